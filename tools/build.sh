@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures and builds the project. Usage: tools/build.sh [--sanitize] [ninja targets...]
+# The plain build goes to build/, the sanitizer build to build-asan/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+dir="$root/build"; extra=()
+if [ "${1:-}" = "--sanitize" ]; then dir="$root/build-asan"; extra=(-DZEL_SANITIZE=ON); shift; fi
+bash "$root/tools/setup.sh"
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+fi
+cmake --build "$dir" -- "$@"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what the build needs on a Debian machine (run as root). Safe to run again: it does
+# nothing when every package is present and 32-bit programs already run.
+set -euo pipefail
+
+packages=(g++-multilib cmake ninja-build googletest libtinyxml-dev:i386 libstb-dev zlib1g-dev:i386)
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+install_packages() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  echo "setup: installing $*" >&2
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$@" >/dev/null
+}
+
+# Some kernels run without 32-bit emulation; there the 32-bit programs run under qemu's user
+# emulation, registered with binfmt_misc so that they start like any other program.
+can_run_32() {
+  local d rc=0
+  d=$(mktemp -d)
+  printf 'int main(void){return 0;}\n' > "$d/t.c"
+  { gcc -m32 "$d/t.c" -o "$d/t" && "$d/t"; } >/dev/null 2>&1 || rc=1
+  rm -rf "$d"
+  return $rc
+}
+
+missing=()
+for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
+[ ${#missing[@]} -eq 0 ] || install_packages "${missing[@]}"
+
+if ! can_run_32; then
+  installed qemu-user || install_packages qemu-user
+  bfm=/proc/sys/fs/binfmt_misc
+  [ -e "$bfm/register" ] || $SUDO mount -t binfmt_misc binfmt_misc "$bfm"
+  if [ ! -e "$bfm/zelvaro2-i386" ]; then
+    echo ':zelvaro2-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:' |
+      $SUDO tee "$bfm/register" >/dev/null
+  fi
+  can_run_32 || { echo "setup: this machine cannot run 32-bit programs" >&2; exit 1; }
+fi
