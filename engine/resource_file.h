@@ -1,0 +1,41 @@
+// Whole files of the resource folder: the resource reader (root "./resource/"), and the game's
+// resource-file services that read a file of the data folder on the worker thread.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class ResourceReader {
+  public:
+    ResourceReader();
+    // Hands the buffer to the deferred free list (released ten frames later).
+    ~ResourceReader();
+    ResourceReader(const ResourceReader&) = delete;
+    ResourceReader& operator=(const ResourceReader&) = delete;
+
+    // Reads the whole file root + name into the caller's buffer of capacity bytes; false when
+    // the file cannot be opened or does not fit (nothing is written past capacity).
+    bool ReadInto(void* destination, uint32_t capacity, const std::string& name);
+    // Reads the whole file into a new buffer the reader owns.
+    bool Read(const std::string& name);
+
+    const uint8_t* Data() const { return data_; }
+    int32_t Size() const { return size_; }
+
+    std::string root = "./resource/";
+
+  private:
+    uint8_t* data_ = nullptr; // owned; null until a Read
+    int32_t size_ = 0;        // size of the last file read
+};
+
+// Reads the whole file "./resource/" + data folder + name into buffer (capacity bytes) on the
+// worker thread. Stores the byte count in *outSize when given. 0 on success (an empty file
+// included), -1 when the file cannot be read or is larger than capacity.
+int ResourceFileLoad(const char* name, void* buffer, int32_t* outSize, uint32_t capacity);
+
+// Size of "./resource/" + data folder + name rounded up to a multiple of 4. 0, or -1 with the
+// log line "Warning! Can not Read file: <name>" when it cannot be opened (*outSize untouched).
+int ResourceFileSizeGet(const char* name, int32_t* outSize);
+
+// The data folder, "gd_PC/" when the configured one is empty.
+std::string ResourceDataFolder();
