@@ -1,0 +1,93 @@
+// The shader manager: turns the graphics library's fixed-function settings (matrices, lights,
+// fog, colours, texture stages) into one of thirteen shader programs and its constant
+// registers, and restores that state after a device reset.
+#pragma once
+#include <cstdint>
+
+namespace Orvex::RenderCore {
+class RenderDevice;
+class ShaderProgram;
+}
+struct KZS_MATRIX;
+
+// A light as the graphics library keeps it (17 floats). Floats 6-9 are the colour, 10-12 the
+// spot coefficients, 13 the cosine of the spot cut-off.
+struct LightRecord {
+    float f[17];
+};
+static_assert(sizeof(LightRecord) == 68, "LightRecord is 17 floats");
+
+constexpr int ShaderProgramCount = 13;
+
+class ShaderManager {
+public:
+    explicit ShaderManager(Orvex::RenderCore::RenderDevice* device);
+    ~ShaderManager();
+
+    void UseProgram(int n);
+    void SetWorldMatrix(const float m[16]);
+    void SetBlendMatrix(int index, const float m[16], int mode);
+    void SetFog(int32_t enable, float nearZ, float farZ, const float colour[4]);
+    void LoadPrograms();
+
+    static void TransposeMatrix(const float m[16], float r[16]);
+    // Inverse by cofactors; a matrix whose |determinant| <= 1.1920929e-7 gives all zeros.
+    static float* InvertMatrix(const float m[16], float r[16]);
+
+    Orvex::RenderCore::ShaderProgram* Program(int n) const;
+
+    struct State;
+    State* state;
+};
+
+// The manager and the device it was given (the draw glue uses the device too).
+extern ShaderManager* ShaderManagerGlobal;
+extern Orvex::RenderCore::RenderDevice* ShaderRenderDevice;
+
+// Start-up and shutdown helpers: make the manager on the device; delete it, which shuts the
+// device down and deletes it.
+ShaderManager* ShaderManagerCreate(Orvex::RenderCore::RenderDevice* device);
+void ShaderManagerDestroy();
+
+// Feature bits (bit 1 "_s", bit 2 fog, bit 4 palette), the stored draw mode and its lock.
+extern uint32_t ShaderFeatureBits;
+extern int32_t ShaderDrawMode;
+extern uint8_t ShaderModeLock;
+// The port's fog lock: set by kzFogOffLocked, cleared by stage loading.
+extern int32_t FogLock;
+
+// The graphics library's light table entries and fog settings as the port sees them.
+struct ShaderLightTableEntry {
+    int32_t type;          // 1, 2, 4 or 8 (other values map to no slot)
+    LightRecord* record;
+};
+extern ShaderLightTableEntry ShaderLightTable[5];
+struct ShaderLibraryFog {
+    int32_t mode;
+    float nearZ, farZ;
+    uint32_t colour;
+    uint8_t enable;
+};
+extern ShaderLibraryFog ShaderLibFog;
+
+void ShaderModeSet(int32_t mode);
+void ShaderProjectionSet(const float m[16]);
+void ShaderModelMatrixSet(int32_t id, const KZS_MATRIX* m);
+void ShaderModelMatrixStore(int32_t id, const KZS_MATRIX* m);
+void ShaderBlendMatrixSelect(int32_t kind, int32_t index, int32_t id);
+void ShaderLightSet(const LightRecord* light, int32_t k);
+int32_t LightSpotInit(LightRecord* light, int32_t type, float angleDegrees);
+void LightColorSet(LightRecord* light, uint32_t colour);
+void ShaderFogSet(int32_t enable, float nearZ, float farZ, uint32_t colour);
+void ShaderMaterialColorSet(int32_t index, uint32_t colour);
+void ShaderAmbientSet(uint32_t colour);
+void ColourScaleSet(float x);
+void ShaderPixelConstIntSet(int32_t reg, int32_t value);
+void ShaderVertexByteSet(uint8_t value);
+void ShaderTexStageSet(int32_t stage, float a, float b, float c, const float mask[4], float d, float e);
+void TexStageSetup(int32_t kind, int32_t modeA, int32_t flagB, int32_t flagC, uint32_t maskBits, int32_t flagD, int32_t valueSel);
+void kzFogOffLocked();
+void ShaderViewportReset();
+void ViewportSetPixels(const int32_t rect[4]);
+void ViewportGetPixels(int32_t rect[4]);
+void ColourToFloats(float out[4], uint32_t colour);

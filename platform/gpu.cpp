@@ -1,0 +1,2 @@
+// The process's 3D device accessor.
+#include "platform/gpu.h"
