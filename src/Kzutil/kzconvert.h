@@ -1,0 +1,89 @@
+// Conversion of big-endian console data into host order, in place and once per conversion
+// pass (ByteSwapBegin/ByteSwapSeen/ByteSwapEnd). Pointer words become 32-bit host pointers:
+// file offsets are rebased on the file image, console addresses are translated through the
+// registry of console-address buffers below.
+//
+// Every converter stays inside the memory it was given: a record is converted only when it
+// lies wholly inside a registered region (a console-address buffer or a file image that its
+// loader registered); a pointer that leads outside every region becomes null with a log line,
+// and lists or counts that run past their region are refused with a log line.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+
+struct KZS_OBJECT;
+struct KZS_CHUNK_MODEL;
+struct KZS_MOTION;
+struct KZS_MESH_MODEL;
+struct KZS_MESH_ATTR;
+struct KZS_MESH;
+struct KZS_TEXTURE_LIST;
+struct KZS_TEXTURE_NAME;
+
+// The console address bias of the original memory map (A + bias = where the console build
+// kept the buffer). Console addresses are translated per buffer instead.
+constexpr u32 ConsoleAddressBias = 0x80DEFFC0u;
+
+// Console addresses of the buffers that receive console-address data.
+enum : u32 {
+    CONSOLE_ADDR_FILE_LOAD = 0x80FFFE60u,     // general file-load buffer
+    CONSOLE_ADDR_MINIMAL = 0x810FFE60u,       // freed-animal file image
+    CONSOLE_ADDR_EVENT_SCENE = 0x811FFE60u,   // event scene image
+    CONSOLE_ADDR_EVENT_SECOND = 0x8125FE60u,  // second event image
+    CONSOLE_ADDR_EVENT_IDS = 0x817AFE60u,     // event and mini-event id tables
+};
+
+enum { CONVERT_REGION_MAX = 16 };
+
+// Registers a buffer that holds data addressed by console addresses from consoleAddress on
+// (size bytes at host). A buffer registered again at the same host address is updated.
+// 1 on success, 0 when the table is full or the arguments are bad.
+s32 ConsoleBufferRegister(u32 consoleAddress, void* host, u32 size);
+// Registers a loaded file image whose pointer words are offsets from its start.
+s32 ConvertImageRegister(void* base, u32 size);
+// Forgets the region that starts at host (either kind).
+void ConvertRegionRelease(const void* host);
+// Forgets every region.
+void ConvertRegionReset();
+// Host address of console address A (its buffer's start + (A - the buffer's console
+// address)); 0 stays null; an address inside no registered buffer gives null with a log line.
+void* ConsoleAddressToHost(u32 consoleAddress);
+// 1 when [p, p + size) lies wholly inside one registered region.
+s32 ConvertSpanValid(const void* p, u32 size);
+
+// In-place byte reversal of count elements of size bytes (element sizes 2 and 4; also
+// called ByteOrderSwap). Copies when size is 1 and the arrays differ. Null or non-positive
+// arguments do nothing.
+void EndianSwapArray(const void* src, void* dst, s32 size, s32 count);
+
+// ---- Converters (base: a file image, null for console addresses) ----
+void ByteSwapVertexChunks(void* list);
+void ByteSwapPolygonChunks(void* list);
+void ByteSwapChunkModel(KZS_CHUNK_MODEL* model, void* base);
+void ByteSwapObjectTree(KZS_OBJECT* node, void* base);
+void ByteSwapKey16(void* key);
+void ByteSwapKey8(void* key);
+void ByteSwapMotionHeader(KZS_MOTION* motion);
+void ByteSwapMotionKeys(KZS_MOTION* motion);
+void ByteSwapMotion(KZS_MOTION* motion);
+void ByteSwapVertexAttr(KZS_MESH_ATTR* attr);
+void ByteSwapMeshExtra(void* extra);
+void ByteSwapMesh(KZS_MESH* mesh);
+void ByteSwapMeshModel(KZS_MESH_MODEL* model);
+void ByteSwapMeshObjectTree(KZS_OBJECT* node);
+void ByteSwapTextureName(KZS_TEXTURE_NAME* entry);
+void ByteSwapTextureList(KZS_TEXTURE_LIST* list);
+void ByteSwapWordPair(void* pair);
+
+// Event records (layouts belong to the cut-scene code; converted here word by word).
+void ByteSwapEventHeader(void* header);
+void ByteSwapEventScene(void* scene);
+void ByteSwapEventEntity(void* entity);
+void ByteSwapEventSceneExtra(void* extra);
+void ByteSwapEventTable(void* table);
+void ByteSwapEventTreeSet(void* set);
+void ByteSwapEventGroupSet(void* set);
+void ByteSwapEventGroup(void* group);
+void ByteSwapEventRefList(void* list);
+void ByteSwapEventRef(void* ref);
+// -1 when the id is negative (end of table), 1 when it equals wanted, else 0.
+s32 ByteSwapIdEntry(void* entry, s32 wanted);
