@@ -1,0 +1,40 @@
+// Controller reading: turns the library's four pad records into the per-player input records,
+// stick angles and magnitudes, menu direction bits with key repeat and the jump and action
+// button flags that the game logic reads, once per logic step (and once per frame outside play).
+#pragma once
+#include "src/Kzutil/kzpad.h"
+
+struct PlayerStickRecord {
+    u32 angle; // 16-bit angle in the low 16 bits
+    f32 magnitude; // 0..1
+};
+static_assert(sizeof(PlayerStickRecord) == 8);
+
+// Support bits that all must be set for a port to count as connected.
+constexpr u32 PAD_SUPPORT_CONNECTED = 0xF060E;
+
+extern KZS_PAD* PortPad[4]; // record used for port n this update, or &EmptyPad
+extern KZS_PAD EmptyPad;
+extern s32 PlayerPort[4]; // n when port n has a controller, -1 otherwise
+extern KZS_PAD PlayerPad[8];
+extern u32 PadHeld[4]; // held bits plus stick direction bits
+extern u32 PadPress[4]; // pressed bits plus pushed and repeated directions (also called MenuPressBits)
+extern s32 PadRepeatCount[4];
+extern PlayerStickRecord PlayerStick[8];
+extern u8 StickPushed[8];
+extern u8 PadJumpHeld[2], PadJumpPressed[2], PadJumpReleased[2];
+extern u8 PadActionHeld[2], PadActionPressed[2], PadActionReleased[2];
+extern s32 PadInputOn; // the controllers drive the players
+extern s32 PlayerPadOn[2];
+extern s32 StickCameraRelative;
+
+void PadReadAll();
+void PadReadBasic();
+void PadStickUpdate();
+void PadDemoSync();
+void PadButtonFlags();
+void PadDirUpdate(s32 n);
+void PadControlOn(s32 n);
+void PadControlOff(s32 n);
+s32 PadOnePlayerOnly();
+s32 ResetIfRequested();
