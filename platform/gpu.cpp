@@ -1,2 +1,19 @@
-// The process's 3D device accessor.
+// The process's 3D device accessor: a headless recording device unless a test put one in.
 #include "platform/gpu.h"
+#include "platform/recording_gpu.h"
+
+namespace plat {
+
+static Gpu* g_gpu = nullptr;
+
+Gpu& GpuInstance() {
+    if (!g_gpu) {
+        static RecordingGpu builtIn;
+        g_gpu = &builtIn;
+    }
+    return *g_gpu;
+}
+
+void GpuSet(Gpu* gpu) { g_gpu = gpu; }
+
+} // namespace plat
