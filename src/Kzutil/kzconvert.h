@@ -49,6 +49,8 @@ void ConvertRegionReset();
 void* ConsoleAddressToHost(u32 consoleAddress);
 // 1 when [p, p + size) lies wholly inside one registered region.
 s32 ConvertSpanValid(const void* p, u32 size);
+// Bytes from p to the end of its registered region (0 when p lies in none).
+u32 ConvertRoomFrom(const void* p);
 
 // In-place byte reversal of count elements of size bytes (element sizes 2 and 4; also
 // called ByteOrderSwap). Copies when size is 1 and the arrays differ. Null or non-positive

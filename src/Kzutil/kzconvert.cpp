@@ -1,0 +1,722 @@
+// Big-endian console data to host order, in place. Each converter visits the words of its
+// record in field order, asks ByteSwapSeen before converting a word (so shared data is
+// converted once per pass), then follows the record's pointers as they now stand.
+//
+// Memory safety: converters touch only memory inside a registered region; pointers that
+// lead outside become null with a log line; lists and counts that run past their region are
+// refused with a log line. Walks of trees and lists are bounded so corrupt images with loops
+// end.
+#include "src/Kzutil/kzconvert.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/gamelog.h"
+
+namespace {
+
+struct ConvertRegion {
+    u8* host;      // null = unused entry
+    u32 size;
+    u32 console;   // console address of the first byte (console buffers)
+    u8 isConsole;
+};
+ConvertRegion Regions[CONVERT_REGION_MAX];
+
+enum {
+    TREE_DEPTH_MAX = 64,       // a drawable tree has at most 32 levels (the matrix stack)
+    TREE_NODES_MAX = 65536,    // nodes per top-level call
+    LIST_ITEMS_MAX = 1 << 20,  // chunks, attributes or groups in one list
+};
+
+const ConvertRegion* RegionOf(const void* p, u32 size) {
+    uintptr_t a = (uintptr_t)p;
+    for (const ConvertRegion& r : Regions) {
+        if (!r.host) continue;
+        uintptr_t lo = (uintptr_t)r.host;
+        if (a >= lo && a - lo <= r.size && size <= r.size - (a - lo)) return &r;
+    }
+    return nullptr;
+}
+
+// Checks a record before it is touched; logs the refusal.
+bool SpanOk(const void* p, u32 size, const char* what) {
+    if (!p) return false;
+    if (RegionOf(p, size)) return true;
+    GameLogWarn("convert: %s at %p (%u bytes) lies outside the image; left alone", what, p, size);
+    return false;
+}
+
+// Bytes available in p's region from p on (0 when p is in none).
+u32 RoomFrom(const void* p) {
+    const ConvertRegion* r = RegionOf(p, 0);
+    if (!r) return 0;
+    return r->size - (u32)((uintptr_t)p - (uintptr_t)r->host);
+}
+
+inline u32 Rd32(const void* p) { return *(const u32*)p; }
+inline void Wr32(void* p, u32 v) { *(u32*)p = v; }
+inline u16 Rd16(const void* p) { return *(const u16*)p; }
+inline u32 Be32(const void* p) { return kzSwap32(Rd32(p)); }
+inline u16 Be16(const void* p) { return kzSwap16(Rd16(p)); }
+inline void* At(void* rec, u32 off) { return (u8*)rec + off; }
+
+// swap32 under the pass guard; true when converted now.
+bool W32(void* p) {
+    if (ByteSwapSeen(p)) return false;
+    Wr32(p, kzSwap32(Rd32(p)));
+    return true;
+}
+bool H16(void* p) {
+    if (ByteSwapSeen(p)) return false;
+    *(u16*)p = kzSwap16(Rd16(p));
+    return true;
+}
+// A frame number or key count: swapped only when it reads above 0xFFFF in host order.
+bool G32(void* p) {
+    if (ByteSwapSeen(p)) return false;
+    if (Rd32(p) > 0xFFFF) Wr32(p, kzSwap32(Rd32(p)));
+    return true;
+}
+// Pointer word with a file base (null base: console address); true when converted now.
+bool PtrWord(void* p, void* base) {
+    if (ByteSwapSeen(p)) return false;
+    u32 v = kzSwap32(Rd32(p));
+    void* host = nullptr;
+    if (v != 0) {
+        if (!base) {
+            host = ConsoleAddressToHost(v);
+        } else {
+            const ConvertRegion* r = RegionOf(base, 0);
+            u32 room = r ? r->size - (u32)((uintptr_t)base - (uintptr_t)r->host) : 0;
+            if (v < room) {
+                host = (u8*)base + v;
+            } else {
+                GameLogWarn("convert: offset 0x%08X lies beyond the image; taken as null", v);
+            }
+        }
+    }
+    Wr32(p, (u32)(uintptr_t)host);
+    return true;
+}
+inline bool CPtr(void* p) { return PtrWord(p, nullptr); }
+inline void* PtrAt(void* rec, u32 off) { return (void*)(uintptr_t)Rd32(At(rec, off)); }
+
+void ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Region registry
+// ---------------------------------------------------------------------------------------
+static s32 RegionAdd(u32 console, void* host, u32 size, u8 isConsole) {
+    if (!host || size == 0) return 0;
+    ConvertRegion* freeSlot = nullptr;
+    for (ConvertRegion& r : Regions) {
+        if (r.host == host) {
+            r = {(u8*)host, size, console, isConsole};
+            return 1;
+        }
+        if (!r.host && !freeSlot) freeSlot = &r;
+    }
+    if (!freeSlot) {
+        GameLogWarn("convert: region table full; buffer %p not registered", host);
+        return 0;
+    }
+    *freeSlot = {(u8*)host, size, console, isConsole};
+    return 1;
+}
+
+s32 ConsoleBufferRegister(u32 consoleAddress, void* host, u32 size) {
+    if (consoleAddress == 0) return 0;
+    return RegionAdd(consoleAddress, host, size, 1);
+}
+
+s32 ConvertImageRegister(void* base, u32 size) { return RegionAdd(0, base, size, 0); }
+
+void ConvertRegionRelease(const void* host) {
+    for (ConvertRegion& r : Regions)
+        if (r.host && r.host == host) r = {};
+}
+
+void ConvertRegionReset() {
+    for (ConvertRegion& r : Regions) r = {};
+}
+
+void* ConsoleAddressToHost(u32 a) {
+    if (a == 0) return nullptr;
+    for (const ConvertRegion& r : Regions) {
+        if (r.host && r.isConsole && a >= r.console && a - r.console < r.size)
+            return r.host + (a - r.console);
+    }
+    GameLogWarn("convert: console address 0x%08X lies in no known buffer; taken as null", a);
+    return nullptr;
+}
+
+s32 ConvertSpanValid(const void* p, u32 size) { return p && RegionOf(p, size) ? 1 : 0; }
+
+u32 ConvertRoomFrom(const void* p) { return RoomFrom(p); }
+
+void EndianSwapArray(const void* src, void* dst, s32 size, s32 count) {
+    if (!src || !dst || size <= 0 || count <= 0) return;
+    const u8* s = (const u8*)src;
+    u8* d = (u8*)dst;
+    for (s32 i = 0; i < count; i++, s += size, d += size) {
+        if (s == d) {
+            for (s32 j = 0; j < size / 2; j++) {
+                u8 t = d[j];
+                d[j] = d[size - 1 - j];
+                d[size - 1 - j] = t;
+            }
+        } else {
+            for (s32 j = 0; j < size; j++) d[j] = s[size - 1 - j];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Chunk models and trees
+// ---------------------------------------------------------------------------------------
+void ByteSwapVertexChunks(void* list) {
+    if (!list) return;
+    u32 room = RoomFrom(list) / 4;
+    if (room == 0) {
+        SpanOk(list, 4, "vertex chunk list");
+        return;
+    }
+    u32* w = (u32*)list;
+    u32 i = 0;
+    for (;;) {
+        if (i >= room) {
+            GameLogWarn("convert: vertex chunk list at %p runs past its image; left alone", list);
+            return;
+        }
+        u32 header = kzSwap32(w[i]);
+        if ((header & 0xFF) == 0xFF) break;
+        i += 1 + (header >> 16);
+    }
+    if (ByteSwapSeen(list)) return;
+    EndianSwapArray(list, list, 4, (s32)(i + 1));
+}
+
+void ByteSwapPolygonChunks(void* list) {
+    if (!list) return;
+    u32 room = RoomFrom(list) / 2;
+    u16* h = (u16*)list;
+    u32 i = 0;
+    for (;;) {
+        if (i >= room) {
+            GameLogWarn("convert: polygon chunk list at %p runs past its image; left alone", list);
+            return;
+        }
+        u16 header = kzSwap16(h[i]);
+        if (header == 0x00FF) break;
+        u32 type = header & 0xFF;
+        if (type < 8)
+            i += 1;
+        else if (type < 16)
+            i += 2;
+        else {
+            if (i + 1 >= room) {
+                GameLogWarn("convert: polygon chunk list at %p runs past its image; left alone", list);
+                return;
+            }
+            i += 2 + kzSwap16(h[i + 1]);
+        }
+    }
+    for (u32 k = 0; k <= i; k++) H16(&h[k]);
+}
+
+void ByteSwapChunkModel(KZS_CHUNK_MODEL* model, void* base) {
+    if (!model || !SpanOk(model, sizeof(KZS_CHUNK_MODEL), "chunk model")) return;
+    for (u32 off = 8; off < 24; off += 4) W32(At(model, off));
+    if (PtrWord(At(model, 0), base) && model->vertexChunks) ByteSwapVertexChunks(model->vertexChunks);
+    if (PtrWord(At(model, 4), base) && model->polygonChunks) ByteSwapPolygonChunks(model->polygonChunks);
+}
+
+namespace {
+void ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget) {
+    if (depth > TREE_DEPTH_MAX) {
+        GameLogWarn("convert: object tree deeper than %d levels; rest left alone", TREE_DEPTH_MAX);
+        return;
+    }
+    u32 nodeSize = mesh ? (u32)sizeof(KZS_OBJECT) : (u32)KZS_OBJECT_CHUNK_SIZE;
+    while (node) {
+        if (--*budget < 0) {
+            if (*budget == -1) GameLogWarn("convert: object tree has too many nodes; rest left alone");
+            return;
+        }
+        if (!SpanOk(node, nodeSize, "object node")) return;
+        //! a node whose flags word was converted earlier in this pass was walked already
+        // (shared subtree or a loop in a damaged image): nothing below it is left to do.
+        if (!W32(At(node, 0))) {
+            if (ByteSwapPassDepth > 0) return;
+        }
+        PtrWord(At(node, 4), base);
+        for (u32 off = 8; off < 44; off += 4) W32(At(node, off));
+        PtrWord(At(node, 44), base);
+        PtrWord(At(node, 48), base);
+        if (mesh) W32(At(node, 52));
+        if (node->model) {
+            if (mesh)
+                ByteSwapMeshModel((KZS_MESH_MODEL*)node->model);
+            else
+                ByteSwapChunkModel((KZS_CHUNK_MODEL*)node->model, base);
+        }
+        if (node->child) ObjectTree(node->child, base, mesh, depth + 1, budget);
+        node = node->sibling;
+    }
+}
+}  // namespace
+
+void ByteSwapObjectTree(KZS_OBJECT* node, void* base) {
+    s32 budget = TREE_NODES_MAX;
+    ObjectTree(node, base, false, 0, &budget);
+}
+
+// ---------------------------------------------------------------------------------------
+// Motions
+// ---------------------------------------------------------------------------------------
+void ByteSwapKey16(void* key) {
+    if (!key || !SpanOk(key, 16, "key")) return;
+    G32(key);
+    for (u32 off = 4; off < 16; off += 4) W32(At(key, off));
+}
+
+void ByteSwapKey8(void* key) {
+    if (!key || !SpanOk(key, 8, "key")) return;
+    G32(key);
+    W32(At(key, 4));
+}
+
+void ByteSwapMotionHeader(KZS_MOTION* motion) {
+    if (!motion || !SpanOk(motion, sizeof(KZS_MOTION), "motion header")) return;
+    CPtr(At(motion, 0));
+    W32(At(motion, 4));
+    H16(At(motion, 8));
+    H16(At(motion, 10));
+}
+
+namespace {
+// The keys of one channel: validated as a whole, then converted word by word.
+// kind 16: frame and three words; kind 8: frame and one word; kind 9: frame and a console
+// pointer. guardFrame: the frame is a guarded word.
+void ChannelKeys(void* keys, u32 count, u32 kind, bool guardFrame) {
+    u32 size = kind == 16 ? 16u : 8u;
+    if (!keys || !SpanOk(keys, size, "motion keys")) return;
+    if (count > RoomFrom(keys) / size) {
+        GameLogWarn("convert: %u keys at %p run past the image; left alone", count, keys);
+        return;
+    }
+    u8* k = (u8*)keys;
+    for (u32 i = 0; i < count; i++, k += size) {
+        if (guardFrame)
+            G32(k);
+        else
+            W32(k);
+        if (kind == 16) {
+            for (u32 off = 4; off < 16; off += 4) W32(k + off);
+        } else if (kind == 9) {
+            CPtr(k + 4);
+        } else {
+            W32(k + 4);
+        }
+    }
+}
+
+// Key kind of channel ch for a motion of n channels and this type; 0 when not handled.
+u32 ChannelKind(u32 n, u32 type, u32 ch, bool shapeAsPointer) {
+    if ((n == 2 && type == 3) || (n == 3 && type == 7)) return 16;
+    if (n == 2 && type == 0x30) return shapeAsPointer ? 9 : 8;
+    if (n == 4 && type == 0x1C1) return ch < 2 ? 16 : 8;
+    return 0;
+}
+}  // namespace
+
+void ByteSwapMotionKeys(KZS_MOTION* motion) {
+    if (!motion || !SpanOk(motion, sizeof(KZS_MOTION), "motion header")) return;
+    u32 n = motion->channelInfo & 0xF;
+    if (n < 2 || n > 4) return;
+    u8* table = (u8*)motion->data;
+    if (!table) return;
+    u32 entrySize = 8 * n;
+    u32 tableAddr = (u32)(uintptr_t)table;
+    for (u8* e = table;; e += entrySize) {
+        if ((void*)e == (void*)motion || Rd32(e) == tableAddr) break;
+        if (!RegionOf(e, entrySize)) {
+            GameLogWarn("convert: motion node table at %p runs past the image; walk ended", table);
+            break;
+        }
+        for (u32 ch = 0; ch < n; ch++) {
+            void* ptrWord = e + 4 * ch;
+            void* countWord = e + 4 * (n + ch);
+            if (Rd32(ptrWord) == 0) continue;
+            G32(countWord);
+            u32 kind = ChannelKind(n, motion->type, ch, true);
+            if (!kind) break;
+            CPtr(ptrWord);
+            ChannelKeys((void*)(uintptr_t)Rd32(ptrWord), Rd32(countWord), kind, false);
+        }
+    }
+}
+
+void ByteSwapMotion(KZS_MOTION* motion) {
+    if (!motion || !SpanOk(motion, sizeof(KZS_MOTION), "motion header")) return;
+    u32 nodes = motion->channelInfo >> 4;
+    motion->channelInfo &= 0xF;
+    u32 n = motion->channelInfo;
+    if (n < 2 || n > 4 || !motion->data) return;
+    u32 entrySize = 8 * n;
+    if (nodes > RoomFrom(motion->data) / entrySize) {
+        GameLogWarn("convert: motion at %p names %u nodes, more than its data holds; left alone",
+                    (void*)motion, nodes);
+        return;
+    }
+    u8* e = (u8*)motion->data;
+    for (u32 i = 0; i < nodes; i++, e += entrySize) {
+        for (u32 ch = 0; ch < n; ch++) {
+            void* keys = (void*)(uintptr_t)Rd32(e + 4 * ch);
+            void* countWord = e + 4 * (n + ch);
+            if (!keys) continue;
+            G32(countWord);
+            u32 kind = ChannelKind(n, motion->type, ch, false);
+            if (!kind) break;
+            u32 count = Rd32(countWord);
+            u32 size = kind == 16 ? 16u : 8u;
+            if (count > RoomFrom(keys) / size) {
+                GameLogWarn("convert: %u keys at %p run past the image; left alone", count, keys);
+                continue;
+            }
+            u8* k = (u8*)keys;
+            for (u32 j = 0; j < count; j++, k += size) {
+                if (kind == 16)
+                    ByteSwapKey16(k);
+                else if (n == 4)
+                    ByteSwapKey8(k);
+                else
+                    G32(k); // shape keys: the vertex-data pointer is left as it is
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Mesh models
+// ---------------------------------------------------------------------------------------
+void ByteSwapVertexAttr(KZS_MESH_ATTR* attr) {
+    if (!attr || !SpanOk(attr, sizeof(KZS_MESH_ATTR), "vertex attribute")) return;
+    H16(At(attr, 2));
+    W32(At(attr, 4));
+    CPtr(At(attr, 8));
+    W32(At(attr, 12));
+    void* data = attr->data;
+    if (!data) return;
+    u32 bytes = (u32)attr->elementSize * attr->elementCount;
+    bool halves = attr->kind >= 5 && attr->kind <= 12;
+    if (!SpanOk(data, bytes, "vertex attribute data")) return;
+    if (ByteSwapSeen(data)) return;
+    if (halves)
+        EndianSwapArray(data, data, 2, (s32)(bytes / 2));
+    else
+        EndianSwapArray(data, data, 4, (s32)(bytes / 4));
+}
+
+void ByteSwapMeshExtra(void* extra) {
+    if (!extra || !SpanOk(extra, 16, "mesh extra record")) return;
+    for (u32 off = 0; off < 8; off += 2) H16(At(extra, off));
+    CPtr(At(extra, 8));
+    CPtr(At(extra, 12));
+}
+
+void ByteSwapMesh(KZS_MESH* mesh) {
+    if (!mesh || !SpanOk(mesh, sizeof(KZS_MESH), "mesh")) return;
+    CPtr(At(mesh, 0));
+    W32(At(mesh, 4));
+    CPtr(At(mesh, 8));
+    W32(At(mesh, 12));
+    if (!mesh->params || mesh->paramCount <= 0) return;
+    u32 count = (u32)mesh->paramCount;
+    if (count > RoomFrom(mesh->params) / 8) {
+        GameLogWarn("convert: %u mesh parameters run past the image; left alone", count);
+        return;
+    }
+    u8* p = (u8*)mesh->params;
+    for (u32 i = 0; i < count; i++, p += 8) {
+        H16(p + 2);
+        W32(p + 4);
+    }
+}
+
+void ByteSwapMeshModel(KZS_MESH_MODEL* model) {
+    if (!model || !SpanOk(model, sizeof(KZS_MESH_MODEL), "mesh model")) return;
+    for (u32 off = 0; off < 16; off += 4) CPtr(At(model, off));
+    H16(At(model, 16));
+    H16(At(model, 18));
+    for (u32 off = 20; off < 36; off += 4) W32(At(model, off));
+    if (KZS_MESH_ATTR* a = model->vertexAttribs) {
+        for (u32 i = 0; i < LIST_ITEMS_MAX; i++, a++) {
+            if (!SpanOk(a, 1, "vertex attribute list")) break;
+            if (a->kind == 0xFF) break;
+            ByteSwapVertexAttr(a);
+        }
+    }
+    ByteSwapMeshExtra(model->extra);
+    const struct {
+        KZS_MESH* meshes;
+        u32 count;
+    } sets[2] = {{model->opaqueMeshes, model->opaqueCount},
+                 {model->translucentMeshes, model->translucentCount}};
+    for (const auto& s : sets) {
+        if (!s.meshes) continue;
+        if (s.count > RoomFrom(s.meshes) / sizeof(KZS_MESH)) {
+            GameLogWarn("convert: %u meshes run past the image; left alone", s.count);
+            continue;
+        }
+        for (u32 i = 0; i < s.count; i++) ByteSwapMesh(&s.meshes[i]);
+    }
+}
+
+void ByteSwapMeshObjectTree(KZS_OBJECT* node) {
+    s32 budget = TREE_NODES_MAX;
+    ObjectTree(node, nullptr, true, 0, &budget);
+}
+
+// ---------------------------------------------------------------------------------------
+// Texture lists, word pairs, id tables
+// ---------------------------------------------------------------------------------------
+void ByteSwapTextureName(KZS_TEXTURE_NAME* entry) {
+    if (!entry || !SpanOk(entry, 12, "texture name")) return;
+    CPtr(At(entry, 0));
+    W32(At(entry, 4));
+    W32(At(entry, 8));
+}
+
+void ByteSwapTextureList(KZS_TEXTURE_LIST* list) {
+    if (!list || !SpanOk(list, 8, "texture list")) return;
+    CPtr(At(list, 0));
+    W32(At(list, 4));
+    u8* entries = (u8*)PtrAt(list, 0);
+    u32 count = Rd32(At(list, 4));
+    if (!entries) return;
+    if (count > RoomFrom(entries) / 12) {
+        GameLogWarn("convert: texture list of %u entries runs past the image; left alone", count);
+        return;
+    }
+    for (u32 i = 0; i < count; i++) ByteSwapTextureName((KZS_TEXTURE_NAME*)(entries + 12 * i));
+}
+
+void ByteSwapWordPair(void* pair) {
+    if (!pair || !SpanOk(pair, 8, "word pair")) return;
+    W32(pair);
+    W32(At(pair, 4));
+}
+
+s32 ByteSwapIdEntry(void* entry, s32 wanted) {
+    if (!entry || !SpanOk(entry, 12, "id entry")) return -1;
+    W32(entry);
+    s32 id = (s32)Rd32(entry);
+    if (id < 0) return -1;
+    CPtr(At(entry, 4));
+    W32(At(entry, 8));
+    u8* items = (u8*)PtrAt(entry, 4);
+    s32 count = (s32)Rd32(At(entry, 8));
+    if (items && count > 0) {
+        if ((u32)count > RoomFrom(items) / 8) {
+            GameLogWarn("convert: id entry of %d items runs past the image; items left alone", count);
+        } else {
+            for (s32 i = 0; i < count; i++) {
+                W32(items + 8 * i);
+                CPtr(items + 8 * i + 4);
+            }
+        }
+    }
+    return id == wanted ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Event records
+// ---------------------------------------------------------------------------------------
+static void EventTree(void* tree) { ByteSwapObjectTree((KZS_OBJECT*)tree, nullptr); }
+
+// Elements of a record array that must lie inside the image; false (logged) when not.
+static bool ArrayOk(const void* p, s32 count, u32 size, const char* what) {
+    if (!p || count <= 0) return false;
+    if ((u32)count > RoomFrom(p) / size) {
+        GameLogWarn("convert: %d %s at %p run past the image; left alone", count, what, p);
+        return false;
+    }
+    return true;
+}
+
+void ByteSwapEventRef(void* ref) {
+    if (!ref || !SpanOk(ref, 8, "event ref")) return;
+    CPtr(ref);
+    H16(At(ref, 4));
+    H16(At(ref, 6));
+    void* pair = PtrAt(ref, 0);
+    if (pair && SpanOk(pair, 4, "event ref pair")) {
+        H16(pair);
+        H16(At(pair, 2));
+    }
+}
+
+void ByteSwapEventRefList(void* list) {
+    if (!list || !SpanOk(list, 16, "event ref list")) return;
+    W32(list);
+    CPtr(At(list, 4));
+    W32(At(list, 8));
+    CPtr(At(list, 12));
+    s32 count = (s32)Rd32(At(list, 8));
+    u8* refs = (u8*)PtrAt(list, 12);
+    if (!ArrayOk(refs, count, 8, "event refs")) return;
+    for (s32 i = 0; i < count; i++) ByteSwapEventRef(refs + 8 * i);
+}
+
+void ByteSwapEventGroup(void* group) {
+    if (!group || !SpanOk(group, 12, "event group")) return;
+    CPtr(group);
+    W32(At(group, 4));
+    CPtr(At(group, 8));
+    if (void* tree = PtrAt(group, 0)) EventTree(tree);
+    s32 count = (s32)Rd32(At(group, 4));
+    u8* ptrs = (u8*)PtrAt(group, 8);
+    if (!ArrayOk(ptrs, count, 4, "event ref list pointers")) return;
+    for (s32 i = 0; i < count; i++) {
+        CPtr(ptrs + 4 * i);
+        if (void* list = PtrAt(ptrs, 4 * i)) ByteSwapEventRefList(list);
+    }
+}
+
+void ByteSwapEventGroupSet(void* set) {
+    if (!set || !SpanOk(set, 12, "event group set")) return;
+    CPtr(set);
+    CPtr(At(set, 4));
+    W32(At(set, 8));
+    if (u8* g = (u8*)PtrAt(set, 0)) {
+        for (u32 i = 0; i < LIST_ITEMS_MAX; i++, g += 12) {
+            if (!SpanOk(g, 12, "event group")) break;
+            if (Rd32(g + 4) == 0) break;
+            ByteSwapEventGroup(g);
+        }
+    }
+    if (void* pair = PtrAt(set, 4)) ByteSwapWordPair(pair);
+}
+
+void ByteSwapEventTreeSet(void* set) {
+    if (!set || !SpanOk(set, 20, "event tree set")) return;
+    for (u32 off = 0; off < 20; off += 4) {
+        CPtr(At(set, off));
+        if (void* tree = PtrAt(set, off)) EventTree(tree);
+    }
+}
+
+void ByteSwapEventTable(void* table) {
+    if (!table || !SpanOk(table, 136, "event table")) return;
+    for (u32 off = 0; off < 132; off += 4) W32(At(table, off));
+    CPtr(At(table, 132));
+    u8* recs = (u8*)PtrAt(table, 132);
+    if (!recs || !SpanOk(recs, 4 * 48, "event table records")) return;
+    for (u32 i = 0; i < 4; i++)
+        for (u32 off = 0; off < 12; off += 4) W32(recs + 48 * i + off);
+}
+
+void ByteSwapEventSceneExtra(void* extra) {
+    if (!extra || !SpanOk(extra, 16, "event scene extra")) return;
+    CPtr(extra);
+    CPtr(At(extra, 4));
+    W32(At(extra, 8));
+    W32(At(extra, 12));
+    if (void* tree = PtrAt(extra, 0)) EventTree(tree);
+    if (void* pair = PtrAt(extra, 4)) ByteSwapWordPair(pair);
+}
+
+void ByteSwapEventEntity(void* entity) {
+    if (!entity || !SpanOk(entity, 44, "event entity")) return;
+    CPtr(entity);
+    W32(At(entity, 4));
+    W32(At(entity, 8));
+    CPtr(At(entity, 12));
+    CPtr(At(entity, 16));
+    CPtr(At(entity, 20));
+    for (u32 off = 24; off < 44; off += 4) W32(At(entity, off));
+    if (void* t = PtrAt(entity, 0)) EventTree(t);
+    if (void* t = PtrAt(entity, 12)) ByteSwapMeshObjectTree((KZS_OBJECT*)t);
+    if (void* t = PtrAt(entity, 16)) EventTree(t);
+}
+
+void ByteSwapEventScene(void* scene) {
+    if (!scene || !SpanOk(scene, 32, "event scene")) return;
+    CPtr(scene);
+    W32(At(scene, 4));
+    CPtr(At(scene, 8));
+    W32(At(scene, 12));
+    CPtr(At(scene, 16));
+    W32(At(scene, 20));
+    bool hasExtra = Rd32(At(scene, 24)) != 0;
+    if (hasExtra) CPtr(At(scene, 24));
+    W32(At(scene, 28));
+    s32 entities = (s32)Rd32(At(scene, 4));
+    u8* ents = (u8*)PtrAt(scene, 0);
+    if (ArrayOk(ents, entities, 44, "event entities"))
+        for (s32 i = 0; i < entities; i++) ByteSwapEventEntity(ents + 44 * i);
+    for (u32 off = 8; off <= 16; off += 8) {
+        s32 count = (s32)Rd32(At(scene, off + 4));
+        u8* words = (u8*)PtrAt(scene, off);
+        if (!ArrayOk(words, count, 4, "event scene words")) continue;
+        for (s32 i = 0; i < count; i++)
+            if (Rd32(words + 4 * i) != 0) W32(words + 4 * i);
+    }
+    if (hasExtra)
+        if (void* extra = PtrAt(scene, 24)) ByteSwapEventSceneExtra(extra);
+}
+
+void ByteSwapEventHeader(void* header) {
+    if (!header || !SpanOk(header, 44, "event header")) return;
+    for (u32 off = 0; off < 40; off += 4) {
+        if (off == 8)
+            W32(At(header, off));
+        else
+            CPtr(At(header, off));
+    }
+    W32(At(header, 40));
+    if (u8* trees = (u8*)PtrAt(header, 24)) {
+        if (SpanOk(trees, 93 * 4, "event tree array")) {
+            for (u32 i = 0; i < 31; i++) {
+                for (u32 g = 0; g < 3; g++) {
+                    u8* w = trees + 4 * (g * 31 + i);
+                    CPtr(w);
+                    if (void* tree = PtrAt(w, 0)) EventTree(tree);
+                }
+            }
+        }
+    }
+    if (void* holder = PtrAt(header, 28)) {
+        if (SpanOk(holder, 4, "event tree holder") && Rd32(holder) != 0) {
+            CPtr(holder);
+            if (void* tree = PtrAt(holder, 0)) EventTree(tree);
+        }
+    }
+    s32 scenes = (s32)Rd32(At(header, 8));
+    u8* sceneArr = (u8*)PtrAt(header, 0);
+    //! scenes 0 to the scene count: count + 1 records
+    if (scenes >= 0 && ArrayOk(sceneArr, scenes + 1, 32, "event scenes"))
+        for (s32 i = 0; i <= scenes; i++) ByteSwapEventScene(sceneArr + 32 * i);
+    void* texList = PtrAt(header, 4);
+    if (texList) ByteSwapTextureList((KZS_TEXTURE_LIST*)texList);
+    if (u8* pairs = (u8*)PtrAt(header, 12)) {
+        if (texList && SpanOk(texList, 8, "texture list")) {
+            s32 count = (s32)Rd32(At(texList, 4));
+            if (ArrayOk(pairs, count, 4, "texture pairs"))
+                for (s32 i = 0; i < count; i++) {
+                    H16(pairs + 4 * i);
+                    H16(pairs + 4 * i + 2);
+                }
+        }
+    }
+    if (void* table = PtrAt(header, 16)) ByteSwapEventTable(table);
+    if (u8* sets = (u8*)PtrAt(header, 32)) {
+        if (SpanOk(sets, 18 * 20, "event tree sets"))
+            for (u32 i = 0; i < 18; i++) ByteSwapEventTreeSet(sets + 20 * i);
+    }
+    if (void* gs = PtrAt(header, 36)) ByteSwapEventGroupSet(gs);
+}
