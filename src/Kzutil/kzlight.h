@@ -41,6 +41,13 @@ void kzSetFogTable();
 void StageLightSet(s32 n);
 void StageLightSetForPlayer(s32 player);
 
+// Shader constant upload of the library (kind 0 vertex, 1 pixel; count floats from the
+// register on). Goes to KzShaderConstantsHook, which the port's render glue installs (a
+// render device's constant upload); tests install a recorder.
+typedef void (*KzShaderConstantsFn)(s32 kind, s32 reg, const f32* values, s32 count);
+extern KzShaderConstantsFn KzShaderConstantsHook;
+void kzShaderConstantsSet(s32 kind, s32 reg, const f32* values, s32 count);
+
 // ---- Colour scale ----
 struct KzColourRegion {
     f32 start, end;
@@ -66,6 +73,7 @@ extern s32 KzColourScaleThirdCount;
 // Keys and times the per-frame look-ups read (set by the frame step and the modes).
 extern s32 KzColourScaleEventNo;
 extern f32 KzColourScaleEventFrame;
+extern s32 KzColourScaleStageNo;
 extern s32 KzColourScaleStageKeyA, KzColourScaleStageKeyB;
 extern u32 KzColourScaleStageFrame;   // increased after each use
 extern s32 KzColourScaleThirdKey;
