@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-struct TextureBinding;
+#include "port/render_glue.h"
 
 // A job body: gets its arguments and returns its results through the user-data record.
 typedef void (*AsynJobRoutine)(void* userData);
@@ -62,6 +62,8 @@ class QEL_AsynDo {
 class LoadingScreen {
   public:
     virtual ~LoadingScreen();
+    // Called once after the job's thread was started, before the first done test.
+    virtual void JobStarted(const QEL_AsynDo& job);
     // One pass of the now-loading screen: viewport and scissor over the whole window, clear,
     // overlay, present, restore.
     virtual void NowLoadingPass();
@@ -72,6 +74,10 @@ class LoadingScreen {
     // True in full screen: the loops then sleep 20 ms per pass.
     virtual bool FullScreen();
     virtual void Sleep(int milliseconds);
+    // True while player 1 plays with a pad (tips pictures with pad buttons).
+    virtual bool PlayerUsesPad();
+    // The now-loading pictures: 0 the caption in the text language, 1 the icon.
+    virtual TextureBinding* NowLoadingPicture(int index);
 
     static LoadingScreen* Instance();
     // Puts a replacement in (null: back to the default). The caller keeps ownership.
@@ -84,6 +90,17 @@ void QEL_AsynDoWithCurrentFrame(AsynJobRoutine routine, void* userData);
 // Chooses the loop by NowLoadingMode (1: now-loading screen, 0: current frame).
 void QEL_AsynDoRun(AsynJobRoutine routine, void* userData);
 
+// One rectangle of the overlay in the 640 x 480 virtual screen.
+enum OverlayPicture { OVERLAY_TIP_ROBOT = 0, OVERLAY_TIP_TEXT = 1, OVERLAY_ICON = 2, OVERLAY_CAPTION = 3 };
+struct OverlayRect {
+    int picture; // OverlayPicture
+    float x, y, w, h;
+    float u0, v0, u1, v1;
+};
+// Advances the overlay's counters by one pass and lays it out for a window of the given size;
+// returns the number of rectangles (at most 4; at most capacity are written).
+int LoadingOverlayLayout(float windowWidth, float windowHeight, OverlayRect* out, int capacity);
+
 // Draws the loading overlay once (icon, caption and, while TipsShown, the tips panel).
 void LoadingOverlayDraw();
 // Loads the tips pictures of tip set n (once per run).
@@ -92,10 +109,8 @@ void TipsLoad(int n);
 // Tip rows of the tips text picture: tip i spans lines kTipRows[i] to kTipRows[i + 1].
 extern const int32_t kTipRows[14];
 
-// Loading-screen state (main thread only).
-extern int32_t NowLoadingMode;      // 1 now-loading screen, 0 current frame; starts at 1
-extern int32_t LoadingActive;       // 1 from the start of a waiting loop; ScenePresent counts down
-extern int32_t LoadingAfterFrames;  // frames the overlay stayed after a load
+// Loading-screen state (main thread only). NowLoadingMode (1 now-loading screen, 0 current
+// frame), LoadingActive and LoadingAfterFrames are declared with the frame glue.
 extern uint8_t LoadingRedraw;       // drawing guard of the now-loading loop; starts at 1
 extern uint8_t LoadingIconReady;    // icon and caption are drawn only while 1; starts at 1
 extern int32_t TipsShown;           // tips panel drawn while non-zero

@@ -1,8 +1,15 @@
-// Whole files of the resource folder: the resource reader (root "./resource/"), and the game's
-// resource-file services that read a file of the data folder on the worker thread.
+// Files of the game's resource folder: the resource reader (root "./resource/"), and the
+// resource-file services that read a file of the data folder ("./resource/" + data folder +
+// name) as a job on the worker thread.
 #pragma once
 #include <cstdint>
 #include <string>
+
+// The data folder below "./resource/" ("gd_PC/" unless the game changes it).
+extern std::string DataFolder;
+
+// "./resource/" + DataFolder (or "gd_PC/" when it is empty) + name.
+std::string ResourcePath(const std::string& name);
 
 class ResourceReader {
   public:
@@ -28,14 +35,12 @@ class ResourceReader {
     int32_t size_ = 0;        // size of the last file read
 };
 
-// Reads the whole file "./resource/" + data folder + name into buffer (capacity bytes) on the
-// worker thread. Stores the byte count in *outSize when given. 0 on success (an empty file
-// included), -1 when the file cannot be read or is larger than capacity.
-int ResourceFileLoad(const char* name, void* buffer, int32_t* outSize, uint32_t capacity);
+// Reads the whole resource file name into buffer (capacity bytes) on the worker thread, behind
+// the loading screen that NowLoadingMode chooses. Stores the byte count in *outSize when given.
+// 0 on success (an empty file included), -1 when the file cannot be read or is larger than
+// capacity (a log line says which).
+int32_t ResourceFileLoad(const char* name, void* buffer, int32_t* outSize, uint32_t capacity);
 
-// Size of "./resource/" + data folder + name rounded up to a multiple of 4. 0, or -1 with the
+// Stores the size of the resource file name rounded up to a multiple of 4; 0, or -1 with the
 // log line "Warning! Can not Read file: <name>" when it cannot be opened (*outSize untouched).
-int ResourceFileSizeGet(const char* name, int32_t* outSize);
-
-// The data folder, "gd_PC/" when the configured one is empty.
-std::string ResourceDataFolder();
+int32_t ResourceFileSizeGet(const char* name, int32_t* outSize);
