@@ -1,16 +1,576 @@
 // Game start-up, the frame step and the game-mode machine.
-//! Placeholder bodies until the game-mode machine is built: a frame only ticks the deferred free.
 #include "src/main_gc.h"
 
-#include "engine/deferred_free.h"
+#include <cstdio>
+#include <cstring>
 
+#include "engine/deferred_free.h"
+#include "port/render_glue.h"
+#include "src/Event/event_mode.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/Text.h"
+#include "src/adx.h"
+#include "src/card.h"
+#include "src/devwarn.h"
+#include "src/effect2.h"
+#include "src/memmgr.h"
+#include "src/menu/frontend.h"
+#include "src/menu/otherprint.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/random.h"
+#include "src/score.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stage_session.h"
+#include "src/story.h"
+#include "src/texture.h"
+
+s32 GameModeState = GM_START;
+s32 NextGameModeState = GM_START;
+s32 AfterLogoState = GM_TITLE_ENTRY;
+s32 LogoPassCount = 0;
+u8 LogoPassAllowed = 1;
+u8 ReturnToMenu = 0;
+s32 MenuReturnScreen = 0;
+s32 ResetHappened = 0;
+u8 StoryChain = 0;
+u8 RoundWins[2];
+u8 RoundWinnerChar = 0xFF;
+s16 EmblemCountSeen = 0;
+s32 ExitLock = 0;
+s32 SaveImageInitPending = 1;
+s32 TipsFirstPending = 1;
+s32 LoadingTipsShow = 0;
+s32 LoadingTipsPage = 0;
+void* MenuButtonPack = nullptr;
+u32 RealFrameCount = 0;
+s32 FrameCount = 0;
+s32 DemoFrameCount = 0;
+s32 FrameTimeCounters[2];
 s32 InGameDebug = 0;
 
-s32 FrameRun() {
-    DeferredFreeTick(0);
+void (*ModeExitHook)() = nullptr;
+
+namespace {
+const char* const kMainFile = "..\\..\\src\\main_gc.c";
+
+// Long-lived buffers of the start-up: size, allocation line, free line.
+struct StartupBuffer {
+    u32 size;
+    s32 allocLine;
+    s32 freeLine;
+};
+enum { BUF_TEX_SLOTS, BUF_TEX_SURFACES, BUF_MODEL_WORK, BUF_SHARED_SCRATCH, BUF_MATRIX_STACK, BUF_COUNT };
+constexpr StartupBuffer kStartupBuffers[BUF_COUNT] = {
+    {49152, 2091, 2191}, // texture slot table, 2048 x 24
+    {81920, 2092, 2192}, // texture surface table, 2048 x 40
+    {24576, 2098, 2193}, // model-drawing work buffer of the graphics library
+    {262144, 2103, 2194}, // chunk-model vertex work and the garden work area share this block
+    {1536, 2111, 2195},  // matrix-stack storage, 32 matrices
+};
+static_assert(kStartupBuffers[BUF_TEX_SLOTS].size == KZ_TEXTURE_TABLE_SIZE * sizeof(KZS_TEXTURE_SLOT));
+static_assert(kStartupBuffers[BUF_TEX_SURFACES].size == KZ_TEXTURE_TABLE_SIZE * sizeof(KZS_TEXTURE_SURFACE));
+static_assert(kStartupBuffers[BUF_MATRIX_STACK].size == 32 * sizeof(KZS_MATRIX));
+void* g_buffers[BUF_COUNT];
+
+s32 g_stepCounters[3];  // further per-frame step counters set to 1 at start-up
+s32 g_firstFramePending = 1;
+
+// The session archives and their lists.
+KZS_TEXTURE_NAME g_consoleNames[25];
+KZS_TEXTURE_NAME g_panelNames[25];
+KZS_TEXTURE_NAME g_vendraNames[8];
+KZS_TEXTURE_LIST g_consoleList = {g_consoleNames, 25};
+KZS_TEXTURE_LIST g_panelList = {g_panelNames, 25};
+KZS_TEXTURE_LIST g_vendraList = {g_vendraNames, 8};
+
+char g_menuButtonPath[64]; // the menu button package chosen at the first title entry
+
+KZS_CAMERA g_libraryCamera;
+
+void DefaultStoreSteps() {}
+void DefaultStreamUpdate() {}
+void DefaultViewportFull() { ViewportSet(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f); }
+void DefaultSceneClear(u32) {}
+s32 DefaultNoticeShowing() { return 0; }
+void DefaultStoreCallbacks() {}
+void DefaultSceneEnd() {}
+void DefaultDeferredTick() { DeferredFreeTick(0); }
+void DefaultColourScaleNext() {}
+
+void SessionTexturesLoad() {
+    if (SessionTextureTable) {
+        ModeTexturesLoad(SessionTextureTable);
+    } else {
+        ModeTexturesLoaded[0] = nullptr;
+    }
+}
+
+// The common exit of every module and session.
+void ModeExit() {
+    ModeTexturesRelease();
+    kzReleaseAllTextures();
+    DisplayDefaultsReset();
+    if (ModeExitHook) ModeExitHook();
+}
+
+// Starts a module of the table by name: loader, then the init of the current mode.
+void ModeStart(const char* name, s32 flag = 0) {
+    if (!ModuleLoadRel(name, flag)) return;
+    if (CurrentMode && CurrentMode->init) CurrentMode->init();
+}
+
+// One frame of the running non-play module. A module that did not start counts as done at
+// once (its file is missing or was refused), so the machine moves on.
+s32 ModeRun() {
+    if (!ModuleRunning || !CurrentMode || !CurrentMode->exec) return 1;
+    return ModeExecFrame(CurrentMode)();
+}
+
+bool Done(s32 r) { return r == 1 || r == -1; }
+
+void AbortToTitle() {
+    GameModeState = GM_TO_TITLE;
+    LogoPassAllowed = 0;
+    ReturnToMenu = 1;
+    MenuReturnScreen = 0;
+}
+
+void MenuButtonPackLoad() {
+    if (MenuButtonPack || g_menuButtonPath[0]) return;
+    //! The first player's input way is not known to the game yet: the keyboard pictures are taken.
+    const s32 inputWay = 0;
+    const int lang = TextLanguage;
+    if (inputWay != 0) {
+        std::snprintf(g_menuButtonPath, sizeof(g_menuButtonPath), "\\QEL\\menuButton%d\\menu_button_%d.png", lang, lang);
+    } else {
+        std::snprintf(g_menuButtonPath, sizeof(g_menuButtonPath), "\\QEL\\menuButtonK%d\\menu_button_%d.png", lang,
+                      lang);
+    }
+}
+
+void TitleEntry() {
+    if (SaveImageInitPending) {
+        SaveImageInitPending = 0;
+        std::memset(SaveImageBuf, 0, sizeof(SaveImageBuf));
+        FrontEndFirstEntry = 0xFF;
+    }
+    if (LogoPassAllowed && MenuReturnScreen == 0 && LogoPassCount % 3 == 0) {
+        if (ResetHappened == 1) {
+            NextGameModeState = GM_SESSION_NEW;
+        } else {
+            GameModeState = GM_LOGO_START;
+            NextGameModeState = GM_TITLE_ENTRY;
+        }
+        LogoPassCount++;
+        ResetHappened = 0;
+        AfterLogoState = GM_TITLE_ENTRY;
+        OtherPrintKind = 1;
+        ReturnToMenu = 0;
+        return;
+    }
+    if (LogoPassAllowed && MenuReturnScreen == 0) {
+        if (TipsFirstPending) {
+            TipsFirstPending = 0;
+            LoadingTipsShow = 1;
+            LoadingTipsPage = 0;
+        }
+        MenuButtonPackLoad();
+        LogoPassCount++;
+    }
+    Progress.currentStory = 0;
+    Progress.storyPos = 0;
+    Progress.storyPos2 = 0;
+    Progress.storyMode = 1;
+    ModeStart("ADVERTISE");
+    GameModeState = GM_MENU_RUN;
+    LogoPassAllowed = 1;
+    ReturnToMenu = 0;
+}
+
+void SessionResult(s32 r) {
+    if (r == 0) return;
+    if (r != -2 && r != -1 && r != 1) return;
+    StageSessionEnd();
+    if (r == -2) {
+        GameModeState = GM_TO_TITLE;
+        ModeExit();
+        LogoPassAllowed = 0;
+        ReturnToMenu = 1;
+        MenuReturnScreen = 0;
+    } else if (r == -1) {
+        GameModeState = GM_TO_TITLE;
+        ModeExit();
+        if (ReturnToMenu != 2) ReturnToMenu = 1;
+        EmblemScreenCheck();
+        LogoPassAllowed = 0;
+    } else {
+        if (StoryChain) {
+            GameModeState = GM_SESSION_NEXT;
+            static const u8 kChainChar[5] = {0, 7, 6, 5, 4}; // stages 34 to 38
+            if (StageNumber >= 34 && StageNumber <= 38) Player1Char = kChainChar[StageNumber - 34];
+        } else if (GardenVisitPending || TwoPlayerMode) {
+            GameModeState = GM_SESSION_NEXT;
+        } else if (Progress.currentStory != 0) {
+            GameModeState = GM_STORY_NEXT;
+        } else {
+            GameModeState = GM_TO_TITLE;
+            LogoPassAllowed = 0;
+        }
+        ModeExit();
+        EmblemScreenCheck();
+    }
+}
+} // namespace
+
+TexTableEntry SessionTextures[4] = {
+    {"CONSOLE", &g_consoleList},
+    {"AL_PANEL", &g_panelList},
+    {"VENDRADRIVE_TEX", &g_vendraList},
+    {nullptr, nullptr},
+};
+
+const FrameServices FrameSvcDefault = {
+    DefaultStoreSteps, kzReadPads,         DefaultStreamUpdate,  SeTableUpdate,   DefaultViewportFull,
+    SceneBegin,        DefaultSceneClear,  DefaultNoticeShowing, DefaultStoreCallbacks, DefaultSceneEnd,
+    ScenePresent,      DefaultDeferredTick, DefaultColourScaleNext,
+};
+FrameServices FrameSvc = FrameSvcDefault;
+
+void GameModeInit() {
+    GameStartup();
+    DeviceWarnInstall();
+    GameModeState = GM_START;
+    MsgFontsLoad();
+}
+
+void GameStartup() {
+    kzInitLibrary();
+    MemManagerPtr = &MemManagerPC;
+    kzInitRenderer(&KzRendererSettings);
+
+    for (int i = 0; i < BUF_COUNT; ++i) {
+        if (!g_buffers[i]) {
+            g_buffers[i] = MemCallocG(1, kStartupBuffers[i].size, kMainFile, kStartupBuffers[i].allocLine);
+        }
+    }
+    kzInitTextureSlots(static_cast<KZS_TEXTURE_SLOT*>(g_buffers[BUF_TEX_SLOTS]));
+    kzInitTextureSurfaces(static_cast<KZS_TEXTURE_SURFACE*>(g_buffers[BUF_TEX_SURFACES]));
+    kzResetDrawState();
+    kzMatrixStack.storage = static_cast<KZS_MATRIX*>(g_buffers[BUF_MATRIX_STACK]);
+    kzInitMatrixStack();
+    if (kzMatrixStack.current) *kzMatrixStack.current = kzUnitMatrix;
+
+    for (int i = 0; i < 4; ++i) kzPad[i].status = &kzPadStatus[i];
+
+    LogicSteps = 1;
+    LogicStepIndex = 0;
+    for (s32& c : g_stepCounters) c = 1;
+    HudRecord = &HudCountersRecord;
+
+    SoundStartup();
+    SoundMonoApply();
+    TextInit();
+    EffectBufferAlloc();
+
+    PlayCountersReset();
+    DisplayDefaultsReset();
+
+    for (int i = 0; i < 4; ++i) kzPadTable[i] = &kzPad[i];
+    std::memset(&KzBackColour, 0, sizeof(KzBackColour));
+    CullModeSet(0);
+
+    SessionTextureTable = SessionTextures;
+    std::memset(&EventStateRecord, 0, sizeof(EventStateRecord));
+}
+
+void DisplayDefaultsReset() {
+    kzScreen.cx = 320.0f;
+    kzScreen.cy = 240.0f;
+    kzScreen.width = 640.0f;
+    kzScreen.height = 480.0f;
+    kzSetScreen(&kzScreen);
+    kzSetViewAngle(12743);
+
+    g_libraryCamera.pos = {0.0f, 0.0f, 0.0f};
+    g_libraryCamera.vector = {0.0f, 0.0f, -1.0f};
+    g_libraryCamera.roll = 0;
+    g_libraryCamera.angle = 10922;
+    g_libraryCamera.nearZ = -1.0f;
+    g_libraryCamera.farZ = -60000.0f;
+    kzSetCamera(&g_libraryCamera);
+
+    if (g_buffers[BUF_TEX_SLOTS]) kzInitTextureSlots(static_cast<KZS_TEXTURE_SLOT*>(g_buffers[BUF_TEX_SLOTS]));
+    if (g_buffers[BUF_TEX_SURFACES]) {
+        kzInitTextureSurfaces(static_cast<KZS_TEXTURE_SURFACE*>(g_buffers[BUF_TEX_SURFACES]));
+    }
+    std::memset(&KzBackColour, 0, sizeof(KzBackColour));
+    if (kzCurrentTexState) {
+        kzCurrentTexState->attribute &= ~(KZATTR_V_CLAMP | KZATTR_U_CLAMP | KZATTR_V_MIRROR | KZATTR_U_MIRROR);
+    }
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    DrawCtrlFlags = 0x36C;
+    StripFlagAndMask = 0xFFFFFFFFu;
+    StripFlagOrMask = 0;
+    kzSetClipZ(-3.0f, -3000.0f);
+    GameRandomSeed(GAME_RANDOM_RESEED);
+}
+
+void EmblemScreenCheck() {
+    if (Progress.currentStory != 15 && static_cast<s16>(SaveImageEmblemCount()) != EmblemCountSeen) {
+        AfterLogoState = GameModeState;
+        GameModeState = GM_EMBLEM_START;
+    }
+}
+
+s32 GameModeStep() {
+    s32 r;
+    switch (GameModeState) {
+    case GM_START:
+        Player1Char = 0;
+        GameRandomSeed(GAME_RANDOM_RESEED);
+        GameModeState = GM_TO_TITLE;
+        break;
+    case GM_RESTART:
+        GameModeState = GM_TO_TITLE;
+        break;
+    case GM_TO_TITLE:
+        GameModeState = GM_TITLE_ENTRY;
+        break;
+    case GM_IDLE3:
+    case GM_IDLE11:
+        break;
+    case GM_SESSION_NEW:
+        LoadingTipsShow = 1;
+        LoadingTipsPage = 0;
+        SessionTexturesLoad();
+        RoundWins[0] = RoundWins[1] = 0;
+        RoundWinnerChar = 0xFF;
+        StoryChain = 0;
+        StageSessionStart();
+        GameModeState = GM_SESSION_RUN;
+        break;
+    case GM_SESSION_RUN:
+        SessionResult(StageFrameLoop());
+        break;
+    case GM_SESSION_NEXT:
+        LoadingTipsShow = 1;
+        LoadingTipsPage = 0;
+        SessionTexturesLoad();
+        StageSessionStart();
+        GameModeState = GM_SESSION_RUN;
+        break;
+    case GM_EVENT_START:
+        ModeStart("EVENT", 1); // the cut-scene files need the module area
+        GameModeState = GM_EVENT_RUN;
+        break;
+    case GM_EVENT_RUN:
+        r = ModeRun();
+        if (r == -2) {
+            ModuleEnd();
+            ModeExit();
+            GameModeState = GM_TO_TITLE;
+            if (DemoKind == 1) return 1;
+            LogoPassAllowed = 0;
+            ReturnToMenu = 1;
+            MenuReturnScreen = 0;
+        } else if (Done(r)) {
+            LoadingTipsShow = 0;
+            ModuleEnd();
+            ModeExit();
+            GameModeState = NextGameModeState;
+            if (Progress.currentStory == 3) EmblemScreenCheck();
+            LogoPassAllowed = 0;
+        }
+        break;
+    case GM_DEMO_NEW:
+        LoadingTipsShow = 1;
+        SessionTexturesLoad();
+        RoundWins[0] = RoundWins[1] = 0;
+        RoundWinnerChar = 0xFF;
+        Mission = 0;
+        StageSessionStart();
+        GameModeState = GM_DEMO_RUN;
+        break;
+    case GM_DEMO_RUN:
+        r = StageFrameLoop();
+        if (r == 0) break;
+        StageSessionEnd();
+        GameModeState = GM_TO_TITLE;
+        ModeExit();
+        if (r == -2) return 1;
+        DemoKind = 0;
+        ReturnToMenu = 0;
+        break;
+    case GM_STORY_NEXT:
+        StoryNext();
+        break;
+    case GM_TITLE_ENTRY:
+        TitleEntry();
+        break;
+    case GM_MENU_RUN:
+        r = ModeRun();
+        if (r == -2) {
+            ModuleEnd();
+            ModeExit();
+            GameModeState = GM_TO_TITLE;
+            ReturnToMenu = 1;
+            MenuReturnScreen = 0;
+        } else if (r == -1) {
+            ModuleEnd();
+            ModeExit();
+            ExitLock = 1;
+        } else if (r == 1) {
+            ModuleEnd();
+            ModeExit();
+            GameModeState = NextGameModeState;
+        }
+        break;
+    case GM_ENDING_START:
+        ModeStart("ENDING");
+        GameModeState = GM_ENDING_RUN;
+        break;
+    case GM_ENDING_RUN:
+        r = ModeRun();
+        if (r == -2) {
+            ModuleEnd();
+            ModeExit();
+            AbortToTitle();
+        } else if (Done(r)) {
+            ModuleEnd();
+            ModeExit();
+            GameModeState = NextGameModeState;
+            EmblemScreenCheck();
+            LogoPassAllowed = 1;
+            MenuReturnScreen = 0;
+            LogoPassCount = 0;
+        }
+        break;
+    case GM_EMBLEM_START:
+        ModeStart("EMBLEMGET");
+        GameModeState = GM_EMBLEM_RUN;
+        break;
+    case GM_EMBLEM_RUN:
+        r = ModeRun();
+        if (r == -2) {
+            ModuleEnd();
+            ModeExit();
+            AbortToTitle();
+        } else if (Done(r)) {
+            ModuleEnd();
+            ModeExit();
+            GameModeState = AfterLogoState;
+        }
+        break;
+    case GM_MCWARN_START:
+    case GM_MCWARN2_START:
+        ModeStart("MCWARN");
+        GameModeState++;
+        break;
+    case GM_MCWARN_RUN:
+    case GM_MCWARN2_RUN:
+        r = ModeRun();
+        if (r == -2) {
+            ModuleEnd();
+            ModeExit();
+            SysMessageNumber = 0;
+            return 1;
+        }
+        if (Done(r)) {
+            ModuleEnd();
+            ModeExit();
+            GameModeState = GameModeState == GM_MCWARN_RUN ? GM_RESTART : GM_AFTER_MCWARN2;
+            SysMessageNumber = 0;
+        }
+        break;
+    case GM_LOGO_START:
+        ModeStart("OTHERPRINT");
+        GameModeState = GM_LOGO_RUN;
+        break;
+    case GM_LOGO_RUN:
+        r = ModeRun();
+        if (r == -3 || r == -2) {
+            ModuleEnd();
+            ModeExit();
+            GameModeState = GM_TO_TITLE;
+            return 1;
+        }
+        if (Done(r)) {
+            ModuleEnd();
+            ModeExit();
+            GameModeState = AfterLogoState;
+        }
+        break;
+    case GM_AFTER_MCWARN2:
+        GameModeState = GM_TO_TITLE;
+        break;
+    default:
+        break;
+    }
     return 0;
 }
 
-void GameModeInit() { GameStartup(); }
-void GameStartup() {}
-void GameShutdown() {}
+s32 FrameRun() {
+    s32 result = 0;
+    FrameSvc.storeSteps();
+    FrameSvc.readPads();
+    FrameSvc.streamUpdate();
+    FrameSvc.seUpdate();
+
+    FrameTimeCounters[0] = 0;
+    FrameTimeCounters[1] = 0;
+
+    FrameSvc.viewportFull();
+    FrameSvc.sceneBegin();
+    FrameSvc.sceneClear(KzBackColour.rgb);
+
+    if (!FrameSvc.noticeShowing()) {
+        if (GameModeStep() == 1 && ExitLock == 0) {
+            ExitLock = 1;
+            result = 1;
+        }
+    }
+    FrameSvc.storeCallbacks();
+
+    RealFrameCount += static_cast<u32>(LogicSteps);
+    if (HudRecord) HudRecord->frameCounter += static_cast<u32>(LogicSteps);
+
+    FrameSvc.sceneEnd();
+    FrameCount++;
+    FrameSvc.present();
+    FrameSvc.deferredFreeTick();
+    if (g_firstFramePending) g_firstFramePending = 0;
+
+    if (GameModeState == GM_DEMO_NEW) DemoFrameCount = 0;
+    if (GameModeState == GM_DEMO_RUN) DemoFrameCount++;
+    FrameSvc.colourScaleNext();
+    return result;
+}
+
+void GameShutdown() {
+    if (CardBusy == 1) CardSaveFinish();
+    MenuButtonPack = nullptr;
+    g_menuButtonPath[0] = '\0';
+    MsgFontsFree();
+    ModeTexturesRelease();
+    kzReleaseAllTextures();
+    SoundShutdown();
+    AdxTaskRelease();
+    VoiceArchiveLoaded = 0;
+    TextFree();
+    EffectBufferFree();
+    for (int i = 0; i < BUF_COUNT; ++i) {
+        if (g_buffers[i]) MemFreeG(g_buffers[i], kMainFile, kStartupBuffers[i].freeLine);
+        g_buffers[i] = nullptr;
+    }
+    kzTextureSlots = nullptr;
+    kzTextureSurfaces = nullptr;
+    kzMatrixStack.storage = nullptr;
+}

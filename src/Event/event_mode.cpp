@@ -1,0 +1,17 @@
+// Event mode (module "EVENT"). Minimal stand-in until the cut-scene player is built: the mode
+// ends on its first frame, as a skipped cut-scene does.
+#include "src/Event/event_mode.h"
+
+#include "src/module_table.h"
+
+EventState EventStateRecord;
+
+namespace {
+void EventModeInit() {}
+void EventModeFree() {}
+s32 EventModeExec() { return 1; }
+ModeRecord EventMode = {{'E', 'V', 'E', 'N', 'T', ' ', ' ', ' '}, 2, EventModeInit, EventModeFree,
+                        MODE_EXEC_FRAME(EventModeExec)};
+} // namespace
+
+void EventModuleProlog() { CurrentMode = &EventMode; }

@@ -1,0 +1,14 @@
+// Event mode (module "EVENT"): the real-time cut-scene player.
+#pragma once
+#include "src/gametypes.h"
+
+// The cut-scene player's state record.
+struct EventState {
+    s32 eventNumber; // event being played, -1 none
+    s32 frame;       // frame of the running event
+    s32 status;
+    s32 spare[5];
+};
+static_assert(sizeof(EventState) == 32);
+
+extern EventState EventStateRecord;

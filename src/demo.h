@@ -1,0 +1,6 @@
+// Demo files: recorded controller input played back in demo sessions.
+#pragma once
+#include "src/gametypes.h"
+
+// Loads the demo data of the stage that just started.
+void DemoLoad();

@@ -1,0 +1,6 @@
+// Front-end settings and flags. Minimal stand-in until the menu mode is built.
+#include "src/menu/frontend.h"
+
+u8 DemoKind = 0;
+u8 Player2Char = 0;
+u8 FrontEndFirstEntry = 0;

@@ -1,0 +1,8 @@
+// Front-end settings and flags that the title and the menus set for the game core.
+// Minimal stand-in until the menu mode is built: the values only, no screens.
+#pragma once
+#include "src/gametypes.h"
+
+extern u8 DemoKind;           // 0 none, 1 demo playback, 2 recording, 3 replay of the last recording
+extern u8 Player2Char;        // character of player 2
+extern u8 FrontEndFirstEntry; // set to 0xFF at the first title entry

@@ -1,0 +1,79 @@
+// Play modules of stages 0 and 3 to 59.
+// Minimal stand-ins until the stages are built: each stage is an empty play module whose exec is
+// the one the module table gives it (empty, its own, or the shared fog start). A stage module
+// built in its own folder takes its line out of this file.
+#include "src/OBJECT/fog_task.h"
+#include "src/module_table.h"
+#include "src/task.h"
+
+namespace {
+void StageStandInInit() {}
+void StageStandInFree() {}
+void StageStandInExec(Task*) {}
+} // namespace
+
+#define STAGE_STANDIN(prolog, var, name, exec)                                                              \
+    namespace {                                                                                             \
+    ModeRecord var = {{name[0], name[1], name[2], name[3], name[4], name[5], name[6], name[7]},            \
+                      0, StageStandInInit, StageStandInFree, MODE_EXEC_TASK(exec)};                         \
+    }                                                                                                       \
+    void prolog() { CurrentMode = &var; }
+
+STAGE_STANDIN(Stg00Prolog, Stg00Mode, "STG00   ", NullRoutine)
+STAGE_STANDIN(Stage03Prolog, Stg03Mode, "STG03   ", NullRoutine)
+STAGE_STANDIN(Stage04Prolog, Stg04Mode, "STG04   ", StageStandInExec)
+STAGE_STANDIN(Stage05Prolog, Stg05Mode, "STG05   ", StageStandInExec)
+STAGE_STANDIN(Stage6Prolog, Stg06Mode, "STG06   ", NullRoutine)
+STAGE_STANDIN(Stage07Prolog, Stg07Mode, "STG07   ", StageExecFogStart)
+STAGE_STANDIN(Stage08Prolog, Stg08Mode, "STG08   ", StageStandInExec)
+STAGE_STANDIN(Stage09Prolog, Stg09Mode, "STG09   ", StageStandInExec)
+STAGE_STANDIN(Stg10Prolog, Stg10Mode, "STG10   ", StageExecFogStart)
+STAGE_STANDIN(Stage11Prolog, Stg11Mode, "STG11   ", StageExecFogStart)
+STAGE_STANDIN(Stage12Prolog, Stg12Mode, "STG12   ", NullRoutine)
+STAGE_STANDIN(Stage13Prolog, Stg13Mode, "STG13   ", StageStandInExec)
+STAGE_STANDIN(Stage14Prolog, Stg14Mode, "STG14   ", NullRoutine)
+STAGE_STANDIN(Stage15Prolog, Stg15Mode, "STG15   ", NullRoutine)
+STAGE_STANDIN(Stage16Prolog, Stg16Mode, "STG16   ", StageStandInExec)
+STAGE_STANDIN(Stage17Prolog, Stg17Mode, "STG17   ", StageStandInExec)
+STAGE_STANDIN(Stage18Prolog, Stg18Mode, "STG18   ", StageStandInExec)
+STAGE_STANDIN(Stage19Prolog, Stg19Mode, "STG19   ", StageStandInExec)
+STAGE_STANDIN(Stage20Prolog, Stg20Mode, "STG20   ", StageStandInExec)
+STAGE_STANDIN(Stage21Prolog, Stg21Mode, "STG21   ", NullRoutine)
+STAGE_STANDIN(Stage22Prolog, Stg22Mode, "STG22   ", StageStandInExec)
+STAGE_STANDIN(Stage23Prolog, Stg23Mode, "STG23   ", NullRoutine)
+STAGE_STANDIN(Stage24Prolog, Stg24Mode, "STG24   ", StageStandInExec)
+STAGE_STANDIN(Stage25Prolog, Stg25Mode, "STG25   ", StageExecFogStart)
+STAGE_STANDIN(Stage26Prolog, Stg26Mode, "STG26   ", StageStandInExec)
+STAGE_STANDIN(Stage27Prolog, Stg27Mode, "STG27   ", StageStandInExec)
+STAGE_STANDIN(Stage28Prolog, Stg28Mode, "STG28   ", NullRoutine)
+STAGE_STANDIN(Stage29Prolog, Stg29Mode, "STG29   ", StageStandInExec)
+STAGE_STANDIN(Stage30Prolog, Stg30Mode, "STG30   ", NullRoutine)
+STAGE_STANDIN(Stage31Prolog, Stg31Mode, "STG31   ", StageStandInExec)
+STAGE_STANDIN(Stage32Prolog, Stg32Mode, "STG32   ", StageStandInExec)
+STAGE_STANDIN(Stage33Prolog, Stg33Mode, "STG33   ", NullRoutine)
+STAGE_STANDIN(Stage34Prolog, Stg34Mode, "STG34   ", StageStandInExec)
+STAGE_STANDIN(Stage35Prolog, Stg35Mode, "STG35   ", StageStandInExec)
+STAGE_STANDIN(Stage36Prolog, Stg36Mode, "STG36   ", StageStandInExec)
+STAGE_STANDIN(Stage37Prolog, Stg37Mode, "STG37   ", StageStandInExec)
+STAGE_STANDIN(Stage38Prolog, Stg38Mode, "STG38   ", StageStandInExec)
+STAGE_STANDIN(Stage39Prolog, Stg39Mode, "STG39   ", NullRoutine)
+STAGE_STANDIN(Stage40Prolog, Stg40Mode, "STG40   ", NullRoutine)
+STAGE_STANDIN(Stage41Prolog, Stg41Mode, "STG41   ", StageStandInExec)
+STAGE_STANDIN(Stage42Prolog, Stg42Mode, "STG42   ", StageStandInExec)
+STAGE_STANDIN(Stage43Prolog, Stg43Mode, "STG43   ", StageStandInExec)
+STAGE_STANDIN(Stage44Prolog, Stg44Mode, "STG44   ", StageStandInExec)
+STAGE_STANDIN(Stage45Prolog, Stg45Mode, "STG45   ", NullRoutine)
+STAGE_STANDIN(Stage46Prolog, Stg46Mode, "STG46   ", StageStandInExec)
+STAGE_STANDIN(Stage47Prolog, Stg47Mode, "STG47   ", NullRoutine)
+STAGE_STANDIN(Stage48Prolog, Stg48Mode, "STG48   ", NullRoutine)
+STAGE_STANDIN(Stage49Prolog, Stg49Mode, "STG49   ", StageExecFogStart)
+STAGE_STANDIN(Stage50Prolog, Stg50Mode, "STG50   ", StageStandInExec)
+STAGE_STANDIN(Stage51Prolog, Stg51Mode, "STG51   ", NullRoutine)
+STAGE_STANDIN(Stage52Prolog, Stg52Mode, "STG52   ", NullRoutine)
+STAGE_STANDIN(Stage53Prolog, Stg53Mode, "STG53   ", NullRoutine)
+STAGE_STANDIN(Stage54Prolog, Stg54Mode, "STG54   ", StageStandInExec)
+STAGE_STANDIN(Stage55Prolog, Stg55Mode, "STG55   ", StageStandInExec)
+STAGE_STANDIN(Stage56Prolog, Stg56Mode, "STG56   ", NullRoutine)
+STAGE_STANDIN(Stage57Prolog, Stg57Mode, "STG57   ", StageExecFogStart)
+STAGE_STANDIN(Stage58Prolog, Stg58Mode, "STG58   ", StageExecFogStart)
+STAGE_STANDIN(Stage59Prolog, Stg59Mode, "STG25   ", StageExecFogStart)
