@@ -1,29 +1,1202 @@
-// Render device over plat::Gpu.
+// Render device over plat::Gpu: engine enumerations mapped through tables, the state and
+// binding caches, the registry of default-pool resources re-made after a reset, and resource
+// creation. Every operation holds the device lock.
 #include "engine/render_device.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include "engine/log.h"
+#include "engine/render_resources.h"
+#include "platform/gpu.h"
+#include "platform/system.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+using namespace plat;
 
 namespace Orvex::RenderCore {
-DisplayModeInfo::DisplayModeInfo() {}
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+int32_t FormatBits(int32_t format) {
+    if (format < 1 || format >= FMT_COUNT) return 0;
+    return GpuFormatBits((GpuFormat)format);
+}
+
+bool FormatCompressed(int32_t format) { return format >= FMT_DXT1 && format <= FMT_DXT5; }
+
+// Format table: engine values and device formats share their order.
+static GpuFormat ToGpuFormat(int32_t f) { return (f >= 0 && f < FMT_COUNT) ? (GpuFormat)f : GpuFormat::Unknown; }
+static int32_t FromGpuFormat(GpuFormat f) { return ((int32_t)f >= 0 && (int32_t)f < FMT_COUNT) ? (int32_t)f : 0; }
+
+static const GpuMultisample kMultisample[] = {GpuMultisample::None, GpuMultisample::NonMaskable, GpuMultisample::Two,
+                                              GpuMultisample::Four};
+static GpuMultisample ToGpuMultisample(int32_t m) { return (m >= 0 && m < 4) ? kMultisample[m] : GpuMultisample::None; }
+static int32_t FromGpuMultisample(GpuMultisample m) {
+    for (int32_t i = 0; i < 4; ++i)
+        if (kMultisample[i] == m) return i;
+    return 0;
+}
+static const GpuPool kPool[] = {GpuPool::Default, GpuPool::Managed, GpuPool::SystemMem};
+static const GpuPrimitive kPrimitive[] = {GpuPrimitive::PointList, GpuPrimitive::LineList, GpuPrimitive::LineStrip,
+                                          GpuPrimitive::TriangleList, GpuPrimitive::TriangleStrip, GpuPrimitive::TriangleFan};
+
+static uint32_t PrimitiveCount(int32_t kind, int32_t n) {
+    switch (kind) {
+    case PRIM_POINTLIST: return n;
+    case PRIM_LINELIST: return n / 2;
+    case PRIM_LINESTRIP: return n > 0 ? n - 1 : 0;
+    case PRIM_TRIANGLELIST: return n / 3;
+    default: return n > 1 ? n - 2 : 0;
+    }
+}
+
+// Render-state table: device state, value conversion, default.
+enum Conv { CV_FILL, CV_SHADE, CV_CULL, CV_BOOL, CV_CMP, CV_BLEND, CV_RAW, CV_STENCIL, CV_MASK4, CV_FLOAT };
+struct StateInfo {
+    GpuRenderState state;
+    Conv conv;
+    int32_t def;
+};
+static const StateInfo kStates[RS_COUNT] = {
+    {GpuRenderState::FillMode, CV_FILL, 2},          {GpuRenderState::ShadeMode, CV_SHADE, 1},
+    {GpuRenderState::CullMode, CV_CULL, 2},          {GpuRenderState::ZEnable, CV_BOOL, 1},
+    {GpuRenderState::ZFunc, CV_CMP, 3},              {GpuRenderState::ZWriteEnable, CV_BOOL, 1},
+    {GpuRenderState::AlphaTestEnable, CV_BOOL, 0},   {GpuRenderState::AlphaBlendEnable, CV_BOOL, 0},
+    {GpuRenderState::SrcBlend, CV_BLEND, 4},         {GpuRenderState::DestBlend, CV_BLEND, 5},
+    {GpuRenderState::AlphaFunc, CV_CMP, 7},          {GpuRenderState::AlphaRef, CV_RAW, 0},
+    {GpuRenderState::StencilEnable, CV_BOOL, 0},     {GpuRenderState::StencilFail, CV_STENCIL, 0},
+    {GpuRenderState::StencilZFail, CV_STENCIL, 0},   {GpuRenderState::StencilPass, CV_STENCIL, 0},
+    {GpuRenderState::StencilFunc, CV_CMP, 7},        {GpuRenderState::StencilRef, CV_RAW, 0},
+    {GpuRenderState::StencilMask, CV_RAW, 255},      {GpuRenderState::StencilWriteMask, CV_RAW, 255},
+    {GpuRenderState::ColorWriteEnable, CV_MASK4, 15}, {GpuRenderState::MultisampleAntialias, CV_BOOL, 0},
+    {GpuRenderState::PointSize, CV_FLOAT, 1},
+};
+static int32_t ConvCount(Conv c) {
+    switch (c) {
+    case CV_FILL: case CV_CULL: return 3;
+    case CV_SHADE: return 2;
+    case CV_CMP: case CV_STENCIL: return 8;
+    case CV_BLEND: return 10;
+    default: return 0;
+    }
+}
+// Engine value -> device value; false when the value is outside its table.
+static bool ConvertState(Conv c, int32_t v, uint32_t* out) {
+    int32_t n = ConvCount(c);
+    if (n) {
+        if (v < 0 || v >= n) return false;
+        *out = (uint32_t)v + 1; // device enums of these kinds start at 1 in engine order
+        return true;
+    }
+    switch (c) {
+    case CV_BOOL: *out = v != 0; return true;
+    case CV_MASK4: *out = (uint32_t)v & 15; return true;
+    case CV_FLOAT: {
+        float f = (float)v;
+        std::memcpy(out, &f, 4);
+        return true;
+    }
+    default: *out = (uint32_t)v; return true;
+    }
+}
+static int32_t ConvertBack(Conv c, uint32_t v) {
+    int32_t n = ConvCount(c);
+    if (n) return (v >= 1 && (int32_t)v <= n) ? (int32_t)v - 1 : 0;
+    if (c == CV_FLOAT) {
+        float f;
+        std::memcpy(&f, &v, 4);
+        return (int32_t)f;
+    }
+    return (int32_t)v;
+}
+
+static uint32_t SamplerToGpu(int32_t index, int32_t v) {
+    if (index <= 2) return (v >= 0 && v <= 3) ? (uint32_t)v : GpuFilterNone;          // filters
+    if (index <= 5) return (v >= 0 && v <= 4) ? (uint32_t)v + 1 : GpuAddressWrap;    // addresses
+    return (uint32_t)v;                                                               // border colour
+}
+
+static GpuSurfaceRef SurfaceOf(const Texture* t, uint32_t level = 0) {
+    return (t && t->handle) ? GpuSurfaceRef{t->handle, level, 0} : GpuSurfaceRef{};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DisplayModeInfo::DisplayModeInfo() {
+    Gpu& gpu = GpuInstance();
+    available_ = gpu.Available();
+    if (available_) {
+        GpuDisplayMode m = gpu.DesktopMode();
+        width_ = m.width;
+        height_ = m.height;
+        format_ = FromGpuFormat(m.format);
+        refresh_ = m.refreshRate;
+    }
+}
 DisplayModeInfo::~DisplayModeInfo() {}
 int32_t DisplayModeInfo::Width() const { return width_; }
 int32_t DisplayModeInfo::Height() const { return height_; }
 int32_t DisplayModeInfo::Format() const { return format_; }
-bool DisplayModeInfo::IsWide() const { return false; }
+bool DisplayModeInfo::IsWide() const {
+    if (height_ <= 0) return false;
+    return std::fabs((float)width_ / (float)height_ - 1.7777778f) <= 0.00001f;
+}
 float DisplayModeInfo::RefreshRate() const { return (float)refresh_; }
+
+// ---------------------------------------------------------------------------------------------
+
+RenderDevice::RenderDevice(const DisplayParams& params, bool created) : hasDevice_(created), params_(params) {
+    declCache_ = new std::vector<std::pair<std::vector<VertexElement>, VertexDeclaration*>>();
+    if (created) {
+        Gpu& gpu = GpuInstance();
+        GpuPresentParams p = gpu.PresentParams();
+        settings_.windowed = p.windowed ? 1 : 0;
+        settings_.width = p.width;
+        settings_.height = p.height;
+        settings_.backBufferFormat = FromGpuFormat(p.backBufferFormat);
+        settings_.depthFormat = FromGpuFormat(p.depthFormat);
+        settings_.multisample = FromGpuMultisample(p.multisample);
+        settings_.vsync = p.vsync ? 1 : 0;
+        GpuCaps caps = gpu.Caps();
+        int32_t vs = caps.vertexShaderVersion, ps = caps.pixelShaderVersion;
+        if (vs < 0x101) shaderLevel_ = 0;
+        else if (vs < 0x200) shaderLevel_ = 1;
+        else if (vs < 0x300 && ps < 0x300) shaderLevel_ = 2;
+        else if (vs < 0x400 && ps < 0x400) shaderLevel_ = 3;
+        videoMemory_ = (int32_t)(gpu.VideoMemoryBytes() >> 20);
+    } else {
+        settings_.windowed = params.fullScreen ? 0 : 1;
+        settings_.width = params.width;
+        settings_.height = params.height;
+        settings_.backBufferFormat = params.backBufferFormat;
+        settings_.depthFormat = params.depthFormat;
+        settings_.multisample = params.multisample;
+        settings_.vsync = params.vsync;
+    }
+}
+
+RenderDevice::~RenderDevice() {
+    Shutdown();
+    delete declCache_;
+}
+
+void RenderDevice::Initialize() {
+    Guard g(mutex_);
+    initialized_ = true;
+    caching_ = true;
+    ResetBindings();
+    SetDefaultRenderStates();
+}
+
+void RenderDevice::Shutdown() {
+    Guard g(mutex_);
+    delete caps_;
+    caps_ = nullptr;
+    if (declCache_) {
+        for (auto& e : *declCache_) delete e.second;
+        declCache_->clear();
+    }
+    registry_.clear();
+    lockedSurfaces_.clear();
+    if (hasDevice_) GpuInstance().DestroyDevice();
+    hasDevice_ = false;
+    initialized_ = false;
+}
+
+void RenderDevice::GetCaps(DeviceCaps* out) {
+    Guard g(mutex_);
+    if (!caps_) {
+        caps_ = new DeviceCaps{};
+        if (hasDevice_) {
+            GpuCaps c = GpuInstance().Caps();
+            caps_->maxTextureWidth = caps_->maxCubeWidth = caps_->maxVolumeWidth = c.maxTextureWidth;
+            caps_->maxTextureHeight = caps_->maxCubeHeight = caps_->maxVolumeHeight = c.maxTextureHeight;
+            caps_->maxPrimitiveCount = c.maxPrimitiveCount;
+            caps_->maxVertexIndex = c.maxVertexIndex;
+            caps_->maxStreams = c.maxStreams;
+            caps_->maxVertexShaderConst = caps_->maxVertexShaderConst2 = c.maxVertexShaderConst;
+        }
+        caps_->c8 = 8;
+        caps_->c64 = 64;
+        caps_->cMinus1 = -1;
+    }
+    if (out) *out = *caps_;
+}
+
+void RenderDevice::GetPresentParams(DisplaySettings* out) {
+    Guard g(mutex_);
+    if (out) *out = settings_;
+}
+
+void RenderDevice::ResetBindings() {
+    Guard g(mutex_);
+    boundDecl_ = nullptr;
+    std::memset(boundStreams_, 0, sizeof(boundStreams_));
+    boundIndices_ = 0;
+    std::memset(boundTextures_, 0, sizeof(boundTextures_));
+    std::memset(samplerValid_, 0, sizeof(samplerValid_));
+    boundVs_ = boundPs_ = 0;
+    pair_ = {};
+    if (hasDevice_) {
+        Gpu& gpu = GpuInstance();
+        gpu.SetVertexDeclaration(0);
+        for (uint32_t s = 0; s < GpuStreams; ++s) gpu.SetStreamSource(s, 0, 0, 0);
+        gpu.SetIndices(0);
+        for (uint32_t s = 0; s < GpuVertexSamplers; ++s) gpu.SetTexture(GpuVertexSampler0 + s, 0);
+        for (uint32_t s = 0; s < GpuPixelSamplers; ++s) gpu.SetTexture(s, 0);
+        gpu.SetVertexShader(0);
+        gpu.SetPixelShader(0);
+    }
+    for (bool& b : stateUnsent_) b = true;
+}
+
+bool RenderDevice::ResetSequence(bool windowed) {
+    Gpu& gpu = GpuInstance();
+    GpuPresentParams p = gpu.PresentParams();
+    p.windowed = windowed;
+    if (gpu.Reset(p) != GpuResult::Ok) return false;
+    settings_.windowed = windowed ? 1 : 0;
+    return true;
+}
+
+bool RenderDevice::ResetDevice(const DisplaySettings& settings, OnDeviceLostFunc* lost, OnDeviceResetFunc* reset) {
+    Guard g(mutex_);
+    if (!hasDevice_) return false;
+    ResetBindings();
+    if (lost) (*lost)();
+    if (!ResetSequence(settings.windowed != 0)) return false;
+    if (reset) (*reset)();
+    settings_ = settings;
+    return true;
+}
+
+bool RenderDevice::CheckDevice(OnDeviceLostFunc* lost, OnDeviceResetFunc* reset) {
+    Guard g(mutex_);
+    if (!hasDevice_) return false;
+    GpuResult r = GpuInstance().TestCooperativeLevel();
+    switch (r) {
+    case GpuResult::Ok: return true;
+    case GpuResult::DeviceLost:
+    case GpuResult::DriverError: return false;
+    case GpuResult::DeviceNotReset:
+        ResetBindings();
+        if (lost) (*lost)();
+        if (!ResetSequence(settings_.windowed != 0)) return false;
+        if (reset) (*reset)();
+        return true;
+    default:
+        // An unknown failure is not a usable device: report it and keep polling.
+        EngineLogWrite(LOG_ERROR, "render", "device check failed with an unknown error; not drawing");
+        return false;
+    }
+}
+
+void RenderDevice::NotifyDeviceLost() {
+    Guard g(mutex_);
+    Gpu& gpu = GpuInstance();
+    for (auto& [holder, rec] : registry_) {
+        if (holder->locked) holder->Unlock();
+        if (holder->handle) gpu.Release(holder->handle);
+        holder->handle = 0;
+    }
+    currentTargets_[0] = currentTargets_[1] = currentTargets_[2] = currentTargets_[3] = currentTargets_[4] = nullptr;
+}
+
+bool RenderDevice::RecreateRecord(DeviceResourceRecord& r) {
+    Gpu& gpu = GpuInstance();
+    Texture* t = r.holder;
+    GpuHandle h = 0;
+    if (r.kind == 0)
+        h = gpu.CreateTexture((GpuTextureKind)r.textureKind, r.width, r.height, r.depth, r.mipCount, ToGpuFormat(r.format),
+                              kPool[std::clamp(r.pool, 0, 2)], (uint32_t)r.usage);
+    else if (r.kind == 3)
+        h = gpu.CreateTexture(r.cube ? GpuTextureKind::Cube : GpuTextureKind::Plain, r.width, r.height, 1, 1,
+                              ToGpuFormat(r.format), GpuPool::Default, GpuUsageRenderTarget);
+    else if (r.kind == 4)
+        h = gpu.CreateDepthSurface(r.width, r.height, ToGpuFormat(r.format));
+    t->handle = h;
+    return h != 0;
+}
+
+void RenderDevice::NotifyDeviceReset() {
+    Guard g(mutex_);
+    SetDefaultRenderStates();
+    for (auto& [holder, rec] : registry_)
+        if (!RecreateRecord(rec)) EngineLogWrite(LOG_WARNING_2, "render", "a device resource could not be re-made");
+}
+
+void RenderDevice::Register(Texture* holder, const DeviceResourceRecord& record) {
+    if (registry_.find(holder) == registry_.end()) registry_[holder] = record;
+}
+
+void RenderDevice::Unregister(Texture* holder) { registry_.erase(holder); }
+
+bool RenderDevice::BeginScene() {
+    Guard g(mutex_);
+    return hasDevice_ && GpuInstance().BeginScene() == GpuResult::Ok;
+}
+
+bool RenderDevice::EndScene() {
+    Guard g(mutex_);
+    return hasDevice_ && GpuInstance().EndScene() == GpuResult::Ok;
+}
+
+bool RenderDevice::PushRenderTarget(Texture* const targets[5]) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !targets) return false;
+    Gpu& gpu = GpuInstance();
+    for (uint32_t i = 0; i < 4; ++i) {
+        GpuSurfaceRef s = gpu.GetRenderTarget(i);
+        savedTargets_[i][0] = s.resource;
+        savedTargets_[i][1] = s.level;
+        savedTargets_[i][2] = s.face;
+    }
+    GpuSurfaceRef d = gpu.DepthSurface();
+    savedTargets_[4][0] = d.resource;
+    savedTargets_[4][1] = d.level;
+    savedTargets_[4][2] = d.face;
+    pushed_ = true;
+    for (uint32_t i = 0; i < 4; ++i) {
+        gpu.SetRenderTarget(i, SurfaceOf(targets[i]));
+        currentTargets_[i] = targets[i];
+    }
+    gpu.SetDepthSurface(SurfaceOf(targets[4]));
+    currentTargets_[4] = targets[4];
+    return true;
+}
+
+bool RenderDevice::PopRenderTarget(bool) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !pushed_) return false;
+    Gpu& gpu = GpuInstance();
+    // Resolving is nothing on this device: targets are textures already.
+    for (uint32_t i = 0; i < 4; ++i) gpu.SetRenderTarget(i, GpuSurfaceRef{savedTargets_[i][0], savedTargets_[i][1], savedTargets_[i][2]});
+    gpu.SetDepthSurface(GpuSurfaceRef{savedTargets_[4][0], savedTargets_[4][1], savedTargets_[4][2]});
+    for (auto& t : currentTargets_) t = nullptr;
+    pushed_ = false;
+    return true;
+}
+
+int32_t RenderDevice::Present() {
+    Guard g(mutex_);
+    if (!hasDevice_) return -1;
+    GpuResult r = GpuInstance().Present();
+    if (r == GpuResult::Ok) return 0;
+    if (r == GpuResult::DeviceLost) return DEVICE_LOST;
+    return -1;
+}
+
+bool RenderDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
+    Guard g(mutex_);
+    flags &= CLEAR_TARGET | CLEAR_DEPTH | CLEAR_STENCIL;
+    if (!flags || !hasDevice_) return false;
+    GpuInstance().Clear(flags, argb, z, stencil);
+    return true;
+}
+
+bool RenderDevice::DrawBuffers(VertexBuffer* vb, VertexDeclaration* decl, int32_t firstVertex, int32_t vertexCount,
+                               IndexBuffer* ib, int32_t startIndex, int32_t primitive, int32_t elementCount) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !vb || !vb->handle || !decl || primitive < 0 || primitive > 5) return false;
+    Gpu& gpu = GpuInstance();
+    if (!caching_ || boundStreams_[0] != vb->handle) {
+        gpu.SetStreamSource(0, vb->handle, 0, (uint32_t)vb->stride);
+        boundStreams_[0] = vb->handle;
+    }
+    if (!caching_ || boundDecl_ != decl) {
+        gpu.SetVertexDeclaration(decl->handle);
+        boundDecl_ = decl;
+    }
+    if (ib && ib->handle && elementCount > 0) {
+        if (!caching_ || boundIndices_ != ib->handle) {
+            gpu.SetIndices(ib->handle);
+            boundIndices_ = ib->handle;
+        }
+        gpu.DrawIndexedPrimitive(kPrimitive[primitive], (uint32_t)vertexCount, (uint32_t)startIndex,
+                                 PrimitiveCount(primitive, elementCount));
+    } else {
+        gpu.DrawPrimitive(kPrimitive[primitive], (uint32_t)std::max(0, firstVertex),
+                          PrimitiveCount(primitive, elementCount > 0 ? elementCount : vertexCount));
+    }
+    return true;
+}
+
+bool RenderDevice::DrawUserPrimitives(VertexDeclaration* decl, int32_t primitive, int32_t primitiveCount,
+                                      const void* data, int32_t stride) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !decl || !data || primitive < 0 || primitive > 5 || primitiveCount <= 0 || stride <= 0) return false;
+    Gpu& gpu = GpuInstance();
+    if (!caching_ || boundDecl_ != decl) {
+        gpu.SetVertexDeclaration(decl->handle);
+        boundDecl_ = decl;
+    }
+    gpu.DrawPrimitiveUp(kPrimitive[primitive], (uint32_t)primitiveCount, data, (uint32_t)stride);
+    gpu.SetStreamSource(0, 0, 0, 0);
+    boundStreams_[0] = 0;
+    return true;
+}
+
+bool RenderDevice::GetRenderState(int32_t id, int32_t* value) {
+    Guard g(mutex_);
+    if (id < 0 || id >= RS_COUNT || !value) return false;
+    *value = hasDevice_ ? ConvertBack(kStates[id].conv, GpuInstance().GetRenderState(kStates[id].state)) : stateValues_[id];
+    return true;
+}
+
+int32_t RenderDevice::SendRenderState(int32_t id, int32_t value) {
+    uint32_t v;
+    if (!ConvertState(kStates[id].conv, value, &v)) {
+        EngineLogWrite(LOG_WARNING_2, "render", "render state %d: value %d out of range", id, value);
+        return 0;
+    }
+    if (hasDevice_) GpuInstance().SetRenderState(kStates[id].state, v);
+    return 1;
+}
+
+bool RenderDevice::SetRenderState(int32_t id, int32_t value) {
+    Guard g(mutex_);
+    if (id < 0 || id >= RS_COUNT) return false;
+    if (caching_) {
+        if (!stateUnsent_[id] && stateValues_[id] == value) return true;
+        stateUnsent_[id] = false;
+    }
+    stateValues_[id] = value;
+    return SendRenderState(id, value) != 0;
+}
+
+bool RenderDevice::GetViewport(float* x, float* y, float* w, float* h) {
+    Guard g(mutex_);
+    GpuViewport v = hasDevice_ ? GpuInstance().GetViewport() : GpuViewport{0, 0, settings_.width, settings_.height, 0, 1};
+    if (x) *x = (float)v.x;
+    if (y) *y = (float)v.y;
+    if (w) *w = (float)v.width;
+    if (h) *h = (float)v.height;
+    return true;
+}
+
+bool RenderDevice::SetViewport(float x, float y, float w, float h) {
+    Guard g(mutex_);
+    if (!hasDevice_) return false;
+    GpuInstance().SetViewport(GpuViewport{(int32_t)x, (int32_t)y, (int32_t)w, (int32_t)h, 0.0f, 1.0f});
+    return true;
+}
+
+bool RenderDevice::GetScissorRect(float* x, float* y, float* w, float* h) {
+    Guard g(mutex_);
+    GpuRect r = hasDevice_ ? GpuInstance().GetScissorRect() : GpuRect{0, 0, settings_.width, settings_.height};
+    if (x) *x = (float)r.left;
+    if (y) *y = (float)r.top;
+    if (w) *w = (float)(r.right - r.left);
+    if (h) *h = (float)(r.bottom - r.top);
+    return true;
+}
+
+bool RenderDevice::SetScissorRect(float x, float y, float w, float h) {
+    Guard g(mutex_);
+    if (!hasDevice_) return false;
+    GpuRect r;
+    r.left = (int32_t)x;
+    r.top = (int32_t)y;
+    r.right = r.left + (int32_t)w;
+    r.bottom = r.top + (int32_t)h;
+    Gpu& gpu = GpuInstance();
+    gpu.SetRenderState(GpuRenderState::ScissorTestEnable, (r.left < r.right && r.top < r.bottom) ? 1 : 0);
+    gpu.SetScissorRect(r);
+    return true;
+}
+
+bool RenderDevice::SetDepthSurface(Texture* texture) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !texture || !texture->IsValid()) return false;
+    GpuInstance().SetDepthSurface(SurfaceOf(texture));
+    currentTargets_[4] = texture;
+    return true;
+}
+
+bool RenderDevice::SetRenderTarget(int32_t index, Texture* texture) {
+    Guard g(mutex_);
+    if (!hasDevice_ || index < 0 || index > 3) return false;
+    GpuInstance().SetRenderTarget((uint32_t)index, SurfaceOf(texture));
+    currentTargets_[index] = texture;
+    return true;
+}
+
+VertexDeclaration* RenderDevice::GetVertexDeclaration(const VertexElement* elements, int32_t count) {
+    Guard g(mutex_);
+    if (!elements || count < 0) return nullptr;
+    count = std::min(count, VertexElementMax);
+    std::vector<VertexElement> list(elements, elements + count);
+    for (auto& [key, decl] : *declCache_)
+        if (VertexElementListsEqual(key.data(), (int32_t)key.size(), list.data(), count)) return decl;
+    auto* decl = new VertexDeclaration();
+    std::vector<VertexElement> terminated = list;
+    if (terminated.empty() || terminated.back().stream != 255) terminated.push_back(VertexElementEnd);
+    decl->Build(terminated.data());
+    declCache_->emplace_back(std::move(list), decl);
+    return decl;
+}
+
+void RenderDevice::PushShaderPair(const ShaderPair& pair) {
+    Guard g(mutex_);
+    SetShaderPair(pair);
+    ++shaderLock_;
+}
+
+void RenderDevice::PopShaderPair() {
+    Guard g(mutex_);
+    if (shaderLock_ > 0) --shaderLock_;
+    ClearShaders();
+}
+
+void RenderDevice::SetVertexShader(VertexShader* shader) {
+    Guard g(mutex_);
+    if (shaderLock_ > 0 || !shader) return;
+    pair_.vertex = shader;
+    if (hasDevice_ && (!caching_ || boundVs_ != shader->handle)) {
+        GpuInstance().SetVertexShader(shader->handle);
+        boundVs_ = shader->handle;
+    }
+}
+
+void RenderDevice::ClearVertexShader() {
+    Guard g(mutex_);
+    if (shaderLock_ > 0) return;
+    pair_.vertex = nullptr;
+    if (hasDevice_) GpuInstance().SetVertexShader(0);
+    boundVs_ = 0;
+}
+
+void RenderDevice::SetPixelShader(PixelShader* shader) {
+    Guard g(mutex_);
+    if (shaderLock_ > 0 || !shader) return;
+    pair_.pixel = shader;
+    if (hasDevice_ && (!caching_ || boundPs_ != shader->handle)) {
+        GpuInstance().SetPixelShader(shader->handle);
+        boundPs_ = shader->handle;
+    }
+}
+
+void RenderDevice::ClearPixelShader() {
+    Guard g(mutex_);
+    if (shaderLock_ > 0) return;
+    pair_.pixel = nullptr;
+    if (hasDevice_) GpuInstance().SetPixelShader(0);
+    boundPs_ = 0;
+}
+
+void RenderDevice::SetShaders(VertexShader* vs, PixelShader* ps) {
+    Guard g(mutex_);
+    SetVertexShader(vs);
+    SetPixelShader(ps);
+}
+
+void RenderDevice::ClearShaders() {
+    Guard g(mutex_);
+    ClearVertexShader();
+    ClearPixelShader();
+}
+
+static int32_t LookUp(VertexShader* shader, const char* name, int32_t wantSet, int32_t* cache) {
+    if (cache && *cache > 0) return *cache - 1;
+    if (!shader || !name) return -1;
+    auto it = shader->constants.find(name);
+    if (it == shader->constants.end() || (wantSet >= 0 && it->second.set != wantSet)) return -1;
+    if (cache) *cache = it->second.reg + 1;
+    return it->second.reg;
+}
+
+bool RenderDevice::SetTextureByName(VertexShader* shader, const char* name, Texture* texture, const SamplerStates* states,
+                                    int32_t* cache) {
+    Guard g(mutex_);
+    int32_t reg = LookUp(shader, name, 3, cache);
+    if (reg < 0) return false;
+    bool pixel = shader && shader->kind == RES_PIXELSHADER;
+    return SetTexture(pixel, reg, texture, states);
+}
+
+bool RenderDevice::SetConstantVectorByName(VertexShader* shader, const char* name, const float value[4], int32_t* cache) {
+    Guard g(mutex_);
+    int32_t reg = LookUp(shader, name, 0, cache);
+    return reg >= 0 && SetConstantVector(shader->kind == RES_PIXELSHADER, reg, value);
+}
+
+bool RenderDevice::SetConstantMatrixByName(VertexShader* shader, const char* name, const float value[16], int32_t* cache) {
+    Guard g(mutex_);
+    int32_t reg = LookUp(shader, name, 0, cache);
+    return reg >= 0 && SetConstantMatrix(shader->kind == RES_PIXELSHADER, reg, value);
+}
+
+bool RenderDevice::SetConstantFloatByName(VertexShader* shader, const char* name, float value, int32_t* cache) {
+    Guard g(mutex_);
+    int32_t reg = LookUp(shader, name, 0, cache);
+    return reg >= 0 && SetConstantFloats(shader->kind == RES_PIXELSHADER, reg, &value, 1);
+}
+
+bool RenderDevice::SetTexture(bool pixel, int32_t sampler, Texture* texture, const SamplerStates* states) {
+    Guard g(mutex_);
+    int32_t count = pixel ? (int32_t)GpuPixelSamplers : (int32_t)GpuVertexSamplers;
+    if (sampler < 0 || sampler >= count) return false;
+    int32_t slot = pixel ? sampler : (int32_t)GpuPixelSamplers + sampler;
+    uint32_t device = pixel ? (uint32_t)sampler : GpuVertexSampler0 + (uint32_t)sampler;
+    if (!hasDevice_) return false;
+    Gpu& gpu = GpuInstance();
+    if (!texture || !texture->handle) {
+        if (!caching_ || boundTextures_[slot] != 0) gpu.SetTexture(device, 0);
+        boundTextures_[slot] = 0;
+        samplerValid_[slot] = false;
+        return true;
+    }
+    if (!caching_ || boundTextures_[slot] != texture->handle) {
+        gpu.SetTexture(device, texture->handle);
+        boundTextures_[slot] = texture->handle;
+    }
+    if (states) {
+        const int32_t* nv = &states->minFilter;
+        const int32_t* ov = &boundSamplers_[slot].minFilter;
+        for (int32_t i = 0; i < 7; ++i)
+            if (!caching_ || !samplerValid_[slot] || nv[i] != ov[i])
+                gpu.SetSamplerState(device, (GpuSamplerState)i, SamplerToGpu(i, nv[i]));
+        boundSamplers_[slot] = *states;
+        samplerValid_[slot] = true;
+    }
+    return true;
+}
+
+bool RenderDevice::SetConstantMatrix(bool pixel, int32_t reg, const float m[16]) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !m || reg < 0) return false;
+    GpuInstance().SetShaderConstantF(pixel, (uint32_t)reg, m, 4);
+    return true;
+}
+
+bool RenderDevice::SetConstantVector(bool pixel, int32_t reg, const float v[4]) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !v || reg < 0) return false;
+    GpuInstance().SetShaderConstantF(pixel, (uint32_t)reg, v, 1);
+    return true;
+}
+
+bool RenderDevice::SetConstantFloats(bool pixel, int32_t reg, const float* values, int32_t count) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !values || reg < 0 || count <= 0) return false;
+    uint32_t regs = (uint32_t)(count + 3) / 4;
+    float padded[GpuFloatRegisters * 4] = {};
+    if ((uint32_t)count > sizeof(padded) / sizeof(float)) return false;
+    std::memcpy(padded, values, (size_t)count * sizeof(float));
+    GpuInstance().SetShaderConstantF(pixel, (uint32_t)reg, padded, regs);
+    return true;
+}
+
+bool RenderDevice::SetConstantInts(bool pixel, int32_t reg, const int32_t* values, int32_t count) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !values || reg < 0 || count <= 0 || count > (int32_t)GpuIntRegisters * 4) return false;
+    int32_t padded[GpuIntRegisters * 4] = {};
+    std::memcpy(padded, values, (size_t)count * sizeof(int32_t));
+    GpuInstance().SetShaderConstantI(pixel, (uint32_t)reg, padded, (uint32_t)(count + 3) / 4);
+    return true;
+}
+
+bool RenderDevice::SetConstantBools(bool pixel, int32_t reg, const bool* values, int32_t count) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !values || reg < 0 || count <= 0) return false;
+    //! Only the first value is sent, widened over the registers the count covers.
+    int32_t v[GpuBoolRegisters] = {};
+    uint32_t regs = std::min<uint32_t>((uint32_t)(count + 3) / 4, GpuBoolRegisters);
+    for (uint32_t i = 0; i < regs; ++i) v[i] = values[0] ? 1 : 0;
+    GpuInstance().SetShaderConstantB(pixel, (uint32_t)reg, v, regs);
+    return true;
+}
+
+bool RenderDevice::SaveBackBufferToFile(const char* path, int32_t imageFormat) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !path) return false;
+    if (imageFormat != IFF_PNG) {
+        EngineLogWrite(LOG_WARNING_2, "render", "only PNG images can be saved");
+        return false;
+    }
+    return GpuInstance().SaveSurfacePng(GpuInstance().BackBuffer(), path);
+}
+
+bool RenderDevice::GenerateMipmaps(Texture* texture) {
+    Guard g(mutex_);
+    return hasDevice_ && texture && texture->handle && GpuInstance().FilterMips(texture->handle);
+}
+
+bool RenderDevice::CreateVertexDeclaration(VertexDeclaration* decl, const VertexElement* elements) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !decl || !elements) return false;
+    GpuVertexElement list[VertexElementMax + 1];
+    int32_t n = 0;
+    while (n < VertexElementMax && elements[n].stream != 255) {
+        const VertexElement& e = elements[n];
+        list[n] = GpuVertexElement{e.stream, e.offset, e.type, e.method, e.usage, e.usageIndex};
+        ++n;
+    }
+    list[n] = GpuVertexElement{255, 0, 17, 0, 0, 0};
+    decl->handle = GpuInstance().CreateVertexDeclaration(list, (uint32_t)n + 1);
+    return decl->handle != 0;
+}
+
+void RenderDevice::ReleaseVertexDeclaration(VertexDeclaration* decl) {
+    Guard g(mutex_);
+    if (!decl || !decl->handle) return;
+    if (boundDecl_ == decl) boundDecl_ = nullptr;
+    if (hasDevice_) GpuInstance().ReleaseVertexDeclaration(decl->handle);
+    decl->handle = 0;
+}
+
+bool RenderDevice::CreateVertexBuffer(VertexBuffer* holder, const void* data, int32_t stride, int32_t count, bool isStatic) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !holder || stride <= 0 || count <= 0 || (int64_t)stride * count > 0x7FFFFFFF) return false;
+    uint32_t bytes = (uint32_t)(stride * count);
+    Gpu& gpu = GpuInstance();
+    GpuHandle h = isStatic ? gpu.CreateBuffer(bytes, GpuUsageWriteOnly, GpuPool::Managed, GpuFormat::Unknown)
+                           : gpu.CreateBuffer(bytes, GpuUsageDynamic | GpuUsageWriteOnly, GpuPool::Default, GpuFormat::Unknown);
+    if (!h) return false;
+    if (data) {
+        void* p = nullptr;
+        if (gpu.LockBuffer(h, 0, bytes, GpuLockDiscard | (isStatic ? 0u : GpuLockNoSysLock), &p)) {
+            std::memcpy(p, data, bytes);
+            gpu.UnlockBuffer(h);
+        }
+    }
+    holder->handle = h;
+    holder->isStatic = isStatic;
+    return true;
+}
+
+void RenderDevice::ReleaseVertexBuffer(VertexBuffer* holder) {
+    Guard g(mutex_);
+    if (!holder || !holder->handle) return;
+    for (auto& s : boundStreams_)
+        if (s == holder->handle) s = 0;
+    if (hasDevice_) GpuInstance().Release(holder->handle);
+    holder->handle = 0;
+}
+
+static uint32_t LockFlags(int32_t mode, bool dynamic) {
+    static const uint32_t kLock[] = {0, GpuLockDiscard, GpuLockReadOnly, GpuLockNoOverwrite};
+    uint32_t f = (mode >= 0 && mode < 4) ? kLock[mode] : 0;
+    return dynamic ? f | GpuLockNoSysLock : f;
+}
+
+bool RenderDevice::LockVertexBuffer(VertexBuffer* holder, int32_t offset, int32_t size, int32_t mode, void** out) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !holder || !holder->handle || offset < 0 || size < 0) return false;
+    return GpuInstance().LockBuffer(holder->handle, (uint32_t)offset, (uint32_t)size, LockFlags(mode, !holder->isStatic), out);
+}
+
+void RenderDevice::UnlockVertexBuffer(VertexBuffer* holder) {
+    Guard g(mutex_);
+    if (hasDevice_ && holder && holder->handle) GpuInstance().UnlockBuffer(holder->handle);
+}
+
+bool RenderDevice::CreateIndexBuffer(IndexBuffer* holder, const void* data, int32_t indexSize, int32_t count, bool isStatic) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !holder || count <= 0 || count > 0x10000000) return false;
+    int32_t size = indexSize == 2 ? 2 : 4;
+    uint32_t bytes = (uint32_t)(size * count);
+    Gpu& gpu = GpuInstance();
+    GpuFormat f = size == 2 ? GpuFormat::Index16 : GpuFormat::Index32;
+    GpuHandle h = isStatic ? gpu.CreateBuffer(bytes, GpuUsageWriteOnly, GpuPool::Managed, f)
+                           : gpu.CreateBuffer(bytes, GpuUsageDynamic | GpuUsageWriteOnly, GpuPool::Default, f);
+    if (!h) return false;
+    if (data) {
+        void* p = nullptr;
+        if (gpu.LockBuffer(h, 0, bytes, GpuLockDiscard, &p)) {
+            std::memcpy(p, data, bytes);
+            gpu.UnlockBuffer(h);
+        }
+    }
+    holder->handle = h;
+    holder->indexSize = size;
+    holder->isStatic = isStatic;
+    return true;
+}
+
+void RenderDevice::ReleaseIndexBuffer(IndexBuffer* holder) {
+    Guard g(mutex_);
+    if (!holder || !holder->handle) return;
+    if (boundIndices_ == holder->handle) boundIndices_ = 0;
+    if (hasDevice_) GpuInstance().Release(holder->handle);
+    holder->handle = 0;
+}
+
+bool RenderDevice::CreateTexture(Texture* holder, int32_t kind, int32_t* width, int32_t* height, int32_t* depth,
+                                 int32_t* format, int32_t* mips, int32_t pool, int32_t* usage, int32_t* dataSize) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !holder || !width || !height || !format || !mips || pool < 0 || pool > 2 || kind < 1 || kind > 3)
+        return false;
+    int32_t d = depth ? *depth : 1;
+    Gpu& gpu = GpuInstance();
+    GpuHandle h = gpu.CreateTexture((GpuTextureKind)kind, *width, kind == 2 ? *width : *height, kind == 3 ? d : 1, *mips,
+                                    ToGpuFormat(*format), kPool[pool], usage ? (uint32_t)*usage : 0);
+    if (!h) return false;
+    GpuTextureKind k;
+    int32_t w, hh, dd, levels;
+    GpuFormat f;
+    gpu.TextureInfo(h, &k, &w, &hh, &dd, &levels, &f);
+    *width = w;
+    *height = hh;
+    if (depth && kind == 3) *depth = dd;
+    *mips = levels;
+    *format = FromGpuFormat(f);
+    if (usage) *usage |= 6;
+    holder->handle = h;
+    if (dataSize) *dataSize = TextureDataSize(kind, w, hh, kind == 3 ? dd : 1, *format, levels);
+    if (pool == POOL_DEFAULT)
+        Register(holder, DeviceResourceRecord{holder, 0, kind, w, hh, *format, kind == 3 ? dd : 1, levels, pool,
+                                              usage ? *usage : 0, 0});
+    return true;
+}
+
+// Reads a DDS image (2D; 32-bit ARGB/XRGB, 16-bit 565 or DXT1/3/5) into a new texture.
+static GpuHandle TextureFromDds(const uint8_t* p, int32_t size, int32_t mipsWanted) {
+    auto rd = [&](int32_t off) {
+        uint32_t v;
+        std::memcpy(&v, p + off, 4);
+        return v;
+    };
+    if (size < 128 || std::memcmp(p, "DDS ", 4) != 0 || rd(4) != 124) return 0;
+    int32_t h = (int32_t)rd(12), w = (int32_t)rd(16);
+    int32_t levels = (rd(8) & 0x20000) ? std::max(1, (int32_t)rd(28)) : 1;
+    uint32_t pfFlags = rd(80), fourcc = rd(84), bits = rd(88), rmask = rd(92), amask = rd(104);
+    GpuFormat f = GpuFormat::Unknown;
+    if (pfFlags & 4) {
+        if (fourcc == 0x31545844u) f = GpuFormat::Dxt1;
+        else if (fourcc == 0x33545844u) f = GpuFormat::Dxt3;
+        else if (fourcc == 0x35545844u) f = GpuFormat::Dxt5;
+    } else if (bits == 32 && rmask == 0x00FF0000u) {
+        f = amask ? GpuFormat::A8R8G8B8 : GpuFormat::X8R8G8B8;
+    } else if (bits == 16 && rmask == 0xF800u) {
+        f = GpuFormat::R5G6B5;
+    }
+    if (f == GpuFormat::Unknown || w < 1 || h < 1 || w > 8192 || h > 8192) return 0;
+    if (mipsWanted > 0) levels = std::min(levels, mipsWanted);
+    Gpu& gpu = GpuInstance();
+    GpuHandle t = gpu.CreateTexture(GpuTextureKind::Plain, w, h, 1, levels, f, GpuPool::Managed, 0);
+    if (!t) return 0;
+    int32_t got = 0;
+    gpu.TextureInfo(t, nullptr, nullptr, nullptr, nullptr, &got, nullptr);
+    size_t off = 128;
+    for (int32_t i = 0; i < got; ++i) {
+        int32_t lw = std::max(1, w >> i), lh = std::max(1, h >> i);
+        bool c = GpuFormatCompressed(f);
+        size_t pitch = c ? (size_t)std::max(1, (lw + 3) / 4) * (f == GpuFormat::Dxt1 ? 8 : 16) : (size_t)lw * GpuFormatBits(f) / 8;
+        size_t rows = c ? (size_t)std::max(1, (lh + 3) / 4) : (size_t)lh;
+        if (off + pitch * rows > (size_t)size) {
+            gpu.Release(t);
+            return 0; // truncated image
+        }
+        GpuLocked lk;
+        if (gpu.LockSurface(GpuSurfaceRef{t, (uint32_t)i, 0}, nullptr, 0, &lk)) {
+            for (size_t r = 0; r < rows; ++r) std::memcpy(lk.bits + r * lk.pitch, p + off + r * pitch, pitch);
+            gpu.UnlockSurface(GpuSurfaceRef{t, (uint32_t)i, 0});
+        }
+        off += pitch * rows;
+    }
+    return t;
+}
+
+static GpuHandle TextureFromPng(const uint8_t* p, int32_t size) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* px = stbi_load_from_memory(p, size, &w, &h, &n, 4);
+    if (!px) return 0;
+    Gpu& gpu = GpuInstance();
+    GpuHandle t = gpu.CreateTexture(GpuTextureKind::Plain, w, h, 1, 1, GpuFormat::A8R8G8B8, GpuPool::Managed, 0);
+    GpuLocked lk;
+    if (t && gpu.LockSurface(GpuSurfaceRef{t, 0, 0}, nullptr, 0, &lk)) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const stbi_uc* s = px + ((size_t)y * w + x) * 4;
+                uint32_t v = (uint32_t)s[3] << 24 | (uint32_t)s[0] << 16 | (uint32_t)s[1] << 8 | s[2];
+                std::memcpy(lk.bits + (size_t)y * lk.pitch + (size_t)x * 4, &v, 4);
+            }
+        gpu.UnlockSurface(GpuSurfaceRef{t, 0, 0});
+    }
+    stbi_image_free(px);
+    return t;
+}
+
+bool RenderDevice::CreateTextureFromMemory(Texture* holder, int32_t kind, const void* data, int32_t size, int32_t* width,
+                                           int32_t* height, int32_t* depth, int32_t* format, int32_t* mips, int32_t) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !holder || !data || size <= 0) return false;
+    if (kind != 1) return false; // cube and volume images are not read on this device
+    const uint8_t* p = (const uint8_t*)data;
+    int32_t wanted = mips ? *mips : 0;
+    GpuHandle t = (size >= 4 && std::memcmp(p, "DDS ", 4) == 0) ? TextureFromDds(p, size, wanted) : TextureFromPng(p, size);
+    if (!t) return false;
+    GpuTextureKind k;
+    int32_t w, h, d, levels;
+    GpuFormat f;
+    GpuInstance().TextureInfo(t, &k, &w, &h, &d, &levels, &f);
+    holder->handle = t;
+    if (width) *width = w;
+    if (height) *height = h;
+    if (depth) *depth = d;
+    if (mips) *mips = levels;
+    if (format) *format = FromGpuFormat(f);
+    return true;
+}
+
+void RenderDevice::ReleaseTexture(Texture* holder) {
+    Guard g(mutex_);
+    if (!holder) return;
+    if (holder->handle) {
+        for (uint32_t i = 0; i < 20; ++i)
+            if (boundTextures_[i] == holder->handle) {
+                boundTextures_[i] = 0;
+                samplerValid_[i] = false;
+                if (hasDevice_) GpuInstance().SetTexture(i < 16 ? i : GpuVertexSampler0 + (i - 16), 0);
+            }
+        if (hasDevice_) GpuInstance().Release(holder->handle);
+    }
+    for (auto& t : currentTargets_)
+        if (t == holder) t = nullptr;
+    holder->handle = 0;
+    lockedSurfaces_.erase(holder);
+    Unregister(holder);
+}
+
+bool RenderDevice::LockTexture(Texture* texture, int32_t level, uint8_t** bits, int32_t* pitch, const float* rect,
+                               int32_t mode) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !texture || !texture->handle || !bits || level < 0) return false;
+    if (lockedSurfaces_.count(texture)) return false;
+    GpuRect r;
+    if (rect) r = GpuRect{(int32_t)rect[0], (int32_t)rect[1], (int32_t)rect[2], (int32_t)rect[3]};
+    GpuLocked lk;
+    GpuSurfaceRef s{texture->handle, (uint32_t)level, 0};
+    if (!GpuInstance().LockSurface(s, rect ? &r : nullptr, LockFlags(mode, false), &lk)) return false;
+    lockedSurfaces_[texture] = {(uint32_t)level, 0};
+    *bits = lk.bits;
+    if (pitch) *pitch = lk.pitch;
+    return true;
+}
+
+void RenderDevice::UnlockTexture(Texture* texture) {
+    Guard g(mutex_);
+    auto it = lockedSurfaces_.find(texture);
+    if (it == lockedSurfaces_.end()) return;
+    if (hasDevice_ && texture->handle) GpuInstance().UnlockSurface(GpuSurfaceRef{texture->handle, it->second.first, it->second.second});
+    lockedSurfaces_.erase(it);
+}
+
+int32_t RenderDevice::TexelOffset(Texture* texture, int32_t x, int32_t y, int32_t pitch) {
+    if (!texture) return 0;
+    int32_t bits = FormatBits(texture->format);
+    if (FormatCompressed(texture->format)) return y * pitch + x * bits / 8;
+    return y * pitch + x * (bits / 8);
+}
+
+// Shader code in our stand-in format: "ZSHD", u32 kind (0 vertex, 1 pixel), u32 constant
+// count, then per constant {char name[32], u32 register set, u32 register}, then the code.
+static void ReadConstants(const uint8_t* p, int32_t size, ShaderConstantTable* out) {
+    if (size < 12 || std::memcmp(p, "ZSHD", 4) != 0) return;
+    uint32_t count;
+    std::memcpy(&count, p + 8, 4);
+    if (count > (uint32_t)(size - 12) / 40) {
+        EngineLogWrite(LOG_WARNING_2, "render", "shader constant table is truncated");
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* e = p + 12 + i * 40;
+        char name[33] = {};
+        std::memcpy(name, e, 32);
+        ShaderConstant c;
+        std::memcpy(&c.set, e + 32, 4);
+        std::memcpy(&c.reg, e + 36, 4);
+        (*out)[name] = c;
+    }
+}
+
+bool RenderDevice::CreateVertexShader(VertexShader* holder, const void* code, int32_t size) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !holder || !code || size <= 0) return false;
+    holder->handle = GpuInstance().CreateVertexShader(code, (uint32_t)size);
+    if (!holder->handle) return false;
+    holder->constants.clear();
+    ReadConstants((const uint8_t*)code, size, &holder->constants);
+    holder->handle2 = 1;
+    return true;
+}
+
+void RenderDevice::ReleaseVertexShader(VertexShader* holder) {
+    Guard g(mutex_);
+    if (!holder || !holder->handle) return;
+    if (pair_.vertex == holder) pair_.vertex = nullptr;
+    if (boundVs_ == holder->handle) {
+        boundVs_ = 0;
+        if (hasDevice_) GpuInstance().SetVertexShader(0);
+    }
+    if (hasDevice_) GpuInstance().Release(holder->handle);
+    holder->handle = holder->handle2 = 0;
+    holder->constants.clear();
+}
+
+bool RenderDevice::CreatePixelShader(PixelShader* holder, const void* code, int32_t size) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !holder || !code || size <= 0) return false;
+    holder->handle = GpuInstance().CreatePixelShader(code, (uint32_t)size);
+    if (!holder->handle) return false;
+    holder->constants.clear();
+    ReadConstants((const uint8_t*)code, size, &holder->constants);
+    holder->handle2 = 1;
+    return true;
+}
+
+void RenderDevice::ReleasePixelShader(PixelShader* holder) {
+    Guard g(mutex_);
+    if (!holder || !holder->handle) return;
+    if (pair_.pixel == holder) pair_.pixel = nullptr;
+    if (boundPs_ == holder->handle) {
+        boundPs_ = 0;
+        if (hasDevice_) GpuInstance().SetPixelShader(0);
+    }
+    if (hasDevice_) GpuInstance().Release(holder->handle);
+    holder->handle = holder->handle2 = 0;
+    holder->constants.clear();
+}
+
+bool RenderDevice::CaptureBackBuffer(Texture* texture) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !texture || !texture->handle || FormatCompressed(texture->format)) return false;
+    Gpu& gpu = GpuInstance();
+    int32_t w, h;
+    if (!gpu.SurfaceSize(gpu.BackBuffer(), &w, &h, nullptr) || w != texture->width || h != texture->height) return false;
+    return gpu.CopySurface(SurfaceOf(texture), gpu.BackBuffer());
+}
+
+bool RenderDevice::CaptureDepthBuffer(Texture* texture) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !texture || !texture->handle) return false;
+    Gpu& gpu = GpuInstance();
+    int32_t w, h;
+    if (!gpu.SurfaceSize(gpu.DepthSurface(), &w, &h, nullptr) || w != texture->width || h != texture->height) return false;
+    return gpu.CopySurface(SurfaceOf(texture), gpu.DepthSurface());
+}
+
+bool RenderDevice::CopyTexture(Texture* dst, Texture* src) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !dst || !src || !dst->handle || !src->handle) return false;
+    return GpuInstance().CopySurface(SurfaceOf(dst), SurfaceOf(src));
+}
+
+bool RenderDevice::CopyTextureData(Texture* dst, Texture* src) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !dst || !src || !dst->handle || !src->handle) return false;
+    if (dst->width != src->width || dst->height != src->height || dst->format != src->format ||
+        dst->mipCount != src->mipCount || FormatCompressed(dst->format))
+        return false;
+    Gpu& gpu = GpuInstance();
+    for (int32_t level = 0; level < dst->mipCount; ++level)
+        if (!gpu.CopySurface(SurfaceOf(dst, (uint32_t)level), SurfaceOf(src, (uint32_t)level))) return false;
+    return true;
+}
+
+bool RenderDevice::CreateDepthSurface(Texture* holder, int32_t width, int32_t height, int32_t format) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !holder) return false;
+    holder->handle = GpuInstance().CreateDepthSurface(width, height, ToGpuFormat(format));
+    if (!holder->handle) return false;
+    Register(holder, DeviceResourceRecord{holder, 4, -1, width, height, format, format, 1, 0, 0, 0});
+    return true;
+}
+
+bool RenderDevice::CreateRenderTargetTexture(Texture* holder, int32_t width, int32_t height, int32_t format, bool cube) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !holder) return false;
+    holder->handle = GpuInstance().CreateTexture(cube ? GpuTextureKind::Cube : GpuTextureKind::Plain, width, height, 1, 1,
+                                                 ToGpuFormat(format), GpuPool::Default, GpuUsageRenderTarget);
+    if (!holder->handle) return false;
+    Register(holder, DeviceResourceRecord{holder, 3, -1, width, height, format, 1, 1, 0, GpuUsageRenderTarget, (uint8_t)cube});
+    return true;
+}
+
+bool RenderDevice::SaveTextureToFile(const char* path, Texture* texture, int32_t imageFormat) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !path || !texture || !texture->handle || imageFormat != IFF_PNG) return false;
+    return GpuInstance().SaveSurfacePng(SurfaceOf(texture), path);
+}
+
+void RenderDevice::SetDefaultRenderStates() {
+    Guard g(mutex_);
+    for (int32_t id = 0; id < RS_COUNT; ++id) SetRenderState(id, kStates[id].def);
+}
+
 } // namespace Orvex::RenderCore
+
+// ---------------------------------------------------------------------------------------------
+
+using namespace Orvex::RenderCore;
 
 bool DeviceLostFlag = false;
 static DisplayModeInfo* g_displayMode = nullptr;
+static RenderDevice* g_currentDevice = nullptr;
+
 DisplayModeInfo* DisplayModeCreate() {
     if (!g_displayMode) g_displayMode = new DisplayModeInfo();
     return g_displayMode;
 }
+
 void DisplayModeDestroy() {
     delete g_displayMode;
     g_displayMode = nullptr;
 }
+
 DisplayModeInfo* DisplayModeCurrent() { return g_displayMode; }
-RenderDevice* RenderDeviceCreate(const DisplayParams&) { return nullptr; }
-bool SetCurrentRenderDevice(RenderDevice*) { return false; }
-RenderDevice* CurrentRenderDevice() { return nullptr; }
-void ReleaseCurrentRenderDevice() {}
-bool DeviceLostCheck(bool appActive) { return !appActive || DeviceLostFlag; }
+
+RenderDevice* RenderDeviceCreate(const DisplayParams& params) {
+    Gpu& gpu = GpuInstance();
+    bool created = false;
+    if (g_displayMode && g_displayMode->HasSystem()) {
+        GpuPresentParams p;
+        p.windowed = !params.fullScreen;
+        p.width = params.width;
+        p.height = params.height;
+        p.backBufferFormat = ToGpuFormat(params.backBufferFormat);
+        p.depthFormat = ToGpuFormat(params.depthFormat);
+        p.autoDepthStencil = true;
+        p.multisample = ToGpuMultisample(params.multisample);
+        p.refreshRate = params.fullScreen ? params.refreshRate : 0;
+        p.vsync = params.vsync != 0;
+        p.window = params.window;
+        bool ok = gpu.CheckMultisample(params.adapter, p.backBufferFormat, p.multisample) &&
+                  gpu.CheckMultisample(params.adapter, p.depthFormat, p.multisample);
+        int32_t adapter = params.adapter;
+        for (int32_t i = 0; ok && i < gpu.AdapterCount(); ++i)
+            if (std::strstr(gpu.AdapterDescription(i), "PerfHUD")) {
+                adapter = i;
+                p.reference = true;
+                p.windowed = true;
+            }
+        created = ok && gpu.CreateDevice(adapter, p);
+    }
+    if (!created) EngineLogWrite(LOG_ERROR, "render", "the 3D device could not be created; nothing will be drawn");
+    return new RenderDevice(params, created);
+}
+
+bool SetCurrentRenderDevice(RenderDevice* device) {
+    if (g_currentDevice || !device) return false;
+    g_currentDevice = device;
+    device->Initialize();
+    return true;
+}
+
+RenderDevice* CurrentRenderDevice() { return g_currentDevice; }
+
+void ReleaseCurrentRenderDevice() {
+    if (!g_currentDevice) return;
+    g_currentDevice->Shutdown();
+    g_currentDevice = nullptr;
+}

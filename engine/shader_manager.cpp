@@ -1,5 +1,6 @@
 // Shader manager.
 #include "engine/shader_manager.h"
+#include "engine/render_device.h"
 
 ShaderManager* ShaderManagerGlobal = nullptr;
 Orvex::RenderCore::RenderDevice* ShaderRenderDevice = nullptr;
@@ -24,3 +25,4 @@ void ShaderModeSet(int32_t mode) { ShaderDrawMode = mode; }
 void ColourScaleSet(float) {}
 void ShaderFogSet(int32_t, float, float, uint32_t) {}
 void ShaderViewportReset() {}
+bool DeviceLostCheck(bool appActive) { return !appActive || DeviceLostFlag; }
