@@ -16,7 +16,7 @@ public:
     virtual ~InputDeviceManager();
     // False only when the platform input refuses to start (an unreadable input script);
     // a missing input system leaves the manager without devices and answers true.
-    virtual bool Initialize(void* instance, void* window);
+    virtual bool Initialize(uintptr_t instance, uintptr_t window);
     virtual void Shutdown();
     virtual void Update();
     virtual InputDevice* Keyboard(int flag);
@@ -39,8 +39,8 @@ private:
         int position;
     };
     plat::Input* input_ = nullptr;
-    void* instance_ = nullptr;
-    void* window_ = nullptr;
+    uintptr_t instance_ = 0;
+    uintptr_t window_ = 0;
     InputDevice* keyboard_ = nullptr;
     InputDevice* mouse_ = nullptr;
     std::vector<InputDevice*> pads_;
@@ -53,9 +53,9 @@ class InputManager {
 public:
     InputManager();
     virtual ~InputManager();
-    // Shuts down first when already initialised. False when the input refuses to start: the
-    // program must then stop (see PortStartup).
-    virtual bool Initialize(void* instance, void* window);
+    // Shuts down first when already initialised. False when the input refuses to start (an
+    // unreadable input script): the program must then stop.
+    virtual bool Initialize(uintptr_t instance, uintptr_t window);
     virtual void Shutdown();
     virtual void Update();
     virtual InputDevice* Keyboard(int flag);
@@ -68,7 +68,7 @@ public:
     virtual int ConnectedPadCount();
     virtual int RescanXInput();
 
-    bool IsInitialized() const { return initialized_ != 0; }
+    bool Initialized() const { return initialized_ != 0; }
     InputDeviceManager* Devices() { return devices_; }
 
 private:

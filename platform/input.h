@@ -95,7 +95,7 @@ public:
     virtual ~Input() = default;
 
     // Opens the input system for a window; Close releases everything.
-    virtual InputOpenResult Open(void* window) = 0;
+    virtual InputOpenResult Open(uintptr_t window) = 0;
     virtual void Close() = 0;
     // Called once at the start of each poll of all devices (one poll per game frame).
     virtual void BeginPoll() = 0;

@@ -265,7 +265,7 @@ void ScriptedInput::Apply(const Event& ev) {
     }
 }
 
-InputOpenResult ScriptedInput::Open(void*) {
+InputOpenResult ScriptedInput::Open(uintptr_t) {
     if (badScript_) return InputOpenResult::BadScript;
     if (unavailable_) return InputOpenResult::Unavailable;
     open_ = true;

@@ -73,7 +73,7 @@ public:
     bool IsOpen() const { return open_; }
 
     // Input
-    InputOpenResult Open(void* window) override;
+    InputOpenResult Open(uintptr_t window) override;
     void Close() override;
     void BeginPoll() override;
     bool KeyboardCreate() override;

@@ -8,9 +8,9 @@
 // shoulders, 11 and 12 the triggers, 13-16 left X, left Y, right X, right Y. The keyboard has
 // 36 actions (0-18 player 1, 19-35 player 2) whose keys come from ActiveKeyTable.
 #pragma once
-#include <cstdint>
+#include "engine/input_manager.h"
 
-class InputManager;
+#include <cstdint>
 
 // One port pad record. Buttons are port bits: 0x1 left, 0x2 right, 0x4 down, 0x8 up,
 // 0x20 right trigger, 0x40 left trigger, 0x100 A, 0x200 B, 0x400 X, 0x800 Y, 0x1000 Start.
@@ -66,7 +66,7 @@ public:
     ControllerManager();
     virtual ~ControllerManager();
 
-    InputManager* Input() { return input_; }
+    InputManager* Input() { return &input; }
     void Update();
     QELController* ConnectedController(int n); // n-th controller whose device is a game pad
     QELController* KeyboardController();
@@ -75,13 +75,13 @@ public:
 
     int32_t selectedController = -1; // the player-1 override: -1 (or 0) none
     int32_t startController = -1; // set by the menus from StartPressedController
+    InputManager input; // the engine devices (initialised and shut down by the start-up)
 
     // Clock of the timed vibration in milliseconds; tests may replace it.
     static double (*Clock)();
 
 private:
     QELController* controllers_[8] = {};
-    InputManager* input_ = nullptr;
 };
 
 // The any-controller view: pressed and down when any of the eight controllers says so.
@@ -107,5 +107,7 @@ int32_t PadVibrate(int32_t pad, int32_t op, int32_t left, int32_t right);
 // The controller PadVibrate would address for a pad, or null (pad swap and override applied,
 // input way tested).
 QELController* PadVibrateController(int32_t pad);
-// At a restart, chooses which of players 1 and 2 use a game pad by the pads connected.
+// The key of a keyboard action in ActiveKeyTable, -1 when it has none.
+int32_t ControllerKeyOfAction(int action);
+// At a restart (RestartFlag set), chooses which of players 1 and 2 use a game pad by the pads connected.
 void PadInputWayAuto();
