@@ -1,6 +1,53 @@
-// External data module.
-//! Placeholder: no module is loaded yet, so every export is missing.
+// External data module: loading it through the port's module loader on the worker thread,
+// and looking its data objects up by export name.
 #include "src/datalib.h"
 
-s32 LoadDataLibrary() { return 0; }
-void* GetDataExport(const char*) { return nullptr; }
+#include <cstring>
+#include <string>
+
+#include "engine/asyn_do.h"
+#include "engine/dll_module.h"
+#include "engine/path.h"
+#include "src/gamelog.h"
+
+const char DataLibraryName[] = "gd_PC/DLL/Win32/Data_DLL.dll";
+
+void DataLibraryUnload() {
+    if (DataDll != nullptr) DllModuleRelease(DataDll); // also clears DataDll
+    DataDll = nullptr;
+}
+
+void DataLibraryLoadJob(void* data) {
+    DataLibraryJob* job = (DataLibraryJob*)data;
+    DataLibraryUnload();
+    const std::string path = PathNormalize(std::string("./resource/") + (job->name ? job->name : ""));
+    DataDllLoad(&DataDll, path.c_str());
+    job->result = DataDll != nullptr && DataDll->handle != nullptr ? 1 : 0;
+}
+
+s32 LoadDataLibrary() {
+    DataLibraryJob job = {DataLibraryName, 0};
+    if (NowLoadingMode != 0) {
+        QEL_AsynDoWithNowLoading(DataLibraryLoadJob, &job);
+    } else {
+        QEL_AsynDoWithCurrentFrame(DataLibraryLoadJob, &job);
+    }
+    return job.result;
+}
+
+void* GetDataExport(const char* name) {
+    if (name == nullptr || DataDll == nullptr || DataDll->handle == nullptr) return nullptr;
+    return DllSymbol(name);
+}
+
+char* PathNormalizeCopy(const char* path, char* destination, u32 capacity) {
+    if (destination == nullptr || capacity == 0) return destination;
+    const std::string text = PathNormalize(path ? path : "");
+    if (text.size() + 1 > capacity) {
+        GameLogWarn("PathNormalizeCopy: path of %u characters does not fit %u bytes", (u32)text.size(), capacity);
+        destination[0] = '\0';
+        return destination;
+    }
+    std::memcpy(destination, text.c_str(), text.size() + 1);
+    return destination;
+}
