@@ -1,17 +1,251 @@
+// Texture archives and texture lists of the game: loading by archive name (PC package first,
+// else the console archive "<name>.PRS"), binding by texture name, the per-stage texture
+// tables and the archives the game-mode machine loads before every stage start.
 #include "src/texture.h"
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include "engine/resource_file.h"
+#include "engine/texture_file.h"
+#include "src/file_ctl.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
 
 KZS_TEXTURE_NAME TexArchiveScratch[TEX_ARCHIVE_SCRATCH_COUNT];
-TexTableEntry* SessionTextureTable;
 KZS_TEXTURE_LIST* ModeTexturesLoaded[MODE_TEXTURES_MAX];
 
-s32 TexArchiveLoad(const char*, KZS_TEXTURE_LIST*) { return -1; }
-KZS_TEXTURE_LIST* TexArchiveLoadNew(const char*) { return nullptr; }
-s32 TexArchiveLoadByFile(const char*, KZS_TEXTURE_LIST*, void*, u32) { return -1; }
-s32 TexArchivePrsLoad(KZS_TEXTURE_LIST*, const char*) { return -1; }
-s32 TexArchiveLoadFile(KZS_TEXTURE_LIST*, const char*, void*, u32) { return -1; }
-void TexTableLoad(TexTableEntry*, KZS_TEXTURE_LIST***) {}
-void TexTableRelease(KZS_TEXTURE_LIST***, TexTableEntry*) {}
-s32 TexListBindByName(KZS_TEXTURE_LIST* modelList, const KZS_TEXTURE_LIST*) { return modelList ? (s32)modelList->count : 0; }
-s32 TexNameEqualNoCase(const char*, const char*) { return 0; }
-void ModeTexturesLoad(TexTableEntry*) {}
-void ModeTexturesRelease() {}
+// The archives loaded before every stage start.
+static KZS_TEXTURE_NAME ConsoleTexEntries[25];
+static KZS_TEXTURE_NAME AlPanelTexEntries[25];
+static KZS_TEXTURE_NAME VendraDriveTexEntries[8];
+static KZS_TEXTURE_LIST ConsoleTexList = {ConsoleTexEntries, 25};
+static KZS_TEXTURE_LIST AlPanelTexList = {AlPanelTexEntries, 25};
+static KZS_TEXTURE_LIST VendraDriveTexList = {VendraDriveTexEntries, 8};
+static TexTableEntry SessionTextureTableData[] = {
+    {"CONSOLE", &ConsoleTexList},
+    {"AL_PANEL", &AlPanelTexList},
+    {"VENDRADRIVE_TEX", &VendraDriveTexList},
+    {nullptr, nullptr},
+};
+TexTableEntry* SessionTextureTable = SessionTextureTableData;
+
+enum : u32 { ARCHIVE_PATH_MAX = 256, PACKAGE_NAME_MAX = 127 };
+
+// Capacity of a list's entry array: the scratch list holds 512, a caller's list its count.
+static u32 ListCapacity(const KZS_TEXTURE_LIST* list) {
+    return list->entries == TexArchiveScratch ? (u32)TEX_ARCHIVE_SCRATCH_COUNT : list->count;
+}
+
+// Reads a whole PRS file and expands it into destination; the expanded size, or -1.
+static s32 PrsFileExpand(const char* fileName, void* destination, u32 capacity) {
+    s32 size = 0;
+    if (ResourceFileSizeGet(fileName, &size) != 0) return -1; // the port logs the missing file
+    if (size <= 0) {
+        GameLogWarn("texture archive %s: empty file", fileName);
+        return -1;
+    }
+    // A temporary system allocation of the compressed image, released before returning.
+    u8* packed = new (std::nothrow) u8[(u32)size];
+    if (!packed) {
+        GameLogWarn("texture archive %s: no memory for %d bytes", fileName, size);
+        return -1;
+    }
+    s32 read = 0;
+    s32 expanded = -1;
+    if (ResourceFileLoad(fileName, packed, &read, (u32)size) == 0)
+        expanded = PrsExpand(packed, (u32)read, destination, capacity);
+    delete[] packed;
+    if (expanded < 0) GameLogWarn("texture archive %s: cannot be read or expanded", fileName);
+    return expanded;
+}
+
+s32 TexArchivePrsLoad(KZS_TEXTURE_LIST* list, const char* name) {
+    if (!list || !name) return -1;
+    char fileName[ARCHIVE_PATH_MAX];
+    if (snprintf(fileName, sizeof fileName, "%s.PRS", name) >= (s32)sizeof fileName) {
+        GameLogWarn("texture archive name too long");
+        return -1;
+    }
+    s32 expanded = PrsFileExpand(fileName, FileWorkBuffer, FILE_WORK_BUFFER_SIZE);
+    if (expanded < 0) return -1;
+    // A refused archive is reported as a failure so that no list keeps half a load.
+    if (kzLoadTextureArchive(FileWorkBuffer, (u32)expanded, list, ListCapacity(list)) != 1) return -1;
+    return 1;
+}
+
+s32 TexArchiveLoadFile(KZS_TEXTURE_LIST* list, const char* fileName, void* buffer, u32 bufferSize) {
+    if (!list || !fileName || !buffer) return -1;
+    s32 expanded = PrsFileExpand(fileName, buffer, bufferSize);
+    if (expanded < 0) return -1;
+    return kzLoadTextureArchive((u8*)buffer, (u32)expanded, list, ListCapacity(list));
+}
+
+// The scratch list of one load: the entry names point at the call's name buffers while it runs.
+struct ScratchLoad {
+    char names[TEX_ARCHIVE_SCRATCH_COUNT][TEX_ARCHIVE_NAME_BYTES];
+    KZS_TEXTURE_LIST list;
+};
+
+static void ScratchBegin(ScratchLoad* load) {
+    memset(load->names, 0, sizeof load->names);
+    for (u32 i = 0; i < TEX_ARCHIVE_SCRATCH_COUNT; i++) {
+        TexArchiveScratch[i].name = load->names[i];
+        // Slots of an earlier load must not reach the lists of this one.
+        TexArchiveScratch[i].slot = nullptr;
+    }
+    load->list = {TexArchiveScratch, 0};
+}
+
+static void ScratchEnd() {
+    for (u32 i = 0; i < TEX_ARCHIVE_SCRATCH_COUNT; i++) TexArchiveScratch[i].name = nullptr;
+}
+
+// Loads archive `name` into the scratch list: the package, else the console archive.
+static s32 ScratchLoadByName(ScratchLoad* load, const char* name) {
+    if (!name) return -1;
+    if (TexListLoadNamed(name, &load->list, TEX_ARCHIVE_SCRATCH_COUNT) != 0) return 1;
+    return TexArchivePrsLoad(&load->list, name);
+}
+
+// Copies attribute and slot words of the scratch entries into the caller's list. Entries the
+// load did not fill (a failed load, or a list longer than the archive) get no slot.
+static void ScratchCopyOut(const ScratchLoad* load, s32 result, KZS_TEXTURE_LIST* list) {
+    if (!list || !list->entries) return;
+    u32 loaded = result == 1 ? load->list.count : 0;
+    if (loaded > TEX_ARCHIVE_SCRATCH_COUNT) loaded = TEX_ARCHIVE_SCRATCH_COUNT;
+    if (result == 1 && list->count > loaded)
+        GameLogWarn("texture list of %u entries on an archive of %u textures", list->count, loaded);
+    for (u32 i = 0; i < list->count; i++) {
+        list->entries[i].attributes = i < loaded ? TexArchiveScratch[i].attributes : 0;
+        list->entries[i].slot = i < loaded ? TexArchiveScratch[i].slot : nullptr;
+    }
+}
+
+s32 TexArchiveLoad(const char* name, KZS_TEXTURE_LIST* list) {
+    static ScratchLoad load; // the name buffers of one call (the loaders are not reentrant)
+    ScratchBegin(&load);
+    s32 result = ScratchLoadByName(&load, name);
+    ScratchCopyOut(&load, result, list);
+    ScratchEnd();
+    return result;
+}
+
+KZS_TEXTURE_LIST* TexArchiveLoadNew(const char* name) {
+    static ScratchLoad load;
+    ScratchBegin(&load);
+    s32 result = ScratchLoadByName(&load, name);
+    KZS_TEXTURE_LIST* list = nullptr;
+    if (result == 1) {
+        u32 count = load.list.count;
+        if (count > TEX_ARCHIVE_SCRATCH_COUNT) count = TEX_ARCHIVE_SCRATCH_COUNT;
+        list = (KZS_TEXTURE_LIST*)MemAllocG(sizeof(KZS_TEXTURE_LIST) + count * sizeof(KZS_TEXTURE_NAME), "texture", 260);
+        if (list) {
+            list->entries = (KZS_TEXTURE_NAME*)(list + 1);
+            list->count = count;
+            for (u32 i = 0; i < count; i++) list->entries[i] = {nullptr, 0, TexArchiveScratch[i].slot};
+        }
+    }
+    ScratchEnd();
+    return list;
+}
+
+s32 TexArchiveLoadByFile(const char* fileName, KZS_TEXTURE_LIST* list, void* buffer, u32 bufferSize) {
+    if (!fileName) return -1;
+    // The package is named like the file without its last extension.
+    char base[PACKAGE_NAME_MAX + 1];
+    const char* dot = strrchr(fileName, '.');
+    size_t n = dot ? (size_t)(dot - fileName) : strlen(fileName);
+    if (n > PACKAGE_NAME_MAX) n = PACKAGE_NAME_MAX;
+    memcpy(base, fileName, n);
+    base[n] = 0;
+
+    static ScratchLoad load;
+    ScratchBegin(&load);
+    s32 result;
+    if (TexListLoadNamed(base, &load.list, TEX_ARCHIVE_SCRATCH_COUNT) != 0)
+        result = 1;
+    else
+        result = TexArchiveLoadFile(&load.list, fileName, buffer, bufferSize);
+    ScratchCopyOut(&load, result, list);
+    ScratchEnd();
+    return result;
+}
+
+s32 TexNameEqualNoCase(const char* a, const char* b) {
+    if (!a || !b) return 0;
+    for (;; a++, b++) {
+        char ca = *a, cb = *b;
+        if (ca >= 'A' && ca <= 'Z') ca = (char)(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z') cb = (char)(cb - 'A' + 'a');
+        if (ca != cb) return 0;
+        if (!ca) return 1;
+    }
+}
+
+s32 TexListBindByName(KZS_TEXTURE_LIST* modelList, const KZS_TEXTURE_LIST* source) {
+    if (!modelList) return 0;
+    if (!modelList->entries || !source || !source->entries) return (s32)modelList->count;
+    for (u32 i = 0; i < modelList->count; i++) {
+        KZS_TEXTURE_NAME* e = &modelList->entries[i];
+        for (u32 j = 0; j < source->count; j++) {
+            if (TexNameEqualNoCase(e->name, source->entries[j].name)) {
+                e->attributes = source->entries[j].attributes;
+                e->slot = source->entries[j].slot;
+                break;
+            }
+        }
+    }
+    return (s32)modelList->count;
+}
+
+void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {
+    if (!table) return;
+    for (TexTableEntry* p = table; p->list; p++) {
+        if (p->name) TexArchiveLoad(p->name, p->list);
+        if (!groups) continue;
+        for (KZS_TEXTURE_LIST*** g = groups; *g; g++)
+            for (KZS_TEXTURE_LIST** m = *g; *m; m++) TexListBindByName(*m, p->list);
+    }
+}
+
+void TexTableRelease(KZS_TEXTURE_LIST*** groups, TexTableEntry* table) {
+    if (groups) {
+        for (KZS_TEXTURE_LIST*** g = groups; *g; g++) {
+            for (KZS_TEXTURE_LIST** m = *g; *m; m++) {
+                if (!(*m)->entries) continue;
+                for (u32 i = 0; i < (*m)->count; i++) {
+                    (*m)->entries[i].attributes = 0;
+                    (*m)->entries[i].slot = nullptr;
+                }
+            }
+        }
+    }
+    if (!table) return;
+    for (TexTableEntry* p = table; p->list; p++)
+        if (p->name) kzReleaseTextureList(p->list);
+}
+
+void ModeTexturesLoad(TexTableEntry* table) {
+    u32 n = 0;
+    if (table) {
+        for (TexTableEntry* p = table; p->list; p++) {
+            if (n >= MODE_TEXTURES_MAX - 1) {
+                GameLogWarn("mode texture table holds more than %u lists", (u32)MODE_TEXTURES_MAX - 1);
+                break;
+            }
+            if (p->name)
+                TexArchiveLoad(p->name, p->list);
+            else
+                TexListLoadPak(p->list);
+            ModeTexturesLoaded[n++] = p->list;
+        }
+    }
+    ModeTexturesLoaded[n] = nullptr;
+}
+
+void ModeTexturesRelease() {
+    for (u32 i = 0; i < MODE_TEXTURES_MAX && ModeTexturesLoaded[i]; i++) {
+        kzReleaseTextureList(ModeTexturesLoaded[i]);
+        ModeTexturesLoaded[i] = nullptr;
+    }
+}

@@ -98,6 +98,28 @@ void kzApplyTextureAddress();
 void kzInitLibrary();
 void kzResetDrawState();
 
+// The vertex layout the next vertices are written in: textured or untextured coloured.
+enum : s32 { KZ_LAYOUT_COLOURED = 0, KZ_LAYOUT_TEXTURED = 1 };
+extern s32 KzVertexLayout;
+
+// The stored texture matrix of stage 0 (renderer form) with its mode word.
+struct KzStoredTexMatrix {
+    f32 m[16];
+    s32 mode;
+};
+extern KzStoredTexMatrix KzTexMatrix0;
+
+// Render device states by engine id (3 depth test, 4 depth function, 5 depth write, 6 alpha
+// test, 10 alpha function, 11 alpha reference, 20 colour-write mask).
+void kzRenderStateSet(s32 id, s32 value);
+s32 kzRenderStateGet(s32 id);
+// Where the states go: the render device's state operations (installed by the port's graphics
+// set-up); tests may put a recorder in. Null: nothing is sent and reads give 0.
+typedef void (*KzRenderStateSetFn)(s32 id, s32 value);
+typedef s32 (*KzRenderStateGetFn)(s32 id);
+extern KzRenderStateSetFn kzRenderStateSetHook;
+extern KzRenderStateGetFn kzRenderStateGetHook;
+
 // Colour helpers: a 0xAARRGGBB word to the shader manager's order (red in the lowest byte).
 u32 kzArgbToShaderColour(u32 argb);
 // Four floats alpha, red, green, blue (0..1, clamped) to the shader manager's colour word.

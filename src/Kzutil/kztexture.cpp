@@ -1,17 +1,246 @@
+// Texture slot and surface tables, the current texture list and texture, their release, and
+// the reading of an expanded console texture archive into a texture list.
 #include "src/Kzutil/kztexture.h"
+#include "engine/console_texture.h"
+#include "port/render_glue.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/gamelog.h"
 
-KZS_TEXTURE_SLOT* kzTextureSlots{};
-KZS_TEXTURE_SURFACE* kzTextureSurfaces{};
-s32 KzLoadedTextureCount{};
-s32 KzTextureError{};
-s32 KzTextureErrorIndex{};
-void kzInitTextureSlots(KZS_TEXTURE_SLOT* buffer) {  }
-void kzInitTextureSurfaces(KZS_TEXTURE_SURFACE* buffer) {  }
-s32 kzSetTextureList(KZS_TEXTURE_LIST* list) { return {}; }
-s32 kzSetTexture(s32 n) { return {}; }
-s32 kzFindTextureByIndex(s32 globalIndex) { return {}; }
-s32 kzFindFreeTexture(KZS_TEXTURE_SLOT** slot, KZS_TEXTURE_SURFACE** surface) { return {}; }
-void kzReleaseAllTextures() {  }
-s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) { return {}; }
-s32 kzTexArchiveEntryIndex(const u8* header, s32 i) { return {}; }
-s32 kzLoadTextureArchive(u8* archive, u32 size, KZS_TEXTURE_LIST* list, u32 capacity) { return {}; }
+KZS_TEXTURE_SLOT* kzTextureSlots;
+KZS_TEXTURE_SURFACE* kzTextureSurfaces;
+s32 KzLoadedTextureCount;
+s32 KzTextureError;
+s32 KzTextureErrorIndex;
+KzTexSlotMakerFn kzTexSlotMaker;
+
+static void SlotMakeFree(KZS_TEXTURE_SLOT* slot) {
+    slot->word0 = 0;
+    slot->word1 = 0;
+    slot->paletteBank = -1;
+    slot->surface = nullptr;
+    slot->refCount = 0;
+    slot->word5 = 0;
+}
+
+static void SurfaceMakeFree(KZS_TEXTURE_SURFACE* surface) {
+    surface->id = -1;
+    surface->format = 0;
+    for (u32& w : surface->info) w = 0;
+    surface->flags = 0;
+    surface->deviceTexture = nullptr;
+    surface->refCount = 0;
+}
+
+void kzInitTextureSlots(KZS_TEXTURE_SLOT* buffer) {
+    kzTextureSlots = buffer;
+    if (!buffer) return;
+    for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++) SlotMakeFree(&buffer[i]);
+}
+
+void kzInitTextureSurfaces(KZS_TEXTURE_SURFACE* buffer) {
+    kzTextureSurfaces = buffer;
+    if (!buffer) return;
+    for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++) SurfaceMakeFree(&buffer[i]);
+}
+
+s32 kzSetTextureList(KZS_TEXTURE_LIST* list) {
+    kzCurrentTexState->texList = list;
+    return 1;
+}
+
+s32 kzSetTexture(s32 n) {
+    KzTexState* ts = kzCurrentTexState;
+    ts->entry = n;
+    const KZS_TEXTURE_LIST* list = ts->texList;
+    const KZS_TEXTURE_SLOT* slot = nullptr;
+    if (list && list->entries && n >= 0 && (u32)n < list->count) slot = list->entries[n].slot;
+    if (!slot || !slot->surface) {
+        // Not loaded (or out of range): nothing is bound and the draw goes on untextured.
+        ts->surface = nullptr;
+        ts->surfaceId = -1;
+        ts->paletteBank = -1;
+        return 0;
+    }
+    ts->surface = slot->surface;
+    ts->surfaceId = slot->surface->id;
+    ts->paletteBank = slot->paletteBank;
+    return 1;
+}
+
+s32 kzFindTextureByIndex(s32 globalIndex) {
+    if (!kzTextureSlots) return -1;
+    for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++) {
+        const KZS_TEXTURE_SURFACE* s = kzTextureSlots[i].surface;
+        if (s && s->id == globalIndex) return i;
+    }
+    return -1;
+}
+
+s32 kzFindFreeTexture(KZS_TEXTURE_SLOT** slot, KZS_TEXTURE_SURFACE** surface) {
+    s32 slotIndex = -1;
+    if (kzTextureSlots) {
+        for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++) {
+            if (!kzTextureSlots[i].surface) {
+                slotIndex = i;
+                break;
+            }
+        }
+    }
+    if (slotIndex < 0) {
+        KzTextureError = KZ_TEXERR_NO_FREE;
+        return -1;
+    }
+    if (surface) {
+        s32 surfaceIndex = -1;
+        if (kzTextureSurfaces) {
+            for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++) {
+                if (kzTextureSurfaces[i].id == -1) {
+                    surfaceIndex = i;
+                    break;
+                }
+            }
+        }
+        if (surfaceIndex < 0) {
+            KzTextureError = KZ_TEXERR_NO_FREE;
+            return -1;
+        }
+        *surface = &kzTextureSurfaces[surfaceIndex];
+    }
+    if (slot) *slot = &kzTextureSlots[slotIndex];
+    return slotIndex;
+}
+
+void kzReleaseAllTextures() {
+    if (kzTextureSurfaces) {
+        for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++) {
+            KZS_TEXTURE_SURFACE* s = &kzTextureSurfaces[i];
+            //! A surface whose flags word is exactly the shared value keeps its device texture
+            //! (someone else owns it) but is still marked free.
+            if (s->id != -1 && s->flags != KZ_SURFACE_SHARED && s->deviceTexture) TextureDelete(s->deviceTexture);
+            SurfaceMakeFree(s);
+        }
+    }
+    if (kzTextureSlots) {
+        for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++) SlotMakeFree(&kzTextureSlots[i]);
+    }
+    KzLoadedTextureCount = 0;
+    kzCurrentTexState->surfaceId = -1;
+    kzCurrentTexState->surface = nullptr;
+}
+
+s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
+    if (!list || !list->entries) return 1;
+    s32 result = 1;
+    for (u32 i = 0; i < list->count; i++) {
+        KZS_TEXTURE_NAME* e = &list->entries[i];
+        KZS_TEXTURE_SLOT* slot = e->slot;
+        if (slot && slot->surface) {
+            KZS_TEXTURE_SURFACE* s = slot->surface;
+            if (slot->refCount > 0) slot->refCount--;
+            if (s->refCount > 0) {
+                s->refCount--;
+                if (s->refCount == 0) {
+                    if (s->deviceTexture) TextureDelete(s->deviceTexture);
+                    s->deviceTexture = nullptr;
+                    kzCurrentTexState->surfaceId = -1;
+                    if (kzCurrentTexState->surface == s) kzCurrentTexState->surface = nullptr;
+                }
+            }
+            if (s->refCount <= 0) {
+                // A surface freed without ever being counted still owns its device texture.
+                if (s->deviceTexture) TextureDelete(s->deviceTexture);
+                if (s->id != -1 && KzLoadedTextureCount > 0) KzLoadedTextureCount--;
+                if (kzCurrentTexState->surface == s) kzCurrentTexState->surface = nullptr;
+                SurfaceMakeFree(s);
+            }
+            if (slot->refCount <= 0) SlotMakeFree(slot);
+        } else if (slot) {
+            KzTextureErrorIndex = (s32)i;
+            result = -1;
+        }
+        e->slot = nullptr;
+    }
+    return result;
+}
+
+static u32 ReadLe32(const u8* p) { return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24); }
+static u32 ReadBe32(const u8* p) { return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | (u32)p[3]; }
+static u16 ReadHost16(const u8* p) {
+    u16 v;
+    memcpy(&v, p, 2);
+    return v;
+}
+
+// Entry size of an archive header from its flags: number, then name, format, dimensions and
+// global index when their flags (1, 2, 4, 8) are set.
+static u32 ArchiveEntrySize(u16 flags) {
+    return 2 + ((flags & 1) ? 28 : 0) + ((flags & 2) ? 2 : 0) + ((flags & 4) ? 2 : 0) + ((flags & 8) ? 4 : 0);
+}
+
+s32 kzTexArchiveEntryIndex(const u8* header, s32 i) {
+    if (!header || i < 0) return -1;
+    u16 flags = ReadHost16(header + 8);
+    u16 count = ReadHost16(header + 10);
+    if (i >= (s32)count || !(flags & 8)) return -1;
+    u32 size = ArchiveEntrySize(flags);
+    u32 at = 8 + size * (u32)(i + 1); // the index is the last field of entry i
+    u32 chunkEnd = 8 + ReadLe32(header + 4);
+    if (at + 4 > chunkEnd) {
+        GameLogWarn("texture archive: header entry %d lies past its chunk", i);
+        return -1;
+    }
+    return (s32)ReadBe32(header + at);
+}
+
+static bool TagIs(const u8* p, const char* a, const char* b) { return memcmp(p, a, 4) == 0 || memcmp(p, b, 4) == 0; }
+
+s32 kzLoadTextureArchive(u8* archive, u32 size, KZS_TEXTURE_LIST* list, u32 capacity) {
+    if (!archive || !list) return -1;
+    const u8* header = nullptr;
+    u32 count = 0;
+    u32 i = 0;
+    u32 at = 0;
+    while (size - at >= 8) {
+        u8* chunk = archive + at;
+        u32 length = ReadLe32(chunk + 4);
+        if (length > size - at - 8) {
+            GameLogWarn("texture archive: chunk at %u runs past the data (%u bytes)", at, size);
+            return -1;
+        }
+        if (TagIs(chunk, "PVMH", "GVMH")) {
+            if (length < 4) {
+                GameLogWarn("texture archive: header chunk too short");
+                return -1;
+            }
+            //! The header's flags and count are turned to host order in place: an archive
+            //! buffer is read once.
+            u16 flags = (u16)((chunk[8] << 8) | chunk[9]);
+            u16 n = (u16)((chunk[10] << 8) | chunk[11]);
+            memcpy(chunk + 8, &flags, 2);
+            memcpy(chunk + 10, &n, 2);
+            if (n > capacity || !list->entries) {
+                GameLogWarn("texture archive: %u textures do not fit a list of %u", n, capacity);
+                return -1;
+            }
+            header = chunk;
+            count = n;
+            list->count = n;
+            if (count == 0) {
+                GameLogWarn("texture archive: header lists no textures");
+                return 1;
+            }
+        } else if (TagIs(chunk, "PVRT", "GVRT")) {
+            if (!header) {
+                GameLogWarn("texture archive: texture chunk before the header");
+                return -1;
+            }
+            s32 globalIndex = kzTexArchiveEntryIndex(header, (s32)i);
+            list->entries[i].slot = kzTexSlotMaker ? kzTexSlotMaker(globalIndex, chunk, length + 8) : nullptr;
+            i++;
+            if (i == count) return 1;
+        }
+        at += 8 + length;
+    }
+    GameLogWarn("texture archive: data ends after %u of %u textures", i, count);
+    return -1;
+}

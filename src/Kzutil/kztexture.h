@@ -79,6 +79,12 @@ void kzReleaseAllTextures();
 // without a surface.
 s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list);
 
+// Makes or reuses the slot of a global index and converts one texture chunk (of size bytes,
+// header included) into it; null when no slot could be had. The port's console texture
+// converter by default; tests may put a fake in.
+typedef KZS_TEXTURE_SLOT* (*KzTexSlotMakerFn)(s32 globalIndex, const u8* chunk, u32 size);
+extern KzTexSlotMakerFn kzTexSlotMaker;
+
 // Global texture index stored in entry i of an archive header chunk (flags and count already
 // in host order); -1 when i is out of range, flag 8 is missing or the entry lies past the chunk.
 s32 kzTexArchiveEntryIndex(const u8* header, s32 i);
