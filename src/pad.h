@@ -28,6 +28,29 @@ extern s32 PadInputOn; // the controllers drive the players
 extern s32 PlayerPadOn[2];
 extern s32 StickCameraRelative;
 
+// One demo record as the controller reading copies it (44 bytes, host order).
+struct PadDemoFrame {
+    u32 held[2]; // players 0 and 1
+    u32 pressed[2];
+    s16 stickX[2];
+    s16 stickY[2];
+    u8 stickPushed[2];
+    u8 unused[2];
+    PlayerStickRecord stick[2];
+};
+static_assert(sizeof(PadDemoFrame) == 44);
+static_assert(offsetof(PadDemoFrame, stickPushed) == 24);
+static_assert(offsetof(PadDemoFrame, stick) == 28);
+
+// Hooks of the modules around the controller reading; null means "none".
+// The demo kind (0 live, 1 playback, 2 recording) and, in *frame, the record of the current
+// logic step (null when there is none).
+extern s32 (*PadDemoSource)(PadDemoFrame** frame);
+// The camera heading (y angle) that stick angles of a player are made relative to.
+extern s32 (*PadCameraYaw)(s32 player);
+// Non-zero when two-player play or a front-end state word is set.
+extern s32 (*PadTwoPlayerState)();
+
 void PadReadAll();
 void PadReadBasic();
 void PadStickUpdate();
