@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/resource_file.h"
 #include "src/demo.h"
+#include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/menu/frontend.h"
@@ -22,6 +24,7 @@ u8* ModuleImage = nullptr;
 u8* ModuleData = nullptr;
 u8* ModuleDataEnd = nullptr;
 s32 ModuleRunning = 0;
+void (*ModuleBeginHook)(s32 index) = nullptr;
 
 namespace {
 const char* const kFileCtl = "..\\..\\src\\file_ctl.c";
@@ -40,6 +43,7 @@ void BeginEntry(s32 index) {
     ModuleFoundEntry = &ModuleTable[index];
     ModuleRunning = 1;
     if (ModuleFoundEntry->begin) ModuleFoundEntry->begin();
+    if (ModuleBeginHook) ModuleBeginHook(index);
 }
 
 s32 LookupOrWarn(const char* name) {
@@ -292,11 +296,17 @@ void ModuleEnd() {
 void CurrentModeSet(ModeRecord* record) { CurrentMode = record; }
 
 namespace {
-//! Until the resource reader and the PRS expander are wired in, module files are not found and
-//! every start is refused with a log line.
-s32 DefaultRead(const char*, void*, u32) { return -1; }
-s32 DefaultSize(const char*) { return -1; }
-s32 DefaultExpand(const void*, u32, void*, u32) { return -1; }
+s32 DefaultRead(const char* name, void* dst, u32 capacity) {
+    s32 size = 0;
+    if (FileLoadWhole(name, &size, dst, capacity) != 0) return -1;
+    return size;
+}
+s32 DefaultSize(const char* name) {
+    int32_t size = 0;
+    if (ResourceFileSizeGet(name, &size) != 0) return -1;
+    return size;
+}
+s32 DefaultExpand(const void* src, u32 srcLen, void* dst, u32 capacity) { return PrsExpand(src, srcLen, dst, capacity); }
 } // namespace
 
 const ModuleFileAccess ModuleFilesDefault = {DefaultRead, DefaultSize, DefaultExpand};

@@ -61,6 +61,8 @@ extern u8* ModuleImage;                     // image of the running module
 extern u8* ModuleData;                      // its zeroed data area
 extern u8* ModuleDataEnd;                   // end of the data area of the garden module
 extern s32 ModuleRunning;                   // 1 from a successful start to ModuleEnd
+// Called after an entry's begin routine with the entry's index (test seam; null by default).
+extern void (*ModuleBeginHook)(s32 index);
 
 // Starts a module from its ".REL" file: flag 0 image in ModuleArea, flag 1 image and data area
 // in blocks of their own. 1 when started, 0 when the file is missing or refused (nothing runs).
