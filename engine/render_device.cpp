@@ -178,8 +178,8 @@ RenderDevice::RenderDevice(const DisplayParams& params, bool created) : hasDevic
         settings_.width = params.width;
         settings_.height = params.height;
         settings_.backBufferFormat = params.backBufferFormat;
-        settings_.depthFormat = params.depthFormat;
-        settings_.multisample = params.multisample;
+        settings_.depthFormat = params.depthStencilFormat;
+        settings_.multisample = params.multiSample;
         settings_.vsync = params.vsync;
     }
 }
@@ -1141,36 +1141,39 @@ void RenderDevice::SetDefaultRenderStates() {
 using namespace Orvex::RenderCore;
 
 bool DeviceLostFlag = false;
-static DisplayModeInfo* g_displayMode = nullptr;
+DisplayModeInfo* DisplayModes = nullptr;
+
 static RenderDevice* g_currentDevice = nullptr;
 
 DisplayModeInfo* DisplayModeCreate() {
-    if (!g_displayMode) g_displayMode = new DisplayModeInfo();
-    return g_displayMode;
+    if (!DisplayModes) DisplayModes = new DisplayModeInfo();
+    return DisplayModes;
 }
 
 void DisplayModeDestroy() {
-    delete g_displayMode;
-    g_displayMode = nullptr;
+    delete DisplayModes;
+    DisplayModes = nullptr;
 }
 
-DisplayModeInfo* DisplayModeCurrent() { return g_displayMode; }
+void DisplayModeRelease() { DisplayModeDestroy(); }
+
+DisplayModeInfo* DisplayModeCurrent() { return DisplayModes; }
 
 RenderDevice* RenderDeviceCreate(const DisplayParams& params) {
     Gpu& gpu = GpuInstance();
     bool created = false;
-    if (g_displayMode && g_displayMode->HasSystem()) {
+    if (DisplayModes && DisplayModes->HasSystem()) {
         GpuPresentParams p;
         p.windowed = !params.fullScreen;
         p.width = params.width;
         p.height = params.height;
         p.backBufferFormat = ToGpuFormat(params.backBufferFormat);
-        p.depthFormat = ToGpuFormat(params.depthFormat);
+        p.depthFormat = ToGpuFormat(params.depthStencilFormat);
         p.autoDepthStencil = true;
-        p.multisample = ToGpuMultisample(params.multisample);
+        p.multisample = ToGpuMultisample(params.multiSample);
         p.refreshRate = params.fullScreen ? params.refreshRate : 0;
         p.vsync = params.vsync != 0;
-        p.window = params.window;
+        p.window = (void*)params.window;
         bool ok = gpu.CheckMultisample(params.adapter, p.backBufferFormat, p.multisample) &&
                   gpu.CheckMultisample(params.adapter, p.depthFormat, p.multisample);
         int32_t adapter = params.adapter;
