@@ -1,0 +1,483 @@
+// Chunk model lists: vertex chunks into the work buffer, polygon chunks into strips.
+#include "src/Kzutil/kzchunk.h"
+
+#include "engine/shader_manager.h"
+#include "port/render_glue.h"
+#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+
+KzWorkVertex* KzVertexWork;
+KzPortDraw KzPort;
+u32 KzChunkBlendBits;
+u32 KzChunkLastStripFlags;
+u32 KzChunkStateDirty = 0xFFFFFFFFu;
+KZS_TEXTURE_SURFACE* KzChunkSurfaceInfo;
+u32 KzVertexColourFlags;
+u8 KzForceBlend;
+u8 KzForceDestThree;
+s32 KzRenderTargetMode;
+const u16* KzChunkCache[KZ_CHUNK_CACHE_SLOTS];
+s32 KzChunkCacheOutstanding;
+f32 KzEnvMatrix[16];
+void (*KzLightingChannelHook)(s32 channel);
+
+s32 kzChunkWorkInit() {
+    if (!KzVertexWork) KzVertexWork = (KzWorkVertex*)MEM_CALLOC(KZ_WORK_VERTICES, sizeof(KzWorkVertex));
+    return KzVertexWork ? 1 : 0;
+}
+
+void kzChunkWorkFree() {
+    if (KzVertexWork) MEM_FREE(KzVertexWork);
+    KzVertexWork = nullptr;
+}
+
+void kzChunkStateReset() {
+    KzChunkLastStripFlags = 0;
+    KzChunkStateDirty = 0xFFFFFFFFu;
+    KzVertexColourFlags = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Vertex list
+// ---------------------------------------------------------------------------------------
+static void Xform(const KZS_MATRIX* m, const f32* p, const f32* n, f32* po, f32* no) {
+    if (!m) {
+        for (int i = 0; i < 3; i++) {
+            po[i] = p[i];
+            if (n) no[i] = n[i];
+        }
+        return;
+    }
+    const f32* a = m->m;
+    for (int r = 0; r < 3; r++) {
+        po[r] = a[4 * r] * p[0] + a[4 * r + 1] * p[1] + a[4 * r + 2] * p[2] + a[4 * r + 3];
+        if (n) no[r] = a[4 * r] * n[0] + a[4 * r + 1] * n[1] + a[4 * r + 2] * n[2];
+    }
+}
+
+static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
+    u32 room = ConvertRoomFrom(w) / 4; // 0: list not in a registered image (trusted)
+    for (u32 i = 0;;) {
+        if (room && i >= room) {
+            GameLogWarn("kzDrawChunkLists: vertex list at %p runs past its image", (const void*)w);
+            return;
+        }
+        u32 header = w[i];
+        u32 type = header & 0xFF;
+        if (type == 0xFF) return;
+        u32 size = header >> 16;
+        if (room && i + 1 + size > room) {
+            GameLogWarn("kzDrawChunkLists: vertex chunk runs past its image");
+            return;
+        }
+        const u32* c = &w[i + 1];
+        i += 1 + size;
+        u32 per = type == 35 ? 4 : type == 41 ? 6 : (type == 42 || type == 44) ? 7 : 0;
+        if (!per || size < 1) continue;
+        u32 offset = c[0] & 0xFFFF, count = c[0] >> 16;
+        if (count * per > size - 1) {
+            GameLogWarn("kzDrawChunkLists: vertex chunk of type %u holds fewer vertices than it says", type);
+            continue;
+        }
+        if (offset + count > KZ_WORK_VERTICES) {
+            GameLogWarn("kzDrawChunkLists: vertices %u-%u lie beyond the work buffer", offset, offset + count);
+            continue;
+        }
+        u32 mode = (header >> 8) & 0x7F;
+        for (u32 v = 0; v < count; v++) {
+            const u32* src = c + 1 + v * per;
+            KzWorkVertex& e = KzVertexWork[offset + v];
+            f32 p[3], n[3];
+            memcpy(p, src, 12);
+            if (type == 35) {
+                Xform(m, p, nullptr, e.pos, nullptr);
+                e.colour = src[3];
+                KzVertexColourFlags |= 3;
+                continue;
+            }
+            memcpy(n, src + 3, 12);
+            f32 po[3], no[3];
+            Xform(m, p, n, po, no);
+            if (type == 41 || type == 42) {
+                memcpy(e.pos, po, 12);
+                if (!positionsOnly) {
+                    memcpy(e.nrm, no, 12);
+                    //! colour chunks carry a packed ARGB word, stored as it is
+                    e.colour = type == 41 ? 0xFFFFFFFFu : src[6];
+                }
+                if (type == 42) KzVertexColourFlags |= 2;
+                continue;
+            }
+            // Weighted vertex: several transformed copies summed into one entry.
+            u32 ww = src[6];
+            f32 wt = (f32)(ww >> 16) / 255.0f;
+            u32 d = offset + (ww & 0xFFFF);
+            if (d >= KZ_WORK_VERTICES) {
+                GameLogWarn("kzDrawChunkLists: weighted vertex target %u lies beyond the work buffer", d);
+                continue;
+            }
+            KzWorkVertex& t = KzVertexWork[d];
+            for (int k = 0; k < 3; k++) {
+                if (mode == 0) {
+                    t.pos[k] = po[k] * wt;
+                    if (!positionsOnly) t.nrm[k] = no[k] * wt;
+                } else {
+                    t.pos[k] += po[k] * wt;
+                    if (!positionsOnly) t.nrm[k] += no[k] * wt;
+                }
+            }
+            if (mode == 2 && !positionsOnly) t.colour = 0xFFFFFFFFu;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Texture stages, lighting, blending
+// ---------------------------------------------------------------------------------------
+static KZS_TEXTURE_SLOT* EntrySlot(s32 entry) {
+    KZS_TEXTURE_LIST* list = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
+    if (!list || !list->entries || entry < 0 || (u32)entry >= list->count) return nullptr;
+    return list->entries[entry].slot;
+}
+
+static void BindEntry(s32 entry, s32 stage, s32 addrU, s32 addrV, bool palette) {
+    KZS_TEXTURE_SLOT* slot = EntrySlot(entry);
+    KZS_TEXTURE_SURFACE* surface = slot ? slot->surface : nullptr;
+    if (stage == 0 || palette) KzChunkSurfaceInfo = surface;
+    s32 bank = palette && surface && (surface->flags & 0x8000) ? slot->paletteBank : -1;
+    if (KzPort.textureBind) KzPort.textureBind(surface, stage, addrU, addrV, bank);
+}
+
+// Address codes for the binder: 0 clamp, 1 repeat, 2 mirror.
+void kzSetTextureStage(s32 entry, s32 addrV, s32 addrU, s32 stage) {
+    static const s32 stageTable[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    BindEntry(entry, stageTable[stage & 7], addrU, addrV, true);
+}
+
+void kzSetTextureStagePacked(u32 packed) {
+    kzSetTextureStage((s32)(packed & 0x1FFF), (s32)((packed >> 16) & 3), (s32)((packed >> 18) & 3),
+                      (s32)((packed >> 13) & 3));
+}
+
+static void MaskFloats(u32 mask, f32* out) {
+    for (int i = 0; i < 4; i++) out[i] = (mask >> i) & 1 ? 1.0f : 0.0f;
+}
+
+void kzChunkLightingSetup(u32 sflags) {
+    if ((DrawCtrlFlags & DRAWCTRL_HOOKS) && KzLightingChannelHook) {
+        KzLightingChannelHook(0);
+        return;
+    }
+    s32 lit = !(KzVertexColourFlags & 1) && !(sflags & 1);
+    s32 vc = (KzVertexColourFlags >> 1) & 1;
+    f32 mv = vc ? 0.0f : 1.0f;
+    f32 mask[4];
+    MaskFloats(KzLightMask, mask);
+    TexStageSetup(0, lit, 0, vc, KzLightMask, 2, KzLightModel);
+    ShaderTexStageSet(2, 0.0f, 0.0f, mv, mask, 0.0f, 0.0f);
+    if (sflags & 2) {
+        ShaderTexStageSet(1, 0.0f, 0.0f, 1.0f, mask, 0.0f, 0.0f);
+    } else {
+        ShaderTexStageSet(1, 1.0f, 1.0f, mv, mask, 0.0f, 0.0f);
+        ShaderTexStageSet(3, 0.0f, 0.0f, mv, mask, 0.0f, 0.0f);
+    }
+}
+
+void kzChunkStripState(u32 sflags) {
+    s32 enable = KzForceBlend ? 1 : (sflags & 0x88) != 0;
+    s32 src = (KzChunkBlendBits >> 11) & 7;
+    s32 dst = KzForceDestThree == 1 ? 3 : (KzChunkBlendBits >> 8) & 7;
+    BlendFuncSet(src, dst, enable);
+    if (!enable)
+        kzSetDrawModeOpaque();
+    else if ((sflags & 0x80) || ((KzChunkBlendBits >> 11) & 7) == 1 || ((KzChunkBlendBits >> 8) & 7) == 1)
+        kzSetDrawModeTranslucent();
+    else if (KzChunkSurfaceInfo && KzChunkSurfaceInfo->format == 14)
+        kzSetDrawModeAlphaTest();
+    else
+        kzSetDrawModeTranslucent();
+}
+
+static void Const1(s32 kind, s32 reg, f32 x) {
+    const f32 v[4] = {x, 0.0f, 0.0f, 0.0f};
+    kzShaderConstantsSet(kind, reg, v, 4);
+}
+
+// ---------------------------------------------------------------------------------------
+// Strips
+// ---------------------------------------------------------------------------------------
+enum { MAX_LAYERS = 4 };
+struct StripChunk {
+    const u16* body;  // strip header word first
+    u32 type;
+    u32 size;         // halfwords of the body
+};
+
+// Per-vertex halfwords of a strip chunk.
+static u32 VertexStride(const StripChunk& c) { return (c.type == 64 ? 1u : 3u) + (c.body[0] >> 14); }
+
+static f32 UvValue(u32 type, u16 raw) {
+    s16 v = (s16)raw;
+    return type == 66 ? (f32)(v >> 4) / 255.0f : (f32)v / 255.0f;
+}
+
+// Writes the strips of layer chunks 0..n-1 (all with the same strip lengths) in one layout.
+static void WriteStrips(const StripChunk* layers, u32 n, bool pos, bool nrm, bool col, u32 uvLayers,
+                        bool positionsOnly) {
+    const StripChunk& c0 = layers[0];
+    const void* key = c0.body;
+    if (!positionsOnly) {
+        if (KzPort.cacheDraw && KzPort.cacheDraw(key)) return;
+        s32 ids[8], k = 0;
+        if (pos) ids[k++] = KZ_ATTR_POS;
+        if (nrm) ids[k++] = KZ_ATTR_NRM;
+        if (col) ids[k++] = KZ_ATTR_COL;
+        for (u32 i = 0; i < uvLayers; i++) ids[k++] = KZ_ATTR_UV0 + (s32)i;
+        if (KzPort.layoutSet) KzPort.layoutSet(ids, k);
+    }
+    u32 strips = c0.body[0] & 0x3FFF;
+    u32 cursor[MAX_LAYERS];
+    for (u32 l = 0; l < n; l++) cursor[l] = 1;
+    const StripChunk& last = layers[n - 1];
+    for (u32 s = 0; s < strips; s++) {
+        if (cursor[0] >= c0.size) break;
+        s16 len = (s16)c0.body[cursor[0]];
+        u32 count = (u32)(len < 0 ? -len : len);
+        bool ok = true;
+        for (u32 l = 0; l < n; l++)
+            if (cursor[l] + 1 + count * VertexStride(layers[l]) > layers[l].size) ok = false;
+        if (!ok) {
+            GameLogWarn("kzDrawChunkLists: strip runs past its chunk");
+            break;
+        }
+        if (KzPort.batchStrip) KzPort.batchStrip(len);
+        for (u32 v = 0; v < count; v++) {
+            f32 out[3 + 3 + 1 + 2 * MAX_LAYERS];
+            s32 k = 0;
+            const u16* vert0 = c0.body + cursor[0] + 1 + v * VertexStride(c0);
+            s16 idx = (s16)vert0[0];
+            if (idx < 0 || idx >= KZ_WORK_VERTICES) {
+                GameLogWarn("kzDrawChunkLists: strip index %d lies beyond the work buffer", idx);
+                idx = 0;
+            }
+            const KzWorkVertex& e = KzVertexWork[idx];
+            out[k++] = e.pos[0];
+            out[k++] = e.pos[1];
+            out[k++] = e.pos[2];
+            if (nrm) {
+                out[k++] = e.nrm[0];
+                out[k++] = e.nrm[1];
+                out[k++] = e.nrm[2];
+            }
+            if (col) SlotSet(out[k++], e.colour);
+            for (u32 l = 0; l < uvLayers; l++) {
+                const StripChunk& c = uvLayers == 1 ? last : layers[l];
+                const u16* vert = c.body + cursor[uvLayers == 1 ? n - 1 : l] + 1 + v * VertexStride(c);
+                out[k++] = UvValue(c.type, vert[1]);
+                out[k++] = UvValue(c.type, vert[2]);
+            }
+            if (KzPort.batchAppend) KzPort.batchAppend(out, k);
+        }
+        for (u32 l = 0; l < n; l++) cursor[l] += 1 + count * VertexStride(layers[l]);
+    }
+    if (!positionsOnly && KzPort.cacheStore) KzPort.cacheStore(key);
+}
+
+static void DrawStripChunks(const StripChunk* layers, u32 n, u32 sflags) {
+    const StripChunk& c = layers[0];
+    bool vc = KzVertexColourFlags & 2;
+    bool textured = c.type != 64 || (sflags & 0x40);
+    Const1(0, 155, textured ? 1.0f : 0.0f);
+    Const1(1, 0, textured ? 0.0f : 4.0f);
+    if (sflags & 0x40) {
+        if (ShaderManagerPtr) ShaderManagerPtr->SetBlendMatrix(0, KzEnvMatrix, 1);
+        WriteStrips(layers, n, true, true, false, 0, false);
+    } else if (c.type == 64) {
+        WriteStrips(layers, n, true, !vc, vc, 0, false);
+    } else if (n == 1) {
+        if (ShaderManagerPtr) ShaderManagerPtr->SetBlendMatrix(0, kzIdentity4x4, 2);
+        WriteStrips(layers, n, true, !vc, vc, 1, false);
+    } else {
+        Const1(0, 155, (f32)n);
+        Const1(1, 0, 0.0f);
+        for (u32 i = 1; i < n; i++) Const1(1, (s32)i, 1.0f);
+        for (u32 i = 0; i < n; i++) ShaderBlendMatrixSelect(4 + (s32)i, (s32)i, 60);
+        if (vc)
+            WriteStrips(layers, n, true, false, true, n, false);
+        else
+            WriteStrips(layers, n, true, true, false, 1, false);
+    }
+    KzChunkSurfaceInfo = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Polygon list
+// ---------------------------------------------------------------------------------------
+struct PolyWalk {
+    StripChunk layers[MAX_LAYERS];
+    u32 pending;   // further layers still to collect
+    u32 collected;
+    u32 sflags;
+    bool positionsOnly;
+};
+
+static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
+    if (!h) return;
+    if (depth > 8) {
+        GameLogWarn("kzDrawChunkLists: cache chunks nest too deep");
+        return;
+    }
+    u32 room = ConvertRoomFrom(h) / 2; // 0: not in a registered image (trusted)
+    for (u32 i = 0;;) {
+        if (room && i >= room) {
+            GameLogWarn("kzDrawChunkLists: polygon list at %p runs past its image", (const void*)h);
+            return;
+        }
+        u16 header = h[i];
+        if (header == 0x00FF) return;
+        u32 type = header & 0xFF;
+        u32 flags = header >> 8;
+        if (type < 8) {
+            i += 1;
+            if (type == 4) {
+                if (flags >= KZ_CHUNK_CACHE_SLOTS) {
+                    GameLogWarn("kzDrawChunkLists: cache slot %u out of range", flags);
+                    return;
+                }
+                KzChunkCache[flags] = &h[i];
+                KzChunkCacheOutstanding++;
+                return;
+            }
+            if (type == 5) {
+                if (flags >= KZ_CHUNK_CACHE_SLOTS) {
+                    GameLogWarn("kzDrawChunkLists: cache slot %u out of range", flags);
+                    continue;
+                }
+                PolygonWalk(KzChunkCache[flags], w, depth + 1);
+                KzChunkCacheOutstanding--;
+                continue;
+            }
+            if (type == 1 && !w.positionsOnly && !(DrawCtrlFlags & DRAWCTRL_KEEP_BLEND)) {
+                KzChunkBlendBits = header & 0x3F00;
+                KzChunkStateDirty |= 8;
+            }
+            continue;
+        }
+        if (type < 16) {
+            if (room && i + 1 >= room) return;
+            u16 word = h[i + 1];
+            i += 2;
+            if (w.positionsOnly) continue;
+            s32 addrU = (flags & 0x20) ? 0 : (flags & 0x80) ? 2 : 1;
+            s32 addrV = (flags & 0x10) ? 0 : (flags & 0x40) ? 2 : 1;
+            if (w.pending == 0)
+                BindEntry(word & 0x1FFF, 0, addrU, addrV, true);
+            else
+                BindEntry(word & 0x1FFF, (s32)w.collected, addrU, addrV, false);
+            continue;
+        }
+        if (room && i + 1 >= room) return;
+        u32 n = h[i + 1];
+        const u16* body = &h[i + 2];
+        if (room && i + 2 + n > room) {
+            GameLogWarn("kzDrawChunkLists: chunk of type %u runs past its image", type);
+            return;
+        }
+        i += 2 + n;
+        if (type < 64) {
+            if (w.positionsOnly) continue;
+            if (!(DrawCtrlFlags & DRAWCTRL_KEEP_BLEND)) {
+                KzChunkBlendBits = header & 0x3F00;
+                KzChunkStateDirty |= 8;
+            }
+            if ((type & 1) && n >= 2) {
+                u32 argb = body[0] | (u32)body[1] << 16;
+                f32 c[4] = {(f32)((argb >> 16) & 0xFF) / 255.0f, (f32)((argb >> 8) & 0xFF) / 255.0f,
+                            (f32)(argb & 0xFF) / 255.0f, (f32)(argb >> 24) / 255.0f};
+                KzColourF& k = ConstMaterialColour;
+                auto clamp = [](f32& v) { v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; };
+                if (DrawCtrlFlags & DRAWCTRL_CONST_MATERIAL) {
+                    clamp(k.a), clamp(k.r), clamp(k.g), clamp(k.b);
+                    c[0] = k.r, c[1] = k.g, c[2] = k.b, c[3] = k.a;
+                } else if (DrawCtrlFlags & DRAWCTRL_ADD_MATERIAL) {
+                    c[0] += k.r, c[1] += k.g, c[2] += k.b, c[3] += k.a;
+                }
+                u32 word = 0;
+                for (int j = 0; j < 4; j++) {
+                    clamp(c[j]);
+                    word |= (u32)(s32)(c[j] * 255.0f) << (8 * j);
+                }
+                ShaderMaterialColorSet(4, word);
+            }
+            continue;
+        }
+        if (type > 66 || n < 1) continue;
+        StripChunk chunk = {body, type, n};
+        if (w.pending > 0) {
+            w.layers[w.collected++] = chunk;
+            if (--w.pending == 0) {
+                if (w.positionsOnly) {
+                    if (!(KzVertexColourFlags & 2)) WriteStrips(&w.layers[w.collected - 1], 1, true, false, false, 0, true);
+                } else {
+                    DrawStripChunks(w.layers, w.collected, w.sflags);
+                }
+            }
+            continue;
+        }
+        u32 strip = header;
+        if (DrawCtrlFlags & DRAWCTRL_STRIP_MASKS) strip = ((strip & StripFlagAndMask) | StripFlagOrMask) & 0xFFFF;
+        u32 sflags = (strip >> 8) & 0xFF;
+        u32 extra = body[0] >> 14;
+        if (w.positionsOnly) {
+            KzChunkLastStripFlags = sflags;
+            KzChunkStateDirty = 0;
+            if (extra && type != 64 && !(sflags & 0x40)) {
+                w.layers[0] = chunk;
+                w.collected = 1;
+                w.pending = extra;
+                continue;
+            }
+            WriteStrips(&chunk, 1, true, false, false, 0, true);
+            continue;
+        }
+        u32 changed = (sflags ^ KzChunkLastStripFlags) | KzChunkStateDirty;
+        KzChunkLastStripFlags = sflags;
+        KzChunkStateDirty = 0;
+        if (changed & 1) kzChunkLightingSetup(sflags);
+        kzChunkStripState(sflags | KzChunkStateDirty);
+        if (extra > 0 && extra < MAX_LAYERS) {
+            w.layers[0] = chunk;
+            w.collected = 1;
+            w.pending = extra;
+            w.sflags = sflags;
+            continue;
+        }
+        DrawStripChunks(&chunk, 1, sflags);
+    }
+}
+
+s32 kzDrawChunkLists(KZS_CHUNK_MODEL* model) {
+    if (!model) return 0;
+    if (!KzVertexWork && !kzChunkWorkInit()) return 0;
+    bool modelSpace = KzDrawingModel && !(KzPort.cacheTransformHas && KzPort.cacheTransformHas(model));
+    kzPushMatrix();
+    KZS_MATRIX remembered = kzMatrixStack.current ? *kzMatrixStack.current : kzUnitMatrix;
+    if (model->vertexChunks)
+        VertexWalk((const u32*)model->vertexChunks, modelSpace ? nullptr : kzMatrixStack.current, KzRenderTargetMode != 0);
+    kzPopMatrix();
+    if (modelSpace) ShaderModelMatrixSet(0, &remembered);
+    if (model->polygonChunks) {
+        PolyWalk w = {};
+        w.positionsOnly = KzRenderTargetMode != 0;
+        PolygonWalk((const u16*)model->polygonChunks, w, 0);
+        if (w.positionsOnly && KzPort.batchDraw) KzPort.batchDraw();
+    }
+    if (modelSpace) ShaderModelMatrixSet(0, &kzUnitMatrix);
+    return 0;
+}

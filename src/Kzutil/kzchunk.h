@@ -1,0 +1,70 @@
+// Chunk model lists: the vertex chunk list loads vertices into the shared work buffer, the
+// polygon chunk list sets textures, materials and blending and draws triangle strips that
+// index into it, through the port's immediate-mode vertex batch and vertex cache.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+
+struct KZS_CHUNK_MODEL;
+struct KZS_TEXTURE_SURFACE;
+
+// One entry of the vertex work buffer.
+struct KzWorkVertex {
+    f32 pos[3];
+    f32 nrm[3];
+    u32 colour;  // ARGB
+    u32 spare;
+};
+static_assert(sizeof(KzWorkVertex) == 32);
+enum { KZ_WORK_VERTICES = 8192, KZ_CHUNK_CACHE_SLOTS = 125 };
+extern KzWorkVertex* KzVertexWork;
+
+// Vertex attribute ids of the port's layouts.
+enum : s32 { KZ_ATTR_POS = 9, KZ_ATTR_NRM = 10, KZ_ATTR_COL = 11, KZ_ATTR_UV0 = 13 };
+
+// The port routines the chunk and mesh drawers call (batch, cache, declaration, display
+// lists). The render glue installs the real ones; null members do nothing.
+struct KzPortDraw {
+    void (*layoutSet)(const s32* attrIds, s32 count);      // vertex layout for the strips
+    void (*batchStrip)(s32 n);                             // VertexBatchStrip
+    void (*batchAppend)(const f32* values, s32 count);     // vertex data at the batch cursor
+    void (*batchDraw)();                                   // VertexBatchDraw
+    s32 (*cacheDraw)(const void* key);                     // VertexCacheDraw
+    void (*cacheStore)(const void* key);                   // VertexCacheStore
+    s32 (*cacheTransformHas)(const void* model);           // model in the CPU-transform set
+    void (*cacheDrawEnded)();                              // kzDrawModel's end of draw
+    void (*declUpdate)();                                  // VertexDeclUpdate
+    s32 (*displayListDraw)(const void* prims, s32 size);   // DisplayListDraw
+    void (*attribSourceSet)(s32 kind, const void* data, s32 elementSize, s32 count);
+    void (*attribLayoutSet)(s32 attr, s32 id, s32 countClass, s32 compType, s32 byte);
+    void (*attribIndexCodes)(u32 codes);                   // index codes of the primitive lists
+    void (*textureBind)(KZS_TEXTURE_SURFACE* surface, s32 stage, s32 addrU, s32 addrV, s32 palette);
+};
+extern KzPortDraw KzPort;
+
+// Walk state (game code writes some of it).
+extern u32 KzChunkBlendBits;
+extern u32 KzChunkLastStripFlags;
+extern u32 KzChunkStateDirty;
+extern KZS_TEXTURE_SURFACE* KzChunkSurfaceInfo;
+extern u32 KzVertexColourFlags;
+extern u8 KzForceBlend;
+extern u8 KzForceDestThree;
+extern s32 KzRenderTargetMode;
+extern const u16* KzChunkCache[KZ_CHUNK_CACHE_SLOTS];
+extern s32 KzChunkCacheOutstanding;
+// Environment texture matrix (renderer form) and the stored texture matrices of the layers.
+extern f32 KzEnvMatrix[16];
+// Lighting hook used while DrawCtrlFlags 0x80000 is set (per channel).
+extern void (*KzLightingChannelHook)(s32 channel);
+
+// Allocates the vertex work buffer (game start-up); 1 on success.
+s32 kzChunkWorkInit();
+void kzChunkWorkFree();
+// Resets the walk state before a chunk-model draw.
+void kzChunkStateReset();
+s32 kzDrawChunkLists(KZS_CHUNK_MODEL* model);
+void kzSetTextureStage(s32 entry, s32 addrV, s32 addrU, s32 stage);
+void kzSetTextureStagePacked(u32 packed);
+// Lighting channels for strip flags (chunk and mesh drawers share the built-in set-up).
+void kzChunkLightingSetup(u32 sflags);
+void kzChunkStripState(u32 sflags);

@@ -1,0 +1,356 @@
+// Conversion of console images: pass guard, shared records, guarded words, pointer
+// translation, motion walks, event headers, id tables, and refusal of damaged images.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/model_fix.h"
+#include "tests/support/console_image.h"
+
+namespace {
+
+constexpr uint32_t kConsole = CONSOLE_ADDR_EVENT_SCENE;
+
+// A converted copy of an image: host buffer registered as a console buffer or a file image.
+struct Loaded {
+    std::vector<uint32_t> words;
+    uint8_t* base() { return (uint8_t*)words.data(); }
+    template <class T> T* at(uint32_t off) { return (T*)(base() + off); }
+    Loaded(const ConsoleImage& img, bool asFile = false, uint32_t size = 0) {
+        words.resize(img.Size() / 4 + 2, 0);
+        memcpy(words.data(), img.Bytes().data(), img.Size());
+        uint32_t s = size ? size : img.Size();
+        if (asFile)
+            ConvertImageRegister(base(), s);
+        else
+            ConsoleBufferRegister(img.ConsoleBase(), base(), s);
+    }
+};
+
+class ConvertTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        while (ByteSwapPassDepth > 0) ByteSwapEnd();
+        ConvertRegionReset();
+    }
+};
+
+// Chunk model at the returned offset: vertex list of one type-41 chunk, polygon list.
+uint32_t PutChunkModel(ConsoleImage& img, float cx) {
+    uint32_t vl = img.Put32((6u << 16) | 41);  // header: 6 words follow
+    img.Put32((1u << 16) | 0);                 // 1 vertex at entry 0
+    img.PutF(1.0f); img.PutF(2.0f); img.PutF(3.0f);
+    img.PutF(0.0f);
+    img.Put32(0xFF);                           // end
+    uint32_t pl = img.Put16(0x0008);           // texture chunk, 2 halfwords
+    img.Put16(0x0003);
+    img.Put16(0x00FF);
+    img.Align(4);
+    uint32_t m = img.PutPtr(vl);
+    img.PutPtr(pl);
+    img.PutF(cx); img.PutF(0.0f); img.PutF(0.0f); img.PutF(5.0f);
+    return m;
+}
+
+uint32_t PutNode(ConsoleImage& img, uint32_t flags, uint32_t model, uint32_t child, uint32_t sibling) {
+    uint32_t n = img.Put32(flags);
+    img.PutPtr(model);
+    for (int i = 0; i < 3; i++) img.PutF(1.5f);
+    for (int i = 0; i < 3; i++) img.Put32(0x100);
+    for (int i = 0; i < 3; i++) img.PutF(2.0f);
+    img.PutPtr(child);
+    img.PutPtr(sibling);
+    return n;
+}
+
+TEST_F(ConvertTest, SharedModelIsConvertedOnceInAPass) {
+    ConsoleImage img(kConsole);
+    img.Put32(0);
+    uint32_t model = PutChunkModel(img, 7.0f);
+    uint32_t second = PutNode(img, 0, model, 0, 0);
+    uint32_t root = PutNode(img, 3, model, 0, second);
+    Loaded l(img);
+    ByteSwapBegin();
+    ByteSwapObjectTree(l.at<KZS_OBJECT>(root), nullptr);
+    ByteSwapEnd();
+    KZS_OBJECT* r = l.at<KZS_OBJECT>(root);
+    EXPECT_EQ(r->evalFlags, 3u);
+    EXPECT_EQ(r->ang[0], 0x100);
+    EXPECT_FLOAT_EQ(r->pos[2], 1.5f);
+    ASSERT_EQ(r->sibling, l.at<KZS_OBJECT>(second));
+    EXPECT_EQ(r->model, r->sibling->model);
+    KZS_CHUNK_MODEL* m = (KZS_CHUNK_MODEL*)r->model;
+    EXPECT_FLOAT_EQ(m->center[0], 7.0f);
+    EXPECT_FLOAT_EQ(m->radius, 5.0f);
+    const uint32_t* v = (const uint32_t*)m->vertexChunks;
+    EXPECT_EQ(v[0], (6u << 16) | 41);
+    EXPECT_FLOAT_EQ(HostFloat(&v[3]), 2.0f);
+    EXPECT_EQ(v[7], 0xFFu);
+    const uint16_t* p = (const uint16_t*)m->polygonChunks;
+    EXPECT_EQ(p[0], 8);
+    EXPECT_EQ(p[1], 3);
+    EXPECT_EQ(p[2], 0xFF);
+}
+
+TEST_F(ConvertTest, GuardedFrameWordsAndNullPointers) {
+    ConsoleImage img(kConsole);
+    img.Put32(0);
+    uint32_t k1 = img.Reserve(8);
+    uint32_t k2 = img.Reserve(8);
+    uint32_t hdr = img.PutPtr(0);  // null node table
+    img.Put32(10);
+    img.Put16(3);
+    img.Put16(2);
+    Loaded l(img);
+    *l.at<uint32_t>(k1) = 5;           // already host order
+    *l.at<uint32_t>(k2) = 0x05000000;  // big-endian 5
+    ByteSwapKey8(l.at<void>(k1));
+    ByteSwapKey8(l.at<void>(k2));
+    EXPECT_EQ(*l.at<uint32_t>(k1), 5u);
+    EXPECT_EQ(*l.at<uint32_t>(k2), 5u);
+    ByteSwapMotionHeader(l.at<KZS_MOTION>(hdr));
+    EXPECT_EQ(l.at<KZS_MOTION>(hdr)->data, nullptr);
+    EXPECT_EQ(l.at<KZS_MOTION>(hdr)->frameCount, 10u);
+    EXPECT_EQ(l.at<KZS_MOTION>(hdr)->channelInfo, 2);
+}
+
+TEST_F(ConvertTest, MotionNodeWalkStopsAtTheHeader) {
+    for (int entries : {0, 2}) {
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        uint32_t keys = img.Put32(1);  // one 16-byte key, frame 1
+        img.PutF(1.0f); img.PutF(2.0f); img.PutF(3.0f);
+        uint32_t table = img.Size();
+        for (int e = 0; e < entries; e++) {
+            img.PutPtr(keys); img.PutPtr(0);  // channel 0 keys, channel 1 none
+            img.Put32(1); img.Put32(0);
+        }
+        uint32_t hdr = img.PutPtr(table);
+        img.Put32(30);
+        img.Put16(3);
+        img.Put16(2);
+        Loaded l(img);
+        ByteSwapBegin();
+        KZS_MOTION* m = l.at<KZS_MOTION>(hdr);
+        ByteSwapMotionHeader(m);
+        ByteSwapMotionKeys(m);
+        ByteSwapEnd();
+        EXPECT_EQ(m->data, l.at<void>(table));
+        EXPECT_EQ(HostWord(l.at<void>(keys)), entries ? 1u : 0x01000000u) << entries;
+        if (entries) {
+            EXPECT_FLOAT_EQ(HostFloat(l.at<void>(keys + 8)), 2.0f);
+            EXPECT_EQ(*l.at<void*>(table), l.at<void>(keys));
+            EXPECT_EQ(*l.at<uint32_t>(table + 8), 1u);
+        }
+    }
+}
+
+TEST_F(ConvertTest, OneChannelMotionKeepsItsTable) {
+    ConsoleImage img(kConsole);
+    img.Put32(0);
+    uint32_t table = img.Put32(0x11223344);
+    img.Put32(0x55667788);
+    uint32_t hdr = img.PutPtr(table);
+    img.Put32(1);
+    img.Put16(1);
+    img.Put16(1);
+    Loaded l(img);
+    ByteSwapMotionHeader(l.at<KZS_MOTION>(hdr));
+    ByteSwapMotionKeys(l.at<KZS_MOTION>(hdr));
+    EXPECT_EQ(HostWord(l.at<void>(table)), 0x44332211u);
+}
+
+TEST_F(ConvertTest, EventHeaderConvertsCountPlusOneScenes) {
+    ConsoleImage img(kConsole);
+    img.Put32(0);
+    uint32_t scenes = img.Size();
+    for (int i = 0; i < 5; i++) {  // four converted, the fifth must stay
+        img.PutPtr(0); img.Put32(0); img.PutPtr(0); img.Put32(0);
+        img.PutPtr(0); img.Put32(0); img.Put32(0); img.Put32(0x100 + i);
+    }
+    uint32_t hdr = img.PutPtr(scenes);
+    img.PutPtr(0);
+    img.Put32(3);
+    for (int i = 0; i < 7; i++) img.PutPtr(0);
+    img.Put32(9);
+    Loaded l(img);
+    ByteSwapEventHeader(l.at<void>(hdr));
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(HostWord(l.at<void>(scenes + 32 * i + 28)), i < 4 ? 0x100u + i : kzSwap32(0x100 + i)) << i;
+    EXPECT_EQ(HostWord(l.at<void>(hdr + 40)), 9u);
+}
+
+TEST_F(ConvertTest, IdEntryEndsAtNegativeId) {
+    ConsoleImage img(kConsole);
+    img.Put32(0);
+    uint32_t items = img.Put32(77);
+    img.PutPtr(0);
+    uint32_t e0 = img.Put32(4);
+    img.PutPtr(items);
+    img.Put32(1);
+    uint32_t e1 = img.Put32(0xFFFFFFFF);
+    img.PutPtr(items);
+    img.Put32(1);
+    Loaded l(img);
+    EXPECT_EQ(ByteSwapIdEntry(l.at<void>(e0), 5), 0);
+    EXPECT_EQ(HostWord(l.at<void>(items)), 77u);
+    EXPECT_EQ(ByteSwapIdEntry(l.at<void>(e1), 5), -1);
+    EXPECT_EQ(HostWord(l.at<void>(e1 + 4)), kzSwap32(kConsole + items));  // untouched
+}
+
+TEST_F(ConvertTest, ConsoleAddressesOutsideEveryBufferBecomeNull) {
+    ConsoleImage img(kConsole);
+    img.Put32(0);
+    uint32_t list = img.Put32(0x80000000u);  // entries pointer to no buffer
+    img.Put32(3);
+    Loaded l(img);
+    ByteSwapTextureList(l.at<KZS_TEXTURE_LIST>(list));
+    EXPECT_EQ(*l.at<uint32_t>(list), 0u);
+    EXPECT_EQ(*l.at<uint32_t>(list + 4), 3u);
+    EXPECT_EQ(ConsoleAddressToHost(0), nullptr);
+    EXPECT_EQ(ConsoleAddressToHost(kConsole + 4), l.base() + 4);
+}
+
+// File image: a root node with a model and a child, offsets from the file start.
+ConsoleImage FileTree(uint32_t* rootOff) {
+    ConsoleImage img;
+    img.Put32(0);
+    uint32_t model = PutChunkModel(img, 4.0f);
+    uint32_t child = PutNode(img, 8, 0, 0, 0);
+    *rootOff = PutNode(img, 0x20, model, child, 0);
+    return img;
+}
+
+TEST_F(ConvertTest, RelocatingTwiceInOnePassChangesNothing) {
+    uint32_t root;
+    ConsoleImage img = FileTree(&root);
+    Loaded l(img, true);
+    ByteSwapBegin();
+    ObjectTreeRelocate(l.at<KZS_OBJECT>(root), l.base());
+    std::vector<uint32_t> once = l.words;
+    ObjectTreeRelocate(l.at<KZS_OBJECT>(root), l.base());
+    ByteSwapEnd();
+    EXPECT_EQ(once, l.words);
+    KZS_OBJECT* r = l.at<KZS_OBJECT>(root);
+    EXPECT_EQ(r->evalFlags, 0x20u);
+    ASSERT_NE(r->child, nullptr);
+    EXPECT_EQ(r->child->evalFlags, 8u);
+    EXPECT_EQ(r->child->model, nullptr);
+    EXPECT_FLOAT_EQ(((KZS_CHUNK_MODEL*)r->model)->center[0], 4.0f);
+    EXPECT_EQ(((uint32_t*)((KZS_CHUNK_MODEL*)r->model)->vertexChunks)[0], (6u << 16) | 41);
+}
+
+TEST_F(ConvertTest, MotionRelocateHeaderCases) {
+    struct Case {
+        uint16_t type, info;
+        uint32_t dataOff;  // 0: null data
+        int32_t nodes;
+        uint16_t wantInfo;
+    } cases[] = {
+        {0, 0, 16, 3, 3 << 4},       // no channels: only the header, node count stored
+        {0, 0, 0, 3, 0},             // null data: header swapped, nothing stored
+        {0, 0, 16, 4096, 0},         // node count too large to store
+    };
+    for (const Case& c : cases) {
+        ConsoleImage img;
+        img.Put32(0);
+        img.Put32(0); img.Put32(0); img.Put32(0);
+        uint32_t hdr = img.Put32(c.dataOff);
+        img.Put32(60);
+        img.Put16(c.type);
+        img.Put16(c.info);
+        Loaded l(img, true);
+        KZS_MOTION* m = l.at<KZS_MOTION>(hdr);
+        MotionRelocate(m, l.base(), c.nodes);
+        EXPECT_EQ(m->frameCount, 60u);
+        EXPECT_EQ(m->channelInfo, c.wantInfo) << c.nodes;
+        EXPECT_EQ(m->data, c.dataOff ? (void*)(l.base() + c.dataOff) : nullptr);
+    }
+}
+
+TEST_F(ConvertTest, MotionRelocateRebasesShapeKeys) {
+    ConsoleImage img;
+    img.Put32(0);
+    uint32_t verts = img.Put32(0xABCD);
+    uint32_t keys = img.Put32(0);  // key 0: frame 0, vertex data offset
+    img.Put32(verts);
+    img.Put32(9);
+    img.Put32(verts);
+    uint32_t table = img.PutPtr(keys);  // n = 1, type 0x10: channel 0
+    img.Put32(2);
+    uint32_t hdr = img.Put32(table);
+    img.Put32(10);
+    img.Put16(0x10);
+    img.Put16(1);
+    Loaded l(img, true);
+    MotionRelocate(l.at<KZS_MOTION>(hdr), l.base(), 1);
+    EXPECT_EQ(*l.at<void*>(table), l.at<void>(keys));
+    EXPECT_EQ(*l.at<uint32_t>(table + 4), 2u);
+    EXPECT_EQ(*l.at<uint32_t>(keys + 8), 9u);
+    EXPECT_EQ(*l.at<void*>(keys + 12), l.at<void>(verts));
+    EXPECT_EQ(l.at<KZS_MOTION>(hdr)->channelInfo, (1 << 4) | 1);
+}
+
+TEST_F(ConvertTest, DamagedImagesAreRefused) {
+    // Offset beyond the image: null, and nothing is followed.
+    {
+        uint32_t root;
+        ConsoleImage img = FileTree(&root);
+        img.Set32(root + 44, 0x00100000);  // child offset far beyond
+        Loaded l(img, true);
+        ObjectTreeRelocate(l.at<KZS_OBJECT>(root), l.base());
+        EXPECT_EQ(l.at<KZS_OBJECT>(root)->child, nullptr);
+    }
+    // Node count beyond the motion's data: entries left alone.
+    {
+        ConsoleImage img;
+        img.Put32(0);
+        uint32_t table = img.Put32(0x1234);
+        img.Put32(0);
+        uint32_t hdr = img.Put32(table);
+        img.Put32(10);
+        img.Put16(0x10);
+        img.Put16(1);
+        Loaded l(img, true);
+        MotionRelocate(l.at<KZS_MOTION>(hdr), l.base(), 100);
+        EXPECT_EQ(*l.at<uint32_t>(table), kzSwap32(0x1234));
+    }
+    // Vertex chunk list without an end inside the image: left alone.
+    {
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        uint32_t vl = img.Put32((2u << 16) | 41);
+        img.Put32(1);
+        img.Put32(2);
+        Loaded l(img);
+        ByteSwapVertexChunks(l.at<void>(vl));
+        EXPECT_EQ(HostWord(l.at<void>(vl)), kzSwap32((2u << 16) | 41));
+    }
+    // Truncated tree: the registered image ends inside the second node.
+    {
+        uint32_t root;
+        ConsoleImage img = FileTree(&root);
+        Loaded l(img, true, root + 20);
+        ObjectTreeRelocate(l.at<KZS_OBJECT>(root), l.base());
+        SUCCEED();
+    }
+    // A tree whose sibling points back at itself ends.
+    {
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        uint32_t n = PutNode(img, 0, 0, 0, 0);
+        img.SetPtr(n + 48, n);
+        Loaded l(img);
+        ByteSwapObjectTree(l.at<KZS_OBJECT>(n), nullptr);
+        ByteSwapBegin();
+        ByteSwapObjectTree(l.at<KZS_OBJECT>(n), nullptr);
+        ByteSwapEnd();
+        SUCCEED();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Motion key search and interpolators.
+#include <gtest/gtest.h>
+
+#include "src/Kzutil/kzmotion.h"
+
+namespace {
+
+TEST(MotionKeys, SearchAtFractionalFramesAndWrap) {
+    KZS_KEY_VECTOR keys[3] = {{0, 0, 0, 0}, {10, 1, 0, 0}, {20, 3, 0, 0}};
+    struct Case {
+        float frame;
+        int a, b;
+        float t;
+    } cases[] = {
+        {15.5f, 1, 2, 0.55f},
+        {20.5f, 2, 0, 0.5f},  // last key back to the first counts as one frame
+        {0.0f, 0, 1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const void *a, *b;
+        float t;
+        kzFindMotionKeys(keys, sizeof(KZS_KEY_VECTOR), 3, c.frame, &a, &b, &t);
+        EXPECT_EQ(a, &keys[c.a]) << c.frame;
+        EXPECT_EQ(b, &keys[c.b]) << c.frame;
+        EXPECT_NEAR(t, c.t, 1e-6) << c.frame;
+    }
+}
+
+TEST(MotionKeys, SingleKeyGivesThatKey) {
+    KZS_KEY_VECTOR key = {4, 1.5f, -2.0f, 3.0f};
+    const void *a, *b;
+    float t;
+    kzFindMotionKeys(&key, sizeof key, 1, 9.25f, &a, &b, &t);
+    EXPECT_EQ(a, &key);
+    EXPECT_EQ(b, &key);
+    EXPECT_FLOAT_EQ(t, 5.25f);
+    float out[3];
+    kzInterpLinear3(&key, 1, 9.25f, out);
+    EXPECT_FLOAT_EQ(out[0], 1.5f);
+    EXPECT_FLOAT_EQ(out[1], -2.0f);
+    kzInterpSpline3(&key, 1, 9.25f, out);
+    EXPECT_FLOAT_EQ(out[2], 3.0f);
+}
+
+TEST(MotionKeys, AnglesTakeTheShortTurnAcrossZero) {
+    KZS_KEY_ANGLE3 keys[2] = {{0, {0xFF00, 0x100, 0}}, {10, {0x0100, 0xFF00, 0x4000}}};
+    KZS_ANGLE out[3];
+    kzInterpAngle3(keys, 2, 5.0f, out);
+    EXPECT_EQ(out[0], 0x10000);
+    EXPECT_EQ(out[1] & 0xFFFF, 0);
+    EXPECT_EQ(out[2], 0x2000);
+    KZS_KEY_ANGLE1 one[2] = {{0, 0xFF00}, {10, 0x0100}};
+    KZS_ANGLE a;
+    kzInterpAngle1(one, 2, 5.0f, &a);
+    EXPECT_EQ(a, 0x10000);
+}
+
+TEST(MotionKeys, QuaternionOppositeSignsStayPut) {
+    KZS_KEY_QUAT keys[2] = {{0, 0, 0, 0, 1}, {10, 0, 0, 0, -1}};
+    for (float f : {0.0f, 3.0f, 7.5f}) {
+        float q[4];
+        kzInterpQuaternion(keys, 2, f, q);
+        EXPECT_FLOAT_EQ(q[3], 1.0f) << f;
+        EXPECT_FLOAT_EQ(q[0], 0.0f);
+    }
+}
+
+TEST(MotionKeys, SplinePassesThroughKeys) {
+    KZS_KEY_VECTOR keys[4] = {{0, 0, 0, 0}, {10, 10, 0, 0}, {20, 20, 0, 0}, {30, 30, 0, 0}};
+    float out[3];
+    kzInterpSpline3(keys, 4, 10.0f, out);
+    EXPECT_FLOAT_EQ(out[0], 10.0f);
+    kzInterpSpline3(keys, 4, 15.0f, out);
+    EXPECT_NEAR(out[0], 15.0f, 1e-4);
+}
+
+TEST(MotionKeys, PrepareChoosesInterpolatorsByKind) {
+    KZS_MOTION m = {nullptr, 40, 3, (uint16_t)((1 << 6) | 2)};
+    kzMotionPrepare(&m, 2.0f);
+    EXPECT_EQ(MotionStateCurrent->vectorInterp, kzInterpSpline3);
+    EXPECT_EQ(MotionStateCurrent->entrySize, 16u);
+    EXPECT_EQ(MotionStateCurrent->frameCount, 40u);
+    kzMotionPrepare(nullptr, 0.0f);
+    EXPECT_EQ(MotionStateCurrent->entrySize, 0u);
+    EXPECT_EQ(MotionStateCurrent->vectorInterp, kzInterpLinear3);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Render state: blend codes, draw-mode cache, translucent preparer, clear colour, colours.
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+
+namespace {
+
+std::vector<std::pair<s32, s32>> g_states;
+void Record(s32 id, s32 value) { g_states.push_back({id, value}); }
+
+class KzRenderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kzInitLibrary();
+        kzResetDrawState();
+        kzRenderStateSetHook = Record;
+        KzDrawModeLock = 0;
+        g_states.clear();
+    }
+    void TearDown() override { kzRenderStateSetHook = nullptr; }
+    static u32 Src() { return kzCurrentTexState->attribute >> 29; }
+    static u32 Dst() { return (kzCurrentTexState->attribute >> 26) & 7; }
+};
+
+TEST_F(KzRenderTest, BlendCodeTable) {
+    struct Case {
+        s32 code;
+        u32 value;
+    } cases[] = {{2, 6}, {3, 2}, {4, 7}, {5, 2}, {6, 5}, {7, 3}, {8, 4}, {9, 2}, {10, 1}, {11, 0}};
+    for (const Case& c : cases) {
+        kzInitLibrary();
+        kzSetBlend(c.code, 0);
+        EXPECT_EQ(Src(), c.value) << c.code;
+        kzSetBlend(c.code, 1);
+        EXPECT_EQ(Dst(), c.value) << c.code;
+        EXPECT_EQ(kzCurrentTexState->attribute & 0x03FFFFFFu, KZATTR_START & 0x03FFFFFFu);
+    }
+}
+
+TEST_F(KzRenderTest, BlendCodeZeroAndUndefinedCodes) {
+    kzSetBlend(0, 1);
+    EXPECT_EQ(Src(), 5u);
+    EXPECT_EQ(Dst(), 4u);
+    u32 before = kzCurrentTexState->attribute;
+    kzSetBlend(1, 0);
+    kzSetBlend(12, 1);
+    kzSetBlend(-3, 0);
+    EXPECT_EQ(kzCurrentTexState->attribute, before);
+}
+
+TEST_F(KzRenderTest, OrdinaryTransparencyKeepsStartValue) {
+    kzSetBlend(8, 0);
+    kzSetBlend(6, 1);
+    EXPECT_EQ(kzCurrentTexState->attribute, 0x949004C0u);
+}
+
+TEST_F(KzRenderTest, DrawModeSentOnceAndAgainAfterReapply) {
+    kzSetDrawModeOpaque();
+    std::vector<std::pair<s32, s32>> opaque = {{3, 1}, {4, 1}, {5, 1}};
+    EXPECT_EQ(g_states, opaque);
+    kzSetDrawModeOpaque();
+    EXPECT_EQ(g_states.size(), 3u);
+    kzReapplyDrawMode();
+    EXPECT_EQ(g_states.size(), 6u);
+    EXPECT_EQ(KzDrawMode, KZ_DRAWMODE_OPAQUE);
+
+    g_states.clear();
+    kzSetDrawModeAlphaTest();
+    std::vector<std::pair<s32, s32>> alpha = {{6, 1}, {10, 4}, {11, 64}, {3, 1}, {4, 1}, {5, 1}};
+    EXPECT_EQ(g_states, alpha);
+    g_states.clear();
+    kzSetDrawModeTranslucent();
+    std::vector<std::pair<s32, s32>> trans = {{6, 0}, {3, 1}, {4, 3}, {5, 0}};
+    EXPECT_EQ(g_states, trans);
+}
+
+TEST_F(KzRenderTest, LockedSettersSendNothing) {
+    kzSetDrawModeOpaque();
+    g_states.clear();
+    KzDrawModeLock = 1;
+    kzSetDrawModeTranslucent();
+    kzSetDrawModeAlphaTest();
+    kzReapplyDrawMode();
+    EXPECT_TRUE(g_states.empty());
+    EXPECT_EQ(KzDrawMode, KZ_DRAWMODE_OPAQUE);
+    KzDrawModeLock = 0;
+}
+
+TEST_F(KzRenderTest, TranslucentStatePicksAlphaTestForPalettisedEvenDest) {
+    KZS_TEXTURE_SURFACE surface = {};
+    surface.format = KZ_TEXFORMAT_PALETTISED;
+    struct Case {
+        s32 destCode; // kzSetBlend code for the destination
+        s32 mode;
+    } cases[] = {{8, KZ_DRAWMODE_ALPHATEST}, {6, KZ_DRAWMODE_TRANSLUCENT}, {10, KZ_DRAWMODE_TRANSLUCENT}};
+    for (const Case& c : cases) {
+        kzInitLibrary();
+        kzCurrentTexState->surface = &surface;
+        kzSetBlend(c.destCode, 1);
+        kzSetTranslucentState();
+        EXPECT_EQ(KzDrawMode, c.mode) << c.destCode;
+    }
+    // Without a texture the translucent mode is used.
+    kzInitLibrary();
+    kzSetBlend(8, 1);
+    kzSetTranslucentState();
+    EXPECT_EQ(KzDrawMode, KZ_DRAWMODE_TRANSLUCENT);
+}
+
+TEST_F(KzRenderTest, BackColour) {
+    kzSetBackColor(0x12, 0x34, 0x56);
+    EXPECT_EQ(KzBackColour.rgb, 0x123456u);
+    kzDisableBackColor3();
+    EXPECT_EQ(kzSetBackColor3(0x010203, 0xFFFFFF, 0), 0x010203u);
+    EXPECT_EQ(KzBackColour.rgb, 0x123456u);
+    kzEnableBackColor3();
+    EXPECT_EQ(kzSetBackColor3(0x0A1400, 0x141E01, 0x1E2801), 0x1Eu);
+    EXPECT_EQ(KzBackColour.rgb, 0x141E00u);
+    EXPECT_EQ(KzBackColour.a, 0);
+}
+
+TEST_F(KzRenderTest, ColourWordsHaveRedInTheLowestByte) {
+    EXPECT_EQ(kzArgbToShaderColour(0x80112233u), 0x80332211u);
+    EXPECT_EQ(kzColourFToShaderColour({1.0f, 1.0f, 0.0f, 2.0f}), 0xFFFF00FFu);
+    EXPECT_EQ(ConstMaterialColour.a, 255.0f);
+}
+
+} // namespace
