@@ -205,7 +205,7 @@ void kzResetTextureStages() {
 void kzPrepareTextureStage() {
     ShaderPixelConstIntSet(0, 0);
     KzTexMatrix0.mode = 0;
-    if (ShaderManagerGlobal) ShaderManagerGlobal->SetBlendMatrix(0, KzTexMatrix0.m, 0);
+    if (ShaderManagerPtr) ShaderManagerPtr->SetBlendMatrix(0, KzTexMatrix0.m, 0);
     kzApplyTextureAddress();
 }
 

@@ -83,8 +83,10 @@ void kzSetCamera(const KZS_CAMERA* c) {
     if (current) {
         KZS_VECTOR target = {c->pos.x + c->vector.x, c->pos.y + c->vector.y, c->pos.z + c->vector.z};
         KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
-        // Looking straight up or down: nudge the up vector so the view stays defined.
-        if (c->vector.x == 0.0f && c->vector.z == 0.0f) up.x = 1.1920929e-7f;
+        // Looking straight up or down: nudge the up vector so the view stays defined. Any
+        // positive nudge gives the same view (side axis along z); it must stay above the
+        // normaliser's cut-off, which the float epsilon itself does not.
+        if (c->vector.x == 0.0f && c->vector.z == 0.0f) up.x = 0.001f;
         kzLookAt(&c->pos, &target, &up);
         KZS_MATRIX roll;
         kzMakeRotateZ(&roll, -c->roll);

@@ -11,7 +11,7 @@ KZS_TEXTURE_SURFACE* kzTextureSurfaces;
 s32 KzLoadedTextureCount;
 s32 KzTextureError;
 s32 KzTextureErrorIndex;
-KzTexSlotMakerFn kzTexSlotMaker;
+KzTexSlotMakerFn kzTexSlotMaker = kzTexSlotFromChunk;
 
 static void SlotMakeFree(KZS_TEXTURE_SLOT* slot) {
     slot->word0 = 0;
