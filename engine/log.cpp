@@ -3,8 +3,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
 
+#include "engine/date_time.h"
 #include "platform/system.h"
 
 int EngineLogMinLevel = 0;
@@ -16,23 +16,23 @@ const int kThisPlatform = 4;
 } // namespace
 
 void EngineLog(char* buffer, const char* module, int level) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    // One reading of the clock for all three fields, so a line never mixes two seconds.
+    DateTimeRecord now{};
+    DateTimeNow(&now);
     const char* levelName = (level >= 0 && level <= 5) ? kLevelNames[level] : "?";
-    snprintf(buffer, 1024, "[%02d:%02d:%02d][%s.%s][%s]", local.tm_hour, local.tm_min, local.tm_sec,
-             module ? module : "", kPlatformNames[kThisPlatform], levelName);
+    std::snprintf(buffer, kEngineLogPartSize, "[%02d:%02d:%02d][%s.%s][%s]", now.hour, now.minute, now.second,
+                  module ? module : "", kPlatformNames[kThisPlatform], levelName);
 }
 
 void EngineLogWrite(int level, const char* module, const char* fmt, ...) {
     if (level < EngineLogMinLevel) return;
-    char buffer[2048];
+    char buffer[2 * kEngineLogPartSize];
     EngineLog(buffer, module, level);
     va_list args;
     va_start(args, fmt);
-    vsnprintf(buffer + 1024, 1024, fmt, args);
+    std::vsnprintf(buffer + kEngineLogPartSize, kEngineLogPartSize, fmt ? fmt : "", args);
     va_end(args);
     plat::DebugOutput(buffer);
-    plat::DebugOutput(buffer + 1024);
+    plat::DebugOutput(buffer + kEngineLogPartSize);
     plat::DebugOutput("\n");
 }

@@ -11,11 +11,18 @@ enum EngineLogLevel {
     LOG_ERROR = 5,
 };
 
+// Size of the header buffer EngineLog fills, and of the text part of a line.
+constexpr int kEngineLogPartSize = 1024;
+
 // Lines below this level are dropped (0: every level passes).
 extern int EngineLogMinLevel;
 
-// Writes the header of a log line into buffer (at least 1024 bytes).
+// Writes the header of a log line into buffer (kEngineLogPartSize bytes, cut to fit): the local
+// hour, minute and second, the module name, the platform name "PC" and the level name ("?" for
+// a level outside 0-5).
 void EngineLog(char* buffer, const char* module, int level);
 
-// One log line. The text is formatted into a bounded buffer and cut at 1023 bytes.
+// One log line: the header, the text and a line end, as three debug outputs. The text is
+// formatted into a bounded buffer and cut at kEngineLogPartSize - 1 bytes. Formats are always
+// the program's own constants; text from files goes in as an argument.
 void EngineLogWrite(int level, const char* module, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

@@ -1,9 +1,123 @@
-// Operating-system services the port needs, behind our own small interface.
+// Operating-system services the port needs, behind our own small interface, with a headless
+// implementation: the single-instance lock, the command line, the current directory, debug
+// output, keep-awake and screen-saver state, launching another program, message boxes, the
+// high-resolution clock, local time and named threads. Calls that a test may want to see are
+// written to the call record (platform/record.h).
 #pragma once
+#include <cstdint>
+#include <string>
 
 namespace plat {
 
-// Debug output: the text goes to standard error (the headless stand-in for a debugger channel).
+// Identifies the running program (its module) and a window; 0 is none.
+using InstanceId = uintptr_t;
+using WindowId = uintptr_t;
+
+InstanceId ProgramInstance();
+
+// ---- Debug output ----------------------------------------------------------------------------
+// The text goes to standard error (the headless stand-in for a debugger channel).
 void DebugOutput(const char* text);
+// While capturing, debug output is also kept in memory (tests read it back).
+void DebugCaptureStart();
+// Ends the capture and returns what was written since it started.
+std::string DebugCaptureTake();
+
+// ---- Single-instance lock --------------------------------------------------------------------
+// A named lock held for the program's life. Headless: an exclusive lock on the file <name>.lock
+// in the lock folder (TMPDIR, else /tmp), released when the holder closes it or ends.
+struct InstanceLock;
+enum class LockResult {
+    Acquired,    // this program holds the lock now
+    AlreadyHeld, // another holder has it: a copy of the program runs already
+    Failed,      // no lock could be made
+};
+LockResult InstanceLockCreate(const char* name, InstanceLock** out);
+void InstanceLockClose(InstanceLock* lock);
+// Folder of the lock files; an empty text restores the default (tests use a private folder).
+void InstanceLockFolderSet(const std::string& folder);
+
+// ---- Command line ----------------------------------------------------------------------------
+// The command-line text of a program started with argv: the arguments after the program name,
+// joined by single blanks; an argument that is empty or holds a blank or a quote is quoted.
+std::string CommandLineFromArgs(int argc, char** argv);
+
+// ---- Folders ---------------------------------------------------------------------------------
+// The current directory, absolute, without a trailing slash; empty when it cannot be told.
+// Headless, the program never changes its process folder: this folder is where "./" and every
+// relative path of the file system map to (platform/fs.h).
+std::string CurrentDirectory();
+// Sets that folder (a relative path is taken from the process folder); empty restores it.
+void CurrentDirectorySet(const std::string& path);
+// The folder holding the running program, absolute.
+std::string ProgramDirectory();
+
+// ---- Power and screen saver ------------------------------------------------------------------
+enum KeepAwakeFlags : unsigned {
+    KEEP_CONTINUOUS = 1, // the state lasts until changed
+    KEEP_DISPLAY = 2,    // the display stays on
+    KEEP_SYSTEM = 4,     // the system does not sleep
+};
+void KeepAwakeSet(unsigned flags);
+unsigned KeepAwakeGet();
+bool ScreenSaverActiveGet();
+// Switches the screen saver on or off (the change is announced to other programs).
+void ScreenSaverActiveSet(bool active);
+
+// ---- Other programs --------------------------------------------------------------------------
+// Starts the program at path (a full path: never searched for) with the argument text.
+// Headless: the request is recorded only ("program.launch <path> <arguments>").
+bool ProgramLaunch(const std::string& path, const std::string& arguments);
+
+// ---- Message boxes ---------------------------------------------------------------------------
+enum class MessageButtons { Ok, YesNo };
+enum class MessageIcon { None, Warning };
+enum MessageAnswer : int { ANSWER_OK = 1, ANSWER_YES = 6, ANSWER_NO = 7 };
+// Shows a modal box and returns the pressed button. Headless: recorded ("message.box <caption>|
+// <text>") and answered by script: ANSWER_OK for an Ok box, the scripted answer for Yes/No.
+int MessageBoxShow(WindowId owner, const char* text, const char* caption, MessageButtons buttons,
+                   MessageIcon icon);
+// The answer the next Yes/No boxes get (ANSWER_YES until changed).
+void MessageBoxAnswerSet(int answer);
+void MessageBeep();
+
+// ---- High-resolution clock -------------------------------------------------------------------
+// Counts per second, and the counter now. Real: the monotonic clock in nanoseconds. Fake: a
+// counter that only moves when a test advances it.
+uint64_t ClockFrequency();
+uint64_t ClockCounter();
+void ClockFakeSet(bool on, uint64_t frequency = 1000000);
+void ClockFakeAdvance(uint64_t counts);
+void SleepMs(int milliseconds);
+
+// ---- Local time ------------------------------------------------------------------------------
+struct LocalTime {
+    int year;        // full year
+    int month;       // 1-12
+    int weekday;     // 0 Sunday
+    int day;         // day of the month
+    int hour;
+    int minute;
+    int second;
+    int millisecond;
+};
+LocalTime LocalTimeNow();
+// Local time of seconds and nanoseconds since 1970-01-01 UTC.
+LocalTime LocalTimeOf(int64_t seconds, int32_t nanoseconds);
+
+// ---- Threads ---------------------------------------------------------------------------------
+struct Thread;
+// Starts routine(argument) on a new thread named name (at most 15 characters are kept);
+// null when no thread could be made. Recorded ("thread.start <name>").
+Thread* ThreadStart(const char* name, void (*routine)(void*), void* argument);
+// Waits for the thread to end and frees its record.
+void ThreadJoin(Thread* thread);
+// The name of the calling thread.
+std::string ThreadCurrentName();
+
+// ---- Tests -----------------------------------------------------------------------------------
+// Puts every headless service of this header and of platform/window.h back as at program start
+// (scripted answers, fake clock, screen saver, keep-awake, windows, events) and clears the record.
+void HeadlessReset();
 
 } // namespace plat

@@ -1,2 +1,12 @@
-// Program entry: hands the command line to the port's start-up.
-int main() { return 0; }
+// Program entry: installs the headless controls and hands the command line to WinMain.
+#include "engine/log.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "port/winmain.h"
+
+int main(int argc, char** argv) {
+    if (!plat::HeadlessControlsInstall())
+        EngineLogWrite(LOG_WARNING_1, "Port", "ZELVARO2_FRAMES must be a whole number from 1 to 1000000000; ignored");
+    std::string commandLine = plat::CommandLineFromArgs(argc, argv);
+    return WinMain(plat::ProgramInstance(), 0, commandLine.c_str(), 1);
+}

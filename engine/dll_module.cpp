@@ -1,0 +1,34 @@
+// Loader of dynamic libraries over the platform module loader.
+#include "engine/dll_module.h"
+
+#include "platform/module.h"
+
+DllModule* DataDll = nullptr;
+
+void DataDllLoad(DllModule** out, const char* path) {
+    if (!out) return;
+    DllModule* module = new DllModule();
+    *out = module;
+    DllModuleLoad(path, module);
+}
+
+bool DllModuleLoad(const char* path, DllModule* module) {
+    if (!module) return false;
+    module->path = path ? path : "";
+    if (module->path.empty()) return false;
+    if (module->handle) plat::ModuleUnload(module->handle);
+    module->handle = plat::ModuleLoad(module->path);
+    return module->handle != nullptr;
+}
+
+void DllModuleRelease(DllModule* module) {
+    if (!module) return;
+    plat::ModuleUnload(module->handle);
+    if (module == DataDll) DataDll = nullptr;
+    delete module;
+}
+
+void* DllSymbol(const char* name) {
+    if (!DataDll || !DataDll->handle) return nullptr;
+    return plat::ModuleSymbol(DataDll->handle, name);
+}

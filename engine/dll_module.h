@@ -1,0 +1,27 @@
+// Loader of dynamic libraries (the external data module) and lookup of their exports.
+#pragma once
+#include <string>
+
+namespace plat {
+struct Module;
+}
+
+struct DllModule {
+    plat::Module* handle = nullptr; // null when not loaded
+    std::string path;               // the path of the last load
+};
+
+// The data module the program loaded, or null; DllSymbol looks names up in it.
+extern DllModule* DataDll;
+
+// Makes a module record, stores it in *out and loads the library at path into it (the caller
+// tests the handle).
+void DataDllLoad(DllModule** out, const char* path);
+// Loads the library at path (a full path after mapping, never searched for); stores the path.
+// False for an empty path or when it does not load.
+bool DllModuleLoad(const char* path, DllModule* module);
+// Unloads the library and frees the record.
+void DllModuleRelease(DllModule* module);
+// The export of that name in the loaded data module, or null when none is loaded or the name
+// is missing.
+void* DllSymbol(const char* name);

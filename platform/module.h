@@ -1,0 +1,18 @@
+// Shared objects loaded at run time (the external data module) and their exports by name.
+#pragma once
+#include <string>
+
+namespace plat {
+
+struct Module;
+
+// Loads the shared object at path, mapped like every file path (platform/fs.h) to a full path:
+// a bare name is never searched for on the library path. Null when the file is missing or does
+// not load (the reason goes to the debug output). Recorded ("module.load <mapped path>").
+Module* ModuleLoad(const std::string& path);
+// The address of the export of that name, or null when the module or the name is missing.
+void* ModuleSymbol(Module* module, const char* name);
+// Unloads the module and frees its record.
+void ModuleUnload(Module* module);
+
+} // namespace plat

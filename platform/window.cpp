@@ -1,0 +1,285 @@
+// Headless windows and event queue.
+#include "platform/window.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <signal.h>
+
+#include "platform/record.h"
+
+namespace plat {
+
+namespace {
+struct WindowClass {
+    WindowProc proc;
+    int iconId;
+};
+
+struct Window {
+    WindowState state;
+    WindowProc proc;
+};
+
+std::mutex g_mutex;
+std::map<std::string, WindowClass> g_classes;
+std::map<WindowId, Window> g_windows;
+WindowId g_nextId = 0x100;
+WindowId g_main = 0;
+std::deque<Event> g_events;
+int g_cursorCount = 0;
+int g_metrics[5] = {1920, 1080, 4, 4, 23};
+bool g_failRegister = false;
+bool g_failCreate = false;
+
+int g_closeAfter = 0;
+int g_framesPresented = 0;
+int g_pacingFps = 0;
+std::chrono::steady_clock::time_point g_lastPresent;
+
+volatile std::sig_atomic_t g_signalCloses = 0;
+int g_signalClosesTaken = 0;
+
+extern "C" void OnCloseSignal(int) { g_signalCloses = g_signalCloses + 1; }
+
+const char* StyleName(WindowStyle style) { return style == WindowStyle::Popup ? "popup" : "captioned"; }
+
+const char* KindName(EventKind kind) {
+    switch (kind) {
+    case EventKind::Close: return "close";
+    case EventKind::ActivateApp: return "activate_app";
+    case EventKind::Quit: return "quit";
+    case EventKind::KeyDown: return "key_down";
+    case EventKind::KeyUp: return "key_up";
+    case EventKind::SysKeyDown: return "sys_key_down";
+    case EventKind::SysKeyUp: return "sys_key_up";
+    default: return "other";
+    }
+}
+
+// Turns signals received since the last look into Close events for the main window.
+// Called with g_mutex held.
+void TakeSignalCloses() {
+    int received = g_signalCloses;
+    while (g_signalClosesTaken < received && g_main) {
+        ++g_signalClosesTaken;
+        g_events.push_back(Event{g_main, EventKind::Close, 0});
+        Record("event.signal_close");
+    }
+}
+} // namespace
+
+int MetricGet(Metric metric) { return g_metrics[static_cast<int>(metric)]; }
+void MetricSet(Metric metric, int value) { g_metrics[static_cast<int>(metric)] = value; }
+
+bool WindowClassRegister(InstanceId, const char* className, WindowProc proc, int iconId) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    if (g_failRegister || !className || !proc) {
+        Record(std::string("window.class_failed ") + (className ? className : ""));
+        return false;
+    }
+    g_classes[className] = WindowClass{proc, iconId};
+    Record(std::string("window.class ") + className + " icon " + std::to_string(iconId));
+    return true;
+}
+
+WindowId WindowCreate(const char* className, const char* title, WindowStyle style, int x, int y, int width,
+                      int height) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    auto found = className ? g_classes.find(className) : g_classes.end();
+    if (g_failCreate || found == g_classes.end()) {
+        Record(std::string("window.create_failed ") + (title ? title : ""));
+        return 0;
+    }
+    WindowId id = g_nextId++;
+    Window window;
+    window.state = WindowState{className, title ? title : "", style, x, y, width, height, false, false, false};
+    window.proc = found->second.proc;
+    g_windows[id] = window;
+    if (!g_main) g_main = id;
+    Record(std::string("window.create ") + window.state.title + " " + StyleName(style) + " " + std::to_string(x) +
+           " " + std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height));
+    return id;
+}
+
+bool WindowStateGet(WindowId window, WindowState* out) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    auto found = g_windows.find(window);
+    if (found == g_windows.end()) return false;
+    *out = found->second.state;
+    return true;
+}
+
+WindowId WindowMain() {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    return g_main;
+}
+
+void WindowShow(WindowId window, ShowMode mode) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    auto found = g_windows.find(window);
+    if (found == g_windows.end()) return;
+    found->second.state.visible = (mode != ShowMode::Hide);
+    const char* name = mode == ShowMode::Hide ? "hide" : mode == ShowMode::Show ? "show" : "show_no_activate";
+    Record(std::string("window.show ") + name);
+}
+
+void WindowForeground(WindowId window) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    auto found = g_windows.find(window);
+    if (found == g_windows.end()) return;
+    found->second.state.foreground = true;
+    Record("window.foreground");
+}
+
+void WindowFocus(WindowId window) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    auto found = g_windows.find(window);
+    if (found == g_windows.end()) return;
+    found->second.state.focused = true;
+    Record("window.focus");
+}
+
+int CursorShow(bool show) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    g_cursorCount += show ? 1 : -1;
+    Record(std::string("cursor.show ") + (show ? "1" : "0") + " " + std::to_string(g_cursorCount));
+    return g_cursorCount;
+}
+
+// ---- Events ----------------------------------------------------------------------------------
+
+void EventPost(const Event& event) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    g_events.push_back(event);
+    Record(std::string("event.post ") + KindName(event.kind) + " " + std::to_string(event.param));
+}
+
+void EventPostQuit(int exitCode) { EventPost(Event{0, EventKind::Quit, exitCode}); }
+
+bool EventPeek() {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    TakeSignalCloses();
+    return !g_events.empty();
+}
+
+bool EventGet(Event* out) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(g_mutex);
+            TakeSignalCloses();
+            if (!g_events.empty()) {
+                *out = g_events.front();
+                g_events.pop_front();
+                return out->kind != EventKind::Quit;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void EventTranslate(const Event&) {}
+
+intptr_t EventDispatch(const Event& event) {
+    WindowProc proc = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_mutex);
+        auto found = g_windows.find(event.window);
+        if (found != g_windows.end()) proc = found->second.proc;
+    }
+    return proc ? proc(event.window, event) : 0;
+}
+
+intptr_t WindowDefaultProc(WindowId window, const Event& event) {
+    if (event.kind == EventKind::Close) {
+        std::lock_guard<std::mutex> hold(g_mutex);
+        if (g_windows.erase(window)) Record("window.destroy");
+    }
+    return 0;
+}
+
+// ---- Headless controls -----------------------------------------------------------------------
+
+void WindowCloseAfterFrames(int frames) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    g_closeAfter = frames > 0 ? frames : 0;
+    g_framesPresented = 0;
+}
+
+void WindowPacingSet(int framesPerSecond) {
+    g_pacingFps = framesPerSecond > 0 ? framesPerSecond : 0;
+    g_lastPresent = std::chrono::steady_clock::now();
+}
+
+void WindowFramePresented() {
+    {
+        std::lock_guard<std::mutex> hold(g_mutex);
+        ++g_framesPresented;
+        if (g_closeAfter && g_framesPresented == g_closeAfter && g_main) {
+            g_events.push_back(Event{g_main, EventKind::Close, 0});
+            Record("event.frames_close " + std::to_string(g_framesPresented));
+        }
+    }
+    if (g_pacingFps) {
+        auto period = std::chrono::nanoseconds(1000000000ll / g_pacingFps);
+        auto next = g_lastPresent + period;
+        auto now = std::chrono::steady_clock::now();
+        if (next > now) std::this_thread::sleep_until(next);
+        g_lastPresent = next > now ? next : now;
+    }
+}
+
+bool HeadlessControlsInstall() {
+    struct sigaction action {};
+    action.sa_handler = OnCloseSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    const char* text = std::getenv("ZELVARO2_FRAMES");
+    if (!text || !*text) {
+        WindowPacingSet(60);
+        return true;
+    }
+    char* end = nullptr;
+    errno = 0;
+    long frames = std::strtol(text, &end, 10);
+    if (errno || *end || end == text || frames < 1 || frames > 1000000000L) {
+        WindowPacingSet(60);
+        return false;
+    }
+    WindowPacingSet(0);
+    WindowCloseAfterFrames(static_cast<int>(frames));
+    return true;
+}
+
+void WindowFaultSet(bool failClassRegister, bool failCreate) {
+    g_failRegister = failClassRegister;
+    g_failCreate = failCreate;
+}
+
+void WindowHeadlessReset() {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    g_classes.clear();
+    g_windows.clear();
+    g_main = 0;
+    g_events.clear();
+    g_cursorCount = 0;
+    int defaults[5] = {1920, 1080, 4, 4, 23};
+    std::memcpy(g_metrics, defaults, sizeof g_metrics);
+    g_failRegister = false;
+    g_failCreate = false;
+    g_closeAfter = 0;
+    g_framesPresented = 0;
+    g_pacingFps = 0;
+    g_signalClosesTaken = g_signalCloses;
+}
+
+} // namespace plat

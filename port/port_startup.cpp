@@ -1,0 +1,147 @@
+// The port's start-up and shutdown: every port service and the game, in a fixed order; each
+// step uses the results of the steps before it.
+#include <cstring>
+
+#include "engine/ini_file.h"
+#include "engine/path.h"
+#include "engine/render_device.h"
+#include "engine/shader_manager.h"
+#include "engine/sound_system.h"
+#include "engine/stream_player_table.h"
+#include "port/controller_manager.h"
+#include "port/launch_config.h"
+#include "port/leaderboards.h"
+#include "port/metrics_agent.h"
+#include "port/port_game.h"
+#include "port/port_steps.h"
+#include "port/steam_client.h"
+#include "port/timer.h"
+#include "port/winmain.h"
+#include "src/main_gc.h"
+
+namespace {
+// Version text and session number the metrics agent is started with.
+const char kMetricsVersion[] = "1.0";
+const int kMetricsNumber = 10;
+} // namespace
+
+bool PortStartup(plat::WindowId window) {
+    LaunchConfig* config = LaunchConfig::Instance();
+
+    PortStep("store_init");
+    TarvoSteamClient::Instance();
+    SteamApiInit();
+
+    if (config && config->Analytics != 0) {
+        PortStep("metrics_init");
+        MetricsAgent::GetInstance()->Initialize(kMetricsVersion, kMetricsNumber, config->MetricsKey);
+        MetricsActive = 1;
+    }
+
+    FullScreenFlag = config ? config->FullScreen : 0;
+    PortStep("fullscreen_flag");
+
+    PortStep("display_mode_create");
+    DisplayModeCreate();
+
+    PortStep("debug_switch");
+    InGameDebug = 0;
+    IniFile ini;
+    if (IniParse(PathNormalize(".\\Config\\StageSelectConfig.ini").c_str(), &ini) == INI_OK)
+        IniIntGet(0, "in_game_debug", &ini, "debug", &InGameDebug);
+
+    PortStep("render_device_create");
+    Orvex::RenderCore::RenderDevice* device = nullptr;
+    Orvex::RenderCore::DisplayParams params{};
+    params.backBufferFormat = Orvex::RenderCore::FMT_A8R8G8B8;
+    params.depthStencilFormat = Orvex::RenderCore::FMT_D24S8;
+    params.width = static_cast<s32>(WindowWidth);
+    params.height = static_cast<s32>(WindowHeight);
+    params.window = window;
+    params.fullScreen = FullScreenFlag > 0 ? 1 : 0;
+    params.vsync = 1;
+    params.refreshRate = config ? config->RefreshRate : 60;
+    params.adapter = config ? config->Display : 0;
+    params.multiSample = 0;
+    if (DisplayModes) {
+        device = RenderDeviceCreate(params);
+        if (!CurrentRenderDevice()) SetCurrentRenderDevice(device);
+    }
+
+    PortStep("shader_manager_create");
+    ShaderManagerCreate(device);
+
+    PortStep("timer_restart");
+    if (Timer* timer = Timer::Instance()) timer->Restart();
+
+    PortStep("input_init");
+    if (ControllerManager* controllers = ControllerManager::Instance())
+        controllers->input.Initialize(InstanceHandle, window);
+
+    PortStep("key_table");
+    if (config) std::memcpy(ActiveKeyTable, config->Keys, sizeof ActiveKeyTable);
+    PadInputWayAuto();
+
+    PortStep("sound_init");
+    if (StreamPlayerTable* table = StreamPlayerTable::Instance()) table->Init(InstanceHandle, window);
+    PortStep("movie_init");
+    if (SoundSystem* sound = SoundSystem::Instance())
+        if (sound->movie) sound->movie->Initialize(InstanceHandle, window);
+
+    PortStep("game_mode_init");
+    PortGame.modeInit();
+    PortStep("data_module_load");
+    PortGame.loadDataLibrary();
+
+    PortStep("startup_done");
+    return true;
+}
+
+void PortShutdown() {
+    PortStep("game_shutdown");
+    PortGame.shutdown();
+
+    PortStep("movie_shutdown");
+    if (SoundSystem* sound = SoundSystem::Instance()) {
+        if (sound->current) {
+            sound->current->Stop();
+            if (sound->movie) sound->movie->ReleasePlayer(sound->current);
+            sound->current = nullptr;
+        }
+        if (sound->movie) sound->movie->Shutdown();
+        SoundSystemRelease();
+    }
+
+    PortStep("stream_shutdown");
+    if (StreamPlayerTable* table = StreamPlayerTable::Instance()) table->Shutdown();
+
+    PortStep("input_shutdown");
+    if (ControllerManager* controllers = ControllerManager::Instance()) controllers->input.Shutdown();
+
+    if (MetricsActive == 1) {
+        PortStep("metrics_clean");
+        MetricsAgent::GetInstance();
+        MetricsAgent::CleanInstance();
+        MetricsActive = 0;
+    }
+
+    PortStep("store_shutdown");
+    SteamApiShutdown();
+
+    PortStep("leaderboard_free");
+    LeaderboardRelease();
+
+    PortStep("shader_manager_free");
+    ShaderManagerDestroy();
+
+    PortStep("display_mode_free");
+    DisplayModeDestroy();
+
+    PortStep("power_normal");
+    plat::KeepAwakeSet(plat::KEEP_CONTINUOUS);
+
+    if (ScreenSaverWasOn == 1) {
+        PortStep("screen_saver_on");
+        plat::ScreenSaverActiveSet(true);
+    }
+}
