@@ -1,0 +1,163 @@
+// Mesh model sets and their parameter handlers.
+#include "src/Kzutil/kzmesh.h"
+
+#include "engine/shader_manager.h"
+#include "port/render_glue.h"
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/gamelog.h"
+
+u32 MeshSetMask = 3;
+u32 KzMeshParamCache[11];
+u32 KzMeshParamDirty[11];
+static u32 MeshHookFlags;     // DrawCtrlFlags 0x80000 at the last set draw
+static s32 MeshStageCache[2] = {-1, -1};
+
+void kzMeshDrawBegin() {
+    for (int i = 0; i < 11; i++) {
+        KzMeshParamCache[i] = 0;
+        KzMeshParamDirty[i] = 0xFFFFFFFFu;
+    }
+    MeshHookFlags = DrawCtrlFlags & DRAWCTRL_HOOKS;
+    ShaderModeSet(1);
+}
+
+void kzSetMeshAttribSources(const KZS_MESH_ATTR* a) {
+    for (int i = 0; a && i < 32 && a->kind != 0xFF; i++, a++)
+        if (KzPort.attribSourceSet) KzPort.attribSourceSet(a->kind, a->data, a->elementSize, a->elementCount);
+}
+
+static const s32 AttrIds[13] = {0, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+static const s32 CountClass[9] = {0, 1, 0, 1, 2, 0, 1, 0, 1};
+static const s32 CompType[11] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 5};
+
+static void Param(u32 type, u32 v, u32 c) {
+    switch (type) {
+    case 0: {
+        u32 attr = (v >> 16) & 0xFF, cnt = (v >> 12) & 15, comp = (v >> 8) & 15;
+        if (attr < 1 || attr > 12 || cnt > 8 || comp > 10) {
+            GameLogWarn("kzApplyMeshParams: attribute description 0x%08X out of range", v);
+            return;
+        }
+        if (KzPort.attribLayoutSet) KzPort.attribLayoutSet((s32)attr, AttrIds[attr], CountClass[cnt], CompType[comp], (s32)(v & 0xFF));
+        return;
+    }
+    case 1:
+        if (KzPort.attribIndexCodes) KzPort.attribIndexCodes(v & 0xCFC);
+        return;
+    case 2: {
+        if (c & 0x1903) {
+            u32 n = v & 3;
+            for (u32 i = 0; i < n; i++) {
+                s32 on = !(v & 0x100), flagA = (v >> 12) & 1, vc = (v >> 11) & 1;
+                TexStageSetup((s32)i, on, flagA, vc, KzLightMask, 2, KzLightModel);
+                TexStageSetup((s32)i + 2, 0, flagA, vc, KzLightMask, 2, KzLightModel);
+            }
+        }
+        if (c & 0xF0) {
+            const f32 m[4] = {(f32)((v >> 4) & 15), 0, 0, 0};
+            kzShaderConstantsSet(0, 155, m, 4);
+            MeshStageCache[0] = -1;
+        }
+        if (c & 0xF0000) MeshStageCache[1] = -1;
+        return;
+    }
+    case 4:
+        BlendFuncSet((s32)((v >> 11) & 7), (s32)((v >> 8) & 7), (s32)((v >> 14) & 3));
+        return;
+    case 5: {
+        f32 col[4] = {(f32)(v >> 24) / 255.0f, (f32)((v >> 16) & 0xFF) / 255.0f, (f32)((v >> 8) & 0xFF) / 255.0f,
+                      (f32)(v & 0xFF) / 255.0f};  // r, g, b, a
+        KzColourF& k = ConstMaterialColour;
+        auto clamp = [](f32& x) { x = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x; };
+        if (DrawCtrlFlags & DRAWCTRL_CONST_MATERIAL) {
+            clamp(k.a), clamp(k.r), clamp(k.g), clamp(k.b);
+            col[0] = k.r, col[1] = k.g, col[2] = k.b, col[3] = k.a;
+        } else if (DrawCtrlFlags & DRAWCTRL_ADD_MATERIAL) {
+            col[0] += k.r, col[1] += k.g, col[2] += k.b, col[3] += k.a;
+        }
+        u32 word = 0;
+        for (int j = 0; j < 4; j++) {
+            clamp(col[j]);
+            word |= (u32)(s32)(col[j] * 255.0f) << (8 * j);
+        }
+        ShaderMaterialColorSet(4, word);
+        return;
+    }
+    case 6:
+    case 7:
+        return;
+    case 8:
+        kzSetTextureStagePacked(v);
+        return;
+    case 9: {
+        s32 s = (s32)((v >> 12) & 15);
+        const f32 p[4] = {((v >> 4) & 15) == 8 ? 4.0f : 0.0f, 0, 0, 0};
+        kzShaderConstantsSet(1, s, p, 4);
+        return;
+    }
+    case 10: {
+        s32 idx = (s32)((v >> 16) & 15);
+        u32 code = v & 15;
+        if (code > 10) return;
+        ShaderBlendMatrixSelect((s32)((v >> 4) & 0xFF), idx == 8 ? 255 : idx, 30 + 3 * (s32)code);
+        return;
+    }
+    default:
+        GameLogWarn("kzApplyMeshParams: parameter type %u has no handler", type);
+        return;
+    }
+}
+
+void kzApplyMeshParams(const KZS_MESH* mesh) {
+    if (!mesh || !mesh->params) return;
+    for (s32 i = 0; i < mesh->paramCount && i < 4096; i++) {
+        const KZS_MESH_PARAM& p = mesh->params[i];
+        if (p.type > 10) {
+            GameLogWarn("kzApplyMeshParams: parameter type %u has no handler", p.type);
+            continue;
+        }
+        u32 changed = (KzMeshParamCache[p.type] ^ p.value) | KzMeshParamDirty[p.type];
+        KzMeshParamCache[p.type] = p.value;
+        KzMeshParamDirty[p.type] = 0;
+        if (changed) Param(p.type, p.value, changed);
+    }
+}
+
+static void DrawMesh(const KZS_MESH* m) {
+    if (KzPort.declUpdate) KzPort.declUpdate();
+    if (KzPort.displayListDraw && m->primitives && m->primitiveSize > 0) KzPort.displayListDraw(m->primitives, m->primitiveSize);
+}
+
+s32 kzDrawMeshSets(KZS_MESH_MODEL* model) {
+    if (!model) return 0;
+    if ((DrawCtrlFlags & DRAWCTRL_HOOKS) != MeshHookFlags) {
+        KzMeshParamDirty[2] |= 0xF00F3;
+        MeshHookFlags = DrawCtrlFlags & DRAWCTRL_HOOKS;
+        MeshStageCache[0] = MeshStageCache[1] = -1;
+    }
+    if (model->vertexAttribs) kzSetMeshAttribSources(model->vertexAttribs);
+    if ((MeshSetMask & 1) && model->opaqueMeshes) {
+        for (u32 i = 0; i < model->opaqueCount; i++) {
+            kzApplyMeshParams(&model->opaqueMeshes[i]);
+            kzSetDrawModeOpaque();
+            DrawMesh(&model->opaqueMeshes[i]);
+        }
+    }
+    if ((MeshSetMask & 2) && model->translucentMeshes) {
+        for (u32 i = 0; i < model->translucentCount; i++) {
+            kzApplyMeshParams(&model->translucentMeshes[i]);
+            u32 blend = KzMeshParamCache[4];
+            u32 src = (blend >> 11) & 7, dst = (blend >> 8) & 7;
+            if (src != 1 && dst != 1 && KzChunkSurfaceInfo && KzChunkSurfaceInfo->format == 14)
+                kzSetDrawModeAlphaTest();
+            else
+                kzSetDrawModeTranslucent();
+            DrawMesh(&model->translucentMeshes[i]);
+        }
+    }
+    return 0;
+}
