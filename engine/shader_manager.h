@@ -7,6 +7,8 @@
 namespace Orvex::RenderCore {
 class RenderDevice;
 class ShaderProgram;
+class VertexDeclaration;
+struct SamplerStates;
 }
 struct KZS_MATRIX;
 
@@ -36,12 +38,13 @@ public:
 
     Orvex::RenderCore::ShaderProgram* Program(int n) const;
 
+    Orvex::RenderCore::RenderDevice* device; // the device it was given (null: none)
     struct State;
     State* state;
 };
 
-// The manager and the device it was given (the draw glue uses the device too).
-extern ShaderManager* ShaderManagerGlobal;
+// The manager (made at start-up, or null) and its device (the draw glue uses it too).
+extern ShaderManager* ShaderManagerPtr;
 extern Orvex::RenderCore::RenderDevice* ShaderRenderDevice;
 
 // Start-up and shutdown helpers: make the manager on the device; delete it, which shuts the
@@ -91,3 +94,15 @@ void ShaderViewportReset();
 void ViewportSetPixels(const int32_t rect[4]);
 void ViewportGetPixels(int32_t rect[4]);
 void ColourToFloats(float out[4], uint32_t colour);
+void DrawUserPrimitivesForward(Orvex::RenderCore::VertexDeclaration* decl, int32_t primitive, int32_t primitiveCount,
+                               const void* data);
+
+// The texture binder's sampler record (seven values, initially 2 each).
+Orvex::RenderCore::SamplerStates* ShaderSamplerStates();
+
+// Window client size the virtual screen maps into, taken from the device at viewport reset.
+extern float ShaderWindowWidth;
+extern float ShaderWindowHeight;
+
+// Where the shader package is read from (tests point it at their own package).
+extern const char* ShaderPackagePath;
