@@ -1,0 +1,167 @@
+// Game texture archives: name matching, binding into model lists, stage tables, mode textures
+// and the console archive path.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include "src/Kzutil/kzrender.h"
+#include "src/memmgr.h"
+#include "src/texture.h"
+#include "tests/support/prs_encoder.h"
+
+namespace {
+
+KZS_TEXTURE_SLOT g_slots[KZ_TEXTURE_TABLE_SIZE];
+KZS_TEXTURE_SURFACE g_surfaces[KZ_TEXTURE_TABLE_SIZE];
+s32 g_made;
+KZS_TEXTURE_SLOT* FakeSlotMaker(s32 globalIndex, const u8*, u32) {
+    KZS_TEXTURE_SLOT* slot = &g_slots[g_made];
+    g_surfaces[g_made].id = globalIndex;
+    g_surfaces[g_made].refCount = 1;
+    slot->surface = &g_surfaces[g_made];
+    slot->refCount = 1;
+    g_made++;
+    return slot;
+}
+
+class TextureTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kzInitLibrary();
+        kzInitTextureSlots(g_slots);
+        kzInitTextureSurfaces(g_surfaces);
+        kzTexSlotMaker = FakeSlotMaker;
+        g_made = 0;
+    }
+    void TearDown() override { kzTexSlotMaker = nullptr; }
+};
+
+TEST(TexNameTest, FoldsOnlyAToZ) {
+    struct Case {
+        const char *a, *b;
+        s32 equal;
+    } cases[] = {
+        {"LandTx01", "landtx01", 1}, {"ABC", "abc", 1},  {"abc", "abd", 0},     {"abc", "abcd", 0},
+        {"\xC4", "\xE4", 0},         {"A_1", "a_1", 1},  {"a@", "a`", 0},       {"[", "{", 0},
+        {"", "", 1},                 {nullptr, "a", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TexNameEqualNoCase(c.a, c.b), c.equal) << (c.a ? c.a : "null") << " " << c.b;
+}
+
+TEST_F(TextureTest, TableBindsByNameAndReleaseClearsModelLists) {
+    KZS_TEXTURE_SLOT s0 = {}, s1 = {};
+    KZS_TEXTURE_NAME srcEntries[2] = {{"Rock", 0, &s0}, {"GRASS", 0, &s1}};
+    KZS_TEXTURE_LIST src = {srcEntries, 2};
+    KZS_TEXTURE_NAME modelEntries[3] = {{"grass", 5, nullptr}, {"rock", 0, nullptr}, {"sand", 7, nullptr}};
+    KZS_TEXTURE_LIST model = {modelEntries, 3};
+    KZS_TEXTURE_LIST* groupA[] = {&model, nullptr};
+    KZS_TEXTURE_LIST** groups[] = {groupA, nullptr};
+    TexTableEntry table[] = {{nullptr, &src}, {nullptr, nullptr}}; // null name: bound only
+
+    TexTableLoad(table, groups);
+    EXPECT_EQ(modelEntries[0].slot, &s1);
+    EXPECT_EQ(modelEntries[0].attributes, 0u);
+    EXPECT_EQ(modelEntries[1].slot, &s0);
+    EXPECT_EQ(modelEntries[2].slot, nullptr); // no match keeps its words
+    EXPECT_EQ(modelEntries[2].attributes, 7u);
+    EXPECT_EQ(srcEntries[0].slot, &s0);       // nothing was loaded for it
+
+    TexTableRelease(groups, table);
+    for (const KZS_TEXTURE_NAME& e : modelEntries) {
+        EXPECT_EQ(e.slot, nullptr);
+        EXPECT_EQ(e.attributes, 0u);
+    }
+    EXPECT_EQ(srcEntries[0].slot, &s0); // a pair without a name is not released
+}
+
+TEST_F(TextureTest, ModeTexturesRememberAndRelease) {
+    // No package and no console file: the lists are remembered all the same.
+    ModeTexturesLoad(SessionTextureTable);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(ModeTexturesLoaded[i], SessionTextureTable[i].list);
+    EXPECT_EQ(ModeTexturesLoaded[3], nullptr);
+    EXPECT_EQ(SessionTextureTable[0].list->count, 25u);
+    EXPECT_EQ(SessionTextureTable[2].list->count, 8u);
+    ModeTexturesRelease();
+    EXPECT_EQ(ModeTexturesLoaded[0], nullptr);
+    ModeTexturesLoad(nullptr);
+    EXPECT_EQ(ModeTexturesLoaded[0], nullptr);
+}
+
+// A console archive of n textures (header flags 8, global index 500 + i).
+std::vector<u8> ArchiveImage(u16 n) {
+    std::vector<u8> v = {'P', 'V', 'M', 'H'};
+    u32 len = 4 + 6u * n;
+    for (int i = 0; i < 4; i++) v.push_back((u8)(len >> (8 * i)));
+    v.insert(v.end(), {0, 8, (u8)(n >> 8), (u8)n});
+    for (u16 i = 0; i < n; i++) v.insert(v.end(), {(u8)(i >> 8), (u8)i, 0, 0, (u8)((500 + i) >> 8), (u8)(500 + i)});
+    for (u16 i = 0; i < n; i++) v.insert(v.end(), {'P', 'V', 'R', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
+    return v;
+}
+
+class TextureFileTest : public TextureTest {
+  protected:
+    void SetUp() override {
+        TextureTest::SetUp();
+        char tmpl[] = "/tmp/zel_texture_XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        ASSERT_EQ(getcwd(oldCwd_, sizeof oldCwd_), oldCwd_);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_EQ(system("mkdir -p resource/gd_PC"), 0);
+        Write("resource/gd_PC/TENTEX.PRS", PrsEncode(ArchiveImage(10)));
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(oldCwd_), 0);
+        std::string rm = "rm -rf " + dir_;
+        ASSERT_EQ(system(rm.c_str()), 0);
+        TextureTest::TearDown();
+    }
+    static void Write(const char* path, const std::vector<u8>& bytes) {
+        FILE* f = fopen(path, "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    std::string dir_;
+    char oldCwd_[1024];
+};
+
+TEST_F(TextureFileTest, LoadIntoShortListAndIntoNewList) {
+    KZS_TEXTURE_NAME entries[3] = {{"x", 9, nullptr}, {"y", 9, nullptr}, {"z", 9, nullptr}};
+    KZS_TEXTURE_LIST list = {entries, 3};
+    ASSERT_EQ(TexArchiveLoad("TENTEX", &list), 1);
+    EXPECT_EQ(list.count, 3u);
+    for (int i = 0; i < 3; i++) {
+        ASSERT_NE(entries[i].slot, nullptr);
+        EXPECT_EQ(entries[i].slot->surface->id, 500 + i);
+        EXPECT_EQ(entries[i].attributes, 0u);
+    }
+    EXPECT_STREQ(entries[0].name, "x");
+
+    KZS_TEXTURE_LIST* fresh = TexArchiveLoadNew("TENTEX");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->count, 10u);
+    EXPECT_EQ(fresh->entries[9].name, nullptr);
+    EXPECT_EQ(fresh->entries[9].slot->surface->id, 509);
+    kzReleaseTextureList(fresh);
+    MemFreeG(fresh, __FILE__, __LINE__);
+
+    // A missing archive leaves no slot of another archive in the list.
+    EXPECT_EQ(TexArchiveLoad("NOSUCH", &list), -1);
+    for (const KZS_TEXTURE_NAME& e : entries) EXPECT_EQ(e.slot, nullptr);
+    EXPECT_EQ(TexArchiveLoadNew("NOSUCH"), nullptr);
+}
+
+TEST_F(TextureFileTest, LoadByFileExpandsIntoCallerBuffer) {
+    KZS_TEXTURE_NAME entries[2] = {};
+    KZS_TEXTURE_LIST list = {entries, 2};
+    std::vector<u8> buffer(4096);
+    EXPECT_EQ(TexArchiveLoadByFile("TENTEX.PRS", &list, buffer.data(), (u32)buffer.size()), 1);
+    EXPECT_EQ(entries[1].slot->surface->id, 501);
+    // Too small a buffer for the expansion is refused.
+    EXPECT_EQ(TexArchiveLoadByFile("TENTEX.PRS", &list, buffer.data(), 16), -1);
+    EXPECT_EQ(entries[0].slot, nullptr);
+}
+
+} // namespace
