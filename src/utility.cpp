@@ -202,8 +202,9 @@ s32 MiniFormat(char* destination, u32 capacity, const char* format, const u32* a
         if (conv == '\0') break;
         p++;
         const bool haveArg = argIndex < argCount && args != nullptr;
-        const u32 arg = haveArg ? args[argIndex] : 0;
         argIndex++;
+        if (!haveArg) continue;
+        const u32 arg = args[argIndex - 1];
 
         // The converted text before space padding: sign, zero padding, digits.
         char buf[48];
@@ -241,7 +242,7 @@ s32 MiniFormat(char* destination, u32 capacity, const char* format, const u32* a
         }
         case 'c': *--text = (char)arg; break;
         case 's':
-            str = haveArg ? (const char*)(uintptr_t)arg : nullptr;
+            str = (const char*)(uintptr_t)arg;
             if (str != nullptr)
                 while (str[strLen] != '\0') strLen++;
             break;
