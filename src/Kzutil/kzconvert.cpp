@@ -113,7 +113,7 @@ static s32 RegionAdd(u32 console, void* host, u32 size, u8 isConsole) {
     if (!host || size == 0) return 0;
     ConvertRegion* freeSlot = nullptr;
     for (ConvertRegion& r : Regions) {
-        if (r.host == host) {
+        if (r.host == host || (isConsole && r.host && r.isConsole && r.console == console)) {
             r = {(u8*)host, size, console, isConsole};
             return 1;
         }

@@ -41,10 +41,10 @@ protected:
 
 // Chunk model at the returned offset: vertex list of one type-41 chunk, polygon list.
 uint32_t PutChunkModel(ConsoleImage& img, float cx) {
-    uint32_t vl = img.Put32((6u << 16) | 41);  // header: 6 words follow
+    uint32_t vl = img.Put32((7u << 16) | 41);  // header: 7 words follow
     img.Put32((1u << 16) | 0);                 // 1 vertex at entry 0
     img.PutF(1.0f); img.PutF(2.0f); img.PutF(3.0f);
-    img.PutF(0.0f);
+    img.PutF(0.0f); img.PutF(1.0f); img.PutF(0.0f);
     img.Put32(0xFF);                           // end
     uint32_t pl = img.Put16(0x0008);           // texture chunk, 2 halfwords
     img.Put16(0x0003);
@@ -87,9 +87,9 @@ TEST_F(ConvertTest, SharedModelIsConvertedOnceInAPass) {
     EXPECT_FLOAT_EQ(m->center[0], 7.0f);
     EXPECT_FLOAT_EQ(m->radius, 5.0f);
     const uint32_t* v = (const uint32_t*)m->vertexChunks;
-    EXPECT_EQ(v[0], (6u << 16) | 41);
+    EXPECT_EQ(v[0], (7u << 16) | 41);
     EXPECT_FLOAT_EQ(HostFloat(&v[3]), 2.0f);
-    EXPECT_EQ(v[7], 0xFFu);
+    EXPECT_EQ(v[8], 0xFFu);
     const uint16_t* p = (const uint16_t*)m->polygonChunks;
     EXPECT_EQ(p[0], 8);
     EXPECT_EQ(p[1], 3);
@@ -241,7 +241,7 @@ TEST_F(ConvertTest, RelocatingTwiceInOnePassChangesNothing) {
     EXPECT_EQ(r->child->evalFlags, 8u);
     EXPECT_EQ(r->child->model, nullptr);
     EXPECT_FLOAT_EQ(((KZS_CHUNK_MODEL*)r->model)->center[0], 4.0f);
-    EXPECT_EQ(((uint32_t*)((KZS_CHUNK_MODEL*)r->model)->vertexChunks)[0], (6u << 16) | 41);
+    EXPECT_EQ(((uint32_t*)((KZS_CHUNK_MODEL*)r->model)->vertexChunks)[0], (7u << 16) | 41);
 }
 
 TEST_F(ConvertTest, MotionRelocateHeaderCases) {
