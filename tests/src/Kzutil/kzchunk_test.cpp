@@ -1,0 +1,132 @@
+// Chunk lists, model trees and mesh sets seen through the port draw routines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+
+namespace {
+
+std::vector<std::string> Log;
+std::vector<float> Data;
+void Strip(int32_t n) { Log.push_back("strip " + std::to_string(n)); }
+void Append(const float* v, int32_t n) { Data.insert(Data.end(), v, v + n); }
+void DrawList(const void*, int32_t size) { Log.push_back("list " + std::to_string(size)); }
+
+class DrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kzInitMatrixStack();
+        kzChunkWorkInit();
+        KzPort = {};
+        KzPort.batchStrip = Strip;
+        KzPort.batchAppend = Append;
+        KzPort.displayListDraw = [](const void* p, int32_t s) -> int32_t { DrawList(p, s); return 0; };
+        Log.clear();
+        Data.clear();
+        DrawCtrlFlags = 0;
+    }
+    void TearDown() override { KzPort = {}; }
+};
+
+TEST_F(DrawTest, WeightedVerticesAndReversedStrip) {
+    // Two type-44 chunks (modes 0 and 2) blend into entry 0; then a type-65 strip of -3.
+    std::vector<uint32_t> v = {
+        (8u << 16) | 44, (1u << 16) | 0, 0, 0, 0, 0, 0, 0, (102u << 16) | 0,
+        (8u << 16) | (2u << 8) | 44, (1u << 16) | 0, 0, 0, 0, 0, 0, 0, (153u << 16) | 0,
+        0xFF};
+    float p1 = 10.0f, p2 = 20.0f;
+    memcpy(&v[2], &p1, 4);
+    memcpy(&v[11], &p2, 4);
+    std::vector<uint16_t> poly = {65, 11, 1, (uint16_t)-3, 0, 255, 4080, 0, 0, 0, 0, 0, 0, 0x00FF};
+    KZS_CHUNK_MODEL m = {v.data(), poly.data(), {0, 0, 0}, 0};
+    kzDrawChunkLists(&m);
+    EXPECT_NEAR(KzVertexWork[0].pos[0], 0.4f * 10 + 0.6f * 20, 1e-4);
+    EXPECT_EQ(KzVertexWork[0].colour, 0xFFFFFFFFu);
+    ASSERT_EQ(Log, (std::vector<std::string>{"strip -3"}));
+    ASSERT_EQ(Data.size(), 3u * 8u);  // position, normal, uv
+    EXPECT_FLOAT_EQ(Data[6], 1.0f);   // u 255/255
+}
+
+TEST_F(DrawTest, CacheChunkStoresTheRestForALaterModel) {
+    std::vector<uint32_t> v = {0xFF};
+    std::vector<uint16_t> poly = {(7u << 8) | 4, 64, 3, 1, 1, 0, 0x00FF};
+    KZS_CHUNK_MODEL m = {v.data(), poly.data(), {0, 0, 0}, 0};
+    kzDrawChunkLists(&m);
+    EXPECT_TRUE(Log.empty());
+    std::vector<uint16_t> later = {(7u << 8) | 5, 0x00FF};
+    KZS_CHUNK_MODEL m2 = {v.data(), later.data(), {0, 0, 0}, 0};
+    kzDrawChunkLists(&m2);
+    EXPECT_EQ(Log, (std::vector<std::string>{"strip 1"}));
+    std::vector<uint16_t> empty = {0x00FF};
+    KZS_CHUNK_MODEL m3 = {v.data(), empty.data(), {0, 0, 0}, 0};
+    Log.clear();
+    kzDrawChunkLists(&m3);
+    EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(DrawTest, OutOfRangeStripIndexIsRefused) {
+    std::vector<uint32_t> v = {(7u << 16) | 41, (1u << 16) | 8190, 0, 0, 0, 0, 0, 0, 0xFF};  // 8190 + 1 ok
+    std::vector<uint16_t> poly = {64, 3, 1, 1, 9000, 0x00FF};
+    KZS_CHUNK_MODEL m = {v.data(), poly.data(), {0, 0, 0}, 0};
+    kzDrawChunkLists(&m);
+    EXPECT_EQ(Log.size(), 1u);
+}
+
+std::vector<void*> Seen;
+int32_t Note(void* m) { Seen.push_back(m); return 0; }
+
+TEST_F(DrawTest, NodeFlags) {
+    int a, b, c;
+    KZS_OBJECT grand = {0, &c, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+    KZS_OBJECT hidden = {8 | 0x10, &b, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &grand, nullptr, 0};
+    KZS_OBJECT root = {7, &a, {5, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, &hidden, 0};
+    KZS_OBJECT sib = {0, &c, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+    hidden.sibling = &sib;
+    Seen.clear();
+    KZS_MATRIX* before = kzMatrixStack.current;
+    kzDrawObjectCallback(&root, Note);
+    EXPECT_EQ(Seen, (std::vector<void*>{&a, &c}));
+    EXPECT_EQ(kzMatrixStack.current, before);
+}
+
+TEST_F(DrawTest, SavedRotationFollowsPosition) {
+    int m;
+    KZS_MATRIX seen{};
+    static KZS_MATRIX* out = &seen;
+    out = &seen;
+    KZS_OBJECT bill = {0x1000 | 4, &m, {0, 0, 3}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+    KZS_OBJECT turn = {4, nullptr, {0, 0, 0}, {0, 0x4000, 0}, {1, 1, 1}, &bill, nullptr, 0};
+    turn.evalFlags |= 8;
+    KZS_OBJECT top = {0x800 | 7 | 8, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &turn, nullptr, 0};
+    kzDrawObjectCallback(&top, [](void*) -> int32_t { *out = *kzMatrixStack.current; return 0; });
+    EXPECT_NEAR(seen.m[0], 1.0f, 1e-6);   // orientation of the saved (identity) matrix
+    EXPECT_NEAR(seen.m[3], 3.0f, 1e-5);   // position turned by the parent: z 3 -> x 3
+}
+
+TEST_F(DrawTest, MeshSetsAndRepeatedParameters) {
+    KZS_MESH_PARAM params[1] = {{5, {0, 0, 0}, 0xFF0000FF}};
+    uint8_t prims[4] = {0x98, 0, 0, 0};
+    KZS_MESH meshes[2] = {{params, 1, prims, 4}, {params, 1, prims, 3}};
+    KZS_MESH_MODEL model = {nullptr, nullptr, meshes, meshes + 1, 2, 1, {0, 0, 0}, 0};
+    for (uint32_t mask : {0u, 1u, 2u, 3u}) {
+        Log.clear();
+        MeshSetMask = mask;
+        kzMeshDrawBegin();
+        kzDrawMeshSets(&model);
+        size_t want = (mask & 1 ? 2 : 0) + (mask & 2 ? 1 : 0);
+        EXPECT_EQ(Log.size(), want) << mask;
+    }
+    kzMeshDrawBegin();
+    kzApplyMeshParams(&meshes[0]);
+    EXPECT_EQ(KzMeshParamDirty[5], 0u);
+    EXPECT_EQ(KzMeshParamCache[5], 0xFF0000FFu);
+    MeshSetMask = 3;
+}
+
+}  // namespace
