@@ -5,8 +5,14 @@
 #include <cstring>
 
 #include "engine/deferred_free.h"
+#include "engine/shader_manager.h"
+#include "engine/stream_player_table.h"
+#include "port/achievements.h"
+#include "port/leaderboards.h"
+#include "port/steam_client.h"
 #include "port/render_glue.h"
 #include "src/Event/event_mode.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzrender.h"
@@ -16,6 +22,7 @@
 #include "src/Text.h"
 #include "src/adx.h"
 #include "src/card.h"
+#include "src/datalib.h"
 #include "src/devwarn.h"
 #include "src/effect2.h"
 #include "src/memmgr.h"
@@ -52,7 +59,6 @@ s32 LoadingTipsPage = 0;
 void* MenuButtonPack = nullptr;
 u32 RealFrameCount = 0;
 s32 FrameCount = 0;
-s32 DemoFrameCount = 0;
 s32 FrameTimeCounters[2];
 s32 InGameDebug = 0;
 
@@ -95,15 +101,47 @@ char g_menuButtonPath[64]; // the menu button package chosen at the first title 
 
 KZS_CAMERA g_libraryCamera;
 
-void DefaultStoreSteps() {}
-void DefaultStreamUpdate() {}
+void DefaultStoreSteps() {
+    AchievementUpdate(QELWAchievement::Instance());
+    LeaderboardSync(QELLB::Instance());
+}
+void DefaultStreamUpdate() {
+    StreamPlayerTable* table = StreamPlayerTable::Instance();
+    if (table && table->ready && table->adx) table->adx->Update();
+}
 void DefaultViewportFull() { ViewportSet(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f); }
 void DefaultSceneClear(u32) {}
-s32 DefaultNoticeShowing() { return 0; }
-void DefaultStoreCallbacks() {}
+s32 DefaultNoticeShowing() { return SteamClient ? SteamClient->IsShowingNotice() : 0; }
+void DefaultStoreCallbacks() {
+    if (SteamClient) SteamClient->Update();
+    SteamApiRunCallbacks();
+}
 void DefaultSceneEnd() {}
 void DefaultDeferredTick() { DeferredFreeTick(0); }
-void DefaultColourScaleNext() {}
+void DefaultColourScaleNext() {
+    switch (GameModeState) {
+    case GM_EVENT_RUN:
+        kzColourScaleEvent();
+        break;
+    case GM_DEMO_NEW:
+        ColourScaleSet(1.0f);
+        KzColourScaleStageFrame = 0;
+        break;
+    case GM_DEMO_RUN:
+        KzColourScaleStageNo = StageNumber;
+        KzColourScaleStageKeyA = Player1Char;
+        KzColourScaleStageKeyB = Player2Char;
+        kzColourScaleStage(); // advances the demo frame counter
+        break;
+    default:
+        if (MiniEventActive == 1) {
+            kzColourScaleThird();
+        } else {
+            ColourScaleSet(1.0f);
+        }
+        break;
+    }
+}
 
 void SessionTexturesLoad() {
     if (SessionTextureTable) {
@@ -287,6 +325,12 @@ void GameStartup() {
     std::memset(&KzBackColour, 0, sizeof(KzBackColour));
     CullModeSet(0);
 
+    kzSetAmbient(0.5f, 0.5f, 0.4f);
+    KzLightMask |= 1u;
+    kzSetLightVector(0, 0.0f, -1.0f, 0.0f); // light 0 stands at (0, distance factor, 0)
+    kzSetLightColor(0, 1.0f, 1.0f, 1.0f);
+    kzApplyLight(0);
+
     SessionTextureTable = SessionTextures;
     std::memset(&EventStateRecord, 0, sizeof(EventStateRecord));
 }
@@ -320,6 +364,12 @@ void DisplayDefaultsReset() {
     StripFlagAndMask = 0xFFFFFFFFu;
     StripFlagOrMask = 0;
     kzSetClipZ(-3.0f, -3000.0f);
+    u8* fogColour = reinterpret_cast<u8*>(&KzFogColour);
+    fogColour[0] = 0x00;
+    fogColour[1] = 0xFF;
+    fogColour[2] = 0xFF;
+    KzFogEnable = 1;
+    kzUpdateFog(); // sends nothing while the fog lock is set
     GameRandomSeed(GAME_RANDOM_RESEED);
 }
 
@@ -546,16 +596,17 @@ s32 FrameRun() {
     FrameCount++;
     FrameSvc.present();
     FrameSvc.deferredFreeTick();
-    if (g_firstFramePending) g_firstFramePending = 0;
-
-    if (GameModeState == GM_DEMO_NEW) DemoFrameCount = 0;
-    if (GameModeState == GM_DEMO_RUN) DemoFrameCount++;
+    if (g_firstFramePending) {
+        g_firstFramePending = 0;
+        ShaderPixelConstIntSet(74, 1);
+    }
     FrameSvc.colourScaleNext();
     return result;
 }
 
 void GameShutdown() {
     if (CardBusy == 1) CardSaveFinish();
+    DataLibraryUnload();
     MenuButtonPack = nullptr;
     g_menuButtonPath[0] = '\0';
     MsgFontsFree();

@@ -57,7 +57,6 @@ extern s32 LoadingTipsPage;    // page counter of the tips
 extern void* MenuButtonPack;   // the menu button image package, loaded once
 extern u32 RealFrameCount;     // frames counted in logic steps
 extern s32 FrameCount;         // frames presented
-extern s32 DemoFrameCount;     // frame counter of the demo colour scale
 extern s32 FrameTimeCounters[2]; // the two per-frame timing counters
 
 extern s32 InGameDebug; // debug switch from the port's StageSelectConfig.ini (0 when absent)
