@@ -2,14 +2,34 @@
 #include "platform/input.h"
 
 #include "platform/scripted_input.h"
+#include "platform/system.h"
+
+#include <cstdlib>
+#include <string>
 
 namespace plat {
 
 static Input* g_override;
 
+// The headless input; the timeline named by ZELVARO2_INPUT feeds it. A timeline that cannot be
+// read is reported with its line number and makes Open refuse to start.
+static ScriptedInput* DefaultInput() {
+    ScriptedInput* input = new ScriptedInput();
+    const char* path = std::getenv("ZELVARO2_INPUT");
+    if (path && *path) {
+        std::string error;
+        if (!input->LoadTimelineFile(path, &error)) {
+            std::string line = std::string("Input script ") + path + ": " + error + "\n";
+            DebugOutput(line.c_str());
+            input->SetBadScript(true);
+        }
+    }
+    return input;
+}
+
 Input& InputGet() {
     if (g_override) return *g_override;
-    static ScriptedInput* defaultInput = new ScriptedInput();
+    static ScriptedInput* defaultInput = DefaultInput();
     return *defaultInput;
 }
 

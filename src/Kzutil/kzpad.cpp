@@ -12,6 +12,7 @@ KZS_PAD kzPad[4] = {
 u32 kzPadStatus[4];
 KZS_PAD* kzPadTable[4] = {&kzPad[0], &kzPad[1], &kzPad[2], &kzPad[3]};
 u32 KzPortPadPrevious[4][8];
+s32 (*kzPadMerge)() = PadMerge;
 
 static_assert(sizeof(PortPadState) == sizeof(KzPortPadPrevious));
 
@@ -38,7 +39,7 @@ u32 kzRemapButtons(u32 portBits) {
 
 void kzReadPads() {
     std::memcpy(KzPortPadPrevious, PortPadState, sizeof(KzPortPadPrevious));
-    PadMerge();
+    if (kzPadMerge) kzPadMerge();
     for (int i = 0; i < 4; ++i) {
         const PortPadRecord& port = PortPadState[i];
         KZS_PAD& pad = kzPad[i];

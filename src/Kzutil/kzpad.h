@@ -45,6 +45,8 @@ extern u32 KzPortPadPrevious[4][8]; // the port's four pad records of the previo
 
 // Per-frame refresh of the four records (runs the port's pad merge first).
 void kzReadPads();
+// The merge kzReadPads runs (PadMerge); tests may put their own in.
+extern s32 (*kzPadMerge)();
 // Library bits of port button bits (low 16 bits).
 u32 kzRemapButtons(u32 portBits);
 // Record of pad 0-3 for peripheral numbers 0, 6, 12, 18; of pad a for other numbers up to 18;
