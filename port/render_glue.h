@@ -50,7 +50,7 @@ void CapturedFrameDraw(uint8_t alpha); // also called CaptureDraw
 PortTextureObj* CaptureTexture();
 
 // Flags read and written by the frame's end.
-extern int32_t RenderToTextureFlag;
+extern int32_t RenderToTextureFlag; // mirrored into the library's KzRenderTargetMode
 extern int32_t BlankFrameRequest;
 extern int32_t NowLoadingMode;
 extern int32_t LoadingActive;
@@ -92,6 +92,11 @@ void TextureRectDraw(TextureBinding* binding, float x, float y, float w, float h
                      float s1, float t1, uint32_t colour);
 void TextureQuadDraw(TextureBinding* binding, const QuadRecord* quad);
 
-// Window client size the virtual screen maps into (taken from the device at viewport reset).
-extern float RenderWindowWidth;
-extern float RenderWindowHeight;
+// The two now-loading pictures: 0 the language text, 1 the picture.
+extern TextureBinding NowLoadingBindings[2];
+// Clears target, depth and stencil at the start of a frame (colour 0x00RRGGBB).
+void SceneClear(uint32_t rgb);
+// Ends the scene (before ScenePresent).
+void SceneEnd();
+// Saves the back buffer as a PNG file; false when it could not be written.
+bool BackBufferSavePng(const char* path);
