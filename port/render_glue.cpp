@@ -17,6 +17,8 @@
 
 using namespace Orvex::RenderCore;
 
+float& RenderWindowWidth = ShaderWindowWidth;
+float& RenderWindowHeight = ShaderWindowHeight;
 int32_t RenderToTextureFlag = 0;
 int32_t BlankFrameRequest = 0;
 int32_t NowLoadingMode = 0;

@@ -92,6 +92,11 @@ void TextureRectDraw(TextureBinding* binding, float x, float y, float w, float h
                      float s1, float t1, uint32_t colour);
 void TextureQuadDraw(TextureBinding* binding, const QuadRecord* quad);
 
+// Window client size the virtual screen maps into (the shader manager's copy, taken from the
+// device at viewport reset).
+extern float& RenderWindowWidth;
+extern float& RenderWindowHeight;
+
 // The two now-loading pictures: 0 the language text, 1 the picture.
 extern TextureBinding NowLoadingBindings[2];
 // Clears target, depth and stencil at the start of a frame (colour 0x00RRGGBB).
