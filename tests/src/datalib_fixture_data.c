@@ -1,0 +1,33 @@
+/* A small data module for the data-module tests: a land table and the texture list it points
+   to, exported as data symbols like the game's data module. */
+
+struct FixtureTexName {
+    const char* name;
+    unsigned attributes;
+    unsigned texture;
+};
+
+struct FixtureTexList {
+    struct FixtureTexName* textures;
+    unsigned count;
+};
+
+struct FixtureLandTable {
+    short count;
+    short flags;
+    float farClip;
+    void* columns;
+    void* animations;
+    const char* textureName;
+    struct FixtureTexList* textureList;
+};
+
+static struct FixtureTexName fixtureNames[3] = {
+    {"landtx05_a", 0, 0},
+    {"landtx05_b", 0, 0},
+    {"landtx05_c", 0, 0},
+};
+
+struct FixtureTexList texlist_landtx05 = {fixtureNames, 3};
+
+struct FixtureLandTable objLandTable0005 = {12, 3, -5000.0f, 0, 0, "landtx05", &texlist_landtx05};

@@ -1,0 +1,115 @@
+// External data module: loading a small shared object from the resource folder and looking its
+// data objects up by name; a missing module or name gives null.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "engine/asyn_do.h"
+#include "engine/dll_module.h"
+#include "platform/system.h"
+#include "src/datalib.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// The loading loops draw nothing in these tests.
+class QuietLoadingScreen : public LoadingScreen {
+  public:
+    void NowLoadingPass() override { Sleep(1); }
+    void CaptureFrame() override {}
+    void CurrentFramePass() override { Sleep(1); }
+    bool FullScreen() override { return false; }
+    void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+struct TexName {
+    const char* name;
+    u32 attributes;
+    u32 texture;
+};
+struct TexList {
+    TexName* textures;
+    u32 count;
+};
+struct LandTable {
+    s16 count;
+    s16 flags;
+    f32 farClip;
+    void* columns;
+    void* animations;
+    const char* textureName;
+    TexList* textureList;
+};
+
+class DataModule : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        LoadingScreen::SetInstance(&screen_);
+        oldDir_ = plat::CurrentDirectory();
+        plat::CurrentDirectorySet(folder_.Path());
+    }
+    void TearDown() override {
+        DataLibraryUnload();
+        plat::CurrentDirectorySet(oldDir_);
+        LoadingScreen::SetInstance(nullptr);
+    }
+    void InstallModule() {
+        std::ifstream in(DATALIB_FIXTURE_PATH, std::ios::binary);
+        ASSERT_TRUE(in.good()) << DATALIB_FIXTURE_PATH;
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        folder_.Write("resource/gd_PC/DLL/Win32/Data_DLL.dll", bytes);
+    }
+
+    QuietLoadingScreen screen_;
+    TempFolder folder_;
+    std::string oldDir_;
+};
+
+TEST_F(DataModule, NothingBeforeLoad) {
+    EXPECT_EQ(GetDataExport("objLandTable0005"), nullptr);
+    EXPECT_EQ(GetDataExport(nullptr), nullptr);
+}
+
+TEST_F(DataModule, MissingModule) {
+    EXPECT_EQ(LoadDataLibrary(), 0);
+    ASSERT_NE(DataDll, nullptr); // a holder without a module
+    EXPECT_EQ(DataDll->handle, nullptr);
+    EXPECT_EQ(GetDataExport("objLandTable0005"), nullptr);
+}
+
+TEST_F(DataModule, ExportsByName) {
+    InstallModule();
+    for (s32 mode : {1, 0}) { // both loading loops
+        NowLoadingMode = mode;
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        const LandTable* land = (const LandTable*)GetDataExport("objLandTable0005");
+        const TexList* tex = (const TexList*)GetDataExport("texlist_landtx05");
+        ASSERT_NE(land, nullptr);
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(land->count, 12);
+        EXPECT_EQ(land->farClip, -5000.0f);
+        EXPECT_STREQ(land->textureName, "landtx05");
+        EXPECT_EQ(land->textureList, tex);
+        ASSERT_EQ(tex->count, 3u);
+        EXPECT_STREQ(tex->textures[2].name, "landtx05_c");
+        EXPECT_EQ(GetDataExport("objLandTable0006"), nullptr);
+        EXPECT_EQ(GetDataExport(""), nullptr);
+    }
+    NowLoadingMode = 1;
+    DataLibraryUnload();
+    EXPECT_EQ(DataDll, nullptr);
+    EXPECT_EQ(GetDataExport("texlist_landtx05"), nullptr);
+}
+
+TEST(DataModulePath, NormalizeCopy) {
+    char buf[32];
+    EXPECT_STREQ(PathNormalizeCopy("MLT//se/\\bank.mlt", buf, sizeof buf), "MLT\\se\\bank.mlt");
+    char small[8];
+    EXPECT_STREQ(PathNormalizeCopy("a/very/long/path", small, sizeof small), "");
+}
+
+} // namespace
