@@ -7,7 +7,12 @@
 #include "engine/log.h"
 #include "engine/texture_file.h"
 #include "platform/system.h"
+#include "engine/render_device.h"
+#include "engine/render_resources.h"
+#include "engine/vertex_batch.h"
+#include "port/launch_config.h"
 #include "port/render_glue.h"
+#include "port/winmain.h"
 
 // NowLoadingMode, LoadingActive and LoadingAfterFrames live with the frame glue, which reads
 // them at the end of every frame (port/render_glue.h).
@@ -111,18 +116,22 @@ bool QEL_AsynDo::IsDone() const {
 namespace {
 LoadingScreen* gScreen = nullptr;
 
-// Clears, draws the overlay (over the captured frame for the current-frame loop) and presents.
-void LoadingPassPresent(bool nowLoading) {
-    if (!nowLoading) {
-        float r = (RenderWindowWidth / 640.0f) / (RenderWindowHeight > 0 ? RenderWindowHeight / 480.0f : 1.0f);
-        (void)r;
-        CapturedFrameDraw(0xFF);
-    }
-    LoadingOverlayDraw();
+float WindowScaleX() { return WindowWidth > 0 ? WindowWidth / 640.0f : 1.0f; }
+float WindowScaleY() { return WindowHeight > 0 ? WindowHeight / 480.0f : 1.0f; }
+
+void ClearAll(Orvex::RenderCore::RenderDevice* device) {
+    device->Clear(Orvex::RenderCore::CLEAR_TARGET | Orvex::RenderCore::CLEAR_DEPTH | Orvex::RenderCore::CLEAR_STENCIL,
+                  0xFF000000u, 1.0f, 0);
 }
 
-float WindowScaleX() { return RenderWindowWidth > 0 ? RenderWindowWidth / 640.0f : 1.0f; }
-float WindowScaleY() { return RenderWindowHeight > 0 ? RenderWindowHeight / 480.0f : 1.0f; }
+// End of a loading pass: end the scene, present, reset the batch, clear, begin the next scene.
+void PassPresent(Orvex::RenderCore::RenderDevice* device) {
+    device->EndScene();
+    device->Present();
+    VertexBatchReset();
+    ClearAll(device);
+    device->BeginScene();
+}
 } // namespace
 
 LoadingScreen::~LoadingScreen() = default;
@@ -130,29 +139,55 @@ LoadingScreen::~LoadingScreen() = default;
 void LoadingScreen::JobStarted(const QEL_AsynDo&) {}
 
 void LoadingScreen::NowLoadingPass() {
+    Orvex::RenderCore::RenderDevice* device = CurrentRenderDevice();
+    if (!device) return;
     ViewportRecord viewport{};
     ViewportGet(&viewport);
     ViewportSet(0, 0, 1280, 720, 0, 1);
     float scissor[4] = {0, 0, 0, 0};
     ScissorGetClamped(scissor);
-    ScissorSet(0, 0, 1280, 720);
-    LoadingPassPresent(true);
+    device->SetScissorRect(0, 0, 1280 * WindowScaleX(), 720 * WindowScaleY());
+    ClearAll(device);
+    LoadingOverlayDraw();
+    PassPresent(device);
     ViewportSet(viewport.x, viewport.y, viewport.w, viewport.h, viewport.minZ, viewport.maxZ);
-    ScissorSet(scissor[0] / WindowScaleX(), scissor[1] / WindowScaleY(), scissor[2] / WindowScaleX(),
-               scissor[3] / WindowScaleY());
+    device->SetScissorRect(scissor[0] * WindowScaleX(), scissor[1] * WindowScaleY(), scissor[2] * WindowScaleX(),
+                           scissor[3] * WindowScaleY());
 }
 
 void LoadingScreen::CaptureFrame() { BackBufferCapture(); }
 
-void LoadingScreen::CurrentFramePass() { LoadingPassPresent(false); }
+void LoadingScreen::CurrentFramePass() {
+    Orvex::RenderCore::RenderDevice* device = CurrentRenderDevice();
+    if (!device) return;
+    const int32_t states[3] = {Orvex::RenderCore::RS_ALPHATESTENABLE, Orvex::RenderCore::RS_ALPHABLENDENABLE,
+                               Orvex::RenderCore::RS_ZENABLE};
+    int32_t saved[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        device->GetRenderState(states[i], &saved[i]);
+        device->SetRenderState(states[i], 0);
+    }
+    ClearAll(device);
+    float r = WindowScaleX() / WindowScaleY();
+    TextureBinding capture{};
+    capture.texture = CaptureTexture();
+    capture.palette = -1;
+    if (capture.texture) TextureRectDraw(&capture, (r - 1) * -320.0f, 0, 640 * r, 480, 0.9f, 0, 0, 1, 1, 0xFFFFFFFFu);
+    LoadingOverlayDraw();
+    for (int i = 0; i < 3; ++i) device->SetRenderState(states[i], saved[i]);
+    PassPresent(device);
+}
 
-bool LoadingScreen::FullScreen() { return false; }
-
-bool LoadingScreen::PlayerUsesPad() { return true; }
-
-TextureBinding* LoadingScreen::NowLoadingPicture(int) { return nullptr; }
+bool LoadingScreen::FullScreen() { return FullScreenFlag != 0; }
 
 void LoadingScreen::Sleep(int milliseconds) { plat::SleepMs(milliseconds); }
+
+bool LoadingScreen::PlayerUsesPad() { return PlayerInputWay[0] != 0; }
+
+TextureBinding* LoadingScreen::NowLoadingPicture(int index) {
+    if (index < 0 || index > 1 || !NowLoadingBindings[index].texture) return nullptr;
+    return &NowLoadingBindings[index];
+}
 
 LoadingScreen* LoadingScreen::Instance() {
     static LoadingScreen defaultScreen;
@@ -259,8 +294,12 @@ int LoadingOverlayLayout(float windowWidth, float windowHeight, OverlayRect* out
 
 void LoadingOverlayDraw() {
     OverlayRect rects[4];
-    int n = LoadingOverlayLayout(RenderWindowWidth, RenderWindowHeight, rects, 4);
+    int n = LoadingOverlayLayout(WindowWidth, WindowHeight, rects, 4);
     LoadingScreen* screen = LoadingScreen::Instance();
+    if (Orvex::RenderCore::RenderDevice* device = CurrentRenderDevice()) {
+        const float one[4] = {1, 1, 1, 1};
+        device->SetConstantVector(true, 70, one);
+    }
     for (int i = 0; i < n && i < 4; ++i) {
         TextureBinding* picture = nullptr;
         switch (rects[i].picture) {

@@ -252,13 +252,16 @@ struct SlotTables {
 
 TEST(ConsoleTexture, GbixIndexWinsAndReloadReusesTheSlot) {
     SlotTables tables;
-    std::vector<uint8_t> chunks = Concat(GbixChunk(1234), GvrtChunk(6, 2, 2, std::vector<uint8_t>(16, 0x7F)));
+    std::vector<uint8_t> chunks = Concat(GbixChunk(1234), GvrtChunk(5, 4, 4, std::vector<uint8_t>(32, 0x7F)));
     KZS_TEXTURE_SLOT* slot = kzTexSlotFromChunk(7, chunks.data(), uint32_t(chunks.size()));
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->surface->id, 1234);
-    EXPECT_EQ(slot->surface->format, 6u);
-    EXPECT_EQ(slot->surface->info[2], 2u); // width
-    EXPECT_EQ(slot->surface->info[4], 16u); // converted size
+    EXPECT_EQ(slot->surface->format, 5u);
+    EXPECT_EQ(slot->surface->info[1], 5u);  // word 3: the data format
+    EXPECT_EQ(slot->surface->info[2], 4u);  // width
+    EXPECT_EQ(slot->surface->info[4], 64u); // converted size
+    ASSERT_EQ(tables.maker.images.size(), 1u);
+    EXPECT_EQ(tables.maker.images[0].levels.at(0)[3], 0xFF); // 0x7F7F: alpha 7
     EXPECT_NE(slot->surface->deviceTexture, nullptr);
     EXPECT_EQ(slot->refCount, 1);
     EXPECT_EQ(KzLoadedTextureCount, 1);
