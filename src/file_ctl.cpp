@@ -8,6 +8,7 @@
 #include "engine/resource_file.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
+#include "src/module_table.h"
 
 alignas(32) u8 FileWorkBuffer[FILE_WORK_BUFFER_SIZE];
 
@@ -266,3 +267,5 @@ s32 FilePrsLoadTo(const char* name, void* destination, u32 capacity) {
     }
     return 0;
 }
+
+void CurrentModeSet(ModeRecord* record) { CurrentMode = record; }
