@@ -1,0 +1,230 @@
+// Render device over the recording 3D device: state caching, clears, scissor, creation faults,
+// resource sizes and the declaration cache, and the lost/reset sequence.
+#include <gtest/gtest.h>
+#include "engine/render_device.h"
+#include "engine/render_resources.h"
+#include "engine/shader_manager.h"
+#include "platform/recording_gpu.h"
+
+using namespace Orvex::RenderCore;
+
+namespace {
+
+DisplayParams Params(int w, int h) {
+    DisplayParams p{};
+    p.backBufferFormat = FMT_A8R8G8B8;
+    p.depthStencilFormat = FMT_D24S8;
+    p.width = w;
+    p.height = h;
+    p.vsync = 1;
+    return p;
+}
+
+struct RenderDeviceTest : ::testing::Test {
+    plat::RecordingGpu gpu;
+    RenderDevice* dev = nullptr;
+    void SetUp() override {
+        plat::GpuSet(&gpu);
+        DisplayModeCreate();
+    }
+    void Start(int w = 640, int h = 480) {
+        dev = RenderDeviceCreate(Params(w, h));
+        ASSERT_TRUE(SetCurrentRenderDevice(dev));
+        ShaderManagerCreate(dev);
+    }
+    void TearDown() override {
+        ShaderManagerDestroy();
+        DisplayModeDestroy();
+        DeviceLostFlag = false;
+        plat::GpuSet(nullptr);
+    }
+};
+
+TEST_F(RenderDeviceTest, CreatesTheSpecifiedBuffers) {
+    Start(800, 600);
+    EXPECT_TRUE(dev->HasDevice());
+    EXPECT_EQ(gpu.created.backBufferFormat, plat::GpuFormat::A8R8G8B8);
+    EXPECT_EQ(gpu.created.depthFormat, plat::GpuFormat::D24S8);
+    EXPECT_TRUE(gpu.created.windowed);
+    EXPECT_TRUE(gpu.created.vsync);
+    DisplaySettings s;
+    dev->GetPresentParams(&s);
+    EXPECT_EQ(s.width, 800);
+    EXPECT_EQ(s.depthFormat, FMT_D24S8);
+    EXPECT_STREQ(dev->GetApiName(), "directx_9");
+    EXPECT_EQ(dev->GetShaderLevel(), 3);
+    EXPECT_EQ(dev->GetVideoMemory(), 256);
+}
+
+TEST_F(RenderDeviceTest, FailedCreationGivesADeviceThatDrawsNothing) {
+    gpu.failCreate = true;
+    Start();
+    EXPECT_FALSE(dev->HasDevice());
+    EXPECT_FALSE(dev->Clear(7, 0, 1.0f, 0));
+    EXPECT_NE(dev->Present(), 0);
+}
+
+TEST_F(RenderDeviceTest, PerfHudAdapterUsesTheReferenceDeviceWindowed) {
+    gpu.adapters = {"Plain", "NVIDIA PerfHUD"};
+    DisplayParams p = Params(640, 480);
+    p.fullScreen = 1;
+    dev = RenderDeviceCreate(p);
+    SetCurrentRenderDevice(dev);
+    ShaderManagerCreate(dev);
+    EXPECT_EQ(gpu.createdAdapter, 1);
+    EXPECT_TRUE(gpu.created.reference);
+    EXPECT_TRUE(gpu.created.windowed);
+}
+
+TEST_F(RenderDeviceTest, SecondDeviceDoesNotBecomeCurrent) {
+    Start();
+    RenderDevice* second = RenderDeviceCreate(Params(640, 480));
+    EXPECT_FALSE(SetCurrentRenderDevice(second));
+    EXPECT_EQ(CurrentRenderDevice(), dev);
+    delete second;
+}
+
+TEST_F(RenderDeviceTest, RenderStateIsSentOnceAndAgainAfterReset) {
+    Start();
+    uint32_t before = gpu.renderStateSets[(int)plat::GpuRenderState::AlphaBlendEnable];
+    dev->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    dev->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    EXPECT_EQ(gpu.renderStateSets[(int)plat::GpuRenderState::AlphaBlendEnable], before + 1);
+    dev->ResetBindings();
+    dev->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    EXPECT_EQ(gpu.renderStateSets[(int)plat::GpuRenderState::AlphaBlendEnable], before + 2);
+    // Out-of-table values are refused.
+    EXPECT_FALSE(dev->SetRenderState(RS_SRCBLEND, 12));
+    int32_t v = -1;
+    dev->SetRenderState(RS_POINTSIZE, 3);
+    dev->GetRenderState(RS_POINTSIZE, &v);
+    EXPECT_EQ(v, 3);
+}
+
+TEST_F(RenderDeviceTest, ClearFlagsAndScissor) {
+    Start();
+    size_t clears = gpu.clears.size();
+    EXPECT_FALSE(dev->Clear(0, 0, 1.0f, 0));
+    EXPECT_FALSE(dev->Clear(0xF0, 0, 1.0f, 0));
+    EXPECT_EQ(gpu.clears.size(), clears);
+    EXPECT_TRUE(dev->Clear(1, 0xFF112233u, 1.0f, 0));
+    EXPECT_EQ(gpu.ReadPixel(gpu.BackBuffer(), 5, 5), 0xFF112233u);
+
+    dev->SetScissorRect(10, 20, 0, 50);
+    EXPECT_EQ(gpu.renderStates[(int)plat::GpuRenderState::ScissorTestEnable], 0u);
+    EXPECT_EQ(gpu.scissor.left, 10);
+    EXPECT_EQ(gpu.scissor.bottom, 70);
+    dev->SetScissorRect(10.7f, 20, 30.9f, 50);
+    EXPECT_EQ(gpu.renderStates[(int)plat::GpuRenderState::ScissorTestEnable], 1u);
+    EXPECT_EQ(gpu.scissor.right, 40);
+}
+
+TEST_F(RenderDeviceTest, TextureDataSizesAndSetters) {
+    EXPECT_EQ(TextureDataSize(1, 256, 256, 1, FMT_A8R8G8B8, 9), 349524);
+    EXPECT_EQ(TextureDataSize(1, 4, 4, 1, FMT_DXT1, 3), 10);
+    EXPECT_EQ(TextureDataSize(2, 4, 4, 1, FMT_A8R8G8B8, 1), 384);
+    Start();
+    Texture t;
+    t.SetMipCount(5);
+    t.SetMipCount(32);
+    EXPECT_EQ(t.mipCount, 5);
+    EXPECT_TRUE(t.Create(1, 256, 256, 1, FMT_A8R8G8B8, 9, POOL_MANAGED, 0));
+    EXPECT_EQ(t.DataSize(), 349524);
+    EXPECT_FALSE(t.Create(1, 16, 16, 1, FMT_A8R8G8B8, 1, POOL_MANAGED, 0)); // already valid
+    Texture bad;
+    EXPECT_FALSE(bad.Create(4, 16, 16, 1, FMT_A8R8G8B8, 1, POOL_MANAGED, 0));
+    EXPECT_FALSE(bad.Create(1, 0, 16, 1, FMT_A8R8G8B8, 1, POOL_MANAGED, 0));
+    EXPECT_FALSE(bad.Create(1, 16, 16, 1, FMT_A8R8G8B8, 1, 3, 0));
+    uint8_t* bits = nullptr;
+    EXPECT_FALSE(bad.Lock(0, &bits, nullptr, nullptr, 0));
+    int32_t pitch = 0;
+    EXPECT_TRUE(t.Lock(0, &bits, &pitch, nullptr, 0));
+    EXPECT_EQ(pitch, 1024);
+    EXPECT_FALSE(dev->LockTexture(&t, 0, &bits, &pitch, nullptr, 0)); // locked twice
+    t.Unlock();
+}
+
+TEST_F(RenderDeviceTest, DeclarationCacheKeysOnEveryField) {
+    Start();
+    VertexElement a[] = {{0, 0, ETYPE_FLOAT3, 0, USAGE_POSITION, 0}, {0, 12, ETYPE_FLOAT2, 0, USAGE_TEXCOORD, 0}};
+    VertexElement b[] = {{0, 0, ETYPE_FLOAT3, 0, USAGE_POSITION, 0}, {0, 12, ETYPE_FLOAT2, 0, USAGE_TEXCOORD, 1}};
+    VertexDeclaration* da = dev->GetVertexDeclaration(a, 2);
+    VertexDeclaration* db = dev->GetVertexDeclaration(b, 2);
+    EXPECT_NE(da, db);
+    EXPECT_EQ(dev->GetVertexDeclaration(a, 2), da);
+    EXPECT_EQ(da->Stride(), 20);
+    EXPECT_EQ(da->streamCount, 1);
+    EXPECT_EQ(gpu.DeclarationElements(da->handle).size(), 3u);
+}
+
+TEST_F(RenderDeviceTest, CaptureNeedsTheBackBufferSize) {
+    Start(1280, 720);
+    Texture small;
+    small.Create(1, 512, 512, 1, FMT_X8R8G8B8, 1, POOL_MANAGED, 0);
+    EXPECT_FALSE(dev->CaptureBackBuffer(&small));
+    Texture full;
+    full.Create(1, 1280, 720, 1, FMT_X8R8G8B8, 1, POOL_MANAGED, 0);
+    dev->Clear(1, 0xFF00FF00u, 1.0f, 0);
+    EXPECT_TRUE(dev->CaptureBackBuffer(&full));
+    EXPECT_EQ(gpu.ReadPixel(plat::GpuSurfaceRef{full.handle, 0, 0}, 100, 100), 0xFF00FF00u);
+}
+
+TEST_F(RenderDeviceTest, LostDeviceIsPolledResetAndResourcesComeBack) {
+    Start();
+    Texture plain, target, depth, managed;
+    ASSERT_TRUE(plain.Create(1, 64, 64, 1, FMT_A8R8G8B8, 1, POOL_DEFAULT, 0));
+    ASSERT_TRUE(target.CreateRenderTarget(512, 512, FMT_A8R8G8B8, 1, false));
+    ASSERT_TRUE(depth.CreateDepthSurface(512, 512, FMT_D24S8));
+    ASSERT_TRUE(managed.Create(1, 64, 64, 1, FMT_A8R8G8B8, 1, POOL_MANAGED, 0));
+    uint32_t managedHandle = managed.handle;
+    EXPECT_EQ(dev->RegistryCount(), 3);
+
+    ShaderFogSet(1, 10.0f, 500.0f, 0xFF0000FFu);
+    ShaderLibFog = {1, 20.0f, 800.0f, 0xFF00FF00u, 1};
+    dev->SetRenderState(RS_ALPHABLENDENABLE, 1);
+
+    gpu.LoseDevice();
+    EXPECT_EQ(dev->Present(), RenderDevice::DEVICE_LOST);
+    DeviceLostFlag = true;
+    gpu.cooperativeSequence = {plat::GpuResult::DeviceLost, plat::GpuResult::DriverError};
+    EXPECT_TRUE(DeviceLostCheck(false)); // inactive: no poll
+    EXPECT_EQ(gpu.cooperativeSequence.size(), 2u);
+    EXPECT_TRUE(DeviceLostCheck(true));
+    EXPECT_TRUE(DeviceLostCheck(true));
+    EXPECT_EQ(gpu.resets, 0u);
+    EXPECT_FALSE(DeviceLostCheck(true)); // not reset -> reset now
+    EXPECT_EQ(gpu.resets, 1u);
+    EXPECT_TRUE(plain.IsValid());
+    EXPECT_TRUE(target.IsValid());
+    EXPECT_TRUE(depth.IsValid());
+    EXPECT_EQ(managed.handle, managedHandle);
+    // Shader state was sent again: the library's fog, pixel c0-c7 cleared, cull none.
+    EXPECT_FLOAT_EQ(gpu.PixelConstant(50)[1], 20.0f);
+    EXPECT_FLOAT_EQ(gpu.PixelConstant(51)[1], 1.0f);
+    EXPECT_EQ(gpu.renderStates[(int)plat::GpuRenderState::CullMode], (uint32_t)plat::GpuCullNone);
+    EXPECT_EQ(gpu.renderStates[(int)plat::GpuRenderState::AlphaBlendEnable], 0u);
+}
+
+TEST_F(RenderDeviceTest, FogLockKeepsFogOffAcrossAReset) {
+    Start();
+    ShaderLibFog = {1, 20.0f, 800.0f, 0xFF00FF00u, 1};
+    kzFogOffLocked();
+    EXPECT_FLOAT_EQ(gpu.PixelConstant(50)[2], 100000.0f);
+    gpu.LoseDevice();
+    DeviceLostFlag = true;
+    EXPECT_FALSE(DeviceLostCheck(true));
+    EXPECT_FLOAT_EQ(gpu.PixelConstant(50)[0], 0.0f);
+    EXPECT_FLOAT_EQ(gpu.PixelConstant(50)[2], 100000.0f);
+    FogLock = 0;
+}
+
+TEST_F(RenderDeviceTest, UnknownCooperativeFailureIsNotTakenAsReset) {
+    Start();
+    gpu.LoseDevice();
+    DeviceLostFlag = true;
+    gpu.cooperativeSequence = {plat::GpuResult::Failed};
+    EXPECT_TRUE(DeviceLostCheck(true));
+    EXPECT_TRUE(DeviceLostFlag);
+}
+
+} // namespace
