@@ -1,0 +1,241 @@
+// Texture files and lists: packages first, loose files and console files as fallback, keyboard
+// pictures, slot reuse, and the capacity of the caller's list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/asyn_do.h"
+#include "engine/console_texture.h"
+#include "engine/render_resources.h"
+#include "engine/texture_file.h"
+#include "platform/system.h"
+#include "port/render_glue.h"
+#include "src/Kzutil/kztexture.h"
+#include "tests/support/package_writer.h"
+#include "tests/support/texture_writer.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+class PadScreen : public LoadingScreen {
+  public:
+    PadScreen() { LoadingScreen::SetInstance(this); }
+    ~PadScreen() override { LoadingScreen::SetInstance(nullptr); }
+    void NowLoadingPass() override {}
+    void CurrentFramePass() override {}
+    bool PlayerUsesPad() override { return pad; }
+    bool pad = true;
+};
+
+// Makes empty but valid texture objects and remembers what they were made from.
+class MemoryMaker : public TextureMaker {
+  public:
+    Orvex::RenderCore::Texture* FromImage(const TexImage&) override { return Make(); }
+    Orvex::RenderCore::Texture* FromMemory(const uint8_t* bytes, uint32_t size, int32_t mips) override {
+        sources.emplace_back(reinterpret_cast<const char*>(bytes), size);
+        this->mips.push_back(mips);
+        return Make();
+    }
+    void Delete(Orvex::RenderCore::Texture* t) override {
+        if (!t) return;
+        ++deleted;
+        t->handle = 0;
+        delete t;
+    }
+    Orvex::RenderCore::Texture* Make() {
+        auto* t = new Orvex::RenderCore::Texture();
+        t->handle = 1;
+        return t;
+    }
+    std::vector<std::string> sources;
+    std::vector<int32_t> mips;
+    int deleted = 0;
+};
+
+struct World {
+    World() {
+        root = FixtureFolder("texture_file");
+        plat::CurrentDirectorySet(root);
+        kzInitTextureSlots(slots.data());
+        kzInitTextureSurfaces(surfaces.data());
+        KzLoadedTextureCount = 0;
+        TextureMaker::SetInstance(&maker);
+    }
+    ~World() {
+        for (auto& s : surfaces)
+            if (s.deviceTexture) maker.Delete(s.deviceTexture);
+        kzInitTextureSlots(slots.data());
+        kzInitTextureSurfaces(surfaces.data());
+        TextureMaker::SetInstance(nullptr);
+        plat::CurrentDirectorySet("");
+    }
+    std::string Data(const std::string& rel) { return root + "/resource/gd_PC/" + rel; }
+    std::string root;
+    std::vector<KZS_TEXTURE_SLOT> slots = std::vector<KZS_TEXTURE_SLOT>(KZ_TEXTURE_TABLE_SIZE);
+    std::vector<KZS_TEXTURE_SURFACE> surfaces = std::vector<KZS_TEXTURE_SURFACE>(KZ_TEXTURE_TABLE_SIZE);
+    MemoryMaker maker;
+    PadScreen screen;
+};
+
+std::vector<uint8_t> InfRecord(const char* name, uint32_t globalIndex, uint32_t width, bool terminated = true) {
+    TexInfRecord r;
+    std::memset(&r, 0, sizeof(r));
+    std::memcpy(r.name, name, terminated ? std::strlen(name) : sizeof(r.name));
+    r.globalIndex = globalIndex;
+    for (int i = 0; i < 7; ++i) r.info[i] = 10 + i;
+    r.info[3] = width;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&r);
+    return std::vector<uint8_t>(p, p + sizeof(r));
+}
+
+void WriteListPackage(World& w, const std::string& list, const std::vector<std::string>& names) {
+    std::vector<uint8_t> inf;
+    for (size_t i = 0; i < names.size(); ++i) inf = Concat(inf, InfRecord(names[i].c_str(), 500 + uint32_t(i), 64));
+    std::vector<PakFixtureMember> members = {{list + "\\" + list + ".inf", inf, ""}};
+    for (const std::string& n : names) {
+        members.push_back({list + "\\" + n + ".dds", Bytes("dds:" + n), ""});
+        members.push_back({list + "\\" + n + "K.dds", Bytes("ddsK:" + n), ""});
+    }
+    FixtureFileWrite(w.Data("prs/" + list + ".pak"), PakFixtureImage(members));
+}
+
+} // namespace
+
+TEST(TextureList, NamedPackageFillsEntriesUpToCapacity) {
+    World w;
+    WriteListPackage(w, "stagetex", {"rock", "matome01", "sky"}); // an index of 180 bytes
+    KZS_TEXTURE_NAME entries[3] = {};
+    KZS_TEXTURE_LIST list = {entries, 0};
+    ASSERT_EQ(TexListLoadNamed("stagetex", &list, 3), 1);
+    EXPECT_EQ(list.count, 3u);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(entries[i].slot, nullptr);
+        EXPECT_EQ(entries[i].slot->surface->id, 500 + i);
+        EXPECT_EQ(entries[i].slot->surface->format, 10u);
+        EXPECT_EQ(entries[i].slot->surface->info[2], 64u);
+        EXPECT_EQ(entries[i].slot->paletteBank, -1);
+    }
+    EXPECT_EQ(w.maker.sources, (std::vector<std::string>{"dds:rock", "dds:matome01", "dds:sky"}));
+
+    // Loading again reuses the slots and replaces their textures; the keyboard picks "K".
+    w.screen.pad = false;
+    KZS_TEXTURE_SLOT* first = entries[0].slot;
+    KZS_TEXTURE_NAME small[2] = {};
+    KZS_TEXTURE_LIST two = {small, 0};
+    ASSERT_EQ(TexListLoadNamed("stagetex", &two, 2), 1); // room for two of three records
+    EXPECT_EQ(two.count, 2u);
+    EXPECT_EQ(small[0].slot, first);
+    EXPECT_EQ(w.maker.deleted, 2);
+    EXPECT_EQ(w.maker.sources[3], "dds:rock");
+    EXPECT_EQ(w.maker.sources[4], "ddsK:matome01");
+    EXPECT_EQ(KzLoadedTextureCount, 3);
+
+    KZS_TEXTURE_LIST untouched = {entries, 9};
+    EXPECT_EQ(TexListLoadNamed("nothing", &untouched, 3), 0);
+    EXPECT_EQ(untouched.count, 9u);
+}
+
+TEST(TextureList, IndexEdgeCases) {
+    World w;
+    // A name of 28 characters without a terminator, a short index and a missing index.
+    std::vector<uint8_t> inf = InfRecord("abcdefghijklmnopqrstuvwxyz01", 9, 8, false);
+    inf.push_back(0); // a stray byte: no second record
+    FixtureFileWrite(w.Data("prs/full.pak"),
+                     PakFixtureImage({{"full\\full.inf", inf, ""},
+                                      {"full\\abcdefghijklmnopqrstuvwxyz01.dds", Bytes("long"), ""}}));
+    FixtureFileWrite(w.Data("prs/short.pak"), PakFixtureImage({{"short\\short.inf", Bytes("tiny"), ""}}));
+    FixtureFileWrite(w.Data("prs/bare.pak"), PakFixtureImage({}));
+    KZS_TEXTURE_NAME entries[4] = {};
+    KZS_TEXTURE_LIST list = {entries, 4};
+    ASSERT_EQ(TexListLoadNamed("full", &list, 4), 1);
+    EXPECT_EQ(list.count, 1u);
+    EXPECT_EQ(w.maker.sources.at(0), "long");
+    struct Case {
+        const char* name;
+    } cases[] = {{"short"}, {"bare"}};
+    for (const Case& c : cases) {
+        list.count = 4;
+        ASSERT_EQ(TexListLoadNamed(c.name, &list, 4), 1);
+        EXPECT_EQ(list.count, 0u) << c.name;
+    }
+}
+
+TEST(TextureList, EntriesFromPackagesOrConsoleFiles) {
+    World w;
+    std::vector<uint8_t> inf = InfRecord("landtx04", 700, 32);
+    FixtureFileWrite(w.Data("prs/landtx04.pak"), PakFixtureImage({{"landtx04\\landtx04.inf", inf, ""},
+                                                                  {"landtx04\\landtx04.dds", Bytes("L4"), ""}}));
+    FixtureFileWrite(w.Data("landtx05.GVR"), Concat(GbixChunk(801), GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x12))));
+    KZS_TEXTURE_NAME entries[3] = {{"landtx04", 0, nullptr},
+                                   {"landtx05", 0, reinterpret_cast<KZS_TEXTURE_SLOT*>(uintptr_t(5))},
+                                   {"missing", 0, nullptr}};
+    KZS_TEXTURE_LIST list = {entries, 3};
+    EXPECT_EQ(TexListLoadPak(&list), 1);
+    ASSERT_NE(entries[0].slot, nullptr);
+    EXPECT_EQ(entries[0].slot->surface->id, 700);
+    EXPECT_EQ(w.maker.sources.at(0), "L4");
+    ASSERT_NE(entries[1].slot, nullptr);
+    EXPECT_EQ(entries[1].slot->surface->id, 801);
+    EXPECT_NE(entries[1].slot->surface->deviceTexture, nullptr);
+    EXPECT_EQ(entries[2].slot, nullptr);
+    KZS_TEXTURE_LIST empty = {nullptr, 0};
+    EXPECT_EQ(TexListLoadPak(&empty), 1);
+}
+
+TEST(TextureFile, PackageMemberFirstThenLooseFile) {
+    World w;
+    FixtureFileWrite(w.Data("menu/title.pak"), PakFixtureImage({{"title\\logo.png", Bytes("PNG-IN-PAK"), ""}}));
+    FixtureFileWrite(w.Data("menu/title/logo.png"), Bytes("LOOSE"));
+    FixtureFileWrite(w.Data("menu/other/pic.dds"), Bytes("LOOSE-DDS"));
+    TextureBinding* b = TextureFileLoad("menu/title/logo.png");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(w.maker.sources.back(), "PNG-IN-PAK");
+    EXPECT_EQ(w.maker.mips.back(), 1);
+    EXPECT_EQ(b->palette, -1);
+    w.maker.Delete(b->texture);
+    delete b;
+    b = TextureFileLoad("menu\\other\\pic.dds");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(w.maker.sources.back(), "LOOSE-DDS");
+    EXPECT_EQ(w.maker.mips.back(), 0);
+    w.maker.Delete(b->texture);
+    delete b;
+    EXPECT_EQ(TextureFileLoad("menu/none/pic.dds"), nullptr);
+    EXPECT_EQ(TextureFileLoad(nullptr), nullptr);
+}
+
+TEST(TextureFile, CurrentPackageMembersAndTips) {
+    World w;
+    FixtureFileWrite(w.Data("QEL/tips2.pak"), PakFixtureImage({{"tips2\\blinke.dds", Bytes("robot"), ""},
+                                                               {"tips2\\tips.dds", Bytes("text"), ""}}));
+    FixtureFileWrite(w.Data("QEL/tipsK2.pak"), PakFixtureImage({{"tipsK2\\blinke.dds", Bytes("robotK"), ""},
+                                                                {"tipsK2\\tips.dds", Bytes("textK"), ""}}));
+    EXPECT_EQ(PakTextureLoad("\\tips2\\tips.dds"), nullptr); // nothing opened yet
+    w.screen.pad = false;
+    TipRobotTexture = TipTextTexture = nullptr;
+    TipsLoad(2);
+    ASSERT_NE(TipRobotTexture, nullptr);
+    ASSERT_NE(TipTextTexture, nullptr);
+    EXPECT_EQ(w.maker.sources, (std::vector<std::string>{"robotK", "textK"}));
+    EXPECT_EQ(LoadingIconReady, 1);
+    EXPECT_EQ(LoadingActive, 0);
+    EXPECT_EQ(PakTextureLoad("\\tipsK2\\tips.dds"), nullptr); // the package object was released
+    w.screen.pad = true;
+    TipsLoad(2); // the pictures are loaded once per run
+    EXPECT_EQ(w.maker.sources.size(), 2u);
+    PakOpen("\\QEL\\tips2.pak");
+    TextureBinding* b = PakTextureLoad("/TIPS2/blinke.dds");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(w.maker.sources.back(), "robot");
+    w.maker.Delete(b->texture);
+    delete b;
+    PakCurrentRelease();
+    for (TextureBinding** t : {&TipRobotTexture, &TipTextTexture}) {
+        w.maker.Delete((*t)->texture);
+        delete *t;
+        *t = nullptr;
+    }
+}
