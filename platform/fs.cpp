@@ -1,4 +1,8 @@
 // Headless file system over POSIX, with case-insensitive path resolution.
+// 64-bit file offsets and inode numbers: without them a 32-bit build cannot stat or list files
+// on file systems with large inode numbers.
+#define _FILE_OFFSET_BITS 64
+
 #include "platform/fs.h"
 
 #include <algorithm>
@@ -28,18 +32,68 @@ std::vector<std::string> SplitComponents(const std::string& path) {
     return parts;
 }
 
-// The entry of folder whose name equals name without regard to case; the first in name order
-// when several do. Empty when none does.
-std::string FindCaseless(const std::string& folder, const std::string& name) {
+// The entries of folder whose names equal name without regard to case: the exact spelling
+// first, then the others in name order.
+std::vector<std::string> CaselessMatches(const std::string& folder, const std::string& name) {
+    std::vector<std::string> found;
     DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-    if (!dir) return std::string();
-    std::string best;
-    while (dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
-        if (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
-    }
+    if (!dir) return found;
+    while (dirent* entry = readdir(dir))
+        if (strcasecmp(entry->d_name, name.c_str()) == 0) found.push_back(entry->d_name);
     closedir(dir);
-    return best;
+    std::sort(found.begin(), found.end(), [&name](const std::string& a, const std::string& b) {
+        if ((a == name) != (b == name)) return a == name;
+        return a < b;
+    });
+    return found;
+}
+
+// Resolves parts[i..] below the resolved folder base. True when every component was found;
+// otherwise out holds the best try (the first spelling at each step, the rest kept as given).
+// When one folder is spelled several ways on disk, the spelling under which the rest of the
+// path exists wins.
+bool ResolveFrom(const std::string& base, const std::vector<std::string>& parts, size_t i, std::string* out) {
+    if (i == parts.size()) {
+        *out = base;
+        return true;
+    }
+    const std::string& part = parts[i];
+    if (part == ".") return ResolveFrom(base, parts, i + 1, out);
+    if (part == "..") {
+        size_t slash = base.rfind('/');
+        return ResolveFrom(base.substr(0, slash == std::string::npos ? 0 : slash), parts, i + 1, out);
+    }
+    // The exact spelling first, without listing the folder.
+    struct stat info {};
+    std::string exactTry;
+    if (lstat((base + "/" + part).c_str(), &info) == 0 && ResolveFrom(base + "/" + part, parts, i + 1, &exactTry)) {
+        *out = exactTry;
+        return true;
+    }
+    std::vector<std::string> matches = CaselessMatches(base, part);
+    std::string firstTry;
+    for (const std::string& match : matches) {
+        if (match == part && !exactTry.empty()) {
+            if (firstTry.empty()) firstTry = exactTry;
+            continue;
+        }
+        std::string attempt;
+        if (ResolveFrom(base + "/" + match, parts, i + 1, &attempt)) {
+            *out = attempt;
+            return true;
+        }
+        if (firstTry.empty()) firstTry = attempt;
+    }
+    if (!firstTry.empty()) {
+        *out = firstTry;
+        return false;
+    }
+    // Nothing by that name: the rest of the path is kept as given.
+    std::string kept = base;
+    for (size_t j = i; j < parts.size(); ++j)
+        if (parts[j] != ".") kept += "/" + parts[j];
+    *out = kept;
+    return false;
 }
 
 FileTime TimeOf(const timespec& t) { return FileTime{static_cast<int64_t>(t.tv_sec), static_cast<int32_t>(t.tv_nsec)}; }
@@ -54,29 +108,7 @@ std::string MapPath(const std::string& path) {
     std::string absolute = text[0] == '/' ? text : CurrentDirectory() + "/" + text;
 
     std::string resolved;
-    std::vector<std::string> parts = SplitComponents(absolute);
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        if (part == ".") continue;
-        if (part == "..") {
-            size_t slash = resolved.rfind('/');
-            resolved.erase(slash == std::string::npos ? 0 : slash);
-            continue;
-        }
-        std::string exact = resolved + "/" + part;
-        struct stat info {};
-        if (lstat(exact.c_str(), &info) == 0) {
-            resolved = exact;
-            continue;
-        }
-        std::string match = FindCaseless(resolved, part);
-        if (match.empty()) {
-            // Nothing by that name: the rest of the path is kept as given.
-            for (size_t j = i; j < parts.size(); ++j) resolved += "/" + parts[j];
-            break;
-        }
-        resolved += "/" + match;
-    }
+    ResolveFrom("", SplitComponents(absolute), 0, &resolved);
     return resolved.empty() ? std::string("/") : resolved;
 }
 
