@@ -216,8 +216,8 @@ TEST_F(GameModeTest, AModuleThatCannotStartCountsAsDone) {
     g_filesPresent = false;
     EXPECT_EQ(Steps(6), (std::vector<s32>{2, 13, 21, 22, 13, 14}));
     EXPECT_TRUE(g_calls.empty());
-    GameModeStep(); // the menus are done at once: NextGameModeState (0)
-    EXPECT_EQ(GameModeState, GM_START);
+    GameModeStep(); // the menus are done at once: NextGameModeState, set by the logo pass
+    EXPECT_EQ(GameModeState, GM_TITLE_ENTRY);
     EXPECT_TRUE(g_calls.empty());
 }
 
@@ -258,8 +258,9 @@ TEST_F(GameModeTest, FrameRunOrder) {
 }
 
 TEST_F(GameModeTest, ScenarioReachesTheMenus) {
+    g_results["OTHERPRINT"] = {0, 0, 0, 1};
     int steps = RunUntil(20, [] { return GameModeState == GM_MENU_RUN; });
-    EXPECT_GT(steps, 0);
+    EXPECT_EQ(steps, 9);
     EXPECT_EQ(g_calls.front(), "OTHERPRINT.init");
 }
 

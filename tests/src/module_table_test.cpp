@@ -103,7 +103,7 @@ TEST_F(ModuleTableTest, EveryEntryStartsAndEnds) {
             EXPECT_NE(CurrentMode->init, nullptr);
             EXPECT_NE(CurrentMode->free, nullptr);
             EXPECT_NE(CurrentMode->exec, nullptr);
-            bool play = i <= 12 || i >= 19;
+            bool play = (i >= 1 && i <= 12) || i >= 19;
             EXPECT_EQ(CurrentMode->kind == 0, play) << kNames[i];
             CurrentMode->init();
         }
