@@ -8,7 +8,6 @@
 #include "engine/resource_file.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
-#include "src/module_table.h"
 
 alignas(32) u8 FileWorkBuffer[FILE_WORK_BUFFER_SIZE];
 
@@ -100,6 +99,19 @@ template <bool Checked> __attribute__((always_inline)) inline s32 PrsDecode(PrsS
         if (!Checked && iend - ip < PRS_MAX_CODE_BYTES) {
             status = PRS_NEAR_END;
             goto out;
+        }
+        if (!Checked && ctrl == 1) ctrl = 0x100u | *ip++; // a control byte is due
+        if (!Checked && (ctrl & 1) != 0 && iend - ip >= 8 && oend - op >= 8) {
+            // A run of literal bits: take all that remain in this control byte at once (eight
+            // bytes moved, the run's length kept).
+            u32 run = (u32)__builtin_ctz(~ctrl);
+            const u32 left = 31u - (u32)__builtin_clz(ctrl);
+            if (run > left) run = left;
+            std::memcpy(op, ip, 8);
+            op += run;
+            ip += run;
+            ctrl >>= run;
+            continue;
         }
         u32 bit;
         PRS_BIT(bit);
@@ -267,5 +279,3 @@ s32 FilePrsLoadTo(const char* name, void* destination, u32 capacity) {
     }
     return 0;
 }
-
-void CurrentModeSet(ModeRecord* record) { CurrentMode = record; }

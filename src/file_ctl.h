@@ -4,8 +4,6 @@
 #pragma once
 #include "src/gametypes.h"
 
-struct ModeRecord;
-
 enum : u32 {
     FILE_WORK_BUFFER_SIZE = 0x200000,
 };
@@ -37,6 +35,3 @@ s32 FilePrsLoadTo(const char* name, void* destination, u32 capacity);
 // number of bytes written, or -1 (with a log line) when the stream is truncated, refers back
 // before the start of the output or would write past capacity.
 s32 PrsExpand(const void* source, u32 sourceLength, void* destination, u32 capacity);
-
-// Stores a mode record pointer in CurrentMode (used by a module prolog).
-void CurrentModeSet(ModeRecord* record);
