@@ -1,0 +1,218 @@
+// Vertex batches: strip joining, primitive mapping, the buffer bound, texture coordinates and
+// display lists with their cache, as seen in the recording device's draw log.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
+#include "engine/render_device.h"
+#include "engine/render_resources.h"
+#include "engine/shader_manager.h"
+#include "engine/vertex_batch.h"
+#include "platform/recording_gpu.h"
+
+using namespace Orvex::RenderCore;
+
+namespace {
+
+struct VertexBatchTest : ::testing::Test {
+    plat::RecordingGpu gpu;
+    void SetUp() override {
+        plat::GpuSet(&gpu);
+        DisplayModeCreate();
+        DisplayParams p{};
+        p.backBufferFormat = FMT_A8R8G8B8;
+        p.depthStencilFormat = FMT_D24S8;
+        p.width = 640;
+        p.height = 480;
+        RenderDevice* dev = RenderDeviceCreate(p);
+        SetCurrentRenderDevice(dev);
+        ShaderManagerCreate(dev);
+        VertexDeclPresetsInit();
+        VertexBatchBufferAlloc(4096);
+        VertexDeclCurrent = VertexDeclPresets[0]; // position only: 12 bytes
+        kzDisplayListCacheOn = 1;
+    }
+    void TearDown() override {
+        VertexCacheClear();
+        VertexBatchBufferFree();
+        ShaderManagerDestroy();
+        DisplayModeDestroy();
+        plat::GpuSet(nullptr);
+    }
+    void Write(int n, float base) {
+        for (int i = 0; i < n; ++i) {
+            float v[3] = {base + i, 0, 0};
+            VertexBatchWrite(v, 12);
+        }
+    }
+};
+
+TEST_F(VertexBatchTest, StripJoins) {
+    struct Case {
+        int16_t first, second;
+        uint32_t count;
+    } cases[] = {{4, 4, 10}, {5, -4, 11}, {4, -4, 11}, {5, 4, 12}, {2, 3, 6}};
+    for (const Case& c : cases) {
+        VertexBatchReset();
+        VertexBatchStrip(c.first);
+        Write(std::abs(c.first), 0);
+        VertexBatchStrip(c.second);
+        EXPECT_EQ(VertexBatchCur.count, c.count) << c.first << " " << c.second;
+        EXPECT_EQ(VertexBatchCur.winding, c.second <= 0 ? 1u : 0u);
+    }
+    // The repeated vertex is a copy of the last one written.
+    VertexBatchReset();
+    VertexBatchStrip(4);
+    Write(4, 10);
+    VertexBatchStrip(4);
+    float repeated;
+    std::memcpy(&repeated, VertexBatchCur.base + 4 * 12, 4);
+    EXPECT_EQ(repeated, 13.0f);
+    EXPECT_EQ(VertexBatchCur.joinOffset, 5u * 12);
+}
+
+TEST_F(VertexBatchTest, PrimitiveCodesAndEmptyBatch) {
+    struct Case {
+        uint32_t code, count;
+        plat::GpuPrimitive kind;
+        uint32_t primitives;
+    } cases[] = {{0x80, 4, plat::GpuPrimitive::TriangleStrip, 2}, {0x90, 6, plat::GpuPrimitive::TriangleList, 2},
+                 {0xA8, 4, plat::GpuPrimitive::LineList, 2},      {0xB0, 4, plat::GpuPrimitive::LineStrip, 3},
+                 {0xA0, 5, plat::GpuPrimitive::TriangleFan, 3},    {0x42, 3, plat::GpuPrimitive::PointList, 3}};
+    for (const Case& c : cases) {
+        gpu.draws.clear();
+        VertexBatchCur.code = c.code;
+        VertexBatchCur.count = c.count;
+        VertexBatchCur.start = VertexBatchCur.cursor;
+        Write((int)c.count, 0);
+        VertexBatchDraw();
+        ASSERT_EQ(gpu.draws.size(), 1u);
+        EXPECT_EQ(gpu.draws[0].primitive, c.kind);
+        EXPECT_EQ(gpu.draws[0].primitiveCount, c.primitives);
+        EXPECT_EQ(VertexBatchCur.count, 0u);
+    }
+    gpu.draws.clear();
+    VertexBatchDraw();
+    EXPECT_TRUE(gpu.draws.empty());
+}
+
+TEST_F(VertexBatchTest, ABatchThatWouldOverrunIsDroppedNotWritten) {
+    VertexBatchReset();
+    VertexBatchStrip(400); // 4800 bytes > 4096
+    Write(400, 0);
+    EXPECT_LE(VertexBatchCur.cursor, VertexBatchCapacity);
+    gpu.draws.clear();
+    VertexBatchDraw();
+    EXPECT_TRUE(gpu.draws.empty());
+    VertexBatchReset();
+    VertexBatchStrip(3);
+    Write(3, 0);
+    VertexBatchDraw();
+    EXPECT_EQ(gpu.draws.size(), 1u);
+}
+
+TEST_F(VertexBatchTest, TexCoordWriteScales) {
+    int16_t pairs[2] = {256, -256};
+    VertexAttrSources[3] = {(const uint8_t*)pairs, 4, 1};
+    VertexBatchReset();
+    TexCoordWrite(0, 1.0f);
+    float out[2];
+    std::memcpy(out, VertexBatchCur.base, 8);
+    EXPECT_FLOAT_EQ(out[0], 256.0f / 255.0f);
+    EXPECT_FLOAT_EQ(out[1], -256.0f / 255.0f);
+    TexCoordWrite(5, 1.0f); // out of the array: zeros
+    std::memcpy(out, VertexBatchCur.base + 8, 8);
+    EXPECT_EQ(out[0], 0.0f);
+    VertexAttrSources[3] = {};
+}
+
+struct ListFixture {
+    float positions[8][3];
+    std::vector<uint8_t> list;
+};
+
+// Position-only vertices indexed by 8-bit indices: a strip of 4 and a strip of 3.
+ListFixture TwoStrips() {
+    ListFixture f;
+    for (int i = 0; i < 8; ++i) f.positions[i][0] = (float)i, f.positions[i][1] = f.positions[i][2] = 0;
+    f.list = {0x98, 0, 4, 0, 1, 2, 3, 0x00, 0x98, 0, 3, 4, 5, 6};
+    return f;
+}
+
+TEST_F(VertexBatchTest, DisplayListCacheMergesStrips) {
+    ListFixture f = TwoStrips();
+    std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));
+    VertexAttrInput[0] = 2;
+    VertexAttrSources[0] = {(const uint8_t*)f.positions, 12, 8};
+    gpu.draws.clear();
+    DisplayListDraw(f.list.data(), (uint32_t)f.list.size());
+    ASSERT_EQ(gpu.draws.size(), 1u);
+    EXPECT_EQ(gpu.draws[0].vertexCount, 9u);
+    EXPECT_TRUE(gpu.draws[0].user);
+    EXPECT_EQ(DisplayListCacheCount(), 1);
+    DisplayListDraw(f.list.data(), (uint32_t)f.list.size()); // second use: from a vertex buffer
+    ASSERT_EQ(gpu.draws.size(), 2u);
+    EXPECT_FALSE(gpu.draws[1].user);
+    EXPECT_EQ(gpu.draws[1].primitiveCount, 7u);
+    VertexCacheClear();
+    EXPECT_EQ(DisplayListCacheCount(), 0);
+
+    kzDisplayListCacheOn = 0;
+    gpu.draws.clear();
+    DisplayListDraw(f.list.data(), (uint32_t)f.list.size());
+    EXPECT_EQ(gpu.draws.size(), 2u);
+    EXPECT_EQ(DisplayListCacheCount(), 0);
+    VertexAttrSources[0] = {};
+}
+
+TEST_F(VertexBatchTest, DisplayListReadsAreBounded) {
+    ListFixture f = TwoStrips();
+    std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));
+    VertexAttrInput[0] = 2;
+    VertexAttrSources[0] = {(const uint8_t*)f.positions, 12, 8};
+    kzDisplayListCacheOn = 0;
+    struct Case {
+        std::vector<uint8_t> list;
+        size_t draws;
+    } cases[] = {
+        {{0x98, 0, 4, 0, 1, 2}, 0},           // truncated block
+        {{0x98, 0, 3, 0, 1, 200}, 0},         // index past the array
+        {{0x98, 0xFF, 0xFF, 0}, 0},           // count far past the list
+        {{0x98, 0, 3, 0, 1, 2, 0x55, 1}, 1},  // unknown code: the rest is skipped
+        {{0x98, 0, 0, 0x98, 0, 3, 0, 1, 2}, 1}, // empty block draws nothing
+    };
+    for (const Case& c : cases) {
+        gpu.draws.clear();
+        DisplayListDraw(c.list.data(), (uint32_t)c.list.size());
+        EXPECT_EQ(gpu.draws.size(), c.draws);
+    }
+    VertexAttrSources[0] = {};
+}
+
+TEST_F(VertexBatchTest, ModelCacheIsOff) {
+    int key = 0;
+    EXPECT_EQ(VertexCacheDraw(&key), 0);
+    VertexBatchReset();
+    VertexBatchStrip(3);
+    Write(3, 0);
+    gpu.draws.clear();
+    VertexCacheStore(&key);
+    EXPECT_EQ(gpu.draws.size(), 1u);
+    EXPECT_FALSE(VertexCacheHasKey(&key));
+    VertexCacheKeyAdd(&key);
+    EXPECT_TRUE(VertexCacheHasKey(&key));
+}
+
+TEST_F(VertexBatchTest, DeclarationFromTheDescription) {
+    std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));
+    VertexAttrInput[0] = 1, VertexAttrFormats[0] = {0, 9, 1, 4, 0};
+    VertexAttrInput[2] = 1, VertexAttrFormats[2] = {0, 11, 1, 5, 0};
+    VertexAttrInput[5] = 1, VertexAttrFormats[5] = {0, 14, 1, 3, 8};
+    VertexDeclDirty = 1;
+    VertexDeclUpdate(0);
+    ASSERT_NE(VertexDeclCurrent, nullptr);
+    EXPECT_EQ(VertexDeclCurrent->Stride(), 24);
+    EXPECT_EQ(VertexDeclCurrent->elements[2].usageIndex, 1);
+    EXPECT_EQ(VertexDeclDirty, 0);
+}
+
+} // namespace
