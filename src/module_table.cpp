@@ -31,6 +31,14 @@ const char* const kFileCtl = "..\\..\\src\\file_ctl.c";
 void* g_imageBlock = nullptr; // block holding the image under load flag 1
 void* g_dataBlock = nullptr;  // block holding the data area under load flag 1
 
+// A missing module file is reported once per entry; the machine may ask for it every frame.
+u8 g_missingReported[MODULE_TABLE_COUNT];
+void WarnMissing(s32 index, const char* fileName) {
+    if (g_missingReported[index]) return;
+    g_missingReported[index] = 1;
+    GameLogWarn("module: %s cannot be read; %s not started", fileName, ModuleTable[index].name);
+}
+
 u32 RoundUp32(u32 v) { return (v + 31u) & ~31u; }
 
 u8* Align32(void* p) { return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(p) + 31u) & ~uintptr_t(31)); }
@@ -162,7 +170,7 @@ s32 ModuleLoadRel(const char* name, s32 flag) {
     if (flag == 0) {
         s32 size = ModuleFiles.read ? ModuleFiles.read(fileName, ModuleArea, MODULE_AREA_SIZE) : -1;
         if (size < 0) {
-            GameLogWarn("module: %s cannot be read; %s not started", fileName, name);
+            WarnMissing(index, fileName);
             return 0;
         }
         if (static_cast<u32>(size) < MODULE_HEADER_SIZE) {
@@ -182,6 +190,10 @@ s32 ModuleLoadRel(const char* name, s32 flag) {
         std::memset(ModuleData, 0, dataSize);
     } else {
         s32 size = ModuleFiles.size ? ModuleFiles.size(fileName) : -1;
+        if (size < 0) {
+            WarnMissing(index, fileName);
+            return 0;
+        }
         if (size < static_cast<s32>(MODULE_HEADER_SIZE) || static_cast<u32>(size) > MODULE_AREA_SIZE) {
             GameLogWarn("module: %s is missing or has a bad size (%d); %s not started", fileName,
                         static_cast<int>(size), name);
@@ -230,7 +242,11 @@ s32 ModuleLoadPrs() {
     s32 index = LookupOrWarn(kName);
     if (index < 0) return 0;
     s32 packed = ModuleFiles.size ? ModuleFiles.size(kFile) : -1;
-    if (packed <= 0 || static_cast<u32>(packed) > MODULE_AREA_SIZE) {
+    if (packed < 0) {
+        WarnMissing(index, kFile);
+        return 0;
+    }
+    if (packed == 0 || static_cast<u32>(packed) > MODULE_AREA_SIZE) {
         GameLogWarn("module: %s is missing or has a bad size (%d); %s not started", kFile, static_cast<int>(packed),
                     kName);
         return 0;
