@@ -1,0 +1,150 @@
+// Frame glue: the virtual screen mapped into 4:3, 16:9 and 1280 x 720 windows, blend, cull and
+// point-size translation, render targets, and a rendered frame saved as a PNG.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include "engine/render_device.h"
+#include "engine/render_resources.h"
+#include "engine/shader_manager.h"
+#include "engine/vertex_batch.h"
+#include "platform/recording_gpu.h"
+#include "port/render_glue.h"
+
+using namespace Orvex::RenderCore;
+
+namespace {
+
+struct GlueRig {
+    plat::RecordingGpu gpu;
+    RenderDevice* dev = nullptr;
+    void Start(int w, int h) {
+        plat::GpuSet(&gpu);
+        DisplayModeCreate();
+        DisplayParams p{};
+        p.backBufferFormat = FMT_A8R8G8B8;
+        p.depthStencilFormat = FMT_D24S8;
+        p.width = w;
+        p.height = h;
+        dev = RenderDeviceCreate(p);
+        SetCurrentRenderDevice(dev);
+        ShaderManagerCreate(dev);
+        PortGraphicsInit();
+    }
+    void Stop() {
+        PortGraphicsFree();
+        ShaderManagerDestroy();
+        DisplayModeDestroy();
+        plat::GpuSet(nullptr);
+    }
+};
+
+struct RenderGlueTest : ::testing::Test, GlueRig {
+    void TearDown() override { Stop(); }
+};
+
+TEST(RenderGlueMapping, VirtualScreenInThreeWindows) {
+    struct Case {
+        int w, h;
+        plat::GpuViewport full;
+        plat::GpuRect scissor;
+        float captureX, captureW;
+    } cases[] = {
+        {640, 480, {0, 0, 640, 480, 0, 1}, {0, 0, 320, 240}, 0.0f, 640.0f},
+        {1920, 1080, {0, 0, 1920, 1080, 0, 1}, {0, 0, 960, 540}, -106.6667f, 853.3333f},
+        {1280, 720, {0, 0, 1280, 720, 0, 1}, {0, 0, 640, 360}, -106.6667f, 853.3333f},
+    };
+    for (const Case& c : cases) {
+        GlueRig t;
+        t.Start(c.w, c.h);
+        ViewportSet(0, 0, 640, 480, 0, 1);
+        EXPECT_EQ(t.gpu.viewport.width, c.full.width);
+        EXPECT_EQ(t.gpu.viewport.height, c.full.height);
+        ScissorSet(0, 0, 320, 240);
+        EXPECT_EQ(t.gpu.scissor.right, c.scissor.right);
+        EXPECT_EQ(t.gpu.scissor.bottom, c.scissor.bottom);
+        ViewportRecord r;
+        ViewportGet(&r);
+        EXPECT_NEAR(r.w, 640.0f, 0.01f);
+        // The captured frame covers the side bars of a wide window.
+        t.gpu.draws.clear();
+        CapturedFrameDraw(255);
+        ASSERT_EQ(t.gpu.draws.size(), 1u);
+        const plat::GpuDrawRecord& d = t.gpu.draws[0];
+        EXPECT_EQ(d.primitive, plat::GpuPrimitive::TriangleFan);
+        float x0, z;
+        std::memcpy(&x0, d.vertices.data(), 4);
+        std::memcpy(&z, d.vertices.data() + 8, 4);
+        EXPECT_NEAR(x0 / z, c.captureX, 0.01f);
+        EXPECT_EQ(d.viewport.width, c.w); // drawn over the whole virtual screen
+        t.Stop();
+    }
+}
+
+TEST_F(RenderGlueTest, StatesThroughTheLibraryTables) {
+    Start(640, 480);
+    BlendFuncSet(2, 9, 1);
+    EXPECT_EQ(gpu.renderStates[(int)plat::GpuRenderState::SrcBlend], (uint32_t)plat::GpuBlendInvDestColor);
+    EXPECT_EQ(gpu.renderStates[(int)plat::GpuRenderState::DestBlend], (uint32_t)plat::GpuBlendSrcColor);
+    EXPECT_EQ(gpu.renderStates[(int)plat::GpuRenderState::AlphaBlendEnable], 1u);
+    PointSizeSet(10);
+    float ps;
+    std::memcpy(&ps, &gpu.renderStates[(int)plat::GpuRenderState::PointSize], 4);
+    EXPECT_EQ(ps, 3.0f);
+    CullModeSet(7);
+    EXPECT_EQ(gpu.renderStates[(int)plat::GpuRenderState::CullMode], (uint32_t)plat::GpuCullNone);
+    float s[4];
+    dev->SetScissorRect(0, 0, 1920, 1080);
+    ScissorGetClamped(s);
+    EXPECT_EQ(s[2], 1280.0f);
+    EXPECT_EQ(s[3], 720.0f);
+    EXPECT_EQ(Rgb565Pack(255, 255, 255), 0xFFFF);
+}
+
+TEST_F(RenderGlueTest, RenderTargetsAreFixedAt512) {
+    Start(640, 480);
+    Texture* t = TextureCreate(100, 50, 2, 0);
+    EXPECT_EQ(t->width, 512);
+    EXPECT_EQ(t->height, 512);
+    RenderTargetBegin(t);
+    EXPECT_EQ(gpu.GetRenderTarget(0).resource, t->handle);
+    EXPECT_EQ(RenderToTextureFlag, 1);
+    RenderTargetEnd();
+    EXPECT_EQ(gpu.GetRenderTarget(0), gpu.BackBuffer());
+    RenderTargetBegin(nullptr);
+    EXPECT_EQ(RenderToTextureFlag, 0);
+    TextureDelete(t);
+}
+
+TEST_F(RenderGlueTest, FrameIsClearedDrawnPresentedAndSaved) {
+    Start(640, 480);
+    SceneBegin();
+    SceneClear(0x203040);
+    Texture* tex = TextureCreate(4, 4, 1, 1);
+    TextureBinding b;
+    TextureBindingInit(&b, tex, 1, 1, 0);
+    gpu.draws.clear();
+    TextureRectDraw(&b, 10, 10, 100, 50, 0.5f, 0, 0, 1, 1, 0xFF000080u);
+    ASSERT_EQ(gpu.draws.size(), 1u);
+    uint32_t colour;
+    std::memcpy(&colour, gpu.draws[0].vertices.data() + 12, 4);
+    EXPECT_EQ(colour, 0x80FF0000u); // pure red at half alpha
+    EXPECT_EQ(gpu.draws[0].textures[0], tex->handle);
+    EXPECT_EQ(gpu.ReadPixel(gpu.BackBuffer(), 1, 1), 0xFF203040u);
+    SceneEnd();
+    const char* dir = std::getenv("ZEL_BINARY_DIR");
+    std::string path = std::string(dir ? dir : "/tmp") + "/render_glue_frame.png";
+    EXPECT_TRUE(BackBufferSavePng(path.c_str()));
+    uint32_t presents = gpu.presents;
+    ScenePresent();
+    EXPECT_EQ(gpu.presents, presents + 1);
+    EXPECT_EQ(gpu.ReadPixel(gpu.BackBuffer(), 1, 1), 0xFF000000u);
+    EXPECT_EQ(VertexBatchCur.cursor, 0u);
+    gpu.LoseDevice();
+    ScenePresent();
+    EXPECT_TRUE(DeviceLostFlag);
+    DeviceLostFlag = false;
+    TextureDelete(tex);
+}
+
+} // namespace
