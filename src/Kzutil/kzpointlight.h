@@ -1,0 +1,80 @@
+// Dynamic point lights: local lights that objects cast for one frame by projecting a light or
+// shade texture onto the models around them. A lit draw picks at most five lights that reach
+// its bounding sphere, gives them their matrices for its own world matrix, draws and switches
+// them off; while they are on, the mesh drawer calls the two hooks installed here.
+#pragma once
+#include <cstddef>
+#include "src/Kzutil/kzmath.h"
+
+struct TextureBinding;
+namespace Orvex::RenderCore {
+class Texture;
+}
+
+// DrawCtrlFlags bit: the draw wants point lights.
+constexpr u32 KZ_DRAWCTRL_WANT_POINTLIGHTS = 0x400;
+
+struct PointLight {
+    u32 active;                   // takes part when the low byte is nonzero (callers pass 1 or 2)
+    KZS_VECTOR position;          // world-space centre
+    f32 range;                    // lit when centre distance <= range + the model's radius
+    const TextureBinding* texture; // the light texture's binding
+    u32 user;                     // the owner's, not read here
+    const KZS_MATRIX* matrix;     // world space into the light texture's coordinates
+};
+static_assert(sizeof(PointLight) == 32);
+static_assert(offsetof(PointLight, range) == 16);
+static_assert(offsetof(PointLight, matrix) == 28);
+
+enum { POINTLIGHT_MAX = 64, POINTLIGHT_CHOSEN_MAX = 5 };
+
+struct PointLightTableRec {
+    PointLight lights[POINTLIGHT_MAX];
+    s16 count;
+};
+extern PointLightTableRec PointLightTable;
+extern PointLight PointLightChosen[POINTLIGHT_CHOSEN_MAX];
+extern s16 PointLightChosenCount;
+
+// Texture stage and shader matrix slot (as stored: 3 x slot) of chosen light i.
+extern const s32 PointLightStage[POINTLIGHT_CHOSEN_MAX];    // 5, 6, 7, 3, 4
+extern const s32 PointLightMatrixSlot[POINTLIGHT_CHOSEN_MAX]; // 15 .. 19
+
+// The mesh drawer's hook groups, used only while DrawCtrlFlags bit 0x80000 is set. Each group
+// has a base, an extra count, a begin hook (called when the base is nonzero) and an extra hook
+// (called when the extra count is nonzero); the drawer records the value last given and the sum
+// of base, extra count and value.
+typedef void (*KzMeshHookFn)(s32 value);
+struct KzMeshHookGroup {
+    u8 base;
+    u8 extraCount;
+    u8 value;      // value last given by the drawer (texture stages: the stage count m)
+    u8 pad;
+    s32 sum;       // base + extra count + value
+    KzMeshHookFn begin;
+    KzMeshHookFn extra;
+};
+static_assert(sizeof(KzMeshHookGroup) == 16);
+struct KzMeshHooksRec {
+    KzMeshHookGroup lighting;
+    KzMeshHookGroup stages;   // texture stages
+    KzMeshHookGroup selector; // stage selector
+    KzMeshHookFn channel;     // per lighting channel
+    KzMeshHookFn texMatrix;   // parameter type 9
+    KzMeshHookFn matrixSelect; // parameter type 10
+};
+extern KzMeshHooksRec KzMeshHooks;
+
+void PointLightAdd(const KZS_VECTOR* position, u32 active, f32 range, const TextureBinding* texture, u32 user,
+                   const KZS_MATRIX* matrix);
+// Empties the table (the special display pass does this once per frame).
+void PointLightReset();
+void PointLightPick(const KZS_VECTOR* centre, f32 radius);
+void PointLightPickBand(const KZS_VECTOR* centre, f32 radius, f32 top, f32 bottom);
+void PointLightSwitchOn(const KZS_VECTOR* position, const KZS_ANGLE* angles);
+void PointLightSwitchOnMatrix(const KZS_MATRIX* world);
+void PointLightSwitchOff();
+void PointLightHookMatrices(s32 first);
+void PointLightHookEnable(s32 first);
+void DrawToSquareTarget(s32 size, const KZS_VECTOR* point, KZS_MATRIX* out, const KZS_ANGLE* angleX,
+                        const KZS_ANGLE* angleY, Orvex::RenderCore::Texture* target);
