@@ -2,14 +2,15 @@
 #include "port/controller_manager.h"
 
 #include "port/launch_config.h"
-#include "platform/system.h"
+#include "port/timer.h"
 
 #include <cstring>
 
 PortPadRecord PortPadState[4];
 uint32_t PadSwapTarget;
 
-// Set by the start-up when the whole command line is "-r"; absent in programs without it.
+// Set by the start-up when the whole command line is "-r" (port/winmain.h). Referenced weakly so
+// that programs without the start-up (tests of the controllers) read it as clear.
 extern s32 RestartFlag __attribute__((weak));
 
 namespace {
@@ -47,9 +48,8 @@ constexpr int kEntryLeft = 0, kEntryRight = 1, kEntryDown = 2, kEntryUp = 3;
 constexpr int kEntryLeftTrigger = 8, kEntryRightTrigger = 9;
 
 double ClockDefault() {
-    uint64_t frequency = plat::ClockFrequency();
-    if (frequency == 0) return 0.0;
-    return static_cast<double>(plat::ClockCounter()) * 1000.0 / static_cast<double>(frequency);
+    Timer* timer = Timer::Instance();
+    return timer ? timer->ElapsedMs() : 0.0;
 }
 
 ControllerManager* g_manager;

@@ -3,6 +3,7 @@
 // fallbacks, the player-1 override and vibration requests.
 #include "port/controller_manager.h"
 #include "port/launch_config.h"
+#include "port/winmain.h"
 #include "tests/support/scripted_pads.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,34 @@ TEST(Vibration, RoutingByOverrideSwapAndInputWay) {
     EXPECT_TRUE(pads.input.MotorRequests().empty());
     // Keyboard and mouse never vibrate.
     EXPECT_FALSE(m->KeyboardController()->Vibrate(100, 100));
+}
+
+} // namespace
+
+namespace {
+
+TEST(InputWayAuto, ChoosesPlayersByConnectedPads) {
+    struct {
+        int pads;
+        int way0, way1;
+        int want0, want1;
+    } cases[] = {{0, 1, 1, 0, 0}, {1, 1, 1, 1, 0}, {1, 0, 1, 0, 1}, {1, 0, 0, 1, 0}, {2, 0, 0, 1, 1}};
+    for (auto c : cases) {
+        ScriptedPads pads;
+        for (int u = 0; u < c.pads; ++u) pads.input.SetPadConnected(u, true);
+        ASSERT_TRUE(pads.Start());
+        PlayerInputWay[0] = c.way0;
+        PlayerInputWay[1] = c.way1;
+        RestartFlag = 1;
+        PadInputWayAuto();
+        RestartFlag = 0;
+        EXPECT_EQ(PlayerInputWay[0], c.want0) << c.pads << c.way0 << c.way1;
+        EXPECT_EQ(PlayerInputWay[1], c.want1) << c.pads << c.way0 << c.way1;
+    }
+    ScriptedPads pads; // without the restart flag nothing changes
+    ASSERT_TRUE(pads.Start());
+    PadInputWayAuto();
+    EXPECT_EQ(PlayerInputWay[0], 1);
 }
 
 } // namespace
