@@ -1,0 +1,33 @@
+// Task display passes: once per frame, after the logic steps, every task is drawn through the
+// display routines of its record: the special pass first, then per screen the main pass, the
+// depth-sorted (or late-listed) third pass, the second, fourth and fifth passes, with the
+// full-screen fade between them.
+#pragma once
+#include "src/task.h"
+
+// Which display slot a walk reads.
+enum TaskDispSlot : s32 {
+    TASK_DISP = 0,
+    TASK_DISP2,
+    TASK_DISP3,
+    TASK_DISP4,
+    TASK_DISP5,
+    TASK_DISP_EXTRA,
+};
+
+// 1 hides levels 2-5 on screen 0, 2 on screen 1, 3 on every screen; other values hide nothing.
+extern u8 ObjectLevelsHidden;
+// While nonzero TaskDrawSplitScreens draws the first screen only.
+extern u8 SplitDrawSingle;
+// Set while the special pass runs.
+extern u8 TaskDrawExtraActive;
+
+// Runs one display slot over the ring starting at first, each task's children right after it.
+void TaskDisplayRing(Task* first, s32 slot);
+void TaskDrawRingSorted(Task* first);
+void TaskDrawExtra();
+void TaskDrawPasses();
+void TaskDrawScreen();
+void TaskDrawSplitScreens();
+// 1 when levels 2-5 are hidden on the current screen.
+s32 TaskLevelsHiddenHere();
