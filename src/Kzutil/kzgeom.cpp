@@ -11,8 +11,6 @@
 
 KZS_MATRIX kzSavedMatrix = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
 
-static constexpr f32 kAngleScale = 10430.378f; // 65536 / 2 pi
-
 static KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 static KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 static KZS_VECTOR Mul(const KZS_VECTOR& a, f32 k) { return {a.x * k, a.y * k, a.z * k}; }
@@ -154,28 +152,33 @@ void kzCalcPoints(s32 count, KZS_VECTOR* dst, const KZS_VECTOR* src) {
     for (s32 i = 0; i < count; i++) kzCalcPoint(m, &dst[i], &src[i], 0);
 }
 
+//! The mirror is built directly as I - 2 n n^T / (n . n) about the plane's point. The angle
+//! construction (rotate the normal onto z, scale z by -1, rotate back) with t = asin(f / r) and
+//! w = asin(nz / f) mirrors the wrong axis (a horizontal floor would be mirrored along z).
 void kzReflectPlane(const KZS_PLANE* plane) {
     KZS_MATRIX* m = kzMatrixStack.current;
     if (!plane || !m) return;
     const KZS_VECTOR& n = plane->normal;
     const KZS_VECTOR& p = plane->point;
-    f32 f = sqrtf(n.x * n.x + n.z * n.z);
-    f32 r = sqrtf(f * f + n.y * n.y);
-    if (!(r > 0.0f)) {
+    f32 nn = Dot(n, n);
+    if (!(nn > 0.0f)) {
         GameLogWarn("kzReflectPlane: plane without a normal");
         return;
     }
-    KZS_ANGLE t = kzFloatToInt(asinf(f / r) * kAngleScale);
-    if (n.y >= 0.0f) t = -t;
-    KZS_ANGLE w = f > 0.0f ? kzFloatToInt(asinf(n.z / f) * kAngleScale) : 0;
-    if (n.x < 0.0f) w = -w;
-    kzTranslate(m, p.x, p.y, p.z);
-    kzRotateY(m, w);
-    kzRotateX(m, t);
-    kzScaleOpt(m, 1.0f, 1.0f, -1.0f);
-    kzRotateX(m, -t);
-    kzRotateY(m, -w);
-    kzTranslate(m, -p.x, -p.y, -p.z);
+    const f32 k = 2.0f / nn;
+    const f32 v[3] = {n.x, n.y, n.z};
+    const f32 q[3] = {p.x, p.y, p.z};
+    KZS_MATRIX r;
+    for (s32 i = 0; i < 3; i++) {
+        f32 t = q[i];
+        for (s32 j = 0; j < 3; j++) {
+            f32 h = (i == j ? 1.0f : 0.0f) - k * v[i] * v[j];
+            r.m[i * 4 + j] = h;
+            t -= h * q[j];
+        }
+        r.m[i * 4 + 3] = t;
+    }
+    kzMultiplyMatrix(m, m, &r);
 }
 
 void kzProjectPoint(f32* out, const KZS_VECTOR* point) {
