@@ -1,6 +1,7 @@
 // Headless windows and event queue.
 #include "platform/window.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
 #include <signal.h>
 
 #include "platform/record.h"
@@ -44,10 +46,21 @@ int g_framesPresented = 0;
 int g_pacingFps = 0;
 std::chrono::steady_clock::time_point g_lastPresent;
 
-volatile std::sig_atomic_t g_signalCloses = 0;
+// Close signals received so far (counted by the watcher thread) and turned into events.
+std::atomic<int> g_signalCloses{0};
 int g_signalClosesTaken = 0;
+bool g_signalWatcherStarted = false;
 
-extern "C" void OnCloseSignal(int) { g_signalCloses = g_signalCloses + 1; }
+// SIGINT and SIGTERM are blocked in every thread and taken here with sigwait, so no signal
+// handler ever interrupts the program's own code.
+void* SignalWatcher(void* raw) {
+    sigset_t* set = static_cast<sigset_t*>(raw);
+    for (;;) {
+        int received = 0;
+        if (sigwait(set, &received) == 0) g_signalCloses.fetch_add(1);
+    }
+    return nullptr;
+}
 
 const char* StyleName(WindowStyle style) { return style == WindowStyle::Popup ? "popup" : "captioned"; }
 
@@ -67,7 +80,7 @@ const char* KindName(EventKind kind) {
 // Turns signals received since the last look into Close events for the main window.
 // Called with g_mutex held.
 void TakeSignalCloses() {
-    int received = g_signalCloses;
+    int received = g_signalCloses.load();
     while (g_signalClosesTaken < received && g_main) {
         ++g_signalClosesTaken;
         g_events.push_back(Event{g_main, EventKind::Close, 0});
@@ -237,11 +250,19 @@ void WindowFramePresented() {
 }
 
 bool HeadlessControlsInstall() {
-    struct sigaction action {};
-    action.sa_handler = OnCloseSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // Threads started later inherit the blocked signals; the watcher takes them.
+    static sigset_t closeSignals;
+    sigemptyset(&closeSignals);
+    sigaddset(&closeSignals, SIGINT);
+    sigaddset(&closeSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
+    if (!g_signalWatcherStarted) {
+        pthread_t watcher;
+        if (pthread_create(&watcher, nullptr, SignalWatcher, &closeSignals) == 0) {
+            pthread_detach(watcher);
+            g_signalWatcherStarted = true;
+        }
+    }
 
     const char* text = std::getenv("ZELVARO2_FRAMES");
     if (!text || !*text) {
@@ -279,7 +300,7 @@ void WindowHeadlessReset() {
     g_closeAfter = 0;
     g_framesPresented = 0;
     g_pacingFps = 0;
-    g_signalClosesTaken = g_signalCloses;
+    g_signalClosesTaken = g_signalCloses.load();
 }
 
 } // namespace plat

@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstdlib>
+
+#include <unistd.h>
 #include <vector>
 
 #include "platform/record.h"
@@ -73,16 +75,21 @@ TEST_F(WindowTest, SignalsCloseTheMainWindow) {
     unsetenv("ZELVARO2_FRAMES");
     ASSERT_TRUE(plat::HeadlessControlsInstall());
     plat::WindowPacingSet(0);
-    std::raise(SIGTERM);
-    std::raise(SIGINT);
-    EXPECT_EQ(Drain(), 2);
+    // Signals to the process are taken by a watcher thread; give it a moment.
+    kill(getpid(), SIGTERM);
+    for (int i = 0; i < 500 && !plat::EventPeek(); ++i) usleep(2000);
+    kill(getpid(), SIGINT);
+    int seen = Drain();
+    for (int i = 0; i < 500 && seen < 2; ++i) {
+        usleep(2000);
+        seen += Drain();
+    }
+    EXPECT_EQ(seen, 2);
     EXPECT_EQ(g_seen, (std::vector<plat::EventKind>{plat::EventKind::Close, plat::EventKind::Close}));
     // A window that leaves the close to the system is destroyed.
     plat::WindowDefaultProc(window, plat::Event{window, plat::EventKind::Close, 0});
     plat::WindowState state{};
     EXPECT_FALSE(plat::WindowStateGet(window, &state));
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
 }
 
 TEST_F(WindowTest, FrameCountFromTheEnvironmentIsCheckedStrictly) {
@@ -98,8 +105,6 @@ TEST_F(WindowTest, FrameCountFromTheEnvironmentIsCheckedStrictly) {
     EXPECT_TRUE(plat::EventPeek());
     unsetenv("ZELVARO2_FRAMES");
     plat::WindowPacingSet(0);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
 }
 
 TEST_F(WindowTest, FaultSwitchesFailRegistrationAndCreation) {

@@ -1,0 +1,80 @@
+// The real program, run headless: a timed run, a second copy, a close by signal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+std::string Program() {
+    const char* path = std::getenv("ZEL_PROGRAM");
+    return path ? path : "";
+}
+
+// The start-up and shutdown steps of a log, in order.
+std::vector<std::string> Steps(const std::string& log) {
+    std::vector<std::string> steps;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find("[Port.PC][Trace]step ");
+        if (at != std::string::npos) steps.push_back(line.substr(at + 21));
+    }
+    return steps;
+}
+
+const std::vector<std::string> kDefaultRun = {
+    "instance_lock", "restart_flag 0", "settings_load", "language_map", "window_create", "store_init",
+    "metrics_init", "fullscreen_flag", "display_mode_create", "debug_switch", "render_device_create",
+    "shader_manager_create", "timer_restart", "input_init", "key_table", "sound_init", "movie_init",
+    "game_mode_init", "data_module_load", "startup_done", "keep_awake", "message_loop", "game_shutdown",
+    "movie_shutdown", "stream_shutdown", "input_shutdown", "metrics_clean", "store_shutdown", "leaderboard_free",
+    "shader_manager_free", "display_mode_free", "power_normal", "deferred_free_flush", "instance_unlock",
+};
+} // namespace
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (Program().empty()) GTEST_SKIP() << "ZEL_PROGRAM is not set";
+    }
+    TempFolder locks; // the lock folder (TMPDIR) shared by the copies of one test
+    TempFolder logs;
+};
+
+TEST_F(ProgramTest, TimedRunInAnEmptyFolderEndsInOrderWithStatusZero) {
+    TempFolder folder;
+    ChildProcess run(Program(), {}, folder.Path(), {{"ZELVARO2_FRAMES", "30"}, {"TMPDIR", locks.Path()}},
+                     logs / "run.log");
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Wait(120000), 0);
+    std::string log = FileText(logs / "run.log");
+    EXPECT_EQ(Steps(log), kDefaultRun) << log;
+    EXPECT_NE(log.find("main loop left after 30 frames"), std::string::npos) << log;
+    EXPECT_NE(log.find("Failure to load the user config file! \n"), std::string::npos);
+    EXPECT_TRUE(PathExists(folder / "Config"));
+}
+
+TEST_F(ProgramTest, SecondCopyEndsAtOnceAndTheFirstClosesOnSignal) {
+    TempFolder first, second;
+    ChildProcess one(Program(), {"-r"}, first.Path(), {{"ZELVARO2_FRAMES", ""}, {"TMPDIR", locks.Path()}},
+                     logs / "one.log");
+    ASSERT_TRUE(one.Started());
+    ASSERT_TRUE(WaitForText(logs / "one.log", "step message_loop", 120000)) << FileText(logs / "one.log");
+
+    ChildProcess two(Program(), {}, second.Path(), {{"ZELVARO2_FRAMES", "5"}, {"TMPDIR", locks.Path()}},
+                     logs / "two.log");
+    EXPECT_EQ(two.Wait(60000), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(second.Path())); // touched nothing
+    EXPECT_TRUE(Steps(FileText(logs / "two.log")).empty());
+
+    one.Signal(SIGTERM);
+    EXPECT_EQ(one.Wait(60000), 0);
+    std::vector<std::string> steps = Steps(FileText(logs / "one.log"));
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[1], "restart_flag 1");
+    EXPECT_EQ(steps.back(), "instance_unlock");
+}
