@@ -47,25 +47,45 @@ struct PrsState {
 // and three data bytes.
 constexpr s32 PRS_MAX_CODE_BYTES = 4;
 
+// Copies n bytes (at most 8) between blocks that do not overlap, writing exactly those bytes:
+// two loads that may overlap each other, then two stores.
+__attribute__((always_inline)) inline void PrsCopySmall(u8* dst, const u8* src, u32 n) {
+    if (n >= 4) {
+        u32 a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + n - 4, 4);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + n - 4, &b, 4);
+    } else if (n >= 2) {
+        u16 a, b;
+        std::memcpy(&a, src, 2);
+        std::memcpy(&b, src + n - 2, 2);
+        std::memcpy(dst, &a, 2);
+        std::memcpy(dst + n - 2, &b, 2);
+    } else if (n == 1) {
+        *dst = *src;
+    }
+}
+
 // Copies len bytes from dist bytes back, byte by byte in effect (overlapping copies repeat).
-__attribute__((always_inline)) inline void PrsCopy(u8*& op, u8* oend, u32 dist, u32 len) {
-    u8* from = op - dist;
-    u8* const end = op + len;
-    if (dist >= 8 && (u32)(oend - op) >= len + 8) {
-        // Eight bytes at a time: every source block lies behind the bytes it writes. The last
-        // block may write up to seven bytes past the copy, inside the capacity; they are
-        // overwritten by what follows.
-        do {
+// Nothing is written past the copy: bytes of the destination behind the expanded data stay
+// as they were.
+__attribute__((always_inline)) inline void PrsCopy(u8*& op, u32 dist, u32 len) {
+    const u8* from = op - dist;
+    if (dist >= 8) {
+        // Blocks of up to eight bytes: each source block lies wholly behind the bytes it writes.
+        for (; len >= 8; len -= 8) {
             std::memcpy(op, from, 8);
             op += 8;
             from += 8;
-        } while (op < end);
-        op = end;
+        }
+        PrsCopySmall(op, from, len);
+        op += len;
     } else if (dist == 1) {
         std::memset(op, op[-1], len);
-        op = end;
+        op += len;
     } else {
-        while (op < end) *op++ = *from++;
+        while (len-- != 0) *op++ = *from++;
     }
 }
 
@@ -102,12 +122,15 @@ template <bool Checked> __attribute__((always_inline)) inline s32 PrsDecode(PrsS
         }
         if (!Checked && ctrl == 1) ctrl = 0x100u | *ip++; // a control byte is due
         if (!Checked && (ctrl & 1) != 0 && iend - ip >= 8 && oend - op >= 8) {
-            // A run of literal bits: take all that remain in this control byte at once (eight
-            // bytes moved, the run's length kept).
+            // A run of literal bits: take all that remain in this control byte at once.
             u32 run = (u32)__builtin_ctz(~ctrl);
             const u32 left = 31u - (u32)__builtin_clz(ctrl);
             if (run > left) run = left;
-            std::memcpy(op, ip, 8);
+            if (run == 8) {
+                std::memcpy(op, ip, 8);
+            } else {
+                PrsCopySmall(op, ip, run);
+            }
             op += run;
             ip += run;
             ctrl >>= run;
@@ -159,7 +182,7 @@ template <bool Checked> __attribute__((always_inline)) inline s32 PrsDecode(PrsS
             status = PRS_OVERRUN;
             goto out;
         }
-        PrsCopy(op, oend, dist, len);
+        PrsCopy(op, dist, len);
     }
 #undef PRS_BIT
 #undef PRS_NEED

@@ -148,6 +148,10 @@ TEST(PrsExpand, EncoderRoundTripIsExact) {
         std::vector<uint8_t> out = Expand(stream, data.size(), &n);
         ASSERT_EQ(n, (int)data.size());
         EXPECT_TRUE(out == data) << "size " << data.size();
+        // Room to spare: the bytes behind the expanded data are left as they were.
+        std::vector<uint8_t> roomy(data.size() + 16, 0xCD);
+        ASSERT_EQ(PrsExpand(stream.data(), (u32)stream.size(), roomy.data(), (u32)roomy.size()), (int)data.size());
+        for (size_t i = data.size(); i < roomy.size(); i++) ASSERT_EQ(roomy[i], 0xCD) << "byte " << i;
     }
 }
 
