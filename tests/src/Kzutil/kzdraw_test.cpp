@@ -1,0 +1,334 @@
+// Viewports, sprites and billboards, point lights and the late draw list, seen through the
+// recording device's draw log and registers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/shader_manager.h"
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kzviewport.h"
+#include "src/particlecore.h"
+#include "src/task.h"
+#include "tests/support/raster.h"
+
+namespace {
+
+class KzDraw : public ::testing::Test {
+protected:
+    raster::DrawHarness harness;
+    void SetUp() override {
+        kzInitMatrixStack();
+        kzInitLibrary();
+        kzSetViewAngle(10922);
+        ViewportReset();
+        harness.gpu.draws.clear();
+        harness.gpu.extras.clear();
+    }
+    void TearDown() override {
+        LateListRelease();
+        PointLightReset();
+        DrawCtrlFlags = 0;
+        KzPort = KzPortDraw{};
+    }
+    raster::RasterGpu& gpu() { return harness.gpu; }
+};
+
+TEST_F(KzDraw, ViewportFullAndSplit) {
+    EXPECT_EQ(gpu().viewport.x, 0);
+    EXPECT_EQ(gpu().viewport.width, 640);
+    EXPECT_EQ(gpu().viewport.height, 480);
+    EXPECT_FLOAT_EQ(KzAspectFactor, 640.0f / 480.0f);
+
+    ViewportSetRect(&ViewportTwoPlayerRect);
+    ViewportApply(VIEWPORT_PLAYER1);
+    EXPECT_EQ(gpu().viewport.x, 0);
+    EXPECT_EQ(gpu().viewport.width, 320);
+    EXPECT_EQ(kzScreen.cx, 160.0f);
+    ViewportApply(VIEWPORT_PLAYER2);
+    EXPECT_EQ(kzScreen.cx, 480.0f);
+    EXPECT_EQ(kzScreen.cy, 240.0f);
+    EXPECT_EQ(kzScreen.width, 321.0f);
+    EXPECT_EQ(kzScreen.height, 480.0f);
+    EXPECT_EQ(gpu().viewport.width, 321);
+
+    ViewportReset();
+    kzSetProjectionFromAngle(10922, 640.0f / 480.0f, 1.0f, 100000.0f);
+    const KZS_SCREEN before = kzScreen;
+    const KZS_ANGLE angle = KzViewAngle;
+    ViewportSave();
+    ViewportSetRect(&ViewportTwoPlayerRect);
+    ViewportApply(VIEWPORT_PLAYER1);
+    ViewportRestore();
+    EXPECT_EQ(KzViewAngle, angle);
+    EXPECT_EQ(kzScreen.cx, before.cx);
+    EXPECT_EQ(kzScreen.width, before.width);
+    EXPECT_NEAR(kzScreen.dist, before.dist, 1e-3f);
+    EXPECT_EQ(gpu().viewport.width, 640);
+    ViewportApply(7); // refused with a log line
+    EXPECT_EQ(gpu().viewport.width, 640);
+}
+
+const KZS_SPRITE_FRAME kFrame = {32, 32, 16, 16, 0, 0, 256, 128, 0, 0};
+
+struct Vtx {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+Vtx VertexOf(const plat::GpuDrawRecord& d, int i) {
+    Vtx v;
+    std::memcpy(&v, d.vertices.data() + (size_t)i * d.stride, sizeof(v));
+    return v;
+}
+
+TEST_F(KzDraw, SpriteCoversTheExamplePixels) {
+    MenuSpriteRec rec = {nullptr, &kFrame, 0, 100.0f, 100.0f, -0.5f, 1.0f, 1.0f, 0, 0};
+    MenuDrawSprite(&rec);
+    ASSERT_EQ(gpu().draws.size(), 1u);
+    int32_t x0, y0, x1, y1;
+    ASSERT_TRUE(raster::DrawBounds(gpu(), 0, &x0, &y0, &x1, &y1));
+    EXPECT_EQ(x0, 84);
+    EXPECT_EQ(x1, 116);
+    EXPECT_EQ(y0, 84);
+    EXPECT_EQ(y1, 116);
+    const plat::GpuDrawRecord& d = gpu().draws[0];
+    EXPECT_EQ(d.stride, 24u);
+    EXPECT_EQ(VertexOf(d, 0).z, -1.0f); // depth -0.5 drawn at -1
+    EXPECT_EQ(VertexOf(d, 0).colour, 0xFFFFFFFFu);
+}
+
+TEST_F(KzDraw, SpriteMirrorFlags) {
+    KZS_SPRITE s = {{200, 200, -2}, 1, 1, 0, nullptr, &kFrame};
+    struct Case {
+        u32 flags;
+        float u0, v0;
+    } cases[] = {{0, 0.0f, 0.0f}, {SPRITE_MIRROR_U, 1.0f, 0.0f}, {SPRITE_MIRROR_U | SPRITE_MIRROR_V, 1.0f, 0.5f}};
+    for (const Case& c : cases) {
+        gpu().draws.clear();
+        gpu().extras.clear();
+        kzDrawSprite2D(0, &s, -2.0f, c.flags);
+        ASSERT_EQ(gpu().draws.size(), 1u);
+        Vtx tl = VertexOf(gpu().draws[0], 0), br = VertexOf(gpu().draws[0], 3);
+        EXPECT_EQ(tl.u, c.u0) << c.flags;
+        EXPECT_EQ(tl.v, c.v0) << c.flags;
+        EXPECT_EQ(br.u, 1.0f - c.u0) << c.flags;
+    }
+}
+
+TEST_F(KzDraw, Sprite3DShrinksWithDistanceAndBillboardBehindDrawsNothing) {
+    const float dist = kzScreen.dist;
+    KZS_SPRITE near = {{0, 0, -dist}, 1, 1, 0, nullptr, &kFrame};
+    KZS_SPRITE far = {{0, 0, -2 * dist}, 1, 1, 0, nullptr, &kFrame};
+    kzDrawSprite3D(0, &near, 0);
+    kzDrawSprite3D(0, &far, 0);
+    ASSERT_EQ(gpu().draws.size(), 2u);
+    int32_t a0, b0, a1, b1, c0, d0, c1, d1;
+    ASSERT_TRUE(raster::DrawBounds(gpu(), 0, &a0, &b0, &a1, &b1));
+    ASSERT_TRUE(raster::DrawBounds(gpu(), 1, &c0, &d0, &c1, &d1));
+    EXPECT_EQ(a1 - a0, 32);
+    EXPECT_EQ(c1 - c0, 16);
+    EXPECT_EQ((c0 + c1) / 2, 320);
+
+    SpriteDrawBegin(1);
+    KZS_VECTOR behind = {0, 0, 10};
+    BillboardDraw(&behind, 0, 5, 5, 0, 0xFFFFFFFF, 0);
+    EXPECT_EQ(gpu().draws.size(), 2u);
+    KZS_VECTOR front = {0, 0, -10};
+    BillboardDraw(&front, 0, 5, 5, 0, 0x11223344, 0x40);
+    ASSERT_EQ(gpu().draws.size(), 3u);
+    Vtx v0 = VertexOf(gpu().draws[2], 0), v1 = VertexOf(gpu().draws[2], 1);
+    EXPECT_EQ(v0.y, 0.0f); // flag 0x40 grows the quad upward from the point
+    EXPECT_EQ(v1.y, 10.0f);
+    EXPECT_EQ(v0.colour, 0x11223344u);
+}
+
+TEST_F(KzDraw, PointLightChoice) {
+    KZS_MATRIX m = kzUnitMatrix;
+    KZS_VECTOR centre = {0, 0, 0};
+    KZS_VECTOR exact = {0, 0, 15}, beyond = {0, 0, 15.5f};
+    PointLightAdd(&beyond, 1, 10, nullptr, 0, &m);
+    PointLightAdd(&exact, 0x100, 10, nullptr, 0, &m); // low byte zero: never chosen
+    PointLightAdd(&exact, 2, 10, nullptr, 0, &m);
+    const u32 flags = DrawCtrlFlags, bits = ShaderFeatureBits;
+    PointLightPick(&centre, 5);
+    ASSERT_EQ(PointLightChosenCount, 1);
+    EXPECT_EQ(PointLightChosen[0].active, 2u);
+    EXPECT_TRUE(DrawCtrlFlags & DRAWCTRL_HOOKS);
+    EXPECT_TRUE(ShaderFeatureBits & 1);
+    EXPECT_EQ(KzMeshHooks.stages.extra, &PointLightHookMatrices);
+    PointLightSwitchOff();
+    EXPECT_EQ(DrawCtrlFlags, flags);
+    EXPECT_EQ(ShaderFeatureBits, bits);
+    PointLightSwitchOff(); // nothing chosen: nothing changes
+    EXPECT_EQ(DrawCtrlFlags, flags);
+
+    // Seven qualifying lights: the first five registered, though the last two are nearest.
+    PointLightReset();
+    for (int i = 0; i < 7; i++) {
+        KZS_VECTOR p = {0, 0, i < 5 ? 9.0f : 1.0f};
+        PointLightAdd(&p, 1, 10, nullptr, (u32)i, &m);
+    }
+    PointLightPick(&centre, 1);
+    ASSERT_EQ(PointLightChosenCount, 5);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(PointLightChosen[i].user, (u32)i);
+
+    // The matrices reach the shaders through the matrix-stage hook.
+    KZS_VECTOR pos = {1, 2, 3};
+    PointLightSwitchOn(&pos, nullptr);
+    PointLightHookMatrices(0);
+    const float* c = gpu().VertexConstant(160);
+    EXPECT_FLOAT_EQ(c[3], 1.0f); // first row: (1, 0, 0, tx)
+    EXPECT_FLOAT_EQ(c[7], 2.0f);
+    PointLightSwitchOff();
+}
+
+TEST_F(KzDraw, SquareTargetEyeHeight) {
+    for (s32 n : {128, 256}) {
+        kzInitMatrixStack();
+        KZS_VECTOR point = {10, 20, 30};
+        KZS_MATRIX out;
+        DrawToSquareTarget(n, &point, &out, nullptr, nullptr, nullptr);
+        KZS_VECTOR eye = {10, 20 + (n == 128 ? 8000.0f : 13000.0f), 30}, v;
+        kzCalcPoint(kzMatrixStack.current, &v, &eye, 0);
+        EXPECT_NEAR(v.x, 0, 0.05f);
+        EXPECT_NEAR(v.y, 0, 0.05f);
+        EXPECT_NEAR(v.z, 0, 0.05f);
+        kzPopMatrix();
+    }
+}
+
+// ---- Late draw list ----
+
+std::vector<int> g_order;
+void DrawA(Task*) { g_order.push_back(1); }
+void DrawB(Task*) { g_order.push_back(2); }
+void DrawC(Task*) { g_order.push_back(3); }
+
+Task MakeTask(TaskData1* d, float z, TaskRoutine disp3) {
+    Task t{};
+    t.data1 = d;
+    d->pos = {0, 0, z};
+    t.disp3 = disp3;
+    t.exec = NullRoutine;
+    return t;
+}
+
+TEST_F(KzDraw, LateFlushFarToNearStableAndFogByte) {
+    LateListCreate(8);
+    TaskData1 da{}, db{}, dc{};
+    Task a = MakeTask(&da, -10, DrawA), b = MakeTask(&db, -50, DrawB), c = MakeTask(&dc, -10, DrawC);
+    Task retiring = MakeTask(&dc, -100, DrawC);
+    retiring.exec = TaskRelease;
+    Task behind = MakeTask(&dc, 40, DrawC);
+    g_order.clear();
+    LateDrawTask(&a, -1);
+    LateDrawTask(&b, -1);
+    LateDrawTask(&c, -1);
+    LateDrawTask(&retiring, -1);
+    LateDrawTask(&behind, -1); // radius -1: no view test, queued although behind the camera
+    EXPECT_EQ(LateDrawList.count, 4);
+    KzFogEnable = 0;
+    LateDrawFlush();
+    EXPECT_EQ(g_order, (std::vector<int>{2, 1, 3, 3}));
+    EXPECT_EQ(KzFogEnable, 1);
+    EXPECT_EQ(LateDrawList.count, 0);
+}
+
+TEST_F(KzDraw, LateFullListDropsRequests) {
+    LateListCreate(1);
+    TaskData1 d{};
+    Task a = MakeTask(&d, -10, DrawA), b = MakeTask(&d, -20, DrawB);
+    KZS_VECTOR p = {0, 0, -10};
+    g_order.clear();
+    LateDrawAddTask(&p, &a, DrawA, 1);
+    LateDrawAddTask(&p, &b, DrawB, 1); // full: dropped, not drawn at once
+    EXPECT_EQ(g_order.size(), 0u);
+    LateDrawFlush();
+    EXPECT_EQ(g_order, (std::vector<int>{1}));
+    LateListRelease();
+    LateDrawTask(&a, -1); // no list: dropped
+    EXPECT_EQ(LateDrawList.count, 0);
+}
+
+TEST_F(KzDraw, SortBuckets) {
+    SortNode nodes[3];
+    nodes[0].next = &nodes[1];
+    nodes[1].next = &nodes[2];
+    nodes[2].next = nullptr;
+    SortNodeFree = &nodes[0];
+    std::memset(SortBuckets, 0, sizeof(SortBuckets));
+    EXPECT_EQ(SortBucketInsert(-1.5f), &nodes[0]);
+    EXPECT_EQ(SortBuckets[63].head, &nodes[0]);
+    EXPECT_EQ(SortBucketInsert(1024.0f), &nodes[1]);
+    EXPECT_EQ(SortBuckets[127].head, &nodes[1]);
+    EXPECT_EQ(SortBucketInsert(-2000.0f), nullptr); // the last free node is never handed out
+    SortJoinRec r{};
+    SortBucketJoin(&r);
+    EXPECT_EQ(r.first, &nodes[0]);
+    EXPECT_EQ(r.last, &nodes[1]);
+    EXPECT_EQ(nodes[0].next, &nodes[1]);
+}
+
+// A mesh model with one translucent mesh and the attribute arrays the variants redirect.
+const void* g_seenUv;
+const void* g_seenColour;
+s16 g_lightsAtDraw = -1;
+void SeeAttrib(s32 kind, const void* data, s32, s32) {
+    if (kind == 5) g_seenUv = data;
+    if (kind == 3) g_seenColour = data;
+    g_lightsAtDraw = PointLightChosenCount;
+}
+
+TEST_F(KzDraw, ModelVariantsAndScratchBound) {
+    u16 uv[4] = {0, 10, 5, 20};
+    u32 colours[2] = {0xFF804020u, 0x80808080u};
+    static std::vector<u8> huge(LATE_SCRATCH_BYTES + 64);
+    KZS_MESH_ATTR attrs[4] = {{5, 4, 2, 0x38, uv, sizeof(uv)}, {3, 4, 2, 0xA6, colours, sizeof(colours)},
+                              {5, 4, 1, 0x38, huge.data(), (u32)huge.size()}, {0xFF, 0, 0, 0, nullptr, 0}};
+    KZS_MESH mesh = {nullptr, 0, nullptr, 0};
+    KZS_MESH_MODEL model = {attrs, nullptr, nullptr, &mesh, 0, 1, {0, 0, 0}, 1};
+    KzPort.attribSourceSet = SeeAttrib;
+    LateListCreate(4);
+
+    MeshModelDrawParam2(&model, 0xFFFF, 1);
+    ASSERT_NE(g_seenUv, nullptr);
+    EXPECT_EQ(g_seenUv, huge.data()); // last seen: the oversize array, drawn as it is
+    EXPECT_EQ(attrs[0].data, uv);     // pointers put back
+    const u16* copy = (const u16*)LateScratch.base;
+    EXPECT_EQ(copy[0], 0xFFFF);       // 0 + 0xFFFF wraps: one unit down
+    EXPECT_EQ(copy[2], 4);
+    EXPECT_EQ(copy[1], 11);
+    EXPECT_LE(LateScratch.used, LateScratch.capacity);
+
+    u32 out[2];
+    ColourModulateArray(out, 2, 0x80FF8000u, colours);
+    EXPECT_EQ(out[0], 0xFE400010u); // (channel x channel) >> 8 each
+    EXPECT_EQ(out[1], 0x7F400040u);
+
+    // Queued with point lights wanted: lit at flush, switched off after.
+    KZS_MATRIX m = kzUnitMatrix;
+    KZS_VECTOR lp = {0, 0, -10};
+    PointLightAdd(&lp, 1, 100, nullptr, 0, &m);
+    kzPushMatrix();
+    kzTranslate(kzMatrixStack.current, 0, 0, -10);
+    DrawCtrlFlags |= KZ_DRAWCTRL_WANT_POINTLIGHTS;
+    LateDrawModel(&model);
+    DrawCtrlFlags &= ~KZ_DRAWCTRL_WANT_POINTLIGHTS;
+    kzPopMatrix();
+    ASSERT_EQ(LateDrawList.count, 1);
+    g_lightsAtDraw = -1;
+    LateDrawFlush();
+    EXPECT_EQ(g_lightsAtDraw, 1);
+    EXPECT_EQ(PointLightChosenCount, 0);
+    EXPECT_EQ(DrawCtrlFlags & DRAWCTRL_HOOKS, 0u);
+}
+
+} // namespace
