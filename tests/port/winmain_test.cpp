@@ -1,0 +1,257 @@
+// The program's spine in-process: start-up and shutdown order, the instance lock, the restart
+// flag, languages, window geometry, activation and the close question.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/stream_player_table.h"
+#include "platform/record.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "port/launch_config.h"
+#include "port/port_game.h"
+#include "port/port_steps.h"
+#include "port/winmain.h"
+#include "src/Text.h"
+#include "src/adx.h"
+#include "src/main_gc.h"
+#include "src/vibration.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+std::vector<std::string> g_calls;
+s32 g_endAfter = 0; // frameRun returns 1 at this frame (0: never)
+
+void Call(const char* name) { g_calls.push_back(name); }
+const PortGameCalls kRecording = {
+    [] { Call("frame"); return s32(g_endAfter && s32(std::count(g_calls.begin(), g_calls.end(), "frame")) == g_endAfter); },
+    [] { Call("mode_init"); },
+    [] { Call("game_shutdown"); },
+    [] { Call("load_data_library"); return s32(0); },
+    [] { Call("se_update"); },
+    [] { Call("sound_pause"); },
+    [] { Call("focus_regained"); },
+    [] { Call("vib_stop"); },
+};
+
+int Count(const char* name) { return int(std::count(g_calls.begin(), g_calls.end(), name)); }
+
+class WinMainTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        plat::HeadlessReset();
+        plat::CurrentDirectorySet(root.Path());
+        plat::InstanceLockFolderSet(root.Path());
+        PortGame = kRecording;
+        g_calls.clear();
+        g_endAfter = 0;
+        AppActive = 1;
+    }
+    void TearDown() override {
+        PortGame = kPortGameDefault;
+        plat::InstanceLockFolderSet("");
+        plat::CurrentDirectorySet("");
+        plat::HeadlessReset();
+        AppActive = 1;
+    }
+    int RunFrames(const char* commandLine, int frames) {
+        plat::WindowCloseAfterFrames(frames);
+        return WinMain(plat::ProgramInstance(), 0, commandLine, 1);
+    }
+    TempFolder root;
+};
+} // namespace
+
+TEST_F(WinMainTest, StartsUpRunsFramesAndShutsDownInOrder) {
+    root.Write("Config/StageSelectConfig.ini", "[debug]\nin_game_debug = 1\n");
+    plat::ScreenSaverActiveSet(true);
+    EXPECT_EQ(RunFrames("", 3), 0);
+    const std::vector<std::string> expected = {
+        "instance_lock", "restart_flag 0", "settings_load", "language_map", "window_create", "store_init",
+        "metrics_init", "fullscreen_flag", "display_mode_create", "debug_switch", "render_device_create",
+        "shader_manager_create", "timer_restart", "input_init", "key_table", "sound_init", "movie_init",
+        "game_mode_init", "data_module_load", "startup_done", "keep_awake", "screen_saver_off", "message_loop",
+        "game_shutdown", "movie_shutdown", "stream_shutdown", "input_shutdown", "metrics_clean", "store_shutdown",
+        "leaderboard_free", "shader_manager_free", "display_mode_free", "power_normal", "screen_saver_on",
+        "deferred_free_flush", "instance_unlock",
+    };
+    EXPECT_EQ(PortSteps(), expected);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"mode_init", "load_data_library", "frame", "frame", "frame",
+                                                  "game_shutdown"}));
+    EXPECT_EQ(PortLoopCount.frames, 3);
+    EXPECT_EQ(InGameDebug, 1);
+    EXPECT_EQ(RestartFlag, 0);
+    EXPECT_TRUE(plat::ScreenSaverActiveGet());
+    EXPECT_EQ(plat::KeepAwakeGet(), unsigned(plat::KEEP_CONTINUOUS));
+    // The quit question was asked in the default language (German) and answered yes.
+    auto boxes = plat::RecordedWith("message.box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], std::string("message.box ZELVARO 2|") + QuitQuestionText(1));
+    auto created = plat::RecordedWith("window.create ");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0], "window.create ZELVARO 2 captioned 530 285 861 511");
+    // The metrics agent is started without its key in any record.
+    for (const std::string& line : plat::Recorded()) EXPECT_EQ(line.find(kDefaultMetricsKey), std::string::npos);
+    EXPECT_EQ(plat::RecordedWith("metrics.init").at(0), "metrics.init 1.0 10");
+}
+
+TEST_F(WinMainTest, SettingsDecideWindowLanguagesAndMetrics) {
+    root.Write("Config/UserConfig.cfg",
+               "<C FullScreen=\"1\" Width=\"2400\" Height=\"1300\" Language=\"5\" Analytics=\"0\"/>");
+    root.Write("Config/Keyboard.cfg", "<Players><P Vibrate=\"256\"/></Players>");
+    g_endAfter = 2; // the game ends the program itself
+    EXPECT_EQ(RunFrames("", 0), 0);
+    EXPECT_EQ(PortLoopCount.frames, 2);
+    EXPECT_EQ(WindowWidth, 2400.0f);
+    EXPECT_EQ(WindowHeight, 1300.0f);
+    EXPECT_EQ(TextLanguage, 0);
+    EXPECT_EQ(VoiceLanguage, 0);
+    EXPECT_EQ(RegionCode, 0);
+    EXPECT_EQ(VibrationOn, 0); // the low byte of 256
+    EXPECT_EQ(plat::RecordedWith("window.create ").at(0), "window.create ZELVARO 2 popup -240 0 2400 1300");
+    const std::vector<std::string>& steps = PortSteps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "metrics_init"), 0);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "metrics_clean"), 0);
+    EXPECT_TRUE(plat::RecordedWith("message.box").empty());
+}
+
+TEST_F(WinMainTest, OnlyAWholeCommandLineOfDashRSetsTheRestartFlag) {
+    const struct {
+        const char* line;
+        s32 flag;
+    } cases[] = {{"-r", 1}, {"-r ", 0}, {" -r", 0}, {"x -r", 0}, {"-R", 0}, {"", 0}, {"-rr", 0}};
+    for (const auto& c : cases) {
+        plat::HeadlessReset();
+        RunFrames(c.line, 1);
+        EXPECT_EQ(RestartFlag, c.flag) << '"' << c.line << '"';
+    }
+}
+
+TEST_F(WinMainTest, ASecondCopyEndsAtOnceAndTouchesNothing) {
+    plat::InstanceLock* first = nullptr;
+    ASSERT_EQ(plat::InstanceLockCreate(kInstanceLockName, &first), plat::LockResult::Acquired);
+    PortStepsClear();
+    EXPECT_EQ(RunFrames("", 1), 0);
+    EXPECT_TRUE(PortSteps().empty());
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_FALSE(PathExists(root / "Config"));
+    plat::InstanceLockClose(first);
+}
+
+TEST_F(WinMainTest, AFailedWindowClassEndsWithoutTheGame) {
+    plat::WindowFaultSet(true, false);
+    EXPECT_EQ(RunFrames("", 1), 0);
+    EXPECT_EQ(plat::RecordedWith("message.box").at(0), "message.box ERROR|Failed To Register The Window Class.");
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(PortSteps().back(), "instance_unlock");
+    plat::WindowFaultSet(false, true);
+    EXPECT_EQ(RunFrames("", 1), 0);
+    EXPECT_EQ(plat::RecordedWith("message.box").back(), "message.box ERROR|Window Creation Error.");
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST(LanguageTest, SettingsMapToTextVoiceAndRegion) {
+    const struct {
+        s32 language;
+        u8 text, voice, region;
+    } cases[] = {{0, 1, 1, 1}, {1, 4, 1, 2}, {2, 3, 1, 2}, {3, 2, 1, 2}, {4, 5, 1, 2},
+                 {5, 0, 0, 0}, {6, 1, 1, 1}, {-1, 1, 1, 1}};
+    for (const auto& c : cases) {
+        LanguageChoice got = LanguageMap(c.language);
+        EXPECT_EQ(got.text, c.text) << c.language;
+        EXPECT_EQ(got.voice, c.voice) << c.language;
+        EXPECT_EQ(got.region, c.region) << c.language;
+    }
+    EXPECT_STREQ(QuitQuestionText(6), "Are you sure you want to quit ZELVARO 2?\nYour progress will not be saved!");
+    EXPECT_STREQ(QuitQuestionText(-1), QuitQuestionText(6));
+    EXPECT_STRNE(QuitQuestionText(0), QuitQuestionText(6)); // the blank before the question mark
+}
+
+TEST(GeometryTest, WindowsAreGrownByTheFrameAndCentred) {
+    plat::HeadlessReset();
+    const struct {
+        s32 w, h;
+        bool windowed;
+        WindowGeometry place;
+    } cases[] = {
+        {853, 480, true, {530, 285, 861, 511}},
+        {1920, 1080, false, {0, 0, 1920, 1080}},
+        {1280, 1200, false, {320, 0, 1280, 1200}},  // taller than the screen: y is 0
+        {2400, 600, false, {-240, 240, 2400, 600}}, // wider: x is negative
+        {641, 481, true, {636, 284, 649, 512}},     // integer halves
+    };
+    for (const auto& c : cases) {
+        WindowGeometry g = MainWindowGeometry(c.w, c.h, c.windowed);
+        EXPECT_EQ(g.x, c.place.x) << c.w << "x" << c.h;
+        EXPECT_EQ(g.y, c.place.y) << c.w << "x" << c.h;
+        EXPECT_EQ(g.width, c.place.width);
+        EXPECT_EQ(g.height, c.place.height);
+    }
+}
+
+TEST_F(WinMainTest, InactiveProgramRunsNoFrameButKeepsSoundAlive) {
+    LaunchConfig::Instance()->Reset();
+    plat::WindowId window = MainWindowCreate(plat::ProgramInstance(), 853, 480, true);
+    ASSERT_NE(window, 0u);
+    StreamPlayerTable* table = StreamPlayerTable::Instance();
+    table->Init(plat::ProgramInstance(), window);
+    int streamUpdates = table->adx->updates;
+    PortStepsClear();
+
+    plat::EventPost({window, plat::EventKind::ActivateApp, 0});
+    plat::EventPost({window, plat::EventKind::ActivateApp, 0}); // a repeat does nothing
+    EXPECT_EQ(PortLoopPass(), LoopPass::Message);
+    EXPECT_EQ(PortLoopPass(), LoopPass::Message);
+    EXPECT_EQ(AppActive, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(PortLoopPass(), LoopPass::SoundOnly);
+    EXPECT_EQ(Count("frame"), 0);
+    EXPECT_EQ(Count("se_update"), 3);
+    EXPECT_EQ(table->adx->updates - streamUpdates, 3);
+    EXPECT_EQ(Count("sound_pause"), 1);
+    EXPECT_EQ(Count("vib_stop"), 1);
+
+    plat::EventPost({window, plat::EventKind::ActivateApp, 1});
+    plat::EventPost({window, plat::EventKind::ActivateApp, 1});
+    plat::EventPost({window, plat::EventKind::ActivateApp, 2}); // neither: nothing
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(PortLoopPass(), LoopPass::Message);
+    EXPECT_EQ(Count("focus_regained"), 1);
+    EXPECT_EQ(PortLoopPass(), LoopPass::Frame);
+    EXPECT_EQ(Count("frame"), 1);
+    EXPECT_EQ(PortLoopCount.soundOnly, 3);
+    table->Shutdown();
+}
+
+TEST_F(WinMainTest, CloseAsksInAWindowAndQuitsAtOnceInFullScreen) {
+    LaunchConfig* config = LaunchConfig::Instance();
+    config->Reset();
+    root.Write("Config/UserConfig.cfg", "<C Language=\"3\"/>");
+    plat::WindowId window = MainWindowCreate(plat::ProgramInstance(), 853, 480, true);
+    plat::MessageBoxAnswerSet(plat::ANSWER_NO);
+    plat::EventPost({window, plat::EventKind::Close, 0});
+    EXPECT_EQ(PortLoopPass(), LoopPass::Message);
+    EXPECT_EQ(PortLoopPass(), LoopPass::Frame); // "No" keeps the game running
+    EXPECT_EQ(plat::RecordedWith("message.box").at(0), std::string("message.box ZELVARO 2|") + QuitQuestionText(3));
+    EXPECT_EQ(plat::RecordedWith("message.beep").size(), 1u);
+
+    // Keys never reach the default routine, which would destroy nothing but must not act.
+    for (auto kind : {plat::EventKind::KeyDown, plat::EventKind::SysKeyDown, plat::EventKind::SysKeyUp})
+        EXPECT_EQ(MainWindowProc(window, {window, kind, 18}), 0);
+
+    config->FullScreen = 1;
+    plat::EventPost({window, plat::EventKind::Close, 0});
+    EXPECT_EQ(PortLoopPass(), LoopPass::Message);
+    EXPECT_EQ(PortLoopPass(), LoopPass::Quit);
+    EXPECT_EQ(plat::RecordedWith("message.box").size(), 1u); // no second question
+    config->Reset();
+}
+
+TEST_F(WinMainTest, TheLauncherIsStartedFromTheProgramsOwnFolder) {
+    LauncherRestart();
+    EXPECT_EQ(plat::RecordedWith("program.launch").at(0),
+              "program.launch " + plat::ProgramDirectory() + "/Launcher.exe -r");
+    plat::Event event{};
+    ASSERT_TRUE(plat::EventPeek());
+    EXPECT_FALSE(plat::EventGet(&event)); // the quit
+}
