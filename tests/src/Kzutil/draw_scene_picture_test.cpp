@@ -1,0 +1,96 @@
+// A tiny synthetic split-screen scene drawn through the display passes and rasterised from the
+// draw log into a PNG (draw_scene.png under the build folder): per screen a textured body of
+// two camera-facing panels, a sprite, and a translucent quad queued in the late list, drawn
+// after the opaque scene. Colours follow the draw order (see raster::PaletteColour).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kzviewport.h"
+#include "src/particlecore.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "tests/support/memory_probe.h"
+#include "tests/support/raster.h"
+
+namespace {
+
+const KZS_SPRITE_FRAME kFrame = {64, 48, 0, 0, 0, 0, 256, 256, 0, 0};
+
+void CameraDisp(Task*) {
+    CameraCurScreen = (CameraCurScreen + 1) % CameraScreenCount;
+    ViewportApply(CameraCurScreen + 1);
+    kzInitMatrixStack(); // view = identity: the scene sits in front of the eye
+}
+
+void TranslucentQuad(Task* t);
+
+// The body: two overlapping camera-facing panels at view depth -400.
+void BodyDisp(Task* t) {
+    SpriteDrawBegin(0);
+    BillboardDraw(&t->data1->pos, 0, 60, 90, 0, 0xFFFFFFFF, 0);
+    KZS_VECTOR arm = {t->data1->pos.x + 70, t->data1->pos.y + 40, t->data1->pos.z};
+    BillboardDraw(&arm, 0, 40, 20, 0, 0xFFFFFFFF, 0);
+    KZS_VECTOR p = {t->data1->pos.x, t->data1->pos.y, t->data1->pos.z + 100};
+    LateDrawAddTask(&p, t, TranslucentQuad, 50);
+}
+
+// Drawn by the late list's flush under the matrix saved when it was queued.
+void TranslucentQuad(Task* t) {
+    SpriteDrawBegin(1);
+    KZS_VECTOR p = {t->data1->pos.x + 40, t->data1->pos.y - 30, t->data1->pos.z + 100};
+    BillboardDraw(&p, 0, 80, 50, 0, 0x80FFFFFF, 0);
+}
+
+void SpriteDisp(Task*) {
+    KZS_SPRITE s = {{40.0f + 200.0f * CameraCurScreen, 380, -1}, 1, 1, 0, nullptr, &kFrame};
+    kzDrawSprite2D(0, &s, -1, 0);
+}
+
+TEST(DrawScenePicture, SplitScreenSceneIsSavedAsPng) {
+    MemoryProbe probe;
+    raster::DrawHarness harness;
+    kzInitMatrixStack();
+    kzInitLibrary();
+    kzSetViewAngle(10922);
+    ViewportSetRect(&ViewportTwoPlayerRect);
+    LateListCreate(8);
+    CameraScreenCount = 2;
+    CameraCurScreen = 1;
+    harness.gpu.draws.clear();
+    harness.gpu.extras.clear();
+
+    Task* cam = TaskSpawn(0, 0, NullRoutine, "camera");
+    cam->disp = CameraDisp;
+    Task* body = TaskSpawn(TASK_DATA1, 2, NullRoutine, "body");
+    body->data1->pos = {-40, 0, -400};
+    body->disp = BodyDisp;
+    Task* sprite = TaskSpawn(0, 2, NullRoutine, "sprite");
+    sprite->disp4 = SpriteDisp;
+
+    TaskDrawSplitScreens();
+
+    // Per screen: the two body panels, the late quad after the opaque scene, the sprite.
+    ASSERT_EQ(harness.gpu.draws.size(), 8u);
+    EXPECT_EQ(harness.gpu.draws[0].viewport.x, 0);
+    EXPECT_EQ(harness.gpu.draws[0].viewport.width, 320);
+    EXPECT_EQ(harness.gpu.draws[4].viewport.x, 319);
+    EXPECT_EQ(harness.gpu.draws[4].viewport.width, 321);
+    for (size_t i = 0; i < 8; i++) EXPECT_EQ(harness.gpu.extras[i].blend, i % 4 == 2) << i;
+
+    raster::RasterDraws(harness.gpu, 0xFF202020u);
+    const char* dir = std::getenv("ZEL_BINARY_DIR");
+    std::string path = std::string(dir ? dir : ".") + "/draw_scene.png";
+    EXPECT_TRUE(harness.gpu.SaveSurfacePng(harness.gpu.BackBuffer(), path.c_str())) << path;
+    TaskReleaseAll();
+    LateListRelease();
+    CameraScreenCount = 1;
+    CameraCurScreen = 0;
+}
+
+} // namespace
