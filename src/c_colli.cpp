@@ -1,11 +1,98 @@
-// Collision records.
-#include "src/c_colli.h"
+// Collision records, frame lists and hit queries. An object attaches a ColliInfo once, enlists it
+// each step from its exec, and reads the hits that the pass left in it during its next exec.
+#include <cmath>
 
+#include "src/Kzutil/kzgeom.h"
+#include "src/c_colli.h"
+#include "src/c_colli_local.h"
+#include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/task.h"
 
+const u8 PushBitByKind[COLLI_KIND_COUNT] = {0x01, 0x00, 0x02, 0x02, 0x04, 0x04, 0x08, 0x08, 0xFF, 0x01};
+const u8 ImmuneBitByKind[COLLI_KIND_COUNT] = {0x10, 0xFF, 0x20, 0x20, 0x40, 0x40, 0x80, 0x80, 0x00, 0x10};
+const u8 DamageBitByKind[COLLI_KIND_COUNT] = {0x20, 0x00, 0x40, 0x40, 0x80, 0x80, 0x00, 0x00, 0x00, 0x20};
+const u32 IgnoreMaskByKind[COLLI_KIND_COUNT] = {0x40000, 0,        0x80000,  0x80000, 0x100000,
+                                                0x100000, 0x200000, 0x200000, 0,       0x400000};
+
 namespace {
-const char* const kColliFile = "c_colli";
+Task* List0[16];
+Task* List1[128];
+Task* List2[128];
+Task* List3[128];
+Task* List4[512]; //! 512 slots, the last never used
+Task* List5[128];
+Task* List6[128];
+Task* List7[128];
+Task* List8[256];
+Task* List9[16];
+} // namespace
+
+ColliFrameList ColliFrameLists[COLLI_KIND_COUNT] = {
+    {List0, 0, 16},  {List1, 0, 128}, {List2, 0, 128}, {List3, 0, 128}, {List4, 0, 511},
+    {List5, 0, 128}, {List6, 0, 128}, {List7, 0, 128}, {List8, 0, 256}, {List9, 0, 16},
+};
+u16 ColliPrevCount2;
+u16 ColliPrevCount3;
+s32 GravityAxis = 3;
+
+ColliNearEntry NearTargets[2][NEAR_TARGETS_MAX + 1];
+u16 NearTargetCount[2];
+ColliNearEntry NearRings[2][NEAR_RINGS_MAX + 1];
+u16 NearRingCount[2];
+
+ColliHitCursorRec ColliHitCursor = {nullptr, COLLI_QUERY_NONE, -1};
+
+ColliInfo* ColliInfoOf(const Task* task) {
+    if (!task || !task->data1) return nullptr;
+    return task->data1->colli;
+}
+
+// ---- Records ----
+
+static s32 AttachCommon(Task* task, ColliShape* shapes, s32 count, s32 kind, bool owned, s32 line) {
+    if (!task || !task->data1) return 0;
+    if (kind < 0 || kind >= COLLI_KIND_COUNT) {
+        GameLogWarn("c_colli: attach with kind %d refused", (int)kind);
+        return 0;
+    }
+    if (count < 1 || count > COLLI_SHAPE_MAX || !shapes) {
+        GameLogWarn("c_colli: attach with %d shapes refused", (int)count);
+        return 0;
+    }
+    if (task->data1->colli) ColliDetach(task);
+    ColliInfo* info = (ColliInfo*)MemCallocG(1, sizeof(ColliInfo), kColliUnit, line);
+    if (!info) return 0;
+    task->data1->colli = info;
+    info->owner = task;
+    if (owned) {
+        ColliShape* block = (ColliShape*)MemAllocG((u32)count * sizeof(ColliShape), kColliUnit, 820);
+        if (!block) {
+            ColliDetach(task);
+            return 0;
+        }
+        for (s32 i = 0; i < count; i++) block[i] = shapes[i];
+        info->shapes = block;
+        info->flags |= COLLI_OWNS_SHAPES;
+        if (kind == 2 || kind == 3 || kind == 7) info->flags |= COLLI_NEAR_LIST;
+    } else {
+        info->shapes = shapes;
+        if (kind == 2 || kind == 7) info->flags |= COLLI_NEAR_LIST;
+    }
+    info->kind = (u16)kind;
+    info->shapeCount = (u16)count;
+    ColliReset(task);
+    ColliCalcRadius(task);
+    return 1;
+}
+
+s32 ColliAttach(Task* task, const ColliShape* shapes, s32 count, s32 kind) {
+    // The shapes are only read: the copy is what the record owns.
+    return AttachCommon(task, const_cast<ColliShape*>(shapes), count, kind, true, 814);
+}
+
+s32 ColliAttachShared(s32 kind, Task* task, ColliShape* shapes, s32 count) {
+    return AttachCommon(task, shapes, count, kind, false, 880);
 }
 
 void ColliDetach(Task* task) {
@@ -13,9 +100,291 @@ void ColliDetach(Task* task) {
     ColliInfo* info = data ? data->colli : nullptr;
     if (!info) return;
     if ((info->flags & COLLI_OWNS_SHAPES) && info->shapes) {
-        MemFreeG(info->shapes, kColliFile, 6663);
+        MemFreeG(info->shapes, kColliUnit, 6663);
         info->shapes = nullptr;
     }
-    MemFreeG(info, kColliFile, 6666);
+    MemFreeG(info, kColliUnit, 6666);
     data->colli = nullptr;
 }
+
+void ColliReset(Task* task) {
+    ColliInfo* info = ColliInfoOf(task);
+    if (!info) return;
+    info->hitCount = 0;
+    info->flags &= (u16)~COLLI_STEP_FLAGS;
+    info->lastOwnShape = -1;
+    info->lastOtherShape = -1;
+    info->lastOther = nullptr;
+    if (info->shapes) {
+        for (u32 i = 0; i < info->shapeCount; i++) info->shapes[i].state &= (u8)~0x10;
+    }
+    for (ColliHit& hit : info->hits) {
+        hit.ownShape = 255;
+        hit.otherShape = 255;
+        hit.flags &= (u16)~3;
+        hit.other = nullptr;
+    }
+}
+
+s32 ColliEnlist(Task* task) {
+    ColliInfo* info = ColliInfoOf(task);
+    if (!info || task->exec == TaskRelease) return 0;
+    ColliReset(task);
+    if (info->kind >= COLLI_KIND_COUNT) return 0;
+    ColliFrameList& list = ColliFrameLists[info->kind];
+    if (list.count >= list.capacity) return 0;
+    list.tasks[list.count++] = task;
+    return 1;
+}
+
+void ColliCalcRadius(Task* task) {
+    ColliInfo* info = ColliInfoOf(task);
+    if (!info) return;
+    f32 largest = 0.0f;
+    for (u32 i = 0; info->shapes && i < info->shapeCount; i++) {
+        const ColliShape& s = info->shapes[i];
+        f32 extent;
+        switch (s.form) {
+        case COLLI_FORM_SPHERE: extent = s.a; break;
+        case COLLI_FORM_CYLINDER:
+        case COLLI_FORM_SEGMENT: extent = sqrtf(s.a * s.a + s.b * s.b); break;
+        case COLLI_FORM_CAPSULE: extent = s.a + s.b; break;
+        default: extent = sqrtf(s.a * s.a + s.b * s.b + s.c * s.c); break;
+        }
+        const f32 value = kzVectorLength(&s.centre) + extent;
+        if (value > largest) largest = value;
+    }
+    info->radius = largest < 0.1f ? 25.0f : largest * 1.01f;
+}
+
+ColliInfo* ColliSetRadius(Task* task, ColliInfo* info, f32 radius) {
+    if (task) info = ColliInfoOf(task);
+    if (info) info->radius = radius;
+    return info;
+}
+
+s32 ColliGetKind(const Task* task) {
+    const ColliInfo* info = ColliInfoOf(task);
+    return info ? info->kind : -1;
+}
+
+s32 ColliHitCount(const Task* task) {
+    const ColliInfo* info = ColliInfoOf(task);
+    return info ? info->hitCount : 0;
+}
+
+s32 ColliWasHit(const Task* task) {
+    const ColliInfo* info = ColliInfoOf(task);
+    return info && (info->flags & COLLI_HIT) ? 1 : 0;
+}
+
+s32 ColliCheckFlag20(const Task* task) {
+    const ColliInfo* info = ColliInfoOf(task);
+    return info && (info->flags & COLLI_DAMAGED) ? 1 : 0;
+}
+
+s32 ColliGetContactDir(const TaskData1* data1, KZS_VECTOR* out) {
+    const ColliInfo* info = data1 ? data1->colli : nullptr;
+    if (!info || !(info->flags & COLLI_SIDE)) return 0;
+    if (out) *out = info->contactDir;
+    return 1;
+}
+
+static ColliShape* ShapeOf(Task* task, s32 shape, const char* what) {
+    ColliInfo* info = ColliInfoOf(task);
+    if (!info || !info->shapes) return nullptr;
+    if (shape < 0 || shape >= (s32)info->shapeCount) {
+        GameLogWarn("c_colli: %s on shape %d of %d", what, (int)shape, (int)info->shapeCount);
+        return nullptr;
+    }
+    return &info->shapes[shape];
+}
+
+void ColliShapeSetMode(Task* task, s32 shape, s32 level) {
+    if (ColliShape* s = ShapeOf(task, shape, "attack level")) s->state = (u8)((s->state & ~3) | (level & 3));
+}
+
+void ColliShapeSetDefence(Task* task, s32 shape, s32 level) {
+    if (ColliShape* s = ShapeOf(task, shape, "guard level"))
+        s->state = (u8)((s->state & ~0xC) | ((level & 3) << 2));
+}
+
+void ColliShapeEnable(Task* task, s32 shape) {
+    if (ColliShape* s = ShapeOf(task, shape, "enable")) s->attr &= ~COLLI_ATTR_DISABLED;
+}
+
+void ColliShapeDisable(Task* task, s32 shape) {
+    if (ColliShape* s = ShapeOf(task, shape, "disable")) s->attr |= COLLI_ATTR_DISABLED;
+}
+
+void ColliShapeSetCenter(Task* task, s32 shape, const KZS_VECTOR* centre) {
+    ColliShape* s = ShapeOf(task, shape, "centre");
+    if (s && centre) s->centre = *centre;
+}
+
+// ---- Lists ----
+
+void ColliListsClear() {
+    ColliPrevCount2 = ColliFrameLists[2].count;
+    ColliPrevCount3 = ColliFrameLists[3].count;
+    for (ColliFrameList& list : ColliFrameLists) list.count = 0;
+}
+
+s32 ColliPrevListCount(s32 which) {
+    if (which == 0) return ColliPrevCount2;
+    if (which == 1) return ColliPrevCount3;
+    return -1;
+}
+
+void ColliNearListsClear() {
+    for (int p = 0; p < 2; p++) {
+        NearTargetCount[p] = 0;
+        NearTargets[p][0].data1 = nullptr;
+        NearRingCount[p] = 0;
+        NearRings[p][0].data1 = nullptr;
+    }
+}
+
+void ColliSystemReset() {
+    ColliHitCursorReset();
+    ColliNearListsClear();
+    ColliListsClear();
+    GravityAxis = 3;
+}
+
+// ---- Queries ----
+
+void ColliHitCursorReset() {
+    ColliHitCursor.task = nullptr;
+    ColliHitCursor.query = COLLI_QUERY_NONE;
+    ColliHitCursor.index = -1;
+}
+
+namespace {
+
+// The other object's record of an entry, or null when the task, its TaskData1 or record is missing.
+const ColliInfo* OtherInfo(const ColliHit& hit) { return ColliInfoOf(hit.other); }
+
+s32 OtherKind(const ColliHit& hit) {
+    const ColliInfo* other = OtherInfo(hit);
+    return other ? other->kind : -1;
+}
+
+// Tag of the other's shape named by the entry, -1 when it cannot be read.
+s32 OtherTag(const ColliHit& hit) {
+    const ColliInfo* other = OtherInfo(hit);
+    if (!other || !other->shapes || hit.otherShape >= other->shapeCount) return -1;
+    return other->shapes[hit.otherShape].tag;
+}
+
+struct QueryArgs {
+    s32 shape;
+    s32 tag;
+};
+
+bool Matches(ColliQuery query, const ColliHit& hit, const QueryArgs& args) {
+    switch (query) {
+    case COLLI_QUERY_PLAYER: return OtherKind(hit) == 0;
+    case COLLI_QUERY_ATTACK: return OtherKind(hit) == 1;
+    case COLLI_QUERY_ENEMY: {
+        const s32 k = OtherKind(hit);
+        return k == 2 || k == 3;
+    }
+    case COLLI_QUERY_OBJECT: {
+        const s32 k = OtherKind(hit);
+        return k == 4 || k == 5;
+    }
+    case COLLI_QUERY_SHAPE_PLAYER: return (s8)hit.ownShape == args.shape && OtherKind(hit) == 0;
+    case COLLI_QUERY_SHAPE_TAG: return (s8)hit.ownShape == args.shape && OtherTag(hit) == args.tag;
+    case COLLI_QUERY_STAND_ON: return (hit.flags & 1) != 0;
+    case COLLI_QUERY_STOOD_ON: return (hit.flags & 2) != 0;
+    case COLLI_QUERY_TAG: return OtherTag(hit) == args.tag;
+    default: return false;
+    }
+}
+
+// Takes the task and query into the cursor; returns where an iterating scan starts.
+s32 CursorStart(Task* task, ColliQuery query) {
+    if (ColliHitCursor.task != task) {
+        ColliHitCursor.task = task;
+        ColliHitCursor.query = COLLI_QUERY_NONE;
+    }
+    if (ColliHitCursor.query != query) {
+        ColliHitCursor.query = query;
+        return 0;
+    }
+    const s32 next = ColliHitCursor.index + 1;
+    return next > COLLI_HIT_MAX ? COLLI_HIT_MAX : (next < 0 ? 0 : next);
+}
+
+ColliHit* Scan(Task* task, ColliQuery query, const QueryArgs& args, u16 needFlag, bool fromStart) {
+    s32 start = CursorStart(task, query);
+    if (fromStart) start = 0;
+    ColliHitCursor.index = start;
+    ColliInfo* info = ColliInfoOf(task);
+    if (!info) return nullptr;
+    if (needFlag && !(info->flags & needFlag)) return nullptr;
+    for (s32 i = start; i < COLLI_HIT_MAX && info->hits[i].otherShape != 255; i++) {
+        if (Matches(query, info->hits[i], args)) {
+            ColliHitCursor.index = i;
+            return &info->hits[i];
+        }
+    }
+    return nullptr;
+}
+
+ColliHit* Iterate(Task* task, ColliQuery query, s32 shape = 0, s32 tag = 0) {
+    return Scan(task, query, QueryArgs{shape, tag}, 0, false);
+}
+
+Task* OtherOf(const ColliHit* hit) { return hit ? hit->other : nullptr; }
+
+} // namespace
+
+ColliHit* ColliHitByPlayer(Task* task) { return Iterate(task, COLLI_QUERY_PLAYER); }
+ColliHit* ColliHitByAttack(Task* task) { return Iterate(task, COLLI_QUERY_ATTACK); }
+ColliHit* ColliHitByEnemy(Task* task) { return Iterate(task, COLLI_QUERY_ENEMY); }
+ColliHit* ColliHitByObject(Task* task) { return Iterate(task, COLLI_QUERY_OBJECT); }
+ColliHit* ColliHitOnShapeByPlayer(Task* task, s32 shape) { return Iterate(task, COLLI_QUERY_SHAPE_PLAYER, shape); }
+ColliHit* ColliHitOnShapeByTag(Task* task, s32 shape, u8 tag) {
+    return Iterate(task, COLLI_QUERY_SHAPE_TAG, shape, tag);
+}
+ColliHit* ColliHitStandOn(Task* task) { return Scan(task, COLLI_QUERY_STAND_ON, QueryArgs{0, 0}, COLLI_ON_TOP, false); }
+ColliHit* ColliHitStoodOn(Task* task) { return Scan(task, COLLI_QUERY_STOOD_ON, QueryArgs{0, 0}, COLLI_UNDER, false); }
+ColliHit* ColliHitByTag(Task* task, u8 tag) { return Scan(task, COLLI_QUERY_TAG, QueryArgs{0, tag}, COLLI_HIT, true); }
+
+Task* ColliHitByPlayerTask(Task* task) { return OtherOf(ColliHitByPlayer(task)); }
+Task* ColliHitByAttackTask(Task* task) { return OtherOf(ColliHitByAttack(task)); }
+Task* ColliHitByEnemyTask(Task* task) { return OtherOf(ColliHitByEnemy(task)); }
+Task* ColliHitByObjectTask(Task* task) { return OtherOf(ColliHitByObject(task)); }
+
+ColliHit* ColliHitAt(Task* task, s32 i) {
+    ColliInfo* info = ColliInfoOf(task);
+    if (!info || i < 0 || i >= COLLI_HIT_MAX || !info->hits[i].other) return nullptr;
+    return &info->hits[i];
+}
+
+static Task* NearestInDir(Task* task, KZS_ANGLE angle, bool byTag) {
+    ColliInfo* info = ColliInfoOf(task);
+    if (!info) return nullptr;
+    const KZS_VECTOR& at = task->data1->pos;
+    Task* best = nullptr;
+    f32 bestDist = 1000000.0f;
+    for (s32 i = 0; i < COLLI_HIT_MAX && info->hits[i].other; i++) {
+        const ColliHit& hit = info->hits[i];
+        if (byTag ? OtherTag(hit) != 146 : OtherKind(hit) != 9) continue;
+        const KZS_VECTOR& pos = hit.other->data1->pos;
+        const KZS_ANGLE heading = kzAngleFromRadians(atan2f(pos.x - at.x, pos.z - at.z));
+        const s16 diff = (s16)(angle - heading);
+        if (diff < -8192 || diff > 8192) continue;
+        const f32 dist = kzDistance(&at, &pos);
+        if (dist < bestDist) {
+            bestDist = dist;
+            best = hit.other;
+        }
+    }
+    return best;
+}
+
+Task* ColliNearestActorInDir(Task* task, KZS_ANGLE angle) { return NearestInDir(task, angle, false); }
+Task* ColliNearestTaggedInDir(Task* task, KZS_ANGLE angle) { return NearestInDir(task, angle, true); }
