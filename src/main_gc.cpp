@@ -197,7 +197,7 @@ void MenuButtonPackLoad() {
 void TitleEntry() {
     if (SaveImageInitPending) {
         SaveImageInitPending = 0;
-        std::memset(SaveImageBuf, 0, sizeof(SaveImageBuf));
+        std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
         FrontEndFirstEntry = 0xFF;
     }
     if (LogoPassAllowed && MenuReturnScreen == 0 && LogoPassCount % 3 == 0) {
