@@ -1,0 +1,286 @@
+// Progress save: records and unlocks in the image, the file image, immediate and queued writes,
+// reading back, damaged and truncated files, failed writes and the save indicator.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/system.h"
+#include "src/Kzutil/kzfile.h"
+#include "src/card.h"
+#include "src/Text.h"
+#include "src/card_standins.h"
+#include "src/main_gc.h"
+#include "src/play_counters.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/memory_probe.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+f64 g_now;
+
+class CardTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        old_ = plat::CurrentDirectory();
+        plat::CurrentDirectorySet(folder_.Path());
+        GameModeState = GM_MENU_RUN;
+        StageNumber = 0;
+        Mission = 0;
+        UnlockNoticePending = 0;
+        CardBusy = CARD_IDLE;
+        SaveSlot = 0;
+        SavePathSlot(1);
+        ProgressReset();
+        CardClockMs = [] { return g_now; };
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        CardRelease();
+        KzFileWriteLimit = -1;
+        SaveSlot = -1;
+        CardBusy = CARD_IDLE;
+        probe_.flushAll();
+        plat::CurrentDirectorySet(old_);
+    }
+    std::string SaveFile() const { return FileText(folder_ / "resource/gd_PC/SAVEDATA/TARVO2B__S01"); }
+
+    MemoryProbe probe_;
+    TempFolder folder_;
+    std::string old_;
+};
+
+TEST_F(CardTest, NewGameDefaultsAndResultLists) {
+    EXPECT_EQ(EmblemCountOf(SaveImageBuf), 0);
+    const StageResultEntry* e = SaveImageBuf.stages[5].best[0];
+    EXPECT_EQ(e[0].minutes, 30);
+    EXPECT_EQ(e[2].minutes, 50);
+    EXPECT_EQ(SaveImageBuf.bossAttack[1].best[0][0].minutes, 60);
+    EXPECT_TRUE(ProgressFlagGet(27) && ProgressFlagGet(144) && !ProgressFlagGet(28));
+
+    StageNumber = 35; // records into stage 34
+    Mission = 2;
+    ResultGrade = 2;
+    Rings[0] = 40;
+    TimeMinutes = 2, TimeSeconds = 3, TimeFrames = 37;
+    ASSERT_EQ(StageRecordUpdate(1000), 1);
+    const StageRecord& r = SaveImageBuf.stages[34];
+    EXPECT_EQ(r.grades[2], 3);
+    EXPECT_EQ(r.best[2][0].minutes, 2);
+    EXPECT_EQ(r.best[2][0].seconds, 3);
+    EXPECT_EQ(r.best[2][0].hundredths, 61);
+    EXPECT_EQ(r.best[2][1].minutes, 30);
+    EXPECT_EQ(SaveImageBuf.lastStage, 35);
+
+    ASSERT_EQ(StageRecordUpdate(1000), 1); // equal score goes below the first entry
+    EXPECT_EQ(r.best[2][0].score, 1000);
+    EXPECT_EQ(r.best[2][1].score, 1000);
+    ASSERT_EQ(StageRecordUpdate(500), 1);
+    EXPECT_EQ(r.best[2][2].score, 500);
+    EXPECT_EQ(FramesToHundredths(3), 4);
+
+    StageNumber = 65;
+    EXPECT_EQ(StageRecordUpdate(1), 0);
+    struct Case {
+        s32 stage, record;
+    } cases[] = {{0, 0}, {33, 34}, {38, 34}, {59, 59}, {60, -1}, {70, 60}, {71, -1}, {-3, -1}};
+    for (const Case& c : cases) EXPECT_EQ(StageRecordIndex(c.stage), c.record) << c.stage;
+}
+
+TEST_F(CardTest, UnlocksAndEmblemCount) {
+    for (s16 s : {13, 10, 3, 28, 22, 30}) std::memset(SaveImageBuf.stages[s].grades, 1, 5);
+    ProgressUnlockCheck();
+    EXPECT_EQ(UnlockNoticeList[0], 6);
+    EXPECT_EQ(UnlockNoticePending, 1);
+    EXPECT_EQ(Progress.setCleared[0], 1);
+    EXPECT_EQ(SaveImageBuf.emblemCount, 30);
+
+    UnlockNoticePending = 0;
+    ProgressUnlockCheck(); // fires once only
+    EXPECT_EQ(UnlockNoticeList[0], 0);
+
+    ProgressUnlockAll();
+    EXPECT_EQ(EmblemCountOf(SaveImageBuf), 180);
+    ProgressUnlockCheck();
+    EXPECT_EQ(SaveImageBuf.emblemCount, 180);
+    EXPECT_EQ(Progress.allEmblemsNoticed, 1);
+}
+
+TEST_F(CardTest, FileImageTitleLine) {
+    struct Case {
+        s32 count;
+        const char* text;
+        int nul;
+    } cases[] = {{1, "  1 Emblem", 49}, {12, " 12 Emblems", 50}, {0, "  0 Emblem", 49}, {180, "180 Emblems", 50}};
+    for (const Case& c : cases) {
+        char title[64];
+        CardTitleFill(title, c.count, 1);
+        EXPECT_EQ(std::string(title, 16), "ZELVARO 2 BATTLE");
+        EXPECT_EQ(std::string(title + 32, 7), "EMBLEM:");
+        EXPECT_EQ(std::string(title + 39), c.text);
+        EXPECT_EQ(title[c.nul], '\0');
+        for (int i = c.nul + 1; i < 64; ++i) EXPECT_EQ(title[i], ' ') << i;
+    }
+    char jp[64];
+    CardTitleFill(jp, 7, 0);
+    EXPECT_EQ(std::string(jp + 48, 3), "  7");
+    EXPECT_EQ(static_cast<u8>(jp[51]), 0x96);
+    EXPECT_EQ(jp[53], '\0');
+}
+
+TEST_F(CardTest, WriteAndReadBack) {
+    Progress.currentStory = 2;
+    Progress.storyPos = 4;
+    Emblems[28] = 1;
+    Lives[0] = 7;
+    TotalRings = 1234;
+    ASSERT_EQ(SaveImageBuild(), 1);
+    EXPECT_EQ(CardBusy, CARD_IDLE);
+    const std::string file = SaveFile();
+    ASSERT_EQ(file.size(), CARD_FILE_SIZE);
+    EXPECT_EQ(file.compare(0, 16, "ZELVARO 2 BATTLE"), 0);
+    SaveImage written;
+    std::memcpy(&written, file.data() + CARD_IMAGE_OFFSET, SAVE_IMAGE_SIZE);
+    EXPECT_EQ(SaveImageChecksum(written), written.checksum);
+    EXPECT_EQ(written.storyReached[1], 5);
+    EXPECT_EQ(written.saveCount, 1u);
+
+    ProgressClear();
+    Lives[0] = 1;
+    TotalRings = 0;
+    std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
+    ASSERT_EQ(SaveRead(0), 1);
+    EXPECT_EQ(std::memcmp(&SaveImageBuf, &written, SAVE_IMAGE_SIZE), 0);
+    EXPECT_EQ(Progress.currentStory, 2);
+    EXPECT_EQ(Emblems[28], 1);
+    EXPECT_EQ(Lives[0], 7);
+    EXPECT_EQ(TotalRings, 1234u);
+
+    // skip 7: the file is checked, nothing else is touched
+    ProgressClear();
+    Lives[0] = 3;
+    ASSERT_EQ(SaveRead(7), 1);
+    EXPECT_EQ(Progress.currentStory, 0);
+    EXPECT_EQ(Lives[0], 3);
+}
+
+TEST_F(CardTest, DamagedMissingAndTruncatedFiles) {
+    ASSERT_EQ(SaveWrite(0), 1);
+    const std::string good = SaveFile();
+    Progress.currentStory = 9;
+    const SaveImage before = SaveImageBuf;
+
+    struct Case {
+        const char* what;
+        std::string contents;
+        s32 result;
+        bool imageKept;
+    } cases[] = {
+        {"one byte changed", [&] { std::string s = good; s[CARD_IMAGE_OFFSET + 500] ^= 1; return s; }(), 2, false},
+        {"truncated", good.substr(0, 20000), 2, true},
+        {"too long", good + "x", 2, true},
+        {"empty", "", 0, true},
+    };
+    for (const Case& c : cases) {
+        SaveImageBuf = before;
+        folder_.Write("resource/gd_PC/SAVEDATA/TARVO2B__S01", c.contents);
+        EXPECT_EQ(SaveRead(0), c.result) << c.what;
+        EXPECT_EQ(Progress.currentStory, 9) << c.what;
+        if (c.imageKept) EXPECT_EQ(std::memcmp(&SaveImageBuf, &before, SAVE_IMAGE_SIZE), 0) << c.what;
+    }
+    SavePathSlot(5);
+    EXPECT_EQ(SaveRead(0), 0);
+    SaveSlot = 2;
+    EXPECT_EQ(SaveRead(0), 0);
+    EXPECT_EQ(CardSaveWriteNow(SaveFileName, &SaveImageBuf, 2), -1);
+    EXPECT_EQ(CardSaveWriteQueued(SaveFileName, &SaveImageBuf, 2), -1);
+    EXPECT_EQ(CardSlotReset(2), -1);
+}
+
+TEST_F(CardTest, FailedWriteKeepsTheOldSave) {
+    ASSERT_EQ(SaveWrite(0), 1);
+    const std::string good = SaveFile();
+    const SaveImage prev = SaveImagePrev;
+
+    TotalRings = 999;
+    KzFileWriteLimit = 4000; // the disk fills during the write
+    EXPECT_EQ(SaveWrite(0), 0);
+    EXPECT_EQ(CardBusy, CARD_ENDED_WRITE);
+    EXPECT_EQ(SaveFile(), good);
+    EXPECT_EQ(std::memcmp(&SaveImagePrev, &prev, SAVE_IMAGE_SIZE), 0);
+
+    // the same for a queued write
+    CardBusy = CARD_IDLE;
+    EXPECT_EQ(SaveWrite(1), 1);
+    for (int i = 0; i < 62; ++i) TaskRunLevels();
+    EXPECT_EQ(CardBusy, CARD_ENDED_WRITE);
+    EXPECT_EQ(SaveFile(), good);
+    EXPECT_EQ(std::memcmp(&SaveImagePrev, &prev, SAVE_IMAGE_SIZE), 0);
+    EXPECT_EQ(SaveRead(0), 1);
+}
+
+TEST_F(CardTest, QueuedWriteWaitsSixtyOneRuns) {
+    ASSERT_EQ(SaveWrite(0), 1);
+    const std::string old = SaveFile();
+    TotalRings = 4321;
+    ASSERT_EQ(SaveWrite(1), 1);
+    EXPECT_EQ(CardBusy, CARD_WRITING);
+    EXPECT_EQ(CardSlots[0].state, CARD_STATE_QUEUED);
+    for (int i = 0; i < 61; ++i) TaskRunLevels();
+    EXPECT_EQ(SaveFile(), old);
+    EXPECT_EQ(CardBusy, CARD_WRITING);
+    TaskRunLevels();
+    EXPECT_NE(SaveFile(), old);
+    EXPECT_EQ(CardBusy, CARD_IDLE);
+    EXPECT_EQ(CardSlots[0].state, CARD_STATE_WRITTEN);
+    EXPECT_EQ(CardCurrentTask, nullptr);
+
+    // a pending write is not lost when its task is removed early
+    TotalRings = 77;
+    ASSERT_EQ(SaveWrite(1), 1);
+    TaskReleaseAll();
+    TotalRings = 0;
+    ASSERT_EQ(SaveRead(0), 1);
+    EXPECT_EQ(TotalRings, 77u);
+}
+
+TEST_F(CardTest, NoSlotChosenWritesNothing) {
+    SaveSlot = -1;
+    EXPECT_EQ(SaveImageBuild(), 1);
+    EXPECT_FALSE(PathExists(folder_ / "resource/gd_PC/SAVEDATA/TARVO2B__S01"));
+}
+
+TEST_F(CardTest, IndicatorShowsForASecond) {
+    CardIndicatorTask = TaskSpawn(0, 0, CardIndicatorExec, "CardIndicatorExec");
+    CardIndicatorTask->dest = CardIndicatorDestructor;
+    TextLanguage = 2;
+    TaskRunLevels();
+    EXPECT_STREQ(CardIndicator.text, "Sauvegarde en cours...");
+    ASSERT_NE(CardIndicatorTask->disp, nullptr);
+
+    g_now = 5000.0;
+    CardBusy = CARD_WRITING;
+    CardSlots[0].state = CARD_STATE_QUEUED;
+    CardIndicatorTask->disp(CardIndicatorTask);
+    EXPECT_EQ(CardIndicator.shown, 1);
+    g_now = 5999.0;
+    CardIndicatorTask->disp(CardIndicatorTask);
+    EXPECT_EQ(CardIndicator.shown, 1);
+    EXPECT_EQ(CardIndicator.drawCount, 2);
+    g_now = 6000.0;
+    CardIndicatorTask->disp(CardIndicatorTask);
+    EXPECT_EQ(CardIndicator.shown, 0);
+    EXPECT_EQ(CardBusy, CARD_IDLE);
+    CardSlots[0].state = CARD_STATE_IDLE;
+
+    CardBusy = CARD_ENDED_WRITE; // ended values draw nothing
+    const s32 draws = CardIndicator.drawCount;
+    CardIndicatorTask->disp(CardIndicatorTask);
+    EXPECT_EQ(CardIndicator.drawCount, draws);
+    TaskReleaseAll();
+    EXPECT_EQ(CardIndicatorTask, nullptr);
+}
+
+} // namespace
