@@ -1,8 +1,4 @@
 // Shared objects through dlopen, always from a full path.
-// 64-bit file offsets and inode numbers: without them a 32-bit build cannot stat or list files
-// on file systems with large inode numbers.
-#define _FILE_OFFSET_BITS 64
-
 #include "platform/module.h"
 
 #include <dlfcn.h>

@@ -1,8 +1,4 @@
 // Headless operating-system services over POSIX.
-// 64-bit file offsets and inode numbers: without them a 32-bit build cannot stat or list files
-// on file systems with large inode numbers.
-#define _FILE_OFFSET_BITS 64
-
 #include "platform/system.h"
 
 #include <cerrno>

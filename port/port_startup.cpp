@@ -14,6 +14,8 @@
 #include "port/metrics_agent.h"
 #include "port/port_game.h"
 #include "port/port_steps.h"
+#include "port/render_glue.h"
+#include "engine/log.h"
 #include "port/steam_client.h"
 #include "port/timer.h"
 #include "port/winmain.h"
@@ -23,6 +25,8 @@ namespace {
 // Version text and session number the metrics agent is started with.
 const char kMetricsVersion[] = "1.0";
 const int kMetricsNumber = 10;
+// Set once the game's start-up ran, so that a start-up that stopped early skips the game's shutdown.
+bool g_gameStarted = false;
 } // namespace
 
 bool PortStartup(plat::WindowId window) {
@@ -67,6 +71,8 @@ bool PortStartup(plat::WindowId window) {
         device = RenderDeviceCreate(params);
         if (!CurrentRenderDevice()) SetCurrentRenderDevice(device);
     }
+    if (!device || !device->HasDevice())
+        EngineLogWrite(LOG_ERROR, "Port", "no render device could be created: running without drawing");
 
     PortStep("shader_manager_create");
     ShaderManagerCreate(device);
@@ -75,8 +81,13 @@ bool PortStartup(plat::WindowId window) {
     if (Timer* timer = Timer::Instance()) timer->Restart();
 
     PortStep("input_init");
-    if (ControllerManager* controllers = ControllerManager::Instance())
-        controllers->input.Initialize(InstanceHandle, window);
+    if (ControllerManager* controllers = ControllerManager::Instance()) {
+        if (!controllers->input.Initialize(InstanceHandle, window)) {
+            // A scripted input timeline that cannot be read: the run refuses to start.
+            EngineLogWrite(LOG_ERROR, "Port", "input could not be initialised: start-up stopped");
+            return false;
+        }
+    }
 
     PortStep("key_table");
     if (config) std::memcpy(ActiveKeyTable, config->Keys, sizeof ActiveKeyTable);
@@ -89,6 +100,7 @@ bool PortStartup(plat::WindowId window) {
         if (sound->movie) sound->movie->Initialize(InstanceHandle, window);
 
     PortStep("game_mode_init");
+    g_gameStarted = true;
     PortGame.modeInit();
     PortStep("data_module_load");
     PortGame.loadDataLibrary();
@@ -98,8 +110,11 @@ bool PortStartup(plat::WindowId window) {
 }
 
 void PortShutdown() {
-    PortStep("game_shutdown");
-    PortGame.shutdown();
+    if (g_gameStarted) {
+        PortStep("game_shutdown");
+        PortGame.shutdown();
+        g_gameStarted = false;
+    }
 
     PortStep("movie_shutdown");
     if (SoundSystem* sound = SoundSystem::Instance()) {
@@ -117,6 +132,7 @@ void PortShutdown() {
 
     PortStep("input_shutdown");
     if (ControllerManager* controllers = ControllerManager::Instance()) controllers->input.Shutdown();
+    ControllerManager::Destroy();
 
     if (MetricsActive == 1) {
         PortStep("metrics_clean");
@@ -132,6 +148,7 @@ void PortShutdown() {
     LeaderboardRelease();
 
     PortStep("shader_manager_free");
+    PortGraphicsFree();
     ShaderManagerDestroy();
 
     PortStep("display_mode_free");

@@ -81,7 +81,14 @@ int WinMain(plat::InstanceId instance, plat::InstanceId, const char* commandLine
         return 0;
     }
 
-    PortStartup(window);
+    if (!PortStartup(window)) {
+        PortShutdown();
+        DeferredFreeTick(1);
+        PortStep("deferred_free_flush");
+        plat::InstanceLockClose(lock);
+        PortStep("instance_unlock");
+        return 1;
+    }
 
     plat::KeepAwakeSet(plat::KEEP_CONTINUOUS | plat::KEEP_DISPLAY | plat::KEEP_SYSTEM);
     PortStep("keep_awake");

@@ -11,7 +11,11 @@
 #include "port/leaderboards.h"
 #include "port/steam_client.h"
 #include "port/render_glue.h"
+#include "port/controller_manager.h"
 #include "src/Event/event_mode.h"
+#include "src/utility.h"
+#include "src/keyframe.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpad.h"
@@ -84,6 +88,7 @@ constexpr StartupBuffer kStartupBuffers[BUF_COUNT] = {
 static_assert(kStartupBuffers[BUF_TEX_SLOTS].size == KZ_TEXTURE_TABLE_SIZE * sizeof(KZS_TEXTURE_SLOT));
 static_assert(kStartupBuffers[BUF_TEX_SURFACES].size == KZ_TEXTURE_TABLE_SIZE * sizeof(KZS_TEXTURE_SURFACE));
 static_assert(kStartupBuffers[BUF_MATRIX_STACK].size == 32 * sizeof(KZS_MATRIX));
+static_assert(kStartupBuffers[BUF_SHARED_SCRATCH].size == KZ_WORK_VERTICES * sizeof(KzWorkVertex));
 void* g_buffers[BUF_COUNT];
 
 s32 g_stepCounters[3];  // further per-frame step counters set to 1 at start-up
@@ -110,13 +115,11 @@ void DefaultStreamUpdate() {
     if (table && table->ready && table->adx) table->adx->Update();
 }
 void DefaultViewportFull() { ViewportSet(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f); }
-void DefaultSceneClear(u32) {}
 s32 DefaultNoticeShowing() { return SteamClient ? SteamClient->IsShowingNotice() : 0; }
 void DefaultStoreCallbacks() {
     if (SteamClient) SteamClient->Update();
     SteamApiRunCallbacks();
 }
-void DefaultSceneEnd() {}
 void DefaultDeferredTick() { DeferredFreeTick(0); }
 void DefaultColourScaleNext() {
     switch (GameModeState) {
@@ -277,7 +280,7 @@ TexTableEntry SessionTextures[4] = {
 
 const FrameServices FrameSvcDefault = {
     DefaultStoreSteps, kzReadPads,         DefaultStreamUpdate,  SeTableUpdate,   DefaultViewportFull,
-    SceneBegin,        DefaultSceneClear,  DefaultNoticeShowing, DefaultStoreCallbacks, DefaultSceneEnd,
+    SceneBegin,        SceneClear,         DefaultNoticeShowing, DefaultStoreCallbacks, SceneEnd,
     ScenePresent,      DefaultDeferredTick, DefaultColourScaleNext,
 };
 FrameServices FrameSvc = FrameSvcDefault;
@@ -293,6 +296,7 @@ void GameStartup() {
     kzInitLibrary();
     MemManagerPtr = &MemManagerPC;
     kzInitRenderer(&KzRendererSettings);
+    PortGraphicsInit();
 
     for (int i = 0; i < BUF_COUNT; ++i) {
         if (!g_buffers[i]) {
@@ -305,8 +309,11 @@ void GameStartup() {
     kzMatrixStack.storage = static_cast<KZS_MATRIX*>(g_buffers[BUF_MATRIX_STACK]);
     kzInitMatrixStack();
     if (kzMatrixStack.current) *kzMatrixStack.current = kzUnitMatrix;
+    KzVertexWork = static_cast<KzWorkVertex*>(g_buffers[BUF_SHARED_SCRATCH]);
+    kzLightInit();
 
     for (int i = 0; i < 4; ++i) kzPad[i].status = &kzPadStatus[i];
+    PadMerge();
 
     LogicSteps = 1;
     LogicStepIndex = 0;
@@ -322,6 +329,7 @@ void GameStartup() {
     DisplayDefaultsReset();
 
     for (int i = 0; i < 4; ++i) kzPadTable[i] = &kzPad[i];
+    SplineTablesInit();
     std::memset(&KzBackColour, 0, sizeof(KzBackColour));
     CullModeSet(0);
 
@@ -576,6 +584,8 @@ s32 FrameRun() {
 
     FrameTimeCounters[0] = 0;
     FrameTimeCounters[1] = 0;
+    TickCounter = 0;
+    FrameLoadMark = 0;
 
     FrameSvc.viewportFull();
     FrameSvc.sceneBegin();
@@ -617,6 +627,7 @@ void GameShutdown() {
     VoiceArchiveLoaded = 0;
     TextFree();
     EffectBufferFree();
+    KzVertexWork = nullptr;
     for (int i = 0; i < BUF_COUNT; ++i) {
         if (g_buffers[i]) MemFreeG(g_buffers[i], kMainFile, kStartupBuffers[i].freeLine);
         g_buffers[i] = nullptr;
