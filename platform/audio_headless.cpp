@@ -1,0 +1,863 @@
+// The headless stream, cue-sheet and movie kits (see the header).
+#include "platform/audio_headless.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/fs.h"
+#include "platform/record.h"
+
+namespace plat {
+
+namespace {
+
+void Log(const std::string& text) { DebugOutput(("audio: " + text + "\n").c_str()); }
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float ClampF(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); } // NaN -> hi
+
+// Reads up to capacity bytes from offset of a file; false when it cannot be opened or read there.
+bool ReadAt(const std::string& path, long offset, void* buffer, size_t capacity, size_t* got) {
+    std::FILE* f = fs::Open(path, "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, offset, SEEK_SET) == 0;
+    size_t n = ok ? std::fread(buffer, 1, capacity, f) : 0;
+    std::fclose(f);
+    if (got) *got = n;
+    return ok;
+}
+
+long FileSize(std::FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    return size;
+}
+
+HeadlessStreamKit* g_stream = nullptr;
+HeadlessCueKit* g_cue = nullptr;
+HeadlessMovieKit* g_movie = nullptr;
+
+} // namespace
+
+// ---- Stream kit ------------------------------------------------------------------------------
+
+bool HeadlessStreamKit::DeviceOpen(WindowId) {
+    ++deviceOpenTries;
+    if (deviceOpenFailures > 0) {
+        --deviceOpenFailures;
+        Record("audio.stream_device_open failed");
+        return false;
+    }
+    deviceOpen_ = true;
+    Record("audio.stream_device_open");
+    return true;
+}
+
+int32_t HeadlessStreamKit::DeviceFormatSet(int32_t channels, int32_t rate, int32_t bits) {
+    if (!deviceOpen_) return 0;
+    rateInEffect_ = rate == deviceRate ? rate : deviceRate;
+    Record("audio.stream_device_format " + std::to_string(channels) + " " + std::to_string(rate) + " " +
+           std::to_string(bits));
+    return rateInEffect_;
+}
+
+void HeadlessStreamKit::DeviceClose() {
+    if (deviceOpen_) Record("audio.stream_device_close");
+    deviceOpen_ = false;
+    rateInEffect_ = 0;
+}
+
+bool HeadlessStreamKit::Setup(const char* fileRoot) {
+    if (!deviceOpen_) return false;
+    setup_ = true;
+    fileRoot_ = fileRoot ? fileRoot : "";
+    ++setups;
+    Record("audio.stream_setup " + fileRoot_);
+    return true;
+}
+
+void HeadlessStreamKit::Shutdown() {
+    if (!setup_) return;
+    setup_ = false;
+    handles_.clear();
+    partitions_.clear();
+    Record("audio.stream_shutdown");
+}
+
+HeadlessStreamKit::Handle* HeadlessStreamKit::Find(StreamHandle handle) {
+    auto it = handles_.find(handle);
+    return it == handles_.end() ? nullptr : &it->second;
+}
+
+void HeadlessStreamKit::ServerStep() {
+    ++serverSteps;
+    for (auto& [id, h] : handles_) {
+        StreamInfo& s = h.info;
+        if (s.paused) continue;
+        switch (s.state) {
+        case StreamState::DecodingHeader:
+        case StreamState::Preparing:
+            s.state = StreamState::Playing;
+            break;
+        case StreamState::Playing:
+        case StreamState::DecodeEnded: {
+            uint32_t total = s.header.sampleRate + h.sampleRemainder;
+            s.samplesConsumed += total / kServerStepsPerSecond;
+            h.sampleRemainder = total % kServerStepsPerSecond;
+            if (s.samplesConsumed >= s.header.samples) {
+                if (s.looping && s.header.samples > 0) {
+                    s.samplesConsumed -= s.header.samples;
+                    ++s.passes;
+                } else {
+                    s.samplesConsumed = s.header.samples;
+                    s.state = StreamState::PlaybackEnded;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+StreamHandle HeadlessStreamKit::Create(int32_t maxChannels, void* work, size_t workSize) {
+    if (!setup_) return 0;
+    if (!work || workSize == 0) {
+        Log("a stream handle needs a work buffer");
+        return 0;
+    }
+    StreamHandle id = next_++;
+    Handle h;
+    h.info = StreamInfo{};
+    h.info.maxChannels = maxChannels <= 1 ? 1 : 2;
+    h.info.outputChannels = h.info.maxChannels;
+    h.info.workSize = workSize;
+    handles_[id] = h;
+    return id;
+}
+
+void HeadlessStreamKit::Destroy(StreamHandle handle) { handles_.erase(handle); }
+
+void HeadlessStreamKit::Begin(Handle& h, const StreamHeader* header, const std::string& source, bool loop) {
+    StreamInfo& s = h.info;
+    s.source = source;
+    s.paused = false;
+    s.looping = loop;
+    s.samplesConsumed = 0;
+    s.passes = 0;
+    h.sampleRemainder = 0;
+    if (!header) {
+        s.header = StreamHeader{};
+        s.state = StreamState::Error;
+        return;
+    }
+    s.header = *header;
+    s.state = StreamState::DecodingHeader;
+}
+
+void HeadlessStreamKit::StartFile(StreamHandle handle, const char* path, bool loop) {
+    Handle* h = Find(handle);
+    if (!h) return;
+    std::string name = path ? path : "";
+    uint8_t head[kStreamHeaderBytes];
+    size_t got = 0;
+    StreamHeader header;
+    if (name.empty() || !ReadAt(name, 0, head, sizeof head, &got)) {
+        Log("stream file missing: " + name);
+        Begin(*h, nullptr, name, loop);
+    } else if (!StreamHeaderParse(head, got, &header)) {
+        Log("not a stream file (short or bad header): " + name);
+        Begin(*h, nullptr, name, loop);
+    } else {
+        Begin(*h, &header, name, loop);
+    }
+}
+
+void HeadlessStreamKit::StartMemory(StreamHandle handle, const void* data, size_t size) {
+    Handle* h = Find(handle);
+    if (!h) return;
+    StreamHeader header;
+    if (!StreamHeaderParse(data, size, &header)) {
+        Log("not a stream in memory (short or bad header)");
+        Begin(*h, nullptr, "memory", false);
+    } else {
+        Begin(*h, &header, "memory", false);
+    }
+}
+
+void HeadlessStreamKit::StartArchived(StreamHandle handle, int32_t partition, int32_t index) {
+    Handle* h = Find(handle);
+    if (!h) return;
+    std::string source = "archive " + std::to_string(partition) + " " + std::to_string(index);
+    auto it = partitions_.find(partition);
+    if (it == partitions_.end() || it->second.state != PartitionState::Loaded) {
+        Log("no archive loaded in partition " + std::to_string(partition));
+        Begin(*h, nullptr, source, false);
+        return;
+    }
+    const Partition& p = it->second;
+    if (index < 0 || (size_t)index >= p.entries.size()) {
+        Log("no entry " + std::to_string(index) + " in archive " + p.path);
+        Begin(*h, nullptr, source, false);
+        return;
+    }
+    uint8_t head[kStreamHeaderBytes];
+    size_t got = 0;
+    StreamHeader header;
+    auto [offset, size] = p.entries[(size_t)index];
+    if (!ReadAt(p.path, (long)offset, head, std::min<size_t>(sizeof head, size), &got) ||
+        !StreamHeaderParse(head, got, &header)) {
+        Log("entry " + std::to_string(index) + " of archive " + p.path + " is not a stream");
+        Begin(*h, nullptr, source, false);
+        return;
+    }
+    Begin(*h, &header, source, false);
+}
+
+void HeadlessStreamKit::Stop(StreamHandle handle) {
+    if (Handle* h = Find(handle)) {
+        h->info.state = StreamState::Stopped;
+        h->info.paused = false;
+        h->info.samplesConsumed = 0;
+    }
+}
+
+void HeadlessStreamKit::Pause(StreamHandle handle, bool on) {
+    if (Handle* h = Find(handle)) h->info.paused = on;
+}
+
+StreamState HeadlessStreamKit::State(StreamHandle handle) {
+    Handle* h = Find(handle);
+    return h ? h->info.state : StreamState::Error;
+}
+
+int32_t HeadlessStreamKit::Time(StreamHandle handle) {
+    Handle* h = Find(handle);
+    if (!h || h->info.header.sampleRate == 0) return 0;
+    return (int32_t)(h->info.samplesConsumed * 100 / h->info.header.sampleRate);
+}
+
+bool HeadlessStreamKit::Format(StreamHandle handle, int32_t* samples, int32_t* rate) {
+    Handle* h = Find(handle);
+    if (!h || h->info.header.sampleRate == 0) return false;
+    if (samples) *samples = (int32_t)h->info.header.samples;
+    if (rate) *rate = (int32_t)h->info.header.sampleRate;
+    return true;
+}
+
+void HeadlessStreamKit::OutputChannelsSet(StreamHandle handle, int32_t channels) {
+    if (Handle* h = Find(handle)) h->info.outputChannels = Clamp(channels, 1, 2);
+}
+
+void HeadlessStreamKit::VolumeSet(StreamHandle handle, int32_t tenthsDb) {
+    if (Handle* h = Find(handle)) h->info.volume = Clamp(tenthsDb, -960, 0);
+}
+
+void HeadlessStreamKit::ChannelPanSet(StreamHandle handle, int32_t channel, int32_t pan) {
+    Handle* h = Find(handle);
+    if (h && channel >= 0 && channel < 2) h->info.channelPan[channel] = Clamp(pan, -15, 15);
+}
+
+void HeadlessStreamKit::PanXZSet(StreamHandle handle, int32_t x, int32_t z) {
+    if (Handle* h = Find(handle)) {
+        h->info.panX = Clamp(x, -128, 128);
+        h->info.panZ = Clamp(z, -128, 128);
+    }
+}
+
+void HeadlessStreamKit::PitchSet(StreamHandle handle, int32_t whole, int32_t fraction) {
+    if (Handle* h = Find(handle)) {
+        h->info.pitchWhole = whole;
+        h->info.pitchFraction = fraction;
+    }
+}
+
+bool HeadlessStreamKit::PartitionLoad(int32_t partition, const char* path) {
+    if (partition < 0 || partition > 63) {
+        Log("no archive partition " + std::to_string(partition));
+        return false;
+    }
+    Partition p;
+    p.path = path ? path : "";
+    p.state = PartitionState::Failed;
+    std::FILE* f = p.path.empty() ? nullptr : fs::Open(p.path, "rb");
+    if (!f) {
+        Log("archive missing: " + p.path);
+        partitions_[partition] = p;
+        return false;
+    }
+    long size = FileSize(f);
+    uint8_t head[8];
+    bool ok = size >= 8 && std::fread(head, 1, 8, f) == 8 && std::memcmp(head, "ZAFS", 4) == 0;
+    uint32_t count = ok ? (uint32_t)head[4] | ((uint32_t)head[5] << 8) | ((uint32_t)head[6] << 16) |
+                              ((uint32_t)head[7] << 24)
+                        : 0;
+    ok = ok && count <= kArchiveMaxEntries && 8 + 8ull * count <= (unsigned long long)size;
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        uint8_t e[8];
+        ok = std::fread(e, 1, 8, f) == 8;
+        uint32_t offset = (uint32_t)e[0] | ((uint32_t)e[1] << 8) | ((uint32_t)e[2] << 16) | ((uint32_t)e[3] << 24);
+        uint32_t length = (uint32_t)e[4] | ((uint32_t)e[5] << 8) | ((uint32_t)e[6] << 16) | ((uint32_t)e[7] << 24);
+        ok = ok && (unsigned long long)offset + length <= (unsigned long long)size;
+        if (ok) p.entries.emplace_back(offset, length);
+    }
+    std::fclose(f);
+    if (!ok) {
+        Log("not a stream archive (short, bad header or entries outside the file): " + p.path);
+        p.entries.clear();
+        partitions_[partition] = p;
+        return false;
+    }
+    p.state = PartitionState::Loaded;
+    partitions_[partition] = p;
+    return true;
+}
+
+PartitionState HeadlessStreamKit::PartitionStatus(int32_t partition) {
+    auto it = partitions_.find(partition);
+    return it == partitions_.end() ? PartitionState::None : it->second.state;
+}
+
+bool HeadlessStreamKit::Info(StreamHandle handle, StreamInfo* out) {
+    Handle* h = Find(handle);
+    if (!h) return false;
+    if (out) *out = h->info;
+    return true;
+}
+
+// ---- Cue-sheet kit ---------------------------------------------------------------------------
+
+bool HeadlessCueKit::HeapLibraryStart() {
+    std::lock_guard<std::mutex> g(lock_);
+    heapLibrary = true;
+    return true;
+}
+
+void HeadlessCueKit::HeapLibraryEnd() {
+    std::lock_guard<std::mutex> g(lock_);
+    heapLibrary = false;
+}
+
+HeadlessCueKit::Obj* HeadlessCueKit::Find(CueObject id, Kind kind) {
+    auto it = objects_.find(id);
+    return it != objects_.end() && it->second.kind == kind ? &it->second : nullptr;
+}
+
+CueObject HeadlessCueKit::HeapCreate(void* area, size_t size) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!heapLibrary || !area || size == 0) return 0;
+    heapBytes = size;
+    CueObject id = next_++;
+    objects_[id] = Obj(Kind::Heap);
+    return id;
+}
+
+void HeadlessCueKit::HeapDestroy(CueObject heap) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (Find(heap, Kind::Heap)) objects_.erase(heap);
+}
+
+CueObject HeadlessCueKit::RendererCreate(CueObject heap) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!Find(heap, Kind::Heap)) return 0;
+    CueObject id = next_++;
+    objects_[id] = Obj(Kind::Renderer);
+    return id;
+}
+
+void HeadlessCueKit::RendererDestroy(CueObject renderer) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (Find(renderer, Kind::Renderer)) objects_.erase(renderer);
+}
+
+void HeadlessCueKit::RendererRender(CueObject renderer, float* samples, int32_t frames, int32_t channels) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!samples || frames <= 0 || channels <= 0) return;
+    std::fill(samples, samples + (size_t)frames * (size_t)channels, 0.0f);
+    if (Find(renderer, Kind::Renderer)) framesRendered += (uint64_t)frames;
+}
+
+CueObject HeadlessCueKit::SoundObjectCreate(CueObject heap, const char* name, CueObject renderer) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!Find(heap, Kind::Heap) || !Find(renderer, Kind::Renderer)) return 0;
+    CueObject id = next_++;
+    Obj o(Kind::Object);
+    o.owner = renderer;
+    objects_[id] = o;
+    Record(std::string("audio.cue_object ") + (name ? name : ""));
+    return id;
+}
+
+void HeadlessCueKit::SoundObjectDestroy(CueObject object) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (Find(object, Kind::Object)) objects_.erase(object);
+}
+
+bool HeadlessCueKit::SoundObjectAttach(CueObject object, CueObject sheet) {
+    std::lock_guard<std::mutex> g(lock_);
+    Obj* o = Find(object, Kind::Object);
+    if (!o || !Find(sheet, Kind::Sheet)) return false;
+    if (std::find(o->attached.begin(), o->attached.end(), sheet) == o->attached.end()) o->attached.push_back(sheet);
+    return true;
+}
+
+void HeadlessCueKit::SoundObjectDetach(CueObject object, CueObject sheet) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (Obj* o = Find(object, Kind::Object))
+        o->attached.erase(std::remove(o->attached.begin(), o->attached.end(), sheet), o->attached.end());
+}
+
+void HeadlessCueKit::SoundObjectDetachAll(CueObject object) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (Obj* o = Find(object, Kind::Object)) o->attached.clear();
+}
+
+void HeadlessCueKit::SoundObjectStopAll(CueObject object) {
+    std::lock_guard<std::mutex> g(lock_);
+    for (auto& [id, o] : objects_)
+        if (o.kind == Kind::Player && o.owner == object) o.player.status = CuePlayerStatus::Stopped;
+}
+
+int32_t HeadlessCueKit::SoundObjectStatus(CueObject object) {
+    std::lock_guard<std::mutex> g(lock_);
+    for (auto& [id, o] : objects_)
+        if (o.kind == Kind::Player && o.owner == object &&
+            (o.player.status == CuePlayerStatus::Preparing || o.player.status == CuePlayerStatus::Playing))
+            return 1;
+    return 0;
+}
+
+CueObject HeadlessCueKit::SheetCreate(CueObject heap) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!Find(heap, Kind::Heap)) return 0;
+    CueObject id = next_++;
+    objects_[id] = Obj(Kind::Sheet);
+    return id;
+}
+
+bool HeadlessCueKit::SheetLoad(CueObject sheet, const void* data, size_t size) {
+    std::lock_guard<std::mutex> g(lock_);
+    Obj* s = Find(sheet, Kind::Sheet);
+    if (!s) return false;
+    s->cues.clear();
+    const uint8_t* p = (const uint8_t*)data;
+    auto word = [&](size_t at) {
+        return (uint32_t)p[at] | ((uint32_t)p[at + 1] << 8) | ((uint32_t)p[at + 2] << 16) | ((uint32_t)p[at + 3] << 24);
+    };
+    if (!p || size < 8 || std::memcmp(p, "ZCUE", 4) != 0) {
+        Log("not a cue sheet (short or bad header)");
+        return false;
+    }
+    uint32_t count = word(4);
+    if (count > kCueSheetMaxCues || 8 + 12ull * count > size) {
+        Log("cue sheet with " + std::to_string(count) + " cues does not fit its " + std::to_string(size) + " bytes");
+        return false;
+    }
+    std::vector<CueEntry> cues;
+    for (uint32_t i = 0; i < count; ++i) {
+        CueEntry e{word(8 + 12 * i), word(12 + 12 * i), word(16 + 12 * i)};
+        if (e.id > 255) {
+            Log("cue id out of range in cue sheet");
+            return false;
+        }
+        cues.push_back(e);
+    }
+    s->cues = cues;
+    return true;
+}
+
+void HeadlessCueKit::SheetReset(CueObject sheet) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (Obj* s = Find(sheet, Kind::Sheet)) s->cues.clear();
+}
+
+void HeadlessCueKit::SheetDestroy(CueObject sheet) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!Find(sheet, Kind::Sheet)) return;
+    objects_.erase(sheet);
+    for (auto& [id, o] : objects_)
+        if (o.kind == Kind::Object)
+            o.attached.erase(std::remove(o.attached.begin(), o.attached.end(), sheet), o.attached.end());
+}
+
+int32_t HeadlessCueKit::SheetCueCount(CueObject sheet) {
+    std::lock_guard<std::mutex> g(lock_);
+    Obj* s = Find(sheet, Kind::Sheet);
+    return s ? (int32_t)s->cues.size() : 0;
+}
+
+CueObject HeadlessCueKit::PlayerCreate(CueObject object) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!Find(object, Kind::Object)) return 0;
+    CueObject id = next_++;
+    Obj p(Kind::Player);
+    p.owner = object;
+    p.player.volume = p.player.pendingVolume = 1.0f;
+    p.player.cue = -1;
+    objects_[id] = p;
+    return id;
+}
+
+void HeadlessCueKit::PlayerDestroy(CueObject player) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (Find(player, Kind::Player)) objects_.erase(player);
+}
+
+void HeadlessCueKit::PlayerCueSet(CueObject player, CueObject sheet, int32_t cue) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (Obj* p = Find(player, Kind::Player)) {
+        p->player.sheet = (int32_t)sheet;
+        p->player.cue = cue;
+    }
+}
+
+const CueEntry* HeadlessCueKit::CueOf(const Obj& player) {
+    auto o = objects_.find(player.owner);
+    if (o == objects_.end()) return nullptr;
+    CueObject sheet = (CueObject)player.player.sheet;
+    const auto& att = o->second.attached;
+    if (std::find(att.begin(), att.end(), sheet) == att.end()) return nullptr;
+    Obj* s = Find(sheet, Kind::Sheet);
+    if (!s) return nullptr;
+    for (const CueEntry& e : s->cues)
+        if ((int32_t)e.id == player.player.cue) return &e;
+    return nullptr;
+}
+
+void HeadlessCueKit::PlayerStart(CueObject player) {
+    std::lock_guard<std::mutex> g(lock_);
+    Obj* p = Find(player, Kind::Player);
+    if (!p) return;
+    ++p->player.starts;
+    p->player.samplesConsumed = 0;
+    const CueEntry* e = CueOf(*p);
+    if (!e) {
+        p->player.status = CuePlayerStatus::Error; // no such cue in an attached sheet
+        return;
+    }
+    p->cueLoops = (e->flags & 1) != 0;
+    p->cueSamples = e->samples;
+    p->player.status = CuePlayerStatus::Preparing;
+}
+
+void HeadlessCueKit::PlayerStop(CueObject player) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (Obj* p = Find(player, Kind::Player)) p->player.status = CuePlayerStatus::Stopped;
+}
+
+void HeadlessCueKit::PlayerPause(CueObject player, bool on) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (Obj* p = Find(player, Kind::Player)) p->player.paused = on;
+}
+
+bool HeadlessCueKit::PlayerIsPaused(CueObject player) {
+    std::lock_guard<std::mutex> g(lock_);
+    Obj* p = Find(player, Kind::Player);
+    return p && p->player.paused;
+}
+
+CuePlayerStatus HeadlessCueKit::PlayerStatus(CueObject player) {
+    std::lock_guard<std::mutex> g(lock_);
+    Obj* p = Find(player, Kind::Player);
+    return p ? p->player.status : CuePlayerStatus::Error;
+}
+
+void HeadlessCueKit::PlayerVolumeSet(CueObject player, float volume) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (Obj* p = Find(player, Kind::Player)) p->player.pendingVolume = ClampF(volume, 0.0f, 4.0f);
+}
+
+void HeadlessCueKit::PlayerPitchSet(CueObject player, float cents) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (Obj* p = Find(player, Kind::Player)) p->player.pendingPitch = ClampF(cents, -2400.0f, 2400.0f);
+}
+
+void HeadlessCueKit::PlayerPanAngleSet(CueObject player, int32_t index, float degrees) {
+    std::lock_guard<std::mutex> g(lock_);
+    Obj* p = Find(player, Kind::Player);
+    if (p && index >= 0 && index < 2) p->pendingPan[index] = ClampF(degrees, -180.0f, 180.0f);
+}
+
+void HeadlessCueKit::PlayerPanDistanceSet(CueObject player, int32_t index, float distance) {
+    std::lock_guard<std::mutex> g(lock_);
+    Obj* p = Find(player, Kind::Player);
+    if (p && index >= 0 && index < 2) p->pendingDistance[index] = ClampF(distance, 0.0f, 1.0f);
+}
+
+void HeadlessCueKit::PlayerSendLevelSet(CueObject player, int32_t bus, float level, float scale) {
+    std::lock_guard<std::mutex> g(lock_);
+    Obj* p = Find(player, Kind::Player);
+    if (p && bus >= 0 && bus < 4) p->pendingSend[bus] = ClampF(level * scale, 0.0f, 1.0f);
+}
+
+void HeadlessCueKit::PlayerUpdate(CueObject player) {
+    std::lock_guard<std::mutex> g(lock_);
+    Obj* p = Find(player, Kind::Player);
+    if (!p) return;
+    CuePlayerInfo& i = p->player;
+    i.volume = i.pendingVolume;
+    i.pitch = i.pendingPitch;
+    for (int k = 0; k < 2; ++k) {
+        i.panAngle[k] = p->pendingPan[k];
+        i.panDistance[k] = p->pendingDistance[k];
+    }
+    for (int k = 0; k < 4; ++k) i.sendLevel[k] = p->pendingSend[k];
+    ++i.updates;
+}
+
+void HeadlessCueKit::ServerStep() {
+    std::lock_guard<std::mutex> g(lock_);
+    ++serverSteps;
+    for (auto& [id, o] : objects_) {
+        if (o.kind != Kind::Player || o.player.paused) continue;
+        CuePlayerInfo& i = o.player;
+        if (i.status == CuePlayerStatus::Preparing) {
+            i.status = CuePlayerStatus::Playing;
+        } else if (i.status == CuePlayerStatus::Playing) {
+            i.samplesConsumed += kOutputRate / kServerStepsPerSecond;
+            if (i.samplesConsumed >= o.cueSamples) {
+                if (o.cueLoops && o.cueSamples > 0) {
+                    i.samplesConsumed -= o.cueSamples;
+                } else {
+                    i.samplesConsumed = o.cueSamples;
+                    i.status = CuePlayerStatus::Ended;
+                }
+            }
+        }
+    }
+}
+
+bool HeadlessCueKit::PlayerInfo(CueObject player, CuePlayerInfo* out) {
+    std::lock_guard<std::mutex> g(lock_);
+    Obj* p = Find(player, Kind::Player);
+    if (!p) return false;
+    if (out) *out = p->player;
+    return true;
+}
+
+size_t HeadlessCueKit::ObjectCount() {
+    std::lock_guard<std::mutex> g(lock_);
+    return objects_.size();
+}
+
+// ---- Movie kit -------------------------------------------------------------------------------
+
+bool HeadlessMovieKit::Init(float rate, int32_t, int32_t, int32_t) {
+    init_ = true;
+    displayRate = rate;
+    Record("audio.movie_init");
+    return true;
+}
+
+void HeadlessMovieKit::Finish() {
+    if (!init_) return;
+    init_ = false;
+    handles_.clear();
+    Record("audio.movie_finish");
+}
+
+int32_t HeadlessMovieKit::WorkSize(const MovieCreateParams& p) {
+    if (p.maxWidth < 1 || p.maxWidth > (int32_t)kMovieMaxSide || p.maxHeight < 1 ||
+        p.maxHeight > (int32_t)kMovieMaxSide || p.frameCount < 1 || p.frameCount > 16)
+        return 0;
+    return 65536 + p.maxWidth * p.maxHeight / 8 * p.frameCount;
+}
+
+MovieHandle HeadlessMovieKit::Create(const MovieCreateParams& params) {
+    if (!init_) return 0;
+    if (failCreate) {
+        Log("movie handle creation failed (scripted)");
+        return 0;
+    }
+    int32_t need = WorkSize(params);
+    if (need == 0 || !params.work || params.workSize < need) {
+        Log("movie handle parameters or work buffer refused");
+        return 0;
+    }
+    MovieHandle id = next_++;
+    Handle h;
+    h.info = MovieInfo{};
+    h.params = params;
+    handles_[id] = h;
+    return id;
+}
+
+void HeadlessMovieKit::Destroy(MovieHandle handle) { handles_.erase(handle); }
+
+HeadlessMovieKit::Handle* HeadlessMovieKit::Find(MovieHandle handle) {
+    auto it = handles_.find(handle);
+    return it == handles_.end() ? nullptr : &it->second;
+}
+
+void HeadlessMovieKit::Begin(Handle& h, const void* data, size_t size, const std::string& source) {
+    MovieInfo& m = h.info;
+    m.source = source;
+    m.paused = false;
+    m.stepsPlayed = 0;
+    h.frameReady = false;
+    MovieHeader header;
+    if (!MovieHeaderParse(data, size, &header)) {
+        Log("not a movie (short or bad header): " + source);
+        m.header = MovieHeader{};
+        m.state = MovieState::Error;
+        return;
+    }
+    if ((int32_t)header.width > h.params.maxWidth || (int32_t)header.height > h.params.maxHeight) {
+        Log("movie larger than its handle allows: " + source);
+        m.header = MovieHeader{};
+        m.state = MovieState::Error;
+        return;
+    }
+    m.header = header;
+    m.state = MovieState::Preparing;
+}
+
+void HeadlessMovieKit::StartFile(MovieHandle handle, const char* path) {
+    Handle* h = Find(handle);
+    if (!h) return;
+    std::string name = path ? path : "";
+    uint8_t head[kMovieHeaderBytes];
+    size_t got = 0;
+    if (name.empty() || !ReadAt(name, 0, head, sizeof head, &got)) {
+        Log("movie file missing: " + name);
+        Begin(*h, nullptr, 0, name);
+        return;
+    }
+    Begin(*h, head, got, name);
+}
+
+void HeadlessMovieKit::StartMemory(MovieHandle handle, const void* data, size_t size) {
+    if (Handle* h = Find(handle)) Begin(*h, data, size, "memory");
+}
+
+void HeadlessMovieKit::Stop(MovieHandle handle) {
+    if (Handle* h = Find(handle)) {
+        h->info.state = MovieState::Stopped;
+        h->info.paused = false;
+        h->frameReady = false;
+    }
+}
+
+void HeadlessMovieKit::Pause(MovieHandle handle, bool on) {
+    if (Handle* h = Find(handle)) h->info.paused = on;
+}
+
+MovieState HeadlessMovieKit::State(MovieHandle handle) {
+    Handle* h = Find(handle);
+    return h ? h->info.state : MovieState::Error;
+}
+
+void HeadlessMovieKit::Time(MovieHandle handle, int64_t* count, int32_t* unit) {
+    Handle* h = Find(handle);
+    if (count) *count = h ? (int64_t)h->info.stepsPlayed : 0;
+    if (unit) *unit = kServerStepsPerSecond;
+}
+
+void HeadlessMovieKit::VolumeSet(MovieHandle handle, int32_t tenthsDb) {
+    if (Handle* h = Find(handle)) h->info.volume = Clamp(tenthsDb, -960, 0);
+}
+
+void HeadlessMovieKit::AudioChannelSet(MovieHandle handle, int32_t channel) {
+    if (Handle* h = Find(handle)) h->info.audioChannel = channel;
+}
+
+static int32_t FrameNumber(const MovieInfo& m) {
+    uint64_t n = (uint64_t)m.stepsPlayed * m.header.rateMilli / (uint64_t)(kServerStepsPerSecond * 1000);
+    return (int32_t)std::min<uint64_t>(n, m.header.frames ? m.header.frames - 1 : 0);
+}
+
+bool HeadlessMovieKit::FrameGet(MovieHandle handle, MovieFrame* out) {
+    Handle* h = Find(handle);
+    if (!h || h->info.state != MovieState::Playing || !h->frameReady) return false;
+    if (out) *out = MovieFrame{(int32_t)h->info.header.width, (int32_t)h->info.header.height, FrameNumber(h->info)};
+    return true;
+}
+
+bool HeadlessMovieKit::FrameConvert(MovieHandle handle, uint8_t* bits, int32_t pitch, int32_t width, int32_t height) {
+    Handle* h = Find(handle);
+    if (!h || !bits || width < 1 || height < 1 || pitch < width * 4 || !h->frameReady ||
+        h->info.state != MovieState::Playing)
+        return false;
+    int32_t w = std::min(width, (int32_t)h->info.header.width);
+    int32_t hh = std::min(height, (int32_t)h->info.header.height);
+    int32_t n = FrameNumber(h->info);
+    for (int32_t y = 0; y < hh; ++y) {
+        uint8_t* row = bits + (size_t)y * (size_t)pitch;
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t px = MovieTestPixel(n, x, y);
+            std::memcpy(row + 4 * x, &px, 4);
+        }
+    }
+    ++h->info.framesConverted;
+    return true;
+}
+
+void HeadlessMovieKit::FrameRelease(MovieHandle) {}
+
+void HeadlessMovieKit::FrameDone(MovieHandle handle) {
+    if (Handle* h = Find(handle)) {
+        if (h->frameReady) ++h->info.framesDone;
+        h->frameReady = false;
+    }
+}
+
+void HeadlessMovieKit::ServerStep() {
+    ++serverSteps;
+    for (auto& [id, h] : handles_) {
+        MovieInfo& m = h.info;
+        if (m.paused) continue;
+        if (m.state == MovieState::Preparing) {
+            m.state = MovieState::Playing;
+            h.frameReady = true;
+        } else if (m.state == MovieState::Playing) {
+            ++m.stepsPlayed;
+            if ((uint64_t)m.stepsPlayed * m.header.rateMilli >=
+                (uint64_t)m.header.frames * kServerStepsPerSecond * 1000) {
+                m.state = MovieState::Ended;
+                h.frameReady = false;
+            } else {
+                h.frameReady = true;
+            }
+        }
+    }
+}
+
+bool HeadlessMovieKit::Info(MovieHandle handle, MovieInfo* out) {
+    Handle* h = Find(handle);
+    if (!h) return false;
+    if (out) *out = h->info;
+    return true;
+}
+
+// ---- Instances -------------------------------------------------------------------------------
+
+HeadlessStreamKit& HeadlessStreamKitGet() {
+    if (!g_stream) g_stream = new HeadlessStreamKit();
+    return *g_stream;
+}
+HeadlessCueKit& HeadlessCueKitGet() {
+    if (!g_cue) g_cue = new HeadlessCueKit();
+    return *g_cue;
+}
+HeadlessMovieKit& HeadlessMovieKitGet() {
+    if (!g_movie) g_movie = new HeadlessMovieKit();
+    return *g_movie;
+}
+
+void AudioHeadlessReset() {
+    delete g_stream;
+    delete g_cue;
+    delete g_movie;
+    g_stream = nullptr;
+    g_cue = nullptr;
+    g_movie = nullptr;
+    StreamKitSet(nullptr);
+    CueKitSet(nullptr);
+    MovieKitSet(nullptr);
+    SoundOutputDeviceAvailableSet(true);
+}
+
+} // namespace plat
