@@ -55,7 +55,7 @@ TEST_F(PlayCountersTest, OnePlayerRingsAndExtraLives) {
         s32 delta;
         s16 after;
         s16 lives;
-    } cases[] = {{95, 10, 105, 5}, {150, 260, 410, 6}, {990, 20, 999, 4}, {5, -10, 0, 4}, {0, 0x10000, 0, 4}};
+    } cases[] = {{95, 10, 105, 5}, {150, 260, 410, 7}, {990, 20, 999, 4}, {5, -10, 0, 4}, {0, 0x10000, 0, 4}};
     for (const Case& c : cases) {
         Rings[0] = c.before;
         Lives[0] = 4;
