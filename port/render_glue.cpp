@@ -12,7 +12,9 @@
 #include "engine/shader_manager.h"
 #include "engine/vertex_batch.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Text.h"
 
 using namespace Orvex::RenderCore;
@@ -84,7 +86,24 @@ static void HookAttribIndexCodes(u32 codes) {
     VertexDeclDirty = 1;
 }
 
+// The library's render states use the engine's state ids; its constants name the shader kind
+// (0 vertex, 1 pixel), the first register and a float count.
+static void HookRenderStateSet(s32 id, s32 value) {
+    if (RenderDevice* dev = Dev()) dev->SetRenderState(id, value);
+}
+static s32 HookRenderStateGet(s32 id) {
+    int32_t value = 0;
+    if (RenderDevice* dev = Dev()) dev->GetRenderState(id, &value);
+    return value;
+}
+static void HookShaderConstants(s32 kind, s32 reg, const f32* values, s32 count) {
+    if (RenderDevice* dev = Dev()) dev->SetConstantFloats(kind == 1, reg, values, count);
+}
+
 static void InstallLibraryHooks() {
+    kzRenderStateSetHook = HookRenderStateSet;
+    kzRenderStateGetHook = HookRenderStateGet;
+    KzShaderConstantsHook = HookShaderConstants;
     KzPort.batchStrip = HookBatchStrip;
     KzPort.batchAppend = HookBatchAppend;
     KzPort.batchDraw = HookBatchDraw;
