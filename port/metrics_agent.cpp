@@ -1,10 +1,10 @@
-// The store's metrics agent.
-//! Placeholder: see the header.
+// The store's metrics agent over the platform's metrics library.
 #include "port/metrics_agent.h"
 
 #include <new>
 
 #include "platform/record.h"
+#include "platform/store.h"
 
 namespace {
 MetricsAgent* g_agent = nullptr;
@@ -16,13 +16,21 @@ MetricsAgent* MetricsAgent::GetInstance() {
 }
 
 void MetricsAgent::CleanInstance() {
+    if (g_agent && g_agent->initialized_) {
+        if (plat::Metrics* metrics = plat::MetricsGet()) metrics->Shutdown();
+    }
     delete g_agent;
     g_agent = nullptr;
     plat::Record("metrics.clean");
 }
 
 bool MetricsAgent::Initialize(const char* version, int number, const std::string& applicationKey) {
-    initialized_ = !applicationKey.empty();
-    plat::Record(std::string("metrics.init ") + (version ? version : "") + " " + std::to_string(number));
+    plat::Metrics* metrics = plat::MetricsGet();
+    initialized_ = metrics && metrics->Initialize(version ? version : "", number, applicationKey);
     return initialized_;
+}
+
+void MetricsAgent::LogEvent(const char* name, const char* key, const char* value) {
+    if (!initialized_) return;
+    if (plat::Metrics* metrics = plat::MetricsGet()) metrics->LogEvent(name ? name : "", key ? key : "", value ? value : "");
 }
