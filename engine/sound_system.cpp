@@ -1,24 +1,23 @@
-// Movies over the movie kit.
-//! Placeholder: see the header.
+// The sound system record.
 #include "engine/sound_system.h"
 
 #include <new>
 
 namespace {
 SoundSystem* g_sound = nullptr;
-}
-
-bool MovieSystem::Initialize(plat::InstanceId, plat::WindowId) { return true; }
-void MovieSystem::ReleasePlayer(MoviePlayer* player) { delete player; }
-void MovieSystem::Shutdown() {}
+SoundSystem* g_fake = nullptr;
+} // namespace
 
 SoundSystem* SoundSystem::Instance() {
+    if (g_fake) return g_fake;
     if (!g_sound) {
         g_sound = new (std::nothrow) SoundSystem();
-        if (g_sound) g_sound->movie = new (std::nothrow) MovieSystem();
+        if (g_sound) g_sound->movie = MovieSystemCreate();
     }
     return g_sound;
 }
+
+void SoundSystem::InstanceSet(SoundSystem* record) { g_fake = record; }
 
 void SoundSystemRelease() {
     if (!g_sound) return;

@@ -1,28 +1,16 @@
-// Movies over the movie kit: the sound system record with its movie system and current player.
-//! Placeholder: only the start-up and shutdown calls; no movie plays yet.
+// The sound system record through which the game reaches movies: the movie system and the
+// movie player in use.
 #pragma once
+#include "engine/movie_player.h"
 #include "platform/system.h"
 
-class MoviePlayer {
-  public:
-    virtual ~MoviePlayer() = default;
-    virtual void Stop() {}
-};
-
-class MovieSystem {
-  public:
-    virtual ~MovieSystem() = default;
-    virtual bool Initialize(plat::InstanceId instance, plat::WindowId window);
-    // Stops nothing more; deletes the player.
-    virtual void ReleasePlayer(MoviePlayer* player);
-    virtual void Shutdown();
-};
-
 struct SoundSystem {
-    // The record, made on first use with its movie system (null when it cannot be made).
+    // The record, made on first use with its movie system (null only when no memory is left).
     static SoundSystem* Instance();
-    MovieSystem* movie = nullptr;
-    MoviePlayer* current = nullptr; // the movie player in use, or null
+    // Puts another record in place (tests; not owned); null goes back to the own one.
+    static void InstanceSet(SoundSystem* record);
+    MovieSystem* movie = nullptr;  // owned
+    MoviePlayer* current = nullptr; // the movie player in use, set and cleared by the game
 };
 
 // Deletes the movie system and frees the record (the next Instance makes a new one).

@@ -1,39 +1,59 @@
-// The stream-sound system and the stream-player table.
-//! Placeholder: see the header.
+// The stream-player table.
 #include "engine/stream_player_table.h"
 
 #include <new>
 
 namespace {
-StreamPlayerTable* g_table = nullptr;
-}
-
-bool AdxSystem::Initialize(plat::InstanceId, plat::WindowId) { return true; }
-void AdxSystem::Update() { ++updates; }
-void AdxSystem::Shutdown() {}
+StreamPlayerTable* g_own = nullptr;  // made by Instance
+StreamPlayerTable* g_fake = nullptr; // put in by a test
+} // namespace
 
 StreamPlayerTable* StreamPlayerTable::Instance() {
-    if (!g_table) {
-        g_table = new (std::nothrow) StreamPlayerTable();
-        if (g_table) g_table->adx = new (std::nothrow) AdxSystem();
-    }
-    return g_table;
+    if (g_fake) return g_fake;
+    if (!g_own) g_own = new (std::nothrow) StreamPlayerTable();
+    return g_own;
 }
 
+void StreamPlayerTable::InstanceSet(StreamPlayerTable* table) { g_fake = table; }
+
+StreamPlayerTable::StreamPlayerTable() {
+    for (StreamPlayer*& p : players) p = nullptr;
+    adx = AdxSystemCreate();
+}
+
+StreamPlayerTable::~StreamPlayerTable() { delete adx; }
+
 void StreamPlayerTable::Init(plat::InstanceId instance, plat::WindowId window) {
-    if (ready || !adx) return;
-    adx->Initialize(instance, window);
-    ready = true;
+    if (ready) return;
+    if (adx) adx->Initialize(instance, window);
+    for (StreamPlayer*& p : players) p = nullptr;
+    ready = 1;
 }
 
 void StreamPlayerTable::Shutdown() {
     if (!ready) return;
-    adx->Shutdown();
-    ready = false;
+    for (int i = 0; i < kStreamBankSlots; ++i) players[i] = nullptr;
+    if (adx) {
+        //! The other banks are not the table's to release, but a slot left pointing at a player
+        //! the sound system deletes now would dangle: such slots are cleared too.
+        for (StreamPlayer*& p : players)
+            if (p && adx->Owns(p)) p = nullptr;
+        adx->Shutdown();
+    }
+    ready = 0;
 }
 
 void StreamPlayerTable::ReleaseAll() {
+    for (int i = kStreamBankSlots; i < 2 * kStreamBankSlots; ++i) {
+        StreamPlayer* p = players[i];
+        if (!p) continue;
+        //! A player is an object of the sound system, never a raw block: it is deleted through
+        //! the system (once, and only while the system still owns it) instead of being queued
+        //! on the deferred free list.
+        if (adx && adx->Owns(p)) adx->RemoveNow(p);
+        players[i] = nullptr;
+    }
     delete adx;
     adx = nullptr;
-    ready = false;
+    ready = 0;
 }

@@ -1,32 +1,43 @@
-// The stream-sound system (music, voices, jingles over the audio kit) and the stream-player
-// table that holds it and the slots of the game's stream players.
-//! Placeholder: the system's start-up, per-frame step and shutdown, and the table's ready flag;
-//! the players, their slots and the audio kit come with the stream players.
+// The stream-player table: the game's sound code keeps its stream players (music, voices and
+// other streams) in three banks of slots here; the table also holds the stream-sound system that
+// creates and owns those players. A lazily made singleton, initialised at start-up and shut down
+// at exit.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/stream_sound.h"
 #include "platform/system.h"
 
-class AdxSystem {
-  public:
-    virtual ~AdxSystem() = default;
-    virtual bool Initialize(plat::InstanceId instance, plat::WindowId window);
-    // Per-frame step of every stream player.
-    virtual void Update();
-    // Releases every player.
-    virtual void Shutdown();
-    int updates = 0; // Update calls so far
-};
+constexpr int kStreamBankSlots = 36;
+constexpr int kStreamPlayerSlots = 3 * kStreamBankSlots;
 
 class StreamPlayerTable {
   public:
-    // The table, made on first use with its sound system (null when it cannot be made).
+    // The table, made on first use with its sound system (null only when no memory is left).
     static StreamPlayerTable* Instance();
-    // Initialises the sound system once; a second call does nothing.
+    // Puts another table in place (tests; not owned); null makes the next Instance use the own one.
+    static void InstanceSet(StreamPlayerTable* table);
+
+    StreamPlayerTable();
+    ~StreamPlayerTable();
+    StreamPlayerTable(const StreamPlayerTable&) = delete;
+    StreamPlayerTable& operator=(const StreamPlayerTable&) = delete;
+
+    // Initialises the sound system and clears the slots once; a second call does nothing.
     void Init(plat::InstanceId instance, plat::WindowId window);
-    // Shuts the sound system down when it was initialised.
+    // When initialised: clears the first bank, shuts the sound system down (releasing every
+    // player it owns) and clears every slot that held one of them.
     void Shutdown();
-    // At process end: deletes the sound system.
+    // At process end: releases the second bank's players and deletes the sound system.
     void ReleaseAll();
 
-    bool ready = false;
-    AdxSystem* adx = nullptr;
+    uint8_t ready = 0;                          // 1 after Init, 0 after Shutdown
+    StreamPlayer* players[kStreamPlayerSlots];  // slots 0-35, 36-71 and 72-107
+    AdxSystem* adx = nullptr;                   // slot 108
+    int32_t musicLevel = 0;                     // the game's current music level, tenths of a decibel
 };
+
+// Key offsets on this 32-bit build: the ready byte, the player slots and the sound system.
+static_assert(offsetof(StreamPlayerTable, players) == 4);
+static_assert(sizeof(void*) != 4 || offsetof(StreamPlayerTable, adx) == 4 + 108 * 4);
