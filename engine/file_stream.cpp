@@ -70,4 +70,8 @@ bool FileStream::Exists(const std::string& path) {
 
 bool FileDelete(const std::string& path) { return plat::fs::Remove(PathNormalize(path)); }
 
+bool FileRename(const std::string& from, const std::string& to) {
+    return plat::fs::Rename(PathNormalize(from), PathNormalize(to));
+}
+
 bool FileExists(const std::string& path) { return FileStream::Exists(PathNormalize(path)); }

@@ -47,5 +47,7 @@ class FileStream {
 
 // Deletes PathNormalize(path); true when it was deleted.
 bool FileDelete(const std::string& path);
+// Renames PathNormalize(from) to PathNormalize(to), replacing the target in one step.
+bool FileRename(const std::string& from, const std::string& to);
 // FileStream::Exists of PathNormalize(path).
 bool FileExists(const std::string& path);

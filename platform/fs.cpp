@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -132,6 +133,15 @@ bool Remove(const std::string& path) {
     std::string mapped = MapPath(path);
     bool done = unlink(mapped.c_str()) == 0;
     Record("fs.remove " + mapped + (done ? "" : " failed"));
+    return done;
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+    if (from.empty() || to.empty()) return false;
+    std::string a = MapPath(from);
+    std::string b = MapPath(to);
+    bool done = std::rename(a.c_str(), b.c_str()) == 0;
+    Record("fs.rename " + a + " " + b + (done ? "" : " failed"));
     return done;
 }
 

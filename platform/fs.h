@@ -22,6 +22,8 @@ bool Exists(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Deletes a file (not a folder). Recorded.
 bool Remove(const std::string& path);
+// Renames a file, replacing the target in one step when it exists. Recorded.
+bool Rename(const std::string& from, const std::string& to);
 // Creates one folder; false when it exists already or its parent is missing. Recorded.
 bool DirectoryCreate(const std::string& path);
 

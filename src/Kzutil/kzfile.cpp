@@ -10,7 +10,6 @@
 #include "engine/fsutil.h"
 #include "engine/path.h"
 #include "engine/resource_file.h"
-#include "platform/fs.h"
 #include "src/gamelog.h"
 
 s32 KzFileStatus = KZ_FILE_OK;
@@ -21,14 +20,8 @@ namespace {
 
 const char kDefaultFolder[] = "gd_PC/";
 
-// Replaces the file `to` with `from` in one step. The engine's stream has no rename, so the
-// two mapped paths are handed to the C library.
-bool FileReplace(const std::string& from, const std::string& to) {
-    std::string a = plat::fs::MapPath(PathNormalize(from));
-    std::string b = plat::fs::MapPath(PathNormalize(to));
-    if (a.empty() || b.empty()) return false;
-    return std::rename(a.c_str(), b.c_str()) == 0;
-}
+// Replaces the file `to` with `from` in one step.
+bool FileReplace(const std::string& from, const std::string& to) { return FileRename(from, to); }
 
 // Folder part of a normalised path ("a\b\c" gives "a\b\"), for making missing folders.
 void FoldersMake(const std::string& path) { DirectoriesCreateFor(PathSeparatorsNormalize(path, '/')); }
