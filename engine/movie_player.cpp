@@ -29,8 +29,8 @@ int32_t VolumeToTenths(float v, float* kept) {
         return -960;
     }
     *kept = v;
-    double db = std::trunc(20.0 * std::log10((double)v));
-    if (db < -96.0) return -960;
+    float db = std::trunc(20.0f * std::log10(v)); // single precision: 0.001 is -60 dB
+    if (db < -96.0f) return -960;
     return (int32_t)db * 10;
 }
 

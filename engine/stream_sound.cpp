@@ -36,7 +36,7 @@ int32_t VolumeToTenths(float v, float* kept) {
         return -960;
     }
     *kept = v;
-    int32_t db = TruncClamp(20.0 * std::log10((double)v), -1000, 0);
+    int32_t db = TruncClamp(20.0f * std::log10(v), -1000, 0); // single precision: 0.001 is -60 dB
     return db * 10 < -960 ? -960 : db * 10;
 }
 
