@@ -55,7 +55,7 @@ void XMessageBoxMeasure(const std::string& text, s32 wrapWidth, const XMessageBo
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         // Word wrap of one paragraph, tabs to the next multiple of eight cells.
-        s32 col = 0;
+        s32 col = 0, inked = 0; // cells used, and up to the end of the last word
         size_t i = 0;
         ++lines;
         while (i < line.size()) {
@@ -63,15 +63,16 @@ void XMessageBoxMeasure(const std::string& text, s32 wrapWidth, const XMessageBo
             if (wordEnd == std::string::npos) wordEnd = line.size();
             s32 word = CharCount(line.substr(i, wordEnd - i));
             if (col > 0 && col + word > wrapCells) {
-                widest = std::max(widest, col);
+                widest = std::max(widest, inked);
                 ++lines;
                 col = 0;
             }
             col += word;
+            inked = col;
             if (wordEnd < line.size()) col = line[wordEnd] == '\t' ? (col / 8 + 1) * 8 : col + 1;
             i = wordEnd + (wordEnd < line.size() ? 1 : 0);
         }
-        widest = std::max(widest, std::min(col, wrapCells));
+        widest = std::max(widest, inked);
         start = end + 1;
     }
     *width = widest * cell;

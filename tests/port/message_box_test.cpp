@@ -1,0 +1,75 @@
+// The quit box: layout in both styles, the default button, wrapping, the copied text and the
+// answers (a cancel answer asks again).
+#include <gtest/gtest.h>
+
+#include "platform/record.h"
+#include "platform/system.h"
+#include "port/message_box.h"
+
+TEST(MessageBoxTest, LayoutOfBothStyles) {
+    XMessageBoxMetrics m; // base units 8 x 16, screen 1024, cells 7 x 13
+    struct Case {
+        u32 flags;
+        s32 messageTop, yesX;
+    } cases[] = {{0, 16, -1}, {XMB_NEWER_STYLE, 32, -2}};
+    for (const Case& c : cases) {
+        XMessageBoxParams p;
+        p.styleFlags = c.flags;
+        CXDialogTemplate d("ZELVARO 2", "Quit?", p, m);
+        ASSERT_EQ(d.itemCount, 3);
+        EXPECT_EQ(d.style, 0x90C80880u);
+        EXPECT_EQ(d.messageRect.top, c.messageTop);
+        EXPECT_EQ(d.messageRect.right, 5 * 7 + 28);
+        const s32 minW = c.flags ? 76 + 12 : 76; // 38 x 8 / 4 (+ 6 x 8 / 4)
+        EXPECT_EQ(d.labelWidths[XMB_LABEL_YES], minW);
+        const CXDialogItem* yes = d.items[1];
+        const CXDialogItem* no = d.items[2];
+        EXPECT_EQ(d.items[0]->id, 1001);
+        EXPECT_EQ(d.items[0]->classCode, XMB_CLASS_STATIC);
+        EXPECT_EQ(yes->id, 6);
+        EXPECT_EQ(no->id, 7);
+        EXPECT_EQ(yes->style, 0x50010000u);
+        EXPECT_EQ(no->style, 0x50010001u); // Enter answers "&No"
+        EXPECT_EQ(d.defaultButtonId, 7);
+        const s32 total = 2 * minW + 6;
+        EXPECT_EQ(d.boxWidth, total + 32);
+        const s32 x0 = c.yesX == -1 ? (d.boxWidth - total) / 2 : d.boxWidth - total - 16;
+        EXPECT_EQ(yes->x, x0 * 4 / 8);
+        EXPECT_EQ(no->x, (x0 + minW + 6) * 4 / 8);
+        EXPECT_EQ(d.boxWidthDu, d.boxWidth * 4 / 8);
+    }
+}
+
+TEST(MessageBoxTest, LongMessagesWrapAtHalfTheScreenPlus80) {
+    XMessageBoxMetrics m;
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "word ";
+    s32 w = 0, h = 0;
+    XMessageBoxMeasure(text, m.screenWidth / 2 + 80, m, &w, &h);
+    EXPECT_LE(w, m.screenWidth / 2 + 80);
+    EXPECT_EQ(h, 4 * m.lineHeight); // 300 cells at 84 per line
+    XMessageBoxMeasure("a\nb", 1000, m, &w, &h);
+    EXPECT_EQ(h, 2 * m.lineHeight);
+}
+
+TEST(MessageBoxTest, CopiedTextFramesCaptionMessageAndLabels) {
+    XMessageBoxParams p;
+    CXDialogTemplate d("ZELVARO 2", "Really?", p, XMessageBoxMetrics{});
+    const std::string dash = std::string(27, '-') + "\r\n";
+    EXPECT_EQ(d.ClipboardText(), dash + "ZELVARO 2\r\n" + dash + "Really?\r\n" + dash + "Yes   No   \r\n" + dash);
+    std::string copied;
+    XMessageBoxClipboardSet = [](const std::string& t) { plat::Record("copied " + std::to_string(t.size())); };
+    plat::RecordClear();
+    XMessageBoxCopy(d);
+    EXPECT_EQ(plat::RecordedWith("copied").size(), 1u);
+}
+
+TEST(MessageBoxTest, AnswersAreTheButtonIdentifiers) {
+    for (int answer : {plat::ANSWER_YES, plat::ANSWER_NO}) {
+        plat::RecordClear();
+        plat::MessageBoxAnswerSet(answer);
+        EXPECT_EQ(XMessageBoxShow(0, "Quit?"), answer);
+        EXPECT_EQ(plat::RecordedWith("message.box").at(0), "message.box ZELVARO 2|Quit?");
+    }
+    plat::MessageBoxAnswerSet(plat::ANSWER_YES);
+}
