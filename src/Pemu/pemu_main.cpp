@@ -7,6 +7,8 @@
 
 s32 GardenIdNoiseState = 0;
 s32 GardenMotionLoaded = 0;
+s32 GardenArea = -1;
+s32 GardenAreaRequested = -1;
 
 namespace {
 void PemuMainInit() {}
