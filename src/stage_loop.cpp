@@ -13,6 +13,7 @@ s16 StageNumber = 0;
 s16 NextStageNumber = 0;
 u8 GardenVisitPending = 0;
 u8 SysMessageNumber = 0;
+GardenHook GardenHooks[GARDEN_HOOK_COUNT] = {};
 u8 BattleKind = 0;
 u8 CardErrorFlag = 0;
 u8 MiniEventActive = 0;

@@ -5,6 +5,7 @@
 #include "src/module_table.h"
 
 EventState EventStateRecord;
+s32 EventWarnSeen = 0;
 
 namespace {
 void EventModeInit() {}

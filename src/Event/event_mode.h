@@ -12,3 +12,6 @@ struct EventState {
 static_assert(sizeof(EventState) == 32);
 
 extern EventState EventStateRecord;
+// Set to 1 by the device warning screen after a warning during a cut-scene. Minimal stand-in:
+// nothing reads it yet.
+extern s32 EventWarnSeen;
