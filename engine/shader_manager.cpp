@@ -42,6 +42,10 @@ static const char* const kProgramFiles[ShaderProgramCount][2] = {
 };
 
 constexpr int kMatrixSlots = 32;
+// Blend (texture) matrix sets: the library uses 0 to 3 for its texture layers, the point lights
+// the sets after the mesh's texture stages; set j lives in registers 160 + 4j to 163 + 4j,
+// which stay inside both register files up to set 15.
+constexpr int kBlendSets = 16;
 
 struct ShaderManager::State {
     std::string folder = "/shader/win32/";
@@ -53,7 +57,7 @@ struct ShaderManager::State {
     float stageMask[4][4] = {};
     float material[2][4] = {};
     float ambient[4] = {};
-    float world[16] = {}, projection[16] = {}, blend[3][16] = {};
+    float world[16] = {}, projection[16] = {}, blend[kBlendSets][16] = {};
     int32_t ints[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     SamplerStates sampler = {2, 2, 2, 2, 2, 2, 2};
     Texture* samplerTexture = nullptr;
@@ -193,7 +197,7 @@ void ShaderManager::SetWorldMatrix(const float m[16]) {
 }
 
 void ShaderManager::SetBlendMatrix(int index, const float m[16], int mode) {
-    if (index < 0 || index > 2 || !m) {
+    if (index < 0 || index >= kBlendSets || !m) {
         EngineLogWrite(LOG_WARNING_2, "shader", "blend matrix set %d does not exist", index);
         return;
     }
@@ -205,6 +209,18 @@ void ShaderManager::SetBlendMatrix(int index, const float m[16], int mode) {
         device->SetConstantMatrix(true, 160 + 4 * index, t);
     }
     if (index == 0) VecX(false, 140, (float)mode + 0.5f);
+}
+
+void ShaderStageMatrixSet(int32_t stage, int32_t index) {
+    ShaderManager::State* s = St();
+    if (!s || stage < 0 || stage >= kBlendSets || index < 0 || index >= kBlendSets) {
+        EngineLogWrite(LOG_WARNING_2, "shader", "stage %d cannot take blend matrix %d", stage, index);
+        return;
+    }
+    if (stage < 8) s->ints[stage] = index;
+    float t[16];
+    ShaderManager::TransposeMatrix(s->blend[index], t);
+    if (Dev()) Dev()->SetConstantMatrix(false, 160 + 4 * stage, t);
 }
 
 void ShaderManager::SetFog(int32_t enable, float nearZ, float farZ, const float colour[4]) {

@@ -15,6 +15,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Text.h"
 
 using namespace Orvex::RenderCore;
@@ -49,9 +50,54 @@ PortTextureObj* CaptureTexture() { return g_captureTexture; }
 // ---------------------------------------------------------------------------------------------
 // The graphics library's draw hooks.
 
-static void HookBatchStrip(s32 n) { VertexBatchStrip((int16_t)n); }
+// A strip joined to the open batch leaves a slot before its first vertex; the first vertex
+// appended after the join is copied into it, so the join is degenerate.
+static bool g_joinSlotOpen = false;
+static void HookBatchStrip(s32 n) {
+    bool joining = VertexBatchCur.count != 0;
+    VertexBatchStrip((int16_t)n);
+    g_joinSlotOpen = joining && !VertexBatchOverflow;
+}
 static void HookBatchAppend(const f32* values, s32 count) {
-    if (values && count > 0) VertexBatchWrite(values, (uint32_t)count * 4);
+    if (!values || count <= 0) return;
+    uint32_t bytes = (uint32_t)count * 4;
+    if (!VertexBatchWrite(values, bytes)) return;
+    if (g_joinSlotOpen) {
+        g_joinSlotOpen = false;
+        uint32_t slot = VertexBatchCur.joinOffset;
+        if (bytes == VertexStride() && slot + bytes <= VertexBatchCur.cursor - bytes)
+            std::memcpy(VertexBatchCur.base + slot, values, bytes);
+    }
+}
+// The chunk drawer's vertex layouts: position three floats, normal three floats, colour one
+// packed word, texture coordinates two floats each, written in that order.
+static void HookLayoutSet(const s32* ids, s32 count) {
+    int32_t input[VertexAttrCount] = {};
+    VertexAttrFormat formats[VertexAttrCount];
+    std::memcpy(formats, VertexAttrFormats, sizeof(formats));
+    for (s32 i = 0; ids && i < count; ++i) {
+        s32 id = ids[i];
+        if (id < 9 || id >= 9 + VertexAttrCount) continue;
+        bool colour = id == 11 || id == 12;
+        input[id - 9] = 1;
+        formats[id - 9] = {0, (uint32_t)id, id == 10 ? 0u : 1u, colour ? 5u : 4u, 0};
+    }
+    if (std::memcmp(input, VertexAttrInput, sizeof(input)) != 0 ||
+        std::memcmp(formats, VertexAttrFormats, sizeof(formats)) != 0 || !VertexDeclCurrent) {
+        std::memcpy(VertexAttrInput, input, sizeof(input));
+        std::memcpy(VertexAttrFormats, formats, sizeof(formats));
+        VertexDeclDirty = 1;
+    }
+    VertexDeclUpdate(0);
+}
+// The chunk drawer's texture stages: address codes 0 clamp, 1 repeat, 2 mirror, both filters
+// linear; a missing surface clears the stage.
+static void HookTextureBind(KZS_TEXTURE_SURFACE* surface, s32 stage, s32 addrU, s32 addrV, s32 palette) {
+    TextureBinding b;
+    TextureBindingInit(&b, surface ? surface->deviceTexture : nullptr, addrU, addrV,
+                       surface && (surface->flags & 0x80000000u) ? 1 : 0);
+    b.palette = palette;
+    TextureBind(&b, stage);
 }
 static void HookBatchDraw() { VertexBatchDraw(); }
 static s32 HookCacheDraw(const void* key) { return VertexCacheDraw(key); }
@@ -116,6 +162,8 @@ static void InstallLibraryHooks() {
     KzPort.attribSourceSet = HookAttribSourceSet;
     KzPort.attribLayoutSet = HookAttribLayoutSet;
     KzPort.attribIndexCodes = HookAttribIndexCodes;
+    KzPort.layoutSet = HookLayoutSet;
+    KzPort.textureBind = HookTextureBind;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/gamelog.h"
 
+KzMeshHooksRec KzMeshHooks;
 u32 MeshSetMask = 3;
 u32 KzMeshParamCache[11];
 u32 KzMeshParamDirty[11];
@@ -28,6 +29,14 @@ void kzMeshDrawBegin() {
 void kzSetMeshAttribSources(const KZS_MESH_ATTR* a) {
     for (int i = 0; a && i < 32 && a->kind != 0xFF; i++, a++)
         if (KzPort.attribSourceSet) KzPort.attribSourceSet(a->kind, a->data, a->elementSize, a->elementCount);
+}
+
+// The hook groups act only while the draw asks for them.
+static bool HooksOn() { return (DrawCtrlFlags & DRAWCTRL_HOOKS) != 0; }
+
+static void GroupRecord(KzMeshHookGroup& g, u32 value) {
+    g.value = (u8)value;
+    g.sum = (s32)g.base + (s32)g.extraCount + (s32)value;
 }
 
 static const s32 AttrIds[13] = {0, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
@@ -49,20 +58,48 @@ static void Param(u32 type, u32 v, u32 c) {
         if (KzPort.attribIndexCodes) KzPort.attribIndexCodes(v & 0xCFC);
         return;
     case 2: {
+        bool hooks = HooksOn();
         if (c & 0x1903) {
             u32 n = v & 3;
+            KzMeshHookGroup& g = KzMeshHooks.lighting;
+            s32 b = hooks ? g.base : 0;
+            if (hooks && g.base && g.begin) g.begin(g.base);
             for (u32 i = 0; i < n; i++) {
+                if (hooks && KzMeshHooks.channel) {
+                    KzMeshHooks.channel(b + (s32)i);
+                    continue;
+                }
                 s32 on = !(v & 0x100), flagA = (v >> 12) & 1, vc = (v >> 11) & 1;
-                TexStageSetup((s32)i, on, flagA, vc, KzLightMask, 2, KzLightModel);
-                TexStageSetup((s32)i + 2, 0, flagA, vc, KzLightMask, 2, KzLightModel);
+                TexStageSetup(b + (s32)i, on, flagA, vc, KzLightMask, 2, KzLightModel);
+                TexStageSetup(b + (s32)i + 2, 0, flagA, vc, KzLightMask, 2, KzLightModel);
+            }
+            if (hooks) {
+                GroupRecord(g, n);
+                if (g.extraCount && g.extra) g.extra(b + (s32)n);
             }
         }
         if (c & 0xF0) {
-            const f32 m[4] = {(f32)((v >> 4) & 15), 0, 0, 0};
-            kzShaderConstantsSet(0, 155, m, 4);
+            u32 m = (v >> 4) & 15;
+            KzMeshHookGroup& g = KzMeshHooks.stages;
+            f32 count = (f32)m;
+            if (hooks) {
+                GroupRecord(g, m);
+                count = (f32)(m + g.base + g.extraCount);
+            }
+            const f32 k[4] = {count, 0, 0, 0};
+            kzShaderConstantsSet(0, 155, k, 4);
+            if (hooks && g.base && g.begin) g.begin(g.base);
+            if (hooks && g.extraCount && g.extra) g.extra(g.base + (s32)m);
             MeshStageCache[0] = -1;
         }
         if (c & 0xF0000) MeshStageCache[1] = -1;
+        if (hooks && (c & 0xF00F3)) {
+            u32 sel = (v >> 16) & 15;
+            KzMeshHookGroup& g = KzMeshHooks.selector;
+            GroupRecord(g, sel);
+            if (g.base && g.begin) g.begin((s32)sel);
+            if (g.extraCount && g.extra) g.extra(g.base + (s32)sel);
+        }
         return;
     }
     case 4:
@@ -95,14 +132,30 @@ static void Param(u32 type, u32 v, u32 c) {
         return;
     case 9: {
         s32 s = (s32)((v >> 12) & 15);
+        if (HooksOn()) {
+            s += KzMeshHooks.selector.base;
+            if (KzMeshHooks.texMatrix) {
+                KzMeshHooks.texMatrix(s);
+                return;
+            }
+        }
         const f32 p[4] = {((v >> 4) & 15) == 8 ? 4.0f : 0.0f, 0, 0, 0};
         kzShaderConstantsSet(1, s, p, 4);
+        s32 index = (s32)((v >> 8) & 15);
+        if (index < 8) ShaderStageMatrixSet(s, index);
         return;
     }
     case 10: {
         s32 idx = (s32)((v >> 16) & 15);
         u32 code = v & 15;
         if (code > 10) return;
+        if (idx != 8 && HooksOn()) {
+            idx += KzMeshHooks.stages.base;
+            if (KzMeshHooks.matrixSelect) {
+                KzMeshHooks.matrixSelect(idx);
+                return;
+            }
+        }
         ShaderBlendMatrixSelect((s32)((v >> 4) & 0xFF), idx == 8 ? 255 : idx, 30 + 3 * (s32)code);
         return;
     }

@@ -7,6 +7,31 @@ struct KZS_MESH_MODEL;
 struct KZS_MESH;
 struct KZS_MESH_ATTR;
 
+// The drawer's hook groups, used only while DrawCtrlFlags bit 0x80000 is set. Each group
+// has a base, an extra count, a begin hook (called when the base is nonzero) and an extra hook
+// (called when the extra count is nonzero); the drawer records the value last given and the sum
+// of base, extra count and value.
+typedef void (*KzMeshHookFn)(s32 value);
+struct KzMeshHookGroup {
+    u8 base;
+    u8 extraCount;
+    u8 value;      // value last given by the drawer (texture stages: the stage count m)
+    u8 pad;
+    s32 sum;       // base + extra count + value
+    KzMeshHookFn begin;
+    KzMeshHookFn extra;
+};
+static_assert(sizeof(KzMeshHookGroup) == 16);
+struct KzMeshHooksRec {
+    KzMeshHookGroup lighting;
+    KzMeshHookGroup stages;   // texture stages
+    KzMeshHookGroup selector; // stage selector
+    KzMeshHookFn channel;     // per lighting channel
+    KzMeshHookFn texMatrix;   // parameter type 9
+    KzMeshHookFn matrixSelect; // parameter type 10
+};
+extern KzMeshHooksRec KzMeshHooks;
+
 // Bit 0 draw opaque meshes, bit 1 translucent meshes.
 extern u32 MeshSetMask;
 // Per parameter type: last value sent and dirty word.

@@ -12,7 +12,6 @@
 PointLightTableRec PointLightTable;
 PointLight PointLightChosen[POINTLIGHT_CHOSEN_MAX];
 s16 PointLightChosenCount;
-KzMeshHooksRec KzMeshHooks;
 
 const s32 PointLightStage[POINTLIGHT_CHOSEN_MAX] = {5, 6, 7, 3, 4};
 const s32 PointLightMatrixSlot[POINTLIGHT_CHOSEN_MAX] = {15, 16, 17, 18, 19};

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
 
 struct TextureBinding;
 namespace Orvex::RenderCore {
@@ -40,30 +41,6 @@ extern s16 PointLightChosenCount;
 extern const s32 PointLightStage[POINTLIGHT_CHOSEN_MAX];    // 5, 6, 7, 3, 4
 extern const s32 PointLightMatrixSlot[POINTLIGHT_CHOSEN_MAX]; // 15 .. 19
 
-// The mesh drawer's hook groups, used only while DrawCtrlFlags bit 0x80000 is set. Each group
-// has a base, an extra count, a begin hook (called when the base is nonzero) and an extra hook
-// (called when the extra count is nonzero); the drawer records the value last given and the sum
-// of base, extra count and value.
-typedef void (*KzMeshHookFn)(s32 value);
-struct KzMeshHookGroup {
-    u8 base;
-    u8 extraCount;
-    u8 value;      // value last given by the drawer (texture stages: the stage count m)
-    u8 pad;
-    s32 sum;       // base + extra count + value
-    KzMeshHookFn begin;
-    KzMeshHookFn extra;
-};
-static_assert(sizeof(KzMeshHookGroup) == 16);
-struct KzMeshHooksRec {
-    KzMeshHookGroup lighting;
-    KzMeshHookGroup stages;   // texture stages
-    KzMeshHookGroup selector; // stage selector
-    KzMeshHookFn channel;     // per lighting channel
-    KzMeshHookFn texMatrix;   // parameter type 9
-    KzMeshHookFn matrixSelect; // parameter type 10
-};
-extern KzMeshHooksRec KzMeshHooks;
 
 void PointLightAdd(const KZS_VECTOR* position, u32 active, f32 range, const TextureBinding* texture, u32 user,
                    const KZS_MATRIX* matrix);
