@@ -6,6 +6,7 @@
 #include "engine/shader_manager.h"
 #include "engine/vertex_batch.h"
 #include "port/render_glue.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
@@ -22,28 +23,10 @@ struct SpriteVertex {
 };
 static_assert(sizeof(SpriteVertex) == 24);
 
-// Position (three floats), one packed colour and, when textured, two texture floats.
-static void SpriteLayout(bool textured) {
-    std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));
-    std::memset(VertexAttrFormats, 0, sizeof(VertexAttrFormats));
-    VertexAttrInput[0] = 1;
-    VertexAttrFormats[0] = {0, 9, 1, 4, 0};
-    VertexAttrInput[2] = 1;
-    VertexAttrFormats[2] = {0, 11, 1, 5, 0};
-    if (textured) {
-        VertexAttrInput[4] = 1;
-        VertexAttrFormats[4] = {0, 13, 1, 4, 0};
-    }
-    VertexDeclDirty = 1;
-    VertexDeclUpdate();
-}
-
-static void WriteVertex(const SpriteVertex& v, bool textured) { VertexBatchWrite(&v, textured ? 24 : 16); }
-
 static void DrawStrip(const SpriteVertex* v, bool textured) {
-    SpriteLayout(textured);
-    VertexBatchStrip(4);
-    for (s32 i = 0; i < 4; i++) WriteVertex(v[i], textured);
+    kzPrimVertexLayout(textured ? 1 : 0);
+    kzPrimBatchBegin(KZPRIM_STRIP, 4);
+    for (s32 i = 0; i < 4; i++) VertexBatchWrite(&v[i], textured ? 24 : 16);
     VertexBatchDraw();
 }
 
