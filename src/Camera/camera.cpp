@@ -4,3 +4,4 @@
 
 s32 CameraScreenCount = 1;
 s32 CameraCurScreen = 0;
+CameraView* CameraViewPtr[4] = {nullptr, nullptr, nullptr, nullptr};
