@@ -34,12 +34,20 @@ static bool ChannelTake(KzMotionState* st, void** keys, u32* count) {
     return true;
 }
 
+s32 kzMotionChannelTake(KzMotionState* state, void** keys, u32* count) {
+    return state && keys && count && ChannelTake(state, keys, count) ? 1 : 0;
+}
+
 static void NextNodeEntry(KzMotionState* st) {
     st->nodeIndex++;
     if (!st->data) return;
     u8* entry = (u8*)st->data + (size_t)st->nodeIndex * st->entrySize;
     st->keyCursor = (void**)entry;
     st->countCursor = (u32*)(entry + st->countsOffset);
+}
+
+void kzMotionNextEntry(KzMotionState* state) {
+    if (state) NextNodeEntry(state);
 }
 
 static s32 EvalEmpty(void*) { return 0; }

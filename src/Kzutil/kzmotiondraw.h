@@ -46,6 +46,12 @@ extern KZS_CAMERA kzLastCameraDefault;   // default camera of the last kzSetCame
 // The evaluator slots kept for a playback state (MotionStateA, MotionStateB or any other).
 KzMotionEvalSlots* kzMotionEvalSlots(const KzMotionState* state);
 
+// Takes the key array and count of the state's current channel and moves its cursor on; 0 when
+// the state has no data or its cursor has run past the node entry.
+s32 kzMotionChannelTake(KzMotionState* state, void** keys, u32* count);
+// Moves the state to its next node entry (channel cursor back to the first channel).
+void kzMotionNextEntry(KzMotionState* state);
+
 // Prepares *MotionStateCurrent for the motion (null: the empty motion) at frame and fills its
 // evaluator slots from the motion's type bits.
 void kzSetMotion(const KZS_MOTION* motion, f32 frame);
