@@ -1,0 +1,266 @@
+// Motion drawing and blending: posing walks with own-transform, hidden and quaternion nodes,
+// node hooks, camera motions, blended links and shape morphs, seen through a recording node
+// routine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzmotiondraw.h"
+
+namespace {
+
+// A motion's node table: per node n key pointers then n counts.
+struct MotionTable {
+    std::vector<uintptr_t> words;
+    void Entry(std::initializer_list<std::pair<const void*, uint32_t>> channels) {
+        for (auto& c : channels) words.push_back((uintptr_t)c.first);
+        for (auto& c : channels) words.push_back(c.second);
+    }
+    KZS_MOTION Motion(uint16_t type, uint16_t n) { return {words.data(), 100, type, n}; }
+};
+
+struct Drawn {
+    void* model;
+    float x, y, z;
+    float m0, m1;
+};
+std::vector<Drawn> Draws;
+std::vector<std::vector<uint32_t>> Lists;
+int32_t Record(void* model) {
+    const KZS_MATRIX& m = *kzMatrixStack.current;
+    Draws.push_back({model, m.m[3], m.m[7], m.m[11], m.m[0], m.m[1]});
+    auto* cm = (KZS_CHUNK_MODEL*)model;
+    std::vector<uint32_t> copy;
+    if (cm->vertexChunks)
+        for (const uint32_t* w = (const uint32_t*)cm->vertexChunks;; ++w) {
+            copy.push_back(*w);
+            if ((*w & 0xFF) == 0xFF) break;
+        }
+    Lists.push_back(copy);
+    return 0;
+}
+KZS_OBJECT* Doubled;
+int32_t DoubleHook(KZS_OBJECT* node) {
+    if (node == Doubled) kzScale(2, 2, 2);
+    return 0;
+}
+
+KZS_OBJECT Node(uint32_t flags, void* model, float x, float y, float z) {
+    KZS_OBJECT o{};
+    o.evalFlags = flags;
+    o.model = model;
+    o.pos[0] = x, o.pos[1] = y, o.pos[2] = z;
+    o.scale[0] = o.scale[1] = o.scale[2] = 1.0f;
+    return o;
+}
+
+class MotionDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kzInitMatrixStack();
+        Draws.clear();
+        Lists.clear();
+        kzSetNodeHook(nullptr);
+        Doubled = nullptr;
+    }
+    void TearDown() override { kzSetNodeHook(nullptr); }
+    void Pose(const KZS_MOTION* m, KZS_OBJECT* root, float frame) {
+        MotionStateCurrent = &MotionStateA;
+        kzSetMotion(m, frame);
+        kzNodeDrawRoutine = Record;
+        kzDrawMotionTree(root);
+    }
+    KZS_CHUNK_MODEL models[4] = {};
+};
+
+TEST_F(MotionDraw, WalkOrderOwnTransformHiddenNodesAndHook) {
+    // root (hidden) -> a (own transform) -> c ; a's sibling b.
+    KZS_OBJECT root = Node(KZOBJ_HIDE, &models[0], 0, 0, 0);
+    KZS_OBJECT a = Node(KZOBJ_OWN_TRANSFORM, &models[1], 1, 0, 0);
+    KZS_OBJECT b = Node(0, &models[2], 9, 9, 9);
+    KZS_OBJECT c = Node(0, &models[3], 9, 9, 9);
+    root.child = &a;
+    a.sibling = &b;
+    a.child = &c;
+    KZS_KEY_VECTOR kr[] = {{0, 5, 0, 0}};
+    KZS_KEY_VECTOR kc[] = {{0, 1, 0, 0}, {10, 3, 0, 0}};
+    KZS_KEY_VECTOR kb[] = {{0, 0, 7, 0}};
+    MotionTable t;
+    t.Entry({{kr, 1}});
+    t.Entry({{kc, 2}}); // a has no entry: c takes the next one
+    t.Entry({{kb, 1}});
+    KZS_MOTION m = t.Motion(KZMOT_POSITION, 1);
+
+    Pose(&m, &root, 5.0f);
+    ASSERT_EQ(Draws.size(), 3u); // the hidden root is not drawn, its children are
+    EXPECT_EQ(Draws[0].model, &models[1]);
+    EXPECT_FLOAT_EQ(Draws[0].x, 6.0f);
+    EXPECT_EQ(Draws[1].model, &models[3]);
+    EXPECT_FLOAT_EQ(Draws[1].x, 8.0f);
+    EXPECT_EQ(Draws[2].model, &models[2]);
+    EXPECT_FLOAT_EQ(Draws[2].x, 5.0f);
+    EXPECT_FLOAT_EQ(Draws[2].y, 7.0f);
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+
+    // A hook that doubles node a scales a's model and its child, not its sibling.
+    Draws.clear();
+    Doubled = &a;
+    kzSetNodeHook(DoubleHook);
+    Pose(&m, &root, 5.0f);
+    ASSERT_EQ(Draws.size(), 3u);
+    EXPECT_FLOAT_EQ(Draws[0].m0, 2.0f);
+    EXPECT_FLOAT_EQ(Draws[1].x, 6.0f + 2.0f * 2.0f);
+    EXPECT_FLOAT_EQ(Draws[2].m0, 1.0f);
+}
+
+TEST_F(MotionDraw, RotationFallbacks) {
+    struct Case {
+        const char* what;
+        uint16_t type;
+        uint32_t nodeFlags;
+        float cosZ, sinZ; // expected m0, m1 after the node's rotation
+    } cases[] = {
+        // angle keys null: the node's own angles (0x4000 about z) with animated position
+        {"own angles", KZMOT_POSITION | KZMOT_ANGLES, 0, 0.0f, 1.0f},
+        // quaternion motion without keys: the node's stored quaternion (90 degrees about z)
+        {"own quaternion", KZMOT_POSITION | KZMOT_QUATERNION, KZOBJ_QUATERNION, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        KZS_OBJECT n = Node(c.nodeFlags, &models[0], 0, 0, 0);
+        if (c.nodeFlags & KZOBJ_QUATERNION) {
+            const float h = std::sqrt(0.5f);
+            SlotSet(n.ang[0], 0.0f);
+            SlotSet(n.ang[1], 0.0f);
+            SlotSet(n.ang[2], h);
+            n.quatW = h;
+        } else {
+            n.ang[2] = 0x4000;
+        }
+        KZS_KEY_VECTOR kp[] = {{0, 2, 3, 4}};
+        MotionTable t;
+        t.Entry({{kp, 1}, {nullptr, 0}});
+        KZS_MOTION m = t.Motion(c.type, 2);
+        Pose(&m, &n, 0.0f);
+        ASSERT_EQ(Draws.size(), 1u) << c.what;
+        EXPECT_FLOAT_EQ(Draws[0].x, 2.0f) << c.what;
+        EXPECT_NEAR(Draws[0].m0, c.cosZ, 1e-5f) << c.what;
+        EXPECT_NEAR(Draws[0].m1, -c.sinZ, 1e-5f) << c.what;
+    }
+}
+
+TEST_F(MotionDraw, CameraMotion) {
+    KZS_KEY_VECTOR pos[] = {{0, 0, 0, 10}};
+    KZS_KEY_VECTOR target[] = {{0, 1, 2, 3}};
+    KZS_KEY_ANGLE1 roll[] = {{0, 0x100}};
+    MotionTable t;
+    t.Entry({{pos, 1}, {target, 1}, {roll, 1}});
+    KZS_MOTION m = t.Motion(KZMOT_POSITION | KZMOT_TARGET | KZMOT_ROLL, 3);
+    KZS_CAMERA def{};
+    def.angle = 0x2000;
+    def.vector = {0, 0, -1};
+    KZS_VECTOR p, v;
+    KZS_ANGLE r = 0, a = 0;
+    KzCameraMotionOut out = {&p, &v, &r, &a};
+    kzGetMotionCamera(&out, &def, &m, 0.0f);
+    EXPECT_FLOAT_EQ(p.z, 10.0f);
+    EXPECT_FLOAT_EQ(v.x, 1.0f);
+    EXPECT_FLOAT_EQ(v.z, -7.0f);
+    EXPECT_EQ(r, 0x100);
+    EXPECT_EQ(a, 0x2000); // no view-angle channel: the default's
+    kzSetCameraMotion(&def, &m, 0.0f);
+    EXPECT_EQ(kzLastCameraDefault.angle, 0x2000);
+}
+
+TEST_F(MotionDraw, LinkBlendsThroughQuaternions) {
+    KZS_OBJECT n = Node(0, &models[0], 0, 0, 0);
+    KZS_KEY_VECTOR pa[] = {{0, 0, 0, 0}}, pb[] = {{0, 10, 0, 0}};
+    KZS_KEY_ANGLE3 aa[] = {{0, {0, 0, 0x4000}}};
+    KZS_KEY_QUAT qb[] = {{0, 0, 0, 0, 1}};
+    MotionTable ta, tb;
+    ta.Entry({{pa, 1}, {aa, 1}});
+    tb.Entry({{pb, 1}, {qb, 1}});
+    KZS_MOTION ma = ta.Motion(KZMOT_POSITION | KZMOT_ANGLES, 2);
+    KZS_MOTION mb = tb.Motion(KZMOT_POSITION | KZMOT_QUATERNION, 2);
+    KZS_MOTION_LINK link = {&ma, &mb, 0.0f, 0.0f};
+    struct Case {
+        float ratio, x, cosZ;
+    } cases[] = {{0.0f, 0.0f, 0.0f}, {1.0f, 10.0f, 1.0f}, {0.5f, 5.0f, std::sqrt(0.5f)}};
+    for (const Case& c : cases) {
+        Draws.clear();
+        kzDrawMotionLink(&link, &n, c.ratio, Record);
+        ASSERT_EQ(Draws.size(), 1u);
+        EXPECT_NEAR(Draws[0].x, c.x, 1e-4f) << c.ratio;
+        EXPECT_NEAR(Draws[0].m0, c.cosZ, 1e-3f) << c.ratio;
+    }
+}
+
+TEST_F(MotionDraw, ShapeMorph) {
+    // A type-0x22 chunk of two vertices at index 0.
+    uint32_t list[9] = {0x22u | (7u << 16), 2u << 16, 0, 0, 0, 0, 0, 0, 0xFF};
+    const float own[6] = {1, 1, 1, 2, 2, 2};
+    std::memcpy(&list[2], own, sizeof own);
+    KZS_CHUNK_MODEL shaped = {list, nullptr, {0, 0, 0}, 0};
+    KZS_CHUNK_MODEL direct = {list, nullptr, {0, 0, 0}, 0};
+    KZS_CHUNK_MODEL hiddenModel = {list, nullptr, {0, 0, 0}, 0};
+    // direct (0x80) -> hidden (0x8) -> shaped
+    KZS_OBJECT nd = Node(0x80, &direct, 0, 0, 0), nh = Node(KZOBJ_HIDE, &hiddenModel, 0, 0, 0),
+               ns = Node(0, &shaped, 0, 0, 0);
+    nd.child = &nh;
+    nh.child = &ns;
+    float v0[6] = {0, 0, 0, 10, 10, 10}, v1[6] = {10, 20, 30, 20, 20, 20}, skip[6] = {};
+    float be0[6], be1[6];
+    for (int i = 0; i < 6; i++) {
+        uint32_t w;
+        std::memcpy(&w, &v0[i], 4);
+        w = kzSwap32(w);
+        std::memcpy(&be0[i], &w, 4);
+        std::memcpy(&w, &v1[i], 4);
+        w = kzSwap32(w);
+        std::memcpy(&be1[i], &w, 4);
+    }
+    KZS_MOTION pose{nullptr, 0, 0, 0};
+    for (int bigEndian = 0; bigEndian < 2; bigEndian++) {
+        Lists.clear();
+        KZS_SHAPE_KEY hidden[] = {{0, skip}};
+        KZS_SHAPE_KEY keys[] = {{0, bigEndian ? be0 : v0}, {10, bigEndian ? be1 : v1}};
+        MotionTable t;
+        t.Entry({{hidden, 1}});
+        t.Entry({{keys, 2}});
+        KZS_MOTION shape = t.Motion(KZMOT_SHAPE_VERTEX, 1);
+        kzDrawShapeMotion(&pose, &shape, &nd, 5.0f, Record, bigEndian);
+        ASSERT_EQ(Lists.size(), 2u);
+        EXPECT_EQ(Lists[0], std::vector<uint32_t>(list, list + 9)); // the direct node keeps its vertices
+        ASSERT_EQ(Lists[1].size(), 9u);
+        float got[6];
+        std::memcpy(got, &Lists[1][2], sizeof got);
+        const float want[6] = {5, 10, 15, 15, 15, 15};
+        for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(got[i], want[i]) << "big-endian " << bigEndian << " i " << i;
+        EXPECT_EQ(shaped.vertexChunks, (void*)list);
+    }
+
+    // A shape link mixes two shapes at their own frames by the ratio.
+    Lists.clear();
+    KZS_SHAPE_KEY hidden[] = {{0, skip}};
+    KZS_SHAPE_KEY ka[] = {{0, v0}}, kb[] = {{0, v1}};
+    MotionTable sa, sb;
+    sa.Entry({{hidden, 1}});
+    sa.Entry({{ka, 1}});
+    sb.Entry({{hidden, 1}});
+    sb.Entry({{kb, 1}});
+    KZS_MOTION shapeA = sa.Motion(KZMOT_SHAPE_VERTEX, 1), shapeB = sb.Motion(KZMOT_SHAPE_VERTEX, 1);
+    KZS_MOTION_LINK link = {&pose, &pose, 0, 0}, shapes = {&shapeA, &shapeB, 0, 0};
+    kzDrawMotionLinkShape(&nd, &link, &shapes, 0.25f, Record, 0);
+    ASSERT_EQ(Lists.size(), 2u);
+    float got[3];
+    std::memcpy(got, &Lists[1][2], sizeof got);
+    EXPECT_FLOAT_EQ(got[0], 2.5f);
+    EXPECT_FLOAT_EQ(got[1], 5.0f);
+    EXPECT_FLOAT_EQ(got[2], 7.5f);
+}
+
+} // namespace
