@@ -1,0 +1,199 @@
+// Music streams, jingles and voices over the headless stream kit: delayed starts, fades, levels,
+// a jingle interrupting the music, heard-music bits and the voice channel rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/stream_player_table.h"
+#include "platform/system.h"
+#include "src/adx.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class AdxTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        oldDir_ = plat::CurrentDirectory();
+        plat::CurrentDirectorySet(folder_.Path());
+        // Music of 10 s, a jingle of 0.5 s (30 frames).
+        PutStream("title.adx", 10 * 48000);
+        PutStream("one_up.adx", 24000);
+        StreamPlayerTable::InstanceSet(&table_);
+        table_.Init(0, 0);
+        ASSERT_EQ(table_.ready, 1);
+        MusicOn = VoiceOn = 1;
+        SoundMono = 0;
+        ASSERT_NE(AdxTaskCreate(), nullptr);
+        ASSERT_NE(MusicStatePtr, nullptr);
+        ASSERT_NE(MusicStatePtr->player, nullptr);
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        EXPECT_EQ(MusicStatePtr, nullptr);
+        table_.Shutdown();
+        StreamPlayerTable::InstanceSet(nullptr);
+        plat::CurrentDirectorySet(oldDir_);
+        VoiceLastChannel = 0;
+    }
+    void PutStream(const std::string& name, uint32_t samples) {
+        folder_.Write("resource/gd_PC/ADX/" + name, plat::StreamHeaderImage({48000, 2, samples}));
+    }
+    // One logic step and one frame of the stream system.
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            TaskRunLevels();
+            table_.adx->Update();
+        }
+    }
+    StreamPlayer* P0() { return table_.players[0]; }
+    bool Plays(const char* name) {
+        return P0() && P0()->GetStatus() == STREAM_PLAYING && P0()->fileName.find(name) != std::string::npos;
+    }
+
+    TempFolder folder_;
+    std::string oldDir_;
+    StreamPlayerTable table_;
+};
+
+TEST_F(AdxTest, SelectedMusicStartsFiveStepsLater) {
+    MusicStart(); // nothing selected: nothing to start
+    Steps(10);
+    EXPECT_FALSE(Plays("title"));
+    std::memset(MusicHeardBits, 0, sizeof MusicHeardBits);
+    MusicSelect("title.adx");
+    MusicStart();
+    EXPECT_NE(MusicHeard("TITLE.ADX"), 0);
+    Steps(5);
+    EXPECT_EQ(MusicStatePtr->state, MUSIC_START_PENDING);
+    Steps(2);
+    EXPECT_TRUE(Plays("title"));
+    EXPECT_EQ(MusicStatePtr->state, MUSIC_PLAYING);
+    EXPECT_EQ(MusicStatus(), 3);
+
+    // The same name again neither restarts nor marks.
+    std::memset(MusicHeardBits, 0, sizeof MusicHeardBits);
+    MusicChange("title.adx");
+    EXPECT_EQ(MusicStatePtr->state, MUSIC_PLAYING);
+    EXPECT_EQ(MusicHeard("title.adx"), 0);
+}
+
+TEST_F(AdxTest, LevelsAndFades) {
+    struct Case {
+        s32 level;
+        s32 expect;
+    } cases[] = {{50, 0}, {-2000, -960}, {-55, -55}, {0, 0}};
+    for (const Case& c : cases) {
+        MusicSetVolume(c.level);
+        EXPECT_EQ(table_.musicLevel, c.expect) << c.level;
+    }
+    MusicSelect("title.adx");
+    MusicStart();
+    Steps(7);
+    ASSERT_TRUE(Plays("title"));
+    MusicFadeOut();
+    Steps(119);
+    EXPECT_EQ(table_.musicLevel, -952);
+    Steps(1);
+    EXPECT_EQ(table_.musicLevel, -960);
+    EXPECT_TRUE(Plays("title"));
+    Steps(1);
+    EXPECT_EQ(P0()->GetStatus(), STREAM_STOPPED);
+
+    // Fading in while paused waits for the resume, then rises 8 a step.
+    MusicStart();
+    Steps(7);
+    MusicPause();
+    EXPECT_EQ(MusicStatePtr->state, MUSIC_PAUSED);
+    MusicFadeIn(-100);
+    Steps(5);
+    EXPECT_EQ(table_.musicLevel, -960);
+    MusicResume();
+    Steps(1);
+    EXPECT_EQ(table_.musicLevel, -952);
+    Steps(200);
+    EXPECT_EQ(table_.musicLevel, -100);
+    EXPECT_EQ(MusicStatePtr->state, MUSIC_PLAYING);
+}
+
+TEST_F(AdxTest, JingleInterruptsAndTheMusicComesBack) {
+    MusicSelect("title.adx");
+    MusicStart();
+    Steps(7);
+    ASSERT_TRUE(Plays("title"));
+    JingleStart("one_up.adx");
+    EXPECT_EQ(P0()->GetStatus(), STREAM_STOPPED);
+    Steps(7);
+    EXPECT_TRUE(Plays("one_up"));
+    int steps = 0;
+    while (!Plays("title") && steps < 100) {
+        Steps(1);
+        ++steps;
+    }
+    EXPECT_TRUE(Plays("title"));
+    EXPECT_GT(steps, 25); // the jingle played out first
+    EXPECT_EQ(MusicStatePtr->playingOneShot, nullptr);
+}
+
+TEST_F(AdxTest, VoicesAlternateAndYieldByClass) {
+    VoiceLastChannel = 0;
+    EXPECT_EQ(VoiceStart(2, 10), 1);
+    EXPECT_EQ(VoiceStart(2, 11), 0);
+    EXPECT_EQ(VoiceStart(2, 12), 1); // replaces the clip that had not started yet
+    EXPECT_EQ(MusicStatePtr->voice[1].clip, 12);
+
+    struct Case {
+        s8 current;
+        s8 request;
+        bool accepts;
+    } cases[] = {
+        {0, 0, false}, {1, 0, true}, {1, 1, false}, {2, 2, true}, {2, 3, false},
+        {3, 2, false}, {3, 3, true}, {5, 7, true},
+    };
+    VoiceChannel& ch = MusicStatePtr->voice[0];
+    for (const Case& c : cases) {
+        ch.lastStatus = 3; // playing
+        ch.cls = c.current;
+        EXPECT_EQ(VoiceChannelAccepts(0, c.request), c.accepts) << (int)c.current << " " << (int)c.request;
+        ch.lastStatus = 5; // finished: anything goes
+        EXPECT_TRUE(VoiceChannelAccepts(0, c.request));
+    }
+    EXPECT_FALSE(VoiceChannelAccepts(3, 0));
+
+    VoiceOn = 0;
+    const s32 last = VoiceLastChannel;
+    EXPECT_EQ(VoiceStart(0, 1), -1);
+    EXPECT_EQ(VoiceLastChannel, last);
+}
+
+TEST_F(AdxTest, WithoutStreamSystemRequestsOnlyKeepTheRecord) {
+    TaskReleaseAll();
+    table_.Shutdown();
+    ASSERT_NE(AdxTaskCreate(), nullptr);
+    EXPECT_EQ(MusicStatePtr->player, nullptr);
+    MusicSelect("title.adx");
+    MusicStart();
+    Steps(10);
+    EXPECT_EQ(MusicStatePtr->state, MUSIC_START_PENDING);
+    EXPECT_STREQ(MusicStatePtr->fileName, "title.adx");
+    EXPECT_EQ(MusicStatus(), -1);
+    table_.Init(0, 0);
+}
+
+TEST_F(AdxTest, NamesCompareWithoutCase) {
+    EXPECT_TRUE(MusicNameEqual("T9_TARVO.ADX", "t9_tarvo.adx"));
+    EXPECT_FALSE(MusicNameEqual("title.adx", "title.ad"));
+    EXPECT_EQ(MusicHeard("not_listed.adx"), 0);
+    EXPECT_EQ(MusicHeard(nullptr), 0);
+    MusicMarkHeard("W_JUNGL.ADX");
+    EXPECT_NE(MusicHeardBits[155 / 8] & (1 << (155 % 8)), 0);
+    // A name that leaves the music folder plays nothing.
+    MusicSelect("../title.adx");
+    MusicStart();
+    Steps(7);
+    EXPECT_FALSE(Plays("title"));
+}
+
+} // namespace
