@@ -116,9 +116,9 @@ void DefaultStreamUpdate() {
 }
 void DefaultViewportFull() { ViewportSet(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f); }
 s32 DefaultNoticeShowing() { return SteamClient ? SteamClient->IsShowingNotice() : 0; }
+// The client's update pumps the store callbacks first.
 void DefaultStoreCallbacks() {
     if (SteamClient) SteamClient->Update();
-    SteamApiRunCallbacks();
 }
 void DefaultDeferredTick() { DeferredFreeTick(0); }
 void DefaultColourScaleNext() {
