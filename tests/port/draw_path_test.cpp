@@ -326,7 +326,12 @@ float VertexFloat(const plat::GpuDrawRecord& d, uint32_t vertex, uint32_t compon
 
 TEST(DrawPathModels, ChunkModelDrawsJoinedStripsTextured) {
     GpuFixture f;
-    std::vector<uint8_t> tex = Concat(GbixChunk(300), Twiddled565(0xF800));
+    // A 4 x 4 picture of four colours: red, green, blue and white quarters.
+    std::vector<uint16_t> quarters(16);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            quarters[TwiddleIndex(x, y, 4)] = y < 2 ? (x < 2 ? 0xF800 : 0x07E0) : (x < 2 ? 0x001F : 0xFFFF);
+    std::vector<uint8_t> tex = Concat(GbixChunk(300), PvrtChunk(1, 1, 4, 4, Le16s(quarters)));
     KZS_TEXTURE_NAME entries[1] = {{nullptr, 0, kzTexSlotFromChunk(-1, tex.data(), (uint32_t)tex.size())}};
     KZS_TEXTURE_LIST list = {entries, 1};
     kzSetTextureList(&list);
@@ -376,6 +381,7 @@ TEST(DrawPathModels, ChunkModelDrawsJoinedStripsTextured) {
     f.gpu.draws.resize(1);
     f.gpu.extras.resize(1);
     raster::RasterDraws(f.gpu, 0xFF203040u);
+    f.RasterTextured(0, 24);
     SceneEnd();
     const char* dir = std::getenv("ZEL_BINARY_DIR");
     std::string path = std::string(dir ? dir : "/tmp") + "/draw_path_chunk_model.png";

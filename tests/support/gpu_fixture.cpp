@@ -2,6 +2,7 @@
 // library state the draw paths read.
 #include "tests/support/gpu_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -138,4 +139,56 @@ uint32_t GpuFixture::TexelAt(uint32_t texture, int32_t level, int32_t x, int32_t
     uint32_t v = 0;
     std::memcpy(&v, b.data() + at, (size_t)bytes);
     return v;
+}
+
+void GpuFixture::RasterTextured(size_t i, uint32_t uvOffset) {
+    if (i >= gpu.draws.size() || i >= gpu.extras.size()) return;
+    const plat::GpuDrawRecord& d = gpu.draws[i];
+    if (d.primitive != plat::GpuPrimitive::TriangleStrip || d.stride < uvOffset + 8) return;
+    uint32_t tex = d.textures[0];
+    plat::GpuTextureKind kind;
+    int32_t tw = 0, th = 0, depth, levels;
+    plat::GpuFormat format;
+    if (!tex || !gpu.TextureInfo(tex, &kind, &tw, &th, &depth, &levels, &format)) return;
+    int32_t bytes = format == plat::GpuFormat::R5G6B5 ? 2 : format == plat::GpuFormat::A8R8G8B8 ? 4 : 0;
+    if (!bytes) return;
+    std::vector<raster::WindowPoint> p = raster::ProjectDraw(gpu, i);
+    std::vector<uint32_t> texels((size_t)tw * th);
+    for (int32_t y = 0; y < th; ++y)
+        for (int32_t x = 0; x < tw; ++x) {
+            uint32_t v = TexelAt(tex, 0, x, y, bytes);
+            if (bytes == 2)
+                v = 0xFF000000u | ((v >> 11) * 255 / 31) << 16 | (((v >> 5) & 63) * 255 / 63) << 8 | (v & 31) * 255 / 31;
+            texels[(size_t)y * tw + x] = v;
+        }
+    plat::GpuSurfaceRef bb = gpu.BackBuffer();
+    int32_t w = 0, h = 0;
+    plat::GpuFormat bf;
+    plat::GpuLocked locked;
+    if (!gpu.SurfaceSize(bb, &w, &h, &bf) || !gpu.LockSurface(bb, nullptr, 0, &locked)) return;
+    auto uv = [&](size_t k, int c) {
+        float f;
+        std::memcpy(&f, d.vertices.data() + k * d.stride + uvOffset + 4 * c, 4);
+        return f;
+    };
+    for (size_t k = 2; k < p.size() && k < d.vertexCount; ++k) {
+        const raster::WindowPoint &a = p[k - 2], &b = p[k - 1], &c = p[k];
+        float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        if (!a.ok || !b.ok || !c.ok || area == 0.0f) continue; // degenerate joins draw nothing
+        int32_t x0 = (int32_t)std::min({a.x, b.x, c.x}), x1 = (int32_t)std::max({a.x, b.x, c.x});
+        int32_t y0 = (int32_t)std::min({a.y, b.y, c.y}), y1 = (int32_t)std::max({a.y, b.y, c.y});
+        for (int32_t y = std::max(y0, 0); y <= std::min(y1, h - 1); ++y)
+            for (int32_t x = std::max(x0, 0); x <= std::min(x1, w - 1); ++x) {
+                float px = x + 0.5f, py = y + 0.5f;
+                float wa = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
+                float wb = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
+                float wc = 1.0f - wa - wb;
+                if (wa < 0 || wb < 0 || wc < 0) continue;
+                float u = wa * uv(k - 2, 0) + wb * uv(k - 1, 0) + wc * uv(k, 0);
+                float v = wa * uv(k - 2, 1) + wb * uv(k - 1, 1) + wc * uv(k, 1);
+                int32_t tx = std::clamp((int32_t)(u * tw), 0, tw - 1), ty = std::clamp((int32_t)(v * th), 0, th - 1);
+                std::memcpy(locked.bits + (size_t)y * locked.pitch + (size_t)x * 4, &texels[(size_t)ty * tw + tx], 4);
+            }
+    }
+    gpu.UnlockSurface(bb);
 }

@@ -35,6 +35,11 @@ class GpuFixture {
     // Texel (x, y) of one level as an unsigned value of `bytes` bytes (1, 2 or 4).
     uint32_t TexelAt(uint32_t texture, int32_t level, int32_t x, int32_t y, int32_t bytes);
 
+    // Fills the triangles of strip draw i into the back buffer with texels of the texture bound
+    // to its stage 0 (5-6-5 or 8-8-8-8 texels, nearest, coordinates clamped), taking u and v
+    // from the two floats at uvOffset bytes into each vertex; the rest of the frame is kept.
+    void RasterTextured(size_t draw, uint32_t uvOffset);
+
     raster::RasterGpu gpu;
     Orvex::RenderCore::RenderDevice* device = nullptr;
     std::vector<KZS_TEXTURE_SLOT> slots;
