@@ -12,6 +12,7 @@
 #include "port/steam_client.h"
 #include "port/render_glue.h"
 #include "port/controller_manager.h"
+#include "port/launch_config.h"
 #include "src/Event/event_mode.h"
 #include "src/utility.h"
 #include "src/keyframe.h"
@@ -186,8 +187,7 @@ void AbortToTitle() {
 
 void MenuButtonPackLoad() {
     if (MenuButtonPack || g_menuButtonPath[0]) return;
-    //! The first player's input way is not known to the game yet: the keyboard pictures are taken.
-    const s32 inputWay = 0;
+    const s32 inputWay = PlayerInputWay[0]; // 0: the keyboard pictures
     const int lang = TextLanguage;
     if (inputWay != 0) {
         std::snprintf(g_menuButtonPath, sizeof(g_menuButtonPath), "\\QEL\\menuButton%d\\menu_button_%d.png", lang, lang);
