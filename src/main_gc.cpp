@@ -19,6 +19,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
@@ -310,6 +311,7 @@ void GameStartup() {
     kzInitMatrixStack();
     if (kzMatrixStack.current) *kzMatrixStack.current = kzUnitMatrix;
     KzVertexWork = static_cast<KzWorkVertex*>(g_buffers[BUF_SHARED_SCRATCH]);
+    kzMorphBufferInit();
     kzLightInit();
 
     for (int i = 0; i < 4; ++i) kzPad[i].status = &kzPadStatus[i];
@@ -628,6 +630,7 @@ void GameShutdown() {
     TextFree();
     EffectBufferFree();
     KzVertexWork = nullptr;
+    kzMorphBufferFree();
     for (int i = 0; i < BUF_COUNT; ++i) {
         if (g_buffers[i]) MemFreeG(g_buffers[i], kMainFile, kStartupBuffers[i].freeLine);
         g_buffers[i] = nullptr;
