@@ -6,6 +6,7 @@
 
 #include "engine/deferred_free.h"
 #include "engine/shader_manager.h"
+#include "engine/sound_system.h"
 #include "engine/stream_player_table.h"
 #include "port/achievements.h"
 #include "port/leaderboards.h"
@@ -115,6 +116,8 @@ void DefaultStoreSteps() {
 void DefaultStreamUpdate() {
     StreamPlayerTable* table = StreamPlayerTable::Instance();
     if (table && table->ready && table->adx) table->adx->Update();
+    if (SoundSystem* sound = SoundSystem::Instance())
+        if (sound->movie) sound->movie->Update();
 }
 void DefaultViewportFull() { ViewportSet(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f); }
 s32 DefaultNoticeShowing() { return SteamClient ? SteamClient->IsShowingNotice() : 0; }
