@@ -2,29 +2,16 @@
 // corrupt files, and range-checked text lookup.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/asyn_do.h"
-#include "platform/system.h"
 #include "port/launch_config.h"
 #include "src/Text.h"
 #include "tests/support/prs_encoder.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/resource_folder.h"
 
 namespace {
-
-class QuietLoadingScreen : public LoadingScreen {
-  public:
-    void NowLoadingPass() override { Sleep(1); }
-    void CaptureFrame() override {}
-    void CurrentFramePass() override { Sleep(1); }
-    bool FullScreen() override { return false; }
-    void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
 
 // A message table: big-endian offsets, the end mark, then the texts (an empty string gives a
 // zero offset).
@@ -51,9 +38,6 @@ std::string Prs(const std::string& s) {
 class Text : public ::testing::Test {
   protected:
     void SetUp() override {
-        LoadingScreen::SetInstance(&screen_);
-        oldDir_ = plat::CurrentDirectory();
-        plat::CurrentDirectorySet(folder_.Path());
         savedLanguage_ = TextLanguage;
         savedWay_ = PlayerInputWay[0];
         TextInit();
@@ -62,14 +46,10 @@ class Text : public ::testing::Test {
         TextFree();
         TextLanguage = savedLanguage_;
         PlayerInputWay[0] = savedWay_;
-        plat::CurrentDirectorySet(oldDir_);
-        LoadingScreen::SetInstance(nullptr);
     }
-    void Put(const std::string& name, const std::string& bytes) { folder_.Write("resource/gd_PC/" + name, bytes); }
+    void Put(const std::string& name, const std::string& bytes) { res_.Put(name, bytes); }
 
-    QuietLoadingScreen screen_;
-    TempFolder folder_;
-    std::string oldDir_;
+    ResourceFolder res_;
     u8 savedLanguage_ = 1;
     s32 savedWay_ = 1;
 };
@@ -140,7 +120,7 @@ TEST_F(Text, BadFilesLeaveEmptyTablesWithALogLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TextInit();
-        std::remove((folder_ / "resource/gd_PC/Message/text_e.prs").c_str());
+        std::remove((res_.Folder() / "resource/gd_PC/Message/text_e.prs").c_str());
         if (c.present) Put("Message/text_e.prs", c.common);
         testing::internal::CaptureStderr();
         TextFilesLoad();

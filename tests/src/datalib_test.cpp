@@ -2,29 +2,15 @@
 // data objects up by name; a missing module or name gives null.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 
-#include "engine/asyn_do.h"
 #include "engine/dll_module.h"
-#include "platform/system.h"
 #include "src/datalib.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/resource_folder.h"
 
 namespace {
-
-// The loading loops draw nothing in these tests.
-class QuietLoadingScreen : public LoadingScreen {
-  public:
-    void NowLoadingPass() override { Sleep(1); }
-    void CaptureFrame() override {}
-    void CurrentFramePass() override { Sleep(1); }
-    bool FullScreen() override { return false; }
-    void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
 
 struct TexName {
     const char* name;
@@ -47,26 +33,17 @@ struct LandTable {
 
 class DataModule : public ::testing::Test {
   protected:
-    void SetUp() override {
-        LoadingScreen::SetInstance(&screen_);
-        oldDir_ = plat::CurrentDirectory();
-        plat::CurrentDirectorySet(folder_.Path());
-    }
     void TearDown() override {
         DataLibraryUnload();
-        plat::CurrentDirectorySet(oldDir_);
-        LoadingScreen::SetInstance(nullptr);
     }
     void InstallModule() {
         std::ifstream in(DATALIB_FIXTURE_PATH, std::ios::binary);
         ASSERT_TRUE(in.good()) << DATALIB_FIXTURE_PATH;
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        folder_.Write("resource/gd_PC/DLL/Win32/Data_DLL.dll", bytes);
+        res_.Put("DLL/Win32/Data_DLL.dll", bytes);
     }
 
-    QuietLoadingScreen screen_;
-    TempFolder folder_;
-    std::string oldDir_;
+    ResourceFolder res_;
 };
 
 TEST_F(DataModule, NothingBeforeLoad) {

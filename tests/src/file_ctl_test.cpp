@@ -3,47 +3,23 @@
 // corrupt files.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/asyn_do.h"
-#include "platform/system.h"
 #include "src/file_ctl.h"
 #include "tests/support/prs_encoder.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/resource_folder.h"
 
 namespace {
-
-class QuietLoadingScreen : public LoadingScreen {
-  public:
-    void NowLoadingPass() override { Sleep(1); }
-    void CaptureFrame() override {}
-    void CurrentFramePass() override { Sleep(1); }
-    bool FullScreen() override { return false; }
-    void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
 
 std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 class FileCtl : public ::testing::Test {
   protected:
-    void SetUp() override {
-        LoadingScreen::SetInstance(&screen_);
-        oldDir_ = plat::CurrentDirectory();
-        plat::CurrentDirectorySet(folder_.Path());
-    }
-    void TearDown() override {
-        plat::CurrentDirectorySet(oldDir_);
-        LoadingScreen::SetInstance(nullptr);
-    }
-    void Put(const std::string& name, const std::string& bytes) { folder_.Write("resource/gd_PC/" + name, bytes); }
+    void Put(const std::string& name, const std::string& bytes) { res_.Put(name, bytes); }
 
-    QuietLoadingScreen screen_;
-    TempFolder folder_;
-    std::string oldDir_;
+    ResourceFolder res_;
 };
 
 TEST_F(FileCtl, LoadWhole) {
@@ -134,7 +110,9 @@ TEST_F(FileCtl, CorruptPrsFiles) {
     uint8_t dest[64];
     for (const char* name : {"cut.prs", "back.prs", "empty.prs", "huge.prs"}) {
         EXPECT_EQ(FilePrsLoadNew(name), nullptr) << name;
-        if (std::strcmp(name, "huge.prs") != 0) EXPECT_EQ(FilePrsLoadTo(name, dest, sizeof dest), -1) << name;
+        if (std::strcmp(name, "huge.prs") != 0) {
+            EXPECT_EQ(FilePrsLoadTo(name, dest, sizeof dest), -1) << name;
+        }
     }
 }
 

@@ -3,12 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 
-#include "engine/asyn_do.h"
-#include "platform/system.h"
 #include "src/adx.h"
 #include "src/event_sound.h"
 #include "src/player.h"
@@ -17,25 +13,13 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/sound_probe.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/resource_folder.h"
 
 namespace {
-
-class QuietLoadingScreen : public LoadingScreen {
-  public:
-    void NowLoadingPass() override { Sleep(1); }
-    void CaptureFrame() override {}
-    void CurrentFramePass() override { Sleep(1); }
-    bool FullScreen() override { return false; }
-    void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
 
 class SoundBankTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        LoadingScreen::SetInstance(&screen_);
-        oldDir_ = plat::CurrentDirectory();
-        plat::CurrentDirectorySet(folder_.Path());
         SoundStartup();
         ASSERT_NE(SeTable, nullptr);
         StageNumber = 1;
@@ -45,22 +29,18 @@ class SoundBankTest : public ::testing::Test {
     }
     void TearDown() override {
         SoundShutdown();
-        plat::CurrentDirectorySet(oldDir_);
-        LoadingScreen::SetInstance(nullptr);
         TwoPlayerMode = 0;
         PlayerData1Tbl[1] = nullptr;
         PlayerWorkTbl[1] = nullptr;
     }
-    void Put(const std::string& name) { folder_.Write("resource/gd_PC/" + name, "sheet image"); }
+    void Put(const std::string& name) { res_.Put(name, "sheet image"); }
     bool Loaded(int slot) {
         const std::string line = "slot " + std::to_string(slot) + " 11"; // the bytes actually read
         return std::find(probe_.sheetLoads.begin(), probe_.sheetLoads.end(), line) != probe_.sheetLoads.end();
     }
 
     SoundProbe probe_;
-    QuietLoadingScreen screen_;
-    TempFolder folder_;
-    std::string oldDir_;
+    ResourceFolder res_;
 };
 
 TEST_F(SoundBankTest, StageBankLoadsSheetsBySlotAndInstallsTables) {
@@ -93,7 +73,7 @@ TEST_F(SoundBankTest, StageBankLoadsSheetsBySlotAndInstallsTables) {
 TEST_F(SoundBankTest, EventBankWithSequenceFile) {
     Put("MLT/e_test/1.csb");
     Put("MLT/e0123/2.csb");
-    folder_.Write("resource/gd_PC/MLT/e0123/e0123004000.mid", std::string(40, 'm'));
+    res_.Put("MLT/e0123/e0123004000.mid", std::string(40, 'm'));
     SeEventBankLoad("e0123.mlt");
     EXPECT_TRUE(Loaded(1));
     EXPECT_TRUE(Loaded(2));
@@ -102,7 +82,7 @@ TEST_F(SoundBankTest, EventBankWithSequenceFile) {
     EXPECT_EQ(SeTable->tables[5], &SeEventTable);
 
     probe_.sheetLoads.clear();
-    folder_.Write("resource/gd_PC/MLT/E0123/E0123004000.mid", std::string(30, 'm'));
+    res_.Put("MLT/E0123/E0123004000.mid", std::string(30, 'm'));
     SeEventBankLoad("E0123.mlt");
     EXPECT_FALSE(Loaded(1)); // no "e_test.mlt" for a capital E
     EXPECT_EQ(SeqFileSize, 30);
