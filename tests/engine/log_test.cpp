@@ -1,7 +1,7 @@
 // The engine log line.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 
 #include "engine/log.h"
@@ -15,8 +15,15 @@ TEST(EngineLogTest, HeaderTextAndLevelFilter) {
     EngineLogMinLevel = 0;
     EngineLogWrite(9, nullptr, "%s", std::string(3000, 'x').c_str());
     std::string out = plat::DebugCaptureTake();
-    std::regex first(R"(^\[\d\d:\d\d:\d\d\]\[Port\.PC\]\[Error\]value 7\n)");
-    EXPECT_TRUE(std::regex_search(out, first)) << out.substr(0, 60);
+    // "[hh:mm:ss][Port.PC][Error]value 7\n": digits where the time stands, the rest as written.
+    const std::string pattern = "[##:##:##][Port.PC][Error]value 7\n";
+    ASSERT_GE(out.size(), pattern.size());
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '#')
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(out[i]))) << out.substr(0, 60);
+        else
+            EXPECT_EQ(out[i], pattern[i]) << out.substr(0, 60);
+    }
     EXPECT_EQ(out.find("dropped"), std::string::npos);
     size_t second = out.find("[.PC][?]");
     ASSERT_NE(second, std::string::npos);

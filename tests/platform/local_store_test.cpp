@@ -144,7 +144,9 @@ TEST_F(LocalStoreTest, DownloadRangesAndKeepBestUploads) {
         s.RunCallbacks();
         ASSERT_EQ(r.results.size(), 1u);
         EXPECT_EQ(r.results[0].entries.size(), k.count) << k.kind << " " << k.start;
-        if (k.count) EXPECT_EQ(r.results[0].entries[0].globalRank, k.firstRank);
+        if (k.count) {
+            EXPECT_EQ(r.results[0].entries[0].globalRank, k.firstRank);
+        }
     }
     EXPECT_EQ(s.PersonaName(3), "Three");
     EXPECT_EQ(s.LeaderboardEntryCount(b), 26);

@@ -174,8 +174,12 @@ TEST_F(ColliShapeTest, HitRecordingHonoursTheEntryAttributesAndTheTableSize) {
             EXPECT_EQ(I(a)->lastOther, I(b));
             EXPECT_EQ(I(a)->lastOwnShape, 1);
         }
-        if (c.onB) EXPECT_EQ(I(b)->hits[0].ownShape, 0);
-        if (c.onB) EXPECT_EQ(I(b)->hits[0].otherShape, 1);
+        if (c.onB) {
+            EXPECT_EQ(I(b)->hits[0].ownShape, 0);
+        }
+        if (c.onB) {
+            EXPECT_EQ(I(b)->hits[0].otherShape, 1);
+        }
         TaskRelease(a);
         TaskRelease(b);
     }

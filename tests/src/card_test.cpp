@@ -188,7 +188,9 @@ TEST_F(CardTest, DamagedMissingAndTruncatedFiles) {
         folder_.Write("resource/gd_PC/SAVEDATA/TARVO2B__S01", c.contents);
         EXPECT_EQ(SaveRead(0), c.result) << c.what;
         EXPECT_EQ(Progress.currentStory, 9) << c.what;
-        if (c.imageKept) EXPECT_EQ(std::memcmp(&SaveImageBuf, &before, SAVE_IMAGE_SIZE), 0) << c.what;
+        if (c.imageKept) {
+            EXPECT_EQ(std::memcmp(&SaveImageBuf, &before, SAVE_IMAGE_SIZE), 0) << c.what;
+        }
     }
     SavePathSlot(5);
     EXPECT_EQ(SaveRead(0), 0);

@@ -8,7 +8,7 @@ void Le32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 void Chunk(std::vector<uint8_t>& out, const char* tag, uint32_t size) {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
     Le32(out, size);
 }
 } // namespace
