@@ -167,6 +167,12 @@ void ModeExit() {
     if (ModeExitHook) ModeExitHook();
 }
 
+// A running non-play module ends: its module data, then the common exit.
+void ModeFinish() {
+    ModuleEnd();
+    ModeExit();
+}
+
 // Starts a module of the table by name: loader, then the init of the current mode.
 void ModeStart(const char* name, s32 flag = 0) {
     if (!ModuleLoadRel(name, flag)) return;
@@ -437,8 +443,7 @@ s32 GameModeStep() {
     case GM_EVENT_RUN:
         r = ModeRun();
         if (r == -2) {
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             GameModeState = GM_TO_TITLE;
             if (DemoKind == 1) return 1;
             LogoPassAllowed = 0;
@@ -446,8 +451,7 @@ s32 GameModeStep() {
             MenuReturnScreen = 0;
         } else if (Done(r)) {
             LoadingTipsShow = 0;
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             GameModeState = NextGameModeState;
             if (Progress.currentStory == 3) EmblemScreenCheck();
             LogoPassAllowed = 0;
@@ -481,18 +485,15 @@ s32 GameModeStep() {
     case GM_MENU_RUN:
         r = ModeRun();
         if (r == -2) {
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             GameModeState = GM_TO_TITLE;
             ReturnToMenu = 1;
             MenuReturnScreen = 0;
         } else if (r == -1) {
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             ExitLock = 1;
         } else if (r == 1) {
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             GameModeState = NextGameModeState;
         }
         break;
@@ -503,12 +504,10 @@ s32 GameModeStep() {
     case GM_ENDING_RUN:
         r = ModeRun();
         if (r == -2) {
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             AbortToTitle();
         } else if (Done(r)) {
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             GameModeState = NextGameModeState;
             EmblemScreenCheck();
             LogoPassAllowed = 1;
@@ -523,12 +522,10 @@ s32 GameModeStep() {
     case GM_EMBLEM_RUN:
         r = ModeRun();
         if (r == -2) {
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             AbortToTitle();
         } else if (Done(r)) {
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             GameModeState = AfterLogoState;
         }
         break;
@@ -541,14 +538,12 @@ s32 GameModeStep() {
     case GM_MCWARN2_RUN:
         r = ModeRun();
         if (r == -2) {
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             SysMessageNumber = 0;
             return 1;
         }
         if (Done(r)) {
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             GameModeState = GameModeState == GM_MCWARN_RUN ? GM_RESTART : GM_AFTER_MCWARN2;
             SysMessageNumber = 0;
         }
@@ -560,14 +555,12 @@ s32 GameModeStep() {
     case GM_LOGO_RUN:
         r = ModeRun();
         if (r == -3 || r == -2) {
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             GameModeState = GM_TO_TITLE;
             return 1;
         }
         if (Done(r)) {
-            ModuleEnd();
-            ModeExit();
+            ModeFinish();
             GameModeState = AfterLogoState;
         }
         break;
