@@ -120,7 +120,7 @@ TEST_F(SetPlacement, LoadsPairAndConvertsOnce) {
     EXPECT_EQ(static_cast<SetFileHeader*>(block_)->count, 3u);
     // Room for the minimum count, zeroed past the records.
     const u8* raw = static_cast<const u8*>(block_);
-    EXPECT_EQ(raw[32 + 2047 * 32 + 31], 0);
+    EXPECT_EQ(raw[2048 * 32 - 1], 0);
     ASSERT_EQ(SetObjectCreate(&objList_, block_), 1);
     EXPECT_EQ(SetStatusCount, 3);
     const SetFileEntry* e = SetFirstEntry;
