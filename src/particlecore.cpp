@@ -1,11 +1,231 @@
-// Particle core and effect land.
-// Minimal stand-in: view-sphere tests and late-list storage.
+// Particle core and effect land: the particle pool and its task, billboard drawing of the
+// active kinds, the view-sphere tests, the late draw list's storage and two colour helpers.
 #include "src/particlecore.h"
 
+#include "engine/shader_manager.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/memmgr.h"
+#include "src/particle_standins.h"
+#include "src/task.h"
+
+static const char kSource[] = "particlecore";
+
+const Particle ParticleDefault = {0, 1.0f, {0, 0, 0}, 0xFFFFFFFFu, 0.0f, {0x4000, 0, 0, 0, 0}, nullptr, 0, 0.0f, nullptr};
+Task* ParticleCoreTaskPtr = nullptr;
+Particle* ParticlePool = nullptr;
+Particle* ParticleFreeList = nullptr;
+ParticleKind* ParticleActiveKinds = nullptr;
+
+// ---- Particle core ----
+
+static bool InPool(const Particle* p) {
+    return ParticlePool && p >= ParticlePool && p < ParticlePool + PARTICLE_POOL_COUNT;
+}
+
+static void ParticleFree(Particle* p) {
+    if (InPool(p)) {
+        p->poolLink = ParticleFreeList;
+        ParticleFreeList = p;
+    } else {
+        MemFreeG(p, kSource, 864);
+    }
+}
+
+void ParticleKindsClear() {
+    for (ParticleKind* k = ParticleActiveKinds; k;) {
+        ParticleKind* nextKind = k->nextActive;
+        for (Particle* p = k->first; p;) {
+            Particle* next = p->next;
+            ParticleFree(p);
+            p = next;
+        }
+        k->first = nullptr;
+        k->nextActive = nullptr;
+        k = nextKind;
+    }
+    ParticleActiveKinds = nullptr;
+}
+
+void ParticlePoolInit() {
+    ParticleKindsClear();
+    if (ParticlePool) MemFreeG(ParticlePool, kSource, 875);
+    ParticlePool = nullptr;
+    ParticleFreeList = nullptr;
+    ParticlePool = (Particle*)MemCallocG(PARTICLE_POOL_COUNT, sizeof(Particle), kSource, 877);
+    if (!ParticlePool) return;
+    for (s32 i = 0; i < PARTICLE_POOL_COUNT; ++i)
+        ParticlePool[i].poolLink = i + 1 < PARTICLE_POOL_COUNT ? &ParticlePool[i + 1] : nullptr;
+    ParticleFreeList = ParticlePool;
+}
+
+Particle* ParticleAlloc() {
+    if (Particle* p = ParticleFreeList) {
+        ParticleFreeList = p->poolLink;
+        p->poolLink = nullptr;
+        return p;
+    }
+    return (Particle*)MemCallocG(1, sizeof(Particle), kSource, 846);
+}
+
+Particle* ParticleEmit(ParticleKind* kind) {
+    if (!ParticleCoreTaskPtr || !kind) return nullptr;
+    Particle* p = ParticleAlloc();
+    if (!p) return nullptr;
+    const Particle* t = kind->templ ? kind->templ : &ParticleDefault;
+    Particle* link = p->poolLink;
+    *p = *t; // every field up to depthOffset; the pool link is kept
+    p->poolLink = link;
+    if (!kind->first) {
+        kind->nextActive = ParticleActiveKinds;
+        ParticleActiveKinds = kind;
+    }
+    p->next = kind->first;
+    kind->first = p;
+    p->frame = (f32)kind->initFrame;
+    if (TimeStopMask) p->flags |= PARTICLE_RUN_IN_TIMESTOP;
+    return p;
+}
+
+void ParticleCoreUpdate(Task*) {
+    ParticleKind** kindLink = &ParticleActiveKinds;
+    while (ParticleKind* k = *kindLink) {
+        Particle** link = &k->first;
+        while (Particle* p = *link) {
+            bool keep;
+            if (p->frame < 0.0f) {
+                keep = false;
+            } else if (TimeStopMask && !(p->flags & PARTICLE_RUN_IN_TIMESTOP)) {
+                keep = true;
+            } else {
+                keep = !k->update || k->update(k, p) != 0;
+            }
+            if (keep) {
+                link = &p->next;
+            } else {
+                *link = p->next;
+                ParticleFree(p);
+            }
+        }
+        if (!k->first) {
+            *kindLink = k->nextActive;
+            k->nextActive = nullptr;
+        } else {
+            kindLink = &k->nextActive;
+        }
+    }
+}
+
+static void AttributeBlend(u32 src, u32 dst) {
+    if (!kzCurrentTexState) return;
+    u32& a = kzCurrentTexState->attribute;
+    a = (a & 0x03FFFFFFu) | (src << KZATTR_SRC_SHIFT) | (dst << KZATTR_DST_SHIFT);
+}
+
+static bool TexListHasTexture(const KZS_TEXTURE_LIST* list) {
+    return list && list->entries && list->count > 0 && list->entries[0].slot;
+}
+
+void ParticleCoreDraw(Task*) {
+    KzFogEnable = 0;
+    if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
+    for (ParticleKind* k = ParticleActiveKinds; k; k = k->nextActive) {
+        if (!k->first) continue;
+        const u32 flags = k->flags;
+        switch (flags & PARTICLE_KIND_BLEND_MASK) {
+        case 1:
+            AttributeBlend(4, 1);
+            KzFogEnable = 0;
+            break;
+        case 2:
+            AttributeBlend(4, 5);
+            KzFogEnable = 1;
+            break;
+        default:
+            KzFogEnable = 0;
+            break;
+        }
+        kzUpdateFog();
+        kzSetTextureList(k->texList);
+        for (Particle* p = k->first; p; p = p->next) {
+            const s32 i = (s32)p->frame;
+            if (i < 0 || !TexListHasTexture(k->texList) || (u32)i >= k->texList->count) continue;
+            kzSetTexture(i);
+            SpriteDrawBegin((flags & PARTICLE_KIND_OPAQUE) ? 0 : 1);
+            const f32 offset = ((flags & PARTICLE_KIND_DEPTH_OFFSET) && p->depthOffset != 0.0f) ? p->depthOffset : 0.0f;
+            const f32 half = p->size / 2;
+            BillboardDraw(&p->pos, offset, half, half, p->angle, p->colour, flags);
+        }
+    }
+    AttributeBlend(4, 5);
+    KzFogEnable = 1;
+    if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
+}
+
+void ParticleCoreDestroy(Task* task) {
+    if (ParticleCoreTaskPtr == task) ParticleCoreTaskPtr = nullptr;
+    ParticleKindsClear();
+    if (ParticlePool) MemFreeG(ParticlePool, kSource, 895);
+    ParticlePool = nullptr;
+    ParticleFreeList = nullptr;
+}
+
+void ParticleCoreInit(Task* task) {
+    ParticlePoolInit();
+    task->exec = ParticleCoreUpdate;
+    task->dest = ParticleCoreDestroy;
+    task->disp2 = ParticleCoreDraw;
+}
+
+void ParticleCoreTaskCreate() {
+    if (ParticleCoreTaskPtr) return;
+    ParticleCoreTaskPtr = TaskNewLinked(1, ParticleCoreInit, "ParticleCoreTask");
+}
+
+void ParticleCoreTaskRelease() {
+    if (!ParticleCoreTaskPtr) return;
+    Task* t = ParticleCoreTaskPtr;
+    TaskRelease(t);
+    ParticleCoreTaskPtr = nullptr;
+}
+
+void BillboardDrawIndexed(s32 entry, const KZS_VECTOR* point, f32 halfWidth, f32 halfHeight, KZS_ANGLE angle,
+                          u32 colour, u32 flags, f32 depthOffset) {
+    kzSetTexture(entry);
+    SpriteDrawBegin(1);
+    BillboardDraw(point, depthOffset, halfWidth, halfHeight, angle, colour, flags);
+}
+
+// ---- Colour helpers ----
+
+u32 ArgbLerp(u32 a, u32 b, f32 t) {
+    u32 out = 0;
+    for (s32 shift = 24; shift >= 0; shift -= 8) {
+        const f32 ca = (f32)((a >> shift) & 0xFF), cb = (f32)((b >> shift) & 0xFF);
+        const f32 v = ca + t * (cb - ca);
+        s32 c = (v > -1.0f && v < 256.0f) ? (s32)v : 255;
+        if (c < 0 || c > 255) c = 255;
+        out |= (u32)c << shift;
+    }
+    return out;
+}
+
+u32 ArgbModulate(u32 a, u32 b) {
+    u32 out = 0;
+    for (s32 shift = 24; shift >= 0; shift -= 8) {
+        const f32 x = ((f32)((a >> shift) & 0xFF) / 255.0f) * ((f32)((b >> shift) & 0xFF) / 255.0f);
+        const u32 c = x >= 1.0f ? 255u : (u32)(s32)(x * 255.0f);
+        out |= (c & 0xFF) << shift;
+    }
+    return out;
+}
+
+// ---- View-sphere tests ----
 
 static s32 Outside(const KZS_VECTOR& p, f32 r) {
     const KZS_SCREEN& s = kzScreen;
@@ -35,7 +255,7 @@ s32 SphereOutsideViewHere(f32* depth, f32 radius) {
     return Outside(p, radius);
 }
 
-static const char kSource[] = "particlecore";
+// ---- Late draw list storage ----
 
 void LateListCreate(s32 capacity) {
     if (capacity < 1) return;

@@ -1,0 +1,261 @@
+// Particle core: emission into the pool and the heap, aging and retiring by the kinds'
+// routines, time stop, the active-kind chain, billboard drawing into the device, colour helpers.
+#include <gtest/gtest.h>
+
+#include "platform/recording_gpu.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/memmgr.h"
+#include "src/particle_standins.h"
+#include "src/particlecore.h"
+#include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/memory_probe.h"
+
+namespace {
+
+s32 g_calls = 0;
+
+// Ages by user[1] steps: frame counts down; returns 0 when the count runs out.
+s32 CountDown(ParticleKind*, Particle* p) {
+    ++g_calls;
+    p->pos.x += 1.0f;
+    return --p->user[1] > 0 ? 1 : 0;
+}
+// Lowers the frame below 0 once.
+s32 Vanish(ParticleKind*, Particle* p) {
+    ++g_calls;
+    p->frame = -1.0f;
+    return 1;
+}
+
+// Kinds are static records that outlive the core task, as the effects' kinds do.
+ParticleKind g_kinds[3];
+ParticleKind& MakeKind(s32 n, ParticleUpdateFn fn) {
+    g_kinds[n] = ParticleKind{};
+    g_kinds[n].update = fn;
+    return g_kinds[n];
+}
+
+class ParticleCore : public ::testing::Test {
+  protected:
+    MemoryProbe probe;
+    void SetUp() override {
+        g_calls = 0;
+        TimeStopMask = 0;
+        TaskReleaseAll();
+        ParticleCoreTaskCreate();
+        ASSERT_NE(ParticleCoreTaskPtr, nullptr);
+        EXPECT_STREQ(ParticleCoreTaskPtr->name, "ParticleCoreTask");
+        TaskRunLevel(1); // first step: the pool is made
+    }
+    void TearDown() override {
+        ParticleCoreTaskRelease();
+        TaskReleaseAll();
+        TimeStopMask = 0;
+        probe.flushAll();
+    }
+    static s32 Count(const ParticleKind& k) {
+        s32 n = 0;
+        for (Particle* p = k.first; p; p = p->next) ++n;
+        return n;
+    }
+};
+
+TEST_F(ParticleCore, EmissionCopiesTheTemplateAndLinksNewestFirst) {
+    ASSERT_NE(ParticlePool, nullptr);
+    ParticleKind& k = MakeKind(0, CountDown);
+    k.initFrame = 3;
+    Particle* a = ParticleEmit(&k);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, ParticlePool); // lowest address first
+    EXPECT_FLOAT_EQ(a->size, 1.0f);
+    EXPECT_EQ(a->colour, 0xFFFFFFFFu);
+    EXPECT_EQ(a->user[0], 0x4000u);
+    EXPECT_FLOAT_EQ(a->frame, 3.0f);
+    EXPECT_EQ(a->flags, 0u);
+
+    Particle t = ParticleDefault;
+    t.size = 8.0f;
+    t.colour = 0x80FF0000u;
+    t.depthOffset = 2.5f;
+    k.templ = &t;
+    Particle* b = ParticleEmit(&k);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b, ParticlePool + 1);
+    EXPECT_FLOAT_EQ(b->size, 8.0f);
+    EXPECT_EQ(b->colour, 0x80FF0000u);
+    EXPECT_FLOAT_EQ(b->depthOffset, 2.5f);
+    EXPECT_EQ(k.first, b);
+    EXPECT_EQ(b->next, a);
+    EXPECT_EQ(ParticleActiveKinds, &k);
+
+    EXPECT_EQ(ParticleEmit(nullptr), nullptr);
+}
+
+TEST_F(ParticleCore, NoCoreTaskNoParticle) {
+    ParticleCoreTaskRelease();
+    EXPECT_EQ(ParticleCoreTaskPtr, nullptr);
+    EXPECT_EQ(ParticlePool, nullptr); // the destructor freed the pool
+    ParticleKind& k = MakeKind(0, CountDown);
+    EXPECT_EQ(ParticleEmit(&k), nullptr);
+    EXPECT_EQ(ParticleActiveKinds, nullptr);
+}
+
+TEST_F(ParticleCore, PoolOverflowGoesToTheHeapAndIsFreedWhenItDies) {
+    ParticleKind& k = MakeKind(0, CountDown);
+    for (s32 i = 0; i < PARTICLE_POOL_COUNT; ++i) {
+        Particle* p = ParticleEmit(&k);
+        ASSERT_NE(p, nullptr);
+        p->user[1] = 5;
+    }
+    EXPECT_EQ(ParticleFreeList, nullptr);
+    const int live = MemLiveBlockCount();
+    Particle* extra = ParticleEmit(&k);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_TRUE(extra < ParticlePool || extra >= ParticlePool + PARTICLE_POOL_COUNT);
+    EXPECT_EQ(MemLiveBlockCount(), live + 1);
+    extra->user[1] = 1; // dies in the next step
+
+    // With the heap exhausted as well, the emission is refused.
+    probe.failAfter(0);
+    EXPECT_EQ(ParticleEmit(&k), nullptr);
+    probe.failAfter(1000000);
+
+    TaskRunLevel(1);
+    EXPECT_EQ(Count(k), PARTICLE_POOL_COUNT);
+    EXPECT_EQ(MemLiveBlockCount(), live); // the heap block went back to the memory manager
+    EXPECT_EQ(ParticleFreeList, nullptr);  // and not into the pool
+
+    for (s32 i = 0; i < 4; ++i) TaskRunLevel(1);
+    EXPECT_EQ(k.first, nullptr);
+    EXPECT_EQ(ParticleActiveKinds, nullptr);
+    s32 free = 0;
+    for (Particle* p = ParticleFreeList; p; p = p->poolLink) ++free;
+    EXPECT_EQ(free, PARTICLE_POOL_COUNT);
+}
+
+TEST_F(ParticleCore, AgingRetiringAndTheKindChain) {
+    ParticleKind& a = MakeKind(0, CountDown);
+    ParticleKind& b = MakeKind(1, CountDown);
+    Particle* pa = ParticleEmit(&a);
+    pa->user[1] = 2;
+    Particle* pb = ParticleEmit(&b);
+    pb->user[1] = 3;
+    EXPECT_EQ(ParticleActiveKinds, &b);
+    EXPECT_EQ(b.nextActive, &a);
+
+    TaskRunLevel(1);
+    EXPECT_FLOAT_EQ(pa->pos.x, 1.0f);
+    TaskRunLevel(1); // a's last particle dies: a leaves the chain
+    EXPECT_EQ(a.first, nullptr);
+    EXPECT_EQ(ParticleActiveKinds, &b);
+    EXPECT_EQ(b.nextActive, nullptr);
+
+    Particle* again = ParticleEmit(&a); // back at the head
+    again->user[1] = 9;
+    EXPECT_EQ(ParticleActiveKinds, &a);
+    EXPECT_EQ(a.nextActive, &b);
+
+    // A particle whose routine lowers the frame below 0 is removed without another call.
+    ParticleKind& v = MakeKind(2, Vanish);
+    ParticleEmit(&v);
+    g_calls = 0;
+    TaskRunLevel(1);
+    EXPECT_EQ(g_calls, 3); // a, b and v once each
+    g_calls = 0;
+    TaskRunLevel(1);
+    EXPECT_EQ(g_calls, 1); // only a: b ran out, v removed unseen
+    EXPECT_EQ(v.first, nullptr);
+    EXPECT_EQ(ParticleActiveKinds, &a);
+}
+
+TEST_F(ParticleCore, TimeStopFreezesOnlyParticlesEmittedBeforeIt) {
+    ParticleKind& k = MakeKind(0, CountDown);
+    Particle* before = ParticleEmit(&k);
+    before->user[1] = 100;
+    TimeStopMask = 2;
+    Particle* during = ParticleEmit(&k);
+    during->user[1] = 100;
+    EXPECT_EQ(during->flags & PARTICLE_RUN_IN_TIMESTOP, 1u);
+    TaskRunLevel(1);
+    TaskRunLevel(1);
+    EXPECT_FLOAT_EQ(before->pos.x, 0.0f);
+    EXPECT_FLOAT_EQ(during->pos.x, 2.0f);
+    TimeStopMask = 0;
+    TaskRunLevel(1);
+    EXPECT_FLOAT_EQ(before->pos.x, 1.0f);
+    EXPECT_FLOAT_EQ(during->pos.x, 3.0f);
+}
+
+TEST_F(ParticleCore, EmittedBeforeTheFirstStepComeFromTheHeapAndAreReturned) {
+    ParticleCoreTaskRelease();
+    ParticleCoreTaskCreate();
+    const int live = MemLiveBlockCount();
+    ParticleKind& k = MakeKind(0, CountDown);
+    ASSERT_NE(ParticleEmit(&k), nullptr);
+    EXPECT_EQ(MemLiveBlockCount(), live + 1);
+    TaskRunLevel(1); // pool set-up returns the particle
+    EXPECT_EQ(k.first, nullptr);
+    EXPECT_EQ(ParticleActiveKinds, nullptr);
+    EXPECT_NE(ParticlePool, nullptr);
+    EXPECT_EQ(MemLiveBlockCount(), live + 1); // the heap particle freed, the pool made
+}
+
+TEST(ParticleColours, LerpAndModulate) {
+    struct {
+        u32 a, b;
+        f32 t;
+        u32 want;
+    } lerp[] = {
+        {0x00000000u, 0xFFFFFFFFu, 2.0f, 0xFFFFFFFFu}, // over 255 becomes 255
+        {0x00000000u, 0xFFFFFFFFu, 0.5f, 0x7F7F7F7Fu},
+        {0xFF0080FFu, 0x00008000u, 1.0f, 0x00008000u},
+        {0x10101010u, 0x00000000u, 3.0f, 0xFFFFFFFFu}, // negative becomes 255 as well
+        {0x10203040u, 0x10203040u, 0.3f, 0x10203040u},
+    };
+    for (const auto& c : lerp) EXPECT_EQ(ArgbLerp(c.a, c.b, c.t), c.want) << std::hex << c.a << " " << c.b;
+    EXPECT_EQ(ArgbModulate(0xFF808080u, 0xFFFFFFFFu), 0xFF808080u);
+    EXPECT_EQ(ArgbModulate(0xFF808080u, 0x00000000u), 0u);
+    EXPECT_EQ(ArgbModulate(0x80FF0000u, 0x80FF00FFu) >> 24, 0x40u);
+}
+
+class ParticleDraw : public ParticleCore {
+  protected:
+    GpuFixture fx;
+};
+
+TEST_F(ParticleDraw, BillboardsReachTheDevice) {
+    KZS_TEXTURE_NAME names[2] = {{"spark", 0, &fx.slots[0]}, {"smoke", 0, &fx.slots[1]}};
+    KZS_TEXTURE_LIST list = {names, 2};
+    ParticleKind& k = MakeKind(0, CountDown);
+    k.flags = 1; // additive
+    k.texList = &list;
+    Particle* p1 = ParticleEmit(&k);
+    p1->pos = {0, 0, -50};
+    p1->size = 10;
+    p1->colour = 0x80FF8040u;
+    Particle* p2 = ParticleEmit(&k);
+    p2->pos = {5, 5, -40};
+    p2->frame = 7; // outside the list: skipped
+    Particle* p3 = ParticleEmit(&k);
+    p3->pos = {1, 1, -30};
+    p3->frame = 1.9f; // entry 1
+
+    fx.gpu.draws.clear();
+    ParticleCoreDraw(ParticleCoreTaskPtr);
+    ASSERT_EQ(fx.gpu.draws.size(), 2u);
+    for (const auto& d : fx.gpu.draws) {
+        EXPECT_EQ(d.primitive, plat::GpuPrimitive::TriangleStrip);
+        EXPECT_EQ(d.primitiveCount, 2u);
+    }
+    EXPECT_EQ(kzCurrentTexState->attribute >> 26, (4u << 3) | 5u); // restored to source 4, dest 5
+
+    // A kind whose list's first entry has no texture draws nothing.
+    names[0].slot = nullptr;
+    fx.gpu.draws.clear();
+    ParticleCoreDraw(ParticleCoreTaskPtr);
+    EXPECT_EQ(fx.gpu.draws.size(), 0u);
+}
+
+} // namespace
