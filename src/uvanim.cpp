@@ -1,0 +1,209 @@
+// UV animation and scaled model draws: writes interpolated, scrolled or stepped UV key sets and
+// index values into a chunk model's polygon list and reports the model to the vertex cache.
+#include "src/uvanim.h"
+
+#include "engine/vertex_batch.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/adx.h"
+#include "src/card.h"
+#include "src/gamelog.h"
+#include "src/particlecore.h"
+
+namespace {
+
+const u32 kTintColour = 0xff802838;
+
+// Voice clip of each menu line per character 0-10; -1 none.
+const s16 kVoiceTable[VOICE_LINE_COUNT][VOICE_CHARACTER_COUNT] = {
+    {883, 913, 912, 909, 911, 914, 907, 906, 917, 910, 916},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+};
+
+void MarkChanged(const KZS_CHUNK_MODEL* model) { VertexCacheKeyAdd(model); }
+
+s16* PolyWords(KZS_CHUNK_MODEL* model) { return static_cast<s16*>(model->polygonChunks); }
+
+s32 KeyCountOf(const s16* sets) { return sets ? sets[1] : 0; }
+
+// Writes, for every mesh, key k weighted 1 - w with key k + 1 weighted w (w 0: key k alone).
+void WriteKeys(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 k, f32 w, s32 du, s32 dv) {
+    const s16* set = anim->keySets;
+    s16* poly = PolyWords(model);
+    if (!set || !poly) return;
+    s32 meshCount = set[0], keyCount = set[1];
+    const s16* p = set + 2;
+    for (s32 m = 0; m < meshCount; ++m) {
+        s32 first = p[0], uvCount = p[1];
+        const s16* keys = p + 2;
+        const s16* a = keys + k * uvCount * 2;
+        const s16* b = k + 1 < keyCount ? a + uvCount * 2 : a;
+        for (s32 j = 0; j < uvCount; ++j) {
+            s16* entry = poly + first + 1 + 3 * j;
+            for (s32 c = 0; c < 2; ++c) {
+                f32 v = (f32)a[j * 2 + c] * (1.0f - w) + (f32)b[j * 2 + c] * w;
+                entry[1 + c] = (s16)((s32)v + (c == 0 ? du : dv));
+            }
+        }
+        p = keys + keyCount * uvCount * 2;
+    }
+}
+
+f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+} // namespace
+
+void UvAnimApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, u32 time) {
+    if (!anim || !model) return;
+    u32 tick = anim->tickLength ? time / anim->tickLength : 0;
+    if (anim->indexAnim) UvIndexAnim(model, anim, tick);
+    if (!anim->keySets && !anim->scrollSets) return;
+    s32 keyCount = KeyCountOf(anim->keySets ? anim->keySets : anim->scrollSets);
+    if (anim->flags & UVANIM_SCROLL) {
+        if (anim->keySets) {
+            u32 t = tick & 511;
+            UvOffsetApply(anim, model, (s32)((anim->period >> 16) * t), (s32)(s16)(u16)(anim->period * t));
+        }
+    } else if (anim->period) {
+        f32 p;
+        if (anim->flags & UVANIM_PINGPONG) {
+            p = (f32)(tick % (2 * anim->period)) / (f32)anim->period;
+            if (p > 1.0f) p = 2.0f - p;
+        } else {
+            p = (f32)(tick % anim->period) / (f32)anim->period;
+        }
+        f32 position;
+        if (anim->flags & UVANIM_STEPPED) {
+            s32 k = (s32)(p * (f32)keyCount);
+            if (k > keyCount - 1) k = keyCount - 1;
+            position = (f32)k;
+        } else {
+            position = p * (f32)(keyCount - 1);
+        }
+        if (anim->keySets) {
+            if (anim->keyTimes) UvKeyLerpTimed(anim, model, position);
+            else UvKeyLerp(anim, model, position);
+        }
+    }
+    MarkChanged(model);
+}
+
+void UvKeyLerp(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
+    if (!anim || !model) return;
+    s32 keyCount = KeyCountOf(anim->keySets);
+    if (keyCount < 1) return;
+    position = Clamp(position, 0.0f, (f32)(keyCount - 1));
+    s32 k = (s32)position;
+    if (k > keyCount - 2) k = keyCount >= 2 ? keyCount - 2 : 0;
+    WriteKeys(anim, model, k, keyCount >= 2 ? position - (f32)k : 0.0f, 0, 0);
+    MarkChanged(model);
+}
+
+void UvKeyLerpTimed(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
+    if (!anim || !model) return;
+    s32 keyCount = KeyCountOf(anim->keySets);
+    if (keyCount < 1) return;
+    position = Clamp(position, 0.0f, (f32)(keyCount - 1));
+    f32 keyPos = (f32)(keyCount - 1);
+    f32 sum = 0.0f;
+    for (s32 i = 0; anim->keyTimes && i < keyCount - 1; ++i) {
+        f32 len = anim->keyTimes[i];
+        sum += len;
+        if (sum > position) {
+            keyPos = (f32)(i + 1) - (len != 0.0f ? (sum - position) / len : 0.0f);
+            break;
+        }
+    }
+    s32 k = (s32)keyPos;
+    f32 w = keyPos - (f32)k;
+    if (k >= keyCount - 1 && keyCount >= 2) {
+        k = keyCount - 2; // the last pair, all weight on the last key
+        w = 1.0f;
+    }
+    WriteKeys(anim, model, k, keyCount >= 2 ? w : 0.0f, 0, 0);
+    MarkChanged(model);
+}
+
+void UvOffsetApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 du, s32 dv) {
+    if (!anim || !model) return;
+    WriteKeys(anim, model, 0, 0.0f, du, dv);
+    MarkChanged(model);
+}
+
+void UvIndexAnim(KZS_CHUNK_MODEL* model, const UvAnim* anim, u32 tick) {
+    if (!anim || !model || !anim->indexAnim) return;
+    s16* poly = PolyWords(model);
+    if (!poly) return;
+    const s16* rec = anim->indexAnim;
+    s32 count = rec[0];
+    for (s32 i = 0; i < count; ++i) {
+        const s16* r = rec + 1 + i * 3;
+        u32 length = (u16)r[2];
+        if (length == 0) continue;
+        u32 phase;
+        if (anim->flags & UVANIM_PINGPONG) {
+            u32 f = tick % (2 * length);
+            phase = f < length ? f : 2 * length - f - 1;
+        } else {
+            phase = tick % length;
+        }
+        poly[r[0]] = (s16)((u16)r[1] + phase);
+    }
+    MarkChanged(model);
+}
+
+void DrawModelUniform(KZS_CHUNK_MODEL* model, f32 s) {
+    if (!model) return;
+    f32 radius = model->radius;
+    model->radius = radius * s;
+    kzScale(s, s, s);
+    kzDrawModel(model);
+    model->radius = radius;
+}
+
+void DrawModelScaled2(const KZS_VECTOR* scale, KZS_CHUNK_MODEL* model) {
+    if (!model || !scale) return;
+    f32 m = scale->x;
+    if (scale->y > m) m = scale->y;
+    if (scale->z > m) m = scale->z;
+    f32 radius = model->radius;
+    model->radius = radius * m;
+    kzScaleV(scale);
+    kzDrawModel(model);
+    model->radius = radius;
+}
+
+void MaterialChunkTintInPlace(KZS_CHUNK_MODEL* model) {
+    if (!model || !model->vertexChunks) return;
+    u32* chunk = static_cast<u32*>(model->vertexChunks);
+    u32 count = chunk[1] >> 16;
+    u32* entries = chunk + 2;
+    if ((entries[count * 4] & 0xFF) != 0xFF) {
+        GameLogWarn("uvanim: material chunk of %u entries has no end chunk; not tinted", count);
+        return;
+    }
+    for (u32 i = 0; i < count; ++i) entries[i * 4 + 3] = ArgbModulate(entries[i * 4 + 3], kTintColour);
+}
+
+s32 VoiceByCharacter(s32 line) {
+    if (line < 0 || line >= VOICE_LINE_COUNT || MenuOptionByte >= VOICE_CHARACTER_COUNT) {
+        GameLogWarn("uvanim: voice line %d for character %d is out of range", line, MenuOptionByte);
+        return -1;
+    }
+    s32 clip = kVoiceTable[line][MenuOptionByte];
+    if (clip < 0) return clip;
+    return VoiceStart(2, clip);
+}
