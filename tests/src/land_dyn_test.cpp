@@ -1,0 +1,214 @@
+// The land working set, the dynamic collision list, land slots and the polygon cache: which
+// entries are near the players, the order of dynamic entries, re-caching, the z order of cached
+// polygons and the candidates a sphere query gathers.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "src/land.h"
+#include "tests/src/land_fixture.h"
+
+namespace {
+
+class LandDyn : public LandTestBase {};
+
+std::set<KZS_OBJECT*> NearObjects() {
+    std::set<KZS_OBJECT*> s;
+    for (s32 i = 0; i < LandNearCount; i++) s.insert(LandNearList[i].object);
+    return s;
+}
+
+s32 PolyCount(const LandCacheSlot* s) {
+    s32 n = 0;
+    for (LandPoly* p = s ? s->first : nullptr; p; p = p->next) n++;
+    return n;
+}
+
+Task* Owner() {
+    Task* t = TaskSpawn(TASK_DATA1, 3, nullptr, "mover");
+    EXPECT_NE(t, nullptr);
+    return t;
+}
+
+TEST_F(LandDyn, WorkingSetTakesTheStaticEntriesNearThePlayer) {
+    TestColliModel groundM, wallM, farM, waterM;
+    KZS_OBJECT ground = MakeObject(FlatGround(groundM, 50.0f), {0, 0, 0});
+    KZS_OBJECT wall = MakeObject(Wall(wallM, 20.0f, 40.0f), {30, 0, 0});
+    KZS_OBJECT far = MakeObject(FlatGround(farM, 50.0f), {3000, 0, 0});
+    KZS_OBJECT water = MakeObject(FlatGround(waterM, 50.0f), {0, 5000, 0});
+    KZS_OBJECT drawn = MakeObject(nullptr, {0, 0, 0});
+    std::vector<LandEntry> entries = {
+        MakeEntry(&drawn, {0, 0, 0}, 10.0f, LAND_DRAWN | 1), // drawn part: never a collision entry
+        MakeEntry(&ground, {0, 0, 0}, 71.0f, 1),
+        MakeEntry(&wall, {30, 20, 0}, 60.0f, 1),
+        MakeEntry(&far, {3000, 0, 0}, 71.0f, 1),
+        MakeEntry(&water, {0, 5000, 0}, 71.0f, 0x2000), // far above, but measured in x and z only
+        MakeEntry(&ground, {0, 0, 0}, 71.0f, LAND_DRAWN), // no collision bit
+    };
+    LandTable t = MakeTable(entries, 1);
+    Use(&t);
+    PlayerAt({0, 5, 0});
+    LandPolyCacheUpdate();
+    EXPECT_EQ(LandStaticWorkCount, 3);
+    EXPECT_EQ(NearObjects(), (std::set<KZS_OBJECT*>{&ground, &wall, &water}));
+    EXPECT_EQ(PolyCount(LandCacheSlotOf(&ground)), 2);
+    EXPECT_EQ(PolyCount(LandCacheSlotOf(&wall)), 2);
+    EXPECT_EQ(LandCacheSlotOf(&far), nullptr);
+    // The cached wall lies in world space.
+    const LandCacheSlot* ws = LandCacheSlotOf(&wall);
+    for (LandPoly* p = ws->first; p; p = p->next)
+        for (const KZS_VECTOR& c : p->corner) EXPECT_FLOAT_EQ(c.x, 30.0f);
+
+    // A sphere at the ground near the wall gathers polygons of both; far from the wall only
+    // the ground's.
+    LandSphereQuery q{};
+    q.radius = 5.0f;
+    q.pos = {27, 5, 0};
+    ASSERT_GT(LandPolyGather(&q), 0);
+    EXPECT_EQ(LandCacheSlotOf(&wall)->candidateCount, 2);
+    EXPECT_GT(LandCacheSlotOf(&ground)->candidateCount, 0);
+    q.pos = {-40, 5, -40};
+    LandPolyGather(&q);
+    EXPECT_EQ(LandCacheSlotOf(&wall)->candidateCount, 0);
+    EXPECT_GT(LandCacheSlotOf(&ground)->candidateCount, 0);
+
+    // The player walks away: the ground leaves the set and its slot is recycled.
+    PlayerAt({3000, 5, 0});
+    LandPolyCacheUpdate();
+    EXPECT_EQ(NearObjects(), (std::set<KZS_OBJECT*>{&far}));
+    EXPECT_EQ(LandCacheSlotOf(&ground), nullptr);
+    EXPECT_NE(LandCacheSlotOf(&far), nullptr);
+
+    // Collision off, or no player and the camera far away: nothing static.
+    LandColliOn = 0;
+    LandPolyCacheUpdate();
+    EXPECT_EQ(LandNearCount, 0);
+}
+
+TEST_F(LandDyn, DynamicEntriesKeepTheirOrderAndNeedAnActiveOwner) {
+    LandManagerCreate(nullptr);
+    TestColliModel m;
+    LandColliModel* model = FlatGround(m, 10.0f);
+    KZS_OBJECT a = MakeObject(model, {0, 0, 0}), b = MakeObject(model, {5, 0, 0}), c = MakeObject(model, {10, 0, 0});
+    Task *oa = Owner(), *ob = Owner(), *oc = Owner();
+    DynColliAdd(1, &a, oa);
+    DynColliAdd(2, &b, ob);
+    DynColliAdd(4, &c, oc);
+    EXPECT_TRUE(oa->data1->status & 0x100);
+    PlayerAt({0, 0, 0});
+    LandPolyCacheUpdate();
+    ASSERT_NE(LandCacheSlotOf(&b), nullptr);
+    DynColliRemove(ob, &b);
+    ASSERT_EQ(DynColliCount, 2);
+    EXPECT_EQ(DynColliList[0].object, &a);
+    EXPECT_EQ(DynColliList[1].object, &c);
+    EXPECT_EQ(DynColliList[1].flags, 4u);
+    EXPECT_EQ(LandCacheSlotOf(&b), nullptr); // its slot is recycled by the next update
+    EXPECT_TRUE(ob->data1->status & 0x100);
+
+    // Last entry first into the working set; an owner without the bit, or retiring, is skipped.
+    LandPolyCacheUpdate();
+    ASSERT_EQ(LandDynWorkCount, 2);
+    EXPECT_EQ(LandDynWorkList[0].object, &c);
+    EXPECT_EQ(LandDynWorkList[0].owner, oc);
+    oc->data1->status &= ~0x100;
+    oa->exec = TaskRelease;
+    LandPolyCacheUpdate();
+    EXPECT_EQ(LandDynWorkCount, 0);
+    oa->exec = nullptr;
+
+    // Full at 256: further adds change nothing.
+    while (DynColliCount < DYN_COLLI_MAX) DynColliAdd(1, &a, oa);
+    DynColliAdd(1, &b, ob);
+    EXPECT_EQ(DynColliCount, DYN_COLLI_MAX);
+    EXPECT_EQ(DynColliList[DYN_COLLI_MAX - 1].object, &a);
+}
+
+TEST_F(LandDyn, GatherReachUsesTheSmallestScale) {
+    LandManagerCreate(nullptr);
+    TestColliModel m;
+    KZS_OBJECT o = MakeObject(FlatGround(m, 7.0f), {0, 0, 0});
+    m.model.radius = 10.0f;
+    o.scale[0] = 2, o.scale[1] = 1, o.scale[2] = 3;
+    Task* owner = Owner();
+    DynColliAdd(1, &o, owner);
+    PlayerAt({0, 0, 0});
+    LandPolyCacheUpdate();
+    ASSERT_EQ(LandDynWorkCount, 1);
+    // Reach 30 + 10 x 1 + 1.
+    EXPECT_EQ(LandObjGather(40.9f, 0, 0, 1.0f), 1);
+    EXPECT_EQ(LandObjGather(41.1f, 0, 0, 1.0f), 0);
+    o.evalFlags = KZOBJ_NO_SCALE;
+    EXPECT_EQ(LandObjGather(40.9f, 0, 0, 1.0f), 1);
+}
+
+TEST_F(LandDyn, FlaggedObjectsAreRecachedEveryStep) {
+    LandManagerCreate(nullptr);
+    TestColliModel m;
+    KZS_OBJECT plain = MakeObject(FlatGround(m, 10.0f), {0, 0, 0});
+    KZS_OBJECT moving = MakeObject(&m.model, {0, 0, 0});
+    Task* owner = Owner();
+    DynColliAdd(1, &plain, owner);
+    DynColliAdd(LAND_ALWAYS_RECACHE | 1, &moving, owner);
+    PlayerAt({0, 0, 0});
+    LandPolyCacheUpdate();
+    plain.pos[1] = moving.pos[1] = 3.0f;
+    LandPolyCacheUpdate();
+    EXPECT_FLOAT_EQ(LandCacheSlotOf(&plain)->first->corner[0].y, 0.0f); // kept from the first step
+    EXPECT_FLOAT_EQ(LandCacheSlotOf(&moving)->first->corner[0].y, 3.0f);
+    s32 active = 0;
+    for (LandCacheSlot* s = LandCacheActive; s; s = s->next) active++;
+    EXPECT_EQ(active, 2);
+}
+
+TEST_F(LandDyn, CachedPolygonsRunAlongZAndTheFarOnesClampToTheEndBuckets) {
+    LandManagerCreate(nullptr);
+    TestColliModel m;
+    for (f32 z : {5000.0f, -5000.0f, 0.0f, 40.0f}) {
+        s16 i = m.Point(0, 0, z), j = m.Point(0, 0, z + 1), k = m.Point(1, 0, z);
+        m.Set(0, 1, {i, j, k});
+    }
+    m.Finish({0, 0, 0}, 6000.0f);
+    KZS_OBJECT o = MakeObject(&m.model, {0, 0, 0});
+    DynColliAdd(1, &o, Owner());
+    PlayerAt({0, 0, 0});
+    LandPolyCacheUpdate();
+    const LandCacheSlot* s = LandCacheSlotOf(&o);
+    ASSERT_EQ(PolyCount(s), 4);
+    std::vector<f32> zs;
+    for (LandPoly* p = s->first; p; p = p->next) zs.push_back(p->corner[0].z);
+    EXPECT_EQ(zs, (std::vector<f32>{-5000.0f, 0.0f, 40.0f, 5000.0f}));
+    EXPECT_FLOAT_EQ(s->zExtent, 1.0f);
+    EXPECT_EQ(s->last->prev->corner[0].z, 40.0f);
+}
+
+TEST_F(LandDyn, MalformedModelsAreCachedWithoutTheirBadPolygons) {
+    LandManagerCreate(nullptr);
+    TestColliModel m;
+    s16 a = m.Point(0, 0, 0), b = m.Point(0, 0, 1), c = m.Point(1, 0, 0);
+    m.Set(0, 2, {a, b, c, a, 99, c});               // the second triangle names a missing point
+    m.Set(2, 1, {(s16)0x7FFF, a, b, c});            // a strip longer than any allowed
+    m.Set(2, 1, {(s16)(0x8000 | 4), a, b, c, a}); // a flipped strip of two triangles
+    m.Finish({0, 0, 0}, 5.0f);
+    KZS_OBJECT o = MakeObject(&m.model, {0, 0, 0});
+    DynColliAdd(1, &o, Owner());
+    PlayerAt({0, 0, 0});
+    LandPolyCacheUpdate();
+    EXPECT_EQ(PolyCount(LandCacheSlotOf(&o)), 3);
+}
+
+TEST_F(LandDyn, LandSlotsAreTakenFromTheTop) {
+    KZS_OBJECT* s = LandSlotNew();
+    ASSERT_EQ(s, &LandSlots[LAND_SLOT_COUNT - 1]);
+    EXPECT_EQ(s->model, nullptr);
+    EXPECT_EQ(LandSlotNew(), &LandSlots[LAND_SLOT_COUNT - 2]);
+    LandSlotFree(s);
+    EXPECT_EQ(LandSlotNew(), s);
+    for (s32 i = 0; i < LAND_SLOT_COUNT - 2; i++) ASSERT_NE(LandSlotNew(), nullptr);
+    EXPECT_EQ(LandSlotNew(), nullptr);
+    LandManagerCreate(nullptr); // a new manager gives every slot back
+    EXPECT_EQ(LandSlotNew(), s);
+}
+
+} // namespace
