@@ -9,28 +9,6 @@
 
 namespace {
 
-struct Side {
-    Task* task;
-    TaskData1* data;
-    ColliInfo* info;
-};
-
-bool SidesOf(Task* a, Task* b, Side* sa, Side* sb) {
-    *sa = {a, a ? a->data1 : nullptr, ColliInfoOf(a)};
-    *sb = {b, b ? b->data1 : nullptr, ColliInfoOf(b)};
-    return sa->info && sb->info;
-}
-
-void Hit(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
-    ColliHitRecord(a, sa, b, sb);
-    ColliDamageCheck(a, sa, b, sb);
-}
-
-KZS_VECTOR Direction(KZS_VECTOR v) {
-    if (!(kzUnitVector(&v) > 0.0f)) return {0.0f, 0.0f, 0.1f};
-    return v;
-}
-
 void RestStatus(const Side& a, const Side& b, u16 bitA, u16 bitB) {
     if (a.info->kind == 0 && ColliHitByObjectTask(a.task)) a.data->status |= bitA;
     b.data->status |= bitB;
@@ -186,17 +164,9 @@ void ColliSetHistoryPos(const KZS_VECTOR* point, const Task* task) {
 
 void ColliTestBodyBody(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
     Side A, B;
-    if (!SidesOf(a, b, &A, &B)) return;
-    KZS_VECTOR ca, cb;
-    ColliShapeWorldCenter(A.data, sa, &ca);
-    ColliShapeWorldCenter(B.data, sb, &cb);
-    const KZS_VECTOR diff = ColliSub(ca, cb);
-    const f32 d2 = ColliDot(diff, diff);
-    const f32 sum = sa->a + sb->a;
-    if (!(d2 < sum * sum)) return;
-    Hit(a, sa, b, sb);
-    const KZS_VECTOR v = Direction(ColliVec(diff.x, 0.0f, diff.z));
-    const f32 depth = sum - sqrtf(d2);
+    KZS_VECTOR v;
+    f32 depth;
+    if (!RoundOverlap(a, sa, b, sb, &A, &B, &v, &depth)) return;
     PlayerWork* pa = PlayerWorkOf(a);
     PlayerWork* pb = PlayerWorkOf(b);
     f32 w = 0.5f;

@@ -17,3 +17,31 @@ inline KZS_VECTOR ColliSub(const KZS_VECTOR& a, const KZS_VECTOR& b) { return {a
 inline KZS_VECTOR ColliAdd(const KZS_VECTOR& a, const KZS_VECTOR& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline KZS_VECTOR ColliScale(const KZS_VECTOR& a, f32 s) { return {a.x * s, a.y * s, a.z * s}; }
 inline f32 ColliDot(const KZS_VECTOR& a, const KZS_VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The two objects of a shape test: task, common record and collision record.
+struct Side {
+    Task* task;
+    TaskData1* data;
+    ColliInfo* info;
+};
+
+// Fills both sides; false when either object has no collision record.
+inline bool SidesOf(Task* a, Task* b, Side* sa, Side* sb) {
+    *sa = {a, a ? a->data1 : nullptr, ColliInfoOf(a)};
+    *sb = {b, b ? b->data1 : nullptr, ColliInfoOf(b)};
+    return sa->info && sb->info;
+}
+
+// A horizontal or full difference normalised; (0, 0, 0.1) when it has no length.
+KZS_VECTOR Direction(KZS_VECTOR v);
+
+// Records the hit on both sides and checks damage.
+inline void Hit(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
+    ColliHitRecord(a, sa, b, sb);
+    ColliDamageCheck(a, sa, b, sb);
+}
+
+// Two round shapes (radius a) whose world centres are nearer than their summed radii: records
+// the hit and gives the horizontal push direction from B to A and the overlap depth. False when
+// either side has no record or they do not touch.
+bool RoundOverlap(Task* a, ColliShape* sa, Task* b, ColliShape* sb, Side* A, Side* B, KZS_VECTOR* dir, f32* depth);

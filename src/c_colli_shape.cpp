@@ -156,30 +156,27 @@ void ColliRestMark(Task* upper, ColliShape* su, Task* lower, ColliShape* sl) {
 
 // ---- Helpers of the tests ----
 
-namespace {
-
-struct Side {
-    Task* task;
-    TaskData1* data;
-    ColliInfo* info;
-};
-
-bool SidesOf(Task* a, Task* b, Side* sa, Side* sb) {
-    *sa = {a, a ? a->data1 : nullptr, ColliInfoOf(a)};
-    *sb = {b, b ? b->data1 : nullptr, ColliInfoOf(b)};
-    return sa->info && sb->info;
-}
-
-// A horizontal or full difference normalised; (0, 0, 0.1) when it has no length.
 KZS_VECTOR Direction(KZS_VECTOR v) {
     if (!(kzUnitVector(&v) > 0.0f)) return {0.0f, 0.0f, 0.1f};
     return v;
 }
 
-void Hit(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
-    ColliHitRecord(a, sa, b, sb);
-    ColliDamageCheck(a, sa, b, sb);
+bool RoundOverlap(Task* a, ColliShape* sa, Task* b, ColliShape* sb, Side* A, Side* B, KZS_VECTOR* dir, f32* depth) {
+    if (!SidesOf(a, b, A, B)) return false;
+    KZS_VECTOR ca, cb;
+    ColliShapeWorldCenter(A->data, sa, &ca);
+    ColliShapeWorldCenter(B->data, sb, &cb);
+    const KZS_VECTOR d = ColliSub(ca, cb);
+    const f32 d2 = ColliDot(d, d);
+    const f32 sum = sa->a + sb->a;
+    if (!(d2 < sum * sum)) return false;
+    Hit(a, sa, b, sb);
+    *dir = Direction(ColliVec(d.x, 0.0f, d.z));
+    *depth = sum - sqrtf(d2);
+    return true;
 }
+
+namespace {
 
 // Moves x by v when x may be pushed by y.
 void PushBy(const Side& x, const Side& y, const ColliShape* sx, const ColliShape* sy, const KZS_VECTOR& v) {
@@ -220,17 +217,9 @@ KZS_VECTOR TurnY(const KZS_VECTOR& v, KZS_ANGLE yaw) {
 
 void ColliTestSphereSphere(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
     Side A, B;
-    if (!SidesOf(a, b, &A, &B)) return;
-    KZS_VECTOR ca, cb;
-    ColliShapeWorldCenter(A.data, sa, &ca);
-    ColliShapeWorldCenter(B.data, sb, &cb);
-    const KZS_VECTOR d = ColliSub(ca, cb);
-    const f32 d2 = ColliDot(d, d);
-    const f32 sum = sa->a + sb->a;
-    if (!(d2 < sum * sum)) return;
-    Hit(a, sa, b, sb);
-    const KZS_VECTOR v = Direction(ColliVec(d.x, 0.0f, d.z));
-    const f32 depth = sum - sqrtf(d2);
+    KZS_VECTOR v;
+    f32 depth;
+    if (!RoundOverlap(a, sa, b, sb, &A, &B, &v, &depth)) return;
     const KZS_VECTOR p = ColliScale(ColliScale(v, depth), 0.49f);
     A.info->contactDir.x = v.x;
     A.info->contactDir.z = v.z;
