@@ -173,14 +173,7 @@ bool StreamPlayer::Open(const char* name, const StreamOpenSettings* settings, in
         }
         duration = header.sampleRate ? (float)((double)header.samples * 1000.0 / header.sampleRate) : -1.0f;
     }
-    HandleMake();
-    status = STREAM_OPENED;
-    pan = 0.0f;
-    volume = 1.0f;
-    attenuation = 0;
-    volumeDb = 0;
-    if (handle) VolumeSend();
-    return true;
+    return OpenedFinish();
 }
 
 bool StreamPlayer::OpenMemory(const void* data, int32_t size, const StreamOpenSettings* settings) {
@@ -199,6 +192,10 @@ bool StreamPlayer::OpenMemory(const void* data, int32_t size, const StreamOpenSe
         return false;
     }
     duration = header.sampleRate ? (float)((double)header.samples * 1000.0 / header.sampleRate) : -1.0f;
+    return OpenedFinish();
+}
+
+bool StreamPlayer::OpenedFinish() {
     HandleMake();
     status = STREAM_OPENED;
     pan = 0.0f;

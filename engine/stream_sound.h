@@ -93,6 +93,8 @@ class StreamPlayer {
 
   private:
     bool HandleMake();
+    // The common end of a successful open: kit handle, status and the start values.
+    bool OpenedFinish();
     int32_t MappedStatus();
     void VolumeSend();
 };

@@ -278,7 +278,9 @@ TEST_F(StreamSoundTest, NoSoundDeviceShowsTheMessageOnceAndCreatesNothing) {
         EXPECT_EQ(Kit().deviceOpenTries, 2);
         std::vector<std::string> boxes = plat::RecordedWith("message.box");
         ASSERT_EQ(boxes.size(), c.boxes);
-        if (c.boxes) EXPECT_EQ(boxes[0], "message.box Error|DirectSound Create Failed!");
+        if (c.boxes) {
+            EXPECT_EQ(boxes[0], "message.box Error|DirectSound Create Failed!");
+        }
         EXPECT_EQ(system.CreatePlayer(Stream("x.zst", 1).c_str(), nullptr) != nullptr, c.setUp);
         EXPECT_EQ(system.CreateEmptyPlayer() != nullptr, c.setUp);
         system.Update(); // runs no server without a kit
