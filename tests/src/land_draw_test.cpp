@@ -1,0 +1,109 @@
+// Drawing the land through the real port into the recording device: the visible entries of a
+// mesh-mode table reach the draw log once in the main pass and again in the third pass, hidden
+// screens and a land switched off draw nothing, and the render words come back as they were.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/land.h"
+#include "src/task_disp.h"
+#include "tests/src/land_fixture.h"
+#include "tests/support/gpu_fixture.h"
+
+namespace {
+
+// A mesh model of one opaque strip over four positions and normals (16-bit indices).
+struct StripMesh {
+    float positions[4][3] = {{-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
+    float normals[4][3] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    KZS_MESH_ATTR attrs[3] = {{1, 12, 4, 0, positions, sizeof(positions)},
+                              {2, 12, 4, 0, normals, sizeof(normals)},
+                              {255, 0, 0, 0, nullptr, 0}};
+    KZS_MESH_PARAM params[4];
+    uint8_t strip[19] = {0x98, 0, 4, 0, 0, 0, 0, 0, 1, 0, 1, 0, 2, 0, 2, 0, 3, 0, 3};
+    KZS_MESH opaque{params, 4, strip, sizeof(strip)};
+    KZS_MESH_MODEL model{attrs, nullptr, &opaque, nullptr, 1, 0, {0, 0, 0}, 0};
+    StripMesh() {
+        const uint32_t position = (1u << 16) | (1u << 12) | (4u << 8), normal = (2u << 16) | (4u << 8);
+        const uint32_t indices = (3u << 2) | (3u << 4);
+        KZS_MESH_PARAM p[4] = {{0, {}, position}, {0, {}, normal}, {1, {}, indices}, {2, {}, 1u | (1u << 4)}};
+        std::memcpy(params, p, sizeof(p));
+    }
+};
+
+class LandDraw : public LandTestBase {
+  protected:
+    void SetUp() override {
+        LandTestBase::SetUp();
+        view = {};
+        CameraViewPtr[0] = &view;
+        CameraCurScreen = 0;
+        ObjectLevelsHidden = 0;
+    }
+    void TearDown() override {
+        ObjectLevelsHidden = 0;
+        LandTestBase::TearDown();
+    }
+    CameraView view{};
+};
+
+TEST_F(LandDraw, VisibleEntriesReachTheDrawLog) {
+    GpuFixture f;
+    StripMesh mesh;
+    KZS_OBJECT near = MakeObject(&mesh.model, {0, 0, -5});
+    KZS_OBJECT foggy = MakeObject(&mesh.model, {1, 0, -6});
+    KZS_OBJECT far = MakeObject(&mesh.model, {0, 0, -5000});
+    std::vector<LandEntry> e = {
+        MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_DRAWN | LAND_NO_POINTLIGHTS),
+        MakeEntry(&foggy, {1, 0, -6}, 1.0f, LAND_DRAWN | LAND_NO_FOG),
+        MakeEntry(&far, {0, 0, -5000}, 1.0f, LAND_DRAWN),                // beyond the reach
+        MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_NO_POINTLIGHTS),         // not flagged as drawn
+        MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_DRAWN | 1),              // collision part
+    };
+    LandTable t = MakeTable(e, 4, 200.0f);
+    ASSERT_EQ(LandManagerCreateSorted(&t), 1);
+    EXPECT_EQ(LandMeshMode, 1);
+
+    const u32 ctrl = DrawCtrlFlags;
+    KzFogEnable = 1;
+    f.gpu.draws.clear();
+    LandManagerDisplay(LandManagerTask);
+    EXPECT_EQ(LandVisibleCount, 2);
+    ASSERT_EQ(f.gpu.draws.size(), 2u);
+    for (const plat::GpuDrawRecord& d : f.gpu.draws) {
+        EXPECT_EQ(d.primitive, plat::GpuPrimitive::TriangleStrip);
+        EXPECT_EQ(d.vertexCount, 4u);
+    }
+    EXPECT_EQ(DrawCtrlFlags, ctrl);
+    EXPECT_EQ(KzFogEnable, 1);
+
+    // The third pass draws the list again in mesh mode.
+    LandManagerDisplay2(LandManagerTask);
+    EXPECT_EQ(f.gpu.draws.size(), 4u);
+
+    // A screen whose land is hidden, and land switched off, draw nothing.
+    for (u8 hide : {1, 3}) {
+        ObjectLevelsHidden = hide;
+        LandManagerDisplay(LandManagerTask);
+        LandManagerDisplay2(LandManagerTask);
+    }
+    ObjectLevelsHidden = 2; // hides screen 1 only
+    LandManagerDisplay(LandManagerTask);
+    EXPECT_EQ(f.gpu.draws.size(), 6u);
+    ObjectLevelsHidden = 0;
+    LandDrawOn = 0;
+    LandManagerDisplay(LandManagerTask);
+    EXPECT_EQ(f.gpu.draws.size(), 6u);
+
+    // Out of mesh mode the third pass draws nothing.
+    LandDrawOn = 1;
+    LandMeshMode = 0;
+    LandManagerDisplay2(LandManagerTask);
+    EXPECT_EQ(f.gpu.draws.size(), 6u);
+}
+
+} // namespace
