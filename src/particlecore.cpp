@@ -3,6 +3,11 @@
 #include "src/particlecore.h"
 
 #include "engine/shader_manager.h"
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -10,9 +15,13 @@
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
+#include <cstring>
+
+#include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/particle_standins.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 
 static const char kSource[] = "particlecore";
 
@@ -225,6 +234,194 @@ u32 ArgbModulate(u32 a, u32 b) {
     return out;
 }
 
+// ---- Effect land ----
+
+LandTable FxLandTable;
+LandTable FxLandRest;
+FxRecord* FxRecords = nullptr;
+Task* EpTaskPtr = nullptr;
+s32 FxLightBandMode = 0;
+f32 FxLightBandRise = 150.0f;
+
+enum : u32 {
+    FX_DRAWCTRL_BITS = 0x2400,
+    FX_WANT_POINTLIGHTS = 0x400,
+};
+
+void EpTaskDestroy(Task* task) {
+    LateListRelease();
+    if (EpTaskPtr == task) EpTaskPtr = nullptr;
+}
+
+// The late draw list is flushed by the effect land's second display routine.
+static void EpLateFlush(Task*) { LateDrawFlush(); }
+
+Task* EpTaskCreate(s32 capacity, LandTable* table) {
+    if (EpTaskPtr) return nullptr;
+    LateListCreate(capacity);
+    if (LateDrawList.capacity == 0) return nullptr;
+    Task* t = TaskNewLinked(1, NullRoutine, "epTaskExec");
+    if (!t || !(t->data1 = TaskData1New())) {
+        if (t) TaskRelease(t);
+        LateListRelease();
+        return nullptr;
+    }
+    SlotSet(t->userWord, table);
+    t->disp = EpTaskDisplay;
+    t->dest = EpTaskDestroy;
+    t->disp2 = EpLateFlush;
+    EpTaskPtr = t;
+    return t;
+}
+
+// The object transform of a land entry: position, Z, Y, X angles, optionally the scale.
+static void ObjectTransform(KZS_MATRIX* m, const KZS_OBJECT* o, bool scaled) {
+    kzTranslate(m, o->pos[0], o->pos[1], o->pos[2]);
+    kzRotateZYX(m, o->ang[2], o->ang[1], o->ang[0]);
+    if (scaled)
+        for (s32 r = 0; r < 3; ++r)
+            for (s32 c = 0; c < 3; ++c) m->m[r * 4 + c] *= o->scale[c];
+}
+
+void LandManagerCreateFx(s32 capacity, const LandTable* table) {
+    if (!table) {
+        GameLogWarn("LandManagerCreateFx: no land table");
+        FxLightBandMode = 0;
+        return;
+    }
+    const s32 count = table->count > 0 ? table->count : 0;
+    s32 drawn = table->drawCount;
+    if (drawn < 0 || drawn > count) drawn = count; //! negative: every entry is drawn
+    FxLandTable = *table;
+    FxLandTable.count = (s16)drawn;
+    FxLandRest = *table;
+    FxLandRest.count = (s16)(count - drawn);
+    FxLandRest.drawCount = 0;
+    FxLandRest.entries = table->entries ? table->entries + drawn : nullptr;
+    EpTaskCreate(capacity, &FxLandTable);
+    LandMeshMode = 1;
+    LandManagerCreate(&FxLandRest);
+    if (FxRecords) MemFreeG(FxRecords, kSource, 1466);
+    FxRecords = nullptr;
+    if (drawn > 0 && FxLandTable.entries)
+        FxRecords = (FxRecord*)MemCallocG((u32)drawn, sizeof(FxRecord), kSource, 1468);
+    if (!FxRecords) {
+        FxLightBandMode = 0;
+        return;
+    }
+    const bool pushed = kzPushMatrix() != 0 && kzMatrixStack.current;
+    for (s32 i = 0; i < drawn; ++i) {
+        const LandEntry& e = FxLandTable.entries[i];
+        FxRecord& r = FxRecords[i];
+        r.object = e.object;
+        r.centre = e.centre;
+        r.radius = e.radius;
+        r.groupMask = e.groupMask;
+        r.flags = e.flags;
+        r.matrix = kzUnitMatrix;
+        if (!e.object) continue;
+        ObjectTransform(&r.matrix, e.object, true);
+        if (pushed && e.object->model) {
+            *kzMatrixStack.current = r.matrix;
+            KZS_VECTOR hi, lo;
+            if (MeshModelBounds((const KZS_MESH_MODEL*)e.object->model, &hi, &lo) > 0) {
+                r.minY = lo.y;
+                r.maxY = hi.y;
+            }
+        }
+    }
+    if (pushed) kzPopMatrix();
+    FxLightBandMode = 0;
+}
+
+static void FxFogSwitch(u8 on) {
+    KzFogEnable = on;
+    kzUpdateFog();
+}
+
+// Queues the translucent sets of a model at the current matrix; false when the list is full.
+static bool FxQueueTranslucent(KZS_MESH_MODEL* model, f32 depth, u32 flags) {
+    LateDrawListRec& l = LateDrawList;
+    if (!l.entries || !l.order || l.count >= l.capacity) return false;
+    LateDrawEntry* e = &l.entries[l.count];
+    *e = LateDrawEntry{};
+    e->depth = depth;
+    e->routine = model;
+    e->task = nullptr;
+    e->matrix = *kzMatrixStack.current;
+    if (kzCurrentTexState) std::memcpy(e->textureState, kzCurrentTexState, sizeof(KzTexState));
+    e->kind = -1;
+    if (KzFogEnable == 0) e->flags |= LATE_FLAG_FOG_OFF;
+    if ((DrawCtrlFlags & FX_WANT_POINTLIGHTS) && !(flags & LAND_NO_POINTLIGHTS)) e->flags |= LATE_FLAG_POINTLIGHTS;
+    l.order[l.count++] = e;
+    return true;
+}
+
+// Draws one effect-land model at the current matrix (translucent part queued, opaque drawn).
+static void FxDrawModel(KZS_OBJECT* o, const KZS_VECTOR& centre, f32 radius, u32 flags, f32 depth, bool band,
+                        f32 minY, f32 maxY) {
+    KZS_MESH_MODEL* model = (KZS_MESH_MODEL*)o->model;
+    if (model->translucentCount > 0) FxQueueTranslucent(model, depth, flags);
+    if (model->opaqueCount == 0) return;
+    if (flags & LAND_NO_POINTLIGHTS) {
+        kzDrawMeshModel(model);
+        return;
+    }
+    if (band)
+        PointLightPickBand(&centre, radius, maxY + FxLightBandRise, minY);
+    else
+        PointLightPick(&centre, radius);
+    const KZS_VECTOR pos = {o->pos[0], o->pos[1], o->pos[2]};
+    PointLightSwitchOn(&pos, o->ang);
+    kzDrawMeshModel(model);
+    PointLightSwitchOff();
+}
+
+void EpTaskDisplay(Task* task) {
+    if (kzMatrixStack.current) kzInvertMatrix(kzMatrixStack.current, &ViewToWorldMatrix);
+    LandTable* table = task ? SlotAs<LandTable*>(task->userWord) : nullptr;
+    if (!table) return;
+    if (TaskLevelsHiddenHere()) return;
+    if (!kzPushMatrix() || !kzMatrixStack.current) return;
+    DrawCtrlFlags |= FX_DRAWCTRL_BITS;
+    if (FxRecords) FxFogSwitch(1);
+    MeshSetMask = 1;
+    const u32 mask = (u32)LandScreenMask[CameraCurScreen == 1 ? 1 : 0];
+    const KZS_MATRIX base = *kzMatrixStack.current;
+    kzSetTextureList(table->texList);
+    const s32 count = table->count > 0 && table->entries ? table->count : 0;
+    for (s32 i = 0; i < count; ++i) {
+        const FxRecord* r = FxRecords ? &FxRecords[i] : nullptr;
+        const LandEntry& e = table->entries[i];
+        KZS_OBJECT* o = r ? r->object : e.object;
+        const u32 flags = r ? r->flags : e.flags;
+        const u32 group = r ? r->groupMask : e.groupMask;
+        const KZS_VECTOR centre = r ? r->centre : e.centre;
+        const f32 radius = r ? r->radius : e.radius;
+        if (!(flags & LAND_DRAWN) || !o || !o->model) continue;
+        if (group != 0 && !(group & mask)) continue;
+        f32 depth = 0;
+        *kzMatrixStack.current = base;
+        if (SphereOutsideView(&centre, radius, &depth)) continue;
+        const f32 reach = r ? table->drawDistance + radius : 2 * radius + table->drawDistance;
+        if (!(flags & LAND_FAR_REACH) && !(depth > -reach)) continue;
+        depth -= radius;
+        if (r) {
+            kzMultiplyMatrix(&base, kzMatrixStack.current, &r->matrix);
+        } else {
+            ObjectTransform(kzMatrixStack.current, o, false);
+        }
+        if (r && (flags & LAND_NO_FOG)) FxFogSwitch(0);
+        FxDrawModel(o, centre, radius, flags, depth, r && FxLightBandMode == 1, r ? r->minY : 0, r ? r->maxY : 0);
+        if (r && (flags & LAND_NO_FOG)) FxFogSwitch(1);
+    }
+    kzPopMatrix();
+    DrawCtrlFlags &= ~(u32)FX_DRAWCTRL_BITS;
+    MeshSetMask = 3;
+    KzFogEnable = 1;
+    if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
+}
+
 // ---- View-sphere tests ----
 
 static s32 Outside(const KZS_VECTOR& p, f32 r) {
@@ -282,6 +479,8 @@ void LateListRelease() {
     if (l.entries) MemFreeG(l.entries, kSource, 1602);
     if (l.order) MemFreeG(l.order, kSource, 1607);
     if (LateScratch.base) MemFreeG(LateScratch.base, kSource, 1612);
+    if (FxRecords) MemFreeG(FxRecords, kSource, 1617);
+    FxRecords = nullptr;
     l = LateDrawListRec{};
     LateScratch = LateScratchRec{};
 }

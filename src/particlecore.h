@@ -6,11 +6,15 @@
 #pragma once
 #include <cstddef>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztypes.h"
+#include "src/land.h"
 #include "src/gametypes.h"
 
 struct Task;
 struct KZS_TEXTURE_LIST;
+struct KZS_OBJECT;
+struct LandTable;
 
 struct Particle {
     KZS_ANGLE angle;  // billboard rotation (0 = unrotated)
@@ -82,6 +86,34 @@ void BillboardDrawIndexed(s32 entry, const KZS_VECTOR* point, f32 halfWidth, f32
                           u32 colour, u32 flags, f32 depthOffset);
 u32 ArgbLerp(u32 a, u32 b, f32 t);
 u32 ArgbModulate(u32 a, u32 b);
+
+// ---- Effect land: the drawn entries of a stage's land table, drawn by "epTaskExec" ----
+
+// One drawn land entry with its transform and model bounds prepared at set-up.
+struct FxRecord {
+    KZS_MATRIX matrix;  // the entry's object transform
+    KZS_OBJECT* object;
+    KZS_VECTOR centre;
+    f32 radius;
+    u32 groupMask;
+    u32 flags;          // the land entry's flags
+    f32 minY, maxY;     // world-space height range of the model
+};
+static_assert(sizeof(FxRecord) == 84);
+static_assert(offsetof(FxRecord, object) == 48);
+static_assert(offsetof(FxRecord, flags) == 72);
+
+extern LandTable FxLandTable;  // the drawn entries (count = the table's drawCount)
+extern LandTable FxLandRest;   // the rest, handed to the land manager for collision
+extern FxRecord* FxRecords;    // one per drawn entry, or null
+extern Task* EpTaskPtr;
+extern s32 FxLightBandMode;    // 1: point lights picked in the model's height band
+extern f32 FxLightBandRise;    // added to the band's top
+
+void LandManagerCreateFx(s32 capacity, const LandTable* table);
+Task* EpTaskCreate(s32 capacity, LandTable* table);
+void EpTaskDisplay(Task* task);
+void EpTaskDestroy(Task* task);
 
 // 1 when the sphere (point under the current matrix, radius) lies outside the view volume,
 // else 0; the point's view z goes to depth when it is not null.

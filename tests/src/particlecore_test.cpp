@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/recording_gpu.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/land.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/memmgr.h"
 #include "src/particle_standins.h"
@@ -256,6 +261,132 @@ TEST_F(ParticleDraw, BillboardsReachTheDevice) {
     fx.gpu.draws.clear();
     ParticleCoreDraw(ParticleCoreTaskPtr);
     EXPECT_EQ(fx.gpu.draws.size(), 0u);
+}
+
+// ---- Effect land ----
+
+// A land table of three entries: two drawn mesh models with translucent sets only (queued, not
+// drawn at once), the third for collision.
+struct FxScene {
+    f32 positions[2][3] = {{-1, -2, -1}, {1, 3, 1}};
+    KZS_MESH_ATTR attrs[2] = {{1, 12, 2, 0x41, positions, sizeof positions}, {0xFF, 0, 0, 0, nullptr, 0}};
+    KZS_MESH glass = {};
+    KZS_MESH_MODEL model = {attrs, nullptr, nullptr, &glass, 0, 1, {0, 0, 0}, 4};
+    KZS_OBJECT objects[3] = {};
+    LandEntry entries[3] = {};
+    LandTable table = {};
+    FxScene() {
+        for (s32 i = 0; i < 3; ++i) {
+            objects[i].model = &model;
+            objects[i].pos[0] = (f32)i * 2;
+            objects[i].pos[2] = -60;
+            objects[i].scale[0] = objects[i].scale[1] = objects[i].scale[2] = 2;
+            entries[i] = {{(f32)i * 2, 0, -60}, 8, &objects[i], 0, 0, LAND_DRAWN};
+        }
+        objects[1].ang[1] = 0x4000;
+        table.count = 3;
+        table.drawCount = 2;
+        table.drawDistance = 1000;
+        table.entries = entries;
+    }
+};
+
+class EffectLand : public ::testing::Test {
+  protected:
+    GpuFixture fx;
+    MemoryProbe probe;
+    void SetUp() override { TaskReleaseAll(); }
+    void TearDown() override {
+        TaskReleaseAll();
+        probe.flushAll();
+    }
+};
+
+TEST_F(EffectLand, SetUpSplitsTheTableAndPreparesRecords) {
+    FxScene s;
+    FxLightBandMode = 1;
+    LandManagerCreateFx(16, &s.table);
+    ASSERT_NE(EpTaskPtr, nullptr);
+    EXPECT_STREQ(EpTaskPtr->name, "epTaskExec");
+    EXPECT_NE(EpTaskPtr->data1, nullptr);
+    EXPECT_EQ(LateDrawList.capacity, 16);
+    EXPECT_EQ(LateScratch.capacity, (u32)LATE_SCRATCH_BYTES);
+    EXPECT_EQ(FxLandTable.count, 2);
+    EXPECT_EQ(FxLandRest.count, 1);
+    EXPECT_EQ(FxLandRest.drawCount, 0);
+    EXPECT_EQ(FxLandRest.entries, &s.entries[2]);
+    EXPECT_EQ(LandCurrent, &FxLandRest);
+    EXPECT_EQ(LandMeshMode, 1);
+    EXPECT_EQ(FxLightBandMode, 0);
+    ASSERT_NE(FxRecords, nullptr);
+    EXPECT_EQ(FxRecords[1].object, &s.objects[1]);
+    EXPECT_FLOAT_EQ(FxRecords[1].matrix.m[3], 2.0f); // translation
+    EXPECT_FLOAT_EQ(FxRecords[1].matrix.m[11], -60.0f);
+    EXPECT_FLOAT_EQ(FxRecords[0].minY, -4.0f);       // model heights scaled by 2
+    EXPECT_FLOAT_EQ(FxRecords[0].maxY, 6.0f);
+    EXPECT_EQ(EpTaskCreate(16, &FxLandTable), nullptr); // only one
+
+    const int live = MemLiveBlockCount();
+    TaskRelease(EpTaskPtr);
+    EXPECT_EQ(EpTaskPtr, nullptr);
+    EXPECT_EQ(FxRecords, nullptr);
+    EXPECT_EQ(LateDrawList.capacity, 0);
+    EXPECT_EQ(LateDrawList.entries, nullptr);
+    EXPECT_LT(MemLiveBlockCount(), live);
+}
+
+TEST_F(EffectLand, NoDrawnEntriesOrNoLateListStillHandTheRestToTheLandManager) {
+    FxScene s;
+    s.table.drawCount = 0;
+    LandManagerCreateFx(16, &s.table);
+    EXPECT_EQ(FxLandTable.count, 0);
+    EXPECT_EQ(FxLandRest.count, 3);
+    EXPECT_EQ(FxLandRest.entries, s.entries);
+    EXPECT_EQ(FxRecords, nullptr);
+    EXPECT_EQ(LandCurrent, &FxLandRest);
+    TaskReleaseAll();
+
+    probe.failAfter(0); // the late list cannot be made
+    EXPECT_EQ(EpTaskCreate(16, &FxLandTable), nullptr);
+    probe.failAfter(1000000);
+    EXPECT_EQ(LateDrawList.capacity, 0);
+    EXPECT_EQ(EpTaskPtr, nullptr);
+    LateListCreate(0);
+    EXPECT_EQ(LateDrawList.capacity, 0);
+    LandManagerCreateFx(8, nullptr); // logged, nothing made
+    EXPECT_EQ(EpTaskPtr, nullptr);
+}
+
+TEST_F(EffectLand, DisplayQueuesVisibleTranslucentModels) {
+    FxScene s;
+    s.entries[1].flags |= LAND_NO_FOG;
+    s.entries[1].groupMask = 0x4; // not in the screen's mask
+    LandManagerCreateFx(16, &s.table);
+    ASSERT_NE(EpTaskPtr, nullptr);
+    LandScreenMask[0] = 0x1;
+    LateDrawList.count = 0;
+    EpTaskDisplay(EpTaskPtr);
+    ASSERT_EQ(LateDrawList.count, 1);
+    const LateDrawEntry& e = LateDrawList.entries[0];
+    EXPECT_EQ(e.routine, &s.model);
+    EXPECT_EQ(e.task, nullptr);
+    EXPECT_EQ(e.kind, -1);
+    EXPECT_LT(e.depth, -50.0f);
+    EXPECT_EQ(MeshSetMask, 3u);
+    EXPECT_EQ(KzFogEnable, 1);
+
+    LandScreenMask[0] = 0x4; // now both
+    LateDrawList.count = 0;
+    EpTaskDisplay(EpTaskPtr);
+    ASSERT_EQ(LateDrawList.count, 2);
+    EXPECT_EQ(LateDrawList.entries[1].flags & LATE_FLAG_FOG_OFF, LATE_FLAG_FOG_OFF);
+
+    // Out of reach: the draw distance is measured from the sphere's near side.
+    s.table.drawDistance = 10;
+    FxLandTable.drawDistance = 10;
+    LateDrawList.count = 0;
+    EpTaskDisplay(EpTaskPtr);
+    EXPECT_EQ(LateDrawList.count, 0);
 }
 
 } // namespace
