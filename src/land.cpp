@@ -74,12 +74,16 @@ static constexpr u32 LAND_DRAWCTRL_BITS = 0x2400;
 // Buffers and state
 
 void LandBuffersAlloc() {
-    if (!LandDynWorkList) LandDynWorkList = (NearEntry*)MemAllocG(LAND_WORK_MAX * sizeof(NearEntry), kLandFile, 259);
+    if (!LandDynWorkList)
+        LandDynWorkList = (NearEntry*)MemAllocG(LAND_WORK_MAX * sizeof(NearEntry), kLandFile, 259);
     if (!LandStaticWorkList)
         LandStaticWorkList = (LandEntry*)MemAllocG(LAND_WORK_MAX * sizeof(LandEntry), kLandFile, 262);
-    if (!LandNearList) LandNearList = (NearEntry*)MemAllocG(LAND_NEAR_MAX * sizeof(NearEntry), kLandFile, 265);
-    if (!DynColliList) DynColliList = (DynColliEntry*)MemAllocG(DYN_COLLI_MAX * sizeof(DynColliEntry), kLandFile, 268);
-    if (!LandVisibleList) LandVisibleList = (LandEntry**)MemAllocG(LAND_VISIBLE_MAX * sizeof(LandEntry*), kLandFile, 271);
+    if (!LandNearList)
+        LandNearList = (NearEntry*)MemAllocG(LAND_NEAR_MAX * sizeof(NearEntry), kLandFile, 265);
+    if (!DynColliList)
+        DynColliList = (DynColliEntry*)MemAllocG(DYN_COLLI_MAX * sizeof(DynColliEntry), kLandFile, 268);
+    if (!LandVisibleList)
+        LandVisibleList = (LandEntry**)MemAllocG(LAND_VISIBLE_MAX * sizeof(LandEntry*), kLandFile, 271);
     if (!LandSlots) LandSlots = (KZS_OBJECT*)MemAllocG(LAND_SLOT_COUNT * sizeof(KZS_OBJECT), kLandFile, 274);
     if (!LandSlotUse) LandSlotUse = (u8*)MemCallocG(LAND_SLOT_COUNT, 1, kLandFile, 277);
     LandStateReset();
@@ -131,7 +135,8 @@ s32 LandColliStart(const LandTable* t) {
 
 // A table from data is taken only when its counts fit and its arrays exist.
 static bool TableSane(const LandTable* t) {
-    if (t->count < 0 || t->animCount < 0 || t->animCount > LAND_TABLE_ANIM_MAX || t->drawCount > t->count) return false;
+    if (t->count < 0 || t->animCount < 0 || t->animCount > LAND_TABLE_ANIM_MAX || t->drawCount > t->count)
+        return false;
     if (t->count > 0 && !t->entries) return false;
     if (t->animCount > 0 && !t->anims) return false;
     if (t->texName && !t->texList) return false;
@@ -221,7 +226,8 @@ s32 LandVisibleListBuild() {
     LandVisibleCount = 0;
     LandTable* t = LandCurrent;
     s32 screen = CameraCurScreen == 1 ? 1 : 0;
-    CameraView* view = (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
+    CameraView* view =
+        (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
     if (!t || !LandVisibleList || !view) return 0;
     f32 d = t->drawDistance;
     KZS_MATRIX m = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
@@ -310,7 +316,9 @@ struct SavedRenderWords {
     u32 drawCtrl;
     u8 fogEnable;
 };
-static SavedRenderWords SaveRenderWords() { return {DrawCtrlFlags, KzFogEnable}; }
+static SavedRenderWords SaveRenderWords() {
+    return {DrawCtrlFlags, KzFogEnable};
+}
 static void RestoreRenderWords(const SavedRenderWords& s) {
     DrawCtrlFlags = s.drawCtrl;
     KzFogEnable = s.fogEnable;
@@ -337,12 +345,17 @@ void LandManagerDisplay2(Task*) {
 // ---------------------------------------------------------------------------------------------
 // Visibility map
 
-static u32 Le32(const u8* p) { return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24); }
-static u16 Le16(const u8* p) { return (u16)(p[0] | (p[1] << 8)); }
+static u32 Le32(const u8* p) {
+    return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+}
+static u16 Le16(const u8* p) {
+    return (u16)(p[0] | (p[1] << 8));
+}
 
 enum : u32 { ATTR_MAP_BUFFER = 0x100000, BMP_HEADER = 54 };
 
-s32 LandAttrMapLoad(const char* name, const u32* colourTable, const KZS_VECTOR* origin, const KZS_VECTOR* cellSize) {
+s32 LandAttrMapLoad(const char* name, const u32* colourTable, const KZS_VECTOR* origin,
+                    const KZS_VECTOR* cellSize) {
     if (!name || !colourTable || !origin || !cellSize) return 0;
     // The first half of the file work buffer takes the picture, the second half the file.
     u8* work = FileWorkBuffer;
@@ -368,14 +381,22 @@ s32 LandAttrMapLoad(const char* name, const u32* colourTable, const KZS_VECTOR* 
         GameLogWarn("visibility map %s: %d bytes, too short for its header", name, size);
         return 0;
     }
-    u32 width = Le32(work + 18), height = Le32(work + 22), dataOffset = Le32(work + 10), used = Le32(work + 46);
+    u32 width = Le32(work + 18), height = Le32(work + 22), dataOffset = Le32(work + 10),
+        used = Le32(work + 46);
     u32 bpp = Le16(work + 28);
     u32 palette;
     switch (bpp) {
-    case 1: palette = 2; break;
-    case 4: palette = 16; break;
-    case 8: palette = 256; break;
-    default: return 0;
+    case 1:
+        palette = 2;
+        break;
+    case 4:
+        palette = 16;
+        break;
+    case 8:
+        palette = 256;
+        break;
+    default:
+        return 0;
     }
     if (used) palette = used;
     if (width == 0 || height == 0 || width > 0x10000 || height > 0x10000 || palette > 256) {
@@ -446,7 +467,9 @@ s32 LandAttrMapLookup(s32 defaultMask, f32 x, f32 z) {
                                    : (u32)row * (u32)m.width + (u32)col;
     if (at >= m.pixelBytes) return defaultMask;
     u8 b = m.pixels[at];
-    s32 index = m.bitsPerPixel == 1 ? (b >> (7 - col % 8)) & 1 : m.bitsPerPixel == 4 ? ((col & 1) ? (b & 0xF) : (b >> 4)) : b;
+    s32 index = m.bitsPerPixel == 1   ? (b >> (7 - col % 8)) & 1
+                : m.bitsPerPixel == 4 ? ((col & 1) ? (b & 0xF) : (b >> 4))
+                                      : b;
     if (index >= m.paletteCount) return defaultMask;
     return (s32)m.values[index * 2 + 1];
 }
@@ -467,8 +490,10 @@ void LandGravityDirSet(KZS_ANGLE ax, KZS_ANGLE az) {
     GravityDirCopy = GravityDir;
     const f32 k = 65536.0f / 6.2831855f;
     GravityAngX = kzFloatToInt(std::asin(-GravityDir.z) * k);
-    if (GravityDir.x == 0.0f && GravityDir.y == 0.0f) GravityAngZ = 0;
-    else GravityAngZ = kzFloatToInt(std::atan2(-GravityDir.x, -GravityDir.y) * -k);
+    if (GravityDir.x == 0.0f && GravityDir.y == 0.0f)
+        GravityAngZ = 0;
+    else
+        GravityAngZ = kzFloatToInt(std::atan2(-GravityDir.x, -GravityDir.y) * -k);
 }
 
 s32 ColliSetAttrKind(TaskData1* data1, s32 kind) {
@@ -476,11 +501,20 @@ s32 ColliSetAttrKind(TaskData1* data1, s32 kind) {
     u16 bits;
     switch (kind) {
     case 10:
-    case 12: bits = 0x240; break;
-    case 11: bits = 0x440; break;
-    case 13: bits = 0x840; break;
-    case 14: bits = 0x1040; break;
-    default: return 0;
+    case 12:
+        bits = 0x240;
+        break;
+    case 11:
+        bits = 0x440;
+        break;
+    case 13:
+        bits = 0x840;
+        break;
+    case 14:
+        bits = 0x1040;
+        break;
+    default:
+        return 0;
     }
     data1->status |= bits;
     data1->kind = (u8)kind;

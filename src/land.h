@@ -21,10 +21,10 @@ struct KZS_TEXTURE_LIST;
 
 // LandEntry flag bits read by the land code (the others are carried).
 enum : u32 {
-    LAND_DRAWN = 0x80000000u,        // only these enter the visible list
-    LAND_OFF_CENTRE = 0x10000000u,   // dynamic: rotated object whose model centre lies off its origin
+    LAND_DRAWN = 0x80000000u,      // only these enter the visible list
+    LAND_OFF_CENTRE = 0x10000000u, // dynamic: rotated object whose model centre lies off its origin
     LAND_ALWAYS_RECACHE = 0x08000000u,
-    LAND_FAR_REACH = 0x00800000u,    // draw reach is the far clip distance
+    LAND_FAR_REACH = 0x00800000u, // draw reach is the far clip distance
     LAND_NO_FOG = 0x00400000u,
     LAND_NO_POINTLIGHTS = 0x00008000u,
     LAND_COLLI_MASK = 0x00002003u,   // any of these: a collision candidate
@@ -57,16 +57,16 @@ static_assert(offsetof(LandAnim, object) == 12);
 
 struct LandTable {
     s16 count;
-    s16 drawCount;    // the first drawCount entries are drawn, the rest collide; negative: all both
+    s16 drawCount; // the first drawCount entries are drawn, the rest collide; negative: all both
     s16 unused4;
     s16 animCount;
-    u8 flags;         // not read by the land code
+    u8 flags; // not read by the land code
     u8 unused9;
     u16 texRefs;      // use count of texList, kept by the land manager
     f32 drawDistance; // reach of the land draw
     LandEntry* entries;
-    LandAnim* anims;          // animCount records, or null
-    const char* texName;      // texture archive name, or null
+    LandAnim* anims;     // animCount records, or null
+    const char* texName; // texture archive name, or null
     KZS_TEXTURE_LIST* texList;
 };
 static_assert(sizeof(LandTable) == 32);
@@ -145,8 +145,8 @@ extern s32 LandScreenMask[2];
 struct LandAttrMapRec {
     u8* pixels;
     u32 pixelBytes;
-    u32* values;      // pairs {colour, value} per palette colour
-    s32 width;        // pixels
+    u32* values; // pairs {colour, value} per palette colour
+    s32 width;   // pixels
     s32 height;
     s32 bitsPerPixel; // 1, 4 or 8
     s32 paletteCount;
@@ -196,7 +196,8 @@ void LandManagerDestroy(Task* task);
 // Builds the visible list of the current screen from the camera view; returns its count.
 s32 LandVisibleListBuild();
 
-s32 LandAttrMapLoad(const char* name, const u32* colourTable, const KZS_VECTOR* origin, const KZS_VECTOR* cellSize);
+s32 LandAttrMapLoad(const char* name, const u32* colourTable, const KZS_VECTOR* origin,
+                    const KZS_VECTOR* cellSize);
 void LandAttrMapFree();
 s32 LandAttrMapLookup(s32 defaultMask, f32 x, f32 z);
 
@@ -238,16 +239,16 @@ enum : s32 {
     LAND_CANDIDATE_MAX = 192,
 };
 
-extern NearEntry* LandDynWorkList;     // LAND_WORK_MAX
+extern NearEntry* LandDynWorkList; // LAND_WORK_MAX
 extern s16 LandDynWorkCount;
-extern LandEntry* LandStaticWorkList;  // LAND_WORK_MAX copies
+extern LandEntry* LandStaticWorkList; // LAND_WORK_MAX copies
 extern s16 LandStaticWorkCount;
-extern NearEntry* LandNearList;        // LAND_NEAR_MAX
+extern NearEntry* LandNearList; // LAND_NEAR_MAX
 extern s16 LandNearCount;
-extern DynColliEntry* DynColliList;    // DYN_COLLI_MAX
+extern DynColliEntry* DynColliList; // DYN_COLLI_MAX
 extern s16 DynColliCount;
-extern KZS_OBJECT* LandSlots;          // LAND_SLOT_COUNT
-extern u8* LandSlotUse;                // LAND_SLOT_COUNT
+extern KZS_OBJECT* LandSlots; // LAND_SLOT_COUNT
+extern u8* LandSlotUse;       // LAND_SLOT_COUNT
 
 // One cached triangle in world space.
 struct LandPoly {
@@ -320,10 +321,10 @@ LandCacheSlot* LandCacheSlotOf(const KZS_OBJECT* object);
 // Up-down probes and the floor probe
 
 struct LandRayResult {
-    u32 hit;       // 1 when a polygon was found
-    u32 flags;     // land flags of the object hit
+    u32 hit;   // 1 when a polygon was found
+    u32 flags; // land flags of the object hit
     KZS_ANGLE angleX, angleZ;
-    f32 height;    // where the probe line meets the plane
+    f32 height; // where the probe line meets the plane
     KZS_VECTOR normal;
 };
 static_assert(sizeof(LandRayResult) == 32);

@@ -30,7 +30,8 @@ s32 LandModelTrianglesCheck(const LandColliModel* model) {
     static const LandColliModel* lastWarned;
     if (model != lastWarned) {
         lastWarned = model;
-        GameLogWarn("land collision model %p: polygon indices out of range or strip too long", (const void*)model);
+        GameLogWarn("land collision model %p: polygon indices out of range or strip too long",
+                    (const void*)model);
     }
     return 0;
 }
@@ -51,7 +52,8 @@ void DynColliRemove(Task* owner, KZS_OBJECT* object) {
     if (DynColliList) {
         for (s32 i = DynColliCount - 1; i >= 0; i--) {
             if (DynColliList[i].owner != owner) continue;
-            std::memmove(&DynColliList[i], &DynColliList[i + 1], (size_t)(DynColliCount - 1 - i) * sizeof(DynColliEntry));
+            std::memmove(&DynColliList[i], &DynColliList[i + 1],
+                         (size_t)(DynColliCount - 1 - i) * sizeof(DynColliEntry));
             DynColliCount--;
             break;
         }
@@ -76,14 +78,17 @@ KZS_OBJECT* LandSlotNew() {
 }
 
 void LandSlotFree(KZS_OBJECT* slot) {
-    if (!slot || !LandSlots || !LandSlotUse || slot < LandSlots || slot >= LandSlots + LAND_SLOT_COUNT) return;
+    if (!slot || !LandSlots || !LandSlotUse || slot < LandSlots || slot >= LandSlots + LAND_SLOT_COUNT)
+        return;
     LandSlotUse[slot - LandSlots] = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Working set and near list
 
-static bool OwnerRetiring(const Task* t) { return t && t->exec == TaskRelease; }
+static bool OwnerRetiring(const Task* t) {
+    return t && t->exec == TaskRelease;
+}
 
 static f32 Dist2(const KZS_VECTOR& a, const KZS_VECTOR& b, bool xzOnly) {
     f32 dx = a.x - b.x, dy = xzOnly ? 0.0f : a.y - b.y, dz = a.z - b.z;
@@ -154,7 +159,8 @@ void LandWorkingSetBuild() {
         if (!(e.flags & LAND_COLLI_MASK) || !e.object) continue;
         bool xz = (e.flags & LAND_WATER_MASK) != 0;
         bool near = false;
-        for (s32 r = 0; r < refs && !near; r++) near = std::sqrt(Dist2(e.centre, pts[r], xz)) - reach[r] < e.radius;
+        for (s32 r = 0; r < refs && !near; r++)
+            near = std::sqrt(Dist2(e.centre, pts[r], xz)) - reach[r] < e.radius;
         if (!near) continue;
         LandStaticWorkList[LandStaticWorkCount++] = e;
         NearAdd(e.flags, e.object, nullptr);
@@ -174,9 +180,12 @@ s32 LandObjGather(f32 x, f32 y, f32 z, f32 radius) {
             bool xz = (e.flags & LAND_WATER_MASK) != 0;
             KZS_VECTOR c;
             if (xz || !(e.flags & LAND_OFF_CENTRE))
-                c = {e.object->pos[0] + m->centre.x, e.object->pos[1] + m->centre.y, e.object->pos[2] + m->centre.z};
-            else LandRotatedCentre(e.object, m, &c);
-            f32 modelReach = (e.object->evalFlags & KZOBJ_NO_SCALE) ? m->radius : m->radius * LandScaleMin(e.object);
+                c = {e.object->pos[0] + m->centre.x, e.object->pos[1] + m->centre.y,
+                     e.object->pos[2] + m->centre.z};
+            else
+                LandRotatedCentre(e.object, m, &c);
+            f32 modelReach =
+                (e.object->evalFlags & KZOBJ_NO_SCALE) ? m->radius : m->radius * LandScaleMin(e.object);
             f32 lim = 30.0f + modelReach + radius;
             if (Dist2(p, c, xz) < lim * lim) NearAdd(e.flags, e.object, e.owner);
         }
@@ -199,8 +208,10 @@ s32 LandObjGather(f32 x, f32 y, f32 z, f32 radius) {
 void LandPolyCacheInit() {
     std::memset(LandCache, 0, sizeof(LandCache));
     std::memset(LandPolys, 0, sizeof(LandPolys));
-    for (s32 i = 0; i < LAND_CACHE_SLOTS; i++) LandCache[i].next = i + 1 < LAND_CACHE_SLOTS ? &LandCache[i + 1] : nullptr;
-    for (s32 i = 0; i < LAND_CACHE_POLYS; i++) LandPolys[i].next = i + 1 < LAND_CACHE_POLYS ? &LandPolys[i + 1] : nullptr;
+    for (s32 i = 0; i < LAND_CACHE_SLOTS; i++)
+        LandCache[i].next = i + 1 < LAND_CACHE_SLOTS ? &LandCache[i + 1] : nullptr;
+    for (s32 i = 0; i < LAND_CACHE_POLYS; i++)
+        LandPolys[i].next = i + 1 < LAND_CACHE_POLYS ? &LandPolys[i + 1] : nullptr;
     SlotFree = &LandCache[0];
     PolyFree = &LandPolys[0];
     LandCacheActive = nullptr;
@@ -233,8 +244,10 @@ static void SlotRecycle(LandCacheSlot* s) {
     s->object = nullptr;
     s->candidates = nullptr;
     s->candidateCount = 0;
-    if (s->prev) s->prev->next = s->next;
-    else LandCacheActive = s->next;
+    if (s->prev)
+        s->prev->next = s->next;
+    else
+        LandCacheActive = s->next;
     if (s->next) s->next->prev = s->prev;
     s->prev = nullptr;
     s->next = SlotFree;
@@ -265,31 +278,33 @@ struct CacheBuild {
 enum { LAND_TREE_DEPTH_MAX = 32, LAND_TREE_NODES_MAX = 4096 };
 
 static void CacheModel(CacheBuild& b, const LandColliModel* model, const KZS_MATRIX* m) {
-    LandModelTriangles(model, m, [&](const KZS_VECTOR& c0, const KZS_VECTOR& c1, const KZS_VECTOR& c2, u32 attr) {
-        //! A third is taken as 0.3333.
-        KZS_VECTOR cen = {(c0.x + c1.x + c2.x) * 0.3333f, (c0.y + c1.y + c2.y) * 0.3333f, (c0.z + c1.z + c2.z) * 0.3333f};
-        LandPoly* p = (LandPoly*)SortBucketInsert(cen.z - b.base);
-        if (!p) {
-            b.full = true;
-            return false;
-        }
-        p->centroid = cen;
-        p->corner[0] = c0;
-        p->corner[1] = c1;
-        p->corner[2] = c2;
-        f32 r2 = 0.0f;
-        for (const KZS_VECTOR* c : {&c0, &c1, &c2}) {
-            f32 d = Dist2(cen, *c, false);
-            if (d > r2) r2 = d;
-        }
-        p->radius2 = r2;
-        p->attribute = attr;
-        f32 e = std::fabs(c0.z - c1.z);
-        if (std::fabs(c1.z - c2.z) > e) e = std::fabs(c1.z - c2.z);
-        if (std::fabs(c0.z - c2.z) > e) e = std::fabs(c0.z - c2.z);
-        if (e > b.zExtent) b.zExtent = e;
-        return true;
-    });
+    LandModelTriangles(model, m,
+                       [&](const KZS_VECTOR& c0, const KZS_VECTOR& c1, const KZS_VECTOR& c2, u32 attr) {
+                           //! A third is taken as 0.3333.
+                           KZS_VECTOR cen = {(c0.x + c1.x + c2.x) * 0.3333f, (c0.y + c1.y + c2.y) * 0.3333f,
+                                             (c0.z + c1.z + c2.z) * 0.3333f};
+                           LandPoly* p = (LandPoly*)SortBucketInsert(cen.z - b.base);
+                           if (!p) {
+                               b.full = true;
+                               return false;
+                           }
+                           p->centroid = cen;
+                           p->corner[0] = c0;
+                           p->corner[1] = c1;
+                           p->corner[2] = c2;
+                           f32 r2 = 0.0f;
+                           for (const KZS_VECTOR* c : {&c0, &c1, &c2}) {
+                               f32 d = Dist2(cen, *c, false);
+                               if (d > r2) r2 = d;
+                           }
+                           p->radius2 = r2;
+                           p->attribute = attr;
+                           f32 e = std::fabs(c0.z - c1.z);
+                           if (std::fabs(c1.z - c2.z) > e) e = std::fabs(c1.z - c2.z);
+                           if (std::fabs(c0.z - c2.z) > e) e = std::fabs(c0.z - c2.z);
+                           if (e > b.zExtent) b.zExtent = e;
+                           return true;
+                       });
 }
 
 // One node: its transform, its children (each with theirs), then its own model.
@@ -303,7 +318,8 @@ static void CacheNode(CacheBuild& b, KZS_OBJECT* node, const KZS_MATRIX* parent,
     kzTranslate(&m, node->pos[0], node->pos[1], node->pos[2]);
     kzRotateZYX(&m, node->ang[2], node->ang[1], node->ang[0]);
     LandMatrixScale(&m, node->scale[0], node->scale[1], node->scale[2]);
-    for (KZS_OBJECT* c = node->child; c && !b.full; c = c->sibling) CacheNode(b, c, &m, depth + 1);
+    for (KZS_OBJECT* c = node->child; c && !b.full; c = c->sibling)
+        CacheNode(b, c, &m, depth + 1);
     if (!b.full) CacheModel(b, LandModelOf(node), &m);
 }
 
@@ -390,7 +406,8 @@ s32 LandPolyGather(LandSphereQuery* q) {
         f32 m = q->pos.z - s->zExtent - a, o = q->pos.z + s->zExtent + a;
         LandPoly* p = s->first;
         if (s->first->centroid.z < m && s->last->centroid.z > o)
-            while (p && p->centroid.z <= m) p = p->next;
+            while (p && p->centroid.z <= m)
+                p = p->next;
         bool forward = p && p->centroid.z > m;
         LandPoly* q0 = forward ? p : s->last;
         for (LandPoly* c = q0; c; c = forward ? c->next : c->prev) {

@@ -5,7 +5,9 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/land.h"
 
-inline LandColliModel* LandModelOf(const KZS_OBJECT* o) { return o ? (LandColliModel*)o->model : nullptr; }
+inline LandColliModel* LandModelOf(const KZS_OBJECT* o) {
+    return o ? (LandColliModel*)o->model : nullptr;
+}
 
 inline void LandMatrixIdentity(KZS_MATRIX* m) {
     *m = KZS_MATRIX{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
@@ -68,12 +70,15 @@ template <typename Fn> s32 LandModelTriangles(const LandColliModel* model, const
         if (!set.indices) continue;
         u32 kind = set.typeAndMaterial >> 14, material = set.typeAndMaterial & 0x3FFF;
         u32 attribute = 0;
-        if (model->materials && material < model->materialCount) attribute = model->materials[material].attribute;
+        if (model->materials && material < model->materialCount)
+            attribute = model->materials[material].attribute;
         const s16* ix = set.indices;
         for (u32 p = 0; p < set.polygonCount; p++) {
             u32 n, flip = 0;
-            if (kind == 0) n = 3;
-            else if (kind == 1) n = 4;
+            if (kind == 0)
+                n = 3;
+            else if (kind == 1)
+                n = 4;
             else {
                 u16 head = (u16)*ix++;
                 n = head & 0x7FFF;

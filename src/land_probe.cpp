@@ -43,8 +43,8 @@ static void Store(LandRayResult& r, f32 h, const KZS_VECTOR& n, const u32* flags
 }
 
 // The up-down test of one triangle; returns true when it replaced a result.
-static bool UpDownTriangle(LandUpDownQuery* q, const KZS_VECTOR& c0, const KZS_VECTOR& c1, const KZS_VECTOR& c2,
-                           const u32* flags) {
+static bool UpDownTriangle(LandUpDownQuery* q, const KZS_VECTOR& c0, const KZS_VECTOR& c1,
+                           const KZS_VECTOR& c2, const u32* flags) {
     const KZS_VECTOR& p = q->pos;
     if (!InsideXZ(p, c0, c1, c2)) return false;
     KZS_VECTOR n;
@@ -74,7 +74,8 @@ s32 LandRayUpDown(KZS_OBJECT* object, LandUpDownQuery* q) {
     for (LandPoly* poly = s->first; poly; poly = poly->next) {
         const KZS_VECTOR& c0 = poly->corner[0];
         f32 dx = c0.x - p.x, dy = c0.y - p.y, dz = c0.z - p.z;
-        if (std::fabs(dx) > PROBE_REACH || std::fabs(dy) > PROBE_REACH || std::fabs(dz) > PROBE_REACH) continue;
+        if (std::fabs(dx) > PROBE_REACH || std::fabs(dy) > PROBE_REACH || std::fabs(dz) > PROBE_REACH)
+            continue;
         if (dx * dx + dy * dy + dz * dz > PROBE_REACH * PROBE_REACH) continue;
         UpDownTriangle(q, poly->corner[0], poly->corner[1], poly->corner[2], &s->flags);
     }
@@ -97,10 +98,11 @@ s32 LandRayUpDownModel(LandUpDownQuery* q, KZS_OBJECT* object) {
     if (!(ev & KZOBJ_NO_SCALE)) LandMatrixScale(&m, object->scale[0], object->scale[1], object->scale[2]);
     bool asIs = (ev & (KZOBJ_NO_TRANSLATE | KZOBJ_NO_ROTATE | KZOBJ_NO_SCALE)) ==
                 (KZOBJ_NO_TRANSLATE | KZOBJ_NO_ROTATE | KZOBJ_NO_SCALE);
-    LandModelTriangles(model, asIs ? nullptr : &m, [&](const KZS_VECTOR& a, const KZS_VECTOR& b, const KZS_VECTOR& c, u32) {
-        UpDownTriangle(q, a, b, c, nullptr);
-        return true;
-    });
+    LandModelTriangles(model, asIs ? nullptr : &m,
+                       [&](const KZS_VECTOR& a, const KZS_VECTOR& b, const KZS_VECTOR& c, u32) {
+                           UpDownTriangle(q, a, b, c, nullptr);
+                           return true;
+                       });
     return q->floor.hit || q->ceiling.hit;
 }
 

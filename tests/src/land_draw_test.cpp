@@ -18,7 +18,8 @@ namespace {
 
 // A mesh model of one opaque strip over four positions and normals (16-bit indices).
 struct StripMesh {
-    float positions[4][3] = {{-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
+    float positions[4][3] = {
+        {-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
     float normals[4][3] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
     KZS_MESH_ATTR attrs[3] = {{1, 12, 4, 0, positions, sizeof(positions)},
                               {2, 12, 4, 0, normals, sizeof(normals)},
@@ -60,9 +61,9 @@ TEST_F(LandDraw, VisibleEntriesReachTheDrawLog) {
     std::vector<LandEntry> e = {
         MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_DRAWN | LAND_NO_POINTLIGHTS),
         MakeEntry(&foggy, {1, 0, -6}, 1.0f, LAND_DRAWN | LAND_NO_FOG),
-        MakeEntry(&far, {0, 0, -5000}, 1.0f, LAND_DRAWN),                // beyond the reach
-        MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_NO_POINTLIGHTS),         // not flagged as drawn
-        MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_DRAWN | 1),              // collision part
+        MakeEntry(&far, {0, 0, -5000}, 1.0f, LAND_DRAWN),        // beyond the reach
+        MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_NO_POINTLIGHTS), // not flagged as drawn
+        MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_DRAWN | 1),      // collision part
     };
     LandTable t = MakeTable(e, 4, 200.0f);
     ASSERT_EQ(LandManagerCreateSorted(&t), 1);

@@ -15,13 +15,15 @@ class LandDyn : public LandTestBase {};
 
 std::set<KZS_OBJECT*> NearObjects() {
     std::set<KZS_OBJECT*> s;
-    for (s32 i = 0; i < LandNearCount; i++) s.insert(LandNearList[i].object);
+    for (s32 i = 0; i < LandNearCount; i++)
+        s.insert(LandNearList[i].object);
     return s;
 }
 
 s32 PolyCount(const LandCacheSlot* s) {
     s32 n = 0;
-    for (LandPoly* p = s ? s->first : nullptr; p; p = p->next) n++;
+    for (LandPoly* p = s ? s->first : nullptr; p; p = p->next)
+        n++;
     return n;
 }
 
@@ -43,7 +45,7 @@ TEST_F(LandDyn, WorkingSetTakesTheStaticEntriesNearThePlayer) {
         MakeEntry(&ground, {0, 0, 0}, 71.0f, 1),
         MakeEntry(&wall, {30, 20, 0}, 60.0f, 1),
         MakeEntry(&far, {3000, 0, 0}, 71.0f, 1),
-        MakeEntry(&water, {0, 5000, 0}, 71.0f, 0x2000), // far above, but measured in x and z only
+        MakeEntry(&water, {0, 5000, 0}, 71.0f, 0x2000),   // far above, but measured in x and z only
         MakeEntry(&ground, {0, 0, 0}, 71.0f, LAND_DRAWN), // no collision bit
     };
     LandTable t = MakeTable(entries, 1);
@@ -58,7 +60,8 @@ TEST_F(LandDyn, WorkingSetTakesTheStaticEntriesNearThePlayer) {
     // The cached wall lies in world space.
     const LandCacheSlot* ws = LandCacheSlotOf(&wall);
     for (LandPoly* p = ws->first; p; p = p->next)
-        for (const KZS_VECTOR& c : p->corner) EXPECT_FLOAT_EQ(c.x, 30.0f);
+        for (const KZS_VECTOR& c : p->corner)
+            EXPECT_FLOAT_EQ(c.x, 30.0f);
 
     // A sphere at the ground near the wall gathers polygons of both; far from the wall only
     // the ground's.
@@ -90,7 +93,8 @@ TEST_F(LandDyn, DynamicEntriesKeepTheirOrderAndNeedAnActiveOwner) {
     LandManagerCreate(nullptr);
     TestColliModel m;
     LandColliModel* model = FlatGround(m, 10.0f);
-    KZS_OBJECT a = MakeObject(model, {0, 0, 0}), b = MakeObject(model, {5, 0, 0}), c = MakeObject(model, {10, 0, 0});
+    KZS_OBJECT a = MakeObject(model, {0, 0, 0}), b = MakeObject(model, {5, 0, 0}),
+               c = MakeObject(model, {10, 0, 0});
     Task *oa = Owner(), *ob = Owner(), *oc = Owner();
     DynColliAdd(1, &a, oa);
     DynColliAdd(2, &b, ob);
@@ -119,7 +123,8 @@ TEST_F(LandDyn, DynamicEntriesKeepTheirOrderAndNeedAnActiveOwner) {
     oa->exec = nullptr;
 
     // Full at 256: further adds change nothing.
-    while (DynColliCount < DYN_COLLI_MAX) DynColliAdd(1, &a, oa);
+    while (DynColliCount < DYN_COLLI_MAX)
+        DynColliAdd(1, &a, oa);
     DynColliAdd(1, &b, ob);
     EXPECT_EQ(DynColliCount, DYN_COLLI_MAX);
     EXPECT_EQ(DynColliList[DYN_COLLI_MAX - 1].object, &a);
@@ -158,7 +163,8 @@ TEST_F(LandDyn, FlaggedObjectsAreRecachedEveryStep) {
     EXPECT_FLOAT_EQ(LandCacheSlotOf(&plain)->first->corner[0].y, 0.0f); // kept from the first step
     EXPECT_FLOAT_EQ(LandCacheSlotOf(&moving)->first->corner[0].y, 3.0f);
     s32 active = 0;
-    for (LandCacheSlot* s = LandCacheActive; s; s = s->next) active++;
+    for (LandCacheSlot* s = LandCacheActive; s; s = s->next)
+        active++;
     EXPECT_EQ(active, 2);
 }
 
@@ -177,7 +183,8 @@ TEST_F(LandDyn, CachedPolygonsRunAlongZAndTheFarOnesClampToTheEndBuckets) {
     const LandCacheSlot* s = LandCacheSlotOf(&o);
     ASSERT_EQ(PolyCount(s), 4);
     std::vector<f32> zs;
-    for (LandPoly* p = s->first; p; p = p->next) zs.push_back(p->corner[0].z);
+    for (LandPoly* p = s->first; p; p = p->next)
+        zs.push_back(p->corner[0].z);
     EXPECT_EQ(zs, (std::vector<f32>{-5000.0f, 0.0f, 40.0f, 5000.0f}));
     EXPECT_FLOAT_EQ(s->zExtent, 1.0f);
     EXPECT_EQ(s->last->prev->corner[0].z, 40.0f);
@@ -187,8 +194,8 @@ TEST_F(LandDyn, MalformedModelsAreCachedWithoutTheirBadPolygons) {
     LandManagerCreate(nullptr);
     TestColliModel m;
     s16 a = m.Point(0, 0, 0), b = m.Point(0, 0, 1), c = m.Point(1, 0, 0);
-    m.Set(0, 2, {a, b, c, a, 99, c});               // the second triangle names a missing point
-    m.Set(2, 1, {(s16)0x7FFF, a, b, c});            // a strip longer than any allowed
+    m.Set(0, 2, {a, b, c, a, 99, c});             // the second triangle names a missing point
+    m.Set(2, 1, {(s16)0x7FFF, a, b, c});          // a strip longer than any allowed
     m.Set(2, 1, {(s16)(0x8000 | 4), a, b, c, a}); // a flipped strip of two triangles
     m.Finish({0, 0, 0}, 5.0f);
     KZS_OBJECT o = MakeObject(&m.model, {0, 0, 0});
@@ -205,7 +212,8 @@ TEST_F(LandDyn, LandSlotsAreTakenFromTheTop) {
     EXPECT_EQ(LandSlotNew(), &LandSlots[LAND_SLOT_COUNT - 2]);
     LandSlotFree(s);
     EXPECT_EQ(LandSlotNew(), s);
-    for (s32 i = 0; i < LAND_SLOT_COUNT - 2; i++) ASSERT_NE(LandSlotNew(), nullptr);
+    for (s32 i = 0; i < LAND_SLOT_COUNT - 2; i++)
+        ASSERT_NE(LandSlotNew(), nullptr);
     EXPECT_EQ(LandSlotNew(), nullptr);
     LandManagerCreate(nullptr); // a new manager gives every slot back
     EXPECT_EQ(LandSlotNew(), s);

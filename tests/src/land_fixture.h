@@ -30,15 +30,18 @@ struct TestColliModel {
     // kind 0 triangles, 1 quads, 2 strips (idx holds the strip heads).
     void Set(u16 kind, u16 polygons, std::vector<s16> idx, u16 material = 0) {
         indexLists.push_back(std::move(idx));
-        sets.push_back({(u16)((kind << 14) | material), polygons, nullptr, nullptr, nullptr, nullptr, nullptr});
+        sets.push_back(
+            {(u16)((kind << 14) | material), polygons, nullptr, nullptr, nullptr, nullptr, nullptr});
     }
     // A quad of corners a, b, c, d (strip order a b c d), facing (b - a) x (c - a).
     void Quad(KZS_VECTOR a, KZS_VECTOR b, KZS_VECTOR c, KZS_VECTOR d, u16 material = 0) {
-        s16 i = Point(a.x, a.y, a.z), j = Point(b.x, b.y, b.z), k = Point(c.x, c.y, c.z), l = Point(d.x, d.y, d.z);
+        s16 i = Point(a.x, a.y, a.z), j = Point(b.x, b.y, b.z), k = Point(c.x, c.y, c.z),
+            l = Point(d.x, d.y, d.z);
         Set(1, 1, {i, j, k, l}, material);
     }
     LandColliModel* Finish(KZS_VECTOR centre, f32 radius) {
-        for (size_t i = 0; i < sets.size(); i++) sets[i].indices = indexLists[i].data();
+        for (size_t i = 0; i < sets.size(); i++)
+            sets[i].indices = indexLists[i].data();
         model = {};
         model.points = points.data();
         model.pointCount = (s32)points.size();

@@ -101,7 +101,8 @@ TEST_F(LandManager, AnimationsAdvanceWrapAndFreeze) {
 // Entries in a row along -z in front of the camera, every 10 units, radius 1, all drawn.
 std::vector<LandEntry> Row(s32 n, KZS_OBJECT* o) {
     std::vector<LandEntry> v;
-    for (s32 i = 0; i < n; i++) v.push_back(MakeEntry(o, {0, 0, -10.0f * i}, 1.0f, LAND_DRAWN));
+    for (s32 i = 0; i < n; i++)
+        v.push_back(MakeEntry(o, {0, 0, -10.0f * i}, 1.0f, LAND_DRAWN));
     return v;
 }
 
@@ -141,10 +142,12 @@ TEST_F(LandManager, VisibleListStopsAt1024) {
     EXPECT_EQ(LandVisibleList[1023], &e[1023]);
 }
 
-std::string Bmp(u32 width, u32 height, u16 bpp, const std::vector<u32>& palette, const std::vector<u8>& pixels) {
+std::string Bmp(u32 width, u32 height, u16 bpp, const std::vector<u32>& palette,
+                const std::vector<u8>& pixels) {
     std::string b(54 + palette.size() * 4, '\0');
     auto put32 = [&](size_t at, u32 v) {
-        for (int i = 0; i < 4; i++) b[at + i] = char(v >> (8 * i));
+        for (int i = 0; i < 4; i++)
+            b[at + i] = char(v >> (8 * i));
     };
     b[0] = 'B', b[1] = 'M';
     put32(10, (u32)b.size());
@@ -152,7 +155,8 @@ std::string Bmp(u32 width, u32 height, u16 bpp, const std::vector<u32>& palette,
     put32(22, height);
     b[28] = char(bpp);
     put32(46, (u32)palette.size());
-    for (size_t i = 0; i < palette.size(); i++) put32(54 + i * 4, palette[i]); // blue, green, red, 0
+    for (size_t i = 0; i < palette.size(); i++)
+        put32(54 + i * 4, palette[i]); // blue, green, red, 0
     b.append(pixels.begin(), pixels.end());
     return b;
 }
@@ -161,7 +165,8 @@ TEST_F(LandManager, VisibilityMapNarrowsTheGroupsByWhereTheCameraStands) {
     ResourceFolder res;
     // 16 x 2 cells of 4 bits: row 0 holds indices 0 1 2 3 ..., row 1 all 1; colours are
     // red, green, blue and black, valued 1, 2, 4 and 8.
-    std::vector<u8> px = {0x01, 0x23, 0x01, 0x23, 0x01, 0x23, 0x01, 0x23, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11};
+    std::vector<u8> px = {0x01, 0x23, 0x01, 0x23, 0x01, 0x23, 0x01, 0x23,
+                          0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11};
     std::string bmp = Bmp(16, 2, 4, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000}, px);
     std::vector<u8> packed = PrsEncode(std::vector<u8>(bmp.begin(), bmp.end()));
     res.Put("map.prs", std::string(packed.begin(), packed.end()));
@@ -175,10 +180,11 @@ TEST_F(LandManager, VisibilityMapNarrowsTheGroupsByWhereTheCameraStands) {
     struct Case {
         f32 x, z;
         s32 mask;
-    } cases[] = {{5, 5, 1}, {15, 5, 2}, {25, 5, 4}, {35, 5, 8}, {15, 15, 2},
-                 {160, 5, 7},   // u exactly the width: the default
+    } cases[] = {{5, 5, 1},  {15, 5, 2},  {25, 5, 4},
+                 {35, 5, 8}, {15, 15, 2}, {160, 5, 7}, // u exactly the width: the default
                  {-1, 5, 7}, {5, 25, 7}};
-    for (const Case& c : cases) EXPECT_EQ(LandAttrMapLookup(7, c.x, c.z), c.mask) << c.x << "," << c.z;
+    for (const Case& c : cases)
+        EXPECT_EQ(LandAttrMapLookup(7, c.x, c.z), c.mask) << c.x << "," << c.z;
 
     // The screen's current mask is its group mask AND the map's value at the camera.
     KZS_OBJECT o = MakeObject(nullptr, {0, 0, 0});
@@ -239,7 +245,8 @@ TEST_F(LandManager, CollisionAttributeKinds) {
     struct Case {
         s32 kind, result;
         u16 bits;
-    } cases[] = {{10, 1, 0x240}, {11, 1, 0x440}, {12, 1, 0x240}, {13, 1, 0x840}, {14, 1, 0x1040}, {9, 0, 0}, {15, 0, 0}};
+    } cases[] = {{10, 1, 0x240},  {11, 1, 0x440}, {12, 1, 0x240}, {13, 1, 0x840},
+                 {14, 1, 0x1040}, {9, 0, 0},      {15, 0, 0}};
     for (const Case& c : cases) {
         TaskData1 d{};
         d.kind = 3;
