@@ -2,14 +2,10 @@
 // the spawn passes near a player, distance culling and respawning, the resets and the ring total.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/asyn_do.h"
-#include "platform/system.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -17,18 +13,9 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/console_image.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/resource_folder.h"
 
 namespace {
-
-class SilentLoading : public LoadingScreen {
-  public:
-    void NowLoadingPass() override { Sleep(1); }
-    void CaptureFrame() override {}
-    void CurrentFramePass() override { Sleep(1); }
-    bool FullScreen() override { return false; }
-    void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
 
 struct Rec {
     u16 id;
@@ -58,9 +45,6 @@ void NoExec(Task*) {}
 class SetPlacement : public ::testing::Test {
   protected:
     void SetUp() override {
-        LoadingScreen::SetInstance(&screen_);
-        oldDir_ = plat::CurrentDirectory();
-        plat::CurrentDirectorySet(folder_.Path());
         std::memset(list_, 0, sizeof list_);
         for (auto& e : list_) {
             e.subRecords = TASK_DATA1;
@@ -85,10 +69,8 @@ class SetPlacement : public ::testing::Test {
         if (block_) MemFreeG(block_, "test", 0);
         PlayerData1Tbl[0] = PlayerData1Tbl[1] = nullptr;
         TwoPlayerMode = 0;
-        plat::CurrentDirectorySet(oldDir_);
-        LoadingScreen::SetInstance(nullptr);
     }
-    void Put(const std::string& name, const std::string& bytes) { folder_.Write("resource/gd_PC/" + name, bytes); }
+    void Put(const std::string& name, const std::string& bytes) { res_.Put(name, bytes); }
     void Create(const std::vector<Rec>& recs) {
         Put("lay_s.bin", SetFileBytes(recs));
         Put("lay_u.bin", SetFileBytes({}));
@@ -101,9 +83,7 @@ class SetPlacement : public ::testing::Test {
         TaskRunLevel(3);
     }
 
-    SilentLoading screen_;
-    TempFolder folder_;
-    std::string oldDir_;
+    ResourceFolder res_;
     SetObjListEntry list_[4];
     SetObjList objList_;
     TaskData1 player_;
