@@ -94,35 +94,57 @@ struct CameraRect {
     f32 x0, y0, x1, y1;
 };
 static const CameraRect CameraHalfRects[4] = {
-    {0.0f, 0.0f, 320.0f, 480.0f}, {320.0f, 0.0f, 640.0f, 480.0f},
-    {0.0f, 0.0f, 640.0f, 240.0f}, {0.0f, 240.0f, 640.0f, 480.0f},
+    {0.0f, 0.0f, 320.0f, 480.0f},
+    {320.0f, 0.0f, 640.0f, 480.0f},
+    {0.0f, 0.0f, 640.0f, 240.0f},
+    {0.0f, 240.0f, 640.0f, 480.0f},
 };
 static const CameraRect CameraQuarterRects[4] = {
-    {0.0f, 0.0f, 320.0f, 240.0f}, {320.0f, 0.0f, 640.0f, 240.0f},
-    {0.0f, 240.0f, 320.0f, 480.0f}, {320.0f, 240.0f, 640.0f, 480.0f},
+    {0.0f, 0.0f, 320.0f, 240.0f},
+    {320.0f, 0.0f, 640.0f, 240.0f},
+    {0.0f, 240.0f, 320.0f, 480.0f},
+    {320.0f, 240.0f, 640.0f, 480.0f},
 };
 
 static u32 CameraDisplayFrame;  // RealFrameCount at the last display call
 static s32 CameraDisplayScreen; // screen applied by the last display call
 static s32 CameraDisplayCalled; // 0 until the first display call
 
-static bool ScreenOk(s32 s) { return s >= 0 && s < CAMERA_SCREEN_MAX; }
-static bool LevelOk(s32 l) { return l >= 0 && l < CAMERA_LEVELS; }
+static bool ScreenOk(s32 s) {
+    return s >= 0 && s < CAMERA_SCREEN_MAX;
+}
+static bool LevelOk(s32 l) {
+    return l >= 0 && l < CAMERA_LEVELS;
+}
 
-static KZS_VECTOR VecSub(const KZS_VECTOR& a, const KZS_VECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-static KZS_VECTOR VecAdd(const KZS_VECTOR& a, const KZS_VECTOR& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-static KZS_VECTOR VecScale(const KZS_VECTOR& a, f32 k) { return {a.x * k, a.y * k, a.z * k}; }
-static f32 VecLen(const KZS_VECTOR& a) { return sqrtf(a.x * a.x + a.y * a.y + a.z * a.z); }
+static KZS_VECTOR VecSub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+static KZS_VECTOR VecAdd(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+static KZS_VECTOR VecScale(const KZS_VECTOR& a, f32 k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
+static f32 VecLen(const KZS_VECTOR& a) {
+    return sqrtf(a.x * a.x + a.y * a.y + a.z * a.z);
+}
 
 // ---- Player core reads ----
 
 // Minimal stand-in: the player core's physics record is not built yet; every character's head
 // is taken at this height.
-f32 CameraHeadHeight(s32) { return 10.0f; }
+f32 CameraHeadHeight(s32) {
+    return 10.0f;
+}
 
-static TaskData1* ScreenPlayer(s32 s) { return (s >= 0 && s < PLAYER_MAX) ? PlayerData1Tbl[s] : nullptr; }
+static TaskData1* ScreenPlayer(s32 s) {
+    return (s >= 0 && s < PLAYER_MAX) ? PlayerData1Tbl[s] : nullptr;
+}
 
-static bool TrailSkipped(s32 s) { return !ScreenPlayer(s) || StageNumber == 70 || StageNumber == 71; }
+static bool TrailSkipped(s32 s) {
+    return !ScreenPlayer(s) || StageNumber == 70 || StageNumber == 71;
+}
 
 // ---- Stacks ----
 
@@ -204,7 +226,8 @@ s32 CameraNextUsedLevel(s32 s) {
 // The top falls to the next used level, whose mode and adjust start again from counter 0.
 static void TopFalls(CameraScreen& cs) {
     s32 l = cs.top - 1;
-    while (l > 0 && cs.modes[l].id == 0) l--;
+    while (l > 0 && cs.modes[l].id == 0)
+        l--;
     cs.top = l < 0 ? 0 : l;
     cs.modes[cs.top].counter = 0;
     cs.adjusts[cs.top].counter = 0;
@@ -223,9 +246,13 @@ void CameraPopTop(s32 s) {
     CameraSetAdjust(s, CameraScreens[s].top, CAMERA_ADJ_NONE);
 }
 
-s32 CameraGetLevel(s32 s) { return ScreenOk(s) ? CameraScreens[s].top : 0; }
+s32 CameraGetLevel(s32 s) {
+    return ScreenOk(s) ? CameraScreens[s].top : 0;
+}
 
-s32 CameraGetModeAt(s32 s, s32 l) { return ScreenOk(s) && LevelOk(l) ? CameraScreens[s].modes[l].id : 0; }
+s32 CameraGetModeAt(s32 s, s32 l) {
+    return ScreenOk(s) && LevelOk(l) ? CameraScreens[s].modes[l].id : 0;
+}
 
 // ---- Life cycle ----
 
@@ -250,7 +277,8 @@ void CameraCreate(s32 screenCount) {
     }
     std::memset(CameraScreens, 0, sizeof(CameraScreens));
     CameraTrailClear();
-    for (s32 s = 0; s < CAMERA_SCREEN_MAX; s++) CameraHold[s] = CAMERA_HOLD_START;
+    for (s32 s = 0; s < CAMERA_SCREEN_MAX; s++)
+        CameraHold[s] = CAMERA_HOLD_START;
     CameraScreenCount = screenCount;
     CameraCurScreen = 0;
     CameraFrameCount = 0;
@@ -269,7 +297,8 @@ void CameraCreate(s32 screenCount) {
         CameraSetMode(s, 0, CAMERA_CARMEL);
     }
     if (!CameraNoInit && StageNumber < 60)
-        for (s32 s = 0; s < CAMERA_SCREEN_MAX; s++) CameraSetMode(s, CAMERA_LEVEL_INIT, CAMERA_INIT);
+        for (s32 s = 0; s < CAMERA_SCREEN_MAX; s++)
+            CameraSetMode(s, CAMERA_LEVEL_INIT, CAMERA_INIT);
     CameraNoInit = 0;
     CameraData1 = nullptr;
     SplitLayout = 0;
@@ -320,7 +349,8 @@ void CameraFirstExec(Task* task) {
 static void CameraLoadWork(s32 s) {
     const CameraView& v = CameraScreens[s].view;
     CameraWork.pos = v.pos;
-    for (s32 i = 0; i < 3; i++) CameraWork.ang[i] = v.ang[i];
+    for (s32 i = 0; i < 3; i++)
+        CameraWork.ang[i] = v.ang[i];
     CameraWork.dir = v.dir;
     CameraWork.target = v.target;
     CameraWork.dist = v.dist;
@@ -362,7 +392,8 @@ void CameraExec(Task* task) {
         TaskData1* d = task->data1;
         const CameraView& v = CameraScreens[0].view;
         d->pos = v.pos;
-        for (s32 i = 0; i < 3; i++) d->ang[i] = v.ang[i];
+        for (s32 i = 0; i < 3; i++)
+            d->ang[i] = v.ang[i];
         d->scale = {1.0f, 1.0f, 1.0f};
         CameraData1 = d;
     }
@@ -409,7 +440,8 @@ void CameraLookCheck(s32 s) {
         }
         return;
     }
-    if (!CameraWork.look || s >= 2 || !PlayerPadOn[s] || CameraFrameCount <= 300 || cs.playerStill != 1) return;
+    if (!CameraWork.look || s >= 2 || !PlayerPadOn[s] || CameraFrameCount <= 300 || cs.playerStill != 1)
+        return;
     const KZS_PAD& pad = PlayerPad[s];
     if (pad.trigger1 > 30 || pad.trigger2 > 30) {
         if (!CameraPushMode(s, CAMERA_GROTHA)) return;
@@ -479,7 +511,8 @@ static void StoreInto(CameraView& v) {
     const KZS_VECTOR old = v.pos;
     v.dist = CameraWork.dist;
     v.pos = CameraWork.pos;
-    for (s32 i = 0; i < 3; i++) v.ang[i] = CameraWork.ang[i];
+    for (s32 i = 0; i < 3; i++)
+        v.ang[i] = CameraWork.ang[i];
     v.dir = CameraWork.dir;
     v.target = CameraWork.target;
     v.move = VecSub(v.pos, old);
@@ -491,7 +524,9 @@ void CameraStoreView(s32 s) {
     StoreInto(cs.view);
 }
 
-void CameraStorePreView(s32 s) { StoreInto(CameraScreens[s].preView); }
+void CameraStorePreView(s32 s) {
+    StoreInto(CameraScreens[s].preView);
+}
 
 void CameraFovStep(s32 s) {
     CameraScreen& cs = CameraScreens[s];
@@ -503,7 +538,9 @@ void CameraFovStep(s32 s) {
     }
 }
 
-static f32 ShakeValue(f32 amp) { return ((f32)GameRandom() / 32768.0f - 0.5f) * amp; }
+static f32 ShakeValue(f32 amp) {
+    return ((f32)GameRandom() / 32768.0f - 0.5f) * amp;
+}
 
 void CameraShakeStep(s32 s) {
     CameraScreen& cs = CameraScreens[s];
@@ -587,7 +624,8 @@ void CameraTrailClear() {
 void CameraTrailFill(s32 s) {
     if (!ScreenOk(s) || TrailSkipped(s)) return;
     CameraTrailRec& t = CameraTrail[s];
-    for (s32 i = 0; i < CAMERA_TRAIL_LEN; i++) t.point[i] = ScreenPlayer(s)->pos;
+    for (s32 i = 0; i < CAMERA_TRAIL_LEN; i++)
+        t.point[i] = ScreenPlayer(s)->pos;
     t.index = 0;
 }
 
@@ -618,7 +656,8 @@ void CameraPlayerRingRecord() {
         r.index++;
         if (const TaskData1* d = PlayerData1Tbl[p]) {
             r.pos[r.index] = d->pos;
-            for (s32 i = 0; i < 3; i++) r.ang[r.index][i] = d->ang[i];
+            for (s32 i = 0; i < 3; i++)
+                r.ang[r.index][i] = d->ang[i];
         }
     }
 }
@@ -647,7 +686,8 @@ void CameraWarpToPoint(s32 s, const KZS_VECTOR* point) {
     CameraWork.ang[2] = 0;
     CameraResolve();
     CameraStoreView(s);
-    for (s32 n = 0; n < 8; n++) PlayerHistorySetPos(s, &target, n);
+    for (s32 n = 0; n < 8; n++)
+        PlayerHistorySetPos(s, &target, n);
     CameraScreen& cs = CameraScreens[s];
     if (cs.top < CAMERA_LEVELS) CameraSetMode(s, cs.top, CAMERA_GROTHA);
     std::memset(&cs.adjusts[cs.top], 0, sizeof(CameraSlot));

@@ -16,7 +16,7 @@ enum : s32 {
     CAMERA_SCREEN_MAX = 4,
     CAMERA_LEVELS = 16,
     CAMERA_SLOT_WORK_BYTES = 256,
-    CAMERA_FOV_DEFAULT = 0x31c7,   // about 70 degrees
+    CAMERA_FOV_DEFAULT = 0x31c7, // about 70 degrees
     CAMERA_FOV_STEP_DEFAULT = 0x4000,
     CAMERA_FOV_TWO_SCREENS = 7024, // the same vertical view on a half-width screen
     CAMERA_TRAIL_LEN = 50,
@@ -78,12 +78,12 @@ extern s32 CameraCurScreen;   // the screen being processed or drawn
 
 // The stored camera of a screen.
 struct CameraView {
-    KZS_VECTOR pos;    // camera position
-    s32 ang[3];        // pitch, yaw, roll (16-bit angles in 32-bit words)
-    KZS_VECTOR dir;    // from the position to the target
+    KZS_VECTOR pos; // camera position
+    s32 ang[3];     // pitch, yaw, roll (16-bit angles in 32-bit words)
+    KZS_VECTOR dir; // from the position to the target
     KZS_VECTOR target;
-    KZS_VECTOR move;   // pos minus the previous frame's pos
-    f32 dist;          // from position to target
+    KZS_VECTOR move; // pos minus the previous frame's pos
+    f32 dist;        // from position to target
 };
 static_assert(sizeof(CameraView) == 64);
 static_assert(offsetof(CameraView, dir) == 24 && offsetof(CameraView, dist) == 60);
@@ -96,20 +96,20 @@ typedef void (*CameraRoutine)(CameraScreen* screen, CameraSlot* slot);
 
 // One level of the mode stack or of the adjust stack.
 struct CameraSlot {
-    s32 id;                // mode or adjust id; 0 = empty
-    s32 param;             // mode slots: area kind of the placement that set it, or a caller's word
-    s32 counter;           // frames this slot has run; 0 when set
-    CameraRoutine routine; // null for NONE, COLLISION, COLLI_LR and USER until set
-    void* link;            // mode slots: the camera-set record that installed the mode
+    s32 id;                          // mode or adjust id; 0 = empty
+    s32 param;                       // mode slots: area kind of the placement that set it, or a caller's word
+    s32 counter;                     // frames this slot has run; 0 when set
+    CameraRoutine routine;           // null for NONE, COLLISION, COLLI_LR and USER until set
+    void* link;                      // mode slots: the camera-set record that installed the mode
     u8 work[CAMERA_SLOT_WORK_BYTES]; // owned by the mode or adjust routine
 };
 static_assert(sizeof(CameraSlot) == 276);
 static_assert(offsetof(CameraSlot, link) == 16 && offsetof(CameraSlot, work) == 20);
 
 struct CameraScreen {
-    s32 fov;       // current field of view (KZS_ANGLE)
-    s32 fovTarget; // fov moves toward this
-    s32 fovStep;   // largest change of fov per frame
+    s32 fov;         // current field of view (KZS_ANGLE)
+    s32 fovTarget;   // fov moves toward this
+    s32 fovStep;     // largest change of fov per frame
     s32 lookPushed;  // 1 while the stand-still look camera is on the stack
     s32 playerStill; // 1 while the screen's player stands still on the ground
     CameraColliRequest colliReq;
@@ -139,7 +139,7 @@ struct CameraWorkRec {
     s32 colli;   // 1 = run the camera collision after the adjust
     s32 look;    // 1 = the stand-still look camera may be pushed
     KZS_VECTOR pos;
-    s32 ang[3];  // pitch, yaw, roll
+    s32 ang[3]; // pitch, yaw, roll
     KZS_VECTOR dir;
     KZS_VECTOR target;
     f32 dist;
@@ -168,12 +168,12 @@ extern CameraWorkRec CameraWork;
 extern const CameraTableEntry CameraModeTable[CAMERA_MODE_COUNT];
 extern const CameraTableEntry CameraAdjustTable[CAMERA_ADJUST_COUNT];
 extern Task* CameraTask;
-extern u32 CameraFrameCount;  // exec calls since creation
+extern u32 CameraFrameCount;   // exec calls since creation
 extern TaskData1* CameraData1; // screen 0's camera position and angles; null until the first exec
-extern s32 CameraNoInit;      // when set, CameraCreate/CameraResetScreen skip INIT (and clear it)
-extern s32 CameraFreeze;      // while set the exec does nothing
-extern s8 SplitLayout;        // which pair of half rectangles two screens use
-extern u8 CameraMotionActive; // 1 while a MOTION runs
+extern s32 CameraNoInit;       // when set, CameraCreate/CameraResetScreen skip INIT (and clear it)
+extern s32 CameraFreeze;       // while set the exec does nothing
+extern s8 SplitLayout;         // which pair of half rectangles two screens use
+extern u8 CameraMotionActive;  // 1 while a MOTION runs
 extern s32 CameraHold[CAMERA_SCREEN_MAX];
 extern CameraTrailRec CameraTrail[CAMERA_SCREEN_MAX];
 extern u8 CameraActionRing[CAMERA_SCREEN_MAX][CAMERA_ACTION_RING];

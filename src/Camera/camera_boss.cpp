@@ -4,11 +4,25 @@
 // until the modes are built here.
 #include "src/Camera/camera_modes.h"
 
-void CameraModeBossInit(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeBossPoint(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeEasySet(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeBossKlamath(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeGakugaku(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeSS(CameraScreen*, CameraSlot*) { CameraFixedView(); }
+void CameraModeBossInit(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeBossPoint(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeEasySet(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeBossKlamath(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeGakugaku(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeSS(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
 
-s32 CameraGakuTest(s32) { return 0; }
+s32 CameraGakuTest(s32) {
+    return 0;
+}

@@ -42,7 +42,9 @@ static const u32 CameraRegionBytes[CAMERA_SET_REGIONS] = {CAMERA_SET_COMMON_BYTE
 static const char* const CameraCharLetter[11] = {"S", "T", "M", "E", "K", "B", "A", "L", "_", "Z", "Z"};
 
 // Number of whole records of a region.
-static s32 RegionCount(s32 region) { return (s32)(CameraRegionBytes[region] / sizeof(CameraSetRecord)); }
+static s32 RegionCount(s32 region) {
+    return (s32)(CameraRegionBytes[region] / sizeof(CameraSetRecord));
+}
 
 static void SwapWord(void* p) {
     if (ByteSwapSeen(p)) return;
@@ -65,7 +67,8 @@ void CameraSetSwap(s32 region) {
     u8* base = reinterpret_cast<u8*>(CameraSetRegion[region]);
     const s32 n = RegionCount(region);
     for (s32 i = 0; i < n; i++)
-        for (u32 w = 0; w < sizeof(CameraSetRecord); w += 4) SwapWord(base + i * sizeof(CameraSetRecord) + w);
+        for (u32 w = 0; w < sizeof(CameraSetRecord); w += 4)
+            SwapWord(base + i * sizeof(CameraSetRecord) + w);
 }
 
 void CameraLineSwap(void* buffer, s32 size) {
@@ -75,8 +78,10 @@ void CameraLineSwap(void* buffer, s32 size) {
     u8* base = static_cast<u8*>(buffer);
     for (s32 i = 0; i < n; i++) {
         u8* r = base + i * sizeof(CameraLineRecord);
-        for (u32 w = 0; w < 32; w += 4) SwapWord(r + w);
-        for (u32 h = 32; h < 46; h += 2) SwapHalf(r + h);
+        for (u32 w = 0; w < 32; w += 4)
+            SwapWord(r + w);
+        for (u32 h = 32; h < 46; h += 2)
+            SwapHalf(r + h);
     }
 }
 
@@ -87,13 +92,15 @@ static void CheckRegion(s32 region, const char* name) {
     s32 bad = 0;
     for (s32 i = 0; i < n; i++) {
         if (r[i].mode == 0) continue;
-        if (r[i].mode < 0 || r[i].mode >= CAMERA_MODE_COUNT || r[i].level < 0 || r[i].level >= CAMERA_LEVELS ||
-            r[i].adjust < 0 || r[i].adjust >= CAMERA_ADJUST_COUNT) {
+        if (r[i].mode < 0 || r[i].mode >= CAMERA_MODE_COUNT || r[i].level < 0 ||
+            r[i].level >= CAMERA_LEVELS || r[i].adjust < 0 || r[i].adjust >= CAMERA_ADJUST_COUNT) {
             r[i].mode = 0;
             bad++;
         }
     }
-    if (bad) GameLogWarn("CameraFilesLoad: %s: %d records with a mode, adjust or level out of range skipped", name, bad);
+    if (bad)
+        GameLogWarn("CameraFilesLoad: %s: %d records with a mode, adjust or level out of range skipped", name,
+                    bad);
 }
 
 // Reads a set file into a region and converts it; a missing file leaves the region empty.
@@ -119,9 +126,13 @@ static const char* CharLetter(s32 character) {
     return CameraCharLetter[character];
 }
 
-static bool Player2Present() { return PlayerWorkTbl[1] && PlayerWorkTbl[1]->baseChar != -1; }
+static bool Player2Present() {
+    return PlayerWorkTbl[1] && PlayerWorkTbl[1]->baseChar != -1;
+}
 
-static u32 ReadBE32(const u8* p) { return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3]; }
+static u32 ReadBE32(const u8* p) {
+    return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3];
+}
 
 // Reads and expands the pack. Returns the expanded length, -1 when there is no usable pack.
 static s32 LoadPack(const char* name) {
@@ -142,7 +153,8 @@ static void LoadFromPack(s32 len) {
         count = 7;
     }
     u32 sizes[7];
-    for (u32 i = 0; i < 7; i++) sizes[i] = i < count ? ReadBE32(CameraPackBuf + 4 + 4 * i) : 0;
+    for (u32 i = 0; i < 7; i++)
+        sizes[i] = i < count ? ReadBE32(CameraPackBuf + 4 + 4 * i) : 0;
     u64 at = CAMERA_PACK_HEADER_BYTES; // wide: blob sizes come from the file
     u32 blob = 0;
     if ((DemoKind == 1 || DemoKind == 3) && count > 3) {
@@ -312,7 +324,8 @@ void CameraPlacementRegion(s32 region, s32 s) {
     for (s32 i = 0; i < RegionCount(region); i++) {
         CameraSetRecord* rec = &r[i];
         const s32 mode = rec->mode;
-        if (mode <= 0 || mode >= CAMERA_MODE_COUNT || mode == CAMERA_COLLISION || mode == CAMERA_COLLI_LR) continue;
+        if (mode <= 0 || mode >= CAMERA_MODE_COUNT || mode == CAMERA_COLLISION || mode == CAMERA_COLLI_LR)
+            continue;
         if (rec == active) continue;
         s32 hit = 0;
         switch (rec->area) {

@@ -35,10 +35,10 @@ struct CameraLineRecord {
     f32 capture;       // how far from a segment the player may be
     KZS_VECTOR camPos; // camera position for this node
     f32 spare;
-    s16 links[6];      // neighbouring nodes, -1 none
-    s16 next;          // following node of the chain, -1 end
-    u8 active;         // 0: the network ignores this node
-    u8 offset;         // add the player's offset from the network
+    s16 links[6]; // neighbouring nodes, -1 none
+    s16 next;     // following node of the chain, -1 end
+    u8 active;    // 0: the network ignores this node
+    u8 offset;    // add the player's offset from the network
 };
 static_assert(sizeof(CameraLineRecord) == 48);
 static_assert(offsetof(CameraLineRecord, links) == 32 && offsetof(CameraLineRecord, active) == 46);

@@ -20,8 +20,18 @@ void CameraFixedChase(s32 s) {
     CameraWork.pos = {p.x, p.y + CameraHeadHeight(s) + 20.0f, p.z + 60.0f};
 }
 
-void CameraModeFollow(CameraScreen*, CameraSlot*) { CameraFixedChase(CameraCurScreen); }
-void CameraModeGrotha(CameraScreen*, CameraSlot*) { CameraFixedChase(CameraCurScreen); }
-void CameraModeCarmel(CameraScreen*, CameraSlot*) { CameraFixedChase(CameraCurScreen); }
-void CameraModeInit(CameraScreen*, CameraSlot*) { CameraFixedChase(CameraCurScreen); }
-void CameraModeGrothaL(CameraScreen*, CameraSlot*) { CameraFixedChase(CameraCurScreen); }
+void CameraModeFollow(CameraScreen*, CameraSlot*) {
+    CameraFixedChase(CameraCurScreen);
+}
+void CameraModeGrotha(CameraScreen*, CameraSlot*) {
+    CameraFixedChase(CameraCurScreen);
+}
+void CameraModeCarmel(CameraScreen*, CameraSlot*) {
+    CameraFixedChase(CameraCurScreen);
+}
+void CameraModeInit(CameraScreen*, CameraSlot*) {
+    CameraFixedChase(CameraCurScreen);
+}
+void CameraModeGrothaL(CameraScreen*, CameraSlot*) {
+    CameraFixedChase(CameraCurScreen);
+}

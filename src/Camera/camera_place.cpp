@@ -11,15 +11,39 @@ void CameraFixedView() {
 
 void CameraModeKeep(CameraScreen*, CameraSlot*) {}
 
-void CameraModeEditor(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeEditor2(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeSnapshot(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeKlamath(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModePoint(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeAshland(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeFix(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeLeave(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeSpace(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModeMotion(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModePstone(CameraScreen*, CameraSlot*) { CameraFixedView(); }
-void CameraModePstone2(CameraScreen*, CameraSlot*) { CameraFixedView(); }
+void CameraModeEditor(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeEditor2(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeSnapshot(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeKlamath(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModePoint(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeAshland(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeFix(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeLeave(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeSpace(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModeMotion(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModePstone(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}
+void CameraModePstone2(CameraScreen*, CameraSlot*) {
+    CameraFixedView();
+}

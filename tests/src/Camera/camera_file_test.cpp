@@ -33,12 +33,15 @@ void PutSet(ConsoleImage& img, const SetDesc& d) {
     img.Put32((u32)d.level);
     img.Put32((u32)d.area);
     img.PutF(d.centre.x), img.PutF(d.centre.y), img.PutF(d.centre.z);
-    for (s32 a : d.ang) img.Put32((u32)a);
+    for (s32 a : d.ang)
+        img.Put32((u32)a);
     img.PutF(d.size.x), img.PutF(d.size.y), img.PutF(d.size.z);
     img.Reserve(152 - (img.Size() - start));
 }
 
-std::string Bytes(const ConsoleImage& img) { return std::string(img.Bytes().begin(), img.Bytes().end()); }
+std::string Bytes(const ConsoleImage& img) {
+    return std::string(img.Bytes().begin(), img.Bytes().end());
+}
 
 // Two line nodes and the terminator.
 ConsoleImage Lines(f32 x) {
@@ -46,7 +49,8 @@ ConsoleImage Lines(f32 x) {
     for (s32 i = 0; i < 3; i++) {
         img.PutF(x + (f32)i), img.PutF(0), img.PutF(0), img.PutF(60.0f);
         img.PutF(1), img.PutF(2), img.PutF(3), img.PutF(0);
-        for (s32 l = 0; l < 6; l++) img.Put16((u16)-1);
+        for (s32 l = 0; l < 6; l++)
+            img.Put16((u16)-1);
         img.Put16((u16)(i + 1));
         img.Put8(1), img.Put8(0);
     }
@@ -57,9 +61,11 @@ ConsoleImage Lines(f32 x) {
 std::string Pack(const std::vector<ConsoleImage>& blobs, u32 count) {
     ConsoleImage img;
     img.Put32(count);
-    for (u32 i = 0; i < 7; i++) img.Put32(i < blobs.size() ? blobs[i].Size() : 0);
+    for (u32 i = 0; i < 7; i++)
+        img.Put32(i < blobs.size() ? blobs[i].Size() : 0);
     std::vector<uint8_t> raw = img.Bytes();
-    for (const ConsoleImage& b : blobs) raw.insert(raw.end(), b.Bytes().begin(), b.Bytes().end());
+    for (const ConsoleImage& b : blobs)
+        raw.insert(raw.end(), b.Bytes().begin(), b.Bytes().end());
     const std::vector<uint8_t> enc = PrsEncode(raw);
     return std::string(enc.begin(), enc.end());
 }
@@ -73,17 +79,22 @@ class CameraFile : public ::testing::Test {
         TwoPlayerMode = 0;
         Player1Char = 0;
         Player2Char = 1;
-        for (auto& p : PlayerData1Tbl) p = nullptr;
-        for (auto& p : PlayerWorkTbl) p = nullptr;
+        for (auto& p : PlayerData1Tbl)
+            p = nullptr;
+        for (auto& p : PlayerWorkTbl)
+            p = nullptr;
         CameraNoInit = 1;
         CameraCreate(2);
     }
     void TearDown() override {
         CameraRelease();
         TaskReleaseAll();
-        for (auto& p : PlayerData1Tbl) p = nullptr;
-        for (auto& p : PlayerWorkTbl) p = nullptr;
-        for (auto& h : PlayerHistoryIndex) h = 0;
+        for (auto& p : PlayerData1Tbl)
+            p = nullptr;
+        for (auto& p : PlayerWorkTbl)
+            p = nullptr;
+        for (auto& h : PlayerHistoryIndex)
+            h = 0;
         StageNumber = 0;
         DemoKind = 0;
     }
@@ -101,8 +112,10 @@ class CameraFile : public ::testing::Test {
     TaskData1 player_[2] = {};
 };
 
-const SetDesc kSphere = {CAMERA_FIX, CAMERA_ADJ_THREE1, 2, CAMERA_AREA_SPHERE, {100, 0, 0}, {0, 0, 0}, {0, 0, 400}};
-const SetDesc kBox = {CAMERA_POINT, CAMERA_ADJ_HALF, 3, CAMERA_AREA_BOX, {0, 0, 100}, {0, 0x4000, 0}, {20, 5, 5}};
+const SetDesc kSphere = {CAMERA_FIX,  CAMERA_ADJ_THREE1, 2,          CAMERA_AREA_SPHERE,
+                         {100, 0, 0}, {0, 0, 0},         {0, 0, 400}};
+const SetDesc kBox = {CAMERA_POINT, CAMERA_ADJ_HALF, 3,         CAMERA_AREA_BOX,
+                      {0, 0, 100},  {0, 0x4000, 0},  {20, 5, 5}};
 const SetDesc kGate = {CAMERA_KLAMATH, 0, 1, CAMERA_AREA_GATE, {0, 0, -100}, {0, 0, 0}, {10, 10, 0}};
 
 TEST_F(CameraFile, SeparateFilesAreLoadedAndConvertedIntoTheirRegions) {
@@ -253,7 +266,8 @@ TEST_F(CameraFile, AddedCollisionRecordsFillFreeEntriesAndAreCleared) {
     CameraSetClearAdded();
     EXPECT_EQ(r->mode, 0);
     EXPECT_EQ(Rec(0, 0)->mode, CAMERA_FIX);
-    for (s32 i = 0; i < (s32)(CAMERA_SET_COMMON_BYTES / 152); i++) Rec(0, i)->mode = CAMERA_FIX;
+    for (s32 i = 0; i < (s32)(CAMERA_SET_COMMON_BYTES / 152); i++)
+        Rec(0, i)->mode = CAMERA_FIX;
     EXPECT_EQ(CameraSetFreeEntry(), nullptr);
     EXPECT_EQ(CameraSetAddCollision(words), nullptr);
 }

@@ -25,12 +25,14 @@ class Camera : public ::testing::Test {
         TwoPlayerMode = 0;
         SplitDrawSingle = 0;
         CameraNoInit = 0;
-        for (auto& p : PlayerData1Tbl) p = nullptr;
+        for (auto& p : PlayerData1Tbl)
+            p = nullptr;
     }
     void TearDown() override {
         CameraRelease();
         TaskReleaseAll();
-        for (auto& p : PlayerData1Tbl) p = nullptr;
+        for (auto& p : PlayerData1Tbl)
+            p = nullptr;
         GameRandomHook = nullptr;
         StageNumber = 0;
     }
@@ -329,13 +331,15 @@ TEST_F(Camera, ShakeRunsItsCountThenFadesAndNegativeCountsAreEndless) {
     EXPECT_EQ(cs.shakeCount, 60);
     CameraShakeStep(0);
     EXPECT_FLOAT_EQ(cs.shakeOffset.y, 2.0f);
-    for (s32 i = 0; i < 59; i++) CameraShakeStep(0);
+    for (s32 i = 0; i < 59; i++)
+        CameraShakeStep(0);
     EXPECT_EQ(cs.shakeState, 0);
     EXPECT_FLOAT_EQ(cs.shakeOffset.z, 0.0f);
 
     cs.shakeState = 1;
     cs.shakeCount = -5;
-    for (s32 i = 0; i < 100; i++) CameraShakeStep(0);
+    for (s32 i = 0; i < 100; i++)
+        CameraShakeStep(0);
     EXPECT_EQ(cs.shakeState, 1);
     EXPECT_EQ(cs.shakeCount, -1);
 }
