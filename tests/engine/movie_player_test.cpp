@@ -124,7 +124,9 @@ TEST_F(MoviePlayerTest, StartArgumentDecidesLoopingAndRelease) {
         //! With both bits the kit's end reads as ended, but the update restarts the movie, so it
         //! is never released by itself.
         EXPECT_EQ(reportedEnd, c.argument == 0) << c.argument;
-        if (c.argument == 0) EXPECT_EQ(p->GetStatus(), c.status);
+        if (c.argument == 0) {
+            EXPECT_EQ(p->GetStatus(), c.status);
+        }
         movies->ReleasePlayer(p);
         movies->Update();
     }
