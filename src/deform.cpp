@@ -52,9 +52,13 @@ bool VertexListInfo(const void* list, ListInfo* out) {
     return false;
 }
 
-KZS_CHUNK_MODEL* ChunkModel(const KZS_OBJECT* node) { return node ? (KZS_CHUNK_MODEL*)node->model : nullptr; }
+KZS_CHUNK_MODEL* ChunkModel(const KZS_OBJECT* node) {
+    return node ? (KZS_CHUNK_MODEL*)node->model : nullptr;
+}
 
-f32* VertexAt(void* list, s32 i) { return (f32*)((u8*)list + DEFORM_VERTEX_FIRST + (u32)i * DEFORM_VERTEX_BYTES); }
+f32* VertexAt(void* list, s32 i) {
+    return (f32*)((u8*)list + DEFORM_VERTEX_FIRST + (u32)i * DEFORM_VERTEX_BYTES);
+}
 
 // Number of one-chunk vertices a node's list can supply (0 without a list).
 s32 NodeVertexRoom(const KZS_OBJECT* node) {
@@ -71,10 +75,18 @@ s32 ToInt(f32 f) {
     if (f <= -2147483520.0f) return -0x7FFFFF80;
     return (s32)f;
 }
-f32 S(s32 a) { return kzSin(a & 0xFFFF); }
-f32 C(s32 a) { return kzCos(a & 0xFFFF); }
-f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
-f32 Abs(f32 v) { return v < 0 ? -v : v; }
+f32 S(s32 a) {
+    return kzSin(a & 0xFFFF);
+}
+f32 C(s32 a) {
+    return kzCos(a & 0xFFFF);
+}
+f32 Clamp(f32 v, f32 lo, f32 hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+f32 Abs(f32 v) {
+    return v < 0 ? -v : v;
+}
 
 // ---- Pulses (modes 0-4) ----
 
@@ -183,7 +195,8 @@ void Bend(ModelDeform* w, f32* const* src, f32* const* dst, s32 n, bool smooth) 
 void Blend(ModelDeform* w, f32* const* target, f32* const* dst, s32 n, f32 weight) {
     w->phase += 1;
     for (s32 i = 0; i < n; ++i)
-        for (s32 j = 0; j < 3; ++j) dst[i][j] = weight * dst[i][j] + (1 - weight) * target[i][j];
+        for (s32 j = 0; j < 3; ++j)
+            dst[i][j] = weight * dst[i][j] + (1 - weight) * target[i][j];
 }
 
 // ---- Sway (modes 6, 7, 12) ----
@@ -317,7 +330,8 @@ void RegionPulse(ModelDeform* w) {
 enum RowKind { ROW_BEND, ROW_SOURCE, ROW_DIRECT };
 
 // One segment of a straight chain along u: the lower segments turned by their angles.
-void ChainSeg(f32 u, f32 p, const f32* start, const f32* len, s32 k, const f32* Sk, const f32* Ck, f32* uo, f32* po) {
+void ChainSeg(f32 u, f32 p, const f32* start, const f32* len, s32 k, const f32* Sk, const f32* Ck, f32* uo,
+              f32* po) {
     f32 su = 0, sp = 0;
     for (s32 j = 0; j < k; ++j) {
         su += len[j] * Ck[j];
@@ -472,7 +486,9 @@ RowKind SegmentVertex(s32 mode, const f32* v, const f32* S1, const f32* C1, f32*
     }
 }
 
-s32 AsinAngle(f32 v) { return ToInt(std::asin(Clamp(v, -1.0f, 1.0f)) * KZ_RADIANS_TO_ANGLE); }
+s32 AsinAngle(f32 v) {
+    return ToInt(std::asin(Clamp(v, -1.0f, 1.0f)) * KZ_RADIANS_TO_ANGLE);
+}
 
 void SegmentBend(ModelDeform* w, f32* const* src, f32* const* dst, s32 n) {
     const s32 mode = w->mode;
@@ -481,17 +497,26 @@ void SegmentBend(ModelDeform* w, f32* const* src, f32* const* dst, s32 n) {
         w->frequency = 120;
         const f32 rnd = (f32)GameRandom() / 32768.0f;
         w->phase = ToInt((f32)w->phase + 2048.0f * (1.0f + rnd));
-        for (s32 k = 0; k < 4; ++k) ang[k] = AsinAngle(0.5f * S(w->phase - 4096 * k));
+        for (s32 k = 0; k < 4; ++k)
+            ang[k] = AsinAngle(0.5f * S(w->phase - 4096 * k));
     } else {
         const s32 P = w->phase;
         f32 a = w->amplitude;
         f32 factor, limit, div;
         s32 step;
         switch (mode) {
-        case 15: step = 1024, factor = 0.99f, limit = 1.4f, div = 1 / 1.5f; break;
-        case 17: step = 2048, factor = 0.98f, limit = 1.8f, div = 1 / 1.5f; break;
-        case 18: step = 1024, factor = 0.99f, limit = 1.0f, div = 1 / 2.5f; break;
-        default: step = 1536, factor = 0.97f, limit = 1.0f, div = 0.5f; break;
+        case 15:
+            step = 1024, factor = 0.99f, limit = 1.4f, div = 1 / 1.5f;
+            break;
+        case 17:
+            step = 2048, factor = 0.98f, limit = 1.8f, div = 1 / 1.5f;
+            break;
+        case 18:
+            step = 1024, factor = 0.99f, limit = 1.0f, div = 1 / 2.5f;
+            break;
+        default:
+            step = 1536, factor = 0.97f, limit = 1.0f, div = 0.5f;
+            break;
         }
         w->phase += step;
         a = Clamp(a, -limit, limit);
@@ -559,7 +584,8 @@ ModelDeform* ModelDeformCreate(KZS_OBJECT* node) {
         return nullptr;
     }
     u32 count = info.vertices;
-    const u32 room = info.bytes >= DEFORM_VERTEX_FIRST ? (info.bytes - DEFORM_VERTEX_FIRST) / DEFORM_VERTEX_BYTES : 0;
+    const u32 room =
+        info.bytes >= DEFORM_VERTEX_FIRST ? (info.bytes - DEFORM_VERTEX_FIRST) / DEFORM_VERTEX_BYTES : 0;
     if (count > room || count > 0x7FFF) {
         GameLogWarn("ModelDeformCreate: %u vertices do not fit the list's %u bytes", count, info.bytes);
         count = room > 0x7FFF ? 0x7FFF : room;
@@ -598,7 +624,8 @@ ModelDeform* ModelDeformCreate(KZS_OBJECT* node) {
     w->speed = 1024;
     w->source = node;
     w->copy = ncopy;
-    for (s32 k = 0; k < DEFORM_CHAIN_POINTS; ++k) w->chain[k] = {0, (f32)k, 0};
+    for (s32 k = 0; k < DEFORM_CHAIN_POINTS; ++k)
+        w->chain[k] = {0, (f32)k, 0};
     return w;
 }
 
@@ -628,7 +655,10 @@ void ModelDeformApply(ModelDeform* w) {
     static f32* src[0x8000];
     static f32* dst[0x8000];
     static f32* tgt[0x8000];
-    const KZS_OBJECT* targetNode = w->mode == 8 ? w->target1 : w->mode == 9 ? w->target2 : w->mode == 16 ? w->target1 : nullptr;
+    const KZS_OBJECT* targetNode = w->mode == 8    ? w->target1
+                                   : w->mode == 9  ? w->target2
+                                   : w->mode == 16 ? w->target1
+                                                   : nullptr;
     if (w->mode == 8 || w->mode == 9 || w->mode == 16) {
         const s32 room = NodeVertexRoom(targetNode);
         if (room <= 0) {
@@ -636,27 +666,52 @@ void ModelDeformApply(ModelDeform* w) {
             return;
         }
         if (n > room) n = room;
-        for (s32 i = 0; i < n; ++i) tgt[i] = VertexAt(ChunkModel(targetNode)->vertexChunks, i);
+        for (s32 i = 0; i < n; ++i)
+            tgt[i] = VertexAt(ChunkModel(targetNode)->vertexChunks, i);
     }
     for (s32 i = 0; i < n; ++i) {
         src[i] = VertexAt(sm->vertexChunks, i);
         dst[i] = VertexAt(cm->vertexChunks, i);
     }
     switch (w->mode) {
-    case 0: case 1: case 2: case 3: case 4: Pulse(w, src, dst, n); break;
-    case 5: Bend(w, src, dst, n, false); break;
-    case 6: Sway(w, src, dst, n, 0); break;
-    case 7: Sway(w, src, dst, n, 2); break;
-    case 12: Sway(w, src, dst, n, 1); break;
-    case 8: Blend(w, tgt, dst, n, 0.9f); break;
-    case 9: Blend(w, tgt, dst, n, 0.5f); break;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        Pulse(w, src, dst, n);
+        break;
+    case 5:
+        Bend(w, src, dst, n, false);
+        break;
+    case 6:
+        Sway(w, src, dst, n, 0);
+        break;
+    case 7:
+        Sway(w, src, dst, n, 2);
+        break;
+    case 12:
+        Sway(w, src, dst, n, 1);
+        break;
+    case 8:
+        Blend(w, tgt, dst, n, 0.9f);
+        break;
+    case 9:
+        Blend(w, tgt, dst, n, 0.5f);
+        break;
     case 10:
         Blend(w, src, dst, n, 0.9f);
         Bend(w, src, dst, n, true);
         break;
-    case 11: Bend(w, src, dst, n, true); break;
-    case 16: SegmentBend(w, tgt, dst, n); break;
-    default: SegmentBend(w, src, dst, n); break;
+    case 11:
+        Bend(w, src, dst, n, true);
+        break;
+    case 16:
+        SegmentBend(w, tgt, dst, n);
+        break;
+    default:
+        SegmentBend(w, src, dst, n);
+        break;
     }
 }
 
@@ -698,7 +753,8 @@ static void StripDraw(const KZS_VECTOR* points, u32 count, s32 kind, u32 colour)
     }
     static KzWorldColVertex v[LINE_BATCH_POINTS];
     const u32 shaderColour = kzArgbToShaderColour(colour);
-    for (u32 i = 0; i < count; ++i) v[i] = {points[i].x, points[i].y, points[i].z, shaderColour};
+    for (u32 i = 0; i < count; ++i)
+        v[i] = {points[i].x, points[i].y, points[i].z, shaderColour};
     u8 fog;
     FogOffAround(true, &fog);
     kzResetDrawState();
@@ -771,9 +827,12 @@ void DrawLine3D(const KZS_VECTOR* points, const u32* colour, s32 kind) {
         if (t) {
             t->userWord = (u32)free;
             t->dest = LineBatchDestroy;
-            if (kind == 0) t->disp = LineBatchDrawLines;
-            else if (kind <= 2) t->disp2 = LineBatchDrawLines;
-            else t->disp = LineBatchDrawStrip;
+            if (kind == 0)
+                t->disp = LineBatchDrawLines;
+            else if (kind <= 2)
+                t->disp2 = LineBatchDrawLines;
+            else
+                t->disp = LineBatchDrawStrip;
             LineBatchTasks[free] = t;
             LineBatches[free].count = 0;
             LineBatches[free].kind = kind;
@@ -786,7 +845,8 @@ void DrawLine3D(const KZS_VECTOR* points, const u32* colour, s32 kind) {
         return;
     }
     LineBatch& b = LineBatches[found];
-    for (u32 i = 0; i < need; ++i) b.points[b.count++] = points[i];
+    for (u32 i = 0; i < need; ++i)
+        b.points[b.count++] = points[i];
 }
 
 // ---- Vector helpers ----
@@ -810,4 +870,6 @@ f32 PointDistance(const KZS_VECTOR* a, const KZS_VECTOR* b) {
     return sq > 0 ? std::sqrt(sq) : 0.0f;
 }
 
-void ConstMaterialSet(f32 alpha, f32 red, f32 green, f32 blue) { ConstMaterialColour = {alpha, red, green, blue}; }
+void ConstMaterialSet(f32 alpha, f32 red, f32 green, f32 blue) {
+    ConstMaterialColour = {alpha, red, green, blue};
+}

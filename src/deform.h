@@ -16,18 +16,18 @@ struct Task;
 enum { DEFORM_CHAIN_POINTS = 11, DEFORM_MODE_COUNT = 20 };
 
 struct ModelDeform {
-    u8 mode;            // 0-19; 20 and above do nothing
+    u8 mode; // 0-19; 20 and above do nothing
     u8 pad;
-    s16 vertexCount;    // vertices of the copied list
-    f32 amplitude;      // pulse minimum (modes 0-4) or a decaying swing (modes 13-19)
-    s32 frequency;      // angle units per unit of height; a frame countdown for modes 15, 16, 18, 19
-    s32 phase;          // 16-bit angle advanced every frame
-    s32 speed;          // phase step per frame
+    s16 vertexCount; // vertices of the copied list
+    f32 amplitude;   // pulse minimum (modes 0-4) or a decaying swing (modes 13-19)
+    s32 frequency;   // angle units per unit of height; a frame countdown for modes 15, 16, 18, 19
+    s32 phase;       // 16-bit angle advanced every frame
+    s32 speed;       // phase step per frame
     KZS_OBJECT* source;
-    KZS_OBJECT* copy;   // the copied node; its model is the model copy
+    KZS_OBJECT* copy;    // the copied node; its model is the model copy
     KZS_OBJECT* target1; // goal of mode 8, vertex source of mode 16
     KZS_OBJECT* target2; // goal of mode 9
-    f32 motion[3];      // the node's movement, set by the owner (sway modes)
+    f32 motion[3];       // the node's movement, set by the owner (sway modes)
     u32 spare;
     KZS_VECTOR chain[DEFORM_CHAIN_POINTS];    // sway chain, point k starts at (0, k, 0)
     KZS_VECTOR velocity[DEFORM_CHAIN_POINTS]; // sway chain velocities

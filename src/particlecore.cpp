@@ -25,7 +25,8 @@
 
 static const char kSource[] = "particlecore";
 
-const Particle ParticleDefault = {0, 1.0f, {0, 0, 0}, 0xFFFFFFFFu, 0.0f, {0x4000, 0, 0, 0, 0}, nullptr, 0, 0.0f, nullptr};
+const Particle ParticleDefault = {0,       1.0f, {0, 0, 0}, 0xFFFFFFFFu, 0.0f, {0x4000, 0, 0, 0, 0},
+                                  nullptr, 0,    0.0f,      nullptr};
 Task* ParticleCoreTaskPtr = nullptr;
 Particle* ParticlePool = nullptr;
 Particle* ParticleFreeList = nullptr;
@@ -166,7 +167,8 @@ void ParticleCoreDraw(Task*) {
             if (i < 0 || !TexListHasTexture(k->texList) || (u32)i >= k->texList->count) continue;
             kzSetTexture(i);
             SpriteDrawBegin((flags & PARTICLE_KIND_OPAQUE) ? 0 : 1);
-            const f32 offset = ((flags & PARTICLE_KIND_DEPTH_OFFSET) && p->depthOffset != 0.0f) ? p->depthOffset : 0.0f;
+            const f32 offset =
+                ((flags & PARTICLE_KIND_DEPTH_OFFSET) && p->depthOffset != 0.0f) ? p->depthOffset : 0.0f;
             const f32 half = p->size / 2;
             BillboardDraw(&p->pos, offset, half, half, p->angle, p->colour, flags);
         }
@@ -254,7 +256,9 @@ void EpTaskDestroy(Task* task) {
 }
 
 // The late draw list is flushed by the effect land's second display routine.
-static void EpLateFlush(Task*) { LateDrawFlush(); }
+static void EpLateFlush(Task*) {
+    LateDrawFlush();
+}
 
 Task* EpTaskCreate(s32 capacity, LandTable* table) {
     if (EpTaskPtr) return nullptr;
@@ -280,7 +284,8 @@ static void ObjectTransform(KZS_MATRIX* m, const KZS_OBJECT* o, bool scaled) {
     kzRotateZYX(m, o->ang[2], o->ang[1], o->ang[0]);
     if (scaled)
         for (s32 r = 0; r < 3; ++r)
-            for (s32 c = 0; c < 3; ++c) m->m[r * 4 + c] *= o->scale[c];
+            for (s32 c = 0; c < 3; ++c)
+                m->m[r * 4 + c] *= o->scale[c];
 }
 
 void LandManagerCreateFx(s32 capacity, const LandTable* table) {
@@ -352,7 +357,8 @@ static bool FxQueueTranslucent(KZS_MESH_MODEL* model, f32 depth, u32 flags) {
     if (kzCurrentTexState) std::memcpy(e->textureState, kzCurrentTexState, sizeof(KzTexState));
     e->kind = -1;
     if (KzFogEnable == 0) e->flags |= LATE_FLAG_FOG_OFF;
-    if ((DrawCtrlFlags & FX_WANT_POINTLIGHTS) && !(flags & LAND_NO_POINTLIGHTS)) e->flags |= LATE_FLAG_POINTLIGHTS;
+    if ((DrawCtrlFlags & FX_WANT_POINTLIGHTS) && !(flags & LAND_NO_POINTLIGHTS))
+        e->flags |= LATE_FLAG_POINTLIGHTS;
     l.order[l.count++] = e;
     return true;
 }
@@ -412,7 +418,8 @@ void EpTaskDisplay(Task* task) {
             ObjectTransform(kzMatrixStack.current, o, false);
         }
         if (r && (flags & LAND_NO_FOG)) FxFogSwitch(0);
-        FxDrawModel(o, centre, radius, flags, depth, r && FxLightBandMode == 1, r ? r->minY : 0, r ? r->maxY : 0);
+        FxDrawModel(o, centre, radius, flags, depth, r && FxLightBandMode == 1, r ? r->minY : 0,
+                    r ? r->maxY : 0);
         if (r && (flags & LAND_NO_FOG)) FxFogSwitch(1);
     }
     kzPopMatrix();

@@ -17,15 +17,15 @@ struct KZS_OBJECT;
 struct LandTable;
 
 struct Particle {
-    KZS_ANGLE angle;  // billboard rotation (0 = unrotated)
-    f32 size;         // edge length of the square billboard
+    KZS_ANGLE angle; // billboard rotation (0 = unrotated)
+    f32 size;        // edge length of the square billboard
     KZS_VECTOR pos;
-    u32 colour;       // ARGB
-    f32 frame;        // texture entry (integer part); dead once below 0
-    u32 user[5];      // the kind's routine's own words
-    Particle* next;   // next particle of the same kind
-    u32 flags;        // bit 0: keeps running while time is stopped
-    f32 depthOffset;  // used when the kind has PARTICLE_KIND_DEPTH_OFFSET
+    u32 colour;         // ARGB
+    f32 frame;          // texture entry (integer part); dead once below 0
+    u32 user[5];        // the kind's routine's own words
+    Particle* next;     // next particle of the same kind
+    u32 flags;          // bit 0: keeps running while time is stopped
+    f32 depthOffset;    // used when the kind has PARTICLE_KIND_DEPTH_OFFSET
     Particle* poolLink; // next free block while in the free list
 };
 static_assert(sizeof(Particle) == 64);
@@ -50,11 +50,11 @@ enum : u32 {
 struct ParticleKind {
     u32 flags;
     KZS_TEXTURE_LIST* texList;
-    u32 initFrame;            // frame of a new particle
+    u32 initFrame; // frame of a new particle
     u32 user[5];
     ParticleUpdateFn update;
-    f32 user3;                // the owning effect's own
-    const Particle* templ;    // copied into new particles; null selects ParticleDefault
+    f32 user3;             // the owning effect's own
+    const Particle* templ; // copied into new particles; null selects ParticleDefault
     u32 user2;
     Particle* first;          // live particles, newest first
     ParticleKind* nextActive; // link of the active-kind chain
@@ -67,7 +67,7 @@ enum { PARTICLE_POOL_COUNT = 512 };
 
 extern const Particle ParticleDefault;
 extern Task* ParticleCoreTaskPtr;
-extern Particle* ParticlePool;          // PARTICLE_POOL_COUNT blocks, or null
+extern Particle* ParticlePool; // PARTICLE_POOL_COUNT blocks, or null
 extern Particle* ParticleFreeList;
 extern ParticleKind* ParticleActiveKinds;
 
@@ -91,24 +91,24 @@ u32 ArgbModulate(u32 a, u32 b);
 
 // One drawn land entry with its transform and model bounds prepared at set-up.
 struct FxRecord {
-    KZS_MATRIX matrix;  // the entry's object transform
+    KZS_MATRIX matrix; // the entry's object transform
     KZS_OBJECT* object;
     KZS_VECTOR centre;
     f32 radius;
     u32 groupMask;
-    u32 flags;          // the land entry's flags
-    f32 minY, maxY;     // world-space height range of the model
+    u32 flags;      // the land entry's flags
+    f32 minY, maxY; // world-space height range of the model
 };
 static_assert(sizeof(FxRecord) == 84);
 static_assert(offsetof(FxRecord, object) == 48);
 static_assert(offsetof(FxRecord, flags) == 72);
 
-extern LandTable FxLandTable;  // the drawn entries (count = the table's drawCount)
-extern LandTable FxLandRest;   // the rest, handed to the land manager for collision
-extern FxRecord* FxRecords;    // one per drawn entry, or null
+extern LandTable FxLandTable; // the drawn entries (count = the table's drawCount)
+extern LandTable FxLandRest;  // the rest, handed to the land manager for collision
+extern FxRecord* FxRecords;   // one per drawn entry, or null
 extern Task* EpTaskPtr;
-extern s32 FxLightBandMode;    // 1: point lights picked in the model's height band
-extern f32 FxLightBandRise;    // added to the band's top
+extern s32 FxLightBandMode; // 1: point lights picked in the model's height band
+extern f32 FxLightBandRise; // added to the band's top
 
 void LandManagerCreateFx(s32 capacity, const LandTable* table);
 Task* EpTaskCreate(s32 capacity, LandTable* table);

@@ -46,7 +46,9 @@ struct Node {
 const f32* Vtx(const KZS_OBJECT* node, s32 i) {
     return (const f32*)((const u8*)((KZS_CHUNK_MODEL*)node->model)->vertexChunks + 8 + 24 * i);
 }
-f32* VtxW(KZS_OBJECT* node, s32 i) { return const_cast<f32*>(Vtx(node, i)); }
+f32* VtxW(KZS_OBJECT* node, s32 i) {
+    return const_cast<f32*>(Vtx(node, i));
+}
 
 void ExpectVertex(const KZS_OBJECT* node, s32 i, f32 x, f32 y, f32 z, const char* what) {
     const f32* v = Vtx(node, i);
@@ -119,8 +121,10 @@ TEST_F(Deform, CreateFailuresFreeWhatWasMade) {
 
 TEST_F(Deform, PulseAndModesWithoutEffect) {
     w->amplitude = 1.0f; // mode 0 at full amplitude keeps the source
-    for (int i = 0; i < 3; ++i) ModelDeformApply(w);
-    for (s32 i = 0; i < 5; ++i) ExpectVertex(w->copy, i, Vtx(&src.node, i)[0], Vtx(&src.node, i)[1], Vtx(&src.node, i)[2], "a=1");
+    for (int i = 0; i < 3; ++i)
+        ModelDeformApply(w);
+    for (s32 i = 0; i < 5; ++i)
+        ExpectVertex(w->copy, i, Vtx(&src.node, i)[0], Vtx(&src.node, i)[1], Vtx(&src.node, i)[2], "a=1");
     EXPECT_EQ(w->phase, 3 * 1024);
 
     w->amplitude = 0.5f; // sine 0: k = 0.5, scaled about the radius height
@@ -157,12 +161,14 @@ TEST_F(Deform, SwayBendsTheChainAboveTheRoot) {
         ASSERT_NE(s, nullptr);
         s->mode = mode;
         s->amplitude = 0.2f;
-        for (int f = 0; f < 30; ++f) ModelDeformApply(s);
+        for (int f = 0; f < 30; ++f)
+            ModelDeformApply(s);
         EXPECT_FLOAT_EQ(s->chain[0].x, 0.0f) << (int)mode; // the root never moves
         for (s32 k = 1; k < DEFORM_CHAIN_POINTS; ++k) {
             const KZS_VECTOR& a = s->chain[k - 1];
             const KZS_VECTOR& b = s->chain[k];
-            const f32 len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+            const f32 len =
+                std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
             if (mode == 7) {
                 EXPECT_LE(b.x, 0.2f) << "link " << k; // limited after the length constraint
             } else {
@@ -198,7 +204,8 @@ TEST_F(Deform, RegionPulses) {
     w->mode = 13;
     w->amplitude = 0;
     ModelDeformApply(w);
-    for (s32 i = 0; i < 5; ++i) ExpectVertex(w->copy, i, Vtx(&src.node, i)[0], Vtx(&src.node, i)[1], Vtx(&src.node, i)[2], "a=0");
+    for (s32 i = 0; i < 5; ++i)
+        ExpectVertex(w->copy, i, Vtx(&src.node, i)[0], Vtx(&src.node, i)[1], Vtx(&src.node, i)[2], "a=0");
     EXPECT_EQ(w->phase, 1152);
 
     w->amplitude = 2.0f;
@@ -236,13 +243,15 @@ TEST_F(Deform, SegmentChains) {
     w->mode = 17;
     w->amplitude = 0;
     ModelDeformApply(w);
-    for (s32 i = 0; i < 4; ++i) ExpectVertex(w->copy, i, Vtx(&src.node, i)[0], Vtx(&src.node, i)[1], Vtx(&src.node, i)[2], "17");
+    for (s32 i = 0; i < 4; ++i)
+        ExpectVertex(w->copy, i, Vtx(&src.node, i)[0], Vtx(&src.node, i)[1], Vtx(&src.node, i)[2], "17");
     // Mode 17 at a large swing stays finite (the asin argument is held in range).
     w->amplitude = 1.8f;
     w->phase = 16384;
     ModelDeformApply(w);
     for (s32 i = 0; i < 5; ++i)
-        for (s32 j = 0; j < 3; ++j) EXPECT_TRUE(std::isfinite(Vtx(w->copy, i)[j]));
+        for (s32 j = 0; j < 3; ++j)
+            EXPECT_TRUE(std::isfinite(Vtx(w->copy, i)[j]));
 
     // Modes 18, 19: weight 0.9 while counting down, 0.1 afterwards.
     w->mode = 19;
@@ -262,7 +271,8 @@ class Lines : public ::testing::Test {
     void TearDown() override { TaskReleaseAll(); }
     static s32 Batches() {
         s32 n = 0;
-        for (Task* t : LineBatchTasks) n += t != nullptr;
+        for (Task* t : LineBatchTasks)
+            n += t != nullptr;
         return n;
     }
 };
@@ -301,7 +311,8 @@ TEST_F(Lines, BatchesByKindAndColourDrawnOncePerFrame) {
 TEST_F(Lines, FullBatchesOverflowAndTheNinthColourIsDropped) {
     const KZS_VECTOR seg[2] = {{0, 0, -10}, {1, 1, -10}};
     const u32 c = 0xFF00FF00u;
-    for (int i = 0; i < 257; ++i) DrawLine3D(seg, &c, 0);
+    for (int i = 0; i < 257; ++i)
+        DrawLine3D(seg, &c, 0);
     EXPECT_EQ(LineBatches[0].count, 512u);
     EXPECT_EQ(LineBatches[1].count, 2u);
     for (u32 k = 2; k < 8; ++k) {
@@ -314,14 +325,16 @@ TEST_F(Lines, FullBatchesOverflowAndTheNinthColourIsDropped) {
     fx.gpu.draws.clear();
     DrawLine3D(seg, &ninth, 3); // a strip point is drawn at once instead
     EXPECT_EQ(Batches(), 8);
-    for (u32 k = 0; k < 8; ++k) EXPECT_NE(LineBatches[k].colour, ninth);
+    for (u32 k = 0; k < 8; ++k)
+        EXPECT_NE(LineBatches[k].colour, ninth);
     EXPECT_LE(fx.gpu.draws.size(), 1u);
 }
 
 TEST_F(Lines, StripsAndKindFiveColours) {
     const u32 c = 0x802040C0u;
     const KZS_VECTOR pts[4] = {{0, 0, -10}, {1, 0, -10}, {0, 1, -10}, {1, 1, -10}};
-    for (const auto& p : pts) DrawLine3D(&p, &c, 5);
+    for (const auto& p : pts)
+        DrawLine3D(&p, &c, 5);
     ASSERT_EQ(Batches(), 1);
     EXPECT_EQ(LineBatches[0].count, 4u);
     fx.gpu.draws.clear();

@@ -62,7 +62,8 @@ class ParticleCore : public ::testing::Test {
     }
     static s32 Count(const ParticleKind& k) {
         s32 n = 0;
-        for (Particle* p = k.first; p; p = p->next) ++n;
+        for (Particle* p = k.first; p; p = p->next)
+            ++n;
         return n;
     }
 };
@@ -130,13 +131,15 @@ TEST_F(ParticleCore, PoolOverflowGoesToTheHeapAndIsFreedWhenItDies) {
     TaskRunLevel(1);
     EXPECT_EQ(Count(k), PARTICLE_POOL_COUNT);
     EXPECT_EQ(MemLiveBlockCount(), live); // the heap block went back to the memory manager
-    EXPECT_EQ(ParticleFreeList, nullptr);  // and not into the pool
+    EXPECT_EQ(ParticleFreeList, nullptr); // and not into the pool
 
-    for (s32 i = 0; i < 4; ++i) TaskRunLevel(1);
+    for (s32 i = 0; i < 4; ++i)
+        TaskRunLevel(1);
     EXPECT_EQ(k.first, nullptr);
     EXPECT_EQ(ParticleActiveKinds, nullptr);
     s32 free = 0;
-    for (Particle* p = ParticleFreeList; p; p = p->poolLink) ++free;
+    for (Particle* p = ParticleFreeList; p; p = p->poolLink)
+        ++free;
     EXPECT_EQ(free, PARTICLE_POOL_COUNT);
 }
 
@@ -214,12 +217,12 @@ TEST(ParticleColours, LerpAndModulate) {
         u32 want;
     } lerp[] = {
         {0x00000000u, 0xFFFFFFFFu, 2.0f, 0xFFFFFFFFu}, // over 255 becomes 255
-        {0x00000000u, 0xFFFFFFFFu, 0.5f, 0x7F7F7F7Fu},
-        {0xFF0080FFu, 0x00008000u, 1.0f, 0x00008000u},
+        {0x00000000u, 0xFFFFFFFFu, 0.5f, 0x7F7F7F7Fu}, {0xFF0080FFu, 0x00008000u, 1.0f, 0x00008000u},
         {0x10101010u, 0x00000000u, 3.0f, 0xFFFFFFFFu}, // negative becomes 255 as well
         {0x10203040u, 0x10203040u, 0.3f, 0x10203040u},
     };
-    for (const auto& c : lerp) EXPECT_EQ(ArgbLerp(c.a, c.b, c.t), c.want) << std::hex << c.a << " " << c.b;
+    for (const auto& c : lerp)
+        EXPECT_EQ(ArgbLerp(c.a, c.b, c.t), c.want) << std::hex << c.a << " " << c.b;
     EXPECT_EQ(ArgbModulate(0xFF808080u, 0xFFFFFFFFu), 0xFF808080u);
     EXPECT_EQ(ArgbModulate(0xFF808080u, 0x00000000u), 0u);
     EXPECT_EQ(ArgbModulate(0x80FF0000u, 0x80FF00FFu) >> 24, 0x40u);
@@ -322,7 +325,7 @@ TEST_F(EffectLand, SetUpSplitsTheTableAndPreparesRecords) {
     EXPECT_EQ(FxRecords[1].object, &s.objects[1]);
     EXPECT_FLOAT_EQ(FxRecords[1].matrix.m[3], 2.0f); // translation
     EXPECT_FLOAT_EQ(FxRecords[1].matrix.m[11], -60.0f);
-    EXPECT_FLOAT_EQ(FxRecords[0].minY, -4.0f);       // model heights scaled by 2
+    EXPECT_FLOAT_EQ(FxRecords[0].minY, -4.0f); // model heights scaled by 2
     EXPECT_FLOAT_EQ(FxRecords[0].maxY, 6.0f);
     EXPECT_EQ(EpTaskCreate(16, &FxLandTable), nullptr); // only one
 
