@@ -117,13 +117,22 @@ void ParticleCoreUpdate(Task*) {
             }
             if (keep) {
                 link = &p->next;
-            } else {
-                *link = p->next;
-                ParticleFree(p);
+                continue;
             }
+            // A routine may have emitted in front of p: find its link again.
+            if (*link != p)
+                for (link = &k->first; *link && *link != p; link = &(*link)->next) {
+                }
+            if (*link) *link = p->next;
+            ParticleFree(p);
         }
         if (!k->first) {
-            *kindLink = k->nextActive;
+            // Kinds emitted for the first time during the walk went in front of this one.
+            if (*kindLink != k)
+                for (kindLink = &ParticleActiveKinds; *kindLink && *kindLink != k;
+                     kindLink = &(*kindLink)->nextActive) {
+                }
+            if (*kindLink) *kindLink = k->nextActive;
             k->nextActive = nullptr;
         } else {
             kindLink = &k->nextActive;

@@ -42,6 +42,14 @@ ParticleKind& MakeKind(s32 n, ParticleUpdateFn fn) {
     return g_kinds[n];
 }
 
+// Dies at once, leaving one spark of its own kind and one of kind 2 behind.
+s32 Burst(ParticleKind* k, Particle*) {
+    ++g_calls;
+    if (Particle* p = ParticleEmit(k)) p->user[1] = 5;
+    if (Particle* p = ParticleEmit(&g_kinds[2])) p->user[1] = 5;
+    return 0;
+}
+
 class ParticleCore : public ::testing::Test {
   protected:
     MemoryProbe probe;
@@ -176,6 +184,27 @@ TEST_F(ParticleCore, AgingRetiringAndTheKindChain) {
     EXPECT_EQ(g_calls, 1); // only a: b ran out, v removed unseen
     EXPECT_EQ(v.first, nullptr);
     EXPECT_EQ(ParticleActiveKinds, &a);
+}
+
+TEST_F(ParticleCore, RoutinesMayEmitWhileTheyRun) {
+    ParticleKind& a = MakeKind(0, Burst);
+    MakeKind(2, CountDown);
+    Particle* first = ParticleEmit(&a);
+    TaskRunLevel(1);
+    EXPECT_EQ(g_calls, 1);
+    // The dying particle is gone; the new ones are linked and their kinds in the chain.
+    ASSERT_NE(a.first, nullptr);
+    EXPECT_NE(a.first, first);
+    EXPECT_EQ(a.first->next, nullptr);
+    EXPECT_EQ(Count(g_kinds[2]), 1);
+    s32 kinds = 0;
+    for (ParticleKind* k = ParticleActiveKinds; k; k = k->nextActive)
+        ++kinds;
+    EXPECT_EQ(kinds, 2);
+    s32 free = 0;
+    for (Particle* p = ParticleFreeList; p; p = p->poolLink)
+        ++free;
+    EXPECT_EQ(free, PARTICLE_POOL_COUNT - 2);
 }
 
 TEST_F(ParticleCore, TimeStopFreezesOnlyParticlesEmittedBeforeIt) {
