@@ -86,7 +86,7 @@ bool ReadMesh(ModelReader& r, PortModel* model) {
 
     uint32_t appended = 0;
     for (uint32_t k = 0; k < indexCount; ++k) {
-        uint32_t index;
+        uint32_t index = 0;
         r.U32(&index);
         if (index >= vertexCount) continue;
         PortVertex v;
