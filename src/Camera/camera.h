@@ -229,3 +229,30 @@ void CameraPlayerRingRecord();
 void CameraPlayerPrevPos(KZS_VECTOR* out); // for the current screen
 // Head height of a player (the player core's physics record).
 f32 CameraHeadHeight(s32 player);
+
+// ---- Player-following modes ----
+// The free-view search of CARMEL: the angles it starts from, the candidate tried next, the
+// distance of the candidates from the player and the first free point found.
+struct CameraFreeSearch {
+    s32 basePitch;
+    s32 baseYaw;
+    s32 index; // candidate tried next, 0-59
+    f32 dist;
+    KZS_VECTOR found;
+};
+static_assert(sizeof(CameraFreeSearch) == 28);
+
+extern s32 GrothaSavedMode; // mode id replaced by the action-40 routine
+extern u8 PrevAction[CAMERA_SCREEN_MAX]; // the player's action byte CARMEL saw last frame
+
+// v turned about Z by angles[2], then about X by angles[0], then about Y by angles[1].
+void CameraRotateVector(const s32* angles, KZS_VECTOR* v);
+// 1 when GROTHA hands the screen over to GROTHA_L (the treasure hunters' wide view).
+s32 CameraUseWide(s32 s);
+// 1 when the view from the player of screen s to the point is blocked.
+s32 CameraLineBlocked(const KZS_VECTOR* point, s32 s);
+// One step of CARMEL's search on the current screen: 1 with the free point in out, else 0
+// with the next candidate selected.
+s32 CameraFreeViewSearch(CameraFreeSearch* search, KZS_VECTOR* out);
+// The routine GROTHA installs while the player is in action 40.
+void CameraGrothaAction40(CameraScreen* screen, CameraSlot* slot);
