@@ -426,10 +426,10 @@ void EpTaskDisplay(Task* task) {
         } else {
             ObjectTransform(kzMatrixStack.current, o, false);
         }
-        if (r && (flags & LAND_NO_FOG)) FxFogSwitch(0);
+        if (flags & LAND_NO_FOG) FxFogSwitch(0);
         FxDrawModel(o, centre, radius, flags, depth, r && FxLightBandMode == 1, r ? r->minY : 0,
                     r ? r->maxY : 0);
-        if (r && (flags & LAND_NO_FOG)) FxFogSwitch(1);
+        if (flags & LAND_NO_FOG) FxFogSwitch(1);
     }
     kzPopMatrix();
     DrawCtrlFlags &= ~(u32)FX_DRAWCTRL_BITS;
