@@ -1,0 +1,118 @@
+// The freed-animal counter: its state steps, the one extra life of the special count, the blink
+// while it spins, what it draws and what its destructor leaves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/animal_counter.h"
+#include "src/play_counters.h"
+#include "src/sound_standins.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+
+namespace {
+
+struct Counter {
+    Task task;
+    TaskData1 data;
+    Counter(u8 state, u8 player, s32 count) {
+        std::memset(&task, 0, sizeof(task));
+        std::memset(&data, 0, sizeof(data));
+        task.data1 = &data;
+        data.action = state;
+        data.byte3 = player;
+        data.ang[0] = count;
+    }
+};
+
+TEST(AnimalCounter, SpecialCountGrantsOneExtraLifeThenFadesOut) {
+    PlayCountersReset();
+    Lives[1] = 3;
+    Counter c(ANIMAL_COUNTER_BONUS, 1, 50);
+    int steps = 0;
+    while (c.data.action != 7 && steps < 100) MinimalCounterExec(&c.task), ++steps;
+    EXPECT_EQ(steps, 15); // 1.5 down by 0.035 a step to below 1
+    EXPECT_EQ(Lives[1], 4);
+    EXPECT_EQ(c.data.scale.x, 1.0f);
+    while (c.data.action != 0 && steps < 1000) MinimalCounterExec(&c.task), ++steps;
+    EXPECT_EQ(Lives[1], 4); // only once
+    EXPECT_EQ(c.data.scale.y, 0.0f);
+    EXPECT_EQ(c.data.ang[2], 0);
+
+    // The plain count pops, holds and fades without a life.
+    Counter plain(ANIMAL_COUNTER_SHOW, 1, 7);
+    for (int i = 0; i < 1000 && plain.data.action; ++i) MinimalCounterExec(&plain.task);
+    EXPECT_EQ(plain.data.action, 0);
+    EXPECT_EQ(Lives[1], 4);
+}
+
+TEST(AnimalCounter, UnknownStatesDoNothing) {
+    for (u8 state : {0, 9, 10, 255}) {
+        Counter c(state, 0, 3);
+        c.data.scale.x = 0.5f;
+        TaskData1 before = c.data;
+        MinimalCounterExec(&c.task);
+        EXPECT_EQ(std::memcmp(&before, &c.data, sizeof(before)), 0) << int(state);
+    }
+}
+
+TEST(AnimalCounter, DrawsTheCountAndBlinksWhileSpinning) {
+    TwoPlayerMode = 0;
+    KzWindowWidth = 1280.0f;
+    KzWindowHeight = 720.0f;
+    HudDepth = 0.5f;
+    Counter c(ANIMAL_COUNTER_BONUS, 0, 12);
+    while (c.data.action != 7) MinimalCounterExec(&c.task);
+    DigitsDrawCount = 0;
+    MinimalCounterDisplay(&c.task);
+    ASSERT_EQ(DigitsDrawCount, 1);
+    EXPECT_EQ(DigitsDrawLast.value, 12u);
+    EXPECT_EQ(DigitsDrawLast.colour, 0xFFFF0000u); // full opacity over red
+    EXPECT_FLOAT_EQ(DigitsDrawLast.scale, 0.8f);
+    EXPECT_EQ(DigitsDrawDepth, 0.0f);
+    EXPECT_EQ(HudDepth, 0.5f);                       // restored
+    EXPECT_EQ(AnimalCounterDigits[0].x, 320.0f);     // restored
+    EXPECT_NEAR(DigitsDrawLast.x, 0.0f, 1e-4f);      // wide window: offset from the centre
+
+    int hidden = 0;
+    for (int i = 0; i < 64; ++i) {
+        MinimalCounterExec(&c.task);
+        int n = DigitsDrawCount;
+        MinimalCounterDisplay(&c.task);
+        hidden += DigitsDrawCount == n;
+    }
+    EXPECT_EQ(hidden, 32);
+
+    // Two-player play: each counter only on its own player's screen.
+    TwoPlayerMode = 1;
+    Counter p1(3, 1, 4);
+    p1.data.scale.y = 0.5f;
+    DigitsDrawCount = 0;
+    CameraCurScreen = 0;
+    MinimalCounterDisplay(&p1.task);
+    EXPECT_EQ(DigitsDrawCount, 0);
+    CameraCurScreen = 1;
+    MinimalCounterDisplay(&p1.task);
+    EXPECT_EQ(DigitsDrawCount, 1);
+    EXPECT_EQ(DigitsDrawLast.colour, 0x7FFFFFFFu);
+    TwoPlayerMode = 0;
+    CameraCurScreen = 0;
+}
+
+TEST(AnimalCounter, DestructorClearsTheSlotAndRecordsTheResult) {
+    Counter c(3, 1, 0x1234);
+    MinimalCounterTasks[1] = &c.task;
+    FreedAnimalResult = 0;
+    StageCleared = 0;
+    MinimalCounterDestroy(&c.task);
+    EXPECT_EQ(MinimalCounterTasks[1], nullptr);
+    EXPECT_EQ(FreedAnimalResult, 0);
+    StageCleared = 1;
+    MinimalCounterDestroy(&c.task);
+    EXPECT_EQ(FreedAnimalResult, 0x34);
+    StageCleared = 0;
+}
+
+} // namespace
