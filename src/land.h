@@ -358,3 +358,68 @@ s32 LandRayUpDownModel(LandUpDownQuery* query, KZS_OBJECT* object);
 // Highest floor at or below (x, y, z); rotation's x and z words receive its angles.
 f32 LandGetGroundHeight(f32 x, f32 y, f32 z, KZS_ANGLE* rotation);
 void LandFloorProbe(const KZS_VECTOR* point, LandFloorRecord* record);
+
+// ---------------------------------------------------------------------------------------------
+// Side probes, the sphere test, the segment move and the ray cast
+
+struct LandAxesQuery {
+    KZS_VECTOR pos;
+    // The nearest plane on the lower and on the higher side of the point along each axis.
+    LandRayResult xBelow, xAbove;
+    LandRayResult yBelow, yAbove;
+    LandRayResult zBelow, zAbove;
+};
+static_assert(sizeof(LandAxesQuery) == 204);
+static_assert(offsetof(LandAxesQuery, yBelow) == 76);
+
+// One polygon touched by the sphere test, in world space.
+struct LandContact {
+    KZS_ANGLE angleX, angleZ;
+    KZS_VECTOR normal;
+    KZS_VECTOR orientedNormal; // reversed for a double-sided polygon touched from below
+    KZS_VECTOR planePoint;     // the centre's foot on the plane
+    KZS_VECTOR pushedCentre;   // the foot plus the radius along the oriented normal
+    KZS_VECTOR tangentMove;    // the motion along the plane
+    KZS_VECTOR normalMove;     // the motion across it
+    f32 startHeight;           // signed distance of the start centre from the plane
+    f32 endHeight;             // that of the start plus the motion
+};
+static_assert(sizeof(LandContact) == 88);
+static_assert(offsetof(LandContact, startHeight) == 80);
+
+enum : s32 { LAND_CONTACT_MAX = 128 };
+// The contacts of the last sphere test (its query's contactCount of them).
+extern LandContact LandContacts[LAND_CONTACT_MAX];
+
+struct LandRayCastQuery {
+    f32 length; // reset to 400 when below 0.01 or above 400
+    KZS_VECTOR origin;
+    KZS_VECTOR dir; // unit
+    f32 distance;
+    KZS_VECTOR point;
+    u32 hit;
+    u32 flags;
+    KZS_ANGLE angleX, angleZ;
+    u32 word;
+    KZS_VECTOR normal;
+};
+static_assert(sizeof(LandRayCastQuery) == 76);
+static_assert(offsetof(LandRayCastQuery, hit) == 44);
+
+enum : s32 { LAND_MOVE_FLOOR = 1, LAND_MOVE_WALL = 2 };
+
+s32 LandRayAxes(KZS_OBJECT* object, LandAxesQuery* query);
+s32 LandGetNearestSides(LandAxesQuery* query);
+// As LandGetNearestSides with water-type entries; 1 when the nearest floor is water.
+s32 LandGetNearestSides2(LandAxesQuery* query);
+// Sweeps the query's sphere over the object's candidates of the last LandPolyGather;
+// vertexMode tests nearness to the corners instead of the inside of the triangle.
+s32 LandSphereHit(KZS_OBJECT* object, LandSphereQuery* query, s32 vertexMode);
+// Moves a sphere by move over the near land; returns LAND_MOVE_* bits and on a hit updates
+// pos, move and rotation (which may be null).
+s32 LandSegmentMove(KZS_VECTOR* pos, KZS_VECTOR* move, KZS_ANGLE* rotation, f32 radius);
+s32 LandRayCast(LandRayCastQuery* query);
+// Distance from p to the segment a-b; out (may be null) receives the closest point.
+f32 SegmentClosestPoint(KZS_VECTOR* out, const KZS_VECTOR* a, const KZS_VECTOR* b, const KZS_VECTOR* p);
+// Rotates a vector in place by the object's angles (Z, then X, then Y).
+void VectorRotateByObject(KZS_VECTOR* vector, const TaskData1* data1);
