@@ -201,7 +201,8 @@ void Chase(CameraScreen* screen, CameraSlot* slot, const ChaseParams& prm) {
             KZS_VECTOR back = ppos;
             PlayerHistoryGet(s, &back, nullptr, 5);
             back.y += headH;
-            KZS_VECTOR v = Scale(Sub(head, back), 0.2f);
+            KZS_VECTOR v = Sub(head, back);
+            v = {v.x / 5.0f, v.y / 5.0f, v.z / 5.0f};
             const f32 sp = Len(v);
             if (sp < 1.0f) v = sp < 0.5f ? KZS_VECTOR{0.0f, 0.0f, 0.0f} : Scale(v, (sp - 0.5f) * 2.0f);
             target = Add(head, Scale(v, 12.0f));
