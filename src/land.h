@@ -423,3 +423,8 @@ s32 LandRayCast(LandRayCastQuery* query);
 f32 SegmentClosestPoint(KZS_VECTOR* out, const KZS_VECTOR* a, const KZS_VECTOR* b, const KZS_VECTOR* p);
 // Rotates a vector in place by the object's angles (Z, then X, then Y).
 void VectorRotateByObject(KZS_VECTOR* vector, const TaskData1* data1);
+// Falling objects (the task's common record and its 64-byte record: velocity, push); each
+// returns ColliEnlist's result, or 0x8000 for a frozen object.
+s32 ObjectGravityMove(Task* task);
+s32 ObjectGravityMoveEnlist(Task* task);
+s32 ObjectGravityMoveHigh(Task* task);

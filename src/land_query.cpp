@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/gamelog.h"
 #include "src/land_local.h"
+#include "src/c_colli.h"
 #include "src/task.h"
 
 LandContact LandContacts[LAND_CONTACT_MAX];
@@ -434,4 +435,117 @@ s32 LandSegmentMove(KZS_VECTOR* pos, KZS_VECTOR* move, KZS_ANGLE* rotation, f32 
         rotation[2] = keptAz + keptRot[2];
     }
     return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gravity movers of simple falling objects
+
+namespace {
+
+enum GroundTest { GROUND_TEST_ALWAYS, GROUND_TEST_WHEN_PUSHED, GROUND_TEST_NEVER };
+
+struct GravityMover {
+    f32 gravity;   // added to the y speed each step in the air
+    f32 drag;      // air drag on x and z
+    f32 probe;     // height of the sphere's centre above the position
+    f32 radius;    // sphere radius
+    f32 lift;      // distance from the sphere's centre down to the position after landing
+    GroundTest groundTest;
+    bool frozenMoves; // a frozen object still moves (it is only not enlisted)
+    bool wallDamp;    // a wall hit damps the x and z speeds
+    bool gravityAsPush; // the gravity is kept in the push's y word
+};
+
+// The mover's 64-byte record.
+struct GravityMoveWork {
+    KZS_VECTOR velocity;
+    KZS_VECTOR push;
+    u32 word[10];
+};
+static_assert(sizeof(GravityMoveWork) == 64);
+
+} // namespace
+
+enum : u16 { GRAVITY_ON_GROUND = 0x1, GRAVITY_FLOOR_ONLY = 0x2, GRAVITY_FROZEN = 0x8000 };
+
+// pos := from - (0, lift, 0) turned by ang.
+static void HangBelow(KZS_VECTOR* pos, const KZS_VECTOR& from, f32 lift, const KZS_ANGLE* ang) {
+    KZS_VECTOR down = {0.0f, lift, 0.0f};
+    RotateZXY(&down, ang);
+    *pos = VSub(from, down);
+}
+
+static s32 GravityMoveRun(Task* task, const GravityMover& g) {
+    if (!task || !task->data1 || !task->work64) {
+        GameLogWarn("gravity mover without its records");
+        return 0;
+    }
+    TaskData1* d = task->data1;
+    GravityMoveWork* w = reinterpret_cast<GravityMoveWork*>(task->work64);
+    bool frozen = (d->status & GRAVITY_FROZEN) != 0;
+    if (frozen && !g.frozenMoves) {
+        d->status &= (u16)~GRAVITY_ON_GROUND;
+        return 0x8000;
+    }
+    KZS_VECTOR& v = w->velocity;
+    bool onGround = (d->status & GRAVITY_ON_GROUND) != 0;
+    if (onGround) {
+        v.y = 0.0f;
+        v.x *= 0.1f;
+        v.z *= 0.1f;
+        if (std::fabs(v.x) <= 1.0f) v.x = 0.0f;
+        if (std::fabs(v.z) <= 1.0f) v.z = 0.0f;
+    } else {
+        v.x *= g.drag;
+        v.z *= g.drag;
+        if (g.gravityAsPush) w->push.y = g.gravity;
+        v.y += g.gravity;
+        v.y = v.y > 6.0f ? 6.0f : v.y < -6.0f ? -6.0f : v.y;
+    }
+    bool pushed = w->push.x != 0.0f || w->push.y != 0.0f || w->push.z != 0.0f;
+    bool test = !onGround || g.groundTest == GROUND_TEST_ALWAYS ||
+                (g.groundTest == GROUND_TEST_WHEN_PUSHED && pushed);
+    if (test) {
+        KZS_VECTOR start = {0.0f, g.probe, 0.0f};
+        VectorRotateByObject(&start, d);
+        start = VAdd(start, d->pos);
+        KZS_VECTOR motion = VAdd(v, w->push);
+        KZS_ANGLE rot[3] = {d->ang[0], d->ang[1], d->ang[2]};
+        s32 r = LandSegmentMove(&start, &motion, rot, g.radius);
+        bool floorOnly = (d->status & GRAVITY_FLOOR_ONLY) != 0;
+        if ((floorOnly && (r & LAND_MOVE_FLOOR)) || (!floorOnly && r)) {
+            d->ang[0] = rot[0], d->ang[1] = rot[1], d->ang[2] = rot[2];
+            HangBelow(&d->pos, start, g.lift, d->ang);
+            d->status |= GRAVITY_ON_GROUND;
+        } else if (r) {
+            HangBelow(&d->pos, start, g.lift, rot);
+            d->status &= (u16)~GRAVITY_ON_GROUND;
+            d->ang[0] = d->ang[2] = 0;
+        } else {
+            d->pos = VAdd(d->pos, v);
+            d->status &= (u16)~GRAVITY_ON_GROUND;
+            d->ang[0] = d->ang[2] = 0;
+        }
+        if (g.wallDamp && (r & LAND_MOVE_WALL)) {
+            v.x *= 0.1f;
+            v.z *= 0.1f;
+        }
+    }
+    s32 result = 0x8000;
+    if (!frozen) result = ColliEnlist(task);
+    d->status &= (u16)~0x38;
+    w->push = {0.0f, 0.0f, 0.0f};
+    return result;
+}
+
+s32 ObjectGravityMove(Task* task) {
+    return GravityMoveRun(task, {-0.02f, 0.996f, 2.48f, 2.5f, 2.5f, GROUND_TEST_ALWAYS, false, true, true});
+}
+
+s32 ObjectGravityMoveEnlist(Task* task) {
+    return GravityMoveRun(task, {-0.1f, 0.98f, 4.9f, 5.0f, 5.0f, GROUND_TEST_WHEN_PUSHED, true, false, false});
+}
+
+s32 ObjectGravityMoveHigh(Task* task) {
+    return GravityMoveRun(task, {-0.1f, 0.98f, 14.9f, 5.0f, 15.0f, GROUND_TEST_NEVER, false, false, false});
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "src/land.h"
+#include "src/task.h"
 #include "tests/src/land_fixture.h"
 
 namespace {
@@ -244,6 +245,52 @@ TEST_F(LandQuery, SegmentMove) {
             EXPECT_EQ(rot[0], 100);
         }
     }
+}
+
+TEST_F(LandQuery, GravityMoversFallLandAndFreeze) {
+    Build();
+    struct Case {
+        const char* name;
+        s32 (*mover)(Task*);
+        f32 rest; // height of the position once landed
+    } cases[] = {
+        {"light", ObjectGravityMove, 0.0f},
+        {"enlisting", ObjectGravityMoveEnlist, 0.0f},
+        {"high", ObjectGravityMoveHigh, -10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK64, 3, nullptr, "faller");
+        ASSERT_NE(t, nullptr);
+        t->data1->pos = {10, 20, 10};
+        t->data1->status = 0x38;
+        s32 steps = 0;
+        while (!(t->data1->status & 1) && steps < 1000) {
+            EXPECT_EQ(c.mover(t), 0); // no collision record: not enlisted
+            steps++;
+        }
+        ASSERT_LT(steps, 1000);
+        EXPECT_EQ(t->data1->status & 0x38, 0);
+        ExpectVec(t->data1->pos, {10, c.rest, 10}, 1e-2f);
+        EXPECT_EQ(t->data1->ang[0], 0);
+        EXPECT_EQ(t->data1->ang[2], 0);
+        // Resting on the ground it stays.
+        c.mover(t);
+        ExpectVec(t->data1->pos, {10, c.rest, 10}, 1e-2f);
+        EXPECT_TRUE(t->data1->status & 1);
+        // Frozen: not enlisted; only the enlisting mover still moves (here in the air), the
+        // others only clear bit 0.
+        if (c.mover == ObjectGravityMoveEnlist) t->data1->status &= ~1;
+        t->data1->status |= 0x8000 | 0x10;
+        t->data1->pos = {10, 50, 10};
+        EXPECT_EQ(c.mover(t), 0x8000);
+        bool moves = c.mover == ObjectGravityMoveEnlist;
+        EXPECT_EQ((t->data1->status & 0x10) != 0, !moves);
+        EXPECT_EQ(t->data1->status & 1, 0);
+        EXPECT_EQ(t->data1->pos.y < 50.0f, moves);
+        TaskRelease(t);
+    }
+    EXPECT_EQ(ObjectGravityMove(nullptr), 0);
 }
 
 TEST(LandQueryHelpers, SegmentClosestPointAndRotation) {
