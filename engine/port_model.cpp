@@ -98,7 +98,7 @@ bool ReadMesh(ModelReader& r, PortModel* model) {
         EngineLogWrite(LOG_WARNING_2, "model", "mesh %s: %u of %u indices lie outside its %u vertices",
                        name.c_str(), indexCount - appended, indexCount, vertexCount);
     TextureBinding* binding = MeshBinding(name);
-    //! The vertex count word holds the vertices actually kept, so meshes after one with skipped
+    // The vertex count word holds the vertices actually kept, so meshes after one with skipped
     //! indices still start at their own vertices.
     binding->reserved = int32_t(appended);
     model->meshes.push_back(binding);
@@ -225,7 +225,7 @@ void PortModelDraw(const PortModel* model, float x, float y, float z, KZS_ANGLE 
         ShaderModelMatrixSet(0, kzMatrixStack.current);
 
         VertexDeclCurrent = VertexDeclPresets[kDeclPositionNormalColourUv];
-        //! A fan or strip covers the vertices written for this mesh, so a model of several
+        // A fan or strip covers the vertices written for this mesh, so a model of several
         //! meshes never draws bytes it did not write.
         VertexBatch& b = VertexBatchCur;
         b.start = b.cursor;
