@@ -99,7 +99,7 @@ bool ReadMesh(ModelReader& r, PortModel* model) {
                        name.c_str(), indexCount - appended, indexCount, vertexCount);
     TextureBinding* binding = MeshBinding(name);
     // The vertex count word holds the vertices actually kept, so meshes after one with skipped
-    //! indices still start at their own vertices.
+    // indices still start at their own vertices.
     binding->reserved = int32_t(appended);
     model->meshes.push_back(binding);
     return true;
@@ -226,7 +226,7 @@ void PortModelDraw(const PortModel* model, float x, float y, float z, KZS_ANGLE 
 
         VertexDeclCurrent = VertexDeclPresets[kDeclPositionNormalColourUv];
         // A fan or strip covers the vertices written for this mesh, so a model of several
-        //! meshes never draws bytes it did not write.
+        // meshes never draws bytes it did not write.
         VertexBatch& b = VertexBatchCur;
         b.start = b.cursor;
         b.code = primitive == 0 ? 0xA0u : primitive == 1 ? 0x90u : 0x98u;
