@@ -138,6 +138,32 @@ TEST_F(CameraFollow, StandingStillFreezesTheTargetAndRotateButtonsOrbit) {
     EXPECT_LE(Distance(), 70.0f + 1e-3f);
 }
 
+TEST_F(CameraFollow, ACameraWarpedCloseIsPushedOutToTheHorizontalMinimum) {
+    // The treasure hunters (base characters 4 and 5) use the wide chase once player 2 exists.
+    struct Case {
+        s8 baseChar;
+        bool player2;
+        f32 minimum;
+    };
+    const Case cases[] = {{0, false, 30.0f}, {4, false, 30.0f}, {4, true, 40.0f}, {5, true, 40.0f}};
+    TaskData1 other = {};
+    for (const Case& c : cases) {
+        work.baseChar = c.baseChar;
+        PlayerData1Tbl[1] = c.player2 ? &other : nullptr;
+        CameraCreate(1);
+        for (s32 i = 0; i < 10; i++)
+            Frame();
+        EXPECT_EQ(CameraUseWide(0), c.player2 ? 1 : 0);
+        const KZS_VECTOR close = {data->pos.x + 5.0f, data->pos.y + 3.0f, data->pos.z};
+        CameraWarpToPoint(0, &close);
+        EXPECT_EQ(CameraGetModeAt(0, 0), CAMERA_GROTHA);
+        Frame();
+        EXPECT_NEAR(Horizontal(), c.minimum, 1e-3f) << (int)c.baseChar;
+        EXPECT_GT(View().pos.x, data->pos.x); // pushed out along its own bearing
+    }
+    PlayerData1Tbl[1] = nullptr;
+}
+
 TEST_F(CameraFollow, InitOpensTheStageThenHandsOverToCarmel) {
     StageNumber = 5;
     data->ang[1] = 0x4000;
