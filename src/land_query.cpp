@@ -17,12 +17,22 @@ static constexpr f32 PROBE_REACH = 220.0f;
 static constexpr f32 ANGLE_PER_RADIAN = 65536.0f / 6.2831855f;
 static constexpr s32 SWEEP_STEPS_MAX = 4096; // a longer sweep is bad input: its end is tested
 
-static inline KZS_VECTOR VAdd(const KZS_VECTOR& a, const KZS_VECTOR& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-static inline KZS_VECTOR VSub(const KZS_VECTOR& a, const KZS_VECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-static inline KZS_VECTOR VMul(const KZS_VECTOR& a, f32 s) { return {a.x * s, a.y * s, a.z * s}; }
-static inline f32 Coord(const KZS_VECTOR& v, s32 axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+static inline KZS_VECTOR VAdd(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+static inline KZS_VECTOR VSub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+static inline KZS_VECTOR VMul(const KZS_VECTOR& a, f32 s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+static inline f32 Coord(const KZS_VECTOR& v, s32 axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
 
-static inline f32 ClampUnit(f32 s) { return s > 1.0f ? 1.0f : s < -1.0f ? -1.0f : s; }
+static inline f32 ClampUnit(f32 s) {
+    return s > 1.0f ? 1.0f : s < -1.0f ? -1.0f : s;
+}
 
 // The angles of a unit normal: rotating the up vector about X by angleX and about Z by angleZ.
 static void AnglesOf(const KZS_VECTOR& n, KZS_ANGLE* ax, KZS_ANGLE* az) {
@@ -94,7 +104,8 @@ static bool InsideAxes(const KZS_VECTOR& p, const KZS_VECTOR* c, s32 u, s32 v) {
 
 static bool WithinReach(const KZS_VECTOR& c0, const KZS_VECTOR& p) {
     f32 dx = c0.x - p.x, dy = c0.y - p.y, dz = c0.z - p.z;
-    if (std::fabs(dx) > PROBE_REACH || std::fabs(dy) > PROBE_REACH || std::fabs(dz) > PROBE_REACH) return false;
+    if (std::fabs(dx) > PROBE_REACH || std::fabs(dy) > PROBE_REACH || std::fabs(dz) > PROBE_REACH)
+        return false;
     return dx * dx + dy * dy + dz * dz <= PROBE_REACH * PROBE_REACH;
 }
 
@@ -178,8 +189,12 @@ static s32 NearestSides(LandAxesQuery* q, bool withWater) {
     return withWater ? (floorWater ? 1 : 0) : found;
 }
 
-s32 LandGetNearestSides(LandAxesQuery* q) { return NearestSides(q, false); }
-s32 LandGetNearestSides2(LandAxesQuery* q) { return NearestSides(q, true); }
+s32 LandGetNearestSides(LandAxesQuery* q) {
+    return NearestSides(q, false);
+}
+s32 LandGetNearestSides2(LandAxesQuery* q) {
+    return NearestSides(q, true);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Sphere test
@@ -242,7 +257,8 @@ s32 LandSphereHit(KZS_OBJECT* object, LandSphereQuery* q, s32 vertexMode) {
     // Candidates from the last gather, bounded by the candidate array.
     s32 first = s->candidates ? (s32)(s->candidates - LandCandidates) : 0;
     s32 avail = s->candidateCount;
-    if (!s->candidates || first < 0 || first > LandCandidateCount || avail < 0 || avail > LandCandidateCount - first)
+    if (!s->candidates || first < 0 || first > LandCandidateCount || avail < 0 ||
+        avail > LandCandidateCount - first)
         avail = 0;
     for (s32 i = 0; i < avail && count < LAND_CONTACT_MAX; i++) {
         const LandPoly* poly = s->candidates[i];
@@ -252,7 +268,8 @@ s32 LandSphereHit(KZS_OBJECT* object, LandSphereQuery* q, s32 vertexMode) {
         PolygonNormal(&raw, &poly->corner[2], &poly->corner[1], &c0);
         KZS_VECTOR n = UnitOr(raw);
         PolyFrame f = FrameOf(n);
-        KZS_VECTOR c[3] = {{0, 0, 0}, ToLocal(f, VSub(poly->corner[1], c0)), ToLocal(f, VSub(poly->corner[2], c0))};
+        KZS_VECTOR c[3] = {
+            {0, 0, 0}, ToLocal(f, VSub(poly->corner[1], c0)), ToLocal(f, VSub(poly->corner[2], c0))};
         KZS_VECTOR p = ToLocal(f, VSub(q->pos, c0));
         KZS_VECTOR mv = ToLocal(f, q->move);
         KZS_VECTOR at;
@@ -328,7 +345,8 @@ s32 LandRayCast(LandRayCastQuery* q) {
             if (o.y < 0.0f ? !(d.y >= 0.01f) : !(d.y <= -0.01f)) continue;
             KZS_VECTOR at = VAdd(o, VMul(d, -o.y / d.y));
             at.y = 0.0f;
-            KZS_VECTOR c[3] = {{0, 0, 0}, ToLocal(f, VSub(poly->corner[1], c0)), ToLocal(f, VSub(poly->corner[2], c0))};
+            KZS_VECTOR c[3] = {
+                {0, 0, 0}, ToLocal(f, VSub(poly->corner[1], c0)), ToLocal(f, VSub(poly->corner[2], c0))};
             if (!InsideLocal(at, c[0], c[1], c[2])) continue;
             KZS_VECTOR world = VAdd(c0, ToWorld(f, at));
             f32 len = kzDistance(&q->origin, &world);
@@ -445,14 +463,14 @@ namespace {
 enum GroundTest { GROUND_TEST_ALWAYS, GROUND_TEST_WHEN_PUSHED, GROUND_TEST_NEVER };
 
 struct GravityMover {
-    f32 gravity;   // added to the y speed each step in the air
-    f32 drag;      // air drag on x and z
-    f32 probe;     // height of the sphere's centre above the position
-    f32 radius;    // sphere radius
-    f32 lift;      // distance from the sphere's centre down to the position after landing
+    f32 gravity; // added to the y speed each step in the air
+    f32 drag;    // air drag on x and z
+    f32 probe;   // height of the sphere's centre above the position
+    f32 radius;  // sphere radius
+    f32 lift;    // distance from the sphere's centre down to the position after landing
     GroundTest groundTest;
-    bool frozenMoves; // a frozen object still moves (it is only not enlisted)
-    bool wallDamp;    // a wall hit damps the x and z speeds
+    bool frozenMoves;   // a frozen object still moves (it is only not enlisted)
+    bool wallDamp;      // a wall hit damps the x and z speeds
     bool gravityAsPush; // the gravity is kept in the push's y word
 };
 
@@ -543,7 +561,8 @@ s32 ObjectGravityMove(Task* task) {
 }
 
 s32 ObjectGravityMoveEnlist(Task* task) {
-    return GravityMoveRun(task, {-0.1f, 0.98f, 4.9f, 5.0f, 5.0f, GROUND_TEST_WHEN_PUSHED, true, false, false});
+    return GravityMoveRun(task,
+                          {-0.1f, 0.98f, 4.9f, 5.0f, 5.0f, GROUND_TEST_WHEN_PUSHED, true, false, false});
 }
 
 s32 ObjectGravityMoveHigh(Task* task) {
