@@ -39,5 +39,3 @@ s32 CameraGakuTest(s32 s);
 void CameraModeKeep(CameraScreen* screen, CameraSlot* slot);
 // Stand-in placement shared by modes not built yet: the stored view stays, no collision, no look.
 void CameraFixedView();
-// Stand-in placement of the following modes: the player's head seen from a fixed offset.
-void CameraFixedChase(s32 s);
