@@ -194,7 +194,10 @@ void MpbBankFolderLoad(const char* name) {
     if (!FolderSheetsLoad(folder)) GameLogWarn("Open CSB files error.");
 }
 
-void SeBankLoad(const char* name, const SeParamTable* table) {
+// The shared first steps of the stage and boss bank switches: sound off, tables 4-7 cleared,
+// slots reset, then the bank folder with the common action table, table 7 and the stage table.
+// The caller turns sound back on.
+static void StageBankSwitch(const char* name, const SeParamTable* table) {
     if (!SeTable) return;
     EnabledSet(0);
     SoundPaused = 0;
@@ -206,21 +209,17 @@ void SeBankLoad(const char* name, const SeParamTable* table) {
         SeTable->tables[7] = &SeTable7;
         SeTable->tables[5] = table;
     }
+}
+
+void SeBankLoad(const char* name, const SeParamTable* table) {
+    if (!SeTable) return;
+    StageBankSwitch(name, table);
     EnabledSet(1);
 }
 
 void SeBossBankLoad(const char* name, const SeParamTable* table, s32 voiceMode) {
     if (!SeTable) return;
-    EnabledSet(0);
-    SoundPaused = 0;
-    for (s32 t = 4; t < SE_TABLE_COUNT; ++t) SeTable->tables[t] = nullptr;
-    SeSlotsReset();
-    if (name) {
-        SeBankFolderLoad(name);
-        SeTable->tables[4] = &SeCommonActionTable;
-        SeTable->tables[7] = &SeTable7;
-        SeTable->tables[5] = table;
-    }
+    StageBankSwitch(name, table);
     //! The enabled byte comes back only with the voice bank.
     const s8 character = (s8)Player1Char;
     if (character >= 0) {
