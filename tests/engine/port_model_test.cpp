@@ -158,7 +158,8 @@ TEST(PortModel, MalformedOrMissingFilesAreRefused) {
 
     ResourceFolder folder;
     EXPECT_EQ(PortModelLoad(), nullptr); // missing
-    good.resize(good.size() - 3);
+    ASSERT_GT(good.size(), 3u);
+    good.erase(good.end() - 3, good.end());
     folder.Put("qel/model/cube2", Str(good));
     EXPECT_EQ(PortModelLoad(), nullptr); // truncated
 }

@@ -143,7 +143,9 @@ TEST(DrawPathTextures, ConsolePicturesBecomeDeviceTextures) {
         GpuFormat format;
         ASSERT_TRUE(f.gpu.TextureInfo(h, &kind, &w, &ht, &d, &levels, &format));
         EXPECT_EQ(format, c.format);
-        if (c.levels) EXPECT_EQ(levels, c.levels);
+        if (c.levels) {
+            EXPECT_EQ(levels, c.levels);
+        }
         for (const Texel& t : c.texels)
             EXPECT_EQ(f.TexelAt(h, t.level, t.x, t.y, c.bytes), t.value) << t.level << " " << t.x << "," << t.y;
     }

@@ -68,7 +68,9 @@ TEST_F(ChunkFile, TagsAcceptedAndReported) {
         EXPECT_EQ(r.tag, c.reported) << c.fileTag;
         EXPECT_EQ(r.object != nullptr, c.reported != KZCHUNK_REFUSED) << c.fileTag;
         // A refused tag leaves the position just after the chunk header.
-        if (c.reported == KZCHUNK_REFUSED) EXPECT_EQ(r.position, 8u) << c.fileTag;
+        if (c.reported == KZCHUNK_REFUSED) {
+            EXPECT_EQ(r.position, 8u) << c.fileTag;
+        }
     }
     EXPECT_EQ(KZCHUNK_MODEL, ((uint32_t)'K' << 24) | ((uint32_t)'Z' << 16) | ((uint32_t)'C' << 8) | 'M');
 }
@@ -97,7 +99,9 @@ TEST_F(ChunkFile, RelocationCodes) {
             EXPECT_EQ(HostWord(base + off), (uint32_t)(uintptr_t)(base + 16)) << "offset " << off;
         bool eightListed = false;
         for (uint32_t off : c.pointerOffsets) eightListed |= off == 8;
-        if (!eightListed) EXPECT_EQ(HostWord(base + 8), 0x10000000u);
+        if (!eightListed) {
+            EXPECT_EQ(HostWord(base + 8), 0x10000000u);
+        }
         EXPECT_EQ(r.position, w.Bytes().size());
     }
 }
