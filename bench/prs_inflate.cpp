@@ -19,9 +19,10 @@ namespace {
 constexpr size_t kSetSize = 3 << 20;
 
 std::vector<uint8_t> TextLike(std::mt19937& rng) {
-    static const char* words[] = {"the", "ring", "stage", "camera", "object", "boss", "player", "jump", "spin",
-                                  "emerald", "land", "table", "motion", "texture", "light", "event", "garden",
-                                  "chao", "kart", "speed", "and", "of", "to", "in", "is", "for", "with"};
+    static const char* words[] = {"the",   "ring",  "stage",   "camera", "object", "boss",   "player",
+                                  "jump",  "spin",  "emerald", "land",   "table",  "motion", "texture",
+                                  "light", "event", "garden",  "chao",   "kart",   "speed",  "and",
+                                  "of",    "to",    "in",      "is",     "for",    "with"};
     std::string s;
     s.reserve(kSetSize + 64);
     while (s.size() < kSetSize) {
@@ -47,14 +48,17 @@ std::vector<uint8_t> ModelLike(std::mt19937& rng) {
             const size_t back = 32 + (rng() % 8000);
             const size_t len = 24 + (rng() % 600);
             const size_t from = v.size() - back;
-            for (size_t i = 0; i < len; i++) v.push_back(v[from + i]);
+            for (size_t i = 0; i < len; i++)
+                v.push_back(v[from + i]);
             continue;
         }
         struct {
             float pos[3];
             float nrm[3];
             uint32_t colour;
-        } rec = {{(float)(rng() % 64) * 0.5f, (float)(rng() % 8), (float)(rng() % 64) * 0.5f}, {0, 1, 0}, 0xFFFFFFFFu};
+        } rec = {{(float)(rng() % 64) * 0.5f, (float)(rng() % 8), (float)(rng() % 64) * 0.5f},
+                 {0, 1, 0},
+                 0xFFFFFFFFu};
         if (rng() % 3 == 0) rec.nrm[0] = 0.707107f, rec.nrm[1] = 0.707107f;
         const uint8_t* p = (const uint8_t*)&rec;
         v.insert(v.end(), p, p + sizeof rec);
@@ -65,11 +69,14 @@ std::vector<uint8_t> ModelLike(std::mt19937& rng) {
 
 std::vector<uint8_t> Incompressible(std::mt19937& rng) {
     std::vector<uint8_t> v(kSetSize);
-    for (auto& b : v) b = (uint8_t)(rng() >> 13);
+    for (auto& b : v)
+        b = (uint8_t)(rng() >> 13);
     return v;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 template <class F> double BestSeconds(int reps, F&& run) {
     double best = 1e30;
@@ -90,9 +97,11 @@ int main(int argc, char** argv) {
         const char* name;
         std::vector<uint8_t> data;
     };
-    Set sets[] = {{"text-like", TextLike(rng)}, {"model-like", ModelLike(rng)}, {"incompressible", Incompressible(rng)}};
-    std::printf("%-15s %9s %9s %9s %11s %11s %7s\n", "data set", "size", "prs", "zlib", "prs MB/s", "zlib MB/s",
-                "ratio");
+    Set sets[] = {{"text-like", TextLike(rng)},
+                  {"model-like", ModelLike(rng)},
+                  {"incompressible", Incompressible(rng)}};
+    std::printf("%-15s %9s %9s %9s %11s %11s %7s\n", "data set", "size", "prs", "zlib", "prs MB/s",
+                "zlib MB/s", "ratio");
     int failures = 0;
     for (Set& s : sets) {
         const std::vector<uint8_t> prs = PrsEncode(s.data);
@@ -103,9 +112,8 @@ int main(int argc, char** argv) {
 
         std::vector<uint8_t> out(s.data.size());
         s32 got = 0;
-        const double tPrs = BestSeconds(reps, [&] {
-            got = PrsExpand(prs.data(), (u32)prs.size(), out.data(), (u32)out.size());
-        });
+        const double tPrs = BestSeconds(
+            reps, [&] { got = PrsExpand(prs.data(), (u32)prs.size(), out.data(), (u32)out.size()); });
         if (got != (s32)s.data.size() || out != s.data) {
             std::printf("%s: PRS expansion mismatch\n", s.name);
             failures++;

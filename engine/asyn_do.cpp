@@ -85,9 +85,13 @@ class EngineThread {
     char name_[16]; // at most 15 characters and the terminator
 };
 
-ThreadRunner::ThreadRunner(Orvex::Base::Thread::IThreadProcess* p) : process(p) { thread = new EngineThread(this); }
+ThreadRunner::ThreadRunner(Orvex::Base::Thread::IThreadProcess* p) : process(p) {
+    thread = new EngineThread(this);
+}
 
-ThreadRunner::~ThreadRunner() { delete thread; }
+ThreadRunner::~ThreadRunner() {
+    delete thread;
+}
 
 QEL_AsynDo::QEL_AsynDo(AsynJobRoutine routine, void* userData) {
     process = new QELThreadProcess(routine, userData);
@@ -100,9 +104,13 @@ QEL_AsynDo::~QEL_AsynDo() {
     delete process;
 }
 
-bool QEL_AsynDo::Start() { return runner && runner->thread && runner->thread->Start(); }
+bool QEL_AsynDo::Start() {
+    return runner && runner->thread && runner->thread->Start();
+}
 
-bool QEL_AsynDo::HasThread() const { return runner && runner->thread && runner->thread->Running(); }
+bool QEL_AsynDo::HasThread() const {
+    return runner && runner->thread && runner->thread->Running();
+}
 
 bool QEL_AsynDo::IsDone() const {
     // Without a process or a running thread the routine never runs: the job counts as done.
@@ -116,11 +124,16 @@ bool QEL_AsynDo::IsDone() const {
 namespace {
 LoadingScreen* gScreen = nullptr;
 
-float WindowScaleX() { return WindowWidth > 0 ? WindowWidth / 640.0f : 1.0f; }
-float WindowScaleY() { return WindowHeight > 0 ? WindowHeight / 480.0f : 1.0f; }
+float WindowScaleX() {
+    return WindowWidth > 0 ? WindowWidth / 640.0f : 1.0f;
+}
+float WindowScaleY() {
+    return WindowHeight > 0 ? WindowHeight / 480.0f : 1.0f;
+}
 
 void ClearAll(Orvex::RenderCore::RenderDevice* device) {
-    device->Clear(Orvex::RenderCore::CLEAR_TARGET | Orvex::RenderCore::CLEAR_DEPTH | Orvex::RenderCore::CLEAR_STENCIL,
+    device->Clear(Orvex::RenderCore::CLEAR_TARGET | Orvex::RenderCore::CLEAR_DEPTH |
+                      Orvex::RenderCore::CLEAR_STENCIL,
                   0xFF000000u, 1.0f, 0);
 }
 
@@ -151,11 +164,13 @@ void LoadingScreen::NowLoadingPass() {
     LoadingOverlayDraw();
     PassPresent(device);
     ViewportSet(viewport.x, viewport.y, viewport.w, viewport.h, viewport.minZ, viewport.maxZ);
-    device->SetScissorRect(scissor[0] * WindowScaleX(), scissor[1] * WindowScaleY(), scissor[2] * WindowScaleX(),
-                           scissor[3] * WindowScaleY());
+    device->SetScissorRect(scissor[0] * WindowScaleX(), scissor[1] * WindowScaleY(),
+                           scissor[2] * WindowScaleX(), scissor[3] * WindowScaleY());
 }
 
-void LoadingScreen::CaptureFrame() { BackBufferCapture(); }
+void LoadingScreen::CaptureFrame() {
+    BackBufferCapture();
+}
 
 void LoadingScreen::CurrentFramePass() {
     Orvex::RenderCore::RenderDevice* device = CurrentRenderDevice();
@@ -172,17 +187,25 @@ void LoadingScreen::CurrentFramePass() {
     TextureBinding capture{};
     capture.texture = CaptureTexture();
     capture.palette = -1;
-    if (capture.texture) TextureRectDraw(&capture, (r - 1) * -320.0f, 0, 640 * r, 480, 0.9f, 0, 0, 1, 1, 0xFFFFFFFFu);
+    if (capture.texture)
+        TextureRectDraw(&capture, (r - 1) * -320.0f, 0, 640 * r, 480, 0.9f, 0, 0, 1, 1, 0xFFFFFFFFu);
     LoadingOverlayDraw();
-    for (int i = 0; i < 3; ++i) device->SetRenderState(states[i], saved[i]);
+    for (int i = 0; i < 3; ++i)
+        device->SetRenderState(states[i], saved[i]);
     PassPresent(device);
 }
 
-bool LoadingScreen::FullScreen() { return FullScreenFlag != 0; }
+bool LoadingScreen::FullScreen() {
+    return FullScreenFlag != 0;
+}
 
-void LoadingScreen::Sleep(int milliseconds) { plat::SleepMs(milliseconds); }
+void LoadingScreen::Sleep(int milliseconds) {
+    plat::SleepMs(milliseconds);
+}
 
-bool LoadingScreen::PlayerUsesPad() { return PlayerInputWay[0] != 0; }
+bool LoadingScreen::PlayerUsesPad() {
+    return PlayerInputWay[0] != 0;
+}
 
 TextureBinding* LoadingScreen::NowLoadingPicture(int index) {
     if (index < 0 || index > 1 || !NowLoadingBindings[index].texture) return nullptr;
@@ -194,7 +217,9 @@ LoadingScreen* LoadingScreen::Instance() {
     return gScreen ? gScreen : &defaultScreen;
 }
 
-void LoadingScreen::SetInstance(LoadingScreen* screen) { gScreen = screen; }
+void LoadingScreen::SetInstance(LoadingScreen* screen) {
+    gScreen = screen;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Waiting loops
@@ -278,8 +303,8 @@ int LoadingOverlayLayout(float windowWidth, float windowHeight, OverlayRect* out
             76.0f * r / 256.0f, (c + 1) / 9.0f, 76.0f * (r + 1) / 256.0f);
         int tip = TipIndex >= 0 && TipIndex < 13 ? TipIndex : 0;
         float A = float(kTipRows[tip]), B = float(kTipRows[tip + 1]);
-        add(OVERLAY_TIP_TEXT, (X + 50) * k, 240 - (52 * s / 2) * k, 890 * s * k, 30 * (B - A) * s * k, 30 / 1024.0f,
-            30 * A / 1024.0f, 920 / 1024.0f, 30 * B / 1024.0f);
+        add(OVERLAY_TIP_TEXT, (X + 50) * k, 240 - (52 * s / 2) * k, 890 * s * k, 30 * (B - A) * s * k,
+            30 / 1024.0f, 30 * A / 1024.0f, 920 / 1024.0f, 30 * B / 1024.0f);
         TipTimer = (TipTimer + 1) % 180;
     }
 
@@ -303,9 +328,15 @@ void LoadingOverlayDraw() {
     for (int i = 0; i < n && i < 4; ++i) {
         TextureBinding* picture = nullptr;
         switch (rects[i].picture) {
-        case OVERLAY_TIP_ROBOT: picture = TipRobotTexture; break;
-        case OVERLAY_TIP_TEXT: picture = TipTextTexture; break;
-        default: picture = screen->NowLoadingPicture(rects[i].picture == OVERLAY_ICON ? 1 : 0); break;
+        case OVERLAY_TIP_ROBOT:
+            picture = TipRobotTexture;
+            break;
+        case OVERLAY_TIP_TEXT:
+            picture = TipTextTexture;
+            break;
+        default:
+            picture = screen->NowLoadingPicture(rects[i].picture == OVERLAY_ICON ? 1 : 0);
+            break;
         }
         if (!picture) continue;
         const OverlayRect& r = rects[i];

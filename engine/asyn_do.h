@@ -29,8 +29,8 @@ class QELThreadProcess : public Orvex::Base::Thread::IThreadProcess {
     bool IsDone() const { return done.load(std::memory_order_acquire) != 0; }
 
     AsynJobRoutine routine;
-    void* userData;             // owned by the caller
-    std::atomic<uint8_t> done;  // 0 until the routine returned; written with release order
+    void* userData;            // owned by the caller
+    std::atomic<uint8_t> done; // 0 until the routine returned; written with release order
 };
 
 class EngineThread;
@@ -111,13 +111,13 @@ extern const int32_t kTipRows[14];
 
 // Loading-screen state (main thread only). NowLoadingMode (1 now-loading screen, 0 current
 // frame), LoadingActive and LoadingAfterFrames are declared with the frame glue.
-extern uint8_t LoadingRedraw;       // drawing guard of the now-loading loop; starts at 1
-extern uint8_t LoadingIconReady;    // icon and caption are drawn only while 1; starts at 1
-extern int32_t TipsShown;           // tips panel drawn while non-zero
-extern int32_t LoadingIconCounter;  // icon animation counter; starts at 2
-extern int32_t TipIndex;            // tip shown, 0-12
-extern int32_t TipFrame;            // robot picture frame, 0-23
-extern int32_t TipTimer;            // passes since the tip changed, 0-179
+extern uint8_t LoadingRedraw;      // drawing guard of the now-loading loop; starts at 1
+extern uint8_t LoadingIconReady;   // icon and caption are drawn only while 1; starts at 1
+extern int32_t TipsShown;          // tips panel drawn while non-zero
+extern int32_t LoadingIconCounter; // icon animation counter; starts at 2
+extern int32_t TipIndex;           // tip shown, 0-12
+extern int32_t TipFrame;           // robot picture frame, 0-23
+extern int32_t TipTimer;           // passes since the tip changed, 0-179
 extern TextureBinding* TipRobotTexture;
 extern TextureBinding* TipTextTexture;
-extern uint8_t CaptureWanted;       // capture the current frame before a current-frame load
+extern uint8_t CaptureWanted; // capture the current frame before a current-frame load

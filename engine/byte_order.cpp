@@ -13,7 +13,8 @@ void ByteOrderSwap(const void* source, void* destination, int32_t elementSize, i
         uint8_t* out = to + size_t(i) * elementSize;
         if (elementSize <= int32_t(sizeof element)) {
             std::memcpy(element, in, elementSize);
-            for (int32_t b = 0; b < elementSize; ++b) out[b] = element[elementSize - 1 - b];
+            for (int32_t b = 0; b < elementSize; ++b)
+                out[b] = element[elementSize - 1 - b];
         } else {
             if (in != out) std::memmove(out, in, elementSize);
             for (int32_t lo = 0, hi = elementSize - 1; lo < hi; ++lo, --hi) {

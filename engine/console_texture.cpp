@@ -20,38 +20,71 @@ const char* const kLogModule = "ConsoleTexture";
 const uint32_t kMaxSide = 4096;
 
 // Engine formats (the render device's table).
-enum : int32_t { FMT_A8R8G8B8 = 2, FMT_R5G6B5 = 4, FMT_A1R5G5B5 = 6, FMT_A4R4G4B4 = 7, FMT_A8 = 8, FMT_DXT1 = 14 };
+enum : int32_t {
+    FMT_A8R8G8B8 = 2,
+    FMT_R5G6B5 = 4,
+    FMT_A1R5G5B5 = 6,
+    FMT_A4R4G4B4 = 7,
+    FMT_A8 = 8,
+    FMT_DXT1 = 14
+};
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+uint32_t Be32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+uint16_t Le16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint16_t Be16(const uint8_t* p) {
+    return uint16_t((p[0] << 8) | p[1]);
+}
 
 int BytesPerTexel(int32_t format) {
     switch (format) {
-    case FMT_A8R8G8B8: return 4;
-    case FMT_A8: return 1;
-    default: return 2;
+    case FMT_A8R8G8B8:
+        return 4;
+    case FMT_A8:
+        return 1;
+    default:
+        return 2;
     }
 }
 
 // Engine format of a PVR pixel format key; 0 for the YUV key and unknown keys.
 int32_t PvrKeyFormat(uint32_t key) {
     switch (key) {
-    case 0x00000000: return FMT_A1R5G5B5;
-    case 0x08000000: return FMT_R5G6B5;
-    case 0x10000000: return FMT_A4R4G4B4;
-    case 0x20000000: return FMT_R5G6B5;
-    case 0x28000000: return FMT_A8;
-    case 0x30000000: return FMT_A8;
-    default: return 0;
+    case 0x00000000:
+        return FMT_A1R5G5B5;
+    case 0x08000000:
+        return FMT_R5G6B5;
+    case 0x10000000:
+        return FMT_A4R4G4B4;
+    case 0x20000000:
+        return FMT_R5G6B5;
+    case 0x28000000:
+        return FMT_A8;
+    case 0x30000000:
+        return FMT_A8;
+    default:
+        return 0;
     }
 }
 
 bool PvrHasMips(uint32_t dataFormat) {
     switch (dataFormat) {
-    case 2: case 4: case 6: case 8: case 15: case 17: case 18: return true;
-    default: return false;
+    case 2:
+    case 4:
+    case 6:
+    case 8:
+    case 15:
+    case 17:
+    case 18:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -120,8 +153,9 @@ uint8_t ReverseFields(uint8_t b) {
 
 bool TooShort(const TexChunkInfo& info, uint32_t need, uint32_t have) {
     if (need <= have) return false;
-    EngineLogWrite(LOG_WARNING_2, kLogModule, "texture %d: picture data of %u bytes, %u needed; not converted",
-                   info.globalIndex, have, need);
+    EngineLogWrite(LOG_WARNING_2, kLogModule,
+                   "texture %d: picture data of %u bytes, %u needed; not converted", info.globalIndex, have,
+                   need);
     return true;
 }
 
@@ -176,14 +210,16 @@ uint32_t TexChunkParse(TexChunkInfo* out, const uint8_t* chunks, uint32_t size) 
         uint32_t tag = Le32(c);
         uint32_t len = Le32(c + 4);
         if (len > size - pos - 8) {
-            EngineLogWrite(LOG_WARNING_2, kLogModule, "texture chunk of %u bytes is cut off at %u", len, size - pos - 8);
+            EngineLogWrite(LOG_WARNING_2, kLogModule, "texture chunk of %u bytes is cut off at %u", len,
+                           size - pos - 8);
             return 0;
         }
         if (tag == kChunkGBIX) {
             if (len >= 4) out->globalIndex = int32_t(Be32(c + 8));
         } else if (tag == kChunkGVRT || tag == kChunkPVRT) {
             if (len < 8) {
-                EngineLogWrite(LOG_WARNING_2, kLogModule, "picture chunk of %u bytes is shorter than its header", len);
+                EngineLogWrite(LOG_WARNING_2, kLogModule,
+                               "picture chunk of %u bytes is shorter than its header", len);
                 return 0;
             }
             uint32_t* w = out->info;
@@ -246,7 +282,8 @@ bool PvrImage(const TexChunkInfo& info, TexImage* out) {
     const uint32_t dataFormat = (info.info[0] >> 24) & 0xFF;
     const uint32_t w = info.info[3], h = info.info[4];
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
-        EngineLogWrite(LOG_WARNING_2, kLogModule, "texture %d: size %u x %u not converted", info.globalIndex, w, h);
+        EngineLogWrite(LOG_WARNING_2, kLogModule, "texture %d: size %u x %u not converted", info.globalIndex,
+                       w, h);
         return false;
     }
     const uint8_t* data = info.data;
@@ -268,12 +305,14 @@ bool PvrImage(const TexChunkInfo& info, TexImage* out) {
             std::memcpy(level.data(), data, level.size());
             filled = true;
             break;
-        case 1: case 7: // twiddled, 8-bit palette
+        case 1:
+        case 7: // twiddled, 8-bit palette
             if (!square || TooShort(info, w * w * bpp, have)) break;
             TwiddledCopy(data, w, bpp, level.data());
             filled = true;
             break;
-        case 101: case 107:
+        case 101:
+        case 107:
             if (!square || TooShort(info, w * w * 2, have)) break;
             BumpToGrey(data, w, level.data());
             filled = true;
@@ -295,7 +334,8 @@ bool PvrImage(const TexChunkInfo& info, TexImage* out) {
             Index4Expand(data, w, level.data());
             filled = true;
             break;
-        default: break; // no converter: the texture stays as created
+        default:
+            break; // no converter: the texture stays as created
         }
         if (filled) out->levels.push_back(std::move(level));
         return true;
@@ -307,7 +347,9 @@ bool PvrImage(const TexChunkInfo& info, TexImage* out) {
     std::vector<std::vector<uint8_t>> levels(count);
     bool filled = true;
     switch (bump ? 0u : dataFormat) {
-    case 2: case 8: case 18: {
+    case 2:
+    case 8:
+    case 18: {
         uint32_t offset = dataFormat == 18 ? 6 : 2;
         uint32_t pos = offset;
         for (int s = count - 1; s >= 0; --s) { // s: level index, smallest (count - 1) first
@@ -323,7 +365,8 @@ bool PvrImage(const TexChunkInfo& info, TexImage* out) {
         }
         break;
     }
-    case 4: case 17: {
+    case 4:
+    case 17: {
         uint32_t book = dataFormat == 4 ? 2048 : SmallCodeBookSize(w, true);
         if (!book) {
             filled = false;
@@ -343,7 +386,9 @@ bool PvrImage(const TexChunkInfo& info, TexImage* out) {
         }
         break;
     }
-    default: filled = false; break; // 6 and the bump variants: nothing, or no converter
+    default:
+        filled = false;
+        break; // 6 and the bump variants: nothing, or no converter
     }
     if (filled) out->levels = std::move(levels);
     return true;
@@ -361,13 +406,22 @@ bool GvrImage(const TexChunkInfo& info, TexImage* out) {
     const uint32_t have = info.dataSize;
     int32_t format = 0;
     switch (dataFormat) {
-    case 14: format = FMT_DXT1; break;
-    case 5: case 6: format = FMT_A8R8G8B8; break;
-    case 8: format = FMT_A8; break;
-    default: return false;
+    case 14:
+        format = FMT_DXT1;
+        break;
+    case 5:
+    case 6:
+        format = FMT_A8R8G8B8;
+        break;
+    case 8:
+        format = FMT_A8;
+        break;
+    default:
+        return false;
     }
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
-        EngineLogWrite(LOG_WARNING_2, kLogModule, "texture %d: size %u x %u not converted", info.globalIndex, w, h);
+        EngineLogWrite(LOG_WARNING_2, kLogModule, "texture %d: size %u x %u not converted", info.globalIndex,
+                       w, h);
         return false;
     }
     out->format = format;
@@ -395,7 +449,8 @@ bool GvrImage(const TexChunkInfo& info, TexImage* out) {
                     d[1] = src[0];
                     d[2] = src[3];
                     d[3] = src[2];
-                    for (int k = 0; k < 4; ++k) d[4 + k] = ReverseFields(src[4 + k]);
+                    for (int k = 0; k < 4; ++k)
+                        d[4 + k] = ReverseFields(src[4 + k]);
                 }
             }
         }
@@ -430,7 +485,8 @@ bool GvrImage(const TexChunkInfo& info, TexImage* out) {
     }
     case 6:
         if (TooShort(info, w * h * 4, have)) return true;
-        for (uint32_t y = 0; y < h; ++y) std::memcpy(level.data() + y * pitch, data + y * w * 4, w * 4);
+        for (uint32_t y = 0; y < h; ++y)
+            std::memcpy(level.data() + y * pitch, data + y * w * 4, w * 4);
         break;
     case 8: {
         if (TooShort(info, tilesX8 * tilesY8 * 32, have)) return true;
@@ -485,14 +541,18 @@ Texture* TextureMaker::FromMemory(const uint8_t* bytes, uint32_t size, int32_t m
     return TextureFromFileInMemory(bytes, size, mips);
 }
 
-void TextureMaker::Delete(Texture* texture) { delete texture; }
+void TextureMaker::Delete(Texture* texture) {
+    delete texture;
+}
 
 TextureMaker* TextureMaker::Instance() {
     static TextureMaker builtIn;
     return gMaker ? gMaker : &builtIn;
 }
 
-void TextureMaker::SetInstance(TextureMaker* maker) { gMaker = maker; }
+void TextureMaker::SetInstance(TextureMaker* maker) {
+    gMaker = maker;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Slots
@@ -530,7 +590,8 @@ namespace {
 void SurfaceFill(KZS_TEXTURE_SURFACE* s, int32_t globalIndex, const uint32_t info[7]) {
     s->id = globalIndex;
     s->format = info[0];
-    for (int k = 0; k < 5; ++k) s->info[k] = info[1 + k];
+    for (int k = 0; k < 5; ++k)
+        s->info[k] = info[1 + k];
     s->flags = info[6];
 }
 
@@ -560,7 +621,8 @@ KZS_TEXTURE_SLOT* kzTexSlotFromChunk(int32_t globalIndex, const uint8_t* chunks,
     TexChunkInfo info;
     uint32_t tag = TexChunkParse(&info, chunks, size);
     if (!tag) {
-        EngineLogWrite(LOG_WARNING_2, kLogModule, "texture %d: no picture chunk in %u bytes", globalIndex, size);
+        EngineLogWrite(LOG_WARNING_2, kLogModule, "texture %d: no picture chunk in %u bytes", globalIndex,
+                       size);
         return nullptr;
     }
     if (info.globalIndex == -1) info.globalIndex = globalIndex;

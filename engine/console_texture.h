@@ -43,8 +43,8 @@ int TexLevelCount(uint32_t width);
 struct TexImage {
     int32_t format = 0; // engine format (0: no texture is made)
     int32_t width = 0, height = 0;
-    bool generateMips = false; // make the lower levels from level 0 on the device
-    uint32_t convertedSize = 0; // information word 6 after the conversion
+    bool generateMips = false;                // make the lower levels from level 0 on the device
+    uint32_t convertedSize = 0;               // information word 6 after the conversion
     std::vector<std::vector<uint8_t>> levels; // largest first
 };
 // Row pitch of a level in bytes (a DXT1 row is a row of 4 x 4 blocks).

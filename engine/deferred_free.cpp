@@ -56,6 +56,10 @@ void DeferredFreeTick(int all) {
     }
 }
 
-int DeferredFreePendingCount() { return g_pending; }
+int DeferredFreePendingCount() {
+    return g_pending;
+}
 
-float PowFloat(float a, float b) { return static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b))); }
+float PowFloat(float a, float b) {
+    return static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b)));
+}

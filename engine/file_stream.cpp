@@ -7,17 +7,25 @@
 namespace {
 const char* ModeText(int32_t mode) {
     switch (mode) {
-    case FILE_OPEN_READ_WRITE_NEW: return "wb+";
-    case FILE_OPEN_READ: return "rb";
-    case FILE_OPEN_WRITE: return "wb";
-    case FILE_OPEN_APPEND_READ: return "ab+";
-    case FILE_OPEN_READ_UPDATE: return "rb+";
-    default: return "";
+    case FILE_OPEN_READ_WRITE_NEW:
+        return "wb+";
+    case FILE_OPEN_READ:
+        return "rb";
+    case FILE_OPEN_WRITE:
+        return "wb";
+    case FILE_OPEN_APPEND_READ:
+        return "ab+";
+    case FILE_OPEN_READ_UPDATE:
+        return "rb+";
+    default:
+        return "";
     }
 }
 } // namespace
 
-FileStream::~FileStream() { Close(); }
+FileStream::~FileStream() {
+    Close();
+}
 
 bool FileStream::Open(const std::string& path, int32_t mode) {
     path_ = path;
@@ -35,9 +43,13 @@ long FileStream::Size() {
     return size;
 }
 
-bool FileStream::Eof() { return !file_ || std::feof(file_); }
+bool FileStream::Eof() {
+    return !file_ || std::feof(file_);
+}
 
-bool FileStream::Rewind() { return file_ && std::fseek(file_, 0, SEEK_SET) == 0; }
+bool FileStream::Rewind() {
+    return file_ && std::fseek(file_, 0, SEEK_SET) == 0;
+}
 
 bool FileStream::Write(const void* data, uint32_t count, uint32_t* written) {
     if (!file_) return false;
@@ -60,7 +72,9 @@ bool FileStream::Close() {
     return true;
 }
 
-bool FileStream::Delete() { return plat::fs::Remove(path_); }
+bool FileStream::Delete() {
+    return plat::fs::Remove(path_);
+}
 
 bool FileStream::Exists(const std::string& path) {
     if (plat::fs::IsDirectory(path)) return false; // a folder does not open as a file
@@ -68,10 +82,14 @@ bool FileStream::Exists(const std::string& path) {
     return probe.Open(path, FILE_OPEN_READ);
 }
 
-bool FileDelete(const std::string& path) { return plat::fs::Remove(PathNormalize(path)); }
+bool FileDelete(const std::string& path) {
+    return plat::fs::Remove(PathNormalize(path));
+}
 
 bool FileRename(const std::string& from, const std::string& to) {
     return plat::fs::Rename(PathNormalize(from), PathNormalize(to));
 }
 
-bool FileExists(const std::string& path) { return FileStream::Exists(PathNormalize(path)); }
+bool FileExists(const std::string& path) {
+    return FileStream::Exists(PathNormalize(path));
+}

@@ -12,7 +12,8 @@ void ScanInto(const std::string& folder, FolderNode* node, int depth) {
         if (entry.directory) {
             node->folders.push_back(SubFolder{entry.name, std::make_unique<FolderNode>()});
             if (depth < kDirectoryScanMaxDepth)
-                ScanInto(PathNormalize(folder + "\\" + entry.name), node->folders.back().node.get(), depth + 1);
+                ScanInto(PathNormalize(folder + "\\" + entry.name), node->folders.back().node.get(),
+                         depth + 1);
             continue;
         }
         FileRecord record{};
@@ -32,7 +33,9 @@ void FileTimeToDateTime(const plat::fs::FileTime* time, FileDateTime* out) {
                         uint16_t(t.hour), uint16_t(t.minute), uint16_t(t.second),  uint16_t(t.millisecond)};
 }
 
-bool DirectoryCreate(const std::string& path) { return !path.empty() && plat::fs::DirectoryCreate(path); }
+bool DirectoryCreate(const std::string& path) {
+    return !path.empty() && plat::fs::DirectoryCreate(path);
+}
 
 int32_t FileAttributesGet(const std::string& path) {
     if (path.empty()) return -1;
@@ -60,5 +63,6 @@ void DirectoriesCreateFor(const std::string& path) {
         if (current.empty()) break;
         parents.push_back(current);
     }
-    for (auto it = parents.rbegin(); it != parents.rend(); ++it) plat::fs::DirectoryCreate(*it);
+    for (auto it = parents.rbegin(); it != parents.rend(); ++it)
+        plat::fs::DirectoryCreate(*it);
 }

@@ -11,12 +11,16 @@
 #include "engine/log.h"
 
 namespace {
-bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsTrimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string Trim(const std::string& text) {
     size_t first = 0, last = text.size();
-    while (first < last && IsTrimmed(text[first])) ++first;
-    while (last > first && IsTrimmed(text[last - 1])) --last;
+    while (first < last && IsTrimmed(text[first]))
+        ++first;
+    while (last > first && IsTrimmed(text[last - 1]))
+        --last;
     return text.substr(first, last - first);
 }
 
@@ -40,7 +44,8 @@ void ProcessLine(const std::string& line, IniFile* ini, std::string* section, bo
     size_t comment = std::min(value.find(" #"), value.find(" //"));
     if (comment != std::string::npos) {
         value.erase(comment);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+            value.pop_back();
     }
     ini->entries[*section + "&" + key] = value;
 }
@@ -55,7 +60,8 @@ int32_t IniParse(const char* path, IniFile* ini) {
     if (!ini->loaded) return INI_OPEN_FAILED;
     long size = file.Size();
     if (size < 0 || size > kIniMaxFileSize || !file.Rewind()) {
-        if (size > kIniMaxFileSize) EngineLogWrite(LOG_WARNING_1, "Ini", "%.200s: file too large (%ld bytes)", path, size);
+        if (size > kIniMaxFileSize)
+            EngineLogWrite(LOG_WARNING_1, "Ini", "%.200s: file too large (%ld bytes)", path, size);
         ini->loaded = 0;
         return INI_OPEN_FAILED;
     }
@@ -86,7 +92,8 @@ int32_t IniIntGet(int32_t def, const char* key, const IniFile* ini, const char* 
     if (found == ini->entries.end()) return INI_NOT_FOUND;
     const std::string& value = found->second;
     bool hasDigit = false;
-    for (char c : value) hasDigit = hasDigit || std::isdigit(static_cast<unsigned char>(c));
+    for (char c : value)
+        hasDigit = hasDigit || std::isdigit(static_cast<unsigned char>(c));
     if (value.empty() || value.size() > 5 || !hasDigit) return INI_NOT_A_NUMBER;
     //! A value such as "a1" counts as a number and reads as 0, as stream extraction gives it.
     std::istringstream stream(value);

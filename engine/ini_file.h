@@ -21,7 +21,7 @@ class IniFile {
   public:
     // Values under "section&key" (byte-wise, case-sensitive keys).
     std::map<std::string, std::string> entries;
-    std::string path;  // the path of the last parse
+    std::string path;     // the path of the last parse
     uint8_t loaded = 0;   // 1 after a successful parse of a file that opened
     uint8_t modified = 0; // always 0: nothing changes an ini object after parsing
 };

@@ -9,13 +9,12 @@ namespace {
 
 // The keyboard's 144 scan codes in ascending order; the index is the InputKeyCode.
 const uint8_t kKeyScanCodes[kInputKeyCount] = {
-    1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,
-    19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,
-    37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  54,
-    55,  56,  57,  58,  59,  60,  61,  62,  63,  64,  65,  66,  67,  68,  69,  70,  71,  72,
-    73,  74,  75,  76,  77,  78,  79,  80,  81,  82,  83,  86,  87,  88,  100, 101, 102, 112,
-    115, 121, 123, 125, 126, 141, 144, 145, 146, 147, 148, 149, 150, 151, 153, 156, 157, 160,
-    161, 162, 164, 174, 176, 178, 179, 181, 183, 184, 197, 199, 200, 201, 203, 205, 207, 208,
+    1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,
+    22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,
+    43,  44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,
+    64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  82,  83,  86,
+    87,  88,  100, 101, 102, 112, 115, 121, 123, 125, 126, 141, 144, 145, 146, 147, 148, 149, 150, 151, 153,
+    156, 157, 160, 161, 162, 164, 174, 176, 178, 179, 181, 183, 184, 197, 199, 200, 201, 203, 205, 207, 208,
     209, 210, 211, 219, 220, 221, 222, 223, 227, 229, 230, 231, 232, 233, 234, 235, 236, 237,
 };
 
@@ -26,8 +25,9 @@ constexpr int kScanRightShift = 54;
 
 // Window virtual keys to scan codes for the key-event queue (0 = no key).
 uint8_t VirtualKeyScan(uint32_t vk) {
-    static const char kLetters[] = "\x1E\x30\x2E\x20\x12\x21\x22\x23\x17\x24\x25\x26\x32\x31\x18\x19\x10\x13\x1F\x14"
-                                   "\x16\x2F\x11\x2D\x15\x2C"; // A..Z
+    static const char kLetters[] =
+        "\x1E\x30\x2E\x20\x12\x21\x22\x23\x17\x24\x25\x26\x32\x31\x18\x19\x10\x13\x1F\x14"
+        "\x16\x2F\x11\x2D\x15\x2C"; // A..Z
     if (vk >= 'A' && vk <= 'Z') return static_cast<uint8_t>(kLetters[vk - 'A']);
     if (vk >= '1' && vk <= '9') return static_cast<uint8_t>(2 + (vk - '1'));
     if (vk == '0') return 11;
@@ -35,57 +35,108 @@ uint8_t VirtualKeyScan(uint32_t vk) {
     static const uint8_t kNumpad[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
     if (vk >= 0x60 && vk <= 0x69) return kNumpad[vk - 0x60];
     switch (vk) {
-    case 0x08: return 14; // back space
-    case 0x09: return 15; // tab
-    case 0x0D: return 28; // return
-    case 0x10: return kScanLeftShift;
-    case 0x11: return kScanLeftControl;
-    case 0x12: return 56; // alt
-    case 0x13: return 197; // pause
-    case 0x14: return 58; // caps lock
-    case 0x1B: return 1; // escape
-    case 0x20: return 57; // space
-    case 0x21: return 201; // page up
-    case 0x22: return 209; // page down
-    case 0x23: return 207; // end
-    case 0x24: return 199; // home
-    case 0x25: return 203; // left
-    case 0x26: return 200; // up
-    case 0x27: return 205; // right
-    case 0x28: return 208; // down
-    case 0x2C: return 183; // print screen
-    case 0x2D: return 210; // insert
-    case 0x2E: return 211; // delete
-    case 0x5B: return 219;
-    case 0x5C: return 220;
-    case 0x5D: return 221;
-    case 0x6A: return 55; // keypad *
-    case 0x6B: return 78; // keypad +
-    case 0x6D: return 74; // keypad -
-    case 0x6E: return 83; // keypad .
-    case 0x6F: return 181; // keypad /
-    case 0x7A: return 87; // F11
-    case 0x7B: return 88; // F12
-    case 0x90: return 69; // num lock
-    case 0x91: return 70; // scroll lock
-    case 0xA0: return kScanLeftShift;
-    case 0xA1: return kScanRightShift;
-    case 0xA2: return kScanLeftControl;
-    case 0xA3: return kScanRightControl;
-    case 0xA4: return 56;
-    case 0xA5: return 184;
-    case 0xBA: return 39; // ;
-    case 0xBB: return 13; // =
-    case 0xBC: return 51; // ,
-    case 0xBD: return 12; // -
-    case 0xBE: return 52; // .
-    case 0xBF: return 53; // /
-    case 0xC0: return 41; // `
-    case 0xDB: return 26; // [
-    case 0xDC: return 43; // backslash
-    case 0xDD: return 27; // ]
-    case 0xDE: return 40; // '
-    default: return 0;
+    case 0x08:
+        return 14; // back space
+    case 0x09:
+        return 15; // tab
+    case 0x0D:
+        return 28; // return
+    case 0x10:
+        return kScanLeftShift;
+    case 0x11:
+        return kScanLeftControl;
+    case 0x12:
+        return 56; // alt
+    case 0x13:
+        return 197; // pause
+    case 0x14:
+        return 58; // caps lock
+    case 0x1B:
+        return 1; // escape
+    case 0x20:
+        return 57; // space
+    case 0x21:
+        return 201; // page up
+    case 0x22:
+        return 209; // page down
+    case 0x23:
+        return 207; // end
+    case 0x24:
+        return 199; // home
+    case 0x25:
+        return 203; // left
+    case 0x26:
+        return 200; // up
+    case 0x27:
+        return 205; // right
+    case 0x28:
+        return 208; // down
+    case 0x2C:
+        return 183; // print screen
+    case 0x2D:
+        return 210; // insert
+    case 0x2E:
+        return 211; // delete
+    case 0x5B:
+        return 219;
+    case 0x5C:
+        return 220;
+    case 0x5D:
+        return 221;
+    case 0x6A:
+        return 55; // keypad *
+    case 0x6B:
+        return 78; // keypad +
+    case 0x6D:
+        return 74; // keypad -
+    case 0x6E:
+        return 83; // keypad .
+    case 0x6F:
+        return 181; // keypad /
+    case 0x7A:
+        return 87; // F11
+    case 0x7B:
+        return 88; // F12
+    case 0x90:
+        return 69; // num lock
+    case 0x91:
+        return 70; // scroll lock
+    case 0xA0:
+        return kScanLeftShift;
+    case 0xA1:
+        return kScanRightShift;
+    case 0xA2:
+        return kScanLeftControl;
+    case 0xA3:
+        return kScanRightControl;
+    case 0xA4:
+        return 56;
+    case 0xA5:
+        return 184;
+    case 0xBA:
+        return 39; // ;
+    case 0xBB:
+        return 13; // =
+    case 0xBC:
+        return 51; // ,
+    case 0xBD:
+        return 12; // -
+    case 0xBE:
+        return 52; // .
+    case 0xBF:
+        return 53; // /
+    case 0xC0:
+        return 41; // `
+    case 0xDB:
+        return 26; // [
+    case 0xDC:
+        return 43; // backslash
+    case 0xDD:
+        return 27; // ]
+    case 0xDE:
+        return 40; // '
+    default:
+        return 0;
     }
 }
 
@@ -121,10 +172,18 @@ InputVector InputRadialDeadZone(InputVector v, float d) {
 
 // ---- common button tests ----------------------------------------------------------------
 
-bool InputDevice::WasPressed(int n) { return IsConnected() && ButtonState(n, true) && !ButtonState(n, false); }
-bool InputDevice::WasReleased(int n) { return IsConnected() && !ButtonState(n, true) && ButtonState(n, false); }
-bool InputDevice::IsHeld(int n) { return IsConnected() && ButtonState(n, true) && ButtonState(n, false); }
-bool InputDevice::IsDown(int n) { return IsConnected() && ButtonState(n, true); }
+bool InputDevice::WasPressed(int n) {
+    return IsConnected() && ButtonState(n, true) && !ButtonState(n, false);
+}
+bool InputDevice::WasReleased(int n) {
+    return IsConnected() && !ButtonState(n, true) && ButtonState(n, false);
+}
+bool InputDevice::IsHeld(int n) {
+    return IsConnected() && ButtonState(n, true) && ButtonState(n, false);
+}
+bool InputDevice::IsDown(int n) {
+    return IsConnected() && ButtonState(n, true);
+}
 
 // ---- keyboard -----------------------------------------------------------------------------
 
@@ -144,7 +203,8 @@ void InputKeyboard::Release() {
 
 void InputKeyboard::Poll() {
     // Key events age by one poll; the expired ones at the head leave the ring.
-    for (int i = 0; i < queueCount_; ++i) queue_[(queueHead_ + i) % 32].life--;
+    for (int i = 0; i < queueCount_; ++i)
+        queue_[(queueHead_ + i) % 32].life--;
     while (queueCount_ > 0 && queue_[queueHead_].life <= 0) {
         queueHead_ = (queueHead_ + 1) % 32;
         --queueCount_;
@@ -179,8 +239,10 @@ void InputKeyboard::KeyMessage(uint32_t message, uint32_t virtualKey, uint32_t l
     if (key < 0) return;
     bool alt = (lparam >> 29) & 1;
     uint32_t flags;
-    if (message == 0x100) flags = ((lparam >> 30) & 1) ? 5 : 1;
-    else flags = 2;
+    if (message == 0x100)
+        flags = ((lparam >> 30) & 1) ? 5 : 1;
+    else
+        flags = 2;
     if (alt) flags |= 8;
     const uint8_t* now = state_[current_];
     if ((now[kScanLeftControl] | now[kScanRightControl]) & 0x80) flags |= 0x10;
@@ -237,9 +299,15 @@ bool InputMouse::ButtonState(int n, bool now) {
     return (state_[now ? current_ : current_ ^ 1].buttons[n] & 0x80) != 0;
 }
 
-int32_t InputMouse::MoveX() { return IsConnected() ? state_[current_].dx : 0; }
-int32_t InputMouse::MoveY() { return IsConnected() ? state_[current_].dy : 0; }
-int32_t InputMouse::MoveWheel() { return IsConnected() ? state_[current_].wheel : 0; }
+int32_t InputMouse::MoveX() {
+    return IsConnected() ? state_[current_].dx : 0;
+}
+int32_t InputMouse::MoveY() {
+    return IsConnected() ? state_[current_].dy : 0;
+}
+int32_t InputMouse::MoveWheel() {
+    return IsConnected() ? state_[current_].wheel : 0;
+}
 
 InputVector InputMouse::CursorPixels() {
     plat::CursorGeometry g{};
@@ -263,11 +331,19 @@ InputVector InputMouse::CursorRelative() {
 
 namespace {
 const uint16_t kSlotButtonBits[10] = {
-    plat::PAD_SLOT_A,           plat::PAD_SLOT_B,    plat::PAD_SLOT_X,     plat::PAD_SLOT_Y,
-    plat::PAD_SLOT_LEFT_SHOULDER, plat::PAD_SLOT_RIGHT_SHOULDER, plat::PAD_SLOT_BACK, plat::PAD_SLOT_START,
-    plat::PAD_SLOT_LEFT_THUMB,  plat::PAD_SLOT_RIGHT_THUMB,
+    plat::PAD_SLOT_A,
+    plat::PAD_SLOT_B,
+    plat::PAD_SLOT_X,
+    plat::PAD_SLOT_Y,
+    plat::PAD_SLOT_LEFT_SHOULDER,
+    plat::PAD_SLOT_RIGHT_SHOULDER,
+    plat::PAD_SLOT_BACK,
+    plat::PAD_SLOT_START,
+    plat::PAD_SLOT_LEFT_THUMB,
+    plat::PAD_SLOT_RIGHT_THUMB,
 };
-const uint16_t kSlotDirectionBits[4] = {plat::PAD_SLOT_UP, plat::PAD_SLOT_DOWN, plat::PAD_SLOT_LEFT, plat::PAD_SLOT_RIGHT};
+const uint16_t kSlotDirectionBits[4] = {plat::PAD_SLOT_UP, plat::PAD_SLOT_DOWN, plat::PAD_SLOT_LEFT,
+                                        plat::PAD_SLOT_RIGHT};
 } // namespace
 
 bool InputSlotPad::Initialize() {
@@ -298,9 +374,12 @@ bool InputSlotPad::ButtonState(int n, bool now) {
 InputVector InputSlotPad::Stick(int n, int buffer) {
     const plat::PadSlotState& s = state_[buffer];
     InputVector v{0.0f, 0.0f};
-    if (n == 78) v = {s.leftX / 32768.0f, s.leftY / 32768.0f};
-    else if (n == 79) v = {s.rightX / 32768.0f, s.rightY / 32768.0f};
-    else return v;
+    if (n == 78)
+        v = {s.leftX / 32768.0f, s.leftY / 32768.0f};
+    else if (n == 79)
+        v = {s.rightX / 32768.0f, s.rightY / 32768.0f};
+    else
+        return v;
     return InputRadialDeadZone(v, kInputAxisDeadStick);
 }
 
@@ -312,23 +391,34 @@ float InputSlotPad::Axis(int n, int buffer) {
         return 0.0f;
     }
     switch (n) {
-    case 36: return InputDeadZone(s.leftTrigger / 255.0f, kInputAxisDeadTrigger);
-    case 37: return InputDeadZone(s.rightTrigger / 255.0f, kInputAxisDeadTrigger);
-    case 38: return InputDeadZone(s.leftX / 32768.0f, kInputAxisDeadStick);
-    case 39: return InputDeadZone(s.leftY / 32768.0f, kInputAxisDeadStick);
-    case 40: return InputDeadZone(s.rightX / 32768.0f, kInputAxisDeadStick);
-    case 41: return InputDeadZone(s.rightY / 32768.0f, kInputAxisDeadStick);
+    case 36:
+        return InputDeadZone(s.leftTrigger / 255.0f, kInputAxisDeadTrigger);
+    case 37:
+        return InputDeadZone(s.rightTrigger / 255.0f, kInputAxisDeadTrigger);
+    case 38:
+        return InputDeadZone(s.leftX / 32768.0f, kInputAxisDeadStick);
+    case 39:
+        return InputDeadZone(s.leftY / 32768.0f, kInputAxisDeadStick);
+    case 40:
+        return InputDeadZone(s.rightX / 32768.0f, kInputAxisDeadStick);
+    case 41:
+        return InputDeadZone(s.rightY / 32768.0f, kInputAxisDeadStick);
     case 78:
     case 79: {
         InputVector v = Stick(n, buffer);
         return std::sqrt(v.x * v.x + v.y * v.y);
     }
-    default: return 0.0f;
+    default:
+        return 0.0f;
     }
 }
 
-float InputSlotPad::GetAxis(int n) { return IsConnected() ? Axis(n, current_) : 0.0f; }
-InputVector InputSlotPad::GetStick(int n) { return IsConnected() ? Stick(n, current_) : InputVector{0.0f, 0.0f}; }
+float InputSlotPad::GetAxis(int n) {
+    return IsConnected() ? Axis(n, current_) : 0.0f;
+}
+InputVector InputSlotPad::GetStick(int n) {
+    return IsConnected() ? Stick(n, current_) : InputVector{0.0f, 0.0f};
+}
 
 bool InputSlotPad::StartVibration(int left, int right) {
     auto speed = [](int value) -> uint16_t {
@@ -354,7 +444,8 @@ void InputJoystickPad::ZeroCurrent() {
     plat::JoystickState& s = state_[current_];
     std::memset(&s, 0, sizeof(s));
     s.x = s.y = kAxisCentre;
-    for (uint32_t& p : s.pov) p = kHatCentred;
+    for (uint32_t& p : s.pov)
+        p = kHatCentred;
 }
 
 bool InputJoystickPad::Acquire() {
@@ -403,10 +494,14 @@ bool InputJoystickPad::ButtonState(int n, bool now) {
         uint32_t hat = s.pov[0];
         if ((hat & 0xFFFF) == 0xFFFF) return false; // centred
         switch (n) {
-        case 32: return hat >= 31500 || hat <= 4500;
-        case 33: return hat >= 13500 && hat <= 22500;
-        case 34: return hat >= 22500 && hat <= 31500;
-        default: return hat >= 4500 && hat <= 13500;
+        case 32:
+            return hat >= 31500 || hat <= 4500;
+        case 33:
+            return hat >= 13500 && hat <= 22500;
+        case 34:
+            return hat >= 22500 && hat <= 31500;
+        default:
+            return hat >= 4500 && hat <= 13500;
         }
     }
     if (n >= 36 && n <= 79) return Axis(n, buffer) > 0.5f;
@@ -431,23 +526,35 @@ float InputJoystickPad::Axis(int n, int buffer) {
     const plat::JoystickState& s = state_[buffer];
     if (n >= 0 && n <= 35) return ButtonState(n, buffer == current_) ? 1.0f : 0.0f;
     switch (n) {
-    case 36: return InputDeadZone(s.z >= 32769 ? (s.z - 32768) / 32767.0f : 0.0f, kInputAxisDeadTrigger);
-    case 37: return InputDeadZone((s.z > 0 && s.z < 32768) ? (32767 - s.z) / 32767.0f : 0.0f, kInputAxisDeadTrigger);
-    case 38: return InputDeadZone((s.x - 32768) / 32767.0f, kInputAxisDeadStick);
-    case 39: return InputDeadZone((32768 - s.y) / 32767.0f, kInputAxisDeadStick);
-    case 40: return s.rx ? InputDeadZone((s.rx - 32768) / 32767.0f, kInputAxisDeadStick) : 0.0f;
-    case 41: return s.ry ? InputDeadZone((32768 - s.ry) / 32767.0f, kInputAxisDeadStick) : 0.0f;
+    case 36:
+        return InputDeadZone(s.z >= 32769 ? (s.z - 32768) / 32767.0f : 0.0f, kInputAxisDeadTrigger);
+    case 37:
+        return InputDeadZone((s.z > 0 && s.z < 32768) ? (32767 - s.z) / 32767.0f : 0.0f,
+                             kInputAxisDeadTrigger);
+    case 38:
+        return InputDeadZone((s.x - 32768) / 32767.0f, kInputAxisDeadStick);
+    case 39:
+        return InputDeadZone((32768 - s.y) / 32767.0f, kInputAxisDeadStick);
+    case 40:
+        return s.rx ? InputDeadZone((s.rx - 32768) / 32767.0f, kInputAxisDeadStick) : 0.0f;
+    case 41:
+        return s.ry ? InputDeadZone((32768 - s.ry) / 32767.0f, kInputAxisDeadStick) : 0.0f;
     case 78:
     case 79: {
         InputVector v = Stick(n, buffer);
         return std::sqrt(v.x * v.x + v.y * v.y);
     }
-    default: return 0.0f;
+    default:
+        return 0.0f;
     }
 }
 
-float InputJoystickPad::GetAxis(int n) { return IsConnected() ? Axis(n, current_) : 0.0f; }
-InputVector InputJoystickPad::GetStick(int n) { return IsConnected() ? Stick(n, current_) : InputVector{0.0f, 0.0f}; }
+float InputJoystickPad::GetAxis(int n) {
+    return IsConnected() ? Axis(n, current_) : 0.0f;
+}
+InputVector InputJoystickPad::GetStick(int n) {
+    return IsConnected() ? Stick(n, current_) : InputVector{0.0f, 0.0f};
+}
 
 bool InputJoystickPad::StartVibration(int left, int right) {
     if (!input_ || forceAxes_ < 1 || !(effectX_ || effectY_)) return false;
@@ -457,8 +564,10 @@ bool InputJoystickPad::StartVibration(int left, int right) {
         int32_t t = static_cast<int32_t>(m < 0.0 ? 0.0 : (m > 65535.0 ? 65535.0 : m));
         return t;
     };
-    if (left != -1 && effectX_ && !input_->JoystickForce(index_, plat::ForceAxis::X, magnitude(left))) return false;
-    if (right != -1 && effectY_ && !input_->JoystickForce(index_, plat::ForceAxis::Y, magnitude(right))) return false;
+    if (left != -1 && effectX_ && !input_->JoystickForce(index_, plat::ForceAxis::X, magnitude(left)))
+        return false;
+    if (right != -1 && effectY_ && !input_->JoystickForce(index_, plat::ForceAxis::Y, magnitude(right)))
+        return false;
     playing_ = 1;
     return true;
 }
@@ -477,7 +586,15 @@ namespace {
 class NullDevice : public InputDevice {};
 NullDevice g_nullKeyboard, g_nullMouse, g_nullPad, g_nullDevice;
 } // namespace
-InputDevice* InputNullKeyboard() { return &g_nullKeyboard; }
-InputDevice* InputNullMouse() { return &g_nullMouse; }
-InputDevice* InputNullPad() { return &g_nullPad; }
-InputDevice* InputNullDevice() { return &g_nullDevice; }
+InputDevice* InputNullKeyboard() {
+    return &g_nullKeyboard;
+}
+InputDevice* InputNullMouse() {
+    return &g_nullMouse;
+}
+InputDevice* InputNullPad() {
+    return &g_nullPad;
+}
+InputDevice* InputNullDevice() {
+    return &g_nullDevice;
+}

@@ -40,7 +40,7 @@ struct InputKeyEvent {
 };
 
 class InputDevice {
-public:
+  public:
     virtual ~InputDevice() = default;
     virtual bool IsMouse() { return false; }
     virtual bool IsKeyboard() { return false; }
@@ -50,9 +50,9 @@ public:
     virtual void Release() {}
     virtual void Poll() {}
     // Button tests; a device that is not connected answers false.
-    virtual bool WasPressed(int n); // down now, up before
+    virtual bool WasPressed(int n);  // down now, up before
     virtual bool WasReleased(int n); // up now, down before
-    virtual bool IsHeld(int n); // down now and before
+    virtual bool IsHeld(int n);      // down now and before
     virtual bool IsUp(int n) { return !IsDown(n); }
     virtual bool IsDown(int n); // down now
 
@@ -70,14 +70,14 @@ public:
     virtual bool StartVibration(int /*left*/, int /*right*/) { return false; }
     virtual bool StopVibration() { return false; }
 
-protected:
+  protected:
     // The state of button n in the current (now) or previous buffer; kinds override.
     virtual bool ButtonState(int /*n*/, bool /*now*/) { return false; }
 };
 
 // The system keyboard: buttons are InputKeyCode numbers.
 class InputKeyboard : public InputDevice {
-public:
+  public:
     explicit InputKeyboard(plat::Input* input) : input_(input) {}
     bool IsKeyboard() override { return true; }
     bool IsConnected() override { return acquired_ != 0; }
@@ -88,10 +88,10 @@ public:
     // Queues a key event for the window message (key down 0x100, key up 0x101) of a virtual key.
     void KeyMessage(uint32_t message, uint32_t virtualKey, uint32_t lparam);
 
-protected:
+  protected:
     bool ButtonState(int n, bool now) override;
 
-private:
+  private:
     struct QueuedEvent {
         InputKeyEvent event;
         int life; // polls left
@@ -108,7 +108,7 @@ private:
 
 // The system mouse: buttons 0..3.
 class InputMouse : public InputDevice {
-public:
+  public:
     explicit InputMouse(plat::Input* input) : input_(input) {}
     bool IsMouse() override { return true; }
     bool IsConnected() override { return acquired_ != 0; }
@@ -121,10 +121,10 @@ public:
     InputVector CursorPixels() override;
     InputVector CursorRelative() override;
 
-protected:
+  protected:
     bool ButtonState(int n, bool now) override;
 
-private:
+  private:
     plat::Input* input_;
     plat::MouseState state_[2] = {};
     int current_ = 0;
@@ -133,7 +133,7 @@ private:
 
 // A game pad of the slot kind (user index 0..3).
 class InputSlotPad : public InputDevice {
-public:
+  public:
     InputSlotPad(plat::Input* input, int user) : input_(input), user_(user) {}
     bool IsPad() override { return true; }
     bool IsConnected() override { return connected_ != 0; }
@@ -147,10 +147,10 @@ public:
     uint16_t MotorLeft() const { return motorLeft_; }
     uint16_t MotorRight() const { return motorRight_; }
 
-protected:
+  protected:
     bool ButtonState(int n, bool now) override;
 
-private:
+  private:
     float Axis(int n, int buffer);
     InputVector Stick(int n, int buffer);
     plat::Input* input_;
@@ -165,7 +165,7 @@ private:
 
 // A game controller of the joystick kind, with force feedback on up to two axes.
 class InputJoystickPad : public InputDevice {
-public:
+  public:
     InputJoystickPad(plat::Input* input, int index) : input_(input), index_(index) {}
     bool IsPad() override { return true; }
     bool IsConnected() override { return acquired_ != 0; }
@@ -177,10 +177,10 @@ public:
     bool StartVibration(int left, int right) override;
     bool StopVibration() override;
 
-protected:
+  protected:
     bool ButtonState(int n, bool now) override;
 
-private:
+  private:
     float Axis(int n, int buffer);
     InputVector Stick(int n, int buffer);
     void ZeroCurrent();

@@ -9,7 +9,9 @@
 
 InputDeviceManager::InputDeviceManager() {}
 
-InputDeviceManager::~InputDeviceManager() { Shutdown(); }
+InputDeviceManager::~InputDeviceManager() {
+    Shutdown();
+}
 
 bool InputDeviceManager::Initialize(uintptr_t instance, uintptr_t window) {
     instance_ = instance;
@@ -75,14 +77,17 @@ void InputDeviceManager::Shutdown() {
 void InputDeviceManager::Update() {
     if (!input_) return;
     input_->BeginPoll();
-    for (InputDevice* device : devices_) device->Poll();
+    for (InputDevice* device : devices_)
+        device->Poll();
 }
 
 InputDevice* InputDeviceManager::Keyboard(int flag) {
     return (keyboard_ && flag == 0) ? keyboard_ : InputNullKeyboard();
 }
 
-InputDevice* InputDeviceManager::Mouse(int flag) { return (mouse_ && flag == 0) ? mouse_ : InputNullMouse(); }
+InputDevice* InputDeviceManager::Mouse(int flag) {
+    return (mouse_ && flag == 0) ? mouse_ : InputNullMouse();
+}
 
 InputDevice* InputDeviceManager::Pad(int index) {
     if (index < 0 || index >= static_cast<int>(pads_.size())) return InputNullPad();
@@ -98,8 +103,12 @@ void InputDeviceManager::KeyMessage(uint32_t message, uint32_t wparam, uint32_t 
     if (keyboard_) static_cast<InputKeyboard*>(keyboard_)->KeyMessage(message, wparam, lparam);
 }
 
-bool InputDeviceManager::IsKeyboardConnected() { return keyboard_ && keyboard_->IsConnected(); }
-bool InputDeviceManager::IsMouseConnected() { return mouse_ && mouse_->IsConnected(); }
+bool InputDeviceManager::IsKeyboardConnected() {
+    return keyboard_ && keyboard_->IsConnected();
+}
+bool InputDeviceManager::IsMouseConnected() {
+    return mouse_ && mouse_->IsConnected();
+}
 
 int InputDeviceManager::ConnectedPadCount() {
     int count = 0;
@@ -123,7 +132,9 @@ int InputDeviceManager::RescanXInput() {
 
 InputManager::InputManager() : devices_(new InputDeviceManager()) {}
 
-InputManager::~InputManager() { delete devices_; }
+InputManager::~InputManager() {
+    delete devices_;
+}
 
 bool InputManager::Initialize(uintptr_t instance, uintptr_t window) {
     if (initialized_) Shutdown();
@@ -138,16 +149,36 @@ void InputManager::Shutdown() {
     initialized_ = 0;
 }
 
-void InputManager::Update() { devices_->Update(); }
-InputDevice* InputManager::Keyboard(int flag) { return devices_->Keyboard(flag); }
-InputDevice* InputManager::Mouse(int flag) { return devices_->Mouse(flag); }
-InputDevice* InputManager::Pad(int index) { return devices_->Pad(index); }
-InputDevice* InputManager::Device(int index) { return devices_->Device(index); }
-void InputManager::KeyMessage(uint32_t m, uint32_t w, uint32_t l) { devices_->KeyMessage(m, w, l); }
-bool InputManager::IsKeyboardConnected() { return devices_->IsKeyboardConnected(); }
-bool InputManager::IsMouseConnected() { return devices_->IsMouseConnected(); }
-int InputManager::ConnectedPadCount() { return devices_->ConnectedPadCount(); }
-int InputManager::RescanXInput() { return devices_->RescanXInput(); }
+void InputManager::Update() {
+    devices_->Update();
+}
+InputDevice* InputManager::Keyboard(int flag) {
+    return devices_->Keyboard(flag);
+}
+InputDevice* InputManager::Mouse(int flag) {
+    return devices_->Mouse(flag);
+}
+InputDevice* InputManager::Pad(int index) {
+    return devices_->Pad(index);
+}
+InputDevice* InputManager::Device(int index) {
+    return devices_->Device(index);
+}
+void InputManager::KeyMessage(uint32_t m, uint32_t w, uint32_t l) {
+    devices_->KeyMessage(m, w, l);
+}
+bool InputManager::IsKeyboardConnected() {
+    return devices_->IsKeyboardConnected();
+}
+bool InputManager::IsMouseConnected() {
+    return devices_->IsMouseConnected();
+}
+int InputManager::ConnectedPadCount() {
+    return devices_->ConnectedPadCount();
+}
+int InputManager::RescanXInput() {
+    return devices_->RescanXInput();
+}
 
 // ---- device identification ----------------------------------------------------------------
 
@@ -161,10 +192,14 @@ uint32_t HexAfter(const char* text, const char* marker) {
     for (int i = 0; i < 4; ++i) {
         char c = p[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
         value = value * 16 + static_cast<uint32_t>(digit);
     }
     return value;

@@ -11,7 +11,7 @@
 #include <vector>
 
 class InputDeviceManager {
-public:
+  public:
     InputDeviceManager();
     virtual ~InputDeviceManager();
     // False only when the platform input refuses to start (an unreadable input script);
@@ -33,7 +33,7 @@ public:
     int DeviceCount() const { return static_cast<int>(devices_.size()); }
     int PadCount() const { return static_cast<int>(pads_.size()); }
 
-private:
+  private:
     struct SlotRecord {
         int user;
         int position;
@@ -50,7 +50,7 @@ private:
 };
 
 class InputManager {
-public:
+  public:
     InputManager();
     virtual ~InputManager();
     // Shuts down first when already initialised. False when the input refuses to start (an
@@ -71,7 +71,7 @@ public:
     bool Initialized() const { return initialized_ != 0; }
     InputDeviceManager* Devices() { return devices_; }
 
-private:
+  private:
     InputDeviceManager* devices_;
     uint8_t initialized_ = 0;
 };

@@ -11,7 +11,8 @@ int EngineLogMinLevel = 0;
 
 namespace {
 const char* const kLevelNames[] = {"Trace", "Warning_1", "Warning_2", "Warning_3", "Warning_4", "Error"};
-const char* const kPlatformNames[] = {"None", "PS2", "GC", "XBOX", "PC", "PSP", "XBOX360", "PS3", "WII", "IOS"};
+const char* const kPlatformNames[] = {"None", "PS2",     "GC",  "XBOX", "PC",
+                                      "PSP",  "XBOX360", "PS3", "WII",  "IOS"};
 const int kThisPlatform = 4;
 } // namespace
 

@@ -25,4 +25,5 @@ void EngineLog(char* buffer, const char* module, int level);
 // One log line: the header, the text and a line end, as three debug outputs. The text is
 // formatted into a bounded buffer and cut at kEngineLogPartSize - 1 bytes. Formats are always
 // the program's own constants; text from files goes in as an argument.
-void EngineLogWrite(int level, const char* module, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void EngineLogWrite(int level, const char* module, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));

@@ -6,7 +6,9 @@
 
 #include "engine/file_stream.h"
 
-MemoryBuffer::~MemoryBuffer() { std::free(begin_); }
+MemoryBuffer::~MemoryBuffer() {
+    std::free(begin_);
+}
 
 bool MemoryBuffer::Reserve(uint32_t n) {
     if (uint64_t(used_) + n <= capacity_) return true;

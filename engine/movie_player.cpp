@@ -17,7 +17,9 @@ namespace {
 const char kLogModule[] = "Movie";
 constexpr int32_t kUsageDynamic = 4;
 
-plat::MovieKit& Kit() { return plat::MovieKitInstance(); }
+plat::MovieKit& Kit() {
+    return plat::MovieKitInstance();
+}
 
 int32_t VolumeToTenths(float v, float* kept) {
     if (v >= 1.0f) {
@@ -36,11 +38,16 @@ int32_t VolumeToTenths(float v, float* kept) {
 
 int32_t KitStreamType(int32_t type) {
     switch (type) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 5;
-    default: return 0;
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+        return 3;
+    case 3:
+        return 5;
+    default:
+        return 0;
     }
 }
 
@@ -50,7 +57,9 @@ int32_t MovieKitUsers = 0;
 
 // ---- Movie player ----------------------------------------------------------------------------
 
-MoviePlayer::~MoviePlayer() { Close(); }
+MoviePlayer::~MoviePlayer() {
+    Close();
+}
 
 void MoviePlayer::Reset() {
     texture = nullptr;
@@ -65,9 +74,12 @@ void MoviePlayer::Reset() {
     memorySize = 0;
 }
 
-void MoviePlayer::CloseAndFree() { Close(); }
+void MoviePlayer::CloseAndFree() {
+    Close();
+}
 
-bool MoviePlayer::Prepare(const void* head, size_t headSize, const MovieOpenSettings* settings, const char* what) {
+bool MoviePlayer::Prepare(const void* head, size_t headSize, const MovieOpenSettings* settings,
+                          const char* what) {
     plat::MovieHeader header;
     if (!plat::MovieHeaderParse(head, headSize, &header)) {
         EngineLogWrite(LOG_WARNING_2, kLogModule, "not a movie (short or bad header): %s", what);
@@ -99,7 +111,7 @@ bool MoviePlayer::Prepare(const void* head, size_t headSize, const MovieOpenSett
     if (!handle) {
         EngineLogWrite(LOG_WARNING_2, kLogModule, "no movie handle for %s (%dx%d, %d frames)", what,
                        creation.maxWidth, creation.maxHeight, creation.frameCount);
-        delete[] (uint8_t*)creation.work;
+        delete[](uint8_t*) creation.work;
         creation = plat::MovieCreateParams{};
         return false;
     }
@@ -129,7 +141,8 @@ bool MoviePlayer::OpenMemory(const void* data, int32_t size, const MovieOpenSett
     if (!data || size <= 0) return false;
     memoryData = data;
     memorySize = size;
-    if (Prepare(data, (size_t)(size < kMovieHeaderReadBytes ? size : kMovieHeaderReadBytes), settings, "memory"))
+    if (Prepare(data, (size_t)(size < kMovieHeaderReadBytes ? size : kMovieHeaderReadBytes), settings,
+                "memory"))
         return true;
     memoryData = nullptr;
     memorySize = 0;
@@ -145,7 +158,7 @@ void MoviePlayer::Close() {
     framesWritten = 0;
     if (handle) Kit().Destroy(handle);
     handle = 0;
-    delete[] (uint8_t*)creation.work;
+    delete[](uint8_t*) creation.work;
     creation = plat::MovieCreateParams{};
     frame = plat::MovieFrame{};
     status = MOVIE_CLOSED;
@@ -192,7 +205,9 @@ int32_t MoviePlayer::GetStatus() {
     }
 }
 
-int32_t MoviePlayer::GetStartArgument() { return startArgument; }
+int32_t MoviePlayer::GetStartArgument() {
+    return startArgument;
+}
 
 float MoviePlayer::GetTime() {
     if (!handle) return 0.0f;
@@ -205,16 +220,22 @@ float MoviePlayer::GetTime() {
     return t;
 }
 
-float MoviePlayer::GetDuration() { return status == MOVIE_CLOSED ? -1.0f : duration; }
+float MoviePlayer::GetDuration() {
+    return status == MOVIE_CLOSED ? -1.0f : duration;
+}
 
-float MoviePlayer::GetVolume() { return volume; }
+float MoviePlayer::GetVolume() {
+    return volume;
+}
 
 void MoviePlayer::SetVolume(float v) {
     volumeDb = VolumeToTenths(v, &volume);
     if (handle) Kit().VolumeSet(handle, volumeDb);
 }
 
-Texture* MoviePlayer::GetFrameTexture() { return framesWritten >= 2 ? texture : nullptr; }
+Texture* MoviePlayer::GetFrameTexture() {
+    return framesWritten >= 2 ? texture : nullptr;
+}
 
 void MoviePlayer::SetAudioChannel(int32_t channel) {
     if (handle) Kit().AudioChannelSet(handle, channel);
@@ -236,8 +257,8 @@ void MoviePlayer::Update() {
         if (!texture) {
             texture = new (std::nothrow) Texture();
             if (texture && (frame.width <= 0 || frame.height <= 0 ||
-                            !texture->Create(1, frame.width, frame.height, 1, Orvex::RenderCore::FMT_X8R8G8B8, 1,
-                                             Orvex::RenderCore::POOL_DEFAULT, kUsageDynamic))) {
+                            !texture->Create(1, frame.width, frame.height, 1, Orvex::RenderCore::FMT_X8R8G8B8,
+                                             1, Orvex::RenderCore::POOL_DEFAULT, kUsageDynamic))) {
                 delete texture;
                 texture = nullptr;
             }
@@ -261,9 +282,13 @@ void MoviePlayer::Update() {
 
 MovieSystem::MovieSystem() : lastTick(KitServerTick) {}
 
-MovieSystem::~MovieSystem() { players.clear(); }
+MovieSystem::~MovieSystem() {
+    players.clear();
+}
 
-MovieSystem* MovieSystemCreate() { return new (std::nothrow) MovieSystem(); }
+MovieSystem* MovieSystemCreate() {
+    return new (std::nothrow) MovieSystem();
+}
 
 bool MovieSystem::Initialize(plat::InstanceId, plat::WindowId window) {
     if (initialised) return AdxIsSetup() && Kit().IsInit();
@@ -283,7 +308,8 @@ void MovieSystem::RemoveNow(MoviePlayer* player) {
 }
 
 void MovieSystem::Shutdown() {
-    while (!players.empty()) RemoveNow(players.begin()->first);
+    while (!players.empty())
+        RemoveNow(players.begin()->first);
     if (!initialised) return;
     initialised = false;
     if (MovieKitUsers > 0 && --MovieKitUsers == 0) Kit().Finish();

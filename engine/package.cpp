@@ -63,7 +63,8 @@ void PutText(std::vector<uint8_t>& out, const std::string& s) {
 
 // Runs bytes through the filter chain. *last is the last filter that produced an output
 // (its output must be released once the result has been used), or null.
-void RunFilters(const std::vector<PakFilter*>& filters, const uint8_t** bytes, uint32_t* size, PakFilter** last) {
+void RunFilters(const std::vector<PakFilter*>& filters, const uint8_t** bytes, uint32_t* size,
+                PakFilter** last) {
     *last = nullptr;
     for (PakFilter* f : filters) {
         const uint8_t* out = nullptr;
@@ -77,7 +78,9 @@ void RunFilters(const std::vector<PakFilter*>& filters, const uint8_t** bytes, u
     }
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 // Separators turned into "\" with runs collapsed, lower-cased when asked.
 std::string NormalizeSeparators(const std::string& path, bool lower) {
@@ -102,7 +105,8 @@ bool SafeMemberName(const std::string& name) {
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end])) ++end;
+        while (end < name.size() && !IsSeparator(name[end]))
+            ++end;
         if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
         start = end + 1;
     }
@@ -116,7 +120,9 @@ PakFilter::~PakFilter() = default;
 // ---------------------------------------------------------------------------------------------
 // PakIndex
 
-PakIndex::~PakIndex() { Clear(); }
+PakIndex::~PakIndex() {
+    Clear();
+}
 
 void PakIndex::Clear() {
     blocks.clear();
@@ -124,10 +130,18 @@ void PakIndex::Clear() {
     entries.clear();
 }
 
-uint32_t PakIndex::MemberCount() const { return header[0]; }
-uint32_t PakIndex::TotalSize() const { return header[1]; }
-uint32_t PakIndex::TotalStoredSize() const { return header[2]; }
-uint32_t PakIndex::HeaderWord4() const { return header[3]; }
+uint32_t PakIndex::MemberCount() const {
+    return header[0];
+}
+uint32_t PakIndex::TotalSize() const {
+    return header[1];
+}
+uint32_t PakIndex::TotalStoredSize() const {
+    return header[2];
+}
+uint32_t PakIndex::HeaderWord4() const {
+    return header[3];
+}
 
 bool PakIndex::PakFindMember(const char* path, PakEntry* out) const {
     if (!path) return false;
@@ -149,14 +163,17 @@ bool PakIndex::PakFindMember(const char* path, PakEntry* out) const {
 }
 
 size_t PakIndex::PakListNames(std::vector<std::string>& names) const {
-    for (const PakEntry& e : entries) names.push_back(e.key);
+    for (const PakEntry& e : entries)
+        names.push_back(e.key);
     return names.size();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-std::string PakNormalize(const std::string& path) { return NormalizeSeparators(path, true); }
+std::string PakNormalize(const std::string& path) {
+    return NormalizeSeparators(path, true);
+}
 
 void PakParse(const uint8_t* bytes, uint32_t size, PakIndex* index) {
     if (!index || !bytes) return;
@@ -185,8 +202,8 @@ void PakParse(const uint8_t* bytes, uint32_t size, PakIndex* index) {
         uint32_t len = 0;
         if (!in.Word(&len) || !in.Text(&e.key, len) || !in.Word(&len) || !in.Text(&e.name, len) ||
             !in.Word(&e.size) || !in.Word(&e.storedSize)) {
-            EngineLogWrite(LOG_WARNING_2, kLogModule, "package record %u of %u is cut off; %u records kept", i, n,
-                           uint32_t(records.size()));
+            EngineLogWrite(LOG_WARNING_2, kLogModule, "package record %u of %u is cut off; %u records kept",
+                           i, n, uint32_t(records.size()));
             break;
         }
         records.push_back(std::move(e));
@@ -197,8 +214,8 @@ void PakParse(const uint8_t* bytes, uint32_t size, PakIndex* index) {
     for (PakEntry& e : records) {
         uint32_t have = e.storedSize < in.Remaining() ? e.storedSize : in.Remaining();
         if (have < e.storedSize)
-            EngineLogWrite(LOG_WARNING_2, kLogModule, "package member \"%s\" is cut off: %u of %u bytes", e.key.c_str(),
-                           have, e.storedSize);
+            EngineLogWrite(LOG_WARNING_2, kLogModule, "package member \"%s\" is cut off: %u of %u bytes",
+                           e.key.c_str(), have, e.storedSize);
         index->blocks.emplace_back(in.Here(), in.Here() + have);
         in.Skip(have);
         e.storedSize = have;
@@ -231,7 +248,8 @@ std::vector<uint8_t> PakImage(const PakIndex* index, const std::string& tag) {
     std::vector<uint8_t> out(field, field + sizeof(field));
     uint32_t header[5] = {0, 0, 0, 0, 0};
     if (index) std::memcpy(header, index->header, sizeof(header));
-    for (uint32_t w : header) Put32(out, w);
+    for (uint32_t w : header)
+        Put32(out, w);
     Put32(out, index ? uint32_t(index->entries.size()) : 0);
     if (!index) return out;
     for (const PakEntry& e : index->entries) {
@@ -240,7 +258,8 @@ std::vector<uint8_t> PakImage(const PakIndex* index, const std::string& tag) {
         Put32(out, e.size);
         Put32(out, e.storedSize);
     }
-    for (const std::vector<uint8_t>& block : index->blocks) out.insert(out.end(), block.begin(), block.end());
+    for (const std::vector<uint8_t>& block : index->blocks)
+        out.insert(out.end(), block.begin(), block.end());
     return out;
 }
 
@@ -281,7 +300,8 @@ Package::Package() = default;
 Package::~Package() {
     delete index;
     index = nullptr;
-    for (PakFilter* f : filters) delete f;
+    for (PakFilter* f : filters)
+        delete f;
     filters.clear();
 }
 
@@ -321,7 +341,8 @@ void Package::DeleteObject(PakFilter* object) {
     delete object;
 }
 
-bool Package::AddBytes(const std::string& memberName, const std::string& key, const uint8_t* bytes, uint32_t size) {
+bool Package::AddBytes(const std::string& memberName, const std::string& key, const uint8_t* bytes,
+                       uint32_t size) {
     if (memberName.empty() || key.empty() || (!bytes && size)) return false;
     if (!index) index = new PakIndex();
     index->blocks.emplace_back(bytes, bytes + size);
@@ -357,7 +378,8 @@ bool Package::AddFile(const char* path) {
 
 void Package::AddFiles(const char* const* paths, int count) {
     if (!paths) return;
-    for (int i = 0; i < count; ++i) AddFile(paths[i]);
+    for (int i = 0; i < count; ++i)
+        AddFile(paths[i]);
 }
 
 void Package::BuildFromFolder(const char* folder, uint32_t flags) {
@@ -398,9 +420,13 @@ void Package::RemoveFilter() {
     filters.pop_back();
 }
 
-int Package::FilterCount() const { return int(filters.size()); }
+int Package::FilterCount() const {
+    return int(filters.size());
+}
 
-Package* PackageCreate() { return new Package(); }
+Package* PackageCreate() {
+    return new Package();
+}
 
 // ---------------------------------------------------------------------------------------------
 // File access
@@ -411,7 +437,8 @@ bool PakFileRead(const std::string& path, std::vector<uint8_t>* out) {
     if (!f) return false;
     uint8_t buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) out->insert(out->end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
+        out->insert(out->end(), buffer, buffer + n);
     std::fclose(f);
     return true;
 }
@@ -448,7 +475,8 @@ void ScanFolder(const std::string& dir, const std::string& rel, bool hiddenParen
             entry.hidden = hiddenParent || (attributes >= 0 && (attributes & plat::fs::ATTR_HIDDEN));
             entry.folder = item.directory;
             out->push_back(entry);
-            if (entry.folder && recursive) ScanFolder(dir + "/" + item.name, entry.relative, entry.hidden, true, out);
+            if (entry.folder && recursive)
+                ScanFolder(dir + "/" + item.name, entry.relative, entry.hidden, true, out);
         }
     }
 }

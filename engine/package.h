@@ -87,8 +87,8 @@ class Package {
     // The tag written by Save (cut to 31 characters).
     void SetTag(const std::string& tag) { tag_ = tag; }
 
-    PakIndex* index = nullptr;        // current index, owned
-    std::vector<PakFilter*> filters;  // owned, in installation order
+    PakIndex* index = nullptr;       // current index, owned
+    std::vector<PakFilter*> filters; // owned, in installation order
 
   private:
     std::string tag_ = "pak";
@@ -118,7 +118,7 @@ int PakExtractAll(const PakIndex* index, const char* folder);
 struct PakFolderItem {
     std::string relative; // path below the scanned folder, "/" separators
     bool folder = false;
-    bool hidden = false;  // hidden itself or inside a hidden folder
+    bool hidden = false; // hidden itself or inside a hidden folder
 };
 bool PakFileRead(const std::string& path, std::vector<uint8_t>* out);
 bool PakFileWrite(const std::string& path, const uint8_t* bytes, uint32_t size);

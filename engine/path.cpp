@@ -18,7 +18,9 @@ std::string PathSeparatorsNormalize(const std::string& path, char separator) {
     return out;
 }
 
-std::string PathNormalize(const std::string& path) { return PathSeparatorsNormalize(path, '\\'); }
+std::string PathNormalize(const std::string& path) {
+    return PathSeparatorsNormalize(path, '\\');
+}
 
 std::string PathFileName(const std::string& path) {
     size_t last = path.find_last_of("/\\");
@@ -33,8 +35,11 @@ std::string PathDirectory(const std::string& path) {
 
 std::string StringToLower(const std::string& text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-std::string IntToText(int n) { return std::to_string(n); }
+std::string IntToText(int n) {
+    return std::to_string(n);
+}

@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kModelFile = "qel\\model\\cube2";
 constexpr const char* kNoTexture = "NoTexture";
-constexpr uint32_t kMeshSkipBytes = 68;   // fixed block after each mesh's leading block
+constexpr uint32_t kMeshSkipBytes = 68; // fixed block after each mesh's leading block
 constexpr uint32_t kDiscColour = 0x9191915du;
 constexpr int32_t kDeclPositionNormalColourUv = 10; // the position + normal + colour 0 + uv 0 preset
 constexpr int32_t kDrawModeNormalUv = 5;
@@ -60,7 +60,8 @@ TextureBinding* MeshBinding(const std::string& name) {
     if (name != kNoTexture) {
         std::string path = "\\qel\\model\\" + name;
         binding = TextureFileLoad(path.c_str());
-        if (!binding) EngineLogWrite(LOG_WARNING_2, "model", "mesh texture %s could not be loaded", path.c_str());
+        if (!binding)
+            EngineLogWrite(LOG_WARNING_2, "model", "mesh texture %s could not be loaded", path.c_str());
     }
     if (!binding) {
         binding = new TextureBinding();
@@ -71,7 +72,8 @@ TextureBinding* MeshBinding(const std::string& name) {
 
 bool ReadMesh(ModelReader& r, PortModel* model) {
     uint32_t lead, nameLength;
-    if (!r.U32(&lead) || !r.Skip(lead) || !r.Skip(kMeshSkipBytes) || !r.U32(&nameLength) || nameLength > r.Left())
+    if (!r.U32(&lead) || !r.Skip(lead) || !r.Skip(kMeshSkipBytes) || !r.U32(&nameLength) ||
+        nameLength > r.Left())
         return false;
     const char* namePtr = reinterpret_cast<const char*>(r.data + r.pos);
     std::string name(namePtr, strnlen(namePtr, nameLength));
@@ -105,7 +107,9 @@ bool ReadMesh(ModelReader& r, PortModel* model) {
     return true;
 }
 
-RenderDevice* Device() { return ShaderRenderDevice; }
+RenderDevice* Device() {
+    return ShaderRenderDevice;
+}
 
 struct DrawVertex {
     float x, y, z, nx, ny, nz;
@@ -125,11 +129,13 @@ PortModel* PortModelParse(const uint8_t* data, uint32_t size) {
     for (uint32_t o = 0; ok && o < objects; ++o) {
         uint32_t meshes = 0;
         ok = r.SkipBlock() && r.U32(&meshes);
-        for (uint32_t m = 0; ok && m < meshes; ++m) ok = ReadMesh(r, model);
+        for (uint32_t m = 0; ok && m < meshes; ++m)
+            ok = ReadMesh(r, model);
         if (ok) model->meshCount = int32_t(meshes);
     }
     if (!ok || model->meshCount < 0) {
-        EngineLogWrite(LOG_WARNING_2, "model", "model file is malformed at byte %u of %u; refused", r.pos, size);
+        EngineLogWrite(LOG_WARNING_2, "model", "model file is malformed at byte %u of %u; refused", r.pos,
+                       size);
         PortModelFree(model);
         delete model;
         return nullptr;
@@ -186,8 +192,8 @@ void PortModelFree(PortModel* model) {
     model->vertices.clear();
 }
 
-void PortModelDraw(const PortModel* model, float x, float y, float z, KZS_ANGLE ax, KZS_ANGLE ay, KZS_ANGLE az,
-                   float sx, float sy, float sz, int32_t primitive) {
+void PortModelDraw(const PortModel* model, float x, float y, float z, KZS_ANGLE ax, KZS_ANGLE ay,
+                   KZS_ANGLE az, float sx, float sy, float sz, int32_t primitive) {
     if (!model) return;
     ShaderModelMatrixSet(0, kzMatrixStack.current);
     ShaderModeSet(1);
@@ -239,8 +245,10 @@ void PortModelDraw(const PortModel* model, float x, float y, float z, KZS_ANGLE 
             TextureBindingFilterSet(mesh, 1, 1);
             TextureBind(mesh, 0);
             ShaderPixelConstIntSet(0, 0);
-            if (i == 2) ShaderBlendMatrixSelect(4, 0, kBlendIdentityId);
-            else ShaderBlendMatrixSelect(1, 0, kBlendSlot14Id);
+            if (i == 2)
+                ShaderBlendMatrixSelect(4, 0, kBlendIdentityId);
+            else
+                ShaderBlendMatrixSelect(1, 0, kBlendSlot14Id);
         }
         const float mask[4] = {1.0f, 0.0f, 0.0f, 0.0f};
         ShaderTexStageSet(0, 1.0f, 1.0f, 0.0f, mask, 1.0f, 1.0f);

@@ -35,5 +35,5 @@ PortModel* PortDiscModelCreate();
 void PortModelFree(PortModel* model);
 // Draws the model at (x, y, z), rotated by az, ay, ax (in that order) and scaled; primitive 0
 // draws fans, 1 triangle lists, any other value strips.
-void PortModelDraw(const PortModel* model, float x, float y, float z, KZS_ANGLE ax, KZS_ANGLE ay, KZS_ANGLE az,
-                   float sx, float sy, float sz, int32_t primitive);
+void PortModelDraw(const PortModel* model, float x, float y, float z, KZS_ANGLE ax, KZS_ANGLE ay,
+                   KZS_ANGLE az, float sx, float sy, float sz, int32_t primitive);

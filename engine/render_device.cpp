@@ -31,31 +31,45 @@ int32_t FormatBits(int32_t format) {
     return GpuFormatBits((GpuFormat)format);
 }
 
-bool FormatCompressed(int32_t format) { return format >= FMT_DXT1 && format <= FMT_DXT5; }
+bool FormatCompressed(int32_t format) {
+    return format >= FMT_DXT1 && format <= FMT_DXT5;
+}
 
 // Format table: engine values and device formats share their order.
-static GpuFormat ToGpuFormat(int32_t f) { return (f >= 0 && f < FMT_COUNT) ? (GpuFormat)f : GpuFormat::Unknown; }
-static int32_t FromGpuFormat(GpuFormat f) { return ((int32_t)f >= 0 && (int32_t)f < FMT_COUNT) ? (int32_t)f : 0; }
+static GpuFormat ToGpuFormat(int32_t f) {
+    return (f >= 0 && f < FMT_COUNT) ? (GpuFormat)f : GpuFormat::Unknown;
+}
+static int32_t FromGpuFormat(GpuFormat f) {
+    return ((int32_t)f >= 0 && (int32_t)f < FMT_COUNT) ? (int32_t)f : 0;
+}
 
-static const GpuMultisample kMultisample[] = {GpuMultisample::None, GpuMultisample::NonMaskable, GpuMultisample::Two,
-                                              GpuMultisample::Four};
-static GpuMultisample ToGpuMultisample(int32_t m) { return (m >= 0 && m < 4) ? kMultisample[m] : GpuMultisample::None; }
+static const GpuMultisample kMultisample[] = {GpuMultisample::None, GpuMultisample::NonMaskable,
+                                              GpuMultisample::Two, GpuMultisample::Four};
+static GpuMultisample ToGpuMultisample(int32_t m) {
+    return (m >= 0 && m < 4) ? kMultisample[m] : GpuMultisample::None;
+}
 static int32_t FromGpuMultisample(GpuMultisample m) {
     for (int32_t i = 0; i < 4; ++i)
         if (kMultisample[i] == m) return i;
     return 0;
 }
 static const GpuPool kPool[] = {GpuPool::Default, GpuPool::Managed, GpuPool::SystemMem};
-static const GpuPrimitive kPrimitive[] = {GpuPrimitive::PointList, GpuPrimitive::LineList, GpuPrimitive::LineStrip,
-                                          GpuPrimitive::TriangleList, GpuPrimitive::TriangleStrip, GpuPrimitive::TriangleFan};
+static const GpuPrimitive kPrimitive[] = {GpuPrimitive::PointList,     GpuPrimitive::LineList,
+                                          GpuPrimitive::LineStrip,     GpuPrimitive::TriangleList,
+                                          GpuPrimitive::TriangleStrip, GpuPrimitive::TriangleFan};
 
 static uint32_t PrimitiveCount(int32_t kind, int32_t n) {
     switch (kind) {
-    case PRIM_POINTLIST: return n;
-    case PRIM_LINELIST: return n / 2;
-    case PRIM_LINESTRIP: return n > 0 ? n - 1 : 0;
-    case PRIM_TRIANGLELIST: return n / 3;
-    default: return n > 1 ? n - 2 : 0;
+    case PRIM_POINTLIST:
+        return n;
+    case PRIM_LINELIST:
+        return n / 2;
+    case PRIM_LINESTRIP:
+        return n > 0 ? n - 1 : 0;
+    case PRIM_TRIANGLELIST:
+        return n / 3;
+    default:
+        return n > 1 ? n - 2 : 0;
     }
 }
 
@@ -67,26 +81,44 @@ struct StateInfo {
     int32_t def;
 };
 static const StateInfo kStates[RS_COUNT] = {
-    {GpuRenderState::FillMode, CV_FILL, 2},          {GpuRenderState::ShadeMode, CV_SHADE, 1},
-    {GpuRenderState::CullMode, CV_CULL, 2},          {GpuRenderState::ZEnable, CV_BOOL, 1},
-    {GpuRenderState::ZFunc, CV_CMP, 3},              {GpuRenderState::ZWriteEnable, CV_BOOL, 1},
-    {GpuRenderState::AlphaTestEnable, CV_BOOL, 0},   {GpuRenderState::AlphaBlendEnable, CV_BOOL, 0},
-    {GpuRenderState::SrcBlend, CV_BLEND, 4},         {GpuRenderState::DestBlend, CV_BLEND, 5},
-    {GpuRenderState::AlphaFunc, CV_CMP, 7},          {GpuRenderState::AlphaRef, CV_RAW, 0},
-    {GpuRenderState::StencilEnable, CV_BOOL, 0},     {GpuRenderState::StencilFail, CV_STENCIL, 0},
-    {GpuRenderState::StencilZFail, CV_STENCIL, 0},   {GpuRenderState::StencilPass, CV_STENCIL, 0},
-    {GpuRenderState::StencilFunc, CV_CMP, 7},        {GpuRenderState::StencilRef, CV_RAW, 0},
-    {GpuRenderState::StencilMask, CV_RAW, 255},      {GpuRenderState::StencilWriteMask, CV_RAW, 255},
-    {GpuRenderState::ColorWriteEnable, CV_MASK4, 15}, {GpuRenderState::MultisampleAntialias, CV_BOOL, 0},
+    {GpuRenderState::FillMode, CV_FILL, 2},
+    {GpuRenderState::ShadeMode, CV_SHADE, 1},
+    {GpuRenderState::CullMode, CV_CULL, 2},
+    {GpuRenderState::ZEnable, CV_BOOL, 1},
+    {GpuRenderState::ZFunc, CV_CMP, 3},
+    {GpuRenderState::ZWriteEnable, CV_BOOL, 1},
+    {GpuRenderState::AlphaTestEnable, CV_BOOL, 0},
+    {GpuRenderState::AlphaBlendEnable, CV_BOOL, 0},
+    {GpuRenderState::SrcBlend, CV_BLEND, 4},
+    {GpuRenderState::DestBlend, CV_BLEND, 5},
+    {GpuRenderState::AlphaFunc, CV_CMP, 7},
+    {GpuRenderState::AlphaRef, CV_RAW, 0},
+    {GpuRenderState::StencilEnable, CV_BOOL, 0},
+    {GpuRenderState::StencilFail, CV_STENCIL, 0},
+    {GpuRenderState::StencilZFail, CV_STENCIL, 0},
+    {GpuRenderState::StencilPass, CV_STENCIL, 0},
+    {GpuRenderState::StencilFunc, CV_CMP, 7},
+    {GpuRenderState::StencilRef, CV_RAW, 0},
+    {GpuRenderState::StencilMask, CV_RAW, 255},
+    {GpuRenderState::StencilWriteMask, CV_RAW, 255},
+    {GpuRenderState::ColorWriteEnable, CV_MASK4, 15},
+    {GpuRenderState::MultisampleAntialias, CV_BOOL, 0},
     {GpuRenderState::PointSize, CV_FLOAT, 1},
 };
 static int32_t ConvCount(Conv c) {
     switch (c) {
-    case CV_FILL: case CV_CULL: return 3;
-    case CV_SHADE: return 2;
-    case CV_CMP: case CV_STENCIL: return 8;
-    case CV_BLEND: return 10;
-    default: return 0;
+    case CV_FILL:
+    case CV_CULL:
+        return 3;
+    case CV_SHADE:
+        return 2;
+    case CV_CMP:
+    case CV_STENCIL:
+        return 8;
+    case CV_BLEND:
+        return 10;
+    default:
+        return 0;
     }
 }
 // Engine value -> device value; false when the value is outside its table.
@@ -98,14 +130,20 @@ static bool ConvertState(Conv c, int32_t v, uint32_t* out) {
         return true;
     }
     switch (c) {
-    case CV_BOOL: *out = v != 0; return true;
-    case CV_MASK4: *out = (uint32_t)v & 15; return true;
+    case CV_BOOL:
+        *out = v != 0;
+        return true;
+    case CV_MASK4:
+        *out = (uint32_t)v & 15;
+        return true;
     case CV_FLOAT: {
         float f = (float)v;
         std::memcpy(out, &f, 4);
         return true;
     }
-    default: *out = (uint32_t)v; return true;
+    default:
+        *out = (uint32_t)v;
+        return true;
     }
 }
 static int32_t ConvertBack(Conv c, uint32_t v) {
@@ -120,9 +158,9 @@ static int32_t ConvertBack(Conv c, uint32_t v) {
 }
 
 static uint32_t SamplerToGpu(int32_t index, int32_t v) {
-    if (index <= 2) return (v >= 0 && v <= 3) ? (uint32_t)v : GpuFilterNone;          // filters
-    if (index <= 5) return (v >= 0 && v <= 4) ? (uint32_t)v + 1 : GpuAddressWrap;    // addresses
-    return (uint32_t)v;                                                               // border colour
+    if (index <= 2) return (v >= 0 && v <= 3) ? (uint32_t)v : GpuFilterNone;      // filters
+    if (index <= 5) return (v >= 0 && v <= 4) ? (uint32_t)v + 1 : GpuAddressWrap; // addresses
+    return (uint32_t)v;                                                           // border colour
 }
 
 static GpuSurfaceRef SurfaceOf(const Texture* t, uint32_t level = 0) {
@@ -143,14 +181,22 @@ DisplayModeInfo::DisplayModeInfo() {
     }
 }
 DisplayModeInfo::~DisplayModeInfo() {}
-int32_t DisplayModeInfo::Width() const { return width_; }
-int32_t DisplayModeInfo::Height() const { return height_; }
-int32_t DisplayModeInfo::Format() const { return format_; }
+int32_t DisplayModeInfo::Width() const {
+    return width_;
+}
+int32_t DisplayModeInfo::Height() const {
+    return height_;
+}
+int32_t DisplayModeInfo::Format() const {
+    return format_;
+}
 bool DisplayModeInfo::IsWide() const {
     if (height_ <= 0) return false;
     return std::fabs((float)width_ / (float)height_ - 1.7777778f) <= 0.00001f;
 }
-float DisplayModeInfo::RefreshRate() const { return (float)refresh_; }
+float DisplayModeInfo::RefreshRate() const {
+    return (float)refresh_;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -168,10 +214,14 @@ RenderDevice::RenderDevice(const DisplayParams& params, bool created) : hasDevic
         settings_.vsync = p.vsync ? 1 : 0;
         GpuCaps caps = gpu.Caps();
         int32_t vs = caps.vertexShaderVersion, ps = caps.pixelShaderVersion;
-        if (vs < 0x101) shaderLevel_ = 0;
-        else if (vs < 0x200) shaderLevel_ = 1;
-        else if (vs < 0x300 && ps < 0x300) shaderLevel_ = 2;
-        else if (vs < 0x400 && ps < 0x400) shaderLevel_ = 3;
+        if (vs < 0x101)
+            shaderLevel_ = 0;
+        else if (vs < 0x200)
+            shaderLevel_ = 1;
+        else if (vs < 0x300 && ps < 0x300)
+            shaderLevel_ = 2;
+        else if (vs < 0x400 && ps < 0x400)
+            shaderLevel_ = 3;
         videoMemory_ = (int32_t)(gpu.VideoMemoryBytes() >> 20);
     } else {
         settings_.windowed = params.fullScreen ? 0 : 1;
@@ -202,7 +252,8 @@ void RenderDevice::Shutdown() {
     delete caps_;
     caps_ = nullptr;
     if (declCache_) {
-        for (auto& e : *declCache_) delete e.second;
+        for (auto& e : *declCache_)
+            delete e.second;
         declCache_->clear();
     }
     registry_.clear();
@@ -249,14 +300,18 @@ void RenderDevice::ResetBindings() {
     if (hasDevice_) {
         Gpu& gpu = GpuInstance();
         gpu.SetVertexDeclaration(0);
-        for (uint32_t s = 0; s < GpuStreams; ++s) gpu.SetStreamSource(s, 0, 0, 0);
+        for (uint32_t s = 0; s < GpuStreams; ++s)
+            gpu.SetStreamSource(s, 0, 0, 0);
         gpu.SetIndices(0);
-        for (uint32_t s = 0; s < GpuVertexSamplers; ++s) gpu.SetTexture(GpuVertexSampler0 + s, 0);
-        for (uint32_t s = 0; s < GpuPixelSamplers; ++s) gpu.SetTexture(s, 0);
+        for (uint32_t s = 0; s < GpuVertexSamplers; ++s)
+            gpu.SetTexture(GpuVertexSampler0 + s, 0);
+        for (uint32_t s = 0; s < GpuPixelSamplers; ++s)
+            gpu.SetTexture(s, 0);
         gpu.SetVertexShader(0);
         gpu.SetPixelShader(0);
     }
-    for (bool& b : stateUnsent_) b = true;
+    for (bool& b : stateUnsent_)
+        b = true;
 }
 
 bool RenderDevice::ResetSequence(bool windowed) {
@@ -268,7 +323,8 @@ bool RenderDevice::ResetSequence(bool windowed) {
     return true;
 }
 
-bool RenderDevice::ResetDevice(const DisplaySettings& settings, OnDeviceLostFunc* lost, OnDeviceResetFunc* reset) {
+bool RenderDevice::ResetDevice(const DisplaySettings& settings, OnDeviceLostFunc* lost,
+                               OnDeviceResetFunc* reset) {
     Guard g(mutex_);
     if (!hasDevice_) return false;
     ResetBindings();
@@ -284,9 +340,11 @@ bool RenderDevice::CheckDevice(OnDeviceLostFunc* lost, OnDeviceResetFunc* reset)
     if (!hasDevice_) return false;
     GpuResult r = GpuInstance().TestCooperativeLevel();
     switch (r) {
-    case GpuResult::Ok: return true;
+    case GpuResult::Ok:
+        return true;
     case GpuResult::DeviceLost:
-    case GpuResult::DriverError: return false;
+    case GpuResult::DriverError:
+        return false;
     case GpuResult::DeviceNotReset:
         ResetBindings();
         if (lost) (*lost)();
@@ -308,7 +366,8 @@ void RenderDevice::NotifyDeviceLost() {
         if (holder->handle) gpu.Release(holder->handle);
         holder->handle = 0;
     }
-    currentTargets_[0] = currentTargets_[1] = currentTargets_[2] = currentTargets_[3] = currentTargets_[4] = nullptr;
+    currentTargets_[0] = currentTargets_[1] = currentTargets_[2] = currentTargets_[3] = currentTargets_[4] =
+        nullptr;
 }
 
 bool RenderDevice::RecreateRecord(DeviceResourceRecord& r) {
@@ -316,8 +375,8 @@ bool RenderDevice::RecreateRecord(DeviceResourceRecord& r) {
     Texture* t = r.holder;
     GpuHandle h = 0;
     if (r.kind == 0)
-        h = gpu.CreateTexture((GpuTextureKind)r.textureKind, r.width, r.height, r.depth, r.mipCount, ToGpuFormat(r.format),
-                              kPool[std::clamp(r.pool, 0, 2)], (uint32_t)r.usage);
+        h = gpu.CreateTexture((GpuTextureKind)r.textureKind, r.width, r.height, r.depth, r.mipCount,
+                              ToGpuFormat(r.format), kPool[std::clamp(r.pool, 0, 2)], (uint32_t)r.usage);
     else if (r.kind == 3)
         h = gpu.CreateTexture(r.cube ? GpuTextureKind::Cube : GpuTextureKind::Plain, r.width, r.height, 1, 1,
                               ToGpuFormat(r.format), GpuPool::Default, GpuUsageRenderTarget);
@@ -331,14 +390,17 @@ void RenderDevice::NotifyDeviceReset() {
     Guard g(mutex_);
     SetDefaultRenderStates();
     for (auto& [holder, rec] : registry_)
-        if (!RecreateRecord(rec)) EngineLogWrite(LOG_WARNING_2, "render", "a device resource could not be re-made");
+        if (!RecreateRecord(rec))
+            EngineLogWrite(LOG_WARNING_2, "render", "a device resource could not be re-made");
 }
 
 void RenderDevice::Register(Texture* holder, const DeviceResourceRecord& record) {
     if (registry_.find(holder) == registry_.end()) registry_[holder] = record;
 }
 
-void RenderDevice::Unregister(Texture* holder) { registry_.erase(holder); }
+void RenderDevice::Unregister(Texture* holder) {
+    registry_.erase(holder);
+}
 
 bool RenderDevice::BeginScene() {
     Guard g(mutex_);
@@ -379,9 +441,11 @@ bool RenderDevice::PopRenderTarget(bool) {
     if (!hasDevice_ || !pushed_) return false;
     Gpu& gpu = GpuInstance();
     // Resolving is nothing on this device: targets are textures already.
-    for (uint32_t i = 0; i < 4; ++i) gpu.SetRenderTarget(i, GpuSurfaceRef{savedTargets_[i][0], savedTargets_[i][1], savedTargets_[i][2]});
+    for (uint32_t i = 0; i < 4; ++i)
+        gpu.SetRenderTarget(i, GpuSurfaceRef{savedTargets_[i][0], savedTargets_[i][1], savedTargets_[i][2]});
     gpu.SetDepthSurface(GpuSurfaceRef{savedTargets_[4][0], savedTargets_[4][1], savedTargets_[4][2]});
-    for (auto& t : currentTargets_) t = nullptr;
+    for (auto& t : currentTargets_)
+        t = nullptr;
     pushed_ = false;
     return true;
 }
@@ -403,8 +467,9 @@ bool RenderDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenci
     return true;
 }
 
-bool RenderDevice::DrawBuffers(VertexBuffer* vb, VertexDeclaration* decl, int32_t firstVertex, int32_t vertexCount,
-                               IndexBuffer* ib, int32_t startIndex, int32_t primitive, int32_t elementCount) {
+bool RenderDevice::DrawBuffers(VertexBuffer* vb, VertexDeclaration* decl, int32_t firstVertex,
+                               int32_t vertexCount, IndexBuffer* ib, int32_t startIndex, int32_t primitive,
+                               int32_t elementCount) {
     Guard g(mutex_);
     if (!hasDevice_ || !vb || !vb->handle || !decl || primitive < 0 || primitive > 5) return false;
     Gpu& gpu = GpuInstance();
@@ -433,7 +498,8 @@ bool RenderDevice::DrawBuffers(VertexBuffer* vb, VertexDeclaration* decl, int32_
 bool RenderDevice::DrawUserPrimitives(VertexDeclaration* decl, int32_t primitive, int32_t primitiveCount,
                                       const void* data, int32_t stride) {
     Guard g(mutex_);
-    if (!hasDevice_ || !decl || !data || primitive < 0 || primitive > 5 || primitiveCount <= 0 || stride <= 0) return false;
+    if (!hasDevice_ || !decl || !data || primitive < 0 || primitive > 5 || primitiveCount <= 0 || stride <= 0)
+        return false;
     Gpu& gpu = GpuInstance();
     if (!caching_ || boundDecl_ != decl) {
         gpu.SetVertexDeclaration(decl->handle);
@@ -448,7 +514,8 @@ bool RenderDevice::DrawUserPrimitives(VertexDeclaration* decl, int32_t primitive
 bool RenderDevice::GetRenderState(int32_t id, int32_t* value) {
     Guard g(mutex_);
     if (id < 0 || id >= RS_COUNT || !value) return false;
-    *value = hasDevice_ ? ConvertBack(kStates[id].conv, GpuInstance().GetRenderState(kStates[id].state)) : stateValues_[id];
+    *value = hasDevice_ ? ConvertBack(kStates[id].conv, GpuInstance().GetRenderState(kStates[id].state))
+                        : stateValues_[id];
     return true;
 }
 
@@ -475,7 +542,8 @@ bool RenderDevice::SetRenderState(int32_t id, int32_t value) {
 
 bool RenderDevice::GetViewport(float* x, float* y, float* w, float* h) {
     Guard g(mutex_);
-    GpuViewport v = hasDevice_ ? GpuInstance().GetViewport() : GpuViewport{0, 0, settings_.width, settings_.height, 0, 1};
+    GpuViewport v =
+        hasDevice_ ? GpuInstance().GetViewport() : GpuViewport{0, 0, settings_.width, settings_.height, 0, 1};
     if (x) *x = (float)v.x;
     if (y) *y = (float)v.y;
     if (w) *w = (float)v.width;
@@ -492,7 +560,8 @@ bool RenderDevice::SetViewport(float x, float y, float w, float h) {
 
 bool RenderDevice::GetScissorRect(float* x, float* y, float* w, float* h) {
     Guard g(mutex_);
-    GpuRect r = hasDevice_ ? GpuInstance().GetScissorRect() : GpuRect{0, 0, settings_.width, settings_.height};
+    GpuRect r =
+        hasDevice_ ? GpuInstance().GetScissorRect() : GpuRect{0, 0, settings_.width, settings_.height};
     if (x) *x = (float)r.left;
     if (y) *y = (float)r.top;
     if (w) *w = (float)(r.right - r.left);
@@ -614,8 +683,8 @@ static int32_t LookUp(VertexShader* shader, const char* name, int32_t wantSet, i
     return it->second.reg;
 }
 
-bool RenderDevice::SetTextureByName(VertexShader* shader, const char* name, Texture* texture, const SamplerStates* states,
-                                    int32_t* cache) {
+bool RenderDevice::SetTextureByName(VertexShader* shader, const char* name, Texture* texture,
+                                    const SamplerStates* states, int32_t* cache) {
     Guard g(mutex_);
     int32_t reg = LookUp(shader, name, 3, cache);
     if (reg < 0) return false;
@@ -623,19 +692,22 @@ bool RenderDevice::SetTextureByName(VertexShader* shader, const char* name, Text
     return SetTexture(pixel, reg, texture, states);
 }
 
-bool RenderDevice::SetConstantVectorByName(VertexShader* shader, const char* name, const float value[4], int32_t* cache) {
+bool RenderDevice::SetConstantVectorByName(VertexShader* shader, const char* name, const float value[4],
+                                           int32_t* cache) {
     Guard g(mutex_);
     int32_t reg = LookUp(shader, name, 0, cache);
     return reg >= 0 && SetConstantVector(shader->kind == RES_PIXELSHADER, reg, value);
 }
 
-bool RenderDevice::SetConstantMatrixByName(VertexShader* shader, const char* name, const float value[16], int32_t* cache) {
+bool RenderDevice::SetConstantMatrixByName(VertexShader* shader, const char* name, const float value[16],
+                                           int32_t* cache) {
     Guard g(mutex_);
     int32_t reg = LookUp(shader, name, 0, cache);
     return reg >= 0 && SetConstantMatrix(shader->kind == RES_PIXELSHADER, reg, value);
 }
 
-bool RenderDevice::SetConstantFloatByName(VertexShader* shader, const char* name, float value, int32_t* cache) {
+bool RenderDevice::SetConstantFloatByName(VertexShader* shader, const char* name, float value,
+                                          int32_t* cache) {
     Guard g(mutex_);
     int32_t reg = LookUp(shader, name, 0, cache);
     return reg >= 0 && SetConstantFloats(shader->kind == RES_PIXELSHADER, reg, &value, 1);
@@ -711,7 +783,8 @@ bool RenderDevice::SetConstantBools(bool pixel, int32_t reg, const bool* values,
     //! Only the first value is sent, widened over the registers the count covers.
     int32_t v[GpuBoolRegisters] = {};
     uint32_t regs = std::min<uint32_t>((uint32_t)(count + 3) / 4, GpuBoolRegisters);
-    for (uint32_t i = 0; i < regs; ++i) v[i] = values[0] ? 1 : 0;
+    for (uint32_t i = 0; i < regs; ++i)
+        v[i] = values[0] ? 1 : 0;
     GpuInstance().SetShaderConstantB(pixel, (uint32_t)reg, v, regs);
     return true;
 }
@@ -754,13 +827,16 @@ void RenderDevice::ReleaseVertexDeclaration(VertexDeclaration* decl) {
     decl->handle = 0;
 }
 
-bool RenderDevice::CreateVertexBuffer(VertexBuffer* holder, const void* data, int32_t stride, int32_t count, bool isStatic) {
+bool RenderDevice::CreateVertexBuffer(VertexBuffer* holder, const void* data, int32_t stride, int32_t count,
+                                      bool isStatic) {
     Guard g(mutex_);
-    if (!hasDevice_ || !holder || stride <= 0 || count <= 0 || (int64_t)stride * count > 0x7FFFFFFF) return false;
+    if (!hasDevice_ || !holder || stride <= 0 || count <= 0 || (int64_t)stride * count > 0x7FFFFFFF)
+        return false;
     uint32_t bytes = (uint32_t)(stride * count);
     Gpu& gpu = GpuInstance();
     GpuHandle h = isStatic ? gpu.CreateBuffer(bytes, GpuUsageWriteOnly, GpuPool::Managed, GpuFormat::Unknown)
-                           : gpu.CreateBuffer(bytes, GpuUsageDynamic | GpuUsageWriteOnly, GpuPool::Default, GpuFormat::Unknown);
+                           : gpu.CreateBuffer(bytes, GpuUsageDynamic | GpuUsageWriteOnly, GpuPool::Default,
+                                              GpuFormat::Unknown);
     if (!h) return false;
     if (data) {
         void* p = nullptr;
@@ -789,10 +865,12 @@ static uint32_t LockFlags(int32_t mode, bool dynamic) {
     return dynamic ? f | GpuLockNoSysLock : f;
 }
 
-bool RenderDevice::LockVertexBuffer(VertexBuffer* holder, int32_t offset, int32_t size, int32_t mode, void** out) {
+bool RenderDevice::LockVertexBuffer(VertexBuffer* holder, int32_t offset, int32_t size, int32_t mode,
+                                    void** out) {
     Guard g(mutex_);
     if (!hasDevice_ || !holder || !holder->handle || offset < 0 || size < 0) return false;
-    return GpuInstance().LockBuffer(holder->handle, (uint32_t)offset, (uint32_t)size, LockFlags(mode, !holder->isStatic), out);
+    return GpuInstance().LockBuffer(holder->handle, (uint32_t)offset, (uint32_t)size,
+                                    LockFlags(mode, !holder->isStatic), out);
 }
 
 void RenderDevice::UnlockVertexBuffer(VertexBuffer* holder) {
@@ -800,15 +878,17 @@ void RenderDevice::UnlockVertexBuffer(VertexBuffer* holder) {
     if (hasDevice_ && holder && holder->handle) GpuInstance().UnlockBuffer(holder->handle);
 }
 
-bool RenderDevice::CreateIndexBuffer(IndexBuffer* holder, const void* data, int32_t indexSize, int32_t count, bool isStatic) {
+bool RenderDevice::CreateIndexBuffer(IndexBuffer* holder, const void* data, int32_t indexSize, int32_t count,
+                                     bool isStatic) {
     Guard g(mutex_);
     if (!hasDevice_ || !holder || count <= 0 || count > 0x10000000) return false;
     int32_t size = indexSize == 2 ? 2 : 4;
     uint32_t bytes = (uint32_t)(size * count);
     Gpu& gpu = GpuInstance();
     GpuFormat f = size == 2 ? GpuFormat::Index16 : GpuFormat::Index32;
-    GpuHandle h = isStatic ? gpu.CreateBuffer(bytes, GpuUsageWriteOnly, GpuPool::Managed, f)
-                           : gpu.CreateBuffer(bytes, GpuUsageDynamic | GpuUsageWriteOnly, GpuPool::Default, f);
+    GpuHandle h = isStatic
+                      ? gpu.CreateBuffer(bytes, GpuUsageWriteOnly, GpuPool::Managed, f)
+                      : gpu.CreateBuffer(bytes, GpuUsageDynamic | GpuUsageWriteOnly, GpuPool::Default, f);
     if (!h) return false;
     if (data) {
         void* p = nullptr;
@@ -831,15 +911,18 @@ void RenderDevice::ReleaseIndexBuffer(IndexBuffer* holder) {
     holder->handle = 0;
 }
 
-bool RenderDevice::CreateTexture(Texture* holder, int32_t kind, int32_t* width, int32_t* height, int32_t* depth,
-                                 int32_t* format, int32_t* mips, int32_t pool, int32_t* usage, int32_t* dataSize) {
+bool RenderDevice::CreateTexture(Texture* holder, int32_t kind, int32_t* width, int32_t* height,
+                                 int32_t* depth, int32_t* format, int32_t* mips, int32_t pool, int32_t* usage,
+                                 int32_t* dataSize) {
     Guard g(mutex_);
-    if (!hasDevice_ || !holder || !width || !height || !format || !mips || pool < 0 || pool > 2 || kind < 1 || kind > 3)
+    if (!hasDevice_ || !holder || !width || !height || !format || !mips || pool < 0 || pool > 2 || kind < 1 ||
+        kind > 3)
         return false;
     int32_t d = depth ? *depth : 1;
     Gpu& gpu = GpuInstance();
-    GpuHandle h = gpu.CreateTexture((GpuTextureKind)kind, *width, kind == 2 ? *width : *height, kind == 3 ? d : 1, *mips,
-                                    ToGpuFormat(*format), kPool[pool], usage ? (uint32_t)*usage : 0);
+    GpuHandle h =
+        gpu.CreateTexture((GpuTextureKind)kind, *width, kind == 2 ? *width : *height, kind == 3 ? d : 1,
+                          *mips, ToGpuFormat(*format), kPool[pool], usage ? (uint32_t)*usage : 0);
     if (!h) return false;
     GpuTextureKind k;
     int32_t w, hh, dd, levels;
@@ -854,8 +937,8 @@ bool RenderDevice::CreateTexture(Texture* holder, int32_t kind, int32_t* width, 
     holder->handle = h;
     if (dataSize) *dataSize = TextureDataSize(kind, w, hh, kind == 3 ? dd : 1, *format, levels);
     if (pool == POOL_DEFAULT)
-        Register(holder, DeviceResourceRecord{holder, 0, kind, w, hh, *format, kind == 3 ? dd : 1, levels, pool,
-                                              usage ? *usage : 0, 0});
+        Register(holder, DeviceResourceRecord{holder, 0, kind, w, hh, *format, kind == 3 ? dd : 1, levels,
+                                              pool, usage ? *usage : 0, 0});
     return true;
 }
 
@@ -872,9 +955,12 @@ static GpuHandle TextureFromDds(const uint8_t* p, int32_t size, int32_t mipsWant
     uint32_t pfFlags = rd(80), fourcc = rd(84), bits = rd(88), rmask = rd(92), amask = rd(104);
     GpuFormat f = GpuFormat::Unknown;
     if (pfFlags & 4) {
-        if (fourcc == 0x31545844u) f = GpuFormat::Dxt1;
-        else if (fourcc == 0x33545844u) f = GpuFormat::Dxt3;
-        else if (fourcc == 0x35545844u) f = GpuFormat::Dxt5;
+        if (fourcc == 0x31545844u)
+            f = GpuFormat::Dxt1;
+        else if (fourcc == 0x33545844u)
+            f = GpuFormat::Dxt3;
+        else if (fourcc == 0x35545844u)
+            f = GpuFormat::Dxt5;
     } else if (bits == 32 && rmask == 0x00FF0000u) {
         f = amask ? GpuFormat::A8R8G8B8 : GpuFormat::X8R8G8B8;
     } else if (bits == 16 && rmask == 0xF800u) {
@@ -891,7 +977,8 @@ static GpuHandle TextureFromDds(const uint8_t* p, int32_t size, int32_t mipsWant
     for (int32_t i = 0; i < got; ++i) {
         int32_t lw = std::max(1, w >> i), lh = std::max(1, h >> i);
         bool c = GpuFormatCompressed(f);
-        size_t pitch = c ? (size_t)std::max(1, (lw + 3) / 4) * (f == GpuFormat::Dxt1 ? 8 : 16) : (size_t)lw * GpuFormatBits(f) / 8;
+        size_t pitch = c ? (size_t)std::max(1, (lw + 3) / 4) * (f == GpuFormat::Dxt1 ? 8 : 16)
+                         : (size_t)lw * GpuFormatBits(f) / 8;
         size_t rows = c ? (size_t)std::max(1, (lh + 3) / 4) : (size_t)lh;
         if (off + pitch * rows > (size_t)size) {
             gpu.Release(t);
@@ -899,7 +986,8 @@ static GpuHandle TextureFromDds(const uint8_t* p, int32_t size, int32_t mipsWant
         }
         GpuLocked lk;
         if (gpu.LockSurface(GpuSurfaceRef{t, (uint32_t)i, 0}, nullptr, 0, &lk)) {
-            for (size_t r = 0; r < rows; ++r) std::memcpy(lk.bits + r * lk.pitch, p + off + r * pitch, pitch);
+            for (size_t r = 0; r < rows; ++r)
+                std::memcpy(lk.bits + r * lk.pitch, p + off + r * pitch, pitch);
             gpu.UnlockSurface(GpuSurfaceRef{t, (uint32_t)i, 0});
         }
         off += pitch * rows;
@@ -912,7 +1000,8 @@ static GpuHandle TextureFromPng(const uint8_t* p, int32_t size) {
     stbi_uc* px = stbi_load_from_memory(p, size, &w, &h, &n, 4);
     if (!px) return 0;
     Gpu& gpu = GpuInstance();
-    GpuHandle t = gpu.CreateTexture(GpuTextureKind::Plain, w, h, 1, 1, GpuFormat::A8R8G8B8, GpuPool::Managed, 0);
+    GpuHandle t =
+        gpu.CreateTexture(GpuTextureKind::Plain, w, h, 1, 1, GpuFormat::A8R8G8B8, GpuPool::Managed, 0);
     GpuLocked lk;
     if (t && gpu.LockSurface(GpuSurfaceRef{t, 0, 0}, nullptr, 0, &lk)) {
         for (int y = 0; y < h; ++y)
@@ -927,14 +1016,16 @@ static GpuHandle TextureFromPng(const uint8_t* p, int32_t size) {
     return t;
 }
 
-bool RenderDevice::CreateTextureFromMemory(Texture* holder, int32_t kind, const void* data, int32_t size, int32_t* width,
-                                           int32_t* height, int32_t* depth, int32_t* format, int32_t* mips, int32_t) {
+bool RenderDevice::CreateTextureFromMemory(Texture* holder, int32_t kind, const void* data, int32_t size,
+                                           int32_t* width, int32_t* height, int32_t* depth, int32_t* format,
+                                           int32_t* mips, int32_t) {
     Guard g(mutex_);
     if (!hasDevice_ || !holder || !data || size <= 0) return false;
     if (kind != 1) return false; // cube and volume images are not read on this device
     const uint8_t* p = (const uint8_t*)data;
     int32_t wanted = mips ? *mips : 0;
-    GpuHandle t = (size >= 4 && std::memcmp(p, "DDS ", 4) == 0) ? TextureFromDds(p, size, wanted) : TextureFromPng(p, size);
+    GpuHandle t = (size >= 4 && std::memcmp(p, "DDS ", 4) == 0) ? TextureFromDds(p, size, wanted)
+                                                                : TextureFromPng(p, size);
     if (!t) return false;
     GpuTextureKind k;
     int32_t w, h, d, levels;
@@ -968,8 +1059,8 @@ void RenderDevice::ReleaseTexture(Texture* holder) {
     Unregister(holder);
 }
 
-bool RenderDevice::LockTexture(Texture* texture, int32_t level, uint8_t** bits, int32_t* pitch, const float* rect,
-                               int32_t mode) {
+bool RenderDevice::LockTexture(Texture* texture, int32_t level, uint8_t** bits, int32_t* pitch,
+                               const float* rect, int32_t mode) {
     Guard g(mutex_);
     if (!hasDevice_ || !texture || !texture->handle || !bits || level < 0) return false;
     if (lockedSurfaces_.count(texture)) return false;
@@ -988,7 +1079,8 @@ void RenderDevice::UnlockTexture(Texture* texture) {
     Guard g(mutex_);
     auto it = lockedSurfaces_.find(texture);
     if (it == lockedSurfaces_.end()) return;
-    if (hasDevice_ && texture->handle) GpuInstance().UnlockSurface(GpuSurfaceRef{texture->handle, it->second.first, it->second.second});
+    if (hasDevice_ && texture->handle)
+        GpuInstance().UnlockSurface(GpuSurfaceRef{texture->handle, it->second.first, it->second.second});
     lockedSurfaces_.erase(it);
 }
 
@@ -1073,7 +1165,8 @@ bool RenderDevice::CaptureBackBuffer(Texture* texture) {
     if (!hasDevice_ || !texture || !texture->handle || FormatCompressed(texture->format)) return false;
     Gpu& gpu = GpuInstance();
     int32_t w, h;
-    if (!gpu.SurfaceSize(gpu.BackBuffer(), &w, &h, nullptr) || w != texture->width || h != texture->height) return false;
+    if (!gpu.SurfaceSize(gpu.BackBuffer(), &w, &h, nullptr) || w != texture->width || h != texture->height)
+        return false;
     return gpu.CopySurface(SurfaceOf(texture), gpu.BackBuffer());
 }
 
@@ -1082,7 +1175,8 @@ bool RenderDevice::CaptureDepthBuffer(Texture* texture) {
     if (!hasDevice_ || !texture || !texture->handle) return false;
     Gpu& gpu = GpuInstance();
     int32_t w, h;
-    if (!gpu.SurfaceSize(gpu.DepthSurface(), &w, &h, nullptr) || w != texture->width || h != texture->height) return false;
+    if (!gpu.SurfaceSize(gpu.DepthSurface(), &w, &h, nullptr) || w != texture->width || h != texture->height)
+        return false;
     return gpu.CopySurface(SurfaceOf(texture), gpu.DepthSurface());
 }
 
@@ -1113,13 +1207,16 @@ bool RenderDevice::CreateDepthSurface(Texture* holder, int32_t width, int32_t he
     return true;
 }
 
-bool RenderDevice::CreateRenderTargetTexture(Texture* holder, int32_t width, int32_t height, int32_t format, bool cube) {
+bool RenderDevice::CreateRenderTargetTexture(Texture* holder, int32_t width, int32_t height, int32_t format,
+                                             bool cube) {
     Guard g(mutex_);
     if (!hasDevice_ || !holder) return false;
-    holder->handle = GpuInstance().CreateTexture(cube ? GpuTextureKind::Cube : GpuTextureKind::Plain, width, height, 1, 1,
-                                                 ToGpuFormat(format), GpuPool::Default, GpuUsageRenderTarget);
+    holder->handle =
+        GpuInstance().CreateTexture(cube ? GpuTextureKind::Cube : GpuTextureKind::Plain, width, height, 1, 1,
+                                    ToGpuFormat(format), GpuPool::Default, GpuUsageRenderTarget);
     if (!holder->handle) return false;
-    Register(holder, DeviceResourceRecord{holder, 3, -1, width, height, format, 1, 1, 0, GpuUsageRenderTarget, (uint8_t)cube});
+    Register(holder, DeviceResourceRecord{holder, 3, -1, width, height, format, 1, 1, 0, GpuUsageRenderTarget,
+                                          (uint8_t)cube});
     return true;
 }
 
@@ -1131,7 +1228,8 @@ bool RenderDevice::SaveTextureToFile(const char* path, Texture* texture, int32_t
 
 void RenderDevice::SetDefaultRenderStates() {
     Guard g(mutex_);
-    for (int32_t id = 0; id < RS_COUNT; ++id) SetRenderState(id, kStates[id].def);
+    for (int32_t id = 0; id < RS_COUNT; ++id)
+        SetRenderState(id, kStates[id].def);
 }
 
 } // namespace Orvex::RenderCore
@@ -1155,9 +1253,13 @@ void DisplayModeDestroy() {
     DisplayModes = nullptr;
 }
 
-void DisplayModeRelease() { DisplayModeDestroy(); }
+void DisplayModeRelease() {
+    DisplayModeDestroy();
+}
 
-DisplayModeInfo* DisplayModeCurrent() { return DisplayModes; }
+DisplayModeInfo* DisplayModeCurrent() {
+    return DisplayModes;
+}
 
 RenderDevice* RenderDeviceCreate(const DisplayParams& params) {
     Gpu& gpu = GpuInstance();
@@ -1185,7 +1287,8 @@ RenderDevice* RenderDeviceCreate(const DisplayParams& params) {
             }
         created = ok && gpu.CreateDevice(adapter, p);
     }
-    if (!created) EngineLogWrite(LOG_ERROR, "render", "the 3D device could not be created; nothing will be drawn");
+    if (!created)
+        EngineLogWrite(LOG_ERROR, "render", "the 3D device could not be created; nothing will be drawn");
     return new RenderDevice(params, created);
 }
 
@@ -1196,7 +1299,9 @@ bool SetCurrentRenderDevice(RenderDevice* device) {
     return true;
 }
 
-RenderDevice* CurrentRenderDevice() { return g_currentDevice; }
+RenderDevice* CurrentRenderDevice() {
+    return g_currentDevice;
+}
 
 void ReleaseCurrentRenderDevice() {
     if (!g_currentDevice) return;

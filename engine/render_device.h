@@ -14,11 +14,38 @@ namespace Orvex::RenderCore {
 
 // Engine formats (index into the device's format table).
 enum Format : int32_t {
-    FMT_NONE = 0, FMT_R8G8B8, FMT_A8R8G8B8, FMT_X8R8G8B8, FMT_R5G6B5, FMT_X1R5G5B5, FMT_A1R5G5B5,
-    FMT_A4R4G4B4, FMT_A8, FMT_A2B10G10R10, FMT_A8B8G8R8, FMT_A2R10G10B10, FMT_A16B16G16R16, FMT_L8,
-    FMT_DXT1, FMT_DXT2, FMT_DXT3, FMT_DXT4, FMT_DXT5, FMT_D16_LOCKABLE, FMT_D32, FMT_D24S8, FMT_D24X8,
-    FMT_D16, FMT_D32F_LOCKABLE, FMT_R16F, FMT_G16R16F, FMT_A16B16G16R16F, FMT_R32F, FMT_G32R32F,
-    FMT_A32B32G32R32F, FMT_COUNT
+    FMT_NONE = 0,
+    FMT_R8G8B8,
+    FMT_A8R8G8B8,
+    FMT_X8R8G8B8,
+    FMT_R5G6B5,
+    FMT_X1R5G5B5,
+    FMT_A1R5G5B5,
+    FMT_A4R4G4B4,
+    FMT_A8,
+    FMT_A2B10G10R10,
+    FMT_A8B8G8R8,
+    FMT_A2R10G10B10,
+    FMT_A16B16G16R16,
+    FMT_L8,
+    FMT_DXT1,
+    FMT_DXT2,
+    FMT_DXT3,
+    FMT_DXT4,
+    FMT_DXT5,
+    FMT_D16_LOCKABLE,
+    FMT_D32,
+    FMT_D24S8,
+    FMT_D24X8,
+    FMT_D16,
+    FMT_D32F_LOCKABLE,
+    FMT_R16F,
+    FMT_G16R16F,
+    FMT_A16B16G16R16F,
+    FMT_R32F,
+    FMT_G32R32F,
+    FMT_A32B32G32R32F,
+    FMT_COUNT
 };
 
 // Bits per pixel of an engine format (0 for none and out-of-range values).
@@ -28,33 +55,122 @@ bool FormatCompressed(int32_t format);
 enum Pool : int32_t { POOL_DEFAULT = 0, POOL_MANAGED = 1, POOL_SYSTEMMEM = 2 };
 enum Multisample : int32_t { MS_NONE = 0, MS_NONMASKABLE = 1, MS_2 = 2, MS_4 = 3 };
 enum LockMode : int32_t { LOCK_NONE = 0, LOCK_DISCARD = 1, LOCK_READONLY = 2, LOCK_NOOVERWRITE = 3 };
-enum PrimitiveKind : int32_t { PRIM_POINTLIST = 0, PRIM_LINELIST, PRIM_LINESTRIP, PRIM_TRIANGLELIST, PRIM_TRIANGLESTRIP, PRIM_TRIANGLEFAN };
+enum PrimitiveKind : int32_t {
+    PRIM_POINTLIST = 0,
+    PRIM_LINELIST,
+    PRIM_LINESTRIP,
+    PRIM_TRIANGLELIST,
+    PRIM_TRIANGLESTRIP,
+    PRIM_TRIANGLEFAN
+};
 enum ClearFlags : uint32_t { CLEAR_TARGET = 1, CLEAR_DEPTH = 2, CLEAR_STENCIL = 4 };
-enum ImageFileFormat : int32_t { IFF_BMP = 0, IFF_JPG, IFF_TGA, IFF_PNG, IFF_DDS, IFF_PPM, IFF_DIB, IFF_HDR, IFF_PFM };
+enum ImageFileFormat : int32_t {
+    IFF_BMP = 0,
+    IFF_JPG,
+    IFF_TGA,
+    IFF_PNG,
+    IFF_DDS,
+    IFF_PPM,
+    IFF_DIB,
+    IFF_HDR,
+    IFF_PFM
+};
 enum CullMode : int32_t { CULL_NONE = 0, CULL_CW = 1, CULL_CCW = 2 };
-enum Comparison : int32_t { CMP_NEVER = 0, CMP_LESS, CMP_EQUAL, CMP_LESSEQUAL, CMP_GREATER, CMP_NOTEQUAL, CMP_GREATEREQUAL, CMP_ALWAYS };
-enum BlendFactor : int32_t { BLEND_ZERO = 0, BLEND_ONE, BLEND_SRCCOLOR, BLEND_INVSRCCOLOR, BLEND_SRCALPHA, BLEND_INVSRCALPHA, BLEND_DESTALPHA, BLEND_INVDESTALPHA, BLEND_DESTCOLOR, BLEND_INVDESTCOLOR };
-enum TextureAddress : int32_t { TADDRESS_WRAP = 0, TADDRESS_MIRROR, TADDRESS_CLAMP, TADDRESS_BORDER, TADDRESS_MIRRORONCE };
+enum Comparison : int32_t {
+    CMP_NEVER = 0,
+    CMP_LESS,
+    CMP_EQUAL,
+    CMP_LESSEQUAL,
+    CMP_GREATER,
+    CMP_NOTEQUAL,
+    CMP_GREATEREQUAL,
+    CMP_ALWAYS
+};
+enum BlendFactor : int32_t {
+    BLEND_ZERO = 0,
+    BLEND_ONE,
+    BLEND_SRCCOLOR,
+    BLEND_INVSRCCOLOR,
+    BLEND_SRCALPHA,
+    BLEND_INVSRCALPHA,
+    BLEND_DESTALPHA,
+    BLEND_INVDESTALPHA,
+    BLEND_DESTCOLOR,
+    BLEND_INVDESTCOLOR
+};
+enum TextureAddress : int32_t {
+    TADDRESS_WRAP = 0,
+    TADDRESS_MIRROR,
+    TADDRESS_CLAMP,
+    TADDRESS_BORDER,
+    TADDRESS_MIRRORONCE
+};
 enum TextureFilter : int32_t { TFILTER_NONE = 0, TFILTER_POINT, TFILTER_LINEAR, TFILTER_ANISOTROPIC };
 
 // Engine render-state ids.
 enum RenderStateId : int32_t {
-    RS_FILLMODE = 0, RS_SHADEMODE, RS_CULLMODE, RS_ZENABLE, RS_ZFUNC, RS_ZWRITEENABLE, RS_ALPHATESTENABLE,
-    RS_ALPHABLENDENABLE, RS_SRCBLEND, RS_DESTBLEND, RS_ALPHAFUNC, RS_ALPHAREF, RS_STENCILENABLE,
-    RS_STENCILFAIL, RS_STENCILZFAIL, RS_STENCILPASS, RS_STENCILFUNC, RS_STENCILREF, RS_STENCILMASK,
-    RS_STENCILWRITEMASK, RS_COLORWRITEENABLE, RS_MULTISAMPLEANTIALIAS, RS_POINTSIZE, RS_COUNT
+    RS_FILLMODE = 0,
+    RS_SHADEMODE,
+    RS_CULLMODE,
+    RS_ZENABLE,
+    RS_ZFUNC,
+    RS_ZWRITEENABLE,
+    RS_ALPHATESTENABLE,
+    RS_ALPHABLENDENABLE,
+    RS_SRCBLEND,
+    RS_DESTBLEND,
+    RS_ALPHAFUNC,
+    RS_ALPHAREF,
+    RS_STENCILENABLE,
+    RS_STENCILFAIL,
+    RS_STENCILZFAIL,
+    RS_STENCILPASS,
+    RS_STENCILFUNC,
+    RS_STENCILREF,
+    RS_STENCILMASK,
+    RS_STENCILWRITEMASK,
+    RS_COLORWRITEENABLE,
+    RS_MULTISAMPLEANTIALIAS,
+    RS_POINTSIZE,
+    RS_COUNT
 };
 
 // Vertex element usages (engine values).
 enum ElementUsage : int32_t {
-    USAGE_POSITION = 0, USAGE_BLENDWEIGHT, USAGE_BLENDINDICES, USAGE_NORMAL, USAGE_PSIZE, USAGE_TEXCOORD,
-    USAGE_TANGENT, USAGE_BINORMAL, USAGE_TESSFACTOR, USAGE_COLOR, USAGE_FOG, USAGE_DEPTH, USAGE_SAMPLE
+    USAGE_POSITION = 0,
+    USAGE_BLENDWEIGHT,
+    USAGE_BLENDINDICES,
+    USAGE_NORMAL,
+    USAGE_PSIZE,
+    USAGE_TEXCOORD,
+    USAGE_TANGENT,
+    USAGE_BINORMAL,
+    USAGE_TESSFACTOR,
+    USAGE_COLOR,
+    USAGE_FOG,
+    USAGE_DEPTH,
+    USAGE_SAMPLE
 };
 // Vertex element types 0 to 17, in declaration-type order.
 enum ElementType : int32_t {
-    ETYPE_FLOAT1 = 0, ETYPE_FLOAT2, ETYPE_FLOAT3, ETYPE_FLOAT4, ETYPE_COLOR, ETYPE_UBYTE4, ETYPE_SHORT2,
-    ETYPE_SHORT4, ETYPE_UBYTE4N, ETYPE_SHORT2N, ETYPE_SHORT4N, ETYPE_USHORT2N, ETYPE_USHORT4N,
-    ETYPE_UDEC3, ETYPE_DEC3N, ETYPE_FLOAT16_2, ETYPE_FLOAT16_4, ETYPE_UNUSED
+    ETYPE_FLOAT1 = 0,
+    ETYPE_FLOAT2,
+    ETYPE_FLOAT3,
+    ETYPE_FLOAT4,
+    ETYPE_COLOR,
+    ETYPE_UBYTE4,
+    ETYPE_SHORT2,
+    ETYPE_SHORT4,
+    ETYPE_UBYTE4N,
+    ETYPE_SHORT2N,
+    ETYPE_SHORT4N,
+    ETYPE_USHORT2N,
+    ETYPE_USHORT4N,
+    ETYPE_UDEC3,
+    ETYPE_DEC3N,
+    ETYPE_FLOAT16_2,
+    ETYPE_FLOAT16_4,
+    ETYPE_UNUSED
 };
 
 // Seven sampler values: min, mag and mip filter, address U, V and W, border colour.
@@ -65,17 +181,17 @@ struct SamplerStates {
 
 // What start-up passes to RenderDeviceCreate.
 struct DisplayParams {
-    int32_t backBufferFormat; // engine format; start-up passes FMT_A8R8G8B8
+    int32_t backBufferFormat;   // engine format; start-up passes FMT_A8R8G8B8
     int32_t depthStencilFormat; // engine format; start-up passes FMT_D24S8
     int32_t width;
     int32_t height;
     uintptr_t window;
     int32_t fullScreen;
-    int32_t vsync;            // start-up passes 1
-    int32_t refreshRate;      // full screen only
+    int32_t vsync;       // start-up passes 1
+    int32_t refreshRate; // full screen only
     int32_t adapter;
-    int32_t multiSample;      // engine multisample value
-    int32_t reserved[4];      // set to 0, not read
+    int32_t multiSample; // engine multisample value
+    int32_t reserved[4]; // set to 0, not read
 };
 
 // What GetPresentParams returns and ResetDevice takes.
@@ -94,7 +210,7 @@ class Texture;
 
 // The desktop's display mode, made at start-up before the device.
 class DisplayModeInfo {
-public:
+  public:
     DisplayModeInfo();
     virtual ~DisplayModeInfo();
     virtual int32_t Width() const;
@@ -104,11 +220,10 @@ public:
     virtual float RefreshRate() const;
     bool HasSystem() const { return available_; }
 
-private:
+  private:
     bool available_ = false;
     int32_t width_ = 0, height_ = 0, format_ = 0, refresh_ = 0;
 };
-
 
 class VertexShader;
 class PixelShader;
@@ -140,7 +255,7 @@ struct DeviceResourceRecord {
 };
 
 class RenderDevice {
-public:
+  public:
     struct OnDeviceLostFunc {
         virtual ~OnDeviceLostFunc() = default;
         virtual bool operator()() = 0;
@@ -165,7 +280,8 @@ public:
     virtual int32_t GetVideoMemory() const { return videoMemory_; }
     virtual int32_t GetShaderLevel() const { return shaderLevel_; }
     virtual void GetPresentParams(DisplaySettings* out);
-    virtual bool ResetDevice(const DisplaySettings& settings, OnDeviceLostFunc* lost, OnDeviceResetFunc* reset);
+    virtual bool ResetDevice(const DisplaySettings& settings, OnDeviceLostFunc* lost,
+                             OnDeviceResetFunc* reset);
     virtual bool BeginScene();
     virtual bool EndScene();
     virtual bool PushRenderTarget(Texture* const targets[5]);
@@ -173,8 +289,9 @@ public:
     // The device's answer: 0 success, DEVICE_LOST when the device is lost, other values failures.
     virtual int32_t Present();
     virtual bool Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil);
-    virtual bool DrawBuffers(VertexBuffer* vb, VertexDeclaration* decl, int32_t firstVertex, int32_t vertexCount,
-                             IndexBuffer* ib, int32_t startIndex, int32_t primitive, int32_t elementCount);
+    virtual bool DrawBuffers(VertexBuffer* vb, VertexDeclaration* decl, int32_t firstVertex,
+                             int32_t vertexCount, IndexBuffer* ib, int32_t startIndex, int32_t primitive,
+                             int32_t elementCount);
     virtual bool DrawUserPrimitives(VertexDeclaration* decl, int32_t primitive, int32_t primitiveCount,
                                     const void* data, int32_t stride);
     virtual bool GetRenderState(int32_t id, int32_t* value);
@@ -199,10 +316,12 @@ public:
     virtual void SetShaderPair(const ShaderPair& pair) { SetShaders(pair.vertex, pair.pixel); }
     virtual void SetShaders(VertexShader* vs, PixelShader* ps);
     virtual void ClearShaders();
-    virtual bool SetTextureByName(VertexShader* shader, const char* name, Texture* texture, const SamplerStates* states,
-                                  int32_t* cache);
-    virtual bool SetConstantVectorByName(VertexShader* shader, const char* name, const float value[4], int32_t* cache);
-    virtual bool SetConstantMatrixByName(VertexShader* shader, const char* name, const float value[16], int32_t* cache);
+    virtual bool SetTextureByName(VertexShader* shader, const char* name, Texture* texture,
+                                  const SamplerStates* states, int32_t* cache);
+    virtual bool SetConstantVectorByName(VertexShader* shader, const char* name, const float value[4],
+                                         int32_t* cache);
+    virtual bool SetConstantMatrixByName(VertexShader* shader, const char* name, const float value[16],
+                                         int32_t* cache);
     virtual bool SetConstantFloatByName(VertexShader* shader, const char* name, float value, int32_t* cache);
     virtual bool SetTexture(bool pixel, int32_t sampler, Texture* texture, const SamplerStates* states);
     virtual bool SetConstantMatrix(bool pixel, int32_t reg, const float m[16]);
@@ -217,19 +336,24 @@ public:
     virtual bool GenerateMipmaps(Texture* texture);
     virtual bool CreateVertexDeclaration(VertexDeclaration* decl, const VertexElement* elements);
     virtual void ReleaseVertexDeclaration(VertexDeclaration* decl);
-    virtual bool CreateVertexBuffer(VertexBuffer* holder, const void* data, int32_t stride, int32_t count, bool isStatic);
+    virtual bool CreateVertexBuffer(VertexBuffer* holder, const void* data, int32_t stride, int32_t count,
+                                    bool isStatic);
     virtual void ReleaseVertexBuffer(VertexBuffer* holder);
-    virtual bool LockVertexBuffer(VertexBuffer* holder, int32_t offset, int32_t size, int32_t mode, void** out);
+    virtual bool LockVertexBuffer(VertexBuffer* holder, int32_t offset, int32_t size, int32_t mode,
+                                  void** out);
     virtual void UnlockVertexBuffer(VertexBuffer* holder);
-    virtual bool CreateIndexBuffer(IndexBuffer* holder, const void* data, int32_t indexSize, int32_t count, bool isStatic);
+    virtual bool CreateIndexBuffer(IndexBuffer* holder, const void* data, int32_t indexSize, int32_t count,
+                                   bool isStatic);
     virtual void ReleaseIndexBuffer(IndexBuffer* holder);
     virtual bool CreateTexture(Texture* holder, int32_t kind, int32_t* width, int32_t* height, int32_t* depth,
-                               int32_t* format, int32_t* mips, int32_t pool, int32_t* usage, int32_t* dataSize);
-    virtual bool CreateTextureFromMemory(Texture* holder, int32_t kind, const void* data, int32_t size, int32_t* width,
-                                         int32_t* height, int32_t* depth, int32_t* format, int32_t* mips, int32_t usage);
+                               int32_t* format, int32_t* mips, int32_t pool, int32_t* usage,
+                               int32_t* dataSize);
+    virtual bool CreateTextureFromMemory(Texture* holder, int32_t kind, const void* data, int32_t size,
+                                         int32_t* width, int32_t* height, int32_t* depth, int32_t* format,
+                                         int32_t* mips, int32_t usage);
     virtual void ReleaseTexture(Texture* holder);
-    virtual bool LockTexture(Texture* texture, int32_t level, uint8_t** bits, int32_t* pitch, const float* rect,
-                             int32_t mode);
+    virtual bool LockTexture(Texture* texture, int32_t level, uint8_t** bits, int32_t* pitch,
+                             const float* rect, int32_t mode);
     virtual void UnlockTexture(Texture* texture);
     virtual int32_t TexelOffset(Texture* texture, int32_t x, int32_t y, int32_t pitch);
     virtual bool CreateVertexShader(VertexShader* holder, const void* code, int32_t size);
@@ -241,7 +365,8 @@ public:
     virtual bool CopyTexture(Texture* dst, Texture* src);
     virtual bool CopyTextureData(Texture* dst, Texture* src);
     virtual bool CreateDepthSurface(Texture* holder, int32_t width, int32_t height, int32_t format);
-    virtual bool CreateRenderTargetTexture(Texture* holder, int32_t width, int32_t height, int32_t format, bool cube);
+    virtual bool CreateRenderTargetTexture(Texture* holder, int32_t width, int32_t height, int32_t format,
+                                           bool cube);
     virtual bool SaveTextureToFile(const char* path, Texture* texture, int32_t imageFormat);
     virtual void SetDefaultRenderStates();
     void ResetBindings();
@@ -250,7 +375,7 @@ public:
     int32_t RegistryCount() const { return (int32_t)registry_.size(); }
     static constexpr int32_t DEVICE_LOST = (int32_t)0x88760868u;
 
-private:
+  private:
     int32_t SendRenderState(int32_t id, int32_t value);
     bool ResetSequence(bool windowed);
     void Register(Texture* holder, const DeviceResourceRecord& record);

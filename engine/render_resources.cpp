@@ -56,7 +56,8 @@ Texture::~Texture() {
     Release();
 }
 
-bool Texture::Create(int32_t k, int32_t w, int32_t h, int32_t d, int32_t f, int32_t mips, int32_t p, int32_t u) {
+bool Texture::Create(int32_t k, int32_t w, int32_t h, int32_t d, int32_t f, int32_t mips, int32_t p,
+                     int32_t u) {
     RenderDevice* dev = CurrentRenderDevice();
     if (IsValid() || !dev || k >= 4 || k < 1 || w < 1 || p >= 3 || p < 0) return false;
     if ((k == 1 || k == 3) && h < 1) return false;
@@ -193,8 +194,8 @@ int32_t VertexElementSize(int32_t type) {
 }
 
 uint32_t VertexElementKey(const VertexElement& e) {
-    uint32_t k = (uint32_t)e.stream * (1u << 25) + (uint32_t)e.offset * (1u << 15) + (uint32_t)e.type * (1u << 10) +
-                 (uint32_t)e.method * (1u << 5) + (uint32_t)e.usage;
+    uint32_t k = (uint32_t)e.stream * (1u << 25) + (uint32_t)e.offset * (1u << 15) +
+                 (uint32_t)e.type * (1u << 10) + (uint32_t)e.method * (1u << 5) + (uint32_t)e.usage;
     return k * (1u << 5) + (uint32_t)e.usageIndex;
 }
 
@@ -221,7 +222,8 @@ bool VertexDeclaration::Build(const VertexElement* list) {
     int32_t n = 0;
     for (; n < VertexElementMax && list[n].stream != 255; ++n) {
         elements.push_back(list[n]);
-        if (list[n].stream >= 0 && list[n].stream < 4) strides[list[n].stream] += VertexElementSize(list[n].type);
+        if (list[n].stream >= 0 && list[n].stream < 4)
+            strides[list[n].stream] += VertexElementSize(list[n].type);
     }
     elements.push_back(VertexElementEnd);
     for (int32_t s = 0; s < 3; ++s)
@@ -255,16 +257,20 @@ PixelShader::~PixelShader() {
 ShaderProgram::ShaderProgram() : RenderResource(RES_PROGRAM) {}
 
 ShaderProgram::~ShaderProgram() {
-    for (Texture* t : vertexSide.textures) delete t;
-    for (Texture* t : pixelSide.textures) delete t;
+    for (Texture* t : vertexSide.textures)
+        delete t;
+    for (Texture* t : pixelSide.textures)
+        delete t;
     if (vertexOwned) delete vertexShader;
     if (pixelOwned) delete pixelShader;
 }
 
 int32_t ShaderProgram::DataSize() const {
     int32_t sum = 0;
-    for (Texture* t : vertexSide.textures) sum += t ? t->DataSize() : 0;
-    for (Texture* t : pixelSide.textures) sum += t ? t->DataSize() : 0;
+    for (Texture* t : vertexSide.textures)
+        sum += t ? t->DataSize() : 0;
+    for (Texture* t : pixelSide.textures)
+        sum += t ? t->DataSize() : 0;
     if (vertexShader) sum += vertexShader->DataSize();
     if (pixelShader) sum += pixelShader->DataSize();
     return sum;
@@ -279,7 +285,8 @@ bool ShaderProgram::IsValid() const {
 }
 
 static void EmptySide(ShaderProgram::Side& side) {
-    for (auto& l : side.constantRecords) l.clear();
+    for (auto& l : side.constantRecords)
+        l.clear();
 }
 
 void ShaderProgram::AttachVertexShader(VertexShader* shader) {

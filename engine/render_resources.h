@@ -27,7 +27,7 @@ enum ResourceKind : int32_t {
 int32_t ResourceListCount(int32_t kind);
 
 class RenderResource {
-public:
+  public:
     explicit RenderResource(int32_t kind = RES_BASE);
     virtual ~RenderResource();
     RenderResource(const RenderResource&) = delete;
@@ -44,16 +44,17 @@ public:
 
 // Texture data size: bits per pixel x w x h x d over the mip chain (halving, never below 1),
 // times 6 for a cube, divided by 8.
-int32_t TextureDataSize(int32_t textureKind, int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mips);
+int32_t TextureDataSize(int32_t textureKind, int32_t width, int32_t height, int32_t depth, int32_t format,
+                        int32_t mips);
 
 class Texture : public RenderResource {
-public:
+  public:
     Texture();
     ~Texture() override;
     int32_t DataSize() const override { return dataSize; }
 
-    bool Create(int32_t kind, int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mips, int32_t pool,
-                int32_t usage);
+    bool Create(int32_t kind, int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mips,
+                int32_t pool, int32_t usage);
     bool CreateRenderTarget(int32_t width, int32_t height, int32_t format, int32_t mips, bool cube);
     bool CreateDepthSurface(int32_t width, int32_t height, int32_t format);
     bool Lock(int32_t level, uint8_t** bits, int32_t* pitch, const float* rect, int32_t mode);
@@ -67,10 +68,18 @@ public:
     bool IsVolume() const { return textureKind == 3; }
 
     // Setters keep a value only within bounds.
-    void SetTextureKind(int32_t v) { if (v >= 0 && v < 4) textureKind = v; }
-    void SetWidth(int32_t v) { if (v > 0) width = v; }
-    void SetHeight(int32_t v) { if (v > 0) height = v; }
-    void SetMipCount(int32_t v) { if (v >= 1 && v <= 31) mipCount = v; }
+    void SetTextureKind(int32_t v) {
+        if (v >= 0 && v < 4) textureKind = v;
+    }
+    void SetWidth(int32_t v) {
+        if (v > 0) width = v;
+    }
+    void SetHeight(int32_t v) {
+        if (v > 0) height = v;
+    }
+    void SetMipCount(int32_t v) {
+        if (v >= 1 && v <= 31) mipCount = v;
+    }
     void SetDepth(int32_t v) { depth = (textureKind == 3 && v > 0) ? v : (textureKind == 3 ? depth : 1); }
 
     int32_t textureKind = 1; // 1 two-dimensional, 2 cube, 3 volume
@@ -85,7 +94,7 @@ public:
 };
 
 class VertexBuffer : public RenderResource {
-public:
+  public:
     VertexBuffer();
     ~VertexBuffer() override;
     int32_t DataSize() const override { return count * stride; }
@@ -99,7 +108,7 @@ public:
 };
 
 class IndexBuffer : public RenderResource {
-public:
+  public:
     IndexBuffer();
     ~IndexBuffer() override;
     int32_t DataSize() const override { return count * indexSize; }
@@ -122,7 +131,7 @@ uint32_t VertexElementKey(const VertexElement& e);
 bool VertexElementListsEqual(const VertexElement* a, int32_t na, const VertexElement* b, int32_t nb);
 
 class VertexDeclaration {
-public:
+  public:
     VertexDeclaration() = default;
     ~VertexDeclaration();
     VertexDeclaration(const VertexDeclaration&) = delete;
@@ -144,7 +153,7 @@ struct ShaderConstant {
 using ShaderConstantTable = std::map<std::string, ShaderConstant>;
 
 class VertexShader : public RenderResource {
-public:
+  public:
     VertexShader();
     explicit VertexShader(int32_t kind) : RenderResource(kind) {}
     ~VertexShader() override;
@@ -154,13 +163,13 @@ public:
 };
 
 class PixelShader : public VertexShader {
-public:
+  public:
     PixelShader();
     ~PixelShader() override;
 };
 
 class ShaderProgram : public RenderResource {
-public:
+  public:
     ShaderProgram();
     ~ShaderProgram() override;
     int32_t DataSize() const override;

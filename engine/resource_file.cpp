@@ -24,7 +24,9 @@ const long kReadLimit = 0x7FFFFFF0L;
 
 ResourceReader::ResourceReader() = default;
 
-ResourceReader::~ResourceReader() { DeferredFree(data_); }
+ResourceReader::~ResourceReader() {
+    DeferredFree(data_);
+}
 
 bool ResourceReader::ReadInto(void* destination, uint32_t capacity, const std::string& name) {
     FileStream file;
@@ -32,8 +34,8 @@ bool ResourceReader::ReadInto(void* destination, uint32_t capacity, const std::s
     long size = file.Size();
     if (size < 0) return false;
     if (static_cast<unsigned long>(size) > capacity) {
-        EngineLogWrite(LOG_WARNING_1, kLogModule, "resource file %.200s: %ld bytes do not fit in %u", name.c_str(),
-                       size, capacity);
+        EngineLogWrite(LOG_WARNING_1, kLogModule, "resource file %.200s: %ld bytes do not fit in %u",
+                       name.c_str(), size, capacity);
         return false;
     }
     if (size > 0 && !destination) return false;
@@ -53,7 +55,8 @@ bool ResourceReader::Read(const std::string& name) {
     if (size < 0 || size > kReadLimit) return false;
     uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size > 0 ? size_t(size) : 1));
     if (!buffer) {
-        EngineLogWrite(LOG_ERROR, kLogModule, "no memory for resource file %.200s (%ld bytes)", name.c_str(), size);
+        EngineLogWrite(LOG_ERROR, kLogModule, "no memory for resource file %.200s (%ld bytes)", name.c_str(),
+                       size);
         return false;
     }
     uint32_t read = 0;
@@ -86,7 +89,8 @@ void ResourceLoadRun(void* data) {
 
 int32_t ResourceFileLoad(const char* name, void* buffer, int32_t* outSize, uint32_t capacity) {
     if (!name) return -1;
-    ResourceLoadJob job{(DataFolder.empty() ? std::string("gd_PC/") : DataFolder) + name, buffer, capacity, -1};
+    ResourceLoadJob job{(DataFolder.empty() ? std::string("gd_PC/") : DataFolder) + name, buffer, capacity,
+                        -1};
     QEL_AsynDoRun(&ResourceLoadRun, &job);
     if (job.size < 0) return -1;
     if (outSize) *outSize = job.size;

@@ -72,8 +72,12 @@ struct ShaderManager::State {
 
 static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-static RenderDevice* Dev() { return ShaderRenderDevice; }
-static ShaderManager::State* St() { return ShaderManagerPtr ? ShaderManagerPtr->state : nullptr; }
+static RenderDevice* Dev() {
+    return ShaderRenderDevice;
+}
+static ShaderManager::State* St() {
+    return ShaderManagerPtr ? ShaderManagerPtr->state : nullptr;
+}
 
 static void VecX(bool pixel, int32_t reg, float x) {
     float v[4] = {x, 0.0f, 0.0f, 0.0f};
@@ -81,7 +85,8 @@ static void VecX(bool pixel, int32_t reg, float x) {
 }
 
 void ColourToFloats(float out[4], uint32_t colour) {
-    for (int i = 0; i < 4; ++i) out[i] = (float)((colour >> (8 * i)) & 0xFF) / 255.0f;
+    for (int i = 0; i < 4; ++i)
+        out[i] = (float)((colour >> (8 * i)) & 0xFF) / 255.0f;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -112,7 +117,9 @@ ShaderManager* ShaderManagerCreate(RenderDevice* device) {
     return ShaderManagerPtr;
 }
 
-void ShaderManagerDestroy() { delete ShaderManagerPtr; }
+void ShaderManagerDestroy() {
+    delete ShaderManagerPtr;
+}
 
 ShaderProgram* ShaderManager::Program(int n) const {
     return (n >= 0 && n < ShaderProgramCount) ? state->programs[n] : nullptr;
@@ -127,18 +134,18 @@ void ShaderManager::LoadPrograms() {
     Package* package = PackageCreate();
     PakIndex* index = package ? package->Open(ShaderPackagePath) : nullptr;
     if (!index || index->MemberCount() == 0)
-        EngineLogWrite(LOG_WARNING_2, "shader", "shader package %s is missing or empty; drawing without shaders",
-                       ShaderPackagePath);
+        EngineLogWrite(LOG_WARNING_2, "shader",
+                       "shader package %s is missing or empty; drawing without shaders", ShaderPackagePath);
     for (int n = 0; n < ShaderProgramCount; ++n) {
         PakEntry entry;
         auto* vs = new VertexShader();
-        if (index && index->PakFindMember(kProgramFiles[n][0], &entry) && entry.data && entry.size > 0 && device &&
-            device->CreateVertexShader(vs, entry.data, (int32_t)entry.size))
+        if (index && index->PakFindMember(kProgramFiles[n][0], &entry) && entry.data && entry.size > 0 &&
+            device && device->CreateVertexShader(vs, entry.data, (int32_t)entry.size))
             vs->byteCount = (int32_t)entry.size;
         auto* ps = new PixelShader();
         ps->name = kProgramFiles[n][1];
-        if (index && index->PakFindMember(kProgramFiles[n][1], &entry) && entry.data && entry.size > 0 && device &&
-            device->CreatePixelShader(ps, entry.data, (int32_t)entry.size))
+        if (index && index->PakFindMember(kProgramFiles[n][1], &entry) && entry.data && entry.size > 0 &&
+            device && device->CreatePixelShader(ps, entry.data, (int32_t)entry.size))
             ps->byteCount = (int32_t)entry.size;
         delete state->programs[n];
         state->programs[n] = new ShaderProgram();
@@ -151,35 +158,53 @@ void ShaderManager::LoadPrograms() {
 void ShaderManager::TransposeMatrix(const float m[16], float r[16]) {
     float t[16];
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) t[j * 4 + i] = m[i * 4 + j];
+        for (int j = 0; j < 4; ++j)
+            t[j * 4 + i] = m[i * 4 + j];
     std::memcpy(r, t, sizeof(t));
 }
 
 float* ShaderManager::InvertMatrix(const float m[16], float r[16]) {
     float inv[16];
-    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
     float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     if (std::fabs(det) <= 1.1920929e-7f) {
         std::memset(r, 0, 16 * sizeof(float));
         return r;
     }
     float s = 1.0f / det;
-    for (int i = 0; i < 16; ++i) r[i] = inv[i] * s;
+    for (int i = 0; i < 16; ++i)
+        r[i] = inv[i] * s;
     return r;
 }
 
@@ -229,8 +254,10 @@ void ShaderManager::SetFog(int32_t enable, float nearZ, float farZ, const float 
     state->fogFar = farZ;
     std::memcpy(state->fogColour, colour, sizeof(state->fogColour));
     uint32_t old = ShaderFeatureBits;
-    if (enable) ShaderFeatureBits |= 2;
-    else ShaderFeatureBits &= ~2u;
+    if (enable)
+        ShaderFeatureBits |= 2;
+    else
+        ShaderFeatureBits &= ~2u;
     if (ShaderFeatureBits != old) ShaderModeSet(1);
     float c50[4] = {(float)enable, nearZ, farZ, 0.0f};
     if (!enable) {
@@ -247,12 +274,17 @@ void ShaderManager::SetFog(int32_t enable, float nearZ, float farZ, const float 
 // ---------------------------------------------------------------------------------------------
 
 void ShaderModeSet(int32_t mode) {
-    if (ShaderModeLock) mode = ShaderDrawMode;
-    else ShaderDrawMode = mode;
+    if (ShaderModeLock)
+        mode = ShaderDrawMode;
+    else
+        ShaderDrawMode = mode;
     if (!ShaderManagerPtr) return;
-    if (mode == 0) ShaderManagerPtr->UseProgram(0);
-    else if (mode == 1) ShaderManagerPtr->UseProgram(1 + (int)(ShaderFeatureBits & 7));
-    else if (mode >= 2 && mode <= 5) ShaderManagerPtr->UseProgram(7 + mode);
+    if (mode == 0)
+        ShaderManagerPtr->UseProgram(0);
+    else if (mode == 1)
+        ShaderManagerPtr->UseProgram(1 + (int)(ShaderFeatureBits & 7));
+    else if (mode >= 2 && mode <= 5)
+        ShaderManagerPtr->UseProgram(7 + mode);
 }
 
 void ShaderProjectionSet(const float m[16]) {
@@ -290,10 +322,14 @@ void ShaderBlendMatrixSelect(int32_t kind, int32_t index, int32_t id) {
     ShaderManager::State* s = St();
     if (!s) return;
     int mode;
-    if (kind == 0) mode = 0;
-    else if (kind == 1) mode = 1;
-    else if (kind == 4) mode = 2;
-    else return;
+    if (kind == 0)
+        mode = 0;
+    else if (kind == 1)
+        mode = 1;
+    else if (kind == 4)
+        mode = 2;
+    else
+        return;
     if (kind == 4 && id == 60) {
         ShaderManagerPtr->SetBlendMatrix(index, kIdentity, mode);
         return;
@@ -312,7 +348,8 @@ void ShaderLightSet(const LightRecord* light, int32_t k) {
     static const int kFirst[5] = {0, 3, 6, 10, 14};
     for (int i = 0; i < 5; ++i) {
         int n = i == 4 ? 3 : 4;
-        for (int j = 0; j < 4; ++j) v[j] = j < n ? f[kFirst[i] + j] : 0.0f;
+        for (int j = 0; j < 4; ++j)
+            v[j] = j < n ? f[kFirst[i] + j] : 0.0f;
         if (Dev()) Dev()->SetConstantVector(false, 20 + 4 * i + k, v);
     }
 }
@@ -324,13 +361,37 @@ int32_t LightSpotInit(LightRecord* light, int32_t type, float angle) {
     float d = 1.0f - c;
     float a0 = 1.0f, a1 = 0.0f, a2 = 0.0f;
     switch (type) {
-    case 1: a0 = -1000.0f * c; a1 = 1000.0f; break;
-    case 2: a0 = -c / d; a1 = 1.0f / d; break;
-    case 3: a0 = 0.0f; a1 = -c / d; a2 = 1.0f / d; break;
-    case 4: a0 = c * (c - 2.0f) / (d * d); a1 = 2.0f / (d * d); a2 = -1.0f / (d * d); break;
-    case 5: a0 = -4.0f * c / (d * d); a1 = 4.0f * (c + 1.0f) / (d * d); a2 = -4.0f / (d * d); break;
-    case 6: a0 = 1.0f - 2.0f * c * c / (d * d); a1 = 4.0f * c / (d * d); a2 = -2.0f / (d * d); break;
-    default: type = 0; break;
+    case 1:
+        a0 = -1000.0f * c;
+        a1 = 1000.0f;
+        break;
+    case 2:
+        a0 = -c / d;
+        a1 = 1.0f / d;
+        break;
+    case 3:
+        a0 = 0.0f;
+        a1 = -c / d;
+        a2 = 1.0f / d;
+        break;
+    case 4:
+        a0 = c * (c - 2.0f) / (d * d);
+        a1 = 2.0f / (d * d);
+        a2 = -1.0f / (d * d);
+        break;
+    case 5:
+        a0 = -4.0f * c / (d * d);
+        a1 = 4.0f * (c + 1.0f) / (d * d);
+        a2 = -4.0f / (d * d);
+        break;
+    case 6:
+        a0 = 1.0f - 2.0f * c * c / (d * d);
+        a1 = 4.0f * c / (d * d);
+        a2 = -2.0f / (d * d);
+        break;
+    default:
+        type = 0;
+        break;
     }
     light->f[10] = a0;
     light->f[11] = a1;
@@ -381,9 +442,13 @@ void ColourScaleSet(float x) {
     if (Dev()) Dev()->SetConstantVector(true, 70, v);
 }
 
-void ShaderPixelConstIntSet(int32_t reg, int32_t value) { VecX(true, reg, (float)value); }
+void ShaderPixelConstIntSet(int32_t reg, int32_t value) {
+    VecX(true, reg, (float)value);
+}
 
-void ShaderVertexByteSet(uint8_t value) { VecX(false, 155, (float)value); }
+void ShaderVertexByteSet(uint8_t value) {
+    VecX(false, 155, (float)value);
+}
 
 void ShaderTexStageSet(int32_t stage, float a, float b, float c, const float mask[4], float d, float e) {
     ShaderManager::State* s = St();
@@ -407,15 +472,16 @@ void ShaderTexStageSet(int32_t stage, float a, float b, float c, const float mas
     }
 }
 
-void TexStageSetup(int32_t kind, int32_t modeA, int32_t flagB, int32_t flagC, uint32_t maskBits, int32_t flagD,
-                   int32_t valueSel) {
+void TexStageSetup(int32_t kind, int32_t modeA, int32_t flagB, int32_t flagC, uint32_t maskBits,
+                   int32_t flagD, int32_t valueSel) {
     float a = modeA == 1 ? 1.0f : 0.0f;
     float b = flagB ? 0.0f : 1.0f;
     float c = flagC == 0 ? 1.0f : 0.0f;
     float d = flagD ? 1.0f : 0.0f;
     float e = valueSel == 0 ? 0.0f : (valueSel == 1 ? 0.5f : 1.0f);
     float mask[4];
-    for (int i = 0; i < 4; ++i) mask[i] = (maskBits & (1u << i)) ? 1.0f : 0.0f;
+    for (int i = 0; i < 4; ++i)
+        mask[i] = (maskBits & (1u << i)) ? 1.0f : 0.0f;
     if (kind == 4) {
         ShaderTexStageSet(0, a, b, c, mask, d, e);
         ShaderTexStageSet(2, a, b, c, mask, d, e);
@@ -457,7 +523,8 @@ void ViewportGetPixels(int32_t rect[4]) {
     rect[3] = (int32_t)h;
 }
 
-void DrawUserPrimitivesForward(VertexDeclaration* decl, int32_t primitive, int32_t primitiveCount, const void* data) {
+void DrawUserPrimitivesForward(VertexDeclaration* decl, int32_t primitive, int32_t primitiveCount,
+                               const void* data) {
     if (Dev() && decl) Dev()->DrawUserPrimitives(decl, primitive, primitiveCount, data, decl->Stride());
 }
 
@@ -480,11 +547,16 @@ struct CDeviceLostFunc : RenderDevice::OnDeviceLostFunc {
 
 int32_t LightSlotOfType(int32_t type) {
     switch (type) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    default: return -1;
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    case 8:
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -497,12 +569,15 @@ struct CDeviceResetFunc : RenderDevice::OnDeviceResetFunc {
         // Fresh light records: the library fills them again the next time it applies a light.
         for (int i = 0; i < 5; ++i) {
             g_resetLights[i] = LightRecord{};
-            g_resetLights[i].f[6] = g_resetLights[i].f[7] = g_resetLights[i].f[8] = g_resetLights[i].f[9] = 1.0f;
+            g_resetLights[i].f[6] = g_resetLights[i].f[7] = g_resetLights[i].f[8] = g_resetLights[i].f[9] =
+                1.0f;
             ShaderLightTable[i].record = &g_resetLights[i];
         }
-        for (int r = 0; r < 8; ++r) VecX(true, r, 0.0f);
+        for (int r = 0; r < 8; ++r)
+            VecX(true, r, 0.0f);
         ShaderLibFog.enable = 1;
-        if (!FogLock) ShaderFogSet(ShaderLibFog.mode, ShaderLibFog.nearZ, ShaderLibFog.farZ, ShaderLibFog.colour);
+        if (!FogLock)
+            ShaderFogSet(ShaderLibFog.mode, ShaderLibFog.nearZ, ShaderLibFog.farZ, ShaderLibFog.colour);
         int32_t k = LightSlotOfType(ShaderLightTable[0].type);
         if (k >= 0) ShaderLightSet(ShaderLightTable[0].record, k);
         if (Dev()) {
@@ -532,4 +607,6 @@ bool DeviceLostCheck(bool appActive) {
 //! without the shell link (then the program counts as active).
 extern int32_t AppActive __attribute__((weak));
 
-bool DeviceLostCheck() { return DeviceLostCheck(&AppActive == nullptr || AppActive != 0); }
+bool DeviceLostCheck() {
+    return DeviceLostCheck(&AppActive == nullptr || AppActive != 0);
+}

@@ -9,7 +9,7 @@ class RenderDevice;
 class ShaderProgram;
 class VertexDeclaration;
 struct SamplerStates;
-}
+} // namespace Orvex::RenderCore
 struct KZS_MATRIX;
 
 // A light as the graphics library keeps it (17 floats). Floats 6-9 are the colour, 10-12 the
@@ -22,7 +22,7 @@ static_assert(sizeof(LightRecord) == 68, "LightRecord is 17 floats");
 constexpr int ShaderProgramCount = 13;
 
 class ShaderManager {
-public:
+  public:
     explicit ShaderManager(Orvex::RenderCore::RenderDevice* device);
     ~ShaderManager();
 
@@ -61,7 +61,7 @@ extern int32_t FogLock;
 
 // The graphics library's light table entries and fog settings as the port sees them.
 struct ShaderLightTableEntry {
-    int32_t type;          // 1, 2, 4 or 8 (other values map to no slot)
+    int32_t type; // 1, 2, 4 or 8 (other values map to no slot)
     LightRecord* record;
 };
 extern ShaderLightTableEntry ShaderLightTable[5];
@@ -91,14 +91,15 @@ void ColourScaleSet(float x);
 void ShaderPixelConstIntSet(int32_t reg, int32_t value);
 void ShaderVertexByteSet(uint8_t value);
 void ShaderTexStageSet(int32_t stage, float a, float b, float c, const float mask[4], float d, float e);
-void TexStageSetup(int32_t kind, int32_t modeA, int32_t flagB, int32_t flagC, uint32_t maskBits, int32_t flagD, int32_t valueSel);
+void TexStageSetup(int32_t kind, int32_t modeA, int32_t flagB, int32_t flagC, uint32_t maskBits,
+                   int32_t flagD, int32_t valueSel);
 void kzFogOffLocked();
 void ShaderViewportReset();
 void ViewportSetPixels(const int32_t rect[4]);
 void ViewportGetPixels(int32_t rect[4]);
 void ColourToFloats(float out[4], uint32_t colour);
-void DrawUserPrimitivesForward(Orvex::RenderCore::VertexDeclaration* decl, int32_t primitive, int32_t primitiveCount,
-                               const void* data);
+void DrawUserPrimitivesForward(Orvex::RenderCore::VertexDeclaration* decl, int32_t primitive,
+                               int32_t primitiveCount, const void* data);
 
 // The texture binder's sampler record (seven values, initially 2 each).
 Orvex::RenderCore::SamplerStates* ShaderSamplerStates();

@@ -17,7 +17,9 @@ SoundSystem* SoundSystem::Instance() {
     return g_sound;
 }
 
-void SoundSystem::InstanceSet(SoundSystem* record) { g_fake = record; }
+void SoundSystem::InstanceSet(SoundSystem* record) {
+    g_fake = record;
+}
 
 void SoundSystemRelease() {
     if (!g_sound) return;

@@ -9,7 +9,7 @@ struct SoundSystem {
     static SoundSystem* Instance();
     // Puts another record in place (tests; not owned); null goes back to the own one.
     static void InstanceSet(SoundSystem* record);
-    MovieSystem* movie = nullptr;  // owned
+    MovieSystem* movie = nullptr;   // owned
     MoviePlayer* current = nullptr; // the movie player in use, set and cleared by the game
 };
 

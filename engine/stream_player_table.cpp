@@ -14,25 +14,32 @@ StreamPlayerTable* StreamPlayerTable::Instance() {
     return g_own;
 }
 
-void StreamPlayerTable::InstanceSet(StreamPlayerTable* table) { g_fake = table; }
+void StreamPlayerTable::InstanceSet(StreamPlayerTable* table) {
+    g_fake = table;
+}
 
 StreamPlayerTable::StreamPlayerTable() {
-    for (StreamPlayer*& p : players) p = nullptr;
+    for (StreamPlayer*& p : players)
+        p = nullptr;
     adx = AdxSystemCreate();
 }
 
-StreamPlayerTable::~StreamPlayerTable() { delete adx; }
+StreamPlayerTable::~StreamPlayerTable() {
+    delete adx;
+}
 
 void StreamPlayerTable::Init(plat::InstanceId instance, plat::WindowId window) {
     if (ready) return;
     if (adx) adx->Initialize(instance, window);
-    for (StreamPlayer*& p : players) p = nullptr;
+    for (StreamPlayer*& p : players)
+        p = nullptr;
     ready = 1;
 }
 
 void StreamPlayerTable::Shutdown() {
     if (!ready) return;
-    for (int i = 0; i < kStreamBankSlots; ++i) players[i] = nullptr;
+    for (int i = 0; i < kStreamBankSlots; ++i)
+        players[i] = nullptr;
     if (adx) {
         //! The other banks are not the table's to release, but a slot left pointing at a player
         //! the sound system deletes now would dangle: such slots are cleared too.

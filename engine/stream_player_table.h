@@ -32,10 +32,10 @@ class StreamPlayerTable {
     // At process end: releases the second bank's players and deletes the sound system.
     void ReleaseAll();
 
-    uint8_t ready = 0;                          // 1 after Init, 0 after Shutdown
-    StreamPlayer* players[kStreamPlayerSlots];  // slots 0-35, 36-71 and 72-107
-    AdxSystem* adx = nullptr;                   // slot 108
-    int32_t musicLevel = 0;                     // the game's current music level, tenths of a decibel
+    uint8_t ready = 0;                         // 1 after Init, 0 after Shutdown
+    StreamPlayer* players[kStreamPlayerSlots]; // slots 0-35, 36-71 and 72-107
+    AdxSystem* adx = nullptr;                  // slot 108
+    int32_t musicLevel = 0;                    // the game's current music level, tenths of a decibel
 };
 
 // Key offsets on this 32-bit build: the ready byte, the player slots and the sound system.

@@ -12,7 +12,9 @@ namespace {
 
 const char kLogModule[] = "StreamSound";
 
-plat::StreamKit& Kit() { return plat::StreamKitInstance(); }
+plat::StreamKit& Kit() {
+    return plat::StreamKitInstance();
+}
 
 // trunc(v) kept within lo..hi; NaN gives 0.
 int32_t TruncClamp(double v, int32_t lo, int32_t hi) {
@@ -22,7 +24,9 @@ int32_t TruncClamp(double v, int32_t lo, int32_t hi) {
     return (int32_t)v;
 }
 
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+float Finite(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
 
 // Volume 0..1 as tenths of a decibel: 1 or more 0, 0 or less (or NaN) -960, else
 // trunc(trunc(20 log10 v) x 10), kept within -960..0.
@@ -88,7 +92,9 @@ void AdxShutdown() {
     kit.DeviceClose();
 }
 
-bool AdxIsSetup() { return Kit().IsSetup(); }
+bool AdxIsSetup() {
+    return Kit().IsSetup();
+}
 
 bool KitUserAdd(plat::WindowId window) {
     ++KitUsers;
@@ -167,7 +173,8 @@ bool StreamPlayer::Open(const char* name, const StreamOpenSettings* settings, in
         }
         plat::StreamHeader header;
         if (!plat::StreamHeaderParse(head.data(), head.size(), &header)) {
-            EngineLogWrite(LOG_WARNING_2, kLogModule, "not a stream file (short or bad header): %s", fileName.c_str());
+            EngineLogWrite(LOG_WARNING_2, kLogModule, "not a stream file (short or bad header): %s",
+                           fileName.c_str());
             status = STREAM_ERROR;
             return false;
         }
@@ -185,7 +192,8 @@ bool StreamPlayer::OpenMemory(const void* data, int32_t size, const StreamOpenSe
     plat::StreamHeader header;
     size_t head = (size_t)(size < kStreamHeaderReadBytes ? size : kStreamHeaderReadBytes);
     if (!plat::StreamHeaderParse(data, head, &header)) {
-        EngineLogWrite(LOG_WARNING_2, kLogModule, "not a stream in memory (short or bad header, %d bytes)", size);
+        EngineLogWrite(LOG_WARNING_2, kLogModule, "not a stream in memory (short or bad header, %d bytes)",
+                       size);
         memoryData = nullptr;
         memorySize = 0;
         status = STREAM_ERROR;
@@ -266,7 +274,9 @@ int32_t StreamPlayer::MappedStatus() {
     }
 }
 
-int32_t StreamPlayer::GetStatus() { return MappedStatus(); }
+int32_t StreamPlayer::GetStatus() {
+    return MappedStatus();
+}
 
 void StreamPlayer::Update() {
     if ((status != STREAM_STARTING && status != STREAM_PLAYING) || !handle) return;
@@ -274,9 +284,11 @@ void StreamPlayer::Update() {
     status = MappedStatus();
     if (state == plat::StreamState::Playing && duration == -1.0f) {
         int32_t samples = 0, rate = 0;
-        if (Kit().Format(handle, &samples, &rate) && rate > 0) duration = (float)((double)samples * 1000.0 / rate);
+        if (Kit().Format(handle, &samples, &rate) && rate > 0)
+            duration = (float)((double)samples * 1000.0 / rate);
     }
-    if (state == plat::StreamState::PlaybackEnded && (startArgument & STREAM_START_LOOP)) Start(startArgument);
+    if (state == plat::StreamState::PlaybackEnded && (startArgument & STREAM_START_LOOP))
+        Start(startArgument);
 }
 
 float StreamPlayer::GetTime() {
@@ -291,11 +303,14 @@ float StreamPlayer::GetDuration() {
     if (duration >= 0.0f) return duration;
     if (status == STREAM_OPENED || status == STREAM_STARTING) return 1000000.0f;
     int32_t samples = 0, rate = 0;
-    if (handle && Kit().Format(handle, &samples, &rate) && rate > 0) return (float)((double)samples * 1000.0 / rate);
+    if (handle && Kit().Format(handle, &samples, &rate) && rate > 0)
+        return (float)((double)samples * 1000.0 / rate);
     return -1.0f;
 }
 
-float StreamPlayer::GetVolume() { return volume; }
+float StreamPlayer::GetVolume() {
+    return volume;
+}
 
 void StreamPlayer::VolumeSend() {
     if (!handle) return;
@@ -325,7 +340,9 @@ void StreamPlayer::SetPan(float x) {
     if (handle) Kit().ChannelPanSet(handle, 0, p);
 }
 
-float StreamPlayer::GetPan() { return pan; }
+float StreamPlayer::GetPan() {
+    return pan;
+}
 
 void StreamPlayer::SetPitch(float ratio) {
     if (!handle) return;
@@ -378,15 +395,21 @@ bool StreamPlayer::SetRollOff(float factor) {
     return true;
 }
 
-int32_t StreamPlayer::GetStartArgument() { return startArgument; }
+int32_t StreamPlayer::GetStartArgument() {
+    return startArgument;
+}
 
 // ---- Stream-sound system ---------------------------------------------------------------------
 
 AdxSystem::AdxSystem() : lastTick(KitServerTick) {}
 
-AdxSystem::~AdxSystem() { players.clear(); }
+AdxSystem::~AdxSystem() {
+    players.clear();
+}
 
-AdxSystem* AdxSystemCreate() { return new (std::nothrow) AdxSystem(); }
+AdxSystem* AdxSystemCreate() {
+    return new (std::nothrow) AdxSystem();
+}
 
 bool AdxSystem::Initialize(plat::InstanceId, plat::WindowId window) {
     if (initialised) return AdxIsSetup();
@@ -404,7 +427,8 @@ void AdxSystem::RemoveNow(StreamPlayer* player) {
 }
 
 void AdxSystem::Shutdown() {
-    while (!players.empty()) RemoveNow(players.begin()->first);
+    while (!players.empty())
+        RemoveNow(players.begin()->first);
     if (initialised) {
         initialised = false;
         KitUserRemove();
@@ -422,7 +446,8 @@ void AdxSystem::Update() {
             continue;
         }
         p->Update();
-        if (p->GetStatus() == STREAM_ENDED && (p->GetStartArgument() & STREAM_START_AUTO_RELEASE)) RemoveNow(p);
+        if (p->GetStatus() == STREAM_ENDED && (p->GetStartArgument() & STREAM_START_AUTO_RELEASE))
+            RemoveNow(p);
     }
 }
 
@@ -452,7 +477,8 @@ StreamPlayer* AdxSystem::CreateEmptyPlayer() {
     return Keep(p);
 }
 
-StreamPlayer* AdxSystem::CreatePlayerFromMemory(const void* data, int32_t size, const StreamOpenSettings* settings) {
+StreamPlayer* AdxSystem::CreatePlayerFromMemory(const void* data, int32_t size,
+                                                const StreamOpenSettings* settings) {
     if (!AdxIsSetup()) return nullptr;
     StreamPlayer* p = new (std::nothrow) StreamPlayer();
     if (!p) return nullptr;

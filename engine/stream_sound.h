@@ -115,7 +115,8 @@ class AdxSystem {
     // Null when the kit is not set up or the file cannot be opened.
     virtual StreamPlayer* CreatePlayer(const char* fileName, const StreamOpenSettings* settings);
     virtual StreamPlayer* CreateEmptyPlayer();
-    virtual StreamPlayer* CreatePlayerFromMemory(const void* data, int32_t size, const StreamOpenSettings* settings);
+    virtual StreamPlayer* CreatePlayerFromMemory(const void* data, int32_t size,
+                                                 const StreamOpenSettings* settings);
     // Marks the player for release at the next Update; false when it is not one of this system's.
     virtual bool ReleasePlayer(StreamPlayer* player);
 
@@ -124,10 +125,10 @@ class AdxSystem {
     // Takes a player out of the map at once and deletes it (stop, close, delete).
     void RemoveNow(StreamPlayer* player);
 
-    int32_t lastTick;                      // the shared server tick this system saw last
+    int32_t lastTick;                         // the shared server tick this system saw last
     std::map<StreamPlayer*, uint8_t> players; // player -> release mark
-    int updates = 0;                       // Update calls so far
-    bool initialised = false;              // counted as a kit user
+    int updates = 0;                          // Update calls so far
+    bool initialised = false;                 // counted as a kit user
 
   private:
     StreamPlayer* Keep(StreamPlayer* player);

@@ -23,18 +23,29 @@ namespace {
 
 const char* const kLogModule = "TextureFile";
 
-Package* gPackage = nullptr;    // the shared package of PakOpen
-PakIndex* gPakIndex = nullptr;  // index of the package opened last
+Package* gPackage = nullptr;   // the shared package of PakOpen
+PakIndex* gPakIndex = nullptr; // index of the package opened last
 
 const char* const kKeyboardPictures[] = {
-    "actionw02",           "ad_entrance01",         "add_odekake_menu_en", "add_odekake_menu_ja",
-    "kin_ad_waku2",        "add_select_karate_en",  "add_select_karate_ja", "add_select_race_en",
-    "add_select_race_ja",  "matome01",
+    "actionw02",
+    "ad_entrance01",
+    "add_odekake_menu_en",
+    "add_odekake_menu_ja",
+    "kin_ad_waku2",
+    "add_select_karate_en",
+    "add_select_karate_ja",
+    "add_select_race_en",
+    "add_select_race_ja",
+    "matome01",
 };
 
-std::string DataFolderOrDefault() { return DataFolder.empty() ? std::string("gd_PC/") : DataFolder; }
+std::string DataFolderOrDefault() {
+    return DataFolder.empty() ? std::string("gd_PC/") : DataFolder;
+}
 
-bool HasPng(const std::string& s) { return s.find(".png") != std::string::npos; }
+bool HasPng(const std::string& s) {
+    return s.find(".png") != std::string::npos;
+}
 
 TextureBinding* BindingFor(Texture* texture) {
     if (!texture) return nullptr;
@@ -66,14 +77,17 @@ KZS_TEXTURE_SLOT* SlotFill(uint32_t globalIndex, const uint32_t info[7], Texture
     KZS_TEXTURE_SURFACE* s = slot->surface;
     s->id = int32_t(globalIndex);
     s->format = info[0];
-    for (int k = 0; k < 5; ++k) s->info[k] = info[1 + k];
+    for (int k = 0; k < 5; ++k)
+        s->info[k] = info[1 + k];
     s->flags = info[6];
     s->deviceTexture = texture;
     s->refCount = 1;
     return slot;
 }
 
-std::string RecordName(const TexInfRecord& r) { return std::string(r.name, strnlen(r.name, sizeof(r.name))); }
+std::string RecordName(const TexInfRecord& r) {
+    return std::string(r.name, strnlen(r.name, sizeof(r.name)));
+}
 
 std::string PrsPackagePath(const std::string& name) {
     return PathNormalize("./resource/" + DataFolderOrDefault() + "prs\\" + name + ".pak");
@@ -167,7 +181,8 @@ void PakMemberRun(void* data) {
 void PakOpen(const char* name) {
     if (!name) return;
     if (!gPackage) gPackage = PackageCreate();
-    PakOpenJob job{gPackage, StringToLower(PathNormalize("./resource/" + DataFolderOrDefault() + name)), nullptr};
+    PakOpenJob job{gPackage, StringToLower(PathNormalize("./resource/" + DataFolderOrDefault() + name)),
+                   nullptr};
     QEL_AsynDoRun(&PakOpenRun, &job);
     gPakIndex = job.index;
 }
@@ -264,7 +279,8 @@ int TexListLoadPak(KZS_TEXTURE_LIST* list) {
         ResourceReader reader;
         int32_t globalIndex = int32_t(reinterpret_cast<uintptr_t>(entry.slot));
         if (!reader.Read(DataFolderOrDefault() + name + ".GVR")) {
-            EngineLogWrite(LOG_WARNING_1, kLogModule, "texture %.200s: no package and no console file", name.c_str());
+            EngineLogWrite(LOG_WARNING_1, kLogModule, "texture %.200s: no package and no console file",
+                           name.c_str());
             entry.slot = nullptr;
             continue;
         }
@@ -291,8 +307,8 @@ void NamedListRun(void* data) {
     if (index && index->PakFindMember((job->name + "\\" + job->name + ".inf").c_str(), &inf) && inf.data)
         count = inf.size / sizeof(TexInfRecord);
     if (count > job->capacity) {
-        EngineLogWrite(LOG_WARNING_2, kLogModule, "texture list %.200s: %u records, room for %u", job->name.c_str(),
-                       count, job->capacity);
+        EngineLogWrite(LOG_WARNING_2, kLogModule, "texture list %.200s: %u records, room for %u",
+                       job->name.c_str(), count, job->capacity);
         count = job->capacity;
     }
     for (uint32_t i = 0; i < count; ++i) {

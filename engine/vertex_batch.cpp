@@ -42,7 +42,9 @@ BatchRecord::~BatchRecord() {
     delete buffer;
 }
 
-static RenderDevice* Dev() { return ShaderRenderDevice ? ShaderRenderDevice : CurrentRenderDevice(); }
+static RenderDevice* Dev() {
+    return ShaderRenderDevice ? ShaderRenderDevice : CurrentRenderDevice();
+}
 
 bool VertexBatchBufferAlloc(uint32_t bytes) {
     VertexBatchBufferFree();
@@ -66,7 +68,9 @@ void VertexBatchReset() {
     VertexBatchOverflow = 0;
 }
 
-uint32_t VertexStride() { return VertexDeclCurrent ? (uint32_t)VertexDeclCurrent->Stride() : 0; }
+uint32_t VertexStride() {
+    return VertexDeclCurrent ? (uint32_t)VertexDeclCurrent->Stride() : 0;
+}
 
 static bool Room(uint32_t bytes) {
     if (!VertexBatchCur.base || VertexBatchCur.cursor > VertexBatchCapacity ||
@@ -97,10 +101,14 @@ static VertexDeclaration* BuildFromDescription() {
         int32_t id = 9 + i;
         uint32_t cc = VertexAttrFormats[i].countCode;
         VertexElement e{0, offset, ETYPE_FLOAT1, 0, USAGE_POSITION, 0};
-        if (id == 9) e.type = cc == 1 ? ETYPE_FLOAT3 : (cc == 0 ? ETYPE_FLOAT2 : ETYPE_FLOAT1);
-        else if (id == 10) e.type = ETYPE_FLOAT3, e.usage = USAGE_NORMAL;
-        else if (id == 11 || id == 12) e.type = cc == 1 ? ETYPE_COLOR : ETYPE_FLOAT1, e.usage = USAGE_COLOR, e.usageIndex = id - 11;
-        else e.type = cc == 1 ? ETYPE_FLOAT2 : ETYPE_FLOAT1, e.usage = USAGE_TEXCOORD, e.usageIndex = id - 13;
+        if (id == 9)
+            e.type = cc == 1 ? ETYPE_FLOAT3 : (cc == 0 ? ETYPE_FLOAT2 : ETYPE_FLOAT1);
+        else if (id == 10)
+            e.type = ETYPE_FLOAT3, e.usage = USAGE_NORMAL;
+        else if (id == 11 || id == 12)
+            e.type = cc == 1 ? ETYPE_COLOR : ETYPE_FLOAT1, e.usage = USAGE_COLOR, e.usageIndex = id - 11;
+        else
+            e.type = cc == 1 ? ETYPE_FLOAT2 : ETYPE_FLOAT1, e.usage = USAGE_TEXCOORD, e.usageIndex = id - 13;
         offset += VertexElementSize(e.type);
         list[n++] = e;
     }
@@ -126,8 +134,9 @@ void VertexDeclPresetsInit() {
         uint32_t uvType;
         uint8_t frac;
     };
-    static const Preset kPresets[11] = {{1, 4, 0}, {3, 4, 0}, {5, 4, 0}, {7, 4, 0}, {13, 4, 0}, {13, 3, 12},
-                                        {13, 3, 8}, {11, 4, 0}, {11, 3, 12}, {11, 3, 8}, {15, 4, 0}};
+    static const Preset kPresets[11] = {{1, 4, 0},   {3, 4, 0},   {5, 4, 0},  {7, 4, 0},
+                                        {13, 4, 0},  {13, 3, 12}, {13, 3, 8}, {11, 4, 0},
+                                        {11, 3, 12}, {11, 3, 8},  {15, 4, 0}};
     for (int p = 0; p < 11; ++p) {
         std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));
         std::memset(VertexAttrFormats, 0, sizeof(VertexAttrFormats));
@@ -183,14 +192,22 @@ struct PrimMap {
 };
 static PrimMap MapPrimitive(uint32_t code, int32_t n) {
     switch (code) {
-    case 0xB8: return {PRIM_POINTLIST, n};
-    case 0xA8: return {PRIM_LINELIST, n / 2};
-    case 0xB0: return {PRIM_LINESTRIP, n - 1};
-    case 0x90: return {PRIM_TRIANGLELIST, n / 3};
-    case 0x98: return {PRIM_TRIANGLESTRIP, n - 2};
-    case 0xA0: return {PRIM_TRIANGLEFAN, n - 2};
-    case 0x80: return {PRIM_TRIANGLESTRIP, n - 2};
-    default: return {PRIM_POINTLIST, n};
+    case 0xB8:
+        return {PRIM_POINTLIST, n};
+    case 0xA8:
+        return {PRIM_LINELIST, n / 2};
+    case 0xB0:
+        return {PRIM_LINESTRIP, n - 1};
+    case 0x90:
+        return {PRIM_TRIANGLELIST, n / 3};
+    case 0x98:
+        return {PRIM_TRIANGLESTRIP, n - 2};
+    case 0xA0:
+        return {PRIM_TRIANGLEFAN, n - 2};
+    case 0x80:
+        return {PRIM_TRIANGLESTRIP, n - 2};
+    default:
+        return {PRIM_POINTLIST, n};
     }
 }
 
@@ -247,7 +264,8 @@ void BatchRecordFlush(BatchRecord* r, bool draw) {
     if (!r) return;
     if (r->buffer) {
         if (draw && Dev())
-            Dev()->DrawBuffers(r->buffer, r->declaration, 0, r->vertexCount, nullptr, 0, r->primitive, r->vertexCount);
+            Dev()->DrawBuffers(r->buffer, r->declaration, 0, r->vertexCount, nullptr, 0, r->primitive,
+                               r->vertexCount);
         return;
     }
     if (!r->data) {
@@ -283,19 +301,25 @@ void BatchRecordFlush(BatchRecord* r, bool draw) {
 static int32_t DrawEntry(std::unordered_map<const void*, CacheEntry>& cache, const void* key) {
     auto it = cache.find(key);
     if (it == cache.end()) return 0;
-    for (BatchRecord* r : it->second.records) BatchRecordFlush(r, true);
+    for (BatchRecord* r : it->second.records)
+        BatchRecordFlush(r, true);
     it->second.stamp = VertexCacheFrame;
     return 1;
 }
 
 static void FreeEntry(CacheEntry& e) {
-    for (BatchRecord* r : e.records) delete r;
+    for (BatchRecord* r : e.records)
+        delete r;
     e.records.clear();
 }
 
-int32_t DisplayListCacheDraw(const uint8_t* list) { return DrawEntry(g_listCache, list); }
+int32_t DisplayListCacheDraw(const uint8_t* list) {
+    return DrawEntry(g_listCache, list);
+}
 
-int32_t DisplayListCacheCount() { return (int32_t)g_listCache.size(); }
+int32_t DisplayListCacheCount() {
+    return (int32_t)g_listCache.size();
+}
 
 void VertexCacheStore(const void* key) {
     if (!VertexModelCacheOn) {
@@ -309,15 +333,23 @@ void VertexCacheStore(const void* key) {
     e.stamp = VertexCacheFrame;
 }
 
-int32_t VertexCacheDraw(const void* key) { return VertexModelCacheOn ? DrawEntry(g_modelCache, key) : 0; }
+int32_t VertexCacheDraw(const void* key) {
+    return VertexModelCacheOn ? DrawEntry(g_modelCache, key) : 0;
+}
 
-bool VertexCacheHasKey(const void* key) { return g_modelKeys.count(key) != 0; }
+bool VertexCacheHasKey(const void* key) {
+    return g_modelKeys.count(key) != 0;
+}
 
-void VertexCacheKeyAdd(const void* key) { g_modelKeys.insert(key); }
+void VertexCacheKeyAdd(const void* key) {
+    g_modelKeys.insert(key);
+}
 
 void VertexCacheClear() {
-    for (auto& [k, e] : g_listCache) FreeEntry(e);
-    for (auto& [k, e] : g_modelCache) FreeEntry(e);
+    for (auto& [k, e] : g_listCache)
+        FreeEntry(e);
+    for (auto& [k, e] : g_modelCache)
+        FreeEntry(e);
     g_listCache.clear();
     g_modelCache.clear();
     g_modelKeys.clear();
@@ -390,7 +422,8 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
         for (uint32_t v = 0; ok && v < count; ++v) {
             uint32_t idx;
             float f[3];
-            ok = ReadIndex(list, size, &pos, VertexAttrInput[0], &idx) && SourceRead(0, idx, 12, f) && VertexBatchWrite(f, 12);
+            ok = ReadIndex(list, size, &pos, VertexAttrInput[0], &idx) && SourceRead(0, idx, 12, f) &&
+                 VertexBatchWrite(f, 12);
             if (ok && nActive > 1) {
                 int32_t a = active[1];
                 ok = ReadIndex(list, size, &pos, VertexAttrInput[a], &idx);
@@ -408,7 +441,8 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
                 ok = ReadIndex(list, size, &pos, VertexAttrInput[a], &idx);
                 if (ok && idx >= VertexAttrSources[3].count) ok = false;
                 int32_t frac = VertexAttrFormats[a].fracBits;
-                float scale = frac >= 8 ? 1.0f / (float)(1u << (frac - 8)) : (float)(1u << (8 - std::max(0, frac)));
+                float scale =
+                    frac >= 8 ? 1.0f / (float)(1u << (frac - 8)) : (float)(1u << (8 - std::max(0, frac)));
                 uint32_t before = VertexBatchCur.cursor;
                 if (ok) TexCoordWrite((uint16_t)idx, scale);
                 ok = ok && VertexBatchCur.cursor == before + 8;
@@ -440,7 +474,8 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
         auto* m = new BatchRecord(*triangles[0]);
         m->data = nullptr;
         std::vector<uint8_t> bytes;
-        for (BatchRecord* r : triangles) bytes.insert(bytes.end(), r->data, r->data + (size_t)r->vertexCount * stride);
+        for (BatchRecord* r : triangles)
+            bytes.insert(bytes.end(), r->data, r->data + (size_t)r->vertexCount * stride);
         m->vertexCount = (int32_t)(bytes.size() / stride);
         m->primitiveCount = m->vertexCount / 3;
         m->data = (uint8_t*)std::malloc(bytes.size());
@@ -470,9 +505,12 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
         if (m->data) std::memcpy(m->data, bytes.data(), bytes.size());
         entry.records.push_back(m);
     }
-    for (BatchRecord* r : triangles) delete r;
-    for (BatchRecord* r : strips) delete r;
-    for (BatchRecord* r : entry.records) BatchRecordFlush(r, true);
+    for (BatchRecord* r : triangles)
+        delete r;
+    for (BatchRecord* r : strips)
+        delete r;
+    for (BatchRecord* r : entry.records)
+        BatchRecordFlush(r, true);
     g_listCache[list] = std::move(entry);
     return 0;
 }

@@ -7,7 +7,7 @@
 namespace Orvex::RenderCore {
 class VertexDeclaration;
 class VertexBuffer;
-}
+} // namespace Orvex::RenderCore
 
 // Attribute ids 9 (position), 10 (normal), 11-12 (colours), 13-20 (texture coordinates 0-7);
 // arrays below are indexed by id - 9.
@@ -85,7 +85,7 @@ struct BatchRecord {
     int32_t primitiveCount = 0;
     int32_t vertexCount = 0;
     int32_t stride = 0;
-    uint8_t* data = nullptr;                          // private copy of the vertices, or null
+    uint8_t* data = nullptr;                           // private copy of the vertices, or null
     Orvex::RenderCore::VertexBuffer* buffer = nullptr; // static buffer made from it, or null
     ~BatchRecord();
 };

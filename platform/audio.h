@@ -133,12 +133,12 @@ enum class PartitionState : int32_t { None = 0, Reading = 1, Loaded = 3, Failed 
 // Everything the kit keeps about a handle (for tests and diagnostics).
 struct StreamInfo {
     StreamState state;
-    int32_t maxChannels;     // 1 mono (positional), 2 otherwise
-    int32_t outputChannels;  // output channel count set by the owner
+    int32_t maxChannels;    // 1 mono (positional), 2 otherwise
+    int32_t outputChannels; // output channel count set by the owner
     bool paused;
     bool looping;
-    std::string source;      // path, "memory" or "archive <partition> <index>"
-    StreamHeader header;     // of the stream started last
+    std::string source;       // path, "memory" or "archive <partition> <index>"
+    StreamHeader header;      // of the stream started last
     uint64_t samplesConsumed; // of the current pass
     uint32_t passes;          // completed passes of a looping stream
     int32_t volume;           // tenths of a decibel
@@ -200,8 +200,8 @@ enum class CuePlayerStatus : int32_t { Stopped = 0, Preparing = 1, Playing = 2, 
 struct CuePlayerInfo {
     CuePlayerStatus status;
     bool paused;
-    int32_t sheet;    // cue sheet object of the cue set, 0 none
-    int32_t cue;      // cue id
+    int32_t sheet; // cue sheet object of the cue set, 0 none
+    int32_t cue;   // cue id
     uint64_t samplesConsumed;
     uint32_t starts;
     // Values in effect (applied by PlayerUpdate) and values set but not applied yet.
@@ -248,10 +248,10 @@ class CueKit {
     virtual bool PlayerIsPaused(CueObject player) = 0;
     virtual CuePlayerStatus PlayerStatus(CueObject player) = 0;
     // These take effect at the next PlayerUpdate.
-    virtual void PlayerVolumeSet(CueObject player, float volume) = 0;         // kept within 0..4
-    virtual void PlayerPitchSet(CueObject player, float cents) = 0;           // kept within -2400..2400
-    virtual void PlayerPanAngleSet(CueObject player, int32_t index, float degrees) = 0; // -180..180
-    virtual void PlayerPanDistanceSet(CueObject player, int32_t index, float distance) = 0; // 0..1
+    virtual void PlayerVolumeSet(CueObject player, float volume) = 0; // kept within 0..4
+    virtual void PlayerPitchSet(CueObject player, float cents) = 0;   // kept within -2400..2400
+    virtual void PlayerPanAngleSet(CueObject player, int32_t index, float degrees) = 0;           // -180..180
+    virtual void PlayerPanDistanceSet(CueObject player, int32_t index, float distance) = 0;       // 0..1
     virtual void PlayerSendLevelSet(CueObject player, int32_t bus, float level, float scale) = 0; // 0..1
     virtual void PlayerUpdate(CueObject player) = 0;
     // One run of the kit server: one frame of the kit's time.
@@ -290,7 +290,7 @@ struct MovieInfo {
     bool looping;
     std::string source;
     MovieHeader header;
-    int32_t volume;       // tenths of a decibel
+    int32_t volume; // tenths of a decibel
     int32_t audioChannel;
     uint32_t stepsPlayed; // server steps of the current pass
     uint32_t framesConverted;
@@ -320,7 +320,8 @@ class MovieKit {
     virtual bool FrameGet(MovieHandle handle, MovieFrame* out) = 0;
     // Writes the current frame as 32-bit pixels into a width x height rectangle with the given
     // row pitch in bytes (clipped to the frame); false without a current frame.
-    virtual bool FrameConvert(MovieHandle handle, uint8_t* bits, int32_t pitch, int32_t width, int32_t height) = 0;
+    virtual bool FrameConvert(MovieHandle handle, uint8_t* bits, int32_t pitch, int32_t width,
+                              int32_t height) = 0;
     virtual void FrameRelease(MovieHandle handle) = 0;
     virtual void FrameDone(MovieHandle handle) = 0;
     // One run of the kit server: one frame of the kit's time.

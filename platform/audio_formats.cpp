@@ -13,7 +13,8 @@ uint32_t Word(const uint8_t* p) {
 }
 
 void PutWord(std::string* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out->push_back((char)((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        out->push_back((char)((v >> (8 * i)) & 0xFF));
 }
 
 StreamKit* g_streamKit = nullptr;
@@ -84,7 +85,8 @@ std::string StreamArchiveImage(const std::string* files, uint32_t count) {
         PutWord(&s, (uint32_t)files[i].size());
         offset += (uint32_t)files[i].size();
     }
-    for (uint32_t i = 0; i < count; ++i) s += files[i];
+    for (uint32_t i = 0; i < count; ++i)
+        s += files[i];
     return s;
 }
 
@@ -92,11 +94,23 @@ uint32_t MovieTestPixel(int32_t n, int32_t x, int32_t y) {
     return 0xFF000000u | ((uint32_t)(n & 0xFF) << 16) | ((uint32_t)(x & 0xFF) << 8) | (uint32_t)(y & 0xFF);
 }
 
-StreamKit& StreamKitInstance() { return g_streamKit ? *g_streamKit : HeadlessStreamKitGet(); }
-void StreamKitSet(StreamKit* kit) { g_streamKit = kit; }
-CueKit& CueKitInstance() { return g_cueKit ? *g_cueKit : HeadlessCueKitGet(); }
-void CueKitSet(CueKit* kit) { g_cueKit = kit; }
-MovieKit& MovieKitInstance() { return g_movieKit ? *g_movieKit : HeadlessMovieKitGet(); }
-void MovieKitSet(MovieKit* kit) { g_movieKit = kit; }
+StreamKit& StreamKitInstance() {
+    return g_streamKit ? *g_streamKit : HeadlessStreamKitGet();
+}
+void StreamKitSet(StreamKit* kit) {
+    g_streamKit = kit;
+}
+CueKit& CueKitInstance() {
+    return g_cueKit ? *g_cueKit : HeadlessCueKitGet();
+}
+void CueKitSet(CueKit* kit) {
+    g_cueKit = kit;
+}
+MovieKit& MovieKitInstance() {
+    return g_movieKit ? *g_movieKit : HeadlessMovieKitGet();
+}
+void MovieKitSet(MovieKit* kit) {
+    g_movieKit = kit;
+}
 
 } // namespace plat

@@ -12,10 +12,16 @@ namespace plat {
 
 namespace {
 
-void Log(const std::string& text) { DebugOutput(("audio: " + text + "\n").c_str()); }
+void Log(const std::string& text) {
+    DebugOutput(("audio: " + text + "\n").c_str());
+}
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float ClampF(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); } // NaN -> hi
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+float ClampF(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+} // NaN -> hi
 
 // Reads up to capacity bytes from offset of a file; false when it cannot be opened or read there.
 bool ReadAt(const std::string& path, long offset, void* buffer, size_t capacity, size_t* got) {
@@ -139,7 +145,9 @@ StreamHandle HeadlessStreamKit::Create(int32_t maxChannels, void* work, size_t w
     return id;
 }
 
-void HeadlessStreamKit::Destroy(StreamHandle handle) { handles_.erase(handle); }
+void HeadlessStreamKit::Destroy(StreamHandle handle) {
+    handles_.erase(handle);
+}
 
 void HeadlessStreamKit::Begin(Handle& h, const StreamHeader* header, const std::string& source, bool loop) {
     StreamInfo& s = h.info;
@@ -299,8 +307,10 @@ bool HeadlessStreamKit::PartitionLoad(int32_t partition, const char* path) {
     for (uint32_t i = 0; ok && i < count; ++i) {
         uint8_t e[8];
         ok = std::fread(e, 1, 8, f) == 8;
-        uint32_t offset = (uint32_t)e[0] | ((uint32_t)e[1] << 8) | ((uint32_t)e[2] << 16) | ((uint32_t)e[3] << 24);
-        uint32_t length = (uint32_t)e[4] | ((uint32_t)e[5] << 8) | ((uint32_t)e[6] << 16) | ((uint32_t)e[7] << 24);
+        uint32_t offset =
+            (uint32_t)e[0] | ((uint32_t)e[1] << 8) | ((uint32_t)e[2] << 16) | ((uint32_t)e[3] << 24);
+        uint32_t length =
+            (uint32_t)e[4] | ((uint32_t)e[5] << 8) | ((uint32_t)e[6] << 16) | ((uint32_t)e[7] << 24);
         ok = ok && (unsigned long long)offset + length <= (unsigned long long)size;
         if (ok) p.entries.emplace_back(offset, length);
     }
@@ -400,7 +410,8 @@ bool HeadlessCueKit::SoundObjectAttach(CueObject object, CueObject sheet) {
     std::lock_guard<std::mutex> g(lock_);
     Obj* o = Find(object, Kind::Object);
     if (!o || !Find(sheet, Kind::Sheet)) return false;
-    if (std::find(o->attached.begin(), o->attached.end(), sheet) == o->attached.end()) o->attached.push_back(sheet);
+    if (std::find(o->attached.begin(), o->attached.end(), sheet) == o->attached.end())
+        o->attached.push_back(sheet);
     return true;
 }
 
@@ -445,7 +456,8 @@ bool HeadlessCueKit::SheetLoad(CueObject sheet, const void* data, size_t size) {
     s->cues.clear();
     const uint8_t* p = (const uint8_t*)data;
     auto word = [&](size_t at) {
-        return (uint32_t)p[at] | ((uint32_t)p[at + 1] << 8) | ((uint32_t)p[at + 2] << 16) | ((uint32_t)p[at + 3] << 24);
+        return (uint32_t)p[at] | ((uint32_t)p[at + 1] << 8) | ((uint32_t)p[at + 2] << 16) |
+               ((uint32_t)p[at + 3] << 24);
     };
     if (!p || size < 8 || std::memcmp(p, "ZCUE", 4) != 0) {
         Log("not a cue sheet (short or bad header)");
@@ -453,7 +465,8 @@ bool HeadlessCueKit::SheetLoad(CueObject sheet, const void* data, size_t size) {
     }
     uint32_t count = word(4);
     if (count > kCueSheetMaxCues || 8 + 12ull * count > size) {
-        Log("cue sheet with " + std::to_string(count) + " cues does not fit its " + std::to_string(size) + " bytes");
+        Log("cue sheet with " + std::to_string(count) + " cues does not fit its " + std::to_string(size) +
+            " bytes");
         return false;
     }
     std::vector<CueEntry> cues;
@@ -604,7 +617,8 @@ void HeadlessCueKit::PlayerUpdate(CueObject player) {
         i.panAngle[k] = p->pendingPan[k];
         i.panDistance[k] = p->pendingDistance[k];
     }
-    for (int k = 0; k < 4; ++k) i.sendLevel[k] = p->pendingSend[k];
+    for (int k = 0; k < 4; ++k)
+        i.sendLevel[k] = p->pendingSend[k];
     ++i.updates;
 }
 
@@ -685,7 +699,9 @@ MovieHandle HeadlessMovieKit::Create(const MovieCreateParams& params) {
     return id;
 }
 
-void HeadlessMovieKit::Destroy(MovieHandle handle) { handles_.erase(handle); }
+void HeadlessMovieKit::Destroy(MovieHandle handle) {
+    handles_.erase(handle);
+}
 
 HeadlessMovieKit::Handle* HeadlessMovieKit::Find(MovieHandle handle) {
     auto it = handles_.find(handle);
@@ -772,11 +788,14 @@ static int32_t FrameNumber(const MovieInfo& m) {
 bool HeadlessMovieKit::FrameGet(MovieHandle handle, MovieFrame* out) {
     Handle* h = Find(handle);
     if (!h || h->info.state != MovieState::Playing || !h->frameReady) return false;
-    if (out) *out = MovieFrame{(int32_t)h->info.header.width, (int32_t)h->info.header.height, FrameNumber(h->info)};
+    if (out)
+        *out =
+            MovieFrame{(int32_t)h->info.header.width, (int32_t)h->info.header.height, FrameNumber(h->info)};
     return true;
 }
 
-bool HeadlessMovieKit::FrameConvert(MovieHandle handle, uint8_t* bits, int32_t pitch, int32_t width, int32_t height) {
+bool HeadlessMovieKit::FrameConvert(MovieHandle handle, uint8_t* bits, int32_t pitch, int32_t width,
+                                    int32_t height) {
     Handle* h = Find(handle);
     if (!h || !bits || width < 1 || height < 1 || pitch < width * 4 || !h->frameReady ||
         h->info.state != MovieState::Playing)

@@ -124,10 +124,10 @@ class HeadlessCueKit : public CueKit {
     struct Obj {
         explicit Obj(Kind k = Kind::Heap) : kind(k) {}
         Kind kind;
-        CueObject owner = 0;              // object of a player; renderer of an object
-        std::vector<CueEntry> cues;       // sheet
-        std::vector<CueObject> attached;  // object: its sheets
-        CuePlayerInfo player{};           // player
+        CueObject owner = 0;             // object of a player; renderer of an object
+        std::vector<CueEntry> cues;      // sheet
+        std::vector<CueObject> attached; // object: its sheets
+        CuePlayerInfo player{};          // player
         float pendingPan[2] = {0, 0}, pendingDistance[2] = {0, 0}, pendingSend[4] = {0, 0, 0, 0};
         bool cueLoops = false;
         uint64_t cueSamples = 0;
@@ -157,7 +157,8 @@ class HeadlessMovieKit : public MovieKit {
     void VolumeSet(MovieHandle handle, int32_t tenthsDb) override;
     void AudioChannelSet(MovieHandle handle, int32_t channel) override;
     bool FrameGet(MovieHandle handle, MovieFrame* out) override;
-    bool FrameConvert(MovieHandle handle, uint8_t* bits, int32_t pitch, int32_t width, int32_t height) override;
+    bool FrameConvert(MovieHandle handle, uint8_t* bits, int32_t pitch, int32_t width,
+                      int32_t height) override;
     void FrameRelease(MovieHandle handle) override;
     void FrameDone(MovieHandle handle) override;
     void ServerStep() override;

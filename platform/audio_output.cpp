@@ -22,7 +22,8 @@ std::atomic<bool> g_deviceAvailable{true};
 class ThreadOutput : public SoundOutput {
   public:
     explicit ThreadOutput(OutputKind kind) : kind_(kind) {
-        for (auto& b : blocks_) b.assign((size_t)kOutputBlockFrames * kOutputChannels, 0.0f);
+        for (auto& b : blocks_)
+            b.assign((size_t)kOutputBlockFrames * kOutputChannels, 0.0f);
     }
     ~ThreadOutput() override { Stop(); }
 
@@ -41,7 +42,8 @@ class ThreadOutput : public SoundOutput {
             stop_ = false;
             queued_ = 0;
         }
-        thread_ = ThreadStart(kind_ == OutputKind::Device ? "SoundOutput" : "SoundMixTimer", &ThreadOutput::Run, this);
+        thread_ = ThreadStart(kind_ == OutputKind::Device ? "SoundOutput" : "SoundMixTimer",
+                              &ThreadOutput::Run, this);
         return thread_ != nullptr;
     }
 
@@ -130,6 +132,8 @@ void SoundOutputDestroy(SoundOutput* output) {
     delete output;
 }
 
-void SoundOutputDeviceAvailableSet(bool available) { g_deviceAvailable.store(available); }
+void SoundOutputDeviceAvailableSet(bool available) {
+    g_deviceAvailable.store(available);
+}
 
 } // namespace plat

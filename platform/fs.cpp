@@ -63,7 +63,8 @@ bool ResolveFrom(const std::string& base, const std::vector<std::string>& parts,
     // The exact spelling first, without listing the folder.
     struct stat info {};
     std::string exactTry;
-    if (lstat((base + "/" + part).c_str(), &info) == 0 && ResolveFrom(base + "/" + part, parts, i + 1, &exactTry)) {
+    if (lstat((base + "/" + part).c_str(), &info) == 0 &&
+        ResolveFrom(base + "/" + part, parts, i + 1, &exactTry)) {
         *out = exactTry;
         return true;
     }
@@ -93,9 +94,13 @@ bool ResolveFrom(const std::string& base, const std::vector<std::string>& parts,
     return false;
 }
 
-FileTime TimeOf(const timespec& t) { return FileTime{static_cast<int64_t>(t.tv_sec), static_cast<int32_t>(t.tv_nsec)}; }
+FileTime TimeOf(const timespec& t) {
+    return FileTime{static_cast<int64_t>(t.tv_sec), static_cast<int32_t>(t.tv_nsec)};
+}
 
-bool IsWriteMode(const char* mode) { return mode && std::strpbrk(mode, "wa+"); }
+bool IsWriteMode(const char* mode) {
+    return mode && std::strpbrk(mode, "wa+");
+}
 } // namespace
 
 std::string MapPath(const std::string& path) {

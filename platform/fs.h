@@ -43,7 +43,7 @@ struct FileTime {
 
 struct Entry {
     std::string name;
-    bool directory; // a folder (symbolic links count as files and are never followed)
+    bool directory;   // a folder (symbolic links count as files and are never followed)
     FileTime created; // the last status change: this system keeps no creation time
     FileTime accessed;
     FileTime written;

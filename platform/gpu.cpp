@@ -14,6 +14,8 @@ Gpu& GpuInstance() {
     return *g_gpu;
 }
 
-void GpuSet(Gpu* gpu) { g_gpu = gpu; }
+void GpuSet(Gpu* gpu) {
+    g_gpu = gpu;
+}
 
 } // namespace plat

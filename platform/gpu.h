@@ -12,17 +12,47 @@ using GpuHandle = uint32_t;
 // Results of the calls that can fail the way a real device does.
 enum class GpuResult : int32_t {
     Ok = 0,
-    DeviceLost = 1,      // the device is lost and cannot be reset yet
-    DeviceNotReset = 2,  // the device can be reset now
-    DriverError = 3,     // an internal driver failure; try again later
-    Failed = 4,          // any other failure
+    DeviceLost = 1,     // the device is lost and cannot be reset yet
+    DeviceNotReset = 2, // the device can be reset now
+    DriverError = 3,    // an internal driver failure; try again later
+    Failed = 4,         // any other failure
 };
 
 enum class GpuFormat : int32_t {
-    Unknown = 0, R8G8B8, A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4, A8,
-    A2B10G10R10, A8B8G8R8, A2R10G10B10, A16B16G16R16, L8, Dxt1, Dxt2, Dxt3, Dxt4, Dxt5,
-    D16Lockable, D32, D24S8, D24X8, D16, D32FLockable, R16F, G16R16F, A16B16G16R16F, R32F,
-    G32R32F, A32B32G32R32F, Index16, Index32, Count
+    Unknown = 0,
+    R8G8B8,
+    A8R8G8B8,
+    X8R8G8B8,
+    R5G6B5,
+    X1R5G5B5,
+    A1R5G5B5,
+    A4R4G4B4,
+    A8,
+    A2B10G10R10,
+    A8B8G8R8,
+    A2R10G10B10,
+    A16B16G16R16,
+    L8,
+    Dxt1,
+    Dxt2,
+    Dxt3,
+    Dxt4,
+    Dxt5,
+    D16Lockable,
+    D32,
+    D24S8,
+    D24X8,
+    D16,
+    D32FLockable,
+    R16F,
+    G16R16F,
+    A16B16G16R16F,
+    R32F,
+    G32R32F,
+    A32B32G32R32F,
+    Index16,
+    Index32,
+    Count
 };
 
 // Bits per texel of a format (0 for Unknown).
@@ -30,8 +60,18 @@ int GpuFormatBits(GpuFormat format);
 bool GpuFormatCompressed(GpuFormat format);
 
 enum class GpuPool : int32_t { Default = 0, Managed = 1, SystemMem = 2 };
-enum GpuUsage : uint32_t { GpuUsageRenderTarget = 1, GpuUsageDepthStencil = 2, GpuUsageDynamic = 4, GpuUsageWriteOnly = 8 };
-enum GpuLock : uint32_t { GpuLockDiscard = 1, GpuLockReadOnly = 2, GpuLockNoOverwrite = 4, GpuLockNoSysLock = 8 };
+enum GpuUsage : uint32_t {
+    GpuUsageRenderTarget = 1,
+    GpuUsageDepthStencil = 2,
+    GpuUsageDynamic = 4,
+    GpuUsageWriteOnly = 8
+};
+enum GpuLock : uint32_t {
+    GpuLockDiscard = 1,
+    GpuLockReadOnly = 2,
+    GpuLockNoOverwrite = 4,
+    GpuLockNoSysLock = 8
+};
 enum GpuClear : uint32_t { GpuClearTarget = 1, GpuClearDepth = 2, GpuClearStencil = 4 };
 
 enum class GpuTextureKind : int32_t { Plain = 1, Cube = 2, Volume = 3 };
@@ -39,23 +79,95 @@ enum class GpuTextureKind : int32_t { Plain = 1, Cube = 2, Volume = 3 };
 // Device render states. Values are our own; booleans are 0 or 1, comparisons and blend factors
 // use the enums below, point size is a float's bit pattern.
 enum class GpuRenderState : int32_t {
-    FillMode, ShadeMode, CullMode, ZEnable, ZFunc, ZWriteEnable, AlphaTestEnable, AlphaBlendEnable,
-    SrcBlend, DestBlend, AlphaFunc, AlphaRef, StencilEnable, StencilFail, StencilZFail, StencilPass,
-    StencilFunc, StencilRef, StencilMask, StencilWriteMask, ColorWriteEnable, MultisampleAntialias,
-    PointSize, ScissorTestEnable, Count
+    FillMode,
+    ShadeMode,
+    CullMode,
+    ZEnable,
+    ZFunc,
+    ZWriteEnable,
+    AlphaTestEnable,
+    AlphaBlendEnable,
+    SrcBlend,
+    DestBlend,
+    AlphaFunc,
+    AlphaRef,
+    StencilEnable,
+    StencilFail,
+    StencilZFail,
+    StencilPass,
+    StencilFunc,
+    StencilRef,
+    StencilMask,
+    StencilWriteMask,
+    ColorWriteEnable,
+    MultisampleAntialias,
+    PointSize,
+    ScissorTestEnable,
+    Count
 };
 enum GpuFill : uint32_t { GpuFillPoint = 1, GpuFillWireframe = 2, GpuFillSolid = 3 };
 enum GpuShade : uint32_t { GpuShadeFlat = 1, GpuShadeGouraud = 2 };
 enum GpuCull : uint32_t { GpuCullNone = 1, GpuCullCw = 2, GpuCullCcw = 3 };
-enum GpuCmp : uint32_t { GpuCmpNever = 1, GpuCmpLess, GpuCmpEqual, GpuCmpLessEqual, GpuCmpGreater, GpuCmpNotEqual, GpuCmpGreaterEqual, GpuCmpAlways };
-enum GpuBlend : uint32_t { GpuBlendZero = 1, GpuBlendOne, GpuBlendSrcColor, GpuBlendInvSrcColor, GpuBlendSrcAlpha, GpuBlendInvSrcAlpha, GpuBlendDestAlpha, GpuBlendInvDestAlpha, GpuBlendDestColor, GpuBlendInvDestColor };
-enum GpuStencilOp : uint32_t { GpuStencilKeep = 1, GpuStencilZero, GpuStencilReplace, GpuStencilIncrSat, GpuStencilDecrSat, GpuStencilInvert, GpuStencilIncr, GpuStencilDecr };
+enum GpuCmp : uint32_t {
+    GpuCmpNever = 1,
+    GpuCmpLess,
+    GpuCmpEqual,
+    GpuCmpLessEqual,
+    GpuCmpGreater,
+    GpuCmpNotEqual,
+    GpuCmpGreaterEqual,
+    GpuCmpAlways
+};
+enum GpuBlend : uint32_t {
+    GpuBlendZero = 1,
+    GpuBlendOne,
+    GpuBlendSrcColor,
+    GpuBlendInvSrcColor,
+    GpuBlendSrcAlpha,
+    GpuBlendInvSrcAlpha,
+    GpuBlendDestAlpha,
+    GpuBlendInvDestAlpha,
+    GpuBlendDestColor,
+    GpuBlendInvDestColor
+};
+enum GpuStencilOp : uint32_t {
+    GpuStencilKeep = 1,
+    GpuStencilZero,
+    GpuStencilReplace,
+    GpuStencilIncrSat,
+    GpuStencilDecrSat,
+    GpuStencilInvert,
+    GpuStencilIncr,
+    GpuStencilDecr
+};
 
-enum class GpuSamplerState : int32_t { MinFilter, MagFilter, MipFilter, AddressU, AddressV, AddressW, BorderColor, Count };
-enum GpuAddress : uint32_t { GpuAddressWrap = 1, GpuAddressMirror, GpuAddressClamp, GpuAddressBorder, GpuAddressMirrorOnce };
+enum class GpuSamplerState : int32_t {
+    MinFilter,
+    MagFilter,
+    MipFilter,
+    AddressU,
+    AddressV,
+    AddressW,
+    BorderColor,
+    Count
+};
+enum GpuAddress : uint32_t {
+    GpuAddressWrap = 1,
+    GpuAddressMirror,
+    GpuAddressClamp,
+    GpuAddressBorder,
+    GpuAddressMirrorOnce
+};
 enum GpuFilter : uint32_t { GpuFilterNone = 0, GpuFilterPoint, GpuFilterLinear, GpuFilterAnisotropic };
 
-enum class GpuPrimitive : int32_t { PointList = 1, LineList, LineStrip, TriangleList, TriangleStrip, TriangleFan };
+enum class GpuPrimitive : int32_t {
+    PointList = 1,
+    LineList,
+    LineStrip,
+    TriangleList,
+    TriangleStrip,
+    TriangleFan
+};
 
 enum class GpuMultisample : int32_t { None = 0, NonMaskable = 1, Two = 2, Four = 4 };
 
@@ -126,7 +238,7 @@ struct GpuSurfaceRef {
 };
 
 class Gpu {
-public:
+  public:
     virtual ~Gpu() = default;
 
     // Adapters and the desktop.
@@ -165,14 +277,17 @@ public:
     virtual void ReleaseVertexDeclaration(GpuHandle declaration) = 0;
     virtual void SetVertexDeclaration(GpuHandle declaration) = 0;
     virtual GpuHandle CreateBuffer(uint32_t bytes, uint32_t usage, GpuPool pool, GpuFormat indexFormat) = 0;
-    virtual bool LockBuffer(GpuHandle buffer, uint32_t offset, uint32_t bytes, uint32_t flags, void** out) = 0;
+    virtual bool LockBuffer(GpuHandle buffer, uint32_t offset, uint32_t bytes, uint32_t flags,
+                            void** out) = 0;
     virtual void UnlockBuffer(GpuHandle buffer) = 0;
     virtual void SetStreamSource(uint32_t stream, GpuHandle buffer, uint32_t offset, uint32_t stride) = 0;
     virtual void SetStreamFrequency(uint32_t stream, uint32_t value) = 0;
     virtual void SetIndices(GpuHandle buffer) = 0;
     virtual void DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32_t primitiveCount) = 0;
-    virtual void DrawIndexedPrimitive(GpuPrimitive kind, uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) = 0;
-    virtual void DrawPrimitiveUp(GpuPrimitive kind, uint32_t primitiveCount, const void* data, uint32_t stride) = 0;
+    virtual void DrawIndexedPrimitive(GpuPrimitive kind, uint32_t vertexCount, uint32_t startIndex,
+                                      uint32_t primitiveCount) = 0;
+    virtual void DrawPrimitiveUp(GpuPrimitive kind, uint32_t primitiveCount, const void* data,
+                                 uint32_t stride) = 0;
 
     // Shaders and constant registers.
     virtual GpuHandle CreateVertexShader(const void* code, uint32_t bytes) = 0;
@@ -184,11 +299,11 @@ public:
     virtual void SetShaderConstantB(bool pixel, uint32_t reg, const int32_t* values, uint32_t count) = 0;
 
     // Textures and surfaces.
-    virtual GpuHandle CreateTexture(GpuTextureKind kind, int32_t width, int32_t height, int32_t depth, int32_t levels,
-                                    GpuFormat format, GpuPool pool, uint32_t usage) = 0;
+    virtual GpuHandle CreateTexture(GpuTextureKind kind, int32_t width, int32_t height, int32_t depth,
+                                    int32_t levels, GpuFormat format, GpuPool pool, uint32_t usage) = 0;
     virtual GpuHandle CreateDepthSurface(int32_t width, int32_t height, GpuFormat format) = 0;
-    virtual bool TextureInfo(GpuHandle texture, GpuTextureKind* kind, int32_t* width, int32_t* height, int32_t* depth,
-                             int32_t* levels, GpuFormat* format) = 0;
+    virtual bool TextureInfo(GpuHandle texture, GpuTextureKind* kind, int32_t* width, int32_t* height,
+                             int32_t* depth, int32_t* levels, GpuFormat* format) = 0;
     virtual bool LockSurface(GpuSurfaceRef surface, const GpuRect* rect, uint32_t flags, GpuLocked* out) = 0;
     virtual void UnlockSurface(GpuSurfaceRef surface) = 0;
     virtual bool SurfaceSize(GpuSurfaceRef surface, int32_t* width, int32_t* height, GpuFormat* format) = 0;

@@ -33,6 +33,8 @@ Input& InputGet() {
     return *defaultInput;
 }
 
-void InputSet(Input* input) { g_override = input; }
+void InputSet(Input* input) {
+    g_override = input;
+}
 
 } // namespace plat

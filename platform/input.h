@@ -41,7 +41,7 @@ enum PadSlotButton : uint16_t {
 
 // One read of a slot pad. Sticks are -32768..32767 (Y positive is up), triggers 0..255.
 struct PadSlotState {
-    uint32_t packet; // changes whenever the state changes
+    uint32_t packet;  // changes whenever the state changes
     uint16_t buttons; // PadSlotButton bits
     uint8_t leftTrigger;
     uint8_t rightTrigger;
@@ -61,7 +61,7 @@ struct JoystickState {
     int32_t ry;
     int32_t rz;
     int32_t slider[2];
-    uint32_t pov[4]; // hat in hundredths of degrees, 0xFFFFFFFF when centred
+    uint32_t pov[4];     // hat in hundredths of degrees, 0xFFFFFFFF when centred
     uint8_t buttons[32]; // bit 7 = down
 };
 static_assert(sizeof(JoystickState) == 80);
@@ -77,7 +77,7 @@ enum class InputStatus {
 enum class InputOpenResult {
     Ok,
     Unavailable, // no keyboard, mouse or joystick can be created at all
-    BadScript, // the headless timeline could not be read: the program must not start
+    BadScript,   // the headless timeline could not be read: the program must not start
 };
 
 // Force-feedback axis of a joystick.
@@ -85,13 +85,13 @@ enum class ForceAxis { X = 0, Y = 1 };
 
 // What the mouse cursor operations need of the main window (all in screen pixels).
 struct CursorGeometry {
-    int32_t cursorX, cursorY; // cursor position on the screen
+    int32_t cursorX, cursorY;         // cursor position on the screen
     int32_t left, top, right, bottom; // window rectangle including its frame
     int32_t frameWidth, frameHeight, captionHeight;
 };
 
 class Input {
-public:
+  public:
     virtual ~Input() = default;
 
     // Opens the input system for a window; Close releases everything.

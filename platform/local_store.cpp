@@ -23,7 +23,9 @@ LocalStore* g_localStore = nullptr;
 Metrics* g_metrics = nullptr;
 LocalMetrics* g_localMetrics = nullptr;
 
-void Report(const std::string& text) { DebugOutput(("[store] " + text + "\n").c_str()); }
+void Report(const std::string& text) {
+    DebugOutput(("[store] " + text + "\n").c_str());
+}
 
 bool ParseInt64(const std::string& text, long long* out) {
     if (text.empty() || text.size() > 20) return false;
@@ -41,7 +43,8 @@ bool ParseS32(const std::string& text, int32_t* out) {
     return true;
 }
 bool ParseUser(const std::string& text, StoreUserId* out) {
-    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     errno = 0;
     char* end = nullptr;
     unsigned long long v = std::strtoull(text.c_str(), &end, 10);
@@ -56,14 +59,18 @@ Store* StoreGet() {
     if (!g_localStore) g_localStore = new LocalStore();
     return g_localStore;
 }
-void StoreSet(Store* store) { g_store = store; }
+void StoreSet(Store* store) {
+    g_store = store;
+}
 
 Metrics* MetricsGet() {
     if (g_metrics) return g_metrics;
     if (!g_localMetrics) g_localMetrics = new LocalMetrics();
     return g_localMetrics;
 }
-void MetricsSet(Metrics* metrics) { g_metrics = metrics; }
+void MetricsSet(Metrics* metrics) {
+    g_metrics = metrics;
+}
 
 // ---- LocalStore ----------------------------------------------------------------------------
 
@@ -105,15 +112,17 @@ void LocalStore::Load() {
         std::istringstream fields(line);
         std::vector<std::string> f;
         std::string word;
-        while (fields >> word && f.size() < 8) f.push_back(word);
+        while (fields >> word && f.size() < 8)
+            f.push_back(word);
         if (f.empty()) continue;
         if (f[0] == "achievement" && f.size() == 2 && NameValid(f[1].c_str())) {
             achieved.insert(f[1]);
         } else if (f[0] == "board" && f.size() == 4 && NameValid(f[1].c_str())) {
             int32_t sort, display;
-            ok = ParseS32(f[2], &sort) && ParseS32(f[3], &display) && (sort == 1 || sort == 2) && display >= 1 &&
-                 display <= 3 && (int)boards.size() < kBoardMax;
-            for (const Board& b : boards) ok = ok && b.name != f[1];
+            ok = ParseS32(f[2], &sort) && ParseS32(f[3], &display) && (sort == 1 || sort == 2) &&
+                 display >= 1 && display <= 3 && (int)boards.size() < kBoardMax;
+            for (const Board& b : boards)
+                ok = ok && b.name != f[1];
             if (ok) {
                 Board b;
                 b.name = f[1];
@@ -130,7 +139,8 @@ void LocalStore::Load() {
                  ParseS32(f[4], &row.details[0]) && ParseS32(f[5], &row.details[1]) &&
                  (int)board->rows.size() < kRowMax;
             if (ok) {
-                for (const Row& r : board->rows) ok = ok && r.user != row.user;
+                for (const Row& r : board->rows)
+                    ok = ok && r.user != row.user;
                 if (ok) board->rows.push_back(row);
             }
         } else {
@@ -143,12 +153,14 @@ void LocalStore::Load() {
     }
     achieved_ = std::move(achieved);
     boards_ = std::move(boards);
-    for (Board& b : boards_) Sort(b);
+    for (Board& b : boards_)
+        Sort(b);
 }
 
 bool LocalStore::Save() {
     std::string text = std::string(kFileHeader) + "\n";
-    for (const std::string& a : achieved_) text += "achievement " + a + "\n";
+    for (const std::string& a : achieved_)
+        text += "achievement " + a + "\n";
     for (const Board& b : boards_) {
         text += "board " + b.name + " " + std::to_string(b.sort) + " " + std::to_string(b.display) + "\n";
         for (const Row& r : b.rows)
@@ -157,7 +169,8 @@ bool LocalStore::Save() {
     }
     // The folder of the file is made when missing (one level, as the save folder is).
     size_t slash = path_.find_last_of("/\\");
-    if (slash != std::string::npos && !fs::IsDirectory(path_.substr(0, slash))) fs::DirectoryCreate(path_.substr(0, slash));
+    if (slash != std::string::npos && !fs::IsDirectory(path_.substr(0, slash)))
+        fs::DirectoryCreate(path_.substr(0, slash));
     const std::string temp = path_ + ".tmp";
     std::FILE* file = fs::Open(temp, "wb");
     if (!file) {
@@ -229,9 +242,13 @@ void LocalStore::ScriptOverlay(bool active) {
     cb.active = active ? 1 : 0;
     ScriptCallback(cb);
 }
-void LocalStore::ScriptCallback(const StoreCallback& callback) { pending_.push_back(Pending{false, callback, {}}); }
+void LocalStore::ScriptCallback(const StoreCallback& callback) {
+    pending_.push_back(Pending{false, callback, {}});
+}
 
-void LocalStore::ScriptUser(StoreUserId user, const std::string& name, bool isFriend) { users_[user] = User{name, isFriend}; }
+void LocalStore::ScriptUser(StoreUserId user, const std::string& name, bool isFriend) {
+    users_[user] = User{name, isFriend};
+}
 
 void LocalStore::ScriptRow(const std::string& board, StoreUserId user, int32_t score, int32_t detail0,
                            int32_t detail1) {
@@ -435,8 +452,8 @@ StoreHandle LocalStore::LeaderboardDownload(StoreHandle board, int kind, int ran
     return Queue(r);
 }
 
-StoreHandle LocalStore::LeaderboardUpload(StoreHandle board, int method, int32_t score, const int32_t* details,
-                                          int detailCount) {
+StoreHandle LocalStore::LeaderboardUpload(StoreHandle board, int method, int32_t score,
+                                          const int32_t* details, int detailCount) {
     if (!initialized_) return 0;
     Board* b = BoardOf(board);
     if (!b) return 0;
@@ -449,7 +466,8 @@ StoreHandle LocalStore::LeaderboardUpload(StoreHandle board, int method, int32_t
         return Queue(r);
     }
     Row row{kLocalUser, score, {0, 0}};
-    for (int i = 0; i < kStoreDetailMax && details && i < detailCount; ++i) row.details[i] = details[i];
+    for (int i = 0; i < kStoreDetailMax && details && i < detailCount; ++i)
+        row.details[i] = details[i];
     Row* mine = nullptr;
     for (Row& x : b->rows)
         if (x.user == kLocalUser) mine = &x;
@@ -477,7 +495,9 @@ std::string LocalStore::PersonaName(StoreUserId user) {
     return it != users_.end() ? it->second.name : std::string();
 }
 
-void LocalStore::OverlayOpen(const char* dialog) { Record(std::string("store.overlay ") + (dialog ? dialog : "")); }
+void LocalStore::OverlayOpen(const char* dialog) {
+    Record(std::string("store.overlay ") + (dialog ? dialog : ""));
+}
 
 void LocalStore::OverlayOpenToUser(const char* dialog, StoreUserId user) {
     Record(std::string("store.overlay_user ") + (dialog ? dialog : "") + " " + std::to_string(user));
@@ -494,7 +514,8 @@ bool LocalMetrics::Initialize(const char* version, int number, const std::string
 void LocalMetrics::LogEvent(const char* name, const char* key, const char* value) {
     if (!initialized_) return;
     ++events;
-    Record(std::string("metrics.event ") + (name ? name : "") + "|" + (key ? key : "") + "|" + (value ? value : ""));
+    Record(std::string("metrics.event ") + (name ? name : "") + "|" + (key ? key : "") + "|" +
+           (value ? value : ""));
 }
 
 void LocalMetrics::Shutdown() {

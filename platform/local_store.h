@@ -34,8 +34,8 @@ class LocalStore : public Store {
 
     // ---- switches and scripting ----
     void RunningSet(bool running) { running_ = running; } // false: Init fails
-    void LoggedOnSet(bool on) { loggedOn_ = on; }          // silently, without a callback
-    void FailingSet(bool failing) { failing_ = failing; }  // calls fail or answer with failures
+    void LoggedOnSet(bool on) { loggedOn_ = on; }         // silently, without a callback
+    void FailingSet(bool failing) { failing_ = failing; } // calls fail or answer with failures
     void AppIdSet(uint32_t id) { appId_ = id; }
     void PersonaSet(const std::string& name) { persona_ = name; }
     // Connection changes: the user state changes now, the callback arrives on the next pump.
@@ -48,7 +48,8 @@ class LocalStore : public Store {
     void ScriptUser(StoreUserId user, const std::string& name, bool isFriend);
     // Puts a row on a board (the board is made when missing, sorted higher-first); kept in memory
     // and in the file with the next save.
-    void ScriptRow(const std::string& board, StoreUserId user, int32_t score, int32_t detail0, int32_t detail1);
+    void ScriptRow(const std::string& board, StoreUserId user, int32_t score, int32_t detail0,
+                   int32_t detail1);
 
     // ---- inspection ----
     bool Achieved(const std::string& name) const { return achieved_.count(name) != 0; }
@@ -121,7 +122,7 @@ class LocalStore : public Store {
     std::string persona_ = "Player";
     std::set<std::string> achieved_;
     std::vector<std::string> unstored_; // set since the last store, in order
-    std::vector<Board> boards_;          // handle = index + 1
+    std::vector<Board> boards_;         // handle = index + 1
     struct User {
         std::string name;
         bool isFriend;

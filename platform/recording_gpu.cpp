@@ -13,37 +13,68 @@ namespace plat {
 
 int GpuFormatBits(GpuFormat f) {
     switch (f) {
-    case GpuFormat::Unknown: return 0;
-    case GpuFormat::R8G8B8: return 24;
-    case GpuFormat::R5G6B5: case GpuFormat::X1R5G5B5: case GpuFormat::A1R5G5B5: case GpuFormat::A4R4G4B4:
-    case GpuFormat::D16Lockable: case GpuFormat::D16: case GpuFormat::R16F: case GpuFormat::Index16: return 16;
-    case GpuFormat::A8: case GpuFormat::L8: case GpuFormat::Dxt2: case GpuFormat::Dxt3: case GpuFormat::Dxt4:
-    case GpuFormat::Dxt5: return 8;
-    case GpuFormat::A16B16G16R16: case GpuFormat::A16B16G16R16F: case GpuFormat::G32R32F: return 64;
-    case GpuFormat::Dxt1: return 4;
-    case GpuFormat::A32B32G32R32F: return 128;
-    default: return (int)f < (int)GpuFormat::Count ? 32 : 0;
+    case GpuFormat::Unknown:
+        return 0;
+    case GpuFormat::R8G8B8:
+        return 24;
+    case GpuFormat::R5G6B5:
+    case GpuFormat::X1R5G5B5:
+    case GpuFormat::A1R5G5B5:
+    case GpuFormat::A4R4G4B4:
+    case GpuFormat::D16Lockable:
+    case GpuFormat::D16:
+    case GpuFormat::R16F:
+    case GpuFormat::Index16:
+        return 16;
+    case GpuFormat::A8:
+    case GpuFormat::L8:
+    case GpuFormat::Dxt2:
+    case GpuFormat::Dxt3:
+    case GpuFormat::Dxt4:
+    case GpuFormat::Dxt5:
+        return 8;
+    case GpuFormat::A16B16G16R16:
+    case GpuFormat::A16B16G16R16F:
+    case GpuFormat::G32R32F:
+        return 64;
+    case GpuFormat::Dxt1:
+        return 4;
+    case GpuFormat::A32B32G32R32F:
+        return 128;
+    default:
+        return (int)f < (int)GpuFormat::Count ? 32 : 0;
     }
 }
 
-bool GpuFormatCompressed(GpuFormat f) { return f >= GpuFormat::Dxt1 && f <= GpuFormat::Dxt5; }
+bool GpuFormatCompressed(GpuFormat f) {
+    return f >= GpuFormat::Dxt1 && f <= GpuFormat::Dxt5;
+}
 
-static bool Is32Colour(GpuFormat f) { return f == GpuFormat::A8R8G8B8 || f == GpuFormat::X8R8G8B8 || f == GpuFormat::A8B8G8R8; }
+static bool Is32Colour(GpuFormat f) {
+    return f == GpuFormat::A8R8G8B8 || f == GpuFormat::X8R8G8B8 || f == GpuFormat::A8B8G8R8;
+}
 
 static uint32_t VerticesFor(GpuPrimitive kind, uint32_t primitives) {
     switch (kind) {
-    case GpuPrimitive::PointList: return primitives;
-    case GpuPrimitive::LineList: return primitives * 2;
-    case GpuPrimitive::LineStrip: return primitives + 1;
-    case GpuPrimitive::TriangleList: return primitives * 3;
-    default: return primitives + 2;
+    case GpuPrimitive::PointList:
+        return primitives;
+    case GpuPrimitive::LineList:
+        return primitives * 2;
+    case GpuPrimitive::LineStrip:
+        return primitives + 1;
+    case GpuPrimitive::TriangleList:
+        return primitives * 3;
+    default:
+        return primitives + 2;
     }
 }
 
 RecordingGpu::RecordingGpu() {}
 RecordingGpu::~RecordingGpu() {}
 
-void RecordingGpu::LoseDevice() { lost = true; }
+void RecordingGpu::LoseDevice() {
+    lost = true;
+}
 
 const char* RecordingGpu::AdapterDescription(int32_t adapter) {
     if (adapter < 0 || adapter >= (int32_t)adapters.size()) return "";
@@ -114,7 +145,8 @@ void RecordingGpu::MakeImplicit(const GpuPresentParams& p) {
         ds.faces.push_back({MakeLevel(p.width, p.height, 1, p.depthFormat)});
         autoDepth_ = Add(std::move(ds));
     }
-    for (auto& t : targets_) t = {};
+    for (auto& t : targets_)
+        t = {};
     targets_[0] = GpuSurfaceRef{backBuffer_, 0, 0};
     depthTarget_ = GpuSurfaceRef{autoDepth_, 0, 0};
     viewport = GpuViewport{0, 0, p.width, p.height, 0.0f, 1.0f};
@@ -122,7 +154,8 @@ void RecordingGpu::MakeImplicit(const GpuPresentParams& p) {
 }
 
 bool RecordingGpu::CreateDevice(int32_t adapter, const GpuPresentParams& params) {
-    if (!systemAvailable || failCreate || device_ || adapter < 0 || adapter >= (int32_t)adapters.size()) return false;
+    if (!systemAvailable || failCreate || device_ || adapter < 0 || adapter >= (int32_t)adapters.size())
+        return false;
     if (params.width < 1 || params.height < 1) return false;
     device_ = true;
     createdAdapter = adapter;
@@ -135,7 +168,8 @@ void RecordingGpu::DestroyDevice() {
     device_ = false;
     resources_.clear();
     backBuffer_ = autoDepth_ = 0;
-    for (auto& t : targets_) t = {};
+    for (auto& t : targets_)
+        t = {};
     depthTarget_ = {};
 }
 
@@ -156,8 +190,10 @@ GpuResult RecordingGpu::Reset(const GpuPresentParams& params) {
     lost = false;
     created = params;
     MakeImplicit(params);
-    for (auto& s : streams) s = {};
-    for (auto& t : textures) t = 0;
+    for (auto& s : streams)
+        s = {};
+    for (auto& t : textures)
+        t = 0;
     indices = declaration = vertexShader = pixelShader = 0;
     return GpuResult::Ok;
 }
@@ -206,17 +242,21 @@ void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenci
                 if (colour) {
                     if (bpp == 4) {
                         uint32_t v = argb;
-                        if (f == GpuFormat::A8B8G8R8) v = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);
+                        if (f == GpuFormat::A8B8G8R8)
+                            v = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);
                         std::memcpy(p, &v, 4);
                     } else if (bpp == 2 && f == GpuFormat::R5G6B5) {
-                        uint16_t v = (uint16_t)((((argb >> 16) & 0xFF) >> 3) << 11 | (((argb >> 8) & 0xFF) >> 2) << 5 | ((argb & 0xFF) >> 3));
+                        uint16_t v = (uint16_t)((((argb >> 16) & 0xFF) >> 3) << 11 |
+                                                (((argb >> 8) & 0xFF) >> 2) << 5 | ((argb & 0xFF) >> 3));
                         std::memcpy(p, &v, 2);
                     }
                 } else {
                     uint32_t old = 0;
                     if (bpp == 4) std::memcpy(&old, p, 4);
                     if (f == GpuFormat::D24S8 || f == GpuFormat::D24X8) {
-                        uint32_t d = (flags & GpuClearDepth) ? (uint32_t)(std::clamp(z, 0.0f, 1.0f) * 16777215.0f) << 8 : (old & 0xFFFFFF00u);
+                        uint32_t d = (flags & GpuClearDepth)
+                                         ? (uint32_t)(std::clamp(z, 0.0f, 1.0f) * 16777215.0f) << 8
+                                         : (old & 0xFFFFFF00u);
                         uint32_t s = (flags & GpuClearStencil) ? (stencil & 0xFF) : (old & 0xFF);
                         uint32_t v = d | s;
                         std::memcpy(p, &v, 4);
@@ -328,7 +368,8 @@ void RecordingGpu::SetStreamFrequency(uint32_t stream, uint32_t value) {
     if (stream < GpuStreams) streams[stream].frequency = value;
 }
 
-void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const uint8_t* data, uint32_t stride, bool indexed) {
+void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const uint8_t* data,
+                       uint32_t stride, bool indexed) {
     GpuDrawRecord d;
     d.vertexShader = vertexShader;
     d.pixelShader = pixelShader;
@@ -363,7 +404,8 @@ void RecordingGpu::DrawIndexedPrimitive(GpuPrimitive kind, uint32_t, uint32_t, u
     Log(false, kind, primitiveCount, nullptr, streams[0].stride, true);
 }
 
-void RecordingGpu::DrawPrimitiveUp(GpuPrimitive kind, uint32_t primitiveCount, const void* data, uint32_t stride) {
+void RecordingGpu::DrawPrimitiveUp(GpuPrimitive kind, uint32_t primitiveCount, const void* data,
+                                   uint32_t stride) {
     if (!device_) return;
     Log(true, kind, primitiveCount, (const uint8_t*)data, stride, false);
 }
@@ -410,14 +452,16 @@ void RecordingGpu::SetShaderConstantB(bool pixel, uint32_t reg, const int32_t* v
     ++constantSets;
 }
 
-GpuHandle RecordingGpu::CreateTexture(GpuTextureKind kind, int32_t width, int32_t height, int32_t depth, int32_t levels,
-                                      GpuFormat format, GpuPool pool, uint32_t usage) {
+GpuHandle RecordingGpu::CreateTexture(GpuTextureKind kind, int32_t width, int32_t height, int32_t depth,
+                                      int32_t levels, GpuFormat format, GpuPool pool, uint32_t usage) {
     if (!device_ || failResourceCreation || width < 1 || height < 1 || depth < 1) return 0;
-    if (GpuFormatBits(format) == 0 || width > caps.maxTextureWidth || height > caps.maxTextureHeight) return 0;
+    if (GpuFormatBits(format) == 0 || width > caps.maxTextureWidth || height > caps.maxTextureHeight)
+        return 0;
     if (kind == GpuTextureKind::Cube) height = width;
     if (kind != GpuTextureKind::Volume) depth = 1;
     int32_t full = 1;
-    for (int32_t w = width, h = height, d = depth; w > 1 || h > 1 || d > 1; w /= 2, h /= 2, d /= 2) ++full;
+    for (int32_t w = width, h = height, d = depth; w > 1 || h > 1 || d > 1; w /= 2, h /= 2, d /= 2)
+        ++full;
     if (levels <= 0 || levels > full) levels = full;
     Resource r;
     r.kind = 3;
@@ -451,8 +495,8 @@ GpuHandle RecordingGpu::CreateDepthSurface(int32_t width, int32_t height, GpuFor
     return Add(std::move(r));
 }
 
-bool RecordingGpu::TextureInfo(GpuHandle texture, GpuTextureKind* kind, int32_t* width, int32_t* height, int32_t* depth,
-                               int32_t* levels, GpuFormat* format) {
+bool RecordingGpu::TextureInfo(GpuHandle texture, GpuTextureKind* kind, int32_t* width, int32_t* height,
+                               int32_t* depth, int32_t* levels, GpuFormat* format) {
     Resource* r = Find(texture, 3);
     if (!r) return false;
     const Level& l = r->faces[0][0];
@@ -475,7 +519,8 @@ bool RecordingGpu::LockSurface(GpuSurfaceRef surface, const GpuRect* rect, uint3
             rect->left >= rect->right || rect->top >= rect->bottom)
             return false;
         if (GpuFormatCompressed(owner->format))
-            offset = (size_t)(rect->top / 4) * l->pitch + (size_t)(rect->left / 4) * (owner->format == GpuFormat::Dxt1 ? 8 : 16);
+            offset = (size_t)(rect->top / 4) * l->pitch +
+                     (size_t)(rect->left / 4) * (owner->format == GpuFormat::Dxt1 ? 8 : 16);
         else
             offset = (size_t)rect->top * l->pitch + (size_t)rect->left * (GpuFormatBits(owner->format) / 8);
     }
@@ -503,7 +548,8 @@ bool RecordingGpu::CopySurface(GpuSurfaceRef dst, GpuSurfaceRef src) {
     Resource *so = nullptr, *dso = nullptr;
     Level* s = FindLevel(src, &so);
     Level* d = FindLevel(dst, &dso);
-    if (!s || !d || s == d || s->width != d->width || s->height != d->height || s->locked || d->locked) return false;
+    if (!s || !d || s == d || s->width != d->width || s->height != d->height || s->locked || d->locked)
+        return false;
     bool same = so->format == dso->format;
     bool convert = Is32Colour(so->format) && Is32Colour(dso->format);
     if (!same && !convert) return false;
@@ -514,7 +560,8 @@ bool RecordingGpu::CopySurface(GpuSurfaceRef dst, GpuSurfaceRef src) {
         for (int32_t y = 0; y < d->rows; ++y)
             for (int32_t x = 0; x < d->width; ++x) {
                 uint8_t* p = d->bytes.data() + (size_t)y * d->pitch + (size_t)x * 4;
-                if ((so->format == GpuFormat::A8B8G8R8) != (dso->format == GpuFormat::A8B8G8R8)) std::swap(p[0], p[2]);
+                if ((so->format == GpuFormat::A8B8G8R8) != (dso->format == GpuFormat::A8B8G8R8))
+                    std::swap(p[0], p[2]);
                 if (dso->format == GpuFormat::X8R8G8B8 || so->format == GpuFormat::X8R8G8B8) p[3] = 0xFF;
             }
     }
@@ -534,7 +581,8 @@ bool RecordingGpu::FilterMips(GpuHandle texture) {
                         uint32_t sum = 0, n = 0;
                         for (int dy = 0; dy < 2; ++dy)
                             for (int dx = 0; dx < 2; ++dx) {
-                                int32_t sx = std::min(a.width - 1, x * 2 + dx), sy = std::min(a.height - 1, y * 2 + dy);
+                                int32_t sx = std::min(a.width - 1, x * 2 + dx),
+                                        sy = std::min(a.height - 1, y * 2 + dy);
                                 sum += a.bytes[(size_t)sy * a.pitch + (size_t)sx * 4 + c];
                                 ++n;
                             }

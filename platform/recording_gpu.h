@@ -20,8 +20,8 @@ struct GpuDrawRecord {
     uint32_t vertexCount = 0;
     uint32_t stride = 0;
     bool indexed = false;
-    bool user = false;                  // vertices passed with the call
-    std::vector<uint8_t> vertices;      // copy of the vertex bytes
+    bool user = false;             // vertices passed with the call
+    std::vector<uint8_t> vertices; // copy of the vertex bytes
     GpuHandle textures[GpuPixelSamplers] = {};
     GpuViewport viewport{};
     GpuRect scissor{};
@@ -37,14 +37,14 @@ struct GpuClearRecord {
 };
 
 class RecordingGpu : public Gpu {
-public:
+  public:
     RecordingGpu();
     ~RecordingGpu() override;
 
     // Fault switches and scripted answers.
-    bool systemAvailable = true;     // false: no 3D system (display-mode record without it)
-    bool failCreate = false;         // CreateDevice fails
-    bool failReset = false;          // Reset fails
+    bool systemAvailable = true; // false: no 3D system (display-mode record without it)
+    bool failCreate = false;     // CreateDevice fails
+    bool failReset = false;      // Reset fails
     bool failResourceCreation = false;
     std::deque<GpuResult> cooperativeSequence; // answers of TestCooperativeLevel while lost
     std::vector<std::string> adapters{"Recording adapter"};
@@ -132,8 +132,10 @@ public:
     void SetStreamFrequency(uint32_t stream, uint32_t value) override;
     void SetIndices(GpuHandle buffer) override { indices = buffer; }
     void DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32_t primitiveCount) override;
-    void DrawIndexedPrimitive(GpuPrimitive kind, uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) override;
-    void DrawPrimitiveUp(GpuPrimitive kind, uint32_t primitiveCount, const void* data, uint32_t stride) override;
+    void DrawIndexedPrimitive(GpuPrimitive kind, uint32_t vertexCount, uint32_t startIndex,
+                              uint32_t primitiveCount) override;
+    void DrawPrimitiveUp(GpuPrimitive kind, uint32_t primitiveCount, const void* data,
+                         uint32_t stride) override;
     GpuHandle CreateVertexShader(const void* code, uint32_t bytes) override;
     GpuHandle CreatePixelShader(const void* code, uint32_t bytes) override;
     void SetVertexShader(GpuHandle shader) override;
@@ -175,16 +177,17 @@ public:
         std::vector<std::vector<Level>> faces; // textures and surfaces: faces x levels
         std::vector<uint8_t> data;             // buffers and shader code
         bool locked = false;
-        bool implicit = false;                 // the back buffer and automatic depth surface
+        bool implicit = false; // the back buffer and automatic depth surface
         std::vector<GpuVertexElement> elements;
     };
 
-private:
+  private:
     GpuHandle Add(Resource&& r);
     Resource* Find(GpuHandle h, int kind);
     Level* FindLevel(GpuSurfaceRef s, Resource** owner = nullptr);
     void MakeImplicit(const GpuPresentParams& params);
-    void Log(bool user, GpuPrimitive kind, uint32_t primitives, const uint8_t* data, uint32_t stride, bool indexed);
+    void Log(bool user, GpuPrimitive kind, uint32_t primitives, const uint8_t* data, uint32_t stride,
+             bool indexed);
 
     bool device_ = false;
     GpuHandle next_ = 1;

@@ -28,7 +28,7 @@ const char* KeyNameOfScan(int scan);
 enum class PadSlotAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger };
 
 class ScriptedInput : public Input {
-public:
+  public:
     ScriptedInput();
     ~ScriptedInput() override;
 
@@ -45,7 +45,7 @@ public:
     void SetPadConnected(int user, bool connected);
     void SetPadButton(int user, uint16_t bits, bool down);
     void SetPadAxis(int user, PadSlotAxis axis, int value); // clamped to the axis range
-    int AddJoystick(uint32_t productId, int forceAxes); // index of the new joystick
+    int AddJoystick(uint32_t productId, int forceAxes);     // index of the new joystick
     JoystickState& Joystick(int index);
     void SetJoystickLost(int index, bool lost); // reads fail with InputLost while set
     void AddDeviceId(const char* id);
@@ -99,10 +99,10 @@ public:
     void JoystickForceStop(int index, ForceAxis axis) override;
     bool DeviceIdAt(int index, char* out, size_t capacity) override;
 
-private:
+  private:
     struct Event {
         uint32_t frame;
-        int device; // -1 keyboard, 0..3 pads
+        int device;  // -1 keyboard, 0..3 pads
         int control; // scan code, button bit, or axis (see the .cpp)
         int value;
     };

@@ -35,20 +35,28 @@ enum StoreResultCode : int { STORE_RESULT_OK = 1, STORE_RESULT_FAIL = 2, STORE_R
 
 // Leaderboard sort methods, display types, download kinds and upload methods.
 enum StoreSortMethod : int { STORE_SORT_ASCENDING = 1, STORE_SORT_DESCENDING = 2 };
-enum StoreDisplayType : int { STORE_DISPLAY_NUMERIC = 1, STORE_DISPLAY_SECONDS = 2, STORE_DISPLAY_MILLISECONDS = 3 };
-enum StoreDownloadKind : int { STORE_DOWNLOAD_GLOBAL = 0, STORE_DOWNLOAD_AROUND_USER = 1, STORE_DOWNLOAD_FRIENDS = 2 };
+enum StoreDisplayType : int {
+    STORE_DISPLAY_NUMERIC = 1,
+    STORE_DISPLAY_SECONDS = 2,
+    STORE_DISPLAY_MILLISECONDS = 3
+};
+enum StoreDownloadKind : int {
+    STORE_DOWNLOAD_GLOBAL = 0,
+    STORE_DOWNLOAD_AROUND_USER = 1,
+    STORE_DOWNLOAD_FRIENDS = 2
+};
 enum StoreUploadMethod : int { STORE_UPLOAD_KEEP_BEST = 1, STORE_UPLOAD_FORCE = 2 };
 
-constexpr int kStoreDetailMax = 2;   // detail words kept per leaderboard entry
-constexpr int kStoreNameMax = 128;   // achievement names in callbacks, with the terminator
+constexpr int kStoreDetailMax = 2; // detail words kept per leaderboard entry
+constexpr int kStoreNameMax = 128; // achievement names in callbacks, with the terminator
 
 struct StoreCallback {
     int id = 0;
-    uint64_t gameId = 0;        // stats callbacks: the game they belong to
-    int result = 0;             // stats received: a StoreResultCode
-    uint8_t active = 0;         // overlay activated: non-zero when it opened
+    uint64_t gameId = 0;           // stats callbacks: the game they belong to
+    int result = 0;                // stats received: a StoreResultCode
+    uint8_t active = 0;            // overlay activated: non-zero when it opened
     char name[kStoreNameMax] = {}; // achievement stored: the API name
-    uint32_t curProgress = 0;   // achievement stored: 0 and 0 for a completed unlock
+    uint32_t curProgress = 0;      // achievement stored: 0 and 0 for a completed unlock
     uint32_t maxProgress = 0;
 };
 
@@ -118,8 +126,8 @@ class Store {
     virtual std::string LeaderboardName(StoreHandle board) = 0;
     virtual int LeaderboardEntryCount(StoreHandle board) = 0;
     virtual StoreHandle LeaderboardDownload(StoreHandle board, int kind, int rangeStart, int rangeEnd) = 0;
-    virtual StoreHandle LeaderboardUpload(StoreHandle board, int method, int32_t score, const int32_t* details,
-                                          int detailCount) = 0;
+    virtual StoreHandle LeaderboardUpload(StoreHandle board, int method, int32_t score,
+                                          const int32_t* details, int detailCount) = 0;
 
     // Friends and the overlay.
     virtual std::string PersonaName(StoreUserId user) = 0;

@@ -42,12 +42,15 @@ std::string ProcessFolder() {
 }
 
 std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 } // namespace
 
-InstanceId ProgramInstance() { return 1; }
+InstanceId ProgramInstance() {
+    return 1;
+}
 
 // ---- Debug output ----------------------------------------------------------------------------
 
@@ -111,7 +114,9 @@ void InstanceLockClose(InstanceLock* lock) {
     Record("lock.released");
 }
 
-void InstanceLockFolderSet(const std::string& folder) { g_lockFolder = folder; }
+void InstanceLockFolderSet(const std::string& folder) {
+    g_lockFolder = folder;
+}
 
 // ---- Command line ----------------------------------------------------------------------------
 
@@ -170,9 +175,13 @@ void KeepAwakeSet(unsigned flags) {
     Record("power.keep_awake " + std::to_string(flags));
 }
 
-unsigned KeepAwakeGet() { return g_keepAwake; }
+unsigned KeepAwakeGet() {
+    return g_keepAwake;
+}
 
-bool ScreenSaverActiveGet() { return g_screenSaverActive; }
+bool ScreenSaverActiveGet() {
+    return g_screenSaverActive;
+}
 
 void ScreenSaverActiveSet(bool active) {
     g_screenSaverActive = active;
@@ -195,13 +204,19 @@ int MessageBoxShow(WindowId, const char* text, const char* caption, MessageButto
     return answer;
 }
 
-void MessageBoxAnswerSet(int answer) { g_yesNoAnswer = answer; }
+void MessageBoxAnswerSet(int answer) {
+    g_yesNoAnswer = answer;
+}
 
-void MessageBeep() { Record("message.beep"); }
+void MessageBeep() {
+    Record("message.beep");
+}
 
 // ---- High-resolution clock -------------------------------------------------------------------
 
-uint64_t ClockFrequency() { return g_clockFake ? g_fakeFrequency : 1000000000ull; }
+uint64_t ClockFrequency() {
+    return g_clockFake ? g_fakeFrequency : 1000000000ull;
+}
 
 uint64_t ClockCounter() {
     if (g_clockFake) return g_fakeCounter;
@@ -216,7 +231,9 @@ void ClockFakeSet(bool on, uint64_t frequency) {
     g_fakeCounter = 0;
 }
 
-void ClockFakeAdvance(uint64_t counts) { g_fakeCounter += counts; }
+void ClockFakeAdvance(uint64_t counts) {
+    g_fakeCounter += counts;
+}
 
 void SleepMs(int milliseconds) {
     if (milliseconds <= 0) return;

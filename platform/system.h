@@ -92,10 +92,10 @@ void SleepMs(int milliseconds);
 
 // ---- Local time ------------------------------------------------------------------------------
 struct LocalTime {
-    int year;        // full year
-    int month;       // 1-12
-    int weekday;     // 0 Sunday
-    int day;         // day of the month
+    int year;    // full year
+    int month;   // 1-12
+    int weekday; // 0 Sunday
+    int day;     // day of the month
     int hour;
     int minute;
     int second;

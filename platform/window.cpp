@@ -62,18 +62,28 @@ void* SignalWatcher(void* raw) {
     return nullptr;
 }
 
-const char* StyleName(WindowStyle style) { return style == WindowStyle::Popup ? "popup" : "captioned"; }
+const char* StyleName(WindowStyle style) {
+    return style == WindowStyle::Popup ? "popup" : "captioned";
+}
 
 const char* KindName(EventKind kind) {
     switch (kind) {
-    case EventKind::Close: return "close";
-    case EventKind::ActivateApp: return "activate_app";
-    case EventKind::Quit: return "quit";
-    case EventKind::KeyDown: return "key_down";
-    case EventKind::KeyUp: return "key_up";
-    case EventKind::SysKeyDown: return "sys_key_down";
-    case EventKind::SysKeyUp: return "sys_key_up";
-    default: return "other";
+    case EventKind::Close:
+        return "close";
+    case EventKind::ActivateApp:
+        return "activate_app";
+    case EventKind::Quit:
+        return "quit";
+    case EventKind::KeyDown:
+        return "key_down";
+    case EventKind::KeyUp:
+        return "key_up";
+    case EventKind::SysKeyDown:
+        return "sys_key_down";
+    case EventKind::SysKeyUp:
+        return "sys_key_up";
+    default:
+        return "other";
     }
 }
 
@@ -89,8 +99,12 @@ void TakeSignalCloses() {
 }
 } // namespace
 
-int MetricGet(Metric metric) { return g_metrics[static_cast<int>(metric)]; }
-void MetricSet(Metric metric, int value) { g_metrics[static_cast<int>(metric)] = value; }
+int MetricGet(Metric metric) {
+    return g_metrics[static_cast<int>(metric)];
+}
+void MetricSet(Metric metric, int value) {
+    g_metrics[static_cast<int>(metric)] = value;
+}
 
 bool WindowClassRegister(InstanceId, const char* className, WindowProc proc, int iconId) {
     std::lock_guard<std::mutex> hold(g_mutex);
@@ -113,12 +127,14 @@ WindowId WindowCreate(const char* className, const char* title, WindowStyle styl
     }
     WindowId id = g_nextId++;
     Window window;
-    window.state = WindowState{className, title ? title : "", style, x, y, width, height, false, false, false};
+    window.state =
+        WindowState{className, title ? title : "", style, x, y, width, height, false, false, false};
     window.proc = found->second.proc;
     g_windows[id] = window;
     if (!g_main) g_main = id;
-    Record(std::string("window.create ") + window.state.title + " " + StyleName(style) + " " + std::to_string(x) +
-           " " + std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height));
+    Record(std::string("window.create ") + window.state.title + " " + StyleName(style) + " " +
+           std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+           std::to_string(height));
     return id;
 }
 
@@ -175,7 +191,9 @@ void EventPost(const Event& event) {
     Record(std::string("event.post ") + KindName(event.kind) + " " + std::to_string(event.param));
 }
 
-void EventPostQuit(int exitCode) { EventPost(Event{0, EventKind::Quit, exitCode}); }
+void EventPostQuit(int exitCode) {
+    EventPost(Event{0, EventKind::Quit, exitCode});
+}
 
 bool EventPeek() {
     std::lock_guard<std::mutex> hold(g_mutex);

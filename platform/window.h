@@ -38,9 +38,9 @@ enum class WindowStyle {
 enum class ShowMode { Show, Hide, ShowNoActivate };
 
 enum class Metric {
-    ScreenWidth,   // primary screen, pixels
+    ScreenWidth, // primary screen, pixels
     ScreenHeight,
-    FrameWidth,    // sizing border of a captioned window, each side
+    FrameWidth, // sizing border of a captioned window, each side
     FrameHeight,
     CaptionHeight, // caption bar
 };

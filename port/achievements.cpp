@@ -9,9 +9,13 @@
 namespace {
 QELWAchievement* g_achievements = nullptr;
 
-plat::Store* StoreOf() { return plat::StoreGet(); }
+plat::Store* StoreOf() {
+    return plat::StoreGet();
+}
 
-void Log(const char* text) { plat::DebugOutput(text); }
+void Log(const char* text) {
+    plat::DebugOutput(text);
+}
 } // namespace
 
 AchievementRecord AchievementTable[ACHIEVEMENT_COUNT] = {
@@ -47,8 +51,10 @@ QELWAchievement::~QELWAchievement() {
 }
 
 void QELWAchievement::OnStoreCallback(const plat::StoreCallback& callback) {
-    if (callback.id == plat::STORE_USER_STATS_RECEIVED) OnUserStatsReceived(callback);
-    else if (callback.id == plat::STORE_USER_ACHIEVEMENT_STORED) OnAchievementStored(callback);
+    if (callback.id == plat::STORE_USER_STATS_RECEIVED)
+        OnUserStatsReceived(callback);
+    else if (callback.id == plat::STORE_USER_ACHIEVEMENT_STORED)
+        OnAchievementStored(callback);
 }
 
 namespace {
@@ -92,8 +98,8 @@ void QELWAchievement::OnAchievementStored(const plat::StoreCallback& callback) {
         if (!queue.empty()) queue.pop_front();
         state = STATE_IDLE;
     } else {
-        std::snprintf(line, sizeof(line), "Achievement '%s' progress callback, (%u,%u)\n", name, callback.curProgress,
-                      callback.maxProgress);
+        std::snprintf(line, sizeof(line), "Achievement '%s' progress callback, (%u,%u)\n", name,
+                      callback.curProgress, callback.maxProgress);
         Log(line);
         state = STATE_ERROR;
     }

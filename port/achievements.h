@@ -12,10 +12,10 @@
 constexpr s32 ACHIEVEMENT_COUNT = 15;
 
 struct AchievementRecord {
-    const char* apiName;      // "achievement01" .. "achievement15"
-    char displayName[128];    // from the store
-    char description[256];    // from the store
-    u8 achieved;              // reported by the store or set by the game
+    const char* apiName;   // "achievement01" .. "achievement15"
+    char displayName[128]; // from the store
+    char description[256]; // from the store
+    u8 achieved;           // reported by the store or set by the game
     s32 progress;
 };
 extern AchievementRecord AchievementTable[ACHIEVEMENT_COUNT];

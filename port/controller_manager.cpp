@@ -39,10 +39,28 @@ struct ActionBit {
 
 // Per keyboard player, the actions that make the port pad bits, in scan order.
 const ActionBit kPadKeyboardActionTable[2][11] = {
-    {{3, 0x0001}, {4, 0x0002}, {2, 0x0004}, {1, 0x0008}, {5, 0x0100}, {6, 0x0200}, {7, 0x0400}, {8, 0x0800},
-     {11, 0x0040}, {12, 0x0020}, {0, 0x1000}},
-    {{22, 0x0001}, {23, 0x0002}, {21, 0x0004}, {20, 0x0008}, {24, 0x0100}, {25, 0x0200}, {26, 0x0400},
-     {27, 0x0800}, {30, 0x0040}, {31, 0x0020}, {19, 0x1000}},
+    {{3, 0x0001},
+     {4, 0x0002},
+     {2, 0x0004},
+     {1, 0x0008},
+     {5, 0x0100},
+     {6, 0x0200},
+     {7, 0x0400},
+     {8, 0x0800},
+     {11, 0x0040},
+     {12, 0x0020},
+     {0, 0x1000}},
+    {{22, 0x0001},
+     {23, 0x0002},
+     {21, 0x0004},
+     {20, 0x0008},
+     {24, 0x0100},
+     {25, 0x0200},
+     {26, 0x0400},
+     {27, 0x0800},
+     {30, 0x0040},
+     {31, 0x0020},
+     {19, 0x1000}},
 };
 constexpr int kEntryLeft = 0, kEntryRight = 1, kEntryDown = 2, kEntryUp = 3;
 constexpr int kEntryLeftTrigger = 8, kEntryRightTrigger = 9;
@@ -61,10 +79,14 @@ int32_t Scale(float value, float factor) {
     return static_cast<int32_t>(value * factor);
 }
 
-InputDevice* DeviceOf(InputManager* input, int index) { return input ? input->Device(index) : InputNullDevice(); }
+InputDevice* DeviceOf(InputManager* input, int index) {
+    return input ? input->Device(index) : InputNullDevice();
+}
 
 // Input-way flag of a port pad: pads 0 and 1 follow the players' settings, 2 and 3 always take a pad.
-bool PadTakesController(int pad) { return pad >= 2 || (pad >= 0 && PlayerInputWay[pad] != 0); }
+bool PadTakesController(int pad) {
+    return pad >= 2 || (pad >= 0 && PlayerInputWay[pad] != 0);
+}
 
 } // namespace
 
@@ -78,7 +100,8 @@ int32_t ControllerKeyOfAction(int action) {
 
 // ---- QELController ------------------------------------------------------------------------
 
-QELController::QELController(InputManager* input, int deviceIndex) : input_(input), deviceIndex_(deviceIndex) {}
+QELController::QELController(InputManager* input, int deviceIndex)
+    : input_(input), deviceIndex_(deviceIndex) {}
 
 void QELController::Update() {
     if (duration_ > 0.0 && ControllerManager::Clock() >= start_ + duration_) {
@@ -156,7 +179,9 @@ bool QELController::StopVibration() {
     return device->StopVibration();
 }
 
-bool QELController::IsConnected() { return DeviceOf(input_, deviceIndex_)->IsConnected(); }
+bool QELController::IsConnected() {
+    return DeviceOf(input_, deviceIndex_)->IsConnected();
+}
 
 // ---- QELControllerAll ---------------------------------------------------------------------
 
@@ -206,7 +231,8 @@ void ControllerManager::Destroy() {
 }
 
 ControllerManager::ControllerManager() {
-    for (int i = 0; i < 8; ++i) controllers_[i] = new QELController(&input, i);
+    for (int i = 0; i < 8; ++i)
+        controllers_[i] = new QELController(&input, i);
     std::memcpy(ActiveKeyTable, DefaultKeyTable, sizeof(ActiveKeyTable));
 }
 
@@ -299,14 +325,18 @@ QELController* PadVibrateController(int32_t pad) {
     uint32_t d = PadSwapTarget;
     if (d != 0) {
         int32_t other = static_cast<int32_t>(d) - 1;
-        if (pad == 1) pad = other;
-        else if (pad == other) pad = 1;
+        if (pad == 1)
+            pad = other;
+        else if (pad == other)
+            pad = 1;
     }
     ControllerManager* manager = ControllerManager::Instance();
     int32_t e = manager->selectedController;
     if (e != -1 && e != 0) {
-        if (pad == 0) pad = e;
-        else if (pad == e) pad = 0;
+        if (pad == 0)
+            pad = e;
+        else if (pad == e)
+            pad = 0;
     }
     if (pad < 0) return nullptr;
     QELController* c = manager->ConnectedController(pad);
@@ -329,8 +359,10 @@ void PadInputWayAuto() {
         PlayerInputWay[0] = 0;
         PlayerInputWay[1] = 0;
     } else if (n == 1) {
-        if (PlayerInputWay[0]) PlayerInputWay[1] = 0;
-        else if (!PlayerInputWay[1]) PlayerInputWay[0] = 1;
+        if (PlayerInputWay[0])
+            PlayerInputWay[1] = 0;
+        else if (!PlayerInputWay[1])
+            PlayerInputWay[0] = 1;
     } else {
         PlayerInputWay[0] = 1;
         PlayerInputWay[1] = 1;

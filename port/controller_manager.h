@@ -18,7 +18,7 @@ struct PortPadRecord {
     int32_t status; // 0 = present; never changed by the merge
     uint32_t buttons;
     int32_t leftX, leftY, rightX, rightY; // -127..127 from a pad, -128 or 127 from keys
-    int32_t leftTrigger, rightTrigger; // 0..255
+    int32_t leftTrigger, rightTrigger;    // 0..255
 };
 static_assert(sizeof(PortPadRecord) == 32);
 
@@ -28,15 +28,15 @@ extern PortPadRecord PortPadState[4];
 extern uint32_t PadSwapTarget;
 
 class QELController {
-public:
+  public:
     QELController(InputManager* input, int deviceIndex);
     virtual ~QELController() = default;
-    virtual void Update(); // vibration timing
+    virtual void Update();                    // vibration timing
     virtual bool IsButtonPressed(int action); // only in the frame the action went down
     virtual bool IsButtonDown(int action);
     virtual float GetAxis(int action);
     virtual bool Vibrate(int left, int right); // untimed, 1000 ms
-    virtual bool StopVibration(); // does not stop a timed vibration
+    virtual bool StopVibration();              // does not stop a timed vibration
     virtual bool VibrateFor(int left, int right, double milliseconds);
     virtual bool IsConnected();
 
@@ -45,17 +45,17 @@ public:
     double Duration() const { return duration_; }
     bool IsTimed() const { return timed_ != 0; }
 
-protected:
+  protected:
     InputManager* input_; // not owned
     int deviceIndex_;
     uint8_t timed_ = 0;
     double duration_ = 0.0; // milliseconds, -1 = none
-    double start_ = 0.0; // milliseconds of the clock
-    int32_t strength_ = 0; // left value in force
+    double start_ = 0.0;    // milliseconds of the clock
+    int32_t strength_ = 0;  // left value in force
 };
 
 class ControllerManager {
-public:
+  public:
     static ControllerManager* Instance();
     // Puts a manager in place (tests); the previous one is deleted when it was the built-in one.
     // Null makes the next Instance() build a fresh one.
@@ -74,19 +74,19 @@ public:
     QELController* Controller(int index) { return (index >= 0 && index < 8) ? controllers_[index] : nullptr; }
 
     int32_t selectedController = -1; // the player-1 override: -1 (or 0) none
-    int32_t startController = -1; // set by the menus from StartPressedController
-    InputManager input; // the engine devices (initialised and shut down by the start-up)
+    int32_t startController = -1;    // set by the menus from StartPressedController
+    InputManager input;              // the engine devices (initialised and shut down by the start-up)
 
     // Clock of the timed vibration in milliseconds; tests may replace it.
     static double (*Clock)();
 
-private:
+  private:
     QELController* controllers_[8] = {};
 };
 
 // The any-controller view: pressed and down when any of the eight controllers says so.
 class QELControllerAll : public QELController {
-public:
+  public:
     static QELControllerAll* Instance();
     QELControllerAll() : QELController(nullptr, -1) {}
     void Update() override {}

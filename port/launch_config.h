@@ -37,15 +37,15 @@ class LaunchConfig {
     // Every field back to its default.
     void Reset();
 
-    s32 FullScreen = 0;  // non-zero: full-screen popup window
-    s32 Width = 853;     // window client size in pixels
+    s32 FullScreen = 0; // non-zero: full-screen popup window
+    s32 Width = 853;    // window client size in pixels
     s32 Height = 480;
     s32 RefreshRate = 60;
-    s32 Language = 1;    // mapped to the text and voice languages at start-up
-    s32 Display = 0;     // adapter index
-    s32 Res = 0;         // kept; the size comes from Width and Height
-    s32 Analytics = 1;   // non-zero: the metrics agent is started
-    s32 MultiSample = 0; // always 0 after loading: no multisampling
+    s32 Language = 1;         // mapped to the text and voice languages at start-up
+    s32 Display = 0;          // adapter index
+    s32 Res = 0;              // kept; the size comes from Width and Height
+    s32 Analytics = 1;        // non-zero: the metrics agent is started
+    s32 MultiSample = 0;      // always 0 after loading: no multisampling
     s32 InputWay[2] = {1, 1}; // per player: 0 keyboard, 1 game pad
     s32 Vibrate[2] = {1, 1};  // per player: vibration on (non-zero) or off
     KeyTableEntry Keys[kKeyTableSize];

@@ -21,9 +21,11 @@ constexpr size_t kStageRecordBase = offsetof(SaveImage, stages) + offsetof(Stage
 constexpr size_t kStageScore = kStageRecordBase + offsetof(StageResultEntry, score);
 constexpr size_t kStageTime = kStageRecordBase + offsetof(StageResultEntry, minutes);
 static_assert(kStageScore == 76 && kStageTime == 80);
-static_assert(kStageTime + 60 * sizeof(StageRecord) == 11840 && kStageTime + 61 * sizeof(StageRecord) == 12036);
+static_assert(kStageTime + 60 * sizeof(StageRecord) == 11840 &&
+              kStageTime + 61 * sizeof(StageRecord) == 12036);
 static_assert(offsetof(SaveImage, karts) + offsetof(KartRecord, best) == 12208 && sizeof(KartRecord) == 13);
-static_assert(offsetof(SaveImage, bossAttack) + offsetof(StageRecord, best) + offsetof(StageResultEntry, minutes) ==
+static_assert(offsetof(SaveImage, bossAttack) + offsetof(StageRecord, best) +
+                  offsetof(StageResultEntry, minutes) ==
               12272);
 static_assert(sizeof(StageRecord) == 196);
 
@@ -37,7 +39,9 @@ std::string NameCut(std::string name) {
     return name;
 }
 
-plat::Store* StoreOf() { return plat::StoreGet(); }
+plat::Store* StoreOf() {
+    return plat::StoreGet();
+}
 
 bool UserLoggedOn() {
     plat::Store* store = StoreOf();
@@ -52,30 +56,34 @@ u32 ScreenPadPress() {
 } // namespace
 
 const LeaderboardInfo LeaderboardTable[LEADERBOARD_COUNT] = {
-    {"LBBOARD_HERO1", 0, LB_SOURCE_STAGE, 13},       {"LBBOARD_HERO2", 0, LB_SOURCE_STAGE, 16},
-    {"LBBOARD_HERO3", 0, LB_SOURCE_STAGE, 9},        {"LBBOARD_HERO4", 0, LB_SOURCE_STAGE, 10},
-    {"LBBOARD_HERO5", 0, LB_SOURCE_STAGE, 3},        {"LBBOARD_HERO6", 0, LB_SOURCE_STAGE, 5},
-    {"LBBOARD_HERO7", 0, LB_SOURCE_STAGE, 17},       {"LBBOARD_HERO8", 0, LB_SOURCE_STAGE, 7},
-    {"LBBOARD_HERO9", 1, LB_SOURCE_TIME_A, 0},       {"LBBOARD_HERO10", 0, LB_SOURCE_STAGE, 23},
-    {"LBBOARD_HERO11", 0, LB_SOURCE_STAGE, 28},      {"LBBOARD_HERO12", 0, LB_SOURCE_STAGE, 25},
-    {"LBBOARD_HERO13", 0, LB_SOURCE_STAGE, 24},      {"LBBOARD_HERO14", 0, LB_SOURCE_STAGE, 32},
-    {"LBBOARD_HERO15", 0, LB_SOURCE_STAGE, 22},      {"LBBOARD_HERO16", 0, LB_SOURCE_STAGE, 30},
-    {"LBBOARD_DARK1", 0, LB_SOURCE_STAGE, 11},       {"LBBOARD_DARK2", 0, LB_SOURCE_STAGE, 18},
-    {"LBBOARD_DARK3", 0, LB_SOURCE_STAGE, 21},       {"LBBOARD_DARK4", 0, LB_SOURCE_STAGE, 14},
-    {"LBBOARD_DARK5", 0, LB_SOURCE_STAGE, 26},       {"LBBOARD_DARK6", 0, LB_SOURCE_STAGE, 27},
-    {"LBBOARD_DARK7", 0, LB_SOURCE_STAGE, 12},       {"LBBOARD_DARK8", 0, LB_SOURCE_STAGE, 8},
-    {"LBBOARD_DARK9", 0, LB_SOURCE_STAGE, 4},        {"LBBOARD_DARK10", 1, LB_SOURCE_TIME_B, 0},
-    {"LBBOARD_DARK11", 0, LB_SOURCE_STAGE, 6},       {"LBBOARD_DARK12", 0, LB_SOURCE_STAGE, 44},
-    {"LBBOARD_DARK13", 0, LB_SOURCE_STAGE, 43},      {"LBBOARD_DARK14", 0, LB_SOURCE_STAGE, 40},
-    {"LBBOARD_FINAL", 0, LB_SOURCE_STAGE, 34},       {"LBBOARD_KART_BEGIN", 1, LB_SOURCE_KART, 0},
-    {"LBBOARD_KART_STANDARD", 1, LB_SOURCE_KART, 1}, {"LBBOARD_KART_EXPERT", 1, LB_SOURCE_KART, 2},
+    {"LBBOARD_HERO1", 0, LB_SOURCE_STAGE, 13},          {"LBBOARD_HERO2", 0, LB_SOURCE_STAGE, 16},
+    {"LBBOARD_HERO3", 0, LB_SOURCE_STAGE, 9},           {"LBBOARD_HERO4", 0, LB_SOURCE_STAGE, 10},
+    {"LBBOARD_HERO5", 0, LB_SOURCE_STAGE, 3},           {"LBBOARD_HERO6", 0, LB_SOURCE_STAGE, 5},
+    {"LBBOARD_HERO7", 0, LB_SOURCE_STAGE, 17},          {"LBBOARD_HERO8", 0, LB_SOURCE_STAGE, 7},
+    {"LBBOARD_HERO9", 1, LB_SOURCE_TIME_A, 0},          {"LBBOARD_HERO10", 0, LB_SOURCE_STAGE, 23},
+    {"LBBOARD_HERO11", 0, LB_SOURCE_STAGE, 28},         {"LBBOARD_HERO12", 0, LB_SOURCE_STAGE, 25},
+    {"LBBOARD_HERO13", 0, LB_SOURCE_STAGE, 24},         {"LBBOARD_HERO14", 0, LB_SOURCE_STAGE, 32},
+    {"LBBOARD_HERO15", 0, LB_SOURCE_STAGE, 22},         {"LBBOARD_HERO16", 0, LB_SOURCE_STAGE, 30},
+    {"LBBOARD_DARK1", 0, LB_SOURCE_STAGE, 11},          {"LBBOARD_DARK2", 0, LB_SOURCE_STAGE, 18},
+    {"LBBOARD_DARK3", 0, LB_SOURCE_STAGE, 21},          {"LBBOARD_DARK4", 0, LB_SOURCE_STAGE, 14},
+    {"LBBOARD_DARK5", 0, LB_SOURCE_STAGE, 26},          {"LBBOARD_DARK6", 0, LB_SOURCE_STAGE, 27},
+    {"LBBOARD_DARK7", 0, LB_SOURCE_STAGE, 12},          {"LBBOARD_DARK8", 0, LB_SOURCE_STAGE, 8},
+    {"LBBOARD_DARK9", 0, LB_SOURCE_STAGE, 4},           {"LBBOARD_DARK10", 1, LB_SOURCE_TIME_B, 0},
+    {"LBBOARD_DARK11", 0, LB_SOURCE_STAGE, 6},          {"LBBOARD_DARK12", 0, LB_SOURCE_STAGE, 44},
+    {"LBBOARD_DARK13", 0, LB_SOURCE_STAGE, 43},         {"LBBOARD_DARK14", 0, LB_SOURCE_STAGE, 40},
+    {"LBBOARD_FINAL", 0, LB_SOURCE_STAGE, 34},          {"LBBOARD_KART_BEGIN", 1, LB_SOURCE_KART, 0},
+    {"LBBOARD_KART_STANDARD", 1, LB_SOURCE_KART, 1},    {"LBBOARD_KART_EXPERT", 1, LB_SOURCE_KART, 2},
     {"LBBOARD_BOSS_ATTACK_HERO", 1, LB_SOURCE_BOSS, 0}, {"LBBOARD_BOSS_ATTACK_DARK", 1, LB_SOURCE_BOSS, 1},
     {"LBBOARD_BOSS_ATTACK_ALL", 1, LB_SOURCE_BOSS, 2},
 };
 
-s32 LeaderboardBoardKind(s32 index) { return (index == 8 || index == 25) ? 1 : 2; }
+s32 LeaderboardBoardKind(s32 index) {
+    return (index == 8 || index == 25) ? 1 : 2;
+}
 
-s32 LeaderboardIsTimeBoard(s32 index) { return (index > 30 || index == 8 || index == 25) ? 1 : 0; }
+s32 LeaderboardIsTimeBoard(s32 index) {
+    return (index > 30 || index == 8 || index == 25) ? 1 : 0;
+}
 
 bool LeaderboardBestRead(const SaveImage& image, s32 index, s32* score, s32* time) {
     if (index < 0 || index >= LEADERBOARD_COUNT || !score || !time) return false;
@@ -133,7 +141,9 @@ QELLB* QELLB::Instance() {
     return LeaderboardManager;
 }
 
-QELLB::QELLB() { LeaderboardFindStep(this); }
+QELLB::QELLB() {
+    LeaderboardFindStep(this);
+}
 
 QELLB::~QELLB() {
     LeaderboardCallClear(&uploadResult);
@@ -149,8 +159,9 @@ void LeaderboardFindStep(QELLB* manager) {
     if (!store || !store->StatsAvailable()) return;
     const LeaderboardInfo& info = LeaderboardTable[manager->findIndex];
     const bool time = LeaderboardIsTimeBoard(manager->findIndex) != 0;
-    u64 call = store->LeaderboardFindOrCreate(info.apiName, time ? plat::STORE_SORT_ASCENDING : plat::STORE_SORT_DESCENDING,
-                                              time ? plat::STORE_DISPLAY_MILLISECONDS : plat::STORE_DISPLAY_NUMERIC);
+    u64 call = store->LeaderboardFindOrCreate(
+        info.apiName, time ? plat::STORE_SORT_ASCENDING : plat::STORE_SORT_DESCENDING,
+        time ? plat::STORE_DISPLAY_MILLISECONDS : plat::STORE_DISPLAY_NUMERIC);
     if (call != 0) {
         LeaderboardCallSet(&manager->findResult, manager, call, LB_HANDLER_FIND);
         manager->findPending = 1;
@@ -159,19 +170,31 @@ void LeaderboardFindStep(QELLB* manager) {
 
 void QELLB::OnStoreCallResult(const plat::StoreCallResult& result) {
     LeaderboardCallSlot* slot = nullptr;
-    if (findResult.call == result.call) slot = &findResult;
-    else if (downloadResult.call == result.call) slot = &downloadResult;
-    else if (uploadResult.call == result.call) slot = &uploadResult;
+    if (findResult.call == result.call)
+        slot = &findResult;
+    else if (downloadResult.call == result.call)
+        slot = &downloadResult;
+    else if (uploadResult.call == result.call)
+        slot = &uploadResult;
     if (!slot || result.call == 0) return;
     const s32 handler = slot->handler;
     slot->call = 0; // delivered: the store forgets the registration itself
     slot->handler = LB_HANDLER_NONE;
     switch (handler) {
-    case LB_HANDLER_FIND: FindDone(result); break;
-    case LB_HANDLER_USER_ENTRY: UserEntryDone(result); break;
-    case LB_HANDLER_PAGE: PageDone(result); break;
-    case LB_HANDLER_UPLOAD: UploadDone(result); break;
-    default: break;
+    case LB_HANDLER_FIND:
+        FindDone(result);
+        break;
+    case LB_HANDLER_USER_ENTRY:
+        UserEntryDone(result);
+        break;
+    case LB_HANDLER_PAGE:
+        PageDone(result);
+        break;
+    case LB_HANDLER_UPLOAD:
+        UploadDone(result);
+        break;
+    default:
+        break;
     }
 }
 
@@ -200,7 +223,9 @@ void LeaderboardSyncStart(QELLB* manager) {
     manager->syncIndex = 0;
 }
 
-void LeaderboardSyncStart() { LeaderboardSyncStart(QELLB::Instance()); }
+void LeaderboardSyncStart() {
+    LeaderboardSyncStart(QELLB::Instance());
+}
 
 void LeaderboardSync(QELLB* manager) {
     if (!manager) return;
@@ -238,8 +263,8 @@ void LeaderboardSync(QELLB* manager) {
         plat::Store* store = StoreOf();
         u64 call = 0;
         if (manager->boards[i] != 0 && store)
-            call = store->LeaderboardUpload(manager->boards[i], plat::STORE_UPLOAD_KEEP_BEST, manager->uploadScore,
-                                            manager->uploadDetails, 2);
+            call = store->LeaderboardUpload(manager->boards[i], plat::STORE_UPLOAD_KEEP_BEST,
+                                            manager->uploadScore, manager->uploadDetails, 2);
         if (call != 0) {
             LeaderboardCallSet(&manager->uploadResult, manager, call, LB_HANDLER_UPLOAD);
             manager->syncState = 7;
@@ -356,7 +381,8 @@ void QELLB::PageRequest() {
     plat::Store* store = StoreOf();
     u64 call = 0;
     if (board >= 0 && board < LEADERBOARD_COUNT && boards[board] != 0 && store)
-        call = store->LeaderboardDownload(boards[board], kind, pageStart, pageStart + LEADERBOARD_PAGE_ROWS - 1);
+        call =
+            store->LeaderboardDownload(boards[board], kind, pageStart, pageStart + LEADERBOARD_PAGE_ROWS - 1);
     if (call == 0) {
         screenState = SCREEN_EMPTY;
         return;
@@ -482,7 +508,8 @@ s32 QELLB::ScreenInput() {
     if ((press & PAD_A) && screenState == SCREEN_PAGE) {
         if (cursor >= 0 && cursor < static_cast<s32>(entries.size())) {
             if (plat::Store* store = StoreOf())
-                if (store->FriendsAvailable()) store->OverlayOpenToUser("steamid", entries[static_cast<size_t>(cursor)].userId);
+                if (store->FriendsAvailable())
+                    store->OverlayOpenToUser("steamid", entries[static_cast<size_t>(cursor)].userId);
             StoreGameSvc.seStart(SE_CONFIRM);
         }
     }

@@ -19,16 +19,16 @@ constexpr s32 LEADERBOARD_TIME_MAX = 179999;
 
 // Where a board's best values come from in the save image.
 enum LeaderboardSource : u8 {
-    LB_SOURCE_STAGE,     // a stage record: best score and best time
-    LB_SOURCE_TIME_A,    // the separate best time of board 8
-    LB_SOURCE_TIME_B,    // the separate best time of board 25
-    LB_SOURCE_KART,      // kart course best time 0-2
-    LB_SOURCE_BOSS,      // boss-attack best time 0-2
+    LB_SOURCE_STAGE,  // a stage record: best score and best time
+    LB_SOURCE_TIME_A, // the separate best time of board 8
+    LB_SOURCE_TIME_B, // the separate best time of board 25
+    LB_SOURCE_KART,   // kart course best time 0-2
+    LB_SOURCE_BOSS,   // boss-attack best time 0-2
 };
 struct LeaderboardInfo {
     const char* apiName;
-    u8 timeBoard; // 1: lower first, shown as a time; 0: higher first, a number
-    u8 source;    // LeaderboardSource
+    u8 timeBoard;   // 1: lower first, shown as a time; 0: higher first, a number
+    u8 source;      // LeaderboardSource
     u8 sourceIndex; // stage number, or course / mode 0-2
 };
 extern const LeaderboardInfo LeaderboardTable[LEADERBOARD_COUNT];

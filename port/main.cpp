@@ -6,7 +6,8 @@
 
 int main(int argc, char** argv) {
     if (!plat::HeadlessControlsInstall())
-        EngineLogWrite(LOG_WARNING_1, "Port", "ZELVARO2_FRAMES must be a whole number from 1 to 1000000000; ignored");
+        EngineLogWrite(LOG_WARNING_1, "Port",
+                       "ZELVARO2_FRAMES must be a whole number from 1 to 1000000000; ignored");
     std::string commandLine = plat::CommandLineFromArgs(argc, argv);
     return WinMain(plat::ProgramInstance(), 0, commandLine.c_str(), 1);
 }

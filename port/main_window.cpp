@@ -9,7 +9,8 @@
 WindowGeometry MainWindowGeometry(s32 width, s32 height, bool windowed) {
     if (windowed) {
         width += 2 * plat::MetricGet(plat::Metric::FrameWidth);
-        height += plat::MetricGet(plat::Metric::CaptionHeight) + 2 * plat::MetricGet(plat::Metric::FrameHeight);
+        height +=
+            plat::MetricGet(plat::Metric::CaptionHeight) + 2 * plat::MetricGet(plat::Metric::FrameHeight);
     }
     s32 screenHalfW = plat::MetricGet(plat::Metric::ScreenWidth) / 2;
     s32 screenHalfH = plat::MetricGet(plat::Metric::ScreenHeight) / 2;
@@ -28,10 +29,12 @@ plat::WindowId MainWindowCreate(plat::InstanceId instance, s32 width, s32 height
     }
     WindowGeometry place = MainWindowGeometry(width, height, windowed);
     plat::WindowId window =
-        plat::WindowCreate(kMainWindowTitle, kMainWindowTitle, windowed ? plat::WindowStyle::Captioned : plat::WindowStyle::Popup,
-                           place.x, place.y, place.width, place.height);
+        plat::WindowCreate(kMainWindowTitle, kMainWindowTitle,
+                           windowed ? plat::WindowStyle::Captioned : plat::WindowStyle::Popup, place.x,
+                           place.y, place.width, place.height);
     if (!window) {
-        plat::MessageBoxShow(0, "Window Creation Error.", "ERROR", plat::MessageButtons::Ok, plat::MessageIcon::Warning);
+        plat::MessageBoxShow(0, "Window Creation Error.", "ERROR", plat::MessageButtons::Ok,
+                             plat::MessageIcon::Warning);
         return 0;
     }
     plat::WindowShow(window, plat::ShowMode::Show);
@@ -69,20 +72,28 @@ intptr_t MainWindowProc(plat::WindowId window, const plat::Event& event) {
     case plat::EventKind::SysKeyUp:
         // Keys reach the game through the input devices only, and Alt never opens a system menu.
         return 0;
-    default: return plat::WindowDefaultProc(window, event);
+    default:
+        return plat::WindowDefaultProc(window, event);
     }
 }
 
 const char* QuitQuestionText(s32 language) {
     switch (language) {
-    case 0: return "Are you sure you want to quit ZELVARO 2 ?\nYour progress will not be saved!";
-    case 1: return "Sind Sie sicher, dass Sie ZELVARO 2 beenden wollen?\nIhr Fortschritt wird nicht gespeichert.";
-    case 2: return "¿Seguro que quieres salir de ZELVARO 2 ?\nTu progreso no será guardado.";
-    case 3: return "Êtes-vous sûr de vouloir quitter ZELVARO 2 ?\nVotre progression ne sera pas sauvegardée !";
-    case 4: return "Sei sicuro di voler uscire da ZELVARO 2 ?\nI tuoi progressi non saranno salvati!";
-    case 5: return "ZELVARO 2を終了してもよろしいですか？\n進行状況は保存されません！";
+    case 0:
+        return "Are you sure you want to quit ZELVARO 2 ?\nYour progress will not be saved!";
+    case 1:
+        return "Sind Sie sicher, dass Sie ZELVARO 2 beenden wollen?\nIhr Fortschritt wird nicht gespeichert.";
+    case 2:
+        return "¿Seguro que quieres salir de ZELVARO 2 ?\nTu progreso no será guardado.";
+    case 3:
+        return "Êtes-vous sûr de vouloir quitter ZELVARO 2 ?\nVotre progression ne sera pas sauvegardée !";
+    case 4:
+        return "Sei sicuro di voler uscire da ZELVARO 2 ?\nI tuoi progressi non saranno salvati!";
+    case 5:
+        return "ZELVARO 2を終了してもよろしいですか？\n進行状況は保存されません！";
     //! Unknown languages get the English text without the blank before the question mark.
-    default: return "Are you sure you want to quit ZELVARO 2?\nYour progress will not be saved!";
+    default:
+        return "Are you sure you want to quit ZELVARO 2?\nYour progress will not be saved!";
     }
 }
 

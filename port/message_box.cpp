@@ -11,12 +11,30 @@ constexpr s32 kButtonSpacing = 6;
 constexpr s32 kAskLimit = 64; // answers of "no button" before the box counts as failed
 
 const char* const kLabels[XMB_BUTTON_LABELS] = {
-    "&Abort", "Cancel", "&Continue", "Don't ask me again", "Don't tell me again", "Don't show again",
-    "&Help",  "&Ignore", "I&gnore All", "&No", "N&o to All", "OK", "Re&port", "&Retry", "&Skip", "S&kip All",
-    "&Try Again", "&Yes", "Y&es to All",
+    "&Abort",
+    "Cancel",
+    "&Continue",
+    "Don't ask me again",
+    "Don't tell me again",
+    "Don't show again",
+    "&Help",
+    "&Ignore",
+    "I&gnore All",
+    "&No",
+    "N&o to All",
+    "OK",
+    "Re&port",
+    "&Retry",
+    "&Skip",
+    "S&kip All",
+    "&Try Again",
+    "&Yes",
+    "Y&es to All",
 };
 
-s32 MulDiv(s32 a, s32 b, s32 c) { return c ? static_cast<s32>((static_cast<int64_t>(a) * b) / c) : -1; }
+s32 MulDiv(s32 a, s32 b, s32 c) {
+    return c ? static_cast<s32>((static_cast<int64_t>(a) * b) / c) : -1;
+}
 
 // Characters (code points) of UTF-8 text.
 s32 CharCount(const std::string& text) {
@@ -38,14 +56,19 @@ std::string CharPrefix(const std::string& text, s32 max) {
     return text;
 }
 
-void ClipboardRecord(const std::string& text) { plat::Record("clipboard.set " + text); }
+void ClipboardRecord(const std::string& text) {
+    plat::Record("clipboard.set " + text);
+}
 } // namespace
 
 void (*XMessageBoxClipboardSet)(const std::string& text) = ClipboardRecord;
 
-const char* XMessageBoxLabel(s32 index) { return (index >= 0 && index < XMB_BUTTON_LABELS) ? kLabels[index] : ""; }
+const char* XMessageBoxLabel(s32 index) {
+    return (index >= 0 && index < XMB_BUTTON_LABELS) ? kLabels[index] : "";
+}
 
-void XMessageBoxMeasure(const std::string& text, s32 wrapWidth, const XMessageBoxMetrics& m, s32* width, s32* height) {
+void XMessageBoxMeasure(const std::string& text, s32 wrapWidth, const XMessageBoxMetrics& m, s32* width,
+                        s32* height) {
     const s32 cell = std::max(1, m.charWidth);
     const s32 wrapCells = std::max(1, wrapWidth / cell);
     s32 lines = 0, widest = 0;
@@ -95,7 +118,8 @@ bool CXDialogTemplate::ItemAdd(CXDialogItem* item) {
 
 CXDialogTemplate::CXDialogTemplate(const std::string& caption_, const std::string& message_,
                                    const XMessageBoxParams& params_, const XMessageBoxMetrics& metrics_)
-    : message(CharPrefix(message_, 65535)), caption(CharPrefix(caption_, 65535)), params(params_), metrics(metrics_) {
+    : message(CharPrefix(message_, 65535)), caption(CharPrefix(caption_, 65535)), params(params_),
+      metrics(metrics_) {
     const s32 bx = std::max(1, metrics.baseX), by = std::max(1, metrics.baseY);
     const bool newer = NewerStyle();
     s32 minButtonW = MulDiv(38, bx, 4), buttonH = MulDiv(12, by, 8);
@@ -116,8 +140,8 @@ CXDialogTemplate::CXDialogTemplate(const std::string& caption_, const std::strin
     messageRect = XRect{16, newer ? 32 : 16, w + 28, newer ? h + 61 : h + 29};
     ItemAdd(new (std::nothrow) CXDialogItem(0x50000000u, messageRect.left * 4 / bx, messageRect.top * 8 / by,
                                             (messageRect.right - messageRect.left) * 4 / bx,
-                                            (messageRect.bottom - messageRect.top) * 8 / by, nextId++, XMB_CLASS_STATIC,
-                                            message));
+                                            (messageRect.bottom - messageRect.top) * 8 / by, nextId++,
+                                            XMB_CLASS_STATIC, message));
 
     const s32 yesW = labelWidths[XMB_LABEL_YES], noW = labelWidths[XMB_LABEL_NO];
     const s32 total = yesW + noW + kButtonSpacing;
@@ -127,12 +151,13 @@ CXDialogTemplate::CXDialogTemplate(const std::string& caption_, const std::strin
     const s32 x0 = newer ? boxWidth - total - 16 : (boxWidth - total) / 2;
     struct {
         s32 id, label, x, width;
-    } const buttons[2] = {{XMB_ID_YES, XMB_LABEL_YES, x0, yesW}, {XMB_ID_NO, XMB_LABEL_NO, x0 + yesW + kButtonSpacing, noW}};
+    } const buttons[2] = {{XMB_ID_YES, XMB_LABEL_YES, x0, yesW},
+                          {XMB_ID_NO, XMB_LABEL_NO, x0 + yesW + kButtonSpacing, noW}};
     for (s32 b = 0; b < 2; ++b) {
         const bool isDefault = b + 1 == defaultButton;
         ItemAdd(new (std::nothrow) CXDialogItem(isDefault ? 0x50010001u : 0x50010000u, buttons[b].x * 4 / bx,
-                                                top * 8 / by, buttons[b].width * 4 / bx, buttonH * 8 / by, buttons[b].id,
-                                                XMB_CLASS_BUTTON, labels[buttons[b].label]));
+                                                top * 8 / by, buttons[b].width * 4 / bx, buttonH * 8 / by,
+                                                buttons[b].id, XMB_CLASS_BUTTON, labels[buttons[b].label]));
         if (isDefault) defaultButtonId = buttons[b].id;
     }
     boxWidthDu = boxWidth * 4 / bx;
@@ -140,13 +165,15 @@ CXDialogTemplate::CXDialogTemplate(const std::string& caption_, const std::strin
 }
 
 CXDialogTemplate::~CXDialogTemplate() {
-    for (s32 i = 0; i < itemCount; ++i) delete items[i];
+    for (s32 i = 0; i < itemCount; ++i)
+        delete items[i];
     itemCount = 0;
 }
 
 std::string CXDialogTemplate::ClipboardText() const {
     const std::string dashes = std::string(27, '-') + "\r\n";
-    std::string text = dashes + CharPrefix(caption, 1000) + "\r\n" + dashes + CharPrefix(message, 4000) + "\r\n" + dashes;
+    std::string text =
+        dashes + CharPrefix(caption, 1000) + "\r\n" + dashes + CharPrefix(message, 4000) + "\r\n" + dashes;
     for (s32 i = 0; i < itemCount; ++i) {
         if (items[i]->classCode != XMB_CLASS_BUTTON) continue;
         std::string label = items[i]->text;

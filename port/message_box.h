@@ -11,9 +11,9 @@
 
 // Options of a box; the quit question passes defaults apart from the visual style.
 struct XMessageBoxParams {
-    s32 x = 0, y = 0;     // 0, 0: centred over the owner
-    u32 styleFlags = 0;   // XMB_NEWER_STYLE
-    s32 icon = 0;         // none
+    s32 x = 0, y = 0;                                       // 0, 0: centred over the owner
+    u32 styleFlags = 0;                                     // XMB_NEWER_STYLE
+    s32 icon = 0;                                           // none
     u32 textColour = 0xFFFFFFFFu, backColour = 0xFFFFFFFFu; // system colours
 };
 constexpr u32 XMB_NEWER_STYLE = 1u << 1;

@@ -32,5 +32,6 @@ bool MetricsAgent::Initialize(const char* version, int number, const std::string
 
 void MetricsAgent::LogEvent(const char* name, const char* key, const char* value) {
     if (!initialized_) return;
-    if (plat::Metrics* metrics = plat::MetricsGet()) metrics->LogEvent(name ? name : "", key ? key : "", value ? value : "");
+    if (plat::Metrics* metrics = plat::MetricsGet())
+        metrics->LogEvent(name ? name : "", key ? key : "", value ? value : "");
 }

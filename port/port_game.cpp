@@ -7,8 +7,8 @@
 #include "src/vibration.h"
 
 const PortGameCalls kPortGameDefault = {
-    FrameRun, GameModeInit, GameShutdown, LoadDataLibrary, SeTableUpdate, SoundPauseAll, SoundFocusRegained,
-    VibStopAll,
+    FrameRun,      GameModeInit,  GameShutdown,       LoadDataLibrary,
+    SeTableUpdate, SoundPauseAll, SoundFocusRegained, VibStopAll,
 };
 
 PortGameCalls PortGame = kPortGameDefault;

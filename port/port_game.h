@@ -4,14 +4,14 @@
 #include "src/gametypes.h"
 
 struct PortGameCalls {
-    s32 (*frameRun)();          // one game frame; non-zero ends the program
-    void (*modeInit)();         // the game's start-up
-    void (*shutdown)();         // the game's shutdown
-    s32 (*loadDataLibrary)();   // loads the external data module
-    void (*seTableUpdate)();    // per-frame sound-effect update
-    void (*soundPauseAll)();    // the program lost the focus
+    s32 (*frameRun)();            // one game frame; non-zero ends the program
+    void (*modeInit)();           // the game's start-up
+    void (*shutdown)();           // the game's shutdown
+    s32 (*loadDataLibrary)();     // loads the external data module
+    void (*seTableUpdate)();      // per-frame sound-effect update
+    void (*soundPauseAll)();      // the program lost the focus
     void (*soundFocusRegained)(); // the program got the focus back
-    void (*vibStopAll)();       // stop every controller's vibration
+    void (*vibStopAll)();         // stop every controller's vibration
 };
 
 extern PortGameCalls PortGame;

@@ -14,7 +14,9 @@ void PortStep(const char* name) {
     EngineLogWrite(LOG_TRACE, "Port", "step %s", name);
 }
 
-const std::vector<std::string>& PortSteps() { return g_steps; }
+const std::vector<std::string>& PortSteps() {
+    return g_steps;
+}
 
 void PortStepsClear() {
     g_steps.clear();

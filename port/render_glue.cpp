@@ -41,11 +41,19 @@ static Texture* g_targetDepth = nullptr;
 static Texture** g_paletteTable = nullptr;
 static LightRecord g_lightRecords[5];
 
-static RenderDevice* Dev() { return ShaderRenderDevice ? ShaderRenderDevice : CurrentRenderDevice(); }
-static float W() { return ShaderWindowWidth; }
-static float H() { return ShaderWindowHeight; }
+static RenderDevice* Dev() {
+    return ShaderRenderDevice ? ShaderRenderDevice : CurrentRenderDevice();
+}
+static float W() {
+    return ShaderWindowWidth;
+}
+static float H() {
+    return ShaderWindowHeight;
+}
 
-PortTextureObj* CaptureTexture() { return g_captureTexture; }
+PortTextureObj* CaptureTexture() {
+    return g_captureTexture;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The graphics library's draw hooks.
@@ -99,12 +107,24 @@ static void HookTextureBind(KZS_TEXTURE_SURFACE* surface, s32 stage, s32 addrU, 
     b.palette = palette;
     TextureBind(&b, stage);
 }
-static void HookBatchDraw() { VertexBatchDraw(); }
-static s32 HookCacheDraw(const void* key) { return VertexCacheDraw(key); }
-static void HookCacheStore(const void* key) { VertexCacheStore(key); }
-static s32 HookCacheTransformHas(const void* model) { return VertexCacheHasKey(model) ? 1 : 0; }
-static void HookCacheDrawEnded() { VertexCacheKeyAdd(nullptr); }
-static void HookDeclUpdate() { VertexDeclUpdate(0); }
+static void HookBatchDraw() {
+    VertexBatchDraw();
+}
+static s32 HookCacheDraw(const void* key) {
+    return VertexCacheDraw(key);
+}
+static void HookCacheStore(const void* key) {
+    VertexCacheStore(key);
+}
+static s32 HookCacheTransformHas(const void* model) {
+    return VertexCacheHasKey(model) ? 1 : 0;
+}
+static void HookCacheDrawEnded() {
+    VertexCacheKeyAdd(nullptr);
+}
+static void HookDeclUpdate() {
+    VertexDeclUpdate(0);
+}
 static s32 HookDisplayListDraw(const void* prims, s32 size) {
     return size > 0 ? DisplayListDraw((const uint8_t*)prims, (uint32_t)size) : 0;
 }
@@ -175,13 +195,16 @@ static void NowLoadingLoad() {
     int lang = TextLanguage <= 5 ? TextLanguage : 0;
     for (int i = 0; i < 2; ++i) {
         char member[64];
-        if (i == 0) std::snprintf(member, sizeof member, "NowLoading\\LOAD_text_%d.dds", lang);
-        else std::snprintf(member, sizeof member, "NowLoading\\LOAD.dds");
+        if (i == 0)
+            std::snprintf(member, sizeof member, "NowLoading\\LOAD_text_%d.dds", lang);
+        else
+            std::snprintf(member, sizeof member, "NowLoading\\LOAD.dds");
         PakEntry entry;
         auto* tex = new Texture();
         if (index && index->PakFindMember(member, &entry) && entry.data && Dev()) {
             int32_t w = 0, h = 0, d = 0, f = 0, m = 0;
-            if (Dev()->CreateTextureFromMemory(tex, 1, entry.data, (int32_t)entry.size, &w, &h, &d, &f, &m, 0)) {
+            if (Dev()->CreateTextureFromMemory(tex, 1, entry.data, (int32_t)entry.size, &w, &h, &d, &f, &m,
+                                               0)) {
                 tex->width = w;
                 tex->height = h;
                 tex->format = f;
@@ -224,7 +247,8 @@ void PortGraphicsFree() {
         b.texture = nullptr;
     }
     if (g_paletteTable) {
-        for (int i = 0; i < kPaletteTextures; ++i) delete g_paletteTable[i];
+        for (int i = 0; i < kPaletteTextures; ++i)
+            delete g_paletteTable[i];
         delete[] g_paletteTable;
         g_paletteTable = nullptr;
     }
@@ -232,7 +256,8 @@ void PortGraphicsFree() {
     g_targetDepth = nullptr;
     VertexCacheClear();
     VertexBatchBufferFree();
-    for (auto& e : ShaderLightTable) e.record = nullptr;
+    for (auto& e : ShaderLightTable)
+        e.record = nullptr;
 }
 
 void SceneBegin() {
@@ -245,7 +270,8 @@ void SceneBegin() {
 }
 
 void SceneClear(uint32_t rgb) {
-    if (Dev()) Dev()->Clear(CLEAR_TARGET | CLEAR_DEPTH | CLEAR_STENCIL, 0xFF000000u | (rgb & 0xFFFFFFu), 1.0f, 0);
+    if (Dev())
+        Dev()->Clear(CLEAR_TARGET | CLEAR_DEPTH | CLEAR_STENCIL, 0xFF000000u | (rgb & 0xFFFFFFu), 1.0f, 0);
 }
 
 void SceneEnd() {
@@ -298,7 +324,9 @@ void CapturedFrameDraw(uint8_t alpha) {
                     0xFFFFFF00u + alpha);
 }
 
-bool BackBufferSavePng(const char* path) { return Dev() && Dev()->SaveBackBufferToFile(path, IFF_PNG); }
+bool BackBufferSavePng(const char* path) {
+    return Dev() && Dev()->SaveBackBufferToFile(path, IFF_PNG);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Render targets and textures.
@@ -340,10 +368,12 @@ PortTextureObj* TextureCreateArgs(int32_t kind, int32_t width, int32_t height) {
     return TextureCreate((uint16_t)width, (uint16_t)height, kind, 0);
 }
 
-void TextureDelete(PortTextureObj* texture) { delete texture; }
+void TextureDelete(PortTextureObj* texture) {
+    delete texture;
+}
 
-TextureBinding* TextureBindingInit(TextureBinding* b, PortTextureObj* texture, int32_t addressU, int32_t addressV,
-                                   int32_t flag) {
+TextureBinding* TextureBindingInit(TextureBinding* b, PortTextureObj* texture, int32_t addressU,
+                                   int32_t addressV, int32_t flag) {
     if (!b) return b;
     b->texture = texture;
     b->addressU = addressU;
@@ -363,8 +393,12 @@ TextureBinding* TextureBindingFilterSet(TextureBinding* b, int32_t minFilter, in
     return b;
 }
 
-static int32_t AddressCode(int32_t c) { return c == 0 ? TADDRESS_CLAMP : c == 2 ? TADDRESS_MIRROR : TADDRESS_WRAP; }
-static int32_t FilterCode(int32_t c) { return c == 0 ? TFILTER_POINT : (c >= 1 && c <= 5) ? TFILTER_LINEAR : TFILTER_NONE; }
+static int32_t AddressCode(int32_t c) {
+    return c == 0 ? TADDRESS_CLAMP : c == 2 ? TADDRESS_MIRROR : TADDRESS_WRAP;
+}
+static int32_t FilterCode(int32_t c) {
+    return c == 0 ? TFILTER_POINT : (c >= 1 && c <= 5) ? TFILTER_LINEAR : TFILTER_NONE;
+}
 
 void TextureBind(const TextureBinding* b, int32_t stage) {
     SamplerStates* s = ShaderSamplerStates();
@@ -388,12 +422,18 @@ void TextureBind(const TextureBinding* b, int32_t stage) {
     int32_t keptMode = ShaderDrawMode;
     uint32_t old = ShaderFeatureBits;
     Texture* pal = nullptr;
-    if (b->palette >= 0 && b->palette < kPaletteTextures && g_paletteTable) pal = g_paletteTable[b->palette];
+    if (b->palette >= 0 && b->palette < kPaletteTextures && g_paletteTable)
+        pal = g_paletteTable[b->palette];
     else if (b->palette != -1 && g_paletteTable)
         EngineLogWrite(LOG_WARNING_2, "render", "palette %d does not exist", b->palette);
     if (pal) {
-        static const SamplerStates kPal = {TFILTER_LINEAR, TFILTER_LINEAR, TFILTER_LINEAR, TADDRESS_CLAMP,
-                                           TADDRESS_CLAMP, TADDRESS_CLAMP, 0};
+        static const SamplerStates kPal = {TFILTER_LINEAR,
+                                           TFILTER_LINEAR,
+                                           TFILTER_LINEAR,
+                                           TADDRESS_CLAMP,
+                                           TADDRESS_CLAMP,
+                                           TADDRESS_CLAMP,
+                                           0};
         dev->SetTexture(true, 1, pal, &kPal);
         ShaderFeatureBits |= 4;
     } else {
@@ -443,8 +483,10 @@ void ViewportGet(ViewportRecord* out) {
     out->h = (float)r[3] / sy;
     if ((float)r[2] <= W() / 2.0f) {
         float corr = ((float)r[2] / sy - (float)r[2] / sx) / 2.0f;
-        if ((float)r[0] < W() / 2.0f - 1.0f) out->x -= corr;
-        else out->x += corr;
+        if ((float)r[0] < W() / 2.0f - 1.0f)
+            out->x -= corr;
+        else
+            out->x += corr;
     }
     out->minZ = 0.0f;
     out->maxZ = 1.0f;
@@ -477,9 +519,9 @@ void CullModeSet(int32_t code) {
 }
 
 void BlendFuncSet(int32_t src, int32_t dst, int32_t enable) {
-    static const int32_t kBlend[10] = {BLEND_ZERO, BLEND_ONE, BLEND_INVDESTCOLOR, BLEND_INVSRCCOLOR, BLEND_SRCALPHA,
-                                       BLEND_INVSRCALPHA, BLEND_DESTALPHA, BLEND_INVDESTALPHA, BLEND_DESTCOLOR,
-                                       BLEND_SRCCOLOR};
+    static const int32_t kBlend[10] = {
+        BLEND_ZERO,        BLEND_ONE,       BLEND_INVDESTCOLOR, BLEND_INVSRCCOLOR, BLEND_SRCALPHA,
+        BLEND_INVSRCALPHA, BLEND_DESTALPHA, BLEND_INVDESTALPHA, BLEND_DESTCOLOR,   BLEND_SRCCOLOR};
     RenderDevice* dev = Dev();
     if (!dev) return;
     dev->SetRenderState(RS_ALPHABLENDENABLE, enable == 1 ? 1 : 0);
@@ -488,11 +530,12 @@ void BlendFuncSet(int32_t src, int32_t dst, int32_t enable) {
 }
 
 static void RowTimes(const float v[4], const float m[16], float out[4]) {
-    for (int j = 0; j < 4; ++j) out[j] = v[0] * m[j] + v[1] * m[4 + j] + v[2] * m[8 + j] + v[3] * m[12 + j];
+    for (int j = 0; j < 4; ++j)
+        out[j] = v[0] * m[j] + v[1] * m[4 + j] + v[2] * m[8 + j] + v[3] * m[12 + j];
 }
 
-void ScreenProjectPoint(const KZS_MATRIX* model, const ProjectionParams* pp, const ViewportRecord* vp, float x, float y,
-                        float z, float* sx, float* sy, float* sz) {
+void ScreenProjectPoint(const KZS_MATRIX* model, const ProjectionParams* pp, const ViewportRecord* vp,
+                        float x, float y, float z, float* sx, float* sy, float* sz) {
     if (!model || !pp || !vp) return;
     float m[16];
     kzMatrixTo4x4(m, model);
@@ -500,13 +543,15 @@ void ScreenProjectPoint(const KZS_MATRIX* model, const ProjectionParams* pp, con
     float proj[16] = {p[0], 0, p[1], 0, 0, p[2], p[3], 0, 0, 0, p[4], p[5], 0, 0, p[6], 0};
     float range = vp->maxZ - vp->minZ;
     float inv = range != 0.0f ? 1.0f / range : 0.0f;
-    float view[16] = {vp->w / 2, 0, 0, 0, 0, -vp->h / 2, 0, 0, 0, 0, inv, 0, vp->x + vp->w / 2, vp->y + vp->h / 2,
-                      -vp->minZ * inv, 1};
+    float view[16] = {
+        vp->w / 2,       0, 0, 0, 0, -vp->h / 2, 0, 0, 0, 0, inv, 0, vp->x + vp->w / 2, vp->y + vp->h / 2,
+        -vp->minZ * inv, 1};
     float a[4] = {x, y, z, 1.0f}, b[4], c[4], d[4];
     RowTimes(a, m, b);
     RowTimes(b, proj, c);
     if (c[3] != 0.0f)
-        for (float& e : c) e /= c[3];
+        for (float& e : c)
+            e /= c[3];
     c[3] = 1.0f;
     RowTimes(c, view, d);
     if (sx) *sx = d[0];
@@ -521,8 +566,8 @@ uint16_t Rgb565Pack(uint32_t r, uint32_t g, uint32_t b) {
 // ---------------------------------------------------------------------------------------------
 // 2D rectangles.
 
-static void RectVertices(TextureBinding* binding, float x, float y, float w, float h, float depth, float s0, float t0,
-                         float s1, float t1, uint32_t colour, bool blend, bool viewport) {
+static void RectVertices(TextureBinding* binding, float x, float y, float w, float h, float depth, float s0,
+                         float t0, float s1, float t1, uint32_t colour, bool blend, bool viewport) {
     float f = depth == 0.0f ? -1.0f : -(1.0f + depth) / depth;
     if (blend) BlendFuncSet(4, 5, 1);
     if (binding) {
@@ -562,12 +607,13 @@ static void RectVertices(TextureBinding* binding, float x, float y, float w, flo
     ShaderModeSet(keptMode);
 }
 
-void TextureRectDraw(TextureBinding* binding, float x, float y, float w, float h, float depth, float s0, float t0,
-                     float s1, float t1, uint32_t colour) {
+void TextureRectDraw(TextureBinding* binding, float x, float y, float w, float h, float depth, float s0,
+                     float t0, float s1, float t1, uint32_t colour) {
     RectVertices(binding, x, y, w, h, depth, s0, t0, s1, t1, colour, true, true);
 }
 
 void TextureQuadDraw(TextureBinding* binding, const QuadRecord* q) {
     if (!q) return;
-    RectVertices(binding, q->x, q->y, q->w, q->h, q->depth, q->s0, q->t0, q->s1, q->t1, q->colour, false, false);
+    RectVertices(binding, q->x, q->y, q->w, q->h, q->depth, q->s0, q->t0, q->s1, q->t1, q->colour, false,
+                 false);
 }

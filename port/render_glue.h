@@ -14,12 +14,12 @@ struct KZS_MATRIX;
 // A device texture with its address, filter and palette choices.
 struct TextureBinding {
     PortTextureObj* texture;
-    int32_t addressU;  // 0 clamp, 1 wrap, 2 mirror
+    int32_t addressU; // 0 clamp, 1 wrap, 2 mirror
     int32_t addressV;
     int32_t minFilter; // 0 point, 1-5 linear
     int32_t magFilter;
     int32_t flags;
-    int32_t palette;   // -1: none
+    int32_t palette; // -1: none
     int32_t reserved;
 };
 
@@ -64,7 +64,8 @@ void RenderTargetEnd();
 PortTextureObj* TextureCreate(uint16_t width, uint16_t height, int32_t kind, uint8_t mips);
 PortTextureObj* TextureCreateArgs(int32_t kind, int32_t width, int32_t height);
 void TextureDelete(PortTextureObj* texture);
-TextureBinding* TextureBindingInit(TextureBinding* binding, PortTextureObj* texture, int32_t addressU, int32_t addressV, int32_t flag);
+TextureBinding* TextureBindingInit(TextureBinding* binding, PortTextureObj* texture, int32_t addressU,
+                                   int32_t addressV, int32_t flag);
 TextureBinding* TextureBindingFilterSet(TextureBinding* binding, int32_t minFilter, int32_t magFilter);
 void TextureBind(const TextureBinding* binding, int32_t stage);
 void PaletteTextureUpload(int32_t index);
@@ -83,13 +84,14 @@ void ScissorGetClamped(float out[4]);
 void PointSizeSet(uint8_t size);
 void CullModeSet(int32_t code);
 void BlendFuncSet(int32_t src, int32_t dst, int32_t enable);
-void ScreenProjectPoint(const KZS_MATRIX* model, const ProjectionParams* projection, const ViewportRecord* viewport,
-                        float x, float y, float z, float* sx, float* sy, float* sz);
+void ScreenProjectPoint(const KZS_MATRIX* model, const ProjectionParams* projection,
+                        const ViewportRecord* viewport, float x, float y, float z, float* sx, float* sy,
+                        float* sz);
 uint16_t Rgb565Pack(uint32_t red, uint32_t green, uint32_t blue);
 
 // 2D rectangles in virtual coordinates; colour 0xRRGGBBAA.
-void TextureRectDraw(TextureBinding* binding, float x, float y, float w, float h, float depth, float s0, float t0,
-                     float s1, float t1, uint32_t colour);
+void TextureRectDraw(TextureBinding* binding, float x, float y, float w, float h, float depth, float s0,
+                     float t0, float s1, float t1, uint32_t colour);
 void TextureQuadDraw(TextureBinding* binding, const QuadRecord* quad);
 
 // Window client size the virtual screen maps into (the shader manager's copy, taken from the

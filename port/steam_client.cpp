@@ -15,12 +15,16 @@
 
 namespace {
 constexpr u32 PAD_B = 0x2, PAD_A = 0x4, PAD_UP = 0x10, PAD_DOWN = 0x20;
-constexpr s32 kPadScanInterval = 60; // a scan when the counter was above this before the step
+constexpr s32 kPadScanInterval = 60;  // a scan when the counter was above this before the step
 constexpr s32 kNoticeLockFrames = 30; // a notice cannot be answered in its first frames
 constexpr u8 kCapturedFrameAlpha = 128;
 
-s32 NoNoticeReady() { return 0; }
-u32 PadPressedOf(s32 pad) { return (pad >= 0 && pad < 4) ? PadPress[pad] : 0; }
+s32 NoNoticeReady() {
+    return 0;
+}
+u32 PadPressedOf(s32 pad) {
+    return (pad >= 0 && pad < 4) ? PadPress[pad] : 0;
+}
 void NoNoticeDraw() {}
 void NoChoiceDraw(s32, s32) {}
 void NoSeStart(s32) {}
@@ -28,20 +32,24 @@ s32 PadSetChanged() {
     ControllerManager* controllers = ControllerManager::Instance();
     return controllers ? controllers->input.RescanXInput() : 0;
 }
-s32 NoPortScreen() { return 0; }
+s32 NoPortScreen() {
+    return 0;
+}
 void NoStreamRestart(s32) {}
 void NoEffectExec(s32) {}
 void NoEffectValue(f32) {}
 void NoEffect() {}
 void NoEffectLoad(s32) {}
-const SaveImage* LiveSaveImage() { return &SaveImageBuf; }
+const SaveImage* LiveSaveImage() {
+    return &SaveImageBuf;
+}
 } // namespace
 
 const StoreGameServices StoreGameSvcDefault = {
-    NoNoticeReady,  SoundPauseAll, VibStopAll,     PadReadAll,    PadPressedOf,  PadOnePlayerOnly,
-    BackBufferCapture, CapturedFrameDraw, NoNoticeDraw, NoChoiceDraw, NoSeStart, SoundFocusRegained,
-    PadSetChanged,  LauncherRestart, NoPortScreen, NoStreamRestart, NoEffectExec, NoEffectValue,
-    NoEffect,       NoEffectLoad,  NoEffect,       LiveSaveImage,
+    NoNoticeReady,     SoundPauseAll,     VibStopAll,   PadReadAll,      PadPressedOf, PadOnePlayerOnly,
+    BackBufferCapture, CapturedFrameDraw, NoNoticeDraw, NoChoiceDraw,    NoSeStart,    SoundFocusRegained,
+    PadSetChanged,     LauncherRestart,   NoPortScreen, NoStreamRestart, NoEffectExec, NoEffectValue,
+    NoEffect,          NoEffectLoad,      NoEffect,     LiveSaveImage,
 };
 StoreGameServices StoreGameSvc = StoreGameSvcDefault;
 
@@ -80,7 +88,8 @@ TarvoSteamClient::TarvoSteamClient() {
 }
 
 TarvoSteamClient::~TarvoSteamClient() {
-    for (int i = 3; i >= 0; --i) StoreCallbackUnregister(&callbacks[i]);
+    for (int i = 3; i >= 0; --i)
+        StoreCallbackUnregister(&callbacks[i]);
 }
 
 int TarvoSteamClient::IsShowingNotice() const {
@@ -88,9 +97,13 @@ int TarvoSteamClient::IsShowingNotice() const {
     return (state == STATE_CONNECTION_LOST || state == STATE_CONTROLLER_QUESTION) ? 1 : 0;
 }
 
-int TarvoSteamClient::IsInterrupted() const { return state != STATE_NORMAL ? 1 : 0; }
+int TarvoSteamClient::IsInterrupted() const {
+    return state != STATE_NORMAL ? 1 : 0;
+}
 
-void TarvoSteamClient::ShowNotice() { SetState(STATE_CONNECTION_LOST); }
+void TarvoSteamClient::ShowNotice() {
+    SetState(STATE_CONNECTION_LOST);
+}
 
 void TarvoSteamClient::SetState(int newState) {
     if (state == newState) return;

@@ -14,20 +14,20 @@ struct SaveImage;
 
 // The game services the store client and the leaderboard screen use.
 struct StoreGameServices {
-    s32 (*noticeReady)();                 // StoreNoticeReady: the notice pictures are loaded
+    s32 (*noticeReady)(); // StoreNoticeReady: the notice pictures are loaded
     void (*soundPauseAll)();
     void (*vibStopAll)();
     void (*padReadAll)();
-    u32 (*padPressed)(s32 pad);           // newly pressed library bits of pad 0 or 1
-    s32 (*onePlayerMode)();               // 1 when no two-player flag is set
-    void (*backBufferCapture)();          // copies the back buffer into the capture texture
+    u32 (*padPressed)(s32 pad);  // newly pressed library bits of pad 0 or 1
+    s32 (*onePlayerMode)();      // 1 when no two-player flag is set
+    void (*backBufferCapture)(); // copies the back buffer into the capture texture
     void (*capturedFrameDraw)(u8 alpha);
-    void (*noticeDraw)();                 // StoreNoticeDraw: the connection-lost notice
+    void (*noticeDraw)();                          // StoreNoticeDraw: the connection-lost notice
     void (*choiceDraw)(s32 picture, s32 selected); // StoreChoiceDraw
-    void (*seStart)(s32 id);              // a sound effect once, not positional
+    void (*seStart)(s32 id);                       // a sound effect once, not positional
     void (*soundFocusRegained)();
-    s32 (*padsChanged)();                 // the set of connected game pads changed
-    void (*launcherRestart)();            // starts "Launcher.exe" with "-r" and quits
+    s32 (*padsChanged)();      // the set of connected game pads changed
+    void (*launcherRestart)(); // starts "Launcher.exe" with "-r" and quits
     // The leaderboard screen.
     s32 (*portScreenFlag)();
     void (*streamPlayerRestart)(s32 n);
@@ -35,8 +35,8 @@ struct StoreGameServices {
     void (*screenEffectValueSet)(f32 value);
     void (*screenEffectRelease)();
     void (*screenEffectLoad)(s32 picture);
-    void (*screenPicturesLoad)();         // the screen's pictures, on the first screen reset
-    const SaveImage* (*saveImage)();      // the save image the best values are read from
+    void (*screenPicturesLoad)();    // the screen's pictures, on the first screen reset
+    const SaveImage* (*saveImage)(); // the save image the best values are read from
 };
 extern StoreGameServices StoreGameSvc;
 extern const StoreGameServices StoreGameSvcDefault;
@@ -56,7 +56,12 @@ void StoreCallbackUnregister(StoreCallbackSlot* slot);
 
 class TarvoSteamClient : public plat::StoreListener {
   public:
-    enum State : s32 { STATE_NORMAL = 0, STATE_OFFLINE = 1, STATE_CONNECTION_LOST = 2, STATE_CONTROLLER_QUESTION = 3 };
+    enum State : s32 {
+        STATE_NORMAL = 0,
+        STATE_OFFLINE = 1,
+        STATE_CONNECTION_LOST = 2,
+        STATE_CONTROLLER_QUESTION = 3
+    };
 
     // The client, made on first use.
     static TarvoSteamClient* Instance();

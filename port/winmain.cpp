@@ -31,12 +31,18 @@ u8 RegionCode = 1;
 
 LanguageChoice LanguageMap(s32 language) {
     switch (language) {
-    case 1: return LanguageChoice{4, 1, 2}; // German
-    case 2: return LanguageChoice{3, 1, 2}; // Spanish
-    case 3: return LanguageChoice{2, 1, 2}; // French
-    case 4: return LanguageChoice{5, 1, 2}; // Italian
-    case 5: return LanguageChoice{0, 0, 0}; // Japanese
-    default: return LanguageChoice{1, 1, 1}; // English
+    case 1:
+        return LanguageChoice{4, 1, 2}; // German
+    case 2:
+        return LanguageChoice{3, 1, 2}; // Spanish
+    case 3:
+        return LanguageChoice{2, 1, 2}; // French
+    case 4:
+        return LanguageChoice{5, 1, 2}; // Italian
+    case 5:
+        return LanguageChoice{0, 0, 0}; // Japanese
+    default:
+        return LanguageChoice{1, 1, 1}; // English
     }
 }
 
@@ -100,7 +106,8 @@ int WinMain(plat::InstanceId instance, plat::InstanceId, const char* commandLine
 
     PortStep("message_loop");
     PortLoopRun();
-    EngineLogWrite(LOG_TRACE, "Port", "main loop left after %d frames", static_cast<int>(PortLoopCount.frames));
+    EngineLogWrite(LOG_TRACE, "Port", "main loop left after %d frames",
+                   static_cast<int>(PortLoopCount.frames));
 
     PortShutdown();
 

@@ -32,7 +32,9 @@ namespace {
 const char* const kTextFile = "..\\..\\src\\Text.c";
 constexpr u32 kTableEnd = 0xFFFFFFFFu;
 
-u32 ReadBigEndian32(const u8* p) { return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | (u32)p[3]; }
+u32 ReadBigEndian32(const u8* p) {
+    return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | (u32)p[3];
+}
 
 // Expands one message file into its buffer. A failed load leaves the buffer all zero, so that a
 // half-expanded stream never shows.
@@ -104,5 +106,9 @@ const char* TextTableGet(const void* table, u32 tableSize, s32 id) {
     return reinterpret_cast<const char*>(base + offset);
 }
 
-const char* TextCommonGet(s32 id) { return TextTableGet(TextCommon, TEXT_COMMON_SIZE, id); }
-const char* TextMcwarnGet(s32 id) { return TextTableGet(TextMcwarn, TEXT_MCWARN_SIZE, id); }
+const char* TextCommonGet(s32 id) {
+    return TextTableGet(TextCommon, TEXT_COMMON_SIZE, id);
+}
+const char* TextMcwarnGet(s32 id) {
+    return TextTableGet(TextMcwarn, TEXT_MCWARN_SIZE, id);
+}

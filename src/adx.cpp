@@ -29,35 +29,162 @@ char DeferredMusicName[32] = {};
 u8 AdxOutputMono = 0;
 
 const char* const MusicNames[MUSIC_NAME_COUNT] = {
-    "advsng_1.adx", "advsng_2.adx", "advsng_3.adx", "advsng_4.adx", "advsng_5.adx", "a_mine.adx",
-    "boss_01.adx", "BOSS_02A.ADX", "BOSS_02B.ADX", "boss_03.adx", "boss_04.adx", "boss_05.adx",
-    "boss_06.adx", "BOSS_07.ADX", "btl_ce.adx", "btl_hb.adx", "btl_ig.adx", "btl_mh.adx",
-    "btl_opng.adx", "btl_pc.adx", "btl_rh.adx", "btl_sel.adx", "btl_so.adx", "btl_wb.adx",
-    "btl_wj.adx", "pemu_g_bgm_d.adx", "pemu_g_bgm_h.adx", "pemu_g_bgm_n.adx", "pemu_g_born_c.adx",
-    "pemu_g_born_d.adx", "pemu_g_born_d2.adx", "pemu_g_born_h.adx", "pemu_g_born_h2.adx",
-    "pemu_g_born_hc.adx", "pemu_g_dance.adx", "pemu_g_dead.adx", "pemu_g_gate_open.adx",
-    "pemu_g_new_garden.adx", "pemu_g_radicase1.adx", "pemu_g_radicase2.adx", "pemu_g_radicase3.adx",
-    "pemu_g_radicase4.adx", "pemu_g_tv_cartoon.adx", "pemu_g_tv_drama.adx", "pemu_g_tv_sports.adx",
-    "pemu_hall.adx", "PEMU_K_M.ADX", "pemu_k_m2.adx", "pemu_k_net_connect.adx", "pemu_k_net_fault.adx",
-    "pemu_k_net_fine.adx", "pemu_k_sing_dark1.adx", "pemu_k_sing_dark2.adx", "pemu_k_sing_dark3.adx",
-    "pemu_k_sing_hero1.adx", "pemu_k_sing_hero2.adx", "pemu_k_sing_hero3.adx", "pemu_l_m.adx",
-    "pemu_new_garden.adx", "pemu_r_a.adx", "pemu_r_b.adx", "pemu_r_c.adx", "pemu_r_d.adx",
-    "PEMU_R_E.ADX", "pemu_r_gate_open.adx", "pemu_r_h.adx", "pemu_r_item_get.adx", "pemu_r_j.adx",
-    "continue.adx", "c_btl_ch.adx", "c_btl_cv.adx", "c_btl_dr.adx", "c_btl_gm.adx", "c_btl_ls.adx",
-    "c_btl_sl.adx", "c_btl_wn.adx", "w_drel_1.adx", "w_drel_2.adx", "w_drel_5.adx", "C_CORE_6.ADX",
-    "c_escap1.adx", "c_escap2.adx", "c_escap3.adx", "f_nick.adx", "f_errun.adx", "y_yorrik.adx",
-    "t_skara.adx", "e000_sng.adx", "E006_SNG.ADX", "e019_sng.adx", "E021_SNG.ADX", "E027_SNG.ADX",
-    "E028_SNG.ADX", "E101_SNG.ADX", "E106_SNG.ADX", "E111_SNG.ADX", "E112_SNG.ADX", "E119_SNG.ADX",
-    "e127_sng.adx", "E130_SNG.ADX", "E205_SNG.ADX", "e207_sng.adx", "E208_SNG.ADX", "E210_SN1.ADX",
-    "E210_SN2.ADX", "e350_sng.adx", "q_essar.adx", "p_alvane.adx", "t_olask.adx", "d_revan.adx",
-    "g_fores.adx", "l_mora.adx", "u_maro.adx", "invncibl.adx", "item_get.adx", "i_gate.adx",
-    "kart.adx", "n_nimbrel.adx", "j_uvaro1.adx", "m_harb2.adx", "c_stiv.adx", "z_intar.adx",
-    "m_street.adx", "one_up.adx", "h_obbrin.adx", "p_hill.adx", "morrath.adx", "rndclear.adx",
-    "r_hwy.adx", "speedup.adx", "s_hall.adx", "s_ocean.adx", "s_rail.adx", "t1_dravi.adx",
-    "t1_tarvo.adx", "T2_CORVIN.ADX", "T2_VIREEN.ADX", "t3_druml.adx", "T3_GROTH.ADX", "T3_CORVIN.ADX",
-    "T3_DRAVI.ADX", "T4_GROTH.ADX", "T4_VIREEN.ADX", "T4_TARVO.ADX", "t9_lirra.adx", "T9_DRUML.ADX",
-    "T9_GROTH.ADX", "T9_CORVIN.ADX", "T9_VIREEN.ADX", "T9_DRAVI.ADX", "T9_TARVO.ADX", "timer.adx",
-    "title.adx", "w_bed.adx", "k_runa.adx", "w_jungl.adx",
+    "advsng_1.adx",
+    "advsng_2.adx",
+    "advsng_3.adx",
+    "advsng_4.adx",
+    "advsng_5.adx",
+    "a_mine.adx",
+    "boss_01.adx",
+    "BOSS_02A.ADX",
+    "BOSS_02B.ADX",
+    "boss_03.adx",
+    "boss_04.adx",
+    "boss_05.adx",
+    "boss_06.adx",
+    "BOSS_07.ADX",
+    "btl_ce.adx",
+    "btl_hb.adx",
+    "btl_ig.adx",
+    "btl_mh.adx",
+    "btl_opng.adx",
+    "btl_pc.adx",
+    "btl_rh.adx",
+    "btl_sel.adx",
+    "btl_so.adx",
+    "btl_wb.adx",
+    "btl_wj.adx",
+    "pemu_g_bgm_d.adx",
+    "pemu_g_bgm_h.adx",
+    "pemu_g_bgm_n.adx",
+    "pemu_g_born_c.adx",
+    "pemu_g_born_d.adx",
+    "pemu_g_born_d2.adx",
+    "pemu_g_born_h.adx",
+    "pemu_g_born_h2.adx",
+    "pemu_g_born_hc.adx",
+    "pemu_g_dance.adx",
+    "pemu_g_dead.adx",
+    "pemu_g_gate_open.adx",
+    "pemu_g_new_garden.adx",
+    "pemu_g_radicase1.adx",
+    "pemu_g_radicase2.adx",
+    "pemu_g_radicase3.adx",
+    "pemu_g_radicase4.adx",
+    "pemu_g_tv_cartoon.adx",
+    "pemu_g_tv_drama.adx",
+    "pemu_g_tv_sports.adx",
+    "pemu_hall.adx",
+    "PEMU_K_M.ADX",
+    "pemu_k_m2.adx",
+    "pemu_k_net_connect.adx",
+    "pemu_k_net_fault.adx",
+    "pemu_k_net_fine.adx",
+    "pemu_k_sing_dark1.adx",
+    "pemu_k_sing_dark2.adx",
+    "pemu_k_sing_dark3.adx",
+    "pemu_k_sing_hero1.adx",
+    "pemu_k_sing_hero2.adx",
+    "pemu_k_sing_hero3.adx",
+    "pemu_l_m.adx",
+    "pemu_new_garden.adx",
+    "pemu_r_a.adx",
+    "pemu_r_b.adx",
+    "pemu_r_c.adx",
+    "pemu_r_d.adx",
+    "PEMU_R_E.ADX",
+    "pemu_r_gate_open.adx",
+    "pemu_r_h.adx",
+    "pemu_r_item_get.adx",
+    "pemu_r_j.adx",
+    "continue.adx",
+    "c_btl_ch.adx",
+    "c_btl_cv.adx",
+    "c_btl_dr.adx",
+    "c_btl_gm.adx",
+    "c_btl_ls.adx",
+    "c_btl_sl.adx",
+    "c_btl_wn.adx",
+    "w_drel_1.adx",
+    "w_drel_2.adx",
+    "w_drel_5.adx",
+    "C_CORE_6.ADX",
+    "c_escap1.adx",
+    "c_escap2.adx",
+    "c_escap3.adx",
+    "f_nick.adx",
+    "f_errun.adx",
+    "y_yorrik.adx",
+    "t_skara.adx",
+    "e000_sng.adx",
+    "E006_SNG.ADX",
+    "e019_sng.adx",
+    "E021_SNG.ADX",
+    "E027_SNG.ADX",
+    "E028_SNG.ADX",
+    "E101_SNG.ADX",
+    "E106_SNG.ADX",
+    "E111_SNG.ADX",
+    "E112_SNG.ADX",
+    "E119_SNG.ADX",
+    "e127_sng.adx",
+    "E130_SNG.ADX",
+    "E205_SNG.ADX",
+    "e207_sng.adx",
+    "E208_SNG.ADX",
+    "E210_SN1.ADX",
+    "E210_SN2.ADX",
+    "e350_sng.adx",
+    "q_essar.adx",
+    "p_alvane.adx",
+    "t_olask.adx",
+    "d_revan.adx",
+    "g_fores.adx",
+    "l_mora.adx",
+    "u_maro.adx",
+    "invncibl.adx",
+    "item_get.adx",
+    "i_gate.adx",
+    "kart.adx",
+    "n_nimbrel.adx",
+    "j_uvaro1.adx",
+    "m_harb2.adx",
+    "c_stiv.adx",
+    "z_intar.adx",
+    "m_street.adx",
+    "one_up.adx",
+    "h_obbrin.adx",
+    "p_hill.adx",
+    "morrath.adx",
+    "rndclear.adx",
+    "r_hwy.adx",
+    "speedup.adx",
+    "s_hall.adx",
+    "s_ocean.adx",
+    "s_rail.adx",
+    "t1_dravi.adx",
+    "t1_tarvo.adx",
+    "T2_CORVIN.ADX",
+    "T2_VIREEN.ADX",
+    "t3_druml.adx",
+    "T3_GROTH.ADX",
+    "T3_CORVIN.ADX",
+    "T3_DRAVI.ADX",
+    "T4_GROTH.ADX",
+    "T4_VIREEN.ADX",
+    "T4_TARVO.ADX",
+    "t9_lirra.adx",
+    "T9_DRUML.ADX",
+    "T9_GROTH.ADX",
+    "T9_CORVIN.ADX",
+    "T9_VIREEN.ADX",
+    "T9_DRAVI.ADX",
+    "T9_TARVO.ADX",
+    "timer.adx",
+    "title.adx",
+    "w_bed.adx",
+    "k_runa.adx",
+    "w_jungl.adx",
 };
 
 namespace {
@@ -81,7 +208,9 @@ void NameFree(char*& name) {
     name = nullptr;
 }
 
-bool SameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+bool SameName(const char* a, const char* b) {
+    return a && b && std::strcmp(a, b) == 0;
+}
 
 // Music file names come from stage and event data: no way out of the music folder.
 bool NameSafe(const char* name) {
@@ -93,7 +222,9 @@ bool NameSafe(const char* name) {
     return true;
 }
 
-std::string MusicPath(const char* name) { return PathNormalize(ResourcePath(std::string("ADX/") + name)); }
+std::string MusicPath(const char* name) {
+    return PathNormalize(ResourcePath(std::string("ADX/") + name));
+}
 
 StreamPlayerTable* Table() {
     StreamPlayerTable* t = StreamPlayerTable::Instance();
@@ -107,12 +238,20 @@ StreamPlayer* Stream(s32 n) {
 }
 
 // Stream operations are skipped while the music state has no player.
-StreamPlayer* MusicPlayer() { return MusicStatePtr && MusicStatePtr->player ? Stream(0) : nullptr; }
+StreamPlayer* MusicPlayer() {
+    return MusicStatePtr && MusicStatePtr->player ? Stream(0) : nullptr;
+}
 
-s32 PlayerStatus(StreamPlayer* p) { return p ? p->GetStatus() : -1; }
+s32 PlayerStatus(StreamPlayer* p) {
+    return p ? p->GetStatus() : -1;
+}
 
-bool Busy(s32 mapped) { return mapped == 2 || mapped == 3; }
-bool Idle(s32 mapped) { return mapped == -1 || mapped == 0 || mapped == 5; }
+bool Busy(s32 mapped) {
+    return mapped == 2 || mapped == 3;
+}
+bool Idle(s32 mapped) {
+    return mapped == -1 || mapped == 0 || mapped == 5;
+}
 
 void StopIfBusy() {
     StreamPlayer* p = MusicPlayer();
@@ -165,7 +304,8 @@ s32 CurrentLevel() {
 void VoiceArchiveLoad() {
     if (VoiceArchiveLoaded && VoiceArchiveLanguage == (s32)VoiceLanguage) return;
     plat::StreamKit& kit = plat::StreamKitInstance();
-    const std::string path = PathNormalize(ResourcePath(VoiceLanguage == 0 ? "event_adx.afs" : "event_adx_e.afs"));
+    const std::string path =
+        PathNormalize(ResourcePath(VoiceLanguage == 0 ? "event_adx.afs" : "event_adx_e.afs"));
     kit.PartitionLoad(VOICE_PARTITION, path.c_str());
     for (int frame = 0;; ++frame) {
         const plat::PartitionState st = kit.PartitionStatus(VOICE_PARTITION);
@@ -175,7 +315,8 @@ void VoiceArchiveLoad() {
             return;
         }
         if (st == plat::PartitionState::Failed || frame >= kArchiveWaitFrames) {
-            if (st != plat::PartitionState::Failed) GameLogWarn("voice: archive %s never loaded", path.c_str());
+            if (st != plat::PartitionState::Failed)
+                GameLogWarn("voice: archive %s never loaded", path.c_str());
             VoiceArchiveLanguage = -1;
             VoiceArchiveLoaded = 0;
             return;
@@ -201,7 +342,9 @@ void VoicesStep(MusicState* ms) {
 void JingleTaskExec(Task* task);
 void JingleTaskDestroy(Task* task);
 
-char* JingleName(Task* task) { return SlotAs<char*>(task->userWord); }
+char* JingleName(Task* task) {
+    return SlotAs<char*>(task->userWord);
+}
 
 void JingleTaskExec(Task* task) {
     const char* name = JingleName(task);
@@ -282,7 +425,8 @@ void AdxTaskInit(Task* task) {
     VoiceArchiveLoad();
 
     plat::StreamKit& kit = plat::StreamKitInstance();
-    for (VoiceChannel& ch : ms->voice) ch.handle = kit.Create(1, ch.playBuffer, VOICE_PLAY_BUFFER_SIZE);
+    for (VoiceChannel& ch : ms->voice)
+        ch.handle = kit.Create(1, ch.playBuffer, VOICE_PLAY_BUFFER_SIZE);
 
     MusicStreamCreate(ms->fileName, 0);
     ms->player = Stream(0);
@@ -313,7 +457,9 @@ void AdxTaskExec(Task*) {
             ms->pendingState = 0;
         }
         switch (ms->state) {
-        case MUSIC_START_PENDING: MusicStartPending(); break;
+        case MUSIC_START_PENDING:
+            MusicStartPending();
+            break;
         case MUSIC_FADING_IN: {
             const s32 cur = CurrentLevel();
             if (cur + 8 < ms->level) {
@@ -334,7 +480,8 @@ void AdxTaskExec(Task*) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
         }
         const s32 status = PlayerStatus(Stream(0));
         if (!(status == 2 && ms->lastStatus == -1)) ms->lastStatus = status;
@@ -497,15 +644,25 @@ void MusicSetVolume(s32 level) {
     t->players[0]->SetVolume((f32)amplitude);
 }
 
-s32 MusicStatus() { return AdxStatusToState(PlayerStatus(MusicPlayer())); }
+s32 MusicStatus() {
+    return AdxStatusToState(PlayerStatus(MusicPlayer()));
+}
 
 s32 AdxStatusToState(s32 status) {
     switch (status) {
-    case 0: case 1: case 2: return 0;
-    case 3: return 2;
-    case 4: case 6: return 3;
-    case 5: return 5;
-    default: return -1;
+    case 0:
+    case 1:
+    case 2:
+        return 0;
+    case 3:
+        return 2;
+    case 4:
+    case 6:
+        return 3;
+    case 5:
+        return 5;
+    default:
+        return -1;
     }
 }
 
@@ -570,7 +727,9 @@ void MusicSecondStreamResume() {
     if (MusicStatePtr) MusicStatePtr->state = MUSIC_PLAYING;
 }
 
-void AdxOutputMonoSet(u8 mono) { AdxOutputMono = mono ? 1 : 0; }
+void AdxOutputMonoSet(u8 mono) {
+    AdxOutputMono = mono ? 1 : 0;
+}
 
 // ---- Stream helpers ----
 
@@ -622,11 +781,16 @@ bool VoiceChannelAccepts(s32 k, s8 cls) {
     const VoiceChannel& ch = MusicStatePtr->voice[k];
     if (ch.lastStatus == -1 || ch.lastStatus == 0 || ch.lastStatus == 5) return true;
     switch (ch.cls) {
-    case 0: return false;
-    case 1: return cls == 0;
-    case 2: return cls == 0 || cls == 1 || cls == 2;
-    case 3: return cls == 0 || cls == 1 || cls == 3;
-    default: return true;
+    case 0:
+        return false;
+    case 1:
+        return cls == 0;
+    case 2:
+        return cls == 0 || cls == 1 || cls == 2;
+    case 3:
+        return cls == 0 || cls == 1 || cls == 3;
+    default:
+        return true;
     }
 }
 
@@ -648,7 +812,9 @@ s32 VoiceStart(s8 cls, s32 clip) {
     return -1;
 }
 
-s32 VoiceStartDefault(s32 clip) { return VoiceStart(2, clip); }
+s32 VoiceStartDefault(s32 clip) {
+    return VoiceStart(2, clip);
+}
 
 void VoiceStop(s32 k) {
     if (k < 0 || k >= VOICE_CHANNEL_COUNT || !MusicStatePtr) return;
@@ -658,7 +824,8 @@ void VoiceStop(s32 k) {
 }
 
 void VoiceStopAll() {
-    for (s32 k = 0; k < VOICE_CHANNEL_COUNT; ++k) VoiceStop(k);
+    for (s32 k = 0; k < VOICE_CHANNEL_COUNT; ++k)
+        VoiceStop(k);
 }
 
 void VoicePauseAll() {

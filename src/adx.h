@@ -30,11 +30,11 @@ enum : u8 {
 };
 
 struct VoiceChannel {
-    u8 state;        // 1 active, 4 paused
-    s8 cls;          // priority class of the current clip (0 most important)
-    s32 clip;        // clip to start at the next step; -1 none
-    s32 volume;      // output volume in tenths of a decibel (always 0)
-    s32 lastStatus;  // last polled handle status; -1 none yet
+    u8 state;       // 1 active, 4 paused
+    s8 cls;         // priority class of the current clip (0 most important)
+    s32 clip;       // clip to start at the next step; -1 none
+    s32 volume;     // output volume in tenths of a decibel (always 0)
+    s32 lastStatus; // last polled handle status; -1 none yet
     plat::StreamHandle handle;
     void* playBuffer;
     void* headerBuffer;
@@ -44,16 +44,16 @@ static_assert(offsetof(VoiceChannel, clip) == 4);
 static_assert(offsetof(VoiceChannel, handle) == 16);
 
 struct MusicState {
-    u8 state;          // MUSIC_*
-    s16 delay;         // steps before a pending start
-    u32 pendingState;  // state to switch to at the next step; 0 none
-    s32 level;         // target level in tenths of a decibel
-    s32 lastStatus;    // last polled status of stream player 0; -1 none
-    void* player;      // stream player 0 when the stream system was ready, else null
-    char* fileName;    // selected music (owned copy)
-    char* nextName;    // one-shot to play next (owned copy)
+    u8 state;             // MUSIC_*
+    s16 delay;            // steps before a pending start
+    u32 pendingState;     // state to switch to at the next step; 0 none
+    s32 level;            // target level in tenths of a decibel
+    s32 lastStatus;       // last polled status of stream player 0; -1 none
+    void* player;         // stream player 0 when the stream system was ready, else null
+    char* fileName;       // selected music (owned copy)
+    char* nextName;       // one-shot to play next (owned copy)
     char* playingOneShot; // one-shot now playing (owned copy)
-    void* work;        // MUSIC_WORK_SIZE bytes
+    void* work;           // MUSIC_WORK_SIZE bytes
     VoiceChannel voice[VOICE_CHANNEL_COUNT];
 };
 static_assert(offsetof(MusicState, delay) == 2);
@@ -63,14 +63,14 @@ static_assert(offsetof(MusicState, voice) == 36);
 static_assert(sizeof(MusicState) == 120);
 
 extern MusicState* MusicStatePtr;
-extern Task* AdxTask;              // the "ADX_TaskLoop" task, null when none
-extern u8 MusicOn;                 // music enabled
-extern u8 VoiceOn;                 // voices enabled
-extern u8 VoiceLanguage;           // 0 Japanese voices, 1 English voices
-extern s32 VoiceArchiveLoaded;     // 1 once a voice archive is loaded
-extern s32 VoiceArchiveLanguage;   // language of the loaded archive, -1 none
-extern s32 VoiceLastChannel;       // channel used last
-extern u8 MusicHeardBits[20];      // heard music, bit i for MusicNames[i] (kept in the progress record)
+extern Task* AdxTask;            // the "ADX_TaskLoop" task, null when none
+extern u8 MusicOn;               // music enabled
+extern u8 VoiceOn;               // voices enabled
+extern u8 VoiceLanguage;         // 0 Japanese voices, 1 English voices
+extern s32 VoiceArchiveLoaded;   // 1 once a voice archive is loaded
+extern s32 VoiceArchiveLanguage; // language of the loaded archive, -1 none
+extern s32 VoiceLastChannel;     // channel used last
+extern u8 MusicHeardBits[20];    // heard music, bit i for MusicNames[i] (kept in the progress record)
 extern const char* const MusicNames[MUSIC_NAME_COUNT];
 extern char DeferredMusicName[32];
 // Shows one frame of the device warning while the voice archive loads; tests put their own in.

@@ -64,20 +64,25 @@ void MinimalCounterExec(Task* task) {
         d->action++;
         d->scale.x = 1.5f;
         d->scale.y = 1.0f;
-        if (d->action == 2) Pop(d, 0.025f, 3);
+        if (d->action == 2)
+            Pop(d, 0.025f, 3);
         else {
             Pop(d, 0.035f, 7);
             if (d->action == 7) LivesAdd(d->byte3, 1);
         }
         break;
-    case 2: Pop(d, 0.025f, 3); break;
+    case 2:
+        Pop(d, 0.025f, 3);
+        break;
     case 3:
         if (d->timer++ > 200) {
             d->action = 4;
             d->ang[2] = 0;
         }
         break;
-    case 4: Fade(d, 0.025f); break;
+    case 4:
+        Fade(d, 0.025f);
+        break;
     case 6:
         Pop(d, 0.035f, 7);
         if (d->action == 7) LivesAdd(d->byte3, 1);
@@ -89,8 +94,11 @@ void MinimalCounterExec(Task* task) {
             d->ang[2] = 0;
         }
         break;
-    case 8: Fade(d, 0.045f); break;
-    default: break;
+    case 8:
+        Fade(d, 0.045f);
+        break;
+    default:
+        break;
     }
 }
 
@@ -117,8 +125,10 @@ void MinimalCounterDisplay(Task* task) {
     }
     f32 savedX = r->x, savedDepth = HudDepth;
     f32 w = KzWindowWidth, h = KzWindowHeight;
-    if (h > 0.0f && w / h > 1.6f) r->x = ((w / 640.0f) / (h / 480.0f) - 1.0f) * (r->x - 320.0f);
-    else r->x = 10.0f;
+    if (h > 0.0f && w / h > 1.6f)
+        r->x = ((w / 640.0f) / (h / 480.0f) - 1.0f) * (r->x - 320.0f);
+    else
+        r->x = 10.0f;
     HudDepth = 0.0f;
     DigitsDraw(r);
     r->x = savedX;

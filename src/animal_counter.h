@@ -11,8 +11,8 @@ struct Task;
 // Counter states kept in the task's action byte.
 enum : u8 {
     ANIMAL_COUNTER_IDLE = 0,
-    ANIMAL_COUNTER_SHOW = 1,     // 1-4: count shown (pop, hold, fade)
-    ANIMAL_COUNTER_BONUS = 5,    // 5-8: extra life (pop, spin, fade)
+    ANIMAL_COUNTER_SHOW = 1,  // 1-4: count shown (pop, hold, fade)
+    ANIMAL_COUNTER_BONUS = 5, // 5-8: extra life (pop, spin, fade)
 };
 
 // The number-display record the HUD draws digits from.

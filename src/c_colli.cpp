@@ -12,7 +12,7 @@
 const u8 PushBitByKind[COLLI_KIND_COUNT] = {0x01, 0x00, 0x02, 0x02, 0x04, 0x04, 0x08, 0x08, 0xFF, 0x01};
 const u8 ImmuneBitByKind[COLLI_KIND_COUNT] = {0x10, 0xFF, 0x20, 0x20, 0x40, 0x40, 0x80, 0x80, 0x00, 0x10};
 const u8 DamageBitByKind[COLLI_KIND_COUNT] = {0x20, 0x00, 0x40, 0x40, 0x80, 0x80, 0x00, 0x00, 0x00, 0x20};
-const u32 IgnoreMaskByKind[COLLI_KIND_COUNT] = {0x40000, 0,        0x80000,  0x80000, 0x100000,
+const u32 IgnoreMaskByKind[COLLI_KIND_COUNT] = {0x40000,  0,        0x80000,  0x80000, 0x100000,
                                                 0x100000, 0x200000, 0x200000, 0,       0x400000};
 
 namespace {
@@ -71,7 +71,8 @@ static s32 AttachCommon(Task* task, ColliShape* shapes, s32 count, s32 kind, boo
             ColliDetach(task);
             return 0;
         }
-        for (s32 i = 0; i < count; i++) block[i] = shapes[i];
+        for (s32 i = 0; i < count; i++)
+            block[i] = shapes[i];
         info->shapes = block;
         info->flags |= COLLI_OWNS_SHAPES;
         if (kind == 2 || kind == 3 || kind == 7) info->flags |= COLLI_NEAR_LIST;
@@ -116,7 +117,8 @@ void ColliReset(Task* task) {
     info->lastOtherShape = -1;
     info->lastOther = nullptr;
     if (info->shapes) {
-        for (u32 i = 0; i < info->shapeCount; i++) info->shapes[i].state &= (u8)~0x10;
+        for (u32 i = 0; i < info->shapeCount; i++)
+            info->shapes[i].state &= (u8)~0x10;
     }
     for (ColliHit& hit : info->hits) {
         hit.ownShape = 255;
@@ -145,11 +147,19 @@ void ColliCalcRadius(Task* task) {
         const ColliShape& s = info->shapes[i];
         f32 extent;
         switch (s.form) {
-        case COLLI_FORM_SPHERE: extent = s.a; break;
+        case COLLI_FORM_SPHERE:
+            extent = s.a;
+            break;
         case COLLI_FORM_CYLINDER:
-        case COLLI_FORM_SEGMENT: extent = sqrtf(s.a * s.a + s.b * s.b); break;
-        case COLLI_FORM_CAPSULE: extent = s.a + s.b; break;
-        default: extent = sqrtf(s.a * s.a + s.b * s.b + s.c * s.c); break;
+        case COLLI_FORM_SEGMENT:
+            extent = sqrtf(s.a * s.a + s.b * s.b);
+            break;
+        case COLLI_FORM_CAPSULE:
+            extent = s.a + s.b;
+            break;
+        default:
+            extent = sqrtf(s.a * s.a + s.b * s.b + s.c * s.c);
+            break;
         }
         const f32 value = kzVectorLength(&s.centre) + extent;
         if (value > largest) largest = value;
@@ -227,7 +237,8 @@ void ColliShapeSetCenter(Task* task, s32 shape, const KZS_VECTOR* centre) {
 void ColliListsClear() {
     ColliPrevCount2 = ColliFrameLists[2].count;
     ColliPrevCount3 = ColliFrameLists[3].count;
-    for (ColliFrameList& list : ColliFrameLists) list.count = 0;
+    for (ColliFrameList& list : ColliFrameLists)
+        list.count = 0;
 }
 
 s32 ColliPrevListCount(s32 which) {
@@ -263,7 +274,9 @@ void ColliHitCursorReset() {
 namespace {
 
 // The other object's record of an entry, or null when the task, its TaskData1 or record is missing.
-const ColliInfo* OtherInfo(const ColliHit& hit) { return ColliInfoOf(hit.other); }
+const ColliInfo* OtherInfo(const ColliHit& hit) {
+    return ColliInfoOf(hit.other);
+}
 
 s32 OtherKind(const ColliHit& hit) {
     const ColliInfo* other = OtherInfo(hit);
@@ -284,8 +297,10 @@ struct QueryArgs {
 
 bool Matches(ColliQuery query, const ColliHit& hit, const QueryArgs& args) {
     switch (query) {
-    case COLLI_QUERY_PLAYER: return OtherKind(hit) == 0;
-    case COLLI_QUERY_ATTACK: return OtherKind(hit) == 1;
+    case COLLI_QUERY_PLAYER:
+        return OtherKind(hit) == 0;
+    case COLLI_QUERY_ATTACK:
+        return OtherKind(hit) == 1;
     case COLLI_QUERY_ENEMY: {
         const s32 k = OtherKind(hit);
         return k == 2 || k == 3;
@@ -294,12 +309,18 @@ bool Matches(ColliQuery query, const ColliHit& hit, const QueryArgs& args) {
         const s32 k = OtherKind(hit);
         return k == 4 || k == 5;
     }
-    case COLLI_QUERY_SHAPE_PLAYER: return (s8)hit.ownShape == args.shape && OtherKind(hit) == 0;
-    case COLLI_QUERY_SHAPE_TAG: return (s8)hit.ownShape == args.shape && OtherTag(hit) == args.tag;
-    case COLLI_QUERY_STAND_ON: return (hit.flags & 1) != 0;
-    case COLLI_QUERY_STOOD_ON: return (hit.flags & 2) != 0;
-    case COLLI_QUERY_TAG: return OtherTag(hit) == args.tag;
-    default: return false;
+    case COLLI_QUERY_SHAPE_PLAYER:
+        return (s8)hit.ownShape == args.shape && OtherKind(hit) == 0;
+    case COLLI_QUERY_SHAPE_TAG:
+        return (s8)hit.ownShape == args.shape && OtherTag(hit) == args.tag;
+    case COLLI_QUERY_STAND_ON:
+        return (hit.flags & 1) != 0;
+    case COLLI_QUERY_STOOD_ON:
+        return (hit.flags & 2) != 0;
+    case COLLI_QUERY_TAG:
+        return OtherTag(hit) == args.tag;
+    default:
+        return false;
     }
 }
 
@@ -337,26 +358,52 @@ ColliHit* Iterate(Task* task, ColliQuery query, s32 shape = 0, s32 tag = 0) {
     return Scan(task, query, QueryArgs{shape, tag}, 0, false);
 }
 
-Task* OtherOf(const ColliHit* hit) { return hit ? hit->other : nullptr; }
+Task* OtherOf(const ColliHit* hit) {
+    return hit ? hit->other : nullptr;
+}
 
 } // namespace
 
-ColliHit* ColliHitByPlayer(Task* task) { return Iterate(task, COLLI_QUERY_PLAYER); }
-ColliHit* ColliHitByAttack(Task* task) { return Iterate(task, COLLI_QUERY_ATTACK); }
-ColliHit* ColliHitByEnemy(Task* task) { return Iterate(task, COLLI_QUERY_ENEMY); }
-ColliHit* ColliHitByObject(Task* task) { return Iterate(task, COLLI_QUERY_OBJECT); }
-ColliHit* ColliHitOnShapeByPlayer(Task* task, s32 shape) { return Iterate(task, COLLI_QUERY_SHAPE_PLAYER, shape); }
+ColliHit* ColliHitByPlayer(Task* task) {
+    return Iterate(task, COLLI_QUERY_PLAYER);
+}
+ColliHit* ColliHitByAttack(Task* task) {
+    return Iterate(task, COLLI_QUERY_ATTACK);
+}
+ColliHit* ColliHitByEnemy(Task* task) {
+    return Iterate(task, COLLI_QUERY_ENEMY);
+}
+ColliHit* ColliHitByObject(Task* task) {
+    return Iterate(task, COLLI_QUERY_OBJECT);
+}
+ColliHit* ColliHitOnShapeByPlayer(Task* task, s32 shape) {
+    return Iterate(task, COLLI_QUERY_SHAPE_PLAYER, shape);
+}
 ColliHit* ColliHitOnShapeByTag(Task* task, s32 shape, u8 tag) {
     return Iterate(task, COLLI_QUERY_SHAPE_TAG, shape, tag);
 }
-ColliHit* ColliHitStandOn(Task* task) { return Scan(task, COLLI_QUERY_STAND_ON, QueryArgs{0, 0}, COLLI_ON_TOP, false); }
-ColliHit* ColliHitStoodOn(Task* task) { return Scan(task, COLLI_QUERY_STOOD_ON, QueryArgs{0, 0}, COLLI_UNDER, false); }
-ColliHit* ColliHitByTag(Task* task, u8 tag) { return Scan(task, COLLI_QUERY_TAG, QueryArgs{0, tag}, COLLI_HIT, true); }
+ColliHit* ColliHitStandOn(Task* task) {
+    return Scan(task, COLLI_QUERY_STAND_ON, QueryArgs{0, 0}, COLLI_ON_TOP, false);
+}
+ColliHit* ColliHitStoodOn(Task* task) {
+    return Scan(task, COLLI_QUERY_STOOD_ON, QueryArgs{0, 0}, COLLI_UNDER, false);
+}
+ColliHit* ColliHitByTag(Task* task, u8 tag) {
+    return Scan(task, COLLI_QUERY_TAG, QueryArgs{0, tag}, COLLI_HIT, true);
+}
 
-Task* ColliHitByPlayerTask(Task* task) { return OtherOf(ColliHitByPlayer(task)); }
-Task* ColliHitByAttackTask(Task* task) { return OtherOf(ColliHitByAttack(task)); }
-Task* ColliHitByEnemyTask(Task* task) { return OtherOf(ColliHitByEnemy(task)); }
-Task* ColliHitByObjectTask(Task* task) { return OtherOf(ColliHitByObject(task)); }
+Task* ColliHitByPlayerTask(Task* task) {
+    return OtherOf(ColliHitByPlayer(task));
+}
+Task* ColliHitByAttackTask(Task* task) {
+    return OtherOf(ColliHitByAttack(task));
+}
+Task* ColliHitByEnemyTask(Task* task) {
+    return OtherOf(ColliHitByEnemy(task));
+}
+Task* ColliHitByObjectTask(Task* task) {
+    return OtherOf(ColliHitByObject(task));
+}
 
 ColliHit* ColliHitAt(Task* task, s32 i) {
     ColliInfo* info = ColliInfoOf(task);
@@ -386,5 +433,9 @@ static Task* NearestInDir(Task* task, KZS_ANGLE angle, bool byTag) {
     return best;
 }
 
-Task* ColliNearestActorInDir(Task* task, KZS_ANGLE angle) { return NearestInDir(task, angle, false); }
-Task* ColliNearestTaggedInDir(Task* task, KZS_ANGLE angle) { return NearestInDir(task, angle, true); }
+Task* ColliNearestActorInDir(Task* task, KZS_ANGLE angle) {
+    return NearestInDir(task, angle, false);
+}
+Task* ColliNearestTaggedInDir(Task* task, KZS_ANGLE angle) {
+    return NearestInDir(task, angle, true);
+}

@@ -59,15 +59,15 @@ enum : u8 {
 
 // Shape attribute bits read by the collision system.
 enum : u32 {
-    COLLI_ATTR_NO_GIVE = 0x4,           // leaves no hit entry on the other object
-    COLLI_ATTR_NO_TAKE = 0x8,           // receives no hit entry
-    COLLI_ATTR_DISABLED = 0x10,         // skipped by the pass
-    COLLI_ATTR_WORLD = 0x20,            // centre is in world space
-    COLLI_ATTR_ORDER_YZX = 0x200,       // rotations Y, Z, X instead of Z, X, Y
-    COLLI_ATTR_VULNERABLE = 0x400,      // can be beaten by an attacking shape
-    COLLI_ATTR_BEATEN_NO_PUSH = 0x4000, // both shapes: a beaten pusher does not push
-    COLLI_ATTR_UNROTATED = 0x8000,      // centre is object position plus centre
-    COLLI_ATTR_KEEP_PATH = 0x10000,     // body against boxes: keep the previous/crossing coordinates
+    COLLI_ATTR_NO_GIVE = 0x4,            // leaves no hit entry on the other object
+    COLLI_ATTR_NO_TAKE = 0x8,            // receives no hit entry
+    COLLI_ATTR_DISABLED = 0x10,          // skipped by the pass
+    COLLI_ATTR_WORLD = 0x20,             // centre is in world space
+    COLLI_ATTR_ORDER_YZX = 0x200,        // rotations Y, Z, X instead of Z, X, Y
+    COLLI_ATTR_VULNERABLE = 0x400,       // can be beaten by an attacking shape
+    COLLI_ATTR_BEATEN_NO_PUSH = 0x4000,  // both shapes: a beaten pusher does not push
+    COLLI_ATTR_UNROTATED = 0x8000,       // centre is object position plus centre
+    COLLI_ATTR_KEEP_PATH = 0x10000,      // body against boxes: keep the previous/crossing coordinates
     COLLI_ATTR_SWEPT_START = 0x40000000, // swept segment: the start point in centre is valid
 };
 
@@ -158,9 +158,9 @@ enum ColliQuery : s32 {
     COLLI_QUERY_TAG,
 };
 struct ColliHitCursorRec {
-    Task* task;  // the task last queried
-    s32 query;   // ColliQuery of that call
-    s32 index;   // entry of the last match
+    Task* task; // the task last queried
+    s32 query;  // ColliQuery of that call
+    s32 index;  // entry of the last match
 };
 extern ColliHitCursorRec ColliHitCursor;
 

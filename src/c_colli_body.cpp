@@ -36,7 +36,9 @@ KZS_VECTOR TurnZ(const KZS_VECTOR& v, KZS_ANGLE t) {
     return out;
 }
 
-KZS_VECTOR Raised(const KZS_VECTOR& p, f32 dy) { return {p.x, p.y + dy, p.z}; }
+KZS_VECTOR Raised(const KZS_VECTOR& p, f32 dy) {
+    return {p.x, p.y + dy, p.z};
+}
 
 // Steps of a sweep of the given length at 2.5 units a step; capped so that a warp across the
 // stage cannot make the walk run for ever.
@@ -64,10 +66,22 @@ bool BoxSide(Task* a, ColliShape* sa, Task* b, ColliShape* sb, const KZS_VECTOR&
         *n = base;
         *d = {0.0f, 0.0f, 0.0f};
         switch (ColliBoxNearestSide(&lp, ex, ez)) {
-        case 0: n->x = 0.001f - ex; d->x = -1.0f; break;
-        case 1: n->x = ex - 0.001f; d->x = 1.0f; break;
-        case 2: n->z = 0.001f - ez; d->z = -1.0f; break;
-        default: n->z = ez - 0.001f; d->z = 1.0f; break;
+        case 0:
+            n->x = 0.001f - ex;
+            d->x = -1.0f;
+            break;
+        case 1:
+            n->x = ex - 0.001f;
+            d->x = 1.0f;
+            break;
+        case 2:
+            n->z = 0.001f - ez;
+            d->z = -1.0f;
+            break;
+        default:
+            n->z = ez - 0.001f;
+            d->z = 1.0f;
+            break;
         }
         return true;
     }
@@ -138,12 +152,24 @@ bool BoxSide(Task* a, ColliShape* sa, Task* b, ColliShape* sb, const KZS_VECTOR&
 void ColliBodyCenter(const ColliShape* body, const KZS_VECTOR* pos, KZS_VECTOR* out) {
     *out = *pos;
     switch (GravityAxis) {
-    case 0: out->x -= body->b; break;
-    case 1: out->x += body->b; break;
-    case 2: out->y -= body->b; break;
-    case 4: out->z -= body->b; break;
-    case 5: out->z += body->b; break;
-    default: out->y += body->b; break;
+    case 0:
+        out->x -= body->b;
+        break;
+    case 1:
+        out->x += body->b;
+        break;
+    case 2:
+        out->y -= body->b;
+        break;
+    case 4:
+        out->z -= body->b;
+        break;
+    case 5:
+        out->z += body->b;
+        break;
+    default:
+        out->y += body->b;
+        break;
     }
 }
 
@@ -181,7 +207,8 @@ void ColliTestBodyBody(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
     A.info->contactDir.x = v.x;
     A.info->contactDir.z = v.z;
     if (ColliPushAllowed(A.info, B.info, sa, sb) && pa) pa->carriedMove = ColliScale(v, depth * w);
-    if (ColliPushAllowed(B.info, A.info, sb, sa) && pb) pb->carriedMove = ColliScale(v, -(depth * (1.0f - w)));
+    if (ColliPushAllowed(B.info, A.info, sb, sa) && pb)
+        pb->carriedMove = ColliScale(v, -(depth * (1.0f - w)));
 }
 
 void ColliTestBodyPusherCylinder(Task* a, ColliShape* sa, Task* b, ColliShape* c) {
@@ -426,10 +453,14 @@ void ColliTestBodySlope(Task* a, ColliShape* sa, Task* b, ColliShape* k) {
                 const f32 P = ew * qv.z;
                 const f32 R = qv.x * depthK;
                 KZS_VECTOR push = {0.0f, 0.0f, 0.0f};
-                if (P - R > 0.0f && P + R > 0.0f) push.z = 0.999f * depthK - qv.z;
-                else if (P - R > 0.0f) push.x = -0.999f * ew - qv.x;
-                else if (P + R >= 0.0f) push.x = 0.999f * ew - qv.x;
-                else push.z = -0.999f * depthK - qv.z;
+                if (P - R > 0.0f && P + R > 0.0f)
+                    push.z = 0.999f * depthK - qv.z;
+                else if (P - R > 0.0f)
+                    push.x = -0.999f * ew - qv.x;
+                else if (P + R >= 0.0f)
+                    push.x = 0.999f * ew - qv.x;
+                else
+                    push.z = -0.999f * depthK - qv.z;
                 push = TurnY(TurnZ(push, t), yaw);
                 A.data->pos.x += 0.3f * push.x;
                 A.data->pos.z += 0.3f * push.z;
@@ -459,8 +490,12 @@ const GravityFrame kGravityFrames[6] = {
     {{0, 1, 2}, false, {0, 1, 2}}, {{1, 2, 0}, true, {1, 2, 0}},  {{1, 2, 0}, false, {1, 2, 0}},
 };
 
-f32 Axis(const KZS_VECTOR& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
-f32& AxisRef(KZS_VECTOR& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+f32 Axis(const KZS_VECTOR& v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
+f32& AxisRef(KZS_VECTOR& v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
 
 KZS_VECTOR ToGravityLocal(const GravityFrame& f, const KZS_VECTOR& d) {
     KZS_VECTOR l = {Axis(d, f.axis[0]), Axis(d, f.axis[1]), Axis(d, f.axis[2])};
@@ -498,7 +533,8 @@ void ColliTestBodyGravityBox(Task* a, ColliShape* sa, Task* b, ColliShape* x) {
     KZS_VECTOR offset = {0.0f, 0.0f, 0.0f};
     KZS_VECTOR dir = {0.0f, 0.0f, 0.0f};
     bool apply = false;
-    if (lc.y - bA < up && (up < 0.4f * (lc.y + bA) + 0.6f * (lc.y - bA) || (lp.y - bA > up - 0.1f && lp.y > lc.y))) {
+    if (lc.y - bA < up &&
+        (up < 0.4f * (lc.y + bA) + 0.6f * (lc.y - bA) || (lp.y - bA > up - 0.1f && lp.y > lc.y))) {
         if (!(fabsf(lc.x) < hx + sa->c && fabsf(lc.z) < hz + sa->c)) return;
         Hit(a, sa, b, x);
         A.info->flags |= COLLI_ON_TOP;
@@ -509,7 +545,8 @@ void ColliTestBodyGravityBox(Task* a, ColliShape* sa, Task* b, ColliShape* x) {
             apply = true;
         }
         ColliRestMark(a, sa, b, x);
-    } else if (-up < lc.y + bA && lc.y + bA < 2.0f - up && fabsf(lc.x) < hx + sa->a && fabsf(lc.z) < hz + sa->a) {
+    } else if (-up < lc.y + bA && lc.y + bA < 2.0f - up && fabsf(lc.x) < hx + sa->a &&
+               fabsf(lc.z) < hz + sa->a) {
         Hit(a, sa, b, x);
         A.info->flags |= COLLI_UNDER;
         B.info->flags |= COLLI_ON_TOP;
@@ -545,8 +582,10 @@ void ColliTestBodyWall(Task* a, ColliShape* sa, Task* b, ColliShape* w) {
     const s32 steps = SweepSteps(length > 0.0f ? length : 0.01f);
     KZS_VECTOR point = Raised(prev, sa->b);
     for (s32 turn = 0; turn <= steps; turn++) {
-        if (turn < steps - 1) point = ColliAdd(point, step);
-        else point = Raised(A.data->pos, sa->b);
+        if (turn < steps - 1)
+            point = ColliAdd(point, step);
+        else
+            point = Raised(A.data->pos, sa->b);
         KZS_VECTOR p;
         ColliToLocal(&cw, &point, -yaw, &p);
         if (fabsf(p.y) < w->b + sa->b && fabsf(p.x) < w->a + sa->a && -30.0f < p.z && p.z < sa->a) {

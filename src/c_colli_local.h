@@ -12,11 +12,21 @@ inline constexpr const char* kColliUnit = "c_colli";
 ColliInfo* ColliInfoOf(const Task* task);
 void ColliNearListsClear();
 
-inline KZS_VECTOR ColliVec(f32 x, f32 y, f32 z) { return KZS_VECTOR{x, y, z}; }
-inline KZS_VECTOR ColliSub(const KZS_VECTOR& a, const KZS_VECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline KZS_VECTOR ColliAdd(const KZS_VECTOR& a, const KZS_VECTOR& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline KZS_VECTOR ColliScale(const KZS_VECTOR& a, f32 s) { return {a.x * s, a.y * s, a.z * s}; }
-inline f32 ColliDot(const KZS_VECTOR& a, const KZS_VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline KZS_VECTOR ColliVec(f32 x, f32 y, f32 z) {
+    return KZS_VECTOR{x, y, z};
+}
+inline KZS_VECTOR ColliSub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline KZS_VECTOR ColliAdd(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline KZS_VECTOR ColliScale(const KZS_VECTOR& a, f32 s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline f32 ColliDot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // The two objects of a shape test: task, common record and collision record.
 struct Side {
@@ -44,4 +54,5 @@ inline void Hit(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
 // Two round shapes (radius a) whose world centres are nearer than their summed radii: records
 // the hit and gives the horizontal push direction from B to A and the overlap depth. False when
 // either side has no record or they do not touch.
-bool RoundOverlap(Task* a, ColliShape* sa, Task* b, ColliShape* sb, Side* A, Side* B, KZS_VECTOR* dir, f32* depth);
+bool RoundOverlap(Task* a, ColliShape* sa, Task* b, ColliShape* sb, Side* A, Side* B, KZS_VECTOR* dir,
+                  f32* depth);

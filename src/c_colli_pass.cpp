@@ -20,8 +20,10 @@ void NearAppend(ColliNearEntry* list, u16* count, s32 capacity, TaskData1* data1
 void NearListAdd(const TaskData1* player, TaskData1* other, f32 distSq) {
     for (int p = 0; p < 2; p++) {
         if (!PlayerData1Tbl[p] || PlayerData1Tbl[p] != player) continue;
-        if (other->kind == NEAR_RING_KIND) NearAppend(NearRings[p], &NearRingCount[p], NEAR_RINGS_MAX, other, distSq);
-        else NearAppend(NearTargets[p], &NearTargetCount[p], NEAR_TARGETS_MAX, other, distSq);
+        if (other->kind == NEAR_RING_KIND)
+            NearAppend(NearRings[p], &NearRingCount[p], NEAR_RINGS_MAX, other, distSq);
+        else
+            NearAppend(NearTargets[p], &NearTargetCount[p], NEAR_TARGETS_MAX, other, distSq);
         return;
     }
 }
@@ -29,7 +31,8 @@ void NearListAdd(const TaskData1* player, TaskData1* other, f32 distSq) {
 void Within(s32 kind) {
     const ColliFrameList& list = ColliFrameLists[kind];
     for (u32 i = 0; i < list.count; i++) {
-        for (u32 j = i + 1; j < list.count; j++) ColliTaskPair(list.tasks[i], list.tasks[j]);
+        for (u32 j = i + 1; j < list.count; j++)
+            ColliTaskPair(list.tasks[i], list.tasks[j]);
     }
 }
 
@@ -38,7 +41,8 @@ void Against(s32 kind, std::initializer_list<s32> others) {
     for (u32 i = 0; i < list.count; i++) {
         for (s32 other : others) {
             const ColliFrameList& against = ColliFrameLists[other];
-            for (u32 j = 0; j < against.count; j++) ColliTaskPair(list.tasks[i], against.tasks[j]);
+            for (u32 j = 0; j < against.count; j++)
+                ColliTaskPair(list.tasks[i], against.tasks[j]);
         }
     }
 }

@@ -37,7 +37,8 @@ void ColliShapeWorldCenter(const TaskData1* data1, const ColliShape* shape, KZS_
 void ColliShapeAxis(const TaskData1* data1, const ColliShape* shape, KZS_VECTOR* out) {
     KZS_MATRIX m;
     kzMakeTranslate(&m, 0.0f, 0.0f, 0.0f);
-    if (!(shape->attr & (COLLI_ATTR_WORLD | COLLI_ATTR_UNROTATED))) RotateByAngles(&m, data1->ang, shape->attr);
+    if (!(shape->attr & (COLLI_ATTR_WORLD | COLLI_ATTR_UNROTATED)))
+        RotateByAngles(&m, data1->ang, shape->attr);
     RotateByAngles(&m, shape->angle, shape->attr);
     const KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
     kzCalcVector(&up, out, &m);
@@ -107,9 +108,15 @@ void ColliHitRecord(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
     if (!(sb->attr & COLLI_ATTR_NO_TAKE) && !(sa->attr & COLLI_ATTR_NO_GIVE)) RecordOn(ib, nb, a, ia, na);
 }
 
-static u8 DamageBit(u16 kind) { return kind < COLLI_KIND_COUNT ? DamageBitByKind[kind] : 0; }
-static u8 PushBit(u16 kind) { return kind < COLLI_KIND_COUNT ? PushBitByKind[kind] : 0; }
-static u8 ImmuneBit(u16 kind) { return kind < COLLI_KIND_COUNT ? ImmuneBitByKind[kind] : 0; }
+static u8 DamageBit(u16 kind) {
+    return kind < COLLI_KIND_COUNT ? DamageBitByKind[kind] : 0;
+}
+static u8 PushBit(u16 kind) {
+    return kind < COLLI_KIND_COUNT ? PushBitByKind[kind] : 0;
+}
+static u8 ImmuneBit(u16 kind) {
+    return kind < COLLI_KIND_COUNT ? ImmuneBitByKind[kind] : 0;
+}
 
 static void DamageSide(Task* x, ColliShape* sx, ColliShape* sy) {
     ColliInfo* ix = ColliInfoOf(x);
@@ -130,7 +137,9 @@ void ColliDamageCheck(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
 s32 ColliPushAllowed(ColliInfo* x, ColliInfo* y, const ColliShape* sx, const ColliShape* sy) {
     x->flags |= COLLI_HIT;
     if (!(sy->pushMask & PushBit(x->kind))) return 0;
-    if ((sx->attr & COLLI_ATTR_BEATEN_NO_PUSH) && (sy->attr & COLLI_ATTR_BEATEN_NO_PUSH) && (sy->state & 0x10)) return 0;
+    if ((sx->attr & COLLI_ATTR_BEATEN_NO_PUSH) && (sy->attr & COLLI_ATTR_BEATEN_NO_PUSH) &&
+        (sy->state & 0x10))
+        return 0;
     if (sx->pushMask & ImmuneBit(y->kind)) return 0;
     x->flags |= COLLI_PUSHED;
     return 1;
@@ -161,7 +170,8 @@ KZS_VECTOR Direction(KZS_VECTOR v) {
     return v;
 }
 
-bool RoundOverlap(Task* a, ColliShape* sa, Task* b, ColliShape* sb, Side* A, Side* B, KZS_VECTOR* dir, f32* depth) {
+bool RoundOverlap(Task* a, ColliShape* sa, Task* b, ColliShape* sb, Side* A, Side* B, KZS_VECTOR* dir,
+                  f32* depth) {
     if (!SidesOf(a, b, A, B)) return false;
     KZS_VECTOR ca, cb;
     ColliShapeWorldCenter(A->data, sa, &ca);
@@ -231,10 +241,10 @@ void ColliTestSphereSphere(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
 // against object B (shape sb, half height hb); both are upright round shapes.
 namespace {
 struct RoundRules {
-    f32 lowZone;   // weights of the bottom and the top in the resting line
+    f32 lowZone; // weights of the bottom and the top in the resting line
     f32 upperZone;
-    f32 raiseA;    // added to B's top when A is raised onto it
-    f32 raiseB;    // added to A's top when B is raised onto it
+    f32 raiseA; // added to B's top when A is raised onto it
+    f32 raiseB; // added to A's top when B is raised onto it
 };
 
 void RoundTest(Task* a, ColliShape* sa, f32 ha, Task* b, ColliShape* sb, f32 hb, const RoundRules& rules) {
@@ -388,10 +398,22 @@ static void BoxTest(Task* a, ColliShape* s, f32 h, Task* b, ColliShape* x, bool 
     B.info->flags |= COLLI_SIDE;
     KZS_VECTOR dir = {0.0f, 0.0f, 0.0f};
     switch (ColliBoxNearestSide(&local, ex, ez)) {
-    case 0: local.x = 0.001f - ex; dir.x = 1.0f; break;
-    case 1: local.x = ex - 0.001f; dir.x = -1.0f; break;
-    case 2: local.z = 0.001f - ez; dir.z = 1.0f; break;
-    default: local.z = ez - 0.001f; dir.z = -1.0f; break;
+    case 0:
+        local.x = 0.001f - ex;
+        dir.x = 1.0f;
+        break;
+    case 1:
+        local.x = ex - 0.001f;
+        dir.x = -1.0f;
+        break;
+    case 2:
+        local.z = 0.001f - ez;
+        dir.z = 1.0f;
+        break;
+    default:
+        local.z = ez - 0.001f;
+        dir.z = -1.0f;
+        break;
     }
     if (!ColliPushAllowed(A.info, B.info, s, x)) return;
     const KZS_VECTOR point = TurnY(local, yaw);
@@ -445,18 +467,32 @@ void ColliShapePairTest(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
     switch (sa->form) {
     case COLLI_FORM_SPHERE:
         switch (sb->form) {
-        case COLLI_FORM_SPHERE: ColliTestSphereSphere(a, sa, b, sb); break;
-        case COLLI_FORM_CYLINDER: ColliTestSphereCylinder(a, sa, b, sb); break;
-        case COLLI_FORM_SEGMENT: ColliTestSphereSegment(a, sa, b, sb); break;
-        case COLLI_FORM_BOX: ColliTestSphereBox(a, sa, b, sb); break;
-        case COLLI_FORM_CAPSULE: ColliTestSphereCapsule(a, sa, b, sb); break;
-        default: break;
+        case COLLI_FORM_SPHERE:
+            ColliTestSphereSphere(a, sa, b, sb);
+            break;
+        case COLLI_FORM_CYLINDER:
+            ColliTestSphereCylinder(a, sa, b, sb);
+            break;
+        case COLLI_FORM_SEGMENT:
+            ColliTestSphereSegment(a, sa, b, sb);
+            break;
+        case COLLI_FORM_BOX:
+            ColliTestSphereBox(a, sa, b, sb);
+            break;
+        case COLLI_FORM_CAPSULE:
+            ColliTestSphereCapsule(a, sa, b, sb);
+            break;
+        default:
+            break;
         }
         break;
     case COLLI_FORM_CYLINDER:
-        if (sb->form == COLLI_FORM_SPHERE) ColliTestSphereCylinder(b, sb, a, sa);
-        else if (sb->form == COLLI_FORM_CYLINDER) ColliTestCylinderCylinder(a, sa, b, sb);
-        else if (sb->form == COLLI_FORM_BOX) ColliTestCylinderBox(a, sa, b, sb);
+        if (sb->form == COLLI_FORM_SPHERE)
+            ColliTestSphereCylinder(b, sb, a, sa);
+        else if (sb->form == COLLI_FORM_CYLINDER)
+            ColliTestCylinderCylinder(a, sa, b, sb);
+        else if (sb->form == COLLI_FORM_BOX)
+            ColliTestCylinderBox(a, sa, b, sb);
         break;
     case COLLI_FORM_SEGMENT:
         if (sb->form == COLLI_FORM_SPHERE) ColliTestSphereSegment(b, sb, a, sa);
@@ -466,24 +502,44 @@ void ColliShapePairTest(Task* a, ColliShape* sa, Task* b, ColliShape* sb) {
         break;
     case COLLI_FORM_BODY:
         switch (sb->form) {
-        case COLLI_FORM_SPHERE: ColliTestSphereSphere(a, sa, b, sb); break;
-        case COLLI_FORM_CYLINDER:
-            if (sb->pushMask & 1) ColliTestBodyPusherCylinder(a, sa, b, sb);
-            else ColliTestSphereCylinder(a, sa, b, sb);
+        case COLLI_FORM_SPHERE:
+            ColliTestSphereSphere(a, sa, b, sb);
             break;
-        case COLLI_FORM_SEGMENT: ColliTestBodySegment(a, sa, b, sb); break;
-        case COLLI_FORM_BOX: ColliTestBodyBox(a, sa, b, sb); break;
-        case COLLI_FORM_SLOPE: ColliTestBodySlope(a, sa, b, sb); break;
-        case COLLI_FORM_GRAVITY_BOX: ColliTestBodyGravityBox(a, sa, b, sb); break;
-        case COLLI_FORM_CAPSULE: ColliTestSphereCapsule(a, sa, b, sb); break;
-        case COLLI_FORM_BODY: ColliTestBodyBody(a, sa, b, sb); break;
-        case COLLI_FORM_WALL: ColliTestBodyWall(a, sa, b, sb); break;
-        default: break;
+        case COLLI_FORM_CYLINDER:
+            if (sb->pushMask & 1)
+                ColliTestBodyPusherCylinder(a, sa, b, sb);
+            else
+                ColliTestSphereCylinder(a, sa, b, sb);
+            break;
+        case COLLI_FORM_SEGMENT:
+            ColliTestBodySegment(a, sa, b, sb);
+            break;
+        case COLLI_FORM_BOX:
+            ColliTestBodyBox(a, sa, b, sb);
+            break;
+        case COLLI_FORM_SLOPE:
+            ColliTestBodySlope(a, sa, b, sb);
+            break;
+        case COLLI_FORM_GRAVITY_BOX:
+            ColliTestBodyGravityBox(a, sa, b, sb);
+            break;
+        case COLLI_FORM_CAPSULE:
+            ColliTestSphereCapsule(a, sa, b, sb);
+            break;
+        case COLLI_FORM_BODY:
+            ColliTestBodyBody(a, sa, b, sb);
+            break;
+        case COLLI_FORM_WALL:
+            ColliTestBodyWall(a, sa, b, sb);
+            break;
+        default:
+            break;
         }
         break;
     case COLLI_FORM_SWEPT:
         if (sb->form == COLLI_FORM_SPHERE || sb->form == COLLI_FORM_BODY) ColliTestSweptSphere(a, sa, b, sb);
         break;
-    default: break;
+    default:
+        break;
     }
 }

@@ -39,8 +39,8 @@ s32 SaveWriteQueuedFlag;
 namespace {
 
 // The 29 stages whose grades count as emblems (records 60 and 61 come on top).
-const s16 kEmblemStages[29] = {13, 10, 3, 28, 22, 30, 9, 17, 23, 24, 16, 5, 7, 25, 32,
-                               14, 4, 6, 40, 11, 21, 27, 12, 43, 18, 26, 8, 44, 34};
+const s16 kEmblemStages[29] = {13, 10, 3, 28, 22, 30, 9,  17, 23, 24, 16, 5, 7,  25, 32,
+                               14, 4,  6, 40, 11, 21, 27, 12, 43, 18, 26, 8, 44, 34};
 
 // Story sets by record number.
 const s16 kSetA[] = {13, 10, 3, 28, 22, 30};
@@ -73,7 +73,9 @@ void NoticeAppend(s32 code) {
     GameLogWarn("unlock notice %d dropped: the list is full", code);
 }
 
-void AchievementQueue(s32 number) { AchievementQueueUnlock(0, number - 1, QELWAchievement::Instance()); }
+void AchievementQueue(s32 number) {
+    AchievementQueueUnlock(0, number - 1, QELWAchievement::Instance());
+}
 
 void EmblemsPack(SaveImage& image) {
     std::memset(image.emblemsPacked, 0, sizeof(image.emblemsPacked));
@@ -82,11 +84,16 @@ void EmblemsPack(SaveImage& image) {
 }
 
 void EmblemsUnpack(const SaveImage& image) {
-    for (u32 i = 0; i < EMBLEM_FLAG_COUNT; ++i) Emblems[i] = (image.emblemsPacked[i / 8] >> (i % 8)) & 1;
+    for (u32 i = 0; i < EMBLEM_FLAG_COUNT; ++i)
+        Emblems[i] = (image.emblemsPacked[i / 8] >> (i % 8)) & 1;
 }
 
-u32 StageTimeKey(const StageResultEntry& e) { return e.minutes * 10000u + e.seconds * 100u + e.hundredths; }
-u32 KartTimeKey(const KartEntry& e) { return (e.minutes * 60u + e.seconds) * 100u + e.hundredths; }
+u32 StageTimeKey(const StageResultEntry& e) {
+    return e.minutes * 10000u + e.seconds * 100u + e.hundredths;
+}
+u32 KartTimeKey(const KartEntry& e) {
+    return (e.minutes * 60u + e.seconds) * 100u + e.hundredths;
+}
 
 // Inserts a time into a mission's time list (lowest first).
 void TimeInsert(StageResultEntry (&list)[3], u8 minutes, u8 seconds, u8 hundredths) {
@@ -109,7 +116,8 @@ void TimeInsert(StageResultEntry (&list)[3], u8 minutes, u8 seconds, u8 hundredt
 void RingsInsert(StageResultEntry (&list)[3], s16 rings) {
     for (s32 i = 0; i < 3; ++i) {
         if (rings > list[i].rings) {
-            for (s32 j = 2; j > i; --j) list[j].rings = list[j - 1].rings;
+            for (s32 j = 2; j > i; --j)
+                list[j].rings = list[j - 1].rings;
             list[i].rings = rings;
             return;
         }
@@ -119,7 +127,8 @@ void RingsInsert(StageResultEntry (&list)[3], s16 rings) {
 void ScoreInsert(StageResultEntry (&list)[3], s32 score) {
     for (s32 i = 0; i < 3; ++i) {
         if (score > list[i].score) {
-            for (s32 j = 2; j > i; --j) list[j].score = list[j - 1].score;
+            for (s32 j = 2; j > i; --j)
+                list[j].score = list[j - 1].score;
             list[i].score = score;
             return;
         }
@@ -129,12 +138,15 @@ void ScoreInsert(StageResultEntry (&list)[3], s32 score) {
 void DefaultTimesEnter(SaveImage& image) {
     for (StageRecord& r : image.stages)
         for (auto& mission : r.best)
-            for (s32 i = 0; i < 3; ++i) mission[i].minutes = static_cast<u8>(30 + 10 * i);
+            for (s32 i = 0; i < 3; ++i)
+                mission[i].minutes = static_cast<u8>(30 + 10 * i);
     for (KartRecord& k : image.karts)
-        for (s32 i = 0; i < 3; ++i) k.best[i].minutes = static_cast<u8>(30 + 10 * i);
+        for (s32 i = 0; i < 3; ++i)
+            k.best[i].minutes = static_cast<u8>(30 + 10 * i);
     for (StageRecord& r : image.bossAttack)
         for (auto& mission : r.best)
-            for (s32 i = 0; i < 3; ++i) mission[i].minutes = static_cast<u8>(60 + 10 * i);
+            for (s32 i = 0; i < 3; ++i)
+                mission[i].minutes = static_cast<u8>(60 + 10 * i);
 }
 
 bool BossRecordDone(const StageRecord& r) {
@@ -151,11 +163,13 @@ void AchievementsRun(bool withTwoPlayerRules) {
     if (im.stages[11].grades[0]) AchievementQueue(1);
     if (im.completion[6]) AchievementQueue(4);
     if (im.completion[7]) AchievementQueue(5);
-    if (BossRecordDone(im.bossAttack[0]) && BossRecordDone(im.bossAttack[1]) && BossRecordDone(im.bossAttack[2]))
+    if (BossRecordDone(im.bossAttack[0]) && BossRecordDone(im.bossAttack[1]) &&
+        BossRecordDone(im.bossAttack[2]))
         AchievementQueue(6);
     if (im.completion[8]) AchievementQueue(9);
     s32 perfect = 0;
-    for (s16 s : kEmblemStages) perfect += StageAllPerfect(s);
+    for (s16 s : kEmblemStages)
+        perfect += StageAllPerfect(s);
     perfect += StageAllPerfect(60) + StageAllPerfect(61);
     if (perfect > 0) AchievementQueue(7);
     if (im.emblemCount >= 90) AchievementQueue(11);
@@ -169,7 +183,9 @@ void AchievementsRun(bool withTwoPlayerRules) {
     if (im.emblemCount >= EMBLEM_MAX) AchievementQueue(15);
 }
 
-bool PauseMenuOpen() { return PausedBy == 1 || PausedBy == 2; }
+bool PauseMenuOpen() {
+    return PausedBy == 1 || PausedBy == 2;
+}
 
 // The common end of the three saves.
 enum CommitKind { COMMIT_BUILD, COMMIT_UPGRADES, COMMIT_WRITE };
@@ -255,7 +271,9 @@ s32 StageRecordIndex(s32 stage) {
     return stage;
 }
 
-s32 FramesToHundredths(s32 frames) { return static_cast<s32>(static_cast<f32>(frames * 100) * 0.01666f); }
+s32 FramesToHundredths(s32 frames) {
+    return static_cast<s32>(static_cast<f32>(frames * 100) * 0.01666f);
+}
 
 s32 StageRecordUpdate(s32 score) {
     const s32 rec = StageRecordIndex(StageNumber);
@@ -281,12 +299,14 @@ s32 StageRecordUpdate(s32 score) {
 
 void KartTimeRecord(s32 minutes, s32 seconds, s32 hundredths) {
     if (KartCourse < 0 || KartCourse > 2) return;
-    KartEntry fresh{static_cast<u8>(minutes), static_cast<u8>(seconds), static_cast<u8>(hundredths), KartCharacter};
+    KartEntry fresh{static_cast<u8>(minutes), static_cast<u8>(seconds), static_cast<u8>(hundredths),
+                    KartCharacter};
     KartEntry* list = SaveImageBuf.karts[KartCourse].best;
     const u32 key = KartTimeKey(fresh);
     for (s32 i = 0; i < 3; ++i) {
         if (key < KartTimeKey(list[i])) {
-            for (s32 j = 2; j > i; --j) list[j] = list[j - 1];
+            for (s32 j = 2; j > i; --j)
+                list[j] = list[j - 1];
             list[i] = fresh;
             return;
         }
@@ -325,7 +345,9 @@ s32 StageAllCleared(s32 record) {
     return 1;
 }
 
-s32 KartRecordAllPerfect(s32 character) { return StageAllPerfect(character == 5 ? 61 : 60); }
+s32 KartRecordAllPerfect(s32 character) {
+    return StageAllPerfect(character == 5 ? 61 : 60);
+}
 
 s32 ProgressFlagGet(s32 flag) {
     if (flag < 0 || flag >= static_cast<s32>(PROGRESS_FLAG_COUNT)) return 0;
@@ -335,33 +357,45 @@ s32 ProgressFlagGet(s32 flag) {
 void ProgressFlagSet(s32 flag, s32 on) {
     if (flag < 0 || flag >= static_cast<s32>(PROGRESS_FLAG_COUNT)) return;
     const u8 bit = static_cast<u8>(1u << (flag % 8));
-    if (on) Progress.flags[flag / 8] |= bit;
-    else Progress.flags[flag / 8] &= static_cast<u8>(~bit);
+    if (on)
+        Progress.flags[flag / 8] |= bit;
+    else
+        Progress.flags[flag / 8] &= static_cast<u8>(~bit);
 }
 
 s32 EmblemCountOf(const SaveImage& im) {
     s32 n = 0;
     for (s16 s : kEmblemStages)
-        for (u8 g : im.stages[s].grades) n += g != 0;
+        for (u8 g : im.stages[s].grades)
+            n += g != 0;
     for (s32 r = 60; r <= 61; ++r)
-        for (u8 g : im.stages[r].grades) n += g != 0;
-    for (u8 b : im.gardenEmblemsA) n += b != 0;
-    for (u8 b : im.gardenEmblemsB) n += b != 0;
-    for (const KartRecord& k : im.karts) n += k.emblem != 0;
-    for (u8 b : im.completion) n += b != 0;
+        for (u8 g : im.stages[r].grades)
+            n += g != 0;
+    for (u8 b : im.gardenEmblemsA)
+        n += b != 0;
+    for (u8 b : im.gardenEmblemsB)
+        n += b != 0;
+    for (const KartRecord& k : im.karts)
+        n += k.emblem != 0;
+    for (u8 b : im.completion)
+        n += b != 0;
     return n;
 }
 
-u8 SaveImageEmblemCount() { return SaveImageBuf.emblemCount; }
+u8 SaveImageEmblemCount() {
+    return SaveImageBuf.emblemCount;
+}
 
 void ProgressUnlockAll() {
     SaveImage& im = SaveImageBuf;
-    for (s16 s : kEmblemStages) std::memset(im.stages[s].grades, 5, 5);
+    for (s16 s : kEmblemStages)
+        std::memset(im.stages[s].grades, 5, 5);
     std::memset(im.stages[60].grades, 5, 5);
     std::memset(im.stages[61].grades, 5, 5);
     std::memset(im.gardenEmblemsA, 5, sizeof(im.gardenEmblemsA));
     std::memset(im.gardenEmblemsB, 5, sizeof(im.gardenEmblemsB));
-    for (KartRecord& k : im.karts) k.emblem = 5;
+    for (KartRecord& k : im.karts)
+        k.emblem = 5;
     std::memset(im.completion, 5, sizeof(im.completion));
 }
 
@@ -434,19 +468,23 @@ void ProgressUnlockCheck() {
     }
 }
 
-void SaveAchievementsCheck() { AchievementsRun(true); }
+void SaveAchievementsCheck() {
+    AchievementsRun(true);
+}
 
 // Saves -------------------------------------------------------------------------------------------------
 
 u32 SaveImageChecksum(const SaveImage& image) {
     u32 sum = 0;
-    for (u32 i = 4; i < SAVE_IMAGE_SIZE; ++i) sum += image[i];
+    for (u32 i = 4; i < SAVE_IMAGE_SIZE; ++i)
+        sum += image[i];
     return sum;
 }
 
 s32 SaveImageBuild() {
     const s32 story = Progress.currentStory;
-    if (story >= 1 && story <= 3 && Progress.storyPos >= SaveImageBuf.storyReached[story - 1] && !PauseMenuOpen())
+    if (story >= 1 && story <= 3 && Progress.storyPos >= SaveImageBuf.storyReached[story - 1] &&
+        !PauseMenuOpen())
         SaveImageBuf.storyReached[story - 1] = static_cast<u8>(Progress.storyPos + 1);
     SaveImageBuf.progress = Progress;
     EmblemsPack(SaveImageBuf);
@@ -477,7 +515,8 @@ s32 SaveWrite(s32 waiting) {
             s16 stage;
             u8 byte, bit;
         };
-        static const Bit kBits[] = {{30, 0, 0x01}, {40, 0, 0x10}, {59, 1, 0x01}, {44, 1, 0x10}, {55, 2, 0x01}, {56, 2, 0x10}};
+        static const Bit kBits[] = {{30, 0, 0x01}, {40, 0, 0x10}, {59, 1, 0x01},
+                                    {44, 1, 0x10}, {55, 2, 0x01}, {56, 2, 0x10}};
         for (const Bit& b : kBits)
             if (b.stage == StageNumber) SaveImageBuf.twoPlayerPlayed[b.byte] |= b.bit;
     }
@@ -492,7 +531,8 @@ s32 SaveRead(s32 skip) {
     if (r == -2) return 2; // not a whole save file: the image is left as it was
     SaveImageBuf = read;
     if (SaveImageChecksum(SaveImageBuf) != SaveImageBuf.checksum) {
-        GameLogWarn("save %s: checksum does not match; the file is damaged", SaveFileName ? SaveFileName : "");
+        GameLogWarn("save %s: checksum does not match; the file is damaged",
+                    SaveFileName ? SaveFileName : "");
         return 2;
     }
     if (!(skip & 0x2)) {
@@ -564,7 +604,8 @@ void ProgressReset() {
     PlayCountersReset();
     ProgressClear();
     SaveImageBuf.byte18 = 0;
-    for (s16 f : kNewGameFlags) ProgressFlagSet(f, 1);
+    for (s16 f : kNewGameFlags)
+        ProgressFlagSet(f, 1);
     DefaultTimesEnter(SaveImageBuf);
     EmblemCountSeen = 0;
     Lives[0] = LIVES_START;
@@ -588,5 +629,9 @@ void PathFormat(char* out, const char* format, s32 n) {
 }
 } // namespace
 
-void SavePathSlot(s32 n) { PathFormat(SavePathS, "./resource/gd_PC/SAVEDATA/TARVO2B__S%02d", n); }
-void SavePathSlotD(s32 n) { PathFormat(SavePathD, "./resource/gd_PC/SAVEDATA/TARVO2B__D%02d", n); }
+void SavePathSlot(s32 n) {
+    PathFormat(SavePathS, "./resource/gd_PC/SAVEDATA/TARVO2B__S%02d", n);
+}
+void SavePathSlotD(s32 n) {
+    PathFormat(SavePathD, "./resource/gd_PC/SAVEDATA/TARVO2B__D%02d", n);
+}

@@ -24,20 +24,20 @@ enum : u32 {
 // The live progress record (512 bytes, copied whole into the save image). Bytes only, so it
 // sits unaligned inside the image.
 struct ProgressRecord {
-    u8 upgrades[29];   // character upgrade bytes (the part SaveUpgradesCommit copies)
+    u8 upgrades[29]; // character upgrade bytes (the part SaveUpgradesCommit copies)
     u8 pad29;
-    u8 storyPos;       // position reached in the current story
-    u8 storyPos2;      // previous position: set to storyPos by every story step
-    u8 currentStory;   // current story: 1-15, 0 none
-    u8 storyMode;      // 1 while the next stage entry may start its in-stage event
+    u8 storyPos;     // position reached in the current story
+    u8 storyPos2;    // previous position: set to storyPos by every story step
+    u8 currentStory; // current story: 1-15, 0 none
+    u8 storyMode;    // 1 while the next stage entry may start its in-stage event
     u8 pad34[6];
-    u8 flags[32];      // flag n is bit n % 8 of flags[n / 8]
+    u8 flags[32]; // flag n is bit n % 8 of flags[n / 8]
     u8 pad72[18];
     u8 kartNoticed[2]; // kart results noticed: the first one, both
     u8 setCleared[6];  // story sets cleared: A, C, D, B, E, F
     u8 allEmblemsNoticed;
     u8 pad99;
-    u8 word100[4];     // u32 refreshed into the image by SaveWrite (the garden uses its bytes)
+    u8 word100[4]; // u32 refreshed into the image by SaveWrite (the garden uses its bytes)
     u8 rest[408];
 };
 static_assert(sizeof(ProgressRecord) == 512 && alignof(ProgressRecord) == 1);
@@ -56,7 +56,7 @@ struct StageResultEntry {
 static_assert(sizeof(StageResultEntry) == 12 && offsetof(StageResultEntry, score) == 4);
 
 struct StageRecord {
-    u8 grades[5];   // best grade of missions 1-5: 0 not cleared, 1-5 lowest to highest
+    u8 grades[5]; // best grade of missions 1-5: 0 not cleared, 1-5 lowest to highest
     u8 pad;
     u16 attempts[5]; // starts of each mission
     StageResultEntry best[5][3];
@@ -84,14 +84,14 @@ struct SaveImage {
     u8 storyReached[3]; // position reached in story 1, 2, 3
     u8 emblemCount;     // 0-180
     u8 vibrationOn;
-    u8 lastChar;        // character of the last recorded stage result
-    u8 lastStage;       // stage number of the last recorded stage result
+    u8 lastChar;  // character of the last recorded stage result
+    u8 lastStage; // stage number of the last recorded stage result
     u8 byte18;
-    u8 menuOption;      // MenuOptionByte
+    u8 menuOption; // MenuOptionByte
     u8 unused20[8];
     s16 lives[2];
     s16 twoPlayerWins[2];
-    u32 frontEndNumber;   // a number the front end shows; nothing changes it
+    u32 frontEndNumber;     // a number the front end shows; nothing changes it
     u32 playFramesBelowAll; // play frames counted while the emblem count is below 180
     u32 playFramesTotal;
     u32 totalRings;
@@ -101,13 +101,13 @@ struct SaveImage {
     u8 pad12247;
     StageRecord bossAttack[3]; // only the time lists of mission 0 are used
     u8 gardenEmblemsA[5];
-    u8 gardenKeys[8];    // per base character of player 1
+    u8 gardenKeys[8]; // per base character of player 1
     u8 gardenEmblemsB[4];
     u8 gardenBytes[2];
     ProgressRecord progress;
     u8 emblemsPacked[84]; // flag i is bit i % 8 of byte i / 8
     u8 unused13451[2];
-    u8 completion[13];    // 0-5 sets perfect, 6-8 emblems 28/131/210 rewarded, 12 stage 34 perfect
+    u8 completion[13]; // 0-5 sets perfect, 6-8 emblems 28/131/210 rewarded, 12 stage 34 perfect
     u8 twoPlayerPlayed[3];
     u8 unused13469[3];
     u32 reserved;
@@ -117,7 +117,8 @@ struct SaveImage {
 };
 static_assert(sizeof(SaveImage) == SAVE_IMAGE_SIZE);
 static_assert(offsetof(SaveImage, playStartStamp) == 4 && offsetof(SaveImage, storyReached) == 11);
-static_assert(offsetof(SaveImage, emblemCount) == SAVE_IMAGE_EMBLEM_COUNT && offsetof(SaveImage, menuOption) == 19);
+static_assert(offsetof(SaveImage, emblemCount) == SAVE_IMAGE_EMBLEM_COUNT &&
+              offsetof(SaveImage, menuOption) == 19);
 static_assert(offsetof(SaveImage, lives) == 28 && offsetof(SaveImage, twoPlayerWins) == 32);
 static_assert(offsetof(SaveImage, frontEndNumber) == 36 && offsetof(SaveImage, playFramesBelowAll) == 40);
 static_assert(offsetof(SaveImage, totalRings) == 48 && offsetof(SaveImage, saveCount) == 52);
@@ -138,10 +139,10 @@ extern s32 SaveSlot;             // save-device slot 0 or 1; negative while no f
 extern char* SaveFileName;       // path of the current progress save file
 extern u32 SaveCount;
 extern u32 PlayStartStamp;
-extern u32 TotalRings;           // rings over all results, at most 9,999,999
-extern s16 TwoPlayerWins[2];     // match wins of players 1 and 2 (also called TotalWins)
-extern u8 MenuOptionByte;        // character 0-10 chosen in the options menu
-extern s32 UnlockNoticeList[4];  // notice codes for the front end; a non-positive code ends it
+extern u32 TotalRings;          // rings over all results, at most 9,999,999
+extern s16 TwoPlayerWins[2];    // match wins of players 1 and 2 (also called TotalWins)
+extern u8 MenuOptionByte;       // character 0-10 chosen in the options menu
+extern s32 UnlockNoticeList[4]; // notice codes for the front end; a non-positive code ends it
 extern s32 UnlockNoticePending;
 extern s32 SaveWriteQueuedFlag;
 
@@ -189,7 +190,12 @@ extern char SavePathS[40];
 extern char SavePathD[40];
 
 // Save device (card_device.cpp) -------------------------------------------------------------------
-enum : u32 { CARD_FILE_SIZE = 0x6000, CARD_BLOCK_SIZE = 24608, CARD_IMAGE_OFFSET = 10304, CARD_TITLE_SIZE = 64 };
+enum : u32 {
+    CARD_FILE_SIZE = 0x6000,
+    CARD_BLOCK_SIZE = 24608,
+    CARD_IMAGE_OFFSET = 10304,
+    CARD_TITLE_SIZE = 64
+};
 
 // CardBusy values. Read as a signed byte, the ended values are negative.
 enum : u8 {
@@ -205,11 +211,11 @@ enum : u8 {
 enum : s32 { CARD_STATE_IDLE = 0, CARD_STATE_WRITTEN = 1, CARD_STATE_READING = 2, CARD_STATE_QUEUED = 4 };
 
 struct CardSlot {
-    s32 status;    // 1 after a reset, otherwise 0
-    s32 state;     // CARD_STATE_*
+    s32 status;     // 1 after a reset, otherwise 0
+    s32 state;      // CARD_STATE_*
     s32 counter[2]; // cleared at every operation
-    u8* block;     // the file image of the running operation (owned)
-    s32 copySize;  // size of the record to copy (13476 on reads)
+    u8* block;      // the file image of the running operation (owned)
+    s32 copySize;   // size of the record to copy (13476 on reads)
 };
 static_assert(sizeof(CardSlot) == 24);
 
@@ -223,7 +229,7 @@ extern CardSlot CardSlots[2];
 extern s32 CardSlotStatus[2]; // 1 not read yet
 extern u8 CardBusy;
 extern u8 CardBusyEnded;
-extern Task* CardCurrentTask; // the pending write task
+extern Task* CardCurrentTask;   // the pending write task
 extern Task* CardIndicatorTask; // the "CardIndicatorExec" task; its destructor clears it
 extern f64 (*CardClockMs)();    // the clock of the indicator (the port timer; tests replace it)
 
@@ -253,9 +259,9 @@ void CardSaveFinish();
 
 // What the indicator drew last (the drawing itself goes through the message canvas).
 struct CardIndicatorView {
-    s32 shown;      // 1 while drawn
-    f64 startMs;    // when the current showing began
-    s32 drawCount;  // draws so far
+    s32 shown;     // 1 while drawn
+    f64 startMs;   // when the current showing began
+    s32 drawCount; // draws so far
     const char* text;
     f32 right, top; // right edge and top on the 640 x 480 screen
 };

@@ -29,23 +29,25 @@ f64 TimerMs() {
     return timer ? timer->ElapsedMs() : 0.0;
 }
 
-s32 CardStatusWord;           // the card layer's status word
-bool InTaskRelease;           // a write task's destructor is running: no new task is made
-char SlotFileName[2][64];     // file a queued write goes to (fixed when it was queued)
+s32 CardStatusWord;       // the card layer's status word
+bool InTaskRelease;       // a write task's destructor is running: no new task is made
+char SlotFileName[2][64]; // file a queued write goes to (fixed when it was queued)
 
 const char kTitleWest[] = "ZELVARO 2 BATTLE";
 // Full-width "ZELVARO2BATTLE", a full-width space, "emblem count" and padding: 48 bytes.
-const u8 kTitleJapanese[48] = {
-    0x82, 0x79, 0x82, 0x64, 0x82, 0x6B, 0x82, 0x75, 0x82, 0x60, 0x82, 0x71, 0x82, 0x6E, 0x82, 0x51,
-    0x82, 0x61, 0x82, 0x60, 0x82, 0x73, 0x82, 0x73, 0x82, 0x6B, 0x82, 0x64, 0x81, 0x40, 0x83, 0x47,
-    0x83, 0x93, 0x83, 0x75, 0x83, 0x8C, 0x83, 0x80, 0x90, 0x94, 0x81, 0x40, 0x81, 0x40, 0x81, 0x40};
+const u8 kTitleJapanese[48] = {0x82, 0x79, 0x82, 0x64, 0x82, 0x6B, 0x82, 0x75, 0x82, 0x60, 0x82, 0x71,
+                               0x82, 0x6E, 0x82, 0x51, 0x82, 0x61, 0x82, 0x60, 0x82, 0x73, 0x82, 0x73,
+                               0x82, 0x6B, 0x82, 0x64, 0x81, 0x40, 0x83, 0x47, 0x83, 0x93, 0x83, 0x75,
+                               0x83, 0x8C, 0x83, 0x80, 0x90, 0x94, 0x81, 0x40, 0x81, 0x40, 0x81, 0x40};
 
 // Full-width "Saving" and an ellipsis.
 const char kSavingJapanese[] = "\x82\x72\x82\x81\x82\x96\x82\x89\x82\x8e\x82\x87\x81\x63";
-const char* const kIndicatorTexts[6] = {kSavingJapanese, "Saving...", "Sauvegarde en cours...",
-                                        "Guardando...", "Speichern...", "Salvataggio..."};
+const char* const kIndicatorTexts[6] = {kSavingJapanese, "Saving...",    "Sauvegarde en cours...",
+                                        "Guardando...",  "Speichern...", "Salvataggio..."};
 
-bool SlotValid(s32 slot) { return slot == 0 || slot == 1; }
+bool SlotValid(s32 slot) {
+    return slot == 0 || slot == 1;
+}
 
 void BlockFree(CardSlot& s, s32 line) {
     if (s.block) MemFreeG(s.block, "card", line);
@@ -117,17 +119,25 @@ void WriteTaskDestructor(Task* task) {
     CardBusy = CARD_IDLE;
 }
 
-void CloseExec(Task* task) { TaskRetire(task); }
+void CloseExec(Task* task) {
+    TaskRetire(task);
+}
 
 // Moves CardBusy to the ended form of its access kind.
 void BusyEnd(bool markEnded) {
     switch (CardBusy) {
     case CARD_WRITING:
-    case CARD_ENDED_WRITE: CardBusy = CARD_ENDED_WRITE; break;
+    case CARD_ENDED_WRITE:
+        CardBusy = CARD_ENDED_WRITE;
+        break;
     case CARD_READING:
-    case CARD_ENDED_READ: CardBusy = CARD_ENDED_READ; break;
+    case CARD_ENDED_READ:
+        CardBusy = CARD_ENDED_READ;
+        break;
     case CARD_OTHER:
-    case CARD_ENDED_OTHER: CardBusy = CARD_ENDED_OTHER; break;
+    case CARD_ENDED_OTHER:
+        CardBusy = CARD_ENDED_OTHER;
+        break;
     default:
         CardBusy = CARD_IDLE;
         if (markEnded) CardBusyEnded = 1;
@@ -336,7 +346,9 @@ void CardIndicatorSet(u8 value) {
     IndicatorDraw();
 }
 
-s32 GardenSaveListed(s32) { return 0; }
+s32 GardenSaveListed(s32) {
+    return 0;
+}
 
 const char* CardIndicatorText(s32 language) {
     if (language < 0 || language > 5) language = 1;

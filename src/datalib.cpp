@@ -44,7 +44,8 @@ char* PathNormalizeCopy(const char* path, char* destination, u32 capacity) {
     if (destination == nullptr || capacity == 0) return destination;
     const std::string text = PathNormalize(path ? path : "");
     if (text.size() + 1 > capacity) {
-        GameLogWarn("PathNormalizeCopy: path of %u characters does not fit %u bytes", (u32)text.size(), capacity);
+        GameLogWarn("PathNormalizeCopy: path of %u characters does not fit %u bytes", (u32)text.size(),
+                    capacity);
         destination[0] = '\0';
         return destination;
     }

@@ -31,7 +31,7 @@ struct WarnKind {
     u8 code;
 };
 const WarnKind kWarnKinds[] = {
-    {8, 20, DEVWARN_CODE_233}, {7, 21, DEVWARN_CODE_227}, {9, 21, DEVWARN_CODE_227},
+    {8, 20, DEVWARN_CODE_233},  {7, 21, DEVWARN_CODE_227}, {9, 21, DEVWARN_CODE_227},
     {11, 22, DEVWARN_CODE_236}, {4, 23, DEVWARN_CODE_236},
 };
 
@@ -41,10 +41,16 @@ constexpr u32 kBoxColour = 0xC0B46C28u;
 constexpr KZS_ANGLE kWarnViewAngle = 0x31C7; // 70 degrees
 constexpr f32 kWarnDepth = -0.8f;
 
-bool IsWarnMessage(u8 n) { return n >= DEVWARN_MESSAGE_FIRST && n <= DEVWARN_MESSAGE_LAST; }
+bool IsWarnMessage(u8 n) {
+    return n >= DEVWARN_MESSAGE_FIRST && n <= DEVWARN_MESSAGE_LAST;
+}
 
-bool InCutScene() { return GameModeState == DEVWARN_CUTSCENE_STATE; }
-bool CutSceneHooked() { return InCutScene() && GardenHooks[DEVWARN_HOOK_PAUSE]; }
+bool InCutScene() {
+    return GameModeState == DEVWARN_CUTSCENE_STATE;
+}
+bool CutSceneHooked() {
+    return InCutScene() && GardenHooks[DEVWARN_HOOK_PAUSE];
+}
 
 void CutScenePause(s32 on) {
     if (CutSceneHooked()) GardenHooks[DEVWARN_HOOK_PAUSE](on);
@@ -75,7 +81,9 @@ void CanvasRelease(MsgCanvas* c) {
     c->height = 0;
 }
 
-void ArchiveWaitFrame(s32) { DeviceWarnFrame(); }
+void ArchiveWaitFrame(s32) {
+    DeviceWarnFrame();
+}
 } // namespace
 
 s32 DeviceWarnSelect(s32 kind) {
@@ -171,7 +179,9 @@ void DeviceWarnFrame() {
     if (InCutScene()) EventWarnSeen = 1;
 }
 
-s32 DeviceWarnEnabled() { return 1; }
+s32 DeviceWarnEnabled() {
+    return 1;
+}
 
 void DeviceWarnShow(s32 kind) {
     DeviceWarnSelect(kind);
@@ -196,7 +206,9 @@ void DeviceWarnHide(s32) {
     if (InCutScene()) EventWarnSeen = 1;
 }
 
-void DeviceWarnPads() { PadReadBasic(); }
+void DeviceWarnPads() {
+    PadReadBasic();
+}
 
 void DeviceWarnReset() {
     if (CardBusy != CARD_WRITING) ResetIfRequested();

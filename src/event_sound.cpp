@@ -37,7 +37,9 @@ const u8* FileEnd() {
     return SeqFileBuffer + size;
 }
 
-bool Has(const u8* p, u32 n) { return p && p >= SeqFileBuffer && (u32)(FileEnd() - p) >= n; }
+bool Has(const u8* p, u32 n) {
+    return p && p >= SeqFileBuffer && (u32)(FileEnd() - p) >= n;
+}
 
 f32 Increment(f64 elapsed) {
     return (f32)((f64)SeqStateRec.division * (elapsed * 8.13) * (f64)SeqStateRec.tempo / 60000000.0);
@@ -167,9 +169,20 @@ void SeqStep() {
         const s32 player = SOUND_SEQ_PLAYER_FIRST + channel;
         u32 dataBytes = 0;
         switch (type) {
-        case 0x80: case 0x90: case 0xB0: case 0xE0: dataBytes = 2; break;
-        case 0xA0: case 0xC0: case 0xD0: dataBytes = 1; break;
-        default: dataBytes = 0; break; // system events are not consumed
+        case 0x80:
+        case 0x90:
+        case 0xB0:
+        case 0xE0:
+            dataBytes = 2;
+            break;
+        case 0xA0:
+        case 0xC0:
+        case 0xD0:
+            dataBytes = 1;
+            break;
+        default:
+            dataBytes = 0;
+            break; // system events are not consumed
         }
         if (dataBytes == 0) continue;
         if (!Has(p, dataBytes)) {
@@ -216,8 +229,10 @@ void SeqStep() {
                 }
                 break;
             case 64:
-                if (b >= 64) SeqSustainMask |= (u16)(1u << channel);
-                else SeqSustainMask &= (u16)~(1u << channel);
+                if (b >= 64)
+                    SeqSustainMask |= (u16)(1u << channel);
+                else
+                    SeqSustainMask &= (u16) ~(1u << channel);
                 break;
             case 31:
                 if (!s.loopPoint) {
@@ -232,7 +247,8 @@ void SeqStep() {
                     loopEnded = true;
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
             break;
         case 0xC0:
@@ -247,7 +263,8 @@ void SeqStep() {
                 c->commands |= SOUND_CMD_PITCH;
             }
             break;
-        default: break;
+        default:
+            break;
         }
         s.runningStatus = loopEnded ? 0 : status;
         if (jumped) {

@@ -85,7 +85,8 @@ __attribute__((always_inline)) inline void PrsCopy(u8*& op, u32 dist, u32 len) {
         std::memset(op, op[-1], len);
         op += len;
     } else {
-        while (len-- != 0) *op++ = *from++;
+        while (len-- != 0)
+            *op++ = *from++;
     }
 }
 
@@ -98,21 +99,21 @@ template <bool Checked> __attribute__((always_inline)) inline s32 PrsDecode(PrsS
     u32 ctrl = s.ctrl;
     s32 status;
 
-#define PRS_NEED(n)                                                                              \
-    do {                                                                                         \
-        if (Checked && iend - ip < (n)) {                                                        \
-            status = PRS_TRUNCATED;                                                              \
-            goto out;                                                                            \
-        }                                                                                        \
+#define PRS_NEED(n)                                                                                          \
+    do {                                                                                                     \
+        if (Checked && iend - ip < (n)) {                                                                    \
+            status = PRS_TRUNCATED;                                                                          \
+            goto out;                                                                                        \
+        }                                                                                                    \
     } while (0)
-#define PRS_BIT(b)                                                                               \
-    do {                                                                                         \
-        if (ctrl == 1) {                                                                         \
-            PRS_NEED(1);                                                                         \
-            ctrl = 0x100u | *ip++;                                                               \
-        }                                                                                        \
-        (b) = ctrl & 1;                                                                          \
-        ctrl >>= 1;                                                                              \
+#define PRS_BIT(b)                                                                                           \
+    do {                                                                                                     \
+        if (ctrl == 1) {                                                                                     \
+            PRS_NEED(1);                                                                                     \
+            ctrl = 0x100u | *ip++;                                                                           \
+        }                                                                                                    \
+        (b) = ctrl & 1;                                                                                      \
+        ctrl >>= 1;                                                                                          \
     } while (0)
 
     for (;;) {
@@ -214,9 +215,11 @@ s32 PrsExpand(const void* source, u32 sourceLength, void* destination, u32 capac
     if (status == PRS_NEAR_END) status = PrsDecode<true>(s);
     const u32 at = (u32)(s.op - s.obase);
     switch (status) {
-    case PRS_END: return (s32)at;
+    case PRS_END:
+        return (s32)at;
     case PRS_TRUNCATED:
-        GameLogWarn("PrsExpand: stream of %u bytes ends before its end code (output %u bytes)", sourceLength, at);
+        GameLogWarn("PrsExpand: stream of %u bytes ends before its end code (output %u bytes)", sourceLength,
+                    at);
         return -1;
     case PRS_BACKWARD:
         GameLogWarn("PrsExpand: copy from before the start of the output (output %u bytes)", at);
@@ -231,7 +234,9 @@ s32 PrsExpand(const void* source, u32 sourceLength, void* destination, u32 capac
 // Whole files
 // ---------------------------------------------------------------------------------------------
 
-static u32 RoundUp(u32 value, u32 unit) { return (value + unit - 1) & ~(unit - 1); }
+static u32 RoundUp(u32 value, u32 unit) {
+    return (value + unit - 1) & ~(unit - 1);
+}
 
 s32 FileLoadWhole(const char* name, s32* sizeOut, void* buffer, u32 capacity) {
     if (name == nullptr || buffer == nullptr) return -1;
@@ -260,7 +265,9 @@ void* FileLoadNew(const char* name) {
     return block;
 }
 
-void FileFree(void* block) { MemFreeG(block, "file_ctl", 1091); }
+void FileFree(void* block) {
+    MemFreeG(block, "file_ctl", 1091);
+}
 
 void* FilePrsLoadNew(const char* name) {
     int32_t size = 0;

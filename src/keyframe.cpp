@@ -12,10 +12,23 @@ f32 SplineWeights[2][SPLINE_TABLE_ENTRIES][4];
 // Width of a type letter: 4, 2 or 1; 0 for a letter outside the table.
 static s32 KeyFieldWidth(char letter) {
     switch (letter) {
-    case 'A': case 'I': case 'L': case 'a': case 'i': case 'l': case 'F': case 'f': return 4;
-    case 'S': case 's': return 2;
-    case 'C': case 'c': return 1;
-    default: return 0;
+    case 'A':
+    case 'I':
+    case 'L':
+    case 'a':
+    case 'i':
+    case 'l':
+    case 'F':
+    case 'f':
+        return 4;
+    case 'S':
+    case 's':
+        return 2;
+    case 'C':
+    case 'c':
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -62,13 +75,36 @@ void SplineTablesInit() {
 // Reads a field as a wide value by its letter.
 static long double KeyFieldRead(const u8* p, char letter) {
     switch (letter) {
-    case 'l': { u32 v; std::memcpy(&v, p, 4); return v; }
-    case 'F': case 'f': { f32 v; std::memcpy(&v, p, 4); return v; }
-    case 'S': { s16 v; std::memcpy(&v, p, 2); return v; }
-    case 's': { u16 v; std::memcpy(&v, p, 2); return v; }
-    case 'C': return (s8)*p;
-    case 'c': return *p;
-    default: { s32 v; std::memcpy(&v, p, 4); return v; }
+    case 'l': {
+        u32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case 'F':
+    case 'f': {
+        f32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case 'S': {
+        s16 v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 's': {
+        u16 v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 'C':
+        return (s8)*p;
+    case 'c':
+        return *p;
+    default: {
+        s32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
     }
 }
 
@@ -82,19 +118,33 @@ static void KeyFieldWrite(u8* p, char letter, long double sum) {
     }
     s64 wide;
     if (letter == 'l') {
-        if (!(sum > -9.2233720368547758e18L)) wide = INT64_MIN;
-        else if (sum >= 9.2233720368547758e18L) wide = INT64_MAX;
-        else wide = (s64)sum;
+        if (!(sum > -9.2233720368547758e18L))
+            wide = INT64_MIN;
+        else if (sum >= 9.2233720368547758e18L)
+            wide = INT64_MAX;
+        else
+            wide = (s64)sum;
     } else {
-        if (!(sum > -2147483649.0L)) wide = INT32_MIN;
-        else if (sum >= 2147483648.0L) wide = INT32_MIN; //! the processor's conversion gives 0x80000000
-        else wide = (s32)sum;
+        if (!(sum > -2147483649.0L))
+            wide = INT32_MIN;
+        else if (sum >= 2147483648.0L)
+            wide = INT32_MIN; //! the processor's conversion gives 0x80000000
+        else
+            wide = (s32)sum;
     }
     const u32 low = (u32)wide;
     switch (KeyFieldWidth(letter)) {
-    case 4: std::memcpy(p, &low, 4); break;
-    case 2: { const u16 v = (u16)low; std::memcpy(p, &v, 2); break; }
-    default: *p = (u8)low; break;
+    case 4:
+        std::memcpy(p, &low, 4);
+        break;
+    case 2: {
+        const u16 v = (u16)low;
+        std::memcpy(p, &v, 2);
+        break;
+    }
+    default:
+        *p = (u8)low;
+        break;
     }
 }
 
@@ -134,7 +184,8 @@ void KeyRecordInterpolate(const KeyRecordSet* set, f32 position) {
     for (s32 f = 0; f < fields; f++) {
         const char letter = set->layout[f];
         long double sum = 0.0L;
-        for (s32 j = 0; j < 4; j++) sum += (long double)w[j] * KeyFieldRead(keys + idx[j] * size + offsets[f], letter);
+        for (s32 j = 0; j < 4; j++)
+            sum += (long double)w[j] * KeyFieldRead(keys + idx[j] * size + offsets[f], letter);
         KeyFieldWrite(out + offsets[f], letter, sum);
     }
 }

@@ -82,11 +82,11 @@ struct StartupBuffer {
 };
 enum { BUF_TEX_SLOTS, BUF_TEX_SURFACES, BUF_MODEL_WORK, BUF_SHARED_SCRATCH, BUF_MATRIX_STACK, BUF_COUNT };
 constexpr StartupBuffer kStartupBuffers[BUF_COUNT] = {
-    {49152, 2091, 2191}, // texture slot table, 2048 x 24
-    {81920, 2092, 2192}, // texture surface table, 2048 x 40
-    {24576, 2098, 2193}, // model-drawing work buffer of the graphics library
+    {49152, 2091, 2191},  // texture slot table, 2048 x 24
+    {81920, 2092, 2192},  // texture surface table, 2048 x 40
+    {24576, 2098, 2193},  // model-drawing work buffer of the graphics library
     {262144, 2103, 2194}, // chunk-model vertex work and the garden work area share this block
-    {1536, 2111, 2195},  // matrix-stack storage, 32 matrices
+    {1536, 2111, 2195},   // matrix-stack storage, 32 matrices
 };
 static_assert(kStartupBuffers[BUF_TEX_SLOTS].size == KZ_TEXTURE_TABLE_SIZE * sizeof(KZS_TEXTURE_SLOT));
 static_assert(kStartupBuffers[BUF_TEX_SURFACES].size == KZ_TEXTURE_TABLE_SIZE * sizeof(KZS_TEXTURE_SURFACE));
@@ -94,7 +94,7 @@ static_assert(kStartupBuffers[BUF_MATRIX_STACK].size == 32 * sizeof(KZS_MATRIX))
 static_assert(kStartupBuffers[BUF_SHARED_SCRATCH].size == KZ_WORK_VERTICES * sizeof(KzWorkVertex));
 void* g_buffers[BUF_COUNT];
 
-s32 g_stepCounters[3];  // further per-frame step counters set to 1 at start-up
+s32 g_stepCounters[3]; // further per-frame step counters set to 1 at start-up
 s32 g_firstFramePending = 1;
 
 // The session archives and their lists.
@@ -119,13 +119,19 @@ void DefaultStreamUpdate() {
     if (SoundSystem* sound = SoundSystem::Instance())
         if (sound->movie) sound->movie->Update();
 }
-void DefaultViewportFull() { ViewportSet(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f); }
-s32 DefaultNoticeShowing() { return SteamClient ? SteamClient->IsShowingNotice() : 0; }
+void DefaultViewportFull() {
+    ViewportSet(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f);
+}
+s32 DefaultNoticeShowing() {
+    return SteamClient ? SteamClient->IsShowingNotice() : 0;
+}
 // The client's update pumps the store callbacks first.
 void DefaultStoreCallbacks() {
     if (SteamClient) SteamClient->Update();
 }
-void DefaultDeferredTick() { DeferredFreeTick(0); }
+void DefaultDeferredTick() {
+    DeferredFreeTick(0);
+}
 void DefaultColourScaleNext() {
     switch (GameModeState) {
     case GM_EVENT_RUN:
@@ -186,7 +192,9 @@ s32 ModeRun() {
     return ModeExecFrame(CurrentMode)();
 }
 
-bool Done(s32 r) { return r == 1 || r == -1; }
+bool Done(s32 r) {
+    return r == 1 || r == -1;
+}
 
 void AbortToTitle() {
     GameModeState = GM_TO_TITLE;
@@ -200,10 +208,11 @@ void MenuButtonPackLoad() {
     const s32 inputWay = PlayerInputWay[0]; // 0: the keyboard pictures
     const int lang = TextLanguage;
     if (inputWay != 0) {
-        std::snprintf(g_menuButtonPath, sizeof(g_menuButtonPath), "\\QEL\\menuButton%d\\menu_button_%d.png", lang, lang);
+        std::snprintf(g_menuButtonPath, sizeof(g_menuButtonPath), "\\QEL\\menuButton%d\\menu_button_%d.png",
+                      lang, lang);
     } else {
-        std::snprintf(g_menuButtonPath, sizeof(g_menuButtonPath), "\\QEL\\menuButtonK%d\\menu_button_%d.png", lang,
-                      lang);
+        std::snprintf(g_menuButtonPath, sizeof(g_menuButtonPath), "\\QEL\\menuButtonK%d\\menu_button_%d.png",
+                      lang, lang);
     }
 }
 
@@ -289,9 +298,10 @@ TexTableEntry SessionTextures[4] = {
 };
 
 const FrameServices FrameSvcDefault = {
-    DefaultStoreSteps, kzReadPads,         DefaultStreamUpdate,  SeTableUpdate,   DefaultViewportFull,
-    SceneBegin,        SceneClear,         DefaultNoticeShowing, DefaultStoreCallbacks, SceneEnd,
-    ScenePresent,      DefaultDeferredTick, DefaultColourScaleNext,
+    DefaultStoreSteps,      kzReadPads, DefaultStreamUpdate, SeTableUpdate,
+    DefaultViewportFull,    SceneBegin, SceneClear,          DefaultNoticeShowing,
+    DefaultStoreCallbacks,  SceneEnd,   ScenePresent,        DefaultDeferredTick,
+    DefaultColourScaleNext,
 };
 FrameServices FrameSvc = FrameSvcDefault;
 
@@ -323,12 +333,14 @@ void GameStartup() {
     kzMorphBufferInit();
     kzLightInit();
 
-    for (int i = 0; i < 4; ++i) kzPad[i].status = &kzPadStatus[i];
+    for (int i = 0; i < 4; ++i)
+        kzPad[i].status = &kzPadStatus[i];
     PadMerge();
 
     LogicSteps = 1;
     LogicStepIndex = 0;
-    for (s32& c : g_stepCounters) c = 1;
+    for (s32& c : g_stepCounters)
+        c = 1;
     HudRecord = &HudCountersRecord;
 
     SoundStartup();
@@ -339,7 +351,8 @@ void GameStartup() {
     PlayCountersReset();
     DisplayDefaultsReset();
 
-    for (int i = 0; i < 4; ++i) kzPadTable[i] = &kzPad[i];
+    for (int i = 0; i < 4; ++i)
+        kzPadTable[i] = &kzPad[i];
     SplineTablesInit();
     std::memset(&KzBackColour, 0, sizeof(KzBackColour));
     CullModeSet(0);
@@ -370,13 +383,15 @@ void DisplayDefaultsReset() {
     g_libraryCamera.farZ = -60000.0f;
     kzSetCamera(&g_libraryCamera);
 
-    if (g_buffers[BUF_TEX_SLOTS]) kzInitTextureSlots(static_cast<KZS_TEXTURE_SLOT*>(g_buffers[BUF_TEX_SLOTS]));
+    if (g_buffers[BUF_TEX_SLOTS])
+        kzInitTextureSlots(static_cast<KZS_TEXTURE_SLOT*>(g_buffers[BUF_TEX_SLOTS]));
     if (g_buffers[BUF_TEX_SURFACES]) {
         kzInitTextureSurfaces(static_cast<KZS_TEXTURE_SURFACE*>(g_buffers[BUF_TEX_SURFACES]));
     }
     std::memset(&KzBackColour, 0, sizeof(KzBackColour));
     if (kzCurrentTexState) {
-        kzCurrentTexState->attribute &= ~(KZATTR_V_CLAMP | KZATTR_U_CLAMP | KZATTR_V_MIRROR | KZATTR_U_MIRROR);
+        kzCurrentTexState->attribute &=
+            ~(KZATTR_V_CLAMP | KZATTR_U_CLAMP | KZATTR_V_MIRROR | KZATTR_U_MIRROR);
     }
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     DrawCtrlFlags = 0x36C;

@@ -37,26 +37,26 @@ enum GameModeStates : s32 {
     GM_AFTER_MCWARN2 = 25,
 };
 
-extern s32 GameModeState;      // state of the machine, 0-25
-extern s32 NextGameModeState;  // entered when the menus, the cut-scene player or the ending end normally
-extern s32 AfterLogoState;     // entered when the logos or the emblem screen end
-extern s32 LogoPassCount;      // counted passes through the title entry; every third shows the logos
-extern u8 LogoPassAllowed;     // while set (and no menu screen is pending) the title entry counts passes
-extern u8 ReturnToMenu;        // 1 when the title is entered after a session or an abort; 2 kept
-extern s32 MenuReturnScreen;   // menu screen the title is to reopen, 0 none
-extern s32 ResetHappened;      // set by the soft reset; the title entry consumes it
-extern u8 StoryChain;          // the session continues straight into the next stage of a sequence
-extern u8 RoundWins[2];        // rounds won by player 1 and 2 in the current match
-extern u8 RoundWinnerChar;     // character of the last round winner, 0xFF none
-extern s16 EmblemCountSeen;    // the emblem count the player was last shown
-extern s32 ExitLock;           // 1 once the end of the program has been reported
+extern s32 GameModeState;        // state of the machine, 0-25
+extern s32 NextGameModeState;    // entered when the menus, the cut-scene player or the ending end normally
+extern s32 AfterLogoState;       // entered when the logos or the emblem screen end
+extern s32 LogoPassCount;        // counted passes through the title entry; every third shows the logos
+extern u8 LogoPassAllowed;       // while set (and no menu screen is pending) the title entry counts passes
+extern u8 ReturnToMenu;          // 1 when the title is entered after a session or an abort; 2 kept
+extern s32 MenuReturnScreen;     // menu screen the title is to reopen, 0 none
+extern s32 ResetHappened;        // set by the soft reset; the title entry consumes it
+extern u8 StoryChain;            // the session continues straight into the next stage of a sequence
+extern u8 RoundWins[2];          // rounds won by player 1 and 2 in the current match
+extern u8 RoundWinnerChar;       // character of the last round winner, 0xFF none
+extern s16 EmblemCountSeen;      // the emblem count the player was last shown
+extern s32 ExitLock;             // 1 once the end of the program has been reported
 extern s32 SaveImageInitPending; // the first title entry zeroes the save image
-extern s32 TipsFirstPending;   // the first title entry switches the loading tips on
-extern s32 LoadingTipsShow;    // asks the now-loading overlay to show the tips pages
-extern s32 LoadingTipsPage;    // page counter of the tips
-extern void* MenuButtonPack;   // the menu button image package, loaded once
-extern u32 RealFrameCount;     // frames counted in logic steps
-extern s32 FrameCount;         // frames presented
+extern s32 TipsFirstPending;     // the first title entry switches the loading tips on
+extern s32 LoadingTipsShow;      // asks the now-loading overlay to show the tips pages
+extern s32 LoadingTipsPage;      // page counter of the tips
+extern void* MenuButtonPack;     // the menu button image package, loaded once
+extern u32 RealFrameCount;       // frames counted in logic steps
+extern s32 FrameCount;           // frames presented
 extern s32 FrameTimeCounters[2]; // the two per-frame timing counters
 
 extern s32 InGameDebug; // debug switch from the port's StageSelectConfig.ini (0 when absent)
@@ -81,14 +81,14 @@ void GameShutdown();
 
 // The services a frame calls, in frame order (test seam: tests put recorders in).
 struct FrameServices {
-    void (*storeSteps)();     // achievements and leaderboards
-    void (*readPads)();       // the library's four pad records from the port's pads
-    void (*streamUpdate)();   // the sound system's per-frame step
-    void (*seUpdate)();       // the sound-effect table
-    void (*viewportFull)();   // full-screen viewport
+    void (*storeSteps)();   // achievements and leaderboards
+    void (*readPads)();     // the library's four pad records from the port's pads
+    void (*streamUpdate)(); // the sound system's per-frame step
+    void (*seUpdate)();     // the sound-effect table
+    void (*viewportFull)(); // full-screen viewport
     void (*sceneBegin)();
     void (*sceneClear)(u32 argb); // colour and depth, depth 1.0, stencil 0
-    s32 (*noticeShowing)();   // the store client shows a notice: no game step
+    s32 (*noticeShowing)();       // the store client shows a notice: no game step
     void (*storeCallbacks)();
     void (*sceneEnd)();
     void (*present)();

@@ -21,7 +21,8 @@ std::unordered_set<void*>& LiveBlocks() {
 
 void* AllocWithHeader(u32 bytes, const char* file, s32 line) {
     if (bytes > 0xFFFFFFFFu - sizeof(MemBlockHeader)) return nullptr;
-    auto* header = static_cast<MemBlockHeader*>(MemManagerPtr->alloc(bytes + sizeof(MemBlockHeader), file, line));
+    auto* header =
+        static_cast<MemBlockHeader*>(MemManagerPtr->alloc(bytes + sizeof(MemBlockHeader), file, line));
     if (!header) return nullptr;
     *header = MEM_GUARD_ALLOCATED;
     void* block = header + 1;
@@ -30,9 +31,13 @@ void* AllocWithHeader(u32 bytes, const char* file, s32 line) {
 }
 } // namespace
 
-void* MemTableAlloc(u32 size, const char*, s32) { return std::malloc(size ? size : 1); }
+void* MemTableAlloc(u32 size, const char*, s32) {
+    return std::malloc(size ? size : 1);
+}
 
-void MemFreeDeferred(void* block, const char*, s32) { DeferredFree(block); }
+void MemFreeDeferred(void* block, const char*, s32) {
+    DeferredFree(block);
+}
 
 void* MemTableCalloc(u32 count, u32 size) {
     if (size && count > 0xFFFFFFFFu / size) return nullptr;
@@ -52,7 +57,9 @@ void* MemTableRealloc(void* block, u32 size) {
     return fresh;
 }
 
-void* MemAllocG(u32 size, const char* file, s32 line) { return AllocWithHeader(size, file, line); }
+void* MemAllocG(u32 size, const char* file, s32 line) {
+    return AllocWithHeader(size, file, line);
+}
 
 void* MemCallocG(u32 count, u32 size, const char* file, s32 line) {
     if (size && count > (0xFFFFFFFFu - sizeof(MemBlockHeader)) / size) return nullptr;
@@ -64,7 +71,8 @@ void* MemCallocG(u32 count, u32 size, const char* file, s32 line) {
 
 void MemFreeG(void* block, const char* file, s32 line) {
     if (!block) {
-        GameLogWarn("memory: free of a null pointer (%s:%d) ignored", file ? file : "?", static_cast<int>(line));
+        GameLogWarn("memory: free of a null pointer (%s:%d) ignored", file ? file : "?",
+                    static_cast<int>(line));
         return;
     }
     auto& live = LiveBlocks();
@@ -85,4 +93,6 @@ void MemFreeG(void* block, const char* file, s32 line) {
     MemManagerPtr->free(header, file, line);
 }
 
-int MemLiveBlockCount() { return static_cast<int>(LiveBlocks().size()); }
+int MemLiveBlockCount() {
+    return static_cast<int>(LiveBlocks().size());
+}

@@ -13,8 +13,12 @@ namespace {
 
 enum { RELOCATE_DEPTH_MAX = 64, RELOCATE_CHAIN_MAX = 65536 };
 
-inline u32 Rd32(const void* p) { return *(const u32*)p; }
-inline void Wr32(void* p, u32 v) { *(u32*)p = v; }
+inline u32 Rd32(const void* p) {
+    return *(const u32*)p;
+}
+inline void Wr32(void* p, u32 v) {
+    *(u32*)p = v;
+}
 
 void Swap32(void* p) {
     if (!ByteSwapSeen(p)) Wr32(p, kzSwap32(Rd32(p)));
@@ -24,7 +28,9 @@ void Swap16(void* p) {
 }
 
 // A field is an offset when it is nonzero and not above the base address.
-inline bool IsOffset(u32 v, const void* base) { return v != 0 && v <= (u32)(uintptr_t)base; }
+inline bool IsOffset(u32 v, const void* base) {
+    return v != 0 && v <= (u32)(uintptr_t)base;
+}
 
 // base + offset when it lies inside the image, else null with a log line.
 u32 Rebase(u32 off, void* base) {
@@ -80,7 +86,7 @@ void RelocateChain(KZS_OBJECT* node, void* base, s32 depth) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void ObjectTreeRelocate(KZS_OBJECT* node, void* base) {
     if (!node) return;
@@ -94,7 +100,9 @@ void ObjectTreeRelocate(KZS_OBJECT* node, void* base) {
     if (ownPass) ByteSwapEnd();
 }
 
-static u32 BitCount(u32 v) { return (u32)__builtin_popcount(v); }
+static u32 BitCount(u32 v) {
+    return (u32)__builtin_popcount(v);
+}
 
 void MotionRelocate(KZS_MOTION* motion, void* base, s32 nodeCount) {
     if (!motion) return;

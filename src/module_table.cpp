@@ -39,9 +39,13 @@ void WarnMissing(s32 index, const char* fileName) {
     GameLogWarn("module: %s cannot be read; %s not started", fileName, ModuleTable[index].name);
 }
 
-u32 RoundUp32(u32 v) { return (v + 31u) & ~31u; }
+u32 RoundUp32(u32 v) {
+    return (v + 31u) & ~31u;
+}
 
-u8* Align32(void* p) { return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(p) + 31u) & ~uintptr_t(31)); }
+u8* Align32(void* p) {
+    return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(p) + 31u) & ~uintptr_t(31));
+}
 
 u32 ReadBigEndian32(const u8* p) {
     return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
@@ -207,7 +211,8 @@ s32 ModuleLoadRel(const char* name, s32 flag) {
         ModuleImage = Align32(g_imageBlock);
         s32 got = ModuleFiles.read ? ModuleFiles.read(fileName, ModuleImage, static_cast<u32>(size)) : -1;
         if (got < static_cast<s32>(MODULE_HEADER_SIZE)) {
-            GameLogWarn("module: %s cannot be read or is shorter than its header; %s not started", fileName, name);
+            GameLogWarn("module: %s cannot be read or is shorter than its header; %s not started", fileName,
+                        name);
             MemFreeG(g_imageBlock, kFileCtl, 1421);
             g_imageBlock = nullptr;
             ModuleImage = nullptr;
@@ -247,8 +252,8 @@ s32 ModuleLoadPrs() {
         return 0;
     }
     if (packed == 0 || static_cast<u32>(packed) > MODULE_AREA_SIZE) {
-        GameLogWarn("module: %s is missing or has a bad size (%d); %s not started", kFile, static_cast<int>(packed),
-                    kName);
+        GameLogWarn("module: %s is missing or has a bad size (%d); %s not started", kFile,
+                    static_cast<int>(packed), kName);
         return 0;
     }
     // The compressed file goes to the top of the area and is expanded into its start.
@@ -309,7 +314,9 @@ void ModuleEnd() {
     }
 }
 
-void CurrentModeSet(ModeRecord* record) { CurrentMode = record; }
+void CurrentModeSet(ModeRecord* record) {
+    CurrentMode = record;
+}
 
 namespace {
 s32 DefaultRead(const char* name, void* dst, u32 capacity) {
@@ -322,7 +329,9 @@ s32 DefaultSize(const char* name) {
     if (ResourceFileSizeGet(name, &size) != 0) return -1;
     return size;
 }
-s32 DefaultExpand(const void* src, u32 srcLen, void* dst, u32 capacity) { return PrsExpand(src, srcLen, dst, capacity); }
+s32 DefaultExpand(const void* src, u32 srcLen, void* dst, u32 capacity) {
+    return PrsExpand(src, srcLen, dst, capacity);
+}
 } // namespace
 
 const ModuleFileAccess ModuleFilesDefault = {DefaultRead, DefaultSize, DefaultExpand};
@@ -335,18 +344,29 @@ const char* StageModuleName(u16 stage, char* buf, u32 capacity) {
         return buf;
     }
     switch (stage) {
-    case 60: return "boss_brommik";
-    case 61: return "boss_varkel";
-    case 62: return "boss_skavver";
-    case 63: return "boss_bigbogy";
-    case 64: return "boss_golem";
-    case 65: return "boss_last1";
-    case 66: return "boss_last2";
-    case 67: return "boss_golemE";
+    case 60:
+        return "boss_brommik";
+    case 61:
+        return "boss_varkel";
+    case 62:
+        return "boss_skavver";
+    case 63:
+        return "boss_bigbogy";
+    case 64:
+        return "boss_golem";
+    case 65:
+        return "boss_last1";
+    case 66:
+        return "boss_last2";
+    case 67:
+        return "boss_golemE";
     case 70:
-    case 71: return "cart";
-    case 90: return "PEMUMAIN";
-    default: return nullptr;
+    case 71:
+        return "cart";
+    case 90:
+        return "PEMUMAIN";
+    default:
+        return nullptr;
     }
 }
 

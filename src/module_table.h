@@ -8,18 +8,19 @@
 #include "src/gametypes.h"
 
 typedef void (*ModuleRoutine)();
-typedef s32 (*ModeFrameRoutine)(); // exec of a non-play module: 0 go on, 1/-1 done, -2 abort, -3 abort (logos)
+typedef s32 (
+    *ModeFrameRoutine)(); // exec of a non-play module: 0 go on, 1/-1 done, -2 abort, -3 abort (logos)
 
 // The empty routine of module entries and mode records (the no-argument form of NullRoutine).
 void NullRoutine();
 
 // One module's description.
 struct ModeRecord {
-    char name[8];        // upper case, blank padded, not terminated; never compared
-    s32 kind;            // 0 play, 1 title/memory-card warning, 2 cut-scenes, 3 menus, 4 ending/logos, 5 emblems
-    ModuleRoutine init;  // builds the module's world or screen
-    ModuleRoutine free;  // undoes init
-    void (*exec)();      // ModeFrameRoutine for non-play modules, TaskRoutine for play modules
+    char name[8]; // upper case, blank padded, not terminated; never compared
+    s32 kind;     // 0 play, 1 title/memory-card warning, 2 cut-scenes, 3 menus, 4 ending/logos, 5 emblems
+    ModuleRoutine init; // builds the module's world or screen
+    ModuleRoutine free; // undoes init
+    void (*exec)();     // ModeFrameRoutine for non-play modules, TaskRoutine for play modules
 };
 static_assert(sizeof(ModeRecord) == 24);
 static_assert(offsetof(ModeRecord, kind) == 8);
@@ -27,10 +28,18 @@ static_assert(offsetof(ModeRecord, init) == 12);
 static_assert(offsetof(ModeRecord, exec) == 20);
 
 // Stores a routine of either exec form in a record, and reads it back in the form it was stored.
-inline void ModeExecSet(ModeRecord* rec, ModeFrameRoutine r) { rec->exec = reinterpret_cast<void (*)()>(r); }
-inline void ModeExecSetTask(ModeRecord* rec, TaskRoutine r) { rec->exec = reinterpret_cast<void (*)()>(r); }
-inline ModeFrameRoutine ModeExecFrame(const ModeRecord* rec) { return reinterpret_cast<ModeFrameRoutine>(rec->exec); }
-inline TaskRoutine ModeExecTask(const ModeRecord* rec) { return reinterpret_cast<TaskRoutine>(rec->exec); }
+inline void ModeExecSet(ModeRecord* rec, ModeFrameRoutine r) {
+    rec->exec = reinterpret_cast<void (*)()>(r);
+}
+inline void ModeExecSetTask(ModeRecord* rec, TaskRoutine r) {
+    rec->exec = reinterpret_cast<void (*)()>(r);
+}
+inline ModeFrameRoutine ModeExecFrame(const ModeRecord* rec) {
+    return reinterpret_cast<ModeFrameRoutine>(rec->exec);
+}
+inline TaskRoutine ModeExecTask(const ModeRecord* rec) {
+    return reinterpret_cast<TaskRoutine>(rec->exec);
+}
 #define MODE_EXEC_FRAME(r) reinterpret_cast<void (*)()>(static_cast<ModeFrameRoutine>(r))
 #define MODE_EXEC_TASK(r) reinterpret_cast<void (*)()>(static_cast<TaskRoutine>(r))
 
@@ -43,11 +52,11 @@ static_assert(sizeof(ModuleEntry) == 12);
 
 enum : u32 {
     MODULE_TABLE_COUNT = 77,
-    MODULE_AREA_SIZE = 0x5C0000,        // the static area module images and cut-scene files use
-    MODULE_HEADER_SIZE = 36,            // bytes a module file must hold: the data-area size is at 32
+    MODULE_AREA_SIZE = 0x5C0000, // the static area module images and cut-scene files use
+    MODULE_HEADER_SIZE = 36,     // bytes a module file must hold: the data-area size is at 32
     MODULE_DATA_SIZE_OFFSET = 32,
     MODULE_DATA_SIZE_MAX = MODULE_AREA_SIZE, // larger data areas are refused as corrupt
-    DEMO_DATA_AREA_SIZE = 917504,       // top of the module area, used by the demo data
+    DEMO_DATA_AREA_SIZE = 917504,            // top of the module area, used by the demo data
 };
 
 extern const ModuleEntry ModuleTable[MODULE_TABLE_COUNT];

@@ -21,7 +21,9 @@ const MotionEntry* Entry(const MotionCtrl* ctrl, s32 n) {
 }
 
 // 1 / frames; a blend of 0 steps finishes at once.
-f32 RateOf(s32 frames) { return frames == 0 ? 1.0f : 1.0f / (f32)frames; }
+f32 RateOf(s32 frames) {
+    return frames == 0 ? 1.0f : 1.0f / (f32)frames;
+}
 
 void TargetFrom(MotionCtrl* ctrl, const MotionEntry* e) {
     ctrl->targetPlayMode = (s16)e->playMode;
@@ -59,8 +61,8 @@ void StepBlend(MotionCtrl* ctrl) {
     ctrl->blend += ctrl->blendRate * ctrl->stepScale;
     if (ctrl->flags & MOTION_CTRL_BOTHRUN) {
         ctrl->frame = AdvanceWrap(ctrl->frame, ctrl->start, ctrl->end, ctrl->speed, ctrl->stepScale);
-        ctrl->targetFrame =
-            AdvanceWrap(ctrl->targetFrame, ctrl->targetStart, ctrl->targetEnd, ctrl->targetSpeed, ctrl->stepScale);
+        ctrl->targetFrame = AdvanceWrap(ctrl->targetFrame, ctrl->targetStart, ctrl->targetEnd,
+                                        ctrl->targetSpeed, ctrl->stepScale);
         if (ctrl->blend >= 1.0f) {
             ctrl->blend = 1.0f;
             MotionCtrlFinishBlend(ctrl, ctrl->next);
@@ -71,7 +73,7 @@ void StepBlend(MotionCtrl* ctrl) {
     if (ctrl->flags & MOTION_CTRL_LOOPBLEND) {
         f32 over = ctrl->blend - 1.0f;
         ctrl->frame = ctrl->speed > 0.0f ? ctrl->start + over : ctrl->start - over;
-        ctrl->flags &= (u16)~(MOTION_CTRL_BLEND | MOTION_CTRL_LOOPBLEND);
+        ctrl->flags &= (u16) ~(MOTION_CTRL_BLEND | MOTION_CTRL_LOOPBLEND);
         ctrl->blend = 1.0f;
     } else {
         ctrl->blend = 1.0f;
@@ -218,15 +220,21 @@ void MotionCtrlFinishBlend(MotionCtrl* ctrl, s32 n) {
 }
 
 void MotionCtrlStep(MotionCtrl* ctrl) {
-    ctrl->flags &= (u16)~(MOTION_CTRL_END | MOTION_CTRL_STOPPED);
-    if (ctrl->flags & MOTION_CTRL_BLEND) StepBlend(ctrl);
-    else StepPlay(ctrl);
+    ctrl->flags &= (u16) ~(MOTION_CTRL_END | MOTION_CTRL_STOPPED);
+    if (ctrl->flags & MOTION_CTRL_BLEND)
+        StepBlend(ctrl);
+    else
+        StepPlay(ctrl);
     ctrl->stepScale = 1.0f;
 }
 
-s32 MotionCtrlEndReached(const MotionCtrl* ctrl) { return ctrl->flags & MOTION_CTRL_END; }
+s32 MotionCtrlEndReached(const MotionCtrl* ctrl) {
+    return ctrl->flags & MOTION_CTRL_END;
+}
 
-s32 MotionCtrlIsStopped(const MotionCtrl* ctrl) { return (ctrl->flags & MOTION_CTRL_STOPPED) ? 1 : 0; }
+s32 MotionCtrlIsStopped(const MotionCtrl* ctrl) {
+    return (ctrl->flags & MOTION_CTRL_STOPPED) ? 1 : 0;
+}
 
 void MotionCtrlSetFrame(MotionCtrl* ctrl, f32 f) {
     f32 lo = ctrl->speed < 0.0f ? ctrl->end : ctrl->start;

@@ -18,15 +18,15 @@ struct MotionEntry {
     s32 blendFrames; // steps of a blend into this entry; negative: 15 (or see MotionCtrlBlendToNext)
     f32 start;
     f32 end;
-    f32 speed;       // frames per step; negative plays backward
+    f32 speed; // frames per step; negative plays backward
 };
 static_assert(sizeof(MotionEntry) == 28);
 static_assert(offsetof(MotionEntry, next) == 8 && offsetof(MotionEntry, start) == 16);
 
 enum : u16 {
     MOTION_PLAY_LOOP = 0,
-    MOTION_PLAY_LOOP1 = 1,    // loop over one more frame
-    MOTION_PLAY_SMOOTH = 2,   // loop by blending the end pose into the start pose
+    MOTION_PLAY_LOOP1 = 1,  // loop over one more frame
+    MOTION_PLAY_SMOOTH = 2, // loop by blending the end pose into the start pose
     MOTION_PLAY_STOP = 3,
     MOTION_PLAY_BLENDNEXT = 4,
     MOTION_PLAY_SETNEXT = 5,
@@ -35,9 +35,9 @@ enum : u16 {
 };
 
 enum : u16 {
-    MOTION_CTRL_END = 0x01,      // end reached this step
+    MOTION_CTRL_END = 0x01, // end reached this step
     MOTION_CTRL_BLEND = 0x02,
-    MOTION_CTRL_BOTHRUN = 0x04,  // both motions run during the blend
+    MOTION_CTRL_BOTHRUN = 0x04, // both motions run during the blend
     MOTION_CTRL_STOPPED = 0x08,
     MOTION_CTRL_LOOPBLEND = 0x10,
 };
@@ -46,10 +46,10 @@ struct MotionCtrl {
     u16 flags; // MOTION_CTRL_*
     u16 mode;  // the entry's mode
     s32 entry;
-    s32 next;  // next or target entry (-1 none)
+    s32 next;      // next or target entry (-1 none)
     f32 stepScale; // multiplies this step's advance; back to 1 after every step
     f32 blendRate;
-    f32 blend;     // 0..1, weight of the target
+    f32 blend; // 0..1, weight of the target
     s16 playMode;
     f32 frame, start, end, speed;
     KZS_MOTION* motion;

@@ -56,8 +56,10 @@ void PadReadPorts() {
         }
     }
     for (s32 i = 0; i < 8; ++i) {
-        if (PadInputOn == 1 && i < 2 && PlayerPadOn[i] == 1) PlayerPad[i] = *PortPad[i];
-        else PadIdle(&PlayerPad[i]);
+        if (PadInputOn == 1 && i < 2 && PlayerPadOn[i] == 1)
+            PlayerPad[i] = *PortPad[i];
+        else
+            PadIdle(&PlayerPad[i]);
     }
 }
 
@@ -74,12 +76,14 @@ void PadReadAll() {
     PadStickUpdate();
     PadDemoSync();
     PadButtonFlags();
-    for (s32 n = 0; n < 4; ++n) PadDirUpdate(n);
+    for (s32 n = 0; n < 4; ++n)
+        PadDirUpdate(n);
 }
 
 void PadReadBasic() {
     PadReadPorts();
-    for (s32 n = 0; n < 4; ++n) PadDirUpdate(n);
+    for (s32 n = 0; n < 4; ++n)
+        PadDirUpdate(n);
 }
 
 void PadStickUpdate() {
@@ -94,9 +98,12 @@ void PadStickUpdate() {
         if (x < -kStickDead || x > kStickDead || y < -kStickDead || y > kStickDead) {
             s32 dx = StickReduce(x), dy = StickReduce(y);
             s32 a;
-            if (dx == 0) a = (dy > 0) ? 0x4000 : 0xC000;
-            else if (dy == 0) a = (dx > 0) ? 0 : 0x8000;
-            else a = static_cast<s32>(std::atan2(static_cast<f32>(dy), static_cast<f32>(dx)) * 10430.38f);
+            if (dx == 0)
+                a = (dy > 0) ? 0x4000 : 0xC000;
+            else if (dy == 0)
+                a = (dx > 0) ? 0 : 0x8000;
+            else
+                a = static_cast<s32>(std::atan2(static_cast<f32>(dy), static_cast<f32>(dx)) * 10430.38f);
             if (StickCameraRelative && PadCameraYaw) a -= PadCameraYaw(i);
             angle = static_cast<u32>(a) & 0xFFFF;
             f32 r = std::sqrt(static_cast<f32>(dx * dx + dy * dy));
@@ -104,8 +111,10 @@ void PadStickUpdate() {
             if (magnitude > 1.0f) magnitude = 1.0f;
         }
         f32 previous = PlayerStick[i].magnitude;
-        if (PadInputOn == 1 && i < 2 && PlayerPadOn[i] == 1) PlayerStick[i] = {angle, magnitude};
-        else PlayerStick[i] = {0, 0.0f};
+        if (PadInputOn == 1 && i < 2 && PlayerPadOn[i] == 1)
+            PlayerStick[i] = {angle, magnitude};
+        else
+            PlayerStick[i] = {0, 0.0f};
         StickPushed[i] = (PlayerStick[i].magnitude >= 0.5f && previous < 0.5f) ? 1 : 0;
     }
 }
@@ -180,13 +189,17 @@ void PadDirUpdate(s32 n) {
 }
 
 void PadControlOn(s32 n) {
-    if (n == 0 || n == 1) PlayerPadOn[n] = 1;
-    else PlayerPadOn[0] = PlayerPadOn[1] = 1;
+    if (n == 0 || n == 1)
+        PlayerPadOn[n] = 1;
+    else
+        PlayerPadOn[0] = PlayerPadOn[1] = 1;
 }
 
 void PadControlOff(s32 n) {
-    if (n == 0 || n == 1) PlayerPadOn[n] = 0;
-    else PlayerPadOn[0] = PlayerPadOn[1] = 0;
+    if (n == 0 || n == 1)
+        PlayerPadOn[n] = 0;
+    else
+        PlayerPadOn[0] = PlayerPadOn[1] = 0;
 }
 
 s32 PadOnePlayerOnly() {
@@ -194,4 +207,6 @@ s32 PadOnePlayerOnly() {
     return busy == 0 ? 1 : 0;
 }
 
-s32 ResetIfRequested() { return 0; }
+s32 ResetIfRequested() {
+    return 0;
+}

@@ -5,7 +5,7 @@
 #include "src/Kzutil/kzpad.h"
 
 struct PlayerStickRecord {
-    u32 angle; // 16-bit angle in the low 16 bits
+    u32 angle;     // 16-bit angle in the low 16 bits
     f32 magnitude; // 0..1
 };
 static_assert(sizeof(PlayerStickRecord) == 8);
@@ -17,7 +17,7 @@ extern KZS_PAD* PortPad[4]; // record used for port n this update, or &EmptyPad
 extern KZS_PAD EmptyPad;
 extern s32 PlayerPort[4]; // n when port n has a controller, -1 otherwise
 extern KZS_PAD PlayerPad[8];
-extern u32 PadHeld[4]; // held bits plus stick direction bits
+extern u32 PadHeld[4];  // held bits plus stick direction bits
 extern u32 PadPress[4]; // pressed bits plus pushed and repeated directions (also called MenuPressBits)
 extern s32 PadRepeatCount[4];
 extern PlayerStickRecord PlayerStick[8];

@@ -66,7 +66,9 @@ f32 Distance(const KZS_VECTOR& a, const KZS_VECTOR& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-s32 DoubleCapped(s32 mask) { return mask * 2 > 4 ? 4 : mask * 2; }
+s32 DoubleCapped(s32 mask) {
+    return mask * 2 > 4 ? 4 : mask * 2;
+}
 
 // The mask of crossed thresholds adjusted by the player's base character.
 s32 MaskAdjust(s32 mask, s32 b, s32 c, s32 v, s32 level) {
@@ -93,18 +95,29 @@ s32 MaskAdjust(s32 mask, s32 b, s32 c, s32 v, s32 level) {
         if (level == 3 || level == 6) return 4;
         if (level == 1 || level == 2) return DoubleCapped(mask);
         return mask;
-    default: return mask; // 2, 3 and above 7
+    default:
+        return mask; // 2, 3 and above 7
     }
 }
 
 void SpecialVoice(s32 player, s32 charId) {
     s32 clip = -1;
     switch (charId) {
-    case 0: clip = 1519; break;
-    case 1: clip = 1518; break;
-    case 4: clip = 1244; break;
-    case 5: clip = 1245; break;
-    case 6: clip = 1633; break;
+    case 0:
+        clip = 1519;
+        break;
+    case 1:
+        clip = 1518;
+        break;
+    case 4:
+        clip = 1244;
+        break;
+    case 5:
+        clip = 1245;
+        break;
+    case 6:
+        clip = 1633;
+        break;
     case 7: {
         PlayerFacts other;
         clip = (FactsGet(1 - player, &other) && other.charId == 6) ? 1632 : 1732;
@@ -118,7 +131,8 @@ void SpecialVoice(s32 player, s32 charId) {
             SpecialVoiceToggle ^= 1;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     if (clip >= 0 && PlayCounterLink.voiceStart) PlayCounterLink.voiceStart(2, clip);
 }
@@ -208,21 +222,33 @@ void SpecialThresholdsGet(s32 c, s32 v, s32 level, s32 out[3]) {
     case 4:
     case 5:
     case 15:
-    case 16: base = (level == 3 || level == 4 || level >= 6) ? 10 : 20; break;
+    case 16:
+        base = (level == 3 || level == 4 || level >= 6) ? 10 : 20;
+        break;
     case 6:
     case 7:
     case 14:
-        if (level >= 5) base = 5;
-        else if (level >= 2) base = 10;
-        else base = (c == 7 && v == 1) ? 10 : 20;
+        if (level >= 5)
+            base = 5;
+        else if (level >= 2)
+            base = 10;
+        else
+            base = (c == 7 && v == 1) ? 10 : 20;
         break;
-    case 8: base = 10; break;
+    case 8:
+        base = 10;
+        break;
     case 13:
-        if (level >= 5) base = 5;
-        else if (level >= 2) base = 10;
-        else base = 15;
+        if (level >= 5)
+            base = 5;
+        else if (level >= 2)
+            base = 10;
+        else
+            base = 15;
         break;
-    default: base = level >= 2 ? 10 : 20; break;
+    default:
+        base = level >= 2 ? 10 : 20;
+        break;
     }
     out[0] = base;
     out[1] = base * 2;
@@ -285,11 +311,16 @@ s32 TwoPlayerTrailLevel(s32 player) {
         const f32 course = Distance(start, end);
         if (!(course > 0.0f)) return 0; // start and end at one point: nobody trails
         const f32 r =
-            (Distance(PlayerData1Tbl[player]->pos, start) - Distance(PlayerData1Tbl[other]->pos, start)) / course;
-        if (r < -0.2f) level = 3;
-        else if (r < -0.1f) level = 2;
-        else if (r < -0.05f) level = 1;
-        else return 0;
+            (Distance(PlayerData1Tbl[player]->pos, start) - Distance(PlayerData1Tbl[other]->pos, start)) /
+            course;
+        if (r < -0.2f)
+            level = 3;
+        else if (r < -0.1f)
+            level = 2;
+        else if (r < -0.05f)
+            level = 1;
+        else
+            return 0;
         break;
     }
     case 4:
@@ -308,13 +339,19 @@ s32 TwoPlayerTrailLevel(s32 player) {
         PlayerFacts me, them;
         if (!FactsGet(player, &me) || !FactsGet(other, &them)) return 0;
         const f32 d = them.life - me.life;
-        if (d >= 7.5f) level = 3;
-        else if (d >= 5.0f) level = 2;
-        else if (d >= 2.5f) level = 1;
-        else return 0;
+        if (d >= 7.5f)
+            level = 3;
+        else if (d >= 5.0f)
+            level = 2;
+        else if (d >= 2.5f)
+            level = 1;
+        else
+            return 0;
         break;
     }
-    default: level = 0; break;
+    default:
+        level = 0;
+        break;
     }
     if (HandicapOption == 2) {
         PlayerFacts me;

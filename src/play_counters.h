@@ -17,15 +17,15 @@ enum : s32 {
 };
 
 extern s16 Lives[2];
-extern s16 Rings[2];          // 0 to 999
-extern s16 SavedRings;        // rings RingsRestore brings back (set by the stage loop)
-extern s32 Score;             // 0 to 99,999,999
+extern s16 Rings[2];                            // 0 to 999
+extern s16 SavedRings;                          // rings RingsRestore brings back (set by the stage loop)
+extern s32 Score;                               // 0 to 99,999,999
 extern u8 TimeMinutes, TimeSeconds, TimeFrames; // stage clock
-extern u8 CheckpointTime[3];  // minutes, seconds, frames copied at a check point
-extern s32 GameFrameCount;    // frames played in the stage
-extern u8 SpecialAttackLevel[2][3]; // per player one flag each for levels 1, 2 and 3
-extern u8 SpecialAttackTimer[2];    // set when a level is raised; counted down by the players
-extern u8 HandicapOption;     // two-player handicap: 0 off, 1 on, 2 on with a stronger raise
+extern u8 CheckpointTime[3];                    // minutes, seconds, frames copied at a check point
+extern s32 GameFrameCount;                      // frames played in the stage
+extern u8 SpecialAttackLevel[2][3];             // per player one flag each for levels 1, 2 and 3
+extern u8 SpecialAttackTimer[2];                // set when a level is raised; counted down by the players
+extern u8 HandicapOption;      // two-player handicap: 0 off, 1 on, 2 on with a stronger raise
 extern s32 SpecialVoiceToggle; // alternates the two special clips of character 8
 
 // What the counters need to know of a player (filled by the player core's query).
@@ -34,9 +34,9 @@ struct PlayerFacts {
     u8 variant;  // the byte after baseChar: 1 marks a variant
     u8 charId;   // character id
     u8 pad;
-    u16 status;  // PlayerWork status word (bit 15 doubles score points)
+    u16 status; // PlayerWork status word (bit 15 doubles score points)
     u16 pad2;
-    f32 life;    // walkers' life
+    f32 life; // walkers' life
 };
 
 // Services of other parts of the game that the counters call. Each may be null: a null player

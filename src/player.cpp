@@ -35,7 +35,8 @@ s32 PlayerHistoryGet(s32 player, KZS_VECTOR* posOut, KZS_ANGLE* angOut, s32 n) {
     const u8 at = (u8)(PlayerHistoryIndex[player] - (u8)n);
     if (posOut) *posOut = PlayerHistoryPos[player][at];
     if (angOut) {
-        for (int i = 0; i < 3; i++) angOut[i] = PlayerHistoryAng[player][at][i];
+        for (int i = 0; i < 3; i++)
+            angOut[i] = PlayerHistoryAng[player][at][i];
     }
     return 1;
 }

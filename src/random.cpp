@@ -9,4 +9,6 @@ s32 GameRandom() {
     return static_cast<s32>((GameRandomState >> 16) & 0x7FFF);
 }
 
-void GameRandomSeed(u32 seed) { GameRandomState = seed; }
+void GameRandomSeed(u32 seed) {
+    GameRandomState = seed;
+}

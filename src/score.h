@@ -6,11 +6,11 @@
 
 // The HUD's counters record, written by the play counters and the game clock.
 struct HudCounters {
-    u8 minutes, seconds, frames; // stage clock
+    u8 minutes, seconds, frames;       // stage clock
     u8 cpMinutes, cpSeconds, cpFrames; // check-point clock copy
     s16 lives[2];
     s16 rings[2];
-    s16 extra;     // cleared at a reset
+    s16 extra; // cleared at a reset
     s16 pad;
     s32 score;
     u32 frameCounter; // advanced by the frame step

@@ -39,10 +39,14 @@ f32 DistSq(const f32* a, const KZS_VECTOR& b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-const KZS_VECTOR* PlayerPos(s32 n) { return PlayerData1Tbl[n] ? &PlayerData1Tbl[n]->pos : nullptr; }
+const KZS_VECTOR* PlayerPos(s32 n) {
+    return PlayerData1Tbl[n] ? &PlayerData1Tbl[n]->pos : nullptr;
+}
 
 // The position of the camera of the first screen, null while there is none.
-const KZS_VECTOR* CameraPos() { return CameraViewPtr[0] ? &CameraViewPtr[0]->pos : nullptr; }
+const KZS_VECTOR* CameraPos() {
+    return CameraViewPtr[0] ? &CameraViewPtr[0]->pos : nullptr;
+}
 
 bool ResourceExists(const char* name) {
     s32 size = 0;
@@ -58,7 +62,9 @@ void PickName(char* out, const char* base, const char* variant, const char* plai
     std::snprintf(out, kNameMax, "%s%s", base, plain);
 }
 
-u32 ReadBigU32(const u8* p) { return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3]; }
+u32 ReadBigU32(const u8* p) {
+    return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3];
+}
 
 // Entries a file of size bytes really holds, by its header count.
 u32 FileEntries(const char* name, u32 count, s32 size) {
@@ -105,9 +111,12 @@ void SetFileSwap(void* block) {
     for (u32 i = 0; i < count; ++i) {
         SetFileEntry* e = &SetFirstEntry[i];
         Swap16Once(&e->id);
-        for (s16& r : e->rot) Swap16Once(reinterpret_cast<u16*>(&r));
-        for (f32& f : e->pos) Swap32Once(&f);
-        for (f32& f : e->param) Swap32Once(&f);
+        for (s16& r : e->rot)
+            Swap16Once(reinterpret_cast<u16*>(&r));
+        for (f32& f : e->pos)
+            Swap32Once(&f);
+        for (f32& f : e->param)
+            Swap32Once(&f);
     }
     s32 total = SetStatusCount + (s32)(count > (u32)SET_STATUS_MAX ? (u32)SET_STATUS_MAX : count);
     if (total > SET_STATUS_MAX) total = SET_STATUS_MAX;
@@ -143,7 +152,8 @@ void SpawnPass(const KZS_VECTOR* a, const KZS_VECTOR* b) {
         SetFileEntry* e = s->entry;
         SetObjListEntry* le = ListEntry(e);
         if (!le) {
-            GameLogWarn("set: record %d names object type %u outside the list; not placed", i, e->id & 0x7fffu);
+            GameLogWarn("set: record %d names object type %u outside the list; not placed", i,
+                        e->id & 0x7fffu);
             s->flags &= (u16)~SET_STATUS_MAYSPAWN;
             continue;
         }
@@ -165,7 +175,8 @@ void SpawnPass(const KZS_VECTOR* a, const KZS_VECTOR* b) {
         t->setStatus = s;
         if (TaskData1* d1 = t->data1) {
             d1->pos = {e->pos[0], e->pos[1], e->pos[2]};
-            for (s32 k = 0; k < 3; ++k) d1->ang[k] = e->rot[k];
+            for (s32 k = 0; k < 3; ++k)
+                d1->ang[k] = e->rot[k];
             d1->scale = {e->param[0], e->param[1], e->param[2]};
         }
         s->task = t;
@@ -183,10 +194,14 @@ s32 RingsOf(const SetFileEntry* e, const SetObjListEntry* le) {
     }
     case 3:
         switch ((s32)e->param[0]) {
-        case 1: return 5;
-        case 3: return 10;
-        case 4: return 20;
-        default: return 0;
+        case 1:
+            return 5;
+        case 3:
+            return 10;
+        case 4:
+            return 20;
+        default:
+            return 0;
         }
     default:
         return 0;
@@ -216,7 +231,8 @@ void* SetFileLoad(const char* baseName, s32 minCount) {
 void* SetFileLoadPair(s32 minCount, const char* firstName, const char* secondName) {
     s32 size1 = 0, size2 = 0;
     if (!firstName || !secondName) return nullptr;
-    if (ResourceFileSizeGet(firstName, &size1) != 0 || ResourceFileSizeGet(secondName, &size2) != 0) return nullptr;
+    if (ResourceFileSizeGet(firstName, &size1) != 0 || ResourceFileSizeGet(secondName, &size2) != 0)
+        return nullptr;
     if (size1 < 32) {
         GameLogWarn("set: %s is shorter than its header", firstName);
         return nullptr;
@@ -319,12 +335,16 @@ s32 SetObjectCullFarSet(Task* task) {
 
 void SetObjectRetireNoRespawn(Task* task) {
     if (!task) return;
-    if (task->setStatus) task->setStatus->flags &= (u16)~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-    else GameLogWarn("set: %s retired for good without a SET status", task->name ? task->name : "task");
+    if (task->setStatus)
+        task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
+    else
+        GameLogWarn("set: %s retired for good without a SET status", task->name ? task->name : "task");
     task->exec = TaskRelease;
 }
 
-u8 SetObjectUserByte(Task* task) { return task && task->setStatus ? task->setStatus->userByte : 0; }
+u8 SetObjectUserByte(Task* task) {
+    return task && task->setStatus ? task->setStatus->userByte : 0;
+}
 
 void SetStatusStageReset() {
     for (s32 i = 0; i < SetStatusCount; ++i) {
@@ -366,7 +386,8 @@ void SetRingTotal() {
 s32 SetRecordWordsSwap(void* record) {
     if (!record) return 0;
     u8* p = static_cast<u8*>(record);
-    for (s32 i = 0; i < 8; ++i) Swap32Once(p + i * 4);
+    for (s32 i = 0; i < 8; ++i)
+        Swap32Once(p + i * 4);
     return 1;
 }
 

@@ -11,10 +11,10 @@ struct Task;
 
 // One placement record of a SET file (32 bytes; big-endian on disc, converted once in place).
 struct SetFileEntry {
-    u16 id;        // bits 0-14 object-list index; bit 15 carried for the object
-    s16 rot[3];    // rotation x, y, z (16-bit angles)
+    u16 id;     // bits 0-14 object-list index; bit 15 carried for the object
+    s16 rot[3]; // rotation x, y, z (16-bit angles)
     f32 pos[3];
-    f32 param[3];  // copied into the object's scale at spawn
+    f32 param[3]; // copied into the object's scale at spawn
 };
 static_assert(sizeof(SetFileEntry) == 32);
 static_assert(offsetof(SetFileEntry, pos) == 8 && offsetof(SetFileEntry, param) == 20);
@@ -28,10 +28,10 @@ static_assert(sizeof(SetFileHeader) == 32);
 
 // One object type of a stage's object list.
 struct SetObjListEntry {
-    u8 subRecords;   // TaskSpawnFlags of the object's task
-    u8 level;        // task level
-    u16 clipFlags;   // SET_CLIP_* bits; bits 4-6 ring class
-    f32 clip;        // squared spawn distance (with SET_CLIP_DISTANCE)
+    u8 subRecords; // TaskSpawnFlags of the object's task
+    u8 level;      // task level
+    u16 clipFlags; // SET_CLIP_* bits; bits 4-6 ring class
+    f32 clip;      // squared spawn distance (with SET_CLIP_DISTANCE)
     TaskRoutine create;
     const char* name; // SET name, e.g. "RING   "
 };
@@ -66,25 +66,25 @@ static_assert(sizeof(SetStatus) == 16);
 static_assert(offsetof(SetStatus, flags) == 2);
 
 enum : u16 {
-    SET_STATUS_ALIVE = 0x0001,     // a task exists
-    SET_STATUS_STAGE = 0x0004,     // cleared at stage start
-    SET_STATUS_NOCULL = 0x0008,    // never culled
-    SET_STATUS_KEEP = 0x0010,      // kept through the stage-start reset
-    SET_STATUS_CHECK = 0x0020,     // kept by the check-point restart
-    SET_STATUS_PARSED = 0x0040,    // cleared when the entry is parsed
+    SET_STATUS_ALIVE = 0x0001,  // a task exists
+    SET_STATUS_STAGE = 0x0004,  // cleared at stage start
+    SET_STATUS_NOCULL = 0x0008, // never culled
+    SET_STATUS_KEEP = 0x0010,   // kept through the stage-start reset
+    SET_STATUS_CHECK = 0x0020,  // kept by the check-point restart
+    SET_STATUS_PARSED = 0x0040, // cleared when the entry is parsed
     SET_STATUS_MAYSPAWN = 0x8000,
 };
 
 enum : s32 { SET_STATUS_MAX = 1535 };
 
 extern SetStatus SetStatusTbl[SET_STATUS_MAX];
-extern s16 SetStatusCount;           // statuses in use
-extern SetObjList* SetObjListHead;   // the stage's object list
-extern void* SetBlock;               // the loaded SET block
-extern SetFileHeader* SetHeader;     // its header
-extern SetFileEntry* SetFirstEntry;  // its first entry
-extern u8 SetFirstPassDone;          // the first spawn pass has run
-extern Task* SetObjectTask;          // the manager task
+extern s16 SetStatusCount;          // statuses in use
+extern SetObjList* SetObjListHead;  // the stage's object list
+extern void* SetBlock;              // the loaded SET block
+extern SetFileHeader* SetHeader;    // its header
+extern SetFileEntry* SetFirstEntry; // its first entry
+extern u8 SetFirstPassDone;         // the first spawn pass has run
+extern Task* SetObjectTask;         // the manager task
 // Minimal stand-in for the stage loop's base of the stage ring total, and the total itself.
 extern s32 StageRingBase;
 extern s32 StageRingTotal;

@@ -40,7 +40,8 @@ struct SeEntryPatch {
 template <int N> struct SeFixedTable {
     SeParam entries[N];
     constexpr SeFixedTable(u8 bank, const SeEntryPatch* patches, int patchCount) : entries() {
-        for (int i = 0; i < N; ++i) entries[i] = SeParam{bank, (s8)i, 0, 0, 0, 0};
+        for (int i = 0; i < N; ++i)
+            entries[i] = SeParam{bank, (s8)i, 0, 0, 0, 0};
         for (int k = 0; k < patchCount; ++k) {
             const SeEntryPatch& p = patches[k];
             entries[p.index] = SeParam{p.bank, p.cue, p.cls, p.flags, 0, p.distance};
@@ -49,54 +50,67 @@ template <int N> struct SeFixedTable {
 };
 
 constexpr SeEntryPatch kTable0Patches[] = {
-    {0, 0, 0, 2, 4, 0},    {1, 0, 1, 2, 4, 0},    {2, 0, 2, 2, 4, 0},    {3, 0, 3, 0, 4, 0},
-    {4, 0, 4, 1, 4, 0},    {6, 0, 6, 0, 4, 0},    {18, 0, 18, 2, 4, 0},  {20, 0, 50, 2, 0, 0},
-    {21, 0, 20, 0, 0, 0},  {22, 0, 29, 0, 0, 0},  {23, 0, 21, 0, 0, 0},  {24, 0, 22, 0, 0, 0},
-    {25, 0, 32, 0, 0, 0},  {26, 0, 23, 0, 0, 0},  {27, 0, 24, 0, 0, 0},  {28, 0, 25, 2, 4, 0},
-    {29, 0, 33, 0, 4, 0},  {30, 0, 34, 0, 4, 0},  {31, 0, 26, 0, 4, 0},  {32, 0, 35, 0, 0, 0},
+    {0, 0, 0, 2, 4, 0},   {1, 0, 1, 2, 4, 0},   {2, 0, 2, 2, 4, 0},   {3, 0, 3, 0, 4, 0},
+    {4, 0, 4, 1, 4, 0},   {6, 0, 6, 0, 4, 0},   {18, 0, 18, 2, 4, 0}, {20, 0, 50, 2, 0, 0},
+    {21, 0, 20, 0, 0, 0}, {22, 0, 29, 0, 0, 0}, {23, 0, 21, 0, 0, 0}, {24, 0, 22, 0, 0, 0},
+    {25, 0, 32, 0, 0, 0}, {26, 0, 23, 0, 0, 0}, {27, 0, 24, 0, 0, 0}, {28, 0, 25, 2, 4, 0},
+    {29, 0, 33, 0, 4, 0}, {30, 0, 34, 0, 4, 0}, {31, 0, 26, 0, 4, 0}, {32, 0, 35, 0, 0, 0},
     {33, 0, 36, 0, 0, 0},
 };
 constexpr SeEntryPatch kTable1Patches[] = {
-    {8, 1, 8, 1, 4, 0},    {13, 0, 30, 0, 0, 0},  {14, 0, 31, 0, 0, 0},  {15, 1, 50, 0, 0, 0},
-    {16, 1, 15, 0, 0, 0},  {17, 1, 16, 0, 0, 0},  {18, 1, 17, 0, 0, 0},  {19, 1, 18, 0, 0, 0},
-    {20, 1, 19, 0, 0, 0},  {21, 1, 20, 2, 0, 0},  {22, 1, 21, 0, 0, 0},  {23, 1, 22, 0, 0, 0},
-    {24, 1, 23, 0, 0, 0},  {25, 1, 60, 0, 8, 0},  {26, 1, 37, 0, 0, 200}, {27, 1, 24, 0, 0, 0},
-    {28, 1, 25, 0, 0, 0},  {29, 1, 40, 0, 0, 0},  {30, 1, 41, 0, 0, 0},  {31, 1, 42, 0, 0, 0},
-    {32, 1, 27, 0, 0, 0},  {33, 1, 28, 0, 0, 0},  {34, 1, 29, 0, 0, 0},  {35, 1, 30, 0, 0, 0},
+    {8, 1, 8, 1, 4, 0},   {13, 0, 30, 0, 0, 0}, {14, 0, 31, 0, 0, 0},   {15, 1, 50, 0, 0, 0},
+    {16, 1, 15, 0, 0, 0}, {17, 1, 16, 0, 0, 0}, {18, 1, 17, 0, 0, 0},   {19, 1, 18, 0, 0, 0},
+    {20, 1, 19, 0, 0, 0}, {21, 1, 20, 2, 0, 0}, {22, 1, 21, 0, 0, 0},   {23, 1, 22, 0, 0, 0},
+    {24, 1, 23, 0, 0, 0}, {25, 1, 60, 0, 8, 0}, {26, 1, 37, 0, 0, 200}, {27, 1, 24, 0, 0, 0},
+    {28, 1, 25, 0, 0, 0}, {29, 1, 40, 0, 0, 0}, {30, 1, 41, 0, 0, 0},   {31, 1, 42, 0, 0, 0},
+    {32, 1, 27, 0, 0, 0}, {33, 1, 28, 0, 0, 0}, {34, 1, 29, 0, 0, 0},   {35, 1, 30, 0, 0, 0},
     {36, 1, 31, 0, 0, 0},
 };
 constexpr SeEntryPatch kTable4Patches[] = {
-    {8, 4, 8, 0, 8, 0},     {13, 4, 13, 0, 8, 0},   {16, 4, 16, 0, 8, 0},   {25, 4, 26, 0, 0, 0},
-    {26, 4, 27, 0, 0, 0},   {27, 4, 28, 0, 0, 0},   {28, 4, 53, 0, 8, 200}, {29, 4, 36, 0, 8, 0},
-    {30, 4, 37, 0, 8, 0},   {31, 4, 38, 0, 0, 0},   {32, 4, 29, 0, 0, 2000}, {33, 4, 30, 0, 8, 0},
-    {34, 4, 31, 0, 0, 0},   {35, 4, 42, 0, 8, 0},   {36, 4, 43, 0, 8, 100}, {37, 4, 44, 0, 0, 0},
+    {8, 4, 8, 0, 8, 0},   {13, 4, 13, 0, 8, 0}, {16, 4, 16, 0, 8, 0},    {25, 4, 26, 0, 0, 0},
+    {26, 4, 27, 0, 0, 0}, {27, 4, 28, 0, 0, 0}, {28, 4, 53, 0, 8, 200},  {29, 4, 36, 0, 8, 0},
+    {30, 4, 37, 0, 8, 0}, {31, 4, 38, 0, 0, 0}, {32, 4, 29, 0, 0, 2000}, {33, 4, 30, 0, 8, 0},
+    {34, 4, 31, 0, 0, 0}, {35, 4, 42, 0, 8, 0}, {36, 4, 43, 0, 8, 100},  {37, 4, 44, 0, 0, 0},
 };
 constexpr SeEntryPatch kTable7Patches[] = {
-    {0, 7, 0, 0, 0, 0}, {1, 7, 1, 0, 0, 0}, {2, 7, 8, 0, 0, 0}, {3, 7, 2, 0, 0, 0}, {4, 7, 7, 0, 0, 0},
+    {0, 7, 0, 0, 0, 0}, {1, 7, 1, 0, 0, 0}, {2, 7, 8, 0, 0, 0},   {3, 7, 2, 0, 0, 0}, {4, 7, 7, 0, 0, 0},
     {5, 7, 3, 0, 0, 0}, {6, 7, 4, 0, 0, 0}, {7, 7, 5, 0, 8, 400}, {8, 7, 6, 0, 0, 0},
 };
 
-template <int N> constexpr int Count(const SeEntryPatch (&)[N]) { return N; }
+template <int N> constexpr int Count(const SeEntryPatch (&)[N]) {
+    return N;
+}
 
 constexpr SeFixedTable<34> kTable0(0, kTable0Patches, Count(kTable0Patches));
 constexpr SeFixedTable<37> kTable1(1, kTable1Patches, Count(kTable1Patches));
 constexpr SeFixedTable<38> kTable4(4, kTable4Patches, Count(kTable4Patches));
 constexpr SeFixedTable<9> kTable7(7, kTable7Patches, Count(kTable7Patches));
 
-bool PausedId(SeId id) { return id >= 0x8000 && id <= 0x8002; }
+bool PausedId(SeId id) {
+    return id >= 0x8000 && id <= 0x8002;
+}
 
 // Table index of an id: 0x8nnn 0, 0x1nnn-0x4nnn 1-4, 0x0nnn 5, 0x6nnn 6, 0x7nnn 7; else -1.
 s32 TableOf(SeId id) {
     switch ((id >> 12) & 0xF) {
-    case 0x8: return 0;
-    case 0x1: return 1;
-    case 0x2: return 2;
-    case 0x3: return 3;
-    case 0x4: return 4;
-    case 0x0: return 5;
-    case 0x6: return 6;
-    case 0x7: return 7;
-    default: return -1;
+    case 0x8:
+        return 0;
+    case 0x1:
+        return 1;
+    case 0x2:
+        return 2;
+    case 0x3:
+        return 3;
+    case 0x4:
+        return 4;
+    case 0x0:
+        return 5;
+    case 0x6:
+        return 6;
+    case 0x7:
+        return 7;
+    default:
+        return -1;
     }
 }
 
@@ -142,8 +156,8 @@ s8 DistanceVolume(const SeSlot& s) {
     }
     if (haveDistance && !(d < 20.0f)) {
         f32 t = (d - 20.0f) / (audible - 20.0f);
-        if (!(t > 0.0f)) t = 0.0f;  // also a distance of exactly 20 at an audible distance of 20
-        if (t > 16.0f) t = 16.0f;   // far beyond the floor; keeps the conversion defined
+        if (!(t > 0.0f)) t = 0.0f; // also a distance of exactly 20 at an audible distance of 20
+        if (t > 16.0f) t = 16.0f;  // far beyond the floor; keeps the conversion defined
         atten = -(s32)(t * 127.0f);
     }
     s32 v = atten + s.volume;
@@ -213,8 +227,7 @@ void FreeSlot(SeSlot& s) {
 }
 
 // The fields every request writes.
-void Fill(SeSlot& s, void* owner, SeId id, s8 volume, const KZS_VECTOR* position,
-          const KZS_VECTOR* source) {
+void Fill(SeSlot& s, void* owner, SeId id, s8 volume, const KZS_VECTOR* position, const KZS_VECTOR* source) {
     s.owner = owner;
     s.id = id;
     s.volume = s.volumeCeiling = volume;
@@ -252,13 +265,17 @@ void StopMatching(SeSlot& s) {
     s.flags = (u16)((s.flags & ~SE_TASK_TIED) | SE_STOP_AT_ZERO);
 }
 
-f32 SendLevel(s8 value) { return ((f32)value + 128.0f) / 256.0f; }
+f32 SendLevel(s8 value) {
+    return ((f32)value + 128.0f) / 256.0f;
+}
 
 void SendLevelSet(f32 level) {
     if (SoundManagerPtr) SoundManagerPtr->sendLevel = level;
 }
 
-void MusicMonoLevel(u8 mono) { MusicLevelSet(mono ? MUSIC_LEVEL_MONO : 0); }
+void MusicMonoLevel(u8 mono) {
+    MusicLevelSet(mono ? MUSIC_LEVEL_MONO : 0);
+}
 
 } // namespace
 
@@ -652,7 +669,9 @@ void SeStopOwner(const void* owner) {
     }
 }
 
-void SeStop(const void* owner, SeId id) { ForMatching(owner, id, false, StopMatching); }
+void SeStop(const void* owner, SeId id) {
+    ForMatching(owner, id, false, StopMatching);
+}
 
 void SeStopAll() {
     if (!SeTable) return;
@@ -661,7 +680,8 @@ void SeStopAll() {
         s.flags = (u16)((s.flags & ~SE_TASK_TIED) | SE_STOP_AT_ZERO);
         s.id = -1;
     }
-    for (s32 i = 0; i < SE_SLOT_COUNT; ++i) SoundPlayerStop(i);
+    for (s32 i = 0; i < SE_SLOT_COUNT; ++i)
+        SoundPlayerStop(i);
     SeTable->shortCursor = 0;
     SeTable->longCursor = SE_LONG_FIRST;
     if (SeTable->sendFlags & 1) SendLevelSet(SendLevel(SeTable->pausedSendByte));
@@ -815,7 +835,9 @@ void SeUpdate() {
     SoundKitUpdate();
 }
 
-void SeTableUpdate() { SeUpdate(); }
+void SeTableUpdate() {
+    SeUpdate();
+}
 
 // ---- Pause, focus, mono ----
 
@@ -826,7 +848,8 @@ void SeEffectsPause() {
         const SeSlot& s = SeTable->slots[i];
         if (s.id >= 0 && !PausedId(s.id)) SoundPlayerSetVolume(i, -128);
     }
-    for (s32 i = SE_LONG_FIRST; i <= SE_LONG_LAST; ++i) SoundPlayerPause(i, true);
+    for (s32 i = SE_LONG_FIRST; i <= SE_LONG_LAST; ++i)
+        SoundPlayerPause(i, true);
 }
 
 void SeEffectsResume() {
@@ -870,12 +893,15 @@ void SoundFocusResume() {
     }
 }
 
-void SoundFocusRegained() { SoundFocusResume(); }
+void SoundFocusRegained() {
+    SoundFocusResume();
+}
 
 void SoundMonoToggle() {
     if (SoundMono != 1) {
         AdxOutputMonoSet(1);
-        for (s32 i = 0; i < SOUND_PLAYER_COUNT; ++i) SoundPlayerCentre(i, 0.0f);
+        for (s32 i = 0; i < SOUND_PLAYER_COUNT; ++i)
+            SoundPlayerCentre(i, 0.0f);
         if (SoundManagerPtr) SoundManagerPtr->mono = 1;
         SoundMono = 1;
     } else {
@@ -915,11 +941,13 @@ void SoundShutdown() {
 
 void SeSlotsReset() {
     if (!SeTable) return;
-    for (SeSlot& s : SeTable->slots) FreeSlot(s);
+    for (SeSlot& s : SeTable->slots)
+        FreeSlot(s);
 }
 
 void SeTableReset() {
     if (!SeTable) return;
     SeSlotsReset();
-    for (const SeParamTable*& t : SeTable->tables) t = nullptr;
+    for (const SeParamTable*& t : SeTable->tables)
+        t = nullptr;
 }

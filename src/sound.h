@@ -18,15 +18,15 @@ typedef s32 SeId;
 enum : u8 {
     SE_PARAM_LONG = 0x01,
     SE_PARAM_SHORT = 0x02,
-    SE_PARAM_AFTER_CLEAR = 0x04, // may start and keeps playing after the stage is cleared
+    SE_PARAM_AFTER_CLEAR = 0x04,  // may start and keeps playing after the stage is cleared
     SE_PARAM_AUDIBLE_ONLY = 0x08, // not started beyond the audible distance
 };
 
 struct SeParam {
-    u8 bank;             // cue-sheet slot 0-15
-    s8 cue;              // negative: the id plays nothing
-    s8 cls;              // priority class; above 0 it replaces the caller's
-    u8 flags;            // SE_PARAM_*
+    u8 bank;  // cue-sheet slot 0-15
+    s8 cue;   // negative: the id plays nothing
+    s8 cls;   // priority class; above 0 it replaces the caller's
+    u8 flags; // SE_PARAM_*
     u16 reserved;
     u16 audibleDistance; // 0 means 600
 };
@@ -56,20 +56,20 @@ enum : u16 {
 };
 
 struct SeSlot {
-    s8 bank;         // -1 when free
-    s8 cue;          // -1 when free
-    s8 cls;          // -1 when free
-    s8 pan;          // -128 left .. 127 right
-    s8 sentVolume;   // last volume sent to the kit player
-    s8 volume;       // requested volume, 0 the normal level
+    s8 bank;          // -1 when free
+    s8 cue;           // -1 when free
+    s8 cls;           // -1 when free
+    s8 pan;           // -128 left .. 127 right
+    s8 sentVolume;    // last volume sent to the kit player
+    s8 volume;        // requested volume, 0 the normal level
     s8 volumeCeiling; // upper bound of the distance volume
-    u8 state;        // bookkeeping, not read
-    u16 flags;       // SE_* bits
-    s16 pitch;       // 16384 = 200 cents
-    s16 timer;       // frames left; -1 endless
-    s16 period;      // restart period of repeating sounds
+    u8 state;         // bookkeeping, not read
+    u16 flags;        // SE_* bits
+    s16 pitch;        // 16384 = 200 cents
+    s16 timer;        // frames left; -1 endless
+    s16 period;       // restart period of repeating sounds
     void* owner;
-    SeId id;         // -1 when free
+    SeId id;                          // -1 when free
     const KZS_VECTOR* positionSource; // task-tied sounds read their position here
     KZS_VECTOR position;
     f32 audibleDistance;
@@ -84,10 +84,10 @@ static_assert(offsetof(SeSlot, previousDistance) == 44);
 
 enum {
     SE_SLOT_COUNT = 43,
-    SE_SHORT_SLOTS = 32,       // 0-31
-    SE_PAUSED_FIRST = 32,      // 32-36 while all sound is paused
+    SE_SHORT_SLOTS = 32,  // 0-31
+    SE_PAUSED_FIRST = 32, // 32-36 while all sound is paused
     SE_PAUSED_LAST = 36,
-    SE_LONG_FIRST = 38,        // 38-42
+    SE_LONG_FIRST = 38, // 38-42
     SE_LONG_LAST = 42,
     SE_TABLE_COUNT = 8,
 };

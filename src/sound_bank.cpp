@@ -141,10 +141,10 @@ s32 OnePlayerEffectIndex(s32 character) {
 } // namespace
 
 const SeCharEffectRow SeCharEffectTable[SE_CHAR_EFFECT_ROWS] = {
-    {0, "se_ch_td.mlt", &kEffectTdTable}, {1, "se_ch_td.mlt", &kEffectTdTable},
-    {2, "se_ch_pd.mlt", &kEffectPdTable}, {3, "se_ch_pd.mlt", &kEffectPdTable},
-    {4, "se_ch_gv.mlt", &kEffectGvTable}, {5, "se_ch_gv.mlt", &kEffectGvTable},
-    {6, "se_ch_wk.mlt", &kEffectWkTable}, {7, "se_ch_wk.mlt", &kEffectWkTable},
+    {0, "se_ch_td.mlt", &kEffectTdTable},        {1, "se_ch_td.mlt", &kEffectTdTable},
+    {2, "se_ch_pd.mlt", &kEffectPdTable},        {3, "se_ch_pd.mlt", &kEffectPdTable},
+    {4, "se_ch_gv.mlt", &kEffectGvTable},        {5, "se_ch_gv.mlt", &kEffectGvTable},
+    {6, "se_ch_wk.mlt", &kEffectWkTable},        {7, "se_ch_wk.mlt", &kEffectWkTable},
     {0, "se_ch_sn_BATTLE.mlt", &kEffectTdTable}, {1, "se_ch_sn_BATTLE.mlt", &kEffectTdTable},
 };
 
@@ -201,7 +201,8 @@ static void StageBankSwitch(const char* name, const SeParamTable* table) {
     if (!SeTable) return;
     EnabledSet(0);
     SoundPaused = 0;
-    for (s32 t = 4; t < SE_TABLE_COUNT; ++t) SeTable->tables[t] = nullptr;
+    for (s32 t = 4; t < SE_TABLE_COUNT; ++t)
+        SeTable->tables[t] = nullptr;
     SeSlotsReset();
     if (name) {
         SeBankFolderLoad(name);
@@ -234,7 +235,8 @@ void SeEventBankLoad(const char* name) {
     SeStopAll();
     SoundPaused = 0;
     SendLevelReset();
-    for (s32 t = 4; t < SE_TABLE_COUNT; ++t) SeTable->tables[t] = nullptr;
+    for (s32 t = 4; t < SE_TABLE_COUNT; ++t)
+        SeTable->tables[t] = nullptr;
     SeSlotsReset();
     if (name) {
         if (name[0] == 'e') {
@@ -349,6 +351,8 @@ void SeCharTablesFill(s32 character, const SeParamTable** tablesOut) {
     const s32 index = OnePlayerEffectIndex(character);
     const SeCharEffectRow& effect = SeCharEffectTable[index];
     SeVoiceBankLoad(&SeCharVoiceTable[index], &tablesOut[3]);
-    if (effect.table) tablesOut[2] = effect.table;
-    else tablesOut[3] = nullptr;
+    if (effect.table)
+        tablesOut[2] = effect.table;
+    else
+        tablesOut[3] = nullptr;
 }

@@ -12,7 +12,7 @@ struct SeCharEffectRow {
 };
 
 struct SeCharVoiceRow {
-    u8 set;            // 1 one-player rows, 2 battle rows (not read)
+    u8 set; // 1 one-player rows, 2 battle rows (not read)
     s8 character;
     const char* japanese; // voice bank names
     const char* english;

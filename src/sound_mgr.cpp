@@ -127,7 +127,9 @@ void SoundPlayerCentre(s32 player, f32 angle) {
     kit.PlayerUpdate(p);
 }
 
-SoundPlayerCmd* SoundPlayerCommand(s32 player) { return Cmd(player); }
+SoundPlayerCmd* SoundPlayerCommand(s32 player) {
+    return Cmd(player);
+}
 
 void SoundPlayerPause(s32 player, bool on) {
     if (!Cmd(player)) return;
@@ -170,8 +172,10 @@ void SoundInit() {
         m->output->Start();
     }
     m->object = kit.SoundObjectCreate(m->heap, "Tutorial", m->renderer);
-    for (plat::CueObject& sheet : m->cueSheet) sheet = kit.SheetCreate(m->heap);
-    for (plat::CueObject& player : m->player) player = kit.PlayerCreate(m->object);
+    for (plat::CueObject& sheet : m->cueSheet)
+        sheet = kit.SheetCreate(m->heap);
+    for (plat::CueObject& player : m->player)
+        player = kit.PlayerCreate(m->object);
 }
 
 void SoundKitUpdate() {

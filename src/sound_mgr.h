@@ -10,7 +10,7 @@
 #include "src/gametypes.h"
 
 enum {
-    SOUND_PLAYER_COUNT = 59,   // 43 effect slots, then 16 sequence channels
+    SOUND_PLAYER_COUNT = 59, // 43 effect slots, then 16 sequence channels
     SOUND_SEQ_PLAYER_FIRST = 43,
     SOUND_BANK_COUNT = 16,
     SOUND_HEAP_SIZE = 0xA00000, // the kit's working heap

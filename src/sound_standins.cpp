@@ -4,4 +4,6 @@
 
 __attribute__((weak)) u8 StageCleared = 0;
 __attribute__((weak)) s32 PortScreenFlag = 0;
-__attribute__((weak)) s32 StoryStageListed() { return 0; }
+__attribute__((weak)) s32 StoryStageListed() {
+    return 0;
+}

@@ -33,7 +33,8 @@ s32 StageFrameLoop() {
             return -2;
         }
         if (CurrentMode && CurrentMode->init) CurrentMode->init();
-        if (CurrentMode && CurrentMode->kind == 0) TaskSpawn(0, 2, ModeExecTask(CurrentMode), "pfo->exec.subprgmanager");
+        if (CurrentMode && CurrentMode->kind == 0)
+            TaskSpawn(0, 2, ModeExecTask(CurrentMode), "pfo->exec.subprgmanager");
         StageLoopState = kPlay;
         return 0;
     }

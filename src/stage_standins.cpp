@@ -12,12 +12,17 @@ void StageStandInFree() {}
 void StageStandInExec(Task*) {}
 } // namespace
 
-#define STAGE_STANDIN(prolog, var, name, exec)                                                              \
-    namespace {                                                                                             \
-    ModeRecord var = {{name[0], name[1], name[2], name[3], name[4], name[5], name[6], name[7]},            \
-                      0, StageStandInInit, StageStandInFree, MODE_EXEC_TASK(exec)};                         \
-    }                                                                                                       \
-    void prolog() { CurrentMode = &var; }
+#define STAGE_STANDIN(prolog, var, name, exec)                                                               \
+    namespace {                                                                                              \
+    ModeRecord var = {{name[0], name[1], name[2], name[3], name[4], name[5], name[6], name[7]},              \
+                      0,                                                                                     \
+                      StageStandInInit,                                                                      \
+                      StageStandInFree,                                                                      \
+                      MODE_EXEC_TASK(exec)};                                                                 \
+    }                                                                                                        \
+    void prolog() {                                                                                          \
+        CurrentMode = &var;                                                                                  \
+    }
 
 STAGE_STANDIN(Stg00Prolog, Stg00Mode, "STG00   ", NullRoutine)
 STAGE_STANDIN(Stage03Prolog, Stg03Mode, "STG03   ", NullRoutine)

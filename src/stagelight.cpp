@@ -16,8 +16,9 @@ void StageLightStateReset() {
     StageLightPlayer[0] = StageLightPlayer[1] = 0;
     StageLightExtra[0] = StageLightExtra[1] = 0;
     StageLightObjIndex = 2;
-    KzLightMask = (KzLightMask | (u32)KzLightKindTable[0]) &
-                  ~(u32)(KzLightKindTable[1] | KzLightKindTable[2] | KzLightKindTable[3] | KzLightKindTable[4]);
+    KzLightMask =
+        (KzLightMask | (u32)KzLightKindTable[0]) &
+        ~(u32)(KzLightKindTable[1] | KzLightKindTable[2] | KzLightKindTable[3] | KzLightKindTable[4]);
 }
 
 static bool IndexOk(s32 index, const char* who) {
@@ -36,6 +37,12 @@ void LightSetAmbient(s32 index, f32 value) {
     StageLightRecords[index].ambient = value;
 }
 
-void StageLightPlayerDefaultSet(u8 value) { StageLightPlayerDefault = value; }
-void StageLightObjIndexSet(u8 value) { StageLightObjIndex = value; }
-void StageLightPlayerSet(s32 player, u8 index) { StageLightPlayer[player & 1] = index; }
+void StageLightPlayerDefaultSet(u8 value) {
+    StageLightPlayerDefault = value;
+}
+void StageLightObjIndexSet(u8 value) {
+    StageLightObjIndex = value;
+}
+void StageLightPlayerSet(s32 player, u8 index) {
+    StageLightPlayer[player & 1] = index;
+}

@@ -7,8 +7,8 @@
 struct StageLightRecord {
     f32 direction[3];
     f32 intensity;
-    f32 ambient;      // ambient factor
-    f32 colour[3];    // red, green, blue 0..1
+    f32 ambient;   // ambient factor
+    f32 colour[3]; // red, green, blue 0..1
 };
 static_assert(sizeof(StageLightRecord) == 32);
 static_assert(__builtin_offsetof(StageLightRecord, ambient) == 16);
@@ -16,9 +16,9 @@ static_assert(__builtin_offsetof(StageLightRecord, ambient) == 16);
 // An entry of the stage light table (the second light file).
 struct StageLightEntry {
     f32 direction[3];
-    f32 diffuse[3];   // colour times intensity
+    f32 diffuse[3]; // colour times intensity
     f32 ambient[3];
-    u32 flags;        // bit 0: use this entry instead of the record
+    u32 flags; // bit 0: use this entry instead of the record
     u32 word40;
     u32 word44;
 };

@@ -4,4 +4,6 @@
 
 #include "src/main_gc.h"
 
-void StoryNext() { GameModeState = 2; }
+void StoryNext() {
+    GameModeState = 2;
+}

@@ -18,10 +18,10 @@ const char* const kTaskFile = "..\\..\\src\\task.c";
 // when an exec releases that successor, TaskRelease moves the cursor on, so the pass never
 // continues from a freed task.
 struct PassCursor {
-    Task* next;  // the task the pass continues with
-    Task* start; // the ring start remembered for this round
+    Task* next;      // the task the pass continues with
+    Task* start;     // the ring start remembered for this round
     Task** headSlot; // the ring's head (level head or parent's child slot)
-    bool stop;   // the ring was finished by a release
+    bool stop;       // the ring was finished by a release
     PassCursor* outer;
 };
 PassCursor* g_passes = nullptr;
@@ -39,7 +39,9 @@ void CursorsForget(Task* task) {
     }
 }
 
-template <class T> T* NewRecord(s32 line) { return static_cast<T*>(MemCallocG(1, sizeof(T), kTaskFile, line)); }
+template <class T> T* NewRecord(s32 line) {
+    return static_cast<T*>(MemCallocG(1, sizeof(T), kTaskFile, line));
+}
 
 void FreeRecord(void* record, s32 line) {
     if (record) MemFreeG(record, kTaskFile, line);
@@ -95,10 +97,18 @@ Task* TaskNewLinked(s32 level, TaskRoutine exec, const char* name) {
     return task;
 }
 
-TaskData1* TaskData1New() { return NewRecord<TaskData1>(1315); }
-TaskWork64* TaskWork64New() { return NewRecord<TaskWork64>(1328); }
-TaskWork56* TaskWork56New() { return NewRecord<TaskWork56>(1341); }
-TaskWork16* TaskWork16New() { return NewRecord<TaskWork16>(1354); }
+TaskData1* TaskData1New() {
+    return NewRecord<TaskData1>(1315);
+}
+TaskWork64* TaskWork64New() {
+    return NewRecord<TaskWork64>(1328);
+}
+TaskWork56* TaskWork56New() {
+    return NewRecord<TaskWork56>(1341);
+}
+TaskWork16* TaskWork16New() {
+    return NewRecord<TaskWork16>(1354);
+}
 
 Task* TaskSpawn(u8 flags, s32 level, TaskRoutine exec, const char* name) {
     Task* task = TaskNewLinked(level, exec, name);
@@ -202,7 +212,8 @@ void TaskReleaseChildren(Task* task) {
         if (!task->child) task->exec = TaskRelease;
         return;
     }
-    while (task->child) TaskRelease(task->child);
+    while (task->child)
+        TaskRelease(task->child);
 }
 
 void TaskRunLevel(s32 level) {
@@ -211,19 +222,24 @@ void TaskRunLevel(s32 level) {
 }
 
 void TaskRunLevels() {
-    for (s32 level = 0; level <= 5; ++level) TaskRunLevel(level);
+    for (s32 level = 0; level <= 5; ++level)
+        TaskRunLevel(level);
 }
 
-void TaskRunChildren(Task* task) { RunRing(&task->child); }
+void TaskRunChildren(Task* task) {
+    RunRing(&task->child);
+}
 
 void TaskReleaseStageLevels() {
     for (s32 level = 2; level <= 5; ++level) {
-        while (TaskLevelHeads[level]) TaskRelease(TaskLevelHeads[level]);
+        while (TaskLevelHeads[level])
+            TaskRelease(TaskLevelHeads[level]);
     }
 }
 
 void TaskReleaseAll() {
     for (Task*& head : TaskLevelHeads) {
-        while (head) TaskRelease(head);
+        while (head)
+            TaskRelease(head);
     }
 }

@@ -41,26 +41,26 @@ struct TaskWork16 {
 static_assert(sizeof(TaskWork64) == 64 && sizeof(TaskWork56) == 56 && sizeof(TaskWork16) == 16);
 
 struct Task {
-    Task* next;           // next task in the ring (level ring or sibling ring)
-    Task* prev;           // previous task in the ring
-    Task* parent;         // null for a task of a level list
-    Task* child;          // first task of the child ring
-    TaskRoutine exec;     // run once per logic step
-    TaskRoutine disp;     // main display routine
-    TaskRoutine dest;     // destructor, run first by TaskRelease
-    TaskRoutine disp2;    // second display routine
-    TaskRoutine disp3;    // third display routine (depth-sorted pass)
-    TaskRoutine disp4;    // fourth display routine
-    TaskRoutine disp5;    // fifth display routine
+    Task* next;            // next task in the ring (level ring or sibling ring)
+    Task* prev;            // previous task in the ring
+    Task* parent;          // null for a task of a level list
+    Task* child;           // first task of the child ring
+    TaskRoutine exec;      // run once per logic step
+    TaskRoutine disp;      // main display routine
+    TaskRoutine dest;      // destructor, run first by TaskRelease
+    TaskRoutine disp2;     // second display routine
+    TaskRoutine disp3;     // third display routine (depth-sorted pass)
+    TaskRoutine disp4;     // fourth display routine
+    TaskRoutine disp5;     // fifth display routine
     TaskRoutine dispExtra; // special pass run before all other display passes
-    SetStatus* setStatus; // SET status entry of a placed object
+    SetStatus* setStatus;  // SET status entry of a placed object
     TaskData1* data1;
     TaskWork64* work64;
     TaskWork56* work56;
     TaskWork16* work16;
-    const char* name;     // task name given at creation (null for children)
+    const char* name; // task name given at creation (null for children)
     u32 spare;
-    u32 userWord;         // free for the owner's use
+    u32 userWord; // free for the owner's use
 };
 static_assert(sizeof(Task) == 80);
 static_assert(offsetof(Task, exec) == 16);

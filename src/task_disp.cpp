@@ -23,13 +23,20 @@ enum { WALK_DEPTH_MAX = 64, RING_LENGTH_MAX = 1 << 20 };
 
 static TaskRoutine SlotOf(const Task* t, s32 slot) {
     switch (slot) {
-    case TASK_DISP: return t->disp;
-    case TASK_DISP2: return t->disp2;
-    case TASK_DISP3: return t->disp3;
-    case TASK_DISP4: return t->disp4;
-    case TASK_DISP5: return t->disp5;
-    case TASK_DISP_EXTRA: return t->dispExtra;
-    default: return nullptr;
+    case TASK_DISP:
+        return t->disp;
+    case TASK_DISP2:
+        return t->disp2;
+    case TASK_DISP3:
+        return t->disp3;
+    case TASK_DISP4:
+        return t->disp4;
+    case TASK_DISP5:
+        return t->disp5;
+    case TASK_DISP_EXTRA:
+        return t->dispExtra;
+    default:
+        return nullptr;
     }
 }
 
@@ -52,16 +59,24 @@ static void Walk(Task* first, s32 slot, s32 depth) {
     } while (t && t != first && ++n < RING_LENGTH_MAX);
 }
 
-void TaskDisplayRing(Task* first, s32 slot) { Walk(first, slot, 0); }
+void TaskDisplayRing(Task* first, s32 slot) {
+    Walk(first, slot, 0);
+}
 
-static void Level(s32 level, s32 slot) { Walk(TaskLevelHeads[level], slot, 0); }
+static void Level(s32 level, s32 slot) {
+    Walk(TaskLevelHeads[level], slot, 0);
+}
 
 s32 TaskLevelsHiddenHere() {
     switch (ObjectLevelsHidden) {
-    case 1: return CameraCurScreen == 0;
-    case 2: return CameraCurScreen == 1;
-    case 3: return 1;
-    default: return 0;
+    case 1:
+        return CameraCurScreen == 0;
+    case 2:
+        return CameraCurScreen == 1;
+    case 3:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -136,7 +151,8 @@ void TaskDrawRingSorted(Task* first) {
 
 static void LevelsTwoToFive(s32 slot) {
     if (TaskLevelsHiddenHere()) return;
-    for (s32 level = 2; level <= 5; level++) Level(level, slot);
+    for (s32 level = 2; level <= 5; level++)
+        Level(level, slot);
 }
 
 static void QueueLateLevel(Task* first) {
@@ -163,10 +179,12 @@ void TaskDrawPasses() {
 
     if (!TaskLevelsHiddenHere()) {
         if (LateDrawList.capacity != 0) {
-            for (s32 level = 2; level <= 5; level++) QueueLateLevel(TaskLevelHeads[level]);
+            for (s32 level = 2; level <= 5; level++)
+                QueueLateLevel(TaskLevelHeads[level]);
             LateDrawFlush();
         } else {
-            for (s32 level = 2; level <= 5; level++) TaskDrawRingSorted(TaskLevelHeads[level]);
+            for (s32 level = 2; level <= 5; level++)
+                TaskDrawRingSorted(TaskLevelHeads[level]);
         }
     }
 
@@ -228,7 +246,8 @@ void TaskDrawExtra() {
     ShaderModeSet(4);
     TaskDrawExtraActive = 1;
 
-    for (s32 level = 0; level <= 5; level++) Level(level, TASK_DISP_EXTRA);
+    for (s32 level = 0; level <= 5; level++)
+        Level(level, TASK_DISP_EXTRA);
 
     VertexConstX(153, 0.0f);
     TaskDrawExtraActive = 0;
@@ -262,7 +281,8 @@ void TaskDrawScreen() {
     TaskDrawPasses();
     KzFogEnable = 0;
     SendFog(0);
-    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     KzFogEnable = 1;
     SendFog(KzFogMode);
 }

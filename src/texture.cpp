@@ -97,7 +97,8 @@ static void ScratchBegin(ScratchLoad* load) {
 }
 
 static void ScratchEnd() {
-    for (u32 i = 0; i < TEX_ARCHIVE_SCRATCH_COUNT; i++) TexArchiveScratch[i].name = nullptr;
+    for (u32 i = 0; i < TEX_ARCHIVE_SCRATCH_COUNT; i++)
+        TexArchiveScratch[i].name = nullptr;
 }
 
 // Loads archive `name` into the scratch list: the package, else the console archive.
@@ -138,11 +139,13 @@ KZS_TEXTURE_LIST* TexArchiveLoadNew(const char* name) {
     if (result == 1) {
         u32 count = load.list.count;
         if (count > TEX_ARCHIVE_SCRATCH_COUNT) count = TEX_ARCHIVE_SCRATCH_COUNT;
-        list = (KZS_TEXTURE_LIST*)MemAllocG(sizeof(KZS_TEXTURE_LIST) + count * sizeof(KZS_TEXTURE_NAME), "texture", 260);
+        list = (KZS_TEXTURE_LIST*)MemAllocG(sizeof(KZS_TEXTURE_LIST) + count * sizeof(KZS_TEXTURE_NAME),
+                                            "texture", 260);
         if (list) {
             list->entries = (KZS_TEXTURE_NAME*)(list + 1);
             list->count = count;
-            for (u32 i = 0; i < count; i++) list->entries[i] = {nullptr, 0, TexArchiveScratch[i].slot};
+            for (u32 i = 0; i < count; i++)
+                list->entries[i] = {nullptr, 0, TexArchiveScratch[i].slot};
         }
     }
     ScratchEnd();
@@ -204,7 +207,8 @@ void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {
         if (p->name) TexArchiveLoad(p->name, p->list);
         if (!groups) continue;
         for (KZS_TEXTURE_LIST*** g = groups; *g; g++)
-            for (KZS_TEXTURE_LIST** m = *g; *m; m++) TexListBindByName(*m, p->list);
+            for (KZS_TEXTURE_LIST** m = *g; *m; m++)
+                TexListBindByName(*m, p->list);
     }
 }
 

@@ -20,7 +20,9 @@ KZS_ANGLE AngleApproach(KZS_ANGLE current, KZS_ANGLE target, KZS_ANGLE maxStep) 
     return diff > 0 ? (u16)(current + maxStep) : (u16)(current - maxStep);
 }
 
-s32 AngleDiff(KZS_ANGLE a, KZS_ANGLE b) { return (s16)(a - b); }
+s32 AngleDiff(KZS_ANGLE a, KZS_ANGLE b) {
+    return (s16)(a - b);
+}
 
 s32 AngleDistance(KZS_ANGLE a, KZS_ANGLE b) {
     const s32 d = (s16)(a - b);
@@ -128,10 +130,18 @@ static u32 SavedDrawCtrl;
 static u32 SavedStripAnd;
 static u32 SavedStripOr;
 
-void DrawCtrlSave() { SavedDrawCtrl = DrawCtrlFlags; }
-void DrawCtrlRestore() { DrawCtrlFlags = SavedDrawCtrl; }
-void DrawCtrlSet(u32 bits) { DrawCtrlFlags |= bits; }
-void DrawCtrlClear(u32 bits) { DrawCtrlFlags &= ~bits; }
+void DrawCtrlSave() {
+    SavedDrawCtrl = DrawCtrlFlags;
+}
+void DrawCtrlRestore() {
+    DrawCtrlFlags = SavedDrawCtrl;
+}
+void DrawCtrlSet(u32 bits) {
+    DrawCtrlFlags |= bits;
+}
+void DrawCtrlClear(u32 bits) {
+    DrawCtrlFlags &= ~bits;
+}
 
 void StripMasksSave() {
     SavedStripAnd = StripFlagAndMask;
@@ -188,10 +198,14 @@ s32 MiniFormat(char* destination, u32 capacity, const char* format, const u32* a
         p++;
         bool left = false, plus = false, zero = false;
         for (;; p++) {
-            if (*p == '-') left = true;
-            else if (*p == '+') plus = true;
-            else if (*p == '0') zero = true;
-            else break;
+            if (*p == '-')
+                left = true;
+            else if (*p == '+')
+                plus = true;
+            else if (*p == '0')
+                zero = true;
+            else
+                break;
         }
         u32 width = 0;
         while (*p >= '0' && *p <= '9') {
@@ -221,7 +235,8 @@ s32 MiniFormat(char* destination, u32 capacity, const char* format, const u32* a
             const char sign = neg ? '-' : (plus ? '+' : '\0');
             if (zero) {
                 const u32 room = width < 40 ? width : 40;
-                while ((u32)(end - text) + (sign ? 1u : 0u) < room) *--text = '0';
+                while ((u32)(end - text) + (sign ? 1u : 0u) < room)
+                    *--text = '0';
             }
             if (sign) *--text = sign;
             break;
@@ -236,25 +251,33 @@ s32 MiniFormat(char* destination, u32 capacity, const char* format, const u32* a
             } while (v != 0);
             if (zero) {
                 const u32 room = width < 40 ? width : 40;
-                while ((u32)(end - text) < room) *--text = '0';
+                while ((u32)(end - text) < room)
+                    *--text = '0';
             }
             break;
         }
-        case 'c': *--text = (char)arg; break;
+        case 'c':
+            *--text = (char)arg;
+            break;
         case 's':
             str = (const char*)(uintptr_t)arg;
             if (str != nullptr)
-                while (str[strLen] != '\0') strLen++;
+                while (str[strLen] != '\0')
+                    strLen++;
             break;
-        default: break; // prints nothing
+        default:
+            break; // prints nothing
         }
         const u32 len = str ? strLen : (u32)(end - text);
         const u32 pad = width > len ? width - len : 0;
         if (!left)
-            for (u32 i = 0; i < pad; i++) out.Put(' ');
-        for (u32 i = 0; i < len; i++) out.Put(str ? str[i] : text[i]);
+            for (u32 i = 0; i < pad; i++)
+                out.Put(' ');
+        for (u32 i = 0; i < len; i++)
+            out.Put(str ? str[i] : text[i]);
         if (left)
-            for (u32 i = 0; i < pad; i++) out.Put(' ');
+            for (u32 i = 0; i < pad; i++)
+                out.Put(' ');
     }
     const u32 written = out.length < capacity ? out.length : capacity - 1;
     destination[written] = '\0';
@@ -270,10 +293,13 @@ s32 MiniSprintf(char* destination, u32 capacity, const char* format, ...) {
     for (const char* p = format ? format : ""; *p != '\0' && count < 32; p++) {
         if (*p != '%') continue;
         p++;
-        while (*p == '-' || *p == '+' || (*p >= '0' && *p <= '9')) p++;
+        while (*p == '-' || *p == '+' || (*p >= '0' && *p <= '9'))
+            p++;
         if (*p == '\0') break;
-        if (*p == 's') args[count++] = (u32)(uintptr_t)va_arg(ap, const char*);
-        else args[count++] = va_arg(ap, u32);
+        if (*p == 's')
+            args[count++] = (u32)(uintptr_t)va_arg(ap, const char*);
+        else
+            args[count++] = va_arg(ap, u32);
     }
     va_end(ap);
     return MiniFormat(destination, capacity, format, args, count);

@@ -57,9 +57,9 @@ s32 MiniFormat(char* destination, u32 capacity, const char* format, const u32* a
 s32 MiniSprintf(char* destination, u32 capacity, const char* format, ...);
 
 // ---- Processing-load meter (thousandths of a frame) ----
-extern s32 TickCounter;      // processing tick counter; cleared at every frame start
-extern u32 TickRate;         // ticks per second of that counter; 0 when unknown
-extern s32 FrameLoadMark;    // the mark of FrameLoadSinceMark; cleared at every frame start
+extern s32 TickCounter;   // processing tick counter; cleared at every frame start
+extern u32 TickRate;      // ticks per second of that counter; 0 when unknown
+extern s32 FrameLoadMark; // the mark of FrameLoadSinceMark; cleared at every frame start
 extern s32 FrameLoadDisplayMark;
 extern s32 FrameLoadTotal;
 extern s32 FrameLoadDisplay;

@@ -17,27 +17,46 @@ const u32 kTintColour = 0xff802838;
 // Voice clip of each menu line per character 0-10; -1 none.
 const s16 kVoiceTable[VOICE_LINE_COUNT][VOICE_CHARACTER_COUNT] = {
     {883, 913, 912, 909, 911, 914, 907, 906, 917, 910, 916},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
     {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
 };
 
-void MarkChanged(const KZS_CHUNK_MODEL* model) { VertexCacheKeyAdd(model); }
+void MarkChanged(const KZS_CHUNK_MODEL* model) {
+    VertexCacheKeyAdd(model);
+}
 
-s16* PolyWords(KZS_CHUNK_MODEL* model) { return static_cast<s16*>(model->polygonChunks); }
+s16* PolyWords(KZS_CHUNK_MODEL* model) {
+    return static_cast<s16*>(model->polygonChunks);
+}
 
-s32 KeyCountOf(const s16* sets) { return sets ? sets[1] : 0; }
+s32 KeyCountOf(const s16* sets) {
+    return sets ? sets[1] : 0;
+}
 
 // Writes, for every mesh, key k weighted 1 - w with key k + 1 weighted w (w 0: key k alone).
 void WriteKeys(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 k, f32 w, s32 du, s32 dv) {
@@ -62,7 +81,9 @@ void WriteKeys(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 k, f32 w, s32 du,
     }
 }
 
-f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+f32 Clamp(f32 v, f32 lo, f32 hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 } // namespace
 
@@ -94,8 +115,10 @@ void UvAnimApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, u32 time) {
             position = p * (f32)(keyCount - 1);
         }
         if (anim->keySets) {
-            if (anim->keyTimes) UvKeyLerpTimed(anim, model, position);
-            else UvKeyLerp(anim, model, position);
+            if (anim->keyTimes)
+                UvKeyLerpTimed(anim, model, position);
+            else
+                UvKeyLerp(anim, model, position);
         }
     }
     MarkChanged(model);
@@ -195,7 +218,8 @@ void MaterialChunkTintInPlace(KZS_CHUNK_MODEL* model) {
         GameLogWarn("uvanim: material chunk of %u entries has no end chunk; not tinted", count);
         return;
     }
-    for (u32 i = 0; i < count; ++i) entries[i * 4 + 3] = ArgbModulate(entries[i * 4 + 3], kTintColour);
+    for (u32 i = 0; i < count; ++i)
+        entries[i * 4 + 3] = ArgbModulate(entries[i * 4 + 3], kTintColour);
 }
 
 s32 VoiceByCharacter(s32 line) {

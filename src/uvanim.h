@@ -11,9 +11,9 @@ struct KZS_CHUNK_MODEL;
 // UV key sets (s16 words): meshCount, keyCount; per mesh firstIndex, uvCount and keyCount x
 // uvCount pairs {u, v}. Index animation (s16 words): count, then count x {index, base, length}.
 struct UvAnim {
-    u32 flags;          // UVANIM_* bits
-    u32 period;         // ticks per cycle; scroll mode: u step << 16 | v step
-    u32 tickLength;     // time units per tick
+    u32 flags;           // UVANIM_* bits
+    u32 period;          // ticks per cycle; scroll mode: u step << 16 | v step
+    u32 tickLength;      // time units per tick
     const f32* keyTimes; // interval lengths between keys, or null (even spacing)
     const s16* keySets;
     const s16* scrollSets; // read only for their key count in scroll mode

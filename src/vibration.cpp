@@ -30,7 +30,9 @@ s32 RequestPad(s32 player) {
     return (port >= 0 && port < VIB_PAD_COUNT) ? port : -1;
 }
 
-s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+s32 Clamp(s32 v, s32 lo, s32 hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 s32 StrengthLimit(s32 strength) {
     strength = Clamp(strength, -7, 7);

@@ -18,12 +18,12 @@ enum : u8 {
 
 // The request a "VibTask" runs.
 struct VibRecord {
-    u8 pad;       // pad index 0-3
-    u8 mode;      // VIB_MODE_*
-    s8 strength;  // -7..7, never -1 or 1
-    u8 duration;  // 15..59 frames; kept, not used by the task
-    s32 step;     // 255 / length for ramp requests, else 0; kept, not used by the task
-    s32 length;   // frames the vibration lasts, plus 1
+    u8 pad;      // pad index 0-3
+    u8 mode;     // VIB_MODE_*
+    s8 strength; // -7..7, never -1 or 1
+    u8 duration; // 15..59 frames; kept, not used by the task
+    s32 step;    // 255 / length for ramp requests, else 0; kept, not used by the task
+    s32 length;  // frames the vibration lasts, plus 1
 };
 static_assert(sizeof(VibRecord) == 12);
 static_assert(offsetof(VibRecord, step) == 4);
@@ -32,7 +32,7 @@ static_assert(offsetof(VibRecord, length) == 8);
 // Word of the task's TaskWork16 record that counts the frames since the last request.
 enum : s32 { VIB_WORK_RECORD = 0, VIB_WORK_COUNTER = 1 };
 
-extern u8 VibrationOn;               // the option: 0 no vibration at all
+extern u8 VibrationOn;                // the option: 0 no vibration at all
 extern Task* VibTasks[VIB_PAD_COUNT]; // running "VibTask" per pad, or null
 
 // A request for a player: refused during a demo, with the option off, while a save runs, for any

@@ -14,10 +14,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: pak create <out.pak> <file or folder>...\n"
-                 "       pak list <in.pak>\n"
-                 "       pak extract <in.pak> <folder>\n");
+    std::fprintf(stderr, "usage: pak create <out.pak> <file or folder>...\n"
+                         "       pak list <in.pak>\n"
+                         "       pak extract <in.pak> <folder>\n");
     return 2;
 }
 
@@ -49,7 +48,8 @@ int List(const char* path) {
     PakIndex* index = package->Open(path);
     if (!index) return 1;
     std::printf("%u members, %u bytes\n", index->MemberCount(), index->TotalSize());
-    for (const PakEntry& e : index->entries) std::printf("%10u  %s  (%s)\n", e.size, e.name.c_str(), e.key.c_str());
+    for (const PakEntry& e : index->entries)
+        std::printf("%10u  %s  (%s)\n", e.size, e.name.c_str(), e.key.c_str());
     return 0;
 }
 

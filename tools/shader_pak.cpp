@@ -13,8 +13,10 @@ static std::vector<uint8_t> Member(bool pixel, const std::string& name) {
         const char* name;
         uint32_t set, reg;
     };
-    static const Constant kVertex[] = {{"World", 0, 0}, {"Projection", 0, 8}, {"WorldInvT", 0, 12}, {"Screen", 0, 104}};
-    static const Constant kPixel[] = {{"Fog", 0, 50}, {"FogColour", 0, 51}, {"ColourScale", 0, 70}, {"Base", 3, 0}, {"Palette", 3, 1}};
+    static const Constant kVertex[] = {
+        {"World", 0, 0}, {"Projection", 0, 8}, {"WorldInvT", 0, 12}, {"Screen", 0, 104}};
+    static const Constant kPixel[] = {
+        {"Fog", 0, 50}, {"FogColour", 0, 51}, {"ColourScale", 0, 70}, {"Base", 3, 0}, {"Palette", 3, 1}};
     const Constant* list = pixel ? kPixel : kVertex;
     uint32_t count = pixel ? 5 : 4;
     std::vector<uint8_t> out(12 + count * 40, 0);
@@ -38,13 +40,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> members;
-    for (int i = 2; i < argc; ++i) members.push_back(argv[i]);
+    for (int i = 2; i < argc; ++i)
+        members.push_back(argv[i]);
     if (members.empty()) {
-        const char* vs[] = {"TarvoUIVS", "TarvoVS", "TarvoVS_NoLighting", "TarvoVS_ShadowGen", "TarvoVS_NormalUV"};
-        const char* ps[] = {"TarvoUIPS", "TarvoPS", "TarvoPS_s", "TarvoPS_f", "TarvoPS_s_f", "TarvoPS_p", "TarvoPS_s_p",
-                            "TarvoPS_f_p", "TarvoPS_s_f_p", "TarvoPS_Simple", "TarvoPS_Smoke", "TarvoPS_ShadowGen", "TarvoPS_ca"};
-        for (const char* v : vs) members.push_back(std::string("obj/") + v + ".wvu");
-        for (const char* p : ps) members.push_back(std::string("obj/") + p + ".wpu");
+        const char* vs[] = {"TarvoUIVS", "TarvoVS", "TarvoVS_NoLighting", "TarvoVS_ShadowGen",
+                            "TarvoVS_NormalUV"};
+        const char* ps[] = {"TarvoUIPS",     "TarvoPS",        "TarvoPS_s",     "TarvoPS_f",
+                            "TarvoPS_s_f",   "TarvoPS_p",      "TarvoPS_s_p",   "TarvoPS_f_p",
+                            "TarvoPS_s_f_p", "TarvoPS_Simple", "TarvoPS_Smoke", "TarvoPS_ShadowGen",
+                            "TarvoPS_ca"};
+        for (const char* v : vs)
+            members.push_back(std::string("obj/") + v + ".wvu");
+        for (const char* p : ps)
+            members.push_back(std::string("obj/") + p + ".wpu");
     }
     Package* package = PackageCreate();
     for (const std::string& m : members) {

@@ -7,9 +7,15 @@ namespace {
 void BigBogyStageInit() {}
 void BigBogyStageFree() {}
 void BigBogyStageStart(Task*) {}
-ModeRecord BigBogyStageMode = {{'B', 'I', 'G', 'B', 'O', 'G', 'Y', ' '}, 0, BigBogyStageInit, BigBogyStageFree, MODE_EXEC_TASK(BigBogyStageStart)};
+ModeRecord BigBogyStageMode = {{'B', 'I', 'G', 'B', 'O', 'G', 'Y', ' '},
+                               0,
+                               BigBogyStageInit,
+                               BigBogyStageFree,
+                               MODE_EXEC_TASK(BigBogyStageStart)};
 } // namespace
 
-void BigBogyModuleProlog() { CurrentModeSet(&BigBogyStageMode); }
+void BigBogyModuleProlog() {
+    CurrentModeSet(&BigBogyStageMode);
+}
 
 void BigBogyModuleEnd() {}

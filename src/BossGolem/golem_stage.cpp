@@ -7,7 +7,13 @@ namespace {
 void GolemStageInit() {}
 void GolemStageFree() {}
 void GolemStageStart(Task*) {}
-ModeRecord GolemStageMode = {{'G', 'O', 'L', 'E', 'M', ' ', ' ', ' '}, 0, GolemStageInit, GolemStageFree, MODE_EXEC_TASK(GolemStageStart)};
+ModeRecord GolemStageMode = {{'G', 'O', 'L', 'E', 'M', ' ', ' ', ' '},
+                             0,
+                             GolemStageInit,
+                             GolemStageFree,
+                             MODE_EXEC_TASK(GolemStageStart)};
 } // namespace
 
-void GolemModuleProlog() { CurrentMode = &GolemStageMode; }
+void GolemModuleProlog() {
+    CurrentMode = &GolemStageMode;
+}

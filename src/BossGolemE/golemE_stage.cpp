@@ -7,7 +7,13 @@ namespace {
 void GolemEStageInit() {}
 void GolemEStageFree() {}
 void GolemEStageStart(Task*) {}
-ModeRecord GolemEStageMode = {{'G', 'O', 'L', 'E', 'M', 'E', ' ', ' '}, 0, GolemEStageInit, GolemEStageFree, MODE_EXEC_TASK(GolemEStageStart)};
+ModeRecord GolemEStageMode = {{'G', 'O', 'L', 'E', 'M', 'E', ' ', ' '},
+                              0,
+                              GolemEStageInit,
+                              GolemEStageFree,
+                              MODE_EXEC_TASK(GolemEStageStart)};
 } // namespace
 
-void GolemEModuleProlog() { CurrentMode = &GolemEStageMode; }
+void GolemEModuleProlog() {
+    CurrentMode = &GolemEStageMode;
+}

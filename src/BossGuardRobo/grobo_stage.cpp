@@ -7,17 +7,35 @@ namespace {
 void GroboBrommikInit() {}
 void GroboBrommikFree() {}
 void GroboBrommikStart(Task*) {}
-ModeRecord GroboBrommikMode = {{'B', 'R', 'O', 'M', 'M', 'I', 'K', ' '}, 0, GroboBrommikInit, GroboBrommikFree, MODE_EXEC_TASK(GroboBrommikStart)};
+ModeRecord GroboBrommikMode = {{'B', 'R', 'O', 'M', 'M', 'I', 'K', ' '},
+                               0,
+                               GroboBrommikInit,
+                               GroboBrommikFree,
+                               MODE_EXEC_TASK(GroboBrommikStart)};
 void GroboVarkelInit() {}
 void GroboVarkelFree() {}
 void GroboVarkelStart(Task*) {}
-ModeRecord GroboVarkelMode = {{'B', 'O', 'S', 'S', '0', ' ', ' ', ' '}, 0, GroboVarkelInit, GroboVarkelFree, MODE_EXEC_TASK(GroboVarkelStart)};
+ModeRecord GroboVarkelMode = {{'B', 'O', 'S', 'S', '0', ' ', ' ', ' '},
+                              0,
+                              GroboVarkelInit,
+                              GroboVarkelFree,
+                              MODE_EXEC_TASK(GroboVarkelStart)};
 void GroboSkavverInit() {}
 void GroboSkavverFree() {}
 void GroboSkavverStart(Task*) {}
-ModeRecord GroboSkavverMode = {{'S', 'K', 'A', 'V', 'V', 'E', 'R', ' '}, 0, GroboSkavverInit, GroboSkavverFree, MODE_EXEC_TASK(GroboSkavverStart)};
+ModeRecord GroboSkavverMode = {{'S', 'K', 'A', 'V', 'V', 'E', 'R', ' '},
+                               0,
+                               GroboSkavverInit,
+                               GroboSkavverFree,
+                               MODE_EXEC_TASK(GroboSkavverStart)};
 } // namespace
 
-void BossBrommikProlog() { CurrentMode = &GroboBrommikMode; }
-void BossVarkelProlog() { CurrentMode = &GroboVarkelMode; }
-void BossSkavverProlog() { CurrentMode = &GroboSkavverMode; }
+void BossBrommikProlog() {
+    CurrentMode = &GroboBrommikMode;
+}
+void BossVarkelProlog() {
+    CurrentMode = &GroboVarkelMode;
+}
+void BossSkavverProlog() {
+    CurrentMode = &GroboSkavverMode;
+}

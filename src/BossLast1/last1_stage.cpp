@@ -7,7 +7,13 @@ namespace {
 void LastBoss1StageInit() {}
 void LastBoss1StageFree() {}
 void LastBoss1StageStart(Task*) {}
-ModeRecord LastBoss1StageMode = {{'L', 'A', 'S', 'T', 'B', 'S', '1', ' '}, 0, LastBoss1StageInit, LastBoss1StageFree, MODE_EXEC_TASK(LastBoss1StageStart)};
+ModeRecord LastBoss1StageMode = {{'L', 'A', 'S', 'T', 'B', 'S', '1', ' '},
+                                 0,
+                                 LastBoss1StageInit,
+                                 LastBoss1StageFree,
+                                 MODE_EXEC_TASK(LastBoss1StageStart)};
 } // namespace
 
-void LastBoss1ModuleProlog() { CurrentMode = &LastBoss1StageMode; }
+void LastBoss1ModuleProlog() {
+    CurrentMode = &LastBoss1StageMode;
+}

@@ -7,7 +7,13 @@ namespace {
 void LastBoss2StageInit() {}
 void LastBoss2StageFree() {}
 void LastBoss2StageStart(Task*) {}
-ModeRecord LastBoss2StageMode = {{'L', 'A', 'S', 'T', 'B', 'S', '2', ' '}, 0, LastBoss2StageInit, LastBoss2StageFree, MODE_EXEC_TASK(LastBoss2StageStart)};
+ModeRecord LastBoss2StageMode = {{'L', 'A', 'S', 'T', 'B', 'S', '2', ' '},
+                                 0,
+                                 LastBoss2StageInit,
+                                 LastBoss2StageFree,
+                                 MODE_EXEC_TASK(LastBoss2StageStart)};
 } // namespace
 
-void LastBoss2ModuleProlog() { CurrentMode = &LastBoss2StageMode; }
+void LastBoss2ModuleProlog() {
+    CurrentMode = &LastBoss2StageMode;
+}

@@ -57,16 +57,16 @@ struct ChaseParams {
     f32 nearD;         // below this the distance is pushed out
     f32 nearGrow;      // growth factor below nearD when not rotating
     f32 nearMin;       // pushed-out distance is at least this unless swung and not rotating
-    f32 horizMin; // smallest horizontal distance
+    f32 horizMin;      // smallest horizontal distance
     bool action40;
 };
 const ChaseParams GrothaParams = {42.5f, 182, 1.0f, 5.0f, 50.0f, 70.0f, 35.0f, 1.06f, 20.0f, 30.0f, true};
 const ChaseParams GrothaLParams = {85.0f, 36, 0.5f, 2.5f, 100.0f, 1500.0f, 70.0f, 1.02f, 40.0f, 40.0f, false};
 
 enum : s32 {
-    PITCH_REST = -3640,  // -20 degrees
-    PITCH_NEAR = 1820,   // 10 degrees
-    ROTATE_STEP = 546,   // 3 degrees
+    PITCH_REST = -3640, // -20 degrees
+    PITCH_NEAR = 1820,  // 10 degrees
+    ROTATE_STEP = 546,  // 3 degrees
     ACTION40_PITCH = -6371,
     PAD_ROTATE_LEFT = 0x20000,
     PAD_ROTATE_RIGHT = 0x10000,
@@ -80,16 +80,16 @@ enum : s32 {
 };
 
 const s16 FreeCandidates[FREE_CANDIDATES][2] = {
-    {0, -16384},      {0, 16384},      {-5461, -10922}, {5461, -10922},  {-5461, 10922},  {5461, 10922},
-    {-10922, -5461},  {10922, -5461},  {-10922, 5461},  {10922, 5461},   {-16384, 0},     {16384, 0},
-    {0, -10922},      {0, 10922},      {-5461, -5461},  {-5461, 5461},   {5461, -5461},   {5461, 5461},
-    {-10922, 0},      {10922, 0},      {0, -21845},     {0, 21845},      {-5461, -16384}, {5461, -16384},
-    {-5461, 16384},   {5461, 16384},   {-10922, -10922}, {10922, -10922}, {-10922, 10922}, {10922, 10922},
-    {-16384, -5461},  {16384, -5461},  {-16384, 5461},  {16384, 5461},   {-21845, 0},     {21845, 0},
-    {0, -5461},       {0, 5461},       {-5461, 0},      {5461, 0},       {0, -27306},     {0, 27306},
-    {-5461, -21845},  {5461, -21845},  {-5461, 21845},  {5461, 21845},   {-10922, -16384}, {10922, -16384},
-    {-10922, 16384},  {10922, 16384},  {-16384, -10922}, {16384, -10922}, {-16384, 10922}, {16384, 10922},
-    {-21845, -5461},  {21845, -5461},  {-21845, 5461},  {21845, 5461},   {-27306, 0},     {27306, 0},
+    {0, -16384},     {0, 16384},     {-5461, -10922},  {5461, -10922},  {-5461, 10922},   {5461, 10922},
+    {-10922, -5461}, {10922, -5461}, {-10922, 5461},   {10922, 5461},   {-16384, 0},      {16384, 0},
+    {0, -10922},     {0, 10922},     {-5461, -5461},   {-5461, 5461},   {5461, -5461},    {5461, 5461},
+    {-10922, 0},     {10922, 0},     {0, -21845},      {0, 21845},      {-5461, -16384},  {5461, -16384},
+    {-5461, 16384},  {5461, 16384},  {-10922, -10922}, {10922, -10922}, {-10922, 10922},  {10922, 10922},
+    {-16384, -5461}, {16384, -5461}, {-16384, 5461},   {16384, 5461},   {-21845, 0},      {21845, 0},
+    {0, -5461},      {0, 5461},      {-5461, 0},       {5461, 0},       {0, -27306},      {0, 27306},
+    {-5461, -21845}, {5461, -21845}, {-5461, 21845},   {5461, 21845},   {-10922, -16384}, {10922, -16384},
+    {-10922, 16384}, {10922, 16384}, {-16384, -10922}, {16384, -10922}, {-16384, 10922},  {16384, 10922},
+    {-21845, -5461}, {21845, -5461}, {-21845, 5461},   {21845, 5461},   {-27306, 0},      {27306, 0},
 };
 
 // Trail samples seen by CARMEL per screen, and the trail index of its last look.
@@ -110,7 +110,8 @@ f32 Len(const KZS_VECTOR& a) {
 }
 
 s32 ScreenOf(const CameraScreen* screen) {
-    if (screen >= CameraScreens && screen < CameraScreens + CAMERA_SCREEN_MAX) return (s32)(screen - CameraScreens);
+    if (screen >= CameraScreens && screen < CameraScreens + CAMERA_SCREEN_MAX)
+        return (s32)(screen - CameraScreens);
     return CameraCurScreen;
 }
 
@@ -441,7 +442,8 @@ void CameraModeCarmel(CameraScreen* screen, CameraSlot* slot) {
         w->state = 5;
         [[fallthrough]];
     case 5:
-        CameraWork.pos = Add(view.pos, Scale(Sub(w->search.found, view.pos), (f32)w->moveFrames / (f32)MOVE_DIVISOR));
+        CameraWork.pos =
+            Add(view.pos, Scale(Sub(w->search.found, view.pos), (f32)w->moveFrames / (f32)MOVE_DIVISOR));
         CameraWork.target = HeadPoint(s);
         w->moveFrames++;
         if (w->moveFrames >= MOVE_FRAMES) w->state = 2;

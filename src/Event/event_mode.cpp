@@ -10,9 +10,16 @@ s32 EventWarnSeen = 0;
 namespace {
 void EventModeInit() {}
 void EventModeFree() {}
-s32 EventModeExec() { return 1; }
-ModeRecord EventMode = {{'E', 'V', 'E', 'N', 'T', ' ', ' ', ' '}, 2, EventModeInit, EventModeFree,
+s32 EventModeExec() {
+    return 1;
+}
+ModeRecord EventMode = {{'E', 'V', 'E', 'N', 'T', ' ', ' ', ' '},
+                        2,
+                        EventModeInit,
+                        EventModeFree,
                         MODE_EXEC_FRAME(EventModeExec)};
 } // namespace
 
-void EventModuleProlog() { CurrentMode = &EventMode; }
+void EventModuleProlog() {
+    CurrentMode = &EventMode;
+}

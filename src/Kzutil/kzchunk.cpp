@@ -86,7 +86,8 @@ static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
             continue;
         }
         if (offset + count > KZ_WORK_VERTICES) {
-            GameLogWarn("kzDrawChunkLists: vertices %u-%u lie beyond the work buffer", offset, offset + count);
+            GameLogWarn("kzDrawChunkLists: vertices %u-%u lie beyond the work buffer", offset,
+                        offset + count);
             continue;
         }
         u32 mode = (header >> 8) & 0x7F;
@@ -166,7 +167,8 @@ void kzSetTextureStagePacked(u32 packed) {
 }
 
 static void MaskFloats(u32 mask, f32* out) {
-    for (int i = 0; i < 4; i++) out[i] = (mask >> i) & 1 ? 1.0f : 0.0f;
+    for (int i = 0; i < 4; i++)
+        out[i] = (mask >> i) & 1 ? 1.0f : 0.0f;
 }
 
 void kzChunkLightingSetup(u32 sflags) {
@@ -214,13 +216,15 @@ static void Const1(s32 kind, s32 reg, f32 x) {
 // ---------------------------------------------------------------------------------------
 enum { MAX_LAYERS = 4 };
 struct StripChunk {
-    const u16* body;  // strip header word first
+    const u16* body; // strip header word first
     u32 type;
-    u32 size;         // halfwords of the body
+    u32 size; // halfwords of the body
 };
 
 // Per-vertex halfwords of a strip chunk.
-static u32 VertexStride(const StripChunk& c) { return (c.type == 64 ? 1u : 3u) + (c.body[0] >> 14); }
+static u32 VertexStride(const StripChunk& c) {
+    return (c.type == 64 ? 1u : 3u) + (c.body[0] >> 14);
+}
 
 static f32 UvValue(u32 type, u16 raw) {
     s16 v = (s16)raw;
@@ -238,12 +242,14 @@ static void WriteStrips(const StripChunk* layers, u32 n, bool pos, bool nrm, boo
         if (pos) ids[k++] = KZ_ATTR_POS;
         if (nrm) ids[k++] = KZ_ATTR_NRM;
         if (col) ids[k++] = KZ_ATTR_COL;
-        for (u32 i = 0; i < uvLayers; i++) ids[k++] = KZ_ATTR_UV0 + (s32)i;
+        for (u32 i = 0; i < uvLayers; i++)
+            ids[k++] = KZ_ATTR_UV0 + (s32)i;
         if (KzPort.layoutSet) KzPort.layoutSet(ids, k);
     }
     u32 strips = c0.body[0] & 0x3FFF;
     u32 cursor[MAX_LAYERS];
-    for (u32 l = 0; l < n; l++) cursor[l] = 1;
+    for (u32 l = 0; l < n; l++)
+        cursor[l] = 1;
     const StripChunk& last = layers[n - 1];
     for (u32 s = 0; s < strips; s++) {
         if (cursor[0] >= c0.size) break;
@@ -284,7 +290,8 @@ static void WriteStrips(const StripChunk* layers, u32 n, bool pos, bool nrm, boo
             }
             if (KzPort.batchAppend) KzPort.batchAppend(out, k);
         }
-        for (u32 l = 0; l < n; l++) cursor[l] += 1 + count * VertexStride(layers[l]);
+        for (u32 l = 0; l < n; l++)
+            cursor[l] += 1 + count * VertexStride(layers[l]);
     }
     if (!positionsOnly && KzPort.cacheStore) KzPort.cacheStore(key);
 }
@@ -306,8 +313,10 @@ static void DrawStripChunks(const StripChunk* layers, u32 n, u32 sflags) {
     } else {
         Const1(0, 155, (f32)n);
         Const1(1, 0, 0.0f);
-        for (u32 i = 1; i < n; i++) Const1(1, (s32)i, 1.0f);
-        for (u32 i = 0; i < n; i++) ShaderBlendMatrixSelect(4 + (s32)i, (s32)i, 60);
+        for (u32 i = 1; i < n; i++)
+            Const1(1, (s32)i, 1.0f);
+        for (u32 i = 0; i < n; i++)
+            ShaderBlendMatrixSelect(4 + (s32)i, (s32)i, 60);
         if (vc)
             WriteStrips(layers, n, true, false, true, n, false);
         else
@@ -321,7 +330,7 @@ static void DrawStripChunks(const StripChunk* layers, u32 n, u32 sflags) {
 // ---------------------------------------------------------------------------------------
 struct PolyWalk {
     StripChunk layers[MAX_LAYERS];
-    u32 pending;   // further layers still to collect
+    u32 pending; // further layers still to collect
     u32 collected;
     u32 sflags;
     bool positionsOnly;
@@ -423,7 +432,8 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
             w.layers[w.collected++] = chunk;
             if (--w.pending == 0) {
                 if (w.positionsOnly) {
-                    if (!(KzVertexColourFlags & 2)) WriteStrips(&w.layers[w.collected - 1], 1, true, false, false, 0, true);
+                    if (!(KzVertexColourFlags & 2))
+                        WriteStrips(&w.layers[w.collected - 1], 1, true, false, false, 0, true);
                 } else {
                     DrawStripChunks(w.layers, w.collected, w.sflags);
                 }
@@ -431,7 +441,8 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
             continue;
         }
         u32 strip = header;
-        if (DrawCtrlFlags & DRAWCTRL_STRIP_MASKS) strip = ((strip & StripFlagAndMask) | StripFlagOrMask) & 0xFFFF;
+        if (DrawCtrlFlags & DRAWCTRL_STRIP_MASKS)
+            strip = ((strip & StripFlagAndMask) | StripFlagOrMask) & 0xFFFF;
         u32 sflags = (strip >> 8) & 0xFF;
         u32 extra = body[0] >> 14;
         if (w.positionsOnly) {
@@ -469,7 +480,8 @@ s32 kzDrawChunkLists(KZS_CHUNK_MODEL* model) {
     kzPushMatrix();
     KZS_MATRIX remembered = kzMatrixStack.current ? *kzMatrixStack.current : kzUnitMatrix;
     if (model->vertexChunks)
-        VertexWalk((const u32*)model->vertexChunks, modelSpace ? nullptr : kzMatrixStack.current, KzRenderTargetMode != 0);
+        VertexWalk((const u32*)model->vertexChunks, modelSpace ? nullptr : kzMatrixStack.current,
+                   KzRenderTargetMode != 0);
     kzPopMatrix();
     if (modelSpace) ShaderModelMatrixSet(0, &remembered);
     if (model->polygonChunks) {

@@ -11,7 +11,7 @@ struct KZS_TEXTURE_SURFACE;
 struct KzWorkVertex {
     f32 pos[3];
     f32 nrm[3];
-    u32 colour;  // ARGB
+    u32 colour; // ARGB
     u32 spare;
 };
 static_assert(sizeof(KzWorkVertex) == 32);
@@ -24,19 +24,19 @@ enum : s32 { KZ_ATTR_POS = 9, KZ_ATTR_NRM = 10, KZ_ATTR_COL = 11, KZ_ATTR_UV0 = 
 // The port routines the chunk and mesh drawers call (batch, cache, declaration, display
 // lists). The render glue installs the real ones; null members do nothing.
 struct KzPortDraw {
-    void (*layoutSet)(const s32* attrIds, s32 count);      // vertex layout for the strips
-    void (*batchStrip)(s32 n);                             // VertexBatchStrip
-    void (*batchAppend)(const f32* values, s32 count);     // vertex data at the batch cursor
-    void (*batchDraw)();                                   // VertexBatchDraw
-    s32 (*cacheDraw)(const void* key);                     // VertexCacheDraw
-    void (*cacheStore)(const void* key);                   // VertexCacheStore
-    s32 (*cacheTransformHas)(const void* model);           // model in the CPU-transform set
-    void (*cacheDrawEnded)();                              // kzDrawModel's end of draw
-    void (*declUpdate)();                                  // VertexDeclUpdate
-    s32 (*displayListDraw)(const void* prims, s32 size);   // DisplayListDraw
+    void (*layoutSet)(const s32* attrIds, s32 count);    // vertex layout for the strips
+    void (*batchStrip)(s32 n);                           // VertexBatchStrip
+    void (*batchAppend)(const f32* values, s32 count);   // vertex data at the batch cursor
+    void (*batchDraw)();                                 // VertexBatchDraw
+    s32 (*cacheDraw)(const void* key);                   // VertexCacheDraw
+    void (*cacheStore)(const void* key);                 // VertexCacheStore
+    s32 (*cacheTransformHas)(const void* model);         // model in the CPU-transform set
+    void (*cacheDrawEnded)();                            // kzDrawModel's end of draw
+    void (*declUpdate)();                                // VertexDeclUpdate
+    s32 (*displayListDraw)(const void* prims, s32 size); // DisplayListDraw
     void (*attribSourceSet)(s32 kind, const void* data, s32 elementSize, s32 count);
     void (*attribLayoutSet)(s32 attr, s32 id, s32 countClass, s32 compType, s32 byte);
-    void (*attribIndexCodes)(u32 codes);                   // index codes of the primitive lists
+    void (*attribIndexCodes)(u32 codes); // index codes of the primitive lists
     void (*textureBind)(KZS_TEXTURE_SURFACE* surface, s32 stage, s32 addrU, s32 addrV, s32 palette);
 };
 extern KzPortDraw KzPort;

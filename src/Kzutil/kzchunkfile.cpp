@@ -32,8 +32,12 @@ static u32 ReportedTag(u32 fileTag) {
     return KZCHUNK_REFUSED;
 }
 
-static u32 ReadBe32(const u8* p) { return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3]; }
-static u32 ReadLe32(const u8* p) { return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24); }
+static u32 ReadBe32(const u8* p) {
+    return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3];
+}
+static u32 ReadLe32(const u8* p) {
+    return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+}
 
 static void* Refuse(void* block, const char* what, u32 at) {
     GameLogWarn("ReadChunkFile: %s at offset %u; object refused", what, at);
@@ -56,11 +60,18 @@ static s32 Relocate(u8* block, u32 objectSize, const u8* codes, u32 size, u32 at
         }
         u32 step;
         switch (b >> 6) {
-        case 0: i += 1; continue; // padding
-        case 1: step = b & 0x3F; break;
-        case 2: step = ((u32)(b & 0x3F) << 8) | codes[i + 1]; break;
+        case 0:
+            i += 1;
+            continue; // padding
+        case 1:
+            step = b & 0x3F;
+            break;
+        case 2:
+            step = ((u32)(b & 0x3F) << 8) | codes[i + 1];
+            break;
         default:
-            step = ((u32)(b & 0x3F) << 24) | ((u32)codes[i + 1] << 16) | ((u32)codes[i + 2] << 8) | codes[i + 3];
+            step =
+                ((u32)(b & 0x3F) << 24) | ((u32)codes[i + 1] << 16) | ((u32)codes[i + 2] << 8) | codes[i + 3];
             break;
         }
         if (b == 0x41) oneWordSteps++;
@@ -76,7 +87,8 @@ static s32 Relocate(u8* block, u32 objectSize, const u8* codes, u32 size, u32 at
         u32 v = ReadBe32(word);
         if (v != 0) {
             if (v >= objectSize) {
-                GameLogWarn("ReadChunkFile: pointer to offset %u lies outside the %u-byte object", v, objectSize);
+                GameLogWarn("ReadChunkFile: pointer to offset %u lies outside the %u-byte object", v,
+                            objectSize);
                 return -1;
             }
             v = (u32)(uintptr_t)(block + v);

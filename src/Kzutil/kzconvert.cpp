@@ -16,17 +16,17 @@
 namespace {
 
 struct ConvertRegion {
-    u8* host;      // null = unused entry
+    u8* host; // null = unused entry
     u32 size;
-    u32 console;   // console address of the first byte (console buffers)
+    u32 console; // console address of the first byte (console buffers)
     u8 isConsole;
 };
 ConvertRegion Regions[CONVERT_REGION_MAX];
 
 enum {
-    TREE_DEPTH_MAX = 64,       // a drawable tree has at most 32 levels (the matrix stack)
-    TREE_NODES_MAX = 65536,    // nodes per top-level call
-    LIST_ITEMS_MAX = 1 << 20,  // chunks, attributes or groups in one list
+    TREE_DEPTH_MAX = 64,      // a drawable tree has at most 32 levels (the matrix stack)
+    TREE_NODES_MAX = 65536,   // nodes per top-level call
+    LIST_ITEMS_MAX = 1 << 20, // chunks, attributes or groups in one list
 };
 
 const ConvertRegion* RegionOf(const void* p, u32 size) {
@@ -54,12 +54,24 @@ u32 RoomFrom(const void* p) {
     return r->size - (u32)((uintptr_t)p - (uintptr_t)r->host);
 }
 
-inline u32 Rd32(const void* p) { return *(const u32*)p; }
-inline void Wr32(void* p, u32 v) { *(u32*)p = v; }
-inline u16 Rd16(const void* p) { return *(const u16*)p; }
-inline u32 Be32(const void* p) { return kzSwap32(Rd32(p)); }
-inline u16 Be16(const void* p) { return kzSwap16(Rd16(p)); }
-inline void* At(void* rec, u32 off) { return (u8*)rec + off; }
+inline u32 Rd32(const void* p) {
+    return *(const u32*)p;
+}
+inline void Wr32(void* p, u32 v) {
+    *(u32*)p = v;
+}
+inline u16 Rd16(const void* p) {
+    return *(const u16*)p;
+}
+inline u32 Be32(const void* p) {
+    return kzSwap32(Rd32(p));
+}
+inline u16 Be16(const void* p) {
+    return kzSwap16(Rd16(p));
+}
+inline void* At(void* rec, u32 off) {
+    return (u8*)rec + off;
+}
 
 // swap32 under the pass guard; true when converted now.
 bool W32(void* p) {
@@ -99,12 +111,16 @@ bool PtrWord(void* p, void* base) {
     Wr32(p, (u32)(uintptr_t)host);
     return true;
 }
-inline bool CPtr(void* p) { return PtrWord(p, nullptr); }
-inline void* PtrAt(void* rec, u32 off) { return (void*)(uintptr_t)Rd32(At(rec, off)); }
+inline bool CPtr(void* p) {
+    return PtrWord(p, nullptr);
+}
+inline void* PtrAt(void* rec, u32 off) {
+    return (void*)(uintptr_t)Rd32(At(rec, off));
+}
 
 void ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget);
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Region registry
@@ -132,7 +148,9 @@ s32 ConsoleBufferRegister(u32 consoleAddress, void* host, u32 size) {
     return RegionAdd(consoleAddress, host, size, 1);
 }
 
-s32 ConvertImageRegister(void* base, u32 size) { return RegionAdd(0, base, size, 0); }
+s32 ConvertImageRegister(void* base, u32 size) {
+    return RegionAdd(0, base, size, 0);
+}
 
 void ConvertRegionRelease(const void* host) {
     for (ConvertRegion& r : Regions)
@@ -140,7 +158,8 @@ void ConvertRegionRelease(const void* host) {
 }
 
 void ConvertRegionReset() {
-    for (ConvertRegion& r : Regions) r = {};
+    for (ConvertRegion& r : Regions)
+        r = {};
 }
 
 void* ConsoleAddressToHost(u32 a) {
@@ -153,9 +172,13 @@ void* ConsoleAddressToHost(u32 a) {
     return nullptr;
 }
 
-s32 ConvertSpanValid(const void* p, u32 size) { return p && RegionOf(p, size) ? 1 : 0; }
+s32 ConvertSpanValid(const void* p, u32 size) {
+    return p && RegionOf(p, size) ? 1 : 0;
+}
 
-u32 ConvertRoomFrom(const void* p) { return RoomFrom(p); }
+u32 ConvertRoomFrom(const void* p) {
+    return RoomFrom(p);
+}
 
 void EndianSwapArray(const void* src, void* dst, s32 size, s32 count) {
     if (!src || !dst || size <= 0 || count <= 0) return;
@@ -169,7 +192,8 @@ void EndianSwapArray(const void* src, void* dst, s32 size, s32 count) {
                 d[size - 1 - j] = t;
             }
         } else {
-            for (s32 j = 0; j < size; j++) d[j] = s[size - 1 - j];
+            for (s32 j = 0; j < size; j++)
+                d[j] = s[size - 1 - j];
         }
     }
 }
@@ -224,12 +248,14 @@ void ByteSwapPolygonChunks(void* list) {
             i += 2 + kzSwap16(h[i + 1]);
         }
     }
-    for (u32 k = 0; k <= i; k++) H16(&h[k]);
+    for (u32 k = 0; k <= i; k++)
+        H16(&h[k]);
 }
 
 void ByteSwapChunkModel(KZS_CHUNK_MODEL* model, void* base) {
     if (!model || !SpanOk(model, sizeof(KZS_CHUNK_MODEL), "chunk model")) return;
-    for (u32 off = 8; off < 24; off += 4) W32(At(model, off));
+    for (u32 off = 8; off < 24; off += 4)
+        W32(At(model, off));
     if (PtrWord(At(model, 0), base) && model->vertexChunks) ByteSwapVertexChunks(model->vertexChunks);
     if (PtrWord(At(model, 4), base) && model->polygonChunks) ByteSwapPolygonChunks(model->polygonChunks);
 }
@@ -253,7 +279,8 @@ void ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget)
             if (ByteSwapPassDepth > 0) return;
         }
         PtrWord(At(node, 4), base);
-        for (u32 off = 8; off < 44; off += 4) W32(At(node, off));
+        for (u32 off = 8; off < 44; off += 4)
+            W32(At(node, off));
         PtrWord(At(node, 44), base);
         PtrWord(At(node, 48), base);
         if (mesh) W32(At(node, 52));
@@ -267,7 +294,7 @@ void ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget)
         node = node->sibling;
     }
 }
-}  // namespace
+} // namespace
 
 void ByteSwapObjectTree(KZS_OBJECT* node, void* base) {
     s32 budget = TREE_NODES_MAX;
@@ -280,7 +307,8 @@ void ByteSwapObjectTree(KZS_OBJECT* node, void* base) {
 void ByteSwapKey16(void* key) {
     if (!key || !SpanOk(key, 16, "key")) return;
     G32(key);
-    for (u32 off = 4; off < 16; off += 4) W32(At(key, off));
+    for (u32 off = 4; off < 16; off += 4)
+        W32(At(key, off));
 }
 
 void ByteSwapKey8(void* key) {
@@ -315,7 +343,8 @@ void ChannelKeys(void* keys, u32 count, u32 kind, bool guardFrame) {
         else
             W32(k);
         if (kind == 16) {
-            for (u32 off = 4; off < 16; off += 4) W32(k + off);
+            for (u32 off = 4; off < 16; off += 4)
+                W32(k + off);
         } else if (kind == 9) {
             CPtr(k + 4);
         } else {
@@ -331,7 +360,7 @@ u32 ChannelKind(u32 n, u32 type, u32 ch, bool shapeAsPointer) {
     if (n == 4 && type == 0x1C1) return ch < 2 ? 16 : 8;
     return 0;
 }
-}  // namespace
+} // namespace
 
 void ByteSwapMotionKeys(KZS_MOTION* motion) {
     if (!motion || !SpanOk(motion, sizeof(KZS_MOTION), "motion header")) return;
@@ -423,7 +452,8 @@ void ByteSwapVertexAttr(KZS_MESH_ATTR* attr) {
 
 void ByteSwapMeshExtra(void* extra) {
     if (!extra || !SpanOk(extra, 16, "mesh extra record")) return;
-    for (u32 off = 0; off < 8; off += 2) H16(At(extra, off));
+    for (u32 off = 0; off < 8; off += 2)
+        H16(At(extra, off));
     CPtr(At(extra, 8));
     CPtr(At(extra, 12));
 }
@@ -449,10 +479,12 @@ void ByteSwapMesh(KZS_MESH* mesh) {
 
 void ByteSwapMeshModel(KZS_MESH_MODEL* model) {
     if (!model || !SpanOk(model, sizeof(KZS_MESH_MODEL), "mesh model")) return;
-    for (u32 off = 0; off < 16; off += 4) CPtr(At(model, off));
+    for (u32 off = 0; off < 16; off += 4)
+        CPtr(At(model, off));
     H16(At(model, 16));
     H16(At(model, 18));
-    for (u32 off = 20; off < 36; off += 4) W32(At(model, off));
+    for (u32 off = 20; off < 36; off += 4)
+        W32(At(model, off));
     if (KZS_MESH_ATTR* a = model->vertexAttribs) {
         for (u32 i = 0; i < LIST_ITEMS_MAX; i++, a++) {
             if (!SpanOk(a, 1, "vertex attribute list")) break;
@@ -472,7 +504,8 @@ void ByteSwapMeshModel(KZS_MESH_MODEL* model) {
             GameLogWarn("convert: %u meshes run past the image; left alone", s.count);
             continue;
         }
-        for (u32 i = 0; i < s.count; i++) ByteSwapMesh(&s.meshes[i]);
+        for (u32 i = 0; i < s.count; i++)
+            ByteSwapMesh(&s.meshes[i]);
     }
 }
 
@@ -502,7 +535,8 @@ void ByteSwapTextureList(KZS_TEXTURE_LIST* list) {
         GameLogWarn("convert: texture list of %u entries runs past the image; left alone", count);
         return;
     }
-    for (u32 i = 0; i < count; i++) ByteSwapTextureName((KZS_TEXTURE_NAME*)(entries + 12 * i));
+    for (u32 i = 0; i < count; i++)
+        ByteSwapTextureName((KZS_TEXTURE_NAME*)(entries + 12 * i));
 }
 
 void ByteSwapWordPair(void* pair) {
@@ -536,7 +570,9 @@ s32 ByteSwapIdEntry(void* entry, s32 wanted) {
 // ---------------------------------------------------------------------------------------
 // Event records
 // ---------------------------------------------------------------------------------------
-static void EventTree(void* tree) { ByteSwapObjectTree((KZS_OBJECT*)tree, nullptr); }
+static void EventTree(void* tree) {
+    ByteSwapObjectTree((KZS_OBJECT*)tree, nullptr);
+}
 
 // Elements of a record array that must lie inside the image; false (logged) when not.
 static bool ArrayOk(const void* p, s32 count, u32 size, const char* what) {
@@ -569,7 +605,8 @@ void ByteSwapEventRefList(void* list) {
     s32 count = (s32)Rd32(At(list, 8));
     u8* refs = (u8*)PtrAt(list, 12);
     if (!ArrayOk(refs, count, 8, "event refs")) return;
-    for (s32 i = 0; i < count; i++) ByteSwapEventRef(refs + 8 * i);
+    for (s32 i = 0; i < count; i++)
+        ByteSwapEventRef(refs + 8 * i);
 }
 
 void ByteSwapEventGroup(void* group) {
@@ -612,12 +649,14 @@ void ByteSwapEventTreeSet(void* set) {
 
 void ByteSwapEventTable(void* table) {
     if (!table || !SpanOk(table, 136, "event table")) return;
-    for (u32 off = 0; off < 132; off += 4) W32(At(table, off));
+    for (u32 off = 0; off < 132; off += 4)
+        W32(At(table, off));
     CPtr(At(table, 132));
     u8* recs = (u8*)PtrAt(table, 132);
     if (!recs || !SpanOk(recs, 4 * 48, "event table records")) return;
     for (u32 i = 0; i < 4; i++)
-        for (u32 off = 0; off < 12; off += 4) W32(recs + 48 * i + off);
+        for (u32 off = 0; off < 12; off += 4)
+            W32(recs + 48 * i + off);
 }
 
 void ByteSwapEventSceneExtra(void* extra) {
@@ -638,7 +677,8 @@ void ByteSwapEventEntity(void* entity) {
     CPtr(At(entity, 12));
     CPtr(At(entity, 16));
     CPtr(At(entity, 20));
-    for (u32 off = 24; off < 44; off += 4) W32(At(entity, off));
+    for (u32 off = 24; off < 44; off += 4)
+        W32(At(entity, off));
     if (void* t = PtrAt(entity, 0)) EventTree(t);
     if (void* t = PtrAt(entity, 12)) ByteSwapMeshObjectTree((KZS_OBJECT*)t);
     if (void* t = PtrAt(entity, 16)) EventTree(t);
@@ -658,7 +698,8 @@ void ByteSwapEventScene(void* scene) {
     s32 entities = (s32)Rd32(At(scene, 4));
     u8* ents = (u8*)PtrAt(scene, 0);
     if (ArrayOk(ents, entities, 44, "event entities"))
-        for (s32 i = 0; i < entities; i++) ByteSwapEventEntity(ents + 44 * i);
+        for (s32 i = 0; i < entities; i++)
+            ByteSwapEventEntity(ents + 44 * i);
     for (u32 off = 8; off <= 16; off += 8) {
         s32 count = (s32)Rd32(At(scene, off + 4));
         u8* words = (u8*)PtrAt(scene, off);
@@ -700,7 +741,8 @@ void ByteSwapEventHeader(void* header) {
     u8* sceneArr = (u8*)PtrAt(header, 0);
     //! scenes 0 to the scene count: count + 1 records
     if (scenes >= 0 && ArrayOk(sceneArr, scenes + 1, 32, "event scenes"))
-        for (s32 i = 0; i <= scenes; i++) ByteSwapEventScene(sceneArr + 32 * i);
+        for (s32 i = 0; i <= scenes; i++)
+            ByteSwapEventScene(sceneArr + 32 * i);
     void* texList = PtrAt(header, 4);
     if (texList) ByteSwapTextureList((KZS_TEXTURE_LIST*)texList);
     if (u8* pairs = (u8*)PtrAt(header, 12)) {
@@ -716,7 +758,8 @@ void ByteSwapEventHeader(void* header) {
     if (void* table = PtrAt(header, 16)) ByteSwapEventTable(table);
     if (u8* sets = (u8*)PtrAt(header, 32)) {
         if (SpanOk(sets, 18 * 20, "event tree sets"))
-            for (u32 i = 0; i < 18; i++) ByteSwapEventTreeSet(sets + 20 * i);
+            for (u32 i = 0; i < 18; i++)
+                ByteSwapEventTreeSet(sets + 20 * i);
     }
     if (void* gs = PtrAt(header, 36)) ByteSwapEventGroupSet(gs);
 }

@@ -25,11 +25,11 @@ constexpr u32 ConsoleAddressBias = 0x80DEFFC0u;
 
 // Console addresses of the buffers that receive console-address data.
 enum : u32 {
-    CONSOLE_ADDR_FILE_LOAD = 0x80FFFE60u,     // general file-load buffer
-    CONSOLE_ADDR_MINIMAL = 0x810FFE60u,       // freed-animal file image
-    CONSOLE_ADDR_EVENT_SCENE = 0x811FFE60u,   // event scene image
-    CONSOLE_ADDR_EVENT_SECOND = 0x8125FE60u,  // second event image
-    CONSOLE_ADDR_EVENT_IDS = 0x817AFE60u,     // event and mini-event id tables
+    CONSOLE_ADDR_FILE_LOAD = 0x80FFFE60u,    // general file-load buffer
+    CONSOLE_ADDR_MINIMAL = 0x810FFE60u,      // freed-animal file image
+    CONSOLE_ADDR_EVENT_SCENE = 0x811FFE60u,  // event scene image
+    CONSOLE_ADDR_EVENT_SECOND = 0x8125FE60u, // second event image
+    CONSOLE_ADDR_EVENT_IDS = 0x817AFE60u,    // event and mini-event id tables
 };
 
 enum { CONVERT_REGION_MAX = 16 };

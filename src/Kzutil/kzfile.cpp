@@ -21,10 +21,14 @@ namespace {
 const char kDefaultFolder[] = "gd_PC/";
 
 // Replaces the file `to` with `from` in one step.
-bool FileReplace(const std::string& from, const std::string& to) { return FileRename(from, to); }
+bool FileReplace(const std::string& from, const std::string& to) {
+    return FileRename(from, to);
+}
 
 // Folder part of a normalised path ("a\b\c" gives "a\b\"), for making missing folders.
-void FoldersMake(const std::string& path) { DirectoriesCreateFor(PathSeparatorsNormalize(path, '/')); }
+void FoldersMake(const std::string& path) {
+    DirectoriesCreateFor(PathSeparatorsNormalize(path, '/'));
+}
 
 } // namespace
 

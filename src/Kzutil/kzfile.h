@@ -11,7 +11,7 @@ enum : s32 { KZ_FILE_OK = 0, KZ_FILE_ERR_OPEN = -4 };
 // Open modes of kzFileOpen (the engine stream's modes).
 enum : s32 { KZ_OPEN_NEW = 0, KZ_OPEN_READ = 1, KZ_OPEN_WRITE = 2, KZ_OPEN_APPEND = 3, KZ_OPEN_UPDATE = 4 };
 
-extern s32 KzFileStatus; // last status of kzFileCheck, kzFileCheck3 and kzFileDelete
+extern s32 KzFileStatus;      // last status of kzFileCheck, kzFileCheck3 and kzFileDelete
 extern char KzDataFolder[64]; // "gd_PC/" or "gd_PC/<name>/" after kzChangeDirectory
 
 // Fault injection for tests: when 0 or more, kzWriteFile stops after this many bytes and

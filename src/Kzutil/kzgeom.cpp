@@ -11,10 +11,18 @@
 
 KZS_MATRIX kzSavedMatrix = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
 
-static KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-static KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-static KZS_VECTOR Mul(const KZS_VECTOR& a, f32 k) { return {a.x * k, a.y * k, a.z * k}; }
-static f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+static KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+static KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+static KZS_VECTOR Mul(const KZS_VECTOR& a, f32 k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
+static f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 static KZS_VECTOR Cross(const KZS_VECTOR& a, const KZS_VECTOR& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -22,12 +30,16 @@ static f32 Len(const KZS_VECTOR& v) {
     f32 s = Dot(v, v);
     return s > 0.0f ? sqrtf(s) : 0.0f;
 }
-static KZS_MATRIX* Cur(KZS_MATRIX* m) { return m ? m : kzMatrixStack.current; }
+static KZS_MATRIX* Cur(KZS_MATRIX* m) {
+    return m ? m : kzMatrixStack.current;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scalars and vectors
 
-f32 kzInnerProduct(const KZS_VECTOR* a, const KZS_VECTOR* b) { return (a && b) ? Dot(*a, *b) : 0.0f; }
+f32 kzInnerProduct(const KZS_VECTOR* a, const KZS_VECTOR* b) {
+    return (a && b) ? Dot(*a, *b) : 0.0f;
+}
 
 f32 kzOuterProduct(const KZS_VECTOR* a, KZS_VECTOR* out, const KZS_VECTOR* b) {
     if (!a || !out || !b) return 0.0f;
@@ -36,11 +48,17 @@ f32 kzOuterProduct(const KZS_VECTOR* a, KZS_VECTOR* out, const KZS_VECTOR* b) {
     return Len(r);
 }
 
-f32 kzLengthSquared(const KZS_VECTOR* v) { return v ? Dot(*v, *v) : 0.0f; }
+f32 kzLengthSquared(const KZS_VECTOR* v) {
+    return v ? Dot(*v, *v) : 0.0f;
+}
 
-f32 LengthSquaredXYZ(f32 x, f32 y, f32 z) { return x * x + y * y + z * z; }
+f32 LengthSquaredXYZ(f32 x, f32 y, f32 z) {
+    return x * x + y * y + z * z;
+}
 
-f32 kzVectorLength(const KZS_VECTOR* v) { return v ? Len(*v) : 0.0f; }
+f32 kzVectorLength(const KZS_VECTOR* v) {
+    return v ? Len(*v) : 0.0f;
+}
 
 f32 kzDistance(const KZS_VECTOR* a, const KZS_VECTOR* b) {
     if (!a || !b) return 0.0f;
@@ -61,11 +79,17 @@ void kzBezierPoint(const KZS_BEZIER* c, KZS_VECTOR* out, f32 t) {
     *out = Add(Add(Mul(c->p[0], k0), Mul(c->p[1], k1)), Add(Mul(c->p[2], k2), Mul(c->p[3], k3)));
 }
 
-f32 kzTruncate(f32 x) { return truncf(x); }
+f32 kzTruncate(f32 x) {
+    return truncf(x);
+}
 
-f32 kzRoundAway(f32 x) { return x < 0.0f ? -ceilf(-x) : ceilf(x); }
+f32 kzRoundAway(f32 x) {
+    return x < 0.0f ? -ceilf(-x) : ceilf(x);
+}
 
-f32 kzFraction(f32 x) { return x - truncf(x); }
+f32 kzFraction(f32 x) {
+    return x - truncf(x);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Matrices
@@ -95,7 +119,9 @@ void kzLoadIdentity() {
     if (kzMatrixStack.current) *kzMatrixStack.current = kzUnitMatrix;
 }
 
-void kzTranslateOpt(KZS_MATRIX* m, f32 x, f32 y, f32 z) { kzTranslate(Cur(m), x, y, z); }
+void kzTranslateOpt(KZS_MATRIX* m, f32 x, f32 y, f32 z) {
+    kzTranslate(Cur(m), x, y, z);
+}
 
 void kzTranslateV(const KZS_VECTOR* v, KZS_MATRIX* m) {
     if (v) kzTranslate(Cur(m), v->x, v->y, v->z);
@@ -143,13 +169,15 @@ void kzClearTranslation(KZS_MATRIX* m) {
 void kzSubtractFromSaved(const KZS_MATRIX* m) {
     const KZS_MATRIX* s = m ? m : kzMatrixStack.current;
     if (!s) return;
-    for (s32 i = 0; i < 12; i++) kzSavedMatrix.m[i] -= s->m[i];
+    for (s32 i = 0; i < 12; i++)
+        kzSavedMatrix.m[i] -= s->m[i];
 }
 
 void kzCalcPoints(s32 count, KZS_VECTOR* dst, const KZS_VECTOR* src) {
     const KZS_MATRIX* m = kzMatrixStack.current;
     if (!m || !dst || !src) return;
-    for (s32 i = 0; i < count; i++) kzCalcPoint(m, &dst[i], &src[i], 0);
+    for (s32 i = 0; i < count; i++)
+        kzCalcPoint(m, &dst[i], &src[i], 0);
 }
 
 //! The mirror is built directly as I - 2 n n^T / (n . n) about the plane's point. The angle
@@ -236,7 +264,9 @@ f32 kzLinePlaneIntersect(KZS_VECTOR* out, const KZS_LINE* line, const KZS_PLANE*
     return 0.0f;
 }
 
-static f32 Det3(const KZS_VECTOR& a, const KZS_VECTOR& b, const KZS_VECTOR& c) { return Dot(a, Cross(b, c)); }
+static f32 Det3(const KZS_VECTOR& a, const KZS_VECTOR& b, const KZS_VECTOR& c) {
+    return Dot(a, Cross(b, c));
+}
 
 f32 kzIntersectPlanes(KZS_LINE* out, const KZS_PLANE* a, const KZS_PLANE* b) {
     if (!a || !b) return 0.0f;
@@ -287,7 +317,8 @@ void kzCapsuleBounds(const KZS_CAPSULE* cap, KZS_VECTOR* outMax, KZS_VECTOR* out
     *outMin = {fminf(s.x, e.x) - r, fminf(s.y, e.y) - r, fminf(s.z, e.z) - r};
 }
 
-s32 kzBoxesOverlap(const KZS_VECTOR* minA, const KZS_VECTOR* maxB, const KZS_VECTOR* maxA, const KZS_VECTOR* minB) {
+s32 kzBoxesOverlap(const KZS_VECTOR* minA, const KZS_VECTOR* maxB, const KZS_VECTOR* maxA,
+                   const KZS_VECTOR* minB) {
     if (!minA || !maxB || !maxA || !minB) return 0;
     if (minA->x > maxB->x || maxA->x < minB->x) return 0;
     if (minA->y > maxB->y || maxA->y < minB->y) return 0;
@@ -295,8 +326,10 @@ s32 kzBoxesOverlap(const KZS_VECTOR* minA, const KZS_VECTOR* maxB, const KZS_VEC
     return 1;
 }
 
-static const u8 kFaceCorners[6][4] = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4}, {2, 1, 5, 6}, {0, 4, 5, 1}, {3, 2, 6, 7}};
-static const u8 kFaceNeighbours[6][4] = {{4, 3, 5, 2}, {2, 5, 3, 4}, {0, 5, 1, 4}, {0, 4, 1, 5}, {2, 1, 3, 0}, {0, 3, 1, 2}};
+static const u8 kFaceCorners[6][4] = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4},
+                                      {2, 1, 5, 6}, {0, 4, 5, 1}, {3, 2, 6, 7}};
+static const u8 kFaceNeighbours[6][4] = {{4, 3, 5, 2}, {2, 5, 3, 4}, {0, 5, 1, 4},
+                                         {0, 4, 1, 5}, {2, 1, 3, 0}, {0, 3, 1, 2}};
 
 // 1 when every component of u lies within the floor of the same component of n.
 static bool Near(const KZS_VECTOR& u, const KZS_VECTOR& n) {
@@ -315,7 +348,8 @@ struct EndState {
     f32 sum = 0.0f;
 };
 
-static void EndAgainstFace(EndState& st, const KZS_VECTOR& p, const KZS_VECTOR& k, const KZS_VECTOR& n, f32 r) {
+static void EndAgainstFace(EndState& st, const KZS_VECTOR& p, const KZS_VECTOR& k, const KZS_VECTOR& n,
+                           f32 r) {
     f32 t = -Dot(Sub(p, k), n);
     KZS_VECTOR q = Add(p, Mul(n, t));
     KZS_VECTOR toPlane = Sub(q, p);
@@ -392,7 +426,8 @@ s32 kzCapsuleHitsBox(const KZS_CAPSULE* cap, const KZS_BOX8* box) {
         EndAgainstFace(ee, E, K, n, r);
     }
 
-    if (!(es.inside == 1 || ee.inside == 1 || es.behind + es.nearCount == 6 || ee.behind + ee.nearCount == 6)) return 0;
+    if (!(es.inside == 1 || ee.inside == 1 || es.behind + es.nearCount == 6 || ee.behind + ee.nearCount == 6))
+        return 0;
     if (es.nearCount == 2 && es.sum * es.sum < 2.0f * r * r) return 1;
     if (ee.nearCount == 2 && ee.sum * ee.sum < 2.0f * r * r) return 1;
     if (es.nearCount >= 2 && ee.nearCount >= 2) return 0;

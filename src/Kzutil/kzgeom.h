@@ -91,7 +91,8 @@ f32 kzIntersectPlanes(KZS_LINE* out, const KZS_PLANE* a, const KZS_PLANE* b);
 // ---- Boxes ----
 void kzBoxFromCorners(const KZS_VECTOR* corners8, KZS_VECTOR* outMax, KZS_VECTOR* outMin);
 void kzCapsuleBounds(const KZS_CAPSULE* capsule, KZS_VECTOR* outMax, KZS_VECTOR* outMin);
-s32 kzBoxesOverlap(const KZS_VECTOR* minA, const KZS_VECTOR* maxB, const KZS_VECTOR* maxA, const KZS_VECTOR* minB);
+s32 kzBoxesOverlap(const KZS_VECTOR* minA, const KZS_VECTOR* maxB, const KZS_VECTOR* maxA,
+                   const KZS_VECTOR* minB);
 s32 kzCapsuleHitsBox(const KZS_CAPSULE* capsule, const KZS_BOX8* box);
 // Bounds under the current matrix of every vertex of the model's position attributes; returns
 // the number of such attributes (0: the bounds are not written).

@@ -27,9 +27,13 @@ enum { MODULATED_ATTR_MAX = 31 };
 // ---------------------------------------------------------------------------------------------
 // Queueing
 
-static bool Full() { return LateDrawList.count >= LateDrawList.capacity || !LateDrawList.entries || !LateDrawList.order; }
+static bool Full() {
+    return LateDrawList.count >= LateDrawList.capacity || !LateDrawList.entries || !LateDrawList.order;
+}
 
-static bool Retiring(const Task* task) { return task->exec == TaskRelease; }
+static bool Retiring(const Task* task) {
+    return task->exec == TaskRelease;
+}
 
 // The next entry, cleared, with the texture state and fog and light flags filled in.
 static LateDrawEntry* NextEntry(f32 depth) {
@@ -117,16 +121,26 @@ void LateDrawTaskModel(Task* task, f32 radius) {
 // ---------------------------------------------------------------------------------------------
 // Models
 
-static bool HasOpaque(const KZS_MESH_MODEL* m) { return m->opaqueMeshes && m->opaqueCount; }
-static bool HasTranslucent(const KZS_MESH_MODEL* m) { return m->translucentMeshes && m->translucentCount; }
+static bool HasOpaque(const KZS_MESH_MODEL* m) {
+    return m->opaqueMeshes && m->opaqueCount;
+}
+static bool HasTranslucent(const KZS_MESH_MODEL* m) {
+    return m->translucentMeshes && m->translucentCount;
+}
 
 enum ModelVariant { VARIANT_PLAIN, VARIANT_OFFSET, VARIANT_TINT };
 
 static void DrawVariant(KZS_MESH_MODEL* model, ModelVariant v, u32 colour, u16 u, u16 w) {
     switch (v) {
-    case VARIANT_PLAIN: kzDrawMeshModel(model); break;
-    case VARIANT_OFFSET: MeshModelDrawParam2(model, u, w); break;
-    case VARIANT_TINT: MeshModelDrawParam(model, colour); break;
+    case VARIANT_PLAIN:
+        kzDrawMeshModel(model);
+        break;
+    case VARIANT_OFFSET:
+        MeshModelDrawParam2(model, u, w);
+        break;
+    case VARIANT_TINT:
+        MeshModelDrawParam(model, colour);
+        break;
     }
 }
 
@@ -186,7 +200,9 @@ void LateDrawModelParam2(KZS_MESH_MODEL* model, u16 offsetU, u16 offsetV) {
     QueueModel(model, VARIANT_OFFSET, 0, offsetU, offsetV);
 }
 
-void LateDrawModelParam(KZS_MESH_MODEL* model, u32 colour) { QueueModel(model, VARIANT_TINT, colour, 0, 0); }
+void LateDrawModelParam(KZS_MESH_MODEL* model, u32 colour) {
+    QueueModel(model, VARIANT_TINT, colour, 0, 0);
+}
 
 static void ObjectWalk(KZS_OBJECT* node, bool param2, u16 u, u16 v, s32 depth) {
     if (!node) return;
@@ -200,17 +216,23 @@ static void ObjectWalk(KZS_OBJECT* node, bool param2, u16 u, u16 v, s32 depth) {
     kzRotateZYX(m, node->ang[2], node->ang[1], node->ang[0]);
     if (param2) kzScale(node->scale[0], node->scale[1], node->scale[2]);
     KZS_MESH_MODEL* model = (KZS_MESH_MODEL*)node->model;
-    if (param2) LateDrawModelParam2(model, u, v);
-    else LateDrawModel(model);
+    if (param2)
+        LateDrawModelParam2(model, u, v);
+    else
+        LateDrawModel(model);
     s32 siblings = 0;
     for (KZS_OBJECT* c = node->child; c && siblings < 4096; c = c->sibling, siblings++)
         ObjectWalk(c, param2, u, v, depth + 1);
     kzPopMatrix();
 }
 
-void LateDrawObject(KZS_OBJECT* node) { ObjectWalk(node, false, 0, 0, 0); }
+void LateDrawObject(KZS_OBJECT* node) {
+    ObjectWalk(node, false, 0, 0, 0);
+}
 
-void LateDrawObjectParam2(KZS_OBJECT* node, u16 offsetU, u16 offsetV) { ObjectWalk(node, true, offsetU, offsetV, 0); }
+void LateDrawObjectParam2(KZS_OBJECT* node, u16 offsetU, u16 offsetV) {
+    ObjectWalk(node, true, offsetU, offsetV, 0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Flush
@@ -283,9 +305,12 @@ static void DrawEntry(const LateDrawEntry* e) {
     if (!model) return;
     LoadSaved(e);
     bool lights = (e->flags & LATE_FLAG_POINTLIGHTS) && LightsOnForModel(model);
-    if (e->kind != -1) MeshModelDrawParam(model, (u32)e->kind);
-    else if (e->offsetU == 0 && e->offsetV == 0) kzDrawMeshModel(model);
-    else MeshModelDrawParam2(model, e->offsetU, e->offsetV);
+    if (e->kind != -1)
+        MeshModelDrawParam(model, (u32)e->kind);
+    else if (e->offsetU == 0 && e->offsetV == 0)
+        kzDrawMeshModel(model);
+    else
+        MeshModelDrawParam2(model, e->offsetU, e->offsetV);
     if (lights) PointLightSwitchOff();
     kzPopMatrix();
 }
@@ -355,16 +380,19 @@ static void DrawRedirected(KZS_MESH_MODEL* model, bool tint, u32 colour, u16 u, 
     bool drawHasCopies = false;
     for (s32 i = 0; attrs && i < 256 && attrs[i].kind != 0xFF; i++) {
         KZS_MESH_ATTR& a = attrs[i];
-        bool wanted = tint ? (a.kind == 3 && (a.format & 0xFF) == 0xA6) : (a.kind == 5 && (a.format & 0xFF) == 0x38);
+        bool wanted =
+            tint ? (a.kind == 3 && (a.format & 0xFF) == 0xA6) : (a.kind == 5 && (a.format & 0xFF) == 0x38);
         if (!wanted || !a.data) continue;
         if (n >= MODULATED_ATTR_MAX) {
-            GameLogWarn("MeshModelDrawParam: more than %d attributes; the rest drawn as they are", MODULATED_ATTR_MAX);
+            GameLogWarn("MeshModelDrawParam: more than %d attributes; the rest drawn as they are",
+                        MODULATED_ATTR_MAX);
             break;
         }
         u32 size = (a.dataSize & ~31u) + 32;
         u8* dst = ScratchTake(size, &drawStart, &drawHasCopies);
         if (!dst) {
-            GameLogWarn("MeshModelDrawParam: attribute of %u bytes does not fit the scratch; drawn as it is", a.dataSize);
+            GameLogWarn("MeshModelDrawParam: attribute of %u bytes does not fit the scratch; drawn as it is",
+                        a.dataSize);
             continue;
         }
         s32 words = (s32)(a.dataSize / 4);
@@ -386,10 +414,13 @@ static void DrawRedirected(KZS_MESH_MODEL* model, bool tint, u32 colour, u16 u, 
     kzDisplayListCacheOn = 0;
     kzDrawMeshModel(model);
     kzDisplayListCacheOn = 1;
-    for (s32 k = 0; k < n; k++) changed[k]->data = saved[k];
+    for (s32 k = 0; k < n; k++)
+        changed[k]->data = saved[k];
 }
 
-void MeshModelDrawParam(KZS_MESH_MODEL* model, u32 colour) { DrawRedirected(model, true, colour, 0, 0); }
+void MeshModelDrawParam(KZS_MESH_MODEL* model, u32 colour) {
+    DrawRedirected(model, true, colour, 0, 0);
+}
 
 void MeshModelDrawParam2(KZS_MESH_MODEL* model, u16 offsetU, u16 offsetV) {
     DrawRedirected(model, false, 0, offsetU, offsetV);
@@ -421,8 +452,10 @@ SortNode* SortBucketInsert(f32 key) {
     SortBucket& bucket = SortBuckets[b];
     node->prev = nullptr;
     node->next = bucket.head;
-    if (bucket.head) bucket.head->prev = node;
-    else bucket.tail = node;
+    if (bucket.head)
+        bucket.head->prev = node;
+    else
+        bucket.tail = node;
     bucket.head = node;
     return node;
 }

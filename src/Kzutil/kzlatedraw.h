@@ -18,10 +18,10 @@ struct LateDrawEntry {
     Task* task;           // null marks a model entry
     KZS_MATRIX matrix;    // the current matrix when queued (not for LateDrawTask/LateDrawTaskAt)
     u32 textureState[11]; // the texture state when queued; the flush restores its texture list
-    s32 kind;             // tasks: 0 current matrix, 1 saved matrix; models: -1 plain/offset, else tint colour
+    s32 kind; // tasks: 0 current matrix, 1 saved matrix; models: -1 plain/offset, else tint colour
     u16 offsetU;
     u16 offsetV;
-    u32 flags;            // bit 0 fog was off, bit 1 point lights wanted
+    u32 flags; // bit 0 fog was off, bit 1 point lights wanted
 };
 static_assert(sizeof(LateDrawEntry) == 116);
 static_assert(offsetof(LateDrawEntry, matrix) == 12);

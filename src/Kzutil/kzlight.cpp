@@ -73,11 +73,21 @@ void kzApplyLight(s32 n) {
     if (!l) return;
     s32 k;
     switch (KzLightKindTable[n]) {
-    case 1: k = 0; break;
-    case 2: k = 1; break;
-    case 4: k = 2; break;
-    case 8: k = 3; break;
-    default: k = 255; break;
+    case 1:
+        k = 0;
+        break;
+    case 2:
+        k = 1;
+        break;
+    case 4:
+        k = 2;
+        break;
+    case 8:
+        k = 3;
+        break;
+    default:
+        k = 255;
+        break;
     }
     ShaderLightSet(l, k);
 }
@@ -90,8 +100,12 @@ void kzUpdateFog() {
 // The game's debug print, which prints nothing in this build.
 static void DebugPrint(const char*) {}
 
-void kzGenerateFogTable3() { DebugPrint("kzGenerateFogTable3 is not implemented.\n"); }
-void kzSetFogTable() { DebugPrint("kzSetFogTable is not implemented.\n"); }
+void kzGenerateFogTable3() {
+    DebugPrint("kzGenerateFogTable3 is not implemented.\n");
+}
+void kzSetFogTable() {
+    DebugPrint("kzSetFogTable is not implemented.\n");
+}
 
 void StageLightSet(s32 n) {
     if (n < 0 || n >= STAGE_LIGHT_COUNT) {
@@ -112,7 +126,8 @@ void StageLightSet(s32 n) {
     }
     LightRecord* l = kzLightRecord(0);
     static const f32 params[7] = {0.0f, 0.0f, 1.0f, 90.0f, 4.0f, 0.0f, -3.0f};
-    for (int i = 0; i < 7; i++) l->f[10 + i] = params[i];
+    for (int i = 0; i < 7; i++)
+        l->f[10 + i] = params[i];
     ShaderMaterialColorSet(1, 0xFFFFFFFFu);
     KzLightMask |= (u32)KzLightKindTable[0];
     KZS_VECTOR far = {-100000.0f * v.x, -100000.0f * v.y, -100000.0f * v.z};
@@ -124,7 +139,9 @@ void StageLightSet(s32 n) {
     kzApplyLight(0);
 }
 
-void StageLightSetForPlayer(s32 player) { StageLightSet(StageLightPlayer[player & 1]); }
+void StageLightSetForPlayer(s32 player) {
+    StageLightSet(StageLightPlayer[player & 1]);
+}
 
 // ---------------------------------------------------------------------------------------
 // Colour scale
@@ -138,8 +155,8 @@ static const KzColourRegion RegionWhite270 = {270.0f, 960.0f, 1.0f, 1.0f, 1.0f};
 static const KzColourRegion RegionWhite180 = {180.0f, 240.0f, 1.0f, 1.0f, 1.0f};
 
 static const KzColourScaleEntry KzColourScaleEventTable[8] = {
-    {360, 1, &RegionWhite178}, {361, 1, &RegionWhite178}, {100, 1, &RegionWhite25},
-    {101, 1, &RegionWhite3100}, {3, 1, &RegionWhite1770}, {206, 1, &RegionWhite1},
+    {360, 1, &RegionWhite178},  {361, 1, &RegionWhite178}, {100, 1, &RegionWhite25},
+    {101, 1, &RegionWhite3100}, {3, 1, &RegionWhite1770},  {206, 1, &RegionWhite1},
     {207, 1, &RegionWhite1},    {208, 1, &RegionWhite270},
 };
 static const KzColourScaleEntry KzColourScaleMovieTable[2] = {
@@ -171,9 +188,13 @@ static void ColourScaleUpload(f32 r, f32 g, f32 b) {
     kzShaderConstantsSet(1, 70, v, 4);
 }
 
-static void ColourScaleNeutral() { ColourScaleUpload(1.0f, 1.0f, 1.0f); }
+static void ColourScaleNeutral() {
+    ColourScaleUpload(1.0f, 1.0f, 1.0f);
+}
 
-static f32 Fade(f32 f, f32 c) { return f + (1.0f - f) * c; }
+static f32 Fade(f32 f, f32 c) {
+    return f + (1.0f - f) * c;
+}
 
 void kzColourScaleRegions(const KzColourRegion* regions, s32 count, f32 x, f32* out) {
     f32 col[3] = {1.0f, 1.0f, 1.0f};
@@ -240,13 +261,16 @@ static void ScaleLookup(const KzColourScaleEntry* table, s32 count, s32 key, f32
     ColourScaleNeutral();
 }
 
-void kzColourScaleEvent() { ScaleLookup(KzColourScaleEventTable, 8, KzColourScaleEventNo, KzColourScaleEventFrame); }
+void kzColourScaleEvent() {
+    ScaleLookup(KzColourScaleEventTable, 8, KzColourScaleEventNo, KzColourScaleEventFrame);
+}
 
 void kzColourScaleStage() {
     f32 time = (f32)KzColourScaleStageFrame++;
     for (s32 i = 0; i < KzColourScaleStageCount && i < KZ_COLOURSCALE_STAGE_MAX; i++) {
         const KzColourScaleStageEntry& e = KzColourScaleStageTable[i];
-        if (e.stage == KzColourScaleStageNo && e.keyA == KzColourScaleStageKeyA && e.keyB == KzColourScaleStageKeyB) {
+        if (e.stage == KzColourScaleStageNo && e.keyA == KzColourScaleStageKeyA &&
+            e.keyB == KzColourScaleStageKeyB) {
             kzColourScaleRegions(e.regions, e.count, time);
             return;
         }
@@ -255,8 +279,11 @@ void kzColourScaleStage() {
 }
 
 void kzColourScaleThird() {
-    s32 count = KzColourScaleThirdCount < KZ_COLOURSCALE_THIRD_MAX ? KzColourScaleThirdCount : KZ_COLOURSCALE_THIRD_MAX;
+    s32 count = KzColourScaleThirdCount < KZ_COLOURSCALE_THIRD_MAX ? KzColourScaleThirdCount
+                                                                   : KZ_COLOURSCALE_THIRD_MAX;
     ScaleLookup(KzColourScaleThirdTable, count, KzColourScaleThirdKey, KzColourScaleThirdTime);
 }
 
-void kzColourScaleMovie(s32 movie) { ScaleLookup(KzColourScaleMovieTable, 2, movie, KzColourScaleMovieFrame); }
+void kzColourScaleMovie(s32 movie) {
+    ScaleLookup(KzColourScaleMovieTable, 2, movie, KzColourScaleMovieFrame);
+}

@@ -75,7 +75,7 @@ extern s32 KzColourScaleEventNo;
 extern f32 KzColourScaleEventFrame;
 extern s32 KzColourScaleStageNo;
 extern s32 KzColourScaleStageKeyA, KzColourScaleStageKeyB;
-extern u32 KzColourScaleStageFrame;   // increased after each use
+extern u32 KzColourScaleStageFrame; // increased after each use
 extern s32 KzColourScaleThirdKey;
 extern f32 KzColourScaleThirdTime;
 extern f32 KzColourScaleMovieFrame;

@@ -64,7 +64,8 @@ KZS_MATRIX* kzGetMatrix(KZS_MATRIX* dst) {
 KZS_MATRIX* kzTranslate(KZS_MATRIX* mat, f32 x, f32 y, f32 z) {
     if (mat == nullptr) return nullptr;
     f32* m = mat->m;
-    for (int r = 0; r < 3; r++) m[r * 4 + 3] += m[r * 4 + 0] * x + m[r * 4 + 1] * y + m[r * 4 + 2] * z;
+    for (int r = 0; r < 3; r++)
+        m[r * 4 + 3] += m[r * 4 + 0] * x + m[r * 4 + 1] * y + m[r * 4 + 2] * z;
     return mat;
 }
 
@@ -95,14 +96,18 @@ void kzRotateZ(KZS_MATRIX* m, KZS_ANGLE a) {
     RotateColumns(m->m, 0, 1, kzCos(a), kzSin(a));
 }
 
-void kzRotateXOpt(KZS_ANGLE a, KZS_MATRIX* m) { kzRotateX(m ? m : kzMatrixStack.current, a); }
+void kzRotateXOpt(KZS_ANGLE a, KZS_MATRIX* m) {
+    kzRotateX(m ? m : kzMatrixStack.current, a);
+}
 
 s32 kzRotateYOpt(KZS_ANGLE a, KZS_MATRIX* m) {
     kzRotateY(m ? m : kzMatrixStack.current, a);
     return 0;
 }
 
-void kzRotateZOpt(KZS_ANGLE a, KZS_MATRIX* m) { kzRotateZ(m ? m : kzMatrixStack.current, a); }
+void kzRotateZOpt(KZS_ANGLE a, KZS_MATRIX* m) {
+    kzRotateZ(m ? m : kzMatrixStack.current, a);
+}
 
 void kzRotateZYX(KZS_MATRIX* m, KZS_ANGLE az, KZS_ANGLE ay, KZS_ANGLE ax) {
     if (m == nullptr) m = kzMatrixStack.current;
@@ -172,7 +177,8 @@ void kzMultiplyMatrix(const KZS_MATRIX* a, KZS_MATRIX* out, const KZS_MATRIX* b)
     f32* o = out->m;
     for (int r = 0; r < 3; r++) {
         for (int c = 0; c < 3; c++)
-            o[r * 4 + c] = pa[r * 4 + 0] * pb[0 * 4 + c] + pa[r * 4 + 1] * pb[1 * 4 + c] + pa[r * 4 + 2] * pb[2 * 4 + c];
+            o[r * 4 + c] =
+                pa[r * 4 + 0] * pb[0 * 4 + c] + pa[r * 4 + 1] * pb[1 * 4 + c] + pa[r * 4 + 2] * pb[2 * 4 + c];
         o[r * 4 + 3] = pa[r * 4 + 0] * pb[3] + pa[r * 4 + 1] * pb[7] + pa[r * 4 + 2] * pb[11] + pa[r * 4 + 3];
     }
 }
@@ -219,7 +225,8 @@ s32 kzInvertMatrix(const KZS_MATRIX* src, KZS_MATRIX* dst) {
         std::memset(inv, 0, sizeof inv);
     } else {
         const f32 rdet = 1.0f / det;
-        for (int i = 0; i < 16; i++) inv[i] *= rdet;
+        for (int i = 0; i < 16; i++)
+            inv[i] *= rdet;
     }
     kzMatrixFrom4x4(dst, inv);
     return 1;
@@ -229,7 +236,8 @@ void kzTransposeMatrix(KZS_MATRIX* dst, const KZS_MATRIX* src) {
     if (dst == nullptr || src == nullptr) return;
     const KZS_MATRIX s = *src;
     for (int r = 0; r < 3; r++) {
-        for (int c = 0; c < 3; c++) dst->m[r * 4 + c] = s.m[c * 4 + r];
+        for (int c = 0; c < 3; c++)
+            dst->m[r * 4 + c] = s.m[c * 4 + r];
         dst->m[r * 4 + 3] = 0.0f;
     }
 }
@@ -271,7 +279,9 @@ static void Cross(KZS_VECTOR* out, const KZS_VECTOR& a, const KZS_VECTOR& b) {
     out->z = a.x * b.y - a.y * b.x;
 }
 
-static f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+static f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 void kzLookAt(const KZS_VECTOR* eye, const KZS_VECTOR* target, const KZS_VECTOR* up) {
     KZS_MATRIX* cur = kzMatrixStack.current;
@@ -302,7 +312,8 @@ KZS_MATRIX* kzMatrixFrom4x4(KZS_MATRIX* dst, const f32* src4) {
     f32 s[16];
     std::memcpy(s, src4, sizeof s);
     for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 4; j++) dst->m[i * 4 + j] = s[j * 4 + i];
+        for (int j = 0; j < 4; j++)
+            dst->m[i * 4 + j] = s[j * 4 + i];
     return dst;
 }
 
@@ -381,19 +392,27 @@ void kzNormalizeVector(KZS_VECTOR* dst, const KZS_VECTOR* src) {
 // interpolation (i = q + 1) uses the quadrant of the first.
 static inline f32 SinStep(u32 q, u32 i) {
     switch (q & 0xC00) {
-    case 0x000: return kzSinTable[i];
-    case 0x400: return kzSinTable[2048 - i];
-    case 0x800: return -kzSinTable[i - 2048];
-    default: return -kzSinTable[4096 - i];
+    case 0x000:
+        return kzSinTable[i];
+    case 0x400:
+        return kzSinTable[2048 - i];
+    case 0x800:
+        return -kzSinTable[i - 2048];
+    default:
+        return -kzSinTable[4096 - i];
     }
 }
 
 static inline f32 CosStep(u32 q, u32 i) {
     switch (q & 0xC00) {
-    case 0x000: return kzSinTable[1024 - i];
-    case 0x400: return -kzSinTable[i - 1024];
-    case 0x800: return -kzSinTable[3072 - i];
-    default: return kzSinTable[i - 3072];
+    case 0x000:
+        return kzSinTable[1024 - i];
+    case 0x400:
+        return -kzSinTable[i - 1024];
+    case 0x800:
+        return -kzSinTable[3072 - i];
+    default:
+        return kzSinTable[i - 3072];
     }
 }
 
@@ -456,11 +475,14 @@ static void ByteSwapSetClear() {
     }
 }
 
-static inline u32 ByteSwapHash(u32 address, u32 mask) { return ((address >> 1) * 0x9E3779B1u >> 7) & mask; }
+static inline u32 ByteSwapHash(u32 address, u32 mask) {
+    return ((address >> 1) * 0x9E3779B1u >> 7) & mask;
+}
 
 static void ByteSwapSetInsert(ByteSwapSlot* slots, u32 mask, u32 generation, u32 address) {
     u32 i = ByteSwapHash(address, mask);
-    while (slots[i].generation == generation) i = (i + 1) & mask;
+    while (slots[i].generation == generation)
+        i = (i + 1) & mask;
     slots[i].address = address;
     slots[i].generation = generation;
 }

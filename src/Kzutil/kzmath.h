@@ -45,8 +45,12 @@ inline s32 kzFloatToInt(f32 value) {
     return (s32)value;
 }
 // Radians to an angle, truncated toward zero.
-inline KZS_ANGLE kzAngleFromRadians(f32 radians) { return kzFloatToInt(radians * KZ_RADIANS_TO_ANGLE); }
-inline f32 kzAngleToRadians(KZS_ANGLE a) { return (f32)a * KZ_ANGLE_TO_RADIANS; }
+inline KZS_ANGLE kzAngleFromRadians(f32 radians) {
+    return kzFloatToInt(radians * KZ_RADIANS_TO_ANGLE);
+}
+inline f32 kzAngleToRadians(KZS_ANGLE a) {
+    return (f32)a * KZ_ANGLE_TO_RADIANS;
+}
 
 // The quarter-wave sine table: entry k = sin(2 pi k / 4096), k = 0..1024, six decimals.
 extern const f32 kzSinTable[1025];
@@ -114,8 +118,12 @@ f32 kzSin(KZS_ANGLE a);
 f32 kzCos(KZS_ANGLE a);
 
 // ---- Byte order and the conversion pass ----
-inline u32 kzSwap32(u32 v) { return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24); }
-inline u16 kzSwap16(u16 v) { return (u16)((v >> 8) | (v << 8)); }
+inline u32 kzSwap32(u32 v) {
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+inline u16 kzSwap16(u16 v) {
+    return (u16)((v >> 8) | (v << 8));
+}
 // Takes a float as stored big-endian, truncates it to an integer and returns that integer as
 // a big-endian 16-bit value.
 u16 kzSwapFloatToShort(f32 storedBigEndian);

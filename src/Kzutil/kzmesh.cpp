@@ -14,7 +14,7 @@ KzMeshHooksRec KzMeshHooks;
 u32 MeshSetMask = 3;
 u32 KzMeshParamCache[11];
 u32 KzMeshParamDirty[11];
-static u32 MeshHookFlags;     // DrawCtrlFlags 0x80000 at the last set draw
+static u32 MeshHookFlags; // DrawCtrlFlags 0x80000 at the last set draw
 static s32 MeshStageCache[2] = {-1, -1};
 
 void kzMeshDrawBegin() {
@@ -32,7 +32,9 @@ void kzSetMeshAttribSources(const KZS_MESH_ATTR* a) {
 }
 
 // The hook groups act only while the draw asks for them.
-static bool HooksOn() { return (DrawCtrlFlags & DRAWCTRL_HOOKS) != 0; }
+static bool HooksOn() {
+    return (DrawCtrlFlags & DRAWCTRL_HOOKS) != 0;
+}
 
 static void GroupRecord(KzMeshHookGroup& g, u32 value) {
     g.value = (u8)value;
@@ -51,7 +53,9 @@ static void Param(u32 type, u32 v, u32 c) {
             GameLogWarn("kzApplyMeshParams: attribute description 0x%08X out of range", v);
             return;
         }
-        if (KzPort.attribLayoutSet) KzPort.attribLayoutSet((s32)attr, AttrIds[attr], CountClass[cnt], CompType[comp], (s32)(v & 0xFF));
+        if (KzPort.attribLayoutSet)
+            KzPort.attribLayoutSet((s32)attr, AttrIds[attr], CountClass[cnt], CompType[comp],
+                                   (s32)(v & 0xFF));
         return;
     }
     case 1:
@@ -106,8 +110,8 @@ static void Param(u32 type, u32 v, u32 c) {
         BlendFuncSet((s32)((v >> 11) & 7), (s32)((v >> 8) & 7), (s32)((v >> 14) & 3));
         return;
     case 5: {
-        f32 col[4] = {(f32)(v >> 24) / 255.0f, (f32)((v >> 16) & 0xFF) / 255.0f, (f32)((v >> 8) & 0xFF) / 255.0f,
-                      (f32)(v & 0xFF) / 255.0f};  // r, g, b, a
+        f32 col[4] = {(f32)(v >> 24) / 255.0f, (f32)((v >> 16) & 0xFF) / 255.0f,
+                      (f32)((v >> 8) & 0xFF) / 255.0f, (f32)(v & 0xFF) / 255.0f}; // r, g, b, a
         KzColourF& k = ConstMaterialColour;
         auto clamp = [](f32& x) { x = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x; };
         if (DrawCtrlFlags & DRAWCTRL_CONST_MATERIAL) {
@@ -182,7 +186,8 @@ void kzApplyMeshParams(const KZS_MESH* mesh) {
 
 static void DrawMesh(const KZS_MESH* m) {
     if (KzPort.declUpdate) KzPort.declUpdate();
-    if (KzPort.displayListDraw && m->primitives && m->primitiveSize > 0) KzPort.displayListDraw(m->primitives, m->primitiveSize);
+    if (KzPort.displayListDraw && m->primitives && m->primitiveSize > 0)
+        KzPort.displayListDraw(m->primitives, m->primitiveSize);
 }
 
 s32 kzDrawMeshSets(KZS_MESH_MODEL* model) {

@@ -15,19 +15,19 @@ typedef void (*KzMeshHookFn)(s32 value);
 struct KzMeshHookGroup {
     u8 base;
     u8 extraCount;
-    u8 value;      // value last given by the drawer (texture stages: the stage count m)
+    u8 value; // value last given by the drawer (texture stages: the stage count m)
     u8 pad;
-    s32 sum;       // base + extra count + value
+    s32 sum; // base + extra count + value
     KzMeshHookFn begin;
     KzMeshHookFn extra;
 };
 static_assert(sizeof(KzMeshHookGroup) == 16);
 struct KzMeshHooksRec {
     KzMeshHookGroup lighting;
-    KzMeshHookGroup stages;   // texture stages
-    KzMeshHookGroup selector; // stage selector
-    KzMeshHookFn channel;     // per lighting channel
-    KzMeshHookFn texMatrix;   // parameter type 9
+    KzMeshHookGroup stages;    // texture stages
+    KzMeshHookGroup selector;  // stage selector
+    KzMeshHookFn channel;      // per lighting channel
+    KzMeshHookFn texMatrix;    // parameter type 9
     KzMeshHookFn matrixSelect; // parameter type 10
 };
 extern KzMeshHooksRec KzMeshHooks;

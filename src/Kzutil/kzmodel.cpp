@@ -28,8 +28,12 @@ static s32 SphereOutside(const f32* center, f32 r) {
     return 0;
 }
 
-s32 kzSphereOutside(const KZS_CHUNK_MODEL* m) { return m ? SphereOutside(m->center, m->radius) : 0; }
-s32 kzMeshSphereOutside(const KZS_MESH_MODEL* m) { return m ? SphereOutside(m->center, m->radius) : 0; }
+s32 kzSphereOutside(const KZS_CHUNK_MODEL* m) {
+    return m ? SphereOutside(m->center, m->radius) : 0;
+}
+s32 kzMeshSphereOutside(const KZS_MESH_MODEL* m) {
+    return m ? SphereOutside(m->center, m->radius) : 0;
+}
 
 static bool Culled(const f32* center, f32 radius) {
     return (DrawCtrlFlags & DRAWCTRL_SPHERE_CULL) && radius > 0.0f && SphereOutside(center, radius);
@@ -39,9 +43,10 @@ void kzSetDrawMatrices() {
     kzChunkStateReset();
     ShaderModelMatrixSet(0, &kzUnitMatrix);
     if (!(DrawCtrlFlags & DRAWCTRL_ENVMAP_DONE)) {
-        for (int i = 0; i < 16; i++) KzEnvMatrix[i] = 0.0f;
-        KzEnvMatrix[0] = -0.5f;   // u = 0.5 - 0.5 n.x
-        KzEnvMatrix[5] = -0.5f;   // v = 0.5 - 0.5 n.y
+        for (int i = 0; i < 16; i++)
+            KzEnvMatrix[i] = 0.0f;
+        KzEnvMatrix[0] = -0.5f; // u = 0.5 - 0.5 n.x
+        KzEnvMatrix[5] = -0.5f; // v = 0.5 - 0.5 n.y
         KzEnvMatrix[12] = 0.5f;
         KzEnvMatrix[13] = 0.5f;
         KzEnvMatrix[14] = 1.0f;
@@ -102,13 +107,16 @@ static void Walk(KZS_OBJECT* node, KzNodeCallback cb, bool mesh, s32 depth) {
             if (draw) result = cb(node->model);
         } else {
             kzPushMatrix();
-            if (!(f & KZOBJ_NO_TRANSLATE)) kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
+            if (!(f & KZOBJ_NO_TRANSLATE))
+                kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
             if (!(f & KZOBJ_NO_ROTATE)) {
                 if (f & KZOBJ_USE_SAVED_ROTATION) {
                     for (int r = 0; r < 3; r++)
-                        for (int c = 0; c < 3; c++) kzMatrixStack.current->m[4 * r + c] = saved.m[4 * r + c];
+                        for (int c = 0; c < 3; c++)
+                            kzMatrixStack.current->m[4 * r + c] = saved.m[4 * r + c];
                 } else if (f & KZOBJ_QUATERNION) {
-                    KZS_VECTOR q = {SlotAs<f32>(node->ang[0]), SlotAs<f32>(node->ang[1]), SlotAs<f32>(node->ang[2])};
+                    KZS_VECTOR q = {SlotAs<f32>(node->ang[0]), SlotAs<f32>(node->ang[1]),
+                                    SlotAs<f32>(node->ang[2])};
                     kzRotateQuaternion(&q, node->quatW);
                 } else {
                     kzRotateByAngles(node->ang, (s32)(f & KZOBJ_ROTATE_YXZ));
@@ -133,12 +141,16 @@ void kzDrawObject(KZS_OBJECT* object) {
 }
 
 // The program's one built-in object: a single hidden node.
-static KZS_OBJECT BuiltinObject = {KZOBJ_HIDE | 7, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
-void kzDrawBuiltinObject() { kzDrawObject(&BuiltinObject); }
+static KZS_OBJECT BuiltinObject = {KZOBJ_HIDE | 7, nullptr, {0, 0, 0}, {0, 0, 0},
+                                   {1, 1, 1},      nullptr, nullptr,   0};
+void kzDrawBuiltinObject() {
+    kzDrawObject(&BuiltinObject);
+}
 
 // Environment matrix of a node from N = transpose of the inverse of the current matrix.
 static void EnvFromNormalMatrix(const KZS_MATRIX& n, f32* out) {
-    for (int i = 0; i < 16; i++) out[i] = 0.0f;
+    for (int i = 0; i < 16; i++)
+        out[i] = 0.0f;
     // u = 0.5 - 0.5 (N n).x, v = 0.5 - 0.5 (N n).y, row-vector form
     for (int r = 0; r < 3; r++) {
         out[4 * r + 0] = -0.5f * n.m[r];
@@ -176,7 +188,8 @@ s32 kzDeferredMeshFlush() {
         KZS_MATRIX w;
         kzMatrixFrom4x4(&w, l.entries[i].world);
         ShaderModelMatrixSet(3 * i, &w);
-        for (int k = 0; k < 16; k++) KzEnvMatrix[k] = l.entries[i].envMatrix[k];
+        for (int k = 0; k < 16; k++)
+            KzEnvMatrix[k] = l.entries[i].envMatrix[k];
         result = kzDrawMeshSets(l.entries[i].model);
     }
     l.count = 0;

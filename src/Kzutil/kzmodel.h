@@ -9,10 +9,10 @@ enum : u32 {
     KZOBJ_NO_TRANSLATE = 0x1,
     KZOBJ_NO_ROTATE = 0x2,
     KZOBJ_NO_SCALE = 0x4,
-    KZOBJ_HIDE = 0x8,           // the node's model is not drawn (children still are)
+    KZOBJ_HIDE = 0x8, // the node's model is not drawn (children still are)
     KZOBJ_SKIP_CHILDREN = 0x10,
     KZOBJ_ROTATE_YXZ = 0x20,
-    KZOBJ_CULL_CHILDREN = 0x100,  // children only when the callback returned 0 (chunk walk)
+    KZOBJ_CULL_CHILDREN = 0x100, // children only when the callback returned 0 (chunk walk)
     KZOBJ_QUATERNION = 0x400,
     KZOBJ_SAVE_MATRIX = 0x800,
     KZOBJ_USE_SAVED_ROTATION = 0x1000,
@@ -22,9 +22,9 @@ enum : u32 {
 // carry quatW.
 struct KZS_OBJECT {
     u32 evalFlags;
-    void* model;        // KZS_CHUNK_MODEL or KZS_MESH_MODEL, by the entry point used
+    void* model; // KZS_CHUNK_MODEL or KZS_MESH_MODEL, by the entry point used
     f32 pos[3];
-    KZS_ANGLE ang[3];   // with KZOBJ_QUATERNION: the floats x, y, z of a quaternion
+    KZS_ANGLE ang[3]; // with KZOBJ_QUATERNION: the floats x, y, z of a quaternion
     f32 scale[3];
     KZS_OBJECT* child;
     KZS_OBJECT* sibling;
@@ -36,16 +36,16 @@ static_assert(__builtin_offsetof(KZS_OBJECT, sibling) == 48);
 enum { KZS_OBJECT_CHUNK_SIZE = 52 };
 
 struct KZS_CHUNK_MODEL {
-    void* vertexChunks;   // u32 words
-    void* polygonChunks;  // u16 words
+    void* vertexChunks;  // u32 words
+    void* polygonChunks; // u16 words
     f32 center[3];
-    f32 radius;           // 0: never culled
+    f32 radius; // 0: never culled
 };
 static_assert(sizeof(KZS_CHUNK_MODEL) == 24);
 
 // One vertex attribute array of a mesh model; a kind of 255 ends the list.
 struct KZS_MESH_ATTR {
-    u8 kind;          // 1 position, 2 normal, 3-4 colours, 5-12 texture coordinates 0-7
+    u8 kind; // 1 position, 2 normal, 3-4 colours, 5-12 texture coordinates 0-7
     u8 elementSize;
     u16 elementCount;
     u32 format;
@@ -64,7 +64,7 @@ static_assert(sizeof(KZS_MESH_PARAM) == 8);
 struct KZS_MESH {
     KZS_MESH_PARAM* params;
     s32 paramCount;
-    void* primitives;     // display-list bytes (big-endian, kept in console order)
+    void* primitives; // display-list bytes (big-endian, kept in console order)
     s32 primitiveSize;
 };
 static_assert(sizeof(KZS_MESH) == 16);
@@ -85,7 +85,7 @@ static_assert(__builtin_offsetof(KZS_MESH_MODEL, opaqueCount) == 16);
 enum { KZ_DEFERRED_MESH_MAX = 10 };
 struct KzDeferredMeshEntry {
     KZS_MESH_MODEL* model;
-    f32 world[16];   // renderer form of the node's matrix
+    f32 world[16]; // renderer form of the node's matrix
     f32 envMatrix[16];
 };
 struct KzDeferredMeshListRec {

@@ -31,16 +31,26 @@ void kzMotionPrepare(const KZS_MOTION* motion, f32 frame) {
     MotionStateFill(st, motion, frame);
     u32 kind = motion ? (motion->channelInfo >> 6) & 3 : 0;
     switch (kind) {
-    case 0: st->vectorInterp = kzInterpLinear3; break;
-    case 1: st->vectorInterp = kzInterpSpline3; break;
-    case 2: st->vectorInterp = kzInterpLinear2; break;
-    default: st->vectorInterp = nullptr; break; //! kind 3 has no vector interpolator
+    case 0:
+        st->vectorInterp = kzInterpLinear3;
+        break;
+    case 1:
+        st->vectorInterp = kzInterpSpline3;
+        break;
+    case 2:
+        st->vectorInterp = kzInterpLinear2;
+        break;
+    default:
+        st->vectorInterp = nullptr;
+        break; //! kind 3 has no vector interpolator
     }
     st->angleInterp = kind == 3 ? kzInterpAngle1 : kzInterpAngle3;
     st->angle1Interp = kzInterpAngle1;
 }
 
-void kzSetMotion2(const KZS_MOTION* motion, f32 frame) { MotionStateFill(MotionStateShape, motion, frame); }
+void kzSetMotion2(const KZS_MOTION* motion, f32 frame) {
+    MotionStateFill(MotionStateShape, motion, frame);
+}
 
 static inline u32 KeyFrame(const void* keys, u32 keySize, u32 i) {
     return *(const u32*)((const u8*)keys + keySize * i);
@@ -60,8 +70,8 @@ static u32 KeySearch(const void* keys, u32 keySize, u32 count, f32 frame) {
     return lo;
 }
 
-void kzFindMotionKeys(const void* keys, u32 keySize, u32 count, f32 frame, const void** a,
-                      const void** b, f32* t) {
+void kzFindMotionKeys(const void* keys, u32 keySize, u32 count, f32 frame, const void** a, const void** b,
+                      f32* t) {
     if (!keys || count == 0) {
         *a = *b = nullptr;
         *t = 0.0f;
@@ -113,7 +123,8 @@ void kzInterpAngle3(const void* keys, u32 count, f32 frame, KZS_ANGLE* out) {
     }
     const KZS_KEY_ANGLE3* a = (const KZS_KEY_ANGLE3*)pa;
     const KZS_KEY_ANGLE3* b = (const KZS_KEY_ANGLE3*)pb;
-    for (int i = 0; i < 3; i++) out[i] = AngleLerp(a->ang[i], b->ang[i], t);
+    for (int i = 0; i < 3; i++)
+        out[i] = AngleLerp(a->ang[i], b->ang[i], t);
 }
 
 void kzInterpAngle1(const void* keys, u32 count, f32 frame, KZS_ANGLE* out) {
@@ -156,10 +167,12 @@ void kzQuaternionNlerp(const f32* b, const f32* a, f32* out, f32 t) {
     f32 dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
     f32 q[4];
     f32 s = 1.0f - t;
-    for (int i = 0; i < 4; i++) q[i] = dot > 0.0f ? a[i] * s + b[i] * t : a[i] * s - b[i] * t;
+    for (int i = 0; i < 4; i++)
+        q[i] = dot > 0.0f ? a[i] * s + b[i] * t : a[i] * s - b[i] * t;
     f32 len2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
     f32 inv = len2 > 0.0f ? 1.0f / std::sqrt(len2) : 0.0f;
-    for (int i = 0; i < 4; i++) out[i] = q[i] * inv;
+    for (int i = 0; i < 4; i++)
+        out[i] = q[i] * inv;
 }
 
 void kzInterpQuaternion(const void* keys, u32 count, f32 frame, f32* out) {

@@ -108,9 +108,13 @@ static void LinkStatesSet(const KZS_MOTION_LINK* link) {
     kzSetMotion(link->motionA, link->frameA);
 }
 
-void kzDrawMotionLinkTree(KZS_OBJECT* node) { kzWalkPosedTree(node, kzApplyMotionLinkNode, kzNodeHook, 0); }
+void kzDrawMotionLinkTree(KZS_OBJECT* node) {
+    kzWalkPosedTree(node, kzApplyMotionLinkNode, kzNodeHook, 0);
+}
 
-void kzDrawMeshMotionLinkTree(KZS_OBJECT* node) { kzWalkPosedTree(node, kzApplyMotionLinkNode, kzMeshNodeHook, 1); }
+void kzDrawMeshMotionLinkTree(KZS_OBJECT* node) {
+    kzWalkPosedTree(node, kzApplyMotionLinkNode, kzMeshNodeHook, 1);
+}
 
 void kzDrawMotionLink(const KZS_MOTION_LINK* link, KZS_OBJECT* object, f32 ratio, KzNodeCallback routine) {
     if (!link) return;
@@ -183,20 +187,25 @@ static f32 ChannelValue(const ShapeChannel& ch, u32 i, s32 c, bool bigEndian, f3
 
 static u32 WordsPerVertex(u32 type) {
     switch (type) {
-    case 0x22: return 3;
+    case 0x22:
+        return 3;
     case 0x23:
-    case 0x24: return 4;
-    case 0x29: return 6;
+    case 0x24:
+        return 4;
+    case 0x29:
+        return 6;
     case 0x2A:
     case 0x2B:
-    case 0x2C: return 7;
-    default: return 0;
+    case 0x2C:
+        return 7;
+    default:
+        return 0;
     }
 }
 
 // Writes the vertices of one copied chunk mixed from the sources.
-static void MorphVertices(u32* chunk, u32 type, u32 count, u32 per, u32 first, const ShapeSource* src, s32 nsrc,
-                          bool bigEndian) {
+static void MorphVertices(u32* chunk, u32 type, u32 count, u32 per, u32 first, const ShapeSource* src,
+                          s32 nsrc, bool bigEndian) {
     const bool normals = type >= 0x29;
     for (u32 v = 0; v < count; v++) {
         u32* w = chunk + 2 + v * per;
@@ -218,7 +227,8 @@ static void MorphVertices(u32* chunk, u32 type, u32 count, u32 per, u32 first, c
 static void* Morph(KZS_CHUNK_MODEL* model, const ShapeSource* src, s32 nsrc, bool bigEndian) {
     const u32* list = (const u32*)model->vertexChunks;
     bool anyKeys = false;
-    for (s32 s = 0; s < nsrc; s++) anyKeys = anyKeys || src[s].vertex.a || src[s].normal.a;
+    for (s32 s = 0; s < nsrc; s++)
+        anyKeys = anyKeys || src[s].vertex.a || src[s].normal.a;
     if (!anyKeys) return model->vertexChunks;
     if (!kzMorphBufferInit()) return model->vertexChunks;
     const u32 cap = KZ_MORPH_BUFFER_BYTES / 4;
@@ -305,7 +315,8 @@ static void ShapeWalk(KZS_OBJECT* node, const ShapeWalkCtx& ctx, s32 depth) {
             return;
         }
         if (!kzPushMatrix()) {
-            GameLogWarn("kzDrawShapeTree: tree deeper than the matrix stack at level %d; rest not drawn", depth);
+            GameLogWarn("kzDrawShapeTree: tree deeper than the matrix stack at level %d; rest not drawn",
+                        depth);
             return;
         }
         ctx.apply(node);
@@ -356,12 +367,13 @@ void kzDrawShapeMotion(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OB
     ShapeMotionDraw(motion, shape, object, frame, routine, bigEndian, nullptr);
 }
 
-void kzDrawShapeMotionHooked(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* object, f32 frame) {
+void kzDrawShapeMotionHooked(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* object,
+                             f32 frame) {
     ShapeMotionDraw(motion, shape, object, frame, kzNodeDrawModel, 0, kzNodeHook);
 }
 
-void kzDrawMotionLinkShape(KZS_OBJECT* object, const KZS_MOTION_LINK* link, const KZS_MOTION_LINK* shapes, f32 ratio,
-                           KzNodeCallback routine, s32 bigEndian) {
+void kzDrawMotionLinkShape(KZS_OBJECT* object, const KZS_MOTION_LINK* link, const KZS_MOTION_LINK* shapes,
+                           f32 ratio, KzNodeCallback routine, s32 bigEndian) {
     if (!link) return;
     LinkStatesSet(link);
     kzBlendRatio = ratio;

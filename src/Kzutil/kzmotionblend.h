@@ -48,11 +48,12 @@ void kzAnglesToQuatZYX(const KZS_ANGLE* angles, f32* quat);
 // bigEndian: the shape key values are still in console byte order and are swapped as read.
 void kzDrawShapeMotion(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* object, f32 frame,
                        KzNodeCallback routine, s32 bigEndian);
-void kzDrawShapeMotionHooked(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* object, f32 frame);
+void kzDrawShapeMotionHooked(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* object,
+                             f32 frame);
 void kzDrawShapeTree(s32 bigEndian, KZS_OBJECT* node);
 // Builds the morphed list of one node from *MotionStateShape into kzMorphBuffer (*out), or
 // gives back the model's own list (no shape keys, or a list that does not fit, logged); null
 // when the model has no vertex list.
 void kzShapeMorph(KZS_CHUNK_MODEL* model, void** out, s32 bigEndian);
-void kzDrawMotionLinkShape(KZS_OBJECT* object, const KZS_MOTION_LINK* link, const KZS_MOTION_LINK* shapes, f32 ratio,
-                           KzNodeCallback routine, s32 bigEndian);
+void kzDrawMotionLinkShape(KZS_OBJECT* object, const KZS_MOTION_LINK* link, const KZS_MOTION_LINK* shapes,
+                           f32 ratio, KzNodeCallback routine, s32 bigEndian);

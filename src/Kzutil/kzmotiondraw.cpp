@@ -50,7 +50,9 @@ void kzMotionNextEntry(KzMotionState* state) {
     if (state) NextNodeEntry(state);
 }
 
-static s32 EvalEmpty(void*) { return 0; }
+static s32 EvalEmpty(void*) {
+    return 0;
+}
 
 static s32 EvalVector(void* out) {
     KzMotionState* st = MotionStateCurrent;
@@ -135,11 +137,13 @@ static s32 NodeRotation(const KZS_OBJECT* node, KZS_ANGLE* ang, f32* quat, bool 
         NodeQuaternion(node, quat);
         return KZROT_QUATERNION;
     }
-    for (s32 i = 0; i < 3; i++) ang[i] = node->ang[i];
+    for (s32 i = 0; i < 3; i++)
+        ang[i] = node->ang[i];
     return (node->evalFlags & KZOBJ_ROTATE_YXZ) ? KZROT_YXZ : KZROT_ZYX;
 }
 
-static s32 NodeTransform(const KZS_OBJECT* node, f32* pos, KZS_ANGLE* ang, f32* quat, f32* scale, bool readQuat) {
+static s32 NodeTransform(const KZS_OBJECT* node, f32* pos, KZS_ANGLE* ang, f32* quat, f32* scale,
+                         bool readQuat) {
     if (node->evalFlags & KZOBJ_OWN_TRANSFORM) {
         for (s32 i = 0; i < 3; i++) {
             pos[i] = node->pos[i];
@@ -150,7 +154,8 @@ static s32 NodeTransform(const KZS_OBJECT* node, f32* pos, KZS_ANGLE* ang, f32* 
     KzMotionState* st = MotionStateCurrent;
     const KzMotionEvalSlots* s = kzMotionEvalSlots(st);
     if (!s->position || !s->position(pos))
-        for (s32 i = 0; i < 3; i++) pos[i] = node->pos[i];
+        for (s32 i = 0; i < 3; i++)
+            pos[i] = node->pos[i];
     s32 mode;
     const s32 ownOrder = (node->evalFlags & KZOBJ_ROTATE_YXZ) ? KZROT_YXZ : KZROT_ZYX;
     if (s->angles) {
@@ -162,7 +167,8 @@ static s32 NodeTransform(const KZS_OBJECT* node, f32* pos, KZS_ANGLE* ang, f32* 
         mode = NodeRotation(node, ang, quat, readQuat);
     }
     if (!s->scale || !s->scale(scale))
-        for (s32 i = 0; i < 3; i++) scale[i] = node->scale[i];
+        for (s32 i = 0; i < 3; i++)
+            scale[i] = node->scale[i];
     NextNodeEntry(st);
     return mode;
 }
@@ -202,7 +208,8 @@ static void Walk(KZS_OBJECT* node, void (*apply)(KZS_OBJECT*), KzNodeHookFn hook
             return;
         }
         if (!kzPushMatrix()) {
-            GameLogWarn("kzDrawMotionTree: tree deeper than the matrix stack at level %d; rest not drawn", depth);
+            GameLogWarn("kzDrawMotionTree: tree deeper than the matrix stack at level %d; rest not drawn",
+                        depth);
             return;
         }
         apply(node);
@@ -222,13 +229,23 @@ void kzWalkPosedTree(KZS_OBJECT* node, void (*apply)(KZS_OBJECT*), KzNodeHookFn 
     if (apply) Walk(node, apply, hook, mesh != 0, 0);
 }
 
-void kzDrawMotionTree(KZS_OBJECT* node) { Walk(node, kzApplyMotionNode, kzNodeHook, false, 0); }
+void kzDrawMotionTree(KZS_OBJECT* node) {
+    Walk(node, kzApplyMotionNode, kzNodeHook, false, 0);
+}
 
-void kzDrawMeshMotionTree(KZS_OBJECT* node) { Walk(node, kzApplyMotionNode, kzMeshNodeHook, true, 0); }
+void kzDrawMeshMotionTree(KZS_OBJECT* node) {
+    Walk(node, kzApplyMotionNode, kzMeshNodeHook, true, 0);
+}
 
-s32 kzNodeDrawModel(void* model) { return kzDrawModelNode((KZS_CHUNK_MODEL*)model); }
-s32 kzNodeDrawChunkLists(void* model) { return kzDrawChunkLists((KZS_CHUNK_MODEL*)model); }
-s32 kzNodeDrawMeshSets(void* model) { return kzDrawMeshSets((KZS_MESH_MODEL*)model); }
+s32 kzNodeDrawModel(void* model) {
+    return kzDrawModelNode((KZS_CHUNK_MODEL*)model);
+}
+s32 kzNodeDrawChunkLists(void* model) {
+    return kzDrawChunkLists((KZS_CHUNK_MODEL*)model);
+}
+s32 kzNodeDrawMeshSets(void* model) {
+    return kzDrawMeshSets((KZS_MESH_MODEL*)model);
+}
 
 void kzDrawMotion(const KZS_MOTION* motion, KZS_OBJECT* object, f32 frame) {
     MotionStateCurrent = &MotionStateA;
@@ -255,11 +272,14 @@ void kzDrawMeshMotion(const KZS_MOTION* motion, KZS_OBJECT* object, f32 frame) {
     kzDeferredMeshFlush();
 }
 
-void kzSetNodeHook(KzNodeHookFn hook) { kzNodeHook = hook; }
+void kzSetNodeHook(KzNodeHookFn hook) {
+    kzNodeHook = hook;
+}
 
 // ---- Cameras ----
 
-void kzGetMotionCamera(const KzCameraMotionOut* out, const KZS_CAMERA* defaults, const KZS_MOTION* motion, f32 frame) {
+void kzGetMotionCamera(const KzCameraMotionOut* out, const KZS_CAMERA* defaults, const KZS_MOTION* motion,
+                       f32 frame) {
     if (!out || !defaults || !out->position || !out->vector || !out->roll || !out->angle) return;
     MotionStateCurrent = &MotionStateA;
     kzMotionPrepare(motion, frame);

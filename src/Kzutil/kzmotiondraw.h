@@ -33,7 +33,7 @@ typedef s32 (*KzNodeHookFn)(KZS_OBJECT* node);
 typedef s32 (*KzMotionEvalFn)(void* out);
 struct KzMotionEvalSlots {
     KzMotionEvalFn position;
-    KzMotionEvalFn angles;     // null: the motion rotates by quaternions
+    KzMotionEvalFn angles; // null: the motion rotates by quaternions
     KzMotionEvalFn scale;
     KzMotionEvalFn quaternion; // null unless the motion rotates by quaternions
 };
@@ -88,5 +88,6 @@ struct KzCameraMotionOut {
     KZS_ANGLE* roll;
     KZS_ANGLE* angle;
 };
-void kzGetMotionCamera(const KzCameraMotionOut* out, const KZS_CAMERA* defaults, const KZS_MOTION* motion, f32 frame);
+void kzGetMotionCamera(const KzCameraMotionOut* out, const KZS_CAMERA* defaults, const KZS_MOTION* motion,
+                       f32 frame);
 void kzSetCameraMotion(const KZS_CAMERA* defaults, const KZS_MOTION* motion, f32 frame);

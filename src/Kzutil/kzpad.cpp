@@ -22,11 +22,13 @@ struct RemapPair {
     u32 library;
 };
 const RemapPair KzButtonRemap[12] = {
-    {0x1, 0x40},     {0x2, 0x80},   {0x4, 0x20},   {0x8, 0x10},    {0x40, 0x20000}, {0x20, 0x10000},
-    {0x10, 0x100},   {0x100, 0x4},  {0x200, 0x2},  {0x400, 0x400}, {0x800, 0x200},  {0x1000, 0x8},
+    {0x1, 0x40},   {0x2, 0x80},  {0x4, 0x20},  {0x8, 0x10},    {0x40, 0x20000}, {0x20, 0x10000},
+    {0x10, 0x100}, {0x100, 0x4}, {0x200, 0x2}, {0x400, 0x400}, {0x800, 0x200},  {0x1000, 0x8},
 };
 
-s16 StickScale(s32 value) { return static_cast<s16>(value * 128 / 72); }
+s16 StickScale(s32 value) {
+    return static_cast<s16>(value * 128 / 72);
+}
 } // namespace
 
 u32 kzRemapButtons(u32 portBits) {
@@ -69,11 +71,16 @@ void kzReadPads() {
 
 KZS_PAD* kzGetPad(s32 a, s32 peripheral) {
     switch (peripheral) {
-    case 0: return &kzPad[0];
-    case 6: return &kzPad[1];
-    case 12: return &kzPad[2];
-    case 18: return &kzPad[3];
-    default: break;
+    case 0:
+        return &kzPad[0];
+    case 6:
+        return &kzPad[1];
+    case 12:
+        return &kzPad[2];
+    case 18:
+        return &kzPad[3];
+    default:
+        break;
     }
     if (peripheral < 0 || peripheral > 18 || a < 0 || a > 3) return nullptr;
     return &kzPad[a];

@@ -42,8 +42,10 @@ void PointLightReset() {
 
 static void FeatureBit(bool on) {
     u32 old = ShaderFeatureBits;
-    if (on) ShaderFeatureBits |= 1u;
-    else ShaderFeatureBits &= ~1u;
+    if (on)
+        ShaderFeatureBits |= 1u;
+    else
+        ShaderFeatureBits &= ~1u;
     if (ShaderFeatureBits != old) ShaderModeSet(1);
 }
 
@@ -72,7 +74,9 @@ static void Pick(const KZS_VECTOR* centre, f32 radius, bool band, f32 top, f32 b
     FeatureBit(true);
 }
 
-void PointLightPick(const KZS_VECTOR* centre, f32 radius) { Pick(centre, radius, false, 0.0f, 0.0f); }
+void PointLightPick(const KZS_VECTOR* centre, f32 radius) {
+    Pick(centre, radius, false, 0.0f, 0.0f);
+}
 
 void PointLightPickBand(const KZS_VECTOR* centre, f32 radius, f32 top, f32 bottom) {
     Pick(centre, radius, true, top, bottom);
@@ -83,7 +87,9 @@ static void StoreChosen(s32 i, const KZS_MATRIX* m) {
     ShaderModelMatrixStore(3 * PointLightMatrixSlot[i], m);
 }
 
-static KZS_MATRIX LightMatrixOf(const PointLight& l) { return l.matrix ? *l.matrix : kzUnitMatrix; }
+static KZS_MATRIX LightMatrixOf(const PointLight& l) {
+    return l.matrix ? *l.matrix : kzUnitMatrix;
+}
 
 void PointLightSwitchOn(const KZS_VECTOR* position, const KZS_ANGLE* angles) {
     for (s32 i = 0; i < PointLightChosenCount && i < POINTLIGHT_CHOSEN_MAX; i++) {

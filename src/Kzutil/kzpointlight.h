@@ -16,12 +16,12 @@ class Texture;
 constexpr u32 KZ_DRAWCTRL_WANT_POINTLIGHTS = 0x400;
 
 struct PointLight {
-    u32 active;                   // takes part when the low byte is nonzero (callers pass 1 or 2)
-    KZS_VECTOR position;          // world-space centre
-    f32 range;                    // lit when centre distance <= range + the model's radius
+    u32 active;                    // takes part when the low byte is nonzero (callers pass 1 or 2)
+    KZS_VECTOR position;           // world-space centre
+    f32 range;                     // lit when centre distance <= range + the model's radius
     const TextureBinding* texture; // the light texture's binding
-    u32 user;                     // the owner's, not read here
-    const KZS_MATRIX* matrix;     // world space into the light texture's coordinates
+    u32 user;                      // the owner's, not read here
+    const KZS_MATRIX* matrix;      // world space into the light texture's coordinates
 };
 static_assert(sizeof(PointLight) == 32);
 static_assert(offsetof(PointLight, range) == 16);
@@ -38,9 +38,8 @@ extern PointLight PointLightChosen[POINTLIGHT_CHOSEN_MAX];
 extern s16 PointLightChosenCount;
 
 // Texture stage and shader matrix slot (as stored: 3 x slot) of chosen light i.
-extern const s32 PointLightStage[POINTLIGHT_CHOSEN_MAX];    // 5, 6, 7, 3, 4
+extern const s32 PointLightStage[POINTLIGHT_CHOSEN_MAX];      // 5, 6, 7, 3, 4
 extern const s32 PointLightMatrixSlot[POINTLIGHT_CHOSEN_MAX]; // 15 .. 19
-
 
 void PointLightAdd(const KZS_VECTOR* position, u32 active, f32 range, const TextureBinding* texture, u32 user,
                    const KZS_MATRIX* matrix);

@@ -17,8 +17,12 @@
 KzPaletteStateRec KzPaletteState = {{-1, -1}, {0, 0, 0}};
 u32 kzPrimitiveColour;
 
-static u32 RotateLeft8(u32 v) { return (v << 8) | (v >> 24); }
-static u32 RotateRight8(u32 v) { return (v >> 8) | (v << 24); }
+static u32 RotateLeft8(u32 v) {
+    return (v << 8) | (v >> 24);
+}
+static u32 RotateRight8(u32 v) {
+    return (v >> 8) | (v << 24);
+}
 
 void kzPrimVertexLayout(s32 textured) {
     int32_t input[VertexAttrCount] = {};
@@ -53,7 +57,8 @@ void kzPrimBatchBegin(u32 code, s32 count) {
 // Rejects a vertex array that cannot be drawn; logs bad input.
 static bool VerticesOk(const void* vertices, s32 count, const char* who) {
     if (vertices && count > 0) return true;
-    if (count < 0 || (!vertices && count > 0)) GameLogWarn("%s: %d vertices at %p refused", who, count, vertices);
+    if (count < 0 || (!vertices && count > 0))
+        GameLogWarn("%s: %d vertices at %p refused", who, count, vertices);
     return false;
 }
 
@@ -148,8 +153,8 @@ void kzBegin2D(s32 blended) {
     f32 projection[16];
     const f32 ax = s.aspectX != 0.0f ? s.aspectX : 1.0f;
     const f32 nearDist = s.dist > 0.0f ? s.dist : 1.0f;
-    kzMakeFrustum(projection, s.height * 0.5f, -s.height * 0.5f, -s.width * 0.5f / ax, s.width * 0.5f / ax, nearDist,
-                  KzClipFar > nearDist ? KzClipFar : nearDist + 1.0f);
+    kzMakeFrustum(projection, s.height * 0.5f, -s.height * 0.5f, -s.width * 0.5f / ax, s.width * 0.5f / ax,
+                  nearDist, KzClipFar > nearDist ? KzClipFar : nearDist + 1.0f);
     ShaderProjectionSet(projection);
     kzResetTextureStages();
     // Overlay configuration: no culling, the cached depth/alpha draw mode re-sent on next use.
@@ -266,8 +271,8 @@ s32 kzLoadPalette(kzPalette* pal, void* chunk, u32 chunkBytes, u32 capacity) {
     if (std::memcmp(c, "GVPL", 4) != 0) return -1;
     const u32 size = (u32)c[4] | ((u32)c[5] << 8) | ((u32)c[6] << 16) | ((u32)c[7] << 24);
     if (size < 8 || size - 8 > chunkBytes - 16 || size - 8 > capacity || (!pal->data && size > 8)) {
-        GameLogWarn("kzLoadPalette: %u palette bytes do not fit the chunk (%u) or the buffer (%u)", size, chunkBytes,
-                    capacity);
+        GameLogWarn("kzLoadPalette: %u palette bytes do not fit the chunk (%u) or the buffer (%u)", size,
+                    chunkBytes, capacity);
         return -1;
     }
     if (size > 8) std::memcpy(pal->data, c + 16, size - 8);
@@ -316,7 +321,8 @@ void DrawModelTransformed(const KZS_VECTOR* position, const KZS_ANGLE* angles, c
     }
     if (scale) kzScale(scale[0], scale[1], scale[2]);
     const u32 savedFlags = DrawCtrlFlags, savedAnd = StripFlagAndMask, savedOr = StripFlagOrMask;
-    DrawCtrlFlags = (DrawCtrlFlags | DRAWCTRL_CONST_MATERIAL | DRAWCTRL_STRIP_MASKS) & ~(DRAWCTRL_ADD_MATERIAL | 0x200u);
+    DrawCtrlFlags =
+        (DrawCtrlFlags | DRAWCTRL_CONST_MATERIAL | DRAWCTRL_STRIP_MASKS) & ~(DRAWCTRL_ADD_MATERIAL | 0x200u);
     StripFlagAndMask |= 0x800u;
     ConstMaterialColour = {0.5f, 0.2f, 0.2f, 0.2f};
     kzSetDrawMatrices();

@@ -30,7 +30,9 @@ void kzRenderStateSet(s32 id, s32 value) {
     if (kzRenderStateSetHook) kzRenderStateSetHook(id, value);
 }
 
-s32 kzRenderStateGet(s32 id) { return kzRenderStateGetHook ? kzRenderStateGetHook(id) : 0; }
+s32 kzRenderStateGet(s32 id) {
+    return kzRenderStateGetHook ? kzRenderStateGetHook(id) : 0;
+}
 
 // ---- Colours ----
 
@@ -51,8 +53,12 @@ u32 kzColourFToShaderColour(const KzColourF& c) {
 
 // ---- Blending ----
 
-static u32 BlendSource() { return kzCurrentTexState->attribute >> KZATTR_SRC_SHIFT; }
-static u32 BlendDest() { return (kzCurrentTexState->attribute >> KZATTR_DST_SHIFT) & 7; }
+static u32 BlendSource() {
+    return kzCurrentTexState->attribute >> KZATTR_SRC_SHIFT;
+}
+static u32 BlendDest() {
+    return (kzCurrentTexState->attribute >> KZATTR_DST_SHIFT) & 7;
+}
 
 void kzSetBlend(s32 code, s32 which) {
     u32& attr = kzCurrentTexState->attribute;
@@ -73,12 +79,18 @@ void kzSetBlend(s32 code, s32 which) {
         attr = (attr & ~(7u << KZATTR_DST_SHIFT)) | (value << KZATTR_DST_SHIFT);
 }
 
-void kzApplyBlend(s32 enable) { BlendFuncSet((s32)BlendSource(), (s32)BlendDest(), enable ? 1 : 0); }
+void kzApplyBlend(s32 enable) {
+    BlendFuncSet((s32)BlendSource(), (s32)BlendDest(), enable ? 1 : 0);
+}
 
 // ---- Clear colour ----
 
-void kzEnableBackColor3() { KzBackColour3Enabled = 1; }
-void kzDisableBackColor3() { KzBackColour3Enabled = 0; }
+void kzEnableBackColor3() {
+    KzBackColour3Enabled = 1;
+}
+void kzDisableBackColor3() {
+    KzBackColour3Enabled = 0;
+}
 
 static void BackColourStore(u32 r, u32 g, u32 b) {
     KzBackColour.r = (u8)r;
@@ -97,7 +109,9 @@ u32 kzSetBackColor3(u32 c0, u32 c1, u32 c2) {
     return g;
 }
 
-void kzSetBackColor(s32 red, s32 green, s32 blue) { BackColourStore((u32)red & 0xFF, (u32)green & 0xFF, (u32)blue & 0xFF); }
+void kzSetBackColor(s32 red, s32 green, s32 blue) {
+    BackColourStore((u32)red & 0xFF, (u32)green & 0xFF, (u32)blue & 0xFF);
+}
 
 // ---- Draw-mode cache ----
 
@@ -149,10 +163,17 @@ void kzReapplyDrawMode() {
     s32 mode = KzDrawMode;
     KzDrawMode = KZ_DRAWMODE_STALE;
     switch (mode) {
-    case KZ_DRAWMODE_OPAQUE: kzSetDrawModeOpaque(); break;
-    case KZ_DRAWMODE_ALPHATEST: kzSetDrawModeAlphaTest(); break;
-    case KZ_DRAWMODE_TRANSLUCENT: kzSetDrawModeTranslucent(); break;
-    default: break;
+    case KZ_DRAWMODE_OPAQUE:
+        kzSetDrawModeOpaque();
+        break;
+    case KZ_DRAWMODE_ALPHATEST:
+        kzSetDrawModeAlphaTest();
+        break;
+    case KZ_DRAWMODE_TRANSLUCENT:
+        kzSetDrawModeTranslucent();
+        break;
+    default:
+        break;
     }
 }
 
@@ -248,7 +269,8 @@ void kzInitLibrary() {
     }
     kzCurrentTexState = &kzTexStates[0];
     KzDrawMode = KZ_DRAWMODE_STALE;
-    for (s32 i = 0; i < 16; i++) KzTexMatrix0.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    for (s32 i = 0; i < 16; i++)
+        KzTexMatrix0.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     KzTexMatrix0.mode = 0;
 }
 

@@ -10,13 +10,13 @@ struct KZS_TEXTURE_SURFACE;
 
 // Draw-control flag bits.
 enum : u32 {
-    DRAWCTRL_CONST_MATERIAL = 0x10,   // material colours replaced by ConstMaterialColour
-    DRAWCTRL_ADD_MATERIAL = 0x20,     // ConstMaterialColour added to material colours
+    DRAWCTRL_CONST_MATERIAL = 0x10, // material colours replaced by ConstMaterialColour
+    DRAWCTRL_ADD_MATERIAL = 0x20,   // ConstMaterialColour added to material colours
     DRAWCTRL_SPHERE_CULL = 0x100,
-    DRAWCTRL_STRIP_MASKS = 0x800,     // strip flags filtered through the two masks
-    DRAWCTRL_KEEP_BLEND = 0x8000,     // blend bits of chunk data are ignored
-    DRAWCTRL_HOOKS = 0x80000,         // lighting and stage hooks replace the built-in set-up
-    DRAWCTRL_ENVMAP_DONE = 0x100000,  // environment texture matrix computed this frame
+    DRAWCTRL_STRIP_MASKS = 0x800,    // strip flags filtered through the two masks
+    DRAWCTRL_KEEP_BLEND = 0x8000,    // blend bits of chunk data are ignored
+    DRAWCTRL_HOOKS = 0x80000,        // lighting and stage hooks replace the built-in set-up
+    DRAWCTRL_ENVMAP_DONE = 0x100000, // environment texture matrix computed this frame
 };
 
 extern u32 DrawCtrlFlags;

@@ -114,7 +114,8 @@ void kzSetPerspective(f32 a, f32 n, f32 f) {
     f32 aspect = WindowWiden() * a;
     f32 cot = 1.0f / tanf(fovy * 0.5f);
     f32* P = KzProjection;
-    for (s32 i = 0; i < 16; i++) P[i] = 0.0f;
+    for (s32 i = 0; i < 16; i++)
+        P[i] = 0.0f;
     P[0] = cot / aspect;
     P[5] = cot;
     P[10] = -f / (f - n);
@@ -123,7 +124,8 @@ void kzSetPerspective(f32 a, f32 n, f32 f) {
     ShaderProjectionSet(P);
 
     f32* R = KzRendererProjection;
-    for (s32 i = 0; i < 16; i++) R[i] = 0.0f;
+    for (s32 i = 0; i < 16; i++)
+        R[i] = 0.0f;
     R[0] = cot / a;
     R[5] = cot;
     R[10] = f / (n - f);
@@ -186,7 +188,8 @@ void kzSetScreenSpaceMatrix() {
     f32 H8 = (f32)KzVideoModeCurrent.height2;
     f32 k = KzScreenDist != 0.0f ? 1.0f / KzScreenDist : 0.0f;
     f32 e = W != 0.0f ? KzAspectFactor * H6 / W : 0.0f;
-    KZS_MATRIX m = {{-k * e, 0.0f, k * e * W * 0.5f, 0.0f, 0.0f, k, -k * H8 * 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}};
+    KZS_MATRIX m = {
+        {-k * e, 0.0f, k * e * W * 0.5f, 0.0f, 0.0f, k, -k * H8 * 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}};
     ShaderModelMatrixSet(0, &m);
     ShaderModeSet(0);
 }
@@ -209,7 +212,8 @@ void kzInitRenderer(const KzRendererConfig* config) {
 
 void kzMakeFrustum(f32* out, f32 t, f32 b, f32 l, f32 r, f32 n, f32 f) {
     if (!out) return;
-    for (s32 i = 0; i < 16; i++) out[i] = 0.0f;
+    for (s32 i = 0; i < 16; i++)
+        out[i] = 0.0f;
     if (r == l || t == b || f == n) {
         GameLogWarn("kzMakeFrustum: empty frustum");
         return;
@@ -225,7 +229,8 @@ void kzMakeFrustum(f32* out, f32 t, f32 b, f32 l, f32 r, f32 n, f32 f) {
 
 void kzMakeScreenFrustum(f32* out, f32 t, f32 b, f32 l, f32 r, f32 n, f32 sx, f32 sy, f32 ox, f32 oy) {
     if (!out) return;
-    for (s32 i = 0; i < 12; i++) out[i] = 0.0f;
+    for (s32 i = 0; i < 12; i++)
+        out[i] = 0.0f;
     if (r == l || t == b) {
         GameLogWarn("kzMakeScreenFrustum: empty frustum");
         return;

@@ -7,11 +7,11 @@
 #include "src/Kzutil/kztypes.h"
 
 struct KZS_SCREEN {
-    f32 scaleX;    // dist * aspectX: view x to screen pixels at depth 1
-    f32 scaleY;    // -dist * aspectY (screen y grows downward)
-    f32 cx, cy;    // screen centre in virtual pixels
+    f32 scaleX; // dist * aspectX: view x to screen pixels at depth 1
+    f32 scaleY; // -dist * aspectY (screen y grows downward)
+    f32 cx, cy; // screen centre in virtual pixels
     f32 invScaleX, invScaleY;
-    f32 dist;      // screen distance
+    f32 dist; // screen distance
     f32 aspectX, aspectY;
     f32 invAspect; // 1 / aspect factor
     f32 width, height;
@@ -23,8 +23,8 @@ struct KZS_CAMERA {
     KZS_VECTOR pos;
     KZS_VECTOR vector; // view direction
     KZS_ANGLE roll;
-    KZS_ANGLE angle;   // view angle across the screen width
-    f32 nearZ, farZ;   // negative view-space z of the clip planes
+    KZS_ANGLE angle; // view angle across the screen width
+    f32 nearZ, farZ; // negative view-space z of the clip planes
 };
 static_assert(sizeof(KZS_CAMERA) == 40);
 
@@ -47,7 +47,7 @@ struct KzRendererConfig {
     u32 flags;                    // replaced by 1 when the default is used
     u32 frameSelectAlt;
     u32 frameSelectFirst;
-    u32 extra[4];                 // kept, not read
+    u32 extra[4]; // kept, not read
 };
 static_assert(sizeof(KzRendererConfig) == 32);
 
@@ -81,8 +81,8 @@ void kzSetClipZ(f32 nearZ, f32 farZ);
 void kzSetScreenSpaceMatrix();
 void kzInitRenderer(const KzRendererConfig* config);
 void kzMakeFrustum(f32* out4x4, f32 top, f32 bottom, f32 left, f32 right, f32 nearDist, f32 farDist);
-void kzMakeScreenFrustum(f32* out3x4, f32 top, f32 bottom, f32 left, f32 right, f32 nearDist,
-                         f32 scaleX, f32 scaleY, f32 offsetX, f32 offsetY);
+void kzMakeScreenFrustum(f32* out3x4, f32 top, f32 bottom, f32 left, f32 right, f32 nearDist, f32 scaleX,
+                         f32 scaleY, f32 offsetX, f32 offsetY);
 void kzColourWritesOn();
 void kzFrameReset();
 // Screen record start values for a window of the given size (used by kzInitLibrary).

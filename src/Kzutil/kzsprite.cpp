@@ -26,7 +26,8 @@ static_assert(sizeof(SpriteVertex) == 24);
 static void DrawStrip(const SpriteVertex* v, bool textured) {
     kzPrimVertexLayout(textured ? 1 : 0);
     kzPrimBatchBegin(KZPRIM_STRIP, 4);
-    for (s32 i = 0; i < 4; i++) VertexBatchWrite(&v[i], textured ? 24 : 16);
+    for (s32 i = 0; i < 4; i++)
+        VertexBatchWrite(&v[i], textured ? 24 : 16);
     VertexBatchDraw();
 }
 
@@ -64,8 +65,8 @@ static Corners SpriteCorners(const KZS_SPRITE_FRAME& f, const KZS_SPRITE* s, u32
     return c;
 }
 
-static void SpriteVertices(SpriteVertex* out, const KZS_SPRITE_FRAME& f, const Corners& c, f32 cx, f32 cy, f32 d,
-                           u32 colour, u32 flags) {
+static void SpriteVertices(SpriteVertex* out, const KZS_SPRITE_FRAME& f, const Corners& c, f32 cx, f32 cy,
+                           f32 d, u32 colour, u32 flags) {
     f32 uL = f.uA / 256.0f, uR = f.uB / 256.0f, vT = f.vA / 256.0f, vB = f.vB / 256.0f;
     if (flags & SPRITE_MIRROR_U) {
         f32 t = uL;
@@ -177,7 +178,8 @@ void SpriteDrawQuad(const SpriteQuadRec* q, f32 depth, s32 flags) {
     SpriteVertex v[4];
     for (s32 i = 0; i < 4; i++) {
         f32 x = q->positions[2 * i], y = q->positions[2 * i + 1];
-        f32 s = textured ? q->texCoords[2 * i] / 255.0f : 0.0f, t = textured ? q->texCoords[2 * i + 1] / 255.0f : 0.0f;
+        f32 s = textured ? q->texCoords[2 * i] / 255.0f : 0.0f,
+            t = textured ? q->texCoords[2 * i + 1] / 255.0f : 0.0f;
         v[i] = {x * depth, y * depth, depth, q->colours[i], s, t};
     }
     DrawStrip(v, textured);
@@ -197,12 +199,15 @@ static void BillboardQuad(const KZS_VECTOR& p, f32 a, f32 b, f32 c, KZS_ANGLE an
     if (angle != 0) {
         f32 cs = kzCos(angle), sn = kzSin(angle);
         for (s32 i = 0; i < 4; i++)
-            v[i] = {p.x + cx[i] * cs - cy[i] * sn, p.y + cx[i] * sn + cy[i] * cs, p.z + a, colour, u[i], w[i]};
+            v[i] = {
+                p.x + cx[i] * cs - cy[i] * sn, p.y + cx[i] * sn + cy[i] * cs, p.z + a, colour, u[i], w[i]};
     } else {
         if (flags & 0x40) {
-            for (s32 i = 0; i < 4; i++) cy[i] = cy[i] < 0.0f ? 0.0f : 2.0f * c;
+            for (s32 i = 0; i < 4; i++)
+                cy[i] = cy[i] < 0.0f ? 0.0f : 2.0f * c;
         }
-        for (s32 i = 0; i < 4; i++) v[i] = {p.x + cx[i], p.y + cy[i], p.z + a, colour, u[i], w[i]};
+        for (s32 i = 0; i < 4; i++)
+            v[i] = {p.x + cx[i], p.y + cy[i], p.z + a, colour, u[i], w[i]};
     }
     DrawStrip(v, true);
 }
@@ -259,11 +264,13 @@ void MenuClearSpriteFade() {
 
 void MenuDrawTiledPicture(KZS_TEXTURE_LIST* texlist, s32 entry, const KZS_VECTOR* point) {
     if (!point) return;
-    static const s16 kOffsets[8][2] = {{0, 0}, {0, 256}, {256, 0}, {256, 256}, {512, 0}, {512, 128}, {512, 256}, {512, 384}};
+    static const s16 kOffsets[8][2] = {{0, 0},   {0, 256},   {256, 0},   {256, 256},
+                                       {512, 0}, {512, 128}, {512, 256}, {512, 384}};
     for (s32 i = 0; i < 8; i++) {
         s16 size = i < 4 ? 256 : 128;
         KZS_SPRITE_FRAME f = {size, size, 0, 0, 0, 0, 255, 255, (s16)(entry + i), 0};
-        KZS_SPRITE s = {{point->x + kOffsets[i][0], point->y + kOffsets[i][1], point->z}, 1.0f, 1.0f, 0, texlist, &f};
+        KZS_SPRITE s = {
+            {point->x + kOffsets[i][0], point->y + kOffsets[i][1], point->z}, 1.0f, 1.0f, 0, texlist, &f};
         kzDrawSprite2D(0, &s, point->z, SPRITE_TINT | SPRITE_BLEND);
     }
 }

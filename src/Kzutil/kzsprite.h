@@ -30,7 +30,7 @@ static_assert(offsetof(KZS_SPRITE, texlist) == 24);
 // Sprite attribute flags.
 enum : u32 {
     SPRITE_ROTATE = 0x1,
-    SPRITE_TINT = 0x2,     // tint with ConstMaterialColour (else white)
+    SPRITE_TINT = 0x2, // tint with ConstMaterialColour (else white)
     SPRITE_MIRROR_U = 0x4,
     SPRITE_MIRROR_V = 0x8,
     SPRITE_BLEND = 0x20,
@@ -66,9 +66,10 @@ void kzDrawSprite2D(s32 n, const KZS_SPRITE* sprite, f32 depth, u32 flags);
 void kzDrawSprite3D(s32 n, const KZS_SPRITE* sprite, u32 flags);
 void SpriteDrawBegin(s32 blended);
 void SpriteDrawQuad(const SpriteQuadRec* quad, f32 depth, s32 flags);
-void BillboardDraw(const KZS_VECTOR* point, f32 zOffset, f32 halfWidth, f32 halfHeight, KZS_ANGLE angle, u32 colour,
-                   u32 flags);
-void BillboardDrawList(const KZS_VECTOR* points, s32 count, f32 zOffset, f32 halfWidth, f32 halfHeight, u32 colour);
+void BillboardDraw(const KZS_VECTOR* point, f32 zOffset, f32 halfWidth, f32 halfHeight, KZS_ANGLE angle,
+                   u32 colour, u32 flags);
+void BillboardDrawList(const KZS_VECTOR* points, s32 count, f32 zOffset, f32 halfWidth, f32 halfHeight,
+                       u32 colour);
 void BillboardDrawListRotated(const KZS_VECTOR* points, s32 count, f32 zOffset, f32 halfWidth, f32 halfHeight,
                               KZS_ANGLE angle);
 void MenuDrawSprite(const MenuSpriteRec* rec);

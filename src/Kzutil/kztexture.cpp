@@ -25,7 +25,8 @@ static void SlotMakeFree(KZS_TEXTURE_SLOT* slot) {
 static void SurfaceMakeFree(KZS_TEXTURE_SURFACE* surface) {
     surface->id = -1;
     surface->format = 0;
-    for (u32& w : surface->info) w = 0;
+    for (u32& w : surface->info)
+        w = 0;
     surface->flags = 0;
     surface->deviceTexture = nullptr;
     surface->refCount = 0;
@@ -34,13 +35,15 @@ static void SurfaceMakeFree(KZS_TEXTURE_SURFACE* surface) {
 void kzInitTextureSlots(KZS_TEXTURE_SLOT* buffer) {
     kzTextureSlots = buffer;
     if (!buffer) return;
-    for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++) SlotMakeFree(&buffer[i]);
+    for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++)
+        SlotMakeFree(&buffer[i]);
 }
 
 void kzInitTextureSurfaces(KZS_TEXTURE_SURFACE* buffer) {
     kzTextureSurfaces = buffer;
     if (!buffer) return;
-    for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++) SurfaceMakeFree(&buffer[i]);
+    for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++)
+        SurfaceMakeFree(&buffer[i]);
 }
 
 s32 kzSetTextureList(KZS_TEXTURE_LIST* list) {
@@ -116,12 +119,14 @@ void kzReleaseAllTextures() {
             KZS_TEXTURE_SURFACE* s = &kzTextureSurfaces[i];
             //! A surface whose flags word is exactly the shared value keeps its device texture
             //! (someone else owns it) but is still marked free.
-            if (s->id != -1 && s->flags != KZ_SURFACE_SHARED && s->deviceTexture) TextureDelete(s->deviceTexture);
+            if (s->id != -1 && s->flags != KZ_SURFACE_SHARED && s->deviceTexture)
+                TextureDelete(s->deviceTexture);
             SurfaceMakeFree(s);
         }
     }
     if (kzTextureSlots) {
-        for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++) SlotMakeFree(&kzTextureSlots[i]);
+        for (s32 i = 0; i < KZ_TEXTURE_TABLE_SIZE; i++)
+            SlotMakeFree(&kzTextureSlots[i]);
     }
     KzLoadedTextureCount = 0;
     kzCurrentTexState->surfaceId = -1;
@@ -163,8 +168,12 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
     return result;
 }
 
-static u32 ReadLe32(const u8* p) { return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24); }
-static u32 ReadBe32(const u8* p) { return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | (u32)p[3]; }
+static u32 ReadLe32(const u8* p) {
+    return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+}
+static u32 ReadBe32(const u8* p) {
+    return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | (u32)p[3];
+}
 static u16 ReadHost16(const u8* p) {
     u16 v;
     memcpy(&v, p, 2);
@@ -192,7 +201,9 @@ s32 kzTexArchiveEntryIndex(const u8* header, s32 i) {
     return (s32)ReadBe32(header + at);
 }
 
-static bool TagIs(const u8* p, const char* a, const char* b) { return memcmp(p, a, 4) == 0 || memcmp(p, b, 4) == 0; }
+static bool TagIs(const u8* p, const char* a, const char* b) {
+    return memcmp(p, a, 4) == 0 || memcmp(p, b, 4) == 0;
+}
 
 s32 kzLoadTextureArchive(u8* archive, u32 size, KZS_TEXTURE_LIST* list, u32 capacity) {
     if (!archive || !list) return -1;

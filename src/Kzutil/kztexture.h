@@ -18,12 +18,12 @@ enum : s32 {
 };
 
 struct KZS_TEXTURE_SURFACE {
-    s32 id;          // global texture index of the loaded texture; -1 = free
-    u32 format;      // texture format code (14 = palettised)
-    u32 info[5];     // further texture information filled by the loader
-    u32 flags;       // 0x8000 palettised, bit 31 for the binder, exactly 0x10000 = shared
+    s32 id;      // global texture index of the loaded texture; -1 = free
+    u32 format;  // texture format code (14 = palettised)
+    u32 info[5]; // further texture information filled by the loader
+    u32 flags;   // 0x8000 palettised, bit 31 for the binder, exactly 0x10000 = shared
     KzDeviceTexture* deviceTexture;
-    s32 refCount;    // number of slots that use the surface
+    s32 refCount; // number of slots that use the surface
 };
 static_assert(sizeof(KZS_TEXTURE_SURFACE) == 40);
 static_assert(offsetof(KZS_TEXTURE_SURFACE, flags) == 28);
@@ -35,18 +35,18 @@ enum : u32 {
 };
 
 struct KZS_TEXTURE_SLOT {
-    u32 word0;       // 0 when free
-    u32 word1;       // 0 when free
-    s32 paletteBank; // bound with palettised surfaces; -1 when free
+    u32 word0;                    // 0 when free
+    u32 word1;                    // 0 when free
+    s32 paletteBank;              // bound with palettised surfaces; -1 when free
     KZS_TEXTURE_SURFACE* surface; // null = free slot
-    s32 refCount;    // number of lists that use the slot
-    u32 word5;       // 0 when free
+    s32 refCount;                 // number of lists that use the slot
+    u32 word5;                    // 0 when free
 };
 static_assert(sizeof(KZS_TEXTURE_SLOT) == 24);
 static_assert(offsetof(KZS_TEXTURE_SLOT, surface) == 12);
 
 struct KZS_TEXTURE_NAME {
-    const char* name;       // texture name, or other data the loader understands
+    const char* name; // texture name, or other data the loader understands
     u32 attributes;
     KZS_TEXTURE_SLOT* slot; // null until loaded, cleared again on release
 };

@@ -8,7 +8,8 @@
 
 const ViewportSplitRect ViewportDefaultRect = {0.0f, 0.0f, 640.0f, 480.0f, 320.0f, 240.0f, 320.0f, 240.0f};
 const ViewportSplitRect ViewportTwoPlayerRect = {0.0f, 0.0f, 320.0f, 480.0f, 160.0f, 240.0f, 480.0f, 240.0f};
-ViewportStateRec ViewportState = {640.0f, 480.0f, 320.0f, 240.0f, 320.0f, 240.0f, 0.0f, 0.0f, 639.0f / 32.0f, 479.0f / 32.0f};
+ViewportStateRec ViewportState = {640.0f, 480.0f, 320.0f, 240.0f,         320.0f,
+                                  240.0f, 0.0f,   0.0f,   639.0f / 32.0f, 479.0f / 32.0f};
 ViewportSavedRec ViewportSaved;
 
 void ViewportSetRect(const ViewportSplitRect* r) {

@@ -28,7 +28,7 @@ struct ViewportSavedRec {
 
 enum : s32 { VIEWPORT_FULL = 0, VIEWPORT_PLAYER1 = 1, VIEWPORT_PLAYER2 = 2 };
 
-extern const ViewportSplitRect ViewportDefaultRect;  // (0, 0, 640, 480, 320, 240, 320, 240)
+extern const ViewportSplitRect ViewportDefaultRect;   // (0, 0, 640, 480, 320, 240, 320, 240)
 extern const ViewportSplitRect ViewportTwoPlayerRect; // (0, 0, 320, 480, 160, 240, 480, 240)
 extern ViewportStateRec ViewportState;
 extern ViewportSavedRec ViewportSaved;

@@ -14,13 +14,18 @@ u64 g_slotsInUse = 0; // bit id - 102
 
 u16 PowerOfTwoAtLeast(u32 v) {
     u32 p = 8;
-    while (p < v && p < 0x8000) p <<= 1;
+    while (p < v && p < 0x8000)
+        p <<= 1;
     return (u16)p;
 }
 } // namespace
 
-void MsgFontsLoad() { MsgFontsLoaded = 1; }
-void MsgFontsFree() { MsgFontsLoaded = 0; }
+void MsgFontsLoad() {
+    MsgFontsLoaded = 1;
+}
+void MsgFontsFree() {
+    MsgFontsLoaded = 0;
+}
 
 s32 MsgTexSlotAlloc() {
     for (s32 i = 0; i < MSG_TEX_SLOT_COUNT; ++i) {
@@ -66,7 +71,8 @@ void MsgCanvasSetText(MsgCanvas* canvas, const char* text, s32) {
     canvas->textColour = 0xFFFFFFFF;
     canvas->shadowColour = 0xFF000000;
     canvas->texSlot = slot;
-    canvas->pixels = static_cast<u32*>(MemCallocG(1, (u32)canvas->texWidth * canvas->texHeight * 4, kMessageFile, 2322));
+    canvas->pixels =
+        static_cast<u32*>(MemCallocG(1, (u32)canvas->texWidth * canvas->texHeight * 4, kMessageFile, 2322));
     if (!canvas->pixels) {
         MsgTexSlotFree(slot);
         canvas->texSlot = 0;

@@ -13,13 +13,13 @@ void MsgFontsFree();
 
 // A text canvas (owned by whoever creates it).
 struct MsgCanvas {
-    u8 hidden;           // 1: the draw routines skip the canvas
+    u8 hidden; // 1: the draw routines skip the canvas
     u8 spare0;
-    u16 x, y;            // top-left corner on the virtual screen
+    u16 x, y; // top-left corner on the virtual screen
     u16 spare1;
-    f32 scaleX, scaleY;  // drawing scale
-    f32 shadowOffset;    // drop-shadow offset in pixels
-    u16 width, height;   // content size in pixels
+    f32 scaleX, scaleY;      // drawing scale
+    f32 shadowOffset;        // drop-shadow offset in pixels
+    u16 width, height;       // content size in pixels
     u16 texWidth, texHeight; // smallest power of two not below the content size, at least 8
     s16 penX, penY;
     s16 charSpacing, lineSpacing;
@@ -27,8 +27,8 @@ struct MsgCanvas {
     u16 panelX, panelY, panelHeight; // backdrop band
     s32 glyphCount;
     u32 textColour, shadowColour, panelColour; // ARGB
-    u32* pixels;         // texWidth x texHeight texels
-    s32 texSlot;         // text-texture slot id (global texture index)
+    u32* pixels;                               // texWidth x texHeight texels
+    s32 texSlot;                               // text-texture slot id (global texture index)
     KZS_TEXTURE_LIST texList;
     KZS_TEXTURE_NAME texEntry;
 };

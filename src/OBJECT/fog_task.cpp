@@ -6,7 +6,9 @@ Task* FogTaskMan = nullptr;
 
 namespace {
 void FogtaskManExec(Task*) {}
-void FogtaskManDestruct(Task*) { FogTaskMan = nullptr; }
+void FogtaskManDestruct(Task*) {
+    FogTaskMan = nullptr;
+}
 } // namespace
 
 void FogTaskManCreateEmpty() {
@@ -15,4 +17,6 @@ void FogTaskManCreateEmpty() {
     if (FogTaskMan) FogTaskMan->dest = FogtaskManDestruct;
 }
 
-void StageExecFogStart(Task*) { FogTaskManCreateEmpty(); }
+void StageExecFogStart(Task*) {
+    FogTaskManCreateEmpty();
+}

@@ -14,8 +14,8 @@ namespace {
 void PemuMainInit() {}
 void PemuMainFree() {}
 void PemuMainExec(Task*) {}
-ModeRecord PemuMainMode = {{'A', 'L', 'M', 'A', 'I', 'N', ' ', ' '}, 0, PemuMainInit, PemuMainFree,
-                           MODE_EXEC_TASK(PemuMainExec)};
+ModeRecord PemuMainMode = {
+    {'A', 'L', 'M', 'A', 'I', 'N', ' ', ' '}, 0, PemuMainInit, PemuMainFree, MODE_EXEC_TASK(PemuMainExec)};
 } // namespace
 
 void PemuMainProlog() {
@@ -24,4 +24,6 @@ void PemuMainProlog() {
     GardenMotionLoaded = 1;
 }
 
-void PemuMainEpilog() { GardenMotionLoaded = 0; }
+void PemuMainEpilog() {
+    GardenMotionLoaded = 0;
+}

@@ -5,9 +5,13 @@
 namespace {
 void CardWarnInit() {}
 void CardWarnFree() {}
-s32 CardWarnExec() { return 1; }
-ModeRecord CardWarnMode = {{'M', 'C', 'W', 'A', 'R', 'N', ' ', ' '}, 1, CardWarnInit, CardWarnFree,
-                           MODE_EXEC_FRAME(CardWarnExec)};
+s32 CardWarnExec() {
+    return 1;
+}
+ModeRecord CardWarnMode = {
+    {'M', 'C', 'W', 'A', 'R', 'N', ' ', ' '}, 1, CardWarnInit, CardWarnFree, MODE_EXEC_FRAME(CardWarnExec)};
 } // namespace
 
-void CardWarnPrologue() { CurrentMode = &CardWarnMode; }
+void CardWarnPrologue() {
+    CurrentMode = &CardWarnMode;
+}

@@ -6,11 +6,17 @@
 namespace {
 void MenuModeInit();
 void MenuModeFree() {}
-s32 MenuModeExec() { return 0; }
+s32 MenuModeExec() {
+    return 0;
+}
 
 ModeRecord ADVERTIZ = {{'A', 'D', 'V', 'E', 'R', 'T', 'I', 'Z'}, 3, MenuModeInit, MenuModeFree, NullRoutine};
 
-void MenuModeInit() { ModeExecSet(&ADVERTIZ, MenuModeExec); }
+void MenuModeInit() {
+    ModeExecSet(&ADVERTIZ, MenuModeExec);
+}
 } // namespace
 
-void AdvertiseProlog() { CurrentMode = &ADVERTIZ; }
+void AdvertiseProlog() {
+    CurrentMode = &ADVERTIZ;
+}

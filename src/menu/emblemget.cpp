@@ -11,8 +11,13 @@ s32 EmblemGetExec() {
     EmblemCountSeen = SaveImageEmblemCount();
     return 1;
 }
-ModeRecord EmblemGetMode = {{'E', 'M', 'B', 'L', 'E', 'M', '_', 'G'}, 5, EmblemGetInit, EmblemGetFree,
+ModeRecord EmblemGetMode = {{'E', 'M', 'B', 'L', 'E', 'M', '_', 'G'},
+                            5,
+                            EmblemGetInit,
+                            EmblemGetFree,
                             MODE_EXEC_FRAME(EmblemGetExec)};
 } // namespace
 
-void EmblemGetPrologue() { CurrentMode = &EmblemGetMode; }
+void EmblemGetPrologue() {
+    CurrentMode = &EmblemGetMode;
+}

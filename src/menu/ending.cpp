@@ -5,9 +5,13 @@
 namespace {
 void EndingInit() {}
 void EndingFree() {}
-s32 EndingExec() { return 1; }
-ModeRecord EndingMode = {{'E', 'N', 'D', 'I', 'N', 'G', ' ', ' '}, 4, EndingInit, EndingFree,
-                         MODE_EXEC_FRAME(EndingExec)};
+s32 EndingExec() {
+    return 1;
+}
+ModeRecord EndingMode = {
+    {'E', 'N', 'D', 'I', 'N', 'G', ' ', ' '}, 4, EndingInit, EndingFree, MODE_EXEC_FRAME(EndingExec)};
 } // namespace
 
-void EndingProlog() { CurrentMode = &EndingMode; }
+void EndingProlog() {
+    CurrentMode = &EndingMode;
+}

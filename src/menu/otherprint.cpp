@@ -9,9 +9,13 @@ u8 OtherPrintKind = 0;
 namespace {
 void LogoModeInit() {}
 void LogoModeFree() {}
-s32 LogoModeExec() { return 1; }
-ModeRecord LogoMode = {{'O', 'T', 'H', 'E', 'R', 'P', 'R', 'I'}, 4, LogoModeInit, LogoModeFree,
-                       MODE_EXEC_FRAME(LogoModeExec)};
+s32 LogoModeExec() {
+    return 1;
+}
+ModeRecord LogoMode = {
+    {'O', 'T', 'H', 'E', 'R', 'P', 'R', 'I'}, 4, LogoModeInit, LogoModeFree, MODE_EXEC_FRAME(LogoModeExec)};
 } // namespace
 
-void LogoModeProlog() { CurrentMode = &LogoMode; }
+void LogoModeProlog() {
+    CurrentMode = &LogoMode;
+}

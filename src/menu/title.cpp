@@ -3,9 +3,13 @@
 
 namespace {
 void TitleModeInit() {}
-s32 TitleModeExec() { return 1; }
-ModeRecord TitleMode = {{'T', 'I', 'T', 'L', 'E', ' ', ' ', ' '}, 1, TitleModeInit, NullRoutine,
-                        MODE_EXEC_FRAME(TitleModeExec)};
+s32 TitleModeExec() {
+    return 1;
+}
+ModeRecord TitleMode = {
+    {'T', 'I', 'T', 'L', 'E', ' ', ' ', ' '}, 1, TitleModeInit, NullRoutine, MODE_EXEC_FRAME(TitleModeExec)};
 } // namespace
 
-void TitleModeProlog() { CurrentMode = &TitleMode; }
+void TitleModeProlog() {
+    CurrentMode = &TitleMode;
+}

@@ -12,7 +12,9 @@
 
 namespace {
 
-uint16_t Texel16(const std::vector<uint8_t>& level, uint32_t i) { return uint16_t(level[2 * i] | (level[2 * i + 1] << 8)); }
+uint16_t Texel16(const std::vector<uint8_t>& level, uint32_t i) {
+    return uint16_t(level[2 * i] | (level[2 * i + 1] << 8));
+}
 uint32_t Texel32(const std::vector<uint8_t>& level, uint32_t i) {
     uint32_t v;
     std::memcpy(&v, &level[4 * i], 4);
@@ -46,7 +48,7 @@ TEST(ConsoleTexture, ChunksWithGbixAndBadSizes) {
     EXPECT_EQ(info.globalIndex, 1234);
     EXPECT_EQ(info.info[0], 6u);
     EXPECT_EQ(info.info[3], 1u);
-    EXPECT_EQ(info.info[5], 4u);          // chunk size - 8
+    EXPECT_EQ(info.info[5], 4u); // chunk size - 8
     EXPECT_EQ(info.info[6], 0x80000000u);
     EXPECT_EQ(Parse(GvrtChunk(5, 4, 4, {}, true), kChunkGVRT).info[6], 0x80008000u);
     EXPECT_EQ(Parse(GvrtChunk(8, 8, 8, {}), kChunkGVRT).info[2], 8u);
@@ -67,8 +69,9 @@ TEST(ConsoleTexture, PvrHeaderWords) {
     struct Case {
         uint8_t pixel, data;
         uint32_t word1, word3;
-    } cases[] = {{1, 1, 0x01010000, 0x08000000}, {2, 9, 0x09020000, 0x10000000}, {4, 1, 0x01040000, 0x20000000},
-                 {1, 5, 0x05010000, 0x28000000}, {1, 8, 0x08010000, 0x30000000}, {0, 3, 0x03000000, 0}};
+    } cases[] = {{1, 1, 0x01010000, 0x08000000}, {2, 9, 0x09020000, 0x10000000},
+                 {4, 1, 0x01040000, 0x20000000}, {1, 5, 0x05010000, 0x28000000},
+                 {1, 8, 0x08010000, 0x30000000}, {0, 3, 0x03000000, 0}};
     for (const Case& c : cases) {
         TexChunkInfo info = Parse(PvrtChunk(c.pixel, c.data, 8, 8, {}), kChunkPVRT);
         EXPECT_EQ(info.info[0], c.word1);
@@ -84,13 +87,15 @@ TEST(ConsoleTexture, PvrHeaderWords) {
 
 TEST(ConsoleTexture, PvrTwiddledAndRectangle) {
     std::vector<uint8_t> data(32);
-    for (int i = 0; i < 16; ++i) data[2 * i] = uint8_t(i), data[2 * i + 1] = 0xA0;
+    for (int i = 0; i < 16; ++i)
+        data[2 * i] = uint8_t(i), data[2 * i + 1] = 0xA0;
     TexImage image;
     ASSERT_TRUE(PvrImage(Parse(PvrtChunk(1, 1, 4, 4, data), kChunkPVRT), &image));
     EXPECT_EQ(image.format, 4); // R5G6B5
     ASSERT_EQ(image.levels.size(), 1u);
     for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(Texel16(image.levels[0], y * 4 + x), 0xA000 | TwiddleIndex(x, y, 4));
+        for (uint32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(Texel16(image.levels[0], y * 4 + x), 0xA000 | TwiddleIndex(x, y, 4));
     EXPECT_EQ(image.convertedSize, 32u);
 
     ASSERT_TRUE(PvrImage(Parse(PvrtChunk(0, 9, 4, 4, data), kChunkPVRT), &image));
@@ -108,8 +113,10 @@ TEST(ConsoleTexture, PvrTwiddledAndRectangle) {
 TEST(ConsoleTexture, PvrCodeBookOfWidth8) {
     std::vector<uint8_t> data(2048 + 16, 0);
     for (int e = 0; e < 256; ++e)
-        for (int k = 0; k < 4; ++k) data[e * 8 + k * 2] = uint8_t(k), data[e * 8 + k * 2 + 1] = uint8_t(e);
-    for (int i = 0; i < 16; ++i) data[2048 + i] = uint8_t(100 + i);
+        for (int k = 0; k < 4; ++k)
+            data[e * 8 + k * 2] = uint8_t(k), data[e * 8 + k * 2 + 1] = uint8_t(e);
+    for (int i = 0; i < 16; ++i)
+        data[2048 + i] = uint8_t(100 + i);
     TexImage image;
     ASSERT_TRUE(PvrImage(Parse(PvrtChunk(1, 3, 8, 8, data), kChunkPVRT), &image));
     ASSERT_EQ(image.levels.size(), 1u);
@@ -140,7 +147,7 @@ TEST(ConsoleTexture, PvrPaletteIndicesAndMipLevels) {
 
     // Mipmapped twiddled of width 4: 2 bytes, then levels 1, 2, 4 (16-bit texels).
     std::vector<uint8_t> mips(2 + 2 * (1 + 4 + 16), 0);
-    mips[2] = 0x11;                  // the 1 x 1 level
+    mips[2] = 0x11; // the 1 x 1 level
     mips[4 + 2 * TwiddleIndex(1, 0, 2)] = 0x22;
     mips[12 + 2 * TwiddleIndex(3, 2, 4)] = 0x33;
     ASSERT_TRUE(PvrImage(Parse(PvrtChunk(1, 2, 4, 4, mips), kChunkPVRT), &image));
@@ -287,5 +294,6 @@ TEST(ConsoleTexture, SlotsRunningOutGiveNull) {
         ASSERT_NE(kzTexSlotFromChunk(i, plain.data(), uint32_t(plain.size())), nullptr) << i;
     EXPECT_EQ(kzTexSlotFromChunk(5000, plain.data(), uint32_t(plain.size())), nullptr);
     EXPECT_EQ(KzTextureError, KZ_TEXERR_NO_FREE);
-    EXPECT_NE(kzTexSlotFromChunk(17, plain.data(), uint32_t(plain.size())), nullptr); // a loaded index still works
+    EXPECT_NE(kzTexSlotFromChunk(17, plain.data(), uint32_t(plain.size())),
+              nullptr); // a loaded index still works
 }

@@ -20,7 +20,8 @@ TEST(PathTest, NormaliseCollapsesEveryRunOfSeparators) {
         {".\\Config\\StageSelectConfig.ini", ".\\Config\\StageSelectConfig.ini"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(PathNormalize(c.in), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(PathNormalize(c.in), c.out) << c.in;
     EXPECT_EQ(PathSeparatorsNormalize("a\\\\b", '/'), "a/b");
     EXPECT_EQ(PathNormalize(std::string(kPathMaxLength + 1, 'a')), ""); // too long: refused
     EXPECT_EQ(PathNormalize(std::string(kPathMaxLength, 'a')).size(), kPathMaxLength);

@@ -21,7 +21,7 @@ TEST(InputKeyList, CodesOfKnownKeys) {
     struct {
         InputKeyCode code;
         int scan;
-    } cases[] = {{0, 1}, {27, 28}, {56, 57}, {82, 83}, {83, 86}, {105, 156}, {115, 181},
+    } cases[] = {{0, 1},     {27, 28},   {56, 57},   {82, 83},   {83, 86},   {105, 156}, {115, 181},
                  {119, 199}, {120, 200}, {122, 203}, {123, 205}, {125, 208}, {128, 211}, {143, 237}};
     for (auto c : cases) {
         EXPECT_EQ(InputKeyScanCode(c.code), c.scan) << c.code;
@@ -35,9 +35,11 @@ TEST(InputKeyList, CodesOfKnownKeys) {
 TEST(InputDeadZones, AxisAndRadial) {
     struct {
         float v, d, want;
-    } cases[] = {{0.2f, 0.24f, 0.0f}, {1.0f, 0.24f, 1.0f}, {-0.62f, 0.24f, -0.5f}, {25.0f / 255.0f, 0.1f, 0.0f},
-                 {-0.24f, 0.24f, 0.0f}, {0.0f, 0.24f, 0.0f}, {0.55f, 0.1f, 0.5f}};
-    for (auto c : cases) EXPECT_NEAR(InputDeadZone(c.v, c.d), c.want, 1e-5f) << c.v;
+    } cases[] = {{0.2f, 0.24f, 0.0f},          {1.0f, 0.24f, 1.0f},   {-0.62f, 0.24f, -0.5f},
+                 {25.0f / 255.0f, 0.1f, 0.0f}, {-0.24f, 0.24f, 0.0f}, {0.0f, 0.24f, 0.0f},
+                 {0.55f, 0.1f, 0.5f}};
+    for (auto c : cases)
+        EXPECT_NEAR(InputDeadZone(c.v, c.d), c.want, 1e-5f) << c.v;
     InputVector small = InputRadialDeadZone({0.1f, 0.1f}, 0.24f);
     EXPECT_EQ(small.x, 0.0f);
     EXPECT_EQ(small.y, 0.0f);
@@ -96,7 +98,7 @@ TEST_F(Fixture, KeyboardPressLastsOnePoll) {
     InputDevice* kb = manager.Keyboard(0);
     ASSERT_TRUE(kb->IsKeyboard());
     EXPECT_FALSE(manager.Keyboard(1)->IsConnected()); // a non-zero flag gives the null device
-    input.SetKey(28, true); // Return
+    input.SetKey(28, true);                           // Return
     manager.Update();
     EXPECT_TRUE(kb->WasPressed(27));
     EXPECT_TRUE(kb->IsDown(27));
@@ -128,9 +130,10 @@ TEST_F(Fixture, JoystickHatAxesAndDeviceOrder) {
     struct {
         uint32_t hat;
         bool up, down, left, right;
-    } hats[] = {{4500, true, false, false, true}, {0, true, false, false, false}, {9000, false, false, false, true},
-                {18000, false, true, false, false}, {27000, false, false, true, false},
-                {31500, true, false, true, false}, {0xFFFFFFFFu, false, false, false, false}};
+    } hats[] = {{4500, true, false, false, true},         {0, true, false, false, false},
+                {9000, false, false, false, true},        {18000, false, true, false, false},
+                {27000, false, false, true, false},       {31500, true, false, true, false},
+                {0xFFFFFFFFu, false, false, false, false}};
     for (auto h : hats) {
         input.Joystick(stick).pov[0] = h.hat;
         manager.Update();
@@ -227,13 +230,14 @@ TEST_F(Fixture, StartFailures) {
 TEST_F(Fixture, KeyMessagesQueueForFourPolls) {
     ASSERT_TRUE(manager.Initialize(0, 0));
     InputDevice* kb = manager.Keyboard(0);
-    manager.KeyMessage(0x100, 0x0D, 0); // Return down
+    manager.KeyMessage(0x100, 0x0D, 0);       // Return down
     manager.KeyMessage(0x101, 'A', 1u << 29); // A up with Alt
     InputKeyEvent ev{};
     ASSERT_TRUE(kb->NextKeyEvent(&ev));
     EXPECT_EQ(ev.key, 27);
     EXPECT_EQ(ev.flags, 1u);
-    for (int i = 0; i < 4; ++i) manager.Update();
+    for (int i = 0; i < 4; ++i)
+        manager.Update();
     EXPECT_FALSE(kb->NextKeyEvent(&ev)); // the second event expired
 }
 

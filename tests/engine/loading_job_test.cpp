@@ -18,7 +18,8 @@ class FakeScreen : public LoadingScreen {
     ~FakeScreen() override { LoadingScreen::SetInstance(nullptr); }
     void JobStarted(const QEL_AsynDo& job) override {
         if (waitForJob)
-            while (!job.IsDone()) plat::SleepMs(1);
+            while (!job.IsDone())
+                plat::SleepMs(1);
     }
     void NowLoadingPass() override { passes.fetch_add(1); }
     void CurrentFramePass() override { framePasses.fetch_add(1); }
@@ -44,7 +45,8 @@ struct JobData {
 void Job(void* p) {
     JobData* d = static_cast<JobData*>(p);
     d->thread = plat::ThreadCurrentName();
-    while (d->screen && d->screen->passes.load() + d->screen->framePasses.load() < d->passesToWait) plat::SleepMs(1);
+    while (d->screen && d->screen->passes.load() + d->screen->framePasses.load() < d->passesToWait)
+        plat::SleepMs(1);
     d->value = 42;
 }
 
@@ -152,7 +154,8 @@ TEST(LoadingOverlay, TipsChangeEvery180PassesAndScaleByAspect) {
     EXPECT_EQ(TipFrame, 0);
     EXPECT_FLOAT_EQ(rects[0].w, 52 * 0.9f * 2 / 3); // a 4:3 window: scale 0.9
     EXPECT_FLOAT_EQ(rects[1].v1, 30.0f * 3 / 1024);
-    for (int i = 1; i < 180; ++i) LoadingOverlayLayout(1280, 720, rects, 4);
+    for (int i = 1; i < 180; ++i)
+        LoadingOverlayLayout(1280, 720, rects, 4);
     EXPECT_EQ(TipIndex, 0);
     EXPECT_FLOAT_EQ(rects[0].w, 52 * 1.0f * 2 / 3); // wider: scale 1.0
     LoadingOverlayLayout(1280, 720, rects, 4);

@@ -81,7 +81,8 @@ TEST_F(MoviePlayerTest, PlaysToTheEndWithItsPicturesInTheTexture) {
     Texture* t = p->GetFrameTexture();
     EXPECT_EQ(t->width, 32);
     EXPECT_EQ(t->height, 16);
-    for (int i = 0; i < 9; ++i) movies->Update();
+    for (int i = 0; i < 9; ++i)
+        movies->Update();
     EXPECT_EQ(p->GetStatus(), MOVIE_PLAYING);
     uint8_t* bits = nullptr;
     int32_t pitch = 0;
@@ -95,7 +96,8 @@ TEST_F(MoviePlayerTest, PlaysToTheEndWithItsPicturesInTheTexture) {
     movies->Update();
     EXPECT_EQ(p->GetStatus(), MOVIE_ENDED);
     EXPECT_EQ(p->GetTime(), 200.0f);
-    for (int i = 0; i < 5; ++i) movies->Update();
+    for (int i = 0; i < 5; ++i)
+        movies->Update();
     EXPECT_LE(p->GetTime(), p->GetDuration());
     EXPECT_EQ(p->GetFrameTexture(), t); // the texture stays with the last picture
     p->Stop();
@@ -110,7 +112,8 @@ TEST_F(MoviePlayerTest, StartArgumentDecidesLoopingAndRelease) {
         int32_t argument;
         int32_t status;
         bool kept;
-    } cases[] = {{0, MOVIE_ENDED, true}, {1, MOVIE_PLAYING, true}, {2, MOVIE_ENDED, false}, {3, MOVIE_ENDED, true}};
+    } cases[] = {
+        {0, MOVIE_ENDED, true}, {1, MOVIE_PLAYING, true}, {2, MOVIE_ENDED, false}, {3, MOVIE_ENDED, true}};
     for (const Case& c : cases) {
         MoviePlayer* p = Opened(Movie("loop.zmv", 3));
         ASSERT_TRUE(p->Start(c.argument));
@@ -148,7 +151,8 @@ TEST_F(MoviePlayerTest, PauseAndResumeOnlyFromTheirStates) {
     p->Pause();
     EXPECT_EQ(p->status, MOVIE_PAUSED);
     float t = p->GetTime();
-    for (int i = 0; i < 5; ++i) movies->Update();
+    for (int i = 0; i < 5; ++i)
+        movies->Update();
     EXPECT_EQ(p->GetTime(), t);
     p->Resume();
     EXPECT_EQ(p->status, MOVIE_PLAYING);
@@ -219,7 +223,8 @@ TEST_F(MoviePlayerTest, MemoryMoviesAndTheSoundSystemRecord) {
     ASSERT_TRUE(sound->current->OpenMemory(image.data(), (int32_t)image.size(), nullptr));
     EXPECT_EQ(sound->current->creation.maxWidth, 1024); // defaults without settings
     ASSERT_TRUE(sound->current->Start(0));
-    for (int i = 0; i < 5; ++i) sound->movie->Update();
+    for (int i = 0; i < 5; ++i)
+        sound->movie->Update();
     EXPECT_EQ(sound->current->GetStatus(), MOVIE_ENDED);
     sound->current->Stop();
     sound->movie->ReleasePlayer(sound->current);

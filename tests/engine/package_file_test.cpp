@@ -11,12 +11,17 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
+std::vector<uint8_t> Bytes(const char* text) {
+    return std::vector<uint8_t>(text, text + std::strlen(text));
+}
 
-std::string MemberText(const PakEntry& e) { return std::string(reinterpret_cast<const char*>(e.data), e.size); }
+std::string MemberText(const PakEntry& e) {
+    return std::string(reinterpret_cast<const char*>(e.data), e.size);
+}
 
 std::vector<PakFixtureMember> TwoMembers() {
-    return {{"title\\logo.png", Bytes("LOGO-BYTES"), "Menu/Title//Logo.PNG"}, {"title\\bg.dds", Bytes("BG"), ""}};
+    return {{"title\\logo.png", Bytes("LOGO-BYTES"), "Menu/Title//Logo.PNG"},
+            {"title\\bg.dds", Bytes("BG"), ""}};
 }
 
 } // namespace
@@ -52,7 +57,8 @@ TEST(PackageFile, EmptyPackageIsTheBareHeader) {
     ASSERT_EQ(image.size(), kPakEmptySize);
     EXPECT_EQ(image.size(), 61u);
     EXPECT_EQ(image[0], 1);
-    for (size_t i = 33; i < 61; ++i) EXPECT_EQ(image[i], 0) << i;
+    for (size_t i = 33; i < 61; ++i)
+        EXPECT_EQ(image[i], 0) << i;
     Package p;
     PakIndex* index = p.LoadFromMemory(image.data(), int32_t(image.size()));
     ASSERT_NE(index, nullptr);
@@ -90,15 +96,16 @@ TEST(PackageFile, LookupByKeyThenByName) {
         const char* path;
         bool found;
     } cases[] = {
-        {"menu\\title\\logo.png", true},     // the key exactly
-        {"MENU//TITLE\\/LOGO.png", true},    // case and separators differ from the key
-        {"\\title\\logo.png", true},         // the name after one leading separator
+        {"menu\\title\\logo.png", true},  // the key exactly
+        {"MENU//TITLE\\/LOGO.png", true}, // case and separators differ from the key
+        {"\\title\\logo.png", true},      // the name after one leading separator
         {"/Title/Logo.png", true},
-        {"\\\\title\\logo.png", true},       // runs collapse before the separator is dropped
+        {"\\\\title\\logo.png", true}, // runs collapse before the separator is dropped
         {"logo.png", false},
         {"title", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(index->PakFindMember(c.path, &e), c.found) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(index->PakFindMember(c.path, &e), c.found) << c.path;
     EXPECT_FALSE(index->PakFindMember(nullptr, &e));
 }
 
@@ -113,7 +120,8 @@ TEST(PackageFile, TruncatedAndOversizedInputStaysInBounds) {
             continue;
         }
         ASSERT_NE(index, nullptr);
-        for (const PakEntry& e : index->entries) EXPECT_LE(e.size, e.storedSize);
+        for (const PakEntry& e : index->entries)
+            EXPECT_LE(e.size, e.storedSize);
     }
     // The last member cut in half is kept short.
     std::vector<uint8_t> cut(image.begin(), image.end() - 1);
@@ -148,12 +156,9 @@ TEST(PackageFile, MissingFileGivesEmptyIndexAndKeepsLocale) {
 TEST(PackageFile, ExtractAllWritesMembersAndRefusesEscapes) {
     std::string dir = FixtureFolder("pak_extract");
     std::vector<PakFixtureMember> members = {
-        {"tips0\\tips.dds", Bytes("T"), ""},
-        {"..\\evil.txt", Bytes("E"), "k1"},
-        {"a\\..\\..\\evil2.txt", Bytes("E"), "k2"},
-        {"\\abs.txt", Bytes("E"), "k3"},
-        {"c:\\drive.txt", Bytes("E"), "k4"},
-        {"ok..name.txt", Bytes("O"), "k5"},
+        {"tips0\\tips.dds", Bytes("T"), ""},        {"..\\evil.txt", Bytes("E"), "k1"},
+        {"a\\..\\..\\evil2.txt", Bytes("E"), "k2"}, {"\\abs.txt", Bytes("E"), "k3"},
+        {"c:\\drive.txt", Bytes("E"), "k4"},        {"ok..name.txt", Bytes("O"), "k5"},
     };
     std::vector<uint8_t> image = PakFixtureImage(members);
     Package p;
@@ -192,7 +197,8 @@ class AddOneFilter : public PakFilter {
     explicit AddOneFilter(int delta) : delta_(delta) {}
     bool Transform(const uint8_t* in, uint32_t n, const uint8_t** out, uint32_t* outSize) override {
         buffer_.assign(in, in + n);
-        for (uint8_t& b : buffer_) b = uint8_t(b + delta_);
+        for (uint8_t& b : buffer_)
+            b = uint8_t(b + delta_);
         *out = buffer_.data();
         *outSize = n;
         return true;

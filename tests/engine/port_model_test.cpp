@@ -22,7 +22,8 @@ namespace {
 struct FileBuilder {
     std::vector<uint8_t> bytes;
     void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
     }
     void F32(float f) {
         uint32_t v;
@@ -41,13 +42,15 @@ struct FileBuilder {
         U32(vertexCount);
         for (uint32_t v = 0; v < vertexCount; ++v) {
             // Position (v, 2v, 3v), normal (0, 1, 0), colour 0x11223344 + v, uv (v / 4, 1).
-            for (float f : {float(v), 2.0f * v, 3.0f * v, 0.0f, 1.0f, 0.0f}) F32(f);
+            for (float f : {float(v), 2.0f * v, 3.0f * v, 0.0f, 1.0f, 0.0f})
+                F32(f);
             U32(0x11223344u + v);
             F32(v * 0.25f);
             F32(1.0f);
         }
         U32((uint32_t)indices.size());
-        for (uint32_t i : indices) U32(i);
+        for (uint32_t i : indices)
+            U32(i);
     }
 };
 
@@ -65,7 +68,9 @@ std::vector<uint8_t> TwoMeshFile() {
     return b.bytes;
 }
 
-std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+std::string Str(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
 
 uint32_t U32At(const std::vector<uint8_t>& v, size_t at) {
     uint32_t x;
@@ -148,8 +153,12 @@ TEST(PortModel, MalformedOrMissingFilesAreRefused) {
     struct Case {
         size_t at;
         uint32_t value;
-    } cases[] = {{0, 0xFFFFFFF0u}, {11, 0x7FFFFFFFu}, {nameAt, 0xFFFFFFFFu}, {vertexCountAt, 0x08000000u},
-                 {indexCountAt, 0x40000000u}, {meshStart - 4, 0xFFFFFFFFu}};
+    } cases[] = {{0, 0xFFFFFFF0u},
+                 {11, 0x7FFFFFFFu},
+                 {nameAt, 0xFFFFFFFFu},
+                 {vertexCountAt, 0x08000000u},
+                 {indexCountAt, 0x40000000u},
+                 {meshStart - 4, 0xFFFFFFFFu}};
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
         std::memcpy(bad.data() + c.at, &c.value, 4);
@@ -175,7 +184,7 @@ TEST(PortModel, DiscIsAFanOfNineteenVertices) {
     EXPECT_EQ(first.z, 0.0f);
     EXPECT_EQ(tenth.x, 1.0f);
     EXPECT_EQ(tenth.z, 0.0f);
-    EXPECT_NEAR(disc->vertices[5].z, 1.0f, 1e-6f);  // x = 0 on the +z side
+    EXPECT_NEAR(disc->vertices[5].z, 1.0f, 1e-6f);   // x = 0 on the +z side
     EXPECT_NEAR(disc->vertices[14].z, -1.0f, 1e-6f); // and on the -z side
     EXPECT_EQ(disc->vertices[0].colour, 0x9191915du);
 

@@ -146,8 +146,10 @@ TEST_F(RenderDeviceTest, TextureDataSizesAndSetters) {
 
 TEST_F(RenderDeviceTest, DeclarationCacheKeysOnEveryField) {
     Start();
-    VertexElement a[] = {{0, 0, ETYPE_FLOAT3, 0, USAGE_POSITION, 0}, {0, 12, ETYPE_FLOAT2, 0, USAGE_TEXCOORD, 0}};
-    VertexElement b[] = {{0, 0, ETYPE_FLOAT3, 0, USAGE_POSITION, 0}, {0, 12, ETYPE_FLOAT2, 0, USAGE_TEXCOORD, 1}};
+    VertexElement a[] = {{0, 0, ETYPE_FLOAT3, 0, USAGE_POSITION, 0},
+                         {0, 12, ETYPE_FLOAT2, 0, USAGE_TEXCOORD, 0}};
+    VertexElement b[] = {{0, 0, ETYPE_FLOAT3, 0, USAGE_POSITION, 0},
+                         {0, 12, ETYPE_FLOAT2, 0, USAGE_TEXCOORD, 1}};
     VertexDeclaration* da = dev->GetVertexDeclaration(a, 2);
     VertexDeclaration* db = dev->GetVertexDeclaration(b, 2);
     EXPECT_NE(da, db);

@@ -17,13 +17,16 @@ using namespace Orvex::RenderCore;
 namespace {
 
 std::string WriteShaderPak() {
-    std::string path = std::string(std::getenv("ZEL_BINARY_DIR") ? std::getenv("ZEL_BINARY_DIR") : "/tmp") + "/shader_manager_test.pak";
+    std::string path = std::string(std::getenv("ZEL_BINARY_DIR") ? std::getenv("ZEL_BINARY_DIR") : "/tmp") +
+                       "/shader_manager_test.pak";
     Package* p = PackageCreate();
-    const char* members[] = {"obj/TarvoUIVS.wvu", "obj/TarvoVS.wvu", "obj/TarvoVS_NoLighting.wvu", "obj/TarvoVS_ShadowGen.wvu",
-                             "obj/TarvoVS_NormalUV.wvu", "obj/TarvoUIPS.wpu", "obj/TarvoPS.wpu", "obj/TarvoPS_s.wpu",
-                             "obj/TarvoPS_f.wpu", "obj/TarvoPS_s_f.wpu", "obj/TarvoPS_p.wpu", "obj/TarvoPS_s_p.wpu",
-                             "obj/TarvoPS_f_p.wpu", "obj/TarvoPS_s_f_p.wpu", "obj/TarvoPS_Simple.wpu", "obj/TarvoPS_Smoke.wpu",
-                             "obj/TarvoPS_ShadowGen.wpu"}; // "obj/TarvoPS_ca.wpu" left out on purpose
+    const char* members[] = {
+        "obj/TarvoUIVS.wvu",         "obj/TarvoVS.wvu",          "obj/TarvoVS_NoLighting.wvu",
+        "obj/TarvoVS_ShadowGen.wvu", "obj/TarvoVS_NormalUV.wvu", "obj/TarvoUIPS.wpu",
+        "obj/TarvoPS.wpu",           "obj/TarvoPS_s.wpu",        "obj/TarvoPS_f.wpu",
+        "obj/TarvoPS_s_f.wpu",       "obj/TarvoPS_p.wpu",        "obj/TarvoPS_s_p.wpu",
+        "obj/TarvoPS_f_p.wpu",       "obj/TarvoPS_s_f_p.wpu",    "obj/TarvoPS_Simple.wpu",
+        "obj/TarvoPS_Smoke.wpu",     "obj/TarvoPS_ShadowGen.wpu"}; // "obj/TarvoPS_ca.wpu" left out on purpose
     for (const char* m : members) {
         std::vector<uint8_t> bytes(12, 0);
         std::memcpy(bytes.data(), "ZSHD", 4);
@@ -73,8 +76,9 @@ TEST_F(ShaderManagerTest, ProgramChoiceByModeAndFeatureBits) {
         int32_t mode;
         const char* pixel;
     } cases[] = {
-        {0, 0, "obj/TarvoUIPS.wpu"},     {0, 1, "obj/TarvoPS.wpu"},       {1, 1, "obj/TarvoPS_s.wpu"},
-        {6, 1, "obj/TarvoPS_f_p.wpu"},   {7, 1, "obj/TarvoPS_s_f_p.wpu"}, {0, 2, "obj/TarvoPS_Simple.wpu"},
+        {0, 0, "obj/TarvoUIPS.wpu"},     {0, 1, "obj/TarvoPS.wpu"},
+        {1, 1, "obj/TarvoPS_s.wpu"},     {6, 1, "obj/TarvoPS_f_p.wpu"},
+        {7, 1, "obj/TarvoPS_s_f_p.wpu"}, {0, 2, "obj/TarvoPS_Simple.wpu"},
         {0, 3, "obj/TarvoPS_Smoke.wpu"}, {0, 4, "obj/TarvoPS_ShadowGen.wpu"},
     };
     for (const Case& c : cases) {
@@ -108,7 +112,8 @@ TEST_F(ShaderManagerTest, WorldMatrixAndItsInverseTranspose) {
     float singular[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     ShaderManagerPtr->SetWorldMatrix(singular);
     for (int r = 12; r < 16; ++r)
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(gpu.VertexConstant(r)[i], 0.0f);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(gpu.VertexConstant(r)[i], 0.0f);
 }
 
 TEST_F(ShaderManagerTest, ConstantRegisters) {
@@ -145,7 +150,8 @@ TEST_F(ShaderManagerTest, ConstantRegisters) {
     EXPECT_FLOAT_EQ(gpu.PixelConstant(160)[3], 5.0f);
 
     LightRecord l{};
-    for (int i = 0; i < 17; ++i) l.f[i] = (float)i;
+    for (int i = 0; i < 17; ++i)
+        l.f[i] = (float)i;
     ShaderLightSet(&l, 1);
     EXPECT_FLOAT_EQ(gpu.VertexConstant(25)[0], 3.0f);
     EXPECT_FLOAT_EQ(gpu.VertexConstant(33)[3], 13.0f);

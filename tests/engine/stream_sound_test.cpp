@@ -52,8 +52,9 @@ TEST_F(StreamSoundTest, VolumeGoesToTheKitInTenthsOfADecibel) {
         float in;
         int32_t tenths;
         float kept;
-    } cases[] = {{1.5f, 0, 1.0f},       {1.0f, 0, 1.0f},      {0.5f, -60, 0.5f},
-                 {0.001f, -600, 0.001f}, {0.0f, -960, 0.0f},   {-2.0f, -960, 0.0f},
+    } cases[] = {{1.5f, 0, 1.0f},        {1.0f, 0, 1.0f},
+                 {0.5f, -60, 0.5f},      {0.001f, -600, 0.001f},
+                 {0.0f, -960, 0.0f},     {-2.0f, -960, 0.0f},
                  {1e-30f, -960, 1e-30f}, {std::numeric_limits<float>::quiet_NaN(), -960, 0.0f}};
     for (const Case& c : cases) {
         p->SetVolume(c.in);
@@ -89,11 +90,11 @@ TEST_F(StreamSoundTest, PositionalSourceAttenuatesAndPans) {
         float x, y, z;
         int32_t attenuation, volume, panX, panZ;
     } cases[] = {
-        {0, 0, 100, -271, -271, 0, 100},      // straight ahead
-        {0, 0, 0, -2, -2, 0, 0},              // at the listener: the minimum distance
-        {0, 50, 0, -135, -135, 0, 50},        // straight above: w takes y
+        {0, 0, 100, -271, -271, 0, 100},        // straight ahead
+        {0, 0, 0, -2, -2, 0, 0},                // at the listener: the minimum distance
+        {0, 50, 0, -135, -135, 0, 50},          // straight above: w takes y
         {0, 0, 1.0e6f, -1000000, -960, 0, 128}, // far away: silent, pans kept in range
-        {std::nanf(""), 0, 0, -2, -2, 0, 0},  // not a number counts as 0
+        {std::nanf(""), 0, 0, -2, -2, 0, 0},    // not a number counts as 0
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(p->SetPosition(c.x, c.y, c.z));
@@ -143,26 +144,30 @@ TEST_F(StreamSoundTest, AStreamPlaysForItsLengthThenEnds) {
     EXPECT_EQ(p->GetStatus(), STREAM_STARTING);
     adx->Update(); // the kit starts playing
     EXPECT_EQ(p->GetStatus(), STREAM_PLAYING);
-    for (int i = 0; i < 30; ++i) adx->Update();
+    for (int i = 0; i < 30; ++i)
+        adx->Update();
     EXPECT_EQ(Info(p).samplesConsumed, 3000u);
     EXPECT_EQ(p->GetTime(), 500.0f);
 
     p->Pause();
     EXPECT_EQ(p->GetStatus(), STREAM_PAUSED);
-    for (int i = 0; i < 10; ++i) adx->Update();
+    for (int i = 0; i < 10; ++i)
+        adx->Update();
     EXPECT_EQ(Info(p).samplesConsumed, 3000u); // no time passes while paused
-    p->Pause(); // only while starting or playing
+    p->Pause();                                // only while starting or playing
     EXPECT_EQ(p->status, STREAM_PAUSED);
     p->Resume();
     EXPECT_EQ(p->status, STREAM_PLAYING);
     p->Resume();
     EXPECT_EQ(p->status, STREAM_PLAYING);
 
-    for (int i = 0; i < 29; ++i) adx->Update();
+    for (int i = 0; i < 29; ++i)
+        adx->Update();
     EXPECT_EQ(p->GetStatus(), STREAM_PLAYING);
     adx->Update();
     EXPECT_EQ(p->GetStatus(), STREAM_ENDED);
-    for (int i = 0; i < 5; ++i) adx->Update();
+    for (int i = 0; i < 5; ++i)
+        adx->Update();
     EXPECT_EQ(p->GetTime(), 1000.0f); // never beyond the duration
     EXPECT_TRUE(adx->Owns(p));        // without the release bit it stays
     p->Stop();
@@ -183,11 +188,13 @@ TEST_F(StreamSoundTest, StartArgumentDecidesLoopingAndRelease) {
         StreamPlayer* p = adx->CreatePlayer(Stream("loop.zst", 1).c_str(), nullptr);
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(p->Start(c.argument));
-        for (int i = 0; i < 61; ++i) adx->Update(); // one frame to start, sixty to play
+        for (int i = 0; i < 61; ++i)
+            adx->Update(); // one frame to start, sixty to play
         EXPECT_EQ(adx->Owns(p), c.kept) << c.argument;
         if (!c.kept) continue;
         EXPECT_EQ(p->GetStatus(), c.statusAtEnd) << c.argument;
-        for (int i = 0; i < 60; ++i) adx->Update();
+        for (int i = 0; i < 60; ++i)
+            adx->Update();
         EXPECT_EQ(Info(p).passes > 0, c.looped) << c.argument;
         EXPECT_EQ(p->GetStatus(), c.statusAtEnd) << c.argument;
         adx->ReleasePlayer(p);
@@ -313,7 +320,8 @@ TEST_F(StreamSoundTest, TheServerRunsOncePerFrameWhenMoviesUpdateToo) {
         movies.Update();
     }
     EXPECT_EQ(Kit().serverSteps - before, 5u);
-    for (int i = 0; i < 3; ++i) movies.Update(); // alone, the movie system runs it
+    for (int i = 0; i < 3; ++i)
+        movies.Update(); // alone, the movie system runs it
     EXPECT_EQ(Kit().serverSteps - before, 8u);
     adx->Shutdown();
     EXPECT_TRUE(Kit().IsSetup()); // the movie system still uses the kit
@@ -362,7 +370,8 @@ TEST_F(StreamTableTest, SlotsThroughTheLifecycle) {
     StreamPlayer stranger; // not the system's: never released by the table
     table->players[5] = &stranger;
     table->Init(0, 1);
-    for (StreamPlayer* p : table->players) EXPECT_EQ(p, nullptr); // Init clears every slot
+    for (StreamPlayer* p : table->players)
+        EXPECT_EQ(p, nullptr); // Init clears every slot
     std::string path = Stream("music.zst", 1);
     table->players[0] = table->adx->CreatePlayer(path.c_str(), nullptr);
     table->players[40] = table->adx->CreatePlayer(path.c_str(), nullptr);
@@ -382,7 +391,8 @@ TEST_F(StreamTableTest, SlotsThroughTheLifecycle) {
     table->players[42] = &stranger;
     table->ReleaseAll();
     EXPECT_EQ(table->adx, nullptr);
-    for (int i = 36; i < 72; ++i) EXPECT_EQ(table->players[i], nullptr);
+    for (int i = 36; i < 72; ++i)
+        EXPECT_EQ(table->players[i], nullptr);
     table->Shutdown(); // nothing left to shut down
 }
 

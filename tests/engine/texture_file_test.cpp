@@ -18,7 +18,9 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 class PadScreen : public LoadingScreen {
   public:
@@ -80,12 +82,14 @@ struct World {
     PadScreen screen;
 };
 
-std::vector<uint8_t> InfRecord(const char* name, uint32_t globalIndex, uint32_t width, bool terminated = true) {
+std::vector<uint8_t> InfRecord(const char* name, uint32_t globalIndex, uint32_t width,
+                               bool terminated = true) {
     TexInfRecord r;
     std::memset(&r, 0, sizeof(r));
     std::memcpy(r.name, name, terminated ? std::strlen(name) : sizeof(r.name));
     r.globalIndex = globalIndex;
-    for (int i = 0; i < 7; ++i) r.info[i] = 10 + i;
+    for (int i = 0; i < 7; ++i)
+        r.info[i] = 10 + i;
     r.info[3] = width;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&r);
     return std::vector<uint8_t>(p, p + sizeof(r));
@@ -93,7 +97,8 @@ std::vector<uint8_t> InfRecord(const char* name, uint32_t globalIndex, uint32_t 
 
 void WriteListPackage(World& w, const std::string& list, const std::vector<std::string>& names) {
     std::vector<uint8_t> inf;
-    for (size_t i = 0; i < names.size(); ++i) inf = Concat(inf, InfRecord(names[i].c_str(), 500 + uint32_t(i), 64));
+    for (size_t i = 0; i < names.size(); ++i)
+        inf = Concat(inf, InfRecord(names[i].c_str(), 500 + uint32_t(i), 64));
     std::vector<PakFixtureMember> members = {{list + "\\" + list + ".inf", inf, ""}};
     for (const std::string& n : names) {
         members.push_back({list + "\\" + n + ".dds", Bytes("dds:" + n), ""});
@@ -166,9 +171,11 @@ TEST(TextureList, IndexEdgeCases) {
 TEST(TextureList, EntriesFromPackagesOrConsoleFiles) {
     World w;
     std::vector<uint8_t> inf = InfRecord("landtx04", 700, 32);
-    FixtureFileWrite(w.Data("prs/landtx04.pak"), PakFixtureImage({{"landtx04\\landtx04.inf", inf, ""},
-                                                                  {"landtx04\\landtx04.dds", Bytes("L4"), ""}}));
-    FixtureFileWrite(w.Data("landtx05.GVR"), Concat(GbixChunk(801), GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x12))));
+    FixtureFileWrite(
+        w.Data("prs/landtx04.pak"),
+        PakFixtureImage({{"landtx04\\landtx04.inf", inf, ""}, {"landtx04\\landtx04.dds", Bytes("L4"), ""}}));
+    FixtureFileWrite(w.Data("landtx05.GVR"),
+                     Concat(GbixChunk(801), GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x12))));
     KZS_TEXTURE_NAME entries[3] = {{"landtx04", 0, nullptr},
                                    {"landtx05", 0, reinterpret_cast<KZS_TEXTURE_SLOT*>(uintptr_t(5))},
                                    {"missing", 0, nullptr}};
@@ -187,7 +194,8 @@ TEST(TextureList, EntriesFromPackagesOrConsoleFiles) {
 
 TEST(TextureFile, PackageMemberFirstThenLooseFile) {
     World w;
-    FixtureFileWrite(w.Data("menu/title.pak"), PakFixtureImage({{"title\\logo.png", Bytes("PNG-IN-PAK"), ""}}));
+    FixtureFileWrite(w.Data("menu/title.pak"),
+                     PakFixtureImage({{"title\\logo.png", Bytes("PNG-IN-PAK"), ""}}));
     FixtureFileWrite(w.Data("menu/title/logo.png"), Bytes("LOOSE"));
     FixtureFileWrite(w.Data("menu/other/pic.dds"), Bytes("LOOSE-DDS"));
     TextureBinding* b = TextureFileLoad("menu/title/logo.png");

@@ -75,9 +75,10 @@ TEST_F(VertexBatchTest, PrimitiveCodesAndEmptyBatch) {
         uint32_t code, count;
         plat::GpuPrimitive kind;
         uint32_t primitives;
-    } cases[] = {{0x80, 4, plat::GpuPrimitive::TriangleStrip, 2}, {0x90, 6, plat::GpuPrimitive::TriangleList, 2},
-                 {0xA8, 4, plat::GpuPrimitive::LineList, 2},      {0xB0, 4, plat::GpuPrimitive::LineStrip, 3},
-                 {0xA0, 5, plat::GpuPrimitive::TriangleFan, 3},    {0x42, 3, plat::GpuPrimitive::PointList, 3}};
+    } cases[] = {
+        {0x80, 4, plat::GpuPrimitive::TriangleStrip, 2}, {0x90, 6, plat::GpuPrimitive::TriangleList, 2},
+        {0xA8, 4, plat::GpuPrimitive::LineList, 2},      {0xB0, 4, plat::GpuPrimitive::LineStrip, 3},
+        {0xA0, 5, plat::GpuPrimitive::TriangleFan, 3},   {0x42, 3, plat::GpuPrimitive::PointList, 3}};
     for (const Case& c : cases) {
         gpu.draws.clear();
         VertexBatchCur.code = c.code;
@@ -133,7 +134,8 @@ struct ListFixture {
 // Position-only vertices indexed by 8-bit indices: a strip of 4 and a strip of 3.
 ListFixture TwoStrips() {
     ListFixture f;
-    for (int i = 0; i < 8; ++i) f.positions[i][0] = (float)i, f.positions[i][1] = f.positions[i][2] = 0;
+    for (int i = 0; i < 8; ++i)
+        f.positions[i][0] = (float)i, f.positions[i][1] = f.positions[i][2] = 0;
     f.list = {0x98, 0, 4, 0, 1, 2, 3, 0x00, 0x98, 0, 3, 4, 5, 6};
     return f;
 }
@@ -174,10 +176,10 @@ TEST_F(VertexBatchTest, DisplayListReadsAreBounded) {
         std::vector<uint8_t> list;
         size_t draws;
     } cases[] = {
-        {{0x98, 0, 4, 0, 1, 2}, 0},           // truncated block
-        {{0x98, 0, 3, 0, 1, 200}, 0},         // index past the array
-        {{0x98, 0xFF, 0xFF, 0}, 0},           // count far past the list
-        {{0x98, 0, 3, 0, 1, 2, 0x55, 1}, 1},  // unknown code: the rest is skipped
+        {{0x98, 0, 4, 0, 1, 2}, 0},             // truncated block
+        {{0x98, 0, 3, 0, 1, 200}, 0},           // index past the array
+        {{0x98, 0xFF, 0xFF, 0}, 0},             // count far past the list
+        {{0x98, 0, 3, 0, 1, 2, 0x55, 1}, 1},    // unknown code: the rest is skipped
         {{0x98, 0, 0, 0x98, 0, 3, 0, 1, 2}, 1}, // empty block draws nothing
     };
     for (const Case& c : cases) {

@@ -21,7 +21,8 @@ struct Counter {
 void CountingSource(void* user, float* samples, int frames, int channels) {
     Counter* c = (Counter*)user;
     if (frames != plat::kOutputBlockFrames || channels != plat::kOutputChannels) ++c->badShape;
-    for (int i = 0; i < frames * channels; ++i) samples[i] = 0.25f;
+    for (int i = 0; i < frames * channels; ++i)
+        samples[i] = 0.25f;
     ++c->calls;
 }
 
@@ -38,7 +39,8 @@ TEST_F(AudioKitsTest, OutputsStartAndStopCleanly) {
         bool device;
         const char* thread;
         int firstBlocks; // blocks mixed before the first 10 ms pass
-    } cases[] = {{true, "thread.start SoundOutput", plat::kOutputQueueDepth}, {false, "thread.start SoundMixTimer", 0}};
+    } cases[] = {{true, "thread.start SoundOutput", plat::kOutputQueueDepth},
+                 {false, "thread.start SoundMixTimer", 0}};
     for (const Case& c : cases) {
         plat::RecordClear();
         plat::SoundOutput* out = c.device ? plat::SoundOutputCreateDevice() : plat::SoundOutputCreateTimer();
@@ -49,7 +51,8 @@ TEST_F(AudioKitsTest, OutputsStartAndStopCleanly) {
         ASSERT_TRUE(out->Start());
         EXPECT_TRUE(out->Start()); // already running
         EXPECT_EQ(plat::RecordedWith(c.thread).size(), 1u);
-        for (int i = 0; i < 200 && counter.calls.load() < c.firstBlocks + 2; ++i) plat::SleepMs(5);
+        for (int i = 0; i < 200 && counter.calls.load() < c.firstBlocks + 2; ++i)
+            plat::SleepMs(5);
         EXPECT_GE(counter.calls.load(), c.firstBlocks + 2);
         out->Execute();
         out->Execute();
@@ -93,7 +96,8 @@ TEST_F(AudioKitsTest, HeadersAreCheckedFieldByField) {
         {plat::StreamHeaderImage({48000, 1, 0x80000000u}), false},
         {plat::StreamHeaderImage({48000, 1, 0}), true},
     };
-    for (const Case& c : streams) EXPECT_EQ(plat::StreamHeaderParse(c.image.data(), c.image.size(), nullptr), c.ok);
+    for (const Case& c : streams)
+        EXPECT_EQ(plat::StreamHeaderParse(c.image.data(), c.image.size(), nullptr), c.ok);
     EXPECT_FALSE(plat::StreamHeaderParse(nullptr, 16, nullptr));
 
     Case movies[] = {
@@ -105,7 +109,8 @@ TEST_F(AudioKitsTest, HeadersAreCheckedFieldByField) {
         {plat::MovieHeaderImage({640, 480, 100, 999}), false},
         {plat::MovieHeaderImage({640, 480, 100, 240001}), false},
     };
-    for (const Case& c : movies) EXPECT_EQ(plat::MovieHeaderParse(c.image.data(), c.image.size(), nullptr), c.ok);
+    for (const Case& c : movies)
+        EXPECT_EQ(plat::MovieHeaderParse(c.image.data(), c.image.size(), nullptr), c.ok);
 }
 
 TEST_F(AudioKitsTest, ArchivedStreamsAndTheirFaults) {
@@ -144,8 +149,8 @@ TEST_F(AudioKitsTest, ArchivedStreamsAndTheirFaults) {
         int32_t partition, index;
         plat::StreamState state;
     } starts[] = {{30, 0, plat::StreamState::Playing},
-                  {30, 1, plat::StreamState::Error},  // not a stream
-                  {30, 2, plat::StreamState::Error},  // no such entry
+                  {30, 1, plat::StreamState::Error}, // not a stream
+                  {30, 2, plat::StreamState::Error}, // no such entry
                   {30, -1, plat::StreamState::Error},
                   {31, 0, plat::StreamState::Error}}; // archive not loaded
     for (const Start& s : starts) {
@@ -154,7 +159,8 @@ TEST_F(AudioKitsTest, ArchivedStreamsAndTheirFaults) {
         EXPECT_EQ(kit.State(h), s.state) << s.partition << " " << s.index;
     }
     kit.StartArchived(h, 30, 0);
-    for (int i = 0; i < 11; ++i) kit.ServerStep(); // 0.1 s after the first step
+    for (int i = 0; i < 11; ++i)
+        kit.ServerStep(); // 0.1 s after the first step
     EXPECT_EQ(kit.State(h), plat::StreamState::PlaybackEnded);
     EXPECT_EQ(kit.Time(h), 10);
 
@@ -195,7 +201,8 @@ TEST_F(AudioKitsTest, CuePlayersPlayTheirCuesAndKeepWhatTheyWereGiven) {
                  {"ZCUE" + std::string("\x01\x01\0\0", 4), false},
                  {plat::CueSheetImage(nullptr, 0), true},
                  {image, true}};
-    for (const Load& l : loads) EXPECT_EQ(kit.SheetLoad(sheet, l.image.data(), l.image.size()), l.ok);
+    for (const Load& l : loads)
+        EXPECT_EQ(kit.SheetLoad(sheet, l.image.data(), l.image.size()), l.ok);
     EXPECT_EQ(kit.SheetCueCount(sheet), 2);
     plat::CueObject player = kit.PlayerCreate(object);
     plat::CueObject looper = kit.PlayerCreate(object);
@@ -238,7 +245,8 @@ TEST_F(AudioKitsTest, CuePlayersPlayTheirCuesAndKeepWhatTheyWereGiven) {
     kit.SheetReset(sheet);
     kit.PlayerStart(player);
     EXPECT_EQ(kit.PlayerStatus(player), plat::CuePlayerStatus::Error);
-    for (plat::CueObject o : {player, looper}) kit.PlayerDestroy(o);
+    for (plat::CueObject o : {player, looper})
+        kit.PlayerDestroy(o);
     kit.SheetDestroy(sheet);
     kit.SoundObjectDestroy(object);
     kit.RendererDestroy(renderer);
@@ -263,8 +271,10 @@ TEST_F(AudioKitsTest, TheCueRendererFeedsAnOutput) {
         },
         &feed);
     ASSERT_TRUE(out->Start());
-    for (int i = 0; i < 200 && kit.framesRendered < 4u * plat::kOutputBlockFrames; ++i) plat::SleepMs(5);
-    for (int i = 0; i < 20; ++i) kit.ServerStep(); // the main thread steps while the output mixes
+    for (int i = 0; i < 200 && kit.framesRendered < 4u * plat::kOutputBlockFrames; ++i)
+        plat::SleepMs(5);
+    for (int i = 0; i < 20; ++i)
+        kit.ServerStep(); // the main thread steps while the output mixes
     plat::SoundOutputDestroy(out);
     EXPECT_GE(kit.framesRendered, 4u * plat::kOutputBlockFrames);
 }

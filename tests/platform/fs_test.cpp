@@ -29,7 +29,8 @@ TEST_F(FsTest, MapsSeparatorsDotSlashAndCaseOneFolderAtATime) {
         {"resource/gd_PC/STAGE01/./SET0100.bin"},
     };
     // Of the two spellings of the folder, the one that holds the rest of the path is taken.
-    for (const Case& c : cases) EXPECT_EQ(plat::fs::MapPath(c.path), expected) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::fs::MapPath(c.path), expected) << c.path;
     EXPECT_EQ(plat::fs::MapPath("./RESOURCE/gd_pc/OTHER.bin"), root / "resource/GD_pc/other.bin");
     // Where no spelling holds the rest, the first one is taken and the rest kept as given.
     EXPECT_EQ(plat::fs::MapPath("./resource/gd_pc/New.bin"), root / "resource/GD_pc/New.bin");

@@ -25,7 +25,8 @@ struct Catcher : plat::StoreListener, plat::StoreCallResultHandler {
         results.push_back(r);
         if (callFromHandler && store) {
             callFromHandler = false;
-            store->CallResultRegister(this, store->LeaderboardDownload(r.board, plat::STORE_DOWNLOAD_GLOBAL, 1, 10));
+            store->CallResultRegister(
+                this, store->LeaderboardDownload(r.board, plat::STORE_DOWNLOAD_GLOBAL, 1, 10));
         }
     }
 };
@@ -65,16 +66,17 @@ TEST_F(LocalStoreTest, AchievementsAndRowsSurviveARestartAndNoTemporaryFileStays
 
 TEST_F(LocalStoreTest, ACorruptFileIsReportedAndIgnoredAndLeftAsItIs) {
     const char* cases[] = {
-        "",                                                         // empty
-        "something else\nachievement achievement01\n",               // wrong header
-        "zelvaro2-localstore 1\nachievement ../../etc\n",            // a name with other characters
-        "zelvaro2-localstore 1\nrow NOBOARD 1 2 3 4\n",              // a row before its board
+        "",                                                              // empty
+        "something else\nachievement achievement01\n",                   // wrong header
+        "zelvaro2-localstore 1\nachievement ../../etc\n",                // a name with other characters
+        "zelvaro2-localstore 1\nrow NOBOARD 1 2 3 4\n",                  // a row before its board
         "zelvaro2-localstore 1\nboard B 2 1\nrow B 1 99999999999 0 0\n", // score out of range
-        "zelvaro2-localstore 1\nboard B 7 1\n",                      // unknown sort method
-        "zelvaro2-localstore 1\nboard B 2 1\nrow B x 1 2 3\n",       // user not a number
-        "zelvaro2-localstore 1\nboard B 2 1\nboard B 2 1\n",         // board twice
-        "zelvaro2-localstore 1\nachievement achievement01 extra\n",  // extra field
-        "zelvaro2-localstore 1\nachievement achievement0123456789012345678901234567890123456789012345678901234567\n",
+        "zelvaro2-localstore 1\nboard B 7 1\n",                          // unknown sort method
+        "zelvaro2-localstore 1\nboard B 2 1\nrow B x 1 2 3\n",           // user not a number
+        "zelvaro2-localstore 1\nboard B 2 1\nboard B 2 1\n",             // board twice
+        "zelvaro2-localstore 1\nachievement achievement01 extra\n",      // extra field
+        "zelvaro2-localstore 1\nachievement "
+        "achievement0123456789012345678901234567890123456789012345678901234567\n",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -115,13 +117,15 @@ TEST_F(LocalStoreTest, ResultsArriveOnTheNextPumpAndCallsFromHandlersOnTheOneAft
 TEST_F(LocalStoreTest, DownloadRangesAndKeepBestUploads) {
     plat::LocalStore s;
     ASSERT_TRUE(s.Init());
-    for (int u = 1; u <= 25; ++u) s.ScriptRow("LB", u, 1000 - u, u, 0); // user u has rank u
+    for (int u = 1; u <= 25; ++u)
+        s.ScriptRow("LB", u, 1000 - u, u, 0); // user u has rank u
     s.ScriptUser(3, "Three", true);
     s.ScriptUser(4, "Four", false);
     plat::StoreHandle b = FindBoard(s, "LB", plat::STORE_SORT_DESCENDING);
     int32_t d[2] = {0, 0};
     Catcher c;
-    s.CallResultRegister(&c, s.LeaderboardUpload(b, plat::STORE_UPLOAD_KEEP_BEST, 980, d, 2)); // ties with user 20
+    s.CallResultRegister(
+        &c, s.LeaderboardUpload(b, plat::STORE_UPLOAD_KEEP_BEST, 980, d, 2)); // ties with user 20
     s.RunCallbacks();
     s.CallResultRegister(&c, s.LeaderboardUpload(b, plat::STORE_UPLOAD_KEEP_BEST, 10, d, 2)); // worse: kept
     s.RunCallbacks();
@@ -134,9 +138,9 @@ TEST_F(LocalStoreTest, DownloadRangesAndKeepBestUploads) {
         size_t count;
         int firstRank;
     } cases[] = {
-        {plat::STORE_DOWNLOAD_GLOBAL, 1, 10, 10, 1},   {plat::STORE_DOWNLOAD_GLOBAL, 21, 30, 6, 21},
+        {plat::STORE_DOWNLOAD_GLOBAL, 1, 10, 10, 1},     {plat::STORE_DOWNLOAD_GLOBAL, 21, 30, 6, 21},
         {plat::STORE_DOWNLOAD_AROUND_USER, 0, 0, 1, 21}, {plat::STORE_DOWNLOAD_AROUND_USER, -2, 2, 5, 19},
-        {plat::STORE_DOWNLOAD_FRIENDS, 1, 10, 2, 3},   {plat::STORE_DOWNLOAD_GLOBAL, 40, 49, 0, 0},
+        {plat::STORE_DOWNLOAD_FRIENDS, 1, 10, 2, 3},     {plat::STORE_DOWNLOAD_GLOBAL, 40, 49, 0, 0},
     };
     for (const Case& k : cases) {
         Catcher r;
@@ -191,7 +195,8 @@ TEST(LocalMetricsTest, EventsAfterInitialiseAndTheKeyIsNeverRecorded) {
     EXPECT_EQ(m.events, 1);
     auto lines = plat::Recorded();
     std::string all = plat::DebugCaptureTake();
-    for (const auto& l : lines) all += l;
+    for (const auto& l : lines)
+        all += l;
     EXPECT_EQ(all.find("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(plat::RecordedWith("metrics.event").at(0), "metrics.event Started stage|Stage No|26");
 }

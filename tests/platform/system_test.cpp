@@ -35,11 +35,13 @@ TEST(SystemTest, CommandLineJoinsArgumentsAndQuotesBlanks) {
 
 TEST(SystemTest, MessageBoxesAnswerByScriptAndAreRecorded) {
     plat::HeadlessReset();
-    EXPECT_EQ(plat::MessageBoxShow(0, "Quit?", "ZELVARO 2", plat::MessageButtons::YesNo, plat::MessageIcon::None),
-              plat::ANSWER_YES);
+    EXPECT_EQ(
+        plat::MessageBoxShow(0, "Quit?", "ZELVARO 2", plat::MessageButtons::YesNo, plat::MessageIcon::None),
+        plat::ANSWER_YES);
     plat::MessageBoxAnswerSet(plat::ANSWER_NO);
-    EXPECT_EQ(plat::MessageBoxShow(0, "Quit?", "ZELVARO 2", plat::MessageButtons::YesNo, plat::MessageIcon::None),
-              plat::ANSWER_NO);
+    EXPECT_EQ(
+        plat::MessageBoxShow(0, "Quit?", "ZELVARO 2", plat::MessageButtons::YesNo, plat::MessageIcon::None),
+        plat::ANSWER_NO);
     EXPECT_EQ(plat::MessageBoxShow(0, "Oops", "ERROR", plat::MessageButtons::Ok, plat::MessageIcon::Warning),
               plat::ANSWER_OK);
     auto boxes = plat::RecordedWith("message.box");

@@ -59,7 +59,8 @@ TEST_F(WindowTest, EventsReachTheWindowInOrderAndQuitEndsTheLoop) {
 
 TEST_F(WindowTest, CloseArrivesAfterTheGivenNumberOfFrames) {
     plat::WindowCloseAfterFrames(3);
-    for (int i = 0; i < 2; ++i) plat::WindowFramePresented();
+    for (int i = 0; i < 2; ++i)
+        plat::WindowFramePresented();
     EXPECT_FALSE(plat::EventPeek());
     plat::WindowFramePresented();
     ASSERT_TRUE(plat::EventPeek());
@@ -77,7 +78,8 @@ TEST_F(WindowTest, SignalsCloseTheMainWindow) {
     plat::WindowPacingSet(0);
     // Signals to the process are taken by a watcher thread; give it a moment.
     kill(getpid(), SIGTERM);
-    for (int i = 0; i < 500 && !plat::EventPeek(); ++i) usleep(2000);
+    for (int i = 0; i < 500 && !plat::EventPeek(); ++i)
+        usleep(2000);
     kill(getpid(), SIGINT);
     int seen = Drain();
     for (int i = 0; i < 500 && seen < 2; ++i) {

@@ -13,7 +13,8 @@ class AchievementsTest : public ::testing::Test {
     void SetUp() override {
         plat::CurrentDirectorySet(root.Path());
         plat::StoreSet(&store);
-        for (AchievementRecord& r : AchievementTable) r.achieved = 0;
+        for (AchievementRecord& r : AchievementTable)
+            r.achieved = 0;
         QELWAchievement::InstanceReset();
         ASSERT_TRUE(store.Init());
     }
@@ -35,7 +36,8 @@ class AchievementsTest : public ::testing::Test {
 } // namespace
 
 TEST_F(AchievementsTest, UnlocksAreStoredOnceEachAndOneAtATime) {
-    for (int n : {3, 3, 15, 1, 2}) AchievementUnlock(n, 0);
+    for (int n : {3, 3, 15, 1, 2})
+        AchievementUnlock(n, 0);
     QELWAchievement* m = QELWAchievement::Instance();
     EXPECT_EQ(m->queue.size(), 5u);
     Frames(3); // stats requested, received, idle
@@ -56,8 +58,10 @@ TEST_F(AchievementsTest, UnlocksAreStoredOnceEachAndOneAtATime) {
 }
 
 TEST_F(AchievementsTest, OutOfRangeNumbersAndIndicesAreRefused) {
-    for (int n : {0, 16, -1, 1000}) AchievementUnlock(n, 0);
-    for (int i : {-1, 15, 99}) AchievementQueueUnlock(0, i, QELWAchievement::Instance());
+    for (int n : {0, 16, -1, 1000})
+        AchievementUnlock(n, 0);
+    for (int i : {-1, 15, 99})
+        AchievementQueueUnlock(0, i, QELWAchievement::Instance());
     EXPECT_TRUE(QELWAchievement::Instance()->queue.empty());
 }
 

@@ -62,22 +62,27 @@ TEST(PadMerge, InputWaysChooseKeyboardOrPad) {
     };
     for (auto c : cases) {
         ScriptedPads pads;
-        for (int u = 0; u < c.padsConnected; ++u) pads.input.SetPadConnected(u, true);
+        for (int u = 0; u < c.padsConnected; ++u)
+            pads.input.SetPadConnected(u, true);
         ASSERT_TRUE(pads.Start());
         PlayerInputWay[0] = c.way0;
         PlayerInputWay[1] = c.way1;
-        for (int u = 0; u < c.padsConnected; ++u) pads.input.SetPadButton(u, plat::PAD_SLOT_Y, true);
-        pads.Key("A", true); // player 1's Y key
+        for (int u = 0; u < c.padsConnected; ++u)
+            pads.input.SetPadButton(u, plat::PAD_SLOT_Y, true);
+        pads.Key("A", true);       // player 1's Y key
         pads.Key("NUMPAD3", true); // player 2's Y key
         PadMerge();
         // A pad gives the Y bit with centred sticks; the keyboard gives Y as well: tell them apart
         // by a pad-only bit.
-        for (int u = 0; u < c.padsConnected; ++u) pads.input.SetPadButton(u, plat::PAD_SLOT_START, true);
+        for (int u = 0; u < c.padsConnected; ++u)
+            pads.input.SetPadButton(u, plat::PAD_SLOT_START, true);
         pads.Key("A", false);
         pads.Key("NUMPAD3", false);
         PadMerge();
-        EXPECT_EQ((PortPadState[0].buttons & 0x1000) != 0, c.pad0FromPad) << c.way0 << c.way1 << c.padsConnected;
-        EXPECT_EQ((PortPadState[1].buttons & 0x1000) != 0, c.pad1FromPad) << c.way0 << c.way1 << c.padsConnected;
+        EXPECT_EQ((PortPadState[0].buttons & 0x1000) != 0, c.pad0FromPad)
+            << c.way0 << c.way1 << c.padsConnected;
+        EXPECT_EQ((PortPadState[1].buttons & 0x1000) != 0, c.pad1FromPad)
+            << c.way0 << c.way1 << c.padsConnected;
     }
 }
 
@@ -86,7 +91,7 @@ TEST(PadMerge, PadSticksTriggersAndRightStickAsTrigger) {
     pads.input.SetPadConnected(0, true);
     ASSERT_TRUE(pads.Start());
     pads.input.SetPadAxis(0, plat::PadSlotAxis::RightX, -32768); // fully left: -1
-    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767); // 0.99997 of full up
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767);   // 0.99997 of full up
     pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftTrigger, 100);
     pads.input.SetPadAxis(0, plat::PadSlotAxis::RightTrigger, 255);
     pads.input.SetPadButton(0, plat::PAD_SLOT_A | plat::PAD_SLOT_DOWN, true);
@@ -155,7 +160,8 @@ TEST(Vibration, OneStartPerStrengthAndTimedExpiry) {
     ScriptedPads pads;
     pads.input.SetPadConnected(0, true);
     ASSERT_TRUE(pads.Start());
-    for (int i = 0; i < 5; ++i) PadVibrate(0, 1, 16383, 16383);
+    for (int i = 0; i < 5; ++i)
+        PadVibrate(0, 1, 16383, 16383);
     EXPECT_EQ(pads.input.MotorRequests().size(), 1u);
     EXPECT_EQ(pads.input.MotorLeft(0), 32766);
     // After its second the untimed vibration stops but its strength stays in force.
@@ -192,7 +198,7 @@ TEST(Vibration, RoutingByOverrideSwapAndInputWay) {
     ControllerManager* m = ControllerManager::Instance();
     EXPECT_EQ(PadVibrateController(0), m->ConnectedController(0));
     EXPECT_EQ(PadVibrateController(2), nullptr); // no third pad
-    m->selectedController = 1; // the player-1 override
+    m->selectedController = 1;                   // the player-1 override
     EXPECT_EQ(PadVibrateController(0), m->ConnectedController(1));
     EXPECT_EQ(PadVibrateController(1), m->ConnectedController(0));
     m->selectedController = -1;
@@ -219,7 +225,8 @@ TEST(InputWayAuto, ChoosesPlayersByConnectedPads) {
     } cases[] = {{0, 1, 1, 0, 0}, {1, 1, 1, 1, 0}, {1, 0, 1, 0, 1}, {1, 0, 0, 1, 0}, {2, 0, 0, 1, 1}};
     for (auto c : cases) {
         ScriptedPads pads;
-        for (int u = 0; u < c.pads; ++u) pads.input.SetPadConnected(u, true);
+        for (int u = 0; u < c.pads; ++u)
+            pads.input.SetPadConnected(u, true);
         ASSERT_TRUE(pads.Start());
         PlayerInputWay[0] = c.way0;
         PlayerInputWay[1] = c.way1;

@@ -54,7 +54,8 @@ std::vector<uint8_t> Le16s(const std::vector<uint16_t>& v) {
 // A 4 x 4 twiddled 5-6-5 picture whose texel at twiddled index t is base + t.
 std::vector<uint8_t> Twiddled565(uint16_t base) {
     std::vector<uint16_t> t;
-    for (uint16_t i = 0; i < 16; ++i) t.push_back(uint16_t(base + i));
+    for (uint16_t i = 0; i < 16; ++i)
+        t.push_back(uint16_t(base + i));
     return PvrtChunk(1, 1, 4, 4, Le16s(t));
 }
 
@@ -66,7 +67,9 @@ uint32_t Sampler(const GpuFixture& f, uint32_t sampler, GpuSamplerState s) {
     return f.gpu.samplerStates[sampler][(int)s];
 }
 
-uint32_t State(const GpuFixture& f, RS s) { return f.gpu.renderStates[(int)s]; }
+uint32_t State(const GpuFixture& f, RS s) {
+    return f.gpu.renderStates[(int)s];
+}
 
 // ---------------------------------------------------------------------------------------------
 // Console textures
@@ -81,23 +84,28 @@ TEST(DrawPathTextures, ConsolePicturesBecomeDeviceTextures) {
     // entries 5 and 9 set, then one index byte per block in twiddled block order.
     std::vector<uint16_t> book(1024, 0);
     const uint16_t e5[4] = {0x1111, 0x2222, 0x3333, 0x4444}, e9[4] = {0xAAAA, 0xBBBB, 0xCCCC, 0xDDDD};
-    for (int k = 0; k < 4; ++k) book[5 * 4 + k] = e5[k], book[9 * 4 + k] = e9[k];
+    for (int k = 0; k < 4; ++k)
+        book[5 * 4 + k] = e5[k], book[9 * 4 + k] = e9[k];
     std::vector<uint8_t> vq = Le16s(book);
     vq.insert(vq.end(), {5, 9, 9, 5});
     // Compressed 8 x 8: one tile of four blocks (top left, top right, bottom left, bottom right)
     // with big-endian colours and index bytes whose 2-bit fields run the other way.
     std::vector<uint8_t> dxt;
-    for (uint8_t b = 0; b < 4; ++b) dxt.insert(dxt.end(), {uint8_t(b + 1), 0x80, 0x00, 0xF8, 0x1B, 0xE4, 0x00, 0xFF});
+    for (uint8_t b = 0; b < 4; ++b)
+        dxt.insert(dxt.end(), {uint8_t(b + 1), 0x80, 0x00, 0xF8, 0x1B, 0xE4, 0x00, 0xFF});
     // Mipmapped twiddled 4 x 4: two bytes in, then the levels from the smallest up.
     std::vector<uint16_t> mip = {0};
     mip.push_back(0x0200);
-    for (uint16_t t = 0; t < 4; ++t) mip.push_back(uint16_t(0x0110 + t));
-    for (uint16_t t = 0; t < 16; ++t) mip.push_back(uint16_t(0x7000 + t));
+    for (uint16_t t = 0; t < 4; ++t)
+        mip.push_back(uint16_t(0x0110 + t));
+    for (uint16_t t = 0; t < 16; ++t)
+        mip.push_back(uint16_t(0x7000 + t));
     std::vector<uint8_t> mipBytes = Le16s(mip);
     mipBytes.erase(mipBytes.begin()); // two bytes of lead-in, not a whole texel
     mipBytes.insert(mipBytes.begin(), 0);
     std::vector<uint8_t> pal8;
-    for (uint8_t t = 0; t < 16; ++t) pal8.push_back(uint8_t(0x40 + t));
+    for (uint8_t t = 0; t < 16; ++t)
+        pal8.push_back(uint8_t(0x40 + t));
     const std::vector<uint8_t> pal4 = {0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB, 0xED, 0x0F};
 
     struct Case {
@@ -108,21 +116,68 @@ TEST(DrawPathTextures, ConsolePicturesBecomeDeviceTextures) {
         int32_t levels; // 0: not checked
         std::vector<Texel> texels;
     } cases[] = {
-        {"twiddled 565", Twiddled565(0xF000), GpuFormat::R5G6B5, 2, 1,
+        {"twiddled 565",
+         Twiddled565(0xF000),
+         GpuFormat::R5G6B5,
+         2,
+         1,
          {{0, 0, 0, 0xF000}, {0, 1, 0, 0xF002}, {0, 0, 1, 0xF001}, {0, 2, 0, 0xF008}, {0, 3, 3, 0xF00F}}},
-        {"8-bit palette indices", PvrtChunk(1, 7, 4, 4, pal8), GpuFormat::A8, 1, 1,
+        {"8-bit palette indices",
+         PvrtChunk(1, 7, 4, 4, pal8),
+         GpuFormat::A8,
+         1,
+         1,
          {{0, 1, 0, 0x42}, {0, 0, 1, 0x41}, {0, 3, 3, 0x4F}}},
-        {"4-bit palette indices", PvrtChunk(1, 5, 4, 4, pal4), GpuFormat::A8, 1, 1,
-         {{0, 0, 0, 1}, {0, 1, 0, 3}, {0, 0, 1, 2}, {0, 1, 1, 4}, {0, 2, 0, 9}, {0, 3, 1, 0xC}, {0, 0, 2, 5},
-          {0, 1, 3, 8}, {0, 2, 2, 0xD}, {0, 3, 3, 0}}},
-        {"code book", PvrtChunk(1, 3, 4, 4, vq), GpuFormat::R5G6B5, 2, 1,
-         {{0, 0, 0, 0x1111}, {0, 0, 1, 0x2222}, {0, 1, 0, 0x3333}, {0, 1, 1, 0x4444}, {0, 2, 0, 0xAAAA},
-          {0, 2, 1, 0xBBBB}, {0, 3, 0, 0xCCCC}, {0, 0, 2, 0xAAAA}, {0, 3, 3, 0x4444}}},
-        {"compressed blocks", GvrtChunk(14, 8, 8, dxt), GpuFormat::Dxt1, 4, 4,
-         {{0, 0, 0, 0x00F80180}, {0, 1, 0, 0xFF001BE4}, {0, 2, 0, 0x00F80280}, {0, 0, 1, 0x00F80380},
-          {0, 2, 1, 0x00F80480}, {0, 3, 1, 0xFF001BE4}}},
-        {"mip levels", PvrtChunk(1, 2, 4, 4, mipBytes), GpuFormat::R5G6B5, 2, 3,
-         {{2, 0, 0, 0x0200}, {1, 1, 0, 0x0112}, {1, 0, 1, 0x0111}, {1, 1, 1, 0x0113}, {0, 1, 0, 0x7002},
+        {"4-bit palette indices",
+         PvrtChunk(1, 5, 4, 4, pal4),
+         GpuFormat::A8,
+         1,
+         1,
+         {{0, 0, 0, 1},
+          {0, 1, 0, 3},
+          {0, 0, 1, 2},
+          {0, 1, 1, 4},
+          {0, 2, 0, 9},
+          {0, 3, 1, 0xC},
+          {0, 0, 2, 5},
+          {0, 1, 3, 8},
+          {0, 2, 2, 0xD},
+          {0, 3, 3, 0}}},
+        {"code book",
+         PvrtChunk(1, 3, 4, 4, vq),
+         GpuFormat::R5G6B5,
+         2,
+         1,
+         {{0, 0, 0, 0x1111},
+          {0, 0, 1, 0x2222},
+          {0, 1, 0, 0x3333},
+          {0, 1, 1, 0x4444},
+          {0, 2, 0, 0xAAAA},
+          {0, 2, 1, 0xBBBB},
+          {0, 3, 0, 0xCCCC},
+          {0, 0, 2, 0xAAAA},
+          {0, 3, 3, 0x4444}}},
+        {"compressed blocks",
+         GvrtChunk(14, 8, 8, dxt),
+         GpuFormat::Dxt1,
+         4,
+         4,
+         {{0, 0, 0, 0x00F80180},
+          {0, 1, 0, 0xFF001BE4},
+          {0, 2, 0, 0x00F80280},
+          {0, 0, 1, 0x00F80380},
+          {0, 2, 1, 0x00F80480},
+          {0, 3, 1, 0xFF001BE4}}},
+        {"mip levels",
+         PvrtChunk(1, 2, 4, 4, mipBytes),
+         GpuFormat::R5G6B5,
+         2,
+         3,
+         {{2, 0, 0, 0x0200},
+          {1, 1, 0, 0x0112},
+          {1, 0, 1, 0x0111},
+          {1, 1, 1, 0x0113},
+          {0, 1, 0, 0x7002},
           {0, 3, 3, 0x700F}}},
     };
     GpuFixture f;
@@ -147,7 +202,8 @@ TEST(DrawPathTextures, ConsolePicturesBecomeDeviceTextures) {
             EXPECT_EQ(levels, c.levels);
         }
         for (const Texel& t : c.texels)
-            EXPECT_EQ(f.TexelAt(h, t.level, t.x, t.y, c.bytes), t.value) << t.level << " " << t.x << "," << t.y;
+            EXPECT_EQ(f.TexelAt(h, t.level, t.x, t.y, c.bytes), t.value)
+                << t.level << " " << t.x << "," << t.y;
     }
     EXPECT_EQ(kzFindTextureByIndex(77), -1);
     // Without "GBIX" the passed index names the slot; loading it again reuses that slot.
@@ -180,11 +236,13 @@ class QuietLoading : public LoadingScreen {
 std::vector<uint8_t> ArchiveImage(const std::vector<uint16_t>& indices) {
     std::vector<uint8_t> v = {'P', 'V', 'M', 'H'};
     uint32_t n = (uint32_t)indices.size(), len = 4 + 6 * n;
-    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(len >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        v.push_back(uint8_t(len >> (8 * i)));
     v.insert(v.end(), {0, 8, uint8_t(n >> 8), uint8_t(n)});
     for (uint32_t i = 0; i < n; ++i)
         v.insert(v.end(), {uint8_t(i >> 8), uint8_t(i), 0, 0, uint8_t(indices[i] >> 8), uint8_t(indices[i])});
-    for (uint32_t i = 0; i < n; ++i) v = Concat(v, Twiddled565(uint16_t(0x1000 * (i + 1))));
+    for (uint32_t i = 0; i < n; ++i)
+        v = Concat(v, Twiddled565(uint16_t(0x1000 * (i + 1))));
     return v;
 }
 
@@ -214,10 +272,9 @@ TEST(DrawPathTextures, ArchiveEntriesBindWithTheirSamplerStates) {
     ASSERT_TRUE(FixtureFileWrite(w.Data("STAGETEX.PRS"), PrsEncode(ArchiveImage({600, 601}))));
     // Package first: "prs\PAKTEX.pak" is taken and the console archive of that name is not read.
     std::vector<uint32_t> ddsTexels = {0xFF112233, 0xFF445566, 0x80778899, 0x00AABBCC};
-    ASSERT_TRUE(FixtureFileWrite(
-        w.Data("prs/PAKTEX.pak"),
-        PakFixtureImage({{"PAKTEX\\PAKTEX.inf", InfRecord("wall", 700), ""},
-                         {"PAKTEX\\wall.dds", DdsA8R8G8B8(2, 2, ddsTexels), ""}})));
+    ASSERT_TRUE(FixtureFileWrite(w.Data("prs/PAKTEX.pak"),
+                                 PakFixtureImage({{"PAKTEX\\PAKTEX.inf", InfRecord("wall", 700), ""},
+                                                  {"PAKTEX\\wall.dds", DdsA8R8G8B8(2, 2, ddsTexels), ""}})));
     ASSERT_TRUE(FixtureFileWrite(w.Data("PAKTEX.PRS"), PrsEncode(ArchiveImage({900}))));
 
     KZS_TEXTURE_NAME entries[3] = {};
@@ -247,7 +304,8 @@ TEST(DrawPathTextures, ArchiveEntriesBindWithTheirSamplerStates) {
         {&list, 1, KZATTR_U_CLAMP | KZATTR_V_MIRROR, plat::GpuAddressClamp, plat::GpuAddressMirror},
         {&list, 0, KZATTR_U_MIRROR, plat::GpuAddressMirror, plat::GpuAddressWrap},
         {&pakList, 0, 0, plat::GpuAddressWrap, plat::GpuAddressWrap},
-        {&list, 1, KZATTR_U_CLAMP | KZATTR_U_MIRROR | KZATTR_V_CLAMP, plat::GpuAddressClamp, plat::GpuAddressClamp},
+        {&list, 1, KZATTR_U_CLAMP | KZATTR_U_MIRROR | KZATTR_V_CLAMP, plat::GpuAddressClamp,
+         plat::GpuAddressClamp},
     };
     for (const Bind& b : binds) {
         kzSetTextureList(b.list);
@@ -283,30 +341,35 @@ struct ChunkModelFile {
     ChunkModelFile(uint16_t stripFlags) {
         ConsoleImage img;
         img.Put32(0);
-        const float pos[7][3] = {{-0.8f, -0.8f, 0.5f}, {-0.8f, 0.2f, 0.5f}, {0.2f, -0.8f, 0.5f}, {0.2f, 0.2f, 0.5f},
-                                 {0.3f, 0.3f, 0.5f},   {0.9f, 0.3f, 0.5f},  {0.6f, 0.9f, 0.5f}};
+        const float pos[7][3] = {{-0.8f, -0.8f, 0.5f}, {-0.8f, 0.2f, 0.5f}, {0.2f, -0.8f, 0.5f},
+                                 {0.2f, 0.2f, 0.5f},   {0.3f, 0.3f, 0.5f},  {0.9f, 0.3f, 0.5f},
+                                 {0.6f, 0.9f, 0.5f}};
         uint32_t vl = img.Put32(((1u + 7u * 6u) << 16) | 41);
         img.Put32((7u << 16) | 0);
         for (const auto& p : pos) {
-            for (float c : p) img.PutF(c);
+            for (float c : p)
+                img.PutF(c);
             img.PutF(0.0f), img.PutF(0.0f), img.PutF(1.0f);
         }
         img.Put32(0xFF);
         uint32_t pl = img.Put16((0x20 << 8) | 8); // texture entry 0, U clamped
         img.Put16(0);
-        const uint16_t strip[] = {2, 4, 0, 0, 0, 1, 0, 255, 2, 255, 0, 3, 255, 255,
-                                  (uint16_t)-3, 4, 0, 0, 5, 255, 0, 6, 128, 255};
+        const uint16_t strip[] = {2, 4, 0, 0, 0,   1, 0, 255, 2,  255, 0, 3, 255, 255, (uint16_t)-3,
+                                  4, 0, 0, 5, 255, 0, 6, 128, 255};
         img.Put16(uint16_t((stripFlags << 8) | 65));
         img.Put16(uint16_t(sizeof(strip) / 2));
-        for (uint16_t s : strip) img.Put16(s);
+        for (uint16_t s : strip)
+            img.Put16(s);
         img.Put16(0x00FF);
         img.Align(4);
         uint32_t model = img.PutPtr(vl);
         img.PutPtr(pl);
-        for (int i = 0; i < 4; ++i) img.PutF(0.0f); // centre and radius 0: never culled
-        uint32_t node = img.Put32(7);              // no translation, rotation or scale
+        for (int i = 0; i < 4; ++i)
+            img.PutF(0.0f);           // centre and radius 0: never culled
+        uint32_t node = img.Put32(7); // no translation, rotation or scale
         img.PutPtr(model);
-        for (int i = 0; i < 9; ++i) img.Put32(0);
+        for (int i = 0; i < 9; ++i)
+            img.Put32(0);
         img.PutPtr(0);
         img.PutPtr(0);
         words.resize(img.Size() / 4 + 1, 0);
@@ -357,7 +420,8 @@ TEST(DrawPathModels, ChunkModelDrawsJoinedStripsTextured) {
     EXPECT_EQ(Sampler(f, 0, GpuSamplerState::AddressU), (uint32_t)plat::GpuAddressClamp);
     EXPECT_EQ(Sampler(f, 0, GpuSamplerState::AddressV), (uint32_t)plat::GpuAddressWrap);
     // The repeats copy the quad's last vertex; the join slot holds the triangle's first.
-    for (uint32_t v : {4u, 5u}) EXPECT_FLOAT_EQ(VertexFloat(d, v, 0), 0.2f);
+    for (uint32_t v : {4u, 5u})
+        EXPECT_FLOAT_EQ(VertexFloat(d, v, 0), 0.2f);
     EXPECT_FLOAT_EQ(VertexFloat(d, 6, 0), 0.3f);
     EXPECT_FLOAT_EQ(VertexFloat(d, 6, 1), 0.3f);
     EXPECT_FLOAT_EQ(VertexFloat(d, 7, 0), 0.3f);
@@ -400,7 +464,8 @@ TEST(DrawPathModels, ChunkModelDrawsJoinedStripsTextured) {
 // A mesh model with an opaque strip and a translucent triangle list over four positions and
 // normals (16-bit indices); `stages` texture stages and stage selector `selector`.
 struct MeshModel {
-    float positions[4][3] = {{-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
+    float positions[4][3] = {
+        {-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
     float normals[4][3] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
     KZS_MESH_ATTR attrs[3] = {{1, 12, 4, 0, positions, sizeof(positions)},
                               {2, 12, 4, 0, normals, sizeof(normals)},
@@ -419,7 +484,10 @@ struct MeshModel {
         const uint32_t lighting = 1u | (stages << 4) | (selector << 16);
         KZS_MESH_PARAM o[4] = {{0, {}, position}, {0, {}, normal}, {1, {}, indices}, {2, {}, lighting}};
         std::memcpy(opaqueParams, o, sizeof(o));
-        KZS_MESH_PARAM t[5] = {{0, {}, position}, {0, {}, normal}, {1, {}, indices}, {2, {}, lighting},
+        KZS_MESH_PARAM t[5] = {{0, {}, position},
+                               {0, {}, normal},
+                               {1, {}, indices},
+                               {2, {}, lighting},
                                {4, {}, (4u << 11) | (5u << 8) | (1u << 14)}};
         std::memcpy(translucentParams, t, sizeof(t));
     }
@@ -444,7 +512,8 @@ TEST(DrawPathModels, MeshSetsWithAPointLightReachTheShaders) {
     EXPECT_EQ(f.gpu.draws[1].primitive, plat::GpuPrimitive::TriangleList);
     EXPECT_EQ(f.gpu.draws[1].vertexCount, 3u);
     for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(f.DeclarationUsages(f.gpu.draws[i].declaration), (std::vector<int32_t>{USAGE_POSITION, USAGE_NORMAL}));
+        EXPECT_EQ(f.DeclarationUsages(f.gpu.draws[i].declaration),
+                  (std::vector<int32_t>{USAGE_POSITION, USAGE_NORMAL}));
         EXPECT_EQ(f.ProgramOf(i), "obj/TarvoVS.wvu + obj/TarvoPS.wpu");
     }
     EXPECT_FLOAT_EQ(VertexFloat(f.gpu.draws[1], 1, 0), 0.5f); // index 3 of the list

@@ -22,10 +22,14 @@ class LaunchConfigTest : public ::testing::Test {
     LaunchConfig* Load() { return UserConfigLoad(&config); }
     s32 KeyOf(s32 action) const { return config.Keys[action].key; }
     // Keyboard.cfg with the given player elements.
-    void WriteKeyboard(const std::string& players) { root.Write("Config/Keyboard.cfg", "<Players>" + players + "</Players>"); }
+    void WriteKeyboard(const std::string& players) {
+        root.Write("Config/Keyboard.cfg", "<Players>" + players + "</Players>");
+    }
     static std::string Player(int inputWay, int vibrate, const std::vector<int>& indexes) {
-        std::string text = "<Player InputWay=\"" + std::to_string(inputWay) + "\" Vibrate=\"" + std::to_string(vibrate) + "\">";
-        for (int index : indexes) text += "<Key index=\"" + std::to_string(index) + "\"/>";
+        std::string text = "<Player InputWay=\"" + std::to_string(inputWay) + "\" Vibrate=\"" +
+                           std::to_string(vibrate) + "\">";
+        for (int index : indexes)
+            text += "<Key index=\"" + std::to_string(index) + "\"/>";
         return text + "</Player>";
     }
     TempFolder root;
@@ -46,7 +50,7 @@ TEST_F(LaunchConfigTest, NoFilesGiveTheDefaultsAndMakeTheConfigFolder) {
     EXPECT_EQ(config.Analytics, 1);
     EXPECT_EQ(config.MetricsKey, kDefaultMetricsKey);
     EXPECT_EQ(std::memcmp(config.Keys, DefaultKeyTable, sizeof config.Keys), 0);
-    EXPECT_EQ(KeyOf(0), 27);  // Return
+    EXPECT_EQ(KeyOf(0), 27);   // Return
     EXPECT_EQ(KeyOf(19), 105); // keypad Enter
     EXPECT_EQ(LanguageGet(), 1);
     std::string log = plat::DebugCaptureTake();
@@ -56,11 +60,13 @@ TEST_F(LaunchConfigTest, NoFilesGiveTheDefaultsAndMakeTheConfigFolder) {
 }
 
 TEST_F(LaunchConfigTest, EveryFieldOfBothFiles) {
-    root.Write("Config/UserConfig.cfg",
-               "<?xml version=\"1.0\"?><Config FullScreen=\"1\" Display=\"2\" Res=\"3\" Width=\"1280\" Height=\"720\" "
-               "RefreshRate=\"75\" Language=\"5\" Analytics=\"0\" MetricsKey=\"0123456789abcdef0123456789abcdef\"/>");
-    WriteKeyboard(Player(0, 0, {30, 31, 32, 33, 34, 35, 26, 27, 28, 29, 0, 1, 2, 3, 4, 67}) +
-                  Player(1, 0, {97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112}));
+    root.Write("Config/UserConfig.cfg", "<?xml version=\"1.0\"?><Config FullScreen=\"1\" Display=\"2\" "
+                                        "Res=\"3\" Width=\"1280\" Height=\"720\" "
+                                        "RefreshRate=\"75\" Language=\"5\" Analytics=\"0\" "
+                                        "MetricsKey=\"0123456789abcdef0123456789abcdef\"/>");
+    WriteKeyboard(
+        Player(0, 0, {30, 31, 32, 33, 34, 35, 26, 27, 28, 29, 0, 1, 2, 3, 4, 67}) +
+        Player(1, 0, {97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112}));
     Load();
     EXPECT_EQ(config.FullScreen, 1);
     EXPECT_EQ(config.Display, 2);
@@ -78,9 +84,10 @@ TEST_F(LaunchConfigTest, EveryFieldOfBothFiles) {
     EXPECT_EQ(PlayerInputWay[0], 0);
     EXPECT_EQ(PlayerInputWay[1], 1);
     // Player 1: elements 1-8 give actions 1, 2, 3, 4, 8, 5, 7, 6; 10 gives 11, 13 gives 12, 16 gives 0.
-    const s32 p1[][2] = {{1, 30}, {2, 31}, {3, 32}, {4, 33}, {8, 34}, {5, 35},
+    const s32 p1[][2] = {{1, 30}, {2, 31}, {3, 32},  {4, 33}, {8, 34}, {5, 35},
                          {7, 26}, {6, 27}, {11, 29}, {12, 2}, {0, 67}};
-    for (auto& e : p1) EXPECT_EQ(KeyOf(e[0]), LauncherKeyTable[e[1]]) << "action " << e[0];
+    for (auto& e : p1)
+        EXPECT_EQ(KeyOf(e[0]), LauncherKeyTable[e[1]]) << "action " << e[0];
     EXPECT_EQ(KeyOf(0), 27); // position 67 (RETURN) in the 16th element
     // Player 2 uses the keypad positions.
     EXPECT_EQ(KeyOf(20), LauncherKeyTable[97]);
@@ -92,7 +99,7 @@ TEST_F(LaunchConfigTest, EveryFieldOfBothFiles) {
 }
 
 TEST_F(LaunchConfigTest, LauncherKeyTranslation) {
-    const s32 cases[][2] = {{0, 29},  {25, 43}, {26, 10}, {35, 9},  {50, 56},  {67, 27},  {65, 125},
+    const s32 cases[][2] = {{0, 29},   {25, 43},  {26, 10}, {35, 9},  {50, 56},   {67, 27},   {65, 125},
                             {83, 120}, {84, 144}, {85, 58}, {96, 85}, {107, 105}, {112, 115}, {113, 54}};
     for (auto& c : cases) {
         LaunchConfig one;
@@ -116,15 +123,16 @@ TEST_F(LaunchConfigTest, UnusedOutOfRangeExtraAndMissingKeyElementsChangeNothing
     WriteKeyboard(first + "<P2 InputWay=\"0\"/><P3 InputWay=\"0\"><Key index=\"0\"/></P3>");
     Load();
     EXPECT_EQ(KeyOf(1), LauncherKeyTable[0]);
-    EXPECT_EQ(KeyOf(8), 29);  // index 200: default kept
-    EXPECT_EQ(KeyOf(5), 44);  // no index: default kept
+    EXPECT_EQ(KeyOf(8), 29); // index 200: default kept
+    EXPECT_EQ(KeyOf(5), 44); // no index: default kept
     EXPECT_EQ(KeyOf(11), LauncherKeyTable[9]);
     EXPECT_EQ(KeyOf(12), LauncherKeyTable[12]);
     EXPECT_EQ(KeyOf(0), LauncherKeyTable[15]);
     EXPECT_EQ(KeyOf(9), -1);
     EXPECT_EQ(KeyOf(13), -1);
     EXPECT_EQ(config.InputWay[1], 0); // the second player element, whatever its name
-    for (int a = 19; a < kKeyTableSize; ++a) EXPECT_EQ(KeyOf(a), DefaultKeyTable[a].key) << a;
+    for (int a = 19; a < kKeyTableSize; ++a)
+        EXPECT_EQ(KeyOf(a), DefaultKeyTable[a].key) << a;
 }
 
 TEST_F(LaunchConfigTest, OnePlayerElementChangesOnlyPlayerOne) {
@@ -134,11 +142,13 @@ TEST_F(LaunchConfigTest, OnePlayerElementChangesOnlyPlayerOne) {
     EXPECT_EQ(KeyOf(1), LauncherKeyTable[0]);
     EXPECT_EQ(config.InputWay[1], 1);
     EXPECT_EQ(config.Vibrate[1], 1);
-    for (int a = 19; a < kKeyTableSize; ++a) EXPECT_EQ(KeyOf(a), DefaultKeyTable[a].key);
+    for (int a = 19; a < kKeyTableSize; ++a)
+        EXPECT_EQ(KeyOf(a), DefaultKeyTable[a].key);
 }
 
 TEST_F(LaunchConfigTest, MalformedFilesAndAbsurdSizesFallBackToDefaults) {
-    root.Write("Config/UserConfig.cfg", "<Config Width=\"0\" Height=\"99999999999\" Language=\"3\" MetricsKey=\"KEY\"/>");
+    root.Write("Config/UserConfig.cfg",
+               "<Config Width=\"0\" Height=\"99999999999\" Language=\"3\" MetricsKey=\"KEY\"/>");
     WriteKeyboard("<Player><Key index=\"1\"/>"); // never closed
     Load();
     EXPECT_EQ(config.Width, 853);

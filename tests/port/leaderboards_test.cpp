@@ -52,7 +52,8 @@ class LeaderboardsTest : public ::testing::Test {
     // Finds all boards.
     QELLB* Ready() {
         QELLB* m = QELLB::Instance();
-        for (int i = 0; i < 40 && m->findIndex < LEADERBOARD_COUNT; ++i) store.RunCallbacks();
+        for (int i = 0; i < 40 && m->findIndex < LEADERBOARD_COUNT; ++i)
+            store.RunCallbacks();
         EXPECT_EQ(m->findIndex, LEADERBOARD_COUNT);
         return m;
     }
@@ -81,11 +82,11 @@ class LeaderboardsTest : public ::testing::Test {
 } // namespace
 
 TEST_F(LeaderboardsTest, BestValuesComeFromTheSaveImageOffsets) {
-    StageSet(13, 12345, 1, 2, 3);       // board 0
-    StageSet(60, 0, 2, 0, 50);          // board 8: separate time record
-    StageSet(61, 0, 0, 59, 99);         // board 25
+    StageSet(13, 12345, 1, 2, 3);                     // board 0
+    StageSet(60, 0, 2, 0, 50);                        // board 8: separate time record
+    StageSet(61, 0, 0, 59, 99);                       // board 25
     g_image.karts[2].best[0] = KartEntry{3, 4, 5, 0}; // board 33
-    g_image.bossAttack[1].best[0][0].minutes = 9;      // board 35
+    g_image.bossAttack[1].best[0][0].minutes = 9;     // board 35
     const u8* raw = reinterpret_cast<const u8*>(&g_image);
     EXPECT_EQ(raw[76 + 13 * 196 + 4], 1);
     EXPECT_EQ(raw[11840], 2);
@@ -109,9 +110,9 @@ TEST_F(LeaderboardsTest, BestValuesComeFromTheSaveImageOffsets) {
 }
 
 TEST_F(LeaderboardsTest, SyncUploadsBoardsWithTimesUpTo179999) {
-    StageSet(13, 500, 29, 59, 99);  // board 0: 179999 hundredths: uploaded
-    StageSet(16, 700, 30, 0, 0);    // board 1: 180000: skipped
-    StageSet(9, 900, 0, 0, 0);      // board 2: no time: skipped
+    StageSet(13, 500, 29, 59, 99);                    // board 0: 179999 hundredths: uploaded
+    StageSet(16, 700, 30, 0, 0);                      // board 1: 180000: skipped
+    StageSet(9, 900, 0, 0, 0);                        // board 2: no time: skipped
     g_image.karts[0].best[0] = KartEntry{1, 0, 0, 0}; // board 31: a time board
     QELLB* m = Ready();
     LeaderboardSyncStart(m);
@@ -156,10 +157,12 @@ TEST_F(LeaderboardsTest, AroundTheUserThePageHoldsTheUsersRank) {
         plat::LocalStore s("SAVEDATA/rank" + std::to_string(c.rank) + ".txt");
         plat::StoreSet(&s);
         ASSERT_TRUE(s.Init());
-        for (s32 u = 1; u <= 45; ++u) s.ScriptRow("LBBOARD_HERO1", u, 1000 - u * 10, 0, 0);
+        for (s32 u = 1; u <= 45; ++u)
+            s.ScriptRow("LBBOARD_HERO1", u, 1000 - u * 10, 0, 0);
         s.ScriptRow("LBBOARD_HERO1", plat::LocalStore::kLocalUser, 1000 - c.rank * 10 + 5, 0, 0);
         QELLB* m = QELLB::Instance();
-        for (int i = 0; i < 40; ++i) s.RunCallbacks();
+        for (int i = 0; i < 40; ++i)
+            s.RunCallbacks();
         m->rangeMode = QELLB::RANGE_AROUND_USER;
         for (int i = 0; i < 10 && m->screenState < QELLB::SCREEN_PAGE; ++i) {
             m->RunScreen();
@@ -178,7 +181,8 @@ TEST_F(LeaderboardsTest, AroundTheUserThePageHoldsTheUsersRank) {
 }
 
 TEST_F(LeaderboardsTest, ScreenMovesWrapAndLeaving) {
-    for (s32 u = 1; u <= 15; ++u) store.ScriptRow("LBBOARD_HERO1", u, 100 - u, 0, 0);
+    for (s32 u = 1; u <= 15; ++u)
+        store.ScriptRow("LBBOARD_HERO1", u, 100 - u, 0, 0);
     QELLB* m = Ready();
     LeaderboardSyncStart(m); // a running sync is stopped by the screen
     Screen(m, 8);
@@ -191,7 +195,8 @@ TEST_F(LeaderboardsTest, ScreenMovesWrapAndLeaving) {
     Screen(m, 1, 0x10); // up on the first row of the first page
     EXPECT_EQ(m->cursor, 0);
     EXPECT_EQ(g_sounds.back(), 0x800A);
-    for (int i = 0; i < 9; ++i) Screen(m, 1, 0x20);
+    for (int i = 0; i < 9; ++i)
+        Screen(m, 1, 0x20);
     EXPECT_EQ(m->cursor, 9);
     Screen(m, 1, 0x20); // next page
     EXPECT_EQ(m->pageStart, 11);

@@ -43,7 +43,8 @@ TEST(MessageBoxTest, LayoutOfBothStyles) {
 TEST(MessageBoxTest, LongMessagesWrapAtHalfTheScreenPlus80) {
     XMessageBoxMetrics m;
     std::string text;
-    for (int i = 0; i < 60; ++i) text += "word ";
+    for (int i = 0; i < 60; ++i)
+        text += "word ";
     s32 w = 0, h = 0;
     XMessageBoxMeasure(text, m.screenWidth / 2 + 80, m, &w, &h);
     EXPECT_LE(w, m.screenWidth / 2 + 80);
@@ -56,9 +57,12 @@ TEST(MessageBoxTest, CopiedTextFramesCaptionMessageAndLabels) {
     XMessageBoxParams p;
     CXDialogTemplate d("ZELVARO 2", "Really?", p, XMessageBoxMetrics{});
     const std::string dash = std::string(27, '-') + "\r\n";
-    EXPECT_EQ(d.ClipboardText(), dash + "ZELVARO 2\r\n" + dash + "Really?\r\n" + dash + "Yes   No   \r\n" + dash);
+    EXPECT_EQ(d.ClipboardText(),
+              dash + "ZELVARO 2\r\n" + dash + "Really?\r\n" + dash + "Yes   No   \r\n" + dash);
     std::string copied;
-    XMessageBoxClipboardSet = [](const std::string& t) { plat::Record("copied " + std::to_string(t.size())); };
+    XMessageBoxClipboardSet = [](const std::string& t) {
+        plat::Record("copied " + std::to_string(t.size()));
+    };
     plat::RecordClear();
     XMessageBoxCopy(d);
     EXPECT_EQ(plat::RecordedWith("copied").size(), 1u);

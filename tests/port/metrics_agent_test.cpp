@@ -18,7 +18,8 @@ TEST(MetricsAgentTest, EventsAfterStartAndTheKeyStaysOutOfTheLogs) {
     EXPECT_FALSE(MetricsAgent::GetInstance()->Initialized());
     MetricsAgent::CleanInstance();
     std::string all = plat::DebugCaptureTake();
-    for (const auto& line : plat::Recorded()) all += line + "\n";
+    for (const auto& line : plat::Recorded())
+        all += line + "\n";
     EXPECT_EQ(all.find(key), std::string::npos);
     auto events = plat::RecordedWith("metrics.event");
     ASSERT_EQ(events.size(), 2u);

@@ -64,7 +64,8 @@ class SteamClientTest : public ::testing::Test {
         return TarvoSteamClient::Instance();
     }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) TarvoSteamClient::Instance()->Update();
+        for (int i = 0; i < n; ++i)
+            TarvoSteamClient::Instance()->Update();
     }
     bool Called(const std::string& what) const {
         for (const auto& c : fake.calls)

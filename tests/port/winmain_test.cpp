@@ -24,19 +24,29 @@ namespace {
 std::vector<std::string> g_calls;
 s32 g_endAfter = 0; // frameRun returns 1 at this frame (0: never)
 
-void Call(const char* name) { g_calls.push_back(name); }
+void Call(const char* name) {
+    g_calls.push_back(name);
+}
 const PortGameCalls kRecording = {
-    [] { Call("frame"); return s32(g_endAfter && s32(std::count(g_calls.begin(), g_calls.end(), "frame")) == g_endAfter); },
+    [] {
+        Call("frame");
+        return s32(g_endAfter && s32(std::count(g_calls.begin(), g_calls.end(), "frame")) == g_endAfter);
+    },
     [] { Call("mode_init"); },
     [] { Call("game_shutdown"); },
-    [] { Call("load_data_library"); return s32(0); },
+    [] {
+        Call("load_data_library");
+        return s32(0);
+    },
     [] { Call("se_update"); },
     [] { Call("sound_pause"); },
     [] { Call("focus_regained"); },
     [] { Call("vib_stop"); },
 };
 
-int Count(const char* name) { return int(std::count(g_calls.begin(), g_calls.end(), name)); }
+int Count(const char* name) {
+    return int(std::count(g_calls.begin(), g_calls.end(), name));
+}
 
 class WinMainTest : public ::testing::Test {
   protected:
@@ -69,17 +79,22 @@ TEST_F(WinMainTest, StartsUpRunsFramesAndShutsDownInOrder) {
     plat::ScreenSaverActiveSet(true);
     EXPECT_EQ(RunFrames("", 3), 0);
     const std::vector<std::string> expected = {
-        "instance_lock", "restart_flag 0", "settings_load", "language_map", "window_create", "store_init",
-        "metrics_init", "fullscreen_flag", "display_mode_create", "debug_switch", "render_device_create",
-        "shader_manager_create", "timer_restart", "input_init", "key_table", "sound_init", "movie_init",
-        "game_mode_init", "data_module_load", "startup_done", "keep_awake", "screen_saver_off", "message_loop",
-        "game_shutdown", "movie_shutdown", "stream_shutdown", "input_shutdown", "metrics_clean", "store_shutdown",
-        "leaderboard_free", "shader_manager_free", "display_mode_free", "power_normal", "screen_saver_on",
-        "deferred_free_flush", "instance_unlock",
+        "instance_lock",       "restart_flag 0",       "settings_load",
+        "language_map",        "window_create",        "store_init",
+        "metrics_init",        "fullscreen_flag",      "display_mode_create",
+        "debug_switch",        "render_device_create", "shader_manager_create",
+        "timer_restart",       "input_init",           "key_table",
+        "sound_init",          "movie_init",           "game_mode_init",
+        "data_module_load",    "startup_done",         "keep_awake",
+        "screen_saver_off",    "message_loop",         "game_shutdown",
+        "movie_shutdown",      "stream_shutdown",      "input_shutdown",
+        "metrics_clean",       "store_shutdown",       "leaderboard_free",
+        "shader_manager_free", "display_mode_free",    "power_normal",
+        "screen_saver_on",     "deferred_free_flush",  "instance_unlock",
     };
     EXPECT_EQ(PortSteps(), expected);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"mode_init", "load_data_library", "frame", "frame", "frame",
-                                                  "game_shutdown"}));
+                                                 "game_shutdown"}));
     EXPECT_EQ(PortLoopCount.frames, 3);
     EXPECT_EQ(InGameDebug, 1);
     EXPECT_EQ(RestartFlag, 0);
@@ -93,7 +108,8 @@ TEST_F(WinMainTest, StartsUpRunsFramesAndShutsDownInOrder) {
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0], "window.create ZELVARO 2 captioned 530 285 861 511");
     // The metrics agent is started without its key in any record.
-    for (const std::string& line : plat::Recorded()) EXPECT_EQ(line.find(kDefaultMetricsKey), std::string::npos);
+    for (const std::string& line : plat::Recorded())
+        EXPECT_EQ(line.find(kDefaultMetricsKey), std::string::npos);
     EXPECT_EQ(plat::RecordedWith("metrics.init").at(0), "metrics.init 1.0 10");
 }
 
@@ -143,7 +159,8 @@ TEST_F(WinMainTest, ASecondCopyEndsAtOnceAndTouchesNothing) {
 TEST_F(WinMainTest, AFailedWindowClassEndsWithoutTheGame) {
     plat::WindowFaultSet(true, false);
     EXPECT_EQ(RunFrames("", 1), 0);
-    EXPECT_EQ(plat::RecordedWith("message.box").at(0), "message.box ERROR|Failed To Register The Window Class.");
+    EXPECT_EQ(plat::RecordedWith("message.box").at(0),
+              "message.box ERROR|Failed To Register The Window Class.");
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(PortSteps().back(), "instance_unlock");
     plat::WindowFaultSet(false, true);
@@ -156,15 +173,16 @@ TEST(LanguageTest, SettingsMapToTextVoiceAndRegion) {
     const struct {
         s32 language;
         u8 text, voice, region;
-    } cases[] = {{0, 1, 1, 1}, {1, 4, 1, 2}, {2, 3, 1, 2}, {3, 2, 1, 2}, {4, 5, 1, 2},
-                 {5, 0, 0, 0}, {6, 1, 1, 1}, {-1, 1, 1, 1}};
+    } cases[] = {{0, 1, 1, 1}, {1, 4, 1, 2}, {2, 3, 1, 2}, {3, 2, 1, 2},
+                 {4, 5, 1, 2}, {5, 0, 0, 0}, {6, 1, 1, 1}, {-1, 1, 1, 1}};
     for (const auto& c : cases) {
         LanguageChoice got = LanguageMap(c.language);
         EXPECT_EQ(got.text, c.text) << c.language;
         EXPECT_EQ(got.voice, c.voice) << c.language;
         EXPECT_EQ(got.region, c.region) << c.language;
     }
-    EXPECT_STREQ(QuitQuestionText(6), "Are you sure you want to quit ZELVARO 2?\nYour progress will not be saved!");
+    EXPECT_STREQ(QuitQuestionText(6),
+                 "Are you sure you want to quit ZELVARO 2?\nYour progress will not be saved!");
     EXPECT_STREQ(QuitQuestionText(-1), QuitQuestionText(6));
     EXPECT_STRNE(QuitQuestionText(0), QuitQuestionText(6)); // the blank before the question mark
 }
@@ -176,8 +194,7 @@ TEST(GeometryTest, WindowsAreGrownByTheFrameAndCentred) {
         bool windowed;
         WindowGeometry place;
     } cases[] = {
-        {853, 480, true, {530, 285, 861, 511}},
-        {1920, 1080, false, {0, 0, 1920, 1080}},
+        {853, 480, true, {530, 285, 861, 511}},     {1920, 1080, false, {0, 0, 1920, 1080}},
         {1280, 1200, false, {320, 0, 1280, 1200}},  // taller than the screen: y is 0
         {2400, 600, false, {-240, 240, 2400, 600}}, // wider: x is negative
         {641, 481, true, {636, 284, 649, 512}},     // integer halves
@@ -205,7 +222,8 @@ TEST_F(WinMainTest, InactiveProgramRunsNoFrameButKeepsSoundAlive) {
     EXPECT_EQ(PortLoopPass(), LoopPass::Message);
     EXPECT_EQ(PortLoopPass(), LoopPass::Message);
     EXPECT_EQ(AppActive, 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(PortLoopPass(), LoopPass::SoundOnly);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(PortLoopPass(), LoopPass::SoundOnly);
     EXPECT_EQ(Count("frame"), 0);
     EXPECT_EQ(Count("se_update"), 3);
     EXPECT_EQ(table->adx->updates - streamUpdates, 3);
@@ -215,7 +233,8 @@ TEST_F(WinMainTest, InactiveProgramRunsNoFrameButKeepsSoundAlive) {
     plat::EventPost({window, plat::EventKind::ActivateApp, 1});
     plat::EventPost({window, plat::EventKind::ActivateApp, 1});
     plat::EventPost({window, plat::EventKind::ActivateApp, 2}); // neither: nothing
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(PortLoopPass(), LoopPass::Message);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(PortLoopPass(), LoopPass::Message);
     EXPECT_EQ(Count("focus_regained"), 1);
     EXPECT_EQ(PortLoopPass(), LoopPass::Frame);
     EXPECT_EQ(Count("frame"), 1);
@@ -232,7 +251,8 @@ TEST_F(WinMainTest, CloseAsksInAWindowAndQuitsAtOnceInFullScreen) {
     plat::EventPost({window, plat::EventKind::Close, 0});
     EXPECT_EQ(PortLoopPass(), LoopPass::Message);
     EXPECT_EQ(PortLoopPass(), LoopPass::Frame); // "No" keeps the game running
-    EXPECT_EQ(plat::RecordedWith("message.box").at(0), std::string("message.box ZELVARO 2|") + QuitQuestionText(3));
+    EXPECT_EQ(plat::RecordedWith("message.box").at(0),
+              std::string("message.box ZELVARO 2|") + QuitQuestionText(3));
     EXPECT_EQ(plat::RecordedWith("message.beep").size(), 1u);
 
     // Keys never reach the default routine, which would destroy nothing but must not act.

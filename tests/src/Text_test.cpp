@@ -18,7 +18,8 @@ namespace {
 std::string Table(const std::vector<std::string>& texts) {
     std::string out((texts.size() + 1) * 4, '\0');
     auto put = [&](size_t at, uint32_t v) {
-        for (int b = 0; b < 4; ++b) out[at + b] = (char)(v >> (24 - 8 * b));
+        for (int b = 0; b < 4; ++b)
+            out[at + b] = (char)(v >> (24 - 8 * b));
     };
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i].empty()) continue;
@@ -144,7 +145,8 @@ TEST(TextTable, IdsAndOffsetsAreRangeChecked) {
     EXPECT_STREQ(TextTableGet(t.data(), size, 0), "zero");
     EXPECT_STREQ(TextTableGet(t.data(), size, 1), "");
     EXPECT_STREQ(TextTableGet(t.data(), size, 2), "%s%n two"); // returned as data, never formatted
-    for (s32 id : {-1, 3, 4, 1000, 0x7FFFFFFF}) EXPECT_EQ(TextTableGet(t.data(), size, id), nullptr) << id;
+    for (s32 id : {-1, 3, 4, 1000, 0x7FFFFFFF})
+        EXPECT_EQ(TextTableGet(t.data(), size, id), nullptr) << id;
     EXPECT_EQ(TextTableGet(nullptr, size, 0), nullptr);
 
     struct Bad {
@@ -153,7 +155,8 @@ TEST(TextTable, IdsAndOffsetsAreRangeChecked) {
     } bads[] = {{"offset past the table", 200}, {"offset at the end", 64}, {"text without its end", 60}};
     for (const Bad& b : bads) {
         std::string u = t;
-        for (int i = 0; i < 4; ++i) u[i] = (char)(b.offset >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            u[i] = (char)(b.offset >> (24 - 8 * i));
         std::memset(&u[60], 'x', 4); // the last bytes hold no NUL
         EXPECT_EQ(TextTableGet(u.data(), size, 0), nullptr) << b.what;
     }

@@ -149,8 +149,8 @@ TEST_F(AdxTest, VoicesAlternateAndYieldByClass) {
         s8 request;
         bool accepts;
     } cases[] = {
-        {0, 0, false}, {1, 0, true}, {1, 1, false}, {2, 2, true}, {2, 3, false},
-        {3, 2, false}, {3, 3, true}, {5, 7, true},
+        {0, 0, false}, {1, 0, true},  {1, 1, false}, {2, 2, true},
+        {2, 3, false}, {3, 2, false}, {3, 3, true},  {5, 7, true},
     };
     VoiceChannel& ch = MusicStatePtr->voice[0];
     for (const Case& c : cases) {

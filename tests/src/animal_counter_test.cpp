@@ -32,18 +32,21 @@ TEST(AnimalCounter, SpecialCountGrantsOneExtraLifeThenFadesOut) {
     Lives[1] = 3;
     Counter c(ANIMAL_COUNTER_BONUS, 1, 50);
     int steps = 0;
-    while (c.data.action != 7 && steps < 100) MinimalCounterExec(&c.task), ++steps;
+    while (c.data.action != 7 && steps < 100)
+        MinimalCounterExec(&c.task), ++steps;
     EXPECT_EQ(steps, 15); // 1.5 down by 0.035 a step to below 1
     EXPECT_EQ(Lives[1], 4);
     EXPECT_EQ(c.data.scale.x, 1.0f);
-    while (c.data.action != 0 && steps < 1000) MinimalCounterExec(&c.task), ++steps;
+    while (c.data.action != 0 && steps < 1000)
+        MinimalCounterExec(&c.task), ++steps;
     EXPECT_EQ(Lives[1], 4); // only once
     EXPECT_EQ(c.data.scale.y, 0.0f);
     EXPECT_EQ(c.data.ang[2], 0);
 
     // The plain count pops, holds and fades without a life.
     Counter plain(ANIMAL_COUNTER_SHOW, 1, 7);
-    for (int i = 0; i < 1000 && plain.data.action; ++i) MinimalCounterExec(&plain.task);
+    for (int i = 0; i < 1000 && plain.data.action; ++i)
+        MinimalCounterExec(&plain.task);
     EXPECT_EQ(plain.data.action, 0);
     EXPECT_EQ(Lives[1], 4);
 }
@@ -64,7 +67,8 @@ TEST(AnimalCounter, DrawsTheCountAndBlinksWhileSpinning) {
     KzWindowHeight = 720.0f;
     HudDepth = 0.5f;
     Counter c(ANIMAL_COUNTER_BONUS, 0, 12);
-    while (c.data.action != 7) MinimalCounterExec(&c.task);
+    while (c.data.action != 7)
+        MinimalCounterExec(&c.task);
     DigitsDrawCount = 0;
     MinimalCounterDisplay(&c.task);
     ASSERT_EQ(DigitsDrawCount, 1);
@@ -72,9 +76,9 @@ TEST(AnimalCounter, DrawsTheCountAndBlinksWhileSpinning) {
     EXPECT_EQ(DigitsDrawLast.colour, 0xFFFF0000u); // full opacity over red
     EXPECT_FLOAT_EQ(DigitsDrawLast.scale, 0.8f);
     EXPECT_EQ(DigitsDrawDepth, 0.0f);
-    EXPECT_EQ(HudDepth, 0.5f);                       // restored
-    EXPECT_EQ(AnimalCounterDigits[0].x, 320.0f);     // restored
-    EXPECT_NEAR(DigitsDrawLast.x, 0.0f, 1e-4f);      // wide window: offset from the centre
+    EXPECT_EQ(HudDepth, 0.5f);                   // restored
+    EXPECT_EQ(AnimalCounterDigits[0].x, 320.0f); // restored
+    EXPECT_NEAR(DigitsDrawLast.x, 0.0f, 1e-4f);  // wide window: offset from the centre
 
     int hidden = 0;
     for (int i = 0; i < 64; ++i) {

@@ -31,7 +31,8 @@ class ColliBodyTest : public ::testing::Test {
         TaskReleaseAll();
     }
     static ColliShape Body() {
-        return ColliTestShape(COLLI_FORM_BODY, 4.0f, 4.0f, 0.65f, {0, 4, 0}, COLLI_ATTR_UNROTATED, 0x07, 0xE0);
+        return ColliTestShape(COLLI_FORM_BODY, 4.0f, 4.0f, 0.65f, {0, 4, 0}, COLLI_ATTR_UNROTATED, 0x07,
+                              0xE0);
     }
     // A character of collision kind 0; a player p (0 or 1) with its previous position in the history.
     Task* Character(KZS_VECTOR pos, s32 player = -1, KZS_VECTOR prev = {0, 0, 0}) {
@@ -200,9 +201,9 @@ TEST_F(ColliBodyTest, PusherCylinderCarriesStandsAndSlides) {
         u16 flag;
         KZS_VECTOR place;
     } cases[] = {
-        {{0, 9.5f, 0}, COLLI_ON_TOP, {0, 10.0f - 0.01f, 0}},            // top at 10
-        {{0, -7.5f, 0}, COLLI_UNDER, {0, -7.5f + 0.01f - 0.5f, 0}},     // head just above the bottom at 0
-        {{6, 2, 0}, COLLI_SIDE, {6 + (7 - 6 - 0.1f) * 0.5f, 2, 0}},    // radius 3 + 4 = 7
+        {{0, 9.5f, 0}, COLLI_ON_TOP, {0, 10.0f - 0.01f, 0}},        // top at 10
+        {{0, -7.5f, 0}, COLLI_UNDER, {0, -7.5f + 0.01f - 0.5f, 0}}, // head just above the bottom at 0
+        {{6, 2, 0}, COLLI_SIDE, {6 + (7 - 6 - 0.1f) * 0.5f, 2, 0}}, // radius 3 + 4 = 7
         {{7.5f, 2, 0}, 0, {7.5f, 2, 0}},
     };
     for (const Case& c : cases) {
@@ -211,7 +212,8 @@ TEST_F(ColliBodyTest, PusherCylinderCarriesStandsAndSlides) {
         S(k)->pushMask = 0x01; // bit 0 also selects the player-pushing test
         Task* a = Character(c.pos);
         ColliShapePairTest(a, S(a), k, S(k));
-        EXPECT_EQ(I(a)->flags & (COLLI_SIDE | COLLI_UNDER | COLLI_ON_TOP), c.flag) << c.pos.x << "," << c.pos.y;
+        EXPECT_EQ(I(a)->flags & (COLLI_SIDE | COLLI_UNDER | COLLI_ON_TOP), c.flag)
+            << c.pos.x << "," << c.pos.y;
         EXPECT_NEAR(a->data1->pos.x, c.place.x, 1e-4f);
         EXPECT_NEAR(a->data1->pos.y, c.place.y, 1e-4f);
         TaskRelease(k);

@@ -39,15 +39,15 @@ TEST_F(ColliShapeTest, SphereContactTouchesAndJustMisses) {
         {COLLI_FORM_SPHERE, COLLI_FORM_SPHERE, {3.0f, 0, 0}, false},
         {COLLI_FORM_SPHERE, COLLI_FORM_SPHERE, {0, 0, -2.9f}, true},
         {COLLI_FORM_BODY, COLLI_FORM_SPHERE, {0, 2.9f, 0}, true},
-        {COLLI_FORM_SPHERE, COLLI_FORM_CYLINDER, {2.9f, 0, 0}, true},   // side
+        {COLLI_FORM_SPHERE, COLLI_FORM_CYLINDER, {2.9f, 0, 0}, true}, // side
         {COLLI_FORM_SPHERE, COLLI_FORM_CYLINDER, {3.0f, 0, 0}, false},
-        {COLLI_FORM_SPHERE, COLLI_FORM_CYLINDER, {0, 3.1f, 0}, false},  // below the cylinder
+        {COLLI_FORM_SPHERE, COLLI_FORM_CYLINDER, {0, 3.1f, 0}, false}, // below the cylinder
         {COLLI_FORM_CYLINDER, COLLI_FORM_SPHERE, {2.9f, 0, 0}, true},
         {COLLI_FORM_SPHERE, COLLI_FORM_BOX, {0, 0, 2.9f}, true},
         {COLLI_FORM_SPHERE, COLLI_FORM_BOX, {0, 0, 3.0f}, false},
         {COLLI_FORM_SPHERE, COLLI_FORM_SEGMENT, {2.9f, 0, 0}, true},
         {COLLI_FORM_SPHERE, COLLI_FORM_SEGMENT, {3.1f, 0, 0}, false},
-        {COLLI_FORM_SPHERE, COLLI_FORM_CAPSULE, {0, -2.9f - 2.0f, 0}, true}, // round end
+        {COLLI_FORM_SPHERE, COLLI_FORM_CAPSULE, {0, -2.9f - 2.0f, 0}, true},  // round end
         {COLLI_FORM_SPHERE, COLLI_FORM_SEGMENT, {0, -2.9f - 2.0f, 0}, false}, // flat end
         {COLLI_FORM_SWEPT, COLLI_FORM_SPHERE, {0, 0, 2.9f}, true},
         {COLLI_FORM_SPHERE, COLLI_FORM_SWEPT, {0, 0, 0}, false}, // (0, 8) is never tested
@@ -60,8 +60,8 @@ TEST_F(ColliShapeTest, SphereContactTouchesAndJustMisses) {
         Task* b = Object(4, ColliTestShape(c.formB, 2.0f, 2.0f, 2.0f), c.posB);
         if (c.formB == COLLI_FORM_BOX) S(b)->a = S(b)->c = 1.0f + 0.999f; // expanded by A's radius
         ColliShapePairTest(a, S(a), b, S(b));
-        EXPECT_EQ(ColliWasHit(a) == 1, c.hit) << (int)c.formA << "/" << (int)c.formB << " " << c.posB.x << ","
-                                              << c.posB.y << "," << c.posB.z;
+        EXPECT_EQ(ColliWasHit(a) == 1, c.hit)
+            << (int)c.formA << "/" << (int)c.formB << " " << c.posB.x << "," << c.posB.y << "," << c.posB.z;
         TaskRelease(a);
         TaskRelease(b);
     }
@@ -88,19 +88,19 @@ TEST_F(ColliShapeTest, PushRules) {
         u8 stateY;
         s32 allowed;
     } cases[] = {
-        {0, 4, 0x00, 0x01, 0, 0, 0, 1},          // Y pushes kinds 0 and 9
+        {0, 4, 0x00, 0x01, 0, 0, 0, 1}, // Y pushes kinds 0 and 9
         {9, 4, 0x00, 0x01, 0, 0, 0, 1},
         {0, 4, 0x00, 0x02, 0, 0, 0, 0},
         {3, 4, 0x00, 0x02, 0, 0, 0, 1},
         {5, 0, 0x00, 0x04, 0, 0, 0, 1},
         {7, 0, 0x00, 0x08, 0, 0, 0, 1},
-        {1, 0, 0x00, 0xFF, 0, 0, 0, 0},          // kind 1 is never pushed
-        {8, 0, 0x00, 0x10, 0, 0, 0, 1},          // kind 8 by any non-zero mask
-        {0, 4, 0x40, 0x01, 0, 0, 0, 0},          // X refuses kinds 4 and 5
+        {1, 0, 0x00, 0xFF, 0, 0, 0, 0}, // kind 1 is never pushed
+        {8, 0, 0x00, 0x10, 0, 0, 0, 1}, // kind 8 by any non-zero mask
+        {0, 4, 0x40, 0x01, 0, 0, 0, 0}, // X refuses kinds 4 and 5
         {0, 5, 0x40, 0x01, 0, 0, 0, 0},
         {0, 3, 0x40, 0x01, 0, 0, 0, 1},
-        {0, 1, 0x01, 0x01, 0, 0, 0, 0},          // every non-zero mask refuses kind 1
-        {0, 8, 0xF0, 0x01, 0, 0, 0, 1},          // nobody is immune to kind 8
+        {0, 1, 0x01, 0x01, 0, 0, 0, 0},              // every non-zero mask refuses kind 1
+        {0, 8, 0xF0, 0x01, 0, 0, 0, 1},              // nobody is immune to kind 8
         {0, 4, 0x00, 0x01, 0x4000, 0x4000, 0x10, 0}, // both 0x4000 and the pusher beaten
         {0, 4, 0x00, 0x01, 0x4000, 0x4000, 0x00, 1},
         {0, 4, 0x00, 0x01, 0x0000, 0x4000, 0x10, 1},
@@ -127,20 +127,19 @@ TEST_F(ColliShapeTest, DamageNeedsVulnerabilityAHigherAttackAndTheKindBit) {
         {3, 0x400, 0x00, 0x41, true},  // attack 1 > guard 0, bit 6 damages kinds 2 and 3
         {3, 0x000, 0x00, 0x41, false}, // not vulnerable
         {3, 0x400, 0x04, 0x41, false}, // guard 1 = attack 1
-        {3, 0x400, 0x04, 0x42, true},
-        {3, 0x400, 0x0C, 0x43, false},
+        {3, 0x400, 0x04, 0x42, true},  {3, 0x400, 0x0C, 0x43, false},
         {3, 0x400, 0x00, 0x21, false}, // bit 5 damages kinds 0 and 9 only
-        {0, 0x400, 0x00, 0x21, true},
-        {9, 0x400, 0x00, 0x21, true},
-        {4, 0x400, 0x00, 0x81, true},
-        {7, 0x400, 0x00, 0xE3, false}, // rings are never damaged
+        {0, 0x400, 0x00, 0x21, true},  {9, 0x400, 0x00, 0x21, true},
+        {4, 0x400, 0x00, 0x81, true},  {7, 0x400, 0x00, 0xE3, false}, // rings are never damaged
         {1, 0x400, 0x00, 0xE3, false},
     };
     for (const Case& c : cases) {
-        Task* x = Object(c.kindX, ColliTestShape(COLLI_FORM_SPHERE, 1, 0, 0, {0, 0, 0}, c.attrX, 0, c.stateX));
+        Task* x =
+            Object(c.kindX, ColliTestShape(COLLI_FORM_SPHERE, 1, 0, 0, {0, 0, 0}, c.attrX, 0, c.stateX));
         Task* y = Object(1, ColliTestShape(COLLI_FORM_SPHERE, 1, 0, 0, {0, 0, 0}, 0, 0, c.stateY));
         ColliDamageCheck(y, S(y), x, S(x));
-        EXPECT_EQ(ColliCheckFlag20(x) == 1, c.damaged) << c.kindX << " " << (int)c.stateX << " " << (int)c.stateY;
+        EXPECT_EQ(ColliCheckFlag20(x) == 1, c.damaged)
+            << c.kindX << " " << (int)c.stateX << " " << (int)c.stateY;
         EXPECT_EQ((S(x)->state & 0x10) != 0, c.damaged);
         EXPECT_EQ((x->data1->status & 0x4) != 0, c.damaged);
         EXPECT_EQ(ColliCheckFlag20(y), 0);
@@ -198,7 +197,7 @@ TEST_F(ColliShapeTest, HitRecordingHonoursTheEntryAttributesAndTheTableSize) {
 TEST_F(ColliShapeTest, RestingPlacesTheUpperObjectOnTheTop) {
     struct Case {
         u8 formA, formB;
-        f32 startY;  // A's position (the shape centre) above B's top
+        f32 startY;              // A's position (the shape centre) above B's top
         f32 finalBottomAboveTop; // where A's bottom ends relative to B's top
     } cases[] = {
         {COLLI_FORM_SPHERE, COLLI_FORM_CYLINDER, -0.1f, 0.0f},
@@ -208,11 +207,13 @@ TEST_F(ColliShapeTest, RestingPlacesTheUpperObjectOnTheTop) {
     for (const Case& c : cases) {
         // B: top at y = 2; A: radius / half height 1.
         Task* b = Object(4, ColliTestShape(c.formB, 3.0f, 2.0f, 3.0f));
-        Task* a = Object(0, ColliTestShape(c.formA, 1.0f, 1.0f, 0, {0, 0, 0}, 0, 0x00), {0, 2.0f + 1.0f + c.startY, 0});
+        Task* a = Object(0, ColliTestShape(c.formA, 1.0f, 1.0f, 0, {0, 0, 0}, 0, 0x00),
+                         {0, 2.0f + 1.0f + c.startY, 0});
         S(b)->pushMask = 0x01;
         b->data1->colli->kind = 4;
         ColliShapePairTest(a, S(a), b, S(b));
-        EXPECT_NEAR(a->data1->pos.y - 1.0f - 2.0f, c.finalBottomAboveTop, 1e-5f) << (int)c.formA << "/" << (int)c.formB;
+        EXPECT_NEAR(a->data1->pos.y - 1.0f - 2.0f, c.finalBottomAboveTop, 1e-5f)
+            << (int)c.formA << "/" << (int)c.formB;
         EXPECT_EQ(I(a)->flags & COLLI_ON_TOP, COLLI_ON_TOP);
         EXPECT_EQ(I(b)->flags & COLLI_UNDER, COLLI_UNDER);
         EXPECT_EQ(I(a)->hits[0].flags, 1); // A rests on B
@@ -228,7 +229,8 @@ TEST_F(ColliShapeTest, RestingPlacesTheUpperObjectOnTheTop) {
 TEST_F(ColliShapeTest, ASphereExactlyOnTheRestingLineFallsToTheSideCase) {
     // Cylinder: bottom 0, top 10, so the line is 0.2 x 0 + 0.8 x 10 = 8.
     Task* b = Object(4, ColliTestShape(COLLI_FORM_CYLINDER, 2.0f, 5.0f, 0, {0, 0, 0}, 0, 0x01), {0, 5, 0});
-    Task* a = Object(0, ColliTestShape(COLLI_FORM_SPHERE, 1.0f), {1.0f, 0.2f * 0.0f + 0.8f * 10.0f + 1.0f, 0});
+    Task* a =
+        Object(0, ColliTestShape(COLLI_FORM_SPHERE, 1.0f), {1.0f, 0.2f * 0.0f + 0.8f * 10.0f + 1.0f, 0});
     ColliTestSphereCylinder(a, S(a), b, S(b));
     EXPECT_EQ(I(a)->flags & COLLI_ON_TOP, 0);
     EXPECT_EQ(I(a)->flags & COLLI_SIDE, COLLI_SIDE);
@@ -243,13 +245,20 @@ TEST_F(ColliShapeTest, BoxSidesUseTheNearestFace) {
         f32 ex, ez;
         s32 side;
     } cases[] = {
-        {{-3.5f, 0, 0}, 4, 2, 0}, {{3.5f, 0, 1.9f}, 4, 2, 3}, {{3.5f, 0, 0.5f}, 4, 2, 1},
-        {{0, 0, -1.5f}, 4, 2, 2}, {{0, 0, 1.5f}, 4, 2, 3},
+        {{-3.5f, 0, 0}, 4, 2, 0},
+        {{3.5f, 0, 1.9f}, 4, 2, 3},
+        {{3.5f, 0, 0.5f}, 4, 2, 1},
+        {{0, 0, -1.5f}, 4, 2, 2},
+        {{0, 0, 1.5f}, 4, 2, 3},
         // ez >= ex: the x faces are chosen by the swapped rule.
-        {{-1.5f, 0, 0}, 2, 4, 0}, {{1.5f, 0, 0}, 2, 4, 1}, {{0, 0, 3.5f}, 2, 4, 3}, {{1.9f, 0, -3.5f}, 2, 4, 1},
+        {{-1.5f, 0, 0}, 2, 4, 0},
+        {{1.5f, 0, 0}, 2, 4, 1},
+        {{0, 0, 3.5f}, 2, 4, 3},
+        {{1.9f, 0, -3.5f}, 2, 4, 1},
         {{0.1f, 0, -3.5f}, 2, 4, 2},
     };
-    for (const Case& c : cases) EXPECT_EQ(ColliBoxNearestSide(&c.p, c.ex, c.ez), c.side) << c.p.x << "," << c.p.z;
+    for (const Case& c : cases)
+        EXPECT_EQ(ColliBoxNearestSide(&c.p, c.ex, c.ez), c.side) << c.p.x << "," << c.p.z;
     const KZS_VECTOR edge = {4, 0, 0};
     EXPECT_EQ(ColliInRect(&edge, 4, 2), 0);
 }

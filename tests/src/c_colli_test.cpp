@@ -116,7 +116,8 @@ TEST_F(ColliTest, ListsHoldTheirCapacityAndRefuseMore) {
     Task* t = Sphere(0, {0, 0, 0});
     for (s32 kind = 0; kind < COLLI_KIND_COUNT; kind++) {
         t->data1->colli->kind = (u16)kind;
-        for (s32 i = 0; i < capacity[kind]; i++) ASSERT_EQ(ColliEnlist(t), 1) << kind << " " << i;
+        for (s32 i = 0; i < capacity[kind]; i++)
+            ASSERT_EQ(ColliEnlist(t), 1) << kind << " " << i;
         EXPECT_EQ(ColliEnlist(t), 0) << kind;
         EXPECT_EQ(ColliFrameLists[kind].count, capacity[kind]);
     }
@@ -128,7 +129,8 @@ TEST_F(ColliTest, ListsHoldTheirCapacityAndRefuseMore) {
     EXPECT_EQ(ColliPrevListCount(0), 128);
     EXPECT_EQ(ColliPrevListCount(1), 128);
     EXPECT_EQ(ColliPrevListCount(2), -1);
-    for (const ColliFrameList& list : ColliFrameLists) EXPECT_EQ(list.count, 0);
+    for (const ColliFrameList& list : ColliFrameLists)
+        EXPECT_EQ(list.count, 0);
 }
 
 TEST_F(ColliTest, EnlistResetsHitStateButNotForARetiringTask) {
@@ -291,7 +293,8 @@ TEST_F(ColliTest, PassTestsOnlyThePairsOfItsTable) {
             TaskRelease(b);
         }
     }
-    for (const ColliFrameList& list : ColliFrameLists) EXPECT_EQ(list.count, 0);
+    for (const ColliFrameList& list : ColliFrameLists)
+        EXPECT_EQ(list.count, 0);
 }
 
 TEST_F(ColliTest, PassPreTestAndIgnoreRules) {
@@ -302,12 +305,12 @@ TEST_F(ColliTest, PassPreTestAndIgnoreRules) {
         bool hit;
     } cases[] = {
         {1.99f, 0, 0, 4, true},
-        {2.0f, 0, 0, 4, false},                       // radii just touching: not tested
+        {2.0f, 0, 0, 4, false}, // radii just touching: not tested
         {1.5f, COLLI_ATTR_DISABLED, 0, 4, false},
         {1.5f, 0, COLLI_ATTR_DISABLED, 4, false},
-        {1.5f, 0x100000, 0, 4, false},                // A ignores kinds 4 and 5
+        {1.5f, 0x100000, 0, 4, false}, // A ignores kinds 4 and 5
         {1.5f, 0x100000, 0, 3, true},
-        {1.5f, 0, 0x40000, 5, false},                 // B ignores kind 0
+        {1.5f, 0, 0x40000, 5, false}, // B ignores kind 0
         {1.5f, 0, 0x80000, 5, true},
     };
     for (const Case& c : cases) {
@@ -341,7 +344,8 @@ TEST_F(ColliTest, PassFillsTheNearListsOfPlayersZeroAndOne) {
     ColliAttachShared(3, shared, &s, 1); // no near-list bit
     shared->data1->pos = {10, 0, 0};
     Task* strangerNear = Sphere(2, {2010, 0, 0});
-    for (Task* t : {p0, p1, stranger, enemyNear, enemyAt100, ring, shared, strangerNear}) ColliEnlist(t);
+    for (Task* t : {p0, p1, stranger, enemyNear, enemyAt100, ring, shared, strangerNear})
+        ColliEnlist(t);
     ColliFrameRun();
     ASSERT_EQ(NearTargetCount[0], 1);
     EXPECT_EQ(NearTargets[0][0].data1, enemyNear->data1);

@@ -86,11 +86,13 @@ TEST_F(CardTest, NewGameDefaultsAndResultLists) {
     struct Case {
         s32 stage, record;
     } cases[] = {{0, 0}, {33, 34}, {38, 34}, {59, 59}, {60, -1}, {70, 60}, {71, -1}, {-3, -1}};
-    for (const Case& c : cases) EXPECT_EQ(StageRecordIndex(c.stage), c.record) << c.stage;
+    for (const Case& c : cases)
+        EXPECT_EQ(StageRecordIndex(c.stage), c.record) << c.stage;
 }
 
 TEST_F(CardTest, UnlocksAndEmblemCount) {
-    for (s16 s : {13, 10, 3, 28, 22, 30}) std::memset(SaveImageBuf.stages[s].grades, 1, 5);
+    for (s16 s : {13, 10, 3, 28, 22, 30})
+        std::memset(SaveImageBuf.stages[s].grades, 1, 5);
     ProgressUnlockCheck();
     EXPECT_EQ(UnlockNoticeList[0], 6);
     EXPECT_EQ(UnlockNoticePending, 1);
@@ -113,7 +115,8 @@ TEST_F(CardTest, FileImageTitleLine) {
         s32 count;
         const char* text;
         int nul;
-    } cases[] = {{1, "  1 Emblem", 49}, {12, " 12 Emblems", 50}, {0, "  0 Emblem", 49}, {180, "180 Emblems", 50}};
+    } cases[] = {
+        {1, "  1 Emblem", 49}, {12, " 12 Emblems", 50}, {0, "  0 Emblem", 49}, {180, "180 Emblems", 50}};
     for (const Case& c : cases) {
         char title[64];
         CardTitleFill(title, c.count, 1);
@@ -121,7 +124,8 @@ TEST_F(CardTest, FileImageTitleLine) {
         EXPECT_EQ(std::string(title + 32, 7), "EMBLEM:");
         EXPECT_EQ(std::string(title + 39), c.text);
         EXPECT_EQ(title[c.nul], '\0');
-        for (int i = c.nul + 1; i < 64; ++i) EXPECT_EQ(title[i], ' ') << i;
+        for (int i = c.nul + 1; i < 64; ++i)
+            EXPECT_EQ(title[i], ' ') << i;
     }
     char jp[64];
     CardTitleFill(jp, 7, 0);
@@ -178,7 +182,13 @@ TEST_F(CardTest, DamagedMissingAndTruncatedFiles) {
         s32 result;
         bool imageKept;
     } cases[] = {
-        {"one byte changed", [&] { std::string s = good; s[CARD_IMAGE_OFFSET + 500] ^= 1; return s; }(), 2, false},
+        {"one byte changed",
+         [&] {
+             std::string s = good;
+             s[CARD_IMAGE_OFFSET + 500] ^= 1;
+             return s;
+         }(),
+         2, false},
         {"truncated", good.substr(0, 20000), 2, true},
         {"too long", good + "x", 2, true},
         {"empty", "", 0, true},
@@ -216,7 +226,8 @@ TEST_F(CardTest, FailedWriteKeepsTheOldSave) {
     // the same for a queued write
     CardBusy = CARD_IDLE;
     EXPECT_EQ(SaveWrite(1), 1);
-    for (int i = 0; i < 62; ++i) TaskRunLevels();
+    for (int i = 0; i < 62; ++i)
+        TaskRunLevels();
     EXPECT_EQ(CardBusy, CARD_ENDED_WRITE);
     EXPECT_EQ(SaveFile(), good);
     EXPECT_EQ(std::memcmp(&SaveImagePrev, &prev, SAVE_IMAGE_SIZE), 0);
@@ -230,7 +241,8 @@ TEST_F(CardTest, QueuedWriteWaitsSixtyOneRuns) {
     ASSERT_EQ(SaveWrite(1), 1);
     EXPECT_EQ(CardBusy, CARD_WRITING);
     EXPECT_EQ(CardSlots[0].state, CARD_STATE_QUEUED);
-    for (int i = 0; i < 61; ++i) TaskRunLevels();
+    for (int i = 0; i < 61; ++i)
+        TaskRunLevels();
     EXPECT_EQ(SaveFile(), old);
     EXPECT_EQ(CardBusy, CARD_WRITING);
     TaskRunLevels();

@@ -33,9 +33,7 @@ struct LandTable {
 
 class DataModule : public ::testing::Test {
   protected:
-    void TearDown() override {
-        DataLibraryUnload();
-    }
+    void TearDown() override { DataLibraryUnload(); }
     void InstallModule() {
         std::ifstream in(DATALIB_FIXTURE_PATH, std::ios::binary);
         ASSERT_TRUE(in.good()) << DATALIB_FIXTURE_PATH;

@@ -44,7 +44,8 @@ s32 HookStep(s32) {
 void WarnTable(std::vector<u8>& buf) {
     buf.assign(TEXT_MCWARN_SIZE, 0);
     auto put = [&](u32 at, u32 v) {
-        for (int b = 0; b < 4; ++b) buf[at + b] = (u8)(v >> (24 - 8 * b));
+        for (int b = 0; b < 4; ++b)
+            buf[at + b] = (u8)(v >> (24 - 8 * b));
     };
     put(18 * 4, 200);
     std::memcpy(&buf[200], "NO DISC", 8);
@@ -63,7 +64,8 @@ class DevWarn : public ::testing::Test {
         savedTable_ = TextMcwarn;
         TextMcwarn = table_.data();
         kzRenderStateSetHook = RecordState;
-        for (GardenHook& h : GardenHooks) h = nullptr;
+        for (GardenHook& h : GardenHooks)
+            h = nullptr;
         GameModeState = 0;
         EventWarnSeen = 0;
         SysMessageNumber = 5;
@@ -72,7 +74,8 @@ class DevWarn : public ::testing::Test {
     void TearDown() override {
         kzRenderStateSetHook = nullptr;
         TextMcwarn = savedTable_;
-        for (GardenHook& h : GardenHooks) h = nullptr;
+        for (GardenHook& h : GardenHooks)
+            h = nullptr;
         GameModeState = 0;
         SysMessageNumber = 0;
         TaskReleaseAll();

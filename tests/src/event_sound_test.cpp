@@ -13,7 +13,9 @@
 namespace {
 
 f64 g_now = 0.0;
-f64 TestClock() { return g_now; }
+f64 TestClock() {
+    return g_now;
+}
 
 class EventSoundTest : public ::testing::Test {
   protected:
@@ -46,7 +48,8 @@ class EventSoundTest : public ::testing::Test {
     }
     SoundPlayerCmd& Cmd(int player) { return SoundManagerPtr->command[player]; }
     void ClearCommands() {
-        for (SoundPlayerCmd& c : SoundManagerPtr->command) c.commands = 0;
+        for (SoundPlayerCmd& c : SoundManagerPtr->command)
+            c.commands = 0;
     }
 
     SoundProbe probe_;
@@ -64,17 +67,17 @@ TEST_F(EventSoundTest, ClockFromDivisionTempoAndElapsedTime) {
 
 TEST_F(EventSoundTest, ChannelEventsBecomeCommands) {
     Load({
-        0x00, 0xC3, 0x07,             // program change: cue 7 on player 46
-        0x00, 0xB3, 0x20, 0x05,       // sheet select 5
-        0x00, 0xB3, 0x07, 0x40,       // volume 64 / 128
-        0x00, 0xE3, 0x7F, 0x7F,       // pitch bend: 198.4 cents
-        0x00, 0x93, 0x3C, 0x50,       // note on, velocity 80
+        0x00, 0xC3, 0x07,                         // program change: cue 7 on player 46
+        0x00, 0xB3, 0x20, 0x05,                   // sheet select 5
+        0x00, 0xB3, 0x07, 0x40,                   // volume 64 / 128
+        0x00, 0xE3, 0x7F, 0x7F,                   // pitch bend: 198.4 cents
+        0x00, 0x93, 0x3C, 0x50,                   // note on, velocity 80
         0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, // tempo 1,000,000 us a beat: 60
-        0x00, 0xB3, 0x40, 0x7F,       // sustain on
-        0x00, 0x93, 0x3C, 0x00,       // note on with velocity 0: held by the sustain
-        0x00, 0xB3, 0x40, 0x00,       // sustain off
-        0x00, 0x83, 0x3C, 0x00,       // note off: stop
-        0x00, 0xE4, 0x00, 0x40,       // pitch bend centre on player 47
+        0x00, 0xB3, 0x40, 0x7F,                   // sustain on
+        0x00, 0x93, 0x3C, 0x00,                   // note on with velocity 0: held by the sustain
+        0x00, 0xB3, 0x40, 0x00,                   // sustain off
+        0x00, 0x83, 0x3C, 0x00,                   // note off: stop
+        0x00, 0xE4, 0x00, 0x40,                   // pitch bend centre on player 47
         0x00, 0xFF, 0x2F, 0x00,
     });
     Step(1.0);
@@ -84,8 +87,8 @@ TEST_F(EventSoundTest, ChannelEventsBecomeCommands) {
     EXPECT_FLOAT_EQ(c.volume, 0.5f);
     EXPECT_NEAR(c.pitch, 198.4f, 0.05f);
     EXPECT_EQ(c.velocity, 0x50);
-    EXPECT_EQ(c.commands, SOUND_CMD_CUE | SOUND_CMD_SHEET | SOUND_CMD_VOLUME | SOUND_CMD_PITCH | SOUND_CMD_START |
-                              SOUND_CMD_STOP);
+    EXPECT_EQ(c.commands, SOUND_CMD_CUE | SOUND_CMD_SHEET | SOUND_CMD_VOLUME | SOUND_CMD_PITCH |
+                              SOUND_CMD_START | SOUND_CMD_STOP);
     EXPECT_EQ(Cmd(47).pitch, 0.0f);
     EXPECT_EQ(SeqActive, 0); // ended by the end of track
     EXPECT_EQ(SeqStateRec.cursor, nullptr);
@@ -107,12 +110,26 @@ TEST_F(EventSoundTest, TempoEventSetsBeatsPerMinute) {
 }
 
 TEST_F(EventSoundTest, LoopMarkersRepeatTheBracketedPart) {
-    Load({
-        0x00, 0xB0, 0x1F, 0x03, // loop start, three passes
-        0x10, 0x90, 0x3C, 0x40, // note on after 16 ticks
-        0x10, 0xB0, 0x1F, 0x03, // loop end
-        0x00, 0xFF, 0x2F, 0x00,
-    }, 0x00, 0x60); // division 0x6000: about 4 ticks in 10 ms
+    Load(
+        {
+            0x00,
+            0xB0,
+            0x1F,
+            0x03, // loop start, three passes
+            0x10,
+            0x90,
+            0x3C,
+            0x40, // note on after 16 ticks
+            0x10,
+            0xB0,
+            0x1F,
+            0x03, // loop end
+            0x00,
+            0xFF,
+            0x2F,
+            0x00,
+        },
+        0x00, 0x60); // division 0x6000: about 4 ticks in 10 ms
     int starts = 0;
     for (int i = 0; i < 200 && SeqActive; ++i) {
         Step(10.0);
@@ -129,12 +146,13 @@ TEST_F(EventSoundTest, MalformedFilesEndTheSequence) {
     } cases[] = {
         {{0xFF, 0xFF, 0xFF, 0xFF, 0x00}}, // delta longer than four bytes
         {{0x00, 0x90, 0x3C}},             // cut off inside an event
-        {{0x00}},                          // ends after a delta
-        {{}},                              // no events at all
+        {{0x00}},                         // ends after a delta
+        {{}},                             // no events at all
     };
     for (const Case& c : cases) {
         Load(c.events);
-        for (int i = 0; i < 5; ++i) Step(50.0);
+        for (int i = 0; i < 5; ++i)
+            Step(50.0);
         EXPECT_EQ(SeqActive, 0);
     }
     // Nothing loaded: the sequence does not start.

@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+std::string Str(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
 
 class FileCtl : public ::testing::Test {
   protected:
@@ -66,7 +68,8 @@ TEST_F(FileCtl, LoadNew) {
 TEST_F(FileCtl, PrsLoadNewAndTo) {
     Put("six.prs", Str(PrsEncode((const uint8_t*)"abcabc", 6)));
     std::vector<uint8_t> large(1500000);
-    for (size_t i = 0; i < large.size(); i++) large[i] = (uint8_t)((i / 7) % 251);
+    for (size_t i = 0; i < large.size(); i++)
+        large[i] = (uint8_t)((i / 7) % 251);
     Put("large.prs", Str(PrsEncode(large)));
 
     u8* block = (u8*)FilePrsLoadNew("six.prs");
@@ -103,7 +106,8 @@ TEST_F(FileCtl, CorruptPrsFiles) {
     // Expands to more than fits under its own image in the work buffer.
     PrsWriter huge;
     huge.Literal(0);
-    for (u32 n = 1; n < FILE_WORK_BUFFER_SIZE; n += 256) huge.LongCopyCounted(-1, 256);
+    for (u32 n = 1; n < FILE_WORK_BUFFER_SIZE; n += 256)
+        huge.LongCopyCounted(-1, 256);
     huge.End();
     Put("huge.prs", Str(huge.Bytes()));
 

@@ -28,7 +28,8 @@ TEST(KeyFrame, Layouts) {
         s32 out[16];
         std::memset(out, 0x55, sizeof out);
         EXPECT_EQ(KeyRecordLayout(c.layout, out), (s32)c.offsets.size() - 1) << c.layout;
-        for (size_t i = 0; i < c.offsets.size(); i++) EXPECT_EQ(out[i], c.offsets[i]) << c.layout << " " << i;
+        for (size_t i = 0; i < c.offsets.size(); i++)
+            EXPECT_EQ(out[i], c.offsets[i]) << c.layout << " " << i;
         EXPECT_EQ(out[c.offsets.size()], 0x55555555) << "writes no more than length + 1 words";
     }
     s32 out[4];
@@ -86,8 +87,8 @@ TEST(KeyFrame, CyclicKeyChoice) {
     KeyRecordSet set = {keys, 4, "F", &out, 0};
     struct Case {
         float position;
-        int k;              // weight entry
-        int idx[4];         // keys expected
+        int k;      // weight entry
+        int idx[4]; // keys expected
     };
     const Case cases[] = {
         {0.5f, 50, {3, 0, 1, 2}},
@@ -97,7 +98,8 @@ TEST(KeyFrame, CyclicKeyChoice) {
     };
     for (const Case& c : cases) {
         for (int probe = 0; probe < 4; probe++) {
-            for (int i = 0; i < 4; i++) keys[i] = i == c.idx[probe] ? 1.0f : 0.0f;
+            for (int i = 0; i < 4; i++)
+                keys[i] = i == c.idx[probe] ? 1.0f : 0.0f;
             KeyRecordInterpolate(&set, c.position);
             EXPECT_EQ(out, SplineWeights[0][c.k][probe]) << c.position << " weight " << probe;
         }
@@ -122,9 +124,9 @@ TEST(KeyFrame, IntegerFieldsTruncate) {
     Rec out = {};
     KeyRecordSet set = {keys, 4, "Csil", &out, 1};
     KeyRecordInterpolate(&set, 1.0f);
-    EXPECT_EQ(out.c, -2);                // -16/6 = -2.67 truncates toward zero
-    EXPECT_EQ(out.s, 54612);             // 327675 / 6 = 54612.5: read unsigned, truncated
-    EXPECT_EQ(out.i, -1);                // -7/6
+    EXPECT_EQ(out.c, -2);                 // -16/6 = -2.67 truncates toward zero
+    EXPECT_EQ(out.s, 54612);              // 327675 / 6 = 54612.5: read unsigned, truncated
+    EXPECT_EQ(out.i, -1);                 // -7/6
     EXPECT_NEAR((double)out.l, 3e9, 1e3); // read and stored unsigned
     // Out of range positions and short sets are refused without touching the output.
     out.i = 12345;

@@ -19,14 +19,18 @@
 
 namespace {
 
-std::vector<std::string> g_calls;                    // init/exec/free calls of the recording modules
-std::map<std::string, std::deque<s32>> g_results;    // scripted exec results by module (then 0)
-std::string g_current;                               // module whose record is current
+std::vector<std::string> g_calls;                 // init/exec/free calls of the recording modules
+std::map<std::string, std::deque<s32>> g_results; // scripted exec results by module (then 0)
+std::string g_current;                            // module whose record is current
 std::map<std::string, ModeRecord> g_records;
 
 // The recording routines know their module through g_current (one module runs at a time).
-void RecInit() { g_calls.push_back(g_current + ".init"); }
-void RecFree() { g_calls.push_back(g_current + ".free"); }
+void RecInit() {
+    g_calls.push_back(g_current + ".init");
+}
+void RecFree() {
+    g_calls.push_back(g_current + ".free");
+}
 s32 RecExec() {
     g_calls.push_back(g_current + ".exec");
     auto& q = g_results[g_current];
@@ -49,7 +53,9 @@ s32 FakeRead(const char*, void* dst, u32 capacity) {
     std::memset(dst, 0, 64);
     return 64;
 }
-s32 FakeSize(const char*) { return g_filesPresent ? 64 : -1; }
+s32 FakeSize(const char*) {
+    return g_filesPresent ? 64 : -1;
+}
 
 int g_exits = 0;
 bool g_reseededAtEveryExit = true;
@@ -153,10 +159,8 @@ TEST_F(GameModeTest, ModuleResultsOfTheMenus) {
         s32 exitLock;
         u8 returnToMenu;
     } cases[] = {
-        {0, GM_MENU_RUN, 0, 0},
-        {7, GM_MENU_RUN, 0, 0}, // unknown results go on
-        {-2, GM_TO_TITLE, 0, 1},
-        {-1, GM_MENU_RUN, 1, 0}, // the quit from the menus
+        {0, GM_MENU_RUN, 0, 0},    {7, GM_MENU_RUN, 0, 0},  // unknown results go on
+        {-2, GM_TO_TITLE, 0, 1},   {-1, GM_MENU_RUN, 1, 0}, // the quit from the menus
         {1, GM_EVENT_START, 0, 0},
     };
     for (const Case& c : cases) {
@@ -247,8 +251,8 @@ TEST_F(GameModeTest, FrameRunOrder) {
     EXPECT_EQ(FrameRun(), 0);
     EXPECT_EQ(GameModeState, GM_TO_TITLE); // the machine stepped
     EXPECT_EQ(order, (std::vector<std::string>{"store", "pads", "stream", "se", "viewport", "begin", "clear",
-                                                "notice?", "callbacks", "end", "present", "free-tick",
-                                                "colour-scale"}));
+                                               "notice?", "callbacks", "end", "present", "free-tick",
+                                               "colour-scale"}));
     notice = 1;
     u32 frames = RealFrameCount;
     EXPECT_EQ(FrameRun(), 0);

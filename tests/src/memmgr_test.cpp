@@ -39,7 +39,8 @@ TEST(MemManager, SameFrameFreesGoTogetherAndLaterOnesWaitLonger) {
     MEM_FREE(b);
     DeferredFreeTick(0);
     MEM_FREE(c);
-    for (int i = 0; i < 9; ++i) DeferredFreeTick(0);
+    for (int i = 0; i < 9; ++i)
+        DeferredFreeTick(0);
     EXPECT_TRUE(probe.released(a));
     EXPECT_TRUE(probe.released(b));
     EXPECT_FALSE(probe.released(c));
@@ -69,7 +70,8 @@ TEST(MemManager, FailedAllocationReturnsNullAndCallocZeroes) {
     probe.failAfter(-1);
     auto* z = static_cast<u8*>(MEM_CALLOC(8, 4));
     ASSERT_NE(z, nullptr);
-    for (int i = 0; i < 32; ++i) EXPECT_EQ(z[i], 0);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(z[i], 0);
     void* empty = MEM_CALLOC(0, 16);
     EXPECT_NE(empty, nullptr);
     EXPECT_EQ(HeaderOf(empty), MEM_GUARD_ALLOCATED);

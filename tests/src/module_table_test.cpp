@@ -17,14 +17,17 @@
 namespace {
 
 const char* const kNames[MODULE_TABLE_COUNT] = {
-    "ADVERTISE", "boss_brommik", "boss_varkel", "boss_skavver", "boss_bigbogy", "boss_golem", "boss_golemE",
-    "boss_last1", "boss_last2", "cart", "pemu_karate", "pemu_race", "PEMUMAIN", "EVENT", "ENDING", "EMBLEMGET",
-    "MCWARN", "OTHERPRINT", "TITLE", "stg00", "stg03", "stg04", "stg05", "stg06", "stg07", "stg08", "stg09",
-    "stg10", "stg11", "stg12", "stg13", "stg14", "stg15", "stg16", "stg17", "stg18", "stg19", "stg20", "stg21",
-    "stg22", "stg23", "stg24", "stg25", "stg26", "stg27", "stg28", "stg29", "stg30", "stg31", "stg32", "stg33",
-    "stg34", "stg35", "stg36", "stg37", "stg38", "stg39", "stg40", "stg41", "stg42", "stg43", "stg44", "stg45",
-    "stg46", "stg47", "stg48", "stg49", "stg50", "stg51", "stg52", "stg53", "stg54", "stg55", "stg56", "stg57",
-    "stg58", "stg59",
+    "ADVERTISE",  "boss_brommik", "boss_varkel", "boss_skavver", "boss_bigbogy", "boss_golem", "boss_golemE",
+    "boss_last1", "boss_last2",   "cart",        "pemu_karate",  "pemu_race",    "PEMUMAIN",   "EVENT",
+    "ENDING",     "EMBLEMGET",    "MCWARN",      "OTHERPRINT",   "TITLE",        "stg00",      "stg03",
+    "stg04",      "stg05",        "stg06",       "stg07",        "stg08",        "stg09",      "stg10",
+    "stg11",      "stg12",        "stg13",       "stg14",        "stg15",        "stg16",      "stg17",
+    "stg18",      "stg19",        "stg20",       "stg21",        "stg22",        "stg23",      "stg24",
+    "stg25",      "stg26",        "stg27",       "stg28",        "stg29",        "stg30",      "stg31",
+    "stg32",      "stg33",        "stg34",       "stg35",        "stg36",        "stg37",      "stg38",
+    "stg39",      "stg40",        "stg41",       "stg42",        "stg43",        "stg44",      "stg45",
+    "stg46",      "stg47",        "stg48",       "stg49",        "stg50",        "stg51",      "stg52",
+    "stg53",      "stg54",        "stg55",       "stg56",        "stg57",        "stg58",      "stg59",
 };
 
 // Synthetic module files served to the loader.
@@ -119,13 +122,14 @@ TEST_F(ModuleTableTest, RecordNamesAndKindsOfSelectedEntries) {
         const char* record;
         s32 kind;
     } cases[] = {
-        {"ADVERTISE", "ADVERTIZ", 3}, {"EVENT", "EVENT   ", 2},   {"EMBLEMGET", "EMBLEM_G", 5},
-        {"OTHERPRINT", "OTHERPRI", 4}, {"MCWARN", "MCWARN  ", 1},  {"TITLE", "TITLE   ", 1},
-        {"cart", "CART    ", 0},      {"boss_varkel", "BOSS0   ", 0}, {"stg59", "STG25   ", 0},
-        {"stg06", "STG06   ", 0},     {"PEMUMAIN", "ALMAIN  ", 0},
+        {"ADVERTISE", "ADVERTIZ", 3},  {"EVENT", "EVENT   ", 2},       {"EMBLEMGET", "EMBLEM_G", 5},
+        {"OTHERPRINT", "OTHERPRI", 4}, {"MCWARN", "MCWARN  ", 1},      {"TITLE", "TITLE   ", 1},
+        {"cart", "CART    ", 0},       {"boss_varkel", "BOSS0   ", 0}, {"stg59", "STG25   ", 0},
+        {"stg06", "STG06   ", 0},      {"PEMUMAIN", "ALMAIN  ", 0},
     };
     for (const Case& c : cases) {
-        g_files[std::string(c.module) + (std::strcmp(c.module, "PEMUMAIN") ? "D.REL" : ".REL")] = ModuleFile(40, 0);
+        g_files[std::string(c.module) + (std::strcmp(c.module, "PEMUMAIN") ? "D.REL" : ".REL")] =
+            ModuleFile(40, 0);
         ASSERT_EQ(ModuleLoadRel(c.module, 0), 1);
         EXPECT_EQ(std::string(CurrentMode->name, 8), c.record);
         EXPECT_EQ(CurrentMode->kind, c.kind);
@@ -137,7 +141,9 @@ TEST_F(ModuleTableTest, FileNames) {
     struct Case {
         const char* name;
         const char* file;
-    } cases[] = {{"stg05", "stg05D.REL"}, {"EVENT", "EVENTD.REL"}, {"PEMUMAIN", "PEMUMAIN.REL"},
+    } cases[] = {{"stg05", "stg05D.REL"},
+                 {"EVENT", "EVENTD.REL"},
+                 {"PEMUMAIN", "PEMUMAIN.REL"},
                  {"boss_golemE", "boss_golemED.REL"}};
     char buf[32];
     for (const Case& c : cases) {
@@ -152,11 +158,11 @@ TEST_F(ModuleTableTest, StageNumbersToModuleNames) {
     struct Case {
         u16 stage;
         const char* name;
-    } cases[] = {{0, "stg00"},         {5, "stg05"},       {59, "stg59"},        {60, "boss_brommik"},
-                 {61, "boss_varkel"},  {62, "boss_skavver"}, {63, "boss_bigbogy"}, {64, "boss_golem"},
-                 {65, "boss_last1"},   {66, "boss_last2"},  {67, "boss_golemE"},  {70, "cart"},
-                 {71, "cart"},         {90, "PEMUMAIN"},    {68, nullptr},        {69, nullptr},
-                 {72, nullptr},        {89, nullptr},       {91, nullptr},        {0xFFFF, nullptr}};
+    } cases[] = {{0, "stg00"},        {5, "stg05"},         {59, "stg59"},        {60, "boss_brommik"},
+                 {61, "boss_varkel"}, {62, "boss_skavver"}, {63, "boss_bigbogy"}, {64, "boss_golem"},
+                 {65, "boss_last1"},  {66, "boss_last2"},   {67, "boss_golemE"},  {70, "cart"},
+                 {71, "cart"},        {90, "PEMUMAIN"},     {68, nullptr},        {69, nullptr},
+                 {72, nullptr},       {89, nullptr},        {91, nullptr},        {0xFFFF, nullptr}};
     char buf[8];
     for (const Case& c : cases) {
         const char* got = StageModuleName(c.stage, buf, sizeof(buf));
@@ -175,7 +181,8 @@ TEST_F(ModuleTableTest, FlagZeroUsesTheModuleAreaAndZeroesTheDataArea) {
     ASSERT_EQ(ModuleLoadRel("stg05", 0), 1);
     EXPECT_EQ(ModuleImage, ModuleArea);
     EXPECT_EQ(ModuleData, ModuleArea + 96); // 70 rounded up to 32
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(ModuleData[i], 0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(ModuleData[i], 0);
     ModuleEnd();
     g_files["stg06D.REL"] = ModuleFile(40, 0);
     ASSERT_EQ(ModuleLoadRel("stg06", 0), 1);
@@ -189,7 +196,8 @@ TEST_F(ModuleTableTest, FlagOneBlocksAreFreedAtTheEnd) {
     EXPECT_EQ(MemLiveBlockCount(), live + 2);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(ModuleImage) % 32, 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(ModuleData) % 32, 0u);
-    for (int i = 0; i < 4000; ++i) ASSERT_EQ(ModuleData[i], 0);
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_EQ(ModuleData[i], 0);
     EXPECT_EQ(ModuleImage[40], 0xA5);
     ModuleEnd();
     EXPECT_EQ(MemLiveBlockCount(), live);

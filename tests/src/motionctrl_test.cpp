@@ -16,7 +16,8 @@ TEST(MotionCtrl, LoopModes) {
     MotionCtrlInit(&c, table);
     EXPECT_EQ(c.next, -1);
     EXPECT_EQ(c.mode, 100);
-    for (s32 i = 0; i < 9; ++i) MotionCtrlStep(&c);
+    for (s32 i = 0; i < 9; ++i)
+        MotionCtrlStep(&c);
     EXPECT_EQ(c.frame, 9.0f);
     EXPECT_EQ(MotionCtrlEndReached(&c), 0);
     MotionCtrlStep(&c);
@@ -26,7 +27,8 @@ TEST(MotionCtrl, LoopModes) {
     EXPECT_EQ(MotionCtrlEndReached(&c), 0);
 
     MotionCtrlSet(&c, 1);
-    for (s32 i = 0; i < 10; ++i) MotionCtrlStep(&c);
+    for (s32 i = 0; i < 10; ++i)
+        MotionCtrlStep(&c);
     EXPECT_EQ(c.frame, 10.0f);
     MotionCtrlStep(&c); // 11, then back to 0
     EXPECT_EQ(c.frame, 0.0f);
@@ -41,7 +43,8 @@ TEST(MotionCtrl, StopPingPongAndStepScale) {
     MotionCtrlStep(&c);
     EXPECT_EQ(c.frame, 2.0f);
     EXPECT_EQ(c.stepScale, 1.0f);
-    for (s32 i = 0; i < 5; ++i) MotionCtrlStep(&c);
+    for (s32 i = 0; i < 5; ++i)
+        MotionCtrlStep(&c);
     EXPECT_EQ(c.frame, 4.0f);
     EXPECT_EQ(MotionCtrlIsStopped(&c), 1);
     MotionCtrlSet(&c, 1);
@@ -54,7 +57,8 @@ TEST(MotionCtrl, StopPingPongAndStepScale) {
     }
     // Above 7: nothing happens at the end.
     MotionCtrlSet(&c, 2);
-    for (s32 i = 0; i < 4; ++i) MotionCtrlStep(&c);
+    for (s32 i = 0; i < 4; ++i)
+        MotionCtrlStep(&c);
     EXPECT_EQ(c.frame, 4.0f);
     EXPECT_EQ(MotionCtrlEndReached(&c), 0);
 }
@@ -117,7 +121,8 @@ TEST(MotionCtrl, Blends) {
     MotionCtrlSet(&c, 0);
     MotionCtrlBlendToFrames(&c, 2, 4);
     EXPECT_EQ(c.blendRate, 0.25f);
-    for (s32 i = 0; i < 4; ++i) MotionCtrlStep(&c);
+    for (s32 i = 0; i < 4; ++i)
+        MotionCtrlStep(&c);
     EXPECT_EQ(c.entry, 2);
     EXPECT_EQ(c.frame, 0.0f);
 }
@@ -126,7 +131,8 @@ TEST(MotionCtrl, SmoothLoop) {
     MotionEntry table[] = {E(2, 0, 2, 0.5f)};
     MotionCtrl c;
     MotionCtrlInit(&c, table);
-    for (s32 i = 0; i < 4; ++i) MotionCtrlStep(&c);
+    for (s32 i = 0; i < 4; ++i)
+        MotionCtrlStep(&c);
     EXPECT_EQ(c.flags, MOTION_CTRL_END | MOTION_CTRL_BLEND | MOTION_CTRL_LOOPBLEND);
     EXPECT_EQ(c.blend, 0.0f);
     EXPECT_EQ(c.blendRate, 0.5f);
@@ -153,7 +159,8 @@ TEST(MotionCtrl, SetFrameClamps) {
         EXPECT_EQ(c.frame, k.out) << k.entry << " " << k.in;
     }
     // A negative speed loops backward.
-    for (s32 i = 0; i < 10; ++i) MotionCtrlStep(&c);
+    for (s32 i = 0; i < 10; ++i)
+        MotionCtrlStep(&c);
     EXPECT_EQ(c.frame, 7.0f);
 }
 

@@ -87,8 +87,9 @@ TEST_F(PortFixture, StickAngleAndMagnitude) {
         int x, y; // library stick values
         uint32_t angle;
         float magnitude;
-    } cases[] = {{14, -14, 0, 0.0f}, {64, 0, 0, 1.0f}, {39, 0, 0, 0.125f},
-                 {0, 64, 0x4000, 1.0f}, {0, -64, 0xC000, 1.0f}, {-64, 0, 0x8000, 1.0f}, {-20, 20, 24576, 0.004887f}};
+    } cases[] = {{14, -14, 0, 0.0f},         {64, 0, 0, 1.0f},       {39, 0, 0, 0.125f},
+                 {0, 64, 0x4000, 1.0f},      {0, -64, 0xC000, 1.0f}, {-64, 0, 0x8000, 1.0f},
+                 {-20, 20, 24576, 0.004887f}};
     for (auto c : cases) {
         PlayerPad[0].x1 = static_cast<s16>(c.x);
         PlayerPad[0].y1 = static_cast<s16>(c.y);
@@ -234,7 +235,7 @@ TEST(PadTimeline, PadEventsAndConnection) {
     pads.Step();
     EXPECT_EQ(PlayerPad[0].on, 0x4u);
     EXPECT_EQ(PortPadState[0].leftX, 126); // 40000 clamped to 32767, truncated
-    pads.Step(); // unplugged: pad 0 falls back to the keyboard
+    pads.Step();                           // unplugged: pad 0 falls back to the keyboard
     EXPECT_EQ(PlayerPad[0].on, 0u);
     EXPECT_EQ(PortPadState[0].leftX, 0);
 }

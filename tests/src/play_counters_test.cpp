@@ -141,7 +141,8 @@ TEST_F(PlayCountersTest, TwoPlayerSpecialAttackRaises) {
         RingsAdd(0, c.after - c.before);
         EXPECT_EQ(Rings[0], c.after);
         EXPECT_EQ(Lives[0], 4) << "no extra lives in two-player play";
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(SpecialAttackLevel[0][i], c.level[i]) << c.before << "->" << c.after;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(SpecialAttackLevel[0][i], c.level[i]) << c.before << "->" << c.after;
         const bool raised = c.level[0] | c.level[1] | c.level[2];
         EXPECT_EQ(SpecialAttackTimer[0], raised ? SPECIAL_ATTACK_TIME : 0);
     }
@@ -157,7 +158,7 @@ TEST_F(PlayCountersTest, TwoPlayerSpecialAttackRaises) {
 TEST_F(PlayCountersTest, ThresholdsAndTrailLevel) {
     struct Case {
         s32 charId, variant, level, first;
-    } cases[] = {{4, 0, 0, 20}, {4, 0, 3, 10}, {6, 0, 5, 5}, {6, 0, 2, 10}, {7, 1, 0, 10}, {7, 0, 0, 20},
+    } cases[] = {{4, 0, 0, 20}, {4, 0, 3, 10},  {6, 0, 5, 5},  {6, 0, 2, 10}, {7, 1, 0, 10}, {7, 0, 0, 20},
                  {8, 0, 0, 10}, {13, 0, 0, 15}, {13, 0, 5, 5}, {2, 0, 2, 10}, {2, 0, 1, 20}};
     for (const Case& c : cases) {
         s32 t[3];

@@ -25,7 +25,9 @@ struct CodeCase {
     std::vector<uint8_t> expected;
 };
 
-std::vector<uint8_t> Repeat(uint8_t b, size_t n) { return std::vector<uint8_t>(n, b); }
+std::vector<uint8_t> Repeat(uint8_t b, size_t n) {
+    return std::vector<uint8_t>(n, b);
+}
 
 std::vector<CodeCase> CodeCases() {
     std::vector<CodeCase> cases;
@@ -62,12 +64,15 @@ std::vector<CodeCase> CodeCases() {
     {
         // Short copy bits split over two control bytes: six literals, then 0, 0 | h, l.
         PrsWriter w;
-        for (int i = 0; i < 6; i++) w.Literal((uint8_t)('a' + i));
+        for (int i = 0; i < 6; i++)
+            w.Literal((uint8_t)('a' + i));
         w.ShortCopy(-6, 4);
         w.End();
-        cases.push_back({"short copy length bits in the next control byte", w.Bytes(),
+        cases.push_back({"short copy length bits in the next control byte",
+                         w.Bytes(),
                          {'a', 'b', 'c', 'd', 'e', 'f', 'a', 'b', 'c', 'd'}});
-        EXPECT_EQ(w.Bytes()[7], 0x09) << "second control byte (h, l, then the end code) must follow the sixth literal";
+        EXPECT_EQ(w.Bytes()[7], 0x09)
+            << "second control byte (h, l, then the end code) must follow the sixth literal";
     }
     {
         // Long copy from the farthest offset, length in the word.
@@ -78,7 +83,8 @@ std::vector<CodeCase> CodeCases() {
             expect.push_back((uint8_t)(i * 7));
         }
         w.LongCopy(-8192, 9);
-        for (int i = 0; i < 9; i++) expect.push_back(expect[(size_t)i]);
+        for (int i = 0; i < 9; i++)
+            expect.push_back(expect[(size_t)i]);
         w.End();
         cases.push_back({"long copy offset -8192", w.Bytes(), expect});
     }
@@ -116,17 +122,20 @@ std::vector<std::vector<uint8_t>> SampleData() {
     sets.push_back({1, 2});
     sets.push_back(Repeat(0, 100000));
     std::vector<uint8_t> noise(70000);
-    for (auto& b : noise) b = (uint8_t)rng();
+    for (auto& b : noise)
+        b = (uint8_t)rng();
     sets.push_back(noise);
     std::string text;
     const char* words[] = {"the ", "ring ", "stage ", "camera ", "\n", "object ", "boss ", "0x1F, "};
-    while (text.size() < 120000) text += words[rng() % 8];
+    while (text.size() < 120000)
+        text += words[rng() % 8];
     sets.push_back(std::vector<uint8_t>(text.begin(), text.end()));
     // Model-like: records of floats with small variations and long repeats far back.
     std::vector<uint8_t> model;
     while (model.size() < 90000) {
         float rec[8];
-        for (int i = 0; i < 8; i++) rec[i] = (float)(rng() % 16) * 0.25f;
+        for (int i = 0; i < 8; i++)
+            rec[i] = (float)(rng() % 16) * 0.25f;
         const uint8_t* p = (const uint8_t*)rec;
         model.insert(model.end(), p, p + sizeof rec);
         if (model.size() > 9000 && rng() % 3 == 0)
@@ -136,7 +145,8 @@ std::vector<std::vector<uint8_t>> SampleData() {
     // Short runs of every length and period.
     std::vector<uint8_t> runs;
     for (int len = 1; len < 300; len++)
-        for (int i = 0; i < len; i++) runs.push_back((uint8_t)(len % 5 == 0 ? i % 3 : len));
+        for (int i = 0; i < len; i++)
+            runs.push_back((uint8_t)(len % 5 == 0 ? i % 3 : len));
     sets.push_back(runs);
     return sets;
 }
@@ -150,8 +160,10 @@ TEST(PrsExpand, EncoderRoundTripIsExact) {
         EXPECT_TRUE(out == data) << "size " << data.size();
         // Room to spare: the bytes behind the expanded data are left as they were.
         std::vector<uint8_t> roomy(data.size() + 16, 0xCD);
-        ASSERT_EQ(PrsExpand(stream.data(), (u32)stream.size(), roomy.data(), (u32)roomy.size()), (int)data.size());
-        for (size_t i = data.size(); i < roomy.size(); i++) ASSERT_EQ(roomy[i], 0xCD) << "byte " << i;
+        ASSERT_EQ(PrsExpand(stream.data(), (u32)stream.size(), roomy.data(), (u32)roomy.size()),
+                  (int)data.size());
+        for (size_t i = data.size(); i < roomy.size(); i++)
+            ASSERT_EQ(roomy[i], 0xCD) << "byte " << i;
     }
 }
 
@@ -183,7 +195,8 @@ TEST(PrsExpand, RandomCodeMixMatchesModel) {
                 len = 1 + (int)(rng() % 256);
                 w.LongCopyCounted(-dist, len);
             }
-            for (int i = 0; i < len; i++) model.push_back(model[model.size() - (size_t)dist]);
+            for (int i = 0; i < len; i++)
+                model.push_back(model[model.size() - (size_t)dist]);
         }
         w.End();
         int n = 0;
@@ -196,7 +209,8 @@ TEST(PrsExpand, RandomCodeMixMatchesModel) {
 TEST(PrsExpand, BadStreamsAreRejected) {
     std::vector<uint8_t> data(5000);
     std::mt19937 rng(4);
-    for (size_t i = 0; i < data.size(); i++) data[i] = (uint8_t)(i % 97 < 40 ? rng() % 4 : i);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (uint8_t)(i % 97 < 40 ? rng() % 4 : i);
     const std::vector<uint8_t> stream = PrsEncode(data);
     int n = 0;
 
@@ -205,7 +219,8 @@ TEST(PrsExpand, BadStreamsAreRejected) {
     for (size_t cut = 0; cut < stream.size(); cut++) {
         std::vector<uint8_t> prefix(stream.begin(), stream.begin() + (long)cut);
         std::vector<uint8_t> out(data.size());
-        EXPECT_EQ(PrsExpand(prefix.empty() ? nullptr : prefix.data(), (u32)cut, out.data(), (u32)out.size()), -1)
+        EXPECT_EQ(PrsExpand(prefix.empty() ? nullptr : prefix.data(), (u32)cut, out.data(), (u32)out.size()),
+                  -1)
             << "cut at " << cut;
     }
     // One byte too little room anywhere.
@@ -235,7 +250,8 @@ TEST(PrsExpand, BadStreamsAreRejected) {
     }
     {
         PrsWriter w;
-        for (int i = 0; i < 100; i++) w.Literal((uint8_t)i);
+        for (int i = 0; i < 100; i++)
+            w.Literal((uint8_t)i);
         w.LongCopyCounted(-101, 10);
         w.End();
         bad.push_back({"counted copy before the start", w.Bytes()});
@@ -249,13 +265,15 @@ TEST(PrsExpand, BadStreamsAreRejected) {
     }
     {
         PrsWriter w;
-        for (int i = 0; i < 300; i++) w.Literal((uint8_t)i);
+        for (int i = 0; i < 300; i++)
+            w.Literal((uint8_t)i);
         w.End();
         bad.push_back({"literals past the capacity", w.Bytes()});
     }
     {
         PrsWriter w;
-        for (int i = 0; i < 10; i++) w.Literal((uint8_t)i);
+        for (int i = 0; i < 10; i++)
+            w.Literal((uint8_t)i);
         bad.push_back({"no end code", w.Bytes()});
     }
     for (const Bad& b : bad) {

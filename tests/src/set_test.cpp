@@ -31,14 +31,19 @@ std::string SetFileBytes(const std::vector<Rec>& recs, s32 count = -1) {
     img.Reserve(28);
     for (const Rec& r : recs) {
         img.Put16(r.id);
-        for (s16 a : r.rot) img.Put16((u16)a);
-        for (f32 f : r.pos) img.PutF(f);
-        for (f32 f : r.param) img.PutF(f);
+        for (s16 a : r.rot)
+            img.Put16((u16)a);
+        for (f32 f : r.pos)
+            img.PutF(f);
+        for (f32 f : r.param)
+            img.PutF(f);
     }
     return std::string(img.Bytes().begin(), img.Bytes().end());
 }
 
-Rec At(u16 id, f32 x, f32 p0 = 0, f32 p2 = 0) { return Rec{id, {0, 0, 0}, {x, 0, 0}, {p0, 0, p2}}; }
+Rec At(u16 id, f32 x, f32 p0 = 0, f32 p2 = 0) {
+    return Rec{id, {0, 0, 0}, {x, 0, 0}, {p0, 0, p2}};
+}
 
 void NoExec(Task*) {}
 
@@ -152,7 +157,8 @@ TEST_F(SetPlacement, VariantFiles) {
         Mission = c.mission;
         void* b = SetFileLoad("v", 0);
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(static_cast<SetFileHeader*>(b)->count, c.count) << int(c.twoPlayer) << " " << int(c.mission);
+        EXPECT_EQ(static_cast<SetFileHeader*>(b)->count, c.count)
+            << int(c.twoPlayer) << " " << int(c.mission);
         MemFreeG(b, "test", 0);
     }
     StageNumber = 12;
@@ -170,7 +176,8 @@ TEST_F(SetPlacement, SpawnsNearPlayerAndCullsFar) {
             At(3, 60)});
     Frame();
     const bool alive[] = {true, false, true, true, true, false};
-    for (s32 i = 0; i < 6; ++i) EXPECT_EQ((SetStatusTbl[i].flags & SET_STATUS_ALIVE) != 0, alive[i]) << i;
+    for (s32 i = 0; i < 6; ++i)
+        EXPECT_EQ((SetStatusTbl[i].flags & SET_STATUS_ALIVE) != 0, alive[i]) << i;
     Task* t = SetStatusTbl[0].task;
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->setStatus, &SetStatusTbl[0]);
@@ -260,12 +267,14 @@ TEST_F(SetPlacement, RingTotal) {
 TEST(SetRecordSwap, EachWordOncePerPass) {
     EXPECT_EQ(SetRecordWordsSwap(nullptr), 0);
     u32 rec[8];
-    for (u32 i = 0; i < 8; ++i) rec[i] = 0x01020300u + i;
+    for (u32 i = 0; i < 8; ++i)
+        rec[i] = 0x01020300u + i;
     ByteSwapBegin();
     EXPECT_EQ(SetRecordWordsSwap(rec), 1);
     EXPECT_EQ(SetRecordWordsSwap(rec), 1);
     ByteSwapEnd();
-    for (u32 i = 0; i < 8; ++i) EXPECT_EQ(rec[i], kzSwap32(0x01020300u + i));
+    for (u32 i = 0; i < 8; ++i)
+        EXPECT_EQ(rec[i], kzSwap32(0x01020300u + i));
 }
 
 } // namespace

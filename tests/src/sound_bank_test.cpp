@@ -67,7 +67,8 @@ TEST_F(SoundBankTest, StageBankLoadsSheetsBySlotAndInstallsTables) {
     EXPECT_EQ(SeTable->slots[3].id, -1);
     EXPECT_EQ(SeTable->tables[4], nullptr);
     EXPECT_EQ(SeTable->tables[5], nullptr);
-    for (const std::string& l : probe_.Take()) EXPECT_EQ(l.find("stop"), std::string::npos) << l;
+    for (const std::string& l : probe_.Take())
+        EXPECT_EQ(l.find("stop"), std::string::npos) << l;
 }
 
 TEST_F(SoundBankTest, EventBankWithSequenceFile) {

@@ -26,7 +26,8 @@ struct TestTable {
     std::vector<SeParam> entries;
     SeParamTable table;
     TestTable(u8 bank, int count) : entries(count) {
-        for (int i = 0; i < count; ++i) entries[i] = SeParam{bank, (s8)i, 0, 0, 0, 0};
+        for (int i = 0; i < count; ++i)
+            entries[i] = SeParam{bank, (s8)i, 0, 0, 0, 0};
         table = SeParamTable{(u8)count, entries.data()};
     }
 };
@@ -42,7 +43,8 @@ class SoundTest : public ::testing::Test {
         SoundMono = 0;
         TwoPlayerMode = 0;
         StageNumber = 1;
-        for (CameraView*& v : CameraViewPtr) v = nullptr;
+        for (CameraView*& v : CameraViewPtr)
+            v = nullptr;
         t1_.entries[30].flags = SE_PARAM_LONG;
         t1_.entries[31].flags = SE_PARAM_AFTER_CLEAR;
         t1_.entries[32] = SeParam{1, 32, 0, SE_PARAM_AUDIBLE_ONLY, 0, 100};
@@ -55,13 +57,15 @@ class SoundTest : public ::testing::Test {
     }
     void TearDown() override {
         SoundShutdown();
-        for (CameraView*& v : CameraViewPtr) v = nullptr;
+        for (CameraView*& v : CameraViewPtr)
+            v = nullptr;
         StageCleared = 0;
         SoundPaused = 0;
         TwoPlayerMode = 0;
     }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) SeUpdate();
+        for (int i = 0; i < n; ++i)
+            SeUpdate();
     }
     const SeSlot& Slot(int i) { return SeTable->slots[i]; }
     void Camera(KZS_VECTOR pos, KZS_VECTOR dir) {
@@ -85,10 +89,10 @@ TEST_F(SoundTest, IdsChooseTableAndEntry) {
         bool plays;
         int cue;
     } cases[] = {
-        {0x6005, false, 0}, {0x5000, false, 0}, {0x9000, false, 0}, {-1, false, 0},
-        {0x1000 + 40, false, 0},               // low byte equals the count
-        {0x1027, true, 39}, {0x8123, true, 0x23}, // bits 8-11 ignored
-        {0x1021, false, 0},                    // negative cue
+        {0x6005, false, 0}, {0x5000, false, 0},      {0x9000, false, 0},
+        {-1, false, 0},     {0x1000 + 40, false, 0}, // low byte equals the count
+        {0x1027, true, 39}, {0x8123, true, 0x23},    // bits 8-11 ignored
+        {0x1021, false, 0},                          // negative cue
     };
     for (const Case& c : cases) {
         const s32 slot = SeStart(c.id, &owner_, 0, 0);
@@ -102,8 +106,8 @@ TEST_F(SoundTest, IdsChooseTableAndEntry) {
 TEST_F(SoundTest, StartSendsOneBatchAndStopsAfterItsTimer) {
     ASSERT_EQ(SeStart(0x1003, &owner_, 0, 0), 0);
     SeUpdate();
-    EXPECT_EQ(probe_.TakeFor(0), (Lines{"cue 1/3", "volume 0.65", "angle 0", "distance 0", "pitch 0", "stop",
-                                        "stop", "start"}));
+    EXPECT_EQ(probe_.TakeFor(0),
+              (Lines{"cue 1/3", "volume 0.65", "angle 0", "distance 0", "pitch 0", "stop", "stop", "start"}));
     Frames(118);
     EXPECT_EQ(Slot(0).id, 0x1003);
     EXPECT_TRUE(probe_.TakeFor(0).empty());
@@ -153,15 +157,17 @@ TEST_F(SoundTest, LongSlotsTakeTheSmallestTimerOfTheirClass) {
     EXPECT_EQ(SeTable->longCursor, SE_LONG_FIRST); // wrapped after slot 42
     EXPECT_EQ(SeLoop(0x101E, &owner_, 0), SE_LONG_FIRST + 3);
     // Five class-2 long sounds refuse a class-0 request.
-    for (int k = 0; k < 5; ++k) SeTable->slots[SE_LONG_FIRST + k].cls = 2;
+    for (int k = 0; k < 5; ++k)
+        SeTable->slots[SE_LONG_FIRST + k].cls = 2;
     EXPECT_EQ(SeSlotPick(0, 0x101E), -1);
 }
 
 TEST_F(SoundTest, ShortSlotsAndClasses) {
-    for (int i = 0; i < SE_SHORT_SLOTS; ++i) ASSERT_EQ(SeStart(0x1001, &owner_, 2, 0), i);
+    for (int i = 0; i < SE_SHORT_SLOTS; ++i)
+        ASSERT_EQ(SeStart(0x1001, &owner_, 2, 0), i);
     EXPECT_EQ(SeStart(0x1001, &owner_, 1, 0), -1); // all taken by a higher class
-    EXPECT_EQ(SeStart(0x1001, &owner_, 2, 0), 0);   // same class: the first met from the cursor
-    EXPECT_EQ(SeStart(0x1022, &owner_, 0, 0), 1);   // the entry's class 3 replaces the caller's
+    EXPECT_EQ(SeStart(0x1001, &owner_, 2, 0), 0);  // same class: the first met from the cursor
+    EXPECT_EQ(SeStart(0x1022, &owner_, 0, 0), 1);  // the entry's class 3 replaces the caller's
 }
 
 TEST_F(SoundTest, PausedSoundUsesItsOwnSlots) {
@@ -199,7 +205,8 @@ TEST_F(SoundTest, DistanceVolume) {
         s8 volume;
         s8 expect;
     } cases[] = {
-        {10.0f, 0, 0}, {20.0f, 0, 0}, {600.0f, 0, -127}, {310.0f, 0, -63}, {5000.0f, 0, -127}, {10.0f, 20, 20},
+        {10.0f, 0, 0},    {20.0f, 0, 0},      {600.0f, 0, -127},
+        {310.0f, 0, -63}, {5000.0f, 0, -127}, {10.0f, 20, 20},
     };
     for (const Case& c : cases) {
         KZS_VECTOR pos = {0.0f, 0.0f, -c.distance};
@@ -232,8 +239,10 @@ TEST_F(SoundTest, AutomaticPanAndPitch) {
         SeUpdate();
         const s8 pan = Slot(slot).pan;
         pans.push_back(pan);
-        if (c.panSign == 0) EXPECT_EQ(pan, 0);
-        else EXPECT_GE(std::abs(pan), 126) << (int)pan;
+        if (c.panSign == 0)
+            EXPECT_EQ(pan, 0);
+        else
+            EXPECT_GE(std::abs(pan), 126) << (int)pan;
         SeStopAll();
         SeUpdate();
     }
@@ -286,7 +295,8 @@ TEST_F(SoundTest, StopsAndVolumeChanges) {
     EXPECT_EQ(Slot(positional).flags & (SE_VOLUME_SET | SE_DIST_VOLUME), SE_VOLUME_SET);
 
     SeStopAll();
-    for (const SeSlot& s : SeTable->slots) EXPECT_EQ(s.id, -1);
+    for (const SeSlot& s : SeTable->slots)
+        EXPECT_EQ(s.id, -1);
     SeStop(&owner_, 0x100B);
     EXPECT_EQ(SeFind(&owner_, 0x100B), -1);
 }

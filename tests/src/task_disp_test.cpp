@@ -17,14 +17,30 @@ namespace {
 
 std::vector<std::string> g_log;
 
-std::string Name(Task* t) { return t->name ? t->name : "child"; }
-std::string Mask() { return std::to_string(MeshSetMask); }
-void D1(Task* t) { g_log.push_back("d1:" + Name(t) + "/" + Mask()); }
-void D2(Task* t) { g_log.push_back("d2:" + Name(t)); }
-void D3(Task* t) { g_log.push_back("d3:" + Name(t) + "/" + Mask()); }
-void D4(Task* t) { g_log.push_back("d4:" + Name(t)); }
-void D5(Task* t) { g_log.push_back("d5:" + Name(t)); }
-void DX(Task* t) { g_log.push_back("dx:" + Name(t)); }
+std::string Name(Task* t) {
+    return t->name ? t->name : "child";
+}
+std::string Mask() {
+    return std::to_string(MeshSetMask);
+}
+void D1(Task* t) {
+    g_log.push_back("d1:" + Name(t) + "/" + Mask());
+}
+void D2(Task* t) {
+    g_log.push_back("d2:" + Name(t));
+}
+void D3(Task* t) {
+    g_log.push_back("d3:" + Name(t) + "/" + Mask());
+}
+void D4(Task* t) {
+    g_log.push_back("d4:" + Name(t));
+}
+void D5(Task* t) {
+    g_log.push_back("d5:" + Name(t));
+}
+void DX(Task* t) {
+    g_log.push_back("dx:" + Name(t));
+}
 // The camera's display routine: picks the next screen each time it runs in a frame.
 void CameraDisp(Task*) {
     CameraCurScreen = (CameraCurScreen + 1) % CameraScreenCount;
@@ -45,12 +61,13 @@ Task* Recording(s32 level, const char* name, float z = -10.0f) {
 
 std::string Joined() {
     std::string s;
-    for (auto& e : g_log) s += (s.empty() ? "" : " ") + e;
+    for (auto& e : g_log)
+        s += (s.empty() ? "" : " ") + e;
     return s;
 }
 
 class TaskDisp : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_log.clear();
         kzInitMatrixStack();
@@ -75,11 +92,10 @@ TEST_F(TaskDisp, PassOrderOfOneScreen) {
     child->disp3 = D3;
     Recording(6, "L6");
     TaskDrawScreen();
-    EXPECT_EQ(Joined(),
-              "dx:L0 dx:L1 dx:L2 "
-              "d1:L0/3 d1:L1/1 d1:L2/3 d1:child/3 "
-              "d3:L0/2 d3:L1/2 d3:L2/2 d3:child/2 "
-              "d2:L0 d2:L1 d2:L2 d4:L0 d4:L1 d4:L2 d5:L0 d5:L1 d5:L2");
+    EXPECT_EQ(Joined(), "dx:L0 dx:L1 dx:L2 "
+                        "d1:L0/3 d1:L1/1 d1:L2/3 d1:child/3 "
+                        "d3:L0/2 d3:L1/2 d3:L2/2 d3:child/2 "
+                        "d2:L0 d2:L1 d2:L2 d4:L0 d4:L1 d4:L2 d5:L0 d5:L1 d5:L2");
     EXPECT_EQ(MeshSetMask, 3u);
 }
 

@@ -13,23 +13,31 @@
 namespace {
 std::vector<std::string> g_log;
 
-const char* NameOf(Task* t) { return t->name ? t->name : "child"; }
-void Record(Task* t) { g_log.push_back(NameOf(t)); }
-void RecordDest(Task* t) { g_log.push_back(std::string("~") + NameOf(t)); }
+const char* NameOf(Task* t) {
+    return t->name ? t->name : "child";
+}
+void Record(Task* t) {
+    g_log.push_back(NameOf(t));
+}
+void RecordDest(Task* t) {
+    g_log.push_back(std::string("~") + NameOf(t));
+}
 
 class TaskTest : public ::testing::Test {
   protected:
     void SetUp() override { g_log.clear(); }
     void TearDown() override {
         TaskReleaseAll();
-        for (Task* head : TaskLevelHeads) EXPECT_EQ(head, nullptr);
+        for (Task* head : TaskLevelHeads)
+            EXPECT_EQ(head, nullptr);
     }
     MemoryProbe probe;
 };
 
 std::string Joined() {
     std::string s;
-    for (auto& e : g_log) s += (s.empty() ? "" : " ") + e;
+    for (auto& e : g_log)
+        s += (s.empty() ? "" : " ") + e;
     return s;
 }
 } // namespace
@@ -79,10 +87,13 @@ TEST_F(TaskTest, FailedSubRecordReleasesTheHalfBuiltTask) {
 
 TEST_F(TaskTest, RetiredTaskFinishesItsExecAndGoesAtTheNextStep) {
     static Task* self;
-    self = TaskSpawn(0, 2, [](Task* t) {
-        TaskRetire(t);
-        g_log.push_back("after-retire");
-    }, "R");
+    self = TaskSpawn(
+        0, 2,
+        [](Task* t) {
+            TaskRetire(t);
+            g_log.push_back("after-retire");
+        },
+        "R");
     self->dest = RecordDest;
     TaskSpawnChild(0, Record, self)->dest = RecordDest;
     TaskRunLevels();
@@ -95,13 +106,16 @@ TEST_F(TaskTest, RetiredTaskFinishesItsExecAndGoesAtTheNextStep) {
 
 TEST_F(TaskTest, ReleaseAsExecAndAppendsDuringThePass) {
     TaskSpawn(0, 2, TaskRelease, "gone")->dest = RecordDest;
-    TaskSpawn(0, 2, [](Task* t) {
-        Record(t);
-        if (t->userWord++ == 0) TaskSpawn(0, 2, Record, "late"); // same level: runs in this pass
-        if (t->userWord == 1) TaskSpawn(0, 1, Record, "lower");  // lower level: next step
-        if (t->userWord == 1) TaskSpawn(0, 4, Record, "higher"); // higher level: this step
-        if (t->userWord == 1) TaskSpawnChild(0, Record, t);      // child: right after its parent
-    }, "maker");
+    TaskSpawn(
+        0, 2,
+        [](Task* t) {
+            Record(t);
+            if (t->userWord++ == 0) TaskSpawn(0, 2, Record, "late"); // same level: runs in this pass
+            if (t->userWord == 1) TaskSpawn(0, 1, Record, "lower");  // lower level: next step
+            if (t->userWord == 1) TaskSpawn(0, 4, Record, "higher"); // higher level: this step
+            if (t->userWord == 1) TaskSpawnChild(0, Record, t);      // child: right after its parent
+        },
+        "maker");
     TaskSpawn(0, 2, Record, "last");
     TaskRunLevels();
     EXPECT_EQ(Joined(), "~gone maker child last late higher");
@@ -114,10 +128,13 @@ TEST_F(TaskTest, ReleaseAsExecAndAppendsDuringThePass) {
 TEST_F(TaskTest, TaskAppendedByTheTailWaitsForTheNextPass) {
     //! The pass stops when the successor read before the exec is the ring start, so a task that
     //! the last task of a ring creates at its own level first runs in the next step.
-    TaskSpawn(0, 2, [](Task* t) {
-        Record(t);
-        if (t->userWord++ == 0) TaskSpawn(0, 2, Record, "late");
-    }, "tail");
+    TaskSpawn(
+        0, 2,
+        [](Task* t) {
+            Record(t);
+            if (t->userWord++ == 0) TaskSpawn(0, 2, Record, "late");
+        },
+        "tail");
     TaskRunLevels();
     EXPECT_EQ(Joined(), "tail");
     g_log.clear();
@@ -127,17 +144,21 @@ TEST_F(TaskTest, TaskAppendedByTheTailWaitsForTheNextPass) {
 
 TEST_F(TaskTest, ReleasingTheRunningTasksSuccessorKeepsThePassOnLiveTasks) {
     static Task* victims[2];
-    Task* killer = TaskSpawn(0, 2, [](Task* t) {
-        Record(t);
-        TaskRelease(victims[0]);
-    }, "killer");
+    Task* killer = TaskSpawn(
+        0, 2,
+        [](Task* t) {
+            Record(t);
+            TaskRelease(victims[0]);
+        },
+        "killer");
     victims[0] = TaskSpawn(0, 2, Record, "victim");
     TaskSpawn(0, 2, Record, "survivor");
     TaskRunLevels();
     EXPECT_EQ(Joined(), "killer survivor");
     killer->exec = [](Task* t) {
         Record(t);
-        while (t->next != t) TaskRelease(t->next); // empties the ring but for itself
+        while (t->next != t)
+            TaskRelease(t->next); // empties the ring but for itself
     };
     g_log.clear();
     TaskRunLevels();
@@ -145,10 +166,13 @@ TEST_F(TaskTest, ReleasingTheRunningTasksSuccessorKeepsThePassOnLiveTasks) {
     EXPECT_EQ(Joined(), "killer killer");
     // The tail releases the head it would have stopped at: the pass ends.
     killer->exec = Record;
-    Task* tail = TaskSpawn(0, 2, [](Task* t) {
-        Record(t);
-        TaskRelease(TaskLevelHeads[2]);
-    }, "tail");
+    Task* tail = TaskSpawn(
+        0, 2,
+        [](Task* t) {
+            Record(t);
+            TaskRelease(TaskLevelHeads[2]);
+        },
+        "tail");
     (void)tail;
     g_log.clear();
     TaskRunLevels();
@@ -177,8 +201,10 @@ TEST_F(TaskTest, ReleaseOrderFreesChildrenCollisionAndSubRecords) {
     EXPECT_EQ(t->exec, nullptr); // still readable after its release, routines cleared
     EXPECT_EQ(t->next, nullptr);
     TaskRelease(t); // a second release within the ten frames is refused
-    for (int i = 0; i < 10; ++i) DeferredFreeTick(0);
-    for (void* r : records) EXPECT_TRUE(probe.released(r));
+    for (int i = 0; i < 10; ++i)
+        DeferredFreeTick(0);
+    for (void* r : records)
+        EXPECT_TRUE(probe.released(r));
     EXPECT_TRUE(probe.released(info));
     EXPECT_TRUE(probe.released(shapes));
 }
@@ -202,11 +228,13 @@ TEST_F(TaskTest, ReleaseChildrenAsExecWaitsForTheLastChild) {
 }
 
 TEST_F(TaskTest, MassReleaseKeepsLevelsItShould) {
-    for (int level = 0; level <= 7; ++level) TaskSpawn(0, level, nullptr, "t");
+    for (int level = 0; level <= 7; ++level)
+        TaskSpawn(0, level, nullptr, "t");
     TaskReleaseStageLevels();
     EXPECT_NE(TaskLevelHeads[0], nullptr);
     EXPECT_NE(TaskLevelHeads[1], nullptr);
-    for (int level = 2; level <= 5; ++level) EXPECT_EQ(TaskLevelHeads[level], nullptr);
+    for (int level = 2; level <= 5; ++level)
+        EXPECT_EQ(TaskLevelHeads[level], nullptr);
     EXPECT_NE(TaskLevelHeads[6], nullptr);
     TaskReleaseAll();
     EXPECT_EQ(TaskLevelHeads[6], nullptr);

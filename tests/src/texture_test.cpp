@@ -43,11 +43,19 @@ TEST(TexNameTest, FoldsOnlyAToZ) {
         const char *a, *b;
         s32 equal;
     } cases[] = {
-        {"LandTx01", "landtx01", 1}, {"ABC", "abc", 1},  {"abc", "abd", 0},     {"abc", "abcd", 0},
-        {"\xC4", "\xE4", 0},         {"A_1", "a_1", 1},  {"a@", "a`", 0},       {"[", "{", 0},
-        {"", "", 1},                 {nullptr, "a", 0},
+        {"LandTx01", "landtx01", 1},
+        {"ABC", "abc", 1},
+        {"abc", "abd", 0},
+        {"abc", "abcd", 0},
+        {"\xC4", "\xE4", 0},
+        {"A_1", "a_1", 1},
+        {"a@", "a`", 0},
+        {"[", "{", 0},
+        {"", "", 1},
+        {nullptr, "a", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(TexNameEqualNoCase(c.a, c.b), c.equal) << (c.a ? c.a : "null") << " " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(TexNameEqualNoCase(c.a, c.b), c.equal) << (c.a ? c.a : "null") << " " << c.b;
 }
 
 TEST_F(TextureTest, TableBindsByNameAndReleaseClearsModelLists) {
@@ -66,7 +74,7 @@ TEST_F(TextureTest, TableBindsByNameAndReleaseClearsModelLists) {
     EXPECT_EQ(modelEntries[1].slot, &s0);
     EXPECT_EQ(modelEntries[2].slot, nullptr); // no match keeps its words
     EXPECT_EQ(modelEntries[2].attributes, 7u);
-    EXPECT_EQ(srcEntries[0].slot, &s0);       // nothing was loaded for it
+    EXPECT_EQ(srcEntries[0].slot, &s0); // nothing was loaded for it
 
     TexTableRelease(groups, table);
     for (const KZS_TEXTURE_NAME& e : modelEntries) {
@@ -79,7 +87,8 @@ TEST_F(TextureTest, TableBindsByNameAndReleaseClearsModelLists) {
 TEST_F(TextureTest, ModeTexturesRememberAndRelease) {
     // No package and no console file: the lists are remembered all the same.
     ModeTexturesLoad(SessionTextureTable);
-    for (int i = 0; i < 3; i++) EXPECT_EQ(ModeTexturesLoaded[i], SessionTextureTable[i].list);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(ModeTexturesLoaded[i], SessionTextureTable[i].list);
     EXPECT_EQ(ModeTexturesLoaded[3], nullptr);
     EXPECT_EQ(SessionTextureTable[0].list->count, 25u);
     EXPECT_EQ(SessionTextureTable[2].list->count, 8u);
@@ -93,10 +102,13 @@ TEST_F(TextureTest, ModeTexturesRememberAndRelease) {
 std::vector<u8> ArchiveImage(u16 n) {
     std::vector<u8> v = {'P', 'V', 'M', 'H'};
     u32 len = 4 + 6u * n;
-    for (int i = 0; i < 4; i++) v.push_back((u8)(len >> (8 * i)));
+    for (int i = 0; i < 4; i++)
+        v.push_back((u8)(len >> (8 * i)));
     v.insert(v.end(), {0, 8, (u8)(n >> 8), (u8)n});
-    for (u16 i = 0; i < n; i++) v.insert(v.end(), {(u8)(i >> 8), (u8)i, 0, 0, (u8)((500 + i) >> 8), (u8)(500 + i)});
-    for (u16 i = 0; i < n; i++) v.insert(v.end(), {'P', 'V', 'R', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
+    for (u16 i = 0; i < n; i++)
+        v.insert(v.end(), {(u8)(i >> 8), (u8)i, 0, 0, (u8)((500 + i) >> 8), (u8)(500 + i)});
+    for (u16 i = 0; i < n; i++)
+        v.insert(v.end(), {'P', 'V', 'R', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
     return v;
 }
 
@@ -149,7 +161,8 @@ TEST_F(TextureFileTest, LoadIntoShortListAndIntoNewList) {
 
     // A missing archive leaves no slot of another archive in the list.
     EXPECT_EQ(TexArchiveLoad("NOSUCH", &list), -1);
-    for (const KZS_TEXTURE_NAME& e : entries) EXPECT_EQ(e.slot, nullptr);
+    for (const KZS_TEXTURE_NAME& e : entries)
+        EXPECT_EQ(e.slot, nullptr);
     EXPECT_EQ(TexArchiveLoadNew("NOSUCH"), nullptr);
 }
 

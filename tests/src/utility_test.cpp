@@ -18,14 +18,13 @@ TEST(Utility, AngleApproach) {
     const Case cases[] = {
         {0xFFF0, 0x0010, 0x40, 0x0010}, // across the wrap, within the step
         {0, 0x8000, 0x100, 0xFF00},     // signed difference -32768: steps backwards
-        {0x1000, 0x3000, 0x100, 0x1100},
-        {0x3000, 0x1000, 0x100, 0x2F00},
-        {0x0010, 0xFFF0, 0x10, 0x0000}, // one step down lands on 0
-        {0x0010, 0xFFF0, 0x8, 0x0008},
-        {0xFFF0, 0x7000, 0x100, 0x00F0}, // result reduced to 16 bits
+        {0x1000, 0x3000, 0x100, 0x1100}, {0x3000, 0x1000, 0x100, 0x2F00},
+        {0x0010, 0xFFF0, 0x10, 0x0000},                                   // one step down lands on 0
+        {0x0010, 0xFFF0, 0x8, 0x0008},   {0xFFF0, 0x7000, 0x100, 0x00F0}, // result reduced to 16 bits
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AngleApproach(c.current, c.target, c.step), c.expect) << std::hex << c.current << " " << c.target;
+        EXPECT_EQ(AngleApproach(c.current, c.target, c.step), c.expect)
+            << std::hex << c.current << " " << c.target;
     EXPECT_EQ(AngleDistance(0, 0x8000), 32768);
     EXPECT_EQ(AngleDistance(0x10, 0xFFF0), 0x20);
     EXPECT_EQ(AngleDiff(0x0001, 0xFFFF), 2);
@@ -82,7 +81,8 @@ TEST(Utility, TreeNodesDepthFirst) {
     s32 counter = 0;
     EXPECT_EQ(ObjectTreeListNodes(list, &counter, 8), 5);
     KZS_OBJECT* expect[5] = {a, b, d, c, e};
-    for (int i = 0; i < 5; i++) EXPECT_EQ(list[i], expect[i]) << i;
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(list[i], expect[i]) << i;
     // A list too short is filled up to its end.
     KZS_OBJECT* small[3] = {a};
     counter = 0;

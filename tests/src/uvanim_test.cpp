@@ -37,13 +37,13 @@ TEST_F(UvAnimTest, Phases) {
         u32 flags, period, tickLength, time;
         s16 u, v;
     } cases[] = {
-        {0, 10, 1, 15, 150, 15},                          // 0.5 of the way over 3 keys
-        {UVANIM_PINGPONG, 10, 1, 15, 150, 15},            // 1.5 reflected to 0.5
-        {UVANIM_PINGPONG, 10, 2, 36, 60, 6},              // tick 18: 1.8 reflected to 0.2
-        {UVANIM_STEPPED, 100, 1, 99, 300, 30},            // 0.99 x 4 keys: key 3
-        {UVANIM_STEPPED, 100, 1, 30, 100, 10},            // key 1
-        {UVANIM_SCROLL, 0x00020001, 1, 600, 176, 88},     // tick & 511 = 88
-        {0, 10, 0, 15, 0, 0},                             // no tick length: tick 0
+        {0, 10, 1, 15, 150, 15},                      // 0.5 of the way over 3 keys
+        {UVANIM_PINGPONG, 10, 1, 15, 150, 15},        // 1.5 reflected to 0.5
+        {UVANIM_PINGPONG, 10, 2, 36, 60, 6},          // tick 18: 1.8 reflected to 0.2
+        {UVANIM_STEPPED, 100, 1, 99, 300, 30},        // 0.99 x 4 keys: key 3
+        {UVANIM_STEPPED, 100, 1, 30, 100, 10},        // key 1
+        {UVANIM_SCROLL, 0x00020001, 1, 600, 176, 88}, // tick & 511 = 88
+        {0, 10, 0, 15, 0, 0},                         // no tick length: tick 0
     };
     for (const Case& c : cases) {
         anim_.flags = c.flags;

@@ -52,11 +52,11 @@ TEST_F(Vibration, RequestLimits) {
         u8 duration2;
         s32 storedLength;
     } cases[] = {
-        {30, 0, 5, VIB_MODE_STRENGTH, 5, 30, 5},   // |5| - 1 frames, plus 1
-        {30, 0, 1, VIB_MODE_STRENGTH, 2, 30, 2},   // 1 is raised to 2
-        {30, -4, 9, VIB_MODE_STRENGTH, 7, 30, 7},  // 9 is limited to 7
+        {30, 0, 5, VIB_MODE_STRENGTH, 5, 30, 5},    // |5| - 1 frames, plus 1
+        {30, 0, 1, VIB_MODE_STRENGTH, 2, 30, 2},    // 1 is raised to 2
+        {30, -4, 9, VIB_MODE_STRENGTH, 7, 30, 7},   // 9 is limited to 7
         {100, 0, -1, VIB_MODE_STRENGTH, -2, 59, 2}, // -1 becomes -2; duration at most 59
-        {5, 300, 3, VIB_MODE_LENGTH, 3, 15, 256},  // length at most 255; duration at least 15
+        {5, 300, 3, VIB_MODE_LENGTH, 3, 15, 256},   // length at most 255; duration at least 15
         {30, 10, -9, VIB_MODE_LENGTH, -7, 30, 11},
     };
     for (const Case& c : cases) {
@@ -94,7 +94,12 @@ TEST_F(Vibration, RefusedRequests) {
         {"player 1 in one-player play", [] {}, 1, false},
         {"player 1 in the garden", [] { StageNumber = 90; }, 1, true},
         {"player 1 in two-player play", [] { TwoPlayerMode = 1; }, 1, true},
-        {"player without a port", [] { TwoPlayerMode = 1; PlayerPort[1] = -1; }, 1, false},
+        {"player without a port",
+         [] {
+             TwoPlayerMode = 1;
+             PlayerPort[1] = -1;
+         },
+         1, false},
         {"player out of range", [] { TwoPlayerMode = 1; }, 9, false},
         {"negative player", [] { TwoPlayerMode = 1; }, -1, false},
     };
@@ -159,8 +164,20 @@ TEST_F(Vibration, StoppedBySaveAreaChangeAndStopAll) {
         bool taskGoes;
     } cases[] = {
         {"save starts", [] { CardBusy = CARD_WRITING; }, true},
-        {"garden area change", [] { StageNumber = 90; GardenArea = 1; GardenAreaRequested = 2; }, true},
-        {"garden without an area", [] { StageNumber = 90; GardenArea = -1; GardenAreaRequested = 2; }, false},
+        {"garden area change",
+         [] {
+             StageNumber = 90;
+             GardenArea = 1;
+             GardenAreaRequested = 2;
+         },
+         true},
+        {"garden without an area",
+         [] {
+             StageNumber = 90;
+             GardenArea = -1;
+             GardenAreaRequested = 2;
+         },
+         false},
         {"stop all", [] { VibStopAll(); }, false},
     };
     for (const Case& c : cases) {
@@ -180,7 +197,8 @@ TEST_F(Vibration, StoppedBySaveAreaChangeAndStopAll) {
     TearDown();
     SetUp();
     VibStartRamp(0, 4, 30, 2);
-    for (int i = 0; i < 10 && VibTasks[0]; ++i) TaskRunLevel(0);
+    for (int i = 0; i < 10 && VibTasks[0]; ++i)
+        TaskRunLevel(0);
     EXPECT_EQ(VibTasks[0], nullptr);
     EXPECT_EQ(Motor(0), 0);
 }

@@ -9,8 +9,9 @@ class ChildProcess {
   public:
     // Starts program with arguments in folder; the environment is this process's plus extra
     // (an empty value removes a variable). Output goes to logPath (both streams).
-    ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
-                 const std::map<std::string, std::string>& extra, const std::string& logPath);
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& folder, const std::map<std::string, std::string>& extra,
+                 const std::string& logPath);
     ~ChildProcess();
     bool Started() const { return pid_ > 0; }
     // Waits up to timeoutMs for the end; the exit status, or -1 on a time-out or an abnormal end

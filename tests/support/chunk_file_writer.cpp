@@ -2,9 +2,11 @@
 #include "tests/support/chunk_file_writer.h"
 
 void ChunkFileWriter::AddChunk(const std::string& tag, const std::vector<uint8_t>& data) {
-    for (size_t i = 0; i < 4; ++i) bytes_.push_back(i < tag.size() ? (uint8_t)tag[i] : (uint8_t)' ');
+    for (size_t i = 0; i < 4; ++i)
+        bytes_.push_back(i < tag.size() ? (uint8_t)tag[i] : (uint8_t)' ');
     const uint32_t n = (uint32_t)data.size();
-    for (int i = 0; i < 4; ++i) bytes_.push_back((uint8_t)(n >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        bytes_.push_back((uint8_t)(n >> (8 * i)));
     bytes_.insert(bytes_.end(), data.begin(), data.end());
 }
 
@@ -37,6 +39,7 @@ std::vector<uint8_t> ChunkFileWriter::Codes(const std::vector<uint32_t>& pointer
             codes.push_back((uint8_t)step);
         }
     }
-    while (codes.size() % 4) codes.push_back(0);
+    while (codes.size() % 4)
+        codes.push_back(0);
     return codes;
 }

@@ -7,11 +7,13 @@
 #include <vector>
 
 class ChunkFileWriter {
-public:
+  public:
     // A data chunk and its relocation chunk coded from the pointer-word offsets (ascending).
-    void Add(const std::string& tag, const std::vector<uint8_t>& data, const std::vector<uint32_t>& pointerOffsets);
+    void Add(const std::string& tag, const std::vector<uint8_t>& data,
+             const std::vector<uint32_t>& pointerOffsets);
     // A data chunk followed by a relocation chunk holding exactly these code bytes.
-    void AddWithCodes(const std::string& tag, const std::vector<uint8_t>& data, const std::vector<uint8_t>& codes);
+    void AddWithCodes(const std::string& tag, const std::vector<uint8_t>& data,
+                      const std::vector<uint8_t>& codes);
     // A bare chunk (tag, little-endian size, bytes) with nothing after it.
     void AddChunk(const std::string& tag, const std::vector<uint8_t>& data);
     // Relocation codes for pointer words at the given offsets (shortest form per step, padded
@@ -21,6 +23,6 @@ public:
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     std::vector<uint8_t>& Bytes() { return bytes_; }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
 };

@@ -29,7 +29,9 @@ uint32_t ConsoleImage::Put8(uint8_t v) {
     return off;
 }
 
-uint32_t ConsoleImage::PutPtr(uint32_t target) { return Put32(PtrValue(target)); }
+uint32_t ConsoleImage::PutPtr(uint32_t target) {
+    return Put32(PtrValue(target));
+}
 
 uint32_t ConsoleImage::Reserve(uint32_t n) {
     uint32_t off = Size();
@@ -38,7 +40,8 @@ uint32_t ConsoleImage::Reserve(uint32_t n) {
 }
 
 void ConsoleImage::Align(uint32_t n) {
-    while (bytes_.size() % n) bytes_.push_back(0);
+    while (bytes_.size() % n)
+        bytes_.push_back(0);
 }
 
 void ConsoleImage::Set32(uint32_t off, uint32_t v) {
@@ -61,4 +64,6 @@ void ConsoleImage::Set16(uint32_t off, uint16_t v) {
     bytes_[off + 1] = (uint8_t)v;
 }
 
-void ConsoleImage::SetPtr(uint32_t off, uint32_t target) { Set32(off, PtrValue(target)); }
+void ConsoleImage::SetPtr(uint32_t off, uint32_t target) {
+    Set32(off, PtrValue(target));
+}

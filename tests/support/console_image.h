@@ -7,7 +7,7 @@
 #include <vector>
 
 class ConsoleImage {
-public:
+  public:
     // consoleBase 0: pointer words are file offsets; else console addresses.
     explicit ConsoleImage(uint32_t consoleBase = 0) : consoleBase_(consoleBase) {}
 
@@ -34,7 +34,7 @@ public:
     // The value a pointer word to offset target holds (before conversion).
     uint32_t PtrValue(uint32_t target) const { return target == 0 ? 0 : consoleBase_ + target; }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     uint32_t consoleBase_;
 };

@@ -22,11 +22,12 @@ using namespace Orvex::RenderCore;
 namespace {
 
 const char* const kShaderMembers[] = {
-    "obj/TarvoUIVS.wvu",       "obj/TarvoVS.wvu",        "obj/TarvoVS_NoLighting.wvu", "obj/TarvoVS_ShadowGen.wvu",
-    "obj/TarvoVS_NormalUV.wvu", "obj/TarvoUIPS.wpu",      "obj/TarvoPS.wpu",            "obj/TarvoPS_s.wpu",
-    "obj/TarvoPS_f.wpu",       "obj/TarvoPS_s_f.wpu",    "obj/TarvoPS_p.wpu",          "obj/TarvoPS_s_p.wpu",
-    "obj/TarvoPS_f_p.wpu",     "obj/TarvoPS_s_f_p.wpu",  "obj/TarvoPS_Simple.wpu",     "obj/TarvoPS_Smoke.wpu",
-    "obj/TarvoPS_ShadowGen.wpu", "obj/TarvoPS_ca.wpu"};
+    "obj/TarvoUIVS.wvu",         "obj/TarvoVS.wvu",           "obj/TarvoVS_NoLighting.wvu",
+    "obj/TarvoVS_ShadowGen.wvu", "obj/TarvoVS_NormalUV.wvu",  "obj/TarvoUIPS.wpu",
+    "obj/TarvoPS.wpu",           "obj/TarvoPS_s.wpu",         "obj/TarvoPS_f.wpu",
+    "obj/TarvoPS_s_f.wpu",       "obj/TarvoPS_p.wpu",         "obj/TarvoPS_s_p.wpu",
+    "obj/TarvoPS_f_p.wpu",       "obj/TarvoPS_s_f_p.wpu",     "obj/TarvoPS_Simple.wpu",
+    "obj/TarvoPS_Smoke.wpu",     "obj/TarvoPS_ShadowGen.wpu", "obj/TarvoPS_ca.wpu"};
 // Shader code of the fixture: a 12-byte head, then the member's name.
 constexpr size_t kShaderHead = 12;
 
@@ -158,7 +159,8 @@ void GpuFixture::RasterTextured(size_t i, uint32_t uvOffset) {
         for (int32_t x = 0; x < tw; ++x) {
             uint32_t v = TexelAt(tex, 0, x, y, bytes);
             if (bytes == 2)
-                v = 0xFF000000u | ((v >> 11) * 255 / 31) << 16 | (((v >> 5) & 63) * 255 / 63) << 8 | (v & 31) * 255 / 31;
+                v = 0xFF000000u | ((v >> 11) * 255 / 31) << 16 | (((v >> 5) & 63) * 255 / 63) << 8 |
+                    (v & 31) * 255 / 31;
             texels[(size_t)y * tw + x] = v;
         }
     plat::GpuSurfaceRef bb = gpu.BackBuffer();
@@ -186,8 +188,10 @@ void GpuFixture::RasterTextured(size_t i, uint32_t uvOffset) {
                 if (wa < 0 || wb < 0 || wc < 0) continue;
                 float u = wa * uv(k - 2, 0) + wb * uv(k - 1, 0) + wc * uv(k, 0);
                 float v = wa * uv(k - 2, 1) + wb * uv(k - 1, 1) + wc * uv(k, 1);
-                int32_t tx = std::clamp((int32_t)(u * tw), 0, tw - 1), ty = std::clamp((int32_t)(v * th), 0, th - 1);
-                std::memcpy(locked.bits + (size_t)y * locked.pitch + (size_t)x * 4, &texels[(size_t)ty * tw + tx], 4);
+                int32_t tx = std::clamp((int32_t)(u * tw), 0, tw - 1),
+                        ty = std::clamp((int32_t)(v * th), 0, th - 1);
+                std::memcpy(locked.bits + (size_t)y * locked.pitch + (size_t)x * 4,
+                            &texels[(size_t)ty * tw + tx], 4);
             }
     }
     gpu.UnlockSurface(bb);

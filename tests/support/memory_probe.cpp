@@ -43,10 +43,18 @@ MemoryProbe::~MemoryProbe() {
     MemManagerPtr = g_saved;
 }
 
-int MemoryProbe::allocations() const { return g_allocs; }
-int MemoryProbe::releases() const { return g_releases; }
+int MemoryProbe::allocations() const {
+    return g_allocs;
+}
+int MemoryProbe::releases() const {
+    return g_releases;
+}
 bool MemoryProbe::released(const void* callerBlock) const {
     return g_released.count(static_cast<const char*>(callerBlock) - sizeof(MemBlockHeader)) != 0;
 }
-void MemoryProbe::failAfter(int okCount) { g_failAfter = okCount; }
-void MemoryProbe::flushAll() { DeferredFreeTick(1); }
+void MemoryProbe::failAfter(int okCount) {
+    g_failAfter = okCount;
+}
+void MemoryProbe::flushAll() {
+    DeferredFreeTick(1);
+}

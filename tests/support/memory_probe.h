@@ -10,8 +10,8 @@ class MemoryProbe {
     int allocations() const;
     int releases() const;
     bool released(const void* callerBlock) const; // was this game block returned to the system?
-    void failAfter(int okCount);                   // the next okCount allocations succeed, the rest fail
-    void flushAll();                               // releases everything queued (end of test)
+    void failAfter(int okCount);                  // the next okCount allocations succeed, the rest fail
+    void flushAll();                              // releases everything queued (end of test)
 
   private:
     MemoryProbe(const MemoryProbe&) = delete;

@@ -32,7 +32,8 @@ std::vector<uint8_t> PakFixtureImageSwapped(const std::vector<PakFixtureMember>&
     out[3] = 'k';
     PutBig(out, 0);
     uint32_t total = 0;
-    for (const PakFixtureMember& m : members) total += uint32_t(m.bytes.size());
+    for (const PakFixtureMember& m : members)
+        total += uint32_t(m.bytes.size());
     PutBig(out, uint32_t(members.size()));
     PutBig(out, total);
     PutBig(out, total);
@@ -49,7 +50,8 @@ std::vector<uint8_t> PakFixtureImageSwapped(const std::vector<PakFixtureMember>&
         PutBig(out, uint32_t(m.bytes.size()));
         PutBig(out, uint32_t(m.bytes.size()));
     }
-    for (const PakFixtureMember& m : members) out.insert(out.end(), m.bytes.begin(), m.bytes.end());
+    for (const PakFixtureMember& m : members)
+        out.insert(out.end(), m.bytes.begin(), m.bytes.end());
     return out;
 }
 
@@ -72,7 +74,8 @@ std::vector<uint8_t> FixtureFileRead(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return out;
     int c;
-    while ((c = std::fgetc(f)) != EOF) out.push_back(uint8_t(c));
+    while ((c = std::fgetc(f)) != EOF)
+        out.push_back(uint8_t(c));
     std::fclose(f);
     return out;
 }

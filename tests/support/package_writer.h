@@ -6,13 +6,14 @@
 #include <vector>
 
 struct PakFixtureMember {
-    std::string name;            // path inside the package
+    std::string name; // path inside the package
     std::vector<uint8_t> bytes;
-    std::string key;             // source path; the name when empty
+    std::string key; // source path; the name when empty
 };
 
 // The image Package::Save writes for these members.
-std::vector<uint8_t> PakFixtureImage(const std::vector<PakFixtureMember>& members, const std::string& tag = "pak");
+std::vector<uint8_t> PakFixtureImage(const std::vector<PakFixtureMember>& members,
+                                     const std::string& tag = "pak");
 // The same package with marker 0 and every 32-bit value big-endian.
 std::vector<uint8_t> PakFixtureImageSwapped(const std::vector<PakFixtureMember>& members);
 // Writes bytes to a file (folders made on the way); false on failure.

@@ -17,7 +17,9 @@ void PrsWriter::Bit(int bit) {
     used_++;
 }
 
-void PrsWriter::Byte(uint8_t byte) { out_.push_back(byte); }
+void PrsWriter::Byte(uint8_t byte) {
+    out_.push_back(byte);
+}
 
 void PrsWriter::Literal(uint8_t byte) {
     Bit(1);
@@ -62,7 +64,7 @@ void PrsWriter::End() {
 
 namespace {
 
-constexpr int kWindow = 8191;   // farthest usable distance for every long form
+constexpr int kWindow = 8191; // farthest usable distance for every long form
 constexpr int kMaxMatch = 256;
 constexpr int kHashBits = 15;
 constexpr int kChainDepth = 24;
@@ -120,7 +122,8 @@ std::vector<uint8_t> PrsEncode(const uint8_t* data, size_t size) {
                 const uint8_t* b = data + pos;
                 if (a[bestLen < maxLen ? bestLen : 0] != b[bestLen < maxLen ? bestLen : 0]) continue;
                 int len = 0;
-                while (len < maxLen && a[len] == b[len]) len++;
+                while (len < maxLen && a[len] == b[len])
+                    len++;
                 // A longer match wins; the short form makes near three-to-five byte copies
                 // cheaper than far ones.
                 if (len > bestLen || (len == bestLen && len <= 5 && dist <= 256 && bestDist > 256)) {
@@ -134,7 +137,8 @@ std::vector<uint8_t> PrsEncode(const uint8_t* data, size_t size) {
         if (bestLen == 2 && bestDist > 256) bestLen = 0;
         if (bestLen >= 2) {
             EmitCopy(w, bestDist, bestLen);
-            for (int i = 0; i < bestLen; i++) insert(pos + (size_t)i);
+            for (int i = 0; i < bestLen; i++)
+                insert(pos + (size_t)i);
             pos += (size_t)bestLen;
         } else {
             w.Literal(data[pos]);

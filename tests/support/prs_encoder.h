@@ -32,4 +32,6 @@ class PrsWriter {
 
 // Compresses data into a complete PRS stream (with its end code).
 std::vector<uint8_t> PrsEncode(const uint8_t* data, size_t size);
-inline std::vector<uint8_t> PrsEncode(const std::vector<uint8_t>& data) { return PrsEncode(data.data(), data.size()); }
+inline std::vector<uint8_t> PrsEncode(const std::vector<uint8_t>& data) {
+    return PrsEncode(data.data(), data.size());
+}

@@ -37,7 +37,8 @@ void RasterGpu::DrawIndexedPrimitive(GpuPrimitive kind, uint32_t vertexCount, ui
     Snapshot(n);
 }
 
-void RasterGpu::DrawPrimitiveUp(GpuPrimitive kind, uint32_t primitiveCount, const void* data, uint32_t stride) {
+void RasterGpu::DrawPrimitiveUp(GpuPrimitive kind, uint32_t primitiveCount, const void* data,
+                                uint32_t stride) {
     size_t n = draws.size();
     RecordingGpu::DrawPrimitiveUp(kind, primitiveCount, data, stride);
     Snapshot(n);
@@ -58,7 +59,8 @@ std::vector<WindowPoint> ProjectDraw(const RasterGpu& gpu, size_t i) {
         std::memcpy(p, d.vertices.data() + (size_t)v * d.stride + posOffset, 12);
         float w[4], c[4];
         for (int r = 0; r < 4; ++r)
-            w[r] = e.world[r * 4] * p[0] + e.world[r * 4 + 1] * p[1] + e.world[r * 4 + 2] * p[2] + e.world[r * 4 + 3];
+            w[r] = e.world[r * 4] * p[0] + e.world[r * 4 + 1] * p[1] + e.world[r * 4 + 2] * p[2] +
+                   e.world[r * 4 + 3];
         // The projection registers hold the transpose of the library's column-vector matrix.
         for (int r = 0; r < 4; ++r)
             c[r] = e.projection[r] * w[0] + e.projection[4 + r] * w[1] + e.projection[8 + r] * w[2] +
@@ -112,7 +114,8 @@ void Plot(const Target& t, int32_t x, int32_t y, uint32_t argb, bool blend) {
     uint32_t v = argb;
     if (blend) {
         v = 0xFF000000u;
-        for (int s = 0; s < 24; s += 8) v |= ((((old >> s) & 0xFF) + ((argb >> s) & 0xFF)) / 2) << s;
+        for (int s = 0; s < 24; s += 8)
+            v |= ((((old >> s) & 0xFF) + ((argb >> s) & 0xFF)) / 2) << s;
     }
     std::memcpy(p, &v, 4);
 }
@@ -121,14 +124,17 @@ float Edge(const WindowPoint& a, const WindowPoint& b, float x, float y) {
     return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
 }
 
-void Triangle(const Target& t, const WindowPoint& a, const WindowPoint& b, const WindowPoint& c, uint32_t argb,
-              bool blend, const plat::GpuRect* clip) {
+void Triangle(const Target& t, const WindowPoint& a, const WindowPoint& b, const WindowPoint& c,
+              uint32_t argb, bool blend, const plat::GpuRect* clip) {
     if (!a.ok || !b.ok || !c.ok) return;
     float area = Edge(a, b, c.x, c.y);
     if (area == 0.0f) return;
-    int32_t x0 = (int32_t)std::floor(std::min({a.x, b.x, c.x})), x1 = (int32_t)std::ceil(std::max({a.x, b.x, c.x}));
-    int32_t y0 = (int32_t)std::floor(std::min({a.y, b.y, c.y})), y1 = (int32_t)std::ceil(std::max({a.y, b.y, c.y}));
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, t.width - 1), y1 = std::min(y1, t.height - 1);
+    int32_t x0 = (int32_t)std::floor(std::min({a.x, b.x, c.x})),
+            x1 = (int32_t)std::ceil(std::max({a.x, b.x, c.x}));
+    int32_t y0 = (int32_t)std::floor(std::min({a.y, b.y, c.y})),
+            y1 = (int32_t)std::ceil(std::max({a.y, b.y, c.y}));
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, t.width - 1),
+    y1 = std::min(y1, t.height - 1);
     if (clip) {
         x0 = std::max(x0, (int32_t)clip->left), y0 = std::max(y0, (int32_t)clip->top);
         x1 = std::min(x1, (int32_t)clip->right - 1), y1 = std::min(y1, (int32_t)clip->bottom - 1);
@@ -153,7 +159,8 @@ void RasterDraws(RasterGpu& gpu, uint32_t clearArgb) {
     if (!gpu.LockSurface(bb, nullptr, 0, &locked)) return;
     Target t{locked.bits, locked.pitch, w, h};
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) std::memcpy(t.bits + (size_t)y * t.pitch + (size_t)x * 4, &clearArgb, 4);
+        for (int32_t x = 0; x < w; ++x)
+            std::memcpy(t.bits + (size_t)y * t.pitch + (size_t)x * 4, &clearArgb, 4);
     for (size_t i = 0; i < gpu.draws.size() && i < gpu.extras.size(); ++i) {
         const plat::GpuDrawRecord& d = gpu.draws[i];
         std::vector<WindowPoint> p = ProjectDraw(gpu, i);
@@ -161,11 +168,14 @@ void RasterDraws(RasterGpu& gpu, uint32_t clearArgb) {
         bool blend = gpu.extras[i].blend;
         const plat::GpuRect* clip = d.scissorEnabled ? &d.scissor : nullptr;
         if (d.primitive == GpuPrimitive::TriangleStrip) {
-            for (size_t k = 2; k < p.size(); ++k) Triangle(t, p[k - 2], p[k - 1], p[k], colour, blend, clip);
+            for (size_t k = 2; k < p.size(); ++k)
+                Triangle(t, p[k - 2], p[k - 1], p[k], colour, blend, clip);
         } else if (d.primitive == GpuPrimitive::TriangleList) {
-            for (size_t k = 2; k < p.size(); k += 3) Triangle(t, p[k - 2], p[k - 1], p[k], colour, blend, clip);
+            for (size_t k = 2; k < p.size(); k += 3)
+                Triangle(t, p[k - 2], p[k - 1], p[k], colour, blend, clip);
         } else if (d.primitive == GpuPrimitive::TriangleFan) {
-            for (size_t k = 2; k < p.size(); ++k) Triangle(t, p[0], p[k - 1], p[k], colour, blend, clip);
+            for (size_t k = 2; k < p.size(); ++k)
+                Triangle(t, p[0], p[k - 1], p[k], colour, blend, clip);
         }
     }
     gpu.UnlockSurface(bb);

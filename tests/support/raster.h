@@ -13,7 +13,7 @@ namespace raster {
 // A recording device that also keeps, for each logged draw, the world and projection constant
 // registers and whether blending was on.
 class RasterGpu : public plat::RecordingGpu {
-public:
+  public:
     struct DrawExtra {
         float world[16];      // vertex registers 0-3
         float projection[16]; // vertex registers 8-11
@@ -24,9 +24,10 @@ public:
     void DrawPrimitive(plat::GpuPrimitive kind, uint32_t firstVertex, uint32_t primitiveCount) override;
     void DrawIndexedPrimitive(plat::GpuPrimitive kind, uint32_t vertexCount, uint32_t startIndex,
                               uint32_t primitiveCount) override;
-    void DrawPrimitiveUp(plat::GpuPrimitive kind, uint32_t primitiveCount, const void* data, uint32_t stride) override;
+    void DrawPrimitiveUp(plat::GpuPrimitive kind, uint32_t primitiveCount, const void* data,
+                         uint32_t stride) override;
 
-private:
+  private:
     void Snapshot(size_t before);
 };
 
@@ -46,7 +47,7 @@ void RasterDraws(RasterGpu& gpu, uint32_t clearArgb);
 
 // Render device, shader manager and a vertex batch buffer over a RasterGpu of width x height.
 class DrawHarness {
-public:
+  public:
     DrawHarness(int32_t width = 640, int32_t height = 480);
     ~DrawHarness();
     RasterGpu gpu;

@@ -5,9 +5,15 @@
 
 #include "platform/system.h"
 
-void QuietLoadingScreen::NowLoadingPass() { Sleep(1); }
-void QuietLoadingScreen::CurrentFramePass() { Sleep(1); }
-void QuietLoadingScreen::Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void QuietLoadingScreen::NowLoadingPass() {
+    Sleep(1);
+}
+void QuietLoadingScreen::CurrentFramePass() {
+    Sleep(1);
+}
+void QuietLoadingScreen::Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 ResourceFolder::ResourceFolder() {
     LoadingScreen::SetInstance(&screen_);

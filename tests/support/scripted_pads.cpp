@@ -11,7 +11,9 @@
 namespace {
 ScriptedPads* g_current;
 double (*g_savedClock)();
-double ScriptedClock() { return g_current ? g_current->clockMs : 0.0; }
+double ScriptedClock() {
+    return g_current ? g_current->clockMs : 0.0;
+}
 
 void ResetPadGlobals() {
     std::memset(PortPadState, 0, sizeof(PortPadState));
@@ -61,9 +63,13 @@ bool ScriptedPads::Load(const std::string& timeline, std::string* error) {
     return input.LoadTimeline(timeline.data(), timeline.size(), error);
 }
 
-bool ScriptedPads::Start() { return ControllerManager::Instance()->input.Initialize(0, 0); }
+bool ScriptedPads::Start() {
+    return ControllerManager::Instance()->input.Initialize(0, 0);
+}
 
-void ScriptedPads::Key(const char* name, bool down) { input.SetKey(plat::KeyScanFromName(name), down); }
+void ScriptedPads::Key(const char* name, bool down) {
+    input.SetKey(plat::KeyScanFromName(name), down);
+}
 
 void ScriptedPads::Step() {
     kzReadPads();
@@ -71,5 +77,6 @@ void ScriptedPads::Step() {
 }
 
 void ScriptedPads::Steps(int n) {
-    for (int i = 0; i < n; ++i) Step();
+    for (int i = 0; i < n; ++i)
+        Step();
 }

@@ -12,7 +12,7 @@
 #include <string>
 
 class ScriptedPads {
-public:
+  public:
     ScriptedPads();
     ~ScriptedPads();
     // Loads a timeline into the input (before Start); false with the reason in *error.

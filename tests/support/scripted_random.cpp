@@ -17,6 +17,10 @@ ScriptedRandom::ScriptedRandom(std::vector<s32> values) {
     GameRandomHook = Next;
 }
 
-ScriptedRandom::~ScriptedRandom() { GameRandomHook = nullptr; }
+ScriptedRandom::~ScriptedRandom() {
+    GameRandomHook = nullptr;
+}
 
-int ScriptedRandom::used() const { return static_cast<int>(g_next); }
+int ScriptedRandom::used() const {
+    return static_cast<int>(g_next);
+}

@@ -12,8 +12,12 @@ std::string Num(float v) {
 }
 } // namespace
 
-SoundProbe::SoundProbe() { plat::CueKitSet(this); }
-SoundProbe::~SoundProbe() { plat::CueKitSet(nullptr); }
+SoundProbe::SoundProbe() {
+    plat::CueKitSet(this);
+}
+SoundProbe::~SoundProbe() {
+    plat::CueKitSet(nullptr);
+}
 
 std::vector<std::string> SoundProbe::Take() {
     std::vector<std::string> out;
@@ -54,7 +58,9 @@ bool SoundProbe::SoundObjectAttach(plat::CueObject, plat::CueObject) {
     return true;
 }
 
-void SoundProbe::SoundObjectDetach(plat::CueObject, plat::CueObject) { --sheetsAttached; }
+void SoundProbe::SoundObjectDetach(plat::CueObject, plat::CueObject) {
+    --sheetsAttached;
+}
 
 int32_t SoundProbe::SoundObjectStatus(plat::CueObject) {
     if (busyPolls > 0) {
@@ -69,21 +75,29 @@ bool SoundProbe::SheetLoad(plat::CueObject sheet, const void*, size_t size) {
     return true;
 }
 
-void SoundProbe::SheetReset(plat::CueObject sheet) { lines.push_back("reset " + std::to_string((int)sheet - 100)); }
+void SoundProbe::SheetReset(plat::CueObject sheet) {
+    lines.push_back("reset " + std::to_string((int)sheet - 100));
+}
 
 void SoundProbe::PlayerCueSet(plat::CueObject player, plat::CueObject sheet, int32_t cue) {
     Line(player, "cue " + std::to_string(sheet ? (int)sheet - 100 : -1) + "/" + std::to_string(cue));
 }
 
-void SoundProbe::PlayerStart(plat::CueObject player) { Line(player, "start"); }
-void SoundProbe::PlayerStop(plat::CueObject player) { Line(player, "stop"); }
+void SoundProbe::PlayerStart(plat::CueObject player) {
+    Line(player, "start");
+}
+void SoundProbe::PlayerStop(plat::CueObject player) {
+    Line(player, "stop");
+}
 
 void SoundProbe::PlayerPause(plat::CueObject player, bool on) {
     if (Index(player) >= 0) paused[Index(player)] = on;
     Line(player, on ? "pause" : "unpause");
 }
 
-bool SoundProbe::PlayerIsPaused(plat::CueObject player) { return Index(player) >= 0 && paused[Index(player)]; }
+bool SoundProbe::PlayerIsPaused(plat::CueObject player) {
+    return Index(player) >= 0 && paused[Index(player)];
+}
 
 plat::CuePlayerStatus SoundProbe::PlayerStatus(plat::CueObject player) {
     return Index(player) >= 0 ? status[Index(player)] : plat::CuePlayerStatus::Stopped;
@@ -94,7 +108,9 @@ void SoundProbe::PlayerVolumeSet(plat::CueObject player, float v) {
     Line(player, "volume " + Num(v));
 }
 
-void SoundProbe::PlayerPitchSet(plat::CueObject player, float cents) { Line(player, "pitch " + Num(cents)); }
+void SoundProbe::PlayerPitchSet(plat::CueObject player, float cents) {
+    Line(player, "pitch " + Num(cents));
+}
 
 void SoundProbe::PlayerPanAngleSet(plat::CueObject player, int32_t, float degrees) {
     Line(player, "angle " + Num(degrees));

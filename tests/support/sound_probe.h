@@ -25,7 +25,7 @@ class SoundProbe : public plat::CueKit {
     bool paused[kPlayers] = {};
     float volume[kPlayers] = {};
     float sendLevel[kPlayers] = {};
-    int busyPolls = 0;      // SoundObjectStatus answers 1 this many more times
+    int busyPolls = 0; // SoundObjectStatus answers 1 this many more times
     int serverSteps = 0;
     int playersCreated = 0;
     int sheetsAttached = 0; // attaches minus detaches

@@ -5,10 +5,12 @@
 
 namespace {
 void Le32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
 }
 void Chunk(std::vector<uint8_t>& out, const char* tag, uint32_t size) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(tag[i]));
     Le32(out, size);
 }
 } // namespace
@@ -40,8 +42,8 @@ std::vector<uint8_t> PvrtChunk(uint8_t pixelFormat, uint8_t dataFormat, uint16_t
     return out;
 }
 
-std::vector<uint8_t> GvrtChunk(uint8_t dataFormat, uint16_t width, uint16_t height, const std::vector<uint8_t>& data,
-                               bool flag20000) {
+std::vector<uint8_t> GvrtChunk(uint8_t dataFormat, uint16_t width, uint16_t height,
+                               const std::vector<uint8_t>& data, bool flag20000) {
     std::vector<uint8_t> out;
     Chunk(out, "GVRT", uint32_t(8 + data.size()));
     out.push_back(0);
@@ -66,17 +68,19 @@ uint32_t FixtureTwiddle(uint32_t x, uint32_t y, uint32_t n) {
 }
 
 namespace {
-std::vector<uint8_t> DdsHeader(uint32_t width, uint32_t height, uint32_t pfFlags, const char* fourCC, uint32_t bits,
-                               uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t linearSize) {
+std::vector<uint8_t> DdsHeader(uint32_t width, uint32_t height, uint32_t pfFlags, const char* fourCC,
+                               uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a,
+                               uint32_t linearSize) {
     std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
     Le32(out, 124);
     Le32(out, 0x1 | 0x2 | 0x4 | 0x1000 | (fourCC ? 0x80000 : 0x8)); // caps, height, width, pixel format, size
     Le32(out, height);
     Le32(out, width);
     Le32(out, linearSize);
-    Le32(out, 0);  // depth
-    Le32(out, 1);  // mip count
-    for (int i = 0; i < 11; ++i) Le32(out, 0);
+    Le32(out, 0); // depth
+    Le32(out, 1); // mip count
+    for (int i = 0; i < 11; ++i)
+        Le32(out, 0);
     Le32(out, 32); // pixel format size
     Le32(out, pfFlags);
     uint32_t cc = 0;
@@ -88,7 +92,8 @@ std::vector<uint8_t> DdsHeader(uint32_t width, uint32_t height, uint32_t pfFlags
     Le32(out, b);
     Le32(out, a);
     Le32(out, 0x1000); // caps: texture
-    for (int i = 0; i < 4; ++i) Le32(out, 0);
+    for (int i = 0; i < 4; ++i)
+        Le32(out, 0);
     return out;
 }
 } // namespace
@@ -96,7 +101,8 @@ std::vector<uint8_t> DdsHeader(uint32_t width, uint32_t height, uint32_t pfFlags
 std::vector<uint8_t> DdsA8R8G8B8(uint32_t width, uint32_t height, const std::vector<uint32_t>& texels) {
     std::vector<uint8_t> out =
         DdsHeader(width, height, 0x41, nullptr, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, width * 4);
-    for (uint32_t t : texels) Le32(out, t);
+    for (uint32_t t : texels)
+        Le32(out, t);
     return out;
 }
 

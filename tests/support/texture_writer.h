@@ -10,8 +10,8 @@ std::vector<uint8_t> PvrtChunk(uint8_t pixelFormat, uint8_t dataFormat, uint16_t
                                const std::vector<uint8_t>& data);
 // "GVRT" chunk: data format in the high byte of the header word (flag 0x20000 when asked),
 // big-endian width and height, then data.
-std::vector<uint8_t> GvrtChunk(uint8_t dataFormat, uint16_t width, uint16_t height, const std::vector<uint8_t>& data,
-                               bool flag20000 = false);
+std::vector<uint8_t> GvrtChunk(uint8_t dataFormat, uint16_t width, uint16_t height,
+                               const std::vector<uint8_t>& data, bool flag20000 = false);
 // Texel index in a twiddled square of side n, by plain bit interleaving (x the higher bit).
 uint32_t FixtureTwiddle(uint32_t x, uint32_t y, uint32_t n);
 // DDS images: A8R8G8B8 texels (one level), DXT1 blocks (one level).

@@ -7,8 +7,10 @@ namespace {
 void CartModeInit() {}
 void CartModeFree() {}
 void CartModeExec(Task*) {}
-ModeRecord CART = {{'C', 'A', 'R', 'T', ' ', ' ', ' ', ' '}, 0, CartModeInit, CartModeFree,
-                   MODE_EXEC_TASK(CartModeExec)};
+ModeRecord CART = {
+    {'C', 'A', 'R', 'T', ' ', ' ', ' ', ' '}, 0, CartModeInit, CartModeFree, MODE_EXEC_TASK(CartModeExec)};
 } // namespace
 
-void CartModeBegin() { CurrentMode = &CART; }
+void CartModeBegin() {
+    CurrentMode = &CART;
+}

@@ -81,7 +81,8 @@ TEST(DrawScenePicture, SplitScreenSceneIsSavedAsPng) {
     EXPECT_EQ(harness.gpu.draws[0].viewport.width, 320);
     EXPECT_EQ(harness.gpu.draws[4].viewport.x, 319);
     EXPECT_EQ(harness.gpu.draws[4].viewport.width, 321);
-    for (size_t i = 0; i < 8; i++) EXPECT_EQ(harness.gpu.extras[i].blend, i % 4 == 2) << i;
+    for (size_t i = 0; i < 8; i++)
+        EXPECT_EQ(harness.gpu.extras[i].blend, i % 4 == 2) << i;
 
     raster::RasterDraws(harness.gpu, 0xFF202020u);
     const char* dir = std::getenv("ZEL_BINARY_DIR");

@@ -14,19 +14,28 @@ namespace {
 
 std::vector<std::string> Log;
 std::vector<float> Data;
-void Strip(int32_t n) { Log.push_back("strip " + std::to_string(n)); }
-void Append(const float* v, int32_t n) { Data.insert(Data.end(), v, v + n); }
-void DrawList(const void*, int32_t size) { Log.push_back("list " + std::to_string(size)); }
+void Strip(int32_t n) {
+    Log.push_back("strip " + std::to_string(n));
+}
+void Append(const float* v, int32_t n) {
+    Data.insert(Data.end(), v, v + n);
+}
+void DrawList(const void*, int32_t size) {
+    Log.push_back("list " + std::to_string(size));
+}
 
 class DrawTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         kzInitMatrixStack();
         kzChunkWorkInit();
         KzPort = {};
         KzPort.batchStrip = Strip;
         KzPort.batchAppend = Append;
-        KzPort.displayListDraw = [](const void* p, int32_t s) -> int32_t { DrawList(p, s); return 0; };
+        KzPort.displayListDraw = [](const void* p, int32_t s) -> int32_t {
+            DrawList(p, s);
+            return 0;
+        };
         Log.clear();
         Data.clear();
         DrawCtrlFlags = 0;
@@ -36,10 +45,25 @@ protected:
 
 TEST_F(DrawTest, WeightedVerticesAndReversedStrip) {
     // Two type-44 chunks (modes 0 and 2) blend into entry 0; then a type-65 strip of -3.
-    std::vector<uint32_t> v = {
-        (8u << 16) | 44, (1u << 16) | 0, 0, 0, 0, 0, 0, 0, (102u << 16) | 0,
-        (8u << 16) | (2u << 8) | 44, (1u << 16) | 0, 0, 0, 0, 0, 0, 0, (153u << 16) | 0,
-        0xFF};
+    std::vector<uint32_t> v = {(8u << 16) | 44,
+                               (1u << 16) | 0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               (102u << 16) | 0,
+                               (8u << 16) | (2u << 8) | 44,
+                               (1u << 16) | 0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               (153u << 16) | 0,
+                               0xFF};
     float p1 = 10.0f, p2 = 20.0f;
     memcpy(&v[2], &p1, 4);
     memcpy(&v[11], &p2, 4);
@@ -49,8 +73,8 @@ TEST_F(DrawTest, WeightedVerticesAndReversedStrip) {
     EXPECT_NEAR(KzVertexWork[0].pos[0], 0.4f * 10 + 0.6f * 20, 1e-4);
     EXPECT_EQ(KzVertexWork[0].colour, 0xFFFFFFFFu);
     ASSERT_EQ(Log, (std::vector<std::string>{"strip -3"}));
-    ASSERT_EQ(Data.size(), 3u * 8u);  // position, normal, uv
-    EXPECT_FLOAT_EQ(Data[6], 1.0f);   // u 255/255
+    ASSERT_EQ(Data.size(), 3u * 8u); // position, normal, uv
+    EXPECT_FLOAT_EQ(Data[6], 1.0f);  // u 255/255
 }
 
 TEST_F(DrawTest, CacheChunkStoresTheRestForALaterModel) {
@@ -71,7 +95,7 @@ TEST_F(DrawTest, CacheChunkStoresTheRestForALaterModel) {
 }
 
 TEST_F(DrawTest, OutOfRangeStripIndexIsRefused) {
-    std::vector<uint32_t> v = {(7u << 16) | 41, (1u << 16) | 8190, 0, 0, 0, 0, 0, 0, 0xFF};  // 8190 + 1 ok
+    std::vector<uint32_t> v = {(7u << 16) | 41, (1u << 16) | 8190, 0, 0, 0, 0, 0, 0, 0xFF}; // 8190 + 1 ok
     std::vector<uint16_t> poly = {64, 3, 1, 1, 9000, 0x00FF};
     KZS_CHUNK_MODEL m = {v.data(), poly.data(), {0, 0, 0}, 0};
     kzDrawChunkLists(&m);
@@ -79,7 +103,10 @@ TEST_F(DrawTest, OutOfRangeStripIndexIsRefused) {
 }
 
 std::vector<void*> Seen;
-int32_t Note(void* m) { Seen.push_back(m); return 0; }
+int32_t Note(void* m) {
+    Seen.push_back(m);
+    return 0;
+}
 
 TEST_F(DrawTest, NodeFlags) {
     int a, b, c;
@@ -104,9 +131,12 @@ TEST_F(DrawTest, SavedRotationFollowsPosition) {
     KZS_OBJECT turn = {4, nullptr, {0, 0, 0}, {0, 0x4000, 0}, {1, 1, 1}, &bill, nullptr, 0};
     turn.evalFlags |= 8;
     KZS_OBJECT top = {0x800 | 7 | 8, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &turn, nullptr, 0};
-    kzDrawObjectCallback(&top, [](void*) -> int32_t { *out = *kzMatrixStack.current; return 0; });
-    EXPECT_NEAR(seen.m[0], 1.0f, 1e-6);   // orientation of the saved (identity) matrix
-    EXPECT_NEAR(seen.m[3], 3.0f, 1e-5);   // position turned by the parent: z 3 -> x 3
+    kzDrawObjectCallback(&top, [](void*) -> int32_t {
+        *out = *kzMatrixStack.current;
+        return 0;
+    });
+    EXPECT_NEAR(seen.m[0], 1.0f, 1e-6); // orientation of the saved (identity) matrix
+    EXPECT_NEAR(seen.m[3], 3.0f, 1e-5); // position turned by the parent: z 3 -> x 3
 }
 
 TEST_F(DrawTest, MeshSetsAndRepeatedParameters) {
@@ -129,4 +159,4 @@ TEST_F(DrawTest, MeshSetsAndRepeatedParameters) {
     MeshSetMask = 3;
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,8 @@ namespace {
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> be) {
     ConsoleImage img;
-    for (uint32_t w : be) img.Put32(w);
+    for (uint32_t w : be)
+        img.Put32(w);
     return img.Bytes();
 }
 
@@ -33,14 +34,15 @@ Read ReadOne(std::vector<uint8_t>& file, uint32_t position = 0) {
 }
 
 class ChunkFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ConvertRegionReset();
         ByteSwapBegin();
     }
     void TearDown() override {
         ByteSwapEnd();
-        for (void* o : objects) ChunkObjectRelease(o);
+        for (void* o : objects)
+            ChunkObjectRelease(o);
         ConvertRegionReset();
     }
     void* Keep(void* o) {
@@ -55,9 +57,10 @@ TEST_F(ChunkFile, TagsAcceptedAndReported) {
         const char* fileTag;
         uint32_t reported;
     } cases[] = {
-        {"KZCM", KZCHUNK_MODEL},   {"GZCM", KZCHUNK_MODEL},   {"GZBM", KZCHUNK_MODEL_B},  {"KZBM", KZCHUNK_REFUSED},
-        {"GZTL", KZCHUNK_TEXLIST}, {"KZCA", KZCHUNK_KZCA},    {"GMDM", KZCHUNK_MOTION},   {"GSSM", KZCHUNK_SHAPE},
-        {"GCAM", KZCHUNK_CAMERA},  {"NCAM", KZCHUNK_REFUSED}, {"GLIM", KZCHUNK_LIGHT},    {"NLIM", KZCHUNK_REFUSED},
+        {"KZCM", KZCHUNK_MODEL},   {"GZCM", KZCHUNK_MODEL},   {"GZBM", KZCHUNK_MODEL_B},
+        {"KZBM", KZCHUNK_REFUSED}, {"GZTL", KZCHUNK_TEXLIST}, {"KZCA", KZCHUNK_KZCA},
+        {"GMDM", KZCHUNK_MOTION},  {"GSSM", KZCHUNK_SHAPE},   {"GCAM", KZCHUNK_CAMERA},
+        {"NCAM", KZCHUNK_REFUSED}, {"GLIM", KZCHUNK_LIGHT},   {"NLIM", KZCHUNK_REFUSED},
         {"END ", KZCHUNK_REFUSED},
     };
     for (const Case& c : cases) {
@@ -88,7 +91,8 @@ TEST_F(ChunkFile, RelocationCodes) {
     for (const Case& c : cases) {
         ConsoleImage img;
         img.Reserve(262144 + 16);
-        for (uint32_t off : c.pointerOffsets) img.Set32(off, 0x10);
+        for (uint32_t off : c.pointerOffsets)
+            img.Set32(off, 0x10);
         img.Set32(8, 0x10); // never listed except by the second case: stays big-endian
         ChunkFileWriter w;
         w.AddWithCodes("KZCM", img.Bytes(), c.codes);
@@ -98,7 +102,8 @@ TEST_F(ChunkFile, RelocationCodes) {
         for (uint32_t off : c.pointerOffsets)
             EXPECT_EQ(HostWord(base + off), (uint32_t)(uintptr_t)(base + 16)) << "offset " << off;
         bool eightListed = false;
-        for (uint32_t off : c.pointerOffsets) eightListed |= off == 8;
+        for (uint32_t off : c.pointerOffsets)
+            eightListed |= off == 8;
         if (!eightListed) {
             EXPECT_EQ(HostWord(base + 8), 0x10000000u);
         }

@@ -32,36 +32,47 @@ struct Loaded {
 };
 
 class ConvertTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
-        while (ByteSwapPassDepth > 0) ByteSwapEnd();
+        while (ByteSwapPassDepth > 0)
+            ByteSwapEnd();
         ConvertRegionReset();
     }
 };
 
 // Chunk model at the returned offset: vertex list of one type-41 chunk, polygon list.
 uint32_t PutChunkModel(ConsoleImage& img, float cx) {
-    uint32_t vl = img.Put32((7u << 16) | 41);  // header: 7 words follow
-    img.Put32((1u << 16) | 0);                 // 1 vertex at entry 0
-    img.PutF(1.0f); img.PutF(2.0f); img.PutF(3.0f);
-    img.PutF(0.0f); img.PutF(1.0f); img.PutF(0.0f);
-    img.Put32(0xFF);                           // end
-    uint32_t pl = img.Put16(0x0008);           // texture chunk, 2 halfwords
+    uint32_t vl = img.Put32((7u << 16) | 41); // header: 7 words follow
+    img.Put32((1u << 16) | 0);                // 1 vertex at entry 0
+    img.PutF(1.0f);
+    img.PutF(2.0f);
+    img.PutF(3.0f);
+    img.PutF(0.0f);
+    img.PutF(1.0f);
+    img.PutF(0.0f);
+    img.Put32(0xFF);                 // end
+    uint32_t pl = img.Put16(0x0008); // texture chunk, 2 halfwords
     img.Put16(0x0003);
     img.Put16(0x00FF);
     img.Align(4);
     uint32_t m = img.PutPtr(vl);
     img.PutPtr(pl);
-    img.PutF(cx); img.PutF(0.0f); img.PutF(0.0f); img.PutF(5.0f);
+    img.PutF(cx);
+    img.PutF(0.0f);
+    img.PutF(0.0f);
+    img.PutF(5.0f);
     return m;
 }
 
 uint32_t PutNode(ConsoleImage& img, uint32_t flags, uint32_t model, uint32_t child, uint32_t sibling) {
     uint32_t n = img.Put32(flags);
     img.PutPtr(model);
-    for (int i = 0; i < 3; i++) img.PutF(1.5f);
-    for (int i = 0; i < 3; i++) img.Put32(0x100);
-    for (int i = 0; i < 3; i++) img.PutF(2.0f);
+    for (int i = 0; i < 3; i++)
+        img.PutF(1.5f);
+    for (int i = 0; i < 3; i++)
+        img.Put32(0x100);
+    for (int i = 0; i < 3; i++)
+        img.PutF(2.0f);
     img.PutPtr(child);
     img.PutPtr(sibling);
     return n;
@@ -101,13 +112,13 @@ TEST_F(ConvertTest, GuardedFrameWordsAndNullPointers) {
     img.Put32(0);
     uint32_t k1 = img.Reserve(8);
     uint32_t k2 = img.Reserve(8);
-    uint32_t hdr = img.PutPtr(0);  // null node table
+    uint32_t hdr = img.PutPtr(0); // null node table
     img.Put32(10);
     img.Put16(3);
     img.Put16(2);
     Loaded l(img);
-    *l.at<uint32_t>(k1) = 5;           // already host order
-    *l.at<uint32_t>(k2) = 0x05000000;  // big-endian 5
+    *l.at<uint32_t>(k1) = 5;          // already host order
+    *l.at<uint32_t>(k2) = 0x05000000; // big-endian 5
     ByteSwapKey8(l.at<void>(k1));
     ByteSwapKey8(l.at<void>(k2));
     EXPECT_EQ(*l.at<uint32_t>(k1), 5u);
@@ -122,12 +133,16 @@ TEST_F(ConvertTest, MotionNodeWalkStopsAtTheHeader) {
     for (int entries : {0, 2}) {
         ConsoleImage img(kConsole);
         img.Put32(0);
-        uint32_t keys = img.Put32(1);  // one 16-byte key, frame 1
-        img.PutF(1.0f); img.PutF(2.0f); img.PutF(3.0f);
+        uint32_t keys = img.Put32(1); // one 16-byte key, frame 1
+        img.PutF(1.0f);
+        img.PutF(2.0f);
+        img.PutF(3.0f);
         uint32_t table = img.Size();
         for (int e = 0; e < entries; e++) {
-            img.PutPtr(keys); img.PutPtr(0);  // channel 0 keys, channel 1 none
-            img.Put32(1); img.Put32(0);
+            img.PutPtr(keys);
+            img.PutPtr(0); // channel 0 keys, channel 1 none
+            img.Put32(1);
+            img.Put32(0);
         }
         uint32_t hdr = img.PutPtr(table);
         img.Put32(30);
@@ -168,14 +183,21 @@ TEST_F(ConvertTest, EventHeaderConvertsCountPlusOneScenes) {
     ConsoleImage img(kConsole);
     img.Put32(0);
     uint32_t scenes = img.Size();
-    for (int i = 0; i < 5; i++) {  // four converted, the fifth must stay
-        img.PutPtr(0); img.Put32(0); img.PutPtr(0); img.Put32(0);
-        img.PutPtr(0); img.Put32(0); img.Put32(0); img.Put32(0x100 + i);
+    for (int i = 0; i < 5; i++) { // four converted, the fifth must stay
+        img.PutPtr(0);
+        img.Put32(0);
+        img.PutPtr(0);
+        img.Put32(0);
+        img.PutPtr(0);
+        img.Put32(0);
+        img.Put32(0);
+        img.Put32(0x100 + i);
     }
     uint32_t hdr = img.PutPtr(scenes);
     img.PutPtr(0);
     img.Put32(3);
-    for (int i = 0; i < 7; i++) img.PutPtr(0);
+    for (int i = 0; i < 7; i++)
+        img.PutPtr(0);
     img.Put32(9);
     Loaded l(img);
     ByteSwapEventHeader(l.at<void>(hdr));
@@ -199,13 +221,13 @@ TEST_F(ConvertTest, IdEntryEndsAtNegativeId) {
     EXPECT_EQ(ByteSwapIdEntry(l.at<void>(e0), 5), 0);
     EXPECT_EQ(HostWord(l.at<void>(items)), 77u);
     EXPECT_EQ(ByteSwapIdEntry(l.at<void>(e1), 5), -1);
-    EXPECT_EQ(HostWord(l.at<void>(e1 + 4)), kzSwap32(kConsole + items));  // untouched
+    EXPECT_EQ(HostWord(l.at<void>(e1 + 4)), kzSwap32(kConsole + items)); // untouched
 }
 
 TEST_F(ConvertTest, ConsoleAddressesOutsideEveryBufferBecomeNull) {
     ConsoleImage img(kConsole);
     img.Put32(0);
-    uint32_t list = img.Put32(0x80000000u);  // entries pointer to no buffer
+    uint32_t list = img.Put32(0x80000000u); // entries pointer to no buffer
     img.Put32(3);
     Loaded l(img);
     ByteSwapTextureList(l.at<KZS_TEXTURE_LIST>(list));
@@ -247,18 +269,20 @@ TEST_F(ConvertTest, RelocatingTwiceInOnePassChangesNothing) {
 TEST_F(ConvertTest, MotionRelocateHeaderCases) {
     struct Case {
         uint16_t type, info;
-        uint32_t dataOff;  // 0: null data
+        uint32_t dataOff; // 0: null data
         int32_t nodes;
         uint16_t wantInfo;
     } cases[] = {
-        {0, 0, 16, 3, 3 << 4},       // no channels: only the header, node count stored
-        {0, 0, 0, 3, 0},             // null data: header swapped, nothing stored
-        {0, 0, 16, 4096, 0},         // node count too large to store
+        {0, 0, 16, 3, 3 << 4}, // no channels: only the header, node count stored
+        {0, 0, 0, 3, 0},       // null data: header swapped, nothing stored
+        {0, 0, 16, 4096, 0},   // node count too large to store
     };
     for (const Case& c : cases) {
         ConsoleImage img;
         img.Put32(0);
-        img.Put32(0); img.Put32(0); img.Put32(0);
+        img.Put32(0);
+        img.Put32(0);
+        img.Put32(0);
         uint32_t hdr = img.Put32(c.dataOff);
         img.Put32(60);
         img.Put16(c.type);
@@ -276,11 +300,11 @@ TEST_F(ConvertTest, MotionRelocateRebasesShapeKeys) {
     ConsoleImage img;
     img.Put32(0);
     uint32_t verts = img.Put32(0xABCD);
-    uint32_t keys = img.Put32(0);  // key 0: frame 0, vertex data offset
+    uint32_t keys = img.Put32(0); // key 0: frame 0, vertex data offset
     img.Put32(verts);
     img.Put32(9);
     img.Put32(verts);
-    uint32_t table = img.PutPtr(keys);  // n = 1, type 0x10: channel 0
+    uint32_t table = img.PutPtr(keys); // n = 1, type 0x10: channel 0
     img.Put32(2);
     uint32_t hdr = img.Put32(table);
     img.Put32(10);
@@ -300,7 +324,7 @@ TEST_F(ConvertTest, DamagedImagesAreRefused) {
     {
         uint32_t root;
         ConsoleImage img = FileTree(&root);
-        img.Set32(root + 44, 0x00100000);  // child offset far beyond
+        img.Set32(root + 44, 0x00100000); // child offset far beyond
         Loaded l(img, true);
         ObjectTreeRelocate(l.at<KZS_OBJECT>(root), l.base());
         EXPECT_EQ(l.at<KZS_OBJECT>(root)->child, nullptr);
@@ -353,4 +377,4 @@ TEST_F(ConvertTest, DamagedImagesAreRefused) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,7 @@
 namespace {
 
 class KzDraw : public ::testing::Test {
-protected:
+  protected:
     raster::DrawHarness harness;
     void SetUp() override {
         kzInitMatrixStack();
@@ -110,7 +110,8 @@ TEST_F(KzDraw, SpriteMirrorFlags) {
     struct Case {
         u32 flags;
         float u0, v0;
-    } cases[] = {{0, 0.0f, 0.0f}, {SPRITE_MIRROR_U, 1.0f, 0.0f}, {SPRITE_MIRROR_U | SPRITE_MIRROR_V, 1.0f, 0.5f}};
+    } cases[] = {
+        {0, 0.0f, 0.0f}, {SPRITE_MIRROR_U, 1.0f, 0.0f}, {SPRITE_MIRROR_U | SPRITE_MIRROR_V, 1.0f, 0.5f}};
     for (const Case& c : cases) {
         gpu().draws.clear();
         gpu().extras.clear();
@@ -178,7 +179,8 @@ TEST_F(KzDraw, PointLightChoice) {
     }
     PointLightPick(&centre, 1);
     ASSERT_EQ(PointLightChosenCount, 5);
-    for (int i = 0; i < 5; i++) EXPECT_EQ(PointLightChosen[i].user, (u32)i);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(PointLightChosen[i].user, (u32)i);
 
     // The matrices reach the shaders through the matrix-stage hook.
     KZS_VECTOR pos = {1, 2, 3};
@@ -208,9 +210,15 @@ TEST_F(KzDraw, SquareTargetEyeHeight) {
 // ---- Late draw list ----
 
 std::vector<int> g_order;
-void DrawA(Task*) { g_order.push_back(1); }
-void DrawB(Task*) { g_order.push_back(2); }
-void DrawC(Task*) { g_order.push_back(3); }
+void DrawA(Task*) {
+    g_order.push_back(1);
+}
+void DrawB(Task*) {
+    g_order.push_back(2);
+}
+void DrawC(Task*) {
+    g_order.push_back(3);
+}
 
 Task MakeTask(TaskData1* d, float z, TaskRoutine disp3) {
     Task t{};
@@ -291,8 +299,10 @@ TEST_F(KzDraw, ModelVariantsAndScratchBound) {
     u16 uv[4] = {0, 10, 5, 20};
     u32 colours[2] = {0xFF804020u, 0x80808080u};
     static std::vector<u8> huge(LATE_SCRATCH_BYTES + 64);
-    KZS_MESH_ATTR attrs[4] = {{5, 4, 2, 0x38, uv, sizeof(uv)}, {3, 4, 2, 0xA6, colours, sizeof(colours)},
-                              {5, 4, 1, 0x38, huge.data(), (u32)huge.size()}, {0xFF, 0, 0, 0, nullptr, 0}};
+    KZS_MESH_ATTR attrs[4] = {{5, 4, 2, 0x38, uv, sizeof(uv)},
+                              {3, 4, 2, 0xA6, colours, sizeof(colours)},
+                              {5, 4, 1, 0x38, huge.data(), (u32)huge.size()},
+                              {0xFF, 0, 0, 0, nullptr, 0}};
     KZS_MESH mesh = {nullptr, 0, nullptr, 0};
     KZS_MESH_MODEL model = {attrs, nullptr, nullptr, &mesh, 0, 1, {0, 0, 0}, 1};
     KzPort.attribSourceSet = SeeAttrib;
@@ -303,7 +313,7 @@ TEST_F(KzDraw, ModelVariantsAndScratchBound) {
     EXPECT_EQ(g_seenUv, huge.data()); // last seen: the oversize array, drawn as it is
     EXPECT_EQ(attrs[0].data, uv);     // pointers put back
     const u16* copy = (const u16*)LateScratch.base;
-    EXPECT_EQ(copy[0], 0xFFFF);       // 0 + 0xFFFF wraps: one unit down
+    EXPECT_EQ(copy[0], 0xFFFF); // 0 + 0xFFFF wraps: one unit down
     EXPECT_EQ(copy[2], 4);
     EXPECT_EQ(copy[1], 11);
     EXPECT_LE(LateScratch.used, LateScratch.capacity);

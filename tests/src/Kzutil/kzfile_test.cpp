@@ -75,8 +75,8 @@ TEST_F(KzFileTest, DataFolderChanges) {
     struct Case {
         const char* name;
         const char* folder;
-    } cases[] = {{"EVENT", "gd_PC/EVENT/"}, {"..", "gd_PC/"}, {"EVENT", "gd_PC/EVENT/"}, {"../up", "gd_PC/EVENT/"},
-                 {"a/b", "gd_PC/EVENT/"},   {nullptr, "gd_PC/"}};
+    } cases[] = {{"EVENT", "gd_PC/EVENT/"}, {"..", "gd_PC/"},        {"EVENT", "gd_PC/EVENT/"},
+                 {"../up", "gd_PC/EVENT/"}, {"a/b", "gd_PC/EVENT/"}, {nullptr, "gd_PC/"}};
     for (const Case& c : cases) {
         kzChangeDirectory(c.name);
         EXPECT_STREQ(KzDataFolder, c.folder) << (c.name ? c.name : "null");

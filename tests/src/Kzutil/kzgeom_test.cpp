@@ -66,7 +66,8 @@ TEST(KzGeom, MatrixStackHelpers) {
     EXPECT_EQ(kzMatrixStack.current, top);
     EXPECT_EQ(kzPopMatrixN(2), 1);
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
-    for (s32 i = 0; i < 31; i++) ASSERT_EQ(kzPushMatrixFrom(nullptr), 1);
+    for (s32 i = 0; i < 31; i++)
+        ASSERT_EQ(kzPushMatrixFrom(nullptr), 1);
     EXPECT_EQ(kzPushMatrixFrom(nullptr), 0);
     kzInitMatrixStack();
     // Reflection in the plane y = 2 maps (1, 5, 1) to (1, -1, 1).

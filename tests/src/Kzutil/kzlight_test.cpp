@@ -18,7 +18,7 @@ void Record(int32_t kind, int32_t reg, const float* v, int32_t count) {
 }
 
 class LightTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         kzLightInit();
         KzLightDistance = 100000000.0f;
@@ -66,7 +66,7 @@ TEST_F(LightTest, ColourScaleTablesFallBackToNeutral) {
     kzColourScaleMovie(999);
     ASSERT_EQ(Uploads.size(), 1u);
     EXPECT_EQ(Uploads[0], (std::vector<float>{1, 70, 1, 1, 1, 1}));
-    KzColourScaleMovieFrame = 150;  // 30 frames before region 180-240 of movie 401: white
+    KzColourScaleMovieFrame = 150; // 30 frames before region 180-240 of movie 401: white
     kzColourScaleMovie(401);
     EXPECT_EQ(Uploads.back()[2], 1.0f);
 }
@@ -78,7 +78,7 @@ TEST_F(LightTest, FogUploadFollowsEnableAndLock) {
     KzFogColour = 0xFF102030;
     KzFogEnable = 0;
     KzFogLock = 0;
-    kzUpdateFog();  // sends mode 0 with the stored values; must not crash without a device
+    kzUpdateFog(); // sends mode 0 with the stored values; must not crash without a device
     EXPECT_EQ(ShaderLibFog.nearZ, 10.0f);
     KzFogLock = 0;
 }
@@ -108,7 +108,7 @@ TEST_F(LightTest, StageLightSetUsesEntryOrRecord) {
     StageLightSet(3);
     LightRecord* l = kzLightRecord(0);
     EXPECT_NEAR(l->f[6], 127.0f / 255.0f, 1e-6);
-    EXPECT_FLOAT_EQ(l->f[1], 100000.0f);  // far against the light direction
+    EXPECT_FLOAT_EQ(l->f[1], 100000.0f); // far against the light direction
     EXPECT_FLOAT_EQ(l->f[13], 90.0f);
     EXPECT_FLOAT_EQ(l->f[16], -3.0f);
     EXPECT_EQ(KzLightMask, 1u);
@@ -117,7 +117,7 @@ TEST_F(LightTest, StageLightSetUsesEntryOrRecord) {
     StageLightSetForPlayer(0);
     EXPECT_FLOAT_EQ(l->f[7], 1.0f);
     EXPECT_FLOAT_EQ(l->f[0], -100000.0f);
-    StageLightSet(12);  // out of range: nothing
+    StageLightSet(12); // out of range: nothing
 }
 
-}  // namespace
+} // namespace

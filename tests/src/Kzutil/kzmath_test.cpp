@@ -15,7 +15,8 @@ KZS_MATRIX Sample() {
 }
 
 void ExpectNear(const KZS_MATRIX& a, const KZS_MATRIX& b, float tol, const char* what) {
-    for (int i = 0; i < 12; i++) EXPECT_NEAR(a.m[i], b.m[i], tol) << what << " element " << i;
+    for (int i = 0; i < 12; i++)
+        EXPECT_NEAR(a.m[i], b.m[i], tol) << what << " element " << i;
 }
 
 KZS_MATRIX Rot(int axis, KZS_ANGLE a) {
@@ -59,12 +60,14 @@ TEST_F(KzMath, StackLimits) {
     *st.current = Sample();
     EXPECT_EQ(kzPopMatrix(), 0); // nothing below slot 0
     EXPECT_EQ(st.current, st.base);
-    for (int i = 1; i < 32; i++) ASSERT_EQ(kzPushMatrix(), 1) << "push " << i;
+    for (int i = 1; i < 32; i++)
+        ASSERT_EQ(kzPushMatrix(), 1) << "push " << i;
     EXPECT_EQ(st.current, st.storage + 31);
     ExpectNear(*st.current, Sample(), 0, "copied up");
     EXPECT_EQ(kzPushMatrix(), 0); // the stack is full: the 33rd matrix is refused
     EXPECT_EQ(st.current, st.storage + 31);
-    for (int i = 1; i < 32; i++) ASSERT_EQ(kzPopMatrix(), 1);
+    for (int i = 1; i < 32; i++)
+        ASSERT_EQ(kzPopMatrix(), 1);
     EXPECT_EQ(kzPopMatrix(), 0);
     KZS_MATRIX got;
     EXPECT_EQ(kzGetMatrix(&got), &got);
@@ -156,14 +159,16 @@ TEST_F(KzMath, Inverse) {
     KZS_MATRIX zero = Sample(), out;
     zero.m[1] = zero.m[5] = zero.m[9] = 0; // a zero column: singular
     EXPECT_EQ(kzInvertMatrix(&zero, &out), 1);
-    for (float f : out.m) EXPECT_EQ(f, 0.0f);
+    for (float f : out.m)
+        EXPECT_EQ(f, 0.0f);
 
     KZS_MATRIX rt = Rot(0, 0x1000);
     kzRotateY(&rt, 0x2345);
     kzTranslate(&rt, 3, -4, 5);
     kzInvertMatrix(&rt, &out);
     for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++) EXPECT_NEAR(out.m[i * 4 + j], rt.m[j * 4 + i], 1e-5); // the table rotation is orthonormal to 1e-6
+        for (int j = 0; j < 3; j++)
+            EXPECT_NEAR(out.m[i * 4 + j], rt.m[j * 4 + i], 1e-5); // the table rotation is orthonormal to 1e-6
     for (int i = 0; i < 3; i++) {
         const float t = -(rt.m[0 * 4 + i] * rt.m[3] + rt.m[1 * 4 + i] * rt.m[7] + rt.m[2 * 4 + i] * rt.m[11]);
         EXPECT_NEAR(out.m[i * 4 + 3], t, 1e-5);
@@ -187,8 +192,10 @@ TEST_F(KzMath, RendererForm) {
     const KZS_MATRIX s = Sample();
     float m4[16];
     EXPECT_EQ(kzMatrixTo4x4(m4, &s), m4);
-    const float expect[16] = {0.8f, 0.1f, 0.3f, 0, -0.3f, 1.2f, 0.5f, 0, 0.2f, -0.4f, 0.9f, 0, 5, -2, 7.5f, 1};
-    for (int i = 0; i < 16; i++) EXPECT_EQ(m4[i], expect[i]) << i;
+    const float expect[16] = {0.8f, 0.1f,  0.3f, 0, -0.3f, 1.2f, 0.5f, 0,
+                              0.2f, -0.4f, 0.9f, 0, 5,     -2,   7.5f, 1};
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(m4[i], expect[i]) << i;
     KZS_MATRIX back;
     kzMatrixFrom4x4(&back, m4);
     ExpectNear(back, s, 0, "round trip");
@@ -223,7 +230,8 @@ TEST_F(KzMath, BuildersAndLookAt) {
     ExpectNear(*kzMatrixStack.current, {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -10}}, 1e-6f, "look down -z");
     const KZS_VECTOR above = {0, 10, 0};
     kzLookAt(&above, &target, &up);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(kzMatrixStack.current->m[i], 0.0f) << "straight down: zero x row";
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(kzMatrixStack.current->m[i], 0.0f) << "straight down: zero x row";
 }
 
 TEST_F(KzMath, Vectors) {
@@ -275,8 +283,10 @@ TEST_F(KzMath, ConversionPass) {
     ByteSwapBegin(); // nesting empties the set
     EXPECT_EQ(ByteSwapSeen(&words[0]), 0);
     // More addresses than the first table holds: all are remembered.
-    for (size_t i = 1; i < words.size(); i++) ASSERT_EQ(ByteSwapSeen(&words[i]), 0);
-    for (size_t i = 0; i < words.size(); i += 7) ASSERT_EQ(ByteSwapSeen(&words[i]), 1) << i;
+    for (size_t i = 1; i < words.size(); i++)
+        ASSERT_EQ(ByteSwapSeen(&words[i]), 0);
+    for (size_t i = 0; i < words.size(); i += 7)
+        ASSERT_EQ(ByteSwapSeen(&words[i]), 1) << i;
     ByteSwapEnd();
     EXPECT_EQ(ByteSwapPassDepth, 1);
     EXPECT_EQ(ByteSwapSeen(&words[5]), 0);

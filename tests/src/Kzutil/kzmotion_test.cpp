@@ -13,7 +13,7 @@ TEST(MotionKeys, SearchAtFractionalFramesAndWrap) {
         float t;
     } cases[] = {
         {15.5f, 1, 2, 0.55f},
-        {20.5f, 2, 0, 0.5f},  // last key back to the first counts as one frame
+        {20.5f, 2, 0, 0.5f}, // last key back to the first counts as one frame
         {0.0f, 0, 1, 0.0f},
     };
     for (const Case& c : cases) {
@@ -85,4 +85,4 @@ TEST(MotionKeys, PrepareChoosesInterpolatorsByKind) {
     EXPECT_EQ(MotionStateCurrent->vectorInterp, kzInterpLinear3);
 }
 
-}  // namespace
+} // namespace

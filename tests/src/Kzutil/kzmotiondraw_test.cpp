@@ -17,8 +17,10 @@ namespace {
 struct MotionTable {
     std::vector<uintptr_t> words;
     void Entry(std::initializer_list<std::pair<const void*, uint32_t>> channels) {
-        for (auto& c : channels) words.push_back((uintptr_t)c.first);
-        for (auto& c : channels) words.push_back(c.second);
+        for (auto& c : channels)
+            words.push_back((uintptr_t)c.first);
+        for (auto& c : channels)
+            words.push_back(c.second);
     }
     KZS_MOTION Motion(uint16_t type, uint16_t n) { return {words.data(), 100, type, n}; }
 };
@@ -59,7 +61,7 @@ KZS_OBJECT Node(uint32_t flags, void* model, float x, float y, float z) {
 }
 
 class MotionDraw : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         kzInitMatrixStack();
         Draws.clear();
@@ -239,7 +241,8 @@ TEST_F(MotionDraw, ShapeMorph) {
         float got[6];
         std::memcpy(got, &Lists[1][2], sizeof got);
         const float want[6] = {5, 10, 15, 15, 15, 15};
-        for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(got[i], want[i]) << "big-endian " << bigEndian << " i " << i;
+        for (int i = 0; i < 6; i++)
+            EXPECT_FLOAT_EQ(got[i], want[i]) << "big-endian " << bigEndian << " i " << i;
         EXPECT_EQ(shaped.vertexChunks, (void*)list);
     }
 

@@ -24,7 +24,7 @@ uint32_t U(const std::vector<uint8_t>& v, size_t byte) {
 }
 
 class Prim : public ::testing::Test {
-protected:
+  protected:
     GpuFixture fx;
     void SetUp() override { fx.gpu.draws.clear(); }
     const plat::GpuDrawRecord& Last() { return fx.gpu.draws.back(); }
@@ -65,7 +65,8 @@ TEST_F(Prim, ScreenPolygonsWriteDividedPositions) {
 
 TEST_F(Prim, WorldStripsLinesAndPoints) {
     kzBeginPolygon3D(0);
-    const KzWorldTexVertex tv[3] = {{1, 2, 3, 0xFF102030u, 0.5f, 0.25f}, {4, 5, 6, 0xFF102030u, 1, 1}, {7, 8, 9, 0, 0, 0}};
+    const KzWorldTexVertex tv[3] = {
+        {1, 2, 3, 0xFF102030u, 0.5f, 0.25f}, {4, 5, 6, 0xFF102030u, 1, 1}, {7, 8, 9, 0, 0, 0}};
     kzDrawTexturedStrip3D(tv, 3);
     ASSERT_EQ(fx.gpu.draws.size(), 1u);
     EXPECT_EQ(Last().stride, 24u);
@@ -112,7 +113,8 @@ TEST_F(Prim, BoxAfterBegin2D) {
 }
 
 TEST_F(Prim, PaletteChunks) {
-    uint8_t chunk[24] = {'G', 'V', 'P', 'L', 16, 0, 0, 0, 0x00, 0x0E, 0x12, 0x34, 0, 2, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t chunk[24] = {'G', 'V', 'P', 'L', 16, 0, 0, 0, 0x00, 0x0E, 0x12, 0x34,
+                         0,   2,   0,   8,   1,  2, 3, 4, 5,    6,    7,    8};
     uint8_t buffer[8] = {};
     kzPalette pal = {buffer, 0, {0, 0, 0}};
     EXPECT_EQ(kzLoadPalette(&pal, chunk, sizeof chunk, 4), -1); // entries do not fit the buffer

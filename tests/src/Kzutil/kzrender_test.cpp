@@ -8,7 +8,9 @@
 namespace {
 
 std::vector<std::pair<s32, s32>> g_states;
-void Record(s32 id, s32 value) { g_states.push_back({id, value}); }
+void Record(s32 id, s32 value) {
+    g_states.push_back({id, value});
+}
 
 class KzRenderTest : public ::testing::Test {
   protected:

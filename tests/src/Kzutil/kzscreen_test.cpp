@@ -81,7 +81,8 @@ TEST_F(KzScreenTest, CameraLookingStraightDownGivesValidView) {
         f32 len = std::sqrt(m.m[row * 4] * m.m[row * 4] + m.m[row * 4 + 1] * m.m[row * 4 + 1] +
                             m.m[row * 4 + 2] * m.m[row * 4 + 2]);
         EXPECT_NEAR(len, 1.0f, 1e-3) << row;
-        for (int c = 0; c < 4; c++) EXPECT_TRUE(std::isfinite(m.m[row * 4 + c]));
+        for (int c = 0; c < 4; c++)
+            EXPECT_TRUE(std::isfinite(m.m[row * 4 + c]));
     }
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }

@@ -21,7 +21,8 @@ KZS_TEXTURE_SLOT* FakeSlotMaker(s32 globalIndex, const u8* chunk, u32 size) {
 }
 
 void Put32Le(std::vector<u8>& v, u32 x) {
-    for (int i = 0; i < 4; i++) v.push_back((u8)(x >> (8 * i)));
+    for (int i = 0; i < 4; i++)
+        v.push_back((u8)(x >> (8 * i)));
 }
 void Chunk(std::vector<u8>& v, const char* tag, const std::vector<u8>& body) {
     v.insert(v.end(), tag, tag + 4);
@@ -31,7 +32,8 @@ void Chunk(std::vector<u8>& v, const char* tag, const std::vector<u8>& body) {
 // Header chunk body: flags and count (big-endian), then entries of the flags' size whose last
 // four bytes are the big-endian global index 1000 + i.
 std::vector<u8> HeaderBody(u16 flags, u16 count) {
-    u32 size = 2 + ((flags & 1) ? 28 : 0) + ((flags & 2) ? 2 : 0) + ((flags & 4) ? 2 : 0) + ((flags & 8) ? 4 : 0);
+    u32 size =
+        2 + ((flags & 1) ? 28 : 0) + ((flags & 2) ? 2 : 0) + ((flags & 4) ? 2 : 0) + ((flags & 8) ? 4 : 0);
     std::vector<u8> b = {(u8)(flags >> 8), (u8)flags, (u8)(count >> 8), (u8)count};
     for (u32 i = 0; i < count; i++) {
         std::vector<u8> e(size, 0);
@@ -66,7 +68,8 @@ TEST_F(KzTextureTest, FindFreeNeedsBothSlotAndSurface) {
     EXPECT_EQ(kzFindFreeTexture(&slot, &surface), 0);
     EXPECT_EQ(slot, &g_slots[0]);
     EXPECT_EQ(surface, &g_surfaces[0]);
-    for (auto& s : g_surfaces) s.id = 5;
+    for (auto& s : g_surfaces)
+        s.id = 5;
     EXPECT_EQ(kzFindFreeTexture(&slot, &surface), -1);
     EXPECT_EQ(KzTextureError, KZ_TEXERR_NO_FREE);
     KzTextureError = 0;
@@ -128,7 +131,7 @@ TEST_F(KzTextureTest, ReleaseListCountsReferences) {
     EXPECT_EQ(g_slots[0].surface, &g_surfaces[0]); // still used by the other list
     EXPECT_EQ(g_surfaces[0].id, -1);               // the surface's only count went
     EXPECT_EQ(KzLoadedTextureCount, 0);
-    EXPECT_EQ(kzReleaseTextureList(&lb), -1);      // entry 1 has a slot without surface
+    EXPECT_EQ(kzReleaseTextureList(&lb), -1); // entry 1 has a slot without surface
     EXPECT_EQ(KzTextureErrorIndex, 1);
     EXPECT_EQ(g_slots[0].surface, nullptr);
     EXPECT_EQ(b[1].slot, nullptr);
