@@ -409,20 +409,7 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
                 u32 argb = body[0] | (u32)body[1] << 16;
                 f32 c[4] = {(f32)((argb >> 16) & 0xFF) / 255.0f, (f32)((argb >> 8) & 0xFF) / 255.0f,
                             (f32)(argb & 0xFF) / 255.0f, (f32)(argb >> 24) / 255.0f};
-                KzColourF& k = ConstMaterialColour;
-                auto clamp = [](f32& v) { v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; };
-                if (DrawCtrlFlags & DRAWCTRL_CONST_MATERIAL) {
-                    clamp(k.a), clamp(k.r), clamp(k.g), clamp(k.b);
-                    c[0] = k.r, c[1] = k.g, c[2] = k.b, c[3] = k.a;
-                } else if (DrawCtrlFlags & DRAWCTRL_ADD_MATERIAL) {
-                    c[0] += k.r, c[1] += k.g, c[2] += k.b, c[3] += k.a;
-                }
-                u32 word = 0;
-                for (int j = 0; j < 4; j++) {
-                    clamp(c[j]);
-                    word |= (u32)(s32)(c[j] * 255.0f) << (8 * j);
-                }
-                ShaderMaterialColorSet(4, word);
+                kzMaterialColourSend(c);
             }
             continue;
         }

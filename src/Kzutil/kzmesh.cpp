@@ -112,20 +112,7 @@ static void Param(u32 type, u32 v, u32 c) {
     case 5: {
         f32 col[4] = {(f32)(v >> 24) / 255.0f, (f32)((v >> 16) & 0xFF) / 255.0f,
                       (f32)((v >> 8) & 0xFF) / 255.0f, (f32)(v & 0xFF) / 255.0f}; // r, g, b, a
-        KzColourF& k = ConstMaterialColour;
-        auto clamp = [](f32& x) { x = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x; };
-        if (DrawCtrlFlags & DRAWCTRL_CONST_MATERIAL) {
-            clamp(k.a), clamp(k.r), clamp(k.g), clamp(k.b);
-            col[0] = k.r, col[1] = k.g, col[2] = k.b, col[3] = k.a;
-        } else if (DrawCtrlFlags & DRAWCTRL_ADD_MATERIAL) {
-            col[0] += k.r, col[1] += k.g, col[2] += k.b, col[3] += k.a;
-        }
-        u32 word = 0;
-        for (int j = 0; j < 4; j++) {
-            clamp(col[j]);
-            word |= (u32)(s32)(col[j] * 255.0f) << (8 * j);
-        }
-        ShaderMaterialColorSet(4, word);
+        kzMaterialColourSend(col);
         return;
     }
     case 6:

@@ -10,6 +10,23 @@
 
 u32 DrawCtrlFlags;
 KzColourF ConstMaterialColour;
+
+void kzMaterialColourSend(f32 rgba[4]) {
+    auto clamp = [](f32& v) { v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; };
+    KzColourF& k = ConstMaterialColour;
+    if (DrawCtrlFlags & DRAWCTRL_CONST_MATERIAL) {
+        clamp(k.a), clamp(k.r), clamp(k.g), clamp(k.b);
+        rgba[0] = k.r, rgba[1] = k.g, rgba[2] = k.b, rgba[3] = k.a;
+    } else if (DrawCtrlFlags & DRAWCTRL_ADD_MATERIAL) {
+        rgba[0] += k.r, rgba[1] += k.g, rgba[2] += k.b, rgba[3] += k.a;
+    }
+    u32 word = 0;
+    for (int j = 0; j < 4; j++) {
+        clamp(rgba[j]);
+        word |= (u32)(s32)(rgba[j] * 255.0f) << (8 * j);
+    }
+    ShaderMaterialColorSet(4, word);
+}
 u32 StripFlagAndMask = 0xFFFFFFFFu;
 u32 StripFlagOrMask;
 KzTexState kzTexStates[KZ_TEXSTATE_COUNT];

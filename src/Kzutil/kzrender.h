@@ -25,6 +25,10 @@ struct KzColourF {
     f32 a, r, g, b;
 };
 extern KzColourF ConstMaterialColour;
+
+// Sends a material colour (r, g, b, a in 0..1) to the shader as colour 4, after the constant or
+// additive material rule of DrawCtrlFlags; every channel is clamped to 0..1 first.
+void kzMaterialColourSend(f32 rgba[4]);
 extern u32 StripFlagAndMask;
 extern u32 StripFlagOrMask;
 
