@@ -3,7 +3,7 @@
 # nothing when every package is present and 32-bit programs already run.
 set -euo pipefail
 
-packages=(g++-multilib cmake ninja-build googletest libtinyxml-dev:i386 libstb-dev zlib1g-dev:i386)
+packages=(g++-multilib cmake ninja-build googletest libtinyxml-dev:i386 libstb-dev zlib1g-dev:i386 ccache)
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 

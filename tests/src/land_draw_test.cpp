@@ -11,7 +11,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/land.h"
 #include "src/task_disp.h"
-#include "tests/src/land_fixture.h"
+#include "tests/support/land_builder.h"
 #include "tests/support/gpu_fixture.h"
 
 namespace {

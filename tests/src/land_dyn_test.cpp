@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "src/land.h"
-#include "tests/src/land_fixture.h"
+#include "tests/support/land_builder.h"
 
 namespace {
 

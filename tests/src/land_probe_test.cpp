@@ -6,7 +6,7 @@
 
 #include "src/land.h"
 #include "src/stage_loop.h"
-#include "tests/src/land_fixture.h"
+#include "tests/support/land_builder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "src/land.h"
 #include "src/task.h"
-#include "tests/src/land_fixture.h"
+#include "tests/support/land_builder.h"
 
 namespace {
 

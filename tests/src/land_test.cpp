@@ -9,7 +9,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/land.h"
-#include "tests/src/land_fixture.h"
+#include "tests/support/land_builder.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 

@@ -1,5 +1,6 @@
-// Small synthetic land for the land tests: collision models built from triangles and quads,
-// positioned objects, and a test base that allocates the land buffers and the polygon cache.
+// Small synthetic land shared by the land, stage and player tests: collision models built from
+// triangles and quads, positioned objects, and a test base that allocates the land buffers and
+// the polygon cache.
 #pragma once
 #include <gtest/gtest.h>
 
