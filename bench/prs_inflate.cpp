@@ -19,10 +19,11 @@ namespace {
 constexpr size_t kSetSize = 3 << 20;
 
 std::vector<uint8_t> TextLike(std::mt19937& rng) {
-    static const char* words[] = {"the",   "ring",  "stage",   "camera", "object", "boss",   "player",
-                                  "jump",  "spin",  "emerald", "land",   "table",  "motion", "texture",
-                                  "light", "event", "garden",  "chao",   "kart",   "speed",  "and",
-                                  "of",    "to",    "in",      "is",     "for",    "with"};
+    // Words of this project's own code and texts.
+    static const char* words[] = {"the",   "ring",  "stage",  "camera", "object", "boss",   "player",
+                                  "jump",  "spin",  "emblem", "land",   "table",  "motion", "texture",
+                                  "light", "event", "garden", "pemu",   "kart",   "speed",  "and",
+                                  "of",    "to",    "in",     "is",     "for",    "with"};
     std::string s;
     s.reserve(kSetSize + 64);
     while (s.size() < kSetSize) {
