@@ -16,18 +16,7 @@ DigitsRecord AnimalCounterDigits[2] = {
 };
 
 Task* MinimalCounterTasks[2];
-f32 HudDepth;
 u8 FreedAnimalResult;
-DigitsRecord DigitsDrawLast;
-f32 DigitsDrawDepth;
-s32 DigitsDrawCount;
-
-void DigitsDraw(const DigitsRecord* record) {
-    if (!record) return;
-    DigitsDrawLast = *record;
-    DigitsDrawDepth = HudDepth;
-    DigitsDrawCount++;
-}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "src/Text.h"
 #include "src/adx.h"
 #include "src/card_standins.h"
+#include "src/score.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
 #include "src/play_counters.h"
@@ -288,7 +289,7 @@ s32 StageRecordUpdate(s32 score) {
     RingsInsert(list, Rings[0]);
     TimeInsert(list, TimeMinutes, TimeSeconds, static_cast<u8>(FramesToHundredths(TimeFrames)));
     if (StageNumber != 31) {
-        const s32 grade = ResultGrade + 1;
+        const s32 grade = ResultRank + 1;
         if (grade > r.grades[Mission]) r.grades[Mission] = static_cast<u8>(grade > 5 ? 5 : grade);
     }
     ProgressUnlockCheck();

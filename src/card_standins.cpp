@@ -4,9 +4,7 @@
 __attribute__((weak)) u8 StageLost = 0;
 __attribute__((weak)) u8 PausedBy = 0;
 __attribute__((weak)) s32 DebugUnlockAll = 0;
-__attribute__((weak)) u8 ResultGrade = 0;
 __attribute__((weak)) u8 KartCharacter = 0;
 __attribute__((weak)) s32 KartCourse = 0;
 __attribute__((weak)) s32 SavedScore = 0;
-__attribute__((weak)) s32 RingTotal = 0;
 __attribute__((weak)) s32 RingTotalBase = 0;

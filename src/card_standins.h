@@ -7,9 +7,8 @@
 extern u8 StageLost;       // 1 after the stage was lost
 extern u8 PausedBy;        // 0 not paused; 1 or 2 pause menu of player 1 or 2; 3 a save message
 extern s32 DebugUnlockAll; // debug toggle: every unlock is granted at the next check
-extern u8 ResultGrade;     // grade of the stage result, 0-4 (set by the result screen)
 extern u8 KartCharacter;   // character chosen in the kart menu
 extern s32 KartCourse;     // the kart course being raced, 0-2
 extern s32 SavedScore;     // score restored at a restart
-extern s32 RingTotal;      // rings collected in the stage play
+extern s32 RingTotal;      // rings of the stage (defined with the SET placement)
 extern s32 RingTotalBase;  // RingTotal at the last check point

@@ -161,7 +161,7 @@ void PlayCountersReset() {
         HudCheckpointClock();
         HudClock();
         HudLives();
-        HudRecord->extra = 0;
+        HudRecord->ringTotal = 0;
     }
 }
 

@@ -1,5 +1,400 @@
-// HUD counters record. Minimal stand-in until the HUD is built: the record only.
+// Head-up display: score, stage clock, rings, lives and the two-player marks drawn over play
+// each frame, the digit drawer every front-end number uses, and the stage clock's logic step.
 #include "src/score.h"
+
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/card.h"
+#include "src/particle_standins.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/score_standins.h"
+#include "src/stage_loop.h"
+#include "src/texture.h"
 
 HudCounters HudCountersRecord;
 HudCounters* HudRecord = nullptr;
+
+u8 HudShown = 1, HudLivesShown = 1, HudRingsShown = 1, HudPopupsOn = 1;
+f32 HudOriginX = 0.0f, HudOriginY = 7.0f;
+s8 ClockTimerA, ClockTimerB;
+u8 PemuKeyHeld, HudShowsSecondPlayer;
+u8 ResultRank;
+f32 HudDepth;
+DigitsRecord DigitsDrawLast;
+f32 DigitsDrawDepth;
+s32 DigitsDrawCount;
+
+namespace {
+
+constexpr f32 kDigitDepth = 0.90909f;
+
+// Lives icons by character row; rows 3 and 7 have a second texture.
+KZS_TEXTURE_NAME IconNames[16][2] = {
+    {{"zanki_tarvo", 0, nullptr}},  {{"zanki_dravik", 0, nullptr}},
+    {{"zanki_pibbo", 0, nullptr}},  {{"zanki_ziv1", 0, nullptr}, {"zanki_ziv2", 0, nullptr}},
+    {{"zanki_grotha", 0, nullptr}}, {{"zanki_vireen", 0, nullptr}},
+    {{"zanki_pibbo", 0, nullptr}},  {{"zanki_ziv1", 0, nullptr}, {"zanki_ziv2", 0, nullptr}},
+    {{"zanki_lirra", 0, nullptr}},  {{"zanki_tarvo", 0, nullptr}},
+    {{"zanki_dravik", 0, nullptr}}, {{"zanki_lirra", 0, nullptr}},
+    {{"zanki_metal", 0, nullptr}},  {{"zanki_pemu", 0, nullptr}},
+    {{"zanki_dpemu", 0, nullptr}},  {{"zanki_oressa", 0, nullptr}},
+};
+
+DigitsRecord ScoreZeros = {0x49, 0x80, {0, 0}, 0, 0, 16.0f, 36.0f, 0, 0.5f, HUD_GREY};
+DigitsRecord ScoreDigits = {0x01, 0x40, {0, 0}, 0, 0, 112.0f, 36.0f, 0, 0.5f, HUD_WHITE};
+DigitsRecord ClockDigits[5] = {
+    {0x49, 0x00, {0, 0}, 99, 0, 24.0f, 52.0f, 0, 0.5f, HUD_WHITE},
+    {0x21, 0x00, {0, 0}, 0, 0, 48.0f, 52.0f, 0, 0.5f, HUD_WHITE},
+    {0x49, 0x00, {0, 0}, 59, 0, 72.0f, 52.0f, 0, 0.5f, HUD_WHITE},
+    {0x21, 0x00, {0, 0}, 0, 0, 96.0f, 52.0f, 0, 0.5f, HUD_WHITE},
+    {0x49, 0x00, {0, 0}, 99, 0, 120.0f, 52.0f, 0, 0.5f, HUD_WHITE},
+};
+DigitsRecord RingDigits = {0x49, 0x00, {0, 0}, 999, 0, 64.0f, 88.0f, 0, 0.5f, HUD_WHITE};
+DigitsRecord LivesDigits = {0x49, 0x00, {0, 0}, 99, 0, 64.0f, 431.0f, 0, 0.5f, HUD_WHITE};
+
+// A 32 x 32 frame of a whole texture, centred.
+KZS_SPRITE_FRAME IconFrames[2] = {
+    {32, 32, 16, 16, 0, 0, 256, 256, 14, 0},
+    {32, 32, 16, 16, 0, 0, 256, 256, 15, 0},
+};
+
+enum : s32 { TEX_RING = 11, TEX_VS_ON = 14, TEX_VS_OFF = 15, TEX_PEMUKEY = 17 };
+
+u32 BlinkColour() {
+    s32 b = GameFrameCount & 0xFF;
+    if (b >= 192)
+        b = 255 - b;
+    else if (b >= 128)
+        b = b - 128;
+    else if (b >= 64)
+        b = 127 - b;
+    const u32 v = (u32)(b * 4) & 0xFF;
+    return 0xFFFF0000u | (v << 8) | v;
+}
+
+void SpriteAt(s32 entry, f32 x, f32 y, f32 depth) {
+    KZS_TEXTURE_LIST* list = HudTexListGet();
+    KZS_SPRITE_FRAME frame = IconFrames[0];
+    frame.textureIndex = (s16)entry;
+    KZS_SPRITE s = {};
+    s.pos = {x, y, depth};
+    s.scaleX = s.scaleY = 1.0f;
+    s.texlist = list;
+    s.frames = &frame;
+    kzDrawSprite2D(0, &s, depth, SPRITE_BLEND_2D);
+}
+
+void HudScoreDraw() {
+    ScoreDigits.value = (u32)Score;
+    DigitsDraw(&ScoreDigits);
+    static const s32 kBelow[7] = {10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    static const u32 kMax[7] = {9999999, 999999, 99999, 9999, 999, 99, 9};
+    u32 max = 0;
+    for (s32 i = 0; i < 7; i++)
+        if (Score < kBelow[i]) {
+            max = kMax[i];
+            break;
+        }
+    ScoreZeros.max = max;
+    ScoreZeros.value = 0;
+    if (max != 0) DigitsDraw(&ScoreZeros);
+}
+
+void HudTimeDraw(bool noScoreLine) {
+    const f32 y = noScoreLine ? 36.0f : 52.0f;
+    const u32 values[5] = {TimeMinutes, 0, TimeSeconds, 0, (u32)HudHundredths(TimeFrames)};
+    for (s32 i = 0; i < 5; i++) {
+        ClockDigits[i].y = y;
+        ClockDigits[i].value = values[i];
+        DigitsDraw(&ClockDigits[i]);
+    }
+}
+
+f32 PlayerOneOrigin() {
+    return 40.0f - (HudWideFactor() - 1.0f) * 276.0f;
+}
+
+void HudRingsDraw(s32 layout, u32 blink, s32 player) {
+    static const f32 kCountY[3] = {88.0f, 72.0f, 56.0f};
+    static const f32 kIconTop[3] = {64.0f, 48.0f, 32.0f};
+    if (layout < 0 || layout > 2 || player < 0 || player > 1) return;
+    KZS_TEXTURE_LIST* list = HudTexListGet();
+    const f32 savedX = HudOriginX;
+    f32 iconX0, countX = 64.0f;
+    const f32 r = HudWideFactor(), aspect = HudWindowAspect();
+    if (player == 0) {
+        HudOriginX = PlayerOneOrigin();
+        iconX0 = HudOriginX + 12.0f;
+    } else {
+        countX = 384.0f - (r - 1.0f) * (64.0f / r - 320.0f);
+        if (aspect > 1.6f) countX += 17.0f;
+        if (aspect < 1.6f) countX -= 36.0f;
+        iconX0 = aspect > 1.6f ? 389.0f : 336.0f;
+    }
+    const f32 top = kIconTop[layout] + HudOriginY;
+    kzSetTextureList(list);
+    kzSetTexture(TEX_RING);
+    HudQuad(iconX0, top, iconX0 + 32.0f, top + 32.0f, kDigitDepth, 0.0f, 0.0f, 1.0f, 1.0f, HUD_WHITE);
+    const s32 who = HudShowsSecondPlayer ? 1 : player;
+    RingDigits.value = (u32)(Rings[who] < 0 ? 0 : Rings[who]);
+    RingDigits.x = countX;
+    RingDigits.y = kCountY[layout];
+    RingDigits.colour = Rings[who] == 0 ? blink : HUD_WHITE;
+    if (player == 1) {
+        HudOriginX = 0.0f;
+        DigitsDraw(&RingDigits);
+    } else {
+        DigitsDraw(&RingDigits);
+    }
+    HudOriginX = savedX;
+}
+
+// The lives icon of a row and the lives count of player 1; rows outside 0-15 draw nothing.
+void LivesIconAndCount(s32 row, f32 x0, f32 y0, f32 depth, bool sprite) {
+    if (row < 0 || row > 15) return;
+    KZS_TEXTURE_LIST list = {IconNames[row], 1};
+    const bool two = row == 3 || row == 7; //! row 14's second texture does not exist: one quad
+    if (two) list.count = 2;
+    for (s32 i = 0; i < (two ? 2 : 1); i++) {
+        const f32 dx = 32.0f * (f32)i;
+        if (sprite) {
+            KZS_SPRITE_FRAME frame = IconFrames[0];
+            frame.textureIndex = (s16)i;
+            KZS_SPRITE s = {};
+            s.pos = {x0 + dx, y0, depth};
+            s.scaleX = s.scaleY = 1.0f;
+            s.texlist = &list;
+            s.frames = &frame;
+            kzDrawSprite2D(0, &s, depth, SPRITE_BLEND_2D);
+        } else {
+            kzSetTextureList(&list);
+            kzSetTexture(i);
+            const f32 ext = row == 1 ? 1.28f : 0.0f;
+            HudQuad(x0 + dx - ext, y0, x0 + dx + 32.0f, y0 + 32.0f + ext, depth, 0.0f, 0.0f, 1.0f, 1.0f,
+                    HUD_WHITE);
+        }
+    }
+    kzSetTextureList(HudTexListGet());
+    LivesDigits.x = two ? 72.0f : 64.0f;
+    LivesDigits.value = (u32)(Lives[0] < 0 ? 0 : Lives[0]);
+    DigitsDraw(&LivesDigits);
+}
+
+void HudLivesDraw() {
+    s32 row = HudShowsSecondPlayer ? 10 : PlayerCharRow(0);
+    if (row == -1) return;
+    LivesIconAndCount(row, HudOriginX + 16.0f, HudOriginY + 411.0f, 0.5f, false);
+}
+
+void HudWinMarksDraw(s32 player) {
+    if (TwoPlayerMode == 2) return;
+    const f32 e = (HudWideFactor() - 1.0f) * 288.0f;
+    const f32 c = HudWindowAspect() < 1.6f ? 35.0f : 58.0f;
+    const f32 xs[2][2] = {{32.0f - e + c, 70.0f - e + c}, {608.0f + e - c, 570.0f + e - c}};
+    const s32 wins = TwoPlayerWins[player];
+    for (s32 i = 0; i < 2; i++)
+        SpriteAt(i < wins ? TEX_VS_ON : TEX_VS_OFF, xs[player][i], 424.0f, -2.0f);
+}
+
+void HudPemuKeyDraw() {
+    if (PemuKeyHeld) SpriteAt(TEX_PEMUKEY, HudOriginX + 112.0f, HudOriginY + 80.0f, -2.0f);
+}
+
+} // namespace
+
+KZS_TEXTURE_LIST* HudTexListGet() {
+    TexTableEntry* t = SessionTextureTable;
+    return t && t[0].list ? t[0].list : nullptr;
+}
+
+f32 HudWindowAspect() {
+    const f32 w = KzWindowWidth > 0.0f ? KzWindowWidth : 640.0f;
+    const f32 h = KzWindowHeight > 0.0f ? KzWindowHeight : 480.0f;
+    return w / h;
+}
+
+f32 HudWideFactor() {
+    return HudWindowAspect() / (640.0f / 480.0f);
+}
+
+s32 HudNoScoreStage(s32 stage) {
+    return stage > 60 || stage == 19 || stage == 20 || stage == 29 || stage == 33 || stage == 42;
+}
+
+s32 HudHundredths(s32 frames) {
+    return (s32)kzRoundAway((f32)frames * 100.0f * 0.0166666f);
+}
+
+void HudQuad(f32 x0, f32 y0, f32 x1, f32 y1, f32 depth, f32 u0, f32 v0, f32 u1, f32 v1, u32 colour) {
+    const KzScreenTexVertex v[4] = {
+        {x0, y0, depth, u0, v0, colour},
+        {x1, y0, depth, u1, v0, colour},
+        {x0, y1, depth, u0, v1, colour},
+        {x1, y1, depth, u1, v1, colour},
+    };
+    kzDrawTextureQuad(v, 1);
+}
+
+void HudFog(s32 on) {
+    KzFogEnable = on ? 1 : 0;
+    kzUpdateFog();
+}
+
+void HudBlendNormal() {
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+}
+
+void DigitsDraw(const DigitsRecord* record) {
+    if (!record) return;
+    DigitsDrawLast = *record;
+    DigitsDrawDepth = HudDepth;
+    DigitsDrawCount++;
+    const u8 flags = record->flags;
+    const f32 scale = (flags & DIGITS_SCALE) ? record->scale : 1.0f;
+    const f32 w = 32.0f * scale;
+    u32 v = record->value;
+    if ((flags & DIGITS_MAX) && v > record->max) v = record->max;
+    s32 n = 1;
+    for (u32 t = (flags & DIGITS_MAX) ? record->max : v; t >= 10; t /= 10)
+        n++;
+    const f32 depth = (flags & DIGITS_DEPTH1) ? 1.0f : 0.90909f - (f32)(record->layout & 7) * 0.00001f;
+    const f32 yOffset = (record->layout & LAYOUT_TOP)      ? 0.0f
+                        : (record->layout & LAYOUT_BOTTOM) ? -32.0f * scale
+                                                           : -16.0f * scale;
+    f32 xOffset;
+    if (record->layout & LAYOUT_LEFT)
+        xOffset = (f32)(n - 1) * w;
+    else if (record->layout & LAYOUT_FROM_X)
+        xOffset = w;
+    else
+        xOffset = (f32)(n - 1) * w / 2.0f;
+    f32 x0 = HudOriginX + record->x + xOffset;
+    const f32 y0 = HudOriginY + record->y + yOffset;
+    bool stopped = false;
+    for (s32 i = 0; i < n; i++) {
+        s32 glyph;
+        if (flags & DIGITS_COLON) {
+            glyph = 10;
+        } else {
+            glyph = (s32)(v % 10);
+            v /= 10;
+        }
+        if (!stopped) {
+            kzSetTexture(glyph);
+            HudQuad(x0, y0, x0 + w, y0 + w, depth, 0.0f, 0.0f, 1.0f, 1.0f, record->colour);
+        }
+        if (v == 0 && !(flags & DIGITS_ZEROS)) stopped = true;
+        x0 -= w;
+    }
+}
+
+void GameClockTick() {
+    if (TimeStopMask) return;
+    GameFrameCount++;
+    if (ClockStopped == 1 || MiniEventActive == 1) return;
+    if (++TimeFrames >= 60) {
+        TimeFrames = 0;
+        if (++TimeSeconds >= 60) {
+            TimeSeconds = 0;
+            if (++TimeMinutes >= 100) {
+                TimeMinutes = 99;
+                TimeSeconds = 59;
+                TimeFrames = 59;
+            }
+        }
+    }
+    if (HudRecord) {
+        HudRecord->minutes = TimeMinutes;
+        HudRecord->seconds = TimeSeconds;
+        HudRecord->frames = TimeFrames;
+    }
+    if (ClockTimerA > 0) ClockTimerA--;
+    if (ClockTimerB > 0) ClockTimerB--;
+}
+
+void ClockSet(s8 minutes, s8 seconds, s8 frames) {
+    if (minutes >= 0) TimeMinutes = (u8)minutes;
+    if (seconds >= 0) TimeSeconds = (u8)seconds;
+    if (frames >= 0) TimeFrames = (u8)frames;
+    if (HudRecord) {
+        HudRecord->minutes = TimeMinutes;
+        HudRecord->seconds = TimeSeconds;
+        HudRecord->frames = TimeFrames;
+    }
+}
+
+void HudDisplay() {
+    if (!HudShown) return;
+    HudFog(0);
+    const u32 blink = BlinkColour();
+    const bool noScore = HudNoScoreStage(StageNumber) != 0;
+    kzSetTextureList(HudTexListGet());
+    HudBlendNormal();
+    if (TwoPlayerMode == 0) {
+        if (!noScore) HudScoreDraw();
+        HudTimeDraw(noScore);
+        if (HudRingsShown == 1) HudRingsDraw(noScore ? 1 : 0, blink, 0);
+        if (HudLivesShown == 1) HudLivesDraw();
+        if (!noScore) HudPemuKeyDraw();
+    } else {
+        if (HudRingsShown == 1) {
+            HudRingsDraw(2, blink, 0);
+            HudRingsDraw(2, blink, 1);
+        }
+        HudWinMarksDraw(0);
+        HudWinMarksDraw(1);
+    }
+    HudFog(1);
+}
+
+void TimeDrawAt(f32 x, f32 y, s32 minutes, s32 seconds, s32 hundredths) {
+    const s32 values[5] = {minutes, 0, seconds, 0, hundredths};
+    for (s32 i = 0; i < 5; i++) {
+        DigitsRecord r = ClockDigits[i];
+        r.scale = 0.7f;
+        r.x = x + 24.0f * (f32)i;
+        r.y = y;
+        r.value = (u32)(values[i] < 0 ? 0 : values[i]);
+        DigitsDraw(&r);
+    }
+}
+
+void RingsDrawAt(u32 blinkColour, s32 player, f32 y) {
+    const f32 savedY = HudOriginY;
+    HudOriginY = 0.0f;
+    // Layout 0 moved down by y - 16: icon from y + 48, count at y + 72.
+    const f32 shift = y - 16.0f;
+    if (player >= 0 && player <= 1) {
+        const f32 savedX = HudOriginX;
+        HudOriginX = PlayerOneOrigin();
+        kzSetTextureList(HudTexListGet());
+        kzSetTexture(TEX_RING);
+        HudQuad(HudOriginX + 12.0f, 64.0f + shift, HudOriginX + 44.0f, 96.0f + shift, kDigitDepth, 0.0f, 0.0f,
+                1.0f, 1.0f, HUD_WHITE);
+        RingDigits.value = (u32)(Rings[player] < 0 ? 0 : Rings[player]);
+        RingDigits.x = 64.0f;
+        RingDigits.y = 88.0f + shift;
+        RingDigits.colour = Rings[player] == 0 ? blinkColour : HUD_WHITE;
+        DigitsDraw(&RingDigits);
+        HudOriginX = savedX;
+    }
+    HudOriginY = savedY;
+}
+
+void LivesDrawAt(s32 row) {
+    const f32 savedX = HudOriginX;
+    LivesIconAndCount(row, HudOriginX + 32.0f, 424.0f, -2.0f, true);
+    HudOriginX = savedX;
+}
+
+s32 PlayerCharRow(s32 player) {
+    if (player < 0 || player >= PLAYER_MAX || !PlayerWorkTbl[player]) return -1;
+    return PlayerWorkTbl[player]->charId;
+}

@@ -11,6 +11,7 @@
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
+#include "src/score.h"
 #include "src/menu/frontend.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
@@ -25,7 +26,7 @@ SetFileEntry* SetFirstEntry;
 u8 SetFirstPassDone;
 Task* SetObjectTask;
 s32 StageRingBase;
-s32 StageRingTotal;
+s32 RingTotal;
 
 namespace {
 
@@ -380,7 +381,8 @@ void SetRingTotal() {
         const SetObjListEntry* le = e ? ListEntry(e) : nullptr;
         if (le) total += RingsOf(e, le);
     }
-    StageRingTotal = total;
+    RingTotal = total;
+    if (HudRecord) HudRecord->ringTotal = (s16)total;
 }
 
 s32 SetRecordWordsSwap(void* record) {

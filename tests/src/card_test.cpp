@@ -10,6 +10,7 @@
 #include "src/card.h"
 #include "src/Text.h"
 #include "src/card_standins.h"
+#include "src/score.h"
 #include "src/main_gc.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"
@@ -62,7 +63,7 @@ TEST_F(CardTest, NewGameDefaultsAndResultLists) {
 
     StageNumber = 35; // records into stage 34
     Mission = 2;
-    ResultGrade = 2;
+    ResultRank = 2;
     Rings[0] = 40;
     TimeMinutes = 2, TimeSeconds = 3, TimeFrames = 37;
     ASSERT_EQ(StageRecordUpdate(1000), 1);

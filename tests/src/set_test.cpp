@@ -261,7 +261,7 @@ TEST_F(SetPlacement, RingTotal) {
     list_[2].clipFlags = 3 << SET_CLIP_RING_SHIFT;
     StageRingBase = 100;
     Create({At(0, 1), At(1, 1, 0, 12), At(1, 1, 0, 0), At(2, 1, 3), At(2, 1, 2), At(3, 1)});
-    EXPECT_EQ(StageRingTotal, 100 + 1 + 8 + 1 + 10);
+    EXPECT_EQ(RingTotal, 100 + 1 + 8 + 1 + 10);
 }
 
 TEST(SetRecordSwap, EachWordOncePerPass) {

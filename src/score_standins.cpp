@@ -1,0 +1,36 @@
+// Weak stand-ins of globals and services owned by the stage loop, the play frame and the
+// player core (see score_standins.h).
+#include "src/score_standins.h"
+
+#include "src/card_standins.h"
+#include "src/score.h"
+#include "src/sound_standins.h"
+
+__attribute__((weak)) u8 PlayEnded = 0;
+__attribute__((weak)) u8 ClockStopped = 0;
+__attribute__((weak)) u8 PlayOverlayFlag = 1;
+__attribute__((weak)) u8 GameHoldFlag = 0;
+__attribute__((weak)) u8 PlayFrameFrozen = 0;
+__attribute__((weak)) u8 CardWarnRequest = 1;
+__attribute__((weak)) u8 TwoPlayerTimeLimitOn = 0;
+__attribute__((weak)) u8 PlayModeKind = 0;
+__attribute__((weak)) s8 TwoPlayerRule = 1;
+__attribute__((weak)) s8 LastWinnerChar = -1;
+__attribute__((weak)) s32 LoopHoldWord = 1;
+__attribute__((weak)) u32 TexLoadSwitches = 0;
+__attribute__((weak)) u32 Pad2Shared = 0;
+__attribute__((weak)) u8 PadInUse = 1;
+__attribute__((weak)) u8 SplitScreen = 0;
+
+__attribute__((weak)) void StageLostByPlayer(s32) {
+    StageLost = 1;
+}
+
+__attribute__((weak)) void StageClearByPlayer(s32 player) {
+    PlayEnded = 1;
+    ClockStopped = 1;
+    StageCleared = 1;
+    ResultDisplayStart(player);
+}
+
+__attribute__((weak)) void CheckpointClear(s32) {}

@@ -1,0 +1,30 @@
+// Globals and services of the stage loop, the play frame and the player core that the HUD, the
+// result screens, the countdowns and the name card read, for as long as their owners have not
+// built them. Minimal stand-ins: weak definitions, so the owner's own definition takes over
+// without a change here.
+#pragma once
+#include "src/gametypes.h"
+
+extern u8 PlayEnded;            // 1 once play has stopped (hand-over, clear, miss)
+extern u8 ClockStopped;         // 1 stops the stage clock
+extern u8 PlayOverlayFlag;      // 0 while a result screen covers play
+extern u8 GameHoldFlag;         // while set boss objects make no step
+extern u8 PlayFrameFrozen;      // the frozen play frame runs
+extern u8 CardWarnRequest;      // memory-card warning request (1 none)
+extern u8 TwoPlayerTimeLimitOn; // the two-player time-limit option
+extern u8 PlayModeKind;         // 12-14 boss-attack courses
+extern s8 TwoPlayerRule;        // 1-4
+extern s8 LastWinnerChar;       // base character of the last winner, -1 none
+extern s32 LoopHoldWord;        // shared with the stage loop; 0 while a two-player result runs
+extern u32 TexLoadSwitches;     // texture-loader switches set around result and card loads
+extern u32 Pad2Shared;          // player 2's pad also answers shared screens
+extern u8 PadInUse;             // 1 with a controller (message folder "Message/")
+extern u8 SplitScreen;          // 1 in split-screen play
+
+// Puts the player into the end-of-play pose; sets StageLost.
+void StageLostByPlayer(s32 player);
+// Ends play for a winner (3 a draw): PlayEnded, ClockStopped, StageCleared, the boss-attack
+// time, then the result display.
+void StageClearByPlayer(s32 player);
+// Clears the player's restart record.
+void CheckpointClear(s32 player);
