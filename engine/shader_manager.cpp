@@ -310,6 +310,13 @@ void ShaderModelMatrixStore(int32_t id, const KZS_MATRIX* m) {
     kzMatrixTo4x4(s->matrixTable[slot], m);
 }
 
+void ShaderModelMatrixUpload(int32_t id) {
+    ShaderManager::State* s = St();
+    int32_t slot;
+    if (!s || !MatrixSlot(id, &slot)) return;
+    ShaderManagerPtr->SetWorldMatrix(s->matrixTable[slot]);
+}
+
 void ShaderModelMatrixSet(int32_t id, const KZS_MATRIX* m) {
     ShaderManager::State* s = St();
     int32_t slot;

@@ -77,6 +77,8 @@ void ShaderModeSet(int32_t mode);
 void ShaderProjectionSet(const float m[16]);
 void ShaderModelMatrixSet(int32_t id, const KZS_MATRIX* m);
 void ShaderModelMatrixStore(int32_t id, const KZS_MATRIX* m);
+// Uploads the matrix stored for id as the world matrix again.
+void ShaderModelMatrixUpload(int32_t id);
 void ShaderBlendMatrixSelect(int32_t kind, int32_t index, int32_t id);
 // Records blend matrix set `index` for texture stage `stage` (the stage-to-matrix table) and
 // uploads that set's stored matrix to the stage's vertex block 160 + 4 x stage.

@@ -194,6 +194,7 @@ s32 kzDeferredMeshFlush() {
     }
     l.count = 0;
     DrawCtrlFlags &= ~DRAWCTRL_ENVMAP_DONE;
+    ShaderModelMatrixUpload(0);
     return result + 1;
 }
 

@@ -122,8 +122,8 @@ void kzDrawTexturePolygon(s32 count, s32 globalIndex, const KzScreenTexVertex* v
 
 void kzDrawTextureQuad(const KzScreenTexVertex* vertices, s32 blended) {
     if (!VerticesOk(vertices, 4, "kzDrawTextureQuad")) return;
+    const s32 saved = ShaderDrawMode; // the caller's, before the screen set-up changes it
     ScreenTextureState(blended);
-    const s32 saved = ShaderDrawMode;
     ShaderModeSet(0);
     WriteScreenTextured(vertices, 4);
     ShaderModeSet(saved);

@@ -159,4 +159,66 @@ TEST_F(DrawTest, MeshSetsAndRepeatedParameters) {
     MeshSetMask = 3;
 }
 
+TEST_F(DrawTest, SphereCullAtTheNearAndFarEdgesAndRadiusZero) {
+    kzInitLibrary(); // clip distances near 1, far 60000
+    kzInitMatrixStack();
+    struct Case {
+        f32 z, radius;
+        s32 outside;
+    } cases[] = {
+        {-100.0f, 2.0f, 0},   {-60003.0f, 2.0f, 1}, // just beyond the far distance
+        {-59999.0f, 2.0f, 0}, {1.0f, 2.0f, 1},      // the far side touches the near distance
+        {0.5f, 2.0f, 0},
+    };
+    static u32 end[1] = {0xFF};
+    for (const Case& c : cases) {
+        KZS_CHUNK_MODEL m = {end, end, {0.0f, 0.0f, c.z}, c.radius};
+        EXPECT_EQ(kzSphereOutside(&m), c.outside) << c.z;
+        DrawCtrlFlags = DRAWCTRL_SPHERE_CULL;
+        EXPECT_EQ(kzChunkNodeDraw(&m), c.outside ? -1 : 0) << c.z;
+        DrawCtrlFlags = 0;
+        EXPECT_EQ(kzChunkNodeDraw(&m), 0) << c.z; // culling off
+        // A radius of 0 is never culled.
+        m.radius = 0.0f;
+        DrawCtrlFlags = DRAWCTRL_SPHERE_CULL;
+        EXPECT_EQ(kzChunkNodeDraw(&m), 0) << c.z;
+        DrawCtrlFlags = 0;
+    }
+}
+
+std::vector<void*> Visited;
+int32_t VisitAndDraw(void* m) {
+    Visited.push_back(m);
+    return kzChunkNodeDraw(m);
+}
+
+TEST_F(DrawTest, ACulledNodeWithFlag100SkipsItsSubtree) {
+    kzInitLibrary();
+    kzInitMatrixStack();
+    static u32 end[1] = {0xFF};
+    KZS_CHUNK_MODEL far = {end, end, {0.0f, 0.0f, -70000.0f}, 5.0f};
+    KZS_CHUNK_MODEL near = {end, end, {0.0f, 0.0f, -100.0f}, 5.0f}; // the child is in view
+    KZS_CHUNK_MODEL grand = {end, end, {0.0f, 0.0f, 0.0f}, 0.0f};
+    KZS_OBJECT grandNode = {7, &grand, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+    KZS_OBJECT childNode = {7, &near, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &grandNode, nullptr, 0};
+    KZS_OBJECT sibling = {7, &grand, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+    struct Case {
+        u32 flags;
+        u32 cull;
+        std::vector<void*> visited;
+    } cases[] = {
+        {7 | 0x100, DRAWCTRL_SPHERE_CULL, {&far, &grand}},        // subtree skipped, sibling drawn
+        {7, DRAWCTRL_SPHERE_CULL, {&far, &near, &grand, &grand}}, // children still visited
+        {7 | 0x100, 0, {&far, &near, &grand, &grand}},            // culling off: nothing culled
+    };
+    for (const Case& c : cases) {
+        KZS_OBJECT root = {c.flags, &far, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &childNode, &sibling, 0};
+        Visited.clear();
+        DrawCtrlFlags = c.cull;
+        kzDrawObjectCallback(&root, VisitAndDraw);
+        EXPECT_EQ(Visited, c.visited) << c.flags << " " << c.cull;
+    }
+    DrawCtrlFlags = 0;
+}
+
 } // namespace

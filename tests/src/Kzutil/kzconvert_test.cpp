@@ -354,13 +354,33 @@ TEST_F(ConvertTest, DamagedImagesAreRefused) {
         ByteSwapVertexChunks(l.at<void>(vl));
         EXPECT_EQ(HostWord(l.at<void>(vl)), kzSwap32((2u << 16) | 41));
     }
-    // Truncated tree: the registered image ends inside the second node.
+    // Truncated tree: the registered image ends inside the second node (the root, which the
+    // file holds after its child): nothing of it is converted.
     {
         uint32_t root;
         ConsoleImage img = FileTree(&root);
         Loaded l(img, true, root + 20);
+        const std::vector<uint32_t> before = l.words;
         ObjectTreeRelocate(l.at<KZS_OBJECT>(root), l.base());
-        SUCCEED();
+        EXPECT_EQ(l.words, before);
+    }
+    // The image ends inside the child: the root is converted, the child is left as it was.
+    {
+        ConsoleImage img;
+        img.Put32(0);
+        uint32_t model = PutChunkModel(img, 4.0f);
+        uint32_t root = PutNode(img, 0x20, model, 0, 0);
+        uint32_t child = PutNode(img, 8, 0, 0, 0);
+        img.SetPtr(root + 44, child);
+        Loaded l(img, true, child + 20);
+        const std::vector<uint32_t> before = l.words;
+        ObjectTreeRelocate(l.at<KZS_OBJECT>(root), l.base());
+        KZS_OBJECT* r = l.at<KZS_OBJECT>(root);
+        EXPECT_EQ(r->evalFlags, 0x20u);
+        EXPECT_EQ(r->child, l.at<KZS_OBJECT>(child));
+        EXPECT_FLOAT_EQ(((KZS_CHUNK_MODEL*)r->model)->center[0], 4.0f);
+        for (uint32_t w = child / 4; w < child / 4 + 13; ++w)
+            EXPECT_EQ(l.words[w], before[w]) << "child word " << w - child / 4;
     }
     // A tree whose sibling points back at itself ends.
     {

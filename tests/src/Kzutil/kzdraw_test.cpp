@@ -341,4 +341,28 @@ TEST_F(KzDraw, ModelVariantsAndScratchBound) {
     EXPECT_EQ(DrawCtrlFlags & DRAWCTRL_HOOKS, 0u);
 }
 
+TEST_F(KzDraw, TheDeferredMeshListFlushesEveryTenModelsAndUploadsSlotZeroAgain) {
+    // Twelve mesh nodes in a sibling chain, node i translated to x = i + 1; the models have no
+    // mesh sets, so only the list and the matrices are seen.
+    KZS_MESH_MODEL empty = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0, 0, 0}, 0};
+    std::vector<KZS_OBJECT> nodes(12);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i] = {6, &empty, {f32(i + 1), 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+        if (i > 0) nodes[i - 1].sibling = &nodes[i];
+    }
+    kzDrawMeshObject(&nodes[0]);
+    EXPECT_EQ(KzDeferredMeshList.count, 0);
+    // The first ten were flushed together: the last flush held nodes 11 and 12 in entries 0
+    // and 1, and entry 2 still holds node 3 of the first flush.
+    KZS_MATRIX m;
+    const f32 want[3] = {11, 12, 3};
+    for (int e = 0; e < 3; ++e) {
+        kzMatrixFrom4x4(&m, KzDeferredMeshList.entries[e].world);
+        EXPECT_EQ(m.m[3], want[e]) << e;
+    }
+    // After the flush the world matrix is slot 0 again (node 11), not the last drawn (node 12):
+    // the transposed upload puts the x translation in word 3 of register 0.
+    EXPECT_EQ(gpu().VertexConstant(0)[3], 11.0f);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/stagelight.h"
+#include "tests/support/gpu_fixture.h"
 
 namespace {
 
@@ -78,9 +79,35 @@ TEST_F(LightTest, FogUploadFollowsEnableAndLock) {
     KzFogColour = 0xFF102030;
     KzFogEnable = 0;
     KzFogLock = 0;
-    kzUpdateFog(); // sends mode 0 with the stored values; must not crash without a device
+    kzUpdateFog(); // without a device nothing is sent and nothing breaks
     EXPECT_EQ(ShaderLibFog.nearZ, 10.0f);
+
+    // What reaches the device: pixel constant 50 (mode, near, far) and 51 (the colour with red
+    // from the lowest byte); fog off sends the neutral range.
+    GpuFixture fx;
+    const float colour[4] = {0x30 / 255.0f, 0x20 / 255.0f, 0x10 / 255.0f, 1.0f};
+    struct Case {
+        u8 enable;
+        float c50[4];
+    } cases[] = {{1, {3.0f, 10.0f, 500.0f, 0.0f}}, {0, {0.0f, 0.0f, 100000.0f, 0.0f}}};
+    for (const Case& c : cases) {
+        KzFogEnable = c.enable;
+        kzUpdateFog();
+        const float* c50 = fx.gpu.PixelConstant(50);
+        const float* c51 = fx.gpu.PixelConstant(51);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(c50[i], c.c50[i]) << int(c.enable) << " word " << i;
+            EXPECT_FLOAT_EQ(c51[i], colour[i]) << int(c.enable) << " word " << i;
+        }
+    }
+    // While the lock is set nothing is sent.
+    KzFogLock = 1;
+    KzFogEnable = 1;
+    KzFogNear = 77;
+    kzUpdateFog();
+    EXPECT_FLOAT_EQ(fx.gpu.PixelConstant(50)[1], 0.0f);
     KzFogLock = 0;
+    KzFogEnable = 0;
 }
 
 TEST_F(LightTest, StageLightSelection) {

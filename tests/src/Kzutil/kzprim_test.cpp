@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/render_device.h"
+#include "engine/shader_manager.h"
 #include "platform/recording_gpu.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzprim.h"
@@ -149,6 +150,20 @@ TEST_F(Prim, FixedTreeDrawRestoresState) {
     EXPECT_EQ(StripFlagAndMask, 0x1u);
     EXPECT_EQ(StripFlagOrMask, 0x4u);
     EXPECT_EQ(ConstMaterialColour.r, 0.0f);
+}
+
+TEST_F(Prim, TheTextureQuadDrawsUnlitAndGivesTheCallerItsShaderModeBack) {
+    const KzScreenTexVertex tv[4] = {{10, 20, 2, 0, 0, 0xFFFFFFFFu},
+                                     {10, 40, 2, 0, 1, 0xFFFFFFFFu},
+                                     {30, 20, 2, 1, 0, 0xFFFFFFFFu},
+                                     {30, 40, 2, 1, 1, 0xFFFFFFFFu}};
+    for (int32_t mode : {1, 4}) {
+        ShaderModeSet(mode);
+        const size_t before = fx.gpu.draws.size();
+        kzDrawTextureQuad(tv, 1);
+        ASSERT_EQ(fx.gpu.draws.size(), before + 1);
+        EXPECT_EQ(ShaderDrawMode, mode);
+    }
 }
 
 } // namespace
