@@ -188,9 +188,16 @@ TEST_F(ColliTest, SimpleQueriesAndShapeEdits) {
     const KZS_VECTOR c = {4, 5, 6};
     ColliShapeSetCenter(t, 0, &c);
     EXPECT_EQ(t->data1->colli->shapes[0].centre.y, 5);
-    ColliShapeDisable(t, 1); // out of range: nothing
+    // An index past the shapes, or a task without a collision record: nothing changes.
+    const ColliInfo info = *t->data1->colli;
+    const ColliShape shape = t->data1->colli->shapes[0];
+    ColliShapeDisable(t, 1);
+    EXPECT_EQ(std::memcmp(&info, t->data1->colli, sizeof info), 0);
+    EXPECT_EQ(std::memcmp(&shape, &t->data1->colli->shapes[0], sizeof shape), 0);
     ColliShapeSetMode(none, 0, 1);
     ColliShapeSetCenter(none, 0, &c);
+    EXPECT_EQ(none->data1->colli, nullptr);
+    EXPECT_EQ(std::memcmp(&shape, &t->data1->colli->shapes[0], sizeof shape), 0);
 }
 
 TEST_F(ColliTest, IteratingQueriesShareOneCursor) {

@@ -170,12 +170,11 @@ TEST_F(CameraFollow, InitOpensTheStageThenHandsOverToCarmel) {
     CameraCreate(1);
     ASSERT_EQ(CameraGetLevel(0), CAMERA_LEVEL_INIT);
     Frame();
-    KZS_VECTOR facing = {1.0f, 0.0f, 0.0f};
-    const s32 ang[3] = {0, -0x4000, 0};
-    CameraRotateVector(ang, &facing);
-    EXPECT_NEAR(View().pos.x, data->pos.x - 60.0f * facing.x, 1e-3f);
+    // Facing: (1, 0, 0) turned about Y by minus the yaw of 90 degrees, Ry = (c 0 s / 0 1 0 /
+    // -s 0 c) with c = 0 and s = -1, is (0, 0, 1): the camera stands 60 behind on z, 30 up.
+    EXPECT_NEAR(View().pos.x, data->pos.x, 1e-3f);
     EXPECT_NEAR(View().pos.y, data->pos.y + 30.0f, 1e-3f);
-    EXPECT_NEAR(View().pos.z, data->pos.z - 60.0f * facing.z, 1e-3f);
+    EXPECT_NEAR(View().pos.z, data->pos.z - 60.0f, 1e-3f);
     EXPECT_NEAR(View().target.y, data->pos.y + CameraHeadHeight(0), 1e-3f);
     for (s32 i = 0; i < 6; i++)
         Frame();
