@@ -304,14 +304,17 @@ void LandManagerCreateFx(s32 capacity, const LandTable* table) {
         return;
     }
     const s32 count = table->count > 0 ? table->count : 0;
+    // A negative drawn count makes every entry both drawn and a collision candidate.
+    const bool shared = table->drawCount < 0;
     s32 drawn = table->drawCount;
-    if (drawn < 0 || drawn > count) drawn = count; //! negative: every entry is drawn
+    if (shared || drawn > count) drawn = count;
+    const s32 restFirst = shared ? 0 : drawn;
     FxLandTable = *table;
     FxLandTable.count = (s16)drawn;
     FxLandRest = *table;
-    FxLandRest.count = (s16)(count - drawn);
+    FxLandRest.count = (s16)(count - restFirst);
     FxLandRest.drawCount = 0;
-    FxLandRest.entries = table->entries ? table->entries + drawn : nullptr;
+    FxLandRest.entries = table->entries ? table->entries + restFirst : nullptr;
     EpTaskCreate(capacity, &FxLandTable);
     LandMeshMode = 1;
     LandManagerCreate(&FxLandRest);

@@ -389,6 +389,21 @@ TEST_F(EffectLand, NoDrawnEntriesOrNoLateListStillHandTheRestToTheLandManager) {
     EXPECT_EQ(EpTaskPtr, nullptr);
 }
 
+TEST_F(EffectLand, ANegativeDrawnCountKeepsEveryEntryForCollisionToo) {
+    FxScene s;
+    s.table.drawCount = -1;
+    LandManagerCreateFx(16, &s.table);
+    EXPECT_EQ(FxLandTable.count, 3); // all drawn by the effect land
+    EXPECT_EQ(FxLandRest.count, 3);  // and all handed to the land manager as collision
+    EXPECT_EQ(FxLandRest.entries, s.entries);
+    EXPECT_EQ(FxLandRest.drawCount, 0);
+    EXPECT_EQ(LandCurrent, &FxLandRest);
+    EXPECT_EQ(LandColliStart(LandCurrent), 0);
+    EXPECT_EQ(LandDrawEnd(LandCurrent), 0); // the land manager draws none of them
+    ASSERT_NE(FxRecords, nullptr);
+    EXPECT_EQ(FxRecords[2].object, &s.objects[2]);
+}
+
 TEST_F(EffectLand, DisplayQueuesVisibleTranslucentModels) {
     FxScene s;
     s.entries[1].flags |= LAND_NO_FOG;
