@@ -4,6 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Camera/camera.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/stage_loop.h"
+
 KZS_PAD* PortPad[4] = {&EmptyPad, &EmptyPad, &EmptyPad, &EmptyPad};
 KZS_PAD EmptyPad;
 s32 PlayerPort[4] = {-1, -1, -1, -1};
@@ -19,9 +25,33 @@ s32 PadInputOn;
 s32 PlayerPadOn[2];
 s32 StickCameraRelative;
 
-s32 (*PadDemoSource)(PadDemoFrame** frame);
-s32 (*PadCameraYaw)(s32 player);
-s32 (*PadTwoPlayerState)();
+s32 (*PadDemoSource)(PadDemoFrame** frame) = PadDemoFromBuffer;
+s32 (*PadCameraYaw)(s32 player) = PadCameraViewYaw;
+s32 (*PadTwoPlayerState)() = PadTwoPlayerStateGame;
+
+static_assert(MODULE_AREA_SIZE >= PAD_DEMO_BUFFER_BYTES);
+static_assert(PAD_DEMO_RECORDS * sizeof(PadDemoFrame) <= PAD_DEMO_BUFFER_BYTES);
+
+PadDemoFrame* PadDemoBuffer() {
+    return reinterpret_cast<PadDemoFrame*>(ModuleArea + MODULE_AREA_SIZE - PAD_DEMO_BUFFER_BYTES);
+}
+
+s32 PadDemoFromBuffer(PadDemoFrame** frame) {
+    *frame = nullptr;
+    if ((DemoKind == 1 || DemoKind == 2) && GameFrameCount >= 0 && GameFrameCount < (s32)PAD_DEMO_RECORDS)
+        *frame = PadDemoBuffer() + GameFrameCount;
+    return DemoKind;
+}
+
+s32 PadCameraViewYaw(s32 player) {
+    const s32 screen = (player >= 0 && player < CameraScreenCount && player < 4) ? player : 0;
+    const CameraView* view = CameraViewPtr[screen];
+    return view ? view->ang[1] : 0;
+}
+
+s32 PadTwoPlayerStateGame() {
+    return (TwoPlayerMode != 0 || FrontEndStateWords[0] != 0) ? 1 : 0;
+}
 
 namespace {
 

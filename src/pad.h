@@ -42,7 +42,13 @@ static_assert(sizeof(PadDemoFrame) == 44);
 static_assert(offsetof(PadDemoFrame, stickPushed) == 24);
 static_assert(offsetof(PadDemoFrame, stick) == 28);
 
-// Hooks of the modules around the controller reading; null means "none".
+// The demo buffer: the top PAD_DEMO_BUFFER_BYTES of the module area, one record per logic step
+// (record n belongs to GameFrameCount n).
+enum : u32 { PAD_DEMO_BUFFER_BYTES = 917504, PAD_DEMO_RECORDS = 20852 };
+PadDemoFrame* PadDemoBuffer();
+
+// Hooks of the modules around the controller reading; null means "none". Each starts as the
+// game's own routine below; tests may put others in.
 // The demo kind (0 live, 1 playback, 2 recording) and, in *frame, the record of the current
 // logic step (null when there is none).
 extern s32 (*PadDemoSource)(PadDemoFrame** frame);
@@ -60,4 +66,11 @@ void PadDirUpdate(s32 n);
 void PadControlOn(s32 n);
 void PadControlOff(s32 n);
 s32 PadOnePlayerOnly();
+// The game's hook routines: DemoKind with the demo buffer's record of the current
+// GameFrameCount (null outside the buffer or while no demo plays or records); the yaw of the
+// player's camera view (of screen 0 for a player beyond the screen count); two-player play or
+// the front end's first state word.
+s32 PadDemoFromBuffer(PadDemoFrame** frame);
+s32 PadCameraViewYaw(s32 player);
+s32 PadTwoPlayerStateGame();
 s32 ResetIfRequested();

@@ -4,3 +4,4 @@
 u8 DemoKind = 0;
 u8 Player2Char = 0;
 u8 FrontEndFirstEntry = 0;
+s32 FrontEndStateWords[2];

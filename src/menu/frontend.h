@@ -6,3 +6,6 @@
 extern u8 DemoKind;           // 0 none, 1 demo playback, 2 recording, 3 replay of the last recording
 extern u8 Player2Char;        // character of player 2
 extern u8 FrontEndFirstEntry; // set to 0xFF at the first title entry
+// Two state words of the front end (the pause options clear them); while the first is set the
+// controller reading does not count the game as one-player.
+extern s32 FrontEndStateWords[2];

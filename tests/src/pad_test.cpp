@@ -4,6 +4,10 @@
 #include "port/controller_manager.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/pad.h"
+#include "src/stage_loop.h"
+#include "src/play_counters.h"
+#include "src/menu/frontend.h"
+#include "src/Camera/camera.h"
 #include "tests/support/scripted_pads.h"
 
 #include <gtest/gtest.h>
@@ -207,7 +211,73 @@ TEST_F(PortFixture, DemoPlaybackAndRecording) {
     pads.Step();
     EXPECT_EQ(g_demo.held[0], 0x8u);
     EXPECT_EQ(g_demo.stickX[0], 225);
-    PadDemoSource = nullptr;
+    PadDemoSource = PadDemoFromBuffer;
+}
+
+TEST_F(PortFixture, TheGameHooksReadTheDemoBufferTheCameraAndThePlayerCount) {
+    PadInputOn = 1;
+    PlayerPadOn[0] = PlayerPadOn[1] = 1;
+    // Demo playback reads the record of the current frame count from the demo buffer.
+    PadDemoFrame& record = PadDemoBuffer()[7];
+    record = {};
+    record.held[0] = 0x4;
+    record.stickX[0] = 30;
+    record.stick[0] = {0x2222, 0.5f};
+    Port(0x1000); // live Start (library bit 0x8)
+    DemoKind = 1;
+    GameFrameCount = 7;
+    pads.Step();
+    EXPECT_EQ(PlayerPad[0].on, 0x4u);
+    EXPECT_EQ(PlayerPad[0].x1, 30);
+    EXPECT_EQ(PlayerStick[0].angle, 0x2222u);
+    GameFrameCount = static_cast<s32>(PAD_DEMO_RECORDS); // past the buffer: live input
+    pads.Step();
+    EXPECT_EQ(PlayerPad[0].on & 0xCu, 0x8u);
+    GameFrameCount = 7;
+    DemoKind = 0; // live play
+    pads.Step();
+    EXPECT_EQ(PlayerPad[0].on & 0xCu, 0x8u);
+    GameFrameCount = 0;
+
+    // Camera-relative sticks turn by the yaw of the player's view (screen 0 beyond the count).
+    CameraView views[2] = {};
+    views[0].ang[1] = 0x1000;
+    views[1].ang[1] = 0x2000;
+    CameraView* const saved[2] = {CameraViewPtr[0], CameraViewPtr[1]};
+    const s32 savedCount = CameraScreenCount;
+    CameraViewPtr[0] = &views[0];
+    CameraViewPtr[1] = &views[1];
+    StickCameraRelative = 1;
+    struct Case {
+        s32 screens;
+        u32 angle1;
+    } cases[] = {{1, 0xF000}, {2, 0xE000}};
+    for (const Case& c : cases) {
+        CameraScreenCount = c.screens;
+        PlayerPad[0].x1 = PlayerPad[1].x1 = 64;
+        PlayerPad[0].y1 = PlayerPad[1].y1 = 0;
+        PadStickUpdate();
+        EXPECT_EQ(PlayerStick[0].angle, 0xF000u) << c.screens;
+        EXPECT_EQ(PlayerStick[1].angle, c.angle1) << c.screens;
+    }
+    StickCameraRelative = 0;
+    CameraScreenCount = savedCount;
+    CameraViewPtr[0] = saved[0];
+    CameraViewPtr[1] = saved[1];
+
+    // One player only while neither two-player play nor the front end's state word is set.
+    struct Players {
+        u8 twoPlayers;
+        s32 frontEnd;
+        s32 onePlayer;
+    } players[] = {{0, 0, 1}, {1, 0, 0}, {0, 3, 0}};
+    for (const Players& p : players) {
+        TwoPlayerMode = p.twoPlayers;
+        FrontEndStateWords[0] = p.frontEnd;
+        EXPECT_EQ(PadOnePlayerOnly(), p.onePlayer) << int(p.twoPlayers) << p.frontEnd;
+    }
+    TwoPlayerMode = 0;
+    FrontEndStateWords[0] = 0;
 }
 
 TEST(PadTimeline, ReturnAtFrame120ReachesPlayerOne) {
