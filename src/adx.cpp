@@ -10,6 +10,7 @@
 #include "engine/path.h"
 #include "engine/resource_file.h"
 #include "engine/stream_player_table.h"
+#include "src/card.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/sound.h"
@@ -24,7 +25,7 @@ u8 VoiceLanguage = 1;
 s32 VoiceArchiveLoaded = 0;
 s32 VoiceArchiveLanguage = -1;
 s32 VoiceLastChannel = 0;
-u8 MusicHeardBits[20] = {};
+u8 (&MusicHeardBits)[20] = Progress.musicHeard;
 char DeferredMusicName[32] = {};
 u8 AdxOutputMono = 0;
 

@@ -70,7 +70,9 @@ extern u8 VoiceLanguage;         // 0 Japanese voices, 1 English voices
 extern s32 VoiceArchiveLoaded;   // 1 once a voice archive is loaded
 extern s32 VoiceArchiveLanguage; // language of the loaded archive, -1 none
 extern s32 VoiceLastChannel;     // channel used last
-extern u8 MusicHeardBits[20];    // heard music, bit i for MusicNames[i] (kept in the progress record)
+// Heard music, bit i for MusicNames[i]: the bytes of the progress record, so that they are
+// saved, restored and cleared with it.
+extern u8 (&MusicHeardBits)[20];
 extern const char* const MusicNames[MUSIC_NAME_COUNT];
 extern char DeferredMusicName[32];
 // Shows one frame of the device warning while the voice archive loads; tests put their own in.

@@ -37,14 +37,16 @@ struct ProgressRecord {
     u8 setCleared[6];  // story sets cleared: A, C, D, B, E, F
     u8 allEmblemsNoticed;
     u8 pad99;
-    u8 word100[4]; // u32 refreshed into the image by SaveWrite (the garden uses its bytes)
-    u8 rest[408];
+    u8 word100[4];     // u32 refreshed into the image by SaveWrite (the garden uses its bytes)
+    u8 musicHeard[20]; // heard music: bit i % 8 of byte i / 8 for music name i
+    u8 rest[388];
 };
 static_assert(sizeof(ProgressRecord) == 512 && alignof(ProgressRecord) == 1);
 static_assert(offsetof(ProgressRecord, storyPos) == 30 && offsetof(ProgressRecord, currentStory) == 32);
 static_assert(offsetof(ProgressRecord, storyMode) == 33 && offsetof(ProgressRecord, flags) == 40);
 static_assert(offsetof(ProgressRecord, kartNoticed) == 90 && offsetof(ProgressRecord, setCleared) == 92);
 static_assert(offsetof(ProgressRecord, allEmblemsNoticed) == 98 && offsetof(ProgressRecord, word100) == 100);
+static_assert(offsetof(ProgressRecord, musicHeard) == 104);
 
 // One best-result entry of a mission: three independent top-3 lists share the entries.
 struct StageResultEntry {

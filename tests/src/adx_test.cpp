@@ -7,6 +7,7 @@
 #include "engine/stream_player_table.h"
 #include "platform/system.h"
 #include "src/adx.h"
+#include "src/card.h"
 #include "src/sound.h"
 #include "src/task.h"
 #include "tests/support/temp_folder.h"
@@ -78,6 +79,26 @@ TEST_F(AdxTest, SelectedMusicStartsFiveStepsLater) {
     MusicChange("title.adx");
     EXPECT_EQ(MusicStatePtr->state, MUSIC_PLAYING);
     EXPECT_EQ(MusicHeard("title.adx"), 0);
+}
+
+TEST(MusicHeard, TheBitsAreSavedRestoredAndClearedWithTheProgressRecord) {
+    ProgressClear();
+    MusicMarkHeard("BOSS_02A.ADX"); // entry 7: bit 7 of the first byte
+    MusicMarkHeard("w_jungl.adx");  // entry 155: bit 3 of byte 19
+    SaveImageFromState();
+    const u8* image = reinterpret_cast<const u8*>(&SaveImageBuf);
+    const size_t heardInImage = 12855 + 104; // the progress copy, then the heard bytes
+    EXPECT_EQ(image[heardInImage], 0x80);
+    EXPECT_EQ(image[heardInImage + 19], 0x08);
+    ProgressClear();
+    EXPECT_EQ(MusicHeard("boss_02a.adx"), 0);
+    SaveImageToState();
+    EXPECT_NE(MusicHeard("boss_02a.adx"), 0);
+    EXPECT_NE(MusicHeard("W_JUNGL.ADX"), 0);
+    EXPECT_EQ(MusicHeard("title.adx"), 0);
+    ProgressReset(); // a new game forgets them
+    EXPECT_EQ(MusicHeard("boss_02a.adx"), 0);
+    EXPECT_EQ(MusicHeard("w_jungl.adx"), 0);
 }
 
 TEST_F(AdxTest, LevelsAndFades) {
