@@ -11,12 +11,16 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/gamelog.h"
+#include "src/main_gc.h"
 #include "src/memmgr.h"
+#include "src/play_counters.h"
 #include "src/screen_fade.h"
 
 u8 ObjectLevelsHidden;
 u8 SplitDrawSingle;
 u8 TaskDrawExtraActive;
+//! Owned by the play frame; this definition only stands until it defines its own.
+__attribute__((weak)) s32 DebugRingToggle = 0;
 
 static const char kTaskSource[] = "..\\..\\src\\task.c";
 enum { WALK_DEPTH_MAX = 64, RING_LENGTH_MAX = 1 << 20 };
@@ -283,6 +287,7 @@ void TaskDrawScreen() {
     SendFog(0);
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    if (InGameDebug == 1 && DebugRingToggle) Rings[0] = 999;
     KzFogEnable = 1;
     SendFog(KzFogMode);
 }

@@ -8,7 +8,9 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmesh.h"
+#include "src/main_gc.h"
 #include "src/particlecore.h"
+#include "src/play_counters.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "tests/support/memory_probe.h"
@@ -97,6 +99,26 @@ TEST_F(TaskDisp, PassOrderOfOneScreen) {
                         "d3:L0/2 d3:L1/2 d3:L2/2 d3:child/2 "
                         "d2:L0 d2:L1 d2:L2 d4:L0 d4:L1 d4:L2 d5:L0 d5:L1 d5:L2");
     EXPECT_EQ(MeshSetMask, 3u);
+}
+
+TEST_F(TaskDisp, TheDebugRingToggleFillsPlayerOnesRingsOnlyInDebugPlay) {
+    struct Case {
+        s32 debug, toggle;
+        s16 rings;
+    } cases[] = {{1, 1, 999}, {1, 0, 12}, {0, 1, 12}, {2, 1, 12}};
+    for (const Case& c : cases) {
+        InGameDebug = c.debug;
+        DebugRingToggle = c.toggle;
+        Rings[0] = 12;
+        Rings[1] = 7;
+        TaskDrawScreen();
+        EXPECT_EQ(Rings[0], c.rings) << c.debug << c.toggle;
+        EXPECT_EQ(Rings[1], 7);
+    }
+    InGameDebug = 0;
+    DebugRingToggle = 0;
+    Rings[0] = 0;
+    Rings[1] = 0;
 }
 
 TEST_F(TaskDisp, SortedThirdPassFarToNearWithStableTies) {
