@@ -5,14 +5,14 @@
 #include <cstdio>
 
 #include "engine/log.h"
-#include "engine/texture_file.h"
+#include "port/texture_file.h"
 #include "platform/system.h"
 #include "engine/render_device.h"
 #include "engine/render_resources.h"
 #include "engine/vertex_batch.h"
 #include "port/launch_config.h"
 #include "port/render_glue.h"
-#include "port/winmain.h"
+#include "port/shell/winmain.h"
 
 // NowLoadingMode, LoadingActive and LoadingAfterFrames live with the frame glue, which reads
 // them at the end of every frame (port/render_glue.h).

@@ -7,7 +7,7 @@
 
 #include "platform/store.h"
 #include "port/steam_client.h"
-#include "src/gametypes.h"
+#include "base/types.h"
 
 constexpr s32 ACHIEVEMENT_COUNT = 15;
 

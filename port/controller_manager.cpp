@@ -9,7 +9,7 @@
 PortPadRecord PortPadState[4];
 uint32_t PadSwapTarget;
 
-// Set by the start-up when the whole command line is "-r" (port/winmain.h). Referenced weakly so
+// Set by the start-up when the whole command line is "-r" (port/shell/winmain.h). Referenced weakly so
 // that programs without the start-up (tests of the controllers) read it as clear.
 extern s32 RestartFlag __attribute__((weak));
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "src/gametypes.h"
+#include "base/types.h"
 
 // One entry of a key table: an action and the key code that triggers it (-1: no key).
 struct KeyTableEntry {

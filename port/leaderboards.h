@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/store.h"
-#include "src/gametypes.h"
+#include "base/types.h"
 
 struct SaveImage;
 

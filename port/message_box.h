@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/system.h"
-#include "src/gametypes.h"
+#include "base/types.h"
 
 // Options of a box; the quit question passes defaults apart from the visual style.
 struct XMessageBoxParams {

@@ -6,7 +6,7 @@
 #include "port/controller_manager.h"
 #include "port/leaderboards.h"
 #include "port/render_glue.h"
-#include "port/winmain.h"
+#include "port/shell/winmain.h"
 #include "platform/system.h"
 #include "src/card.h"
 #include "src/pad.h"

@@ -8,7 +8,7 @@
 // notices, the launcher) go through StoreGameSvc, so tests and the game can put their own in.
 #pragma once
 #include "platform/store.h"
-#include "src/gametypes.h"
+#include "base/types.h"
 
 struct SaveImage;
 

@@ -1,6 +1,6 @@
 // The port's high-resolution millisecond clock.
 #pragma once
-#include "src/gametypes.h"
+#include "base/types.h"
 
 class Timer {
   public:

@@ -6,7 +6,7 @@
 
 #include "port/achievements.h"
 #include "port/timer.h"
-#include "port/winmain.h"
+#include "port/shell/winmain.h"
 #include "src/Kzutil/kzfile.h"
 #include "src/Text.h"
 #include "src/card.h"

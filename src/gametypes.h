@@ -1,20 +1,11 @@
-// Basic types shared by all game code: fixed-width integers, the task routine type and the
+// Basic types shared by all game code: the fixed-width integers (base/types.h), the task routine type and the
 // bit-cast accessors used where a record slot holds another type than the one it declares.
 #pragma once
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
-typedef int8_t s8;
-typedef uint8_t u8;
-typedef int16_t s16;
-typedef uint16_t u16;
-typedef int32_t s32;
-typedef uint32_t u32;
-typedef int64_t s64;
-typedef uint64_t u64;
-typedef float f32;
-typedef double f64;
+#include "base/types.h"
 
 // Game code is built for a 32-bit address space: file images keep pointers in 32-bit words.
 static_assert(sizeof(void*) == 4, "the game code must be built with -m32");

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 #include "engine/resource_file.h"
-#include "engine/texture_file.h"
+#include "port/texture_file.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"

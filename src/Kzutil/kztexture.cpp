@@ -1,7 +1,7 @@
 // Texture slot and surface tables, the current texture list and texture, their release, and
 // the reading of an expanded console texture archive into a texture list.
 #include "src/Kzutil/kztexture.h"
-#include "engine/console_texture.h"
+#include "port/console_texture.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/gamelog.h"

@@ -3,7 +3,7 @@
 // fallbacks, the player-1 override and vibration requests.
 #include "port/controller_manager.h"
 #include "port/launch_config.h"
-#include "port/winmain.h"
+#include "port/shell/winmain.h"
 #include "tests/support/scripted_pads.h"
 
 #include <gtest/gtest.h>

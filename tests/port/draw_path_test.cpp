@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/asyn_do.h"
-#include "engine/console_texture.h"
+#include "port/console_texture.h"
 #include "engine/render_device.h"
 #include "engine/render_resources.h"
 #include "engine/shader_manager.h"
-#include "engine/texture_file.h"
+#include "port/texture_file.h"
 #include "engine/vertex_batch.h"
 #include "platform/system.h"
 #include "port/render_glue.h"

@@ -3,8 +3,8 @@
 
 #include "port/launch_config.h"
 #include "port/message_box.h"
-#include "port/port_game.h"
-#include "port/winmain.h"
+#include "port/shell/port_game.h"
+#include "port/shell/winmain.h"
 
 WindowGeometry MainWindowGeometry(s32 width, s32 height, bool windowed) {
     if (windowed) {

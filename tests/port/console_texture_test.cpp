@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/console_texture.h"
+#include "port/console_texture.h"
 #include "engine/render_resources.h"
 #include "src/Kzutil/kztexture.h"
 #include "tests/support/texture_writer.h"

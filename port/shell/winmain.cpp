@@ -1,5 +1,5 @@
 // The program's entry, its main loop and the launcher restart.
-#include "port/winmain.h"
+#include "port/shell/winmain.h"
 
 #include <cstring>
 
@@ -8,8 +8,8 @@
 #include "engine/render_device.h"
 #include "engine/stream_player_table.h"
 #include "port/launch_config.h"
-#include "port/port_game.h"
-#include "port/port_steps.h"
+#include "port/shell/port_game.h"
+#include "port/shell/port_steps.h"
 #include "port/timer.h"
 #include "src/Text.h"
 #include "src/adx.h"

@@ -12,13 +12,13 @@
 #include "port/launch_config.h"
 #include "port/leaderboards.h"
 #include "port/metrics_agent.h"
-#include "port/port_game.h"
-#include "port/port_steps.h"
+#include "port/shell/port_game.h"
+#include "port/shell/port_steps.h"
 #include "port/render_glue.h"
 #include "engine/log.h"
 #include "port/steam_client.h"
 #include "port/timer.h"
-#include "port/winmain.h"
+#include "port/shell/winmain.h"
 #include "src/main_gc.h"
 
 namespace {

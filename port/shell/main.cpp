@@ -2,7 +2,7 @@
 #include "engine/log.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "port/winmain.h"
+#include "port/shell/winmain.h"
 
 int main(int argc, char** argv) {
     if (!plat::HeadlessControlsInstall())

@@ -1,5 +1,5 @@
 // The game routines the port calls.
-#include "port/port_game.h"
+#include "port/shell/port_game.h"
 
 #include "src/datalib.h"
 #include "src/main_gc.h"

@@ -1,7 +1,7 @@
 // The game routines the port calls, behind one table so that tests of the port can put
 // recording stand-ins in. It holds the game's own routines unless a test changes it.
 #pragma once
-#include "src/gametypes.h"
+#include "base/types.h"
 
 struct PortGameCalls {
     s32 (*frameRun)();            // one game frame; non-zero ends the program

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "src/gametypes.h"
+#include "base/types.h"
 
 void PortStep(const char* name);
 const std::vector<std::string>& PortSteps();

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/asyn_do.h"
-#include "engine/console_texture.h"
+#include "port/console_texture.h"
 #include "engine/render_resources.h"
-#include "engine/texture_file.h"
+#include "port/texture_file.h"
 #include "platform/system.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kztexture.h"

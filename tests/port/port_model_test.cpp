@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/port_model.h"
+#include "port/port_model.h"
 #include "engine/render_device.h"
 #include "engine/shader_manager.h"
 #include "port/render_glue.h"

@@ -1,5 +1,5 @@
 // The recorded steps of the program's start-up and shutdown.
-#include "port/port_steps.h"
+#include "port/shell/port_steps.h"
 
 #include "engine/log.h"
 

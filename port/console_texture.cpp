@@ -1,7 +1,7 @@
 // Console texture conversion: chunk parsing, the PVR converters (twiddled, code book, palette
 // indices, bump) and the GVR converters (compressed, 5-bit/4-bit with alpha, 32-bit, 4-bit
 // index), and the slot bookkeeping of kzTexSlotFromChunk.
-#include "engine/console_texture.h"
+#include "port/console_texture.h"
 
 #include <cmath>
 #include <cstring>

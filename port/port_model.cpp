@@ -1,5 +1,5 @@
 // PC-side models: the model file loader, the disc and the draw routine.
-#include "engine/port_model.h"
+#include "port/port_model.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include "engine/render_device.h"
 #include "engine/resource_file.h"
 #include "engine/shader_manager.h"
-#include "engine/texture_file.h"
+#include "port/texture_file.h"
 #include "engine/vertex_batch.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kzmath.h"

@@ -1,13 +1,13 @@
 // PC textures: pictures from packages or loose files, members of the current package, and the
 // texture lists of the graphics library. Reading and texture making run as loading jobs.
-#include "engine/texture_file.h"
+#include "port/texture_file.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/asyn_do.h"
-#include "engine/console_texture.h"
+#include "port/console_texture.h"
 #include "engine/file_stream.h"
 #include "engine/log.h"
 #include "engine/package.h"

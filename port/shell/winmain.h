@@ -4,7 +4,7 @@
 #pragma once
 #include "platform/system.h"
 #include "platform/window.h"
-#include "src/gametypes.h"
+#include "base/types.h"
 
 // The lock that keeps a second copy of the program from running.
 extern const char kInstanceLockName[];
