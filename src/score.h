@@ -194,9 +194,17 @@ void WinnerResultExec(Task* task);
 void WinnerResultDisplay(Task* task);
 void WinnerResultEnd(Task* task);
 Task* ScoreWindowCreate(f32 right, f32 left, f32 bottom, f32 top);
+// A window task of the given level and name drawn by display4 (null: the result frame in disp2).
+Task* ResultWindowCreate(s32 level, const char* name, TaskRoutine display4, f32 right, f32 left, f32 bottom,
+                         f32 top);
+// The window's current corners: left, top, right, bottom.
+void ResultWindowRect(Task* window, f32* left, f32* top, f32* right, f32* bottom);
 void ScoreWindowExec(Task* task);
 void ScoreWindowDisplay(Task* task);
 void TotalRingsShow(s32 oldTotal, s32 newTotal);
+// Loads a result archive with the loader's switches set; a missing archive is reported once
+// (the task's last word remembers it) and the later retries stay quiet. 1 when loaded.
+s32 ResultArchiveLoad(Task* task, const char* name, KZS_TEXTURE_LIST* list);
 // One fade step toward an alpha, with the black back colour (result screens).
 s32 ResultFadeStep(s32 alpha);
 // Draws a rectangle of a 256-texel texture of the current list.
@@ -228,6 +236,8 @@ void TimeLimit2PDisplay(Task* task);
 void GameOverTimerExec(Task* task);
 void GameOverTimerDisplay(Task* task);
 s32 TimeLimitReached(s32 minutes, s32 seconds);
+// The two-player battle's winner at the time limit by the characters' rule: 0, 1, or 3 a draw.
+s32 TimeLimitWinner();
 
 // ---- Boss-attack times ----
 

@@ -49,12 +49,7 @@ void WinnerResultExec(Task* task) {
     case 0:
         LoopHoldWord = 0;
         if (!ScreenFadeToAlpha(255)) break;
-        if (TexArchiveLoad("GAME2PTEX", &TwoPlayerTexList) < 0) {
-            if (!task->userWord)
-                GameLogWarn("result: texture archive GAME2PTEX missing; the screen stays white");
-            task->userWord = 1;
-            break;
-        }
+        if (!ResultArchiveLoad(task, "GAME2PTEX", &TwoPlayerTexList)) break;
         task->disp4 = WinnerResultDisplay;
         if (w->winner < 2) StageLostByPlayer(w->winner);
         MusicResume();
@@ -65,7 +60,7 @@ void WinnerResultExec(Task* task) {
         break;
     case 1:
         ScreenFadeToAlpha(0);
-        if (++w->counter < 361) break;
+        if (++w->counter <= 361) break;
         w->counter = 0;
         ScreenFadeClear();
         if (w->winner >= 2)
@@ -76,6 +71,7 @@ void WinnerResultExec(Task* task) {
             w->choice = 0;
             w->state = 3;
         }
+        if (w->state == 3) WinnerResultExec(task); // ends at once
         break;
     case 2: {
         const u32 pressed = PadPress[0] | PadPress[1];
@@ -89,9 +85,10 @@ void WinnerResultExec(Task* task) {
             w->choice ^= 1;
             SeStart(0x8000, nullptr, 0, 0);
         }
-        if (++w->counter >= 601) {
+        if (++w->counter > 601) {
             w->counter = 0;
             w->state = 3;
+            WinnerResultExec(task); // ends at once
         }
         break;
     }

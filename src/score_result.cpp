@@ -3,6 +3,7 @@
 // total-rings bar ("DisplayTotalRings") shared by every result screen.
 #include <cmath>
 
+#include "engine/log.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
@@ -121,27 +122,27 @@ void Vibrate() {
     if (TwoPlayerMode == 0) VibStart(0, 7, 0, 3);
 }
 
-// One step of a state's frame counter; true when the state has lasted `frames` frames.
+// One step of a state's frame counter; true on the first frame after `frames` frames.
 bool After(ResultWork* w, s32 frames) {
-    if (++w->counter < frames) return false;
+    if (++w->counter <= frames) return false;
     w->counter = 0;
     return true;
 }
 
-bool ResultTexturesLoad(Task* task) {
+} // namespace
+
+s32 ResultArchiveLoad(Task* task, const char* name, KZS_TEXTURE_LIST* list) {
     const u32 saved = TexLoadSwitches;
     TexLoadSwitches = 1;
-    const s32 ok = TexArchiveLoad("RESULT", &ResultTexList);
+    // The file layer reports a missing file; the retries of later frames stay quiet.
+    const int savedLevel = EngineLogMinLevel;
+    if (task->userWord) EngineLogMinLevel = LOG_ERROR + 1;
+    const s32 result = TexArchiveLoad(name, list);
+    EngineLogMinLevel = savedLevel;
     TexLoadSwitches = saved;
-    if (ok < 0) {
-        if (!task->userWord) GameLogWarn("result: texture archive RESULT missing; the screen stays white");
-        task->userWord = 1; //! one line, not one per retry
-        return false;
-    }
-    return true;
+    if (result < 0) task->userWord = 1;
+    return result >= 0;
 }
-
-} // namespace
 
 KZS_TEXTURE_LIST ResultTexList = {ResultNames, 4};
 
@@ -303,7 +304,7 @@ void ScoreResultExec(Task* task) {
     switch (w->state) {
     case 0:
         if (!ResultFadeStep(255)) break;
-        if (!ResultTexturesLoad(task)) break;
+        if (!ResultArchiveLoad(task, "RESULT", &ResultTexList)) break;
         task->disp4 = ScoreResultDisplay;
         if (StageNumber != 70) StageLostByPlayer(w->player);
         w->state = 1;
@@ -478,8 +479,9 @@ void ResultFrameDraw(f32 left, f32 top, f32 right, f32 bottom, s32 corner, s32 e
     FramePiece(inside, left, top, right, bottom, depth);
 }
 
-Task* ScoreWindowCreate(f32 right, f32 left, f32 bottom, f32 top) {
-    Task* task = TaskNewLinked(2, ScoreWindowExec, "ScoreWindow");
+Task* ResultWindowCreate(s32 level, const char* name, TaskRoutine display4, f32 right, f32 left, f32 bottom,
+                         f32 top) {
+    Task* task = TaskNewLinked(level, ScoreWindowExec, name);
     if (!task) return nullptr;
     ScoreWindowWork* w =
         static_cast<ScoreWindowWork*>(MemCallocG(1, sizeof(ScoreWindowWork), __FILE__, __LINE__));
@@ -489,7 +491,10 @@ Task* ScoreWindowCreate(f32 right, f32 left, f32 bottom, f32 top) {
     }
     SlotSet(task->spare, w);
     task->dest = ScoreWindowFree;
-    task->disp2 = ScoreWindowDisplay;
+    if (display4)
+        task->disp4 = display4;
+    else
+        task->disp2 = ScoreWindowDisplay;
     w->state = 4;
     const f32 cx = (left + right) / 2.0f, cy = (top + bottom) / 2.0f;
     const f32 targets[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
@@ -501,6 +506,22 @@ Task* ScoreWindowCreate(f32 right, f32 left, f32 bottom, f32 top) {
             w->start[i][k] = w->cur[i][k] = starts[i][k];
         }
     return task;
+}
+
+Task* ScoreWindowCreate(f32 right, f32 left, f32 bottom, f32 top) {
+    return ResultWindowCreate(2, "ScoreWindow", nullptr, right, left, bottom, top);
+}
+
+void ResultWindowRect(Task* window, f32* left, f32* top, f32* right, f32* bottom) {
+    ScoreWindowWork* w = window ? WindowWork(window) : nullptr;
+    if (!w) {
+        *left = *top = *right = *bottom = 0.0f;
+        return;
+    }
+    *left = w->cur[0][0];
+    *top = w->cur[0][1];
+    *right = w->cur[3][0];
+    *bottom = w->cur[3][1];
 }
 
 void ScoreWindowExec(Task* task) {

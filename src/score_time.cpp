@@ -71,7 +71,7 @@ ResultWork* Work(Task* task) {
 }
 
 bool After(ResultWork* w, s32 frames) {
-    if (++w->counter < frames) return false;
+    if (++w->counter <= frames) return false;
     w->counter = 0;
     return true;
 }
@@ -104,16 +104,7 @@ void TimeResultExec(Task* task) {
     switch (w->state) {
     case 0: {
         if (!ResultFadeStep(255)) break;
-        const u32 saved = TexLoadSwitches;
-        TexLoadSwitches = 1;
-        const s32 ok = TexArchiveLoad("RESULT", &ResultTexList);
-        TexLoadSwitches = saved;
-        if (ok < 0) {
-            if (!task->userWord)
-                GameLogWarn("result: texture archive RESULT missing; the screen stays white");
-            task->userWord = 1;
-            break;
-        }
+        if (!ResultArchiveLoad(task, "RESULT", &ResultTexList)) break;
         task->disp4 = TimeResultDisplay;
         StageLostByPlayer(w->player);
         w->state = 1;
@@ -236,8 +227,8 @@ void PlainResultExec(Task* task) {
         break;
     case 1:
         ScreenFadeToAlpha(0);
-        if (w->counter < 361) w->counter++;
-        if (w->counter < 361 || BossTotalActive) break;
+        if (w->counter <= 361) w->counter++;
+        if (w->counter <= 361 || BossTotalActive) break;
         w->state = 16;
         ScreenFadeClear();
         break;

@@ -50,7 +50,8 @@ f32 PlayerDistanceToEnd(s32 player, const KZS_VECTOR& end) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// The battle's winner at the time limit: 0, 1, or 3 for a draw.
+} // namespace
+
 s32 TimeLimitWinner() {
     switch (Player1Char) {
     case 0:
@@ -81,6 +82,8 @@ s32 TimeLimitWinner() {
         return 3; // no defined winner: a draw
     }
 }
+
+namespace {
 
 DigitsRecord TwoPlayerSeconds = {0x89, 0x00, {0, 0}, 59, 0, 320.0f, 120.0f, 0, 1.0f, 0xFFFFFF00u};
 DigitsRecord GameOverDigits[5] = {

@@ -81,3 +81,27 @@ void MsgCanvasSetText(MsgCanvas* canvas, const char* text, s32) {
 }
 
 void MsgCanvasDrawPanelAtDepth(MsgCanvas*, f32) {}
+
+MsgCanvas* MsgCanvasCreate(const char* text, s32 font, s32, s32) {
+    if (!text) return nullptr;
+    MsgCanvas* canvas = static_cast<MsgCanvas*>(MemCallocG(1, sizeof(MsgCanvas), kMessageFile, 3700));
+    if (!canvas) return nullptr;
+    MsgCanvasSetText(canvas, text, font);
+    if (canvas->texSlot == 0) {
+        MemFreeG(canvas, kMessageFile, 3733);
+        return nullptr;
+    }
+    return canvas;
+}
+
+void MsgTextMeasure(const char*, MsgCanvas* canvas, s32, u16* width, u16* height) {
+    if (width) *width = canvas ? canvas->width : 16;
+    if (height) *height = canvas ? canvas->height : 16;
+}
+
+void MsgCanvasFree(MsgCanvas* canvas) {
+    if (!canvas) return;
+    if (canvas->pixels) MemFreeG(canvas->pixels, kMessageFile, 3730);
+    MsgTexSlotFree(canvas->texSlot);
+    MemFreeG(canvas, kMessageFile, 3733);
+}

@@ -53,3 +53,10 @@ void MsgTexSlotFree(s32 id);
 void MsgCanvasSetText(MsgCanvas* canvas, const char* text, s32 font);
 // Draws band, shadow and text at a depth (a negative value).
 void MsgCanvasDrawPanelAtDepth(MsgCanvas* canvas, f32 depth);
+
+// Minimal stand-ins as well: a stand-alone canvas made by MsgCanvasSetText in a block of its
+// own (null when no slot or memory is left); measuring writes the canvas's measured width and
+// height (16 each when the canvas is null); freeing releases pixels, slot and block.
+MsgCanvas* MsgCanvasCreate(const char* text, s32 font, s32 mode, s32 lineSpacing);
+void MsgTextMeasure(const char* text, MsgCanvas* canvas, s32 font, u16* width, u16* height);
+void MsgCanvasFree(MsgCanvas* canvas);

@@ -2,6 +2,8 @@
 // layout cases, and the HUD's score, clock and ring lines seen in the draw log.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
@@ -10,7 +12,10 @@
 #include "src/play_counters.h"
 #include "src/score.h"
 #include "src/score_standins.h"
+#include "src/player.h"
+#include "src/sound_standins.h"
 #include "src/stage_loop.h"
+#include "src/task.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
 
@@ -188,6 +193,190 @@ TEST_F(HudDraw, NoScoreStagesMoveTheClockUp) {
     EXPECT_TRUE(harness.gpu.draws.empty());
     HudShown = 1;
     HudLivesShown = HudRingsShown = 1;
+}
+
+} // namespace
+
+namespace {
+
+Task* FindTask(const char* name) {
+    for (Task* head : TaskLevelHeads) {
+        if (!head) continue;
+        Task* t = head;
+        do {
+            if (t->name && std::strcmp(t->name, name) == 0 && t->exec != TaskRelease) return t;
+            t = t->next;
+        } while (t != head);
+    }
+    return nullptr;
+}
+
+TEST(TechniqueBonus, GradesAndChainBonuses) {
+    struct Case {
+        s32 points, grade;
+    } grades[] = {{0, 0}, {99, 0}, {100, 1}, {799, 6}, {800, 7}, {1999, 9}, {2000, 10}, {50000, 10}};
+    for (const Case& c : grades)
+        EXPECT_EQ(TechniqueGrade(c.points), c.grade) << c.points;
+    EXPECT_EQ(EnemyChainBonus(0), 0);
+    EXPECT_EQ(EnemyChainBonus(6), 600);
+    EXPECT_EQ(EnemyChainBonus(7), 800);
+    EXPECT_EQ(EnemyChainBonus(10), 2000);
+}
+
+class Bonus : public HudDraw {
+  protected:
+    TaskData1 player = {};
+    void SetUp() override {
+        HudDraw::SetUp();
+        TaskReleaseAll();
+        TwoPlayerMode = 0;
+        StageCleared = 0;
+        Player1Char = 0;
+        Score = 0;
+        PopupCount = 0;
+        PopupDrawIndex = 0;
+        PlayerData1Tbl[0] = &player;
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        PlayerData1Tbl[0] = nullptr;
+    }
+};
+
+TEST_F(Bonus, PopupShowsWordThenPointsAndCreditsAtItsEnd) {
+    TechniqueScoreShow(500);
+    TechniqueScoreShow(100);
+    TechniqueScoreShow(99);
+    EXPECT_EQ(PopupCount, 3);
+    Task* first = FindTask("DispTechniqueScore");
+    ASSERT_NE(first, nullptr);
+    for (int step = 1; step <= 61; step++)
+        TaskRunLevels();
+    EXPECT_EQ(reinterpret_cast<u8*>(first->work16)[1], 1); // points from the 61st step
+    // Three pop-ups stack their points at y 114, 138 and 162 once slid in.
+    for (int i = 0; i < 20; i++) {
+        harness.gpu.draws.clear();
+        for (Task* t = TaskLevelHeads[3]; t; t = t->next == TaskLevelHeads[3] ? nullptr : t->next)
+            if (t->disp4) t->disp4(t);
+    }
+    std::vector<f32> rows;
+    for (const ScreenQuad& q : Quads())
+        if (rows.empty() || rows.back() != q.y0 + 12.0f) rows.push_back(q.y0 + 12.0f);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_FLOAT_EQ(rows[0], 114.0f + 7.0f);
+    EXPECT_FLOAT_EQ(rows[1], 138.0f + 7.0f);
+    EXPECT_FLOAT_EQ(rows[2], 162.0f + 7.0f);
+    EXPECT_EQ(Quads().back().colour, 0u); // grade 0 points in transparent black
+    EXPECT_EQ(Score, 0);
+    int steps = 61;
+    while (PopupCount > 0 && steps < 200) {
+        TaskRunLevels();
+        steps++;
+    }
+    EXPECT_EQ(steps, 123); // 121 steps shown, retired in the 122nd, freed at the next run
+    EXPECT_EQ(Score, 699);
+    EXPECT_EQ(HudCountersRecord.score, 699);
+}
+
+TEST_F(Bonus, ChainOfEnemiesInTheAirEndsWithABonusOnLanding) {
+    struct Case {
+        int enemies;
+        s32 bonus;
+    } cases[] = {{1, 0}, {2, 100}, {11, 2000}};
+    for (const Case& c : cases) {
+        TaskReleaseAll();
+        Score = 0;
+        player.status = 0; // in the air
+        for (int i = 0; i < c.enemies; i++)
+            EnemyDestroyedScore(10);
+        EXPECT_EQ(Score, 10 * c.enemies);
+        TaskRunLevels();
+        player.status = 1; // landed
+        TaskRunLevels();
+        TaskRunLevels();
+        EXPECT_EQ(EnemyChainCounter, nullptr);
+        EXPECT_EQ(PopupCount, c.bonus ? 1 : 0) << c.enemies;
+        for (int i = 0; i < 130; i++)
+            TaskRunLevels();
+        EXPECT_EQ(Score, 10 * c.enemies + c.bonus) << c.enemies;
+    }
+    // A chain the stage tears down gives nothing.
+    TaskReleaseAll();
+    player.status = 0;
+    EnemyDestroyedScore(0);
+    EnemyDestroyedScore(0);
+    TaskReleaseAll();
+    EXPECT_EQ(PopupCount, 0);
+    EXPECT_EQ(EnemyChainCounter, nullptr);
+    // Two-player play: the points only.
+    TwoPlayerMode = 1;
+    Score = 0;
+    EnemyDestroyedScore(10);
+    TechniqueScoreShow(100);
+    EXPECT_EQ(Score, 10);
+    EXPECT_EQ(EnemyChainCounter, nullptr);
+    EXPECT_EQ(PopupCount, 0);
+    TwoPlayerMode = 0;
+}
+
+TEST(AnimalStripTest, ElevenPickUpsKeepTenAndTheRowSlidesAway) {
+    AnimalStrips[ANIMAL_STRIP_SPARE] = {};
+    AnimalStrip* s = AnimalStripOf(7); // no work record: the spare strip
+    ASSERT_EQ(s, &AnimalStrips[ANIMAL_STRIP_SPARE]);
+    AnimalStripAdd(3, 7);
+    AnimalStripAdd(4, 7);
+    EXPECT_EQ(s->scroll, 0.0f);
+    for (int v = 5; v < 14; v++)
+        AnimalStripAdd(v, 7);
+    EXPECT_EQ(s->count, 10);
+    EXPECT_EQ(s->entries[9].value, 3); // the first pushed out, falling
+    EXPECT_EQ(s->entries[9].timer, 60);
+    EXPECT_EQ(s->entries[10].value, 4);
+    EXPECT_EQ(s->entries[19].value, 13);
+    EXPECT_EQ(s->scroll, 1.0f);
+    AnimalStripAdd(99, 7); // out of range: nothing
+    AnimalStripAdd(-1, 7);
+    EXPECT_EQ(s->count, 10);
+    EXPECT_EQ(s->entries[19].value, 13);
+}
+
+TEST(AnimalStripTest, RowSettlesHoldsThenAccelerates) {
+    AnimalStrips[ANIMAL_STRIP_HERO] = {};
+    AnimalStrips[ANIMAL_STRIP_DARK] = {};
+    PlayerWork pw = {};
+    pw.baseChar = 0;
+    PlayerWorkTbl[0] = &pw;
+    AnimalStripAdd(21, 0);
+    PlayerWorkTbl[0] = nullptr;
+    AnimalStrip* s = &AnimalStrips[ANIMAL_STRIP_HERO];
+    ASSERT_EQ(s->count, 1);
+    Task t = {};
+    int steps = 0;
+    while (s->entries[10].timer > 0 && steps < 100) {
+        AnimalStripExec(&t);
+        steps++;
+    }
+    EXPECT_EQ(steps, 9 + 30); // ten steps to come in, then the timer of 30
+    EXPECT_EQ(s->level, 1.0f);
+    AnimalStripExec(&t); // the first step without activity starts the hold
+    EXPECT_EQ(s->hold, 59);
+    for (int i = 0; i < 59; i++)
+        AnimalStripExec(&t);
+    EXPECT_EQ(s->hold, 0);
+    EXPECT_EQ(s->level, 1.0f);
+    AnimalStripExec(&t);
+    EXPECT_FLOAT_EQ(s->speed, -0.001f);
+    AnimalStripExec(&t);
+    EXPECT_FLOAT_EQ(s->speed, -0.002f);
+    EXPECT_NEAR(s->level, 1.0f - 0.003f, 1e-6f);
+    for (int i = 0; i < 200; i++)
+        AnimalStripExec(&t);
+    EXPECT_LE(s->level, -0.3f);
+    const f32 settled = s->level;
+    AnimalStripExec(&t);
+    EXPECT_EQ(s->level, settled);
+    AnimalStripsReset();
+    EXPECT_EQ(s->count, 0);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "src/memmgr.h"
 #include "src/texture.h"
 #include "tests/support/prs_encoder.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -98,20 +99,6 @@ TEST_F(TextureTest, ModeTexturesRememberAndRelease) {
     EXPECT_EQ(ModeTexturesLoaded[0], nullptr);
 }
 
-// A console archive of n textures (header flags 8, global index 500 + i).
-std::vector<u8> ArchiveImage(u16 n) {
-    std::vector<u8> v = {'P', 'V', 'M', 'H'};
-    u32 len = 4 + 6u * n;
-    for (int i = 0; i < 4; i++)
-        v.push_back((u8)(len >> (8 * i)));
-    v.insert(v.end(), {0, 8, (u8)(n >> 8), (u8)n});
-    for (u16 i = 0; i < n; i++)
-        v.insert(v.end(), {(u8)(i >> 8), (u8)i, 0, 0, (u8)((500 + i) >> 8), (u8)(500 + i)});
-    for (u16 i = 0; i < n; i++)
-        v.insert(v.end(), {'P', 'V', 'R', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
-    return v;
-}
-
 class TextureFileTest : public TextureTest {
   protected:
     void SetUp() override {
@@ -121,7 +108,7 @@ class TextureFileTest : public TextureTest {
         ASSERT_EQ(getcwd(oldCwd_, sizeof oldCwd_), oldCwd_);
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         ASSERT_EQ(system("mkdir -p resource/gd_PC"), 0);
-        Write("resource/gd_PC/TENTEX.PRS", PrsEncode(ArchiveImage(10)));
+        Write("resource/gd_PC/TENTEX.PRS", PrsEncode(TextureArchiveImage(10)));
     }
     void TearDown() override {
         ASSERT_EQ(chdir(oldCwd_), 0);

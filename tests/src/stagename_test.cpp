@@ -1,0 +1,231 @@
+// Stage name card and mission text: which stages have a card, the card's hold and end code, the
+// mission file's entries checked against the expanded size, the bounded mission-3 formatter and
+// the mission window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/Text.h"
+#include "src/mission.h"
+#include "src/score.h"
+#include "src/score_standins.h"
+#include "src/stage_loop.h"
+#include "src/stagename.h"
+#include "src/task.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+Task* FindTask(const char* name) {
+    for (Task* head : TaskLevelHeads) {
+        if (!head) continue;
+        Task* t = head;
+        do {
+            if (t->name && std::strcmp(t->name, name) == 0 && t->exec != TaskRelease) return t;
+            t = t->next;
+        } while (t != head);
+    }
+    return nullptr;
+}
+
+std::string Bytes(const std::vector<u8>& v) {
+    return std::string(v.begin(), v.end());
+}
+
+// Expanded mission data: a table of big-endian offsets (one per entry), then the texts.
+std::vector<u8> MissionData(const std::vector<std::pair<int, std::string>>& texts, int entries) {
+    std::vector<u8> v(4u * (u32)entries, 0);
+    for (const auto& [entry, text] : texts) {
+        const u32 at = (u32)v.size();
+        v[4 * entry] = (u8)(at >> 24);
+        v[4 * entry + 1] = (u8)(at >> 16);
+        v[4 * entry + 2] = (u8)(at >> 8);
+        v[4 * entry + 3] = (u8)at;
+        v.insert(v.end(), text.begin(), text.end());
+        v.push_back(0);
+    }
+    return v;
+}
+
+TEST(StageNameTables, TitleDigitsAndMissionCodes) {
+    char d[3];
+    EXPECT_EQ(StageTitleDigits(15, 0, d), 0);
+    EXPECT_EQ(StageTitleDigits(61, 0, d), 0);
+    ASSERT_EQ(StageTitleDigits(3, 0, d), 1);
+    EXPECT_STREQ(d, "03");
+    ASSERT_EQ(StageTitleDigits(36, 0, d), 1);
+    EXPECT_STREQ(d, "36");
+    EXPECT_EQ(StageTitleDigits(35, 0, d), 0);
+    ASSERT_EQ(StageTitleDigits(70, 5, d), 1);
+    EXPECT_STREQ(d, "71");
+    ASSERT_EQ(StageTitleDigits(70, 2, d), 1);
+    EXPECT_STREQ(d, "70");
+    EXPECT_STREQ(MissionCode(0, 2, 36), "SO");
+    EXPECT_STREQ(MissionCode(0, 6, 13), "TA");
+    EXPECT_STREQ(MissionCode(0, 7, 13), "EG");
+    EXPECT_STREQ(MissionCode(1, 5, 13), "KN");
+    EXPECT_STREQ(MissionCode(1, 9, 13), "SO");
+}
+
+TEST(MissionText, EntriesAreCheckedAgainstTheExpandedSize) {
+    EXPECT_EQ(MissionEntryNumber(13, 3, 0), 68);
+    EXPECT_EQ(MissionEntryNumber(52, 1, 0), 1);
+    EXPECT_EQ(MissionEntryNumber(70, 0, 5), 100);
+    EXPECT_EQ(MissionEntryNumber(70, 0, 0), -1);
+    std::vector<u8> data = MissionData({{1, "go"}}, 3);
+    EXPECT_STREQ(MissionEntryText(data.data(), (u32)data.size(), 1), "go");
+    EXPECT_EQ(MissionEntryText(data.data(), (u32)data.size(), 0), nullptr);     // offset 0
+    EXPECT_EQ(MissionEntryText(data.data(), (u32)data.size(), 50), nullptr);    // past the table
+    EXPECT_EQ(MissionEntryText(data.data(), (u32)data.size() - 1, 1), nullptr); // text not ended
+    data[2 * 4 + 3] = 0xF0;                                                     // offset past the data
+    EXPECT_EQ(MissionEntryText(data.data(), (u32)data.size(), 2), nullptr);
+}
+
+TEST(MissionText, FormatterFillsTwoIntegerSlotsOnly) {
+    char out[32];
+    struct Case {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {"within %d:%02d!", "within 7:00!"},
+        {"%d %d %d", "7 0 %d"},
+        {"100%% %s %x", "100% %s %x"},
+        {"%", "%"},
+        {"a very long text that does not fit at all", "a very long text that does not "},
+    };
+    for (const Case& c : cases) {
+        MissionFormat(out, sizeof out, c.text, 7, 0);
+        EXPECT_STREQ(out, c.expect) << c.text;
+    }
+}
+
+class NameCard : public ::testing::Test {
+  protected:
+    ResourceFolder folder;
+    FakeTextureSlots slots;
+    void SetUp() override {
+        TaskReleaseAll();
+        StageEndCode = 0;
+        TwoPlayerMode = 0;
+        Player1Char = 0;
+        Mission = 0;
+        TextLanguage = 1;
+        PadInUse = 1;
+        for (const char* name :
+             {"stg_title13", "stg_title35", "stg_title36", "MISSIONTEX_SO", "MISSIONTEX_SO2"})
+            folder.Put(std::string(name) + ".PRS", Bytes(PrsEncode(TextureArchiveImage(5))));
+    }
+    void TearDown() override { TaskReleaseAll(); }
+    void MissionFile(const std::vector<std::pair<int, std::string>>& texts) {
+        folder.Put("Message/MISSIONE.PRS", Bytes(PrsEncode(MissionData(texts, 320))));
+    }
+};
+
+TEST_F(NameCard, NoCardOnStage15) {
+    StageNumber = 15;
+    EXPECT_EQ(StageNameShow(), 0);
+    EXPECT_EQ(FindTask("StageNameDisplayExecutor"), nullptr);
+}
+
+TEST_F(NameCard, HoldsThenSetsCode6OnThe92ndFrameAndOpensTheMissionWindow) {
+    StageNumber = 13;
+    MissionFile({{65, "Collect 100 rings"}});
+    ASSERT_EQ(StageNameShow(), 1);
+    ASSERT_NE(MissionCanvas, nullptr);
+    EXPECT_EQ(MissionCanvasWidth, 17 * 24);
+    Task* card = FindTask("StageNameDisplayExecutor");
+    ASSERT_NE(card, nullptr);
+    const int slide = RunUntil(
+        100, [&] { return card->data1->action == 2; }, [] { TaskRunLevels(); });
+    ASSERT_GT(slide, 0);
+    EXPECT_EQ(PlayEnded, 1);
+    bool window = false;
+    const int hold = RunUntil(
+        200, [] { return StageEndCode == 6; },
+        [&] {
+            TaskRunLevels();
+            window = window || FindTask("MissionWindow") != nullptr;
+        });
+    EXPECT_EQ(hold, 92);
+    EXPECT_TRUE(window);
+    // The card slides off and retires while play runs; its end lets play go on.
+    EXPECT_GT(
+        RunUntil(
+            400, [] { return FindTask("StageNameDisplayExecutor") == nullptr; }, [] { TaskRunLevels(); }),
+        0);
+    TaskRunLevels(); // freed
+    EXPECT_EQ(PlayEnded, 0);
+    EXPECT_EQ(MissionCanvas, nullptr);
+    EXPECT_EQ(MissionTexList, nullptr);
+    EXPECT_EQ(StageTitleTex, nullptr);
+}
+
+TEST_F(NameCard, NoMissionWindowForOffset0OrABossStage) {
+    StageNumber = 13;
+    MissionFile({{66, "other mission"}}); // entry 65 has offset 0
+    ASSERT_EQ(StageNameShow(), 1);
+    EXPECT_EQ(MissionCanvas, nullptr);
+    RunUntil(
+        200, [] { return StageEndCode == 6; }, [] { TaskRunLevels(); });
+    EXPECT_EQ(FindTask("MissionWindow"), nullptr);
+
+    TaskReleaseAll();
+    StageNumber = 61;
+    MissionFile({{5 * 61, "boss"}});
+    MissionMessageLoad();
+    EXPECT_EQ(MissionCanvas, nullptr);
+}
+
+TEST_F(NameCard, MissionThreeTextTakesTheTimersLimit) {
+    // Stage 35 has no row of its own: the timer uses stage 36's 7:00 and so does the text.
+    struct Case {
+        s16 stage;
+        const char* text;
+        u16 width;
+    } cases[] = {
+        {35, "in %d:%02d", 24 * 7},  // "in 7:00"
+        {13, "in %d:%02d!", 24 * 8}, // "in 3:00!"
+        {15, "%d%d%d%d", 24 * 7},    // 10:00 without a row: "100%d%d"
+    };
+    Mission = 3;
+    for (const Case& c : cases) {
+        MissionCanvasFree();
+        StageNumber = c.stage;
+        MissionFile({{5 * c.stage + 3, c.text}});
+        MissionMessageLoad();
+        ASSERT_NE(MissionCanvas, nullptr) << c.stage;
+        EXPECT_EQ(MissionCanvasWidth, c.width) << c.stage;
+    }
+    MissionCanvasFree();
+}
+
+TEST_F(NameCard, MissingOrCorruptMissionFileLogsOnceAndShowsNothing) {
+    StageNumber = 13;
+    plat::DebugCaptureStart();
+    MissionMessageLoad();
+    MissionMessageLoad();
+    std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(MissionCanvas, nullptr);
+    EXPECT_NE(log.find("MISSIONE.PRS"), std::string::npos);
+    EXPECT_EQ(log.find("MISSIONE.PRS"), log.rfind("MISSIONE.PRS"));
+
+    // A stream cut short, and an expansion larger than the buffer.
+    std::vector<u8> good = PrsEncode(MissionData({{65, "text"}}, 200));
+    folder.Put("Message/MISSIONE.PRS",
+               Bytes(std::vector<u8>(good.begin(), good.begin() + (long)good.size() / 2)));
+    MissionMessageLoad();
+    EXPECT_EQ(MissionCanvas, nullptr);
+    std::vector<u8> big = MissionData({{65, std::string(70000, 'x')}}, 200);
+    folder.Put("Message/MISSIONE.PRS", Bytes(PrsEncode(big)));
+    MissionMessageLoad();
+    EXPECT_EQ(MissionCanvas, nullptr);
+}
+
+} // namespace

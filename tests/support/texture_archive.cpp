@@ -1,0 +1,55 @@
+// Console texture archives and the fake slot maker (see texture_archive.h).
+#include "tests/support/texture_archive.h"
+
+namespace {
+FakeTextureSlots* g_active = nullptr;
+std::vector<KZS_TEXTURE_SLOT>* g_slots = nullptr;
+std::vector<KZS_TEXTURE_SURFACE>* g_surfaces = nullptr;
+
+KZS_TEXTURE_SLOT* FakeSlotMaker(s32 globalIndex, const u8*, u32) {
+    if (!g_active || g_active->made >= KZ_TEXTURE_TABLE_SIZE) return nullptr;
+    const int i = g_active->made++;
+    KZS_TEXTURE_SLOT* slot = &(*g_slots)[i];
+    KZS_TEXTURE_SURFACE* surface = &(*g_surfaces)[i];
+    surface->id = globalIndex;
+    surface->refCount = 1;
+    slot->surface = surface;
+    slot->refCount = 1;
+    return slot;
+}
+} // namespace
+
+std::vector<uint8_t> TextureArchiveImage(uint16_t n, uint32_t firstIndex) {
+    std::vector<uint8_t> v = {'P', 'V', 'M', 'H'};
+    const uint32_t len = 4 + 6u * n;
+    for (int i = 0; i < 4; i++)
+        v.push_back((uint8_t)(len >> (8 * i)));
+    v.insert(v.end(), {0, 8, (uint8_t)(n >> 8), (uint8_t)n});
+    for (uint16_t i = 0; i < n; i++) {
+        const uint32_t index = firstIndex + i;
+        v.insert(v.end(), {(uint8_t)(i >> 8), (uint8_t)i, 0, 0, (uint8_t)(index >> 8), (uint8_t)index});
+    }
+    for (uint16_t i = 0; i < n; i++)
+        v.insert(v.end(), {'P', 'V', 'R', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
+    return v;
+}
+
+FakeTextureSlots::FakeTextureSlots()
+    : slots_(KZ_TEXTURE_TABLE_SIZE), surfaces_(KZ_TEXTURE_TABLE_SIZE), previous_(kzTexSlotMaker),
+      previousSlots_(kzTextureSlots), previousSurfaces_(kzTextureSurfaces) {
+    kzInitTextureSlots(slots_.data());
+    kzInitTextureSurfaces(surfaces_.data());
+    g_active = this;
+    g_slots = &slots_;
+    g_surfaces = &surfaces_;
+    kzTexSlotMaker = FakeSlotMaker;
+}
+
+FakeTextureSlots::~FakeTextureSlots() {
+    kzTexSlotMaker = previous_;
+    kzTextureSlots = previousSlots_;
+    kzTextureSurfaces = previousSurfaces_;
+    g_active = nullptr;
+    g_slots = nullptr;
+    g_surfaces = nullptr;
+}
