@@ -238,11 +238,16 @@ static u32 RoundUp(u32 value, u32 unit) {
     return (value + unit - 1) & ~(unit - 1);
 }
 
+void (*FileErrorHook)(const char* name) = nullptr;
+
 s32 FileLoadWhole(const char* name, s32* sizeOut, void* buffer, u32 capacity) {
     if (name == nullptr || buffer == nullptr) return -1;
     int32_t size = 0;
-    if (ResourceFileLoad(name, buffer, &size, capacity) != 0) return -1;
-    if (size <= 0) return -1; // an empty file counts as unreadable
+    // An empty file counts as unreadable.
+    if (ResourceFileLoad(name, buffer, &size, capacity) != 0 || size <= 0) {
+        if (FileErrorHook) FileErrorHook(name);
+        return -1;
+    }
     if (sizeOut != nullptr) *sizeOut = size;
     return 0;
 }

@@ -12,6 +12,10 @@ enum : u32 {
 // until the next load.
 extern u8 FileWorkBuffer[FILE_WORK_BUFFER_SIZE];
 
+// Called with the name of a file that could not be read (null: none); the game start-up
+// installs its routine.
+extern void (*FileErrorHook)(const char* name);
+
 // Reads the whole file into buffer (capacity bytes). Stores the byte count in *sizeOut (when
 // not null) and returns 0; -1 when the file cannot be read, is empty or exceeds capacity.
 s32 FileLoadWhole(const char* name, s32* sizeOut, void* buffer, u32 capacity);

@@ -9,6 +9,8 @@
 #include "engine/sound_system.h"
 #include "engine/stream_player_table.h"
 #include "port/achievements.h"
+#include "port/console_texture.h"
+#include "port/texture_file.h"
 #include "port/leaderboards.h"
 #include "port/steam_client.h"
 #include "port/render_glue.h"
@@ -32,11 +34,14 @@
 #include "src/datalib.h"
 #include "src/devwarn.h"
 #include "src/effect2.h"
+#include "src/file_ctl.h"
+#include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/menu/frontend.h"
 #include "src/menu/otherprint.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
+#include "src/player_start.h"
 #include "src/random.h"
 #include "src/score.h"
 #include "src/sound.h"
@@ -68,8 +73,10 @@ u32 RealFrameCount = 0;
 s32 FrameCount = 0;
 s32 FrameTimeCounters[2];
 s32 InGameDebug = 0;
+DirectStartRecord DirectStart = {0, 0, 0};
 
 void (*ModeExitHook)() = nullptr;
+s32 FileErrorCount = 0;
 
 namespace {
 const char* const kMainFile = "..\\..\\src\\main_gc.c";
@@ -204,7 +211,7 @@ void AbortToTitle() {
 }
 
 void MenuButtonPackLoad() {
-    if (MenuButtonPack || g_menuButtonPath[0]) return;
+    if (MenuButtonPack) return;
     const s32 inputWay = PlayerInputWay[0]; // 0: the keyboard pictures
     const int lang = TextLanguage;
     if (inputWay != 0) {
@@ -214,6 +221,39 @@ void MenuButtonPackLoad() {
         std::snprintf(g_menuButtonPath, sizeof(g_menuButtonPath), "\\QEL\\menuButtonK%d\\menu_button_%d.png",
                       lang, lang);
     }
+    MenuButtonPack = TextureFileLoad(g_menuButtonPath);
+    if (!MenuButtonPack) GameLogWarn("menu button pictures %s cannot be loaded", g_menuButtonPath);
+}
+
+void MenuButtonPackFree() {
+    TextureBinding* pack = static_cast<TextureBinding*>(MenuButtonPack);
+    MenuButtonPack = nullptr;
+    g_menuButtonPath[0] = '\0';
+    if (!pack) return;
+    TextureMaker::Instance()->Delete(pack->texture);
+    delete pack;
+}
+
+// A data file that could not be read: one log line (the callers decide what follows).
+void FileErrorNote(const char* name) {
+    ++FileErrorCount;
+    GameLogWarn("file %s cannot be read", name ? name : "(none)");
+}
+
+// The direct start: the title entry starts the stage as the stage map would, once.
+void DirectStartEnter() {
+    Progress.currentStory = 0;
+    Progress.storyPos = 0;
+    Progress.storyPos2 = 0;
+    Progress.storyMode = 1;
+    StageNumberSet((s16)DirectStart.stage);
+    Player1Char = (u8)DirectStart.character;
+    Mission = (u8)DirectStart.mission;
+    SplitScreen = 0;
+    TwoPlayerMode = 0;
+    DemoKind = 0;
+    DirectStart = {0, 0, 0};
+    GameModeState = GM_SESSION_NEW;
 }
 
 void TitleEntry() {
@@ -221,6 +261,10 @@ void TitleEntry() {
         SaveImageInitPending = 0;
         std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
         FrontEndFirstEntry = 0xFF;
+    }
+    if (DirectStart.stage != 0) {
+        DirectStartEnter();
+        return;
     }
     if (LogoPassAllowed && MenuReturnScreen == 0 && LogoPassCount % 3 == 0) {
         if (ResetHappened == 1) {
@@ -258,7 +302,7 @@ void TitleEntry() {
 void SessionResult(s32 r) {
     if (r == 0) return;
     if (r != -2 && r != -1 && r != 1) return;
-    StageSessionEnd();
+    SessionSvc.end();
     if (r == -2) {
         GameModeState = GM_TO_TITLE;
         ModeExit();
@@ -297,6 +341,9 @@ TexTableEntry SessionTextures[4] = {
     {nullptr, nullptr},
 };
 
+const SessionServices SessionSvcDefault = {StageSessionStart, StageFrameLoop, StageSessionEnd};
+SessionServices SessionSvc = SessionSvcDefault;
+
 const FrameServices FrameSvcDefault = {
     DefaultStoreSteps,      kzReadPads, DefaultStreamUpdate, SeTableUpdate,
     DefaultViewportFull,    SceneBegin, SceneClear,          DefaultNoticeShowing,
@@ -308,6 +355,7 @@ FrameServices FrameSvc = FrameSvcDefault;
 void GameModeInit() {
     GameStartup();
     DeviceWarnInstall();
+    FileErrorHook = FileErrorNote;
     GameModeState = GM_START;
     MsgFontsLoad();
 }
@@ -325,13 +373,13 @@ void GameStartup() {
     }
     kzInitTextureSlots(static_cast<KZS_TEXTURE_SLOT*>(g_buffers[BUF_TEX_SLOTS]));
     kzInitTextureSurfaces(static_cast<KZS_TEXTURE_SURFACE*>(g_buffers[BUF_TEX_SURFACES]));
+    kzLightInit(); // the light slots point at the library's records before they are reset
     kzResetDrawState();
     kzMatrixStack.storage = static_cast<KZS_MATRIX*>(g_buffers[BUF_MATRIX_STACK]);
     kzInitMatrixStack();
     if (kzMatrixStack.current) *kzMatrixStack.current = kzUnitMatrix;
     KzVertexWork = static_cast<KzWorkVertex*>(g_buffers[BUF_SHARED_SCRATCH]);
-    kzMorphBufferInit();
-    kzLightInit();
+    kzMorphBufferSet(g_buffers[BUF_MODEL_WORK]);
 
     for (int i = 0; i < 4; ++i)
         kzPad[i].status = &kzPadStatus[i];
@@ -348,6 +396,7 @@ void GameStartup() {
     TextInit();
     EffectBufferAlloc();
 
+    PlayCounterLinksInstall();
     PlayCountersReset();
     DisplayDefaultsReset();
 
@@ -398,6 +447,8 @@ void DisplayDefaultsReset() {
     StripFlagAndMask = 0xFFFFFFFFu;
     StripFlagOrMask = 0;
     kzSetClipZ(-3.0f, -3000.0f);
+    KzDefaultLightVectors[0] = {0.0f, 0.0f, 1.0f};
+    KzDefaultLightVectors[1] = {0.3f, 0.1f, 1.0f};
     u8* fogColour = reinterpret_cast<u8*>(&KzFogColour);
     fogColour[0] = 0x00;
     fogColour[1] = 0xFF;
@@ -438,17 +489,17 @@ s32 GameModeStep() {
         RoundWins[0] = RoundWins[1] = 0;
         RoundWinnerChar = 0xFF;
         StoryChain = 0;
-        StageSessionStart();
+        SessionSvc.start();
         GameModeState = GM_SESSION_RUN;
         break;
     case GM_SESSION_RUN:
-        SessionResult(StageFrameLoop());
+        SessionResult(SessionSvc.frameLoop());
         break;
     case GM_SESSION_NEXT:
         LoadingTipsShow = 1;
         LoadingTipsPage = 0;
         SessionTexturesLoad();
-        StageSessionStart();
+        SessionSvc.start();
         GameModeState = GM_SESSION_RUN;
         break;
     case GM_EVENT_START:
@@ -478,13 +529,13 @@ s32 GameModeStep() {
         RoundWins[0] = RoundWins[1] = 0;
         RoundWinnerChar = 0xFF;
         Mission = 0;
-        StageSessionStart();
+        SessionSvc.start();
         GameModeState = GM_DEMO_RUN;
         break;
     case GM_DEMO_RUN:
-        r = StageFrameLoop();
+        r = SessionSvc.frameLoop();
         if (r == 0) break;
-        StageSessionEnd();
+        SessionSvc.end();
         GameModeState = GM_TO_TITLE;
         ModeExit();
         if (r == -2) return 1;
@@ -498,6 +549,8 @@ s32 GameModeStep() {
         TitleEntry();
         break;
     case GM_MENU_RUN:
+        // The menus asked the program to quit: wait here for the port to end it.
+        if (ExitLock && !ModuleRunning) break;
         r = ModeRun();
         if (r == -2) {
             ModeFinish();
@@ -614,6 +667,8 @@ s32 FrameRun() {
 
     RealFrameCount += static_cast<u32>(LogicSteps);
     if (HudRecord) HudRecord->frameCounter += static_cast<u32>(LogicSteps);
+    FrameLoadSinceStart();
+    FrameLoadSinceDisplay();
 
     FrameSvc.sceneEnd();
     FrameCount++;
@@ -630,8 +685,7 @@ s32 FrameRun() {
 void GameShutdown() {
     if (CardBusy == 1) CardSaveFinish();
     DataLibraryUnload();
-    MenuButtonPack = nullptr;
-    g_menuButtonPath[0] = '\0';
+    MenuButtonPackFree();
     MsgFontsFree();
     ModeTexturesRelease();
     kzReleaseAllTextures();
@@ -641,7 +695,7 @@ void GameShutdown() {
     TextFree();
     EffectBufferFree();
     KzVertexWork = nullptr;
-    kzMorphBufferFree();
+    kzMorphBufferSet(nullptr);
     for (int i = 0; i < BUF_COUNT; ++i) {
         if (g_buffers[i]) MemFreeG(g_buffers[i], kMainFile, kStartupBuffers[i].freeLine);
         g_buffers[i] = nullptr;

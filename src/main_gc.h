@@ -60,6 +60,14 @@ extern s32 FrameCount;           // frames presented
 extern s32 FrameTimeCounters[2]; // the two per-frame timing counters
 
 extern s32 InGameDebug; // debug switch from the port's StageSelectConfig.ini (0 when absent)
+// A stage to start at once instead of the title (the port's direct start); stage 0: none. The
+// first title entry starts it as the stage map would, and clears it.
+struct DirectStartRecord {
+    s32 stage;     // 3-67, 70, 71 or 90
+    s32 character; // 0-7
+    s32 mission;   // 0-4
+};
+extern DirectStartRecord DirectStart;
 
 // The archives loaded for every play session.
 extern TexTableEntry SessionTextures[4];
@@ -100,3 +108,15 @@ extern const FrameServices FrameSvcDefault;
 
 // Called at the end of every module or session exit (test seam; null by default).
 extern void (*ModeExitHook)();
+
+// The play-session routines the machine runs (test seam: tests put scripted sessions in).
+struct SessionServices {
+    s32 (*start)();
+    s32 (*frameLoop)(); // 0 go on, 1 finished, -1 back to the title after a result, -2 abort
+    s32 (*end)();
+};
+extern SessionServices SessionSvc;
+extern const SessionServices SessionSvcDefault;
+
+// Data files that could not be read since start-up (the file loader's error hook counts them).
+extern s32 FileErrorCount;

@@ -10,6 +10,7 @@
 #include "src/menu/frontend.h"
 #include "src/player.h"
 #include "src/score.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 
@@ -359,4 +360,31 @@ s32 TwoPlayerTrailLevel(s32 player) {
         level += (known && (me.baseChar == 4 || me.baseChar == 5)) ? 4 : 3;
     }
     return level;
+}
+
+namespace {
+s32 FactsFromPlayerWork(s32 player, PlayerFacts* out) {
+    if (!out || player < 0 || player >= PLAYER_MAX) return 0;
+    const PlayerWork* w = PlayerWorkTbl[player];
+    if (!w) return 0;
+    *out = PlayerFacts{};
+    out->baseChar = static_cast<u8>(w->baseChar);
+    out->variant = static_cast<u8>(w->costume);
+    out->charId = static_cast<u8>(w->charId);
+    out->status = w->status;
+    out->life = w->life;
+    return 1;
+}
+void SoundEffect(s32 id) {
+    SeStart(id, nullptr, 0, 0);
+}
+void Voice(s32 voiceClass, s32 clip) {
+    VoiceStart(static_cast<s8>(voiceClass), clip);
+}
+} // namespace
+
+void PlayCounterLinksInstall() {
+    PlayCounterLink.playerFacts = FactsFromPlayerWork;
+    PlayCounterLink.seStart = SoundEffect;
+    PlayCounterLink.voiceStart = Voice;
 }

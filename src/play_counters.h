@@ -52,6 +52,9 @@ struct PlayCounterLinks {
     void (*huntCounts)(s32 player, s32* found, s32* held);
 };
 extern PlayCounterLinks PlayCounterLink;
+// Installs the game's own player query, sound effect and voice routines (game start-up); the
+// positions and the hunt counts stay with the stage code.
+void PlayCounterLinksInstall();
 
 // Rings 0 (50 for player 1 on stage 66), score, clocks and GameFrameCount 0, lives 4.
 void PlayCountersReset();

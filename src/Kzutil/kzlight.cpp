@@ -11,6 +11,7 @@ const s32 KzLightKindTable[KZ_LIGHT_COUNT] = {1, 2, 4, 8, 16};
 u32 KzLightMask;
 f32 KzLightDistance = 100000000.0f;
 s32 KzLightModel;
+KZS_VECTOR KzDefaultLightVectors[2];
 
 s32& KzFogMode = ShaderLibFog.mode;
 u32& KzFogColour = ShaderLibFog.colour;

@@ -15,6 +15,8 @@ extern u32 KzLightMask;
 extern f32 KzLightDistance;
 // 0, 1 or 2: the lighting set-up passes 0, 0.5 or 1.0 for it.
 extern s32 KzLightModel;
+// The two default light directions, (0, 0, 1) and (0.3, 0.1, 1) after every module exit.
+extern KZS_VECTOR KzDefaultLightVectors[2];
 
 // Fog state; the fields live in the port's view of the library fog and lock.
 extern s32& KzFogMode;

@@ -8,7 +8,6 @@
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/gamelog.h"
-#include "src/memmgr.h"
 
 f32 kzBlendRatio;
 u32* kzMorphBuffer;
@@ -18,14 +17,8 @@ KzMotionState kzShapeStateB;
 // A node whose model is drawn with its own vertices and has no shape entry.
 enum : u32 { KZOBJ_SHAPE_DIRECT = 0x80 };
 
-s32 kzMorphBufferInit() {
-    if (!kzMorphBuffer) kzMorphBuffer = (u32*)MEM_ALLOC(KZ_MORPH_BUFFER_BYTES);
-    return kzMorphBuffer ? 1 : 0;
-}
-
-void kzMorphBufferFree() {
-    if (kzMorphBuffer) MEM_FREE(kzMorphBuffer);
-    kzMorphBuffer = nullptr;
+void kzMorphBufferSet(void* buffer) {
+    kzMorphBuffer = static_cast<u32*>(buffer);
 }
 
 // ---- Quaternions ----
@@ -230,7 +223,7 @@ static void* Morph(KZS_CHUNK_MODEL* model, const ShapeSource* src, s32 nsrc, boo
     for (s32 s = 0; s < nsrc; s++)
         anyKeys = anyKeys || src[s].vertex.a || src[s].normal.a;
     if (!anyKeys) return model->vertexChunks;
-    if (!kzMorphBufferInit()) return model->vertexChunks;
+    if (!kzMorphBuffer) return model->vertexChunks;
     const u32 cap = KZ_MORPH_BUFFER_BYTES / 4;
     const u32 room = ConvertRoomFrom(list) / 4; // 0: a list outside the registered images
     u32* out = kzMorphBuffer;

@@ -23,15 +23,16 @@ static_assert(sizeof(KZS_SHAPE_KEY) == 8);
 enum : u32 { KZ_MORPH_BUFFER_BYTES = 24576 };
 
 extern f32 kzBlendRatio;
-// The morphed vertex chunk list of the node being drawn (made by kzMorphBufferInit).
+// The morphed vertex chunk list of the node being drawn: the library's model-work buffer of
+// KZ_MORPH_BUFFER_BYTES, handed over by the game start-up (null: shapes are drawn unmorphed).
 extern u32* kzMorphBuffer;
 // The shape playback states the shape walks point MotionStateShape and MotionStateShapeB at.
 extern KzMotionState kzShapeStateA;
 extern KzMotionState kzShapeStateB;
 
-// Game start-up makes the morph buffer once (1 on success); shutdown frees it.
-s32 kzMorphBufferInit();
-void kzMorphBufferFree();
+// Hands the model-work buffer (KZ_MORPH_BUFFER_BYTES, owned by the caller) to the shape code;
+// null takes it back.
+void kzMorphBufferSet(void* buffer);
 
 void kzDrawMotionLink(const KZS_MOTION_LINK* link, KZS_OBJECT* object, f32 ratio, KzNodeCallback routine);
 void kzDrawMotionLinkModel(const KZS_MOTION_LINK* link, KZS_OBJECT* object, f32 ratio);

@@ -4,6 +4,8 @@
 #include "engine/render_device.h"
 #include "engine/shader_manager.h"
 #include "port/render_glue.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/gamelog.h"
@@ -289,6 +291,7 @@ void kzInitLibrary() {
     for (s32 i = 0; i < 16; i++)
         KzTexMatrix0.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     KzTexMatrix0.mode = 0;
+    kzNodeHook = nullptr;
 }
 
 void kzResetDrawState() {
@@ -297,4 +300,11 @@ void kzResetDrawState() {
     DrawCtrlFlags = 0;
     StripFlagOrMask = 0;
     StripFlagAndMask = 0xFFFFFFFFu;
+    KzLightMask = 0;
+    KzLightDistance = 100000000.0f;
+    if (LightRecord* light0 = kzLightRecord(0)) {
+        light0->f[14] = 1.0f;
+        light0->f[15] = 0.0f;
+        light0->f[16] = 0.0f;
+    }
 }

@@ -202,6 +202,8 @@ TEST_F(MotionDraw, LinkBlendsThroughQuaternions) {
 }
 
 TEST_F(MotionDraw, ShapeMorph) {
+    static u32 work[KZ_MORPH_BUFFER_BYTES / 4];
+    kzMorphBufferSet(work);
     // A type-0x22 chunk of two vertices at index 0.
     uint32_t list[9] = {0x22u | (7u << 16), 2u << 16, 0, 0, 0, 0, 0, 0, 0xFF};
     const float own[6] = {1, 1, 1, 2, 2, 2};
@@ -264,6 +266,13 @@ TEST_F(MotionDraw, ShapeMorph) {
     EXPECT_FLOAT_EQ(got[0], 2.5f);
     EXPECT_FLOAT_EQ(got[1], 5.0f);
     EXPECT_FLOAT_EQ(got[2], 7.5f);
+
+    // Without the model-work buffer the shaped node draws its own vertices.
+    kzMorphBufferSet(nullptr);
+    Lists.clear();
+    kzDrawMotionLinkShape(&nd, &link, &shapes, 0.25f, Record, 0);
+    ASSERT_EQ(Lists.size(), 2u);
+    EXPECT_EQ(Lists[1], std::vector<uint32_t>(list, list + 9));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
+#include "engine/shader_manager.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 
@@ -127,6 +130,30 @@ TEST_F(KzRenderTest, ColourWordsHaveRedInTheLowestByte) {
     EXPECT_EQ(kzArgbToShaderColour(0x80112233u), 0x80332211u);
     EXPECT_EQ(kzColourFToShaderColour({1.0f, 1.0f, 0.0f, 2.0f}), 0xFFFF00FFu);
     EXPECT_EQ(ConstMaterialColour.a, 255.0f);
+}
+
+s32 AnyNode(KZS_OBJECT*) {
+    return 0;
+}
+
+TEST_F(KzRenderTest, StartAndResetValuesOfLightsAndTheNodeHook) {
+    kzSetNodeHook(AnyNode);
+    KzLightMask = 0x1F;
+    KzLightDistance = 5.0f;
+    LightRecord* light0 = kzLightRecord(0);
+    ASSERT_NE(light0, nullptr);
+    for (f32& w : light0->f)
+        w = 7.0f;
+    kzInitLibrary();
+    EXPECT_EQ(kzNodeHook, nullptr);
+    kzResetDrawState();
+    EXPECT_EQ(KzLightMask, 0u);
+    EXPECT_EQ(KzLightDistance, 100000000.0f);
+    EXPECT_EQ(light0->f[14], 1.0f);
+    EXPECT_EQ(light0->f[15], 0.0f);
+    EXPECT_EQ(light0->f[16], 0.0f);
+    EXPECT_EQ(light0->f[13], 7.0f); // the other words are kept
+    EXPECT_EQ(StripFlagAndMask, 0xFFFFFFFFu);
 }
 
 } // namespace
