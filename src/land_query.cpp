@@ -382,13 +382,13 @@ f32 SegmentClosestPoint(KZS_VECTOR* out, const KZS_VECTOR* a, const KZS_VECTOR* 
     return kzDistance(&c, p);
 }
 
-// v := Ry Rx Rz v.
+// v := Rz Rx Ry v: the object's own matrix order (rotate Z, then X, then Y, post-multiplied).
 static void RotateZXY(KZS_VECTOR* v, const KZS_ANGLE* ang) {
     KZS_MATRIX m;
     LandMatrixIdentity(&m);
-    kzRotateY(&m, ang[1]);
-    kzRotateX(&m, ang[0]);
     kzRotateZ(&m, ang[2]);
+    kzRotateX(&m, ang[0]);
+    kzRotateY(&m, ang[1]);
     kzCalcPoint(&m, v, v, 1);
 }
 

@@ -338,12 +338,50 @@ TEST(LandQueryHelpers, SegmentClosestPointAndRotation) {
     d.ang[0] = 0x4000;
     VectorRotateByObject(&up, &d);
     ExpectVec(up, {0, 0, 1});
-    // Z first, then X: the up vector turned about Z stays in the x-y plane before X acts.
-    d.ang[0] = 0x4000, d.ang[2] = 0x4000;
-    up = {0, 1, 0};
-    VectorRotateByObject(&up, &d);
-    EXPECT_NEAR(std::fabs(up.x), 1.0f, 1e-3f);
     VectorRotateByObject(nullptr, &d);
+}
+
+// A vector turned by Rz * Rx * Ry, written out with the rotation matrices of the library's
+// conventions in double precision.
+KZS_VECTOR RotateZxyByHand(KZS_VECTOR v, s32 ax, s32 ay, s32 az) {
+    const double k = 2.0 * 3.14159265358979323846 / 65536.0;
+    const double cx = std::cos(ax * k), sx = std::sin(ax * k);
+    const double cy = std::cos(ay * k), sy = std::sin(ay * k);
+    const double cz = std::cos(az * k), sz = std::sin(az * k);
+    // Ry = (c 0 s / 0 1 0 / -s 0 c)
+    double x = cy * v.x + sy * v.z, y = v.y, z = -sy * v.x + cy * v.z;
+    // Rx = (1 0 0 / 0 c -s / 0 s c)
+    double x2 = x, y2 = cx * y - sx * z, z2 = sx * y + cx * z;
+    // Rz = (c -s 0 / s c 0 / 0 0 1)
+    return {static_cast<f32>(cz * x2 - sz * y2), static_cast<f32>(sz * x2 + cz * y2), static_cast<f32>(z2)};
+}
+
+TEST(LandQueryHelpers, AYawedObjectOnASlopeTurnsVectorsInTheObjectOrder) {
+    kzInitMatrixStack();
+    // A slope whose unit normal is n; its tilt angles as the land code derives them.
+    const double nx = 0.3, ny = 0.9, nz = -0.2;
+    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    const KZS_VECTOR n = {static_cast<f32>(nx / len), static_cast<f32>(ny / len), static_cast<f32>(nz / len)};
+    const double k = 65536.0 / (2.0 * 3.14159265358979323846);
+    const s32 ax = static_cast<s32>(std::asin(n.z) * k);
+    const s32 az = static_cast<s32>(std::atan2(n.x, n.y) * -k);
+    const s32 yaws[] = {0, 0x3000, 0x9000};
+    for (s32 ay : yaws) {
+        TaskData1 d{};
+        d.ang[0] = ax, d.ang[1] = ay, d.ang[2] = az;
+        // The up vector stands along the slope normal whatever the yaw.
+        KZS_VECTOR up = {0, 1, 0};
+        VectorRotateByObject(&up, &d);
+        ExpectVec(up, n, 2e-3f);
+        // The facing vector turns by the yaw first, then by the tilt.
+        const KZS_VECTOR vectors[] = {{1, 0, 0}, {0, 0, 1}, {2, -3, 5}};
+        for (const KZS_VECTOR& v : vectors) {
+            KZS_VECTOR got = v;
+            VectorRotateByObject(&got, &d);
+            SCOPED_TRACE(ay);
+            ExpectVec(got, RotateZxyByHand(v, ax, ay, az), 1e-2f);
+        }
+    }
 }
 
 } // namespace
