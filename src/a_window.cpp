@@ -119,20 +119,6 @@ f32 LabelTop(const ActionWindowWork* w) {
     return (TwoPlayerMode ? 47.0f : 55.0f) + (MovedDownStage() ? 32.0f : 0.0f);
 }
 
-// In two-player play each drawing step uses the whole-screen viewport.
-struct FullViewport {
-    bool on = TwoPlayerMode != 0;
-    FullViewport() {
-        if (!on) return;
-        ViewportSave();
-        ViewportSetRect(&ViewportDefaultRect);
-        ViewportApply(VIEWPORT_FULL);
-    }
-    ~FullViewport() {
-        if (on) ViewportRestore();
-    }
-};
-
 void Hide(ActionWindowWork* w) {
     w->timer = 0;
     w->labelWidth = 0;
@@ -295,7 +281,7 @@ void ActionWindowDestroy(Task* task) {
 }
 
 void ActionPlateDraw(ActionWindowWork* w) {
-    FullViewport full;
+    FullScreenViewport full(TwoPlayerMode != 0);
     const f32 a = AnchorOf(w), lw = w->labelWidth, ly = LabelTop(w);
     const f32 h = (f32)w->textHeight * kLabelScale;
     kzSetTextureList(HudTexListGet());
@@ -306,7 +292,7 @@ void ActionPlateDraw(ActionWindowWork* w) {
 
 void ActionLabelDraw(ActionWindowWork* w) {
     if (!w->canvas) return;
-    FullViewport full;
+    FullScreenViewport full(TwoPlayerMode != 0);
     const f32 lw = w->labelWidth, h = (f32)w->textHeight * kLabelScale;
     const f32 x = AnchorOf(w) - lw - 6.0f, y = LabelTop(w);
     const f32 tw = w->canvas->texWidth ? (f32)w->canvas->texWidth * kLabelScale : 1.0f;
@@ -319,7 +305,7 @@ void ActionLabelDraw(ActionWindowWork* w) {
 }
 
 void ActionIconDraw(ActionWindowWork* w) {
-    FullViewport full;
+    FullScreenViewport full(TwoPlayerMode != 0);
     const s32 a16 = 16 * w->timer;
     const u32 colour = ((u32)(a16 > 255 ? 255 : a16 < 0 ? 0 : a16) << 24) | 0xFFFFFFu;
     const f32 k = HudWideFactor() - 1.0f;

@@ -46,20 +46,6 @@ void Piece(const PieceRec& p, f32 x0, f32 x1) {
     HudQuad(x0, 318.0f, x1, 332.0f, 0.9994f, p.u0, p.v0, p.u1, p.v1, HUD_WHITE);
 }
 
-// Full-screen viewport around a drawing in split-screen play.
-struct FullScreenScope {
-    bool split = SplitScreen == 1;
-    FullScreenScope() {
-        if (!split) return;
-        ViewportSave();
-        ViewportSetRect(&ViewportDefaultRect);
-        ViewportApply(VIEWPORT_FULL);
-    }
-    ~FullScreenScope() {
-        if (split) ViewportRestore();
-    }
-};
-
 } // namespace
 
 void MissionFileName(char* out, u32 capacity) {
@@ -249,7 +235,7 @@ void MissionTextDisplay(Task* task) {
     TaskData1* d = task->data1;
     if (!HudPopupsOn) return;
     if (!(d->action >= 2 && d->action <= 4) && !(d->action & 0x80)) return;
-    FullScreenScope full;
+    FullScreenViewport full(SplitScreen == 1);
     const f32 w = d->pos.x, h = d->pos.y;
     f32 x0 = 320.0f - w / 2.0f;
     HudFog(0);
@@ -281,7 +267,7 @@ void MissionTextEnd(Task*) {
 
 void MissionWindowDisplay(Task* task) {
     if (!MissionTexList) return;
-    FullScreenScope full;
+    FullScreenViewport full(SplitScreen == 1);
     f32 l, t, r, b;
     ResultWindowRect(task, &l, &t, &r, &b);
     HudFog(0);

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzviewport.h"
 #include "src/card.h"
 #include "src/particle_standins.h"
 #include "src/play_counters.h"
@@ -67,14 +68,7 @@ KZS_SPRITE_FRAME IconFrames[2] = {
 enum : s32 { TEX_RING = 11, TEX_VS_ON = 14, TEX_VS_OFF = 15, TEX_PEMUKEY = 17 };
 
 u32 BlinkColour() {
-    s32 b = GameFrameCount & 0xFF;
-    if (b >= 192)
-        b = 255 - b;
-    else if (b >= 128)
-        b = b - 128;
-    else if (b >= 64)
-        b = 127 - b;
-    const u32 v = (u32)(b * 4) & 0xFF;
+    const u32 v = (u32)(HudBlinkFold(GameFrameCount) * 4) & 0xFF;
     return 0xFFFF0000u | (v << 8) | v;
 }
 
@@ -207,6 +201,25 @@ void HudPemuKeyDraw() {
 }
 
 } // namespace
+
+s32 HudBlinkFold(s32 frame) {
+    const s32 b = frame & 0xFF;
+    if (b >= 192) return 255 - b;
+    if (b >= 128) return b - 128;
+    if (b >= 64) return 127 - b;
+    return b;
+}
+
+FullScreenViewport::FullScreenViewport(bool when) : on(when) {
+    if (!on) return;
+    ViewportSave();
+    ViewportSetRect(&ViewportDefaultRect);
+    ViewportApply(VIEWPORT_FULL);
+}
+
+FullScreenViewport::~FullScreenViewport() {
+    if (on) ViewportRestore();
+}
 
 KZS_TEXTURE_LIST* HudTexListGet() {
     TexTableEntry* t = SessionTextureTable;

@@ -205,6 +205,34 @@ void TotalRingsShow(s32 oldTotal, s32 newTotal);
 // Loads a result archive with the loader's switches set; a missing archive is reported once
 // (the task's last word remembers it) and the later retries stay quiet. 1 when loaded.
 s32 ResultArchiveLoad(Task* task, const char* name, KZS_TEXTURE_LIST* list);
+// One step of a result state's frame counter; 1 on the first frame after `frames` frames.
+s32 ResultAfter(ResultWork* w, s32 frames);
+// States 0 and 1 shared by the score and time results: fade to white, load "RESULT", install
+// the display, the victory pose (when `pose`), then fade back in for 181 frames and start the
+// clear music. 1 once state 2 has been entered.
+s32 ResultOpening(Task* task, ResultWork* w, TaskRoutine display, s32 pose);
+// The result voice on the 35th frame of its state (not on stage 70).
+void ResultVoiceStep(const ResultWork* w);
+// The last wait: black back colour; once the save layer is idle StageEndCode 1 and `next`.
+void ResultEndStep(ResultWork* w, s8 next);
+// TotalRings + rings of player 1, at most 9,999,999.
+void ResultRingsIntoTotal();
+// The five time numbers of a result row at y, flashing in while appearing.
+void ResultTimeNumbersDraw(f32 y, s32 appearing, s32 counter);
+// Fog off, the result list, normal blending and the HUD origins held at 0 for its life.
+struct ResultDrawScope {
+    f32 savedX, savedY;
+    ResultDrawScope();
+    ~ResultDrawScope();
+};
+// The whole-screen viewport for its life when `on` (split-screen and two-player drawing).
+struct FullScreenViewport {
+    bool on;
+    explicit FullScreenViewport(bool when);
+    ~FullScreenViewport();
+};
+// The HUD blink fold of a frame count's low byte: 0-63, up and down over 128 frames.
+s32 HudBlinkFold(s32 frame);
 // One fade step toward an alpha, with the black back colour (result screens).
 s32 ResultFadeStep(s32 alpha);
 // Draws a rectangle of a 256-texel texture of the current list.

@@ -119,11 +119,8 @@ void WinnerResultDisplay(Task* task) {
     kzSetTextureList(&TwoPlayerTexList);
     HudBlendNormal();
     if (w->winner >= 2) {
-        ViewportSave();
-        ViewportSetRect(&ViewportDefaultRect);
-        ViewportApply(VIEWPORT_FULL);
+        FullScreenViewport full(true);
         Picture(212, 396, 295, 320, 1, 185, 158, 208);
-        ViewportRestore();
     } else if (w->state == 1) {
         Picture(212, 396, 295, 320, 1, 185, 54, 104);
     } else if (w->state == 2 || w->state == 4) {

@@ -103,16 +103,20 @@ void NumberDraw(DigitsRecord* r, u32 value, bool appearing, s32 counter) {
     DigitsDraw(r);
 }
 
-void TimeNumbersDraw(f32 y, bool appearing, s32 counter) {
+} // namespace
+
+void ResultTimeNumbersDraw(f32 y, s32 appearing, s32 counter) {
     static const u8 kFlags[5] = {0xC9, 0xA1, 0xC9, 0xA1, 0xC9};
     static const u32 kMax[5] = {99, 0, 59, 0, 99};
     static const f32 kX[5] = {348.0f, 380.0f, 410.0f, 444.0f, 476.0f};
     const u32 values[5] = {TimeMinutes, 0, TimeSeconds, 0, (u32)HudHundredths(TimeFrames)};
     for (s32 i = 0; i < 5; i++) {
         DigitsRecord r = {kFlags[i], 0x00, {0, 0}, kMax[i], 0, kX[i], y, 0, 0.725f, HUD_WHITE};
-        NumberDraw(&r, values[i], appearing, counter);
+        NumberDraw(&r, values[i], appearing != 0, counter);
     }
 }
+
+namespace {
 
 void Sound(SeId id) {
     SeStart(id, nullptr, 0, 0);
@@ -122,11 +126,8 @@ void Vibrate() {
     if (TwoPlayerMode == 0) VibStart(0, 7, 0, 3);
 }
 
-// One step of a state's frame counter; true on the first frame after `frames` frames.
 bool After(ResultWork* w, s32 frames) {
-    if (++w->counter <= frames) return false;
-    w->counter = 0;
-    return true;
+    return ResultAfter(w, frames) != 0;
 }
 
 } // namespace
@@ -231,6 +232,62 @@ void ResultHeadingDraw() {
     ResultPicture(TEX_ALL, x3, x3 + 147.0f, 69, 88, 0, 147, 78, 97, d, HUD_WHITE);
 }
 
+s32 ResultAfter(ResultWork* w, s32 frames) {
+    if (++w->counter <= frames) return 0;
+    w->counter = 0;
+    return 1;
+}
+
+s32 ResultOpening(Task* task, ResultWork* w, TaskRoutine display, s32 pose) {
+    if (w->state == 0) {
+        if (!ResultFadeStep(255)) return 0;
+        if (!ResultArchiveLoad(task, "RESULT", &ResultTexList)) return 0;
+        task->disp4 = display;
+        if (pose) StageLostByPlayer(w->player);
+        w->state = 1;
+        w->counter = 0;
+        return 0;
+    }
+    ResultFadeStep(0);
+    if (!ResultAfter(w, 181)) return 0;
+    MusicResume();
+    MusicPlayNow("rndclear.adx");
+    ScreenFadeClear();
+    w->state = 2;
+    return 1;
+}
+
+void ResultVoiceStep(const ResultWork* w) {
+    if (w->counter + 1 != 35 || StageNumber == 70) return;
+    const s32 clip = ResultVoiceClip(PlayerCharRow(w->player), w->rank);
+    if (clip >= 0) VoiceStart(2, clip);
+}
+
+void ResultEndStep(ResultWork* w, s8 next) {
+    kzSetBackColor(0, 0, 0);
+    if (CardBusy) return;
+    StageEndCode = 1;
+    w->state = next;
+}
+
+void ResultRingsIntoTotal() {
+    const u32 total = TotalRings + (u32)(Rings[0] < 0 ? 0 : Rings[0]);
+    TotalRings = total > 9999999u ? 9999999u : total;
+}
+
+ResultDrawScope::ResultDrawScope() : savedX(HudOriginX), savedY(HudOriginY) {
+    HudFog(0);
+    kzSetTextureList(&ResultTexList);
+    HudBlendNormal();
+    HudOriginX = HudOriginY = 0.0f;
+}
+
+ResultDrawScope::~ResultDrawScope() {
+    HudOriginX = savedX;
+    HudOriginY = savedY;
+    HudFog(1);
+}
+
 void ResultDisplayStart(s32 player) {
     MusicPause();
     ScreenFadeColor = 0x00FFFFFFu;
@@ -268,8 +325,7 @@ namespace {
 void ScoreResultCompute(ResultWork* w) {
     w->bonus = (u32)ResultTimeBonus(TimeMinutes, TimeSeconds);
     w->perfect = Rings[0] >= RingTotal ? 1 : 0;
-    u32 total = TotalRings + (u32)(Rings[0] < 0 ? 0 : Rings[0]);
-    TotalRings = total > 9999999u ? 9999999u : total;
+    ResultRingsIntoTotal();
     w->rank = w->perfect ? 4 : (s8)ResultScoreRank(StageNumber, Mission, w->bonus + (u32)Score);
     w->total = (u32)Score;
     ResultRank = (u8)w->rank;
@@ -303,20 +359,8 @@ void ScoreResultExec(Task* task) {
     ResultWork* w = Work(task);
     switch (w->state) {
     case 0:
-        if (!ResultFadeStep(255)) break;
-        if (!ResultArchiveLoad(task, "RESULT", &ResultTexList)) break;
-        task->disp4 = ScoreResultDisplay;
-        if (StageNumber != 70) StageLostByPlayer(w->player);
-        w->state = 1;
-        w->counter = 0;
-        break;
     case 1:
-        ResultFadeStep(0);
-        if (!After(w, 181)) break;
-        MusicResume();
-        MusicPlayNow("rndclear.adx");
-        ScreenFadeClear();
-        w->state = 2;
+        ResultOpening(task, w, ScoreResultDisplay, StageNumber != 70);
         break;
     case 2:
         if (!ResultFadeStep(128)) break;
@@ -377,17 +421,11 @@ void ScoreResultExec(Task* task) {
         if (After(w, 31)) w->state = 15;
         break;
     case 15:
-        if (w->counter + 1 == 35 && StageNumber != 70) {
-            const s32 clip = ResultVoiceClip(PlayerCharRow(w->player), w->rank);
-            if (clip >= 0) VoiceStart(2, clip);
-        }
+        ResultVoiceStep(w);
         if (After(w, 231)) w->state = 16;
         break;
     case 16:
-        kzSetBackColor(0, 0, 0);
-        if (CardBusy) break;
-        StageEndCode = 1;
-        w->state = 17;
+        ResultEndStep(w, 17);
         break;
     default:
         break;
@@ -398,11 +436,7 @@ void ScoreResultDisplay(Task* task) {
     ResultWork* w = Work(task);
     const s32 st = w->state;
     if (st < 3) return;
-    HudFog(0);
-    kzSetTextureList(&ResultTexList);
-    HudBlendNormal();
-    const f32 savedX = HudOriginX, savedY = HudOriginY;
-    HudOriginX = HudOriginY = 0.0f;
+    ResultDrawScope scope;
     const f32 d = 0.9998f;
     ResultHeadingDraw();
     if (st >= 4) {
@@ -414,7 +448,7 @@ void ScoreResultDisplay(Task* task) {
             ResultPicture(TEX_ALL, 128, 213, 175, 192, 170, 255, 0, 17, d, HUD_WHITE);
     }
     if (st >= 5) NumberDraw(&ScoreNumber, (u32)Score, st == 5, w->counter);
-    if (st >= 6) TimeNumbersDraw(148.0f, st == 6, w->counter);
+    if (st >= 6) ResultTimeNumbersDraw(148.0f, st == 6, w->counter);
     if (st >= 7) {
         NumberDraw(&RingsNumber, (u32)(Rings[0] < 0 ? 0 : Rings[0]), st == 7, w->counter);
         NumberDraw(&RingTotalNumber, (u32)(RingTotal < 0 ? 0 : RingTotal), st == 7, w->counter);
@@ -431,9 +465,6 @@ void ScoreResultDisplay(Task* task) {
     if (st >= 10) NumberDraw(&BonusNumber, w->bonus, st == 10, w->counter);
     if (st >= 11) NumberDraw(&TotalNumber, w->total, st == 11, w->counter);
     if (st >= 14) ResultRankLetterDraw(w->rank, w->counter, st == 14);
-    HudOriginX = savedX;
-    HudOriginY = savedY;
-    HudFog(1);
 }
 
 void ScoreResultEnd(Task* task) {

@@ -70,17 +70,6 @@ ResultWork* Work(Task* task) {
     return reinterpret_cast<ResultWork*>(task->work16);
 }
 
-bool After(ResultWork* w, s32 frames) {
-    if (++w->counter <= frames) return false;
-    w->counter = 0;
-    return true;
-}
-
-void RingsIntoTotal() {
-    u32 total = TotalRings + (u32)(Rings[0] < 0 ? 0 : Rings[0]);
-    TotalRings = total > 9999999u ? 9999999u : total;
-}
-
 s32 ClockSeconds() {
     return 60 * TimeMinutes + TimeSeconds + (TimeFrames > 0 ? 1 : 0);
 }
@@ -102,26 +91,13 @@ s32 ResultKartRank(s32 character, s32 mission, s32 seconds) {
 void TimeResultExec(Task* task) {
     ResultWork* w = Work(task);
     switch (w->state) {
-    case 0: {
-        if (!ResultFadeStep(255)) break;
-        if (!ResultArchiveLoad(task, "RESULT", &ResultTexList)) break;
-        task->disp4 = TimeResultDisplay;
-        StageLostByPlayer(w->player);
-        w->state = 1;
-        w->counter = 0;
-        break;
-    }
+    case 0:
     case 1:
-        ResultFadeStep(0);
-        if (!After(w, 181)) break;
-        MusicResume();
-        MusicPlayNow("rndclear.adx");
-        ScreenFadeClear();
-        w->state = 2;
+        ResultOpening(task, w, TimeResultDisplay, 1);
         break;
     case 2:
         if (!ResultFadeStep(128)) break;
-        RingsIntoTotal();
+        ResultRingsIntoTotal();
         w->rank = (s8)(StageNumber == 70 ? ResultKartRank(Player1Char, Mission, ClockSeconds())
                                          : ResultTimeRank(StageNumber, Mission, ClockSeconds()));
         ResultRank = (u8)w->rank;
@@ -132,7 +108,7 @@ void TimeResultExec(Task* task) {
         w->counter = 0;
         break;
     case 3:
-        if (After(w, 31)) w->state = 4;
+        if (ResultAfter(w, 31)) w->state = 4;
         break;
     case 4:
         if (TwoPlayerMode == 0) VibStart(0, 7, 0, 3);
@@ -141,31 +117,25 @@ void TimeResultExec(Task* task) {
         break;
     case 5:
         if (w->counter + 1 == 6) SeStart(0x801C, nullptr, 0, 0);
-        if (After(w, 21)) w->state = 6;
+        if (ResultAfter(w, 21)) w->state = 6;
         break;
     case 6:
         if (w->counter + 1 == 6) {
             SeStart(0x801D, nullptr, 0, 0);
             if (TwoPlayerMode == 0) VibStart(0, 7, 0, 3);
         }
-        if (After(w, 31)) w->state = 7;
+        if (ResultAfter(w, 31)) w->state = 7;
         break;
     case 7:
-        if (w->counter + 1 == 35 && StageNumber != 70) {
-            const s32 clip = ResultVoiceClip(PlayerCharRow(w->player), w->rank);
-            if (clip >= 0) VoiceStart(2, clip);
-        }
-        if (!After(w, 231)) break;
+        ResultVoiceStep(w);
+        if (!ResultAfter(w, 231)) break;
         StageRecordUpdate(0);
         CardWarnRequest = 0;
         SaveImageBuild();
         w->state = 8;
         break;
     case 8:
-        kzSetBackColor(0, 0, 0);
-        if (CardBusy) break;
-        StageEndCode = 1;
-        w->state = 9;
+        ResultEndStep(w, 9);
         break;
     default:
         break;
@@ -176,31 +146,11 @@ void TimeResultDisplay(Task* task) {
     ResultWork* w = Work(task);
     const s32 st = w->state;
     if (st < 3) return;
-    HudFog(0);
-    kzSetTextureList(&ResultTexList);
-    HudBlendNormal();
-    const f32 savedX = HudOriginX, savedY = HudOriginY;
-    HudOriginX = HudOriginY = 0.0f;
+    ResultDrawScope scope;
     ResultHeadingDraw();
     if (st >= 4) ResultPicture(0, 128, 196, 159, 176, 100, 168, 0, 17, 0.9998f, HUD_WHITE);
-    if (st >= 5) {
-        static const u8 kFlags[5] = {0xC9, 0xA1, 0xC9, 0xA1, 0xC9};
-        static const u32 kMax[5] = {99, 0, 59, 0, 99};
-        static const f32 kX[5] = {348.0f, 380.0f, 410.0f, 444.0f, 476.0f};
-        const u32 values[5] = {TimeMinutes, 0, TimeSeconds, 0, (u32)HudHundredths(TimeFrames)};
-        f32 scale = 0.725f;
-        u32 alpha = 0xFF;
-        if (st == 5) ResultFlash(w->counter, &scale, &alpha);
-        for (s32 i = 0; i < 5; i++) {
-            DigitsRecord r = {kFlags[i], 0x00,   {0, 0}, kMax[i], values[i],
-                              kX[i],     160.0f, 0,      scale,   (alpha << 24) | 0xFFFFFFu};
-            DigitsDraw(&r);
-        }
-    }
+    if (st >= 5) ResultTimeNumbersDraw(160.0f, st == 5, w->counter);
     if (st >= 6) ResultRankLetterDraw(w->rank, w->counter, st == 6);
-    HudOriginX = savedX;
-    HudOriginY = savedY;
-    HudFog(1);
 }
 
 void TimeResultEnd(Task* task) {

@@ -266,14 +266,7 @@ void GameOverTimerDisplay(Task* task) {
     if (up) {
         green = 0;
     } else if (e >= 1) {
-        s32 t = g;
-        if (t >= 192)
-            t = 255 - t;
-        else if (t >= 128)
-            t = t - 128;
-        else if (t >= 64)
-            t = 127 - t;
-        green = 0x80u + 2u * (u32)t;
+        green = 0x80u + 2u * (u32)HudBlinkFold(g);
     } else if (d > 15) {
         green = (g & 16) ? (u32)(248 - 8 * (g % 32)) : (u32)(8 * (g % 32));
     } else {

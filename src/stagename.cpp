@@ -293,11 +293,8 @@ void StageNameExec(Task* task) {
     case 2:
         d->timer++;
         if (d->timer == 65) {
-            ViewportSave();
-            ViewportSetRect(&ViewportDefaultRect);
-            ViewportApply(VIEWPORT_FULL);
+            FullScreenViewport full(true);
             MissionMessageShow();
-            ViewportRestore();
         }
         if (d->timer > 91) {
             ListRelease(MissionTexList2);
@@ -341,12 +338,7 @@ void StageNameDisplay(Task* task) {
     if (!HudPopupsOn || !StageTitleTex) return;
     TaskData1* d = task->data1;
     Edges e = EdgesOf(d);
-    const bool split = SplitScreen == 1;
-    if (split) {
-        ViewportSave();
-        ViewportSetRect(&ViewportDefaultRect);
-        ViewportApply(VIEWPORT_FULL);
-    }
+    FullScreenViewport full(SplitScreen == 1);
     HudFog(0);
     kzSetTextureList(StageTitleTex);
     kzSetTexture(0);
@@ -354,7 +346,6 @@ void StageNameDisplay(Task* task) {
     HudQuad(*e.ul, 188.0f, *e.ur, 236.0f, 0.9993f, 0.0f, 0.0f, 1.0f, 94.0f / 256.0f, HUD_WHITE);
     HudQuad(*e.ll, 236.0f, *e.lr, 281.0f, 0.9993f, 0.0f, 96.0f / 256.0f, 1.0f, 184.0f / 256.0f, HUD_WHITE);
     HudFog(1);
-    if (split) ViewportRestore();
 }
 
 void StageNameEnd(Task* task) {

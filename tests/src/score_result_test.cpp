@@ -22,6 +22,7 @@
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/step_runner.h"
+#include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
@@ -54,18 +55,6 @@ TEST(ResultTables, TimeRanks) {
     EXPECT_EQ(ResultKartRank(5, 0, 200), 4);
     EXPECT_EQ(ResultKartRank(0, 0, 200), 1);
     EXPECT_EQ(ResultKartRank(0, 9, 1), 0);
-}
-
-Task* FindTask(const char* name) {
-    for (Task* head : TaskLevelHeads) {
-        if (!head) continue;
-        Task* t = head;
-        do {
-            if (t->name && std::strcmp(t->name, name) == 0 && t->exec != TaskRelease) return t;
-            t = t->next;
-        } while (t != head);
-    }
-    return nullptr;
 }
 
 class ResultFlow : public ::testing::Test {
@@ -110,7 +99,7 @@ TEST_F(ResultFlow, ScoreResultCountsUpRanksAndEnds) {
     RingTotal = 1000;
     TotalRings = 50;
     ResultDisplayStart(0);
-    Task* task = FindTask("CalcTotalScore");
+    Task* task = TaskFindByName("CalcTotalScore");
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(PlayOverlayFlag, 0);
     const ResultWork* w = reinterpret_cast<const ResultWork*>(task->work16);
@@ -132,7 +121,7 @@ TEST_F(ResultFlow, PerfectRanksFourAndAPressFinishesTheCount) {
     Rings[0] = 10;
     RingTotal = 10;
     ResultDisplayStart(0);
-    Task* task = FindTask("CalcTotalScore");
+    Task* task = TaskFindByName("CalcTotalScore");
     ASSERT_NE(task, nullptr);
     const ResultWork* w = reinterpret_cast<const ResultWork*>(task->work16);
     ASSERT_GT(Frames(1500, [&] { return w->state == 12 && w->counter == 10; }), 0);
@@ -148,7 +137,7 @@ TEST_F(ResultFlow, PerfectRanksFourAndAPressFinishesTheCount) {
 
 TEST_F(ResultFlow, MissingArchiveKeepsTheScreenWhiteWithOneLogLine) {
     ResultDisplayStart(0);
-    Task* task = FindTask("CalcTotalScore");
+    Task* task = TaskFindByName("CalcTotalScore");
     ASSERT_NE(task, nullptr);
     plat::DebugCaptureStart();
     for (int i = 0; i < 200; i++)
@@ -190,7 +179,7 @@ TEST_F(ResultFlow, DispatchByPlayStageAndMission) {
             EXPECT_EQ(count, 0);
             continue;
         }
-        Task* t = FindTask(c.task);
+        Task* t = TaskFindByName(c.task);
         ASSERT_NE(t, nullptr) << c.task << " " << c.stage;
         EXPECT_EQ(reinterpret_cast<const ResultWork*>(t->work16)->player, 1);
     }
@@ -204,7 +193,8 @@ TEST_F(ResultFlow, TwoPlayerFirstWinPromptTimeoutAndRematch) {
     TwoPlayerWins[0] = 1;
     TwoPlayerWins[1] = 0;
     ResultDisplayStart(0);
-    const ResultWork* w = reinterpret_cast<const ResultWork*>(FindTask("DispWinnerAndContinue")->work16);
+    const ResultWork* w =
+        reinterpret_cast<const ResultWork*>(TaskFindByName("DispWinnerAndContinue")->work16);
     ASSERT_GT(Frames(100, [&] { return w->state == 1; }), 0);
     EXPECT_EQ(LoopHoldWord, 0);
     int n = Frames(1000, [] { return StageEndCode != 0; });
@@ -217,7 +207,7 @@ TEST_F(ResultFlow, TwoPlayerFirstWinPromptTimeoutAndRematch) {
     StageEndCode = 0;
     TwoPlayerWins[0] = 2;
     ResultDisplayStart(0);
-    w = reinterpret_cast<const ResultWork*>(FindTask("DispWinnerAndContinue")->work16);
+    w = reinterpret_cast<const ResultWork*>(TaskFindByName("DispWinnerAndContinue")->work16);
     ASSERT_GT(Frames(1000, [&] { return w->state == 2; }), 0);
     n = Frames(1000, [] { return StageEndCode != 0; });
     EXPECT_EQ(n, 601 + 1);
@@ -228,7 +218,7 @@ TEST_F(ResultFlow, TwoPlayerFirstWinPromptTimeoutAndRematch) {
     TaskRunLevels();
     StageEndCode = 0;
     ResultDisplayStart(1);
-    w = reinterpret_cast<const ResultWork*>(FindTask("DispWinnerAndContinue")->work16);
+    w = reinterpret_cast<const ResultWork*>(TaskFindByName("DispWinnerAndContinue")->work16);
     ASSERT_GT(Frames(1000, [&] { return w->state == 2; }), 0);
     PadPress[1] = 0x40; // left on controller 2
     TaskRunLevels();
@@ -247,7 +237,7 @@ TEST_F(ResultFlow, TwoPlayerFirstWinPromptTimeoutAndRematch) {
 // ---- Time limits ----
 
 TaskWork16* TimerLimit(const char* name) {
-    Task* t = FindTask(name);
+    Task* t = TaskFindByName(name);
     return t ? t->work16 : nullptr;
 }
 
@@ -403,7 +393,7 @@ TEST_F(ResultFlow, BossTotalScreenEndsAfterItsTotalLineOrOnA) {
         PlayModeKind = 14;
         BossTotalStart();
         EXPECT_EQ(BossAttackCleared[2], 1);
-        Task* t = FindTask("execTotalBossScore");
+        Task* t = TaskFindByName("execTotalBossScore");
         ASSERT_NE(t, nullptr);
         TaskRunLevels();
         EXPECT_EQ(BossTotalActive, 1);

@@ -18,6 +18,7 @@
 #include "src/task.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
+#include "tests/support/task_find.h"
 
 namespace {
 
@@ -199,18 +200,6 @@ TEST_F(HudDraw, NoScoreStagesMoveTheClockUp) {
 
 namespace {
 
-Task* FindTask(const char* name) {
-    for (Task* head : TaskLevelHeads) {
-        if (!head) continue;
-        Task* t = head;
-        do {
-            if (t->name && std::strcmp(t->name, name) == 0 && t->exec != TaskRelease) return t;
-            t = t->next;
-        } while (t != head);
-    }
-    return nullptr;
-}
-
 TEST(TechniqueBonus, GradesAndChainBonuses) {
     struct Case {
         s32 points, grade;
@@ -248,7 +237,7 @@ TEST_F(Bonus, PopupShowsWordThenPointsAndCreditsAtItsEnd) {
     TechniqueScoreShow(100);
     TechniqueScoreShow(99);
     EXPECT_EQ(PopupCount, 3);
-    Task* first = FindTask("DispTechniqueScore");
+    Task* first = TaskFindByName("DispTechniqueScore");
     ASSERT_NE(first, nullptr);
     for (int step = 1; step <= 61; step++)
         TaskRunLevels();

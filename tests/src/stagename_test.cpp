@@ -19,21 +19,10 @@
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/step_runner.h"
+#include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
-
-Task* FindTask(const char* name) {
-    for (Task* head : TaskLevelHeads) {
-        if (!head) continue;
-        Task* t = head;
-        do {
-            if (t->name && std::strcmp(t->name, name) == 0 && t->exec != TaskRelease) return t;
-            t = t->next;
-        } while (t != head);
-    }
-    return nullptr;
-}
 
 std::string Bytes(const std::vector<u8>& v) {
     return std::string(v.begin(), v.end());
@@ -131,7 +120,7 @@ class NameCard : public ::testing::Test {
 TEST_F(NameCard, NoCardOnStage15) {
     StageNumber = 15;
     EXPECT_EQ(StageNameShow(), 0);
-    EXPECT_EQ(FindTask("StageNameDisplayExecutor"), nullptr);
+    EXPECT_EQ(TaskFindByName("StageNameDisplayExecutor"), nullptr);
 }
 
 TEST_F(NameCard, HoldsThenSetsCode6OnThe92ndFrameAndOpensTheMissionWindow) {
@@ -140,7 +129,7 @@ TEST_F(NameCard, HoldsThenSetsCode6OnThe92ndFrameAndOpensTheMissionWindow) {
     ASSERT_EQ(StageNameShow(), 1);
     ASSERT_NE(MissionCanvas, nullptr);
     EXPECT_EQ(MissionCanvasWidth, 17 * 24);
-    Task* card = FindTask("StageNameDisplayExecutor");
+    Task* card = TaskFindByName("StageNameDisplayExecutor");
     ASSERT_NE(card, nullptr);
     const int slide = RunUntil(
         100, [&] { return card->data1->action == 2; }, [] { TaskRunLevels(); });
@@ -151,15 +140,15 @@ TEST_F(NameCard, HoldsThenSetsCode6OnThe92ndFrameAndOpensTheMissionWindow) {
         200, [] { return StageEndCode == 6; },
         [&] {
             TaskRunLevels();
-            window = window || FindTask("MissionWindow") != nullptr;
+            window = window || TaskFindByName("MissionWindow") != nullptr;
         });
     EXPECT_EQ(hold, 92);
     EXPECT_TRUE(window);
     // The card slides off and retires while play runs; its end lets play go on.
-    EXPECT_GT(
-        RunUntil(
-            400, [] { return FindTask("StageNameDisplayExecutor") == nullptr; }, [] { TaskRunLevels(); }),
-        0);
+    EXPECT_GT(RunUntil(
+                  400, [] { return TaskFindByName("StageNameDisplayExecutor") == nullptr; },
+                  [] { TaskRunLevels(); }),
+              0);
     TaskRunLevels(); // freed
     EXPECT_EQ(PlayEnded, 0);
     EXPECT_EQ(MissionCanvas, nullptr);
@@ -174,7 +163,7 @@ TEST_F(NameCard, NoMissionWindowForOffset0OrABossStage) {
     EXPECT_EQ(MissionCanvas, nullptr);
     RunUntil(
         200, [] { return StageEndCode == 6; }, [] { TaskRunLevels(); });
-    EXPECT_EQ(FindTask("MissionWindow"), nullptr);
+    EXPECT_EQ(TaskFindByName("MissionWindow"), nullptr);
 
     TaskReleaseAll();
     StageNumber = 61;

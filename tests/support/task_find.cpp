@@ -1,0 +1,18 @@
+// Task look-up by name (see task_find.h).
+#include "tests/support/task_find.h"
+
+#include <cstring>
+
+#include "src/task.h"
+
+Task* TaskFindByName(const char* name) {
+    for (Task* head : TaskLevelHeads) {
+        if (!head) continue;
+        Task* t = head;
+        do {
+            if (t->name && std::strcmp(t->name, name) == 0 && t->exec != TaskRelease) return t;
+            t = t->next;
+        } while (t != head);
+    }
+    return nullptr;
+}

@@ -1,0 +1,6 @@
+// Looks a task up by its name in the eight level rings (tasks about to be freed excluded).
+#pragma once
+
+struct Task;
+
+Task* TaskFindByName(const char* name);
