@@ -120,6 +120,28 @@ void InstanceLockFolderSet(const std::string& folder) {
 
 // ---- Command line ----------------------------------------------------------------------------
 
+int DirectStageRead(int* stage, int* character, int* mission) {
+    const char* text = std::getenv("ZELVARO2_STAGE");
+    if (!text || !*text) return 0;
+    long values[3] = {0, 0, 0};
+    const char* at = text;
+    for (int i = 0; i < 3; ++i) {
+        if (*at < '0' || *at > '9') return -1;
+        char* end = nullptr;
+        errno = 0;
+        values[i] = std::strtol(at, &end, 10);
+        if (errno || end == at || values[i] > 1000) return -1;
+        at = end;
+        if (*at == '\0') break;
+        if (*at != ':' || i == 2) return -1;
+        ++at;
+    }
+    if (stage) *stage = (int)values[0];
+    if (character) *character = (int)values[1];
+    if (mission) *mission = (int)values[2];
+    return 1;
+}
+
 std::string CommandLineFromArgs(int argc, char** argv) {
     std::string line;
     for (int i = 1; i < argc; ++i) {

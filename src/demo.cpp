@@ -1,4 +1,6 @@
-// Demo files. Minimal stand-in until demo playback is built: no demo data is loaded.
+// Demo files. Minimal stand-in until demo playback and recording are built: no demo data is
+// loaded and nothing is written.
 #include "src/demo.h"
 
 void DemoLoad() {}
+void DemoWrite(s32) {}

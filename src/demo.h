@@ -4,3 +4,5 @@
 
 // Loads the demo data of the stage that just started.
 void DemoLoad();
+// Writes the recording of the stage ("gd_PC/demo%02d_2p.bin").
+void DemoWrite(s32 stage);

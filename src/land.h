@@ -428,3 +428,17 @@ void VectorRotateByObject(KZS_VECTOR* vector, const TaskData1* data1);
 s32 ObjectGravityMove(Task* task);
 s32 ObjectGravityMoveEnlist(Task* task);
 s32 ObjectGravityMoveHigh(Task* task);
+
+// ---------------------------------------------------------------------------------------------
+// The player's ground probe
+
+struct PlayerWork;
+// Stage hooks of the water effects (null: none): a ripple at a point of the water surface, and
+// the splash of a player entering water.
+extern void (*WaterRippleHook)(s32 player, const KZS_VECTOR* at);
+extern void (*SplashHook)(s32 player, const KZS_VECTOR* at);
+// Per player the floor record of the point ahead that the ground probe fills.
+extern LandFloorRecord PlayerProbeAhead[8];
+// The floor and water below the player (its PlayerWork probe record) and at a point ahead of it
+// (PlayerProbeAhead); ripples and the entry splash while the player is in water.
+void PlayerGroundProbe(TaskData1* data1, PlayerWork* work);

@@ -1,6 +1,397 @@
-// Stage load, start and the play frame. Minimal stand-in until the play frame is built: the
-// step counters only.
+// Stage load, start and the play frame (see stage_play.h). A logic step reads the controllers,
+// runs the task levels 0-5, the collision pass, the land working-set update and the game clock,
+// in that order; the frame is drawn once after its steps.
 #include "src/stage_play.h"
+
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzviewport.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/card.h"
+#include "src/card_standins.h"
+#include "src/gamelog.h"
+#include "src/hud_standins.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/pause_menu.h"
+#include "src/player_start.h"
+#include "src/score.h"
+#include "src/score_standins.h"
+#include "src/screen_fade.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/sound_bank.h"
+#include "src/sound_standins.h"
+#include "src/stage_clear.h"
+#include "src/stage_loop.h"
+#include "src/stage_session.h"
+#include "src/stagelight.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "src/texture.h"
+#include "src/vibration.h"
 
 s32 LogicSteps = 1;
 s32 LogicStepIndex = 0;
+u8 StepCycle = 0;
+s8 FrozenPlayer = 0;
+u8 RestartKeep = 0;
+s16 Game2PCountdown = 0;
+KZS_TEXTURE_LIST Game2PPicture = {nullptr, 0};
+s32 VideoMode = 0;
+s16 LoadedStageNumber = 0;
+s32 DebugRingToggle = 0;
+s32 DebugToggleB = 0;
+s32 DebugUnlockAll = 0;
+u8 StageCleared = 0;
+u8 StageLost = 0;
+u8 PlayEnded = 1;
+u8 ClockStopped = 1;
+
+namespace {
+u8 g_demoEnded = 0; // the running demo has ended
+// The further per-frame step counters StageStart sets to 1.
+s32 g_stepCounters[3];
+// Button words of the debug keys and the pause.
+enum : u32 {
+    PAD_START = 0x8,
+    PAD_CONFIRM = 0x4,
+    PAD_DEBUG_A = 0x20000,
+    PAD_DEBUG_B = 0x10000,
+    PAD_X = 0x200,
+    PAD_Y = 0x400,
+};
+
+bool TwoPlayer() {
+    return TwoPlayerMode != 0;
+}
+
+bool NewPress(const KZS_PAD* pad, u32 bits) {
+    return pad && (pad->press & bits) != 0;
+}
+bool Held(const KZS_PAD* pad, u32 bits) {
+    return pad && (pad->on & bits) == bits;
+}
+
+u16 PlayerStatus(s32 player) {
+    const PlayerWork* w = PlayerWorkTbl[player];
+    return w ? w->status : 0;
+}
+
+// The demo ends on a start press of controller 1, a start press in player 0's input record or a
+// missed player 0 or 1.
+bool DemoEndTest() {
+    return NewPress(PortPad[0], PAD_START) || (PlayerPad[0].press & PAD_START) != 0 ||
+           (PlayerStatus(0) & PLWS_MISSED) != 0 || (PlayerStatus(1) & PLWS_MISSED) != 0;
+}
+
+void StepRule() {
+    LogicSteps = 1;
+    LogicStepIndex = 0;
+    if (VideoMode == 2) {
+        StepCycle++;
+        if (StepCycle >= 5) {
+            if (StepCycle == 5) LogicSteps = 2;
+            StepCycle = 0;
+        }
+    }
+}
+
+void DebugKeys() {
+    if (InGameDebug != 1) return;
+    const KZS_PAD* pad = PortPad[0];
+    if (Held(pad, PAD_DEBUG_A)) {
+        if (NewPress(pad, PAD_CONFIRM)) DebugRingToggle ^= 1;
+        if (NewPress(pad, PAD_Y)) DebugUnlockAll ^= 1;
+        if (NewPress(pad, PAD_X)) DebugToggleB ^= 1;
+    }
+    if (Held(pad, PAD_DEBUG_B) && NewPress(pad, PAD_X)) StageEndCode = 1;
+}
+
+void Game2PRelease() {
+    if (Game2PCountdown > 0) kzReleaseTextureList(&Game2PPicture);
+    Game2PCountdown = 0;
+}
+
+void FadeBlack() {
+    ScreenFadeColor = 0xFF000000u;
+    ScreenFadeAlpha = 255;
+}
+} // namespace
+
+void FrameDraw() {
+    if (SplitScreen) {
+        TaskDrawSplitScreens();
+        ViewportSetRect(&ViewportDefaultRect);
+        ViewportApply(VIEWPORT_FULL);
+    } else {
+        TaskDrawScreen();
+        if (kzMatrixStack.current && kzMatrixStack.current > kzMatrixStack.base) kzPopMatrix();
+    }
+}
+
+s32 StageLoad() {
+    StageRetryCount = 0;
+    if (StageNumber < 2) StageNumber = 90;
+    LoadedStageNumber = StageNumber;
+    const u8 before = Player1Char;
+    if (StageNumber == 90) {
+        if (Player1Char == 7) Player1Char = 3;
+        if (Player1Char == 6) Player1Char = 2;
+    } else if ((StageNumber >= 3 && StageNumber <= 60) || StageNumber == 70) {
+        if (Player1Char == 3) Player1Char = 7;
+        if (Player1Char == 2) Player1Char = 6;
+    }
+    if (before != Player1Char && PlayerTaskTbl[0]) {
+        TaskRelease(PlayerTaskTbl[0]);
+        PlayersCreate();
+    }
+    SeCharBankLoad();
+    if (!StageModuleStart()) {
+        GameLogWarn("stage: the module of stage %d did not start", (int)StageNumber);
+        return 0;
+    }
+    return 1;
+}
+
+void StageInit() {
+    //! A module that did not start leaves CurrentMode as the previous module had it: its init
+    //! must not run again.
+    if (!ModuleRunning) return;
+    if (CurrentMode && CurrentMode->init) CurrentMode->init();
+    StageRestartInit();
+}
+
+void StageStart() {
+    for (s32& c : g_stepCounters)
+        c = 1;
+    LogicSteps = 1;
+    LogicStepIndex = 0;
+    PlayStartFlags();
+    if (ModuleRunning && CurrentMode && CurrentMode->kind == 0) {
+        if (Task* t = TaskNewLinked(2, ModeExecTask(CurrentMode), "pfo->exec.subprgmanager")) {
+            t->data1 = TaskData1New();
+            if (!t->data1) TaskRelease(t);
+        }
+    }
+    LandPolyCacheInit();
+    ColliSystemReset();
+    SetStatusStageReset();
+    MusicStart();
+    MissionTimerStart();
+    if (TwoPlayer()) {
+        Game2PRelease();
+        Game2PCountdown = 120;
+        TexArchiveLoad("GAME2PTEX", &Game2PPicture);
+    }
+}
+
+void StageLeave() {
+    ModuleEnd();
+    StoryChain = 0;
+    for (GardenHook& h : GardenHooks)
+        h = nullptr;
+}
+
+void StageStop() {
+    ColliFrameRun();
+    LandPolyCacheUpdate();
+    TaskReleaseStageLevels();
+    ColliFrameRun();
+    LandPolyCacheUpdate();
+    VibStopAll();
+    SeStopAll();
+    SoundPaused = 0;
+    VoiceStopAll();
+    MusicStop();
+    StreamPlayerRelease(1);
+    Game2PRelease();
+}
+
+void PlayStop() {
+    StageEndCode = 0;
+    ClockStopped = 1;
+    PadInputOn = 0;
+    PlayEnded = 1;
+}
+
+void PlayStartFlags() {
+    PlayEnded = 1;
+    PausedBy = 0;
+    StageCleared = 0;
+    StageLost = 0;
+    ObjectLevelsHidden = 0;
+    FrozenPlayer = 0;
+    g_demoEnded = 0;
+    PlayerPadOn[0] = 1;
+    if (TwoPlayer()) PlayerPadOn[1] = 1;
+    StepCycle = 0;
+    StageObjFlagsClear();
+    SetRingTotal();
+}
+
+void RestartReset() {
+    if (!RestartKeep) {
+        TimeRestore();
+        RingsRestore();
+        Score = SavedScore;
+        if (HudRecord) HudRecord->score = Score;
+    }
+    ClockStopped = 1;
+    if (RestartKeep) {
+        SetStatusRestartKeep();
+    } else {
+        SetStatusRestartAll();
+    }
+    StageLightStateReset();
+    StageObjFlagsClear();
+    CheckpointClear(0);
+    CheckpointClear(1);
+    LandGravityReset();
+    if (!RestartKeep && (StageNumber == 36 || StageNumber < 34 || StageNumber > 38)) GardenVisitPending = 0;
+    SplitDrawSingle = 0;
+}
+
+void StageRestartInit() {
+    RestartReset();
+    PlayEnded = 1;
+    PlayersRestart();
+    CameraCreate(CameraScreenCount > 0 ? CameraScreenCount : 1);
+    LandPolyCacheUpdate();
+}
+
+void RestartPrep() {
+    StageStop();
+    StageEndCode = 0;
+    PlayersRestart();
+    CameraCreate(CameraScreenCount > 0 ? CameraScreenCount : 1);
+}
+
+void RestartKeepProgress() {
+    RestartKeep = 1;
+    RestartPrep();
+    StageLoopState = 7;
+    StageRestartInit();
+    LandPolyCacheUpdate();
+    StageStart();
+    MusicStart();
+    RestartKeep = 0;
+}
+
+void RestartOrNext() {
+    if (NextStageNumber != StageNumber) {
+        StageStop();
+        StageEndCode = 0;
+        StageLoopState = 19;
+        return;
+    }
+    RestartKeep = 0;
+    RestartPrep();
+    StageLoopState = 7;
+    StageRestartInit();
+    LandPolyCacheUpdate();
+    StageStart();
+    FadeBlack();
+    MusicStart();
+}
+
+void DrawFrame() {
+    PadReadAll();
+    LogicStepIndex = 0;
+    FrameDraw();
+    HudDisplay();
+}
+
+void HoldFrame() {
+    PadReadAll();
+    FrameDraw();
+    HudDisplay();
+}
+
+void MessageOnlyFrame() {
+    PadReadAll();
+    LogicStepIndex = 0;
+    kzSetDrawModeOpaque();
+    kzFrameReset();
+    MsgBoxDraw();
+}
+
+void PlayFrameFrozenRun() {
+    StepRule();
+    for (s32 step = 0; step < LogicSteps; step++) {
+        PadReadAll();
+        TaskRunLevel(0);
+        const s32 p = FrozenPlayer - 1;
+        if (p >= 0 && p < PLAYER_MAX) {
+            if (Task* t = PlayerTaskTbl[p]) {
+                if (t->exec) t->exec(t);
+            }
+        }
+        LandPolyCacheUpdate();
+        if (DemoKind != 0 && DemoEndTest()) g_demoEnded = 1;
+        LogicStepIndex++;
+    }
+    TaskDrawScreen();
+    if (kzMatrixStack.current && kzMatrixStack.current > kzMatrixStack.base) kzPopMatrix();
+    if (SplitScreen) {
+        ViewportSetRect(&ViewportDefaultRect);
+        ViewportApply(VIEWPORT_FULL);
+    }
+    if (DemoKind != 0 && g_demoEnded) StageEndCode = 1;
+}
+
+s32 PlayFrame() {
+    if (FrozenPlayer) {
+        PlayFrameFrozenRun();
+        return 0;
+    }
+    s32 result = 0;
+    StepRule();
+    if (!TwoPlayer() && Mission == 1 && (StageNumber < 61 || StageNumber == 70) && Rings[0] > 99 &&
+        StageCleared == 0)
+        StageClearByPlayer(0);
+    for (s32 step = 0; step < LogicSteps; step++) {
+        PadReadAll();
+        for (s32 level = 0; level <= 5; level++)
+            TaskRunLevel(level);
+        ColliFrameRun();
+        LandPolyCacheUpdate();
+        GameClockTick();
+        DebugKeys();
+        if (PlayEnded == 0 && MiniEventActive == 0 && StageCleared == 0) {
+            if (NewPress(PortPad[0], PAD_START)) {
+                result = 1;
+            } else if ((TwoPlayer() || SecondPadActive) && NewPress(PortPad[1], PAD_START) && result == 0) {
+                result = 2;
+            }
+        }
+        if (DemoKind != 0) {
+            if (DemoEndTest()) g_demoEnded = 1;
+            if (NewPress(PortPad[0], PAD_START)) LogoPassAllowed = 0;
+        }
+        LogicStepIndex++;
+    }
+    FrameDraw();
+    HudDisplay();
+    if (TwoPlayer() && Game2PCountdown > 0) Game2PCountdown--;
+    if (DemoKind != 0) {
+        if (g_demoEnded) {
+            StageEndCode = 1;
+            BonusPopupsClear();
+        }
+        result = 0;
+    }
+    SaveImagePlayFramesAdd(1);
+    return result;
+}

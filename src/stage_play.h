@@ -1,6 +1,45 @@
-// Stage load, start and the play frame.
+// Stage load, start and the play frame: the routines the stage frame loop calls to load a
+// stage, make it ready, start play, run one play frame (one or two logic steps, then one draw)
+// and stop or restart play.
 #pragma once
 #include "src/gametypes.h"
 
-extern s32 LogicSteps;     // logic steps of the current frame: 1, or 2 in every fifth frame of video mode 2
-extern s32 LogicStepIndex; // index of the step being run; 0 between frames
+struct KZS_TEXTURE_LIST;
+
+extern s32 LogicSteps;      // logic steps of the current frame: 1, or 2 in every fifth frame of video mode 2
+extern s32 LogicStepIndex;  // index of the step being run; 0 between frames
+extern u8 StepCycle;        // frame counter of the two-step rule, 0-4
+extern s8 FrozenPlayer;     // 0, or n = 1/2 while only player n - 1 moves (a frozen frame)
+extern u8 RestartKeep;      // 1 while a restart keeps rings, score and clock
+extern s16 Game2PCountdown; // frames the two-player start picture stays on screen
+extern KZS_TEXTURE_LIST Game2PPicture;
+extern s32 VideoMode;                                     // 2: every fifth frame runs two logic steps
+extern s16 LoadedStageNumber;                             // the stage number StageLoad loaded
+extern s32 DebugRingToggle, DebugToggleB, DebugUnlockAll; // flipped by the debug keys
+extern u8 StageCleared;                                   // 1 once the stage is cleared
+extern u8 StageLost;                                      // 1 after the stage was lost
+extern u8 PlayEnded;    // 1 while play is stopped (start, hand-over, clear, miss)
+extern u8 ClockStopped; // 1 stops the stage clock
+
+// Loads the stage of StageNumber; 1 when its module started, 0 when not (logged).
+s32 StageLoad();
+// The module's init, then StageRestartInit. Nothing runs for a module that did not start.
+void StageInit();
+void StageStart();
+void StageLeave();
+void StageStop();
+void PlayStop();
+void PlayStartFlags();
+// One play frame: 0, or 1 / 2 when controller 1 / 2 asked for the pause.
+s32 PlayFrame();
+void PlayFrameFrozenRun();
+void DrawFrame();
+void HoldFrame();
+void MessageOnlyFrame();
+void RestartPrep();
+void RestartKeepProgress();
+void RestartOrNext();
+void StageRestartInit();
+void RestartReset();
+// Draws the tasks of the frame (two screens in split-screen play).
+void FrameDraw();

@@ -1,22 +1,162 @@
-// Play session start and end. Minimal stand-in until the session set-up is built: the loop state,
-// the end code and the task lists only.
+// Play session start and end (see stage_session.h).
 #include "src/stage_session.h"
 
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Camera/camera_file.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/Text.h"
+#include "src/adx.h"
+#include "src/card.h"
+#include "src/card_standins.h"
+#include "src/hud_standins.h"
+#include "src/land.h"
 #include "src/main_gc.h"
+#include "src/memmgr.h"
+#include "src/menu/frontend.h"
+#include "src/pause_menu.h"
+#include "src/player.h"
+#include "src/player_start.h"
+#include "src/play_counters.h"
+#include "src/random.h"
+#include "src/score.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 
 s32 InGameFlag = 0;
+s32 PauseFirstOpen = 1;
+u8 SplitScreen = 0;
+s16 RoundStages[3] = {-1, -1, -1};
+MsgCanvas* MsgBoxCanvas = nullptr;
+MsgCanvas* PauseTexts[14];
+Task* BonusPopupTask = nullptr;
+s32 SecondPadActive = 0;
+u8 Stage11Flag = 0;
+s32 SavedScore = 0;
+s32 RingTotalBase = 0;
+
+namespace {
+const char* const kSessionFile = "..\\..\\src\\main_gc.c";
+
+bool IsWalker(u8 character) {
+    return character == 6 || character == 7;
+}
+
+void CanvasFree(MsgCanvas*& canvas) {
+    if (!canvas) return;
+    if (canvas->texSlot) MsgTexSlotFree(canvas->texSlot);
+    if (canvas->pixels) MemFreeG(canvas->pixels, kSessionFile, 3011);
+    MemFreeG(canvas, kSessionFile, 3012);
+    canvas = nullptr;
+}
+
+void BonusPopupDestroy(Task*) {
+    BonusPopupTask = nullptr;
+}
+} // namespace
+
+void MsgBoxFree() {
+    CanvasFree(MsgBoxCanvas);
+}
+
+void MsgBoxBuild(const char* text) {
+    MsgBoxFree();
+    MsgCanvas* c = static_cast<MsgCanvas*>(MemCallocG(1, sizeof(MsgCanvas), kSessionFile, 3001));
+    if (!c) return;
+    c->scaleX = c->scaleY = 1.0f;
+    c->textColour = MSG_BOX_TEXT_COLOUR;
+    c->shadowColour = MSG_BOX_SHADOW_COLOUR;
+    c->panelColour = MSG_BOX_PANEL_COLOUR;
+    MsgCanvasSetText(c, text ? text : "", TextLanguage);
+    c->x = (u16)(320 - c->width / 2);
+    c->y = (u16)(240 - c->height / 2);
+    MsgBoxCanvas = c;
+}
 
 s32 StageSessionStart() {
     InGameFlag = 1;
-    StageLoopState = StoryChain ? 3 : 0;
+    PauseFirstOpen = 1;
+    Stage11Flag = 0;
+    StageLoopState = 3;
     StageEndCode = 0;
+    RestartKeep = 0;
+    if (!StoryChain) {
+        StageLoopState = 0;
+        TimeMinutes = TimeSeconds = TimeFrames = 0;
+        if (HudRecord) HudRecord->minutes = HudRecord->seconds = HudRecord->frames = 0;
+        SavedRings = 0;
+        SavedScore = 0;
+    }
+    RoundStages[0] = RoundStages[1] = RoundStages[2] = -1;
+    LandGravityReset();
+
+    if (TwoPlayerMode) {
+        Mission = 0;
+        SplitScreen = 1;
+        if (IsWalker(Player1Char) && IsWalker(Player2Char) && BattleKind != 1 && BattleKind != 4) {
+            if (StageNumber != 71) SplitScreen = 0;
+        }
+    } else {
+        SplitScreen = 0;
+        const s16 n = StageNumber;
+        if ((n > 60 && n != 70) || n == 19 || n == 20 || n == 29 || n == 33 || n == 42) Mission = 0;
+    }
+    for (Task*& head : TaskLevelHeads)
+        head = nullptr;
+
+    TextFilesLoad();
+    char text[256];
+    CardMessageText(3, SaveSlot, text, sizeof(text));
+    MsgBoxBuild(text);
+    PauseMenuSetup();
+    if (DemoKind != 0) GameRandomSeed(GAME_RANDOM_RESEED);
+
+    if (StageNumber == 90) {
+        SplitScreen = 1;
+        CameraCreate(2);
+        CameraFilesLoad();
+        SplitDrawSingle = 1;
+    } else {
+        CameraCreate(SplitScreen ? 2 : 1);
+    }
+    if (StageNumber != 70 && StageNumber != 71) PlayersCreate();
+    LandBuffersAlloc();
+
+    AdxTaskCreate();
+    SoundPaused = 0;
+    VoiceResumeAll();
+    SeEffectsResume();
+
+    BonusPopupTask = ExtraTaskCreate();
+    if (BonusPopupTask) BonusPopupTask->dest = BonusPopupDestroy;
+    SysMessageNumber = 0;
+    CardBusy = 0;
+    CardErrorFlag = 0;
+    if (!CardIndicatorTask) {
+        CardIndicatorTask = TaskNewLinked(0, CardIndicatorExec, "CardIndicatorExec");
+        if (CardIndicatorTask) CardIndicatorTask->dest = CardIndicatorDestructor;
+    }
     return 1;
 }
 
 s32 StageSessionEnd() {
+    SecondPadActive = 0;
     TaskReleaseAll();
+    BonusPopupTask = nullptr;
+    CameraRelease();
+    LandBuffersFree();
+    MsgBoxFree();
+    for (MsgCanvas*& c : PauseTexts)
+        CanvasFree(c);
+    PauseMenuRelease();
+    CardRelease();
+    StageLost = 0;
+    StageCleared = 0;
+    ObjectLevelsHidden = 0;
     InGameFlag = 0;
     return 1;
 }

@@ -1,16 +1,67 @@
 // Play modules of stages 0 and 3 to 59.
-// Minimal stand-ins until the stages are built: each stage is an empty play module whose exec is
-// the one the module table gives it (empty, its own, or the shared fog start). A stage module
-// built in its own folder takes its line out of this file.
+// Minimal stand-ins until the stages are built: each stage is a play module whose exec is the one
+// the module table gives it (empty, its own, or the shared fog start) and whose init and free
+// are the shared ones below. A stage module built in its own folder takes its line out of this
+// file.
+#include "src/stage_standins.h"
+
+#include <cstdio>
+
+#include "src/Camera/camera_file.h"
 #include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/stage_light_file.h"
+#include "src/datalib.h"
+#include "src/land.h"
+#include "src/memmgr.h"
 #include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 
 namespace {
-void StageStandInInit() {}
-void StageStandInFree() {}
+const char* const kFileCtl = "..\\..\\src\\file_ctl.c";
+
+void StandInObjectExec(Task*) {}
+
+SetObjListEntry g_defaultEntries[1] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, StandInObjectExec, "STANDIN"}};
+
+// The stage's two default light records: a white light from above.
+const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
+
 void StageStandInExec(Task*) {}
 } // namespace
+
+SetObjList StageStandInObjectsDefault = {1, g_defaultEntries};
+SetObjList* StageStandInObjects = &StageStandInObjectsDefault;
+void* StageStandInSetBlock = nullptr;
+
+void StageStandInInit() {
+    char name[32];
+    std::snprintf(name, sizeof(name), "objLandTable%04d", (int)StageNumber);
+    LandManagerCreateFx(128, static_cast<const LandTable*>(GetDataExport(name)));
+    StageStandInSetBlock = SetFileLoad(nullptr, 2048);
+    SetObjectCreate(StageStandInObjects, StageStandInSetBlock);
+    CameraFilesLoad();
+    ParticleCoreTaskCreate();
+    StageLightRecordSet(0, &kDefaultLight);
+    StageLightRecordSet(1, &kDefaultLight);
+    StageLightRecordSet(2, &kDefaultLight);
+    StageLightRecordSet(3, &kDefaultLight);
+    StageLightPlayer[0] = StageLightPlayer[1] = 0;
+    StageLightPlayerDefault = 0;
+    std::snprintf(name, sizeof(name), "stg%02d_light.bin", (int)StageNumber);
+    StageLightLoad(name);
+}
+
+void StageStandInFree() {
+    ParticleCoreTaskRelease();
+    SetObjectFree();
+    if (StageStandInSetBlock) MemFreeG(StageStandInSetBlock, kFileCtl, 1091);
+    StageStandInSetBlock = nullptr;
+    LandManagerFree();
+}
 
 #define STAGE_STANDIN(prolog, var, name, exec)                                                               \
     namespace {                                                                                              \

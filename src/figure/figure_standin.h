@@ -1,0 +1,12 @@
+// Playable characters. Minimal stand-in until the character modules are built: one level-1 task
+// per player that registers the player, keeps its position history, walks 2 units a step in the
+// direction of its stick and falls 2 units a step onto the floor its ground probe finds.
+#pragma once
+#include "src/gametypes.h"
+
+struct Task;
+
+// Creates player n's character task for a character 0-7; null when it cannot be made.
+Task* CharacterCreate(s32 player, s32 character);
+void CharacterStandInExec(Task* task);
+void CharacterStandInDestroy(Task* task);

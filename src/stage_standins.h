@@ -1,0 +1,17 @@
+// Play modules of the stages not built yet (stages 0 and 3 to 59). They share one init and one
+// free that build the world every stage has: the land from the data module's
+// "objLandTable%04d", the SET files and objects, the camera files, the particle core and the
+// stage light file. Minimal stand-ins until each stage module is built in its own folder.
+#pragma once
+#include "src/gametypes.h"
+
+struct SetObjList;
+
+// Object list of the stand-in stages (default: one type, a level-2 task that only exists).
+extern SetObjList* StageStandInObjects;
+extern SetObjList StageStandInObjectsDefault;
+// The SET data block of the running stand-in stage, or null.
+extern void* StageStandInSetBlock;
+
+void StageStandInInit();
+void StageStandInFree();

@@ -1,0 +1,73 @@
+// The shared synthetic stage: writes what a play module of the given stage number loads into
+// resource/gd_PC/, so that scenario tests can start the stage through the program's own path
+// (the direct start, the game-mode machine and the stage frame loop) and play it.
+//
+// Files written (all console data big-endian):
+//   "stg%02dD.REL"              the module file: 36 bytes, data-area size at byte 32
+//   "DLL/Win32/Data_DLL.dll"    a 32-bit data module exporting "objLandTable0003" to
+//                               "objLandTable0059": one collision-only entry (flags 0x1, drawn
+//                               count 0), a flat square of half size 4000 at height -20
+//   "set%04d_s.bin"             the SET objects (default: one of type 0 at (0, -20, 100))
+//   "set%04d_u.bin"             header only
+//   "camset%04d.bin"            the camera-set records (default: one empty record)
+//   "stg%02d_light.bin"         twelve light records (default: record 0 a white light from
+//                               above, the others zero); "_gc" entries when given
+// Each piece can be left out (missing files are part of the bad-input cases).
+//
+// The stage modules of the stand-in stages build the same world (land, SET placement, camera
+// files, particles, light); StageFixtureObjects replaces their object list (default: one
+// level-2 task that only exists) until StageFixtureReset. After writing, LoadDataLibrary()
+// loads the data module as the program's start-up does.
+//
+// Use:
+//   ResourceFolder res;
+//   StageFixture stage;              // stage 12 with the defaults
+//   stage.camset.push_back(record);  // host-order records; written big-endian
+//   StageFixtureWrite(res, stage);
+//   LoadDataLibrary();
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "src/Camera/camera_file.h"
+#include "src/set.h"
+#include "src/stagelight.h"
+#include "tests/support/resource_folder.h"
+
+struct StageFixtureSetObject {
+    u16 type;     // object-list index (bit 15 carried for the object)
+    s16 rot[3];   // rotation x, y, z
+    f32 pos[3];   // position
+    f32 param[3]; // the object's three parameters
+};
+
+struct StageFixture {
+    s32 stage = 12;
+    bool moduleFile = true;   // "stg%02dD.REL"
+    u32 moduleDataSize = 256; // data-area size written at byte 32
+    bool dataModule = true;   // "DLL/Win32/Data_DLL.dll"
+    bool setFiles = true;     // "set%04d_s.bin" and "set%04d_u.bin"
+    std::vector<StageFixtureSetObject> setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}}};
+    bool camsetFile = true;                    // "camset%04d.bin"
+    std::vector<CameraSetRecord> camset;       // empty: one empty record
+    bool lightFile = true;                     // "stg%02d_light.bin"
+    std::vector<StageLightRecord> lights;      // up to 12; empty: record 0 white from above
+    std::vector<StageLightEntry> lightEntries; // non-empty: also "stg%02d_light_gc.bin"
+    s32 lightFileBytes = -1;                   // >= 0: the light file is cut or padded to this size
+};
+
+// Writes the stage through put(name below resource/gd_PC/, bytes).
+void StageFixtureWrite(const StageFixture& stage,
+                       const std::function<void(const std::string&, const std::string&)>& put);
+void StageFixtureWrite(const ResourceFolder& res, const StageFixture& stage);
+
+// The bytes of the synthetic data module ("" when it was not built).
+std::string StageDataModuleBytes();
+// The light record 0 written by default.
+StageLightRecord StageFixtureDefaultLight();
+
+// Replaces the object list of the stand-in stages (null: the default list).
+void StageFixtureObjects(SetObjList* list);
+// Puts the default object list back.
+void StageFixtureReset();

@@ -1,0 +1,154 @@
+// The synthetic stage's data module: one land table per stage number 3 to 59, exported as
+// "objLandTable0003" ... "objLandTable0059" like the game's data module. Every table holds one
+// collision-only entry, a flat square of half size 4000 at height -20 facing up. Near the
+// origin (within 1000) the square is a grid of 100-unit cells, so that the land probes, which
+// only look at polygons starting within 220 units of the point, find the floor there; four
+// large quads make up the rest of the square. Built as a 32-bit shared object with the game's
+// own land and model records.
+#include "src/Kzutil/kzmodel.h"
+#include "src/land.h"
+
+namespace {
+constexpr f32 kHalf = 4000.0f;  // half size of the square
+constexpr f32 kInner = 1000.0f; // half size of the fine grid
+constexpr f32 kCell = 100.0f;   // fine grid cell
+constexpr f32 kY = -20.0f;      // height of the floor
+constexpr int kCells = 20;      // cells per side of the fine grid
+constexpr int kGridPoints = (kCells + 1) * (kCells + 1);
+constexpr int kQuads = kCells * kCells + 4;
+
+KZS_VECTOR g_points[kGridPoints + 16];
+s16 g_indices[kQuads * 4];
+LandMeshSet g_set;
+LandColliModel g_model;
+KZS_OBJECT g_object;
+LandEntry g_entry;
+
+int g_pointCount = 0;
+int g_indexCount = 0;
+
+s16 Point(f32 x, f32 z) {
+    g_points[g_pointCount] = {x, kY, z};
+    return (s16)g_pointCount++;
+}
+
+// A quad over x0..x1, z0..z1 facing up (strip order: (x0,z0) (x0,z1) (x1,z0) (x1,z1)).
+void Quad(s16 a, s16 b, s16 c, s16 d) {
+    g_indices[g_indexCount++] = a;
+    g_indices[g_indexCount++] = b;
+    g_indices[g_indexCount++] = c;
+    g_indices[g_indexCount++] = d;
+}
+
+void QuadAt(f32 x0, f32 z0, f32 x1, f32 z1) {
+    s16 a = Point(x0, z0), b = Point(x0, z1), c = Point(x1, z0), d = Point(x1, z1);
+    Quad(a, b, c, d);
+}
+
+struct Builder {
+    Builder() {
+        for (int j = 0; j <= kCells; j++)
+            for (int i = 0; i <= kCells; i++)
+                Point(-kInner + i * kCell, -kInner + j * kCell);
+        for (int j = 0; j < kCells; j++)
+            for (int i = 0; i < kCells; i++) {
+                const s16 p = (s16)(j * (kCells + 1) + i);
+                Quad(p, (s16)(p + kCells + 1), (s16)(p + 1), (s16)(p + kCells + 2));
+            }
+        QuadAt(-kHalf, kInner, kHalf, kHalf);   // far side
+        QuadAt(-kHalf, -kHalf, kHalf, -kInner); // near side
+        QuadAt(-kHalf, -kInner, -kInner, kInner);
+        QuadAt(kInner, -kInner, kHalf, kInner);
+
+        g_set = {(u16)(1u << 14), (u16)kQuads, g_indices, nullptr, nullptr, nullptr, nullptr};
+        g_model = {};
+        g_model.points = g_points;
+        g_model.pointCount = g_pointCount;
+        g_model.meshSets = &g_set;
+        g_model.meshSetCount = 1;
+        g_model.centre = {0.0f, kY, 0.0f};
+        g_model.radius = kHalf * 1.4143f;
+
+        g_object = {};
+        g_object.model = &g_model;
+        g_object.scale[0] = g_object.scale[1] = g_object.scale[2] = 1.0f;
+
+        g_entry = {};
+        g_entry.centre = {0.0f, kY, 0.0f};
+        g_entry.radius = kHalf * 1.4143f;
+        g_entry.object = &g_object;
+        g_entry.flags = 0x1; // collision only
+    }
+} g_builder;
+
+constexpr LandTable Table() {
+    LandTable t{};
+    t.count = 1;
+    t.drawCount = 0;
+    t.drawDistance = 8000.0f;
+    t.entries = &g_entry;
+    return t;
+}
+} // namespace
+
+#define STAGE_LAND(nn)                                                                                       \
+    extern "C" {                                                                                             \
+    __attribute__((visibility("default"))) LandTable objLandTable00##nn = Table();                           \
+    }
+STAGE_LAND(03)
+STAGE_LAND(04)
+STAGE_LAND(05)
+STAGE_LAND(06)
+STAGE_LAND(07)
+STAGE_LAND(08)
+STAGE_LAND(09)
+STAGE_LAND(10)
+STAGE_LAND(11)
+STAGE_LAND(12)
+STAGE_LAND(13)
+STAGE_LAND(14)
+STAGE_LAND(15)
+STAGE_LAND(16)
+STAGE_LAND(17)
+STAGE_LAND(18)
+STAGE_LAND(19)
+STAGE_LAND(20)
+STAGE_LAND(21)
+STAGE_LAND(22)
+STAGE_LAND(23)
+STAGE_LAND(24)
+STAGE_LAND(25)
+STAGE_LAND(26)
+STAGE_LAND(27)
+STAGE_LAND(28)
+STAGE_LAND(29)
+STAGE_LAND(30)
+STAGE_LAND(31)
+STAGE_LAND(32)
+STAGE_LAND(33)
+STAGE_LAND(34)
+STAGE_LAND(35)
+STAGE_LAND(36)
+STAGE_LAND(37)
+STAGE_LAND(38)
+STAGE_LAND(39)
+STAGE_LAND(40)
+STAGE_LAND(41)
+STAGE_LAND(42)
+STAGE_LAND(43)
+STAGE_LAND(44)
+STAGE_LAND(45)
+STAGE_LAND(46)
+STAGE_LAND(47)
+STAGE_LAND(48)
+STAGE_LAND(49)
+STAGE_LAND(50)
+STAGE_LAND(51)
+STAGE_LAND(52)
+STAGE_LAND(53)
+STAGE_LAND(54)
+STAGE_LAND(55)
+STAGE_LAND(56)
+STAGE_LAND(57)
+STAGE_LAND(58)
+STAGE_LAND(59)
