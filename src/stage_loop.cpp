@@ -29,6 +29,7 @@
 #include "src/sound.h"
 #include "src/sound_standins.h"
 #include "src/stage_clear.h"
+#include "src/stagename.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/task.h"
@@ -67,7 +68,7 @@ s32 CapturePending = 1;
 namespace {
 enum : u32 {
     BTN_CANCEL = 0x2,
-    BTN_CONFIRM = 0x6, // 0x4 or 0x8
+    BTN_CONFIRM = 0xC, // 0x4 or 0x8
     BTN_START = 0x8,
     BTN_UP = 0x10,
     BTN_DOWN = 0x20,
@@ -590,7 +591,7 @@ void LoadState() {
         LoadFailed();
         return;
     }
-    if (StageNameCardCreate()) {
+    if (StageNameShow()) {
         FadeBlack();
         ScreenFadeDraw();
         MiniEventActive = 0;

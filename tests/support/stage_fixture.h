@@ -17,7 +17,8 @@
 // The stage modules of the stand-in stages build the same world (land, SET placement, camera
 // files, particles, light); StageFixtureObjects replaces their object list (default: one
 // level-2 task that only exists) until StageFixtureReset. After writing, LoadDataLibrary()
-// loads the data module as the program's start-up does.
+// loads the data module as the program's start-up does; a later write (another stage number)
+// sets dataModule to false, since a loaded module must not be overwritten.
 //
 // Use:
 //   ResourceFolder res;

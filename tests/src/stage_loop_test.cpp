@@ -1,0 +1,344 @@
+// The stage frame loop, the play frame and the session start over the synthetic stage: logic-step
+// order and counts, the hundred-rings clear, frozen frames, end codes, the next-stage chain, the
+// pause menu, save messages and the soft-reset wait.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/Kzutil/kzpad.h"
+#include "src/card.h"
+#include "src/card_standins.h"
+#include "src/datalib.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stage_session.h"
+#include "src/task.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/step_runner.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+void Level0(Task*) {
+    g_log.push_back("L0 " + std::to_string(GameFrameCount));
+}
+void Level3(Task*) {
+    g_log.push_back("L3");
+}
+void Level5(Task*) {
+    g_log.push_back("L5 " + std::to_string(GameFrameCount));
+}
+
+class StageLoop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StageFixtureWrite(res, stage);
+        GameModeInit();
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        pads.Start();
+        TwoPlayerMode = 0;
+        BattleKind = 0;
+        DemoKind = 0;
+        Mission = 0;
+        StoryChain = 0;
+        VideoMode = 0;
+        Player1Char = 0;
+        Player2Char = 0;
+        GardenVisitPending = 0;
+        SysMessageNumber = 0;
+        CardErrorFlag = 0;
+        PlayCountersReset();
+        g_log.clear();
+    }
+    void TearDown() override {
+        StageLeave();
+        StageSessionEnd();
+        ModuleEnd();
+        DataLibraryUnload();
+        GameShutdown();
+        StageFixtureReset();
+    }
+    s32 Frame() {
+        kzReadPads();
+        return StageFrameLoop();
+    }
+    // A session on stage n played until the fade-in has ended.
+    void Play(s16 n = 12) {
+        if (n != stage.stage) {
+            StageFixture other = stage;
+            other.stage = n;
+            other.dataModule = false; // the loaded module stays as it is
+            StageFixtureWrite(res, other);
+        }
+        StageNumber = n;
+        StageSessionStart();
+        ASSERT_GE(RunUntil(
+                      70, [] { return StageLoopState == 16; }, [this] { Frame(); }),
+                  0)
+            << "state " << StageLoopState;
+    }
+    void Tap(const char* key) {
+        pads.Key(key, true);
+        Frame();
+        pads.Key(key, false);
+        Frame();
+    }
+
+    ResourceFolder res;
+    StageFixture stage;
+    ScriptedPads pads;
+};
+
+TEST_F(StageLoop, SessionStartKeepsProgressOnlyWhenChained) {
+    for (const u8 chained : {0, 1}) {
+        SCOPED_TRACE(chained);
+        StoryChain = chained;
+        TimeSeconds = 5;
+        SavedRings = 3;
+        SavedScore = 700;
+        StageSessionStart();
+        EXPECT_EQ(StageLoopState, chained ? 3 : 0);
+        EXPECT_EQ(TimeSeconds, chained ? 5 : 0);
+        EXPECT_EQ(SavedRings, chained ? 3 : 0);
+        EXPECT_EQ(SavedScore, chained ? 700 : 0);
+        EXPECT_EQ(InGameFlag, 1);
+        StageSessionEnd();
+        EXPECT_EQ(InGameFlag, 0);
+    }
+}
+
+TEST_F(StageLoop, WalkersShareOneScreenOnlyInBattleKindTwo) {
+    struct Case {
+        u8 kind;
+        s16 stage;
+        u8 split;
+    };
+    TwoPlayerMode = 1;
+    Player1Char = 6;
+    Player2Char = 7;
+    for (const Case c : {Case{2, 12, 0}, Case{1, 12, 1}, Case{4, 12, 1}, Case{2, 71, 1}}) {
+        SCOPED_TRACE(c.kind);
+        BattleKind = c.kind;
+        StageNumber = c.stage;
+        Mission = 3;
+        StageSessionStart();
+        EXPECT_EQ(SplitScreen, c.split);
+        EXPECT_EQ(Mission, 0);
+        StageSessionEnd();
+    }
+}
+
+TEST_F(StageLoop, LogicStepOrderAndVideoModeTwo) {
+    Play();
+    TaskNewLinked(5, Level5, "L5");
+    TaskNewLinked(0, Level0, "L0");
+    TaskNewLinked(3, Level3, "L3");
+    const s32 start = GameFrameCount;
+    Frame();
+    Frame();
+    const std::vector<std::string> expect = {
+        "L0 " + std::to_string(start),     "L3", "L5 " + std::to_string(start),
+        "L0 " + std::to_string(start + 1), "L3", "L5 " + std::to_string(start + 1)};
+    EXPECT_EQ(g_log, expect); // the clock ticks after the task levels
+
+    VideoMode = 2;
+    StepCycle = 0;
+    std::vector<s32> steps;
+    for (int i = 0; i < 10; i++) {
+        Frame();
+        steps.push_back(LogicSteps);
+    }
+    EXPECT_EQ(steps, (std::vector<s32>{1, 1, 1, 1, 2, 1, 1, 1, 1, 2}));
+}
+
+TEST_F(StageLoop, HundredRingsClearAtTheNextFrameAndIgnoreThePause) {
+    Mission = 1;
+    Play();
+    Rings[0] = 100;
+    EXPECT_EQ(StageCleared, 0);
+    pads.Key("RETURN", true);
+    Frame(); // cleared at the frame's start: the start press of its steps asks for nothing
+    EXPECT_EQ(StageCleared, 1);
+    EXPECT_EQ(StageLoopState, 16);
+    EXPECT_EQ(PausedBy, 0);
+}
+
+TEST_F(StageLoop, FrozenFrameRunsLevelZeroAndTheFrozenPlayerOnly) {
+    Play();
+    TaskNewLinked(0, Level0, "L0");
+    TaskNewLinked(3, Level3, "L3");
+    const f32 x = PlayerData1Tbl[0]->pos.x;
+    PlayerData1Tbl[0]->pos.y = 40.0f; // the player's own exec makes it fall
+    FrozenPlayer = 1;
+    Frame();
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0].substr(0, 2), "L0");
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.y, 38.0f);
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.x, x);
+    FrozenPlayer = 0;
+}
+
+TEST_F(StageLoop, EndCodesReachTheirStates) {
+    struct Case {
+        s16 code;
+        s16 stage;
+        u8 mission;
+        s16 lives;
+        s16 state;
+        s16 next;
+    };
+    const Case cases[] = {
+        {1, 12, 0, 4, 8, -1},  {2, 12, 0, 4, 9, -1},  {2, 12, 0, 0, 14, 0},  {2, 35, 3, 4, 11, 36},
+        {3, 12, 0, 4, 11, -1}, {4, 12, 0, 4, 12, -1}, {5, 12, 0, 4, 13, -1}, {5, 37, 0, 4, 11, 36},
+        {7, 12, 0, 4, 15, -1}, {7, 34, 0, 4, 11, 36}, {8, 12, 0, 4, 14, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " stage " << c.stage);
+        Mission = c.mission;
+        Play(c.stage);
+        Lives[0] = c.lives;
+        NextStageNumber = -1;
+        StageEndCode = c.code;
+        Frame();
+        EXPECT_EQ(StageLoopState, c.state);
+        EXPECT_EQ(NextStageNumber, c.next);
+        EXPECT_EQ(StageEndCode, 0);
+        EXPECT_EQ(PlayEnded, 1);
+        StageStop();
+        StageLeave();
+        StageSessionEnd();
+    }
+}
+
+TEST_F(StageLoop, NextStageChainsTheFinalStages) {
+    struct Case {
+        s16 next;
+        u8 chained;
+        s16 state;
+        u8 chainAfter;
+    };
+    for (const Case c : {Case{35, 0, 3, 1}, Case{36, 0, 3, 1}, Case{36, 1, 3, 1}, Case{12, 0, 0, 0}}) {
+        SCOPED_TRACE(c.next);
+        StoryChain = c.chained;
+        Rings[0] = 42;
+        Score = 1234;
+        NextStageNumber = c.next;
+        StageLoopState = 51; // above 50 acts as 19
+        EXPECT_EQ(StageFrameLoop(), 1);
+        EXPECT_EQ(StageNumber, c.next);
+        EXPECT_EQ(StageLoopState, c.state);
+        EXPECT_EQ(StoryChain, c.chainAfter);
+        const bool keeps = c.next != 36 || c.chained;
+        if (c.state == 3) {
+            EXPECT_EQ(SavedRings, keeps ? 42 : 0);
+            EXPECT_EQ(SavedScore, keeps ? 1234 : 0);
+        }
+    }
+}
+
+TEST_F(StageLoop, PauseMenuItemsAndDirectionLock) {
+    Play();
+    Lives[0] = 0;
+    Tap("RETURN");
+    EXPECT_EQ(StageLoopState, 17);
+    EXPECT_EQ(PauseMenuCount, 5);
+    Tap("RETURN");
+    EXPECT_EQ(StageLoopState, 16);
+    Lives[0] = 3;
+
+    pads.Key("DOWN", true); // held while the menu opens
+    Tap("RETURN");
+    EXPECT_EQ(PauseMenuCount, 6);
+    EXPECT_EQ(DirHoldDelay, 2);
+    for (int i = 0; i < 10; i++)
+        Frame();
+    EXPECT_EQ(PauseMenuItem, 0); // ignored while held
+    pads.Key("DOWN", false);
+    Frame();
+    EXPECT_EQ(DirHoldDelay, 0);
+    pads.Key("DOWN", true);
+    Frame();
+    EXPECT_EQ(PauseMenuItem, 1);
+    pads.Key("DOWN", false);
+    Frame();
+
+    // The restart dialog (item 1's) opens on no; left and a confirm restart at the check point.
+    RestartDialogOpen = 1;
+    DialogYes = 0;
+    pads.Key("LEFT", true);
+    Frame();
+    pads.Key("LEFT", false);
+    EXPECT_EQ(DialogYes, 1);
+    Tap("RETURN");
+    EXPECT_EQ(RestartDialogOpen, 0);
+    EXPECT_EQ(StageLoopState, 13);
+}
+
+TEST_F(StageLoop, SaveTroubleDuringPlayPausesSoundForThreeHundredFrames) {
+    Play();
+    SysMessageNumber = 5;
+    SaveSlot = 0;
+    Frame();
+    EXPECT_EQ(StageLoopState, 26);
+    EXPECT_EQ(PausedBy, 3);
+    EXPECT_EQ(MsgBoxCountdown, 300);
+
+    SysMessageNumber = 0;
+    CardBusy = 0xFF; // the save has ended with a result
+    StageLoopState = 16;
+    PausedBy = 0;
+    Frame();
+    EXPECT_EQ(StageLoopState, 22);
+    EXPECT_EQ(PausedBy, 3);
+    const int frames = RunUntil(
+        400, [] { return StageLoopState != 22; }, [this] { Frame(); });
+    EXPECT_EQ(frames, 300);
+    EXPECT_EQ(StageLoopState, 16);
+    EXPECT_EQ(CardBusy, 0);
+    EXPECT_EQ(PausedBy, 0);
+}
+
+TEST_F(StageLoop, SoftResetWaitsTenFrames) {
+    StageLoopState = 33;
+    ResetWaitFrames = 10;
+    int frames = 0;
+    s32 r = 0;
+    while ((r = StageFrameLoop()) == 0 && frames < 20)
+        frames++;
+    EXPECT_EQ(r, -2);
+    EXPECT_EQ(frames, 10);
+    EXPECT_EQ(StageLoopState, 0);
+}
+
+TEST_F(StageLoop, MissingModuleEndsTheSession) {
+    stage.moduleFile = false;
+    stage.dataModule = false; // the loaded module stays as it is
+    stage.stage = 14;
+    StageFixtureWrite(res, stage);
+    StageNumber = 14;
+    StageSessionStart();
+    Frame();
+    EXPECT_EQ(StageLoopState, 21);
+    EXPECT_EQ(Frame(), -1);
+}
+
+TEST(CardMessage, SlotLetterIsSubstitutedNeverFormatted) {
+    char out[16];
+    // Without a message table every text is empty; a tiny capacity still terminates.
+    CardMessageText(3, 0, out, sizeof(out));
+    EXPECT_STREQ(out, "");
+    CardMessageText(3, 0, out, 1);
+    EXPECT_EQ(out[0], '\0');
+}
+
+} // namespace
