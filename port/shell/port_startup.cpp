@@ -16,6 +16,7 @@
 #include "port/shell/port_steps.h"
 #include "port/render_glue.h"
 #include "engine/log.h"
+#include "platform/system.h"
 #include "port/steam_client.h"
 #include "port/timer.h"
 #include "port/shell/winmain.h"
@@ -27,6 +28,24 @@ const char kMetricsVersion[] = "1.0";
 const int kMetricsNumber = 10;
 // Set once the game's start-up ran, so that a start-up that stopped early skips the game's shutdown.
 bool g_gameStarted = false;
+
+// The direct start of a stage (ZELVARO2_STAGE): checked here, started by the game's title entry.
+void DirectStageCheck() {
+    DirectStart = {0, 0, 0};
+    int stage = 0, character = 0, mission = 0;
+    const int read = plat::DirectStageRead(&stage, &character, &mission);
+    if (read == 0) return;
+    if (read < 0) {
+        EngineLogWrite(LOG_ERROR, "Port", "ZELVARO2_STAGE is not <stage>[:<character>[:<mission>]]: normal start");
+        return;
+    }
+    const bool stageOk = (stage >= 3 && stage <= 67) || stage == 70 || stage == 71 || stage == 90;
+    if (!stageOk || character < 0 || character > 7 || mission < 0 || mission > 4) {
+        EngineLogWrite(LOG_ERROR, "Port", "ZELVARO2_STAGE names no playable stage, character or mission: normal start");
+        return;
+    }
+    DirectStart = {stage, character, mission};
+}
 } // namespace
 
 bool PortStartup(plat::WindowId window) {
@@ -53,6 +72,7 @@ bool PortStartup(plat::WindowId window) {
     IniFile ini;
     if (IniParse(PathNormalize(".\\Config\\StageSelectConfig.ini").c_str(), &ini) == INI_OK)
         IniIntGet(0, "in_game_debug", &ini, "debug", &InGameDebug);
+    DirectStageCheck();
 
     PortStep("render_device_create");
     Orvex::RenderCore::RenderDevice* device = nullptr;

@@ -1,0 +1,58 @@
+// The real program started directly on the synthetic stage (ZELVARO2_STAGE), and the direct
+// starts it refuses with a log line before starting normally.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/support/child_process.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+std::string Program() {
+    const char* path = std::getenv("ZEL_PROGRAM");
+    return path ? path : "";
+}
+
+class DirectStageProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (Program().empty()) GTEST_SKIP() << "ZEL_PROGRAM is not set";
+        StageFixtureWrite(StageFixture{}, [this](const std::string& name, const std::string& bytes) {
+            folder.Write("resource/gd_PC/" + name, bytes);
+        });
+    }
+    std::string Run(const std::string& request, const char* frames) {
+        const std::string log = logs / ("run" + std::to_string(++runs) + ".log");
+        ChildProcess run(Program(), {}, folder.Path(),
+                         {{"ZELVARO2_FRAMES", frames}, {"ZELVARO2_STAGE", request}, {"TMPDIR", locks.Path()}},
+                         log);
+        EXPECT_TRUE(run.Started());
+        EXPECT_EQ(run.Wait(120000), 0);
+        return FileText(log);
+    }
+    TempFolder folder, locks, logs;
+    int runs = 0;
+};
+
+TEST_F(DirectStageProgram, StartsTheStageOrRefusesWithALogLine) {
+    const std::string played = Run("12:0:0", "10");
+    EXPECT_NE(played.find("stg12_light_gc.bin cannot be read"), std::string::npos)
+        << played; // stage init ran
+    EXPECT_EQ(played.find("ZELVARO2_STAGE"), std::string::npos) << played;
+
+    struct Case {
+        const char* request;
+        const char* line;
+    };
+    for (const Case c :
+         {Case{"12:x", "ZELVARO2_STAGE is not"}, Case{"2:9", "ZELVARO2_STAGE names no playable"}}) {
+        SCOPED_TRACE(c.request);
+        const std::string log = Run(c.request, "5");
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_EQ(log.find("stg12_light"), std::string::npos) << log;
+        EXPECT_NE(log.find("main loop left after 5 frames"), std::string::npos) << log; // a normal run
+    }
+}
+
+} // namespace
