@@ -91,8 +91,16 @@ TEST_F(StageFlow, DirectStartPlaysTheSyntheticStage) {
     const StageLightRecord light = StageFixtureDefaultLight();
     EXPECT_EQ(std::memcmp(&StageLightRecords[0], &light, sizeof(light)), 0);
 
-    for (int i = 0; i < 120; i++)
+    const f32 x0 = PlayerData1Tbl[0]->pos.x, z0 = PlayerData1Tbl[0]->pos.z;
+    pads.Key("RIGHT", true); // the character walks 2 a step along its stick
+    for (int i = 0; i < 10; i++)
         Frame();
+    pads.Key("RIGHT", false);
+    for (int i = 0; i < 110; i++)
+        Frame();
+    const f32 dx = PlayerData1Tbl[0]->pos.x - x0, dz = PlayerData1Tbl[0]->pos.z - z0;
+    EXPECT_NEAR(dx * dx + dz * dz, 20.0f * 20.0f, 1.0f);
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.y, -20.0f);
     EXPECT_EQ(TimeMinutes, 0);
     EXPECT_EQ(TimeSeconds, 2);
     EXPECT_EQ(TimeFrames, 0);
@@ -113,6 +121,14 @@ TEST_F(StageFlow, DirectStartPlaysTheSyntheticStage) {
     EXPECT_EQ(PlayerTaskTbl[0], nullptr);
     EXPECT_EQ(InGameFlag, 0);
     EXPECT_EQ(ModuleRunning, 0);
+}
+
+// Without the land export the stage still plays; the player finds no floor and falls.
+TEST_F(StageFlow, MissingLandExportPlaysWithoutFloor) {
+    DataLibraryUnload();
+    StartAndPlay();
+    ASSERT_NE(PlayerData1Tbl[0], nullptr);
+    EXPECT_LT(PlayerData1Tbl[0]->pos.y, -60.0f);
 }
 
 } // namespace
