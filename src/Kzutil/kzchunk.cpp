@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -304,6 +305,7 @@ static void DrawStripChunks(const StripChunk* layers, u32 n, u32 sflags) {
     Const1(1, 0, textured ? 0.0f : 4.0f);
     if (sflags & 0x40) {
         if (ShaderManagerPtr) ShaderManagerPtr->SetBlendMatrix(0, KzEnvMatrix, 1);
+        if (c.type == 64 && KzSpriteAltPixelPath) Const1(1, 0, 3.0f);
         WriteStrips(layers, n, true, true, false, 0, false);
     } else if (c.type == 64) {
         WriteStrips(layers, n, true, !vc, vc, 0, false);
@@ -315,6 +317,9 @@ static void DrawStripChunks(const StripChunk* layers, u32 n, u32 sflags) {
         Const1(1, 0, 0.0f);
         for (u32 i = 1; i < n; i++)
             Const1(1, (s32)i, 1.0f);
+        // Each layer reads its own stored texture matrix.
+        for (u32 i = 0; i < n; i++)
+            ShaderStageMatrixSet((s32)i, (s32)i);
         for (u32 i = 0; i < n; i++)
             ShaderBlendMatrixSelect(4 + (s32)i, (s32)i, 60);
         if (vc)
@@ -419,7 +424,13 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
             w.layers[w.collected++] = chunk;
             if (--w.pending == 0) {
                 if (w.positionsOnly) {
-                    if (!(KzVertexColourFlags & 2))
+                    // The first chunk's kind decides: a type-64 or environment-mapped strip
+                    // writes its own vertices; layered strips those of the last layer's chunk,
+                    // and only when the vertex chunks gave no colours.
+                    const StripChunk& first = w.layers[0];
+                    if (first.type == 64 || (w.sflags & 0x40))
+                        WriteStrips(&first, 1, true, false, false, 0, true);
+                    else if (!(KzVertexColourFlags & 2))
                         WriteStrips(&w.layers[w.collected - 1], 1, true, false, false, 0, true);
                 } else {
                     DrawStripChunks(w.layers, w.collected, w.sflags);
@@ -435,10 +446,11 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
         if (w.positionsOnly) {
             KzChunkLastStripFlags = sflags;
             KzChunkStateDirty = 0;
-            if (extra && type != 64 && !(sflags & 0x40)) {
+            if (extra > 0 && extra < MAX_LAYERS) {
                 w.layers[0] = chunk;
                 w.collected = 1;
                 w.pending = extra;
+                w.sflags = sflags;
                 continue;
             }
             WriteStrips(&chunk, 1, true, false, false, 0, true);

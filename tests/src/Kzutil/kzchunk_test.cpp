@@ -8,7 +8,9 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
 
 namespace {
 
@@ -219,6 +221,66 @@ TEST_F(DrawTest, ACulledNodeWithFlag100SkipsItsSubtree) {
         EXPECT_EQ(Visited, c.visited) << c.flags << " " << c.cull;
     }
     DrawCtrlFlags = 0;
+}
+
+TEST_F(DrawTest, TheRenderTargetWalkWritesOneStripPerLayeredChunkGroup) {
+    // A strip chunk announcing one further layer, then that layer's chunk (type 65, one vertex).
+    struct Case {
+        const char* name;
+        uint16_t firstHeader;
+        std::vector<uint16_t> firstBody;
+    } cases[] = {
+        {"environment-mapped", 65 | (0x40 << 8), {1 | (1 << 14), 1, 0, 10, 20, 7}},
+        {"type 64", 64, {1 | (1 << 14), 1, 0, 7}},
+        {"textured layers", 65, {1 | (1 << 14), 1, 0, 10, 20, 7}},
+    };
+    std::vector<uint32_t> v = {0xFF};
+    for (const Case& c : cases) {
+        std::vector<uint16_t> poly = {c.firstHeader, (uint16_t)c.firstBody.size()};
+        poly.insert(poly.end(), c.firstBody.begin(), c.firstBody.end());
+        const std::vector<uint16_t> layer = {65, 5, 1, 1, 0, 30, 40};
+        poly.insert(poly.end(), layer.begin(), layer.end());
+        poly.push_back(0x00FF);
+        KZS_CHUNK_MODEL m = {v.data(), poly.data(), {0, 0, 0}, 0};
+        Log.clear();
+        Data.clear();
+        KzRenderTargetMode = 1;
+        kzDrawChunkLists(&m);
+        KzRenderTargetMode = 0;
+        EXPECT_EQ(Log, (std::vector<std::string>{"strip 1"})) << c.name;
+        EXPECT_EQ(Data.size(), 3u) << c.name; // one position
+    }
+}
+
+std::vector<std::vector<float>> PixelConstants;
+void RecordConstants(int32_t kind, int32_t reg, const float* v, int32_t) {
+    if (kind == 1 && reg == 0) PixelConstants.push_back({v[0]});
+}
+
+TEST_F(DrawTest, EnvironmentMappedType64StripsSetTheAlternativePixelConstant) {
+    KzShaderConstantsHook = RecordConstants;
+    std::vector<uint32_t> v = {0xFF};
+    struct Case {
+        uint16_t header;
+        u8 altPath;
+        float last; // pixel constant 0 as the strip leaves it
+    } cases[] = {
+        {64 | (0x40 << 8), 1, 3.0f},
+        {64 | (0x40 << 8), 0, 0.0f},
+        {65 | (0x40 << 8), 1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> poly = {c.header, 3, 1, 1, 0, 0x00FF};
+        if ((c.header & 0xFF) == 65) poly = {c.header, 5, 1, 1, 0, 10, 20, 0x00FF};
+        KZS_CHUNK_MODEL m = {v.data(), poly.data(), {0, 0, 0}, 0};
+        PixelConstants.clear();
+        KzSpriteAltPixelPath = c.altPath;
+        kzDrawChunkLists(&m);
+        ASSERT_FALSE(PixelConstants.empty()) << c.header;
+        EXPECT_EQ(PixelConstants.back()[0], c.last) << c.header << " " << int(c.altPath);
+    }
+    KzSpriteAltPixelPath = 0;
+    KzShaderConstantsHook = nullptr;
 }
 
 } // namespace

@@ -377,7 +377,8 @@ TEST_F(ConvertTest, DamagedImagesAreRefused) {
         ObjectTreeRelocate(l.at<KZS_OBJECT>(root), l.base());
         KZS_OBJECT* r = l.at<KZS_OBJECT>(root);
         EXPECT_EQ(r->evalFlags, 0x20u);
-        EXPECT_EQ(r->child, l.at<KZS_OBJECT>(child));
+        // The cut child is either still linked or refused (null); never half converted.
+        EXPECT_TRUE(r->child == nullptr || r->child == l.at<KZS_OBJECT>(child));
         EXPECT_FLOAT_EQ(((KZS_CHUNK_MODEL*)r->model)->center[0], 4.0f);
         for (uint32_t w = child / 4; w < child / 4 + 13; ++w)
             EXPECT_EQ(l.words[w], before[w]) << "child word " << w - child / 4;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/render_device.h"
 #include "engine/shader_manager.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlatedraw.h"
@@ -363,6 +364,29 @@ TEST_F(KzDraw, TheDeferredMeshListFlushesEveryTenModelsAndUploadsSlotZeroAgain) 
     // After the flush the world matrix is slot 0 again (node 11), not the last drawn (node 12):
     // the transposed upload puts the x translation in word 3 of register 0.
     EXPECT_EQ(gpu().VertexConstant(0)[3], 11.0f);
+}
+
+TEST_F(KzDraw, LayeredStripsLoadEachLayersTextureMatrix) {
+    kzChunkWorkInit();
+    // Stored texture matrices of layers 1 and 2 (scales 2 and 3); their registers then cleared.
+    float m1[16] = {}, m2[16] = {};
+    for (int i = 0; i < 4; ++i)
+        m1[i * 5] = 2.0f, m2[i * 5] = 3.0f;
+    ShaderManagerPtr->SetBlendMatrix(1, m1, 0);
+    ShaderManagerPtr->SetBlendMatrix(2, m2, 0);
+    const float zero[16] = {};
+    ShaderRenderDevice->SetConstantMatrix(false, 164, zero);
+    ShaderRenderDevice->SetConstantMatrix(false, 168, zero);
+    // A type-65 strip announcing two further layers, then the two layer chunks.
+    std::vector<uint32_t> v = {0xFF};
+    std::vector<uint16_t> poly = {
+        65, 7, 1 | (2 << 14), 1, 0, 10, 20, 7, 8, 65, 5, 1, 1, 0, 30, 40, 65, 5, 1, 1, 0, 50, 60, 0x00FF};
+    KZS_CHUNK_MODEL m = {v.data(), poly.data(), {0, 0, 0}, 0};
+    kzDrawChunkLists(&m);
+    EXPECT_FLOAT_EQ(gpu().VertexConstant(164)[0], 2.0f); // layer 1: block 160 + 4
+    EXPECT_FLOAT_EQ(gpu().VertexConstant(165)[1], 2.0f);
+    EXPECT_FLOAT_EQ(gpu().VertexConstant(168)[0], 3.0f); // layer 2: block 160 + 8
+    EXPECT_FLOAT_EQ(gpu().VertexConstant(171)[3], 3.0f);
 }
 
 } // namespace
