@@ -259,12 +259,15 @@ const char* CardIndicatorText(s32 language);
 // Brings a pending queued write to its end at once (before the game frees its buffers).
 void CardSaveFinish();
 
+struct MsgCanvas;
+
 // What the indicator drew last (the drawing itself goes through the message canvas).
 struct CardIndicatorView {
     s32 shown;     // 1 while drawn
     f64 startMs;   // when the current showing began
     s32 drawCount; // draws so far
     const char* text;
-    f32 right, top; // right edge and top on the 640 x 480 screen
+    f32 right, top;    // right edge and top on the 640 x 480 screen
+    MsgCanvas* canvas; // the text as a message canvas (built by the task, freed by its end)
 };
 extern CardIndicatorView CardIndicator;

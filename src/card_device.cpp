@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "port/achievements.h"
+#include "port/launch_config.h"
 #include "port/timer.h"
-#include "port/shell/winmain.h"
 #include "src/Kzutil/kzfile.h"
+#include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
 #include "src/card.h"
 #include "src/gamelog.h"
@@ -42,6 +43,10 @@ const u8 kTitleJapanese[48] = {0x82, 0x79, 0x82, 0x64, 0x82, 0x6B, 0x82, 0x75, 0
 
 // Full-width "Saving" and an ellipsis.
 const char kSavingJapanese[] = "\x82\x72\x82\x81\x82\x96\x82\x89\x82\x8e\x82\x87\x81\x63";
+constexpr f32 kIndicatorScale = 0.7f;
+constexpr u32 kIndicatorTextColour = 0xffb0b0ffu;
+constexpr u32 kIndicatorBackingColour = 0xff204f60u;
+
 const char* const kIndicatorTexts[6] = {kSavingJapanese, "Saving...",    "Sauvegarde en cours...",
                                         "Guardando...",  "Speichern...", "Salvataggio..."};
 
@@ -167,6 +172,13 @@ void IndicatorDraw() {
     CardIndicator.right = 610.0f;
     CardIndicator.top = 50.0f;
     CardIndicator.drawCount++;
+    if (MsgCanvas* canvas = CardIndicator.canvas) {
+        const f32 left = CardIndicator.right - canvas->width * kIndicatorScale;
+        MsgCanvasDraw(canvas, left, CardIndicator.top, kIndicatorScale, kIndicatorScale,
+                      canvas->shadowColour);
+        MsgCanvasDraw(canvas, left - 2.0f, CardIndicator.top - 2.0f, kIndicatorScale, kIndicatorScale,
+                      canvas->textColour);
+    }
 }
 
 void IndicatorDisplay(Task*) {
@@ -336,6 +348,7 @@ void CardRelease() {
     if (CardIndicatorTask) TaskRelease(CardIndicatorTask);
     CardIndicatorTask = nullptr;
     CardSlotStatus[0] = CardSlotStatus[1] = 0;
+    MsgCanvasFree(CardIndicator.canvas);
     CardIndicator = CardIndicatorView{};
 }
 
@@ -360,12 +373,21 @@ void CardIndicatorExec(Task* task) {
     // The text is rebuilt for the current language; its canvas lives in the 16-byte record.
     if (!task->work16) task->work16 = TaskWork16New();
     CardIndicator.text = CardIndicatorText(TextLanguage);
+    MsgCanvasFree(CardIndicator.canvas);
+    CardIndicator.canvas = MsgCanvasCreate(CardIndicator.text, TextLanguage, -1, -1);
+    if (MsgCanvas* canvas = CardIndicator.canvas) {
+        canvas->scaleX = canvas->scaleY = kIndicatorScale;
+        canvas->textColour = kIndicatorTextColour;
+        canvas->shadowColour = kIndicatorBackingColour;
+    }
     task->disp = IndicatorDisplay;
 }
 
 void CardIndicatorDestructor(Task* task) {
     if (CardIndicatorTask == task) CardIndicatorTask = nullptr;
     CardIndicator.text = nullptr;
+    MsgCanvasFree(CardIndicator.canvas);
+    CardIndicator.canvas = nullptr;
 }
 
 void CardSaveFinish() {

@@ -2,6 +2,8 @@
 // loaded flag for the fonts; the canvas measures and allocates but renders and draws nothing.
 #include "src/OBJECT/ef_message.h"
 
+#include "src/Kzutil/kzprim.h"
+
 #include <cstring>
 
 #include "src/memmgr.h"
@@ -81,6 +83,16 @@ void MsgCanvasSetText(MsgCanvas* canvas, const char* text, s32) {
 }
 
 void MsgCanvasDrawPanelAtDepth(MsgCanvas*, f32) {}
+
+void MsgCanvasDraw(MsgCanvas* canvas, f32 x, f32 y, f32 scaleX, f32 scaleY, u32 colour) {
+    if (!canvas || canvas->hidden || canvas->width == 0 || canvas->height == 0) return;
+    const f32 right = x + canvas->width * scaleX, bottom = y + canvas->height * scaleY;
+    const KzScreenColVertex quad[4] = {{x, y, 1.0f, colour},
+                                       {x, bottom, 1.0f, colour},
+                                       {right, y, 1.0f, colour},
+                                       {right, bottom, 1.0f, colour}};
+    kzDrawPolygon2D(1, 4, quad);
+}
 
 MsgCanvas* MsgCanvasCreate(const char* text, s32 font, s32, s32) {
     if (!text) return nullptr;

@@ -53,6 +53,9 @@ void MsgTexSlotFree(s32 id);
 void MsgCanvasSetText(MsgCanvas* canvas, const char* text, s32 font);
 // Draws band, shadow and text at a depth (a negative value).
 void MsgCanvasDrawPanelAtDepth(MsgCanvas* canvas, f32 depth);
+// Draws the canvas as a 2D sprite with its top-left corner at (x, y) on the 640 x 480 screen,
+// scaled, in one colour (ARGB). Minimal stand-in: a flat quad of the canvas's scaled size.
+void MsgCanvasDraw(MsgCanvas* canvas, f32 x, f32 y, f32 scaleX, f32 scaleY, u32 colour);
 
 // Minimal stand-ins as well: a stand-alone canvas made by MsgCanvasSetText in a block of its
 // own (null when no slot or memory is left); measuring writes the canvas's measured width and

@@ -2,19 +2,25 @@
 // reading back, damaged and truncated files, failed writes and the save indicator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
+#include "platform/recording_gpu.h"
 #include "platform/system.h"
 #include "src/Kzutil/kzfile.h"
 #include "src/card.h"
 #include "src/Text.h"
 #include "src/card_standins.h"
 #include "src/score.h"
+#include "src/OBJECT/ef_message.h"
 #include "src/main_gc.h"
+#include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/temp_folder.h"
 
@@ -296,6 +302,64 @@ TEST_F(CardTest, IndicatorShowsForASecond) {
     EXPECT_EQ(CardIndicator.drawCount, draws);
     TaskReleaseAll();
     EXPECT_EQ(CardIndicatorTask, nullptr);
+}
+
+float VertexFloat(const plat::GpuDrawRecord& d, size_t vertex, size_t word) {
+    float f;
+    std::memcpy(&f, d.vertices.data() + vertex * d.stride + word * 4, 4);
+    return f;
+}
+u32 VertexColour(const plat::GpuDrawRecord& d, size_t vertex) {
+    u32 c;
+    std::memcpy(&c, d.vertices.data() + vertex * d.stride + 12, 4);
+    return c;
+}
+
+TEST_F(CardTest, TheIndicatorDrawsItsCanvasOnTheDeviceAndFreesIt) {
+    GpuFixture fx;
+    const int live = MemLiveBlockCount();
+    CardIndicatorTask = TaskSpawn(0, 0, CardIndicatorExec, "CardIndicatorExec");
+    CardIndicatorTask->dest = CardIndicatorDestructor;
+    TextLanguage = 1;
+    TaskRunLevels();
+    ASSERT_NE(CardIndicator.canvas, nullptr);
+    EXPECT_EQ(CardIndicator.canvas->scaleX, 0.7f);
+    EXPECT_EQ(CardIndicator.canvas->textColour, 0xffb0b0ffu);
+    EXPECT_EQ(CardIndicator.canvas->shadowColour, 0xff204f60u);
+
+    g_now = 100.0;
+    CardBusy = CARD_WRITING;
+    CardSlots[0].state = CARD_STATE_QUEUED;
+    fx.gpu.draws.clear();
+    CardIndicatorTask->disp(CardIndicatorTask);
+    // The backing first with its right edge at 610 and its top at 50, then the text 2 up-left.
+    ASSERT_EQ(fx.gpu.draws.size(), 2u);
+    struct Want {
+        u32 colour;
+        float right, top;
+    } want[2] = {{0xff204f60u, 610.0f, 50.0f}, {0xffb0b0ffu, 608.0f, 48.0f}};
+    const float width = 24.0f * 9 * 0.7f; // "Saving..." measured by the canvas: 24 pixels a letter
+    for (int i = 0; i < 2; ++i) {
+        const plat::GpuDrawRecord& d = fx.gpu.draws[i];
+        ASSERT_EQ(d.vertices.size(), 4u * d.stride);
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f;
+        for (size_t v = 0; v < 4; ++v) {
+            EXPECT_EQ(VertexColour(d, v), want[i].colour) << i;
+            const float x = std::fabs(VertexFloat(d, v, 0)), y = std::fabs(VertexFloat(d, v, 1));
+            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y);
+        }
+        EXPECT_NEAR(maxX, want[i].right, 1e-3f) << i;
+        EXPECT_NEAR(maxX - minX, width, 1e-3f) << i;
+        EXPECT_NEAR(minY, want[i].top, 1e-3f) << i;
+    }
+    CardSlots[0].state = CARD_STATE_IDLE;
+    CardBusy = CARD_IDLE;
+
+    // The task's end frees the canvas.
+    TaskReleaseAll();
+    EXPECT_EQ(CardIndicator.canvas, nullptr);
+    probe_.flushAll();
+    EXPECT_EQ(MemLiveBlockCount(), live);
 }
 
 } // namespace
