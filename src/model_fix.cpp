@@ -32,17 +32,27 @@ inline bool IsOffset(u32 v, const void* base) {
     return v != 0 && v <= (u32)(uintptr_t)base;
 }
 
-// base + offset when it lies inside the image, else null with a log line.
+// base + offset when it lies inside the image, else null with a log line. Every record of a file
+// starts on a word: an offset into the middle of one is damage and taken as null as well.
 u32 Rebase(u32 off, void* base) {
-    if (off < ConvertRoomFrom(base)) return (u32)(uintptr_t)((u8*)base + off);
-    GameLogWarn("ObjectTreeRelocate: offset 0x%08X lies beyond the file image; taken as null", off);
+    if (off < ConvertRoomFrom(base) && (off & 3) == 0) return (u32)(uintptr_t)((u8*)base + off);
+    GameLogWarn(
+        "ObjectTreeRelocate: offset 0x%08X lies beyond the file image or inside a word; taken as null", off);
     return 0;
 }
 
 // Relocates the field at p when it holds an offset; true when it now points into the image.
 bool RelocateField(void* p, void* base) {
     u32 v = Rd32(p);
-    if (!IsOffset(v, base)) return false;
+    if (!IsOffset(v, base)) {
+        // Above the base: relocated earlier (a shared record), which leads into the image; a
+        // value that leads nowhere in it is damage.
+        if (v != 0 && !ConvertSpanValid((const void*)(uintptr_t)v, 4)) {
+            GameLogWarn("ObjectTreeRelocate: field 0x%08X leads outside the file image; taken as null", v);
+            Wr32(p, 0);
+        }
+        return false;
+    }
     Wr32(p, Rebase(v, base));
     return Rd32(p) != 0;
 }

@@ -39,12 +39,20 @@ const ConvertRegion* RegionOf(const void* p, u32 size) {
     return nullptr;
 }
 
-// Checks a record before it is touched; logs the refusal.
-bool SpanOk(const void* p, u32 size, const char* what) {
+// Checks a record before it is touched; logs the refusal. Console records are aligned to their
+// words: a pointer into the middle of a word is damage, refused like one outside the image.
+bool SpanOkAligned(const void* p, u32 size, u32 align, const char* what) {
     if (!p) return false;
+    if (((uintptr_t)p & (align - 1)) != 0) {
+        GameLogWarn("convert: %s at %p is not aligned to %u bytes; left alone", what, p, align);
+        return false;
+    }
     if (RegionOf(p, size)) return true;
     GameLogWarn("convert: %s at %p (%u bytes) lies outside the image; left alone", what, p, size);
     return false;
+}
+bool SpanOk(const void* p, u32 size, const char* what) {
+    return SpanOkAligned(p, size, size >= 4 ? 4 : 1, what);
 }
 
 // Bytes available in p's region from p on (0 when p is in none).
@@ -118,7 +126,7 @@ inline void* PtrAt(void* rec, u32 off) {
     return (void*)(uintptr_t)Rd32(At(rec, off));
 }
 
-void ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget);
+bool ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget);
 
 } // namespace
 
@@ -204,7 +212,7 @@ void EndianSwapArray(const void* src, void* dst, s32 size, s32 count) {
 void ByteSwapVertexChunks(void* list) {
     if (!list) return;
     u32 room = RoomFrom(list) / 4;
-    if (room == 0) {
+    if (room == 0 || ((uintptr_t)list & 3) != 0) {
         SpanOk(list, 4, "vertex chunk list");
         return;
     }
@@ -224,7 +232,7 @@ void ByteSwapVertexChunks(void* list) {
 }
 
 void ByteSwapPolygonChunks(void* list) {
-    if (!list) return;
+    if (!list || !SpanOkAligned(list, 2, 2, "polygon chunk list")) return;
     u32 room = RoomFrom(list) / 2;
     u16* h = (u16*)list;
     u32 i = 0;
@@ -261,23 +269,32 @@ void ByteSwapChunkModel(KZS_CHUNK_MODEL* model, void* base) {
 }
 
 namespace {
-void ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget) {
+// Converts a node, its children and its siblings. A link to a node that cannot be converted (outside
+// the image, too deep, over the node budget) is cut, so that no converted node leads to one left in
+// console order. False when the first node itself could not be taken.
+bool ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget) {
     if (depth > TREE_DEPTH_MAX) {
         GameLogWarn("convert: object tree deeper than %d levels; rest left alone", TREE_DEPTH_MAX);
-        return;
+        return false;
     }
     u32 nodeSize = mesh ? (u32)sizeof(KZS_OBJECT) : (u32)KZS_OBJECT_CHUNK_SIZE;
+    KZS_OBJECT* previous = nullptr;
     while (node) {
+        bool take = true;
         if (--*budget < 0) {
             if (*budget == -1) GameLogWarn("convert: object tree has too many nodes; rest left alone");
-            return;
+            take = false;
         }
-        if (!SpanOk(node, nodeSize, "object node")) return;
-        //! a node whose flags word was converted earlier in this pass was walked already
-        // (shared subtree or a loop in a damaged image): nothing below it is left to do.
-        if (!W32(At(node, 0))) {
-            if (ByteSwapPassDepth > 0) return;
+        if (take && !SpanOk(node, nodeSize, "object node")) take = false;
+        if (!take) {
+            if (previous) previous->sibling = nullptr;
+            return previous != nullptr;
         }
+        //! a node is marked as walked in this pass by the address one past its start, which is no
+        // word's: a shared subtree (or a loop in a damaged image) is walked once. Its words may
+        // have been converted before (the file fix-up swaps the links first); they are not again.
+        if (ByteSwapSeen(At(node, 1))) return true;
+        W32(At(node, 0));
         PtrWord(At(node, 4), base);
         for (u32 off = 8; off < 44; off += 4)
             W32(At(node, off));
@@ -290,9 +307,11 @@ void ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget)
             else
                 ByteSwapChunkModel((KZS_CHUNK_MODEL*)node->model, base);
         }
-        if (node->child) ObjectTree(node->child, base, mesh, depth + 1, budget);
+        if (node->child && !ObjectTree(node->child, base, mesh, depth + 1, budget)) node->child = nullptr;
+        previous = node;
         node = node->sibling;
     }
+    return true;
 }
 } // namespace
 
@@ -442,7 +461,7 @@ void ByteSwapVertexAttr(KZS_MESH_ATTR* attr) {
     if (!data) return;
     u32 bytes = (u32)attr->elementSize * attr->elementCount;
     bool halves = attr->kind >= 5 && attr->kind <= 12;
-    if (!SpanOk(data, bytes, "vertex attribute data")) return;
+    if (!SpanOkAligned(data, bytes, halves ? 2 : 4, "vertex attribute data")) return;
     if (ByteSwapSeen(data)) return;
     if (halves)
         EndianSwapArray(data, data, 2, (s32)(bytes / 2));

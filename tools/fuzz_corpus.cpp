@@ -1,0 +1,491 @@
+// Writes the seed corpus of the fuzz targets: a few small valid inputs per target, made by the
+// tests' own writers, as tests/fuzz/corpus/<target>/seed-<what>.
+//   fuzz_corpus [corpus folder]   (default: tests/fuzz/corpus below $ZEL_SOURCE_DIR)
+// Other files of the folders (the inputs of past findings) are left as they are.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/chunk_file_writer.h"
+#include "tests/support/console_image.h"
+#include "tests/support/package_writer.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/texture_archive.h"
+#include "tests/support/texture_writer.h"
+
+#include "src/Kzutil/kzconvert.h"
+#include "src/card.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Seed {
+    std::string name;
+    Bytes bytes;
+};
+
+Bytes FromText(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+void Le32(Bytes& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+void LeF(Bytes& out, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    Le32(out, v);
+}
+
+// Parameter prefix of the image targets: a selector byte and a little-endian offset.
+Bytes Prefixed(uint8_t selector, uint32_t offset, const Bytes& image, int extraByte = -1) {
+    Bytes out{selector};
+    Le32(out, offset);
+    if (extraByte >= 0) out.push_back(uint8_t(extraByte));
+    out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
+// ---- Console records (pointer words as the image's base says) -----------------------------------
+uint32_t PutChunkModel(ConsoleImage& img, float cx) {
+    const uint32_t vertices = img.Put32((7u << 16) | 41); // one type-41 chunk of 7 words
+    img.Put32((1u << 16) | 0);                            // one vertex at entry 0
+    for (float f : {1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 0.0f})
+        img.PutF(f);
+    img.Put32(0xFF); // end
+    const uint32_t polygons = img.Put16(0x0008);
+    img.Put16(0x0003);
+    img.Put16(0x00FF);
+    img.Align(4);
+    const uint32_t model = img.PutPtr(vertices);
+    img.PutPtr(polygons);
+    for (float f : {cx, 0.0f, 0.0f, 5.0f})
+        img.PutF(f);
+    return model;
+}
+
+uint32_t PutNode(ConsoleImage& img, uint32_t flags, uint32_t model, uint32_t child, uint32_t sibling) {
+    const uint32_t node = img.Put32(flags);
+    img.PutPtr(model);
+    for (int i = 0; i < 3; i++)
+        img.PutF(1.5f);
+    for (int i = 0; i < 3; i++)
+        img.Put32(0x100);
+    for (int i = 0; i < 3; i++)
+        img.PutF(2.0f);
+    img.PutPtr(child);
+    img.PutPtr(sibling);
+    img.PutF(1.0f);
+    return node;
+}
+
+// A root with a model and a child that shares it.
+uint32_t PutTree(ConsoleImage& img) {
+    img.Put32(0); // offset 0 stays the null pointer
+    const uint32_t model = PutChunkModel(img, 4.0f);
+    const uint32_t child = PutNode(img, 8, model, 0, 0);
+    return PutNode(img, 0x20, model, child, 0);
+}
+
+// A motion of two nodes with position keys on the first.
+uint32_t PutMotion(ConsoleImage& img) {
+    img.Put32(0);
+    const uint32_t keys = img.Put32(0); // frame 0
+    for (float f : {0.0f, 1.0f, 2.0f})
+        img.PutF(f);
+    img.Put32(10);
+    for (float f : {3.0f, 4.0f, 5.0f})
+        img.PutF(f);
+    const uint32_t table = img.PutPtr(keys); // node 0: keys, 2 of them
+    img.Put32(2);
+    img.PutPtr(0);
+    img.Put32(0);
+    const uint32_t motion = img.PutPtr(table);
+    img.Put32(11);
+    img.Put16(1);
+    img.Put16(1);
+    return motion;
+}
+
+uint32_t PutTextureList(ConsoleImage& img) {
+    img.Put32(0);
+    const uint32_t name = img.Put32(0x61626300); // "abc"
+    const uint32_t entries = img.PutPtr(name);
+    img.Put32(0x11223344);
+    img.Put32(0);
+    const uint32_t list = img.PutPtr(entries);
+    img.Put32(1);
+    return list;
+}
+
+// ---- Texture archives ----------------------------------------------------------------------------
+// The shared archive image with its tiny texture chunks replaced by real 4 x 4 pictures, so the
+// converter behind the reader is reached too.
+Bytes ArchiveWithPictures(uint16_t count, bool console) {
+    Bytes out = TextureArchiveImage(count, 100);
+    uint32_t headerLength = 0;
+    std::memcpy(&headerLength, out.data() + 4, 4);
+    out.resize(8 + headerLength);
+    for (uint16_t i = 0; i < count; ++i) {
+        const Bytes picture = console ? GvrtChunk(5, 4, 4, Bytes(32, uint8_t(i)))
+                                      : PvrtChunk(1, 1, 4, 4, Bytes(32, uint8_t(i)));
+        out.insert(out.end(), picture.begin(), picture.end());
+    }
+    return out;
+}
+
+// ---- Seeds per target ------------------------------------------------------------------------------
+std::vector<Seed> PrsSeeds() {
+    const Bytes text = FromText("abcabcabcabc the quick brown fox, the quick brown fox");
+    Bytes ramp;
+    for (int i = 0; i < 600; ++i)
+        ramp.push_back(uint8_t(i % 7));
+    PrsWriter w;
+    w.Literal('x');
+    w.LongCopyCounted(-1, 200);
+    w.ShortCopy(-1, 5);
+    w.LongCopy(-2, 9);
+    w.End();
+    return {{"text", PrsEncode(text)},
+            {"repeats", PrsEncode(ramp)},
+            {"forms", w.Bytes()},
+            {"empty", PrsEncode(Bytes())}};
+}
+
+std::vector<Seed> PackageSeeds() {
+    const std::vector<PakFixtureMember> members = {{"prs\\one.bin", {1, 2, 3, 4}, ""},
+                                                   {"tex\\two.dds", Bytes(40, 7), "source\\two.dds"},
+                                                   {"three", {}, ""}};
+    return {{"three", PakFixtureImage(members)},
+            {"swapped", PakFixtureImageSwapped(members)},
+            {"empty", PakFixtureImage({})}};
+}
+
+std::vector<Seed> ConsoleTextureSeeds() {
+    Bytes twiddled(32, 0x5A), mips(8 + 32 + 4, 0x33), nibbles(32, 0x12), cmpr(32, 0x44);
+    return {{"pvrt-565", Concat(GbixChunk(1234), PvrtChunk(1, 1, 4, 4, twiddled))},
+            {"pvrt-mips", PvrtChunk(1, 2, 4, 4, mips)},
+            {"pvrt-vq", PvrtChunk(1, 3, 8, 8, Bytes(2048 + 16, 1))},
+            {"gvrt-rgb5a3", Concat(GbixChunk(7), GvrtChunk(5, 4, 4, twiddled))},
+            {"gvrt-i4", GvrtChunk(8, 8, 8, nibbles)},
+            {"gvrt-cmpr", GvrtChunk(14, 4, 4, cmpr)}};
+}
+
+std::vector<Seed> TextureArchiveSeeds() {
+    return {{"tiny-three", TextureArchiveImage(3)},
+            {"pvrt-two", ArchiveWithPictures(2, false)},
+            {"gvrt-three", ArchiveWithPictures(3, true)},
+            {"empty", TextureArchiveImage(0)}};
+}
+
+std::vector<Seed> ConvertSeeds() {
+    std::vector<Seed> seeds;
+    {
+        ConsoleImage img(CONSOLE_ADDR_EVENT_SCENE);
+        const uint32_t root = PutTree(img);
+        seeds.push_back({"tree", Prefixed(0, root, img.Bytes())});
+    }
+    {
+        ConsoleImage img(CONSOLE_ADDR_EVENT_SCENE);
+        img.Put32(0);
+        const uint32_t model = PutChunkModel(img, 1.0f);
+        seeds.push_back({"chunk-model", Prefixed(2, model, img.Bytes())});
+    }
+    {
+        ConsoleImage img(CONSOLE_ADDR_EVENT_SCENE);
+        const uint32_t motion = PutMotion(img);
+        seeds.push_back({"motion", Prefixed(4, motion, img.Bytes())});
+    }
+    {
+        ConsoleImage img(CONSOLE_ADDR_EVENT_SCENE);
+        const uint32_t list = PutTextureList(img);
+        seeds.push_back({"texture-list", Prefixed(5, list, img.Bytes())});
+    }
+    return seeds;
+}
+
+std::vector<Seed> ModelFixSeeds() {
+    std::vector<Seed> seeds;
+    {
+        ConsoleImage img;
+        const uint32_t root = PutTree(img);
+        seeds.push_back({"tree", Prefixed(0, root, img.Bytes(), 2)});
+    }
+    {
+        ConsoleImage img;
+        const uint32_t motion = PutMotion(img);
+        seeds.push_back({"motion", Prefixed(1, motion, img.Bytes(), 2)});
+    }
+    return seeds;
+}
+
+std::vector<Seed> ChunkFileSeeds() {
+    ChunkFileWriter w;
+    {
+        ConsoleImage list;
+        list.PutPtr(8); // entries
+        list.Put32(1);  // count
+        list.PutPtr(20);
+        list.Put32(0x11223344);
+        list.Put32(0);
+        list.Put32(0x61626300);
+        w.Add("GZTL", list.Bytes(), {0, 8});
+    }
+    {
+        ConsoleImage motion;
+        motion.Put32(0x10);
+        motion.Put32(30);
+        motion.Put32(0x00010002);
+        for (int i = 0; i < 5; ++i)
+            motion.Put32(0);
+        w.AddWithCodes("NMDM", motion.Bytes(), {0x40, 0x43, 0x41, 0x41, 0x41, 0, 0, 0});
+    }
+    ChunkFileWriter tree;
+    {
+        ConsoleImage img;
+        PutNode(img, 0, 0, 56, 0);
+        PutNode(img, 0, 0, 0, 0);
+        tree.Add("KZCM", img.Bytes(), {44});
+    }
+    return {{"list-and-motion", w.Bytes()}, {"tree", tree.Bytes()}};
+}
+
+std::vector<Seed> TextSeeds() {
+    // Offsets (big-endian) ended by 0xFFFFFFFF, then the texts; offset 0 is an empty text.
+    ConsoleImage t;
+    t.Put32(20);
+    t.Put32(0);
+    t.Put32(26);
+    t.Put32(31);
+    t.Put32(0xFFFFFFFF);
+    for (const char* s : {"Hello", "Quit?", "Yes\nNo"}) {
+        for (const char* p = s; *p; ++p)
+            t.Put8((uint8_t)*p);
+        t.Put8(0);
+    }
+    return {{"four", t.Bytes()}};
+}
+
+// Port model files: two skipped blocks, an object count, and per object a skipped block and its
+// meshes (a lead block, 68 bytes, the texture name, vertices of nine words, indices).
+struct PortModelFile {
+    Bytes bytes;
+    void Block(uint32_t n) {
+        Le32(bytes, n);
+        bytes.insert(bytes.end(), n, 0xEE);
+    }
+    void Mesh(const std::string& texture, uint32_t vertexCount, const std::vector<uint32_t>& indices) {
+        Block(5);
+        bytes.insert(bytes.end(), 68, 0xDD);
+        Le32(bytes, (uint32_t)texture.size());
+        bytes.insert(bytes.end(), texture.begin(), texture.end());
+        Le32(bytes, vertexCount);
+        for (uint32_t v = 0; v < vertexCount; ++v) {
+            for (float f : {float(v), 2.0f * v, 3.0f * v, 0.0f, 1.0f, 0.0f})
+                LeF(bytes, f);
+            Le32(bytes, 0x11223344u + v);
+            LeF(bytes, v * 0.25f);
+            LeF(bytes, 1.0f);
+        }
+        Le32(bytes, (uint32_t)indices.size());
+        for (uint32_t i : indices)
+            Le32(bytes, i);
+    }
+};
+
+std::vector<Seed> PortModelSeeds() {
+    PortModelFile f;
+    f.Block(3);
+    f.Block(0);
+    Le32(f.bytes, 1);
+    f.Block(2);
+    Le32(f.bytes, 2);
+    f.Mesh("NoTexture", 4, {0, 1, 2, 0, 2, 3});
+    f.Mesh("NoTexture", 3, {2, 1, 0});
+    return {{"two-meshes", f.bytes}};
+}
+
+std::vector<Seed> IniSeeds() {
+    return {{"debug", FromText("[debug]\nin_game_debug = 1\n\n[video]\nwidth=640 ; comment\nname = text\n")},
+            {"odd", FromText("key-before-section=3\n[]\n[debug\nin_game_debug=99999\n[debug]\n=5\n")}};
+}
+
+std::vector<Seed> InputTimelineSeeds() {
+    return {{"keys-and-pads",
+             FromText("# start, then a jump\n0 key RETURN down\n1 key return up\n2 pad0 A down\n"
+                      "3 pad0 LX -32768\n3 pad0 LT 255\n4 pad1 CONNECTED 1\n5 PAD1 start down\n")}};
+}
+
+std::vector<Seed> LocalStoreSeeds() {
+    return {{"two-boards", FromText("zelvaro2-localstore 1\nachievement ACH_01\nachievement ACH_02\n"
+                                    "board Stage01 2 1\nrow Stage01 76561197960265729 1200 3 4\n"
+                                    "board Kart_1 1 2\nrow Kart_1 76561197960265730 5000 0 0\n")}};
+}
+
+std::vector<Seed> LaunchConfigSeeds() {
+    // First byte: 0 for UserConfig.cfg, 1 for Keyboard.cfg.
+    const std::string user =
+        "<?xml version=\"1.0\"?>\n<Config FullScreen=\"0\" Display=\"0\" Res=\"2\" Width=\"1280\" "
+        "Height=\"720\" RefreshRate=\"60\" Language=\"2\" Analytics=\"0\" "
+        "MetricsKey=\"0123456789abcdef0123456789abcdef\" />\n";
+    const std::string keys =
+        "<?xml version=\"1.0\"?>\n<Players>\n <Player InputWay=\"0\" Vibrate=\"1\">\n"
+        "  <Key index=\"4\" />\n  <Key index=\"113\" />\n  <Key index=\"0\" />\n </Player>\n"
+        " <Player InputWay=\"1\" Vibrate=\"0\">\n  <Key index=\"20\" />\n </Player>\n</Players>\n";
+    Bytes u{0}, k{1};
+    u.insert(u.end(), user.begin(), user.end());
+    k.insert(k.end(), keys.begin(), keys.end());
+    return {{"user-config", u}, {"keyboard", k}};
+}
+
+// SET files: a header holding the count, then records {id, three angles, position, three
+// parameters}; the target takes the little-endian length of the first file, then both files.
+Bytes SetFile(const std::vector<uint16_t>& ids) {
+    ConsoleImage img;
+    img.Put32((uint32_t)ids.size());
+    img.Reserve(28);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        img.Put16(ids[i]);
+        for (int a = 0; a < 3; ++a)
+            img.Put16((uint16_t)(a * 0x1000));
+        for (float f : {float(i) * 10.0f, 0.0f, 5.0f, 1.0f, 0.0f, 2.0f})
+            img.PutF(f);
+    }
+    return img.Bytes();
+}
+
+std::vector<Seed> SetSeeds() {
+    const Bytes first = SetFile({0, 1, 2, 3}), second = SetFile({1, 3});
+    Bytes pair;
+    Le32(pair, (uint32_t)first.size());
+    pair.insert(pair.end(), first.begin(), first.end());
+    pair.insert(pair.end(), second.begin(), second.end());
+    return {{"pair", pair}};
+}
+
+// Camera set records (152 bytes: mode, adjust, level, area, centre, angles, size) and line
+// nodes (48 bytes); a pack is a count and seven sizes, then the blobs.
+Bytes CameraSets() {
+    ConsoleImage img;
+    for (uint32_t i = 0; i < 2; ++i) {
+        const uint32_t start = img.Size();
+        for (uint32_t w : {1u + i, 0u, 2u, i})
+            img.Put32(w);
+        for (float f : {100.0f * i, 0.0f, 0.0f})
+            img.PutF(f);
+        for (uint32_t a : {0u, 0x4000u, 0u})
+            img.Put32(a);
+        for (float f : {20.0f, 5.0f, 400.0f})
+            img.PutF(f);
+        img.Reserve(152 - (img.Size() - start));
+    }
+    return img.Bytes();
+}
+
+Bytes CameraLines() {
+    ConsoleImage img;
+    for (int i = 0; i < 3; i++) {
+        for (float f : {float(i), 0.0f, 0.0f, 60.0f, 1.0f, 2.0f, 3.0f, 0.0f})
+            img.PutF(f);
+        for (int l = 0; l < 6; l++)
+            img.Put16(0xFFFF);
+        img.Put16((uint16_t)(i + 1));
+        img.Put8(1);
+        img.Put8(0);
+    }
+    return img.Bytes();
+}
+
+std::vector<Seed> CameraSeeds() {
+    const Bytes sets = CameraSets(), lines = CameraLines();
+    ConsoleImage head;
+    head.Put32(4);
+    for (uint32_t i = 0; i < 7; i++)
+        head.Put32(i < 4 ? (uint32_t)(i % 2 ? lines.size() : sets.size()) : 0);
+    Bytes pack{0};
+    pack.insert(pack.end(), head.Bytes().begin(), head.Bytes().end());
+    for (int i = 0; i < 4; ++i) {
+        const Bytes& blob = i % 2 ? lines : sets;
+        pack.insert(pack.end(), blob.begin(), blob.end());
+    }
+    Bytes files{1};
+    Le32(files, (uint32_t)sets.size());
+    files.insert(files.end(), sets.begin(), sets.end());
+    files.insert(files.end(), lines.begin(), lines.end());
+    return {{"pack", pack}, {"set-and-line", files}};
+}
+
+std::vector<Seed> SaveSeeds() {
+    // The image of a fresh progress state; first byte 1: the target makes the checksum right.
+    ProgressReset();
+    SaveImageFromState();
+    SaveImageBuf.checksum = SaveImageChecksum(SaveImageBuf);
+    Bytes image{1};
+    const uint8_t* p = (const uint8_t*)&SaveImageBuf;
+    image.insert(image.end(), p, p + sizeof SaveImageBuf);
+    Bytes stored = image;
+    stored[0] = 0; // checksum as stored
+    return {{"fresh", image}, {"fresh-stored-checksum", stored}};
+}
+
+struct TargetSeeds {
+    const char* target;
+    std::function<std::vector<Seed>()> make;
+};
+
+const TargetSeeds kTargets[] = {
+    {"prs", PrsSeeds},
+    {"package", PackageSeeds},
+    {"console_texture", ConsoleTextureSeeds},
+    {"texture_archive", TextureArchiveSeeds},
+    {"convert", ConvertSeeds},
+    {"model_fix", ModelFixSeeds},
+    {"chunk_file", ChunkFileSeeds},
+    {"text", TextSeeds},
+    {"port_model", PortModelSeeds},
+    {"ini", IniSeeds},
+    {"input_timeline", InputTimelineSeeds},
+    {"local_store", LocalStoreSeeds},
+    {"launch_config", LaunchConfigSeeds},
+    {"set", SetSeeds},
+    {"camera", CameraSeeds},
+    {"save", SaveSeeds},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    std::string root;
+    if (argc > 1) {
+        root = argv[1];
+    } else if (const char* source = std::getenv("ZEL_SOURCE_DIR")) {
+        root = std::string(source) + "/tests/fuzz/corpus";
+    } else {
+        std::fprintf(stderr,
+                     "usage: fuzz_corpus <corpus folder> (or ZEL_SOURCE_DIR set to the source folder)\n");
+        return 2;
+    }
+    int written = 0;
+    for (const TargetSeeds& t : kTargets) {
+        const fs::path folder = fs::path(root) / t.target;
+        fs::create_directories(folder);
+        for (const Seed& s : t.make()) {
+            const fs::path path = folder / ("seed-" + s.name);
+            if (!FixtureFileWrite(path.string(), s.bytes)) {
+                std::fprintf(stderr, "fuzz_corpus: cannot write %s\n", path.string().c_str());
+                return 1;
+            }
+            ++written;
+        }
+    }
+    std::printf("fuzz_corpus: %d seeds written below %s\n", written, root.c_str());
+    return 0;
+}
