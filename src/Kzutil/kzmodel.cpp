@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/gamelog.h"
@@ -140,11 +141,8 @@ void kzDrawObject(KZS_OBJECT* object) {
     kzDrawObjectCallback(object, kzChunkNodeDraw);
 }
 
-// The program's one built-in object: a single hidden node.
-static KZS_OBJECT BuiltinObject = {KZOBJ_HIDE | 7, nullptr, {0, 0, 0}, {0, 0, 0},
-                                   {1, 1, 1},      nullptr, nullptr,   0};
 void kzDrawBuiltinObject() {
-    kzDrawObject(&BuiltinObject);
+    kzDrawObject(kzBuiltinObjectTree());
 }
 
 // Environment matrix of a node from N = transpose of the inverse of the current matrix.

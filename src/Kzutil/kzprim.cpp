@@ -296,17 +296,6 @@ s32 kzLoadPalette(kzPalette* pal, void* chunk, u32 chunkBytes, u32 capacity) {
 
 // ---- Fixed trees ----
 
-// The library's seven fixed trees: single hidden nodes until their shapes are supplied.
-static KZS_OBJECT KzFixedTrees[KZ_FIXED_MODEL_COUNT] = {
-    {KZOBJ_HIDE, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0},
-    {KZOBJ_HIDE, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0},
-    {KZOBJ_HIDE, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0},
-    {KZOBJ_HIDE, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0},
-    {KZOBJ_HIDE, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0},
-    {KZOBJ_HIDE, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0},
-    {KZOBJ_HIDE, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0},
-};
-
 void DrawModelTransformed(const KZS_VECTOR* position, const KZS_ANGLE* angles, const f32* scale, s32 model) {
     if (model < 0 || model >= KZ_FIXED_MODEL_COUNT || !position) {
         GameLogWarn("DrawModelTransformed: no fixed tree %d", model);
@@ -326,7 +315,7 @@ void DrawModelTransformed(const KZS_VECTOR* position, const KZS_ANGLE* angles, c
     StripFlagAndMask |= 0x800u;
     ConstMaterialColour = {0.5f, 0.2f, 0.2f, 0.2f};
     kzSetDrawMatrices();
-    kzDrawObjectCallback(&KzFixedTrees[model], kzChunkNodeDraw);
+    kzDrawObjectCallback(kzFixedTree(model), kzChunkNodeDraw);
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     DrawCtrlFlags = savedFlags;
     StripFlagAndMask = savedAnd;

@@ -62,6 +62,12 @@ extern KzPaletteStateRec KzPaletteState;
 extern u32 kzPrimitiveColour;
 
 enum { KZ_FIXED_MODEL_COUNT = 7 };
+struct KZS_OBJECT;
+// The fixed tree of a primitive model 0-6 (plate, cylinder, box, cone, ball, disc, diamond, each
+// of unit size around the origin), null for other numbers; built on first use.
+KZS_OBJECT* kzFixedTree(s32 index);
+// The library's built-in object tree (the box).
+KZS_OBJECT* kzBuiltinObjectTree();
 
 // Vertex layout of the immediate primitives and sprites: position (three floats), one packed
 // colour and, when textured, two texture floats.

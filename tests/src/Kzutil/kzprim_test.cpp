@@ -1,12 +1,15 @@
 // Immediate primitives seen in the recording device's draw log, and palette chunks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/render_device.h"
 #include "engine/shader_manager.h"
 #include "platform/recording_gpu.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "tests/support/gpu_fixture.h"
@@ -150,6 +153,42 @@ TEST_F(Prim, FixedTreeDrawRestoresState) {
     EXPECT_EQ(StripFlagAndMask, 0x1u);
     EXPECT_EQ(StripFlagOrMask, 0x4u);
     EXPECT_EQ(ConstMaterialColour.r, 0.0f);
+}
+
+TEST_F(Prim, TheFixedTreesAndTheBuiltInObjectAreRealShapes) {
+    kzInitMatrixStack();
+    const KZS_VECTOR at = {10, 2, -50};
+    const f32 scale[3] = {2.5f, 2.5f, 2.5f};
+    for (s32 m = 0; m < KZ_FIXED_MODEL_COUNT; ++m) {
+        const size_t before = fx.gpu.draws.size();
+        DrawModelTransformed(&at, nullptr, scale, m);
+        EXPECT_GT(fx.gpu.draws.size(), before) << m;
+        ASSERT_NE(kzFixedTree(m), nullptr);
+        const KZS_CHUNK_MODEL* model = static_cast<const KZS_CHUNK_MODEL*>(kzFixedTree(m)->model);
+        ASSERT_NE(model, nullptr);
+        // Every vertex lies within the bounding sphere, scaled, around the position.
+        const u32* list = static_cast<const u32*>(model->vertexChunks);
+        const u32 count = list[1] >> 16;
+        ASSERT_GT(count, 2u) << m;
+        for (u32 v = 0; v < count; ++v) {
+            const KzWorkVertex& w = KzVertexWork[v];
+            const f32 dx = w.pos[0] - at.x, dy = w.pos[1] - at.y, dz = w.pos[2] - at.z;
+            EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), model->radius * 2.5f + 1e-3f) << m;
+            // The ball's vertices all lie on its surface.
+            if (m == 4) {
+                EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 2.5f, 1e-3f);
+            }
+        }
+    }
+    EXPECT_EQ(kzFixedTree(7), nullptr);
+    EXPECT_EQ(kzFixedTree(-1), nullptr);
+    // The built-in object is the box: corners at +-1 around the current matrix's origin.
+    const size_t before = fx.gpu.draws.size();
+    kzDrawBuiltinObject();
+    EXPECT_GT(fx.gpu.draws.size(), before);
+    for (u32 v = 0; v < 24; ++v)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(std::fabs(KzVertexWork[v].pos[k]), 1.0f) << v;
 }
 
 TEST_F(Prim, TheTextureQuadDrawsUnlitAndGivesTheCallerItsShaderModeBack) {
