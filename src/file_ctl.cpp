@@ -275,6 +275,11 @@ void FileFree(void* block) {
 }
 
 void* FilePrsLoadNew(const char* name) {
+    return FilePrsLoadNewSized(name, nullptr);
+}
+
+void* FilePrsLoadNewSized(const char* name, u32* sizeOut) {
+    if (sizeOut) *sizeOut = 0;
     int32_t size = 0;
     if (name == nullptr || ResourceFileSizeGet(name, &size) != 0 || size <= 0) return nullptr;
     const u32 top = RoundUp((u32)size, 2048);
@@ -296,6 +301,7 @@ void* FilePrsLoadNew(const char* name) {
     if (block == nullptr) return nullptr;
     std::memcpy(block, FileWorkBuffer, (u32)expanded);
     std::memset(block + expanded, 0, rounded - (u32)expanded);
+    if (sizeOut) *sizeOut = (u32)expanded;
     return block;
 }
 

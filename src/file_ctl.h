@@ -30,6 +30,8 @@ void FileFree(void* block);
 // Loads a PRS file and returns its expansion in a new block of the expanded size rounded up
 // to 4. Null when the file is missing, the stream is corrupt, or the allocation fails.
 void* FilePrsLoadNew(const char* name);
+// The same, storing the expanded size (without the padding) in *sizeOut (0 on failure).
+void* FilePrsLoadNewSized(const char* name, u32* sizeOut);
 
 // Reads a PRS file into the work buffer and expands it into destination (capacity bytes).
 // 0 when the file was read and expanded, -1 otherwise (nothing is expanded when the read fails).

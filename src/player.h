@@ -233,6 +233,27 @@ extern KZS_VECTOR PlayerHistoryPos[PLAYER_MAX][PLAYER_HISTORY_LEN];
 extern KZS_ANGLE PlayerHistoryAng[PLAYER_MAX][PLAYER_HISTORY_LEN][3];
 extern u8 PlayerHistoryIndex[PLAYER_MAX];
 
+// Stage load: clears the tables, resets the model and motion tables and loads the common
+// motions once. Stage free: frees the common motions.
+void PlayerTablesReset();
+void PlayerTablesFree();
+// Registers the player of a task (its PlayerWork pointer in the 16-byte record slot, with pl,
+// baseChar, costume and charId set) under index; returns -1.
+s32 PlayerCommonInit(Task* task, s32 index);
+void PlayerCommonFree(s32 index);
+// gravity from the base character's row (0.07 on the low-gravity stages).
+void PlayerPhysicsRestore(PlayerWork* pw);
+void PlayerHistoryRecord(s32 index);
+// Once a frame at the end of every player exec: one-frame inputs cleared, timers counted,
+// history recorded, breath counted.
+void PlayerFrameStart(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// The air counter task made after 1140 frames with the head in a liquid.
+void BreathCounterP(Task* task);
+// The common motion file of the stage (null when not loaded).
+extern void* PlayerCommonMotionFile;
+// The PlayerWork kept in a player task's 16-byte record slot.
+PlayerWork* PlayerWorkOfTask(const Task* task);
+
 // The player behind a task (judged by its parent when it has one): kinds 1-4 give the first byte
 // of the record in the task's 16-byte slot, a parentless kind 5 its index byte; else -1.
 s32 TaskPlayerNumber(const Task* task);

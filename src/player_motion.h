@@ -69,3 +69,14 @@ static_assert(sizeof(PlayerMotionCtrl) == 44);
 static_assert(offsetof(PlayerMotionCtrl, frame) == 16);
 static_assert(offsetof(PlayerMotionCtrl, rate1) == 28);
 static_assert(offsetof(PlayerMotionCtrl, keys) == 40);
+
+// One step of the controller.
+void PlayerMotionStep(PlayerMotionCtrl* ctrl);
+// Restarts the current entry.
+void PlayerMotionRewind(PlayerMotionCtrl* ctrl);
+// Ends a running blend at once.
+void PlayerMotionSkipBlend(PlayerMotionCtrl* ctrl);
+// Frees the per-node key arrays of the blend motion.
+void PlayerMotionFreeKeys(PlayerMotionCtrl* ctrl);
+// Fills the blend motion from the current pose toward the requested entry.
+void PlayerMotionBlendBuild(PlayerMotionCtrl* ctrl);

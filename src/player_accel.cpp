@@ -1,0 +1,370 @@
+// Ground and air acceleration (see player_accel.h).
+#include "src/player_accel.h"
+
+#include <cmath>
+
+#include "src/land.h"
+#include "src/player.h"
+#include "src/player_local.h"
+#include "src/player_steer.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+
+// Gravity (g along the gravity direction) plus the push velocity, in the local frame.
+KZS_VECTOR LocalGravity(const TaskData1* data1, const TaskWork64* work64, f32 g, bool withPush) {
+    const KZS_VECTOR& d = GravityDir;
+    KZS_VECTOR v = {d.x * g, d.y * g, d.z * g};
+    if (withPush) {
+        const PlayerWork64* mv = reinterpret_cast<const PlayerWork64*>(work64);
+        v.x += mv->push.x;
+        v.y += mv->push.y;
+        v.z += mv->push.z;
+    }
+    VecWorldToLocal(&v, data1);
+    return v;
+}
+
+bool Within(f32 v, f32 r) {
+    return v >= -r && v <= r;
+}
+
+void NormalTurn(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target) {
+    if (PlayerModeFlag(pw) == 1)
+        PlayerTurnQuick(target, data1, pw);
+    else
+        PlayerTurnToAngle(data1, pw, target);
+}
+
+// Stick acceleration by the forward speed bands of the ground routines.
+f32 BandAccel(const PlayerWork* pw, f32 vx, f32 m, f32 S) {
+    const PlayerPhysics& p = pw->phys;
+    if (vx >= p.speedCap) return S < 0.0f ? p.runAccel * m : p.runAccel * 0.4f * m;
+    if (vx < p.walkSpeed) {
+        if (m > 0.6f) return p.runAccel * m;
+        if (vx < 0.4f * p.walkSpeed) return p.runAccel * fmaxf(m, 0.5f);
+        return 0.0f;
+    }
+    if (vx < p.jogSpeed) return p.runAccel * m;
+    if (vx < p.runSpeed) return m > 0.9f ? p.runAccel * m : p.runAccel * 0.3f * m;
+    return p.runAccel * m;
+}
+
+// Sideways friction of the ground routines.
+f32 SideFriction(PlayerWork* pw, f32 ay, f32 az) {
+    const PlayerPhysics& p = pw->phys;
+    const f32 vz = pw->spd.z;
+    if (vz != 0.0f) {
+        const f32 c = ay < 0.0f ? ay * p.frictionZ * pw->grip : 0.0f;
+        if (pw->surfaceFlags & 0x4) return FloatApproach(az, 0.0f, c);
+        az += vz > 0.0f ? -c : c;
+        if ((vz + az > 0.0f) != (vz > 0.0f)) {
+            az = 0.0f;
+            pw->spd.z = 0.0f;
+        }
+        return az;
+    }
+    return Within(az, fabsf(ay * p.frictionStop * pw->grip)) ? 0.0f : az;
+}
+
+} // namespace
+
+u8 PlayerModeFlag(const PlayerWork* pw) {
+    return reinterpret_cast<const u8*>(pw)[sizeof(PlayerWork)];
+}
+
+void PlayerGroundAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    if (pw->surfaceFlags & 0x100) {
+        PlayerDynFloorAccel(data1, work64, pw);
+        return;
+    }
+    PlayerWork64* mv = PlayerMove(work64);
+    const PlayerPhysics& p = pw->phys;
+    const f32 g = p.gravity;
+    KZS_VECTOR G = LocalGravity(data1, work64, g, true);
+    f32 ax = G.x, ay = G.y, az = G.z;
+    KZS_ANGLE h = 0;
+    f32 m = 0.0f;
+    const bool input = PlayerGetStick(data1, pw, &h, &m) != 0;
+    const f32 S = pw->slope;
+    const f32 vx = pw->spd.x;
+
+    KZS_VECTOR upLocal = pw->up;
+    VecWorldToLocal(&upLocal, data1);
+    const bool fastDown = vx > 1.16f;
+    if (S < 0.1f && fabsf(upLocal.z) > 0.6f && fastDown) {
+        ax = 0.0f;
+        ay = -g;
+        az = 0.0f;
+    } else if (S < -0.4f && fastDown) {
+        ay -= 5.0f * g;
+    } else if (S < -0.3f && fastDown) {
+        ay -= 0.8f * g;
+    } else if (S < -0.1f && fastDown) {
+        ay -= 0.4f * g;
+    } else if (S < 0.5f && vx > -p.jogSpeed && vx < p.jogSpeed) {
+        ax *= 4.225f;
+        az *= 4.225f;
+    } else if (S < 0.7f && vx > -p.jogSpeed && vx < p.jogSpeed) {
+        az *= 2.0f;
+    } else if (S < 0.87f && vx > -p.jogSpeed && vx < p.walkSpeed) {
+        az *= 1.4f;
+    }
+
+    if (input && vx > p.speedCap && S > 0.96f)
+        ax += (vx - p.speedCap) * p.dragX * 1.7f;
+    else if (!input && vx > p.jogSpeed)
+        ax += vx * p.dragX;
+    else if (vx > p.speedCap)
+        ax += (vx - p.speedCap) * p.dragX;
+    else if (vx < 0.0f)
+        ax += vx * p.dragX;
+    ay += p.dragY * pw->spd.y;
+    az += p.dragZ * pw->spd.z;
+
+    f32 a = 0.0f;
+    f32 pathExtra = 0.0f;
+    if (input) {
+        if (data1->status & PLST_PATH) {
+            pathExtra = -0.8f;
+        } else if (S < 0.94f && (pw->surfaceFlags & 0x80000)) {
+            PlayerSlopeRunSteer(data1, work64, pw);
+        }
+        a = BandAccel(pw, vx, m, S);
+        if (!(data1->status & PLST_PATH)) {
+            const s32 t = AngleDistance(h, data1->ang[1]);
+            if (vx != 0.0f || t < 4097) {
+                if (vx >= (p.walkSpeed + p.jogSpeed) * 0.5f && t > 4096) {
+                    a = p.slowDown;
+                    NormalTurn(data1, pw, h);
+                } else if ((vx >= p.walkSpeed && t < 4096) ||
+                           (vx >= p.dashSpeed && (pw->surfaceFlags & 0x80000))) {
+                    data1->ang[1] = h;
+                } else if (vx >= p.walkSpeed && vx <= p.runSpeed && t > 8192) {
+                    a *= 0.8f;
+                    NormalTurn(data1, pw, h);
+                } else {
+                    NormalTurn(data1, pw, h);
+                }
+            } else {
+                a = 0.0f;
+                NormalTurn(data1, pw, h);
+            }
+        }
+        pw->stickAccel = a;
+        mv->target[1] = h;
+    } else {
+        if (S < 0.71f)
+            PlayerDownhillSteer(data1, work64, pw);
+        else if (vx > 0.0f)
+            a = p.slowDown;
+        else if (vx < 0.0f)
+            a = -p.slowDown;
+        pw->stickAccel = 0.0f;
+    }
+
+    const f32 L = ay * p.frictionStop * pw->grip;
+    if (!input && S < 0.71f && vx > -p.walkSpeed && vx < p.walkSpeed) {
+        ax *= 10.0f;
+        az *= 10.0f;
+    } else if (vx != 0.0f && a >= 0.0f) {
+        if (vx < 0.0f && Within(ax, 0.051f)) {
+            ax += a;
+            if (ax < 0.0f) ax = 0.0f;
+        } else if (L > 0.0f && a > L) {
+            pw->wheelSpin = ax + a - L;
+            ax = L;
+        } else if (!input && vx <= p.walkSpeed && Within(ax, 0.051f)) {
+            ax = 0.0f;
+        } else {
+            ax += a;
+        }
+    } else if (vx != 0.0f && (pw->surfaceFlags & 0x4)) {
+        const f32 F = ay * p.frictionX * pw->grip;
+        if (ay < 0.0f && F > 0.0f && F < -a) {
+            const f32 sum = ax + a;
+            if (sum < -F) {
+                pw->wheelSpin = sum - F;
+                ax = -F;
+            } else if (sum > F) {
+                pw->wheelSpin = sum - F;
+                ax = F;
+            } else {
+                ax = sum;
+            }
+        } else if (!input && vx <= p.walkSpeed && Within(ax, 0.051f)) {
+            ax = 0.0f;
+        } else {
+            ax += a;
+        }
+    } else if (vx > 0.0f) {
+        const f32 sum = ax + a;
+        ax = (ax > 0.0f && sum < 0.0f) || (ax < 0.0f && sum > 0.0f) ? 0.0f : sum;
+    } else if (vx < 0.0f) {
+        if (!input && vx >= -p.walkSpeed && Within(ax, 0.051f)) {
+            ax = 0.0f;
+        } else {
+            ax = a + L;
+            if (ax >= 0.0f) ax = 0.0f;
+        }
+    } else {
+        ax += a;
+        if (!input && (Within(ax, fabsf(L)) || Within(ax, 0.051f))) ax = 0.0f;
+    }
+
+    az = SideFriction(pw, ay, az);
+    pw->accel = {ax, ay + pathExtra, az};
+}
+
+void PlayerDynFloorAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    PlayerWork64* mv = PlayerMove(work64);
+    const PlayerPhysics& p = pw->phys;
+    KZS_VECTOR G = LocalGravity(data1, work64, p.gravity, true);
+    f32 ax = G.x, ay = G.y, az = G.z;
+    KZS_ANGLE h = 0;
+    f32 m = 0.0f;
+    const bool input = PlayerGetStick(data1, pw, &h, &m) != 0;
+    const f32 vx = pw->spd.x;
+    if (!input && vx > p.jogSpeed)
+        ax += vx * p.dragX;
+    else if (vx > p.runSpeed)
+        ax += (vx - p.runSpeed) * p.dragX;
+    else if (vx < 0.0f)
+        ax += vx * p.dragX;
+    ay += p.dragY * pw->spd.y;
+    az += p.dragZ * pw->spd.z;
+    f32 a;
+    if (input) {
+        a = vx >= p.jogSpeed ? p.runAccel * 0.4f * m : p.runAccel * m;
+        const s32 t = AngleDistance(h, data1->ang[1]);
+        if (vx >= p.walkSpeed && vx <= p.runSpeed && t > 8192) a *= 0.8f;
+        NormalTurn(data1, pw, h);
+        pw->stickAccel = a;
+        mv->target[1] = h;
+    } else {
+        a = vx > 0.0f ? p.slowDown : (vx < 0.0f ? -p.slowDown : 0.0f);
+        pw->stickAccel = 0.0f;
+    }
+    const f32 L = ay * p.frictionStop * pw->grip;
+    if (vx != 0.0f && a < 0.0f) {
+        f32 sum = ax + a;
+        if (vx < 0.0f) sum += L;
+        if ((sum > 0.0f) != (vx > 0.0f)) sum = 0.0f;
+        ax = sum;
+    } else if (vx != 0.0f) {
+        if (L > 0.0f && a > L) {
+            pw->wheelSpin = ax + a - L;
+            ax = L;
+        } else {
+            ax += a;
+        }
+    } else {
+        ax += a;
+        if (Within(ax, fabsf(L))) ax = 0.0f;
+    }
+    if (pw->spd.z != 0.0f)
+        az = -0.5f * pw->spd.z;
+    else if (Within(az, fabsf(L)))
+        az = 0.0f;
+    pw->accel = {ax, ay, az};
+}
+
+static void AirAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, bool gravity, bool doubling) {
+    PlayerWork64* mv = PlayerMove(work64);
+    const PlayerPhysics& p = pw->phys;
+    KZS_VECTOR G = LocalGravity(data1, work64, gravity ? p.gravity : 0.0f, true);
+    f32 ax = G.x + p.airDragX * pw->spd.x;
+    const f32 ay = G.y + p.dragY * pw->spd.y;
+    const f32 az = G.z + p.dragZ * pw->spd.z;
+    KZS_ANGLE h = 0;
+    f32 m = 0.0f;
+    f32 a = 0.0f;
+    if (PlayerGetStick(data1, pw, &h, &m)) {
+        const s32 t = AngleDistance(h, data1->ang[1]);
+        if (pw->spd.x > p.jogSpeed && t > 0x6000) {
+            a = p.airBrake * m;
+        } else {
+            mv->target[1] = h;
+            if (t <= 4096) {
+                a = p.airAccel * m;
+                if (doubling && mv->velocity.y < 0.0f) a *= 2.0f;
+            }
+        }
+        PlayerTurnToAngle(data1, pw, mv->target[1]);
+    } else {
+        mv->target[1] = data1->ang[1];
+    }
+    pw->accel = {ax + a, ay, az};
+}
+
+void PlayerAirAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    AirAccel(data1, work64, pw, true, true);
+}
+
+void PlayerStickAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    AirAccel(data1, work64, pw, false, false);
+}
+
+void PlayerGroundDrag(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
+    if (data1->status & PLST_NO_INPUT) return;
+    const PlayerPhysics& p = pw->phys;
+    KZS_VECTOR G = LocalGravity(data1, work64, p.gravity, true);
+    const KZS_VECTOR v = pw->spd;
+    f32 ax = G.x + p.dragX * v.x;
+    const f32 ay = G.y + p.dragY * v.y;
+    f32 az = G.z + p.dragZ * v.z;
+    const f32 b = p.brake * pw->grip;
+    if (data1->status & (PLST_GROUND | PLST_GROUND2)) {
+        const f32 stop = fabsf(ay * p.frictionStop * pw->grip);
+        // One axis: the brake opposes the speed, friction moves the sum toward 0 without
+        // crossing it, and the result never takes more than the speed itself.
+        auto axis = [&](f32 acc, f32 speed, f32 friction) {
+            if (speed == 0.0f) return Within(acc, stop) ? 0.0f : acc;
+            f32 sum = acc + (speed > 0.0f ? b : -b);
+            if (ay < 0.0f) sum = FloatApproach(sum, 0.0f, ay * friction * pw->grip);
+            if (speed > 0.0f && sum < -speed) sum = -speed;
+            if (speed < 0.0f && sum > -speed) sum = -speed;
+            return sum;
+        };
+        ax = axis(ax, v.x, p.frictionX);
+        az = axis(az, v.z, p.frictionZ);
+    }
+    PlayerTurnToAngle(data1, pw, PlayerMove(work64)->target[1]);
+    pw->accel = {ax, ay, az};
+}
+
+f32 PlayerSlopeAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    if (data1->status & PLST_NO_INPUT) return 0.0f;
+    const PlayerPhysics& p = pw->phys;
+    KZS_VECTOR G = LocalGravity(data1, work64, p.gravity, true);
+    f32 ax = G.x, ay = G.y, az = G.z;
+    if (pw->spd.x > p.jogSpeed && pw->slope < 0.0f) ay *= -8.0f;
+    if ((data1->status & (PLST_GROUND | PLST_GROUND2)) && pw->contactQuery && p.speedCap != 0.0f) {
+        // The contact query keeps no edge push of its own (zero), so nothing is added here.
+    }
+    if (!(data1->status & PLST_FREE) || pw->slope > 0.98f)
+        ax += p.dragX * pw->spd.x;
+    else
+        ax -= pw->spd.x * 0.0002f;
+    ay += p.dragY * pw->spd.y;
+    az += p.dragZ * pw->spd.z;
+    pw->accel = {ax, ay, az};
+    return ax;
+}
+
+void PlayerGravityAccel(TaskWork64* work64, TaskData1* data1, PlayerWork* pw) {
+    if (data1->status & PLST_NO_INPUT) return;
+    pw->accel = LocalGravity(data1, work64, pw->phys.gravity, true);
+}
+
+void PlayerRunAccel(TaskData1* data1, PlayerWork* pw) {
+    const PlayerPhysics& p = pw->phys;
+    KZS_VECTOR G = LocalGravity(data1, nullptr, p.gravity, false);
+    f32 ax = G.x + p.dragX * pw->spd.x;
+    f32 m = 0.0f;
+    const bool input = PlayerGetStick(data1, pw, nullptr, &m) != 0;
+    ax += input ? p.runAccel * m : p.slowDown;
+    if (pw->spd.x == 0.0f && !input && Within(ax, fabsf(G.y * p.frictionStop))) ax = 0.0f;
+    pw->accel = {ax, G.y, G.z};
+}

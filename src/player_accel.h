@@ -1,0 +1,24 @@
+// Ground and air acceleration of a player: the local acceleration `accel` of the frame from
+// gravity, the push velocity, drag, friction and the stick. The character module picks the
+// routine by its action.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+
+struct TaskData1;
+struct TaskWork64;
+struct PlayerWork;
+
+// The byte after the common head that the ground turn reads (the treasure hunter's modeFlag):
+// while it is 1 the ground turn is the quick turn.
+u8 PlayerModeFlag(const PlayerWork* pw);
+
+void PlayerGroundAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+void PlayerDynFloorAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+void PlayerAirAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// As the air acceleration without gravity (push velocity only) and without doubling.
+void PlayerStickAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+void PlayerGroundDrag(PlayerWork* pw, TaskData1* data1, TaskWork64* work64);
+// Returns the forward acceleration.
+f32 PlayerSlopeAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+void PlayerGravityAccel(TaskWork64* work64, TaskData1* data1, PlayerWork* pw);
+void PlayerRunAccel(TaskData1* data1, PlayerWork* pw);

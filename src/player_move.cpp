@@ -1,0 +1,105 @@
+// Speed integration (see player_move.h).
+#include "src/player_move.h"
+
+#include "src/player.h"
+#include "src/player_local.h"
+#include "src/player_steer.h"
+#include "src/task.h"
+
+namespace {
+
+f32 Clamp(f32 v, f32 limit) {
+    return v > limit ? limit : (v < -limit ? -limit : v);
+}
+
+// The world velocity from spd: on a dynamic floor through the frame of up and the heading
+// (except while jumping upward), else through the player's angles; then the clamp.
+void ToWorld(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+    PlayerWork64* mv = PlayerMove(work64);
+    KZS_VECTOR v = pw->spd;
+    if ((pw->surfaceFlags & 0x100) && !(data1->action == 6 && mv->velocity.y <= 0.0f))
+        VecLocalToWorldUp(&pw->up, data1->ang[1], &v);
+    else
+        VecLocalToWorld(&v, data1);
+    mv->velocity = v;
+    PlayerVelocityClamp(&mv->velocity, pw, data1);
+}
+
+// The stop rule of the straight and push moves: 0 on a sign change against the old value.
+f32 StopOnFlip(f32 old, f32 now) {
+    if ((old > 0.0f && now < 0.0f) || (old < 0.0f && now > 0.0f)) return 0.0f;
+    return now;
+}
+
+} // namespace
+
+void PlayerVelocityClamp(KZS_VECTOR* velocity, const PlayerWork* pw, const TaskData1*) {
+    velocity->x = Clamp(velocity->x, pw->phys.maxSpeed);
+    velocity->z = Clamp(velocity->z, pw->phys.maxSpeed);
+    velocity->y = Clamp(velocity->y, pw->phys.maxFallSpeed);
+}
+
+void PlayerSpeedClear(PlayerWork* pw, KZS_VECTOR* vector) {
+    if (pw) pw->spd = {0.0f, 0.0f, 0.0f};
+    if (vector) *vector = {0.0f, 0.0f, 0.0f};
+}
+
+void PlayerMoveIntegrate(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+    const PlayerPhysics& p = pw->phys;
+    const bool input = PlayerStickInUse(data1, pw);
+    const f32 slow = 0.87f * p.walkSpeed;
+    const f32 x = pw->spd.x;
+    f32 nx = x + pw->accel.x;
+    if (x > 0.0f) {
+        if (nx < 0.0f || (!input && nx < slow && pw->slope > 0.7f)) nx = 0.0f;
+    } else if (x < 0.0f) {
+        if (nx > 0.0f || (!input && nx > -slow && pw->slope > 0.7f)) nx = 0.0f;
+    }
+    pw->spd.y += pw->accel.y;
+    const f32 z = pw->spd.z;
+    f32 nz = z + pw->accel.z;
+    if (z > 0.0f) {
+        if ((z < slow && nz == z) || (z >= slow && nz < slow)) nz = 0.0f;
+    } else if (z < 0.0f) {
+        if ((z > -slow && nz == z) || (z <= -slow && nz > -slow)) nz = 0.0f;
+    }
+    const u32 above = pw->probe.upperFlags;
+    if (data1->pos.y + 20.0f < pw->probe.upperHeight) {
+        if (above & 0x2000) {
+            if (nx >= 0.8f * p.walkSpeed) nx += p.brake;
+        } else if (above & 0x2) {
+            if (nx >= (p.walkSpeed + p.jogSpeed) * 0.5f) nx += p.brake;
+        }
+    }
+    pw->spd.x = nx;
+    pw->spd.z = nz;
+    ToWorld(data1, pw, work64);
+    if (!input) {
+        KZS_VECTOR& v = PlayerMove(work64)->velocity;
+        if (v.x >= -0.02f && v.x <= 0.02f) v.x = 0.0f;
+        if (v.y >= -0.02f && v.y <= 0.02f) v.y = 0.0f;
+        if (v.z >= -0.02f && v.z <= 0.02f) v.z = 0.0f;
+    }
+}
+
+void PlayerMoveStraight(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+    const f32 x = pw->spd.x;
+    f32 nx = StopOnFlip(x, x + pw->accel.x);
+    if ((x >= 0.1f || x <= -0.1f) && nx < 0.1f && nx > -0.1f) nx = 0.0f;
+    pw->spd = {nx, 0.0f, 0.0f};
+    ToWorld(data1, pw, work64);
+}
+
+void PlayerClingMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+    pw->spd = pw->accel;
+    ToWorld(data1, pw, work64);
+}
+
+void PlayerGlideMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+    pw->spd.x += pw->accel.x;
+    pw->spd.y += pw->accel.y;
+    pw->spd.z += pw->accel.z;
+    if (pw->spd.x < 1.5f) pw->spd.x = pw->spd.x < 0.0f ? 0.15f : pw->spd.x + 0.15f;
+    if (pw->spd.x > 3.5f) pw->spd.x = 3.5f;
+    ToWorld(data1, pw, work64);
+}

@@ -1,0 +1,18 @@
+// Speed integration of a player: the local speed takes the frame's acceleration with rules
+// that stop the player cleanly at zero, liquids brake it, and the result becomes the world
+// velocity, limited per axis, that the collision step applies.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+
+struct TaskData1;
+struct TaskWork64;
+struct PlayerWork;
+
+void PlayerMoveIntegrate(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
+// World velocity x and z within +-maxSpeed, y within +-maxFallSpeed.
+void PlayerVelocityClamp(KZS_VECTOR* velocity, const PlayerWork* pw, const TaskData1* data1);
+// spd of the record and the vector set to 0 (either may be null).
+void PlayerSpeedClear(PlayerWork* pw, KZS_VECTOR* vector);
+void PlayerMoveStraight(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
+void PlayerClingMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
+void PlayerGlideMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);

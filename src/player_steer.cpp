@@ -1,0 +1,276 @@
+// Stick input and steering (see player_steer.h).
+#include "src/player_steer.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_local.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+
+s32 AngleSize(KZS_ANGLE a, KZS_ANGLE b) {
+    return AngleDistance(a, b);
+}
+
+KZS_ANGLE AngleOf(f32 radians) {
+    return kzFloatToInt(radians * KZ_RADIANS_TO_ANGLE);
+}
+
+// Horizontal angle of a direction under the present gravity.
+KZS_ANGLE HorizontalAngle(const KZS_VECTOR& n) {
+    const KZS_VECTOR& g = GravityDir;
+    if (g.y != 0.0f) return AngleOf(atan2f(-n.z, g.y < 0.0f ? -n.x : n.x));
+    return AngleOf(atan2f(-n.z, -n.y));
+}
+
+s32 Classify(s32 d, s32 lower) {
+    if (d > 0x6000) return 1;
+    if (d >= 13313) return 2;
+    if (d < lower) return 4;
+    return 3;
+}
+
+bool IsZero(const KZS_VECTOR& v) {
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+KZS_VECTOR WorldSpeed(const TaskData1* data1, const PlayerWork* pw) {
+    KZS_VECTOR w = pw->spd;
+    VecLocalToWorld(&w, data1);
+    return w;
+}
+
+} // namespace
+
+bool PlayerStickInUse(const TaskData1* data1, const PlayerWork* pw) {
+    if (data1->status & PLST_NO_INPUT) return false;
+    if (pw->pl < 0 || pw->pl >= PLAYER_MAX || PlayerStick[pw->pl].magnitude == 0.0f) return false;
+    return (data1->status & PLST_PATH) || pw->noCtrl <= 0;
+}
+
+s32 PlayerGetStick(const TaskData1* data1, const PlayerWork* pw, KZS_ANGLE* outHeading, f32* outMagnitude) {
+    if (!PlayerStickInUse(data1, pw)) return 0;
+    KZS_ANGLE h = (KZS_ANGLE)(PlayerStick[pw->pl].angle & 0xFFFF);
+    if (pw->timer2 > 0) {
+        switch (GameFrameCount & 0x18) {
+        case 0:
+            h += 0x4000;
+            break;
+        case 8:
+            h = 0x8000 - h;
+            break;
+        case 16:
+            h += 0x8000;
+            break;
+        default:
+            h = 0x4000 - h;
+            break;
+        }
+    }
+    Task* task = PlayerTaskTbl[pw->pl];
+    ColliHit* hit = (StageNumber != 44 && StageNumber != 50 && task) ? ColliHitByTag(task, 17) : nullptr;
+    if (hit && hit->other && hit->other->data1) {
+        const TaskData1* od = hit->other->data1;
+        KZS_VECTOR u = {0.0f, 1.0f, 0.0f};
+        VecLocalToWorldAngles(&u, 0, -od->ang[1], od->ang[2]);
+        if (u.y < 0.0f) u = {-u.x, -u.y, -u.z};
+        KZS_VECTOR px = {1.0f, 0.0f, 0.0f}, pu = {0.0f, 1.0f, 0.0f};
+        VecLocalToWorld(&px, data1);
+        VecLocalToWorld(&pu, data1);
+        const KZS_ANGLE a = VecAngleBetween(&pu, &u, &px);
+        if (u.y > 0.99f) {
+            h = (PlayerPad[pw->pl].y1 >= 0) ? a + 0x8000 : a;
+        } else {
+            KZS_VECTOR sx = {1.0f, 0.0f, 0.0f};
+            VecLocalToWorldAngles(&sx, data1->ang[0], h, data1->ang[2]);
+            h = (sx.x * u.x + sx.y * u.y + sx.z * u.z >= 0.0f) ? a : a + 0x8000;
+        }
+    } else if (GravityDir.y > 0.1f) {
+        h = 0x8000 - h;
+    }
+    if (outHeading) *outHeading = h & 0xFFFF;
+    if (outMagnitude) *outMagnitude = PlayerStick[pw->pl].magnitude;
+    return 1;
+}
+
+s32 PlayerInputReversed(const TaskData1* data1, const PlayerWork* pw) {
+    if (data1->status & (PLST_NO_INPUT | PLST_PATH)) return 0;
+    KZS_ANGLE h = 0;
+    if (!PlayerGetStick(data1, pw, &h, nullptr)) return 0;
+    Task* task = PlayerTaskTbl[pw->pl];
+    if (task && ColliHitByTag(task, 17)) return 0;
+    return AngleSize(h, data1->ang[1]) > 0x6000;
+}
+
+s32 PlayerJumpHold(PlayerWork* pw) {
+    if (pw->pl < 0 || pw->pl > 1 || !PadJumpHeld[pw->pl]) return 0;
+    const s16 old = pw->jumpHold++;
+    return old < pw->phys.jumpHoldFrames;
+}
+
+s32 PlayerFacingVsStick(const TaskData1* data1, const PlayerWork* pw) {
+    KZS_ANGLE h = 0;
+    if (!PlayerGetStick(data1, pw, &h, nullptr)) return 0;
+    return Classify(AngleSize(data1->ang[1], h), 5121);
+}
+
+s32 PlayerStickVsWallNormal(const TaskData1* data1, const PlayerWork* pw) {
+    if (IsZero(pw->wallNormal)) return 0;
+    KZS_ANGLE h = 0;
+    PlayerGetStick(data1, pw, &h, nullptr);
+    return Classify(AngleSize(HorizontalAngle(pw->wallNormal), h), 7169);
+}
+
+s32 PlayerFacingVsWallNormal(const TaskData1* data1, const PlayerWork* pw) {
+    if (IsZero(pw->wallNormal)) return 0;
+    return Classify(AngleSize(HorizontalAngle(pw->wallNormal), data1->ang[1]), 7169);
+}
+
+void PlayerTurnToAngle(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target) {
+    const KZS_VECTOR w = WorldSpeed(data1, pw);
+    const s32 d = AngleSize(target, data1->ang[1]);
+    const s32 step = d >= 8193 ? 2048 : (d >= 4097 ? d >> 2 : d >> 3);
+    data1->ang[1] = AngleApproach(data1->ang[1], target, step);
+    KZS_VECTOR l = w;
+    VecWorldToLocal(&l, data1);
+    f32 k;
+    if (!(data1->status & (PLST_GROUND | PLST_GROUND2))) {
+        k = 0.1f;
+        pw->spd = {0.9f * l.x + k * pw->spd.x, 0.9f * l.y + k * pw->spd.y, 0.9f * l.z + k * pw->spd.z};
+        return;
+    }
+    if (!PlayerStickInUse(data1, pw))
+        k = 0.05f;
+    else
+        k = pw->slope > 0.4f ? 0.99f : 0.5f;
+    if (pw->grip < 1.0f) k *= pw->grip;
+    pw->spd = {k * pw->spd.x + (1.0f - k) * l.x, k * pw->spd.y + (1.0f - k) * l.y,
+               k * pw->spd.z + (1.0f - k) * l.z};
+}
+
+void PlayerTurnLimited(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target) {
+    const KZS_VECTOR w = WorldSpeed(data1, pw);
+    data1->ang[1] = AngleApproach(data1->ang[1], target, 8192);
+    KZS_VECTOR l = w;
+    VecWorldToLocal(&l, data1);
+    pw->spd = l;
+}
+
+static void TurnBy(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target, s32 step) {
+    const KZS_VECTOR w = WorldSpeed(data1, pw);
+    data1->ang[1] = AngleApproach(data1->ang[1], target, step);
+    KZS_VECTOR l = w;
+    VecWorldToLocal(&l, data1);
+    const f32 k = pw->slope > 0.4f ? 0.01f : 0.5f;
+    pw->spd = {k * l.x + (1.0f - k) * pw->spd.x, k * l.y + (1.0f - k) * pw->spd.y,
+               k * l.z + (1.0f - k) * pw->spd.z};
+}
+
+void PlayerTurnQuick(KZS_ANGLE target, TaskData1* data1, PlayerWork* pw) {
+    s32 c = 256;
+    if (pw->spd.x > pw->phys.dashSpeed) {
+        c = 256 - (s32)(sqrtf((pw->spd.x - pw->phys.dashSpeed) * 0.0625f) * 256.0f);
+        //! The step turns negative far above dashSpeed (it would turn away); it stops at 0.
+        if (c < 0) c = 0;
+    }
+    TurnBy(data1, pw, target, c);
+}
+
+void PlayerTurnWalker(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target) {
+    TurnBy(data1, pw, target, data1->kind == 3 ? 56 : 48);
+}
+
+void PlayerDownhillSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    PlayerWork64* mv = PlayerMove(work64);
+    if (pw->noCtrl > 0 || (pw->surfaceFlags & 0x100)) return;
+    const KZS_VECTOR& g = GravityDir;
+    KZS_VECTOR v = mv->velocity;
+    const f32 len = sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len > pw->phys.walkSpeed && (v.x * g.x + v.y * g.y + v.z * g.z) / len < -0.86f) return;
+    KZS_VECTOR gl = g;
+    VecWorldToLocal(&gl, data1);
+    const f32 low = StageNumber == 34 ? -0.9f : -0.87f;
+    if (gl.y < 0.0f && gl.y > low) {
+        const KZS_ANGLE want = data1->ang[1] + AngleOf(atan2f(gl.z, fabsf(gl.x)));
+        const f32 k = (data1->status & PLST_FREE) ? 3072.0f : 1536.0f;
+        mv->target[1] = AngleApproach(mv->target[1], want, (s32)(fabsf(gl.z) * k));
+    } else {
+        mv->target[1] = data1->ang[1];
+    }
+    PlayerTurnToAngle(data1, pw, mv->target[1]);
+}
+
+void PlayerSlopeRunSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    PlayerWork64* mv = PlayerMove(work64);
+    if (pw->noCtrl > 0) return;
+    const KZS_VECTOR& g = GravityDir;
+    KZS_VECTOR v = mv->velocity;
+    const f32 len = sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len <= pw->phys.walkSpeed || (v.x * g.x + v.y * g.y + v.z * g.z) / len < -0.86f) return;
+    KZS_VECTOR gl = g;
+    VecWorldToLocal(&gl, data1);
+    if (gl.y > -0.87f) {
+        const KZS_ANGLE want = data1->ang[1] + AngleOf(atan2f(gl.z, fabsf(gl.x)));
+        const f32 k = (data1->status & PLST_FREE) ? 4096.0f * pw->spd.x / pw->phys.walkSpeed : 2048.0f;
+        mv->target[1] = AngleApproach(mv->target[1], want, (s32)(fabsf(gl.z) * k));
+    } else {
+        mv->target[1] = data1->ang[1];
+    }
+    PlayerTurnLimited(data1, pw, mv->target[1]);
+}
+
+void PlayerGroundSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    if (data1->status & PLST_NO_INPUT) return;
+    PlayerWork64* mv = PlayerMove(work64);
+    KZS_ANGLE h = 0;
+    if (!PlayerGetStick(data1, pw, &h, nullptr)) {
+        if (data1->status & (PLST_GROUND | PLST_GROUND2)) {
+            PlayerDownhillSteer(data1, work64, pw);
+            return;
+        }
+        mv->target[1] = data1->ang[1];
+    } else {
+        mv->target[1] = h;
+    }
+    PlayerTurnToAngle(data1, pw, mv->target[1]);
+}
+
+void PlayerStickTurn(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    if (data1->status & PLST_NO_INPUT) return;
+    PlayerWork64* mv = PlayerMove(work64);
+    KZS_ANGLE h = data1->ang[1];
+    PlayerGetStick(data1, pw, &h, nullptr);
+    mv->target[1] = h;
+    PlayerTurnQuick(h, data1, pw);
+}
+
+void PlayerStickTurnFlat(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    if (data1->status & PLST_NO_INPUT) return;
+    PlayerWork64* mv = PlayerMove(work64);
+    KZS_ANGLE h = data1->ang[1];
+    PlayerGetStick(data1, pw, &h, nullptr);
+    mv->target[1] = h;
+    PlayerTurnWalker(data1, pw, h);
+}
+
+void VecToAnglesXZ(KZS_ANGLE* angle, KZS_ANGLE* angle2, f32 x, f32 y, f32 z) {
+    const bool tiny = fabsf(x) < 1e-6f && fabsf(y) < 1e-6f;
+    if (z > 0.99996f || (tiny && z > 0.0f)) {
+        *angle2 = 0x4000;
+        *angle = 0;
+    } else if (z < -0.99996f || (tiny && z < 0.0f)) {
+        *angle2 = 0xC000;
+        *angle = 0;
+    } else {
+        *angle2 = AngleOf(asinf(z));
+        *angle = -AngleOf(atan2f(x, y));
+    }
+}

@@ -1,0 +1,36 @@
+// Stick input and steering of a player: the stick read in world terms, the classifiers of the
+// stick and the facing against walls, and the turning routines that also decide how much of
+// the speed turns with the body.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+
+struct TaskData1;
+struct TaskWork64;
+struct PlayerWork;
+
+// 1 with usable input: the stick heading in world terms and its magnitude (either out may be
+// null); 0 otherwise, outputs untouched.
+s32 PlayerGetStick(const TaskData1* data1, const PlayerWork* pw, KZS_ANGLE* outHeading, f32* outMagnitude);
+// 1 when the stick points more than 0x6000 away from the heading.
+s32 PlayerInputReversed(const TaskData1* data1, const PlayerWork* pw);
+// 1 while the jump button is held within jumpHoldFrames (counts jumpHold).
+s32 PlayerJumpHold(PlayerWork* pw);
+// Classifiers, 0-4 (0 without input or without a wall).
+s32 PlayerFacingVsStick(const TaskData1* data1, const PlayerWork* pw);
+s32 PlayerStickVsWallNormal(const TaskData1* data1, const PlayerWork* pw);
+s32 PlayerFacingVsWallNormal(const TaskData1* data1, const PlayerWork* pw);
+// Turning.
+void PlayerTurnToAngle(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target);
+void PlayerTurnLimited(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target);
+void PlayerTurnQuick(KZS_ANGLE target, TaskData1* data1, PlayerWork* pw);
+void PlayerTurnWalker(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target);
+// Steering.
+void PlayerGroundSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+void PlayerStickTurn(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+void PlayerStickTurnFlat(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+void PlayerDownhillSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+void PlayerSlopeRunSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// Angles x (angle) and z (angle2) that lay the up axis onto the unit vector (x, y, z).
+void VecToAnglesXZ(KZS_ANGLE* angle, KZS_ANGLE* angle2, f32 x, f32 y, f32 z);
+// Shared test of the stick being usable: input on, magnitude not 0, on a path or noCtrl 0.
+bool PlayerStickInUse(const TaskData1* data1, const PlayerWork* pw);

@@ -1,0 +1,383 @@
+// The player core's registry, frame start, motion controller, steering, acceleration and
+// integration on the test character and small hand-made records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/c_colli.h"
+#include "src/card.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/memmgr.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/player_accel.h"
+#include "src/player_contact.h"
+#include "src/player_file.h"
+#include "src/player_local.h"
+#include "src/player_move.h"
+#include "src/player_steer.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/memory_probe.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+class PlayerCore : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kzInitMatrixStack();
+        StageNumber = 0;
+        std::memset(&Progress, 0, sizeof(Progress));
+        InGameDebug = 0;
+        GravityDir = {0.0f, -1.0f, 0.0f};
+        PlayerTablesReset();
+        std::memset(PlayerStick, 0, sizeof(PlayerStick));
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        PlayerTablesFree();
+        StageNumber = 0;
+        InGameDebug = 0;
+        std::memset(PlayerStick, 0, sizeof(PlayerStick));
+    }
+    PlayerWork* Make(s8 charId, s8 baseChar) {
+        EXPECT_NE(TestCharacterCreate(0, charId, baseChar), nullptr);
+        return PlayerWorkTbl[0];
+    }
+    MemoryProbe probe;
+};
+
+TEST_F(PlayerCore, PhysicsRowsGravityAndStageOverrides) {
+    struct Case {
+        s16 stage;
+        s8 charId, base;
+        f32 gravity, dragX, jumpSpeed;
+    } cases[] = {
+        {0, 0, 0, 0.08f, -0.008f, 1.66f},  {0, 12, 1, 0.08f, -0.008f, 2.52f}, // gravity of row 1
+        {30, 6, 6, 0.07f, -0.007f, 2.6f},  {44, 2, 2, 0.08f, -0.01f, 1.66f},  // on foot: table values
+        {53, 4, 4, 0.07f, -0.007f, 1.66f}, {0, 7, 7, 0.2f, -0.014f, 2.6f},
+    };
+    for (const Case& c : cases) {
+        StageNumber = c.stage;
+        PlayerWork* pw = Make(c.charId, c.base);
+        EXPECT_FLOAT_EQ(pw->phys.gravity, c.gravity) << c.charId << " on " << c.stage;
+        EXPECT_FLOAT_EQ(pw->phys.dragX, c.dragX) << c.charId;
+        EXPECT_FLOAT_EQ(pw->phys.jumpSpeed, c.jumpSpeed) << c.charId;
+        EXPECT_FLOAT_EQ(pw->radius5, pw->phys.radius * 0.2f);
+        EXPECT_EQ(PlayerData1Tbl[0]->kind, 1);
+        EXPECT_EQ(PlayerTaskTbl[0]->data1, PlayerData1Tbl[0]);
+        TaskReleaseAll();
+        EXPECT_EQ(PlayerWorkTbl[0], nullptr);
+    }
+}
+
+TEST_F(PlayerCore, UpgradesFromProgressBytesAndTheDebugSwitch) {
+    Progress.upgrades[3] = 1;  // hero byte
+    Progress.upgrades[12] = 1; // treasure hunter byte
+    Progress.upgrades[22] = 1; // villain walker byte
+    EXPECT_EQ(Make(0, 0)->upgrades, 0x8u);
+    TaskReleaseAll();
+    EXPECT_EQ(Make(4, 4)->upgrades, 0x1000u);
+    TaskReleaseAll();
+    EXPECT_EQ(Make(7, 7)->upgrades, 0x400000u);
+    TaskReleaseAll();
+    EXPECT_EQ(Make(3, 3)->upgrades, 0u);
+    TaskReleaseAll();
+    std::memset(&Progress, 0, sizeof(Progress));
+    InGameDebug = 1;
+    EXPECT_EQ(Make(0, 0)->upgrades, 0x3fu);
+}
+
+TEST_F(PlayerCore, RegistrationIsRefusedForBadIdsAndFreeLeavesNoAllocation) {
+    const int before = MemLiveBlockCount();
+    TestCharacterCreate(0, 19, 0);
+    EXPECT_EQ(PlayerWorkTbl[0], nullptr); // character id 19 refused
+    TestCharacterCreate(0, 0, 8);
+    EXPECT_EQ(PlayerWorkTbl[0], nullptr); // base character 8 refused
+    TaskReleaseAll();
+    Make(0, 0);
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(pw->contactQuery, nullptr);
+    ASSERT_NE(pw->targets, nullptr);
+    EXPECT_NE(pw->silhouetteRT.binding.texture, nullptr);
+    EXPECT_EQ(pw->silhouetteRT.binding.palette, -1);
+    PlayerMotionStep(&pw->motion); // the first step allocates the blend motion
+    EXPECT_NE(pw->motion.keys, nullptr);
+    const int allocated = probe.allocations();
+    TaskReleaseAll();
+    probe.flushAll();
+    EXPECT_GT(allocated, 0);
+    EXPECT_EQ(MemLiveBlockCount(), before);
+}
+
+TEST_F(PlayerCore, FrameStartClearsTimersAndWrapsTheHistory) {
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    pw->noCtrl = 2;
+    pw->timer2 = -3;
+    pw->accel = {1, 2, 3};
+    pw->offerExtra = 50;
+    d->status = 0x1000 | 0x38 | PLST_GROUND;
+    PlayerHistoryIndex[0] = 250;
+    PlayerHistoryPos[0][5].x = 42.0f;
+    for (int i = 0; i < 10; i++) {
+        d->pos.x = (f32)i;
+        PlayerFrameStart(d, PlayerWork64Tbl[0], pw);
+    }
+    EXPECT_EQ(pw->noCtrl, 0);
+    EXPECT_EQ(pw->timer2, 0);
+    EXPECT_EQ(pw->accel.x, 0.0f);
+    EXPECT_EQ(pw->offerExtra, 0);
+    EXPECT_EQ(d->status, PLST_GROUND);
+    EXPECT_EQ(PlayerHistoryIndex[0], 4); // 250 + 10 wraps past 255
+    KZS_VECTOR back{};
+    ASSERT_EQ(PlayerHistoryGet(0, &back, nullptr, 255), 1);
+    EXPECT_EQ(back.x, 42.0f); // the oldest entry
+    PlayerHistoryGet(0, &back, nullptr, 9);
+    EXPECT_EQ(back.x, 0.0f);
+}
+
+TEST_F(PlayerCore, BreathCounterStartsOnThe1140thFrameUnderLiquidOnce) {
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    pw->probe.upperFlags = 0x2;
+    pw->probe.upperHeight = 20.0f; // head at 7 is under
+    auto counters = [] {
+        int n = 0;
+        for (Task* t = TaskLevelHeads[0]; t; t = t->next) {
+            if (t->exec == BreathCounterP) n++;
+            if (t->next == TaskLevelHeads[0]) break;
+        }
+        return n;
+    };
+    for (int i = 0; i < 1139; i++)
+        PlayerFrameStart(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(counters(), 0);
+    PlayerFrameStart(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(pw->breath, 1140);
+    EXPECT_EQ(counters(), 1);
+    PlayerFrameStart(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(counters(), 1);
+    d->pos.y = 30.0f; // head above the surface
+    PlayerFrameStart(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(pw->breath, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A controller over hand-made motions of the given frame counts in slots 0-3.
+class MotionCtrl : public PlayerCore {
+  protected:
+    void SetUp() override {
+        PlayerCore::SetUp();
+        const u32 frames[4] = {40, 30, 10, 20};
+        for (int i = 0; i < 4; i++) {
+            motions[i] = KZS_MOTION{nullptr, frames[i], 0, 0};
+            PlayerMotionTbl[i].motion = &motions[i];
+        }
+        ctrl = PlayerMotionCtrl{};
+        ctrl.entries = entries;
+        ctrl.rate2 = &rate;
+    }
+    void TearDown() override {
+        ctrl.mode = 15;
+        PlayerMotionStep(&ctrl);
+        PlayerCore::TearDown();
+    }
+    KZS_MOTION motions[4];
+    PlayerMotionEntry entries[5] = {
+        {0, 0, PLMOT_RATE2, 0, 0, 0.25f, 1.0f},     {1, 0, PLMOT_RATE2, 1, 0, 1.0f, 1.0f},
+        {2, 0, PLMOT_ONCE_CHAIN, 3, 0, 1.0f, 4.0f}, {3, 0, PLMOT_LOOP, 3, 0, 1.0f, 1.0f},
+        {-1, 0, PLMOT_LOOP, 4, 0, 1.0f, 1.0f}, // no motion
+    };
+    f32 rate = 1.0f;
+    PlayerMotionCtrl ctrl{};
+};
+
+TEST_F(MotionCtrl, BlendQuarterEndsInFourSteps) {
+    ctrl.request = 3;
+    PlayerMotionStep(&ctrl); // first step
+    PlayerMotionStep(&ctrl); // no blend: settles into entry 3
+    ctrl.request = 0;
+    for (int i = 0; i < 3; i++) {
+        PlayerMotionStep(&ctrl);
+        EXPECT_EQ(ctrl.mode, PLMOT_BLEND) << i;
+    }
+    PlayerMotionStep(&ctrl);
+    EXPECT_EQ(ctrl.mode, PLMOT_RATE2);
+    EXPECT_EQ(ctrl.cur, 0);
+}
+
+TEST_F(MotionCtrl, RateLoopsCarryThePhaseIntoTheNextLoop) {
+    ctrl.request = 0;
+    PlayerMotionStep(&ctrl);
+    ctrl.mode = PLMOT_RATE2;
+    ctrl.frame = 10.0f; // of the 40-frame loop
+    ctrl.request = 1;   // into the 30-frame loop, no blend
+    PlayerMotionStep(&ctrl);
+    EXPECT_EQ(ctrl.cur, 1);
+    EXPECT_EQ(ctrl.mode, PLMOT_RATE2);
+    EXPECT_FLOAT_EQ(ctrl.frame, 25.5f);
+}
+
+TEST_F(MotionCtrl, OnceThenChainRaisesLastThenDoneAndEmptyEntriesAreNotPlayed) {
+    ctrl.request = 2;
+    PlayerMotionStep(&ctrl);
+    PlayerMotionStep(&ctrl); // settles: frame 0 of entry 2
+    PlayerMotionStep(&ctrl); // 4
+    EXPECT_EQ(ctrl.flags, 0);
+    PlayerMotionStep(&ctrl); // 8: the next step reaches 9
+    EXPECT_EQ(ctrl.flags, PLMOT_FLAG_LAST);
+    PlayerMotionStep(&ctrl);
+    EXPECT_EQ(ctrl.flags, PLMOT_FLAG_DONE);
+    EXPECT_EQ(ctrl.cur, 3);
+    ctrl.request = 4;
+    PlayerMotionStep(&ctrl);
+    EXPECT_EQ(ctrl.cur, 3);
+    EXPECT_EQ(ctrl.request, 3);
+    // A one-frame loop wraps to frame 0 instead of looping for ever.
+    motions[3].frameCount = 1;
+    ctrl.frame = 5.0f;
+    PlayerMotionStep(&ctrl);
+    EXPECT_EQ(ctrl.frame, 0.0f);
+}
+
+TEST_F(PlayerCore, TurnToAngleStepsAndGripShare) {
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    struct Case {
+        KZS_ANGLE target;
+        KZS_ANGLE after;
+    } cases[] = {{8192, 2048}, {8193, 2048}, {4096, 512}, {-4096, 0x10000 - 512}, {100, 12}};
+    d->status = PLST_GROUND;
+    for (const Case& c : cases) {
+        d->ang[1] = 0;
+        PlayerTurnToAngle(d, pw, c.target);
+        EXPECT_EQ(d->ang[1] & 0xFFFF, c.after & 0xFFFF) << c.target;
+    }
+    // With the stick held on flat ground and grip 0.5: 0.5 x 0.99 of the old local speed stays.
+    PlayerStick[0] = {0, 1.0f};
+    PadInputOn = 1;
+    pw->slope = 1.0f;
+    pw->grip = 0.5f;
+    d->ang[1] = 0;
+    pw->spd = {1.0f, 0.0f, 0.0f};
+    PlayerTurnToAngle(d, pw, 0x4000); // turns 2048
+    KZS_VECTOR l = {1.0f, 0.0f, 0.0f};
+    VecWorldToLocal(&l, d); // the old world speed in the new frame
+    EXPECT_NEAR(pw->spd.x, 0.495f * 1.0f + 0.505f * l.x, 1e-5f);
+    EXPECT_NEAR(pw->spd.z, 0.505f * l.z, 1e-5f);
+    PadInputOn = 0;
+}
+
+TEST_F(PlayerCore, QuickTurnNeverTurnsAway) {
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    d->ang[1] = 0;
+    pw->spd.x = 5.09f + 16.0f + 40.0f; // the step formula goes negative here
+    PlayerTurnQuick(0x1000, d, pw);
+    EXPECT_EQ(d->ang[1], 0);
+    pw->spd.x = 1.0f;
+    PlayerTurnQuick(0x1000, d, pw);
+    EXPECT_EQ(d->ang[1], 256);
+}
+
+TEST_F(PlayerCore, GroundAccelerationGripLimitDragAndSlopes) {
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    TaskWork64* w = PlayerWork64Tbl[0];
+    d->status = PLST_GROUND;
+    PlayerStick[0] = {0, 1.0f};
+    PadInputOn = 1;
+    pw->slope = 1.0f;
+    pw->spd = {1.0f, 0.0f, 0.0f};
+    PlayerGroundAccel(d, w, pw);
+    EXPECT_NEAR(pw->accel.x, 0.08f * 0.2825f, 1e-6f); // the grip limit
+    EXPECT_NEAR(pw->wheelSpin, 0.05f - 0.0226f, 1e-6f);
+    pw->spd = {4.0f, 0.0f, 0.0f}; // above speedCap 3: 0.4 x runAccel and 1.7 x drag
+    PlayerGroundAccel(d, w, pw);
+    EXPECT_NEAR(pw->accel.x, 0.02f + 1.0f * -0.008f * 1.7f, 1e-6f);
+    pw->spd = {3.0f, 0.0f, 0.0f}; // exactly at the cap: no extra drag
+    PlayerGroundAccel(d, w, pw);
+    EXPECT_NEAR(pw->accel.x, 0.02f, 1e-6f);
+    // Standing without input on a slope of S = 0.6: ten times the slope force.
+    PlayerStick[0] = {0, 0.0f};
+    pw->spd = {0.0f, 0.0f, 0.0f};
+    d->ang[2] = 0x14A0; // about 29 degrees
+    pw->slope = 0.6f;
+    KZS_VECTOR g = {0.0f, -0.08f, 0.0f};
+    VecWorldToLocal(&g, d);
+    PlayerGroundAccel(d, w, pw);
+    EXPECT_NEAR(pw->accel.x, g.x * 10.0f, 1e-5f);
+    EXPECT_NEAR(pw->accel.z, g.z * 10.0f, 1e-5f);
+    PadInputOn = 0;
+}
+
+TEST_F(PlayerCore, AirAccelerationDoublesOnlyWhileFalling) {
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork64* mv = PlayerMove(PlayerWork64Tbl[0]);
+    PlayerStick[0] = {0, 1.0f};
+    PadInputOn = 1;
+    mv->velocity = {0.0f, 1.0f, 0.0f};
+    PlayerAirAccel(d, PlayerWork64Tbl[0], pw);
+    EXPECT_NEAR(pw->accel.x, 0.031f, 1e-6f);
+    mv->velocity = {0.0f, -1.0f, 0.0f};
+    PlayerAirAccel(d, PlayerWork64Tbl[0], pw);
+    EXPECT_NEAR(pw->accel.x, 0.062f, 1e-6f);
+    PadInputOn = 0;
+}
+
+TEST_F(PlayerCore, IntegrationStopsSlowPlayersAndClampsTheVelocity) {
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork64* mv = PlayerMove(PlayerWork64Tbl[0]);
+    pw->slope = 1.0f;
+    pw->spd = {0.2f, 0.0f, 0.3f};
+    pw->accel = {0.0f, 0.0f, 0.0f};
+    PlayerMoveIntegrate(d, pw, PlayerWork64Tbl[0]);
+    EXPECT_EQ(pw->spd.x, 0.0f); // 0.2 below 0.87 x 0.46 without stick
+    EXPECT_EQ(pw->spd.z, 0.0f);
+    KZS_VECTOR v = {20.0f, -30.0f, -17.0f};
+    PlayerVelocityClamp(&v, pw, d);
+    EXPECT_EQ(v.x, 16.0f);
+    EXPECT_EQ(v.y, -16.0f);
+    EXPECT_EQ(v.z, -16.0f);
+    pw->spd = {20.0f, 0.0f, 0.0f};
+    PlayerMoveIntegrate(d, pw, PlayerWork64Tbl[0]);
+    EXPECT_EQ(mv->velocity.x, 16.0f);
+}
+
+TEST_F(PlayerCore, FrontObjectWithin0x3000OfTheFacing) {
+    Make(0, 0);
+    Task* pt = PlayerTaskTbl[0];
+    TaskData1* d = pt->data1;
+    Task* obj = TaskSpawn(TASK_DATA1, 2, NullRoutine, "box");
+    ColliShape s{};
+    s.form = COLLI_FORM_SPHERE;
+    ASSERT_EQ(ColliAttach(obj, &s, 1, 3), 1);
+    d->colli->hitCount = 1;
+    d->colli->hits[0] = {0, 0, 0, obj};
+    const f32 r = 10.0f;
+    struct Case {
+        s32 angle;
+        bool found;
+    } cases[] = {{0x3000, true}, {0x3001, false}, {-0x3000, true}, {0, true}};
+    for (const Case& c : cases) {
+        const f32 a = ((f32)c.angle + (c.angle >= 0 ? 0.5f : -0.5f)) / 10430.38f;
+        // The facing is given as 0x4000 - heading; headings from the player: atan2(dx, dz).
+        obj->data1->pos = {r * sinf(a), 0.0f, r * cosf(a)};
+        EXPECT_EQ(PlayerFrontObjectFind(pt, 0) == obj, c.found) << c.angle;
+    }
+    d->colli->hitCount = 0;
+}
+
+} // namespace

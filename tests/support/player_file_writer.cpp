@@ -1,0 +1,78 @@
+// Writer of the players' packed model and motion files (see player_file_writer.h).
+#include "tests/support/player_file_writer.h"
+
+#include "tests/support/console_image.h"
+#include "tests/support/prs_encoder.h"
+
+namespace {
+
+std::string Packed(const std::vector<uint8_t>& image) {
+    const std::vector<uint8_t> prs = PrsEncode(image);
+    return std::string(prs.begin(), prs.end());
+}
+
+} // namespace
+
+std::vector<uint8_t> PlayerMotionFileImage(const std::vector<PlayerFileEntry>& entries, bool terminator) {
+    ConsoleImage img;
+    std::vector<uint32_t> slots;
+    for (const PlayerFileEntry& e : entries) {
+        img.Put16((uint16_t)e.number);
+        img.Put16((uint16_t)e.nodeCount);
+        slots.push_back(img.Put32(0));
+    }
+    if (terminator) {
+        img.Put16(0xFFFF);
+        img.Put16(0);
+        img.Put32(0);
+    }
+    for (size_t i = 0; i < entries.size(); i++) {
+        const PlayerFileEntry& e = entries[i];
+        if (e.empty) continue;
+        // A motion header without node data: data pointer, frame count, type, channel info.
+        const uint32_t at = img.Put32(0);
+        img.Put32(e.frames);
+        img.Put16(0);
+        img.Put16(0);
+        img.Set32(slots[i], e.rawOffset >= 0 ? (uint32_t)e.rawOffset : at);
+    }
+    for (size_t i = 0; i < entries.size(); i++)
+        if (entries[i].empty && entries[i].rawOffset >= 0)
+            img.Set32(slots[i], (uint32_t)entries[i].rawOffset);
+    return img.Bytes();
+}
+
+std::vector<uint8_t> PlayerModelFileImage(const std::vector<PlayerFileEntry>& entries, bool terminator) {
+    ConsoleImage img;
+    std::vector<uint32_t> slots;
+    for (const PlayerFileEntry& e : entries) {
+        img.Put32((uint32_t)e.number);
+        slots.push_back(img.Put32(0));
+    }
+    if (terminator) img.Put32(0xFFFFFFFFu);
+    for (size_t i = 0; i < entries.size(); i++) {
+        const PlayerFileEntry& e = entries[i];
+        if (e.empty) continue;
+        // One node without a model: flags, model, position, angles, scale 1, child, sibling.
+        const uint32_t at = img.Put32(0);
+        img.Put32(0);
+        for (int k = 0; k < 3; k++)
+            img.PutF((float)e.number);
+        for (int k = 0; k < 3; k++)
+            img.Put32(0);
+        for (int k = 0; k < 3; k++)
+            img.PutF(1.0f);
+        img.Put32(0);
+        img.Put32(0);
+        img.Set32(slots[i], e.rawOffset >= 0 ? (uint32_t)e.rawOffset : at);
+    }
+    return img.Bytes();
+}
+
+std::string PlayerMotionFileBytes(const std::vector<PlayerFileEntry>& entries, bool terminator) {
+    return Packed(PlayerMotionFileImage(entries, terminator));
+}
+
+std::string PlayerModelFileBytes(const std::vector<PlayerFileEntry>& entries, bool terminator) {
+    return Packed(PlayerModelFileImage(entries, terminator));
+}

@@ -1,0 +1,23 @@
+// Writer of the players' packed model and motion files for tests: an index of numbered entries
+// and small big-endian records behind it, PRS-compressed as the game reads them.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PlayerFileEntry {
+    int32_t number;
+    int16_t nodeCount = 1;  // motions only
+    uint32_t frames = 10;   // motions: frame count; models: unused
+    bool empty = false;     // offset 0
+    int64_t rawOffset = -1; // when >= 0 written as the offset instead of the record's
+};
+
+// The expanded file images.
+std::vector<uint8_t> PlayerMotionFileImage(const std::vector<PlayerFileEntry>& entries,
+                                           bool terminator = true);
+std::vector<uint8_t> PlayerModelFileImage(const std::vector<PlayerFileEntry>& entries,
+                                          bool terminator = true);
+// The same, PRS-compressed (the bytes of a ".PRS" file).
+std::string PlayerMotionFileBytes(const std::vector<PlayerFileEntry>& entries, bool terminator = true);
+std::string PlayerModelFileBytes(const std::vector<PlayerFileEntry>& entries, bool terminator = true);
