@@ -60,3 +60,7 @@ s32 PlayerFloorResponseFree(TaskData1* data1, TaskWork64* work64, PlayerWork* pw
                             u32 flags);
 void PlayerSlopeAngles(TaskData1* data1, LandSphereQuery* q, PlayerWork* pw, u32 flags);
 void PlayerContactSnapZ(LandSphereQuery* q, const TaskData1* data1);
+// The wall-cling step of the climbing characters: 0, 1 a solid object touched, 2 touched at
+// jogSpeed or more. A floor met under the feet or over the top is reported through the query's
+// contact normal (the up's x and z with the floor's y).
+s32 PlayerClingStep(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);

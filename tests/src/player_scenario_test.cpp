@@ -83,7 +83,10 @@ TEST_F(PlayerScenario, RunsToTheWallAndJumpsBackOntoTheFloor) {
         Frame();
         if (frame < 900) top = std::fmax(top, pw->spd.x);
         if (frame == 900) EXPECT_NEAR(pw->spd.x, 4.47f, 0.01f);
-        if (cw->lastColli == 2 && !stopped) stopped = frame;
+        if (cw->lastColli == 2 && !stopped) {
+            stopped = frame;
+            EXPECT_EQ(PlayerMove(PlayerWork64Tbl[0])->velocity.x, 0.0f);
+        }
     }
     EXPECT_LT(top, 4.48f);
     EXPECT_NEAR(stopped, 915, 3);

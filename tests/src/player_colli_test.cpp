@@ -1,0 +1,163 @@
+// The player collision step and the wall-cling step on small synthetic lands: surface grip,
+// no creep on a slight slope, the brink stop, a ceiling bump, and the cling step's ceiling push
+// and floor report.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "src/land.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/player_colli.h"
+#include "src/player_local.h"
+#include "src/task.h"
+#include "tests/support/land_builder.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+class PlayerColli : public LandTestBase {
+  protected:
+    void SetUp() override {
+        LandTestBase::SetUp();
+        GravityDir = {0.0f, -1.0f, 0.0f};
+        PlayerTablesReset();
+        ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
+        d = PlayerData1Tbl[0];
+        pw = PlayerWorkTbl[0];
+        mv = PlayerMove(PlayerWork64Tbl[0]);
+        std::memset(PlayerStick, 0, sizeof(PlayerStick));
+    }
+    void TearDown() override {
+        std::memset(PlayerStick, 0, sizeof(PlayerStick));
+        LandTestBase::TearDown();
+        PlayerTablesFree();
+    }
+    void Install(std::vector<LandEntry> list) {
+        entries = std::move(list);
+        table = MakeTable(entries, 0);
+        Use(&table);
+        LandPolyCacheUpdate();
+    }
+    TestColliModel mA, mB;
+    KZS_OBJECT oA{}, oB{};
+    std::vector<LandEntry> entries;
+    LandTable table{};
+    TaskData1* d = nullptr;
+    PlayerWork* pw = nullptr;
+    PlayerWork64* mv = nullptr;
+};
+
+TEST_F(PlayerColli, FloorFlagsSetTheGrip) {
+    const struct {
+        u32 flags;
+        f32 grip;
+    } cases[] = {{0x4, 0.1f}, {0x8, 0.15f}, {0xC, 0.15f}, {0x10, 0.5f}, {0x200000, 1.5f}, {0, 1.0f}};
+    for (const auto& c : cases) {
+        pw->surfaceFlags = 0;
+        PlayerSurfaceApply(pw, c.flags, d);
+        EXPECT_FLOAT_EQ(pw->grip, c.grip) << std::hex << c.flags;
+        EXPECT_EQ(pw->surfaceFlags, c.flags);
+    }
+}
+
+TEST_F(PlayerColli, AStandingPlayerDoesNotCreepDownASlightSlope) {
+    // A floor rising 0.05 per unit along x.
+    mA.Quad({-100, -5, -100}, {-100, -5, 100}, {100, 5, -100}, {100, 5, 100});
+    oA = MakeObject(mA.Finish({0, 0, 0}, 150.0f), {0, 0, 0});
+    Install({MakeEntry(&oA, {0, 0, 0}, 150.0f, 1)});
+    d->status = PLST_GROUND;
+    d->pos = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 60; i++) {
+        PlayerTaskTbl[0]->exec(PlayerTaskTbl[0]);
+        LandPolyCacheUpdate();
+    }
+    EXPECT_EQ(d->pos.x, 0.0f);
+    EXPECT_EQ(d->pos.z, 0.0f);
+    EXPECT_TRUE(d->status & PLST_GROUND);
+}
+
+TEST_F(PlayerColli, BrinkStopUpToStick09) {
+    oA = MakeObject(FlatGround(mA, 50.0f), {0, 0, 0});
+    Install({MakeEntry(&oA, {0, 0, 0}, 71.0f, 1)});
+    for (const f32 m : {0.0f, 0.9f, 0.95f}) {
+        d->status = PLST_GROUND;
+        d->pos = {57.0f, 0.0f, 0.0f}; // past the edge at 50, out of the sphere's reach
+        pw->spd = {0.3f, 0.0f, 0.0f};
+        mv->velocity = {0.3f, 0.0f, 0.0f};
+        pw->slope = 1.0f;
+        pw->surfaceFlags = 0;
+        PlayerStick[0] = {0, m};
+        PlayerColliStep(d, PlayerWork64Tbl[0], pw);
+        if (m <= 0.9f) {
+            EXPECT_FLOAT_EQ(d->pos.x, 57.0f - 0.15f) << m;
+            EXPECT_EQ(mv->velocity.x, 0.0f) << m;
+        } else {
+            EXPECT_FLOAT_EQ(d->pos.x, 57.3f) << m;
+        }
+    }
+}
+
+TEST_F(PlayerColli, ACeilingBumpEndsTheJumpHold) {
+    // A ceiling facing down at y = 11 over the player.
+    mA.Quad({-50, 11, -50}, {50, 11, -50}, {-50, 11, 50}, {50, 11, 50});
+    oA = MakeObject(mA.Finish({0, 11, 0}, 80.0f), {0, 0, 0});
+    Install({MakeEntry(&oA, {0, 11, 0}, 80.0f, 1)});
+    d->status = 0;
+    d->pos = {0.0f, 0.0f, 0.0f};
+    pw->spd = {0.0f, 1.5f, 0.0f};
+    mv->velocity = {0.0f, 1.5f, 0.0f};
+    pw->jumpHold = 3;
+    EXPECT_EQ(PlayerColliStep(d, PlayerWork64Tbl[0], pw), 1);
+    EXPECT_EQ(pw->jumpHold, pw->phys.jumpHoldFrames);
+    EXPECT_NEAR(mv->velocity.y, 0.0f, 1e-6f);
+}
+
+class PlayerCling : public PlayerColli {
+  protected:
+    // A wall in the plane x = 0 facing +x and the player clinging to it (up = +x).
+    void Build(bool ceiling, bool floor) {
+        mA.Quad({0, 0, -50}, {0, 50, -50}, {0, 0, 50}, {0, 50, 50});
+        oA = MakeObject(mA.Finish({0, 25, 0}, 80.0f), {0, 0, 0});
+        std::vector<LandEntry> list = {MakeEntry(&oA, {0, 25, 0}, 80.0f, 1)};
+        if (ceiling) mB.Quad({0, 14, -50}, {50, 14, -50}, {0, 14, 50}, {50, 14, 50});
+        if (floor) mB.Quad({0, 0, -50}, {0, 0, 50}, {50, 0, -50}, {50, 0, 50});
+        if (ceiling || floor) {
+            oB = MakeObject(mB.Finish({25, 7, 0}, 80.0f), {0, 0, 0});
+            list.push_back(MakeEntry(&oB, {25, 7, 0}, 80.0f, 1));
+        }
+        Install(list);
+        d->ang[0] = 0;
+        d->ang[1] = 0;
+        d->ang[2] = 0xC000;
+        KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+        VecLocalToWorld(&up, d);
+        ASSERT_NEAR(up.x, 1.0f, 1e-4f);
+        d->pos = {0.0f, 8.0f, 0.0f};
+        d->status = PLST_GROUND;
+    }
+};
+
+TEST_F(PlayerCling, ACeilingPushesOnlyWithTheStickReleased) {
+    Build(true, false);
+    mv->velocity = {0.0f, 0.5f, 0.0f};
+    PlayerStick[0] = {0, 1.0f};
+    PlayerClingStep(d, PlayerWork64Tbl[0], pw);
+    EXPECT_FLOAT_EQ(d->pos.y, 8.0f);
+    PlayerStick[0] = {0, 0.0f};
+    PlayerClingStep(d, PlayerWork64Tbl[0], pw);
+    EXPECT_FLOAT_EQ(d->pos.y, 7.5f);
+}
+
+TEST_F(PlayerCling, AFloorUnderTheFeetIsReportedThroughTheQueryNormal) {
+    Build(false, true);
+    mv->velocity = {0.0f, -1.0f, 0.0f};
+    PlayerClingStep(d, PlayerWork64Tbl[0], pw);
+    const KZS_VECTOR n = pw->contactQuery->orientedNormal;
+    EXPECT_NEAR(n.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(n.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(n.z, 0.0f, 1e-4f);
+}
+
+} // namespace
