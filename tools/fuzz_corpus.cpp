@@ -4,6 +4,7 @@
 // Other files of the folders (the inputs of past findings) are left as they are.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -435,6 +436,99 @@ std::vector<Seed> SaveSeeds() {
     return {{"fresh", image}, {"fresh-stored-checksum", stored}};
 }
 
+std::vector<Seed> TextureFileSeeds() {
+    std::vector<uint32_t> texels;
+    for (uint32_t i = 0; i < 16; ++i)
+        texels.push_back(0xFF000000u | i * 0x00111111u);
+    Bytes blocks = {0x00, 0xF8, 0xE0, 0x07, 0x1B, 0x1B, 0x1B, 0x1B};
+    return {{"dds-argb", DdsA8R8G8B8(4, 4, texels)}, {"dds-dxt1", DdsDxt1(4, 4, blocks)}};
+}
+
+// One index record of a texture list: name, global index, information words 1 to 7.
+Bytes InfRecord(const std::string& name, uint32_t globalIndex) {
+    Bytes r(28, 0);
+    std::memcpy(r.data(), name.data(), std::min<size_t>(name.size(), 28));
+    Le32(r, globalIndex);
+    for (uint32_t w : {1u, 0u, 0u, 4u, 4u, 64u, 0u})
+        Le32(r, w);
+    return r;
+}
+
+std::vector<Seed> TextureListSeeds() {
+    std::vector<uint32_t> texels(16, 0xFF336699u);
+    Bytes inf = InfRecord("one", 700);
+    const Bytes second = InfRecord("two", 701);
+    inf.insert(inf.end(), second.begin(), second.end());
+    return {
+        {"two-pictures",
+         PakFixtureImage({{"fz\\fz.inf", inf, ""},
+                          {"fz\\one.dds", DdsA8R8G8B8(4, 4, texels), ""},
+                          {"fz\\two.dds", DdsA8R8G8B8(2, 2, std::vector<uint32_t>(4, 0xFFFFFFFFu)), ""}})}};
+}
+
+// Shader members in our stand-in format: "ZSHD", kind, constant count, constants
+// {name[32], register set, register}, then code bytes.
+Bytes ShaderMember(uint32_t kind, const std::vector<std::pair<const char*, uint32_t>>& constants) {
+    Bytes m = FromText("ZSHD");
+    Le32(m, kind);
+    Le32(m, (uint32_t)constants.size());
+    for (const auto& [name, reg] : constants) {
+        Bytes e(32, 0);
+        std::memcpy(e.data(), name, std::strlen(name));
+        m.insert(m.end(), e.begin(), e.end());
+        Le32(m, 0);
+        Le32(m, reg);
+    }
+    const Bytes code = FromText("code");
+    m.insert(m.end(), code.begin(), code.end());
+    return m;
+}
+
+std::vector<Seed> ShaderPakSeeds() {
+    const Bytes vs = ShaderMember(0, {{"World", 0}, {"Projection", 8}});
+    const Bytes ps = ShaderMember(1, {{"Fog", 50}, {"ColourScale", 70}});
+    return {{"two-programs", PakFixtureImage({{"obj/TarvoUIVS.wvu", vs, ""},
+                                              {"obj/TarvoUIPS.wpu", ps, ""},
+                                              {"obj/TarvoVS.wvu", vs, ""},
+                                              {"obj/TarvoPS.wpu", ps, ""}})}};
+}
+
+// A BMP of the kind the visibility maps are: 54-byte header, palette (blue, green, red, 0), rows.
+Bytes Bmp(uint32_t width, uint32_t height, uint16_t bpp, const std::vector<uint32_t>& palette,
+          const Bytes& pixels) {
+    Bytes b(54, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            b[at + i] = uint8_t(v >> (8 * i));
+    };
+    put32(10, 54 + (uint32_t)palette.size() * 4);
+    put32(18, width);
+    put32(22, height);
+    b[28] = uint8_t(bpp);
+    put32(46, (uint32_t)palette.size());
+    for (uint32_t c : palette)
+        Le32(b, c);
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+std::vector<Seed> LandAttrMapSeeds() {
+    Bytes four{0}, packed{1}, one{0};
+    const Bytes a =
+        Bmp(16, 2, 4, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000},
+            {0x01, 0x23, 0x01, 0x23, 0x01, 0x23, 0x01, 0x23, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11});
+    four.insert(four.end(), a.begin(), a.end());
+    packed.insert(packed.end(), a.begin(), a.end());
+    const Bytes b = Bmp(16, 1, 1, {0xFFFFFF, 0x000000}, {0x80, 0x00});
+    one.insert(one.end(), b.begin(), b.end());
+    Bytes eight{0};
+    const Bytes c = Bmp(4, 4, 8, {0x010101, 0x020202, 0x030303}, Bytes(16, 2));
+    eight.insert(eight.end(), c.begin(), c.end());
+    return {{"four-bit", four}, {"four-bit-packed", packed}, {"one-bit", one}, {"eight-bit", eight}};
+}
+
 struct TargetSeeds {
     const char* target;
     std::function<std::vector<Seed>()> make;
@@ -457,6 +551,10 @@ const TargetSeeds kTargets[] = {
     {"set", SetSeeds},
     {"camera", CameraSeeds},
     {"save", SaveSeeds},
+    {"texture_file", TextureFileSeeds},
+    {"texture_list", TextureListSeeds},
+    {"shader_pak", ShaderPakSeeds},
+    {"land_attr_map", LandAttrMapSeeds},
 };
 
 } // namespace

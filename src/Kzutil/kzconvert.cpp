@@ -315,9 +315,27 @@ bool ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget)
 }
 } // namespace
 
+// Cuts every link of a converted tree that leads outside the image or into the middle of a word,
+// and every model pointer that does: a record of another kind that overlaps a node (damage) can
+// be converted after it and turn its words into anything, and nothing that follows the tree may
+// leave the image. The walk is bounded like the conversion's.
+static void TreeLinksCheck(KZS_OBJECT* node, bool mesh, s32 depth, s32* budget) {
+    const u32 nodeSize = mesh ? (u32)sizeof(KZS_OBJECT) : (u32)KZS_OBJECT_CHUNK_SIZE;
+    const u32 modelSize = mesh ? (u32)sizeof(KZS_MESH_MODEL) : (u32)sizeof(KZS_CHUNK_MODEL);
+    for (; node && --*budget >= 0; node = node->sibling) {
+        if (node->model && !SpanOk(node->model, modelSize, "model")) node->model = nullptr;
+        if (node->child && (depth >= TREE_DEPTH_MAX || !SpanOk(node->child, nodeSize, "object node")))
+            node->child = nullptr;
+        if (node->sibling && !SpanOk(node->sibling, nodeSize, "object node")) node->sibling = nullptr;
+        if (node->child) TreeLinksCheck(node->child, mesh, depth + 1, budget);
+    }
+}
+
 void ByteSwapObjectTree(KZS_OBJECT* node, void* base) {
     s32 budget = TREE_NODES_MAX;
-    ObjectTree(node, base, false, 0, &budget);
+    if (!ObjectTree(node, base, false, 0, &budget)) return;
+    budget = TREE_NODES_MAX;
+    TreeLinksCheck(node, false, 0, &budget);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -506,7 +524,7 @@ void ByteSwapMeshModel(KZS_MESH_MODEL* model) {
         W32(At(model, off));
     if (KZS_MESH_ATTR* a = model->vertexAttribs) {
         for (u32 i = 0; i < LIST_ITEMS_MAX; i++, a++) {
-            if (!SpanOk(a, 1, "vertex attribute list")) break;
+            if (!SpanOkAligned(a, 1, 4, "vertex attribute list")) break;
             if (a->kind == 0xFF) break;
             ByteSwapVertexAttr(a);
         }
@@ -530,7 +548,9 @@ void ByteSwapMeshModel(KZS_MESH_MODEL* model) {
 
 void ByteSwapMeshObjectTree(KZS_OBJECT* node) {
     s32 budget = TREE_NODES_MAX;
-    ObjectTree(node, nullptr, true, 0, &budget);
+    if (!ObjectTree(node, nullptr, true, 0, &budget)) return;
+    budget = TREE_NODES_MAX;
+    TreeLinksCheck(node, true, 0, &budget);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -35,9 +35,10 @@
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
 // Sanitizer defaults of the fuzz program: an allocation sized straight from a file is a finding,
-// not a slow swap.
+// not a slow swap; a small quarantine keeps a long run inside the 32-bit address space.
 extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0:abort_on_error=1:allocator_may_return_null=0:max_allocation_size_mb=256";
+    return "detect_leaks=0:abort_on_error=1:allocator_may_return_null=0:max_allocation_size_mb=256:"
+           "quarantine_size_mb=32";
 }
 
 std::vector<FuzzTarget>& FuzzTargets() {
