@@ -529,6 +529,21 @@ std::vector<Seed> LandAttrMapSeeds() {
     return {{"four-bit", four}, {"four-bit-packed", packed}, {"one-bit", one}, {"eight-bit", eight}};
 }
 
+// Module files: a 36-byte header whose word at 32 (big-endian) is the size of the data area,
+// then the image; the first byte chooses the target's start (0: module area, 1: own blocks).
+std::vector<Seed> ModuleSeeds() {
+    ConsoleImage img;
+    img.Put32(1); // module id
+    img.Reserve(28);
+    img.Put32(0x100); // data area
+    for (uint32_t i = 0; i < 8; ++i)
+        img.Put32(0x4E800020u); // code words
+    Bytes area{0}, blocks{1};
+    area.insert(area.end(), img.Bytes().begin(), img.Bytes().end());
+    blocks.insert(blocks.end(), img.Bytes().begin(), img.Bytes().end());
+    return {{"module-area", area}, {"own-blocks", blocks}};
+}
+
 struct TargetSeeds {
     const char* target;
     std::function<std::vector<Seed>()> make;
@@ -555,6 +570,7 @@ const TargetSeeds kTargets[] = {
     {"texture_list", TextureListSeeds},
     {"shader_pak", ShaderPakSeeds},
     {"land_attr_map", LandAttrMapSeeds},
+    {"module", ModuleSeeds},
 };
 
 } // namespace

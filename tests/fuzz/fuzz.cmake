@@ -10,7 +10,7 @@ target_compile_definitions(zel_fuzz PRIVATE ZEL_FUZZ_CORPUS_DIR="${CMAKE_SOURCE_
 
 # Bounds of the CI run per target: whichever comes first.
 set(ZEL_FUZZ_CI_INPUTS 20000 CACHE STRING "Inputs per target in the sanitizer build's fuzz run")
-set(ZEL_FUZZ_CI_SECONDS 5 CACHE STRING "Seconds per target in the sanitizer build's fuzz run")
+set(ZEL_FUZZ_CI_SECONDS 8 CACHE STRING "Seconds per target in the sanitizer build's fuzz run")
 
 foreach(_source ${_fuzz_sources})
   get_filename_component(_name ${_source} NAME_WE)
