@@ -53,6 +53,14 @@ void DirectoryScan(const std::string& folder, FolderNode* node) {
     ScanInto(folder, node, 0);
 }
 
+bool FolderFileNames(const std::string& folder, std::vector<std::string>* names) {
+    std::vector<plat::fs::Entry> entries;
+    if (!names || !plat::fs::List(folder, &entries)) return false;
+    for (const plat::fs::Entry& e : entries)
+        if (!e.directory) names->push_back(e.name);
+    return true;
+}
+
 void DirectoriesCreateFor(const std::string& path) {
     std::vector<std::string> parents;
     std::string current = path;

@@ -61,6 +61,8 @@ int32_t FileAttributesGet(const std::string& path);
 // Fills node with the folder's files and, recursively, its subfolders (symbolic links are not
 // followed; nesting stops at kDirectoryScanMaxDepth).
 void DirectoryScan(const std::string& folder, FolderNode* node);
+// The names of the files (not folders) directly in a folder; false when it cannot be read.
+bool FolderFileNames(const std::string& folder, std::vector<std::string>* names);
 // Creates every missing folder on the way to the file path (not the file); nothing for an
 // empty path.
 void DirectoriesCreateFor(const std::string& path);

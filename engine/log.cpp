@@ -37,3 +37,7 @@ void EngineLogWrite(int level, const char* module, const char* fmt, ...) {
     plat::DebugOutput(buffer + kEngineLogPartSize);
     plat::DebugOutput("\n");
 }
+
+void EngineDebugOutput(const char* text) {
+    if (text) plat::DebugOutput(text);
+}

@@ -22,6 +22,9 @@ extern int EngineLogMinLevel;
 // a level outside 0-5).
 void EngineLog(char* buffer, const char* module, int level);
 
+// Hands text to the debug output as it stands (no header, no line end).
+void EngineDebugOutput(const char* text);
+
 // One log line: the header, the text and a line end, as three debug outputs. The text is
 // formatted into a bounded buffer and cut at kEngineLogPartSize - 1 bytes. Formats are always
 // the program's own constants; text from files goes in as an argument.

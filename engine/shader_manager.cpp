@@ -9,7 +9,6 @@
 #include "engine/render_device.h"
 #include "engine/render_resources.h"
 #include "platform/system.h"
-#include "src/Kzutil/kzmath.h"
 
 using namespace Orvex::RenderCore;
 
@@ -303,11 +302,11 @@ static bool MatrixSlot(int32_t id, int32_t* slot) {
     return true;
 }
 
-void ShaderModelMatrixStore(int32_t id, const KZS_MATRIX* m) {
+void ShaderModelMatrixStore4x4(int32_t id, const float m[16]) {
     ShaderManager::State* s = St();
     int32_t slot;
     if (!s || !m || !MatrixSlot(id, &slot)) return;
-    kzMatrixTo4x4(s->matrixTable[slot], m);
+    std::memcpy(s->matrixTable[slot], m, sizeof(s->matrixTable[slot]));
 }
 
 void ShaderModelMatrixUpload(int32_t id) {
@@ -317,11 +316,11 @@ void ShaderModelMatrixUpload(int32_t id) {
     ShaderManagerPtr->SetWorldMatrix(s->matrixTable[slot]);
 }
 
-void ShaderModelMatrixSet(int32_t id, const KZS_MATRIX* m) {
+void ShaderModelMatrixSet4x4(int32_t id, const float m[16]) {
     ShaderManager::State* s = St();
     int32_t slot;
     if (!s || !m || !MatrixSlot(id, &slot)) return;
-    kzMatrixTo4x4(s->matrixTable[slot], m);
+    std::memcpy(s->matrixTable[slot], m, sizeof(s->matrixTable[slot]));
     ShaderManagerPtr->SetWorldMatrix(s->matrixTable[slot]);
 }
 

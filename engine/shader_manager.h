@@ -10,7 +10,6 @@ class ShaderProgram;
 class VertexDeclaration;
 struct SamplerStates;
 } // namespace Orvex::RenderCore
-struct KZS_MATRIX;
 
 // A light as the graphics library keeps it (17 floats). Floats 6-9 are the colour, 10-12 the
 // spot coefficients, 13 the cosine of the spot cut-off.
@@ -75,8 +74,11 @@ extern ShaderLibraryFog ShaderLibFog;
 
 void ShaderModeSet(int32_t mode);
 void ShaderProjectionSet(const float m[16]);
-void ShaderModelMatrixSet(int32_t id, const KZS_MATRIX* m);
-void ShaderModelMatrixStore(int32_t id, const KZS_MATRIX* m);
+// Stores a 4 x 4 matrix (row vectors, as the device takes it) for id in the matrix table; Set
+// also uploads it as the world matrix. The graphics library hands its matrices in through
+// ShaderModelMatrixSet and ShaderModelMatrixStore (src/Kzutil/kzmath.h).
+void ShaderModelMatrixSet4x4(int32_t id, const float m[16]);
+void ShaderModelMatrixStore4x4(int32_t id, const float m[16]);
 // Uploads the matrix stored for id as the world matrix again.
 void ShaderModelMatrixUpload(int32_t id);
 void ShaderBlendMatrixSelect(int32_t kind, int32_t index, int32_t id);

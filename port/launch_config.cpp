@@ -35,6 +35,10 @@ const char kDefaultMetricsKey[] = "4c7a19e0b3d25f86a1e09c7b3f64d2a8";
 
 KeyTableEntry ActiveKeyTable[kKeyTableSize];
 s32 PlayerInputWay[2] = {1, 1};
+s32 FullScreenFlag = 0;
+f32 WindowWidth = 853;
+f32 WindowHeight = 480;
+u8 RegionCode = 1;
 
 namespace {
 // The launcher writes small files; anything larger is not a settings file.

@@ -64,6 +64,13 @@ extern KeyTableEntry ActiveKeyTable[kKeyTableSize];
 // The players' input ways (0 keyboard, non-zero pad), copied from Keyboard.cfg.
 extern s32 PlayerInputWay[2];
 
+// What the start-up takes from the settings for the port's services (set by the shell):
+extern s32 FullScreenFlag; // copy of the FullScreen setting
+extern f32 WindowWidth;    // window client size: the basis of all scaling from the
+extern f32 WindowHeight;   // 640 x 480 virtual screen
+// Region of the game: 0 Japanese, 1 English, 2 another European language (save titles, menus).
+extern u8 RegionCode;
+
 // Window sizes outside this range in UserConfig.cfg fall back to the defaults.
 constexpr s32 kWindowSizeMin = 64;
 constexpr s32 kWindowSizeMax = 16384;

@@ -1,11 +1,9 @@
 // The leaderboard manager (see the header).
 #include "port/leaderboards.h"
 
-#include <cstddef>
 #include <new>
 
 #include "port/steam_client.h"
-#include "src/card.h"
 
 QELLB* LeaderboardManager = nullptr;
 s32 LeaderboardScreenActive = 0;
@@ -15,24 +13,6 @@ constexpr u32 PAD_B = 0x2, PAD_A = 0x4, PAD_UP = 0x10, PAD_DOWN = 0x20, PAD_LEFT
               PAD_X = 0x400;
 constexpr s32 SE_CURSOR = 0x8000, SE_CONFIRM = 0x8001, SE_CANCEL = 0x8009, SE_ERROR = 0x800A;
 constexpr size_t kNameMax = 127; // user names kept for the screen
-
-// The offsets the best values are read at.
-constexpr size_t kStageRecordBase = offsetof(SaveImage, stages) + offsetof(StageRecord, best);
-constexpr size_t kStageScore = kStageRecordBase + offsetof(StageResultEntry, score);
-constexpr size_t kStageTime = kStageRecordBase + offsetof(StageResultEntry, minutes);
-static_assert(kStageScore == 76 && kStageTime == 80);
-static_assert(kStageTime + 60 * sizeof(StageRecord) == 11840 &&
-              kStageTime + 61 * sizeof(StageRecord) == 12036);
-static_assert(offsetof(SaveImage, karts) + offsetof(KartRecord, best) == 12208 && sizeof(KartRecord) == 13);
-static_assert(offsetof(SaveImage, bossAttack) + offsetof(StageRecord, best) +
-                  offsetof(StageResultEntry, minutes) ==
-              12272);
-static_assert(sizeof(StageRecord) == 196);
-
-s32 TimeOf(u8 minutes, u8 seconds, u8 hundredths) {
-    // Stored as signed bytes.
-    return static_cast<s8>(minutes) * 6000 + static_cast<s8>(seconds) * 100 + static_cast<s8>(hundredths);
-}
 
 std::string NameCut(std::string name) {
     if (name.size() > kNameMax) name.resize(kNameMax);
@@ -83,39 +63,6 @@ s32 LeaderboardBoardKind(s32 index) {
 
 s32 LeaderboardIsTimeBoard(s32 index) {
     return (index > 30 || index == 8 || index == 25) ? 1 : 0;
-}
-
-bool LeaderboardBestRead(const SaveImage& image, s32 index, s32* score, s32* time) {
-    if (index < 0 || index >= LEADERBOARD_COUNT || !score || !time) return false;
-    const LeaderboardInfo& info = LeaderboardTable[index];
-    *score = 0;
-    switch (info.source) {
-    case LB_SOURCE_STAGE: {
-        if (info.sourceIndex >= STAGE_RECORD_COUNT) return false;
-        const StageResultEntry& e = image.stages[info.sourceIndex].best[0][0];
-        *score = e.score;
-        *time = TimeOf(e.minutes, e.seconds, e.hundredths);
-        return true;
-    }
-    case LB_SOURCE_TIME_A:
-    case LB_SOURCE_TIME_B: {
-        const StageResultEntry& e = image.stages[info.source == LB_SOURCE_TIME_A ? 60 : 61].best[0][0];
-        *time = TimeOf(e.minutes, e.seconds, e.hundredths);
-        return true;
-    }
-    case LB_SOURCE_KART: {
-        const KartEntry& e = image.karts[info.sourceIndex % 3].best[0];
-        *time = TimeOf(e.minutes, e.seconds, e.hundredths);
-        return true;
-    }
-    case LB_SOURCE_BOSS: {
-        const StageResultEntry& e = image.bossAttack[info.sourceIndex % 3].best[0][0];
-        *time = TimeOf(e.minutes, e.seconds, e.hundredths);
-        return true;
-    }
-    default:
-        return false;
-    }
 }
 
 void LeaderboardCallSet(LeaderboardCallSlot* slot, QELLB* owner, u64 call, s32 handler) {
@@ -217,7 +164,7 @@ void LeaderboardSyncStart(QELLB* manager) {
     for (s32 i = 0; i < LEADERBOARD_COUNT; ++i) {
         manager->bestScore[i] = 0;
         manager->bestTime[i] = 0;
-        if (image) LeaderboardBestRead(*image, i, &manager->bestScore[i], &manager->bestTime[i]);
+        if (image) StoreGameSvc.bestRead(*image, i, &manager->bestScore[i], &manager->bestTime[i]);
     }
     manager->syncState = 1;
     manager->syncIndex = 0;

@@ -143,8 +143,6 @@ void LeaderboardSync(QELLB* manager);
 s32 LeaderboardBoardKind(s32 index);
 // 1 for the boards whose values are times (8, 25 and 31-36).
 s32 LeaderboardIsTimeBoard(s32 index);
-// Best score and time of a board from a save image; false for an index outside 0-36.
-bool LeaderboardBestRead(const SaveImage& image, s32 index, s32* score, s32* time);
 // Resets the screen fields (board 0, first page, no rows, state 0, global range), clears the
 // rows and the screen-open flag; the first call also loads the screen's pictures.
 void LeaderboardScreenReset(QELLB* manager);

@@ -11,12 +11,12 @@
 #include "engine/render_resources.h"
 #include "engine/shader_manager.h"
 #include "engine/vertex_batch.h"
+#include "port/loading_screen.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
-#include "src/Text.h"
 
 using namespace Orvex::RenderCore;
 
@@ -24,14 +24,12 @@ float& RenderWindowWidth = ShaderWindowWidth;
 float& RenderWindowHeight = ShaderWindowHeight;
 int32_t RenderToTextureFlag = 0;
 int32_t BlankFrameRequest = 0;
-int32_t NowLoadingMode = 1;
-int32_t LoadingActive = 0;
-int32_t LoadingAfterFrames = 0;
 void (*LoadingOverlayDrawHook)() = nullptr;
 uint8_t TextureOverrideFlags = 0;
 int32_t TextureOverrideValues[4] = {};
 const uint16_t* PortPaletteEntries = nullptr;
 int32_t PortPaletteCount = 0;
+uint8_t NowLoadingLanguage = 1;
 TextureBinding NowLoadingBindings[2] = {{nullptr, 0, 0, 1, 1, 0, -1, 0}, {nullptr, 0, 0, 1, 1, 0, -1, 0}};
 
 static constexpr uint32_t kBatchBufferBytes = 0x1400000;
@@ -192,7 +190,7 @@ static void InstallLibraryHooks() {
 static void NowLoadingLoad() {
     Package* package = PackageCreate();
     PakIndex* index = package ? package->Open("./resource/gd_PC\\QEL\\NowLoading.pak") : nullptr;
-    int lang = TextLanguage <= 5 ? TextLanguage : 0;
+    int lang = NowLoadingLanguage <= 5 ? NowLoadingLanguage : 0;
     for (int i = 0; i < 2; ++i) {
         char member[64];
         if (i == 0)
@@ -236,6 +234,7 @@ void PortGraphicsInit() {
     delete[] g_paletteTable;
     g_paletteTable = new Texture*[kPaletteTextures]();
     InstallLibraryHooks();
+    LoadingScreenInstall();
     ShaderModeSet(0);
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/asyn_do.h"
+
 namespace Orvex::RenderCore {
 class Texture;
 }
@@ -52,10 +54,8 @@ PortTextureObj* CaptureTexture();
 // Flags read and written by the frame's end.
 extern int32_t RenderToTextureFlag; // mirrored into the library's KzRenderTargetMode
 extern int32_t BlankFrameRequest;
-extern int32_t NowLoadingMode;
-extern int32_t LoadingActive;
-extern int32_t LoadingAfterFrames;
-// Draws the loading overlay (the loading-job code installs it; null draws nothing).
+// NowLoadingMode, LoadingActive and LoadingAfterFrames: the loading state (engine/asyn_do.h).
+// Draws the loading overlay (the loading screen installs it; null draws nothing).
 extern void (*LoadingOverlayDrawHook)();
 
 // Render targets and textures.
@@ -100,6 +100,9 @@ extern float& RenderWindowWidth;
 extern float& RenderWindowHeight;
 
 // The two now-loading pictures: 0 the language text, 1 the picture.
+// Text language of the now-loading caption (0-5, as TextLanguage), handed down by the game
+// before PortGraphicsInit picks the caption picture.
+extern uint8_t NowLoadingLanguage;
 extern TextureBinding NowLoadingBindings[2];
 // Clears target, depth and stencil at the start of a frame (colour 0x00RRGGBB).
 void SceneClear(uint32_t rgb);

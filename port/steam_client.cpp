@@ -6,12 +6,7 @@
 #include "port/controller_manager.h"
 #include "port/leaderboards.h"
 #include "port/render_glue.h"
-#include "port/shell/winmain.h"
 #include "platform/system.h"
-#include "src/card.h"
-#include "src/pad.h"
-#include "src/sound.h"
-#include "src/vibration.h"
 
 namespace {
 constexpr u32 PAD_B = 0x2, PAD_A = 0x4, PAD_UP = 0x10, PAD_DOWN = 0x20;
@@ -22,8 +17,12 @@ constexpr u8 kCapturedFrameAlpha = 128;
 s32 NoNoticeReady() {
     return 0;
 }
-u32 PadPressedOf(s32 pad) {
-    return (pad >= 0 && pad < 4) ? PadPress[pad] : 0;
+void NoCall() {}
+u32 NoPadPressed(s32) {
+    return 0;
+}
+s32 OnePlayer() {
+    return 1;
 }
 void NoNoticeDraw() {}
 void NoChoiceDraw(s32, s32) {}
@@ -40,16 +39,40 @@ void NoEffectExec(s32) {}
 void NoEffectValue(f32) {}
 void NoEffect() {}
 void NoEffectLoad(s32) {}
-const SaveImage* LiveSaveImage() {
-    return &SaveImageBuf;
+const SaveImage* NoSaveImage() {
+    return nullptr;
+}
+bool NoBestRead(const SaveImage&, s32, s32*, s32*) {
+    return false;
 }
 } // namespace
 
+// The port's own routines; the game's (sound, pads, vibration, save data, the leaderboard
+// screen's sounds) are put in by the game at start-up, the launcher by the shell.
 const StoreGameServices StoreGameSvcDefault = {
-    NoNoticeReady,     SoundPauseAll,     VibStopAll,   PadReadAll,      PadPressedOf, PadOnePlayerOnly,
-    BackBufferCapture, CapturedFrameDraw, NoNoticeDraw, NoChoiceDraw,    NoSeStart,    SoundFocusRegained,
-    PadSetChanged,     LauncherRestart,   NoPortScreen, NoStreamRestart, NoEffectExec, NoEffectValue,
-    NoEffect,          NoEffectLoad,      NoEffect,     LiveSaveImage,
+    NoNoticeReady,
+    NoCall,
+    NoCall,
+    NoCall,
+    NoPadPressed,
+    OnePlayer,
+    BackBufferCapture,
+    CapturedFrameDraw,
+    NoNoticeDraw,
+    NoChoiceDraw,
+    NoSeStart,
+    NoCall,
+    PadSetChanged,
+    NoCall,
+    NoPortScreen,
+    NoStreamRestart,
+    NoEffectExec,
+    NoEffectValue,
+    NoEffect,
+    NoEffectLoad,
+    NoEffect,
+    NoSaveImage,
+    NoBestRead,
 };
 StoreGameServices StoreGameSvc = StoreGameSvcDefault;
 

@@ -37,6 +37,8 @@ struct StoreGameServices {
     void (*screenEffectLoad)(s32 picture);
     void (*screenPicturesLoad)();    // the screen's pictures, on the first screen reset
     const SaveImage* (*saveImage)(); // the save image the best values are read from
+    // Reads board index's best score and time from the save image; false when it has none.
+    bool (*bestRead)(const SaveImage& image, s32 index, s32* score, s32* time);
 };
 extern StoreGameServices StoreGameSvc;
 extern const StoreGameServices StoreGameSvcDefault;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/asyn_do.h"
+#include "port/loading_screen.h"
 #include "port/console_texture.h"
 #include "engine/file_stream.h"
 #include "engine/log.h"

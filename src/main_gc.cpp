@@ -364,6 +364,7 @@ void GameStartup() {
     kzInitLibrary();
     MemManagerPtr = &MemManagerPC;
     kzInitRenderer(&KzRendererSettings);
+    NowLoadingLanguage = TextLanguage; // the now-loading caption is picked in the text language
     PortGraphicsInit();
 
     for (int i = 0; i < BUF_COUNT; ++i) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/resource_file.h"
-#include "platform/fs.h"
-#include "platform/system.h"
+#include "engine/fsutil.h"
+#include "engine/log.h"
 #include "src/adx.h"
 #include "src/event_sound.h"
 #include "src/gamelog.h"
@@ -93,11 +93,9 @@ s32 LeadingNumber(const std::string& text) {
 
 // Loads every "*csb" file of the folder (a name under the data folder) into its bank slot.
 bool FolderSheetsLoad(const std::string& folder) {
-    std::vector<plat::fs::Entry> entries;
-    if (!plat::fs::List(ResourcePath(folder), &entries)) return false;
-    for (const plat::fs::Entry& e : entries) {
-        if (e.directory) continue;
-        const std::string& file = e.name;
+    std::vector<std::string> files;
+    if (!FolderFileNames(ResourcePath(folder), &files)) return false;
+    for (const std::string& file : files) {
         if (file.size() <= 3 || file.compare(file.size() - 3, 3, "csb") != 0) continue;
         const s32 slot = LeadingNumber(file.substr(0, file.size() >= 4 ? file.size() - 4 : 0));
         SoundBankSlotLoad((folder + file).c_str(), slot);
@@ -184,7 +182,7 @@ void SeBankFolderLoad(const char* name) {
     if (std::tolower((unsigned char)base[0]) == 'e' && base.size() > 1 && base[1] == '0') {
         SeqFileLoad((folder + base + "004000.mid").c_str());
     }
-    if (!FolderSheetsLoad(folder)) plat::DebugOutput("Open CSB files error.\n");
+    if (!FolderSheetsLoad(folder)) EngineDebugOutput("Open CSB files error.\n");
 }
 
 void MpbBankFolderLoad(const char* name) {

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/audio.h"
+#include "engine/audio_kits.h"
 #include "src/gametypes.h"
 
 enum {

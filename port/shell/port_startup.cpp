@@ -21,6 +21,7 @@
 #include "port/timer.h"
 #include "port/shell/winmain.h"
 #include "src/main_gc.h"
+#include "src/store_hooks.h"
 
 namespace {
 // Version text and session number the metrics agent is started with.
@@ -50,6 +51,10 @@ void DirectStageCheck() {
 
 bool PortStartup(plat::WindowId window) {
     LaunchConfig* config = LaunchConfig::Instance();
+
+    // The store services reach the game's routines and the launcher through hooks put in here.
+    StoreGameHooksInstall();
+    StoreGameSvc.launcherRestart = LauncherRestart;
 
     PortStep("store_init");
     TarvoSteamClient::Instance();

@@ -20,14 +20,10 @@ const char kMainWindowTitle[] = "ZELVARO 2";
 
 plat::WindowId WindowHandle = 0;
 plat::InstanceId InstanceHandle = 0;
-s32 FullScreenFlag = 0;
 u8 ScreenSaverWasOn = 0;
 s32 RestartFlag = 0;
 s32 AppActive = 1;
 u8 MetricsActive = 0;
-f32 WindowWidth = 853;
-f32 WindowHeight = 480;
-u8 RegionCode = 1;
 
 LanguageChoice LanguageMap(s32 language) {
     switch (language) {

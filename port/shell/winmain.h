@@ -5,6 +5,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "base/types.h"
+#include "port/launch_config.h"
 
 // The lock that keeps a second copy of the program from running.
 extern const char kInstanceLockName[];
@@ -15,15 +16,12 @@ constexpr int kMainWindowIcon = 101;
 
 extern plat::WindowId WindowHandle;     // the main window; 0 until created
 extern plat::InstanceId InstanceHandle; // the program, stored when the window class is registered
-extern s32 FullScreenFlag;              // copy of the FullScreen setting, taken by PortStartup
 extern u8 ScreenSaverWasOn;             // 1 when the screen saver was on at start (switched on again at exit)
 extern s32 RestartFlag;                 // 1 when the whole command line is exactly "-r"
 extern s32 AppActive;                   // 1 while the program is the active one
 extern u8 MetricsActive;                // 1 after the metrics agent was started
-extern f32 WindowWidth;                 // window client size from the settings: the basis of all
-extern f32 WindowHeight;                // scaling from the 640 x 480 virtual screen
-// Region of the game: 0 Japanese, 1 English, 2 another European language (save titles, menus).
-extern u8 RegionCode;
+// FullScreenFlag, WindowWidth, WindowHeight and RegionCode, which PortStartup takes from the
+// settings, are kept with the launcher settings (port/launch_config.h).
 
 // The languages chosen by a Language setting (0 or any unknown value: English).
 struct LanguageChoice {

@@ -97,6 +97,10 @@ void kzMakeAxisRotation(const KZS_VECTOR* axis, KZS_MATRIX* dst, f32 radians);
 void kzLookAt(const KZS_VECTOR* eye, const KZS_VECTOR* target, const KZS_VECTOR* up);
 // Renderer form: row 0 = (m0, m4, m8, 0) ... row 3 = (m3, m7, m11, 1). dst4 holds 16 floats.
 f32* kzMatrixTo4x4(f32* dst4, const KZS_MATRIX* src);
+// Hands a matrix to the shader manager's matrix table as 4 x 4 (kzMatrixTo4x4); Set also
+// uploads it as the world matrix. Nothing for a null matrix.
+void ShaderModelMatrixSet(s32 id, const KZS_MATRIX* m);
+void ShaderModelMatrixStore(s32 id, const KZS_MATRIX* m);
 KZS_MATRIX* kzMatrixFrom4x4(KZS_MATRIX* dst, const f32* src4);
 
 // ---- Points and vectors ----

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "engine/asyn_do.h"
+#include "port/loading_screen.h"
 #include "engine/resource_file.h"
 #include "platform/system.h"
 #include "tests/support/package_writer.h"

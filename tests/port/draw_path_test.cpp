@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/asyn_do.h"
+#include "port/loading_screen.h"
 #include "port/console_texture.h"
 #include "engine/render_device.h"
 #include "engine/render_resources.h"

@@ -11,6 +11,7 @@
 #include "port/leaderboards.h"
 #include "port/steam_client.h"
 #include "src/card.h"
+#include "src/store_hooks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -37,6 +38,7 @@ class LeaderboardsTest : public ::testing::Test {
         g_sounds.clear();
         StoreGameSvc = StoreGameSvcDefault;
         StoreGameSvc.saveImage = [] { return const_cast<const SaveImage*>(&g_image); };
+        StoreGameSvc.bestRead = LeaderboardBestRead;
         StoreGameSvc.padPressed = [](s32 pad) { return pad == 0 ? g_press : 0u; };
         StoreGameSvc.onePlayerMode = [] { return 1; };
         StoreGameSvc.padReadAll = [] {};

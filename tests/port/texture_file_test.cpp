@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/asyn_do.h"
+#include "port/loading_screen.h"
 #include "port/console_texture.h"
 #include "engine/render_resources.h"
 #include "port/texture_file.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "engine/asyn_do.h"
+#include "port/loading_screen.h"
 #include "tests/support/temp_folder.h"
 
 // The loading loops draw nothing and wait a millisecond a pass.
