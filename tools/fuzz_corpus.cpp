@@ -544,6 +544,29 @@ std::vector<Seed> ModuleSeeds() {
     return {{"module-area", area}, {"own-blocks", blocks}};
 }
 
+// Stage light files: twelve big-endian records {direction, intensity, ambient, colour} and the
+// companion's twelve entries {direction, diffuse, ambient, flags, two words}; the target takes
+// the little-endian length of the first file, then both.
+std::vector<Seed> StageLightSeeds() {
+    ConsoleImage records, entries;
+    for (int i = 0; i < 12; ++i) {
+        for (float f : {0.0f, -1.0f, 0.0f, 1.0f, 0.25f, 1.0f, 0.5f * (i % 2), 0.2f})
+            records.PutF(f);
+        for (float f : {0.0f, -1.0f, 0.0f, 0.8f, 0.8f, 0.8f, 0.2f, 0.2f, 0.2f})
+            entries.PutF(f);
+        entries.Put32(i % 2);
+        entries.Put32(0);
+        entries.Put32(0);
+    }
+    Bytes both, alone;
+    Le32(both, records.Size());
+    both.insert(both.end(), records.Bytes().begin(), records.Bytes().end());
+    both.insert(both.end(), entries.Bytes().begin(), entries.Bytes().end());
+    Le32(alone, records.Size());
+    alone.insert(alone.end(), records.Bytes().begin(), records.Bytes().end());
+    return {{"with-companion", both}, {"records-only", alone}};
+}
+
 struct TargetSeeds {
     const char* target;
     std::function<std::vector<Seed>()> make;
@@ -571,6 +594,7 @@ const TargetSeeds kTargets[] = {
     {"shader_pak", ShaderPakSeeds},
     {"land_attr_map", LandAttrMapSeeds},
     {"module", ModuleSeeds},
+    {"stage_light", StageLightSeeds},
 };
 
 } // namespace
