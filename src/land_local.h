@@ -118,3 +118,7 @@ template <typename Fn> s32 LandModelTriangles(const LandColliModel* model, const
     if (bad) LandModelTrianglesCheck(model);
     return 1;
 }
+
+// The cached polygon of each contact of the last sphere test (LandContacts), for callers that
+// collect the touched polygons themselves (the camera collision).
+extern const LandPoly* LandContactPoly[LAND_CONTACT_MAX];

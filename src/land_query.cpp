@@ -12,6 +12,7 @@
 #include "src/task.h"
 
 LandContact LandContacts[LAND_CONTACT_MAX];
+const LandPoly* LandContactPoly[LAND_CONTACT_MAX];
 
 static constexpr f32 PROBE_REACH = 220.0f;
 static constexpr f32 ANGLE_PER_RADIAN = 65536.0f / 6.2831855f;
@@ -274,6 +275,7 @@ s32 LandSphereHit(KZS_OBJECT* object, LandSphereQuery* q, s32 vertexMode) {
         KZS_VECTOR mv = ToLocal(f, q->move);
         KZS_VECTOR at;
         if (!SweepTouch(p, mv, q->radius, c, poly->radius2, vertexMode, &at)) continue;
+        LandContactPoly[count] = poly;
         LandContact& k = LandContacts[count++];
         bool flip = (poly->attribute & LAND_POLY_DOUBLE_SIDED) && p.y < 0.0f;
         k.normal = n;

@@ -15,6 +15,7 @@
 #include "src/memmgr.h"
 #include "src/module_table.h"
 #include "src/particlecore.h"
+#include "src/path.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -31,10 +32,13 @@ SetObjListEntry g_defaultEntries[1] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, St
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
 
 void StageStandInExec(Task*) {}
+
+PathData* g_noPaths[1] = {nullptr};
 } // namespace
 
 SetObjList StageStandInObjectsDefault = {1, g_defaultEntries};
 SetObjList* StageStandInObjects = &StageStandInObjectsDefault;
+PathData** StageStandInPaths = g_noPaths;
 void* StageStandInSetBlock = nullptr;
 
 void StageStandInInit() {
@@ -53,6 +57,7 @@ void StageStandInInit() {
     StageLightPlayerDefault = 0;
     std::snprintf(name, sizeof(name), "stg%02d_light.bin", (int)StageNumber);
     StageLightLoad(name);
+    ManagePathCreate(StageStandInPaths);
 }
 
 void StageStandInFree() {

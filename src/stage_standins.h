@@ -6,10 +6,13 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct PathData;
 
 // Object list of the stand-in stages (default: one type, a level-2 task that only exists).
 extern SetObjList* StageStandInObjects;
 extern SetObjList StageStandInObjectsDefault;
+// Null-terminated path list of the stand-in stages (default: no paths).
+extern PathData** StageStandInPaths;
 // The SET data block of the running stand-in stage, or null.
 extern void* StageStandInSetBlock;
 

@@ -276,6 +276,9 @@ void CameraCreate(s32 screenCount) {
         CameraColliBufNew();
     }
     std::memset(CameraScreens, 0, sizeof(CameraScreens));
+    std::memset(&CameraEditor, 0, sizeof(CameraEditor));
+    std::memset(CameraMotionWork, 0, sizeof(CameraMotionWork));
+    std::memset(CameraBossPointWork, 0, sizeof(CameraBossPointWork));
     CameraTrailClear();
     for (s32 s = 0; s < CAMERA_SCREEN_MAX; s++)
         CameraHold[s] = CAMERA_HOLD_START;

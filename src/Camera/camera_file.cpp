@@ -270,13 +270,23 @@ static f32 Dist2(const KZS_VECTOR& a, const KZS_VECTOR& b) {
 }
 
 // Inverse of the area's frame (centre, then rotations about Z, X and Y).
-static void AreaInverse(const CameraSetRecord* r, KZS_MATRIX* inv) {
+void CameraAreaFrame(const CameraSetRecord* r, KZS_MATRIX* frame, KZS_MATRIX* inv) {
     KZS_MATRIX m = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
     kzTranslate(&m, r->centre.x, r->centre.y, r->centre.z);
     if (r->ang[2]) kzRotateZ(&m, r->ang[2]);
     if (r->ang[0]) kzRotateX(&m, r->ang[0]);
     if (r->ang[1]) kzRotateY(&m, r->ang[1]);
-    kzInvertMatrix(&m, inv);
+    if (frame) *frame = m;
+    if (inv) kzInvertMatrix(&m, inv);
+}
+
+static void AreaInverse(const CameraSetRecord* r, KZS_MATRIX* inv) {
+    CameraAreaFrame(r, nullptr, inv);
+}
+
+s32 CameraSetRegionCount(s32 region) {
+    if (region < 0 || region >= CAMERA_SET_REGIONS || !CameraSetRegion[region]) return 0;
+    return RegionCount(region);
 }
 
 s32 CameraAreaSphere(const CameraSetRecord* r, const KZS_VECTOR* p) {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstddef>
 
-#include "src/Kzutil/kztypes.h"
+#include "src/Kzutil/kzmath.h"
 
 struct CameraSetRecord {
     s32 mode;   // camera mode id; 0 = empty; 17 and 27 are collision volumes
@@ -73,3 +73,7 @@ void CameraPlacementRegion(s32 region, s32 s);
 s32 CameraAreaSphere(const CameraSetRecord* record, const KZS_VECTOR* player);
 s32 CameraAreaGate(const CameraSetRecord* record, const KZS_VECTOR* prev, const KZS_VECTOR* player);
 s32 CameraAreaBox(const CameraSetRecord* record, const KZS_VECTOR* player);
+// Records of a region (0 when the region is not loaded).
+s32 CameraSetRegionCount(s32 region);
+// The box frame of an area (world from local) and its inverse; either may be null.
+void CameraAreaFrame(const CameraSetRecord* record, KZS_MATRIX* frame, KZS_MATRIX* inv);

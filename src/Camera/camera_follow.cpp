@@ -148,17 +148,18 @@ void HorizontalMinimum(KZS_VECTOR& pos, const KZS_VECTOR& player, f32 minD) {
     pos.z = player.z + h.z / l * minD;
 }
 
-// Minimal stand-in for the camera collision's ray test: nothing blocks the view until the
-// collision provides it.
-s32 RayHit(CameraColliRequest*) {
-    return 0;
+// Without a player the follow modes keep the stored view: no collision, no look.
+void KeepStoredView() {
+    CameraWork.resolve = 0;
+    CameraWork.colli = 0;
+    CameraWork.look = 0;
 }
 
 void Chase(CameraScreen* screen, CameraSlot* slot, const ChaseParams& prm) {
     const s32 s = ScreenOf(screen);
     const TaskData1* d = Player(s);
     if (!d) {
-        CameraFixedView();
+        KeepStoredView();
         return;
     }
     GrothaWork* w = WorkOf(slot);
@@ -327,7 +328,7 @@ s32 CameraLineBlocked(const KZS_VECTOR* point, s32 s) {
     req.radius = 0.0f;
     req.ignoreFlags = 0x2002;
     req.lastHit = -1;
-    return RayHit(&req) ? 1 : 0;
+    return CameraRayHit(&req) ? 1 : 0;
 }
 
 s32 CameraFreeViewSearch(CameraFreeSearch* search, KZS_VECTOR* out) {
@@ -371,7 +372,7 @@ void CameraGrothaAction40(CameraScreen* screen, CameraSlot* slot) {
         CameraWork.look = 0;
         if (d->action == 40) return;
     } else {
-        CameraFixedView();
+        KeepStoredView();
     }
     const s32 top = screen->top;
     if (top >= CAMERA_LEVELS) return;
@@ -386,7 +387,7 @@ void CameraModeCarmel(CameraScreen* screen, CameraSlot* slot) {
     const s32 s = ScreenOf(screen);
     const TaskData1* d = Player(s);
     if (!d || StageNumber == 70 || StageNumber == 71) {
-        CameraFixedView();
+        KeepStoredView();
         return;
     }
     GrothaWork* w = WorkOf(slot);
@@ -479,7 +480,7 @@ void CameraModeInit(CameraScreen* screen, CameraSlot* slot) {
     const s32 s = ScreenOf(screen);
     const TaskData1* d = Player(s);
     if (!d) {
-        CameraFixedView();
+        KeepStoredView();
         return;
     }
     CameraSetAdjust(s, CAMERA_LEVEL_INIT, CAMERA_ADJ_NONE);

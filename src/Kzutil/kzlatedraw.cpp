@@ -11,9 +11,12 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Camera/camera.h"
 #include "src/gamelog.h"
+#include "src/land.h"
 #include "src/particlecore.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 
 LateDrawListRec LateDrawList;
 LateScratchRec LateScratch;
@@ -232,6 +235,57 @@ void LateDrawObject(KZS_OBJECT* node) {
 
 void LateDrawObjectParam2(KZS_OBJECT* node, u16 offsetU, u16 offsetV) {
     ObjectWalk(node, true, offsetU, offsetV, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Land
+
+void LateDrawLand(LandTable* table, u16 offsetV) {
+    if (!table || TaskLevelsHiddenHere()) return;
+    if (!kzPushMatrix()) return;
+    DrawCtrlFlags |= 0x2400;
+    MeshSetMask = 1;
+    kzSetTextureList(table->texList);
+    const KZS_MATRIX pushed = *kzMatrixStack.current;
+    const u32 mask = (u32)LandScreenMask[CameraCurScreen & 1];
+    const s32 count = table->entries ? table->count : 0;
+    for (s32 i = 0; i < count; i++) {
+        const LandEntry& e = table->entries[i];
+        if (!(e.flags & LAND_DRAWN) || (e.groupMask != 0 && !(e.groupMask & mask))) continue;
+        KZS_OBJECT* o = e.object;
+        if (!o || !o->model) continue;
+        f32 z = 0.0f;
+        if (SphereOutsideView(&e.centre, e.radius, &z)) continue;
+        if (!(e.flags & LAND_FAR_REACH) && z < -(2.0f * e.radius + table->drawDistance)) continue;
+        kzTranslate(kzMatrixStack.current, o->pos[0], o->pos[1], o->pos[2]);
+        kzRotateZYX(kzMatrixStack.current, o->ang[2], o->ang[1], o->ang[0]);
+        KZS_MESH_MODEL* model = (KZS_MESH_MODEL*)o->model;
+        const bool lights = !(e.flags & LAND_NO_POINTLIGHTS);
+        if (HasTranslucent(model) && !Full()) {
+            LateDrawEntry* q = NextEntry(z - e.radius);
+            q->routine = model;
+            q->task = nullptr;
+            SaveMatrix(q);
+            q->kind = -1;
+            q->offsetU = 0;
+            q->offsetV = offsetV;
+            q->flags =
+                ((DrawCtrlFlags & KZ_DRAWCTRL_WANT_POINTLIGHTS) && lights) ? (u32)LATE_FLAG_POINTLIGHTS : 0u;
+        }
+        if (HasOpaque(model)) {
+            if (lights) {
+                const KZS_VECTOR pos = {o->pos[0], o->pos[1], o->pos[2]};
+                PointLightPick(&e.centre, e.radius);
+                PointLightSwitchOn(&pos, o->ang);
+            }
+            MeshModelDrawParam2(model, 0, offsetV);
+            if (lights) PointLightSwitchOff();
+        }
+        *kzMatrixStack.current = pushed;
+    }
+    kzPopMatrix();
+    DrawCtrlFlags &= ~0x2400u;
+    MeshSetMask = 3;
 }
 
 // ---------------------------------------------------------------------------------------------

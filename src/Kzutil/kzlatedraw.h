@@ -11,6 +11,7 @@ struct Task;
 struct KZS_MESH_MODEL;
 struct KZS_OBJECT;
 struct KZS_CHUNK_MODEL;
+struct LandTable;
 
 struct LateDrawEntry {
     f32 depth;            // view z (minus the radius where known); smaller is farther
@@ -82,6 +83,9 @@ void LateDrawModelParam2(KZS_MESH_MODEL* model, u16 offsetU, u16 offsetV);
 void LateDrawModelParam(KZS_MESH_MODEL* model, u32 colour);
 void LateDrawObject(KZS_OBJECT* node);
 void LateDrawObjectParam2(KZS_OBJECT* node, u16 offsetU, u16 offsetV);
+// The land entries of the table drawn with bit 31 and a group mask matching the current screen:
+// translucent parts queued with texture offset v, opaque parts drawn at once.
+void LateDrawLand(LandTable* table, u16 offsetV);
 void LateDrawFlush();
 void LateDrawChildren(Task* task);
 void MeshModelDrawParam(KZS_MESH_MODEL* model, u32 colour);

@@ -124,6 +124,12 @@ void StageFixtureObjects(SetObjList* list) {
     StageStandInObjects = list ? list : &StageStandInObjectsDefault;
 }
 
+void StageFixturePaths(PathData** list) {
+    static PathData* none[1] = {nullptr};
+    StageStandInPaths = list ? list : none;
+}
+
 void StageFixtureReset() {
     StageFixtureObjects(nullptr);
+    StageFixturePaths(nullptr);
 }

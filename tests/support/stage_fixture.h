@@ -36,6 +36,8 @@
 #include "src/stagelight.h"
 #include "tests/support/resource_folder.h"
 
+struct PathData;
+
 struct StageFixtureSetObject {
     u16 type;     // object-list index (bit 15 carried for the object)
     s16 rot[3];   // rotation x, y, z
@@ -70,5 +72,7 @@ StageLightRecord StageFixtureDefaultLight();
 
 // Replaces the object list of the stand-in stages (null: the default list).
 void StageFixtureObjects(SetObjList* list);
-// Puts the default object list back.
+// Replaces the path list of the stand-in stages (null: no paths; the list is null-terminated).
+void StageFixturePaths(PathData** list);
+// Puts the default object list and path list back.
 void StageFixtureReset();

@@ -193,9 +193,11 @@ TEST_F(CameraFollow, ActionFortyReplacesTheTopUntilTheActionEnds) {
     EXPECT_EQ(GrothaSavedMode, CAMERA_CARMEL);
     EXPECT_EQ(CameraHold[0], 180);
     EXPECT_EQ(CameraScreens[0].adjusts[0].id, CAMERA_ADJ_RELATIVE1);
+    CameraSetAdjust(0, 0, CAMERA_ADJ_NONE); // the routine's own camera, without the blend
     Frame();
     EXPECT_EQ(CameraScreens[0].modes[0].counter, 1);
-    EXPECT_EQ((s16)View().ang[0], -6371);
+    // The camera collision resolves the angles again from position and target: within a unit.
+    EXPECT_NEAR((s16)View().ang[0], -6371, 1);
     EXPECT_FLOAT_EQ(View().dist, 35.0f);
     EXPECT_NEAR(View().target.y, data->pos.y + CameraHeadHeight(0) + 10.0f, 1e-3f);
     data->action = 0;

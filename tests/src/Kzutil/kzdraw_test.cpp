@@ -16,8 +16,10 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kzviewport.h"
+#include "src/land.h"
 #include "src/particlecore.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 #include "tests/support/raster.h"
 
 namespace {
@@ -340,6 +342,65 @@ TEST_F(KzDraw, ModelVariantsAndScratchBound) {
     EXPECT_EQ(g_lightsAtDraw, 1);
     EXPECT_EQ(PointLightChosenCount, 0);
     EXPECT_EQ(DrawCtrlFlags & DRAWCTRL_HOOKS, 0u);
+}
+
+s32 g_landDraws;
+void CountDraws(s32 kind, const void*, s32, s32) {
+    if (kind == 5) g_landDraws++;
+}
+
+TEST_F(KzDraw, LateDrawLandQueuesTranslucentPartsAndDrawsOpaqueOnes) {
+    u16 uv[2] = {0, 0};
+    KZS_MESH_ATTR attrs[2] = {{5, 4, 1, 0x38, uv, sizeof(uv)}, {0xFF, 0, 0, 0, nullptr, 0}};
+    KZS_MESH mesh = {nullptr, 0, nullptr, 0};
+    KZS_MESH_MODEL both = {attrs, nullptr, &mesh, &mesh, 1, 1, {0, 0, 0}, 1};
+    KZS_MESH_MODEL clear = {attrs, nullptr, nullptr, &mesh, 0, 1, {0, 0, 0}, 1};
+    KZS_MESH_MODEL solid = {attrs, nullptr, &mesh, nullptr, 1, 0, {0, 0, 0}, 1};
+    KZS_OBJECT objs[3] = {};
+    KZS_MESH_MODEL* models[3] = {&both, &clear, &solid};
+    for (int i = 0; i < 3; i++) {
+        objs[i].model = models[i];
+        objs[i].pos[2] = -50.0f;
+        objs[i].scale[0] = objs[i].scale[1] = objs[i].scale[2] = 1.0f;
+    }
+    struct Case {
+        const char* name;
+        u32 flags, group;
+        u8 hidden;
+        s32 queued, drawn;
+    } cases[] = {
+        {"drawn entries", 0x80000000u, 0, 0, 2, 2},       {"without bit 31", 0, 0, 0, 0, 0},
+        {"group of the screen", 0x80000000u, 1, 0, 2, 2}, {"other group", 0x80000000u, 2, 0, 0, 0},
+        {"hidden screen", 0x80000000u, 0, 3, 0, 0},
+    };
+    KzPort.attribSourceSet = CountDraws;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LateListCreate(8);
+        LandTable table{};
+        LandEntry entries[3];
+        for (int i = 0; i < 3; i++)
+            entries[i] = {{0, 0, -50}, 5, &objs[i], 0, c.group, c.flags};
+        table.count = 3;
+        table.drawDistance = 1000.0f;
+        table.entries = entries;
+        LandScreenMask[0] = 1;
+        ObjectLevelsHidden = c.hidden;
+        g_landDraws = 0;
+        MeshSetMask = 3;
+        LateDrawLand(&table, 7);
+        ObjectLevelsHidden = 0;
+        EXPECT_EQ(LateDrawList.count, c.queued);
+        EXPECT_EQ(g_landDraws, c.drawn);
+        for (s32 i = 0; i < LateDrawList.count; i++) {
+            EXPECT_EQ(LateDrawList.entries[i].kind, -1);
+            EXPECT_EQ(LateDrawList.entries[i].offsetV, 7);
+            EXPECT_EQ(LateDrawList.entries[i].task, nullptr);
+        }
+        EXPECT_EQ(MeshSetMask, 3u);
+        EXPECT_EQ(DrawCtrlFlags & 0x2400u, 0u);
+        LateListRelease();
+    }
 }
 
 TEST_F(KzDraw, TheDeferredMeshListFlushesEveryTenModelsAndUploadsSlotZeroAgain) {

@@ -1,0 +1,516 @@
+// The remaining camera modes through the camera task: adjust blends, camera volumes and the
+// collision sweep over a small land, placed modes read from camera-set records, scripted
+// motions built as console images, and the boss and special requests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "src/Camera/camera.h"
+#include "src/Camera/camera_file.h"
+#include "src/Camera/camera_modes.h"
+#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/keyframe.h"
+#include "src/land.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/console_image.h"
+#include "tests/support/land_builder.h"
+
+namespace {
+
+void ExpectVec(const KZS_VECTOR& v, KZS_VECTOR want, f32 tol = 1e-3f) {
+    EXPECT_NEAR(v.x, want.x, tol);
+    EXPECT_NEAR(v.y, want.y, tol);
+    EXPECT_NEAR(v.z, want.z, tol);
+}
+
+KZS_VECTOR g_step; // the players' move per frame
+
+void PlayerStep(Task* task) {
+    TaskData1* d = task->data1;
+    const s32 i = d->index;
+    d->pos = {d->pos.x + g_step.x, d->pos.y + g_step.y, d->pos.z + g_step.z};
+    PlayerHistoryIndex[i]++;
+    PlayerHistoryPos[i][PlayerHistoryIndex[i]] = d->pos;
+}
+
+// A camera with one or two players on stage 60 (no opening shot); frames run the players, then
+// the camera.
+class CameraModes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kzInitMatrixStack();
+        SplineTablesInit();
+        StageNumber = 60;
+        GameFrameCount = 0;
+        CameraNoInit = 0;
+        std::memset(PlayerPad, 0, sizeof(PlayerPad));
+        std::memset(works, 0, sizeof(works));
+        ClearRecords();
+        g_step = {0, 0, 0};
+        GravityDir = {0, -1, 0};
+        AddPlayer(0, {0, 0, 0});
+        CameraCreate(1);
+        Frame(); // the camera's first exec installs its base mode
+    }
+    void TearDown() override {
+        CameraRelease();
+        TaskReleaseAll();
+        for (auto& p : PlayerData1Tbl)
+            p = nullptr;
+        for (auto& p : PlayerWorkTbl)
+            p = nullptr;
+        std::memset(PlayerPad, 0, sizeof(PlayerPad));
+        ClearRecords();
+        ConvertRegionReset();
+        StageNumber = 0;
+    }
+    void ClearRecords() {
+        std::memset(CameraSetRegion[0], 0,
+                    (u8*)CameraSetRegion[CAMERA_SET_REGIONS] - (u8*)CameraSetRegion[0]);
+    }
+    TaskData1* AddPlayer(s32 i, KZS_VECTOR at) {
+        Task* t = TaskNewLinked(1, PlayerStep, "player");
+        t->data1 = TaskData1New();
+        TaskData1* d = t->data1;
+        d->index = (u8)i;
+        d->status = 1;
+        d->pos = at;
+        PlayerData1Tbl[i] = d;
+        PlayerWorkTbl[i] = &works[i];
+        for (auto& h : PlayerHistoryPos[i])
+            h = at;
+        return d;
+    }
+    void Frame(s32 n = 1) {
+        for (s32 k = 0; k < n; k++) {
+            TaskRunLevel(1);
+            TaskRunLevel(0);
+            GameFrameCount++;
+        }
+    }
+    CameraScreen& Screen() { return CameraScreens[0]; }
+    const CameraView& View() { return CameraScreens[0].view; }
+    CameraSetRecord* Rec(s32 i) { return &CameraSetRegion[0][i]; }
+    // A record's mode installed at a level, as a placement does.
+    CameraSlot* Place(s32 level, CameraSetRecord* r, s32 adjust = CAMERA_ADJ_NONE) {
+        CameraSlot* slot = CameraSetModeParam(0, level, r->mode, 0);
+        if (slot) slot->link = r;
+        CameraSetAdjust(0, level, adjust);
+        return slot;
+    }
+    PlayerWork works[2];
+};
+
+// A user mode that puts the camera 50 behind and 20 above player 0.
+void BehindPlayer(CameraScreen*, CameraSlot*) {
+    const KZS_VECTOR p = PlayerData1Tbl[0]->pos;
+    CameraWork.pos = {p.x, p.y + 20.0f, p.z + 50.0f};
+    CameraWork.target = p;
+    CameraWork.resolve = 0;
+    CameraWork.colli = 0;
+    CameraWork.look = 0;
+}
+KZS_VECTOR g_fixed;
+void FixedPoint(CameraScreen*, CameraSlot*) {
+    CameraWork.pos = g_fixed;
+    CameraWork.target = {0, 0, 0};
+    CameraWork.resolve = 0;
+    CameraWork.colli = 0;
+    CameraWork.look = 0;
+}
+
+TEST_F(CameraModes, Three1ShowsThePreviousViewFirstAndTheModeAfterSixtyFrames) {
+    CameraPushUser(0, 0, FixedPoint);
+    g_fixed = {0, 100, 100};
+    Frame(3);
+    const KZS_VECTOR before = View().pos;
+    CameraSetRecord* r = Rec(0);
+    *r = {};
+    r->mode = CAMERA_FIX;
+    r->camPos = {0, 200, 600};
+    r->point = {0, 0, 300};
+    Place(5, r, CAMERA_ADJ_THREE1);
+    Frame();
+    ExpectVec(View().pos, before);
+    Frame(); // t = 1 / 60 of the remaining gap
+    EXPECT_NEAR(View().pos.z, before.z + (600.0f - before.z) / 60.0f, 1e-2f);
+    Frame(58);
+    ExpectVec(View().pos, {0, 200, 600});
+    ExpectVec(View().target, {0, 0, 300});
+}
+
+TEST_F(CameraModes, RelativeKeepsTheOffsetToARunningPlayerAndThreeTrails) {
+    for (s32 adjust : {CAMERA_ADJ_RELATIVE1, CAMERA_ADJ_THREE1}) {
+        CameraPushUser(0, 0, BehindPlayer);
+        CameraSetAdjust(0, 0, CAMERA_ADJ_NONE);
+        g_step = {0, 0, 0};
+        Frame(2);
+        g_step = {5, 0, 0};
+        Frame(2);
+        CameraSetAdjust(0, 0, adjust);
+        Frame(10);
+        const f32 lag = PlayerData1Tbl[0]->pos.x - View().pos.x;
+        if (adjust == CAMERA_ADJ_RELATIVE1)
+            EXPECT_NEAR(lag, 0.0f, 1e-2f);
+        else
+            EXPECT_GT(lag, 20.0f);
+    }
+}
+
+TEST_F(CameraModes, HalfClosesHalfTheGapEachFrame) {
+    g_fixed = {0, 0, 100};
+    CameraPushUser(0, 0, FixedPoint);
+    Frame(2);
+    g_fixed = {0, 0, 180};
+    CameraSetAdjust(0, 0, CAMERA_ADJ_HALF);
+    Frame();
+    EXPECT_NEAR(View().pos.z, 140.0f, 1e-3f);
+    Frame();
+    EXPECT_NEAR(View().pos.z, 160.0f, 1e-3f);
+}
+
+TEST_F(CameraModes, CollisionVolumes) {
+    CameraSetRecord* sphere = Rec(0);
+    *sphere = {};
+    sphere->mode = CAMERA_COLLISION;
+    sphere->area = CAMERA_AREA_SPHERE;
+    sphere->size = {100, 0, 10000};
+    CameraSetRecord* box = Rec(1);
+    *box = {};
+    box->mode = CAMERA_COLLISION;
+    box->area = CAMERA_AREA_BOX;
+    box->centre = {500, 0, 0};
+    box->size = {10, 20, 30};
+    struct Case {
+        KZS_VECTOR at, want;
+    } cases[] = {
+        {{30, 40, 0}, {60, 80, 0}},     // out of the sphere along the line from its centre
+        {{508, 1, 1}, {510, 1, 1}},     // the box's nearest face is +x
+        {{501, -15, 2}, {501, -20, 2}}, // -y
+        {{200, 0, 0}, {200, 0, 0}},     // outside both
+    };
+    for (const Case& c : cases) {
+        CameraWork.pos = c.at;
+        EXPECT_EQ(CameraColliRecords(0, 0), CameraSetRegionCount(0));
+        ExpectVec(CameraWork.pos, c.want);
+    }
+}
+
+TEST_F(CameraModes, ColliLRActsOnlyForAStillPlayerHoldingARotateButton) {
+    CameraSetRecord* r = Rec(0);
+    *r = {};
+    r->mode = CAMERA_COLLI_LR;
+    r->area = CAMERA_AREA_SPHERE;
+    r->size = {100, 0, 10000};
+    struct Case {
+        s32 still;
+        u32 buttons;
+        bool moves;
+    } cases[] = {{0, 0x10000, false}, {1, 0, false}, {1, 0x10000, true}, {1, 0x20000, true}};
+    for (const Case& c : cases) {
+        Screen().playerStill = c.still;
+        Screen().lookPushed = 0;
+        PlayerPad[0].on = c.buttons;
+        CameraLRBlocked[0] = 0;
+        CameraWork.target = {0, 0, -50};
+        CameraWork.pos = {0, 0, 50};
+        CameraColliRecords(0, 0);
+        EXPECT_EQ(CameraLRBlocked[0], 1);
+        if (c.moves)
+            EXPECT_NEAR(sqrtf(CameraWork.pos.x * CameraWork.pos.x + CameraWork.pos.z * CameraWork.pos.z),
+                        100.0f, 1e-3f);
+        else
+            ExpectVec(CameraWork.pos, {0, 0, 50});
+    }
+}
+
+// The collision sweep over a wall in the plane x = 0 facing +x.
+class CameraSweep : public LandTestBase {
+  protected:
+    void SetUp() override {
+        LandTestBase::SetUp();
+        wall = MakeObject(Wall(wallM, 100.0f, 100.0f), {0, 0, 0});
+        entries = {MakeEntry(&wall, {0, 50, 0}, 150.0f, 1)};
+        table = MakeTable(entries, 0);
+        Use(&table);
+        PlayerAt({0, 10, 0});
+        LandPolyCacheUpdate();
+        CameraColliBufNew();
+    }
+    void TearDown() override {
+        CameraColliBufFree();
+        LandTestBase::TearDown();
+    }
+    CameraColliRequest Req(KZS_VECTOR from, KZS_VECTOR to) {
+        CameraColliRequest r{};
+        r.from = from;
+        r.to = to;
+        r.radius = 3.0f;
+        r.ignoreFlags = 0x802002;
+        return r;
+    }
+    TestColliModel wallM;
+    KZS_OBJECT wall{};
+    std::vector<LandEntry> entries;
+    LandTable table{};
+};
+
+TEST_F(CameraSweep, SlidesOutOfTheWallUnlessTheMoveIsACut) {
+    CameraColliRequest r = Req({10, 10, 0}, {-10, 10, 0});
+    EXPECT_EQ(CameraColliSweep(&r), 1);
+    ExpectVec(r.result, {3, 10, 0});
+    ExpectVec(r.hit[0].normal, {1, 0, 0});
+    r = Req({200, 10, 0}, {-200, 10, 0}); // longer than 300: a cut
+    EXPECT_EQ(CameraColliSweep(&r), 0);
+    ExpectVec(r.result, {-200, 10, 0});
+    r = Req({10, 10, 0}, {5, 10, 0}); // clear of the wall
+    EXPECT_EQ(CameraColliSweep(&r), 0);
+    ExpectVec(r.result, {5, 10, 0});
+    r = Req({10, 10, 0}, {-10, 10, 0});
+    r.ignoreFlags = 1; // the wall's entry is ignored
+    EXPECT_EQ(CameraColliSweep(&r), 0);
+    r = Req({10, 10, 5}, {-10, 10, 5});
+    ASSERT_EQ(CameraRayHit(&r), 1);
+    ExpectVec(r.result, {0, 10, 5});
+}
+
+TEST_F(CameraModes, PlacedModes) {
+    CameraSetRecord* r = Rec(0);
+    *r = {};
+    r->mode = CAMERA_ASHLAND;
+    r->camPos = {0, 50, 50};
+    r->fov = 5;
+    Place(3, r);
+    Frame();
+    EXPECT_EQ(r->fov, 70);
+    EXPECT_EQ(Screen().fovTarget, 12743); // trunc(70 x 182.04445)
+    EXPECT_EQ(Screen().fovStep, 0x4000);
+    ExpectVec(View().pos, {0, 50, 50});
+
+    CameraReleaseLevel(0, 3);
+    *r = {};
+    r->mode = CAMERA_KLAMATH;
+    r->dist = 100.0f; // word 31 is 0: the height is half the distance
+    Place(3, r);
+    PlayerData1Tbl[0]->pos = {100, 0, 0};
+    Frame();
+    ExpectVec(View().pos, {200, 50, 0});
+    ExpectVec(View().target, {100, 25, 0}); // raised by (200 - 100) x 50 / 200
+    PlayerData1Tbl[0]->pos = {0, 0, 0};     // on the axis: no division by zero
+    Frame();
+    ExpectVec(View().pos, {0, 50, 0});
+    ExpectVec(View().target, {0, 0, 0});
+}
+
+TEST_F(CameraModes, TwoPlayerFraming) {
+    CameraSetRecord* r = Rec(0);
+    *r = {};
+    r->mode = CAMERA_PSTONE;
+    r->camPos = {0, 0, 100};
+    Frame(2);
+    const CameraView before = View();
+    Place(3, r);
+    Frame(3); // without player 2 the camera stays
+    ExpectVec(View().pos, before.pos);
+
+    AddPlayer(1, {30, 0, 0});
+    PlayerData1Tbl[0]->pos = {10, 0, 0};
+    CameraReleaseLevel(0, 3);
+    CameraSetMode(0, 2, CAMERA_FIX2);
+    CameraSetMode(0, 3, CAMERA_PSTONE2);
+    Frame();
+    ExpectVec(View().target, {20, 0, 0});
+    ExpectVec(View().pos, {40, 0, 0});
+    EXPECT_EQ(CameraGetLevel(0), 3);
+    PlayerData1Tbl[0]->pos = {180, 0, 0};
+    PlayerData1Tbl[1]->pos = {200, 0, 0};
+    Frame();
+    EXPECT_EQ(CameraGetLevel(0), 2);
+    EXPECT_EQ(Screen().adjusts[2].id, CAMERA_ADJ_RELATIVE1);
+}
+
+// A console camera motion image: position keys moving along x, the target 10 ahead on -z.
+struct MotionImage {
+    std::vector<u32> words;
+    KZS_MOTION* motion = nullptr;
+    explicit MotionImage(u32 frames) {
+        ConsoleImage img(CONSOLE_ADDR_FILE_LOAD);
+        img.Put32(0);
+        const u32 posKeys = img.Size();
+        for (u32 f : {0u, frames - 1}) {
+            img.Put32(f);
+            img.PutF((f32)f * 10.0f);
+            img.PutF(5.0f);
+            img.PutF(0.0f);
+        }
+        const u32 targetKeys = img.Size();
+        for (u32 f : {0u, frames - 1}) {
+            img.Put32(f);
+            img.PutF((f32)f * 10.0f);
+            img.PutF(5.0f);
+            img.PutF(-10.0f);
+        }
+        const u32 rollKeys = img.Put32(0); // roll 0
+        img.Put32(0);
+        const u32 angleKeys = img.Put32(0); // view angle 0x2aaa
+        img.Put32(0x2aaa);
+        const u32 table = img.PutPtr(posKeys);
+        img.PutPtr(targetKeys);
+        img.PutPtr(rollKeys);
+        img.PutPtr(angleKeys);
+        img.Put32(2);
+        img.Put32(2);
+        img.Put32(1);
+        img.Put32(1);
+        const u32 header = img.PutPtr(table);
+        img.Put32(frames);
+        img.Put16(0x1C1); // position, target, roll and view angle
+        img.Put16(4);
+        words.resize(img.Size() / 4 + 1, 0);
+        std::memcpy(words.data(), img.Bytes().data(), img.Size());
+        ConsoleBufferRegister(CONSOLE_ADDR_FILE_LOAD, words.data(), img.Size());
+        motion = reinterpret_cast<KZS_MOTION*>(reinterpret_cast<u8*>(words.data()) + header);
+        ByteSwapBegin();
+        ByteSwapMotionHeader(motion);
+        ByteSwapMotionKeys(motion);
+        ByteSwapEnd();
+    }
+};
+
+s32 g_endCalls;
+void EndCalled() {
+    g_endCalls++;
+}
+
+TEST_F(CameraModes, MotionHoldsLoopsOrEndsAndRestores) {
+    MotionImage m(11);
+    ASSERT_EQ(m.motion->frameCount, 11u);
+    struct Case {
+        u32 flags;
+        s32 frames;
+        bool running;
+        KZS_VECTOR pos;
+    } cases[] = {
+        {CAMERA_MOTION_HOLD, 20, true, {100, 5, 0}},
+        {CAMERA_MOTION_LOOP, 11, true, {10, 5, 0}},
+        {CAMERA_MOTION_CALL_END, 20, false, {}},
+        {CAMERA_MOTION_BLEND_OUT, 20, false, {}},
+    };
+    for (const Case& c : cases) {
+        g_fixed = {0, 30, 30};
+        CameraPushUser(0, 0, FixedPoint);
+        Frame(2);
+        const CameraView before = View();
+        CameraMotionRequest req = {1.0f, 0, m.motion, nullptr, c.flags, EndCalled};
+        g_endCalls = 0;
+        ASSERT_EQ(CameraStartMotion(0, &req), 1);
+        EXPECT_EQ(CameraMotionActive, 1);
+        Frame(c.frames);
+        EXPECT_EQ(CameraGetModeAt(0, CAMERA_LEVEL_MOTION) == CAMERA_MOTION, c.running) << c.flags;
+        if (c.running) {
+            ExpectVec(View().pos, c.pos);
+            CameraEndMotion(0);
+            continue;
+        }
+        EXPECT_EQ(CameraMotionActive, 0);
+        EXPECT_EQ(CameraHold[0], 60);
+        EXPECT_EQ(g_endCalls, (c.flags & CAMERA_MOTION_CALL_END) ? 1 : 0);
+        if (c.flags & CAMERA_MOTION_BLEND_OUT)
+            EXPECT_EQ(Screen().adjusts[Screen().top].id, CAMERA_ADJ_RELATIVE1);
+        else
+            ExpectVec(View().pos, before.pos);
+    }
+}
+
+TEST_F(CameraModes, BossInitZoomsOrbitsHoldsAndPops) {
+    const KZS_VECTOR centre = {0, 0, 0};
+    const CameraBossInitRequest req = {1.0f, 0, &centre, 200.0f, 100.0f, 0x4000};
+    ASSERT_EQ(CameraPushBossInit(0, &req), 1);
+    const s32 level = CameraGetLevel(0);
+    Frame(30); // zooming: halfway from 200 to 100
+    EXPECT_NEAR(View().pos.x, 150.0f, 1e-2f);
+    Frame(330); // 360: holding at the end of the orbit
+    EXPECT_EQ(CameraGetModeAt(0, level), CAMERA_BOSSINIT);
+    EXPECT_NEAR(sqrtf(View().pos.x * View().pos.x + View().pos.z * View().pos.z), 100.0f, 1e-2f);
+    EXPECT_NEAR(View().pos.x, 0.0f, 1e-1f); // a quarter turn round from +x
+    Frame();
+    EXPECT_NE(CameraGetModeAt(0, level), CAMERA_BOSSINIT);
+}
+
+TEST_F(CameraModes, BossPointAimsAndPushesRespectTheTop) {
+    const KZS_VECTOR boss = {0, 0, -100};
+    struct Case {
+        f32 aim;
+        s32 toPlayer;
+        s32 frames;
+        KZS_VECTOR target;
+    } cases[] = {
+        {1.0f, 0, 1, {0, 0, -100}}, // on the boss point at once
+        {0.0f, 0, 1, {0, 0, 0}},    // on the player
+        {1.0f, 1, 31, {0, 8, 0}},   // back on the player, raised by targetHeight
+    };
+    for (const Case& c : cases) {
+        CameraBossPointRequest req{};
+        req.point = &boss;
+        req.distance = 50.0f;
+        req.aim = c.aim;
+        req.targetHeight = 8.0f;
+        req.toPlayer = c.toPlayer;
+        ASSERT_EQ(CameraPushBossPoint(0, &req), 1);
+        CameraWork = {};
+        CameraSlot& slot = Screen().modes[Screen().top];
+        for (s32 f = 0; f < c.frames; f++) {
+            slot.counter = 0; // no smoothing of the target
+            CameraModeBossPoint(&Screen(), &slot);
+        }
+        ExpectVec(CameraWork.target, c.target, 1e-2f);
+        CameraPopTop(0);
+    }
+    CameraBossPointParams(1, 1, 1, 1); // a screen with no BOSSPOINT: nothing
+    while (CameraGetLevel(0) < 15)
+        ASSERT_NE(CameraPushMode(0, CAMERA_FIX2), nullptr);
+    CameraBossPointRequest req{};
+    req.point = &boss;
+    const CameraBossInitRequest init = {1.0f, 0, &boss, 1, 1, 0};
+    EXPECT_EQ(CameraPushBossPoint(0, &req), 0);
+    EXPECT_EQ(CameraPushBossInit(0, &init), 0);
+    EXPECT_EQ(CameraGetLevel(0), 15);
+    EXPECT_EQ(CameraGetModeAt(0, 15), CAMERA_FIX2);
+}
+
+TEST_F(CameraModes, GakugakuEntryTest) {
+    Screen().playerStill = 1;
+    CameraHold[0] = 0;
+    for (s32 i = 0; i < 10; i++)
+        CameraGakuTest(0);
+    EXPECT_EQ(CameraGakuTest(0), 1); // settled: the view stayed inside its last nine positions
+    struct Case {
+        const char* name;
+        u8 motion;
+        f32 gravityY;
+        u8 action;
+    } cases[] = {{"motion", 1, -1.0f, 0}, {"tilted gravity", 0, -0.99f, 0}, {"action 69", 0, -1.0f, 69}};
+    for (const Case& c : cases) {
+        CameraMotionActive = c.motion;
+        GravityDir = {0, c.gravityY, 0};
+        PlayerData1Tbl[0]->action = c.action;
+        EXPECT_EQ(CameraGakuTest(0), 0) << c.name;
+    }
+    CameraMotionActive = 0;
+    GravityDir = {0, -1, 0};
+    PlayerData1Tbl[0]->action = 0;
+    EXPECT_EQ(CameraHold[0], 180);
+    for (s32 i = 0; i < 180; i++)
+        EXPECT_EQ(CameraGakuTest(0), 0);
+    EXPECT_EQ(CameraGakuTest(0), 1);
+}
+
+} // namespace
