@@ -8,7 +8,10 @@ static Gpu* g_gpu = nullptr;
 
 Gpu& GpuInstance() {
     if (!g_gpu) {
+        // The program's device keeps only the current frame's draws and clears, so that a long
+        // headless run stays in the same memory.
         static RecordingGpu builtIn;
+        builtIn.keepEveryFrame = false;
         g_gpu = &builtIn;
     }
     return *g_gpu;

@@ -198,8 +198,17 @@ GpuResult RecordingGpu::Reset(const GpuPresentParams& params) {
     return GpuResult::Ok;
 }
 
+void RecordingGpu::StartFrameLog() {
+    if (!presented_) return;
+    presented_ = false;
+    if (keepEveryFrame) return;
+    draws.clear();
+    clears.clear();
+}
+
 GpuResult RecordingGpu::BeginScene() {
     if (!device_ || inScene) return GpuResult::Failed;
+    StartFrameLog();
     inScene = true;
     ++beginScenes;
     return GpuResult::Ok;
@@ -216,11 +225,27 @@ GpuResult RecordingGpu::Present() {
     if (!device_) return GpuResult::Failed;
     if (lost) return GpuResult::DeviceLost;
     ++presents;
+    presented_ = true;
     return GpuResult::Ok;
+}
+
+// Fills rows [y0, y1) of columns [x0, x1) of a level with one value of T (a whole level at once
+// when the rows are contiguous).
+template <typename T>
+static void FillRect(RecordingGpu::Level& l, int32_t x0, int32_t y0, int32_t x1, int32_t y1, T value) {
+    const size_t per = sizeof(T);
+    if (x0 == 0 && x1 == l.width && (size_t)l.pitch == (size_t)l.width * per) {
+        T* p = reinterpret_cast<T*>(l.bytes.data() + (size_t)y0 * l.pitch);
+        std::fill_n(p, (size_t)(y1 - y0) * l.width, value);
+        return;
+    }
+    for (int32_t y = y0; y < y1; ++y)
+        std::fill_n(reinterpret_cast<T*>(l.bytes.data() + (size_t)y * l.pitch) + x0, x1 - x0, value);
 }
 
 void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
     if (!device_) return;
+    StartFrameLog();
     clears.push_back({flags, argb, z, stencil});
     GpuRect r{viewport.x, viewport.y, viewport.x + viewport.width, viewport.y + viewport.height};
     if (renderStates[(int)GpuRenderState::ScissorTestEnable]) {
@@ -229,49 +254,50 @@ void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenci
         r.right = std::min(r.right, scissor.right);
         r.bottom = std::min(r.bottom, scissor.bottom);
     }
+    // Every value is converted once; the rows are then filled with it.
+    const float unitZ = std::clamp(z, 0.0f, 1.0f);
     auto fill = [&](Level* l, GpuFormat f, bool colour) {
-        if (!l) return;
         int32_t x0 = std::max(0, r.left), y0 = std::max(0, r.top);
         int32_t x1 = std::min(l->width, r.right), y1 = std::min(l->height, r.bottom);
-        int bpp = GpuFormatBits(f) / 8;
-        if (GpuFormatCompressed(f) || bpp < 1) return;
-        for (int32_t y = y0; y < y1; ++y) {
-            uint8_t* row = l->bytes.data() + (size_t)y * l->pitch;
-            for (int32_t x = x0; x < x1; ++x) {
-                uint8_t* p = row + (size_t)x * bpp;
-                if (colour) {
-                    if (bpp == 4) {
-                        uint32_t v = argb;
-                        if (f == GpuFormat::A8B8G8R8)
-                            v = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);
-                        std::memcpy(p, &v, 4);
-                    } else if (bpp == 2 && f == GpuFormat::R5G6B5) {
-                        uint16_t v = (uint16_t)((((argb >> 16) & 0xFF) >> 3) << 11 |
-                                                (((argb >> 8) & 0xFF) >> 2) << 5 | ((argb & 0xFF) >> 3));
-                        std::memcpy(p, &v, 2);
-                    }
-                } else {
-                    uint32_t old = 0;
-                    if (bpp == 4) std::memcpy(&old, p, 4);
-                    if (f == GpuFormat::D24S8 || f == GpuFormat::D24X8) {
-                        uint32_t d = (flags & GpuClearDepth)
-                                         ? (uint32_t)(std::clamp(z, 0.0f, 1.0f) * 16777215.0f) << 8
-                                         : (old & 0xFFFFFF00u);
-                        uint32_t s = (flags & GpuClearStencil) ? (stencil & 0xFF) : (old & 0xFF);
-                        uint32_t v = d | s;
-                        std::memcpy(p, &v, 4);
-                    } else if (flags & GpuClearDepth) {
-                        if (bpp == 2) {
-                            uint16_t v = (uint16_t)(std::clamp(z, 0.0f, 1.0f) * 65535.0f);
-                            std::memcpy(p, &v, 2);
-                        } else if (f == GpuFormat::D32FLockable) {
-                            std::memcpy(p, &z, 4);
-                        } else if (bpp == 4) {
-                            uint32_t v = (uint32_t)(std::clamp((double)z, 0.0, 1.0) * 4294967295.0);
-                            std::memcpy(p, &v, 4);
-                        }
-                    }
-                }
+        if (x0 >= x1 || y0 >= y1 || GpuFormatCompressed(f)) return;
+        const int bpp = GpuFormatBits(f) / 8;
+        if (colour) {
+            if (bpp == 4) {
+                uint32_t v = argb;
+                if (f == GpuFormat::A8B8G8R8)
+                    v = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);
+                FillRect<uint32_t>(*l, x0, y0, x1, y1, v);
+            } else if (bpp == 2 && f == GpuFormat::R5G6B5) {
+                uint16_t v = (uint16_t)((((argb >> 16) & 0xFF) >> 3) << 11 |
+                                        (((argb >> 8) & 0xFF) >> 2) << 5 | ((argb & 0xFF) >> 3));
+                FillRect<uint16_t>(*l, x0, y0, x1, y1, v);
+            }
+            return;
+        }
+        if (f == GpuFormat::D24S8 || f == GpuFormat::D24X8) {
+            const uint32_t d = (uint32_t)(unitZ * 16777215.0f) << 8, s = stencil & 0xFF;
+            const bool depth = flags & GpuClearDepth, sten = flags & GpuClearStencil;
+            if (depth && sten) {
+                FillRect<uint32_t>(*l, x0, y0, x1, y1, d | s);
+                return;
+            }
+            // One part kept: the other is merged into each word.
+            const uint32_t keep = depth ? 0xFFu : 0xFFFFFF00u, put = depth ? d : s;
+            for (int32_t y = y0; y < y1; ++y) {
+                uint32_t* p = reinterpret_cast<uint32_t*>(l->bytes.data() + (size_t)y * l->pitch);
+                for (int32_t x = x0; x < x1; ++x)
+                    p[x] = (p[x] & keep) | put;
+            }
+        } else if (flags & GpuClearDepth) {
+            if (bpp == 2) {
+                FillRect<uint16_t>(*l, x0, y0, x1, y1, (uint16_t)(unitZ * 65535.0f));
+            } else if (f == GpuFormat::D32FLockable) {
+                uint32_t bits;
+                std::memcpy(&bits, &z, 4);
+                FillRect<uint32_t>(*l, x0, y0, x1, y1, bits);
+            } else if (bpp == 4) {
+                FillRect<uint32_t>(*l, x0, y0, x1, y1,
+                                   (uint32_t)(std::clamp((double)z, 0.0, 1.0) * 4294967295.0));
             }
         }
     };
@@ -370,6 +396,7 @@ void RecordingGpu::SetStreamFrequency(uint32_t stream, uint32_t value) {
 
 void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const uint8_t* data,
                        uint32_t stride, bool indexed) {
+    StartFrameLog();
     GpuDrawRecord d;
     d.vertexShader = vertexShader;
     d.pixelShader = pixelShader;

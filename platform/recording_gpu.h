@@ -80,8 +80,12 @@ class RecordingGpu : public Gpu {
     uint32_t constantSets = 0;
     GpuViewport viewport{};
     GpuRect scissor{};
+    // The draw log and clear list. With keepEveryFrame off they hold the current frame only:
+    // the first clear, draw or scene begun after a Present starts them anew (the counters below
+    // keep running). The program's device runs so; a device made by a test keeps everything.
     std::vector<GpuDrawRecord> draws;
     std::vector<GpuClearRecord> clears;
+    bool keepEveryFrame = true;
     uint32_t beginScenes = 0, endScenes = 0, presents = 0, resets = 0;
     bool inScene = false;
 
@@ -186,10 +190,12 @@ class RecordingGpu : public Gpu {
     Resource* Find(GpuHandle h, int kind);
     Level* FindLevel(GpuSurfaceRef s, Resource** owner = nullptr);
     void MakeImplicit(const GpuPresentParams& params);
+    void StartFrameLog();
     void Log(bool user, GpuPrimitive kind, uint32_t primitives, const uint8_t* data, uint32_t stride,
              bool indexed);
 
     bool device_ = false;
+    bool presented_ = false; // a Present came since the log was last started
     GpuHandle next_ = 1;
     std::map<GpuHandle, Resource> resources_;
     GpuHandle backBuffer_ = 0, autoDepth_ = 0;
