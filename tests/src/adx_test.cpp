@@ -10,6 +10,7 @@
 #include "src/card.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -99,6 +100,20 @@ TEST(MusicHeard, TheBitsAreSavedRestoredAndClearedWithTheProgressRecord) {
     ProgressReset(); // a new game forgets them
     EXPECT_EQ(MusicHeard("boss_02a.adx"), 0);
     EXPECT_EQ(MusicHeard("w_jungl.adx"), 0);
+}
+
+TEST_F(AdxTest, TheMenuVoiceLineOfTheChosenCharacterStartsItsClip) {
+    // Line 0 holds a clip for each of the eleven characters of the options menu.
+    const s32 clips[11] = {883, 913, 912, 909, 911, 914, 907, 906, 917, 910, 916};
+    for (u8 character = 0; character < 11; ++character) {
+        MenuOptionByte = character;
+        const s32 k = VoiceByCharacter(0);
+        ASSERT_GE(k, 0) << int(character);
+        EXPECT_EQ(MusicStatePtr->voice[k].clip, clips[character]) << int(character);
+        EXPECT_EQ(MusicStatePtr->voice[k].cls, 2);
+        MusicStatePtr->voice[0].state = MusicStatePtr->voice[1].state = 0; // both channels free again
+    }
+    MenuOptionByte = 0;
 }
 
 TEST_F(AdxTest, LevelsAndFades) {
