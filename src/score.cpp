@@ -140,12 +140,8 @@ void HudRingsDraw(s32 layout, u32 blink, s32 player) {
     RingDigits.x = countX;
     RingDigits.y = kCountY[layout];
     RingDigits.colour = Rings[who] == 0 ? blink : HUD_WHITE;
-    if (player == 1) {
-        HudOriginX = 0.0f;
-        DigitsDraw(&RingDigits);
-    } else {
-        DigitsDraw(&RingDigits);
-    }
+    HudOriginX = 0.0f; // the count stays at its own x
+    DigitsDraw(&RingDigits);
     HudOriginX = savedX;
 }
 
@@ -395,6 +391,7 @@ void RingsDrawAt(u32 blinkColour, s32 player, f32 y) {
         RingDigits.x = 64.0f;
         RingDigits.y = 88.0f + shift;
         RingDigits.colour = Rings[player] == 0 ? blinkColour : HUD_WHITE;
+        HudOriginX = 0.0f;
         DigitsDraw(&RingDigits);
         HudOriginX = savedX;
     }

@@ -3,8 +3,6 @@
 #include "src/score_standins.h"
 
 #include "src/card_standins.h"
-#include "src/score.h"
-#include "src/sound_standins.h"
 
 __attribute__((weak)) u8 PlayEnded = 0;
 __attribute__((weak)) u8 ClockStopped = 0;
@@ -24,13 +22,6 @@ __attribute__((weak)) u8 SplitScreen = 0;
 
 __attribute__((weak)) void StageLostByPlayer(s32) {
     StageLost = 1;
-}
-
-__attribute__((weak)) void StageClearByPlayer(s32 player) {
-    PlayEnded = 1;
-    ClockStopped = 1;
-    StageCleared = 1;
-    ResultDisplayStart(player);
 }
 
 __attribute__((weak)) void CheckpointClear(s32) {}

@@ -23,8 +23,5 @@ extern u8 SplitScreen;          // 1 in split-screen play
 
 // Puts the player into the end-of-play pose; sets StageLost.
 void StageLostByPlayer(s32 player);
-// Ends play for a winner (3 a draw): PlayEnded, ClockStopped, StageCleared, the boss-attack
-// time, then the result display.
-void StageClearByPlayer(s32 player);
 // Clears the player's restart record.
 void CheckpointClear(s32 player);

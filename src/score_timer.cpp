@@ -12,6 +12,7 @@
 #include "src/score.h"
 #include "src/score_standins.h"
 #include "src/sound_standins.h"
+#include "src/stage_clear.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 

@@ -189,7 +189,7 @@ void StageStart() {
     ColliSystemReset();
     SetStatusStageReset();
     MusicStart();
-    MissionTimerStart();
+    CountdownTimersStart();
     if (TwoPlayer()) {
         Game2PRelease();
         Game2PCountdown = 120;
@@ -388,7 +388,7 @@ s32 PlayFrame() {
     if (DemoKind != 0) {
         if (g_demoEnded) {
             StageEndCode = 1;
-            BonusPopupsClear();
+            AnimalStripsReset();
         }
         result = 0;
     }

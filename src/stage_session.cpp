@@ -54,7 +54,8 @@ void CanvasFree(MsgCanvas*& canvas) {
     canvas = nullptr;
 }
 
-void BonusPopupDestroy(Task*) {
+void BonusPopupDestroy(Task* task) {
+    AnimalStripEnd(task);
     BonusPopupTask = nullptr;
 }
 } // namespace
@@ -131,7 +132,7 @@ s32 StageSessionStart() {
     VoiceResumeAll();
     SeEffectsResume();
 
-    BonusPopupTask = ExtraTaskCreate();
+    BonusPopupTask = AnimalStripCreate();
     if (BonusPopupTask) BonusPopupTask->dest = BonusPopupDestroy;
     SysMessageNumber = 0;
     CardBusy = 0;

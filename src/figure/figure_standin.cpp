@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/a_window.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -42,6 +43,7 @@ Task* CharacterCreate(s32 player, s32 character) {
     PlayerData1Tbl[player] = task->data1;
     PlayerWorkTbl[player] = work;
     PlayerWork64Tbl[player] = task->work64;
+    PlayerOverlayAttach(player);
     PlayerHistoryIndex[player] = 0;
     for (s32 i = 0; i < PLAYER_HISTORY_LEN; i++)
         PlayerHistoryPos[player][i] = task->data1->pos;
