@@ -13,6 +13,7 @@
 
 #include "tests/support/chunk_file_writer.h"
 #include "tests/support/console_image.h"
+#include "tests/support/console_model.h"
 #include "tests/support/package_writer.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/texture_archive.h"
@@ -55,38 +56,6 @@ Bytes Prefixed(uint8_t selector, uint32_t offset, const Bytes& image, int extraB
 }
 
 // ---- Console records (pointer words as the image's base says) -----------------------------------
-uint32_t PutChunkModel(ConsoleImage& img, float cx) {
-    const uint32_t vertices = img.Put32((7u << 16) | 41); // one type-41 chunk of 7 words
-    img.Put32((1u << 16) | 0);                            // one vertex at entry 0
-    for (float f : {1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 0.0f})
-        img.PutF(f);
-    img.Put32(0xFF); // end
-    const uint32_t polygons = img.Put16(0x0008);
-    img.Put16(0x0003);
-    img.Put16(0x00FF);
-    img.Align(4);
-    const uint32_t model = img.PutPtr(vertices);
-    img.PutPtr(polygons);
-    for (float f : {cx, 0.0f, 0.0f, 5.0f})
-        img.PutF(f);
-    return model;
-}
-
-uint32_t PutNode(ConsoleImage& img, uint32_t flags, uint32_t model, uint32_t child, uint32_t sibling) {
-    const uint32_t node = img.Put32(flags);
-    img.PutPtr(model);
-    for (int i = 0; i < 3; i++)
-        img.PutF(1.5f);
-    for (int i = 0; i < 3; i++)
-        img.Put32(0x100);
-    for (int i = 0; i < 3; i++)
-        img.PutF(2.0f);
-    img.PutPtr(child);
-    img.PutPtr(sibling);
-    img.PutF(1.0f);
-    return node;
-}
-
 // A root with a model and a child that shares it.
 uint32_t PutTree(ConsoleImage& img) {
     img.Put32(0); // offset 0 stays the null pointer
@@ -251,7 +220,7 @@ std::vector<Seed> ChunkFileSeeds() {
     ChunkFileWriter tree;
     {
         ConsoleImage img;
-        PutNode(img, 0, 0, 56, 0);
+        PutNode(img, 0, 0, 52, 0);
         PutNode(img, 0, 0, 0, 0);
         tree.Add("KZCM", img.Bytes(), {44});
     }
