@@ -11,6 +11,9 @@ target_compile_definitions(zel_fuzz PRIVATE ZEL_FUZZ_CORPUS_DIR="${CMAKE_SOURCE_
 # Bounds of the CI run per target: whichever comes first.
 set(ZEL_FUZZ_CI_INPUTS 20000 CACHE STRING "Inputs per target in the sanitizer build's fuzz run")
 set(ZEL_FUZZ_CI_SECONDS 8 CACHE STRING "Seconds per target in the sanitizer build's fuzz run")
+# Time-out of one input there: the CI machine runs the sanitizer build under emulation beside other
+# tests, where a legal input near the size limits can take a few seconds.
+set(ZEL_FUZZ_CI_TIMEOUT 5 CACHE STRING "Seconds one input may take in the sanitizer build's fuzz run")
 
 foreach(_source ${_fuzz_sources})
   get_filename_component(_name ${_source} NAME_WE)
@@ -24,7 +27,7 @@ foreach(_source ${_fuzz_sources})
   if(ZEL_SANITIZE)
     add_test(NAME fuzz.run.${_target}
              COMMAND zel_fuzz run ${_target} --inputs ${ZEL_FUZZ_CI_INPUTS} --seconds ${ZEL_FUZZ_CI_SECONDS}
-                     --out ${CMAKE_BINARY_DIR}/fuzz-findings)
+                     --timeout ${ZEL_FUZZ_CI_TIMEOUT} --out ${CMAKE_BINARY_DIR}/fuzz-findings)
     set_tests_properties(fuzz.run.${_target} PROPERTIES TIMEOUT 120)
   endif()
 endforeach()
