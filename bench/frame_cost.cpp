@@ -1,0 +1,61 @@
+// Cost of a headless frame: the program's real frame loop over the boot states, against the
+// time of one clear of the back buffer and depth buffer of the same size in the same run (both
+// in processor time).
+// Usage: bench_frame_cost [frames]   (default 600)
+#include <algorithm>
+#include <cstdio>
+
+#include "bench/headless_run.h"
+#include "platform/gpu.h"
+#include "platform/recording_gpu.h"
+
+namespace {
+const char kUsage[] = "usage: bench_frame_cost [frames]\n"
+                      "  runs the program's frame loop headless for 60..100000 frames (default 600)\n"
+                      "  and prints the time per frame, the time of one back and depth buffer fill\n"
+                      "  and their ratio as 'name: value unit' lines\n";
+constexpr int kLead = 30; // frames of a first run whose start-up and shutdown are taken away
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    const int frames = argc == 2 ? bench::CountArgument(argv[1], 60, 100000, kUsage) : 600;
+
+    // Two runs differing only in their frame count: the difference is the frames alone.
+    double t0 = bench::CpuMs();
+    bench::RunProgram(kLead);
+    const double lead = bench::CpuMs() - t0;
+    t0 = bench::CpuMs();
+    bench::RunProgram(kLead + frames);
+    const double whole = bench::CpuMs() - t0;
+    const double perFrame = std::max(0.0, whole - lead) / frames;
+
+    // One fill of a back buffer and depth buffer of the program's size, on a device of its own.
+    auto& programs = static_cast<plat::RecordingGpu&>(plat::GpuInstance());
+    plat::RecordingGpu gpu;
+    gpu.keepEveryFrame = false;
+    plat::GpuPresentParams params = programs.created;
+    if (params.width < 1 || params.height < 1) params.width = 640, params.height = 480;
+    if (!gpu.CreateDevice(0, params)) {
+        std::fprintf(stderr, "bench_frame_cost: no device of %dx%d\n", params.width, params.height);
+        return 1;
+    }
+    constexpr int kFills = 200;
+    t0 = bench::CpuMs();
+    for (int i = 0; i < kFills; ++i) {
+        gpu.Clear(plat::GpuClearTarget | plat::GpuClearDepth | plat::GpuClearStencil, 0xFF000000u | i, 1.0f,
+                  0);
+        gpu.Present();
+    }
+    const double fill = (bench::CpuMs() - t0) / kFills;
+
+    std::printf("frame_cost.frames: %d frames\n", frames);
+    std::printf("frame_cost.size: %dx%d pixels\n", params.width, params.height);
+    std::printf("frame_cost.frame: %.3f ms\n", perFrame);
+    std::printf("frame_cost.fill: %.3f ms\n", fill);
+    std::printf("frame_cost.ratio: %.2f fills\n", fill > 0 ? perFrame / fill : 0.0);
+    return 0;
+}

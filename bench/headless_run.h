@@ -1,0 +1,49 @@
+// Shared pieces of the benchmarks: the program's own start-up, frame loop and shutdown run
+// in-process on the headless platform in a private working folder, a processor clock, and the
+// argument check every benchmark makes.
+#pragma once
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/system.h"
+#include "platform/window.h"
+#include "port/shell/winmain.h"
+#include "tests/support/temp_folder.h"
+
+namespace bench {
+
+// Processor time of the whole process in ms: unlike the wall clock it leaves out the time other
+// programs on a busy machine take, so the figures of one run compare fairly.
+inline double CpuMs() {
+    return 1000.0 * (double)std::clock() / CLOCKS_PER_SEC;
+}
+
+// Runs the whole program (start-up, `frames` frames, shutdown) in a fresh private folder.
+inline int RunProgram(int frames) {
+    TempFolder root;
+    plat::HeadlessReset();
+    plat::CurrentDirectorySet(root.Path());
+    plat::InstanceLockFolderSet(root.Path());
+    plat::WindowCloseAfterFrames(frames);
+    const int status = WinMain(plat::ProgramInstance(), 0, "", 1);
+    plat::InstanceLockFolderSet("");
+    plat::CurrentDirectorySet("");
+    plat::HeadlessReset();
+    return status;
+}
+
+// A count argument: digits only, within [low, high]; anything else prints the usage and ends the
+// program with status 2.
+inline int CountArgument(const char* text, int low, int high, const char* usage) {
+    char* end = nullptr;
+    const long v = text && *text ? std::strtol(text, &end, 10) : -1;
+    if (!text || !*text || *end || v < low || v > high) {
+        std::fprintf(stderr, "%s", usage);
+        std::exit(2);
+    }
+    return (int)v;
+}
+
+} // namespace bench
