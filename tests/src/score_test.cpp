@@ -148,7 +148,13 @@ TEST_F(HudDraw, ScoreLineClockAndRings) {
     for (size_t i = 8; i < q.size(); i++)
         clock += q[i].y0 == 52.0f + 7.0f - 8.0f;
     EXPECT_EQ(clock, 8u);
-    // 0 rings: red at frame 0 ...
+    // The ring icon right of the player-1 origin (40 on a 4:3 window), the count "000" centred
+    // on x 64 whatever the origin; 0 rings: red at frame 0 ...
+    const ScreenQuad& icon = q[q.size() - 4];
+    EXPECT_FLOAT_EQ(icon.x0, 40.0f + 12.0f);
+    EXPECT_FLOAT_EQ(icon.y0, 64.0f + 7.0f);
+    EXPECT_FLOAT_EQ(q[q.size() - 3].x0, 64.0f + 16.0f);
+    EXPECT_FLOAT_EQ(q.back().x0, 64.0f - 16.0f);
     EXPECT_EQ(q.back().colour, 0xFFFF0000u);
 
     // ... nearly white at frame 64, red again at 128; any other count is white.
