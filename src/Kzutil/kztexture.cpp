@@ -219,6 +219,13 @@ s32 kzLoadTextureArchive(u8* archive, u32 size, KZS_TEXTURE_LIST* list, u32 capa
             return -1;
         }
         if (TagIs(chunk, "PVMH", "GVMH")) {
+            if (header) {
+                // A well-formed archive has one header; a second one would change the count
+                // while the entries go on, so the walk ends with the entries loaded so far.
+                GameLogWarn("texture archive: a second header chunk after %u of %u textures", i, count);
+                list->count = i;
+                return -1;
+            }
             if (length < 4) {
                 GameLogWarn("texture archive: header chunk too short");
                 return -1;

@@ -90,5 +90,6 @@ extern KzTexSlotMakerFn kzTexSlotMaker;
 s32 kzTexArchiveEntryIndex(const u8* header, s32 i);
 // Creates one slot per texture chunk of an expanded archive of `size` bytes into the list,
 // whose entry array holds `capacity` entries. 1 when list->count textures were read, -1 on
-// null arguments or an archive that does not fit (logged).
+// null arguments or an archive that does not fit (logged). A second header chunk ends the walk:
+// -1, with list->count set to the textures read before it.
 s32 kzLoadTextureArchive(u8* archive, u32 size, KZS_TEXTURE_LIST* list, u32 capacity);

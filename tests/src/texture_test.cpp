@@ -153,6 +153,35 @@ TEST_F(TextureFileTest, LoadIntoShortListAndIntoNewList) {
     EXPECT_EQ(TexArchiveLoadNew("NOSUCH"), nullptr);
 }
 
+// An archive whose chunk stream holds a second header with a smaller count, then more
+// textures than the list holds (also a regression input of the archive fuzz target).
+TEST_F(TextureFileTest, SecondHeaderEndsTheWalkInsideTheList) {
+    // Into a caller's list of 4 entries followed by guard entries.
+    std::vector<u8> archive = TextureArchiveParts({{4, 3}, {2, 3}});
+    KZS_TEXTURE_NAME entries[8] = {};
+    KZS_TEXTURE_LIST list = {entries, 0};
+    EXPECT_EQ(kzLoadTextureArchive(archive.data(), (u32)archive.size(), &list, 4), -1);
+    EXPECT_EQ(list.count, 3u); // the textures read before the second header
+    EXPECT_EQ(g_made, 3);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(entries[i].slot, &g_slots[i]) << i;
+    for (int i = 3; i < 8; i++)
+        EXPECT_EQ(entries[i].slot, nullptr) << i;
+
+    // Through the scratch list of the named loader, from a compressed file: the first header
+    // fills the scratch list but one, the second would carry the walk past its end.
+    g_made = 0;
+    Write(
+        "resource/gd_PC/TWOHEAD.PRS",
+        PrsEncode(TextureArchiveParts({{TEX_ARCHIVE_SCRATCH_COUNT, TEX_ARCHIVE_SCRATCH_COUNT - 1}, {1, 3}})));
+    KZS_TEXTURE_NAME mine[2] = {};
+    KZS_TEXTURE_LIST two = {mine, 2};
+    EXPECT_EQ(TexArchiveLoad("TWOHEAD", &two), -1);
+    EXPECT_EQ(g_made, TEX_ARCHIVE_SCRATCH_COUNT - 1); // no slot made for an entry past the list
+    EXPECT_EQ(mine[0].slot, nullptr);                 // a refused archive leaves the list empty
+    EXPECT_EQ(mine[1].slot, nullptr);
+}
+
 TEST_F(TextureFileTest, LoadByFileExpandsIntoCallerBuffer) {
     KZS_TEXTURE_NAME entries[2] = {};
     KZS_TEXTURE_LIST list = {entries, 2};

@@ -19,19 +19,27 @@ KZS_TEXTURE_SLOT* FakeSlotMaker(s32 globalIndex, const u8*, u32) {
 }
 } // namespace
 
-std::vector<uint8_t> TextureArchiveImage(uint16_t n, uint32_t firstIndex) {
-    std::vector<uint8_t> v = {'P', 'V', 'M', 'H'};
-    const uint32_t len = 4 + 6u * n;
-    for (int i = 0; i < 4; i++)
-        v.push_back((uint8_t)(len >> (8 * i)));
-    v.insert(v.end(), {0, 8, (uint8_t)(n >> 8), (uint8_t)n});
-    for (uint16_t i = 0; i < n; i++) {
-        const uint32_t index = firstIndex + i;
-        v.insert(v.end(), {(uint8_t)(i >> 8), (uint8_t)i, 0, 0, (uint8_t)(index >> 8), (uint8_t)index});
+std::vector<uint8_t> TextureArchiveParts(const std::vector<TextureArchivePart>& parts, uint32_t firstIndex) {
+    std::vector<uint8_t> v;
+    for (const TextureArchivePart& part : parts) {
+        const uint16_t n = part.listed;
+        v.insert(v.end(), {'P', 'V', 'M', 'H'});
+        const uint32_t len = 4 + 6u * n;
+        for (int i = 0; i < 4; i++)
+            v.push_back((uint8_t)(len >> (8 * i)));
+        v.insert(v.end(), {0, 8, (uint8_t)(n >> 8), (uint8_t)n});
+        for (uint16_t i = 0; i < n; i++) {
+            const uint32_t index = firstIndex + i;
+            v.insert(v.end(), {(uint8_t)(i >> 8), (uint8_t)i, 0, 0, (uint8_t)(index >> 8), (uint8_t)index});
+        }
+        for (uint16_t i = 0; i < part.textures; i++)
+            v.insert(v.end(), {'P', 'V', 'R', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
     }
-    for (uint16_t i = 0; i < n; i++)
-        v.insert(v.end(), {'P', 'V', 'R', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
     return v;
+}
+
+std::vector<uint8_t> TextureArchiveImage(uint16_t n, uint32_t firstIndex) {
+    return TextureArchiveParts({{n, n}}, firstIndex);
 }
 
 FakeTextureSlots::FakeTextureSlots()

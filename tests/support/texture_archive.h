@@ -8,6 +8,15 @@
 #include "src/Kzutil/kztexture.h"
 
 std::vector<uint8_t> TextureArchiveImage(uint16_t n, uint32_t firstIndex = 500);
+// One part of an archive: a header chunk listing `listed` entries, then `textures` texture chunks.
+struct TextureArchivePart {
+    uint16_t listed;
+    uint16_t textures;
+};
+// An archive of several parts in a row (well-formed archives have one part whose two numbers
+// are equal); the global indexes of every header start at firstIndex.
+std::vector<uint8_t> TextureArchiveParts(const std::vector<TextureArchivePart>& parts,
+                                         uint32_t firstIndex = 500);
 
 // While alive: the library's slot and surface tables are private ones and kzTexSlotMaker fills
 // them one slot per chunk; the previous maker comes back at the end.
