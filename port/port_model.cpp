@@ -241,7 +241,11 @@ void PortModelDraw(const PortModel* model, float x, float y, float z, KZS_ANGLE 
         b.winding = 0;
 
         if (mesh && mesh->texture) {
+            // The reset clears every word of the binding; the mesh's vertex count lives in one
+            // of them and is put back, so a second draw covers the same vertices.
+            const int32_t meshVertices = mesh->reserved;
             TextureBindingInit(mesh, mesh->texture, 0, 0, 1);
+            mesh->reserved = meshVertices;
             TextureBindingFilterSet(mesh, 1, 1);
             TextureBind(mesh, 0);
             ShaderPixelConstIntSet(0, 0);

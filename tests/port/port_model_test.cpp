@@ -129,6 +129,14 @@ TEST(PortModel, LoadsFromTheModelFolderAndDrawsMeshByMesh) {
     EXPECT_EQ(f.gpu.renderStates[(int)RS::AlphaBlendEnable], 0u);
     EXPECT_EQ(f.gpu.renderStates[(int)RS::AlphaTestEnable], 1u); // restored
 
+    // Drawn again, the textured mesh covers the same vertices as the first time.
+    PortModelDraw(model, 1.0f, 2.0f, 3.0f, 0x4000, 0, 0, 1.0f, 1.0f, 1.0f, 1);
+    ASSERT_EQ(f.gpu.draws.size(), before + 4);
+    EXPECT_EQ(model->meshes[0]->reserved, 6);
+    EXPECT_EQ(f.gpu.draws[before + 2].primitiveCount, 2u);
+    EXPECT_EQ(f.gpu.draws[before + 2].vertices, f.gpu.draws[before].vertices);
+    EXPECT_EQ(f.gpu.draws[before + 3].vertices, f.gpu.draws[before + 1].vertices);
+
     PortModelFree(model);
     EXPECT_TRUE(model->meshes.empty());
     EXPECT_TRUE(model->vertices.empty());
