@@ -444,10 +444,20 @@ bool PakFileRead(const std::string& path, std::vector<uint8_t>* out) {
 }
 
 bool PakFileWrite(const std::string& path, const uint8_t* bytes, uint32_t size) {
-    std::FILE* f = plat::fs::Open(path, "wb");
-    if (!f) return false;
+    // Written beside the target and renamed over it, so a failed write keeps the old file.
+    const std::string temp = path + ".tmp";
+    std::FILE* f = plat::fs::Open(temp, "wb");
+    if (!f) {
+        EngineLogWrite(LOG_WARNING_2, kLogModule, "cannot write %s", temp.c_str());
+        return false;
+    }
     bool ok = size == 0 || std::fwrite(bytes, 1, size, f) == size;
-    std::fclose(f);
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = plat::fs::Rename(temp, path);
+    if (!ok) {
+        EngineLogWrite(LOG_WARNING_2, kLogModule, "%s was not written; the old file is kept", path.c_str());
+        plat::fs::Remove(temp);
+    }
     return ok;
 }
 

@@ -170,6 +170,43 @@ TEST(PackageFile, ExtractAllWritesMembersAndRefusesEscapes) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/evil2.txt"));
 }
 
+TEST(PackageFile, SaveAndExtractReplaceWholeFilesOnly) {
+    std::string dir = FixtureFolder("pak_replace");
+    ASSERT_TRUE(FixtureFileWrite(dir + "/a.bin", Bytes("alpha")));
+    Package out;
+    const std::string a = dir + "/a.bin";
+    const char* files[] = {a.c_str()};
+    out.AddFiles(files, 1);
+    ASSERT_TRUE(out.Save((dir + "/out.pak").c_str()));
+    const std::vector<uint8_t> saved = FixtureFileRead(dir + "/out.pak");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.pak.tmp"));
+
+    std::vector<uint8_t> image = PakFixtureImage({{"m.txt", Bytes("NEW"), ""}});
+    Package p;
+    p.LoadFromMemory(image.data(), int32_t(image.size()));
+    ASSERT_TRUE(FixtureFileWrite(dir + "/x/m.txt", Bytes("OLD")));
+    // A write that cannot be made (its temporary name is taken by a folder) keeps the old files.
+    std::filesystem::create_directories(dir + "/out.pak.tmp");
+    std::filesystem::create_directories(dir + "/x/m.txt.tmp");
+    EXPECT_FALSE(p.Save((dir + "/out.pak").c_str()));
+    EXPECT_EQ(p.Extract((dir + "/x").c_str()), 0);
+    EXPECT_EQ(FixtureFileRead(dir + "/out.pak"), saved);
+    EXPECT_EQ(FixtureFileRead(dir + "/x/m.txt"), Bytes("OLD"));
+    // Once the name is free the files are replaced whole.
+    std::filesystem::remove(dir + "/out.pak.tmp");
+    std::filesystem::remove(dir + "/x/m.txt.tmp");
+    EXPECT_TRUE(p.Save((dir + "/out.pak").c_str()));
+    Package back;
+    PakIndex* index = back.Open((dir + "/out.pak").c_str());
+    ASSERT_NE(index, nullptr);
+    PakEntry e;
+    ASSERT_TRUE(index->PakFindMember("m.txt", &e));
+    EXPECT_EQ(MemberText(e), "NEW");
+    EXPECT_EQ(p.Extract((dir + "/x").c_str()), 1);
+    EXPECT_EQ(FixtureFileRead(dir + "/x/m.txt"), Bytes("NEW"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/x/m.txt.tmp"));
+}
+
 TEST(PackageFile, BuildFromFolderNamesMembersBelowTheParent) {
     std::string dir = FixtureFolder("pak_build");
     FixtureFileWrite(dir + "/tips3/blinke.dds", Bytes("R"));
