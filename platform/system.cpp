@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <mutex>
 
 #include <fcntl.h>
@@ -30,6 +31,7 @@ std::string g_currentDirectory; // empty: the process folder
 unsigned g_keepAwake = 0;
 bool g_screenSaverActive = false;
 int g_yesNoAnswer = ANSWER_YES;
+std::deque<int> g_queuedAnswers; // answers of the next Yes/No boxes, in order
 
 bool g_clockFake = false;
 uint64_t g_fakeFrequency = 1000000;
@@ -221,13 +223,24 @@ bool ProgramLaunch(const std::string& path, const std::string& arguments) {
 
 int MessageBoxShow(WindowId, const char* text, const char* caption, MessageButtons buttons, MessageIcon) {
     Record(std::string("message.box ") + (caption ? caption : "") + "|" + (text ? text : ""));
-    int answer = buttons == MessageButtons::YesNo ? g_yesNoAnswer : int(ANSWER_OK);
+    int answer = int(ANSWER_OK);
+    if (buttons == MessageButtons::YesNo) {
+        answer = g_yesNoAnswer;
+        if (!g_queuedAnswers.empty()) {
+            answer = g_queuedAnswers.front();
+            g_queuedAnswers.pop_front();
+        }
+    }
     Record("message.answer " + std::to_string(answer));
     return answer;
 }
 
 void MessageBoxAnswerSet(int answer) {
     g_yesNoAnswer = answer;
+}
+
+void MessageBoxAnswersQueue(const std::vector<int>& answers) {
+    g_queuedAnswers.insert(g_queuedAnswers.end(), answers.begin(), answers.end());
 }
 
 void MessageBeep() {
@@ -332,6 +345,7 @@ void HeadlessReset() {
     g_keepAwake = 0;
     g_screenSaverActive = false;
     g_yesNoAnswer = ANSWER_YES;
+    g_queuedAnswers.clear();
     ClockFakeSet(false);
     WindowHeadlessReset();
     RecordClear();

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -76,13 +77,24 @@ bool ProgramLaunch(const std::string& path, const std::string& arguments);
 // ---- Message boxes ---------------------------------------------------------------------------
 enum class MessageButtons { Ok, YesNo };
 enum class MessageIcon { None, Warning };
-enum MessageAnswer : int { ANSWER_OK = 1, ANSWER_YES = 6, ANSWER_NO = 7 };
+// ANSWER_CANCEL: Esc or the close box. ANSWER_COPY_KEYS: Ctrl+C was pressed while the box was up;
+// the box is still open and its owner decides what to do before showing it again.
+enum MessageAnswer : int {
+    ANSWER_OK = 1,
+    ANSWER_CANCEL = 2,
+    ANSWER_YES = 6,
+    ANSWER_NO = 7,
+    ANSWER_COPY_KEYS = -2
+};
 // Shows a modal box and returns the pressed button. Headless: recorded ("message.box <caption>|
-// <text>") and answered by script: ANSWER_OK for an Ok box, the scripted answer for Yes/No.
+// <text>") and answered by script: ANSWER_OK for an Ok box; for Yes/No the next queued answer,
+// else the standing one.
 int MessageBoxShow(WindowId owner, const char* text, const char* caption, MessageButtons buttons,
                    MessageIcon icon);
 // The answer the next Yes/No boxes get (ANSWER_YES until changed).
 void MessageBoxAnswerSet(int answer);
+// Answers the next Yes/No boxes take one each, before the standing answer (cleared by reset).
+void MessageBoxAnswersQueue(const std::vector<int>& answers);
 void MessageBeep();
 
 // ---- High-resolution clock -------------------------------------------------------------------

@@ -191,13 +191,16 @@ void XMessageBoxCopy(const CXDialogTemplate& dialog) {
 int XMessageBoxRun(CXDialogTemplate* dialog, plat::WindowId owner) {
     if (!dialog) return XMB_ID_CANCEL;
     // Esc and the close box answer "cancel", which the box ignores: it asks again until a
-    // button is pressed. Any other answer means no box could be shown.
+    // button is pressed. Ctrl+C copies the box and it stays up. Any other answer means no box
+    // could be shown.
     for (s32 ask = 0; ask < kAskLimit && !dialog->done; ++ask) {
         int answer = plat::MessageBoxShow(owner, dialog->message.c_str(), dialog->caption.c_str(),
                                           plat::MessageButtons::YesNo, plat::MessageIcon::None);
         if (answer == XMB_ID_YES || answer == XMB_ID_NO) {
             dialog->result = answer;
             dialog->done = 1;
+        } else if (answer == plat::ANSWER_COPY_KEYS) {
+            XMessageBoxCopy(*dialog);
         } else if (answer != XMB_ID_CANCEL) {
             break;
         }

@@ -5,6 +5,7 @@
 #include "platform/record.h"
 #include "platform/system.h"
 #include "port/message_box.h"
+#include "port/shell/winmain.h"
 
 TEST(MessageBoxTest, LayoutOfBothStyles) {
     XMessageBoxMetrics m; // base units 8 x 16, screen 1024, cells 7 x 13
@@ -76,4 +77,23 @@ TEST(MessageBoxTest, AnswersAreTheButtonIdentifiers) {
         EXPECT_EQ(plat::RecordedWith("message.box").at(0), "message.box ZELVARO 2|Quit?");
     }
     plat::MessageBoxAnswerSet(plat::ANSWER_YES);
+}
+
+TEST(MessageBoxTest, QuitQuestionCopiesOnCtrlCAndAsksAgainAfterCancel) {
+    // The main window's quit question, answered Ctrl+C, Esc, the close box, then "No".
+    void (*previous)(const std::string&) = XMessageBoxClipboardSet;
+    XMessageBoxClipboardSet = [](const std::string& t) { plat::Record("copied " + t); };
+    plat::RecordClear();
+    plat::MessageBoxAnswersQueue(
+        {plat::ANSWER_COPY_KEYS, plat::ANSWER_CANCEL, plat::ANSWER_CANCEL, plat::ANSWER_NO});
+    EXPECT_EQ(QuitConfirm(0), plat::ANSWER_NO);
+    EXPECT_EQ(plat::RecordedWith("message.box").size(), 4u); // shown again after each
+    const std::vector<std::string> copied = plat::RecordedWith("copied");
+    ASSERT_EQ(copied.size(), 1u);
+    const std::string dash = std::string(27, '-') + "\r\n";
+    EXPECT_EQ(copied[0].rfind("copied " + dash + "ZELVARO 2\r\n" + dash, 0), 0u);
+    EXPECT_NE(copied[0].find(dash + "Yes   No   \r\n" + dash), std::string::npos);
+    // With the queue used up, the standing answer holds again.
+    EXPECT_EQ(QuitConfirm(0), plat::ANSWER_YES);
+    XMessageBoxClipboardSet = previous;
 }
