@@ -14,9 +14,13 @@
 #include "port/shell/port_game.h"
 #include "port/shell/port_steps.h"
 #include "port/shell/winmain.h"
+#include "port/steam_client.h"
 #include "src/Text.h"
 #include "src/adx.h"
+#include "src/card.h"
 #include "src/main_gc.h"
+#include "src/sound.h"
+#include "src/store_hooks.h"
 #include "src/vibration.h"
 #include "tests/support/temp_folder.h"
 
@@ -111,6 +115,20 @@ TEST_F(WinMainTest, StartsUpRunsFramesAndShutsDownInOrder) {
     for (const std::string& line : plat::Recorded())
         EXPECT_EQ(line.find(kDefaultMetricsKey), std::string::npos);
     EXPECT_EQ(plat::RecordedWith("metrics.init").at(0), "metrics.init 1.0 10");
+}
+
+TEST_F(WinMainTest, StartUpPutsTheGamesRoutinesIntoTheStoreServices) {
+    StoreGameSvc = StoreGameSvcDefault;
+    EXPECT_EQ(StoreGameSvc.saveImage(), nullptr);
+    EXPECT_EQ(RunFrames("", 1), 0);
+    EXPECT_EQ(StoreGameSvc.soundPauseAll, &SoundPauseAll);
+    EXPECT_EQ(StoreGameSvc.soundFocusRegained, &SoundFocusRegained);
+    EXPECT_EQ(StoreGameSvc.bestRead, &LeaderboardBestRead);
+    EXPECT_EQ(StoreGameSvc.saveImage(), &SaveImageBuf);
+    EXPECT_NE(StoreGameSvc.seStart, StoreGameSvcDefault.seStart); // the leaderboard screen's sounds
+    EXPECT_EQ(StoreGameSvc.launcherRestart, &LauncherRestart);
+    EXPECT_EQ(StoreGameSvc.backBufferCapture, StoreGameSvcDefault.backBufferCapture); // the port's own
+    StoreGameSvc = StoreGameSvcDefault;
 }
 
 TEST_F(WinMainTest, SettingsDecideWindowLanguagesAndMetrics) {
