@@ -1,50 +1,421 @@
-// Player start positions and check points: the minimal stand-in (see player_start.h).
+// Player start positions and check points (see player_start.h).
+//! Of the start tables only the telling rows are known (kind 0 on stage 3, kind 9 on stage 66,
+//! the all-zero stage 0 rows); every other listed stage starts at the origin with heading 0
+//! until the stage data exist. The end-pose, two-player start-pose and mission-goal tables hold
+//! no stage yet.
 #include "src/player_start.h"
 
+#include <cstring>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/c_colli.h"
+#include "src/card_standins.h"
 #include "src/figure/figure_standin.h"
+#include "src/land.h"
+#include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
-#include "src/stage_session.h"
-#include "src/card_standins.h"
 #include "src/task.h"
 
+CheckpointRecord CheckpointRecords[2] = {{0, -1, 0, 0, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, 0, 0},
+                                         {0, -1, 0, 0, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, 0, 0}};
+
 namespace {
-// The start of every stage: the origin, heading 0.
-void PutAtStart(s32 player) {
+#define ZERO_ROW(n)                                                                                          \
+    {                                                                                                        \
+        n, {0, 0, 0}, {                                                                                      \
+            {0, 0, 0}, {0, 0, 0}, {                                                                          \
+                0, 0, 0                                                                                      \
+            }                                                                                                \
+        }                                                                                                    \
+    }
+#define END_ROW                                                                                              \
+    {                                                                                                        \
+        START_TABLE_END, {0, 0, 0}, {                                                                        \
+            {0, 0, 0}, {0, 0, 0}, {                                                                          \
+                0, 0, 0                                                                                      \
+            }                                                                                                \
+        }                                                                                                    \
+    }
+
+const StartEntry kStartKind0[] = {
+    ZERO_ROW(0),
+    {3,
+     {0x4000, 0x4000, 0x4000},
+     {{1.61f, 40.0f, -416.0f}, {15.0f, 40.0f, -416.0f}, {-15.0f, 40.0f, -416.0f}}},
+    ZERO_ROW(6),
+    ZERO_ROW(10),
+    ZERO_ROW(57),
+    ZERO_ROW(13),
+    ZERO_ROW(4),
+    ZERO_ROW(14),
+    ZERO_ROW(19),
+    ZERO_ROW(22),
+    ZERO_ROW(28),
+    ZERO_ROW(30),
+    ZERO_ROW(40),
+    ZERO_ROW(34),
+    ZERO_ROW(64),
+    ZERO_ROW(66),
+    ZERO_ROW(42),
+    ZERO_ROW(31),
+    ZERO_ROW(52),
+    ZERO_ROW(54),
+    END_ROW};
+const StartEntry kStartKind1[] = {ZERO_ROW(0),  ZERO_ROW(3),  ZERO_ROW(4),  ZERO_ROW(6),  ZERO_ROW(13),
+                                  ZERO_ROW(10), ZERO_ROW(57), ZERO_ROW(14), ZERO_ROW(19), ZERO_ROW(22),
+                                  ZERO_ROW(66), ZERO_ROW(42), ZERO_ROW(30), ZERO_ROW(40), ZERO_ROW(31),
+                                  ZERO_ROW(52), ZERO_ROW(54), END_ROW};
+const StartEntry kStartKind2[] = {ZERO_ROW(0), END_ROW};
+const StartEntry kStartKind4[] = {ZERO_ROW(0),  ZERO_ROW(5),  ZERO_ROW(7),  ZERO_ROW(16), ZERO_ROW(25),
+                                  ZERO_ROW(63), ZERO_ROW(33), ZERO_ROW(41), ZERO_ROW(38), ZERO_ROW(32),
+                                  ZERO_ROW(46), ZERO_ROW(49), ZERO_ROW(50), ZERO_ROW(8),  ZERO_ROW(26),
+                                  ZERO_ROW(44), ZERO_ROW(59), END_ROW};
+const StartEntry kStartKind5[] = {ZERO_ROW(0),  ZERO_ROW(5),  ZERO_ROW(8),  ZERO_ROW(25), ZERO_ROW(26),
+                                  ZERO_ROW(18), ZERO_ROW(16), ZERO_ROW(33), ZERO_ROW(41), ZERO_ROW(37),
+                                  ZERO_ROW(32), ZERO_ROW(44), ZERO_ROW(46), ZERO_ROW(49), ZERO_ROW(50),
+                                  ZERO_ROW(59), END_ROW};
+const StartEntry kStartKind6[] = {ZERO_ROW(0),  ZERO_ROW(9),  ZERO_ROW(12), ZERO_ROW(15), ZERO_ROW(17),
+                                  ZERO_ROW(20), ZERO_ROW(23), ZERO_ROW(24), ZERO_ROW(29), ZERO_ROW(39),
+                                  ZERO_ROW(36), ZERO_ROW(45), ZERO_ROW(51), ZERO_ROW(55), ZERO_ROW(47),
+                                  ZERO_ROW(48), ZERO_ROW(56), ZERO_ROW(58), ZERO_ROW(53), END_ROW};
+const StartEntry kStartKind7[] = {ZERO_ROW(0),  ZERO_ROW(11), ZERO_ROW(12), ZERO_ROW(15), ZERO_ROW(20),
+                                  ZERO_ROW(21), ZERO_ROW(24), ZERO_ROW(27), ZERO_ROW(29), ZERO_ROW(39),
+                                  ZERO_ROW(67), ZERO_ROW(35), ZERO_ROW(45), ZERO_ROW(43), ZERO_ROW(51),
+                                  ZERO_ROW(55), ZERO_ROW(47), ZERO_ROW(48), ZERO_ROW(53), ZERO_ROW(56),
+                                  ZERO_ROW(58), END_ROW};
+const StartEntry kStartKind9[] = {
+    ZERO_ROW(0),
+    {66, {0, 0, 0}, {{0.0f, 0.0f, 1000.0f}, {0.0f, 0.0f, 1000.0f}, {0.0f, 0.0f, 1000.0f}}},
+    END_ROW};
+const StartEntry kStartKind10[] = {ZERO_ROW(0), ZERO_ROW(66), END_ROW};
+// Kinds 3 and 8 have no table.
+const StartEntry* const kStartTables[START_KIND_MAX + 1] = {
+    kStartKind0, kStartKind1, kStartKind2, nullptr,     kStartKind4, kStartKind5,
+    kStartKind6, kStartKind7, nullptr,     kStartKind9, kStartKind10};
+
+const StartEntry kEndPoseFew[] = {ZERO_ROW(0), END_ROW};
+const StartEntry kEndPoseBoss[] = {ZERO_ROW(0), ZERO_ROW(66), END_ROW};
+// End poses by kind 0, 1, 4, 5, 6, 7, 9, 10.
+const StartEntry* const kEndPoseTables[START_KIND_MAX + 1] = {
+    kEndPoseFew, kEndPoseFew, nullptr, nullptr,      kEndPoseFew, kEndPoseFew,
+    kEndPoseFew, kEndPoseFew, nullptr, kEndPoseBoss, kEndPoseBoss};
+
+const StartEntry2 kEntry2End[] = {{START_TABLE_END, {0, 0}, 0, {{0, 0, 0}, {0, 0, 0}}}};
+// Two-player start poses and mission goals by character 0, 1, 4, 5, 7, 6.
+const StartEntry2* TwoVariantTable(s32 character) {
+    switch (character) {
+    case 0:
+    case 1:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        return kEntry2End;
+    default:
+        return nullptr;
+    }
+}
+#undef ZERO_ROW
+#undef END_ROW
+
+bool PlayerValid(s32 player) {
+    return player >= 0 && player < 2;
+}
+
+s32 KindOf(s32 player) {
+    const PlayerWork* w = PlayerWorkTbl[player];
+    return w ? w->charId : -1;
+}
+
+const StartEntry* Find(const StartEntry* table, s16 stage) {
+    if (!table) return nullptr;
+    for (; table->stage != START_TABLE_END; table++)
+        if (table->stage == stage) return table;
+    return nullptr;
+}
+
+const StartEntry2* Find2(const StartEntry2* table, s16 stage) {
+    if (!table) return nullptr;
+    for (; table->stage != START_TABLE_END; table++)
+        if (table->stage == stage) return table;
+    return nullptr;
+}
+
+s32 VariantOf(s32 player) {
+    const s16 n = StageNumber;
+    if (TwoPlayerMode || n == 19 || n == 20 || n == 29 || n == 33 || n == 42) return player == 0 ? 1 : 2;
+    return 0;
+}
+
+// The steps every placement shares.
+void Place(s32 player) {
+    TaskData1* d = PlayerData1Tbl[player];
+    PlayerWork* w = PlayerWorkTbl[player];
+    if (!d) return;
+    if (TaskWork64* m = PlayerWork64Tbl[player]) {
+        PlayerMove(m)->target[1] = d->ang[1];
+        PlayerMove(m)->velocity = {0.0f, 0.0f, 0.0f};
+    }
+    if (w) {
+        w->probe.floorHeight = d->pos.y - 10.0f;
+        w->floorObj = nullptr;
+        w->spd = {0.0f, 0.0f, 0.0f};
+    }
+    for (s32 n = 0; n < PLAYER_HISTORY_LEN; n++)
+        PlayerHistorySetPos(player, &d->pos, n);
+    if (d->colli && d->colli->shapes && d->colli->shapeCount > 0) d->colli->shapes[0].attr |= 0x70;
+}
+
+void PlaceAt(s32 player, s16 heading, const f32 pos[3]) {
     TaskData1* d = PlayerData1Tbl[player];
     if (!d) return;
-    d->pos = {0.0f, 0.0f, 0.0f};
-    d->ang[0] = d->ang[1] = d->ang[2] = 0;
-    d->status = 0;
-    if (PlayerWorkTbl[player]) PlayerWorkTbl[player]->status = 0;
+    d->ang[0] = d->ang[2] = 0;
+    d->ang[1] = heading;
+    d->pos = {pos[0], pos[1], pos[2]};
+    Place(player);
+}
+
+bool RecordOfOtherStage(s32 player) {
+    return CheckpointRecords[player].stage != StageNumber;
 }
 } // namespace
 
 void PlayersCreate() {
     if (!PlayerTaskTbl[0]) CharacterCreate(0, Player1Char);
-    PutAtStart(0);
+    PlayerPutAtStart(0);
     if (TwoPlayerMode) {
         if (!PlayerTaskTbl[1]) CharacterCreate(1, Player2Char);
-        PutAtStart(1);
+        PlayerPutAtStart(1);
     }
 }
 
 void PlayersRestart() {
+    static u32 lastFrame = 0xFFFFFFFFu;
     if (!RestartKeep) {
         RingsRestore();
         Score = SavedScore;
         if (HudRecord) HudRecord->score = Score;
     }
-    for (s32 p = 0; p < 2; p++)
-        if (PlayerTaskTbl[p]) PutAtStart(p);
+    for (s32 p = 0; p < 2; p++) {
+        if (PlayerTaskTbl[p]) {
+            if (PlayerWorkTbl[p]) PlayerWorkTbl[p]->status = 0;
+            if (PlayerData1Tbl[p]) PlayerData1Tbl[p]->status = 0;
+            PlayerPutAtStart(p);
+        } else if (lastFrame != RealFrameCount) {
+            lastFrame = RealFrameCount;
+            if (StageNumber == 70) {
+                s32 lives = Lives[p] - 1;
+                Lives[p] = (s16)(lives > 99 ? 99 : lives);
+                if (HudRecord) HudRecord->lives[p] = Lives[p];
+            }
+            GameFrameCount = 0;
+        }
+    }
 }
 
-void CheckpointClear(s32) {}
+s32 StartPositionGet(s32 player, f32 pos[3], s32 ang[3]) {
+    for (s32 i = 0; i < 3; i++)
+        pos[i] = 0.0f, ang[i] = 0;
+    if (!PlayerValid(player) || !PlayerData1Tbl[player]) return 0;
+    const s32 kind = KindOf(player);
+    if (kind < 0 || kind > START_KIND_MAX) return 1;
+    const StartEntry* e = Find(kStartTables[kind], StageNumber);
+    if (!e) return 1;
+    const s32 v = VariantOf(player);
+    ang[1] = e->heading[v];
+    for (s32 i = 0; i < 3; i++)
+        pos[i] = e->pos[v][i];
+    return 1;
+}
+
+PlayerWork* PlayerPutAtStart(s32 player) {
+    if (!PlayerValid(player) || !PlayerTaskTbl[player]) return nullptr;
+    TaskData1* d = PlayerData1Tbl[player];
+    if (!d) return nullptr;
+    if (RecordOfOtherStage(player)) CheckpointClear(player);
+    f32 pos[3];
+    s32 ang[3];
+    if (CheckpointRecords[player].checkpoint == -1) {
+        if (!TwoPlayerMode && !RestartKeep) {
+            TimeRestore();
+            Score = SavedScore;
+            if (HudRecord) HudRecord->score = Score;
+            RingsRestore();
+        }
+        if (!StartPositionGet(player, pos, ang)) return nullptr;
+    } else {
+        CheckpointRestore(ang, player, pos);
+    }
+    for (s32 i = 0; i < 3; i++)
+        d->ang[i] = ang[i];
+    d->pos = {pos[0], pos[1], pos[2]};
+    Place(player);
+    return PlayerWorkTbl[player];
+}
+
+void PlayerPutAtStartKeep(s32 player) {
+    const u8 keep = RestartKeep;
+    RestartKeep = 1;
+    PlayerPutAtStart(player);
+    RestartKeep = keep;
+}
+
+void StartPoseGet(s32 player) {
+    if (!PlayerValid(player)) return;
+    static const f32 kZero[3] = {0, 0, 0};
+    const StartEntry2* e = Find2(TwoVariantTable(PlayerCharOf(player)), StageNumber);
+    if (!e) {
+        PlaceAt(player, 0, kZero);
+        return;
+    }
+    const s32 v = player == 0 ? 0 : 1;
+    PlaceAt(player, e->heading[v], e->pos[v]);
+}
+
+s32 MissionGoalGet(s32 player) {
+    if (!PlayerValid(player) || TwoPlayerMode) return 0;
+    const s16 n = StageNumber;
+    if (n == 19 || n == 20 || n == 29 || n == 33 || n == 42 || (n > 60 && n != 70)) return 0;
+    if (Mission != 1 && Mission != 2) return 0;
+    const StartEntry2* e = Find2(TwoVariantTable(PlayerCharOf(player)), n);
+    if (!e) return 0;
+    PlaceAt(player, e->heading[Mission - 1], e->pos[Mission - 1]);
+    return 1;
+}
+
+void EndPoseGet(s32 player) {
+    if (!PlayerValid(player) || MissionGoalGet(player)) return;
+    const s32 kind = KindOf(player);
+    static const f32 kZero[3] = {0, 0, 0};
+    const StartEntry* e =
+        kind >= 0 && kind <= START_KIND_MAX ? Find(kEndPoseTables[kind], StageNumber) : nullptr;
+    if (!e) {
+        PlaceAt(player, 0, kZero);
+        return;
+    }
+    const s32 v = VariantOf(player);
+    PlaceAt(player, e->heading[v], e->pos[v]);
+}
+
+void PlayerPlaceBeside(s32 player, s32 other) {
+    if (player < 0 || player >= PLAYER_MAX || other < 0 || other >= PLAYER_MAX) return;
+    TaskData1* d = PlayerData1Tbl[player];
+    const TaskData1* o = PlayerData1Tbl[other];
+    const PlayerWork* ow = PlayerWorkTbl[other];
+    if (!d || !o) return;
+    s32 h = 0;
+    f32 s = 0.0f, f = 0.0f;
+    switch (ow ? ow->charId : -1) {
+    case 0:
+        h = -546;
+        if (ow->costume == 8) {
+            s = 16.0f, f = -11.0f;
+        } else {
+            s = 13.0f, f = 12.0f;
+        }
+        break;
+    case 1:
+        h = 7645, s = 8.0f, f = -11.0f;
+        break;
+    case 4:
+        h = -21845, s = 2.0f, f = -24.0f;
+        break;
+    case 5:
+        h = 4369;
+        if (ow->costume == 16) {
+            s = 21.0f, f = -8.0f;
+        } else {
+            s = 8.0f, f = -13.0f;
+        }
+        break;
+    case 6:
+        h = -14563, s = 33.0f, f = 0.0f;
+        break;
+    case 7:
+        h = 3640, s = 14.0f, f = -30.0f;
+        break;
+    default:
+        break;
+    }
+    d->ang[0] = d->ang[2] = 0;
+    d->ang[1] = o->ang[1] + h;
+    d->pos = o->pos;
+    const KZS_ANGLE g = (KZS_ANGLE)(0x4000 - o->ang[1]);
+    d->pos.z = d->pos.z + f * kzCos(g) + s * kzSin(g);
+    d->pos.x = d->pos.x - (s * kzCos(g) - f * kzSin(g));
+    Place(player);
+}
+
+void Player1CharSet(s32 character) {
+    Player1Char = (u8)character;
+}
+
+s32 PlayerCharOf(s32 player) {
+    return player == 0 ? Player1Char : Player2Char;
+}
 
 void StageNumberSet(s16 stage) {
     StageNumber = stage;
+}
+
+void CheckpointClear(s32 player) {
+    if (!PlayerValid(player)) return;
+    CheckpointRecord& r = CheckpointRecords[player];
+    std::memset(&r, 0, sizeof(r));
+    r.checkpoint = -1;
+    if (RestartKeep == 1) {
+        r.minutes = TimeMinutes;
+        r.seconds = TimeSeconds;
+        r.frames = TimeFrames;
+    }
+}
+
+void CheckpointRestore(s32 ang[3], s32 player, f32 pos[3]) {
+    if (!PlayerValid(player)) return;
+    const CheckpointRecord& r = CheckpointRecords[player];
+    for (s32 i = 0; i < 3; i++)
+        pos[i] = r.pos[i], ang[i] = r.ang[i];
+    if (!RestartKeep) {
+        if (!TwoPlayerMode) {
+            TimeMinutes = r.minutes;
+            TimeSeconds = r.seconds;
+            TimeFrames = r.frames;
+            if (HudRecord)
+                HudRecord->minutes = r.minutes, HudRecord->seconds = r.seconds, HudRecord->frames = r.frames;
+        }
+        RingsAdd(player, -Rings[player]);
+    }
+    const bool box = StageNumber == 22 && pos[0] > -10685.0f && pos[0] < -10674.0f && pos[1] > -1021.0f &&
+                     pos[1] < -1005.0f && pos[2] > -2915.0f && pos[2] < -2896.0f;
+    if (box) {
+        LandGravityDirSet(0, 0);
+        GravityAxis = 3;
+    } else {
+        LandGravityDirSet(r.gravityAngleA, r.gravityAngleB);
+        GravityAxis = r.gravityMode;
+    }
+}
+
+s32 CheckpointSave(const f32 pos[3], const s32 ang[3], s32 player, s32 checkpoint) {
+    if (!PlayerValid(player)) return -1;
+    if (RecordOfOtherStage(player)) CheckpointClear(player);
+    CheckpointRecord& r = CheckpointRecords[player];
+    if (checkpoint < r.checkpoint) return r.checkpoint;
+    r.stage = StageNumber;
+    r.checkpoint = (s16)checkpoint;
+    r.minutes = TimeMinutes;
+    r.seconds = TimeSeconds;
+    r.frames = TimeFrames;
+    for (s32 i = 0; i < 3; i++)
+        r.pos[i] = pos[i], r.ang[i] = ang[i];
+    r.gravityAngleA = GravityAngX;
+    r.gravityAngleB = GravityAngZ;
+    r.gravityMode = GravityAxis;
+    if (TwoPlayerMode && (Player1Char == 0 || Player1Char == 1)) CheckpointRecords[1 - player] = r;
+    return r.checkpoint;
 }

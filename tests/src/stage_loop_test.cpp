@@ -17,6 +17,7 @@
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_start.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
@@ -104,6 +105,11 @@ TEST_F(StageLoop, SessionStartKeepsProgressOnlyWhenChained) {
         SCOPED_TRACE(chained);
         StoryChain = chained;
         TimeSeconds = 5;
+        if (chained) {
+            CheckpointTimeSave(); // as the next-stage state does before a chained stage
+        } else {
+            CheckpointTimeClear();
+        }
         SavedRings = 3;
         SavedScore = 700;
         StageSessionStart();
@@ -218,6 +224,35 @@ TEST_F(StageLoop, EndCodesReachTheirStates) {
         StageLeave();
         StageSessionEnd();
     }
+}
+
+TEST_F(StageLoop, MissReturnsToTheCheckPointWithItsClock) {
+    Play();
+    TimeMinutes = 0;
+    TimeSeconds = 5;
+    TimeFrames = 0;
+    const f32 p[3] = {30.0f, -20.0f, 40.0f};
+    const s32 ang[3] = {0, 0x1000, 0};
+    CheckpointSave(p, ang, 0, 1);
+    TimeSeconds = 9;
+    Rings[0] = 7;
+    Lives[0] = 4;
+    StageEndCode = 2;
+    std::vector<s16> states;
+    RunUntil(
+        200,
+        [&] {
+            if (states.empty() || states.back() != StageLoopState) states.push_back(StageLoopState);
+            return states.size() > 1 && StageLoopState == 16;
+        },
+        [this] { Frame(); });
+    EXPECT_EQ(states, (std::vector<s16>{16, 9, 5, 7, 16}));
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.x, 30.0f);
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.z, 40.0f);
+    EXPECT_EQ(TimeSeconds, 5);
+    EXPECT_EQ(TimeFrames, 0);
+    EXPECT_EQ(Rings[0], 0);
+    EXPECT_EQ(StageRetryCount, 1);
 }
 
 TEST_F(StageLoop, NextStageChainsTheFinalStages) {

@@ -1,0 +1,155 @@
+// Player starts, check points and placements beside another player.
+#include "src/player_start.h"
+
+#include <gtest/gtest.h>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/c_colli.h"
+#include "src/figure/figure_standin.h"
+#include "src/land.h"
+#include "src/menu/frontend.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+#include "tests/support/memory_probe.h"
+
+namespace {
+
+class PlayerStart : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TwoPlayerMode = 0;
+        RestartKeep = 0;
+        StageNumber = 3;
+        Player1Char = Player2Char = 0;
+        PlayCountersReset();
+        CheckpointClear(0);
+        CheckpointClear(1);
+        LandGravityReset();
+        for (s32 p = 0; p < 2; p++)
+            CharacterCreate(p, 0);
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        probe.flushAll();
+        TwoPlayerMode = 0;
+    }
+    void Kind(s32 player, s8 kind) { PlayerWorkTbl[player]->charId = kind; }
+    MemoryProbe probe;
+};
+
+TEST_F(PlayerStart, StartTablesByKindAndVariant) {
+    struct Case {
+        s8 kind;
+        s16 stage;
+        u8 twoPlayer;
+        s32 player;
+        s32 heading;
+        f32 x, y, z;
+    };
+    const Case cases[] = {
+        {0, 3, 0, 0, 0x4000, 1.61f, 40.0f, -416.0f},
+        {0, 3, 1, 0, 0x4000, 15.0f, 40.0f, -416.0f},
+        {0, 3, 1, 1, 0x4000, -15.0f, 40.0f, -416.0f},
+        {9, 66, 0, 0, 0, 0.0f, 0.0f, 1000.0f},
+        {3, 3, 0, 0, 0, 0.0f, 0.0f, 0.0f},
+        {8, 3, 0, 0, 0, 0.0f, 0.0f, 0.0f},
+        {11, 3, 0, 0, 0, 0.0f, 0.0f, 0.0f},
+        {0, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << (int)c.kind << " stage " << c.stage << " player " << c.player);
+        StageNumber = c.stage;
+        TwoPlayerMode = c.twoPlayer;
+        Kind(c.player, c.kind);
+        PlayerData1Tbl[c.player]->pos = {5, 5, 5};
+        ASSERT_NE(PlayerPutAtStart(c.player), nullptr);
+        const TaskData1* d = PlayerData1Tbl[c.player];
+        EXPECT_EQ(d->ang[1], c.heading);
+        EXPECT_FLOAT_EQ(d->pos.x, c.x);
+        EXPECT_FLOAT_EQ(d->pos.y, c.y);
+        EXPECT_FLOAT_EQ(d->pos.z, c.z);
+        EXPECT_EQ(PlayerMove(PlayerWork64Tbl[c.player])->target[1], c.heading);
+        KZS_VECTOR old;
+        PlayerHistoryGet(c.player, &old, nullptr, 40);
+        EXPECT_FLOAT_EQ(old.z, c.z);
+    }
+    f32 pos[3];
+    s32 ang[3];
+    EXPECT_EQ(StartPositionGet(5, pos, ang), 0);
+}
+
+TEST_F(PlayerStart, CheckPointsKeepTheHigherNumberAndBelongToTheirStage) {
+    const f32 p2[3] = {10, 20, 30}, p1[3] = {1, 2, 3};
+    const s32 ang[3] = {0, 0x2000, 0};
+    TimeSeconds = 7;
+    EXPECT_EQ(CheckpointSave(p2, ang, 0, 2), 2);
+    EXPECT_EQ(CheckpointSave(p1, ang, 0, 1), 2); // a lower number is ignored
+    EXPECT_FLOAT_EQ(CheckpointRecords[0].pos[0], 10.0f);
+
+    Rings[0] = 12;
+    TimeSeconds = 40;
+    PlayerPutAtStart(0);
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.z, 30.0f);
+    EXPECT_EQ(PlayerData1Tbl[0]->ang[1], 0x2000);
+    EXPECT_EQ(TimeSeconds, 7);
+    EXPECT_EQ(Rings[0], 0);
+
+    StageNumber = 4; // another stage's record is empty: the start table (none: origin)
+    PlayerPutAtStart(0);
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.z, 0.0f);
+    EXPECT_EQ(CheckpointRecords[0].checkpoint, -1);
+}
+
+TEST_F(PlayerStart, StageTwentyTwoBoxRestoresPlainGravity) {
+    StageNumber = 22;
+    const s32 ang[3] = {0, 0, 0};
+    struct Case {
+        f32 x;
+        s32 mode;
+    };
+    for (const Case c : {Case{-10680.0f, 3}, Case{-10600.0f, 1}}) {
+        SCOPED_TRACE(c.x);
+        const f32 p[3] = {c.x, -1010.0f, -2900.0f};
+        CheckpointClear(0);
+        LandGravityDirSet(0x1000, 0x2000);
+        GravityAxis = 1;
+        const s32 savedX = GravityAngX;
+        CheckpointSave(p, ang, 0, 1);
+        LandGravityReset();
+        s32 a[3];
+        f32 q[3];
+        CheckpointRestore(a, 0, q);
+        EXPECT_EQ(GravityAxis, c.mode);
+        EXPECT_NEAR(GravityAngX, c.mode == 3 ? 0 : savedX, 4); // the direction is rebuilt from the angles
+    }
+}
+
+TEST_F(PlayerStart, TwoPlayerHeroesShareTheirCheckPoint) {
+    TwoPlayerMode = 1;
+    const f32 p[3] = {4, 5, 6};
+    const s32 ang[3] = {0, 0, 0};
+    for (const u8 character : {0, 6}) {
+        SCOPED_TRACE(character);
+        CheckpointClear(0);
+        CheckpointClear(1);
+        Player1Char = character;
+        CheckpointSave(p, ang, 0, 3);
+        EXPECT_EQ(CheckpointRecords[1].checkpoint, character == 0 ? 3 : -1);
+    }
+}
+
+TEST_F(PlayerStart, PlaceBesideByTheOtherKind) {
+    Kind(1, 6);
+    PlayerData1Tbl[1]->pos = {100, 0, 50};
+    PlayerData1Tbl[1]->ang[1] = 0x4000; // g = 0: side along z
+    PlayerPlaceBeside(0, 1);
+    EXPECT_EQ(PlayerData1Tbl[0]->ang[1], 0x4000 - 14563);
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.x, 100.0f - 33.0f);
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.z, 50.0f);
+}
+
+} // namespace
