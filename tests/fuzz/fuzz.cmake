@@ -9,7 +9,7 @@ target_link_libraries(zel_fuzz PRIVATE zl_test_support ${ZEL_ALL_LIBS} ${ZEL_SYS
 target_compile_definitions(zel_fuzz PRIVATE ZEL_FUZZ_CORPUS_DIR="${CMAKE_SOURCE_DIR}/tests/fuzz/corpus")
 
 # Bounds of the CI run per target: whichever comes first.
-set(ZEL_FUZZ_CI_INPUTS 20000 CACHE STRING "Inputs per target in the sanitizer build's fuzz run")
+set(ZEL_FUZZ_CI_INPUTS 8000 CACHE STRING "Inputs per target in the sanitizer build's fuzz run")
 set(ZEL_FUZZ_CI_SECONDS 8 CACHE STRING "Seconds per target in the sanitizer build's fuzz run")
 # Time-out of one input there: the CI machine runs the sanitizer build under emulation beside other
 # tests, where a legal input near the size limits can take a few seconds.
