@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_run.h"
 #include "src/file_ctl.h"
 #include "tests/support/prs_encoder.h"
 
@@ -92,7 +93,15 @@ template <class F> double BestSeconds(int reps, F&& run) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    static const char kUsage[] =
+        "usage: bench_prs_inflate [runs]\n"
+        "  expands three data sets with PRS and with zlib's inflate, best of 1..1000\n"
+        "  runs (default 7), and prints MB/s of output of both and their ratio\n";
+    if (argc > 2) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    const int reps = argc == 2 ? bench::CountArgument(argv[1], 1, 1000, kUsage) : 7;
     std::mt19937 rng(20240607);
     struct Set {
         const char* name;
@@ -104,6 +113,7 @@ int main(int argc, char** argv) {
     std::printf("%-15s %9s %9s %9s %11s %11s %7s\n", "data set", "size", "prs", "zlib", "prs MB/s",
                 "zlib MB/s", "ratio");
     int failures = 0;
+    std::string summary;
     for (Set& s : sets) {
         const std::vector<uint8_t> prs = PrsEncode(s.data);
         uLongf zlen = compressBound((uLong)s.data.size());
@@ -132,7 +142,10 @@ int main(int argc, char** argv) {
         const double mb = (double)s.data.size() / (1024.0 * 1024.0);
         std::printf("%-15s %9zu %9zu %9zu %11.1f %11.1f %7.2f\n", s.name, s.data.size(), prs.size(), z.size(),
                     mb / tPrs, mb / tZ, tZ / tPrs);
+        summary += std::string("prs_inflate.") + s.name + ".prs: " + std::to_string(mb / tPrs) + " MB/s\n" +
+                   "prs_inflate." + s.name + ".zlib: " + std::to_string(mb / tZ) + " MB/s\n" +
+                   "prs_inflate." + s.name + ".ratio: " + std::to_string(tZ / tPrs) + " times\n";
     }
-    std::printf("(ratio = prs speed / zlib speed, best of %d runs)\n", reps);
+    std::printf("(ratio = prs speed / zlib speed, best of %d runs)\n%s", reps, summary.c_str());
     return failures ? 1 : 0;
 }
