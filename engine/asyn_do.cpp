@@ -2,6 +2,7 @@
 #include "engine/asyn_do.h"
 
 #include <cstdio>
+#include <new>
 
 #include "engine/log.h"
 #include "platform/system.h"
@@ -66,7 +67,7 @@ class EngineThread {
 };
 
 ThreadRunner::ThreadRunner(Orvex::Base::Thread::IThreadProcess* p) : process(p) {
-    thread = new EngineThread(this);
+    thread = new (std::nothrow) EngineThread(this);
 }
 
 ThreadRunner::~ThreadRunner() {
@@ -74,8 +75,12 @@ ThreadRunner::~ThreadRunner() {
 }
 
 QEL_AsynDo::QEL_AsynDo(AsynJobRoutine routine, void* userData) {
-    process = new QELThreadProcess(routine, userData);
-    runner = new ThreadRunner(process);
+    // A failed allocation leaves the job without a process or thread: it then counts as done
+    // and the routine never runs, rather than ending the program.
+    process = new (std::nothrow) QELThreadProcess(routine, userData);
+    if (process) runner = new (std::nothrow) ThreadRunner(process);
+    if (!process || !runner || !runner->thread)
+        EngineLogWrite(LOG_ERROR, kLogModule, "no memory for a loading job; it is not run");
 }
 
 QEL_AsynDo::~QEL_AsynDo() {

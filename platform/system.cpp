@@ -9,6 +9,7 @@
 #include <ctime>
 #include <deque>
 #include <mutex>
+#include <new>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -313,7 +314,11 @@ void* ThreadEntry(void* raw) {
 
 Thread* ThreadStart(const char* name, void (*routine)(void*), void* argument) {
     if (!routine) return nullptr;
-    Thread* thread = new Thread{};
+    Thread* thread = new (std::nothrow) Thread{};
+    if (!thread) {
+        Record(std::string("thread.failed ") + (name ? name : ""));
+        return nullptr;
+    }
     thread->routine = routine;
     thread->argument = argument;
     std::snprintf(thread->name, sizeof thread->name, "%s", name ? name : "");

@@ -3,12 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <string>
 
 #include "port/loading_screen.h"
 #include "engine/resource_file.h"
 #include "platform/system.h"
 #include "tests/support/package_writer.h"
+
+// Allocations made with std::nothrow can be made to fail: the job, its process and its threads
+// are made that way.
+namespace {
+int gNothrowFailAt = -1; // index of the next nothrow allocation that fails; -1 none
+int gNothrowCount = 0;
+} // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (gNothrowFailAt >= 0 && gNothrowCount++ == gNothrowFailAt) return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -118,6 +135,35 @@ TEST(LoadingJob, JobWithoutProcessIsDone) {
     job.runner = nullptr;
     EXPECT_FALSE(job.Start());
     EXPECT_TRUE(job.IsDone());
+}
+
+TEST(LoadingJob, FailedAllocationFinishesTheLoadAsDone) {
+    FakeScreen screen;
+    std::string root = FixtureFolder("resource_alloc");
+    plat::CurrentDirectorySet(root);
+    FixtureFileWrite(root + "/resource/gd_PC/five.bin", std::string("12345"));
+    // The job's process, its runner, the engine thread and the platform thread, in that order.
+    for (int failAt = 0; failAt < 4; ++failAt) {
+        for (int mode : {1, 0}) {
+            NowLoadingMode = mode;
+            char buffer[8] = {};
+            int32_t read = -7;
+            gNothrowCount = 0;
+            gNothrowFailAt = failAt;
+            EXPECT_EQ(ResourceFileLoad("five.bin", buffer, &read, sizeof(buffer)), -1) << failAt;
+            gNothrowFailAt = -1;
+            EXPECT_EQ(read, -7) << failAt;
+            EXPECT_EQ(buffer[0], 0) << failAt; // the routine never ran
+        }
+    }
+    NowLoadingMode = 1;
+    EXPECT_EQ(screen.passes.load() + screen.framePasses.load(), 0);
+    // The next load has memory again and reads the file.
+    char buffer[8] = {};
+    int32_t read = -1;
+    EXPECT_EQ(ResourceFileLoad("five.bin", buffer, &read, sizeof(buffer)), 0);
+    EXPECT_EQ(read, 5);
+    plat::CurrentDirectorySet("");
 }
 
 TEST(LoadingOverlay, IconCounterRunsTo29ThenRestarts) {
