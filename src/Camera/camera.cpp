@@ -138,12 +138,24 @@ f32 CameraHeadHeight(s32) {
     return 10.0f;
 }
 
-static TaskData1* ScreenPlayer(s32 s) {
+TaskData1* CameraScreenPlayer(s32 s) {
     return (s >= 0 && s < PLAYER_MAX) ? PlayerData1Tbl[s] : nullptr;
 }
 
+s32 CameraScreenIndex(const CameraScreen* screen) {
+    if (screen >= CameraScreens && screen < CameraScreens + CAMERA_SCREEN_MAX)
+        return (s32)(screen - CameraScreens);
+    return CameraCurScreen;
+}
+
+KZS_VECTOR CameraHeadPoint(s32 s) {
+    const TaskData1* d = CameraScreenPlayer(s);
+    if (!d) return CameraWork.target;
+    return {d->pos.x, d->pos.y + CameraHeadHeight(s), d->pos.z};
+}
+
 static bool TrailSkipped(s32 s) {
-    return !ScreenPlayer(s) || StageNumber == 70 || StageNumber == 71;
+    return !CameraScreenPlayer(s) || StageNumber == 70 || StageNumber == 71;
 }
 
 // ---- Stacks ----
@@ -454,7 +466,7 @@ void CameraLookCheck(s32 s) {
 }
 
 void CameraStillCheck(s32 s) {
-    TaskData1* d = ScreenPlayer(s);
+    TaskData1* d = CameraScreenPlayer(s);
     if (!d || StageNumber == 70 || StageNumber == 71) return;
     KZS_VECTOR prev;
     if (!PlayerHistoryGet(s, &prev, nullptr, 1)) return;
@@ -628,13 +640,13 @@ void CameraTrailFill(s32 s) {
     if (!ScreenOk(s) || TrailSkipped(s)) return;
     CameraTrailRec& t = CameraTrail[s];
     for (s32 i = 0; i < CAMERA_TRAIL_LEN; i++)
-        t.point[i] = ScreenPlayer(s)->pos;
+        t.point[i] = CameraScreenPlayer(s)->pos;
     t.index = 0;
 }
 
 void CameraTrailRecord(s32 s) {
     if (!ScreenOk(s) || TrailSkipped(s)) return;
-    const TaskData1* d = ScreenPlayer(s);
+    const TaskData1* d = CameraScreenPlayer(s);
     CameraTrailRec& t = CameraTrail[s];
     const KZS_VECTOR head = {d->pos.x, d->pos.y + CameraHeadHeight(s), d->pos.z};
     const s32 last = t.index == 0 ? CAMERA_TRAIL_LEN - 1 : t.index - 1;
@@ -667,7 +679,7 @@ void CameraPlayerRingRecord() {
 
 void CameraPlayerPrevPos(KZS_VECTOR* out) {
     const s32 s = CameraCurScreen;
-    const TaskData1* d = ScreenPlayer(s);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (!out || !ScreenOk(s)) return;
     if (CameraActionRing[s][(GameFrameCount - 3) & 15] == 40 || s >= 2) {
         if (d) *out = d->pos;
@@ -678,7 +690,7 @@ void CameraPlayerPrevPos(KZS_VECTOR* out) {
 }
 
 void CameraWarpToPoint(s32 s, const KZS_VECTOR* point) {
-    const TaskData1* d = ScreenPlayer(s);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (!ScreenOk(s) || !point || !d) return;
     const KZS_VECTOR target = {d->pos.x, d->pos.y + CameraHeadHeight(s), d->pos.z};
     CameraWork.resolve = 0;

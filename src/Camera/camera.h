@@ -229,6 +229,12 @@ void CameraPlayerRingRecord();
 void CameraPlayerPrevPos(KZS_VECTOR* out); // for the current screen
 // Head height of a player (the player core's physics record).
 f32 CameraHeadHeight(s32 player);
+// The index of a screen record (CameraCurScreen for a record that is not one of the screens).
+s32 CameraScreenIndex(const CameraScreen* screen);
+// The common record of the player of screen s, or null.
+TaskData1* CameraScreenPlayer(s32 s);
+// That player's position raised by its head height (CameraWork's target without a player).
+KZS_VECTOR CameraHeadPoint(s32 s);
 
 // ---- Player-following modes ----
 // The free-view search of CARMEL: the angles it starts from, the candidate tried next, the

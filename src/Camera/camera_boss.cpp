@@ -7,6 +7,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
+#include "src/Camera/camera_vec.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -19,38 +20,10 @@ CameraWorkRec CameraEasySet[CAMERA_SCREEN_MAX];
 
 namespace {
 
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-KZS_VECTOR Scale(const KZS_VECTOR& a, f32 k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-f32 Len(const KZS_VECTOR& a) {
-    return sqrtf(a.x * a.x + a.y * a.y + a.z * a.z);
-}
-KZS_VECTOR Unit(const KZS_VECTOR& v) {
-    const f32 l = Len(v);
-    return l > 0.0f ? Scale(v, 1.0f / l) : KZS_VECTOR{0.0f, 0.0f, 0.0f};
-}
-KZS_VECTOR Lerp(const KZS_VECTOR& a, const KZS_VECTOR& b, f32 t) {
-    return Add(a, Scale(Sub(b, a), t));
-}
+using namespace camvec;
 
 bool ScreenOk(s32 s) {
     return s >= 0 && s < CAMERA_SCREEN_MAX;
-}
-
-s32 ScreenOf(const CameraScreen* screen) {
-    if (screen >= CameraScreens && screen < CameraScreens + CAMERA_SCREEN_MAX)
-        return (s32)(screen - CameraScreens);
-    return CameraCurScreen;
-}
-
-TaskData1* Player(s32 s) {
-    return (s >= 0 && s < PLAYER_MAX) ? PlayerData1Tbl[s] : nullptr;
 }
 
 void StayPut() {
@@ -209,7 +182,7 @@ void CameraModeBossPoint(CameraScreen* screen, CameraSlot* slot) {
     CameraBossPointWorkRec* w = reinterpret_cast<CameraBossPointWorkRec*>(slot->work);
     CameraBossPointRequest& r = w->request;
     const s32 s = w->screen;
-    const TaskData1* d = Player(s);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (!d || !r.point) {
         StayPut();
         return;
@@ -262,9 +235,9 @@ void CameraModeBossPoint(CameraScreen* screen, CameraSlot* slot) {
 }
 
 void CameraModeBossKlamath(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
+    const s32 s = CameraScreenIndex(screen);
     const CameraBossKlamathRequest& r = reinterpret_cast<BossKlamathWork*>(slot->work)->request;
-    const TaskData1* d = Player(s);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (!d || !r.a || !r.b) {
         StayPut();
         return;
@@ -298,7 +271,7 @@ void CameraModeSS(CameraScreen* screen, CameraSlot* slot) {
 }
 
 void CameraModeEasySet(CameraScreen* screen, CameraSlot*) {
-    const s32 s = ScreenOf(screen);
+    const s32 s = CameraScreenIndex(screen);
     if (ScreenOk(s)) CameraWork = CameraEasySet[s];
 }
 
@@ -309,7 +282,7 @@ s32 CameraGakuTest(s32 s) {
         CameraHold[s]--;
         return 0;
     }
-    const TaskData1* d = Player(s);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (d && d->action == 69) {
         CameraHold[s] = 180;
         return 0;
@@ -331,8 +304,8 @@ s32 CameraGakuTest(s32 s) {
 }
 
 void CameraModeGakugaku(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
-    const TaskData1* d = Player(s);
+    const s32 s = CameraScreenIndex(screen);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (slot->counter == 0 && d) {
         CameraColliRequest req = {};
         req.from = {d->pos.x, d->pos.y + 10.0f, d->pos.z};

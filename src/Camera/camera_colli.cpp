@@ -9,6 +9,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
+#include "src/Camera/camera_vec.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/land.h"
 #include "src/land_local.h"
@@ -23,24 +24,7 @@ s32 CameraLRBlocked[4];
 
 namespace {
 
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-KZS_VECTOR Scale(const KZS_VECTOR& a, f32 k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-f32 Len(const KZS_VECTOR& a) {
-    return sqrtf(Dot(a, a));
-}
-KZS_VECTOR Lerp(const KZS_VECTOR& a, const KZS_VECTOR& b, f32 t) {
-    return Add(a, Scale(Sub(b, a), t));
-}
+using namespace camvec;
 
 // Blend lengths of THREE1-5 and RELATIVE1-6 by adjust id.
 const s32 BlendFrames[CAMERA_ADJUST_COUNT] = {1,    1,  1,   60,  180,  600,  1800,

@@ -109,24 +109,9 @@ f32 Len(const KZS_VECTOR& a) {
     return sqrtf(a.x * a.x + a.y * a.y + a.z * a.z);
 }
 
-s32 ScreenOf(const CameraScreen* screen) {
-    if (screen >= CameraScreens && screen < CameraScreens + CAMERA_SCREEN_MAX)
-        return (s32)(screen - CameraScreens);
-    return CameraCurScreen;
-}
-
-TaskData1* Player(s32 s) {
-    return (s >= 0 && s < CAMERA_SCREEN_MAX) ? PlayerData1Tbl[s] : nullptr;
-}
-
 s32 BaseChar(s32 s) {
     const PlayerWork* w = (s >= 0 && s < PLAYER_MAX) ? PlayerWorkTbl[s] : nullptr;
     return w ? w->baseChar : -1;
-}
-
-KZS_VECTOR HeadPoint(s32 s) {
-    const TaskData1* d = Player(s);
-    return {d->pos.x, d->pos.y + CameraHeadHeight(s), d->pos.z};
 }
 
 GrothaWork* WorkOf(CameraSlot* slot) {
@@ -156,8 +141,8 @@ void KeepStoredView() {
 }
 
 void Chase(CameraScreen* screen, CameraSlot* slot, const ChaseParams& prm) {
-    const s32 s = ScreenOf(screen);
-    const TaskData1* d = Player(s);
+    const s32 s = CameraScreenIndex(screen);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (!d) {
         KeepStoredView();
         return;
@@ -166,7 +151,7 @@ void Chase(CameraScreen* screen, CameraSlot* slot, const ChaseParams& prm) {
     const CameraView& view = screen->view;
     const KZS_VECTOR ppos = d->pos;
     const f32 headH = CameraHeadHeight(s);
-    const KZS_VECTOR head = HeadPoint(s);
+    const KZS_VECTOR head = CameraHeadPoint(s);
     const s32 base = BaseChar(s);
     const bool walker = base == 6 || base == 7;
 
@@ -283,7 +268,7 @@ void Chase(CameraScreen* screen, CameraSlot* slot, const ChaseParams& prm) {
 }
 
 void Grotha(CameraScreen* screen, CameraSlot* slot) {
-    if (CameraUseWide(ScreenOf(screen)))
+    if (CameraUseWide(CameraScreenIndex(screen)))
         Chase(screen, slot, GrothaLParams);
     else
         Chase(screen, slot, GrothaParams);
@@ -310,20 +295,20 @@ void CameraRotateVector(const s32* angles, KZS_VECTOR* v) {
 }
 
 s32 CameraUseWide(s32 s) {
-    const TaskData1* d = Player(s);
+    const TaskData1* d = CameraScreenPlayer(s);
     const s32 base = BaseChar(s);
     if (!d || (base != 4 && base != 5)) return 0;
     return (d->action >= 65 && d->action <= 69) || PlayerData1Tbl[1] != nullptr;
 }
 
 s32 CameraLineBlocked(const KZS_VECTOR* point, s32 s) {
-    const TaskData1* d = Player(s);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (!d || !point) return 0;
     const s32 ang[3] = {0, -d->ang[1], 0};
     KZS_VECTOR facing = {1.0f, 0.0f, 0.0f};
     CameraRotateVector(ang, &facing);
     CameraColliRequest req = {};
-    req.from = Sub(HeadPoint(s), facing);
+    req.from = Sub(CameraHeadPoint(s), facing);
     req.to = *point;
     req.radius = 0.0f;
     req.ignoreFlags = 0x2002;
@@ -333,7 +318,7 @@ s32 CameraLineBlocked(const KZS_VECTOR* point, s32 s) {
 
 s32 CameraFreeViewSearch(CameraFreeSearch* search, KZS_VECTOR* out) {
     const s32 s = CameraCurScreen;
-    const TaskData1* d = Player(s);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (!search || !out || !d) return 0;
     if (search->index < 0 || search->index >= FREE_CANDIDATES) search->index = 0;
     const s16* c = FreeCandidates[search->index];
@@ -357,11 +342,11 @@ void CameraModeGrothaL(CameraScreen* screen, CameraSlot* slot) {
 }
 
 void CameraGrothaAction40(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
-    const TaskData1* d = Player(s);
+    const s32 s = CameraScreenIndex(screen);
+    const TaskData1* d = CameraScreenPlayer(s);
     Action40Work* w = reinterpret_cast<Action40Work*>(slot->work);
     if (d) {
-        if (slot->counter == 0) w->target = Add(HeadPoint(s), {0.0f, 10.0f, 0.0f});
+        if (slot->counter == 0) w->target = Add(CameraHeadPoint(s), {0.0f, 10.0f, 0.0f});
         CameraWork.target = w->target;
         CameraWork.ang[0] = ACTION40_PITCH;
         CameraWork.ang[1] = (s16)(-0x4000 - d->ang[1]);
@@ -384,8 +369,8 @@ void CameraGrothaAction40(CameraScreen* screen, CameraSlot* slot) {
 }
 
 void CameraModeCarmel(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
-    const TaskData1* d = Player(s);
+    const s32 s = CameraScreenIndex(screen);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (!d || StageNumber == 70 || StageNumber == 71) {
         KeepStoredView();
         return;
@@ -426,7 +411,7 @@ void CameraModeCarmel(CameraScreen* screen, CameraSlot* slot) {
         w->state = 3;
         [[fallthrough]];
     case 3: {
-        const KZS_VECTOR v = Sub(view.pos, HeadPoint(s));
+        const KZS_VECTOR v = Sub(view.pos, CameraHeadPoint(s));
         s32 pitch = 0, yaw = 0;
         CameraVectorToAngles(&v, &pitch, &yaw);
         w->search.basePitch = -pitch;
@@ -437,7 +422,7 @@ void CameraModeCarmel(CameraScreen* screen, CameraSlot* slot) {
     }
         [[fallthrough]];
     case 4:
-        CameraWork.target = HeadPoint(s);
+        CameraWork.target = CameraHeadPoint(s);
         if (!CameraFreeViewSearch(&w->search, &w->search.found)) return;
         w->moveFrames = 0;
         w->state = 5;
@@ -445,7 +430,7 @@ void CameraModeCarmel(CameraScreen* screen, CameraSlot* slot) {
     case 5:
         CameraWork.pos =
             Add(view.pos, Scale(Sub(w->search.found, view.pos), (f32)w->moveFrames / (f32)MOVE_DIVISOR));
-        CameraWork.target = HeadPoint(s);
+        CameraWork.target = CameraHeadPoint(s);
         w->moveFrames++;
         if (w->moveFrames >= MOVE_FRAMES) w->state = 2;
         return;
@@ -461,7 +446,7 @@ void CameraModeCarmel(CameraScreen* screen, CameraSlot* slot) {
         KZS_VECTOR pos = Add(view.pos, Scale(Sub(point, view.pos), f));
         HorizontalMinimum(pos, d->pos, 1.0f);
         CameraWork.pos = pos;
-        CameraWork.target = HeadPoint(s);
+        CameraWork.target = CameraHeadPoint(s);
         CameraWork.resolve = 0;
         CameraWork.colli = 0;
         CameraWork.look = 0;
@@ -477,8 +462,8 @@ void CameraModeCarmel(CameraScreen* screen, CameraSlot* slot) {
 }
 
 void CameraModeInit(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
-    const TaskData1* d = Player(s);
+    const s32 s = CameraScreenIndex(screen);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (!d) {
         KeepStoredView();
         return;
@@ -487,7 +472,7 @@ void CameraModeInit(CameraScreen* screen, CameraSlot* slot) {
     const s32 ang[3] = {d->ang[0], -d->ang[1], d->ang[2]};
     KZS_VECTOR facing = {1.0f, 0.0f, 0.0f};
     CameraRotateVector(ang, &facing);
-    CameraWork.target = HeadPoint(s);
+    CameraWork.target = CameraHeadPoint(s);
     CameraWork.pos = Sub(d->pos, Scale(facing, 60.0f));
     CameraWork.pos.y += 30.0f;
     CameraWork.ang[2] = 0;
@@ -508,7 +493,7 @@ void CameraModeFollow(CameraScreen*, CameraSlot*) {
     CameraWork.colli = 0;
     CameraWork.look = 0;
     CameraWork.resolve = 3;
-    if (d) CameraWork.target = HeadPoint(0);
+    if (d) CameraWork.target = CameraHeadPoint(0);
     const KZS_PAD& pad = PlayerPad[1];
     if (pad.on & FOLLOW_HOLD) {
         s32 x = pad.x1 * 256, y = pad.y1 * 256;

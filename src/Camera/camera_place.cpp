@@ -8,6 +8,7 @@
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
 #include "src/Camera/camera_modes.h"
+#include "src/Camera/camera_vec.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzmotion.h"
@@ -25,46 +26,10 @@ CameraEditorRec CameraEditor;
 
 namespace {
 
-KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-KZS_VECTOR Scale(const KZS_VECTOR& a, f32 k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-f32 Len(const KZS_VECTOR& a) {
-    return sqrtf(Dot(a, a));
-}
+using namespace camvec;
+
 f32 Dist(const KZS_VECTOR& a, const KZS_VECTOR& b) {
     return Len(Sub(a, b));
-}
-KZS_VECTOR Unit(const KZS_VECTOR& v) {
-    const f32 l = Len(v);
-    return l > 0.0f ? Scale(v, 1.0f / l) : KZS_VECTOR{0.0f, 0.0f, 0.0f};
-}
-KZS_VECTOR Lerp(const KZS_VECTOR& a, const KZS_VECTOR& b, f32 t) {
-    return Add(a, Scale(Sub(b, a), t));
-}
-
-s32 ScreenOf(const CameraScreen* screen) {
-    if (screen >= CameraScreens && screen < CameraScreens + CAMERA_SCREEN_MAX)
-        return (s32)(screen - CameraScreens);
-    return CameraCurScreen;
-}
-
-TaskData1* Player(s32 s) {
-    return (s >= 0 && s < PLAYER_MAX) ? PlayerData1Tbl[s] : nullptr;
-}
-
-KZS_VECTOR HeadPoint(s32 s) {
-    const TaskData1* d = Player(s);
-    if (!d) return CameraWork.target;
-    return {d->pos.x, d->pos.y + CameraHeadHeight(s), d->pos.z};
 }
 
 const CameraSetRecord* Record(const CameraSlot* slot) {
@@ -194,9 +159,9 @@ void CameraModeFix(CameraScreen*, CameraSlot* slot) {
 }
 
 void CameraModePoint(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
+    const s32 s = CameraScreenIndex(screen);
     const CameraSetRecord* r = Record(slot);
-    const TaskData1* d = Player(s);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (!r || !d) {
         StayPut();
         return;
@@ -208,9 +173,9 @@ void CameraModePoint(CameraScreen* screen, CameraSlot* slot) {
 }
 
 void CameraModeKlamath(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
+    const s32 s = CameraScreenIndex(screen);
     const CameraSetRecord* r = Record(slot);
-    const TaskData1* d = Player(s);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (!r || !d) {
         StayPut();
         return;
@@ -230,14 +195,14 @@ void CameraModeKlamath(CameraScreen* screen, CameraSlot* slot) {
 }
 
 void CameraModeAshland(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
+    const s32 s = CameraScreenIndex(screen);
     CameraSetRecord* r = static_cast<CameraSetRecord*>(slot->link);
     if (!r) {
         StayPut();
         return;
     }
     CameraWork.pos = r->camPos;
-    CameraWork.target = HeadPoint(s);
+    CameraWork.target = CameraHeadPoint(s);
     CameraWork.ang[2] = r->roll;
     Flags(0, 0, 0);
     if (r->fov < 10) r->fov = 70;
@@ -247,7 +212,7 @@ void CameraModeAshland(CameraScreen* screen, CameraSlot* slot) {
 }
 
 void CameraModeLeave(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
+    const s32 s = CameraScreenIndex(screen);
     struct LeaveWork {
         KZS_VECTOR pos;
         s32 roll;
@@ -258,14 +223,14 @@ void CameraModeLeave(CameraScreen* screen, CameraSlot* slot) {
     }
     CameraWork.pos = w->pos;
     CameraWork.ang[2] = w->roll;
-    CameraWork.target = HeadPoint(s);
+    CameraWork.target = CameraHeadPoint(s);
     Flags(0, 0, 0);
 }
 
 // ---- Two-player framing ----
 
 void CameraModePstone(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
+    const s32 s = CameraScreenIndex(screen);
     const CameraSetRecord* r = Record(slot);
     PstoneWork* w = reinterpret_cast<PstoneWork*>(slot->work);
     if (slot->counter == 0) {
@@ -335,7 +300,7 @@ void CameraModePstone(CameraScreen* screen, CameraSlot* slot) {
 }
 
 void CameraModePstone2(CameraScreen* screen, CameraSlot*) {
-    const s32 s = ScreenOf(screen);
+    const s32 s = CameraScreenIndex(screen);
     const TaskData1 *p1 = PlayerData1Tbl[0], *p2 = PlayerData1Tbl[1];
     if (!p1 || !p2) return;
     const KZS_VECTOR m = Scale(Add(p1->pos, p2->pos), 0.5f);
@@ -402,7 +367,7 @@ void SpaceOff(s32 s, const CameraSetRecord* r) {
         CameraModeGrotha(&CameraScreens[s], &tmp);
         return;
     }
-    CameraWork.target = HeadPoint(s);
+    CameraWork.target = CameraHeadPoint(s);
     CameraWork.look = 0;
 }
 
@@ -466,9 +431,9 @@ bool SpaceSearch(s32 s, SpaceWork* w, const CameraLineRecord* nodes, s32 count, 
 } // namespace
 
 void CameraModeSpace(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
+    const s32 s = CameraScreenIndex(screen);
     CameraSetRecord* r = static_cast<CameraSetRecord*>(slot->link);
-    const TaskData1* d = Player(s);
+    const TaskData1* d = CameraScreenPlayer(s);
     if (!r) {
         CameraSetMode(s, screen->top, CAMERA_GROTHA);
         return;
@@ -508,7 +473,7 @@ void CameraModeSpace(CameraScreen* screen, CameraSlot* slot) {
         KZS_VECTOR pos, target;
         if (nodes[a].next != b && nodes[b].next != a) {
             pos = CamOnSegment(nodes, a, b, w->q);
-            target = HeadPoint(s);
+            target = CameraHeadPoint(s);
         } else {
             const s32 c = nodes[a].next == b ? a : b, o = c == a ? b : a;
             s16 list[SPACE_CHAIN_CAP];
@@ -516,12 +481,12 @@ void CameraModeSpace(CameraScreen* screen, CameraSlot* slot) {
             const s32 n = CameraSpaceChain(nodes, count, c, list, SPACE_CHAIN_CAP, &idx);
             if (n < 5) {
                 pos = CamOnSegment(nodes, a, b, w->q);
-                target = HeadPoint(s);
+                target = CameraHeadPoint(s);
             } else {
                 const f32 seg = Dist(nodes[o].point, nodes[c].point);
                 const f32 u = (f32)idx + (seg > 0.0f ? Dist(w->q, nodes[c].point) / seg : 0.0f);
                 pos = ChainEval(nodes, list, n, u);
-                target = u < (f32)(n - 3) ? ChainEval(nodes, list, n, u + 1.0f) : HeadPoint(s);
+                target = u < (f32)(n - 3) ? ChainEval(nodes, list, n, u + 1.0f) : CameraHeadPoint(s);
             }
             if (nodes[b].offset) {
                 KZS_VECTOR off = Sub(p, w->q);
@@ -594,7 +559,7 @@ void CameraEndMotion(s32 s) {
 }
 
 void CameraModeMotion(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
+    const s32 s = CameraScreenIndex(screen);
     CameraMotionWorkRec* w = reinterpret_cast<CameraMotionWorkRec*>(slot->work);
     const CameraMotionRequest& req = w->request;
     Flags(0, 0, 0);
@@ -646,7 +611,7 @@ void CameraModeMotion(CameraScreen* screen, CameraSlot* slot) {
 // ---- Free cameras ----
 
 void CameraModeEditor(CameraScreen* screen, CameraSlot*) {
-    const s32 s = ScreenOf(screen);
+    const s32 s = CameraScreenIndex(screen);
     CameraWork.target = CameraEditor.target;
     CameraWork.ang[2] = 0;
     Flags(3, 0, 0);
@@ -662,10 +627,10 @@ void CameraModeEditor2(CameraScreen*, CameraSlot*) {
 }
 
 void CameraModeSnapshot(CameraScreen* screen, CameraSlot* slot) {
-    const s32 s = ScreenOf(screen);
+    const s32 s = CameraScreenIndex(screen);
     KZS_VECTOR* point = reinterpret_cast<KZS_VECTOR*>(slot->work);
     if (slot->counter == 0) {
-        const TaskData1* d = Player(s);
+        const TaskData1* d = CameraScreenPlayer(s);
         *point = d ? d->pos : screen->view.target;
     } else {
         CameraPadMove(s, point, 1.0f, 0);

@@ -513,4 +513,37 @@ TEST_F(CameraModes, GakugakuEntryTest) {
     EXPECT_EQ(CameraGakuTest(0), 1);
 }
 
+TEST(CameraSpace, ChainsStopAtThirtyNodesAndAtLinksOutsideTheFile) {
+    std::vector<CameraLineRecord> nodes(40);
+    for (s32 i = 0; i < 40; i++) {
+        CameraLineRecord& n = nodes[i];
+        n = {};
+        for (s16& l : n.links)
+            l = -1;
+        n.next = (s16)(i + 1 < 40 ? i + 1 : -1);
+        if (i > 0) n.links[0] = (s16)(i - 1);
+        n.active = 1;
+    }
+    s16 list[32];
+    s32 at = -1;
+    // 40 nodes in one chain: back from node 35 and forward again, 30 nodes at most each way.
+    const s32 n = CameraSpaceChain(nodes.data(), 40, 35, list, 32, &at);
+    EXPECT_LE(n, 32);
+    EXPECT_EQ(list[0], list[1]);         // the first node twice
+    EXPECT_EQ(list[n - 1], list[n - 2]); // the last node twice
+    for (s32 i = 0; i < n; i++)
+        EXPECT_TRUE(list[i] >= 0 && list[i] < 40);
+    // A chain whose next link leaves the file, and a two-node loop: short lists, no endless walk.
+    nodes[3].next = 500;
+    EXPECT_EQ(CameraSpaceChain(nodes.data(), 40, 2, list, 32, &at), 6); // 0 0 1 2 3 3
+    EXPECT_EQ(at, 3);
+    nodes[5].next = 6;
+    nodes[6].next = 5;
+    nodes[6].links[1] = 5;
+    const s32 loop = CameraSpaceChain(nodes.data(), 40, 6, list, 32, &at);
+    EXPECT_GT(loop, 0);
+    EXPECT_LE(loop, 32);
+    EXPECT_EQ(CameraSpaceChain(nodes.data(), 40, 45, list, 32, &at), 0); // a node outside the file
+}
+
 } // namespace
