@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -38,7 +39,7 @@ std::set<const void*> g_modelKeys;
 } // namespace
 
 BatchRecord::~BatchRecord() {
-    std::free(data);
+    delete[] data;
     delete buffer;
 }
 
@@ -238,12 +239,19 @@ void VertexBatchDraw() {
     VertexBatchOverflow = 0;
 }
 
+// Reads one element's first bytes of an attribute source. Refused (false) without an array, for
+// an index past its end, or when the element is shorter than the bytes read.
+static bool SourceRead(int src, uint32_t index, uint32_t bytes, void* out) {
+    const VertexAttrSource& s = VertexAttrSources[src];
+    if (!s.base || index >= s.count || s.stride < bytes) return false;
+    std::memcpy(out, s.base + (size_t)index * s.stride, bytes);
+    return true;
+}
+
 void TexCoordWrite(uint16_t index, float scale) {
-    const VertexAttrSource& s = VertexAttrSources[3];
     float out[2] = {0.0f, 0.0f};
-    if (s.base && index < s.count) {
-        int16_t pair[2];
-        std::memcpy(pair, s.base + (size_t)index * s.stride, 4);
+    int16_t pair[2];
+    if (SourceRead(3, index, sizeof(pair), pair)) {
         for (int i = 0; i < 2; ++i) {
             float v = std::fmax(-2147483520.0f, std::fmin(2147483520.0f, (float)pair[i] * scale));
             out[i] = (float)(int16_t)(int32_t)v * (1.0f / 255.0f);
@@ -280,7 +288,7 @@ void BatchRecordFlush(BatchRecord* r, bool draw) {
             r->stride = (int32_t)stride;
             if (draw) DrawRecordData(r, b.base + b.start);
             size_t bytes = (size_t)b.count * stride;
-            r->data = (uint8_t*)std::malloc(bytes);
+            r->data = new (std::nothrow) uint8_t[bytes];
             if (r->data) std::memcpy(r->data, b.base + b.start, bytes);
         }
         CloseBatch();
@@ -294,7 +302,7 @@ void BatchRecordFlush(BatchRecord* r, bool draw) {
         r->buffer = nullptr;
         return; // keep drawing from memory
     }
-    std::free(r->data);
+    delete[] r->data;
     r->data = nullptr;
 }
 
@@ -371,25 +379,64 @@ static bool ReadIndex(const uint8_t* list, uint32_t size, uint32_t* pos, int32_t
     return true;
 }
 
-static bool SourceRead(int src, uint32_t index, uint32_t bytes, void* out) {
-    const VertexAttrSource& s = VertexAttrSources[src];
-    if (!s.base || index >= s.count || (s.stride && s.stride < bytes)) return false;
-    std::memcpy(out, s.base + (size_t)index * s.stride, bytes);
-    return true;
-}
-
-// Copies the vertices of a block into a new record (no draw).
+// Copies the vertices of a block into a new record (no draw); null when memory runs out.
 static BatchRecord* RecordFromBlock(uint32_t code, uint32_t start, uint32_t count, uint32_t stride) {
-    auto* r = new BatchRecord();
+    auto* r = new (std::nothrow) BatchRecord();
+    if (!r) return nullptr;
     PrimMap p = MapPrimitive(code, (int32_t)count);
     r->declaration = VertexDeclCurrent;
     r->primitive = p.kind;
     r->primitiveCount = p.count;
     r->vertexCount = (int32_t)count;
     r->stride = (int32_t)stride;
-    r->data = (uint8_t*)std::malloc((size_t)count * stride);
-    if (r->data) std::memcpy(r->data, VertexBatchCur.base + start, (size_t)count * stride);
+    r->data = new (std::nothrow) uint8_t[(size_t)count * stride];
+    if (!r->data) {
+        delete r;
+        return nullptr;
+    }
+    std::memcpy(r->data, VertexBatchCur.base + start, (size_t)count * stride);
     return r;
+}
+
+// Merges the blocks of one kind into one record: triangle lists one after the other, strips
+// joined by degenerate vertices. With an odd triangle count so far the join repeats the previous
+// last vertex and the next first vertex twice in all (three added), else once each (two added).
+// Null when memory runs out.
+static BatchRecord* MergeBlocks(const std::vector<BatchRecord*>& blocks, bool strip, uint32_t stride) {
+    size_t vertices = 0;
+    for (const BatchRecord* r : blocks) {
+        if (strip && vertices > 0) vertices += ((vertices - 2) % 2 != 0) ? 3 : 2;
+        vertices += (size_t)r->vertexCount;
+    }
+    auto* m = new (std::nothrow) BatchRecord();
+    if (!m) return nullptr;
+    m->data = new (std::nothrow) uint8_t[vertices * stride];
+    if (!m->data) {
+        delete m;
+        return nullptr;
+    }
+    uint8_t* out = m->data;
+    size_t written = 0;
+    for (const BatchRecord* r : blocks) {
+        const uint8_t* d = r->data;
+        if (strip && written > 0) {
+            bool odd = (written - 2) % 2 != 0;
+            std::memmove(out, out - stride, stride);
+            out += stride;
+            for (int i = odd ? 2 : 1; i > 0; --i, out += stride)
+                std::memcpy(out, d, stride);
+            written += odd ? 3 : 2;
+        }
+        std::memcpy(out, d, (size_t)r->vertexCount * stride);
+        out += (size_t)r->vertexCount * stride;
+        written += (size_t)r->vertexCount;
+    }
+    m->declaration = blocks[0]->declaration;
+    m->primitive = blocks[0]->primitive;
+    m->stride = blocks[0]->stride;
+    m->vertexCount = (int32_t)vertices;
+    m->primitiveCount = strip ? m->vertexCount - 2 : m->vertexCount / 3;
+    return m;
 }
 
 int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
@@ -403,6 +450,7 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
     for (int32_t i = 0; i < VertexAttrCount; ++i)
         if (VertexAttrInput[i]) active[nActive++] = i;
     std::vector<BatchRecord*> triangles, strips;
+    bool cacheRefused = false; // memory ran out: the list is drawn but not kept
     uint32_t pos = 0;
     while (pos < size) {
         uint8_t op = list[pos++];
@@ -461,54 +509,43 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
         }
         if (!cacheOn) {
             VertexBatchDraw();
-        } else {
-            BatchRecord* r = RecordFromBlock(op, VertexBatchCur.start, count, stride);
-            (op == 0x90 ? triangles : strips).push_back(r);
-            CloseBatch();
+            continue;
         }
+        BatchRecord* r = RecordFromBlock(op, VertexBatchCur.start, count, stride);
+        if (!r) {
+            cacheRefused = true;
+            VertexBatchDraw(); // drawn straight from the batch
+            continue;
+        }
+        (op == 0x90 ? triangles : strips).push_back(r);
+        CloseBatch();
     }
     if (!cacheOn) return 0;
     CacheEntry entry;
     entry.stamp = VertexCacheFrame;
-    if (!triangles.empty()) {
-        auto* m = new BatchRecord(*triangles[0]);
-        m->data = nullptr;
-        std::vector<uint8_t> bytes;
-        for (BatchRecord* r : triangles)
-            bytes.insert(bytes.end(), r->data, r->data + (size_t)r->vertexCount * stride);
-        m->vertexCount = (int32_t)(bytes.size() / stride);
-        m->primitiveCount = m->vertexCount / 3;
-        m->data = (uint8_t*)std::malloc(bytes.size());
-        if (m->data) std::memcpy(m->data, bytes.data(), bytes.size());
-        entry.records.push_back(m);
+    for (int kind = 0; kind < 2 && !cacheRefused; ++kind) {
+        const std::vector<BatchRecord*>& blocks = kind == 0 ? triangles : strips;
+        if (blocks.empty()) continue;
+        BatchRecord* m = MergeBlocks(blocks, kind == 1, stride);
+        if (m)
+            entry.records.push_back(m);
+        else
+            cacheRefused = true;
     }
-    if (!strips.empty()) {
-        std::vector<uint8_t> bytes;
-        for (BatchRecord* r : strips) {
-            const uint8_t* d = r->data;
-            if (!bytes.empty()) {
-                int32_t t = (int32_t)(bytes.size() / stride) - 2;
-                std::vector<uint8_t> last(bytes.end() - stride, bytes.end());
-                bytes.insert(bytes.end(), last.begin(), last.end());
-                if (t % 2 != 0) bytes.insert(bytes.end(), d, d + stride);
-                bytes.insert(bytes.end(), d, d + stride);
-            }
-            bytes.insert(bytes.end(), d, d + (size_t)r->vertexCount * stride);
-        }
-        auto* m = new BatchRecord(*strips[0]);
-        m->data = nullptr;
-        //! With an odd count so far the join repeats the previous last vertex and the next first
-        //! vertex twice in all (three added), else once each (two added).
-        m->vertexCount = (int32_t)(bytes.size() / stride);
-        m->primitiveCount = m->vertexCount - 2;
-        m->data = (uint8_t*)std::malloc(bytes.size());
-        if (m->data) std::memcpy(m->data, bytes.data(), bytes.size());
-        entry.records.push_back(m);
+    if (cacheRefused) {
+        // Without memory for the cache the blocks are drawn one by one and nothing is kept.
+        EngineLogWrite(LOG_WARNING_2, "render", "display list: no memory to cache it; drawn uncached");
+        for (BatchRecord* r : entry.records)
+            delete r;
+        for (const std::vector<BatchRecord*>* blocks : {&triangles, &strips})
+            for (BatchRecord* r : *blocks)
+                DrawRecordData(r, r->data);
     }
     for (BatchRecord* r : triangles)
         delete r;
     for (BatchRecord* r : strips)
         delete r;
+    if (cacheRefused) return 0;
     for (BatchRecord* r : entry.records)
         BatchRecordFlush(r, true);
     g_listCache[list] = std::move(entry);

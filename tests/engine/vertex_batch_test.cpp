@@ -2,6 +2,7 @@
 // display lists with their cache, as seen in the recording device's draw log.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <new>
 #include <vector>
 #include "engine/render_device.h"
 #include "engine/render_resources.h"
@@ -10,6 +11,30 @@
 #include "platform/recording_gpu.h"
 
 using namespace Orvex::RenderCore;
+
+// Allocations made with std::nothrow can be made to fail: the display-list cache's records are
+// made that way.
+namespace {
+int gNothrowFailAt = -1; // index of the nothrow allocation that fails; -1 none
+int gNothrowCount = 0;
+} // namespace
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (gNothrowFailAt >= 0 && gNothrowCount++ == gNothrowFailAt) return nullptr;
+    try {
+        return ::operator new[](size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (gNothrowFailAt >= 0 && gNothrowCount++ == gNothrowFailAt) return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -123,6 +148,20 @@ TEST_F(VertexBatchTest, TexCoordWriteScales) {
     TexCoordWrite(5, 1.0f); // out of the array: zeros
     std::memcpy(out, VertexBatchCur.base + 8, 8);
     EXPECT_EQ(out[0], 0.0f);
+    // A stride below the pair's 4 bytes is refused: the last element would be read past the end.
+    const uint32_t strides[] = {0, 2, 3};
+    for (uint32_t stride : strides) {
+        auto* narrow = new uint8_t[2 * stride + 1]; // exactly the array, so a wider read is caught
+        std::memset(narrow, 0x7F, 2 * stride + 1);
+        VertexAttrSources[3] = {narrow, stride, 2};
+        uint32_t before = VertexBatchCur.cursor;
+        TexCoordWrite(1, 1.0f);
+        EXPECT_EQ(VertexBatchCur.cursor, before + 8) << stride;
+        std::memcpy(out, VertexBatchCur.base + before, 8);
+        EXPECT_EQ(out[0], 0.0f) << stride;
+        EXPECT_EQ(out[1], 0.0f) << stride;
+        delete[] narrow;
+    }
     VertexAttrSources[3] = {};
 }
 
@@ -163,6 +202,32 @@ TEST_F(VertexBatchTest, DisplayListCacheMergesStrips) {
     DisplayListDraw(f.list.data(), (uint32_t)f.list.size());
     EXPECT_EQ(gpu.draws.size(), 2u);
     EXPECT_EQ(DisplayListCacheCount(), 0);
+    VertexAttrSources[0] = {};
+}
+
+TEST_F(VertexBatchTest, DisplayListCacheWithoutMemoryDrawsUncached) {
+    ListFixture f = TwoStrips();
+    std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));
+    VertexAttrInput[0] = 2;
+    VertexAttrSources[0] = {(const uint8_t*)f.positions, 12, 8};
+    // Record and copy of each strip, then the merged record and its copy.
+    for (int failAt = 0; failAt < 6; ++failAt) {
+        gpu.draws.clear();
+        gNothrowCount = 0;
+        gNothrowFailAt = failAt;
+        DisplayListDraw(f.list.data(), (uint32_t)f.list.size());
+        gNothrowFailAt = -1;
+        EXPECT_EQ(DisplayListCacheCount(), 0) << failAt;
+        ASSERT_EQ(gpu.draws.size(), 2u) << failAt; // both strips, each on its own
+        EXPECT_EQ(gpu.draws[0].vertexCount + gpu.draws[1].vertexCount, 7u) << failAt;
+        EXPECT_EQ(gpu.draws[0].primitiveCount + gpu.draws[1].primitiveCount, 3u) << failAt;
+    }
+    // With memory again the list is merged and kept.
+    gpu.draws.clear();
+    DisplayListDraw(f.list.data(), (uint32_t)f.list.size());
+    ASSERT_EQ(gpu.draws.size(), 1u);
+    EXPECT_EQ(gpu.draws[0].vertexCount, 9u);
+    EXPECT_EQ(DisplayListCacheCount(), 1);
     VertexAttrSources[0] = {};
 }
 
