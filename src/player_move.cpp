@@ -1,7 +1,14 @@
 // Speed integration (see player_move.h).
 #include "src/player_move.h"
 
+#include <cmath>
+
+#include "src/c_colli.h"
+#include "src/path.h"
 #include "src/player.h"
+#include "src/player_contact.h"
+#include "src/stage_loop.h"
+#include "src/utility.h"
 #include "src/player_local.h"
 #include "src/player_steer.h"
 #include "src/task.h"
@@ -102,4 +109,76 @@ void PlayerGlideMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
     if (pw->spd.x < 1.5f) pw->spd.x = pw->spd.x < 0.0f ? 0.15f : pw->spd.x + 0.15f;
     if (pw->spd.x > 3.5f) pw->spd.x = 3.5f;
     ToWorld(data1, pw, work64);
+}
+
+void PlayerPushMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+    Task* obj = pw->held;
+    if (!obj && data1->colli && data1->colli->lastOther) obj = data1->colli->lastOther->owner;
+    TaskWork64* objMove = obj ? obj->work64 : nullptr;
+    PlayerWork64* mv = PlayerMove(work64);
+    if (!(PlayerHoldCheck(pw, data1) & PLRESP_PUSH)) {
+        pw->spd = {0.0f, 0.0f, 0.0f};
+        mv->velocity = {0.0f, 0.0f, 0.0f};
+        return;
+    }
+    auto stop = [](f32 old, f32 now) {
+        now = StopOnFlip(old, now);
+        if (fabsf(old) >= 0.1f && fabsf(now) < 0.1f) now = 0.0f;
+        return now;
+    };
+    const f32 limit = (StageNumber == 16 || StageNumber == 41) ? 0.1f : pw->phys.pushSpeed;
+    f32 x = stop(pw->spd.x, pw->spd.x + pw->accel.x);
+    x = x > limit ? limit : (x < -limit ? -limit : x);
+    pw->spd.x = x;
+    pw->spd.y += pw->accel.y;
+    pw->spd.z = stop(pw->spd.z, pw->spd.z + pw->accel.z);
+    KZS_VECTOR v = pw->spd;
+    VecLocalToWorld(&v, data1);
+    mv->velocity = v;
+    if (objMove) PlayerMove(objMove)->push = {v.x, 0.0f, v.z};
+    PlayerVelocityClamp(&mv->velocity, pw, data1);
+}
+
+void PlayerPathMove(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
+    PlayerWork64* mv = PlayerMove(work64);
+    data1->status &= (u16) ~(PLST_GROUND | PLST_GROUND2 | PLST_PATH);
+    const PathData* path = static_cast<const PathData*>(pw->path);
+    PathPos pp{};
+    pp.dist = pw->pathDist;
+    if (!path || !PathEval(path, &pp)) {
+        data1->pos = {data1->pos.x + mv->velocity.x, data1->pos.y + mv->velocity.y,
+                      data1->pos.z + mv->velocity.z};
+        return;
+    }
+    KZS_VECTOR fwd = {1.0f, 0.0f, 0.0f};
+    VecLocalToWorld(&fwd, data1);
+    const bool backward = fwd.x * pp.dir.x + fwd.y * pp.dir.y + fwd.z * pp.dir.z < 0.0f;
+    pw->pathDist += backward ? -pw->spd.x : pw->spd.x;
+    pp.dist = pw->pathDist;
+    if (!PathEval(path, &pp)) {
+        data1->pos = {data1->pos.x + mv->velocity.x, data1->pos.y + mv->velocity.y,
+                      data1->pos.z + mv->velocity.z};
+        return;
+    }
+    KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+    VecLocalToWorld(&up, data1);
+    KZS_VECTOR dir = backward ? KZS_VECTOR{-pp.dir.x, -pp.dir.y, -pp.dir.z} : pp.dir;
+    const f32 du = dir.x * up.x + dir.y * up.y + dir.z * up.z;
+    dir = {dir.x - du * up.x, dir.y - du * up.y, dir.z - du * up.z};
+    const f32 l = sqrtf(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    if (l > 0.0f) {
+        dir = {dir.x / l, dir.y / l, dir.z / l};
+        KZS_VECTOR zero = {1.0f, 0.0f, 0.0f};
+        VecLocalToWorldAngles(&zero, data1->ang[0], 0, data1->ang[2]);
+        KZS_ANGLE b = VecAngleBetween(&up, &zero, &dir);
+        if (AngleDistance(b, mv->target[1]) > 0x4000) b += 0x8000;
+        mv->target[1] = b & 0xFFFF;
+        data1->ang[1] = AngleApproach(data1->ang[1], mv->target[1], 2048);
+    }
+    KZS_ANGLE ax = 0, az = 0;
+    VecToAnglesXZ(&ax, &az, pp.up.x, pp.up.y, pp.up.z);
+    data1->ang[0] = ax & 0xFFFF;
+    data1->ang[2] = az & 0xFFFF;
+    data1->pos = pp.pos;
+    data1->status |= PLST_PATH | PLST_GROUND;
 }

@@ -16,3 +16,7 @@ void PlayerSpeedClear(PlayerWork* pw, KZS_VECTOR* vector);
 void PlayerMoveStraight(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
 void PlayerClingMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
 void PlayerGlideMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
+// Pushing an object: the object gives way only when it answers the push response.
+void PlayerPushMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
+// Riding the path in `path` (status 0x2000): the player is put on the path point at pathDist.
+void PlayerPathMove(PlayerWork* pw, TaskData1* data1, TaskWork64* work64);

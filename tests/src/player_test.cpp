@@ -12,6 +12,7 @@
 #include "src/card.h"
 #include "src/land.h"
 #include "src/main_gc.h"
+#include "src/path.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/player.h"
@@ -378,6 +379,37 @@ TEST_F(PlayerCore, FrontObjectWithin0x3000OfTheFacing) {
         EXPECT_EQ(PlayerFrontObjectFind(pt, 0) == obj, c.found) << c.angle;
     }
     d->colli->hitCount = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerCore, PathRidingPutsThePlayerOnThePathAndTurnsItAlong) {
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    // A straight path along +z from (10, 0, 0), 100 long.
+    PathPoint2 points[2] = {{{0.0f, 1.0f, 0.0f}, 100.0f, {10.0f, 0.0f, 0.0f}},
+                            {{0.0f, 1.0f, 0.0f}, 0.0f, {10.0f, 0.0f, 100.0f}}};
+    PathData path = {2, 2, 100.0f, points, nullptr};
+    pw->path = &path;
+    pw->pathDist = 10.0f;
+    pw->spd = {2.0f, 0.0f, 0.0f};
+    d->ang[1] = 0x3000; // roughly along +z (heading 0x4000)
+    PlayerMove(PlayerWork64Tbl[0])->target[1] = 0x3000;
+    d->status = PLST_PATH;
+    PlayerPathMove(pw, d, PlayerWork64Tbl[0]);
+    EXPECT_FLOAT_EQ(pw->pathDist, 12.0f);
+    EXPECT_FLOAT_EQ(d->pos.z, 12.0f);
+    EXPECT_FLOAT_EQ(d->pos.x, 10.0f);
+    EXPECT_EQ(d->status & (PLST_PATH | PLST_GROUND), PLST_PATH | PLST_GROUND);
+    EXPECT_EQ(PlayerMove(PlayerWork64Tbl[0])->target[1], 0x4000);
+    EXPECT_EQ(d->ang[1], 0x3800); // 2048 a step toward it
+    // Off the end: free motion by the velocity.
+    pw->pathDist = 99.0f; // 2 more runs past the end
+    PlayerMove(PlayerWork64Tbl[0])->velocity = {0.0f, 0.0f, 1.0f};
+    PlayerPathMove(pw, d, PlayerWork64Tbl[0]);
+    EXPECT_EQ(d->status & PLST_PATH, 0);
 }
 
 } // namespace
