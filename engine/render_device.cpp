@@ -467,16 +467,30 @@ bool RenderDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenci
     return true;
 }
 
+// Binds one stream (cached); a null buffer unbinds it.
+bool RenderDevice::BindStream(uint32_t stream, VertexBuffer* vb, int32_t stride) {
+    if (stream >= GpuStreams) return false;
+    uint32_t h = vb ? vb->handle : 0;
+    if (!caching_ || boundStreams_[stream] != h) {
+        GpuInstance().SetStreamSource(stream, h, 0, h ? (uint32_t)std::max(0, stride) : 0);
+        boundStreams_[stream] = h;
+    }
+    return true;
+}
+
 bool RenderDevice::DrawBuffers(VertexBuffer* vb, VertexDeclaration* decl, int32_t firstVertex,
                                int32_t vertexCount, IndexBuffer* ib, int32_t startIndex, int32_t primitive,
                                int32_t elementCount) {
     Guard g(mutex_);
     if (!hasDevice_ || !vb || !vb->handle || !decl || primitive < 0 || primitive > 5) return false;
+    BindStream(0, vb, vb->stride);
+    return DrawBound(decl, firstVertex, vertexCount, ib, startIndex, primitive, elementCount);
+}
+
+// Sets the declaration and indices (cached) and draws from the streams bound.
+bool RenderDevice::DrawBound(VertexDeclaration* decl, int32_t firstVertex, int32_t vertexCount,
+                             IndexBuffer* ib, int32_t startIndex, int32_t primitive, int32_t elementCount) {
     Gpu& gpu = GpuInstance();
-    if (!caching_ || boundStreams_[0] != vb->handle) {
-        gpu.SetStreamSource(0, vb->handle, 0, (uint32_t)vb->stride);
-        boundStreams_[0] = vb->handle;
-    }
     if (!caching_ || boundDecl_ != decl) {
         gpu.SetVertexDeclaration(decl->handle);
         boundDecl_ = decl;
@@ -493,6 +507,50 @@ bool RenderDevice::DrawBuffers(VertexBuffer* vb, VertexDeclaration* decl, int32_
                           PrimitiveCount(primitive, elementCount > 0 ? elementCount : vertexCount));
     }
     return true;
+}
+
+bool RenderDevice::DrawMesh(const MeshRecord* mesh) {
+    if (!mesh) return false;
+    return DrawBuffers(mesh->vertices, mesh->declaration, mesh->firstVertex, mesh->vertexCount, mesh->indices,
+                       mesh->startIndex, mesh->primitive, mesh->elementCount);
+}
+
+bool RenderDevice::DrawStreams(VertexDeclaration* decl, int32_t streamCount, VertexBuffer* const* buffers,
+                               const int32_t* strides, int32_t firstVertex, int32_t vertexCount,
+                               IndexBuffer* ib, int32_t startIndex, int32_t primitive, int32_t elementCount) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !decl || !buffers || streamCount <= 0 || streamCount > (int32_t)GpuStreams ||
+        primitive < 0 || primitive > 5)
+        return false;
+    for (int32_t i = 0; i < streamCount; ++i)
+        BindStream((uint32_t)i, buffers[i], strides ? strides[i] : (buffers[i] ? buffers[i]->stride : 0));
+    return DrawBound(decl, firstVertex, vertexCount, ib, startIndex, primitive, elementCount);
+}
+
+bool RenderDevice::DrawInstanced(VertexBuffer* vb, VertexDeclaration* decl, int32_t vertexCount,
+                                 IndexBuffer* ib, int32_t startIndex, int32_t primitive, int32_t elementCount,
+                                 VertexBuffer* instances, int32_t instanceCount) {
+    Guard g(mutex_);
+    //! Instancing steps indexed geometry only: without indices or instances nothing is drawn.
+    if (!hasDevice_ || !vb || !vb->handle || !decl || !ib || !ib->handle || elementCount <= 0 || !instances ||
+        !instances->handle || instanceCount <= 0 || primitive < 0 || primitive > 5)
+        return false;
+    Gpu& gpu = GpuInstance();
+    BindStream(0, vb, vb->stride);
+    BindStream(1, instances, instances->stride);
+    gpu.SetStreamFrequency(0, GpuStreamIndexedData | (uint32_t)instanceCount);
+    gpu.SetStreamFrequency(1, GpuStreamInstanceData | 1u);
+    bool ok = DrawBound(decl, 0, vertexCount, ib, startIndex, primitive, elementCount);
+    gpu.SetStreamFrequency(0, 1);
+    gpu.SetStreamFrequency(1, 1);
+    return ok;
+}
+
+bool RenderDevice::DrawMeshInstanced(const MeshRecord* mesh, VertexBuffer* instances, int32_t instanceCount) {
+    if (!mesh) return false;
+    return DrawInstanced(mesh->vertices, mesh->declaration, mesh->vertexCount, mesh->indices,
+                         mesh->startIndex, mesh->primitive, mesh->elementCount, instances,
+                         instanceCount ? instanceCount : mesh->instanceCount);
 }
 
 bool RenderDevice::DrawUserPrimitives(VertexDeclaration* decl, int32_t primitive, int32_t primitiveCount,
@@ -538,6 +596,23 @@ bool RenderDevice::SetRenderState(int32_t id, int32_t value) {
     }
     stateValues_[id] = value;
     return SendRenderState(id, value) != 0;
+}
+
+bool RenderDevice::GetRenderStateRaw(int32_t id, uint32_t* value) {
+    Guard g(mutex_);
+    if (!hasDevice_ || id < 0 || id >= (int32_t)GpuRenderState::Count || !value) return false;
+    *value = GpuInstance().GetRenderState((GpuRenderState)id);
+    return true;
+}
+
+bool RenderDevice::SetRenderStateRaw(int32_t id, uint32_t value) {
+    Guard g(mutex_);
+    if (!hasDevice_ || id < 0 || id >= (int32_t)GpuRenderState::Count) return false;
+    GpuInstance().SetRenderState((GpuRenderState)id, value);
+    //! The engine state on the same device state is sent again on its next setting.
+    for (int32_t i = 0; i < RS_COUNT; ++i)
+        if ((int32_t)kStates[i].state == id) stateUnsent_[i] = true;
+    return true;
 }
 
 bool RenderDevice::GetViewport(float* x, float* y, float* w, float* h) {
@@ -592,10 +667,59 @@ bool RenderDevice::SetDepthSurface(Texture* texture) {
 }
 
 bool RenderDevice::SetRenderTarget(int32_t index, Texture* texture) {
+    return SetRenderTargetLevel(index, texture, 0);
+}
+
+bool RenderDevice::SetRenderTargetLevel(int32_t index, Texture* texture, int32_t level) {
     Guard g(mutex_);
-    if (!hasDevice_ || index < 0 || index > 3) return false;
-    GpuInstance().SetRenderTarget((uint32_t)index, SurfaceOf(texture));
-    currentTargets_[index] = texture;
+    if (!hasDevice_ || index < 0 || index > 3 || level < 0) return false;
+    bool valid = texture && texture->IsValid() && level < texture->mipCount;
+    GpuInstance().SetRenderTarget((uint32_t)index,
+                                  valid ? SurfaceOf(texture, (uint32_t)level) : GpuSurfaceRef{});
+    currentTargets_[index] = valid ? texture : nullptr;
+    return true;
+}
+
+bool RenderDevice::SaveRenderTarget(int32_t index, SavedSurface* holder) {
+    Guard g(mutex_);
+    if (!hasDevice_ || index < 0 || index > 3 || !holder) return false;
+    GpuSurfaceRef s = GpuInstance().GetRenderTarget((uint32_t)index);
+    *holder = SavedSurface{s.resource, s.level, s.face, true};
+    return true;
+}
+
+bool RenderDevice::RestoreRenderTarget(int32_t index, SavedSurface* holder) {
+    Guard g(mutex_);
+    if (!hasDevice_ || index < 0 || index > 3 || !holder || !holder->kept) return false;
+    GpuInstance().SetRenderTarget((uint32_t)index,
+                                  GpuSurfaceRef{holder->resource, holder->level, holder->face});
+    currentTargets_[index] = nullptr;
+    *holder = SavedSurface{};
+    return true;
+}
+
+bool RenderDevice::ResolveRenderTarget(Texture*, int32_t) {
+    return true;
+}
+
+bool RenderDevice::SaveDepthSurface(SavedSurface* holder) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !holder) return false;
+    GpuSurfaceRef s = GpuInstance().DepthSurface();
+    *holder = SavedSurface{s.resource, s.level, s.face, true};
+    return true;
+}
+
+bool RenderDevice::RestoreDepthSurface(SavedSurface* holder) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !holder || !holder->kept) return false;
+    GpuInstance().SetDepthSurface(GpuSurfaceRef{holder->resource, holder->level, holder->face});
+    currentTargets_[4] = nullptr;
+    *holder = SavedSurface{};
+    return true;
+}
+
+bool RenderDevice::ResolveDepthSurface(Texture*) {
     return true;
 }
 
@@ -711,6 +835,19 @@ bool RenderDevice::SetConstantFloatByName(VertexShader* shader, const char* name
     Guard g(mutex_);
     int32_t reg = LookUp(shader, name, 0, cache);
     return reg >= 0 && SetConstantFloats(shader->kind == RES_PIXELSHADER, reg, &value, 1);
+}
+
+bool RenderDevice::SetConstantIntByName(VertexShader* shader, const char* name, int32_t value,
+                                        int32_t* cache) {
+    Guard g(mutex_);
+    int32_t reg = LookUp(shader, name, 1, cache);
+    return reg >= 0 && SetConstantInts(shader->kind == RES_PIXELSHADER, reg, &value, 1);
+}
+
+bool RenderDevice::SetConstantBoolByName(VertexShader* shader, const char* name, bool value, int32_t* cache) {
+    Guard g(mutex_);
+    int32_t reg = LookUp(shader, name, 2, cache);
+    return reg >= 0 && SetConstantBools(shader->kind == RES_PIXELSHADER, reg, &value, 1);
 }
 
 bool RenderDevice::SetTexture(bool pixel, int32_t sampler, Texture* texture, const SamplerStates* states) {
@@ -874,6 +1011,19 @@ bool RenderDevice::LockVertexBuffer(VertexBuffer* holder, int32_t offset, int32_
 }
 
 void RenderDevice::UnlockVertexBuffer(VertexBuffer* holder) {
+    Guard g(mutex_);
+    if (hasDevice_ && holder && holder->handle) GpuInstance().UnlockBuffer(holder->handle);
+}
+
+bool RenderDevice::LockIndexBuffer(IndexBuffer* holder, int32_t offset, int32_t size, int32_t mode,
+                                   void** out) {
+    Guard g(mutex_);
+    if (!hasDevice_ || !holder || !holder->handle || offset < 0 || size < 0) return false;
+    return GpuInstance().LockBuffer(holder->handle, (uint32_t)offset, (uint32_t)size,
+                                    LockFlags(mode, !holder->isStatic), out);
+}
+
+void RenderDevice::UnlockIndexBuffer(IndexBuffer* holder) {
     Guard g(mutex_);
     if (hasDevice_ && holder && holder->handle) GpuInstance().UnlockBuffer(holder->handle);
 }
@@ -1050,11 +1200,17 @@ void RenderDevice::ReleaseTexture(Texture* holder) {
                 samplerValid_[i] = false;
                 if (hasDevice_) GpuInstance().SetTexture(i < 16 ? i : GpuVertexSampler0 + (i - 16), 0);
             }
+        // A texture released while locked is unlocked first.
+        auto locked = lockedSurfaces_.find(holder);
+        if (hasDevice_ && locked != lockedSurfaces_.end())
+            GpuInstance().UnlockSurface(
+                GpuSurfaceRef{holder->handle, locked->second.first, locked->second.second});
         if (hasDevice_) GpuInstance().Release(holder->handle);
     }
     for (auto& t : currentTargets_)
         if (t == holder) t = nullptr;
     holder->handle = 0;
+    holder->locked = 0;
     lockedSurfaces_.erase(holder);
     Unregister(holder);
 }

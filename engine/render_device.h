@@ -237,6 +237,23 @@ struct ShaderPair {
     PixelShader* pixel;
 };
 
+// What a mesh draw needs: its buffers, declaration, counts and primitive kind.
+struct MeshRecord {
+    VertexBuffer* vertices = nullptr;
+    IndexBuffer* indices = nullptr; // null: drawn without indices
+    VertexDeclaration* declaration = nullptr;
+    int32_t firstVertex = 0, vertexCount = 0, startIndex = 0;
+    int32_t primitive = 3; // engine primitive kind
+    int32_t elementCount = 0;
+    int32_t instanceCount = 1;
+};
+
+// A render target or depth surface kept by a Save call until its Restore.
+struct SavedSurface {
+    uint32_t resource = 0, level = 0, face = 0;
+    bool kept = false;
+};
+
 struct DeviceCaps {
     int32_t maxTextureWidth, maxTextureHeight;
     int32_t c8, c64, cMinus1;
@@ -292,16 +309,37 @@ class RenderDevice {
     virtual bool DrawBuffers(VertexBuffer* vb, VertexDeclaration* decl, int32_t firstVertex,
                              int32_t vertexCount, IndexBuffer* ib, int32_t startIndex, int32_t primitive,
                              int32_t elementCount);
+    virtual bool DrawMesh(const MeshRecord* mesh);
+    // Several vertex streams (buffers[i] with strides[i]; a null buffer unbinds its stream).
+    virtual bool DrawStreams(VertexDeclaration* decl, int32_t streamCount, VertexBuffer* const* buffers,
+                             const int32_t* strides, int32_t firstVertex, int32_t vertexCount,
+                             IndexBuffer* ib, int32_t startIndex, int32_t primitive, int32_t elementCount);
+    // The indexed geometry drawn instanceCount times, stream 1 stepping once per instance.
+    virtual bool DrawInstanced(VertexBuffer* vb, VertexDeclaration* decl, int32_t vertexCount,
+                               IndexBuffer* ib, int32_t startIndex, int32_t primitive, int32_t elementCount,
+                               VertexBuffer* instances, int32_t instanceCount);
+    // As DrawInstanced; an instance count of 0 takes the mesh's.
+    virtual bool DrawMeshInstanced(const MeshRecord* mesh, VertexBuffer* instances, int32_t instanceCount);
     virtual bool DrawUserPrimitives(VertexDeclaration* decl, int32_t primitive, int32_t primitiveCount,
                                     const void* data, int32_t stride);
     virtual bool GetRenderState(int32_t id, int32_t* value);
     virtual bool SetRenderState(int32_t id, int32_t value);
+    // A device render state by the device's own number, unconverted and past the cache.
+    virtual bool GetRenderStateRaw(int32_t id, uint32_t* value);
+    virtual bool SetRenderStateRaw(int32_t id, uint32_t value);
     virtual bool GetViewport(float* x, float* y, float* w, float* h);
     virtual bool SetViewport(float x, float y, float w, float h);
     virtual bool GetScissorRect(float* x, float* y, float* w, float* h);
     virtual bool SetScissorRect(float x, float y, float w, float h);
+    virtual bool SaveDepthSurface(SavedSurface* holder);
     virtual bool SetDepthSurface(Texture* texture);
+    virtual bool ResolveDepthSurface(Texture* texture); // nothing to do: targets are textures already
+    virtual bool RestoreDepthSurface(SavedSurface* holder);
+    virtual bool SaveRenderTarget(int32_t index, SavedSurface* holder);
     virtual bool SetRenderTarget(int32_t index, Texture* texture);
+    virtual bool SetRenderTargetLevel(int32_t index, Texture* texture, int32_t level);
+    virtual bool ResolveRenderTarget(Texture* texture, int32_t index); // nothing to do, as above
+    virtual bool RestoreRenderTarget(int32_t index, SavedSurface* holder);
     virtual VertexDeclaration* GetVertexDeclaration(const VertexElement* elements, int32_t count);
     virtual void PushShaderPair(const ShaderPair& pair);
     virtual void PopShaderPair();
@@ -323,6 +361,8 @@ class RenderDevice {
     virtual bool SetConstantMatrixByName(VertexShader* shader, const char* name, const float value[16],
                                          int32_t* cache);
     virtual bool SetConstantFloatByName(VertexShader* shader, const char* name, float value, int32_t* cache);
+    virtual bool SetConstantIntByName(VertexShader* shader, const char* name, int32_t value, int32_t* cache);
+    virtual bool SetConstantBoolByName(VertexShader* shader, const char* name, bool value, int32_t* cache);
     virtual bool SetTexture(bool pixel, int32_t sampler, Texture* texture, const SamplerStates* states);
     virtual bool SetConstantMatrix(bool pixel, int32_t reg, const float m[16]);
     virtual bool SetConstantVector(bool pixel, int32_t reg, const float v[4]);
@@ -345,6 +385,8 @@ class RenderDevice {
     virtual bool CreateIndexBuffer(IndexBuffer* holder, const void* data, int32_t indexSize, int32_t count,
                                    bool isStatic);
     virtual void ReleaseIndexBuffer(IndexBuffer* holder);
+    virtual bool LockIndexBuffer(IndexBuffer* holder, int32_t offset, int32_t size, int32_t mode, void** out);
+    virtual void UnlockIndexBuffer(IndexBuffer* holder);
     virtual bool CreateTexture(Texture* holder, int32_t kind, int32_t* width, int32_t* height, int32_t* depth,
                                int32_t* format, int32_t* mips, int32_t pool, int32_t* usage,
                                int32_t* dataSize);
@@ -377,6 +419,9 @@ class RenderDevice {
 
   private:
     int32_t SendRenderState(int32_t id, int32_t value);
+    bool BindStream(uint32_t stream, VertexBuffer* vb, int32_t stride);
+    bool DrawBound(VertexDeclaration* decl, int32_t firstVertex, int32_t vertexCount, IndexBuffer* ib,
+                   int32_t startIndex, int32_t primitive, int32_t elementCount);
     bool ResetSequence(bool windowed);
     void Register(Texture* holder, const DeviceResourceRecord& record);
     void Unregister(Texture* holder);

@@ -122,7 +122,8 @@ void Texture::Unlock() {
 }
 
 void Texture::Release() {
-    if (!IsValid() || locked) return;
+    if (!IsValid()) return;
+    if (locked) Unlock(); // a locked texture is unlocked, then released
     if (RenderDevice* dev = CurrentRenderDevice()) dev->ReleaseTexture(this);
     dataSize = usage = width = height = depth = mipCount = 0;
     handle = 0;

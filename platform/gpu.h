@@ -176,6 +176,8 @@ constexpr uint32_t GpuPixelSamplers = 16;
 constexpr uint32_t GpuVertexSampler0 = 257;
 constexpr uint32_t GpuVertexSamplers = 4;
 constexpr uint32_t GpuStreams = 4;
+constexpr uint32_t GpuStreamIndexedData = 1u << 30;
+constexpr uint32_t GpuStreamInstanceData = 2u << 30;
 constexpr uint32_t GpuRenderTargets = 4;
 constexpr uint32_t GpuFloatRegisters = 256;
 constexpr uint32_t GpuIntRegisters = 16;
@@ -281,6 +283,8 @@ class Gpu {
                             void** out) = 0;
     virtual void UnlockBuffer(GpuHandle buffer) = 0;
     virtual void SetStreamSource(uint32_t stream, GpuHandle buffer, uint32_t offset, uint32_t stride) = 0;
+    // Stream frequency: 1 plain; GpuStreamIndexedData | n draws the indexed geometry n times,
+    // GpuStreamInstanceData | 1 steps that stream once per instance.
     virtual void SetStreamFrequency(uint32_t stream, uint32_t value) = 0;
     virtual void SetIndices(GpuHandle buffer) = 0;
     virtual void DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32_t primitiveCount) = 0;

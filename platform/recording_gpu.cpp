@@ -413,6 +413,10 @@ void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const 
     d.scissor = scissor;
     d.scissorEnabled = renderStates[(int)GpuRenderState::ScissorTestEnable] != 0;
     d.target = targets_[0];
+    for (uint32_t i = 0; i < GpuStreams; ++i) {
+        d.streamBuffers[i] = streams[i].buffer;
+        d.streamFrequency[i] = streams[i].frequency;
+    }
     draws.push_back(std::move(d));
 }
 

@@ -27,6 +27,8 @@ struct GpuDrawRecord {
     GpuRect scissor{};
     bool scissorEnabled = false;
     GpuSurfaceRef target{};
+    GpuHandle streamBuffers[GpuStreams] = {}; // buffers bound at the draw
+    uint32_t streamFrequency[GpuStreams] = {};
 };
 
 struct GpuClearRecord {

@@ -230,3 +230,131 @@ TEST_F(RenderDeviceTest, UnknownCooperativeFailureIsNotTakenAsReset) {
 }
 
 } // namespace
+
+namespace {
+const VertexElement kPositionOnly[] = {{0, 0, ETYPE_FLOAT3, 0, USAGE_POSITION, 0}};
+}
+
+TEST_F(RenderDeviceTest, MeshStreamAndInstancedDraws) {
+    Start();
+    VertexDeclaration* decl = dev->GetVertexDeclaration(kPositionOnly, 1);
+    float vertices[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    VertexBuffer vb, second, perInstance;
+    IndexBuffer ib;
+    ASSERT_TRUE(vb.Create(12, 4, vertices, 3));
+    ASSERT_TRUE(second.Create(12, 4, vertices, 3));
+    ASSERT_TRUE(perInstance.Create(16, 5, nullptr, 3));
+    ASSERT_TRUE(ib.Create(2, 6, indices));
+    MeshRecord mesh;
+    mesh.vertices = &vb, mesh.indices = &ib, mesh.declaration = decl;
+    mesh.vertexCount = 4, mesh.elementCount = 6, mesh.instanceCount = 5;
+
+    gpu.draws.clear();
+    ASSERT_TRUE(dev->DrawMesh(&mesh));
+    VertexBuffer* streams[2] = {&vb, &second};
+    int32_t strides[2] = {12, 12};
+    ASSERT_TRUE(dev->DrawStreams(decl, 2, streams, strides, 0, 4, nullptr, 0, 4, 4));
+    ASSERT_TRUE(dev->DrawMeshInstanced(&mesh, &perInstance, 0)); // 0: the mesh's five
+    ASSERT_TRUE(dev->DrawInstanced(&vb, decl, 4, &ib, 0, 3, 6, &perInstance, 2));
+    ASSERT_EQ(gpu.draws.size(), 4u);
+    EXPECT_TRUE(gpu.draws[0].indexed);
+    EXPECT_EQ(gpu.draws[0].primitiveCount, 2u);
+    EXPECT_EQ(gpu.draws[1].streamBuffers[0], vb.handle);
+    EXPECT_EQ(gpu.draws[1].streamBuffers[1], second.handle);
+    EXPECT_EQ(gpu.draws[1].primitive, plat::GpuPrimitive::TriangleStrip);
+    EXPECT_EQ(gpu.draws[1].primitiveCount, 2u);
+    EXPECT_EQ(gpu.draws[2].streamBuffers[1], perInstance.handle);
+    EXPECT_EQ(gpu.draws[2].streamFrequency[0], plat::GpuStreamIndexedData | 5u);
+    EXPECT_EQ(gpu.draws[2].streamFrequency[1], plat::GpuStreamInstanceData | 1u);
+    EXPECT_EQ(gpu.draws[3].streamFrequency[0], plat::GpuStreamIndexedData | 2u);
+    EXPECT_EQ(gpu.streams[0].frequency, 1u); // back to plain after the draw
+    EXPECT_EQ(gpu.streams[1].frequency, 1u);
+
+    // Instancing without indices or instances draws nothing.
+    EXPECT_FALSE(dev->DrawInstanced(&vb, decl, 4, nullptr, 0, 3, 6, &perInstance, 2));
+    EXPECT_FALSE(dev->DrawInstanced(&vb, decl, 4, &ib, 0, 3, 6, nullptr, 2));
+    EXPECT_FALSE(dev->DrawMesh(nullptr));
+    EXPECT_EQ(gpu.draws.size(), 4u);
+
+    // Index buffers lock and unlock like vertex buffers.
+    void* bits = nullptr;
+    ASSERT_TRUE(dev->LockIndexBuffer(&ib, 2, 4, 0, &bits));
+    EXPECT_EQ(static_cast<uint16_t*>(bits)[0], 1u);
+    static_cast<uint16_t*>(bits)[1] = 7;
+    dev->UnlockIndexBuffer(&ib);
+    ASSERT_TRUE(dev->LockIndexBuffer(&ib, 0, 12, 2, &bits));
+    EXPECT_EQ(static_cast<uint16_t*>(bits)[2], 7u);
+    dev->UnlockIndexBuffer(&ib);
+    EXPECT_FALSE(dev->LockIndexBuffer(nullptr, 0, 4, 0, &bits));
+}
+
+TEST_F(RenderDeviceTest, RawStatesTargetsAndNamedConstants) {
+    Start();
+    // A raw setting bypasses the cache, so the engine's next setting of that state is sent.
+    const int32_t zEnable = (int32_t)plat::GpuRenderState::ZEnable;
+    ASSERT_TRUE(dev->SetRenderStateRaw(zEnable, 0));
+    uint32_t raw = 9;
+    ASSERT_TRUE(dev->GetRenderStateRaw(zEnable, &raw));
+    EXPECT_EQ(raw, 0u);
+    ASSERT_TRUE(dev->SetRenderState(RS_ZENABLE, 1));
+    EXPECT_EQ(gpu.renderStates[zEnable], 1u);
+    EXPECT_FALSE(dev->SetRenderStateRaw((int32_t)plat::GpuRenderState::Count, 1));
+
+    // One render target saved, replaced by a mip level, restored once.
+    const plat::GpuSurfaceRef backBuffer = gpu.GetRenderTarget(0);
+    Texture target;
+    ASSERT_TRUE(target.Create(1, 64, 64, 1, FMT_A8R8G8B8, 3, POOL_DEFAULT, 0));
+    SavedSurface kept;
+    ASSERT_TRUE(dev->SaveRenderTarget(0, &kept));
+    ASSERT_TRUE(dev->SetRenderTargetLevel(0, &target, 2));
+    EXPECT_EQ(gpu.GetRenderTarget(0), (plat::GpuSurfaceRef{target.handle, 2, 0}));
+    ASSERT_TRUE(dev->SetRenderTargetLevel(0, &target, 3)); // past the chain: unbound
+    EXPECT_EQ(gpu.GetRenderTarget(0), plat::GpuSurfaceRef{});
+    EXPECT_TRUE(dev->ResolveRenderTarget(&target, 0));
+    ASSERT_TRUE(dev->RestoreRenderTarget(0, &kept));
+    EXPECT_EQ(gpu.GetRenderTarget(0), backBuffer);
+    EXPECT_FALSE(dev->RestoreRenderTarget(0, &kept)); // given back already
+
+    const plat::GpuSurfaceRef depth = gpu.DepthSurface();
+    Texture depthTexture;
+    ASSERT_TRUE(depthTexture.CreateDepthSurface(64, 64, FMT_D24S8));
+    ASSERT_TRUE(dev->SaveDepthSurface(&kept));
+    ASSERT_TRUE(dev->SetDepthSurface(&depthTexture));
+    EXPECT_EQ(gpu.DepthSurface().resource, depthTexture.handle);
+    EXPECT_TRUE(dev->ResolveDepthSurface(&depthTexture));
+    ASSERT_TRUE(dev->RestoreDepthSurface(&kept));
+    EXPECT_EQ(gpu.DepthSurface(), depth);
+
+    // Int and bool constants by name, looked up once in their own register sets.
+    PixelShader shader;
+    shader.constants["gCount"] = {1, 3};
+    shader.constants["gOn"] = {2, 5};
+    shader.constants["gScale"] = {0, 4};
+    int32_t countCache = 0, onCache = 0, wrongCache = 0;
+    ASSERT_TRUE(dev->SetConstantIntByName(&shader, "gCount", 11, &countCache));
+    ASSERT_TRUE(dev->SetConstantBoolByName(&shader, "gOn", true, &onCache));
+    EXPECT_EQ(gpu.psConstI[3 * 4], 11);
+    EXPECT_EQ(gpu.psConstB[5], 1);
+    EXPECT_EQ(countCache, 4);
+    EXPECT_FALSE(dev->SetConstantIntByName(&shader, "gScale", 1, &wrongCache)); // a float constant
+    EXPECT_FALSE(dev->SetConstantBoolByName(&shader, "missing", true, nullptr));
+}
+
+TEST_F(RenderDeviceTest, ReleasingALockedTextureUnlocksAndFreesIt) {
+    Start();
+    const int32_t before = gpu.LiveCount(3);
+    Texture t;
+    ASSERT_TRUE(t.Create(1, 16, 16, 1, FMT_A8R8G8B8, 1, POOL_MANAGED, 0));
+    uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    ASSERT_TRUE(t.Lock(0, &bits, &pitch, nullptr, 0));
+    t.Release();
+    EXPECT_EQ(t.handle, 0u);
+    EXPECT_EQ(t.locked, 0);
+    EXPECT_EQ(gpu.LiveCount(3), before);
+    // The holder can be made and locked again.
+    ASSERT_TRUE(t.Create(1, 16, 16, 1, FMT_A8R8G8B8, 1, POOL_MANAGED, 0));
+    EXPECT_TRUE(t.Lock(0, &bits, &pitch, nullptr, 0));
+    t.Unlock();
+}
