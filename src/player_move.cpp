@@ -3,9 +3,11 @@
 
 #include <cmath>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
 #include "src/path.h"
 #include "src/player.h"
+#include "src/player_accel.h"
 #include "src/player_contact.h"
 #include "src/stage_loop.h"
 #include "src/utility.h"
@@ -181,4 +183,71 @@ void PlayerPathMove(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
     data1->ang[2] = az & 0xFFFF;
     data1->pos = pp.pos;
     data1->status |= PLST_PATH | PLST_GROUND;
+}
+
+s32 PlayerJumpAssist(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    if (!pw->targets || pw->targetCount <= 0) return 0;
+    PlayerWork64* mv = PlayerMove(work64);
+    const PlayerPhysics& p = pw->phys;
+    const s32 count = pw->targetCount < PLAYER_TARGET_MAX ? pw->targetCount : PLAYER_TARGET_MAX;
+    PlayerLandingTarget* choice = nullptr;
+    for (s32 i = 0; i < count; i++) {
+        PlayerLandingTarget& t = pw->targets[i];
+        if (t.pos.y > data1->pos.y) continue;
+        const f32 dx = t.pos.x - data1->pos.x, dz = t.pos.z - data1->pos.z;
+        const KZS_ANGLE C = kzFloatToInt(atan2f(dz, dx) * KZ_RADIANS_TO_ANGLE) & 0xFFFF;
+        const s32 D = AngleDiff(C, data1->ang[1]);
+        const f32 hd = sqrtf(dx * dx + dz * dz);
+        if ((D < -6144 || D > 6144) && hd > t.radius) continue;
+        if (choice && choice->priority > t.priority) continue;
+        t.angleDiff = D;
+        t.heading = C;
+        choice = &t;
+    }
+    if (!choice || choice->angleDiff < -6144 || choice->angleDiff > 6144 || choice->priority < 0.0f) return 0;
+    // The stick's target heading, learnt from the ground steering with everything put back.
+    const KZS_ANGLE heading = data1->ang[1], target = mv->target[1];
+    const KZS_VECTOR spd = pw->spd;
+    PlayerGroundSteer(data1, work64, pw);
+    const KZS_ANGLE stickTarget = mv->target[1];
+    data1->ang[1] = heading;
+    mv->target[1] = target;
+    pw->spd = spd;
+    if (AngleDistance(stickTarget, choice->heading) > 6144) return 0;
+    const f32 dx = choice->pos.x - data1->pos.x, dz = choice->pos.z - data1->pos.z;
+    const f32 H = sqrtf(dx * dx + dz * dz);
+    choice->distance = H;
+    f32 vy = mv->velocity.y, vx = mv->velocity.x, vz = mv->velocity.z;
+    f32 height = data1->pos.y - choice->pos.y, ox = 0.0f, oz = 0.0f;
+    for (s32 n = 1; n <= 120; n++) {
+        vy += vy * p.dragY - p.gravity;
+        if (vy < -p.maxFallSpeed) vy = -p.maxFallSpeed;
+        height += vy;
+        vx += vx * p.airDragX;
+        vz += vz * p.dragZ;
+        ox += vx;
+        oz += vz;
+        if (height > 0.0f) continue;
+        const f32 rx = dx - ox, rz = dz - oz;
+        const f32 d = sqrtf(rx * rx + rz * rz);
+        const f32 R = choice->radius;
+        f32 goal;
+        if (d > H) {
+            goal = H - 0.75f * R;
+        } else if (d >= H - 0.75f * R) {
+            if (!(mv->velocity.x * mv->velocity.x + mv->velocity.z * mv->velocity.z > p.jogSpeed)) return 0;
+            goal = H - R;
+        } else {
+            goal = H - 0.5f * R;
+        }
+        const f32 c = (goal - d) / (f32)n;
+        auto limit = [&](f32 v) { return v > p.runAccel ? p.runAccel : (v < -p.runAccel ? -p.runAccel : v); };
+        mv->push.x += limit(c * kzCos(choice->heading));
+        mv->push.z += limit(c * kzSin(choice->heading));
+        if (choice->angleDiff >= -4095 && choice->angleDiff <= 4095)
+            data1->ang[1] = AngleApproach(data1->ang[1], choice->heading, 256);
+        PlayerSlopeAccel(data1, work64, pw);
+        return 1;
+    }
+    return 0;
 }

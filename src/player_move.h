@@ -20,3 +20,5 @@ void PlayerGlideMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
 void PlayerPushMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
 // Riding the path in `path` (status 0x2000): the player is put on the path point at pathDist.
 void PlayerPathMove(PlayerWork* pw, TaskData1* data1, TaskWork64* work64);
+// Bends a jump toward the best landing target of the list; 1 when it corrected the jump.
+s32 PlayerJumpAssist(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);

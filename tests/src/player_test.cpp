@@ -413,3 +413,25 @@ TEST_F(PlayerCore, PathRidingPutsThePlayerOnThePathAndTurnsItAlong) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayerCore, JumpAssistBendsTheJumpTowardALandingTarget) {
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork64* mv = PlayerMove(PlayerWork64Tbl[0]);
+    EXPECT_EQ(PlayerJumpAssist(d, PlayerWork64Tbl[0], pw), 0); // the list is empty
+    d->pos = {0.0f, 20.0f, 0.0f};
+    mv->velocity = {1.0f, 0.0f, 0.0f};
+    pw->targets[0] = {{40.0f, 0.0f, 0.0f}, 4.0f, 1.0f, 0.0f, 0, 0};
+    pw->targetCount = 1;
+    EXPECT_EQ(PlayerJumpAssist(d, PlayerWork64Tbl[0], pw), 1);
+    EXPECT_FLOAT_EQ(pw->targets[0].distance, 40.0f);
+    EXPECT_GT(mv->push.x, 0.0f); // short of the target: pushed on toward it
+    EXPECT_LE(mv->push.x, pw->phys.runAccel);
+    pw->targets[0].priority = -1.0f; // never assisted
+    mv->push = {0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(PlayerJumpAssist(d, PlayerWork64Tbl[0], pw), 0);
+}
+
+} // namespace
