@@ -263,6 +263,9 @@ void kzDrawPoints3D(s32 count, const KZS_VECTOR* points, f32 size) {
 
 s32 kzLoadPalette(kzPalette* pal, void* chunk, u32 chunkBytes, u32 capacity) {
     KzPaletteState = {{-1, -1}, {0, 0, 0}};
+    // The palette loaded last is the one the port's palette textures are filled from.
+    PortPaletteEntries = nullptr;
+    PortPaletteCount = 0;
     if (!pal || !chunk || chunkBytes < 16) {
         if (chunk) GameLogWarn("kzLoadPalette: chunk of %u bytes too short", chunkBytes);
         return -1;
@@ -291,6 +294,8 @@ s32 kzLoadPalette(kzPalette* pal, void* chunk, u32 chunkBytes, u32 capacity) {
     pal->values[0] = h[1];
     pal->values[1] = h[2];
     pal->values[2] = h[3];
+    PortPaletteEntries = (const uint16_t*)pal->data;
+    PortPaletteCount = (s32)((size - 8) / 2);
     return 1;
 }
 

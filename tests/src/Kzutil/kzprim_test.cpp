@@ -7,6 +7,7 @@
 #include "engine/render_device.h"
 #include "engine/shader_manager.h"
 #include "platform/recording_gpu.h"
+#include "port/render_glue.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
@@ -137,6 +138,33 @@ TEST_F(Prim, PaletteChunks) {
     EXPECT_EQ(KzPaletteState.words[2], 0u);
     chunk[4] = 40; // size past the chunk
     EXPECT_EQ(kzLoadPalette(&pal, chunk, sizeof chunk, sizeof buffer), -1);
+}
+
+TEST_F(Prim, TheLoadedPaletteFillsThePaletteTexture) {
+    // Four 16-bit entries after the header.
+    uint8_t chunk[24] = {'G', 'V', 'P', 'L', 16, 0, 0, 0, 0x00, 0x0E, 0, 0, 0, 0, 0, 0};
+    const uint16_t entries[4] = {0xF800, 0x07E0, 0x001F, 0x1234};
+    std::memcpy(chunk + 16, entries, sizeof entries);
+    uint16_t buffer[4] = {};
+    kzPalette pal = {buffer, 0, {0, 0, 0}};
+    ASSERT_EQ(kzLoadPalette(&pal, chunk, sizeof chunk, sizeof buffer), 1);
+    PaletteTextureUpload(2);
+    TextureBinding binding{};
+    binding.palette = 2;
+    TextureBind(&binding, 0);
+    const uint32_t paletteTexture = fx.gpu.textures[1];
+    ASSERT_NE(paletteTexture, 0u);
+    const uint32_t expected[6] = {0xF800, 0x07E0, 0x001F, 0x1234, 0, 0}; // zeros past the entries
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(fx.TexelAt(paletteTexture, 0, i, 0, 2), expected[i]) << i;
+
+    // A refused chunk leaves no palette: the next upload writes zeros.
+    chunk[0] = 'X';
+    EXPECT_EQ(kzLoadPalette(&pal, chunk, sizeof chunk, sizeof buffer), -1);
+    PaletteTextureUpload(2);
+    EXPECT_EQ(fx.TexelAt(paletteTexture, 0, 0, 0, 2), 0u);
+    binding.palette = -1;
+    TextureBind(&binding, 0);
 }
 
 TEST_F(Prim, FixedTreeDrawRestoresState) {
