@@ -29,7 +29,7 @@ s32 (*PadDemoSource)(PadDemoFrame** frame) = PadDemoFromBuffer;
 s32 (*PadCameraYaw)(s32 player) = PadCameraViewYaw;
 s32 (*PadTwoPlayerState)() = PadTwoPlayerStateGame;
 
-static_assert(MODULE_AREA_SIZE >= PAD_DEMO_BUFFER_BYTES);
+static_assert(static_cast<u32>(MODULE_AREA_SIZE) >= static_cast<u32>(PAD_DEMO_BUFFER_BYTES));
 static_assert(PAD_DEMO_RECORDS * sizeof(PadDemoFrame) <= PAD_DEMO_BUFFER_BYTES);
 
 PadDemoFrame* PadDemoBuffer() {
