@@ -124,7 +124,10 @@ s32 StageSessionStart() {
     } else {
         CameraCreate(SplitScreen ? 2 : 1);
     }
-    if (StageNumber != 70 && StageNumber != 71) PlayersCreate();
+    if (StageNumber != 70 && StageNumber != 71) {
+        PlayerTablesReset();
+        PlayersCreate();
+    }
     LandBuffersAlloc();
 
     AdxTaskCreate();
@@ -149,6 +152,7 @@ s32 StageSessionEnd() {
     TaskReleaseAll();
     BonusPopupTask = nullptr;
     CameraRelease();
+    PlayerTablesFree();
     LandBuffersFree();
     MsgBoxFree();
     for (MsgCanvas*& c : PauseTexts)
