@@ -189,7 +189,7 @@ s32 PlayerJumpAssist(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     if (!pw->targets || pw->targetCount <= 0) return 0;
     PlayerWork64* mv = PlayerMove(work64);
     const PlayerPhysics& p = pw->phys;
-    const s32 count = pw->targetCount < PLAYER_TARGET_MAX ? pw->targetCount : PLAYER_TARGET_MAX;
+    const s32 count = pw->targetCount < PLAYER_TARGET_MAX ? pw->targetCount : s32(PLAYER_TARGET_MAX);
     PlayerLandingTarget* choice = nullptr;
     for (s32 i = 0; i < count; i++) {
         PlayerLandingTarget& t = pw->targets[i];

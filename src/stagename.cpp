@@ -199,7 +199,7 @@ s32 StageTitleDigits(s32 stage, s32 player1Char, char* out) {
         stage = player1Char == 5 ? 71 : 70;
     else if (!listed)
         return 0;
-    std::snprintf(out, 3, "%02d", stage);
+    std::snprintf(out, 3, "%02u", static_cast<unsigned>(stage) % 100u);
     return 1;
 }
 

@@ -114,8 +114,12 @@ TEST_F(ActionWindow, IconFadesInThenTheLabelOpensFromThe42ndFrame) {
     for (int frame = 2; frame <= 41; frame++) {
         q = Frame();
         ASSERT_EQ(q.size(), 1u) << frame;
-        if (frame == 15) EXPECT_EQ(q[0].colour >> 24, 240u);
-        if (frame == 16) EXPECT_EQ(q[0].colour >> 24, 255u);
+        if (frame == 15) {
+            EXPECT_EQ(q[0].colour >> 24, 240u);
+        }
+        if (frame == 16) {
+            EXPECT_EQ(q[0].colour >> 24, 255u);
+        }
     }
     // Frame 42: plate (two quads), label (two quads), icon; 8 pixels of label.
     q = Frame();

@@ -82,7 +82,9 @@ TEST_F(PlayerScenario, RunsToTheWallAndJumpsBackOntoTheFloor) {
     while (frame < 960) {
         Frame();
         if (frame < 900) top = std::fmax(top, pw->spd.x);
-        if (frame == 900) EXPECT_NEAR(pw->spd.x, 4.47f, 0.01f);
+        if (frame == 900) {
+            EXPECT_NEAR(pw->spd.x, 4.47f, 0.01f);
+        }
         if (cw->lastColli == 2 && !stopped) {
             stopped = frame;
             EXPECT_EQ(PlayerMove(PlayerWork64Tbl[0])->velocity.x, 0.0f);
