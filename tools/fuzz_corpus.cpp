@@ -152,7 +152,9 @@ std::vector<Seed> TextureArchiveSeeds() {
     return {{"tiny-three", TextureArchiveImage(3)},
             {"pvrt-two", ArchiveWithPictures(2, false)},
             {"gvrt-three", ArchiveWithPictures(3, true)},
-            {"empty", TextureArchiveImage(0)}};
+            {"empty", TextureArchiveImage(0)},
+            // A second header chunk once carried the walk past the list it fills.
+            {"two-headers", TextureArchiveParts({{4, 3}, {2, 3}})}};
 }
 
 std::vector<Seed> ConvertSeeds() {
