@@ -460,16 +460,25 @@ static s32 FloorWalls(PlayerWork* pw, LandSphereQuery* q, u32 flags, bool freeFo
     return bk ? 1 : 0;
 }
 
-s32 PlayerFloorResponse(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q, u32 flags) {
-    PlayerWork64* mv = PlayerMove(work64);
-    if (q->contactCount <= 0) return 0;
+// The wall that blocks a floor response, or null when there is none to answer: no contacts,
+// no wall among them, or a small form that stops dead against it.
+static const LandContact* FloorResponseWall(PlayerWork64* mv, PlayerWork* pw, LandSphereQuery* q, u32 flags,
+                                            bool freeMode) {
+    if (q->contactCount <= 0) return nullptr;
     const LandContact* bk = nullptr;
-    if (!FloorWalls(pw, q, flags, false, &bk)) return 0;
+    if (!FloorWalls(pw, q, flags, freeMode, &bk)) return nullptr;
     if (SmallForm(pw) && !(flags & 0x8000000)) {
         q->tangentMove = {0.0f, 0.0f, 0.0f};
         mv->velocity = {0.0f, 0.0f, 0.0f};
-        return 0;
+        return nullptr;
     }
+    return bk;
+}
+
+s32 PlayerFloorResponse(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q, u32 flags) {
+    PlayerWork64* mv = PlayerMove(work64);
+    const LandContact* bk = FloorResponseWall(mv, pw, q, flags, false);
+    if (!bk) return 0;
     const f32 dist = ContactDist(*bk, q);
     if (Len(q->move) <= dist || (pw->surfaceFlagsPrev & 0x100) || Zero(q->tangentMove)) return 0;
     q->tangentMove = Mul(Unit(q->tangentMove), dist);
@@ -498,14 +507,8 @@ s32 PlayerFloorResponse(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandSp
 
 s32 PlayerFloorResponseFree(TaskData1*, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q, u32 flags) {
     PlayerWork64* mv = PlayerMove(work64);
-    if (q->contactCount <= 0) return 0;
-    const LandContact* bk = nullptr;
-    if (!FloorWalls(pw, q, flags, true, &bk)) return 0;
-    if (SmallForm(pw) && !(flags & 0x8000000)) {
-        q->tangentMove = {0.0f, 0.0f, 0.0f};
-        mv->velocity = {0.0f, 0.0f, 0.0f};
-        return 0;
-    }
+    const LandContact* bk = FloorResponseWall(mv, pw, q, flags, true);
+    if (!bk) return 0;
     if (Len(q->move) <= ContactDist(*bk, q) || (pw->surfaceFlagsPrev & 0x100) || Zero(q->tangentMove))
         return 0;
     pw->wallNormal = bk->orientedNormal;
