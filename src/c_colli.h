@@ -231,6 +231,10 @@ void ColliTestBodyWall(Task* a, ColliShape* sa, Task* b, ColliShape* sb);
 // ---- The pass, once per logic step after the task levels ----
 void ColliFrameRun();
 void ColliTaskPair(Task* a, Task* b);
+// Running counts of the pass's work (task pairs looked at, shape pairs tested); they only grow
+// and wrap, for measuring the pass.
+extern u32 ColliPairTests;
+extern u32 ColliShapeTests;
 
 // ---- Hit queries ----
 void ColliHitCursorReset();

@@ -49,7 +49,11 @@ void Against(s32 kind, std::initializer_list<s32> others) {
 
 } // namespace
 
+u32 ColliPairTests;
+u32 ColliShapeTests;
+
 void ColliTaskPair(Task* a, Task* b) {
+    ColliPairTests++;
     ColliInfo* ia = ColliInfoOf(a);
     ColliInfo* ib = ColliInfoOf(b);
     if (!ia || !ib || ia->kind >= COLLI_KIND_COUNT || ib->kind >= COLLI_KIND_COUNT) return;
@@ -68,6 +72,7 @@ void ColliTaskPair(Task* a, Task* b) {
         for (u32 j = 0; j < ib->shapeCount && ib->shapes; j++) {
             ColliShape* sb = &ib->shapes[j];
             if ((sb->attr & ignoreA) || (sb->attr & COLLI_ATTR_DISABLED)) continue;
+            ColliShapeTests++;
             ColliShapePairTest(a, sa, b, sb);
         }
     }
