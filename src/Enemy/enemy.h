@@ -1,0 +1,140 @@
+// Enemy base: the enemy work record kept in an enemy's 64-byte record slot, its creation with the
+// common defaults, the per-kind enemy counters, the hit hook of blasts, the land-contact steps,
+// the "dmyEnemy" countdown task and the destructor shared by enemies and their projectiles.
+//
+// Minimal stand-in: only the parts that placed objects and the player's shots use today; the
+// player queries, turning, leashes, hit handling and defeat of the enemy base follow with the
+// enemies themselves.
+#pragma once
+#include <cstddef>
+
+#include "src/land.h"
+#include "src/task.h"
+
+struct KZS_OBJECT;
+struct KZS_MOTION;
+struct EnemyMotionEntry;
+
+// Motion player state at the end of every EnemyWork.
+struct EnemyMotion {
+    f32 frame; // the blend factor 0..1 while blending
+    u32 pad04;
+    f32 resumeFrame; // frame at which a looping entry starts after a switch
+    f32 speedScale;  // factor of the scaled play modes
+    u8 mode;         // play mode of the running entry; 0 before the first step, 1 switch pending, 2 blending
+    u8 events;       // bit 0 the entry ended or chained this frame, bit 1 the next frame reaches the end
+    s8 cur;          // running entry
+    s8 req;          // entry wanted by the owner
+    s8 prev;         // cur at the start of the last step
+    s8 following;    // entry that follows the running one
+    s16 count;       // frames since the entry started
+    const EnemyMotionEntry* table;
+    KZS_OBJECT* object;
+    KZS_MOTION* blendFrom;
+    KZS_MOTION* blendTo;
+    f32 blendFromFrame, blendToFrame;
+};
+static_assert(sizeof(EnemyMotion) == 48);
+static_assert(offsetof(EnemyMotion, mode) == 16 && offsetof(EnemyMotion, table) == 24);
+
+// Bits of EnemyWork::flags.
+enum EnemyFlags : u16 {
+    ENEMY_CLIFF_GUARD = 0x0001,
+    ENEMY_FLOOR_TILT = 0x0002,
+    ENEMY_DEFEAT_SPARK = 0x0004,
+    ENEMY_DEFEAT_ANIMAL = 0x0008,
+    ENEMY_DEFEAT_DRIVE = 0x0010,
+    ENEMY_COUNTED = 0x0020,
+    ENEMY_CEILING = 0x0040,
+    ENEMY_ON_FLOOR = 0x0080,
+    ENEMY_WALL = 0x0100,
+    ENEMY_FALLING = 0x0200,
+    ENEMY_BALL = 0x0400,
+    ENEMY_OWNER_0800 = 0x0800,
+    ENEMY_WAS_HIT = 0x1000,
+    ENEMY_PROBE_WATER = 0x2000,
+    ENEMY_PROBE_WATER_HIT = 0x4000,
+};
+
+// The enemy work record (528 bytes, zeroed, owned by the task).
+struct EnemyWork {
+    KZS_VECTOR vel;   // world units per frame
+    KZS_VECTOR accel; // acceleration or speed parameters; layout by owner
+    s32 word0, word1;
+    u32 word2;
+    s32 word3, word4;
+    u8 ownerBytes[20];
+    void* lockOn; // marker record of a lock-on on this enemy; null when none
+    u8 holder;    // player who grabbed the enemy; 255 none
+    u8 radarKind; // hunt-candidate identifier; 255 none
+    u8 byte70, byte71;
+    s16 short72;
+    u8 byte74, byte75;
+    u16 flags; // EnemyFlags
+    s16 timer; // frames left in the return-home state of the robot family
+    s16 short80;
+    u8 byte82, byte83;
+    f32 float84;           // owner's; 3.0
+    KZS_VECTOR home;       // spawn position
+    KZS_VECTOR target;     // point the target turning aims at
+    KZS_VECTOR zoneOffset; // detection zone centre from home
+    KZS_VECTOR lastPos;    // position at the start of the frame
+    KZS_VECTOR vec136;
+    f32 float148;
+    f32 leash; // leash radius or patrol half-width
+    f32 float156;
+    KZS_VECTOR floorNormal; // normal of the floor last stood on; (0, 1, 0) off floors
+    f32 float172[4];
+    KZS_VECTOR probeOffset; // land-probe centre from the position, in the enemy's frame
+    f32 ceilingHeight;      // height above the probe centre that must stay below the ceiling
+    f32 wallRadius;         // radius kept clear of walls
+    f32 floorOffset;        // feet below the probe centre
+    f32 cliffDepth;         // a drop deeper than this counts as a cliff
+    f32 wallBounce;         // restitution of the wall reflection
+    f32 floorBounce;        // restitution of a landing
+    f32 floorFriction;      // horizontal speed factor on landing
+    f32 float228;           // owner's; 0.1
+    s32 wallTurn;           // heading change per frame of wall contact
+    f32 spotSize, spotStretch;
+    LandAxesQuery probe; // probe centre and the six nearest sides (-x, +x, floor, ceiling, -z, +z)
+    f32 squashVel;       // speed of the squash spring
+    s32 word452;
+    s32 turnStep; // largest turn per call of the turn routines
+    s32 word460;
+    s32 wantAngle;     // heading last computed by an angle routine
+    s32 viewHalfAngle; // half-width of the view cone
+    f32 farRangeSq, nearRangeSq;
+    EnemyMotion motion;
+};
+static_assert(sizeof(EnemyWork) == 528);
+static_assert(offsetof(EnemyWork, lockOn) == 64 && offsetof(EnemyWork, holder) == 68);
+static_assert(offsetof(EnemyWork, flags) == 76 && offsetof(EnemyWork, home) == 88);
+static_assert(offsetof(EnemyWork, floorNormal) == 160 && offsetof(EnemyWork, probeOffset) == 188);
+static_assert(offsetof(EnemyWork, wallTurn) == 232 && offsetof(EnemyWork, probe) == 244);
+static_assert(offsetof(EnemyWork, squashVel) == 448 && offsetof(EnemyWork, motion) == 480);
+
+// Live counted enemies of each radar kind; cleared at stage start.
+extern u8 EnemyKindCount[256];
+void EnemyKindCountClear();
+
+// When set, an enemy not reported hit by the collision pass asks whether its position lies
+// inside a blast (non-zero: hit).
+extern s32 (*EnemyHitHook)(const KZS_VECTOR* point);
+
+// The task's EnemyWork (kept in its 64-byte record slot), or null.
+EnemyWork* EnemyWorkOf(const Task* task);
+// Allocates the record with its defaults and home = the task's position into the task's
+// 64-byte record slot; on failure the task retires and null is returned.
+EnemyWork* EnemyWorkNew(Task* task);
+
+// Land-contact steps, called in this order each frame.
+void EnemyLandProbe(EnemyWork* work, TaskData1* data1);
+void EnemyCeilingCheck(EnemyWork* work, TaskData1* data1);
+void EnemyFloorCheck(EnemyWork* work, TaskData1* data1);
+void EnemyWallCheck(EnemyWork* work, TaskData1* data1);
+
+// Exec of the "dmyEnemy" countdown task (timer in data1->timer, cycles in data1->index).
+void DmyEnemyExec(Task* task);
+// Destructor of enemies and their projectiles: drops the lock-on link, uncounts the radar kind
+// and stops the task's sounds.
+void EnemyTaskDestructor(Task* task);
