@@ -3,7 +3,10 @@
 # nothing when every package is present and 32-bit programs already run.
 set -euo pipefail
 
-packages=(g++-multilib cmake ninja-build googletest libtinyxml-dev:i386 libstb-dev zlib1g-dev:i386 ccache)
+packages=(g++-multilib cmake ninja-build googletest libtinyxml-dev:i386 libstb-dev zlib1g-dev:i386 ccache
+  # Desktop back ends (window, events, pads and sound; the OpenGL device, on a window or offscreen
+  # through EGL with Mesa's software rasteriser) and the tools of the window tests.
+  libsdl2-dev:i386 libegl-dev:i386 libgl-dev:i386 libgl1-mesa-dri:i386 libegl-mesa0:i386 xvfb xdotool)
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
