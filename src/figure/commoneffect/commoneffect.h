@@ -1,0 +1,219 @@
+// Player effects: short-lived tasks that find their player again each frame through the
+// per-player tables and end themselves. This folder offers the effect-texture holders of the
+// hero-type characters, the effect-task creators and the player-point queries they share, and
+// one file per family: bubbles, dust and lines, walker shots, walker battle attacks, hero-type
+// balls and sparks, ribbons and flashes, special-move models, glows and rings, bolts.
+#pragma once
+#include <cstddef>
+
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kztypes.h"
+#include "src/task.h"
+
+struct KZS_OBJECT;
+struct PlayerWork;
+
+// ---- Effect textures ----
+enum { EFF_TEX_COUNT = 39 };
+enum : s32 {
+    EFFTEX_TARVO = 0, // the hero (character id 0)
+    EFFTEX_DRAVIK,    // the rival (character id 1)
+    EFFTEX_LIRRA,     // the hero's two-player alternate (character id 8)
+    EFFTEX_METAL,     // the rival's two-player alternate (character id 12)
+    EFFTEX_LIST_COUNT,
+};
+// Entry indices every effect list shares.
+enum : s32 {
+    EFFTEX_BALL_A = 0,
+    EFFTEX_BALL_B = 1,
+    EFFTEX_DASH01 = 2,
+    EFFTEX_CHARGE_STRIP = 25,
+    EFFTEX_CHARGE_HEAD = 26,
+    EFFTEX_FIRE01 = 27,
+    EFFTEX_GLIGHT = 35,
+};
+extern KZS_TEXTURE_LIST EffTexListTarvo;
+extern KZS_TEXTURE_LIST EffTexListDravik;
+extern KZS_TEXTURE_LIST EffTexListLirra;
+extern KZS_TEXTURE_LIST EffTexListMetalTarvo;
+// The "ManTex" task that keeps each list loaded (by EFFTEX_*); null when none exists.
+extern Task* EffTexHolder[EFFTEX_LIST_COUNT];
+// The common player-effect list (shield ripples and sparks, invincibility, bubble, flames),
+// filled with the stage's common textures.
+enum : s32 { PLEFFTEX_BUBBLE = 28, PLEFFTEX_BARRIA_N08 = 7, PLEFFTEX_BARRIA_T10 = 17 };
+extern KZS_TEXTURE_LIST PlayerEffTexList;
+
+// Load the archive into the list and create its holder, unless a holder exists.
+void EffTexLoadTarvo();
+void EffTexLoadDravik();
+void EffTexLoadLirra();
+void EffTexLoadMetalTarvo();
+// Destructor of a holder: releases its list's textures and empties its slot.
+void EffTexHolderFree(Task* task);
+
+// ---- Effect tasks ----
+// The 36-byte record most hero-type effects keep in the work16 slot.
+struct EffectWork36 {
+    u8 mode;
+    s8 pl; // player the effect belongs to
+    s16 count;
+    KZS_VECTOR pos;
+    KZS_OBJECT* model;
+    KZS_TEXTURE_LIST texOne; // a one-entry texture list: entry pointer and count 1
+    f32 size;                // uniform draw scale; the effect ends at 0 or less
+    u32 spare;
+};
+static_assert(sizeof(EffectWork36) == 36);
+static_assert(offsetof(EffectWork36, model) == 16 && offsetof(EffectWork36, size) == 28);
+
+enum { TRAIL_VERTEX_MAX = 32 };
+// The private record of a trail task: up to 32 world vertices.
+struct EffectTrailRecord {
+    KzWorldTexVertex v[TRAIL_VERTEX_MAX];
+    u32 mode;
+};
+static_assert(sizeof(EffectTrailRecord) == 772);
+
+inline EffectWork36* EffWork(Task* task) {
+    return reinterpret_cast<EffectWork36*>(task->work16);
+}
+
+// A level-3 task "exec" with a zeroed 36-byte record; null when the task or record cannot be had.
+Task* EffectTaskCreate(TaskRoutine exec);
+// The same with the fire-spark step.
+Task* EffectSparkTaskCreate();
+// A level-3 task "exec" with a data1 record and a zeroed 772-byte trail record.
+Task* EffectTrailTaskCreate(TaskRoutine exec);
+
+// ---- Player points ----
+// The centre of the player's first collision shape; out untouched without player or shapes.
+void PlayerBodyCentre(s32 player, KZS_VECTOR* out);
+// nodePos[4] for walkers, nodePos[6] for all others; out untouched without player.
+void PlayerEffectPoint(s32 player, KZS_VECTOR* out);
+
+// ---- Helpers the families share ----
+// The player's record, or null when the number is out of range or the entry empty.
+PlayerWork* EffPlayerWork(s32 player);
+TaskData1* EffPlayerData1(s32 player);
+// Entry n of the shared model table, null when out of range or empty.
+KZS_OBJECT* EffModel(s32 number);
+// The hero-type effect list of a player: Lirra's, the metal double's, the rival's or the hero's.
+KZS_TEXTURE_LIST* EffTexListFor(const PlayerWork* pw);
+// The ball model (stretch = 0) or stretch model (stretch = 1) of a hero-type player.
+KZS_OBJECT* EffBallModelFor(const PlayerWork* pw, s32 stretch);
+// One entry of a list as a one-entry list (count 0 when the entry does not exist).
+void EffTexOneSet(KZS_TEXTURE_LIST* one, KZS_TEXTURE_LIST* list, s32 entry);
+// Fog off for an effect's draw and back on after it (the fog lock is respected).
+void EffFogOff();
+void EffFogRestore();
+// Blend bits of the current texture state: additive, or back to normal.
+void EffBlendAdd();
+void EffBlendNormal();
+// Upload the draw matrices and draw a model tree with the standard chunk-model callback.
+void EffDrawModel(KZS_OBJECT* model);
+// GameRandom() / 32768.
+f32 EffRandom();
+// Draws one of the graphics library's fixed shapes under the current matrix: the small static
+// flash and splash models are drawn as these shapes.
+void EffDrawStaticModel(s32 fixedTree);
+
+// ---- Water bubbles ----
+struct BubbleNode {
+    f32 surfaceY; // water surface height taken at the bubble's birth
+    KZS_VECTOR pos;
+    KZS_VECTOR vel;
+    s16 angle;  // sprite rotation
+    s16 spin;   // rotation added each frame
+    f32 squash; // sprite height against its width
+    f32 radius;
+    f32 maxRadius;
+    BubbleNode* prev;
+    BubbleNode* next;
+};
+static_assert(sizeof(BubbleNode) == 52);
+
+// One parameter row; three rows a character.
+struct BubbleParam {
+    s32 baseChar;
+    f32 unread[3];
+    f32 pushOffset;    // push-out centre along the second body direction
+    f32 dirScale;      // first body direction added to a new bubble's velocity
+    f32 maxRadiusHigh; // largest possible maximum radius
+    f32 maxRadiusLow;  // smallest possible maximum radius
+    f32 squashRange;
+    f32 drag;
+    f32 rise;
+    f32 velRange;
+    f32 chance;    // chance per frame of a new bubble
+    f32 spinRange; // degrees
+    f32 growth;
+    f32 wobbleChance;
+    f32 wobble;
+};
+static_assert(sizeof(BubbleParam) == 68);
+enum { BUBBLE_ROW_GROUPS = 5 };
+extern const BubbleParam BubbleParamTable[BUBBLE_ROW_GROUPS * 3];
+
+void ObjectMizuikiCreate(s32 player);
+void ObjectMizuikiInit(Task* task);
+void ObjectMizuikiExec(Task* task);
+void ObjectMizuikiDisplay(Task* task);
+void ObjectMizuikiFree(Task* task);
+BubbleNode* BubbleSpawn(Task* task);
+// The release direction, the release point and (when p2 is given) the push-out point.
+void BubblePoints(Task* task, KZS_VECTOR* dir, KZS_VECTOR* p1, KZS_VECTOR* p2);
+
+// ---- Dust, waves, gunfire flashes, speed lines ----
+struct PowderRecord {
+    u8 mode;
+    s8 pl;
+    s16 life; // frames left
+    u32 colour;
+    KZS_VECTOR pos;
+    KZS_VECTOR vel;
+};
+static_assert(sizeof(PowderRecord) == 32);
+
+struct WaveRecord {
+    u8 mode; // 0 first wave, 1 second wave, 2 frozen
+    s8 pl;
+    s16 count; // frames lived
+    u32 colour;
+    f32 width;    // 0.7 to 1.2: scale of the splash model
+    KZS_VECTOR a; // fixed edge points
+    KZS_VECTOR b;
+    KZS_VECTOR c; // moving edge points
+    KZS_VECTOR d;
+};
+static_assert(sizeof(WaveRecord) == 60);
+
+struct LineRecord {
+    u8 mode;
+    s8 pl;
+    s16 life;
+    u32 colour; // of the head end
+    KZS_VECTOR head;
+    KZS_VECTOR tail;
+};
+static_assert(sizeof(LineRecord) == 32);
+
+void PowderSpawn(const KZS_VECTOR* baseVel, s32 count, const KZS_VECTOR* pos, s32 player);
+void WaveSpawn(s32 player);
+void GunfireSpawn(const KZS_VECTOR* dir, const KZS_VECTOR* pos);
+void GunfireSpawnSmall(const KZS_VECTOR* dir, const KZS_VECTOR* pos);
+void GunfireSpawnBurst(const KZS_VECTOR* pos);
+void LineEffectSpawn(s32 player, s32 count, const KZS_VECTOR* pos, const KZS_VECTOR* vel);
+void PowderExec(Task* task);
+void PowderDisplay(Task* task);
+void WaveExec(Task* task);
+void WaveDisplay(Task* task);
+void GunfireExec(Task* task);
+void GunfireDisplay(Task* task);
+void LineExec(Task* task);
+void LineDisplay(Task* task);
+
+// ---- Hero-type spin balls, dash afterimage, fire sparks ----
+void FireSparkSpawn(s32 player);
+void FireSparkExec(Task* task);
+void FireSparkDisplay(Task* task);
