@@ -1,19 +1,32 @@
-// Screen fade: one global fade colour covering the whole screen, and the alpha word beside it
-// that the fade steps move.
-// Minimal stand-in: the colour, the alpha word, the steps toward an alpha and the full-screen
-// quad, until the player core's fades are built here.
+// Screen fade: one global fade colour that covers the whole screen with a translucent or opaque
+// quad. Menus, stage starts and ends, events and boss scenes step it once a frame until the step
+// reports that the target is reached; the display passes draw the quad after the scene.
 #pragma once
 #include "src/gametypes.h"
 
-extern u32 ScreenFadeColor; // ARGB; alpha in the top byte
-extern s32 ScreenFadeAlpha; // 0-255; the quad is drawn while it is not 0
+// ARGB; alpha in the top byte. Opaque black at program start, so the first screen fades in.
+extern u32 ScreenFadeColor;
 
-// One step of 5 toward the target alpha (clamped to it), written into the colour's alpha byte;
-// 1 when the alpha already was the target.
+// The alpha byte of ScreenFadeColor seen as a number 0-255 (reads and writes go to the colour).
+struct ScreenFadeAlphaByte {
+    operator s32() const;
+    ScreenFadeAlphaByte& operator=(s32 alpha);
+};
+extern ScreenFadeAlphaByte ScreenFadeAlpha;
+
+// The step of this call: 6 in the 50 Hz mode (VideoMode 2) when no task routine is running,
+// otherwise 5.
+s32 ScreenFadeStep();
+// One step of the alpha toward target (0-255); 1 when the alpha already was the target, else 0.
+// A step that lands on the target still returns 0: the caller sees 1 a call later.
 s32 ScreenFadeToAlpha(s32 target);
 s32 ScreenFadeIn();  // toward 0
 s32 ScreenFadeOut(); // toward 255
-// Colour and alpha word 0: no fade.
+// Steps alpha, red, green and blue toward their targets; 1 when each of the four took its
+// target in this call (was within one step of it).
+s32 ScreenFadeToColor(s32 alpha, s32 red, s32 green, s32 blue);
+// Colour 0: no fade.
 void ScreenFadeClear();
-// Draws the full-screen quad in ScreenFadeColor when the alpha word is not 0.
+// Draws the quad in ScreenFadeColor when its alpha is not 0, over the side bars of a window
+// wider than 4:3 too.
 void ScreenFadeDraw();

@@ -16,3 +16,6 @@ struct ScreenQuad {
 
 // The quads of every four-vertex textured strip in the log (24-byte vertices), in draw order.
 std::vector<ScreenQuad> ScreenQuads(const std::vector<plat::GpuDrawRecord>& draws);
+// The quads of every four-vertex untextured strip (16-byte vertices: x q, y q, q, colour); u and v
+// are 0.
+std::vector<ScreenQuad> ScreenColourQuads(const std::vector<plat::GpuDrawRecord>& draws);

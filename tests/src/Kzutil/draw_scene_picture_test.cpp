@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kzviewport.h"
 #include "src/particlecore.h"
+#include "src/screen_fade.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "tests/support/memory_probe.h"
@@ -62,6 +63,7 @@ TEST(DrawScenePicture, SplitScreenSceneIsSavedAsPng) {
     LateListCreate(8);
     CameraScreenCount = 2;
     CameraCurScreen = 1;
+    ScreenFadeClear(); // no fade over the scene
     harness.gpu.draws.clear();
     harness.gpu.extras.clear();
 
