@@ -1,0 +1,73 @@
+// Spark and dust particles: the particle kinds of the common effects (sparks, dust, smoke, soil,
+// and the kinds that line sparks, splashes and glitter share), their move routines, the single
+// spawners and the rings and rectangles built on them.
+#pragma once
+#include "src/particlecore.h"
+
+// A kind's five user words: frame count, speed, drag, rise, growth. A particle's five user
+// words: sway angle, velocity x, y, z, spin; its phase is depthOffset.
+struct ParticleMotion {
+    u32 frameCount;
+    f32 speed, drag, rise, growth;
+};
+ParticleMotion ParticleMotionOf(const ParticleKind* kind);
+KZS_VECTOR ParticleVelocity(const Particle* p);
+void ParticleVelocitySet(Particle* p, const KZS_VECTOR* v);
+void ParticleSpinSet(Particle* p, KZS_ANGLE spin);
+
+// Installed by a stage to react to sparks and flash bursts: (point, the emitter's velocity or
+// state record, size, 0.0). Null: none.
+extern void (*SparkHook)(const KZS_VECTOR* point, const void* state, f32 size, f32 extra);
+
+// The kinds.
+extern ParticleKind SparkKind, SparkKindB, SparkKindC;
+extern ParticleKind DustKind, DustKindA, DustKindB, DustKindD, DustKindE, DustKindGravity, DustKindLight,
+    DustKindF;
+extern ParticleKind BlackSmokeKind, DirtClodKind;
+extern ParticleKind LineFlameKind, SplashDropKind, GlitterKind;
+
+// Move routines (1 alive, 0 ended).
+s32 ParticleMoveBasic(ParticleKind* kind, Particle* p);
+s32 SparkMove(ParticleKind* kind, Particle* p);
+s32 ParticleMoveSwayHold(ParticleKind* kind, Particle* p);
+s32 ParticleMoveFade(ParticleKind* kind, Particle* p);
+s32 ParticleMoveSine(ParticleKind* kind, Particle* p);
+s32 ParticleMoveHold(ParticleKind* kind, Particle* p);
+s32 ParticleMoveGravity(ParticleKind* kind, Particle* p);
+
+// Single spawners: the particle, or null when the particle core has none to give.
+Particle* SparkSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
+Particle* SparkSpawnB(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale, f32 phase);
+Particle* SparkSpawnC(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale, f32 phase);
+Particle* GlitterSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
+Particle* DustSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
+Particle* DustSpawnA(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale);
+Particle* DustSpawnB(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale);
+Particle* DustSpawnD(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
+Particle* DustSpawnE(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale, f32 phase);
+Particle* DustSpawnGravity(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale, f32 phase);
+Particle* DustSpawnLight(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale);
+Particle* DustSpawnF(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale);
+Particle* BlackSmokeSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
+Particle* DirtClodSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
+
+// Compound spawners; each returns the number of particles made.
+s32 DustRectBurst(const KZS_VECTOR* position, const KZS_ANGLE* angles, f32 a, f32 b, f32 scale, f32 density,
+                  f32 speed);
+s32 DustRectBurstA(const KZS_VECTOR* position, const KZS_ANGLE* angles, f32 a, f32 b, f32 scale, f32 density,
+                   f32 speed);
+s32 DustRectBurstD(const KZS_VECTOR* position, const KZS_ANGLE* angles, f32 a, f32 b, f32 scale, f32 density,
+                   f32 speed);
+s32 DustSpawnRandom(const KZS_VECTOR* position, f32 scale, f32 distance, f32 speed);
+s32 DustSpawnDRandom(const KZS_VECTOR* position, f32 scale, f32 distance, f32 speed);
+s32 DustRingSix(const KZS_VECTOR* position, f32 radius, f32 speed);
+s32 DustRingD(const KZS_VECTOR* position, f32 radius, f32 speed, s32 n);
+s32 DustRingJitterA(s32 n, f32 radius, f32 speed, const KZS_VECTOR* position, const KZS_VECTOR* baseVelocity);
+s32 DustRingJitterB(s32 n, f32 radius, f32 speed, const KZS_VECTOR* position, const KZS_VECTOR* baseVelocity);
+s32 BlackSmokeRing(s32 n, f32 radius, f32 speed, const KZS_VECTOR* position, const KZS_VECTOR* baseVelocity);
+s32 DustRingF(const KZS_VECTOR* position, const KZS_VECTOR* baseVelocity, f32 radius, f32 speed, s32 n);
+
+// Random fraction r = rand / 32768 of the game's generator.
+f32 EffectRandom();
+// trunc(value x 182.04445): degrees to an angle.
+KZS_ANGLE EffectDegrees(f32 degrees);

@@ -1,0 +1,83 @@
+// Spark strands: the ring pool of the "SpSparkExec" task.
+#include "src/OBJECT/ef_spspark.h"
+
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/memmgr.h"
+
+namespace {
+const char kFile[] = "ef_spspark";
+KZS_TEXTURE_NAME g_expNames[1] = {{"p_exp", 0, nullptr}};
+KZS_TEXTURE_LIST g_expList = {g_expNames, 1};
+} // namespace
+
+Task* SpSparkTask = nullptr;
+SpSparkPool* SpSparkPoolPtr = nullptr;
+
+void SpSparkStart(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 spread, f32 floor) {
+    if (!velocity || !position) return;
+    if (!SpSparkTask) {
+        SpSparkTask = TaskNewLinked(2, SpSparkExec, "SpSparkExec");
+        if (SpSparkTask) {
+            SpSparkTask->disp = SpSparkDisplay;
+            SpSparkTask->dest = SpSparkDestroy;
+        }
+    }
+    if (!SpSparkPoolPtr)
+        SpSparkPoolPtr = static_cast<SpSparkPool*>(MemCallocG(1, sizeof(SpSparkPool), kFile, 81));
+    if (!SpSparkTask) {
+        if (SpSparkPoolPtr) MemFreeG(SpSparkPoolPtr, kFile, 144);
+        SpSparkPoolPtr = nullptr;
+        return;
+    }
+    if (!SpSparkPoolPtr) return;
+    SpSparkStrand& s = SpSparkPoolPtr->strands[SparkRingTake(&SpSparkPoolPtr->ring)];
+    s.vel.x = velocity->x + (EffectRandom() - 0.5f) * 2.0f * spread;
+    s.vel.y = velocity->y + (EffectRandom() - 0.5f) * 2.0f * spread;
+    s.vel.z = velocity->z + (EffectRandom() - 0.5f) * 2.0f * spread;
+    for (KZS_VECTOR& p : s.points)
+        p = *position;
+    s.floor = floor;
+    s.life = 5;
+}
+
+void SpSparkExec(Task* task) {
+    SpSparkPool* pool = SpSparkPoolPtr;
+    if (!pool) {
+        task->exec = TaskRelease;
+        return;
+    }
+    s32 lastDead = -1;
+    for (s32 i = 0; i < pool->ring.count; i++) {
+        SpSparkStrand& s = pool->strands[SparkRingAt(&pool->ring, i)];
+        SparkFallStep(&s.points[0].x, &s.vel.x, s.floor);
+        KZS_VECTOR v = s.vel;
+        for (s32 k = 1; k < 6; k++) {
+            v.x *= 0.9506f;
+            v.z *= 0.9506f;
+            v.y = v.y * 0.9506f - 0.08f;
+            KZS_VECTOR p = s.points[k - 1];
+            p.x += v.x;
+            p.z += v.z;
+            p.y += v.y;
+            if (s.floor > p.y) {
+                p.y = s.floor;
+                v.y = (v.y < 0.0f ? -v.y : v.y) * 0.7f;
+            }
+            s.points[k] = p;
+        }
+        if (--s.life <= 0) lastDead = i;
+    }
+    SparkRingDropThrough(&pool->ring, lastDead);
+    if (pool->ring.count == 0) task->exec = TaskRelease;
+}
+
+void SpSparkDisplay(Task*) {
+    if (SpSparkPoolPtr && SpSparkPoolPtr->ring.count > 0) kzSetTextureList(&g_expList);
+}
+
+void SpSparkDestroy(Task* task) {
+    if (SpSparkPoolPtr) MemFreeG(SpSparkPoolPtr, kFile, 319);
+    SpSparkPoolPtr = nullptr;
+    if (SpSparkTask == task) SpSparkTask = nullptr;
+}

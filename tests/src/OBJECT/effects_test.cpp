@@ -1,0 +1,197 @@
+// Shared effects: dust and spark particles, line sparks, spark strands, flash bursts, the bubble
+// burst and surface rings, and the small-bubble pool's refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "src/Enemy/enemy.h"
+#include "src/OBJECT/ef_blast.h"
+#include "src/OBJECT/ef_flash.h"
+#include "src/OBJECT/ef_lnspark.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/ef_spspark.h"
+#include "src/OBJECT/o_bubble.h"
+#include "src/memmgr.h"
+#include "src/particle_standins.h"
+#include "src/player.h"
+#include "src/task.h"
+#include "tests/support/memory_probe.h"
+#include "tests/support/scripted_random.h"
+
+namespace {
+class Effects : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TimeStopMask = 0;
+        TaskReleaseAll();
+        ParticleCoreTaskCreate();
+        TaskRunLevel(1); // the particle pool is made
+    }
+    void TearDown() override {
+        ParticleCoreTaskRelease();
+        TaskReleaseAll();
+        probe.flushAll();
+    }
+    static s32 Count(const ParticleKind& k) {
+        s32 n = 0;
+        for (Particle* p = k.first; p; p = p->next)
+            ++n;
+        return n;
+    }
+    static s32 CountNamed(const char* name) {
+        s32 n = 0;
+        for (Task* head : TaskLevelHeads) {
+            if (!head) continue;
+            Task* t = head;
+            do {
+                if (t->name && std::string(t->name) == name) n++;
+                t = t->next;
+            } while (t != head);
+        }
+        return n;
+    }
+    MemoryProbe probe;
+};
+} // namespace
+
+TEST_F(Effects, DustCloudAnimatesThenHalvesItsAlphaToNothing) {
+    ScriptedRandom random({0});
+    const KZS_VECTOR at = {0, 0, 0}, still = {0, 0, 0};
+    Particle* p = DustSpawnA(&still, &at, 4.0f);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->colour, 0xFF706058u);
+    int frames = 0;
+    while (DustKindA.first && frames < 200) {
+        TaskRunLevel(1);
+        frames++;
+        if (DustKindA.first && (DustKindA.first->colour >> 24) == 0x7F) EXPECT_EQ(frames, 54);
+    }
+    // 8 frames of animation at 0.15 a frame reach the end on frame 54; then 255 halves to 0 in
+    // eight frames, the last of which removes it.
+    EXPECT_EQ(frames, 54 + 7);
+}
+
+TEST_F(Effects, RectangleBurstRunsAlongTheEdgesAndSkipsMissingParticles) {
+    const KZS_VECTOR at = {0, 0, 0};
+    const KZS_ANGLE angles[3] = {0, 0, 0};
+    EXPECT_EQ(DustRectBurst(&at, angles, 10.0f, 5.0f, 2.0f, 1.0f, 1.0f), 6);
+    EXPECT_EQ(Count(DustKind), 6);
+    // Each flies outward from the centre at the given speed.
+    for (Particle* p = DustKind.first; p; p = p->next) {
+        const KZS_VECTOR v = ParticleVelocity(p);
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1.0f, 1e-5f);
+    }
+    ParticleCoreTaskRelease();
+    EXPECT_EQ(DustSpawn(&at, &at, 1.0f), nullptr);
+    EXPECT_EQ(DustRectBurst(&at, angles, 10.0f, 5.0f, 2.0f, 1.0f, 1.0f), 0);
+}
+
+TEST_F(Effects, LineSparksBounceAndTheRingKeepsTheNewest) {
+    const KZS_VECTOR down = {0.0f, -2.0f, 0.0f}, at = {0.0f, 1.0f, 0.0f};
+    ScriptedRandom random({16384}); // r = 0.5: no spread
+    LnSparkAdd(&down, &at, 1.0f, 0.0f);
+    ASSERT_NE(LnSparkRingPtr, nullptr);
+    TaskRunLevel(2);
+    const LnSparkRecord& r = LnSparkRingPtr->records[0];
+    EXPECT_FLOAT_EQ(r.vel.y, 1.428f);
+    EXPECT_EQ(r.pos.y, 0.0f);
+    for (int i = 0; i < 254; i++)
+        LnSparkAdd(&down, &at, 0.0f, -100.0f);
+    EXPECT_EQ(LnSparkRingPtr->ring.count, 254);
+    EXPECT_EQ(LnSparkRingPtr->ring.head, 1); // the first spark was overwritten
+    // All of one burst vanish together after 80 frames; the manager goes the frame after.
+    for (int i = 0; i < 80; i++)
+        TaskRunLevel(2);
+    EXPECT_EQ(LnSparkRingPtr->ring.count, 0);
+    TaskRunLevel(2);
+    EXPECT_EQ(LnSparkTask, nullptr);
+}
+
+TEST_F(Effects, TripleFlashMakesOneFlashAndFiftyOneStrands) {
+    ScriptedRandom random({16384});
+    ASSERT_NE(FlashStartTriple(0.0f, 0.0f, 0.0f, 10.0f), nullptr);
+    s32 started = 0, frames = 0;
+    s32 lastTotal = 0;
+    while (CountNamed("FlashManager") && frames < 40) {
+        TaskRunLevels();
+        frames++;
+        if (frames == 1) EXPECT_EQ(Count(FlashKind), 1);
+        if (SpSparkPoolPtr) {
+            const s32 total = SpSparkPoolPtr->ring.head + SpSparkPoolPtr->ring.count;
+            started += total - lastTotal;
+            lastTotal = total;
+            EXPECT_LE(SpSparkPoolPtr->ring.count, 15); // each strand lives five frames
+        }
+    }
+    EXPECT_EQ(started, 51);
+    EXPECT_EQ(frames, 21); // flash, 17 frames of strands, the end state, the retirement, the release
+    for (int i = 0; i < 6; i++)
+        TaskRunLevels();
+    EXPECT_EQ(SpSparkTask, nullptr);
+}
+
+TEST_F(Effects, BubbleBurstFadesOutInThirtyOneFrames) {
+    ScriptedRandom random({0});
+    const KZS_VECTOR at = {0, 0, 0};
+    ASSERT_NE(BubbleCrush(&at, 100.0f), nullptr);
+    int frames = 0;
+    while (CountNamed("bubble_crush_exec") && frames < 100) {
+        TaskRunLevels();
+        frames++;
+    }
+    EXPECT_EQ(frames, 31);
+}
+
+TEST_F(Effects, SurfaceRippleMakesFourRings) {
+    const KZS_VECTOR at = {0, 0, 0};
+    ASSERT_NE(BubbleRipple(&at, 0.05f, 0.5f, 1.0f), nullptr);
+    int made = 1, frames = 0, last = 1;
+    while (CountNamed("bbl_ripple_exec") && frames < 200) {
+        TaskRunLevels();
+        frames++;
+        const int now = CountNamed("bbl_ripple_exec");
+        if (now > last) made += now - last;
+        last = now;
+    }
+    EXPECT_EQ(made, 4);
+}
+
+TEST_F(Effects, BubblePoolRefusesSizesThatAreNotFiniteOrTooLarge) {
+    TaskData1 player{};
+    PlayerData1Tbl[0] = &player; // keeps the cull test from deleting the objects
+    const f32 counts[] = {std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::infinity(),
+                          1025.0f};
+    for (const f32 c : counts) {
+        Task* t = TaskSpawn(TASK_DATA1, 2, nullptr, "BUBBLES");
+        t->data1->scale = {1.0f, 1.0f, c};
+        BubblesCreate(t);
+        ASSERT_EQ(t->exec, BubblesExec);
+        EXPECT_EQ(t->data1->timer, -1) << c;
+        TaskRelease(t);
+    }
+    Task* t = TaskSpawn(TASK_DATA1, 2, nullptr, "BUBBLES");
+    t->data1->scale = {1.0f, 1.0f, 1024.0f};
+    BubblesCreate(t);
+    EXPECT_EQ(t->data1->timer, 0);
+    PlayerData1Tbl[0] = nullptr;
+}
+
+TEST_F(Effects, BlastGrowsByTenEndsPastItsMaximumAndOffersItsHitTestMeanwhile) {
+    const KZS_VECTOR centre = {0, 0, 0}, twenty = {20.0f, 0, 0};
+    BlastRecord* b = ExplosionAdd(&centre, 95.0f);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(EnemyHitHook, ExplosionHitTest);
+    for (int frame = 1; frame <= 9; frame++) {
+        TaskRunLevels();
+        EXPECT_EQ(b->radius, 10.0f * frame);
+        if (frame == 2) EXPECT_EQ(EnemyHitHook(&twenty), 0); // radius 20: not strictly inside
+        if (frame == 3) EXPECT_EQ(EnemyHitHook(&twenty), 1);
+    }
+    TaskRunLevels(); // the tenth frame ends it
+    EXPECT_EQ(ExplosionHitTest(&twenty), 0);
+    TaskRunLevels();
+    EXPECT_EQ(ExplosionManager, nullptr);
+    EXPECT_EQ(EnemyHitHook, nullptr);
+}
