@@ -59,6 +59,7 @@ Task* TestFigureCreate(s32 index, s8 charId, s8 baseChar) {
     body.a = pw->phys.radius;
     body.b = pw->phys.height;
     ColliAttach(task, &body, 1, 0);
+    ColliCalcRadius(task);
     g_state[index] = {0, -1, 0};
     return task;
 }

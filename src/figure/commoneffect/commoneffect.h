@@ -213,6 +213,23 @@ void GunfireDisplay(Task* task);
 void LineExec(Task* task);
 void LineDisplay(Task* task);
 
+// ---- Walker shots, aim line, smoke, jet flames, sparks ----
+// A bullet (a child of the parent, or a level-3 task without one) and its muzzle flash.
+void WalkerBulletSpawn(Task* parent, const KZS_VECTOR* vel, const KZS_VECTOR* muzzle);
+void WalkerBazookaSpawn(Task* parent, const KZS_VECTOR* muzzle, const KZS_VECTOR* vel);
+void WalkerBulletExec(Task* task);
+void WalkerBazookaExec(Task* task);
+void WalkerBulletDisplay(Task* task);
+void WalkerBazookaDisplay(Task* task);
+void WalkerAimLineSpawn(Task* walker, const KZS_VECTOR* start, const KZS_VECTOR* end);
+void WalkerBlastSmoke(s32 player, const KZS_VECTOR* dir, const KZS_VECTOR* pos);
+void WalkerShotSmoke(const KZS_VECTOR* pos, s32 player, const KZS_VECTOR* dir);
+void WalkerSmokePuff(const KZS_VECTOR* pos, s32 player, const KZS_VECTOR* vel);
+void WalkerLandingDust(const TaskData1* walker, s32 player, const KZS_VECTOR* point);
+void WalkerHoverSmoke(const KZS_VECTOR* pos, s32 player, const KZS_VECTOR* dir);
+void WalkerJetSpawn(const KZS_VECTOR* pos, s32 player, s32 kind, const KZS_VECTOR* vel, f32 size);
+void WalkerSparkSpawn(const KZS_VECTOR* pos, s32 player);
+
 // ---- Hero-type spin balls, dash afterimage, fire sparks ----
 void FireSparkSpawn(s32 player);
 void FireSparkExec(Task* task);
