@@ -9,6 +9,7 @@
 #include "src/gamelog.h"
 #include "src/main_gc.h"
 #include "src/memmgr.h"
+#include "src/play_counters.h"
 #include "src/player_contact.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
@@ -302,6 +303,7 @@ void PlayerFrameStart(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     pw->noCtrl = pw->noCtrl > 0 ? (s16)(pw->noCtrl - 1) : 0;
     pw->timer2 = pw->timer2 > 0 ? (s16)(pw->timer2 - 1) : 0;
     PlayerHistoryRecord(pw->pl);
+    if (pw->pl >= 0 && pw->pl < 2 && SpecialAttackTimer[pw->pl] > 0) SpecialAttackTimer[pw->pl]--;
     pw->targetCount = 0;
     BreathCount(data1, pw);
     PlayerOrbitFlag = 0;

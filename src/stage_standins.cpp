@@ -16,6 +16,7 @@
 #include "src/module_table.h"
 #include "src/particlecore.h"
 #include "src/path.h"
+#include "src/player_miss.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -34,17 +35,21 @@ const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 
 void StageStandInExec(Task*) {}
 
 PathData* g_noPaths[1] = {nullptr};
+const FallZone g_noZones[1] = {{0, nullptr}};
 } // namespace
 
 SetObjList StageStandInObjectsDefault = {1, g_defaultEntries};
 SetObjList* StageStandInObjects = &StageStandInObjectsDefault;
 PathData** StageStandInPaths = g_noPaths;
 void* StageStandInSetBlock = nullptr;
+const FallZone* StageStandInZones = g_noZones;
+const LandTable* StageStandInLand = nullptr;
 
 void StageStandInInit() {
     char name[32];
     std::snprintf(name, sizeof(name), "objLandTable%04d", (int)StageNumber);
-    LandManagerCreateFx(128, static_cast<const LandTable*>(GetDataExport(name)));
+    LandManagerCreateFx(128, StageStandInLand ? StageStandInLand
+                                              : static_cast<const LandTable*>(GetDataExport(name)));
     StageStandInSetBlock = SetFileLoad(nullptr, 2048);
     SetObjectCreate(StageStandInObjects, StageStandInSetBlock);
     CameraFilesLoad();
@@ -58,6 +63,7 @@ void StageStandInInit() {
     std::snprintf(name, sizeof(name), "stg%02d_light.bin", (int)StageNumber);
     StageLightLoad(name);
     ManagePathCreate(StageStandInPaths);
+    KillPlayerFallingCreate(StageStandInZones);
 }
 
 void StageStandInFree() {

@@ -7,12 +7,18 @@
 
 struct SetObjList;
 struct PathData;
+struct FallZone;
+struct LandTable;
 
 // Object list of the stand-in stages (default: one type, a level-2 task that only exists).
 extern SetObjList* StageStandInObjects;
 extern SetObjList StageStandInObjectsDefault;
 // Null-terminated path list of the stand-in stages (default: no paths).
 extern PathData** StageStandInPaths;
+// Fall-out zones of the stand-in stages (default: an empty table).
+extern const FallZone* StageStandInZones;
+// Land of the stand-in stages instead of the data module's table (default: null, the module's).
+extern const LandTable* StageStandInLand;
 // The SET data block of the running stand-in stage, or null.
 extern void* StageStandInSetBlock;
 

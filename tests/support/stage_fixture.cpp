@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "src/player_miss.h"
 #include "src/stage_standins.h"
 
 namespace {
@@ -129,7 +130,18 @@ void StageFixturePaths(PathData** list) {
     StageStandInPaths = list ? list : none;
 }
 
+void StageFixtureZones(const FallZone* zones) {
+    static const FallZone none[1] = {{0, nullptr}};
+    StageStandInZones = zones ? zones : none;
+}
+
+void StageFixtureLand(const LandTable* table) {
+    StageStandInLand = table;
+}
+
 void StageFixtureReset() {
     StageFixtureObjects(nullptr);
     StageFixturePaths(nullptr);
+    StageFixtureZones(nullptr);
+    StageFixtureLand(nullptr);
 }

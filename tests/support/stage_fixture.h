@@ -37,6 +37,8 @@
 #include "tests/support/resource_folder.h"
 
 struct PathData;
+struct FallZone;
+struct LandTable;
 
 struct StageFixtureSetObject {
     u16 type;     // object-list index (bit 15 carried for the object)
@@ -74,5 +76,9 @@ StageLightRecord StageFixtureDefaultLight();
 void StageFixtureObjects(SetObjList* list);
 // Replaces the path list of the stand-in stages (null: no paths; the list is null-terminated).
 void StageFixturePaths(PathData** list);
-// Puts the default object list and path list back.
+// Replaces the fall-out zones of the stand-in stages (null: none; the table ends with a null model).
+void StageFixtureZones(const FallZone* zones);
+// Replaces the land of the stand-in stages (null: the data module's table).
+void StageFixtureLand(const LandTable* table);
+// Puts the default object list, path list, zones and land back.
 void StageFixtureReset();

@@ -5,29 +5,81 @@
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/player_accel.h"
+#include "src/player_action.h"
 #include "src/player_colli.h"
 #include "src/player_local.h"
 #include "src/player_move.h"
 #include "src/player_steer.h"
 #include "src/task.h"
 
-const PlayerMotionEntry TestCharacterMotions[4] = {
-    {0, 0, PLMOT_LOOP, 0, 0, 0.25f, 1.0f},
-    {1, 0, PLMOT_RATE2, 1, 0, 0.25f, 0.5f},
-    {2, 0, PLMOT_ONCE_HOLD, 2, 0, 0.25f, 1.0f},
-    {2, 0, PLMOT_LOOP, 3, 0, 0.25f, 1.0f},
-};
-
 namespace {
 
-void Grounded(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    PlayerGroundAccel(d, w, pw);
-    PlayerMoveIntegrate(d, pw, w);
+struct MotionTable {
+    PlayerMotionEntry e[TESTCHAR_MOTION_COUNT];
+    MotionTable() {
+        for (PlayerMotionEntry& x : e)
+            x = {0, 0, PLMOT_LOOP, 0, 0, 0.25f, 1.0f};
+        e[1] = {1, 0, PLMOT_RATE2, 1, 0, 0.25f, 0.5f};
+        e[2] = {2, 0, PLMOT_ONCE_HOLD, 2, 0, 0.25f, 1.0f};
+        e[3] = {2, 0, PLMOT_LOOP, 3, 0, 0.25f, 1.0f};
+    }
+};
+const MotionTable g_motions;
+
+bool OnGround(const TaskData1* d) {
+    return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
 }
 
-void Airborne(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
-    PlayerAirAccel(d, w, pw);
-    PlayerMoveIntegrate(d, pw, w);
+// Actions the character spends in the air.
+bool AirAction(u8 a) {
+    switch (a) {
+    case TESTCHAR_JUMP:
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+    case TESTCHAR_FALL:
+    case 16:
+    case PLACT_HURT:
+    case PLACT_KNOCKED_AWAY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TakeRequest(TaskData1* d, PlayerWork* pw) {
+    if (!(d->status & PLST_REQUEST)) return;
+    const s32 a = TestCharacterRequestAction(d->index, d->action);
+    if (a < 0) return;
+    d->action = (u8)a;
+    pw->actCount = 0;
+}
+
+void Transitions(TaskData1* d, PlayerWork* pw) {
+    const bool onGround = OnGround(d);
+    switch (d->action) {
+    case TESTCHAR_STAND:
+    case TESTCHAR_RUN:
+        if (onGround && pw->pl < 2 && PlayerPadOn[pw->pl] && PadJumpPressed[pw->pl]) {
+            d->action = TESTCHAR_JUMP;
+            pw->spd.y = pw->phys.jumpSpeed;
+            d->status &= (u16) ~(PLST_GROUND | PLST_GROUND2);
+            pw->jumpHold = 0;
+        } else if (PlayerCheckFall(d, pw)) {
+        } else if (d->action == TESTCHAR_STAND && pw->spd.x != 0.0f) {
+            d->action = TESTCHAR_RUN;
+        } else if (d->action == TESTCHAR_RUN) {
+            PlayerCheckStop(d, pw);
+        }
+        break;
+    case PLACT_TEETER:
+        if (++pw->actCount >= 30) PlayerSetStand(d, pw);
+        break;
+    default:
+        if (AirAction(d->action) && onGround) PlayerActLandOrRun(d, pw);
+        break;
+    }
 }
 
 void Exec(Task* task) {
@@ -35,31 +87,40 @@ void Exec(Task* task) {
     TaskWork64* w = task->work64;
     TestCharacterWork* cw = reinterpret_cast<TestCharacterWork*>(PlayerWorkOfTask(task));
     PlayerWork* pw = &cw->head;
-    // Transitions.
-    const bool onGround = (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
-    if ((d->action == TESTCHAR_STAND || d->action == TESTCHAR_RUN) && onGround && pw->pl < 2 &&
-        PadJumpPressed[pw->pl]) {
-        d->action = TESTCHAR_JUMP;
-        pw->spd.y = pw->phys.jumpSpeed;
-        d->status &= (u16) ~(PLST_GROUND | PLST_GROUND2);
-        pw->jumpHold = 0;
-    } else if ((d->action == TESTCHAR_STAND || d->action == TESTCHAR_RUN) && !onGround) {
-        d->action = TESTCHAR_FALL;
-    } else if ((d->action == TESTCHAR_JUMP || d->action == TESTCHAR_FALL) && onGround) {
-        d->action = TESTCHAR_STAND;
+    PlayerPreExec(task, d, w, pw);
+    ColliShape* body = d->colli && d->colli->shapes ? &d->colli->shapes[0] : nullptr;
+    if (d->timer > 0) d->timer--;
+    if (body) body->state = (u8)(d->timer > 0 ? (body->state | 0xC) : (body->state & ~0xC));
+    if (!PlayerDamageCheck(d, pw)) {
+        TakeRequest(d, pw);
+        Transitions(d, pw);
     }
-    if (d->action == TESTCHAR_STAND && pw->spd.x != 0.0f) d->action = TESTCHAR_RUN;
-    if (d->action == TESTCHAR_RUN && pw->spd.x == 0.0f) d->action = TESTCHAR_STAND;
     // Movement.
-    if (d->action == TESTCHAR_JUMP || d->action == TESTCHAR_FALL)
-        Airborne(d, w, pw);
-    else
-        Grounded(d, w, pw);
-    cw->lastColli = PlayerColliStep(d, w, pw);
-    PlayerSpeedToLocal(d, w, pw);
-    pw->motionRate = pw->wheelSpin * 20.0f + pw->spd.x;
+    const u8 a = d->action;
+    if (a == PLACT_HURT) {
+        PlayerGravityAccel(w, d, pw); // no steering while hurt
+        PlayerMoveIntegrate(d, pw, w);
+    } else if (AirAction(a)) {
+        PlayerAirAccel(d, w, pw);
+        PlayerMoveIntegrate(d, pw, w);
+    } else if (a != PLACT_PIT && a != PLACT_KNOCKED_OUT && a != PLACT_DROWNED) {
+        PlayerGroundAccel(d, w, pw);
+        PlayerMoveIntegrate(d, pw, w);
+    }
+    if (a != PLACT_PIT) {
+        cw->lastColli = PlayerColliStep(d, w, pw);
+        PlayerSpeedToLocal(d, w, pw);
+    }
     // Motion, collision shapes, frame start.
-    pw->motion.request = d->action == TESTCHAR_RUN ? 1 : (d->action == TESTCHAR_STAND ? 0 : 2);
+    if (d->action == TESTCHAR_STAND)
+        PlayerStandMotion(d, pw);
+    else if (d->action == TESTCHAR_RUN)
+        PlayerRunMotionSelect(d, pw);
+    else if (d->action == TESTCHAR_JUMP)
+        pw->motion.request = 2;
+    else if (d->action == TESTCHAR_FALL)
+        pw->motion.request = 15;
+    if (pw->motion.request < 0 || pw->motion.request >= TESTCHAR_MOTION_COUNT) pw->motion.request = 0;
     PlayerMotionStep(&pw->motion);
     ColliEnlist(task);
     PlayerFrameStart(d, w, pw);
@@ -75,6 +136,64 @@ void Destroy(Task* task) {
 }
 
 } // namespace
+
+const PlayerMotionEntry* const TestCharacterMotions = g_motions.e;
+
+s32 TestCharacterRequestAction(s32 code, s32 action) {
+    switch (code) {
+    case 1:
+        return 2;
+    case 2:
+        return 5;
+    case 3:
+        return (action >= 61 && action <= 68) ? 1 : (action == 71 ? 10 : -1);
+    case 4:
+        return 7;
+    case 5:
+    case 8:
+        return 10;
+    case 6:
+        return 8;
+    case 7:
+        return 9;
+    case 9:
+    case 10:
+        return PLACT_POSE;
+    case 15:
+    case 36:
+        return PLACT_STAND;
+    case 16:
+        return 4;
+    case 20:
+        return 51;
+    case 22:
+    case 23:
+        return 38;
+    case 24:
+        return 16;
+    case 25:
+    case 33:
+        return 53;
+    case 26:
+        return 21;
+    case 27:
+        return PLACT_DROWNED;
+    case 28:
+        return PLACT_PIT;
+    case 31:
+        return 71;
+    case 32:
+        return 72;
+    case 34:
+        return 79;
+    case 35:
+        return 52;
+    case 37:
+        return PLACT_KNOCKED_OUT;
+    default:
+        return -1;
+    }
+}
 
 Task* TestCharacterCreate(s32 index, s8 charId, s8 baseChar) {
     Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK64, 1, Exec, "TestCharacter");
@@ -96,6 +215,7 @@ Task* TestCharacterCreate(s32 index, s8 charId, s8 baseChar) {
     pw->up = {0.0f, 1.0f, 0.0f};
     ColliShape body{};
     body.form = COLLI_FORM_BODY;
+    body.attr = COLLI_ATTR_VULNERABLE;
     body.centre = {0.0f, pw->phys.centerHeight, 0.0f};
     body.a = pw->phys.radius;
     body.b = pw->phys.height;

@@ -1,6 +1,9 @@
 // A small character module for the player-core tests: a level-1 task registered with the player
-// core, a body shape, a few motion entries and its own stand, run, jump and fall actions that
-// call the core's shared steps in the order of every character exec.
+// core, a vulnerable body shape and a motion table that covers every shared motion request. Its
+// exec runs in the order of every character exec: the shared pre-exec and damage test, the
+// requests taken into the hero-type actions, its own stand, run, jump and fall actions built on
+// the shared actions, the movement, the collision step, the motion step and the frame start.
+// While the TaskData1 invulnerability timer counts, its body keeps its guard up.
 #pragma once
 #include "src/player.h"
 
@@ -21,7 +24,12 @@ enum : u8 {
     TESTCHAR_FALL = 10,
 };
 
-extern const PlayerMotionEntry TestCharacterMotions[4];
+enum { TESTCHAR_MOTION_COUNT = 220 };
+// Entries 0-3: stand, run, jump (held), fall; every further entry loops motion 0.
+extern const PlayerMotionEntry* const TestCharacterMotions;
+
+// The hero-type action a request code is taken into; -1 keeps the action.
+s32 TestCharacterRequestAction(s32 code, s32 action);
 
 // Creates the character for player index with a character id and base character; null when a
 // task or record cannot be had.

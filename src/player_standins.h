@@ -1,0 +1,33 @@
+// Services that the player rules call and that belong to other parts of the game (the player
+// sub-tasks, the shields and stars, the dust effect, the walker module, the stage hooks), for as
+// long as their owners have not built them. Minimal stand-ins: weak definitions, so the owner's
+// own definition takes over without a change here; each does the least its callers need.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+
+struct Task;
+struct PlayerWork;
+
+// Stage hooks (null: not called). The damage hook (also called RingLossHook) gets the index of a
+// hurt player whose hit no shield absorbed; the stages install the ring scatter there.
+extern void (*PlayerDamageHook)(s32 player);
+// The heroine's special idle: both set and the hook answering non-zero.
+extern u8 SpecialIdleFlag;
+extern s32 (*SpecialIdleHook)();
+
+// Player sub-tasks: stand-ins make nothing.
+void PlayerIdleVoice(PlayerWork* pw, s32 i);
+Task* FluteCreate(s32 player);
+Task* PSubCallSEWithWaitCreate(s32 id, s32 frames);
+Task* PemunadeCreate(s32 player);
+void PlayerSplashSpawn(const KZS_VECTOR* point, s32 player);
+// Shields and stars: the stand-in shield and invincibility tasks are level-3 tasks holding the
+// player index in their TaskData1 index byte that end once the player's bit is clear.
+Task* NBarrierCreate(s32 player);
+Task* TBarrierCreate(s32 player);
+Task* MutekiCreate(s32 player);
+void CrashStarSpawn(s32 player);
+// Dust burst: the stand-in makes nothing.
+void PowderSpawn(const KZS_VECTOR* baseVel, s32 count, const KZS_VECTOR* pos, s32 player);
+// The walker's full life for its variant and stage: the stand-in sets 10.
+PlayerWork* WalkerSetParam(PlayerWork* pw);
