@@ -194,6 +194,12 @@ TextureBinding* PakTextureLoad(const char* member) {
     return BindingFor(job.texture);
 }
 
+void TextureBindingDestroy(TextureBinding* binding) {
+    if (!binding) return;
+    if (binding->texture) TextureMaker::Instance()->Delete(binding->texture);
+    delete binding;
+}
+
 void PakCurrentRelease() {
     delete gPackage;
     gPackage = nullptr;

@@ -25,6 +25,8 @@ TextureBinding* TextureFileLoad(const char* path);
 void PakOpen(const char* name);
 // A texture from a member of the current package; a new binding, or null.
 TextureBinding* PakTextureLoad(const char* member);
+// Destroys a picture made by TextureFileLoad or PakTextureLoad (its texture and the binding).
+void TextureBindingDestroy(TextureBinding* binding);
 // Deletes the shared current package object (the next PakOpen makes a new one).
 void PakCurrentRelease();
 // Loads every texture of the list (entries 0 to count - 1). Returns 1.
