@@ -342,12 +342,21 @@ void PlayerPlaceBeside(s32 player, s32 other) {
     default:
         break;
     }
+    PlayerPlaceRelative(player, o->ang[1], o->pos, h, s, f, 0.0f);
+}
+
+void PlayerPlaceRelative(s32 player, s32 refHeading, const KZS_VECTOR& refPos, s32 heading, f32 side,
+                         f32 forward, f32 drop) {
+    if (player < 0 || player >= PLAYER_MAX) return;
+    TaskData1* d = PlayerData1Tbl[player];
+    if (!d) return;
     d->ang[0] = d->ang[2] = 0;
-    d->ang[1] = o->ang[1] + h;
-    d->pos = o->pos;
-    const KZS_ANGLE g = (KZS_ANGLE)(0x4000 - o->ang[1]);
-    d->pos.z = d->pos.z + f * kzCos(g) + s * kzSin(g);
-    d->pos.x = d->pos.x - (s * kzCos(g) - f * kzSin(g));
+    d->ang[1] = refHeading + heading;
+    d->pos = refPos;
+    const KZS_ANGLE g = (KZS_ANGLE)(0x4000 - refHeading);
+    d->pos.z = d->pos.z + forward * kzCos(g) + side * kzSin(g);
+    d->pos.x = d->pos.x - (side * kzCos(g) - forward * kzSin(g));
+    d->pos.y -= drop;
     Place(player);
 }
 

@@ -59,6 +59,10 @@ s32 MissionGoalGet(s32 player);
 void EndPoseGet(s32 player);
 // Puts the player next to the other one, as its character kind wants.
 void PlayerPlaceBeside(s32 player, s32 other);
+// Puts the player at a reference point and heading, moved by side and forward units (as seen
+// from the reference heading) and lowered by drop, turned by heading; then the placement steps.
+void PlayerPlaceRelative(s32 player, s32 refHeading, const KZS_VECTOR& refPos, s32 heading, f32 side,
+                         f32 forward, f32 drop);
 void Player1CharSet(s32 character);
 s32 PlayerCharOf(s32 player);
 void StageNumberSet(s16 stage);

@@ -2,7 +2,9 @@
 // player core (see score_standins.h).
 #include "src/score_standins.h"
 
+#include "src/card.h"
 #include "src/card_standins.h"
+#include "src/score.h"
 
 __attribute__((weak)) u8 PlayEnded = 0;
 __attribute__((weak)) u8 ClockStopped = 0;
@@ -25,3 +27,14 @@ __attribute__((weak)) void StageLostByPlayer(s32) {
 }
 
 __attribute__((weak)) void CheckpointClear(s32) {}
+
+__attribute__((weak)) s32 ResultLogAddCalls = 0;
+__attribute__((weak)) void ResultLogAdd() {
+    ResultLogAddCalls++;
+    const u8 story = Progress.currentStory;
+    if ((PlayModeKind >= 12 && PlayModeKind <= 14) || (story >= 12 && story <= 14)) BossTimeRecord();
+}
+
+__attribute__((weak)) void BossTotalScoreStart() {
+    BossTotalStart();
+}

@@ -21,6 +21,12 @@ extern u32 Pad2Shared;          // player 2's pad also answers shared screens
 extern u8 PadInUse;             // 1 with a controller (message folder "Message/")
 extern u8 SplitScreen;          // 1 in split-screen play
 
+// The cleared stage's entry in the result log of the score display. Minimal stand-in: counts
+// the calls (ResultLogAddCalls); in a boss-attack course it records the battle's time.
+extern s32 ResultLogAddCalls;
+void ResultLogAdd();
+// Starts the boss total score display that ends a boss course (the boss-attack total screen).
+void BossTotalScoreStart();
 // Puts the player into the end-of-play pose; sets StageLost.
 void StageLostByPlayer(s32 player);
 // Clears the player's restart record.
