@@ -3,6 +3,7 @@
 #include "src/score.h"
 
 #include "src/Kzutil/kzgeom.h"
+#include "src/main_gc.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
@@ -187,7 +188,7 @@ void HudWinMarksDraw(s32 player) {
     const f32 e = (HudWideFactor() - 1.0f) * 288.0f;
     const f32 c = HudWindowAspect() < 1.6f ? 35.0f : 58.0f;
     const f32 xs[2][2] = {{32.0f - e + c, 70.0f - e + c}, {608.0f + e - c, 570.0f + e - c}};
-    const s32 wins = TwoPlayerWins[player];
+    const s32 wins = RoundWins[player];
     for (s32 i = 0; i < 2; i++)
         SpriteAt(i < wins ? TEX_VS_ON : TEX_VS_OFF, xs[player][i], 424.0f, -2.0f);
 }

@@ -3,6 +3,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzviewport.h"
+#include "src/main_gc.h"
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/gamelog.h"
@@ -65,7 +66,7 @@ void WinnerResultExec(Task* task) {
         ScreenFadeClear();
         if (w->winner >= 2)
             w->state = 5;
-        else if (TwoPlayerMode == 2 || TwoPlayerWins[0] >= 2 || TwoPlayerWins[1] >= 2)
+        else if (TwoPlayerMode == 2 || RoundWins[0] >= 2 || RoundWins[1] >= 2)
             w->state = 2;
         else {
             w->choice = 0;
@@ -98,8 +99,8 @@ void WinnerResultExec(Task* task) {
         break;
     case 4:
         if (++w->counter < 62) break;
-        TwoPlayerWins[0] = TwoPlayerWins[1] = 0;
-        LastWinnerChar = -1;
+        RoundWins[0] = RoundWins[1] = 0;
+        RoundWinnerChar = 0xFF;
         StageEndCode = 5;
         TaskRetire(task);
         break;

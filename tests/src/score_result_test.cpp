@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "src/main_gc.h"
 #include "src/card.h"
 #include "src/card_standins.h"
 #include "src/pad.h"
@@ -190,8 +191,8 @@ TEST_F(ResultFlow, TwoPlayerFirstWinPromptTimeoutAndRematch) {
     Archive("GAME2PTEX", 1);
     TwoPlayerMode = 1;
     // A first win: code 1 after the fade and 361 frames, no prompt.
-    TwoPlayerWins[0] = 1;
-    TwoPlayerWins[1] = 0;
+    RoundWins[0] = 1;
+    RoundWins[1] = 0;
     ResultDisplayStart(0);
     const ResultWork* w =
         reinterpret_cast<const ResultWork*>(TaskFindByName("DispWinnerAndContinue")->work16);
@@ -205,14 +206,14 @@ TEST_F(ResultFlow, TwoPlayerFirstWinPromptTimeoutAndRematch) {
 
     // The match is decided: the prompt waits 601 frames, then takes the right choice (0).
     StageEndCode = 0;
-    TwoPlayerWins[0] = 2;
+    RoundWins[0] = 2;
     ResultDisplayStart(0);
     w = reinterpret_cast<const ResultWork*>(TaskFindByName("DispWinnerAndContinue")->work16);
     ASSERT_GT(Frames(1000, [&] { return w->state == 2; }), 0);
     n = Frames(1000, [] { return StageEndCode != 0; });
     EXPECT_EQ(n, 601 + 1);
     EXPECT_EQ(StageEndCode, 1);
-    EXPECT_EQ(TwoPlayerWins[0], 2);
+    EXPECT_EQ(RoundWins[0], 2);
 
     // The left choice: blinks 61 frames, clears the wins and plays again with code 5.
     TaskRunLevels();
@@ -229,8 +230,8 @@ TEST_F(ResultFlow, TwoPlayerFirstWinPromptTimeoutAndRematch) {
     n = Frames(100, [] { return StageEndCode != 0; });
     EXPECT_EQ(n, 62);
     EXPECT_EQ(StageEndCode, 5);
-    EXPECT_EQ(TwoPlayerWins[0], 0);
-    EXPECT_EQ(LastWinnerChar, -1);
+    EXPECT_EQ(RoundWins[0], 0);
+    EXPECT_EQ(RoundWinnerChar, 0xFF);
     TwoPlayerMode = 0;
 }
 
