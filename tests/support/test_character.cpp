@@ -2,6 +2,7 @@
 #include "tests/support/test_character.h"
 
 #include "src/c_colli.h"
+#include "src/land.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/player_accel.h"
@@ -122,7 +123,12 @@ void Exec(Task* task) {
         pw->motion.request = 15;
     if (pw->motion.request < 0 || pw->motion.request >= TESTCHAR_MOTION_COUNT) pw->motion.request = 0;
     PlayerMotionStep(&pw->motion);
+    if (body) { // the body shape placed for this frame
+        body->attr = COLLI_ATTR_VULNERABLE;
+        body->centre = {0.0f, pw->phys.centerHeight, 0.0f};
+    }
     ColliEnlist(task);
+    PlayerGroundProbe(d, pw);
     PlayerFrameStart(d, w, pw);
 }
 
