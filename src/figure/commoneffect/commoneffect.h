@@ -230,6 +230,28 @@ void WalkerHoverSmoke(const KZS_VECTOR* pos, s32 player, const KZS_VECTOR* dir);
 void WalkerJetSpawn(const KZS_VECTOR* pos, s32 player, s32 kind, const KZS_VECTOR* vel, f32 size);
 void WalkerSparkSpawn(const KZS_VECTOR* pos, s32 player);
 
+// ---- Walker battle attacks ----
+// An effect task with data1 and a 36-byte record: a child of the parent, or a level-3 "exec".
+Task* WalkerEffTaskChild(Task* parent, TaskRoutine exec);
+void LaserTrailSpawn(const KZS_VECTOR* end, const KZS_VECTOR* start, s32 player);
+void LaserTrailExec(Task* task);
+void LaserTrailDisplay(Task* task);
+void HomingLaserFan(const KZS_VECTOR* start, Task* parent, s32 target, const KZS_VECTOR* dir);
+void HomingLaserExec(Task* task);
+// 18 missiles (36 for character 14) that launch one a frame from the shooter's salvo points.
+void MissileSalvo(Task* parent, s32 target);
+void MissileLaunch(Task* task);
+void MissileStep(Task* task);
+void MissileStepArena(Task* task);
+void LaserSparkSpawn(const KZS_VECTOR* pos, s32 player, const KZS_VECTOR* dir);
+void LaserSparkExec(Task* task);
+void LaserSparkDisplay(Task* task);
+// The beam: the walker module makes it with WalkerEffTaskChild(null, BeamStep), puts the player
+// in record byte 1 and calls BeamInit.
+void BeamInit(Task* task);
+void BeamStep(Task* task);
+void BeamDisplay(Task* task);
+
 // ---- Hero-type spin balls, dash afterimage, fire sparks ----
 void FireSparkSpawn(s32 player);
 void FireSparkExec(Task* task);
