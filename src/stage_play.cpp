@@ -25,6 +25,7 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/pause_menu.h"
+#include "src/player_hunt.h"
 #include "src/player_start.h"
 #include "src/score.h"
 #include "src/score_standins.h"
@@ -202,6 +203,7 @@ void StageLeave() {
     StoryChain = 0;
     for (GardenHook& h : GardenHooks)
         h = nullptr;
+    HuntStageHooksClear();
 }
 
 void StageStop() {
@@ -239,6 +241,12 @@ void PlayStartFlags() {
     StepCycle = 0;
     StageObjFlagsClear();
     SetRingTotal();
+    if (HuntManager) {
+        if (Mission == 3)
+            HuntManager->restartRequest = 1;
+        else
+            HuntManager->resumeRequest = 1;
+    }
 }
 
 void RestartReset() {

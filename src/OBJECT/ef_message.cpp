@@ -117,3 +117,19 @@ void MsgCanvasFree(MsgCanvas* canvas) {
     MsgTexSlotFree(canvas->texSlot);
     MemFreeG(canvas, kMessageFile, 3733);
 }
+
+s32 MsgPageHeaderTestD(const char* text) {
+    if (!text || text[0] != '\f') return 0;
+    const char* p = text + 1;
+    bool d = false;
+    for (; *p; p++) {
+        if (*p == ' ' || *p == ':') return d ? 1 : 0;
+        const char c = *p;
+        if (c == 'D' || c == 'd') d = true;
+        if (c == 'A' || c == 'a' || c == 'S' || c == 's' || c == 'W' || c == 'w') {
+            while (p[1] >= '0' && p[1] <= '9')
+                p++;
+        }
+    }
+    return 0;
+}

@@ -63,3 +63,8 @@ void MsgCanvasDraw(MsgCanvas* canvas, f32 x, f32 y, f32 scaleX, f32 scaleY, u32 
 MsgCanvas* MsgCanvasCreate(const char* text, s32 font, s32 mode, s32 lineSpacing);
 void MsgTextMeasure(const char* text, MsgCanvas* canvas, s32 font, u16* width, u16* height);
 void MsgCanvasFree(MsgCanvas* canvas);
+
+// Minimal stand-in until the message window is built: 1 when the text starts with a page header
+// (a form feed, then items up to a blank or a colon; A, S and W items carry a number) that holds
+// the letter D or d; 0 otherwise (no header, an unended header, null text).
+s32 MsgPageHeaderTestD(const char* text);

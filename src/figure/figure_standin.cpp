@@ -9,6 +9,7 @@
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/player.h"
+#include "src/player_hunt.h"
 #include "src/task.h"
 
 namespace {
@@ -44,6 +45,7 @@ Task* CharacterCreate(s32 player, s32 character) {
     PlayerWorkTbl[player] = work;
     PlayerWork64Tbl[player] = task->work64;
     PlayerOverlayAttach(player);
+    if (character == 4 || character == 5) SearchEmeraldsGameCreate(); // the treasure hunters' hunt
     PlayerHistoryIndex[player] = 0;
     for (s32 i = 0; i < PLAYER_HISTORY_LEN; i++)
         PlayerHistoryPos[player][i] = task->data1->pos;

@@ -1,0 +1,106 @@
+// The treasure hunt through the program's own path: the direct start plays the synthetic stage
+// with a treasure hunter, whose creation makes the hunt manager; placed hiding places register
+// while the SET objects are placed, the manager chooses three, and reaching them one by one
+// scores and clears the stage.
+#include <gtest/gtest.h>
+
+#include "src/Kzutil/kzpad.h"
+#include "src/card.h"
+#include "src/datalib.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stage_session.h"
+#include "src/task.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/step_runner.h"
+
+namespace {
+
+// A hiding place: registers its kind (parameter 1) and id (parameter 2) on its first exec and
+// is collected by player 1 within 10 units.
+void PlaceExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (d->action == 0) {
+        HuntCandidateAdd((s32)d->scale.x, (s32)d->scale.y, &d->pos);
+        d->action = 1;
+        return;
+    }
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!p) return;
+    const f32 dx = p->pos.x - d->pos.x, dz = p->pos.z - d->pos.z;
+    if (dx * dx + dz * dz < 100.0f && HuntEmeraldSetPos((s32)d->scale.x, (s32)d->scale.y, nullptr) != 0)
+        HuntEmeraldCollect((s32)d->scale.x, (s32)d->scale.y, 0, &d->pos);
+}
+
+SetObjListEntry g_entries[1] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, PlaceExec, "EMERALD"}};
+SetObjList g_list = {1, g_entries};
+
+class HuntScenario : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        stage.setObjects = {
+            {0, {0, 0, 0}, {300.0f, -20.0f, 0.0f}, {HUNT_C_NORMAL, 0, 0}},
+            {0, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {HUNT_B_NORMAL, 0, 0}},
+            {0, {0, 0, 0}, {-300.0f, -20.0f, 0.0f}, {HUNT_A_UNDERGND, 0, 0}},
+        };
+        StageFixtureWrite(res, stage);
+        StageFixtureObjects(&g_list);
+        GameModeInit();
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        pads.Start();
+        GameModeState = GM_START;
+        Progress.currentStory = 0;
+        DemoKind = 0;
+        TwoPlayerMode = 0;
+    }
+    void TearDown() override {
+        StageFixtureReset();
+        ModuleEnd();
+        TaskReleaseAll();
+        StageSessionEnd();
+        DataLibraryUnload();
+        GameShutdown();
+        DirectStart = {0, 0, 0};
+    }
+    void Frame() {
+        kzReadPads();
+        GameModeStep();
+    }
+    int Until(int frames, const std::function<bool()>& done) {
+        return RunUntil(frames, done, [this] { Frame(); });
+    }
+    ResourceFolder res;
+    StageFixture stage;
+    ScriptedPads pads;
+};
+
+TEST_F(HuntScenario, TreasureHunterFindsThreePiecesAndClears) {
+    DirectStart = {12, 4, 0}; // Grotha
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16 && HuntManager && HuntManager->state == 4; }), 0)
+        << "state " << StageLoopState;
+    HuntManagerWork* m = HuntManager;
+    EXPECT_EQ(m->count[HUNT_TABLE_C] + m->count[HUNT_TABLE_B] + m->count[HUNT_TABLE_A], 3);
+    EXPECT_EQ(m->left, 3);
+    const s32 score0 = Score;
+    for (s32 i = 0; i < 3; i++) {
+        ASSERT_EQ(m->piece[i].kind >= 0, true) << i;
+        PlayerData1Tbl[0]->pos.x = m->piece[i].pos.x; // the player reaches the piece
+        PlayerData1Tbl[0]->pos.z = m->piece[i].pos.z;
+        ASSERT_GE(Until(3, [&] { return m->piece[i].kind == HUNT_SLOT_FOUND; }), 0) << i;
+        EXPECT_EQ(m->piece[i].id, 0);
+    }
+    EXPECT_EQ(Score - score0, 1500);
+    ASSERT_GE(Until(3, [] { return StageCleared == 1; }), 0);
+    EXPECT_EQ(m->state, 6);
+}
+
+} // namespace
