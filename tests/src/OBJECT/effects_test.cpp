@@ -8,11 +8,13 @@
 
 #include "src/Enemy/enemy.h"
 #include "src/OBJECT/ef_blast.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_lnspark.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_spspark.h"
 #include "src/OBJECT/o_bubble.h"
+#include "src/OBJECT/o_gravsource.h"
 #include "src/memmgr.h"
 #include "src/particle_standins.h"
 #include "src/player.h"
@@ -194,4 +196,107 @@ TEST_F(Effects, BlastGrowsByTenEndsPastItsMaximumAndOffersItsHitTestMeanwhile) {
     TaskRunLevels();
     EXPECT_EQ(ExplosionManager, nullptr);
     EXPECT_EQ(EnemyHitHook, nullptr);
+}
+
+TEST_F(Effects, FragmentsBounceAtSixTenthsThenFadeWhileResting) {
+    ScriptedRandom random({16384}); // r = 0.5: no spin, life 187
+    const KZS_VECTOR at = {0.0f, 10.0f, 0.0f};
+    const KZS_ANGLE angles[3] = {0, 0, 0};
+    KZS_CHUNK_MODEL model{};
+    CrashPiece* p = CrashPieceAdd(&at, angles, &model, nullptr, 0.0f, nullptr, nullptr, 0);
+    ASSERT_NE(p, nullptr);
+    f32 lastImpact = 0.0f;
+    int restFrames = 0, frames = 0;
+    while (CrashManager && frames < 400) {
+        const f32 vy = p->vel.y;
+        TaskRunLevels();
+        frames++;
+        if (!CrashManager || !CrashManager->work16) break;
+        EXPECT_EQ(CrashPieceCount(), 1);
+        if (p->pos.y == 0.0f) {
+            if (p->vel.y > 0.0f) {
+                EXPECT_NEAR(p->vel.y, -0.6f * vy, 1e-5f);
+                EXPECT_GE(-vy, 0.445f);
+                lastImpact = p->vel.y;
+            } else {
+                restFrames++;
+            }
+        }
+    }
+    EXPECT_GT(lastImpact, 0.0f);
+    EXPECT_EQ(restFrames, 19); // 1.0 fades by 0.05: the twentieth resting frame frees the piece
+}
+
+TEST_F(Effects, FragmentInTheAirFadesOverItsLastTenFrames) {
+    ScriptedRandom random({0}); // life 160
+    const KZS_VECTOR at = {0.0f, 10.0f, 0.0f};
+    const KZS_ANGLE angles[3] = {0, 0, 0};
+    KZS_CHUNK_MODEL model{};
+    ASSERT_NE(CrashPieceAdd(&at, angles, &model, nullptr, -1e9f, nullptr, nullptr, CRASH_NO_GRAVITY),
+              nullptr);
+    int frames = 0;
+    while (CrashManager && CrashManager->exec != TaskRelease && frames < 400) {
+        TaskRunLevels();
+        frames++;
+    }
+    // Life 160 reaches 9 on frame 151; ten frames of fading later the piece is gone.
+    EXPECT_EQ(frames, 161);
+}
+
+TEST(CrashPanelSide, SidesOfDirections) {
+    const struct {
+        KZS_VECTOR d;
+        s32 side;
+    } cases[] = {{{1, 0, 0}, 1},         {{-1, 0, 0}, 0},          {{0, 1, 0}, 3},
+                 {{0, -1, 0}, 2},        {{0, 0, 1}, 5},           {{0, 0, -1}, 4},
+                 {{0.95f, 0.95f, 0}, 3}, {{0.6f, -0.7f, 0.3f}, 2}, {{0.5f, 0.1f, -0.6f}, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CrashPanelSide(&c.d), c.side) << c.d.x << " " << c.d.y << " " << c.d.z;
+}
+
+TEST_F(Effects, FragmentAxisIndexBeyondTheTableFallsNormally) {
+    ScriptedRandom random({16384});
+    const KZS_VECTOR at = {0.0f, 10.0f, 0.0f};
+    const KZS_ANGLE angles[3] = {0, 0, 0};
+    KZS_CHUNK_MODEL model{};
+    CrashPiece* p = CrashPieceAdd(&at, angles, &model, nullptr, 0.0f, nullptr, nullptr, CRASH_AXIS_MODE | 7);
+    ASSERT_NE(p, nullptr);
+    TaskRunLevels();
+    EXPECT_FLOAT_EQ(p->pos.y, 10.0f);
+    EXPECT_FLOAT_EQ(p->vel.y, -0.089f);
+    EXPECT_EQ(p->pos.x, 0.0f);
+}
+
+namespace {
+void AddDown(Task*, const KZS_VECTOR*, GravityRecord* r) {
+    r->direction.y -= 2.0f;
+    r->flags |= 1;
+}
+void AddX(Task*, const KZS_VECTOR*, GravityRecord* r) {
+    r->direction.x += 1.0f;
+}
+} // namespace
+
+TEST_F(Effects, GravitySourcesSumNormaliseAndUnlink) {
+    GravityRecord g;
+    const KZS_VECTOR at = {0, 0, 0};
+    GravityAt(&g, &at);
+    EXPECT_EQ(g.flags, 0u);
+    EXPECT_EQ(g.direction.y, 0.0f);
+    Task* a = TaskSpawn(0, 2, nullptr, "a");
+    Task* b = TaskSpawn(0, 2, nullptr, "b");
+    Task* c = TaskSpawn(0, 2, nullptr, "c");
+    a->dest = b->dest = c->dest = GravSourceRemove;
+    GravSourceAdd(a, AddDown);
+    GravityAt(&g, &at);
+    EXPECT_FLOAT_EQ(g.direction.y, -1.0f);
+    GravSourceAdd(b, AddX);
+    GravSourceAdd(c, AddX);
+    GravSourceRemove(b); // the middle one
+    EXPECT_EQ(GravSourceList, c);
+    GravityAt(&g, &at);
+    EXPECT_FLOAT_EQ(g.direction.x, 1.0f / std::sqrt(5.0f));
+    TaskRelease(a);
+    TaskRelease(c);
+    EXPECT_EQ(GravSourceList, nullptr);
 }

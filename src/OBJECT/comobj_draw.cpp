@@ -1,0 +1,306 @@
+// Draw and screen helpers of common objects.
+#include "src/OBJECT/comobj_draw.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/play_counters.h"
+#include "src/utility.h"
+
+u32 MaterialScratch[MATERIAL_SCRATCH_WORDS];
+
+namespace {
+// (a x b) >> 8 for each of the four 8-bit channels.
+u32 ChannelProduct(u32 a, u32 b) {
+    u32 out = 0;
+    for (s32 shift = 0; shift < 32; shift += 8)
+        out |= ((((a >> shift) & 0xFF) * ((b >> shift) & 0xFF)) >> 8) << shift;
+    return out;
+}
+
+// Checks a coloured vertex list with entries of `per` words: 1 with its entry count, else 0
+// (logged). The end word must follow the entries and the copy must fit the scratch.
+bool ListFits(const u32* chunk, u32 per, u32* count, const char* who) {
+    if (!chunk || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE) return false;
+    const u32 n = chunk[1] >> 16;
+    if ((u64)n * per + 1 > (chunk[0] >> 16)) {
+        GameLogWarn("%s: a material list of %u entries is longer than its chunk", who, n);
+        return false;
+    }
+    if (3 + (u64)n * 4 > MATERIAL_SCRATCH_WORDS) {
+        GameLogWarn("%s: a material list of %u entries does not fit the scratch", who, n);
+        return false;
+    }
+    if (chunk[2 + n * per] != MATERIAL_END_WORD) {
+        GameLogWarn("%s: a material list lacks its end word", who);
+        return false;
+    }
+    *count = n;
+    return true;
+}
+
+// The current matrix (identity when the stack has none).
+KZS_VECTOR ToView(const KZS_VECTOR* point) {
+    KZS_VECTOR p = *point;
+    if (kzMatrixStack.current) kzCalcPoint(kzMatrixStack.current, &p, point, 0);
+    return p;
+}
+} // namespace
+
+u32 MaterialChunkTint(u32 tint, const u32* chunk) {
+    u32 n;
+    if (!ListFits(chunk, 4, &n, "MaterialChunkTint")) return 0;
+    MaterialScratch[0] = chunk[0];
+    MaterialScratch[1] = chunk[1];
+    for (u32 i = 0; i < n; i++) {
+        const u32* e = &chunk[2 + i * 4];
+        u32* o = &MaterialScratch[2 + i * 4];
+        o[0] = e[0];
+        o[1] = e[1];
+        o[2] = e[2];
+        o[3] = ChannelProduct(e[3], tint);
+    }
+    MaterialScratch[2 + n * 4] = MATERIAL_END_WORD;
+    return 3 + n * 4;
+}
+
+u32 MaterialChunkSolid(const u32* chunk, u32 colour) {
+    u32 n;
+    if (!ListFits(chunk, 6, &n, "MaterialChunkSolid")) return 0;
+    MaterialScratch[0] = MATERIAL_CHUNK_TYPE | ((4 * n + 1) << 16);
+    MaterialScratch[1] = chunk[1];
+    for (u32 i = 0; i < n; i++) {
+        const u32* e = &chunk[2 + i * 6];
+        u32* o = &MaterialScratch[2 + i * 4];
+        o[0] = e[0];
+        o[1] = e[1];
+        o[2] = e[2];
+        o[3] = colour;
+    }
+    MaterialScratch[2 + n * 4] = MATERIAL_END_WORD;
+    return 3 + n * 4;
+}
+
+u32 ColourListTint(s32 count, u32 tint, const u32* colours) {
+    if (!colours || count <= 0) return 0;
+    if ((u32)count > MATERIAL_SCRATCH_WORDS) {
+        GameLogWarn("ColourListTint: %d colours do not fit the scratch", count);
+        return 0;
+    }
+    const u32 rgba = tint << 8 | tint >> 24;
+    for (s32 i = 0; i < count; i++)
+        MaterialScratch[i] = ChannelProduct(colours[i], rgba);
+    return (u32)count;
+}
+
+void ModelDrawTinted(u32 tint, KZS_CHUNK_MODEL* model) {
+    if (!model) return;
+    const u32* chunk = static_cast<const u32*>(model->vertexChunks);
+    if (tint == 0xFFFFFFFFu || !chunk || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE ||
+        !MaterialChunkTint(tint, chunk)) {
+        kzDrawModel(model);
+        return;
+    }
+    void* kept = model->vertexChunks;
+    model->vertexChunks = MaterialScratch;
+    kzDrawModelNode(model);
+    model->vertexChunks = kept;
+}
+
+void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model) {
+    if (!model || !MaterialChunkSolid(static_cast<const u32*>(model->vertexChunks), colour)) return;
+    void* kept = model->vertexChunks;
+    model->vertexChunks = MaterialScratch;
+    if (!(kzCurrentTexState && (kzCurrentTexState->attribute & 0x100) && model->radius > 0.0f &&
+          kzSphereOutside(model))) {
+        kzSetDrawMatrices();
+        kzDrawChunkLists(model);
+    }
+    model->vertexChunks = kept;
+}
+
+void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model) {
+    if (!model || !model->vertexAttribs) return;
+    for (KZS_MESH_ATTR* a = model->vertexAttribs; a->kind != 0xFF; a++) {
+        if (a->kind != 3 || (a->format & 0xFF) != 0xA8) continue;
+        if (!ColourListTint(a->elementCount, tint, static_cast<const u32*>(a->data))) continue;
+        void* kept = a->data;
+        a->data = MaterialScratch;
+        LateDrawModel(model);
+        a->data = kept;
+    }
+}
+
+f32 FrameBlinkFactor(s32 hold, s32 period, s32 ramp) {
+    if (period <= 0) return 1.0f;
+    const s32 d = (s32)((u32)GameFrameCount % (u32)period);
+    f32 f;
+    if (d < ramp)
+        f = 1.0f - (f32)d / (f32)ramp;
+    else if (hold < d && d - hold < ramp)
+        f = (f32)(d - hold) / (f32)ramp;
+    else
+        f = d <= hold ? 0.0f : 1.0f;
+    return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
+}
+
+u32 FrameBlinkGrey() {
+    const s32 d = (s32)((u32)GameFrameCount % 80u);
+    s32 b;
+    if (d < 8)
+        b = 255 - (s32)((f32)d * 0.125f * 255.0f);
+    else if (d <= 40)
+        b = 0;
+    else if (d < 48)
+        b = (s32)((f32)(d - 40) * 0.125f * 255.0f);
+    else
+        b = 255;
+    s32 c = b / 2 + 128;
+    if (c > 255) c = 255;
+    return 0xFF000000u + (u32)c * 0x010101u;
+}
+
+s32 WorldToScreen(const KZS_VECTOR* point, KZS_VECTOR* out) {
+    if (!point || !out) return 0;
+    const KZS_VECTOR p = ToView(point);
+    if (p.z >= 0.0f) return 0;
+    const f32 r = 1.0f / -p.z;
+    out->x = p.x * r * kzScreen.dist * kzScreen.aspectX + kzScreen.cx;
+    out->y = p.y * r * kzScreen.dist * kzScreen.aspectY + kzScreen.cy;
+    out->z = r;
+    return 1;
+}
+
+s32 ViewDepthGet(const KZS_VECTOR* point, f32 margin, f32* depth) {
+    if (!point) return 0;
+    const f32 d = -ToView(point).z;
+    if (depth) *depth = d;
+    return d < -margin ? 0 : 1;
+}
+
+s32 ViewDepthInRange(const KZS_VECTOR* point, f32 nearLimit, f32 farLimit) {
+    if (!point) return 0;
+    const f32 d = -ToView(point).z;
+    return -nearLimit <= d && d <= farLimit;
+}
+
+s32 CameraNearSq(const KZS_VECTOR* point, f32 limit) {
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
+    const CameraView* view = CameraViewPtr[screen];
+    if (!point || !view) return 0;
+    const f32 dx = point->x - view->pos.x, dy = point->y - view->pos.y, dz = point->z - view->pos.z;
+    return dx * dx + dy * dy + dz * dz <= limit;
+}
+
+void ScreenQuadFill(u32 colour) {
+    if ((colour >> 24) == 0) return;
+    const f32 w = KzWindowWidth, h = KzWindowHeight;
+    const f32 left = h > 0.0f ? -320.0f * ((w / 640.0f) / (h / 480.0f) - 1.0f) : 0.0f;
+    const f32 depth = 0.5f;
+    const KzScreenColVertex quad[4] = {{left, 0.0f, depth, colour},
+                                       {w, 0.0f, depth, colour},
+                                       {w, h, depth, colour},
+                                       {left, h, depth, colour}};
+    KzFogEnable = 0;
+    kzUpdateFog();
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    kzDrawPolygon2D((colour >> 24) != 0xFF, 4, quad);
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+void MatrixToAngles(KZS_ANGLE* out) {
+    if (!out || !kzMatrixStack.current) return;
+    const KZS_MATRIX& m = *kzMatrixStack.current;
+    const KZS_VECTOR up = {0.0f, 1.0f, 0.0f}, fwd = {0.0f, 0.0f, 1.0f};
+    KZS_VECTOR u;
+    kzCalcPoint(&m, &u, &up, 1);
+    out[2] = kzFloatToInt(std::atan2(-u.x, u.y) * 10430.38f);
+    const f32 s = 1.0f - u.z * u.z;
+    out[0] = kzFloatToInt(std::atan2(u.z, std::sqrt(s > 0.0f ? s : 0.0f)) * 10430.38f);
+    KZS_MATRIX inv;
+    kzInvertMatrix(&m, &inv);
+    if (out[2]) kzRotateZ(&inv, out[2]);
+    if (out[0]) kzRotateX(&inv, out[0]);
+    KZS_VECTOR f;
+    kzCalcPoint(&inv, &f, &fwd, 1);
+    out[1] = kzFloatToInt(std::atan2(f.x, f.z) * -10430.38f);
+}
+
+namespace {
+// The middle of the box of the points and the largest distance from it plus 0.5.
+void BoundsOf(const f32* first, u32 count, u32 strideWords, f32* centre, f32* radius) {
+    f32 lo[3], hi[3];
+    for (s32 a = 0; a < 3; a++)
+        lo[a] = hi[a] = first[a];
+    for (u32 i = 0; i < count; i++)
+        for (s32 a = 0; a < 3; a++) {
+            const f32 v = first[i * strideWords + a];
+            lo[a] = v < lo[a] ? v : lo[a];
+            hi[a] = v > hi[a] ? v : hi[a];
+        }
+    for (s32 a = 0; a < 3; a++)
+        centre[a] = (lo[a] + hi[a]) * 0.5f;
+    f32 r = 0.0f;
+    for (u32 i = 0; i < count; i++) {
+        const f32* p = &first[i * strideWords];
+        const f32 sq = (p[0] - centre[0]) * (p[0] - centre[0]) + (p[1] - centre[1]) * (p[1] - centre[1]) +
+                       (p[2] - centre[2]) * (p[2] - centre[2]);
+        const f32 d = sq < 0.025f ? 0.0f : std::sqrt(sq);
+        r = d > r ? d : r;
+    }
+    *radius = r + 0.5f;
+}
+} // namespace
+
+void ChunkModelBoundsCalc(KZS_CHUNK_MODEL* model) {
+    if (!model || !model->vertexChunks) return;
+    const u32* w = static_cast<const u32*>(model->vertexChunks);
+    const u32 type = w[0] & 0xFF;
+    if (type == 0xFF) return;
+    const u32 stride = type == 0x23 ? 4 : type == 0x2A ? 7 : 6;
+    const u32 size = w[0] >> 16;
+    const u32 count = w[1] >> 16;
+    if (count == 0 || (u64)count * stride > size) return;
+    BoundsOf(reinterpret_cast<const f32*>(&w[2]), count, stride, model->center, &model->radius);
+}
+
+void MeshModelBoundsCalc(KZS_MESH_MODEL* model) {
+    if (!model || !model->vertexAttribs) return;
+    const KZS_MESH_ATTR& a = model->vertexAttribs[0];
+    if (a.kind != 1 || a.format != 65 || !a.data || a.elementCount == 0) return;
+    BoundsOf(static_cast<const f32*>(a.data), a.elementCount, 3, model->center, &model->radius);
+    std::printf("center %f %f %f r %f\n", (double)model->center[0], (double)model->center[1],
+                (double)model->center[2], (double)model->radius);
+}
+
+static void LandTableBounds(LandTable* table, bool mesh) {
+    if (!table || !table->entries) return;
+    for (s32 i = 0; i < table->count; i++) {
+        LandEntry& e = table->entries[i];
+        if (!(e.flags & 0x80000000u) || !e.object || !e.object->model) continue;
+        if (mesh)
+            MeshModelBoundsCalc(static_cast<KZS_MESH_MODEL*>(e.object->model));
+        else
+            ChunkModelBoundsCalc(static_cast<KZS_CHUNK_MODEL*>(e.object->model));
+    }
+}
+
+void LandTableBoundsCalc(LandTable* table) {
+    LandTableBounds(table, false);
+}
+void LandTableBoundsCalcMesh(LandTable* table) {
+    LandTableBounds(table, true);
+}

@@ -1,0 +1,39 @@
+// Draw and screen helpers of common objects: tinted and single-colour model draws through a
+// recoloured copy of a model's coloured vertex list, clock-driven blink factors, projection and
+// view-depth tests, a full-screen colour quad, angles of the current matrix and bounding-sphere
+// tools for land models.
+#pragma once
+#include "src/Kzutil/kzmodel.h"
+
+struct LandTable;
+
+enum : u32 { MATERIAL_SCRATCH_WORDS = 4096, MATERIAL_CHUNK_TYPE = 35, MATERIAL_END_WORD = 0xFF };
+// The shared buffer the tint routines write into; holds one list at a time.
+extern u32 MaterialScratch[MATERIAL_SCRATCH_WORDS];
+
+// Each returns the number of words written to MaterialScratch, or 0 (nothing written, logged)
+// when the list is not of the expected type, lacks its end word or does not fit.
+u32 MaterialChunkTint(u32 tint, const u32* chunk);
+u32 MaterialChunkSolid(const u32* chunk, u32 colour);
+u32 ColourListTint(s32 count, u32 tint, const u32* colours);
+
+void ModelDrawTinted(u32 tint, KZS_CHUNK_MODEL* model);
+void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model);
+void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model);
+
+f32 FrameBlinkFactor(s32 hold, s32 period, s32 ramp);
+u32 FrameBlinkGrey();
+
+// Screen x, y and 1 / depth of a world point under the current matrix; 0 (out untouched) when
+// the point is not in front of the eye.
+s32 WorldToScreen(const KZS_VECTOR* point, KZS_VECTOR* out);
+s32 ViewDepthGet(const KZS_VECTOR* point, f32 margin, f32* depth);
+s32 ViewDepthInRange(const KZS_VECTOR* point, f32 nearLimit, f32 farLimit);
+s32 CameraNearSq(const KZS_VECTOR* point, f32 limit);
+void ScreenQuadFill(u32 colour);
+void MatrixToAngles(KZS_ANGLE* out);
+
+void ChunkModelBoundsCalc(KZS_CHUNK_MODEL* model);
+void MeshModelBoundsCalc(KZS_MESH_MODEL* model);
+void LandTableBoundsCalc(LandTable* table);
+void LandTableBoundsCalcMesh(LandTable* table);

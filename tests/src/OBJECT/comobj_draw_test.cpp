@@ -1,0 +1,121 @@
+// Draw and screen helpers: tinted copies of coloured vertex lists and their refusals, the clock
+// blink factors, the projection of points behind the eye, and the trail ring.
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/comobj_trail.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/play_counters.h"
+
+namespace {
+// A coloured vertex list of n entries (position, colour), with or without its end word.
+std::vector<u32> ColourList(u32 n, u32 colour, bool endWord = true) {
+    std::vector<u32> w = {MATERIAL_CHUNK_TYPE | ((4 * n + 1) << 16), n << 16};
+    for (u32 i = 0; i < n; i++)
+        w.insert(w.end(), {0x3f800000u, 0u, 0u, colour});
+    w.push_back(endWord ? MATERIAL_END_WORD : 0x12345678u);
+    return w;
+}
+} // namespace
+
+TEST(ComObjDraw, TintMultipliesEachChannelAndKeepsTheRest) {
+    const std::vector<u32> list = ColourList(2, 0xFF80FF40u);
+    ASSERT_EQ(MaterialChunkTint(0x80FF0080u, list.data()), 11u);
+    EXPECT_EQ(MaterialScratch[0], list[0]);
+    EXPECT_EQ(MaterialScratch[2], 0x3f800000u);
+    // (0xFF x 0x80) >> 8 = 0x7F, (0x80 x 0xFF) >> 8 = 0x7F, (0xFF x 0) >> 8 = 0, (0x40 x 0x80) >> 8 = 0x20
+    EXPECT_EQ(MaterialScratch[5], 0x7F7F0020u);
+    EXPECT_EQ(MaterialScratch[10], MATERIAL_END_WORD);
+}
+
+TEST(ComObjDraw, BadListsAreRefusedAndTheModelDrawsUntinted) {
+    const std::vector<u32> noEnd = ColourList(2, 0xFFFFFFFFu, false);
+    EXPECT_EQ(MaterialChunkTint(0x80808080u, noEnd.data()), 0u);
+    std::vector<u32> huge = ColourList(1, 0xFFFFFFFFu);
+    huge[0] = MATERIAL_CHUNK_TYPE | 0xFFFF0000u;
+    huge[1] = 0x4000u << 16; // more entries than the scratch holds
+    EXPECT_EQ(MaterialChunkTint(0x80808080u, huge.data()), 0u);
+    std::vector<u32> list = ColourList(1, 0xFFFFFFFFu);
+    KZS_CHUNK_MODEL model{};
+    model.vertexChunks = list.data();
+    MaterialScratch[5] = 0;
+    ModelDrawTinted(0xFFFFFFFFu, &model); // untinted: the scratch is not used
+    EXPECT_EQ(MaterialScratch[5], 0u);
+    ModelDrawTinted(0x80808080u, &model);
+    EXPECT_EQ(MaterialScratch[5], 0x7F7F7F7Fu);
+    EXPECT_EQ(model.vertexChunks, list.data()); // the pointer is put back
+}
+
+TEST(ComObjDraw, BlinkFactorFadesHoldsAndRises) {
+    const struct {
+        s32 clock;
+        f32 factor;
+    } cases[] = {{0, 1.0f},  {5, 0.5f},  {10, 0.0f}, {40, 0.0f}, {45, 0.5f},
+                 {50, 1.0f}, {59, 1.0f}, {60, 1.0f}, {65, 0.5f}};
+    for (const auto& c : cases) {
+        GameFrameCount = c.clock;
+        EXPECT_FLOAT_EQ(FrameBlinkFactor(40, 60, 10), c.factor) << c.clock;
+    }
+    const struct {
+        s32 clock;
+        u32 grey;
+    } greys[] = {{48, 0xFFFFFFFFu}, {8, 0xFF808080u}, {40, 0xFF808080u}, {88, 0xFF808080u}};
+    for (const auto& g : greys) {
+        GameFrameCount = g.clock;
+        EXPECT_EQ(FrameBlinkGrey(), g.grey) << g.clock;
+    }
+    GameFrameCount = 0;
+}
+
+TEST(ComObjDraw, PointsBehindTheEyeAreNotProjected) {
+    kzInitMatrixStack();
+    const KZS_VECTOR behind = {0.0f, 0.0f, 5.0f}, ahead = {0.0f, 0.0f, -10.0f};
+    KZS_VECTOR out = {7.0f, 7.0f, 7.0f};
+    EXPECT_EQ(WorldToScreen(&behind, &out), 0);
+    EXPECT_EQ(out.x, 7.0f);
+    ASSERT_EQ(WorldToScreen(&ahead, &out), 1);
+    EXPECT_FLOAT_EQ(out.z, 0.1f);
+    f32 depth = 0.0f;
+    EXPECT_EQ(ViewDepthGet(&behind, 4.0f, &depth), 0);
+    EXPECT_EQ(depth, -5.0f);
+    EXPECT_EQ(ViewDepthInRange(&ahead, 0.0f, 10.0f), 1);
+    EXPECT_EQ(ViewDepthInRange(&ahead, 0.0f, 9.0f), 0);
+}
+
+TEST(ComObjTrail, RecordsOnceAFrameAndCatchesUpAfterAGap) {
+    kzInitMatrixStack();
+    TrailRec* trail = TrailBufAlloc(nullptr, 8);
+    ASSERT_NE(trail, nullptr);
+    const TrailStyle style = {0, 4.0f, 1.0f, 0xFFFFFFFFu, 0x00FFFFFFu};
+    GameFrameCount = 100;
+    trail->trailLastFrame = 99;
+    const KZS_VECTOR a = {0, 0, 0}, b = {5, 0, 0};
+    TrailDraw(&style, &a, trail);
+    TrailDraw(&style, &a, trail); // the second screen of the same frame records nothing
+    EXPECT_EQ(trail->trailCount, 1);
+    GameFrameCount = 110; // ten frames without a draw: four copies
+    TrailDraw(&style, &b, trail);
+    EXPECT_EQ(trail->trailCount, 5);
+    EXPECT_EQ(trail->trailPoints[4].x, 5.0f);
+    GameFrameCount = 114;
+    TrailDraw(&style, &a, trail); // the ring of 8 is full: the oldest is overwritten
+    EXPECT_EQ(trail->trailCount, 8);
+    EXPECT_EQ(trail->trailHead, 1);
+    EXPECT_EQ(TrailPopOldest(trail), 1);
+    EXPECT_EQ(trail->trailCount, 7);
+    TrailDraw(nullptr, &a, trail);
+    EXPECT_EQ(trail->trailCount, 0);
+    EXPECT_EQ(TrailPopOldest(trail), 0);
+
+    // Every other frame: only odd frame numbers record.
+    const TrailStyle odd = {TRAIL_ODD_FRAMES, 4.0f, 1.0f, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    trail->trailLastFrame = 200;
+    GameFrameCount = 204; // frames 200-203
+    TrailDraw(&odd, &a, trail);
+    EXPECT_EQ(trail->trailCount, 2);
+    TrailBufFree(nullptr, trail);
+    GameFrameCount = 0;
+}
