@@ -106,7 +106,6 @@ void LivesDrawAt(s32 row);
 extern s8 PopupCount;     // pop-ups alive
 extern s8 PopupDrawIndex; // stacking slot of the next pop-up drawn this frame
 extern Task* EnemyChainCounter;
-extern void* EnemyHitHook; // extra enemy hit test installed by item-box explosions
 
 s32 TechniqueGrade(s32 points);
 void TechniqueScoreShow(s32 points);

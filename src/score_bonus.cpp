@@ -1,6 +1,7 @@
 // Technique bonuses and the enemy chain counter: pop-ups ("DispTechniqueScore") that show a
 // grade word and then the points under the HUD, crediting them when they end, and the chain
 // ("CounterOfDestructedEnemy") of enemies destroyed without touching the ground.
+#include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/play_counters.h"
@@ -14,7 +15,6 @@
 s8 PopupCount;
 s8 PopupDrawIndex;
 Task* EnemyChainCounter;
-void* EnemyHitHook;
 
 namespace {
 
