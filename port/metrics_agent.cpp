@@ -6,6 +6,8 @@
 #include "platform/record.h"
 #include "platform/store.h"
 
+uint8_t MetricsOn = 0;
+
 namespace {
 MetricsAgent* g_agent = nullptr;
 }

@@ -3,7 +3,12 @@
 // and dropped at shutdown. The agent hands everything to the platform's metrics library; the
 // application key goes only there and is never logged.
 #pragma once
+#include <cstdint>
 #include <string>
+
+// 1 while the metrics service is on (set by the start-up from the Analytics setting); the game
+// logs its usage events only then.
+extern uint8_t MetricsOn;
 
 class MetricsAgent {
   public:

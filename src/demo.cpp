@@ -1,6 +1,97 @@
-// Demo files. Minimal stand-in until demo playback and recording are built: no demo data is
-// loaded and nothing is written.
+// Demo files (see demo.h).
 #include "src/demo.h"
 
-void DemoLoad() {}
-void DemoWrite(s32) {}
+#include <cstdio>
+
+#include "engine/file_stream.h"
+#include "engine/log.h"
+#include "engine/resource_file.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/datalib.h"
+#include "src/file_ctl.h"
+#include "src/gamelog.h"
+#include "src/main_gc.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/stage_loop.h"
+
+namespace {
+
+void Swap32(void* word) {
+    if (ByteSwapSeen(word)) return;
+    u8* b = static_cast<u8*>(word);
+    const u8 t0 = b[0], t1 = b[1];
+    b[0] = b[3];
+    b[1] = b[2];
+    b[2] = t1;
+    b[3] = t0;
+}
+
+void Swap16(void* word) {
+    if (ByteSwapSeen(word)) return;
+    u8* b = static_cast<u8*>(word);
+    const u8 t = b[0];
+    b[0] = b[1];
+    b[1] = t;
+}
+
+// A demo file that would not fit the buffer is refused.
+bool FitsBuffer(const char* name) {
+    int32_t size = 0;
+    if (ResourceFileSizeGet(name, &size) != 0) return true; // missing: the loader says so
+    if (size > (int32_t)PAD_DEMO_BUFFER_BYTES) {
+        GameLogWarn("demo: %s has %d bytes, more than the demo buffer's %u; not loaded", name, (int)size,
+                    (unsigned)PAD_DEMO_BUFFER_BYTES);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void DemoRecordSwap(DemoRecord* r) {
+    if (!r) return;
+    for (s32 p = 0; p < 2; p++) {
+        Swap32(&r->held[p]);
+        Swap32(&r->pressed[p]);
+        Swap16(&r->stickX[p]);
+        Swap16(&r->stickY[p]);
+        Swap32(&r->stick[p].angle);
+        Swap32(&r->stick[p].magnitude);
+    }
+}
+
+void DemoLoad() {
+    const char* suffix = TwoPlayerMode ? "_2p" : "";
+    char bin[32], prs[32];
+    std::snprintf(bin, sizeof(bin), "demo%02d%s.bin", (int)StageNumber, suffix);
+    std::snprintf(prs, sizeof(prs), "demo%02d%s.prs", (int)StageNumber, suffix);
+    PadDemoFrame* buffer = PadDemoBuffer();
+    s32 loaded = -1;
+    if (FitsBuffer(bin)) loaded = FileLoadWhole(bin, nullptr, buffer, PAD_DEMO_BUFFER_BYTES);
+    if (loaded == -1) FilePrsLoadTo(prs, buffer, PAD_DEMO_BUFFER_BYTES);
+    for (u32 n = 0; n < PAD_DEMO_RECORDS; n++)
+        DemoRecordSwap(&buffer[n]);
+}
+
+void DemoWrite(const char* fileName) {
+    if (!fileName) return;
+    FileStream file;
+    if (!file.Open(fileName, FILE_OPEN_WRITE)) {
+        char text[300];
+        std::snprintf(text, sizeof(text), "Open file %s error.", fileName);
+        EngineDebugOutput(text);
+        return;
+    }
+    //! a recording longer than the buffer keeps only the records the buffer holds
+    u32 count = GameFrameCount < 0 ? 0u : (u32)GameFrameCount + 1;
+    if (count > PAD_DEMO_RECORDS) count = PAD_DEMO_RECORDS;
+    file.Write(PadDemoBuffer(), count * (u32)sizeof(PadDemoFrame));
+    file.Close();
+}
+
+void DemoWriteStage(s32 stage) {
+    char name[32], path[32];
+    std::snprintf(name, sizeof(name), "gd_PC/demo%02d_2p.bin", (int)stage);
+    DemoWrite(PathNormalizeCopy(name, path, sizeof(path)));
+}

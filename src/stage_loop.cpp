@@ -32,6 +32,7 @@
 #include "src/stagename.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
+#include "src/story.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/vibration.h"
@@ -603,7 +604,10 @@ void LoadState() {
 
 void FadeInState() {
     LoadingTipsShow = 0;
-    if (StoryStageListed()) MiniEventActive = 1;
+    if (StoryStageListed()) {
+        StoryMiniEventStart();
+        MiniEventActive = 1;
+    }
     const s32 done = ScreenFadeIn();
     PlayFrame();
     if (done) {
@@ -844,7 +848,7 @@ s32 StageFrameLoop() {
         } else {
             StageStop();
             StageEndCode = 0;
-            if (DemoKind == 2) DemoWrite(StageNumber);
+            if (DemoKind == 2) DemoWriteStage(StageNumber);
             StageLoopState = 21;
         }
         break;

@@ -7,6 +7,7 @@
 #include "port/steam_client.h"
 #include "src/card.h"
 #include "src/pad.h"
+#include "src/pause_menu.h"
 #include "src/sound.h"
 #include "src/sound_standins.h"
 #include "src/vibration.h"
@@ -45,6 +46,15 @@ void ScreenSeStart(s32 id) {
 
 s32 PortScreenFlagOf() {
     return PortScreenFlag;
+}
+
+s32 NoticesReady() {
+    return StoreNoticeReady;
+}
+
+// The controller question is the control-scheme notice with its two reboot choices.
+void ChoiceDraw(s32 picture, s32 selected) {
+    NoticeChoiceDraw(picture == kControllerQuestionPicture ? PauseControlsCanvas : nullptr, selected);
 }
 } // namespace
 
@@ -90,6 +100,9 @@ void StoreGameHooksInstall() {
     StoreGameSvc.seStart = ScreenSeStart;
     StoreGameSvc.soundFocusRegained = SoundFocusRegained;
     StoreGameSvc.portScreenFlag = PortScreenFlagOf;
+    StoreGameSvc.noticeReady = NoticesReady;
+    StoreGameSvc.noticeDraw = NoticeOkDraw;
+    StoreGameSvc.choiceDraw = ChoiceDraw;
     StoreGameSvc.saveImage = LiveSaveImage;
     StoreGameSvc.bestRead = LeaderboardBestRead;
 }

@@ -1,6 +1,7 @@
 // The game's routines behind the port's store services: what the store client and the
 // leaderboard screen call of the game (sound, pads, vibration, the save data the best values
-// come from, the screen's sound effects). The game puts them in at start-up.
+// come from, the screen's sound effects, the notices' ready mark and drawing). The game puts them
+// in at start-up.
 #pragma once
 #include "base/types.h"
 

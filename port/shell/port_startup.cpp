@@ -37,12 +37,14 @@ void DirectStageCheck() {
     const int read = plat::DirectStageRead(&stage, &character, &mission);
     if (read == 0) return;
     if (read < 0) {
-        EngineLogWrite(LOG_ERROR, "Port", "ZELVARO2_STAGE is not <stage>[:<character>[:<mission>]]: normal start");
+        EngineLogWrite(LOG_ERROR, "Port",
+                       "ZELVARO2_STAGE is not <stage>[:<character>[:<mission>]]: normal start");
         return;
     }
     const bool stageOk = (stage >= 3 && stage <= 67) || stage == 70 || stage == 71 || stage == 90;
     if (!stageOk || character < 0 || character > 7 || mission < 0 || mission > 4) {
-        EngineLogWrite(LOG_ERROR, "Port", "ZELVARO2_STAGE names no playable stage, character or mission: normal start");
+        EngineLogWrite(LOG_ERROR, "Port",
+                       "ZELVARO2_STAGE names no playable stage, character or mission: normal start");
         return;
     }
     DirectStart = {stage, character, mission};
@@ -64,6 +66,7 @@ bool PortStartup(plat::WindowId window) {
         PortStep("metrics_init");
         MetricsAgent::GetInstance()->Initialize(kMetricsVersion, kMetricsNumber, config->MetricsKey);
         MetricsActive = 1;
+        MetricsOn = 1;
     }
 
     FullScreenFlag = config ? config->FullScreen : 0;
@@ -164,6 +167,7 @@ void PortShutdown() {
         MetricsAgent::GetInstance();
         MetricsAgent::CleanInstance();
         MetricsActive = 0;
+        MetricsOn = 0;
     }
 
     PortStep("store_shutdown");

@@ -3,9 +3,14 @@
 #include "src/Event/event_mode.h"
 
 #include "src/module_table.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
 
 EventState EventStateRecord;
 s32 EventWarnSeen = 0;
+EventSettingsRec EventSettings = {-1, {-1, -1, -1}};
+s32 MiniEventLoaded = -1;
+s32 MiniEventLoadCalls = 0;
 
 namespace {
 void EventModeInit() {}
@@ -22,4 +27,14 @@ ModeRecord EventMode = {{'E', 'V', 'E', 'N', 'T', ' ', ' ', ' '},
 
 void EventModuleProlog() {
     CurrentMode = &EventMode;
+}
+
+void MiniEventLoad(s32 event) {
+    MiniEventLoaded = event;
+    MiniEventLoadCalls++;
+}
+
+void miniEventExec(Task* task) {
+    MiniEventActive = 0;
+    TaskRetire(task);
 }

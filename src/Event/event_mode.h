@@ -15,3 +15,20 @@ extern EventState EventStateRecord;
 // Set to 1 by the device warning screen after a warning during a cut-scene. Minimal stand-in:
 // nothing reads it yet.
 extern s32 EventWarnSeen;
+
+// The cut-scene to play next: event number and three parameters (-1 none), set by the story
+// sequence before the game-mode machine starts the "EVENT" module.
+struct EventSettingsRec {
+    s32 event;
+    s32 param[3];
+};
+extern EventSettingsRec EventSettings;
+
+// In-stage mini events. Minimal stand-in until the event player is built: loading records the
+// event number and counts the calls; the "miniEventExec" task ends the event at its first step
+// (MiniEventActive := 0).
+extern s32 MiniEventLoaded;    // number of the last event loaded, -1 none
+extern s32 MiniEventLoadCalls; // loads since start-up
+void MiniEventLoad(s32 event);
+struct Task;
+void miniEventExec(Task* task);

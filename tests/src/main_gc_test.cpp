@@ -11,6 +11,7 @@
 #include "port/console_texture.h"
 #include "port/launch_config.h"
 #include "port/render_glue.h"
+#include "src/Event/event_mode.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
@@ -421,9 +422,13 @@ TEST_F(GameModeSessionTest, APlaySessionStartsRunsAndEndsByItsResult) {
         EXPECT_EQ(ReturnToMenu, c.returnToMenu);
         EXPECT_TRUE(g_reseededAtEveryExit);
     }
-    // The story step chooses what follows (back to the title while no story table is built).
+    // The story step carries out the story's current step: story 2 opens with cut-scene 100,
+    // after which the machine comes back to the sequence.
+    Progress.storyPos = 0;
     GameModeStep();
-    EXPECT_EQ(GameModeState, GM_TO_TITLE);
+    EXPECT_EQ(GameModeState, GM_EVENT_START);
+    EXPECT_EQ(NextGameModeState, GM_STORY_NEXT);
+    EXPECT_EQ(EventSettings.event, 100);
 }
 
 TEST_F(GameModeSessionTest, AChainedSequenceGivesPlayerOneTheCharacterOfTheNextStage) {
