@@ -104,7 +104,7 @@ void Exec(Task* task) {
     } else if (AirAction(a)) {
         PlayerAirAccel(d, w, pw);
         PlayerMoveIntegrate(d, pw, w);
-    } else if (a != PLACT_PIT && a != PLACT_KNOCKED_OUT && a != PLACT_DROWNED) {
+    } else if (a != PLACT_PIT && a != PLACT_KNOCKED_OUT && a != PLACT_DROWNED && a != PLACT_TEETER) {
         PlayerGroundAccel(d, w, pw);
         PlayerMoveIntegrate(d, pw, w);
     }

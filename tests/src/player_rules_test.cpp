@@ -1,0 +1,617 @@
+// The player rules on synthetic land with the test character run through the task levels and the
+// collision pass: requests and queries, the damage test, the shared standing, running, teetering
+// and ledge rules, the fall-out watcher, pits and two-player respawns, and the item effects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/input.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_action.h"
+#include "src/player_item.h"
+#include "src/player_miss.h"
+#include "src/player_request.h"
+#include "src/player_standins.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+#include "src/vibration.h"
+#include "tests/support/land_builder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+int g_hookCalls = 0;
+s16 g_hookMotion = -1; // the motion request the damage step had set when it called the hook
+void CountHook(s32 player) {
+    g_hookCalls++;
+    g_hookMotion = PlayerWorkTbl[player]->motion.request;
+}
+
+// A sphere that touches player bodies with a tag; it attacks when attack is set.
+Task* Attacker(KZS_VECTOR pos, u8 tag, f32 radius) {
+    Task* t = TaskSpawn(
+        TASK_DATA1, 2, [](Task* task) { ColliEnlist(task); }, "Attacker");
+    t->data1->pos = pos;
+    ColliShape s{};
+    s.form = COLLI_FORM_SPHERE;
+    s.tag = tag;
+    s.state = 0x20 | 3;
+    s.centre = {0.0f, 5.0f, 0.0f};
+    s.a = radius;
+    ColliAttach(t, &s, 1, 3);
+    return t;
+}
+
+class PlayerRules : public LandTestBase {
+  protected:
+    void SetUp() override {
+        LandTestBase::SetUp();
+        LandGravityReset();
+        ground = MakeObject(FlatGround(groundM, 4000.0f), {0, 0, 0});
+        entries = {MakeEntry(&ground, {0, 0, 0}, 5700.0f, 1)};
+        table = MakeTable(entries, 0);
+        Use(&table);
+        PlayerTablesReset();
+        ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
+        d = PlayerData1Tbl[0];
+        pw = PlayerWorkTbl[0];
+        d->status = PLST_GROUND;
+        LandPolyCacheUpdate();
+        pads.input.SetPadConnected(0, true);
+        ASSERT_TRUE(pads.Start());
+        PadInputOn = 1;
+        PlayerPadOn[0] = 1;
+        VibrationOn = 1;
+        TwoPlayerMode = 0;
+        StageCleared = 0;
+        g_hookCalls = 0;
+        PlayerDamageHook = CountHook;
+    }
+    void TearDown() override {
+        PlayerDamageHook = nullptr;
+        PadInputOn = 0;
+        PlayerPadOn[0] = 0;
+        TwoPlayerMode = 0;
+        StageEndCode = 0;
+        LandTestBase::TearDown();
+        PlayerTablesFree();
+    }
+    void Frame() {
+        pads.Step();
+        for (s32 level = 0; level <= 5; level++)
+            TaskRunLevel(level);
+        ColliFrameRun();
+        LandPolyCacheUpdate();
+    }
+    int MissTasks() {
+        int n = 0;
+        if (FallKillTask && FallKillTask->child) {
+            Task* c = FallKillTask->child;
+            do {
+                n += c->exec == GamePlayerMissed;
+                c = c->next;
+            } while (c != FallKillTask->child);
+        }
+        return n;
+    }
+    TestColliModel groundM;
+    KZS_OBJECT ground{};
+    std::vector<LandEntry> entries;
+    LandTable table{};
+    ScriptedPads pads;
+    TaskData1* d = nullptr;
+    PlayerWork* pw = nullptr;
+};
+
+// ---- Requests and queries ----
+
+TEST_F(PlayerRules, ARequestPostedBetweenTwoExecsIsSeenByOneExec) {
+    Frame();
+    PlayerRequest(0, PLREQ_PIT, 0);
+    EXPECT_EQ(d->index, PLREQ_PIT);
+    EXPECT_TRUE(d->status & PLST_REQUEST);
+    Frame();
+    EXPECT_EQ(d->action, PLACT_PIT);
+    EXPECT_FALSE(d->status & PLST_REQUEST);
+    EXPECT_EQ(d->index, 0);
+    d->action = PLACT_STAND;
+    Frame();
+    EXPECT_EQ(d->action, PLACT_STAND);
+}
+
+TEST_F(PlayerRules, LaunchesAreDroppedWhileAStopIsPending) {
+    const KZS_VECTOR speed = {3.0f, 2.0f, 0.0f};
+    const KZS_ANGLE angles[3] = {0, 0x1000, 0};
+    const KZS_VECTOR dir = {1.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* name;
+        void (*launch)(const KZS_VECTOR*, const KZS_ANGLE*, const KZS_VECTOR*);
+        bool refused;
+    } cases[] = {
+        {"local",
+         [](const KZS_VECTOR* s, const KZS_ANGLE* a, const KZS_VECTOR*) { PlayerLaunchLocal(0, s, a, 20); },
+         true},
+        {"velocity",
+         [](const KZS_VECTOR*, const KZS_ANGLE*, const KZS_VECTOR*) {
+             PlayerRequestWithVelocity(0, 1, 2, 3);
+         },
+         true},
+        {"spring",
+         [](const KZS_VECTOR*, const KZS_ANGLE* a, const KZS_VECTOR*) { PlayerSpringLaunch(0, a, 5.0f, 20); },
+         true},
+        {"toward",
+         [](const KZS_VECTOR*, const KZS_ANGLE*, const KZS_VECTOR* v) { PlayerLaunchToward(0, v, 4.0f); },
+         true},
+        {"push",
+         [](const KZS_VECTOR*, const KZS_ANGLE*, const KZS_VECTOR*) { PlayerRequestWithPush(0, 1, 0, 0); },
+         true},
+        {"local30",
+         [](const KZS_VECTOR* s, const KZS_ANGLE* a, const KZS_VECTOR*) { PlayerLaunchLocal30(0, s, a); },
+         false},
+        {"knock back",
+         [](const KZS_VECTOR*, const KZS_ANGLE*, const KZS_VECTOR*) { PlayerKnockBack(0, 1, 0, 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRequest(0, PLREQ_STOP, 0);
+        pw->spd = {0.0f, 0.0f, 0.0f};
+        pw->noCtrl = 0;
+        d->ang[1] = 0;
+        PlayerMove(PlayerWork64Tbl[0])->velocity = {0.0f, 0.0f, 0.0f};
+        PlayerMove(PlayerWork64Tbl[0])->push = {0.0f, 0.0f, 0.0f};
+        c.launch(&speed, angles, &dir);
+        if (c.refused) {
+            EXPECT_EQ(d->index, PLREQ_STOP);
+            EXPECT_EQ(pw->spd.x, 0.0f);
+            EXPECT_EQ(pw->noCtrl, 0);
+            EXPECT_EQ(d->ang[1], 0);
+            EXPECT_EQ(PlayerMove(PlayerWork64Tbl[0])->push.x, 0.0f);
+        } else {
+            EXPECT_NE(d->index, PLREQ_STOP);
+        }
+    }
+}
+
+TEST_F(PlayerRules, AStopStandsThePlayerAndResetsItsMotion) {
+    d->action = PLACT_FALL;
+    pw->actCount = 40;
+    pw->motion.request = PLMOTION_FALL;
+    pw->status = PLWS_NBARRIER | PLWS_INVINCIBLE;
+    PlayerRespawnReset(0);
+    EXPECT_EQ(d->index, PLREQ_STOP);
+    Frame();
+    EXPECT_EQ(d->action, PLACT_STAND);
+    EXPECT_EQ(pw->motion.request, PLMOTION_STAND);
+    EXPECT_LE(pw->actCount, 1);
+    EXPECT_EQ(pw->status & (PLWS_NBARRIER | PLWS_INVINCIBLE), 0);
+}
+
+TEST_F(PlayerRules, SphereAndNearestQueries) {
+    // A point 5 away from the centre of the body shape.
+    KZS_VECTOR body;
+    ColliShapeWorldCenter(d, &d->colli->shapes[0], &body);
+    const KZS_VECTOR c = {body.x + 3.0f, body.y, body.z + 4.0f};
+    EXPECT_EQ(PlayerInSphere(&c, 5.0f), 0);
+    EXPECT_EQ(PlayerInSphere(&c, 5.01f), 1);
+    EXPECT_EQ(NearestPlayer(&c), 0);
+    TaskReleaseAll();
+    EXPECT_EQ(PlayerInSphere(&c, 100.0f), 0);
+    EXPECT_EQ(NearestPlayer(&c), 0);
+}
+
+TEST_F(PlayerRules, FaceVectorGivesFiniteAnglesForDegenerateVectors) {
+    struct Case {
+        KZS_VECTOR v;
+        KZS_ANGLE x, y, z;
+    } cases[] = {
+        {{0.0f, 0.0f, 0.0f}, 0, 0, 0},      // all zero: every ratio's denominator is 0
+        {{0.0f, 5.0f, 0.0f}, 0, 0, 0x4000}, // straight up: no sideways part, asin(1) for z
+        {{3.0f, 0.0f, 0.0f}, 0, 0, 0},      // flat along x: dz 0
+        {{-3.0f, 0.0f, 0.0f}, 0, 0x8000, 0},
+    };
+    for (const Case& c : cases) {
+        PlayerFaceVector(0, c.v.x, c.v.y, c.v.z);
+        EXPECT_EQ(d->ang[0], c.x) << c.v.x << " " << c.v.y << " " << c.v.z;
+        EXPECT_EQ(d->ang[1], c.y);
+        EXPECT_EQ(d->ang[2], c.z);
+        EXPECT_EQ(PlayerMove(PlayerWork64Tbl[0])->target[1], c.y);
+    }
+    // A flat vector with |dz| > |dx|: finite, heading toward +z.
+    PlayerFaceVector(0, 1.0f, 0.0f, 5.0f);
+    EXPECT_NEAR(d->ang[1], 14325, 1); // atan2(5, 1) = 1.3734 rad
+    EXPECT_GE(d->ang[0], -0x4000);
+    EXPECT_LE(d->ang[0], 0x4000);
+}
+
+TEST_F(PlayerRules, EventTakeOverUsesTheFirstEmptySlot) {
+    ASSERT_NE(TestCharacterCreate(2, 4, 4), nullptr);
+    PlayerEventParts parts{};
+    PlayerWork* w = PlayerEventTakeOver(1, &parts);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(PlayerWorkTbl[1], w);
+    EXPECT_EQ(PlayerWorkTbl[2]->baseChar, 4);
+    EXPECT_EQ(w->baseChar, 1);
+    EXPECT_TRUE(w->status & PLWS_EVENT);
+    EXPECT_EQ(PlayerData1Tbl[1]->action, 54);
+    EXPECT_EQ(w->parts, &parts);
+    // An existing player of the base is taken as it is.
+    EXPECT_EQ(PlayerEventTakeOver(4, &parts), PlayerWorkTbl[2]);
+    EXPECT_FALSE(PlayerWorkTbl[2]->status & PLWS_EVENT);
+    // No base above 7, and nothing without a free slot.
+    EXPECT_EQ(PlayerEventTakeOver(9, &parts), nullptr);
+    for (s32 i = 3; i < PLAYER_MAX; i++)
+        ASSERT_NE(TestCharacterCreate(i, 0, 0), nullptr);
+    EXPECT_EQ(PlayerEventTakeOver(5, &parts), nullptr);
+    PlayerEventRelease(1);
+    EXPECT_EQ(w->parts, nullptr);
+    EXPECT_EQ(PlayerTaskTbl[1]->exec, TaskRelease);
+}
+
+TEST_F(PlayerRules, MissingPlayersAndBadIndicesAreLeftAlone) {
+    for (s32 i : {-1, 3, 8, 200}) {
+        PlayerRequest(i, PLREQ_PIT, 0);
+        PlayerSetPosition(i, 1, 2, 3);
+        PlayerSetVelocity(i, 1, 2, 3);
+        PlayerSetSpeed(i, 1, 2, 3);
+        PlayerSetAngles(i, 1, 2, 3);
+        PlayerFaceVector(i, 1, 2, 3);
+        PlayerKnockBack(i, 1, 2, 3);
+        PlayerMiss(i);
+        PlayerMissStart(i);
+        PlayerRespawnReset(i);
+        PlayerSpeedUpGive(i == 3 ? 3 : -5); // an unknown player counts as player 0
+        EXPECT_EQ(PlayerCharGet(i), -1);
+        EXPECT_EQ(PlayerStandsOn(i, nullptr), 0);
+    }
+    EXPECT_EQ(d->index, 0);
+    EXPECT_EQ(PlayerCount(), 1);
+}
+
+// ---- Damage ----
+
+TEST_F(PlayerRules, DamageOutcomes) {
+    struct Case {
+        const char* name;
+        u8 action;
+        u16 barrier;
+        s32 result;
+        u8 actionAfter;
+        s16 timer;
+        int hookCalls;
+    } cases[] = {
+        {"barrier", PLACT_RUN, PLWS_NBARRIER, 1, PLACT_HURT, 120, 0},
+        {"thunder barrier", PLACT_RUN, PLWS_TBARRIER, 1, PLACT_HURT, 120, 0},
+        {"drowned", PLACT_DROWNED, 0, 0, PLACT_DROWNED, 0, 0},
+        {"pit", PLACT_PIT, 0, 0, PLACT_PIT, 0, 0},
+        {"knocked out", PLACT_KNOCKED_OUT, 0, 0, PLACT_KNOCKED_OUT, 0, 0},
+        {"plain", PLACT_RUN, 0, 1, PLACT_HURT, 120, 1},
+    };
+    Frame(); // the pads are read: player 0 has a port
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_hookCalls = 0;
+        d->action = c.action;
+        d->timer = 0;
+        d->status = PLST_GROUND | PLST_HIT;
+        pw->status = c.barrier;
+        pw->spd = {2.0f, 0.0f, 0.0f};
+        if (VibTasks[0]) TaskRelease(VibTasks[0]);
+        EXPECT_EQ(PlayerDamageCheck(d, pw), c.result);
+        EXPECT_EQ(d->action, c.actionAfter);
+        EXPECT_EQ(d->timer, c.timer);
+        EXPECT_EQ(g_hookCalls, c.hookCalls);
+        EXPECT_EQ(pw->status & (PLWS_NBARRIER | PLWS_TBARRIER), 0);
+        EXPECT_EQ(VibTasks[0] != nullptr, c.timer != 0);
+        if (c.actionAfter == PLACT_HURT) {
+            EXPECT_EQ(pw->motion.request, PLMOTION_HURT);
+            EXPECT_FLOAT_EQ(pw->spd.x, -pw->phys.jogSpeed);
+            EXPECT_FLOAT_EQ(pw->spd.y, pw->phys.jumpSpeed);
+        }
+    }
+}
+
+TEST_F(PlayerRules, AnAttackKnocksThePlayerAway) {
+    Attacker({10.0f, 0.0f, 0.0f}, 7, 8.0f);
+    Frame(); // the pass records the hit
+    Frame(); // the damage test reads it
+    EXPECT_EQ(d->action, PLACT_KNOCKED_AWAY);
+    EXPECT_EQ(g_hookMotion, PLMOTION_KNOCKED_AWAY);
+    EXPECT_EQ(pw->noCtrl, 59); // 60, counted once by the frame start
+    EXPECT_NEAR(PlayerMove(PlayerWork64Tbl[0])->velocity.x, -8.0f, 0.5f);
+    EXPECT_EQ(g_hookCalls, 1);
+}
+
+TEST_F(PlayerRules, AWalkerHitByAHeavyShotBetweenTwoId14Walkers) {
+    TaskReleaseAll();
+    PlayerTablesReset();
+    ASSERT_NE(TestCharacterCreate(0, 14, PLBASE_VILLAIN_WALKER), nullptr);
+    ASSERT_NE(TestCharacterCreate(1, 14, PLBASE_VILLAIN_WALKER), nullptr);
+    PlayerData1Tbl[1]->pos = {500.0f, 0.0f, 0.0f};
+    pw = PlayerWorkTbl[0];
+    d = PlayerData1Tbl[0];
+    pw->life = 10.0f;
+    Attacker({10.0f, 0.0f, 0.0f}, 8, 12.0f);
+    Frame();
+    Frame();
+    EXPECT_NEAR(pw->life, 10.0f - 5.88f * 0.7f, 1e-4f); // 4.116
+}
+
+// ---- Standing, running, teetering, ledges ----
+
+TEST_F(PlayerRules, AnIdleMotionAfter901StillFrames) {
+    ScriptedRandom random({0});
+    pw->motion.request = 0;
+    pw->actCount = 0;
+    for (int n = 0; n < 901; n++)
+        PlayerStandMotion(d, pw);
+    EXPECT_EQ(pw->motion.request, 0);
+    EXPECT_EQ(pw->actCount, 901);
+    PlayerStandMotion(d, pw);
+    EXPECT_EQ(pw->motion.request, 88); // the hero's first idle motion
+    EXPECT_LE(pw->actCount, 1);
+    // Request 1 returns to 0 after 180 frames.
+    pw->motion.request = 1;
+    pw->actCount = 181;
+    PlayerStandMotion(d, pw);
+    EXPECT_EQ(pw->motion.request, 0);
+}
+
+TEST_F(PlayerRules, RunMotionsByStrictSpeedThresholds) {
+    const PlayerPhysics& p = pw->phys;
+    const struct {
+        f32 speed;
+        s16 motion;
+    } cases[] = {{p.walkSpeed, 6},        {p.jogSpeed, 7},  {p.jogSpeed + 0.01f, 8},
+                 {p.runSpeed + 0.01f, 9}, {p.dashSpeed, 9}, {p.dashSpeed + 0.01f, 10}};
+    for (const auto& c : cases) {
+        pw->motion.request = 0;
+        pw->spd.x = c.speed;
+        pw->wheelSpin = 0.0f;
+        PlayerRunMotionSelect(d, pw);
+        EXPECT_EQ(pw->motion.request, c.motion) << c.speed;
+    }
+}
+
+TEST_F(PlayerRules, LedgeWithinFourAboveTheHands) {
+    d->status = 0;
+    d->pos = {0.0f, 0.0f, 0.0f};
+    pw->probe.floorHeight = -10.0f;
+    const f32 hands = pw->phys.height - 3.0f;
+    for (const auto& c :
+         {std::pair<f32, s32>{hands + 4.0f, 1}, {hands + 4.01f, 0}, {hands, 1}, {hands - 0.01f, 0}}) {
+        pw->probeAbove = {0, 0, 0, c.first};
+        EXPECT_EQ(PlayerLedgeFound(d, pw), c.second) << c.first;
+    }
+}
+
+class PlayerTeeter : public PlayerRules, public ::testing::WithParamInterface<std::pair<f32, u8>> {};
+
+TEST_P(PlayerTeeter, ADropAbove60Teeters) {
+    // A ledge at x 100; below it a floor at the drop's depth.
+    TaskReleaseAll();
+    PlayerTablesReset();
+    TestColliModel topM, lowM;
+    topM.Quad({-100, 0, -100}, {-100, 0, 100}, {100, 0, -100}, {100, 0, 100});
+    lowM.Quad({100, 0, -100}, {100, 0, 100}, {300, 0, -100}, {300, 0, 100});
+    KZS_OBJECT top = MakeObject(topM.Finish({0, 0, 0}, 150.0f), {0, 0, 0});
+    KZS_OBJECT low = MakeObject(lowM.Finish({200, 0, 0}, 150.0f), {0, -GetParam().first, 0});
+    std::vector<LandEntry> e = {MakeEntry(&top, {0, 0, 0}, 150.0f, 1),
+                                MakeEntry(&low, {200, -GetParam().first, 0}, 150.0f, 1)};
+    LandTable t = MakeTable(e, 0);
+    Use(&t);
+    ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
+    d = PlayerData1Tbl[0];
+    pw = PlayerWorkTbl[0];
+    d->pos = {60.0f, 0.0f, 0.0f};
+    d->status = PLST_GROUND;
+    for (int n = 0; n < 4; n++)
+        PlayerHistoryRecord(0);
+    LandPolyCacheUpdate();
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 32767);
+    KZS_VECTOR twoBack{};
+    int left = -1;
+    for (int n = 0; n < 400 && left < 0; n++) {
+        PlayerHistoryGet(0, &twoBack, nullptr, 2); // as the exec will read it
+        Frame();
+        if (d->action != TESTCHAR_RUN && d->action != TESTCHAR_STAND) left = n;
+    }
+    ASSERT_GE(left, 0);
+    EXPECT_EQ(d->action, GetParam().second);
+    if (GetParam().second == PLACT_TEETER) {
+        EXPECT_EQ(pw->spd.x, 0.0f);
+        EXPECT_FLOAT_EQ(d->pos.x, twoBack.x); // the position of 2 frames before that exec
+        EXPECT_LT(d->pos.x, 100.0f + pw->phys.radius);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Drops, PlayerTeeter,
+                         ::testing::Values(std::pair<f32, u8>{50.0f, PLACT_FALL},
+                                           std::pair<f32, u8>{61.0f, PLACT_TEETER}));
+
+// ---- Fall-out, pits and respawns ----
+
+class PlayerMissRules : public PlayerRules {
+  protected:
+    void SetUp() override {
+        PlayerRules::SetUp();
+        plane = MakeObject(FlatGround(planeM, 500.0f, 0.0f), {0, 0, 0});
+    }
+    void Watch(u32 flags) {
+        zones[0] = {flags, &plane};
+        zones[1] = {0, nullptr};
+        ASSERT_EQ(KillPlayerFallingCreate(zones), 1);
+    }
+    TestColliModel planeM;
+    KZS_OBJECT plane{};
+    FallZone zones[2];
+};
+
+TEST_F(PlayerMissRules, ZoneKillsByItsBitsAndTheDistanceAbove) {
+    struct Case {
+        u32 flags;
+        f32 y;
+        bool dies;
+    } cases[] = {
+        {0x1, -30.0f, true},
+        {0x1, -30.01f, false},
+        {0x1, 10.0f, false},                    // plane below, no kill-any bit
+        {0x1 | FALLZONE_KILL_ANY, 10.0f, true}, // any hit below
+        {0x1 | FALLZONE_KILL_ABOVE, -500.0f, true},
+        {0x2 | FALLZONE_KILL_ANY, -5.0f, false}, // the mask lacks character 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        Watch(c.flags);
+        d->pos = {0.0f, c.y, 0.0f};
+        KillPlayerFallingDownStageP(FallKillTask);
+        EXPECT_EQ(MissTasks(), c.dies ? 1 : 0) << c.flags;
+        KillPlayerFallingDownStageP(FallKillTask); // a second pass while the miss runs
+        EXPECT_EQ(MissTasks(), c.dies ? 1 : 0);
+        TaskRelease(FallKillTask);
+        EXPECT_EQ(FallKillTask, nullptr);
+    }
+}
+
+TEST_F(PlayerMissRules, APitMissesOnTheTimersFrame122) {
+    Watch(0x1 | FALLZONE_PIT);
+    d->pos = {0.0f, -10.0f, 0.0f};
+    KillPlayerFallingDownStageP(FallKillTask);
+    EXPECT_EQ(d->index, PLREQ_PIT);
+    ASSERT_NE(FallKillTask->child, nullptr);
+    Task* timer = FallKillTask->child;
+    d->action = PLACT_PIT;
+    for (int n = 1; n <= 121; n++) {
+        timer->exec(timer);
+        ASSERT_FALSE(pw->status & PLWS_MISSED) << n;
+    }
+    EXPECT_EQ(StageEndCode, 0);
+    timer->exec(timer);
+    EXPECT_TRUE(pw->status & PLWS_MISSED);
+    EXPECT_EQ(StageEndCode, 2);
+}
+
+TEST_F(PlayerMissRules, ATwoPlayerRespawnTakesTheRings) {
+    TwoPlayerMode = 1;
+    ASSERT_NE(TestCharacterCreate(1, 0, 0), nullptr);
+    Rings[0] = 7;
+    Watch(0x1);
+    PlayerMissStart(0);
+    ASSERT_EQ(MissTasks(), 1);
+    Task* miss = FallKillTask->child;
+    for (int n = 0; n < 122; n++)
+        miss->exec(miss);
+    EXPECT_EQ(Rings[0], 0);
+    EXPECT_FALSE(pw->status & PLWS_MISSED); // the respawn clears it
+    EXPECT_EQ(d->index, PLREQ_STOP);
+    EXPECT_EQ(StageEndCode, 0);
+}
+
+TEST_F(PlayerMissRules, CatchUpLevelByDistance) {
+    TwoPlayerMode = 1;
+    ASSERT_NE(TestCharacterCreate(1, 1, 1), nullptr);
+    for (const auto& c : {std::pair<f32, int>{999.0f, 1}, {1000.0f, 2}, {1500.0f, 2}, {2500.0f, 3}}) {
+        SpecialAttackLevel[0][0] = SpecialAttackLevel[0][1] = SpecialAttackLevel[0][2] = 0;
+        SpecialAttackTimer[0] = 0;
+        PlayerData1Tbl[1]->pos = {c.first, 0.0f, 0.0f};
+        d->pos = {0.0f, 0.0f, 0.0f};
+        PlayerCatchUpAttack(0);
+        for (int l = 1; l <= 3; l++)
+            EXPECT_EQ(SpecialAttackLevel[0][l - 1], l == c.second ? 1 : 0) << c.first;
+        EXPECT_EQ(SpecialAttackTimer[0], 60);
+    }
+}
+
+// ---- Items ----
+
+TEST_F(PlayerRules, SpeedUpsDoubleAndRestoreInTheOrderTheyEnd) {
+    // The tasks' execs are run directly: the player's own surface rules also set runAccel.
+    const f32 accel = pw->phys.runAccel, cap = pw->phys.speedCap, stop = pw->phys.frictionStop;
+    auto values = [&](f32 k) {
+        EXPECT_FLOAT_EQ(pw->phys.runAccel, k * accel);
+        EXPECT_FLOAT_EQ(pw->phys.speedCap, k * cap);
+        EXPECT_FLOAT_EQ(pw->phys.frictionStop, k * stop);
+    };
+    PlayerSpeedUpGive(0);
+    Task* a = TaskFindByName("PlayerSpeedUp");
+    ASSERT_NE(a, nullptr);
+    a->exec(a); // first frame: doubled
+    values(2.0f);
+    for (int n = 0; n < 600; n++)
+        a->exec(a);
+    EXPECT_NE(a->exec, TaskRelease);
+    a->exec(a); // the 601st timer frame
+    EXPECT_EQ(a->exec, TaskRelease);
+    values(2.0f);
+    TaskRelease(a);
+    values(1.0f);
+
+    // Stacked: the second doubles the doubled values; each restorer puts back what it saved.
+    PlayerSpeedUpGive(0);
+    a = TaskFindByName("PlayerSpeedUp");
+    a->exec(a);
+    for (int n = 0; n < 100; n++)
+        a->exec(a);
+    a->name = "first";
+    PlayerSpeedUpGive(0);
+    Task* b = TaskFindByName("PlayerSpeedUp");
+    ASSERT_NE(b, nullptr);
+    b->exec(b);
+    values(4.0f);
+    TaskRelease(a); // the first ends first: the undoubled values it saved
+    values(1.0f);
+    TaskRelease(b); // then the second: the doubled values it saved
+    values(2.0f);
+}
+
+TEST_F(PlayerRules, AirCounterSurfacingAt719StopsIt720Drowns) {
+    for (u32 surface : {719u, 720u}) {
+        SCOPED_TRACE(surface);
+        pw->status = 0;
+        d->index = 0;
+        d->status = PLST_GROUND;
+        Task* t = TaskSpawn(TASK_WORK16, 0, BreathCounterP, "BreathCounterP");
+        ASSERT_NE(t, nullptr);
+        pw->breath = 1140;
+        for (u32 c = 0; c < surface; c++)
+            t->exec(t);
+        pw->breath = 0; // surfaced
+        t->exec(t);
+        if (surface == 719) {
+            EXPECT_EQ(t->exec, TaskRelease);
+            EXPECT_FALSE(pw->status & PLWS_MISSED);
+        } else {
+            EXPECT_NE(t->exec, TaskRelease);
+            EXPECT_TRUE(pw->status & PLWS_MISSED);
+            EXPECT_EQ(d->index, PLREQ_DROWNED);
+            for (u32 c = 721; c < 900; c++)
+                t->exec(t);
+            EXPECT_EQ(StageEndCode, 0);
+            t->exec(t);
+            EXPECT_EQ(StageEndCode, 2);
+        }
+        TaskRelease(t);
+    }
+}
+
+TEST_F(PlayerRules, WalkerLifeIsHeldWithinItsMaximum) {
+    EXPECT_EQ((WalkerLifeAdd(0, 5.0f), pw->life), 0.0f); // not a walker
+    pw->baseChar = PLBASE_FOX_WALKER;
+    pw->life = 8.0f;
+    WalkerLifeAdd(0, 5.0f);
+    EXPECT_EQ(pw->life, 10.0f);
+    WalkerLifeAdd(0, -20.0f);
+    EXPECT_EQ(pw->life, 0.0f);
+    pw->upgrades |= 0x800000;
+    WalkerLifeAdd(0, 20.0f);
+    EXPECT_EQ(pw->life, 12.0f);
+}
+
+} // namespace
