@@ -253,6 +253,16 @@ void BeamStep(Task* task);
 void BeamDisplay(Task* task);
 
 // ---- Hero-type spin balls, dash afterimage, fire sparks ----
+// Steps of the balls: shrink by 0.1, 0.2 or 0.3 a frame, or the three-frame step.
+void SpinBallShrink01(Task* task);
+void SpinBallShrink02(Task* task);
+void SpinBallShrink03(Task* task);
+void SpinBallThreeFrames(Task* task);
+// Inits of balls made with EffectTaskCreate (pl set first), and ball B that makes itself.
+void SpinBallA(Task* task);
+void SpinBallB(s32 player);
+void SpinBallC(Task* task);
+void SpinBallD(Task* task, s32 player);
 void FireSparkSpawn(s32 player);
 void FireSparkExec(Task* task);
 void FireSparkDisplay(Task* task);
