@@ -8,6 +8,7 @@
 #include "engine/package.h"
 #include "engine/render_device.h"
 #include "engine/render_resources.h"
+#include "platform/gpu.h"
 #include "platform/system.h"
 
 using namespace Orvex::RenderCore;
@@ -126,7 +127,10 @@ ShaderProgram* ShaderManager::Program(int n) const {
 
 void ShaderManager::UseProgram(int n) {
     ShaderProgram* p = Program(n);
-    if (p && device) device->SetShaders(p->vertexShader, p->pixelShader);
+    if (!p || !device) return;
+    // A device with programs of its own draws with the one of this number.
+    plat::GpuInstance().SelectProgram(n);
+    device->SetShaders(p->vertexShader, p->pixelShader);
 }
 
 void ShaderManager::LoadPrograms() {

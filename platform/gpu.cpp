@@ -1,24 +1,79 @@
-// The process's 3D device accessor: a headless recording device unless a test put one in.
+// The process's 3D device accessor: the device of the chosen video back end (the headless
+// recording device, or the OpenGL device on the window or offscreen) unless a test put one in.
 #include "platform/gpu.h"
+#include "platform/gl_gpu.h"
 #include "platform/recording_gpu.h"
+#include "platform/video.h"
+
+#include <cstdlib>
+#include <string>
 
 namespace plat {
 
 static Gpu* g_gpu = nullptr;
 
-Gpu& GpuInstance() {
-    if (!g_gpu) {
-        // The program's device keeps only the current frame's draws and clears, so that a long
-        // headless run stays in the same memory.
-        static RecordingGpu builtIn;
-        builtIn.keepEveryFrame = false;
-        g_gpu = &builtIn;
+static Gpu* BuiltIn() {
+    VideoMode mode = VideoModeCurrent();
+    if (mode == VideoMode::Offscreen) {
+        static GlGpu* offscreen = GlGpu::OpenOffscreen();
+        if (offscreen) {
+            offscreen->keepEveryFrame = false;
+            return offscreen;
+        }
+        VideoLog("offscreen drawing is not available; running headless");
+        VideoModeSet(VideoMode::Headless);
+    } else if (mode == VideoMode::Window) {
+        static GlGpu* window = GlGpu::OpenForWindow();
+        if (window) {
+            window->keepEveryFrame = false;
+            return window;
+        }
     }
+    // The program's device keeps only the current frame's draws and clears, so that a long
+    // headless run stays in the same memory.
+    static RecordingGpu builtIn;
+    builtIn.keepEveryFrame = false;
+    return &builtIn;
+}
+
+Gpu& GpuInstance() {
+    if (!g_gpu) g_gpu = BuiltIn();
     return *g_gpu;
 }
 
 void GpuSet(Gpu* gpu) {
     g_gpu = gpu;
+}
+
+namespace {
+bool g_shotRead = false;
+int g_shotFrame = 0; // 0: no screenshot
+std::string g_shotPath;
+int g_presented = 0;
+} // namespace
+
+void GpuPresented(Gpu& gpu) {
+    if (!g_shotRead) {
+        g_shotRead = true;
+        const char* text = std::getenv("ZELVARO2_SCREENSHOT");
+        if (text && *text && !ScreenshotParse(text, &g_shotFrame, &g_shotPath)) {
+            g_shotFrame = 0;
+            VideoLog("ZELVARO2_SCREENSHOT must be <frame>:<file.png> with a frame from 1; ignored");
+        }
+    }
+    ++g_presented;
+    if (g_shotFrame <= 0 || g_presented != g_shotFrame) return;
+    if (gpu.SaveSurfacePng(gpu.BackBuffer(), g_shotPath.c_str()))
+        VideoLog("frame " + std::to_string(g_presented) + " saved to " + g_shotPath);
+    else
+        VideoLog("frame " + std::to_string(g_presented) + " could not be saved to " + g_shotPath);
+}
+
+void GpuScreenshotReset() {
+    g_shotRead = false;
+    g_shotFrame = 0;
+    g_shotPath.clear();
+    g_presented = 0;
 }
 
 } // namespace plat

@@ -322,11 +322,22 @@ class Gpu {
 
     // Any resource made above (declarations, buffers, shaders, textures, surfaces).
     virtual void Release(GpuHandle resource) = 0;
+
+    // The shader manager's program number (0 to 12) for the draws that follow. A device that
+    // carries programs of its own draws with the one of that number; others ignore it.
+    virtual void SelectProgram(int32_t program) { (void)program; }
 };
 
 // The process's device: a RecordingGpu made on first use unless a test put another one in.
 Gpu& GpuInstance();
 // Puts a device in (not owned; null goes back to the built-in one).
 void GpuSet(Gpu* gpu);
+
+// Called after every successful present: counts the presented frames and, when
+// ZELVARO2_SCREENSHOT=<frame>:<file.png> names this one, saves the back buffer there (one log
+// line when the setting is malformed or the file cannot be written).
+void GpuPresented(Gpu& gpu);
+// Forgets the screenshot setting and the frame count (read again on the next present).
+void GpuScreenshotReset();
 
 } // namespace plat

@@ -95,7 +95,7 @@ class RecordingGpu : public Gpu {
     const float* VertexConstant(uint32_t reg) const { return &vsConstF[reg * 4]; }
     const float* PixelConstant(uint32_t reg) const { return &psConstF[reg * 4]; }
     // Texel of a 32-bit surface as 0xAARRGGBB (0 when out of range or not 32-bit).
-    uint32_t ReadPixel(GpuSurfaceRef surface, int32_t x, int32_t y);
+    virtual uint32_t ReadPixel(GpuSurfaceRef surface, int32_t x, int32_t y);
     // Live resources by kind: 0 declaration, 1 buffer, 2 shader, 3 texture, 4 surface.
     int32_t LiveCount(int kind) const;
     int32_t LiveDefaultPool() const;
@@ -187,7 +187,8 @@ class RecordingGpu : public Gpu {
         std::vector<GpuVertexElement> elements;
     };
 
-  private:
+  protected:
+    // Shared with devices built over this one (the OpenGL device keeps its states and bytes here).
     GpuHandle Add(Resource&& r);
     Resource* Find(GpuHandle h, int kind);
     Level* FindLevel(GpuSurfaceRef s, Resource** owner = nullptr);

@@ -176,6 +176,10 @@ void WindowFocus(WindowId window) {
     Record("window.focus");
 }
 
+void* WindowNativeHandle(WindowId) {
+    return nullptr;
+}
+
 int CursorShow(bool show) {
     std::lock_guard<std::mutex> hold(g_mutex);
     g_cursorCount += show ? 1 : -1;

@@ -1,0 +1,66 @@
+// The OpenGL 3.3 device: the same interface as the recording device, drawing for real. It is
+// built over the recording device, which keeps every state, register and resource's bytes; this
+// device mirrors them into OpenGL objects when a draw, clear or present needs them, and reads
+// drawn surfaces back when they are locked, copied or saved. Draws use the device's own
+// programs (one per program of the shader manager's table, chosen by SelectProgram); shader
+// code handed to the device is kept but never interpreted. Everything is drawn into a back
+// buffer of its own, which Present shows scaled on the window (or keeps, offscreen).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/recording_gpu.h"
+
+namespace plat {
+
+struct GlContext;
+
+class GlGpu : public RecordingGpu {
+  public:
+    // An offscreen device (EGL); null (with one log line) when no OpenGL 3.3 core context can
+    // be had.
+    static GlGpu* OpenOffscreen();
+    // A device for the program's main window: its context is made on that window when the
+    // device is created (offscreen when the window has none, with one log line).
+    static GlGpu* OpenForWindow();
+    ~GlGpu() override;
+
+    // Test switches: decode compressed textures on upload even when the driver takes them;
+    // replace a program's text before the device is created (a fault: text that does not compile).
+    bool decodeCompressed = false;
+    void ProgramSourceSet(int program, const std::string& vertex, const std::string& fragment);
+    // Draws skipped because their program did not build or they had nothing to draw into.
+    uint32_t skippedDraws = 0;
+    // Programs that failed to build (bit n for program n); each logged its info log once.
+    uint32_t failedPrograms = 0;
+    bool Offscreen() const;
+
+    bool CreateDevice(int32_t adapter, const GpuPresentParams& params) override;
+    void DestroyDevice() override;
+    GpuResult Reset(const GpuPresentParams& params) override;
+    GpuResult Present() override;
+    void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
+    void UnlockBuffer(GpuHandle buffer) override;
+    void DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32_t primitiveCount) override;
+    void DrawIndexedPrimitive(GpuPrimitive kind, uint32_t vertexCount, uint32_t startIndex,
+                              uint32_t primitiveCount) override;
+    void DrawPrimitiveUp(GpuPrimitive kind, uint32_t primitiveCount, const void* data,
+                         uint32_t stride) override;
+    bool LockSurface(GpuSurfaceRef surface, const GpuRect* rect, uint32_t flags, GpuLocked* out) override;
+    void UnlockSurface(GpuSurfaceRef surface) override;
+    bool CopySurface(GpuSurfaceRef dst, GpuSurfaceRef src) override;
+    bool FilterMips(GpuHandle texture) override;
+    bool SaveSurfacePng(GpuSurfaceRef surface, const char* path) override;
+    uint32_t ReadPixel(GpuSurfaceRef surface, int32_t x, int32_t y) override;
+    void Release(GpuHandle resource) override;
+    void SelectProgram(int32_t program) override;
+
+  private:
+    explicit GlGpu(GlContext* context);
+    bool Attach(GlContext* context);
+    struct Impl;
+    Impl* gl_;
+    friend struct Impl;
+};
+
+} // namespace plat

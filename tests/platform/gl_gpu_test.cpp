@@ -1,0 +1,359 @@
+// The OpenGL device offscreen (EGL with Mesa's software rasteriser): pixel colours at chosen
+// points for textured, vertex-coloured, alpha-tested, blended, depth-tested and fogged draws, two
+// viewports and a render target drawn back as a texture; the recording device's coverage and
+// this device's agree; compressed textures decode; a program that does not build skips its
+// draws. Skipped with a message on machines without EGL.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/gl_gpu.h"
+#include "tests/support/raster.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr int32_t kW = 64, kH = 48;
+
+// x, y, z in window pixels (through the registers below), a colour word, u, v.
+struct Vertex {
+    float x, y, z;
+    uint32_t argb;
+    float u, v;
+};
+
+const GpuVertexElement kElements[] = {{0, 0, 2, 0, 0, 0},  // position, three floats
+                                      {0, 12, 4, 0, 9, 0}, // colour word
+                                      {0, 16, 1, 0, 5, 0}, // texture coordinates
+                                      {255, 0, 17, 0, 0, 0}};
+
+// A device with a back buffer of kW x kH and registers that map window pixels of the current
+// viewport to clip space (world = identity, view depth = z).
+struct Scene {
+    Gpu& gpu;
+    GpuHandle declaration = 0;
+
+    explicit Scene(Gpu& g, int32_t w = kW, int32_t h = kH) : gpu(g) {
+        GpuPresentParams p;
+        p.width = w;
+        p.height = h;
+        EXPECT_TRUE(gpu.CreateDevice(0, p));
+        declaration = gpu.CreateVertexDeclaration(kElements, 4);
+        gpu.SetVertexDeclaration(declaration);
+        gpu.SetRenderState(GpuRenderState::CullMode, GpuCullNone);
+        gpu.SetRenderState(GpuRenderState::ZEnable, 0);
+        gpu.SetRenderState(GpuRenderState::ColorWriteEnable, 15);
+        gpu.SetRenderTarget(0, gpu.BackBuffer());
+        Viewport(0, 0, w, h);
+        const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        gpu.SetShaderConstantF(false, 0, world, 4);
+        gpu.SelectProgram(9);
+    }
+    ~Scene() { gpu.DestroyDevice(); }
+
+    void Viewport(int32_t x, int32_t y, int32_t w, int32_t h) {
+        gpu.SetViewport(GpuViewport{x, y, w, h, 0.0f, 1.0f});
+        // Projection columns: x' = 2x/w - 1, y' = 1 - 2y/h, z' = z.
+        const float projection[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+        gpu.SetShaderConstantF(false, 8, projection, 4);
+    }
+    // A rectangle as a strip of two triangles.
+    void Quad(float x0, float y0, float x1, float y1, float z, uint32_t argb) {
+        const Vertex v[4] = {{x0, y0, z, argb, 0, 0},
+                             {x1, y0, z, argb, 1, 0},
+                             {x0, y1, z, argb, 0, 1},
+                             {x1, y1, z, argb, 1, 1}};
+        gpu.DrawPrimitiveUp(GpuPrimitive::TriangleStrip, 2, v, sizeof(Vertex));
+    }
+    void Triangle(const Vertex (&v)[3]) {
+        gpu.DrawPrimitiveUp(GpuPrimitive::TriangleList, 1, v, sizeof(Vertex));
+    }
+    // A 32-bit texture of w x h from texels (rows top first).
+    GpuHandle Texture(int32_t w, int32_t h, const std::vector<uint32_t>& texels) {
+        GpuHandle t =
+            gpu.CreateTexture(GpuTextureKind::Plain, w, h, 1, 1, GpuFormat::A8R8G8B8, GpuPool::Managed, 0);
+        GpuLocked l;
+        EXPECT_TRUE(gpu.LockSurface({t, 0, 0}, nullptr, 0, &l));
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(l.bits + (size_t)y * l.pitch, &texels[(size_t)y * w], (size_t)w * 4);
+        gpu.UnlockSurface({t, 0, 0});
+        gpu.SetSamplerState(0, GpuSamplerState::MinFilter, GpuFilterPoint);
+        gpu.SetSamplerState(0, GpuSamplerState::MagFilter, GpuFilterPoint);
+        gpu.SetSamplerState(0, GpuSamplerState::AddressU, GpuAddressClamp);
+        gpu.SetSamplerState(0, GpuSamplerState::AddressV, GpuAddressClamp);
+        return t;
+    }
+    uint32_t Pixel(int32_t x, int32_t y, GpuSurfaceRef s = {}) {
+        if (!s.resource) s = gpu.BackBuffer();
+        GpuLocked l;
+        if (!gpu.LockSurface(s, nullptr, GpuLockReadOnly, &l)) return 0xDEADBEEF;
+        uint32_t v;
+        std::memcpy(&v, l.bits + (size_t)y * l.pitch + (size_t)x * 4, 4);
+        gpu.UnlockSurface(s);
+        return v;
+    }
+};
+
+// Colours compared channel by channel within a small tolerance (filtering and rounding).
+::testing::AssertionResult Near(uint32_t got, uint32_t want, int tolerance = 3) {
+    for (int s = 0; s < 32; s += 8) {
+        int a = (int)((got >> s) & 0xFF), b = (int)((want >> s) & 0xFF);
+        if (std::abs(a - b) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "got 0x" << got << ", want 0x" << want;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class GlGpuTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { device_ = GlGpu::OpenOffscreen(); }
+    static void TearDownTestSuite() {
+        delete device_;
+        device_ = nullptr;
+    }
+    void SetUp() override {
+        if (!device_) GTEST_SKIP() << "no OpenGL 3.3 core context offscreen (EGL with Mesa is not installed)";
+    }
+    static GlGpu* device_;
+};
+GlGpu* GlGpuTest::device_ = nullptr;
+
+TEST_F(GlGpuTest, FlatDrawsColourTheirPixels) {
+    Scene s(*device_);
+    s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+
+    // Vertex colour, interpolated between the corners of one triangle: red at the left edge.
+    const Vertex tri[3] = {
+        {0, 0, 0, 0xFFFF0000u, 0, 0}, {32, 0, 0, 0xFF0000FFu, 0, 0}, {0, 32, 0, 0xFF00FF00u, 0, 0}};
+    s.Triangle(tri);
+    // Alpha test: the texels of alpha 0x40 fail "greater than 0x80" and leave the clear colour.
+    s.gpu.SetRenderState(GpuRenderState::AlphaTestEnable, 1);
+    s.gpu.SetRenderState(GpuRenderState::AlphaFunc, GpuCmpGreater);
+    s.gpu.SetRenderState(GpuRenderState::AlphaRef, 0x80);
+    s.Quad(40, 0, 48, 8, 0, 0x40FFFFFFu);
+    s.Quad(48, 0, 56, 8, 0, 0xC0FFFFFFu);
+    s.gpu.SetRenderState(GpuRenderState::AlphaTestEnable, 0);
+    // Blending: half of white over the clear colour.
+    s.gpu.SetRenderState(GpuRenderState::AlphaBlendEnable, 1);
+    s.gpu.SetRenderState(GpuRenderState::SrcBlend, GpuBlendSrcAlpha);
+    s.gpu.SetRenderState(GpuRenderState::DestBlend, GpuBlendInvSrcAlpha);
+    s.Quad(40, 16, 48, 24, 0, 0x80FFFFFFu);
+    s.gpu.SetRenderState(GpuRenderState::AlphaBlendEnable, 0);
+
+    // At the pixel centre (1.5, 1.5) the weights are 29/32 red, 1.5/32 green and 1.5/32 blue.
+    EXPECT_TRUE(Near(s.Pixel(1, 1), 0xFFE70C0Cu));
+    EXPECT_TRUE(Near(s.Pixel(20, 20), 0xFF000000u)); // outside the triangle
+    EXPECT_TRUE(Near(s.Pixel(44, 4), 0xFF000000u));
+    EXPECT_TRUE(Near(s.Pixel(52, 4), 0xC0FFFFFFu));
+    EXPECT_TRUE(Near(s.Pixel(44, 20) & 0xFFFFFF, 0x808080u));
+}
+
+TEST_F(GlGpuTest, TexturedStripSamplesTheTopRowAtTheTop) {
+    Scene s(*device_);
+    s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+    // 2 x 2 texels: red, green on the top row; blue, white below.
+    GpuHandle t = s.Texture(2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+    s.gpu.SetTexture(0, t);
+    s.Quad(0, 0, 32, 32, 0, 0xFFFFFFFFu);
+    s.gpu.SetTexture(0, 0);
+    EXPECT_TRUE(Near(s.Pixel(4, 4), 0xFFFF0000u));
+    EXPECT_TRUE(Near(s.Pixel(28, 4), 0xFF00FF00u));
+    EXPECT_TRUE(Near(s.Pixel(4, 28), 0xFF0000FFu));
+    EXPECT_TRUE(Near(s.Pixel(28, 28), 0xFFFFFFFFu));
+    s.gpu.Release(t);
+}
+
+TEST_F(GlGpuTest, DepthTestKeepsTheNearerQuadWhateverTheOrder) {
+    Scene s(*device_);
+    GpuHandle depth = s.gpu.CreateDepthSurface(kW, kH, GpuFormat::D24S8);
+    s.gpu.SetDepthSurface({depth, 0, 0});
+    s.gpu.Clear(GpuClearTarget | GpuClearDepth, 0xFF000000u, 1.0f, 0);
+    s.gpu.SetRenderState(GpuRenderState::ZEnable, 1);
+    s.gpu.SetRenderState(GpuRenderState::ZFunc, GpuCmpLessEqual);
+    s.gpu.SetRenderState(GpuRenderState::ZWriteEnable, 1);
+    s.Quad(0, 0, 32, 32, 0.25f, 0xFFFF0000u); // near, first
+    s.Quad(16, 16, 48, 48, 0.75f, 0xFF00FF00u);
+    s.Quad(40, 0, 64, 24, 0.75f, 0xFF0000FFu); // far, first
+    s.Quad(48, 8, 64, 32, 0.25f, 0xFFFFFF00u);
+    EXPECT_TRUE(Near(s.Pixel(24, 24), 0xFFFF0000u));
+    EXPECT_TRUE(Near(s.Pixel(40, 40), 0xFF00FF00u));
+    EXPECT_TRUE(Near(s.Pixel(56, 16), 0xFFFFFF00u));
+    EXPECT_TRUE(Near(s.Pixel(44, 4), 0xFF0000FFu));
+    s.gpu.SetDepthSurface({});
+    s.gpu.Release(depth);
+}
+
+TEST_F(GlGpuTest, FogBlendsTowardItsColourWithDistance) {
+    Scene s(*device_);
+    s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+    s.gpu.SelectProgram(3); // lit with fog
+    // The view depth comes from the world registers; every quad lands at depth 0 in the window.
+    const float flat[16] = {2.0f / kW, 0, 0, 0, 0, -2.0f / kH, 0, 0, 0, 0, 0, 0, -1, 1, 0, 1};
+    s.gpu.SetShaderConstantF(false, 8, flat, 4);
+    const float fog[8] = {1, 10, 20, 0, /* colour */ 0, 0, 1, 1};
+    s.gpu.SetShaderConstantF(true, 50, fog, 2);
+    // z is each quad's distance from the eye.
+    s.Quad(0, 0, 16, 16, 5.0f, 0xFFFF0000u);   // nearer than the fog: red
+    s.Quad(16, 0, 32, 16, 15.0f, 0xFFFF0000u); // half way: purple
+    s.Quad(32, 0, 48, 16, 30.0f, 0xFFFF0000u); // beyond: fog colour
+    EXPECT_TRUE(Near(s.Pixel(8, 8), 0xFFFF0000u));
+    EXPECT_TRUE(Near(s.Pixel(24, 8), 0xFF800080u));
+    EXPECT_TRUE(Near(s.Pixel(40, 8), 0xFF0000FFu));
+    const float off[4] = {0, 0, 100000, 0};
+    s.gpu.SetShaderConstantF(true, 50, off, 1);
+}
+
+TEST_F(GlGpuTest, TwoViewportsAndARenderTargetDrawnBackAsATexture) {
+    Scene s(*device_);
+    s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+    // Left and right halves, each with its own viewport and a quad at its centre.
+    s.Viewport(0, 0, kW / 2, kH);
+    s.gpu.Clear(GpuClearTarget, 0xFF202020u, 1.0f, 0);
+    s.Quad(8, 16, 24, 32, 0, 0xFFFF0000u);
+    s.Viewport(kW / 2, 0, kW / 2, kH);
+    s.Quad(8, 16, 24, 32, 0, 0xFF00FF00u);
+    EXPECT_TRUE(Near(s.Pixel(16, 24), 0xFFFF0000u));
+    EXPECT_TRUE(Near(s.Pixel(48, 24), 0xFF00FF00u));
+    EXPECT_TRUE(Near(s.Pixel(16, 2), 0xFF202020u)); // the left viewport's clear
+    EXPECT_TRUE(Near(s.Pixel(48, 2), 0xFF000000u)); // outside it
+
+    // A 16 x 16 target: blue top half, yellow bottom half; then drawn on the back buffer.
+    GpuHandle rt = s.gpu.CreateTexture(GpuTextureKind::Plain, 16, 16, 1, 1, GpuFormat::A8R8G8B8,
+                                       GpuPool::Default, GpuUsageRenderTarget);
+    s.gpu.SetRenderTarget(0, {rt, 0, 0});
+    s.Viewport(0, 0, 16, 16);
+    s.Quad(0, 0, 16, 8, 0, 0xFF0000FFu);
+    s.Quad(0, 8, 16, 16, 0, 0xFFFFFF00u);
+    s.gpu.SetRenderTarget(0, s.gpu.BackBuffer());
+    s.Viewport(0, 0, kW, kH);
+    s.gpu.SetTexture(0, rt);
+    s.Quad(32, 0, 64, 32, 0, 0xFFFFFFFFu);
+    s.gpu.SetTexture(0, 0);
+    EXPECT_TRUE(Near(s.Pixel(48, 4), 0xFF0000FFu));
+    EXPECT_TRUE(Near(s.Pixel(48, 28), 0xFFFFFF00u));
+    // The target itself reads back with its top row first.
+    EXPECT_TRUE(Near(s.Pixel(2, 2, {rt, 0, 0}), 0xFF0000FFu));
+    EXPECT_TRUE(Near(s.Pixel(2, 14, {rt, 0, 0}), 0xFFFFFF00u));
+    s.gpu.Release(rt);
+}
+
+// One shape per case, drawn the same way through both devices; the pixels each covers.
+struct CoverageCase {
+    const char* name;
+    std::vector<Vertex> vertices; // a triangle list
+    GpuViewport viewport;
+};
+
+std::vector<uint8_t> Covered(Gpu& gpu, const CoverageCase& c, bool gl) {
+    Scene s(gpu);
+    s.Viewport(c.viewport.x, c.viewport.y, c.viewport.width, c.viewport.height);
+    s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+    s.gpu.DrawPrimitiveUp(GpuPrimitive::TriangleList, (uint32_t)c.vertices.size() / 3, c.vertices.data(),
+                          sizeof(Vertex));
+    if (!gl) raster::RasterDraws(static_cast<raster::RasterGpu&>(gpu), 0xFF000000u);
+    std::vector<uint8_t> mask((size_t)kW * kH);
+    GpuLocked l;
+    EXPECT_TRUE(s.gpu.LockSurface(s.gpu.BackBuffer(), nullptr, GpuLockReadOnly, &l));
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            uint32_t v;
+            std::memcpy(&v, l.bits + (size_t)y * l.pitch + (size_t)x * 4, 4);
+            mask[(size_t)y * kW + x] = (v & 0xFFFFFF) != 0;
+        }
+    s.gpu.UnlockSurface(s.gpu.BackBuffer());
+    return mask;
+}
+
+// True when some pixel within one step of (x, y) has the value v in the mask.
+bool NearValue(const std::vector<uint8_t>& m, int32_t x, int32_t y, uint8_t v) {
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            int32_t px = x + dx, py = y + dy;
+            if (px >= 0 && py >= 0 && px < kW && py < kH && m[(size_t)py * kW + px] == v) return true;
+        }
+    return false;
+}
+
+TEST_F(GlGpuTest, RecordingAndOpenGlCoverTheSamePixels) {
+    const uint32_t w = 0xFFFFFFFFu;
+    const GpuViewport full{0, 0, kW, kH, 0, 1};
+    const CoverageCase cases[] = {
+        {"axis-aligned rectangle",
+         {{4, 4, 0, w, 0, 0},
+          {40, 4, 0, w, 0, 0},
+          {4, 30, 0, w, 0, 0},
+          {40, 4, 0, w, 0, 0},
+          {40, 30, 0, w, 0, 0},
+          {4, 30, 0, w, 0, 0}},
+         full},
+        {"thin sliver", {{2, 2, 0, w, 0, 0}, {62, 10, 0, w, 0, 0}, {2, 5, 0, w, 0, 0}}, full},
+        {"wound the other way", {{10, 40, 0, w, 0, 0}, {50, 40, 0, w, 0, 0}, {30, 6, 0, w, 0, 0}}, full},
+        {"half off the screen", {{-20, -10, 0, w, 0, 0}, {30, 20, 0, w, 0, 0}, {-5, 60, 0, w, 0, 0}}, full},
+        {"fractional corners",
+         {{3.3f, 7.7f, 0, w, 0, 0}, {51.5f, 12.25f, 0, w, 0, 0}, {20.6f, 44.9f, 0, w, 0, 0}},
+         full},
+        {"inside a right-hand viewport",
+         {{0, 0, 0, w, 0, 0}, {30, 0, 0, w, 0, 0}, {0, 40, 0, w, 0, 0}},
+         {32, 4, 32, 44, 0, 1}},
+    };
+    for (const CoverageCase& c : cases) {
+        raster::RasterGpu recording;
+        std::vector<uint8_t> a = Covered(recording, c, false);
+        std::vector<uint8_t> b = Covered(*device_, c, true);
+        int covered = 0, apart = 0;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                uint8_t va = a[(size_t)y * kW + x], vb = b[(size_t)y * kW + x];
+                covered += va;
+                if (va != vb && !(NearValue(a, x, y, vb) && NearValue(b, x, y, va))) ++apart;
+            }
+        EXPECT_GT(covered, 0) << c.name;
+        EXPECT_EQ(apart, 0) << c.name << ": pixels covered by one device only, away from the edges";
+    }
+}
+
+TEST_F(GlGpuTest, CompressedTexturesDrawTheSameDecodedOrUploaded) {
+    for (bool decode : {false, true}) {
+        device_->decodeCompressed = decode;
+        Scene s(*device_);
+        s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+        // One 4 x 4 block: colour 0 pure red (0xF800), colour 1 pure blue (0x001F); the top two
+        // rows take colour 0, the bottom two colour 1.
+        GpuHandle t =
+            s.gpu.CreateTexture(GpuTextureKind::Plain, 4, 4, 1, 1, GpuFormat::Dxt1, GpuPool::Managed, 0);
+        GpuLocked l;
+        ASSERT_TRUE(s.gpu.LockSurface({t, 0, 0}, nullptr, 0, &l));
+        const uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x00, 0x55, 0x55};
+        std::memcpy(l.bits, block, 8);
+        s.gpu.UnlockSurface({t, 0, 0});
+        s.gpu.SetTexture(0, t);
+        s.gpu.SetSamplerState(0, GpuSamplerState::MinFilter, GpuFilterPoint);
+        s.gpu.SetSamplerState(0, GpuSamplerState::MagFilter, GpuFilterPoint);
+        s.Quad(0, 0, 32, 32, 0, 0xFFFFFFFFu);
+        s.gpu.SetTexture(0, 0);
+        EXPECT_TRUE(Near(s.Pixel(16, 4), 0xFFFF0000u)) << "decoded " << decode;
+        EXPECT_TRUE(Near(s.Pixel(16, 28), 0xFF0000FFu)) << "decoded " << decode;
+        s.gpu.Release(t);
+    }
+    device_->decodeCompressed = false;
+}
+
+TEST(GlGpuFaults, AProgramThatDoesNotBuildSkipsItsDrawsAndTheOthersDraw) {
+    std::unique_ptr<GlGpu> gpu(GlGpu::OpenOffscreen());
+    if (!gpu) GTEST_SKIP() << "no OpenGL 3.3 core context offscreen (EGL with Mesa is not installed)";
+    gpu->ProgramSourceSet(9, "#version 330 core\nthis is not a shader", "#version 330 core\nvoid main() {}");
+    Scene s(*gpu);
+    EXPECT_EQ(gpu->failedPrograms, 1u << 9);
+    s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+    s.Quad(0, 0, 16, 16, 0, 0xFFFF0000u); // program 9: skipped
+    s.gpu.SelectProgram(0);
+    s.Quad(16, 0, 32, 16, 0, 0xFF00FF00u);
+    EXPECT_EQ(gpu->skippedDraws, 1u);
+    EXPECT_TRUE(Near(s.Pixel(8, 8), 0xFF000000u));
+    EXPECT_TRUE(Near(s.Pixel(24, 8), 0xFF00FF00u));
+}
+
+} // namespace
