@@ -264,5 +264,21 @@ void SpinBallB(s32 player);
 void SpinBallC(Task* task);
 void SpinBallD(Task* task, s32 player);
 void FireSparkSpawn(s32 player);
+// ---- Hero-type ribbons, flashes, metal jets, upgrade shell ----
+// A light ribbon that is a player attack while it grows.
+void SpiralTrailSpawn(s32 player);
+// The rising, widening ribbon without collision (made by the light-spin charge).
+Task* SpiralTrailRiseSpawn(s32 player);
+void SpiralTrailStep(Task* task);
+void SpiralTrailStepRise(Task* task);
+void SpiralTrailFade(Task* task);
+void VendraControlFlashSpawn(s32 player);
+// A flash burst at pos, or following player 1's effect point when pos is null.
+void PlayerOneFlashSpawn(const KZS_VECTOR* pos);
+void MetalJetSpawn(s32 player, s32 kind, f32 size);
+void MetalJetExec(Task* task);
+void MetalJetDisplay(Task* task);
+void UpgradeShellDraw(s32 player);
+
 void FireSparkExec(Task* task);
 void FireSparkDisplay(Task* task);

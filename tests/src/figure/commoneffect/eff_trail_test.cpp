@@ -1,0 +1,102 @@
+// Hero-type ribbons, flashes and metal jets: a ribbon grows 15 frames with its collision only
+// then and fades 32, ends with its player only while growing; the Vendra flash lives 61 frames
+// and ends when its player misses; a kind-0 metal jet is freed at its seventh exec.
+#include <gtest/gtest.h>
+
+#include "src/c_colli.h"
+#include "src/figure/commoneffect/commoneffect.h"
+#include "src/player.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+#include "tests/support/test_figure.h"
+
+namespace {
+
+class Trail : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PlayerTablesReset();
+        ASSERT_NE(TestFigureCreate(0, 0, PLBASE_HERO), nullptr);
+        StageLost = 0;
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        PlayerTablesFree();
+        ColliListsClear();
+    }
+};
+
+TEST_F(Trail, ARibbonGrowsFifteenFramesAndFadesThirtyTwo) {
+    for (int variant = 0; variant < 3; variant++) {
+        SpiralTrailSpawn(0);
+        Task* t = TaskLevelHeads[3];
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->data1->byte3, 2);
+        EXPECT_EQ(ColliGetKind(t), 1);
+        int grow = 0, enlisted = 0;
+        while (t->exec == SpiralTrailStep && grow < 40) {
+            const u16 before = ColliFrameLists[1].count;
+            if (variant == 1 && grow == 5) TaskRelease(PlayerTaskTbl[0]);
+            t->exec(t);
+            grow++;
+            enlisted += ColliFrameLists[1].count != before;
+        }
+        if (variant == 1) {
+            // The player went: the growing ribbon ends in that frame.
+            EXPECT_EQ(grow, 6);
+            EXPECT_EQ(t->exec, TaskRelease);
+            EXPECT_EQ(t->disp2, nullptr);
+            TaskRelease(t);
+            ASSERT_NE(TestFigureCreate(0, 0, PLBASE_HERO), nullptr);
+            continue;
+        }
+        EXPECT_EQ(grow, 15);
+        EXPECT_EQ(enlisted, 14);
+        EXPECT_EQ(t->data1->byte3, 32);
+        int fade = 0;
+        while (t->exec == SpiralTrailFade && fade < 40) {
+            if (variant == 2 && fade == 3) TaskRelease(PlayerTaskTbl[0]); // fading goes on without it
+            t->exec(t);
+            fade++;
+        }
+        EXPECT_EQ(fade, 32);
+        EXPECT_EQ(t->disp2, nullptr);
+        TaskRelease(t);
+        ColliListsClear();
+    }
+}
+
+TEST_F(Trail, TheVendraFlashLivesSixtyOneFramesOrUntilAMiss) {
+    for (bool miss : {false, true}) {
+        VendraControlFlashSpawn(0);
+        Task* t = TaskLevelHeads[0];
+        ASSERT_NE(t, nullptr);
+        EXPECT_STREQ(t->name, "TarvoEffectVendraControlEffectExecutor");
+        int execs = 0;
+        while (t->exec != TaskRelease && execs < 100) {
+            if (miss && execs == 10) PlayerWorkTbl[0]->status |= PLWS_MISSED;
+            t->exec(t);
+            execs++;
+        }
+        EXPECT_EQ(execs, miss ? 11 : 62);
+        TaskRelease(t);
+    }
+}
+
+TEST_F(Trail, AKindZeroMetalJetIsFreedAtItsSeventhExec) {
+    PlayerWorkTbl[0]->nodeDir[8] = {0.0f, -1.0f, 0.0f};
+    MetalJetSpawn(0, 0, 1.0f);
+    Task* jet = PlayerTaskTbl[0]->child;
+    ASSERT_NE(jet, nullptr);
+    int execs = 0;
+    while (PlayerTaskTbl[0]->child == jet && execs < 20) {
+        if (execs == 5) {
+            EXPECT_GT(jet->data1->scale.x, 0.05f);
+        }
+        TaskRunChildren(PlayerTaskTbl[0]);
+        execs++;
+    }
+    EXPECT_EQ(execs, 7);
+}
+
+} // namespace
