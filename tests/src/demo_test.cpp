@@ -1,0 +1,161 @@
+// Demo files: loading ".bin" or ".prs" records into the demo buffer with their conversion,
+// oversize files, and writing a recording.
+#include "src/demo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/stage_loop.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/resource_folder.h"
+
+namespace {
+
+void Be32(std::string& out, u32 v) {
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back((char)(v >> s));
+}
+void Be16(std::string& out, u16 v) {
+    out.push_back((char)(v >> 8));
+    out.push_back((char)v);
+}
+
+// A big-endian record whose words all derive from seed.
+std::string Record(u32 seed) {
+    std::string r;
+    Be32(r, seed + 1); // held 0
+    Be32(r, seed + 2); // held 1
+    Be32(r, seed + 3); // pressed 0
+    Be32(r, seed + 4); // pressed 1
+    Be16(r, (u16)(seed + 5));
+    Be16(r, (u16)(seed + 6));
+    Be16(r, (u16)(seed + 7));
+    Be16(r, (u16)(seed + 8));
+    r += "\x01\x02\x03\x04";
+    Be32(r, seed + 9);
+    Be32(r, 0x3F000000u); // 0.5f
+    Be32(r, seed + 10);
+    Be32(r, 0x3F800000u); // 1.0f
+    return r;
+}
+
+void ExpectRecord(const PadDemoFrame& f, u32 seed) {
+    EXPECT_EQ(f.held[0], seed + 1);
+    EXPECT_EQ(f.held[1], seed + 2);
+    EXPECT_EQ(f.pressed[0], seed + 3);
+    EXPECT_EQ(f.pressed[1], seed + 4);
+    EXPECT_EQ(f.stickX[0], (s16)(seed + 5));
+    EXPECT_EQ(f.stickX[1], (s16)(seed + 6));
+    EXPECT_EQ(f.stickY[0], (s16)(seed + 7));
+    EXPECT_EQ(f.stickY[1], (s16)(seed + 8));
+    EXPECT_EQ(f.stickPushed[0], 1);
+    EXPECT_EQ(f.stickPushed[1], 2);
+    EXPECT_EQ(f.unused[0], 3);
+    EXPECT_EQ(f.stick[0].angle, seed + 9);
+    EXPECT_FLOAT_EQ(f.stick[0].magnitude, 0.5f);
+    EXPECT_EQ(f.stick[1].angle, seed + 10);
+    EXPECT_FLOAT_EQ(f.stick[1].magnitude, 1.0f);
+}
+
+class Demo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StageNumber = 9;
+        TwoPlayerMode = 0;
+        std::memset(PadDemoBuffer(), 0, PAD_DEMO_BUFFER_BYTES);
+    }
+    void TearDown() override {
+        TwoPlayerMode = 0;
+        GameFrameCount = 0;
+    }
+    std::string Prs(const std::string& raw) {
+        const std::vector<uint8_t> packed =
+            PrsEncode(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+        return std::string(packed.begin(), packed.end());
+    }
+    ResourceFolder res;
+};
+
+TEST_F(Demo, BinBeforePrsAndTwoPlayerFiles) {
+    res.Put("demo09.bin", Record(100) + Record(200));
+    res.Put("demo09.prs", Prs(Record(300)));
+    res.Put("demo09_2p.prs", Prs(Record(400)));
+    DemoLoad();
+    ExpectRecord(PadDemoBuffer()[0], 100);
+    ExpectRecord(PadDemoBuffer()[1], 200);
+
+    // Two-player play reads "_2p"; without its ".bin" the ".prs" is expanded.
+    TwoPlayerMode = 1;
+    DemoLoad();
+    ExpectRecord(PadDemoBuffer()[0], 400);
+    // Every record is converted, so those beyond the file turn over once more.
+    EXPECT_EQ(PadDemoBuffer()[1].held[0], __builtin_bswap32(201u));
+}
+
+TEST_F(Demo, WithoutFilesTheBufferIsConvertedAsItWas) {
+    PadDemoBuffer()[PAD_DEMO_RECORDS - 1].held[1] = 0x11223344u;
+    PadDemoBuffer()[7].stickX[0] = 0x0102;
+    PadDemoBuffer()[7].stickPushed[0] = 0x55;
+    DemoLoad();
+    EXPECT_EQ(PadDemoBuffer()[PAD_DEMO_RECORDS - 1].held[1], 0x44332211u);
+    EXPECT_EQ(PadDemoBuffer()[7].stickX[0], 0x0201);
+    EXPECT_EQ(PadDemoBuffer()[7].stickPushed[0], 0x55);
+}
+
+TEST_F(Demo, WordsConvertedInTheOpenPassStay) {
+    PadDemoFrame f = {};
+    f.held[0] = 0x01000000u;
+    f.pressed[0] = 0x02000000u;
+    ByteSwapBegin();
+    ByteSwapSeen(&f.held[0]);
+    DemoRecordSwap(&f);
+    ByteSwapEnd();
+    EXPECT_EQ(f.held[0], 0x01000000u);
+    EXPECT_EQ(f.pressed[0], 2u);
+}
+
+TEST_F(Demo, AFileLargerThanTheBufferIsRefused) {
+    res.Put("demo09.bin", std::string(PAD_DEMO_BUFFER_BYTES + 1, '\x7F'));
+    PadDemoBuffer()[0].held[0] = 0x01000000u;
+    testing::internal::CaptureStderr();
+    DemoLoad();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("demo09.bin"), std::string::npos) << log;
+    EXPECT_EQ(PadDemoBuffer()[0].held[0], 1u); // the buffer as it was, converted
+    EXPECT_EQ(PadDemoBuffer()[1].held[0], 0u);
+}
+
+TEST_F(Demo, ARecordingWritesTheFramesPlayedAndNoMoreThanTheBuffer) {
+    const std::string folder = res.Folder().Path() + "/gd_PC";
+    std::filesystem::create_directories(folder);
+    for (u32 n = 0; n < 3; n++)
+        PadDemoBuffer()[n].held[0] = 0xA0 + n;
+    struct Case {
+        s32 frames;
+        size_t records;
+    } cases[] = {{2, 3}, {0, 1}, {PAD_DEMO_RECORDS + 100, PAD_DEMO_RECORDS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        GameFrameCount = c.frames;
+        DemoWriteStage(9);
+        std::ifstream in(folder + "/demo09_2p.bin", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), c.records * sizeof(PadDemoFrame));
+        EXPECT_EQ(std::memcmp(bytes.data(), PadDemoBuffer(), bytes.size()), 0); // host order
+    }
+    // A file that does not open is reported on the debug output.
+    testing::internal::CaptureStderr();
+    DemoWrite("no_such_folder/demo.bin");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Open file no_such_folder/demo.bin error."), std::string::npos) << log;
+}
+
+} // namespace
