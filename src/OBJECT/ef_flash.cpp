@@ -1,8 +1,6 @@
 // Flash bursts: the "FlashManager" task, its flash particle and the spark strands it throws.
 #include "src/OBJECT/ef_flash.h"
 
-#include <bit>
-
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_spspark.h"
@@ -50,16 +48,7 @@ TaskData1* Start(const FlashHookState* state, f32 x, f32 y, f32 z, f32 size, s32
 }
 } // namespace
 
-ParticleKind FlashKind = {1,
-                          &g_expList,
-                          0,
-                          {8, std::bit_cast<u32>(0.4f), std::bit_cast<u32>(1.0f), 0, 0},
-                          ParticleMoveBasic,
-                          0.0f,
-                          nullptr,
-                          0,
-                          nullptr,
-                          nullptr};
+ParticleKind FlashKind = ParticleKindMake(1, &g_expList, 8, 0.4f, 1.0f, 0.0f, 0.0f, ParticleMoveBasic);
 
 TaskData1* FlashStart(f32 x, f32 y, f32 z, f32 size, s32 sparksPerFrame, f32 extra) {
     return Start(&g_stateStart, x, y, z, size, sparksPerFrame, extra);

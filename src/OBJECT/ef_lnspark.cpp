@@ -67,13 +67,5 @@ void LnSparkFree(Task* task) {
 }
 
 Particle* FlameSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale) {
-    Particle* p = ParticleEmit(&LineFlameKind);
-    if (!p) return nullptr;
-    if (position) p->pos = *position;
-    if (velocity) ParticleVelocitySet(p, velocity);
-    p->size = scale;
-    p->angle = EffectDegrees(EffectRandom() * 80.0f - 40.0f);
-    ParticleSpinSet(p, EffectDegrees(EffectRandom() * 0.5f - 0.25f));
-    p->frame = 0.0f;
-    return p;
+    return EffectSpawn(&LineFlameKind, position, velocity, scale, {40.0f, 0.25f, 0.0f, false, 0.0f}, 0.0f);
 }

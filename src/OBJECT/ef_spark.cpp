@@ -36,54 +36,46 @@ KZS_TEXTURE_LIST g_flameList = {g_flameNames, 10};
 KZS_TEXTURE_LIST g_waterList = {g_waterNames, 8};
 KZS_TEXTURE_LIST g_kiranList = {g_kiranNames, 4};
 
-constexpr Particle Template(u32 colour) {
-    return Particle{0, 1.0f, {0, 0, 0}, colour, 0.0f, {0x4000, 0, 0, 0, 0}, nullptr, 0, 0.0f, nullptr};
-}
-const Particle kDustA = Template(0xFF706058u);
-const Particle kDustB = Template(0xFF504840u);
-const Particle kDustLight = Template(0xFFC0B0A8u);
-const Particle kSmoke = Template(0xB0080810u);
-const Particle kClod = Template(0xFF4C7F7Fu);
-
-constexpr ParticleKind Kind(u32 flags, KZS_TEXTURE_LIST* list, u32 frames, f32 speed, f32 drag, f32 rise,
-                            f32 growth, ParticleUpdateFn move, const Particle* templ = nullptr) {
-    return ParticleKind{flags,
-                        list,
-                        0,
-                        {frames, std::bit_cast<u32>(speed), std::bit_cast<u32>(drag),
-                         std::bit_cast<u32>(rise), std::bit_cast<u32>(growth)},
-                        move,
-                        0.0f,
-                        templ,
-                        0,
-                        nullptr,
-                        nullptr};
-}
+const Particle kDustA = ParticleTemplate(0xFF706058u);
+const Particle kDustB = ParticleTemplate(0xFF504840u);
+const Particle kDustLight = ParticleTemplate(0xFFC0B0A8u);
+const Particle kSmoke = ParticleTemplate(0xB0080810u);
+const Particle kClod = ParticleTemplate(0xFF4C7F7Fu);
 
 f32 Word(u32 w) {
     return std::bit_cast<f32>(w);
 }
 } // namespace
 
-ParticleKind SparkKind = Kind(1, &g_bombList, 12, 0.3f, 0.93f, 0.0f, 0.1f, SparkMove);
-ParticleKind SparkKindB = Kind(0x101, &g_bombList, 12, 0.2f, 0.93f, 0.0f, 0.1f, ParticleMoveBasic);
-ParticleKind SparkKindC = Kind(0x101, &g_bombList, 12, 0.7f, 0.9f, 0.0f, 1.0f, ParticleMoveBasic);
-ParticleKind DustKind = Kind(1, &g_dustList, 8, 0.11f, 0.93f, 0.0065f, 0.05f, ParticleMoveFade);
-ParticleKind DustKindA = Kind(2, &g_dustList, 8, 0.15f, 0.965f, 0.0002f, 0.08f, ParticleMoveFade, &kDustA);
-ParticleKind DustKindB = Kind(2, &g_dustList, 8, 0.06f, 0.98f, -0.001f, 0.05f, ParticleMoveFade, &kDustB);
-ParticleKind DustKindD = Kind(1, &g_dustList, 8, 0.2f, 0.92f, 0.0065f, 0.05f, ParticleMoveSwayHold);
-ParticleKind DustKindE = Kind(0x101, &g_dustList, 8, 0.2f, 0.92f, 0.0065f, 0.05f, ParticleMoveHold);
-ParticleKind DustKindGravity = Kind(0x101, &g_dustList, 8, 0.2f, 0.92f, 0.0065f, 0.05f, ParticleMoveGravity);
+ParticleKind SparkKind = ParticleKindMake(1, &g_bombList, 12, 0.3f, 0.93f, 0.0f, 0.1f, SparkMove);
+ParticleKind SparkKindB =
+    ParticleKindMake(0x101, &g_bombList, 12, 0.2f, 0.93f, 0.0f, 0.1f, ParticleMoveBasic);
+ParticleKind SparkKindC = ParticleKindMake(0x101, &g_bombList, 12, 0.7f, 0.9f, 0.0f, 1.0f, ParticleMoveBasic);
+ParticleKind DustKind = ParticleKindMake(1, &g_dustList, 8, 0.11f, 0.93f, 0.0065f, 0.05f, ParticleMoveFade);
+ParticleKind DustKindA =
+    ParticleKindMake(2, &g_dustList, 8, 0.15f, 0.965f, 0.0002f, 0.08f, ParticleMoveFade, &kDustA);
+ParticleKind DustKindB =
+    ParticleKindMake(2, &g_dustList, 8, 0.06f, 0.98f, -0.001f, 0.05f, ParticleMoveFade, &kDustB);
+ParticleKind DustKindD =
+    ParticleKindMake(1, &g_dustList, 8, 0.2f, 0.92f, 0.0065f, 0.05f, ParticleMoveSwayHold);
+ParticleKind DustKindE =
+    ParticleKindMake(0x101, &g_dustList, 8, 0.2f, 0.92f, 0.0065f, 0.05f, ParticleMoveHold);
+ParticleKind DustKindGravity =
+    ParticleKindMake(0x101, &g_dustList, 8, 0.2f, 0.92f, 0.0065f, 0.05f, ParticleMoveGravity);
 ParticleKind DustKindLight =
-    Kind(2, &g_dustList, 8, 0.2f, 0.999f, 0.0f, 0.075f, ParticleMoveFade, &kDustLight);
-ParticleKind DustKindF = Kind(2, &g_dustList, 8, 0.11f, 0.98f, 0.0065f, 0.03f, ParticleMoveFade, &kSmoke);
+    ParticleKindMake(2, &g_dustList, 8, 0.2f, 0.999f, 0.0f, 0.075f, ParticleMoveFade, &kDustLight);
+ParticleKind DustKindF =
+    ParticleKindMake(2, &g_dustList, 8, 0.11f, 0.98f, 0.0065f, 0.03f, ParticleMoveFade, &kSmoke);
 ParticleKind BlackSmokeKind =
-    Kind(2, &g_dustList, 8, 0.06f, 0.98f, -0.001f, 0.05f, ParticleMoveSwayHold, &kSmoke);
+    ParticleKindMake(2, &g_dustList, 8, 0.06f, 0.98f, -0.001f, 0.05f, ParticleMoveSwayHold, &kSmoke);
 ParticleKind DirtClodKind =
-    Kind(2, &g_clodList, 1, 1.0f / 60.0f, 0.98f, -0.12f, -0.001f, ParticleMoveHold, &kClod);
-ParticleKind LineFlameKind = Kind(1, &g_flameList, 10, 0.5f, 0.96f, 0.04f, 0.22f, ParticleMoveBasic);
-ParticleKind SplashDropKind = Kind(2, &g_waterList, 8, 0.16f, 0.96f, -0.025f, -0.04f, ParticleMoveBasic);
-ParticleKind GlitterKind = Kind(1, &g_kiranList, 4, 0.07f, 0.98f, -0.01f, 0.005f, ParticleMoveSine);
+    ParticleKindMake(2, &g_clodList, 1, 1.0f / 60.0f, 0.98f, -0.12f, -0.001f, ParticleMoveHold, &kClod);
+ParticleKind LineFlameKind =
+    ParticleKindMake(1, &g_flameList, 10, 0.5f, 0.96f, 0.04f, 0.22f, ParticleMoveBasic);
+ParticleKind SplashDropKind =
+    ParticleKindMake(2, &g_waterList, 8, 0.16f, 0.96f, -0.025f, -0.04f, ParticleMoveBasic);
+ParticleKind GlitterKind =
+    ParticleKindMake(1, &g_kiranList, 4, 0.07f, 0.98f, -0.01f, 0.005f, ParticleMoveSine);
 
 f32 EffectRandom() {
     return (f32)GameRandom() / 32768.0f;
@@ -220,17 +212,8 @@ s32 ParticleMoveGravity(ParticleKind* kind, Particle* p) {
 // ---------------------------------------------------------------------------------------------
 // Single spawners
 
-namespace {
-struct Jitter {
-    f32 angle;   // +- degrees of the roll
-    f32 spin;    // +- degrees a frame
-    f32 phase;   // phase range (0: the given phase)
-    bool time;   // time + 0 to 1
-    f32 timeMax; // > 0: time := 0 to this instead
-};
-
-Particle* Spawn(ParticleKind* kind, const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale,
-                const Jitter& j, f32 phase) {
+Particle* EffectSpawn(ParticleKind* kind, const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale,
+                      const EffectJitter& j, f32 phase) {
     Particle* p = ParticleEmit(kind);
     if (!p) return nullptr;
     if (position) p->pos = *position;
@@ -245,6 +228,13 @@ Particle* Spawn(ParticleKind* kind, const KZS_VECTOR* position, const KZS_VECTOR
     else if (j.time)
         p->frame += EffectRandom();
     return p;
+}
+
+namespace {
+typedef EffectJitter Jitter;
+Particle* Spawn(ParticleKind* kind, const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale,
+                const Jitter& j, f32 phase) {
+    return EffectSpawn(kind, position, velocity, scale, j, phase);
 }
 
 const Jitter kSpark = {40.0f, 0.9f, 16.0f, true, 0.0f};

@@ -2,6 +2,8 @@
 // and the kinds that line sparks, splashes and glitter share), their move routines, the single
 // spawners and the rings and rectangles built on them.
 #pragma once
+#include <bit>
+
 #include "src/particlecore.h"
 
 // A kind's five user words: frame count, speed, drag, rise, growth. A particle's five user
@@ -11,6 +13,40 @@ struct ParticleMotion {
     f32 speed, drag, rise, growth;
 };
 ParticleMotion ParticleMotionOf(const ParticleKind* kind);
+
+// A kind record of the common effects (start time 0).
+constexpr ParticleKind ParticleKindMake(u32 flags, KZS_TEXTURE_LIST* list, u32 frames, f32 speed, f32 drag,
+                                        f32 rise, f32 growth, ParticleUpdateFn move,
+                                        const Particle* templ = nullptr) {
+    return ParticleKind{flags,
+                        list,
+                        0,
+                        {frames, std::bit_cast<u32>(speed), std::bit_cast<u32>(drag),
+                         std::bit_cast<u32>(rise), std::bit_cast<u32>(growth)},
+                        move,
+                        0.0f,
+                        templ,
+                        0,
+                        nullptr,
+                        nullptr};
+}
+// A particle template of the default image in another colour.
+constexpr Particle ParticleTemplate(u32 colour) {
+    return Particle{0, 1.0f, {0, 0, 0}, colour, 0.0f, {0x4000, 0, 0, 0, 0}, nullptr, 0, 0.0f, nullptr};
+}
+
+// The random parts of a spawned particle.
+struct EffectJitter {
+    f32 angle;   // roll within +- this many degrees
+    f32 spin;    // spin within +- this many degrees a frame
+    f32 phase;   // phase random in 0 to this (0: the phase given)
+    bool time;   // start time + 0 to 1
+    f32 timeMax; // > 0: start time := 0 to this instead
+};
+// One particle of a kind at a position with a velocity (null: none) and a size; null when the
+// particle core has none to give.
+Particle* EffectSpawn(ParticleKind* kind, const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale,
+                      const EffectJitter& jitter, f32 phase);
 KZS_VECTOR ParticleVelocity(const Particle* p);
 void ParticleVelocitySet(Particle* p, const KZS_VECTOR* v);
 void ParticleSpinSet(Particle* p, KZS_ANGLE spin);

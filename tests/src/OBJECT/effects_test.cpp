@@ -9,6 +9,11 @@
 #include "src/Enemy/enemy.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_ringsparkle.h"
+#include "src/OBJECT/ef_thrust.h"
+#include "src/OBJECT/ef_splash.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_lnspark.h"
 #include "src/OBJECT/ef_spark.h"
@@ -299,4 +304,113 @@ TEST_F(Effects, GravitySourcesSumNormaliseAndUnlink) {
     TaskRelease(a);
     TaskRelease(c);
     EXPECT_EQ(GravSourceList, nullptr);
+}
+
+TEST_F(Effects, RippleGrowsTwentyOneFramesThenFadesTwentyFive) {
+    const KZS_VECTOR at = {0, 0, 0};
+    Task* t = WaterRippleCreate(&at, nullptr, 0.5f);
+    ASSERT_NE(t, nullptr);
+    TaskRunLevels(); // the set-up frame
+    int growing = 0, fading = 0;
+    while (t->exec == WaterRippleExec && growing + fading < 100) {
+        const u8 state = t->data1->action;
+        TaskRunLevels();
+        if (state == 0) growing++;
+        if (state == 1) fading++;
+    }
+    EXPECT_EQ(growing, 21);
+    EXPECT_EQ(fading, 25);
+}
+
+TEST_F(Effects, SplashRingsAndEmitterKinds) {
+    ScriptedRandom random({0});
+    const KZS_VECTOR centre = {0, 0, 0};
+    EXPECT_EQ(SplashRing(&centre, nullptr, 2.3f, 2.1f, 12), 12);
+    EXPECT_EQ(Count(SplashKindC), 12);
+    EXPECT_EQ(SplashKindC.first->colour, SplashColour);
+    for (const s32 kind : {16, 18, 255}) {
+        EffObjEmit(kind, &centre, &centre, 1.0f);
+    }
+    s32 all = 0;
+    for (ParticleKind* k = ParticleActiveKinds; k; k = k->nextActive)
+        all += Count(*k);
+    EXPECT_EQ(all, 12);
+}
+
+TEST_F(Effects, EmitterChanceAndSize) {
+    TaskData1 player{};
+    PlayerData1Tbl[0] = &player;
+    const struct {
+        s32 rotX;
+        f32 size;
+        s32 made;
+    } cases[] = {{0x000C, 1.0f, 0}, {0xFF0C, 100.0f, 1}, {0xFF12, 1.0f, 0}};
+    for (const auto& c : cases) {
+        ScriptedRandom random({16384});
+        Task* t = TaskSpawn(TASK_DATA1, 2, EffObjCreate, "EFFOBJ0");
+        t->data1->ang[0] = c.rotX;
+        t->data1->scale = {0.0f, 0.0f, c.size};
+        TaskRunLevels();
+        TaskRunLevels();
+        EXPECT_EQ(Count(DustKind), c.made) << std::hex << c.rotX;
+        if (c.made) {
+            EXPECT_FLOAT_EQ(DustKind.first->size, 20.0f); // r = 0.5: 1.0 x the cap of 20
+        }
+        TaskRelease(t);
+        ParticleKindsClear();
+    }
+    PlayerData1Tbl[0] = nullptr;
+}
+
+TEST_F(Effects, FootstepDustOncePerThirteenFramesAndOneTaskPerPlayer) {
+    TaskData1 player{};
+    PlayerWork work{};
+    work.probe.floorFlags = 0x20; // dusty ground
+    PlayerData1Tbl[0] = &player;
+    PlayerWorkTbl[0] = &work;
+    Task* t = SmokeTaskCreate(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(SmokeTaskCreate(0), nullptr);
+    ASSERT_NE(MuddyTaskCreate(0), nullptr);
+    EXPECT_EQ(MuddyTaskCreate(0), nullptr);
+    for (int i = 0; i < 13; i++)
+        TaskRunLevel(1); // more than 12 frames since the last ring
+    auto land = [&] {
+        player.status = 0;
+        TaskRunLevel(1);
+        player.status = 1;
+        TaskRunLevel(1);
+    };
+    land();
+    EXPECT_EQ(Count(DustKindA), 7);
+    for (int i = 0; i < 4; i++)
+        TaskRunLevel(1);
+    land(); // six frames later: no dust
+    EXPECT_EQ(Count(DustKindA), 7);
+    EXPECT_EQ(Count(BlackSmokeKind), 0); // the mud task wants soft ground
+    PlayerData1Tbl[0] = nullptr;
+    PlayerWorkTbl[0] = nullptr;
+    TaskRunLevel(1); // the player is gone: the tasks retire
+    TaskRunLevel(1);
+    EXPECT_EQ(FootstepTasks[FOOTSTEP_SMOKE][0], nullptr);
+    EXPECT_EQ(FootstepTasks[FOOTSTEP_MUDDY][0], nullptr);
+}
+
+TEST_F(Effects, SparklesAndFloorFlames) {
+    ScriptedRandom random({0});
+    const KZS_VECTOR at = {0, 0, 0}, still = {0, 0, 0};
+    ASSERT_NE(RingSparkleSpawn(&at, &still, 1.0f), nullptr);
+    int frames = 0;
+    while (RingSparkleKind.first && RingSparkleKind.first->flags == 0 && frames < 200) {
+        TaskRunLevel(1);
+        frames++;
+    }
+    EXPECT_EQ(frames, 89); // 8 frames at 0.09 a frame, then the fade begins
+    const KZS_VECTOR below = {0.0f, -5.0f, 0.0f}, side = {1.0f, 0.0f, 0.0f};
+    Particle* p = ThrustSpawnSized(&side, &below, 1.0f, 0.0f);
+    ASSERT_NE(p, nullptr);
+    TaskRunLevel(1);
+    EXPECT_EQ(p->pos.y, 0.0f); // lifted onto the floor
+    EXPECT_EQ(ParticleVelocity(p).y, 0.0f);
+    EXPECT_GT(ParticleVelocity(p).x, 0.9f);
 }
