@@ -280,5 +280,14 @@ void MetalJetExec(Task* task);
 void MetalJetDisplay(Task* task);
 void UpgradeShellDraw(s32 player);
 
+// ---- Special-move models: wind-cutter blades, hearts, kiss, spears ----
+void WindCutterSpawn(s32 player, s32 texOwner);
+void WindCutterBlade(s32 player, s32 texOwner, KZS_ANGLE angle);
+// A 120-frame generator that makes floor(120 x rate) rising hearts.
+void StormHeartGenerator(s32 texOwner, s32 player, f32 rate);
+void KissHeartSpawn(s32 player);
+void VendraSpearFan(s32 texOwner, s32 player);
+void VendraSpearSpawn(const KZS_ANGLE* angles, s32 texOwner, s32 player, s32 index);
+
 void FireSparkExec(Task* task);
 void FireSparkDisplay(Task* task);

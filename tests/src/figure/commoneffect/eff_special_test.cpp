@@ -1,0 +1,83 @@
+// Special-move models: a heart generator makes floor(120 x rate) hearts in its life, spears of
+// indices 0-4 start 3 frames apart and those from 5 on 12 frames later, a blade with the largest
+// delay starts 14 frames after its siblings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/figure/commoneffect/commoneffect.h"
+#include "src/player.h"
+#include "src/task.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/test_figure.h"
+
+namespace {
+
+std::vector<Task*> Named(s32 level, const char* name) {
+    std::vector<Task*> out;
+    Task* head = TaskLevelHeads[level];
+    for (Task* t = head; t; t = t->next == head ? nullptr : t->next)
+        if (t->exec != TaskRelease && t->name && std::string(t->name) == name) out.push_back(t);
+    return out;
+}
+
+class Special : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PlayerTablesReset();
+        ASSERT_NE(TestFigureCreate(0, 0, PLBASE_HERO), nullptr);
+        ASSERT_NE(TestFigureCreate(1, 1, PLBASE_RIVAL), nullptr);
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        PlayerTablesFree();
+    }
+};
+
+TEST_F(Special, AGeneratorMakesFloorOfItsRateTimesOneHundredTwentyHearts) {
+    for (f32 rate : {0.25f, 0.5f, 0.375f, 1.5f}) {
+        StormHeartGenerator(0, 1, rate);
+        Task* gen = Named(2, "EffectGeneratorStormingHeartExecutor").at(0);
+        int made = 0, frames = 0;
+        while (gen->exec != TaskRelease && frames < 200) {
+            const size_t before = Named(3, "EffectStormingHeartExecutor").size();
+            gen->exec(gen);
+            made += (int)(Named(3, "EffectStormingHeartExecutor").size() - before);
+            frames++;
+        }
+        EXPECT_EQ(frames, 121) << rate;
+        EXPECT_EQ(made, (int)(120.0 * rate)) << rate;
+        TaskReleaseStageLevels();
+    }
+}
+
+TEST_F(Special, SpearsAndBladesStartAfterTheirDelays) {
+    const KZS_ANGLE angles[3] = {0, 0, 0};
+    std::vector<int> start;
+    for (s32 n : {0, 1, 4, 5, 11}) {
+        VendraSpearSpawn(angles, 1, 0, n);
+        Task* t = Named(3, "EffectVendraSpearExecutor").at(0);
+        int execs = 0;
+        while (reinterpret_cast<const s16*>(t->work16)[1] < 0 && execs < 100) {
+            t->exec(t);
+            execs++;
+        }
+        start.push_back(execs);
+        TaskReleaseStageLevels();
+    }
+    EXPECT_EQ(start, (std::vector<int>{0, 3, 12, 27, 45}));
+
+    // A blade's delay: the whole part of random x -15, at most 14 frames.
+    {
+        ScriptedRandom rnd({32767});
+        WindCutterBlade(0, 0, 0);
+    }
+    Task* b = Named(3, "EffectWindCutterExecutor").at(0);
+    EXPECT_EQ(reinterpret_cast<const s16*>(b->work16)[1], -14);
+    TaskReleaseStageLevels();
+    WindCutterSpawn(0, 0);
+    EXPECT_EQ(Named(3, "EffectWindCutterExecutor").size(), 10u); // six blades and four ring blades
+}
+
+} // namespace
