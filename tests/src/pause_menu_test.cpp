@@ -1,0 +1,264 @@
+// Pause menu: entry and dialog placement in the draw log, the entries of a five-entry page, the
+// text language, the canvases built once, the options screen's save wait and the store notices.
+#include "src/pause_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "port/steam_client.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzviewport.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/Text.h"
+#include "src/card.h"
+#include "src/hud_standins.h"
+#include "src/stage_loop.h"
+#include "src/stage_session.h"
+#include "src/store_hooks.h"
+#include "src/task.h"
+#include "tests/support/raster.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/screen_quads.h"
+
+namespace {
+
+constexpr u32 kDark = 0xFF000000u, kHighlight = 0xFFFFFFFFu, kNormal = 0xFF5A7290u;
+
+f64 g_clock = 0.0;
+f64 TestClock() {
+    return g_clock;
+}
+
+class PauseMenu : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kzInitMatrixStack();
+        kzInitLibrary();
+        ViewportReset();
+        KzWindowWidth = 640.0f;
+        KzWindowHeight = 480.0f;
+        TextLanguage = 1;
+        PauseMenuLevel = 1;
+        PauseMenuCount = 6;
+        PauseMenuItem = 0;
+        QuitDialogOpen = RestartDialogOpen = 0;
+        DialogYes = 0;
+        PauseMenuSetup();
+        PauseDialogsCreate();
+    }
+    void TearDown() override {
+        PauseMenuRelease();
+        PauseConfirmsFree();
+        for (MsgCanvas*& c : PauseTexts) {
+            MsgCanvasFree(c);
+            c = nullptr;
+        }
+        TextLanguage = 1;
+        StoreGameSvc = StoreGameSvcDefault;
+        TarvoSteamClient::InstanceReset();
+        TaskReleaseAll();
+    }
+    std::vector<ScreenQuad> Draw(void (*draw)()) {
+        harness.gpu.draws.clear();
+        draw();
+        return ScreenQuads(harness.gpu.draws);
+    }
+    // The dark copy's corner of a text pair (quads 2k and 2k + 1), with the text 2 pixels up-left.
+    static void ExpectPair(const std::vector<ScreenQuad>& q, size_t k, f32 x, f32 y, u32 colour) {
+        ASSERT_GT(q.size(), 2 * k + 1);
+        const ScreenQuad& d = q[2 * k];
+        const ScreenQuad& t = q[2 * k + 1];
+        EXPECT_NEAR(d.x0, x, 0.01f);
+        EXPECT_NEAR(d.y0, y, 0.01f);
+        EXPECT_NEAR(d.depth, 0.9998f, 1e-4f);
+        EXPECT_EQ(d.colour, kDark);
+        EXPECT_NEAR(t.x0, x - 2.0f, 0.01f);
+        EXPECT_NEAR(t.y0, y - 2.0f, 0.01f);
+        EXPECT_NEAR(t.depth, 0.9999f, 1e-4f);
+        EXPECT_EQ(t.colour, colour);
+    }
+    ResourceFolder res;
+    raster::DrawHarness harness;
+};
+
+TEST_F(PauseMenu, EntryRowsByCountAndLanguage) {
+    struct Case {
+        u8 count;
+        u8 language;
+        f32 firstY;
+        f32 shift; // added to the English x
+    } cases[] = {
+        {6, 1, 138.0f, 0.0f}, {5, 1, 162.0f, 0.0f}, {4, 1, 178.0f, 0.0f},
+        {6, 0, 138.0f, 5.0f}, {6, 7, 138.0f, 0.0f},
+    };
+    MsgCanvas* label = PauseTexts[0];
+    ASSERT_NE(label, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << (int)c.count << " language " << (int)c.language);
+        PauseMenuCount = c.count;
+        TextLanguage = c.language;
+        PauseMenuItem = 1;
+        harness.gpu.draws.clear();
+        PauseMenuEntryDraw(label, 0, 0);
+        PauseMenuEntryDraw(label, 1, 2);
+        const std::vector<ScreenQuad> q = ScreenQuads(harness.gpu.draws);
+        ASSERT_EQ(q.size(), 4u);
+        const f32 x = 320.0f - (label->width + 10.0f) / 2.0f + 2.0f + c.shift;
+        ExpectPair(q, 0, x, c.firstY, kNormal);
+        ExpectPair(q, 1, x, c.firstY + 64.0f, kHighlight);
+        EXPECT_NEAR(q[0].x1 - q[0].x0, label->texWidth, 0.01f);
+        EXPECT_NEAR(q[0].y1 - q[0].y0, label->texHeight, 0.01f);
+    }
+}
+
+TEST_F(PauseMenu, FiveEntriesLeaveRestartOut) {
+    PauseMenuCount = 5;
+    const std::vector<ScreenQuad> q = Draw(PauseMenuDraw);
+    ASSERT_EQ(q.size(), 10u);
+    const s32 labels[5] = {0, 2, 3, 4, 5};
+    for (s32 i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        const MsgCanvas* c = PauseTexts[labels[i]];
+        ExpectPair(q, i, 320.0f - (c->width + 10.0f) / 2.0f + 2.0f, 162.0f + 32.0f * i,
+                   i == 0 ? kHighlight : kNormal);
+    }
+    // The help page: four entries from "HOW TO PLAY".
+    PauseMenuLevel = 2;
+    PauseMenuCount = 4;
+    const std::vector<ScreenQuad> h = Draw(PauseMenuDraw);
+    ASSERT_EQ(h.size(), 8u);
+    const MsgCanvas* c = PauseTexts[9];
+    ExpectPair(h, 3, 320.0f - (c->width + 10.0f) / 2.0f + 2.0f, 178.0f + 96.0f, kNormal);
+}
+
+TEST_F(PauseMenu, DialogsPlaceTextAndChoices) {
+    MsgCanvas* text = PauseTexts[(s32)PAUSE_LABEL_COUNT + (s32)PAUSE_DLG_QUIT];
+    ASSERT_NE(text, nullptr);
+    for (u8 language : {1, 0}) {
+        SCOPED_TRACE((int)language);
+        TextLanguage = language;
+        QuitDialogOpen = 1;
+        DialogYes = 1;
+        const std::vector<ScreenQuad> q = Draw(PauseMenuDraw);
+        ASSERT_EQ(q.size(), 6u);
+        const bool j = language == 0;
+        const f32 w = text->width - (j ? 40.0f : 0.0f);
+        const f32 x0 = 320.0f - w / 2.0f;
+        // Japanese text starts 8 pixels further right for the same width.
+        ExpectPair(q, 0, 320.0f - text->width / 2.0f + (j ? 10.0f : 2.0f), 130.0f, kHighlight);
+        ExpectPair(q, 1, x0 + 52.0f, 267.0f, kHighlight);
+        ExpectPair(q, 2, x0 + text->texWidth - (j ? 98.0f : 32.0f) - 48.0f, 267.0f, kNormal);
+    }
+    // The front end's quit confirmation with its "No" chosen.
+    TextLanguage = 1;
+    harness.gpu.draws.clear();
+    PauseDialogDraw(PauseExitCanvas, 0);
+    const std::vector<ScreenQuad> q = ScreenQuads(harness.gpu.draws);
+    ASSERT_EQ(q.size(), 6u);
+    EXPECT_EQ(q[3].colour, kNormal);
+    EXPECT_EQ(q[5].colour, kHighlight);
+}
+
+TEST_F(PauseMenu, CanvasesAreBuiltOnceAndFreedByGroup) {
+    MsgCanvas* const built[] = {PauseExitCanvas, PauseYesCanvas, PauseOkCanvas, PauseRebootLaterCanvas};
+    for (MsgCanvas* c : built)
+        ASSERT_NE(c, nullptr);
+    const s32 slot = MsgTexSlotAlloc();
+    MsgTexSlotFree(slot);
+    PauseDialogsCreate();
+    PauseNoticesCreate();
+    EXPECT_EQ(PauseExitCanvas, built[0]);
+    EXPECT_EQ(PauseYesCanvas, built[1]);
+    EXPECT_EQ(PauseOkCanvas, built[2]);
+    EXPECT_EQ(PauseRebootLaterCanvas, built[3]);
+    const s32 again = MsgTexSlotAlloc();
+    MsgTexSlotFree(again);
+    EXPECT_EQ(again, slot); // no slot taken by a second build
+    EXPECT_EQ(StoreNoticeReady, 1);
+
+    PauseConfirmsFree();
+    EXPECT_EQ(PauseExitCanvas, nullptr);
+    EXPECT_EQ(PauseNoCanvas, nullptr);
+    EXPECT_NE(PauseOkCanvas, nullptr);
+    PauseNoticesFree();
+    EXPECT_EQ(PauseOkCanvas, nullptr);
+    EXPECT_EQ(PauseRebootNowCanvas, nullptr);
+    EXPECT_EQ(StoreNoticeReady, 0);
+    // Labels and dialogs of a language outside the tables are the English ones.
+    EXPECT_EQ(PauseTextLanguage(7), 1);
+    EXPECT_STREQ(PauseMenuLabels[PauseTextLanguage(7)][4], "\x07 HELP & OPTIONS");
+    EXPECT_STREQ(PauseDialogTexts[PauseTextLanguage(-1)][8], "An internet connection is required.");
+}
+
+TEST_F(PauseMenu, OptionsLeftWithinASecondOfASaveWaitForIt) {
+    f64 (*const savedClock)() = PauseOptionsClock;
+    PauseOptionsClock = TestClock;
+    CardIndicatorTask = TaskNewLinked(0, NullRoutine, "CardIndicatorExec");
+    g_clock = 5000.0;
+    StageLoopState = 36;
+    PauseOptionsOpen();
+    EXPECT_EQ(PauseOptionsIsOpen, 1);
+    MenuId = 6; // on the options screen
+    g_clock = 5100.0;
+    PauseOptionsStep();
+    EXPECT_EQ(StageLoopState, 36);
+
+    // Left with a save running: the indicator stays on until a second after the last step.
+    MenuId = 18;
+    OptionsSavePending = 1;
+    for (f64 t : {5200.0, 6100.0}) {
+        g_clock = t;
+        CardBusy = 0;
+        PauseOptionsStep();
+        EXPECT_EQ(CardBusy, 1);
+        EXPECT_EQ(StageLoopState, 36);
+    }
+    g_clock = 6100.5;
+    PauseOptionsStep();
+    EXPECT_EQ(CardBusy, 0);
+    EXPECT_EQ(StageLoopState, 37);
+
+    // Without a pending save the screen closes at once.
+    PauseOptionsClose(0);
+    EXPECT_EQ(PauseOptionsIsOpen, 0);
+    EXPECT_EQ(OptionsSavePending, 0);
+    StageLoopState = 36;
+    PauseOptionsStep();
+    EXPECT_EQ(StageLoopState, 37);
+    PauseOptionsClock = savedClock;
+    MenuId = 18;
+    CardIndicatorTask = nullptr;
+}
+
+TEST_F(PauseMenu, StoreNoticesShowOnlyWhileLoaded) {
+    StoreGameHooksInstall();
+    TarvoSteamClient* client = TarvoSteamClient::Instance();
+    ASSERT_NE(client, nullptr);
+    client->state = TarvoSteamClient::STATE_CONNECTION_LOST;
+    EXPECT_EQ(client->IsShowingNotice(), 1);
+    PauseNoticesFree();
+    EXPECT_EQ(client->IsShowingNotice(), 0);
+    PauseNoticesCreate();
+    EXPECT_EQ(client->IsShowingNotice(), 1);
+
+    // The connection notice: its text and "OK" chosen.
+    harness.gpu.draws.clear();
+    StoreGameSvc.noticeDraw();
+    std::vector<ScreenQuad> q = ScreenQuads(harness.gpu.draws);
+    ASSERT_EQ(q.size(), 4u);
+    ExpectPair(q, 0, 320.0f - PauseInternetCanvas->width / 2.0f + 2.0f, 130.0f, kHighlight);
+    ExpectPair(q, 1, 302.0f, 267.0f, kHighlight);
+    // The control-scheme question with "Reboot later" chosen.
+    harness.gpu.draws.clear();
+    StoreGameSvc.choiceDraw(kControllerQuestionPicture, 0);
+    q = ScreenQuads(harness.gpu.draws);
+    ASSERT_EQ(q.size(), 6u);
+    const f32 x0 = 320.0f - PauseControlsCanvas->width / 2.0f;
+    ExpectPair(q, 1, x0 + 52.0f, 267.0f, kNormal);
+    ExpectPair(q, 2, x0 + PauseControlsCanvas->texWidth - 80.0f, 267.0f, kHighlight);
+}
+
+} // namespace
