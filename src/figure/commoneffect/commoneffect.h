@@ -289,5 +289,25 @@ void KissHeartSpawn(s32 player);
 void VendraSpearFan(s32 texOwner, s32 player);
 void VendraSpearSpawn(const KZS_ANGLE* angles, s32 texOwner, s32 player, s32 index);
 
+// ---- Ectoplasm aura and black waves ----
+// The black-wave generator's record, filled by the caller after BlackWaveGenerator.
+struct BlackWaveRecord {
+    u8 texOwner; // the treasure hunter whose effect textures draw the rings
+    u8 pl;       // the player the generator lives with
+    s16 waves;   // rings still to make
+    s16 timer;
+    s16 pad;
+    u32 word;
+    KZS_VECTOR pos;
+};
+static_assert(sizeof(BlackWaveRecord) == 24);
+
+// A 60-frame emitter of glows round the player.
+void EctoplasmAuraSpawn(s32 player);
+void EctoplasmGlowSpawn(const KZS_VECTOR* vel, const KZS_VECTOR* pos);
+// The generator task with a zeroed record (null when it cannot be made); a ring every 13 frames.
+Task* BlackWaveGenerator();
+void BlackWaveRing(Task* parent);
+
 void FireSparkExec(Task* task);
 void FireSparkDisplay(Task* task);

@@ -1,0 +1,138 @@
+// Ectoplasm aura and black waves: the aura emits one glow a frame for 60 frames and stops at once
+// when its player misses; a time stop freezes the glows' count but not their motion; glows and
+// rings on the camera plane or behind it are not drawn; a three-wave generator makes its rings
+// 13 frames apart and ends after the last one is freed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/figure/commoneffect/commoneffect.h"
+#include "src/particle_standins.h"
+#include "src/player.h"
+#include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/test_figure.h"
+
+namespace {
+
+int Count(s32 level, const char* name) {
+    int n = 0;
+    Task* head = TaskLevelHeads[level];
+    for (Task* t = head; t; t = t->next == head ? nullptr : t->next)
+        n += t->exec != TaskRelease && t->name && std::string(t->name) == name;
+    return n;
+}
+
+class Ecto : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PlayerTablesReset();
+        ASSERT_NE(TestFigureCreate(0, 0, PLBASE_HERO), nullptr);
+        ASSERT_NE(TestFigureCreate(1, 4, PLBASE_HUNTER), nullptr);
+        TimeStopMask = 0;
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        PlayerTablesFree();
+        TimeStopMask = 0;
+    }
+};
+
+TEST_F(Ecto, TheAuraEmitsSixtyGlowsOrStopsWhenItsPlayerMisses) {
+    for (bool miss : {false, true}) {
+        EctoplasmAuraSpawn(0);
+        int frames = 0;
+        while (Count(2, "PlayerEffectEctoplasmExecutor") && frames < 100) {
+            if (miss && frames == 10) PlayerWorkTbl[0]->status |= PLWS_MISSED;
+            TaskRunLevel(2);
+            frames++;
+        }
+        EXPECT_EQ(Count(3, "EffectEctoplasmExecutor"), miss ? 10 : 60);
+        PlayerWorkTbl[0]->status = 0;
+        TaskReleaseStageLevels();
+    }
+}
+
+TEST_F(Ecto, ATimeStopFreezesTheGlowsCountOnly) {
+    const KZS_VECTOR vel = {0.0f, 0.1f, 0.0f}, pos = {0.0f, 0.0f, 0.0f};
+    EctoplasmGlowSpawn(&vel, &pos);
+    Task* g = TaskLevelHeads[3];
+    TimeStopMask = 2;
+    for (int i = 0; i < 50; i++)
+        g->exec(g);
+    EXPECT_NE(g->exec, TaskRelease);
+    const f32* rec = reinterpret_cast<const f32*>(g->work16);
+    EXPECT_NEAR(rec[6], 5.0f, 1e-3f); // pos.y
+    TimeStopMask = 0;
+    int execs = 0;
+    while (g->exec != TaskRelease && execs < 100) {
+        g->exec(g);
+        execs++;
+    }
+    EXPECT_EQ(execs, 31);
+}
+
+TEST_F(Ecto, NothingIsDrawnOnTheCameraPlaneOrBehindIt) {
+    GpuFixture fx;
+    KZS_TEXTURE_LIST effTex{};
+    reinterpret_cast<GrothaWork*>(PlayerWorkTbl[1])->effTexList = &effTex;
+    struct Case {
+        f32 z;
+        bool drawn;
+    } cases[] = {{-50.0f, true}, {-0.5f, true}, {0.0f, false}, {30.0f, false}};
+    const KZS_VECTOR up = {0.0f, 0.0f, 0.0f};
+    for (const Case& c : cases) {
+        const KZS_VECTOR at = {0.0f, 0.0f, c.z};
+        EctoplasmGlowSpawn(&up, &at);
+        Task* glow = TaskLevelHeads[3];
+        Task* gen = BlackWaveGenerator();
+        ASSERT_NE(gen, nullptr);
+        BlackWaveRecord* r = reinterpret_cast<BlackWaveRecord*>(gen->work16);
+        r->texOwner = 1;
+        r->pos = at;
+        BlackWaveRing(gen);
+        Task* ring = gen->child;
+        ASSERT_NE(ring, nullptr);
+        kzInitMatrixStack();
+        size_t before = fx.gpu.draws.size();
+        glow->disp2(glow);
+        EXPECT_EQ(fx.gpu.draws.size() > before, c.drawn) << c.z;
+        before = fx.gpu.draws.size();
+        ring->disp4(ring);
+        EXPECT_EQ(fx.gpu.draws.size() > before, c.drawn) << c.z;
+        TaskReleaseStageLevels();
+    }
+}
+
+TEST_F(Ecto, AThreeWaveGeneratorEndsAfterItsLastRing) {
+    Task* gen = BlackWaveGenerator();
+    ASSERT_NE(gen, nullptr);
+    BlackWaveRecord* r = reinterpret_cast<BlackWaveRecord*>(gen->work16);
+    r->texOwner = 1;
+    r->pl = 0;
+    r->waves = 3;
+    std::vector<int> made;
+    int frames = 0, lastRingGone = -1;
+    Task* last = nullptr;
+    while (gen->exec != TaskRelease && frames < 200) {
+        Task* before = gen->child ? gen->child->prev : nullptr;
+        TaskRunLevel(2);
+        frames++;
+        Task* newest = gen->child ? gen->child->prev : nullptr;
+        if (newest && newest != before) {
+            made.push_back(frames);
+            last = newest;
+        }
+        if (last && !gen->child && lastRingGone < 0) lastRingGone = frames;
+    }
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made[1] - made[0], 13);
+    EXPECT_EQ(made[2] - made[1], 13);
+    EXPECT_EQ(lastRingGone - made[2], 31);
+    EXPECT_EQ(frames, lastRingGone + 1);
+    EXPECT_GE(frames, 26 + 31);
+}
+
+} // namespace
