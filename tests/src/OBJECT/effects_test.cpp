@@ -6,13 +6,16 @@
 #include <limits>
 #include <string>
 
+#include "src/Camera/camera.h"
 #include "src/Enemy/enemy.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_ringsparkle.h"
+#include "src/OBJECT/ef_shakerad.h"
 #include "src/OBJECT/ef_thrust.h"
+#include "src/OBJECT/ef_wphole.h"
 #include "src/OBJECT/ef_splash.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_lnspark.h"
@@ -413,4 +416,65 @@ TEST_F(Effects, SparklesAndFloorFlames) {
     EXPECT_EQ(p->pos.y, 0.0f); // lifted onto the floor
     EXPECT_EQ(ParticleVelocity(p).y, 0.0f);
     EXPECT_GT(ParticleVelocity(p).x, 0.9f);
+}
+
+TEST_F(Effects, RadialShakeReachesNearCamerasAndEndsWhenItsSpringIsSlow) {
+    ScriptedRandom random({0});
+    CameraScreenCount = 1;
+    CameraScreens[0].view.pos = {100.0f, 0.0f, 0.0f};
+    const KZS_VECTOR centre = {0, 0, 0};
+    ShakeRadStart(&centre, 100.0f, 5.0f); // the camera stands at its radius: nothing
+    TaskRunLevels();
+    EXPECT_EQ(EarthShakeManager, nullptr);
+    ShakeRadStart(&centre, 200.0f, 5.0f);
+    ShakeRadStart(&centre, 200.0f, 5.0f);
+    TaskRunLevels();
+    ASSERT_NE(EarthShakeManager, nullptr);
+    // Both springs: v = 5 x 0.98, d = v, g = 0.5; their y offsets add up in the camera.
+    EXPECT_FLOAT_EQ(CameraScreens[0].shakeOffset.y, 2.0f * 4.9f * 0.5f);
+    CameraScreens[0].view.pos = {5000.0f, 0.0f, 0.0f};
+    Task* weak = ShakeRadStart(&centre, 1000.0f, 0.05f);
+    ASSERT_NE(weak, nullptr);
+    TaskRunLevels();
+    EXPECT_EQ(weak->exec, TaskRelease); // |v| below 0.1 after its first step
+    TaskReleaseAll();
+    EXPECT_EQ(CameraScreens[0].shakeOffset.y, 0.0f);
+    CameraScreens[0].view.pos = {0, 0, 0};
+}
+
+TEST_F(Effects, VortexPointsFillTheShellAndRelaunchOnReachingTheCore) {
+    TaskData1 player{};
+    PlayerData1Tbl[0] = &player;
+    const KZS_VECTOR centre = {0, 0, 0};
+    EXPECT_EQ(WpHoleStart(0, &centre, 0.0f, 1.0f, nullptr), nullptr);
+    Task* owner = nullptr;
+    Task* t = WpHoleStart(0, &centre, 100.0f, 1.0f, &owner);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(owner, t);
+    const WpHoleWork* w = reinterpret_cast<const WpHoleWork*>(t->work16);
+    f32 lo = 1e9f, hi = 0.0f;
+    for (s32 i = 0; i < WPHOLE_POINTS; i++) {
+        const KZS_VECTOR& p = w->points[i];
+        const f32 r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        lo = std::fmin(lo, r);
+        hi = std::fmax(hi, r);
+        EXPECT_EQ(w->life[i], (u16)std::fmax(1.0f, std::log(7.0f / r) / std::log(0.96f)));
+    }
+    EXPECT_GE(lo, 7.0f - 1e-3f);
+    EXPECT_LE(hi, 107.0f + 1e-3f);
+    const KZS_VECTOR first = w->points[0];
+    const u16 life = w->life[0];
+    for (u16 i = 0; i < life; i++)
+        TaskRunLevels();
+    const f32 r0 = std::sqrt(first.x * first.x + first.y * first.y + first.z * first.z);
+    const KZS_VECTOR& p = w->points[0];
+    EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), r0 * std::pow(0.96f, life), 1e-2f)
+        << "the point spirals in until its life runs out";
+    TaskRunLevels(); // relaunched on the outer shell
+    EXPECT_GT(std::sqrt(w->points[0].x * w->points[0].x + w->points[0].y * w->points[0].y +
+                        w->points[0].z * w->points[0].z),
+              79.0f);
+    TaskRelease(t);
+    EXPECT_EQ(owner, nullptr);
+    PlayerData1Tbl[0] = nullptr;
 }
