@@ -51,11 +51,6 @@ void Act(TaskData1* d, PlayerWork* pw, u8 action, s16 motion) {
     Motion(pw, motion);
 }
 
-// Frozen in the special-move pose: the player whose FrozenPlayer entry names it keeps action 54.
-bool PoseFrozen(const TaskData1* d, const PlayerWork* pw) {
-    return d->action == PLACT_SPECIAL_POSE && FrozenPlayer == pw->pl + 1;
-}
-
 // Idle motions of a base character: the first and the last.
 void IdleRange(s32 base, s16* first, s16* last) {
     switch (base) {
@@ -80,12 +75,6 @@ bool IsIdle(s32 base, s16 r) {
     s16 a, b;
     IdleRange(base, &a, &b);
     return r >= a && r <= b;
-}
-
-// The floor's up: (0, 1, 0) turned by angle z, then by angle x.
-KZS_VECTOR UpOfAngles(KZS_ANGLE ax, KZS_ANGLE az) {
-    const f32 sz = kzSin(az), cz = kzCos(az), sx = kzSin(ax), cx = kzCos(ax);
-    return {-sz, cz * cx, cz * sx};
 }
 
 // Facing uphill on a slope: the local forward against the downhill direction, both on the floor.
@@ -132,11 +121,25 @@ void Offer(PlayerWork* pw, u8 action) {
 
 } // namespace
 
+bool PlayerPoseFrozen(const TaskData1* d, const PlayerWork* pw) {
+    return d->action == PLACT_SPECIAL_POSE && FrozenPlayer == pw->pl + 1;
+}
+
+void PlayerSpecialAttackClear(s32 player) {
+    if (player < 0 || player > 1) return;
+    SpecialAttackLevel[player][0] = SpecialAttackLevel[player][1] = SpecialAttackLevel[player][2] = 0;
+}
+
+KZS_VECTOR PlayerFloorUp(KZS_ANGLE ax, KZS_ANGLE az) {
+    const f32 sz = kzSin(az), cz = kzCos(az), sx = kzSin(ax), cx = kzCos(ax);
+    return {-sz, cz * cx, cz * sx};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Standing and running
 
 void PlayerSetStand(TaskData1* d, PlayerWork* pw) {
-    if (PoseFrozen(d, pw)) return;
+    if (PlayerPoseFrozen(d, pw)) return;
     d->action = PLACT_STAND;
     pw->actCount = 0;
     PlayerStandMotion(d, pw);
@@ -362,7 +365,7 @@ s32 PlayerLedgeFound(TaskData1* d, PlayerWork* pw) {
     const f32 hands = d->pos.y + pw->phys.height - (pw->baseChar == PLBASE_FOX ? 5.0f : 3.0f);
     const f32 t = pw->probeAbove.height;
     if (!(hands <= t && t <= hands + 4.0f)) return 0;
-    if (UpOfAngles(pw->probeAbove.angleX, pw->probeAbove.angleZ).y < 0.9848f) return 0;
+    if (PlayerFloorUp(pw->probeAbove.angleX, pw->probeAbove.angleZ).y < 0.9848f) return 0;
     return d->pos.y - pw->probe.floorHeight >= 5.0f ? 1 : 0;
 }
 

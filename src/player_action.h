@@ -54,6 +54,13 @@ enum : s32 {
     PLAYER_IDLE_FRAMES = 900,       // standing frames before an idle motion
 };
 
+// Helpers the player rules share: the player held in the special-move pose (action 54 while
+// FrozenPlayer names it), the two-player special-attack levels cleared, and a floor's up
+// ((0, 1, 0) turned by its angle z, then by its angle x).
+bool PlayerPoseFrozen(const TaskData1* data1, const PlayerWork* pw);
+void PlayerSpecialAttackClear(s32 player);
+KZS_VECTOR PlayerFloorUp(KZS_ANGLE angleX, KZS_ANGLE angleZ);
+
 // Per frame, first in every character exec / transition function.
 void PlayerPreExec(Task* task, TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 s32 PlayerDamageCheck(TaskData1* data1, PlayerWork* pw);

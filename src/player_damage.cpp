@@ -122,11 +122,6 @@ void GravityObjects(Task* task, TaskData1* d, PlayerWork64* m, PlayerWork* pw, b
     pw->hitObject = nullptr;
 }
 
-KZS_VECTOR GroundUp(KZS_ANGLE ax, KZS_ANGLE az) {
-    const f32 sz = kzSin(az), cz = kzCos(az), sx = kzSin(ax), cx = kzCos(ax);
-    return {-sz, cz * cx, cz * sx};
-}
-
 void GroundSnap(TaskData1* d, PlayerWork64* m, PlayerWork* pw) {
     if (d->status & (PLST_GROUND | PLST_GROUND2)) return;
     if (d->action == 53 || d->action == PLACT_POSE) return;
@@ -135,7 +130,7 @@ void GroundSnap(TaskData1* d, PlayerWork64* m, PlayerWork* pw) {
     if (!(GravityDir.y < -0.99999f)) return;
     if (pw->probe.floorHeight < d->pos.y - pw->phys.gravity || (pw->probe.floorFlags & 0x102102)) return;
     const f32 upDot = -(pw->up.x * GravityDir.x + pw->up.y * GravityDir.y + pw->up.z * GravityDir.z);
-    const KZS_VECTOR gu = GroundUp(pw->probe.floorAngleX, pw->probe.floorAngleZ);
+    const KZS_VECTOR gu = PlayerFloorUp(pw->probe.floorAngleX, pw->probe.floorAngleZ);
     const f32 groundDot = -(gu.x * GravityDir.x + gu.y * GravityDir.y + gu.z * GravityDir.z);
     if (upDot < COS_45DEG || groundDot < COS_45DEG) return;
     if (!MiniEventActive) d->pos.y = pw->probe.floorHeight;
@@ -149,15 +144,6 @@ void GroundSnap(TaskData1* d, PlayerWork64* m, PlayerWork* pw) {
     d->ang[0] = m->target[0] = gx;
     d->ang[2] = m->target[2] = gz;
     d->status |= PLST_GROUND;
-}
-
-bool PoseFrozen(const TaskData1* d, const PlayerWork* pw) {
-    return d->action == PLACT_SPECIAL_POSE && FrozenPlayer == pw->pl + 1;
-}
-
-void ClearSpecialAttack(s32 i) {
-    if (i < 0 || i > 1) return;
-    SpecialAttackLevel[i][0] = SpecialAttackLevel[i][1] = SpecialAttackLevel[i][2] = 0;
 }
 
 s32 OtherCharId(s32 pl) {
@@ -346,7 +332,7 @@ void PlayerPreExec(Task* task, TaskData1* d, TaskWork64* w, PlayerWork* pw) {
             PlayerMotionRewind(&mc);
         }
         mc.flags |= PLMOT_FLAG_NO_BLEND;
-        if (!PoseFrozen(d, pw)) {
+        if (!PlayerPoseFrozen(d, pw)) {
             d->action = PLACT_STAND;
             pw->actCount = 0;
             PlayerStandMotion(d, pw);
@@ -416,7 +402,7 @@ s32 PlayerDamageCheck(TaskData1* d, PlayerWork* pw) {
         return 1;
     }
     if (PlayerDamageHook) PlayerDamageHook(pl);
-    ClearSpecialAttack(pl);
+    PlayerSpecialAttackClear(pl);
 
     const s32 lifeVoice = LifeVoices(task, d, pw);
     if (lifeVoice) VoiceStart(d->kind == 3 ? 3 : 2, lifeVoice);

@@ -75,11 +75,6 @@ void SetSkip(Task* task, s32 i) {
     if (FallKillTask && task->parent == FallKillTask) WatchOf(FallKillTask)->skip = (u8)(1u << i);
 }
 
-void ClearSpecialAttack(s32 i) {
-    if (i < 0 || i > 1) return;
-    SpecialAttackLevel[i][0] = SpecialAttackLevel[i][1] = SpecialAttackLevel[i][2] = 0;
-}
-
 void CameraMiss(s32 i) {
     const s32 level = CameraGetLevel(i);
     if (level + 1 < 16) CameraSetMode(i, level + 1, 11);
@@ -210,8 +205,10 @@ void PlayerDies(Task* watch, s32 i, const FallZone& zone, f32 hitHeight) {
     char where[96];
     std::snprintf(where, sizeof(where), "%.2f, %.2f, %.2f", (double)d->pos.x, (double)d->pos.y,
                   (double)d->pos.z);
-    MetricsAgent* metrics = MetricsAgent::GetInstance();
-    if (metrics && metrics->Initialized()) metrics->LogEvent("Player died", "Player location", where);
+    if (MetricsOn) {
+        if (MetricsAgent* metrics = MetricsAgent::GetInstance())
+            metrics->LogEvent("Player died", "Player location", where);
+    }
     if (zone.flags & FALLZONE_PIT) {
         if (HoldStage()) {
             Task* t = TaskSpawnChild(TASK_WORK16, PitHoldMissed, watch);
@@ -284,7 +281,7 @@ void KillPlayerFallingDownStageP(Task* task) {
 void GamePlayerMissed(Task* task) {
     MissWork* w = MissOf(task);
     const s32 i = w->player;
-    ClearSpecialAttack(i);
+    PlayerSpecialAttackClear(i);
     const TaskData1* d = PlayerData1Tbl[i];
     if (StageCleared || (d && d->action == 54)) {
         TaskRetire(task);
@@ -372,7 +369,7 @@ void PlayerMissVoice(s32 i) {
         break;
     }
     EndOnePlayerPlay();
-    ClearSpecialAttack(i);
+    PlayerSpecialAttackClear(i);
 }
 
 void PlayerMissVoiceB(s32 i) {

@@ -116,10 +116,12 @@ class PlayerRulesScenario : public ::testing::Test {
         TwoPlayerMode = 0;
         plat::RecordClear();
         ASSERT_TRUE(MetricsAgent::GetInstance()->Initialize("1.0", 10, "fedcba9876543210fedcba9876543210"));
+        MetricsOn = 1;
         PlayerDamageHook = TakeAllRings;
     }
     void TearDown() override {
         PlayerDamageHook = nullptr;
+        MetricsOn = 0;
         MetricsAgent::CleanInstance();
         StageFixtureReset();
         ModuleEnd();
