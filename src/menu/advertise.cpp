@@ -1,22 +1,446 @@
-// Menu mode (module "ADVERTISE"): title, main menu and menu screens.
-// Minimal stand-in until the menu mode is built: the init installs an exec that keeps the mode
-// running without screens, so the game waits on the title.
+// Menu mode (module "ADVERTISE"): the mode record, its init, exec and free, the per-frame
+// dispatcher over the menu ids, the screen table, the flow records with their save and restore,
+// and the entry procedure every menu's enter routine follows.
+#include <cstring>
+
+#include "engine/shader_manager.h"
+#include "port/port_sprite_queue.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Text.h"
+#include "src/adx.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/menu/menu.h"
+#include "src/menu/menu_standins.h"
 #include "src/module_table.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/score.h"
+#include "src/screen_fade.h"
+#include "src/sound.h"
+#include "src/sound_bank.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "src/stage_play.h"
+#include "src/task_disp.h"
+
+MenuState MenuStateRec;
+s32& MenuId = MenuStateRec.MenuId;
+s32& MenuStep = MenuStateRec.MenuStep;
+s32& MenuIdleCount = MenuStateRec.MenuIdleCount;
+s32& MenuFadeInOff = MenuStateRec.MenuFadeInOff;
+s32 MenuLastId = 0;
+s32 MenuHintsOn = 0;
+s32 MusicKeep = 0;
+s32 TitleIntroPending = 1;
+u8 GardenEntryMode = 0;
+u8 MenuDemoRestorePending = 0;
+s32 DemoIndex = 0;
+u8 MenuGardenDemo = 0;
 
 namespace {
-void MenuModeInit();
-void MenuModeFree() {}
-s32 MenuModeExec() {
-    return 0;
-}
-
 ModeRecord ADVERTIZ = {{'A', 'D', 'V', 'E', 'R', 'T', 'I', 'Z'}, 3, MenuModeInit, MenuModeFree, NullRoutine};
 
-void MenuModeInit() {
-    ModeExecSet(&ADVERTIZ, MenuModeExec);
+Task* g_lateDrawTask = nullptr;
+
+template <s32 R> void StandinLoad() {
+    MenuStandinLoad(R);
+}
+template <s32 R> void StandinUnload() {
+    MenuStandinUnload(R);
+}
+void StorySelectLoad() {
+    StorySelectRec.h.loaded = 1;
+}
+void StorySelectUnload() {
+    StorySelectRec.h.loaded = 0;
+}
+void BossAttackLoad() {
+    BossAttackRec.h.loaded = 1;
+}
+void BossAttackUnload() {
+    BossAttackRec.h.loaded = 0;
+}
+void Nothing() {}
+
+void LateDraw(Task*) {
+    MenuSpriteFlush();
+    MenuRectFlush();
+}
+
+void LateDrawDestroy(Task* task) {
+    if (g_lateDrawTask == task) g_lateDrawTask = nullptr;
+}
+
+// Player 1's lives (and the HUD's shown lives) raised to 4 when below.
+void LivesAtLeastFour() {
+    if (Lives[0] >= 4) return;
+    Lives[0] = Lives[1] = 4;
+    if (HudRecord) HudRecord->lives[0] = HudRecord->lives[1] = 4;
+}
+
+void MusicLevelForMenus() {
+    MusicState* ms = MusicStatePtr;
+    if (!ms) return;
+    const bool playing = ms->state == MUSIC_PLAYING || ms->state == MUSIC_FADING_IN;
+    if (playing) MusicSetVolume(-999);
+    ms->level = SoundMono == 1 ? MUSIC_LEVEL_MONO : 0;
+    if (playing) MusicSetVolume(ms->level);
+}
+
+// Menu-specific enter routines of screens built elsewhere: screen set and music only.
+const s32 kKartRows[] = {ROW_KART, ROW_SCREEN_EFFECT, ROW_SHARE};
+const s32 kEmblemRows[] = {ROW_EMBLEMS, ROW_SCREEN_EFFECT, ROW_SHARE};
+const s32 kBattleRows[] = {ROW_BATTLE_A, ROW_BATTLE_B, ROW_SCREEN_EFFECT, ROW_SHARE};
+
+s32 SynopsisHandler() {
+    // Until the synopsis screen is built, the story sequence starts at once.
+    NextGameModeState = GM_STORY_NEXT;
+    return 1;
+}
+
+typedef s32 (*MenuHandler)();
+MenuHandler HandlerOf(s32 id) {
+    switch (id) {
+    case MENU_TITLE:
+        return TitleHandler;
+    case MENU_MAIN:
+        return MainMenuHandler;
+    case MENU_STORY:
+        return StorySelectHandler;
+    case MENU_STAGE_SELECT:
+        return StageSelectHandler;
+    case MENU_SYNOPSIS:
+        return SynopsisHandler;
+    case MENU_OPTIONS:
+        return OptionsHandler;
+    case MENU_FILE:
+    case MENU_FILE_FROM_OPTIONS:
+        return SaveFlowHandler;
+    case MENU_BOSS_ATTACK:
+        return BossAttackHandler;
+    default:
+        return nullptr; // 8, 10, 15, 16 and 21-23 run nothing until their screens are built
+    }
+}
+} // namespace
+
+MenuScreenRow MenuScreenTable[MENU_SCREEN_ROWS] = {
+    {0, TitleScreenLoad, TitleScreenUnload},
+    {0, StandinLoad<ROW_MAIN_MENU>, StandinUnload<ROW_MAIN_MENU>},
+    {0, StageMapLoad, StageMapUnload},
+    {0, StorySelectLoad, StorySelectUnload},
+    {0, StandinLoad<ROW_TWO_PVS>, StandinUnload<ROW_TWO_PVS>},
+    {0, MainMenuScreenLoad, MainMenuScreenUnload},
+    {0, StandinLoad<ROW_SYNOPSIS>, StandinUnload<ROW_SYNOPSIS>},
+    {0, FadeManagerLoad, FadeManagerUnload},
+    {0, OptionsScreenLoad, OptionsScreenUnload},
+    {0, StandinLoad<ROW_TV>, StandinUnload<ROW_TV>},
+    {0, StandinLoad<ROW_SOUND_TEST>, StandinUnload<ROW_SOUND_TEST>},
+    {0, AdvShareDataLoad, AdvShareDataUnload},
+    {0, StandinLoad<ROW_FILE>, StandinUnload<ROW_FILE>},
+    {0, StandinLoad<ROW_KART>, StandinUnload<ROW_KART>},
+    {0, StandinLoad<ROW_DOWNLOAD>, StandinUnload<ROW_DOWNLOAD>},
+    {0, BossAttackLoad, BossAttackUnload},
+    {0, StandinLoad<ROW_TUTORIAL>, StandinUnload<ROW_TUTORIAL>},
+    {0, ScreenEffectScreenLoad, ScreenEffectUnload},
+    {0, StandinLoad<ROW_EMBLEMS>, StandinUnload<ROW_EMBLEMS>},
+    {0, StandinLoad<ROW_BATTLE_A>, StandinUnload<ROW_BATTLE_A>},
+    {0, StandinLoad<ROW_TGS_TITLE>, StandinUnload<ROW_TGS_TITLE>},
+    {0, StandinLoad<ROW_BATTLE_B>, StandinUnload<ROW_BATTLE_B>},
+    {0, Nothing, Nothing}, // the control-map pages
+    {0, Nothing, Nothing},
+    {0, Nothing, Nothing}, // the how-to-play pages
+};
+
+void* const MenuFlowRecords[MENU_FLOW_RECORDS] = {
+    &TitleRec,
+    MenuStandinRecord(ROW_MAIN_MENU),
+    &StageMapRec,
+    &StorySelectRec,
+    MenuStandinRecord(ROW_TWO_PVS),
+    &MainMenuRec,
+    MenuStandinRecord(ROW_SYNOPSIS),
+    &FadeRecord,
+    &OptionsRec,
+    MenuStandinRecord(ROW_TV),
+    MenuStandinRecord(ROW_SOUND_TEST),
+    &AdvShareRecord,
+    MenuStandinRecord(ROW_FILE),
+    MenuStandinRecord(ROW_KART),
+    MenuStandinRecord(ROW_DOWNLOAD),
+    &BossAttackRec,
+    MenuStandinRecord(ROW_TUTORIAL),
+    &ScreenEffectRec,
+    MenuStandinRecord(ROW_EMBLEMS),
+    MenuStandinRecord(ROW_BATTLE_A),
+    MenuStandinRecord(ROW_TGS_TITLE),
+    MenuStandinRecord(ROW_BATTLE_B),
+};
+const u32 MenuFlowRecordSizes[MENU_FLOW_RECORDS] = {
+    sizeof(TitleRecord),       sizeof(MenuStandinScreen), sizeof(StageMapRecord),
+    sizeof(StorySelectRecord), sizeof(MenuStandinScreen), sizeof(MainMenuRecord),
+    sizeof(MenuStandinScreen), sizeof(FadeBlock),         sizeof(OptionsRecord),
+    sizeof(MenuStandinScreen), sizeof(MenuStandinScreen), sizeof(MenuFlowHeader),
+    sizeof(MenuStandinScreen), sizeof(MenuStandinScreen), sizeof(MenuStandinScreen),
+    sizeof(BossAttackRecord),  sizeof(MenuStandinScreen), sizeof(ScreenEffectRecord),
+    sizeof(MenuStandinScreen), sizeof(MenuStandinScreen), sizeof(MenuStandinScreen),
+    sizeof(MenuStandinScreen),
+};
+
+namespace {
+enum : u32 { BACKUP_SIZE = 256 };
+u8 g_backups[MENU_FLOW_RECORDS][BACKUP_SIZE];
+constexpr u32 kLargest = sizeof(OptionsRecord) > sizeof(StageMapRecord) ? sizeof(OptionsRecord)
+                                                                        : sizeof(StageMapRecord);
+static_assert(kLargest <= BACKUP_SIZE && sizeof(MainMenuRecord) <= BACKUP_SIZE);
+
+// Clears a record but for its loaded word (word 3).
+void RecordClearKeepLoaded(void* record, u32 size) {
+    s32 loaded;
+    std::memcpy(&loaded, static_cast<u8*>(record) + 12, 4);
+    std::memset(record, 0, size);
+    std::memcpy(static_cast<u8*>(record) + 12, &loaded, 4);
 }
 } // namespace
 
 void AdvertiseProlog() {
     CurrentMode = &ADVERTIZ;
+}
+
+void MenuRecordsSave() {
+    for (s32 i = 0; i < MENU_FLOW_RECORDS; i++)
+        std::memcpy(g_backups[i], MenuFlowRecords[i], MenuFlowRecordSizes[i]);
+}
+
+void MenuRecordsRestore() {
+    for (s32 i = 0; i < MENU_FLOW_RECORDS; i++)
+        std::memcpy(MenuFlowRecords[i], g_backups[i], MenuFlowRecordSizes[i]);
+}
+
+void MenuRecordsReset() {
+    RecordClearKeepLoaded(MenuFlowRecords[1], MenuFlowRecordSizes[1]);
+    RecordClearKeepLoaded(&StageMapRec, sizeof(StageMapRec));
+    RecordClearKeepLoaded(&StorySelectRec, sizeof(StorySelectRec));
+    RecordClearKeepLoaded(MenuFlowRecords[4], MenuFlowRecordSizes[4]);
+    MainMenuRecordDefaults();
+    RecordClearKeepLoaded(MenuFlowRecords[6], MenuFlowRecordSizes[6]);
+    RecordClearKeepLoaded(MenuFlowRecords[10], MenuFlowRecordSizes[10]);
+    for (s32 i : {11, 14, 15, 13})
+        RecordClearKeepLoaded(MenuFlowRecords[i], MenuFlowRecordSizes[i]);
+    ScreenEffectReset();
+    for (s32 i : {18, 19, 21, 20})
+        RecordClearKeepLoaded(MenuFlowRecords[i], MenuFlowRecordSizes[i]);
+    OptionsReset();
+}
+
+void MenuLateDrawCreate() {
+    Task* task = TaskSpawn(TASK_DATA1, 2, static_cast<TaskRoutine>(NullRoutine), "((void *)0)");
+    if (!task) return;
+    task->disp2 = LateDraw;
+    task->dest = LateDrawDestroy;
+    g_lateDrawTask = task;
+}
+
+void MenuModeInit() {
+    LogicSteps = 1;
+    LogicStepIndex = 0;
+    for (Task*& head : TaskLevelHeads)
+        head = nullptr;
+    AdxTaskCreate();
+    SeMenuBankLoad();
+    MenuSpriteCount = 0;
+    MenuRectCount = 0;
+    PortSpriteQueueClear();
+    SysMessageNumber = 0;
+    if (!CardIndicatorTask) {
+        CardIndicatorTask = TaskNewLinked(0, CardIndicatorExec, "CardIndicatorExec");
+        if (CardIndicatorTask) CardIndicatorTask->dest = CardIndicatorDestructor;
+    }
+    if (Lives[0] == 0) {
+        Lives[0] = Lives[1] = 4;
+        if (HudRecord) HudRecord->lives[0] = HudRecord->lives[1] = 4;
+    }
+    MenuMessageCacheReset();
+    MenuLateDrawCreate();
+    MenuGardenDemo = GardenEntryMode == 255 ? 1 : 0;
+    GardenEntryMode = 0;
+    MenuCreateAll();
+    ModeExecSet(&ADVERTIZ, MenuModeExec);
+}
+
+s32 MenuModeExec() {
+    if (!MenuFadeInOff) ScreenFadeIn();
+    if (KzFogEnable == 0) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
+    for (s32 level = 0; level <= 5; level++)
+        TaskRunLevel(level);
+    TaskDrawScreen();
+    const s32 r = MenuDispatch();
+    GameFrameCount++;
+    if (MenuQuitRequested) {
+        MenuQuitRequested = 0;
+        return -1; // the game-mode machine ends the mode and locks the program's exit
+    }
+    if (r == 1) return 1;
+    if (r == 2) return -2;
+    return 0;
+}
+
+void MenuModeFree() {
+    CardRelease();
+    SeStopAll();
+    SoundPaused = 0;
+    AdxTaskRelease();
+    TaskReleaseAll();
+    g_lateDrawTask = nullptr;
+    PortSpriteQueueClear();
+    MenuSpriteCount = 0;
+    MenuRectCount = 0;
+    SysMessageNumber = 0;
+    MenuMessageCacheReset();
+}
+
+void MenuCreateAll() {
+    if (MenuDemoRestorePending) {
+        SaveImageToState();
+        MenuDemoRestorePending = 0;
+    }
+    TitleCreate();
+    MenuStandinScreenCreate(ROW_MAIN_MENU, "mainMenuExec");
+    StageMapCreate();
+    ScreenEffectCreate();
+    MenuStandinScreenCreate(ROW_STORY, "storyMainExec");
+    MenuStandinScreenCreate(ROW_TWO_PVS, "twoPVSExec");
+    MainMenuCreate();
+    MenuStandinScreenCreate(ROW_SYNOPSIS, "arasujiExec");
+    FadeManagerCreate();
+    OptionsCreate();
+    MenuStandinScreenCreate(ROW_TV, "tvSettingExec");
+    MenuStandinScreenCreate(ROW_SOUND_TEST, "soundTestExec");
+    AdvShareDataCreate();
+    MenuStandinScreenCreate(ROW_FILE, "fileSelectExec");
+    MenuStandinScreenCreate(ROW_KART, "kartRaceExec");
+    MenuStandinScreenCreate(ROW_DOWNLOAD, "downloadExec");
+    MenuStandinScreenCreate(ROW_BOSS_ATTACK, "bossAttackExec");
+    MenuStandinScreenCreate(ROW_TUTORIAL, "tutorialExec");
+    MenuStandinScreenCreate(ROW_EMBLEMS, "emblemResultExec");
+    MenuStandinScreenCreate(ROW_BATTLE_A, "battleAExec");
+    MenuStandinScreenCreate(ROW_TGS_TITLE, "tgsTitleExec");
+    MenuStandinScreenCreate(ROW_BATTLE_B, "battleBExec");
+    std::memset(&MenuStateRec, 0, sizeof(MenuStateRec));
+    MusicLevelForMenus();
+    MenuFirstScreen();
+}
+
+void MenuFirstScreen() {
+    if (MenuReturnReason != 0) TitleIntroPending = 0;
+    switch (MenuReturnReason) {
+    case 3:
+        MenuRecordsRestore();
+        StageSelectEnter();
+        MenuStep = 0;
+        MenuId = MENU_STAGE_SELECT;
+        StageMapRec.missionOpen = 0;
+        break;
+    case 4:
+        MenuRecordsRestore();
+        MenuEnter(kKartRows, 3, "advsng_4.adx", 0);
+        ScreenEffectLoad(3);
+        MenuId = MENU_KART;
+        MenuStep = 12;
+        break;
+    case 5:
+        MenuRecordsRestore();
+        BossAttackEnter();
+        MenuId = MENU_BOSS_ATTACK;
+        MenuStep = 0;
+        break;
+    case 6:
+        MenuRecordsRestore();
+        MenuEnter(kEmblemRows, 3, "advsng_3.adx", 0);
+        ScreenEffectLoad(4);
+        MenuId = MENU_EMBLEMS;
+        MenuStep = 1;
+        break;
+    case 9:
+    case 10:
+        MenuEnter(kBattleRows, 4, "btl_sel.adx", 0);
+        MenuId = MENU_BATTLE;
+        break;
+    default:
+        TitleEnter();
+        MenuId = MENU_TITLE;
+        break;
+    }
+    MenuReturnReason = 0;
+    FadeRecord.request = 0;
+}
+
+void MenuScreensLoad(const s32* rows, s32 count) {
+    if (!MusicKeep) {
+        MusicStop();
+        VoiceStopAll();
+        AdxTaskRelease();
+    }
+    for (MenuScreenRow& row : MenuScreenTable)
+        row.Keep = 0;
+    for (s32 i = 0; i < count; i++)
+        if (rows[i] >= 0 && rows[i] < MENU_SCREEN_ROWS) MenuScreenTable[rows[i]].Keep = 1;
+    for (MenuScreenRow& row : MenuScreenTable)
+        if (!row.Keep && row.unload) row.unload();
+    for (MenuScreenRow& row : MenuScreenTable)
+        if (row.Keep && row.load) row.load();
+    AdxTaskCreate();
+    MenuStep = 0;
+}
+
+void MenuEnter(const s32* rows, s32 count, const char* music, s32 change) {
+    MenuScreensLoad(rows, count);
+    if (!music || MusicKeep) return;
+    if (change) {
+        MusicChange(music);
+    } else {
+        MusicSelect(music);
+        MusicStart();
+    }
+}
+
+void MenuScreensSelect(s32) {
+    static const s32 kTitleRows[] = {ROW_TITLE, ROW_NEW_MENU,      ROW_STORY,
+                                     ROW_FILE,  ROW_SCREEN_EFFECT, ROW_SHARE};
+    MenuScreensLoad(kTitleRows, 6);
+}
+
+void MenuSe(s32 id) {
+    SeStart(id, nullptr, 0, 0);
+}
+
+u32 MenuInput() {
+    return PadPress[0];
+}
+
+s32 MenuDispatch() {
+    PadReadAll();
+    MenuThemeStep();
+    const MenuHandler handler = MenuId >= 0 && MenuId < MENU_ID_COUNT ? HandlerOf(MenuId) : nullptr;
+    if (handler && handler() != 0) {
+        LivesAtLeastFour();
+        return 1;
+    }
+    MenuLastId = MenuId;
+    if (ResetIfRequested()) {
+        ExitLock = 1;
+        return 2;
+    }
+    if (MenuHintsOn) {
+        TextureBinding* atlas = static_cast<TextureBinding*>(MenuButtonPack);
+        MenuRectQueue(atlas, HintColumn(0), 440, 256, 30, 4.999999f, 0, 0, 1, 0.0537109375f, 0xFFFFFFFFu);
+        MenuRectQueue(atlas, HintColumn(1), 440, 256, 30, 9.999998f, 0, 0.05859375f, 1, 0.1123046875f,
+                      0xFFFFFFFFu);
+        if (MenuId != MENU_FILE)
+            MenuRectQueue(atlas, HintColumn(2), 440, 256, 30, 0.0f, 0, 0.1171875f, 1, 0.1708984375f,
+                          0xFFFFFFFFu);
+    }
+    return 0;
 }

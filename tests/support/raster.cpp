@@ -9,6 +9,7 @@
 #include "engine/shader_manager.h"
 #include "engine/vertex_batch.h"
 #include "platform/gpu.h"
+#include "tests/support/screen_quads.h"
 
 namespace raster {
 
@@ -205,3 +206,31 @@ DrawHarness::~DrawHarness() {
 }
 
 } // namespace raster
+
+void raster::RasterScreenQuads(RasterGpu& gpu, uint32_t clearArgb) {
+    plat::GpuSurfaceRef bb = gpu.BackBuffer();
+    int32_t w = 0, h = 0;
+    plat::GpuFormat format;
+    if (!gpu.SurfaceSize(bb, &w, &h, &format)) return;
+    plat::GpuLocked locked;
+    if (!gpu.LockSurface(bb, nullptr, 0, &locked)) return;
+    uint8_t* bits = locked.bits;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            std::memcpy(bits + (size_t)y * locked.pitch + (size_t)x * 4, &clearArgb, 4);
+    const std::vector<ScreenQuad> quads = ScreenQuads(gpu.draws);
+    const float sx = w / 640.0f, sy = h / 480.0f;
+    for (size_t n = 0; n < quads.size(); ++n) {
+        const ScreenQuad& q = quads[n];
+        const uint32_t colour = PaletteColour(n);
+        int32_t x0 = (int32_t)std::floor(std::min(q.x0, q.x1) * sx),
+                x1 = (int32_t)std::ceil(std::max(q.x0, q.x1) * sx);
+        int32_t y0 = (int32_t)std::floor(std::min(q.y0, q.y1) * sy),
+                y1 = (int32_t)std::ceil(std::max(q.y0, q.y1) * sy);
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x)
+                std::memcpy(bits + (size_t)y * locked.pitch + (size_t)x * 4, &colour, 4);
+    }
+    gpu.UnlockSurface(bb);
+}

@@ -45,6 +45,11 @@ uint32_t PaletteColour(size_t n);
 // Fills the back buffer with clearArgb and rasterises every draw of triangle lists and strips.
 void RasterDraws(RasterGpu& gpu, uint32_t clearArgb);
 
+// Fills the back buffer with clearArgb and paints every 2D screen quad of the log (the
+// pre-transformed strips ScreenQuads reads) as a flat rectangle in the palette colour of its
+// ordinal, the 640 x 480 virtual screen scaled to the buffer.
+void RasterScreenQuads(RasterGpu& gpu, uint32_t clearArgb);
+
 // Render device, shader manager and a vertex batch buffer over a RasterGpu of width x height.
 class DrawHarness {
   public:

@@ -1,0 +1,603 @@
+// Main menu (menu id 1): the top panel (single player, two players, leaderboards, achievements,
+// help and options, quit), the single-player and extras sub-menus and the help-and-options
+// panel. The flow handler moves between them; the "newMenuExec" task opens and closes the panels
+// and draws their items.
+#include <cstdio>
+#include <cstring>
+
+#include "port/achievements.h"
+#include "port/leaderboards.h"
+#include "port/steam_client.h"
+#include "port/texture_file.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Text.h"
+#include "src/card.h"
+#include "src/menu/menu.h"
+#include "src/menu/frontend.h"
+#include "src/menu/menu_standins.h"
+#include "src/pad.h"
+#include "src/pause_menu.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+MainMenuRecord MainMenuRec;
+s32 MainMenuVisited = 0;
+s32 QuitChoice = 0;
+s32 QuitDialogShown = 0;
+s32 MenuQuitRequested = 0;
+
+namespace {
+enum : s32 { TOP_ENTRIES = 6, SUB_ENTRIES = 4, HELP_ENTRIES = 6, OPEN_STEP = 6 };
+constexpr s32 OPEN_MAX = 180;
+enum : u32 { BONUS_VIDEO_FRAMES = 1080000 };
+
+// Opening values 0-180 of the top panel, the two sub-menus and the help panel.
+s32 g_opening[4];
+
+constexpr s32 kTopMessages[TOP_ENTRIES] = {0, 1, 2, 3, 4, 6};
+constexpr s32 kSingleMessages[SUB_ENTRIES] = {13, 15, 17, 79};
+const f32 kHelpPoint[2] = {0.0f, 400.0f};
+
+enum : s32 { LABEL_FRAMES = 24 };
+KZS_TEXTURE_NAME g_names[LABEL_FRAMES];
+KZS_TEXTURE_LIST g_list = {g_names, LABEL_FRAMES};
+KZS_SPRITE_FRAME g_frames[LABEL_FRAMES];
+TextureBinding* g_labels = nullptr;
+TextureBinding* g_bonus = nullptr;
+
+u32 PlayTimeFrames() {
+    u32 v;
+    std::memcpy(&v, &SaveImageBuf[44], 4);
+    return v;
+}
+
+bool BonusVideoHidden() {
+    return PlayTimeFrames() < BONUS_VIDEO_FRAMES;
+}
+
+s32 SingleEnabledCount() {
+    s32 n = 0;
+    for (u8 d : MainMenuRec.single.disabled)
+        n += d ? 0 : 1;
+    return n;
+}
+
+void SubMenuNext(s32 count, SubMenu* sub) {
+    for (s32 i = sub->cursor + 1; i < count; i++)
+        if (!sub->disabled[i]) {
+            sub->cursor = static_cast<s8>(i);
+            MenuSe(0x8000);
+            return;
+        }
+}
+
+void SubMenuPrev(SubMenu* sub) {
+    for (s32 i = sub->cursor - 1; i >= 0; i--)
+        if (!sub->disabled[i]) {
+            sub->cursor = static_cast<s8>(i);
+            MenuSe(0x8000);
+            return;
+        }
+}
+
+void LocksFromSave() {
+    MainMenuRecord& r = MainMenuRec;
+    const SaveImage& s = SaveImageBuf;
+    r.single.disabled[0] = 0;
+    r.single.disabled[1] = (s[2604] == 0 && s[2212] == 0) ? 1 : 0;
+    r.single.disabled[2] = (s[11816] == 0 && s[12012] == 0) ? 1 : 0;
+    r.single.disabled[3] = (s[13459] == 0 && s[13460] == 0) ? 1 : 0;
+    r.extras.disabled[0] = 1;
+    r.extras.disabled[1] = 1;
+    r.extras.disabled[2] = 0;
+    r.extras.disabled[3] = 0;
+}
+
+// Stand-ins for the port's pages, the credits and the leaderboard screen until they are built:
+// each choice comes straight back to the panel it was made from.
+void PortPageReturn() {
+    MainMenuEnter();
+    MainMenuReturn(4);
+    MenuId = MENU_MAIN;
+}
+
+void TopPanel(u32 press) {
+    MainMenuRecord& r = MainMenuRec;
+    KeepMessageShow(kTopMessages[r.topCursor], kHelpPoint, 1.0f);
+    if (press & MENU_UP) {
+        if (r.topCursor > 0) {
+            r.topCursor--;
+            MenuSe(0x8000);
+        }
+    } else if (press & MENU_DOWN) {
+        if (r.topCursor < TOP_ENTRIES - 1) {
+            r.topCursor++;
+            MenuSe(0x8000);
+        }
+    } else if (press & MENU_CONFIRM) {
+        switch (r.topCursor) {
+        case 0:
+            MenuSe(0x8001);
+            r.topOpen = r.topActive = 0;
+            if (SingleEnabledCount() < 2) {
+                r.single.cursor = 0;
+                MenuStep = 5;
+            } else {
+                r.single.open = 1;
+                MenuStep = 3;
+            }
+            break;
+        case 1:
+            if (r.noPad2) {
+                MenuSe(0x800A);
+            } else {
+                MenuSe(0x8001);
+                MainMenuHide();
+                TitleRecordClose();
+                MenuStep = 14;
+            }
+            break;
+        case 2:
+            MenuSe(0x8001);
+            if (SteamClient && SteamClient->IsInterrupted()) {
+                SteamClient->ShowNotice();
+            } else {
+                r.topOpen = r.topActive = 0;
+                MenuStep = 23;
+            }
+            break;
+        case 3:
+            if (SteamClient && SteamClient->IsInterrupted())
+                SteamClient->ShowNotice();
+            else
+                AchievementOverlayOpen();
+            MenuSe(0x8001);
+            break;
+        case 4:
+            MenuSe(0x8001);
+            r.topOpen = r.topActive = 0;
+            r.helpOpen = 1;
+            MenuStep = 15;
+            break;
+        default:
+            MenuSe(0x8001);
+            QuitChoice = 0;
+            MenuStep = 17;
+            break;
+        }
+    } else if (press & MENU_BACK) {
+        MenuSe(0x8009);
+        MainMenuHide();
+        TitleEnter();
+        MenuId = MENU_TITLE;
+        if (MainMenuVisited == 1) MainMenuVisited = 0;
+    }
+}
+
+void SinglePanel(u32 press) {
+    MainMenuRecord& r = MainMenuRec;
+    SubMenu& s = r.single;
+    KeepMessageShow(kSingleMessages[s.cursor & 3], kHelpPoint, 1.0f);
+    if (press & MENU_LEFT) {
+        SubMenuPrev(&s);
+    } else if (press & MENU_RIGHT) {
+        SubMenuNext(SUB_ENTRIES, &s);
+    } else if (press & MENU_BACK) {
+        s.open = s.active = 0;
+        r.topOpen = 1;
+        MenuStep = 1;
+    } else if (press & MENU_CONFIRM) {
+        const SaveImage& save = SaveImageBuf;
+        switch (s.cursor) {
+        case 0:
+            MenuSe(0x8001);
+            MainMenuHide();
+            MenuStep = 5;
+            break;
+        case 1:
+            if (save[2604] == 0 && save[2212] == 0) {
+                MenuSe(0x800A);
+                break;
+            }
+            MenuSe(0x8001);
+            MainMenuHide();
+            TitleRecordClose();
+            MenuStep = 5;
+            break;
+        case 2:
+            if (save[11816] == 0 && save[12012] == 0) {
+                MenuSe(0x800A);
+                break;
+            }
+            MenuSe(0x8001);
+            MainMenuHide();
+            TitleRecordClose();
+            MenuStep = 5;
+            break;
+        default:
+            MenuSe(0x8001);
+            MainMenuHide();
+            TitleRecordClose();
+            MenuStep = 5;
+            break;
+        }
+    }
+}
+
+void SingleStart() {
+    MainMenuRecord& r = MainMenuRec;
+    if (r.h.busy) return;
+    switch (r.single.cursor) {
+    case 0:
+        TitleRecordClose();
+        StorySelectEnter();
+        MenuId = MENU_STORY;
+        break;
+    case 1:
+        if (TitleRec.h.busy) return;
+        StageSelectEnter();
+        MenuId = MENU_STAGE_SELECT;
+        break;
+    case 2:
+        // The kart menu is not built yet: its choice comes back to the sub-menu.
+        if (TitleRec.h.busy) return;
+        MainMenuEnter();
+        MainMenuReturn(0);
+        MenuId = MENU_MAIN;
+        break;
+    default:
+        if (TitleRec.h.busy) return;
+        BossAttackEnter();
+        MenuId = MENU_BOSS_ATTACK;
+        ScreenEffectLoad(3);
+        break;
+    }
+}
+
+void ExtrasPanel(u32 press) {
+    MainMenuRecord& r = MainMenuRec;
+    SubMenu& s = r.extras;
+    if (s.cursor == 2) KeepMessageShow(21, kHelpPoint, 1.0f);
+    if (s.cursor == 3) KeepMessageShow(30, kHelpPoint, 1.0f);
+    if (press & MENU_LEFT) {
+        SubMenuPrev(&s);
+    } else if (press & MENU_RIGHT) {
+        SubMenuNext(SUB_ENTRIES, &s);
+    } else if (press & MENU_BACK) {
+        s.open = s.active = 0;
+        r.helpOpen = 1;
+        MenuStep = 15;
+    } else if (press & MENU_CONFIRM) {
+        MenuSe(0x8001);
+        MainMenuHide();
+        TitleRecordClose();
+        MenuStep = 11;
+    }
+}
+
+void HelpPanel(u32 press) {
+    MainMenuRecord& r = MainMenuRec;
+    KeepMessageShow(7 + r.helpCursor, kHelpPoint, 1.0f);
+    if (press & MENU_UP) {
+        s32 c = r.helpCursor - 1;
+        if (c == 1 && BonusVideoHidden()) c = 0;
+        if (c >= 0 && c != r.helpCursor) {
+            r.helpCursor = static_cast<u8>(c);
+            MenuSe(0x8000);
+        }
+    } else if (press & MENU_DOWN) {
+        s32 c = r.helpCursor + 1;
+        if (c == 1 && BonusVideoHidden()) c = 2;
+        if (c < HELP_ENTRIES) {
+            r.helpCursor = static_cast<u8>(c);
+            MenuSe(0x8000);
+        }
+    } else if (press & MENU_BACK) {
+        r.helpOpen = r.helpActive = 0;
+        r.topOpen = 1;
+        MenuStep = 1;
+    } else if (press & MENU_CONFIRM) {
+        MenuSe(0x8001);
+        r.helpOpen = r.helpActive = 0;
+        switch (r.helpCursor) {
+        case 0:
+            r.extras.open = 1;
+            MenuStep = 9;
+            break;
+        case 1:
+            MainMenuHide();
+            TitleRecordClose();
+            MenuStep = 26;
+            break;
+        case 2:
+            MainMenuHide();
+            TitleRecordClose();
+            MenuStep = 27;
+            break;
+        case 3:
+            MainMenuHide();
+            TitleRecordClose();
+            MenuStep = 19;
+            break;
+        case 4:
+            MainMenuHide();
+            TitleRecordClose();
+            MenuStep = 12;
+            break;
+        default:
+            TitleRecordClose();
+            MenuHintsOn = 0;
+            MenuStep = 20;
+            break;
+        }
+    }
+}
+
+void QuitQuestion(u32 press) {
+    QuitDialogShown = 1;
+    PauseDialogDraw(PauseExitCanvas, QuitChoice);
+    if (press & MENU_LEFT) {
+        MenuSe(0x8000);
+        QuitChoice = 1;
+    } else if (press & MENU_RIGHT) {
+        MenuSe(0x8000);
+        QuitChoice = 0;
+    } else if ((press & MENU_CONFIRM) && QuitChoice == 1) {
+        MenuSe(0x8001);
+        MenuStep = 18;
+    } else if (press & (MENU_CONFIRM | MENU_BACK)) {
+        MenuSe(0x8009);
+        QuitDialogShown = 0;
+        MenuStep = 2;
+    }
+}
+
+// ---- The display task ----
+
+void PanelStep(s32* opening, s32 open, s32* moved) {
+    const s32 before = *opening;
+    if (open)
+        *opening = *opening + OPEN_STEP > OPEN_MAX ? OPEN_MAX : *opening + OPEN_STEP;
+    else
+        *opening = *opening - OPEN_STEP < 0 ? 0 : *opening - OPEN_STEP;
+    if (*opening != before) *moved = 1;
+}
+
+void Exec(Task*) {
+    MainMenuRecord& r = MainMenuRec;
+    s32 moved[4] = {0, 0, 0, 0};
+    PanelStep(&g_opening[0], r.h.show && r.topOpen, &moved[0]);
+    PanelStep(&g_opening[1], r.h.show && r.single.open, &moved[1]);
+    PanelStep(&g_opening[2], r.h.show && r.extras.open, &moved[2]);
+    PanelStep(&g_opening[3], r.h.show && r.helpOpen, &moved[3]);
+    r.single.busy = moved[1];
+    r.extras.busy = moved[2];
+    r.h.busy = moved[0] | moved[1] | moved[2] | moved[3];
+}
+
+// Item i of a panel: label frame row, at its place in the panel; scaled by the opening.
+void ItemDraw(s32 frame, f32 x, f32 y, f32 scale, bool highlighted, bool greyed) {
+    if (!MainMenuRec.h.loaded || scale <= 0.0f) return;
+    KZS_SPRITE sprite = {};
+    sprite.pos = {x, y, -100.0f};
+    sprite.scaleX = sprite.scaleY = highlighted ? scale : scale * 0.9f;
+    sprite.texlist = &g_list;
+    sprite.frames = g_frames;
+    MenuSetSpriteFade(greyed ? 0.4f : 1.0f);
+    MenuSpriteDraw(frame, &sprite, -100.0f, 0x22);
+    MenuSetSpriteFade(0.0f);
+}
+
+void Display(Task*) {
+    const MainMenuRecord& r = MainMenuRec;
+    if (g_opening[0] > 0) {
+        const f32 s = static_cast<f32>(g_opening[0]) / OPEN_MAX * (QuitDialogShown ? 0.5f : 1.0f);
+        for (s32 i = 0; i < TOP_ENTRIES; i++)
+            ItemDraw(i, 160.0f, 120.0f + 40.0f * i, s, r.topActive && r.topCursor == i, false);
+    }
+    if (g_opening[1] > 0) {
+        const f32 s = static_cast<f32>(g_opening[1]) / OPEN_MAX;
+        for (s32 i = 0; i < SUB_ENTRIES; i++)
+            ItemDraw(6 + i, 120.0f + 110.0f * i, 120.0f, s, r.single.active && r.single.cursor == i,
+                     r.single.disabled[i] != 0);
+    }
+    if (g_opening[2] > 0) {
+        const f32 s = static_cast<f32>(g_opening[2]) / OPEN_MAX;
+        for (s32 i = 0; i < SUB_ENTRIES; i++)
+            ItemDraw(10 + i, 120.0f + 110.0f * i, 280.0f, s, r.extras.active && r.extras.cursor == i,
+                     r.extras.disabled[i] != 0);
+    }
+    if (g_opening[3] > 0) {
+        const f32 s = static_cast<f32>(g_opening[3]) / OPEN_MAX;
+        for (s32 i = 0; i < HELP_ENTRIES; i++) {
+            const f32 is = i == 1 && BonusVideoHidden() ? s * 0.5f : s;
+            ItemDraw(14 + i, 400.0f, 120.0f + 40.0f * i, is, r.helpActive && r.helpCursor == i, false);
+        }
+    }
+}
+} // namespace
+
+void MainMenuRecordDefaults() {
+    const s32 loaded = MainMenuRec.h.loaded;
+    std::memset(&MainMenuRec, 0, sizeof(MainMenuRec));
+    MainMenuRec.h.loaded = loaded;
+    MainMenuRec.extras.cursor = 2;
+}
+
+void MainMenuCreate() {
+    MenuScreenTaskCreate("newMenuExec", Exec, Display, [](Task*) { MainMenuScreenUnload(); });
+    MainMenuRecordDefaults();
+    for (s32& o : g_opening)
+        o = 0;
+    for (s32 i = 0; i < LABEL_FRAMES; i++) {
+        g_frames[i] = {256, 32, 128, 16, 0, 0, 256, 256, static_cast<s16>(i), 0};
+    }
+}
+
+void MainMenuScreenLoad() {
+    if (MainMenuRec.h.loaded) return;
+    TexArchiveLoad("newMenu", &g_list);
+    if (TextLanguage >= 2 && TextLanguage <= 5 && !g_labels) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "\\PRS\\xbla_menu_%d\\xbla_menu_%d.dds",
+                      static_cast<int>(TextLanguage), static_cast<int>(TextLanguage));
+        g_labels = TextureFileLoad(path);
+    }
+    if (!g_bonus) g_bonus = TextureFileLoad("\\QEL\\bonusmenu\\bonusmenu.dds");
+    MainMenuRec.h.loaded = 1;
+}
+
+void MainMenuScreenUnload() {
+    if (!MainMenuRec.h.loaded) return;
+    kzReleaseTextureList(&g_list);
+    MenuPictureFree(&g_labels);
+    MenuPictureFree(&g_bonus);
+    MainMenuRec.h.loaded = 0;
+}
+
+void MainMenuEnter() {
+    static const s32 kRows[] = {ROW_TITLE, ROW_NEW_MENU, ROW_STORY, ROW_FILE, ROW_SCREEN_EFFECT, ROW_SHARE};
+    MenuEnter(kRows, 6, "advsng_1.adx", 0);
+    MenuStep = 0;
+    TitleRec.h.show = 1;
+    TitleRec.h.active = 0;
+    MainMenuRec.startFlag = FrontEndFirstEntry == 0 ? 1 : 0;
+    MainMenuRec.labelSet = TextLanguage > 0 ? 1 : 0;
+    LocksFromSave();
+    ScreenEffectRec.h.show = 0;
+    PauseDialogsCreate();
+    MenuHintsOn = 1;
+    if (MainMenuVisited == 0) MainMenuVisited = 1;
+}
+
+void MainMenuHide() {
+    MainMenuRec.h.show = 0;
+    MainMenuRec.h.active = 0;
+    MenuHintsOn = 0;
+}
+
+void MainMenuReturn(s32 kind) {
+    MainMenuRecord& r = MainMenuRec;
+    r.h.show = 1;
+    switch (kind) {
+    case 0:
+        if (SingleEnabledCount() >= 2) {
+            r.single.open = 1;
+            MenuStep = 3;
+        } else {
+            r.topOpen = 1;
+            MenuStep = 1;
+        }
+        break;
+    case 2:
+        r.extras.open = 1;
+        MenuStep = 9;
+        break;
+    case 4:
+        r.helpOpen = 1;
+        MenuStep = 15;
+        break;
+    default:
+        r.topOpen = 1;
+        MenuStep = 1;
+        break;
+    }
+}
+
+s32 MainMenuHandler() {
+    MainMenuRecord& r = MainMenuRec;
+    r.noPad2 = PlayerPort[1] == -1 ? 1 : 0;
+    const u32 press = MenuInput();
+    switch (MenuStep) {
+    case 0:
+        LeaderboardSyncStart();
+        r.h.show = r.h.active = 1;
+        r.topOpen = 1;
+        MenuStep = 1;
+        break;
+    case 1:
+        if (!r.h.busy) {
+            r.topActive = 1;
+            MenuStep = 2;
+        }
+        break;
+    case 2:
+        TopPanel(press);
+        break;
+    case 3:
+        if (!r.single.busy) {
+            r.single.active = 1;
+            MenuStep = 4;
+        }
+        break;
+    case 4:
+        SinglePanel(press);
+        break;
+    case 5:
+        SingleStart();
+        break;
+    case 9:
+        if (!r.extras.busy) {
+            r.extras.active = 1;
+            MenuStep = 10;
+        }
+        break;
+    case 10:
+        ExtrasPanel(press);
+        break;
+    case 11:
+        // The emblem list and the sound test are not built yet: back to the extras sub-menu.
+        if (!r.h.busy) {
+            MainMenuEnter();
+            MainMenuReturn(2);
+            MenuId = MENU_MAIN;
+        }
+        break;
+    case 12:
+        if (!r.h.busy) {
+            OptionsEnter();
+            MenuId = MENU_OPTIONS;
+            ScreenEffectLoad(2);
+        }
+        break;
+    case 14:
+        // The two-player menus are not built yet: back to the top panel.
+        if (!r.h.busy) {
+            MainMenuEnter();
+            MainMenuReturn(3);
+            MenuId = MENU_MAIN;
+        }
+        break;
+    case 15:
+        if (!r.h.busy) {
+            r.helpActive = 1;
+            MenuStep = 16;
+        }
+        break;
+    case 16:
+        HelpPanel(press);
+        break;
+    case 17:
+        QuitQuestion(press);
+        break;
+    case 18:
+        MenuQuitRequested = 1;
+        break;
+    case 19:
+    case 20:
+    case 26:
+    case 27:
+        if (!r.h.busy) PortPageReturn();
+        break;
+    case 23:
+        if (!r.h.busy) {
+            r.topOpen = r.topActive = 1;
+            MenuStep = 1;
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,218 @@
+// Pieces every menu screen shares: screen task creation and texture loading, the shared digit
+// textures "advShareData" with their number drawers, the list window scroll, and the fade
+// manager that covers the whole screen between menu steps.
+#include <cstring>
+
+#include "port/console_texture.h"
+#include "port/launch_config.h"
+#include "port/render_glue.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "src/menu/menu.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+FadeBlock FadeRecord;
+MenuFlowHeader AdvShareRecord;
+
+namespace {
+enum : s32 { SHARE_FRAMES = 14, FADE_STEP = 8, FADE_HOLD = 30 };
+
+KZS_TEXTURE_LIST* ShareList() {
+    return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_advShareData"));
+}
+KZS_SPRITE_FRAME* ShareFrames() {
+    return static_cast<KZS_SPRITE_FRAME*>(GetDataExport("advShareDataPvr"));
+}
+
+void ShareQueue(s32 frame, f32 x, f32 y, f32 sx, f32 sy, u32 flags) {
+    KZS_SPRITE_FRAME* frames = ShareFrames();
+    if (!frames || !AdvShareRecord.loaded) return;
+    KZS_SPRITE sprite = {};
+    sprite.pos = {x, y, 0.0f};
+    sprite.scaleX = sx;
+    sprite.scaleY = sy;
+    sprite.texlist = ShareList();
+    sprite.frames = frames;
+    MenuSpriteDraw(frame, &sprite, -10.0f, flags);
+}
+
+void DigitAt(f32 x, f32 y, s32 digit, f32 scale) {
+    ShareQueue(digit, x, y, scale, scale, 0x22);
+}
+} // namespace
+
+Task* MenuScreenTaskCreate(const char* name, TaskRoutine exec, TaskRoutine disp, TaskRoutine dest) {
+    Task* task = TaskSpawn(TASK_DATA1, 2, exec, name);
+    if (!task) return nullptr;
+    task->disp = disp;
+    task->dest = dest;
+    return task;
+}
+
+void MenuArchiveLoad(s32* loaded, const char* archive, KZS_TEXTURE_LIST* list) {
+    if (*loaded) return;
+    TexArchiveLoad(archive, list);
+    *loaded = 1;
+}
+
+void MenuArchiveUnload(s32* loaded, KZS_TEXTURE_LIST* list) {
+    if (!*loaded) return;
+    kzReleaseTextureList(list);
+    *loaded = 0;
+}
+
+void MenuPictureFree(TextureBinding** picture) {
+    if (!*picture) return;
+    if ((*picture)->texture) TextureMaker::Instance()->Delete((*picture)->texture);
+    delete *picture;
+    *picture = nullptr;
+}
+
+f32 MenuAspect() {
+    if (WindowHeight <= 0.0f) return 1.0f;
+    return (WindowWidth / 640.0f) / (WindowHeight / 480.0f);
+}
+
+// ---- Shared digits ----
+
+void AdvShareDataCreate() {
+    std::memset(&AdvShareRecord, 0, sizeof(AdvShareRecord));
+    MenuScreenTaskCreate("advShareDataExec", static_cast<TaskRoutine>(NullRoutine), nullptr,
+                         [](Task*) { AdvShareDataUnload(); });
+    if (KZS_SPRITE_FRAME* frames = ShareFrames()) {
+        for (s32 i = 0; i < SHARE_FRAMES; i++) {
+            frames[i].centreX = static_cast<s16>(frames[i].width / 2);
+            frames[i].centreY = static_cast<s16>(frames[i].height / 2);
+        }
+    }
+}
+
+void AdvShareDataLoad() {
+    if (AdvShareRecord.loaded) return;
+    if (KZS_TEXTURE_LIST* list = ShareList()) TexArchiveLoad("advShareData", list);
+    AdvShareRecord.loaded = 1;
+}
+
+void AdvShareDataUnload() {
+    if (!AdvShareRecord.loaded) return;
+    if (KZS_TEXTURE_LIST* list = ShareList()) kzReleaseTextureList(list);
+    AdvShareRecord.loaded = 0;
+}
+
+void ShareSpriteDraw(s32 frame, const f32* point, f32 scale) {
+    ShareQueue(frame, point[0], point[1], scale, scale, 0x22);
+}
+
+void ShareStretchDraw(const f32* point, f32 yScale) {
+    ShareQueue(13, point[0], point[1], 1.0f, yScale, 0x20);
+}
+
+void ShareNumberDraw(s32 mode, f32* point, s32 value, f32 scale) {
+    if (value < 0) value = 0;
+    char digits[12];
+    s32 n = 0;
+    do {
+        digits[n++] = static_cast<char>(value % 10);
+        value /= 10;
+    } while (value > 0 && n < 10);
+    const s32 want = mode < 0 ? (-mode > 10 ? 10 : -mode) : n;
+    for (s32 i = want - 1; i >= 0; i--) {
+        DigitAt(point[0], point[1], i < n ? digits[i] : 0, scale);
+        point[0] += 23.0f * scale;
+    }
+}
+
+void ShareNumberDrawRight(const f32* point, s32 value, s32 cells, f32 scale) {
+    if (value < 0) value = 0;
+    f32 x = point[0];
+    for (s32 c = 0; c < cells; c++) {
+        if (c == 0 || value > 0) DigitAt(x, point[1], value % 10, scale);
+        value /= 10;
+        x -= 23.0f * scale;
+    }
+}
+
+void ShareTimeDraw(const f32* point, const u8* bytes, f32 scale) {
+    f32 p[2] = {point[0], point[1]};
+    for (s32 i = 0; i < 3; i++) {
+        ShareNumberDraw(-2, p, bytes[i], scale);
+        if (i < 2) {
+            ShareQueue(10, p[0], p[1], scale, scale, 0x22);
+            p[0] += 23.0f * scale;
+        }
+    }
+}
+
+void MenuListScroll(MenuListCursor* c) {
+    if (c->target == 0) {
+        *c->top = 0;
+        *c->row = 0;
+        return;
+    }
+    const s32 at = *c->top + *c->row;
+    if (at > c->target) {
+        if (--*c->row < 0) {
+            *c->row = 0;
+            --*c->top;
+        }
+    } else if (at < c->target) {
+        if (++*c->row >= c->rows) {
+            *c->row = c->rows - 1;
+            ++*c->top;
+        }
+    }
+}
+
+// ---- Fade manager ----
+
+void FadeManagerCreate() {
+    std::memset(&FadeRecord, 0, sizeof(FadeRecord));
+    FadeRecord.alpha = 255;
+    FadeRecord.hold = FADE_HOLD;
+    FadeRecord.request = 1;
+    Task* task =
+        MenuScreenTaskCreate("fadeManagerExec", FadeManagerExec, nullptr, [](Task*) { FadeManagerUnload(); });
+    if (task) task->disp5 = FadeManagerDisplay;
+}
+
+void FadeManagerLoad() {
+    FadeRecord.loaded = 1;
+}
+void FadeManagerUnload() {
+    FadeRecord.loaded = 0;
+}
+
+void FadeManagerExec(Task*) {
+    FadeBlock& f = FadeRecord;
+    f.changing = 0;
+    if (f.request == 1) {
+        f.hold = FADE_HOLD;
+        if (f.alpha < 255) {
+            f.alpha = f.alpha + FADE_STEP > 255 ? 255 : f.alpha + FADE_STEP;
+            f.changing = 1;
+        }
+    } else if (f.hold > 0) {
+        f.hold--;
+    } else if (f.alpha > 0) {
+        f.alpha = f.alpha - FADE_STEP < 0 ? 0 : f.alpha - FADE_STEP;
+        f.changing = 1;
+    }
+}
+
+void FadeManagerDisplay(Task*) {
+    if (FadeRecord.alpha <= 0) return;
+    const u32 colour = (static_cast<u32>(FadeRecord.alpha) << 24) | (FadeRecord.colour & 0xFFFFFFu);
+    const f32 left = -105.6f, right = WindowWidth, bottom = WindowHeight;
+    const KzScreenColVertex v[4] = {{left, 0.0f, 0.9f, colour},
+                                    {right, 0.0f, 0.9f, colour},
+                                    {left, bottom, 0.9f, colour},
+                                    {right, bottom, 0.9f, colour}};
+    const u32 keep = kzCurrentTexState ? kzCurrentTexState->attribute : 0;
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (keep & 0x03FFFFFFu) | (0x25u << 26);
+    kzDrawPolygon2D(1, 4, v);
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (keep & 0x03FFFFFFu) | (0x25u << 26);
+}

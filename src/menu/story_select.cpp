@@ -1,0 +1,383 @@
+// The single-player play menus: the story select (menu id 2), the stage select over the stage
+// map (menu id 3) and boss attack (menu id 12). All three leave the menu mode for play; the stage
+// select and boss attack come back to the same menu and cursor through their return reasons.
+#include <cstring>
+
+#include "src/adx.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/menu/menu.h"
+#include "src/score_standins.h"
+#include "src/stage_loop.h"
+#include "src/menu/menu_standins.h"
+#include "src/uvanim.h"
+
+StorySelectRecord StorySelectRec;
+BossAttackRecord BossAttackRec;
+
+namespace {
+enum : u32 { STORY_CLEARED = 13459, STORY_REACHED = 11 };
+
+bool StoryCleared(s32 story) {
+    return story >= 0 && story <= 2 && SaveImageBuf[STORY_CLEARED + story] != 0;
+}
+
+void StorySequenceClear() {
+    Progress.storyPos = 0;
+    Progress.storyPos2 = 0;
+    Progress.currentStory = 0;
+    Progress.storyMode = 1;
+}
+
+void StoryChoice(u32 press) {
+    StorySelectRecord& r = StorySelectRec;
+    const bool third = r.lists[2].present != 0;
+    if (press & MENU_RIGHT) {
+        const u8 before = r.storyCursor;
+        if (r.storyCursor == 0)
+            r.storyCursor = third ? 2 : 1;
+        else if (r.storyCursor == 2)
+            r.storyCursor = 1;
+        if (r.storyCursor != before) MenuSe(0x8000);
+    } else if (press & MENU_LEFT) {
+        const u8 before = r.storyCursor;
+        if (r.storyCursor == 1)
+            r.storyCursor = third ? 2 : 0;
+        else if (r.storyCursor == 2)
+            r.storyCursor = 0;
+        if (r.storyCursor != before) MenuSe(0x8000);
+    } else if (press & MENU_CONFIRM) {
+        MenuSe(0x8001);
+        const s32 story = r.storyCursor;
+        if (StoryCleared(story)) {
+            VoiceByCharacter(1);
+            r.h.active = 0;
+            for (s32 i = 0; i < 3; i++)
+                if (i != story) r.lists[i].shown[0] = r.lists[i].shown[1] = r.lists[i].listActive = 0;
+            MenuStep = 3;
+        } else {
+            ListScreenClose();
+            ScreenEffectRec.h.show = 0;
+            r.lists[story].listActive = 0;
+            StoryStartAt(SaveImageBuf[STORY_REACHED + story], story + 1);
+            SynopsisEnter();
+            MenuId = MENU_SYNOPSIS;
+        }
+    } else if (press & MENU_BACK) {
+        MenuSe(0x8009);
+        StorySelectClose();
+        ScreenEffectRec.h.show = 0;
+        if (r.fromEmblems) {
+            BossAttackRec.fromEmblems = 0;
+            MainMenuEnter();
+            MainMenuReturn(0);
+            MenuId = MENU_MAIN;
+        } else {
+            MainMenuEnter();
+            MenuId = MENU_MAIN;
+            MainMenuReturn(0);
+        }
+    }
+}
+
+void SceneChoice(u32 press) {
+    StorySelectRecord& r = StorySelectRec;
+    SceneList& list = r.lists[r.storyCursor % 3];
+    if (press & MENU_UP) {
+        if (list.sceneCursor > 0) {
+            list.sceneCursor--;
+            MenuSe(0x8000);
+        }
+    } else if (press & MENU_DOWN) {
+        if (list.sceneCursor + 1 < list.sceneCount) {
+            list.sceneCursor++;
+            MenuSe(0x8000);
+        }
+    } else if (press & MENU_BACK) {
+        list.shown[0] = list.shown[1] = list.listActive = 0;
+        StoryListsInit();
+        MenuStep = 1;
+        MenuSe(0x8009);
+    } else if (press & MENU_CONFIRM) {
+        MenuSe(0x8001);
+        StoryStartAt(list.sceneCursor, r.storyCursor + 1);
+        ListScreenClose();
+        ScreenEffectRec.h.show = 0;
+        list.listActive = 0;
+        MenuStep = 7;
+    }
+}
+} // namespace
+
+void StorySelectEnter() {
+    static const s32 kRows[] = {ROW_TITLE, ROW_NEW_MENU, ROW_STORY, ROW_SCREEN_EFFECT, ROW_FILE, ROW_SHARE};
+    MenuEnter(kRows, 6, nullptr, 0);
+    MenuStep = 0;
+    ScreenEffectRec.h.show = 1;
+    MenuHintsOn = 1;
+}
+
+void StoryListsInit() {
+    StorySelectRecord& r = StorySelectRec;
+    r.lists[0].present = 1;
+    r.lists[1].present = 1;
+    r.lists[2].present = StoryCleared(0) && StoryCleared(1) ? 1 : 0;
+    r.lists[0].sceneCount = 15;
+    r.lists[1].sceneCount = 15;
+    r.lists[2].sceneCount = 4;
+}
+
+void StorySelectClose() {
+    StorySelectRecord& r = StorySelectRec;
+    r.h.show = r.h.active = 0;
+    for (SceneList& l : r.lists) {
+        l.shown[0] = l.shown[1] = 0;
+        l.listActive = 0;
+    }
+    MenuHintsOn = 0;
+    ScreenEffectRec.h.show = 0;
+}
+
+void ListScreenClose() {
+    StorySelectRec.h.show = 0;
+    StorySelectRec.h.active = 0;
+    MenuHintsOn = 0;
+    ScreenEffectRec.h.show = 0;
+}
+
+s32 StorySelectHandler() {
+    StorySelectRecord& r = StorySelectRec;
+    const u32 press = MenuInput();
+    switch (MenuStep) {
+    case 0:
+        r.h.show = 1;
+        r.baseShown = 1;
+        StoryListsInit();
+        MenuStep = 1;
+        MusicSelect("advsng_2.adx");
+        MusicStart();
+        VoiceByCharacter(0);
+        break;
+    case 1:
+        if (!r.h.busy) {
+            r.h.active = 1;
+            MenuStep = 2;
+        }
+        break;
+    case 2:
+        StoryChoice(press);
+        break;
+    case 3:
+        if (!r.h.busy) {
+            r.lists[r.storyCursor % 3].shown[0] = r.lists[r.storyCursor % 3].shown[1] = 1;
+            MenuStep = 4;
+        }
+        break;
+    case 4:
+        if (!r.h.busy) {
+            r.lists[r.storyCursor % 3].listActive = 1;
+            MenuStep = 5;
+        }
+        break;
+    case 5:
+        SceneChoice(press);
+        break;
+    case 7:
+        if (!r.h.busy) {
+            NextGameModeState = GM_STORY_NEXT;
+            return 1;
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void StageSelectEnter() {
+    static const s32 kRows[] = {ROW_TITLE, ROW_STAGE_MAP, ROW_SCREEN_EFFECT, ROW_SHARE};
+    MenuEnter(kRows, 4, "advsng_4.adx", 0);
+    SaveImage& s = SaveImageBuf;
+    s[12843] = s[12847] = static_cast<u8>(s[12843] | s[12847]);
+    s[12844] = s[12848] = static_cast<u8>(s[12844] | s[12848]);
+    MenuHintsOn = 1;
+}
+
+s32 StageSelectHandler() {
+    StageMapRecord& r = StageMapRec;
+    const u32 press = MenuInput();
+    switch (MenuStep) {
+    case 0:
+        r.h.show = 1;
+        r.baseShown = 1;
+        MenuStep = 1;
+        break;
+    case 1:
+        if (!r.h.busy) {
+            r.panelA = r.panelB = r.panelC = r.panelD = 1;
+            VoiceByCharacter(3);
+            MenuStep = 2;
+        }
+        break;
+    case 2: {
+        if (r.mapBusy) break;
+        static const u32 kDirs[4] = {MENU_UP, MENU_DOWN, MENU_LEFT, MENU_RIGHT};
+        for (s32 d = 0; d < 4; d++)
+            if (press & kDirs[d]) {
+                if (StageMapCursorMove(d)) MenuSe(0x8000);
+                return 0;
+            }
+        if (press & MENU_BACK) {
+            r.h.show = r.h.active = 0;
+            MenuHintsOn = 0;
+            MenuStep = 4;
+            MenuSe(0x8009);
+        } else if (press & MENU_CONFIRM) {
+            StageMapOpenRefresh();
+            if (!StageMapOpen[r.cursorSpot]) {
+                MenuSe(0x800A);
+                break;
+            }
+            MenuSe(0x8001);
+            const s32 stage = StageMapSpots[r.cursorSpot].stage;
+            if (stage == 31) {
+                r.missionCursorFlow = 0;
+                MenuRecordsSave();
+                MenuReturnReason = 3;
+                r.h.show = r.h.active = 0;
+                MenuHintsOn = 0;
+                MenuStep = 5;
+                break;
+            }
+            r.missionOpen = r.missionActive = 1;
+            r.panelB = r.panelC = 0;
+            r.missionCursorFlow = 0;
+            MenuStep = 3;
+            if (stage == 90) VoiceByCharacter(2);
+        }
+        break;
+    }
+    case 3:
+        if (press & MENU_LEFT) {
+            if (r.missionCursorFlow > 0) {
+                r.missionCursorFlow--;
+                MenuSe(0x8000);
+            }
+        } else if (press & MENU_RIGHT) {
+            if (r.missionCursorFlow + 1 < r.missionCount) {
+                r.missionCursorFlow++;
+                MenuSe(0x8000);
+            }
+        } else if (press & MENU_BACK) {
+            r.missionOpen = r.missionActive = 0;
+            r.panelB = r.panelC = 1;
+            MenuStep = 2;
+            MenuSe(0x8009);
+        } else if (press & MENU_CONFIRM) {
+            if (StageMapMissionOpen() == 0) {
+                MenuSe(0x800A);
+                break;
+            }
+            MenuSe(0x8001);
+            MenuRecordsSave();
+            MenuReturnReason = 3;
+            r.h.show = r.h.active = 0;
+            MenuHintsOn = 0;
+            MenuStep = 5;
+        }
+        break;
+    case 4:
+        if (!r.h.busy) {
+            MainMenuEnter();
+            MainMenuReturn(0);
+            MenuId = MENU_MAIN;
+        }
+        break;
+    case 5:
+        if (!r.h.busy) {
+            const s32 started = StageMapStart();
+            if (started >= 1 && started <= 3) {
+                StorySequenceClear();
+                return 1;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void BossAttackEnter() {
+    static const s32 kRows[] = {ROW_BOSS_ATTACK, ROW_SCREEN_EFFECT, ROW_SHARE};
+    MenuEnter(kRows, 3, "advsng_4.adx", 0);
+    ScreenEffectRec.h.show = 1;
+    ScreenEffectLoad(3);
+}
+
+s32 BossAttackHandler() {
+    BossAttackRecord& r = BossAttackRec;
+    const u32 press = MenuInput();
+    switch (MenuStep) {
+    case 0:
+        r.h.show = 1;
+        MenuStep = 1;
+        break;
+    case 1:
+        if (!r.h.busy) MenuStep = 2;
+        break;
+    case 2:
+        if (press & MENU_UP) {
+            if (r.storyCursor > 0) {
+                r.storyCursor--;
+                MenuSe(0x8000);
+            }
+        } else if (press & MENU_DOWN) {
+            if (r.storyCursor == 0 || (r.storyCursor == 1 && StoryCleared(2))) {
+                r.storyCursor++;
+                MenuSe(0x8000);
+            }
+        } else if (press & MENU_CONFIRM) {
+            if (!StoryCleared(r.storyCursor)) {
+                MenuSe(0x800A);
+                break;
+            }
+            MenuSe(0x8001);
+            MenuReturnReason = 5;
+            MenuRecordsSave();
+            r.h.show = r.h.active = 0;
+            ScreenEffectRec.h.show = 0;
+            MenuStep = 4;
+            MenuHintsOn = 0;
+        } else if (press & MENU_BACK) {
+            r.h.show = r.h.active = 0;
+            MenuStep = 3;
+            MenuHintsOn = 0;
+            if (!r.fromEmblems) ScreenEffectRec.h.show = 0;
+            MenuSe(0x8009);
+        }
+        break;
+    case 3:
+        if (!r.h.busy) {
+            MainMenuEnter();
+            MainMenuReturn(0);
+            MenuId = MENU_MAIN;
+        }
+        break;
+    case 4:
+        if (!r.h.busy) {
+            SplitScreen = 0;
+            TwoPlayerMode = 0;
+            DemoKind = 0;
+            Mission = 0;
+            NextGameModeState = GM_SESSION_NEW;
+            StoryStart(r.storyCursor + 12); // the boss course runs as a story sequence
+            return 1;
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}

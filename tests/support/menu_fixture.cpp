@@ -1,0 +1,72 @@
+// The menu mode's files and start values for scenario tests.
+#include "tests/support/menu_fixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "port/launch_config.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/menu/menu.h"
+#include "src/sound.h"
+#include "src/vibration.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+std::string Bytes(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+std::string ModuleFile(uint32_t dataSize) {
+    std::string rel(36, '\0');
+    for (int i = 0; i < 4; i++)
+        rel[32 + i] = static_cast<char>(dataSize >> (24 - 8 * i));
+    return rel;
+}
+} // namespace
+
+void MenuFixtureWrite(const ResourceFolder& res) {
+    res.Put("ADVERTISED.REL", ModuleFile(256));
+    res.Put("OTHERPRINTD.REL", ModuleFile(256));
+    struct Archive {
+        const char* name;
+        uint16_t textures;
+    };
+    const Archive archives[] = {{"alphaTitle", 12}, {"alphaTitle_e", 12}, {"newMenu", 24},
+                                {"options", 80},    {"stageMap", 104},    {"stageMapBG", 18},
+                                {"BG_default", 8},  {"BG_default_e", 8},  {"CONSOLE", 25}};
+    uint32_t first = 600;
+    for (const Archive& a : archives) {
+        res.Put(std::string(a.name) + ".PRS", Bytes(PrsEncode(TextureArchiveImage(a.textures, first))));
+        first += a.textures;
+    }
+}
+
+bool MenuFixtureSaveWrite(int n) {
+    SaveSlot = 0;
+    SavePathSlot(n);
+    SaveFileName = SavePathS;
+    const bool ok = SaveImageBuild() == 1;
+    SaveSlot = -1;
+    std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
+    return ok;
+}
+
+void MenuFixtureReset() {
+    SaveSlot = -1;
+    SaveFileName = SavePathS;
+    WindowWidth = 853.0f;
+    WindowHeight = 480.0f;
+    PlayerInputWay[0] = 1;
+    SoundMono = 0;
+    VibrationOn = 1;
+    MenuOptionByte = 0;
+    MenuReturnReason = 0;
+    TitleIntroPending = 1;
+    DemoIndex = 0;
+    ExitLock = 0;
+    LogoPassCount = 0;
+    LogoPassAllowed = 1;
+    SaveImageInitPending = 1;
+}
