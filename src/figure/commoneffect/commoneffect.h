@@ -263,6 +263,9 @@ void SpinBallA(Task* task);
 void SpinBallB(s32 player);
 void SpinBallC(Task* task);
 void SpinBallD(Task* task, s32 player);
+// A stretched copy of the player's stretch model along its move of the next frame.
+void DashAfterimageSpawn(s32 player);
+void DashAfterimageExec(Task* task);
 void FireSparkSpawn(s32 player);
 // ---- Hero-type ribbons, flashes, metal jets, upgrade shell ----
 // A light ribbon that is a player attack while it grows.

@@ -2,10 +2,15 @@
 // ball models round the player, a stretched copy of the stretch model with animated dash
 // textures, and small flame sprites. Visual only.
 #include <cmath>
+#include <cstring>
 
+#include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "src/memmgr.h"
 #include "src/player.h"
 
 namespace {
@@ -235,4 +240,203 @@ void SpinBallD(Task* task, s32 player) {
     PlayerBodyCentre(player, &w->pos);
     BallLook(w, EffPlayerWork(player), 3.0f);
     task->disp2 = BallDDisplay;
+}
+
+// ---- Dash afterimage ----
+namespace {
+const char* const kAfterFile = "..\\..\\src\\figure\\commoneffect\\ef_afterimage.c";
+constexpr u32 kChunkPositionColour = 35; // vertex chunk of position and colour words
+constexpr u32 kChunkEnd = 0xFF;
+constexpr u32 kMaxVertices = 4096; // larger stretch models are refused
+
+// Dash frames by count (entries of the character list), running and ending; -1 none.
+const s8 kRunFrames[21] = {2, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+const s8 kEndFrames[21] = {2, 2, 14, 15, 15, 15, 15, 15, 15, 15, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, -1};
+
+// The first vertex chunk of a model's vertex list: its words, vertex count and words a vertex.
+const u32* SourceVertices(const KZS_OBJECT* src, u32* count, u32* per) {
+    const KZS_CHUNK_MODEL* m = src ? static_cast<const KZS_CHUNK_MODEL*>(src->model) : nullptr;
+    const u32* w = m ? static_cast<const u32*>(m->vertexChunks) : nullptr;
+    for (u32 i = 0; w && i < 4096;) {
+        const u32 header = w[i], type = header & 0xFF, size = header >> 16;
+        if (type == kChunkEnd) break;
+        const u32 p = type == 35 ? 4 : type == 41 ? 6 : (type == 42 || type == 44) ? 7 : 0;
+        if (p && size >= 1 && (w[i + 1] >> 16) * p <= size - 1) {
+            *count = w[i + 1] >> 16;
+            *per = p;
+            return &w[i + 2];
+        }
+        i += 1 + size;
+    }
+    return nullptr;
+}
+
+struct AfterimageCopy {
+    KZS_OBJECT* object;
+    KZS_CHUNK_MODEL* header;
+    u32* vertices; // head word, offset and count, count x (x, y, z, colour), end word
+};
+
+AfterimageCopy CopyOf(Task* task) {
+    AfterimageCopy c = {EffWork(task)->model, nullptr, nullptr};
+    if (c.object) c.header = static_cast<KZS_CHUNK_MODEL*>(c.object->model);
+    if (c.header) c.vertices = static_cast<u32*>(c.header->vertexChunks);
+    return c;
+}
+
+void AfterimageFree(Task* task) {
+    AfterimageCopy c = CopyOf(task);
+    if (c.vertices) MemFreeG(c.vertices, kAfterFile, 330);
+    if (c.header) MemFreeG(c.header, kAfterFile, 331);
+    if (c.object) MemFreeG(c.object, kAfterFile, 332);
+    EffWork(task)->model = nullptr;
+}
+
+// The copy's vertices := m x the source vertices.
+void TransformInto(const AfterimageCopy& c, const KZS_OBJECT* src, const KZS_MATRIX* m) {
+    u32 count = 0, per = 0;
+    const u32* s = SourceVertices(src, &count, &per);
+    const u32 n = c.vertices[1] >> 16;
+    for (u32 v = 0; s && v < n && v < count; v++) {
+        KZS_VECTOR p;
+        std::memcpy(&p, s + v * per, 12);
+        KZS_VECTOR out;
+        kzCalcPoint(m, &out, &p, 0);
+        std::memcpy(&c.vertices[2 + v * 4], &out, 12);
+    }
+}
+
+// The stretch matrix: to the point, turned to the direction d, stretched by len along x.
+void StretchMatrix(KZS_MATRIX* m, const KZS_VECTOR& at, const KZS_VECTOR& d, f32 len) {
+    *m = kzUnitMatrix;
+    kzTranslate(m, at.x, at.y, at.z);
+    const f32 l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    // A player that has not moved has no direction: the stretch is not turned.
+    if (l > 0.0f) {
+        kzRotateY(m, kzAngleFromRadians(std::atan2(-d.z, d.x)));
+        kzRotateZ(m, kzAngleFromRadians(std::asin(std::fmax(-1.0f, std::fmin(1.0f, d.y / l)))));
+    }
+    kzScaleOpt(m, len, 1.0f, 1.0f);
+}
+
+void AfterimageEnd(Task* task) {
+    task->exec = TaskRelease;
+    task->disp2 = nullptr;
+}
+
+void AfterimageDisplay(Task* task) {
+    EffectWork36* w = EffWork(task);
+    const s32 i = w->count < 0 ? 0 : w->count > 20 ? 20 : w->count;
+    const s8 entry = w->mode == 2 ? kEndFrames[i] : kRunFrames[i];
+    if (entry < 0 || !w->model) return;
+    KZS_TEXTURE_LIST one;
+    EffTexOneSet(&one, EffTexListFor(EffPlayerWork(w->pl)), entry);
+    kzSetTextureList(&one);
+    EffFogOff();
+    EffDrawModel(w->model);
+    EffFogRestore();
+}
+} // namespace
+
+void DashAfterimageExec(Task* task) {
+    EffectWork36* w = EffWork(task);
+    const s16 count = w->count++;
+    if (count > 19) {
+        AfterimageEnd(task);
+        return;
+    }
+    if (w->mode == 2 && (count == 18 || count == 19)) {
+        AfterimageEnd(task);
+        return;
+    }
+    const AfterimageCopy c = CopyOf(task);
+    const PlayerWork* pw = EffPlayerWork(w->pl);
+    KZS_VECTOR body;
+    const bool found = pw && PlayerData1Tbl[w->pl] && PlayerData1Tbl[w->pl]->colli;
+    if (found) {
+        body = PlayerData1Tbl[w->pl]->pos;
+        PlayerBodyCentre(w->pl, &body);
+    }
+    if (count == 0) {
+        if (!found || !c.vertices) { // nothing to measure the move against
+            AfterimageEnd(task);
+            return;
+        }
+        const KZS_VECTOR d = {w->pos.x - body.x, w->pos.y - body.y, w->pos.z - body.z};
+        const f32 len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * 0.125f;
+        if (len >= 5.0f) {
+            AfterimageEnd(task);
+            return;
+        }
+        KZS_MATRIX m;
+        StretchMatrix(&m, body, d, len);
+        const u32 n = c.vertices[1] >> 16;
+        for (u32 v = 0; v < n; v++) {
+            KZS_VECTOR p, out;
+            std::memcpy(&p, &c.vertices[2 + v * 4], 12);
+            kzCalcPoint(&m, &out, &p, 0);
+            std::memcpy(&c.vertices[2 + v * 4], &out, 12);
+        }
+        const TarvoWork* tw = TarvoWorkOf(w->pl);
+        if (!(tw && (tw->trailHistory & 0x6) == 0x6)) w->mode = 2;
+        w->pos = body;
+        w->size = len;
+        c.header->center[0] = body.x;
+        c.header->center[1] = body.y;
+        c.header->center[2] = body.z;
+        c.header->radius = 12.0f * len;
+    } else if (count == 1 && found && c.vertices) {
+        const KZS_VECTOR d = {w->pos.x - body.x, w->pos.y - body.y, w->pos.z - body.z};
+        if (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f) {
+            KZS_MATRIX m;
+            StretchMatrix(&m, body, d, w->size);
+            TransformInto(c, EffBallModelFor(pw, 1), &m);
+        }
+    }
+}
+
+void DashAfterimageSpawn(s32 player) {
+    const PlayerWork* pw = EffPlayerWork(player);
+    if (!pw) return;
+    Task* task = EffectTaskCreate(DashAfterimageExec);
+    if (!task) return;
+    EffectWork36* w = EffWork(task);
+    w->pl = (s8)player;
+    task->dest = AfterimageFree;
+    const KZS_OBJECT* src = EffBallModelFor(pw, 1);
+    u32 count = 0, per = 0;
+    const u32* s = SourceVertices(src, &count, &per);
+    if (!s || count > kMaxVertices) {
+        AfterimageEnd(task);
+        return;
+    }
+    KZS_OBJECT* object = static_cast<KZS_OBJECT*>(MemCallocG(1, sizeof(KZS_OBJECT), kAfterFile, 120));
+    KZS_CHUNK_MODEL* header =
+        static_cast<KZS_CHUNK_MODEL*>(MemCallocG(1, sizeof(KZS_CHUNK_MODEL), kAfterFile, 121));
+    u32* vertices = static_cast<u32*>(MemCallocG(1, 12 + 16 * count, kAfterFile, 122));
+    if (!object || !header || !vertices) {
+        if (object) MemFreeG(object, kAfterFile, 125);
+        if (header) MemFreeG(header, kAfterFile, 126);
+        if (vertices) MemFreeG(vertices, kAfterFile, 127);
+        AfterimageEnd(task);
+        return;
+    }
+    *object = *src;
+    object->child = object->sibling = nullptr;
+    object->pos[0] = object->pos[1] = object->pos[2] = 0.0f;
+    object->ang[0] = object->ang[1] = object->ang[2] = 0;
+    object->scale[0] = object->scale[1] = object->scale[2] = 1.0f;
+    *header = *static_cast<const KZS_CHUNK_MODEL*>(src->model);
+    vertices[0] = kChunkPositionColour | ((1 + 4 * count) << 16);
+    vertices[1] = (count << 16) | (s[-1] & 0xFFFF);
+    for (u32 v = 0; v < count; v++) {
+        std::memcpy(&vertices[2 + v * 4], s + v * per, 12);
+        vertices[2 + v * 4 + 3] = per == 4 || per == 7 ? s[v * per + (per == 4 ? 3 : 6)] : 0xFFFFFFFFu;
+    }
+    vertices[2 + 4 * count] = kChunkEnd;
+    header->vertexChunks = vertices;
+    object->model = header;
+    w->model = object;
+    PlayerBodyCentre(player, &w->pos);
+    task->disp2 = AfterimageDisplay;
 }

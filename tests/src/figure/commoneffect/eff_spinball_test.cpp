@@ -1,9 +1,17 @@
-// Hero-type spin balls and fire sparks: the balls shrink in single precision to their end step,
-// the three-frame ball ends at its fourth exec, a spark lives from its random start to 14.
+// Hero-type spin balls, fire sparks and the dash afterimage: the balls shrink in single precision
+// to their end step, the three-frame ball ends at its fourth exec, a spark lives from its random
+// start to 14; no afterimage after a move of 40, a flat one (not a broken one) for a player that
+// did not move, and an end when the player is gone.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/memmgr.h"
 #include "src/player.h"
+#include "src/player_file.h"
 #include "src/task.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/test_figure.h"
@@ -82,6 +90,97 @@ TEST_F(SpinBall, ASparkLivesFromItsRandomStartToFourteen) {
     TaskRelease(t);
     FireSparkSpawn(9);
     EXPECT_EQ(TaskLevelHeads[3], nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A stretch model of two vertices (1, 0, 0) and (0, 1, 0) in one position-and-normal chunk.
+struct StretchModel {
+    u32 words[2 + 12 + 1] = {41u | ((1u + 12u) << 16), 2u << 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
+    KZS_CHUNK_MODEL model{};
+    KZS_OBJECT object{};
+    StretchModel() {
+        const f32 a[3] = {1.0f, 0.0f, 0.0f}, b[3] = {0.0f, 1.0f, 0.0f};
+        std::memcpy(&words[2], a, 12);
+        std::memcpy(&words[8], b, 12);
+        model.vertexChunks = words;
+        object.model = &model;
+        object.scale[0] = object.scale[1] = object.scale[2] = 1.0f;
+    }
+};
+
+class Afterimage : public SpinBall {
+  protected:
+    void SetUp() override {
+        SpinBall::SetUp();
+        PlayerModelTbl[20].model = &stretch.object;
+        PlayerData1Tbl[0]->pos = {0.0f, 0.0f, 0.0f};
+    }
+    void TearDown() override {
+        PlayerModelTbl[20].model = nullptr;
+        SpinBall::TearDown();
+    }
+    const f32* Vertex(Task* t, int v) {
+        const KZS_CHUNK_MODEL* m = static_cast<const KZS_CHUNK_MODEL*>(EffWork(t)->model->model);
+        return reinterpret_cast<const f32*>(static_cast<const u32*>(m->vertexChunks) + 2 + 4 * v);
+    }
+    StretchModel stretch;
+};
+
+TEST_F(Afterimage, AMoveOfFortyOrMoreGivesNone) {
+    const int blocks = MemLiveBlockCount();
+    for (f32 move : {39.0f, 40.0f}) {
+        DashAfterimageSpawn(0);
+        Task* t = TaskLevelHeads[3];
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(EffWork(t)->model, nullptr);
+        KZS_VECTOR body0 = EffWork(t)->pos;
+        PlayerData1Tbl[0]->pos.x += move;
+        t->exec(t);
+        if (move >= 40.0f) {
+            EXPECT_EQ(t->exec, TaskRelease);
+        } else {
+            EXPECT_NE(t->exec, TaskRelease);
+            // The first vertex is stretched to L = 39 / 8 from the body centre now, back along the move.
+            KZS_VECTOR body1 = body0;
+            body1.x += move;
+            const f32* v = Vertex(t, 0);
+            EXPECT_NEAR(std::fabs(v[0] - body1.x), 4.875f, 1e-4f);
+            EXPECT_NEAR(v[1], body1.y, 1e-4f);
+            EXPECT_EQ(EffWork(t)->mode, 2); // no afterimage in the two frames before
+        }
+        PlayerData1Tbl[0]->pos.x = 0.0f;
+        TaskReleaseStageLevels();
+    }
+    EXPECT_EQ(MemLiveBlockCount(), blocks);
+}
+
+TEST_F(Afterimage, AStillPlayerGivesAFlatCopyAndAMissingOneEndsIt) {
+    reinterpret_cast<TarvoWork*>(PlayerWorkTbl[0])->trailHistory = 0x6;
+    DashAfterimageSpawn(0);
+    Task* t = TaskLevelHeads[3];
+    ASSERT_NE(t, nullptr);
+    t->exec(t);
+    ASSERT_NE(t->exec, TaskRelease);
+    EXPECT_EQ(EffWork(t)->mode, 0);
+    for (int v = 0; v < 2; v++)
+        for (int i = 0; i < 3; i++)
+            EXPECT_TRUE(std::isfinite(Vertex(t, v)[i])) << v << " " << i;
+    int execs = 1;
+    while (t->exec != TaskRelease && execs < 40) {
+        t->exec(t);
+        execs++;
+    }
+    EXPECT_EQ(execs, 21); // running textures to count 20
+    TaskReleaseStageLevels();
+
+    DashAfterimageSpawn(0);
+    t = TaskLevelHeads[3];
+    TaskRelease(PlayerTaskTbl[0]);
+    t->exec(t);
+    EXPECT_EQ(t->exec, TaskRelease);
 }
 
 } // namespace
