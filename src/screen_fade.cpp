@@ -85,17 +85,20 @@ void ScreenFadeClear() {
 }
 
 void ScreenFadeDraw() {
-    const s32 a = Byte(ScreenFadeColor, 24);
+    ScreenColourQuadDraw(ScreenFadeColor);
+}
+
+void ScreenColourQuadDraw(u32 colour) {
+    const s32 a = Byte(colour, 24);
     if (a == 0) return;
     const f32 w = (KzWindowWidth > 0.0f ? KzWindowWidth : 640.0f) / 640.0f;
     const f32 h = (KzWindowHeight > 0.0f ? KzWindowHeight : 480.0f) / 480.0f;
     const f32 x0 = -320.0f * (w / h - 1.0f), x1 = 640.0f * w;
     const f32 y1 = 480.0f * h;
-    const u32 c = ScreenFadeColor;
-    FadeQuad[0] = {x0, 0.0f, 0.99f, c};
-    FadeQuad[1] = {x1, 0.0f, 0.99f, c};
-    FadeQuad[2] = {x0, y1, 0.99f, c};
-    FadeQuad[3] = {x1, y1, 0.99f, c};
+    FadeQuad[0] = {x0, 0.0f, 0.99f, colour};
+    FadeQuad[1] = {x1, 0.0f, 0.99f, colour};
+    FadeQuad[2] = {x0, y1, 0.99f, colour};
+    FadeQuad[3] = {x1, y1, 0.99f, colour};
     KzFogEnable = 0;
     kzUpdateFog();
     if (kzCurrentTexState)

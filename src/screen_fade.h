@@ -30,3 +30,5 @@ void ScreenFadeClear();
 // Draws the quad in ScreenFadeColor when its alpha is not 0, over the side bars of a window
 // wider than 4:3 too.
 void ScreenFadeDraw();
+// The same quad in any colour (nothing when its alpha is 0); objects flash the screen with it.
+void ScreenColourQuadDraw(u32 colour);

@@ -8,7 +8,10 @@
 #include <cstdio>
 
 #include "src/Camera/camera_file.h"
+#include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_bubble.h"
+#include "src/OBJECT/o_colliprim.h"
 #include "src/OBJECT/stage_light_file.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -27,7 +30,16 @@ const char* const kFileCtl = "..\\..\\src\\file_ctl.c";
 
 void StandInObjectExec(Task*) {}
 
-SetObjListEntry g_defaultEntries[1] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, StandInObjectExec, "STANDIN"}};
+// The stand-in object and the common block of placed objects that every stage list carries.
+SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, StandInObjectExec, "STANDIN"},
+                                      {TASK_DATA1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+                                      {TASK_DATA1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+                                      {TASK_DATA1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+                                      {TASK_DATA1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+                                      {TASK_DATA1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+                                      {TASK_DATA1, 2, 0, 0.0f, BubbleVentCreate, "BUBBLE"},
+                                      {TASK_DATA1, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},
+                                      {TASK_DATA1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
@@ -38,7 +50,8 @@ PathData* g_noPaths[1] = {nullptr};
 const FallZone g_noZones[1] = {{0, nullptr}};
 } // namespace
 
-SetObjList StageStandInObjectsDefault = {1, g_defaultEntries};
+SetObjList StageStandInObjectsDefault = {sizeof(g_defaultEntries) / sizeof(g_defaultEntries[0]),
+                                         g_defaultEntries};
 SetObjList* StageStandInObjects = &StageStandInObjectsDefault;
 PathData** StageStandInPaths = g_noPaths;
 void* StageStandInSetBlock = nullptr;

@@ -16,6 +16,7 @@
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/play_counters.h"
+#include "src/screen_fade.h"
 #include "src/utility.h"
 
 u32 MaterialScratch[MATERIAL_SCRATCH_WORDS];
@@ -204,21 +205,7 @@ s32 CameraNearSq(const KZS_VECTOR* point, f32 limit) {
 }
 
 void ScreenQuadFill(u32 colour) {
-    if ((colour >> 24) == 0) return;
-    const f32 w = KzWindowWidth, h = KzWindowHeight;
-    const f32 left = h > 0.0f ? -320.0f * ((w / 640.0f) / (h / 480.0f) - 1.0f) : 0.0f;
-    const f32 depth = 0.5f;
-    const KzScreenColVertex quad[4] = {{left, 0.0f, depth, colour},
-                                       {w, 0.0f, depth, colour},
-                                       {w, h, depth, colour},
-                                       {left, h, depth, colour}};
-    KzFogEnable = 0;
-    kzUpdateFog();
-    if (kzCurrentTexState)
-        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
-    kzDrawPolygon2D((colour >> 24) != 0xFF, 4, quad);
-    KzFogEnable = 1;
-    kzUpdateFog();
+    ScreenColourQuadDraw(colour);
 }
 
 void MatrixToAngles(KZS_ANGLE* out) {

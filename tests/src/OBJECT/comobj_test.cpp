@@ -2,6 +2,7 @@
 // set-ups of simple and liftable objects, stacking, dynamic-collision size classes, box
 // colliders, hittable parts and the SET float conversion.
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/o_colliprim.h"
 
 #include <gtest/gtest.h>
 
@@ -311,4 +312,17 @@ TEST_F(ComObj, HitPartsSetTheirBitsInTheParentMask) {
         EXPECT_EQ(part->exec, TaskRelease);
         TaskRelease(parent);
     }
+}
+
+TEST_F(ComObj, CollisionPrimitiveCollidesFromItsSecondFrame) {
+    TaskData1 player{};
+    PlayerData1Tbl[0] = &player;
+    Task* t = TaskSpawn(TASK_DATA1, 2, ColliSphereExec, "SPHERE");
+    ColliListsClear();
+    TaskRunLevel(2);
+    ASSERT_NE(t->data1->colli, nullptr);
+    EXPECT_EQ(t->data1->colli->shapes[0].a, 10.0f);
+    EXPECT_EQ(ColliFrameLists[4].count, 0);
+    TaskRunLevel(2);
+    EXPECT_EQ(ColliFrameLists[4].count, 1);
 }

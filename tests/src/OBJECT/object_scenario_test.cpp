@@ -11,8 +11,11 @@
 
 #include "src/Kzutil/kzpad.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_spspark.h"
 #include "src/OBJECT/o_bubble.h"
+#include "src/c_colli.h"
 #include "src/card.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
@@ -197,6 +200,41 @@ TEST_F(ObjectScenario, AirBubbleFeedsAHeldPlayerAndABoxBouncesToRest) {
     for (Task* head : TaskLevelHeads)
         EXPECT_EQ(head, nullptr);
     EXPECT_EQ(SpSparkPoolPtr, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The stand-in stages carry the common block of placed objects in their own object list.
+TEST_F(ObjectScenario, CommonBlockOfTheStageListPlacesCollidersAndEmitters) {
+    StageFixtureObjects(nullptr);
+    stage.setObjects = {{1, {0, 0, 0}, {0.0f, -10.0f, 0.0f}, {0, 0, 0}},
+                        {3, {0, 0, 0}, {30.0f, -10.0f, 0.0f}, {30.0f, 5.0f, 20.0f}},
+                        {8, {(s16)0xFF0C, 0, 0}, {0.0f, 0.0f, 30.0f}, {0.5f, 0.2f, 2.0f}}};
+    stage.dataModule = false; // loaded already: it must not be written over
+    StageFixtureWrite(res, stage);
+    DirectStart = {12, 0, 0};
+    ASSERT_GE(Until(70, [] { return StageLoopState == 16; }), 0);
+    Task* sphere = TaskFindByName("SPHERE");
+    ASSERT_NE(sphere, nullptr);
+    ASSERT_NE(sphere->data1->colli, nullptr);
+    EXPECT_EQ(sphere->data1->colli->shapes[0].a, 10.0f);
+    EXPECT_EQ(sphere->data1->action, 1);
+    Task* cube = TaskFindByName("CCUBE");
+    ASSERT_NE(cube, nullptr);
+    const ColliShape& box = cube->data1->colli->shapes[0];
+    EXPECT_EQ(box.a, 40.0f);
+    EXPECT_EQ(box.b, 15.0f);
+    EXPECT_EQ(box.c, 30.0f);
+    // The emitter throws dust (kind 12) almost every frame.
+    Task* emitter = TaskFindByName("EFFOBJ0");
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_EQ(emitter->exec, EffObjExec);
+    int dust = 0;
+    for (Particle* p = DustKind.first; p; p = p->next)
+        dust++;
+    EXPECT_GT(dust, 10);
 }
 
 } // namespace
