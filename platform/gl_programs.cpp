@@ -3,9 +3,8 @@
 //
 // Registers read (vertex): c0-c3 world (rows), c8-c11 projection (columns), c12-c14 inverse
 // world transposed (normals), c20+k light k's position or far point, c24+k its direction,
-// c28+k its colour, c66 material colour, c68 ambient colour, c140.x blend mode of set 0,
-// c160-c163 blend (texture) matrix of set 0. Pixel: c50 fog (enable, near, far), c51 fog colour,
-// c70 colour scale.
+// c28+k its colour, c66 material colour, c68 ambient colour. Pixel: c50 fog (enable, near, far), c51 fog
+// colour, c70 colour scale.
 #include "platform/gl_programs.h"
 
 namespace plat {
@@ -47,7 +46,9 @@ void main() {
         n = length(n) > 0.0 ? normalize(n) : vec3(0.0, 0.0, 1.0);
     }
 #ifdef LIT
-    if (Has(1)) {
+    // A scene whose ambient and light colours are all black has set no lights: drawn unlit.
+    vec3 lights = vc[68].rgb + vc[28].rgb + vc[29].rgb + vc[30].rgb + vc[31].rgb;
+    if (Has(1) && lights != vec3(0.0)) {
         vec3 light = vc[68].rgb;
         vec3 toFirst = vc[20].xyz - w.xyz;
         if (length(toFirst) > 0.0) light += vc[28].rgb * max(dot(n, normalize(toFirst)), 0.0);
@@ -62,13 +63,6 @@ void main() {
     vec4 uv = vec4(aTexcoord0.xy, 0.0, 1.0);
 #ifdef NORMAL_UV
     uv = vec4(n.x * 0.5 + 0.5, 0.5 - n.y * 0.5, 0.0, 1.0);
-#endif
-#ifdef LIT
-    // Blend set 0 as a texture matrix when the library chose a blend mode for it.
-    if (vc[140].x > 0.75) {
-        vec4 t = vc[160] * uv.x + vc[161] * uv.y + vc[162] * uv.z + vc[163] * uv.w;
-        uv = t;
-    }
 #endif
     vTexcoord0 = uv.xy;
     vTexcoord1 = Has(5) ? aTexcoord1.xy : aTexcoord0.xy;

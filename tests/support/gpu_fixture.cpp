@@ -48,13 +48,13 @@ std::string WriteShaderPak() {
 
 } // namespace
 
-GpuFixture::GpuFixture(int32_t width, int32_t height)
+GpuFixture::GpuFixture(int32_t width, int32_t height, plat::Gpu* other)
     : slots(KZ_TEXTURE_TABLE_SIZE), surfaces(KZ_TEXTURE_TABLE_SIZE) {
     shaderPak_ = WriteShaderPak();
     ShaderPackagePath = shaderPak_.c_str();
     ShaderFeatureBits = 0;
     ShaderModeLock = 0;
-    plat::GpuSet(&gpu);
+    plat::GpuSet(other ? other : &gpu);
     DisplayModeCreate();
     DisplayParams p{};
     p.backBufferFormat = FMT_A8R8G8B8;

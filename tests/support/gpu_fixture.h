@@ -17,7 +17,9 @@ class RenderDevice;
 
 class GpuFixture {
   public:
-    explicit GpuFixture(int32_t width = 640, int32_t height = 480);
+    // device: another device to draw into instead of `gpu` (the OpenGL device); the inspection
+    // helpers below read `gpu` and serve the recording device only.
+    explicit GpuFixture(int32_t width = 640, int32_t height = 480, plat::Gpu* device = nullptr);
     ~GpuFixture();
     GpuFixture(const GpuFixture&) = delete;
     GpuFixture& operator=(const GpuFixture&) = delete;

@@ -1,0 +1,69 @@
+// The real program on the desktop back ends: offscreen drawing through the OpenGL device with a
+// screenshot of a chosen frame, and SDL's dummy video and audio drivers, with which the program
+// runs as headless. Each run ends in order with status 0.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+std::string Program() {
+    const char* path = std::getenv("ZEL_PROGRAM");
+    return path ? path : "";
+}
+
+class DesktopProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (Program().empty()) GTEST_SKIP() << "ZEL_PROGRAM is not set";
+    }
+    TempFolder locks, logs, folder;
+};
+
+TEST_F(DesktopProgramTest, OffscreenRunSavesTheChosenFrameAndEndsInOrder) {
+    std::string shot = logs / "frame.png";
+    ChildProcess run(Program(), {}, folder.Path(),
+                     {{"ZELVARO2_FRAMES", "8"},
+                      {"ZELVARO2_VIDEO", "offscreen"},
+                      {"ZELVARO2_SCREENSHOT", "4:" + shot},
+                      {"TMPDIR", locks.Path()}},
+                     logs / "run.log");
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Wait(120000), 0);
+    std::string log = FileText(logs / "run.log");
+    if (log.find("no OpenGL device") != std::string::npos)
+        GTEST_SKIP() << "no OpenGL 3.3 core context offscreen (EGL with Mesa is not installed)";
+    EXPECT_NE(log.find("[video] frame 4 saved to " + shot), std::string::npos) << log;
+    EXPECT_NE(log.find("main loop left after 8 frames"), std::string::npos) << log;
+    std::ifstream png(shot, std::ios::binary);
+    char magic[4] = {};
+    png.read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+TEST_F(DesktopProgramTest, BadSettingsAreLoggedAndTheRunGoesOn) {
+    ChildProcess run(Program(), {}, folder.Path(),
+                     {{"ZELVARO2_FRAMES", "3"},
+                      {"ZELVARO2_VIDEO", "holographic"},
+                      {"ZELVARO2_SCREENSHOT", "0:none.png"},
+                      {"DISPLAY", ""},
+                      {"WAYLAND_DISPLAY", ""},
+                      {"TMPDIR", locks.Path()}},
+                     logs / "run.log");
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Wait(120000), 0);
+    std::string log = FileText(logs / "run.log");
+    EXPECT_NE(log.find("ZELVARO2_VIDEO must be headless, window or offscreen; using headless"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ZELVARO2_SCREENSHOT must be <frame>:<file.png>"), std::string::npos) << log;
+    EXPECT_NE(log.find("main loop left after 3 frames"), std::string::npos) << log;
+    EXPECT_FALSE(PathExists(folder / "none.png"));
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The port's drawing through the OpenGL device offscreen: a chunk model, a sprite and the model
+// again under fog, drawn by the graphics library through the render glue, shader manager and
+// vertex batches, saved as offscreen_scene.png under the build folder. The same scene through
+// the recording device says where each draw lands; the OpenGL pixels there are checked.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render_device.h"
+#include "engine/shader_manager.h"
+#include "platform/gl_gpu.h"
+#include "port/console_texture.h"
+#include "port/render_glue.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "tests/support/chunk_model_file.h"
+#include "tests/support/console_image.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/texture_writer.h"
+
+namespace {
+
+constexpr uint32_t kClear = 0x203040;
+const KZS_SPRITE_FRAME kFrame = {64, 48, 0, 0, 0, 0, 256, 256, 0, 0};
+
+std::vector<uint8_t> Le16s(const std::vector<uint16_t>& v) {
+    std::vector<uint8_t> out;
+    for (uint16_t x : v) {
+        out.push_back(uint8_t(x));
+        out.push_back(uint8_t(x >> 8));
+    }
+    return out;
+}
+
+// Draws the scene into whatever device the fixture was made over: the model, a sprite, and
+// the model moved right and down under red fog.
+void DrawScene() {
+    // A 4 x 4 picture of four colours: red, green, blue and white quarters.
+    std::vector<uint16_t> quarters(16);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            quarters[TwiddleIndex(x, y, 4)] = y < 2 ? (x < 2 ? 0xF800 : 0x07E0) : (x < 2 ? 0x001F : 0xFFFF);
+    std::vector<uint8_t> tex = Concat(GbixChunk(300), PvrtChunk(1, 1, 4, 4, Le16s(quarters)));
+    static KZS_TEXTURE_NAME entries[1];
+    entries[0] = {nullptr, 0, kzTexSlotFromChunk(-1, tex.data(), (uint32_t)tex.size())};
+    static KZS_TEXTURE_LIST list;
+    list = {entries, 1};
+    kzSetTextureList(&list);
+    ChunkModelFile model(0);
+
+    // The game's screen and projection: models 400 units in front of the eye, scaled up.
+    kzInitRenderer(nullptr);
+    kzSetViewAngle(10922);
+    kzSetPerspective(4.0f / 3.0f, 1.0f, 10000.0f);
+    SceneBegin();
+    SceneClear(kClear);
+    kzPushMatrix();
+    kzTranslate(kzMatrixStack.current, -90.0f, 30.0f, -400.0f);
+    kzScaleOpt(kzMatrixStack.current, 100.0f, 100.0f, 1.0f);
+    kzDrawObject(model.root);
+    kzPopMatrix();
+    // The sprite's screen matrix mirrors x, which winds its strip the other way round: drawn
+    // with culling off.
+    KZS_SPRITE sprite = {{40.0f, 380.0f, -1}, 1, 1, 0, &list, &kFrame};
+    CurrentRenderDevice()->SetRenderState(Orvex::RenderCore::RS_CULLMODE, Orvex::RenderCore::CULL_NONE);
+    kzDrawSprite2D(0, &sprite, -1, 0);
+    kzPushMatrix();
+    kzTranslate(kzMatrixStack.current, 110.0f, -60.0f, -400.0f);
+    kzScaleOpt(kzMatrixStack.current, 100.0f, 100.0f, 1.0f);
+    ShaderFogSet(1, 300.0f, 500.0f, 0xFF0000FFu); // red (lowest byte first), half way at 400
+    kzDrawObject(model.root);
+    ShaderFogSet(0, 300.0f, 500.0f, 0xFF0000FFu);
+    kzPopMatrix();
+}
+
+uint32_t Rgb(uint32_t argb) {
+    return argb & 0xFFFFFF;
+}
+
+TEST(GlScene, ChunkModelSpriteAndFoggedModelDrawWhereTheRecordingDevicePutsThem) {
+    std::vector<std::array<int32_t, 4>> bounds;
+    {
+        GpuFixture recording(640, 480);
+        DrawScene();
+        for (size_t i = 0; i < recording.gpu.draws.size(); ++i) {
+            std::array<int32_t, 4> b{};
+            ASSERT_TRUE(raster::DrawBounds(recording.gpu, i, &b[0], &b[1], &b[2], &b[3])) << i;
+            bounds.push_back(b);
+            ASSERT_TRUE(b[0] >= 0 && b[1] >= 0 && b[2] < 640 && b[3] < 480)
+                << "draw " << i << " leaves the screen";
+        }
+        SceneEnd();
+    }
+    ASSERT_EQ(bounds.size(), 3u);
+
+    std::unique_ptr<plat::GlGpu> gl(plat::GlGpu::OpenOffscreen());
+    if (!gl) GTEST_SKIP() << "no OpenGL 3.3 core context offscreen (EGL with Mesa is not installed)";
+    GpuFixture f(640, 480, gl.get());
+    DrawScene();
+    SceneEnd();
+    const char* dir = std::getenv("ZEL_BINARY_DIR");
+    std::string path = std::string(dir ? dir : "/tmp") + "/offscreen_scene.png";
+    EXPECT_TRUE(BackBufferSavePng(path.c_str())) << path;
+
+    plat::GpuSurfaceRef bb = gl->BackBuffer();
+    EXPECT_EQ(Rgb(gl->ReadPixel(bb, 1, 1)), kClear);
+    EXPECT_EQ(gl->skippedDraws, 0u);
+    // Inside each draw's box, near its centre, something was drawn.
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        int32_t cx = (bounds[i][0] + bounds[i][2]) / 2, cy = (bounds[i][1] + bounds[i][3]) / 2;
+        int drawn = 0;
+        for (int32_t dy = -3; dy <= 3; ++dy)
+            for (int32_t dx = -3; dx <= 3; ++dx)
+                drawn += Rgb(gl->ReadPixel(bb, cx + dx, cy + dy)) != kClear;
+        EXPECT_GT(drawn, 0) << "draw " << i << " at " << cx << ", " << cy;
+    }
+    // The fogged model sits half way into red fog: red leads in every pixel of its middle.
+    int32_t fx = (bounds[2][0] + bounds[2][2]) / 2, fy = (bounds[2][1] + bounds[2][3]) / 2;
+    uint32_t fogged = gl->ReadPixel(bb, fx, fy);
+    EXPECT_GE((fogged >> 16) & 0xFF, 0x80u) << std::hex << fogged;
+    EXPECT_GT((fogged >> 16) & 0xFF, fogged & 0xFF) << std::hex << fogged;
+    EXPECT_GT((fogged >> 16) & 0xFF, (fogged >> 8) & 0xFF) << std::hex << fogged;
+}
+
+} // namespace
