@@ -4,6 +4,7 @@
 // own definition takes over without a change here; each does the least its callers need.
 #pragma once
 #include "src/Kzutil/kztypes.h"
+#include "src/figure/commoneffect/ef_barrier.h" // shields and stars
 
 struct Task;
 struct PlayerWork;
@@ -21,12 +22,6 @@ Task* FluteCreate(s32 player);
 Task* PSubCallSEWithWaitCreate(s32 id, s32 frames);
 Task* PemunadeCreate(s32 player);
 void PlayerSplashSpawn(const KZS_VECTOR* point, s32 player);
-// Shields and stars: the stand-in shield and invincibility tasks are level-3 tasks holding the
-// player index in their TaskData1 index byte that end once the player's bit is clear.
-Task* NBarrierCreate(s32 player);
-Task* TBarrierCreate(s32 player);
-Task* MutekiCreate(s32 player);
-void CrashStarSpawn(s32 player);
 // Dust burst: the stand-in makes nothing.
 void PowderSpawn(const KZS_VECTOR* baseVel, s32 count, const KZS_VECTOR* pos, s32 player);
 // The walker's full life for its variant and stage: the stand-in sets 10.

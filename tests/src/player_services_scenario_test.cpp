@@ -1,0 +1,123 @@
+// The fade and the player's shields in the real stage frame loop: the direct start plays the
+// synthetic stage through the game-mode machine; the fade-in from alpha 3 lands on 0 and play
+// starts one frame later; a shield given by the item routine follows its player in the display
+// pass (13/6 larger for a walker) and goes with its particles the frame after its bit clears;
+// invincibility clears its own bit at the end of its time.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "src/Kzutil/kzpad.h"
+#include "src/card.h"
+#include "src/datalib.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/player_item.h"
+#include "src/screen_fade.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stage_session.h"
+#include "src/task.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+class PlayerServices : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StageFixtureWrite(res, stage);
+        GameModeInit();
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        pads.Start();
+        GameModeState = GM_START;
+        Progress.currentStory = 0;
+        DemoKind = 0;
+        TwoPlayerMode = 0;
+        StageLoopState = 0; // a previous test may have ended in play
+    }
+    void TearDown() override {
+        StageFixtureReset();
+        ModuleEnd();
+        TaskReleaseAll();
+        StageSessionEnd();
+        DataLibraryUnload();
+        GameShutdown();
+        DirectStart = {0, 0, 0};
+    }
+    void Frame() {
+        kzReadPads();
+        GameModeStep();
+    }
+    int Until(int frames, const std::function<bool()>& done) {
+        return RunUntil(frames, done, [this] { Frame(); });
+    }
+    void StartAndPlay() {
+        DirectStart = {12, 0, 0};
+        ASSERT_GE(Until(70, [] { return StageLoopState == 16; }), 0);
+    }
+    ResourceFolder res;
+    StageFixture stage;
+    ScriptedPads pads;
+};
+
+TEST_F(PlayerServices, FadeInFromThreeLandsThenPlayStarts) {
+    DirectStart = {12, 0, 0};
+    ASSERT_GE(Until(70, [] { return StageLoopState == 7; }), 0);
+    ScreenFadeAlpha = 3;
+    Frame();
+    EXPECT_EQ(ScreenFadeAlpha, 0);
+    EXPECT_EQ(StageLoopState, 7); // landing on 0 is not yet the end
+    Frame();
+    EXPECT_EQ(StageLoopState, 16);
+}
+
+TEST_F(PlayerServices, ShieldFollowsItsPlayerAndEndsAfterItsBit) {
+    StartAndPlay();
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(d, nullptr);
+    d->scale.x = 1.0f;
+    pw->nodePos[4] = {1.0f, 2.0f, 3.0f};
+    pw->nodePos[6] = {4.0f, 5.0f, 6.0f};
+    PlayerBarrierNGive(0);
+    EXPECT_TRUE(pw->status & PLWS_NBARRIER);
+    Task* shield = TaskFindByName("NBarrier");
+    ASSERT_NE(shield, nullptr);
+    ASSERT_GE(Until(120, [&] { return shield->child != nullptr; }), 0); // a ripple
+    Frame();
+    EXPECT_FLOAT_EQ(shield->data1->scale.x, 1.2f); // the display pass placed the anchor
+    EXPECT_FLOAT_EQ(shield->data1->pos.y, 5.0f);
+    pw->baseChar = PLBASE_VILLAIN_WALKER;
+    Frame();
+    EXPECT_FLOAT_EQ(shield->data1->scale.x, 2.6f);
+    EXPECT_FLOAT_EQ(shield->data1->pos.y, 2.0f);
+
+    pw->status &= (u16)~PLWS_NBARRIER;
+    Frame();
+    EXPECT_EQ(shield->exec, TaskRelease);
+    Frame();
+    EXPECT_EQ(TaskFindByName("NBarrier"), nullptr);
+}
+
+TEST_F(PlayerServices, InvincibilityClearsItsBitAtTheEnd) {
+    StartAndPlay();
+    PlayerWork* pw = PlayerWorkTbl[0];
+    PlayerInvincibleGive(0);
+    Task* muteki = TaskFindByName("Muteki");
+    ASSERT_NE(muteki, nullptr);
+    Frame();
+    EXPECT_TRUE(pw->status & PLWS_INVINCIBLE);
+    muteki->data1->timer = 1255; // near the end of its 1261 frames
+    const int kept = Until(20, [&] { return !(pw->status & PLWS_INVINCIBLE); });
+    EXPECT_EQ(kept, 7); // timers 1255 to 1260 keep it, the next frame clears it
+    Frame();
+    EXPECT_EQ(TaskFindByName("Muteki"), nullptr);
+}
+
+} // namespace
