@@ -1,10 +1,15 @@
 // Playable characters: the minimal stand-in (see figure_standin.h).
 #include "src/figure/figure_standin.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/a_window.h"
+#include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/ewalker/ewalker.h"
+#include "src/figure/grotha/grotha.h"
+#include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -16,6 +21,18 @@ namespace {
 const char* const kFigureFile = "..\\..\\src\\figure\\figure.c";
 constexpr f32 kWalk = 2.0f;
 constexpr f32 kFall = 2.0f;
+// Room for the largest module record, so that code reading a module's fields stays in bounds.
+constexpr u32 kRecordSize = std::max({sizeof(WalkerWork), sizeof(TarvoWork), sizeof(GrothaWork)});
+
+// What the modules' create routines set up beside the character: the hero and the rival load
+// their effect textures, the hero types and the treasure hunters get their bubbles.
+void ModuleEffectsCreate(s32 player, s32 character) {
+    if (character == PLBASE_HERO) EffTexLoadTarvo();
+    if (character == PLBASE_RIVAL) EffTexLoadDravik();
+    if (character == PLBASE_HERO || character == PLBASE_RIVAL || character == PLBASE_HUNTER ||
+        character == PLBASE_HEROINE)
+        ObjectMizuikiCreate(player);
+}
 
 PlayerWork* WorkOf(Task* task) {
     return task && task->work16 ? reinterpret_cast<PlayerWork*>(task->work16->word[0]) : nullptr;
@@ -27,7 +44,7 @@ Task* CharacterCreate(s32 player, s32 character) {
     Task* task =
         TaskSpawn(TASK_DATA1 | TASK_WORK64 | TASK_WORK16, 1, CharacterStandInExec, "CharacterStandIn");
     if (!task) return nullptr;
-    PlayerWork* work = static_cast<PlayerWork*>(MemCallocG(1, sizeof(PlayerWork), kFigureFile, 101));
+    PlayerWork* work = static_cast<PlayerWork*>(MemCallocG(1, kRecordSize, kFigureFile, 101));
     if (!work) {
         TaskRelease(task);
         return nullptr;
@@ -49,6 +66,7 @@ Task* CharacterCreate(s32 player, s32 character) {
     PlayerHistoryIndex[player] = 0;
     for (s32 i = 0; i < PLAYER_HISTORY_LEN; i++)
         PlayerHistoryPos[player][i] = task->data1->pos;
+    ModuleEffectsCreate(player, character);
     return task;
 }
 

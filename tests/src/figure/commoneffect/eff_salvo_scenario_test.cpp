@@ -28,6 +28,7 @@
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
+#include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
 
 namespace {
@@ -66,6 +67,7 @@ class SalvoScenario : public ::testing::Test {
         Progress.currentStory = 0;
         DemoKind = 0;
         TwoPlayerMode = 0;
+        StageLoopState = 0;
         g_fired = false;
     }
     void TearDown() override {
@@ -189,6 +191,18 @@ TEST_F(SalvoScenario, EighteenMissilesLeaveInTurnAndEndAtTheirTarget) {
     EXPECT_EQ(trailLife, 13);
     EXPECT_EQ(Ring(TaskLevelHeads[3]).size() + Ring(TaskLevelHeads[5]).size(), effectsBefore);
     EXPECT_EQ(MemLiveBlockCount(), blocks);
+}
+
+// A one-player stage with the hero: the hero's effect textures are held and its bubbles run.
+TEST_F(SalvoScenario, TheHeroStartsWithItsEffectTexturesAndBubbles) {
+    DirectStart = {12, 0, 0};
+    ASSERT_GE(Until(600, [] { return StageLoopState == 16; }), 0);
+    EXPECT_NE(EffTexHolder[EFFTEX_TARVO], nullptr);
+    Task* bubbles = TaskFindByName("ObjectMizuiki");
+    ASSERT_NE(bubbles, nullptr);
+    Until(2, [] { return false; });
+    EXPECT_EQ(bubbles->exec, ObjectMizuikiExec);
+    EXPECT_EQ(SlotAs<const BubbleParam*>(bubbles->work56), &BubbleParamTable[3]);
 }
 
 } // namespace
