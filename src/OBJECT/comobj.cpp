@@ -23,10 +23,6 @@ const char kComObjFile[] = "comobj";
 const f32 kEps = 0.001f;
 const f32 kDefaultCull = 168100.0f;
 
-void Identity(KZS_MATRIX* m) {
-    *m = KZS_MATRIX{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
-}
-
 KZS_VECTOR VelocityOf(const Task* task) {
     KZS_VECTOR v{};
     if (task->work64) std::memcpy(&v, task->work64->word, sizeof(v));
@@ -71,8 +67,8 @@ s32 ComObjCull(Task* task) {
 ComObjPhys* ComObjPhysCreate(const KZS_VECTOR* position) {
     ComObjPhys* p = static_cast<ComObjPhys*>(MemCallocG(1, sizeof(ComObjPhys), kComObjFile, 671));
     if (!p) return nullptr;
-    Identity(&p->rollMatrix);
-    Identity(&p->rollStep);
+    p->rollMatrix = ComObjIdentity;
+    p->rollStep = ComObjIdentity;
     p->physFlags = COMOBJ_GUARD_OFF | COMOBJ_CREATED;
     p->probeOffset = {0.0f, 5.0f, 0.0f};
     p->headHeight = 15.0f;
@@ -252,8 +248,7 @@ void ComObjPhysRespond(ComObjPhys* phys, KZS_VECTOR* velocity, KZS_ANGLE* angles
 // The roll of one step on the ground: the drift of a leaning body and the turn about the
 // horizontal axis across the motion.
 static void RollStep(ComObjPhys* p, TaskData1* d, KZS_VECTOR* v) {
-    KZS_MATRIX m;
-    Identity(&m);
+    KZS_MATRIX m = ComObjIdentity;
     kzRotateY(&m, d->ang[1]);
     kzMultiplyMatrix(&m, &m, &p->rollMatrix);
     const KZS_VECTOR up = {0.0f, 0.1f, 0.0f};
@@ -271,7 +266,7 @@ static void RollStep(ComObjPhys* p, TaskData1* d, KZS_VECTOR* v) {
     const f32 sq = v->x * v->x + v->z * v->z;
     const f32 dist = std::sqrt(sq > 0.0f ? sq : 0.0f);
     const KZS_ANGLE w = kzFloatToInt(dist / 62.8f * 360.0f * 182.04445f);
-    Identity(&p->rollStep);
+    p->rollStep = ComObjIdentity;
     if (t) kzRotateY(&p->rollStep, t);
     if (w) kzRotateX(&p->rollStep, w);
     if (t) kzRotateY(&p->rollStep, -t);
@@ -289,8 +284,8 @@ void ComObjPhysStep(Task* task) {
         d->ang[0] = AngleScaled16(d->ang[0], 0.9f);
         d->ang[2] = AngleScaled16(d->ang[2], 0.9f);
         p->physFlags &= ~COMOBJ_ON_FLOOR;
-        Identity(&p->rollMatrix);
-        Identity(&p->rollStep);
+        p->rollMatrix = ComObjIdentity;
+        p->rollStep = ComObjIdentity;
         noContact = !d->colli || (d->colli->flags & 0x10);
     } else {
         noContact = !d->colli || (d->colli->flags & 0x10);

@@ -13,6 +13,9 @@
 struct ColliShape;
 struct KZS_TEXTURE_LIST;
 
+// The identity matrix the objects build their own matrices from.
+inline constexpr KZS_MATRIX ComObjIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+
 // ---------------------------------------------------------------------------------------------
 // SET parameters
 

@@ -17,13 +17,9 @@
 namespace {
 const char kComObjFile[] = "comobj";
 
-void Identity(KZS_MATRIX* m) {
-    *m = KZS_MATRIX{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
-}
-
 // Translate to pos, then turn about z, y and x (zero angles skipped).
 void PlaceZYX(KZS_MATRIX* m, const KZS_VECTOR& pos, KZS_ANGLE ax, KZS_ANGLE ay, KZS_ANGLE az) {
-    Identity(m);
+    *m = ComObjIdentity;
     kzTranslate(m, pos.x, pos.y, pos.z);
     if (az) kzRotateZ(m, az);
     if (ay) kzRotateY(m, ay);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/memmgr.h"
@@ -98,7 +99,7 @@ void DrawAndRecord(const TrailStyle* style, const KZS_VECTOR* position, TrailRec
     if (kzMatrixStack.current) kzCalcPoint(kzMatrixStack.current, &p, position, 0);
     const s32 count = Ribbon(style, p, trail, textured);
     if (count > 2 && kzPushMatrix()) {
-        *kzMatrixStack.current = KZS_MATRIX{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+        *kzMatrixStack.current = ComObjIdentity;
         kzBeginPolygon3D(1);
         if (textured)
             kzDrawTexturedStrip3D(reinterpret_cast<const KzWorldTexVertex*>(MaterialScratch), count);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
@@ -23,10 +24,6 @@ const f32 kPuffFactor = 1.0f; // the shared default size factor of landing spark
 
 // (first, falling, second) axes of the axis modes; -k is the negated axis k.
 const s32 kAxes[6][3] = {{1, 0, 2}, {-1, 0, 2}, {0, 1, 2}, {0, -1, 2}, {2, 1, 0}, {2, -1, 0}};
-
-void Identity(KZS_MATRIX* m) {
-    *m = KZS_MATRIX{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
-}
 
 f32 ModelRadius(const CrashPiece& p) {
     if (p.flags & CRASH_MESH) return p.meshModel ? p.meshModel->radius : 0.0f;
@@ -121,8 +118,7 @@ s32 FromList(const KZS_VECTOR* position, KZS_ANGLE yaw, const CrashPart* parts, 
     s32 made = 0;
     for (s32 i = 0; i < count; i++) {
         const CrashPart& part = parts[i];
-        KZS_MATRIX m;
-        Identity(&m);
+        KZS_MATRIX m = ComObjIdentity;
         if (!(flags & CRASH_LOCAL)) {
             kzTranslate(&m, position->x, position->y, position->z);
             if (yaw) kzRotateY(&m, yaw);
@@ -170,8 +166,7 @@ CrashPiece* CrashPieceAdd(const KZS_VECTOR* position, const KZS_ANGLE* angles, v
     if (!position || !angles) return nullptr;
     CrashPiece* p = NewPiece(model, texList, floor, flags, 427);
     if (!p) return nullptr;
-    KZS_MATRIX m;
-    Identity(&m);
+    KZS_MATRIX m = ComObjIdentity;
     kzTranslate(&m, position->x, position->y, position->z);
     if (angles[2]) kzRotateZ(&m, angles[2]);
     if (angles[1]) kzRotateY(&m, angles[1]);
@@ -241,14 +236,12 @@ CrashPiece* CrashPanelAdd(const KZS_VECTOR* position, s32 mode, const KZS_VECTOR
         turnX = EffectDegrees((EffectRandom() - 0.5f) * 720.0f);
     }
     p->ang[2] = 0;
-    KZS_MATRIX m;
-    Identity(&m);
+    KZS_MATRIX m = ComObjIdentity;
     if (!(flags & CRASH_LOCAL)) {
         kzTranslate(&m, position->x, position->y, position->z);
         if (yaw) kzRotateY(&m, yaw);
     }
-    KZS_MATRIX s;
-    Identity(&s);
+    KZS_MATRIX s = ComObjIdentity;
     s.m[0] = scale->x;
     s.m[5] = scale->y;
     s.m[10] = scale->z;

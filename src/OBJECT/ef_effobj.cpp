@@ -166,7 +166,7 @@ void EffObjExec(Task* task) {
     v.x = (EffectRandom() - 0.5f) * d->scale.y;
     v.y = (EffectRandom() - 0.5f) * d->scale.y + d->scale.x;
     v.z = (EffectRandom() - 0.5f) * d->scale.y;
-    KZS_MATRIX m = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+    KZS_MATRIX m = ComObjIdentity;
     if (d->ang[1]) kzRotateY(&m, d->ang[1]);
     if (d->ang[2]) kzRotateZ(&m, d->ang[2]);
     kzCalcPoint(&m, &v, &v, 1);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/land.h"
 #include "src/random.h"
@@ -311,15 +312,10 @@ Particle* DustFSpawner(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f
     return DustSpawnF(velocity, position, scale);
 }
 
-void Identity(KZS_MATRIX* m) {
-    *m = KZS_MATRIX{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
-}
-
 s32 RectBurst(PosVelSpawner spawn, const KZS_VECTOR* position, const KZS_ANGLE* angles, f32 a, f32 b,
               f32 scale, f32 density, f32 speed) {
     if (!position || !angles || !(density > 0.0f)) return 0;
-    KZS_MATRIX m;
-    Identity(&m);
+    KZS_MATRIX m = ComObjIdentity;
     kzTranslate(&m, position->x, position->y, position->z);
     if (angles[2]) kzRotateZ(&m, angles[2]);
     if (angles[1]) kzRotateY(&m, angles[1]);
@@ -352,8 +348,7 @@ s32 RectBurst(PosVelSpawner spawn, const KZS_VECTOR* position, const KZS_ANGLE* 
 
 s32 RandomOne(PosVelSpawner spawn, const KZS_VECTOR* position, f32 scale, f32 distance, f32 speed) {
     if (!position) return 0;
-    KZS_MATRIX m;
-    Identity(&m);
+    KZS_MATRIX m = ComObjIdentity;
     kzRotateY(&m, kzFloatToInt(EffectRandom() * 720.0f * 182.04445f));
     kzRotateX(&m, EffectDegrees(EffectRandom() * 240.0f - 120.0f));
     const KZS_VECTOR off = {0.0f, distance, 0.0f}, vel = {0.0f, speed, 0.0f};

@@ -6,6 +6,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
@@ -35,7 +36,7 @@ f32 Glow(const Task* t) {
 
 // The step of one frame: turned about z, x and y and scaled toward or away from the centre.
 void StepMatrix(KZS_MATRIX* m, s32 kind) {
-    *m = KZS_MATRIX{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+    *m = ComObjIdentity;
     const s32 sign = kind ? -1 : 1;
     kzRotateZ(m, 345 * sign);
     kzRotateX(m, 91 * sign);
@@ -59,7 +60,7 @@ u16 WpHoleLaunch(KZS_VECTOR* point, u16* life, f32 radius, s32 flags) {
     const f32 b = 0.07f * radius;
     const f32 u = EffectRandom();
     const f32 r = b + radius * ((flags & 2) ? u : 0.8f + 0.2f * u);
-    KZS_MATRIX m = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+    KZS_MATRIX m = ComObjIdentity;
     kzRotateZ(&m, kzFloatToInt(EffectRandom() * 65536.0f));
     kzRotateX(&m, kzFloatToInt(EffectRandom() * 65536.0f));
     const KZS_VECTOR up = {0.0f, r, 0.0f};

@@ -16,3 +16,16 @@ Task* TaskFindByName(const char* name) {
     }
     return nullptr;
 }
+
+int TaskCountByName(const char* name) {
+    int n = 0;
+    for (Task* head : TaskLevelHeads) {
+        if (!head) continue;
+        Task* t = head;
+        do {
+            if (t->name && std::strcmp(t->name, name) == 0) n++;
+            t = t->next;
+        } while (t != head);
+    }
+    return n;
+}

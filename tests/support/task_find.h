@@ -4,3 +4,5 @@
 struct Task;
 
 Task* TaskFindByName(const char* name);
+// Tasks of that name in the eight level rings, those about to be freed included.
+int TaskCountByName(const char* name);

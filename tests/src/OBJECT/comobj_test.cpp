@@ -17,6 +17,7 @@
 #include "src/set.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/scripted_random.h"
 
 namespace {
 class ComObj : public ::testing::Test {
@@ -325,4 +326,18 @@ TEST_F(ComObj, CollisionPrimitiveCollidesFromItsSecondFrame) {
     EXPECT_EQ(ColliFrameLists[4].count, 0);
     TaskRunLevel(2);
     EXPECT_EQ(ColliFrameLists[4].count, 1);
+}
+
+TEST_F(ComObj, BreakSoundStartsTheDummyCountdownTask) {
+    ScriptedRandom random({32767, 32767});
+    const KZS_VECTOR at = {0, 0, 0};
+    ComObjSePlay(5, &at);
+    Task* t = TaskLevelHeads[3];
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->name, "ComObjDmySe");
+    EXPECT_EQ(t->exec, DmyEnemyExec);
+    EXPECT_EQ(t->data1->timer, 11); // 4 + 7
+    EXPECT_EQ(t->data1->index, 2);  // 1 + 1
+    ComObjSePlay(6, &at);           // a plain sound makes no task
+    EXPECT_EQ(t->next, t);
 }

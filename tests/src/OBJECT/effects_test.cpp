@@ -29,6 +29,7 @@
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
 
 namespace {
 class Effects : public ::testing::Test {
@@ -48,18 +49,6 @@ class Effects : public ::testing::Test {
         s32 n = 0;
         for (Particle* p = k.first; p; p = p->next)
             ++n;
-        return n;
-    }
-    static s32 CountNamed(const char* name) {
-        s32 n = 0;
-        for (Task* head : TaskLevelHeads) {
-            if (!head) continue;
-            Task* t = head;
-            do {
-                if (t->name && std::string(t->name) == name) n++;
-                t = t->next;
-            } while (t != head);
-        }
         return n;
     }
     MemoryProbe probe;
@@ -124,7 +113,7 @@ TEST_F(Effects, TripleFlashMakesOneFlashAndFiftyOneStrands) {
     ASSERT_NE(FlashStartTriple(0.0f, 0.0f, 0.0f, 10.0f), nullptr);
     s32 started = 0, frames = 0;
     s32 lastTotal = 0;
-    while (CountNamed("FlashManager") && frames < 40) {
+    while (TaskCountByName("FlashManager") && frames < 40) {
         TaskRunLevels();
         frames++;
         if (frames == 1) EXPECT_EQ(Count(FlashKind), 1);
@@ -147,7 +136,7 @@ TEST_F(Effects, BubbleBurstFadesOutInThirtyOneFrames) {
     const KZS_VECTOR at = {0, 0, 0};
     ASSERT_NE(BubbleCrush(&at, 100.0f), nullptr);
     int frames = 0;
-    while (CountNamed("bubble_crush_exec") && frames < 100) {
+    while (TaskCountByName("bubble_crush_exec") && frames < 100) {
         TaskRunLevels();
         frames++;
     }
@@ -158,10 +147,10 @@ TEST_F(Effects, SurfaceRippleMakesFourRings) {
     const KZS_VECTOR at = {0, 0, 0};
     ASSERT_NE(BubbleRipple(&at, 0.05f, 0.5f, 1.0f), nullptr);
     int made = 1, frames = 0, last = 1;
-    while (CountNamed("bbl_ripple_exec") && frames < 200) {
+    while (TaskCountByName("bbl_ripple_exec") && frames < 200) {
         TaskRunLevels();
         frames++;
-        const int now = CountNamed("bbl_ripple_exec");
+        const int now = TaskCountByName("bbl_ripple_exec");
         if (now > last) made += now - last;
         last = now;
     }

@@ -78,19 +78,6 @@ f32 Water() {
     return 40.0f;
 }
 
-int CountNamed(const char* name) {
-    int n = 0;
-    for (Task* head : TaskLevelHeads) {
-        if (!head) continue;
-        Task* t = head;
-        do {
-            if (t->name && std::string(t->name) == name) n++;
-            t = t->next;
-        } while (t != head);
-    }
-    return n;
-}
-
 class ObjectScenario : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -165,7 +152,7 @@ TEST_F(ObjectScenario, AirBubbleFeedsAHeldPlayerAndABoxBouncesToRest) {
     ASSERT_GE(Until(400,
                     [&] {
                         watch();
-                        return CountNamed("bubble_crush_exec") > 0;
+                        return TaskCountByName("bubble_crush_exec") > 0;
                     }),
               0);
     EXPECT_EQ(PlayerWorkTbl[0]->requestArg, 0);
@@ -174,7 +161,7 @@ TEST_F(ObjectScenario, AirBubbleFeedsAHeldPlayerAndABoxBouncesToRest) {
     // The burst ran its first frame with the touch; thirty more and it is gone.
     const int gone = Until(60, [&] {
         watch();
-        return CountNamed("bubble_crush_exec") == 0;
+        return TaskCountByName("bubble_crush_exec") == 0;
     });
     EXPECT_EQ(1 + gone, 31);
     EXPECT_EQ(requests, 1);
