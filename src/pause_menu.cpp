@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
 #include "src/adx.h"
@@ -20,6 +21,7 @@
 #include "src/menu/frontend.h"
 #include "src/pad.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/stage_session.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -175,10 +177,28 @@ void ChoicesDraw(const MsgCanvas* text, f32 x0, MsgCanvas* first, MsgCanvas* sec
     TextPair(second, x1, 267.0f, choice == 1 ? kNormalColour : kHighlightColour);
 }
 
+// The title canvas, built for one text at a time and freed with the session's pause set.
+MsgCanvas* g_title = nullptr;
+const char* g_titleText = nullptr;
+s32 g_titleLanguage = -1;
+
+void TitleFree() {
+    MsgCanvasFree(g_title);
+    g_title = nullptr;
+    g_titleText = nullptr;
+}
+
 void TitleDraw(bool fog) {
     const char* text = TextCommonGet(StageNumber + 72);
     if (!text) return; //! a stage without a title text draws nothing
-    static MsgCanvas title;
+    if (!g_title || g_titleText != text || g_titleLanguage != TextLanguage) {
+        TitleFree();
+        g_title = MsgCanvasCreate(text, TextLanguage, -1, -1);
+        if (!g_title) return;
+        g_titleText = text;
+        g_titleLanguage = TextLanguage;
+    }
+    MsgCanvas& title = *g_title;
     u16 w = 0, h = 0;
     MsgTextMeasure(text, &title, TextLanguage, &w, &h);
     if (!fog) FogOff();
@@ -231,6 +251,7 @@ void PauseMenuSetup() {
 void PauseMenuRelease() {
     for (TextureBinding*& p : PauseMenuPictures)
         PictureFree(p);
+    TitleFree();
     PauseNoticesFree();
 }
 
@@ -340,6 +361,19 @@ void StageTitleDraw() {
 
 void StageTitleDrawNoFog() {
     TitleDraw(false);
+}
+
+void StartPictureDraw() {
+    // The picture's whole 256 x 128 texture in the middle of the screen.
+    static const KZS_SPRITE_FRAME kFrame = {256, 128, 0, 0, 0, 0, 255, 255, 0, 0};
+    KZS_SPRITE sprite = {};
+    sprite.pos = {192.0f, 176.0f, -2.0f};
+    sprite.scaleX = sprite.scaleY = 1.0f;
+    sprite.texlist = &Game2PPicture;
+    sprite.frames = &kFrame;
+    FogOff();
+    kzDrawSprite2D(0, &sprite, -2.0f, SPRITE_BLEND_2D);
+    FogRestore();
 }
 
 void MsgBoxDraw() {

@@ -77,6 +77,8 @@ void PauseMenuDraw();
 // The current stage's title, centred.
 void StageTitleDraw();
 void StageTitleDrawNoFog();
+// The two-player start picture (Game2PPicture) in the middle of the screen, fog off.
+void StartPictureDraw();
 // Draws the message box; nothing while MsgBoxCanvas is null.
 void MsgBoxDraw();
 

@@ -392,7 +392,10 @@ s32 PlayFrame() {
     }
     FrameDraw();
     HudDisplay();
-    if (TwoPlayer() && Game2PCountdown > 0) Game2PCountdown--;
+    if (TwoPlayer() && Game2PCountdown > 0) {
+        StartPictureDraw();
+        Game2PCountdown--;
+    }
     if (DemoKind != 0) {
         if (g_demoEnded) {
             StageEndCode = 1;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "port/steam_client.h"
@@ -259,6 +260,38 @@ TEST_F(PauseMenu, StoreNoticesShowOnlyWhileLoaded) {
     const f32 x0 = 320.0f - PauseControlsCanvas->width / 2.0f;
     ExpectPair(q, 1, x0 + 52.0f, 267.0f, kNormal);
     ExpectPair(q, 2, x0 + PauseControlsCanvas->texWidth - 80.0f, 267.0f, kHighlight);
+}
+
+// The stage title is text StageNumber + 72 of the common texts; a number outside the table
+// draws nothing.
+TEST_F(PauseMenu, StageTitleOnlyForATextInTheTable) {
+    std::vector<u8> table(4 * 82 + 8, 0);
+    const u32 at = 4 * 82;
+    table[4 * 81 + 2] = (u8)(at >> 8);
+    table[4 * 81 + 3] = (u8)at;
+    std::memcpy(&table[at], "TITLE", 6);
+    void* const saved = TextCommon;
+    TextCommon = table.data();
+    StageNumber = 9;
+    harness.gpu.draws.clear();
+    StageTitleDrawNoFog();
+    EXPECT_EQ(harness.gpu.draws.size(), 2u); // the light text and its dark copy
+    for (s16 stage : {10, 300, -100}) {
+        StageNumber = stage;
+        harness.gpu.draws.clear();
+        StageTitleDraw();
+        EXPECT_TRUE(harness.gpu.draws.empty()) << stage;
+    }
+    TextCommon = saved;
+}
+
+TEST_F(PauseMenu, TwoPlayerStartPictureInTheMiddle) {
+    const std::vector<ScreenQuad> q = Draw(StartPictureDraw);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_FLOAT_EQ(q[0].x0, 192.0f);
+    EXPECT_FLOAT_EQ(q[0].y0, 176.0f);
+    EXPECT_FLOAT_EQ(q[0].x1, 448.0f);
+    EXPECT_FLOAT_EQ(q[0].y1, 304.0f);
 }
 
 } // namespace
