@@ -15,6 +15,7 @@
 #include "src/menu/menu_standins.h"
 #include "src/module_table.h"
 #include "src/pad.h"
+#include "src/pause_menu.h"
 #include "src/play_counters.h"
 #include "src/score.h"
 #include "src/screen_fade.h"
@@ -299,6 +300,8 @@ void MenuModeFree() {
     MenuRectCount = 0;
     SysMessageNumber = 0;
     MenuMessageCacheReset();
+    PauseConfirmsFree();
+    PauseNoticesFree();
 }
 
 void MenuCreateAll() {

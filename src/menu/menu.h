@@ -189,7 +189,11 @@ void ShareStretchDraw(const f32* point, f32 yScale);
 // Digits of value from the point: mode 0 as many as needed, -n exactly n. Advances point[0].
 void ShareNumberDraw(s32 mode, f32* point, s32 value, f32 scale);
 void ShareNumberDrawRight(const f32* point, s32 value, s32 cells, f32 scale);
+// Times as two digits a field with separators: hours or minutes, seconds, hundredths.
 void ShareTimeDraw(const f32* point, const u8* bytes, f32 scale);
+void ShareTimeDrawAlt(const f32* point, const u8* bytes, f32 scale);
+void ShareShortTimeDraw(const f32* point, const u8* bytes, f32 scale);
+void ShareLongTimeDraw(const f32* point, const s32* fields, f32 scale);
 
 // List cursor.
 struct MenuListCursor {

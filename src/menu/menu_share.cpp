@@ -136,15 +136,41 @@ void ShareNumberDrawRight(const f32* point, s32 value, s32 cells, f32 scale) {
     }
 }
 
-void ShareTimeDraw(const f32* point, const u8* bytes, f32 scale) {
+namespace {
+// Two digits of each byte, separated by a separator frame: bytes 0, 1 (and 2 unless short).
+void TimeDraw(const f32* point, const u8* bytes, f32 scale, s32 separator, s32 fields) {
     f32 p[2] = {point[0], point[1]};
-    for (s32 i = 0; i < 3; i++) {
+    for (s32 i = 0; i < fields; i++) {
         ShareNumberDraw(-2, p, bytes[i], scale);
-        if (i < 2) {
-            ShareQueue(10, p[0], p[1], scale, scale, 0x22);
+        if (i + 1 < fields) {
+            ShareQueue(separator, p[0], p[1], scale, scale, 0x22);
             p[0] += 23.0f * scale;
         }
     }
+}
+} // namespace
+
+void ShareTimeDraw(const f32* point, const u8* bytes, f32 scale) {
+    TimeDraw(point, bytes, scale, 10, 3);
+}
+
+void ShareTimeDrawAlt(const f32* point, const u8* bytes, f32 scale) {
+    TimeDraw(point, bytes, scale, 11, 3);
+}
+
+void ShareShortTimeDraw(const f32* point, const u8* bytes, f32 scale) {
+    TimeDraw(point, bytes, scale, 10, 2);
+}
+
+void ShareLongTimeDraw(const f32* point, const s32* fields, f32 scale) {
+    f32 p[2] = {point[0] - 12.0f, point[1]};
+    ShareNumberDraw(-3, p, fields[0], scale);
+    ShareQueue(10, p[0], p[1], scale, scale, 0x22);
+    p[0] += 23.0f * scale;
+    ShareNumberDraw(-2, p, fields[1], scale);
+    ShareQueue(10, p[0], p[1], scale, scale, 0x22);
+    p[0] += 23.0f * scale;
+    ShareNumberDraw(-2, p, fields[2], scale);
 }
 
 void MenuListScroll(MenuListCursor* c) {

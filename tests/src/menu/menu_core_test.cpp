@@ -1,0 +1,248 @@
+// Menu mode pieces: the screen table's unload-before-load order, the first menu by return
+// reason, lives raised on leaving for play, the fade manager, the theme colour, the story
+// starters, the screen effect's loading and the list scroll.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "port/launch_config.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/menu/menu.h"
+#include "src/play_counters.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/menu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+s32 g_loaded[3];
+template <int R> void Load() {
+    g_calls.push_back("load " + std::to_string(R));
+    if (g_loaded[R]) g_calls.back() += " again";
+    g_loaded[R] = 1;
+}
+template <int R> void Unload() {
+    if (g_loaded[R]) g_calls.push_back("unload " + std::to_string(R));
+    g_loaded[R] = 0;
+}
+
+TEST(MenuCore, ScreenSetsUnloadDroppedScreensFirstAndNeverReload) {
+    MenuScreenRow saved[MENU_SCREEN_ROWS];
+    std::copy(MenuScreenTable, MenuScreenTable + MENU_SCREEN_ROWS, saved);
+    for (MenuScreenRow& row : MenuScreenTable)
+        row = {0, nullptr, nullptr};
+    MenuScreenTable[2] = {0, Load<0>, Unload<0>};
+    MenuScreenTable[5] = {0, Load<1>, Unload<1>};
+    MenuScreenTable[17] = {0, Load<2>, Unload<2>};
+    MusicKeep = 1;
+    const s32 first[] = {2, 5};
+    MenuScreensLoad(first, 2);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"load 0", "load 1"}));
+    g_calls.clear();
+    // The keep flags only say what is needed: a loaded screen's load does nothing (its loaded
+    // word), the dropped one is unloaded before the new one loads.
+    const s32 second[] = {17, 2};
+    g_loaded[0] = 1;
+    MenuScreenTable[2].load = [] {
+        if (!g_loaded[0]) Load<0>();
+    };
+    MenuScreensLoad(second, 2);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"unload 1", "load 2"}));
+    EXPECT_EQ(MenuScreenTable[2].Keep, 1);
+    EXPECT_EQ(MenuScreenTable[5].Keep, 0);
+    MusicKeep = 0;
+    std::copy(saved, saved + MENU_SCREEN_ROWS, MenuScreenTable);
+}
+
+class MenuMode : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MenuFixtureWrite(res);
+        WindowWidth = 640.0f;
+        WindowHeight = 480.0f;
+        GameModeInit();
+        ProgressReset();
+        TitleIntroPending = 0;
+    }
+    void TearDown() override {
+        MenuModeFree();
+        TaskReleaseAll();
+        GameShutdown();
+        MenuFixtureReset();
+    }
+    ResourceFolder res;
+    FakeTextureSlots slots;
+};
+
+TEST_F(MenuMode, FirstMenuByReturnReasonAndRecordsRestored) {
+    struct Case {
+        s32 reason;
+        s32 id;
+    } cases[] = {{3, MENU_STAGE_SELECT}, {5, MENU_BOSS_ATTACK}, {7, MENU_TITLE}, {0, MENU_TITLE}};
+    for (const Case& c : cases) {
+        StageMapRec.cursorSpot = 12;
+        StageMapRec.missionOpen = 1;
+        BossAttackRec.storyCursor = 1;
+        MenuRecordsSave();
+        StageMapRec.cursorSpot = 0;
+        BossAttackRec.storyCursor = 0;
+        MenuReturnReason = c.reason;
+        AdvertiseProlog();
+        MenuModeInit();
+        EXPECT_EQ(MenuId, c.id) << c.reason;
+        EXPECT_EQ(MenuReturnReason, 0);
+        EXPECT_EQ(FadeRecord.request, 0);
+        if (c.reason == 3) {
+            EXPECT_EQ(StageMapRec.cursorSpot, 12);
+            EXPECT_EQ(StageMapRec.missionOpen, 0);
+        }
+        if (c.reason == 5) EXPECT_EQ(BossAttackRec.storyCursor, 1);
+        MenuModeFree();
+    }
+}
+
+TEST_F(MenuMode, LeavingForPlayRaisesLivesBelowFour) {
+    struct Case {
+        s16 before, after;
+    } cases[] = {{2, 4}, {0, 4}, {6, 6}};
+    for (const Case& c : cases) {
+        AdvertiseProlog();
+        MenuModeInit();
+        Lives[0] = Lives[1] = c.before;
+        MenuId = MENU_SYNOPSIS; // starts its story sequence at once
+        EXPECT_EQ(MenuModeExec(), 1);
+        EXPECT_EQ(NextGameModeState, GM_STORY_NEXT);
+        EXPECT_EQ(Lives[0], c.after);
+        EXPECT_EQ(Lives[1], c.after);
+        MenuModeFree();
+    }
+}
+
+TEST_F(MenuMode, FadeManagerCoversInThirtyTwoFramesAndUncoversAfterAHold) {
+    AdvertiseProlog();
+    MenuModeInit();
+    FadeRecord.alpha = 0;
+    FadeRecord.request = 1;
+    int frames = 0;
+    do {
+        FadeManagerExec(nullptr);
+        frames++;
+    } while (FadeRecord.changing && frames < 100);
+    EXPECT_EQ(frames - 1, 32);
+    EXPECT_EQ(FadeRecord.alpha, 255);
+    FadeRecord.request = 0;
+    for (int i = 0; i < 30; i++) {
+        FadeManagerExec(nullptr);
+        EXPECT_EQ(FadeRecord.alpha, 255) << i;
+    }
+    frames = 0;
+    do {
+        FadeManagerExec(nullptr);
+        frames++;
+    } while (FadeRecord.alpha > 0 && frames < 100);
+    EXPECT_EQ(frames, 32);
+}
+
+TEST_F(MenuMode, ScreenEffectLoadsATheme) {
+    AdvertiseProlog();
+    MenuModeInit();
+    ScreenEffectRelease();
+    // On a 4:3 window the same theme loads nothing a second time.
+    ScreenEffectLoad(1);
+    EXPECT_EQ(ScreenEffectIndex, 0);
+    const int made = slots.made;
+    ScreenEffectLoad(2);
+    EXPECT_EQ(slots.made, made);
+    // A saved theme above 10 counts as theme 0.
+    MenuOptionByte = 14;
+    EXPECT_EQ(MenuThemeGet(), 0);
+    ScreenEffectLoad(1);
+    EXPECT_EQ(ScreenEffectIndex, 0);
+    // The fade runs down in 30 frames with show cleared.
+    ScreenEffectFade = 1.0f;
+    ScreenEffectRec.h.show = 0;
+    Task* task = nullptr;
+    for (Task* t = TaskLevelHeads[2];; t = t->next) {
+        if (t->name && std::string(t->name) == "screenEffectExec") task = t;
+        if (t->next == TaskLevelHeads[2]) break;
+    }
+    ASSERT_NE(task, nullptr);
+    for (int i = 0; i < 30; i++)
+        task->exec(task);
+    EXPECT_EQ(ScreenEffectFade, 0.0f);
+    task->exec(task);
+    EXPECT_EQ(ScreenEffectRec.h.busy, 0);
+}
+
+TEST(MenuTheme, ColourSettlesTowardTheTheme) {
+    MenuOptionByte = 5;
+    for (f32& c : MenuThemeColour)
+        c = 1.0f;
+    int settled[3] = {0, 0, 0};
+    const f32 goal[3] = {0.99609375f, 0.3125f, 0.0f};
+    for (int frame = 1; frame <= 40; frame++) {
+        MenuThemeStep();
+        for (int i = 0; i < 3; i++)
+            if (!settled[i] && MenuThemeColour[i + 1] == goal[i]) settled[i] = frame;
+    }
+    EXPECT_EQ(settled[0], 1);
+    EXPECT_EQ(settled[1], 21);
+    EXPECT_EQ(settled[2], 30);
+    // Themes 8-10 have no colour of their own: theme 0's.
+    MenuOptionByte = 9;
+    for (int frame = 0; frame < 40; frame++)
+        MenuThemeStep();
+    EXPECT_EQ(MenuThemeColour[1], 1.0f);
+    EXPECT_EQ(MenuThemeColour[3], 1.0f);
+    MenuOptionByte = 0;
+}
+
+TEST(MenuTheme, StoryStarters) {
+    struct Case {
+        s32 position, story;
+        u8 pos, prev;
+    } cases[] = {{0, 2, 0, 0}, {3, 2, 3, 2}};
+    for (const Case& c : cases) {
+        Progress.storyPos = 9;
+        StoryStartAt(c.position, c.story);
+        EXPECT_EQ(StoryPrevPosition, 9);
+        EXPECT_EQ(Progress.storyPos, c.pos);
+        EXPECT_EQ(Progress.storyPos2, c.prev);
+        EXPECT_EQ(Progress.currentStory, c.story);
+        EXPECT_EQ(Progress.storyMode, 1);
+    }
+    Mission = 3;
+    StoryStart(0); // keeps the mission
+    EXPECT_EQ(Mission, 3);
+    EXPECT_EQ(NextGameModeState, GM_STORY_NEXT);
+    Emblems[0] = 1;
+    StoryStart(5);
+    EXPECT_EQ(Progress.storyPos, 1);
+    EXPECT_EQ(Mission, 0);
+    Emblems[0] = 0;
+    StoryStart(5);
+    EXPECT_EQ(Progress.storyPos, 0);
+}
+
+TEST(MenuList, ScrollMovesOneEntryOrSnapsToTheTop) {
+    s32 top = 3, row = 2;
+    MenuListCursor c = {&top, &row, 0, 4};
+    MenuListScroll(&c);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(row, 0);
+    c.target = 6;
+    for (int i = 0; i < 3; i++)
+        MenuListScroll(&c);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(row, 3);
+    MenuListScroll(&c);
+    EXPECT_EQ(top, 1);
+    EXPECT_EQ(row, 3);
+}
+
+} // namespace

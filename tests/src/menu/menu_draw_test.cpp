@@ -1,0 +1,112 @@
+// Menu draw queues: blended sprites drawn after the others in depth order, the ring of
+// rectangles, the port's depth-sorted sprite queue and its flush limits. Draws are read back
+// from the recording device as screen quads; each test sprite has an x of its own.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/vertex_batch.h"
+#include "port/port_sprite_queue.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/menu/menu.h"
+#include "tests/support/raster.h"
+#include "tests/support/screen_quads.h"
+
+namespace {
+
+class MenuDraw : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+        harness.gpu.draws.clear();
+    }
+    void TearDown() override {
+        PortSpriteQueueClear();
+        MenuSpriteCount = 0;
+        MenuRectCount = 0;
+        VertexBatchBufferFree();
+    }
+    // A 10 x 10 sprite at (x, 100).
+    void Sprite(f32 x, f32 depth, u32 attributes) {
+        KZS_SPRITE sprite = {};
+        sprite.pos = {x, 100.0f, depth};
+        sprite.scaleX = sprite.scaleY = 1.0f;
+        sprite.frames = &frame;
+        MenuSpriteDraw(0, &sprite, depth, attributes);
+    }
+    // The x of every quad drawn so far, in draw order.
+    std::vector<f32> Xs() {
+        std::vector<f32> xs;
+        for (const ScreenQuad& q : ScreenQuads(harness.gpu.draws))
+            xs.push_back(q.x0 < q.x1 ? q.x0 : q.x1);
+        return xs;
+    }
+    raster::DrawHarness harness;
+    KZS_SPRITE_FRAME frame = {10, 10, 0, 0, 0, 0, 256, 256, 0, 0};
+};
+
+TEST_F(MenuDraw, BlendedSpritesDrawInDepthOrderAfterTheOthers) {
+    struct Case {
+        std::vector<f32> depths;
+        std::vector<f32> order; // x of the draws: sprite i stands at 100 i
+    } cases[] = {
+        {{-5, -10, -1}, {100, 0, 200}}, {{-1, -10}, {0, 100}}, // two sprites keep their queue order
+    };
+    for (const Case& c : cases) {
+        harness.gpu.draws.clear();
+        for (size_t i = 0; i < c.depths.size(); i++)
+            Sprite(100.0f * i, c.depths[i], 0x22);
+        EXPECT_TRUE(Xs().empty());
+        MenuSpriteFlush();
+        EXPECT_EQ(Xs(), c.order);
+        EXPECT_EQ(MenuSpriteCount, 0);
+    }
+    // Without 0x20 a sprite is drawn at once, under the blended sprites of the same frame.
+    harness.gpu.draws.clear();
+    Sprite(0.0f, -1.0f, 0x22);
+    Sprite(500.0f, -100.0f, 0x2);
+    EXPECT_EQ(Xs(), std::vector<f32>({500}));
+    MenuSpriteFlush();
+    EXPECT_EQ(Xs(), std::vector<f32>({500, 0}));
+}
+
+TEST_F(MenuDraw, AFullSpriteQueueDrawsFurtherSpritesAtOnce) {
+    for (int i = 0; i < MENU_SPRITE_QUEUE_SIZE; i++)
+        Sprite(1.0f, -1.0f, 0x20);
+    EXPECT_TRUE(Xs().empty());
+    Sprite(300.0f, -1.0f, 0x20);
+    EXPECT_EQ(Xs(), std::vector<f32>({300}));
+    MenuSpriteFlush();
+    EXPECT_EQ(Xs().size(), 1u + MENU_SPRITE_QUEUE_SIZE);
+    EXPECT_EQ(MenuSpriteCount, 0);
+}
+
+TEST_F(MenuDraw, TheThirtyThirdRectangleReplacesTheFirst) {
+    for (int i = 0; i < 33; i++)
+        MenuRectQueue(nullptr, 10.0f * i, 0.0f, 5.0f, 5.0f, 0.5f, 0, 0, 1, 1, 0xFFFFFFFFu);
+    MenuRectFlush();
+    const std::vector<f32> xs = Xs();
+    ASSERT_EQ(xs.size(), 32u);
+    EXPECT_EQ(xs[0], 320.0f);
+    EXPECT_EQ(xs[1], 10.0f);
+    EXPECT_EQ(xs[31], 310.0f);
+    harness.gpu.draws.clear();
+    MenuRectFlush(); // emptied
+    EXPECT_TRUE(Xs().empty());
+}
+
+TEST_F(MenuDraw, PortQueueDrawsByDepthBelowTheFlushLimit) {
+    PortSpriteQueueFlush(-1.0f); // empty: nothing
+    EXPECT_TRUE(Xs().empty());
+    PortSpriteQueueAdd(100, 0, 5, 5, 0.5f, nullptr, 0, 0, 1, 1);
+    PortSpriteQueueAdd(200, 0, 5, 5, 0.1f, nullptr, 0, 0, 1, 1);
+    PortSpriteQueueAdd(300, 0, 5, 5, 0.5f, nullptr, 0, 0, 1, 1);
+    PortSpriteQueueAdd(400, 0, 5, 5, -2.0f, nullptr, 0, 0, 1, 1);
+    PortSpriteQueueFlush(0.0f); // the limit is -1: only the entry at -2
+    EXPECT_EQ(Xs(), std::vector<f32>({400}));
+    PortSpriteQueueFlush(-1.0f);
+    EXPECT_EQ(Xs(), std::vector<f32>({400, 200, 100, 300}));
+    EXPECT_EQ(PortSpriteQueue.next, nullptr);
+}
+
+} // namespace

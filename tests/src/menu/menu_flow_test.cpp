@@ -1,0 +1,322 @@
+// Menu flows over the running menu mode: the mode is started as the game-mode machine starts it
+// (module prolog, init, then its exec once a frame with the controllers read first), and scripted
+// keys drive the title, the main menu, the options and the stage map.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
+#include "port/launch_config.h"
+#include "port/timer.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/menu/menu.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/score_standins.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "src/vibration.h"
+#include "tests/support/menu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+class MenuFlow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MenuFixtureWrite(res);
+        WindowWidth = 640.0f;
+        WindowHeight = 480.0f;
+        plat::ClockFakeSet(true, 1000);
+        Timer::Instance()->Restart();
+        GameModeInit();
+        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+        pads.Start();
+        ProgressReset();
+        TitleIntroPending = 0;
+    }
+    void TearDown() override {
+        if (started) MenuModeFree();
+        TaskReleaseAll();
+        GameShutdown();
+        VertexBatchBufferFree();
+        MenuFixtureReset();
+        plat::ClockFakeSet(false);
+    }
+    void Start() {
+        AdvertiseProlog();
+        CurrentMode->init();
+        started = true;
+    }
+    s32 Frame() {
+        kzReadPads();
+        if (noSecondPad) kzPad[1].support = 0;
+        const s32 r = ModeExecFrame(CurrentMode)();
+        VertexBatchReset();
+        plat::ClockFakeAdvance(16);
+        return r;
+    }
+    int Until(int frames, const std::function<bool()>& done) {
+        return RunUntil(frames, done, [this] { last = Frame(); });
+    }
+    void Press(const char* key, int times = 1) {
+        for (int i = 0; i < times; i++) {
+            pads.Key(key, true);
+            last = Frame();
+            pads.Key(key, false);
+            last = Frame();
+        }
+    }
+    // Title, then the main menu's top panel (a save file is chosen, so Start goes straight there).
+    void ToMainMenu() {
+        SaveSlot = 0;
+        Start();
+        ASSERT_GE(Until(100, [] { return MenuId == MENU_TITLE && MenuStep == 2; }), 0);
+        Press("RETURN");
+        ASSERT_GE(Until(100, [] { return MenuId == MENU_MAIN && MenuStep == 2; }), 0);
+    }
+    // From the top panel through help and options to the options' list.
+    void ToOptions() {
+        Press("DOWN", 4);
+        Press("X");
+        ASSERT_GE(Until(60, [] { return MenuStep == 16; }), 0);
+        Press("DOWN", 3);
+        Press("X");
+        ASSERT_GE(Until(200, [] { return MenuId == MENU_OPTIONS && MenuStep == 3; }), 0);
+    }
+
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+    bool started = false;
+    bool noSecondPad = false;
+    s32 last = 0;
+};
+
+TEST_F(MenuFlow, TitleTakesStartNotAAndStartsDemosWhenIdle) {
+    SaveSlot = 0;
+    Start();
+    ASSERT_GE(Until(100, [] { return MenuStep == 2; }), 0);
+    Press("X"); // A
+    EXPECT_EQ(MenuId, MENU_TITLE);
+    EXPECT_EQ(MenuStep, 2);
+
+    // 1200 idle frames: the title fades out and the demo of row 0 (the story demo) starts.
+    const u8 storyBefore = Progress.currentStory;
+    ASSERT_GE(Until(1300, [this] { return last == 1; }), 0);
+    EXPECT_EQ(NextGameModeState, GM_STORY_NEXT);
+    EXPECT_EQ(Progress.currentStory, 4);
+    EXPECT_EQ(DemoIndex, 1);
+    EXPECT_EQ(MenuDemoRestorePending, 1);
+    MenuModeFree();
+    // The next mode start restores the progress the demo may change.
+    Start();
+    EXPECT_EQ(MenuDemoRestorePending, 0);
+    EXPECT_EQ(Progress.currentStory, storyBefore);
+
+    struct Row {
+        s32 index, stage, p1, p2;
+        u8 split;
+    } rows[] = {{1, 13, 0, 1, 1}, {2, 48, 6, 7, 0}, {3, 50, 4, 5, 1}};
+    for (const Row& r : rows) {
+        last = 0;
+        DemoIndex = r.index;
+        MenuStep = 3;
+        TitleRec.h.busy = 0;
+        ASSERT_GE(Until(5, [this] { return last == 1; }), 0);
+        EXPECT_EQ(StageNumber, r.stage);
+        EXPECT_EQ(Player1Char, r.p1);
+        EXPECT_EQ(Player2Char, r.p2);
+        EXPECT_EQ(SplitScreen, r.split);
+        EXPECT_EQ(NextGameModeState, GM_DEMO_NEW);
+        EXPECT_EQ(DemoKind, 1);
+        EXPECT_EQ(DemoIndex, r.index + 1);
+        MenuModeFree();
+        Start();
+    }
+}
+
+TEST_F(MenuFlow, MainMenuCursorsRefusalsAndQuitQuestion) {
+    noSecondPad = true;
+    ToMainMenu();
+    Press("UP"); // no wrap
+    EXPECT_EQ(MainMenuRec.topCursor, 0);
+    Press("DOWN", 8);
+    EXPECT_EQ(MainMenuRec.topCursor, 5);
+    Press("UP", 4);
+    ASSERT_EQ(MainMenuRec.topCursor, 1);
+    Press("X"); // two players: refused without a second pad
+    EXPECT_EQ(MenuStep, 2);
+    EXPECT_EQ(MainMenuRec.h.show, 1);
+
+    // The help panel passes over the bonus video below 1,080,000 play frames.
+    Press("DOWN", 3);
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuStep == 16; }), 0);
+    Press("DOWN");
+    EXPECT_EQ(MainMenuRec.helpCursor, 2);
+    Press("UP");
+    EXPECT_EQ(MainMenuRec.helpCursor, 0);
+    Press("Z");
+    ASSERT_GE(Until(60, [] { return MenuStep == 2; }), 0);
+
+    // Quit, "no": back to the top panel with the cursor on quit.
+    Press("DOWN", 2);
+    Press("X");
+    EXPECT_EQ(MenuStep, 17);
+    Press("X"); // the answer starts on "no"
+    EXPECT_EQ(MenuStep, 2);
+    EXPECT_EQ(MainMenuRec.topCursor, 5);
+    EXPECT_EQ(QuitDialogShown, 0);
+    // "Yes" ends the mode with the program's exit.
+    Press("X");
+    Press("LEFT");
+    EXPECT_EQ(QuitChoice, 1);
+    Press("X");
+    ASSERT_GE(Until(3, [this] { return last == -1; }), 0);
+}
+
+TEST_F(MenuFlow, BonusVideoEntryOpensFromFiveHoursOfPlay) {
+    ToMainMenu();
+    const u32 frames = 1080000;
+    std::memcpy(&SaveImageBuf[44], &frames, 4);
+    Press("DOWN", 4);
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuStep == 16; }), 0);
+    Press("DOWN");
+    EXPECT_EQ(MainMenuRec.helpCursor, 1);
+}
+
+TEST_F(MenuFlow, OptionsRefuseVibrationOnTheKeyboardAndReportAFailedSave) {
+    ToMainMenu();
+    PlayerInputWay[0] = 0; // the keyboard
+    ToOptions();
+    Press("X"); // vibration: refused
+    EXPECT_EQ(MenuStep, 3);
+    EXPECT_EQ(OptionsRec.vibrationWin.open, 0);
+
+    // Sound changed; the back restores it, confirm keeps it.
+    Press("RIGHT");
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuStep == 5; }), 0);
+    Press("DOWN");
+    EXPECT_EQ(SoundMono, 1);
+    Press("Z");
+    EXPECT_EQ(SoundMono, 0);
+    ASSERT_GE(Until(60, [] { return MenuStep == 3; }), 0);
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuStep == 5; }), 0);
+    Press("DOWN");
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuStep == 3; }), 0);
+    EXPECT_EQ(OptionsChanged, 1);
+
+    // The save file cannot be written (its folder is a file): the slot becomes -2.
+    res.Put("SAVEDATA", "not a folder");
+    SavePathSlot(1);
+    SaveFileName = SavePathS;
+    Press("Z");
+    EXPECT_EQ(SaveSlot, -2);
+    ASSERT_GE(Until(200, [] { return MenuId == MENU_MAIN; }), 0);
+}
+
+TEST_F(MenuFlow, DamagedPicturesDrawNothingAndTheFlowsGoOn) {
+    for (const char* name : {"alphaTitle_e.PRS", "newMenu.PRS", "options.PRS", "BG_default_e.PRS"})
+        res.Put(name, "PRS?");
+    ToMainMenu();
+    ToOptions();
+    Press("Z");
+    ASSERT_GE(Until(200, [] { return MenuId == MENU_MAIN && MenuStep == 2; }), 0);
+}
+
+TEST_F(MenuFlow, ThemeWindowAppliesAtOnceAndBackRestores) {
+    ToMainMenu();
+    ToOptions();
+    Press("RIGHT", 3); // the theme entry
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuStep == 13; }), 0);
+    ASSERT_GE(Until(60, [] { return OptionsRec.h.busy == 0; }), 0);
+    EXPECT_EQ(OptionsRec.themeCount, 7); // themes 4 to 7 are locked
+    Press("RIGHT");
+    EXPECT_EQ(MenuOptionByte, 1);
+    Press("LEFT", 2); // wraps to the last available theme
+    EXPECT_EQ(MenuOptionByte, 10);
+    Press("Z");
+    EXPECT_EQ(MenuOptionByte, 0);
+}
+
+TEST_F(MenuFlow, StageMapReachesOnlyOpenSpots) {
+    // Open: stages 13 (spot 23), 14 (spot 19), 31 (spot 17) and 34 (spot 29).
+    for (s32 stage : {13, 14, 31, 34})
+        SaveImageBuf.stages[StageRecordIndex(stage)].grades[0] = 1;
+    ToMainMenu();
+    Press("UP", 4);
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuStep == 4; }), 0);
+    Press("RIGHT");
+    Press("X");
+    ASSERT_GE(Until(200, [] { return MenuId == MENU_STAGE_SELECT && MenuStep == 2 && !StageMapRec.h.busy; }),
+              0);
+    EXPECT_EQ(StageMapRec.cursorSpot, 23);
+    EXPECT_EQ(StageMapOpen[9], 0);
+    Press("RIGHT"); // the nearest open column to the right: spot 19 (stage 14)
+    EXPECT_EQ(StageMapRec.cursorSpot, 19);
+    Press("RIGHT"); // spot 17 (stage 31), not the closed ones in between
+    EXPECT_EQ(StageMapRec.cursorSpot, 17);
+    Press("UP"); // nothing open above in this column
+    EXPECT_EQ(StageMapRec.cursorSpot, 17);
+
+    // Stage 31 starts at once, without the mission window, with mission 0.
+    ASSERT_GE(Until(60, [] { return !StageMapRec.mapBusy; }), 0);
+    Mission = 3;
+    Press("X");
+    EXPECT_EQ(StageMapRec.missionOpen, 0);
+    ASSERT_GE(Until(100, [this] { return last == 1; }), 0);
+    EXPECT_EQ(StageNumber, 31);
+    EXPECT_EQ(Mission, 0);
+    EXPECT_EQ(NextGameModeState, GM_SESSION_NEW);
+    EXPECT_EQ(MenuReturnReason, 3);
+}
+
+TEST_F(MenuFlow, StageMapCursorFallsBackAndStageThirtyFourPlaysAsThirtySix) {
+    SaveImageBuf.stages[StageRecordIndex(8)].grades[0] = 1; // spot 10
+    StageMapOpenRefresh();
+    StageMapRec.cursorSpot = 10;
+    EXPECT_EQ(StageMapStart(), 1);
+    EXPECT_EQ(StageNumber, 8);
+
+    struct Case {
+        s32 openStage; // beside stage 8
+        s32 expect;
+    } cases[] = {{13, 23}, {9, 9}};
+    for (const Case& c : cases) {
+        ProgressReset();
+        SaveImageBuf.stages[StageRecordIndex(c.openStage)].grades[0] = 1;
+        Start();
+        StageMapRec.h.show = 1;
+        StageMapRec.cursorSpot = 10; // stage 8, not open now
+        Frame();
+        EXPECT_EQ(StageMapRec.cursorSpot, c.expect);
+        MenuModeFree();
+        started = false;
+    }
+    StageMapRec.cursorSpot = 29; // stage 34
+    StageMapRec.missionCursorFlow = 2;
+    EXPECT_EQ(StageMapStart(), 1);
+    EXPECT_EQ(StageNumber, 36);
+    EXPECT_EQ(Mission, 2);
+    EXPECT_EQ(Player1Char, 0);
+}
+
+} // namespace
