@@ -11,6 +11,7 @@
 #include "src/land.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
+#include "src/score.h"
 #include "src/player.h"
 #include "src/player_action.h"
 #include "src/player_item.h"
@@ -580,8 +581,18 @@ TEST_F(PlayerRules, AirCounterSurfacingAt719StopsIt720Drowns) {
         Task* t = TaskSpawn(TASK_WORK16, 0, BreathCounterP, "BreathCounterP");
         ASSERT_NE(t, nullptr);
         pw->breath = 1140;
-        for (u32 c = 0; c < surface; c++)
+        for (u32 c = 0; c < surface; c++) {
             t->exec(t);
+            if (c < 359 || c > 660 || !t->disp) continue;
+            // The countdown digit 5 - (c - 360) / 60 from count 360 to 659.
+            const s32 drawn = DigitsDrawCount;
+            t->disp(t);
+            const bool shown = c >= 360 && c < 660;
+            EXPECT_EQ(DigitsDrawCount - drawn, shown ? 1 : 0) << c;
+            if (shown && DigitsDrawCount > drawn) {
+                EXPECT_EQ(DigitsDrawLast.value, 5u - (c - 360) / 60) << c;
+            }
+        }
         pw->breath = 0; // surfaced
         t->exec(t);
         if (surface == 719) {
