@@ -8,17 +8,12 @@ __attribute__((weak)) void (*PlayerDamageHook)(s32) = nullptr;
 __attribute__((weak)) u8 SpecialIdleFlag = 0;
 __attribute__((weak)) s32 (*SpecialIdleHook)() = nullptr;
 
-__attribute__((weak)) void PlayerIdleVoice(PlayerWork*, s32) {}
 __attribute__((weak)) Task* FluteCreate(s32) {
-    return nullptr;
-}
-__attribute__((weak)) Task* PSubCallSEWithWaitCreate(s32, s32) {
     return nullptr;
 }
 __attribute__((weak)) Task* PemunadeCreate(s32) {
     return nullptr;
 }
-__attribute__((weak)) void PlayerSplashSpawn(const KZS_VECTOR*, s32) {}
 
 __attribute__((weak)) void PowderSpawn(const KZS_VECTOR*, s32, const KZS_VECTOR*, s32) {}
 

@@ -5,6 +5,7 @@
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/figure/commoneffect/ef_barrier.h" // shields and stars
+#include "src/playersub.h"                      // sub-tasks, idle voice, splashes
 
 struct Task;
 struct PlayerWork;
@@ -16,12 +17,9 @@ extern void (*PlayerDamageHook)(s32 player);
 extern u8 SpecialIdleFlag;
 extern s32 (*SpecialIdleHook)();
 
-// Player sub-tasks: stand-ins make nothing.
-void PlayerIdleVoice(PlayerWork* pw, s32 i);
+// Player sub-tasks not built yet (the flute, the grenade): stand-ins make nothing.
 Task* FluteCreate(s32 player);
-Task* PSubCallSEWithWaitCreate(s32 id, s32 frames);
 Task* PemunadeCreate(s32 player);
-void PlayerSplashSpawn(const KZS_VECTOR* point, s32 player);
 // Dust burst: the stand-in makes nothing.
 void PowderSpawn(const KZS_VECTOR* baseVel, s32 count, const KZS_VECTOR* pos, s32 player);
 // The walker's full life for its variant and stage: the stand-in sets 10.

@@ -2,24 +2,29 @@
 // synthetic stage through the game-mode machine; the fade-in from alpha 3 lands on 0 and play
 // starts one frame later; a shield given by the item routine follows its player in the display
 // pass (13/6 larger for a walker) and goes with its particles the frame after its bit clears;
-// invincibility clears its own bit at the end of its time.
+// invincibility clears its own bit at the end of its time; a pose early in the stage ends at
+// once, and the look-at task turns the head as the player's child.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/card.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/module_table.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_item.h"
+#include "src/playersub.h"
 #include "src/screen_fade.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
@@ -118,6 +123,30 @@ TEST_F(PlayerServices, InvincibilityClearsItsBitAtTheEnd) {
     EXPECT_EQ(kept, 7); // timers 1255 to 1260 keep it, the next frame clears it
     Frame();
     EXPECT_EQ(TaskFindByName("Muteki"), nullptr);
+}
+
+TEST_F(PlayerServices, LookAndPoseRunUnderThePlayFrame) {
+    StartAndPlay();
+    ASSERT_LT(GameFrameCount, 60);
+    Task* pose = PoseEffectManCreate(0, 2);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(FrozenPlayer, 1);
+    Frame(); // early in the stage: the pose ends at once and play goes on
+    EXPECT_EQ(FrozenPlayer, 0);
+    EXPECT_EQ(SplitDrawSingle, 0);
+    EXPECT_EQ(TaskFindByName("PoseEffectMan"), nullptr);
+
+    KZS_OBJECT head{}, eye1{}, eye2{};
+    ASSERT_EQ(PlayerLookCreate(0, &head, &eye1, &eye2), 1);
+    PlayerWork* pw = PlayerWorkTbl[0];
+    pw->lookMode = 3;
+    pw->lookTime = -1;
+    pw->lookAng[0] = -12000;
+    for (int i = 0; i < 5; i++)
+        Frame();
+    EXPECT_EQ(head.ang[0], 8192); // run as the player's child task
+    EXPECT_EQ(eye1.ang[1], -512);
+    EXPECT_EQ(pw->lookTime, -1);
 }
 
 } // namespace

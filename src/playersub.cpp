@@ -1,0 +1,475 @@
+// Player sub-tasks (see playersub.h).
+#include "src/playersub.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "src/utility.h"
+
+void (*PlayerRippleHook)(const KZS_VECTOR*, const KZS_VECTOR*, f32) = nullptr;
+void (*PlayerSplashHook)(const KZS_VECTOR*, f32, f32) = nullptr;
+
+// Base characters 0-10; the fox (2) looks less far with its eyes.
+const s32 PlayerLookLimits[LOOK_LIMIT_ROWS][LOOK_LIMIT_COUNT] = {
+    {8192, -8192, 1024, -6144, 6912, -512, 2048, -3328, 512, -6912, 2048, -3328},
+    {8192, -8192, 1024, -6144, 6912, -512, 2048, -3328, 512, -6912, 2048, -3328},
+    {8192, -8192, 1024, -6144, 3072, -512, 1024, -3328, 512, -3072, 1024, -3328},
+    {8192, -8192, 1024, -6144, 6912, -512, 2048, -3328, 512, -6912, 2048, -3328},
+    {8192, -8192, 1024, -6144, 6912, -512, 2048, -3328, 512, -6912, 2048, -3328},
+    {8192, -8192, 1024, -6144, 6912, -512, 2048, -3328, 512, -6912, 2048, -3328},
+    {8192, -8192, 1024, -6144, 6912, -512, 2048, -3328, 512, -6912, 2048, -3328},
+    {8192, -8192, 1024, -6144, 6912, -512, 2048, -3328, 512, -6912, 2048, -3328},
+    {8192, -8192, 1024, -6144, 6912, -512, 2048, -3328, 512, -6912, 2048, -3328},
+    {8192, -8192, 1024, -6144, 6912, -512, 2048, -3328, 512, -6912, 2048, -3328},
+    {8192, -8192, 1024, -6144, 6912, -512, 2048, -3328, 512, -6912, 2048, -3328},
+};
+
+namespace {
+constexpr u8 kLookBody = 1, kLookRequest = 3, kLookEnd = 4;
+constexpr s32 kPoseAction = 54;
+
+PlayerWork* Work(s32 player) {
+    return player >= 0 && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
+}
+TaskData1* Data1(s32 player) {
+    return player >= 0 && player < PLAYER_MAX ? PlayerData1Tbl[player] : nullptr;
+}
+
+// v moved toward target by at most step (the difference taken as a signed 16-bit value), then
+// held in [lo, hi].
+s32 Approach(s32 v, s32 target, s32 step, s32 lo, s32 hi) {
+    const s32 diff = (s16)(target - v);
+    if (diff > step)
+        v += step;
+    else if (diff < -step)
+        v -= step;
+    else
+        v += diff;
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+PlayerLookWork* LookOf(Task* task) {
+    return task && task->work64 ? SlotAs<PlayerLookWork*>(task->work64) : nullptr;
+}
+
+// The player's look point in world terms for modes 1 and 2; false (mode dropped) when the
+// target task of mode 1 is gone.
+bool LookPoint(PlayerWork* pw, KZS_VECTOR* out) {
+    if (pw->lookMode == 2) {
+        *out = pw->lookOfs;
+        return true;
+    }
+    Task* t = pw->lookTask;
+    if (!t || !t->data1 || t->exec == TaskRelease) return false;
+    KZS_MATRIX m = kzUnitMatrix;
+    kzRotateZYX(&m, t->data1->ang[2], t->data1->ang[1], t->data1->ang[0]);
+    KZS_VECTOR o{};
+    kzCalcPoint(&m, &o, &pw->lookOfs, 1);
+    *out = {t->data1->pos.x + o.x, t->data1->pos.y + o.y, t->data1->pos.z + o.z};
+    return true;
+}
+
+void Retire(Task* task) {
+    TaskRetire(task);
+}
+} // namespace
+
+// ---- Look-at ----
+
+s32 PlayerLookCreate(s32 player, KZS_OBJECT* head, KZS_OBJECT* eye1, KZS_OBJECT* eye2) {
+    PlayerWork* pw = Work(player);
+    Task* parent = player >= 0 && player < PLAYER_MAX ? PlayerTaskTbl[player] : nullptr;
+    if (!pw || !parent || !head || !eye1 || !eye2) return 0;
+    Task* task = TaskSpawnChild(0, PlayerLookExec, parent);
+    if (!task) return 0;
+    PlayerLookWork* w = (PlayerLookWork*)MEM_CALLOC(1, sizeof(PlayerLookWork));
+    if (!w) {
+        TaskRelease(task);
+        return 0;
+    }
+    SlotSet(task->work64, w);
+    task->dest = PlayerLookDestroy;
+    w->state = kLookBody;
+    w->player = (u8)player;
+    const s32 row = pw->baseChar >= 0 && pw->baseChar < LOOK_LIMIT_ROWS ? pw->baseChar : 0;
+    for (s32 i = 0; i < LOOK_LIMIT_COUNT; i++)
+        w->limits[i] = PlayerLookLimits[row][i];
+    KZS_OBJECT* nodes[3] = {head, eye1, eye2};
+    for (s32 n = 0; n < 3; n++) {
+        nodes[n]->evalFlags &= ~0x2u; // the angles are used
+        for (s32 a = 0; a < 3; a++)
+            w->rest[n][a] = nodes[n]->ang[a];
+    }
+    w->head = head;
+    w->eye1 = eye1;
+    w->eye2 = eye2;
+    return 1;
+}
+
+void PlayerLookHead(PlayerLookWork* w) {
+    const s32* l = w->limits;
+    w->headX = Approach(w->headX, w->headTargetX, 0x1000, l[LOOK_HEAD_X_MIN], l[LOOK_HEAD_X_MAX]);
+    w->headZ = Approach(w->headZ, w->headTargetZ, 0x1000, l[LOOK_HEAD_Z_MIN], l[LOOK_HEAD_Z_MAX]);
+    if (!w->head) return;
+    w->head->ang[0] = w->headX + w->rest[0][0];
+    w->head->ang[2] = w->headZ + w->rest[0][2];
+}
+
+void PlayerLookEyes(PlayerLookWork* w) {
+    const s32* l = w->limits;
+    w->eye1Y = Approach(w->eye1Y, w->eyeTargetY, 0x800, l[LOOK_EYE1_Y_MIN], l[LOOK_EYE1_Y_MAX]);
+    w->eye2Y = Approach(w->eye2Y, w->eyeTargetY, 0x800, l[LOOK_EYE2_Y_MIN], l[LOOK_EYE2_Y_MAX]);
+    w->eye1Z = Approach(w->eye1Z, w->eyeTargetZ, 0x800, l[LOOK_EYE_Z_MIN], l[LOOK_EYE_Z_MAX]);
+    w->eye2Z = w->eye1Z;
+    if (!w->eye1 || !w->eye2) return;
+    w->eye1->ang[1] = w->eye1Y + w->rest[1][1];
+    w->eye2->ang[1] = w->eye2Y + w->rest[2][1];
+    w->eye1->ang[2] = w->eye1Z + w->rest[1][2];
+    w->eye2->ang[2] = w->eye2Z + w->rest[2][2];
+}
+
+void PlayerLookExec(Task* task) {
+    PlayerLookWork* w = LookOf(task);
+    if (!w) return;
+    PlayerWork* pw = Work(w->player);
+    TaskData1* d = Data1(w->player);
+    if (!pw || !d || PlayerTaskTbl[w->player] != task->parent) {
+        w->state = kLookEnd;
+        Retire(task);
+        return;
+    }
+    if (pw->lookMode) {
+        w->state = kLookRequest;
+    } else {
+        w->state = kLookBody;
+        pw->lookMode = 0;
+    }
+    if (w->state == kLookBody) {
+        const PlayerWork64* m = PlayerWork64Tbl[w->player] ? PlayerMove(PlayerWork64Tbl[w->player]) : nullptr;
+        const s32 target = m ? m->target[1] : d->ang[1];
+        w->headTargetX = -(s32)(s16)(target - d->ang[1]); // the head leads the body's pending turn
+        w->headTargetZ = 0;
+        PlayerLookHead(w);
+        w->eyeTargetY = w->eyeTargetZ = 0;
+        PlayerLookEyes(w);
+        return;
+    }
+    if (pw->lookTime == 0) {
+        w->state = kLookBody;
+        pw->lookMode = 0;
+        return;
+    }
+    if (pw->lookTime > 0) pw->lookTime--;
+    KZS_ANGLE yaw = 0, pitch = 0;
+    if (pw->lookMode == 1 || pw->lookMode == 2) {
+        KZS_VECTOR point;
+        if (!LookPoint(pw, &point)) {
+            pw->lookMode = 0; // the target is gone
+        } else {
+            KZS_VECTOR centre = d->pos;
+            if (d->colli && d->colli->shapes && d->colli->shapeCount > 0)
+                ColliShapeWorldCenter(d, &d->colli->shapes[0], &centre);
+            const KZS_VECTOR v = {point.x - centre.x, point.y - centre.y, point.z - centre.z};
+            const KZS_VECTOR forward = {kzCos(d->ang[1]), 0.0f, kzSin(d->ang[1])};
+            KZS_ANGLE out[3] = {0, 0, 0};
+            VecDirectionAngles(&v, &forward, out);
+            yaw = (s16)out[1];
+            pitch = (s16)out[2];
+        }
+    } else if (pw->lookMode == 3) {
+        yaw = pw->lookAng[0];
+        pitch = pw->lookAng[1];
+    }
+    w->headTargetX = -yaw;
+    w->headTargetZ = pitch;
+    PlayerLookHead(w);
+    w->eyeTargetY = yaw + w->headX; // what the head could not take
+    w->eyeTargetZ = pitch - w->headZ;
+    PlayerLookEyes(w);
+}
+
+void PlayerLookDestroy(Task* task) {
+    PlayerLookWork* w = LookOf(task);
+    if (!w) return;
+    w->head = w->eye1 = w->eye2 = nullptr;
+}
+
+// ---- Afterimage ----
+
+namespace {
+PlayerAfterimageWork* AfterimageOf(Task* task) {
+    return task && task->work64 ? SlotAs<PlayerAfterimageWork*>(task->work64) : nullptr;
+}
+} // namespace
+
+Task* PlayerAfterimageCreate(KZS_OBJECT* model, KZS_MOTION* motion, KZS_TEXTURE_LIST* texlist, f32 frame,
+                             s32 player) {
+    if (!model) return nullptr;
+    Task* task = TaskSpawn(0, 1, PlayerAfterimageExec, "ExecutePlayerDrawMotionWithAlphaReducing");
+    if (!task) return nullptr;
+    PlayerAfterimageWork* w = (PlayerAfterimageWork*)MEM_CALLOC(1, sizeof(PlayerAfterimageWork));
+    if (!w) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    SlotSet(task->work64, w);
+    task->disp = PlayerAfterimageDraw;
+    w->matrix = kzMatrixStack.current ? *kzMatrixStack.current : kzUnitMatrix;
+    w->player = (u8)player;
+    w->alpha = -0.2f;
+    w->model = model;
+    w->motion = motion;
+    w->texlist = texlist;
+    w->frame = frame;
+    return task;
+}
+
+void PlayerAfterimageExec(Task* task) {
+    PlayerAfterimageWork* w = AfterimageOf(task);
+    if (!w || w->player >= PLAYER_MAX || !PlayerTaskTbl[w->player]) {
+        Retire(task);
+        return;
+    }
+    w->alpha -= 0.04f;
+    //! Half a step of tolerance: -0.2 less 0.04 twenty times lands on -1 only up to rounding.
+    if (w->alpha <= -1.0f + 0.02f) Retire(task);
+}
+
+void PlayerAfterimageDraw(Task* task) {
+    PlayerAfterimageWork* w = AfterimageOf(task);
+    if (!w || !kzPushMatrix()) return;
+    *kzMatrixStack.current = w->matrix;
+    const KzColourF saved = ConstMaterialColour;
+    const u32 savedCtrl = DrawCtrlFlags;
+    ConstMaterialColour = {w->alpha, 0.0f, 0.0f, 0.0f};
+    DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    if (w->texlist) kzSetTextureList(w->texlist);
+    if (w->motion)
+        kzDrawMotion(w->motion, w->model, w->frame);
+    else
+        kzDrawObject(w->model);
+    DrawCtrlFlags = savedCtrl;
+    ConstMaterialColour = saved;
+    kzPopMatrix();
+}
+
+// ---- Sounds ----
+
+namespace {
+void DelayedSoundExec(Task* task) {
+    s32* w = reinterpret_cast<s32*>(task->work16);
+    if (--w[1] > 0) return;
+    SeStart(w[0], nullptr, 0, 0);
+    Retire(task);
+}
+
+void ModeSoundExec(Task* task) {
+    s32* w = reinterpret_cast<s32*>(task->work16);
+    const s32 player = w[1];
+    const TaskData1* d = Data1(player);
+    if (!d || d->action != (u8)w[2]) {
+        Retire(task);
+        return;
+    }
+    SeKeepOwned(w[0], task, &PlayerData1Tbl[player]->pos, 1, 0, 2);
+}
+} // namespace
+
+Task* PSubCallSEWithWaitCreate(s32 id, s32 frames) {
+    Task* task = TaskSpawn(TASK_WORK16, 3, DelayedSoundExec, "PSubCallSEWithWait");
+    if (!task) return nullptr;
+    s32* w = reinterpret_cast<s32*>(task->work16);
+    w[0] = id;
+    w[1] = frames;
+    return task;
+}
+
+Task* LoopSECallForTheModeCreate(s32 id, s32 player, s32 action) {
+    Task* task = TaskSpawn(TASK_WORK16, 3, ModeSoundExec, "LoopSECallForTheMode");
+    if (!task) return nullptr;
+    s32* w = reinterpret_cast<s32*>(task->work16);
+    w[0] = id;
+    w[1] = player;
+    w[2] = (s16)action;
+    return task;
+}
+
+// ---- Special-move pose ----
+
+namespace {
+struct PoseWork {
+    u8 player;
+    u8 pad[3];
+    s32 motion; // the pose's entry
+    f32 frame;  // effect frame
+    u32 spare;
+};
+static_assert(sizeof(PoseWork) == 16);
+
+PoseWork* PoseOf(Task* task) {
+    return reinterpret_cast<PoseWork*>(task->work16);
+}
+
+// The pose is over: play goes on for everyone, the player back to standing.
+void PoseEnd(Task* task, bool request) {
+    FrozenPlayer = 0;
+    SplitDrawSingle = 0;
+    ObjectLevelsHidden &= (u8)~1u;
+    if (request) PlayerRequest(PoseOf(task)->player, 15, 0);
+    Retire(task);
+}
+} // namespace
+
+Task* PoseEffectManCreate(s32 player, s32 poseMotion) {
+    if (StageCleared || StageLost) return nullptr;
+    PlayerWork* pw = Work(player);
+    TaskData1* d = Data1(player);
+    if (!pw || !d) return nullptr;
+    Task* task = TaskSpawn(TASK_WORK16, 0, PoseEffectManExec, "PoseEffectMan");
+    if (!task) return nullptr;
+    task->disp = PoseEffectManDraw;
+    PoseWork* w = PoseOf(task);
+    w->player = (u8)player;
+    w->motion = poseMotion;
+    w->frame = 0.0f;
+    pw->motion.mode = PLMOT_SWITCH;
+    pw->motion.flags = 0;
+    pw->motion.request = (s16)poseMotion;
+    d->action = kPoseAction;
+    if (PlayerWork64Tbl[player]) PlayerMove(PlayerWork64Tbl[player])->target[1] = d->ang[1];
+    FrozenPlayer = player == 0 ? 1 : 2;
+    SplitDrawSingle = 1;
+    ObjectLevelsHidden |= 1;
+    return task;
+}
+
+void PoseEffectManExec(Task* task) {
+    PoseWork* w = PoseOf(task);
+    //! A pose in the first 60 frames of a stage ends at once; it also lets play go on, so that
+    //! no player stays held.
+    if (GameFrameCount < 60) {
+        PoseEnd(task, true);
+        return;
+    }
+    if (StageCleared || StageLost) {
+        PoseEnd(task, false);
+        return;
+    }
+    const PlayerWork* pw = Work(w->player);
+    const TaskData1* d = Data1(w->player);
+    const PlayerMotionCtrl* c = pw ? &pw->motion : nullptr;
+    const bool playing = d && c && d->action == kPoseAction &&
+                         (c->cur == w->motion || c->prev != w->motion) && !(c->flags & PLMOT_FLAG_DONE);
+    if (playing) {
+        w->frame += 1.0f;
+        return;
+    }
+    PoseEnd(task, true);
+}
+
+void PoseEffectManDraw(Task*) {
+    // The pose-effect models are character assets that are not built: nothing to draw.
+}
+
+// ---- Idle voice ----
+
+namespace {
+struct ClipPair {
+    s32 charId, stage, first, second;
+};
+const ClipPair kIdleByChar[] = {{0, -1, 1468, 1462}, {4, -1, 1459, 1465}, {6, -1, 1463, 1469},
+                                {2, -1, 1463, 1469}, {1, -1, 1467, 1461}, {5, -1, 1460, 1466},
+                                {7, -1, 1464, 1458}, {3, -1, 1458, 1464}};
+const ClipPair kIdleByStage[] = {
+    {0, 13, 1810, 1811}, {0, 10, 1926, 1927}, {0, 3, 1900, 1901},  {0, 28, 1997, 1998}, {0, 22, 1750, 1751},
+    {0, 30, 1906, 1908}, {0, 34, 1785, 1790}, {1, 14, 1936, 1937}, {1, 4, 1940, 1941},  {1, 6, 2041, 2042},
+    {1, 40, 1898, 1899}, {4, 16, 1822, 1823}, {4, 5, 2011, 2012},  {4, 7, 1480, 1481},  {4, 25, 1843, 1844},
+    {4, 32, 1981, 1982}, {4, 38, 1783, 1788}, {5, 18, 1834, 1835}, {5, 26, 1853, 1854}, {5, 8, 2037, 2038},
+    {5, 44, 1967, 1968}, {5, 37, 1784, 1789}, {6, 9, 2017, 2018},  {6, 17, 1989, 1990}, {6, 23, 1931, 1932},
+    {6, 24, 1892, 1893}, {6, 36, 1786, 1791}, {7, 11, 1918, 1919}, {7, 21, 2045, 2046}, {7, 27, 1951, 1952},
+    {7, 12, 2065, 2066}, {7, 43, 2062, 2063}, {7, 35, 1782, 1787},
+};
+template <size_t N> const ClipPair* Find(const ClipPair (&table)[N], s32 charId, s32 stage) {
+    for (const ClipPair& p : table)
+        if (p.charId == charId && p.stage == stage) return &p;
+    return nullptr;
+}
+} // namespace
+
+void PlayerIdleVoice(PlayerWork* pw, s32 i) {
+    if (!pw || pw->pl != 0 || TwoPlayerMode || MiniEventActive || StageNumber == 90) return;
+    const f32 r = (f32)GameRandom() / 32768.0f;
+    s32 clip = -1;
+    if (r > 0.5f) {
+        const ClipPair* p = Find(kIdleByChar, pw->charId, -1);
+        if (p) clip = (i & 1) ? p->second : p->first;
+    } else {
+        const ClipPair* p = Find(kIdleByStage, pw->charId, StageNumber);
+        if (p) clip = ((s32)(r * (f32)GameFrameCount) & 1) ? p->first : p->second;
+    }
+    if (clip > 0) VoiceStart(2, clip);
+}
+
+// ---- Water ----
+
+void PlayerRippleSpawn(s32 player, const KZS_VECTOR* surface) {
+    const PlayerWork* pw = Work(player);
+    const TaskData1* d = Data1(player);
+    if (!pw || !d || !surface || !PlayerRippleHook) return;
+    if (d->pos.y + pw->phys.height < surface->y) return;
+    const KZS_VECTOR& s = pw->spd;
+    if (s.x == 0.0f && s.y == 0.0f && s.z == 0.0f) return;
+    if ((f32)GameRandom() / 32768.0f <= 0.85f) return;
+    const KZS_VECTOR drift = {0.03f - 0.005f * s.y, 0.0f, 0.85f};
+    PlayerRippleHook(surface, &drift, 0.1f * pw->phys.radius);
+}
+
+void PlayerSplashSpawn(const KZS_VECTOR* point, s32 player) {
+    const PlayerWork* pw = Work(player);
+    const TaskData1* d = Data1(player);
+    if (!point || !pw || !d || !PlayerSplashHook) return;
+    const KZS_VECTOR& s = pw->spd;
+    const f32 speed = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+    if (!(speed > 1.0f)) return;
+    f32 size = 1.0f;
+    switch (pw->baseChar) {
+    case PLBASE_FOX:
+        size = 0.8f;
+        break;
+    case PLBASE_VILLAIN:
+        size = 2.0f;
+        break;
+    case PLBASE_FOX_WALKER:
+    case PLBASE_VILLAIN_WALKER:
+        size = 3.0f;
+        break;
+    default:
+        break;
+    }
+    if (d->pos.y - pw->probe.floorHeight <= 8.0f) size = 0.0f; // within 8 of the ground below
+    const TaskWork64* w64 = PlayerWork64Tbl[player];
+    f32 half = 0.0f;
+    if (w64) {
+        const KZS_VECTOR& v = PlayerMove(const_cast<TaskWork64*>(w64))->velocity;
+        half = 0.5f * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    }
+    PlayerSplashHook(point, size, half);
+    SeStartAt(28673, point, nullptr, 0, 0);
+}

@@ -1,0 +1,244 @@
+// Player sub-tasks: the look-at task (endless and one-frame requests, the head's limit passing
+// the rest to the eyes, the body's pending turn), the afterimage's 20 frames, the delayed and
+// the per-action sounds, the special-move pose (ended at once early in a stage), the idle voice
+// tables and the water splash sizes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "src/Kzutil/kzmodel.h"
+#include "src/adx.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/playersub.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+class PlayerSub : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kzInitMatrixStack();
+        SoundStartup();
+        SeTable->tables[1] = &SeCommonTable;
+        music.voice[0].lastStatus = music.voice[1].lastStatus = -1;
+        MusicStatePtr = &music;
+        VoiceOn = 1;
+        PlayerTablesReset();
+        ASSERT_NE(TestCharacterCreate(0, 4, PLBASE_HUNTER), nullptr);
+        pw = PlayerWorkTbl[0];
+        d = PlayerData1Tbl[0];
+        StageNumber = 12;
+        TwoPlayerMode = 0;
+        MiniEventActive = 0;
+        StageCleared = StageLost = 0;
+        GameFrameCount = 100;
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        PlayerTablesFree();
+        MusicStatePtr = nullptr;
+        VoiceOn = 0;
+        SoundShutdown();
+        FrozenPlayer = 0;
+        SplitDrawSingle = 0;
+        ObjectLevelsHidden = 0;
+        GameFrameCount = 0;
+        PlayerSplashHook = nullptr;
+    }
+    std::vector<s32> Voices() {
+        std::vector<s32> out;
+        for (VoiceChannel& ch : music.voice) {
+            if (ch.clip > 0) out.push_back(ch.clip);
+            ch.clip = -1;
+        }
+        return out;
+    }
+    int Sounds(SeId id) {
+        int n = 0;
+        for (SeSlot& s : SeTable->slots)
+            if (s.id == id) n++;
+        return n;
+    }
+    // The look-at task over three nodes with rest angles.
+    Task* Look() {
+        head.ang[0] = 100;
+        eye1.ang[1] = 10;
+        eye2.ang[1] = 20;
+        head.evalFlags = eye1.evalFlags = eye2.evalFlags = 0x3;
+        EXPECT_EQ(PlayerLookCreate(0, &head, &eye1, &eye2), 1);
+        EXPECT_EQ(head.evalFlags, 0x1u);
+        return PlayerTaskTbl[0]->child;
+    }
+    MusicState music{};
+    PlayerWork* pw = nullptr;
+    TaskData1* d = nullptr;
+    KZS_OBJECT head{}, eye1{}, eye2{};
+};
+
+TEST_F(PlayerSub, LookBeyondTheHeadsLimitGoesToTheEyesAndNeverEnds) {
+    Task* look = Look();
+    ASSERT_NE(look, nullptr);
+    pw->lookMode = 3;
+    pw->lookTime = -1;
+    pw->lookAng[0] = -12000; // yaw
+    pw->lookAng[1] = 0;
+    for (int i = 0; i < 20; i++)
+        PlayerLookExec(look);
+    EXPECT_EQ(head.ang[0], 8192 + 100); // the head stops at its limit
+    EXPECT_EQ(eye1.ang[1], -512 + 10);  // the rest, -3808, clamped per eye
+    EXPECT_EQ(eye2.ang[1], -3808 + 20);
+    EXPECT_EQ(pw->lookMode, 3);
+    EXPECT_EQ(pw->lookTime, -1);
+
+    // One frame: counted down and used, then dropped without an update, then the body's turn.
+    pw->lookTime = 1;
+    PlayerLookExec(look);
+    EXPECT_EQ(pw->lookTime, 0);
+    PlayerLookExec(look);
+    EXPECT_EQ(pw->lookMode, 0);
+    EXPECT_EQ(head.ang[0], 8192 + 100);
+    PlayerMove(PlayerWork64Tbl[0])->target[1] = d->ang[1] - 2048; // a pending turn
+    PlayerLookExec(look);
+    EXPECT_EQ(head.ang[0], 8192 - 4096 + 100); // toward +2048 by at most 0x1000
+    PlayerLookExec(look);
+    EXPECT_EQ(head.ang[0], 2048 + 100);
+    EXPECT_EQ(eye2.ang[1], 20); // the eyes went back to 0 by 0x800 a frame
+
+    // A target task that is gone drops the request.
+    Task* target = TaskSpawn(TASK_DATA1, 2, NullRoutine, "Target");
+    PlayerLookAt(pw, target, nullptr, -1);
+    TaskRetire(target);
+    PlayerLookExec(look);
+    EXPECT_EQ(pw->lookMode, 0);
+    EXPECT_EQ(head.ang[0], 100); // no yaw: the head went back by one step
+}
+
+TEST_F(PlayerSub, AfterimageFadesInTwentyFrames) {
+    KZS_OBJECT model{};
+    Task* t = PlayerAfterimageCreate(&model, nullptr, nullptr, 0.0f, 0);
+    ASSERT_NE(t, nullptr);
+    int frames = 0;
+    while (t->exec != TaskRelease && frames < 40) {
+        PlayerAfterimageExec(t);
+        frames++;
+    }
+    EXPECT_EQ(frames, 20);
+}
+
+TEST_F(PlayerSub, DelayedAndPerActionSounds) {
+    Task* delayed = PSubCallSEWithWaitCreate(0x1008, 3);
+    ASSERT_NE(delayed, nullptr);
+    TaskRunLevel(3);
+    TaskRunLevel(3);
+    EXPECT_EQ(Sounds(0x1008), 0);
+    TaskRunLevel(3);
+    EXPECT_EQ(Sounds(0x1008), 1);
+    EXPECT_EQ(delayed->exec, TaskRelease);
+
+    d->action = 7;
+    Task* mode = LoopSECallForTheModeCreate(0x1009, 0, 7);
+    TaskRunLevel(3);
+    EXPECT_EQ(Sounds(0x1009), 1);
+    d->action = 8;
+    TaskRunLevel(3);
+    EXPECT_EQ(mode->exec, TaskRelease);
+}
+
+TEST_F(PlayerSub, SpecialMovePoseHoldsPlayUntilItsMotionEnds) {
+    const s32 pose = 2;
+    Task* t = PoseEffectManCreate(0, pose);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(d->action, 54);
+    EXPECT_EQ(FrozenPlayer, 1);
+    EXPECT_EQ(SplitDrawSingle, 1);
+    EXPECT_EQ(ObjectLevelsHidden & 1, 1);
+    pw->motion.cur = pose;
+    PoseEffectManExec(t);
+    PoseEffectManExec(t);
+    EXPECT_NE(t->exec, TaskRelease);
+    pw->motion.flags = PLMOT_FLAG_DONE; // the pose has played
+    PoseEffectManExec(t);
+    EXPECT_EQ(t->exec, TaskRelease);
+    EXPECT_EQ(FrozenPlayer, 0);
+    EXPECT_EQ(SplitDrawSingle, 0);
+    EXPECT_EQ(d->index, 15); // back to standing by request
+    EXPECT_TRUE(d->status & 0x1000);
+
+    // In the first 60 frames of a stage it ends at once and lets play go on.
+    GameFrameCount = 59;
+    t = PoseEffectManCreate(0, pose);
+    PoseEffectManExec(t);
+    EXPECT_EQ(t->exec, TaskRelease);
+    EXPECT_EQ(FrozenPlayer, 0);
+    // Not at all once the stage is cleared.
+    StageCleared = 1;
+    EXPECT_EQ(PoseEffectManCreate(0, pose), nullptr);
+}
+
+TEST_F(PlayerSub, IdleVoiceByCharacterAndStage) {
+    struct Case {
+        s32 r;
+        s8 pl;
+        u8 twoPlayer;
+        s16 stage;
+        s32 frame;
+        s32 i;
+        std::vector<s32> voices;
+    } cases[] = {
+        {20000, 0, 0, 12, 100, 1, {1465}}, // above one half: the character's pair, odd i
+        {20000, 0, 0, 12, 100, 2, {1459}},
+        {16384, 0, 0, 16, 3, 0, {1822}}, // r 0.5: the stage's pair, int(0.5 x 3) odd
+        {16384, 0, 0, 16, 4, 0, {1823}},
+        {16384, 0, 0, 12, 3, 0, {}},   // no entry for the stage
+        {20000, 1, 0, 12, 100, 1, {}}, // player 2
+        {20000, 0, 1, 12, 100, 1, {}}, // two-player play
+        {20000, 0, 0, 90, 100, 1, {}}, // the garden
+    };
+    for (const Case& c : cases) {
+        ScriptedRandom random({c.r});
+        pw->pl = c.pl;
+        TwoPlayerMode = c.twoPlayer;
+        StageNumber = c.stage;
+        GameFrameCount = c.frame;
+        Voices();
+        PlayerIdleVoice(pw, c.i);
+        EXPECT_EQ(Voices(), c.voices) << c.r << " " << c.stage << " " << c.i;
+    }
+    pw->pl = 0;
+    TwoPlayerMode = 0;
+}
+
+f32 g_splashSize = -1.0f;
+void SplashHook(const KZS_VECTOR*, f32 size, f32) {
+    g_splashSize = size;
+}
+
+TEST_F(PlayerSub, SplashSizeByBodyAndGround) {
+    PlayerSplashHook = SplashHook;
+    struct Case {
+        s8 base;
+        f32 speed, height;
+        f32 size; // -1: no splash
+    } cases[] = {{PLBASE_HERO, 2, 50, 1.0f},       {PLBASE_FOX, 2, 50, 0.8f}, {PLBASE_VILLAIN, 2, 50, 2.0f},
+                 {PLBASE_FOX_WALKER, 2, 50, 3.0f}, {PLBASE_HERO, 2, 8, 0.0f}, {PLBASE_HERO, 1, 50, -1.0f}};
+    const KZS_VECTOR point = {0, 0, 0};
+    for (const Case& c : cases) {
+        g_splashSize = -1.0f;
+        pw->baseChar = c.base;
+        pw->spd = {c.speed, 0.0f, 0.0f};
+        d->pos.y = c.height;
+        pw->probe.floorHeight = 0.0f;
+        PlayerSplashSpawn(&point, 0);
+        EXPECT_EQ(g_splashSize, c.size) << (int)c.base << " " << c.height;
+    }
+}
+
+} // namespace
