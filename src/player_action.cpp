@@ -485,9 +485,9 @@ void PlayerActPush(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
 // Holding
 
 void PlayerHoldRelease(TaskData1* d, PlayerWork* pw) {
-    if (!d || !pw || !Holding(d) || !pw->held) {
-        if (d) d->status &= (u16)~PLST_HOLDING;
-        if (pw) pw->held = nullptr;
+    if (!d || !pw || !Holding(d)) return;
+    if (!pw->held) { // the holding bit without an object: nothing to let go
+        d->status &= (u16)~PLST_HOLDING;
         return;
     }
     Task* h = pw->held;

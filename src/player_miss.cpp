@@ -101,8 +101,9 @@ bool MissDeclare(s32 i) {
     if (!TwoPlayerMode && PlayerExists(OtherOf(i)) && HasMissed(OtherOf(i))) return false;
     if (PlayerWorkTbl[i]) PlayerWorkTbl[i]->status |= PLWS_MISSED;
     if (!TwoPlayerMode) {
-        if (PlayerData1Tbl[i] && PlayerData1Tbl[i]->kind == 3)
-            StageClearByPlayer(PlayerFindOther(i));
+        const s32 other = PlayerFindOther(i);
+        if (PlayerData1Tbl[i] && PlayerData1Tbl[i]->kind == 3 && other >= 0)
+            StageClearByPlayer(other);
         else
             StageEndCode = 2;
     } else if (WalkerBattle()) {
