@@ -320,6 +320,44 @@ TEST_F(PlayerRules, DamageOutcomes) {
     }
 }
 
+TEST_F(PlayerRules, PoseRequestsAndThePendingKnockOut) {
+    struct Case {
+        u8 action;
+        s32 arg;
+        u8 twoPlayer;
+        u8 after;
+    } cases[] = {
+        {PLACT_DROWNED, 54, 0, PLACT_POSE},
+        {PLACT_KNOCKED_OUT, 85, 0, PLACT_KNOCKED_OUT}, // 85 only in two-player play
+        {PLACT_KNOCKED_OUT, 85, 1, PLACT_POSE},
+        {PLACT_RUN, 54, 0, PLACT_RUN},
+        {PLACT_DROWNED, 12, 0, PLACT_DROWNED},
+    };
+    for (const Case& c : cases) {
+        TwoPlayerMode = c.twoPlayer;
+        d->action = c.action;
+        d->timer = 50;
+        pw->spd = {1.0f, 0.0f, 0.0f};
+        pw->motion.request = 0;
+        PlayerRequest(0, PLREQ_POSE, c.arg);
+        PlayerPreExec(PlayerTaskTbl[0], d, PlayerWork64Tbl[0], pw);
+        EXPECT_EQ(d->action, c.after) << (int)c.action << " " << c.arg;
+        if (c.after == PLACT_POSE) {
+            EXPECT_EQ(pw->motion.request, c.arg);
+            EXPECT_EQ(pw->spd.x, 0.0f);
+            EXPECT_EQ(d->timer, 0);
+        }
+    }
+    TwoPlayerMode = 0;
+    // A hit while the miss request is pending knocks the player out.
+    d->action = PLACT_RUN;
+    d->status = PLST_GROUND | PLST_HIT;
+    PlayerRequest(0, PLREQ_MISSED, 0);
+    EXPECT_EQ(PlayerDamageCheck(d, pw), 1);
+    EXPECT_EQ(d->action, PLACT_KNOCKED_OUT);
+    EXPECT_EQ(pw->motion.request, PLMOTION_KNOCKED_OUT);
+}
+
 TEST_F(PlayerRules, AnAttackKnocksThePlayerAway) {
     Attacker({10.0f, 0.0f, 0.0f}, 7, 8.0f);
     Frame(); // the pass records the hit
