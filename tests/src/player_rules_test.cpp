@@ -257,6 +257,50 @@ TEST_F(PlayerRules, EventTakeOverUsesTheFirstEmptySlot) {
     EXPECT_EQ(PlayerTaskTbl[1]->exec, TaskRelease);
 }
 
+TEST_F(PlayerRules, HitClassificationByActionAndUpgrade) {
+    // An object whose last hitter was the player's body.
+    Task* obj = Attacker({100.0f, 0.0f, 0.0f}, 0, 2.0f);
+    obj->data1->colli->lastOther = d->colli;
+    struct Case {
+        s8 base;
+        u8 action;
+        u16 status;
+        s32 attack;
+    } cases[] = {
+        {PLBASE_HERO, 60, 0, 1},   {PLBASE_RIVAL, 68, 0, 1},   {PLBASE_HERO, 69, 0, 0},
+        {PLBASE_HUNTER, 71, 0, 1}, {PLBASE_HEROINE, 77, 0, 0}, {PLBASE_FOX, 0, PLWS_INVINCIBLE, 1},
+        {PLBASE_FOX, 64, 0, 0},
+    };
+    for (const Case& c : cases) {
+        pw->baseChar = c.base;
+        d->action = c.action;
+        pw->status = c.status;
+        EXPECT_EQ(PlayerHitByAttackMove(obj), c.attack) << (int)c.base << " " << (int)c.action;
+    }
+    obj->data1->colli->lastOther = nullptr;
+    EXPECT_EQ(PlayerHitByAttackMove(obj), 0);
+    // The object-breaking upgrade by base character; the fox never has one.
+    const struct {
+        s8 base;
+        u32 bit;
+    } upgrades[] = {{PLBASE_HERO, 0x8},
+                    {PLBASE_RIVAL, 0x40000},
+                    {PLBASE_HUNTER, 0x1000},
+                    {PLBASE_VILLAIN_WALKER, 0x200000}};
+    for (const auto& u : upgrades) {
+        pw->baseChar = u.base;
+        pw->upgrades = ~u.bit;
+        EXPECT_EQ(PlayerHasPowerUpgrade(PlayerTaskTbl[0]), 0) << (int)u.base;
+        pw->upgrades = u.bit;
+        EXPECT_EQ(PlayerHasPowerUpgrade(PlayerTaskTbl[0]), 1) << (int)u.base;
+    }
+    pw->baseChar = PLBASE_FOX;
+    pw->upgrades = ~0u;
+    EXPECT_EQ(PlayerHasPowerUpgrade(PlayerTaskTbl[0]), 0);
+    EXPECT_EQ(TaskPlayerBaseChar(PlayerTaskTbl[0]), PLBASE_FOX);
+    EXPECT_EQ(TaskPlayerBaseChar(obj), -1);
+}
+
 TEST_F(PlayerRules, MissingPlayersAndBadIndicesAreLeftAlone) {
     for (s32 i : {-1, 3, 8, 200}) {
         PlayerRequest(i, PLREQ_PIT, 0);
