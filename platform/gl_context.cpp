@@ -1,4 +1,4 @@
-// OpenGL contexts through EGL (offscreen, surfaceless) and SDL (a window).
+// OpenGL contexts through EGL, without a surface.
 #include "platform/gl_context.h"
 
 #include <cstring>
@@ -10,9 +10,6 @@
 #if ZEL_HAVE_GL
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#endif
-#if ZEL_HAVE_SDL2
-#include <SDL.h>
 #endif
 
 namespace plat {
@@ -32,11 +29,8 @@ bool GlFunctions::Load(void* (*loader)(const char* name), const char** missing) 
 }
 
 struct GlContext {
-    bool offscreen = true;
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext egl = EGL_NO_CONTEXT;
-    void* window = nullptr; // SDL_Window
-    void* sdlGl = nullptr;  // SDL_GLContext
     GlFunctions gl;
 };
 
@@ -96,91 +90,26 @@ GlContext* GlContextOffscreen() {
     return c;
 }
 
-#if ZEL_HAVE_SDL2
-static void* SdlLoader(const char* name) {
-    return SDL_GL_GetProcAddress(name);
-}
-#endif
-
-GlContext* GlContextForWindow(void* nativeWindow) {
-#if ZEL_HAVE_SDL2
-    if (!nativeWindow) return nullptr;
-    SDL_GLContext context = SDL_GL_CreateContext(static_cast<SDL_Window*>(nativeWindow));
-    if (!context) {
-        VideoLog(std::string("the window has no OpenGL 3.3 core context: ") + SDL_GetError());
-        return nullptr;
-    }
-    auto* c = new GlContext();
-    c->offscreen = false;
-    c->window = nativeWindow;
-    c->sdlGl = context;
-    t_current = c;
-    if (!FinishContext(c, SdlLoader)) {
-        GlContextDestroy(c);
-        return nullptr;
-    }
-    SDL_GL_SetSwapInterval(0);
-    return c;
-#else
-    (void)nativeWindow;
-    return nullptr;
-#endif
-}
-
 void GlContextDestroy(GlContext* c) {
     if (!c) return;
     if (t_current == c) t_current = nullptr;
-    if (c->offscreen) {
-        eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (c->egl != EGL_NO_CONTEXT) eglDestroyContext(c->display, c->egl);
-        //! The display is left initialised: Mesa shares it between contexts of the process and
-        //! terminating it under a later context would break that one.
-    } else {
-#if ZEL_HAVE_SDL2
-        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(c->window), nullptr);
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(c->sdlGl));
-#endif
-    }
+    eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (c->egl != EGL_NO_CONTEXT) eglDestroyContext(c->display, c->egl);
+    //! The display is left initialised: Mesa shares it between the process's contexts and
+    //! terminating it under a later context would break that one.
     delete c;
 }
 
 bool GlContextMakeCurrent(GlContext* c) {
     if (!c) return false;
     if (c == t_current) return true;
-    bool ok = false;
-    if (c->offscreen) {
-        ok = eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, c->egl) == EGL_TRUE;
-    } else {
-#if ZEL_HAVE_SDL2
-        ok = SDL_GL_MakeCurrent(static_cast<SDL_Window*>(c->window), static_cast<SDL_GLContext>(c->sdlGl)) ==
-             0;
-#endif
-    }
+    bool ok = eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, c->egl) == EGL_TRUE;
     t_current = ok ? c : nullptr;
     return ok;
 }
 
 const GlFunctions& GlContextFunctions(GlContext* c) {
     return c->gl;
-}
-
-bool GlContextDrawableSize(GlContext* c, int* width, int* height) {
-    if (!c || c->offscreen) return false;
-#if ZEL_HAVE_SDL2
-    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(c->window), width, height);
-    return true;
-#else
-    (void)width;
-    (void)height;
-    return false;
-#endif
-}
-
-void GlContextSwap(GlContext* c) {
-    if (!c || c->offscreen) return;
-#if ZEL_HAVE_SDL2
-    SDL_GL_SwapWindow(static_cast<SDL_Window*>(c->window));
-#endif
 }
 
 bool GlContextHasExtension(GlContext* c, const char* name) {
@@ -200,17 +129,10 @@ GlContext* GlContextOffscreen() {
     VideoLog("this build has no OpenGL; no OpenGL device");
     return nullptr;
 }
-GlContext* GlContextForWindow(void*) {
-    return nullptr;
-}
 void GlContextDestroy(GlContext*) {}
 bool GlContextMakeCurrent(GlContext*) {
     return false;
 }
-bool GlContextDrawableSize(GlContext*, int*, int*) {
-    return false;
-}
-void GlContextSwap(GlContext*) {}
 bool GlContextHasExtension(GlContext*, const char*) {
     return false;
 }

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/gl_context.h"
 #include "platform/gl_functions.h"
 #include "platform/gl_programs.h"
@@ -219,9 +221,23 @@ struct GlGpu::Impl {
     };
     std::map<GpuHandle, Object> objects;
     std::map<std::tuple<GpuHandle, uint32_t, uint32_t, GpuHandle>, GLuint> framebuffers;
+    bool window = false; // frames are shown on the main window
     int windowWidth = 0, windowHeight = 0;
     uint32_t attributes = 0; // attribute locations the current draw gives
     GlGpu* self = nullptr;
+    // The thread that made the device: the only one that touches OpenGL. Calls from others
+    // (loading jobs making and filling textures) keep to the bytes; their releases are
+    // collected on the owner's next call.
+    std::thread::id owner;
+    bool collectPending = false;
+    bool Current() {
+        if (std::this_thread::get_id() != owner || !GlContextMakeCurrent(context)) return false;
+        if (collectPending) {
+            collectPending = false;
+            Collect();
+        }
+        return true;
+    }
 
     void Collect();
     Object* SyncTexture(GpuHandle h);
@@ -244,7 +260,9 @@ GlGpu* GlGpu::OpenOffscreen() {
 }
 
 GlGpu* GlGpu::OpenForWindow() {
-    return new GlGpu(nullptr);
+    GlGpu* g = OpenOffscreen();
+    if (g) g->gl_->window = true;
+    return g;
 }
 
 GlGpu::GlGpu(GlContext* context) : gl_(new Impl()) {
@@ -290,8 +308,7 @@ GlGpu::~GlGpu() {
 }
 
 bool GlGpu::Offscreen() const {
-    int w, h;
-    return !gl_->context || !GlContextDrawableSize(gl_->context, &w, &h);
+    return !gl_->window;
 }
 
 void GlGpu::ProgramSourceSet(int program, const std::string& vertex, const std::string& fragment) {
@@ -326,15 +343,8 @@ GLuint CompileStage(const GlFunctions& gl, GLenum kind, const std::string& text,
 } // namespace
 
 bool GlGpu::CreateDevice(int32_t adapter, const GpuPresentParams& params) {
-    if (!gl_->context) {
-        GlContext* c = GlContextForWindow(WindowNativeHandle(WindowMain()));
-        if (!c) {
-            VideoLog("no OpenGL context on the window; drawing offscreen");
-            c = GlContextOffscreen();
-        }
-        if (!c) return false;
-        Attach(c);
-    }
+    if (!gl_->context) return false;
+    gl_->owner = std::this_thread::get_id();
     GpuPresentParams p = params;
     if (p.width <= 0 || p.height <= 0) p.width = 640, p.height = 480;
     if (!GlContextMakeCurrent(gl_->context) || !RecordingGpu::CreateDevice(adapter, p)) return false;
@@ -386,12 +396,12 @@ bool GlGpu::CreateDevice(int32_t adapter, const GpuPresentParams& params) {
         gl.Uniform1i(gl.GetUniformLocation(prog, "uTexture0"), 0);
         gl.Uniform1i(gl.GetUniformLocation(prog, "uTexture1"), 1);
     }
-    GlContextDrawableSize(gl_->context, &gl_->windowWidth, &gl_->windowHeight);
+    DesktopWindowSize(WindowNativeHandle(WindowMain()), &gl_->windowWidth, &gl_->windowHeight);
     return true;
 }
 
 void GlGpu::DestroyDevice() {
-    if (HasDevice() && gl_->context && GlContextMakeCurrent(gl_->context)) {
+    if (HasDevice() && gl_->context && gl_->Current()) {
         const GlFunctions& gl = *gl_->gl;
         for (auto& [h, o] : gl_->objects) {
             if (o.texture) gl.DeleteTextures(1, &o.texture);
@@ -887,7 +897,7 @@ void GlGpu::Impl::Draw(GpuPrimitive kind, uint32_t primitives, const uint8_t* us
                        uint32_t firstVertex, bool indexed, uint32_t startIndex) {
     const GlFunctions& g = *gl;
     const uint32_t vertices = VertexCountOf(kind, primitives);
-    if (!vertices || !GlContextMakeCurrent(context)) return;
+    if (!vertices || !Current()) return;
     int32_t n = Prepare();
     if (n < 0) {
         ++self->skippedDraws;
@@ -953,7 +963,7 @@ void GlGpu::UnlockBuffer(GpuHandle buffer) {
 
 void GlGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
     RecordingGpu::Clear(flags, argb, z, stencil);
-    if (!HasDevice() || !GlContextMakeCurrent(gl_->context)) return;
+    if (!HasDevice() || !gl_->Current()) return;
     const GlFunctions& g = *gl_->gl;
     GpuSurfaceRef colour = (flags & GpuClearTarget) ? targets_[0] : GpuSurfaceRef{};
     GpuSurfaceRef depth = (flags & (GpuClearDepth | GpuClearStencil)) ? depthTarget_ : GpuSurfaceRef{};
@@ -993,10 +1003,10 @@ void GlGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
 GpuResult GlGpu::Present() {
     if (!HasDevice()) return GpuResult::Failed;
     if (lost) return GpuResult::DeviceLost;
-    if (GlContextMakeCurrent(gl_->context)) {
-        const GlFunctions& g = *gl_->gl;
+    if (gl_->Current()) {
+        void* native = gl_->window ? WindowNativeHandle(WindowMain()) : nullptr;
         int w = 0, h = 0;
-        if (GlContextDrawableSize(gl_->context, &w, &h)) {
+        if (native && DesktopWindowSize(native, &w, &h)) {
             // A window whose size changed goes through the lost and reset path: the device
             // answers as lost until the render device resets it.
             if ((w != gl_->windowWidth || h != gl_->windowHeight) && gl_->windowWidth > 0) {
@@ -1007,19 +1017,12 @@ GpuResult GlGpu::Present() {
                 return GpuResult::DeviceLost;
             }
             GpuSurfaceRef bb = BackBuffer();
-            int32_t bw = 0, bh = 0;
-            if (SurfaceSize(bb, &bw, &bh, nullptr) && gl_->BindTarget(bb, {})) {
-                g.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-                g.Disable(GL_SCISSOR_TEST);
-                g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                g.ClearColor(0, 0, 0, 1);
-                g.Clear(GL_COLOR_BUFFER_BIT);
-                // The back buffer's rows are stored top first; the window's bottom first.
-                g.BlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-            }
-            GlContextSwap(gl_->context);
+            gl_->ReadBack(bb);
+            gl_->MarkDrawn(bb); //! the read copy stays; the back buffer counts as drawn again
+            Level* l = FindLevel(bb);
+            if (l) DesktopWindowPresent(native, l->bytes.data(), l->width, l->height, l->pitch);
         } else {
-            g.Flush();
+            gl_->gl->Flush();
         }
     }
     return RecordingGpu::Present();
@@ -1027,15 +1030,15 @@ GpuResult GlGpu::Present() {
 
 GpuResult GlGpu::Reset(const GpuPresentParams& params) {
     GpuResult r = RecordingGpu::Reset(params);
-    if (r == GpuResult::Ok && GlContextMakeCurrent(gl_->context)) {
+    if (r == GpuResult::Ok && gl_->Current()) {
         gl_->Collect();
-        GlContextDrawableSize(gl_->context, &gl_->windowWidth, &gl_->windowHeight);
+        DesktopWindowSize(WindowNativeHandle(WindowMain()), &gl_->windowWidth, &gl_->windowHeight);
     }
     return r;
 }
 
 bool GlGpu::LockSurface(GpuSurfaceRef surface, const GpuRect* rect, uint32_t flags, GpuLocked* out) {
-    if (HasDevice() && GlContextMakeCurrent(gl_->context)) gl_->ReadBack(surface);
+    if (HasDevice() && gl_->Current()) gl_->ReadBack(surface);
     return RecordingGpu::LockSurface(surface, rect, flags, out);
 }
 
@@ -1046,7 +1049,7 @@ void GlGpu::UnlockSurface(GpuSurfaceRef surface) {
 }
 
 bool GlGpu::CopySurface(GpuSurfaceRef dst, GpuSurfaceRef src) {
-    if (HasDevice() && GlContextMakeCurrent(gl_->context)) {
+    if (HasDevice() && gl_->Current()) {
         gl_->ReadBack(src);
         gl_->ReadBack(dst);
     }
@@ -1057,7 +1060,7 @@ bool GlGpu::CopySurface(GpuSurfaceRef dst, GpuSurfaceRef src) {
 }
 
 bool GlGpu::FilterMips(GpuHandle texture) {
-    if (HasDevice() && GlContextMakeCurrent(gl_->context)) gl_->ReadBackAll(texture);
+    if (HasDevice() && gl_->Current()) gl_->ReadBackAll(texture);
     if (!RecordingGpu::FilterMips(texture)) return false;
     auto it = gl_->objects.find(texture);
     if (it != gl_->objects.end()) it->second.dirty = true;
@@ -1065,18 +1068,20 @@ bool GlGpu::FilterMips(GpuHandle texture) {
 }
 
 bool GlGpu::SaveSurfacePng(GpuSurfaceRef surface, const char* path) {
-    if (HasDevice() && GlContextMakeCurrent(gl_->context)) gl_->ReadBack(surface);
+    if (HasDevice() && gl_->Current()) gl_->ReadBack(surface);
     return RecordingGpu::SaveSurfacePng(surface, path);
 }
 
 uint32_t GlGpu::ReadPixel(GpuSurfaceRef surface, int32_t x, int32_t y) {
-    if (HasDevice() && GlContextMakeCurrent(gl_->context)) gl_->ReadBack(surface);
+    if (HasDevice() && gl_->Current()) gl_->ReadBack(surface);
     return RecordingGpu::ReadPixel(surface, x, y);
 }
 
 void GlGpu::Release(GpuHandle resource) {
     RecordingGpu::Release(resource);
-    if (HasDevice() && GlContextMakeCurrent(gl_->context)) gl_->Collect();
+    if (!HasDevice()) return;
+    gl_->collectPending = true;
+    gl_->Current();
 }
 
 #else

@@ -4,7 +4,8 @@
 // drawn surfaces back when they are locked, copied or saved. Draws use the device's own
 // programs (one per program of the shader manager's table, chosen by SelectProgram); shader
 // code handed to the device is kept but never interpreted. Everything is drawn into a back
-// buffer of its own, which Present shows scaled on the window (or keeps, offscreen).
+// buffer of its own in an EGL context; for a window, Present copies the finished frame to the
+// desktop window, scaled to its size (offscreen it stays in the back buffer).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,8 +21,7 @@ class GlGpu : public RecordingGpu {
     // An offscreen device (EGL); null (with one log line) when no OpenGL 3.3 core context can
     // be had.
     static GlGpu* OpenOffscreen();
-    // A device for the program's main window: its context is made on that window when the
-    // device is created (offscreen when the window has none, with one log line).
+    // A device that shows its frames on the program's main window; null as OpenOffscreen.
     static GlGpu* OpenForWindow();
     ~GlGpu() override;
 

@@ -11,11 +11,14 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <signal.h>
 
+#include "platform/desktop.h"
 #include "platform/record.h"
+#include "platform/video.h"
 
 namespace plat {
 
@@ -28,6 +31,7 @@ struct WindowClass {
 struct Window {
     WindowState state;
     WindowProc proc;
+    void* native = nullptr; // the desktop window, when the video back end is "window"
 };
 
 std::mutex g_mutex;
@@ -130,6 +134,10 @@ WindowId WindowCreate(const char* className, const char* title, WindowStyle styl
     window.state =
         WindowState{className, title ? title : "", style, x, y, width, height, false, false, false};
     window.proc = found->second.proc;
+    if (VideoModeCurrent() == VideoMode::Window) {
+        window.native = DesktopWindowCreate(title, style == WindowStyle::Popup, width, height);
+        if (!window.native) VideoModeSet(VideoMode::Headless);
+    }
     g_windows[id] = window;
     if (!g_main) g_main = id;
     Record(std::string("window.create ") + window.state.title + " " + StyleName(style) + " " +
@@ -156,6 +164,7 @@ void WindowShow(WindowId window, ShowMode mode) {
     auto found = g_windows.find(window);
     if (found == g_windows.end()) return;
     found->second.state.visible = (mode != ShowMode::Hide);
+    DesktopWindowShow(found->second.native, mode != ShowMode::Hide);
     const char* name = mode == ShowMode::Hide ? "hide" : mode == ShowMode::Show ? "show" : "show_no_activate";
     Record(std::string("window.show ") + name);
 }
@@ -176,8 +185,10 @@ void WindowFocus(WindowId window) {
     Record("window.focus");
 }
 
-void* WindowNativeHandle(WindowId) {
-    return nullptr;
+void* WindowNativeHandle(WindowId window) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    auto found = g_windows.find(window);
+    return found == g_windows.end() ? nullptr : found->second.native;
 }
 
 int CursorShow(bool show) {
@@ -199,7 +210,25 @@ void EventPostQuit(int exitCode) {
     EventPost(Event{0, EventKind::Quit, exitCode});
 }
 
+// Moves the desktop's pending events (if there is a desktop) to the queue.
+static void TakeDesktopEvents() {
+    WindowId main;
+    {
+        std::lock_guard<std::mutex> hold(g_mutex);
+        main = g_main;
+    }
+    std::vector<Event> events;
+    DesktopEventsPump(main, &events);
+    if (events.empty()) return;
+    std::lock_guard<std::mutex> hold(g_mutex);
+    for (const Event& e : events) {
+        g_events.push_back(e);
+        Record(std::string("event.desktop ") + KindName(e.kind) + " " + std::to_string(e.param));
+    }
+}
+
 bool EventPeek() {
+    TakeDesktopEvents();
     std::lock_guard<std::mutex> hold(g_mutex);
     TakeSignalCloses();
     return !g_events.empty();
@@ -207,6 +236,7 @@ bool EventPeek() {
 
 bool EventGet(Event* out) {
     for (;;) {
+        TakeDesktopEvents();
         {
             std::lock_guard<std::mutex> hold(g_mutex);
             TakeSignalCloses();
@@ -235,7 +265,12 @@ intptr_t EventDispatch(const Event& event) {
 intptr_t WindowDefaultProc(WindowId window, const Event& event) {
     if (event.kind == EventKind::Close) {
         std::lock_guard<std::mutex> hold(g_mutex);
-        if (g_windows.erase(window)) Record("window.destroy");
+        auto found = g_windows.find(window);
+        if (found != g_windows.end()) {
+            DesktopWindowDestroy(found->second.native);
+            g_windows.erase(found);
+            Record("window.destroy");
+        }
     }
     return 0;
 }

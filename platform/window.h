@@ -72,8 +72,7 @@ WindowId WindowMain();
 void WindowShow(WindowId window, ShowMode mode);
 void WindowForeground(WindowId window);
 void WindowFocus(WindowId window);
-// The desktop window behind a window (an SDL window made with OpenGL support), or null when the
-// window is headless.
+// The desktop window behind a window (an SDL window), or null when the window is headless.
 void* WindowNativeHandle(WindowId window);
 // Shows (true) or hides (false) the mouse cursor; returns the display counter after the call
 // (the cursor shows while it is 0 or more; it starts at 0).
