@@ -4,24 +4,15 @@
 // scores and clears the stage.
 #include <gtest/gtest.h>
 
-#include "src/Kzutil/kzpad.h"
-#include "src/card.h"
-#include "src/datalib.h"
-#include "src/main_gc.h"
-#include "src/menu/frontend.h"
-#include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
-#include "src/stage_session.h"
 #include "src/task.h"
-#include "tests/support/resource_folder.h"
-#include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
-#include "tests/support/step_runner.h"
+#include "tests/support/stage_session_fixture.h"
 
 namespace {
 
@@ -44,49 +35,21 @@ void PlaceExec(Task* task) {
 SetObjListEntry g_entries[1] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, PlaceExec, "EMERALD"}};
 SetObjList g_list = {1, g_entries};
 
-class HuntScenario : public ::testing::Test {
+class HuntScenario : public StageSessionTest {
   protected:
-    void SetUp() override {
+    void Prepare() override {
         stage.setObjects = {
             {0, {0, 0, 0}, {300.0f, -20.0f, 0.0f}, {HUNT_C_NORMAL, 0, 0}},
             {0, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {HUNT_B_NORMAL, 0, 0}},
             {0, {0, 0, 0}, {-300.0f, -20.0f, 0.0f}, {HUNT_A_UNDERGND, 0, 0}},
         };
-        StageFixtureWrite(res, stage);
         StageFixtureObjects(&g_list);
-        GameModeInit();
-        ASSERT_EQ(LoadDataLibrary(), 1);
-        pads.Start();
-        GameModeState = GM_START;
-        Progress.currentStory = 0;
-        DemoKind = 0;
-        TwoPlayerMode = 0;
     }
-    void TearDown() override {
-        StageFixtureReset();
-        ModuleEnd();
-        TaskReleaseAll();
-        StageSessionEnd();
-        DataLibraryUnload();
-        GameShutdown();
-        DirectStart = {0, 0, 0};
-    }
-    void Frame() {
-        kzReadPads();
-        GameModeStep();
-    }
-    int Until(int frames, const std::function<bool()>& done) {
-        return RunUntil(frames, done, [this] { Frame(); });
-    }
-    ResourceFolder res;
-    StageFixture stage;
-    ScriptedPads pads;
 };
 
 TEST_F(HuntScenario, TreasureHunterFindsThreePiecesAndClears) {
-    DirectStart = {12, 4, 0}; // Grotha
-    ASSERT_GE(Until(90, [] { return StageLoopState == 16 && HuntManager && HuntManager->state == 4; }), 0)
-        << "state " << StageLoopState;
+    ASSERT_TRUE(StartAndPlay(12, 4)); // Grotha
+    ASSERT_GE(Until(30, [] { return HuntManager && HuntManager->state == 4; }), 0);
     HuntManagerWork* m = HuntManager;
     EXPECT_EQ(m->count[HUNT_TABLE_C] + m->count[HUNT_TABLE_B] + m->count[HUNT_TABLE_A], 3);
     EXPECT_EQ(m->left, 3);

@@ -6,15 +6,8 @@
 // once, and the look-at task turns the head as the player's child.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "src/Kzutil/kzmodel.h"
-#include "src/Kzutil/kzpad.h"
-#include "src/card.h"
-#include "src/datalib.h"
 #include "src/main_gc.h"
-#include "src/menu/frontend.h"
-#include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_item.h"
@@ -22,54 +15,14 @@
 #include "src/screen_fade.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
-#include "src/stage_session.h"
 #include "src/task.h"
 #include "src/task_disp.h"
-#include "tests/support/resource_folder.h"
-#include "tests/support/scripted_pads.h"
-#include "tests/support/stage_fixture.h"
-#include "tests/support/step_runner.h"
+#include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
 
-class PlayerServices : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        StageFixtureWrite(res, stage);
-        GameModeInit();
-        ASSERT_EQ(LoadDataLibrary(), 1);
-        pads.Start();
-        GameModeState = GM_START;
-        Progress.currentStory = 0;
-        DemoKind = 0;
-        TwoPlayerMode = 0;
-        StageLoopState = 0; // a previous test may have ended in play
-    }
-    void TearDown() override {
-        StageFixtureReset();
-        ModuleEnd();
-        TaskReleaseAll();
-        StageSessionEnd();
-        DataLibraryUnload();
-        GameShutdown();
-        DirectStart = {0, 0, 0};
-    }
-    void Frame() {
-        kzReadPads();
-        GameModeStep();
-    }
-    int Until(int frames, const std::function<bool()>& done) {
-        return RunUntil(frames, done, [this] { Frame(); });
-    }
-    void StartAndPlay() {
-        DirectStart = {12, 0, 0};
-        ASSERT_GE(Until(70, [] { return StageLoopState == 16; }), 0);
-    }
-    ResourceFolder res;
-    StageFixture stage;
-    ScriptedPads pads;
-};
+class PlayerServices : public StageSessionTest {};
 
 TEST_F(PlayerServices, FadeInFromThreeLandsThenPlayStarts) {
     DirectStart = {12, 0, 0};
@@ -83,7 +36,7 @@ TEST_F(PlayerServices, FadeInFromThreeLandsThenPlayStarts) {
 }
 
 TEST_F(PlayerServices, ShieldFollowsItsPlayerAndEndsAfterItsBit) {
-    StartAndPlay();
+    ASSERT_TRUE(StartAndPlay());
     TaskData1* d = PlayerData1Tbl[0];
     PlayerWork* pw = PlayerWorkTbl[0];
     ASSERT_NE(d, nullptr);
@@ -111,7 +64,7 @@ TEST_F(PlayerServices, ShieldFollowsItsPlayerAndEndsAfterItsBit) {
 }
 
 TEST_F(PlayerServices, InvincibilityClearsItsBitAtTheEnd) {
-    StartAndPlay();
+    ASSERT_TRUE(StartAndPlay());
     PlayerWork* pw = PlayerWorkTbl[0];
     PlayerInvincibleGive(0);
     Task* muteki = TaskFindByName("Muteki");
@@ -126,7 +79,7 @@ TEST_F(PlayerServices, InvincibilityClearsItsBitAtTheEnd) {
 }
 
 TEST_F(PlayerServices, LookAndPoseRunUnderThePlayFrame) {
-    StartAndPlay();
+    ASSERT_TRUE(StartAndPlay());
     ASSERT_LT(GameFrameCount, 60);
     Task* pose = PoseEffectManCreate(0, 2);
     ASSERT_NE(pose, nullptr);

@@ -1,0 +1,50 @@
+// The shared play-session fixture (see stage_session_fixture.h).
+#include "tests/support/stage_session_fixture.h"
+
+#include "src/Kzutil/kzpad.h"
+#include "src/card.h"
+#include "src/datalib.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/stage_loop.h"
+#include "src/stage_session.h"
+#include "src/task.h"
+#include "tests/support/step_runner.h"
+
+void StageSessionTest::SetUp() {
+    Prepare();
+    StageFixtureWrite(res, stage);
+    GameModeInit();
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    pads.Start();
+    GameModeState = GM_START;
+    Progress.currentStory = 0;
+    DemoKind = 0;
+    TwoPlayerMode = 0;
+    StageLoopState = 0; // a previous test may have ended in play
+}
+
+void StageSessionTest::TearDown() {
+    StageFixtureReset();
+    ModuleEnd();
+    TaskReleaseAll();
+    StageSessionEnd();
+    DataLibraryUnload();
+    GameShutdown();
+    DirectStart = {0, 0, 0};
+}
+
+void StageSessionTest::Frame() {
+    kzReadPads();
+    GameModeStep();
+}
+
+int StageSessionTest::Until(int frames, const std::function<bool()>& done) {
+    return RunUntil(frames, done, [this] { Frame(); });
+}
+
+bool StageSessionTest::StartAndPlay(s32 stageNumber, s32 character, s32 mission) {
+    DirectStart = {stageNumber, character, mission};
+    return Until(90, [] { return StageLoopState == 16; }) >= 0;
+}
