@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/vertex_batch.h"
 #include "port/launch_config.h"
 #include "src/card.h"
 #include "src/main_gc.h"
@@ -14,7 +15,9 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/menu_fixture.h"
+#include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
@@ -177,6 +180,25 @@ TEST_F(MenuMode, ScreenEffectLoadsATheme) {
     EXPECT_EQ(ScreenEffectFade, 0.0f);
     task->exec(task);
     EXPECT_EQ(ScreenEffectRec.h.busy, 0);
+
+    // Drawn as its eight tiles behind the menus, never on the title.
+    ScreenEffectFade = 1.0f;
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    {
+        raster::DrawHarness harness;
+        struct Case {
+            s32 menu;
+            size_t quads;
+        } cases[] = {{MENU_TITLE, 0}, {MENU_OPTIONS, 8}};
+        for (const Case& c : cases) {
+            harness.gpu.draws.clear();
+            MenuId = c.menu;
+            ScreenEffectRec.h.show = 1;
+            task->disp(task);
+            EXPECT_EQ(ScreenQuads(harness.gpu.draws).size(), c.quads) << c.menu;
+        }
+    }
+    VertexBatchBufferFree();
 }
 
 TEST(MenuTheme, ColourSettlesTowardTheTheme) {

@@ -104,6 +104,32 @@ class MenuFlow : public ::testing::Test {
     s32 last = 0;
 };
 
+TEST_F(MenuFlow, TitleIntroLastsHundredFiftyFramesAndStartEndsIt) {
+    struct Case {
+        int pressAt;                   // frame of the intro at which Start is pressed, -1 none
+        int frames;                    // intro frames run
+    } cases[] = {{-1, 150}, {20, 22}}; // Start is read after the frame's step: the intro ends the next frame
+    for (const Case& c : cases) {
+        TitleIntroPending = 1;
+        Start();
+        ASSERT_GE(Until(5, [] { return TitleIntroRunning == 1; }), 0);
+        int frames = 0;
+        while (TitleIntroRunning && frames < 300) {
+            if (frames == c.pressAt) pads.Key("RETURN", true);
+            Frame();
+            pads.Key("RETURN", false);
+            frames++;
+        }
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(TitleLogoScale, 1.0f);
+        EXPECT_EQ(FadeRecord.alpha, 255); // the white flash
+        EXPECT_EQ(FadeRecord.colour, 0xFFFFFFu);
+        EXPECT_EQ(TitleIntroPending, 0);
+        MenuModeFree();
+        started = false;
+    }
+}
+
 TEST_F(MenuFlow, TitleTakesStartNotAAndStartsDemosWhenIdle) {
     SaveSlot = 0;
     Start();
@@ -112,9 +138,16 @@ TEST_F(MenuFlow, TitleTakesStartNotAAndStartsDemosWhenIdle) {
     EXPECT_EQ(MenuId, MENU_TITLE);
     EXPECT_EQ(MenuStep, 2);
 
-    // 1200 idle frames: the title fades out and the demo of row 0 (the story demo) starts.
+    // After 1200 idle frames the title fades out and the demo of row 0 (the story demo) starts.
     const u8 storyBefore = Progress.currentStory;
-    ASSERT_GE(Until(1300, [this] { return last == 1; }), 0);
+    MenuIdleCount = 1190;
+    for (int i = 0; i < 10; i++)
+        Frame();
+    EXPECT_EQ(MenuStep, 2);
+    Frame();
+    EXPECT_EQ(MenuStep, 3);
+    EXPECT_EQ(TitleRec.h.show, 0);
+    ASSERT_GE(Until(40, [this] { return last == 1; }), 0);
     EXPECT_EQ(NextGameModeState, GM_STORY_NEXT);
     EXPECT_EQ(Progress.currentStory, 4);
     EXPECT_EQ(DemoIndex, 1);
