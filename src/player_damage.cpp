@@ -102,7 +102,9 @@ void GravityObjects(Task* task, TaskData1* d, PlayerWork64* m, PlayerWork* pw, b
         }
         return;
     }
+    ColliHitCursorReset();
     const bool enemyOk = !ColliHitByEnemyTask(task) || pw->touched;
+    ColliHitCursorReset();
     if ((d->status & 0x20) && still && enemyOk && !ColliHitByTag(task, 11)) {
         const ColliHit* first = ColliHitAt(task, 0);
         Task* partner = first ? first->other : nullptr;
