@@ -248,6 +248,8 @@ MsgCanvas* MenuMessageCanvas(s32 index);
 void KeepMessageShow(s32 index, const f32* point, f32 scale);
 void MenuMissionPrompt(const f32* point, f32 scale);
 void MenuTextShow(const char* text, const u32* colour, const f32* point, f32 scale);
+// Draws a text once, a centred one centred on point[0].
+void MenuTextShowOffset(const char* text, const f32* point, f32 scale);
 s32 MenuMessageLines(s32 index);
 MsgCanvas* MenuMessageShow(s32 index, const f32* point, f32 scale);
 void KeepMessageExec(Task* task);

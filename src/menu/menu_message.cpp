@@ -186,6 +186,20 @@ void MenuTextShow(const char* text, const u32* colour, const f32* point, f32 sca
     DrawOnce(canvas, x, point[1], scale, colour ? *colour : canvas->textColour);
 }
 
+void MenuTextShowOffset(const char* text, const f32* point, f32 scale) {
+    if (!text) return;
+    MsgCanvas* canvas = MsgCanvasCreate(text, TextLanguage, -1, -1);
+    if (!canvas) return;
+    f32 x = point[0];
+    if (Centred(text)) {
+        // The word after the texture height: the pen position, read as one 32-bit field.
+        s32 k;
+        std::memcpy(&k, &canvas->penX, sizeof(k));
+        x = point[0] - static_cast<f32>((static_cast<s32>(canvas->width) - k) >> 1);
+    }
+    DrawOnce(canvas, x, point[1], scale, canvas->textColour);
+}
+
 s32 MenuMessageLines(s32 index) {
     const char* text = MenuMessageText(index);
     if (!text) return 0;

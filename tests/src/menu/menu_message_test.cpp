@@ -91,10 +91,12 @@ TEST_F(MenuMessage, OneShotTextsLiveTwoFrames) {
     MenuTextShow("\tHello.", nullptr, kPoint, 1.0f);
     MenuMessageShow(77, kPoint, 1.0f);
     EXPECT_NE(MenuMessageLast, nullptr);
-    EXPECT_EQ(KeepTasks(), 2);
+    MenuTextShowOffset("\tHi.", kPoint, 1.0f);
+    MenuMissionPrompt(kPoint, 1.0f);
+    EXPECT_EQ(KeepTasks(), 4);
     EXPECT_EQ(UsedSlots(), 0);
     TaskRunLevel(2);
-    EXPECT_EQ(KeepTasks(), 2);
+    EXPECT_EQ(KeepTasks(), 4);
     TaskRunLevel(2);
     EXPECT_EQ(KeepTasks(), 0);
 }
