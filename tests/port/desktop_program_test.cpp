@@ -66,4 +66,23 @@ TEST_F(DesktopProgramTest, BadSettingsAreLoggedAndTheRunGoesOn) {
     EXPECT_FALSE(PathExists(folder / "none.png"));
 }
 
+TEST_F(DesktopProgramTest, SdlDummyDriversRunTheProgramHeadless) {
+    ChildProcess run(Program(), {}, folder.Path(),
+                     {{"ZELVARO2_FRAMES", "3"},
+                      {"ZELVARO2_VIDEO", "window"},
+                      {"SDL_VIDEODRIVER", "dummy"},
+                      {"SDL_AUDIODRIVER", "dummy"},
+                      {"TMPDIR", locks.Path()}},
+                     logs / "run.log");
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Wait(120000), 0);
+    std::string log = FileText(logs / "run.log");
+    if (log.find("this build has no desktop windows") != std::string::npos)
+        GTEST_SKIP() << "the program was built without SDL";
+    EXPECT_NE(log.find("the desktop's video driver is the dummy one; running headless"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("main loop left after 3 frames"), std::string::npos) << log;
+    EXPECT_NE(log.find("step instance_unlock"), std::string::npos) << log;
+}
+
 } // namespace

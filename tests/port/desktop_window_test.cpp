@@ -1,6 +1,7 @@
 // The real program in a desktop window under a virtual X display (Xvfb): the window appears,
-// takes Return and Escape, saves a screenshot of a chosen frame, and a window-manager close
-// (the "delete window" request) runs the shutdown order and ends the program with status 0.
+// takes Return and Escape, saves a screenshot of a chosen frame, survives a resize (the device
+// is reset), and a window-manager close (the "delete window" request) runs the shutdown order
+// and ends the program with status 0.
 // Skipped with a message where Xvfb, xdotool or the program's desktop back ends are missing.
 #include <gtest/gtest.h>
 
@@ -107,6 +108,13 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     ASSERT_TRUE(WaitForText(logs / "run.log", "[video] frame 10 saved to " + shot, 120000))
         << FileText(logs / "run.log");
     EXPECT_TRUE(PathExists(shot));
+
+    // A resize goes through the device's lost and reset path; the program goes on.
+    ChildProcess resize(xdotool, {"windowsize", std::to_string(window), "700", "500"}, logs.Path(),
+                        {{"DISPLAY", display}}, logs / "resize.log");
+    EXPECT_EQ(resize.Wait(30000), 0) << FileText(logs / "resize.log");
+    EXPECT_TRUE(WaitForText(logs / "run.log", "the window changed size; the device is reset", 60000))
+        << FileText(logs / "run.log");
 
     ASSERT_TRUE(SendDeleteWindow(display, window));
     EXPECT_EQ(run.Wait(120000), 0) << FileText(logs / "run.log");

@@ -4,6 +4,7 @@
 // the recording device says where each draw lands; the OpenGL pixels there are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -128,6 +129,46 @@ TEST(GlScene, ChunkModelSpriteAndFoggedModelDrawWhereTheRecordingDevicePutsThem)
     EXPECT_GE((fogged >> 16) & 0xFF, 0x80u) << std::hex << fogged;
     EXPECT_GT((fogged >> 16) & 0xFF, fogged & 0xFF) << std::hex << fogged;
     EXPECT_GT((fogged >> 16) & 0xFF, (fogged >> 8) & 0xFF) << std::hex << fogged;
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint32_t> Picture(plat::GlGpu& gl) {
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < 480; y += 4)
+        for (int32_t x = 0; x < 640; x += 4)
+            out.push_back(gl.ReadPixel(gl.BackBuffer(), x, y));
+    return out;
+}
+
+TEST(GlScene, ALostDeviceIsResetByTheRenderDeviceAndDrawsTheSameFrameAgain) {
+    std::unique_ptr<plat::GlGpu> gl(plat::GlGpu::OpenOffscreen());
+    if (!gl) GTEST_SKIP() << "no OpenGL 3.3 core context offscreen (EGL with Mesa is not installed)";
+    GpuFixture f(640, 480, gl.get());
+    DrawScene();
+    SceneEnd();
+    std::vector<uint32_t> before = Picture(*gl);
+    ScenePresent();
+    EXPECT_FALSE(DeviceLostFlag);
+
+    gl->LoseDevice();
+    DrawScene();
+    SceneEnd();
+    ScenePresent();
+    ASSERT_TRUE(DeviceLostFlag);
+    EXPECT_FALSE(DeviceLostCheck(true)); // reset through the render device's functors
+    EXPECT_EQ(gl->resets, 1u);
+
+    DrawScene();
+    SceneEnd();
+    std::vector<uint32_t> after = Picture(*gl);
+    size_t differ = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        differ += before[i] != after[i];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_NE(std::count(after.begin(), after.end(), 0xFF000000u | kClear), (long)after.size());
 }
 
 } // namespace
