@@ -254,6 +254,12 @@ struct GlGpu::Impl {
 };
 
 GlGpu* GlGpu::OpenOffscreen() {
+#if defined(__SANITIZE_ADDRESS__)
+    //! Mesa's software rasteriser maps memory that the address sanitizer of a 32-bit build does
+    //! not cover (it stops the program), so sanitizer builds draw headless.
+    VideoLog("a sanitizer build draws without OpenGL; no OpenGL device");
+    return nullptr;
+#endif
     GlContext* c = GlContextOffscreen();
     if (!c) return nullptr;
     return new GlGpu(c);

@@ -115,7 +115,7 @@ class GlGpuTest : public ::testing::Test {
         device_ = nullptr;
     }
     void SetUp() override {
-        if (!device_) GTEST_SKIP() << "no OpenGL 3.3 core context offscreen (EGL with Mesa is not installed)";
+        if (!device_) GTEST_SKIP() << "no OpenGL device offscreen (no EGL with Mesa, or a sanitizer build)";
     }
     static GlGpu* device_;
 };
@@ -343,7 +343,7 @@ TEST_F(GlGpuTest, CompressedTexturesDrawTheSameDecodedOrUploaded) {
 
 TEST(GlGpuFaults, AProgramThatDoesNotBuildSkipsItsDrawsAndTheOthersDraw) {
     std::unique_ptr<GlGpu> gpu(GlGpu::OpenOffscreen());
-    if (!gpu) GTEST_SKIP() << "no OpenGL 3.3 core context offscreen (EGL with Mesa is not installed)";
+    if (!gpu) GTEST_SKIP() << "no OpenGL device offscreen (no EGL with Mesa, or a sanitizer build)";
     gpu->ProgramSourceSet(9, "#version 330 core\nthis is not a shader", "#version 330 core\nvoid main() {}");
     Scene s(*gpu);
     EXPECT_EQ(gpu->failedPrograms, 1u << 9);

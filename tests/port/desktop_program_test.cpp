@@ -37,7 +37,7 @@ TEST_F(DesktopProgramTest, OffscreenRunSavesTheChosenFrameAndEndsInOrder) {
     EXPECT_EQ(run.Wait(120000), 0);
     std::string log = FileText(logs / "run.log");
     if (log.find("no OpenGL device") != std::string::npos)
-        GTEST_SKIP() << "no OpenGL 3.3 core context offscreen (EGL with Mesa is not installed)";
+        GTEST_SKIP() << "no OpenGL device offscreen (no EGL with Mesa, or a sanitizer build)";
     EXPECT_NE(log.find("[video] frame 4 saved to " + shot), std::string::npos) << log;
     EXPECT_NE(log.find("main loop left after 8 frames"), std::string::npos) << log;
     std::ifstream png(shot, std::ios::binary);

@@ -94,9 +94,11 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     ChildProcess search(xdotool, {"search", "--sync", "--name", "ZELVARO"}, logs.Path(),
                         {{"DISPLAY", display}}, logs / "search.log");
     ASSERT_EQ(search.Wait(60000), 0) << FileText(logs / "run.log");
+    ASSERT_TRUE(WaitForText(logs / "run.log", "step message_loop", 120000)) << FileText(logs / "run.log");
     std::string log = FileText(logs / "run.log");
-    if (log.find("running headless") != std::string::npos)
-        GTEST_SKIP() << "the program has no desktop window here: " << log.substr(0, 400);
+    if (log.find("running headless") != std::string::npos ||
+        log.find("no OpenGL device") != std::string::npos)
+        GTEST_SKIP() << "the program has no desktop window or no OpenGL device here";
     unsigned long window = std::strtoul(FileText(logs / "search.log").c_str(), nullptr, 10);
     ASSERT_NE(window, 0u) << FileText(logs / "search.log");
 

@@ -103,7 +103,7 @@ TEST(GlScene, ChunkModelSpriteAndFoggedModelDrawWhereTheRecordingDevicePutsThem)
     ASSERT_EQ(bounds.size(), 3u);
 
     std::unique_ptr<plat::GlGpu> gl(plat::GlGpu::OpenOffscreen());
-    if (!gl) GTEST_SKIP() << "no OpenGL 3.3 core context offscreen (EGL with Mesa is not installed)";
+    if (!gl) GTEST_SKIP() << "no OpenGL device offscreen (no EGL with Mesa, or a sanitizer build)";
     GpuFixture f(640, 480, gl.get());
     DrawScene();
     SceneEnd();
@@ -145,7 +145,7 @@ std::vector<uint32_t> Picture(plat::GlGpu& gl) {
 
 TEST(GlScene, ALostDeviceIsResetByTheRenderDeviceAndDrawsTheSameFrameAgain) {
     std::unique_ptr<plat::GlGpu> gl(plat::GlGpu::OpenOffscreen());
-    if (!gl) GTEST_SKIP() << "no OpenGL 3.3 core context offscreen (EGL with Mesa is not installed)";
+    if (!gl) GTEST_SKIP() << "no OpenGL device offscreen (no EGL with Mesa, or a sanitizer build)";
     GpuFixture f(640, 480, gl.get());
     DrawScene();
     SceneEnd();
