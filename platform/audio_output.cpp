@@ -1,6 +1,7 @@
 // Sound output of the headless build. The device output keeps four blocks queued on its thread
 // and a stand-in device plays one block every 10 ms of real time; the timer output mixes one
-// block every 10 ms. Either way the registered source is called under the output's lock.
+// block every 10 ms. Either way the registered source is called under the output's lock. On a
+// desktop window the device output is the desktop's audio device instead, when it has one.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/desktop_audio.h"
 #include "platform/record.h"
 #include "platform/system.h"
+#include "platform/video.h"
 
 namespace plat {
 
@@ -116,6 +119,13 @@ SoundOutput* SoundOutputCreateDevice() {
     if (!g_deviceAvailable.load()) {
         Record("audio.output_device unavailable");
         return nullptr;
+    }
+    // On a desktop window the mixed blocks go to the desktop's audio device when it has one.
+    if (VideoModeCurrent() == VideoMode::Window) {
+        if (SoundOutput* desktop = DesktopSoundOutputCreate()) {
+            Record("audio.output_device desktop");
+            return desktop;
+        }
     }
     Record("audio.output_device");
     return new (std::nothrow) ThreadOutput(OutputKind::Device);
