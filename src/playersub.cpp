@@ -3,20 +3,24 @@
 
 #include <cmath>
 
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/main_gc.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
+#include "src/player_start.h"
 #include "src/random.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/utility.h"
@@ -386,6 +390,161 @@ void PoseEffectManExec(Task* task) {
 
 void PoseEffectManDraw(Task*) {
     // The pose-effect models are character assets that are not built: nothing to draw.
+}
+
+// ---- Two-player start poses ----
+
+u8 PoseStart2PState = 0;
+s16 PoseStart2PCounter = 0;
+s16 PoseStart2PCountdown = 0;
+
+namespace {
+constexpr s32 kBaseLirra = 8;
+
+// Start-pose rows by base character 0-10: motion entry and the voices A, B and C.
+struct StartPoseRow {
+    s32 motion, voiceA, voiceB, voiceC;
+};
+const StartPoseRow kStartPose[11] = {
+    {119, 1527, 1533, 1535},
+    {183, 1526, 1532, 1534},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {136, 1252, 1258, 1260},
+    {179, 1253, 1259, 1261},
+    {187, 1641, 1647, 1649},
+    {136, 1640, 1646, 1648},
+    {119, 2663, 2668, 2669},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+};
+// The start-pose motion entry of character ids 0-16.
+const s16 kStartPoseMotion[17] = {120, 184, 16,  16,  137, 180, 188, 137, 120,
+                                  16,  16,  120, 184, 188, 188, 137, 180};
+
+struct Start2PWork {
+    u8 state;
+    u8 pad;
+    s16 counter;
+    u32 spare[3];
+};
+static_assert(sizeof(Start2PWork) == 16);
+
+s16 StartCounter(s32 player) {
+    const PlayerWork* pw = Work(player);
+    return pw && pw->baseChar == kBaseLirra ? -60 : 0;
+}
+
+void Start2PPose(s32 player) {
+    TaskData1* d = Data1(player);
+    PlayerWork* pw = Work(player);
+    if (d && pw) PoseStart2P(d, pw, 0);
+}
+} // namespace
+
+void PoseStart2P(TaskData1* data1, PlayerWork* pw, s32 withoutVoice) {
+    if (!data1 || !pw || pw->baseChar < 0 || pw->baseChar >= 11) return;
+    const StartPoseRow& row = kStartPose[pw->baseChar];
+    // The pose cameras are camera motions of the characters' assets, which are not built.
+    if (withoutVoice) return;
+    const s32 other = PlayerFindOther(pw->pl);
+    const PlayerWork* ow = other >= 0 ? Work(other) : nullptr;
+    const bool otherIsHero = ow && ow->charId == 0;
+    s32 voice;
+    if (RoundWinnerChar == 0xFF && ow) {
+        switch (pw->baseChar) {
+        case 0:
+            voice = 1587;
+            break;
+        case 1:
+            voice = 1461;
+            break;
+        case 4:
+            voice = 1310;
+            break;
+        case 5:
+            voice = 2284;
+            break;
+        case 6:
+            voice = 2274;
+            break;
+        case 7:
+            voice = pw->costume == 1 ? 2066 : row.voiceA;
+            break;
+        case kBaseLirra:
+            voice = otherIsHero ? 2686 : (GameRandom() & 1 ? 2685 : 2663);
+            break;
+        default:
+            voice = row.voiceA;
+            break;
+        }
+    } else if (RoundWinnerChar == (u8)pw->baseChar) {
+        voice = pw->baseChar == kBaseLirra && otherIsHero ? 2685 : row.voiceB;
+    } else {
+        voice = pw->baseChar == kBaseLirra && ow && !otherIsHero ? 2684 : row.voiceC;
+    }
+    if (voice > 0) VoiceStart(2, voice);
+    pw->motion.request = (s16)row.motion;
+}
+
+Task* PoseEffect2PStartManCreate() {
+    if (!TwoPlayerMode || StageNumber > 60) return nullptr;
+    for (s32 p = 0; p < 2; p++)
+        if (!Data1(p) || !Work(p)) return nullptr;
+    Task* task = TaskSpawn(TASK_WORK16, 0, PoseEffect2PStartManExec, "PoseEffect2PStartMan");
+    if (!task) return nullptr;
+    for (s32 p = 0; p < 2; p++) {
+        TaskData1* d = Data1(p);
+        PlayerWork* pw = Work(p);
+        d->action = kPoseAction;
+        if (p == 0) d->index = 0;
+        d->timer = 0;
+        d->status = 0;
+        pw->motion.mode = PLMOT_SWITCH;
+        pw->motion.flags = 0;
+        pw->motion.request = pw->charId >= 0 && pw->charId < 17 ? kStartPoseMotion[pw->charId] : 16;
+        StartPoseGet(p);
+    }
+    reinterpret_cast<Start2PWork*>(task->work16)->state = 255;
+    PoseStart2PState = 255;
+    FrozenPlayer = 1;
+    SplitDrawSingle = 1;
+    PoseStart2P(Data1(0), Work(0), 1);
+    return task;
+}
+
+void PoseEffect2PStartManExec(Task* task) {
+    if (StageLoopState != 16) return;
+    Start2PWork* w = reinterpret_cast<Start2PWork*>(task->work16);
+    switch (w->state) {
+    case 255:
+        Start2PPose(0);
+        w->counter = StartCounter(0);
+        PoseStart2PCountdown = (s16)(244 + (StartCounter(0) ? 60 : 0) + (StartCounter(1) ? 60 : 0));
+        w->state = 0;
+        break;
+    case 0:
+        if (++w->counter < 120) break;
+        FrozenPlayer = 2;
+        Start2PPose(1);
+        w->counter = StartCounter(1);
+        w->state = 1;
+        break;
+    default:
+        if (++w->counter < 120) break;
+        FrozenPlayer = 0;
+        SplitDrawSingle = 0;
+        for (s32 p = 0; p < 2; p++) {
+            PlayerRequest(p, 15, 0);
+            PlayerPutAtStart(p);
+        }
+        CameraCreate(SplitScreen ? 2 : 1);
+        Retire(task);
+        break;
+    }
+    if (PoseStart2PCountdown > 0) PoseStart2PCountdown--;
+    PoseStart2PState = w->state;
+    PoseStart2PCounter = w->counter;
 }
 
 // ---- Idle voice ----

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kztypes.h"
 
 struct Task;
+struct TaskData1;
 struct PlayerWork;
 struct KZS_OBJECT;
 struct KZS_MOTION;
@@ -89,6 +90,19 @@ Task* LoopSECallForTheModeCreate(s32 id, s32 player, s32 action);
 Task* PoseEffectManCreate(s32 player, s32 poseMotion);
 void PoseEffectManExec(Task* task);
 void PoseEffectManDraw(Task* task);
+
+// The two-player start poses: both players pose in turn (120 frames each) while only the posing
+// one moves, then both are put at their starts and play begins. Made at the start of play in
+// two-player play on stages up to 60; runs only while play runs.
+Task* PoseEffect2PStartManCreate();
+void PoseEffect2PStartManExec(Task* task);
+// A player's start pose: its motion and, with voice, its line for the match so far.
+void PoseStart2P(TaskData1* data1, PlayerWork* pw, s32 withoutVoice);
+// Published for the HUD: the start poses' state (255, 0, 1), their frame counter and the shared
+// countdown, which falls by one a frame.
+extern u8 PoseStart2PState;
+extern s16 PoseStart2PCounter;
+extern s16 PoseStart2PCountdown;
 
 // A voice of player 1 when an idle motion starts (i chooses the clip of a pair).
 void PlayerIdleVoice(PlayerWork* pw, s32 i);

@@ -1,6 +1,7 @@
 // Screen fade (see screen_fade.h).
 #include "src/screen_fade.h"
 
+#include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
@@ -106,4 +107,8 @@ void ScreenColourQuadDraw(u32 colour) {
     kzDrawPolygon2D(a < 255 ? 1 : 0, 4, FadeQuad);
     KzFogEnable = 1;
     kzUpdateFog();
+}
+
+void EnemyKindCountsClear() {
+    EnemyKindCountClear();
 }

@@ -1,6 +1,7 @@
 // Screen fade: one global fade colour that covers the whole screen with a translucent or opaque
 // quad. Menus, stage starts and ends, events and boss scenes step it once a frame until the step
 // reports that the target is reached; the display passes draw the quad after the scene.
+// Also here: the reset of the per-kind enemy counters that one boss module calls when it starts.
 #pragma once
 #include "src/gametypes.h"
 
@@ -32,3 +33,6 @@ void ScreenFadeClear();
 void ScreenFadeDraw();
 // The same quad in any colour (nothing when its alpha is 0); objects flash the screen with it.
 void ScreenColourQuadDraw(u32 colour);
+
+// Zeroes the per-kind enemy counters that enemy creation raises (also called EnemyKindCountClear).
+void EnemyKindCountsClear();

@@ -1,13 +1,14 @@
 // Player sub-tasks: the look-at task (endless and one-frame requests, the head's limit passing
 // the rest to the eyes, the body's pending turn), the afterimage's 20 frames, the delayed and
 // the per-action sounds, the special-move pose (ended at once early in a stage), the idle voice
-// tables and the water splash sizes.
+// tables, the two-player start poses in turn and the water splash sizes.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "src/Kzutil/kzmodel.h"
 #include "src/adx.h"
+#include "src/main_gc.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -214,6 +215,48 @@ TEST_F(PlayerSub, IdleVoiceByCharacterAndStage) {
     }
     pw->pl = 0;
     TwoPlayerMode = 0;
+}
+
+TEST_F(PlayerSub, TwoPlayerStartPosesInTurn) {
+    ASSERT_NE(TestCharacterCreate(1, 5, PLBASE_HEROINE), nullptr);
+    TwoPlayerMode = 1;
+    RoundWinnerChar = 0xFF;
+    StageLoopState = 16;
+    Task* t = PoseEffect2PStartManCreate();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(d->action, 54);
+    EXPECT_EQ(PlayerData1Tbl[1]->action, 54);
+    EXPECT_EQ(PlayerWorkTbl[1]->motion.request, 180); // the start pose of character id 5
+    EXPECT_EQ(FrozenPlayer, 1);
+    Voices();
+    PoseEffect2PStartManExec(t); // player 1's pose with its first-round line
+    EXPECT_EQ(Voices(), std::vector<s32>{1310});
+    EXPECT_EQ(pw->motion.request, 136);
+    EXPECT_EQ(PoseStart2PCountdown, 243);
+    int frames = 0;
+    while (FrozenPlayer == 1 && frames < 200) {
+        PoseEffect2PStartManExec(t);
+        frames++;
+    }
+    EXPECT_EQ(frames, 120);
+    EXPECT_EQ(FrozenPlayer, 2);
+    EXPECT_EQ(Voices(), std::vector<s32>{2284});
+    StageLoopState = 17; // paused: nothing moves
+    PoseEffect2PStartManExec(t);
+    EXPECT_EQ(PoseStart2PCounter, 0);
+    StageLoopState = 16;
+    frames = 0;
+    while (t->exec != TaskRelease && frames < 200) {
+        PoseEffect2PStartManExec(t);
+        frames++;
+    }
+    EXPECT_EQ(frames, 120);
+    EXPECT_EQ(FrozenPlayer, 0);
+    EXPECT_EQ(PoseStart2PCountdown, 3);
+    for (s32 p = 0; p < 2; p++)
+        EXPECT_EQ(PlayerData1Tbl[p]->index, 15) << p; // back to standing by request
+    TwoPlayerMode = 0;
+    StageLoopState = 0;
 }
 
 f32 g_splashSize = -1.0f;
