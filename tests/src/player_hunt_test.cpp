@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "port/launch_config.h"
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzviewport.h"
 #include "src/adx.h"
 #include "src/file_ctl.h"
 #include "src/main_gc.h"
@@ -23,8 +28,10 @@
 #include "src/task.h"
 #include "src/Text.h"
 #include "tests/support/prs_encoder.h"
+#include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -579,6 +586,78 @@ TEST_F(Hunt, FoundIconShrinksThenFlashes) {
     m->piece[0].kind = HUNT_SLOT_UNSET; // the hunt restarted
     HuntGottenIconExec(icon);
     EXPECT_EQ(icon->exec, TaskRelease);
+}
+
+// The radar in the draw log: the current target's distance picture with its pulse, the other
+// unfound pieces, no icon for a found one; in two-player play the drawn screen's player only.
+class HuntRadar : public Hunt {
+  protected:
+    void SetUp() override {
+        Hunt::SetUp();
+        kzInitMatrixStack();
+        kzInitLibrary();
+        ViewportReset();
+        KzWindowWidth = 640.0f;
+        KzWindowHeight = 480.0f;
+        CameraCurScreen = 0;
+        FrozenPlayer = 0;
+    }
+    void TearDown() override {
+        CameraCurScreen = 0;
+        Hunt::TearDown();
+    }
+    std::vector<ScreenQuad> Draw() {
+        harness.gpu.draws.clear();
+        HuntRadarDisplay(nullptr);
+        return ScreenQuads(harness.gpu.draws);
+    }
+    raster::DrawHarness harness;
+};
+
+TEST_F(HuntRadar, TargetPulseOthersAndFound) {
+    HuntManagerWork* m = Make();
+    Add(HUNT_C_NORMAL, 0, 0);
+    Add(HUNT_B_NORMAL, 0, 250);
+    Add(HUNT_A_UNDERGND, 0, 900);
+    Choose();
+    HuntEmeraldCollect(HUNT_C_NORMAL, 0, 0, nullptr);
+    GameFrameCount = 10; // pulse phase 5
+    std::vector<ScreenQuad> q = Draw();
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[0].x0, 304.0f); // slot 2 at k 1: within 300
+    EXPECT_EQ(q[0].y0, 408.0f);
+    EXPECT_EQ(q[0].x1, 336.0f);
+    EXPECT_EQ(q[0].y1, 440.0f);
+    EXPECT_EQ(q[1].x0, 299.0f); // the pulse, grown by 5 and faded to 160
+    EXPECT_EQ(q[1].y1, 445.0f);
+    EXPECT_EQ(q[1].colour, 0xA0FFFFFFu);
+    EXPECT_EQ(q[2].x0, 344.0f); // slot 3, not the target
+    StageCleared = 1;
+    EXPECT_TRUE(Draw().empty());
+    StageCleared = 0;
+    m->piece[1].kind = HUNT_SLOT_FOUND;
+    m->piece[2].kind = HUNT_SLOT_FOUND;
+    EXPECT_TRUE(Draw().empty());
+}
+
+TEST_F(HuntRadar, TwoPlayerScreenOfOressa) {
+    TwoPlayerMode = 1;
+    players[1].work.charId = 15; // Oressa
+    HuntManagerWork* m = Make();
+    Add(HUNT_C_NORMAL, 0, 0);
+    Add(HUNT_B_NORMAL, 0, 500);
+    Choose();
+    HuntEmeraldCollect(HUNT_C_NORMAL, 0, 1, nullptr); // player 2 has one piece
+    Place(1, 50);                                     // 450 from the next piece
+    CameraCurScreen = 1;
+    std::vector<ScreenQuad> q = Draw();
+    ASSERT_EQ(q.size(), 1u); // the beyond-500 picture: no pulse
+    EXPECT_EQ(q[0].x0, 432.0f + 32.0f + 30.0f);
+    Place(1, 250); // within 300: the ordinary picture and its pulse
+    EXPECT_EQ(Draw().size(), 2u);
+    HuntEmeraldCollect(HUNT_B_NORMAL, 0, 1, nullptr);
+    EXPECT_TRUE(Draw().empty()); // two pieces: no radar
+    (void)m;
 }
 
 class HintFile : public ::testing::Test {
