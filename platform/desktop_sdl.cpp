@@ -169,6 +169,7 @@ bool DesktopVideoStart() {
     return false;
 }
 void* DesktopWindowCreate(const char*, bool, int, int) {
+    DesktopVideoStart();
     return nullptr;
 }
 bool DesktopWindowSize(void*, int*, int*) {

@@ -90,15 +90,15 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
                       {"TMPDIR", locks.Path()}},
                      logs / "run.log");
     ASSERT_TRUE(run.Started());
-    // The window appears under the program's title.
-    ChildProcess search(xdotool, {"search", "--sync", "--name", "ZELVARO"}, logs.Path(),
-                        {{"DISPLAY", display}}, logs / "search.log");
-    ASSERT_EQ(search.Wait(60000), 0) << FileText(logs / "run.log");
     ASSERT_TRUE(WaitForText(logs / "run.log", "step message_loop", 120000)) << FileText(logs / "run.log");
     std::string log = FileText(logs / "run.log");
     if (log.find("running headless") != std::string::npos ||
         log.find("no OpenGL device") != std::string::npos)
         GTEST_SKIP() << "the program has no desktop window or no OpenGL device here";
+    // The window appears under the program's title.
+    ChildProcess search(xdotool, {"search", "--sync", "--name", "ZELVARO"}, logs.Path(),
+                        {{"DISPLAY", display}}, logs / "search.log");
+    ASSERT_EQ(search.Wait(60000), 0) << FileText(logs / "run.log");
     unsigned long window = std::strtoul(FileText(logs / "search.log").c_str(), nullptr, 10);
     ASSERT_NE(window, 0u) << FileText(logs / "search.log");
 
