@@ -12,6 +12,7 @@
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_bubble.h"
 #include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/stage_light_file.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -39,7 +40,8 @@ SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, Sta
                                       {TASK_DATA1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
                                       {TASK_DATA1, 2, 0, 0.0f, BubbleVentCreate, "BUBBLE"},
                                       {TASK_DATA1, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},
-                                      {TASK_DATA1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}};
+                                      {TASK_DATA1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+                                      {TASK_DATA1, 2, 0x10, 0.0f, Ring, "RING   "}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
@@ -77,9 +79,11 @@ void StageStandInInit() {
     StageLightLoad(name);
     ManagePathCreate(StageStandInPaths);
     KillPlayerFallingCreate(StageStandInZones);
+    RingScatterHookInstall();
 }
 
 void StageStandInFree() {
+    RingScatterHookRemove();
     ParticleCoreTaskRelease();
     SetObjectFree();
     if (StageStandInSetBlock) MemFreeG(StageStandInSetBlock, kFileCtl, 1091);

@@ -145,3 +145,10 @@ void StageFixtureReset() {
     StageFixtureZones(nullptr);
     StageFixtureLand(nullptr);
 }
+
+u16 StageFixtureObjectType(const char* name) {
+    const SetObjList* list = StageStandInObjects;
+    for (u32 i = 0; list && i < list->count; i++)
+        if (list->entries[i].name && std::strcmp(list->entries[i].name, name) == 0) return (u16)i;
+    return 0xFFFF;
+}

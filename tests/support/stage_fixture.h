@@ -82,3 +82,5 @@ void StageFixtureZones(const FallZone* zones);
 void StageFixtureLand(const LandTable* table);
 // Puts the default object list, path list, zones and land back.
 void StageFixtureReset();
+// The index of a SET name in the stand-in stages' current object list (0xFFFF when absent).
+u16 StageFixtureObjectType(const char* name);

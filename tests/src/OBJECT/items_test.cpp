@@ -1,0 +1,174 @@
+// Rings and items through the program's own path: the direct start plays the synthetic stage 12
+// with the objects placed from its SET file; the test character takes player 0's place and meets
+// them in the stage frame loop.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "src/Kzutil/kzpad.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/c_colli.h"
+#include "src/card.h"
+#include "src/datalib.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_standins.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stage_session.h"
+#include "src/task.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+const f32 kGround = -20.0f;
+
+class ItemScenario : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GameModeInit();
+        pads.Start();
+        GameModeState = GM_START;
+        Progress.currentStory = 0;
+        DemoKind = 0;
+        TwoPlayerMode = 0;
+    }
+    void TearDown() override {
+        StageFixtureReset();
+        ModuleEnd();
+        TaskReleaseAll();
+        StageSessionEnd();
+        DataLibraryUnload();
+        GameShutdown();
+        DirectStart = {0, 0, 0};
+    }
+    // Writes the stage with these objects, starts it and puts the test character at the origin.
+    void Start(const std::vector<StageFixtureSetObject>& objects) {
+        stage.setObjects = objects;
+        StageFixtureWrite(res, stage);
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        DirectStart = {12, 0, 0};
+        ASSERT_GE(Until(400, [] { return PlayerTaskTbl[0] != nullptr; }), 0);
+        TaskRelease(PlayerTaskTbl[0]);
+        ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
+        PlayerData1Tbl[0]->pos = {0.0f, kGround, 0.0f};
+        PlayerData1Tbl[0]->status = PLST_GROUND;
+        ASSERT_GE(Until(400, [] { return StageLoopState == 16; }), 0);
+    }
+    void Frame() {
+        kzReadPads();
+        GameModeStep();
+        frame++;
+    }
+    int Until(int frames, const std::function<bool()>& done) {
+        return RunUntil(frames, done, [this] { Frame(); });
+    }
+    // Sound requests of an id still in the table (taken out when counted).
+    static int Sounds(SeId id) {
+        int n = 0;
+        if (!SeTable) return 0;
+        for (SeSlot& s : SeTable->slots)
+            if (s.id == id) n++, s.id = -1, s.cls = -1, s.cue = -1;
+        return n;
+    }
+
+    ResourceFolder res;
+    StageFixture stage;
+    ScriptedPads pads;
+    int frame = 0;
+};
+
+TEST_F(ItemScenario, RingTakenOnceAndScatterThrowsTwentyCatchableFromFrame47) {
+    const u16 ring = StageFixtureObjectType("RING   ");
+    ASSERT_NE(ring, 0xFFFF);
+    Start({{ring, {0, 0, 0}, {0.0f, kGround + 8.0f, 30.0f}, {0, 0, 0}}});
+    EXPECT_EQ(PlayerDamageHook, RingScatter); // the stage init installed it
+    Task* t = TaskFindByName("RING   ");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->data1->kind, RING_KIND);
+    SetStatus* status = t->setStatus;
+    ASSERT_NE(status, nullptr);
+
+    Rings[0] = 0;
+    Score = 0;
+    PlayerWorkTbl[0]->life = 0.0f;
+    Sounds(0x8005);
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, 30.0f};
+    ASSERT_GE(Until(5, [] { return Rings[0] > 0; }), 0);
+    Frame();
+    EXPECT_EQ(Rings[0], 1);
+    EXPECT_EQ(Score, 10);
+    EXPECT_EQ(TaskFindByName("RING   "), nullptr);
+    EXPECT_EQ(status->flags & SET_STATUS_MAYSPAWN, 0); // never comes back
+    // Standing there longer gives nothing more.
+    for (int i = 0; i < 10; i++)
+        Frame();
+    EXPECT_EQ(Rings[0], 1);
+
+    // Hurt with 150 rings: all lost, twenty thrown, the scatter sound.
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, -200.0f};
+    Rings[0] = 150;
+    Score = 0;
+    Sounds(SE_RING_SCATTER);
+    PlayerDamageHook(0);
+    EXPECT_EQ(Rings[0], 0);
+    EXPECT_EQ(TaskCountByName("Tobitiri"), 20);
+    EXPECT_EQ(Sounds(SE_RING_SCATTER), 1);
+
+    // One scattered ring held inside the player's body: caught on its 47th flying frame.
+    Task* held = TaskFindByName("Tobitiri");
+    ASSERT_NE(held, nullptr);
+    int caughtAt = -1, flown = 0;
+    auto hold = [&] {
+        if (held->data1->action == TOBI_FLYING) {
+            held->data1->pos = PlayerData1Tbl[0]->pos;
+            held->data1->pos.y += 2.0f;
+            held->data1->scale = {0.0f, 0.0f, 0.0f};
+        }
+    };
+    for (int i = 0; i < 60 && caughtAt < 0; i++) {
+        hold();
+        Frame();
+        if (held->data1 && held->data1->action == TOBI_FLYING) flown = held->data1->index;
+        if (Rings[0] > 0) caughtAt = flown;
+    }
+    EXPECT_EQ(Rings[0], 1);
+    EXPECT_EQ(Score, 0);
+    EXPECT_EQ(caughtAt, TOBI_CATCH_FRAME);
+}
+
+TEST_F(ItemScenario, HurtWithoutRingsMissesButAWalkerIsLeftAlone) {
+    Start({});
+    Rings[0] = 0;
+    PlayerWorkTbl[0]->baseChar = PLBASE_FOX_WALKER;
+    RingScatter(0);
+    EXPECT_EQ(PlayerWorkTbl[0]->status & PLWS_MISSED, 0);
+    EXPECT_EQ(TaskCountByName("Tobitiri"), 0);
+    PlayerWorkTbl[0]->baseChar = PLBASE_HERO;
+    RingScatter(0);
+    EXPECT_NE(PlayerWorkTbl[0]->status & PLWS_MISSED, 0);
+    EXPECT_EQ(TaskCountByName("Tobitiri"), 0);
+}
+
+TEST(RingHelpers, GravityAxisOfDirections) {
+    const struct {
+        KZS_VECTOR v;
+        s32 axis;
+    } cases[] = {{{0, 0, -1}, 4}, {{0, 0, 1}, 5}, {{0, -1, 0}, 2},     {{0, 1, 0}, 3},
+                 {{-1, 0, 0}, 0}, {{1, 0, 0}, 1}, {{0.5f, 0.5f, 0}, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GravityAxisOf(&c.v), c.axis);
+}
+
+} // namespace
