@@ -29,3 +29,11 @@ int TaskCountByName(const char* name) {
     }
     return n;
 }
+
+std::vector<Task*> TaskRingLive(Task* first, const char* name) {
+    std::vector<Task*> out;
+    for (Task* t = first; t; t = t->next == first ? nullptr : t->next)
+        if (t->exec != TaskRelease && (!name || (t->name && std::strcmp(t->name, name) == 0)))
+            out.push_back(t);
+    return out;
+}

@@ -114,6 +114,25 @@ void EffBlendNormal();
 void EffDrawModel(KZS_OBJECT* model);
 // GameRandom() / 32768.
 f32 EffRandom();
+// A task of the level with a zeroed record of size bytes in its work16 slot and the null
+// destructor; null, and nothing left behind, when either cannot be had.
+Task* EffTaskWithRecord(s32 level, TaskRoutine exec, const char* name, u32 size);
+// The drift of the small sparks: the count goes up; until it reaches end the spark swells by
+// 1.5 %, moves and slows by 5 %, at end it ends (exec released, disp2 cleared). 1 while it lives.
+s32 EffSparkDrift(Task* task, s16* count, s16 end, f32* size, KZS_VECTOR* pos, KZS_VECTOR* vel);
+// Jet flames: fade step and size by kind (rows for kinds 0, 1 and 3, then every other kind);
+// kind 3 multiplies its size by the size argument.
+struct EffJetKind {
+    f32 fade, size, spread; // size := size + spread x random
+};
+// A jet of the player: a child with data1 of its task, or a level-3 task of that name without
+// one; action = kind, index = player, scale = (alpha 1, fade, size), disp2 = display.
+Task* EffJetNew(s32 player, TaskRoutine exec, TaskRoutine display, const char* name, s32 kind, f32 size,
+                const EffJetKind* rows);
+// The common step of a jet: culled without parent, ended when the stage is lost, freed once its
+// alpha is spent, still while its player is held by a time stop; otherwise the alpha falls and
+// the timer counts. 1 when it lives on and has stepped (the caller moves it).
+s32 EffJetFade(Task* task);
 // Draws one of the graphics library's fixed shapes under the current matrix: the small static
 // flash and splash models are drawn as these shapes.
 void EffDrawStaticModel(s32 fixedTree);

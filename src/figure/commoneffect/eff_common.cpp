@@ -9,6 +9,9 @@
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
+#include "src/particle_standins.h"
+#include "src/set.h"
+#include "src/stage_play.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -93,18 +96,11 @@ void HolderLoad(s32 which) {
 }
 
 Task* EffectTaskWith(TaskRoutine exec, u32 size, bool data1) {
-    Task* task = TaskNewLinked(3, exec, "exec");
-    if (!task) return nullptr;
-    if (data1 && !(task->data1 = TaskData1New())) {
+    Task* task = EffTaskWithRecord(3, exec, "exec", size);
+    if (task && data1 && !(task->data1 = TaskData1New())) {
         TaskRelease(task);
         return nullptr;
     }
-    void* record = MemCallocG(1, size, kEffFile, data1 ? 268 : 241);
-    if (!record) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->work16 = static_cast<TaskWork16*>(record);
     return task;
 }
 } // namespace
@@ -230,4 +226,69 @@ f32 EffRandom() {
 void EffDrawStaticModel(s32 fixedTree) {
     const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
     DrawModelTransformed(&origin, nullptr, nullptr, fixedTree);
+}
+
+Task* EffTaskWithRecord(s32 level, TaskRoutine exec, const char* name, u32 size) {
+    Task* task = TaskNewLinked(level, exec, name);
+    if (!task) return nullptr;
+    void* record = MemCallocG(1, size, kEffFile, 241);
+    if (!record) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    task->work16 = static_cast<TaskWork16*>(record);
+    task->dest = NullRoutine;
+    return task;
+}
+
+s32 EffSparkDrift(Task* task, s16* count, s16 end, f32* size, KZS_VECTOR* pos, KZS_VECTOR* vel) {
+    if (++*count >= end) {
+        task->exec = TaskRelease;
+        task->disp2 = nullptr;
+        return 0;
+    }
+    *size *= 1.015f;
+    pos->x += vel->x;
+    pos->y += vel->y;
+    pos->z += vel->z;
+    vel->x *= 0.95f;
+    vel->y *= 0.95f;
+    vel->z *= 0.95f;
+    return 1;
+}
+
+Task* EffJetNew(s32 player, TaskRoutine exec, TaskRoutine display, const char* name, s32 kind, f32 size,
+                const EffJetKind* rows) {
+    Task* parent = player >= 0 && player < PLAYER_MAX ? PlayerTaskTbl[player] : nullptr;
+    Task* task = parent ? TaskSpawnChild(TASK_DATA1, exec, parent) : TaskSpawn(TASK_DATA1, 3, exec, name);
+    if (!task) return nullptr;
+    TaskData1* d = task->data1;
+    d->action = (u8)kind;
+    d->index = (u8)player;
+    const EffJetKind& row = rows[kind == 0 ? 0 : kind == 1 ? 1 : kind == 3 ? 2 : 3];
+    d->scale.x = 1.0f;
+    d->scale.y = row.fade;
+    d->scale.z = (row.size + row.spread * EffRandom()) * (kind == 3 ? size : 1.0f);
+    task->disp2 = display;
+    task->dest = NullRoutine;
+    return task;
+}
+
+s32 EffJetFade(Task* task) {
+    TaskData1* d = task->data1;
+    if (!task->parent && SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : 168100.0f))
+        return 0;
+    if (StageLost) {
+        task->exec = TaskRelease;
+        task->disp2 = nullptr;
+        return 0;
+    }
+    if (d->scale.x <= 0.05f) {
+        TaskRelease(task);
+        return 0;
+    }
+    if (d->index < 8 && (TimeStopMask & (1u << d->index))) return 0;
+    d->scale.x = d->scale.x - d->scale.y > 0.0f ? d->scale.x - d->scale.y : 0.0f;
+    d->timer++;
+    return 1;
 }

@@ -177,16 +177,10 @@ void EctoplasmAuraSpawn(s32 player) {
 }
 
 void EctoplasmGlowSpawn(const KZS_VECTOR* vel, const KZS_VECTOR* pos) {
-    Task* task = TaskNewLinked(3, GlowStep, "EffectEctoplasmExecutor");
+    Task* task = EffTaskWithRecord(3, GlowStep, "EffectEctoplasmExecutor", sizeof(GlowRecord));
     if (!task) return;
-    GlowRecord* r = static_cast<GlowRecord*>(MemCallocG(1, sizeof(GlowRecord), kEctoFile, 310));
-    if (!r) {
-        TaskRelease(task);
-        return;
-    }
-    task->work16 = reinterpret_cast<TaskWork16*>(r);
+    GlowRecord* r = reinterpret_cast<GlowRecord*>(task->work16);
     task->disp2 = GlowDisplay;
-    task->dest = NullRoutine;
     r->count = 30;
     r->unread = 2.0f;
     r->colour[0] = 0.5f;
@@ -197,16 +191,7 @@ void EctoplasmGlowSpawn(const KZS_VECTOR* vel, const KZS_VECTOR* pos) {
 }
 
 Task* BlackWaveGenerator() {
-    Task* task = TaskNewLinked(2, GeneratorStep, "EffectBlackWaveGenerator");
-    if (!task) return nullptr;
-    void* r = MemCallocG(1, sizeof(BlackWaveRecord), kEctoFile, 420);
-    if (!r) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->work16 = static_cast<TaskWork16*>(r);
-    task->dest = NullRoutine;
-    return task;
+    return EffTaskWithRecord(2, GeneratorStep, "EffectBlackWaveGenerator", sizeof(BlackWaveRecord));
 }
 
 void BlackWaveRing(Task* parent) {

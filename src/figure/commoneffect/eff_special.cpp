@@ -16,8 +16,6 @@
 #include "src/utility.h"
 
 namespace {
-const char* const kSpecialFile = "..\\..\\src\\figure\\commoneffect\\ef_special.c";
-
 struct BladeRecord {
     u8 texOwner;
     u8 pl;
@@ -84,19 +82,9 @@ template <class R> R* Rec(Task* task) {
     return reinterpret_cast<R*>(task->work16);
 }
 
-template <class R> R* SpecialNew(s32 level, TaskRoutine exec, const char* name, s32 line, Task** out) {
-    *out = nullptr;
-    Task* task = TaskNewLinked(level, exec, name);
-    if (!task) return nullptr;
-    R* r = static_cast<R*>(MemCallocG(1, sizeof(R), kSpecialFile, line));
-    if (!r) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->work16 = reinterpret_cast<TaskWork16*>(r);
-    task->dest = NullRoutine;
-    *out = task;
-    return r;
+template <class R> R* SpecialNew(s32 level, TaskRoutine exec, const char* name, Task** out) {
+    *out = EffTaskWithRecord(level, exec, name, sizeof(R));
+    return *out ? Rec<R>(*out) : nullptr;
 }
 
 void End(Task* task) {
@@ -222,7 +210,7 @@ void GeneratorStep(Task* task) {
     for (s32 i = 0; i < n; i++) {
         Task* heart;
         StormHeartRecord* r =
-            SpecialNew<StormHeartRecord>(3, HeartStep1, "EffectStormingHeartExecutor", 1240, &heart);
+            SpecialNew<StormHeartRecord>(3, HeartStep1, "EffectStormingHeartExecutor", &heart);
         if (!r) return;
         heart->disp2 = HeartDisplay;
         r->texOwner = g->texOwner;
@@ -322,7 +310,7 @@ KZS_VECTOR SpearDir(const KZS_ANGLE* a) {
 
 void WindCutterBlade(s32 player, s32 texOwner, KZS_ANGLE angle) {
     Task* task;
-    BladeRecord* r = SpecialNew<BladeRecord>(3, BladeStep1, "EffectWindCutterExecutor", 1040, &task);
+    BladeRecord* r = SpecialNew<BladeRecord>(3, BladeStep1, "EffectWindCutterExecutor", &task);
     if (!r) return;
     task->disp2 = BladeDisplay;
     r->texOwner = (u8)texOwner;
@@ -340,7 +328,7 @@ void WindCutterSpawn(s32 player, s32 texOwner) {
         WindCutterBlade(player, texOwner, a);
     for (s32 i = 0; i < 4; i++, a += 0x4000) {
         Task* task;
-        BladeRecord* r = SpecialNew<BladeRecord>(3, RingStep, "EffectWindCutterExecutor", 1100, &task);
+        BladeRecord* r = SpecialNew<BladeRecord>(3, RingStep, "EffectWindCutterExecutor", &task);
         if (!r) return;
         task->disp2 = BladeDisplay;
         r->texOwner = (u8)texOwner;
@@ -355,7 +343,7 @@ void WindCutterSpawn(s32 player, s32 texOwner) {
 void StormHeartGenerator(s32 texOwner, s32 player, f32 rate) {
     Task* task;
     StormGenRecord* g =
-        SpecialNew<StormGenRecord>(2, GeneratorStep, "EffectGeneratorStormingHeartExecutor", 1200, &task);
+        SpecialNew<StormGenRecord>(2, GeneratorStep, "EffectGeneratorStormingHeartExecutor", &task);
     if (!g) return;
     g->texOwner = (u8)texOwner;
     g->pl = (u8)player;
@@ -367,7 +355,7 @@ void KissHeartSpawn(s32 player) {
     const PlayerWork* pw = EffPlayerWork(player);
     if (!pw) return;
     Task* task;
-    KissRecord* r = SpecialNew<KissRecord>(0, KissStep1, "EffectKissHeartExecutor", 1300, &task);
+    KissRecord* r = SpecialNew<KissRecord>(0, KissStep1, "EffectKissHeartExecutor", &task);
     if (!r) return;
     task->disp2 = KissDisplay;
     r->texOwner = (u8)player;
@@ -380,7 +368,7 @@ void KissHeartSpawn(s32 player) {
 
 void VendraSpearSpawn(const KZS_ANGLE* angles, s32 texOwner, s32 player, s32 index) {
     Task* task;
-    SpearRecord* r = SpecialNew<SpearRecord>(3, SpearStep1, "EffectVendraSpearExecutor", 1400, &task);
+    SpearRecord* r = SpecialNew<SpearRecord>(3, SpearStep1, "EffectVendraSpearExecutor", &task);
     if (!r) return;
     task->disp = SpearDisplay;
     r->texOwner = (u8)texOwner;

@@ -56,18 +56,7 @@ void FireSparkSpawn(s32 player) {
 
 void FireSparkExec(Task* task) {
     FireSparkRecord* r = Spark(task);
-    if (++r->count >= 14) {
-        task->exec = TaskRelease;
-        task->disp2 = nullptr;
-        return;
-    }
-    r->size *= 1.015f;
-    r->pos.x += r->vel.x;
-    r->pos.y += r->vel.y;
-    r->pos.z += r->vel.z;
-    r->vel.x *= 0.95f;
-    r->vel.y *= 0.95f;
-    r->vel.z *= 0.95f;
+    EffSparkDrift(task, &r->count, 14, &r->size, &r->pos, &r->vel);
 }
 
 void FireSparkDisplay(Task* task) {

@@ -19,8 +19,6 @@
 void (*StageStrikeHook)(f32 x, f32 y, f32 z, f32 size, s32 kind, f32 param) = nullptr;
 
 namespace {
-const char* const kThunderFile = "..\\..\\src\\figure\\commoneffect\\ef_thunder.c";
-
 struct BoltRecord {
     u8 kind;
     u8 pad;
@@ -83,17 +81,10 @@ void LineDisplay(Task* task) {
 }
 
 Task* LineSpawn(const KZS_VECTOR& from, const KZS_VECTOR& to, u32 colour) {
-    Task* task = TaskNewLinked(1, LineStep, "EffectThunderLightExecutor");
+    Task* task = EffTaskWithRecord(1, LineStep, "EffectThunderLightExecutor", sizeof(BoltLineRecord));
     if (!task) return nullptr;
-    BoltLineRecord* r =
-        static_cast<BoltLineRecord*>(MemCallocG(1, sizeof(BoltLineRecord), kThunderFile, 410));
-    if (!r) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->work16 = reinterpret_cast<TaskWork16*>(r);
+    BoltLineRecord* r = Rec<BoltLineRecord>(task);
     task->disp2 = LineDisplay;
-    task->dest = NullRoutine;
     r->colour = colour;
     r->from = from;
     r->to = to;
@@ -101,15 +92,9 @@ Task* LineSpawn(const KZS_VECTOR& from, const KZS_VECTOR& to, u32 colour) {
 }
 
 void BoltNew(const KZS_VECTOR* from, const KZS_VECTOR* to, s32 life, u32 colour) {
-    Task* task = TaskNewLinked(3, ThunderBoltExec, "EffectThunderExecutor");
+    Task* task = EffTaskWithRecord(3, ThunderBoltExec, "EffectThunderExecutor", sizeof(BoltRecord));
     if (!task) return;
-    BoltRecord* r = static_cast<BoltRecord*>(MemCallocG(1, sizeof(BoltRecord), kThunderFile, 320));
-    if (!r) {
-        TaskRelease(task);
-        return;
-    }
-    task->work16 = reinterpret_cast<TaskWork16*>(r);
-    task->dest = NullRoutine;
+    BoltRecord* r = Rec<BoltRecord>(task);
     r->current = *from;
     r->line.point = *from;
     r->end = *to;
@@ -122,18 +107,7 @@ void BoltNew(const KZS_VECTOR* from, const KZS_VECTOR* to, s32 life, u32 colour)
 
 void HunterSparkExec(Task* task) {
     HunterSparkRecord* r = Rec<HunterSparkRecord>(task);
-    if (++r->count >= 24) {
-        task->exec = TaskRelease;
-        task->disp2 = nullptr;
-        return;
-    }
-    r->size *= 1.015f;
-    r->pos.x += r->vel.x;
-    r->pos.y += r->vel.y;
-    r->pos.z += r->vel.z;
-    r->vel.x *= 0.95f;
-    r->vel.y *= 0.95f;
-    r->vel.z *= 0.95f;
+    EffSparkDrift(task, &r->count, 24, &r->size, &r->pos, &r->vel);
 }
 
 void HunterSparkDisplay(Task* task) {
@@ -214,17 +188,10 @@ void ThunderBoltExec(Task* task) {
 
 void HunterSparkSpawn(const KZS_VECTOR* pos, s32 player) {
     if (TwoPlayerMode) return;
-    Task* task = TaskNewLinked(3, HunterSparkExec, "exec");
+    Task* task = EffTaskWithRecord(3, HunterSparkExec, "exec", sizeof(HunterSparkRecord));
     if (!task) return;
-    HunterSparkRecord* r =
-        static_cast<HunterSparkRecord*>(MemCallocG(1, sizeof(HunterSparkRecord), kThunderFile, 610));
-    if (!r) {
-        TaskRelease(task);
-        return;
-    }
-    task->work16 = reinterpret_cast<TaskWork16*>(r);
+    HunterSparkRecord* r = Rec<HunterSparkRecord>(task);
     task->disp2 = HunterSparkDisplay;
-    task->dest = NullRoutine;
     r->pl = (s8)player;
     r->count = (s16)(EffRandom() * 4.0f);
     r->pos.x = pos->x + (0.2f - 0.4f * EffRandom());

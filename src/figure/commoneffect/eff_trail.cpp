@@ -20,7 +20,6 @@
 #include "src/stage_play.h"
 
 namespace {
-const char* const kTrailFile = "..\\..\\src\\figure\\commoneffect\\ef_trail.c";
 constexpr u32 kWhite = 0xFFFFFFFFu;
 constexpr s32 kCap = TRAIL_VERTEX_MAX;
 // Stand-in shape of the static upgrade-shell model (a fixed tree of the graphics library).
@@ -313,15 +312,10 @@ void SpiralTrailFade(Task* task) {
 }
 
 void VendraControlFlashSpawn(s32 player) {
-    Task* task = TaskNewLinked(0, VendraFlashStep, "TarvoEffectVendraControlEffectExecutor");
+    Task* task = EffTaskWithRecord(0, VendraFlashStep, "TarvoEffectVendraControlEffectExecutor",
+                                   sizeof(VendraFlashRecord));
     if (!task) return;
-    VendraFlashRecord* r =
-        static_cast<VendraFlashRecord*>(MemCallocG(1, sizeof(VendraFlashRecord), kTrailFile, 870));
-    if (!r) {
-        TaskRelease(task);
-        return;
-    }
-    task->work16 = reinterpret_cast<TaskWork16*>(r);
+    VendraFlashRecord* r = reinterpret_cast<VendraFlashRecord*>(task->work16);
     r->pl = (u8)player;
     r->left = 60;
     task->disp2 = VendraFlashDisplay;
@@ -343,57 +337,20 @@ void PlayerOneFlashSpawn(const KZS_VECTOR* pos) {
 }
 
 void MetalJetSpawn(s32 player, s32 kind, f32 size) {
-    Task* parent = player >= 0 && player < PLAYER_MAX ? PlayerTaskTbl[player] : nullptr;
-    Task* task = parent ? TaskSpawnChild(TASK_DATA1, MetalJetExec, parent)
-                        : TaskSpawn(TASK_DATA1, 3, MetalJetExec, "MSJetExecutor");
+    static const EffJetKind kMetalJets[4] = {
+        {0.19f, 0.04f, 0.02f}, {0.14f, 0.07f, 0.024f}, {0.25f, 0.07f, 0.015f}, {0.1f, 0.05f, 0.02f}};
+    Task* task = EffJetNew(player, MetalJetExec, MetalJetDisplay, "MSJetExecutor", kind, size, kMetalJets);
     if (!task) return;
     TaskData1* d = task->data1;
-    d->index = (u8)player;
-    d->action = (u8)kind;
-    d->scale.x = 1.0f;
-    const f32 r = EffRandom();
-    switch (kind) {
-    case 0:
-        d->scale.y = 0.19f;
-        d->scale.z = 0.04f + 0.02f * r;
-        break;
-    case 1:
-        d->scale.y = 0.14f;
-        d->scale.z = 0.07f + 0.024f * r;
-        break;
-    case 3:
-        d->scale.y = 0.25f;
-        d->scale.z = size * (0.07f + 0.015f * r);
-        break;
-    default:
-        d->scale.y = 0.1f;
-        d->scale.z = 0.05f + 0.02f * r;
-        break;
-    }
     SlotSet(d->ang[0], d->scale.z + 1.75f);
     SlotSet(d->ang[1], 0.0f);
     SlotSet(d->ang[2], 0.0f);
     JetOffsetStep(d);
     d->byte3 = (u8)(s32)(EffRandom() * 4.0f);
-    task->disp2 = MetalJetDisplay;
-    task->dest = NullRoutine;
 }
 
 void MetalJetExec(Task* task) {
-    TaskData1* d = task->data1;
-    if (!task->parent && SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : 168100.0f)) return;
-    if (StageLost) {
-        End(task);
-        return;
-    }
-    if (d->scale.x <= 0.05f) {
-        TaskRelease(task);
-        return;
-    }
-    if (d->index < 8 && (TimeStopMask & (1u << d->index))) return;
-    d->scale.x = std::fmax(d->scale.x - d->scale.y, 0.0f);
-    JetOffsetStep(d);
-    d->timer++;
+    if (EffJetFade(task)) JetOffsetStep(task->data1);
 }
 
 void MetalJetDisplay(Task* task) {

@@ -258,16 +258,10 @@ Task* WalkerEffTaskChild(Task* parent, TaskRoutine exec) {
 }
 
 void LaserTrailSpawn(const KZS_VECTOR* end, const KZS_VECTOR* start, s32 player) {
-    Task* task = TaskNewLinked(3, LaserTrailExec, "exec");
+    Task* task = EffTaskWithRecord(3, LaserTrailExec, "exec", sizeof(TrailSegment));
     if (!task) return;
-    TrailSegment* r = static_cast<TrailSegment*>(MemCallocG(1, sizeof(TrailSegment), kAttackFile, 210));
-    if (!r) {
-        TaskRelease(task);
-        return;
-    }
-    task->work16 = reinterpret_cast<TaskWork16*>(r);
+    TrailSegment* r = reinterpret_cast<TrailSegment*>(task->work16);
     task->disp2 = LaserTrailDisplay;
-    task->dest = NullRoutine;
     const PlayerWork* pw = EffPlayerWork(player);
     r->mode = pw && (pw->upgrades & kPaleUpgrades) ? 1 : 0;
     r->pl = (s8)player;

@@ -178,15 +178,9 @@ PuffRecord* Puff(Task* task) {
 }
 
 Task* PuffNew(TaskRoutine exec, u8 mode, s32 player, const KZS_VECTOR& pos, const KZS_VECTOR& vel, f32 size) {
-    Task* task = TaskNewLinked(5, exec, "exec");
+    Task* task = EffTaskWithRecord(5, exec, "exec", sizeof(PuffRecord));
     if (!task) return nullptr;
-    PuffRecord* r = static_cast<PuffRecord*>(MemCallocG(1, sizeof(PuffRecord), kShotFile, 1042));
-    if (!r) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->work16 = reinterpret_cast<TaskWork16*>(r);
-    task->dest = NullRoutine;
+    PuffRecord* r = Puff(task);
     r->mode = mode;
     r->pl = (s8)player;
     r->pos = pos;
@@ -284,25 +278,16 @@ void AimLineDisplay(Task* task) {
 }
 
 // ---- Jet flames ----
+const EffJetKind kWalkerJets[4] = {
+    {0.17f, 0.12f, 0.03f}, {0.12f, 0.27f, 0.05f}, {0.25f, 0.12f, 0.03f}, {0.1f, 0.15f, 0.04f}};
+
 void JetStep(Task* task) {
+    if (!EffJetFade(task)) return;
     TaskData1* d = task->data1;
-    if (!task->parent && SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kCullSq)) return;
-    if (StageLost) {
-        End(task);
-        return;
-    }
-    if (d->scale.x <= 0.05f) {
-        TaskRelease(task);
-        return;
-    }
-    const s32 pl = d->index;
-    if (pl < 8 && (TimeStopMask & (1u << pl))) return;
-    d->scale.x = std::fmax(d->scale.x - d->scale.y, 0.0f);
     const KZS_VECTOR v = {SlotAs<f32>(d->ang[0]), SlotAs<f32>(d->ang[1]), SlotAs<f32>(d->ang[2])};
     d->pos.x += v.x;
     d->pos.y += v.y;
     d->pos.z += v.z;
-    d->timer++;
 }
 
 void JetDisplay(Task* task) {
@@ -422,40 +407,14 @@ void WalkerHoverSmoke(const KZS_VECTOR* pos, s32 player, const KZS_VECTOR* dir) 
 }
 
 void WalkerJetSpawn(const KZS_VECTOR* pos, s32 player, s32 kind, const KZS_VECTOR* vel, f32 size) {
-    Task* parent = player >= 0 && player < PLAYER_MAX ? PlayerTaskTbl[player] : nullptr;
-    Task* task = parent ? TaskSpawnChild(TASK_DATA1, JetStep, parent)
-                        : TaskSpawn(TASK_DATA1, 3, JetStep, "WalkerJetExecutor");
+    Task* task = EffJetNew(player, JetStep, JetDisplay, "WalkerJetExecutor", kind, size, kWalkerJets);
     if (!task) return;
     TaskData1* d = task->data1;
-    d->action = (u8)kind;
-    d->index = (u8)player;
     d->byte3 = (u8)(s32)(EffRandom() * 4.0f);
     SlotSet(d->ang[0], vel->x);
     SlotSet(d->ang[1], vel->y);
     SlotSet(d->ang[2], vel->z);
     d->pos = *pos;
-    d->scale.x = 1.0f;
-    const f32 r = EffRandom();
-    switch (kind) {
-    case 0:
-        d->scale.y = 0.17f;
-        d->scale.z = 0.12f + 0.03f * r;
-        break;
-    case 1:
-        d->scale.y = 0.12f;
-        d->scale.z = 0.27f + 0.05f * r;
-        break;
-    case 3:
-        d->scale.y = 0.25f;
-        d->scale.z = size * (0.12f + 0.03f * r);
-        break;
-    default:
-        d->scale.y = 0.1f;
-        d->scale.z = 0.15f + 0.04f * r;
-        break;
-    }
-    task->disp2 = JetDisplay;
-    task->dest = NullRoutine;
 }
 
 void WalkerSparkSpawn(const KZS_VECTOR* pos, s32 player) {

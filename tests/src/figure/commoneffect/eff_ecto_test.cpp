@@ -13,16 +13,13 @@
 #include "src/player.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
 
 namespace {
 
 int Count(s32 level, const char* name) {
-    int n = 0;
-    Task* head = TaskLevelHeads[level];
-    for (Task* t = head; t; t = t->next == head ? nullptr : t->next)
-        n += t->exec != TaskRelease && t->name && std::string(t->name) == name;
-    return n;
+    return (int)TaskRingLive(TaskLevelHeads[level], name).size();
 }
 
 class Ecto : public ::testing::Test {

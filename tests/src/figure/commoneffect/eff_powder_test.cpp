@@ -12,21 +12,14 @@
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
 
 namespace {
 
 // The live tasks of a level with a given name, in ring order.
 std::vector<Task*> Live(s32 level, const char* name) {
-    std::vector<Task*> out;
-    Task* head = TaskLevelHeads[level];
-    if (!head) return out;
-    Task* t = head;
-    do {
-        if (t->exec != TaskRelease && t->name && std::string(t->name) == name) out.push_back(t);
-        t = t->next;
-    } while (t != head);
-    return out;
+    return TaskRingLive(TaskLevelHeads[level], name);
 }
 
 class EffPowder : public ::testing::Test {

@@ -43,14 +43,7 @@ void SalvoButtonExec(Task*) {
 }
 
 std::vector<Task*> Ring(Task* head) {
-    std::vector<Task*> out;
-    if (!head) return out;
-    Task* t = head;
-    do {
-        if (t->exec != TaskRelease) out.push_back(t);
-        t = t->next;
-    } while (t != head);
-    return out;
+    return TaskRingLive(head);
 }
 
 class SalvoScenario : public ::testing::Test {

@@ -10,16 +10,13 @@
 #include "src/player.h"
 #include "src/task.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
 
 namespace {
 
 std::vector<Task*> Named(s32 level, const char* name) {
-    std::vector<Task*> out;
-    Task* head = TaskLevelHeads[level];
-    for (Task* t = head; t; t = t->next == head ? nullptr : t->next)
-        if (t->exec != TaskRelease && t->name && std::string(t->name) == name) out.push_back(t);
-    return out;
+    return TaskRingLive(TaskLevelHeads[level], name);
 }
 
 class Special : public ::testing::Test {

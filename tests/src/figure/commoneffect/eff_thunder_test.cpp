@@ -13,6 +13,7 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
 
 namespace {
@@ -28,11 +29,7 @@ void RecordStrike(f32 x, f32 y, f32 z, f32 size, s32 kind, f32 param) {
 }
 
 int Count(s32 level, const char* name) {
-    int n = 0;
-    Task* head = TaskLevelHeads[level];
-    for (Task* t = head; t; t = t->next == head ? nullptr : t->next)
-        n += t->exec != TaskRelease && t->name && std::string(t->name) == name;
-    return n;
+    return (int)TaskRingLive(TaskLevelHeads[level], name).size();
 }
 
 class Thunder : public ::testing::Test {

@@ -16,16 +16,13 @@
 #include "src/task.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
 
 namespace {
 
 std::vector<Task*> Kids(Task* parent) {
-    std::vector<Task*> out;
-    Task* head = parent->child;
-    for (Task* t = head; t; t = t->next == head ? nullptr : t->next)
-        if (t->exec != TaskRelease) out.push_back(t);
-    return out;
+    return TaskRingLive(parent->child);
 }
 
 int Sparks() {

@@ -22,19 +22,13 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/sound_probe.h"
+#include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
 
 namespace {
 
 std::vector<Task*> Live(Task* head, const char* name) {
-    std::vector<Task*> out;
-    if (!head) return out;
-    Task* t = head;
-    do {
-        if (t->exec != TaskRelease && (!name || (t->name && std::string(t->name) == name))) out.push_back(t);
-        t = t->next;
-    } while (t != head);
-    return out;
+    return TaskRingLive(head, name);
 }
 
 class WalkerShot : public LandTestBase {
