@@ -768,21 +768,6 @@ int LocationOf(const GpuVertexElement& e) {
     }
 }
 
-uint32_t VertexCountOf(GpuPrimitive kind, uint32_t primitives) {
-    switch (kind) {
-    case GpuPrimitive::PointList:
-        return primitives;
-    case GpuPrimitive::LineList:
-        return primitives * 2;
-    case GpuPrimitive::LineStrip:
-        return primitives + 1;
-    case GpuPrimitive::TriangleList:
-        return primitives * 3;
-    default:
-        return primitives ? primitives + 2 : 0;
-    }
-}
-
 GLenum PrimitiveOf(GpuPrimitive kind) {
     switch (kind) {
     case GpuPrimitive::PointList:
@@ -902,7 +887,7 @@ int32_t GlGpu::Impl::Prepare() {
 void GlGpu::Impl::Draw(GpuPrimitive kind, uint32_t primitives, const uint8_t* userData, uint32_t userStride,
                        uint32_t firstVertex, bool indexed, uint32_t startIndex) {
     const GlFunctions& g = *gl;
-    const uint32_t vertices = VertexCountOf(kind, primitives);
+    const uint32_t vertices = primitives ? GpuVertexCount(kind, primitives) : 0;
     if (!vertices || !Current()) return;
     int32_t n = Prepare();
     if (n < 0) {
@@ -941,7 +926,7 @@ void GlGpu::DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32_t prim
     if (!HasDevice()) return;
     const Stream& s = streams[0];
     Resource* b = Find(s.buffer, 1);
-    size_t need = ((size_t)firstVertex + VertexCountOf(kind, primitiveCount)) * s.stride + s.offset;
+    size_t need = ((size_t)firstVertex + GpuVertexCount(kind, primitiveCount)) * s.stride + s.offset;
     if (!b || need > b->data.size()) {
         ++skippedDraws;
         return;

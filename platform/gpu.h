@@ -169,6 +169,9 @@ enum class GpuPrimitive : int32_t {
     TriangleFan
 };
 
+// Vertices that primitiveCount primitives of a kind take (strips and fans: count + 2).
+uint32_t GpuVertexCount(GpuPrimitive kind, uint32_t primitiveCount);
+
 enum class GpuMultisample : int32_t { None = 0, NonMaskable = 1, Two = 2, Four = 4 };
 
 // Number of texture samplers: 16 pixel samplers, then 4 vertex samplers from GpuVertexSampler0.

@@ -54,7 +54,7 @@ static bool Is32Colour(GpuFormat f) {
     return f == GpuFormat::A8R8G8B8 || f == GpuFormat::X8R8G8B8 || f == GpuFormat::A8B8G8R8;
 }
 
-static uint32_t VerticesFor(GpuPrimitive kind, uint32_t primitives) {
+uint32_t GpuVertexCount(GpuPrimitive kind, uint32_t primitives) {
     switch (kind) {
     case GpuPrimitive::PointList:
         return primitives;
@@ -403,7 +403,7 @@ void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const 
     d.declaration = declaration;
     d.primitive = kind;
     d.primitiveCount = primitives;
-    d.vertexCount = VerticesFor(kind, primitives);
+    d.vertexCount = GpuVertexCount(kind, primitives);
     d.stride = stride;
     d.indexed = indexed;
     d.user = user;
@@ -425,7 +425,7 @@ void RecordingGpu::DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32
     const Stream& s = streams[0];
     Resource* b = Find(s.buffer, 1);
     const uint8_t* data = nullptr;
-    size_t need = ((size_t)firstVertex + VerticesFor(kind, primitiveCount)) * s.stride + s.offset;
+    size_t need = ((size_t)firstVertex + GpuVertexCount(kind, primitiveCount)) * s.stride + s.offset;
     if (b && need <= b->data.size()) data = b->data.data() + s.offset + (size_t)firstVertex * s.stride;
     Log(false, kind, primitiveCount, data, s.stride, false);
 }

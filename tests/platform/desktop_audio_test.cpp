@@ -1,5 +1,6 @@
 // The desktop's sound output with SDL's disk audio driver: the source's blocks reach the written
-// file at the kit's rate and channel count, silent before the sound starts and not after; with
+// file at the kit's rate and channel count, the sound a tenth of a second after the source's
+// first frame; with
 // no audio driver the output is refused and the caller keeps the headless one.
 #include <gtest/gtest.h>
 
@@ -15,12 +16,13 @@
 
 namespace {
 
-// Silence for the first tenth of a second, then 0.5 on the first channel.
+// A marker of 0.25 on the second channel from the first sample on; on the first channel
+// silence for a tenth of a second, then 0.5.
 void Source(void* user, float* samples, int frames, int channels) {
     uint64_t& position = *static_cast<uint64_t*>(user);
     for (int f = 0; f < frames; ++f, ++position)
         for (int c = 0; c < channels; ++c)
-            samples[f * channels + c] = (position >= 4800 && c == 0) ? 0.5f : 0.0f;
+            samples[f * channels + c] = c == 1 ? 0.25f : (position >= 4800 && c == 0) ? 0.5f : 0.0f;
 }
 
 TEST(DesktopAudio, DiskDriverWritesTheSourceAtItsTime) {
@@ -45,14 +47,19 @@ TEST(DesktopAudio, DiskDriverWritesTheSourceAtItsTime) {
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     const size_t channels = plat::kOutputChannels;
-    ASSERT_GE(samples.size(), 9600 * channels);
+    // The device writes silence while it waits to start; the source's first frame carries the
+    // marker.
+    size_t start = 0, frames = samples.size() / channels;
+    while (start < frames && samples[start * channels + 1] != 0.25f)
+        ++start;
+    ASSERT_GE(frames, start + 9600);
     size_t loudBefore = 0, silentAfter = 0, otherChannels = 0;
     for (size_t f = 0; f < 9600; ++f) {
-        float first = samples[f * channels];
-        if (f < 4800 && first != 0.0f) ++loudBefore;
-        if (f >= 4800 && first != 0.5f) ++silentAfter;
-        for (size_t c = 1; c < channels; ++c)
-            otherChannels += samples[f * channels + c] != 0.0f;
+        const float* frame = &samples[(start + f) * channels];
+        if (f < 4800 && frame[0] != 0.0f) ++loudBefore;
+        if (f >= 4800 && frame[0] != 0.5f) ++silentAfter;
+        for (size_t c = 2; c < channels; ++c)
+            otherChannels += frame[c] != 0.0f;
     }
     EXPECT_EQ(loudBefore, 0u);
     EXPECT_EQ(silentAfter, 0u);

@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
 #include "tests/support/child_process.h"
@@ -54,16 +53,6 @@ bool SendDeleteWindow(const std::string& display, unsigned long window) {
     }
     dlclose(x11);
     return ok;
-}
-
-std::vector<std::string> Steps(const std::string& log) {
-    std::vector<std::string> steps;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        size_t at = line.find("[Port.PC][Trace]step ");
-        if (at != std::string::npos) steps.push_back(line.substr(at + 21));
-    }
-    return steps;
 }
 
 TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
@@ -120,7 +109,7 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
 
     ASSERT_TRUE(SendDeleteWindow(display, window));
     EXPECT_EQ(run.Wait(120000), 0) << FileText(logs / "run.log");
-    std::vector<std::string> steps = Steps(FileText(logs / "run.log"));
+    std::vector<std::string> steps = LogSteps(FileText(logs / "run.log"));
     ASSERT_GE(steps.size(), 4u);
     EXPECT_EQ(steps[steps.size() - 4], "display_mode_free");
     EXPECT_EQ(steps.back(), "instance_unlock");

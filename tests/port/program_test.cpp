@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
@@ -13,17 +12,6 @@ namespace {
 std::string Program() {
     const char* path = std::getenv("ZEL_PROGRAM");
     return path ? path : "";
-}
-
-// The start-up and shutdown steps of a log, in order.
-std::vector<std::string> Steps(const std::string& log) {
-    std::vector<std::string> steps;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        size_t at = line.find("[Port.PC][Trace]step ");
-        if (at != std::string::npos) steps.push_back(line.substr(at + 21));
-    }
-    return steps;
 }
 
 const std::vector<std::string> kDefaultRun = {
@@ -58,7 +46,7 @@ TEST_F(ProgramTest, TimedRunInAnEmptyFolderEndsInOrderWithStatusZero) {
     ASSERT_TRUE(run.Started());
     EXPECT_EQ(run.Wait(120000), 0);
     std::string log = FileText(logs / "run.log");
-    EXPECT_EQ(Steps(log), kDefaultRun) << log;
+    EXPECT_EQ(LogSteps(log), kDefaultRun) << log;
     EXPECT_NE(log.find("main loop left after 30 frames"), std::string::npos) << log;
     EXPECT_NE(log.find("Failure to load the user config file! \n"), std::string::npos);
     EXPECT_TRUE(PathExists(folder / "Config"));
@@ -75,11 +63,11 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceAndTheFirstClosesOnSignal) {
                      logs / "two.log");
     EXPECT_EQ(two.Wait(60000), 0);
     EXPECT_TRUE(std::filesystem::is_empty(second.Path())); // touched nothing
-    EXPECT_TRUE(Steps(FileText(logs / "two.log")).empty());
+    EXPECT_TRUE(LogSteps(FileText(logs / "two.log")).empty());
 
     one.Signal(SIGTERM);
     EXPECT_EQ(one.Wait(60000), 0);
-    std::vector<std::string> steps = Steps(FileText(logs / "one.log"));
+    std::vector<std::string> steps = LogSteps(FileText(logs / "one.log"));
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps[1], "restart_flag 1");
     EXPECT_EQ(steps.back(), "instance_unlock");

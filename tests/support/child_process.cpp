@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -78,4 +79,15 @@ bool WaitForText(const std::string& path, const std::string& text, int timeoutMs
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+std::vector<std::string> LogSteps(const std::string& log) {
+    std::vector<std::string> steps;
+    std::istringstream lines(log);
+    const std::string mark = "[Port.PC][Trace]step ";
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find(mark);
+        if (at != std::string::npos) steps.push_back(line.substr(at + mark.size()));
+    }
+    return steps;
 }

@@ -26,3 +26,6 @@ class ChildProcess {
 
 // Waits up to timeoutMs until the file holds text; true when it does.
 bool WaitForText(const std::string& path, const std::string& text, int timeoutMs);
+
+// The program's start-up and shutdown steps named in a log ("step <name>" trace lines), in order.
+std::vector<std::string> LogSteps(const std::string& log);
