@@ -31,9 +31,7 @@
 #include "src/stage_session.h"
 #include "src/task.h"
 #include "tests/support/prs_encoder.h"
-#include "tests/support/resource_folder.h"
-#include "tests/support/scripted_pads.h"
-#include "tests/support/stage_fixture.h"
+#include "tests/support/game_scenario.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/texture_archive.h"
 
@@ -43,38 +41,20 @@ std::string Bytes(const std::vector<u8>& v) {
     return std::string(v.begin(), v.end());
 }
 
-class StageStoryScenario : public ::testing::Test {
+class StageStoryScenario : public GameScenario {
   protected:
     void SetUp() override {
         stage.stage = 9;
-        StageFixtureWrite(res, stage);
         res.Put("RESULT.PRS", Bytes(PrsEncode(TextureArchiveImage(4))));
         res.Put("CONSOLE.PRS", Bytes(PrsEncode(TextureArchiveImage(25))));
-        GameModeInit();
-        ASSERT_EQ(LoadDataLibrary(), 1);
-        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
-        pads.Start();
+        Start();
         DemoKind = 0;
         TwoPlayerMode = 0;
     }
     void TearDown() override {
-        StageFixtureReset();
-        ModuleEnd();
-        TaskReleaseAll();
-        StageSessionEnd();
-        DataLibraryUnload();
-        GameShutdown();
-        VertexBatchBufferFree();
+        GameScenario::TearDown();
         Progress.currentStory = 0;
         DemoKind = 0;
-    }
-    void Frame() {
-        kzReadPads();
-        GameModeStep();
-        VertexBatchReset();
-    }
-    int Until(int frames, const std::function<bool()>& done) {
-        return RunUntil(frames, done, [this] { Frame(); });
     }
     // Runs a frame and then until the state is seen, keeping the states passed on the way.
     std::vector<s16> StatesUntil(int frames, s16 last) {
@@ -88,10 +68,6 @@ class StageStoryScenario : public ::testing::Test {
             });
         return seen;
     }
-    ResourceFolder res;
-    FakeTextureSlots slots;
-    StageFixture stage;
-    ScriptedPads pads;
 };
 
 TEST_F(StageStoryScenario, AStoryStageWithACheckPointMissAndClear) {

@@ -1,0 +1,37 @@
+// A scenario through the program's own path: the synthetic stage written into a private resource
+// folder, the game started and the data module loaded as the start-up does, the vertex batch the
+// port's graphics set-up makes, and scripted pads; one frame runs the controllers and the
+// game-mode machine, and the program is shut down again afterwards.
+//
+// Use (a fixture deriving from it; set stage before Start):
+//   class MyScenario : public GameScenario {};
+//   TEST_F(MyScenario, Plays) { stage.stage = 9; Start(); GameModeState = GM_STORY_NEXT; ... }
+#pragma once
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
+
+class GameScenario : public ::testing::Test {
+  protected:
+    // Writes the stage, starts the game, loads the data module and starts the pads.
+    void Start();
+    void TearDown() override;
+    // One frame as the frame step runs it: the controllers, the game-mode machine, and the
+    // vertex batch emptied as the frame's present does.
+    void Frame();
+    // Frames until done() holds (checked before each); the frames run, or -1.
+    int Until(int frames, const std::function<bool()>& done);
+
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    StageFixture stage;
+    ScriptedPads pads;
+
+  private:
+    bool started_ = false;
+};
