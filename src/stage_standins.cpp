@@ -12,6 +12,7 @@
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_bubble.h"
 #include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/stage_light_file.h"
 #include "src/datalib.h"
@@ -41,7 +42,10 @@ SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, Sta
                                       {TASK_DATA1, 2, 0, 0.0f, BubbleVentCreate, "BUBBLE"},
                                       {TASK_DATA1, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},
                                       {TASK_DATA1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-                                      {TASK_DATA1, 2, 0x10, 0.0f, Ring, "RING   "}};
+                                      {TASK_DATA1, 2, 0x10, 0.0f, Ring, "RING   "},
+                                      {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "},
+                                      {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX2_B"},
+                                      {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

@@ -6,7 +6,10 @@
 #include <functional>
 
 #include "src/Kzutil/kzpad.h"
+#include "src/OBJECT/ef_itempanel.h"
+#include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_ring.h"
+#include "src/score.h"
 #include "src/c_colli.h"
 #include "src/card.h"
 #include "src/datalib.h"
@@ -169,6 +172,136 @@ TEST(RingHelpers, GravityAxisOfDirections) {
                  {{-1, 0, 0}, 0}, {{1, 0, 0}, 1}, {{0.5f, 0.5f, 0}, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(GravityAxisOf(&c.v), c.axis);
+}
+
+TEST_F(ItemScenario, BoxRowsFromParameters) {
+    const u16 box = StageFixtureObjectType("ITEMBOX   ");
+    const u16 air = StageFixtureObjectType("ITEMBOXAIR   ");
+    ASSERT_NE(box, 0xFFFF);
+    ASSERT_NE(air, 0xFFFF);
+    const struct {
+        u16 type;
+        f32 param;
+        s32 row;
+    } cases[] = {{box, 2.0f, 2},   {box, 14.0f, 10}, {box, -3.0f, 0},
+                 {air, -3.0f, 10}, {air, 14.0f, 10}, {air, 5.7f, 5}};
+    std::vector<StageFixtureSetObject> objects;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+        objects.push_back(
+            {cases[i].type, {0, 0, 0}, {60.0f * (f32)i - 150.0f, kGround, 100.0f}, {cases[i].param, 0, 0}});
+    Start(objects);
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, -100.0f};
+    Frame();
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+        const SetStatus& st = SetStatusTbl[i];
+        ASSERT_NE(st.task, nullptr) << i;
+        const s32 row = cases[i].type == air ? st.task->data1->byte3 : ItemBoxRow(st.task);
+        EXPECT_EQ(row, cases[i].row) << i;
+    }
+}
+
+TEST_F(ItemScenario, ExtraLifeBoxBreaksToABaseAndComesBackEmptyAfterARestart) {
+    const u16 box = StageFixtureObjectType("ITEMBOX   ");
+    Start({{box, {0, 0, 0}, {0.0f, kGround, 40.0f}, {2.0f, 0, 0}}});
+    ASSERT_GE(Until(30, [] { return SetStatusTbl[0].task && SetStatusTbl[0].task->data1->action == 2; }), 0);
+    Task* t = SetStatusTbl[0].task;
+    Lives[0] = 3;
+    Score = 0;
+    HudShown = 1;
+    Sounds(SE_ITEMBOX_BREAK);
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, 40.0f};
+    ASSERT_GE(Until(5, [t] { return t->data1->action >= 3; }), 0);
+    EXPECT_EQ(Lives[0], 4);
+    EXPECT_EQ(Score, 200);
+    EXPECT_EQ(Sounds(SE_ITEMBOX_BREAK), 1);
+    ASSERT_NE(ItemPanels[0], nullptr);
+    EXPECT_EQ(ItemPanelWorkOf(ItemPanels[0])->icons[0].kind, ITEM_KIND_EXTRA_LIFE);
+    Frame();
+    EXPECT_EQ(t->data1->action, 4); // an empty base
+    EXPECT_EQ(SetStatusTbl[0].flags & 0x24, 0x24);
+    for (int i = 0; i < 10; i++)
+        Frame();
+    EXPECT_EQ(Lives[0], 4); // once
+
+    // Culled and made again, it is still a base.
+    TaskRelease(t);
+    ASSERT_GE(Until(5, [] { return SetStatusTbl[0].task != nullptr; }), 0);
+    Frame();
+    EXPECT_EQ(SetStatusTbl[0].task->data1->action, 4);
+    // Loading the stage again clears the broken bit: the box returns, empty.
+    SetStatusStageReset();
+    TaskRelease(SetStatusTbl[0].task);
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, -40.0f};
+    ASSERT_GE(Until(5, [] { return SetStatusTbl[0].task != nullptr; }), 0);
+    Frame();
+    EXPECT_EQ(ItemBoxRow(SetStatusTbl[0].task), ITEMBOX_ROW_EMPTY);
+}
+
+TEST_F(ItemScenario, AirBoxBurstsAndNeverReturns) {
+    const u16 air = StageFixtureObjectType("ITEMBOXAIR   ");
+    Start({{air, {0, 0, 0}, {0.0f, kGround - 10.0f, 40.0f}, {3.0f, 0, 0}}});
+    ASSERT_GE(Until(40, [] { return SetStatusTbl[0].task && SetStatusTbl[0].task->data1->action == 2; }), 0);
+    Rings[0] = 0;
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, 40.0f};
+    const int burst = Until(40, [] { return TaskFindByName("ITEMBOXAIR   ") == nullptr; });
+    EXPECT_NEAR(burst, 23, 1); // 20 frames of growing to 5, then gone
+    EXPECT_EQ(Rings[0], 10);
+    EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
+    for (int i = 0; i < 5; i++)
+        Frame();
+    EXPECT_EQ(TaskFindByName("ITEMBOXAIR   "), nullptr);
+}
+
+TEST_F(ItemScenario, ItemsWithoutABox) {
+    Start({});
+    Rings[0] = 995;
+    ItemGive(0, 0); // ten rings
+    EXPECT_EQ(Rings[0], 999);
+    const s16 lives = Lives[0];
+    ItemGive(ITEM_KIND_EXTRA_LIFE, 0); // needs a box: refused
+    ItemGive(4, 0);
+    EXPECT_EQ(Lives[0], lives);
+    Lives[0] = 99;
+    ItemBoxTable[2].give(nullptr, 0);
+    EXPECT_EQ(Lives[0], 99);
+}
+
+TEST(ItemPanel, IconsSlideToTheirSlots) {
+    HudShown = 1;
+    const struct {
+        int icons;
+        int frames;
+        f32 x[2];
+    } cases[] = {{1, 12, {300.0f, 0}}, {1, 13, {320.0f, 0}}, {2, 14, {360.0f, 280.0f}}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < c.icons; i++)
+            ASSERT_NE(ItemPanelShow(0, i), nullptr);
+        Task* t = ItemPanels[0];
+        for (int f = 0; f < c.frames; f++)
+            ItemPanelStep(t);
+        for (int i = 0; i < c.icons; i++)
+            EXPECT_EQ(ItemPanelWorkOf(t)->icons[i].x, c.x[i]) << c.frames;
+        TaskRelease(t);
+        EXPECT_EQ(ItemPanels[0], nullptr);
+    }
+    EXPECT_EQ(ItemPanelShow(0, ITEM_KIND_NONE), nullptr);
+    EXPECT_EQ(ItemPanelShow(2, 0), nullptr);
+    // Holding, a new icon sends the panel back to sliding; the first moves on to 360.
+    ItemPanelShow(1, 0);
+    Task* t = ItemPanels[1];
+    for (int f = 0; f < 20; f++)
+        ItemPanelStep(t);
+    EXPECT_EQ(t->data1->action, 2);
+    ItemPanelShow(1, 1);
+    EXPECT_EQ(t->data1->action, 1);
+    for (int f = 0; f < 5; f++)
+        ItemPanelStep(t);
+    EXPECT_EQ(ItemPanelWorkOf(t)->icons[0].x, 360.0f);
+    // Twenty icons fit; further ones are dropped.
+    for (int i = 0; i < 25; i++)
+        ItemPanelShow(1, 0);
+    EXPECT_EQ(ItemPanelWorkOf(t)->count, ITEM_ICON_MAX);
+    TaskRelease(t);
 }
 
 } // namespace

@@ -1,0 +1,379 @@
+// Item boxes: contents tables, item handlers, the standing and the floating box.
+#include "src/OBJECT/o_itembox.h"
+
+#include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_standins.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_blast.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_itempanel.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/particle_standins.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_item.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "src/vibration.h"
+
+namespace {
+enum : u8 {
+    BOX_SETUP = 0,
+    BOX_APPEAR = 1,
+    BOX_INTACT = 2,
+    BOX_BROKEN = 3,
+    BOX_BASE = 4,
+    BOX_BASE2 = 5,
+    BOX_REARM = 6,
+};
+const u16 kBroken = SET_STATUS_STAGE;    // the box was broken (cleared when the stage loads)
+const u16 kLifeTaken = SET_STATUS_CHECK; // its extra life was taken (kept)
+
+bool Missed(s32 p) {
+    return p < 0 || p >= PLAYER_MAX || !PlayerWorkTbl[p] || (PlayerWorkTbl[p]->status & PLWS_MISSED);
+}
+
+// The SET status a box answers to: its own, or its parent's for a box made by another object.
+SetStatus* EntryOf(const Task* box) {
+    if (!box) return nullptr;
+    if (box->data1 && box->data1->index && box->parent) return box->parent->setStatus;
+    return box->setStatus;
+}
+
+void Rings(s32 p, s32 n, f32 life) {
+    RingsAdd(p, n);
+    WalkerLifeAdd(p, life);
+}
+
+void GiveShoes(Task*, s32 p) {
+    ScoreAdd(200);
+    PlayerSpeedUpGive(p);
+}
+void Give5Rings(Task*, s32 p) {
+    ScoreAdd(50);
+    Rings(p, 5, 0.25f);
+}
+void Give10Rings(Task*, s32 p) {
+    ScoreAdd(100);
+    Rings(p, 10, 0.5f);
+}
+void Give20Rings(Task*, s32 p) {
+    ScoreAdd(200);
+    Rings(p, 20, 1.0f);
+}
+void GiveBarrierN(Task*, s32 p) {
+    ScoreAdd(200);
+    PlayerBarrierNGive(p);
+}
+void GiveBomb(Task* box, s32) {
+    ScoreAdd(200);
+    if (box && box->data1) ItemBomb(&box->data1->pos);
+}
+void GiveLife(Task*, s32 p) {
+    ScoreAdd(200);
+    WalkerLifeAdd(p, 12.0f);
+}
+void GiveBarrierT(Task*, s32 p) {
+    ScoreAdd(200);
+    PlayerBarrierTGive(p);
+}
+void GiveNothing(Task*, s32) {}
+void GiveStar(Task*, s32 p) {
+    ScoreAdd(200);
+    PlayerInvincibleGive(p);
+}
+// The extra life marks the box's SET entry (the parent's for a box made by another object) so
+// that a restarted stage shows it empty.
+void GiveExtraLife(Task* box, s32 p) {
+    ScoreAdd(200);
+    LivesAdd(p & 1, 1);
+    SetStatus* s = EntryOf(box);
+    if (s) s->flags |= kLifeTaken;
+}
+
+#define ITEMBOX_ROWS_COMMON                                                                                  \
+    {8, GiveShoes}, {2, Give5Rings}, {10, GiveExtraLife}, {0, Give10Rings}, {1, Give20Rings},                \
+        {3, GiveBarrierN}, {4, GiveBomb}, {5, GiveLife}, {6, GiveBarrierT}, {7, GiveNothing}, {              \
+        9, GiveStar                                                                                          \
+    }
+} // namespace
+
+const ItemBoxContents ItemBoxTable[ITEMBOX_ROWS] = {ITEMBOX_ROWS_COMMON};
+const ItemBoxContents ItemBoxAirTable[ITEMBOX_ROWS] = {ITEMBOX_ROWS_COMMON};
+
+namespace {
+// Intact box: a flat-ended cylinder standing on the base and a sphere above it.
+ColliShape g_intact[2] = {
+    {0, COLLI_FORM_SEGMENT, 0, 0, 0x800600, {0.0f, 5.0f, 0.0f}, 5.0f, 5.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0, 0, 0x800200, {0.0f, 10.0f, 0.0f}, 5.0f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+// The empty base: a small sphere, and a switched-off one.
+ColliShape g_broken[2] = {{12, COLLI_FORM_SPHERE, 0, 0, 0x80a000, {0, 0, 0}, 4.0f, 0, 0, 0, {0, 0, 0}},
+                          {13, COLLI_FORM_SPHERE, 0, 0, 0xcc0010, {0, 0, 0}, 0.0f, 0, 0, 0, {0, 0, 0}}};
+const ColliShape kAirShape = {0, COLLI_FORM_SPHERE, 0, 0, 0x800020, {0, 0, 0}, 10.0f, 0, 0, 0, {0, 0, 0}};
+
+s32 RowOf(const Task* t) {
+    return t->work56 ? (s32)SlotAs<u32>(t->work56) : 0;
+}
+void RowSet(Task* t, s32 row) {
+    SlotSet(t->work56, (u32)row);
+}
+
+s32 FirstRowWithPanel(const ItemBoxContents* table, s32 id) {
+    for (s32 i = 0; i < ITEMBOX_ROWS; i++)
+        if (table[i].panelId == id) return i;
+    return -1;
+}
+
+// A box whose extra life was taken (and that was not broken since) holds the empty row.
+s32 RowAfterRestart(const Task* t, const ItemBoxContents* table, s32 row) {
+    const SetStatus* s = EntryOf(t);
+    if (s && (s->flags & kLifeTaken) && !(s->flags & kBroken) && table[row].panelId == ITEM_KIND_EXTRA_LIFE)
+        return FirstRowWithPanel(table, ITEM_KIND_NONE);
+    return row;
+}
+
+// The player who breaks the box this frame, or -1.
+s32 Breaker(Task* t) {
+    const EnemyWork* ew = EnemyWorkOf(t);
+    const u8 holder = ew ? ew->holder : 255;
+    if ((t->data1->status & 0x4) && holder != 255) return holder;
+    ColliHitCursorReset();
+    Task* hit = ColliHitByPlayerTask(t);
+    if (!hit) {
+        ColliHitCursorReset();
+        hit = ColliHitByAttackTask(t);
+    }
+    if (hit) return TaskPlayerNumber(hit);
+    return holder != 255 ? holder : -1;
+}
+
+void Spin(TaskData1* d) {
+    if (!TimeStopMask) d->scale.y += 5.0f;
+}
+
+bool Appear(TaskData1* d, f32 step) {
+    if (TimeStopMask) {
+        d->scale.z = 1.0f;
+        d->action = BOX_INTACT;
+        return true;
+    }
+    d->scale.z += step;
+    if (d->scale.z >= 1.0f) {
+        d->scale.z = 1.0f;
+        d->action = BOX_INTACT;
+    }
+    Spin(d);
+    return false;
+}
+
+// What every box does to its breaker: the item (unless missed), the puff, sound and vibration.
+void Break(Task* t, s32 p, s32 panelId, ItemHandler give, f32 puffHeight) {
+    TaskData1* d = t->data1;
+    if (!Missed(p)) {
+        ItemPanelShow(p, panelId);
+        give(t, p);
+        PlayerReboundFromEnemy(p);
+    }
+    d->action = BOX_BROKEN;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + puffHeight, d->pos.z};
+    const KZS_VECTOR vel = {0.0f, 0.1f, 0.0f};
+    SnowDriftSpawn(&at, &vel, 6.0f);
+    SeStart(SE_ITEMBOX_BREAK, nullptr, 0, 0);
+    if (p >= 0 && p < 2) VibStart(p, 48, 0, 1);
+}
+
+void BoxDisplay(Task* t) {
+    const TaskData1* d = t->data1;
+    if (!d || d->action >= BOX_BROKEN) return;
+    const s32 row = ItemBoxRow(t);
+    const s32 id = row >= 0 && row < ITEMBOX_ROWS ? ItemBoxTable[row].panelId : ITEM_KIND_NONE;
+    if (id == ITEM_KIND_NONE) return;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 7.5f * d->scale.z, d->pos.z};
+    ItemIconDraw(id, &at, (KZS_ANGLE)(d->scale.y * 182.04445f), 6.0f * d->scale.z);
+}
+
+void AirDisplay(Task* t) {
+    const TaskData1* d = t->data1;
+    if (!d || d->action >= BOX_BROKEN) return;
+    const s32 row = d->byte3;
+    const s32 id = row <= 10 ? ItemBoxAirTable[row].panelId : ITEM_KIND_NONE;
+    if (id == ITEM_KIND_NONE) return;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 14.5f, d->pos.z};
+    ItemIconDraw(id, &at, (KZS_ANGLE)(d->scale.y * 182.04445f), 9.0f * d->scale.z);
+}
+
+void AttachBroken(Task* t) {
+    if (ColliAttach(t, g_broken, 2, 4)) ColliCalcRadius(t);
+}
+
+// A box made by another object frees its parent (and so itself); a placed one itself.
+void RetireForGood(Task* t, bool parentToo) {
+    if (parentToo && t->data1->index && t->parent) {
+        if (t->parent->setStatus) t->parent->setStatus->flags = 0;
+        t->parent->exec = TaskRelease;
+        return;
+    }
+    if (t->setStatus) t->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
+    t->exec = TaskRelease;
+}
+} // namespace
+
+s32 ItemBoxRow(const Task* task) {
+    return RowOf(task);
+}
+
+void ItemBoxExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (d->index == 0 && ComObjCull(task)) return;
+    switch (d->action) {
+    case BOX_SETUP: {
+        d->action = BOX_APPEAR;
+        d->scale.z = 0.0f;
+        d->scale.y = 0.0f;
+        s32 row = SetParamInt(d->scale.x);
+        row = row < 0 ? 0 : row > 10 ? 10 : row;
+        row = RowAfterRestart(task, ItemBoxTable, row);
+        const SetStatus* s = EntryOf(task);
+        if (s && (s->flags & kBroken)) {
+            AttachBroken(task);
+            d->action = BOX_BASE;
+        } else {
+            ColliAttachShared(2, task, g_intact, 2);
+            ColliCalcRadius(task);
+        }
+        if (!EnemyWorkNew(task)) return;
+        RowSet(task, row);
+        task->dest = EnemyUncount;
+        task->disp2 = BoxDisplay;
+        return;
+    }
+    case BOX_APPEAR:
+        Appear(d, 0.11f);
+        return;
+    case BOX_INTACT: {
+        const s32 p = Breaker(task);
+        if (p >= 0) {
+            const ItemBoxContents& c = ItemBoxTable[RowOf(task)];
+            Break(task, p, c.panelId, c.give, 7.5f);
+            SetStatus* s = EntryOf(task);
+            if (s) s->flags |= kBroken;
+        }
+        ColliEnlist(task);
+        Spin(d);
+        return;
+    }
+    case BOX_BROKEN:
+        ColliDetach(task);
+        AttachBroken(task);
+        d->action = BOX_BASE;
+        return;
+    case BOX_BASE:
+    case BOX_BASE2:
+        ColliEnlist(task);
+        return;
+    case BOX_REARM:
+        EnemyUncount(task);
+        d->action = BOX_SETUP;
+        return;
+    default:
+        d->action = BOX_SETUP;
+        return;
+    }
+}
+
+void ItemBoxAirExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (d->index == 0 && ComObjCull(task)) return;
+    switch (d->action) {
+    case BOX_SETUP: {
+        const SetStatus* s = EntryOf(task);
+        if (s && (s->flags & kBroken)) {
+            RetireForGood(task, false);
+            return;
+        }
+        d->action = BOX_APPEAR;
+        d->scale.z = 0.0f;
+        d->scale.y = 0.0f;
+        //! The row is kept in one unsigned byte: a negative value wraps and becomes 10.
+        u8 row = (u8)SetParamInt(d->scale.x);
+        if (row > 10) row = 10;
+        d->byte3 = (u8)RowAfterRestart(task, ItemBoxAirTable, row);
+        if (ColliAttach(task, &kAirShape, 1, 2) && d->colli) {
+            KZS_MATRIX m = ComObjIdentity;
+            kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+            kzRotateY(&m, d->ang[1]);
+            kzRotateZ(&m, d->ang[2]);
+            const KZS_VECTOR up = {0.0f, 14.0f, 0.0f};
+            kzCalcPoint(&m, &d->colli->shapes[0].centre, &up, 0);
+            ColliCalcRadius(task);
+        }
+        if (!EnemyWorkNew(task)) return;
+        task->dest = EnemyUncount;
+        task->disp2 = AirDisplay;
+        return;
+    }
+    case BOX_APPEAR:
+        Appear(d, 0.05f);
+        return;
+    case BOX_INTACT: {
+        const s32 p = Breaker(task);
+        if (p >= 0) {
+            const ItemBoxContents& c = ItemBoxAirTable[d->byte3];
+            Break(task, p, c.panelId, c.give, 0.0f);
+            if (task->setStatus) task->setStatus->flags |= kBroken;
+            SetStatus* s = EntryOf(task);
+            if (s) s->flags |= kBroken;
+        } else {
+            ColliEnlist(task);
+        }
+        Spin(d);
+        return;
+    }
+    case BOX_BROKEN:
+        d->action = BOX_BASE;
+        return;
+    case BOX_BASE:
+        d->scale.z += 0.2f;
+        if (d->scale.z > 5.0f) {
+            d->scale.z = 5.0f;
+            RetireForGood(task, true);
+        }
+        return;
+    case BOX_BASE2:
+        ColliEnlist(task);
+        return;
+    case BOX_REARM:
+        EnemyUncount(task);
+        d->action = BOX_SETUP;
+        return;
+    default:
+        d->action = BOX_SETUP;
+        return;
+    }
+}
+
+void ItemGive(s32 id, s32 player) {
+    if (id == ITEM_KIND_EXTRA_LIFE || id == 4) {
+        // The extra life and the bomb work on the box they come from; without one they are refused.
+        GameLogWarn("item: id %d cannot be given without a box", (int)id);
+        return;
+    }
+    if (Missed(player)) return;
+    const s32 row = FirstRowWithPanel(ItemBoxTable, id);
+    if (row < 0) return;
+    ItemPanelShow(player, id);
+    ItemBoxTable[row].give(nullptr, player);
+}
+
+s32 PointInTurnedBox(const KZS_VECTOR* point, const KZS_VECTOR* centre, KZS_ANGLE angle, f32 hx, f32 hy,
+                     f32 hz) {
+    const f32 dx = point->x - centre->x, dy = point->y - centre->y, dz = point->z - centre->z;
+    const f32 s = kzSin(-angle), c = kzCos(-angle);
+    const f32 lx = dx * c + dz * s, lz = -dx * s + dz * c;
+    return lx > -hx && lx < hx && dy > -hy && dy < hy && lz > -hz && lz < hz ? 1 : 0;
+}
