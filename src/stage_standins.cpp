@@ -14,6 +14,7 @@
 #include "src/OBJECT/o_colliprim.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_spring.h"
 #include "src/OBJECT/stage_light_file.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -45,7 +46,9 @@ SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, Sta
                                       {TASK_DATA1, 2, 0x10, 0.0f, Ring, "RING   "},
                                       {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "},
                                       {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX2_B"},
-                                      {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "}};
+                                      {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+                                      {TASK_DATA1, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+                                      {TASK_DATA1, 2, 0, 0.0f, SpringBExec, "SPRB   "}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

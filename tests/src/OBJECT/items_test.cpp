@@ -9,6 +9,8 @@
 #include "src/OBJECT/ef_itempanel.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/player_request.h"
 #include "src/score.h"
 #include "src/c_colli.h"
 #include "src/card.h"
@@ -302,6 +304,81 @@ TEST(ItemPanel, IconsSlideToTheirSlots) {
         ItemPanelShow(1, 0);
     EXPECT_EQ(ItemPanelWorkOf(t)->count, ITEM_ICON_MAX);
     TaskRelease(t);
+}
+
+// The request a player holds and, for request 4, its world velocity.
+struct Posted {
+    int code;
+    KZS_VECTOR velocity;
+};
+Posted PostedRequest(s32 p) {
+    const TaskData1* d = PlayerData1Tbl[p];
+    if (!(d->status & PLST_REQUEST)) return {-1, {}};
+    return {d->index, PlayerMove(PlayerWork64Tbl[p])->velocity};
+}
+
+TEST_F(ItemScenario, SpringsLaunchOnceAndReArmAfterThreeFramesOff) {
+    const u16 a = StageFixtureObjectType("SPRA   ");
+    const u16 b = StageFixtureObjectType("SPRB   ");
+    Start({{a, {0, 0, 0}, {0.0f, kGround, 40.0f}, {0, 5.0f, 0}},
+           {b, {0, 0, 0}, {60.0f, kGround, 40.0f}, {30.0f, 0, 0}},
+           {b, {0, 0, 0}, {-60.0f, kGround, 40.0f}, {-5.0f, 0, 0}}});
+    TaskData1* d = PlayerData1Tbl[0];
+    int posts = 0;
+    Posted seen{};
+    // Holds the player on the spring, counting the velocity requests it receives.
+    auto hold = [&](KZS_VECTOR at) {
+        Posted r = PostedRequest(0);
+        if (r.code == 4) {
+            posts++;
+            seen = r;
+            d->status &= (u16)~PLST_REQUEST;
+        }
+        d->pos = at;
+        d->status = (u16)(d->status & ~0x3);
+    };
+    MessengerEvent[0] = 0;
+    Sounds(SE_SPRING);
+    for (int i = 0; i < 6; i++) {
+        hold({0.0f, kGround, 40.0f});
+        Frame();
+    }
+    hold({0.0f, kGround, 40.0f});
+    EXPECT_EQ(posts, 1);
+    EXPECT_FLOAT_EQ(seen.velocity.x, 0.0f);
+    EXPECT_FLOAT_EQ(seen.velocity.y, 10.0f);
+    EXPECT_FLOAT_EQ(seen.velocity.z, 0.0f);
+    EXPECT_EQ(MessengerEvent[0], 1);
+    EXPECT_EQ(Sounds(SE_SPRING), 1);
+    // Off the spring for three frames, then back on: it fires again.
+    for (int i = 0; i < 3; i++) {
+        hold({0.0f, kGround, -100.0f});
+        Frame();
+    }
+    for (int i = 0; i < 5; i++) {
+        hold({0.0f, kGround, 40.0f});
+        Frame();
+    }
+    hold({0.0f, kGround, 40.0f});
+    EXPECT_EQ(posts, 2);
+
+    // Spring B: request 6 locking 30 frames; with -5 none.
+    const struct {
+        f32 x;
+        s16 lock;
+    } cases[] = {{60.0f, 30}, {-60.0f, 0}};
+    for (const auto& c : cases) {
+        d->status &= (u16)~PLST_REQUEST;
+        for (int i = 0; i < 3; i++) {
+            d->pos = {c.x, kGround, 40.0f};
+            if (PostedRequest(0).code == 6) break;
+            Frame();
+        }
+        EXPECT_EQ(PostedRequest(0).code, 6) << c.x;
+        EXPECT_EQ(PlayerWorkTbl[0]->noCtrl, c.lock) << c.x;
+        d->pos = {0.0f, kGround, -100.0f};
+        Frame();
+    }
 }
 
 } // namespace

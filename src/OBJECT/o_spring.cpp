@@ -1,0 +1,189 @@
+// Springs A and B: set-up, the idle wobble and re-arm count, the trigger and the launch.
+#include "src/OBJECT/o_spring.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "src/vibration.h"
+
+u8 MessengerEvent[2] = {0, 0};
+
+namespace {
+enum : u8 { SPRING_NEW = 0, SPRING_IDLE = 1, SPRING_LAUNCH = 2, SPRING_RETIRE = 3 };
+
+// The spring's plain values in its task slots (not records: the destructor empties the slots).
+// work64: head offset, work56: amplitude, work16: spring B's phase. Spring A keeps its phase in
+// scale x (its SET parameter 0 is lost), both keep the phase speed in scale z.
+f32 Slot(const Task* t, int which) {
+    switch (which) {
+    case 0:
+        return SlotAs<f32>(t->work64);
+    case 1:
+        return SlotAs<f32>(t->work56);
+    default:
+        return SlotAs<f32>(t->work16);
+    }
+}
+void SlotPut(Task* t, int which, f32 v) {
+    switch (which) {
+    case 0:
+        SlotSet(t->work64, v);
+        break;
+    case 1:
+        SlotSet(t->work56, v);
+        break;
+    default:
+        SlotSet(t->work16, v);
+        break;
+    }
+}
+
+void TaskWorkSlotsClear(Task* t) {
+    t->work64 = nullptr;
+    t->work56 = nullptr;
+    t->work16 = nullptr;
+}
+
+const f32 kDeg = 0.017453292f;
+
+const ColliShape kSpringA = {0, COLLI_FORM_CYLINDER, 0, 0, 0, {0, 0, 0}, 6.0f, 10.0f, 0, 0, {0, 0, 0}};
+const ColliShape kSpringB = {0, COLLI_FORM_SPHERE, 0, 0, 0, {0, 0, 0}, 14.0f, 0, 0, 0, {0, 0, 0}};
+
+void SpringExec(Task* task, bool b) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (ComObjCull(task)) return;
+    switch (d->action) {
+    case SPRING_NEW:
+        task->dest = TaskWorkSlotsClear;
+        if (ColliAttach(task, b ? &kSpringB : &kSpringA, 1, 4) && d->colli)
+            d->colli->flags |= COLLI_NEAR_LIST;
+        if (b)
+            SlotPut(task, 2, 180.0f);
+        else
+            d->scale.x = 180.0f;
+        d->scale.z = 0.0f;
+        SlotPut(task, 1, 0.5f);
+        d->byte3 = 0;
+        d->action = SPRING_IDLE;
+        return;
+    case SPRING_IDLE: {
+        if (d->timer) d->timer--;
+        f32 ph = b ? Slot(task, 2) : d->scale.x;
+        SlotPut(task, 0, -std::fabs(std::sin(ph * kDeg)) * Slot(task, 1));
+        ph += d->scale.z;
+        if (ph >= 290.0f && ph < 290.0f + d->scale.z) d->scale.z = b ? 15.0f : 18.0f;
+        f32 amp = 0.6f * std::cos((ph - 180.0f) * 0.1f * kDeg);
+        if (!(amp > 0.0f)) {
+            ph = 180.0f;
+            d->scale.z = 0.0f;
+        }
+        SlotPut(task, 1, amp);
+        d->byte3++;
+        bool fired = false;
+        Task* toucher = ColliHitByPlayerTask(task);
+        if (toucher) {
+            if (d->byte3 <= SPRING_REARM) {
+                d->byte3 = 0;
+            } else if (toucher == PlayerTaskTbl[0] || toucher == PlayerTaskTbl[1]) {
+                SlotPut(task, 0, 0.1f);
+                d->index = toucher == PlayerTaskTbl[0] ? 0 : 1;
+                d->action = SPRING_LAUNCH;
+                d->scale.z = 20.0f;
+                d->byte3 = 0;
+                ph = 270.0f;
+                fired = true;
+            }
+        }
+        if (d->byte3 > 50) d->byte3 = 50;
+        if (b)
+            SlotPut(task, 2, ph);
+        else
+            d->scale.x = ph;
+        if (!fired) ColliEnlist(task);
+        return;
+    }
+    case SPRING_LAUNCH:
+        if (!b) SeStart(SE_SPRING, nullptr, 0, 0);
+        d->byte3 = 0;
+        SpringLaunch(task, b ? 1 : 0);
+        if (b) SeStart(SE_SPRING, nullptr, 0, 0);
+        return;
+    case SPRING_RETIRE:
+        if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
+        task->exec = TaskRelease;
+        return;
+    default:
+        return;
+    }
+}
+} // namespace
+
+f32 SpringHeadOffset(const Task* task) {
+    return Slot(task, 0);
+}
+
+void SpringAExec(Task* task) {
+    SpringExec(task, false);
+}
+
+void SpringBExec(Task* task) {
+    SpringExec(task, true);
+}
+
+void SpringLaunch(Task* task, s32 mode) {
+    TaskData1* d = task->data1;
+    const s32 p = d->index;
+    const f32 param0 = d->scale.x; // spring B's lock frames (spring A keeps its phase there)
+    const f32 speed = d->scale.y + 5.0f;
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, d->ang[1]);
+    kzRotateX(&m, d->ang[0]);
+    kzRotateZ(&m, d->ang[2]);
+    const KZS_VECTOR up = {0.0f, speed, 0.0f};
+    KZS_VECTOR dir;
+    kzCalcVector(&up, &dir, &m);
+    const KZS_VECTOR at = {d->pos.x + dir.x, d->pos.y + dir.y, d->pos.z + dir.z};
+    TaskData1* pd = p < PLAYER_MAX ? PlayerData1Tbl[p] : nullptr;
+    if (pd) {
+        const PlayerWork* pw = PlayerWorkTbl[p];
+        const bool missed = pw && (pw->status & PLWS_MISSED);
+        const f32 hx = at.x - pd->pos.x, hz = at.z - pd->pos.z;
+        const f32 h = std::sqrt(hx * hx + hz * hz);
+        f32 s = h;
+        if ((pd->status & 0x3) && pw) s = pw->spd.x;
+        bool placed = false;
+        if (s >= 1.0f && SpringHeadOffset(task) == 0.1f) {
+            if (!missed) {
+                PlayerRequest(p, 9, 0);
+                PlayerSetPosition(p, at.x, at.y, at.z);
+                PlayerRequest(p, 15, 0);
+            }
+            placed = true;
+        } else if (h >= 2.0f && h < 14.0f && !missed) {
+            PlayerRequest(p, 9, 0);
+            PlayerSetPosition(p, pd->pos.x + hx / h * 2.0f, pd->pos.y, pd->pos.z + hz / h * 2.0f);
+            PlayerRequest(p, 15, 0);
+        }
+        if (mode == 0) {
+            PlayerRequestWithVelocity(p, dir.x, dir.y, dir.z);
+        } else {
+            if (!placed) PlayerSetPosition(p, at.x, d->pos.y + 0.8f * dir.y, at.z);
+            const s32 lock = SetParamInt(param0 > 0.0f ? param0 : 0.0f);
+            PlayerSpringLaunch(p, d->ang, speed, lock);
+        }
+    }
+    d->action = SPRING_IDLE;
+    SlotPut(task, 0, 0.1f);
+    if (p < 2) {
+        VibStart(p, 15, 0, 4);
+        MessengerEvent[p] = 1;
+    }
+}

@@ -1,0 +1,23 @@
+// Springs: spring A ("SPRA") throws a player along its axis, spring B ("SPRB") turns the player
+// to its orientation, throws it up and locks its controls; both re-arm after the player has been
+// off them for three frames, and tell the messenger that a spring was used.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+
+struct Task;
+
+enum : s32 {
+    SE_SPRING = 0x1000,
+    SPRING_REARM = 2, // re-arm counter that must be passed before a spring fires again
+};
+
+// Per player (0, 1): the last object event for the messenger (1 spring, 2 goal, 3 check point);
+// the messenger reads and clears it.
+extern u8 MessengerEvent[2];
+
+void SpringAExec(Task* task);
+void SpringBExec(Task* task);
+// Launches the player in the index byte: mode 0 by velocity (spring A), 1 by spring request.
+void SpringLaunch(Task* task, s32 mode);
+// Head offset of the spring's wobble (for the display and inspection).
+f32 SpringHeadOffset(const Task* task);
