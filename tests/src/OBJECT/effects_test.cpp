@@ -467,3 +467,34 @@ TEST_F(Effects, VortexPointsFillTheShellAndRelaunchOnReachingTheCore) {
     EXPECT_EQ(owner, nullptr);
     PlayerData1Tbl[0] = nullptr;
 }
+
+TEST_F(Effects, LandingInShallowWaterThrowsARingSizedByTheFall) {
+    ScriptedRandom random({0});
+    TaskData1 player{};
+    PlayerWork work{};
+    TaskWork64 move{};
+    PlayerData1Tbl[0] = &player;
+    PlayerWorkTbl[0] = &work;
+    PlayerWork64Tbl[0] = &move;
+    work.probe.upperFlags = 0x2002; // water at the feet
+    work.probe.upperHeight = 1.0f;  // 1 deep
+    Task* t = SplashTaskCreate(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(SplashTaskCreate(0), nullptr);
+    for (int i = 0; i < 13; i++)
+        TaskRunLevel(1);
+    PlayerMove(&move)->velocity = {0.0f, -3.0f, 0.0f};
+    TaskRunLevel(1); // falling at 3 a frame
+    PlayerMove(&move)->velocity = {0.0f, 0.0f, 0.0f};
+    player.status = 1; // landed
+    TaskRunLevel(1);
+    ASSERT_EQ(Count(SplashKindC), 12);
+    for (Particle* p = SplashKindC.first; p; p = p->next) {
+        EXPECT_NEAR(std::sqrt(p->pos.x * p->pos.x + p->pos.z * p->pos.z), 2.3f, 1e-4f);
+        EXPECT_FLOAT_EQ(p->pos.y, 1.0f);
+        EXPECT_FLOAT_EQ(ParticleVelocity(p).y, 0.25f + 2.1f * 0.03f); // the rise is capped at 0.25
+    }
+    PlayerData1Tbl[0] = nullptr;
+    PlayerWorkTbl[0] = nullptr;
+    PlayerWork64Tbl[0] = nullptr;
+}
