@@ -7,6 +7,7 @@
 
 #include "src/Kzutil/kzpad.h"
 #include "src/OBJECT/ef_itempanel.h"
+#include "src/OBJECT/o_goalring.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/o_spring.h"
@@ -379,6 +380,36 @@ TEST_F(ItemScenario, SpringsLaunchOnceAndReArmAfterThreeFramesOff) {
         d->pos = {0.0f, kGround, -100.0f};
         Frame();
     }
+}
+
+TEST_F(ItemScenario, GoalClearsOnceAndTypeOneIsAnExtraLifeBoxOutsideMissionTwo) {
+    const u16 goal = StageFixtureObjectType("GOALRING");
+    ASSERT_NE(goal, 0xFFFF);
+    Mission = 0;
+    Start({{goal, {0, 0, 0}, {0.0f, kGround + 10.0f, 60.0f}, {0, 0, 0}},
+           {goal, {4, 0, 0}, {-80.0f, kGround, 60.0f}, {0, 0, 0}}});
+    Frame();
+    // Rotation x 4 (type 1) in mission 0: the goal only holds an extra-life box.
+    Task* holder = SetStatusTbl[1].task;
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->exec, GoalRingCreate);
+    ASSERT_NE(holder->child, nullptr);
+    EXPECT_EQ(holder->child->exec, ItemBoxExec);
+    EXPECT_EQ(ItemBoxRow(holder->child), 2);
+
+    Task* g = SetStatusTbl[0].task;
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->exec, GoalRingExec);
+    MessengerEvent[0] = 0;
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, 60.0f};
+    ASSERT_GE(Until(5, [g] { return g->data1->index == 1; }), 0);
+    EXPECT_EQ(StageCleared, 1);
+    EXPECT_EQ(MessengerEvent[0], 2);
+    const f32 y = g->data1->pos.y;
+    for (int i = 0; i < 10; i++)
+        Frame();
+    EXPECT_NEAR(g->data1->pos.y, y + 2.0f, 1e-3f); // rising 0.2 a frame
+    EXPECT_EQ(MessengerEvent[0], 2);
 }
 
 } // namespace
