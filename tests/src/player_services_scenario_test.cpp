@@ -49,12 +49,14 @@ TEST_F(PlayerServices, ShieldFollowsItsPlayerAndEndsAfterItsBit) {
     ASSERT_NE(shield, nullptr);
     ASSERT_GE(Until(120, [&] { return shield->child != nullptr; }), 0); // a ripple
     Frame();
-    EXPECT_FLOAT_EQ(shield->data1->scale.x, 1.2f); // the display pass placed the anchor
-    EXPECT_FLOAT_EQ(shield->data1->pos.y, 5.0f);
+    // The display pass placed the anchor: 6 times the player's scale (x 0.2 for the children),
+    // at the player's effect point.
+    EXPECT_FLOAT_EQ(shield->data1->scale.x, d->scale.x * 6.0f * 0.2f);
+    EXPECT_FLOAT_EQ(shield->data1->pos.y, pw->nodePos[6].y);
     pw->baseChar = PLBASE_VILLAIN_WALKER;
     Frame();
-    EXPECT_FLOAT_EQ(shield->data1->scale.x, 2.6f);
-    EXPECT_FLOAT_EQ(shield->data1->pos.y, 2.0f);
+    EXPECT_FLOAT_EQ(shield->data1->scale.x, d->scale.x * 13.0f * 0.2f);
+    EXPECT_FLOAT_EQ(shield->data1->pos.y, pw->nodePos[4].y);
 
     pw->status &= (u16)~PLWS_NBARRIER;
     Frame();
