@@ -15,6 +15,7 @@
 #include "src/OBJECT/o_goalring.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_savepoint.h"
 #include "src/OBJECT/o_spring.h"
 #include "src/OBJECT/stage_light_file.h"
 #include "src/datalib.h"
@@ -50,7 +51,8 @@ SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, Sta
                                       {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
                                       {TASK_DATA1, 2, 0, 0.0f, SpringAExec, "SPRA   "},
                                       {TASK_DATA1, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-                                      {TASK_DATA1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"}};
+                                      {TASK_DATA1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+                                      {TASK_DATA1 | TASK_WORK16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

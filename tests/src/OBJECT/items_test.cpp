@@ -10,6 +10,8 @@
 #include "src/OBJECT/o_goalring.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/player_start.h"
 #include "src/OBJECT/o_spring.h"
 #include "src/player_request.h"
 #include "src/score.h"
@@ -410,6 +412,108 @@ TEST_F(ItemScenario, GoalClearsOnceAndTypeOneIsAnExtraLifeBoxOutsideMissionTwo) 
         Frame();
     EXPECT_NEAR(g->data1->pos.y, y + 2.0f, 1e-3f); // rising 0.2 a frame
     EXPECT_EQ(MessengerEvent[0], 2);
+}
+
+// The walk along +z: a ring, a ten-ring box, a check point, a spring and the goal.
+TEST_F(ItemScenario, WalkThroughRingBoxGateSpringAndGoal) {
+    Mission = 0;
+    Start({{StageFixtureObjectType("RING   "), {0, 0, 0}, {0.0f, kGround + 6.0f, 20.0f}, {0, 0, 0}},
+           {StageFixtureObjectType("ITEMBOX   "), {0, 0, 0}, {0.0f, kGround, 40.0f}, {3.0f, 0, 0}},
+           {StageFixtureObjectType("SAVEPOINT"), {0, 0, 0}, {0.0f, kGround, 60.0f}, {0, 0, 0}},
+           {StageFixtureObjectType("SPRA   "), {0, 0, 0}, {0.0f, kGround, 80.0f}, {0, 5.0f, 0}},
+           {StageFixtureObjectType("GOALRING"), {0, 0, 0}, {0.0f, kGround + 10.0f, 120.0f}, {0, 0, 0}}});
+    TaskData1* d = PlayerData1Tbl[0];
+    Rings[0] = 19;
+    Score = 0;
+    HudShown = 1;
+    MessengerEvent[0] = 0;
+    const s32 total = RingTotal;
+    CheckpointRecords[0].checkpoint = -1;
+    for (SeId id : {0x8005, (s32)SE_ITEMBOX_BREAK, (s32)SE_CHECKPOINT, (s32)SE_SPRING})
+        Sounds(id);
+    f32 z = 0.0f;
+    int springPosts = 0;
+    KZS_VECTOR springVel{};
+    KZS_VECTOR gatePos{};
+    // One unit a frame along +z on the ground.
+    auto walk = [&](f32 until, const std::function<void()>& each = {}) {
+        while (z < until && !StageCleared) {
+            const Posted r = PostedRequest(0);
+            if (r.code == 4) {
+                springPosts++;
+                springVel = r.velocity;
+            }
+            d->status &= (u16)~PLST_REQUEST;
+            z += 1.0f;
+            d->pos = {0.0f, kGround, z};
+            PlayerWorkTbl[0]->spd = {1.0f, 0.0f, 0.0f};
+            Frame();
+            if (each) each();
+        }
+    };
+    walk(30.0f);
+    EXPECT_EQ(Rings[0], 20);
+    EXPECT_EQ(Score, 10);
+    EXPECT_EQ(Sounds(0x8005), 1);
+
+    walk(50.0f);
+    EXPECT_EQ(Rings[0], 30);
+    EXPECT_EQ(Score, 110);
+    EXPECT_EQ(Sounds(SE_ITEMBOX_BREAK), 1);
+    ASSERT_NE(ItemPanels[0], nullptr);
+    EXPECT_EQ(ItemPanelWorkOf(ItemPanels[0])->icons[0].kind, 0);
+    ASSERT_NE(SetStatusTbl[1].task, nullptr);
+    EXPECT_EQ(SetStatusTbl[1].task->data1->action, 4); // a base left
+
+    walk(70.0f, [&] {
+        if (CheckpointRecords[0].checkpoint >= 0 && gatePos.z == 0.0f) gatePos = d->pos;
+    });
+    EXPECT_EQ(CheckpointRecords[0].checkpoint, 0);
+    EXPECT_EQ(CheckpointRecords[0].pos[2], gatePos.z);
+    EXPECT_EQ(Rings[0], 35);
+    EXPECT_EQ(RingTotal, total + 5);
+    EXPECT_EQ(Score, 160);
+    EXPECT_EQ(Sounds(SE_CHECKPOINT), 1);
+    EXPECT_EQ(MessengerEvent[0], 3);
+
+    walk(90.0f);
+    EXPECT_EQ(springPosts, 1);
+    EXPECT_FLOAT_EQ(springVel.y, 10.0f);
+    EXPECT_EQ(Sounds(SE_SPRING), 1);
+
+    walk(130.0f);
+    EXPECT_EQ(StageCleared, 1);
+    EXPECT_EQ(MessengerEvent[0], 2);
+
+    // A miss would put the character back at the gate.
+    PlayerPutAtStart(0);
+    EXPECT_EQ(d->pos.z, CheckpointRecords[0].pos[2]);
+}
+
+TEST_F(ItemScenario, GateRingBonusByRingsCarried) {
+    Start({});
+    PlayerWork* pw = PlayerWorkTbl[0];
+    const struct {
+        s16 rings;
+        u16 barrier; // status bits before
+        s16 ringsAfter;
+        s32 totalAdded;
+        u16 barrierAfter;
+    } cases[] = {{95, PLWS_NBARRIER, 95, 0, PLWS_TBARRIER},
+                 {95, 0, 95, 0, PLWS_NBARRIER},
+                 {65, 0, 85, 20, 0},
+                 {40, 0, 50, 10, 0},
+                 {20, 0, 25, 5, 0},
+                 {19, 0, 19, 0, 0}};
+    for (const auto& c : cases) {
+        Rings[0] = c.rings;
+        pw->status = (u16)((pw->status & ~0x3) | c.barrier);
+        const s32 total = RingTotal;
+        SavePointRingBonus(0);
+        EXPECT_EQ(Rings[0], c.ringsAfter) << c.rings;
+        EXPECT_EQ(RingTotal - total, c.totalAdded) << c.rings;
+        if (c.barrierAfter) EXPECT_NE(pw->status & c.barrierAfter, 0) << c.rings;
+    }
 }
 
 } // namespace
