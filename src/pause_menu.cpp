@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
@@ -376,11 +377,37 @@ void StartPictureDraw() {
     FogRestore();
 }
 
+// The message box in three layers: the backing band across the window, the text's copy moved
+// by the copy offset, and the text. The canvas record has no layer flags of its own: the band is
+// drawn when its colour is not fully transparent, the copy when it has an offset, and both
+// texts when the canvas has its texture.
 void MsgBoxDraw() {
-    MsgCanvas* c = MsgBoxCanvas;
+    const MsgCanvas* c = MsgBoxCanvas;
     if (!c) return; //! the session may have left it null
     FogOff();
-    MsgCanvasDrawPanelAtDepth(c, -1.0f);
+    const f32 sx = c->scaleX, sy = c->scaleY;
+    if (c->panelColour >> 24) {
+        const f32 x0 = c->panelX, x1 = x0 + KzWindowWidth / 640.0f * 640.0f * sx;
+        const f32 y0 = c->panelY - 4.0f * sy, y1 = c->panelY + (c->panelHeight + 4.0f) * sy;
+        const u32 k = c->panelColour;
+        const KzScreenColVertex band[4] = {
+            {x0, y0, 0.99998f, k}, {x0, y1, 0.99998f, k}, {x1, y0, 0.99998f, k}, {x1, y1, 0.99998f, k}};
+        kzDrawPolygon2D(1, 4, band);
+    }
+    if (c->texSlot && c->texWidth && c->texHeight) {
+        const f32 u = (f32)c->width / c->texWidth, v = (f32)c->height / c->texHeight;
+        const f32 w = c->width * sx, h = c->height * sy;
+        const auto text = [&](f32 x, f32 y, u32 colour) {
+            const KzScreenTexVertex q[4] = {{x, y, 0.99999f, 0.0f, 0.0f, colour},
+                                            {x, y + h, 0.99999f, 0.0f, v, colour},
+                                            {x + w, y, 0.99999f, u, 0.0f, colour},
+                                            {x + w, y + h, 0.99999f, u, v, colour}};
+            kzDrawTexturePolygon(4, c->texSlot, q, 1);
+        };
+        if (c->shadowOffset != 0.0f)
+            text(c->x + c->shadowOffset * sx, c->y + c->shadowOffset * sy, c->shadowColour);
+        text(c->x, c->y, c->textColour);
+    }
     FogRestore();
 }
 

@@ -68,11 +68,12 @@ void MsgBoxBuild(const char* text) {
     MsgBoxFree();
     MsgCanvas* c = static_cast<MsgCanvas*>(MemCallocG(1, sizeof(MsgCanvas), kSessionFile, 3001));
     if (!c) return;
+    MsgCanvasSetText(c, text ? text : "", TextLanguage);
+    // The colours after the text: building the text resets the canvas.
     c->scaleX = c->scaleY = 1.0f;
     c->textColour = MSG_BOX_TEXT_COLOUR;
     c->shadowColour = MSG_BOX_SHADOW_COLOUR;
     c->panelColour = MSG_BOX_PANEL_COLOUR;
-    MsgCanvasSetText(c, text ? text : "", TextLanguage);
     c->x = (u16)(320 - c->width / 2);
     c->y = (u16)(240 - c->height / 2);
     MsgBoxCanvas = c;

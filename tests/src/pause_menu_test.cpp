@@ -285,6 +285,30 @@ TEST_F(PauseMenu, StageTitleOnlyForATextInTheTable) {
     TextCommon = saved;
 }
 
+// A session may leave the message box without a canvas: nothing is drawn then.
+TEST_F(PauseMenu, MessageBoxWithoutCanvasDrawsNothing) {
+    MsgBoxFree();
+    harness.gpu.draws.clear();
+    MsgBoxDraw();
+    EXPECT_TRUE(harness.gpu.draws.empty());
+    MsgBoxBuild("SAVING");
+    ASSERT_NE(MsgBoxCanvas, nullptr);
+    MsgBoxDraw();
+    // The band, then the copy moved by its offset and the text, in their colours.
+    ASSERT_EQ(harness.gpu.draws.size(), 3u);
+    const std::vector<ScreenQuad> q = ScreenQuads(harness.gpu.draws);
+    ASSERT_EQ(q.size(), 2u);
+    const MsgCanvas* c = MsgBoxCanvas;
+    EXPECT_FLOAT_EQ(q[0].x0, c->x + c->shadowOffset);
+    EXPECT_EQ(q[0].colour, MSG_BOX_SHADOW_COLOUR);
+    EXPECT_FLOAT_EQ(q[1].x0, c->x);
+    EXPECT_FLOAT_EQ(q[1].y0, c->y);
+    EXPECT_FLOAT_EQ(q[1].x1, c->x + c->width);
+    EXPECT_FLOAT_EQ(q[1].y1, c->y + c->height);
+    EXPECT_EQ(q[1].colour, MSG_BOX_TEXT_COLOUR);
+    MsgBoxFree();
+}
+
 TEST_F(PauseMenu, TwoPlayerStartPictureInTheMiddle) {
     const std::vector<ScreenQuad> q = Draw(StartPictureDraw);
     ASSERT_EQ(q.size(), 1u);
