@@ -247,7 +247,7 @@ struct GlGpu::Impl {
     void ReadBack(GpuSurfaceRef s);
     void ReadBackAll(GpuHandle h);
     void ApplyStates();
-    bool BindVertices(const uint8_t* userData, uint32_t userStride, uint32_t firstVertex);
+    bool BindVertices(const uint8_t* userData, uint32_t userStride, uint32_t firstVertex, uint32_t span);
     int32_t Prepare();
     void Draw(GpuPrimitive kind, uint32_t primitives, const uint8_t* userData, uint32_t userStride,
               uint32_t firstVertex, bool indexed, uint32_t startIndex);
@@ -790,7 +790,8 @@ GLenum PrimitiveOf(GpuPrimitive kind) {
 // Points the attributes at the user data (stream 0, already in the stream buffer) or at the
 // bound streams' buffers and keeps the set of locations given; false when the declaration
 // places no position.
-bool GlGpu::Impl::BindVertices(const uint8_t* userData, uint32_t userStride, uint32_t firstVertex) {
+bool GlGpu::Impl::BindVertices(const uint8_t* userData, uint32_t userStride, uint32_t firstVertex,
+                               uint32_t span) {
     const GlFunctions& g = *gl;
     std::vector<GpuVertexElement> elements = self->DeclarationElements(self->declaration);
     uint32_t present = 0;
@@ -814,10 +815,14 @@ bool GlGpu::Impl::BindVertices(const uint8_t* userData, uint32_t userStride, uin
             g.BindBuffer(GL_ARRAY_BUFFER, streamBuffer);
         } else {
             const RecordingGpu::Stream& s = self->streams[e.stream];
-            Object* o = SyncBuffer(s.buffer);
+            RecordingGpu::Resource* b = self->Find(s.buffer, 1);
+            Object* o = b ? SyncBuffer(s.buffer) : nullptr;
             if (!o) continue;
             stride = s.stride;
             base = (size_t)s.offset + (size_t)firstVertex * s.stride;
+            // Every vertex the draw can reach lies inside the buffer, or the draw is refused.
+            if (base + (size_t)(span - 1) * stride + (size_t)e.offset + (size_t)f.bytes > b->data.size())
+                return false;
             g.BindBuffer(GL_ARRAY_BUFFER, o->buffer);
         }
         if ((uint32_t)e.offset + (uint32_t)f.bytes > stride && stride != 0) continue;
@@ -898,16 +903,31 @@ void GlGpu::Impl::Draw(GpuPrimitive kind, uint32_t primitives, const uint8_t* us
         g.BindBuffer(GL_ARRAY_BUFFER, streamBuffer);
         g.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((size_t)vertices * userStride), userData, GL_STREAM_DRAW);
     }
-    if (!BindVertices(userData, userStride, indexed ? 0 : firstVertex)) {
+    // Vertices a draw reaches: its own count, or for indexed draws up to the largest index.
+    uint32_t span = vertices;
+    RecordingGpu::Resource* ib = indexed ? self->Find(self->indices, 1) : nullptr;
+    const size_t size = ib && ib->format == GpuFormat::Index32 ? 4 : 2;
+    if (indexed) {
+        if (!ib || ((size_t)startIndex + vertices) * size > ib->data.size()) {
+            ++self->skippedDraws;
+            return;
+        }
+        uint32_t top = 0;
+        for (uint32_t i = 0; i < vertices; ++i) {
+            uint32_t v = 0;
+            std::memcpy(&v, ib->data.data() + ((size_t)startIndex + i) * size, size);
+            top = std::max(top, v);
+        }
+        span = top + 1;
+    }
+    if (!BindVertices(userData, userStride, indexed ? 0 : firstVertex, span)) {
         ++self->skippedDraws;
         return;
     }
     g.Uniform1i(locAttributes[n], (GLint)attributes);
     if (indexed) {
-        RecordingGpu::Resource* ib = self->Find(self->indices, 1);
-        Object* o = ib ? SyncBuffer(self->indices) : nullptr;
-        const size_t size = ib && ib->format == GpuFormat::Index32 ? 4 : 2;
-        if (!o || ((size_t)startIndex + vertices) * size > ib->data.size()) {
+        Object* o = SyncBuffer(self->indices);
+        if (!o) {
             ++self->skippedDraws;
             return;
         }

@@ -240,6 +240,40 @@ TEST_F(GlGpuTest, TwoViewportsAndARenderTargetDrawnBackAsATexture) {
     s.gpu.Release(rt);
 }
 
+TEST_F(GlGpuTest, IndexedBufferDrawsAndIndicesPastTheBufferAreRefused) {
+    Scene s(*device_);
+    s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+    const Vertex quad[4] = {{0, 0, 0, 0xFF00FF00u, 0, 0},
+                            {16, 0, 0, 0xFF00FF00u, 0, 0},
+                            {0, 16, 0, 0xFF00FF00u, 0, 0},
+                            {16, 16, 0, 0xFF00FF00u, 0, 0}};
+    GpuHandle vb = s.gpu.CreateBuffer(sizeof(quad), 0, GpuPool::Managed, GpuFormat::Unknown);
+    void* p = nullptr;
+    ASSERT_TRUE(s.gpu.LockBuffer(vb, 0, sizeof(quad), 0, &p));
+    std::memcpy(p, quad, sizeof(quad));
+    s.gpu.UnlockBuffer(vb);
+    // Two lists of two triangles: the first inside the buffer, the second reaching vertex 9.
+    const uint16_t indices[12] = {0, 1, 2, 2, 1, 3, 0, 1, 9, 2, 1, 3};
+    GpuHandle ib = s.gpu.CreateBuffer(sizeof(indices), 0, GpuPool::Managed, GpuFormat::Index16);
+    ASSERT_TRUE(s.gpu.LockBuffer(ib, 0, sizeof(indices), 0, &p));
+    std::memcpy(p, indices, sizeof(indices));
+    s.gpu.UnlockBuffer(ib);
+    s.gpu.SetStreamSource(0, vb, 0, sizeof(Vertex));
+    s.gpu.SetIndices(ib);
+    const uint32_t skipped = device_->skippedDraws;
+    s.gpu.DrawIndexedPrimitive(GpuPrimitive::TriangleList, 4, 0, 2);
+    s.Viewport(32, 0, kW / 2, kH); // the refused draw would land in the right half
+    s.gpu.DrawIndexedPrimitive(GpuPrimitive::TriangleList, 4, 6, 2);
+    s.gpu.DrawIndexedPrimitive(GpuPrimitive::TriangleList, 4, 10, 2); // indices past the index buffer
+    EXPECT_EQ(device_->skippedDraws, skipped + 2);
+    EXPECT_TRUE(Near(s.Pixel(8, 8), 0xFF00FF00u));
+    EXPECT_TRUE(Near(s.Pixel(40, 8), 0xFF000000u));
+    s.gpu.SetStreamSource(0, 0, 0, 0);
+    s.gpu.SetIndices(0);
+    s.gpu.Release(vb);
+    s.gpu.Release(ib);
+}
+
 // One shape per case, drawn the same way through both devices; the pixels each covers.
 struct CoverageCase {
     const char* name;
