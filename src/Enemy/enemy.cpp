@@ -1,10 +1,24 @@
-// Enemy base (minimal stand-in): the work record with its defaults, the per-kind counters, the
-// land-contact steps, the "dmyEnemy" countdown and the shared enemy destructor.
+// Enemy base: the work record with its defaults, the per-kind counters and radar bookkeeping, the
+// player queries, turning, leashes, the land-contact steps, the hit test, the defeat, the
+// "dmyEnemy" countdown and the shared enemy destructor.
 #include "src/Enemy/enemy.h"
 
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/enemy_standins.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
 #include "src/memmgr.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/player_request.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/vibration.h"
 #include "src/random.h"
 #include "src/sound.h"
 #include "src/utility.h"
@@ -14,6 +28,67 @@ const char kEnemyFile[] = "enemy";
 
 f32 RandomFraction() {
     return (f32)GameRandom() / 32768.0f;
+}
+
+constexpr f32 kRadToAngle = 10430.3804f;
+
+bool DetectionOff() {
+    return MiniEventActive == 1 || StageCleared == 1;
+}
+
+const KZS_VECTOR* PlayerPos(s32 i) {
+    if (i < 0 || i >= PLAYER_MAX || !PlayerData1Tbl[i]) return nullptr;
+    return &PlayerData1Tbl[i]->pos;
+}
+
+// 1 player 0, 2 player 1 (player 1 wins), 0 none: inside rangeSq of (x, z) in the floor plane.
+s32 NearFlat(const EnemyWork* work, f32 x, f32 z) {
+    if (DetectionOff()) return 0;
+    s32 found = 0;
+    for (s32 i = 0; i < 2; i++) {
+        const KZS_VECTOR* p = PlayerPos(i);
+        if (!p) continue;
+        const f32 dx = p->x - x, dz = p->z - z;
+        if (dx * dx + dz * dz < work->nearRangeSq) found = i + 1;
+    }
+    return found;
+}
+
+KZS_ANGLE HeadingTo(const TaskData1* data1, const KZS_VECTOR& p) {
+    const f32 a = std::atan2(p.x - data1->pos.x, p.z - data1->pos.z);
+    return (KZS_ANGLE)(s32)(a * kRadToAngle) - 0x4000;
+}
+
+u16 StoreAngle(const TaskData1* data1, EnemyWork* work, const KZS_VECTOR& p) {
+    work->wantAngle = HeadingTo(data1, p);
+    return (u16)AngleDistance(data1->ang[1], work->wantAngle);
+}
+
+void TurnToWanted(TaskData1* data1, const EnemyWork* work) {
+    const s32 diff = AngleDiff(work->wantAngle, data1->ang[1]);
+    if (diff > work->turnStep)
+        data1->ang[1] += work->turnStep;
+    else if (diff < -work->turnStep)
+        data1->ang[1] -= work->turnStep;
+    else
+        data1->ang[1] = work->wantAngle;
+}
+
+void ZoneOffset(TaskData1* data1, EnemyWork* work, bool back) {
+    const f32 whole = std::trunc(data1->scale.z);
+    const f32 fraction = data1->scale.z - whole;
+    data1->scale.z = whole;
+    // Offset along local x, turned by the heading; the back form is half a turn about z first.
+    const f32 len = std::fabs(fraction) * 1000.0f * (back ? -1.0f : 1.0f);
+    const f32 a = (f32)(u16)data1->ang[1] / kRadToAngle;
+    work->zoneOffset = {len * std::cos(a), 0.0f, -len * std::sin(a)};
+}
+
+bool ShapeCenter(const TaskData1* data1, KZS_VECTOR* out) {
+    *out = data1->pos;
+    if (!data1->colli || !data1->colli->shapes || data1->colli->shapeCount == 0) return false;
+    ColliShapeWorldCenter(data1, &data1->colli->shapes[0], out);
+    return true;
 }
 } // namespace
 
@@ -61,6 +136,227 @@ EnemyWork* EnemyWorkNew(Task* task) {
     if (task->work64) MemFreeG(task->work64, kEnemyFile, 0);
     SlotSet(task->work64, work);
     return work;
+}
+
+EnemyWork* EnemyInit(Task* task) {
+    EnemyWork* work = EnemyWorkNew(task);
+    if (!work) return nullptr;
+    TaskData1* d = task->data1;
+    if (d) {
+        work->radarKind = (u8)(d->ang[1] & 0xff);
+        d->ang[1] &= 0xff00;
+    }
+    HuntManagerWork* m = HuntManager;
+    if (d && work->radarKind != 255 && m && m->state >= 1 && m->state <= 3) {
+        // The enemy table's count is a signed byte: 127 entries at most.
+        if (m->count[HUNT_TABLE_ENEMY] >= 127 || m->count[HUNT_TABLE_ENEMY] < 0)
+            GameLogWarn("enemy: hunt candidate table is full; enemy %d not registered", (int)work->radarKind);
+        else
+            HuntCandidateAdd(HUNT_INENEMY, work->radarKind, &d->pos);
+    }
+    EnemyKindCount[work->radarKind]++;
+    work->flags |= ENEMY_COUNTED;
+    return work;
+}
+
+u8 EnemyPositionSave(EnemyWork* work, const TaskData1* data1) {
+    if (!work || !data1) return 255;
+    work->lastPos = data1->pos;
+    if (work->radarKind == 255) return 255;
+    return (u8)HuntEmeraldSetPos(HUNT_INENEMY, work->radarKind, &data1->pos);
+}
+
+s32 EnemyFindPlayer(const EnemyWork* work, const TaskData1* data1) {
+    if (!work || !data1 || DetectionOff()) return 0;
+    for (s32 i = 0; i < 2; i++) {
+        const KZS_VECTOR* p = PlayerPos(i);
+        if (!p) continue;
+        const f32 d2 = EnemyPlayerDistSq(i, data1);
+        if (d2 < work->nearRangeSq) return i + 1;
+        if (d2 < work->farRangeSq && AngleDistance(data1->ang[1], HeadingTo(data1, *p)) < work->viewHalfAngle)
+            return i + 1;
+    }
+    return 0;
+}
+
+s32 EnemyPlayerNearFlat(const EnemyWork* work, const TaskData1* data1) {
+    if (!work || !data1) return 0;
+    return NearFlat(work, data1->pos.x, data1->pos.z);
+}
+
+s32 EnemyPlayerNearHome(const EnemyWork* work) {
+    if (!work) return 0;
+    return NearFlat(work, work->home.x, work->home.z);
+}
+
+s32 EnemyPlayerNearZone(const EnemyWork* work) {
+    if (!work) return 0;
+    return NearFlat(work, work->home.x + work->zoneOffset.x, work->home.z + work->zoneOffset.z);
+}
+
+f32 EnemyPlayerDistSq(s32 player, const TaskData1* data1) {
+    const KZS_VECTOR* p = PlayerPos(player);
+    if (!p || !data1) return 1.0e30f;
+    const f32 dx = p->x - data1->pos.x, dy = p->y - data1->pos.y, dz = p->z - data1->pos.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+s32 EnemyOnScreen(const KZS_VECTOR* point) {
+    if (!point) return 0;
+    f32 s[2];
+    kzProjectPoint(s, point);
+    return s[0] >= 0.0f && s[0] <= 640.0f && s[1] >= 0.0f && s[1] <= 400.0f;
+}
+
+EnemyWork* EnemyTargetNearPlayer(s32 player, EnemyWork* work, s32 n) {
+    static const KZS_VECTOR kOffsets[4] = {
+        {40.0f, 0.0f, -20.0f}, {20.0f, 0.0f, -40.0f}, {-20.0f, 0.0f, -40.0f}, {-40.0f, 0.0f, -20.0f}};
+    const KZS_VECTOR* p = PlayerPos(player);
+    if (!work || !p) return work;
+    const KZS_VECTOR& o = kOffsets[n & 3];
+    const f32 a = CameraData1 ? (f32)(u16)CameraData1->ang[1] / kRadToAngle : 0.0f;
+    const f32 c = std::cos(a), sn = std::sin(a);
+    // Turned about y: x' = x cos + z sin, z' = -x sin + z cos.
+    work->target = {p->x + o.x * c + o.z * sn, p->y + o.y, p->z - o.x * sn + o.z * c};
+    return work;
+}
+
+u16 EnemyAngleToTarget(const TaskData1* data1, EnemyWork* work) {
+    return StoreAngle(data1, work, work->target);
+}
+
+u16 EnemyAngleToHome(const TaskData1* data1, EnemyWork* work) {
+    return StoreAngle(data1, work, work->home);
+}
+
+u16 EnemyAngleToPlayer(const TaskData1* data1, s32 player, EnemyWork* work) {
+    const KZS_VECTOR* p = PlayerPos(player);
+    return StoreAngle(data1, work, p ? *p : data1->pos);
+}
+
+u16 EnemyTurnToTarget(TaskData1* data1, EnemyWork* work) {
+    const u16 r = EnemyAngleToTarget(data1, work);
+    TurnToWanted(data1, work);
+    return r;
+}
+
+u16 EnemyTurnToHome(TaskData1* data1, EnemyWork* work) {
+    const u16 r = EnemyAngleToHome(data1, work);
+    TurnToWanted(data1, work);
+    return r;
+}
+
+u16 EnemyTurnToPlayer(TaskData1* data1, s32 player, EnemyWork* work) {
+    const u16 r = EnemyAngleToPlayer(data1, player, work);
+    TurnToWanted(data1, work);
+    return r;
+}
+
+void EnemyLeashSphere(const EnemyWork* work, TaskData1* data1, f32 r) {
+    const f32 dx = data1->pos.x - work->home.x, dy = data1->pos.y - work->home.y,
+              dz = data1->pos.z - work->home.z;
+    const f32 d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d < r || d == 0.0f) return;
+    data1->pos.x = work->home.x + r * dx / d;
+    data1->pos.z = work->home.z + r * dz / d;
+}
+
+void EnemyLeashCircle(TaskData1* data1, const EnemyWork* work, f32 r) {
+    const f32 dx = data1->pos.x - work->home.x, dz = data1->pos.z - work->home.z;
+    const f32 d = std::sqrt(dx * dx + dz * dz);
+    if (d < r || d == 0.0f) return;
+    data1->pos.x = work->home.x + r * dx / d;
+    data1->pos.z = work->home.z + r * dz / d;
+}
+
+void EnemyZoneOffset(TaskData1* data1, EnemyWork* work) {
+    ZoneOffset(data1, work, false);
+}
+
+void EnemyZoneOffsetBack(TaskData1* data1, EnemyWork* work) {
+    ZoneOffset(data1, work, true);
+}
+
+void PlayerReboundFromEnemy(s32 i) {
+    if (i < 0 || i >= PLAYER_MAX) return;
+    const TaskData1* d = PlayerData1Tbl[i];
+    const PlayerWork* pw = PlayerWorkTbl[i];
+    if (!d || !pw || !(d->status & 0x400) || (d->status & 0x3)) return;
+    const bool hero = pw->baseChar == PLBASE_HERO || pw->baseChar == PLBASE_RIVAL;
+    const bool hunter = (pw->baseChar == PLBASE_HUNTER || pw->baseChar == PLBASE_HEROINE) &&
+                        (d->action == 6 || d->action == 76);
+    if (!hero && !hunter) return;
+    PlayerSetVelocity(i, -2.0f * GravityDir.x, -2.0f * GravityDir.y, -2.0f * GravityDir.z);
+    VibStart(i, 15, 0, 6);
+}
+
+s32 EnemyCheckHit(TaskData1* data1, EnemyWork* work) {
+    if (!data1 || !work) return 0;
+    if (!(data1->status & 0x4)) return EnemyHitHook && EnemyHitHook(&data1->pos) ? 1 : 0;
+    ColliInfo* ci = data1->colli;
+    if (ci && ci->owner) {
+        ColliHitCursorReset();
+        ColliHit* hit = ColliHitByPlayer(ci->owner);
+        if (!hit) hit = ColliHitByAttack(ci->owner);
+        if (hit && hit->other) {
+            work->flags |= ENEMY_WAS_HIT;
+            const s32 p = TaskPlayerNumber(hit->other);
+            if (p != -1) PlayerReboundFromEnemy(p);
+        }
+    }
+    work->squashVel = 0.35f;
+    return 1;
+}
+
+void EnemyDefeat(TaskData1* data1, EnemyWork* work) {
+    if (!data1 || !work) return;
+    s32 defeater = -1;
+    ColliInfo* ci = data1->colli;
+    if (ci && ci->owner) {
+        ColliHitCursorReset();
+        ColliHit* hit = ColliHitByPlayer(ci->owner);
+        if (hit) defeater = TaskPlayerNumber(hit->other);
+        ColliHitCursorReset();
+    }
+    KZS_VECTOR centre;
+    if (work->radarKind != 255) {
+        ShapeCenter(data1, &centre);
+        HuntEmeraldCollect(HUNT_INENEMY, work->radarKind, defeater, &centre);
+    }
+    if (!work->lockOn) LockOnHitCredit(data1);
+    if (work->flags & ENEMY_COUNTED) {
+        EnemyKindCount[work->radarKind]--;
+        work->flags &= ~ENEMY_COUNTED;
+    }
+    data1->status |= 0x100;
+    if (!(work->flags & (ENEMY_DEFEAT_SPARK | ENEMY_DEFEAT_ANIMAL | ENEMY_DEFEAT_DRIVE))) return;
+    ShapeCenter(data1, &centre);
+    if (work->flags & ENEMY_DEFEAT_SPARK) {
+        SparkSpawn(&centre, &work->vel, 16.0f);
+        Task* dmy = TaskNewLinked(3, DmyEnemyExec, "dmyEnemy");
+        if (dmy) {
+            dmy->data1 = TaskData1New();
+            if (!dmy->data1) {
+                TaskRelease(dmy);
+            } else {
+                SeStartAt(0x8015, &centre, nullptr, 0, 127);
+                dmy->data1->timer = (s16)(RandomFraction() * 8.0f + 4.0f);
+                dmy->data1->index = (u8)(RandomFraction() * 2.0f + 1.0f);
+            }
+        }
+    }
+    if (TwoPlayerMode) return;
+    if (work->flags & ENEMY_DEFEAT_DRIVE) VendraDriveCreate(&centre);
+    if (work->flags & ENEMY_DEFEAT_ANIMAL) MinimalSpawnFlyingUncounted(&centre);
+}
+
+void EnemySquashSpring(EnemyWork* work, TaskData1* data1) {
+    work->squashVel -= (data1->scale.y - 1.0f) * 0.32f + work->squashVel * 0.2f;
+    f32 y = data1->scale.y + work->squashVel;
+    if (y < 0.3f) y = 0.3f;
+    if (y > 1.7f) y = 1.7f;
+    data1->scale.y = y;
+    data1->scale.x = 2.0f - y;
 }
 
 void EnemyLandProbe(EnemyWork* work, TaskData1* data1) {
@@ -182,8 +478,7 @@ void DmyEnemyExec(Task* task) {
 void EnemyTaskDestructor(Task* task) {
     EnemyWork* work = EnemyWorkOf(task);
     if (work) {
-        // No lock-on marker exists yet; the link is only dropped.
-        work->lockOn = nullptr;
+        if (work->lockOn) TargetMarkClear(work);
         if (work->flags & ENEMY_COUNTED) {
             EnemyKindCount[work->radarKind]--;
             work->flags &= ~ENEMY_COUNTED;

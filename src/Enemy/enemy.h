@@ -1,10 +1,7 @@
 // Enemy base: the enemy work record kept in an enemy's 64-byte record slot, its creation with the
 // common defaults, the per-kind enemy counters, the hit hook of blasts, the land-contact steps,
 // the "dmyEnemy" countdown task and the destructor shared by enemies and their projectiles.
-//
-// Minimal stand-in: only the parts that placed objects and the player's shots use today; the
-// player queries, turning, leashes, hit handling and defeat of the enemy base follow with the
-// enemies themselves.
+// Also the shared player queries, turning, leashes, hit test and defeat of every enemy.
 #pragma once
 #include <cstddef>
 
@@ -126,6 +123,56 @@ EnemyWork* EnemyWorkOf(const Task* task);
 // Allocates the record with its defaults and home = the task's position into the task's
 // 64-byte record slot; on failure the task retires and null is returned.
 EnemyWork* EnemyWorkNew(Task* task);
+
+// EnemyWorkNew, then the radar bookkeeping: the low byte of the y angle becomes radarKind (the
+// heading keeps its high byte), a hunt candidate is registered for a kind other than 255 and the
+// kind is counted (flag ENEMY_COUNTED).
+EnemyWork* EnemyInit(Task* task);
+// lastPos = the position; keeps a hunt piece hidden in the enemy with it. Returns the hunt slot
+// (1-3, 0 none, 4 no manager) or 255 for radar kind 255.
+u8 EnemyPositionSave(EnemyWork* work, const TaskData1* data1);
+
+// Player queries. The first four answer 0 during a mini event or after the stage is cleared.
+// 1 + the first of players 0 and 1 inside the near sphere, or inside the far sphere and the view
+// cone; else 0.
+s32 EnemyFindPlayer(const EnemyWork* work, const TaskData1* data1);
+// 1 player 0, 2 player 1 (player 1 wins), inside nearRangeSq in x and z from the position / home /
+// home + zoneOffset.
+s32 EnemyPlayerNearFlat(const EnemyWork* work, const TaskData1* data1);
+s32 EnemyPlayerNearHome(const EnemyWork* work);
+s32 EnemyPlayerNearZone(const EnemyWork* work);
+// Squared 3D distance from player i to the object (a large value when the player is absent).
+f32 EnemyPlayerDistSq(s32 player, const TaskData1* data1);
+// 1 when the point projects inside 640 x 400 of the virtual screen.
+s32 EnemyOnScreen(const KZS_VECTOR* point);
+// target = player i's position plus offset n (0-3) turned by the camera's heading.
+EnemyWork* EnemyTargetNearPlayer(s32 player, EnemyWork* work, s32 n);
+
+// Turning: store the heading toward the point in wantAngle and return the absolute 16-bit
+// difference from the y angle; the Turn forms then turn by at most turnStep.
+u16 EnemyAngleToTarget(const TaskData1* data1, EnemyWork* work);
+u16 EnemyAngleToHome(const TaskData1* data1, EnemyWork* work);
+u16 EnemyAngleToPlayer(const TaskData1* data1, s32 player, EnemyWork* work);
+u16 EnemyTurnToTarget(TaskData1* data1, EnemyWork* work);
+u16 EnemyTurnToHome(TaskData1* data1, EnemyWork* work);
+u16 EnemyTurnToPlayer(TaskData1* data1, s32 player, EnemyWork* work);
+
+// Keeping near home: a sphere or an upright cylinder of radius r around home.
+void EnemyLeashSphere(const EnemyWork* work, TaskData1* data1, f32 r);
+void EnemyLeashCircle(TaskData1* data1, const EnemyWork* work, f32 r);
+// The fraction of scale z (x 1000) becomes zoneOffset along the heading (Back: the other way);
+// scale z keeps its integer part.
+void EnemyZoneOffset(TaskData1* data1, EnemyWork* work);
+void EnemyZoneOffsetBack(TaskData1* data1, EnemyWork* work);
+
+// 1 when the enemy was hit this frame (by the collision pass or a blast); a player that hit it
+// rebounds.
+s32 EnemyCheckHit(TaskData1* data1, EnemyWork* work);
+// The common part of an enemy's death (hunt piece, uncount, status 0x100, sparks, "dmyEnemy",
+// drive or animal). The caller adds the points.
+void EnemyDefeat(TaskData1* data1, EnemyWork* work);
+// One step of the squash spring on the scale.
+void EnemySquashSpring(EnemyWork* work, TaskData1* data1);
 
 // Land-contact steps, called in this order each frame.
 void EnemyLandProbe(EnemyWork* work, TaskData1* data1);

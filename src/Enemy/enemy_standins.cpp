@@ -1,26 +1,31 @@
-// Enemy services that the stage objects call before the enemy rules are complete.
-// Minimal stand-ins: weak definitions, so the enemy code's own definitions take over.
+// Minimal stand-ins (weak definitions): the real code's own definitions take over.
 #include "src/Enemy/enemy_standins.h"
 
-#include "src/land.h"
-#include "src/player.h"
-#include "src/player_request.h"
+#include "src/Enemy/enemy.h"
 #include "src/task.h"
-#include "src/vibration.h"
 
-__attribute__((weak)) void PlayerReboundFromEnemy(s32 i) {
-    if (i < 0 || i >= PLAYER_MAX) return;
-    const TaskData1* d = PlayerData1Tbl[i];
-    const PlayerWork* pw = PlayerWorkTbl[i];
-    if (!d || !pw || !(d->status & 0x400) || (d->status & 0x3)) return;
-    const bool hero = pw->baseChar == PLBASE_HERO || pw->baseChar == PLBASE_RIVAL;
-    const bool hunter = (pw->baseChar == PLBASE_HUNTER || pw->baseChar == PLBASE_HEROINE) &&
-                        (d->action == 6 || d->action == 76);
-    if (!hero && !hunter) return;
-    PlayerSetVelocity(i, -2.0f * GravityDir.x, -2.0f * GravityDir.y, -2.0f * GravityDir.z);
-    VibStart(i, 15, 0, 6);
+namespace {
+Task* BareTaskAt(const KZS_VECTOR* position, const char* name) {
+    Task* t = TaskSpawn(TASK_DATA1, 3, nullptr, name);
+    if (t && t->data1 && position) t->data1->pos = *position;
+    return t;
 }
+} // namespace
 
 __attribute__((weak)) void EnemyUncount(Task* task) {
     if (task) task->work56 = nullptr;
+}
+
+__attribute__((weak)) Task* VendraDriveCreate(const KZS_VECTOR* position) {
+    return BareTaskAt(position, "VendraDrive");
+}
+
+__attribute__((weak)) Task* MinimalSpawnFlyingUncounted(const KZS_VECTOR* position) {
+    return BareTaskAt(position, "MinimalFlying");
+}
+
+__attribute__((weak)) void LockOnHitCredit(TaskData1*) {}
+
+__attribute__((weak)) void TargetMarkClear(EnemyWork* work) {
+    if (work) work->lockOn = nullptr;
 }

@@ -1,12 +1,26 @@
-// Enemy services that the stage objects call before the enemy rules are complete.
-// Minimal stand-ins: weak definitions, so the enemy code's own definitions take over.
+// Enemy services that the stage objects call, and services of other parts that the enemy defeat
+// calls before those parts are built.
 #pragma once
+#include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
+struct EnemyWork;
 
 // Bounces a hero-type player (and a treasure hunter in actions 6 or 76) off what it just hit
-// with an attack: world velocity 2 against gravity and a short vibration.
+// with an attack: world velocity 2 against gravity and a short vibration. (Defined with the
+// enemy base.)
 void PlayerReboundFromEnemy(s32 player);
 // Destructor side of an enemy-like object: clears its 56-byte record slot.
+// Minimal stand-in (weak): the enemy code's own definition takes over.
 void EnemyUncount(Task* task);
+
+// Minimal stand-ins (weak) until the power-gem drive, the freed animals and the walker's lock-on
+// are built: the drive and the flying animal are bare tasks named "VendraDrive" and
+// "MinimalFlying" at the point (level 3, no display); the lock-on credit and the marker clearing
+// only drop the enemy's link.
+Task* VendraDriveCreate(const KZS_VECTOR* position);
+Task* MinimalSpawnFlyingUncounted(const KZS_VECTOR* position);
+void LockOnHitCredit(TaskData1* data1);
+void TargetMarkClear(EnemyWork* work);
