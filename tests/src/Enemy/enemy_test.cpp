@@ -7,6 +7,7 @@
 #include "src/c_colli.h"
 #include "src/memmgr.h"
 #include "src/player.h"
+#include "src/player_hunt.h"
 #include "src/player_request.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -313,4 +314,21 @@ TEST_F(EnemyTest, DestructorUncountsTheRadarKindOnce) {
     EnemyTaskDestructor(t);
     EXPECT_EQ(EnemyKindCount[7], 1);
     EXPECT_EQ(w->flags & ENEMY_COUNTED, 0);
+}
+
+TEST_F(EnemyTest, HuntTableTakesAtMost127Enemies) {
+    std::vector<HuntCandidate> table(HUNT_ENEMY_CAPACITY);
+    HuntManagerWork manager = {};
+    manager.state = 1;
+    manager.table[HUNT_TABLE_ENEMY] = table.data();
+    manager.count[HUNT_TABLE_ENEMY] = 126;
+    EnemyKindCountClear();
+    HuntManager = &manager;
+    EXPECT_NE(Enemy(nullptr, 0x1205), nullptr);
+    EXPECT_EQ(manager.count[HUNT_TABLE_ENEMY], 127);
+    EXPECT_EQ(table[126].id, 5);
+    EXPECT_NE(Enemy(nullptr, 0x1206), nullptr); // logged and left out; still counted
+    EXPECT_EQ(manager.count[HUNT_TABLE_ENEMY], 127);
+    EXPECT_EQ(EnemyKindCount[6], 1);
+    HuntManager = nullptr;
 }
