@@ -265,10 +265,11 @@ TEST_F(PauseMenu, StoreNoticesShowOnlyWhileLoaded) {
 // The stage title is text StageNumber + 72 of the common texts; a number outside the table
 // draws nothing.
 TEST_F(PauseMenu, StageTitleOnlyForATextInTheTable) {
-    std::vector<u8> table(4 * 82 + 8, 0);
-    const u32 at = 4 * 82;
+    std::vector<u8> table(TEXT_COMMON_SIZE, 0);
+    const u32 at = 4 * 83;
     table[4 * 81 + 2] = (u8)(at >> 8);
     table[4 * 81 + 3] = (u8)at;
+    std::memset(&table[4 * 82], 0xFF, 4); // the end of the offsets
     std::memcpy(&table[at], "TITLE", 6);
     void* const saved = TextCommon;
     TextCommon = table.data();
