@@ -24,8 +24,15 @@
 #include "src/task.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
+
+// Every test starts a session with its pause texts and notices; with the sanitizers' default
+// quarantine their freed canvases fill the 32-bit address space.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
 
 namespace {
 
@@ -68,7 +75,9 @@ class StageLoop : public ::testing::Test {
         DataLibraryUnload();
         GameShutdown();
         StageFixtureReset();
+        probe.flushAll(); // the session's freed blocks
     }
+    MemoryProbe probe;
     s32 Frame() {
         kzReadPads();
         return StageFrameLoop();
