@@ -41,6 +41,14 @@ PlayerWork* WorkOf(Task* task) {
 
 Task* CharacterCreate(s32 player, s32 character) {
     if (player < 0 || player >= PLAYER_MAX) return nullptr;
+    // The hero and the rival have their own module.
+    if (character == PLBASE_HERO || character == PLBASE_RIVAL) {
+        if (character == PLBASE_HERO)
+            CreateTarvo(player);
+        else
+            CreateDravik(player);
+        return PlayerTaskTbl[player];
+    }
     Task* task =
         TaskSpawn(TASK_DATA1 | TASK_WORK64 | TASK_WORK16, 1, CharacterStandInExec, "CharacterStandIn");
     if (!task) return nullptr;

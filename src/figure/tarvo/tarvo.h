@@ -1,19 +1,72 @@
-// Hero-type module: the hero-type character record.
-//
-// Minimal stand-in: only the fields the player effects read, after the common head; the
-// hero-type module completes the record with its own fields in their places.
+// Hero-type module: the playable body of base characters 0 and 1. One module serves the hero
+// (Tarvo), the rival (Dravik) and their two-player alternates (Lirra, MetalTarvo): one task name,
+// exec and destructor, with per-variant files, motion tables and physics rows.
 #pragma once
 #include "src/player.h"
 
 struct KZS_TEXTURE_LIST;
+struct ModelDeform;
+struct Task;
 
+// The module's character record: the common head followed by the hero-type fields.
 struct TarvoWork {
     PlayerWork head;
-    u8 trailHistory; // bit n: a dash afterimage was spawned n frames ago
-    u8 pad0[3];
+    u8 trailHistory;           // bit n: a dash afterimage was spawned n frames ago
+    u8 flipNext;               // action the running somersault goes on to when its motion ends
+    u8 homingHits;             // air-dash target hits 0..2 (rebound motion 101 + hits)
+    u8 trickRank;              // rank of the last ramp jump: 0-2 scored, 3 unscored, 255 no score
+    s16 lockedFrames;          // frames curled into a ball (TaskData1 status 0x100)
+    s16 actTimer2;             // grace frames of the ring-line dash
+    s16 homingState;           // air dash: -1 looking, 0 steering at a target, 1+ straight frames
+    s16 actTimer;              // the running action's frame counter or time limit
+    s16 holdFrames;            // frames the action button has been held on the ground
+    s16 hoverPresses;          // MetalTarvo: presses counted towards the hover
+    s16 jetLevel;              // MetalTarvo: jet flame strength 0..8
+    s16 dashRings;             // rings reached in the current ring-line dash
+    s32 phaseA;                // drawing phase, +1024 every unfrozen frame
+    s32 phaseB;                // drawing phase, +8192 every unfrozen frame
+    KZS_VECTOR headPrev;       // previous world position of the head point
+    KZS_VECTOR ringLast;       // the last ring reached by the ring-line dash
+    ModelDeform* deform;       // deformable copy of the head node, or null
     KZS_TEXTURE_LIST* texList; // the body textures
+    void* modelFile;           // the character model file block
+    void* motionFile;          // the character motion file block
 };
 static_assert(offsetof(TarvoWork, trailHistory) == sizeof(PlayerWork));
+static_assert(offsetof(TarvoWork, lockedFrames) == 864);
+static_assert(offsetof(TarvoWork, phaseA) == 880);
+static_assert(offsetof(TarvoWork, headPrev) == 888);
+static_assert(offsetof(TarvoWork, deform) == 912);
+static_assert(sizeof(TarvoWork) == 928);
+
+// Character ids of the four variants.
+enum : s8 { TARVO_ID = 0, DRAVIK_ID = 1, LIRRA_ID = 8, METALTARVO_ID = 12 };
+
+// Entries of the action-motion tables.
+enum { TARVO_MOTION_COUNT = 203, TARVO_ALT_MOTION_COUNT = 249 };
+extern const PlayerMotionEntry* const TarvoMotionTable;      // 203 entries
+extern const PlayerMotionEntry* const DravikMotionTable;     // 249 entries
+extern const PlayerMotionEntry* const LirraMotionTable;      // 249 entries
+extern const PlayerMotionEntry* const MetalTarvoMotionTable; // 249 entries
+// The table and its entry count of a character id (null and 0 for an id of no hero type).
+const PlayerMotionEntry* TarvoMotionTableOf(s32 charId);
+s32 TarvoMotionCount(s32 charId);
+
+// Per player 0-1, set by the two-player menus: 1 = create the alternate character, 1 = load the
+// costume-1 files.
+extern u8 PlayerAltCharacter[2];
+extern u8 PlayerAltCostume[2];
+
+// Creation of a hero-type player for index 0 or 1 (the alternate in two-player play with the
+// player's alternate flag set); on failure no player is registered.
+void CreateTarvo(s32 player);
+void CreateDravik(s32 player);
+void CreateLirra(s32 player);
+void CreateMetalTarvo(s32 player);
+void TarvoDestroy(Task* task);
+void TarvoExec(Task* task);
+// Puts both collision shapes at the body centre for this frame.
+void TarvoShapesPlace(TaskData1* data1, TarvoWork* work);
 
 // The hero-type record of a player; null unless the player exists and is of base 0 or 1.
 inline TarvoWork* TarvoWorkOf(s32 player) {

@@ -69,6 +69,9 @@ class ItemScenario : public ::testing::Test {
         DirectStart = {12, 0, 0};
         ASSERT_GE(Until(400, [] { return PlayerTaskTbl[0] != nullptr; }), 0);
         TaskRelease(PlayerTaskTbl[0]);
+        // The hero's water-bubble object goes with it: the test character has none.
+        while (Task* bubble = TaskFindByName("ObjectMizuiki"))
+            TaskRelease(bubble);
         ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
         PlayerData1Tbl[0]->pos = {0.0f, kGround, 0.0f};
         PlayerData1Tbl[0]->status = PLST_GROUND;
