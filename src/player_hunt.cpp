@@ -31,8 +31,10 @@ void (*HuntPieceTouchHook)(const KZS_VECTOR*, s32, s32) = nullptr;
 void (*HuntPieceFoundHook)(s32, s32) = nullptr;
 
 namespace {
+// Usable entries of each table: the counts are signed bytes, so the enemy table's last slot of
+// 128 is never filled (a 128th entry would turn its count negative).
 constexpr s32 kCapacity[HUNT_TABLE_COUNT] = {HUNT_TABLE_CAPACITY, HUNT_TABLE_CAPACITY, HUNT_TABLE_CAPACITY,
-                                             HUNT_ENEMY_CAPACITY};
+                                             HUNT_ENEMY_CAPACITY - 1};
 constexpr u32 kUpgradeMask = 0x2000400u; // upgrade bits 10 and 25 of player 1
 constexpr s32 kMaxScore = 99999999;
 
@@ -502,7 +504,7 @@ void HuntCandidateAdd(s32 kind, s32 id, const KZS_VECTOR* position) {
     }
     const s32 t = TableOfKind(kind);
     if (t < 0 || !KindAllowed(kind) || !m->table[t]) return;
-    if (m->count[t] >= kCapacity[t]) {
+    if (m->count[t] < 0 || m->count[t] >= kCapacity[t]) {
         GameLogWarn("hunt: candidate table %d is full; place %d/%d dropped", (int)t, (int)kind, (int)id);
         return;
     }

@@ -184,6 +184,9 @@ TEST_F(Hunt, RegistrationGatesFullTablesAndFinalPlaces) {
         Add(HUNT_C_NORMAL, i, (f32)i);
     EXPECT_EQ(HuntManager->count[HUNT_TABLE_C], 48);
     EXPECT_EQ(HuntManager->table[HUNT_TABLE_C][47].id, 47);
+    for (s32 i = 0; i < 130; i++) // the enemy table's count is a signed byte: 127 at most
+        Add(HUNT_INENEMY, i, (f32)i);
+    EXPECT_EQ(HuntManager->count[HUNT_TABLE_ENEMY], 127);
     DemoKind = 1;
     Choose();
     EXPECT_EQ(HuntManager->state, 4);
