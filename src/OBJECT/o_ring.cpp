@@ -570,7 +570,7 @@ RingDrawRec* RingModelAdd() {
     rec->node.model = RingMeshModels[0];
     rec->node.scale[0] = rec->node.scale[1] = rec->node.scale[2] = 1.0f;
     rec->shadowHeight = kNoGround;
-    rec->node.sibling = &RingDrawList->node;
+    rec->node.sibling = RingDrawList ? &RingDrawList->node : nullptr;
     RingDrawList = rec;
     return rec;
 }

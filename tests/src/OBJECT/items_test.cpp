@@ -75,6 +75,8 @@ class ItemScenario : public ::testing::Test {
         ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
         PlayerData1Tbl[0]->pos = {0.0f, kGround, 0.0f};
         PlayerData1Tbl[0]->status = PLST_GROUND;
+        for (s32 n = 0; n < 8; n++)
+            PlayerHistoryRecord(0);
         ASSERT_GE(Until(400, [] { return StageLoopState == 16; }), 0);
     }
     void Frame() {
