@@ -183,6 +183,9 @@ void RasterDraws(RasterGpu& gpu, uint32_t clearArgb) {
 }
 
 DrawHarness::DrawHarness(int32_t width, int32_t height) {
+    for (int i = 0; i < 11; ++i)
+        savedPresets_[i] = VertexDeclPresets[i];
+    savedCurrent_ = VertexDeclCurrent;
     plat::GpuSet(&gpu);
     DisplayModeCreate();
     DisplayParams p{};
@@ -203,6 +206,9 @@ DrawHarness::~DrawHarness() {
     ShaderManagerDestroy();
     DisplayModeDestroy();
     plat::GpuSet(nullptr);
+    for (int i = 0; i < 11; ++i)
+        VertexDeclPresets[i] = static_cast<Orvex::RenderCore::VertexDeclaration*>(savedPresets_[i]);
+    VertexDeclCurrent = static_cast<Orvex::RenderCore::VertexDeclaration*>(savedCurrent_);
 }
 
 } // namespace raster

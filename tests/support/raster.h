@@ -51,11 +51,17 @@ void RasterDraws(RasterGpu& gpu, uint32_t clearArgb);
 void RasterScreenQuads(RasterGpu& gpu, uint32_t clearArgb);
 
 // Render device, shader manager and a vertex batch buffer over a RasterGpu of width x height.
+// The vertex declarations it makes are the device's: the ones in place before are put back when
+// the harness ends, so that later draws do not reach the ended device's declarations.
 class DrawHarness {
   public:
     DrawHarness(int32_t width = 640, int32_t height = 480);
     ~DrawHarness();
     RasterGpu gpu;
+
+  private:
+    void* savedPresets_[11];
+    void* savedCurrent_;
 };
 
 } // namespace raster
