@@ -35,11 +35,6 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/step_runner.h"
 
-// Every test starts and shuts the game down again; with the sanitizers' default quarantine the
-// freed start-up buffers of a few dozen cycles fill the 32-bit address space.
-extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=16";
-}
 
 namespace {
 

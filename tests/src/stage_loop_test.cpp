@@ -28,11 +28,6 @@
 #include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
 
-// Every test starts a session with its pause texts and notices; with the sanitizers' default
-// quarantine their freed canvases fill the 32-bit address space.
-extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=16";
-}
 
 namespace {
 
