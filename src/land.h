@@ -433,8 +433,8 @@ s32 ObjectGravityMoveHigh(Task* task);
 // The player's ground probe
 
 struct PlayerWork;
-// Stage hooks of the water effects (null: none): a ripple at a point of the water surface, and
-// the splash of a player entering water.
+// The water effects of the ground probe (null: none): a ripple at a point of the water surface,
+// and the splash of a player entering water. The player core installs its own for a session.
 extern void (*WaterRippleHook)(s32 player, const KZS_VECTOR* at);
 extern void (*SplashHook)(s32 player, const KZS_VECTOR* at);
 // Per player the floor record of the point ahead that the ground probe fills.

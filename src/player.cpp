@@ -7,12 +7,14 @@
 #include "src/card.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player_contact.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
+#include "src/playersub.h"
 #include "src/sound_standins.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -157,6 +159,11 @@ const UpgradeRange UpgradeBytes[PLBASE_COUNT] = {
     {0, 6}, {16, 4}, {0, 0}, {0, 0}, {10, 5}, {25, 4}, {6, 4}, {20, 5},
 };
 
+// The ground probe's entry splash, in its argument order.
+void PlayerWaterSplash(s32 player, const KZS_VECTOR* at) {
+    PlayerSplashSpawn(at, player);
+}
+
 } // namespace
 
 PlayerWork* PlayerWorkOfTask(const Task* task) {
@@ -170,9 +177,14 @@ void PlayerTablesReset() {
     std::memset(PlayerWorkTbl, 0, sizeof(PlayerWorkTbl));
     PlayerFileTablesReset();
     if (!PlayerCommonMotionFile) PlayerCommonMotionFile = PlayerMotionFileLoad("PLCOMMTN.PRS");
+    // The ground probe's water effects are the player core's ripple and splash for the session.
+    WaterRippleHook = PlayerRippleSpawn;
+    SplashHook = PlayerWaterSplash;
 }
 
 void PlayerTablesFree() {
+    WaterRippleHook = nullptr;
+    SplashHook = nullptr;
     PlayerMotionFileFree(PlayerCommonMotionFile);
     PlayerCommonMotionFile = nullptr;
 }

@@ -6,7 +6,10 @@
 // once, and the look-at task turns the head as the player's child.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "src/Kzutil/kzmodel.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -78,6 +81,29 @@ TEST_F(PlayerServices, InvincibilityClearsItsBitAtTheEnd) {
     EXPECT_EQ(kept, 7); // timers 1255 to 1260 keep it, the next frame clears it
     Frame();
     EXPECT_EQ(TaskFindByName("Muteki"), nullptr);
+}
+
+std::vector<f32> g_splashSizes;
+void RecordSplash(const KZS_VECTOR*, f32 size, f32) {
+    g_splashSizes.push_back(size);
+}
+
+// The ground probe's water effects reach the player core's ripple and splash during a session.
+TEST_F(PlayerServices, GroundProbeWaterEffectsAreThePlayerCores) {
+    ASSERT_TRUE(StartAndPlay());
+    EXPECT_EQ(WaterRippleHook, &PlayerRippleSpawn);
+    ASSERT_NE(SplashHook, nullptr);
+    g_splashSizes.clear();
+    PlayerSplashHook = RecordSplash;
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(pw, nullptr);
+    pw->spd = {2.0f, 0.0f, 0.0f};
+    pw->probe.floorHeight = PlayerData1Tbl[0]->pos.y - 50.0f; // well above the ground: size 1
+    const KZS_VECTOR at = PlayerData1Tbl[0]->pos;
+    SplashHook(0, &at);
+    PlayerSplashHook = nullptr;
+    ASSERT_EQ(g_splashSizes.size(), 1u);
+    EXPECT_EQ(g_splashSizes[0], 1.0f);
 }
 
 TEST_F(PlayerServices, LookAndPoseRunUnderThePlayFrame) {
