@@ -306,7 +306,9 @@ void PlayerStickAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     AirAccel(data1, work64, pw, false, false);
 }
 
-void PlayerGroundDrag(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
+// Drag of all three axes and, on the ground, friction against the floor pressure; with the
+// brake the speed is also braked and the body turned toward the target heading.
+static void DragAccel(PlayerWork* pw, TaskData1* data1, TaskWork64* work64, bool brake) {
     if (data1->status & PLST_NO_INPUT) return;
     const PlayerPhysics& p = pw->phys;
     KZS_VECTOR G = LocalGravity(data1, work64, p.gravity, true);
@@ -314,7 +316,7 @@ void PlayerGroundDrag(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
     f32 ax = G.x + p.dragX * v.x;
     const f32 ay = G.y + p.dragY * v.y;
     f32 az = G.z + p.dragZ * v.z;
-    const f32 b = p.brake * pw->grip;
+    const f32 b = brake ? p.brake * pw->grip : 0.0f;
     if (data1->status & (PLST_GROUND | PLST_GROUND2)) {
         const f32 stop = fabsf(ay * p.frictionStop * pw->grip);
         // One axis: the brake opposes the speed, friction moves the sum toward 0 without
@@ -330,8 +332,42 @@ void PlayerGroundDrag(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
         ax = axis(ax, v.x, p.frictionX);
         az = axis(az, v.z, p.frictionZ);
     }
-    PlayerTurnToAngle(data1, pw, PlayerMove(work64)->target[1]);
+    if (brake) PlayerTurnToAngle(data1, pw, PlayerMove(work64)->target[1]);
     pw->accel = {ax, ay, az};
+}
+
+void PlayerGroundDrag(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
+    DragAccel(pw, data1, work64, true);
+}
+
+void PlayerSlideAccel(TaskWork64* work64, TaskData1* data1, PlayerWork* pw) {
+    //! The contact query keeps no edge push of its own (zero), so nothing is added for it.
+    DragAccel(pw, data1, work64, false);
+}
+
+void PlayerWallSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    if (data1->status & PLST_NO_INPUT) return;
+    const s32 cls = PlayerStickVsWall(data1, pw);
+    const s32 e = cls == 1 ? -1 : (cls == 4 ? 1 : 0);
+    KZS_ANGLE wall = 0;
+    if (PlayerWallHeading(data1, pw, &wall)) {
+        data1->ang[1] = wall;
+        PlayerMove(work64)->target[1] = wall;
+    }
+    const PlayerPhysics& p = pw->phys;
+    const KZS_VECTOR G = LocalGravity(data1, work64, p.gravity, false);
+    f32 m = 0.0f;
+    PlayerGetStick(data1, pw, nullptr, &m);
+    f32 ax = G.x + p.dragX * pw->spd.x + (e != 0 ? p.runAccel * m : p.slowDown);
+    if (pw->spd.x == 0.0f && e == 0 && Within(ax, fabsf(p.frictionStop * G.y))) ax = 0.0f;
+    const f32 size = fabsf(ax);
+    if (e == 1)
+        ax = size;
+    else if (e == -1)
+        ax = -size;
+    else
+        ax = pw->spd.x > 0.0f ? -size : size;
+    pw->accel = {ax, G.y, G.z};
 }
 
 f32 PlayerSlopeAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {

@@ -18,6 +18,11 @@ void PlayerAirAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // As the air acceleration without gravity (push velocity only) and without doubling.
 void PlayerStickAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerGroundDrag(PlayerWork* pw, TaskData1* data1, TaskWork64* work64);
+// As the ground drag without the brake and without the turn (sliding actions).
+void PlayerSlideAccel(TaskWork64* work64, TaskData1* data1, PlayerWork* pw);
+// Pushing along a wall: the body faces the wall, the stick (class 1 or 4 against it) drives
+// the forward acceleration.
+void PlayerWallSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // Returns the forward acceleration.
 f32 PlayerSlopeAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerGravityAccel(TaskWork64* work64, TaskData1* data1, PlayerWork* pw);

@@ -238,3 +238,8 @@ void PlayerPlaceObject(PlayerWork* pw, Task* objTask, TaskData1* data1) {
     od->pos.x = data1->pos.x + dx / h * D;
     od->pos.z = data1->pos.z + dz / h * D;
 }
+
+s32 PlayerContactIsKind13(TaskData1* data1, PlayerWork* pw) {
+    if (!pw->contact) PlayerContactFind(pw, data1);
+    return pw->contact && pw->contact->data1 && pw->contact->data1->kind == 13;
+}

@@ -30,4 +30,6 @@ s32 PlayerObjectOrbit(TaskWork64* work64, TaskData1* data1, PlayerWork* pw);
 Task* PlayerColliFindCarry(Task* task);
 Task* PlayerWallObjectFind(TaskData1* data1);
 void PlayerWallSlide(PlayerWork* pw, TaskData1* data1, KZS_VECTOR* velocity);
+// 1 when the contact object (looked for when there is none) has data1 kind 13.
+s32 PlayerContactIsKind13(TaskData1* data1, PlayerWork* pw);
 void PlayerPlaceObject(PlayerWork* pw, Task* objTask, TaskData1* data1);

@@ -9,6 +9,7 @@
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_contact.h"
 #include "src/player_local.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -132,6 +133,37 @@ s32 PlayerStickVsWallNormal(const TaskData1* data1, const PlayerWork* pw) {
 s32 PlayerFacingVsWallNormal(const TaskData1* data1, const PlayerWork* pw) {
     if (IsZero(pw->wallNormal)) return 0;
     return Classify(AngleSize(HorizontalAngle(pw->wallNormal), data1->ang[1]), 7169);
+}
+
+// The direction from the wall toward the player: from the contact object, else the side
+// contact of the collision record (only with its side flag when sideOnly).
+static bool WallDirection(const TaskData1* data1, const PlayerWork* pw, bool sideOnly, KZS_VECTOR* n) {
+    if (PlayerContactVector(pw, data1, n)) return true;
+    const ColliInfo* c = data1->colli;
+    if (!c || (sideOnly && !(c->flags & COLLI_SIDE)) || IsZero(c->contactDir)) return false;
+    *n = c->contactDir;
+    return true;
+}
+
+s32 PlayerWallHeading(const TaskData1* data1, const PlayerWork* pw, KZS_ANGLE* out) {
+    KZS_VECTOR n;
+    if (!WallDirection(data1, pw, true, &n)) return 0;
+    *out = HorizontalAngle(n) & 0xFFFF;
+    return 1;
+}
+
+s32 PlayerFacingVsWall(const TaskData1* data1, const PlayerWork* pw) {
+    KZS_ANGLE a = 0;
+    if (!PlayerWallHeading(data1, pw, &a)) return 0;
+    return Classify(AngleSize(a, data1->ang[1]), 7169);
+}
+
+s32 PlayerStickVsWall(const TaskData1* data1, const PlayerWork* pw) {
+    KZS_VECTOR n;
+    if (!WallDirection(data1, pw, false, &n)) return 0;
+    KZS_ANGLE h = 0;
+    PlayerGetStick(data1, pw, &h, nullptr);
+    return Classify(AngleSize(HorizontalAngle(n), h), 5121);
 }
 
 void PlayerTurnToAngle(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target) {
@@ -273,4 +305,101 @@ void VecToAnglesXZ(KZS_ANGLE* angle, KZS_ANGLE* angle2, f32 x, f32 y, f32 z) {
         *angle2 = AngleOf(asinf(z));
         *angle = -AngleOf(atan2f(x, y));
     }
+}
+
+f32 PlayerSlopeTurn(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    PlayerWork64* mv = PlayerMove(work64);
+    if (pw->noCtrl > 0 || (pw->surfaceFlags & 0x100)) return 0.0f;
+    const KZS_VECTOR& g = GravityDir;
+    const KZS_VECTOR v = mv->velocity;
+    const f32 len = sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len > pw->phys.walkSpeed && (v.x * g.x + v.y * g.y + v.z * g.z) / len < -0.86f) return 0.0f;
+    KZS_VECTOR gl = g;
+    VecWorldToLocal(&gl, data1);
+    f32 c = 0.0f;
+    if (gl.y < 0.0f && gl.y > -0.87f) {
+        KZS_ANGLE a = AngleOf(atan2f(gl.z, gl.x));
+        c = kzCos(a);
+        if (c < 0.0f) a -= 0x8000;
+        const f32 k = (data1->status & PLST_FREE) ? 3072.0f : 1536.0f;
+        mv->target[1] = AngleApproach(mv->target[1], data1->ang[1] + a, (s32)(fabsf(gl.z) * k));
+    } else {
+        mv->target[1] = data1->ang[1];
+    }
+    PlayerTurnToAngle(data1, pw, mv->target[1]);
+    return c;
+}
+
+void PlayerSteerToTarget(PlayerWork* pw, TaskData1* data1, TaskWork64* work64, s32 flags) {
+    const s32 list = pw->pl == 0 ? 0 : 1;
+    const ColliNearEntry* best = nullptr;
+    for (const ColliNearEntry* e = NearTargets[list]; e->data1; ++e) {
+        const ColliInfo* c = e->data1->colli;
+        if (!c || (c->kind != 2 && c->kind != 3) || e->data1->kind == 10) continue;
+        if (!best || e->distSq < best->distSq) best = e;
+    }
+    PlayerWork64* mv = PlayerMove(work64);
+    KZS_ANGLE stick = data1->ang[1];
+    const bool input = PlayerGetStick(data1, pw, &stick, nullptr) != 0;
+    if (!best) {
+        if (NearTargets[list][0].data1) return;
+        if (input) mv->target[1] = stick;
+        if (StageNumber == 90 && (flags & 0x4))
+            PlayerStickTurn(data1, work64, pw);
+        else if (input)
+            PlayerTurnQuick(stick, data1, pw);
+        return;
+    }
+    const ColliInfo* c = best->data1->colli;
+    KZS_VECTOR at = best->data1->pos;
+    if (c->shapes && c->shapeCount > 0) {
+        at.x += c->shapes[0].centre.x;
+        at.y += c->shapes[0].centre.y;
+        at.z += c->shapes[0].centre.z;
+    }
+    KZS_ANGLE h = AngleOf(atan2f(at.z - data1->pos.z, at.x - data1->pos.x));
+    if (GravityDir.y > 0.1f) h = 0x8000 - h;
+    if ((flags & 0x8) && AngleSize(h, data1->ang[1]) > 0x2c00) return;
+    mv->target[1] = h;
+    const s32 step = (flags & 0x10) ? 0x8000 : ((flags & 0x1) ? 4096 : 1024);
+    data1->ang[1] = AngleApproach(data1->ang[1], h, step);
+    pw->touched = c->owner;
+}
+
+void PlayerFaceContact(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    Task* task = pw->pl >= 0 && pw->pl < PLAYER_MAX ? PlayerTaskTbl[pw->pl] : nullptr;
+    ColliHit* hit = task ? ColliHitByTag(task, 1) : nullptr;
+    const Task* other = hit ? hit->other : nullptr;
+    const ColliInfo* oc = other && other->data1 ? other->data1->colli : nullptr;
+    if (!oc || !oc->shapes || hit->otherShape >= oc->shapeCount) {
+        KZS_ANGLE stick = data1->ang[1];
+        if (PlayerGetStick(data1, pw, &stick, nullptr)) PlayerTurnQuick(stick, data1, pw);
+        return;
+    }
+    const KZS_VECTOR& c = oc->shapes[hit->otherShape].centre;
+    const KZS_VECTOR at = {other->data1->pos.x + c.x, 0.0f, other->data1->pos.z + c.z};
+    const KZS_ANGLE h = AngleOf(atan2f(at.z - data1->pos.z, at.x - data1->pos.x));
+    PlayerMove(work64)->target[1] = h;
+    data1->ang[1] = AngleApproach(data1->ang[1], h, 4096);
+    pw->touched = const_cast<Task*>(other);
+}
+
+void PlayerAirUpright(TaskData1* data1, PlayerWork* pw) {
+    if (data1->status & (PLST_GROUND | PLST_GROUND2)) return;
+    const KZS_VECTOR& v = pw->spd;
+    const f32 dash = pw->phys.dashSpeed;
+    if (!(pw->upgrades & 0x8000) && v.x * v.x + v.y * v.y + v.z * v.z > dash * dash) return;
+    const KZS_VECTOR w = WorldSpeed(data1, pw);
+    KZS_VECTOR c0 = {0.0f, pw->phys.height * 0.5f, 0.0f};
+    VecLocalToWorld(&c0, data1);
+    data1->ang[0] = AngleApproach(data1->ang[0], GravityAngX, 2048);
+    data1->ang[2] = AngleApproach(data1->ang[2], GravityAngZ, 2048);
+    KZS_VECTOR c1 = {0.0f, pw->phys.height * 0.5f, 0.0f};
+    VecLocalToWorld(&c1, data1);
+    data1->pos.x += c0.x - c1.x;
+    data1->pos.y += c0.y - c1.y;
+    data1->pos.z += c0.z - c1.z;
+    KZS_VECTOR l = w;
+    VecWorldToLocal(&l, data1);
+    pw->spd = l;
 }

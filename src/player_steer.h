@@ -19,6 +19,13 @@ s32 PlayerJumpHold(PlayerWork* pw);
 s32 PlayerFacingVsStick(const TaskData1* data1, const PlayerWork* pw);
 s32 PlayerStickVsWallNormal(const TaskData1* data1, const PlayerWork* pw);
 s32 PlayerFacingVsWallNormal(const TaskData1* data1, const PlayerWork* pw);
+// The heading against the wall (from the contact object, else the collision's side contact,
+// toward the player, as a heading): 1, or 0 without a wall.
+s32 PlayerWallHeading(const TaskData1* data1, const PlayerWork* pw, KZS_ANGLE* out);
+// The facing, and the stick, against that wall direction (the stick's falls back on any side
+// contact direction the collision record keeps).
+s32 PlayerFacingVsWall(const TaskData1* data1, const PlayerWork* pw);
+s32 PlayerStickVsWall(const TaskData1* data1, const PlayerWork* pw);
 // Turning.
 void PlayerTurnToAngle(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target);
 void PlayerTurnLimited(TaskData1* data1, PlayerWork* pw, KZS_ANGLE target);
@@ -30,6 +37,17 @@ void PlayerStickTurn(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerStickTurnFlat(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerDownhillSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerSlopeRunSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// As the downhill steer, turning toward the slope's fall line from either side; the cosine of
+// the slope's angle against the heading (0 when it did not steer).
+f32 PlayerSlopeTurn(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// Turns toward the nearest target of the player's near list (collision kinds 2 and 3, not data1
+// kind 10), or with the stick when there is none; flags 0x1 fast, 0x4 stick turn on stage 90,
+// 0x8 only within 0x2c00 of the heading, 0x10 at once.
+void PlayerSteerToTarget(PlayerWork* pw, TaskData1* data1, TaskWork64* work64, s32 flags);
+// Turns toward the object the player's tag-1 shape hits, or quickly with the stick.
+void PlayerFaceContact(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// In the air: the body turns upright against gravity about its centre, keeping its velocity.
+void PlayerAirUpright(TaskData1* data1, PlayerWork* pw);
 // Angles x (angle) and z (angle2) that lay the up axis onto the unit vector (x, y, z).
 void VecToAnglesXZ(KZS_ANGLE* angle, KZS_ANGLE* angle2, f32 x, f32 y, f32 z);
 // Shared test of the stick being usable: input on, magnitude not 0, on a path or noCtrl 0.

@@ -1,0 +1,78 @@
+// Villain on foot: the playable body of base character 3. It walks, jumps, lifts, carries,
+// throws and sets objects down, punches and kicks (action 60), and otherwise uses the shared
+// player actions. The fox on foot reuses its carrying handlers, its held-object placement and
+// the free move of action 58 (PlayerFreeMove), which the hero type calls as well.
+#pragma once
+#include "src/player.h"
+
+struct KZS_TEXTURE_LIST;
+struct KZS_OBJECT;
+struct Task;
+
+// The villain's character record: the common head followed by the villain fields.
+struct DrumlowWork {
+    PlayerWork head;
+    s16 lockedFrames;          // frames with TaskData1 status 0x100 (free orientation) set
+    s16 struggleTimer;         // struggle counter of action 38: 180 on entry, -20 per press
+    KZS_TEXTURE_LIST* texList; // the body textures
+    void* modelFile;           // the model file block
+    void* motionFile;          // the motion file block
+};
+static_assert(offsetof(DrumlowWork, lockedFrames) == sizeof(PlayerWork));
+static_assert(offsetof(DrumlowWork, texList) == 864);
+static_assert(sizeof(DrumlowWork) == 876);
+
+enum { DRUMLOW_MOTION_COUNT = 164 };
+extern const PlayerMotionEntry* const DrumlowMotionTable; // 164 entries
+
+// The villain's record of a player; null unless the player exists and is of base 3.
+inline DrumlowWork* DrumlowWorkOf(s32 player) {
+    PlayerWork* pw = player >= 0 && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
+    return pw && pw->baseChar == PLBASE_VILLAIN ? reinterpret_cast<DrumlowWork*>(pw) : nullptr;
+}
+
+// Creation for player 0 or 1; on failure no player is registered.
+void CreateDrumlow(s32 player);
+void DrumlowDestroy(Task* task);
+void DrumlowExec(Task* task);
+s32 DrumlowCheckAction(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, DrumlowWork* dw);
+// Body, centre and head shapes at their heights up the body axis.
+void DrumlowShapesPlace(TaskData1* data1, PlayerWork* pw);
+
+// Handlers of the action machine; each returns 1 when it changed the action.
+s32 DrumlowRequest(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, DrumlowWork* dw);
+s32 DrumlowHeldRequest(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, DrumlowWork* dw);
+s32 DrumlowOfferAct(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
+s32 DrumlowJumpStart(TaskData1* data1, PlayerWork* pw);
+void DrumlowAct60(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
+void DrumlowAttackShapes(TaskData1* data1, PlayerWork* pw);
+s32 DrumlowLiftStep(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
+s32 DrumlowSitStep(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
+s32 DrumlowThrowRelease(TaskData1* data1, PlayerWork* pw);
+s32 DrumlowHeldThrow(TaskData1* data1, PlayerWork* pw, Task* task);
+
+// What the fox's carrying handlers change against the villain's: voices and frame limits.
+struct CarryVoices {
+    s32 gripFrame;    // lift: the grip is tried from this motion frame
+    s32 gripVoice;    // lift and seated wait: voice on taking the object
+    s32 throwVoice;   // throws
+    s32 setDownFrame; // set-down: released at this backward frame or earlier
+    s32 setDownVoice; // set-down
+};
+extern const CarryVoices DrumlowCarry;
+s32 CarryLiftStep(TaskData1* data1, PlayerWork* pw, TaskWork64* work64, const CarryVoices& v);
+s32 CarrySitStep(TaskData1* data1, PlayerWork* pw, TaskWork64* work64, const CarryVoices& v);
+s32 CarryThrowRelease(TaskData1* data1, PlayerWork* pw, const CarryVoices& v);
+s32 CarryHeldThrow(TaskData1* data1, PlayerWork* pw, Task* task, const CarryVoices& v);
+
+// Free move of action 58 (a debugging mode): pad bit 0x2 puts the player back at its start;
+// with pad bit 0x400 held the stick moves it 5 units up or down, else 5 units across in the
+// stick's direction as the camera sees it.
+void PlayerFreeMove(PlayerWork* pw, TaskData1* data1);
+
+// Drawing.
+void DrumlowDisplay(Task* task);
+void DrumlowSilhouetteDraw(Task* task);
+void DrumlowNodeCallback(KZS_OBJECT* object);
+// Puts a held object that may be thrown between (or, in the throws, at) the hands.
+void DrumlowHeldPlace(PlayerWork* pw, TaskData1* data1);
