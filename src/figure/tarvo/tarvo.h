@@ -65,6 +65,10 @@ void CreateLirra(s32 player);
 void CreateMetalTarvo(s32 player);
 void TarvoDestroy(Task* task);
 void TarvoExec(Task* task);
+// Lets a held object go once it no longer allows circling and the player's collision no
+// longer touches it; with empty hands the player stands (on the ground) or falls. Every
+// character module that carries objects calls it once a frame.
+void HeldObjectDropCheck(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
 // Puts both collision shapes at the body centre for this frame.
 void TarvoShapesPlace(TaskData1* data1, TarvoWork* work);
 

@@ -89,6 +89,7 @@ void TarvoExec(Task* task) {
     if (pw->motion.request < 0 || pw->motion.request >= TarvoMotionCount(pw->charId)) pw->motion.request = 0;
     PlayerMotionStep(&pw->motion);
     TarvoShapesPlace(d, tw);
+    HeldObjectDropCheck(d, pw, w);
     ColliEnlist(task);
     PlayerGroundProbe(d, pw);
     PlayerFrameStart(d, w, pw);
