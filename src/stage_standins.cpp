@@ -9,9 +9,12 @@
 
 #include "src/Camera/camera_file.h"
 #include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/o_3spring.h"
 #include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_bigjump.h"
 #include "src/OBJECT/o_bubble.h"
 #include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_dashpanel.h"
 #include "src/OBJECT/o_goalring.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_ring.h"
@@ -52,7 +55,10 @@ SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, Sta
                                       {TASK_DATA1, 2, 0, 0.0f, SpringAExec, "SPRA   "},
                                       {TASK_DATA1, 2, 0, 0.0f, SpringBExec, "SPRB   "},
                                       {TASK_DATA1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-                                      {TASK_DATA1 | TASK_WORK16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"}};
+                                      {TASK_DATA1 | TASK_WORK16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+                                      {TASK_DATA1, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+                                      {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+                                      {TASK_DATA1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

@@ -61,6 +61,11 @@ s32 ComObjCull(Task* task) {
     return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kDefaultCull);
 }
 
+Task* ComObjFirstPlayerHit(Task* task) {
+    ColliHitCursorReset();
+    return ColliHitByPlayerTask(task);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Physics
 

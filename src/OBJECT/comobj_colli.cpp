@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
@@ -106,11 +107,7 @@ const ColliShape kHitPartShape = {12, COLLI_FORM_SPHERE, 0x77, 0, 0xfc0000, {0, 
 } // namespace
 
 u32 ComObjSizeClass(f32 boundingRadius) {
-    const f32 r = boundingRadius + 15.0f;
-    if (r > 200.0f) return 0;
-    if (r > 100.0f) return 0x20000000u;
-    if (r > 30.0f) return 0x40000000u;
-    return 0x60000000u;
+    return LandSizeClass(boundingRadius + 15.0f);
 }
 
 ComObjDynColli* ComObjDynColliOf(const Task* task) {

@@ -1,0 +1,113 @@
+// Tilted spring: the plate's damped spring, the re-trigger count per player and the launch along
+// the spring's local up axis.
+#include "src/OBJECT/o_3spring.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/c_colli.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "src/vibration.h"
+
+namespace {
+const char kFile[] = "o_3spring";
+
+const ColliShape kShape = {0, COLLI_FORM_SEGMENT, 0, 0, 0, {0.0f, 5.0f, 5.0f}, 6.0f, 23.0f, 0, 0, {0, 0, 0}};
+
+// The spring's frame: translate to its position, then turn about z, x and y.
+KZS_MATRIX Frame(const TaskData1* d) {
+    KZS_MATRIX m = ComObjIdentity;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(&m, d->ang[2]);
+    kzRotateX(&m, d->ang[0]);
+    kzRotateY(&m, d->ang[1]);
+    return m;
+}
+
+void ThreeSpringExec(Task* task);
+
+void ThreeSpringDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const ThreeSpringWork* w = ThreeSpringWorkOf(task);
+    if (!w) return;
+    const f32 base[3] = {6.0f, 4.0f, 6.0f};
+    DrawModelTransformed(&d->pos, d->ang, base, 1);
+    const f32 off = w->plateOffset < 0.0f ? -w->plateOffset : w->plateOffset;
+    KZS_MATRIX m = Frame(d);
+    const KZS_VECTOR local = {0.0f, 4.0f + off, off};
+    KZS_VECTOR plate;
+    kzCalcPoint(&m, &plate, &local, 0);
+    const f32 top[3] = {6.0f, 1.0f, 6.0f};
+    DrawModelTransformed(&plate, d->ang, top, 2);
+}
+
+void ThreeSpringFree(Task* task) {
+    if (ThreeSpringWork* w = ThreeSpringWorkOf(task)) MemFreeG(w, kFile, 226);
+    task->work64 = nullptr;
+}
+
+void ThreeSpringExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    ThreeSpringWork* w = ThreeSpringWorkOf(task);
+    if (!w) return;
+    if (Task* toucher = ComObjFirstPlayerHit(task)) {
+        const s32 i = TaskPlayerNumber(toucher);
+        if (i == 0 || i == 1) {
+            if (w->counter[i] == 0) {
+                w->plateVel = 1.0f;
+                w->plateOffset = 0.0f;
+                ThreeSpringLaunch(task, i);
+            }
+            w->counter[i] = THREE_SPRING_REARM;
+        }
+    }
+    for (u8& c : w->counter)
+        if (c) c--;
+    ColliEnlist(task);
+    w->plateVel = (w->plateVel - w->plateOffset * 0.25f) * 0.95f;
+    w->plateOffset += w->plateVel;
+}
+} // namespace
+
+ThreeSpringWork* ThreeSpringWorkOf(const Task* task) {
+    return SlotAs<ThreeSpringWork*>(task->work64);
+}
+
+void ThreeSpringCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    ThreeSpringWork* w = static_cast<ThreeSpringWork*>(MemCallocG(1, sizeof(ThreeSpringWork), kFile, 201));
+    if (!w) return;
+    SlotSet(task->work64, w);
+    task->disp = ThreeSpringDisplay;
+    task->exec = ThreeSpringExec;
+    task->dest = ThreeSpringFree;
+    d->index = 0;
+    if (ColliAttach(task, &kShape, 1, 4) && d->colli) d->colli->flags |= COLLI_NEAR_LIST;
+}
+
+void ThreeSpringLaunch(Task* task, s32 i) {
+    TaskData1* d = task->data1;
+    KZS_VECTOR at{};
+    if (PlayerHistoryGet(i, &at, nullptr, 0)) {
+        KZS_MATRIX m = Frame(d), inv;
+        kzInvertMatrix(&m, &inv);
+        KZS_VECTOR local;
+        kzCalcPoint(&inv, &local, &at, 0);
+        local.y += 5.0f;
+        local.z = (local.z - 8.0f) * 0.3f + 8.0f;
+        kzCalcPoint(&m, &at, &local, 0);
+        PlayerSetPosition(i, at.x, at.y, at.z);
+    }
+    const KZS_VECTOR speed = {0.0f, d->scale.x + 5.0f, 0.0f};
+    const KZS_ANGLE ang[3] = {d->ang[0], d->ang[1] + 0x8000, d->ang[2]};
+    PlayerLaunchLocal30(i, &speed, ang);
+    SeStart(SE_SPRING, nullptr, 0, 0);
+    VibStart(i, 15, 0, 4);
+}

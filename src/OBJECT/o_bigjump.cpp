@@ -1,0 +1,126 @@
+// Big jump pad: the solid block in the dynamic collision list, the reach test and the launches of
+// a landing player (plain for a negative time, the spring kind otherwise).
+#include "src/OBJECT/o_bigjump.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Kzutil/kzprim.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/land.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "src/vibration.h"
+
+namespace {
+enum : u8 { BIGJUMP_NEW = 0, BIGJUMP_RUNNING = 1, BIGJUMP_SPRING_REQUEST = 5 };
+
+const ComObjBlock& Template() {
+    static ComObjBlock block;
+    static bool built = false;
+    if (!built) {
+        ComObjBlockBuild(&block, 20.0f, 0.0f, 8.0f, 20.0f);
+        built = true;
+    }
+    return block;
+}
+
+// Reach radius of the pad: the block's radius plus 32.
+f32 Reach() {
+    return Template().model.radius + 32.0f;
+}
+
+KZS_OBJECT* SlotOf(const Task* t) {
+    return SlotAs<KZS_OBJECT*>(t->work16);
+}
+
+// The two re-launch counters are the bytes of the 64-byte slot word.
+u8* Counters(Task* t) {
+    return reinterpret_cast<u8*>(&t->work64);
+}
+
+void Place(KZS_OBJECT* o, const TaskData1* d) {
+    o->pos[0] = d->pos.x;
+    o->pos[1] = d->pos.y;
+    o->pos[2] = d->pos.z;
+    for (s32 i = 0; i < 3; i++)
+        o->ang[i] = d->ang[i];
+}
+
+void LaunchPlayer(Task* task, s32 i, bool landing) {
+    TaskData1* d = task->data1;
+    TaskData1* pd = PlayerData1Tbl[i];
+    if (!pd) return;
+    const s32 t = SetParamInt(std::ceil(d->scale.y));
+    const KZS_VECTOR speed = {d->scale.x, d->scale.z + 3.2f, 0.0f};
+    const KZS_ANGLE ang[3] = {0, d->ang[1] + 0x8000, 0};
+    if (t < 0) {
+        PlayerLaunchLocal(i, &speed, ang, -t);
+    } else if (!((pd->status & PLST_REQUEST) && pd->index == PLREQ_STOP)) {
+        PlayerLaunchLocal(i, &speed, ang, t);
+        if (pd->status & PLST_REQUEST) pd->index = BIGJUMP_SPRING_REQUEST;
+    }
+    SeStartOnceAt(SE_BIG_JUMP, task, &d->pos, 0, 120);
+    if (landing) VibStart(i, 15, 0, 4);
+}
+
+void BigJumpDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const KZS_ANGLE ang[3] = {d->ang[0], d->ang[1], d->ang[2]};
+    const f32 size[3] = {20.0f, 8.0f, 20.0f};
+    DrawModelTransformed(&d->pos, ang, size, 2);
+}
+
+void BigJumpFree(Task* task) {
+    if (KZS_OBJECT* slot = SlotOf(task)) {
+        DynColliRemove(task, slot);
+        LandSlotFree(slot);
+    }
+    task->work64 = nullptr;
+    task->work16 = nullptr;
+}
+} // namespace
+
+s32 BigJumpCounter(const Task* task, s32 player) {
+    return player == 0 || player == 1 ? Counters(const_cast<Task*>(task))[player] : 0;
+}
+
+void BigJumpExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    u8* counter = Counters(task);
+    if (d->action == BIGJUMP_NEW) {
+        task->disp = BigJumpDisplay;
+        task->dest = BigJumpFree;
+        d->action = BIGJUMP_RUNNING;
+        task->work64 = nullptr;
+        if (KZS_OBJECT* slot = LandSlotNew()) {
+            *slot = Template().node;
+            slot->evalFlags &= ~3u;
+            Place(slot, d);
+            SlotSet(task->work16, slot);
+            DynColliAdd(0x101u | LandSizeClass(Reach()), slot, task);
+        }
+        return;
+    }
+    if (KZS_OBJECT* slot = SlotOf(task)) Place(slot, d);
+    if (!PlayerInSphere(&d->pos, Reach())) {
+        d->status &= (u16)~BIGJUMP_IN_REACH;
+        counter[0] = counter[1] = 0;
+        return;
+    }
+    d->status |= BIGJUMP_IN_REACH;
+    for (s32 i = 0; i < 2; i++) {
+        if (counter[i] > 0) {
+            LaunchPlayer(task, i, false);
+            counter[i]--;
+        } else if (PlayerData1Tbl[i] && (PlayerData1Tbl[i]->status & 0x3) && PlayerWorkTbl[i] &&
+                   PlayerWorkTbl[i]->carrier == task) {
+            counter[i] = BIGJUMP_RELAUNCHES;
+            LaunchPlayer(task, i, true);
+        }
+    }
+}

@@ -1,0 +1,180 @@
+// Stage gimmicks through the program's own path: the direct start plays the synthetic stage 12
+// with the gimmicks placed from its SET file, and the test character meets them in the stage
+// frame loop.
+#include <gtest/gtest.h>
+
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/c_colli.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/task.h"
+#include "tests/support/object_stage.h"
+
+namespace {
+
+class Gimmicks : public ObjectStage {};
+
+TEST_F(Gimmicks, DashPanelLaunchesGroundedPlayersOncePerNoControlTime) {
+    const u16 panel = StageFixtureObjectType("KASOKU ");
+    ASSERT_NE(panel, 0xFFFF);
+    Start({{panel, {0, 0x2000, 0}, {0.0f, kObjectGround, 40.0f}, {0, 0, 0}},
+           {panel, {0, 0, 0}, {100.0f, kObjectGround, 40.0f}, {20.0f, 10.2f, 0}}},
+          true);
+    // Zero parameters give 14 and 60 frames; given ones are taken (the time rounded up).
+    const struct {
+        s32 entry;
+        f32 speed;
+        s16 frames;
+    } cases[] = {{0, 14.0f, 60}, {1, 20.0f, 11}};
+    for (const auto& c : cases) {
+        const KZS_VECTOR at = Placed(c.entry)->data1->pos;
+        Sounds(SE_DASH_PANEL);
+        int request = -1;
+        for (int i = 0; i < 3 && request < 0; i++) {
+            Put(0, at);
+            Frame();
+            request = TakeRequest(0);
+        }
+        EXPECT_EQ(request, PLREQ_LAUNCH_LOCAL) << c.entry;
+        EXPECT_EQ(PlayerWorkTbl[0]->noCtrl, c.frames) << c.entry;
+        EXPECT_FLOAT_EQ(PlayerWorkTbl[0]->spd.x, c.speed) << c.entry;
+        EXPECT_EQ(PlayerData1Tbl[0]->ang[1], (KZS_ANGLE)(0x4000 - Placed(c.entry)->data1->ang[1]));
+        EXPECT_EQ(Sounds(SE_DASH_PANEL), 1) << c.entry;
+    }
+
+    // The same player again during its no-control time: nothing; the other player at once.
+    Task* first = Placed(0);
+    const KZS_VECTOR at = first->data1->pos;
+    EXPECT_EQ(first->data1->index, 0);
+    for (int i = 0; i < 5; i++) {
+        Put(0, at);
+        Frame();
+        EXPECT_EQ(TakeRequest(0), -1);
+    }
+    int other = -1;
+    for (int i = 0; i < 3 && other < 0; i++) {
+        Put(0, {0.0f, kObjectGround, -200.0f});
+        Put(1, at);
+        Frame();
+        other = TakeRequest(1);
+    }
+    EXPECT_EQ(other, PLREQ_LAUNCH_LOCAL);
+    EXPECT_EQ(first->data1->index, 1);
+
+    // A player in the air passes over it, also once the count-down has run out.
+    Put(1, {-300.0f, kObjectGround, 0.0f});
+    for (int i = 0; i < 70; i++) {
+        Put(0, {at.x, at.y + 4.0f, at.z}, false);
+        Frame();
+        ASSERT_EQ(TakeRequest(0), -1) << i;
+    }
+    EXPECT_EQ(DashPanelCountdown(first), 0);
+}
+
+TEST_F(Gimmicks, BigJumpPadLaunchesALandingPlayerOnTwentyOneFramesInReach) {
+    const u16 pad = StageFixtureObjectType("BIGJUMP   ");
+    ASSERT_NE(pad, 0xFFFF);
+    Start({{pad, {0, 0, 0}, {0.0f, kObjectGround, 60.0f}, {6.0f, 30.0f, 4.0f}},
+           {pad, {0, 0, 0}, {120.0f, kObjectGround, 60.0f}, {6.0f, -12.0f, 4.0f}}});
+    // Parameter 2 of at least 0: the spring-kind request 5; below 0: request 3 for |t| frames.
+    const struct {
+        s32 entry;
+        int code;
+        s16 frames;
+    } cases[] = {{0, 5, 30}, {1, PLREQ_LAUNCH_LOCAL, 12}};
+    for (const auto& c : cases) {
+        Task* t = Placed(c.entry);
+        ASSERT_NE(t, nullptr);
+        const KZS_VECTOR at = t->data1->pos;
+        // Dropped onto the block, the player lands on it and is launched; held there, it is
+        // launched again on each of the next twenty frames and then no more.
+        Put(0, {at.x, at.y + 12.0f, at.z}, false);
+        int launches = 0, first = -1;
+        for (int i = 0; i < 80; i++) {
+            if (launches) {
+                TaskData1* d = PlayerData1Tbl[0];
+                d->pos = {at.x, at.y + 8.0f, at.z};
+                d->status |= PLST_GROUND;
+            }
+            Frame();
+            const int code = TakeRequest(0);
+            if (code < 0) continue;
+            if (!launches) {
+                first = i;
+                EXPECT_EQ(code, c.code) << c.entry;
+                EXPECT_EQ(PlayerWorkTbl[0]->noCtrl, c.frames) << c.entry;
+                EXPECT_FLOAT_EQ(PlayerWorkTbl[0]->spd.x, 6.0f);
+                EXPECT_FLOAT_EQ(PlayerWorkTbl[0]->spd.y, 7.2f);
+                EXPECT_NE(t->data1->status & BIGJUMP_IN_REACH, 0);
+            }
+            launches++;
+            if (launches == 21) {
+                EXPECT_EQ(i, first + 20);
+                // Leaving the reach sphere cancels what is left.
+                Put(0, {at.x, at.y, at.z - 200.0f});
+                Frame();
+                EXPECT_EQ(BigJumpCounter(t, 0), 0);
+                EXPECT_EQ(t->data1->status & BIGJUMP_IN_REACH, 0);
+                break;
+            }
+        }
+        EXPECT_EQ(launches, 21) << c.entry;
+    }
+}
+
+TEST_F(Gimmicks, TiltedSpringLaunchesOncePerContactAlongItsAxis) {
+    const u16 spring = StageFixtureObjectType("3SPRING");
+    ASSERT_NE(spring, 0xFFFF);
+    Start({{spring, {0, 0, 0}, {0.0f, kObjectGround, 40.0f}, {0, 0, 0}},
+           {spring, {0, 0, 0}, {100.0f, kObjectGround, 40.0f}, {7.0f, 0, 0}}},
+          true);
+    const struct {
+        s32 entry;
+        f32 speed;
+    } cases[] = {{0, 5.0f}, {1, 12.0f}};
+    for (const auto& c : cases) {
+        const KZS_VECTOR at = Placed(c.entry)->data1->pos;
+        Sounds(SE_SPRING);
+        int launches = 0;
+        for (int i = 0; i < 15; i++) {
+            Put(0, at);
+            Frame();
+            if (TakeRequest(0) != PLREQ_LAUNCH_LOCAL30) continue;
+            launches++;
+            // Pulled onto the axis: 5 up, and z drawn toward 8 in the spring's frame.
+            EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.y, at.y + 5.0f);
+            EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, at.z + 5.6f, 1e-4f);
+            EXPECT_FLOAT_EQ(PlayerWorkTbl[0]->spd.y, c.speed);
+            EXPECT_EQ(PlayerWorkTbl[0]->noCtrl, 30);
+        }
+        EXPECT_EQ(launches, 1) << c.entry; // staying in contact: once
+        EXPECT_EQ(Sounds(SE_SPRING), 1) << c.entry;
+    }
+
+    // The other player is launched at once; the first again only after ten frames off.
+    const KZS_VECTOR at = Placed(0)->data1->pos;
+    int other = -1;
+    for (int i = 0; i < 3 && other < 0; i++) {
+        Put(0, {0.0f, kObjectGround, -200.0f});
+        Put(1, at);
+        Frame();
+        other = TakeRequest(1);
+    }
+    EXPECT_EQ(other, PLREQ_LAUNCH_LOCAL30);
+    Put(1, {-300.0f, kObjectGround, 0.0f});
+    for (int i = 0; i < 12; i++)
+        Frame();
+    int again = -1;
+    for (int i = 0; i < 3 && again < 0; i++) {
+        Put(0, at);
+        Frame();
+        again = TakeRequest(0);
+    }
+    EXPECT_EQ(again, PLREQ_LAUNCH_LOCAL30);
+}
+
+} // namespace
