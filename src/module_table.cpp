@@ -10,6 +10,7 @@
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
+#include "src/OBJECT/o_rocketmissile.h"
 #include "src/menu/frontend.h"
 #include "src/stage_loop.h"
 
@@ -295,6 +296,7 @@ void ModuleEnd() {
     //! and its routines must not run again.
     if (!ModuleRunning) return;
     ModuleRunning = 0;
+    ObjLinkTableClear();
     if (CurrentMode && CurrentMode->free) CurrentMode->free();
     if (ModuleFoundEntry) {
         if (ModuleFoundEntry->end) ModuleFoundEntry->end();
