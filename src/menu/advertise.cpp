@@ -51,12 +51,6 @@ template <s32 R> void StandinLoad() {
 template <s32 R> void StandinUnload() {
     MenuStandinUnload(R);
 }
-void StorySelectLoad() {
-    StorySelectRec.h.loaded = 1;
-}
-void StorySelectUnload() {
-    StorySelectRec.h.loaded = 0;
-}
 void BossAttackLoad() {
     BossAttackRec.h.loaded = 1;
 }
@@ -95,12 +89,6 @@ const s32 kKartRows[] = {ROW_KART, ROW_SCREEN_EFFECT, ROW_SHARE};
 const s32 kEmblemRows[] = {ROW_EMBLEMS, ROW_SCREEN_EFFECT, ROW_SHARE};
 const s32 kBattleRows[] = {ROW_BATTLE_A, ROW_BATTLE_B, ROW_SCREEN_EFFECT, ROW_SHARE};
 
-s32 SynopsisHandler() {
-    // Until the synopsis screen is built, the story sequence starts at once.
-    NextGameModeState = GM_STORY_NEXT;
-    return 1;
-}
-
 typedef s32 (*MenuHandler)();
 MenuHandler HandlerOf(s32 id) {
     switch (id) {
@@ -113,12 +101,12 @@ MenuHandler HandlerOf(s32 id) {
     case MENU_STAGE_SELECT:
         return StageSelectHandler;
     case MENU_SYNOPSIS:
-        return SynopsisHandler;
+        return StoryIntroStep;
     case MENU_OPTIONS:
         return OptionsHandler;
     case MENU_FILE:
     case MENU_FILE_FROM_OPTIONS:
-        return SaveFlowHandler;
+        return FileFlowStep;
     case MENU_BOSS_ATTACK:
         return BossAttackHandler;
     default:
@@ -131,16 +119,16 @@ MenuScreenRow MenuScreenTable[MENU_SCREEN_ROWS] = {
     {0, TitleScreenLoad, TitleScreenUnload},
     {0, StandinLoad<ROW_MAIN_MENU>, StandinUnload<ROW_MAIN_MENU>},
     {0, StageMapLoad, StageMapUnload},
-    {0, StorySelectLoad, StorySelectUnload},
+    {0, StoryMainLoad, StoryMainUnload},
     {0, StandinLoad<ROW_TWO_PVS>, StandinUnload<ROW_TWO_PVS>},
     {0, MainMenuScreenLoad, MainMenuScreenUnload},
-    {0, StandinLoad<ROW_SYNOPSIS>, StandinUnload<ROW_SYNOPSIS>},
+    {0, SynopsisLoad, SynopsisUnload},
     {0, FadeManagerLoad, FadeManagerUnload},
     {0, OptionsScreenLoad, OptionsScreenUnload},
     {0, StandinLoad<ROW_TV>, StandinUnload<ROW_TV>},
     {0, StandinLoad<ROW_SOUND_TEST>, StandinUnload<ROW_SOUND_TEST>},
     {0, AdvShareDataLoad, AdvShareDataUnload},
-    {0, StandinLoad<ROW_FILE>, StandinUnload<ROW_FILE>},
+    {0, FileSelectLoad, FileSelectUnload},
     {0, StandinLoad<ROW_KART>, StandinUnload<ROW_KART>},
     {0, StandinLoad<ROW_DOWNLOAD>, StandinUnload<ROW_DOWNLOAD>},
     {0, BossAttackLoad, BossAttackUnload},
@@ -162,13 +150,13 @@ void* const MenuFlowRecords[MENU_FLOW_RECORDS] = {
     &StorySelectRec,
     MenuStandinRecord(ROW_TWO_PVS),
     &MainMenuRec,
-    MenuStandinRecord(ROW_SYNOPSIS),
+    &SynopsisRec,
     &FadeRecord,
     &OptionsRec,
     MenuStandinRecord(ROW_TV),
     MenuStandinRecord(ROW_SOUND_TEST),
     &AdvShareRecord,
-    MenuStandinRecord(ROW_FILE),
+    &FileSelectRec,
     MenuStandinRecord(ROW_KART),
     MenuStandinRecord(ROW_DOWNLOAD),
     &BossAttackRec,
@@ -182,20 +170,21 @@ void* const MenuFlowRecords[MENU_FLOW_RECORDS] = {
 const u32 MenuFlowRecordSizes[MENU_FLOW_RECORDS] = {
     sizeof(TitleRecord),       sizeof(MenuStandinScreen), sizeof(StageMapRecord),
     sizeof(StorySelectRecord), sizeof(MenuStandinScreen), sizeof(MainMenuRecord),
-    sizeof(MenuStandinScreen), sizeof(FadeBlock),         sizeof(OptionsRecord),
+    sizeof(SynopsisRecord),    sizeof(FadeBlock),         sizeof(OptionsRecord),
     sizeof(MenuStandinScreen), sizeof(MenuStandinScreen), sizeof(MenuFlowHeader),
-    sizeof(MenuStandinScreen), sizeof(MenuStandinScreen), sizeof(MenuStandinScreen),
+    sizeof(FileSelectRecord),  sizeof(MenuStandinScreen), sizeof(MenuStandinScreen),
     sizeof(BossAttackRecord),  sizeof(MenuStandinScreen), sizeof(ScreenEffectRecord),
     sizeof(MenuStandinScreen), sizeof(MenuStandinScreen), sizeof(MenuStandinScreen),
     sizeof(MenuStandinScreen),
 };
 
 namespace {
-enum : u32 { BACKUP_SIZE = 256 };
+enum : u32 { BACKUP_SIZE = 512 };
 u8 g_backups[MENU_FLOW_RECORDS][BACKUP_SIZE];
 constexpr u32 kLargest = sizeof(OptionsRecord) > sizeof(StageMapRecord) ? sizeof(OptionsRecord)
                                                                         : sizeof(StageMapRecord);
 static_assert(kLargest <= BACKUP_SIZE && sizeof(MainMenuRecord) <= BACKUP_SIZE);
+static_assert(sizeof(FileSelectRecord) <= BACKUP_SIZE);
 
 // Clears a record but for its loaded word (word 3).
 void RecordClearKeepLoaded(void* record, u32 size) {
@@ -226,7 +215,7 @@ void MenuRecordsReset() {
     RecordClearKeepLoaded(&StorySelectRec, sizeof(StorySelectRec));
     RecordClearKeepLoaded(MenuFlowRecords[4], MenuFlowRecordSizes[4]);
     MainMenuRecordDefaults();
-    RecordClearKeepLoaded(MenuFlowRecords[6], MenuFlowRecordSizes[6]);
+    SynopsisReset();
     RecordClearKeepLoaded(MenuFlowRecords[10], MenuFlowRecordSizes[10]);
     for (s32 i : {11, 14, 15, 13})
         RecordClearKeepLoaded(MenuFlowRecords[i], MenuFlowRecordSizes[i]);
@@ -313,16 +302,16 @@ void MenuCreateAll() {
     MenuStandinScreenCreate(ROW_MAIN_MENU, "mainMenuExec");
     StageMapCreate();
     ScreenEffectCreate();
-    MenuStandinScreenCreate(ROW_STORY, "storyMainExec");
+    StoryMainCreate();
     MenuStandinScreenCreate(ROW_TWO_PVS, "twoPVSExec");
     MainMenuCreate();
-    MenuStandinScreenCreate(ROW_SYNOPSIS, "arasujiExec");
+    SynopsisCreate();
     FadeManagerCreate();
     OptionsCreate();
     MenuStandinScreenCreate(ROW_TV, "tvSettingExec");
     MenuStandinScreenCreate(ROW_SOUND_TEST, "soundTestExec");
     AdvShareDataCreate();
-    MenuStandinScreenCreate(ROW_FILE, "fileSelectExec");
+    FileSelectCreate();
     MenuStandinScreenCreate(ROW_KART, "kartRaceExec");
     MenuStandinScreenCreate(ROW_DOWNLOAD, "downloadExec");
     MenuStandinScreenCreate(ROW_BOSS_ATTACK, "bossAttackExec");

@@ -81,6 +81,13 @@ struct MenuFlowHeader {
 };
 static_assert(sizeof(MenuFlowHeader) == 16);
 
+// An animated element of a screen: the flow sets its target, the screen reports its moving.
+struct MenuElement {
+    s32 target; // 1 in, 0 out
+    s32 word1;
+    s32 moving; // 1 when the element's value changed this frame
+};
+
 struct MenuState {
     s32 MenuId;
     s32 MenuStep;
@@ -255,6 +262,8 @@ MsgCanvas* MenuMessageShow(s32 index, const f32* point, f32 scale);
 void KeepMessageExec(Task* task);
 void KeepMessageFree(Task* task);
 void MenuMessageCacheReset();
+// Draws a canvas the caller keeps at (x, y) in its own colour.
+void MenuCanvasDraw(MsgCanvas* canvas, f32 x, f32 y, f32 scale);
 
 // ---- Screen effect (row 17) ---------------------------------------------------------------------
 
@@ -368,21 +377,52 @@ void OptionsScreenUnload();
 
 // ---- Story select, stage select, boss attack (menus 2, 3, 12) ----------------------------------
 
-struct SceneList {
-    s32 present;
-    s32 word1;
-    s32 shown[2];
-    u8 sceneCursor, listActive, sceneCount, pad;
+// One story's panel and scene list as the flow drives them.
+struct StoryPanelControl {
+    s32 panelIn; // the panel picture fades in
+    s32 centred; // the panel moves to the list position
+    s32 panelMoving;
+    s32 word3;
+    s32 listIn; // the scene list fades in
+    s32 word5;
+    s32 listMoving;
+    s8 sceneCursor;
+    u8 listShown; // the list rows and arrows are drawn
+    s8 sceneCount;
+    u8 newMark; // the story's mark text is drawn
 };
+static_assert(sizeof(StoryPanelControl) == 32);
 struct StorySelectRecord {
     MenuFlowHeader h;
-    s32 baseShown;
+    MenuElement title;
     u8 storyCursor;
-    u8 pad[3];
-    SceneList lists[3];
+    u8 cursorShown; // the frame around the chosen story and its description are drawn
+    u8 pad[2];
+    s32 textId; // the description text
+    StoryPanelControl panels[3];
     u8 fromEmblems;
     u8 pad2[3];
 };
+static_assert(offsetof(StorySelectRecord, storyCursor) == 28 && offsetof(StorySelectRecord, panels) == 36);
+// What the screen keeps of each story panel.
+struct StoryPanelState {
+    f32 panelFade, listFade;
+    f32 x, y, depth;
+    s32 listTop;
+    f32 listScroll; // eases toward listTop x 80
+    s32 listRow;
+    s32 canScrollUp, canScrollDown;
+};
+static_assert(sizeof(StoryPanelState) == 40);
+extern StoryPanelState StoryPanels[3];
+extern f32 StoryTitleFade;
+void StoryMainCreate();
+void StoryMainLoad();
+void StoryMainUnload();
+void StoryMainExec(Task* task);
+void StoryMainDisplay(Task* task);
+// One step of a story's three-row scene window toward the cursor; 1 while the list scrolls.
+s32 StoryListScroll(s32 story, s32 count, s32 cursor);
 extern StorySelectRecord StorySelectRec;
 struct BossAttackRecord {
     MenuFlowHeader h;
@@ -401,13 +441,50 @@ void BossAttackEnter();
 s32 BossAttackHandler();
 void ListScreenClose();
 
+// ---- Story synopsis (row 6) and the story intro (menu id 5) -----------------------------------
+
+struct SynopsisRecord {
+    MenuFlowHeader h; // show: the picture fades in
+    s32 textOn;       // the narration scrolls
+    s32 picture;      // picture 0-8
+    s32 synopsis;     // entry of the synopsis table
+    s32 done;         // the narration has scrolled away
+};
+static_assert(sizeof(SynopsisRecord) == 32);
+// One narration line: its menu text, its voice clip and its distance below the first line by
+// voice language.
+struct SynopsisLine {
+    s32 text, voice;
+    s32 offset[6];
+};
+static_assert(sizeof(SynopsisLine) == 32);
+struct SynopsisEntry {
+    s32 story;       // 0-2; -1 ends the table
+    s32 minPosition; // the first story position the entry is for
+    s32 picture;
+    const SynopsisLine* lines;
+    s32 lineCount; // at most 7
+};
+enum : s32 { SYNOPSIS_CANVASES = 10 };
+extern SynopsisRecord SynopsisRec;
+extern const SynopsisEntry* const SynopsisTable; // 49 entries and the end entry
+extern f32 SynopsisFade, SynopsisScroll;
+extern s32 SynopsisSkip; // position 0 was chosen: no synopsis
+extern MsgCanvas* SynopsisCanvases[SYNOPSIS_CANVASES];
+void SynopsisCreate();
+void SynopsisReset();
+void SynopsisDestroy(Task* task);
+void SynopsisLoad();
+void SynopsisUnload();
+void SynopsisExec(Task* task);
+void SynopsisDisplay(Task* task);
+void SynopsisSelect(s32 story, s32 position);
+// The story select's screen set for the synopsis (nothing with SynopsisSkip); MenuStep 0.
+void StoryScreensPrepare();
+s32 StoryIntroStep();
+
 // ---- Stage map (row 2; the stage select's record) -----------------------------------------------
 
-struct MenuElement {
-    s32 target; // 1 in, 0 out
-    s32 word1;
-    s32 moving; // 1 when the element's value changed this frame
-};
 struct StageMapRecord {
     MenuFlowHeader h; // show is the screen's "on"
     MenuElement map, spots;
@@ -442,10 +519,97 @@ s32 StageMapCursorMove(s32 direction);
 s32 StageMapMissionOpen();
 s32 StageMapStart();
 
-// ---- Screens of the other share ---------------------------------------------------------------
+// ---- File select (row 12) and the save-file flow (menus 9 and 24) --------------------------------
+
+// One listed progress save file (also the scan's entry).
+struct FileEntry {
+    u8 lastStage; // stage of the last result (70 the kart course)
+    u8 character; // character of the last result
+    u8 emblems;
+    u8 slot; // the slot number of "TARVO2B__S%02d"
+    s32 hours, minutes, seconds;
+    u8 damaged; // the file exists but does not read as a good save: all else is 0 but slot
+    u8 pad[3];
+    u32 checksum; // image word 0, to notice files changed behind the screen's back
+};
+static_assert(sizeof(FileEntry) == 24 && offsetof(FileEntry, damaged) == 16);
+
+enum : s32 { FILE_LIST_ENTRIES = 11 };
+
+struct FileSelectRecord {
+    MenuFlowHeader h;
+    MenuElement panel; // flip of the items, angle 0..180
+    s32 word7;
+    s32 listShown; // the list is visible and slides in
+    s32 listFocus; // the list has the cursor
+    s32 listMoving;
+    FileEntry entries[FILE_LIST_ENTRIES];
+    s32 count; // entries in the list
+    u16 freeBlocks, totalBlocks;
+    s8 cursor;    // the selected entry (stays on the last one while onNewRow)
+    u8 canCreate; // a new file may be made
+    u8 onNewRow;  // the cursor is on the new-file row
+    u8 allUsed;   // ten good files exist
+    s32 dialogShown;
+    s32 dialogMode2;
+    s32 dialogMoving;
+    s32 word92;
+    u8 twoChoices; // 1 Yes / No, 0 Load / Cancel / Delete
+    s8 choice;
+    u8 pad[2];
+    s32 cardsShown;
+    s32 cardsMoving;
+    s32 word97;
+    u8 devicePresent[2];
+    s8 device;
+    u8 pad2;
+    s32 prompt; // menu text shown as the prompt, -1 none
+};
+static_assert(offsetof(FileSelectRecord, entries) == 44 && offsetof(FileSelectRecord, count) == 308);
+static_assert(offsetof(FileSelectRecord, dialogShown) == 320 && offsetof(FileSelectRecord, prompt) == 356);
+static_assert(sizeof(FileSelectRecord) == 360);
+
+// What the scan of the save folder found.
+struct FileScanRecord {
+    s32 totalBlocks; // 299: a save device's capacity, never changes
+    s32 freeBlocks;  // 225
+    s32 entries;
+    s32 tenUsed;     // exactly ten good files
+    s32 deviceState; // -1 before a scan, 1 after it
+    s32 scanKind;    // 9
+    FileEntry list[FILE_LIST_ENTRIES];
+};
+static_assert(sizeof(FileScanRecord) == 24 + 24 * FILE_LIST_ENTRIES);
+
+extern FileSelectRecord FileSelectRec;
+extern s32 FileSelectPanelAngle;
+extern s32 FileSelectListX;
+extern s32 FileSelectListTop, FileSelectListRow;
+extern f32 FileSelectCardsFade;
+extern s32 FileSelectCardAngle; // the selected device model's turn
+void FileSelectCreate();
+void FileSelectLoad();
+void FileSelectUnload();
+void FileSelectExec(Task* task);
+void FileSelectDisplay(Task* task);
+// Which list rows are drawn: the first entry index, and whether the new-file row shows.
+s32 FileSelectNewRowShown(s32 count, s32 top);
+// The last-stage picture's list frame for a stage and character (-1 none), before the language shift.
+s32 FileSelectStageFrame(s32 stage, s32 character);
 
 // The file select's caller (0 title, 6 options) and the flow of menu ids 9 and 24.
 extern s32 FileSelectCaller;
+extern s32 FileFlowEntered;
+extern FileScanRecord FileScan;
+extern f64 FileOpStart;
+extern s32 FileErrorWait;
+extern s32 FileCheckCount;
 void FileSelectEnter();
-s32 SaveFlowHandler();
+s32 FileFlowStep();
+s32 FileListScan(FileScanRecord* record, s32 device);
+s32 FileListRefresh();
+s32 FileListChanged();
+s32 FileCreateNew();
+void FileFlowReset();
 void FileFlowLeave();
+void FileFlowToOptions();

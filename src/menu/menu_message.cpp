@@ -45,6 +45,10 @@ const MenuMessageRow kMessages[] = {
     {15, "\tPlay the stages you cleared.", nullptr},
     {17, "\tThis is the Kart racing game.", nullptr},
     {21, "\tDisplay the list of emblems collected.", nullptr},
+    {23, "\tSelect a Memory Card.", nullptr},
+    {25, "\tSelect a file.", nullptr},
+    {27, "\tLoad a file.", nullptr},
+    {28, "\tDo you want to delete this file?", nullptr},
     {30, "\tListen to BGM.", nullptr},
     {31, "\tSwitch between stereo and monaural sound.", nullptr},
     {32, "\tSwitch the vibration feature on or off.", nullptr},
@@ -68,11 +72,14 @@ const MenuMessageRow kMessages[] = {
     {71, "70%CLEAR", nullptr},
     {72, "80%CLEAR", nullptr},
     {73, "90%CLEAR", nullptr},
+    {74, "\tSelect a story.", nullptr},
     {76, "\tSelect a stage.", nullptr},
     {77, "\tSelect a mission.", nullptr},
     {78, "\tSelect a character.", nullptr},
     {79, "\tPlay boss stages in each Story.", nullptr},
     {80, "\tSelect a group using the Movement Keys.", "\tSelect a group using the + Control Pad."},
+    {705, "\tMaximum number of files exceeded.", nullptr},
+    {707, "\tThis file is defective. Do you want to format?", nullptr},
     {673, "\tClear the 2P battle record.", nullptr},
     {674, "\t2P battle record will be deleted. Are you sure?", nullptr},
 };
@@ -126,6 +133,10 @@ MsgCanvas* MenuMessageCanvas(s32 index) {
     const char* text = MenuMessageText(index);
     if (!text) return nullptr;
     return MsgCanvasCreate(text, TextLanguage, -1, -1);
+}
+
+void MenuCanvasDraw(MsgCanvas* canvas, f32 x, f32 y, f32 scale) {
+    Draw(canvas, x, y, scale, CanvasColour(canvas));
 }
 
 void MenuMessageCacheReset() {

@@ -1,7 +1,6 @@
 // Menu screens and flows of the other front-end share, for as long as they are not built.
 // Minimal stand-ins: each screen is a level-2 task with a zeroed record that draws nothing and
-// whose load and unload only keep its loaded word; the file select loads or creates a save at
-// once and hands back to its caller.
+// whose load and unload only keep its loaded word.
 #pragma once
 #include "src/menu/menu.h"
 
@@ -15,5 +14,3 @@ void* MenuStandinRecord(s32 row);
 void MenuStandinScreenCreate(s32 row, const char* name);
 void MenuStandinLoad(s32 row);
 void MenuStandinUnload(s32 row);
-// The story synopsis (menu id 5): its screen set; its flow starts the story sequence at once.
-void SynopsisEnter();

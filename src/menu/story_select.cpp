@@ -32,7 +32,7 @@ void StorySequenceClear() {
 
 void StoryChoice(u32 press) {
     StorySelectRecord& r = StorySelectRec;
-    const bool third = r.lists[2].present != 0;
+    const bool third = r.panels[2].panelIn != 0;
     if (press & MENU_RIGHT) {
         const u8 before = r.storyCursor;
         if (r.storyCursor == 0)
@@ -53,15 +53,17 @@ void StoryChoice(u32 press) {
         if (StoryCleared(story)) {
             VoiceByCharacter(1);
             r.h.active = 0;
+            r.cursorShown = 0;
             for (s32 i = 0; i < 3; i++)
-                if (i != story) r.lists[i].shown[0] = r.lists[i].shown[1] = r.lists[i].listActive = 0;
+                if (i != story) r.panels[i].centred = r.panels[i].listIn = r.panels[i].listShown = 0;
             MenuStep = 3;
         } else {
             ListScreenClose();
             ScreenEffectRec.h.show = 0;
-            r.lists[story].listActive = 0;
+            r.panels[story].listShown = 0;
+            SynopsisSelect(story, SaveImageBuf[STORY_REACHED + story]);
             StoryStartAt(SaveImageBuf[STORY_REACHED + story], story + 1);
-            SynopsisEnter();
+            StoryScreensPrepare();
             MenuId = MENU_SYNOPSIS;
         }
     } else if (press & MENU_BACK) {
@@ -83,7 +85,7 @@ void StoryChoice(u32 press) {
 
 void SceneChoice(u32 press) {
     StorySelectRecord& r = StorySelectRec;
-    SceneList& list = r.lists[r.storyCursor % 3];
+    StoryPanelControl& list = r.panels[r.storyCursor % 3];
     if (press & MENU_UP) {
         if (list.sceneCursor > 0) {
             list.sceneCursor--;
@@ -95,7 +97,7 @@ void SceneChoice(u32 press) {
             MenuSe(0x8000);
         }
     } else if (press & MENU_BACK) {
-        list.shown[0] = list.shown[1] = list.listActive = 0;
+        list.centred = list.listIn = list.listShown = 0;
         StoryListsInit();
         MenuStep = 1;
         MenuSe(0x8009);
@@ -104,7 +106,7 @@ void SceneChoice(u32 press) {
         StoryStartAt(list.sceneCursor, r.storyCursor + 1);
         ListScreenClose();
         ScreenEffectRec.h.show = 0;
-        list.listActive = 0;
+        list.listShown = 0;
         MenuStep = 7;
     }
 }
@@ -120,21 +122,20 @@ void StorySelectEnter() {
 
 void StoryListsInit() {
     StorySelectRecord& r = StorySelectRec;
-    r.lists[0].present = 1;
-    r.lists[1].present = 1;
-    r.lists[2].present = StoryCleared(0) && StoryCleared(1) ? 1 : 0;
-    r.lists[0].sceneCount = 15;
-    r.lists[1].sceneCount = 15;
-    r.lists[2].sceneCount = 4;
+    r.panels[0].panelIn = 1;
+    r.panels[1].panelIn = 1;
+    r.panels[2].panelIn = StoryCleared(0) && StoryCleared(1) ? 1 : 0;
+    r.panels[0].sceneCount = 15;
+    r.panels[1].sceneCount = 15;
+    r.panels[2].sceneCount = 4;
 }
 
 void StorySelectClose() {
     StorySelectRecord& r = StorySelectRec;
     r.h.show = r.h.active = 0;
-    for (SceneList& l : r.lists) {
-        l.shown[0] = l.shown[1] = 0;
-        l.listActive = 0;
-    }
+    r.cursorShown = 0;
+    for (StoryPanelControl& p : r.panels)
+        p.centred = p.listIn = p.listShown = 0;
     MenuHintsOn = 0;
     ScreenEffectRec.h.show = 0;
 }
@@ -142,6 +143,7 @@ void StorySelectClose() {
 void ListScreenClose() {
     StorySelectRec.h.show = 0;
     StorySelectRec.h.active = 0;
+    StorySelectRec.cursorShown = 0;
     MenuHintsOn = 0;
     ScreenEffectRec.h.show = 0;
 }
@@ -152,7 +154,8 @@ s32 StorySelectHandler() {
     switch (MenuStep) {
     case 0:
         r.h.show = 1;
-        r.baseShown = 1;
+        r.title.target = 1;
+        r.textId = 74;
         StoryListsInit();
         MenuStep = 1;
         MusicSelect("advsng_2.adx");
@@ -162,6 +165,7 @@ s32 StorySelectHandler() {
     case 1:
         if (!r.h.busy) {
             r.h.active = 1;
+            r.cursorShown = 1;
             MenuStep = 2;
         }
         break;
@@ -170,13 +174,13 @@ s32 StorySelectHandler() {
         break;
     case 3:
         if (!r.h.busy) {
-            r.lists[r.storyCursor % 3].shown[0] = r.lists[r.storyCursor % 3].shown[1] = 1;
+            r.panels[r.storyCursor % 3].centred = r.panels[r.storyCursor % 3].listIn = 1;
             MenuStep = 4;
         }
         break;
     case 4:
         if (!r.h.busy) {
-            r.lists[r.storyCursor % 3].listActive = 1;
+            r.panels[r.storyCursor % 3].listShown = 1;
             MenuStep = 5;
         }
         break;

@@ -117,7 +117,9 @@ TEST_F(MenuMode, LeavingForPlayRaisesLivesBelowFour) {
         AdvertiseProlog();
         MenuModeInit();
         Lives[0] = Lives[1] = c.before;
-        MenuId = MENU_SYNOPSIS; // starts its story sequence at once
+        MenuId = MENU_SYNOPSIS; // with no synopsis the story starts once the screens have settled
+        SynopsisSkip = 1;
+        MenuStep = 5;
         EXPECT_EQ(MenuModeExec(), 1);
         EXPECT_EQ(NextGameModeState, GM_STORY_NEXT);
         EXPECT_EQ(Lives[0], c.after);

@@ -1,7 +1,7 @@
 // The menus through the program's own path: from the first game-mode state through the logos
-// and the title, Start loads save slot 1, the main menu opens the options, a changed sound
-// setting is saved, the stage map starts stage 13 and, when the stage ends, the menus reopen on
-// the map at the same stage.
+// and the title, Start opens the file select, which loads save slot 1, the main menu opens the
+// options, a changed sound setting is saved, the stage map starts stage 13 and, when the stage
+// ends, the menus reopen on the map at the same stage.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -119,9 +119,15 @@ TEST_F(MenuScenario, TitleOptionsSavedAndStageThirteenFromTheMap) {
     }
     ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
 
-    // Start: no file is chosen, so slot 1 is loaded; then the main menu.
+    // Start: no file is chosen, so the file select lists slot 1; loading it leads to the main menu.
     EXPECT_EQ(SaveSlot, -1);
     Press("RETURN");
+    ASSERT_GE(Until(20, [] { return At(MENU_FILE, 3); }), 0);
+    ASSERT_EQ(FileSelectRec.count, 1);
+    EXPECT_EQ(FileSelectRec.entries[0].slot, 1);
+    Press("X");
+    Press("LEFT"); // the dialog opens on "cancel"
+    Press("X");
     ASSERT_GE(Until(120, [] { return At(MENU_MAIN, 2); }), 0);
     EXPECT_EQ(SaveSlot, 0);
     EXPECT_EQ(SaveImageBuf.stages[13].grades[0], 1);

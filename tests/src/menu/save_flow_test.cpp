@@ -1,0 +1,347 @@
+// The save-file flow over the running menu mode: the title's Start without a chosen file opens
+// the file select (menu 9), the options' save entry opens it from the options (menu 24). Save
+// files are written by the save layer itself into a private resource folder; damaged and
+// truncated ones are made by hand.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
+#include "port/launch_config.h"
+#include "port/timer.h"
+#include "src/Kzutil/kzfile.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/menu/menu.h"
+#include "src/module_table.h"
+#include "src/task.h"
+#include "tests/support/menu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+std::string SlotPath(int n) {
+    char path[64];
+    std::snprintf(path, sizeof(path), "./resource/gd_PC/SAVEDATA/TARVO2B__S%02d", n);
+    return path;
+}
+
+bool SlotExists(int n) {
+    return kzFileCheck(SlotPath(n).c_str()) == KZ_FILE_OK;
+}
+
+// A good save in slot n: the last result, play frames and emblems (garden emblems, at most 9) as given.
+void GoodSave(int n, u8 stage = 13, u8 character = 0, u32 frames = 0, u8 emblems = 0) {
+    ProgressReset();
+    SaveImageBuf.lastStage = stage;
+    SaveImageBuf.lastChar = character;
+    SaveImageBuf.playFramesTotal = frames;
+    for (u8 i = 0; i < emblems && i < 9; i++)
+        (i < 5 ? SaveImageBuf.gardenEmblemsA[i] : SaveImageBuf.gardenEmblemsB[i - 5]) = 1;
+    ASSERT_TRUE(MenuFixtureSaveWrite(n));
+}
+
+// Flips one byte of the save image inside slot n's file: the checksum no longer matches.
+void Damage(int n) {
+    std::vector<u8> file(CARD_FILE_SIZE);
+    ASSERT_EQ(kzReadFile(SlotPath(n).c_str(), file.data(), static_cast<s32>(file.size())), 0);
+    file[CARD_IMAGE_OFFSET + 100] ^= 0x5A;
+    ASSERT_EQ(kzWriteFile(SlotPath(n).c_str(), file.data(), static_cast<s32>(file.size())), 0);
+}
+
+class SaveFlow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MenuFixtureWrite(res);
+        WindowWidth = 640.0f;
+        WindowHeight = 480.0f;
+        plat::ClockFakeSet(true, 1000);
+        Timer::Instance()->Restart();
+        GameModeInit();
+        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+        pads.Start();
+        ProgressReset();
+        TitleIntroPending = 0;
+        FileFlowEntered = 1;
+    }
+    void TearDown() override {
+        if (started) MenuModeFree();
+        TaskReleaseAll();
+        GameShutdown();
+        VertexBatchBufferFree();
+        MenuFixtureReset();
+        plat::ClockFakeSet(false);
+    }
+    void Frame() {
+        kzReadPads();
+        last = ModeExecFrame(CurrentMode)();
+        VertexBatchReset();
+        plat::ClockFakeAdvance(16);
+    }
+    int Until(int frames, const std::function<bool()>& done) {
+        return RunUntil(frames, done, [this] { Frame(); });
+    }
+    void Press(const char* key, int times = 1) {
+        for (int i = 0; i < times; i++) {
+            pads.Key(key, true);
+            Frame();
+            pads.Key(key, false);
+            Frame();
+        }
+    }
+    static bool At(s32 id, s32 step) { return MenuId == id && MenuStep == step; }
+    // Title, Start with no file chosen: the list of menu 9.
+    void ToFileList() {
+        ProgressReset();
+        std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
+        SaveSlot = -1;
+        AdvertiseProlog();
+        CurrentMode->init();
+        started = true;
+        ASSERT_GE(Until(100, [] { return At(MENU_TITLE, 2); }), 0);
+        Press("RETURN");
+        ASSERT_GE(Until(20, [] { return At(MENU_FILE, 3); }), 0);
+    }
+
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+    bool started = false;
+    s32 last = 0;
+};
+
+TEST_F(SaveFlow, ListsSlotsZeroToTenWithDamagedOnesBySlotOnly) {
+    GoodSave(0, 70, 5, 1000u * 216000u + 3600u * 7u + 60u * 9u, 3);
+    GoodSave(2, 13, 1, 216000u * 12u + 3600u * 34u + 60u * 56u, 7);
+    GoodSave(3);
+    Damage(3);
+    res.Put("SAVEDATA/TARVO2B__S05", std::string(100, 'x')); // truncated
+    GoodSave(11);                                            // outside the listed slots
+    ToFileList();
+    const FileSelectRecord& r = FileSelectRec;
+    ASSERT_EQ(r.count, 4);
+    struct Row {
+        u8 slot, damaged, stage, character, emblems;
+        s32 hours, minutes, seconds;
+    } rows[] = {{0, 0, 70, 5, 3, 1000, 7, 9},
+                {2, 0, 13, 1, 7, 12, 34, 56},
+                {3, 1, 0, 0, 0, 0, 0, 0},
+                {5, 1, 0, 0, 0, 0, 0, 0}};
+    for (int i = 0; i < 4; i++) {
+        const FileEntry& e = r.entries[i];
+        EXPECT_EQ(e.slot, rows[i].slot) << i;
+        EXPECT_EQ(e.damaged, rows[i].damaged) << i;
+        EXPECT_EQ(e.lastStage, rows[i].stage) << i;
+        EXPECT_EQ(e.character, rows[i].character) << i;
+        EXPECT_EQ(e.emblems, rows[i].emblems) << i;
+        EXPECT_EQ(e.hours, rows[i].hours) << i;
+        EXPECT_EQ(e.minutes, rows[i].minutes) << i;
+        EXPECT_EQ(e.seconds, rows[i].seconds) << i;
+        EXPECT_EQ(e.checksum != 0, !rows[i].damaged) << i;
+    }
+    EXPECT_EQ(r.canCreate, 1);
+    EXPECT_EQ(r.allUsed, 0);
+    EXPECT_EQ(r.listShown, 1);
+    EXPECT_EQ(r.listFocus, 1);
+    // The scan only read: the damaged file is as it was and the live state is untouched.
+    SaveImage read;
+    EXPECT_EQ(CardSaveRead(0, SlotPath(3).c_str(), &read), 0);
+    EXPECT_NE(read.checksum, SaveImageChecksum(read));
+    EXPECT_EQ(SaveSlot, -1);
+
+    // No wrap: up at the top, down past the last entry onto the new-file row and no further.
+    Press("UP");
+    EXPECT_EQ(r.cursor, 0);
+    EXPECT_EQ(r.prompt, 25);
+    Press("DOWN", 3);
+    EXPECT_EQ(r.cursor, 3);
+    EXPECT_EQ(r.onNewRow, 0);
+    Press("DOWN", 2);
+    EXPECT_EQ(r.onNewRow, 1);
+    EXPECT_EQ(r.cursor, 3);
+    Press("UP");
+    EXPECT_EQ(r.onNewRow, 0);
+    EXPECT_EQ(r.cursor, 3);
+    // Back from the title's file select does nothing.
+    Press("Z");
+    EXPECT_TRUE(At(MENU_FILE, 3));
+    EXPECT_EQ(r.listFocus, 1);
+
+    // A damaged entry offers only formatting: Yes deletes it and the flow lists again.
+    Press("UP");
+    ASSERT_EQ(r.cursor, 2);
+    Press("X");
+    EXPECT_TRUE(At(MENU_FILE, 6));
+    EXPECT_EQ(r.twoChoices, 1);
+    EXPECT_EQ(r.choice, 1);
+    EXPECT_EQ(r.prompt, 707);
+    Press("LEFT");
+    Press("X");
+    EXPECT_TRUE(At(MENU_FILE, 15));
+    ASSERT_GE(Until(100, [] { return MenuStep != 15; }), 0);
+    EXPECT_FALSE(SlotExists(3));
+    ASSERT_GE(Until(10, [] { return At(MENU_FILE, 3); }), 0);
+    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(r.entries[2].slot, 5);
+    EXPECT_EQ(SaveSlot, -2);
+}
+
+TEST_F(SaveFlow, NewFileWaitsASecondAndTakesTheFirstFreeSlot) {
+    GoodSave(0);
+    GoodSave(1);
+    GoodSave(3);
+    ToFileList();
+    Press("DOWN", 3);
+    ASSERT_EQ(FileSelectRec.onNewRow, 1);
+    pads.Key("X", true);
+    Frame();
+    pads.Key("X", false);
+    ASSERT_TRUE(At(MENU_FILE, 12));
+    const f64 chosen = FileOpStart;
+    // The indicator shows every frame of the wait; nothing is written before a second has passed.
+    int frames = 0;
+    while (MenuStep == 12 && frames < 200) {
+        EXPECT_FALSE(SlotExists(2));
+        Frame();
+        frames++;
+    }
+    EXPECT_GE(Timer::Instance()->ElapsedMs() - 16.0 - chosen, 1000.0);
+    EXPECT_TRUE(SlotExists(2));
+    EXPECT_EQ(SaveSlot, 0);
+    EXPECT_EQ(std::string(SaveFileName), SlotPath(2));
+    // Back to the title's step 4, which opens the main menu.
+    ASSERT_GE(Until(10, [] { return MenuId == MENU_MAIN; }), 0);
+    EXPECT_EQ(FileSelectRec.h.show, 0);
+}
+
+TEST_F(SaveFlow, ElevenFilesAllowNoNewFileAndTenGoodOnesShowTheFullPrompt) {
+    struct Case {
+        int first, last; // good files in these slots
+        u8 allUsed;
+        s32 prompt; // after confirming the new-file row
+    } cases[] = {{0, 10, 0, 25}, {1, 10, 1, 705}};
+    for (const Case& c : cases) {
+        for (int n = 0; n <= 10; n++)
+            kzFileDelete(SlotPath(n).c_str());
+        for (int n = c.first; n <= c.last; n++)
+            GoodSave(n);
+        ToFileList();
+        const FileSelectRecord& r = FileSelectRec;
+        EXPECT_EQ(r.count, c.last - c.first + 1);
+        EXPECT_EQ(r.canCreate, 0);
+        EXPECT_EQ(r.allUsed, c.allUsed);
+        Press("DOWN", 11);
+        ASSERT_EQ(r.onNewRow, 1);
+        Press("X");
+        EXPECT_TRUE(At(MENU_FILE, 3));
+        EXPECT_EQ(r.prompt, c.prompt);
+        MenuModeFree();
+        TaskReleaseAll();
+        started = false;
+    }
+}
+
+TEST_F(SaveFlow, LoadFromTheOptionsReturnsThereAndBackLeaves) {
+    GoodSave(1);
+    GoodSave(4, 22, 6);
+    ProgressReset();
+    SaveImageBuf.stages[9].grades[2] = 3;
+    ASSERT_TRUE(MenuFixtureSaveWrite(6));
+    ToFileList();
+    // Load slot 1 first: then the main menu and the options' save entry.
+    Press("X");
+    ASSERT_TRUE(At(MENU_FILE, 5));
+    EXPECT_EQ(FileSelectRec.choice, 1);
+    Press("LEFT");
+    Press("X");
+    ASSERT_GE(Until(100, [] { return At(MENU_MAIN, 2); }), 0);
+    EXPECT_EQ(std::string(SaveFileName), SlotPath(1));
+    Press("DOWN", 4);
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuStep == 16; }), 0);
+    Press("DOWN", 3);
+    Press("X");
+    ASSERT_GE(Until(200, [] { return At(MENU_OPTIONS, 3); }), 0);
+    Press("LEFT"); // the save entry
+    Press("X");
+    ASSERT_GE(Until(20, [] { return At(MENU_FILE_FROM_OPTIONS, 3); }), 0);
+
+    // Load slot 6: its progress becomes the live one, and the flow hands back to the options.
+    Press("DOWN", 2);
+    ASSERT_EQ(FileSelectRec.entries[FileSelectRec.cursor].slot, 6);
+    Press("X");
+    Press("LEFT");
+    Press("X");
+    ASSERT_TRUE(At(MENU_FILE_FROM_OPTIONS, 13));
+    ASSERT_GE(Until(100, [] { return MenuId == MENU_OPTIONS; }), 0);
+    EXPECT_EQ(MenuStep, 1);
+    EXPECT_EQ(SaveImageBuf.stages[9].grades[2], 3);
+    EXPECT_EQ(std::string(SaveFileName), SlotPath(6));
+    EXPECT_EQ(OptionsRec.h.show, 1);
+
+    // From the options, back in the list returns to the options without touching the progress.
+    ASSERT_GE(Until(200, [] { return At(MENU_OPTIONS, 3); }), 0);
+    Press("LEFT");
+    Press("X");
+    ASSERT_GE(Until(20, [] { return At(MENU_FILE_FROM_OPTIONS, 3); }), 0);
+    Press("Z");
+    ASSERT_GE(Until(5, [] { return MenuId == MENU_OPTIONS; }), 0);
+    EXPECT_EQ(MenuStep, 1);
+    EXPECT_EQ(SaveImageBuf.stages[9].grades[2], 3);
+    EXPECT_EQ(std::string(SaveFileName), SlotPath(6));
+}
+
+TEST_F(SaveFlow, ChangedFilesRestartTheFlowAndAFileDamagedBeforeLoadingIsNotLoaded) {
+    GoodSave(1, 13);
+    GoodSave(2, 14);
+    ToFileList();
+    ASSERT_EQ(FileSelectRec.count, 2);
+    GoodSave(7); // written behind the screen's back
+    bool restarted = false;
+    ASSERT_GE(Until(30,
+                    [&] {
+                        restarted |= MenuStep == 16 || MenuStep == 0;
+                        return restarted && At(MENU_FILE, 3);
+                    }),
+              0);
+    EXPECT_EQ(FileSelectRec.count, 3);
+
+    // Slot 2 is damaged while its load waits: the live state stays, the flow pauses and lists again.
+    ProgressReset();
+    Progress.storyPos = 9;
+    Press("DOWN");
+    Press("X");
+    Press("LEFT");
+    Press("X");
+    ASSERT_TRUE(At(MENU_FILE, 13));
+    Damage(2);
+    ASSERT_GE(Until(100, [] { return MenuStep == 14; }), 0);
+    EXPECT_EQ(Progress.storyPos, 9);
+    EXPECT_EQ(SaveSlot, -2);
+    ASSERT_GE(Until(70, [] { return At(MENU_FILE, 3); }), 0);
+    EXPECT_EQ(FileSelectRec.entries[1].damaged, 1);
+    EXPECT_TRUE(SlotExists(2));
+}
+
+TEST(FileSelectScreen, NewFileRowAndStagePictures) {
+    struct Row {
+        s32 count, top, shown;
+    } rows[] = {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {3, 0, 0}, {3, 1, 1}, {10, 7, 0}, {10, 8, 1}, {11, 9, 1}};
+    for (const Row& r : rows)
+        EXPECT_EQ(FileSelectNewRowShown(r.count, r.top), r.shown) << r.count << " " << r.top;
+    struct Stage {
+        s32 stage, character, frame;
+    } stages[] = {{0, 0, -1}, {3, 0, 45},  {13, 0, 41}, {45, 0, -1}, {46, 0, 0},
+                  {59, 0, 0}, {60, 0, -1}, {70, 5, 66}, {70, 0, 49}, {-1, 0, -1}};
+    for (const Stage& s : stages)
+        EXPECT_EQ(FileSelectStageFrame(s.stage, s.character), s.frame) << s.stage;
+}
+
+} // namespace
