@@ -1,6 +1,9 @@
 // Writer of the players' packed model and motion files (see player_file_writer.h).
 #include "tests/support/player_file_writer.h"
 
+#include "src/player_file.h"
+#include "src/player_motion.h"
+
 #include "tests/support/console_image.h"
 #include "tests/support/prs_encoder.h"
 
@@ -75,4 +78,18 @@ std::string PlayerMotionFileBytes(const std::vector<PlayerFileEntry>& entries, b
 
 std::string PlayerModelFileBytes(const std::vector<PlayerFileEntry>& entries, bool terminator) {
     return Packed(PlayerModelFileImage(entries, terminator));
+}
+
+std::string PlayerMotionFileForTable(const PlayerMotionEntry* table, int count, uint32_t frames) {
+    std::vector<PlayerFileEntry> entries;
+    std::vector<bool> seen(PLAYER_MOTION_MAX, false);
+    for (int i = 0; i < count; i++) {
+        const int m = table[i].motion;
+        if (m < 0 || m >= PLAYER_MOTION_MAX || seen[m]) continue;
+        seen[m] = true;
+        PlayerFileEntry e{m};
+        e.frames = frames;
+        entries.push_back(e);
+    }
+    return PlayerMotionFileBytes(entries);
 }

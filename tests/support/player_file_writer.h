@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct PlayerMotionEntry;
+
 struct PlayerFileEntry {
     int32_t number;
     int16_t nodeCount = 1;  // motions only
@@ -21,3 +23,5 @@ std::vector<uint8_t> PlayerModelFileImage(const std::vector<PlayerFileEntry>& en
 // The same, PRS-compressed (the bytes of a ".PRS" file).
 std::string PlayerMotionFileBytes(const std::vector<PlayerFileEntry>& entries, bool terminator = true);
 std::string PlayerModelFileBytes(const std::vector<PlayerFileEntry>& entries, bool terminator = true);
+// A motion file with every motion an action-motion table names, each of the given frame count.
+std::string PlayerMotionFileForTable(const PlayerMotionEntry* table, int count, uint32_t frames = 10);

@@ -8,6 +8,7 @@
 struct KZS_TEXTURE_LIST;
 struct KZS_OBJECT;
 struct Task;
+struct FootModule;
 
 // The villain's character record: the common head followed by the villain fields.
 struct DrumlowWork {
@@ -35,15 +36,20 @@ inline DrumlowWork* DrumlowWorkOf(s32 player) {
 void CreateDrumlow(s32 player);
 void DrumlowDestroy(Task* task);
 void DrumlowExec(Task* task);
-s32 DrumlowCheckAction(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, DrumlowWork* dw);
+s32 DrumlowCheckAction(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // Body, centre and head shapes at their heights up the body axis.
 void DrumlowShapesPlace(TaskData1* data1, PlayerWork* pw);
 
 // Handlers of the action machine; each returns 1 when it changed the action.
-s32 DrumlowRequest(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, DrumlowWork* dw);
-s32 DrumlowHeldRequest(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, DrumlowWork* dw);
+s32 DrumlowRequest(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+s32 DrumlowHeldRequest(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 s32 DrumlowOfferAct(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
 s32 DrumlowJumpStart(TaskData1* data1, PlayerWork* pw);
+// The requests and offers of both on-foot modules (the fox handles its own codes first).
+s32 FootRequest(const FootModule& m, TaskData1* data1, TaskWork64* work64, PlayerWork* pw, bool held);
+s32 FootOfferAct(const FootModule& m, TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
+// The jump of both on-foot modules with their sound and voice.
+s32 FootJumpStart(TaskData1* data1, PlayerWork* pw, u16 sound, s32 voice);
 void DrumlowAct60(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
 void DrumlowAttackShapes(TaskData1* data1, PlayerWork* pw);
 s32 DrumlowLiftStep(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
@@ -69,6 +75,39 @@ s32 CarryHeldThrow(TaskData1* data1, PlayerWork* pw, Task* task, const CarryVoic
 // with pad bit 0x400 held the stick moves it 5 units up or down, else 5 units across in the
 // stick's direction as the camera sees it.
 void PlayerFreeMove(PlayerWork* pw, TaskData1* data1);
+
+// The on-foot action machine shared by the villain and the fox: each module names its handlers
+// and the few values in which it differs; the fox adds its own actions before this machine.
+struct FootModule {
+    s32 (*request)(TaskData1*, TaskWork64*, PlayerWork*);
+    s32 (*heldRequest)(TaskData1*, TaskWork64*, PlayerWork*);
+    s32 (*offerAct)(TaskData1*, PlayerWork*, TaskWork64*);
+    s32 (*jumpStart)(TaskData1*, PlayerWork*);
+    s32 (*liftStep)(TaskData1*, PlayerWork*, TaskWork64*);
+    s32 (*sitStep)(TaskData1*, PlayerWork*, TaskWork64*);
+    s32 (*throwRelease)(TaskData1*, PlayerWork*);
+    s32 (*heldThrow)(TaskData1*, PlayerWork*, Task*);
+    void (*act60)(TaskData1*, PlayerWork*, TaskWork64*); // offer 60
+    void (*flightStart)(TaskData1*, PlayerWork*);        // jump pressed in the air; null: none
+    s16* (*struggle)(PlayerWork*);                       // the module's struggle counter
+    s16 motionCount;                                     // entries of the action-motion table
+    u16 skidSound;                                       // the skid's sound
+    s32 windUpVoice;                                     // the wind-up's voice clip
+    s32 wallVoice;   // a hard wall stop or bump: voice clip in place of the bump sound (0: sound)
+    f32 windUpScale; // the held object's wind-up words per motion frame
+    bool fox;        // two landing motions, the landing snap, skids that chain to entry 0
+};
+extern const FootModule DrumlowModule;
+// The prologue and the per-action checks; 1 when a check changed the action.
+s32 FootCheckAction(const FootModule& m, Task* task, TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// The movement step of the shared actions.
+void FootMove(const FootModule& m, TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// Actions 55 and 57 take request 36 only.
+void FootStopRequest(TaskData1* data1, PlayerWork* pw);
+// The fox's landing snap: onto the probed ground when within 1.0 above it, not on water.
+void FootLandingSnap(TaskData1* data1, PlayerWork* pw);
+// Offers pushed into the action window ring.
+void FootOffer(PlayerWork* pw, u8 code);
 
 // Drawing.
 void DrumlowDisplay(Task* task);

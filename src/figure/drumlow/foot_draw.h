@@ -1,0 +1,58 @@
+// Drawing shared by the on-foot modules (villain and fox): the state kept while a body draws,
+// the marked-node table and its recording, the body pose and the silhouette pass.
+#pragma once
+#include "src/Kzutil/kzmath.h"
+#include "src/player.h"
+
+struct KZS_OBJECT;
+struct KZS_TEXTURE_LIST;
+
+// What the node hook needs while a body draws.
+struct FootDrawState {
+    KZS_MATRIX inverseView; // inverse of the view matrix current when the display began
+    PlayerWork* pw;         // the player being drawn, null outside a draw
+    TaskData1* data1;
+    s32 motionCount; // entries of the drawn player's action-motion table
+    u32 savedFlags;  // draw-control flags before the draw
+    u32 savedAttr;   // texture attribute word before the draw
+};
+extern FootDrawState FootDraw;
+
+// Node axes, negative for the opposite direction.
+enum : s32 {
+    FOOT_AXIS_X = 1,
+    FOOT_AXIS_Y = 2,
+    FOOT_AXIS_Z = 3,
+    FOOT_AXIS_NEG_X = -1,
+    FOOT_AXIS_NEG_Y = -2,
+    FOOT_AXIS_NEG_Z = -3
+};
+
+// A marked node: nodePos[pos] = its origin, nodeDir[dirA] = axisA, nodeDir[dirB] = axisB (dirB -1: none).
+struct FootMark {
+    s16 model;
+    s8 pos;
+    s8 dirA;
+    s32 axisA;
+    s8 dirB;
+    s32 axisB;
+};
+
+// Records the marks that name this node (world points and unit axes).
+void FootNodeRecord(KZS_OBJECT* node, const FootMark* marks, s32 count);
+void FootNodeAxis(s32 axis, KZS_VECTOR* out);
+// Translation to the position and the rotations z, x, then y by 0x8000 minus the heading.
+void FootPoseBase(const TaskData1* data1);
+// Draws the object posed as the motion controller says (special pose, blend or entry).
+void FootPoseDraw(const TaskData1* data1, const PlayerWork* pw, KZS_OBJECT* object);
+// Saves and sets the draw state for a player's body; FootStateEnd restores it and the light.
+void FootStateBegin(const PlayerWork* pw);
+void FootStateEnd();
+// Keeps the inverse of the current view matrix and the drawn player for the node hook.
+void FootViewStore(TaskData1* data1, PlayerWork* pw, s32 motionCount);
+// The body blinks while invulnerable: hidden when bit 1 of the timer is set.
+bool FootBlinkHidden(const TaskData1* data1);
+// The silhouette pass: the square render target of side 128 around the player, the body drawn
+// by pose unless blinking, and the point light that carries the target.
+void FootSilhouette(TaskData1* data1, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
+                    void (*pose)(TaskData1*, PlayerWork*));
