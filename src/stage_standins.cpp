@@ -13,6 +13,7 @@
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_bigjump.h"
 #include "src/OBJECT/o_bubble.h"
+#include "src/OBJECT/o_bunchin.h"
 #include "src/OBJECT/o_colliprim.h"
 #include "src/OBJECT/o_dashpanel.h"
 #include "src/OBJECT/o_goalring.h"
@@ -63,7 +64,8 @@ SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, Sta
                                       {TASK_DATA1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
                                       {TASK_DATA1, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
                                       {TASK_DATA1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-                                      {TASK_DATA1, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"}};
+                                      {TASK_DATA1, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"},
+                                      {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

@@ -1,0 +1,75 @@
+// Blocks, charges and marker volumes through the program's own path: the direct start plays the
+// synthetic stage 12 with them placed from its SET file, and the test character meets them in
+// the stage frame loop.
+#include <gtest/gtest.h>
+
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/player.h"
+#include "src/task.h"
+#include "tests/support/object_stage.h"
+
+namespace {
+
+class Blocks : public ObjectStage {};
+
+TEST_F(Blocks, CrusherDropsBouncesRestsAndRisesByMode) {
+    const u16 crusher = StageFixtureObjectType("BUNCHIN");
+    ASSERT_NE(crusher, 0xFFFF);
+    // Mode 0 repeating; mode 1 over a pit 10 deep (its resting point 10 above the floor); mode 2
+    // on switch 7; footprints out of range clamped.
+    Start({{crusher, {0, 0, 0}, {0.0f, kObjectGround, 150.0f}, {0, 0, 0}},
+           {crusher, {1, 0, 0}, {150.0f, kObjectGround + 10.0f, 150.0f}, {0, 4.0f, 0}},
+           {crusher, {2, 0, 7}, {-150.0f, kObjectGround, 150.0f}, {-3.0f, 0, 0.5f}}});
+    Task* c[3] = {Placed(0), Placed(1), Placed(2)};
+    for (Task* t : c)
+        ASSERT_NE(t, nullptr);
+    EXPECT_EQ(c[2]->data1->scale.x, 0.0f);
+    EXPECT_EQ(c[2]->data1->scale.z, 0.5f);
+    BunchinWork* w0 = BunchinWorkOf(c[0]);
+    EXPECT_EQ(BunchinWorkOf(c[1])->height, 34.0f); // hanging |4| + 30 above its resting point
+
+    // Mode 0 repeats: it rises at 0.5 a frame to the top, falls at once, lands at its resting
+    // point with the sound and rises again after 50 frames.
+    ASSERT_GE(Until(200, [&] { return c[0]->data1->index == BUNCHIN_RISING; }), 0);
+    EXPECT_EQ(Until(100, [&] { return c[0]->data1->index == BUNCHIN_UP; }), 60);
+    EXPECT_EQ(w0->height, 30.0f);
+    Frame();
+    EXPECT_EQ(c[0]->data1->index, BUNCHIN_FALLING);
+    Sounds(SE_BUNCHIN_LAND);
+    ASSERT_GE(Until(100, [&] { return c[0]->data1->index == BUNCHIN_LANDED; }), 0);
+    EXPECT_EQ(w0->height, 0.0f);
+    EXPECT_EQ(Sounds(SE_BUNCHIN_LAND), 1);
+    EXPECT_EQ(Until(100, [&] { return c[0]->data1->index == BUNCHIN_RISING; }), 51);
+
+    // Mode 1 waits until a player stands beneath, then stops at that player's height.
+    EXPECT_EQ(c[1]->data1->index, BUNCHIN_UP);
+    const KZS_VECTOR under = {150.0f + 30.0f, kObjectGround, 150.0f};
+    ASSERT_GE(Until(150,
+                    [&] {
+                        Put(0, under);
+                        return c[1]->data1->index == BUNCHIN_LANDED;
+                    }),
+              0);
+    EXPECT_EQ(BunchinWorkOf(c[1])->height, -10.0f);
+    Put(0, {0.0f, kObjectGround, -100.0f});
+
+    // Mode 2 with its switch on rises and stays up; off, it falls on the next player beneath.
+    SwitchFlags[7] = SWITCH_ON;
+    for (int f = 0; f < 80; f++)
+        Frame();
+    EXPECT_EQ(c[2]->data1->index, BUNCHIN_RISING);
+    EXPECT_EQ(BunchinWorkOf(c[2])->height, 30.0f);
+    SwitchFlags[7] = 0;
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(BunchinWorkOf(c[2])->height, 30.0f);
+    ASSERT_GE(Until(150,
+                    [&] {
+                        Put(0, {-150.0f, kObjectGround, 150.0f + 40.0f});
+                        return c[2]->data1->index == BUNCHIN_LANDED;
+                    }),
+              0);
+}
+
+} // namespace
