@@ -18,6 +18,7 @@
 #include "src/OBJECT/o_dashpanel.h"
 #include "src/OBJECT/o_goalring.h"
 #include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_marker.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/OBJECT/o_savepoint.h"
@@ -65,7 +66,10 @@ SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, Sta
                                       {TASK_DATA1, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
                                       {TASK_DATA1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
                                       {TASK_DATA1, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"},
-                                      {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"}};
+                                      {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+                                      {TASK_DATA1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+                                      {TASK_DATA1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+                                      {TASK_DATA1, 2, 0, 0.0f, StopLockOnCreate, "STOPLOCKON"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

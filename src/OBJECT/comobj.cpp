@@ -61,6 +61,10 @@ s32 ComObjCull(Task* task) {
     return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kDefaultCull);
 }
 
+void ObjCullEnlistExec(Task* task) {
+    if (!ComObjCull(task)) ColliEnlist(task);
+}
+
 Task* ComObjFirstPlayerHit(Task* task) {
     ColliHitCursorReset();
     return ColliHitByPlayerTask(task);

@@ -27,6 +27,9 @@ s32 SetParamInt(f32 value);
 // an entry); 1 when the object was culled.
 s32 ComObjCull(Task* task);
 
+// The generic object exec: the cull test, then enlisting for collision.
+void ObjCullEnlistExec(Task* task);
+
 // The task of the first hit from a player body this step (the hit cursor starts afresh), or null.
 Task* ComObjFirstPlayerHit(Task* task);
 

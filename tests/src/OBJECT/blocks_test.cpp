@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_marker.h"
 #include "src/OBJECT/o_switch.h"
+#include "src/c_colli.h"
 #include "src/player.h"
+#include "src/set.h"
 #include "src/task.h"
 #include "tests/support/object_stage.h"
 
@@ -70,6 +73,60 @@ TEST_F(Blocks, CrusherDropsBouncesRestsAndRisesByMode) {
                         return c[2]->data1->index == BUNCHIN_LANDED;
                     }),
               0);
+}
+
+TEST_F(Blocks, MarkerVolumesAreTouchedAndTheSoapVolumeRemembersAPassage) {
+    const u16 soap = StageFixtureObjectType("SOAP SW");
+    const u16 lsd = StageFixtureObjectType("STOPLSD");
+    const u16 lockOn = StageFixtureObjectType("STOPLOCKON");
+    ASSERT_NE(soap, 0xFFFF);
+    ASSERT_NE(lsd, 0xFFFF);
+    ASSERT_NE(lockOn, 0xFFFF);
+    // A sphere and a box SOAP SW volume (sizes truncated), a STOPLSD volume without size, and
+    // the two lock-on kinds.
+    Start({{soap, {0, 0, 1}, {0.0f, kObjectGround, 60.0f}, {10.7f, 0, 0}},
+           {soap, {0, 1, 0x4000}, {80.0f, kObjectGround, 60.0f}, {10.7f, 10.2f, 10.9f}},
+           {lsd, {0, 0, 0}, {-80.0f, kObjectGround, 60.0f}, {0, 0, 0}},
+           {lockOn, {0, 0, 0}, {0.0f, kObjectGround + 20.0f, -60.0f}, {0, 0, 0}},
+           {lockOn, {1, 0, 0}, {20.0f, kObjectGround + 20.0f, -60.0f}, {0, 0, 0}}});
+    Frame();
+    const struct {
+        s32 entry;
+        u8 kind;
+        s32 list;
+    } kinds[] = {{0, MARKER_KIND_SOAP, 4}, {2, MARKER_KIND_STOPLSD, 4}, {3, 22, 2}, {4, 23, 2}};
+    for (const auto& k : kinds) {
+        Task* t = Placed(k.entry);
+        ASSERT_NE(t, nullptr) << k.entry;
+        EXPECT_EQ(t->data1->kind, k.kind) << k.entry;
+        EXPECT_EQ(ColliGetKind(t), k.list) << k.entry;
+    }
+    const ColliShape& box = Placed(1)->data1->colli->shapes[0];
+    EXPECT_EQ(box.a, 10.0f);
+    EXPECT_EQ(box.b, 10.0f);
+    EXPECT_EQ(box.angle[2], 0x4000);
+    EXPECT_EQ(Placed(1)->data1->byte3, 1);
+
+    // Standing in the volume keeps it at state 1; leaving it makes it 2 and marks the entry.
+    Task* t = Placed(0);
+    for (int f = 0; f < 10; f++) {
+        Put(0, {0.0f, kObjectGround, 60.0f});
+        Frame();
+    }
+    EXPECT_EQ(t->data1->action, SOAP_INSIDE);
+    EXPECT_EQ(SetStatusTbl[0].userByte, 0);
+    Put(0, {0.0f, kObjectGround, -20.0f});
+    Frame();
+    Frame();
+    EXPECT_EQ(t->data1->action, SOAP_PASSED);
+    EXPECT_EQ(SetStatusTbl[0].userByte, 1);
+
+    // The STOPLSD volume without size is never touched.
+    for (int f = 0; f < 5; f++) {
+        Put(0, {-80.0f, kObjectGround, 60.0f});
+        Frame();
+        EXPECT_EQ(ColliHitCount(Placed(2)), 0);
+    }
 }
 
 } // namespace
