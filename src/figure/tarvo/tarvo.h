@@ -65,6 +65,61 @@ void CreateLirra(s32 player);
 void CreateMetalTarvo(s32 player);
 void TarvoDestroy(Task* task);
 void TarvoExec(Task* task);
+// ---- Action machine ----
+// The transition step of a frame: hurt state, the offers of the action window, then the rule of
+// the current action (actions 88 and above have none).
+void TarvoCheckAction(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+// A pending request taken up; 1 when it changed the action (or swallowed the request).
+s32 TarvoRequestCheck(TarvoWork* tw, TaskData1* data1, TaskWork64* work64);
+s32 TarvoRequestCheckHeld(TaskWork64* work64, TarvoWork* tw, TaskData1* data1);
+// The offer chosen with the action button: 1 an action started, 2 a two-player move, 0 none.
+s32 TarvoActionWindowCheck(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+s32 TarvoJumpCheck(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+// MetalTarvo's hover, started from the ground or after presses in the air.
+s32 TarvoHoverCheck(TaskData1* data1, TarvoWork* tw);
+
+// ---- Ground moves, spin charge and air dash ----
+s32 TarvoGroundMoveCheck(TarvoWork* tw, TaskData1* data1, TaskWork64* work64);
+void TarvoSpinChargeStart(TarvoWork* tw, TaskData1* data1);
+// The spin charge of action 3 after its checks: charged, given up, charging or released.
+void TarvoSpinCharge(TarvoWork* tw, TaskData1* data1);
+void TarvoAirDashStart(TarvoWork* tw, TaskData1* data1, TaskWork64* work64);
+void TarvoAirDashStep(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+// The air-dash rules of action 13 (also the rebound of the hover); 1 when the action changed.
+s32 TarvoAirDashRules(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+s32 TarvoAirDashRebound(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+// The nearest grabbable target of the player's near list; null when none.
+Task* TarvoGrabTargetFind(TarvoWork* tw);
+void TarvoGrabStart(TarvoWork* tw, TaskData1* data1);
+
+// ---- Shared pieces of the module ----
+// Sounds: an effect kept with the player, an effect at its position (none on stage 31), the
+// landing and brake effects of the variant.
+void TarvoSe(const TaskData1* data1, s32 id);
+void TarvoSeAt(const TaskData1* data1, s32 id);
+void TarvoLandSound(const TaskData1* data1, const TarvoWork* tw);
+// Button flags of the player (false for players without a pad).
+bool TarvoJumpPressed(const PlayerWork* pw);
+bool TarvoJumpHeld(const PlayerWork* pw);
+bool TarvoActionPressed(const PlayerWork* pw);
+bool TarvoActionHeld(const PlayerWork* pw);
+// Appends an offer to the action window.
+void TarvoOffer(PlayerWork* pw, u8 code);
+// Requests motion entry n (checked against the variant's table: out of range plays entry 0).
+void TarvoMotion(PlayerWork* pw, s32 n);
+
+// ---- Objects and bounce ----
+// The bounce from a jump (1 when it started) and again from a rebound.
+s32 TarvoBounceStart(TarvoWork* tw, TaskData1* data1);
+s32 TarvoBounceRestart(PlayerWork* pw, TaskData1* data1);
+// Window actions 19 and 49: circling an object until it is taken.
+s32 TarvoOrbitObjectRule(Task* task, TaskData1* data1, PlayerWork* pw);
+s32 TarvoTakeObjectRule(Task* task, PlayerWork* pw, TaskData1* data1);
+// Throwing (aimed at the nearest target when there is one), putting down; 1 when the object left
+// the hands.
+s32 TarvoThrowCheck(TaskData1* data1, PlayerWork* pw);
+s32 TarvoHitThrowCheck(TaskData1* data1, Task* task, PlayerWork* pw);
+
 // Lets a held object go once it no longer allows circling and the player's collision no
 // longer touches it; with empty hands the player stands (on the ground) or falls. Every
 // character module that carries objects calls it once a frame.

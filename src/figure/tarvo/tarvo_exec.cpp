@@ -1,68 +1,462 @@
-// Hero-type module: the frame of a hero-type player. The shared pre-exec and damage test, the
-// stand, run, jump and fall actions, the movement of the action, the collision step, the motion
-// step, the collision shapes and the frame start. The module's own moves join the action
-// machine as they are added.
+// Hero-type module: the frame of a hero-type player. The shared pre-exec, the action machine,
+// the collision shapes and body size of the new action, the movement that belongs to the action,
+// then the motion step, the shapes placed, the head deformation, the held-object check, the
+// surface probe and the collision entry, last the frame start.
+#include <cmath>
+
 #include "src/c_colli.h"
+#include "src/deform.h"
+#include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/commoneffect/ef_barrier.h"
+#include "src/figure/drumlow/drumlow.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/pad.h"
+#include "src/particle_standins.h"
 #include "src/player_accel.h"
 #include "src/player_action.h"
 #include "src/player_colli.h"
+#include "src/player_contact.h"
 #include "src/player_local.h"
 #include "src/player_move.h"
+#include "src/player_steer.h"
+#include "src/player_vec.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
 #include "src/task.h"
+#include "src/vibration.h"
 
 namespace {
-
-enum : u8 { ACT_STAND = 0, ACT_RUN = 1, ACT_JUMP = 6, ACT_FALL = 10 };
 
 bool OnGround(const TaskData1* d) {
     return (d->status & (PLST_GROUND | PLST_GROUND2)) != 0;
 }
 
-bool AirAction(u8 a) {
-    return a == ACT_JUMP || a == ACT_FALL;
+bool Frozen(const PlayerWork* pw) {
+    return pw->pl >= 0 && pw->pl < 8 && (TimeStopMask & (1u << pw->pl));
 }
 
-void Jump(TaskData1* d, PlayerWork* pw) {
-    d->action = ACT_JUMP;
-    pw->spd.y = pw->phys.jumpSpeed;
-    pw->motion.request = 65;
-    d->status = (u16)((d->status & ~(0x2100 | PLST_GROUND2)) | 0x400);
-    reinterpret_cast<TarvoWork*>(pw)->homingHits = 0;
-    pw->jumpHold = 0;
+bool FlipAction(u8 a) {
+    return (a >= 61 && a <= 63) || (a >= 66 && a <= 68);
 }
 
-void CheckAction(TaskData1* d, PlayerWork* pw) {
-    const s32 p = pw->pl;
-    const bool jump = p >= 0 && p < 2 && !(d->status & PLST_NO_INPUT) && PlayerPadOn[p] && PadJumpPressed[p];
-    switch (d->action) {
-    case ACT_STAND:
-    case ACT_RUN:
-        if (PlayerCheckFall(d, pw)) break;
-        if (jump && OnGround(d)) {
-            Jump(d, pw);
-            break;
+// The attack and guard levels of the body for the action.
+void ShapeSetUp(TaskData1* d, TarvoWork* tw) {
+    ColliInfo* ci = d->colli;
+    if (!ci || !ci->shapes || ci->shapeCount < 2) return;
+    PlayerWork* pw = &tw->head;
+    ColliShape& body = ci->shapes[0];
+    body.attr &= ~0x4000u;
+    const u8 a = d->action;
+    u8 low = 0, high = 0;
+    bool breaks = false;
+    if (pw->status & PLWS_INVINCIBLE) {
+        low = high = 3;
+        breaks = a == 69;
+    } else if (pw->upgrades & 0x8000) {
+        low = high = 3;
+    } else if (a == 60) {
+        low = 2, high = 3;
+    } else if (a == 59) {
+        low = 1, high = 3;
+    } else if (a == 69) {
+        low = 2, high = 1;
+        breaks = true;
+    } else if (a == 87) {
+        low = 1, high = 2;
+    } else if (d->status & 0x400) {
+        low = high = 1;
+        breaks = FlipAction(a) || tw->holdFrames >= 2;
+    }
+    body.state = (u8)((body.state & ~0xF) | low | (high << 2));
+    if (breaks) body.attr |= 0x4000;
+    if (a == 63 || a == 68)
+        ci->shapes[1].attr &= ~0x10u;
+    else
+        ci->shapes[1].attr |= 0x10;
+}
+
+// A curled or crouched body is 40 % of the hero's size.
+void BodySize(TaskData1* d, TarvoWork* tw) {
+    PlayerPhysics& p = tw->head.phys;
+    const PlayerPhysics& row = PlayerPhysicsTable[0];
+    const bool small = FlipAction(d->action) || tw->holdFrames >= 2;
+    const f32 k = small ? 0.4f : 1.0f;
+    p.radius = row.radius * k;
+    p.height = row.height * k;
+    p.groundProbe = row.groundProbe * k;
+    p.centerHeight = row.centerHeight * k;
+    if (small && d->colli && d->colli->shapes) d->colli->shapes[0].attr &= ~0x4000u;
+}
+
+void Move(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
+    PlayerMoveIntegrate(d, pw, w);
+    PlayerColliStep(d, w, pw);
+    PlayerSpeedToLocal(d, w, pw);
+}
+
+void Air(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
+    PlayerAirUpright(d, pw);
+    if (!PlayerJumpAssist(d, w, pw)) PlayerAirAccel(d, w, pw);
+}
+
+void Drag(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
+    PlayerGroundDrag(pw, d, w);
+}
+
+KZS_VECTOR HeadPoint(const PlayerWork* pw) {
+    return pw->nodePos[4];
+}
+
+void Crash(TaskData1* d, TarvoWork* tw) {
+    PlayerWork* pw = &tw->head;
+    if (pw->baseChar == PLBASE_HERO) TarvoSeAt(d, 12300);
+    if (pw->baseChar == PLBASE_RIVAL) TarvoSeAt(d, 12318);
+    VibStart(pw->pl, 7, 0, 3);
+    d->action = 16;
+    TarvoMotion(pw, 24);
+    CrashStarSpawn(pw->pl);
+    pw->spd.x *= -0.3f;
+    pw->spd.z *= -0.3f;
+}
+
+// A spin ball effect task of the player: its step and its init.
+void Ball(const PlayerWork* pw, TaskRoutine step, void (*init)(Task*)) {
+    Task* t = EffectTaskCreate(step);
+    if (!t) return;
+    EffWork(t)->pl = pw->pl;
+    init(t);
+}
+
+void Trail(TarvoWork* tw) {
+    DashAfterimageSpawn(tw->head.pl);
+    tw->trailHistory |= 1;
+}
+
+void RunMove(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
+    (void)task;
+    PlayerWork* pw = &tw->head;
+    const PlayerMotionCtrl& m = pw->motion;
+    if ((m.prev == 27 || m.prev == 175) && m.cur != m.prev) pw->spd.x += pw->phys.walkSpeed;
+    PlayerGroundAccel(d, w, pw);
+    PlayerMoveIntegrate(d, pw, w);
+    if (PlayerColliStep(d, w, pw) == PLCOLLI_STOPPED) {
+        Crash(d, tw);
+        return;
+    }
+    PlayerSpeedToLocal(d, w, pw);
+    PlayerRunMotionSelect(d, pw);
+    if (pw->spd.x > pw->phys.runSpeed) {
+        const KZS_VECTOR head = HeadPoint(pw);
+        const KZS_VECTOR vel = PlayerMove(w)->velocity;
+        LineEffectSpawn(pw->pl, (s32)((f32)GameRandom() / 32768.0f * 3.0f), &head, &vel);
+    }
+    if (pw->charId == METALTARVO_ID && pw->spd.x >= pw->phys.jogSpeed && pw->pl >= 0 && pw->pl < 2) {
+        const f32 mag = PlayerStick[pw->pl].magnitude;
+        if (mag > 0.1f) {
+            MetalJetSpawn(pw->pl, mag > 0.9f ? 1 : 0, 1.0f);
+            tw->jetLevel = (s16)(tw->jetLevel + 5);
+            SeKeep(8217, d, 1, 0, 5);
         }
-        if (d->action == ACT_STAND && pw->spd.x != 0.0f) {
-            d->action = ACT_RUN;
-            pw->motion.request = 6;
-        } else if (d->action == ACT_RUN) {
-            PlayerCheckStop(d, pw);
+    }
+}
+
+void AirDashMove(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
+    PlayerWork* pw = &tw->head;
+    PlayerAirUpright(d, pw);
+    TarvoAirDashStep(d, w, tw);
+    const KZS_VECTOR before = pw->wallNormal;
+    PlayerColliStep(d, w, pw);
+    const KZS_VECTOR after = pw->wallNormal;
+    const f32 lb = plv::Len(before), la = plv::Len(after);
+    if (lb > 0.01f && la > 0.01f &&
+        plv::Dot(before, after) / (lb * la) < cosf(15360.0f * 6.2831855f / 65536.0f)) {
+        KZS_VECTOR v = PlayerMove(w)->velocity;
+        VecWorldToLocal(&v, d);
+        v.x = v.z = 0.0f;
+        if (OnGround(d)) v.y = 0.0f;
+        VecLocalToWorld(&v, d);
+        PlayerMove(w)->velocity = v;
+    }
+    PlayerSpeedToLocal(d, w, pw);
+    Trail(tw);
+    SpinBallB(pw->pl);
+}
+
+void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
+    PlayerWork* pw = &tw->head;
+    switch (d->action) {
+    case 0:
+        PlayerGroundSteer(d, w, pw);
+        PlayerGroundAccel(d, w, pw);
+        Move(d, w, pw);
+        PlayerStandMotion(d, pw);
+        break;
+    case 1:
+        RunMove(task, d, w, tw);
+        break;
+    case 2:
+        if (!(d->status & PLST_NO_INPUT)) PlayerRunAccel(d, pw);
+        PlayerMoveStraight(d, pw, w);
+        PlayerPathMove(pw, d, w);
+        PlayerRunMotionSelect(d, pw);
+        break;
+    case 3:
+        PlayerGroundSteer(d, w, pw);
+        Drag(d, w, pw);
+        Move(d, w, pw);
+        Ball(pw, SpinBallShrink02, SpinBallA);
+        break;
+    case 4:
+        PlayerGroundSteer(d, w, pw);
+        PlayerSlopeAccel(d, w, pw);
+        Move(d, w, pw);
+        if (pw->spd.x >= pw->phys.jogSpeed) {
+            Trail(tw);
+            SpinBallB(pw->pl);
         }
         break;
-    case ACT_JUMP:
-    case ACT_FALL:
-        if (OnGround(d)) {
-            PlayerActLandOrRun(d, pw);
-        } else if (d->action == ACT_JUMP && pw->spd.y <= 0.0f && pw->motion.request == 65) {
-            pw->motion.request = 67;
+    case 5:
+        PlayerSlopeAccel(d, w, pw);
+        PlayerMoveStraight(d, pw, w);
+        PlayerPathMove(pw, d, w);
+        SpinBallB(pw->pl);
+        break;
+    case 6:
+        Air(d, w, pw);
+        Move(d, w, pw);
+        Ball(pw, SpinBallThreeFrames, SpinBallC);
+        break;
+    case 7:
+    case 30:
+        PlayerAirAccel(d, w, pw);
+        Move(d, w, pw);
+        break;
+    case 8:
+    case 31:
+        if (pw->spd.y >= pw->phys.riseSpeed)
+            PlayerSlideAccel(w, d, pw);
+        else
+            PlayerAirAccel(d, w, pw);
+        Move(d, w, pw);
+        break;
+    case 9:
+    case 87:
+        if (d->action == 87) PlayerAirUpright(d, pw);
+        PlayerGravityAccel(w, d, pw);
+        Move(d, w, pw);
+        break;
+    case 10:
+        PlayerAirUpright(d, pw);
+        if (pw->motion.request == 74)
+            PlayerGravityAccel(w, d, pw);
+        else if (!PlayerJumpAssist(d, w, pw))
+            PlayerAirAccel(d, w, pw);
+        Move(d, w, pw);
+        break;
+    case 12:
+    case 16:
+    case 27:
+    case 38:
+    case 42:
+    case 53:
+    case 64:
+    case 65:
+        Drag(d, w, pw);
+        Move(d, w, pw);
+        break;
+    case 13:
+        AirDashMove(d, w, tw);
+        break;
+    case 14:
+        if (pw->motion.request == 19) {
+            Drag(d, w, pw);
+        } else {
+            PlayerWallSteer(d, w, pw);
+            PlayerHoldCheck(pw, d);
+            if (pw->motion.prev == 19) {
+                if (pw->charId == TARVO_ID) TarvoSeAt(d, 12294);
+                if (pw->charId == DRAVIK_ID) TarvoSeAt(d, 12312);
+            }
         }
+        PlayerPushMove(d, pw, w);
+        PlayerColliStep(d, w, pw);
+        PlayerSpeedToLocal(d, w, pw);
+        break;
+    case 15:
+        if (OnGround(d)) PlayerAirUpright(d, pw);
+        Drag(d, w, pw);
+        Move(d, w, pw);
+        break;
+    case 17:
+        PlayerSlopeTurn(d, w, pw);
+        PlayerSlideAccel(w, d, pw);
+        Move(d, w, pw);
+        break;
+    case 19:
+    case 20:
+    case 41:
+    case 43:
+    case 49:
+    case 74:
+        PlayerSlideAccel(w, d, pw);
+        Move(d, w, pw);
+        break;
+    case 21:
+        PlayerGroundSteer(d, w, pw);
+        PlayerGroundAccel(d, w, pw);
+        Move(d, w, pw);
+        if (pw->motion.request != 33) PlayerHoldStandMotion(d, pw);
+        break;
+    case 22:
+    case 23:
+        PlayerObjectOrbit(w, d, pw);
+        PlayerWallSteer(d, w, pw);
+        PlayerPushMove(d, pw, w);
+        PlayerColliStep(d, w, pw);
+        PlayerSpeedToLocal(d, w, pw);
+        break;
+    case 25: {
+        const PlayerMotionCtrl& m = pw->motion;
+        if (m.prev == 34 && m.cur != m.prev) pw->spd.x += pw->phys.walkSpeed;
+        PlayerGroundAccel(d, w, pw);
+        Move(d, w, pw);
+        PlayerRunMotionSelect(d, pw);
+        break;
+    }
+    case 26:
+        PlayerSteerToTarget(pw, d, w, 1);
+        PlayerSlideAccel(w, d, pw);
+        Move(d, w, pw);
+        break;
+    case 28:
+    case 29:
+        Air(d, w, pw);
+        Move(d, w, pw);
+        break;
+    case 32:
+        PlayerWallSteer(d, w, pw);
+        PlayerPushMove(d, pw, w);
+        PlayerColliStep(d, w, pw);
+        PlayerSpeedToLocal(d, w, pw);
+        PlayerHoldCheck(pw, d);
+        break;
+    case 33:
+        PlayerAirUpright(d, pw);
+        PlayerSteerToTarget(pw, d, w, 1);
+        PlayerSlideAccel(w, d, pw);
+        Move(d, w, pw);
+        break;
+    case 34:
+        if (!pw->contact) PlayerContactFind(pw, d);
+        if (pw->contact && pw->contact->data1 && pw->contact->data1->kind == 13) PlayerPushContact(d, pw);
+        break;
+    case 35:
+        if (pw->held && pw->held->work64) {
+            f32* f = reinterpret_cast<f32*>(pw->held->work64);
+            f[3] = f[4] = f[5] = pw->motion.frame * 0.01f;
+        }
+        PlayerSlideAccel(w, d, pw);
+        Move(d, w, pw);
+        break;
+    case 44:
+        PlayerFaceContact(d, w, pw);
+        PlayerSlideAccel(w, d, pw);
+        Move(d, w, pw);
+        break;
+    case 52:
+    case 57:
+        // Riding a carrier and the knocked-out fall: gravity and the move.
+        PlayerAirUpright(d, pw);
+        if (d->action == 57 && OnGround(d) && pw->motion.cur != 202) TarvoMotion(pw, PLMOTION_KNOCKED_OUT);
+        if (d->action == 52 && pw->noCtrl < 1)
+            PlayerSlideAccel(w, d, pw);
+        else
+            PlayerGravityAccel(w, d, pw);
+        Move(d, w, pw);
+        break;
+    case 55: {
+        PlayerAirUpright(d, pw);
+        const ColliInfo* ci = d->colli;
+        if ((pw->motion.flags & PLMOT_FLAG_DONE) && (pw->probe.upperFlags & 0x2) && ci && ci->shapes &&
+            ci->shapes[0].centre.y < pw->probe.upperHeight)
+            pw->spd.y = fminf(pw->probe.upperHeight - ci->shapes[0].centre.y, 0.4f);
+        else
+            pw->spd.y = 0.0f;
+        Drag(d, w, pw);
+        Move(d, w, pw);
+        break;
+    }
+    case 56:
+        PlayerAirUpright(d, pw);
+        if (pw->motion.cur == 199)
+            PlayerStickTurn(d, w, pw);
+        else
+            PlayerStickAccel(d, w, pw);
+        pw->spd.x = fmaxf(-0.5f, fminf(0.5f, pw->spd.x));
+        Move(d, w, pw);
+        pw->motionRate = pw->spd.x;
+        break;
+    case 58:
+        PlayerFreeMove(pw, d);
+        break;
+    case 61:
+    case 62:
+    case 63:
+    case 66:
+    case 67:
+    case 68:
+        PlayerSteerToTarget(pw, d, w, 6);
+        PlayerGravityAccel(w, d, pw);
+        Move(d, w, pw);
+        if (pw->upgrades & 0x40008) FireSparkSpawn(pw->pl);
+        break;
+    case 69:
+        PlayerAirUpright(d, pw);
+        PlayerAirAccel(d, w, pw);
+        Move(d, w, pw);
+        Ball(pw, SpinBallShrink01, SpinBallC);
+        break;
+    case 70:
+    case 73:
+        PlayerAirUpright(d, pw);
+        PlayerAirAccel(d, w, pw);
+        Move(d, w, pw);
         break;
     default:
         break;
     }
+}
+
+// The head node sways with the head's movement (hero and rival only).
+void HeadDeform(TarvoWork* tw) {
+    PlayerWork* pw = &tw->head;
+    if (!tw->deform || (pw->charId != TARVO_ID && pw->charId != DRAVIK_ID)) return;
+    const bool hero = pw->charId == TARVO_ID;
+    const KZS_VECTOR head = pw->nodePos[4];
+    const f32 amount = plv::Len(plv::Sub(head, tw->headPrev)) * (hero ? 0.25f : 0.2f);
+    tw->headPrev = head;
+    if (fabsf(tw->deform->amplitude) < fabsf(amount)) tw->deform->amplitude = amount;
+    if (amount >= (hero ? 0.8f : 0.64f)) {
+        const f32 r = (f32)GameRandom() / 32768.0f;
+        tw->deform->phase += hero ? (s32)(8192.0f + r * 8192.0f) : (s32)(6144.0f + r * 4096.0f);
+    } else if (amount > 0.4f) {
+        tw->deform->phase = 0x4000;
+    }
+    ModelDeformApply(tw->deform);
+}
+
+// The collision entry of the frame: out of the pass while posing, else enlisted with a radius
+// that covers the frame's motion.
+void ColliTail(Task* task, TaskData1* d, PlayerWork* pw) {
+    const s16 cur = pw->motion.cur;
+    if (cur == 54 || cur == 85 || d->action == PLACT_SPECIAL_POSE) {
+        ColliReset(task);
+        return;
+    }
+    ColliEnlist(task);
+    ColliSetRadius(task, nullptr, plv::Len(pw->spd) + pw->phys.height);
 }
 
 } // namespace
@@ -74,24 +468,37 @@ void TarvoExec(Task* task) {
     if (!d || !w || !tw) return;
     PlayerWork* pw = &tw->head;
     PlayerPreExec(task, d, w, pw);
-    if (!PlayerDamageCheck(d, pw)) CheckAction(d, pw);
-    if (AirAction(d->action))
-        PlayerAirAccel(d, w, pw);
-    else
-        PlayerGroundAccel(d, w, pw);
-    PlayerMoveIntegrate(d, pw, w);
-    PlayerColliStep(d, w, pw);
-    PlayerSpeedToLocal(d, w, pw);
-    if (d->action == ACT_STAND)
-        PlayerStandMotion(d, pw);
-    else if (d->action == ACT_RUN)
-        PlayerRunMotionSelect(d, pw);
+    const bool frozen = Frozen(pw);
+    if (!frozen) {
+        TarvoCheckAction(d, w, tw);
+        tw->phaseA += 1024;
+        tw->phaseB += 8192;
+    }
+    ShapeSetUp(d, tw);
+    BodySize(d, tw);
+    if (!frozen && tw->jetLevel > 0) {
+        if (tw->jetLevel > 8) tw->jetLevel = 8;
+        MetalJetSpawn(pw->pl, 3, (f32)tw->jetLevel * 0.125f);
+        tw->jetLevel--;
+    }
+    if (frozen) {
+        // Held by the other player's time stop: the body keeps its place in the world.
+        TarvoShapesPlace(d, tw);
+        HeldObjectDropCheck(d, pw, w);
+        PlayerGroundProbe(d, pw);
+        ColliTail(task, d, pw);
+        PlayerFrameStart(d, w, pw);
+        return;
+    }
+    if (d->status & PLST_FREE) tw->lockedFrames++;
+    Movement(task, d, w, tw);
     if (pw->motion.request < 0 || pw->motion.request >= TarvoMotionCount(pw->charId)) pw->motion.request = 0;
     PlayerMotionStep(&pw->motion);
     TarvoShapesPlace(d, tw);
+    HeadDeform(tw);
     HeldObjectDropCheck(d, pw, w);
-    ColliEnlist(task);
-    PlayerGroundProbe(d, pw);
-    PlayerFrameStart(d, w, pw);
     tw->trailHistory = (u8)(tw->trailHistory << 1);
+    PlayerGroundProbe(d, pw);
+    ColliTail(task, d, pw);
+    PlayerFrameStart(d, w, pw);
 }

@@ -1,0 +1,196 @@
+// The hero's own moves in the real stage frame loop with a scripted pad on the flat synthetic
+// stage: the crouch and its somersault, the spin charge released into a roll, the jump, the air
+// dash with nothing to home on and the landing, with their sounds in order; the action machine's
+// requests through the player core's request routine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/input.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "src/pad.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "tests/support/stage_session_fixture.h"
+
+namespace {
+
+constexpr u32 kJump = plat::PAD_SLOT_A;
+constexpr u32 kAction = plat::PAD_SLOT_B;
+
+class TarvoMoves : public StageSessionTest {
+  protected:
+    void Prepare() override { pads.input.SetPadConnected(0, true); }
+    void TearDown() override {
+        if (SeTable) SeTable->tables[2] = saved_;
+        StageSessionTest::TearDown();
+    }
+    // Plays the stage with the hero standing still on the ground; the hero's sound bank playable.
+    void Stand() {
+        ASSERT_TRUE(StartAndPlay(12, 0));
+        d = PlayerData1Tbl[0];
+        tw = TarvoWorkOf(0);
+        ASSERT_NE(tw, nullptr);
+        ASSERT_GE(Until(120, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+        saved_ = SeTable->tables[2];
+        SeTable->tables[2] = &bank_;
+        for (const SeSlot& s : SeTable->slots)
+            slotIds_.push_back(s.id);
+    }
+    void Button(u32 slot, bool down) { pads.input.SetPadButton(0, slot, down); }
+    // Back to standing by the stop request (the synthetic stage has no motions that would end).
+    void Reset() {
+        PlayerRequest(0, 36, 0);
+        Step();
+        ASSERT_EQ(d->action, 0);
+    }
+    // One frame; the hero's sounds that started in it are noted.
+    void Step() {
+        Frame();
+        for (int i = 0; i < SE_SLOT_COUNT; i++) {
+            const SeSlot& s = SeTable->slots[i];
+            if (s.id != slotIds_[i] && s.owner == d) sounds.push_back(s.id);
+            slotIds_[i] = s.id;
+        }
+    }
+    void Steps(int n) {
+        for (int i = 0; i < n; i++)
+            Step();
+    }
+    // Frames until done() holds, at most n: the frames run, or -1.
+    int StepUntil(int n, const std::function<bool()>& done) {
+        for (int i = 0; i < n; i++) {
+            if (done()) return i;
+            Step();
+        }
+        return done() ? n : -1;
+    }
+
+    TaskData1* d = nullptr;
+    TarvoWork* tw = nullptr;
+    std::vector<s32> sounds;
+
+  private:
+    std::vector<SeParam> params_ = std::vector<SeParam>(64, SeParam{0, 1, 0, 0, 0, 0});
+    SeParamTable bank_ = {64, params_.data()};
+    const SeParamTable* saved_ = nullptr;
+    std::vector<s32> slotIds_;
+};
+
+TEST_F(TarvoMoves, SpinChargeRollJumpAirDashAndLanding) {
+    Stand();
+    const PlayerPhysics& phys = tw->head.phys;
+    Steps(10);
+    // Hold the action button 60 frames: the spin charge starts in the 25th.
+    Button(kAction, true);
+    Steps(24);
+    EXPECT_NE(d->action, 3);
+    EXPECT_EQ(d->status & 0x400, 0x400); // crouched: the body hurts what it touches
+    EXPECT_FLOAT_EQ(phys.radius, 1.6f);  // and is 40 % of its size
+    EXPECT_FLOAT_EQ(phys.height, 4.0f);
+    Step();
+    EXPECT_EQ(d->action, 3);
+    EXPECT_EQ(d->status & 0x500, 0x500);
+    Steps(35);
+    EXPECT_EQ(d->action, 3);
+    EXPECT_FLOAT_EQ(tw->head.motionRate, phys.walkSpeed + 24 * 0.4f); // held below 10 by 0.4 steps
+    // Release: a roll at the charge speed less one frame's drag.
+    Button(kAction, false);
+    Step();
+    EXPECT_EQ(d->action, 4);
+    EXPECT_NEAR(tw->head.spd.x, 10.06f, 0.1f);
+    EXPECT_LT(tw->head.spd.x, 10.06f);
+    EXPECT_FLOAT_EQ(tw->head.motionRate, 0.0f);
+    // A jump out of the roll.
+    Steps(9);
+    EXPECT_EQ(d->action, 4);
+    Button(kJump, true);
+    Step();
+    Button(kJump, false);
+    EXPECT_EQ(d->action, 6);
+    EXPECT_NEAR(tw->head.spd.y, phys.jumpSpeed, 0.1f);
+    // Ten frames up, the second press dashes: nothing to home on, straight ahead at 5.0.
+    Steps(10);
+    Button(kJump, true);
+    Step();
+    Button(kJump, false);
+    EXPECT_EQ(d->action, 13);
+    EXPECT_EQ(tw->homingState, 2); // a straight dash, one frame in
+    EXPECT_NEAR(tw->head.spd.x, 5.0f * 0.98f, 0.2f);
+    // After 15 straight frames the dash ends in a fall, which lands.
+    const int dash = StepUntil(20, [&] { return d->action != 13; });
+    EXPECT_GE(dash, 12);
+    EXPECT_LE(dash, 15);
+    EXPECT_EQ(d->action, 10);
+    ASSERT_GE(StepUntil(200, [&] { return d->action != 10; }), 0);
+    EXPECT_TRUE(d->action == 0 || d->action == 1) << (int)d->action;
+    // The charge, the roll, the jump, the dash and the landing were heard in that order.
+    std::vector<s32> heard;
+    for (s32 id : sounds)
+        if ((id == 8206 || id == 8203 || id == 8193 || id == 8199 || id == 8195) &&
+            (heard.empty() || heard.back() != id))
+            heard.push_back(id);
+    EXPECT_EQ(heard, (std::vector<s32>{8206, 8203, 8193, 8199, 8195}));
+}
+
+TEST_F(TarvoMoves, ButtonHeldBriefly) {
+    Stand();
+    struct Case {
+        int frames; // frames the action button is held
+        u8 action;  // the action after the release
+    };
+    const Case cases[] = {{2, 0}, {3, 61}, {24, 61}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        Reset();
+        Steps(2);
+        Button(kAction, true);
+        Steps(c.frames);
+        Button(kAction, false);
+        Step();
+        EXPECT_EQ(d->action, c.action);
+        if (c.action == 61) {
+            EXPECT_NEAR(tw->head.spd.x, 1.875f, 0.05f);
+            EXPECT_EQ(tw->flipNext, 3);
+        }
+        EXPECT_EQ(tw->holdFrames, 0);
+    }
+}
+
+TEST_F(TarvoMoves, Requests) {
+    Stand();
+    struct Case {
+        s32 code, arg;
+        u8 action; // 255: unchanged
+        s16 motion;
+    };
+    const Case cases[] = {
+        {9, 86, 18, 0},  // a motion that is not loaded plays entry 0
+        {9, 999, 18, 0}, // out of the table: entry 0
+        {11, 0, 255, -1}, {30, 0, 255, -1},
+        {32, 0, 255, -1}, // hanging under a rail without its motion: swallowed
+        {16, 0, 4, -1},   {22, 0, 38, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Reset();
+        PlayerRequest(0, c.code, c.arg);
+        Step();
+        EXPECT_EQ(d->action, c.action == 255 ? 0 : c.action);
+        if (c.motion >= 0) EXPECT_EQ(tw->head.motion.request, c.motion);
+        if (c.action == 38) { // dizzy: nine flicks or presses of 20 each end it
+            EXPECT_EQ(tw->actTimer, 180);
+            for (int i = 0; i < 9; i++) {
+                Button(kJump, true);
+                Step();
+                Button(kJump, false);
+                Step();
+            }
+            EXPECT_EQ(d->action, 0);
+        }
+    }
+}
+
+} // namespace
