@@ -21,6 +21,7 @@
 #include "src/OBJECT/o_marker.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
 #include "src/OBJECT/o_savepoint.h"
 #include "src/OBJECT/o_spring.h"
 #include "src/OBJECT/o_switch.h"
@@ -69,7 +70,13 @@ SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, Sta
                                       {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
                                       {TASK_DATA1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
                                       {TASK_DATA1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-                                      {TASK_DATA1, 2, 0, 0.0f, StopLockOnCreate, "STOPLOCKON"}};
+                                      {TASK_DATA1, 2, 0, 0.0f, StopLockOnCreate, "STOPLOCKON"},
+                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},
+                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
+                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
+                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},
+                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

@@ -3,9 +3,13 @@
 // the stage frame loop.
 #include <gtest/gtest.h>
 
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_bunchin.h"
 #include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_sampleblock.h"
 #include "src/OBJECT/o_switch.h"
+#include <vector>
+
 #include "src/c_colli.h"
 #include "src/player.h"
 #include "src/set.h"
@@ -126,6 +130,62 @@ TEST_F(Blocks, MarkerVolumesAreTouchedAndTheSoapVolumeRemembersAPassage) {
         Put(0, {-80.0f, kObjectGround, 60.0f});
         Frame();
         EXPECT_EQ(ColliHitCount(Placed(2)), 0);
+    }
+}
+
+TEST_F(Blocks, WeightBlocksPressSwitchesWhileThePusherTableHasRoom) {
+    const u16 sss = StageFixtureObjectType("SSS");
+    const u16 sw = StageFixtureObjectType("SWITCH   ");
+    ASSERT_NE(sss, 0xFFFF);
+    ASSERT_NE(sw, 0xFFFF);
+    // Switch 1 with a weight block beside it, fifteen more blocks far from both switches, then
+    // switch 2 with the seventeenth block beside it: no slot is left for that one.
+    std::vector<StageFixtureSetObject> objects = {
+        {sw, {0, 0, 0}, {-100.0f, kObjectGround, 100.0f}, {0, 1.0f, 0}},
+        {sss, {0, 0, 0}, {-97.0f, kObjectGround, 100.0f}, {0, 0, 0}}};
+    for (int i = 0; i < 15; i++)
+        objects.push_back({sss, {0, 0, 0}, {-140.0f + 20.0f * (f32)i, kObjectGround, -100.0f}, {0, 0, 0}});
+    objects.push_back({sw, {0, 0, 0}, {100.0f, kObjectGround, 100.0f}, {0, 2.0f, 0}});
+    objects.push_back({sss, {0, 0, 0}, {103.0f, kObjectGround, 100.0f}, {0, 0, 0}});
+    Start(objects);
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(SwitchFlags[1] & SWITCH_ON, SWITCH_ON);
+    EXPECT_EQ(SwitchFlags[2] & SWITCH_ON, 0);
+    ASSERT_NE(Placed(18), nullptr); // the seventeenth block exists, without a pusher slot
+    for (KZS_VECTOR* slot : HoldablePosTable)
+        EXPECT_NE(slot, &Placed(18)->data1->pos);
+    EXPECT_EQ(Placed(1)->data1->kind, 11);
+}
+
+TEST_F(Blocks, SampleBlocksCarryTheirAttributeKindsAndTheCarriedOnesTurnWithTheirHolder) {
+    const struct {
+        const char* name;
+        u8 kind;
+        bool turnsWithHolder;
+    } cases[] = {{"SAMPLE S", 10, true},
+                 {"SAMPLE M", 11, false},
+                 {"SAMPLE L", 12, false},
+                 {"SAMPLESW", 13, false},
+                 {"SAMPLE U", 14, true}};
+    std::vector<StageFixtureSetObject> objects;
+    for (size_t i = 0; i < 5; i++) {
+        const u16 type = StageFixtureObjectType(cases[i].name);
+        ASSERT_NE(type, 0xFFFF) << cases[i].name;
+        objects.push_back(
+            {type, {0, 0x1000, 0}, {-120.0f + 60.0f * (f32)i, kObjectGround, 100.0f}, {0, 0, 0}});
+    }
+    Start(objects);
+    Frame();
+    PlayerData1Tbl[0]->ang[1] = 0x2345;
+    for (size_t i = 0; i < 5; i++) {
+        Task* t = Placed((s32)i);
+        ASSERT_NE(t, nullptr) << cases[i].name;
+        EXPECT_EQ(t->data1->kind, cases[i].kind) << cases[i].name;
+        EXPECT_EQ(SampleBlockDrawYaw(t), 0x1000) << cases[i].name;
+        PlayerWorkTbl[0]->held = t;
+        EXPECT_EQ(SampleBlockDrawYaw(t), cases[i].turnsWithHolder ? 0x2345 : 0x1000) << cases[i].name;
+        PlayerWorkTbl[0]->held = nullptr;
     }
 }
 
