@@ -76,7 +76,9 @@ SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, Sta
                                       {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
                                       {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
                                       {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},
-                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"}};
+                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"},
+                                      {TASK_DATA1, 2, 0, 0.0f, SgSpringAExec, "SG_SPRA"},
+                                      {TASK_DATA1, 2, 0, 0.0f, SgSpringBExec, "SG_SPRB"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

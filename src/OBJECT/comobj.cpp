@@ -61,6 +61,23 @@ s32 ComObjCull(Task* task) {
     return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kDefaultCull);
 }
 
+// Minimal stand-in (weak) until the treasure hunter's module, which sets and clears the mask,
+// is linked in.
+[[gnu::weak]] u8 SunglassesMask = 0;
+
+s32 SightPlayerNear(const KZS_VECTOR* point, f32 r) {
+    for (s32 i = 0; i < 2; i++) {
+        const TaskData1* d = PlayerData1Tbl[i];
+        if (!d || !d->colli || !d->colli->shapes || !d->colli->shapeCount || !(SunglassesMask & (1u << i)))
+            continue;
+        KZS_VECTOR c;
+        ColliShapeWorldCenter(d, &d->colli->shapes[0], &c);
+        const f32 dx = c.x - point->x, dy = c.y - point->y, dz = c.z - point->z;
+        if (dx * dx + dy * dy + dz * dz < r * r) return i;
+    }
+    return -1;
+}
+
 void ObjCullEnlistExec(Task* task) {
     if (!ComObjCull(task)) ColliEnlist(task);
 }

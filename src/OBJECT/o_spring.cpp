@@ -53,17 +53,19 @@ void TaskWorkSlotsClear(Task* t) {
 
 const f32 kDeg = 0.017453292f;
 
+void LaunchFrom(Task* task, s32 mode, bool sg);
+
 const ColliShape kSpringA = {0, COLLI_FORM_CYLINDER, 0, 0, 0, {0, 0, 0}, 6.0f, 10.0f, 0, 0, {0, 0, 0}};
 const ColliShape kSpringB = {0, COLLI_FORM_SPHERE, 0, 0, 0, {0, 0, 0}, 14.0f, 0, 0, 0, {0, 0, 0}};
 
-void SpringExec(Task* task, bool b) {
+void SpringExec(Task* task, bool b, bool sg = false) {
     TaskData1* d = task->data1;
     if (!d) return;
     if (ComObjCull(task)) return;
     switch (d->action) {
     case SPRING_NEW:
         task->dest = TaskWorkSlotsClear;
-        if (ColliAttach(task, b ? &kSpringB : &kSpringA, 1, 4) && d->colli)
+        if (!sg && ColliAttach(task, b ? &kSpringB : &kSpringA, 1, 4) && d->colli)
             d->colli->flags |= COLLI_NEAR_LIST;
         if (b)
             SlotPut(task, 2, 180.0f);
@@ -71,7 +73,7 @@ void SpringExec(Task* task, bool b) {
             d->scale.x = 180.0f;
         d->scale.z = 0.0f;
         SlotPut(task, 1, 0.5f);
-        d->byte3 = 0;
+        if (b) d->byte3 = sg ? SG_SPRING_REARM : 0;
         d->action = SPRING_IDLE;
         return;
     case SPRING_IDLE: {
@@ -88,8 +90,17 @@ void SpringExec(Task* task, bool b) {
         SlotPut(task, 1, amp);
         d->byte3++;
         bool fired = false;
-        Task* toucher = ColliHitByPlayerTask(task);
-        if (toucher) {
+        Task* toucher = sg ? nullptr : ColliHitByPlayerTask(task);
+        const s32 seer = sg && d->byte3 > SG_SPRING_REARM ? SightPlayerNear(&d->pos, 14.0f) : -1;
+        if (seer >= 0) {
+            SlotPut(task, 0, 0.1f);
+            d->index = (u8)seer;
+            d->action = SPRING_LAUNCH;
+            d->scale.z = 20.0f;
+            d->byte3 = 0;
+            ph = 270.0f;
+            fired = true;
+        } else if (toucher) {
             if (d->byte3 <= SPRING_REARM) {
                 d->byte3 = 0;
             } else if (toucher == PlayerTaskTbl[0] || toucher == PlayerTaskTbl[1]) {
@@ -107,13 +118,16 @@ void SpringExec(Task* task, bool b) {
             SlotPut(task, 2, ph);
         else
             d->scale.x = ph;
-        if (!fired) ColliEnlist(task);
+        if (!fired && !sg) ColliEnlist(task);
         return;
     }
     case SPRING_LAUNCH:
         if (!b) SeStart(SE_SPRING, nullptr, 0, 0);
         d->byte3 = 0;
-        SpringLaunch(task, b ? 1 : 0);
+        if (sg)
+            SgSpringLaunch(task, b ? 1 : 0);
+        else
+            SpringLaunch(task, b ? 1 : 0);
         if (b) SeStart(SE_SPRING, nullptr, 0, 0);
         return;
     case SPRING_RETIRE:
@@ -138,7 +152,24 @@ void SpringBExec(Task* task) {
     SpringExec(task, true);
 }
 
+void SgSpringAExec(Task* task) {
+    SpringExec(task, false, true);
+}
+
+void SgSpringBExec(Task* task) {
+    SpringExec(task, true, true);
+}
+
 void SpringLaunch(Task* task, s32 mode) {
+    LaunchFrom(task, mode, false);
+}
+
+void SgSpringLaunch(Task* task, s32 mode) {
+    LaunchFrom(task, mode, true);
+}
+
+namespace {
+void LaunchFrom(Task* task, s32 mode, bool sg) {
     TaskData1* d = task->data1;
     const s32 p = d->index;
     const f32 param0 = d->scale.x; // spring B's lock frames (spring A keeps its phase there)
@@ -154,7 +185,7 @@ void SpringLaunch(Task* task, s32 mode) {
     TaskData1* pd = p < PLAYER_MAX ? PlayerData1Tbl[p] : nullptr;
     if (pd) {
         const PlayerWork* pw = PlayerWorkTbl[p];
-        const bool missed = pw && (pw->status & PLWS_MISSED);
+        const bool missed = !sg && pw && (pw->status & PLWS_MISSED);
         const f32 hx = at.x - pd->pos.x, hz = at.z - pd->pos.z;
         const f32 h = std::sqrt(hx * hx + hz * hz);
         f32 s = h;
@@ -184,6 +215,7 @@ void SpringLaunch(Task* task, s32 mode) {
     SlotPut(task, 0, 0.1f);
     if (p < 2) {
         VibStart(p, 15, 0, 4);
-        MessengerEvent[p] = 1;
+        if (!sg) MessengerEvent[p] = 1;
     }
 }
+} // namespace

@@ -3,6 +3,9 @@
 // frame loop.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_3spring.h"
 #include "src/OBJECT/o_bigjump.h"
 #include "src/OBJECT/o_dashpanel.h"
@@ -177,6 +180,46 @@ TEST_F(Gimmicks, TiltedSpringLaunchesOncePerContactAlongItsAxis) {
         again = TakeRequest(0);
     }
     EXPECT_EQ(again, PLREQ_LAUNCH_LOCAL30);
+}
+
+TEST_F(Gimmicks, SightSpringsServeOnlyPlayersWithTheirSightOnEveryTwelveFrames) {
+    const u16 a = StageFixtureObjectType("SG_SPRA");
+    const u16 b = StageFixtureObjectType("SG_SPRB");
+    ASSERT_NE(a, 0xFFFF);
+    ASSERT_NE(b, 0xFFFF);
+    Start({{a, {0, 0, 0}, {0.0f, kObjectGround, 40.0f}, {0, 5.0f, 0}},
+           {b, {0, 0, 0}, {80.0f, kObjectGround, 40.0f}, {20.0f, 0, 0}}});
+    SunglassesMask = 0;
+    MessengerEvent[0] = 0;
+    for (int f = 0; f < 20; f++) {
+        Put(0, {0.0f, kObjectGround, 40.0f});
+        Frame();
+        ASSERT_EQ(TakeRequest(0), -1) << f;
+    }
+    // With the sight on, a player staying near is thrown every twelve frames.
+    SunglassesMask = 1;
+    std::vector<int> at;
+    for (int f = 0; f < 30; f++) {
+        Put(0, {0.0f, kObjectGround, 40.0f});
+        Frame();
+        const int code = TakeRequest(0);
+        if (code < 0) continue;
+        EXPECT_EQ(code, PLREQ_VELOCITY);
+        at.push_back(f);
+    }
+    ASSERT_GE(at.size(), 2u);
+    EXPECT_EQ(at[1] - at[0], 12);
+    EXPECT_EQ(MessengerEvent[0], 0); // the sight springs tell the messenger nothing
+    // Spring B: the spring request with its lock.
+    int code = -1;
+    for (int f = 0; f < 15 && code < 0; f++) {
+        Put(0, {80.0f, kObjectGround, 40.0f});
+        Frame();
+        code = TakeRequest(0);
+    }
+    EXPECT_EQ(code, PLREQ_SPRING);
+    EXPECT_EQ(PlayerWorkTbl[0]->noCtrl, 20);
+    SunglassesMask = 0;
 }
 
 TEST(SwitchKnob, PushedTipKeepsItsDistanceFromThePusher) {
