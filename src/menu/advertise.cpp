@@ -104,6 +104,8 @@ MenuHandler HandlerOf(s32 id) {
         return StoryIntroStep;
     case MENU_OPTIONS:
         return OptionsHandler;
+    case MENU_TV_SETTING:
+        return TvSettingStep;
     case MENU_FILE:
     case MENU_FILE_FROM_OPTIONS:
         return FileFlowStep;
@@ -125,7 +127,7 @@ MenuScreenRow MenuScreenTable[MENU_SCREEN_ROWS] = {
     {0, SynopsisLoad, SynopsisUnload},
     {0, FadeManagerLoad, FadeManagerUnload},
     {0, OptionsScreenLoad, OptionsScreenUnload},
-    {0, StandinLoad<ROW_TV>, StandinUnload<ROW_TV>},
+    {0, TvSettingLoad, TvSettingUnload},
     {0, StandinLoad<ROW_SOUND_TEST>, StandinUnload<ROW_SOUND_TEST>},
     {0, AdvShareDataLoad, AdvShareDataUnload},
     {0, FileSelectLoad, FileSelectUnload},
@@ -153,7 +155,7 @@ void* const MenuFlowRecords[MENU_FLOW_RECORDS] = {
     &SynopsisRec,
     &FadeRecord,
     &OptionsRec,
-    MenuStandinRecord(ROW_TV),
+    &TvSettingRec,
     MenuStandinRecord(ROW_SOUND_TEST),
     &AdvShareRecord,
     &FileSelectRec,
@@ -171,7 +173,7 @@ const u32 MenuFlowRecordSizes[MENU_FLOW_RECORDS] = {
     sizeof(TitleRecord),       sizeof(MenuStandinScreen), sizeof(StageMapRecord),
     sizeof(StorySelectRecord), sizeof(MenuStandinScreen), sizeof(MainMenuRecord),
     sizeof(SynopsisRecord),    sizeof(FadeBlock),         sizeof(OptionsRecord),
-    sizeof(MenuStandinScreen), sizeof(MenuStandinScreen), sizeof(MenuFlowHeader),
+    sizeof(TvSettingRecord),   sizeof(MenuStandinScreen), sizeof(MenuFlowHeader),
     sizeof(FileSelectRecord),  sizeof(MenuStandinScreen), sizeof(MenuStandinScreen),
     sizeof(BossAttackRecord),  sizeof(MenuStandinScreen), sizeof(ScreenEffectRecord),
     sizeof(MenuStandinScreen), sizeof(MenuStandinScreen), sizeof(MenuStandinScreen),
@@ -308,7 +310,7 @@ void MenuCreateAll() {
     SynopsisCreate();
     FadeManagerCreate();
     OptionsCreate();
-    MenuStandinScreenCreate(ROW_TV, "tvSettingExec");
+    TvSettingCreate();
     MenuStandinScreenCreate(ROW_SOUND_TEST, "soundTestExec");
     AdvShareDataCreate();
     FileSelectCreate();
@@ -404,7 +406,12 @@ void MenuScreensSelect(s32) {
     MenuScreensLoad(kTitleRows, 6);
 }
 
+s32 MenuSeLast = 0;
+s32 MenuSeCount = 0;
+
 void MenuSe(s32 id) {
+    MenuSeLast = id;
+    MenuSeCount++;
     SeStart(id, nullptr, 0, 0);
 }
 

@@ -34,6 +34,7 @@ enum MenuIds : s32 {
     MENU_STAGE_SELECT = 3,
     MENU_SYNOPSIS = 5,
     MENU_OPTIONS = 6,
+    MENU_TV_SETTING = 7,
     MENU_SOUND_TEST = 8,
     MENU_FILE = 9,
     MENU_KART = 10,
@@ -141,6 +142,8 @@ void MenuEnter(const s32* rows, s32 count, const char* music, s32 change);
 void MenuScreensSelect(s32 set);
 // Plays a menu sound effect (0x8000 move, 0x8001 confirm, 0x8008 start, 0x8009 back, 0x800A refused).
 void MenuSe(s32 id);
+extern s32 MenuSeLast;  // the last menu sound asked for
+extern s32 MenuSeCount; // menu sounds asked for so far
 // Menu input of player 1 this frame.
 u32 MenuInput();
 
@@ -482,6 +485,34 @@ void SynopsisSelect(s32 story, s32 position);
 // The story select's screen set for the synopsis (nothing with SynopsisSkip); MenuStep 0.
 void StoryScreensPrepare();
 s32 StoryIntroStep();
+
+// ---- TV setting (row 9, menu id 7) -------------------------------------------------------------
+
+struct TvSettingRecord {
+    MenuFlowHeader h;
+    MenuElement background; // background fade
+    MenuElement items;      // word1: the cursor item is drawn highlighted
+    s32 word10;
+    s8 cursor; // 0 the test, 1 50 Hz, 2 60 Hz
+    u8 textsShown;
+    u8 pad[2];
+    MenuElement picture; // the test picture
+    s32 countdown;       // frames of the test left
+    s32 words[2];
+};
+static_assert(sizeof(TvSettingRecord) == 72 && offsetof(TvSettingRecord, countdown) == 60);
+extern TvSettingRecord TvSettingRec;
+extern f32 TvBackgroundFade, TvPictureFade;
+extern s32 TvItemsAngle;
+void TvSettingCreate();
+void TvSettingLoad();
+void TvSettingUnload();
+void TvSettingOff();
+void TvSettingExec(Task* task);
+void TvSettingDisplay(Task* task);
+s32 TvSettingStep();
+// The options' screen set with the TV setting; MenuStep 0.
+void OptionsScreensLoad();
 
 // ---- Stage map (row 2; the stage select's record) -----------------------------------------------
 

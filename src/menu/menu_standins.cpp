@@ -13,7 +13,6 @@ bool IsStandin(s32 row) {
     switch (row) {
     case ROW_MAIN_MENU:
     case ROW_TWO_PVS:
-    case ROW_TV:
     case ROW_SOUND_TEST:
     case ROW_KART:
     case ROW_DOWNLOAD:

@@ -1,0 +1,134 @@
+// The TV setting over the running menu mode (menu id 7; nothing in the options opens it, so the
+// test enters it as the options would after loading their screen set).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
+#include "port/launch_config.h"
+#include "port/timer.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/main_gc.h"
+#include "src/menu/menu.h"
+#include "src/module_table.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+#include "tests/support/menu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+class TvSetting : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MenuFixtureWrite(res);
+        WindowWidth = 640.0f;
+        WindowHeight = 480.0f;
+        plat::ClockFakeSet(true, 1000);
+        Timer::Instance()->Restart();
+        GameModeInit();
+        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+        pads.Start();
+        TitleIntroPending = 0;
+    }
+    void TearDown() override {
+        if (started) MenuModeFree();
+        TaskReleaseAll();
+        GameShutdown();
+        VertexBatchBufferFree();
+        MenuFixtureReset();
+        VideoMode = 0;
+        plat::ClockFakeSet(false);
+    }
+    void Frame() {
+        kzReadPads();
+        ModeExecFrame(CurrentMode)();
+        VertexBatchReset();
+        plat::ClockFakeAdvance(16);
+    }
+    int Until(int frames, const std::function<bool()>& done) {
+        return RunUntil(frames, done, [this] { Frame(); });
+    }
+    void Press(const char* key, int times = 1) {
+        for (int i = 0; i < times; i++) {
+            pads.Key(key, true);
+            Frame();
+            pads.Key(key, false);
+            Frame();
+        }
+    }
+    void Enter(s32 videoMode) {
+        VideoMode = videoMode;
+        AdvertiseProlog();
+        CurrentMode->init();
+        started = true;
+        OptionsScreensLoad();
+        MenuId = MENU_TV_SETTING;
+        ASSERT_GE(Until(200, [] { return MenuStep == 3; }), 0);
+    }
+    void Leave() {
+        MenuModeFree();
+        TaskReleaseAll();
+        started = false;
+    }
+
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+    bool started = false;
+};
+
+TEST_F(TvSetting, CursorStartsOnTheCurrentModeAndAChoiceSetsIt) {
+    struct Case {
+        s32 before;
+        s8 cursor;
+        const char* move;
+        s32 after;
+    } cases[] = {{2, 1, "RIGHT", 1}, {0, 2, "LEFT", 2}, {1, 2, nullptr, 1}};
+    for (const Case& c : cases) {
+        Enter(c.before);
+        EXPECT_EQ(TvSettingRec.cursor, c.cursor) << c.before;
+        EXPECT_EQ(TvSettingRec.textsShown, 1);
+        if (c.move) Press(c.move);
+        Press("X");
+        EXPECT_EQ(VideoMode, c.after) << c.before;
+        ASSERT_GE(Until(100, [] { return MenuId == MENU_OPTIONS; }), 0);
+        EXPECT_EQ(TvSettingRec.h.show, 0);
+        Leave();
+    }
+}
+
+TEST_F(TvSetting, TheTestRunsThreeHundredFramesTicksEverySecondAndKeepsTheMode) {
+    Enter(2);
+    Press("LEFT", 2);
+    ASSERT_EQ(TvSettingRec.cursor, 0);
+    const s32 sounds = MenuSeCount;
+    Press("LEFT"); // at the first item: no sound
+    EXPECT_EQ(MenuSeCount, sounds);
+    Press("X");
+    ASSERT_GE(Until(200, [] { return MenuStep == 5; }), 0);
+    // Frames of the countdown, from its first (the picture fades in before it starts).
+    std::vector<int> ticks;
+    int frames = 0;
+    for (int i = 0; i < 500 && MenuStep == 5; i++) {
+        const s32 before = MenuSeCount;
+        Frame();
+        if (TvSettingRec.countdown < 300) frames++;
+        if (MenuSeCount != before && MenuSeLast == 0x8009) ticks.push_back(frames);
+    }
+    EXPECT_EQ(frames, 300);
+    EXPECT_EQ(ticks, (std::vector<int>{1, 61, 121, 181, 241}));
+    EXPECT_EQ(VideoMode, 2);
+    // The choice comes back.
+    ASSERT_GE(Until(200, [] { return MenuStep == 3; }), 0);
+    EXPECT_EQ(TvSettingRec.cursor, 1);
+    Press("Z");
+    ASSERT_GE(Until(100, [] { return MenuId == MENU_OPTIONS; }), 0);
+    EXPECT_EQ(VideoMode, 2);
+}
+
+} // namespace
