@@ -14,6 +14,8 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_item.h"
+#include "src/player_request.h"
+#include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/task.h"
@@ -94,6 +96,13 @@ void GiveExtraLife(Task* box, s32 p) {
     if (s) s->flags |= kLifeTaken;
 }
 
+// The sight box and the balloon mark their own entry.
+void GiveExtraLifeOwn(Task* box, s32 p) {
+    ScoreAdd(200);
+    LivesAdd(p & 1, 1);
+    if (box && box->setStatus) box->setStatus->flags |= kLifeTaken;
+}
+
 #define ITEMBOX_ROWS_COMMON                                                                                  \
     {8, GiveShoes}, {2, Give5Rings}, {10, GiveExtraLife}, {0, Give10Rings}, {1, Give20Rings},                \
         {3, GiveBarrierN}, {4, GiveBomb}, {5, GiveLife}, {6, GiveBarrierT}, {7, GiveNothing}, {              \
@@ -103,6 +112,15 @@ void GiveExtraLife(Task* box, s32 p) {
 
 const ItemBoxContents ItemBoxTable[ITEMBOX_ROWS] = {ITEMBOX_ROWS_COMMON};
 const ItemBoxContents ItemBoxAirTable[ITEMBOX_ROWS] = {ITEMBOX_ROWS_COMMON};
+//! The sight box's row 7 shows the walker-life icon and gives nothing.
+const ItemBoxContents ItemBoxSightTable[ITEMBOX_ROWS] = {
+    {8, GiveShoes},    {2, Give5Rings},   {10, GiveExtraLifeOwn}, {0, Give10Rings},
+    {1, Give20Rings},  {3, GiveBarrierN}, {4, GiveBomb},          {5, GiveNothing},
+    {6, GiveBarrierT}, {7, GiveNothing},  {9, GiveStar}};
+const ItemBoxContents ItemBoxBalloonTable[ITEMBOX_ROWS] = {
+    {8, GiveShoes},    {2, Give5Rings},   {10, GiveExtraLifeOwn}, {0, Give10Rings},
+    {1, Give20Rings},  {3, GiveBarrierN}, {4, GiveBomb},          {5, GiveLife},
+    {6, GiveBarrierT}, {7, GiveNothing},  {9, GiveStar}};
 
 namespace {
 // Intact box: a flat-ended cylinder standing on the base and a sphere above it.
@@ -113,6 +131,10 @@ ColliShape g_intact[2] = {
 ColliShape g_broken[2] = {{12, COLLI_FORM_SPHERE, 0, 0, 0x80a000, {0, 0, 0}, 4.0f, 0, 0, 0, {0, 0, 0}},
                           {13, COLLI_FORM_SPHERE, 0, 0, 0xcc0010, {0, 0, 0}, 0.0f, 0, 0, 0, {0, 0, 0}}};
 const ColliShape kAirShape = {0, COLLI_FORM_SPHERE, 0, 0, 0x800020, {0, 0, 0}, 10.0f, 0, 0, 0, {0, 0, 0}};
+const ColliShape kBalloonShape = {0, COLLI_FORM_SPHERE, 0, 0, 0x800000, {0, -4.13f, 0}, 38.0f, 0, 0,
+                                  0, {0, 0, 0}};
+// The ten-ring row comes up four times in twelve.
+const u8 kBalloonRows[12] = {0, 1, 3, 3, 3, 3, 4, 4, 4, 5, 5, 1};
 
 s32 RowOf(const Task* t) {
     return t->work56 ? (s32)SlotAs<u32>(t->work56) : 0;
@@ -170,9 +192,9 @@ bool Appear(TaskData1* d, f32 step) {
 }
 
 // What every box does to its breaker: the item (unless missed), the puff, sound and vibration.
-void Break(Task* t, s32 p, s32 panelId, ItemHandler give, f32 puffHeight) {
+void Break(Task* t, s32 p, s32 panelId, ItemHandler give, f32 puffHeight, bool evenMissed = false) {
     TaskData1* d = t->data1;
-    if (!Missed(p)) {
+    if (evenMissed || !Missed(p)) {
         ItemPanelShow(p, panelId);
         give(t, p);
         PlayerReboundFromEnemy(p);
@@ -183,6 +205,10 @@ void Break(Task* t, s32 p, s32 panelId, ItemHandler give, f32 puffHeight) {
     SnowDriftSpawn(&at, &vel, 6.0f);
     SeStart(SE_ITEMBOX_BREAK, nullptr, 0, 0);
     if (p >= 0 && p < 2) VibStart(p, 48, 0, 1);
+}
+
+void RowSlotClear(Task* t) {
+    t->work56 = nullptr;
 }
 
 void BoxDisplay(Task* t) {
@@ -355,6 +381,153 @@ void ItemBoxAirExec(Task* task) {
         d->action = BOX_SETUP;
         return;
     }
+}
+
+void ItemBoxSightExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (d->index == 0 && ComObjCull(task)) return;
+    switch (d->action) {
+    case BOX_SETUP: {
+        d->action = BOX_APPEAR;
+        d->scale.z = 0.0f;
+        d->scale.y = 0.0f;
+        s32 row = SetParamInt(d->scale.x);
+        if (row < 0) {
+            GameLogWarn("SG_ITEMBOX: row %d selects no row; the empty row is used", (int)row);
+            row = ITEMBOX_ROW_EMPTY;
+        }
+        if (row > 10) row = 10;
+        RowSet(task, RowAfterRestart(task, ItemBoxSightTable, row));
+        const SetStatus* s = EntryOf(task);
+        if (s && (s->flags & kBroken)) d->action = BOX_BROKEN;
+        task->dest = RowSlotClear;
+        task->disp2 = BoxDisplay;
+        return;
+    }
+    case BOX_APPEAR:
+        Appear(d, 0.11f);
+        return;
+    case BOX_INTACT: {
+        const KZS_VECTOR top = {d->pos.x, d->pos.y + 5.0f, d->pos.z};
+        const s32 p = SightPlayerNear(&top, 15.0f);
+        if (p >= 0) {
+            const ItemBoxContents& c = ItemBoxSightTable[RowOf(task)];
+            Break(task, p, c.panelId, c.give, 7.5f, true);
+            SetStatus* s = EntryOf(task);
+            if (s) s->flags |= kBroken;
+        }
+        Spin(d);
+        return;
+    }
+    case BOX_BROKEN:
+        if (task->setStatus)
+            SetObjectRetireNoRespawn(task);
+        else
+            task->exec = TaskRelease;
+        return;
+    case BOX_BASE:
+        RowSlotClear(task);
+        d->action = BOX_SETUP;
+        return;
+    default:
+        return;
+    }
+}
+
+void ItemBoxBalloonExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (d->index == 0 && ComObjCull(task)) return;
+    if (!TimeStopMask) d->timer++;
+    switch (d->action) {
+    case BOX_SETUP: {
+        d->action = BOX_APPEAR;
+        d->scale.z = 0.0f;
+        d->scale.y = 0.0f;
+        d->timer = 0;
+        s32 row = SetParamInt(d->scale.x);
+        row = row < 0 ? 0 : row > 10 ? 10 : row;
+        RowSet(task, RowAfterRestart(task, ItemBoxBalloonTable, row));
+        if (task->setStatus && (task->setStatus->flags & kBroken)) d->action = BOX_BROKEN;
+        if (ColliAttach(task, &kBalloonShape, 1, 2)) ColliCalcRadius(task);
+        if (!EnemyWorkNew(task)) return;
+        task->dest = RowSlotClear;
+        task->disp2 = BoxDisplay;
+        return;
+    }
+    case BOX_APPEAR:
+        Appear(d, 0.11f);
+        return;
+    case BOX_INTACT: {
+        const ColliInfo* info = d->colli;
+        const ColliInfo* other = info && (info->flags & COLLI_HIT) ? info->lastOther : nullptr;
+        const s32 p = other && other->kind <= 1 ? TaskPlayerNumber(other->owner) : -1;
+        if (p >= 0) {
+            const ItemBoxContents& c = ItemBoxBalloonTable[RowOf(task)];
+            if (!Missed(p)) {
+                ItemPanelShow(p, c.panelId);
+                c.give(task, p);
+                if (PlayerData1Tbl[p] && !(PlayerData1Tbl[p]->status & 0x3))
+                    PlayerSetVelocity(p, 0.0f, 2.0f, 0.0f);
+            }
+            d->action = BOX_BROKEN;
+            const KZS_VECTOR vel = {0.0f, 0.3f, 0.0f};
+            SnowDriftSpawn(&d->pos, &vel, 26.0f);
+            SeStart(SE_ITEMBOX_BREAK, nullptr, 0, 0);
+            if (p < 2) VibStart(p, 48, 0, 1);
+            if (task->setStatus) task->setStatus->flags |= kBroken;
+        }
+        ColliEnlist(task);
+        d->scale.y += 5.0f;
+        return;
+    }
+    case BOX_BROKEN:
+        d->action = BOX_BASE;
+        SeStart(SE_BALLOON_BURST, nullptr, 0, 0);
+        return;
+    case BOX_BASE:
+        d->scale.z += 0.05f;
+        if (d->scale.z > 3.0f) {
+            d->scale.z = 3.0f;
+            RetireForGood(task, false);
+        }
+        return;
+    case BOX_BASE2:
+        ColliEnlist(task);
+        return;
+    case BOX_REARM:
+        RowSlotClear(task);
+        d->action = BOX_SETUP;
+        return;
+    default:
+        return;
+    }
+}
+
+void BalloonGeneratorCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    d->timer = (s16)(d->timer + d->ang[2]);
+    task->exec = BalloonGeneratorExec;
+    task->disp = NullRoutine;
+}
+
+void BalloonGeneratorExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    if (task->child) {
+        d->timer = 0;
+        return;
+    }
+    const s16 old = d->timer++;
+    if (old <= d->ang[0]) return;
+    if (Task* balloon = TaskSpawnChild(TASK_DATA1, ItemBoxBalloonExec, task)) {
+        balloon->data1->index = 1; // made by another object: not culled
+        balloon->data1->ang[1] = d->ang[1];
+        balloon->data1->scale.x = (f32)kBalloonRows[(u32)GameRandom() % 12u];
+    }
+    d->timer = 0;
 }
 
 void ItemGive(s32 id, s32 player) {

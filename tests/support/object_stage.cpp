@@ -66,5 +66,6 @@ int ObjectStage::TakeRequest(s32 p) {
 }
 
 Task* ObjectStage::Placed(s32 i) {
-    return SetStatusTbl[i].task;
+    const SetStatus& s = SetStatusTbl[i];
+    return (s.flags & SET_STATUS_ALIVE) ? s.task : nullptr;
 }

@@ -33,6 +33,6 @@ class ObjectStage : public GameScenario {
     static int Sounds(SeId id);
     // The request code player p holds (-1 none), and takes it away.
     static int TakeRequest(s32 p);
-    // The placed object of SET entry i (null when not alive).
+    // The placed object of SET entry i (null when none is alive, also once it has retired).
     static Task* Placed(s32 i);
 };
