@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/a_window.h"
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/corvin/corvin.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/figure/grotha/grotha.h"
@@ -42,9 +43,12 @@ PlayerWork* WorkOf(Task* task) {
 
 Task* CharacterCreate(s32 player, s32 character) {
     if (player < 0 || player >= PLAYER_MAX) return nullptr;
-    // The villain on foot has its own module.
-    if (character == PLBASE_VILLAIN) {
-        CreateDrumlow(player);
+    // The villain and the fox on foot have their own modules.
+    if (character == PLBASE_VILLAIN || character == PLBASE_FOX) {
+        if (character == PLBASE_VILLAIN)
+            CreateDrumlow(player);
+        else
+            CreateCorvin(player);
         return PlayerTaskTbl[player];
     }
     // The hero and the rival have their own module.

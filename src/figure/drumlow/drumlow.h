@@ -100,6 +100,9 @@ struct FootModule {
 extern const FootModule DrumlowModule;
 // The prologue and the per-action checks; 1 when a check changed the action.
 s32 FootCheckAction(const FootModule& m, Task* task, TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// The two halves: damage and the offers pushed; the checks of the current action.
+void FootPrologue(const FootModule& m, Task* task, TaskData1* data1, PlayerWork* pw);
+s32 FootChecks(const FootModule& m, Task* task, TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // The movement step of the shared actions.
 void FootMove(const FootModule& m, TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // Actions 55 and 57 take request 36 only.

@@ -493,7 +493,15 @@ void FootStopRequest(TaskData1* d, PlayerWork* pw) {
 }
 
 s32 FootCheckAction(const FootModule& m, Task* task, TaskData1* d, TaskWork64* w, PlayerWork* pw) {
+    FootPrologue(m, task, d, pw);
+    return FootChecks(m, task, d, w, pw);
+}
+
+void FootPrologue(const FootModule& m, Task* task, TaskData1* d, PlayerWork* pw) {
     Prologue(m, task, d, pw);
+}
+
+s32 FootChecks(const FootModule& m, Task* task, TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     switch (d->action) {
     case 0:
         return CheckStand(m, d, w, pw);

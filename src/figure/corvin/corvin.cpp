@@ -1,0 +1,151 @@
+// Fox on foot: creation with its files, lives icon, collision shapes, look-at task and the two
+// deformable tail copies, the destructor and the placement of the body and tail-tip shapes
+// (see corvin.h).
+#include "src/figure/corvin/corvin.h"
+
+#include "port/texture_file.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/a_window.h"
+#include "src/c_colli.h"
+#include "src/deform.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/player_file.h"
+#include "src/player_local.h"
+#include "src/playersub.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+namespace {
+
+const char* const kSource = "..\\..\\src\\figure\\corvin\\corvin.c";
+
+KZS_TEXTURE_NAME IconName = {"zanki_pibbo", 0, nullptr};
+KZS_TEXTURE_LIST IconList = {&IconName, 1};
+
+// The body, the two tail tips and the tail rotor (the last three off until needed).
+constexpr ColliShape kShapes[4] = {
+    {0, COLLI_FORM_BODY, 7, 0xE0, 0x420, {0.0f, 1.0f, 0.0f}, 4.0f, 4.0f, 0.65f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 119, 0xE9, 0x430, {0.0f, 0.0f, 0.0f}, 3.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 119, 0xE9, 0x430, {0.0f, 0.0f, 0.0f}, 3.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_CYLINDER, 119, 0xE9, 0x430, {0.0f, 0.0f, 0.0f}, 5.5f, 1.75f, 0.0f, 0, {0, 0, 0}},
+};
+
+KZS_OBJECT* ModelOf(s32 n) {
+    return n >= 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
+}
+
+// A deformable copy of the tail model, null when the model is missing.
+ModelDeform* TailCreate(s32 phase) {
+    KZS_OBJECT* tail = ModelOf(222);
+    ModelDeform* w = tail ? ModelDeformCreate(tail) : nullptr;
+    if (!w) return nullptr;
+    w->mode = 6;
+    w->amplitude = 0.4f; // the height above the ground, rewritten every frame
+    w->frequency = phase;
+    w->speed = 0x700;
+    w->target1 = ModelOf(228);
+    w->target2 = ModelOf(229);
+    if (w->copy) w->copy->evalFlags &= ~0x2u;
+    return w;
+}
+
+void TailFree(ModelDeform*& w, s32 line) {
+    if (!w) return;
+    ModelDeformFree(w);
+    MemFreeG(w, kSource, line);
+    w = nullptr;
+}
+
+} // namespace
+
+void CreateCorvin(s32 player) {
+    if (player < 0 || player > 1) {
+        GameLogWarn("Fox creation: player %d out of range", player);
+        return;
+    }
+    Task* task = TaskNewLinked(1, CorvinExec, "CorvinPibboHaskel");
+    if (!task) return;
+    task->data1 = TaskData1New();
+    if (task->data1) task->work56 = TaskWork56New();
+    if (task->work56) task->work64 = TaskWork64New();
+    if (!task->work64) {
+        TaskRelease(task);
+        return;
+    }
+    CorvinWork* cw = static_cast<CorvinWork*>(MemCallocG(1, sizeof(CorvinWork), kSource, 430));
+    if (!cw) {
+        TaskRelease(task);
+        return;
+    }
+    PlayerWork* pw = &cw->head;
+    TaskData1* d = task->data1;
+    SlotSet(task->work16, pw);
+    pw->pl = (s8)player;
+    pw->baseChar = PLBASE_FOX;
+    pw->charId = 2;
+    d->action = 0;
+    d->index = 0;
+    PlayerCommonInit(task, player);
+    pw->motion.request = 0;
+    pw->motion.entries = CorvinMotionTable;
+    if (ColliAttach(task, kShapes, 4, 0) >= 0 && d->colli && d->colli->shapes)
+        d->colli->shapes[0].a = pw->phys.radius;
+    cw->texList = TexArchiveLoadNew("CORVINTEX");
+    TexListLoadPak(&IconList);
+    cw->modelFile = PlayerModelFileLoad("CORVINMDL.PRS");
+    cw->motionFile = PlayerMotionFileLoad("CORVINMTN.PRS");
+    PlayerMotionStep(&pw->motion);
+    PlayerLookCreate(player, ModelOf(211), ModelOf(212), ModelOf(213));
+    cw->tailA = TailCreate(0x3000);
+    cw->tailB = TailCreate(0xD000);
+    cw->prevPos = d->pos;
+    PlayerOverlayAttach(player);
+    task->dest = CorvinDestroy;
+    task->disp = CorvinDisplay;
+    task->dispExtra = CorvinSilhouetteDraw;
+}
+
+void CorvinDestroy(Task* task) {
+    CorvinWork* cw = reinterpret_cast<CorvinWork*>(PlayerWorkOfTask(task));
+    if (!cw) return;
+    TailFree(cw->tailA, 2290);
+    TailFree(cw->tailB, 2291);
+    const s32 player = cw->head.pl;
+    if (player >= 0 && player < PLAYER_MAX && PlayerWorkTbl[player] == &cw->head) PlayerCommonFree(player);
+    SeStopOwner(task->data1);
+    if (cw->texList) {
+        kzReleaseTextureList(cw->texList);
+        MemFreeG(cw->texList, kSource, 2299);
+        cw->texList = nullptr;
+    }
+    kzReleaseTextureList(&IconList);
+    PlayerModelFileFree(cw->modelFile);
+    cw->modelFile = nullptr;
+    PlayerMotionFileFree(cw->motionFile);
+    cw->motionFile = nullptr;
+}
+
+void CorvinShapesPlace(TaskData1* d, PlayerWork* pw) {
+    if (!d || !d->colli || !d->colli->shapes || d->colli->shapeCount < 4) return;
+    KZS_VECTOR c = {0.0f, pw->phys.centerHeight, 0.0f};
+    VecLocalToWorld(&c, d);
+    d->colli->shapes[0].centre = {d->pos.x + c.x, d->pos.y + c.y, d->pos.z + c.z};
+    if (d->action != 60) return;
+    // One full turn of the tips over the spin motion (none when the motion is missing).
+    const s32 frames = PlayerMotionTbl[94].motion ? (s32)PlayerMotionTbl[94].motion->frameCount : 0;
+    const KZS_ANGLE turn = frames > 0 ? (KZS_ANGLE)(pw->motion.frame / (f32)frames * 65536.0f) : 0;
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[2]) kzRotateZ(&m, d->ang[2]);
+    if (d->ang[0]) kzRotateX(&m, d->ang[0]);
+    kzRotateY(&m, 0x8000 - d->ang[1]);
+    kzRotateY(&m, turn);
+    CorvinWork* cw = reinterpret_cast<CorvinWork*>(pw);
+    const KZS_VECTOR a = {0.0f, 3.0f, 6.0f}, b = {0.0f, 3.0f, -6.0f};
+    kzCalcPoint(&m, &cw->tailTipA, &a, 0);
+    kzCalcPoint(&m, &cw->tailTipB, &b, 0);
+}

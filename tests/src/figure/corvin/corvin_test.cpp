@@ -1,0 +1,266 @@
+// The fox on foot: made with its record, motion table, four shapes and look-at task; the flight
+// through the real frame loop (hover while jump is held, the tail spin rate, the sink and the
+// landing); the flight acceleration's braking and hover rules; the tail spin and its end; the
+// request pose; spot checks of the action-motion table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/input.h"
+#include "src/c_colli.h"
+#include "src/figure/corvin/corvin.h"
+#include "src/pad.h"
+#include "src/player_request.h"
+#include "src/task.h"
+#include "tests/support/memory_probe.h"
+#include "tests/support/player_file_writer.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+class Corvin : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        pads.input.SetPadConnected(0, true);
+        res.Put("CORVINMTN.PRS", PlayerMotionFileForTable(CorvinMotionTable, CORVIN_MOTION_COUNT));
+    }
+    // The synthetic stages make the walker for character 2: the hero's stage is played and
+    // player 0 made again as the fox at the hero's place.
+    void PlayFox() {
+        ASSERT_TRUE(StartAndPlay(12, 0));
+        const KZS_VECTOR at = PlayerData1Tbl[0]->pos;
+        TaskRelease(PlayerTaskTbl[0]);
+        while (Task* bubble = TaskFindByName("ObjectMizuiki"))
+            TaskRelease(bubble);
+        CreateCorvin(0);
+        ASSERT_NE(PlayerTaskTbl[0], nullptr);
+        PlayerData1Tbl[0]->pos = at;
+        d = PlayerData1Tbl[0];
+        cw = CorvinWorkOf(0);
+        ASSERT_NE(cw, nullptr);
+        ASSERT_GE(Until(120, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    }
+    void Jump(bool down) { pads.input.SetPadButton(0, plat::PAD_SLOT_A, down); }
+
+    TaskData1* d = nullptr;
+    CorvinWork* cw = nullptr;
+};
+
+TEST_F(Corvin, MadeWithItsShapesAndLookTask) {
+    PlayFox();
+    Task* t = PlayerTaskTbl[0];
+    EXPECT_STREQ(t->name, "CorvinPibboHaskel");
+    EXPECT_EQ(t->dest, CorvinDestroy);
+    EXPECT_EQ(t->disp, CorvinDisplay);
+    EXPECT_EQ(t->dispExtra, CorvinSilhouetteDraw);
+    EXPECT_EQ(cw->head.charId, 2);
+    EXPECT_EQ(cw->head.motion.entries, CorvinMotionTable);
+    EXPECT_NE(t->child, nullptr); // the look-at task
+    ASSERT_EQ(d->colli->shapeCount, 4);
+    const ColliShape* s = d->colli->shapes;
+    EXPECT_FLOAT_EQ(s[0].a, 4.0f); // every frame on the ground
+    EXPECT_FLOAT_EQ(s[0].c, 0.65f);
+    EXPECT_EQ(s[3].form, COLLI_FORM_CYLINDER);
+    for (int i : {1, 2, 3})
+        EXPECT_TRUE(s[i].attr & 0x10) << i;
+    EXPECT_FLOAT_EQ(s[0].centre.y, d->pos.y + 4.5f);
+    // Without the tail model there are no tail copies.
+    EXPECT_EQ(cw->tailA, nullptr);
+    EXPECT_EQ(cw->tailB, nullptr);
+
+    TaskRelease(t);
+    EXPECT_EQ(cw->texList, nullptr);
+    EXPECT_EQ(cw->modelFile, nullptr);
+    EXPECT_EQ(cw->motionFile, nullptr);
+    CreateCorvin(0);
+    ASSERT_NE(PlayerTaskTbl[0], nullptr);
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->colli->shapes[0].a, 3.5f); // the physics radius at creation
+}
+
+TEST_F(Corvin, FliesWhileJumpIsHeldAndSinksSlowlyToLand) {
+    PlayFox();
+    const f32 ground = d->pos.y;
+    Jump(true);
+    Frame();
+    Jump(false);
+    EXPECT_EQ(d->action, 6);
+    for (int i = 0; i < 8; i++)
+        Frame();
+    EXPECT_EQ(d->action, 6);
+    Jump(true); // pressed again 9 frames later and held
+    Frame();
+    ASSERT_EQ(d->action, 59);
+    EXPECT_TRUE(cw->foxFlags & FOX_FLYING);
+    EXPECT_EQ(cw->flightSound, 1);
+    const f32 height = d->pos.y;
+    EXPECT_GT(height, ground + 5.0f);
+    for (int i = 2; i <= 300; i++) {
+        Frame();
+        ASSERT_EQ(d->action, 59) << i;
+        ASSERT_NEAR(d->pos.y, height, 0.01f) << i;
+        if (i < 32) {
+            EXPECT_EQ(cw->spinRate, 128 * i) << i;
+        } else {
+            ASSERT_EQ(cw->spinRate, 4096) << i;
+        }
+    }
+    EXPECT_EQ(cw->flightSound, 1);
+
+    Jump(false);
+    bool low = false;
+    f32 y = d->pos.y;
+    for (int i = 0; i < 400 && d->action == 59; i++) {
+        Frame();
+        // In the air it sinks at most 0.6 a frame; the landing frame puts it onto the ground.
+        if (d->action == 59 && !(d->status & (PLST_GROUND | PLST_GROUND2))) {
+            EXPECT_LE(y - d->pos.y, 0.6f + 1e-4f) << i;
+            if (d->pos.y - ground < 15.0f)
+                low = low || cw->head.motion.request == 93 || cw->head.motion.cur == 93;
+        }
+        y = d->pos.y;
+    }
+    EXPECT_TRUE(low);
+    EXPECT_TRUE(d->action == 0 || d->action == 1) << (int)d->action;
+    EXPECT_NEAR(d->pos.y, ground, 0.01f);
+    EXPECT_FALSE(cw->foxFlags & FOX_FLYING);
+    EXPECT_EQ(cw->flightSound, 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(cw->spinRate, 0);
+}
+
+TEST_F(Corvin, FlightAccelerationBrakesAndHovers) {
+    PlayFox();
+    PlayerWork* pw = &cw->head;
+    const PlayerPhysics& p = pw->phys;
+    const f32 floor = pw->probe.floorHeight;
+    struct Case {
+        f32 height, vy;
+        bool hold, noInput;
+        f32 ay; // before the drag term
+    };
+    const f32 g = -p.gravity;
+    const Case cases[] = {
+        {100.0f, -1.0f, false, false, g},                             // open air, not yet at -2
+        {100.0f, -2.5f, false, false, g + 0.5f * 0.1f},               // the -2 limit
+        {30.0f, -5.0f, false, false, g + 2.0f * 0.25f + 3.0f * 0.1f}, // braked between 25 and 50
+        {10.0f, -1.3f, false, false, g + 1.0f * 0.25f},               // toward 0.3 below 25
+        {10.0f, -1.3f, true, false, 0.0f},                            // held: no gravity
+        {30.0f, 0.0f, false, true, 0.0f},                             // input off: nothing at all
+    };
+    cw->flightSound = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " " << c.vy << " " << c.hold);
+        d->ang[0] = d->ang[2] = 0;
+        d->pos.y = floor + c.height;
+        pw->spd = {0.0f, c.vy, 0.0f};
+        pw->accel = {9.0f, 9.0f, 9.0f};
+        PadJumpHeld[0] = c.hold ? 1 : 0;
+        d->status = c.noInput ? (u16)(d->status | PLST_NO_INPUT) : (u16)(d->status & ~PLST_NO_INPUT);
+        CorvinFlightAccel(d, PlayerTaskTbl[0]->work64, pw);
+        const f32 drag = c.noInput ? 0.0f : p.dragY * c.vy;
+        EXPECT_NEAR(pw->accel.y, c.ay + drag, 1e-5f);
+        EXPECT_NEAR(pw->accel.x, 0.0f, 1e-5f);
+    }
+    PadJumpHeld[0] = 0;
+    d->status &= (u16)~PLST_NO_INPUT;
+}
+
+TEST_F(Corvin, TailSpinTurnsTheTipsAndEnds) {
+    PlayFox();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_B, true); // the action button: offer 60
+    Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+    ASSERT_EQ(d->action, 60);
+    EXPECT_EQ(cw->head.motion.request, 94);
+    EXPECT_TRUE(cw->foxFlags & FOX_SPINNING);
+    const ColliShape* s = d->colli->shapes;
+    EXPECT_FALSE(s[1].attr & 0x10);
+    EXPECT_FALSE(s[2].attr & 0x10);
+    // The tips lie 6 to either side and 3 up, half a turn apart.
+    const f32 dx = s[1].centre.x - d->pos.x, dz = s[1].centre.z - d->pos.z;
+    EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 6.0f, 1e-3f);
+    EXPECT_NEAR(s[1].centre.y, d->pos.y + 3.0f, 1e-3f);
+    EXPECT_NEAR(s[1].centre.x + s[2].centre.x, 2.0f * d->pos.x, 1e-3f);
+    // Motion 94 plays once (10 frames at 1.0) and the fox stands again.
+    ASSERT_GE(Until(30, [&] { return d->action == 0; }), 5);
+    EXPECT_FALSE(cw->foxFlags & FOX_SPINNING);
+    EXPECT_TRUE(s[1].attr & 0x10);
+
+    // A request 17 during the spin above the jog speed puts the fox on the path run.
+    pads.input.SetPadButton(0, plat::PAD_SLOT_B, true);
+    Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+    ASSERT_EQ(d->action, 60);
+    cw->head.spd.x = cw->head.phys.jogSpeed + 1.0f;
+    PlayerRequest(0, 17, 0);
+    Frame();
+    EXPECT_EQ(d->action, 1);
+    EXPECT_TRUE(d->status & PLST_PATH);
+    EXPECT_FALSE(cw->foxFlags & FOX_SPINNING);
+}
+
+TEST_F(Corvin, RequestsOfTheFox) {
+    PlayFox();
+    PlayerRequest(0, 30, 0);
+    Frame();
+    EXPECT_EQ(d->action, 61);
+    EXPECT_TRUE(cw->foxFlags & FOX_FLYING);
+    EXPECT_TRUE(d->status & 0x400);
+    PlayerRequest(0, 29, 0);
+    Frame();
+    EXPECT_EQ(d->action, 59);
+    PlayerRequest(0, PLREQ_STOP, 0);
+    Frame();
+    EXPECT_EQ(d->action, 0);
+    PlayerRequest(0, 9, 118); // one past the table: the stand
+    Frame();
+    EXPECT_EQ(d->action, 18);
+    EXPECT_EQ(cw->head.motion.request, 0);
+}
+
+TEST_F(Corvin, FailedAllocationLeavesNoPlayer) {
+    PlayFox();
+    for (int ok : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(ok);
+        TaskRelease(PlayerTaskTbl[0]);
+        {
+            MemoryProbe probe;
+            probe.failAfter(ok); // the task, its three records, then the work record
+            CreateCorvin(0);
+            EXPECT_EQ(PlayerTaskTbl[0], nullptr);
+            EXPECT_EQ(PlayerWorkTbl[0], nullptr);
+        }
+        CreateCorvin(0);
+        ASSERT_NE(PlayerTaskTbl[0], nullptr);
+    }
+}
+
+TEST(CorvinMotionTable, Entries) {
+    struct Case {
+        int entry;
+        PlayerMotionEntry want;
+    };
+    const Case cases[] = {
+        {0, {95, 208, 3, 0, 0, 0.0625f, 0.1f}},   {3, {95, 208, 4, 0, 0, 0.25f, 0.1f}},
+        {7, {113, 208, 11, 7, 0, 0.25f, 1.4f}},   {10, {97, 208, 10, 10, 0, 0.25f, 1.0f}},
+        {53, {99, 208, 7, 0, 0, 1.0f, 0.3f}},     {78, {104, 208, 3, 78, 0, 0.125f, 0.2f}},
+        {91, {91, 208, 4, 92, 0, 0.25f, 0.1f}},   {93, {93, 208, 6, 93, 0, 0.25f, 0.1f}},
+        {94, {94, 208, 4, 0, 0, 0.125f, 1.0f}},   {106, {106, 208, 3, 66, 0, 0.25f, 0.4f}},
+        {117, {117, 208, 11, 0, 0, 0.25f, 0.3f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const PlayerMotionEntry& e = CorvinMotionTable[c.entry];
+        EXPECT_EQ(e.motion, c.want.motion);
+        EXPECT_EQ(e.model, c.want.model);
+        EXPECT_EQ(e.mode, c.want.mode);
+        EXPECT_EQ(e.next, c.want.next);
+        EXPECT_EQ(e.pad, 0);
+        EXPECT_FLOAT_EQ(e.blendSpeed, c.want.blendSpeed);
+        EXPECT_FLOAT_EQ(e.speed, c.want.speed);
+    }
+}
+
+} // namespace
