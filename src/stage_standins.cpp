@@ -81,7 +81,8 @@ SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, Sta
                                       {TASK_DATA1, 2, 0, 0.0f, SgSpringBExec, "SG_SPRB"},
                                       {TASK_DATA1, 2, 0, 0.0f, ItemBoxSightExec, "SG_ITEMBOX"},
                                       {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-                                      {TASK_DATA1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"}};
+                                      {TASK_DATA1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
+                                      {TASK_DATA1, 2, 0x10, 0.0f, SgRing, "SG_RING"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

@@ -7,7 +7,9 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_ringsparkle.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
@@ -155,7 +157,28 @@ s32 GravityAxisOf(const KZS_VECTOR* v) {
 // ---------------------------------------------------------------------------------------------
 // Placed rings
 
+namespace {
+void SgRingDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
+    if (!d || !(SunglassesMask & (1u << screen))) return;
+    const f32 size[3] = {5.0f, 5.0f, 1.0f};
+    DrawModelTransformed(&d->pos, d->ang, size, 0);
+}
+
+void RingExec(Task* task, bool sight);
+} // namespace
+
 void Ring(Task* task) {
+    RingExec(task, false);
+}
+
+void SgRing(Task* task) {
+    RingExec(task, true);
+}
+
+namespace {
+void RingExec(Task* task, bool sight) {
     TaskData1* d = task->data1;
     if (!d) return;
     const f32 clip = task->setStatus ? task->setStatus->clip : kCull;
@@ -178,7 +201,7 @@ void Ring(Task* task) {
         rec->shadowHeight = (d->scale.y == kNoGround || d->byte3 >= 50) ? kNoGround : d->scale.y;
     }
     if (d->action == RING_PLACED || d->action == RING_FROM_PATTERN) {
-        if (d->action == RING_PLACED) SlotSet(task->work56, (RingPatternSlot*)nullptr);
+        if (d->action == RING_PLACED || sight) SlotSet(task->work56, (RingPatternSlot*)nullptr);
         RingPatternSlot* slot = RingPatternSlotOf(task);
         if (slot) {
             slot->flags &= ~1u;
@@ -192,7 +215,9 @@ void Ring(Task* task) {
         }
         SlotSet(task->work64, w);
         task->dest = RingDestroy;
-        if (ColliAttachShared(6, task, &g_ringShape, 1) && d->colli) {
+        if (sight) {
+            task->disp = SgRingDisplay;
+        } else if (ColliAttachShared(6, task, &g_ringShape, 1) && d->colli) {
             d->colli->flags |= COLLI_NEAR_LIST;
             ColliSetRadius(task, nullptr, 5.0f);
         }
@@ -207,7 +232,7 @@ void Ring(Task* task) {
         d->kind = RING_KIND;
         d->scale.x = -2.0f;
         d->scale.z = -4.0f;
-        rec = RingModelAdd();
+        rec = sight ? nullptr : RingModelAdd();
         SlotSet(task->spare, rec);
         if (rec) {
             std::memcpy(rec->node.pos, &d->pos, sizeof(rec->node.pos));
@@ -218,7 +243,13 @@ void Ring(Task* task) {
         return;
     }
     if (d->action == RING_LIVE) {
-        Task* toucher = ColliWasHit(task) ? ColliHitByPlayerTask(task) : nullptr;
+        Task* toucher = nullptr;
+        if (sight) {
+            const s32 seer = SightPlayerNear(&d->pos, 14.0f);
+            toucher = seer >= 0 ? PlayerTaskTbl[seer] : nullptr;
+        } else if (ColliWasHit(task)) {
+            toucher = ColliHitByPlayerTask(task);
+        }
         if (toucher) {
             d->action = RING_TAKEN;
             RingReward(toucher, true);
@@ -271,6 +302,7 @@ void Ring(Task* task) {
             task->exec = TaskRelease;
     }
 }
+} // namespace
 
 void RingDestroy(Task* task) {
     RingDrawRec* rec = RingDrawRecOf(task);

@@ -64,6 +64,9 @@ extern KZS_MESH_MODEL* RingLastDrawn; // the model the batch drew last (for insp
 
 // Create routine and exec of placed rings and of rings made by patterns.
 void Ring(Task* task);
+// The ring seen and collected only by players whose sight move is on (SG_RING, SGRING): no
+// collision shape, a player with its sight bit within 14 takes it.
+void SgRing(Task* task);
 // Exec of the scattered ring ("Tobitiri").
 void TobitiriExec(Task* task);
 // The damage hook: all rings of the hurt player are lost and up to twenty are thrown.

@@ -517,7 +517,9 @@ TEST_F(ItemScenario, GateRingBonusByRingsCarried) {
         SavePointRingBonus(0);
         EXPECT_EQ(Rings[0], c.ringsAfter) << c.rings;
         EXPECT_EQ(RingTotal - total, c.totalAdded) << c.rings;
-        if (c.barrierAfter) EXPECT_NE(pw->status & c.barrierAfter, 0) << c.rings;
+        if (c.barrierAfter) {
+            EXPECT_NE(pw->status & c.barrierAfter, 0) << c.rings;
+        }
     }
 }
 

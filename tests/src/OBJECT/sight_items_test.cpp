@@ -6,6 +6,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_itempanel.h"
 #include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_ring.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/set.h"
@@ -69,6 +70,30 @@ TEST_F(SightItems, SightBoxOpensOnlyForAPlayerWithItsSightOn) {
               0);
     EXPECT_EQ(Score, 0);
     EXPECT_EQ(PlayerWorkTbl[0]->life, 0.0f);
+}
+
+TEST_F(SightItems, SightRingIsTakenOnlyByAPlayerWithItsSightOn) {
+    const u16 ring = StageFixtureObjectType("SG_RING");
+    ASSERT_NE(ring, 0xFFFF);
+    Start({{ring, {0, 0, 0}, {0.0f, kObjectGround + 6.0f, 40.0f}, {0, 0, 0}}});
+    Rings[0] = 0;
+    Score = 0;
+    SunglassesMask = 0;
+    for (int f = 0; f < 10; f++) {
+        Put(0, {0.0f, kObjectGround, 40.0f});
+        Frame();
+    }
+    EXPECT_EQ(Rings[0], 0);
+    ASSERT_NE(Placed(0), nullptr);
+    SunglassesMask = 1;
+    for (int f = 0; f < 10; f++) {
+        Put(0, {0.0f, kObjectGround, 40.0f});
+        Frame();
+    }
+    EXPECT_EQ(Rings[0], 1);
+    EXPECT_EQ(Score, 10);
+    EXPECT_EQ(Placed(0), nullptr);
+    EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
 }
 
 TEST_F(SightItems, BalloonBurstsOnATouchAndTheGeneratorMakesTheNextAfterItsPause) {
