@@ -1,0 +1,40 @@
+// Enemy bomb: a lobbed, dropped or held bomb that bounces, runs a blinking fuse and explodes
+// with a growing blast sphere (kind 3 into a fire column); kind 4 mostly becomes a bomb of kind
+// 0 and sometimes a scattered ring instead.
+#pragma once
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct TaskData1;
+struct KZS_CHUNK_MODEL;
+
+// Actions of a bomb.
+enum : u8 {
+    BOMB_FLYING = 0,
+    BOMB_FUSE = 1,
+    BOMB_BLAST = 2,
+    BOMB_FIRE = 3,
+    BOMB_HELD = 4,
+    BOMB_OVER = 5,
+};
+// Creation modes.
+enum : s32 { BOMB_THROW = 0, BOMB_DROP = 1, BOMB_HOLD = 2, BOMB_EXPLODE = 3 };
+// Bit of the bomb task's spare word and of the parent's status: a player body touched the blast.
+enum : u32 { BOMB_TOUCHED_PLAYER = 0x200 };
+
+extern KZS_TEXTURE_LIST BombTexList;
+extern Task* BombTexHolder;
+// Bomb (kind 0), large bomb (kind 2), second bomb (kinds 1 and 3), ring (kind 4).
+extern KZS_CHUNK_MODEL BombModels[4];
+
+// A bomb of kind 0-4 at the position in the mode; the task made (a scattered ring for some
+// kind-4 requests), or null.
+Task* EnemyBombCreate(Task* parent, const KZS_VECTOR* position, s32 kind, s32 mode);
+// Loads "E_BOMTEX" and "E_EXPTEX", each with its holder unless it exists.
+void BombTexturesLoad();
+void EnemyBombExec(Task* task);
+// The explosion effects of a bomb by its kind and whether it stands on a floor (explosion,
+// flash, sparks, debris, sound, rumble).
+void BombBlast(TaskData1* data1, bool onFloor);

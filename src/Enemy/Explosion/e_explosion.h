@@ -1,0 +1,41 @@
+// Explosions: a fireball of three nested, growing, fading shells drawn from "E_EXPTEX" and, for
+// the larger kinds, rings of dust. No collision and no damage: whoever makes one does the damage.
+#pragma once
+#include <cstddef>
+
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct KZS_CHUNK_MODEL;
+
+// The explosion's record (in the task's 16-byte record slot).
+struct ExplosionWork {
+    u8 done; // set when the growth has ended
+    u8 kind; // 0-9
+    s16 age; // frames since creation
+    KZS_VECTOR pos;
+    f32 size[5];  // scale of each shell (three used)
+    f32 rate[5];  // growth per frame of each shell
+    f32 alpha[5]; // opacity of each shell
+    u32 word;
+};
+static_assert(sizeof(ExplosionWork) == 80);
+static_assert(offsetof(ExplosionWork, size) == 16 && offsetof(ExplosionWork, alpha) == 56);
+
+enum { EXPLOSION_KIND_COUNT = 10, EXPLOSION_SHELLS = 3 };
+
+extern KZS_TEXTURE_LIST ExplosionTexList;
+// The "ManTex" task that keeps "E_EXPTEX" loaded; null when none.
+extern Task* ExplosionTexHolder;
+// The three shell models: core, tilted ring, outer glow.
+extern KZS_CHUNK_MODEL ExplosionShellModels[EXPLOSION_SHELLS];
+
+// Creates an explosion of kind 0-9 at the point; null (logged) for another kind or when the
+// task or its record cannot be had.
+Task* CreateExplosion(const KZS_VECTOR* position, s32 kind);
+// Loads "E_EXPTEX" with its holder unless the holder exists.
+void ExplosionTexLoad();
+void ExplosionExec(Task* task);
+void ExplosionDisp(Task* task);

@@ -1,0 +1,194 @@
+// Enemy motion player: one step of an enemy's EnemyMotion over its type's static entry table,
+// and the draw of the running entry or of the blend between two entries.
+#include "src/Enemy/enemy_motion.h"
+
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzmotiondraw.h"
+
+namespace {
+const EnemyMotionEntry* Entry(const EnemyMotion* m, s8 i) {
+    return m->table && i >= 0 ? &m->table[i] : nullptr;
+}
+
+f32 Length(const EnemyMotionEntry* e) {
+    return e && e->motion ? (f32)e->motion->frameCount : 0.0f;
+}
+
+// Wraps the frame into 0..n; a motion without frames stays at 0.
+void Wrap(EnemyMotion* m, f32 n) {
+    if (n <= 0.0f) {
+        m->frame = 0.0f;
+        return;
+    }
+    while (m->frame >= n)
+        m->frame -= n;
+    while (m->frame < 0.0f)
+        m->frame += n;
+}
+
+void ClearBlend(EnemyMotion* m) {
+    m->blendFrom = m->blendTo = nullptr;
+    m->blendFromFrame = m->blendToFrame = 0.0f;
+}
+
+// The running entry starts: backward modes at the last frame, loops at the resume frame.
+void EntryStart(EnemyMotion* m) {
+    const EnemyMotionEntry* e = Entry(m, m->cur);
+    m->following = e ? e->following : -1;
+    switch (m->mode) {
+    case EMOT_BACK_NEXT:
+    case EMOT_BACK_HOLD:
+        m->frame = Length(e) - 1.0f;
+        break;
+    case EMOT_LOOP:
+    case EMOT_LOOP_SCALED:
+    case EMOT_OWNER_FRAME:
+        m->frame = m->resumeFrame;
+        m->resumeFrame = 0.0f;
+        break;
+    default:
+        m->frame = 0.0f;
+        break;
+    }
+}
+
+// The running entry chains into its following entry.
+void FollowingStart(EnemyMotion* m) {
+    const EnemyMotionEntry* e = Entry(m, m->cur);
+    const s8 next = e ? e->following : -1;
+    const EnemyMotionEntry* n = Entry(m, next);
+    if (!n) return; // a table without a following entry holds where it is
+    m->cur = m->req = next;
+    m->mode = n->mode;
+    m->events |= EMOT_EVENT_END;
+    EntryStart(m);
+}
+
+void LastFrameAhead(EnemyMotion* m, f32 step, f32 n) {
+    if (m->frame + step >= n - 1.0f) m->events |= EMOT_EVENT_LAST;
+}
+} // namespace
+
+void EnemyMotionStep(EnemyMotion* m) {
+    if (!m || !m->table) return;
+    m->prev = m->cur;
+    m->events = 0;
+    if (m->req != m->cur && m->mode != EMOT_INIT && m->mode != EMOT_BLEND && m->mode != 11) {
+        m->count = 0;
+        const EnemyMotionEntry* r = Entry(m, m->req);
+        const EnemyMotionEntry* c = Entry(m, m->cur);
+        if (r && c && r->mode == EMOT_LOOP_SCALED && c->mode == EMOT_LOOP_SCALED) {
+            // Carries the phase of one scaled loop over into the other.
+            const f32 nReq = Length(r), nCur = Length(c);
+            if (nCur > 0.0f) {
+                f32 f = nReq * 0.1f + nReq * (nCur - m->frame) / nCur;
+                if (f >= nReq) f -= nReq;
+                m->resumeFrame = f;
+            }
+        }
+        m->mode = EMOT_SWITCH;
+    } else {
+        m->count++;
+    }
+    const EnemyMotionEntry* cur = Entry(m, m->cur);
+    const f32 n = Length(cur);
+    switch (m->mode) {
+    case EMOT_INIT:
+        m->cur = m->req;
+        m->mode = EMOT_SWITCH;
+        m->resumeFrame = 0.0f;
+        m->frame = 0.0f;
+        return;
+    case EMOT_SWITCH: {
+        const EnemyMotionEntry* r = Entry(m, m->req);
+        if (!r) return;
+        if (r->blendStep == 1.0f) {
+            m->frame = 1.0f;
+        } else {
+            m->blendFrom = cur ? cur->motion : nullptr;
+            m->blendTo = r->motion;
+            m->blendFromFrame = m->frame;
+            m->blendToFrame = m->resumeFrame;
+            m->frame = 0.0f;
+        }
+        m->cur = m->req;
+        m->mode = EMOT_BLEND;
+    }
+        [[fallthrough]];
+    case EMOT_BLEND: {
+        const EnemyMotionEntry* c = Entry(m, m->cur);
+        if (!c) return;
+        m->frame += c->blendStep;
+        if (m->frame < 1.0f) return;
+        m->mode = c->mode;
+        ClearBlend(m);
+        EntryStart(m);
+        return;
+    }
+    default:
+        break;
+    }
+    if (!cur) return;
+    switch (m->mode) {
+    case EMOT_LOOP:
+        m->frame += cur->speed;
+        LastFrameAhead(m, cur->speed, n);
+        Wrap(m, n);
+        return;
+    case EMOT_ONCE_NEXT:
+        m->frame += cur->speed;
+        if (m->frame >= n - 1.0f)
+            FollowingStart(m);
+        else
+            LastFrameAhead(m, cur->speed, n);
+        return;
+    case EMOT_ONCE_HOLD:
+        m->frame += cur->speed;
+        if (m->frame >= n - 1.0f) {
+            m->frame = n - 1.0f;
+            m->events = EMOT_EVENT_END;
+        } else {
+            LastFrameAhead(m, cur->speed, n);
+        }
+        return;
+    case EMOT_BACK_NEXT:
+        m->frame -= cur->speed;
+        if (m->frame < 0.0f) FollowingStart(m);
+        return;
+    case EMOT_BACK_HOLD:
+        m->frame -= cur->speed;
+        if (m->frame < 0.0f) {
+            m->frame = 0.0f;
+            m->events = EMOT_EVENT_END;
+        }
+        return;
+    case EMOT_LOOP_SCALED:
+        m->frame += cur->speed * m->speedScale;
+        Wrap(m, n);
+        return;
+    case EMOT_ONCE_SCALED:
+        m->frame += m->speedScale;
+        if (m->frame >= n - 1.0f) FollowingStart(m);
+        return;
+    case EMOT_OWNER_FRAME:
+        Wrap(m, n);
+        return;
+    default:
+        ClearBlend(m);
+        return;
+    }
+}
+
+void EnemyMotionDraw(const EnemyMotion* m) {
+    if (!m || !m->object) return;
+    if (m->mode == EMOT_BLEND) {
+        if (!m->blendFrom || !m->blendTo) return;
+        KZS_MOTION_LINK link = {m->blendFrom, m->blendTo, m->blendFromFrame, m->blendToFrame};
+        kzDrawMotionLink(&link, m->object, m->frame, kzChunkNodeDraw);
+        return;
+    }
+    const EnemyMotionEntry* e = Entry(m, m->cur);
+    if (e && e->motion) kzDrawMotion(e->motion, m->object, m->frame);
+}

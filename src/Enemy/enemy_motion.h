@@ -1,0 +1,48 @@
+// Enemy motion player: the EnemyMotion record at the end of every EnemyWork steps through a
+// static table of entries of its enemy type (loops, single plays that hold or chain, backward
+// plays, scaled plays, frames set by the owner) and blends from one entry into the next.
+#pragma once
+#include <cstddef>
+
+#include "src/Enemy/enemy.h"
+
+struct KZS_MOTION;
+
+// One row of an enemy type's motion table.
+struct EnemyMotionEntry {
+    KZS_MOTION* motion; // its frameCount is the entry's length
+    u8 mode;            // play mode 3-10
+    u8 zero;
+    s8 following; // entry that runs after a single play
+    u8 spare;
+    f32 blendStep; // blend progress per frame into this entry; 1.0 switches at once
+    f32 speed;     // frames per frame
+};
+static_assert(sizeof(EnemyMotionEntry) == 16);
+static_assert(offsetof(EnemyMotionEntry, blendStep) == 8);
+
+// Play modes of an entry (and the player's own modes 0-2).
+enum : u8 {
+    EMOT_INIT = 0,         // before the first step
+    EMOT_SWITCH = 1,       // a switch is pending
+    EMOT_BLEND = 2,        // blending into cur
+    EMOT_LOOP = 3,         // loop
+    EMOT_ONCE_NEXT = 4,    // once, then the following entry
+    EMOT_ONCE_HOLD = 5,    // once and hold the last frame
+    EMOT_BACK_NEXT = 6,    // backwards once, then the following entry
+    EMOT_BACK_HOLD = 7,    // backwards once and hold the first frame
+    EMOT_LOOP_SCALED = 8,  // loop at speed x speedScale
+    EMOT_ONCE_SCALED = 9,  // once at speedScale frames a frame, then the following entry
+    EMOT_OWNER_FRAME = 10, // frame set by the owner
+};
+
+// Bits of EnemyMotion::events.
+enum : u8 {
+    EMOT_EVENT_END = 0x1,  // the entry ended or chained this frame
+    EMOT_EVENT_LAST = 0x2, // the next frame reaches the end
+};
+
+// Advances the motion one frame; called once at initialisation and once per frame.
+void EnemyMotionStep(EnemyMotion* m);
+// Draws the object tree with the running entry, or the blend while one runs.
+void EnemyMotionDraw(const EnemyMotion* m);

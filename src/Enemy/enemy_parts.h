@@ -1,0 +1,61 @@
+// Enemy break-up and the enemy ball: a destroyed enemy throws the models of its break-up list
+// as spinning parts that bounce and fade, and a spray of small debris bits; an enemy a player
+// had grabbed turns into a ball held by that player, which lands and bursts when thrown.
+#pragma once
+#include <cstddef>
+
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct TaskData1;
+struct KZS_CHUNK_MODEL;
+struct KZS_OBJECT;
+struct KZS_TEXTURE_LIST;
+
+// A thrown part or debris bit (in the piece task's 16-byte record slot).
+struct EnemyPiece {
+    u8 state; // 0 flying, 1 fading; 2 and 3 the same but running through a time stop
+    u8 phase; // ground-check phase 0..9
+    s16 age;  // frames lived, later the fading alpha
+    KZS_ANGLE spin[3];
+    KZS_ANGLE ang[3];
+    KZS_VECTOR vel;
+    KZS_VECTOR pos;
+    KZS_TEXTURE_LIST* texList;
+    KZS_CHUNK_MODEL* model;
+};
+static_assert(sizeof(EnemyPiece) == 60);
+static_assert(offsetof(EnemyPiece, vel) == 28 && offsetof(EnemyPiece, model) == 56);
+
+// The enemy ball's record (in the 64-byte record slot): the falling motion block first.
+struct EnemyBallWork {
+    KZS_VECTOR vel;  // velocity of the falling motion
+    KZS_VECTOR push; // push of the falling motion
+    u32 motionWords[4];
+    KZS_OBJECT* object;
+    KZS_TEXTURE_LIST* texList;
+    KZS_VECTOR targetScale;
+    KZS_VECTOR offset; // draw offset from the position
+};
+static_assert(sizeof(EnemyBallWork) == 72);
+
+// Throws each model of the null-terminated list as a part, then the debris bits (16 in
+// two-player play, else 64).
+void EnemyBreakApart(TaskData1* data1, KZS_CHUNK_MODEL* const* models, KZS_TEXTURE_LIST* texList);
+// Throws n debris bits from the point.
+void EnemyDebrisSpawn(s32 n, const KZS_ANGLE* angles, const KZS_VECTOR* point);
+// A level-3 task "exec" with a zeroed piece record; null on failure.
+Task* EnemyPieceNew(TaskRoutine exec);
+void EnemyPieceExec(Task* task);
+void EnemyPieceDisp(Task* task);
+void EnemyDebrisExec(Task* task);
+void EnemyDebrisDisp(Task* task);
+
+// The ball of a grabbed enemy for player i; null on failure.
+Task* EnemyBallCreate(s32 player, KZS_OBJECT* object, KZS_TEXTURE_LIST* texList,
+                      const KZS_VECTOR* targetScale, const KZS_VECTOR* offset);
+void EnemyBallExec(Task* task);
+void EnemyBallDisp(Task* task);
+// The two shared debris models.
+extern KZS_CHUNK_MODEL EnemyDebrisModels[2];

@@ -1,0 +1,14 @@
+// Texture holders of the enemies: each enemy type or weapon loads its texture list once per
+// stage and keeps it alive with a level-0 "ManTex" task whose destructor releases the list and
+// empties the holder pointer.
+#pragma once
+#include "src/Kzutil/kztexture.h"
+
+struct Task;
+
+// Loads the archive into the list and creates its holder in *holder, unless *holder exists.
+// A missing archive is logged once per holder; the holder is made all the same so that the
+// enemy plays on without it and the load is not retried.
+void EnemyTexLoad(Task** holder, const char* archive, KZS_TEXTURE_LIST* list);
+// Destructor of a holder: releases its list and clears its holder pointer.
+void EnemyTexHolderFree(Task* task);

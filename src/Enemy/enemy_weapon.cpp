@@ -1,0 +1,55 @@
+// Shared steps of the enemies' shots.
+#include "src/Enemy/enemy_weapon.h"
+
+#include <cmath>
+
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/task.h"
+
+f32 EnemyVecLength(const KZS_VECTOR* v) {
+    return std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
+}
+
+void EnemyShotFace(TaskData1* data1, const KZS_VECTOR* v) {
+    if (!data1 || !v) return;
+    const f32 len = EnemyVecLength(v);
+    if (!(len > 0.0f)) {
+        data1->ang[0] = data1->ang[1] = 0;
+        return;
+    }
+    f32 s = -v->y / len;
+    if (s > 1.0f) s = 1.0f;
+    if (s < -1.0f) s = -1.0f;
+    data1->ang[0] = kzAngleFromRadians(std::asin(s));
+    data1->ang[1] = kzAngleFromRadians(std::atan2(v->x, v->z));
+}
+
+void EnemyShotProbe(EnemyWork* work, f32 r) {
+    work->probeOffset = {0.0f, 0.0f, 0.0f};
+    work->ceilingHeight = r;
+    work->wallRadius = r;
+    work->floorOffset = -r;
+}
+
+void EnemyLandSteps(EnemyWork* work, TaskData1* data1) {
+    EnemyLandProbe(work, data1);
+    EnemyCeilingCheck(work, data1);
+    EnemyFloorCheck(work, data1);
+    EnemyWallCheck(work, data1);
+}
+
+s32 EnemyParentGone(const Task* task) {
+    return task && task->parent && task->parent->exec == TaskRelease ? 1 : 0;
+}
+
+Task* EnemyShotTask(Task* parent, TaskRoutine exec, const char* name) {
+    Task* t = parent ? TaskSpawnChild(TASK_DATA1, exec, parent) : TaskNewLinked(3, exec, name);
+    if (!t) return nullptr;
+    if (!t->data1) t->data1 = TaskData1New();
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    return t;
+}

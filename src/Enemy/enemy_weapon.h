@@ -1,0 +1,24 @@
+// Shared steps of the enemies' shots (bullets, bombs, lasers, capsules): facing the flight,
+// the land probe of a small shot, the firer's release and the shape switches.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct TaskData1;
+struct EnemyWork;
+
+// Pitch (x) := asin(-vy / |v|) and yaw (y) := atan2(vx, vz) as angles; a zero velocity faces
+// pitch 0 and yaw 0 (the quotient would have no value).
+void EnemyShotFace(TaskData1* data1, const KZS_VECTOR* velocity);
+// Probe of a small shot: offset 0, ceiling height and wall radius r, floor offset -r.
+void EnemyShotProbe(EnemyWork* work, f32 r);
+// The four land-contact steps in their order.
+void EnemyLandSteps(EnemyWork* work, TaskData1* data1);
+// 1 when the task's parent is being released (its exec is TaskRelease).
+s32 EnemyParentGone(const Task* task);
+// A new child of parent with a common record, or a level-3 task named name with one; null (and
+// nothing left behind) on failure.
+Task* EnemyShotTask(Task* parent, TaskRoutine exec, const char* name);
+// Length of a vector.
+f32 EnemyVecLength(const KZS_VECTOR* v);
