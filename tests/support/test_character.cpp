@@ -43,6 +43,7 @@ bool AirAction(u8 a) {
     case 16:
     case PLACT_HURT:
     case PLACT_KNOCKED_AWAY:
+    case TESTCHAR_SPIN:
         return true;
     default:
         return false;
@@ -77,8 +78,9 @@ void Transitions(TaskData1* d, PlayerWork* pw) {
     case PLACT_TEETER:
         if (++pw->actCount >= 30) PlayerSetStand(d, pw);
         break;
-    default:
-        if (AirAction(d->action) && onGround) PlayerActLandOrRun(d, pw);
+    default: // a spin jump lands only on its way down
+        if (AirAction(d->action) && onGround && !(d->action == TESTCHAR_SPIN && pw->spd.y > 0.0f))
+            PlayerActLandOrRun(d, pw);
         break;
     }
 }
@@ -126,6 +128,17 @@ void Exec(Task* task) {
     if (body) { // the body shape placed for this frame
         body->attr = COLLI_ATTR_VULNERABLE;
         body->centre = {0.0f, pw->phys.centerHeight, 0.0f};
+    }
+    if (d->colli && d->colli->shapeCount > 1) { // the spin's attack sphere lasts as long as the spin
+        ColliShape& spin = d->colli->shapes[1];
+        spin.centre = {0.0f, pw->phys.centerHeight, 0.0f};
+        if (d->action == TESTCHAR_SPIN) {
+            spin.attr = 0;
+            d->status |= 0x400;
+        } else {
+            spin.attr = COLLI_ATTR_DISABLED;
+            d->status &= (u16)~0x400;
+        }
     }
     ColliEnlist(task);
     PlayerGroundProbe(d, pw);
@@ -227,6 +240,22 @@ Task* TestCharacterCreate(s32 index, s8 charId, s8 baseChar) {
     body.b = pw->phys.height;
     ColliAttach(task, &body, 1, 0);
     return task;
+}
+
+void TestCharacterSpin(s32 index) {
+    if (index < 0 || index >= PLAYER_MAX || !PlayerTaskTbl[index] || !PlayerWorkTbl[index]) return;
+    TaskData1* d = PlayerData1Tbl[index];
+    PlayerWork* pw = PlayerWorkTbl[index];
+    if (!d || !d->colli || !d->colli->shapes) return;
+    ColliShape shapes[2] = {d->colli->shapes[0], {}};
+    shapes[1].form = COLLI_FORM_SPHERE;
+    shapes[1].state = 0xE0 | 2; // attack level 2 against enemies and objects
+    shapes[1].centre = {0.0f, pw->phys.centerHeight, 0.0f};
+    shapes[1].a = 8.0f;
+    if (!ColliAttach(PlayerTaskTbl[index], shapes, 2, 0)) return;
+    d->action = TESTCHAR_SPIN;
+    d->status = (u16)((d->status & ~(PLST_GROUND | PLST_GROUND2)) | 0x400);
+    pw->spd.y = pw->phys.jumpSpeed;
 }
 
 TestCharacterWork* TestCharacterOf(s32 index) {

@@ -22,6 +22,7 @@ enum : u8 {
     TESTCHAR_RUN = 1,
     TESTCHAR_JUMP = 6,
     TESTCHAR_FALL = 10,
+    TESTCHAR_SPIN = 61, // a spin jump of the hero type: status 0x400 and an attack sphere
 };
 
 enum { TESTCHAR_MOTION_COUNT = 220 };
@@ -35,3 +36,6 @@ s32 TestCharacterRequestAction(s32 code, s32 action);
 // task or record cannot be had.
 Task* TestCharacterCreate(s32 index, s8 charId, s8 baseChar);
 TestCharacterWork* TestCharacterOf(s32 index);
+// Starts a spin jump: action 61 with the jump's upward speed, status 0x400 and an attack sphere
+// (shape 1, radius 8 at the centre height) that lasts until the landing.
+void TestCharacterSpin(s32 index);

@@ -1,0 +1,91 @@
+// Flying robot E NAMIE and its orb bombs, and the robot-family helpers kept with it: placing
+// points given in a robot's own frame into the world, the return-home timer, aiming a muzzle at
+// the nearest player, turning by the robot's status bits, the hover movement, and the laser
+// volley.
+#pragma once
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct TaskData1;
+struct EnemyWork;
+struct KZS_OBJECT;
+struct KZS_CHUNK_MODEL;
+
+// ---- Robot-family helpers ----
+// point := position + point turned by the y angle only.
+void EnemyLocalToWorld(const TaskData1* data1, KZS_VECTOR* point);
+// vector := vector turned by the y angle only.
+void EnemyLocalVectorToWorld(KZS_VECTOR* vector, const TaskData1* data1);
+// Beyond leash from home: status 0x1000 and a return timer of 90-209 frames; else the timer
+// counts down and the bit clears when it runs out.
+void EnemyReturnHomeCheck(TaskData1* data1, EnemyWork* work);
+// Turns the vector (given along local x) toward the nearest player from the muzzle, within
+// 2048 of the heading and 6144 of level.
+void EnemyAimAtPlayer(const KZS_VECTOR* muzzle, const TaskData1* data1, KZS_VECTOR* vector);
+// With status 0x1000 turns home; else with 0x2000 toward the nearest of players 0 and 1.
+void EnemyRobotTurn(TaskData1* data1, EnemyWork* work);
+// Hover movement with forward speed vel.x and side speed vel.z in the robot's frame.
+void EnemyHoverMove(EnemyWork* work, TaskData1* data1);
+// Three charging lasers from the type-3 muzzles, aimed at the nearest player, children of task.
+void EnemyLaserVolley(EnemyWork* work, Task* task, TaskData1* data1);
+// Homing: pitch toward the nearest player by at most 1024, heading by at most 256, and
+// velocity (2.4, 0, 0) turned by them.
+void EnemyHomingSteer(TaskData1* data1, EnemyWork* work);
+
+// ---- E NAMIE ----
+// Actions of the robot.
+enum : u8 { NAMIE_INIT = 0, NAMIE_PATROL = 1, NAMIE_ATTACK = 2, NAMIE_DESTROYED = 3, NAMIE_LEAVING = 4 };
+// Status bits of the robot.
+enum : u16 {
+    NAMIE_RETURNING = 0x1000,
+    NAMIE_IN_RANGE = 0x2000,
+    NAMIE_SKIP_FIRE = 0x800,
+    NAMIE_ORB_BACK = 0x8000,
+    NAMIE_DEAD = 0x4000,
+};
+// Actions of an orb.
+enum : u8 {
+    ORB_ATTACHED = 0,
+    ORB_FALLING = 1,
+    ORB_HOMING = 2,
+    ORB_BIG_BLAST = 3,
+    ORB_SMALL_BLAST = 4,
+    ORB_DONE = 5
+};
+// SET status bit: the robot's orbs have been released.
+enum : u16 { NAMIE_SET_RELEASED = 0x0004 };
+
+// The robot's record (in the task's 16-byte record slot).
+struct NamieWork {
+    u8 zoneOn; // 1 when the patrol zone exists
+    u8 pad[3];
+    f32 zoneXMax, zoneXMin, zoneYMax, zoneYMin, zoneZMax, zoneZMin;
+    s32 lastBigBlastFrame; // frame counter of the last big orb blast (and where it was)
+    KZS_VECTOR lastBigBlastPos;
+    u8 soundOwner; // cycles 0, 1, 2 over the orb sounds
+    u8 hasBigBlast;
+    u8 pad2[2];
+    s32 frame; // frames the robot has run
+};
+
+extern KZS_TEXTURE_LIST NamieTexList;
+extern Task* NamieTexHolder;
+// One model tree per type; break-up parts (four for types 0-2, five for type 3; null-ended).
+extern KZS_OBJECT NamieModels[4];
+extern KZS_CHUNK_MODEL* const NamiePartLists[4][6];
+extern KZS_CHUNK_MODEL NamieOrbModel;
+
+// Object-list routine and exec of "E NAMIE", "E NAMIE_F" and "E NAMIE_N".
+void NamieExec(Task* task);
+void NamieInit(TaskData1* data1, Task* task);
+void NamiePatrol(Task* task, TaskData1* data1, EnemyWork* work);
+void NamieAttack(Task* task, TaskData1* data1, EnemyWork* work);
+void NamieHitCheck(TaskData1* data1, EnemyWork* work, Task* task);
+void NamieDisp(Task* task);
+void NamieDestroy(Task* task);
+void NamieOrbsCreate(Task* robot);
+void NamieOrbExec(Task* orb);
+void NamieOrbDisp(Task* orb);
+void NamieOrbDestroy(Task* orb);

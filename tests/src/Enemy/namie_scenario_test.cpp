@@ -1,0 +1,240 @@
+// E NAMIE through the program's own path: the direct start plays the synthetic stage 12 with one
+// laser-firing E NAMIE placed from its SET file; the test character walks in, is fired at, and
+// spins into the robot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "src/Enemy/Laser/e_laser.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_parts.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/card.h"
+#include "src/datalib.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/particle_standins.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_move.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stage_session.h"
+#include "src/task.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+const f32 kGround = -20.0f;
+
+SetObjListEntry g_objects[4] = {
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 360000.0f, NamieExec, "E NAMIE_F"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 40000.0f, NamieExec, "E NAMIE_N"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"}};
+SetObjList g_objectList = {4, g_objects};
+
+// Live tasks of a level whose exec is the routine.
+int CountExec(s32 level, TaskRoutine exec) {
+    int n = 0;
+    for (Task* t : TaskRingLive(TaskLevelHeads[level]))
+        n += t->exec == exec;
+    return n;
+}
+
+// Live children of a task whose exec is the routine.
+int CountChildren(Task* parent, TaskRoutine exec) {
+    int n = 0;
+    if (parent && parent->child)
+        for (Task* t : TaskRingLive(parent->child))
+            n += t->exec == exec;
+    return n;
+}
+
+class NamieScenario : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GameModeInit();
+        pads.input.SetPadConnected(0, true);
+        pads.Start();
+        GameModeState = GM_START;
+        Progress.currentStory = 0;
+        DemoKind = 0;
+        TwoPlayerMode = 0;
+    }
+    void TearDown() override {
+        StageFixtureReset();
+        ModuleEnd();
+        TaskReleaseAll();
+        StageSessionEnd();
+        DataLibraryUnload();
+        GameShutdown();
+        DirectStart = {0, 0, 0};
+    }
+    void Start(const std::vector<StageFixtureSetObject>& objects) {
+        stage.setObjects = objects;
+        StageFixtureWrite(res, stage);
+        StageFixtureObjects(&g_objectList);
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        DirectStart = {12, 0, 0};
+        ASSERT_GE(Until(400, [] { return PlayerTaskTbl[0] != nullptr; }), 0);
+        TaskRelease(PlayerTaskTbl[0]);
+        while (Task* bubble = TaskFindByName("ObjectMizuiki"))
+            TaskRelease(bubble);
+        ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
+        PlayerData1Tbl[0]->pos = {0.0f, kGround, 0.0f};
+        PlayerData1Tbl[0]->status = PLST_GROUND;
+        for (s32 n = 0; n < 8; n++)
+            PlayerHistoryRecord(0);
+        ASSERT_GE(Until(400, [] { return StageLoopState == 16; }), 0);
+        PlayerData1Tbl[0]->pos = {0.0f, kGround, 0.0f}; // the stage start placed it too
+        for (s32 n = 0; n < 8; n++)
+            PlayerHistoryRecord(0);
+    }
+    void Frame() {
+        kzReadPads();
+        GameModeStep();
+    }
+    int Until(int frames, const std::function<bool()>& done) {
+        return RunUntil(frames, done, [this] { Frame(); });
+    }
+    // Sound requests of an id still in the table (taken out when counted).
+    static int Sounds(SeId id) {
+        int n = 0;
+        if (!SeTable) return 0;
+        for (SeSlot& s : SeTable->slots)
+            if (s.id == id) n++, s.id = -1, s.cls = -1, s.cue = -1;
+        return n;
+    }
+
+    ResourceFolder res;
+    StageFixture stage;
+    ScriptedPads pads;
+};
+
+TEST_F(NamieScenario, LaserRobotFiresAtTheNinetyFirstFrameInRangeAndFallsToASpin) {
+    // Type 3, laser speed 2, range 40 + 60; laser size 40, fire interval 90; radar kind 255.
+    Start({{0, {40, 0x00ff, 90}, {200.0f, kGround + 12.0f, 0.0f}, {3.0f, 2.0f, 40.0f}}});
+    Task* robot = SetStatusTbl[0].task;
+    ASSERT_NE(robot, nullptr);
+    EXPECT_EQ(robot->exec, NamieExec);
+    TaskData1* d = robot->data1;
+    EnemyWork* w = EnemyWorkOf(robot);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(d->index, 3);
+    EXPECT_EQ(w->radarKind, 255);
+    EXPECT_EQ(EnemyKindCount[255], 1);
+    EXPECT_EQ(w->nearRangeSq, 10000.0f);
+    EXPECT_EQ(CountChildren(robot, NamieOrbExec), 3); // they stay attached
+    const KZS_VECTOR home = w->home;
+
+    // Walk in along +x from 200 units away, and let go once within 100 of home; count the
+    // frames the character spends there.
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 32767);
+    int inRange = 0;
+    ASSERT_GE(Until(600,
+                    [&] {
+                        const KZS_VECTOR& p = PlayerData1Tbl[0]->pos;
+                        const f32 dx = p.x - home.x, dz = p.z - home.z;
+                        if (dx * dx + dz * dz < 10000.0f) {
+                            inRange++;
+                            pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 0);
+                        }
+                        return d->action == NAMIE_ATTACK;
+                    }),
+              0);
+    EXPECT_EQ(inRange, 91);
+    EXPECT_EQ(CountChildren(robot, EnemyLaserExec), 3);
+    Frame();
+    EXPECT_EQ(d->status & LASER_FIRER_CHARGING, LASER_FIRER_CHARGING); // the lasers charge
+
+    // Walking on, close by, the character spins into the robot.
+    const s32 scoreBefore = Score;
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 32767);
+    Sounds(0x8015);
+    ASSERT_GE(Until(200,
+                    [&] {
+                        const f32 dx = d->pos.x - PlayerData1Tbl[0]->pos.x;
+                        return std::fabs(dx) < 30.0f;
+                    }),
+              0);
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(60, [&] { return SetStatusTbl[0].task != robot || d->action >= NAMIE_DESTROYED; }), 0);
+    // The rebound set the character's world velocity in the same frame.
+    const KZS_VECTOR v = PlayerMove(PlayerWork64Tbl[0])->velocity;
+    EXPECT_FLOAT_EQ(v.x, 0.0f);
+    EXPECT_FLOAT_EQ(v.y, 2.0f);
+    EXPECT_FLOAT_EQ(v.z, 0.0f);
+    EXPECT_EQ(Score - scoreBefore, 200); // 100, doubled for the spin
+    EXPECT_EQ(CountExec(3, EnemyPieceExec), 5);
+    EXPECT_EQ(CountExec(3, EnemyDebrisExec), 64);
+    EXPECT_NE(TaskFindByName("dmyEnemy"), nullptr);
+    EXPECT_EQ(Sounds(0x8015), 1);
+    EXPECT_EQ(TaskCountByName("VendraDrive"), 1);
+    EXPECT_EQ(EnemyKindCount[255], 0);
+
+    // The robot and its lasers go; it never comes back.
+    for (int i = 0; i < 3; i++)
+        Frame();
+    EXPECT_EQ(TaskFindByName("E NAMIE"), nullptr);
+    EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
+    EXPECT_EQ(CountExec(3, EnemyLaserExec), 0);
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 0);
+    PlayerData1Tbl[0]->pos = {-300.0f, kGround, 0.0f};
+    for (int i = 0; i < 30; i++)
+        Frame();
+    PlayerData1Tbl[0]->pos = {200.0f, kGround, 0.0f};
+    for (int i = 0; i < 30; i++)
+        Frame();
+    EXPECT_EQ(TaskFindByName("E NAMIE"), nullptr);
+    EXPECT_EQ(EnemyKindCount[255], 0);
+}
+
+TEST_F(NamieScenario, CatPosesByItsParameterAndStopsInATimeStop) {
+    // Parameter 23.9 is pose 23 (entry 6); 24 is out of range and becomes pose 0.
+    Start({{3, {0, 0x4000, 0}, {40.0f, kGround, 40.0f}, {23.9f, 0, 0}},
+           {3, {0, 0, 0}, {-40.0f, kGround, 40.0f}, {24.0f, 0, 0}}});
+    Task* cheap = SetStatusTbl[0].task;
+    Task* normal = SetStatusTbl[1].task;
+    ASSERT_NE(cheap, nullptr);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_EQ(cheap->data1->index, 23);
+    EXPECT_EQ(EnemyWorkOf(cheap)->motion.cur, 6);
+    EXPECT_EQ(normal->data1->index, 0);
+    EXPECT_EQ(EnemyWorkOf(normal)->motion.cur, 0);
+    EXPECT_EQ(EnemyKindCount[255], 0); // not counted
+    EXPECT_STREQ(MukkaPoseLabel(23), "< ENEMY MUKKA CHEAP >");
+    EXPECT_NE(MukkaTexHolder, nullptr);
+    // A time stop holds the pose and its timer.
+    const s16 timer = cheap->data1->timer;
+    const f32 frame = EnemyWorkOf(cheap)->motion.frame;
+    TimeStopMask = 1;
+    for (int i = 0; i < 5; i++)
+        Frame();
+    TimeStopMask = 0;
+    EXPECT_EQ(cheap->data1->timer, timer);
+    EXPECT_EQ(EnemyWorkOf(cheap)->motion.frame, frame);
+    Frame();
+    EXPECT_EQ(cheap->data1->timer, timer + 1);
+    EXPECT_FLOAT_EQ(EnemyWorkOf(cheap)->motion.frame, frame + 0.3f);
+    // In two-player play it leaves for good.
+    TwoPlayerMode = 1;
+    Frame();
+    TwoPlayerMode = 0;
+    Frame();
+    EXPECT_EQ(TaskFindByName("MUKKA"), nullptr);
+    EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
+}
+
+} // namespace
