@@ -635,3 +635,25 @@ KZS_TEXTURE_SLOT* kzTexSlotFromChunk(int32_t globalIndex, const uint8_t* chunks,
         GvrConvert(slot, info);
     return slot;
 }
+
+KZS_TEXTURE_SLOT* kzTexSlotFromPixels(int32_t globalIndex, const uint32_t* pixels, uint32_t width,
+                                      uint32_t height) {
+    if (!pixels || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
+        EngineLogWrite(LOG_WARNING_2, kLogModule, "memory texture %d: no pixels or a size of %u x %u",
+                       globalIndex, width, height);
+        return nullptr;
+    }
+    KZS_TEXTURE_SLOT* slot = TexSlotForIndex(globalIndex);
+    if (!slot) return nullptr;
+    TexImage image;
+    image.format = FMT_A8R8G8B8;
+    image.width = int32_t(width);
+    image.height = int32_t(height);
+    image.convertedSize = width * height * 4;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pixels);
+    image.levels.emplace_back(bytes, bytes + image.convertedSize);
+    const uint32_t info[7] = {6, 0, 0, width, height, image.convertedSize, 0};
+    SurfaceFill(slot->surface, globalIndex, info);
+    Install(slot, image, true);
+    return slot;
+}

@@ -77,6 +77,11 @@ KZS_TEXTURE_SLOT* TexSlotForIndex(int32_t globalIndex);
 // index wins over the one passed). The slot, or null when none could be had or the chunks
 // hold no picture.
 KZS_TEXTURE_SLOT* kzTexSlotFromChunk(int32_t globalIndex, const uint8_t* chunks, uint32_t size);
+// Makes the slot of a global index hold a 32-bit memory picture of width x height texels (ARGB
+// words, rows packed), as the library's memory textures are. The slot, or null when none could
+// be had or the size is out of range.
+KZS_TEXTURE_SLOT* kzTexSlotFromPixels(int32_t globalIndex, const uint32_t* pixels, uint32_t width,
+                                      uint32_t height);
 // Convert the picture chunk of info into the surface's device texture.
 void PvrConvert(KZS_TEXTURE_SLOT* slot, const TexChunkInfo& info);
 void GvrConvert(KZS_TEXTURE_SLOT* slot, const TexChunkInfo& info);

@@ -174,10 +174,10 @@ void IndicatorDraw() {
     CardIndicator.drawCount++;
     if (MsgCanvas* canvas = CardIndicator.canvas) {
         const f32 left = CardIndicator.right - canvas->width * kIndicatorScale;
-        MsgCanvasDraw(canvas, left, CardIndicator.top, kIndicatorScale, kIndicatorScale,
-                      canvas->shadowColour);
-        MsgCanvasDraw(canvas, left - 2.0f, CardIndicator.top - 2.0f, kIndicatorScale, kIndicatorScale,
-                      canvas->textColour);
+        MsgCanvasDraw(canvas, &canvas->shadowColour, left, CardIndicator.top, kIndicatorScale,
+                      kIndicatorScale);
+        MsgCanvasDraw(canvas, &canvas->textColour, left - 2.0f, CardIndicator.top - 2.0f, kIndicatorScale,
+                      kIndicatorScale);
     }
 }
 

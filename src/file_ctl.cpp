@@ -253,6 +253,11 @@ s32 FileLoadWhole(const char* name, s32* sizeOut, void* buffer, u32 capacity) {
 }
 
 void* FileLoadNew(const char* name) {
+    return FileLoadNewSized(name, nullptr);
+}
+
+void* FileLoadNewSized(const char* name, u32* sizeOut) {
+    if (sizeOut) *sizeOut = 0;
     int32_t size = 0;
     if (name == nullptr || ResourceFileSizeGet(name, &size) != 0 || size <= 0) return nullptr;
     u8* block = (u8*)MemAllocG((u32)size, "file_ctl", 1041);
@@ -267,6 +272,7 @@ void* FileLoadNew(const char* name) {
     }
     if (image != block) std::memcpy(block, image, (u32)got);
     std::memset(block + got, 0, (u32)(size - got));
+    if (sizeOut) *sizeOut = (u32)got;
     return block;
 }
 

@@ -23,6 +23,8 @@ s32 FileLoadWhole(const char* name, s32* sizeOut, void* buffer, u32 capacity);
 // Reads the file into a new block of its size rounded up to 4 (the padding is zero).
 // Null when the file is missing or unreadable or the allocation fails.
 void* FileLoadNew(const char* name);
+// The same, storing the file's byte count in *sizeOut (0 on failure).
+void* FileLoadNewSized(const char* name, u32* sizeOut);
 
 // Frees a block from FileLoadNew or FilePrsLoadNew.
 void FileFree(void* block);

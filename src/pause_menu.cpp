@@ -204,8 +204,8 @@ void TitleDraw(bool fog) {
     MsgTextMeasure(text, &title, TextLanguage, &w, &h);
     if (!fog) FogOff();
     const f32 x = 320.0f - w * 0.5f, y = 224.0f - h * 0.5f;
-    MsgCanvasDraw(&title, x, y, 1.0f, 1.0f, kTitleColour);
-    MsgCanvasDraw(&title, x + 2.0f, y + 2.0f, 1.0f, 1.0f, kTitleShadowColour);
+    MsgCanvasDraw(&title, &kTitleColour, x, y, 1.0f, 1.0f);
+    MsgCanvasDraw(&title, &kTitleShadowColour, x + 2.0f, y + 2.0f, 1.0f, 1.0f);
     if (!fog) FogRestore();
 }
 

@@ -262,3 +262,15 @@ s32 kzLoadTextureArchive(u8* archive, u32 size, KZS_TEXTURE_LIST* list, u32 capa
     GameLogWarn("texture archive: data ends after %u of %u textures", i, count);
     return -1;
 }
+
+s32 kzLoadMemoryTexture(KZS_TEXTURE_NAME* entry, s32 globalIndex) {
+    if (!entry || entry->attributes != KZ_TEXATTR_MEMORY || !entry->name) return -1;
+    const KzMemoryTexture* m = reinterpret_cast<const KzMemoryTexture*>(entry->name);
+    entry->slot = m->format == KZ_MEMTEX_ARGB8888
+                      ? kzTexSlotFromPixels(globalIndex, m->pixels, m->width, m->height)
+                      : nullptr;
+    if (entry->slot) return 1;
+    GameLogWarn("kzLoadMemoryTexture: texture %d (format %u) not made", (int)globalIndex,
+                (unsigned)m->format);
+    return -1;
+}

@@ -93,3 +93,20 @@ s32 kzTexArchiveEntryIndex(const u8* header, s32 i);
 // null arguments or an archive that does not fit (logged). A second header chunk ends the walk:
 // -1, with list->count set to the textures read before it.
 s32 kzLoadTextureArchive(u8* archive, u32 size, KZS_TEXTURE_LIST* list, u32 capacity);
+
+// A memory texture: a list entry whose attributes are KZ_TEXATTR_MEMORY names this description
+// instead of a texture name; the entry's slot is the global index's slot.
+enum : u32 {
+    KZ_TEXATTR_MEMORY = 0x40800000, // memory texture with a global index
+    KZ_MEMTEX_ARGB8888 = 6,         // format code of 32-bit ARGB texels
+};
+struct KzMemoryTexture {
+    const u32* pixels;
+    u32 format; // KZ_MEMTEX_ARGB8888
+    u32 unused[2];
+    u32 width, height;
+};
+static_assert(sizeof(KzMemoryTexture) == 24);
+// Loads a memory-texture entry into the slot of the global index. 1 when the entry got its
+// slot; -1 (logged) for another kind of entry or when no texture could be made.
+s32 kzLoadMemoryTexture(KZS_TEXTURE_NAME* entry, s32 globalIndex);

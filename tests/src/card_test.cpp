@@ -332,24 +332,28 @@ TEST_F(CardTest, TheIndicatorDrawsItsCanvasOnTheDeviceAndFreesIt) {
     CardSlots[0].state = CARD_STATE_QUEUED;
     fx.gpu.draws.clear();
     CardIndicatorTask->disp(CardIndicatorTask);
-    // The backing first with its right edge at 610 and its top at 50, then the text 2 up-left.
+    // The backing first with its text's right edge at 610 and its top at 50, then the text 2
+    // up-left; the quad is the canvas's whole texture at scale 0.7.
     ASSERT_EQ(fx.gpu.draws.size(), 2u);
     struct Want {
         u32 colour;
         float right, top;
     } want[2] = {{0xff204f60u, 610.0f, 50.0f}, {0xffb0b0ffu, 608.0f, 48.0f}};
-    const float width = 24.0f * 9 * 0.7f; // "Saving..." measured by the canvas: 24 pixels a letter
+    const MsgCanvas* c = CardIndicator.canvas;
+    EXPECT_EQ(c->width, 24 * 9 + 1); // "Saving..." measured before the fonts: 24 pixels a letter
+    EXPECT_EQ(c->texWidth, 256);
     for (int i = 0; i < 2; ++i) {
         const plat::GpuDrawRecord& d = fx.gpu.draws[i];
         ASSERT_EQ(d.vertices.size(), 4u * d.stride);
         float minX = 1e9f, maxX = -1e9f, minY = 1e9f;
         for (size_t v = 0; v < 4; ++v) {
             EXPECT_EQ(VertexColour(d, v), want[i].colour) << i;
-            const float x = std::fabs(VertexFloat(d, v, 0)), y = std::fabs(VertexFloat(d, v, 1));
+            const float q = VertexFloat(d, v, 2);
+            const float x = VertexFloat(d, v, 0) / q, y = VertexFloat(d, v, 1) / q;
             minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y);
         }
-        EXPECT_NEAR(maxX, want[i].right, 1e-3f) << i;
-        EXPECT_NEAR(maxX - minX, width, 1e-3f) << i;
+        EXPECT_NEAR(minX, want[i].right - c->width * 0.7f, 1e-3f) << i;
+        EXPECT_NEAR(maxX - minX, c->texWidth * 0.7f, 1e-3f) << i;
         EXPECT_NEAR(minY, want[i].top, 1e-3f) << i;
     }
     CardSlots[0].state = CARD_STATE_IDLE;

@@ -1,0 +1,22 @@
+// Writers of the text side's data files: message tables (big-endian offsets ended by
+// 0xFFFFFFFF, then the strings), PRS-packed as the game reads them, and message font files of
+// 24 x 24 glyphs of 32-bit texels.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A message table: one entry per text; std::nullopt is an entry of offset 0 (no string).
+std::string MessageTableBytes(const std::vector<std::optional<std::string>>& texts);
+// The same, PRS-packed.
+std::string MessageTablePrs(const std::vector<std::optional<std::string>>& texts);
+// A PRS-packed copy of any bytes.
+std::string PrsBytes(const std::string& bytes);
+
+// A font file of `glyphs` glyphs; texel(glyph, x, y) gives each 32-bit texel (ARGB).
+std::string FontFileBytes(int glyphs, const std::function<uint32_t(int glyph, int x, int y)>& texel);
+// The texel rule of the test fonts: glyph g is a bar g % 24 + 1 texels wide from the left, its
+// texels 0xFF000000 | g.
+uint32_t FontBarTexel(int glyph, int x, int y);
