@@ -1,9 +1,11 @@
 // Ground and air acceleration (see player_accel.h).
 #include "src/player_accel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "src/land.h"
+#include "src/pad.h"
 #include "src/player.h"
 #include "src/player_local.h"
 #include "src/player_steer.h"
@@ -403,4 +405,54 @@ void PlayerRunAccel(TaskData1* data1, PlayerWork* pw) {
     ax += input ? p.runAccel * m : p.slowDown;
     if (pw->spd.x == 0.0f && !input && Within(ax, fabsf(G.y * p.frictionStop))) ax = 0.0f;
     pw->accel = {ax, G.y, G.z};
+}
+
+void PlayerGlideAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    if (data1->status & PLST_NO_INPUT) return;
+    PlayerWork64* mv = PlayerMove(work64);
+    const PlayerPhysics& p = pw->phys;
+    KZS_VECTOR G = LocalGravity(data1, work64, p.gravity * 0.05f, true);
+    const f32 ax = G.x + 0.5f * p.dragX * pw->spd.x;
+    const f32 ay = G.y + 0.5f * p.dragY * pw->spd.y;
+    const f32 az = G.z + 0.5f * p.dragZ * pw->spd.z;
+    KZS_ANGLE h = 0;
+    f32 m = 0.0f;
+    f32 a = 0.0f;
+    if (PlayerGetStick(data1, pw, &h, &m)) {
+        a = p.airAccel * m;
+        mv->target[1] = h;
+        PlayerTurnToAngle(data1, pw, h);
+    } else {
+        mv->target[1] = data1->ang[1];
+    }
+    pw->accel = {ax + a, ay, az};
+}
+
+void PlayerClingSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    (void)work64;
+    const s32 p = pw->pl;
+    if ((data1->status & PLST_NO_INPUT) || p < 0 || p >= 8 || PlayerStick[p].magnitude == 0.0f) return;
+    if (!(data1->status & PLST_PATH) && pw->noCtrl > 0) return;
+    f32 x = 0.0f, z = 0.0f;
+    if (data1->kind == 3) {
+        const KZS_ANGLE h = (KZS_ANGLE)(PlayerStick[p].angle & 0xFFFF);
+        const f32 m = PlayerStick[p].magnitude;
+        x = -0.8f * kzCos(h) * m;
+        z = 0.8f * kzSin(h) * m;
+    } else {
+        const s32 ax = std::clamp<s32>(PlayerPad[p].x1, -64, 64);
+        const s32 ay = std::clamp<s32>(PlayerPad[p].y1, -64, 64);
+        x = -0.8f * (f32)ay / 64.0f;
+        z = 0.8f * (f32)ax / 64.0f;
+    }
+    x = std::min(x, 1.0f);
+    z = std::min(z, 1.0f);
+    if (pw->charId == 15) {
+        x *= 1.2f;
+        z *= 1.2f;
+    } else if (pw->charId == 16) {
+        x *= 0.7f;
+        z *= 0.7f;
+    }
+    pw->accel = {x, 0.0f, z};
 }

@@ -27,3 +27,7 @@ void PlayerWallSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 f32 PlayerSlopeAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 void PlayerGravityAccel(TaskWork64* work64, TaskData1* data1, PlayerWork* pw);
 void PlayerRunAccel(TaskData1* data1, PlayerWork* pw);
+// Gliding: a twentieth of gravity, half the drags, the stick pushing forward whatever its way.
+void PlayerGlideAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// Climbing: the acceleration comes straight from the stick (x up the wall, z sideways).
+void PlayerClingSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);

@@ -198,8 +198,21 @@ void StageStart() {
     }
 }
 
+void (*ItemGetHook)(s32, s32) = nullptr;
+void (*StageDigHookA)(const KZS_VECTOR*, f32) = nullptr;
+void (*StageDigHookB)(const KZS_VECTOR*) = nullptr;
+void (*StageHitHook)(const KZS_VECTOR*, f32, s32, f32) = nullptr;
+void (*StageParticleHook)(const KZS_VECTOR*, const KZS_VECTOR*, f32) = nullptr;
+const GlideArea* GlideAreaList = nullptr;
+
 void StageLeave() {
     ModuleEnd();
+    ItemGetHook = nullptr;
+    StageDigHookA = nullptr;
+    StageDigHookB = nullptr;
+    StageHitHook = nullptr;
+    StageParticleHook = nullptr;
+    GlideAreaList = nullptr;
     StoryChain = 0;
     for (GardenHook& h : GardenHooks)
         h = nullptr;

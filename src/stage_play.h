@@ -2,6 +2,7 @@
 // stage, make it ready, start play, run one play frame (one or two logic steps, then one draw)
 // and stop or restart play.
 #pragma once
+#include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
 struct KZS_TEXTURE_LIST;
@@ -20,6 +21,21 @@ extern u8 StageCleared;                                   // 1 once the stage is
 extern u8 StageLost;                                      // 1 after the stage was lost
 extern u8 PlayEnded;    // 1 while play is stopped (start, hand-over, clear, miss)
 extern u8 ClockStopped; // 1 stops the stage clock
+
+// Routines and data a stage may install for the characters (null: not called / no list); all are
+// cleared when the stage is left.
+struct KZS_OBJECT;
+extern void (*ItemGetHook)(s32 player, s32 item);                          // an item dug up
+extern void (*StageDigHookA)(const KZS_VECTOR* position, f32 size);        // dig reward 1
+extern void (*StageDigHookB)(const KZS_VECTOR* position);                  // dig reward 6
+extern void (*StageHitHook)(const KZS_VECTOR* point, f32 a, s32 b, f32 c); // a battle knock-back
+extern void (*StageParticleHook)(const KZS_VECTOR* point, const KZS_VECTOR* offset, f32 scale);
+// The areas where gliding is allowed: entries until one without a model.
+struct GlideArea {
+    u32 mask;          // bit n: base character n may glide here
+    KZS_OBJECT* model; // the area's land model
+};
+extern const GlideArea* GlideAreaList;
 
 // Loads the stage of StageNumber; 1 when its module started, 0 when not (logged).
 s32 StageLoad();

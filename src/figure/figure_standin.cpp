@@ -59,6 +59,14 @@ Task* CharacterCreate(s32 player, s32 character) {
             CreateDravik(player);
         return PlayerTaskTbl[player];
     }
+    // So have the treasure hunter and the heroine.
+    if (character == PLBASE_HUNTER || character == PLBASE_HEROINE) {
+        if (character == PLBASE_HUNTER)
+            CreateGrotha(player);
+        else
+            CreateVireen(player);
+        return PlayerTaskTbl[player];
+    }
     Task* task =
         TaskSpawn(TASK_DATA1 | TASK_WORK64 | TASK_WORK16, 1, CharacterStandInExec, "CharacterStandIn");
     if (!task) return nullptr;

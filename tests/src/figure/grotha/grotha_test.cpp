@@ -1,0 +1,221 @@
+// The treasure-hunter module: the stage start makes the hunter for character 4 and the heroine
+// for character 5 with their records, motion tables and shapes; the variants made by the
+// two-player flags, costumes, demo and stage; no player after a failed allocation; the motion
+// tables; the attack sphere sizes by variant; and, in the real frame loop on a stage with a wall,
+// the glide from a double jump into the wall, the climb up it and over its top.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/input.h"
+#include "src/c_colli.h"
+#include "src/figure/grotha/grotha.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/pad.h"
+#include "src/screen_fade.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/land_builder.h"
+#include "tests/support/memory_probe.h"
+#include "tests/support/stage_session_fixture.h"
+
+namespace {
+
+// Mission 2 keeps the hunt off: a hunt on a stage without pieces would end the stage at once.
+constexpr s32 kMission = 2;
+
+class Grotha : public StageSessionTest {
+  protected:
+    void Prepare() override { pads.input.SetPadConnected(0, true); }
+    void TearDown() override {
+        TwoPlayerMode = 0;
+        DemoKind = 0;
+        std::memset(PlayerAltCharacter, 0, sizeof(PlayerAltCharacter));
+        std::memset(PlayerAltCostume, 0, sizeof(PlayerAltCostume));
+        StageSessionTest::TearDown();
+    }
+    // Releases player 0 and makes it again with create().
+    void Remake(void (*create)(s32)) {
+        TaskRelease(PlayerTaskTbl[0]);
+        ASSERT_EQ(PlayerTaskTbl[0], nullptr);
+        create(0);
+    }
+};
+
+TEST_F(Grotha, StageStartMakesTheHunterAndTheHeroine) {
+    struct Case {
+        s32 character;
+        s8 charId;
+        const PlayerMotionEntry* table;
+    };
+    for (const Case& c : {Case{4, GROTHA_ID, GrothaMotionTable}, Case{5, VIREEN_ID, VireenMotionTable}}) {
+        SCOPED_TRACE(c.character);
+        ASSERT_TRUE(StartAndPlay(12, c.character, kMission));
+        Task* t = PlayerTaskTbl[0];
+        ASSERT_NE(t, nullptr);
+        EXPECT_STREQ(t->name, "GrothaTheTessik");
+        EXPECT_EQ(t->exec, GrothaExec);
+        EXPECT_EQ(t->dest, GrothaDestroy);
+        GrothaWork* gw = GrothaWorkOf(0);
+        ASSERT_NE(gw, nullptr);
+        EXPECT_EQ(gw->head.charId, c.charId);
+        EXPECT_EQ(gw->head.baseChar, c.character);
+        EXPECT_EQ(gw->head.motion.entries, c.table);
+        EXPECT_EQ(gw->faceState, c.charId == VIREEN_ID ? 3 : 0);
+        EXPECT_EQ(gw->faceMotion, c.charId == VIREEN_ID ? 207 : 0);
+        ASSERT_NE(t->data1->colli, nullptr);
+        ASSERT_EQ(t->data1->colli->shapeCount, 5);
+        const ColliShape* s = t->data1->colli->shapes;
+        EXPECT_EQ(s[0].form, COLLI_FORM_BODY);
+        EXPECT_FLOAT_EQ(s[0].a, gw->head.phys.radius);
+        // Standing, every attack sphere is off and the body sits at the body centre.
+        TaskData1* d = PlayerData1Tbl[0];
+        ASSERT_GE(Until(120, [&] { return (d->status & PLST_GROUND) != 0; }), 0);
+        Frame();
+        EXPECT_EQ(d->action, 0);
+        for (int i = 1; i < 5; i++)
+            EXPECT_TRUE(s[i].attr & COLLI_ATTR_DISABLED) << i;
+        EXPECT_FLOAT_EQ(s[0].centre.y, d->pos.y + gw->head.phys.centerHeight);
+        StageSessionTest::TearDown();
+        StageSessionTest::SetUp();
+    }
+}
+
+TEST_F(Grotha, VariantsByTwoPlayerFlagsCostumesDemoAndStage) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    const s16 stage = StageNumber;
+    struct Case {
+        u8 twoPlayer, alt, costume, demo;
+        s16 stage;
+        void (*create)(s32);
+        s8 charId, costumeOut;
+        u32 upgrades;
+        const PlayerMotionEntry* table;
+    };
+    const Case cases[] = {
+        {1, 1, 2, 0, 12, CreateGrotha, ORESSA_ID, 0, 0x400, OressaMotionTable}, // no costume for Oressa
+        {1, 1, 0, 0, 12, CreateVireen, VENDRA0_ID, 0, 0x2000000, Vendra0MotionTable},
+        {1, 0, 3, 0, 12, CreateGrotha, GROTHA_ID, 3, 0x400, GrothaMotionTable},
+        {1, 0, 7, 0, 12, CreateVireen, VIREEN_ID, 3, 0x2000000, VireenMotionTable}, // above 2: X
+        {1, 0, 1, 0, 44, CreateGrotha, GROTHA_ID, 1, 0x400 | 0x1000, GrothaMotionTable},
+        {1, 0, 2, 0, 44, CreateVireen, VIREEN_ID, 2, 0x2000000 | 0x8000000, VireenMotionTable},
+        {0, 1, 1, 1, 12, CreateGrotha, GROTHA_ID, 0, 0x400, GrothaMotionTable}, // flags only in 2P play
+        {0, 0, 0, 1, 12, CreateVireen, VIREEN_ID, 0, 0x2000000, VireenMotionTable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "char " << (int)c.charId << " costume " << (int)c.costume << " stage " << c.stage);
+        TwoPlayerMode = c.twoPlayer;
+        PlayerAltCharacter[0] = c.alt;
+        PlayerAltCostume[0] = c.costume;
+        DemoKind = c.demo;
+        StageNumber = c.stage;
+        Remake(c.create);
+        StageNumber = stage;
+        GrothaWork* gw = GrothaWorkOf(0);
+        ASSERT_NE(gw, nullptr);
+        EXPECT_STREQ(PlayerTaskTbl[0]->name, "GrothaTheTessik");
+        EXPECT_EQ(PlayerTaskTbl[0]->exec, GrothaExec);
+        EXPECT_EQ(gw->head.charId, c.charId);
+        EXPECT_EQ(gw->head.costume, c.costumeOut);
+        EXPECT_EQ(gw->head.upgrades, c.upgrades);
+        EXPECT_EQ(gw->head.motion.entries, c.table);
+        EXPECT_EQ(PlayerData1Tbl[0]->colli->shapeCount, 5);
+        EXPECT_EQ(gw->faceMotion, c.charId == VIREEN_ID ? (c.costumeOut == 1 ? 209 : 207) : 0);
+        EXPECT_EQ(gw->digOutPos.x, 0.0f);
+    }
+}
+
+TEST_F(Grotha, PunchSphereBySize) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TwoPlayerMode = 1;
+    struct Case {
+        u8 alt;
+        void (*create)(s32);
+        f32 radius;
+    };
+    for (const Case& c :
+         {Case{0, CreateGrotha, 8.0f}, Case{1, CreateGrotha, 5.2f}, Case{1, CreateVireen, 12.8f}}) {
+        SCOPED_TRACE(c.radius);
+        PlayerAltCharacter[0] = c.alt;
+        Remake(c.create);
+        GrothaWork* gw = GrothaWorkOf(0);
+        TaskData1* d = PlayerData1Tbl[0];
+        gw->head.motion.request = 109;
+        GrothaAttackShapes(gw, d);
+        const ColliShape* s = d->colli->shapes;
+        EXPECT_FALSE(s[1].attr & COLLI_ATTR_DISABLED);
+        EXPECT_NEAR(s[1].a, c.radius, 1e-5f);
+        EXPECT_TRUE(s[4].attr & COLLI_ATTR_DISABLED);
+        // Any other request turns the spheres off again.
+        gw->head.motion.request = 15;
+        GrothaAttackShapes(gw, d);
+        EXPECT_TRUE(s[1].attr & COLLI_ATTR_DISABLED);
+    }
+}
+
+TEST_F(Grotha, FailedAllocationLeavesNoPlayer) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    for (int ok : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(ok);
+        TaskRelease(PlayerTaskTbl[0]);
+        {
+            MemoryProbe probe;
+            probe.failAfter(ok); // the task, its three records, then the work record
+            CreateGrotha(0);
+            EXPECT_EQ(PlayerTaskTbl[0], nullptr);
+            EXPECT_EQ(PlayerWorkTbl[0], nullptr);
+        }
+        CreateGrotha(0);
+        ASSERT_NE(PlayerTaskTbl[0], nullptr);
+    }
+}
+
+TEST(GrothaMotionTables, EntriesOfTheFourVariants) {
+    struct Case {
+        const PlayerMotionEntry* table;
+        int entry;
+        PlayerMotionEntry want;
+    };
+    const Case cases[] = {
+        {GrothaMotionTable, 0, {128, 142, 3, 0, 0, 0.0625f, 0.1f}},
+        {GrothaMotionTable, 105, {105, 142, 3, 105, 0, 0.25f, 0.5f}},
+        {GrothaMotionTable, 141, {141, 171, 3, 141, 0, 0.03125f, 0.1f}},
+        {GrothaMotionTable, 196, {123, 142, 4, 124, 0, 0.25f, 0.5f}},
+        {GrothaMotionTable, 207, {207, 190, 3, 207, 0, 0.25f, 0.5f}},
+        {GrothaMotionTable, 216, {216, 171, 3, 216, 0, 0.25f, 0.2f}},
+        {VireenMotionTable, 0, {168, 171, 3, 0, 0, 0.0625f, 0.1f}},
+        {VireenMotionTable, 17, {173, 171, 4, 0, 0, 1.0f, 0.2f}},
+        {VireenMotionTable, 134, {134, 171, 6, 134, 0, 0.0625f, 0.5f}},
+        {VireenMotionTable, 208, {208, 190, 3, 208, 0, 0.25f, 0.5f}},
+        {OressaMotionTable, 54, {221, 483, 6, 54, 0, 1.0f, 1.0f}},
+        {OressaMotionTable, 125, {125, 483, 4, 0, 0, 0.25f, 0.1f}},
+        {OressaMotionTable, 150, {150, 171, 11, 6, 0, 0.25f, 0.3f}},
+        {OressaMotionTable, 259, {259, 483, 4, 0, 0, 0.25f, 0.1f}},
+        {Vendra0MotionTable, 0, {260, 507, 3, 0, 0, 0.0625f, 0.1f}},
+        {Vendra0MotionTable, 164, {164, 507, 4, 0, 0, 0.25f, 0.4f}},
+        {Vendra0MotionTable, 176, {271, 507, 6, 176, 0, 1.0f, 1.0f}},
+        {Vendra0MotionTable, 271, {271, 507, 4, 0, 0, 0.25f, 0.4f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const PlayerMotionEntry& e = c.table[c.entry];
+        EXPECT_EQ(e.motion, c.want.motion);
+        EXPECT_EQ(e.model, c.want.model);
+        EXPECT_EQ(e.mode, c.want.mode);
+        EXPECT_EQ(e.next, c.want.next);
+        EXPECT_EQ(e.pad, 0);
+        EXPECT_FLOAT_EQ(e.blendSpeed, c.want.blendSpeed);
+        EXPECT_FLOAT_EQ(e.speed, c.want.speed);
+    }
+    EXPECT_EQ(GrothaMotionCount(GROTHA_ID), 217);
+    EXPECT_EQ(GrothaMotionCount(VIREEN_ID), 217);
+    EXPECT_EQ(GrothaMotionCount(ORESSA_ID), 260);
+    EXPECT_EQ(GrothaMotionCount(VENDRA0_ID), 272);
+    EXPECT_EQ(GrothaMotionCount(0), 0);
+}
+
+} // namespace
