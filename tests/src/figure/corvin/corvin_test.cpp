@@ -8,6 +8,9 @@
 
 #include "platform/input.h"
 #include "src/c_colli.h"
+#include "src/deform.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/memmgr.h"
 #include "src/figure/corvin/corvin.h"
 #include "src/pad.h"
 #include "src/player_request.h"
@@ -128,6 +131,62 @@ TEST_F(Corvin, FliesWhileJumpIsHeldAndSinksSlowlyToLand) {
     Frame();
     Frame();
     EXPECT_EQ(cw->spinRate, 0);
+}
+
+TEST_F(Corvin, TailsSpinSettleAndWag) {
+    PlayFox();
+    // Tail copies as the tail model would give them (the synthetic files have no tail model).
+    ModelDeform* tails[2];
+    for (int i = 0; i < 2; i++) {
+        tails[i] = static_cast<ModelDeform*>(MemCallocG(1, sizeof(ModelDeform), "test", i));
+        ASSERT_NE(tails[i], nullptr);
+        tails[i]->copy = static_cast<KZS_OBJECT*>(MemCallocG(1, sizeof(KZS_OBJECT), "test", 10 + i));
+        tails[i]->mode = 6;
+        tails[i]->frequency = i == 0 ? 0x3000 : 0xD000;
+        tails[i]->speed = 0x700;
+    }
+    cw->tailA = tails[0];
+    cw->tailB = tails[1];
+    Jump(true);
+    Frame();
+    Jump(false);
+    Frame();
+    Jump(true);
+    Frame();
+    ASSERT_EQ(d->action, 59);
+    EXPECT_EQ(tails[0]->mode, 8);
+    EXPECT_EQ(tails[1]->mode, 8);
+    // In flight the body shape shrinks and the rotor above and behind the head is on.
+    const ColliShape* s = d->colli->shapes;
+    EXPECT_FLOAT_EQ(s[0].a, 2.25f);
+    EXPECT_FALSE(s[3].attr & 0x10);
+    EXPECT_FLOAT_EQ(s[3].centre.y, d->pos.y + 8.25f);
+    for (int i = 0; i < 40; i++)
+        Frame();
+    EXPECT_EQ(cw->spinRate, 4096);
+    EXPECT_EQ((u16)tails[0]->copy->ang[0], 0xC000);
+    EXPECT_EQ((u16)cw->tailTilt, 0xB000);
+    Jump(false);
+    ASSERT_GE(Until(200, [&] { return d->action != 59; }), 0);
+    // Settling: mode 12 while the spin angle returns to 0, then the wag on the ground.
+    EXPECT_EQ(tails[0]->mode, 12);
+    int settle = 0;
+    while (tails[1]->mode == 12 && settle < 60) {
+        Frame();
+        settle++;
+    }
+    EXPECT_EQ(cw->spinAngle, 0);
+    EXPECT_LT(settle, 60);
+    ASSERT_GE(Until(60, [&] { return d->action == 0 && tails[0]->mode == 7; }), 0);
+    // Standing still the steps are redrawn between 448 and 575 as each count runs down.
+    for (int i = 0; i < 10; i++) {
+        Frame();
+        EXPECT_EQ(tails[0]->mode, 7);
+        EXPECT_GE(tails[0]->speed, 448);
+        EXPECT_LE(tails[0]->speed, 575);
+        EXPECT_EQ((u16)tails[0]->copy->ang[0], 0xEE00);
+        EXPECT_EQ((u16)tails[1]->copy->ang[0], 0x1200);
+    }
 }
 
 TEST_F(Corvin, FlightAccelerationBrakesAndHovers) {

@@ -4,14 +4,18 @@
 // failed allocation; spot checks of the action-motion table.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/input.h"
 #include "src/c_colli.h"
+#include "src/player.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/pad.h"
 #include "src/player_request.h"
 #include "src/player_start.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "tests/support/carry_object.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
@@ -256,6 +260,71 @@ TEST_F(Drumlow, FreeMoveByStickAndButtons) {
     EXPECT_FLOAT_EQ(d->pos.y, start[1]);
     EXPECT_FLOAT_EQ(d->pos.z, start[2]);
     PlayerPad[0] = {};
+}
+
+TEST_F(Drumlow, CarriesThrowsAndSetsDown) {
+    PlayVillain();
+    struct Case {
+        u8 tag;     // shape tag 6 makes the held offer a throw, else a set-down
+        u8 action;  // the offer's action
+        s16 motion; // its motion
+    };
+    const Case cases[] = {{6, 26, 50}, {0, 20, 53}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        Task* obj = CarryObjectCreate(10, {d->pos.x + 30.0f, d->pos.y, d->pos.z}, c.tag);
+        ASSERT_NE(obj, nullptr);
+        // An object that takes hold of the player (request 26) goes into the hands.
+        PlayerGrabbedBy(0, obj);
+        Frame();
+        EXPECT_EQ(d->action, 21);
+        EXPECT_EQ(dw->head.held, obj);
+        EXPECT_EQ(dw->head.grabber, nullptr);
+        EXPECT_TRUE(d->status & PLST_HOLDING);
+        EXPECT_TRUE(obj->data1->status & 0x8000);
+        // The display puts it between the hands (no model here: the node points are zero).
+        EXPECT_FLOAT_EQ(obj->data1->pos.x, 0.0f);
+        Frame();
+        EXPECT_EQ(dw->head.held, obj); // it may be circled: it stays in the hands
+
+        Tap(plat::PAD_SLOT_B);
+        EXPECT_EQ(d->action, c.action);
+        EXPECT_EQ(dw->head.motion.request, c.motion);
+        ASSERT_GE(Until(60, [&] { return !(d->status & PLST_HOLDING); }), 0);
+        EXPECT_EQ(dw->head.held, nullptr);
+        EXPECT_FALSE(obj->data1->status & 0x8000);
+        const KZS_VECTOR& v = PlayerMove(obj->work64)->velocity;
+        if (c.action == 26) {
+            // Thrown forward with (2.0, 0.8, 0) of the villain's frame.
+            EXPECT_NEAR(v.y, 0.8f, 1e-4f);
+            EXPECT_NEAR(std::sqrt(v.x * v.x + v.z * v.z), 2.0f, 1e-4f);
+            EXPECT_LE(dw->head.motion.frame, 3.5f);
+        }
+        ASSERT_GE(Until(60, [&] { return d->action == 0; }), 0);
+        TaskRelease(obj);
+    }
+}
+
+TEST_F(Drumlow, AimedThrowWithoutTargetsKeepsTheObject) {
+    PlayVillain();
+    Task* obj = CarryObjectCreate(10, d->pos, 6);
+    ASSERT_NE(obj, nullptr);
+    PlayerGrabbedBy(0, obj);
+    Frame();
+    ASSERT_EQ(dw->head.held, obj);
+    NearTargets[0][0].data1 = nullptr;
+    dw->head.motion.request = 49;
+    dw->head.motion.frame = 4.0f;
+    EXPECT_EQ(DrumlowThrowRelease(d, &dw->head), 0);
+    EXPECT_EQ(dw->head.held, obj);
+    // The forward throw of motion 52 releases from frame 2.
+    dw->head.motion.request = 52;
+    dw->head.motion.frame = 1.9f;
+    EXPECT_EQ(DrumlowThrowRelease(d, &dw->head), 0);
+    dw->head.motion.frame = 2.0f;
+    EXPECT_EQ(DrumlowThrowRelease(d, &dw->head), 1);
+    EXPECT_EQ(dw->head.held, nullptr);
+    TaskRelease(obj);
 }
 
 TEST_F(Drumlow, BaseCharacterSwitchMakesTheVillain) {
