@@ -147,6 +147,10 @@ void Create(const Variant& v, s32 player, bool alternate) {
     PlayerOverlayAttach(player);
     if (v.bubble) ObjectMizuikiCreate(player);
     task->dest = TarvoDestroy;
+    task->disp = TarvoDisplay;
+    task->disp2 =
+        v.baseChar == PLBASE_RIVAL && v.charId == DRAVIK_ID ? DravikShoeFlameDisplay : TarvoJetDisplay;
+    task->dispExtra = TarvoSilhouetteDraw;
     v.effTexLoad();
     if (DemoKind) {
         pw->upgrades = v.demoUpgrades;

@@ -124,6 +124,12 @@ s32 TarvoHitThrowCheck(TaskData1* data1, Task* task, PlayerWork* pw);
 // longer touches it; with empty hands the player stands (on the ground) or falls. Every
 // character module that carries objects calls it once a frame.
 void HeldObjectDropCheck(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
+// Drawing: the body with its attachments (main pass), the silhouette (special pass), the
+// power-upgrade shell (further pass; with the shoe flames for the rival).
+void TarvoDisplay(Task* task);
+void TarvoSilhouetteDraw(Task* task);
+void TarvoJetDisplay(Task* task);
+void DravikShoeFlameDisplay(Task* task);
 // Puts both collision shapes at the body centre for this frame.
 void TarvoShapesPlace(TaskData1* data1, TarvoWork* work);
 

@@ -1,0 +1,348 @@
+// Hero-type module: drawing. The body is posed by its motion (squashed while winding up the spin
+// charge, the rolling body while curled, lower detail far from the camera) and drawn with a node
+// hook that records the world points and axes of marked nodes for the effects, the held-object
+// placement and the module's steps, and keeps four node matrices for the upgrade attachments.
+// The silhouette pass, the power-upgrade shell and the rival's shoe flames are drawn here too.
+// The pose, state handling, node recording and silhouette are shared with the on-foot modules.
+#include <cmath>
+
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/c_colli.h"
+#include "src/deform.h"
+#include "src/menu/frontend.h"
+#include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/drumlow/drumlow.h"
+#include "src/figure/drumlow/foot_draw.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "src/move.h"
+#include "src/play_counters.h"
+#include "src/player_action.h"
+#include "src/player_file.h"
+#include "src/player_local.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stage_session.h"
+#include "src/task.h"
+
+namespace {
+
+// Node matrices kept by the node hook for the attachments (slots A-D) and the rival's shoes.
+KZS_MATRIX SlotMatrix[4];
+KZS_MATRIX ShoeMatrix[4];
+bool SlotKept[4];
+
+enum { SLOT_A = 0, SLOT_B, SLOT_C, SLOT_D };
+
+KZS_OBJECT* Model(s32 n) {
+    return n >= 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
+}
+
+bool Is(const KZS_OBJECT* node, s32 n) {
+    const KZS_OBJECT* m = Model(n);
+    return m && m == node;
+}
+
+// The body entries of a variant for the hero's entry n in detail level 0, 1 or 2.
+struct NodeMap {
+    s32 base[3];  // first entry of the body and its two lower-detail models
+    s32 slotA[3]; // entries of the slot-A and slot-B nodes when they differ from base + n
+    s32 slotB[3];
+};
+
+// The hero's node numbers in its three models.
+constexpr s32 kHero[3] = {0, 31, 48};
+
+s32 Entry(const NodeMap& m, s32 level, s32 n) {
+    return m.base[level] + n - kHero[level];
+}
+
+// Marks of the hero's body (detail level 0 numbers), turned into the variant's entries.
+void Record(KZS_OBJECT* node, const NodeMap& map) {
+    struct Mark {
+        s16 n[3]; // the hero's entries in the three models
+        s8 pos, dirA;
+        s32 axisA;
+        s8 dirB;
+        s32 axisB;
+    };
+    static const Mark kMarks[] = {
+        {{1, 32, 49}, 6, 6, FOOT_AXIS_X, -1, 0},
+        {{3, 34, 51}, 4, 4, FOOT_AXIS_X, -1, 0},
+        {{8, 37, 54}, 5, 5, FOOT_AXIS_X, -1, 0},
+        {{9, 38, 55}, 2, 2, FOOT_AXIS_NEG_X, -1, 0},
+        {{10, 39, 56}, 3, 3, FOOT_AXIS_NEG_X, -1, 0},
+        {{15, 42, 59}, 0, 0, FOOT_AXIS_Z, 2, FOOT_AXIS_NEG_Y},
+        {{16, 43, 60}, 1, 1, FOOT_AXIS_NEG_Z, 3, FOOT_AXIS_NEG_Y},
+    };
+    for (const Mark& k : kMarks) {
+        for (s32 level = 0; level < 3; level++) {
+            const s32 e = Entry(map, level, k.n[level]);
+            if (!Is(node, e)) continue;
+            const FootMark fm = {(s16)e, k.pos, k.dirA, k.axisA, k.dirB, k.axisB};
+            FootNodeRecord(node, &fm, 1);
+        }
+    }
+}
+
+// The turns and saved matrices of the hook, for a variant's node map.
+void Hook(KZS_OBJECT* node, const NodeMap& map) {
+    Record(node, map);
+    PlayerWork* pw = FootDraw.pw;
+    const TaskData1* d = FootDraw.data1;
+    if (!pw || !d) return;
+    static const s16 kLean[3] = {2, 33, 50}, kArmL[3] = {17, 44, 61}, kArmR[3] = {18, 45, 62};
+    static const s16 kSlot[4][3] = {{23, 46, 63}, {24, 47, 64}, {11, 40, 57}, {12, 41, 58}};
+    for (s32 level = 0; level < 3; level++) {
+        if (d->action == PLACT_RUN && Is(node, Entry(map, level, kLean[level])))
+            kzRotateX(kzMatrixStack.current, pw->lean);
+        if ((d->status & PLST_HOLDING) && pw->held && pw->held->work64) {
+            const KZS_ANGLE a = (KZS_ANGLE)pw->held->work64->word[12];
+            if (Is(node, Entry(map, level, kArmL[level]))) kzRotateX(kzMatrixStack.current, a);
+            if (Is(node, Entry(map, level, kArmR[level]))) kzRotateX(kzMatrixStack.current, -a);
+        }
+        for (s32 s = 0; s < 4; s++) {
+            s32 e = Entry(map, level, kSlot[s][level]);
+            if (s == SLOT_A && map.slotA[level] >= 0) e = map.slotA[level];
+            if (s == SLOT_B && map.slotB[level] >= 0) e = map.slotB[level];
+            if (!Is(node, e)) continue;
+            SlotMatrix[s] = *kzMatrixStack.current;
+            SlotKept[s] = true;
+        }
+    }
+}
+
+constexpr NodeMap kHeroMap = {{0, 31, 48}, {-1, -1, -1}, {-1, -1, -1}};
+constexpr NodeMap kLirraMap = {{395, 31, 48}, {416, -1, -1}, {417, -1, -1}};
+constexpr NodeMap kDravikMap = {{65, 104, 123}, {-1, -1, -1}, {-1, -1, -1}};
+constexpr NodeMap kMetalMap = {{419, -1000, -1000}, {-1, -1, -1}, {-1, -1, -1}};
+
+s32 HookHero(KZS_OBJECT* node) {
+    Hook(node, kHeroMap);
+    return 0;
+}
+s32 HookLirra(KZS_OBJECT* node) {
+    Hook(node, kLirraMap);
+    return 0;
+}
+s32 HookDravik(KZS_OBJECT* node) {
+    Hook(node, kDravikMap);
+    // The shoe flames sit at two further nodes and at the two foot nodes.
+    const KZS_OBJECT* shoes[4] = {Model(90), Model(91), Model(65 + 9), Model(65 + 10)};
+    for (s32 i = 0; i < 4; i++)
+        if (shoes[i] && shoes[i] == node) ShoeMatrix[i] = *kzMatrixStack.current;
+    return 0;
+}
+s32 HookMetal(KZS_OBJECT* node) {
+    Hook(node, kMetalMap);
+    return 0;
+}
+
+// The frozen-frame mode of a special-move pose belongs to this player.
+bool OwnFreeze(const PlayerWork* pw) {
+    return FrozenPlayer != 0 && FrozenPlayer == pw->pl + 1;
+}
+
+// Skip rules shared by the display routines.
+bool Skip(const TaskData1* d, const PlayerWork* pw) {
+    if (FrozenPlayer != 0 && FrozenPlayer != pw->pl + 1) return true;
+    return FrozenPlayer == 0 && SplitScreen == 1 && PointOutOfCameraView(&d->pos, 50.0f);
+}
+
+bool Blinking(const TaskData1* d, const PlayerWork* pw) {
+    return FootBlinkHidden(d) && !OwnFreeze(pw);
+}
+
+// The body model of the current entry, in lower detail far from the camera.
+s32 BodyModel(const TaskData1* d, const PlayerWork* pw, bool lowest) {
+    const PlayerMotionCtrl& m = pw->motion;
+    s32 model = m.entries && m.cur >= 0 ? m.entries[m.cur].model : 0;
+    if (OwnFreeze(pw) || (model != 0 && model != 65)) return model;
+    const s32 mid = model == 0 ? 31 : 104, low = model == 0 ? 48 : 123;
+    if (!Model(mid) || !Model(low)) return model;
+    if (lowest) return low;
+    f32 dist = 0.0f;
+    if (!DemoKind) {
+        const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
+        KZS_VECTOR cam;
+        kzCalcPoint(&FootDraw.inverseView, &cam, &zero, 0);
+        dist = sqrtf((cam.x - d->pos.x) * (cam.x - d->pos.x) + (cam.y - d->pos.y) * (cam.y - d->pos.y) +
+                     (cam.z - d->pos.z) * (cam.z - d->pos.z));
+    }
+    if (dist > 150.0f) return low;
+    if (dist > 100.0f || TwoPlayerMode) return mid;
+    return model;
+}
+
+void Pose(TaskData1* d, TarvoWork* tw) {
+    PlayerWork* pw = &tw->head;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    if (d->action == 51 && d->colli && d->colli->shapes) {
+        KZS_VECTOR down = {0.0f, -pw->phys.height * 0.5f, 0.0f};
+        VecLocalToWorld(&down, d);
+        const KZS_VECTOR& c = d->colli->shapes[0].centre;
+        kzTranslate(m, c.x + down.x, c.y + down.y, c.z + down.z);
+    } else {
+        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    }
+    if (!OwnFreeze(pw)) {
+        if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+        if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    }
+    const KZS_ANGLE y = 0x8000 - d->ang[1];
+    if (y & 0xFFFF) kzRotateY(m, y);
+    if (pw->motion.cur == 11 && (d->status & (PLST_GROUND | PLST_GROUND2))) { // the charge squashes the body
+        kzTranslate(m, 0.0f, -1.0f, 0.0f);
+        kzTranslate(m, 0.0f, 5.0f, 0.0f);
+        kzRotateZ(m, 0x2000);
+        kzTranslate(m, 0.0f, -5.0f, 0.0f);
+        kzScale(0.7f, 1.1f, 0.8f);
+    }
+    kzScale(d->scale.x, d->scale.y, d->scale.z);
+}
+
+// Draws the body; true when the normal body (not the rolling one) was drawn.
+bool Body(TaskData1* d, TarvoWork* tw, bool lowest) {
+    PlayerWork* pw = &tw->head;
+    FootDraw.motionCount = TarvoMotionCount(pw->charId);
+    const PlayerMotionCtrl& mc = pw->motion;
+    if (d->action == PLACT_SPECIAL_POSE && pw->parts) {
+        FootPoseDraw(d, pw, Model(mc.entries && mc.cur >= 0 ? mc.entries[mc.cur].model : 0));
+        return true;
+    }
+    const bool curled = (d->status & PLST_FREE) && (tw->lockedFrames & 0x11) && pw->charId != METALTARVO_ID;
+    if (curled && mc.entries && TarvoMotionCount(pw->charId) > 30) {
+        const PlayerMotionEntry& e = mc.entries[30];
+        const s16 mo = e.motion;
+        kzDrawMotion(mo >= 0 && mo < PLAYER_MOTION_MAX ? PlayerMotionTbl[mo].motion : nullptr, Model(e.model),
+                     mc.frame);
+        return false;
+    }
+    FootPoseDraw(d, pw, Model(BodyModel(d, pw, lowest)));
+    return true;
+}
+
+void DrawAt(s32 slot, s32 model, const KZS_MATRIX* matrices) {
+    KZS_OBJECT* o = Model(model);
+    if (!o || slot < 0 || !SlotKept[slot]) return;
+    kzPushMatrix();
+    *kzMatrixStack.current = matrices[slot];
+    kzDrawObject(o);
+    kzPopMatrix();
+}
+
+void Attachments(const TarvoWork* tw) {
+    const PlayerWork* pw = &tw->head;
+    const u32 up = pw->upgrades;
+    const bool rival = pw->baseChar == PLBASE_RIVAL;
+    if ((up & 0x8) && !rival) DrawAt(SLOT_B, 25, SlotMatrix);
+    if ((up & 0x40000) && rival) DrawAt(SLOT_B, 100, SlotMatrix);
+    if (up & 0x10) DrawAt(SLOT_A, 26, SlotMatrix);
+    if (up & 0x4) DrawAt(SLOT_A, 27, SlotMatrix);
+    if (up & 0x1) {
+        DrawAt(SLOT_D, 14, SlotMatrix);
+        DrawAt(SLOT_C, 13, SlotMatrix);
+    }
+    if (up & 0x10000) {
+        DrawAt(SLOT_D, 79, SlotMatrix);
+        DrawAt(SLOT_C, 78, SlotMatrix);
+    }
+}
+
+s32 (*HookOf(const PlayerWork* pw))(KZS_OBJECT*) {
+    if (pw->charId == LIRRA_ID) return HookLirra;
+    if (pw->charId == METALTARVO_ID) return HookMetal;
+    if (pw->baseChar == PLBASE_RIVAL) return HookDravik;
+    return HookHero;
+}
+
+// The child of the head node swapped for the deformed copy while the body draws.
+KZS_OBJECT* HeadNode(const TarvoWork* tw) {
+    if (!tw->deform) return nullptr;
+    const s32 n = tw->head.charId == LIRRA_ID ? 414 : tw->head.baseChar == PLBASE_RIVAL ? 86 : 21;
+    KZS_OBJECT* parent = Model(n);
+    return parent ? parent->child : nullptr;
+}
+
+TarvoWork* WorkOf(Task* task) {
+    return reinterpret_cast<TarvoWork*>(PlayerWorkOfTask(task));
+}
+
+} // namespace
+
+void TarvoDisplay(Task* task) {
+    TaskData1* d = task->data1;
+    TarvoWork* tw = WorkOf(task);
+    if (!d || !tw) return;
+    PlayerWork* pw = &tw->head;
+    if (Skip(d, pw)) return;
+    FootStateBegin(pw);
+    StageLightSetForPlayer(pw->pl);
+    FootViewStore(d, pw, TarvoMotionCount(pw->charId));
+    for (bool& s : SlotKept)
+        s = false;
+    kzSetNodeHook(HookOf(pw));
+    if (!Blinking(d, pw)) {
+        kzSetTextureList(tw->texList);
+        kzPushMatrix();
+        Pose(d, tw);
+        KZS_OBJECT* head = HeadNode(tw);
+        void* model = head ? head->model : nullptr;
+        if (head && tw->deform->copy) head->model = tw->deform->copy->model;
+        const bool body = Body(d, tw, false);
+        if (head) head->model = model;
+        if (body) Attachments(tw);
+        kzPopMatrix();
+    }
+    FootStateEnd();
+    DrumlowHeldPlace(pw, d);
+}
+
+namespace {
+TarvoWork* SilhouetteWork = nullptr;
+void SilhouettePose(TaskData1* d, PlayerWork* pw) {
+    (void)pw;
+    Pose(d, SilhouetteWork);
+    Body(d, SilhouetteWork, true);
+}
+} // namespace
+
+void TarvoSilhouetteDraw(Task* task) {
+    TaskData1* d = task->data1;
+    TarvoWork* tw = WorkOf(task);
+    if (!d || !tw) return;
+    SilhouetteWork = tw;
+    FootSilhouette(d, &tw->head, tw->texList, SilhouettePose);
+    SilhouetteWork = nullptr;
+}
+
+void TarvoJetDisplay(Task* task) {
+    TaskData1* d = task->data1;
+    TarvoWork* tw = WorkOf(task);
+    if (!d || !tw || Skip(d, &tw->head)) return;
+    const u8 a = d->action;
+    if ((tw->head.upgrades & 0x40008) && ((a >= 61 && a <= 63) || (a >= 66 && a <= 68)))
+        UpgradeShellDraw(tw->head.pl);
+}
+
+void DravikShoeFlameDisplay(Task* task) {
+    TaskData1* d = task->data1;
+    TarvoWork* tw = WorkOf(task);
+    if (!d || !tw || Skip(d, &tw->head)) return;
+    const PlayerWork* pw = &tw->head;
+    const s16 cur = pw->motion.cur;
+    if (pw->charId == DRAVIK_ID && Model(92) && (cur == 8 || cur == 9 || cur == 10)) {
+        static const s32 kFlames[4][2] = {{92, 93}, {96, 97}, {94, 95}, {98, 99}};
+        const s32 pick = (GameFrameCount & 1) ? 0 : 1;
+        for (s32 i = 0; i < 4; i++) {
+            kzPushMatrix();
+            *kzMatrixStack.current = ShoeMatrix[i];
+            if (KZS_OBJECT* o = Model(kFlames[i][pick])) kzDrawObject(o);
+            kzPopMatrix();
+        }
+    }
+    TarvoJetDisplay(task);
+}

@@ -1,0 +1,131 @@
+// Hero-type drawing: the installed display routines, the body detail by the distance from the
+// camera (seen through the marked node the hook records), the blink of an invulnerable player,
+// the rolling body while curled; and a player frozen by a time stop that stays enlisted for
+// collision without moving.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "src/particle_standins.h"
+#include "src/player_file.h"
+#include "platform/input.h"
+#include "src/task.h"
+#include "tests/support/stage_session_fixture.h"
+
+namespace {
+
+class TarvoDisp : public StageSessionTest {
+  protected:
+    void Prepare() override { pads.input.SetPadConnected(0, true); }
+    void TearDown() override {
+        if (faked_) std::memcpy(PlayerModelTbl, saved_, sizeof(saved_));
+        TimeStopMask = 0;
+        StageSessionTest::TearDown();
+    }
+    // Three body models, each a root with one child: the child is the node that the hook
+    // records as the effect point (nodePos 6) at x = 1, 2 or 3 in front of the root.
+    void FakeBodies() {
+        std::memcpy(saved_, PlayerModelTbl, sizeof(saved_));
+        faked_ = true;
+        const s32 roots[3] = {0, 31, 48}, marks[3] = {1, 32, 49};
+        for (int i = 0; i < 3; i++) {
+            nodes_[i][0] = {};
+            nodes_[i][1] = {};
+            for (KZS_OBJECT& o : nodes_[i])
+                o.scale[0] = o.scale[1] = o.scale[2] = 1.0f;
+            nodes_[i][1].pos[0] = (f32)(i + 1);
+            nodes_[i][0].child = &nodes_[i][1];
+            PlayerModelTbl[roots[i]].model = &nodes_[i][0];
+            PlayerModelTbl[marks[i]].model = &nodes_[i][1];
+        }
+    }
+    // Draws the hero at z with the camera at the origin; the x of the recorded node (0: none).
+    f32 DrawAt(f32 z) {
+        Task* t = PlayerTaskTbl[0];
+        TaskData1* d = t->data1;
+        d->pos = {0.0f, 0.0f, z};
+        d->ang[0] = d->ang[1] = d->ang[2] = 0;
+        d->ang[1] = 0x8000; // no turn about y
+        PlayerWorkTbl[0]->nodePos[6] = {0.0f, 0.0f, 0.0f};
+        kzInitMatrixStack();
+        TarvoDisplay(t);
+        return PlayerWorkTbl[0]->nodePos[6].x;
+    }
+
+  private:
+    PlayerModelSlot saved_[PLAYER_MODEL_MAX];
+    bool faked_ = false;
+    KZS_OBJECT nodes_[3][2];
+};
+
+TEST_F(TarvoDisp, DetailByDistanceBlinkAndRollingBody) {
+    ASSERT_TRUE(StartAndPlay(12, 0));
+    Task* t = PlayerTaskTbl[0];
+    EXPECT_EQ(t->disp, TarvoDisplay);
+    EXPECT_EQ(t->disp2, TarvoJetDisplay);
+    EXPECT_EQ(t->dispExtra, TarvoSilhouetteDraw);
+    FakeBodies();
+    TaskData1* d = t->data1;
+    d->timer = 0;
+    d->status &= (u16)~PLST_FREE;
+    EXPECT_FLOAT_EQ(DrawAt(50.0f), 1.0f);  // near: the body itself
+    EXPECT_FLOAT_EQ(DrawAt(120.0f), 2.0f); // beyond 100: middle detail
+    EXPECT_FLOAT_EQ(DrawAt(150.1f), 3.0f); // beyond 150: lowest detail
+    KZS_OBJECT* mid = PlayerModelTbl[31].model;
+    PlayerModelTbl[31].model = nullptr; // a lower detail missing: the body at any distance
+    EXPECT_FLOAT_EQ(DrawAt(150.1f), 1.0f);
+    PlayerModelTbl[31].model = mid;
+    // Invulnerable: hidden while the timer has bit 0x2.
+    for (s16 timer : {1, 2, 3, 4, 6, 7}) {
+        SCOPED_TRACE(timer);
+        d->timer = timer;
+        EXPECT_EQ(DrawAt(50.0f) != 0.0f, (timer & 2) == 0);
+    }
+    d->timer = 0;
+    // Curled: the rolling body (entry 30) in frames whose count has bit 0 or bit 4.
+    TarvoWork* tw = TarvoWorkOf(0);
+    d->status |= PLST_FREE;
+    for (s16 locked : {1, 2, 16, 32}) {
+        SCOPED_TRACE(locked);
+        tw->lockedFrames = locked;
+        const bool rolling = (locked & 0x11) != 0;
+        EXPECT_EQ(DrawAt(50.0f) == 1.0f, !rolling);
+    }
+    d->status &= (u16)~PLST_FREE;
+}
+
+TEST_F(TarvoDisp, FrozenPlayerStaysEnlistedAndDoesNotMove) {
+    ASSERT_TRUE(StartAndPlay(12, 0));
+    TaskData1* d = PlayerData1Tbl[0];
+    TarvoWork* tw = TarvoWorkOf(0);
+    ASSERT_GE(Until(120, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    ASSERT_EQ(d->action, 6);
+    TimeStopMask = 1;
+    const KZS_VECTOR at = d->pos;
+    const s32 phase = tw->phaseA;
+    for (int i = 0; i < 5; i++) {
+        Frame();
+        EXPECT_EQ(d->pos.y, at.y);
+        EXPECT_EQ(tw->phaseA, phase);
+        EXPECT_EQ(d->action, 6);
+        ASSERT_NE(d->colli, nullptr);
+        EXPECT_FLOAT_EQ(d->colli->radius,
+                        sqrtf(tw->head.spd.x * tw->head.spd.x + tw->head.spd.y * tw->head.spd.y +
+                              tw->head.spd.z * tw->head.spd.z) +
+                            tw->head.phys.height);
+    }
+    TimeStopMask = 0;
+    Frame();
+    EXPECT_NE(d->pos.y, at.y);
+    EXPECT_EQ(tw->phaseA, phase + 1024);
+}
+
+} // namespace
