@@ -2,6 +2,7 @@
 // deformable tail copies, the destructor and the placement of the body and tail-tip shapes
 // (see corvin.h).
 #include "src/figure/corvin/corvin.h"
+#include "src/figure/drumlow/drumlow.h"
 
 #include "port/texture_file.h"
 #include "src/Kzutil/kzmodel.h"
@@ -60,53 +61,27 @@ void TailFree(ModelDeform*& w, s32 line) {
     w = nullptr;
 }
 
+FootFileSlots CorvinSlots(PlayerWork* pw) {
+    CorvinWork* cw = reinterpret_cast<CorvinWork*>(pw);
+    return {&cw->texList, &cw->modelFile, &cw->motionFile};
+}
+
+const FootFiles kFiles = {"CORVINTEX", "CORVINMDL.PRS", "CORVINMTN.PRS", &IconList, kSource, 2299};
+
 } // namespace
 
 void CreateCorvin(s32 player) {
-    if (player < 0 || player > 1) {
-        GameLogWarn("Fox creation: player %d out of range", player);
-        return;
-    }
-    Task* task = TaskNewLinked(1, CorvinExec, "CorvinPibboHaskel");
-    if (!task) return;
-    task->data1 = TaskData1New();
-    if (task->data1) task->work56 = TaskWork56New();
-    if (task->work56) task->work64 = TaskWork64New();
-    if (!task->work64) {
-        TaskRelease(task);
-        return;
-    }
-    CorvinWork* cw = static_cast<CorvinWork*>(MemCallocG(1, sizeof(CorvinWork), kSource, 430));
-    if (!cw) {
-        TaskRelease(task);
-        return;
-    }
-    PlayerWork* pw = &cw->head;
-    TaskData1* d = task->data1;
-    SlotSet(task->work16, pw);
-    pw->pl = (s8)player;
-    pw->baseChar = PLBASE_FOX;
-    pw->charId = 2;
-    d->action = 0;
-    d->index = 0;
-    PlayerCommonInit(task, player);
-    pw->motion.request = 0;
-    pw->motion.entries = CorvinMotionTable;
-    if (ColliAttach(task, kShapes, 4, 0) >= 0 && d->colli && d->colli->shapes)
-        d->colli->shapes[0].a = pw->phys.radius;
-    cw->texList = TexArchiveLoadNew("CORVINTEX");
-    TexListLoadPak(&IconList);
-    cw->modelFile = PlayerModelFileLoad("CORVINMDL.PRS");
-    cw->motionFile = PlayerMotionFileLoad("CORVINMTN.PRS");
-    PlayerMotionStep(&pw->motion);
+    const FootCreation c = {
+        CorvinExec, "CorvinPibboHaskel", sizeof(CorvinWork), 430, PLBASE_FOX, CorvinMotionTable, kShapes, 4,
+        &kFiles,    CorvinSlots};
+    PlayerWork* pw = FootCreate(player, c);
+    if (!pw) return;
+    CorvinWork* cw = reinterpret_cast<CorvinWork*>(pw);
     PlayerLookCreate(player, ModelOf(211), ModelOf(212), ModelOf(213));
     cw->tailA = TailCreate(0x3000);
     cw->tailB = TailCreate(0xD000);
-    cw->prevPos = d->pos;
-    PlayerOverlayAttach(player);
-    task->dest = CorvinDestroy;
-    task->disp = CorvinDisplay;
-    task->dispExtra = CorvinSilhouetteDraw;
+    cw->prevPos = PlayerData1Tbl[player]->pos;
+    FootFinish(player, PlayerTaskTbl[player], CorvinDestroy, CorvinDisplay, CorvinSilhouetteDraw);
 }
 
 void CorvinDestroy(Task* task) {
@@ -114,19 +89,7 @@ void CorvinDestroy(Task* task) {
     if (!cw) return;
     TailFree(cw->tailA, 2290);
     TailFree(cw->tailB, 2291);
-    const s32 player = cw->head.pl;
-    if (player >= 0 && player < PLAYER_MAX && PlayerWorkTbl[player] == &cw->head) PlayerCommonFree(player);
-    SeStopOwner(task->data1);
-    if (cw->texList) {
-        kzReleaseTextureList(cw->texList);
-        MemFreeG(cw->texList, kSource, 2299);
-        cw->texList = nullptr;
-    }
-    kzReleaseTextureList(&IconList);
-    PlayerModelFileFree(cw->modelFile);
-    cw->modelFile = nullptr;
-    PlayerMotionFileFree(cw->motionFile);
-    cw->motionFile = nullptr;
+    FootDestroy(task, &cw->head, kFiles, CorvinSlots(&cw->head));
 }
 
 void CorvinShapesPlace(TaskData1* d, PlayerWork* pw) {

@@ -30,67 +30,93 @@ constexpr ColliShape kShapes[5] = {
     {0, COLLI_FORM_SPHERE, 119, 0xE5, 0x420, {0.0f, 0.0f, 0.0f}, 3.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
 };
 
+// What a module's files and drawing are, for the shared creation and destruction.
+const FootFiles kFiles = {"DRUTEX", "DRUMDL.PRS", "DRUMTN.PRS", &IconList, kSource, 2079};
+
 } // namespace
 
-void CreateDrumlow(s32 player) {
+PlayerWork* FootCreate(s32 player, const FootCreation& c) {
     if (player < 0 || player > 1) {
-        GameLogWarn("Villain creation: player %d out of range", player);
-        return;
+        GameLogWarn("On-foot creation (%s): player %d out of range", c.name, player);
+        return nullptr;
     }
-    Task* task = TaskNewLinked(1, DrumlowExec, "Drumlow");
-    if (!task) return;
+    Task* task = TaskNewLinked(1, c.exec, c.name);
+    if (!task) return nullptr;
     task->data1 = TaskData1New();
     if (task->data1) task->work56 = TaskWork56New();
     if (task->work56) task->work64 = TaskWork64New();
     if (!task->work64) {
         TaskRelease(task);
-        return;
+        return nullptr;
     }
-    DrumlowWork* dw = static_cast<DrumlowWork*>(MemCallocG(1, sizeof(DrumlowWork), kSource, 434));
-    if (!dw) {
+    PlayerWork* pw = static_cast<PlayerWork*>(MemCallocG(1, c.size, c.files->source, c.line));
+    if (!pw) {
         TaskRelease(task);
-        return;
+        return nullptr;
     }
-    PlayerWork* pw = &dw->head;
     TaskData1* d = task->data1;
     SlotSet(task->work16, pw);
     pw->pl = (s8)player;
-    pw->baseChar = PLBASE_VILLAIN;
-    pw->charId = 3;
+    pw->baseChar = c.baseChar;
+    pw->charId = c.baseChar;
     d->action = 0;
     d->index = 0;
     PlayerCommonInit(task, player);
     pw->motion.request = 0;
-    pw->motion.entries = DrumlowMotionTable;
-    if (ColliAttach(task, kShapes, 5, 0) >= 0 && d->colli && d->colli->shapes)
+    pw->motion.entries = c.table;
+    if (ColliAttach(task, c.shapes, c.shapeCount, 0) >= 0 && d->colli && d->colli->shapes)
         d->colli->shapes[0].a = pw->phys.radius;
-    dw->texList = TexArchiveLoadNew("DRUTEX");
-    TexListLoadPak(&IconList);
-    dw->modelFile = PlayerModelFileLoad("DRUMDL.PRS");
-    dw->motionFile = PlayerMotionFileLoad("DRUMTN.PRS");
+    FootFileSlots slots = c.slots(pw);
+    *slots.texList = TexArchiveLoadNew(c.files->tex);
+    TexListLoadPak(c.files->icons);
+    *slots.modelFile = PlayerModelFileLoad(c.files->model);
+    *slots.motionFile = PlayerMotionFileLoad(c.files->motion);
     PlayerMotionStep(&pw->motion);
+    return pw;
+}
+
+void FootFinish(s32 player, Task* task, TaskRoutine dest, TaskRoutine disp, TaskRoutine silhouette) {
     PlayerOverlayAttach(player);
-    task->dest = DrumlowDestroy;
-    task->disp = DrumlowDisplay;
-    task->dispExtra = DrumlowSilhouetteDraw;
+    task->dest = dest;
+    task->disp = disp;
+    task->dispExtra = silhouette;
+}
+
+void FootDestroy(Task* task, PlayerWork* pw, const FootFiles& files, const FootFileSlots& slots) {
+    const s32 player = pw->pl;
+    if (player >= 0 && player < PLAYER_MAX && PlayerWorkTbl[player] == pw) PlayerCommonFree(player);
+    SeStopOwner(task->data1);
+    if (*slots.texList) {
+        kzReleaseTextureList(*slots.texList);
+        MemFreeG(*slots.texList, files.source, files.texFreeLine);
+        *slots.texList = nullptr;
+    }
+    kzReleaseTextureList(files.icons);
+    PlayerModelFileFree(*slots.modelFile);
+    *slots.modelFile = nullptr;
+    PlayerMotionFileFree(*slots.motionFile);
+    *slots.motionFile = nullptr;
+}
+
+namespace {
+FootFileSlots DrumlowSlots(PlayerWork* pw) {
+    DrumlowWork* dw = reinterpret_cast<DrumlowWork*>(pw);
+    return {&dw->texList, &dw->modelFile, &dw->motionFile};
+}
+} // namespace
+
+void CreateDrumlow(s32 player) {
+    const FootCreation c = {
+        DrumlowExec, "Drumlow", sizeof(DrumlowWork), 434, PLBASE_VILLAIN, DrumlowMotionTable, kShapes,
+        5,           &kFiles,   DrumlowSlots};
+    PlayerWork* pw = FootCreate(player, c);
+    if (!pw) return;
+    FootFinish(player, PlayerTaskTbl[player], DrumlowDestroy, DrumlowDisplay, DrumlowSilhouetteDraw);
 }
 
 void DrumlowDestroy(Task* task) {
-    DrumlowWork* dw = reinterpret_cast<DrumlowWork*>(PlayerWorkOfTask(task));
-    if (!dw) return;
-    const s32 player = dw->head.pl;
-    if (player >= 0 && player < PLAYER_MAX && PlayerWorkTbl[player] == &dw->head) PlayerCommonFree(player);
-    SeStopOwner(task->data1);
-    if (dw->texList) {
-        kzReleaseTextureList(dw->texList);
-        MemFreeG(dw->texList, kSource, 2079);
-        dw->texList = nullptr;
-    }
-    kzReleaseTextureList(&IconList);
-    PlayerModelFileFree(dw->modelFile);
-    dw->modelFile = nullptr;
-    PlayerMotionFileFree(dw->motionFile);
-    dw->motionFile = nullptr;
+    PlayerWork* pw = PlayerWorkOfTask(task);
+    if (pw) FootDestroy(task, pw, kFiles, DrumlowSlots(pw));
 }
 
 void DrumlowShapesPlace(TaskData1* data1, PlayerWork* pw) {

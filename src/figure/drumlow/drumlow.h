@@ -40,6 +40,42 @@ s32 DrumlowCheckAction(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // Body, centre and head shapes at their heights up the body axis.
 void DrumlowShapesPlace(TaskData1* data1, PlayerWork* pw);
 
+// The creation and destruction steps both on-foot modules share.
+struct FootFiles {
+    const char* tex;         // body texture archive
+    const char* model;       // model file
+    const char* motion;      // motion file
+    KZS_TEXTURE_LIST* icons; // the lives-icon list of the base character
+    const char* source;      // allocation source name
+    s32 texFreeLine;         // line the texture list is freed against
+};
+struct FootFileSlots {
+    KZS_TEXTURE_LIST** texList;
+    void** modelFile;
+    void** motionFile;
+};
+struct ColliShape;
+struct FootCreation {
+    TaskRoutine exec;
+    const char* name;
+    u32 size;    // bytes of the module's record
+    s32 line;    // its allocation line
+    s8 baseChar; // also the character id
+    const PlayerMotionEntry* table;
+    const ColliShape* shapes;
+    s32 shapeCount;
+    const FootFiles* files;
+    FootFileSlots (*slots)(PlayerWork*);
+};
+// The level-1 task with its three records, the zeroed record registered for the player, the
+// motion table, the shapes (the first one's radius from the physics row), the files and one
+// motion step; the record, or null with nothing registered.
+PlayerWork* FootCreate(s32 player, const FootCreation& creation);
+// The action window's routines and the task's destructor and displays.
+void FootFinish(s32 player, Task* task, TaskRoutine dest, TaskRoutine disp, TaskRoutine silhouette);
+// Unregisters the player, stops its sounds and releases its textures, icons and files.
+void FootDestroy(Task* task, PlayerWork* pw, const FootFiles& files, const FootFileSlots& slots);
+
 // Handlers of the action machine; each returns 1 when it changed the action.
 s32 DrumlowRequest(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 s32 DrumlowHeldRequest(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
