@@ -51,12 +51,6 @@ template <s32 R> void StandinLoad() {
 template <s32 R> void StandinUnload() {
     MenuStandinUnload(R);
 }
-void BossAttackLoad() {
-    BossAttackRec.h.loaded = 1;
-}
-void BossAttackUnload() {
-    BossAttackRec.h.loaded = 0;
-}
 void Nothing() {}
 
 void LateDraw(Task*) {
@@ -132,7 +126,7 @@ MenuScreenRow MenuScreenTable[MENU_SCREEN_ROWS] = {
     {0, AdvShareDataLoad, AdvShareDataUnload},
     {0, FileSelectLoad, FileSelectUnload},
     {0, StandinLoad<ROW_KART>, StandinUnload<ROW_KART>},
-    {0, StandinLoad<ROW_DOWNLOAD>, StandinUnload<ROW_DOWNLOAD>},
+    {0, DownloadLoad, DownloadUnload},
     {0, BossAttackLoad, BossAttackUnload},
     {0, StandinLoad<ROW_TUTORIAL>, StandinUnload<ROW_TUTORIAL>},
     {0, ScreenEffectScreenLoad, ScreenEffectUnload},
@@ -160,7 +154,7 @@ void* const MenuFlowRecords[MENU_FLOW_RECORDS] = {
     &AdvShareRecord,
     &FileSelectRec,
     MenuStandinRecord(ROW_KART),
-    MenuStandinRecord(ROW_DOWNLOAD),
+    &DownloadRec,
     &BossAttackRec,
     MenuStandinRecord(ROW_TUTORIAL),
     &ScreenEffectRec,
@@ -174,7 +168,7 @@ const u32 MenuFlowRecordSizes[MENU_FLOW_RECORDS] = {
     sizeof(StorySelectRecord), sizeof(MenuStandinScreen), sizeof(MainMenuRecord),
     sizeof(SynopsisRecord),    sizeof(FadeBlock),         sizeof(OptionsRecord),
     sizeof(TvSettingRecord),   sizeof(MenuStandinScreen), sizeof(MenuFlowHeader),
-    sizeof(FileSelectRecord),  sizeof(MenuStandinScreen), sizeof(MenuStandinScreen),
+    sizeof(FileSelectRecord),  sizeof(MenuStandinScreen), sizeof(MenuFlowHeader),
     sizeof(BossAttackRecord),  sizeof(MenuStandinScreen), sizeof(ScreenEffectRecord),
     sizeof(MenuStandinScreen), sizeof(MenuStandinScreen), sizeof(MenuStandinScreen),
     sizeof(MenuStandinScreen),
@@ -315,8 +309,8 @@ void MenuCreateAll() {
     AdvShareDataCreate();
     FileSelectCreate();
     MenuStandinScreenCreate(ROW_KART, "kartRaceExec");
-    MenuStandinScreenCreate(ROW_DOWNLOAD, "downloadExec");
-    MenuStandinScreenCreate(ROW_BOSS_ATTACK, "bossAttackExec");
+    DownloadCreate();
+    BossAttackCreate();
     MenuStandinScreenCreate(ROW_TUTORIAL, "tutorialExec");
     MenuStandinScreenCreate(ROW_EMBLEMS, "emblemResultExec");
     MenuStandinScreenCreate(ROW_BATTLE_A, "battleAExec");

@@ -434,6 +434,24 @@ struct BossAttackRecord {
     u8 pad[3];
 };
 extern BossAttackRecord BossAttackRec;
+extern f32 BossAttackFade;
+extern s32 BossAttackListTop;
+// A boss attack mode (0 hero side, 1 dark side, 2 all bosses) is open once its story is cleared.
+s32 BossModeUnlocked(s32 mode);
+// Entries of the mode list: 3 once mode 2 is open, else 2.
+s32 BossAttackEntries();
+// The list frame of a mode item; a locked mode keeps its normal frame when selected.
+s32 BossAttackItemFrame(s32 mode, s32 selected);
+void BossAttackCreate();
+void BossAttackLoad();
+void BossAttackUnload();
+void BossAttackExec(Task* task);
+void BossAttackDisplay(Task* task);
+// The download screen (row 14): a placeholder with nothing to show.
+extern MenuFlowHeader DownloadRec;
+void DownloadCreate();
+void DownloadLoad();
+void DownloadUnload();
 void StorySelectEnter();
 void StoryListsInit();
 void StorySelectClose();

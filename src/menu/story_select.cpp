@@ -313,6 +313,10 @@ s32 StageSelectHandler() {
     return 0;
 }
 
+s32 BossModeUnlocked(s32 mode) {
+    return StoryCleared(mode) ? 1 : 0;
+}
+
 void BossAttackEnter() {
     static const s32 kRows[] = {ROW_BOSS_ATTACK, ROW_SCREEN_EFFECT, ROW_SHARE};
     MenuEnter(kRows, 3, "advsng_4.adx", 0);
@@ -338,12 +342,12 @@ s32 BossAttackHandler() {
                 MenuSe(0x8000);
             }
         } else if (press & MENU_DOWN) {
-            if (r.storyCursor == 0 || (r.storyCursor == 1 && StoryCleared(2))) {
+            if (r.storyCursor == 0 || (r.storyCursor == 1 && BossModeUnlocked(2))) {
                 r.storyCursor++;
                 MenuSe(0x8000);
             }
         } else if (press & MENU_CONFIRM) {
-            if (!StoryCleared(r.storyCursor)) {
+            if (!BossModeUnlocked(r.storyCursor)) {
                 MenuSe(0x800A);
                 break;
             }

@@ -1,0 +1,111 @@
+// The boss attack screen over the running menu mode: the modes on offer, the frames of locked
+// modes and the help text once the screen has faded in.
+#include <gtest/gtest.h>
+
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
+#include "port/launch_config.h"
+#include "port/timer.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/menu/menu.h"
+#include "src/module_table.h"
+#include "src/task.h"
+#include "tests/support/menu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+class BossAttackScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MenuFixtureWrite(res);
+        WindowWidth = 640.0f;
+        WindowHeight = 480.0f;
+        plat::ClockFakeSet(true, 1000);
+        Timer::Instance()->Restart();
+        GameModeInit();
+        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+        pads.Start();
+        ProgressReset();
+        TitleIntroPending = 0;
+    }
+    void TearDown() override {
+        if (started) MenuModeFree();
+        TaskReleaseAll();
+        GameShutdown();
+        VertexBatchBufferFree();
+        MenuFixtureReset();
+        plat::ClockFakeSet(false);
+    }
+    void Frame() {
+        kzReadPads();
+        ModeExecFrame(CurrentMode)();
+        VertexBatchReset();
+        plat::ClockFakeAdvance(16);
+    }
+    void Press(const char* key, int times = 1) {
+        for (int i = 0; i < times; i++) {
+            pads.Key(key, true);
+            Frame();
+            pads.Key(key, false);
+            Frame();
+        }
+    }
+    void Enter() {
+        AdvertiseProlog();
+        CurrentMode->init();
+        started = true;
+        BossAttackEnter();
+        MenuId = MENU_BOSS_ATTACK;
+    }
+    static bool HelpShown() {
+        for (const MenuMessageSlot& s : MenuMessageCache)
+            if (s.index == 79 && s.canvas) return true;
+        return false;
+    }
+
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+    bool started = false;
+};
+
+TEST_F(BossAttackScreen, TwoModesWhileTheThirdIsLockedAndHelpOnceFadedIn) {
+    SaveImageBuf[13459] = 1; // story 0 cleared: mode 0 open, modes 1 and 2 locked
+    Enter();
+    EXPECT_EQ(BossAttackEntries(), 2);
+    // The help text shows from the first frame on which the fade exceeds 0.98.
+    int frames = 0;
+    while (BossAttackFade < 1.0f && frames < 60) {
+        Frame();
+        frames++;
+        EXPECT_EQ(HelpShown(), BossAttackFade > 0.98f) << frames;
+    }
+    EXPECT_EQ(frames, 31); // the flow opens the screen after the screens' first step
+    EXPECT_TRUE(HelpShown());
+
+    Press("DOWN", 3);
+    EXPECT_EQ(BossAttackRec.storyCursor, 1);
+    struct Item {
+        s32 mode, selected, frame;
+    } items[] = {{0, 1, 7}, {0, 0, 4}, {1, 1, 5}, {1, 0, 5}, {2, 1, 10}};
+    for (const Item& i : items)
+        EXPECT_EQ(BossAttackItemFrame(i.mode, i.selected), i.frame) << i.mode;
+    Press("X"); // mode 1 is locked
+    EXPECT_EQ(MenuSeLast, 0x800A);
+    EXPECT_EQ(MenuStep, 2);
+
+    // All three stories cleared: the third mode is listed and reached.
+    SaveImageBuf[13460] = SaveImageBuf[13461] = 1;
+    EXPECT_EQ(BossAttackEntries(), 3);
+    EXPECT_EQ(BossAttackItemFrame(2, 1), 9);
+    Press("DOWN", 2);
+    EXPECT_EQ(BossAttackRec.storyCursor, 2);
+}
+
+} // namespace
