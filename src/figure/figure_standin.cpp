@@ -43,6 +43,14 @@ PlayerWork* WorkOf(Task* task) {
 
 Task* CharacterCreate(s32 player, s32 character) {
     if (player < 0 || player >= PLAYER_MAX) return nullptr;
+    // The walkers have their own module.
+    if (character == PLBASE_VILLAIN_WALKER || character == PLBASE_FOX_WALKER) {
+        if (character == PLBASE_VILLAIN_WALKER)
+            CreateDruWalker(player);
+        else
+            CreateCorvinWalker(player);
+        return PlayerTaskTbl[player];
+    }
     // The villain and the fox on foot have their own modules.
     if (character == PLBASE_VILLAIN || character == PLBASE_FOX) {
         if (character == PLBASE_VILLAIN)

@@ -1,5 +1,5 @@
-// Playable characters. Characters 0 and 1 are made by the hero-type module; the others by a
-// minimal stand-in until their modules are built: one level-1 task
+// Playable characters. Characters 0 and 1 are made by the hero-type module, 6 and 7 by the walker
+// module; the others by a minimal stand-in until their modules are built: one level-1 task
 // per player that registers the player, keeps its position history, walks 2 units a step in the
 // direction of its stick and falls 2 units a step onto the floor its ground probe finds.
 #pragma once

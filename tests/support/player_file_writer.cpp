@@ -53,14 +53,16 @@ std::vector<uint8_t> PlayerModelFileImage(const std::vector<PlayerFileEntry>& en
         slots.push_back(img.Put32(0));
     }
     if (terminator) img.Put32(0xFFFFFFFFu);
+    std::vector<uint32_t> nodeAt(entries.size(), 0);
     for (size_t i = 0; i < entries.size(); i++) {
         const PlayerFileEntry& e = entries[i];
         if (e.empty) continue;
         // One node without a model: flags, model, position, angles, scale 1, child, sibling.
         const uint32_t at = img.Put32(0);
+        nodeAt[i] = at;
         img.Put32(0);
         for (int k = 0; k < 3; k++)
-            img.PutF((float)e.number);
+            img.PutF(e.hasPos ? e.pos[k] : (float)e.number);
         for (int k = 0; k < 3; k++)
             img.Put32(0);
         for (int k = 0; k < 3; k++)
@@ -68,6 +70,17 @@ std::vector<uint8_t> PlayerModelFileImage(const std::vector<PlayerFileEntry>& en
         img.Put32(0);
         img.Put32(0);
         img.Set32(slots[i], e.rawOffset >= 0 ? (uint32_t)e.rawOffset : at);
+    }
+    // Nodes placed inside another entry's tree: the parent's child, or the last sibling's sibling.
+    std::vector<uint32_t> lastChild(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); i++) {
+        if (entries[i].parent < 0 || !nodeAt[i]) continue;
+        for (size_t j = 0; j < entries.size(); j++) {
+            if (entries[j].number != entries[i].parent || !nodeAt[j]) continue;
+            img.Set32(lastChild[j] ? lastChild[j] + 48 : nodeAt[j] + 44, nodeAt[i]);
+            lastChild[j] = nodeAt[i];
+            break;
+        }
     }
     return img.Bytes();
 }

@@ -13,6 +13,11 @@ struct PlayerFileEntry {
     uint32_t frames = 10;   // motions: frame count; models: unused
     bool empty = false;     // offset 0
     int64_t rawOffset = -1; // when >= 0 written as the offset instead of the record's
+    // Models only: a node inside the tree of the entry numbered parent (its child, or the next
+    // sibling of that child's chain), at position pos when hasPos is set (else number each).
+    int32_t parent = -1;
+    bool hasPos = false;
+    float pos[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // The expanded file images.
