@@ -1,7 +1,8 @@
 // The villain on foot: made with its record, motion table and five shapes (also by the
-// base-character switch); it stands, jumps (no higher for a held button) and lands in the real frame
-// loop; requests (struggle, liquid, stop), the punch and kick, the free move; no player after a
-// failed allocation; spot checks of the action-motion table.
+// base-character switch); in the real frame loop it stands, jumps (no higher for a held button)
+// and lands, struggles, takes requests (motion entries out of the table, liquid, while holding),
+// punches and kicks (not the fallback offer on stage 90), carries, throws and sets down; the free
+// move; no player after a failed allocation; spot checks of the action-motion table.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -152,23 +153,7 @@ TEST_F(Drumlow, StruggleEndsAfterNinePresses) {
     EXPECT_EQ(d->action, 0);
 }
 
-TEST_F(Drumlow, InLiquidOnlyTheStopRequestCounts) {
-    PlayVillain();
-    PlayerRequest(0, PLREQ_DROWNED, 0);
-    Frame();
-    EXPECT_EQ(d->action, 55);
-    EXPECT_EQ(dw->head.motion.request, 57);
-    for (int code : {4, 9, 22, 24}) {
-        PlayerRequest(0, code, 0);
-        Frame();
-        EXPECT_EQ(d->action, 55) << code;
-    }
-    PlayerRequest(0, PLREQ_STOP, 0);
-    Frame();
-    EXPECT_EQ(d->action, 0);
-}
-
-TEST_F(Drumlow, RequestsOutOfTheTablePlayTheStand) {
+TEST_F(Drumlow, RequestsOutOfTheTableAndInLiquid) {
     PlayVillain();
     struct Case {
         int code, arg;
@@ -186,11 +171,31 @@ TEST_F(Drumlow, RequestsOutOfTheTablePlayTheStand) {
         PlayerRequest(0, PLREQ_STOP, 0);
         Frame();
     }
+    // In liquid (action 55) only the stop request counts.
+    PlayerRequest(0, PLREQ_DROWNED, 0);
+    Frame();
+    EXPECT_EQ(d->action, 55);
+    EXPECT_EQ(dw->head.motion.request, 57);
+    for (int code : {4, 9, 22, 24}) {
+        PlayerRequest(0, code, 0);
+        Frame();
+        EXPECT_EQ(d->action, 55) << code;
+    }
+    PlayerRequest(0, PLREQ_STOP, 0);
+    Frame();
+    EXPECT_EQ(d->action, 0);
 }
 
 TEST_F(Drumlow, PunchesStandingAndKicksOnTheMove) {
     PlayVillain();
     const ColliShape* s = d->colli->shapes;
+    // On stage 90 a fallback offer 60 (offerExtra not in the ring) runs nothing.
+    const s16 stage = StageNumber;
+    StageNumber = 90;
+    Tap(plat::PAD_SLOT_B); // offer 60 is the ring's first and offerExtra is not in the ring
+    EXPECT_EQ(d->action, 0);
+    StageNumber = stage;
+    Frame();
     Tap(plat::PAD_SLOT_B); // the action button runs offer 60 on the ground with empty hands
     EXPECT_EQ(d->action, 60);
     EXPECT_EQ(dw->head.motion.request, 162); // below the walk speed: the punch
@@ -303,10 +308,7 @@ TEST_F(Drumlow, CarriesThrowsAndSetsDown) {
         ASSERT_GE(Until(60, [&] { return d->action == 0; }), 0);
         TaskRelease(obj);
     }
-}
-
-TEST_F(Drumlow, AimedThrowWithoutTargetsKeepsTheObject) {
-    PlayVillain();
+    // An aimed throw without targets keeps the object; the forward throw of 52 goes at frame 2.
     Task* obj = CarryObjectCreate(10, d->pos, 6);
     ASSERT_NE(obj, nullptr);
     PlayerGrabbedBy(0, obj);
@@ -325,6 +327,37 @@ TEST_F(Drumlow, AimedThrowWithoutTargetsKeepsTheObject) {
     EXPECT_EQ(DrumlowThrowRelease(d, &dw->head), 1);
     EXPECT_EQ(dw->head.held, nullptr);
     TaskRelease(obj);
+}
+
+TEST_F(Drumlow, RequestsWhileHolding) {
+    PlayVillain();
+    Task* a = CarryObjectCreate(10, d->pos, 6);
+    Task* b = CarryObjectCreate(10, d->pos, 6);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    PlayerGrabbedBy(0, a);
+    Frame();
+    ASSERT_EQ(dw->head.held, a);
+    // Request 26 while holding puts the grabbing object in the hands in place of the held one.
+    PlayerGrabbedBy(0, b);
+    Frame();
+    EXPECT_EQ(d->action, 21);
+    EXPECT_EQ(dw->head.held, b);
+    EXPECT_TRUE(b->data1->status & 0x8000);
+    // Request 22 (held fast) lets the object go before the struggle starts.
+    PlayerRequest(0, 22, 0);
+    Frame();
+    EXPECT_EQ(d->action, 38);
+    EXPECT_EQ(dw->head.held, nullptr);
+    EXPECT_FALSE(d->status & PLST_HOLDING);
+    EXPECT_FALSE(b->data1->status & 0x8000);
+    // A bump (request 24): action 16 with motion 24.
+    PlayerRequest(0, 24, 0);
+    Frame();
+    EXPECT_EQ(d->action, 16);
+    EXPECT_EQ(dw->head.motion.request, 24);
+    TaskRelease(a);
+    TaskRelease(b);
 }
 
 TEST_F(Drumlow, BaseCharacterSwitchMakesTheVillain) {
