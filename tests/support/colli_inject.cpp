@@ -40,3 +40,22 @@ s32 ColliInjectHit(Task* task, s32 ownShape, Task* other, s32 otherShape, u16 en
     }
     return 0;
 }
+
+namespace {
+void TestTargetExec(Task* task) {
+    ColliEnlist(task);
+}
+} // namespace
+
+Task* ColliTestTarget(s32 kind, KZS_VECTOR pos, f32 r, bool work56) {
+    const ColliShape shape = ColliTestShape(COLLI_FORM_SPHERE, r);
+    Task* task = ColliTestObject(kind, &shape, 1, pos);
+    if (!task) return nullptr;
+    task->exec = TestTargetExec;
+    task->data1->colli->flags |= COLLI_NEAR_LIST;
+    if (work56 && !(task->work56 = TaskWork56New())) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    return task;
+}

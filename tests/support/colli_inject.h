@@ -15,3 +15,8 @@ Task* ColliTestObject(s32 kind, const ColliShape* shapes, s32 count, KZS_VECTOR 
 // the touched flag and recordFlags on the record, as a pass would. 0 when there is no free entry.
 s32 ColliInjectHit(Task* task, s32 ownShape, Task* other, s32 otherShape, u16 entryFlags = 0,
                    u16 recordFlags = 0);
+
+// A target as the players' near lists see it: a level-3 task of collision kind 2 or 3 with one
+// sphere of radius r, marked for the near lists and enlisted by its own exec every frame, with a
+// 56-byte record when asked. Null when it cannot be made.
+Task* ColliTestTarget(s32 kind, KZS_VECTOR pos, f32 r, bool work56 = false);

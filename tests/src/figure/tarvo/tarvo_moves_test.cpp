@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/input.h"
@@ -13,6 +14,8 @@
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "tests/support/colli_inject.h"
+#include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
 
 namespace {
@@ -190,6 +193,89 @@ TEST_F(TarvoMoves, Requests) {
             }
             EXPECT_EQ(d->action, 0);
         }
+    }
+}
+
+// With the hero's motions loaded, so that motion requests stay and motions end.
+class TarvoMovesMotions : public TarvoMoves {
+  protected:
+    void Prepare() override {
+        TarvoMoves::Prepare();
+        res.Put("TARVOMTN.PRS", PlayerMotionFileForTable(TarvoMotionTable, TARVO_MOTION_COUNT));
+    }
+    // Up in a jump, 20 above the ground, facing +x, at rest.
+    void Aloft() {
+        d->pos.y = ground_ + 20.0f;
+        d->ang[0] = d->ang[2] = 0;
+        d->ang[1] = 0;
+        d->status &= (u16) ~(PLST_GROUND | PLST_GROUND2);
+        d->action = 6;
+        tw->head.spd = {0.0f, 0.0f, 0.0f};
+        PlayerMove(PlayerTaskTbl[0]->work64)->velocity = {0.0f, 0.0f, 0.0f};
+    }
+    void Press(u32 slot) {
+        Button(slot, true);
+        Step();
+        Button(slot, false);
+    }
+    f32 ground_ = 0.0f;
+};
+
+TEST_F(TarvoMovesMotions, AirDashHomesOnATargetAndReboundsInTurn) {
+    Stand();
+    ground_ = d->pos.y;
+    // No dash below 8 units: the second press right after the jump does nothing.
+    Press(kJump);
+    ASSERT_EQ(d->action, 6);
+    Press(kJump);
+    EXPECT_EQ(d->action, 6);
+    // A target 40 ahead and a little aside: the dash homes, turning at most 2048 a frame.
+    for (int hit = 0; hit < 4; hit++) {
+        SCOPED_TRACE(hit);
+        Aloft();
+        const KZS_VECTOR p = d->pos;
+        Task* target = ColliTestTarget(3, {p.x + 40.0f, p.y - 5.0f, p.z + 10.0f}, 3.0f); // below: homed
+        ASSERT_NE(target, nullptr);
+        Step(); // the collision pass lists the target
+        Press(kJump);
+        ASSERT_EQ(d->action, 13);
+        EXPECT_EQ(tw->homingState, 0); // locked on
+        EXPECT_GT(d->ang[1], 0);
+        EXPECT_LE(d->ang[1], 2048 * 2);
+        Steps(3);
+        EXPECT_EQ(d->action, 13);
+        EXPECT_EQ(tw->homingState, 0);
+        const KZS_VECTOR to = {target->data1->pos.x - d->pos.x, 0.0f, target->data1->pos.z - d->pos.z};
+        EXPECT_NEAR((s16)d->ang[1], atan2f(to.z, to.x) * 10430.38f, 200.0f); // facing the target
+        // The pass reports the target touched: the dash rebounds.
+        ASSERT_EQ(ColliInjectHit(PlayerTaskTbl[0], 0, target, 0), 1);
+        Step();
+        EXPECT_EQ(d->action, 6);                           // rebounded
+        EXPECT_EQ(tw->head.motion.request, 101 + hit % 3); // 101, 102, 103, 101
+        EXPECT_EQ(tw->homingHits, (hit + 1) % 3);
+        TaskRelease(target);
+    }
+}
+
+TEST_F(TarvoMovesMotions, AirDashIgnoresATargetBehindOrTooFar) {
+    Stand();
+    ground_ = d->pos.y;
+    const KZS_VECTOR offsets[] = {{-40.0f, 0.0f, 0.0f},
+                                  {-40.0f, 0.0f, 40.0f},
+                                  {120.0f, 0.0f, 0.0f}}; // behind, 135 degrees off, too far
+    for (const KZS_VECTOR& o : offsets) {
+        SCOPED_TRACE(o.x + o.z);
+        Aloft();
+        Task* target = ColliTestTarget(3, {d->pos.x + o.x, d->pos.y - 5.0f, d->pos.z + o.z}, 3.0f);
+        ASSERT_NE(target, nullptr);
+        Step();
+        Press(kJump);
+        ASSERT_EQ(d->action, 13);
+        EXPECT_EQ(tw->homingState, 2); // straight on
+        EXPECT_EQ(d->ang[1], 0);
+        TaskRelease(target);
+        PlayerRequest(0, 36, 0);
+        Step();
     }
 }
 
