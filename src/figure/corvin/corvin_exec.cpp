@@ -348,6 +348,8 @@ void CorvinExec(Task* task) {
         FootMove(CorvinModule(), d, w, pw);
         break;
     }
+    // The controller reads the table at the requested entry: one outside it plays the stand.
+    if (pw->motion.request < 0 || pw->motion.request >= CORVIN_MOTION_COUNT) pw->motion.request = 0;
     PlayerMotionStep(&pw->motion);
     CorvinTailUpdate(d, pw);
     CorvinShapesPlace(d, pw);

@@ -895,6 +895,8 @@ void DrumlowExec(Task* task) {
         FootCheckAction(DrumlowModule, task, d, w, pw);
     if (d->status & PLST_FREE) dw->lockedFrames++;
     FootMove(DrumlowModule, d, w, pw);
+    // The controller reads the table at the requested entry: one outside it plays the stand.
+    if (pw->motion.request < 0 || pw->motion.request >= DRUMLOW_MOTION_COUNT) pw->motion.request = 0;
     PlayerMotionStep(&pw->motion);
     DrumlowShapesPlace(d, pw);
     HeldObjectDropCheck(d, pw, w);
