@@ -5,6 +5,7 @@
 
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/c_colli.h"
 #include "src/task.h"
 
 f32 EnemyVecLength(const KZS_VECTOR* v) {
@@ -52,4 +53,27 @@ Task* EnemyShotTask(Task* parent, TaskRoutine exec, const char* name) {
         return nullptr;
     }
     return t;
+}
+
+EnemyWork* EnemyShotSetup(Task* task, const ColliShape* shape, f32 radius, const KZS_VECTOR* velocity) {
+    if (!ColliAttach(task, shape, 1, 3)) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    TaskData1* d = task->data1;
+    d->colli->flags &= (u16)~COLLI_NEAR_LIST;
+    d->colli->radius = radius;
+    EnemyWork* w = EnemyWorkNew(task);
+    if (!w) return nullptr;
+    w->vel = *velocity;
+    EnemyShotFace(d, velocity);
+    EnemyShotProbe(w, 3.0f);
+    return w;
+}
+
+void EnemyShotMove(TaskData1* data1, EnemyWork* work) {
+    data1->pos.x += work->vel.x;
+    data1->pos.y += work->vel.y;
+    data1->pos.z += work->vel.z;
+    work->accel = {0.0f, 0.0f, 0.0f};
 }

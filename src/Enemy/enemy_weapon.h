@@ -7,6 +7,7 @@
 struct Task;
 struct TaskData1;
 struct EnemyWork;
+struct ColliShape;
 
 // Pitch (x) := asin(-vy / |v|) and yaw (y) := atan2(vx, vz) as angles; a zero velocity faces
 // pitch 0 and yaw 0 (the quotient would have no value).
@@ -20,5 +21,11 @@ s32 EnemyParentGone(const Task* task);
 // A new child of parent with a common record, or a level-3 task named name with one; null (and
 // nothing left behind) on failure.
 Task* EnemyShotTask(Task* parent, TaskRoutine exec, const char* name);
+// Set-up shared by the one-shape shots: the shape attached in collision kind 3 kept out of the
+// players' near lists, the bounding radius, the EnemyWork with the velocity, the facing and the
+// small probe (3); the shot's EnemyWork, or null (the task released or retired) on failure.
+EnemyWork* EnemyShotSetup(Task* task, const ColliShape* shape, f32 radius, const KZS_VECTOR* velocity);
+// One step of a straight flight: position += velocity, acceleration cleared.
+void EnemyShotMove(TaskData1* data1, EnemyWork* work);
 // Length of a vector.
 f32 EnemyVecLength(const KZS_VECTOR* v);

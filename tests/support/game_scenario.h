@@ -15,6 +15,7 @@
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/texture_archive.h"
+#include "src/Kzutil/kztypes.h"
 
 class GameScenario : public ::testing::Test {
   protected:
@@ -26,6 +27,9 @@ class GameScenario : public ::testing::Test {
     void Frame();
     // Frames until done() holds (checked before each); the frames run, or -1.
     int Until(int frames, const std::function<bool()>& done);
+    // Once the started stage has made player 0, the test character (hero type) takes its place
+    // standing at the point, and the stage runs until it plays (stage loop state 16).
+    void TestCharacterTakesOver(const KZS_VECTOR& at);
 
     ResourceFolder res;
     FakeTextureSlots slots;

@@ -37,3 +37,10 @@ std::vector<Task*> TaskRingLive(Task* first, const char* name) {
             out.push_back(t);
     return out;
 }
+
+int TaskRingCountByExec(Task* first, void (*exec)(Task*)) {
+    int n = 0;
+    for (Task* t : TaskRingLive(first))
+        n += t->exec == exec;
+    return n;
+}

@@ -68,18 +68,9 @@ void EnemyBulletCreate(Task* parent, u8 landFlag, const KZS_VECTOR* muzzle, cons
     TaskData1* d = task->data1;
     d->index = landFlag;
     d->pos = *muzzle;
-    if (!ColliAttach(task, &kBulletShape, 1, 3)) {
-        TaskRelease(task);
-        return;
-    }
-    d->colli->flags &= (u16)~COLLI_NEAR_LIST;
-    d->colli->radius = EnemyVecLength(velocity) + 2.0f;
-    EnemyWork* w = EnemyWorkNew(task);
+    EnemyWork* w = EnemyShotSetup(task, &kBulletShape, EnemyVecLength(velocity) + 2.0f, velocity);
     if (!w) return;
-    w->vel = *velocity;
     d->scale.x = d->scale.y = 1.0f;
-    EnemyShotFace(d, velocity);
-    EnemyShotProbe(w, 3.0f);
     task->dest = EnemyTaskDestructor;
     task->disp2 = EnemyBulletDisp;
 
@@ -105,12 +96,7 @@ void EnemyBulletExec(Task* task) {
     const bool stop = TimeStopMask != 0;
     if (d->action == BULLET_FLYING) {
         if (d->timer > 20 && (d->status & 0xd)) BurstStart(task, d);
-        if (!stop) {
-            d->pos.x += w->vel.x;
-            d->pos.y += w->vel.y;
-            d->pos.z += w->vel.z;
-            w->accel = {0.0f, 0.0f, 0.0f};
-        }
+        if (!stop) EnemyShotMove(d, w);
         if (d->action == BULLET_FLYING && d->index) {
             EnemyLandSteps(w, d);
             if (w->flags & (ENEMY_CEILING | ENEMY_ON_FLOOR | ENEMY_WALL)) {

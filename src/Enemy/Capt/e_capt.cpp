@@ -88,12 +88,7 @@ void Flying(Task* task, TaskData1* d, EnemyWork* w) {
         CaptureTest(task, d, w);
         if (d->action != CAPT_FLYING) return;
     }
-    if (!stop) {
-        d->pos.x += w->vel.x;
-        d->pos.y += w->vel.y;
-        d->pos.z += w->vel.z;
-        w->accel = {0.0f, 0.0f, 0.0f};
-    }
+    if (!stop) EnemyShotMove(d, w);
     EnemyLandSteps(w, d);
     if (w->flags & (ENEMY_ON_FLOOR | ENEMY_WALL)) {
         Pop(task, d, w);
@@ -147,18 +142,9 @@ void EnemyCaptureBulletCreate(Task* parent, const KZS_VECTOR* position, const KZ
     if (!task) return;
     TaskData1* d = task->data1;
     d->pos = *position;
-    if (!ColliAttach(task, &kCaptShape, 1, 3)) {
-        TaskRelease(task);
-        return;
-    }
-    d->colli->flags &= (u16)~COLLI_NEAR_LIST;
-    d->colli->radius = 40.0f;
-    EnemyWork* w = EnemyWorkNew(task);
+    EnemyWork* w = EnemyShotSetup(task, &kCaptShape, 40.0f, velocity);
     if (!w) return;
-    w->vel = *velocity;
     d->scale.x = d->scale.y = 1.0f;
-    EnemyShotFace(d, velocity);
-    EnemyShotProbe(w, 3.0f);
     w->wallBounce = 0.0f;
     w->floorBounce = 0.0f;
     w->wallTurn = 0;

@@ -32,21 +32,12 @@ Task* LaserMake(Task* parent, const KZS_VECTOR* muzzle, f32 size, const KZS_VECT
     if (!task) return nullptr;
     TaskData1* d = task->data1;
     d->pos = *muzzle;
-    if (!ColliAttach(task, &kLaserShape, 1, 3)) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    d->colli->flags &= (u16)~COLLI_NEAR_LIST;
-    d->colli->radius = size;
-    EnemyWork* w = EnemyWorkNew(task);
+    EnemyWork* w = EnemyShotSetup(task, &kLaserShape, size, velocity);
     if (!w) return nullptr;
     FullLength(w) = size * 0.5f;
-    w->vel = *velocity;
     d->scale.z = 0.0f;
     d->action = LASER_CHARGING;
     d->scale.x = 0.02f;
-    EnemyShotFace(d, velocity);
-    EnemyShotProbe(w, 3.0f);
     task->dest = EnemyTaskDestructor;
     task->disp2 = EnemyLaserDisp;
     LaserTexturesLoad();
@@ -140,12 +131,7 @@ void EnemyLaserExec(Task* task) {
         if (d->timer > 20 && ((d->status & 0xd) || (d->colli && (d->colli->flags & COLLI_HIT)))) {
             BreakStart(task, d);
         } else {
-            if (!stop) {
-                d->pos.x += w->vel.x;
-                d->pos.y += w->vel.y;
-                d->pos.z += w->vel.z;
-                w->accel = {0.0f, 0.0f, 0.0f};
-            }
+            if (!stop) EnemyShotMove(d, w);
             EnemyLandSteps(w, d);
             if (w->flags & (ENEMY_CEILING | ENEMY_ON_FLOOR | ENEMY_WALL)) BreakStart(task, d);
             if (!stop) d->ang[2] += 0x1400;

@@ -32,18 +32,11 @@
 namespace {
 
 int CountExec(s32 level, TaskRoutine exec) {
-    int n = 0;
-    for (Task* t : TaskRingLive(TaskLevelHeads[level]))
-        n += t->exec == exec;
-    return n;
+    return TaskRingCountByExec(TaskLevelHeads[level], exec);
 }
 
 int CountChildren(Task* parent, TaskRoutine exec) {
-    int n = 0;
-    if (parent && parent->child)
-        for (Task* t : TaskRingLive(parent->child))
-            n += t->exec == exec;
-    return n;
+    return parent ? TaskRingCountByExec(parent->child, exec) : 0;
 }
 
 // A flat floor at y 0 of half size 100, the player 10 above its centre.

@@ -27,7 +27,7 @@
 #include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/task.h"
-#include "tests/support/resource_folder.h"
+#include "tests/support/game_scenario.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
@@ -45,69 +45,32 @@ SetObjListEntry g_objects[4] = {
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"}};
 SetObjList g_objectList = {4, g_objects};
 
-// Live tasks of a level whose exec is the routine.
 int CountExec(s32 level, TaskRoutine exec) {
-    int n = 0;
-    for (Task* t : TaskRingLive(TaskLevelHeads[level]))
-        n += t->exec == exec;
-    return n;
+    return TaskRingCountByExec(TaskLevelHeads[level], exec);
 }
 
-// Live children of a task whose exec is the routine.
 int CountChildren(Task* parent, TaskRoutine exec) {
-    int n = 0;
-    if (parent && parent->child)
-        for (Task* t : TaskRingLive(parent->child))
-            n += t->exec == exec;
-    return n;
+    return parent ? TaskRingCountByExec(parent->child, exec) : 0;
 }
 
-class NamieScenario : public ::testing::Test {
+class NamieScenario : public GameScenario {
   protected:
-    void SetUp() override {
-        GameModeInit();
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+    // Plays stage 12 with these objects, the test character standing at the origin.
+    void Play(const std::vector<StageFixtureSetObject>& objects) {
+        stage.setObjects = objects;
+        StageFixtureObjects(&g_objectList);
         pads.input.SetPadConnected(0, true);
-        pads.Start();
+        Start();
         GameModeState = GM_START;
         Progress.currentStory = 0;
         DemoKind = 0;
         TwoPlayerMode = 0;
-    }
-    void TearDown() override {
-        StageFixtureReset();
-        ModuleEnd();
-        TaskReleaseAll();
-        StageSessionEnd();
-        DataLibraryUnload();
-        GameShutdown();
-        DirectStart = {0, 0, 0};
-    }
-    void Start(const std::vector<StageFixtureSetObject>& objects) {
-        stage.setObjects = objects;
-        StageFixtureWrite(res, stage);
-        StageFixtureObjects(&g_objectList);
-        ASSERT_EQ(LoadDataLibrary(), 1);
         DirectStart = {12, 0, 0};
-        ASSERT_GE(Until(400, [] { return PlayerTaskTbl[0] != nullptr; }), 0);
-        TaskRelease(PlayerTaskTbl[0]);
-        while (Task* bubble = TaskFindByName("ObjectMizuiki"))
-            TaskRelease(bubble);
-        ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
-        PlayerData1Tbl[0]->pos = {0.0f, kGround, 0.0f};
-        PlayerData1Tbl[0]->status = PLST_GROUND;
-        for (s32 n = 0; n < 8; n++)
-            PlayerHistoryRecord(0);
-        ASSERT_GE(Until(400, [] { return StageLoopState == 16; }), 0);
-        PlayerData1Tbl[0]->pos = {0.0f, kGround, 0.0f}; // the stage start placed it too
-        for (s32 n = 0; n < 8; n++)
-            PlayerHistoryRecord(0);
-    }
-    void Frame() {
-        kzReadPads();
-        GameModeStep();
-    }
-    int Until(int frames, const std::function<bool()>& done) {
-        return RunUntil(frames, done, [this] { Frame(); });
+        TestCharacterTakesOver({0.0f, kGround, 0.0f});
     }
     // Sound requests of an id still in the table (taken out when counted).
     static int Sounds(SeId id) {
@@ -117,15 +80,11 @@ class NamieScenario : public ::testing::Test {
             if (s.id == id) n++, s.id = -1, s.cls = -1, s.cue = -1;
         return n;
     }
-
-    ResourceFolder res;
-    StageFixture stage;
-    ScriptedPads pads;
 };
 
 TEST_F(NamieScenario, LaserRobotFiresAtTheNinetyFirstFrameInRangeAndFallsToASpin) {
     // Type 3, laser speed 2, range 40 + 60; laser size 40, fire interval 90; radar kind 255.
-    Start({{0, {40, 0x00ff, 90}, {200.0f, kGround + 12.0f, 0.0f}, {3.0f, 2.0f, 40.0f}}});
+    Play({{0, {40, 0x00ff, 90}, {200.0f, kGround + 12.0f, 0.0f}, {3.0f, 2.0f, 40.0f}}});
     Task* robot = SetStatusTbl[0].task;
     ASSERT_NE(robot, nullptr);
     EXPECT_EQ(robot->exec, NamieExec);
@@ -203,8 +162,8 @@ TEST_F(NamieScenario, LaserRobotFiresAtTheNinetyFirstFrameInRangeAndFallsToASpin
 
 TEST_F(NamieScenario, CatPosesByItsParameterAndStopsInATimeStop) {
     // Parameter 23.9 is pose 23 (entry 6); 24 is out of range and becomes pose 0.
-    Start({{3, {0, 0x4000, 0}, {40.0f, kGround, 40.0f}, {23.9f, 0, 0}},
-           {3, {0, 0, 0}, {-40.0f, kGround, 40.0f}, {24.0f, 0, 0}}});
+    Play({{3, {0, 0x4000, 0}, {40.0f, kGround, 40.0f}, {23.9f, 0, 0}},
+          {3, {0, 0, 0}, {-40.0f, kGround, 40.0f}, {24.0f, 0, 0}}});
     Task* cheap = SetStatusTbl[0].task;
     Task* normal = SetStatusTbl[1].task;
     ASSERT_NE(cheap, nullptr);
