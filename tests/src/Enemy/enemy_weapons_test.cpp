@@ -8,6 +8,7 @@
 
 #include "src/Enemy/Bomb/e_bomb.h"
 #include "src/Enemy/Bullet/e_bullet.h"
+#include "src/Enemy/Capt/e_capt.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/Laser/e_laser.h"
 #include "src/Enemy/Light/e_light.h"
@@ -21,6 +22,7 @@
 #include "src/c_colli.h"
 #include "src/particle_standins.h"
 #include "src/particlecore.h"
+#include "src/player.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -389,6 +391,57 @@ TEST_F(EnemyWeapons, RobotHelpersKeepToTheHeadingAndLevel) {
     EXPECT_EQ(d.pos.x, 3.0f);
     EXPECT_EQ(d.pos.y, 30.0f);
     EXPECT_EQ(d.pos.z, 4.0f);
+}
+
+TEST_F(EnemyWeapons, CapsuleCatchesAPlayersShotAfterFiveFramesAndBurstsWhenItIsFree) {
+    PlayerWork pw{};
+    pw.baseChar = PLBASE_FOX_WALKER;
+    PlayerWorkTbl[0] = &pw;
+    // A shot of player 0 (a parentless object of kind 5) keeps touching the capsule.
+    Task* shot = TaskSpawn(TASK_DATA1, 3, NullRoutine, "shot");
+    shot->data1->kind = 5;
+    ColliShape s{};
+    s.form = COLLI_FORM_SPHERE;
+    s.a = 2.0f;
+    ASSERT_EQ(ColliAttach(shot, &s, 1, 0), 1);
+    Task* firer = TaskSpawn(TASK_DATA1, 2, NullRoutine, "firer");
+    const KZS_VECTOR at = {0.0f, 20.0f, 0.0f}, v = {0.0f, 0.0f, 0.5f};
+    EnemyCaptureBulletCreate(firer, &at, &v);
+    Task* c = firer->child;
+    ASSERT_NE(c, nullptr);
+    TaskData1* d = c->data1;
+    auto touch = [&] {
+        d->colli->flags |= COLLI_HIT;
+        d->colli->lastOther = shot->data1->colli;
+        TaskRunChildren(firer);
+    };
+    for (int i = 0; i < 6; i++)
+        touch();
+    EXPECT_EQ(d->action, CAPT_FLYING); // flies through for its first frames
+    EXPECT_FLOAT_EQ(d->pos.z, 3.0f);
+    touch();
+    EXPECT_EQ(d->action, CAPT_HOLDING);
+    EXPECT_EQ(d->index, 0);
+    EXPECT_EQ(firer->data1->status & CAPT_FIRER_CAUGHT, CAPT_FIRER_CAUGHT);
+    EXPECT_EQ(player1.status & PLST_REQUEST, PLST_REQUEST);
+    EXPECT_EQ(player1.index, CAPT_REQUEST);
+    EXPECT_FLOAT_EQ(d->scale.x, 3.0f); // a walker's bubble
+    // Held, the bubble follows the player even through a time stop.
+    player1.action = CAPT_PLAYER_ACTION;
+    player1.pos = {5.0f, 12.0f, 7.0f};
+    TimeStopMask = 1;
+    TaskRunChildren(firer);
+    TimeStopMask = 0;
+    EXPECT_EQ(d->pos.x, 5.0f);
+    EXPECT_EQ(d->pos.z, 7.0f);
+    // Free again: eight fragments, the capsule gone.
+    player1.action = 0;
+    TaskRunChildren(firer);
+    EXPECT_EQ(TaskCountByName("EnemyCapturingBulletPiecesExecutor"), 8);
+    EXPECT_EQ(c->exec, TaskRelease);
+    Step(40);
+    EXPECT_EQ(CountExec(3, CapturePieceExec), 0);
+    PlayerWorkTbl[0] = nullptr;
 }
 
 } // namespace

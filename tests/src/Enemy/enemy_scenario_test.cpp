@@ -1,11 +1,14 @@
-// E NAMIE through the program's own path: the direct start plays the synthetic stage 12 with one
-// laser-firing E NAMIE placed from its SET file; the test character walks in, is fired at, and
-// spins into the robot.
+// Enemies through the program's own path: the direct start plays the synthetic stage 12 with
+// enemies placed from its SET file and the test character: a laser-firing E NAMIE that the
+// character walks up to and spins into, the cameo cat's poses, and E KYOKO's bullet bursts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "src/Enemy/Bullet/e_bullet.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
 #include "src/Enemy/Laser/e_laser.h"
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Enemy/Namie/e_namie.h"
@@ -38,12 +41,13 @@ namespace {
 
 const f32 kGround = -20.0f;
 
-SetObjListEntry g_objects[4] = {
+SetObjListEntry g_objects[5] = {
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"},
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 360000.0f, NamieExec, "E NAMIE_F"},
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 40000.0f, NamieExec, "E NAMIE_N"},
-    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"}};
-SetObjList g_objectList = {4, g_objects};
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"}};
+SetObjList g_objectList = {5, g_objects};
 
 int CountExec(s32 level, TaskRoutine exec) {
     return TaskRingCountByExec(TaskLevelHeads[level], exec);
@@ -53,7 +57,7 @@ int CountChildren(Task* parent, TaskRoutine exec) {
     return parent ? TaskRingCountByExec(parent->child, exec) : 0;
 }
 
-class NamieScenario : public GameScenario {
+class EnemyScenario : public GameScenario {
   protected:
     void TearDown() override {
         GameScenario::TearDown();
@@ -82,7 +86,7 @@ class NamieScenario : public GameScenario {
     }
 };
 
-TEST_F(NamieScenario, LaserRobotFiresAtTheNinetyFirstFrameInRangeAndFallsToASpin) {
+TEST_F(EnemyScenario, LaserRobotFiresAtTheNinetyFirstFrameInRangeAndFallsToASpin) {
     // Type 3, laser speed 2, range 40 + 60; laser size 40, fire interval 90; radar kind 255.
     Play({{0, {40, 0x00ff, 90}, {200.0f, kGround + 12.0f, 0.0f}, {3.0f, 2.0f, 40.0f}}});
     Task* robot = SetStatusTbl[0].task;
@@ -160,7 +164,7 @@ TEST_F(NamieScenario, LaserRobotFiresAtTheNinetyFirstFrameInRangeAndFallsToASpin
     EXPECT_EQ(EnemyKindCount[255], 0);
 }
 
-TEST_F(NamieScenario, CatPosesByItsParameterAndStopsInATimeStop) {
+TEST_F(EnemyScenario, CatPosesByItsParameterAndStopsInATimeStop) {
     // Parameter 23.9 is pose 23 (entry 6); 24 is out of range and becomes pose 0.
     Play({{3, {0, 0x4000, 0}, {40.0f, kGround, 40.0f}, {23.9f, 0, 0}},
           {3, {0, 0, 0}, {-40.0f, kGround, 40.0f}, {24.0f, 0, 0}}});
@@ -194,6 +198,42 @@ TEST_F(NamieScenario, CatPosesByItsParameterAndStopsInATimeStop) {
     Frame();
     EXPECT_EQ(TaskFindByName("MUKKA"), nullptr);
     EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
+}
+
+TEST_F(EnemyScenario, GunRobotFiresABurstOfThreeOneARunThenWaits120Frames) {
+    // Type 1 (guard, bullets) with three shots a burst; shot speed 2, range 20 + 80.
+    Play({{4, {1, 0x00ff, 3}, {60.0f, kGround, 0.0f}, {2.0f, 0.0f, 20.0f}}});
+    Task* robot = SetStatusTbl[0].task;
+    ASSERT_NE(robot, nullptr);
+    ASSERT_EQ(robot->exec, KyokoExec);
+    EnemyWork* w = EnemyWorkOf(robot);
+    EXPECT_EQ(robot->data1->action, KYOKO_GUARD);
+    EXPECT_EQ(w->nearRangeSq, 10000.0f);
+    // Frames at which a new bullet appears (the character's guard kept up against them).
+    std::vector<int> shots;
+    std::vector<Task*> live;
+    int frame = 0;
+    Until(700, [&] {
+        PlayerData1Tbl[0]->timer = 100;
+        std::vector<Task*> now;
+        if (robot->child)
+            for (Task* t : TaskRingLive(robot->child))
+                if (t->exec == EnemyBulletExec) now.push_back(t);
+        for (Task* t : now)
+            if (std::find(live.begin(), live.end(), t) == live.end()) shots.push_back(frame);
+        live = now;
+        frame++;
+        return shots.size() >= 4;
+    });
+    ASSERT_EQ(shots.size(), 4u);
+    // One shot per run of the fire motion (8 frames at 0.15: 47 steps to its end).
+    for (int i = 1; i < 3; i++) {
+        EXPECT_GE(shots[i] - shots[i - 1], 45) << i;
+        EXPECT_LE(shots[i] - shots[i - 1], 50) << i;
+    }
+    // After the burst the robot waits until its timer passes 120.
+    EXPECT_GT(shots[3] - shots[2], 120);
+    EXPECT_EQ(robot->data1->byte3, 1);
 }
 
 } // namespace
