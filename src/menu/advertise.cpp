@@ -128,7 +128,7 @@ MenuScreenRow MenuScreenTable[MENU_SCREEN_ROWS] = {
     {0, StandinLoad<ROW_KART>, StandinUnload<ROW_KART>},
     {0, DownloadLoad, DownloadUnload},
     {0, BossAttackLoad, BossAttackUnload},
-    {0, StandinLoad<ROW_TUTORIAL>, StandinUnload<ROW_TUTORIAL>},
+    {0, TutorialLoad, TutorialUnload},
     {0, ScreenEffectScreenLoad, ScreenEffectUnload},
     {0, StandinLoad<ROW_EMBLEMS>, StandinUnload<ROW_EMBLEMS>},
     {0, StandinLoad<ROW_BATTLE_A>, StandinUnload<ROW_BATTLE_A>},
@@ -156,7 +156,7 @@ void* const MenuFlowRecords[MENU_FLOW_RECORDS] = {
     MenuStandinRecord(ROW_KART),
     &DownloadRec,
     &BossAttackRec,
-    MenuStandinRecord(ROW_TUTORIAL),
+    &TutorialRec,
     &ScreenEffectRec,
     MenuStandinRecord(ROW_EMBLEMS),
     MenuStandinRecord(ROW_BATTLE_A),
@@ -169,7 +169,7 @@ const u32 MenuFlowRecordSizes[MENU_FLOW_RECORDS] = {
     sizeof(SynopsisRecord),    sizeof(FadeBlock),         sizeof(OptionsRecord),
     sizeof(TvSettingRecord),   sizeof(MenuStandinScreen), sizeof(MenuFlowHeader),
     sizeof(FileSelectRecord),  sizeof(MenuStandinScreen), sizeof(MenuFlowHeader),
-    sizeof(BossAttackRecord),  sizeof(MenuStandinScreen), sizeof(ScreenEffectRecord),
+    sizeof(BossAttackRecord),  sizeof(TutorialRecord),    sizeof(ScreenEffectRecord),
     sizeof(MenuStandinScreen), sizeof(MenuStandinScreen), sizeof(MenuStandinScreen),
     sizeof(MenuStandinScreen),
 };
@@ -311,7 +311,7 @@ void MenuCreateAll() {
     MenuStandinScreenCreate(ROW_KART, "kartRaceExec");
     DownloadCreate();
     BossAttackCreate();
-    MenuStandinScreenCreate(ROW_TUTORIAL, "tutorialExec");
+    TutorialCreate();
     MenuStandinScreenCreate(ROW_EMBLEMS, "emblemResultExec");
     MenuStandinScreenCreate(ROW_BATTLE_A, "battleAExec");
     MenuStandinScreenCreate(ROW_TGS_TITLE, "tgsTitleExec");

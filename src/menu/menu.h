@@ -532,6 +532,48 @@ s32 TvSettingStep();
 // The options' screen set with the TV setting; MenuStep 0.
 void OptionsScreensLoad();
 
+// ---- Tutorial (row 16) -------------------------------------------------------------------------
+
+enum : s32 { TUTORIAL_PAGES = 5, TUTORIAL_WAYPOINTS = 13 };
+struct TutorialRecord {
+    MenuFlowHeader h;
+    MenuElement robot; // robot fade
+    s32 word7;
+    s32 robotMode; // 0 home, 1 wander
+    MenuElement list;
+    s32 word12;
+    s32 listCursor;       // the highlighted page of the list
+    MenuElement pageView; // page fade
+    s32 word17;
+    s32 page; // 0-4, the page drawn
+    s32 face; // the robot's face texture, -1 the default 13
+    s32 zoom; // 1 runs the camera motion forward, 0 back
+    u8 pageLoaded[TUTORIAL_PAGES];
+    u8 pad[3];
+};
+static_assert(sizeof(TutorialRecord) == 92 && offsetof(TutorialRecord, robotMode) == 32);
+static_assert(offsetof(TutorialRecord, page) == 72 && offsetof(TutorialRecord, pageLoaded) == 84);
+struct TutorialState {
+    f32 robotFade, listFade, pageFade;
+    f32 cameraFrame;
+    f32 position[3];
+    f32 velocity[3];
+    s32 bob[3];
+    s32 waypoint;
+    s32 faceTexture; // the face part's texture this frame
+};
+extern TutorialRecord TutorialRec;
+extern TutorialState TutorialWork;
+extern const f32 TutorialWaypoints[TUTORIAL_WAYPOINTS][3]; // waypoint 1 is home
+void TutorialCreate();
+void TutorialLoad();
+void TutorialUnload();
+void TutorialPageLoad(s32 page);
+void TutorialExec(Task* task);
+void TutorialDisplay(Task* task);
+void TutorialRobotDraw(Task* task);
+void TutorialRobotFly(s32 mode);
+
 // ---- Stage map (row 2; the stage select's record) -----------------------------------------------
 
 struct StageMapRecord {

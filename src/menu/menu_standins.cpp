@@ -15,7 +15,6 @@ bool IsStandin(s32 row) {
     case ROW_TWO_PVS:
     case ROW_SOUND_TEST:
     case ROW_KART:
-    case ROW_TUTORIAL:
     case ROW_EMBLEMS:
     case ROW_BATTLE_A:
     case ROW_TGS_TITLE:

@@ -1,0 +1,205 @@
+// Tutorial screen (row 16): the guide robot flying beside a list of five move pages, and the
+// chosen page's picture. The tutorial flow sets the elements, the robot's flight mode and face,
+// the camera zoom, the list cursor and the page; the screen only animates and draws.
+#include <cstring>
+
+#include "engine/shader_manager.h"
+#include "port/launch_config.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "src/main_gc.h"
+#include "src/menu/menu.h"
+#include "src/move.h"
+#include "src/play_counters.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+TutorialRecord TutorialRec;
+TutorialState TutorialWork;
+
+const f32 TutorialWaypoints[TUTORIAL_WAYPOINTS][3] = {
+    {-2.362469f, 2.613699f, 10.7f}, {8.0f, 0.0f, -2.0f},    {10.0f, 5.0f, -30.0f},  {10.0f, 10.0f, -30.0f},
+    {10.0f, 15.0f, -30.0f},         {20.0f, 5.0f, -30.0f},  {20.0f, 10.0f, -30.0f}, {20.0f, 15.0f, -30.0f},
+    {30.0f, 5.0f, -35.0f},          {30.0f, 10.0f, -35.0f}, {30.0f, 15.0f, -35.0f}, {40.0f, 5.0f, -40.0f},
+    {40.0f, 10.0f, -40.0f},
+};
+
+namespace {
+enum : s32 { FRAMES = 24, PAGE_FRAMES = 8, HOME = 1, DEFAULT_FACE = 13 };
+constexpr f32 FADE_STEP = 1.0f / 30.0f;
+constexpr f32 SPEED_STEP = 0.005f, SPEED_MAX = 0.5f;
+
+KZS_TEXTURE_NAME g_names[FRAMES];
+KZS_TEXTURE_LIST g_list = {g_names, FRAMES};
+KZS_SPRITE_FRAME g_frames[FRAMES];
+KZS_TEXTURE_NAME g_pageNames[TUTORIAL_PAGES][PAGE_FRAMES];
+KZS_TEXTURE_LIST g_pages[TUTORIAL_PAGES] = {{g_pageNames[0], PAGE_FRAMES},
+                                            {g_pageNames[1], PAGE_FRAMES},
+                                            {g_pageNames[2], PAGE_FRAMES},
+                                            {g_pageNames[3], PAGE_FRAMES},
+                                            {g_pageNames[4], PAGE_FRAMES}};
+const char* const kPageArchives[TUTORIAL_PAGES] = {"move_kihon", "move_tarvo", "move_pibbo", "move_grotha",
+                                                   "move_pemu"};
+
+// The camera motion of the screen, when the data module has one.
+const KZS_MOTION* CameraMotion() {
+    return static_cast<const KZS_MOTION*>(GetDataExport("cameraMoion"));
+}
+
+void Sprite(KZS_TEXTURE_LIST* list, s32 frame, f32 x, f32 y, f32 fade) {
+    if (!TutorialRec.h.loaded) return;
+    KZS_SPRITE sprite = {};
+    sprite.pos = {x, y, -100.0f};
+    sprite.scaleX = sprite.scaleY = 1.0f;
+    sprite.texlist = list;
+    sprite.frames = g_frames;
+    MenuSetSpriteFade(fade);
+    MenuSpriteDraw(frame, &sprite, -100.0f, 0x22);
+    MenuSetSpriteFade(0.0f);
+}
+
+f32 Distance2(const f32* a, const f32* b) {
+    const f32 x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+    return x * x + y * y + z * z;
+}
+
+// The menu camera: 60 degrees across, looking down -z, moved by the camera motion.
+void CameraSet() {
+    const KZS_MOTION* motion = CameraMotion();
+    if (!motion || motion->frameCount == 0) return;
+    static const KZS_CAMERA kDefaults = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 0, 10922, -1.0f, -1000.0f};
+    kzSetCameraMotion(&kDefaults, motion, TutorialWork.cameraFrame);
+}
+} // namespace
+
+void TutorialRobotFly(s32 mode) {
+    TutorialState& w = TutorialWork;
+    if (mode == 0) {
+        const f32* home = TutorialWaypoints[HOME];
+        if (Distance2(w.position, home) >= 4.0f) {
+            for (s32 i = 0; i < 3; i++)
+                FloatStepToward(&w.position[i], home[i], 1.0f);
+            return;
+        }
+        static const s32 kBobSteps[3] = {364, 182, 91};
+        for (s32 i = 0; i < 3; i++) {
+            w.bob[i] = (w.bob[i] + kBobSteps[i]) & 0xFFFF;
+            w.position[i] = home[i] + kzSin(w.bob[i]);
+        }
+        return;
+    }
+    const s32 index = w.waypoint >= 0 && w.waypoint < TUTORIAL_WAYPOINTS ? w.waypoint : HOME;
+    const f32* to = TutorialWaypoints[index];
+    for (s32 i = 0; i < 3; i++) {
+        if (to[i] > w.position[i]) w.velocity[i] += SPEED_STEP;
+        if (to[i] < w.position[i]) w.velocity[i] -= SPEED_STEP;
+        if (w.velocity[i] > SPEED_MAX) w.velocity[i] = SPEED_MAX;
+        if (w.velocity[i] < -SPEED_MAX) w.velocity[i] = -SPEED_MAX;
+        w.position[i] += w.velocity[i];
+    }
+    if (Distance2(w.position, to) < 1.0f) w.waypoint = static_cast<s32>(GameFrameCount % TUTORIAL_WAYPOINTS);
+}
+
+void TutorialCreate() {
+    Task* task =
+        MenuScreenTaskCreate("tutorialExec", TutorialExec, TutorialDisplay, [](Task*) { TutorialUnload(); });
+    if (task) task->disp2 = TutorialRobotDraw;
+    const s32 loaded = TutorialRec.h.loaded;
+    u8 pages[TUTORIAL_PAGES];
+    std::memcpy(pages, TutorialRec.pageLoaded, sizeof(pages));
+    std::memset(&TutorialRec, 0, sizeof(TutorialRec));
+    TutorialRec.h.loaded = loaded;
+    std::memcpy(TutorialRec.pageLoaded, pages, sizeof(pages));
+    TutorialRec.face = -1;
+    TutorialWork = {};
+    std::memcpy(TutorialWork.position, TutorialWaypoints[HOME], sizeof(TutorialWork.position));
+    TutorialWork.waypoint = HOME;
+    for (s32 i = 0; i < FRAMES; i++)
+        g_frames[i] = {128, 32, 64, 16, 0, 0, 256, 256, static_cast<s16>(i), 0};
+}
+
+void TutorialPageLoad(s32 page) {
+    if (page < 0 || page >= TUTORIAL_PAGES || TutorialRec.pageLoaded[page]) return;
+    TexArchiveLoad(kPageArchives[page], &g_pages[page]);
+    TutorialRec.pageLoaded[page] = 1;
+}
+
+void TutorialLoad() {
+    if (TutorialRec.h.loaded) return;
+    TexArchiveLoad("tutorial", &g_list);
+    for (s32 page = 0; page < TUTORIAL_PAGES; page++)
+        TutorialPageLoad(page);
+    TutorialRec.h.loaded = 1;
+}
+
+void TutorialUnload() {
+    for (s32 page = 0; page < TUTORIAL_PAGES; page++)
+        if (TutorialRec.pageLoaded[page]) {
+            kzReleaseTextureList(&g_pages[page]);
+            TutorialRec.pageLoaded[page] = 0;
+        }
+    if (!TutorialRec.h.loaded) return;
+    kzReleaseTextureList(&g_list);
+    TutorialRec.h.loaded = 0;
+}
+
+void TutorialExec(Task*) {
+    TutorialRecord& r = TutorialRec;
+    TutorialState& w = TutorialWork;
+    r.h.busy = 0;
+    if (r.h.show) {
+        TutorialRobotFly(r.robotMode);
+        if (r.robot.target) {
+            r.robot.moving = FloatStepToward(&w.robotFade, 1.0f, FADE_STEP) ? 1 : 0;
+            // A camera motion without frames is not advanced.
+            const KZS_MOTION* motion = CameraMotion();
+            if (motion && motion->frameCount > 0)
+                FloatStepToward(&w.cameraFrame, r.zoom ? static_cast<f32>(motion->frameCount - 1) : 0.0f,
+                                1.0f);
+        } else {
+            r.robot.moving = FloatStepToward(&w.robotFade, 0.0f, FADE_STEP) ? 1 : 0;
+        }
+    } else {
+        r.robot.target = r.list.target = r.pageView.target = 0;
+        r.robot.moving = FloatStepToward(&w.robotFade, 0.0f, FADE_STEP) ? 1 : 0;
+    }
+    r.list.moving = FloatStepToward(&w.listFade, r.list.target ? 1.0f : 0.0f, FADE_STEP) ? 1 : 0;
+    r.pageView.moving = FloatStepToward(&w.pageFade, r.pageView.target ? 1.0f : 0.0f, FADE_STEP) ? 1 : 0;
+    w.faceTexture = r.face >= 0 ? r.face : DEFAULT_FACE;
+    r.h.busy = r.robot.moving | r.list.moving | r.pageView.moving;
+}
+
+void TutorialDisplay(Task*) {
+    const TutorialRecord& r = TutorialRec;
+    const TutorialState& w = TutorialWork;
+    if (KzFogEnable == 0) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
+    if (w.robotFade > 0.0f || w.pageFade > 0.0f) CameraSet();
+    if (w.robotFade > 0.0f) {
+        const f32 x = WindowHeight > 0.0f && WindowWidth / WindowHeight < 1.6f ? 60.0f : 40.0f;
+        Sprite(&g_list, 20, x, 40.0f, w.robotFade);
+        Sprite(&g_list, 21, x + 128.0f, 40.0f, w.robotFade);
+    }
+    if (w.listFade > 0.0f)
+        for (s32 i = 0; i < TUTORIAL_PAGES; i++) {
+            const f32 y = 150.0f + 40.0f * i;
+            Sprite(&g_list, 10 + i, 160.0f, y, w.listFade);
+            Sprite(&g_list, r.listCursor == i ? 22 : 23, 160.0f, y, w.listFade);
+        }
+    if (w.pageFade > 0.0f && r.page >= 0 && r.page < TUTORIAL_PAGES) {
+        const f32 shift = (1.0f - w.pageFade) * -20.0f;
+        Sprite(&g_list, 15, 440.0f + shift, 240.0f, w.pageFade);
+        if (r.pageLoaded[r.page]) Sprite(&g_pages[r.page], 0, 440.0f + shift, 240.0f, w.pageFade);
+    }
+}
+
+// The robot's model is not among the data this program has; its late display only sets the camera.
+void TutorialRobotDraw(Task*) {
+    if (TutorialWork.robotFade <= 0.0f) return;
+    CameraSet();
+}

@@ -1,0 +1,111 @@
+// The tutorial screen through its record (no flow opens it): the robot's flight, the fades and
+// the page archives, with the screen task run by the menu mode.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
+#include "port/launch_config.h"
+#include "port/timer.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/main_gc.h"
+#include "src/menu/menu.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/task.h"
+#include "tests/support/menu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+TEST(TutorialRobot, WanderingNeverFasterThanHalfAUnitAndHomeBobsAroundWaypointOne) {
+    TutorialWork = {};
+    TutorialWork.waypoint = 12;
+    s32 waypointsReached = 0;
+    for (int i = 0; i < 3000; i++) {
+        const s32 before = TutorialWork.waypoint;
+        TutorialRobotFly(1);
+        GameFrameCount += 7;
+        for (f32 v : TutorialWork.velocity)
+            ASSERT_LE(std::fabs(v), 0.5f);
+        if (TutorialWork.waypoint != before) waypointsReached++;
+    }
+    EXPECT_GT(waypointsReached, 0);
+
+    // Home: one unit a frame toward waypoint 1, then bobbing within one unit of it.
+    TutorialWork.position[0] = 20.0f;
+    TutorialWork.position[1] = 8.0f;
+    TutorialWork.position[2] = -2.0f;
+    TutorialRobotFly(0);
+    EXPECT_FLOAT_EQ(TutorialWork.position[0], 19.0f);
+    EXPECT_FLOAT_EQ(TutorialWork.position[1], 7.0f);
+    for (int i = 0; i < 100; i++)
+        TutorialRobotFly(0);
+    for (int k = 0; k < 3; k++)
+        EXPECT_LE(std::fabs(TutorialWork.position[k] - TutorialWaypoints[1][k]), 1.0f);
+    const s32 bob[3] = {TutorialWork.bob[0], TutorialWork.bob[1], TutorialWork.bob[2]};
+    TutorialRobotFly(0);
+    EXPECT_EQ(TutorialWork.bob[0], (bob[0] + 364) & 0xFFFF);
+    EXPECT_EQ(TutorialWork.bob[1], (bob[1] + 182) & 0xFFFF);
+    EXPECT_EQ(TutorialWork.bob[2], (bob[2] + 91) & 0xFFFF);
+}
+
+TEST(TutorialScreen, FadesWithTheModeAndLoadsItsPagesWithTheScreen) {
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+    MenuFixtureWrite(res);
+    plat::ClockFakeSet(true, 1000);
+    Timer::Instance()->Restart();
+    GameModeInit();
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    pads.Start();
+    TitleIntroPending = 0;
+    AdvertiseProlog();
+    CurrentMode->init();
+    const s32 rows[] = {ROW_TUTORIAL, ROW_SCREEN_EFFECT, ROW_SHARE};
+    MenuScreensLoad(rows, 3);
+    EXPECT_EQ(TutorialRec.h.loaded, 1);
+    for (u8 loaded : TutorialRec.pageLoaded)
+        EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(TutorialRec.face, -1);
+
+    TutorialRec.h.show = 1;
+    TutorialRec.robot.target = 1;
+    TutorialRec.zoom = 1; // no camera motion in the data: the camera frame stays
+    TutorialRec.face = 4;
+    int frames = 0;
+    do {
+        kzReadPads();
+        ModeExecFrame(CurrentMode)();
+        VertexBatchReset();
+        frames++;
+    } while (TutorialRec.h.busy && frames < 100);
+    EXPECT_EQ(frames, 31);
+    EXPECT_EQ(TutorialWork.robotFade, 1.0f);
+    EXPECT_EQ(TutorialWork.cameraFrame, 0.0f);
+    EXPECT_EQ(TutorialWork.faceTexture, 4);
+
+    // Off: every element goes out, and the screen set without it unloads the pages.
+    TutorialRec.h.show = 0;
+    kzReadPads();
+    ModeExecFrame(CurrentMode)();
+    EXPECT_EQ(TutorialRec.robot.target, 0);
+    EXPECT_LT(TutorialWork.robotFade, 1.0f);
+    MenuScreensLoad(rows + 1, 2);
+    EXPECT_EQ(TutorialRec.h.loaded, 0);
+    for (u8 loaded : TutorialRec.pageLoaded)
+        EXPECT_EQ(loaded, 0);
+
+    MenuModeFree();
+    TaskReleaseAll();
+    GameShutdown();
+    VertexBatchBufferFree();
+    MenuFixtureReset();
+    plat::ClockFakeSet(false);
+}
+
+} // namespace
