@@ -197,6 +197,8 @@ void DrumlowDisplay(Task* task) {
 void FootSilhouette(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
                     void (*pose)(TaskData1*, PlayerWork*)) {
     PlayerSilhouette& rt = pw->silhouetteRT;
+    // Without its render target (its creation failed) the player has no silhouette.
+    if (!rt.binding.texture) return;
     DrawToSquareTarget(128, &d->pos, &rt.lightMatrix, nullptr, nullptr, rt.binding.texture);
     if (!FootBlinkHidden(d)) {
         kzSetTextureList(texList);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/input.h"
 #include "src/c_colli.h"
@@ -24,11 +25,28 @@
 
 namespace {
 
+// The villain's body: a root (230) with the hands (240, 241) 10 up and 2 ahead, 1 to either
+// side, and the kicking foot (238) low in front (model space: the body faces -x).
+std::string VillainModelFile() {
+    auto node = [](int32_t n, float x, float y, float z) {
+        PlayerFileEntry e{n};
+        e.parent = n == 230 ? -1 : 230;
+        e.hasPos = true;
+        e.pos[0] = x;
+        e.pos[1] = y;
+        e.pos[2] = z;
+        return e;
+    };
+    return PlayerModelFileBytes(
+        {node(230, 0, 0, 0), node(240, -2, 10, 1), node(241, -2, 10, -1), node(238, -3, 2, 0)});
+}
+
 class Drumlow : public StageSessionTest {
   protected:
     void Prepare() override {
         pads.input.SetPadConnected(0, true);
         res.Put("DRUMTN.PRS", PlayerMotionFileForTable(DrumlowMotionTable, DRUMLOW_MOTION_COUNT));
+        res.Put("DRUMDL.PRS", VillainModelFile());
     }
     // The synthetic stages make the walker for character 3 (the villain on foot plays stages
     // that have no stand-in here): the hero's stage is played and player 0 made again as the
@@ -119,6 +137,21 @@ TEST_F(Drumlow, MadeWithItsShapesAndDestroyed) {
     EXPECT_FLOAT_EQ(t->data1->colli->shapes[0].a, 2.7f);
 }
 
+TEST_F(Drumlow, BodyBlinksWhileInvulnerable) {
+    PlayVillain();
+    // The node points come from the body's drawing: none is made in the frames in which bit 1 of
+    // the counting-down timer is set.
+    d->timer = 5;
+    std::vector<bool> drawn;
+    for (int i = 0; i < 4; i++) {
+        dw->head.nodePos[0] = {0.0f, 0.0f, 0.0f};
+        Frame();
+        drawn.push_back(dw->head.nodePos[0].y != 0.0f);
+    }
+    EXPECT_EQ(drawn, (std::vector<bool>{true, false, false, true})); // timers 4, 3, 2, 1
+    EXPECT_NEAR(dw->head.nodePos[0].y, d->pos.y + 10.0f, 1e-3f);
+}
+
 TEST_F(Drumlow, JumpsOneHeightWhateverTheHold) {
     PlayVillain();
     pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
@@ -203,6 +236,9 @@ TEST_F(Drumlow, PunchesStandingAndKicksOnTheMove) {
     EXPECT_FALSE(s[3].attr & 0x10);
     EXPECT_TRUE(s[4].attr & 0x10);
     EXPECT_FLOAT_EQ(s[3].a, 3.0f);
+    // The punch sphere sits at the grip point of the last drawing.
+    EXPECT_FLOAT_EQ(s[3].centre.y, dw->head.nodePos[0].y);
+    EXPECT_NEAR(s[3].centre.y, d->pos.y + 10.0f, 1e-3f);
     // Its sound comes 18 frames later from a delayed-sound task.
     Task* later = TaskFindByName("PSubCallSEWithWait");
     ASSERT_NE(later, nullptr);
@@ -222,6 +258,7 @@ TEST_F(Drumlow, PunchesStandingAndKicksOnTheMove) {
     ASSERT_GE(Until(10, [&] { return dw->head.motion.cur == 163; }), 0);
     EXPECT_TRUE(s[3].attr & 0x10);
     EXPECT_FALSE(s[4].attr & 0x10);
+    EXPECT_NEAR(s[4].centre.y, d->pos.y + 2.0f, 0.5f); // the foot
 }
 
 TEST_F(Drumlow, FreeMoveByStickAndButtons) {
@@ -287,8 +324,8 @@ TEST_F(Drumlow, CarriesThrowsAndSetsDown) {
         EXPECT_EQ(dw->head.grabber, nullptr);
         EXPECT_TRUE(d->status & PLST_HOLDING);
         EXPECT_TRUE(obj->data1->status & 0x8000);
-        // The display puts it between the hands (no model here: the node points are zero).
-        EXPECT_FLOAT_EQ(obj->data1->pos.x, 0.0f);
+        // The display puts it between the hands, 1.2 below them.
+        EXPECT_NEAR(obj->data1->pos.y, d->pos.y + 10.0f - 1.2f, 1e-3f);
         Frame();
         EXPECT_EQ(dw->head.held, obj); // it may be circled: it stays in the hands
 
