@@ -1,7 +1,8 @@
-// The fox on foot: made with its record, motion table, four shapes and look-at task; the flight
-// through the real frame loop (hover while jump is held, the tail spin rate, the sink and the
-// landing); the flight acceleration's braking and hover rules; the tail spin and its end; the
-// request pose; spot checks of the action-motion table.
+// The fox on foot: made with its record, motion table, four shapes and look-at task; the body
+// squashed only in entry 11 on the ground; the flight through the real frame loop (hover while
+// jump is held, the tail spin rate, the sink and the landing); the tail copies' spin, settling and
+// wag; the flight acceleration's braking and hover rules; the tail spin and its end; the fox's
+// requests; spot checks of the action-motion table.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,11 +23,27 @@
 
 namespace {
 
+// The fox's body: a root (208) with the hands (218, 219) 6 up and 2 ahead (model space: the
+// body faces -x).
+std::string FoxModelFile() {
+    auto node = [](int32_t n, float x, float y, float z) {
+        PlayerFileEntry e{n};
+        e.parent = n == 208 ? -1 : 208;
+        e.hasPos = true;
+        e.pos[0] = x;
+        e.pos[1] = y;
+        e.pos[2] = z;
+        return e;
+    };
+    return PlayerModelFileBytes({node(208, 0, 0, 0), node(218, -2, 6, 1), node(219, -2, 6, -1)});
+}
+
 class Corvin : public StageSessionTest {
   protected:
     void Prepare() override {
         pads.input.SetPadConnected(0, true);
         res.Put("CORVINMTN.PRS", PlayerMotionFileForTable(CorvinMotionTable, CORVIN_MOTION_COUNT));
+        res.Put("CORVINMDL.PRS", FoxModelFile());
     }
     // The synthetic stages make the walker for character 2: the hero's stage is played and
     // player 0 made again as the fox at the hero's place.
@@ -79,6 +96,25 @@ TEST_F(Corvin, MadeWithItsShapesAndLookTask) {
     CreateCorvin(0);
     ASSERT_NE(PlayerTaskTbl[0], nullptr);
     EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->colli->shapes[0].a, 3.5f); // the physics radius at creation
+}
+
+TEST_F(Corvin, BodySquashedOnlyInEntry11OnTheGround) {
+    PlayFox();
+    EXPECT_NEAR(cw->head.nodePos[0].y, d->pos.y + 6.0f, 1e-3f);
+    PlayerRequest(0, 9, 11); // a pose in entry 11
+    ASSERT_GE(Until(10, [&] { return cw->head.motion.cur == 11 && cw->head.motion.mode != 2; }), 0);
+    Frame();
+    EXPECT_EQ(d->action, 18);
+    const f32 squashed = cw->head.nodePos[0].y - d->pos.y;
+    // The hand (-2, 6, 1) scaled by (0.7, 1.1, 0.8), turned 0x2000 (45 degrees) about z and put
+    // 1 down: y = (6.6 - 1.4) x 0.7071 - 1.
+    EXPECT_NEAR(squashed, 5.2f * 0.70710678f - 1.0f, 1e-3f);
+    // The same entry in the air is drawn unsquashed.
+    d->pos.y += 30.0f;
+    d->status &= (u16) ~(PLST_GROUND | PLST_GROUND2);
+    Frame();
+    EXPECT_EQ(cw->head.motion.cur, 11);
+    EXPECT_NEAR(cw->head.nodePos[0].y, d->pos.y + 6.0f, 1e-3f);
 }
 
 TEST_F(Corvin, FliesWhileJumpIsHeldAndSinksSlowlyToLand) {
