@@ -56,6 +56,10 @@ s32 SetParamInt(f32 value) {
     return (s32)value;
 }
 
+f32 SetParamFloat(f32 value) {
+    return std::isfinite(value) ? value : 0.0f;
+}
+
 s32 ComObjCull(Task* task) {
     if (!task) return 0;
     return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kDefaultCull);

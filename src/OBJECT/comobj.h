@@ -22,6 +22,8 @@ inline constexpr KZS_MATRIX ComObjIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 
 // A SET float as an integer: truncated toward zero; NaN gives 0, values beyond the s32 range
 // clamp to its ends. Every object that reads an integer from a SET float uses it.
 s32 SetParamInt(f32 value);
+// A SET float as a number: a value that is not finite (NaN, infinities) reads as 0.
+f32 SetParamFloat(f32 value);
 
 // The cull test of objects: SetObjectCullFar with the SET entry's clip distance (168100 without
 // an entry); 1 when the object was culled.

@@ -89,6 +89,7 @@ void ThreeSpringCreate(Task* task) {
     task->exec = ThreeSpringExec;
     task->dest = ThreeSpringFree;
     d->index = 0;
+    d->scale.x = SetParamFloat(d->scale.x);
     if (ColliAttach(task, &kShape, 1, 4) && d->colli) d->colli->flags |= COLLI_NEAR_LIST;
 }
 

@@ -96,6 +96,7 @@ void BigJumpExec(Task* task) {
         task->disp = BigJumpDisplay;
         task->dest = BigJumpFree;
         d->action = BIGJUMP_RUNNING;
+        d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
         task->work64 = nullptr;
         if (KZS_OBJECT* slot = LandSlotNew()) {
             *slot = Template().node;

@@ -259,12 +259,11 @@ void BunchinCreate(Task* task) {
     task->exec = BunchinExec;
     task->dest = BunchinFree;
     d->index = BUNCHIN_UP;
+    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     SetSpeed(task, 0.0f);
     w->height = Top(d);
     d->scale.x = std::clamp(d->scale.x, 0.0f, 300.0f);
     d->scale.z = std::clamp(d->scale.z, 0.0f, 300.0f);
-    if (!(d->scale.x == d->scale.x)) d->scale.x = 0.0f;
-    if (!(d->scale.z == d->scale.z)) d->scale.z = 0.0f;
     if ((d->ang[2] & 0xFF) >= SWITCH_COUNT)
         GameLogWarn("BUNCHIN: switch number %d out of range; no switch", (int)(d->ang[2] & 0xFF));
     const f32 sx = d->scale.x + 1.0f, sz = d->scale.z + 1.0f;

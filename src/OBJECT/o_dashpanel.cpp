@@ -51,6 +51,7 @@ void DashPanelExec(Task* task) {
         task->dest = DashPanelFree;
         task->disp = DashPanelDisplay;
         ColliAttachShared(4, task, g_panelShape, 1);
+        d->scale.x = SetParamFloat(d->scale.x);
         if (!(d->scale.x > 0.0f)) d->scale.x = 14.0f;
         if (!(d->scale.y > 0.0f)) d->scale.y = 60.0f;
         SlotSet(task->work16, (s32)0);

@@ -241,6 +241,7 @@ void RocketMissileCreate(Task* task) {
     task->exec = RocketMissileExec;
     task->dest = RocketMissileDestroy;
     d->action = MISSILE_READY;
+    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     w->flightPos = d->pos;
     w->yaw = d->ang[1];
     const bool inverted = (d->ang[0] & 0x10) != 0;
