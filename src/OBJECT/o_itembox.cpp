@@ -1,6 +1,7 @@
 // Item boxes: contents tables, item handlers, the standing and the floating box.
 #include "src/OBJECT/o_itembox.h"
 
+#include "src/Camera/camera.h"
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_standins.h"
 #include "src/Kzutil/kzmath.h"
@@ -221,6 +222,12 @@ void BoxDisplay(Task* t) {
     ItemIconDraw(id, &at, (KZS_ANGLE)(d->scale.y * 182.04445f), 6.0f * d->scale.z);
 }
 
+// The sight box is drawn only on a screen whose player has the sight on.
+void SightDisplay(Task* t) {
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
+    if (SunglassesMask & (1u << screen)) BoxDisplay(t);
+}
+
 void AirDisplay(Task* t) {
     const TaskData1* d = t->data1;
     if (!d || d->action >= BOX_BROKEN) return;
@@ -402,7 +409,7 @@ void ItemBoxSightExec(Task* task) {
         const SetStatus* s = EntryOf(task);
         if (s && (s->flags & kBroken)) d->action = BOX_BROKEN;
         task->dest = RowSlotClear;
-        task->disp2 = BoxDisplay;
+        task->disp2 = SightDisplay;
         return;
     }
     case BOX_APPEAR:
