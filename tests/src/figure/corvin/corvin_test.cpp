@@ -197,8 +197,16 @@ TEST_F(Corvin, TailsSpinSettleAndWag) {
     EXPECT_FLOAT_EQ(s[0].a, 2.25f);
     EXPECT_FALSE(s[3].attr & 0x10);
     EXPECT_FLOAT_EQ(s[3].centre.y, d->pos.y + 8.25f);
-    for (int i = 0; i < 40; i++)
+    // Flying ahead with the stick the body pitches, never more than 0x250 in a frame.
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 32767);
+    s32 pitch = cw->flightPitch;
+    for (int i = 0; i < 40; i++) {
         Frame();
+        EXPECT_LE(std::abs((s16)(cw->flightPitch - pitch)), 0x250) << i;
+        pitch = cw->flightPitch;
+    }
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 0);
+    EXPECT_NE(cw->flightPitch, 0);
     EXPECT_EQ(cw->spinRate, 4096);
     EXPECT_EQ((u16)tails[0]->copy->ang[0], 0xC000);
     EXPECT_EQ((u16)cw->tailTilt, 0xB000);
