@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "src/Enemy/Bullet/e_bullet.h"
+#include "src/Enemy/Emi/e_emi.h"
 #include "src/Enemy/Kyoko/e_kyoko.h"
 #include "src/Enemy/Laser/e_laser.h"
 #include "src/Enemy/Mukka/e_mukka.h"
@@ -41,13 +42,14 @@ namespace {
 
 const f32 kGround = -20.0f;
 
-SetObjListEntry g_objects[5] = {
+SetObjListEntry g_objects[6] = {
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"},
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 360000.0f, NamieExec, "E NAMIE_F"},
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 40000.0f, NamieExec, "E NAMIE_N"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
-    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"}};
-SetObjList g_objectList = {5, g_objects};
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"}};
+SetObjList g_objectList = {6, g_objects};
 
 int CountExec(s32 level, TaskRoutine exec) {
     return TaskRingCountByExec(TaskLevelHeads[level], exec);
@@ -234,6 +236,55 @@ TEST_F(EnemyScenario, GunRobotFiresABurstOfThreeOneARunThenWaits120Frames) {
     // After the burst the robot waits until its timer passes 120.
     EXPECT_GT(shots[3] - shots[2], 120);
     EXPECT_EQ(robot->data1->byte3, 1);
+}
+
+TEST_F(EnemyScenario, TrackedRobotWindsUpChargesPastThePlayerAndFallsToASpin) {
+    // A charger (type 0) 60 units away, range 0 + 80; set 30 above the floor, it is put on it.
+    Play({{5, {0, 0x00ff, 0}, {60.0f, kGround + 30.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}});
+    Task* robot = SetStatusTbl[0].task;
+    ASSERT_NE(robot, nullptr);
+    ASSERT_EQ(robot->exec, EmiExec);
+    TaskData1* d = robot->data1;
+    EXPECT_NEAR(d->pos.y, kGround, 1.0f);
+    auto guard = [] { PlayerData1Tbl[0]->timer = 100; }; // the character keeps its guard up
+    ASSERT_GE(Until(200,
+                    [&] {
+                        guard();
+                        return d->action == EMI_WINDUP;
+                    }),
+              0);
+    // A hundred frames of wind-up (it may have begun while the stage started), then the charge,
+    // given up once the player is behind it.
+    const int begun = d->timer;
+    const int windUp = Until(200, [&] {
+        guard();
+        return d->action == EMI_CHARGE;
+    });
+    EXPECT_NEAR(begun + windUp, 100, 1);
+    ASSERT_GE(Until(200,
+                    [&] {
+                        guard();
+                        return d->action == EMI_BRAKE;
+                    }),
+              0);
+    EXPECT_LT(d->pos.x, PlayerData1Tbl[0]->pos.x + 14.0f);
+    // Stopped and turning back toward home, it falls to a spin for 200 points.
+    ASSERT_GE(Until(200,
+                    [&] {
+                        guard();
+                        return d->action == EMI_TURN || d->action == EMI_WANDER;
+                    }),
+              0);
+    PlayerData1Tbl[0]->pos = {d->pos.x - 20.0f, kGround, d->pos.z};
+    Frame();
+    const s32 before = Score;
+    TestCharacterSpin(0);
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 32767);
+    ASSERT_GE(Until(60, [&] { return SetStatusTbl[0].task != robot || d->action == EMI_DESTROYED; }), 0);
+    EXPECT_EQ(Score - before, 200);
+    Frame();
+    EXPECT_EQ(TaskFindByName("E EMI"), nullptr);
+    EXPECT_EQ(EnemyKindCount[255], 0);
 }
 
 } // namespace
