@@ -108,6 +108,23 @@ void TarvoOffer(PlayerWork* pw, u8 code);
 // Requests motion entry n (checked against the variant's table: out of range plays entry 0).
 void TarvoMotion(PlayerWork* pw, s32 n);
 
+// ---- Ring-line dash and charged dash ----
+// The ring to dash to within range ahead of the player (0x3000 either side), or null.
+const TaskData1* TarvoRingFind(TarvoWork* tw, TaskData1* data1, f32 range);
+void TarvoRingDashOffer(TaskData1* data1, TarvoWork* tw);
+void TarvoRingDashStart(TarvoWork* tw, TaskData1* data1);
+// The exec of action 59 with its collision step; the rule of action 59.
+void TarvoRingDashStep(TarvoWork* tw, TaskData1* data1, TaskWork64* work64);
+void TarvoRingDashRule(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+void TarvoDashGhost(TaskData1* data1, TarvoWork* tw);
+// The charged dash's next target (the other player or the nearest enemy), or null.
+const TaskData1* TarvoChargedTarget(TarvoWork* tw, TaskData1* data1);
+void TarvoChargedOffer(TaskData1* data1, TarvoWork* tw);
+void TarvoChargedStart(TarvoWork* tw, TaskData1* data1);
+// The exec of action 60: 0 when there is no target left.
+s32 TarvoChargedStep(TarvoWork* tw, TaskData1* data1, TaskWork64* work64);
+void TarvoChargedRule(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+
 // ---- Objects and bounce ----
 // The bounce from a jump (1 when it started) and again from a rebound.
 s32 TarvoBounceStart(TarvoWork* tw, TaskData1* data1);

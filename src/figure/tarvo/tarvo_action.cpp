@@ -87,6 +87,10 @@ void BrakeSound(const TaskData1* d, const PlayerWork* pw) {
     TarvoSe(d, pw->charId == LIRRA_ID ? 8213 : pw->charId == METALTARVO_ID ? 8216 : 8194);
 }
 
+u32 PadPressHeldBits(const PlayerWork* pw) {
+    return pw->pl >= 0 && pw->pl < 2 ? PlayerPad[pw->pl].on : 0;
+}
+
 s32 StickFlick(const PlayerWork* pw) {
     return pw->pl >= 0 && pw->pl < 2 ? StickPushed[pw->pl] : 0;
 }
@@ -1135,6 +1139,9 @@ s32 TarvoActionWindowCheck(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
             Act(d, pw, 50, 0);
             Clear(d, 0x2500);
             break;
+        case 59:
+            TarvoRingDashStart(tw, d);
+            return 1;
         case 74:
             TarvoGrabStart(tw, d);
             break;
@@ -1147,6 +1154,10 @@ s32 TarvoActionWindowCheck(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         }
         tw->holdFrames = 0;
         return result;
+    }
+    if (n > 0 && !(PadPressHeldBits(pw) & 0x402) && pw->offer[0] == 60) {
+        TarvoChargedStart(tw, d);
+        return 1;
     }
     return 0;
 }
@@ -1256,6 +1267,8 @@ void TarvoCheckAction(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         Clear(d, 0x8000);
     }
     // Offers of the frame.
+    TarvoChargedOffer(d, tw);
+    TarvoRingDashOffer(d, tw);
     if (d->action == PLACT_STAND) PlayerFluteOffer(d, pw);
     if (OnGround(d) && (d->action == PLACT_STAND || d->action == PLACT_RUN)) {
         if (pw->offerExtra == 50) TarvoOffer(pw, 50);
@@ -1444,6 +1457,12 @@ void TarvoCheckAction(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
             Act(d, pw, PLACT_RUN, 6);
             Clear(d, 0x2500);
         }
+        break;
+    case 59:
+        TarvoRingDashRule(d, w, tw);
+        break;
+    case 60:
+        TarvoChargedRule(d, w, tw);
         break;
     case 61:
     case 62:

@@ -401,6 +401,20 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     case 58:
         PlayerFreeMove(pw, d);
         break;
+    case 59:
+        TarvoRingDashStep(tw, d, w);
+        break;
+    case 60:
+        PlayerAirUpright(d, pw);
+        if (!TarvoChargedStep(tw, d, w)) {
+            d->action = PLACT_FALL;
+            TarvoMotion(pw, PLMOTION_FALL);
+            d->status &= (u16)~0x500;
+        }
+        PlayerColliStep(d, w, pw);
+        PlayerSpeedToLocal(d, w, pw);
+        Trail(tw);
+        break;
     case 61:
     case 62:
     case 63:

@@ -279,4 +279,66 @@ TEST_F(TarvoMovesMotions, AirDashIgnoresATargetBehindOrTooFar) {
     }
 }
 
+TEST_F(TarvoMovesMotions, RingLineDash) {
+    Stand();
+    tw->head.upgrades = 0x1;
+    d->ang[1] = 0;
+    const KZS_VECTOR c = d->colli->shapes[0].centre;
+    // Rings made as the near list sees them (kind 17); one behind the player is never chosen.
+    std::vector<Task*> rings;
+    for (f32 x : {-15.0f, 20.0f, 36.0f}) {
+        Task* r = ColliTestTarget(6, {c.x + x, c.y, c.z}, 5.0f);
+        ASSERT_NE(r, nullptr);
+        r->data1->kind = 17;
+        rings.push_back(r);
+    }
+    Step();
+    const TaskData1* first = TarvoRingFind(tw, d, 32.0f);
+    EXPECT_EQ(first, rings[1]->data1);
+    Press(kAction);
+    ASSERT_EQ(d->action, 59);
+    EXPECT_EQ(d->status & 0x400, 0x400);
+    // Through two rings (their touches as the pass reports them), then nothing more ahead.
+    for (int i = 1; i < 3; i++) {
+        d->colli->lastOther = rings[i]->data1->colli;
+        Step();
+        ASSERT_EQ(d->action, 59);
+    }
+    EXPECT_EQ(tw->dashRings, 2);
+    for (Task* r : rings)
+        TaskRelease(r);
+    ASSERT_GE(StepUntil(30, [&] { return d->action != 59; }), 0);
+    EXPECT_EQ(d->action, 10);
+    EXPECT_LE(sqrtf(tw->head.spd.x * tw->head.spd.x + tw->head.spd.y * tw->head.spd.y),
+              2.1f); // no stick: slowed
+}
+
+TEST_F(TarvoMovesMotions, ChargedDash) {
+    Stand();
+    tw->head.upgrades = 0x2;
+    for (bool target : {false, true}) {
+        SCOPED_TRACE(target);
+        Reset();
+        Task* t = target ? ColliTestTarget(3, {d->pos.x + 60.0f, d->pos.y + 5.0f, d->pos.z}, 3.0f) : nullptr;
+        Button(kAction, true);
+        ASSERT_GE(StepUntil(200, [&] { return (d->status & 0x200) != 0; }), 0); // charged after 120 frames
+        EXPECT_NE(d->action, 3);
+        Steps(2);
+        Button(kAction, false);
+        Step();
+        EXPECT_EQ(d->status & 0x200, 0); // spent either way
+        if (!target) {
+            EXPECT_NE(d->action, 60);
+            continue;
+        }
+        ASSERT_EQ(d->action, 60);
+        EXPECT_GT(tw->head.spd.y, 15.0f); // launched up 16
+        Steps(3);
+        ASSERT_EQ(d->action, 60);
+        const KZS_VECTOR v = PlayerMove(PlayerTaskTbl[0]->work64)->velocity;
+        EXPECT_NEAR(sqrtf(v.x * v.x + v.y * v.y + v.z * v.z), 10.0f, 0.3f); // homing at 10
+        TaskRelease(t);
+    }
+}
+
 } // namespace
