@@ -5,7 +5,9 @@
 
 #include "port/leaderboards.h"
 #include "port/steam_client.h"
+#include "src/adx.h"
 #include "src/card.h"
+#include "src/menu/port_screens.h"
 #include "src/pad.h"
 #include "src/pause_menu.h"
 #include "src/sound.h"
@@ -46,6 +48,18 @@ void ScreenSeStart(s32 id) {
 
 s32 PortScreenFlagOf() {
     return PortScreenFlag;
+}
+
+// The leaderboard screen runs over the menu background (or over a paused stage).
+void EffectExec(s32) {
+    screenEffectExec();
+}
+void EffectValueSet(f32 value) {
+    ScreenEffectFade = value;
+}
+void StreamRestart(s32 n) {
+    StreamPlayerStop(n);
+    StreamPlayerStart(n);
 }
 
 s32 NoticesReady() {
@@ -105,4 +119,10 @@ void StoreGameHooksInstall() {
     StoreGameSvc.choiceDraw = ChoiceDraw;
     StoreGameSvc.saveImage = LiveSaveImage;
     StoreGameSvc.bestRead = LeaderboardBestRead;
+    StoreGameSvc.screenEffectExec = EffectExec;
+    StoreGameSvc.screenEffectValueSet = EffectValueSet;
+    StoreGameSvc.screenEffectRelease = ScreenEffectRelease;
+    StoreGameSvc.screenEffectLoad = ScreenEffectLoad;
+    StoreGameSvc.screenPicturesLoad = LeaderboardPicturesLoad;
+    StoreGameSvc.streamPlayerRestart = StreamRestart;
 }

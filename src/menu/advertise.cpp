@@ -13,6 +13,7 @@
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
 #include "src/menu/menu_standins.h"
+#include "src/menu/port_screens.h"
 #include "src/module_table.h"
 #include "src/pad.h"
 #include "src/pause_menu.h"
@@ -105,8 +106,14 @@ MenuHandler HandlerOf(s32 id) {
         return FileFlowStep;
     case MENU_BOSS_ATTACK:
         return BossAttackHandler;
+    case MENU_CONTROL_MAP:
+        return ControlMapMenuHandler;
+    case MENU_INTERVIEW:
+        return InterviewMenuHandler;
+    case MENU_HOW_TO_PLAY:
+        return HowToPlayMenuHandler;
     default:
-        return nullptr; // 8, 10, 15, 16 and 21-23 run nothing until their screens are built
+        return nullptr; // 8, 10, 15 and 16 run nothing until their screens are built
     }
 }
 } // namespace
@@ -134,9 +141,9 @@ MenuScreenRow MenuScreenTable[MENU_SCREEN_ROWS] = {
     {0, StandinLoad<ROW_BATTLE_A>, StandinUnload<ROW_BATTLE_A>},
     {0, StandinLoad<ROW_TGS_TITLE>, StandinUnload<ROW_TGS_TITLE>},
     {0, StandinLoad<ROW_BATTLE_B>, StandinUnload<ROW_BATTLE_B>},
-    {0, Nothing, Nothing}, // the control-map pages
+    {0, ControlMapScreenLoad, ControlMapScreenFree},
     {0, Nothing, Nothing},
-    {0, Nothing, Nothing}, // the how-to-play pages
+    {0, HowToPlayPagesLoad, HowToPlayPagesFree},
 };
 
 void* const MenuFlowRecords[MENU_FLOW_RECORDS] = {
@@ -423,6 +430,8 @@ s32 MenuDispatch() {
     }
     MenuLastId = MenuId;
     if (ResetIfRequested()) {
+        if (MenuLastId == MENU_INTERVIEW) InterviewClose();
+        if (MenuLastId == MENU_HOW_TO_PLAY) HowToPlayClose();
         ExitLock = 1;
         return 2;
     }

@@ -16,6 +16,7 @@
 #include "src/menu/menu.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu_standins.h"
+#include "src/menu/port_screens.h"
 #include "src/pad.h"
 #include "src/pause_menu.h"
 #include "src/task.h"
@@ -92,14 +93,6 @@ void LocksFromSave() {
     r.extras.disabled[1] = 1;
     r.extras.disabled[2] = 0;
     r.extras.disabled[3] = 0;
-}
-
-// Stand-ins for the port's pages, the credits and the leaderboard screen until they are built:
-// each choice comes straight back to the panel it was made from.
-void PortPageReturn() {
-    MainMenuEnter();
-    MainMenuReturn(4);
-    MenuId = MENU_MAIN;
 }
 
 void TopPanel(u32 press) {
@@ -466,6 +459,7 @@ void MainMenuEnter() {
     MainMenuRec.labelSet = TextLanguage > 0 ? 1 : 0;
     LocksFromSave();
     ScreenEffectRec.h.show = 0;
+    LeaderboardScreenReset(QELLB::Instance());
     PauseDialogsCreate();
     MenuHintsOn = 1;
     if (MainMenuVisited == 0) MainMenuVisited = 1;
@@ -585,15 +579,52 @@ s32 MainMenuHandler() {
         MenuQuitRequested = 1;
         break;
     case 19:
+        if (!r.h.busy) {
+            ControlMapOpen();
+            MenuId = MENU_CONTROL_MAP;
+            ScreenEffectLoad(3);
+        }
+        break;
     case 20:
-    case 26:
-    case 27:
-        if (!r.h.busy) PortPageReturn();
+        if (!r.h.busy) {
+            CreditsOpen();
+            MenuStep = 21;
+        }
+        break;
+    case 21: {
+        const s32 done = CreditsStep();
+        CreditsDraw();
+        if (done) MenuStep = 22;
+        break;
+    }
+    case 22:
+        CreditsClose();
+        TitleEnter();
+        MainMenuEnter();
+        r.helpOpen = r.helpActive = 1;
+        MenuStep = 15;
         break;
     case 23:
         if (!r.h.busy) {
-            r.topOpen = r.topActive = 1;
-            MenuStep = 1;
+            QELLB* lb = QELLB::Instance();
+            if (!lb || lb->RunScreen() == 1) {
+                r.topOpen = r.topActive = 1;
+                MenuStep = 1;
+            } else {
+                LeaderboardScreenDraw();
+            }
+        }
+        break;
+    case 26:
+        if (!r.h.busy) {
+            InterviewOpen();
+            MenuId = MENU_INTERVIEW;
+        }
+        break;
+    case 27:
+        if (!r.h.busy) {
+            HowToPlayOpen();
+            MenuId = MENU_HOW_TO_PLAY;
         }
         break;
     default:

@@ -12,6 +12,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/Text.h"
 #include "src/menu/menu.h"
+#include "src/menu/port_screens.h"
 #include "src/move.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -45,11 +46,20 @@ bool Narrow() {
 }
 
 void Exec(Task*) {
+    screenEffectExec();
+}
+
+void Display(Task*) {
+    ScreenEffectDisplay();
+}
+} // namespace
+
+void screenEffectExec() {
     const s32 moved = FloatStepToward(&ScreenEffectFade, ScreenEffectRec.h.show ? 1.0f : 0.0f, 1.0f / 30.0f);
     ScreenEffectRec.h.busy = moved ? 1 : 0;
 }
 
-void Display(Task*) {
+void ScreenEffectDisplay() {
     if (MenuId == MENU_TITLE) return;
     if (ScreenEffectIndex == -1) ScreenEffectLoad(2);
     if (ScreenEffectFade == 0.0f) return;
@@ -68,7 +78,6 @@ void Display(Task*) {
     TextureRectDraw(ScreenEffectPicture, (r - 1.0f) * -320.0f, 0.0f, 640.0f * r, 480.0f, 0.00012196609f, 0.0f,
                     0.0f, 640.0f * r / 1024.0f, 0.9375f, 0xFFFFFFFFu);
 }
-} // namespace
 
 void ScreenEffectLoad(s32) {
     const s32 theme = MenuThemeGet();
