@@ -30,6 +30,7 @@
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
 #include "src/adx.h"
+#include "src/task.h"
 #include "src/card.h"
 #include "src/datalib.h"
 #include "src/devwarn.h"
@@ -704,4 +705,14 @@ void GameShutdown() {
     kzTextureSlots = nullptr;
     kzTextureSurfaces = nullptr;
     kzMatrixStack.storage = nullptr;
+}
+
+void NonPlayModeSetup() {
+    LogicSteps = 1;
+    LogicStepIndex = 0;
+    for (s32& c : g_stepCounters)
+        c = 1;
+    for (Task*& head : TaskLevelHeads)
+        head = nullptr;
+    AdxTaskCreate();
 }

@@ -86,6 +86,9 @@ void DisplayDefaultsReset();
 void EmblemScreenCheck();
 // Frees the game's global buffers and objects at exit (first step of the port shutdown).
 void GameShutdown();
+// The start of every non-play mode's init (logos, ending, emblem screen): one logic step a frame,
+// the task levels emptied and the music task made.
+void NonPlayModeSetup();
 
 // The services a frame calls, in frame order (test seam: tests put recorders in).
 struct FrameServices {

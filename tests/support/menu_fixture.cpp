@@ -29,13 +29,16 @@ std::string ModuleFile(uint32_t dataSize) {
 void MenuFixtureWrite(const ResourceFolder& res) {
     res.Put("ADVERTISED.REL", ModuleFile(256));
     res.Put("OTHERPRINTD.REL", ModuleFile(256));
+    res.Put("ENDINGD.REL", ModuleFile(256));
+    res.Put("EMBLEMGETD.REL", ModuleFile(256));
     struct Archive {
         const char* name;
         uint16_t textures;
     };
     const Archive archives[] = {{"alphaTitle", 12}, {"alphaTitle_e", 12}, {"newMenu", 24},
                                 {"options", 80},    {"stageMap", 104},    {"stageMapBG", 18},
-                                {"BG_default", 8},  {"BG_default_e", 8},  {"CONSOLE", 25}};
+                                {"BG_default", 8},  {"BG_default_e", 8},  {"CONSOLE", 25},
+                                {"vornlogo", 12},   {"dudurEnding", 8},   {"staffRoll", 4}};
     uint32_t first = 600;
     for (const Archive& a : archives) {
         res.Put(std::string(a.name) + ".PRS", Bytes(PrsEncode(TextureArchiveImage(a.textures, first))));

@@ -96,7 +96,7 @@ class MenuScenario : public ::testing::Test {
 TEST_F(MenuScenario, TitleOptionsSavedAndStageThirteenFromTheMap) {
     // Logos, then the title's intro; the title waits for Start.
     bool logos = false;
-    ASSERT_GE(Until(400,
+    ASSERT_GE(Until(800,
                     [&] {
                         logos |= GameModeState == GM_LOGO_RUN;
                         return At(MENU_TITLE, 2);

@@ -1,0 +1,201 @@
+// The non-play modes run by the game-mode machine: the logos, the closing picture and the ending
+// with its staff roll.
+#include <gtest/gtest.h>
+
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
+#include "port/launch_config.h"
+#include "port/timer.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/menu/otherprint.h"
+#include "src/menu/staffroll.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/task.h"
+#include "tests/support/menu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+class NonPlayModes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MenuFixtureWrite(res);
+        WindowWidth = 640.0f;
+        WindowHeight = 480.0f;
+        plat::ClockFakeSet(true, 1000);
+        Timer::Instance()->Restart();
+        GameModeInit();
+        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+        pads.Start();
+        ProgressReset();
+    }
+    void TearDown() override {
+        ModuleEnd();
+        TaskReleaseAll();
+        GameShutdown();
+        VertexBatchBufferFree();
+        MenuFixtureReset();
+        plat::ClockFakeSet(false);
+    }
+    void Frame() {
+        kzReadPads();
+        GameModeStep();
+        VertexBatchReset();
+        plat::ClockFakeAdvance(16);
+    }
+    int Until(int frames, const std::function<bool()>& done) {
+        return RunUntil(frames, done, [this] { Frame(); });
+    }
+
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+};
+
+TEST_F(NonPlayModes, LogosShowTheMakersPictureByRegionThenTheStudioEachFadedAndHeld) {
+    for (u8 region : {0, 1}) {
+        RegionCode = region;
+        GameModeState = GM_LOGO_START;
+        OtherPrintKind = 1;
+        AfterLogoState = GM_TITLE_ENTRY;
+        Frame(); // the mode starts
+        std::vector<s32> pictures;
+        s32 frames = 0, fullFrames = 0;
+        while (GameModeState == GM_LOGO_RUN && frames < 500) {
+            Frame();
+            frames++;
+            if (pictures.empty() || pictures.back() != LogoMode.picture) pictures.push_back(LogoMode.picture);
+            fullFrames += LogoMode.fade == 1.0f;
+        }
+        EXPECT_EQ(pictures, (std::vector<s32>{region ? 1 : 0, 2}));
+        // Each picture: 30 fade steps in, 120 frames held, 30 out (one more frame to see each end).
+        EXPECT_NEAR(frames, 2 * (30 + 120 + 30), 8);
+        EXPECT_NEAR(fullFrames, 2 * 121, 4);
+        EXPECT_EQ(GameModeState, GM_TITLE_ENTRY);
+    }
+}
+
+TEST_F(NonPlayModes, StartDuringTheFirstFadeInShowsTheLogoAtOnce) {
+    RegionCode = 0;
+    GameModeState = GM_LOGO_START;
+    OtherPrintKind = 1;
+    Frame();
+    Frame();
+    pads.Key("RETURN", true);
+    Frame();
+    pads.Key("RETURN", false);
+    EXPECT_EQ(LogoMode.fade, 1.0f);
+    EXPECT_EQ(LogoMode.picture, 0);
+}
+
+TEST_F(NonPlayModes, ClosingPictureHoldsThreeHundredFrames) {
+    GameModeState = GM_LOGO_START;
+    OtherPrintKind = 2;
+    AfterLogoState = GM_TITLE_ENTRY;
+    Frame();
+    s32 frames = 0;
+    while (GameModeState == GM_LOGO_RUN && frames < 600) {
+        Frame();
+        frames++;
+    }
+    EXPECT_NEAR(frames, 30 + 300 + 30, 6);
+}
+
+TEST_F(NonPlayModes, EndingMovesTheStoryOnByOneWhenTheRollHasEnded) {
+    Progress.currentStory = 1;
+    Progress.storyPos = 4;
+    GameModeState = GM_ENDING_START;
+    NextGameModeState = GM_TITLE_ENTRY;
+    Frame();
+    ASSERT_EQ(StaffRollRunning, 1);
+    EXPECT_EQ(StaffRoll.variant, STAFF_ROLL_HERO);
+    EXPECT_FLOAT_EQ(StaffRoll.speed, 2.3003976f);
+    StaffRoll.speed = 400.0f; // as the closing cut-scene may set it: the roll passes in a few frames
+    ASSERT_GE(Until(200, [] { return GameModeState != GM_ENDING_RUN; }), 0);
+    EXPECT_EQ(Progress.storyPos, 5);
+    EXPECT_EQ(Progress.storyMode, 1);
+}
+
+// The roll itself, stepped as its task level runs it: scroll, pictures and end.
+class StaffRollRun : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        StaffRollUnload();
+        TaskReleaseAll();
+    }
+    // Runs the roll's level until it has ended; the frames taken.
+    s32 RunToEnd(s32 limit) {
+        s32 frames = 0;
+        while (StaffRollRunning && frames < limit) {
+            TaskRunLevel(2);
+            frames++;
+        }
+        return frames;
+    }
+};
+
+TEST_F(StaffRollRun, HeroRollLastsAbout9894FramesPlusItsEndHold) {
+    Progress.currentStory = 1;
+    StaffRollLoad(STAFF_ROLL_HERO);
+    StaffRollStart();
+    TaskRunLevel(2);
+    EXPECT_EQ(StaffRoll.picture, 0); // the first picture is current at once
+    EXPECT_EQ(StaffRoll.pictureFade, 0.0f);
+    TaskRunLevel(2);
+    EXPECT_GT(StaffRoll.pictureFade, 0.0f); // and fades in from the second frame
+    // (600 + 22160) / 2.3003976 frames to pass, then 61 held.
+    EXPECT_NEAR(RunToEnd(20000) + 2, 9894 + 61, 3);
+    EXPECT_EQ(StaffRollRunning, 0);
+}
+
+TEST_F(StaffRollRun, DarkSetShowsNoPictureBeforeFrame135AndTextOnlyNone) {
+    Progress.currentStory = 2;
+    StaffRollLoad(STAFF_ROLL_DARK);
+    StaffRollStart();
+    EXPECT_FLOAT_EQ(StaffRoll.speed, 2.1709006f);
+    for (s32 f = 1; f <= 134; f++) {
+        TaskRunLevel(2);
+        ASSERT_EQ(StaffRoll.picture, -1) << f;
+    }
+    TaskRunLevel(2);
+    EXPECT_EQ(StaffRoll.picture, 0);
+    StaffRollUnload(); // during the roll: its task goes
+    EXPECT_EQ(StaffRollRunning, 0);
+
+    StaffRollLoad(STAFF_ROLL_TEXT_ONLY);
+    StaffRollStart();
+    for (s32 f = 0; f < 300; f++)
+        TaskRunLevel(2);
+    EXPECT_EQ(StaffRoll.picture, -1);
+}
+
+TEST(StaffRollLines, CountsByKindAndGapsForMissingGlyphs) {
+    s32 kinds[10] = {};
+    s32 green = 0;
+    const StaffRollLine* lines = StaffRollLines();
+    for (s32 i = 0; i < STAFF_ROLL_LINES; i++) {
+        ASSERT_GE(lines[i].kind, 0);
+        ASSERT_LE(lines[i].kind, 9);
+        kinds[lines[i].kind]++;
+        green += lines[i].kind == 1 && lines[i].colour[1] == 0.0f;
+    }
+    EXPECT_EQ(kinds[0], 230);
+    EXPECT_EQ(kinds[1], 223);
+    EXPECT_EQ(kinds[2], 90);
+    EXPECT_EQ(green, 6);
+    const s32 pictureLine[10] = {-1, -1, -1, 512, 190, 504, 529, -1, 543, 536};
+    for (s32 k = 3; k <= 9; k++)
+        if (pictureLine[k] >= 0) EXPECT_EQ(lines[pictureLine[k]].kind, k);
+    // Lower-case letters have no glyph in the first set: each leaves a gap of 12.
+    const f32 upper = StaffRollLineWidth(1, "AB");
+    EXPECT_FLOAT_EQ(StaffRollLineWidth(1, "AbB"), upper + 12.0f);
+    EXPECT_FLOAT_EQ(StaffRollLineWidth(2, "A B"), StaffRollLineWidth(2, "AB") + 12.0f);
+}
+
+} // namespace
