@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "src/Enemy/Ai/e_ai.h"
 #include "src/Enemy/Bullet/e_bullet.h"
 #include "src/Enemy/Emi/e_emi.h"
 #include "src/Enemy/Kyoko/e_kyoko.h"
@@ -42,14 +43,15 @@ namespace {
 
 const f32 kGround = -20.0f;
 
-SetObjListEntry g_objects[6] = {
+SetObjListEntry g_objects[7] = {
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"},
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 360000.0f, NamieExec, "E NAMIE_F"},
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 40000.0f, NamieExec, "E NAMIE_N"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
-    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"}};
-SetObjList g_objectList = {6, g_objects};
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"}};
+SetObjList g_objectList = {7, g_objects};
 
 int CountExec(s32 level, TaskRoutine exec) {
     return TaskRingCountByExec(TaskLevelHeads[level], exec);
@@ -285,6 +287,41 @@ TEST_F(EnemyScenario, TrackedRobotWindsUpChargesPastThePlayerAndFallsToASpin) {
     Frame();
     EXPECT_EQ(TaskFindByName("E EMI"), nullptr);
     EXPECT_EQ(EnemyKindCount[255], 0);
+}
+
+TEST_F(EnemyScenario, SentryFiresItsFirstShotSixtyFramesAfterTheAlertAndNoneWithoutShots) {
+    // Two bullet sentries (type 0), range 40 + 60, interval 90, shot speed 2: one with three
+    // shots a burst, one with none.
+    Play({{6, {3, 0x00ff, 90}, {60.0f, kGround, 0.0f}, {0.0f, 2.0f, 40.0f}},
+          {6, {0, 0x00ff, 90}, {0.0f, kGround, 60.0f}, {0.0f, 2.0f, 40.0f}}});
+    Task* armed = SetStatusTbl[0].task;
+    Task* empty = SetStatusTbl[1].task;
+    ASSERT_NE(armed, nullptr);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_EQ(armed->exec, AiExec);
+    EXPECT_EQ(EnemyWorkOf(armed)->farRangeSq, 6400.0f);
+    auto guard = [] { PlayerData1Tbl[0]->timer = 100; };
+    // The alert may have come while the stage started: its timer started at 90 - 60.
+    ASSERT_GE(Until(100,
+                    [&] {
+                        guard();
+                        return armed->data1->action == AI_ATTACK;
+                    }),
+              0);
+    const int sinceAlert = armed->data1->timer - 30;
+    const int first = Until(200, [&] {
+        guard();
+        return CountChildren(armed, EnemyBulletExec) > 0;
+    });
+    ASSERT_GE(first, 0);
+    EXPECT_GE(sinceAlert + first, 61);
+    EXPECT_LE(sinceAlert + first, 75);
+    for (int i = 0; i < 200; i++) {
+        guard();
+        Frame();
+    }
+    EXPECT_EQ(empty->data1->action, AI_ATTACK);
+    EXPECT_EQ(CountChildren(empty, EnemyBulletExec), 0);
 }
 
 } // namespace
