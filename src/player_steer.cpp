@@ -293,17 +293,19 @@ void PlayerStickTurnFlat(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     PlayerTurnWalker(data1, pw, h);
 }
 
+// The up axis turned by Rz(angle z) Rx(angle x) is (-sin z cos x, cos z cos x, sin x): the x angle
+// comes from the vector's z and the z angle from its x and y.
 void VecToAnglesXZ(KZS_ANGLE* angle, KZS_ANGLE* angle2, f32 x, f32 y, f32 z) {
     const bool tiny = fabsf(x) < 1e-6f && fabsf(y) < 1e-6f;
     if (z > 0.99996f || (tiny && z > 0.0f)) {
-        *angle2 = 0x4000;
-        *angle = 0;
+        *angle = 0x4000;
+        *angle2 = 0;
     } else if (z < -0.99996f || (tiny && z < 0.0f)) {
-        *angle2 = 0xC000;
-        *angle = 0;
+        *angle = 0xC000;
+        *angle2 = 0;
     } else {
-        *angle2 = AngleOf(asinf(z));
-        *angle = -AngleOf(atan2f(x, y));
+        *angle = AngleOf(asinf(z));
+        *angle2 = -AngleOf(atan2f(x, y));
     }
 }
 

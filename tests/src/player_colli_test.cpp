@@ -11,6 +11,7 @@
 #include "src/player.h"
 #include "src/player_colli.h"
 #include "src/player_local.h"
+#include "src/player_steer.h"
 #include "src/task.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/test_character.h"
@@ -158,6 +159,22 @@ TEST_F(PlayerCling, AFloorUnderTheFeetIsReportedThroughTheQueryNormal) {
     EXPECT_NEAR(n.x, 1.0f, 1e-4f);
     EXPECT_NEAR(n.y, 1.0f, 1e-4f);
     EXPECT_NEAR(n.z, 0.0f, 1e-4f);
+}
+
+// The angles x and z taken from a unit vector lay the body's up axis onto that vector.
+TEST(PlayerUpAngles, LayTheUpAxisOntoTheVector) {
+    const KZS_VECTOR cases[] = {{0, 1, 0},  {-1, 0, 0},      {1, 0, 0},        {0, 0, 1},
+                                {0, 0, -1}, {0.6f, 0.8f, 0}, {0, 0.8f, -0.6f}, {0.48f, 0.6f, 0.64f}};
+    for (const KZS_VECTOR& n : cases) {
+        SCOPED_TRACE(testing::Message() << n.x << " " << n.y << " " << n.z);
+        KZS_ANGLE ax = 0, az = 0;
+        VecToAnglesXZ(&ax, &az, n.x, n.y, n.z);
+        KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+        VecLocalToWorldAngles(&up, ax, 0x1234, az);
+        EXPECT_NEAR(up.x, n.x, 1e-3f);
+        EXPECT_NEAR(up.y, n.y, 1e-3f);
+        EXPECT_NEAR(up.z, n.z, 1e-3f);
+    }
 }
 
 } // namespace

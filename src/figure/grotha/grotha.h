@@ -169,6 +169,23 @@ s32 GrothaClimbOverStep(TaskData1* data1, const KZS_VECTOR* move, GrothaWork* wo
 // Bit n set while player n wears the lowered sunglasses (read by the stage's sunglasses objects).
 extern u8 SunglassesMask;
 
+// The two-player special moves and the sunglasses move.
+extern Task* PowerFlashTask[2]; // per player the running power flash it started, or null
+s32 GrothaSpecialMoveOffer(GrothaWork* work, TaskData1* data1);
+void GrothaSunglassesStart(TaskData1* data1, GrothaWork* work);
+void EarthquakeMoveStart(TaskData1* data1, KZS_VECTOR* velocity, GrothaWork* work);
+void EarthFlameMoveStart(TaskData1* data1, GrothaWork* work);
+void PowerFlashMoveStart(TaskData1* data1, GrothaWork* work);
+void EarthquakeMoveExec(Task* task);
+void EarthquakeMoveEnd(Task* task);
+void EarthFlameMoveExec(Task* task);
+void EarthFlameMoveEnd(Task* task);
+void PowerFlashMoveExec(Task* task);
+void PowerFlashMoveEnd(Task* task);
+void GrothaSunglassesExec(Task* task);
+void GrothaSunglassesDisplay(Task* task);
+void GrothaSunglassesDestroy(Task* task);
+
 // The dig reward weights: one-player, two-player and mission-1 rows, by reward number.
 extern const f32 DigRewardWeights[3][10];
 

@@ -163,6 +163,7 @@ void Preamble(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         }
     }
     (void)w;
+    GrothaSpecialMoveOffer(gw, d);
     GrothaSeatOffer(d, gw);
     if (d->action == PLACT_STAND) PlayerFluteOffer(d, pw);
     if (OnGround(d) && (d->action == PLACT_STAND || d->action == PLACT_RUN) && pw->offerExtra == 50)

@@ -341,6 +341,18 @@ s32 GrothaActionWindowTake(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     case 78:
         GrothaDiveStart(d, gw);
         break;
+    case 82:
+        GrothaSunglassesStart(d, gw);
+        break;
+    case 83:
+        EarthquakeMoveStart(d, &Mv(w)->velocity, gw);
+        break;
+    case 84:
+        EarthFlameMoveStart(d, gw);
+        break;
+    case 85:
+        PowerFlashMoveStart(d, gw);
+        break;
     case 86:
         pw->spd = {0.0f, 0.0f, 0.0f};
         Mv(w)->velocity = {0.0f, 0.0f, 0.0f};

@@ -5,6 +5,7 @@
 // the glide from a double jump into the wall, the climb up it and over its top.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "src/task.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
 
 namespace {
@@ -216,6 +218,115 @@ TEST(GrothaMotionTables, EntriesOfTheFourVariants) {
     EXPECT_EQ(GrothaMotionCount(ORESSA_ID), 260);
     EXPECT_EQ(GrothaMotionCount(VENDRA0_ID), 272);
     EXPECT_EQ(GrothaMotionCount(0), 0);
+}
+
+s32 YawZero(s32) {
+    return 0;
+}
+
+// A floor at y 0, an upright wall 60 high across x = 60 facing the origin, and a flat top behind it.
+class GrothaWallScenario : public Grotha {
+  protected:
+    void Prepare() override {
+        Grotha::Prepare();
+        res.Put("GROTHMTN.PRS", PlayerMotionFileForTable(GrothaMotionTable, GROTHA_MOTION_COUNT));
+        floorM.Quad({-400, 0, -400}, {-400, 0, 400}, {60, 0, -400}, {60, 0, 400});
+        floorO = MakeObject(floorM.Finish({-170, 0, 0}, 600.0f), {0, 0, 0});
+        wallM.Quad({60, 0, 400}, {60, 60, 400}, {60, 0, -400}, {60, 60, -400});
+        wallO = MakeObject(wallM.Finish({60, 30, 0}, 450.0f), {0, 0, 0});
+        topM.Quad({60, 60, -400}, {60, 60, 400}, {300, 60, -400}, {300, 60, 400});
+        topO = MakeObject(topM.Finish({180, 60, 0}, 500.0f), {0, 0, 0});
+        entries = {MakeEntry(&floorO, {-170, 0, 0}, 600.0f, 1), MakeEntry(&wallO, {60, 30, 0}, 450.0f, 1),
+                   MakeEntry(&topO, {180, 60, 0}, 500.0f, 1)};
+        table = MakeTable(entries, 0);
+        StageFixtureLand(&table);
+    }
+    void SetUp() override {
+        Grotha::SetUp();
+        savedYaw = PadCameraYaw;
+        PadCameraYaw = YawZero;
+    }
+    void TearDown() override {
+        PadCameraYaw = savedYaw;
+        Grotha::TearDown();
+    }
+    // The stick toward +x (x) and up (y).
+    void Stick(int x, int y) {
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, x);
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, y);
+    }
+    void Jump(bool down) { pads.input.SetPadButton(0, plat::PAD_SLOT_A, down); }
+
+    TestColliModel floorM, wallM, topM;
+    KZS_OBJECT floorO{}, wallO{}, topO{};
+    std::vector<LandEntry> entries;
+    LandTable table{};
+    s32 (*savedYaw)(s32) = nullptr;
+};
+
+TEST_F(GrothaWallScenario, GlidesIntoTheWallClimbsItAndStandsOnTop) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    GrothaWork* gw = GrothaWorkOf(0);
+    ASSERT_NE(gw, nullptr);
+    PlayerWork* pw = &gw->head;
+    const PlayerWork64* mv = PlayerMove(PlayerWork64Tbl[0]);
+    d->pos = {0.0f, 0.0f, 0.0f};
+    d->ang[1] = 0;
+    ASSERT_GE(Until(30, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    Jump(true);
+    Frame();
+    Jump(false);
+    EXPECT_EQ(d->action, 6);
+    for (int i = 0; i < 9; i++)
+        Frame();
+    // The second press, held, with the stick forward: the glide starts in that frame.
+    Jump(true);
+    Stick(32767, 0);
+    Frame();
+    EXPECT_EQ(d->action, GRACT_GLIDE);
+    EXPECT_EQ(pw->motion.request, 105);
+    f32 lowest = 0.0f, fastest = 0.0f;
+    const int glided = Until(200, [&] {
+        if (d->action == GRACT_GLIDE) {
+            lowest = std::fmin(lowest, mv->velocity.y);
+            fastest = std::fmax(fastest, pw->spd.x);
+        }
+        return d->action != GRACT_GLIDE;
+    });
+    ASSERT_GE(glided, 20);
+    EXPECT_GE(lowest, -0.8f);
+    EXPECT_LE(fastest, 3.5f);
+    // It meets the wall above the floor and latches on, facing up the wall.
+    ASSERT_EQ(d->action, GRACT_CLIMB);
+    EXPECT_NEAR(d->pos.x, 60.0f, 0.5f);
+    EXPECT_GT(d->pos.y, 1.0f);
+    EXPECT_NEAR(pw->up.x, -1.0f, 1e-4f);
+    Stick(0, 0);
+    Jump(false);
+    ASSERT_GE(Until(60, [&] { return pw->motion.cur == 103; }), 0); // motion 106 has ended
+    const f32 y0 = d->pos.y;
+    EXPECT_NEAR(d->pos.x, 60.0f, 0.5f);
+    // Full stick up climbs 0.8 a frame.
+    Stick(0, 32767);
+    for (int i = 0; i < 5; i++)
+        Frame();
+    EXPECT_NEAR(d->pos.y, y0 + 4.0f, 1e-3f);
+    EXPECT_EQ(d->action, GRACT_CLIMB);
+    // Centred, it stays where it is.
+    Stick(0, 0);
+    const f32 y1 = d->pos.y;
+    for (int i = 0; i < 10; i++)
+        Frame();
+    EXPECT_EQ(d->action, GRACT_CLIMB);
+    EXPECT_NEAR(d->pos.y, y1, 1e-4f);
+    // Up again: over the top (action 70), then standing on top of the wall.
+    Stick(0, 32767);
+    ASSERT_GE(Until(80, [&] { return d->action == GRACT_CLIMB_OVER; }), 0);
+    Stick(0, 0);
+    ASSERT_GE(Until(120, [&] { return (d->action == 0 || d->action == 1) && (d->status & PLST_GROUND); }), 0);
+    EXPECT_NEAR(d->pos.y, 60.0f, 0.01f);
+    EXPECT_GT(d->pos.x, 60.0f);
 }
 
 } // namespace
