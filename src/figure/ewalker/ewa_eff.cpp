@@ -11,6 +11,7 @@
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/ewalker/ewalker.h"
+#include "src/figure/ewalker/ewalker_input.h"
 #include "src/figure/ewalker/ewalker_special.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -42,15 +43,6 @@ WalkerLaunchRecord* LaunchOf(const Task* t) {
     return t ? SlotAs<WalkerLaunchRecord*>(t->work16) : nullptr;
 }
 
-bool PadOn(const PlayerWork* pw) {
-    return pw->pl >= 0 && pw->pl < 2 && PlayerPadOn[pw->pl];
-}
-bool ActionHeld(const PlayerWork* pw) {
-    return PadOn(pw) && PadActionHeld[pw->pl];
-}
-bool ActionPressed(const PlayerWork* pw) {
-    return PadOn(pw) && PadActionPressed[pw->pl];
-}
 bool Released(const Task* t) {
     return !t || t->exec == TaskRelease;
 }
@@ -127,6 +119,15 @@ bool MarkGone(Task* task) {
     const WalkerMark* m = MarkOf(task);
     if (!Owner(task) || !m->target || GameFrameCount < 2) return true;
     return Released(m->target) || (m->target->parent && Released(m->target->parent));
+}
+
+// The mark of a mark or laser task that goes on this frame; null after ending one whose walker
+// or target is gone.
+WalkerMark* LiveMark(Task* task) {
+    WalkerMark* m = MarkOf(task);
+    if (m && !MarkGone(task)) return m;
+    MarkEnd(task);
+    return nullptr;
 }
 
 // Unlinks a mark from a chain whose head is *head.
@@ -260,7 +261,7 @@ void Gun(Task* task, TaskData1* d, WalkerWork* ww) {
         if (power && ww->gunSpin) ww->gunSpin = (ww->gunSpin + 0x1000) & 0xF000;
         return;
     }
-    if (!ActionPressed(pw) || d->action == WALKER_ACT_PUNCH_E || d->action == WALKER_ACT_PUNCH) return;
+    if (!WalkerActionPressed(pw) || d->action == WALKER_ACT_PUNCH_E || d->action == WALKER_ACT_PUNCH) return;
     const KZS_VECTOR dir = pw->nodeDir[WALKER_GUN_DIR];
     const KZS_VECTOR muzzle = pw->nodePos[WALKER_MUZZLE];
     const KZS_VECTOR v = plv::Mul(dir, std::fabs(pw->spd.x) + 3.0f);
@@ -290,7 +291,7 @@ void Gun(Task* task, TaskData1* d, WalkerWork* ww) {
 void Sight(Task* task, TaskData1* d, WalkerWork* ww) {
     PlayerWork* pw = &ww->head;
     if (pw->charId == DRU_WALKER_ID && pw->costume == 1) return;
-    if (!ActionHeld(pw) || ww->sightTime <= 0) return;
+    if (!WalkerActionHeld(pw) || ww->sightTime <= 0) return;
     ww->sightTime--;
     ww->lockOn = 1;
     if (ww->lockDelay <= 0)
@@ -335,7 +336,7 @@ void WalkerWeaponAttack(Task* task, TaskData1* d, WalkerWork* ww) {
     Gun(task, d, ww);
     Sight(task, d, ww);
     if (ww->laserCount > 0 || ww->lockCount > 0) ww->lasersPending = 1;
-    if (!ActionHeld(pw) && ww->lockCount > 0) {
+    if (!WalkerActionHeld(pw) && ww->lockCount > 0) {
         if (WalkerLaserLaunchStart(pw->pl, ww->markChain)) {
             ww->laserCount = (s16)(ww->laserCount + ww->lockCount);
             ww->lockCount = 0;
@@ -442,11 +443,8 @@ void WalkerMarkUnlink(WalkerWork* ww, Task* mark) {
 }
 
 void WalkerMarkStep(Task* task) {
-    WalkerMark* m = MarkOf(task);
-    if (!m || MarkGone(task)) {
-        MarkEnd(task);
-        return;
-    }
+    WalkerMark* m = LiveMark(task);
+    if (!m) return;
     WalkerWork* ww = Owner(task);
     PlayerWork* pw = &ww->head;
     TaskData1* d = task->data1;
@@ -538,9 +536,16 @@ void WalkerLaserLaunchStep(Task* task) {
     }
     WalkerWork* ww = WalkerWorkOf(r->pl);
     const TaskData1* wd = r->pl >= 0 && r->pl < PLAYER_MAX ? PlayerData1Tbl[r->pl] : nullptr;
+    if (!ww || !wd) {
+        //! The walker is gone: nothing is launched and no bonus is paid.
+        while (r->chain)
+            ChainUnlink(&r->chain, r->chain);
+        r->grade = 0;
+        TaskRetire(task);
+        return;
+    }
     if (r->chain) {
-        if (ww && wd && !(ww->head.status & PLWS_MISSED) && wd->action != PLACT_HURT &&
-            wd->action != PLACT_KNOCKED_OUT) {
+        if (!(ww->head.status & PLWS_MISSED) && wd->action != PLACT_HURT && wd->action != PLACT_KNOCKED_OUT) {
             ChainPrune(r);
             if (ww->laserFire == 1) {
                 Task* best = nullptr;
@@ -591,11 +596,8 @@ void WalkerBonusShow(Task* task) {
 }
 
 void HomingLaserStep(Task* task) {
-    WalkerMark* m = MarkOf(task);
-    if (!m || MarkGone(task)) {
-        MarkEnd(task);
-        return;
-    }
+    WalkerMark* m = LiveMark(task);
+    if (!m) return;
     WalkerWork* ww = Owner(task);
     PlayerWork* pw = &ww->head;
     TaskData1* d = task->data1;

@@ -8,6 +8,7 @@
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/ewalker/ewalker.h"
+#include "src/figure/ewalker/ewalker_input.h"
 #include "src/figure/ewalker/ewalker_special.h"
 #include "src/gamelog.h"
 #include "src/land.h"
@@ -38,16 +39,7 @@ bool InputOn(const TaskData1* d) {
     return !(d->status & PLST_NO_INPUT);
 }
 bool PadOf(const PlayerWork* pw) {
-    return pw->pl >= 0 && pw->pl < 2 && PlayerPadOn[pw->pl];
-}
-bool JumpPressed(const PlayerWork* pw) {
-    return PadOf(pw) && PadJumpPressed[pw->pl];
-}
-bool JumpHeld(const PlayerWork* pw) {
-    return PadOf(pw) && PadJumpHeld[pw->pl];
-}
-bool ActionPressed(const PlayerWork* pw) {
-    return PadOf(pw) && PadActionPressed[pw->pl];
+    return WalkerPadOn(pw);
 }
 bool StickFlick(const PlayerWork* pw) {
     return PadOf(pw) && StickPushed[pw->pl];
@@ -119,6 +111,20 @@ void Landing(TaskData1* d, TaskWork64* w, WalkerWork* ww) {
     WalkerHoverSmoke(&ww->nozzlePointA, pw->pl, &ww->nozzleDirA);
     WalkerHoverSmoke(&ww->nozzlePointB, pw->pl, &ww->nozzleDirB);
     SeStart(0x2003, d, 0, 0);
+}
+
+// Actions 6 and 10: the landing on the ground; in the air a jump press starts the hover (the
+// start height recorded even without the upgrade). True when either happened.
+bool LandOrHover(TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 baseY) {
+    PlayerWork* pw = Head(ww);
+    if (OnGround(d)) {
+        Landing(d, w, ww);
+        return true;
+    }
+    if ((pw->status & PLWS_MISSED) || !InputOn(d) || !WalkerJumpPressed(pw)) return false;
+    Hover(d, pw);
+    ww->hoverBaseY = baseY;
+    return true;
 }
 
 void Invulnerability(TaskData1* d, WalkerWork* ww) {
@@ -231,7 +237,7 @@ s32 WalkerRequest(TaskData1* d, WalkerWork* ww, TaskWork64* w) {
 
 s32 WalkerWindowAction(TaskData1* d, WalkerWork* ww, TaskWork64* w) {
     PlayerWork* pw = Head(ww);
-    if (!ActionPressed(pw) || pw->offerCount == 0) return 0;
+    if (!WalkerActionPressed(pw) || pw->offerCount == 0) return 0;
     u8 chosen = pw->offer[0];
     const s32 n = pw->offerCount < 8 ? pw->offerCount : 8;
     for (s32 i = 0; i < n; i++)
@@ -400,7 +406,7 @@ void WalkerActionChange(TaskData1* d, TaskWork64* w, WalkerWork* ww, WalkerWork*
     auto R = [&] { return WalkerRequest(d, ww, w) != 0; };
     auto W = [&] { return WalkerWindowAction(d, ww, w) != 0; };
     auto F = [&] { return PlayerCheckFall(d, pw) != 0; };
-    auto J = [&] { return InputOn(d) && JumpPressed(pw) && WalkerJump(d, ww); };
+    auto J = [&] { return InputOn(d) && WalkerJumpPressed(pw) && WalkerJump(d, ww); };
     const bool freeToWalk = PlayerStickInUse(d, pw);
 
     switch (d->action) {
@@ -442,16 +448,7 @@ void WalkerActionChange(TaskData1* d, TaskWork64* w, WalkerWork* ww, WalkerWork*
         if (Stop(d, pw)) d->status &= (u16)~0x2000;
         return;
     case PLACT_FREE_AIR:
-        if (R()) return;
-        if (OnGround(d)) {
-            Landing(d, w, ww);
-            return;
-        }
-        if (!(pw->status & PLWS_MISSED) && InputOn(d) && JumpPressed(pw)) {
-            Hover(d, pw);
-            ww->hoverBaseY = d->pos.y;
-            return;
-        }
+        if (R() || LandOrHover(d, w, ww, d->pos.y)) return;
         if (InputOn(d) && PlayerJumpHold(pw)) pw->spd.y += pw->phys.jumpHoldAccel * 0.8f;
         {
             const s16 r = pw->motion.request;
@@ -465,20 +462,12 @@ void WalkerActionChange(TaskData1* d, TaskWork64* w, WalkerWork* ww, WalkerWork*
         if (Falling(w)) Act(d, pw, PLACT_FALL, 14);
         return;
     case PLACT_FALL:
-        if (R()) return;
-        if (OnGround(d)) {
-            Landing(d, w, ww);
-            return;
-        }
-        if (!(pw->status & PLWS_MISSED) && InputOn(d) && JumpPressed(pw)) {
-            Hover(d, pw);
-            ww->hoverBaseY = -1000000.0f;
-        }
+        if (!R()) LandOrHover(d, w, ww, -1000000.0f);
         return;
     case PLACT_TEETER: {
         if (R()) return;
         const s16 before = pw->actCount++;
-        if (before > 180 || StickFlick(pw) || JumpPressed(pw) || ActionPressed(pw)) {
+        if (before > 180 || StickFlick(pw) || WalkerJumpPressed(pw) || WalkerActionPressed(pw)) {
             if (OnGround(d)) {
                 d->ang[0] = PlayerMove(w)->target[0];
                 d->ang[2] = PlayerMove(w)->target[2];
@@ -506,7 +495,8 @@ void WalkerActionChange(TaskData1* d, TaskWork64* w, WalkerWork* ww, WalkerWork*
                 Motion(pw, 22);
             else
                 Act(d, pw, PLACT_RUN, 6);
-        } else if (t <= 90 && !OnGround(d) && InputOn(d) && !(pw->status & PLWS_MISSED) && JumpHeld(pw)) {
+        } else if (t <= 90 && !OnGround(d) && InputOn(d) && !(pw->status & PLWS_MISSED) &&
+                   WalkerJumpHeld(pw)) {
             Hover(d, pw);
             ww->hoverBaseY = -1000000.0f;
         }
@@ -586,7 +576,7 @@ void WalkerActionChange(TaskData1* d, TaskWork64* w, WalkerWork* ww, WalkerWork*
         if (OnGround(d)) {
             Landing(d, w, ww);
             HoverSoundStop(d);
-        } else if (JumpHeld(pw) && !(pw->status & PLWS_MISSED)) {
+        } else if (WalkerJumpHeld(pw) && !(pw->status & PLWS_MISSED)) {
             PlayerMove(w)->push.y += pw->phys.gravity * 0.85f;
         } else {
             Act(d, pw, PLACT_FALL, 15);

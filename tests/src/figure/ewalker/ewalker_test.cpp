@@ -12,12 +12,15 @@
 #include "src/Enemy/enemy.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/figure/commoneffect/commoneffect.h"
+#include "src/play_counters.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/menu/frontend.h"
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/fake_enemy.h"
 #include "tests/support/memory_probe.h"
@@ -71,6 +74,29 @@ class Walker : public StageSessionTest {
         create(0);
     }
     void Hold(u16 button, bool down) { pads.input.SetPadButton(0, button, down); }
+    // Four fake enemies 150-300 ahead at eye height, 30 to the sides.
+    void Enemies(Task* out[4]) {
+        const f32 eyeY = ww->head.nodePos[WALKER_EYE].y;
+        const f32 ahead[4] = {150.0f, 200.0f, 250.0f, 300.0f};
+        for (int i = 0; i < 4; i++) {
+            out[i] = FakeEnemyCreate({d->pos.x + ahead[i], eyeY, d->pos.z + (i % 2 ? -30.0f : 30.0f)});
+            ASSERT_NE(out[i], nullptr);
+        }
+        Frame(); // the enemies enter the collision lists
+    }
+    // Holds the action button for frames frames (marks every 8 from the first).
+    void Sight(int frames) {
+        Hold(plat::PAD_SLOT_B, true);
+        for (int f = 0; f < frames; f++)
+            Frame();
+    }
+    // The children of player 0's task run by exec.
+    int Children(TaskRoutine exec) {
+        int n = 0;
+        for (Task* t : TaskRingLive(PlayerTaskTbl[0] ? PlayerTaskTbl[0]->child : nullptr))
+            n += t->exec == exec;
+        return n;
+    }
 
     TaskData1* d = nullptr;
     WalkerWork* ww = nullptr;
@@ -411,6 +437,197 @@ TEST_F(Walker, MarksLasersBonusThenHover) {
     EXPECT_EQ(d->action, 10);
     ASSERT_GE(Until(300, [&] { return d->action != 10; }), 0);
     EXPECT_GE(SeFind(d, 0x2003), 0);
+}
+
+TEST_F(Walker, GunCooldownAndSightTimeByVariant) {
+    Play();
+    PlayerWork* pw = &ww->head;
+    const std::pair<s8, int> cases[] = {
+        {DRU_WALKER_ID, 13}, {CORVIN_WALKER_ID, 13}, {C_WALKER_ID, 8}, {D_WALKER_ID, 20}};
+    for (auto [id, cooldown] : cases) {
+        SCOPED_TRACE((int)id);
+        pw->charId = id;
+        ASSERT_GE(Until(30, [&] { return ww->shotCooldown == 0; }), 0);
+        Hold(plat::PAD_SLOT_B, true);
+        Frame();
+        EXPECT_EQ(ww->shotCooldown, cooldown);
+        EXPECT_EQ(ww->sightTime, 359); // 360 at the shot, one frame of sight
+        Hold(plat::PAD_SLOT_B, false);
+        Frame();
+        // A press during the cooldown neither fires nor renews the sight.
+        Hold(plat::PAD_SLOT_B, true);
+        Frame();
+        EXPECT_EQ(ww->shotCooldown, cooldown - 2);
+        EXPECT_EQ(ww->sightTime, 358);
+        Hold(plat::PAD_SLOT_B, false);
+    }
+    pw->charId = DRU_WALKER_ID;
+}
+
+TEST_F(Walker, HurtCancelsUnlaunchedLasersAndTheBonus) {
+    Play();
+    ww->head.upgrades = 0x500000;
+    Task* enemies[4];
+    Enemies(enemies);
+    const int defeats = FakeEnemyDefeats();
+    Sight(10); // two marks
+    ASSERT_EQ(ww->lockCount, 2);
+    Hold(plat::PAD_SLOT_B, false);
+    Frame();
+    ASSERT_NE(TaskFindByName("WalkerTimeSubtractingTask"), nullptr);
+    d->action = 15; // hurt before the first launch
+    d->timer = 120;
+    Frame();
+    Frame();
+    EXPECT_EQ(TaskFindByName("WalkerTimeSubtractingTask"), nullptr);
+    EXPECT_EQ(ww->laserCount, 0);
+    for (Task* e : enemies)
+        EXPECT_EQ(EnemyWorkOf(e)->lockOn, nullptr);
+    Until(150, [] { return false; });
+    EXPECT_EQ(FakeEnemyDefeats(), defeats);
+    EXPECT_EQ(TaskFindByName("DispTechniqueScore"), nullptr);
+}
+
+TEST_F(Walker, ReleasedWalkerLeavesItsMarksAndLasersSafely) {
+    Play();
+    ww->head.upgrades = 0x500000;
+    Task* enemies[4];
+    Enemies(enemies);
+    Sight(18); // three marks
+    Hold(plat::PAD_SLOT_B, false);
+    ASSERT_GE(Until(40, [&] { return Children(HomingLaserStep) > 0; }), 0);
+    // The walker goes while one laser flies and two marks wait in the launch chain.
+    TaskRelease(PlayerTaskTbl[0]);
+    for (Task* e : enemies)
+        EXPECT_EQ(EnemyWorkOf(e)->lockOn, nullptr);
+    Task* launch = TaskFindByName("WalkerTimeSubtractingTask");
+    if (launch) {
+        WalkerLaunchRecord* r = SlotAs<WalkerLaunchRecord*>(launch->work16);
+        EXPECT_EQ(r->chain, nullptr) << (r->chain ? r->chain->exec == TaskRelease : -1) << " "
+                                     << (r->chain ? (void*)r->chain->dest : nullptr) << " "
+                                     << (void*)WalkerLaserDestroy << " " << (void*)WalkerMarkDestroy;
+    }
+    Until(80, [] { return false; });
+    EXPECT_EQ(TaskFindByName("WalkerTimeSubtractingTask"), nullptr);
+    EXPECT_EQ(TaskFindByName("DispTechniqueScore"), nullptr);
+}
+
+TEST_F(Walker, LaserFlyingExactlyAwayWithoutASideVectorKeepsItsDirection) {
+    Play();
+    Task* enemies[4];
+    Enemies(enemies);
+    Sight(2);
+    Hold(plat::PAD_SLOT_B, false);
+    ASSERT_GE(Until(40, [&] { return Children(HomingLaserStep) > 0; }), 0);
+    Task* laser = nullptr;
+    for (Task* t : TaskRingLive(PlayerTaskTbl[0]->child))
+        if (t->exec == HomingLaserStep) laser = t;
+    ASSERT_NE(laser, nullptr);
+    WalkerMark* m = SlotAs<WalkerMark*>(laser->work16);
+    KZS_VECTOR c = m->target->data1->pos; // the sphere's centre
+    // 100 short of the target along x, flying along -x, at the age where both weights are 15.
+    laser->data1->pos = {c.x - 100.0f, c.y, c.z};
+    laser->data1->scale = {-1.0f, 0.0f, 0.0f};
+    m->age = 15;
+    ww->nudgeDir = {0.0f, 0.0f, 0.0f};
+    Frame();
+    EXPECT_EQ(laser->data1->scale.x, -1.0f);
+    EXPECT_EQ(laser->data1->scale.y, 0.0f);
+    EXPECT_FLOAT_EQ(laser->data1->pos.x, c.x - 105.0f);
+}
+
+TEST_F(Walker, HoverOnStage43ClimbsThenHolds) {
+    Play();
+    ww->head.upgrades = 0x100000;
+    const s16 stageWas = StageNumber;
+    StageNumber = 43;
+    const f32 y0 = d->pos.y;
+    Hold(plat::PAD_SLOT_A, true);
+    Frame();
+    Hold(plat::PAD_SLOT_A, false);
+    Frame();
+    Hold(plat::PAD_SLOT_A, true);
+    Frame();
+    ASSERT_EQ(d->action, WALKER_ACT_HOVER);
+    const f32 base = ww->hoverBaseY;
+    EXPECT_GT(base, y0);
+    ASSERT_GE(Until(200, [&] { return ww->hoverBaseY == -1000000.0f; }), 0);
+    EXPECT_GT(d->pos.y - base, 120.0f);
+    // No further lift: the upward speed only falls, and the sink stays within 0.35 a frame.
+    for (int i = 0; i < 90; i++) {
+        const f32 before = ww->head.spd.y;
+        Frame();
+        EXPECT_LE(ww->head.spd.y, before + 1e-4f);
+        EXPECT_GE(ww->head.spd.y, -0.35f);
+    }
+    StageNumber = stageWas;
+    Hold(plat::PAD_SLOT_A, false);
+}
+
+// With the motions of its table (10 frames each), so that poses end.
+class WalkerMoving : public Walker {
+  protected:
+    void Prepare() override {
+        Walker::Prepare();
+        res.Put("EWALKMTN.PRS", PlayerMotionFileForTable(EWalkMotionTable, WalkerMotionCount(DRU_WALKER_ID)));
+    }
+};
+
+TEST_F(WalkerMoving, TwoPlayerSpecialsFireAfterTheirWait) {
+    Play();
+    PlayerWork* pw = &ww->head;
+    TwoPlayerMode = 1;
+    struct Case {
+        s8 base, id;
+        int level;
+        int firstFire, secondFire; // frames after the press; 0 none
+    };
+    const Case cases[] = {
+        {PLBASE_VILLAIN_WALKER, DRU_WALKER_ID, 0, 62, 0},
+        {PLBASE_FOX_WALKER, C_WALKER_ID, 0, 32, 0},
+        {PLBASE_VILLAIN_WALKER, D_WALKER_ID, 0, 59, 122},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((int)c.id);
+        pw->baseChar = c.base;
+        pw->charId = c.id;
+        SpecialAttackTimer[0] = 0;
+        SpecialAttackLevel[0][c.level] = 1;
+        ASSERT_GE(Until(60, [&] { return d->action == 0; }), 0);
+        Hold(plat::PAD_SLOT_B, true);
+        Frame();
+        Hold(plat::PAD_SLOT_B, false);
+        EXPECT_EQ(SpecialAttackLevel[0][c.level], 0); // consumed at the start
+        std::vector<int> fires;
+        for (int f = 1; f <= 130; f++) {
+            const int before = Children(HomingLaserExec);
+            Frame();
+            if (Children(HomingLaserExec) >= before + 16 && pw->motion.request == 131) fires.push_back(f);
+        }
+        std::vector<int> want = {c.firstFire};
+        if (c.secondFire) want.push_back(c.secondFire);
+        EXPECT_EQ(fires, want);
+    }
+    // The beam: fired after 80 frames, the action held 161 frames.
+    pw->baseChar = PLBASE_VILLAIN_WALKER;
+    pw->charId = DRU_WALKER_ID;
+    SpecialAttackLevel[0][2] = 1;
+    ASSERT_GE(Until(60, [&] { return d->action == 0; }), 0);
+    Hold(plat::PAD_SLOT_B, true);
+    Frame();
+    Hold(plat::PAD_SLOT_B, false);
+    ASSERT_NE(TaskFindByName("EWalker2PLaserMan"), nullptr);
+    // The manager waits 80 of the frames in which play is not held for the pose.
+    int frozen = 0;
+    const int fired = Until(140, [&] {
+        frozen += FrozenPlayer != 0;
+        return d->action == WALKER_ACT_SPECIAL3;
+    });
+    EXPECT_GT(frozen, 0);
+    EXPECT_EQ(fired - frozen, 82); // as the fan: 60 + 2
+    const int held = Until(300, [&] { return d->action != WALKER_ACT_SPECIAL3; });
+    EXPECT_EQ(held, 162);
+    TwoPlayerMode = 0;
 }
 
 } // namespace
