@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "src/Camera/camera.h"
+#include "src/Enemy/Shouko/e_shouko.h"
 #include "src/Enemy/enemy_standins.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
@@ -98,6 +99,7 @@ s32 (*EnemyHitHook)(const KZS_VECTOR* point) = nullptr;
 void EnemyKindCountClear() {
     for (u8& count : EnemyKindCount)
         count = 0;
+    ShoukoTriggers = 0;
 }
 
 EnemyWork* EnemyWorkOf(const Task* task) {

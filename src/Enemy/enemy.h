@@ -110,7 +110,7 @@ static_assert(offsetof(EnemyWork, floorNormal) == 160 && offsetof(EnemyWork, pro
 static_assert(offsetof(EnemyWork, wallTurn) == 232 && offsetof(EnemyWork, probe) == 244);
 static_assert(offsetof(EnemyWork, squashVel) == 448 && offsetof(EnemyWork, motion) == 480);
 
-// Live counted enemies of each radar kind; cleared at stage start.
+// Live counted enemies of each radar kind; cleared at stage start (with the gunships' triggers).
 extern u8 EnemyKindCount[256];
 void EnemyKindCountClear();
 

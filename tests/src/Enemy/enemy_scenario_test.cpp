@@ -14,6 +14,7 @@
 #include "src/Enemy/Laser/e_laser.h"
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Shouko/e_shouko.h"
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_parts.h"
 #include "src/Kzutil/kzpad.h"
@@ -43,15 +44,17 @@ namespace {
 
 const f32 kGround = -20.0f;
 
-SetObjListEntry g_objects[7] = {
+SetObjListEntry g_objects[9] = {
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"},
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 360000.0f, NamieExec, "E NAMIE_F"},
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 40000.0f, NamieExec, "E NAMIE_N"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
-    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"}};
-SetObjList g_objectList = {7, g_objects};
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 4000000.0f, ShoukoExec, "E SHOUKO"},
+    {TASK_DATA1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"}};
+SetObjList g_objectList = {9, g_objects};
 
 int CountExec(s32 level, TaskRoutine exec) {
     return TaskRingCountByExec(TaskLevelHeads[level], exec);
@@ -322,6 +325,45 @@ TEST_F(EnemyScenario, SentryFiresItsFirstShotSixtyFramesAfterTheAlertAndNoneWith
     }
     EXPECT_EQ(empty->data1->action, AI_ATTACK);
     EXPECT_EQ(CountChildren(empty, EnemyBulletExec), 0);
+}
+
+TEST_F(EnemyScenario, OneTriggerStartsThreeBombersThatDropThreeTwoAndOneBombs) {
+    // Bombers of types 1, 2 and 3 on the straight path, the bombing from its second point, a
+    // spread of 40, the target ahead on the floor; all on trigger 15, which lies at the
+    // character's feet.
+    std::vector<StageFixtureSetObject> objects;
+    for (s16 type = 1; type <= 3; type++)
+        objects.push_back({7,
+                           {(s16)(0x100 | type), 0x00ff, 40},
+                           {0.0f, 100.0f, 300.0f * type},
+                           {500.0f, kGround, 300.0f * type}});
+    objects.push_back({8, {1, 0x000f, 0}, {0.0f, kGround, 0.0f}, {30.0f, 0, 0}});
+    Play(objects);
+    EXPECT_EQ(ShoukoTriggers & 0x8000, 0x8000); // the character stood on the trigger
+    Task* ships[3] = {SetStatusTbl[0].task, SetStatusTbl[1].task, SetStatusTbl[2].task};
+    std::vector<Task*> bombs[3];
+    ASSERT_GE(Until(120,
+                    [&] {
+                        PlayerData1Tbl[0]->timer = 100;
+                        bool flying = false;
+                        for (int i = 0; i < 3; i++) {
+                            Task* s = SetStatusTbl[i].task;
+                            if (!s || s != ships[i]) continue;
+                            flying = flying || s->data1->action <= SHOUKO_PATH;
+                            if (s->child)
+                                for (Task* t : TaskRingLive(s->child))
+                                    if (std::find(bombs[i].begin(), bombs[i].end(), t) == bombs[i].end())
+                                        bombs[i].push_back(t);
+                        }
+                        return !flying;
+                    }),
+              0);
+    EXPECT_EQ(bombs[0].size(), 3u);
+    EXPECT_EQ(bombs[1].size(), 2u);
+    EXPECT_EQ(bombs[2].size(), 1u);
+    // The SET entries are spent: they never come back.
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(SetStatusTbl[i].flags & SET_STATUS_MAYSPAWN, 0) << i;
 }
 
 } // namespace
