@@ -149,8 +149,8 @@ void EarthquakeMoveEnd(Task* task) {
         CameraScreens[v].shakeAmp = 3.0f;
     }
     if (OnGround(vd)) {
-        PlayerRequestWithVelocity(v, 0.0f, 0.0f, 0.0f);
-        PlayerRequest(v, PLREQ_KNOCK_BACK, 123);
+        PlayerKnockBack(v, 0.0f, 0.0f, 0.0f);
+        vw->requestArg = 123;
         vw->noCtrl = r->userId == VENDRA0_ID ? 300 : 120;
     }
     SeKeep(0x2011, vd, 1, 0, 60);

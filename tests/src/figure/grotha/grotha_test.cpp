@@ -16,12 +16,16 @@
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player_action.h"
 #include "src/screen_fade.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/player_file_writer.h"
+#include "tests/support/task_find.h"
 #include "tests/support/stage_session_fixture.h"
 
 namespace {
@@ -31,7 +35,10 @@ constexpr s32 kMission = 2;
 
 class Grotha : public StageSessionTest {
   protected:
-    void Prepare() override { pads.input.SetPadConnected(0, true); }
+    void Prepare() override {
+        pads.input.SetPadConnected(0, true);
+        res.Put("GROTHMTN.PRS", PlayerMotionFileForTable(GrothaMotionTable, GROTHA_MOTION_COUNT));
+    }
     void TearDown() override {
         TwoPlayerMode = 0;
         DemoKind = 0;
@@ -220,6 +227,17 @@ TEST(GrothaMotionTables, EntriesOfTheFourVariants) {
     EXPECT_EQ(GrothaMotionCount(0), 0);
 }
 
+// The frame counter of a special move's record.
+int MoveFrames(Task* t) {
+    u16 f = 0;
+    std::memcpy(&f, reinterpret_cast<u8*>(t->work16) + 2, sizeof(f));
+    return f;
+}
+
+void PlayerSetStandFor(s32 p) {
+    PlayerSetStand(PlayerData1Tbl[p], PlayerWorkTbl[p]);
+}
+
 s32 YawZero(s32) {
     return 0;
 }
@@ -229,7 +247,6 @@ class GrothaWallScenario : public Grotha {
   protected:
     void Prepare() override {
         Grotha::Prepare();
-        res.Put("GROTHMTN.PRS", PlayerMotionFileForTable(GrothaMotionTable, GROTHA_MOTION_COUNT));
         floorM.Quad({-400, 0, -400}, {-400, 0, 400}, {60, 0, -400}, {60, 0, 400});
         floorO = MakeObject(floorM.Finish({-170, 0, 0}, 600.0f), {0, 0, 0});
         wallM.Quad({60, 0, 400}, {60, 60, 400}, {60, 0, -400}, {60, 60, -400});
@@ -327,6 +344,107 @@ TEST_F(GrothaWallScenario, GlidesIntoTheWallClimbsItAndStandsOnTop) {
     ASSERT_GE(Until(120, [&] { return (d->action == 0 || d->action == 1) && (d->status & PLST_GROUND); }), 0);
     EXPECT_NEAR(d->pos.y, 60.0f, 0.01f);
     EXPECT_GT(d->pos.x, 60.0f);
+}
+
+// Two treasure hunters standing on the stage: player 0 made by the stage start, player 1 made
+// here, both grounded.
+class GrothaPair : public Grotha {
+  protected:
+    void Both() {
+        ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+        CreateGrotha(1);
+        ASSERT_NE(PlayerData1Tbl[1], nullptr);
+        PlayerData1Tbl[1]->pos.x += 30.0f;
+        ASSERT_GE(Until(60,
+                        [] {
+                            return (PlayerData1Tbl[0]->status & PLST_GROUND) &&
+                                   (PlayerData1Tbl[1]->status & PLST_GROUND) &&
+                                   PlayerData1Tbl[1]->action == 0;
+                        }),
+                  0);
+    }
+};
+
+TEST_F(GrothaPair, EarthquakeDownsAGroundedVictimWhenItEnds) {
+    Both();
+    struct Case {
+        s32 frameCount; // GameFrameCount when the quake starts
+        bool downed;
+    };
+    for (const Case& c : {Case{-10, false}, Case{100, true}}) {
+        SCOPED_TRACE(c.frameCount);
+        GameFrameCount = c.frameCount;
+        PlayerWorkTbl[1]->noCtrl = 0;
+        SpecialAttackLevel[0][0] = 1;
+        EarthquakeMoveStart(PlayerData1Tbl[0], nullptr, GrothaWorkOf(0));
+        EXPECT_EQ(SpecialAttackLevel[0][0], 0);
+        EXPECT_EQ(PlayerData1Tbl[0]->action, GRACT_DIG_FAIL); // the user poses on the ground
+        EXPECT_EQ(PlayerWorkTbl[0]->motion.request, 138);
+        ASSERT_NE(TaskFindByName("Grotha2PEarthquakeMan"), nullptr);
+        for (int i = 0; i < 59; i++)
+            Frame();
+        EXPECT_EQ(PlayerData1Tbl[1]->action, 0);
+        Frame();
+        EXPECT_EQ(TaskFindByName("Grotha2PEarthquakeMan"), nullptr);
+        Frame(); // the retired task is released: the quake strikes
+        Frame(); // the request is taken up in the victim's next exec
+        EXPECT_EQ(PlayerData1Tbl[1]->action, c.downed ? 16 : 0);
+        EXPECT_EQ(PlayerWorkTbl[1]->noCtrl > 100, c.downed);
+        ASSERT_GE(Until(200, [] { return PlayerData1Tbl[1]->action == 0 && PlayerData1Tbl[0]->action <= 1; }),
+                  0);
+    }
+}
+
+TEST_F(GrothaPair, EarthFlameConfusesAtFrame25UnlessDigging) {
+    Both();
+    TwoPlayerMode = 1;
+    for (bool digging : {true, false}) {
+        SCOPED_TRACE(digging);
+        GameFrameCount = 100;
+        PlayerWorkTbl[1]->timer2 = 0;
+        EarthFlameMoveStart(PlayerData1Tbl[0], GrothaWorkOf(0));
+        Task* t = TaskFindByName("Grotha2PEarthflameMan");
+        ASSERT_NE(t, nullptr);
+        ASSERT_GE(Until(400, [&] { return MoveFrames(t) == 24; }), 0);
+        EXPECT_EQ(PlayerWorkTbl[1]->timer2, 0);
+        if (digging) GrothaDigGroundStart(PlayerData1Tbl[1], PlayerWork64Tbl[1], GrothaWorkOf(1));
+        Frame();
+        EXPECT_EQ(PlayerWorkTbl[1]->timer2 > 590, !digging);
+        TaskRelease(t);
+        EXPECT_EQ(PlayerWorkTbl[1]->timer2, 0); // the confusion ends with the move
+        PlayerSetStandFor(1);
+    }
+}
+
+TEST_F(GrothaPair, PowerFlashSwitchesTheVictimsPadOffAndWithholdsLevel3) {
+    Both();
+    TwoPlayerMode = 1;
+    PlayerPadOn[1] = 1;
+    SpecialAttackLevel[0][2] = 1;
+    PowerFlashMoveStart(PlayerData1Tbl[0], GrothaWorkOf(0));
+    EXPECT_EQ(SpecialAttackLevel[0][2], 0);
+    Task* t = TaskFindByName("Grotha2PPowerFlashMan");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(PowerFlashTask[0], t);
+    u16 duration = 0;
+    std::memcpy(&duration, reinterpret_cast<u8*>(t->work16) + 4, 2);
+    EXPECT_EQ(duration, 600);
+    // The move counts once the user's pose has ended; the pad goes off in its 21st frame.
+    ASSERT_GE(Until(400, [&] { return MoveFrames(t) == 20; }), 0);
+    EXPECT_EQ(PlayerPadOn[1], 1);
+    Frame();
+    EXPECT_EQ(PlayerPadOn[1], 0);
+    // While it runs no level-3 offer is made.
+    SpecialAttackLevel[0][2] = 1;
+    PlayerWork* pw = PlayerWorkTbl[0];
+    pw->offerCount = 0;
+    PlayerData1Tbl[0]->action = 0;
+    EXPECT_EQ(GrothaSpecialMoveOffer(GrothaWorkOf(0), PlayerData1Tbl[0]), 1);
+    EXPECT_EQ(pw->offerCount, 0);
+    TaskRelease(t);
+    EXPECT_EQ(PowerFlashTask[0], nullptr);
+    EXPECT_EQ(PlayerPadOn[1], 1);
+    SpecialAttackLevel[0][2] = 0;
 }
 
 } // namespace
