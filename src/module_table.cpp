@@ -10,6 +10,7 @@
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
+#include "src/OBJECT/o_dynamite.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/menu/frontend.h"
 #include "src/stage_loop.h"
@@ -297,6 +298,7 @@ void ModuleEnd() {
     if (!ModuleRunning) return;
     ModuleRunning = 0;
     ObjLinkTableClear();
+    DynamiteTableReset();
     if (CurrentMode && CurrentMode->free) CurrentMode->free();
     if (ModuleFoundEntry) {
         if (ModuleFoundEntry->end) ModuleFoundEntry->end();

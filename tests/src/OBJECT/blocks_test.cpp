@@ -5,16 +5,19 @@
 
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_dynamite.h"
 #include "src/OBJECT/o_marker.h"
 #include "src/OBJECT/o_sampleblock.h"
 #include "src/OBJECT/o_switch.h"
 #include <vector>
 
 #include "src/c_colli.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/set.h"
 #include "src/task.h"
 #include "tests/support/object_stage.h"
+#include "tests/support/task_find.h"
 
 namespace {
 
@@ -187,6 +190,65 @@ TEST_F(Blocks, SampleBlocksCarryTheirAttributeKindsAndTheCarriedOnesTurnWithThei
         EXPECT_EQ(SampleBlockDrawYaw(t), cases[i].turnsWithHolder ? 0x2345 : 0x1000) << cases[i].name;
         PlayerWorkTbl[0]->held = nullptr;
     }
+}
+
+// A player's explosive shot: a small sphere of common kind 7, enlisted while it lives.
+void ShotExec(Task* task) {
+    ColliEnlist(task);
+}
+Task* Shot(KZS_VECTOR at) {
+    static const ColliShape sphere = {0, COLLI_FORM_SPHERE, 0, 0, 0, {0, 0, 0}, 3.0f, 0, 0, 0, {0, 0, 0}};
+    Task* t = TaskSpawn(TASK_DATA1, 2, ShotExec, "TestShot");
+    t->data1->kind = DYNAMITE_SHOT_KIND;
+    t->data1->pos = at;
+    if (ColliAttach(t, &sphere, 1, 1)) ColliCalcRadius(t);
+    return t;
+}
+
+TEST_F(Blocks, DynamiteBlownByAShotLeavesItsGroupCount) {
+    const u16 dyn = StageFixtureObjectType("DYNAMITE");
+    ASSERT_NE(dyn, 0xFFFF);
+    // Two charges of group 1, one of group 2 (turned about x by its high byte).
+    Start({{dyn, {1, 0, 0}, {0.0f, kObjectGround + 5.0f, 60.0f}, {0, 0, 0}},
+           {dyn, {1, 0, 0}, {40.0f, kObjectGround + 5.0f, 60.0f}, {0, 0, 0}},
+           {dyn, {0x4002, 0, 0}, {-40.0f, kObjectGround + 5.0f, 60.0f}, {0, 0, 0}}});
+    Frame();
+    EXPECT_EQ(DynamiteCountGroup(1), 2);
+    EXPECT_EQ(DynamiteCountGroup(2), 1);
+    // A charge without a SET entry blows up but is never counted.
+    Task* loose = TaskSpawn(TASK_DATA1, 2, DynamiteCreate, "DYNAMITE");
+    loose->data1->pos = {-40.0f, kObjectGround + 5.0f, -60.0f};
+    Frame();
+    EXPECT_EQ(DynamiteCountGroup(0), 0);
+
+    Score = 0;
+    DynamiteBlownCount = 0;
+    Sounds(SE_DYNAMITE_BLAST);
+    Task* shot = Shot(Placed(0)->data1->pos);
+    ASSERT_GE(Until(5, [] { return DynamiteBlownCount == 1; }), 0);
+    TaskRelease(shot);
+    EXPECT_EQ(Score, 100);
+    EXPECT_EQ(Sounds(SE_DYNAMITE_BLAST), 1);
+    EXPECT_EQ(DynamiteCountGroup(1), 1);
+    // Spent at once, it leaves after its flash.
+    EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+    const int charges = TaskCountByName("DYNAMITE");
+    EXPECT_NEAR(Until(30, [&] { return TaskCountByName("DYNAMITE") < charges; }), DYNAMITE_FADE + 1, 1);
+
+    // The group's last charge: group 1 is gone, group 2 keeps its count.
+    shot = Shot(Placed(1)->data1->pos);
+    ASSERT_GE(Until(5, [] { return DynamiteBlownCount == 2; }), 0);
+    TaskRelease(shot);
+    EXPECT_EQ(DynamiteCountGroup(1), 0);
+    EXPECT_EQ(DynamiteCountGroup(2), 1);
+    // Culled and made again, a charge keeps its entry rather than taking a second.
+    TaskRelease(Placed(2));
+    ASSERT_GE(Until(10, [] { return Placed(2) != nullptr; }), 0);
+    EXPECT_EQ(DynamiteCountGroup(2), 1);
+    // The loose charge blows too.
+    shot = Shot(loose->data1->pos);
+    ASSERT_GE(Until(5, [] { return DynamiteBlownCount == 3; }), 0);
+    TaskRelease(shot);
 }
 
 } // namespace
