@@ -106,3 +106,17 @@ std::string PlayerMotionFileForTable(const PlayerMotionEntry* table, int count, 
     }
     return PlayerMotionFileBytes(entries);
 }
+
+std::string PlayerModelTreeBytes(const std::vector<PlayerModelNode>& nodes) {
+    std::vector<PlayerFileEntry> entries;
+    for (size_t i = 0; i < nodes.size(); i++) {
+        PlayerFileEntry e{nodes[i].number};
+        e.parent = i == 0 ? -1 : nodes[0].number;
+        e.hasPos = true;
+        e.pos[0] = nodes[i].x;
+        e.pos[1] = nodes[i].y;
+        e.pos[2] = nodes[i].z;
+        entries.push_back(e);
+    }
+    return PlayerModelFileBytes(entries);
+}

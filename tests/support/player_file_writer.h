@@ -30,3 +30,9 @@ std::string PlayerMotionFileBytes(const std::vector<PlayerFileEntry>& entries, b
 std::string PlayerModelFileBytes(const std::vector<PlayerFileEntry>& entries, bool terminator = true);
 // A motion file with every motion an action-motion table names, each of the given frame count.
 std::string PlayerMotionFileForTable(const PlayerMotionEntry* table, int count, uint32_t frames = 10);
+// A model file of one tree: the first node is the root (at its place), the others its children.
+struct PlayerModelNode {
+    int32_t number;
+    float x, y, z;
+};
+std::string PlayerModelTreeBytes(const std::vector<PlayerModelNode>& nodes);

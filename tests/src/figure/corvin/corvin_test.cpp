@@ -17,6 +17,7 @@
 #include "src/player_request.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/motion_table_check.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -26,16 +27,7 @@ namespace {
 // The fox's body: a root (208) with the hands (218, 219) 6 up and 2 ahead (model space: the
 // body faces -x).
 std::string FoxModelFile() {
-    auto node = [](int32_t n, float x, float y, float z) {
-        PlayerFileEntry e{n};
-        e.parent = n == 208 ? -1 : 208;
-        e.hasPos = true;
-        e.pos[0] = x;
-        e.pos[1] = y;
-        e.pos[2] = z;
-        return e;
-    };
-    return PlayerModelFileBytes({node(208, 0, 0, 0), node(218, -2, 6, 1), node(219, -2, 6, -1)});
+    return PlayerModelTreeBytes({{208, 0, 0, 0}, {218, -2, 6, 1}, {219, -2, 6, -1}});
 }
 
 class Corvin : public StageSessionTest {
@@ -341,29 +333,17 @@ TEST_F(Corvin, FailedAllocationLeavesNoPlayer) {
 }
 
 TEST(CorvinMotionTable, Entries) {
-    struct Case {
-        int entry;
-        PlayerMotionEntry want;
-    };
-    const Case cases[] = {
-        {0, {95, 208, 3, 0, 0, 0.0625f, 0.1f}},   {3, {95, 208, 4, 0, 0, 0.25f, 0.1f}},
-        {7, {113, 208, 11, 7, 0, 0.25f, 1.4f}},   {10, {97, 208, 10, 10, 0, 0.25f, 1.0f}},
-        {53, {99, 208, 7, 0, 0, 1.0f, 0.3f}},     {78, {104, 208, 3, 78, 0, 0.125f, 0.2f}},
-        {91, {91, 208, 4, 92, 0, 0.25f, 0.1f}},   {93, {93, 208, 6, 93, 0, 0.25f, 0.1f}},
-        {94, {94, 208, 4, 0, 0, 0.125f, 1.0f}},   {106, {106, 208, 3, 66, 0, 0.25f, 0.4f}},
-        {117, {117, 208, 11, 0, 0, 0.25f, 0.3f}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.entry);
-        const PlayerMotionEntry& e = CorvinMotionTable[c.entry];
-        EXPECT_EQ(e.motion, c.want.motion);
-        EXPECT_EQ(e.model, c.want.model);
-        EXPECT_EQ(e.mode, c.want.mode);
-        EXPECT_EQ(e.next, c.want.next);
-        EXPECT_EQ(e.pad, 0);
-        EXPECT_FLOAT_EQ(e.blendSpeed, c.want.blendSpeed);
-        EXPECT_FLOAT_EQ(e.speed, c.want.speed);
-    }
+    ExpectMotionEntries(CorvinMotionTable, {{0, {95, 208, 3, 0, 0, 0.0625f, 0.1f}},
+                                            {3, {95, 208, 4, 0, 0, 0.25f, 0.1f}},
+                                            {7, {113, 208, 11, 7, 0, 0.25f, 1.4f}},
+                                            {10, {97, 208, 10, 10, 0, 0.25f, 1.0f}},
+                                            {53, {99, 208, 7, 0, 0, 1.0f, 0.3f}},
+                                            {78, {104, 208, 3, 78, 0, 0.125f, 0.2f}},
+                                            {91, {91, 208, 4, 92, 0, 0.25f, 0.1f}},
+                                            {93, {93, 208, 6, 93, 0, 0.25f, 0.1f}},
+                                            {94, {94, 208, 4, 0, 0, 0.125f, 1.0f}},
+                                            {106, {106, 208, 3, 66, 0, 0.25f, 0.4f}},
+                                            {117, {117, 208, 11, 0, 0, 0.25f, 0.3f}}});
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "src/task.h"
 #include "tests/support/carry_object.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/motion_table_check.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -28,17 +29,7 @@ namespace {
 // The villain's body: a root (230) with the hands (240, 241) 10 up and 2 ahead, 1 to either
 // side, and the kicking foot (238) low in front (model space: the body faces -x).
 std::string VillainModelFile() {
-    auto node = [](int32_t n, float x, float y, float z) {
-        PlayerFileEntry e{n};
-        e.parent = n == 230 ? -1 : 230;
-        e.hasPos = true;
-        e.pos[0] = x;
-        e.pos[1] = y;
-        e.pos[2] = z;
-        return e;
-    };
-    return PlayerModelFileBytes(
-        {node(230, 0, 0, 0), node(240, -2, 10, 1), node(241, -2, 10, -1), node(238, -3, 2, 0)});
+    return PlayerModelTreeBytes({{230, 0, 0, 0}, {240, -2, 10, 1}, {241, -2, 10, -1}, {238, -3, 2, 0}});
 }
 
 class Drumlow : public StageSessionTest {
@@ -427,29 +418,17 @@ TEST_F(Drumlow, FailedAllocationLeavesNoPlayer) {
 }
 
 TEST(DrumlowMotionTable, Entries) {
-    struct Case {
-        int entry;
-        PlayerMotionEntry want;
-    };
-    const Case cases[] = {
-        {0, {90, 230, 3, 0, 0, 0.0625f, 0.1f}},   {6, {91, 230, 11, 6, 0, 0.25f, 2.2f}},
-        {14, {109, 230, 4, 15, 0, 0.125f, 0.4f}}, {53, {142, 230, 7, 0, 0, 1.0f, 0.25f}},
-        {84, {84, 230, 4, 0, 0, 0.0625f, 0.15f}}, {93, {93, 230, 10, 93, 0, 0.25f, 1.0f}},
-        {98, {98, 230, 3, 98, 0, 0.5f, 0.0f}},    {108, {108, 230, 4, 66, 0, 0.25f, 0.4f}},
-        {161, {161, 230, 4, 66, 0, 0.25f, 0.4f}}, {162, {162, 230, 9, 0, 0, 0.25f, 0.5f}},
-        {163, {163, 230, 9, 0, 0, 0.25f, 0.5f}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.entry);
-        const PlayerMotionEntry& e = DrumlowMotionTable[c.entry];
-        EXPECT_EQ(e.motion, c.want.motion);
-        EXPECT_EQ(e.model, c.want.model);
-        EXPECT_EQ(e.mode, c.want.mode);
-        EXPECT_EQ(e.next, c.want.next);
-        EXPECT_EQ(e.pad, 0);
-        EXPECT_FLOAT_EQ(e.blendSpeed, c.want.blendSpeed);
-        EXPECT_FLOAT_EQ(e.speed, c.want.speed);
-    }
+    ExpectMotionEntries(DrumlowMotionTable, {{0, {90, 230, 3, 0, 0, 0.0625f, 0.1f}},
+                                             {6, {91, 230, 11, 6, 0, 0.25f, 2.2f}},
+                                             {14, {109, 230, 4, 15, 0, 0.125f, 0.4f}},
+                                             {53, {142, 230, 7, 0, 0, 1.0f, 0.25f}},
+                                             {84, {84, 230, 4, 0, 0, 0.0625f, 0.15f}},
+                                             {93, {93, 230, 10, 93, 0, 0.25f, 1.0f}},
+                                             {98, {98, 230, 3, 98, 0, 0.5f, 0.0f}},
+                                             {108, {108, 230, 4, 66, 0, 0.25f, 0.4f}},
+                                             {161, {161, 230, 4, 66, 0, 0.25f, 0.4f}},
+                                             {162, {162, 230, 9, 0, 0, 0.25f, 0.5f}},
+                                             {163, {163, 230, 9, 0, 0, 0.25f, 0.5f}}});
 }
 
 } // namespace
