@@ -53,7 +53,6 @@ struct Variant {
     TaskRoutine disp2;
 };
 
-// Display routines are the drawing's; until it exists the variants draw nothing.
 const Variant kGrotha = {PLBASE_HUNTER,  GROTHA_ID, 1809,       "GROTHTEX",         "GROTHMDL.PRS",
                          "GROTHMTN.PRS", "BHX",     "K_EFFTEX", &GrothaMotionTable, {145, 146, 147},
                          nullptr,        nullptr,   nullptr};

@@ -138,6 +138,18 @@ void GrothaComboEnd(TaskData1* data1, GrothaWork* work);
 s32 GrothaSunglassesOffer(TaskData1* data1, GrothaWork* work);
 void GrothaThrow(TaskData1* data1, GrothaWork* work);
 
+// Drawing: the display routines of the variants, the silhouette pass, the held-object placement
+// and the afterimages of the dive and the spin uppercut.
+void GrothaDisplay(Task* task);
+void VireenDisplay(Task* task);
+void OressaDisplay(Task* task);
+void Vendra0Display(Task* task);
+void GrothaSilhouetteDraw(Task* task);
+void VireenSilhouetteDraw(Task* task);
+void GrothaHeldPlace(PlayerWork* pw, TaskData1* data1);
+void GrothaSpinAfterimage(TaskData1* data1, GrothaWork* work);
+void GrothaBodyAfterimage(TaskData1* data1, GrothaWork* work);
+
 // Gliding, climbing and the rail hang.
 s32 GrothaGlideCollide(TaskData1* data1, TaskWork64* work64, GrothaWork* work);
 void GrothaGlideDeflect(TaskData1* data1, TaskWork64* work64, GrothaWork* work, const KZS_VECTOR* push);

@@ -359,12 +359,14 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     case GRACT_UPPER:
         PlayerGravityAccel(w, d, pw);
         Integrate(d, w, pw);
+        if (GameFrameCount % 4 == 0) GrothaBodyAfterimage(d, gw);
         return;
     case GRACT_DIVE:
         SeStartOnce(0x2016, d, 30);
         PlayerAirUpright(d, pw);
         PlayerAirAccel(d, w, pw);
         Integrate(d, w, pw);
+        GrothaSpinAfterimage(d, gw);
         return;
     case GRACT_FLOAT:
         GrothaSwimLift(d, gw, w);

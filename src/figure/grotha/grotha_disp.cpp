@@ -1,0 +1,195 @@
+// Treasure-hunter module: drawing of the four variants. The body is posed by its motion at the
+// body centre (banked while gliding) and drawn with a node hook that records the world points and
+// axes of the marked nodes (fists, feet, head) for the attack shapes, the held-object placement
+// and the effects; the silhouette pass skips a body dug into the ground or a wall. The on-foot
+// drawing layer (state, view store, pose draw, silhouette) is shared with the other modules.
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/figure/drumlow/foot_draw.h"
+#include "src/figure/grotha/grotha_local.h"
+#include "src/c_colli.h"
+#include "src/player_action.h"
+#include "src/player_contact.h"
+#include "src/player_file.h"
+#include "src/player_local.h"
+#include "src/player_vec.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/utility.h"
+
+using namespace gro;
+using namespace plv;
+
+namespace {
+
+// The marked nodes of a variant and its lean and held-arm nodes.
+struct NodeSet {
+    FootMark marks[7];
+    s16 lean, armL, armR;
+};
+
+// clang-format off
+constexpr NodeSet MakeSet(s16 head6, s16 n4, s16 head5, s16 foot2, s16 foot3, s16 fist0, s16 fist1, s16 lean,
+                          s16 armL, s16 armR) {
+    return {{{head6, 6, 8, FOOT_AXIS_X, -1, 0}, {n4, 4, 6, FOOT_AXIS_X, -1, 0}, {head5, 5, 7, FOOT_AXIS_X, -1, 0},
+             {foot2, 2, 4, FOOT_AXIS_NEG_Y, -1, 0}, {foot3, 3, 5, FOOT_AXIS_NEG_Y, -1, 0},
+             {fist0, 0, 0, FOOT_AXIS_Z, 2, FOOT_AXIS_NEG_Y}, {fist1, 1, 1, FOOT_AXIS_NEG_Z, 3, FOOT_AXIS_NEG_Y}},
+            lean, armL, armR};
+}
+const NodeSet kGrothaNodes = MakeSet(143, 145, 149, 150, 151, 152, 153, 144, 154, 155);
+const NodeSet kOressaNodes = MakeSet(484, 486, 489, 490, 491, 492, 493, 485, 494, 495);
+const NodeSet kVendra0Nodes = MakeSet(508, 511, 514, 515, 516, 517, 518, 509, 519, 520);
+const NodeSet kVireenNodes = MakeSet(172, 175, 179, 180, 181, 182, 183, 173, 184, 185);
+// clang-format on
+
+const NodeSet* Drawn = nullptr; // the node set of the body being drawn
+
+bool IsModel(const KZS_OBJECT* node, s32 n) {
+    return n > 0 && n < PLAYER_MODEL_MAX && PlayerModelTbl[n].model && PlayerModelTbl[n].model == node;
+}
+
+s32 NodeHook(KZS_OBJECT* node) {
+    const NodeSet* set = Drawn;
+    PlayerWork* pw = FootDraw.pw;
+    const TaskData1* d = FootDraw.data1;
+    if (!set || !pw || !d) return 0;
+    FootNodeRecord(node, set->marks, 7);
+    if (IsModel(node, set->lean) && d->action == PLACT_RUN && pw->lean != 0)
+        kzRotateX(kzMatrixStack.current, pw->lean);
+    if ((d->status & PLST_HOLDING) && pw->held && pw->held->work64) {
+        const KZS_ANGLE a = (KZS_ANGLE)pw->held->work64->word[12];
+        if (a != 0 && IsModel(node, set->armL)) kzRotateX(kzMatrixStack.current, a);
+        if (a != 0 && IsModel(node, set->armR)) kzRotateX(kzMatrixStack.current, -a);
+    }
+    return 0;
+}
+
+const NodeSet& NodesOf(const PlayerWork* pw) {
+    switch (pw->charId) {
+    case ORESSA_ID:
+        return kOressaNodes;
+    case VENDRA0_ID:
+        return kVendra0Nodes;
+    case VIREEN_ID:
+        return kVireenNodes;
+    default:
+        return kGrothaNodes;
+    }
+}
+
+// The body's model matrix: at the body centre less half the height along the body's y (at the
+// position in action 18), turned by the angles, banked in the glide, scaled.
+void Pose(TaskData1* d, GrothaWork* gw) {
+    PlayerWork* pw = &gw->head;
+    KZS_VECTOR at = d->pos;
+    if (d->action != PLACT_POSE && d->colli && d->colli->shapes) {
+        KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+        VecLocalToWorld(&up, d);
+        at = Sub(d->colli->shapes[0].centre, Mul(up, pw->phys.height * 0.5f));
+    }
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, at.x, at.y, at.z);
+    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    const KZS_ANGLE y = 0x8000 - d->ang[1];
+    if (y & 0xFFFF) kzRotateY(m, y);
+    const s16 cur = pw->motion.cur;
+    if (cur == 105) {
+        const PlayerWork64* mv = PlayerWork64Tbl[pw->pl] ? PlayerMove(PlayerWork64Tbl[pw->pl]) : nullptr;
+        const s16 bank = mv ? (s16)(d->ang[1] - mv->target[1]) : 0;
+        gw->tiltAngle = (s16)AngleApproach(gw->tiltAngle, bank, 2048);
+        if (gw->tiltAngle) kzRotateX(m, gw->tiltAngle);
+    } else if (cur == 106 && pw->motion.entries) {
+        const s16 id = pw->motion.entries[106].motion;
+        const KZS_MOTION* mo = id >= 0 && id < PLAYER_MOTION_MAX ? PlayerMotionTbl[id].motion : nullptr;
+        if (mo && mo->frameCount > 0) {
+            const KZS_ANGLE b =
+                (KZS_ANGLE)((f32)gw->tiltAngle * (1.0f - pw->motion.frame / (f32)mo->frameCount));
+            if (b) kzRotateX(m, b);
+        }
+    }
+    kzScale(d->scale.x, d->scale.y, d->scale.z);
+}
+
+KZS_OBJECT* BodyModel(const PlayerWork* pw) {
+    const s16 model =
+        pw->motion.entries && pw->motion.cur >= 0 ? pw->motion.entries[pw->motion.cur].model : 142;
+    return model > 0 && model < PLAYER_MODEL_MAX ? PlayerModelTbl[model].model : nullptr;
+}
+
+void Display(Task* task) {
+    TaskData1* d = task->data1;
+    GrothaWork* gw = reinterpret_cast<GrothaWork*>(PlayerWorkOfTask(task));
+    if (!d || !gw) return;
+    PlayerWork* pw = &gw->head;
+    if (FrozenPlayer && FrozenPlayer != pw->pl + 1) return;
+    FootStateBegin(pw);
+    StageLightSetForPlayer(pw->pl);
+    FootViewStore(d, pw, GrothaMotionCount(pw->charId));
+    Drawn = &NodesOf(pw);
+    kzSetNodeHook(NodeHook);
+    const bool vendraHidden = pw->charId == VENDRA0_ID && pw->motion.cur == 180;
+    if ((!FootBlinkHidden(d) || FrozenPlayer) && !vendraHidden) {
+        kzSetTextureList(gw->texList);
+        kzPushMatrix();
+        Pose(d, gw);
+        FootPoseDraw(d, pw, BodyModel(pw));
+        kzPopMatrix();
+    }
+    FootStateEnd();
+    Drawn = nullptr;
+    GrothaHeldPlace(pw, d);
+}
+
+void SilhouettePose(TaskData1* d, PlayerWork* pw) {
+    Pose(d, Gw(pw));
+    FootDraw.motionCount = GrothaMotionCount(pw->charId);
+    FootPoseDraw(d, pw, BodyModel(pw));
+}
+
+} // namespace
+
+void GrothaDisplay(Task* task) {
+    Display(task);
+}
+void VireenDisplay(Task* task) {
+    Display(task);
+}
+void OressaDisplay(Task* task) {
+    Display(task);
+}
+void Vendra0Display(Task* task) {
+    Display(task);
+}
+
+void GrothaSilhouetteDraw(Task* task) {
+    TaskData1* d = task->data1;
+    GrothaWork* gw = reinterpret_cast<GrothaWork*>(PlayerWorkOfTask(task));
+    if (!d || !gw) return;
+    const u8 a = d->action;
+    // No silhouette while dug into the ground or a wall.
+    if (a == GRACT_DIG || a == GRACT_DUG_OUT || a == GRACT_DIG_WALL || a == GRACT_DUG_OUT_WALL) return;
+    if (gw->head.charId == VENDRA0_ID && (gw->head.motion.cur == 179 || gw->head.motion.cur == 180)) return;
+    FootSilhouette(d, &gw->head, gw->texList, SilhouettePose);
+}
+
+void VireenSilhouetteDraw(Task* task) {
+    GrothaSilhouetteDraw(task);
+}
+
+void GrothaHeldPlace(PlayerWork* pw, TaskData1* d) {
+    if (!pw->held || !pw->held->data1 || !(PlayerHoldCheck(pw, d) & PLRESP_CIRCLE)) return;
+    const f32 r = pw->charId == VENDRA0_ID ? 2.0f : pw->baseChar == PLBASE_HEROINE ? 1.5f : 1.2f;
+    KZS_VECTOR& at = pw->held->data1->pos;
+    const s16 req = pw->motion.request;
+    if (req >= 49 && req <= 52) {
+        at = Add(Add(pw->nodePos[0], Mul(pw->nodeDir[0], 2.5f)), Mul(pw->nodeDir[2], r));
+        return;
+    }
+    const KZS_VECTOR mid = Mul(Add(pw->nodePos[0], pw->nodePos[1]), 0.5f);
+    at = Add(mid, Mul(Unit(Add(pw->nodeDir[2], pw->nodeDir[3])), r));
+}
