@@ -125,6 +125,16 @@ void TarvoChargedStart(TarvoWork* tw, TaskData1* data1);
 s32 TarvoChargedStep(TarvoWork* tw, TaskData1* data1, TaskWork64* work64);
 void TarvoChargedRule(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
 
+// ---- Two-player special moves ----
+// The offer of the earned move (84, 85 or 86) in actions 0 and 1 of two-player play.
+void TarvoSpecialOffer(TarvoWork* tw, TaskData1* data1);
+void SpeedUpMoveStart(TarvoWork* tw, TaskData1* data1);
+void WindCutterMoveStart(TarvoWork* tw);
+void TimeStopMoveStart(TarvoWork* tw);
+void LirraFlashMoveStart(TarvoWork* tw);
+// The manager of the charged spin: the speed cap held at 0.5 while the charge is held.
+void LightSpinChargeStart(TarvoWork* tw, TaskData1* data1);
+
 // ---- Objects and bounce ----
 // The bounce from a jump (1 when it started) and again from a rebound.
 s32 TarvoBounceStart(TarvoWork* tw, TaskData1* data1);

@@ -1149,6 +1149,21 @@ s32 TarvoActionWindowCheck(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
             Act(d, pw, 83, 201);
             tw->actTimer = 0;
             break;
+        case 84:
+            SpeedUpMoveStart(tw, d);
+            tw->holdFrames = 0;
+            return 2;
+        case 85:
+            WindCutterMoveStart(tw);
+            tw->holdFrames = 0;
+            return 2;
+        case 86:
+            if (pw->charId == LIRRA_ID)
+                LirraFlashMoveStart(tw);
+            else
+                TimeStopMoveStart(tw);
+            tw->holdFrames = 0;
+            return 2;
         default:
             return 0;
         }
@@ -1268,6 +1283,7 @@ void TarvoCheckAction(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     }
     // Offers of the frame.
     TarvoChargedOffer(d, tw);
+    TarvoSpecialOffer(tw, d);
     TarvoRingDashOffer(d, tw);
     if (d->action == PLACT_STAND) PlayerFluteOffer(d, pw);
     if (OnGround(d) && (d->action == PLACT_STAND || d->action == PLACT_RUN)) {

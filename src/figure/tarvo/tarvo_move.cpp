@@ -331,6 +331,7 @@ void TarvoSpinCharge(TarvoWork* tw, TaskData1* d) {
     const bool power = (pw->upgrades & 0x20002) != 0;
     if (tw->lockedFrames >= 120 && power) {
         d->status |= 0x200;
+        LightSpinChargeStart(tw, d);
         ChargeEnd(d, tw);
         TarvoSeAt(d, pw->charId == LIRRA_ID ? 12323 : pw->charId == TARVO_ID ? 12295 : 12313);
         return;

@@ -1,0 +1,292 @@
+// Hero-type module: the two-player special moves and the tasks beside them. Level 1 speeds the
+// user up, level 3 freezes the opponent (time stop) or, for Lirra, takes the opponent's
+// controller away (the flash); the manager of the charged spin holds the player's speed cap down
+// while the charge is held. Each move is a task that ends by itself and undoes what it changed.
+#include "src/adx.h"
+#include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/commoneffect/ef_barrier.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player_item.h"
+#include "src/playersub.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+#include "src/vibration.h"
+
+u8 TimeStopMask = 0;
+Task* LirraFlashTask = nullptr;
+
+namespace {
+
+// The records of the move tasks (kept in the task's 16-byte record).
+struct TimeStopWork {
+    u8 user, victim;
+    u16 frames; // starts at 1
+    u16 duration;
+    u16 pad;
+    u32 spare[2];
+};
+struct LirraFlashWork {
+    u8 victim, pad;
+    u16 frames;
+    u16 duration;
+    u16 pad2;
+    u32 spare[2];
+};
+struct LightSpinWork {
+    TaskData1* data1;
+    PlayerWork* pw;
+    f32 saved; // the player's speedCap before the charge
+    u32 spare;
+};
+static_assert(sizeof(TimeStopWork) == 16 && sizeof(LirraFlashWork) == 16 && sizeof(LightSpinWork) == 16);
+
+template <typename T> T* Rec(Task* t) {
+    return reinterpret_cast<T*>(t->work16);
+}
+
+Task* MoveTask(s32 level, TaskRoutine exec, const char* name) {
+    Task* t = TaskSpawn(TASK_WORK16, level, exec, name);
+    return t && t->work16 ? t : nullptr;
+}
+
+s32 Victim(s32 user) {
+    return user == 0 ? 1 : 0;
+}
+
+void Voice(s32 clip) {
+    if (clip) VoiceStart(2, clip);
+}
+
+// Extra frames of the freezes by the user's trail level.
+s32 TrailFrames(s32 user) {
+    const s32 level = TwoPlayerTrailLevel(user);
+    return level == 3 ? 600 : level == 6 ? 1200 : 0;
+}
+
+bool Mashed(s32 player) {
+    return player >= 0 && player < 2 && (PlayerPad[player].press & 0x306FE);
+}
+
+void PadsOn(s32 victim, s32 on) {
+    if (victim == 0 || victim == 1) {
+        PlayerPadOn[victim] = on;
+    } else {
+        PlayerPadOn[0] = PlayerPadOn[1] = on;
+    }
+}
+
+struct WindCutterWork {
+    u8 victim, user;
+    u16 frames;
+    u32 spare[3];
+};
+static_assert(sizeof(WindCutterWork) == 16);
+
+void WindCutterMoveExec(Task* task) {
+    WindCutterWork* w = Rec<WindCutterWork>(task);
+    TaskData1* vd = PlayerData1Tbl[w->victim];
+    PlayerWork* vw = PlayerWorkTbl[w->victim];
+    const PlayerWork* uw = PlayerWorkTbl[w->user];
+    if (GameFrameCount < 60 || !vd || !vw || !uw) {
+        TaskRetire(task);
+        return;
+    }
+    const u16 n = w->frames++;
+    if (n >= 60) {
+        TaskRetire(task);
+        return;
+    }
+    if (n == 20) {
+        if (uw->charId == TARVO_ID) WindCutterSpawn(w->victim, w->user);
+        if (uw->charId == DRAVIK_ID) VendraSpearFan(w->user, w->victim);
+        if (uw->charId == LIRRA_ID) StormHeartGenerator(w->user, w->victim, 0.72f);
+        SeKeep(uw->baseChar == PLBASE_HERO ? 0x200F : 0x2010, task, 1, 0, 60);
+    }
+    if (n != 40) return;
+    if (TwoPlayerMode) {
+        if (vd->action == 87) return;
+        vd->status |= PLST_HIT;
+        if (TwoPlayerTrailLevel(w->user) == 5) {
+            vw->noCtrl = 300;
+            ConfuStarSpawn(w->victim);
+        } else if (uw->costume == 1 && uw->charId == TARVO_ID) {
+            vw->noCtrl = 180;
+            ConfuStarSpawn(w->victim);
+        }
+    } else if (vw->spd.x < vw->phys.runSpeed) {
+        vd->status |= PLST_HIT;
+    }
+}
+
+void SpeedUpMoveEnd(Task* task) {
+    const SpeedUpWork* w = Rec<SpeedUpWork>(task);
+    PlayerWork* pw = w->player < PLAYER_MAX ? PlayerWorkTbl[w->player] : nullptr;
+    if (!pw) return;
+    pw->phys.runAccel *= 0.25f;
+    pw->phys.speedCap *= 0.4f;
+    pw->phys.frictionStop *= 0.4f;
+}
+
+void TimeStopMoveExec(Task* task) {
+    TimeStopWork* w = Rec<TimeStopWork>(task);
+    if (Mashed(w->victim)) w->frames = (u16)(w->frames + 5);
+    if (!PlayerData1Tbl[w->victim] || w->frames >= w->duration || StageCleared == 1) {
+        TaskRetire(task);
+        return;
+    }
+    w->frames++;
+}
+
+void TimeStopMoveEnd(Task* task) {
+    const TimeStopWork* w = Rec<TimeStopWork>(task);
+    TimeStopMask &= (u8) ~(1u << w->victim);
+    //! The kept sound is stopped for every victim: it is owned by the task.
+    SeStopOwner(task);
+}
+
+void LirraFlashMoveExec(Task* task) {
+    LirraFlashWork* w = Rec<LirraFlashWork>(task);
+    if (w->frames == 20) PadsOn(w->victim, 0);
+    if (w->frames > 20 && Mashed(w->victim)) w->frames = (u16)(w->frames + 5);
+    if (!PlayerData1Tbl[w->victim] || w->frames >= w->duration + 20 || StageCleared == 1) {
+        TaskRetire(task);
+        return;
+    }
+    w->frames++;
+}
+
+void LirraFlashMoveEnd(Task* task) {
+    const LirraFlashWork* w = Rec<LirraFlashWork>(task);
+    if (!StageCleared) PadsOn(w->victim, 1);
+    SeStopOwner(task);
+    if (LirraFlashTask == task) LirraFlashTask = nullptr;
+}
+
+void LightSpinChargeExec(Task* task) {
+    const LightSpinWork* w = Rec<LightSpinWork>(task);
+    const s32 pl = w->pw ? w->pw->pl : -1;
+    const bool released = pl >= 0 && pl < 2 && PadActionReleased[pl];
+    if (!w->pw || !w->data1 || (w->pw->status & PLWS_MISSED) || !(w->data1->status & 0x200) || released) {
+        TaskRetire(task);
+        return;
+    }
+    if ((GameFrameCount & 3) == 0) SpiralTrailRiseSpawn(pl);
+}
+
+void LightSpinChargeEnd(Task* task) {
+    const LightSpinWork* w = Rec<LightSpinWork>(task);
+    if (w->pw && w->pw->pl >= 0 && w->pw->pl < PLAYER_MAX && PlayerData1Tbl[w->pw->pl])
+        w->pw->phys.speedCap = w->saved;
+}
+
+} // namespace
+
+void SpeedUpMoveStart(TarvoWork* tw, TaskData1* d) {
+    PlayerWork* pw = &tw->head;
+    const s32 user = pw->pl;
+    if (Task* t = MoveTask(2, SpeedUp2PExec, "Tarvo2PSpeedUpMan")) {
+        t->dest = SpeedUpMoveEnd;
+        Rec<SpeedUpWork>(t)->player = (u8)user;
+        pw->phys.runAccel *= 4.0f;
+        pw->phys.speedCap *= 2.5f;
+        pw->phys.frictionStop *= 2.5f;
+        if (d->action == 1) pw->spd.x *= 2.0f;
+    }
+    EctoplasmAuraSpawn(user);
+    if (user >= 0 && user < 2) SpecialAttackLevel[user][0] = 0;
+    Voice(pw->charId == TARVO_ID ? 1521 : pw->charId == LIRRA_ID ? 2675 : pw->charId == DRAVIK_ID ? 1520 : 0);
+    VibStartRamp(user, 2, 59, 32);
+}
+
+void WindCutterMoveStart(TarvoWork* tw) {
+    PlayerWork* pw = &tw->head;
+    const s32 user = pw->pl;
+    if (Task* t = MoveTask(3, WindCutterMoveExec, "Tarvo2PWindCutterMan")) {
+        Rec<WindCutterWork>(t)->victim = (u8)Victim(user);
+        Rec<WindCutterWork>(t)->user = (u8)user;
+    }
+    if (user >= 0 && user < 2) SpecialAttackLevel[user][1] = 0;
+    if (pw->baseChar == PLBASE_HERO) {
+        Voice(pw->charId == TARVO_ID ? 1523 : pw->charId == LIRRA_ID ? (VoiceLanguage ? 2677 : 2664) : 0);
+        PoseEffectManCreate(user, 118);
+    } else if (pw->baseChar == PLBASE_RIVAL) {
+        Voice(pw->charId == DRAVIK_ID ? 1522 : 0);
+        PoseEffectManCreate(user, 182);
+    }
+}
+
+void TimeStopMoveStart(TarvoWork* tw) {
+    PlayerWork* pw = &tw->head;
+    const s32 user = pw->pl, victim = Victim(user);
+    TimeStopMask |= (u8)(1u << victim);
+    Task* t = MoveTask(2, TimeStopMoveExec, "Tarvo2PTimeStopMan");
+    if (t) {
+        TimeStopWork* w = Rec<TimeStopWork>(t);
+        w->user = (u8)user;
+        w->victim = (u8)victim;
+        w->frames = 1;
+        w->duration = (u16)((pw->charId == DRAVIK_ID && pw->costume == 1 ? 300 : 600) + TrailFrames(user));
+        t->dest = TimeStopMoveEnd;
+    } else {
+        TimeStopMask &= (u8) ~(1u << victim); // nothing would ever release the victim
+    }
+    VendraControlFlashSpawn(user);
+    if (pw->charId == TARVO_ID) {
+        if (t) SeKeep(0x2013, t, 1, 0, 600);
+        Voice(1525);
+        PoseEffectManCreate(user, 118);
+    } else if (pw->charId == DRAVIK_ID) {
+        SeStart(0x200D, t, 0, 0);
+        Voice(1524);
+        PoseEffectManCreate(user, 182);
+    }
+    if (user >= 0 && user < 2) SpecialAttackLevel[user][2] = 0;
+}
+
+void LirraFlashMoveStart(TarvoWork* tw) {
+    PlayerWork* pw = &tw->head;
+    const s32 user = pw->pl;
+    Task* t = MoveTask(2, LirraFlashMoveExec, "Lirra2PLirraFlashMan");
+    if (user >= 0 && user < 2) SpecialAttackLevel[user][2] = 0;
+    if (!t) return;
+    LirraFlashWork* w = Rec<LirraFlashWork>(t);
+    w->victim = (u8)Victim(user);
+    w->duration = (u16)(1200 + TrailFrames(user));
+    t->dest = LirraFlashMoveEnd;
+    SeKeep(0x2013, t, 1, 0, 600);
+    Voice(2672);
+    PoseEffectManCreate(user, 118);
+    KissHeartSpawn(user);
+    if (!LirraFlashTask) LirraFlashTask = t;
+}
+
+void LightSpinChargeStart(TarvoWork* tw, TaskData1* d) {
+    Task* t = MoveTask(0, LightSpinChargeExec, "ManageTarvoLightSpinCharge");
+    if (!t) return;
+    LightSpinWork* w = Rec<LightSpinWork>(t);
+    w->data1 = d;
+    w->pw = &tw->head;
+    w->saved = tw->head.phys.speedCap;
+    t->dest = LightSpinChargeEnd;
+    tw->head.phys.speedCap = 0.5f;
+}
+
+void TarvoSpecialOffer(TarvoWork* tw, TaskData1* d) {
+    PlayerWork* pw = &tw->head;
+    const s32 p = pw->pl;
+    if ((!TwoPlayerMode && StageNumber != 42) || pw->charId == METALTARVO_ID || p < 0 || p > 1) return;
+    if (SpecialAttackTimer[p] > 0 || StageCleared || (d->action != 0 && d->action != 1)) return;
+    if (SpecialAttackLevel[p][2]) {
+        if (pw->charId == LIRRA_ID ? LirraFlashTask != nullptr : (TimeStopMask & ~(1u << p)) != 0) return;
+        TarvoOffer(pw, 86);
+    } else if (SpecialAttackLevel[p][1]) {
+        TarvoOffer(pw, 85);
+    } else if (SpecialAttackLevel[p][0]) {
+        TarvoOffer(pw, 84);
+    }
+}

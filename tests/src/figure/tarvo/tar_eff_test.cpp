@@ -1,0 +1,119 @@
+// Hero-type two-player moves in the frame loop with a second player: the time stop freezes the
+// opponent for its duration (longer by the trail level, shorter by mashed buttons) and lets it
+// go; the speed-up factors are undone when its task ends; the Lirra flash takes the opponent's
+// pad away from frame 20; the earned move is offered and started by the action button.
+#include <gtest/gtest.h>
+
+#include "platform/input.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+class TarvoSpecial : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        pads.input.SetPadConnected(0, true);
+        pads.input.SetPadConnected(1, true);
+    }
+    void TearDown() override {
+        TwoPlayerMode = 0;
+        TimeStopMask = 0;
+        StageSessionTest::TearDown();
+    }
+    // The hero as player 0 and a rival as player 1, standing.
+    void Two() {
+        ASSERT_TRUE(StartAndPlay(12, 0));
+        CreateDravik(1);
+        ASSERT_NE(PlayerData1Tbl[1], nullptr);
+        ASSERT_GE(
+            Until(120,
+                  [] { return (PlayerData1Tbl[0]->status & PLST_GROUND) && PlayerData1Tbl[0]->action == 0; }),
+            0);
+    }
+};
+
+TEST_F(TarvoSpecial, TimeStopFreezesTheOpponentUntilMashedFree) {
+    Two();
+    TarvoWork* hero = TarvoWorkOf(0);
+    TimeStopMoveStart(hero);
+    EXPECT_EQ(TimeStopMask, 2);
+    Task* t = TaskFindByName("Tarvo2PTimeStopMan");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(reinterpret_cast<u16*>(t->work16)[2], 600); // duration
+    // The opponent presses a button every other frame: 5 + 2 counted per 2 frames run.
+    int frames = 0;
+    while (TimeStopMask && frames < 700) {
+        pads.input.SetPadButton(1, plat::PAD_SLOT_A, frames % 2 == 0);
+        Frame();
+        frames++;
+    }
+    pads.input.SetPadButton(1, plat::PAD_SLOT_A, false);
+    EXPECT_EQ(TimeStopMask, 0);
+    EXPECT_GT(frames, 160);
+    EXPECT_LT(frames, 185);
+    EXPECT_EQ(TaskFindByName("Tarvo2PTimeStopMan"), nullptr);
+}
+
+TEST_F(TarvoSpecial, SpeedUpIsUndoneWithItsTask) {
+    Two();
+    TarvoWork* hero = TarvoWorkOf(0);
+    const PlayerPhysics before = hero->head.phys;
+    SpeedUpMoveStart(hero, PlayerData1Tbl[0]);
+    EXPECT_FLOAT_EQ(hero->head.phys.runAccel, before.runAccel * 4.0f);
+    EXPECT_FLOAT_EQ(hero->head.phys.speedCap, before.speedCap * 2.5f);
+    EXPECT_FLOAT_EQ(hero->head.phys.frictionStop, before.frictionStop * 2.5f);
+    Task* t = TaskFindByName("Tarvo2PSpeedUpMan");
+    ASSERT_NE(t, nullptr);
+    TaskRelease(t);
+    EXPECT_NEAR(hero->head.phys.runAccel, before.runAccel, 1e-6f);
+    EXPECT_NEAR(hero->head.phys.speedCap, before.speedCap, 1e-6f);
+}
+
+TEST_F(TarvoSpecial, EarnedMovesAreOfferedAndStartedByTheActionButton) {
+    Two();
+    TwoPlayerMode = 1;
+    struct Case {
+        int level;
+        const char* task;
+    };
+    const Case cases[] = {{0, "Tarvo2PSpeedUpMan"}, {2, "Tarvo2PTimeStopMan"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.task);
+        SpecialAttackLevel[0][c.level] = 1;
+        SpecialAttackTimer[0] = 0;
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, true);
+        Frame();
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+        EXPECT_NE(TaskFindByName(c.task), nullptr);
+        EXPECT_EQ(SpecialAttackLevel[0][c.level], 0);
+        Frame();
+    }
+}
+
+TEST_F(TarvoSpecial, LirraFlashTakesThePadAwayFromFrame20) {
+    Two();
+    TarvoWork* hero = TarvoWorkOf(0);
+    hero->head.charId = LIRRA_ID; // the move reads only the user's id
+    PlayerPadOn[1] = 1;
+    LirraFlashMoveStart(hero);
+    EXPECT_EQ(LirraFlashTask, TaskFindByName("Lirra2PLirraFlashMan"));
+    for (int i = 0; i < 20; i++)
+        Frame();
+    EXPECT_EQ(PlayerPadOn[1], 1);
+    Frame(); // the task made in the middle of a frame runs from the next one
+    Frame();
+    EXPECT_EQ(PlayerPadOn[1], 0);
+    TaskRelease(LirraFlashTask);
+    EXPECT_EQ(PlayerPadOn[1], 1);
+    EXPECT_EQ(LirraFlashTask, nullptr);
+    hero->head.charId = TARVO_ID;
+}
+
+} // namespace
