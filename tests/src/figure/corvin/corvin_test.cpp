@@ -12,6 +12,7 @@
 #include "src/deform.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/memmgr.h"
+#include "src/player_file.h"
 #include "src/figure/corvin/corvin.h"
 #include "src/pad.h"
 #include "src/player_request.h"
@@ -294,6 +295,19 @@ TEST_F(Corvin, TailSpinTurnsTheTipsAndEnds) {
     EXPECT_EQ(d->action, 1);
     EXPECT_TRUE(d->status & PLST_PATH);
     EXPECT_FALSE(cw->foxFlags & FOX_SPINNING);
+
+    // Without the spin motion the tips are not turned (and nothing is divided by its length):
+    // tip A lies square to the heading.
+    KZS_MOTION* spin = PlayerMotionTbl[94].motion;
+    PlayerMotionTbl[94].motion = nullptr;
+    d->action = 60;
+    cw->head.motion.frame = 2.5f; // a quarter of the spin: with the motion the tip would lie ahead
+    CorvinShapesPlace(d, &cw->head);
+    PlayerMotionTbl[94].motion = spin;
+    const KZS_VECTOR tip = {cw->tailTipA.x - d->pos.x, 0.0f, cw->tailTipA.z - d->pos.z};
+    EXPECT_NEAR(tip.x * kzCos(d->ang[1]) + tip.z * kzSin(d->ang[1]), 0.0f, 1e-3f);
+    EXPECT_NEAR(std::sqrt(tip.x * tip.x + tip.z * tip.z), 6.0f, 1e-3f);
+    d->action = 1;
 }
 
 TEST_F(Corvin, RequestsOfTheFox) {
