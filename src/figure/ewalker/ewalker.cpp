@@ -142,6 +142,7 @@ WalkerWork* Create(const Variant& v, s32 player, bool alternate) {
     task->dest = WalkerDestroy;
     task->disp = v.display;
     task->disp5 = WalkerScreenDisplay;
+    task->dispExtra = WalkerSilhouetteDraw;
     ww->hoverBaseY = -1000000.0f;
     const bool villain = v.baseChar == PLBASE_VILLAIN_WALKER;
     if (TwoPlayerMode || DemoKind) {

@@ -177,6 +177,7 @@ void WalkerDisplayT(Task* task);
 void WalkerDisplayC(Task* task);
 void WalkerDisplayD(Task* task);
 void WalkerScreenDisplay(Task* task);
+void WalkerSilhouetteDraw(Task* task);
 void WalkerMarkDisplay(Task* task);
 void HomingLaserDisplay(Task* task);
 void LaserBlastDisplay(Task* task);

@@ -1,9 +1,11 @@
 // Walker drawing: the body posed by its motion, with the node callbacks that turn the marked
 // nodes' points and directions into world terms for the rest of the module (fist, cockpit,
-// launcher, muzzle, eye and sight, nozzles, beam, side vector, salvo points); the life gauge on
-// the screen; and the lock-on marks with their numbers.
+// launcher, muzzle, eye and sight, nozzles, beam, side vector, salvo points); the body into the
+// silhouette target; the life gauge on the screen; and the lock-on marks.
+#include "port/render_glue.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
@@ -154,21 +156,23 @@ void SalvoPoints(WalkerWork* ww, bool fox) {
     kzCalcPoint(&g_glowMatrix, &ww->salvoDir, &dir, 1);
 }
 
-void BodyDisplay(Task* task, const NodeSet& set) {
-    TaskData1* d = task ? task->data1 : nullptr;
-    WalkerWork* ww = reinterpret_cast<WalkerWork*>(PlayerWorkOfTask(task));
-    if (!d || !ww) return;
-    PlayerWork* pw = &ww->head;
-    if (FrozenPlayer && FrozenPlayer != pw->pl + 1) return;
-    if ((d->timer & 2) && !FrozenPlayer) return; // blinking while invulnerable
+// The model and motion of the current entry; false when the model is missing.
+bool CurrentPose(const PlayerWork* pw, KZS_OBJECT** model, const KZS_MOTION** motion) {
     const PlayerMotionCtrl& mc = pw->motion;
-    if (!mc.entries || mc.cur < 0 || mc.cur >= WalkerMotionCount(pw->charId)) return;
+    if (!mc.entries || mc.cur < 0 || mc.cur >= WalkerMotionCount(pw->charId)) return false;
     const PlayerMotionEntry& e = mc.entries[mc.cur];
-    KZS_OBJECT* model = e.model >= 0 && e.model < PLAYER_MODEL_MAX ? PlayerModelTbl[e.model].model : nullptr;
-    if (!model) return; // a missing model leaves the node points as they were
-    const KZS_MOTION* motion =
-        e.motion >= 0 && e.motion < PLAYER_MOTION_MAX ? PlayerMotionTbl[e.motion].motion : nullptr;
-    if (!kzInvertMatrix(kzMatrixStack.base, &g_viewInverse)) return;
+    *model = e.model >= 0 && e.model < PLAYER_MODEL_MAX ? PlayerModelTbl[e.model].model : nullptr;
+    *motion = e.motion >= 0 && e.motion < PLAYER_MOTION_MAX ? PlayerMotionTbl[e.motion].motion : nullptr;
+    return *model != nullptr;
+}
+
+// The body at the walker's place, turned and scaled, posed by the current entry (under a pushed
+// matrix); the node callback of set records the marked nodes when set is given.
+void BodyDraw(TaskData1* d, WalkerWork* ww, const NodeSet* set) {
+    PlayerWork* pw = &ww->head;
+    KZS_OBJECT* model = nullptr;
+    const KZS_MOTION* motion = nullptr;
+    if (!CurrentPose(pw, &model, &motion)) return; // a missing model leaves the node points as they were
     if (ww->texList) kzSetTextureList(ww->texList);
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
@@ -177,17 +181,31 @@ void BodyDisplay(Task* task, const NodeSet& set) {
     if (FrozenPlayer != pw->pl + 1) kzRotateX(m, d->ang[0]);
     kzRotateY(m, 0x8000 - d->ang[1]);
     kzScaleOpt(m, d->scale.x, d->scale.y, d->scale.z);
-    g_drawn = ww;
-    g_set = &set;
-    g_glowValid = false;
     const KzNodeHookFn saved = kzNodeHook;
-    kzSetNodeHook(NodeCallback);
-    kzDrawMotion(motion, model, mc.mode == PLMOT_BLEND ? 0.0f : mc.frame);
+    g_drawn = set ? ww : nullptr;
+    g_set = set;
+    g_glowValid = false;
+    kzSetNodeHook(set ? NodeCallback : nullptr);
+    kzDrawMotion(motion, model, pw->motion.mode == PLMOT_BLEND ? 0.0f : pw->motion.frame);
     kzSetNodeHook(saved);
-    SalvoPoints(ww, &set == &kSetT);
     g_drawn = nullptr;
     g_set = nullptr;
     kzPopMatrix();
+}
+
+// Blinking while invulnerable: hidden every other pair of frames unless play is held.
+bool Blinking(const TaskData1* d) {
+    return (d->timer & 2) && !FrozenPlayer;
+}
+
+void BodyDisplay(Task* task, const NodeSet& set) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    WalkerWork* ww = reinterpret_cast<WalkerWork*>(PlayerWorkOfTask(task));
+    if (!d || !ww) return;
+    if (FrozenPlayer && FrozenPlayer != ww->head.pl + 1) return;
+    if (Blinking(d) || !kzInvertMatrix(kzMatrixStack.base, &g_viewInverse)) return;
+    BodyDraw(d, ww, &set);
+    SalvoPoints(ww, &set == &kSetT);
 }
 
 } // namespace
@@ -234,6 +252,20 @@ void WalkerScreenDisplay(Task* task) {
     };
     quad(x0, x0 + fraction, 419.0f, 424.0f, 0xFFFFFFFFu);
     quad(x0, x0 + bar.length, 426.0f, 436.0f, bar.colour);
+}
+
+void WalkerSilhouetteDraw(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    WalkerWork* ww = reinterpret_cast<WalkerWork*>(PlayerWorkOfTask(task));
+    if (!d || !ww) return;
+    PlayerSilhouette& rt = ww->head.silhouetteRT;
+    if (!rt.binding.texture) return; // no render target was made: no silhouette
+    DrawToSquareTarget(256, &d->pos, &rt.lightMatrix, nullptr, nullptr, rt.binding.texture);
+    if (!Blinking(d)) BodyDraw(d, ww, nullptr);
+    RenderTargetEnd();
+    kzPopMatrix();
+    if (!FrozenPlayer || FrozenPlayer == ww->head.pl + 1)
+        PointLightAdd(&d->pos, 1, 50.0f, &rt.binding, (u32)(uintptr_t)rt.work, &rt.lightMatrix);
 }
 
 void WalkerMarkDisplay(Task* task) {

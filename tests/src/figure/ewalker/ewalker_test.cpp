@@ -110,6 +110,7 @@ TEST_F(Walker, StageStartMakesTheVillainsWalker) {
     EXPECT_EQ(t->dest, WalkerDestroy);
     EXPECT_EQ(t->disp, WalkerDisplayE);
     EXPECT_EQ(t->disp5, WalkerScreenDisplay);
+    EXPECT_EQ(t->dispExtra, WalkerSilhouetteDraw);
     EXPECT_EQ(ww->head.charId, DRU_WALKER_ID);
     EXPECT_EQ(ww->head.motion.entries, EWalkMotionTable);
     EXPECT_FLOAT_EQ(ww->head.life, 10.0f);
