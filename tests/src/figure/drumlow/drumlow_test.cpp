@@ -1,7 +1,8 @@
 // The villain on foot: made with its record, motion table and five shapes (also by the
 // base-character switch); in the real frame loop it stands, jumps (no higher for a held button)
 // and lands, struggles, takes requests (motion entries out of the table, liquid, while holding),
-// punches and kicks (not the fallback offer on stage 90), carries, throws and sets down; the free
+// punches and kicks (not the fallback offer on stage 90), lifts from the grip frame, carries,
+// throws and sets down; the free
 // move; no player after a failed allocation; spot checks of the action-motion table.
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include "platform/input.h"
 #include "src/c_colli.h"
 #include "src/player.h"
+#include "src/figure/corvin/corvin.h"
 #include "src/figure/drumlow/drumlow.h"
+#include "src/player_action.h"
 #include "src/pad.h"
 #include "src/player_request.h"
 #include "src/player_start.h"
@@ -355,6 +358,36 @@ TEST_F(Drumlow, CarriesThrowsAndSetsDown) {
     EXPECT_EQ(DrumlowThrowRelease(d, &dw->head), 1);
     EXPECT_EQ(dw->head.held, nullptr);
     TaskRelease(obj);
+    // Lifting (action 19): the grip on the object faced in front is tried from motion frame 5
+    // (the fox's handler from frame 3).
+    struct Lift {
+        s32 (*step)(TaskData1*, PlayerWork*, TaskWork64*);
+        f32 frame;
+        bool grips;
+    };
+    const Lift lifts[] = {{DrumlowLiftStep, 4.9f, false},
+                          {DrumlowLiftStep, 5.0f, true},
+                          {CorvinLiftStep, 2.9f, false},
+                          {CorvinLiftStep, 3.0f, true}};
+    for (const Lift& l : lifts) {
+        SCOPED_TRACE(l.frame);
+        d->ang[1] = 0;
+        Task* obj2 = CarryObjectCreate(10, {d->pos.x + 10.0f, d->pos.y, d->pos.z});
+        ASSERT_NE(obj2, nullptr);
+        dw->head.contact = obj2;
+        d->colli->flags |= COLLI_HIT | COLLI_SIDE;
+        d->action = 19;
+        dw->head.motion.frame = l.frame;
+        EXPECT_EQ(l.step(d, &dw->head, PlayerTaskTbl[0]->work64), l.grips ? 1 : 0);
+        EXPECT_EQ(d->action, l.grips ? 21 : 19);
+        EXPECT_EQ(dw->head.held, l.grips ? obj2 : nullptr);
+        EXPECT_EQ((obj2->data1->status & 0x8000) != 0, l.grips);
+        PlayerHoldRelease(d, &dw->head);
+        dw->head.held = nullptr;
+        dw->head.contact = nullptr;
+        TaskRelease(obj2);
+    }
+    PlayerSetStand(d, &dw->head);
 }
 
 TEST_F(Drumlow, RequestsWhileHolding) {
