@@ -2,8 +2,8 @@
 // base-character switch); in the real frame loop it stands, jumps (no higher for a held button)
 // and lands, struggles, takes requests (motion entries out of the table, liquid, while holding),
 // punches and kicks (not the fallback offer on stage 90), lifts from the grip frame, carries,
-// throws and sets down; the free
-// move; no player after a failed allocation; spot checks of the action-motion table.
+// throws and sets down; the free move; no player after a failed allocation; spot checks of the
+// action-motion table.
 #include <gtest/gtest.h>
 
 #include <cmath>
