@@ -183,7 +183,8 @@ void GrothaDigReward(TaskData1* d, GrothaWork* gw) {
         const f32 r = (f32)GameRandom() / 32768.0f;
         n = 9;
         f32 sum = wt[9];
-        while (sum < r && n > 0) {
+        //! A reward of weight 0 is never drawn, also by a draw of exactly 0.
+        while ((sum < r || wt[n] == 0.0f) && n > 0) {
             n--;
             sum += wt[n];
         }

@@ -25,6 +25,7 @@
 #include "tests/support/land_builder.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/player_file_writer.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/stage_session_fixture.h"
 
@@ -445,6 +446,107 @@ TEST_F(GrothaPair, PowerFlashSwitchesTheVictimsPadOffAndWithholdsLevel3) {
     EXPECT_EQ(PowerFlashTask[0], nullptr);
     EXPECT_EQ(PlayerPadOn[1], 1);
     SpecialAttackLevel[0][2] = 0;
+}
+
+TEST_F(Grotha, DigRewardByRowAndDistance) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    GrothaWork* gw = GrothaWorkOf(0);
+    struct Case {
+        u8 twoPlayer, mission;
+        s32 draw;  // the random draw (r = draw / 32768)
+        bool near; // within 10 of the last dig place
+        s32 rings; // rings gained
+        s32 lives; // lives gained
+    };
+    const Case cases[] = {
+        {0, 0, 8192, false, 20, 0},  // r 0.25: reward 3
+        {0, 0, 6000, false, 5, 0},   // r 0.18: reward 4
+        {0, 0, 10000, false, 10, 0}, // r 0.31: reward 2
+        {0, 0, 0, false, 0, 1},      // reward 9: an extra life
+        {1, 0, 0, false, 0, 0},      // two-player play: weight 0, no extra life
+        {0, 1, 8192, false, 0, 0},   // mission 1: no ring rewards (r 0.25 gives reward 1)
+        {0, 0, 8192, true, 0, 0},    // near the last dig: reward 0
+    };
+    const u8 mission = Mission;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.twoPlayer << " " << (int)c.mission << " " << c.draw);
+        TwoPlayerMode = c.twoPlayer;
+        Mission = c.mission;
+        gw->digOutPos =
+            c.near ? KZS_VECTOR{d->pos.x + 5.0f, d->pos.y, d->pos.z} : KZS_VECTOR{d->pos.x + 50.0f, 0, 0};
+        Rings[0] = 0;
+        Lives[0] = 3;
+        {
+            ScriptedRandom random({c.draw});
+            GrothaDigReward(d, gw);
+            EXPECT_EQ(random.used(), c.near ? 0 : 1);
+        }
+        EXPECT_EQ(Rings[0], c.rings);
+        EXPECT_EQ(Lives[0], 3 + c.lives);
+    }
+    Mission = mission;
+    TwoPlayerMode = 0;
+}
+
+TEST_F(Grotha, DigSinksAfterSixFramesAndComesOutWithAReward) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    GrothaWork* gw = GrothaWorkOf(0);
+    ASSERT_GE(Until(60, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    GrothaDigGroundStart(d, PlayerWork64Tbl[0], gw);
+    EXPECT_EQ(d->action, GRACT_DIG);
+    EXPECT_EQ(gw->head.motion.request, 90);
+    // The first frame still plays the stand and sinks once; then motion 90 (8 steps of blend-in,
+    // then 0.5 a frame) leaves the depth alone up to its frame 6; then the body sinks 0.4 a frame.
+    Frame();
+    EXPECT_NEAR(gw->digDepth, -0.4f, 1e-5f);
+    int still = 0;
+    while (gw->digDepth > -0.5f && still < 40) {
+        Frame();
+        still++;
+    }
+    EXPECT_GE(still, 19);
+    EXPECT_LE(still, 21);
+    const f32 depth = gw->digDepth;
+    EXPECT_NEAR(depth, -0.8f, 1e-5f);
+    Frame();
+    EXPECT_NEAR(gw->digDepth, depth - 0.4f, 1e-5f);
+    ASSERT_GE(Until(60, [&] { return d->action == GRACT_DUG_OUT; }), 40);
+    EXPECT_LT(gw->digDepth, -19.0f);
+    ASSERT_GE(Until(30, [&] { return d->action == PLACT_FREE_AIR; }), 0);
+    EXPECT_EQ(gw->head.motion.request, 92);
+    EXPECT_EQ(gw->digOutPos.x, d->pos.x);
+}
+
+TEST_F(Grotha, PunchComboEndsInTheUppercut) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    GrothaWork* gw = GrothaWorkOf(0);
+    PlayerWork* pw = &gw->head;
+    ASSERT_GE(Until(60, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    Frame();
+    // Standing slowly, the window offers the punch.
+    bool offered = false;
+    for (int i = 0; i < 8; i++)
+        offered = offered || pw->offer[i] == 71;
+    EXPECT_TRUE(offered);
+    auto press = [&] {
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, true);
+        Frame();
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+    };
+    press();
+    EXPECT_EQ(d->action, GRACT_PUNCH1);
+    EXPECT_EQ(pw->motion.request, 109);
+    Frame();
+    press(); // the next blow is asked for during the first
+    ASSERT_GE(Until(40, [&] { return d->action == GRACT_PUNCH2; }), 0);
+    press();
+    ASSERT_GE(Until(40, [&] { return d->action == GRACT_PUNCH3; }), 0);
+    EXPECT_GT(pw->spd.y, 1.5f); // 2.4 less a frame of gravity and drag
+    ASSERT_GE(Until(60, [&] { return d->action != GRACT_PUNCH3; }), 0);
+    EXPECT_TRUE(d->action == PLACT_FALL || d->action == PLACT_RUN);
 }
 
 } // namespace
