@@ -171,9 +171,9 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, WalkerWork* ww, f32 speed
             CrashStarSpawn(pw->pl);
             pw->spd.x = -pw->spd.x;
             pw->spd.z = -pw->spd.z;
-        } else {
-            PlayerSpeedToLocal(d, w, pw);
+            return; // the bump keeps its motion: no running motion or footstep this frame
         }
+        PlayerSpeedToLocal(d, w, pw);
         if (pw->motion.request != 27) WalkerRunMotionSelect(ww);
         if (pw->charId == CORVIN_WALKER_ID) {
             ExhaustRun(d, ww, speedBefore, w);

@@ -17,12 +17,14 @@
 #include "src/figure/ewalker/ewalker.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/menu/frontend.h"
+#include "src/pad.h"
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/fake_enemy.h"
+#include "tests/support/land_builder.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
@@ -629,6 +631,59 @@ TEST_F(WalkerMoving, TwoPlayerSpecialsFireAfterTheirWait) {
     const int held = Until(300, [&] { return d->action != WALKER_ACT_SPECIAL3; });
     EXPECT_EQ(held, 162);
     TwoPlayerMode = 0;
+}
+
+// A floor up to x = 60 and a hard wall there (land flag 0x400000), 60 high, facing back.
+class WalkerWall : public WalkerMoving {
+  protected:
+    void Prepare() override {
+        WalkerMoving::Prepare();
+        floorM.Quad({-400, 0, -400}, {-400, 0, 400}, {60, 0, -400}, {60, 0, 400});
+        floorO = MakeObject(floorM.Finish({-170, 0, 0}, 600.0f), {0, 0, 0});
+        wallM.Quad({60, 0, 400}, {60, 60, 400}, {60, 0, -400}, {60, 60, -400});
+        wallO = MakeObject(wallM.Finish({60, 30, 0}, 450.0f), {0, 0, 0});
+        entries = {MakeEntry(&floorO, {-170, 0, 0}, 600.0f, 1),
+                   MakeEntry(&wallO, {60, 30, 0}, 450.0f, 0x400001)};
+        table = MakeTable(entries, 0);
+        StageFixtureLand(&table);
+    }
+    void SetUp() override {
+        Walker::SetUp();
+        savedYaw = PadCameraYaw;
+        PadCameraYaw = [](s32) -> s32 { return 0; };
+    }
+    void TearDown() override {
+        PadCameraYaw = savedYaw;
+        Walker::TearDown();
+    }
+    TestColliModel floorM, wallM;
+    KZS_OBJECT floorO{}, wallO{};
+    std::vector<LandEntry> entries;
+    LandTable table{};
+    s32 (*savedYaw)(s32) = nullptr;
+};
+
+TEST_F(WalkerWall, RunningIntoTheWallBouncesBack) {
+    ASSERT_TRUE(StartAndPlay(12, PLBASE_VILLAIN_WALKER));
+    d = PlayerData1Tbl[0];
+    ww = WalkerWorkOf(0);
+    ASSERT_NE(ww, nullptr);
+    d->pos = {-250.0f, 0.0f, 0.0f};
+    d->ang[1] = 0;
+    ASSERT_GE(Until(60, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 32767);
+    f32 before = 0.0f;
+    const int frames = Until(300, [&] {
+        if (d->action == 16) return true;
+        before = ww->head.spd.x;
+        return false;
+    });
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 0);
+    ASSERT_GE(frames, 0);
+    EXPECT_EQ(ww->head.motion.request, 24);
+    EXPECT_GT(before, ww->head.phys.jogSpeed);
+    EXPECT_LT(ww->head.spd.x, 0.0f); // reversed
+    EXPECT_NE(TaskFindByName("CrashStar"), nullptr);
 }
 
 } // namespace
