@@ -40,6 +40,7 @@
 s16 StageLoopState = 0;
 s16 StageEndCode = 0;
 s16 StageNumber = 0;
+s16 PrevStageNumber = 0;
 s16 NextStageNumber = 0;
 s16 StageRetryCount = 0;
 u8 GardenVisitPending = 0;

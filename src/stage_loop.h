@@ -7,6 +7,7 @@
 extern s16 StageLoopState;    // state of the loop, 0-50
 extern s16 StageEndCode;      // 0 while playing; set by the game to end play
 extern s16 StageNumber;       // the stage being played
+extern s16 PrevStageNumber;   // the stage before the kart menu started a race
 extern s16 NextStageNumber;   // the stage state 19 moves to
 extern s16 StageRetryCount;   // restarts since the stage was loaded
 extern u8 GardenVisitPending; // after this stage the session goes on in the garden

@@ -106,6 +106,8 @@ MenuHandler HandlerOf(s32 id) {
         return FileFlowStep;
     case MENU_BOSS_ATTACK:
         return BossAttackHandler;
+    case MENU_KART:
+        return KartHandler;
     case MENU_CONTROL_MAP:
         return ControlMapMenuHandler;
     case MENU_INTERVIEW:
@@ -132,7 +134,7 @@ MenuScreenRow MenuScreenTable[MENU_SCREEN_ROWS] = {
     {0, StandinLoad<ROW_SOUND_TEST>, StandinUnload<ROW_SOUND_TEST>},
     {0, AdvShareDataLoad, AdvShareDataUnload},
     {0, FileSelectLoad, FileSelectUnload},
-    {0, StandinLoad<ROW_KART>, StandinUnload<ROW_KART>},
+    {0, KartRaceLoad, KartRaceUnload},
     {0, DownloadLoad, DownloadUnload},
     {0, BossAttackLoad, BossAttackUnload},
     {0, TutorialLoad, TutorialUnload},
@@ -160,7 +162,7 @@ void* const MenuFlowRecords[MENU_FLOW_RECORDS] = {
     MenuStandinRecord(ROW_SOUND_TEST),
     &AdvShareRecord,
     &FileSelectRec,
-    MenuStandinRecord(ROW_KART),
+    &KartRaceRec,
     &DownloadRec,
     &BossAttackRec,
     &TutorialRec,
@@ -175,7 +177,7 @@ const u32 MenuFlowRecordSizes[MENU_FLOW_RECORDS] = {
     sizeof(StorySelectRecord), sizeof(MenuStandinScreen), sizeof(MainMenuRecord),
     sizeof(SynopsisRecord),    sizeof(FadeBlock),         sizeof(OptionsRecord),
     sizeof(TvSettingRecord),   sizeof(MenuStandinScreen), sizeof(MenuFlowHeader),
-    sizeof(FileSelectRecord),  sizeof(MenuStandinScreen), sizeof(MenuFlowHeader),
+    sizeof(FileSelectRecord),  sizeof(KartRaceState),     sizeof(MenuFlowHeader),
     sizeof(BossAttackRecord),  sizeof(TutorialRecord),    sizeof(ScreenEffectRecord),
     sizeof(MenuStandinScreen), sizeof(MenuStandinScreen), sizeof(MenuStandinScreen),
     sizeof(MenuStandinScreen),
@@ -315,7 +317,7 @@ void MenuCreateAll() {
     MenuStandinScreenCreate(ROW_SOUND_TEST, "soundTestExec");
     AdvShareDataCreate();
     FileSelectCreate();
-    MenuStandinScreenCreate(ROW_KART, "kartRaceExec");
+    KartRaceCreate();
     DownloadCreate();
     BossAttackCreate();
     TutorialCreate();
@@ -340,10 +342,10 @@ void MenuFirstScreen() {
         break;
     case 4:
         MenuRecordsRestore();
-        MenuEnter(kKartRows, 3, "advsng_4.adx", 0);
-        ScreenEffectLoad(3);
+        KartMenuEnter();
         MenuId = MENU_KART;
         MenuStep = 12;
+        KartReturnWait = 60;
         break;
     case 5:
         MenuRecordsRestore();
@@ -353,14 +355,14 @@ void MenuFirstScreen() {
         break;
     case 6:
         MenuRecordsRestore();
-        MenuEnter(kEmblemRows, 3, "advsng_3.adx", 0);
+        MenuEmblemScreensEnter();
         ScreenEffectLoad(4);
         MenuId = MENU_EMBLEMS;
         MenuStep = 1;
         break;
     case 9:
     case 10:
-        MenuEnter(kBattleRows, 4, "btl_sel.adx", 0);
+        MenuBattleScreensEnter();
         MenuId = MENU_BATTLE;
         break;
     default:
@@ -399,6 +401,18 @@ void MenuEnter(const s32* rows, s32 count, const char* music, s32 change) {
         MusicSelect(music);
         MusicStart();
     }
+}
+
+void MenuKartScreensEnter() {
+    MenuEnter(kKartRows, 3, "advsng_4.adx", 0);
+}
+
+void MenuEmblemScreensEnter() {
+    MenuEnter(kEmblemRows, 3, "advsng_3.adx", 0);
+}
+
+void MenuBattleScreensEnter() {
+    MenuEnter(kBattleRows, 4, "btl_sel.adx", 0);
 }
 
 void MenuScreensSelect(s32) {

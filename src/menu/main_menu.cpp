@@ -233,11 +233,11 @@ void SingleStart() {
         MenuId = MENU_STAGE_SELECT;
         break;
     case 2:
-        // The kart menu is not built yet: its choice comes back to the sub-menu.
         if (TitleRec.h.busy) return;
-        MainMenuEnter();
-        MainMenuReturn(0);
-        MenuId = MENU_MAIN;
+        KartMenuEnter();
+        KartRaceRec.twoPlayerRace = 0;
+        KartRaceRec.returnMenu = 0;
+        MenuId = MENU_KART;
         break;
     default:
         if (TitleRec.h.busy) return;

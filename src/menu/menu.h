@@ -140,6 +140,10 @@ void MenuScreensLoad(const s32* rows, s32 count);
 // The whole entry procedure up to the music: rows, then music (null: none; change: MusicChange).
 void MenuEnter(const s32* rows, s32 count, const char* music, s32 change);
 void MenuScreensSelect(s32 set);
+// The screen sets and music of the kart menu, the emblem results and the two-player battle menu.
+void MenuKartScreensEnter();
+void MenuEmblemScreensEnter();
+void MenuBattleScreensEnter();
 // Plays a menu sound effect (0x8000 move, 0x8001 confirm, 0x8008 start, 0x8009 back, 0x800A refused).
 void MenuSe(s32 id);
 extern s32 MenuSeLast;  // the last menu sound asked for
@@ -573,6 +577,61 @@ void TutorialExec(Task* task);
 void TutorialDisplay(Task* task);
 void TutorialRobotDraw(Task* task);
 void TutorialRobotFly(s32 mode);
+
+// ---- Kart race select (row 13, menu id 10) -----------------------------------------------------
+
+struct KartDriverChoice {
+    s8 kart;     // 0-5; player 2: 7 or more (255) for none
+    u8 stats[4]; // the chosen kart's four stats
+    u8 alternate;
+    u8 alternateAvailable;
+};
+static_assert(sizeof(KartDriverChoice) == 7);
+struct KartRaceState {
+    MenuFlowHeader h;
+    s32 titleOn, titleMoving;
+    s32 driversOn, driversMoving;
+    KartDriverChoice players[2];
+    u8 pad[2];
+    s32 courseOn, courseMoving;
+    s32 courseCursor; // 0-2 the courses, 3 a downloaded course
+    u8 modelsOn, twoPlayers, helpOn;
+    u8 twoPlayerRace; // set by the opener: two drivers race
+    u8 returnMenu;    // 0 the main menu, 1 menu id 15, 2 the two-player battle menu
+    u8 noCourseMsg;
+    u8 pad2[2];
+    s32 downloadPanel, downloadCursor, downloadCount;
+    s32 noCoursePanel; // no downloaded course exists
+};
+static_assert(offsetof(KartRaceState, players) == 32 && offsetof(KartRaceState, courseOn) == 48);
+static_assert(offsetof(KartRaceState, modelsOn) == 60 && sizeof(KartRaceState) == 84);
+struct KartRaceWork {
+    f32 titleAlpha, driversAlpha;
+    f32 bars[8]; // player 1's four, then player 2's
+    f32 courseAlpha, modelAlpha;
+};
+enum : s32 { KART_DOWNLOAD_WORDS = 975, KART_DOWNLOAD_SLOTS = 11 };
+extern KartRaceState KartRaceRec;
+extern KartRaceWork KartRaceAnim;
+extern const u8 KartCharacters[6]; // the character of each kart
+extern s32 KartConfirmed[2];
+extern s32 KartReturnWait;
+extern s32 KartPad2Lost;
+extern u8 KartExChoice[2];                         // each driver's character, bit 7 for the alternate costume
+extern s32 KartDownloadSlots[KART_DOWNLOAD_SLOTS]; // the slots of the listed downloaded courses
+extern u32 KartDownloadCourse[KART_DOWNLOAD_WORDS]; // the downloaded course handed to the race
+void KartRaceCreate();
+void KartRaceLoad();
+void KartRaceUnload();
+void KartRaceExec(Task* task);
+void KartRaceDisplay(Task* task);
+// A kart's alternate costume is unlocked by the progress.
+s32 KartCostumeUnlocked(s32 kart);
+// Lists the downloaded courses (files of at least 975 words); their count.
+s32 KartDownloadList();
+void KartMenuEnter();
+s32 KartHandler();
+void KartMenuBack();
 
 // ---- Stage map (row 2; the stage select's record) -----------------------------------------------
 

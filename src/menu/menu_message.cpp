@@ -87,6 +87,8 @@ const MenuMessageRow kMessages[] = {
     {80, "\tSelect a group using the Movement Keys.", "\tSelect a group using the + Control Pad."},
     {705, "\tMaximum number of files exceeded.", nullptr},
     {707, "\tThis file is defective. Do you want to format?", nullptr},
+    {85, "\tSelect a driver.", nullptr},
+    {86, "\tSelect a course.", nullptr},
     {673, "\tClear the 2P battle record.", nullptr},
     {674, "\t2P battle record will be deleted. Are you sure?", nullptr},
 };

@@ -14,7 +14,6 @@ bool IsStandin(s32 row) {
     case ROW_MAIN_MENU:
     case ROW_TWO_PVS:
     case ROW_SOUND_TEST:
-    case ROW_KART:
     case ROW_EMBLEMS:
     case ROW_BATTLE_A:
     case ROW_TGS_TITLE:

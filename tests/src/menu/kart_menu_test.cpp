@@ -1,0 +1,189 @@
+// The kart menu over the running menu mode: one driver from the main menu through the race start
+// and back to the course choice, two drivers who never share a kart, the downloaded-course
+// choice, and the loss of player 2's controller.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
+#include "port/launch_config.h"
+#include "port/timer.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/card.h"
+#include "src/card_standins.h"
+#include "src/main_gc.h"
+#include "src/menu/menu.h"
+#include "src/module_table.h"
+#include "src/score_standins.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/menu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+class KartMenu : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MenuFixtureWrite(res);
+        WindowWidth = 640.0f;
+        WindowHeight = 480.0f;
+        plat::ClockFakeSet(true, 1000);
+        Timer::Instance()->Restart();
+        GameModeInit();
+        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+        pads.input.SetPadConnected(0, true);
+        pads.input.SetPadConnected(1, true);
+        pads.Start();
+        ProgressReset();
+        TitleIntroPending = 0;
+    }
+    void TearDown() override {
+        if (started) MenuModeFree();
+        TaskReleaseAll();
+        GameShutdown();
+        VertexBatchBufferFree();
+        MenuFixtureReset();
+        SplitScreen = 0;
+        TwoPlayerMode = 0;
+        plat::ClockFakeSet(false);
+    }
+    void Frame() {
+        kzReadPads();
+        if (noSecondPad) kzPad[1].support = 0; // the second controller is gone
+        last = ModeExecFrame(CurrentMode)();
+        VertexBatchReset();
+        plat::ClockFakeAdvance(16);
+    }
+    int Until(int frames, const std::function<bool()>& done) {
+        return RunUntil(frames, done, [this] { Frame(); });
+    }
+    void Button(int pad, uint16_t bits, int times = 1) {
+        for (int i = 0; i < times; i++) {
+            pads.input.SetPadButton(pad, bits, true);
+            Frame();
+            pads.input.SetPadButton(pad, bits, false);
+            Frame();
+        }
+    }
+    void Start() {
+        AdvertiseProlog();
+        CurrentMode->init();
+        started = true;
+    }
+
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+    bool started = false;
+    bool noSecondPad = false;
+    s32 last = 0;
+};
+
+TEST_F(KartMenu, OneDriverFromTheMainMenuRacesAndComesBackToTheCourseChoice) {
+    SaveImageBuf.stages[60].grades[0] = 1; // a kart course open
+    SaveImageBuf.completion[2] = 1;        // kart 2's costume open
+    SaveSlot = 0;
+    Start();
+    ASSERT_GE(Until(100, [] { return MenuId == MENU_TITLE && MenuStep == 2; }), 0);
+    Button(0, plat::PAD_SLOT_START);
+    ASSERT_GE(Until(100, [] { return MenuId == MENU_MAIN && MenuStep == 2; }), 0);
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_GE(Until(100, [] { return MenuStep == 4; }), 0);
+    Button(0, plat::PAD_SLOT_RIGHT); // the stage select is closed: the kart race
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_GE(Until(200, [] { return MenuId == MENU_KART && MenuStep == 3; }), 0);
+    EXPECT_EQ(KartRaceRec.twoPlayers, 0);
+    EXPECT_EQ(KartRaceRec.players[1].kart, -1);
+
+    Button(0, plat::PAD_SLOT_RIGHT, 2);
+    EXPECT_EQ(KartRaceRec.players[0].alternateAvailable, 1);
+    Button(0, plat::PAD_SLOT_UP);
+    EXPECT_EQ(KartRaceRec.players[0].alternate, 1);
+    Button(0, plat::PAD_SLOT_A); // player 2 counts as confirmed
+    ASSERT_GE(Until(100, [] { return MenuStep == 5; }), 0);
+    Button(0, plat::PAD_SLOT_DOWN);
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_GE(Until(100, [this] { return last == 1; }), 0);
+    EXPECT_EQ(StageNumber, 71);
+    EXPECT_EQ(Player1Char, 4);
+    EXPECT_EQ(KartExChoice[0], 4 | 0x80);
+    EXPECT_EQ(KartCourse, 1);
+    EXPECT_EQ(SplitScreen, 0);
+    EXPECT_EQ(TwoPlayerMode, 0);
+    EXPECT_EQ(NextGameModeState, GM_SESSION_NEW);
+    EXPECT_EQ(MenuReturnReason, 4);
+
+    // After the race: the kart menu at its course choice, 60 frames later.
+    MenuModeFree();
+    TaskReleaseAll();
+    Start();
+    EXPECT_EQ(MenuId, MENU_KART);
+    int frames = 0;
+    while (MenuStep == 12 && frames < 100) {
+        Frame();
+        frames++;
+    }
+    EXPECT_EQ(frames, 61);
+    ASSERT_GE(Until(100, [] { return MenuStep == 5; }), 0);
+    EXPECT_EQ(KartRaceRec.courseCursor, 1);
+    EXPECT_EQ(KartRaceRec.players[0].kart, 2);
+}
+
+TEST_F(KartMenu, TwoDriversNeverShareAKartAndLosingPadTwoReturnsToTheBattleMenu) {
+    Start();
+    KartMenuEnter();
+    KartRaceRec.twoPlayerRace = 1;
+    KartRaceRec.returnMenu = 2;
+    MenuId = MENU_KART;
+    ASSERT_GE(Until(200, [] { return MenuStep == 3; }), 0);
+    EXPECT_EQ(KartRaceRec.players[0].kart, 0);
+    EXPECT_EQ(KartRaceRec.players[1].kart, 3);
+    Button(0, plat::PAD_SLOT_RIGHT, 3); // 1, 2, then over player 2's kart to 4
+    EXPECT_EQ(KartRaceRec.players[0].kart, 4);
+    Button(1, plat::PAD_SLOT_RIGHT, 2); // over player 1's kart to 5, then the end
+    EXPECT_EQ(KartRaceRec.players[1].kart, 5);
+    // The bars grow 10/3 a frame toward ten times the stats (no driver table: 0).
+    EXPECT_EQ(KartRaceAnim.bars[0], 0.0f);
+
+    noSecondPad = true;
+    ASSERT_GE(Until(100, [] { return MenuId == MENU_BATTLE; }), 0);
+    EXPECT_EQ(KartRaceRec.returnMenu, 0);
+}
+
+TEST_F(KartMenu, DownloadedCoursesShorterThanACourseAreRefused) {
+    struct Case {
+        int bytes; // -1 no file
+        s32 step;  // after choosing the downloaded course
+    } cases[] = {{-1, 9}, {975 * 4 - 1, 9}, {975 * 4, 8}};
+    for (const Case& c : cases) {
+        if (c.bytes >= 0) res.Put("SAVEDATA/TARVO2B__D04", std::string(c.bytes, 'k'));
+        Start();
+        KartMenuEnter();
+        MenuId = MENU_KART;
+        ASSERT_GE(Until(200, [] { return MenuStep == 3; }), 0);
+        Button(0, plat::PAD_SLOT_A);
+        ASSERT_GE(Until(100, [] { return MenuStep == 5; }), 0);
+        Button(0, plat::PAD_SLOT_DOWN, 4);
+        EXPECT_EQ(KartRaceRec.courseCursor, 3);
+        Button(0, plat::PAD_SLOT_A);
+        ASSERT_GE(Until(100, [&] { return MenuStep == c.step; }), 0) << c.bytes;
+        EXPECT_EQ(KartRaceRec.noCoursePanel, c.step == 9 ? 1 : 0);
+        if (c.step == 9) {
+            Button(0, plat::PAD_SLOT_A); // back to the course choice
+            ASSERT_GE(Until(100, [] { return MenuStep == 5; }), 0);
+        } else {
+            EXPECT_EQ(KartRaceRec.downloadCount, 1);
+            EXPECT_EQ(KartDownloadSlots[0], 4);
+        }
+        MenuModeFree();
+        TaskReleaseAll();
+        started = false;
+    }
+}
+
+} // namespace
