@@ -19,6 +19,7 @@
 #include "src/OBJECT/o_dashpanel.h"
 #include "src/OBJECT/o_goalring.h"
 #include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_levelupdai.h"
 #include "src/OBJECT/o_marker.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/o_rocketmissile.h"
@@ -84,7 +85,8 @@ SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, Sta
                                       {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
                                       {TASK_DATA1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
                                       {TASK_DATA1, 2, 0x10, 0.0f, SgRing, "SG_RING"},
-                                      {TASK_DATA1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"}};
+                                      {TASK_DATA1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+                                      {TASK_DATA1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

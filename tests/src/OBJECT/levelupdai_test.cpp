@@ -1,0 +1,83 @@
+// The upgrade stand through the program's own path: the direct start plays the synthetic stage 12
+// with stands placed from its SET file, and the test characters touch them in the stage frame
+// loop.
+#include <gtest/gtest.h>
+
+#include "src/Camera/camera.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/card.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+#include "tests/support/object_stage.h"
+
+namespace {
+
+class UpgradeStand : public ObjectStage {
+  protected:
+    void TearDown() override {
+        ObjectStage::TearDown();
+        std::fill(std::begin(Progress.upgrades), std::end(Progress.upgrades), 0);
+    }
+};
+
+TEST_F(UpgradeStand, TouchGivesTheUpgradeForGoodAndPlayResumesAtOnceWithoutItsText) {
+    const u16 stand = StageFixtureObjectType("LEVUPDAI");
+    ASSERT_NE(stand, 0xFFFF);
+    std::fill(std::begin(Progress.upgrades), std::end(Progress.upgrades), 0);
+    Progress.upgrades[7] = 1; // row 6 (the hyper cannon) was taken on an earlier visit
+    // Row 30 wraps to 2 (the flame ring, upgrade 3); row 6; row 13 (the gloves, upgrade 12).
+    Start({{stand, {0, 0x1000, 0}, {0.0f, kObjectGround, 60.0f}, {30.0f, 10.0f, 0}},
+           {stand, {0, 0, 0}, {60.0f, kObjectGround, 60.0f}, {6.0f, 0, 0}},
+           {stand, {0, 0, 0}, {-60.0f, kObjectGround, 60.0f}, {13.0f, 0, 0}}},
+          true);
+    Task* s[3] = {Placed(0), Placed(1), Placed(2)};
+    for (Task* t : s)
+        ASSERT_NE(t, nullptr);
+    EXPECT_EQ(UpgradeStandWorkOf(s[0])->row, 2);
+    EXPECT_EQ(s[1]->data1->action, UPGRADE_TAKEN);
+    EXPECT_EQ(s[1]->data1->timer, 1000);
+
+    // Player 1 (index 0) takes the flame ring: its bit, the progress flag, moved onto the stand,
+    // play stopped under the circling camera. Without the system text no window opens and play
+    // resumes on the next frame.
+    PlayerWorkTbl[0]->upgrades = 0;
+    Sounds(SE_UPGRADE);
+    int took = -1;
+    for (int f = 0; f < 5 && took < 0; f++) {
+        Put(0, {0.0f, kObjectGround, 60.0f});
+        Frame();
+        if (s[0]->data1->action != UPGRADE_OFFERED) took = f;
+    }
+    ASSERT_GE(took, 0);
+    EXPECT_EQ(PlayerWorkTbl[0]->upgrades, 1u << 3);
+    EXPECT_EQ(Progress.upgrades[3], 1);
+    EXPECT_EQ(Sounds(SE_UPGRADE), 1);
+    EXPECT_EQ(s[0]->data1->action, UPGRADE_MESSAGE);
+    EXPECT_EQ(PlayEnded, 1);
+    EXPECT_EQ(ClockStopped, 1);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    EXPECT_EQ(CameraGetModeAt(0, CameraGetLevel(0)), CAMERA_EASYSET);
+    EXPECT_EQ(PlayerData1Tbl[0]->index, PLREQ_POSE);
+    Frame();
+    EXPECT_EQ(s[0]->data1->action, UPGRADE_TAKEN);
+    EXPECT_EQ(PlayEnded, 0);
+    EXPECT_EQ(ClockStopped, 0);
+    EXPECT_EQ(PlayerPadOn[0], 1);
+    EXPECT_NE(CameraGetModeAt(0, CameraGetLevel(0)), CAMERA_EASYSET);
+
+    // Player 2 takes the gloves: the bit goes into its own record, player 1 is the one moved.
+    PlayerWorkTbl[1]->upgrades = 0;
+    Put(0, {0.0f, kObjectGround, -100.0f});
+    for (int f = 0; f < 5 && s[2]->data1->action == UPGRADE_OFFERED; f++) {
+        Put(1, {-60.0f, kObjectGround, 60.0f});
+        Frame();
+    }
+    EXPECT_EQ(PlayerWorkTbl[1]->upgrades, 1u << 12);
+    EXPECT_EQ(Progress.upgrades[12], 1);
+    EXPECT_EQ(PlayerData1Tbl[0]->pos.x, -60.0f);
+}
+
+} // namespace
