@@ -366,4 +366,42 @@ TEST_F(EnemyScenario, OneTriggerStartsThreeBombersThatDropThreeTwoAndOneBombs) {
         EXPECT_EQ(SetStatusTbl[i].flags & SET_STATUS_MAYSPAWN, 0) << i;
 }
 
+TEST_F(EnemyScenario, OrbRobotReleasesItsOrbsOnceAndComesBackWithoutThem) {
+    // Type 0 (three orbs), no patrol zone, range 40 + 60, 60 units ahead of the character.
+    Play({{0, {0, 0x00ff, 0}, {60.0f, kGround + 40.0f, 0.0f}, {0.0f, 0.0f, 40.0f}}});
+    Task* robot = SetStatusTbl[0].task;
+    ASSERT_NE(robot, nullptr);
+    EXPECT_EQ(CountChildren(robot, NamieOrbExec), 3);
+    PlayerData1Tbl[0]->timer = 100;
+    // Once the character lies inside the 0.906 cone ahead, the orbs are let go.
+    ASSERT_GE(Until(200,
+                    [&] {
+                        PlayerData1Tbl[0]->timer = 100;
+                        return robot->data1->action == NAMIE_ATTACK;
+                    }),
+              0);
+    EXPECT_EQ(SetStatusTbl[0].flags & NAMIE_SET_RELEASED, NAMIE_SET_RELEASED);
+    Frame();
+    ASSERT_NE(robot->child, nullptr);
+    for (Task* orb : TaskRingLive(robot->child))
+        EXPECT_EQ(orb->data1->action, ORB_FALLING);
+    // Culled and made again, it has no orbs and never attacks.
+    Task* old = robot;
+    TaskRelease(robot);
+    ASSERT_GE(Until(10,
+                    [&] {
+                        const SetStatus& st = SetStatusTbl[0];
+                        return st.task && st.task != old && (st.flags & SET_STATUS_ALIVE);
+                    }),
+              0);
+    robot = SetStatusTbl[0].task;
+    Frame();
+    EXPECT_EQ(CountChildren(robot, NamieOrbExec), 0);
+    for (int i = 0; i < 60; i++) {
+        PlayerData1Tbl[0]->timer = 100;
+        Frame();
+        ASSERT_EQ(robot->data1->action, NAMIE_PATROL) << i;
+    }
+}
+
 } // namespace
