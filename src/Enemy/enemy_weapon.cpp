@@ -77,3 +77,16 @@ void EnemyShotMove(TaskData1* data1, EnemyWork* work) {
     data1->pos.z += work->vel.z;
     work->accel = {0.0f, 0.0f, 0.0f};
 }
+
+bool EnemyBurstStep(TaskData1* data1, f32 limit, f32 step, ColliShape* grow) {
+    bool over = false;
+    if (data1->scale.x < limit) {
+        data1->scale.x += step;
+        if (grow) grow->a = data1->scale.x;
+    } else {
+        data1->scale.y -= 0.05f;
+        over = data1->scale.y < -1.0f;
+    }
+    data1->ang[1] += 0x100;
+    return over;
+}

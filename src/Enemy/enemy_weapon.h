@@ -27,5 +27,9 @@ Task* EnemyShotTask(Task* parent, TaskRoutine exec, const char* name);
 EnemyWork* EnemyShotSetup(Task* task, const ColliShape* shape, f32 radius, const KZS_VECTOR* velocity);
 // One step of a straight flight: position += velocity, acceleration cleared.
 void EnemyShotMove(TaskData1* data1, EnemyWork* work);
+// One frame of a burst or blast: scale x grows by step up to limit (the shape's radius a with
+// it, when one is given), then scale y fades by 0.05 a frame; the y angle turns by 0x100. True
+// once the fade has gone below -1.
+bool EnemyBurstStep(TaskData1* data1, f32 limit, f32 step, ColliShape* grow);
 // Length of a vector.
 f32 EnemyVecLength(const KZS_VECTOR* v);

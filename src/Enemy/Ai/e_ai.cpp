@@ -145,13 +145,6 @@ void Turn(EnemyWork* w, TaskData1* d, Task* task) {
     }
 }
 
-void LandSteps(EnemyWork* w, TaskData1* d) {
-    EnemyLandProbe(w, d);
-    EnemyCeilingCheck(w, d);
-    EnemyFloorCheck(w, d);
-    EnemyWallCheck(w, d);
-}
-
 void WalkMove(EnemyWork* w, TaskData1* d, Task* task) {
     if (TimeStopMask) return;
     w->accel.x = w->vel.x < -0.5f ? 0.01f : 0.1f;
@@ -171,7 +164,7 @@ void WalkMove(EnemyWork* w, TaskData1* d, Task* task) {
     d->pos.y += w->vel.y;
     d->pos.y -= std::sin(kzAngleToRadians(w->word452));
     w->word452 += 768;
-    LandSteps(w, d);
+    EnemyLandSteps(w, d);
     d->pos.y += std::sin(kzAngleToRadians(w->word452));
     if (!(w->flags & ENEMY_ON_FLOOR)) {
         w->vel.y = w->vel.y - 0.05f < -2.0f ? -2.0f : w->vel.y - 0.05f;
@@ -377,7 +370,7 @@ void Dropping(Task* task, TaskData1* d, EnemyWork* w) {
     Turn(w, d, task);
     if (!TimeStopMask) {
         d->pos.y += w->vel.y;
-        LandSteps(w, d);
+        EnemyLandSteps(w, d);
         if (w->motion.cur == AI_MOT_WALK) {
             w->vel.y -= 0.1f;
             w->vel.y = w->vel.y < -3.0f ? -3.0f : w->vel.y > -1.0f ? -1.0f : w->vel.y;

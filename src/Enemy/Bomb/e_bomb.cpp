@@ -98,19 +98,11 @@ void BlastMarkPlayer(Task* task) {
 }
 
 // Growth of the blast (and of the fire column's second sphere); true while it lasts.
-bool BlastGrow(Task* task, TaskData1* d, f32 limit, bool fire) {
-    if (d->scale.x < limit) {
-        d->scale.x += 1.0f;
-        if (ColliShape* s = ShapeAt(d, SHAPE_BLAST)) s->a += 1.0f;
-        if (fire)
-            if (ColliShape* s = ShapeAt(d, SHAPE_BLAST2)) s->a += 1.0f;
-    } else {
-        d->scale.y -= 0.05f;
-        if (d->scale.y < -1.0f) d->action = BOMB_OVER;
-    }
-    d->ang[1] += 0x100;
-    (void)task;
-    return d->action != BOMB_OVER;
+// The blast spheres start at the blast size (5) and grow with it.
+void BlastGrow(TaskData1* d, f32 limit, bool fire) {
+    if (EnemyBurstStep(d, limit, 1.0f, ShapeAt(d, SHAPE_BLAST))) d->action = BOMB_OVER;
+    if (fire)
+        if (ColliShape* s = ShapeAt(d, SHAPE_BLAST2)) s->a = d->scale.x;
 }
 
 void DrawBody(TaskData1* d, EnemyWork* w, KZS_CHUNK_MODEL* model, bool sized) {
@@ -363,12 +355,12 @@ void EnemyBombExec(Task* task) {
         if (d->byte3 == 0) Explode(task, d, false);
         break;
     case BOMB_BLAST:
-        if (!stop) BlastGrow(task, d, kind == 2 ? 37.5f : 25.0f, false);
+        if (!stop) BlastGrow(d, kind == 2 ? 37.5f : 25.0f, false);
         BlastMarkPlayer(task);
         if (d->action != BOMB_BLAST) TaskRetire(task);
         break;
     case BOMB_FIRE:
-        if (!stop) BlastGrow(task, d, 25.0f, true);
+        if (!stop) BlastGrow(d, 25.0f, true);
         BlastMarkPlayer(task);
         if (d->action != BOMB_FIRE) TaskRetire(task);
         break;

@@ -114,17 +114,9 @@ void EnemyBulletExec(Task* task) {
             task->disp2 = nullptr;
         }
     } else if (d->action == BULLET_BURSTING) {
-        if (!stop) {
-            if (d->scale.x < 25.0f) {
-                d->scale.x += 1.0f;
-            } else {
-                d->scale.y -= 0.05f;
-                if (d->scale.y < -1.0f) {
-                    d->action = BULLET_DONE;
-                    d->timer = 0;
-                }
-            }
-            d->ang[1] += 0x100;
+        if (!stop && EnemyBurstStep(d, 25.0f, 1.0f, nullptr)) {
+            d->action = BULLET_DONE;
+            d->timer = 0;
         }
         if (d->action != BULLET_BURSTING) TaskRetire(task);
     }

@@ -12,6 +12,7 @@
 #include "src/Enemy/enemy_motion.h"
 #include "src/Enemy/enemy_parts.h"
 #include "src/Enemy/enemy_tex.h"
+#include "src/Enemy/enemy_weapon.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -147,16 +148,9 @@ void Move(TaskData1* d, EnemyWork* w) {
     d->pos.z -= std::sin(h) * w->vel.x;
 }
 
-void LandSteps(EnemyWork* w, TaskData1* d) {
-    EnemyLandProbe(w, d);
-    EnemyCeilingCheck(w, d);
-    EnemyFloorCheck(w, d);
-    EnemyWallCheck(w, d);
-}
-
 void MoveLand(EnemyWork* w, TaskData1* d, Task* task) {
     Move(d, w);
-    LandSteps(w, d);
+    EnemyLandSteps(w, d);
     EmiHitCheck(w, task, d);
 }
 
@@ -391,7 +385,7 @@ void EmiExec(Task* task) {
     case EMI_FALL:
         Move(d, w);
         w->flags &= (u16)~ENEMY_FALLING;
-        LandSteps(w, d);
+        EnemyLandSteps(w, d);
         EmiHitCheck(w, task, d);
         if (d->action == EMI_FALL && (w->flags & ENEMY_ON_FLOOR) && !SteepFloor(w)) d->action = EMI_WANDER;
         break;

@@ -139,15 +139,7 @@ void EnemyLaserExec(Task* task) {
         if (d->action != LASER_FLYING) task->disp2 = nullptr;
         break;
     case LASER_BREAKING:
-        if (!stop) {
-            if (d->scale.x < 25.0f) {
-                d->scale.x += 1.0f;
-            } else {
-                d->scale.y -= 0.05f;
-                if (d->scale.y < -1.0f) d->action = LASER_DONE;
-            }
-            d->ang[1] += 0x100;
-        }
+        if (!stop && EnemyBurstStep(d, 25.0f, 1.0f, nullptr)) d->action = LASER_DONE;
         if (d->action != LASER_BREAKING) {
             TaskRetire(task);
             return;

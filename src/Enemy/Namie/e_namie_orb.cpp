@@ -231,18 +231,9 @@ void OrbHoming(Task* orb, TaskData1* d, EnemyWork* w) {
 
 void OrbBlastGrow(TaskData1* d, bool big) {
     if (TimeStopMask) return;
-    const f32 limit = big ? 25.0f : 6.0f;
-    if (d->scale.x < limit) {
-        d->scale.x += big ? 1.0f : 0.04f;
-        if (d->colli && d->colli->shapes) {
-            d->colli->shapes[ORB_BLAST].a = d->scale.x;
-            d->colli->radius = d->scale.x;
-        }
-    } else {
-        d->scale.y -= 0.05f;
-        if (d->scale.y < -1.0f) d->action = ORB_DONE;
-    }
-    d->ang[1] += 256;
+    ColliShape* blast = d->colli && d->colli->shapes ? &d->colli->shapes[ORB_BLAST] : nullptr;
+    if (EnemyBurstStep(d, big ? 25.0f : 6.0f, big ? 1.0f : 0.04f, blast)) d->action = ORB_DONE;
+    if (d->colli && d->scale.x > d->colli->radius) d->colli->radius = d->scale.x;
 }
 } // namespace
 

@@ -613,16 +613,9 @@ void EnemyShoukoBombExecutor(Task* task) {
         task->disp = nullptr;
         break;
     case SHOUKO_BOMB_BLAST:
-        if (!TimeStopMask) {
-            if (d->scale.x < 25.0f) {
-                d->scale.x += 1.0f;
-                if (d->colli && d->colli->shapes) d->colli->shapes[1].a = d->scale.x;
-            } else {
-                d->scale.y -= 0.05f;
-                if (d->scale.y < -1.0f) d->action = SHOUKO_BOMB_DONE;
-            }
-            d->ang[1] += 256;
-        }
+        if (!TimeStopMask &&
+            EnemyBurstStep(d, 25.0f, 1.0f, d->colli && d->colli->shapes ? &d->colli->shapes[1] : nullptr))
+            d->action = SHOUKO_BOMB_DONE;
         if (d->action != SHOUKO_BOMB_BLAST) {
             TaskRetire(task);
             return;
