@@ -17,10 +17,16 @@
 #include "src/OBJECT/o_colliprim.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/OBJECT/ef_objlight.h"
+#include "src/OBJECT/msg_file.h"
 #include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_hintbox.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
 #include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/OBJECT/o_sampleblock.h"
@@ -46,52 +52,58 @@ const char* const kFileCtl = "..\\..\\src\\file_ctl.c";
 void StandInObjectExec(Task*) {}
 
 // The stand-in object and the common block of placed objects that every stage list carries.
-SetObjListEntry g_defaultEntries[] = {{TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, StandInObjectExec, "STANDIN"},
-                                      {TASK_DATA1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
-                                      {TASK_DATA1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
-                                      {TASK_DATA1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
-                                      {TASK_DATA1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
-                                      {TASK_DATA1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-                                      {TASK_DATA1, 2, 0, 0.0f, BubbleVentCreate, "BUBBLE"},
-                                      {TASK_DATA1, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},
-                                      {TASK_DATA1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
-                                      {TASK_DATA1, 2, 0x10, 0.0f, Ring, "RING   "},
-                                      {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "},
-                                      {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX2_B"},
-                                      {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
-                                      {TASK_DATA1, 2, 0, 0.0f, SpringAExec, "SPRA   "},
-                                      {TASK_DATA1, 2, 0, 0.0f, SpringBExec, "SPRB   "},
-                                      {TASK_DATA1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
-                                      {TASK_DATA1 | TASK_WORK16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
-                                      {TASK_DATA1, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
-                                      {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
-                                      {TASK_DATA1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
-                                      {TASK_DATA1, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
-                                      {TASK_DATA1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
-                                      {TASK_DATA1, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"},
-                                      {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
-                                      {TASK_DATA1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
-                                      {TASK_DATA1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
-                                      {TASK_DATA1, 2, 0, 0.0f, StopLockOnCreate, "STOPLOCKON"},
-                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
-                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},
-                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
-                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
-                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},
-                                      {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"},
-                                      {TASK_DATA1, 2, 0, 0.0f, SgSpringAExec, "SG_SPRA"},
-                                      {TASK_DATA1, 2, 0, 0.0f, SgSpringBExec, "SG_SPRB"},
-                                      {TASK_DATA1, 2, 0, 0.0f, ItemBoxSightExec, "SG_ITEMBOX"},
-                                      {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
-                                      {TASK_DATA1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
-                                      {TASK_DATA1, 2, 0x10, 0.0f, SgRing, "SG_RING"},
-                                      {TASK_DATA1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-                                      {TASK_DATA1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"}};
+SetObjListEntry g_defaultEntries[] = {
+    {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, StandInObjectExec, "STANDIN"},
+    {TASK_DATA1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {TASK_DATA1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {TASK_DATA1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {TASK_DATA1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {TASK_DATA1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {TASK_DATA1, 2, 0, 0.0f, BubbleVentCreate, "BUBBLE"},
+    {TASK_DATA1, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},
+    {TASK_DATA1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {TASK_DATA1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "},
+    {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX2_B"},
+    {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {TASK_DATA1, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {TASK_DATA1, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {TASK_DATA1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {TASK_DATA1 | TASK_WORK16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {TASK_DATA1, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {TASK_DATA1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {TASK_DATA1, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {TASK_DATA1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {TASK_DATA1, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"},
+    {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {TASK_DATA1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {TASK_DATA1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {TASK_DATA1, 2, 0, 0.0f, StopLockOnCreate, "STOPLOCKON"},
+    {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},
+    {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
+    {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
+    {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},
+    {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"},
+    {TASK_DATA1, 2, 0, 0.0f, SgSpringAExec, "SG_SPRA"},
+    {TASK_DATA1, 2, 0, 0.0f, SgSpringBExec, "SG_SPRB"},
+    {TASK_DATA1, 2, 0, 0.0f, ItemBoxSightExec, "SG_ITEMBOX"},
+    {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {TASK_DATA1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
+    {TASK_DATA1, 2, 0x10, 0.0f, SgRing, "SG_RING"},
+    {TASK_DATA1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {TASK_DATA1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {TASK_DATA1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {TASK_DATA1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {TASK_DATA1, 2, SET_CLIP_DISTANCE, 810000.0f, LightZoneCreate, "LIGHT SW F"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
 
 void StageStandInExec(Task*) {}
+
+FogRecord g_fog; // the stage's fog record
 
 PathData* g_noPaths[1] = {nullptr};
 const FallZone g_noZones[1] = {{0, nullptr}};
@@ -125,9 +137,23 @@ void StageStandInInit() {
     ManagePathCreate(StageStandInPaths);
     KillPlayerFallingCreate(StageStandInZones);
     RingScatterHookInstall();
+    std::snprintf(name, sizeof(name), "stg%02d_fog.bin", (int)StageNumber);
+    FogTaskManCreate(name, &g_fog);
+    ObjLightInit();
+    if (StageNumber != 0) {
+        std::snprintf(name, sizeof(name), "mh%04d", (int)StageNumber);
+        MessengerLoad(name);
+    }
+    HintTableLoadForStage(StageNumber);
+    MsgWinOpenHookInstall();
 }
 
 void StageStandInFree() {
+    MessengerFree();
+    HintTableFree();
+    MsgWinOpenHookRemove();
+    if (ObjLightCurrent) TaskRelease(ObjLightCurrent);
+    FogReset();
     RingScatterHookRemove();
     ParticleCoreTaskRelease();
     SetObjectFree();

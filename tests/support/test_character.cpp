@@ -68,6 +68,9 @@ void Transitions(TaskData1* d, PlayerWork* pw) {
             pw->spd.y = pw->phys.jumpSpeed;
             d->status &= (u16) ~(PLST_GROUND | PLST_GROUND2);
             pw->jumpHold = 0;
+        } else if (onGround && pw->pl < 2 && PlayerPadOn[pw->pl] && pw->offerExtra > 0 &&
+                   PadActionPressed[pw->pl]) {
+            d->action = (u8)pw->offerExtra; // the offered action is taken; nothing ends it
         } else if (PlayerCheckFall(d, pw)) {
         } else if (d->action == TESTCHAR_STAND && pw->spd.x != 0.0f) {
             d->action = TESTCHAR_RUN;

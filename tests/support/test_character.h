@@ -3,7 +3,9 @@
 // exec runs in the order of every character exec: the shared pre-exec and damage test, the
 // requests taken into the hero-type actions, its own stand, run, jump and fall actions built on
 // the shared actions, the movement, the collision step, the motion step and the frame start.
-// While the TaskData1 invulnerability timer counts, its body keeps its guard up.
+// While the TaskData1 invulnerability timer counts, its body keeps its guard up. Standing or
+// running on the ground, a pressed action button takes the action an object offers (offerExtra),
+// which the character then keeps.
 #pragma once
 #include "src/player.h"
 

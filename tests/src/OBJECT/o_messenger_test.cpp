@@ -1,0 +1,93 @@
+// The messenger's texts: loading both tables or none, the spoken line with its speaker and its
+// placeholder, replacing a spoken line, and the system lines with their random pick.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "port/launch_config.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/Text.h"
+#include "src/task.h"
+#include "tests/support/memory_probe.h"
+#include "tests/support/message_writer.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
+
+namespace {
+class Messenger : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TaskReleaseAll();
+        TextLanguage = 1;
+        PlayerInputWay[0] = 0;
+        res.Put("MessageK/mh0012e.prs", MessageTablePrs({"l0", "l1", std::nullopt, "l3", "l4"}));
+        res.Put("MessageK/mhsyse.prs", MessageTablePrs({"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7"}));
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        MessengerFree();
+        probe.flushAll();
+    }
+    static const char* WindowText() { return MsgWinRecord(MsgWinCurrent)->textCopy; }
+    MemoryProbe probe;
+    ResourceFolder res;
+};
+} // namespace
+
+TEST_F(Messenger, BothTablesLoadOrNone) {
+    EXPECT_EQ(MessengerLoad("mh0012"), 5 + 8);
+    EXPECT_EQ(MessengerLoad("mh0012"), -1); // loaded already: kept
+    EXPECT_STREQ(MessengerText(4), "l4");
+    EXPECT_EQ(MessengerText(5), nullptr);
+    MessengerFree();
+    EXPECT_EQ(MessengerStageCount, -1);
+    EXPECT_EQ(MessengerLoad("mh0099"), -1); // no stage table: the system table goes too
+    EXPECT_EQ(MessengerSysTable, nullptr);
+    EXPECT_EQ(MessengerSysCount, -1);
+}
+
+TEST_F(Messenger, SpokenLinesHaveASpeakerAndAPlaceholder) {
+    ASSERT_EQ(MessengerLoad("mh0012"), 13);
+    Task* first = MessengerShow(1, nullptr, nullptr, 0, 7); // past the five entries
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->name, "MsgerDmyTaskExec");
+    MsgWindow* w = MsgWinRecord(MsgWinCurrent);
+    EXPECT_STREQ(w->textCopy, MessengerNoText);
+    EXPECT_EQ(w->windowType, 1);
+    EXPECT_EQ(w->pageTimer, 600);
+    Task* second = MessengerShow(0, nullptr, nullptr, 0, 2); // a null entry: the placeholder too
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(MsgWinRecord(MsgWinCurrent)->windowType, 5);
+    TaskRunLevel(2); // the first speaker's window has gone: it leaves
+    EXPECT_EQ(TaskRingLive(TaskLevelHeads[2], "MsgerDmyTaskExec").size(), 1u);
+    EXPECT_EQ(MessengerShow(2, nullptr, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(MessengerShow(3, nullptr, nullptr, 0, 0), nullptr);
+    TaskRelease(second); // releasing the speaker closes its window
+    EXPECT_EQ(MsgWinCurrent, nullptr);
+}
+
+TEST_F(Messenger, SystemLines) {
+    ASSERT_EQ(MessengerLoad("mh0012"), 13);
+    ASSERT_NE(MessengerSysShow(3, nullptr), nullptr);
+    EXPECT_STREQ(WindowText(), "s3");
+    EXPECT_EQ(MsgWinRecord(MsgWinCurrent)->windowType, 5);
+    MessengerSysShow(8, nullptr);
+    EXPECT_STREQ(WindowText(), MessengerOutOfRangeText);
+    TaskReleaseAll();
+    // r = trunc(rand / 32768 x 100) mod 4: 0, 3 and 1 for these values.
+    const struct {
+        s32 rand;
+        const char* line;
+    } cases[] = {{0, "s4"}, {32767, "s7"}, {8200, "s5"}};
+    Task* slot = nullptr; // a window of the caller's own may be replaced
+    for (const auto& c : cases) {
+        ScriptedRandom random({c.rand});
+        ASSERT_NE(MessengerSysShowRandom(&slot, 4), nullptr);
+        EXPECT_STREQ(WindowText(), c.line) << c.rand;
+        EXPECT_EQ(slot, MsgWinCurrent);
+    }
+    ScriptedRandom random({0});
+    EXPECT_EQ(MessengerSysShowRandom(nullptr, 4), nullptr); // another window is open
+}
