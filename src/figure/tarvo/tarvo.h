@@ -81,6 +81,8 @@ s32 TarvoHoverCheck(TaskData1* data1, TarvoWork* tw);
 // ---- Ground moves, spin charge and air dash ----
 s32 TarvoGroundMoveCheck(TarvoWork* tw, TaskData1* data1, TaskWork64* work64);
 void TarvoSpinChargeStart(TarvoWork* tw, TaskData1* data1);
+// Out of a ball: standing when not moving forward, else running; the un-roll motion.
+void TarvoUnroll(TaskData1* data1, PlayerWork* pw);
 // The spin charge of action 3 after its checks: charged, given up, charging or released.
 void TarvoSpinCharge(TarvoWork* tw, TaskData1* data1);
 void TarvoAirDashStart(TarvoWork* tw, TaskData1* data1, TaskWork64* work64);

@@ -245,17 +245,6 @@ void RuleSpinCharge(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     TarvoSpinCharge(tw, d);
 }
 
-void Unroll(TaskData1* d, PlayerWork* pw) {
-    if (pw->spd.x <= 0.0f) {
-        d->action = PLACT_STAND;
-        pw->actCount = 0;
-    } else {
-        d->action = PLACT_RUN;
-    }
-    TarvoMotion(pw, 26);
-    Clear(d, 0x500);
-}
-
 void RuleRoll(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     PlayerWork* pw = &tw->head;
     if (TarvoRequestCheck(tw, d, w)) return;
@@ -271,7 +260,7 @@ void RuleRoll(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         return;
     }
     if (pw->spd.x < pw->phys.walkSpeed) {
-        Unroll(d, pw);
+        TarvoUnroll(d, pw);
         return;
     }
     if (PadPressBits(pw) & 0x402) {
@@ -303,10 +292,11 @@ void RuleJump(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     if (AirDashCheck(d, w, tw, true) || TarvoBounceStart(tw, d)) return;
     if (InputOn(d) && PlayerJumpHold(pw)) pw->spd.y += 0.8f * pw->phys.jumpHoldAccel;
     PlayerMotionCtrl& m = pw->motion;
+    // A motion that is not loaded has no frame count to compare with.
+    const s32 frames = m.request == 66 ? PlayerMotionFrameCount(&m, m.cur) : 0;
     if (m.request == 65 && pw->spd.y <= 0.0f) {
         TarvoMotion(pw, 67);
-    } else if (m.request == 66 && pw->spd.y <= 0.0f &&
-               m.frame > 0.8f * (f32)PlayerMotionFrameCount(&m, m.cur)) {
+    } else if (m.request == 66 && pw->spd.y <= 0.0f && frames > 0 && m.frame > 0.8f * (f32)frames) {
         TarvoMotion(pw, 67);
     }
     Ledge(d, w, pw);

@@ -242,16 +242,8 @@ s32 Crouch(TarvoWork* tw, TaskData1* d) {
 }
 
 void ChargeEnd(TaskData1* d, TarvoWork* tw) {
-    PlayerWork* pw = &tw->head;
     tw->lockedFrames = 0;
-    if (pw->spd.x <= 0.0f) {
-        d->action = PLACT_STAND;
-        pw->actCount = 0;
-    } else {
-        d->action = PLACT_RUN;
-    }
-    TarvoMotion(pw, 26);
-    d->status &= (u16)~0x500;
+    TarvoUnroll(d, &tw->head);
     SeStop(d, 8206);
     SeStop(d, 8209);
 }
@@ -287,6 +279,17 @@ void DashEnd(TaskData1* d, TarvoWork* tw, bool fallMotion) {
 }
 
 } // namespace
+
+void TarvoUnroll(TaskData1* d, PlayerWork* pw) {
+    if (pw->spd.x <= 0.0f) {
+        d->action = PLACT_STAND;
+        pw->actCount = 0;
+    } else {
+        d->action = PLACT_RUN;
+    }
+    TarvoMotion(pw, 26);
+    d->status &= (u16)~0x500;
+}
 
 s32 TarvoGroundMoveCheck(TarvoWork* tw, TaskData1* d, TaskWork64* w) {
     PlayerWork* pw = &tw->head;

@@ -62,13 +62,6 @@ void Take(TaskData1* d, PlayerWork* pw, u16 objBits) {
     d->status = (u16)((d->status & ~0x8) | PLST_HOLDING);
 }
 
-void StandUnlessFrozen(TaskData1* d, PlayerWork* pw) {
-    if (PlayerPoseFrozen(d, pw)) return;
-    d->action = PLACT_STAND;
-    pw->actCount = 0;
-    PlayerStandMotion(d, pw);
-}
-
 s32 Release(TaskData1* d, PlayerWork* pw) {
     d->status &= (u16)~PLST_HOLDING;
     pw->held = nullptr;
@@ -132,7 +125,7 @@ s32 TarvoOrbitObjectRule(Task* task, TaskData1* d, PlayerWork* pw) {
         Take(d, pw, 0x8000);
         return 1;
     }
-    StandUnlessFrozen(d, pw);
+    PlayerSetStand(d, pw);
     return 0;
 }
 
@@ -161,7 +154,7 @@ s32 TarvoTakeObjectRule(Task* task, PlayerWork* pw, TaskData1* d) {
                 return 0;
             }
         }
-        StandUnlessFrozen(d, pw);
+        PlayerSetStand(d, pw);
         return 0;
     }
     if (m.cur == 35 && (PlayerHoldCheck(pw, d) & PLRESP_CIRCLE)) {
