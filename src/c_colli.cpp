@@ -139,29 +139,27 @@ s32 ColliEnlist(Task* task) {
     return 1;
 }
 
+f32 ColliShapeExtent(const ColliShape& s) {
+    switch (s.form) {
+    case COLLI_FORM_SPHERE:
+        return s.a;
+    case COLLI_FORM_CYLINDER:
+    case COLLI_FORM_SEGMENT:
+        return sqrtf(s.a * s.a + s.b * s.b);
+    case COLLI_FORM_CAPSULE:
+        return s.a + s.b;
+    default:
+        return sqrtf(s.a * s.a + s.b * s.b + s.c * s.c);
+    }
+}
+
 void ColliCalcRadius(Task* task) {
     ColliInfo* info = ColliInfoOf(task);
     if (!info) return;
     f32 largest = 0.0f;
     for (u32 i = 0; info->shapes && i < info->shapeCount; i++) {
         const ColliShape& s = info->shapes[i];
-        f32 extent;
-        switch (s.form) {
-        case COLLI_FORM_SPHERE:
-            extent = s.a;
-            break;
-        case COLLI_FORM_CYLINDER:
-        case COLLI_FORM_SEGMENT:
-            extent = sqrtf(s.a * s.a + s.b * s.b);
-            break;
-        case COLLI_FORM_CAPSULE:
-            extent = s.a + s.b;
-            break;
-        default:
-            extent = sqrtf(s.a * s.a + s.b * s.b + s.c * s.c);
-            break;
-        }
-        const f32 value = kzVectorLength(&s.centre) + extent;
+        const f32 value = kzVectorLength(&s.centre) + ColliShapeExtent(s);
         if (value > largest) largest = value;
     }
     info->radius = largest < 0.1f ? 25.0f : largest * 1.01f;

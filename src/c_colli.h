@@ -175,6 +175,8 @@ void ColliDetach(Task* task);
 void ColliReset(Task* task);
 // Resets the hit state and appends the task to the list of its kind: 1, or 0 when refused.
 s32 ColliEnlist(Task* task);
+// How far a shape reaches from its centre, by its form.
+f32 ColliShapeExtent(const ColliShape& shape);
 void ColliCalcRadius(Task* task);
 // Uses the task's record, or info when task is null; returns the record.
 ColliInfo* ColliSetRadius(Task* task, ColliInfo* info, f32 radius);

@@ -574,22 +574,7 @@ void GrothaAttackShapes(GrothaWork* gw, TaskData1* d) {
         } else {
             dist = Len(sh.centre);
         }
-        f32 e;
-        switch (sh.form) {
-        case COLLI_FORM_SPHERE:
-            e = sh.a;
-            break;
-        case COLLI_FORM_CYLINDER:
-        case COLLI_FORM_SEGMENT:
-            e = sqrtf(sh.a * sh.a + sh.b * sh.b);
-            break;
-        case COLLI_FORM_CAPSULE:
-            e = sh.a + sh.b;
-            break;
-        default:
-            e = sqrtf(sh.a * sh.a + sh.b * sh.b + sh.c * sh.c);
-            break;
-        }
+        const f32 e = ColliShapeExtent(sh);
         r = std::fmax(r, dist + e);
     }
     ci->radius = 1.01f * r;
