@@ -38,14 +38,7 @@ const f32 kHelpPoint[2] = {0.0f, 400.0f};
 
 void Sprite(s32 frame, f32 x, f32 y, f32 scale) {
     if (!BossAttackRec.h.loaded || frame < 0 || frame >= FRAMES) return;
-    KZS_SPRITE sprite = {};
-    sprite.pos = {x, y, -100.0f};
-    sprite.scaleX = sprite.scaleY = scale;
-    sprite.texlist = &g_list;
-    sprite.frames = g_frames;
-    MenuSetSpriteFade(BossAttackFade);
-    MenuSpriteDraw(frame, &sprite, -100.0f, 0x22);
-    MenuSetSpriteFade(0.0f);
+    MenuFrameDraw(&g_list, g_frames, frame, x, y, -100.0f, scale, scale, BossAttackFade, 0x22);
 }
 
 u32 Alpha() {

@@ -71,16 +71,8 @@ bool PictureLanguage() {
 }
 
 void Sprite(s32 frame, f32 x, f32 y, f32 scale, f32 brightness) {
-    KZS_SPRITE_FRAME* frames = Frames();
-    if (!frames || !FileSelectRec.h.loaded || frame < 0 || frame >= FRAME_COUNT || scale <= 0.0f) return;
-    KZS_SPRITE sprite = {};
-    sprite.pos = {x, y, -50.0f};
-    sprite.scaleX = sprite.scaleY = scale;
-    sprite.texlist = List();
-    sprite.frames = frames;
-    MenuSetSpriteFade(brightness);
-    MenuSpriteDraw(frame, &sprite, -50.0f, 0x22);
-    MenuSetSpriteFade(0.0f);
+    if (!FileSelectRec.h.loaded || frame < 0 || frame >= FRAME_COUNT || scale <= 0.0f) return;
+    MenuFrameDraw(List(), Frames(), frame, x, y, -50.0f, scale, scale, brightness, 0x22);
 }
 
 // A word of the screen: a list frame (Japanese n, English n - 13) or a rectangle of the

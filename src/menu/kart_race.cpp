@@ -62,17 +62,8 @@ const DriverRecord* DriverOf(s32 kart, s32 alternate) {
 }
 
 void Sprite(s32 frame, f32 x, f32 y, f32 sx, f32 sy, f32 alpha, u32 flags) {
-    KZS_SPRITE_FRAME* frames = Frames();
-    if (!frames || !KartRaceRec.h.loaded || frame < 0 || frame >= FRAMES) return;
-    KZS_SPRITE sprite = {};
-    sprite.pos = {x, y, -100.0f};
-    sprite.scaleX = sx;
-    sprite.scaleY = sy;
-    sprite.texlist = List();
-    sprite.frames = frames;
-    MenuSetSpriteFade(alpha);
-    MenuSpriteDraw(frame, &sprite, -100.0f, flags);
-    MenuSetSpriteFade(0.0f);
+    if (!KartRaceRec.h.loaded || frame < 0 || frame >= FRAMES) return;
+    MenuFrameDraw(List(), Frames(), frame, x, y, -100.0f, sx, sy, alpha, flags);
 }
 
 bool Narrow() {

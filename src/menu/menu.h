@@ -172,6 +172,10 @@ void MenuArchiveLoad(s32* loaded, const char* archive, KZS_TEXTURE_LIST* list);
 void MenuArchiveUnload(s32* loaded, KZS_TEXTURE_LIST* list);
 // Deletes a picture made by TextureFileLoad and clears the pointer.
 void MenuPictureFree(TextureBinding** picture);
+// Queues a frame of a screen's texture list at (x, y, depth), scaled, at the sprite fade (1 full);
+// nothing without a frame table.
+void MenuFrameDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 frame, f32 x, f32 y, f32 depth,
+                   f32 scaleX, f32 scaleY, f32 fade, u32 flags);
 // The window's aspect ratio against 4:3: (width / 640) / (height / 480).
 f32 MenuAspect();
 

@@ -72,6 +72,20 @@ void MenuPictureFree(TextureBinding** picture) {
     *picture = nullptr;
 }
 
+void MenuFrameDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 frame, f32 x, f32 y, f32 depth,
+                   f32 scaleX, f32 scaleY, f32 fade, u32 flags) {
+    if (!frames) return;
+    KZS_SPRITE sprite = {};
+    sprite.pos = {x, y, depth};
+    sprite.scaleX = scaleX;
+    sprite.scaleY = scaleY;
+    sprite.texlist = list;
+    sprite.frames = frames;
+    MenuSetSpriteFade(fade);
+    MenuSpriteDraw(frame, &sprite, depth, flags);
+    MenuSetSpriteFade(0.0f);
+}
+
 f32 MenuAspect() {
     if (WindowHeight <= 0.0f) return 1.0f;
     return (WindowWidth / 640.0f) / (WindowHeight / 480.0f);

@@ -54,14 +54,7 @@ const KZS_MOTION* CameraMotion() {
 
 void Sprite(KZS_TEXTURE_LIST* list, s32 frame, f32 x, f32 y, f32 fade) {
     if (!TutorialRec.h.loaded) return;
-    KZS_SPRITE sprite = {};
-    sprite.pos = {x, y, -100.0f};
-    sprite.scaleX = sprite.scaleY = 1.0f;
-    sprite.texlist = list;
-    sprite.frames = g_frames;
-    MenuSetSpriteFade(fade);
-    MenuSpriteDraw(frame, &sprite, -100.0f, 0x22);
-    MenuSetSpriteFade(0.0f);
+    MenuFrameDraw(list, g_frames, frame, x, y, -100.0f, 1.0f, 1.0f, fade, 0x22);
 }
 
 f32 Distance2(const f32* a, const f32* b) {

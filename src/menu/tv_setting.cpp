@@ -30,14 +30,7 @@ constexpr f32 kDigitPoint[2] = {560.0f, 400.0f};
 
 void Sprite(s32 frame, f32 x, f32 y, f32 depth, f32 scale, f32 fade) {
     if (!TvSettingRec.h.loaded || scale <= 0.0f) return;
-    KZS_SPRITE sprite = {};
-    sprite.pos = {x, y, depth};
-    sprite.scaleX = sprite.scaleY = scale;
-    sprite.texlist = &g_list;
-    sprite.frames = g_frames;
-    MenuSetSpriteFade(fade);
-    MenuSpriteDraw(frame, &sprite, depth, 0x22);
-    MenuSetSpriteFade(0.0f);
+    MenuFrameDraw(&g_list, g_frames, frame, x, y, depth, scale, scale, fade, 0x22);
 }
 
 // A full-screen picture of eight tiles from a first frame (four across, two down).
