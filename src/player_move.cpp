@@ -251,3 +251,29 @@ s32 PlayerJumpAssist(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     }
     return 0;
 }
+
+s32 PlayerRailMove(PlayerWork* pw, TaskData1* data1, const KZS_VECTOR* move) {
+    pw->stickAccel = 0.0f;
+    const PathData* path = static_cast<const PathData*>(pw->path);
+    PathPos pp{};
+    pp.dist = pw->pathDist;
+    if (!path || !PathEval(path, &pp)) {
+        if (move) data1->pos = {data1->pos.x + move->x, data1->pos.y + move->y, data1->pos.z + move->z};
+        return 0;
+    }
+    pw->pathDist += pw->spd.x;
+    pw->stickAccel = 1.0f;
+    if ((path->form & 0x7FFF) == 1) {
+        pw->pathDist = 0.0f;
+        pw->stickAccel = 0.0f;
+    } else if (pw->pathDist > path->length) {
+        pw->pathDist = path->length - 0.01f;
+        pw->stickAccel = 0.0f;
+    } else if (pw->pathDist <= 0.0f) {
+        pw->pathDist = 0.0f;
+        pw->stickAccel = 0.0f;
+    }
+    pp.dist = pw->pathDist;
+    if (PathEval(path, &pp)) data1->pos = pp.pos;
+    return 1;
+}

@@ -20,5 +20,9 @@ void PlayerGlideMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
 void PlayerPushMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
 // Riding the path in `path` (status 0x2000): the player is put on the path point at pathDist.
 void PlayerPathMove(PlayerWork* pw, TaskData1* data1, TaskWork64* work64);
+// Hanging under a rail: pathDist advances by the forward speed, held within the path, and the
+// player is put on the path point (stickAccel 1 while it moved, 0 at an end); 0 when the path
+// cannot be evaluated (then the position moves by move).
+s32 PlayerRailMove(PlayerWork* pw, TaskData1* data1, const KZS_VECTOR* move);
 // Bends a jump toward the best landing target of the list; 1 when it corrected the jump.
 s32 PlayerJumpAssist(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);

@@ -252,6 +252,11 @@ void Move(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         PlayerSlideAccel(w, d, pw);
         Integrate(d, w, pw);
         return;
+    case 36:
+    case 37:
+        PlayerRailMove(pw, d, &Mv(w)->velocity);
+        GrothaRailHang(d, gw, pw->stickAccel != 0.0f);
+        return;
     case 44:
         PlayerFaceContact(d, w, pw);
         PlayerSlideAccel(w, d, pw);

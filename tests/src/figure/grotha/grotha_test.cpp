@@ -16,6 +16,7 @@
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/pad.h"
+#include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player_action.h"
 #include "src/screen_fade.h"
@@ -547,6 +548,40 @@ TEST_F(Grotha, PunchComboEndsInTheUppercut) {
     EXPECT_GT(pw->spd.y, 1.5f); // 2.4 less a frame of gravity and drag
     ASSERT_GE(Until(60, [&] { return d->action != GRACT_PUNCH3; }), 0);
     EXPECT_TRUE(d->action == PLACT_FALL || d->action == PLACT_RUN);
+}
+
+TEST_F(Grotha, RailHangFollowsTheRailAndLetsGoOnJump) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    PathPoint2 points[2] = {{{0.0f, 1.0f, 0.0f}, 100.0f, {0.0f, 30.0f, 0.0f}},
+                            {{0.0f, 1.0f, 0.0f}, 0.0f, {100.0f, 30.0f, 0.0f}}};
+    PathData rail = {2, 2, 100.0f, points, nullptr};
+    pw->path = &rail;
+    pw->pathDist = 10.0f;
+    d->ang[0] = d->ang[1] = d->ang[2] = 0;
+    d->status |= PLST_PATH;
+    d->action = 37;
+    Frame();
+    // Hanging still: on the rail point, the body a height below it.
+    EXPECT_EQ(d->action, 37);
+    EXPECT_NEAR(d->pos.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(d->pos.y, 30.0f - pw->phys.height, 1e-3f);
+    // Shimmying with the stick along the rail moves the hanging point.
+    d->action = 36;
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 32767);
+    for (int i = 0; i < 10; i++)
+        Frame();
+    EXPECT_EQ(d->action, 36);
+    EXPECT_NEAR(std::fabs(pw->pathDist - 10.0f), 3.75f, 1e-3f);
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 0);
+    // A jump lets go of the rail.
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    EXPECT_EQ(d->status & PLST_PATH, 0);
+    EXPECT_TRUE(d->action == PLACT_FREE_AIR || d->action == PLACT_FALL);
+    pw->path = nullptr;
 }
 
 } // namespace
