@@ -180,39 +180,37 @@ f32 BestInList(WalkerWork* ww, s32 which, Task** best) {
     const KZS_VECTOR sight = pw->walkerVec[WALKER_SIGHT];
     f32 bestS = 100000000.0f;
     *best = nullptr;
-    const ColliFrameList& list = ColliFrameLists[2 + which];
-    const s32 count = ColliPrevListCount(which);
-    for (s32 i = 0; i < count && i < list.capacity; i++) {
-        Task* t = list.tasks[i];
-        if (!t || !t->data1 || !t->data1->colli) continue;
+    WalkerForPassTargets([&](Task* t, s32 list) {
+        if (list != which) return false;
         const ColliInfo* ci = t->data1->colli;
         Task* o = ci->owner ? ci->owner : t;
-        if (!ci->shapes || !ci->shapeCount) continue;
+        if (!ci->shapes || !ci->shapeCount) return false;
         KZS_VECTOR c;
         FirstShapeCentre(t, &c);
         const KZS_VECTOR d = plv::Sub(c, eye);
         const f32 s = plv::Dot(d, d);
-        if (s > 160000.0f) continue;
+        if (s > 160000.0f) return false;
         const f32 line = LineDistance(eye, sight, c);
         if (t->data1->kind == 23) {
             f32 r = plv::Len(t->data1->scale);
             if (r < 60.0f) r = 60.0f;
-            if (line > r) continue;
+            if (line > r) return false;
         } else {
             const KZS_ANGLE yaw = YawDiff(d, sight);
             const bool ok = s <= 2500.0f ? (yaw <= 0x2000 && line <= 30.0f) : (yaw <= 0xAAA && line <= 60.0f);
-            if (!ok) continue;
+            if (!ok) return false;
         }
-        if (!o->exec || Released(o) || (o->parent && (!o->parent->exec || Released(o->parent)))) continue;
+        if (!o->exec || Released(o) || (o->parent && (!o->parent->exec || Released(o->parent)))) return false;
         EnemyWork* ew = EnemyWorkOf(o);
-        if (!ew || ew->lockOn || (ew->flags & kEnemyUnmarkable)) continue;
+        if (!ew || ew->lockOn || (ew->flags & kEnemyUnmarkable)) return false;
         const ColliShape& s0 = ci->shapes[0];
-        if (s0.tag == 13 || (s0.state & 0xC) == 0xC || (s0.attr & COLLI_ATTR_DISABLED)) continue;
+        if (s0.tag == 13 || (s0.state & 0xC) == 0xC || (s0.attr & COLLI_ATTR_DISABLED)) return false;
         if (s < bestS) {
             bestS = s;
             *best = t;
         }
-    }
+        return false;
+    });
     return *best ? bestS : 0.0f;
 }
 

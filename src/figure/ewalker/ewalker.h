@@ -4,7 +4,9 @@
 // files, action-motion tables, physics rows, body drawing and sounds. The walker has a life gauge,
 // a gun, a laser sight that marks targets and homing lasers launched at the marks.
 #pragma once
+#include "src/c_colli.h"
 #include "src/player.h"
+#include "src/task.h"
 
 struct KZS_TEXTURE_LIST;
 struct Task;
@@ -190,6 +192,21 @@ struct WalkerGaugeBar {
     u32 colour;
 };
 WalkerGaugeBar WalkerGaugeBarOf(f32 life, bool armour);
+
+// Calls visit with each task entered into the collision lists of kinds 2 and 3 (objects and
+// enemies) in the last collision pass that has a collision record, until visit answers true;
+// true when it did.
+template <class Visit> bool WalkerForPassTargets(Visit visit) {
+    for (s32 which = 0; which < 2; which++) {
+        const ColliFrameList& list = ColliFrameLists[2 + which];
+        const s32 count = ColliPrevListCount(which);
+        for (s32 i = 0; i < count && i < list.capacity; i++) {
+            Task* t = list.tasks[i];
+            if (t && t->data1 && t->data1->colli && visit(t, which)) return true;
+        }
+    }
+    return false;
+}
 
 // The walker record of a player; null unless the player exists and is a walker (base 6 or 7).
 inline WalkerWork* WalkerWorkOf(s32 player) {

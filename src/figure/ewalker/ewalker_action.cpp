@@ -312,21 +312,16 @@ s32 WalkerPunchTargetNear(TaskData1* d, WalkerWork* ww) {
         if (plv::Len(dv) < 15.0f) return 1;
     }
     const KZS_VECTOR reach = plv::Add(body, plv::Mul(face, 30.0f));
-    for (s32 which = 0; which < 2; which++) {
-        const ColliFrameList& list = ColliFrameLists[2 + which];
-        const s32 count = ColliPrevListCount(which);
-        for (s32 i = 0; i < count && i < list.capacity; i++) {
-            Task* t = list.tasks[i];
-            if (!t || !t->data1 || !t->data1->colli) continue;
-            const ColliInfo* ci = t->data1->colli;
-            if (!ci->owner || !ci->owner->data1 || !ci->shapes || !ci->shapeCount || ci->shapes[0].tag == 12)
-                continue;
-            KZS_VECTOR c;
-            ColliShapeWorldCenter(t->data1, &ci->shapes[0], &c);
-            if (plv::Len(plv::Sub(c, reach)) < 15.0f) return 1;
-        }
-    }
-    return 0;
+    return WalkerForPassTargets([&](Task* t, s32) {
+        const ColliInfo* ci = t->data1->colli;
+        if (!ci->owner || !ci->owner->data1 || !ci->shapes || !ci->shapeCount || ci->shapes[0].tag == 12)
+            return false;
+        KZS_VECTOR c;
+        ColliShapeWorldCenter(t->data1, &ci->shapes[0], &c);
+        return plv::Len(plv::Sub(c, reach)) < 15.0f;
+    })
+               ? 1
+               : 0;
 }
 
 s32 WalkerJump(TaskData1* d, WalkerWork* ww) {

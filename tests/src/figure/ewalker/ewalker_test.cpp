@@ -1,9 +1,11 @@
 // The walker module: the stage start makes the villain's walker for character 7 with its record,
 // table, shapes, life and displays; variants and upgrades by two-player play, demo and the battle
 // stages; no player after a failed allocation; the action-motion tables; requests, the jump at
-// jogSpeed, the hurt recovery and the punch offers; the bonus grades and the life gauge; and the
-// scenario through the stage frame loop: marks on four enemies, the homing lasers and their
-// blasts, the bonus, then the hover and the landing.
+// jogSpeed, the hurt recovery and the punch offers; the gun cooldowns; the bonus grades and the
+// life gauge; the scenario through the stage frame loop (marks on four enemies, the homing lasers
+// and their blasts, the bonus, then the hover and the landing); a hurt that cancels the lasers, a
+// walker released with marks out, a laser flying exactly away from its target, the hover climb of
+// stage 43, the two-player specials' timing and the bounce off a hard wall.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,6 +28,7 @@
 #include "tests/support/fake_enemy.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/motion_table_check.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -325,47 +328,37 @@ TEST(WalkerGauge, BarLengthAndColour) {
 }
 
 TEST(WalkerMotionTables, EntriesOfTheFourVariants) {
-    struct Case {
-        const PlayerMotionEntry* table;
-        int entry;
-        PlayerMotionEntry want;
-    };
-    const Case cases[] = {
-        {EWalkMotionTable, 0, {90, 248, 3, 0, 0, 0.0625f, 0.3f}},
-        {EWalkMotionTable, 16, {97, 248, 9, 0, 0, 1.0f, 0.2f}},
-        {EWalkMotionTable, 66, {115, 248, 3, 66, 0, 0.25f, 1.0f}},
-        {EWalkMotionTable, 71, {71, 248, 6, 71, 0, 0.25f, 0.1f}},
-        {EWalkMotionTable, 85, {134, 248, 3, 85, 0, 1.0f, 0.5f}},
-        {EWalkMotionTable, 129, {129, 268, 6, 129, 0, 0.25f, 0.4f}},
-        {EWalkMotionTable, 130, {130, 287, 6, 130, 0, 0.25f, 0.4f}},
-        {TWalkMotionTable, 0, {142, 293, 3, 0, 0, 0.0625f, 0.3f}},
-        {TWalkMotionTable, 8, {144, 293, 11, 8, 0, 0.125f, 0.3f}},
-        {TWalkMotionTable, 84, {176, 293, 9, 0, 0, 0.03125f, 0.15f}},
-        {TWalkMotionTable, 85, {185, 293, 6, 85, 0, 1.0f, 0.5f}},
-        {TWalkMotionTable, 121, {173, 293, 3, 173, 0, 0.25f, 0.6f}},
-        {TWalkMotionTable, 127, {127, 293, 3, 179, 0, 0.25f, 0.4f}},
-        {TWalkMotionTable, 134, {185, 293, 6, 185, 0, 0.25f, 0.1f}},
-        {TWalkMotionTable, 181, {181, 313, 9, 0, 0, 0.25f, 0.4f}},
-        {CWalkMotionTable, 0, {191, 450, 3, 0, 0, 0.0625f, 0.3f}},
-        {CWalkMotionTable, 95, {95, 450, 4, 0, 0, 0.25f, 0.4f}},
-        {CWalkMotionTable, 139, {190, 450, 3, 139, 0, 0.03125f, 0.1f}},
-        {CWalkMotionTable, 181, {193, 451, 9, 0, 0, 0.25f, 0.4f}},
-        {DWalkMotionTable, 6, {199, 473, 11, 6, 0, 0.125f, 0.8f}},
-        {DWalkMotionTable, 87, {190, 473, 3, 87, 0, 0.03125f, 0.1f}},
-        {DWalkMotionTable, 181, {198, 474, 9, 0, 0, 0.25f, 0.4f}},
-        {DWalkMotionTable, 201, {201, 473, 4, 0, 0, 0.25f, 0.4f}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.entry);
-        const PlayerMotionEntry& e = c.table[c.entry];
-        EXPECT_EQ(e.motion, c.want.motion);
-        EXPECT_EQ(e.model, c.want.model);
-        EXPECT_EQ(e.mode, c.want.mode);
-        EXPECT_EQ(e.next, c.want.next);
-        EXPECT_EQ(e.pad, 0);
-        EXPECT_FLOAT_EQ(e.blendSpeed, c.want.blendSpeed);
-        EXPECT_FLOAT_EQ(e.speed, c.want.speed);
-    }
+    ExpectMotionEntries(EWalkMotionTable, {
+                                              {0, {90, 248, 3, 0, 0, 0.0625f, 0.3f}},
+                                              {16, {97, 248, 9, 0, 0, 1.0f, 0.2f}},
+                                              {66, {115, 248, 3, 66, 0, 0.25f, 1.0f}},
+                                              {71, {71, 248, 6, 71, 0, 0.25f, 0.1f}},
+                                              {85, {134, 248, 3, 85, 0, 1.0f, 0.5f}},
+                                              {129, {129, 268, 6, 129, 0, 0.25f, 0.4f}},
+                                              {130, {130, 287, 6, 130, 0, 0.25f, 0.4f}},
+                                          });
+    ExpectMotionEntries(TWalkMotionTable, {
+                                              {0, {142, 293, 3, 0, 0, 0.0625f, 0.3f}},
+                                              {8, {144, 293, 11, 8, 0, 0.125f, 0.3f}},
+                                              {84, {176, 293, 9, 0, 0, 0.03125f, 0.15f}},
+                                              {85, {185, 293, 6, 85, 0, 1.0f, 0.5f}},
+                                              {121, {173, 293, 3, 173, 0, 0.25f, 0.6f}},
+                                              {127, {127, 293, 3, 179, 0, 0.25f, 0.4f}},
+                                              {134, {185, 293, 6, 185, 0, 0.25f, 0.1f}},
+                                              {181, {181, 313, 9, 0, 0, 0.25f, 0.4f}},
+                                          });
+    ExpectMotionEntries(CWalkMotionTable, {
+                                              {0, {191, 450, 3, 0, 0, 0.0625f, 0.3f}},
+                                              {95, {95, 450, 4, 0, 0, 0.25f, 0.4f}},
+                                              {139, {190, 450, 3, 139, 0, 0.03125f, 0.1f}},
+                                              {181, {193, 451, 9, 0, 0, 0.25f, 0.4f}},
+                                          });
+    ExpectMotionEntries(DWalkMotionTable, {
+                                              {6, {199, 473, 11, 6, 0, 0.125f, 0.8f}},
+                                              {87, {190, 473, 3, 87, 0, 0.03125f, 0.1f}},
+                                              {181, {198, 474, 9, 0, 0, 0.25f, 0.4f}},
+                                              {201, {201, 473, 4, 0, 0, 0.25f, 0.4f}},
+                                          });
     EXPECT_EQ(WalkerMotionCount(DRU_WALKER_ID), 139);
     EXPECT_EQ(WalkerMotionCount(CORVIN_WALKER_ID), 190);
     EXPECT_EQ(WalkerMotionCount(C_WALKER_ID), 198);
