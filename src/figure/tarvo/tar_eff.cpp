@@ -2,6 +2,8 @@
 // user up, level 3 freezes the opponent (time stop) or, for Lirra, takes the opponent's
 // controller away (the flash); the manager of the charged spin holds the player's speed cap down
 // while the charge is held. Each move is a task that ends by itself and undoes what it changed.
+#include <cmath>
+
 #include "src/adx.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/commoneffect/ef_barrier.h"
@@ -10,6 +12,7 @@
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/player_item.h"
+#include "src/player_start.h"
 #include "src/playersub.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
@@ -19,6 +22,7 @@
 
 u8 TimeStopMask = 0;
 Task* LirraFlashTask = nullptr;
+Task* PosBar = nullptr;
 
 namespace {
 
@@ -184,7 +188,72 @@ void LightSpinChargeEnd(Task* task) {
         w->pw->phys.speedCap = w->saved;
 }
 
+// The stage end points that the position bar measures against.
+struct StageEndPoint {
+    s32 stage;
+    f32 x, y, z;
+};
+const StageEndPoint kEndPoints[11] = {
+    {14, -9970.0f, -6973.0f, -18440.0f},
+    {4, 9135.0f, -3120.0f, -5058.0f},
+    {13, 7660.0f, -14415.0f, 6180.0f},
+    {52, -1540.0f, -6030.0f, 9056.0f},
+    {54, 13385.0f, -35250.0f, 10050.0f},
+    {3, 10936.0f, -1850.0f, 11060.0f},
+    {57, 4913.0f, 0.0f, -10317.0f},
+    {6, -1343.7f, -4928.0f, 10098.0f},
+    {30, 2531.0f, -20915.0f, 11260.0f},
+    {40, 4380.0f, -4970.0f, 10531.0f},
+    {91, 0.0f, 0.0f, 0.0f},
+};
+
+f32 Distance(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    const f32 x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    return sqrtf(x * x + y * y + z * z);
+}
+
+void PosBarExec(Task* task) {
+    PosBarWork* w = Rec<PosBarWork>(task);
+    KZS_VECTOR end;
+    StageEndPointGet(&end);
+    for (s32 p = 0; p < 2; p++) {
+        if (!PlayerData1Tbl[p]) continue;
+        const f32 left = w->total - Distance(PlayerData1Tbl[p]->pos, end);
+        w->progress[p] = (left > 0.0f ? left : 0.0f) * w->inverse;
+    }
+}
+
+void PosBarEnd(Task*) {
+    PosBar = nullptr;
+}
+
 } // namespace
+
+s32 StageEndPointGet(KZS_VECTOR* out) {
+    s32 i = 0;
+    while (i < 11 && kEndPoints[i].stage != StageNumber)
+        i++;
+    if (out)
+        *out = i < 11 ? KZS_VECTOR{kEndPoints[i].x, kEndPoints[i].y, kEndPoints[i].z} : KZS_VECTOR{0, 0, 0};
+    return i;
+}
+
+void PosBarCreate() {
+    if (PosBar) return;
+    Task* t = MoveTask(0, PosBarExec, "PosBar2PMan");
+    if (!t) return;
+    PosBar = t;
+    t->dest = PosBarEnd;
+    f32 start[3];
+    s32 ang[3];
+    StartPositionGet(0, start, ang);
+    KZS_VECTOR end;
+    StageEndPointGet(&end);
+    PosBarWork* w = Rec<PosBarWork>(t);
+    w->total = Distance({start[0], start[1], start[2]}, end);
+    // A start on the end point has no distance to cover: progress stays 0 rather than NaN.
+    w->inverse = w->total > 0.0f ? 1.0f / w->total : 0.0f;
+}
 
 void SpeedUpMoveStart(TarvoWork* tw, TaskData1* d) {
     PlayerWork* pw = &tw->head;

@@ -151,6 +151,7 @@ void Create(const Variant& v, s32 player, bool alternate) {
     task->disp2 =
         v.baseChar == PLBASE_RIVAL && v.charId == DRAVIK_ID ? DravikShoeFlameDisplay : TarvoJetDisplay;
     task->dispExtra = TarvoSilhouetteDraw;
+    if (TwoPlayerMode) PosBarCreate();
     v.effTexLoad();
     if (DemoKind) {
         pw->upgrades = v.demoUpgrades;

@@ -137,6 +137,19 @@ void LirraFlashMoveStart(TarvoWork* tw);
 // The manager of the charged spin: the speed cap held at 0.5 while the charge is held.
 void LightSpinChargeStart(TarvoWork* tw, TaskData1* data1);
 
+// The two-player position bar: each player's progress from player 1's start (0) to the
+// stage's end point (1).
+struct PosBarWork {
+    f32 progress[2];
+    f32 total;   // distance from player 1's start to the end point
+    f32 inverse; // 1 / total, 0 when total is 0
+};
+static_assert(sizeof(PosBarWork) == 16);
+extern Task* PosBar;
+void PosBarCreate();
+// The stage's end point (0, 0, 0 when it has none); its row in the table, 11 when absent.
+s32 StageEndPointGet(KZS_VECTOR* out);
+
 // ---- Objects and bounce ----
 // The bounce from a jump (1 when it started) and again from a rebound.
 s32 TarvoBounceStart(TarvoWork* tw, TaskData1* data1);

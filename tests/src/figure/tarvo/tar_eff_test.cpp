@@ -116,4 +116,41 @@ TEST_F(TarvoSpecial, LirraFlashTakesThePadAwayFromFrame20) {
     hero->head.charId = TARVO_ID;
 }
 
+TEST_F(TarvoSpecial, PositionBarAndEndPoints) {
+    Two();
+    struct Case {
+        s16 stage;
+        s32 row;
+        f32 x;
+    };
+    const s16 stage = StageNumber;
+    for (const Case& c :
+         {Case{14, 0, -9970.0f}, Case{40, 9, 4380.0f}, Case{91, 10, 0.0f}, Case{12, 11, 0.0f}}) {
+        SCOPED_TRACE(c.stage);
+        StageNumber = c.stage;
+        KZS_VECTOR p = {1.0f, 1.0f, 1.0f};
+        EXPECT_EQ(StageEndPointGet(&p), c.row);
+        EXPECT_EQ(p.x, c.x);
+    }
+    StageNumber = stage;
+    // Without player 1 the start is the origin, which is this stage's end point: no distance,
+    // and the progress is 0, not a division by 0.
+    TaskData1* p0 = PlayerData1Tbl[0];
+    PlayerData1Tbl[0] = nullptr;
+    PosBarCreate();
+    PlayerData1Tbl[0] = p0;
+    ASSERT_NE(PosBar, nullptr);
+    const PosBarWork* w = reinterpret_cast<const PosBarWork*>(PosBar->work16);
+    EXPECT_EQ(w->total, 0.0f);
+    EXPECT_EQ(w->inverse, 0.0f);
+    Frame();
+    EXPECT_EQ(w->progress[0], 0.0f);
+    EXPECT_EQ(w->progress[1], 0.0f);
+    Task* again = PosBar;
+    PosBarCreate(); // one bar only
+    EXPECT_EQ(PosBar, again);
+    TaskRelease(PosBar);
+    EXPECT_EQ(PosBar, nullptr);
+}
+
 } // namespace
