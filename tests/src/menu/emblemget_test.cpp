@@ -1,0 +1,208 @@
+// The emblem screen run by the game-mode machine: the count shown ticking from the number last
+// seen to the current one, and the congratulations pages of the queued unlock notices.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
+#include "port/launch_config.h"
+#include "port/timer.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/adx.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/menu/emblemget.h"
+#include "src/module_table.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "tests/support/menu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+class EmblemScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MenuFixtureWrite(res);
+        WindowWidth = 640.0f;
+        WindowHeight = 480.0f;
+        plat::ClockFakeSet(true, 1000);
+        Timer::Instance()->Restart();
+        GameModeInit();
+        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+        pads.Start();
+        ProgressReset();
+        for (s32& n : UnlockNoticeList)
+            n = 0;
+    }
+    void TearDown() override {
+        ModuleEnd();
+        TaskReleaseAll();
+        GameShutdown();
+        VertexBatchBufferFree();
+        MenuFixtureReset();
+        plat::ClockFakeSet(false);
+        SaveImageBuf[SAVE_IMAGE_EMBLEM_COUNT] = 0;
+        for (s32& n : UnlockNoticeList)
+            n = 0;
+    }
+    void Frame() {
+        kzReadPads();
+        GameModeStep();
+        VertexBatchReset();
+        plat::ClockFakeAdvance(16);
+    }
+    // Emblem count `seen` -> `now`; the screen started by the machine after a finished mode.
+    void Start(s32 seen, s32 now) {
+        EmblemCountSeen = static_cast<s16>(seen);
+        SaveImageBuf[SAVE_IMAGE_EMBLEM_COUNT] = static_cast<u8>(now);
+        AfterLogoState = GM_TITLE_ENTRY;
+        GameModeState = GM_EMBLEM_START;
+        Frame(); // the module starts
+        ASSERT_EQ(GameModeState, GM_EMBLEM_RUN);
+        ASSERT_EQ(EmblemScreenBusy, 1);
+    }
+
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+};
+
+TEST(EmblemDigits, OneTwoOrThreeDigitsAtTheirPlaces) {
+    struct Case {
+        s32 number;
+        std::vector<s32> digits;
+        std::vector<f32> xs;
+    };
+    const Case cases[] = {
+        {0, {0}, {295.0f}},
+        {9, {9}, {295.0f}},
+        {10, {1, 0}, {270.0f, 320.0f}},
+        {99, {9, 9}, {270.0f, 320.0f}},
+        {100, {1, 0, 0}, {250.0f, 294.0f, 338.0f}},
+        {180, {1, 8, 0}, {250.0f, 294.0f, 338.0f}},
+    };
+    for (const Case& c : cases) {
+        s32 digits[3] = {-1, -1, -1};
+        f32 xs[3] = {};
+        const s32 n = EmblemDigitLayout(c.number, digits, xs);
+        ASSERT_EQ(n, static_cast<s32>(c.digits.size())) << c.number;
+        EXPECT_EQ(std::vector<s32>(digits, digits + n), c.digits) << c.number;
+        EXPECT_EQ(std::vector<f32>(xs, xs + n), c.xs) << c.number;
+    }
+}
+
+TEST_F(EmblemScreen, NineToTenShowsNineThenTenWithTheTickAndEndsAfter420Steps) {
+    Start(9, 10);
+    SeTable->tables[0] = &SeCommonPlayerTable; // the common table a finished stage leaves loaded
+    std::vector<std::pair<s32, s32>> shown;    // {number, first frame}
+    s32 frames = 0, tickFrame = -1;
+    while (GameModeState == GM_EMBLEM_RUN && frames < 600) {
+        Frame();
+        frames++;
+        if (GameModeState == GM_EMBLEM_RUN && (shown.empty() || shown.back().first != EmblemGet.shown))
+            shown.push_back({EmblemGet.shown, frames});
+        if (tickFrame < 0 && SeFind(nullptr, SE_EMBLEM_COUNT) >= 0) tickFrame = frames;
+    }
+    EXPECT_EQ(shown, (std::vector<std::pair<s32, s32>>{{9, 1}, {10, 180}}));
+    EXPECT_EQ(tickFrame, 180);
+    EXPECT_EQ(frames, 421);
+    EXPECT_EQ(EmblemScreenBusy, 0);
+    EXPECT_EQ(EmblemCountSeen, 10);
+    EXPECT_EQ(GameModeState, GM_TITLE_ENTRY);
+    EXPECT_EQ(NextGameModeState, GM_TO_TITLE);
+    EXPECT_EQ(EmblemGet.task, nullptr);
+}
+
+TEST_F(EmblemScreen, NoticesShowTheirPagesWithBannerMusicThenTheScreenEnds) {
+    UnlockNoticeList[0] = 12; // two banner pages
+    UnlockNoticeList[1] = 3;  // one plain page
+    Start(9, 10);
+    ASSERT_GE(RunUntil(
+                  430, [] { return EmblemGet.task == nullptr; }, [this] { Frame(); }),
+              0);
+    ASSERT_EQ(GameModeState, GM_EMBLEM_RUN);
+    EXPECT_EQ(EmblemCountSeen, 10);
+
+    struct Page {
+        s32 slot, page, frames;
+        std::string music;
+    };
+    std::vector<Page> pages;
+    Task* window = nullptr;
+    s32 frames = 0;
+    while (GameModeState == GM_EMBLEM_RUN && frames < 2000) {
+        Frame();
+        frames++;
+        if (MsgWinCurrent && MsgWinCurrent != window) {
+            window = MsgWinCurrent;
+            const MsgWindow* w = MsgWinRecord(window);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->canvas.y, 240);
+            EXPECT_EQ(w->canvas.panelColour, 0u);
+            const char* music = MusicStatePtr && MusicStatePtr->fileName ? MusicStatePtr->fileName : "";
+            pages.push_back({Cong.slot, Cong.page, 0, music});
+            MusicSelect("none.adx");
+        }
+        if (!pages.empty()) pages.back().frames++;
+    }
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(std::make_pair(pages[0].slot, pages[0].page), std::make_pair(0, 0));
+    EXPECT_EQ(std::make_pair(pages[1].slot, pages[1].page), std::make_pair(0, 1));
+    EXPECT_EQ(std::make_pair(pages[2].slot, pages[2].page), std::make_pair(1, 0));
+    EXPECT_EQ(pages[0].music, "one_up.adx");
+    EXPECT_EQ(pages[1].music, "one_up.adx");
+    EXPECT_EQ(pages[2].music, "none.adx");
+    // 300 counted frames a page after the frame that opens it; the last page of a notice adds
+    // its fade-out.
+    EXPECT_EQ(pages[0].frames, 301);
+    EXPECT_GE(pages[1].frames, 300 + 40);
+    EXPECT_LE(pages[1].frames, 300 + 60);
+    EXPECT_EQ(EmblemScreenBusy, 0);
+    EXPECT_EQ(GameModeState, GM_TITLE_ENTRY);
+}
+
+TEST_F(EmblemScreen, NoticeIdsOutsideTheTableEndTheCongratulations) {
+    for (s32 bad : {20, -1, 1000}) {
+        UnlockNoticeList[0] = bad;
+        Start(4, 5);
+        ASSERT_GE(RunUntil(
+                      600, [] { return GameModeState != GM_EMBLEM_RUN; }, [this] { Frame(); }),
+                  0)
+            << bad;
+        EXPECT_EQ(MsgWinCurrent, nullptr) << bad;
+        // A bad id behind a good one ends the screen after the good notice.
+        UnlockNoticeList[0] = 3;
+        UnlockNoticeList[1] = bad;
+        Start(5, 6);
+        s32 opened = 0;
+        Task* window = nullptr;
+        for (s32 f = 0; f < 1200 && GameModeState == GM_EMBLEM_RUN; f++) {
+            Frame();
+            if (MsgWinCurrent && MsgWinCurrent != window) opened++;
+            window = MsgWinCurrent;
+        }
+        EXPECT_EQ(opened, 1) << bad;
+        EXPECT_EQ(GameModeState, GM_TITLE_ENTRY) << bad;
+        UnlockNoticeList[1] = 0;
+    }
+}
+
+TEST_F(EmblemScreen, CountsAlreadyAlikeEndAtOnce) {
+    Start(7, 8);
+    EmblemCountSeen = 8; // as a load may synchronise it
+    ASSERT_GE(RunUntil(
+                  5, [] { return GameModeState != GM_EMBLEM_RUN; }, [this] { Frame(); }),
+              0);
+    EXPECT_EQ(GameModeState, GM_TITLE_ENTRY);
+}
+
+} // namespace
