@@ -11,7 +11,6 @@ __attribute__((weak)) u8 ClockStopped = 0;
 __attribute__((weak)) u8 PlayOverlayFlag = 1;
 __attribute__((weak)) u8 GameHoldFlag = 0;
 __attribute__((weak)) u8 PlayFrameFrozen = 0;
-__attribute__((weak)) u8 CardWarnRequest = 1;
 __attribute__((weak)) u8 TwoPlayerTimeLimitOn = 0;
 __attribute__((weak)) u8 PlayModeKind = 0;
 __attribute__((weak)) s8 TwoPlayerRule = 1;

@@ -10,7 +10,7 @@ extern u8 ClockStopped;         // 1 stops the stage clock
 extern u8 PlayOverlayFlag;      // 0 while a result screen covers play
 extern u8 GameHoldFlag;         // while set boss objects make no step
 extern u8 PlayFrameFrozen;      // the frozen play frame runs
-extern u8 CardWarnRequest;      // memory-card warning request (1 none)
+extern u8& CardWarnRequest;     // memory-card warning request (the stage loop's system message)
 extern u8 TwoPlayerTimeLimitOn; // the two-player time-limit option
 extern u8 PlayModeKind;         // 12-14 boss-attack courses
 extern s8 TwoPlayerRule;        // 1-4

@@ -31,6 +31,7 @@ void MenuFixtureWrite(const ResourceFolder& res) {
     res.Put("OTHERPRINTD.REL", ModuleFile(256));
     res.Put("ENDINGD.REL", ModuleFile(256));
     res.Put("EMBLEMGETD.REL", ModuleFile(256));
+    res.Put("MCWARND.REL", ModuleFile(256));
     struct Archive {
         const char* name;
         uint16_t textures;

@@ -1,0 +1,178 @@
+// The memory-card warning mode through the game-mode machine, and its warning texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
+#include "port/launch_config.h"
+#include "port/timer.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/Text.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/mcwarnlib/mcwarnlib.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/menu_fixture.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+// A warning text file: 27 big-endian offsets, then "word n: %s" for each n.
+std::vector<uint8_t> WarnFile(bool terminated = true) {
+    std::vector<uint8_t> f(27 * 4);
+    for (int n = 0; n < 27; n++) {
+        const uint32_t off = static_cast<uint32_t>(f.size());
+        for (int b = 0; b < 4; b++)
+            f[4 * n + b] = static_cast<uint8_t>(off >> (24 - 8 * b));
+        const std::string text = "word " + std::to_string(n) + " %s";
+        f.insert(f.end(), text.begin(), text.end());
+        if (terminated || n < 26) f.push_back(0);
+    }
+    return f;
+}
+
+TEST(CardWarnTexts, TableChecksEveryOffsetAndTerminator) {
+    const char* texts[CARD_WARN_TEXTS];
+    std::vector<uint8_t> good = WarnFile();
+    ASSERT_TRUE(CardWarnTextsParse(good.data(), static_cast<u32>(good.size()), texts));
+    EXPECT_STREQ(texts[3], "word 3 %s");
+    std::vector<uint8_t> open = WarnFile(false);
+    ASSERT_TRUE(CardWarnTextsParse(open.data(), static_cast<u32>(open.size()), texts));
+    EXPECT_STREQ(texts[26], "TEXT LOAD ERROR");
+    EXPECT_FALSE(CardWarnTextsParse(good.data(), 100, texts)); // shorter than the table
+    good[4 * 5 + 0] = 0x7F;                                    // an offset outside the file
+    EXPECT_FALSE(CardWarnTextsParse(good.data(), static_cast<u32>(good.size()), texts));
+}
+
+TEST(CardWarnVoices, ClipByLayoutAndNoControllerIsLayoutZero) {
+    for (u32& s : kzPadStatus)
+        s = 0;
+    EXPECT_EQ(CardWarnLayoutCode(), 0);
+    EXPECT_EQ(CardWarnVoiceClip(0, 0), 1061);
+    EXPECT_EQ(CardWarnVoiceClip(1, 0), 1073);
+    EXPECT_EQ(CardWarnVoiceClip(0, 9), 1052);
+    EXPECT_EQ(CardWarnVoiceClip(1, 42), 1064);
+}
+
+class CardWarnMode : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MenuFixtureWrite(res);
+        const std::vector<uint8_t> file = PrsEncode(WarnFile());
+        res.Put("mcwarn_e.prs", std::string(file.begin(), file.end()));
+        WindowWidth = 640.0f;
+        WindowHeight = 480.0f;
+        plat::ClockFakeSet(true, 1000);
+        Timer::Instance()->Restart();
+        GameModeInit();
+        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+        pads.Start();
+        TextLanguage = 1;
+    }
+    void TearDown() override {
+        ModuleEnd();
+        TaskReleaseAll();
+        GameShutdown();
+        VertexBatchBufferFree();
+        MenuFixtureReset();
+        plat::ClockFakeSet(false);
+    }
+    void Frame() {
+        kzReadPads();
+        GameModeStep();
+        VertexBatchReset();
+        plat::ClockFakeAdvance(16);
+    }
+    void Start(u8 request) {
+        SysMessageNumber = request;
+        GameModeState = GM_MCWARN_START;
+        Frame();
+        ASSERT_EQ(GameModeState, GM_MCWARN_RUN);
+    }
+    bool Running() const { return GameModeState == GM_MCWARN_RUN; }
+    s32 ScreenTimer() const {
+        return CardWarnScreen && CardWarnScreen->data1 ? CardWarnScreen->data1->timer : -1;
+    }
+
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+};
+
+TEST_F(CardWarnMode, ASingleScreenIgnoresPressesFor180FramesAndEndsItself) {
+    Start(2); // no card
+    Frame();
+    ASSERT_NE(CardWarnScreen, nullptr);
+    EXPECT_STREQ(CardWarnText(2), "word 3 %s");
+    // Fade-in (60 frames), then a press within the first 180 frames of the hold is ignored.
+    for (int i = 0; i < 60 + 100; i++)
+        Frame();
+    pads.Key("X", true);
+    Frame();
+    pads.Key("X", false);
+    Frame();
+    EXPECT_NE(CardWarnScreen, nullptr);
+    EXPECT_EQ(CardWarnScreen->data1->action, 1);
+    while (ScreenTimer() <= 185)
+        Frame();
+    pads.Key("X", true);
+    Frame();
+    pads.Key("X", false);
+    ASSERT_GE(RunUntil(
+                  400, [this] { return !Running(); }, [this] { Frame(); }),
+              0);
+    EXPECT_EQ(SysMessageNumber, 0);
+
+    // Untouched, the screen ends itself after 1200 frames of holding.
+    Start(28);
+    int frames = 0;
+    while (Running() && frames < 2000) {
+        Frame();
+        frames++;
+    }
+    EXPECT_GT(frames, 60 + 1200);
+    EXPECT_LT(frames, 60 + 1200 + 150);
+}
+
+TEST_F(CardWarnMode, MultiScreenRebuildsItsTextWhenTheRequestChanges) {
+    Start(5);
+    ASSERT_GE(
+        RunUntil(
+            100, [] { return CardWarnScreen && CardWarnScreen->data1->action == 2; }, [this] { Frame(); }),
+        0);
+    EXPECT_EQ(CardWarnScreen->data1->index, 5);
+    SysMessageNumber = 6;
+    ASSERT_GE(RunUntil(
+                  5, [] { return CardWarnScreen && CardWarnScreen->data1->index == 6; }, [this] { Frame(); }),
+              0);
+    SysMessageNumber = 0; // the request is gone: the screen fades out and the mode ends
+    ASSERT_GE(RunUntil(
+                  300, [this] { return !Running(); }, [this] { Frame(); }),
+              0);
+}
+
+TEST_F(CardWarnMode, RequestsWithoutASequenceEndAtOnce) {
+    Start(4);
+    Frame();
+    EXPECT_FALSE(Running());
+}
+
+TEST_F(CardWarnMode, MissingTextFileShowsTheLoadError) {
+    TextLanguage = 3; // no Spanish file
+    Start(14);
+    EXPECT_STREQ(CardWarnWord(12), "TEXT LOAD ERROR");
+    EXPECT_STREQ(CardWarnText(40), "TEXT LOAD ERROR");
+}
+
+} // namespace
