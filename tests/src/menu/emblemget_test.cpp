@@ -17,7 +17,9 @@
 #include "src/card.h"
 #include "src/main_gc.h"
 #include "src/menu/emblemget.h"
+#include "src/menu/staffroll.h"
 #include "src/module_table.h"
+#include "src/particlecore.h"
 #include "src/sound.h"
 #include "src/task.h"
 #include "tests/support/menu_fixture.h"
@@ -203,6 +205,31 @@ TEST_F(EmblemScreen, CountsAlreadyAlikeEndAtOnce) {
                   5, [] { return GameModeState != GM_EMBLEM_RUN; }, [this] { Frame(); }),
               0);
     EXPECT_EQ(GameModeState, GM_TITLE_ENTRY);
+}
+
+TEST_F(EmblemScreen, AnEndingWithANewEmblemGoesThroughTheScreenToTheTitle) {
+    Progress.currentStory = 1;
+    EmblemCountSeen = 9;
+    SaveImageBuf[SAVE_IMAGE_EMBLEM_COUNT] = 10;
+    UnlockNoticeList[0] = 3;
+    GameModeState = GM_ENDING_START;
+    NextGameModeState = GM_TITLE_ENTRY;
+    Frame();
+    ASSERT_EQ(StaffRollRunning, 1);
+    StaffRoll.speed = 400.0f; // the roll passes in a few frames
+    ASSERT_GE(RunUntil(
+                  300, [] { return GameModeState == GM_EMBLEM_RUN; }, [this] { Frame(); }),
+              0);
+    EXPECT_EQ(AfterLogoState, GM_TITLE_ENTRY);
+    EXPECT_EQ(EmblemScreenBusy, 1);
+    EXPECT_NE(ParticleCoreTaskPtr, nullptr);
+    ASSERT_GE(RunUntil(
+                  1200, [] { return GameModeState != GM_EMBLEM_RUN; }, [this] { Frame(); }),
+              0);
+    EXPECT_EQ(GameModeState, GM_TITLE_ENTRY);
+    EXPECT_EQ(EmblemCountSeen, 10);
+    EXPECT_EQ(ParticleCoreTaskPtr, nullptr); // made afresh by the next pass
+    EXPECT_EQ(EmblemGet.task, nullptr);
 }
 
 } // namespace
