@@ -37,6 +37,12 @@
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Shouko/e_shouko.h"
 #include "src/module_table.h"
 #include "src/particlecore.h"
 #include "src/path.h"
@@ -96,7 +102,14 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
     {TASK_DATA1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
     {TASK_DATA1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {TASK_DATA1, 2, SET_CLIP_DISTANCE, 810000.0f, LightZoneCreate, "LIGHT SW F"}};
+    {TASK_DATA1, 2, SET_CLIP_DISTANCE, 810000.0f, LightZoneCreate, "LIGHT SW F"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 4000000.0f, ShoukoExec, "E SHOUKO"},
+    {TASK_DATA1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
