@@ -22,7 +22,16 @@
 #include "src/particlecore.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzviewport.h"
+#include "src/score.h"
+#include "src/stage_loop.h"
 #include "tests/support/menu_fixture.h"
+#include "tests/support/raster.h"
+#include "tests/support/screen_quads.h"
+#include "tests/support/task_find.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/step_runner.h"
@@ -230,6 +239,69 @@ TEST_F(EmblemScreen, AnEndingWithANewEmblemGoesThroughTheScreenToTheTitle) {
     EXPECT_EQ(EmblemCountSeen, 10);
     EXPECT_EQ(ParticleCoreTaskPtr, nullptr); // made afresh by the next pass
     EXPECT_EQ(EmblemGet.task, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The congratulations pictures as drawn: banner notices only, masked on a wide window, and in
+// the garden only once its key is taken.
+class CongDraw : public ::testing::Test {
+  protected:
+    raster::DrawHarness harness;
+    FakeTextureSlots slots;
+    void SetUp() override {
+        kzInitMatrixStack();
+        kzInitLibrary();
+        ViewportReset();
+        KzWindowWidth = WindowWidth = 640.0f;
+        KzWindowHeight = WindowHeight = 480.0f;
+        for (s32& n : UnlockNoticeList)
+            n = 0;
+    }
+    std::vector<ScreenQuad> masks;
+    void TearDown() override {
+        TaskReleaseAll();
+        StageNumber = 0;
+        PemuKeyHeld = 0;
+        for (s32& n : UnlockNoticeList)
+            n = 0;
+    }
+    // Pictures and masks of the congratulations task's display on its first frame.
+    std::pair<size_t, size_t> Drawn(s32 notice) {
+        UnlockNoticeList[0] = notice;
+        CongStart();
+        Task* cong = TaskFindByName("execCong");
+        EXPECT_NE(cong, nullptr);
+        if (!cong) return {0, 0};
+        cong->exec(cong);
+        harness.gpu.draws.clear();
+        if (cong->disp) cong->disp(cong);
+        masks = ScreenColourQuads(harness.gpu.draws);
+        const auto r = std::make_pair(ScreenQuads(harness.gpu.draws).size(), masks.size());
+        TaskReleaseAll();
+        return r;
+    }
+};
+
+TEST_F(CongDraw, BannerPicturesMasksAndTheGarden) {
+    EXPECT_EQ(Drawn(3), std::make_pair(size_t{0}, size_t{0}));  // no banner
+    EXPECT_EQ(Drawn(12), std::make_pair(size_t{3}, size_t{0})); // two bands and the title
+    KzWindowWidth = WindowWidth = 1280.0f;
+    KzWindowHeight = WindowHeight = 720.0f;
+    EXPECT_EQ(Drawn(12), std::make_pair(size_t{3}, size_t{6})); // two masks before each picture
+    const f32 k = (1280.0f / 640.0f) / (720.0f / 480.0f) - 1.0f;
+    EXPECT_NEAR(masks[0].x0, -320.0f * k, 0.01f);
+    EXPECT_NEAR(masks[0].x1, 55.0f, 0.01f);
+    EXPECT_NEAR(masks[1].x0, 640.0f, 0.01f);
+    EXPECT_NEAR(masks[1].x1, 1280.0f, 0.01f);
+    EXPECT_NEAR(masks[1].y1, 720.0f, 0.01f);
+    EXPECT_EQ(masks[0].colour, 0xFF000000u);
+    StageNumber = 90;
+    EXPECT_EQ(Drawn(12), std::make_pair(size_t{0}, size_t{0}));
+    PemuKeyHeld = 1;
+    EXPECT_EQ(Drawn(12).first, size_t{3});
 }
 
 } // namespace
