@@ -28,6 +28,7 @@
 #include "src/Kzutil/kzviewport.h"
 #include "src/score.h"
 #include "src/stage_loop.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/menu_fixture.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
@@ -207,6 +208,22 @@ TEST_F(EmblemScreen, NoticeIdsOutsideTheTableEndTheCongratulations) {
     }
 }
 
+TEST_F(EmblemScreen, FourNoticesAreAllShownInTheirOrder) {
+    const s32 notices[4] = {3, 4, 5, 19};
+    for (s32 i = 0; i < 4; i++)
+        UnlockNoticeList[i] = notices[i];
+    Start(1, 2);
+    std::vector<s32> slots;
+    Task* window = nullptr;
+    for (s32 f = 0; f < 2500 && GameModeState == GM_EMBLEM_RUN; f++) {
+        Frame();
+        if (MsgWinCurrent && MsgWinCurrent != window) slots.push_back(Cong.slot);
+        window = MsgWinCurrent;
+    }
+    EXPECT_EQ(slots, (std::vector<s32>{0, 1, 2, 3}));
+    EXPECT_EQ(GameModeState, GM_TITLE_ENTRY);
+}
+
 TEST_F(EmblemScreen, CountsAlreadyAlikeEndAtOnce) {
     Start(7, 8);
     EmblemCountSeen = 8; // as a load may synchronise it
@@ -302,6 +319,28 @@ TEST_F(CongDraw, BannerPicturesMasksAndTheGarden) {
     EXPECT_EQ(Drawn(12), std::make_pair(size_t{0}, size_t{0}));
     PemuKeyHeld = 1;
     EXPECT_EQ(Drawn(12).first, size_t{3});
+}
+
+} // namespace
+
+namespace {
+
+TEST(EmblemStart, TasksThatCannotBeMadeLeaveTheBusyFlagClear) {
+    MemoryProbe probe;
+    UnlockNoticeList[0] = 3;
+    for (void (*start)() : {EmblemGetStart, CongStart}) {
+        EmblemScreenBusy = 1;
+        probe.failAfter(0);
+        start();
+        probe.failAfter(1 << 30);
+        EXPECT_EQ(EmblemScreenBusy, 0);
+        EXPECT_EQ(TaskFindByName("getEmblemExec"), nullptr);
+        EXPECT_EQ(TaskFindByName("execCong"), nullptr);
+    }
+    EXPECT_EQ(EmblemGet.task, nullptr);
+    UnlockNoticeList[0] = 0;
+    TaskReleaseAll();
+    probe.flushAll();
 }
 
 } // namespace
