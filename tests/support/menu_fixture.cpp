@@ -5,13 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
 #include "port/launch_config.h"
+#include "port/timer.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/module_table.h"
+#include "src/task.h"
 #include "src/card.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "src/sound.h"
 #include "src/vibration.h"
 #include "tests/support/prs_encoder.h"
+#include "tests/support/step_runner.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
@@ -73,4 +80,66 @@ void MenuFixtureReset() {
     LogoPassCount = 0;
     LogoPassAllowed = 1;
     SaveImageInitPending = 1;
+}
+
+void MenuModeTest::SetUp() {
+    MenuFixtureWrite(res);
+    WindowWidth = 640.0f;
+    WindowHeight = 480.0f;
+    plat::ClockFakeSet(true, 1000);
+    Timer::Instance()->Restart();
+    GameModeInit();
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    pads.Start();
+    ProgressReset();
+    TitleIntroPending = 0;
+}
+
+void MenuModeTest::TearDown() {
+    if (started) MenuModeFree();
+    ModuleEnd();
+    TaskReleaseAll();
+    GameShutdown();
+    VertexBatchBufferFree();
+    MenuFixtureReset();
+    plat::ClockFakeSet(false);
+}
+
+void MenuModeTest::Start() {
+    AdvertiseProlog();
+    CurrentMode->init();
+    started = true;
+}
+
+s32 MenuModeTest::Frame() {
+    kzReadPads();
+    if (noSecondPad) kzPad[1].support = 0;
+    last = ModeExecFrame(CurrentMode)();
+    VertexBatchReset();
+    plat::ClockFakeAdvance(16);
+    return last;
+}
+
+void MenuModeTest::MachineFrame() {
+    kzReadPads();
+    GameModeStep();
+    VertexBatchReset();
+    plat::ClockFakeAdvance(16);
+}
+
+int MenuModeTest::Until(int frames, const std::function<bool()>& done) {
+    return RunUntil(frames, done, [this] { Frame(); });
+}
+
+int MenuModeTest::MachineUntil(int frames, const std::function<bool()>& done) {
+    return RunUntil(frames, done, [this] { MachineFrame(); });
+}
+
+void MenuModeTest::Press(const char* key, int times) {
+    for (int i = 0; i < times; i++) {
+        pads.Key(key, true);
+        Frame();
+        pads.Key(key, false);
+        Frame();
+    }
 }

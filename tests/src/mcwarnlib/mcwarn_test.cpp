@@ -65,72 +65,47 @@ TEST(CardWarnVoices, ClipByLayoutAndNoControllerIsLayoutZero) {
     EXPECT_EQ(CardWarnVoiceClip(1, 42), 1064);
 }
 
-class CardWarnMode : public ::testing::Test {
+class CardWarnMode : public MenuModeTest {
   protected:
     void SetUp() override {
-        MenuFixtureWrite(res);
+        MenuModeTest::SetUp();
         const std::vector<uint8_t> file = PrsEncode(WarnFile());
         res.Put("mcwarn_e.prs", std::string(file.begin(), file.end()));
-        WindowWidth = 640.0f;
-        WindowHeight = 480.0f;
-        plat::ClockFakeSet(true, 1000);
-        Timer::Instance()->Restart();
-        GameModeInit();
-        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
-        pads.Start();
         TextLanguage = 1;
-    }
-    void TearDown() override {
-        ModuleEnd();
-        TaskReleaseAll();
-        GameShutdown();
-        VertexBatchBufferFree();
-        MenuFixtureReset();
-        plat::ClockFakeSet(false);
-    }
-    void Frame() {
-        kzReadPads();
-        GameModeStep();
-        VertexBatchReset();
-        plat::ClockFakeAdvance(16);
     }
     void Start(u8 request) {
         SysMessageNumber = request;
         GameModeState = GM_MCWARN_START;
-        Frame();
+        MachineFrame();
         ASSERT_EQ(GameModeState, GM_MCWARN_RUN);
     }
     bool Running() const { return GameModeState == GM_MCWARN_RUN; }
     s32 ScreenTimer() const {
         return CardWarnScreen && CardWarnScreen->data1 ? CardWarnScreen->data1->timer : -1;
     }
-
-    ResourceFolder res;
-    FakeTextureSlots slots;
-    ScriptedPads pads;
 };
 
 TEST_F(CardWarnMode, ASingleScreenIgnoresPressesFor180FramesAndEndsItself) {
     Start(2); // no card
-    Frame();
+    MachineFrame();
     ASSERT_NE(CardWarnScreen, nullptr);
     EXPECT_STREQ(CardWarnText(2), "word 3 %s");
     // Fade-in (60 frames), then a press within the first 180 frames of the hold is ignored.
     for (int i = 0; i < 60 + 100; i++)
-        Frame();
+        MachineFrame();
     pads.Key("X", true);
-    Frame();
+    MachineFrame();
     pads.Key("X", false);
-    Frame();
+    MachineFrame();
     EXPECT_NE(CardWarnScreen, nullptr);
     EXPECT_EQ(CardWarnScreen->data1->action, 1);
     while (ScreenTimer() <= 185)
-        Frame();
+        MachineFrame();
     pads.Key("X", true);
-    Frame();
+    MachineFrame();
     pads.Key("X", false);
     ASSERT_GE(RunUntil(
-                  400, [this] { return !Running(); }, [this] { Frame(); }),
+                  400, [this] { return !Running(); }, [this] { MachineFrame(); }),
               0);
     EXPECT_EQ(SysMessageNumber, 0);
 
@@ -138,7 +113,7 @@ TEST_F(CardWarnMode, ASingleScreenIgnoresPressesFor180FramesAndEndsItself) {
     Start(28);
     int frames = 0;
     while (Running() && frames < 2000) {
-        Frame();
+        MachineFrame();
         frames++;
     }
     EXPECT_GT(frames, 60 + 1200);
@@ -147,24 +122,25 @@ TEST_F(CardWarnMode, ASingleScreenIgnoresPressesFor180FramesAndEndsItself) {
 
 TEST_F(CardWarnMode, MultiScreenRebuildsItsTextWhenTheRequestChanges) {
     Start(5);
-    ASSERT_GE(
-        RunUntil(
-            100, [] { return CardWarnScreen && CardWarnScreen->data1->action == 2; }, [this] { Frame(); }),
-        0);
+    ASSERT_GE(RunUntil(
+                  100, [] { return CardWarnScreen && CardWarnScreen->data1->action == 2; },
+                  [this] { MachineFrame(); }),
+              0);
     EXPECT_EQ(CardWarnScreen->data1->index, 5);
     SysMessageNumber = 6;
     ASSERT_GE(RunUntil(
-                  5, [] { return CardWarnScreen && CardWarnScreen->data1->index == 6; }, [this] { Frame(); }),
+                  5, [] { return CardWarnScreen && CardWarnScreen->data1->index == 6; },
+                  [this] { MachineFrame(); }),
               0);
     SysMessageNumber = 0; // the request is gone: the screen fades out and the mode ends
     ASSERT_GE(RunUntil(
-                  300, [this] { return !Running(); }, [this] { Frame(); }),
+                  300, [this] { return !Running(); }, [this] { MachineFrame(); }),
               0);
 }
 
 TEST_F(CardWarnMode, RequestsWithoutASequenceEndAtOnce) {
     Start(4);
-    Frame();
+    MachineFrame();
     EXPECT_FALSE(Running());
 }
 

@@ -20,42 +20,8 @@
 
 namespace {
 
-class BossAttackScreen : public ::testing::Test {
+class BossAttackScreen : public MenuModeTest {
   protected:
-    void SetUp() override {
-        MenuFixtureWrite(res);
-        WindowWidth = 640.0f;
-        WindowHeight = 480.0f;
-        plat::ClockFakeSet(true, 1000);
-        Timer::Instance()->Restart();
-        GameModeInit();
-        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
-        pads.Start();
-        ProgressReset();
-        TitleIntroPending = 0;
-    }
-    void TearDown() override {
-        if (started) MenuModeFree();
-        TaskReleaseAll();
-        GameShutdown();
-        VertexBatchBufferFree();
-        MenuFixtureReset();
-        plat::ClockFakeSet(false);
-    }
-    void Frame() {
-        kzReadPads();
-        ModeExecFrame(CurrentMode)();
-        VertexBatchReset();
-        plat::ClockFakeAdvance(16);
-    }
-    void Press(const char* key, int times = 1) {
-        for (int i = 0; i < times; i++) {
-            pads.Key(key, true);
-            Frame();
-            pads.Key(key, false);
-            Frame();
-        }
-    }
     void Enter() {
         AdvertiseProlog();
         CurrentMode->init();
@@ -68,11 +34,6 @@ class BossAttackScreen : public ::testing::Test {
             if (s.index == 79 && s.canvas) return true;
         return false;
     }
-
-    ResourceFolder res;
-    FakeTextureSlots slots;
-    ScriptedPads pads;
-    bool started = false;
 };
 
 TEST_F(BossAttackScreen, TwoModesWhileTheThirdIsLockedAndHelpOnceFadedIn) {

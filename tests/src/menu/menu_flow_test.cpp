@@ -35,52 +35,8 @@
 
 namespace {
 
-class MenuFlow : public ::testing::Test {
+class MenuFlow : public MenuModeTest {
   protected:
-    void SetUp() override {
-        MenuFixtureWrite(res);
-        WindowWidth = 640.0f;
-        WindowHeight = 480.0f;
-        plat::ClockFakeSet(true, 1000);
-        Timer::Instance()->Restart();
-        GameModeInit();
-        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
-        pads.Start();
-        ProgressReset();
-        TitleIntroPending = 0;
-    }
-    void TearDown() override {
-        if (started) MenuModeFree();
-        TaskReleaseAll();
-        GameShutdown();
-        VertexBatchBufferFree();
-        MenuFixtureReset();
-        plat::ClockFakeSet(false);
-    }
-    void Start() {
-        AdvertiseProlog();
-        CurrentMode->init();
-        started = true;
-    }
-    s32 Frame() {
-        kzReadPads();
-        if (noSecondPad) kzPad[1].support = 0;
-        const s32 r = ModeExecFrame(CurrentMode)();
-        VertexBatchReset();
-        plat::ClockFakeAdvance(16);
-        return r;
-    }
-    int Until(int frames, const std::function<bool()>& done) {
-        return RunUntil(frames, done, [this] { last = Frame(); });
-    }
-    void Press(const char* key, int times = 1) {
-        for (int i = 0; i < times; i++) {
-            pads.Key(key, true);
-            last = Frame();
-            pads.Key(key, false);
-            last = Frame();
-        }
-    }
     // Title, then the main menu's top panel (a save file is chosen, so Start goes straight there).
     void ToMainMenu() {
         SaveSlot = 0;
@@ -105,13 +61,6 @@ class MenuFlow : public ::testing::Test {
         Press("X");
         ASSERT_GE(Until(200, [] { return MenuId == MENU_OPTIONS && MenuStep == 3; }), 0);
     }
-
-    ResourceFolder res;
-    FakeTextureSlots slots;
-    ScriptedPads pads;
-    bool started = false;
-    bool noSecondPad = false;
-    s32 last = 0;
 };
 
 TEST_F(MenuFlow, TitleIntroLastsHundredFiftyFramesAndStartEndsIt) {

@@ -22,41 +22,7 @@
 
 namespace {
 
-class NonPlayModes : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        MenuFixtureWrite(res);
-        WindowWidth = 640.0f;
-        WindowHeight = 480.0f;
-        plat::ClockFakeSet(true, 1000);
-        Timer::Instance()->Restart();
-        GameModeInit();
-        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
-        pads.Start();
-        ProgressReset();
-    }
-    void TearDown() override {
-        ModuleEnd();
-        TaskReleaseAll();
-        GameShutdown();
-        VertexBatchBufferFree();
-        MenuFixtureReset();
-        plat::ClockFakeSet(false);
-    }
-    void Frame() {
-        kzReadPads();
-        GameModeStep();
-        VertexBatchReset();
-        plat::ClockFakeAdvance(16);
-    }
-    int Until(int frames, const std::function<bool()>& done) {
-        return RunUntil(frames, done, [this] { Frame(); });
-    }
-
-    ResourceFolder res;
-    FakeTextureSlots slots;
-    ScriptedPads pads;
-};
+class NonPlayModes : public MenuModeTest {};
 
 TEST_F(NonPlayModes, LogosShowTheMakersPictureByRegionThenTheStudioEachFadedAndHeld) {
     for (u8 region : {0, 1}) {
@@ -64,11 +30,11 @@ TEST_F(NonPlayModes, LogosShowTheMakersPictureByRegionThenTheStudioEachFadedAndH
         GameModeState = GM_LOGO_START;
         OtherPrintKind = 1;
         AfterLogoState = GM_TITLE_ENTRY;
-        Frame(); // the mode starts
+        MachineFrame(); // the mode starts
         std::vector<s32> pictures;
         s32 frames = 0, fullFrames = 0;
         while (GameModeState == GM_LOGO_RUN && frames < 500) {
-            Frame();
+            MachineFrame();
             frames++;
             if (pictures.empty() || pictures.back() != LogoMode.picture) pictures.push_back(LogoMode.picture);
             fullFrames += LogoMode.fade == 1.0f;
@@ -85,10 +51,10 @@ TEST_F(NonPlayModes, StartDuringTheFirstFadeInShowsTheLogoAtOnce) {
     RegionCode = 0;
     GameModeState = GM_LOGO_START;
     OtherPrintKind = 1;
-    Frame();
-    Frame();
+    MachineFrame();
+    MachineFrame();
     pads.Key("RETURN", true);
-    Frame();
+    MachineFrame();
     pads.Key("RETURN", false);
     EXPECT_EQ(LogoMode.fade, 1.0f);
     EXPECT_EQ(LogoMode.picture, 0);
@@ -98,10 +64,10 @@ TEST_F(NonPlayModes, ClosingPictureHoldsThreeHundredFrames) {
     GameModeState = GM_LOGO_START;
     OtherPrintKind = 2;
     AfterLogoState = GM_TITLE_ENTRY;
-    Frame();
+    MachineFrame();
     s32 frames = 0;
     while (GameModeState == GM_LOGO_RUN && frames < 600) {
-        Frame();
+        MachineFrame();
         frames++;
     }
     EXPECT_NEAR(frames, 30 + 300 + 30, 6);
@@ -112,12 +78,12 @@ TEST_F(NonPlayModes, EndingMovesTheStoryOnByOneWhenTheRollHasEnded) {
     Progress.storyPos = 4;
     GameModeState = GM_ENDING_START;
     NextGameModeState = GM_TITLE_ENTRY;
-    Frame();
+    MachineFrame();
     ASSERT_EQ(StaffRollRunning, 1);
     EXPECT_EQ(StaffRoll.variant, STAFF_ROLL_HERO);
     EXPECT_FLOAT_EQ(StaffRoll.speed, 2.3003976f);
     StaffRoll.speed = 400.0f; // as the closing cut-scene may set it: the roll passes in a few frames
-    ASSERT_GE(Until(200, [] { return GameModeState != GM_ENDING_RUN; }), 0);
+    ASSERT_GE(MachineUntil(200, [] { return GameModeState != GM_ENDING_RUN; }), 0);
     EXPECT_EQ(Progress.storyPos, 5);
     EXPECT_EQ(Progress.storyMode, 1);
 }

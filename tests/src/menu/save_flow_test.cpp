@@ -56,45 +56,11 @@ void Damage(int n) {
     ASSERT_EQ(kzWriteFile(SlotPath(n).c_str(), file.data(), static_cast<s32>(file.size())), 0);
 }
 
-class SaveFlow : public ::testing::Test {
+class SaveFlow : public MenuModeTest {
   protected:
     void SetUp() override {
-        MenuFixtureWrite(res);
-        WindowWidth = 640.0f;
-        WindowHeight = 480.0f;
-        plat::ClockFakeSet(true, 1000);
-        Timer::Instance()->Restart();
-        GameModeInit();
-        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
-        pads.Start();
-        ProgressReset();
-        TitleIntroPending = 0;
+        MenuModeTest::SetUp();
         FileFlowEntered = 1;
-    }
-    void TearDown() override {
-        if (started) MenuModeFree();
-        TaskReleaseAll();
-        GameShutdown();
-        VertexBatchBufferFree();
-        MenuFixtureReset();
-        plat::ClockFakeSet(false);
-    }
-    void Frame() {
-        kzReadPads();
-        last = ModeExecFrame(CurrentMode)();
-        VertexBatchReset();
-        plat::ClockFakeAdvance(16);
-    }
-    int Until(int frames, const std::function<bool()>& done) {
-        return RunUntil(frames, done, [this] { Frame(); });
-    }
-    void Press(const char* key, int times = 1) {
-        for (int i = 0; i < times; i++) {
-            pads.Key(key, true);
-            Frame();
-            pads.Key(key, false);
-            Frame();
-        }
     }
     static bool At(s32 id, s32 step) { return MenuId == id && MenuStep == step; }
     // Title, Start with no file chosen: the list of menu 9.
@@ -109,12 +75,6 @@ class SaveFlow : public ::testing::Test {
         Press("RETURN");
         ASSERT_GE(Until(20, [] { return At(MENU_FILE, 3); }), 0);
     }
-
-    ResourceFolder res;
-    FakeTextureSlots slots;
-    ScriptedPads pads;
-    bool started = false;
-    s32 last = 0;
 };
 
 TEST_F(SaveFlow, ListsSlotsZeroToTenWithDamagedOnesBySlotOnly) {

@@ -25,45 +25,8 @@
 
 namespace {
 
-class StoryScreens : public ::testing::Test {
+class StoryScreens : public MenuModeTest {
   protected:
-    void SetUp() override {
-        MenuFixtureWrite(res);
-        WindowWidth = 640.0f;
-        WindowHeight = 480.0f;
-        plat::ClockFakeSet(true, 1000);
-        Timer::Instance()->Restart();
-        GameModeInit();
-        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
-        pads.Start();
-        ProgressReset();
-        TitleIntroPending = 0;
-    }
-    void TearDown() override {
-        if (started) MenuModeFree();
-        TaskReleaseAll();
-        GameShutdown();
-        VertexBatchBufferFree();
-        MenuFixtureReset();
-        plat::ClockFakeSet(false);
-    }
-    void Frame() {
-        kzReadPads();
-        last = ModeExecFrame(CurrentMode)();
-        VertexBatchReset();
-        plat::ClockFakeAdvance(16);
-    }
-    int Until(int frames, const std::function<bool()>& done) {
-        return RunUntil(frames, done, [this] { Frame(); });
-    }
-    void Press(const char* key, int times = 1) {
-        for (int i = 0; i < times; i++) {
-            pads.Key(key, true);
-            Frame();
-            pads.Key(key, false);
-            Frame();
-        }
-    }
     // Title, main menu, single player: the story choice (single player has no other entry open).
     void ToStorySelect() {
         SaveSlot = 0;
@@ -79,12 +42,6 @@ class StoryScreens : public ::testing::Test {
         if (MenuId == MENU_MAIN) Press("X");
         ASSERT_GE(Until(200, [] { return MenuId == MENU_STORY && MenuStep == 2; }), 0);
     }
-
-    ResourceFolder res;
-    FakeTextureSlots slots;
-    ScriptedPads pads;
-    bool started = false;
-    s32 last = 0;
 };
 
 TEST_F(StoryScreens, PanelsMakeRoomForTheThirdStoryAndAnOpenedOneMovesToTheList) {

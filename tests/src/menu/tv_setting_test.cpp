@@ -22,44 +22,11 @@
 
 namespace {
 
-class TvSetting : public ::testing::Test {
+class TvSetting : public MenuModeTest {
   protected:
-    void SetUp() override {
-        MenuFixtureWrite(res);
-        WindowWidth = 640.0f;
-        WindowHeight = 480.0f;
-        plat::ClockFakeSet(true, 1000);
-        Timer::Instance()->Restart();
-        GameModeInit();
-        ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
-        pads.Start();
-        TitleIntroPending = 0;
-    }
     void TearDown() override {
-        if (started) MenuModeFree();
-        TaskReleaseAll();
-        GameShutdown();
-        VertexBatchBufferFree();
-        MenuFixtureReset();
         VideoMode = 0;
-        plat::ClockFakeSet(false);
-    }
-    void Frame() {
-        kzReadPads();
-        ModeExecFrame(CurrentMode)();
-        VertexBatchReset();
-        plat::ClockFakeAdvance(16);
-    }
-    int Until(int frames, const std::function<bool()>& done) {
-        return RunUntil(frames, done, [this] { Frame(); });
-    }
-    void Press(const char* key, int times = 1) {
-        for (int i = 0; i < times; i++) {
-            pads.Key(key, true);
-            Frame();
-            pads.Key(key, false);
-            Frame();
-        }
+        MenuModeTest::TearDown();
     }
     void Enter(s32 videoMode) {
         VideoMode = videoMode;
@@ -75,11 +42,6 @@ class TvSetting : public ::testing::Test {
         TaskReleaseAll();
         started = false;
     }
-
-    ResourceFolder res;
-    FakeTextureSlots slots;
-    ScriptedPads pads;
-    bool started = false;
 };
 
 TEST_F(TvSetting, CursorStartsOnTheCurrentModeAndAChoiceSetsIt) {
