@@ -143,3 +143,18 @@ void MenuModeTest::Press(const char* key, int times) {
         Frame();
     }
 }
+
+void MenuModeTest::ToMainMenu() {
+    SaveSlot = 0;
+    Start();
+    ASSERT_GE(Until(100, [] { return MenuId == MENU_TITLE && MenuStep == 2; }), 0);
+    Press("RETURN");
+    ASSERT_GE(Until(100, [] { return MenuId == MENU_MAIN && MenuStep == 2; }), 0);
+}
+
+void MenuModeTest::ToHelpEntry(int downs) {
+    Press("DOWN", 4);
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuStep == 16; }), 0);
+    Press("DOWN", downs);
+}

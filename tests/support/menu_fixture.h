@@ -39,6 +39,11 @@ class MenuModeTest : public ::testing::Test {
     int MachineUntil(int frames, const std::function<bool()>& done);
     // Presses a key for one frame and lets it go for one, times over.
     void Press(const char* key, int times = 1);
+    // The menu mode from the title to the main menu's top panel (a save file is chosen, so Start
+    // goes straight there).
+    void ToMainMenu();
+    // From the top panel to entry n of the help-and-options panel (the bonus video is hidden).
+    void ToHelpEntry(int downs);
 
     ResourceFolder res;
     FakeTextureSlots slots;
