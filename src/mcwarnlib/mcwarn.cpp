@@ -141,10 +141,8 @@ void PanelsFree() {
 }
 
 MsgCanvas* Panel(const char* text, s32 centreY) {
-    MsgCanvas* c = MsgCanvasCreate(text, TextLanguage, -1, -1);
+    MsgCanvas* c = CardWarnCanvasCentred(text, centreY);
     if (!c) return nullptr;
-    c->x = static_cast<u16>(320 - c->width / 2);
-    c->y = c->panelY = static_cast<u16>(centreY - c->height / 2);
     c->shadowColour = 0xFFB8C0C0u;
     c->textColour = 0xFF503010u;
     c->panelColour = 0xFFB46C28u;

@@ -31,6 +31,8 @@ Task* CardWarnNoCapacityCreate();
 Task* CardWarnNoFileNumCreate();
 Task* CardWarnWrongSectorCreate();
 Task* CardWarnMultiScreenCreate();
+// A canvas of the text centred on (320, centreY) in the text language; null when none can be made.
+MsgCanvas* CardWarnCanvasCentred(const char* text, s32 centreY);
 // The screen's text canvas (null when none could be made).
 MsgCanvas* CardWarnScreenCanvas(Task* screen);
 // The texts of the expanded warning file: 27 big-endian offsets from the file's start, each to a

@@ -104,13 +104,11 @@ void CanvasFree(Task* t) {
 
 void CanvasMake(Task* t, const char* text, bool shown) {
     CanvasFree(t);
-    MsgCanvas* c = MsgCanvasCreate(text, TextLanguage, -1, -1);
+    MsgCanvas* c = CardWarnCanvasCentred(text, 240);
     if (!c) {
         GameLogWarn("card warnings: no canvas for the warning text");
         return;
     }
-    c->x = static_cast<u16>(320 - c->width / 2);
-    c->y = c->panelY = static_cast<u16>(240 - c->height / 2);
     AlphasSet(c, shown);
     CanvasSet(t, c);
 }
@@ -337,6 +335,14 @@ Task* CardWarnMultiScreenCreate() {
     Task* t = ScreenMake("DisplayMCWarnMultiExecutor", MultiExec, nullptr, false);
     if (t) t->disp5 = MultiDisplay;
     return t;
+}
+
+MsgCanvas* CardWarnCanvasCentred(const char* text, s32 centreY) {
+    MsgCanvas* c = MsgCanvasCreate(text, TextLanguage, -1, -1);
+    if (!c) return nullptr;
+    c->x = static_cast<u16>(320 - c->width / 2);
+    c->y = c->panelY = static_cast<u16>(centreY - c->height / 2);
+    return c;
 }
 
 MsgCanvas* CardWarnScreenCanvas(Task* screen) {

@@ -64,12 +64,6 @@ const PunctGlyph* PunctOf(char c) {
     return nullptr;
 }
 
-u32 FadeColour(f32 fade) {
-    s32 b = static_cast<s32>(fade * 255.0f);
-    b = b < 0 ? 0 : (b > 255 ? 255 : b);
-    return static_cast<u32>(b) * 0x01010101u;
-}
-
 // ---- The roll's content --------------------------------------------------------------------------
 // 143 sections (a yellow heading, one or two white names, a blank line), then blank lines around
 // the notice picture and the logo at the end.
@@ -131,6 +125,12 @@ s32 FontGlyphRow(char c) {
     return -1;
 }
 
+u32 PortFadeColour(f32 fade) {
+    s32 b = static_cast<s32>(fade * 255.0f);
+    b = b < 0 ? 0 : (b > 255 ? 255 : b);
+    return static_cast<u32>(b) * 0x01010101u;
+}
+
 const CreditLine* CreditLines() {
     if (!g_built) BuildLines();
     return g_lines;
@@ -166,7 +166,7 @@ s32 CreditsStep() {
 void CreditsDraw() {
     ScreenEffectDisplay();
     if (ScreenEffectFade < 1.0f) return;
-    const u32 c = FadeColour(ScreenEffectFade);
+    const u32 c = PortFadeColour(ScreenEffectFade);
     const CreditLine* lines = CreditLines();
     for (s32 i = 0; i < CreditsRec.lineCount; i++) {
         const f32 y = static_cast<f32>((i * 15 + 120 - CreditsRec.scroll) * 2);

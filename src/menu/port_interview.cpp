@@ -121,11 +121,7 @@ s32 InterviewStep() {
         break;
     }
     case 3:
-        if (!r.h.busy) {
-            MainMenuEnter();
-            MainMenuReturn(4);
-            MenuId = MENU_MAIN;
-        }
+        if (!r.h.busy) PortBackToHelpPanel();
         break;
     default:
         break;
@@ -135,8 +131,7 @@ s32 InterviewStep() {
 
 void InterviewUpdate() {
     InterviewRecord& r = InterviewRec;
-    r.h.busy = 0;
-    if (FloatStepToward(&r.fade, r.h.show ? 1.0f : 0.0f, 1.0f / 30.0f)) r.h.busy = 1;
+    PortFadeStep(&r.h, &r.fade);
     if (const SubtitleEntry* t = InterviewSubtitles()) {
         const s32 e = ElapsedFrames();
         while (t[r.subtitle].first != -1 && t[r.subtitle].last < e)
@@ -148,9 +143,7 @@ void InterviewUpdate() {
 void InterviewDraw() {
     const InterviewRecord& r = InterviewRec;
     if (r.fade == 0.0f) return;
-    s32 b = static_cast<s32>(r.fade * 255.0f);
-    b = b < 0 ? 0 : (b > 255 ? 255 : b);
-    const u32 c = static_cast<u32>(b) * 0x01010101u;
+    const u32 c = PortFadeColour(r.fade);
     const f32 aspect = MenuAspect();
     const bool wide = aspect > 1.0f;
     if (MoviePlayer* p = Player()) {

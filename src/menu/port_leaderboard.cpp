@@ -32,12 +32,6 @@ const char* const kMessageAtlas[6] = {
 // Width in pixels of the loading strip's text by language (before the growing dots).
 constexpr f32 kLoadingWidth[6] = {142, 142, 200, 164, 107, 206};
 
-u32 FadeColour(f32 fade) {
-    s32 b = static_cast<s32>(fade * 255.0f);
-    b = b < 0 ? 0 : (b > 255 ? 255 : b);
-    return static_cast<u32>(b) * 0x01010101u;
-}
-
 void Piece(TextureBinding* t, f32 x, f32 y, f32 w, f32 h, f32 u0, f32 v0, f32 u1, f32 v1, u32 c) {
     if (t) TextureRectDraw(t, x, y, w, h, DEPTH, u0, v0, u1, v1, c);
 }
@@ -169,7 +163,7 @@ void LeaderboardScreenDraw() {
         dev->SetRenderState(RS_ZWRITEENABLE, 0);
     }
     ScreenEffectDisplay();
-    const u32 c = FadeColour(ScreenEffectFade);
+    const u32 c = PortFadeColour(ScreenEffectFade);
     ButtonHintsDrawLow(c);
     Frame(*m, c);
     switch (m->screenState) {

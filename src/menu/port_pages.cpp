@@ -26,13 +26,8 @@ PortPageRecord ControlMapRec;
 namespace {
 constexpr f32 PAGE_U = 0.9365234f, PAGE_V = 0.7021484f;
 
-u32 FadeColour(f32 fade) {
-    s32 b = static_cast<s32>(fade * 255.0f);
-    b = b < 0 ? 0 : (b > 255 ? 255 : b);
-    return static_cast<u32>(b) * 0x01010101u;
-}
 u32 WhiteWithAlpha(f32 fade) {
-    return 0xFFFFFF00u | (FadeColour(fade) & 0xFFu);
+    return 0xFFFFFF00u | (PortFadeColour(fade) & 0xFFu);
 }
 
 s32 Language() {
@@ -45,11 +40,6 @@ u32 Presses() {
     u32 p = PadPress[0];
     if (TwoPlayerMode || Pad2Shared) p |= PadPress[1];
     return p;
-}
-
-void Fade(PortPageRecord& r) {
-    r.h.busy = 0;
-    if (FloatStepToward(&r.fade, r.h.show ? 1.0f : 0.0f, 1.0f / 30.0f)) r.h.busy = 1;
 }
 
 // The menu's entry for a page screen: its row, the screen effect and the share data kept.
@@ -69,12 +59,18 @@ void PageLoadJob(void* data) {
     HowToPlayRec.pages[job->page - 1] = PakTextureLoad(member);
 }
 
-void BackToHelpPanel() {
+} // namespace
+
+void PortFadeStep(MenuFlowHeader* h, f32* fade) {
+    h->busy = 0;
+    if (FloatStepToward(fade, h->show ? 1.0f : 0.0f, 1.0f / 30.0f)) h->busy = 1;
+}
+
+void PortBackToHelpPanel() {
     MainMenuEnter();
     MainMenuReturn(4);
     MenuId = MENU_MAIN;
 }
-} // namespace
 
 // ---- How-to-play ---------------------------------------------------------------------------------
 
@@ -128,7 +124,7 @@ void HowToPlayClose() {
 }
 
 void HowToPlayFade() {
-    Fade(HowToPlayRec);
+    PortFadeStep(&HowToPlayRec.h, &HowToPlayRec.fade);
 }
 
 void HowToPlayDraw() {
@@ -163,7 +159,7 @@ s32 HowToPlayStep() {
         break;
     }
     case 3:
-        if (!r.h.busy) BackToHelpPanel();
+        if (!r.h.busy) PortBackToHelpPanel();
         break;
     default:
         break;
@@ -259,14 +255,14 @@ void ControlMapRestoreColour() {
 }
 
 void ControlMapFade() {
-    Fade(ControlMapRec);
+    PortFadeStep(&ControlMapRec.h, &ControlMapRec.fade);
 }
 
 void ControlMapDraw() {
     const PortPageRecord& r = ControlMapRec;
     if (PortScreenInStage) ScreenEffectDisplay();
     if (r.fade == 0.0f) return;
-    const u32 c = FadeColour(r.fade);
+    const u32 c = PortFadeColour(r.fade);
     const f32 s = MenuAspect() == 1.0f ? 0.67f : 1.0f;
     if (TextLanguage <= 1) {
         if (r.title)
@@ -301,7 +297,7 @@ s32 ControlMapStep() {
     case 3:
         if (!r.h.busy) {
             if (PortScreenInStage) return 1;
-            BackToHelpPanel();
+            PortBackToHelpPanel();
         }
         break;
     default:

@@ -18,6 +18,14 @@ extern s32 PortScreenInStage;
 void screenEffectExec();
 void ScreenEffectDisplay();
 
+// The screens' fade colour: the byte [fade x 255] (0-255) in all four bytes.
+u32 PortFadeColour(f32 fade);
+// One fade step of a screen toward 1 while its show word is set, else toward 0, by 1/30; busy
+// is 1 while the level moves.
+void PortFadeStep(MenuFlowHeader* h, f32* fade);
+// Back to the main menu's help-and-options panel.
+void PortBackToHelpPanel();
+
 // ---- Bitmap font ("leaderboard_font.png", 512 x 128) -------------------------------------------
 
 // One glyph cell of the font atlas, in pixels, with its advance width.
