@@ -268,8 +268,7 @@ void MenuModeInit() {
 s32 MenuModeExec() {
     if (!MenuFadeInOff) ScreenFadeIn();
     if (KzFogEnable == 0) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
-    for (s32 level = 0; level <= 5; level++)
-        TaskRunLevel(level);
+    TaskRunLevels();
     TaskDrawScreen();
     const s32 r = MenuDispatch();
     GameFrameCount++;

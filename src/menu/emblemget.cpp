@@ -289,8 +289,7 @@ void EmblemModeFree() {
 
 s32 EmblemModeExec() {
     PadReadAll();
-    for (s32 level = 0; level <= 5; level++)
-        TaskRunLevel(level);
+    TaskRunLevels();
     TaskDrawScreen();
     if (!EmblemScreenBusy) {
         NextGameModeState = GM_TO_TITLE;

@@ -32,18 +32,13 @@ void EndingFree() {
     TaskReleaseAll();
 }
 
-void RunLevels() {
-    for (s32 level = 0; level <= 5; level++)
-        TaskRunLevel(level);
-}
-
 s32 EndingExec() {
     ScreenFadeColor = 0;
     PadReadAll();
-    RunLevels();
+    TaskRunLevels();
     if (VideoMode == 2 && ++g_frameSteps >= 5) {
         g_frameSteps = 0;
-        RunLevels();
+        TaskRunLevels();
     }
     TaskDrawScreen();
     if (!StaffRollRunning) {

@@ -163,8 +163,7 @@ void LogoModeFree() {
 
 s32 LogoModeExec() {
     PadReadAll();
-    for (s32 level = 0; level <= 5; level++)
-        TaskRunLevel(level);
+    TaskRunLevels();
     TaskDrawScreen();
     if (LogoMode.done) return 1;
     return ResetIfRequested() ? -2 : 0;

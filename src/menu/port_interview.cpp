@@ -9,7 +9,6 @@
 #include "src/adx.h"
 #include "src/menu/menu.h"
 #include "src/menu/port_screens.h"
-#include "src/move.h"
 #include "src/pad.h"
 #include "src/sound.h"
 
