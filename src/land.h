@@ -171,7 +171,7 @@ struct StageObjectStateRec {
     u8 switches[32]; // bit 0 = switch n on
     u32 words[7];
     s32 counters[2];
-    u8 flag;
+    u32 flag; // the key platforms' activated keys (bit n = key n; bits 8 and 9 the search boxes')
 };
 extern StageObjectStateRec StageObjectState;
 
