@@ -42,6 +42,7 @@
 #include "src/Enemy/Kyoko/e_kyoko.h"
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/Shouko/e_shouko.h"
 #include "src/module_table.h"
 #include "src/particlecore.h"
@@ -109,7 +110,8 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 4000000.0f, ShoukoExec, "E SHOUKO"},
-    {TASK_DATA1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"}};
+    {TASK_DATA1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

@@ -1,8 +1,199 @@
-// Path robots' frame helpers.
+// Path robot E PATH: sleeps unseen until a player nears its trigger point, then flies one of the
+// built-in paths, banking with it, shooting or bombing inside its attack stretch, and at the end
+// flies on straight or slows down and hovers, attacking without end. Also the full-frame point
+// and vector helpers of the fliers.
 #include "src/Enemy/Path/e_path.h"
 
+#include <cmath>
+
+#include "src/Enemy/Bomb/e_bomb.h"
+#include "src/Enemy/Bullet/e_bullet.h"
+#include "src/Enemy/Jet/e_jet.h"
+#include "src/Enemy/Light/e_light.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/enemy_motion.h"
+#include "src/Enemy/enemy_parts.h"
+#include "src/Enemy/enemy_tex.h"
+#include "src/Enemy/enemy_weapon.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
+#include "src/memmgr.h"
+#include "src/path.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/score.h"
+#include "src/set.h"
+#include "src/stagelight.h"
 #include "src/task.h"
+
+namespace {
+const char kFile[] = "e_path";
+
+KZS_TEXTURE_NAME g_kumiNames[4];
+KZS_TEXTURE_NAME g_kyokoNames[4];
+
+// Motions: small gun robot hover and fire, bomber, large robot, large robot flying tail first.
+KZS_MOTION g_motionData[5] = {
+    {nullptr, 30, 0, 0}, {nullptr, 10, 0, 0}, {nullptr, 30, 0, 0}, {nullptr, 30, 0, 0}, {nullptr, 30, 0, 0}};
+const EnemyMotionEntry kMotions[5] = {
+    {&g_motionData[0], EMOT_LOOP, 0, 0, 0, 1.0f, 0.5f},
+    {&g_motionData[1], EMOT_ONCE_NEXT, 0, 0, 0, 1.0f, 0.2f},
+    {&g_motionData[2], EMOT_LOOP, 0, 2, 0, 1.0f, 0.5f},
+    {&g_motionData[3], EMOT_LOOP, 0, 3, 0, 1.0f, 0.5f},
+    {&g_motionData[4], EMOT_LOOP, 0, 4, 0, 1.0f, 0.5f},
+};
+enum : s8 { MOT_GUN = 0, MOT_FIRE = 1 };
+const s8 kMotionOf[4] = {0, 2, 3, 4};
+
+// Models: small gun robot, small bomber, large robot; each one body and, for the break-up, a
+// gun or bomb bay part.
+KZS_CHUNK_MODEL g_bodies[3] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f},
+                               {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f},
+                               {nullptr, nullptr, {0.0f, 13.0f, 0.0f}, 30.0f}};
+KZS_CHUNK_MODEL g_extras[3] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f},
+                               {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f},
+                               {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f}};
+KZS_OBJECT g_models[3] = {{0, &g_bodies[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
+                          {0, &g_bodies[1], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
+                          {0, &g_bodies[2], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f}};
+const s32 kModelOf[4] = {0, 1, 2, 2};
+KZS_CHUNK_MODEL* const kParts[3][3] = {{&g_bodies[0], &g_extras[0], nullptr},
+                                       {&g_bodies[1], &g_extras[1], nullptr},
+                                       {&g_bodies[2], &g_extras[2], nullptr}};
+
+constexpr u32 kBox = 4; // the large body's two fins
+const ColliShape kSmallBody[1] = {
+    {0, COLLI_FORM_CYLINDER, 0x07, 0x21, 0x8400, {0.0f, 0.0f, 0.0f}, 6.0f, 6.0f, 0.0f, 0, {0, 0, 0}}};
+const ColliShape kLargeBody[5] = {
+    {0, COLLI_FORM_CYLINDER, 0x07, 0x21, 0x400, {0.0f, 13.0f, 0.0f}, 10.0f, 14.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0x07, 0x21, 0x400, {-6.0f, 12.0f, 13.0f}, 9.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0x07, 0x21, 0x400, {-6.0f, 12.0f, -13.0f}, 9.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
+    {0, kBox, 0x07, 0x21, 0x400, {-15.0f, 23.0f, 19.0f}, 12.0f, 2.0f, 7.0f, 0, {0, 0, 8192}},
+    {0, kBox, 0x07, 0x21, 0x400, {-15.0f, 23.0f, -19.0f}, 12.0f, 2.0f, 7.0f, 0, {0, 0, 57344}},
+};
+
+bool Small(const TaskData1* d) {
+    return d->index == EPATH_GUN || d->index == EPATH_BOMBER;
+}
+
+KZS_TEXTURE_LIST* TexOf(const TaskData1* d) {
+    return Small(d) ? &EPathKumiTexList : &EPathKyokoTexList;
+}
+
+PathCtrlWork* PathOf(Task* task) {
+    return reinterpret_cast<PathCtrlWork*>(task->work16);
+}
+
+KZS_VECTOR Local(const TaskData1* d, KZS_VECTOR v) {
+    EnemyLocalToWorldFull(d, &v);
+    return v;
+}
+
+void Move(TaskData1* d, EnemyWork* w, Task* task) {
+    const EPathStepKind kind = {Small(d) ? 2.5f : 5.0f,
+                                d->index == EPATH_GUN        ? EPATH_FACE_PLAYER
+                                : d->index == EPATH_BIG_BACK ? EPATH_FACE_BACK
+                                                             : EPATH_FACE_FLIGHT,
+                                0, d->index == EPATH_BOMBER, 0};
+    EPathStep(d, w, PathOf(task), &kind);
+}
+
+// True when the robot was destroyed this frame.
+bool DamageCheck(TaskData1* d, EnemyWork* w, Task* task) {
+    if (!EnemyCheckHit(d, w)) return false;
+    d->action = EPATH_DESTROYED;
+    ColliShapeDisable(task, 0);
+    d->timer = 0;
+    w->home = d->pos;
+    EnemyBreakApart(d, kParts[kModelOf[d->index]], TexOf(d));
+    EnemyDestroyedScore(PlayerHitBySpin(task) ? 1000 : 500);
+    EnemyDefeat(d, w);
+    return true;
+}
+
+void Jets(const TaskData1* d, const EnemyWork* w) {
+    if (TimeStopMask || Small(d)) return;
+    const f32 speed = EnemyVecLength(&w->vel);
+    KZS_VECTOR dir = {d->index == EPATH_BIG ? speed - 1.8f : 1.8f - speed, 0.0f, 0.0f};
+    EnemyLocalVectorToWorldFull(&dir, d);
+    const f32 x = d->index == EPATH_BIG ? -18.6f : 16.6f;
+    for (const f32 z : {13.5f, -13.5f}) {
+        const KZS_VECTOR at = Local(d, {x, 13.2f, z});
+        EnemyJetCreate(nullptr, &at, 0, &dir);
+    }
+}
+
+void Lights(const TaskData1* d, Task* task) {
+    if (!(d->timer & 0x10)) return;
+    static const KZS_VECTOR kSmall[2] = {{-3.0f, 1.9f, 17.8f}, {-3.0f, 1.9f, -17.8f}};
+    static const KZS_VECTOR kLarge[3] = {
+        {-19.8f, 23.1f, 34.0f}, {-19.8f, 23.1f, -34.0f}, {-24.8f, 23.1f, 0.0f}};
+    const KZS_VECTOR* pts = Small(d) ? kSmall : kLarge;
+    for (s32 i = 0, n = Small(d) ? 2 : 3; i < n; i++) {
+        const KZS_VECTOR at = Local(d, pts[i]);
+        EnemyLightCreate(task, &at, 0);
+    }
+}
+
+void FireBullet(Task* task, const TaskData1* d) {
+    const bool small = Small(d);
+    const KZS_VECTOR muzzle =
+        Local(d, small ? KZS_VECTOR{7.5f, -9.2f, 0.0f} : KZS_VECTOR{15.6f, 11.5f, 0.0f});
+    KZS_VECTOR v = {small ? 3.2f : 5.5f, 0.0f, 0.0f};
+    EnemyAimAtPlayer(&muzzle, d, &v);
+    EnemyBulletCreate(task, (d->byte3 & EPATH_FLAG_NO_LAND) ? 0 : 1, &muzzle, &v);
+}
+
+void Attack(Task* task, TaskData1* d, EnemyWork* w) {
+    s16& reload = EPathReload(w);
+    if (reload > 0) {
+        reload--;
+        return;
+    }
+    const s16 base = w->timer;
+    switch (d->index) {
+    case EPATH_GUN:
+        if (w->motion.cur != MOT_FIRE) {
+            w->motion.req = MOT_FIRE;
+            return;
+        }
+        if (w->motion.frame >= 1.0f && w->motion.frame < 1.2f) {
+            FireBullet(task, d);
+            reload = (s16)(base + 6);
+        }
+        break;
+    case EPATH_BOMBER: {
+        const KZS_VECTOR at = Local(d, {-1.2f, -8.1f, 0.0f});
+        EnemyBombCreate(task, &at, 1, 1);
+        reload = (s16)(base + 30);
+        break;
+    }
+    default:
+        FireBullet(task, d);
+        reload = (s16)(base + 15);
+        break;
+    }
+}
+
+// Damage check, timer, jets and lights; false when the robot was destroyed.
+bool Live(Task* task, TaskData1* d, EnemyWork* w) {
+    if (DamageCheck(d, w, task)) return false;
+    if (!TimeStopMask) d->timer++;
+    Jets(d, w);
+    Lights(d, task);
+    return true;
+}
+} // namespace
+
+KZS_TEXTURE_LIST EPathKumiTexList = {g_kumiNames, 4};
+KZS_TEXTURE_LIST EPathKyokoTexList = {g_kyokoNames, 4};
+Task* EPathKumiTexHolder = nullptr;
+Task* EPathKyokoTexHolder = nullptr;
 
 void EnemyLocalVectorToWorldFull(KZS_VECTOR* vector, const TaskData1* data1) {
     if (!vector || !data1) return;
@@ -15,4 +206,101 @@ void EnemyLocalToWorldFull(const TaskData1* data1, KZS_VECTOR* point) {
     point->x += data1->pos.x;
     point->y += data1->pos.y;
     point->z += data1->pos.z;
+}
+
+void EPathExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (d->action != EPATH_INIT && d->action != EPATH_FLY && SetObjectCullFarSet(task)) return;
+    EnemyWork* w = EnemyWorkOf(task);
+    if (d->action != EPATH_INIT && (!w || !PathOf(task))) return;
+    switch (d->action) {
+    case EPATH_INIT:
+        EPathInit(task, d);
+        return;
+    case EPATH_WAIT:
+        if (EPathTrigger(task, d, w)) Move(d, w, task);
+        return;
+    case EPATH_FLY:
+    case EPATH_STRAIGHT: {
+        Move(d, w, task);
+        if (!Live(task, d, w)) break;
+        const f32 flown = EPathFlown(w);
+        if (w->accel.x <= flown && flown <= w->accel.y) Attack(task, d, w);
+        break;
+    }
+    case EPATH_HOVER:
+        EPathHover(d, w);
+        if (Live(task, d, w)) Attack(task, d, w);
+        break;
+    case EPATH_DESTROYED:
+        d->action = EPATH_GONE;
+        [[fallthrough]];
+    default:
+        SetObjectRetireNoRespawn(task);
+        return;
+    }
+    if (!TimeStopMask) {
+        EnemyPositionSave(w, d);
+        EnemyMotionStep(&w->motion);
+    }
+    if (d->action != EPATH_DESTROYED) ColliEnlist(task);
+}
+
+void EPathInit(Task* task, TaskData1* d) {
+    EnemyWork* w = EnemyWorkNew(task);
+    if (!w) return;
+    s32 type = d->ang[0] & 0xf;
+    if (type > EPATH_BIG_BACK) type = EPATH_GUN;
+    d->index = (u8)type;
+    auto* pw = static_cast<PathCtrlWork*>(MemCallocG(1, sizeof(PathCtrlWork), kFile, __LINE__));
+    if (!pw) {
+        TaskRetire(task);
+        return;
+    }
+    task->work16 = reinterpret_cast<TaskWork16*>(pw);
+    EPathSelect(d, pw, w);
+    const bool small = Small(d);
+    if (!(small ? ColliAttach(task, kSmallBody, 1, 3) : ColliAttach(task, kLargeBody, 5, 3))) {
+        SetObjectRetireNoRespawn(task);
+        return;
+    }
+    w->timer = (s16)kzFloatToInt(std::fabs(d->scale.z - std::trunc(d->scale.z)) * 100.0f);
+    w->turnStep = 1024;
+    d->action = EPATH_WAIT;
+    w->motion.table = kMotions;
+    w->motion.object = &g_models[kModelOf[type]];
+    w->motion.req = kMotionOf[type];
+    if (small)
+        EnemyTexLoad(&EPathKumiTexHolder, "E_PATHKUMITEX", &EPathKumiTexList);
+    else
+        EnemyTexLoad(&EPathKyokoTexHolder, "E_PATHKYOKOTEX", &EPathKyokoTexList);
+    JetTexturesLoad();
+    LightTexturesLoad();
+    if (type == EPATH_BOMBER)
+        BombTexturesLoad();
+    else
+        BulletTexturesLoad();
+    EnemyMotionStep(&w->motion);
+    w->flags |= ENEMY_DEFEAT_SPARK | ENEMY_DEFEAT_DRIVE;
+    task->disp = EPathDraw;
+    task->dest = EnemyTaskDestructor;
+}
+
+void EPathDraw(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    const EnemyWork* w = EnemyWorkOf(task);
+    if (!d || !w) return;
+    StageLightSet(8);
+    if (d->action != EPATH_WAIT && kzPushMatrix()) {
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateZ(m, d->ang[2]);
+        kzRotateX(m, d->ang[0]);
+        kzRotateY(m, d->ang[1] + 0x4000);
+        kzSetTextureList(TexOf(d));
+        EnemyMotionDraw(&w->motion);
+        kzPopMatrix();
+    }
+    StageLightSet(StageLightObjIndex);
 }
