@@ -1,9 +1,143 @@
-// Key platform: the key table and flags and their look-ups.
+// Key platform: the key table and flags and their look-ups; the platform that offers its action,
+// activates its key once, shows its hints and turns the player toward itself while one is shown.
 #include "src/OBJECT/o_grodai.h"
 
+#include <cmath>
+
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/OBJECT/msg_file.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/Text.h"
+#include "src/adx.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/sound.h"
 #include "src/task.h"
 
 Task* KdKeyTable[KDKEY_TABLE_SLOTS];
+
+const char GrodaiHintBefore[] = "吹けません（メッセージもありません）";
+const char GrodaiHintAfter[] = "いちどだけです（メッセージもありません）";
+
+namespace {
+const char kFile[] = "o_grodai";
+const f32 kRadToAngle = 10430.378f;
+
+// The platform model: a low slab.
+const ComObjBlock& Slab() {
+    static ComObjBlock block;
+    static bool built = false;
+    if (!built) {
+        ComObjBlockBuild(&block, 15.0f, -2.0f, 0.0f, 15.0f);
+        built = true;
+    }
+    return block;
+}
+
+s32 Key(const TaskData1* d) {
+    return d->ang[0] & 7;
+}
+
+// Hint 0 before activation, 1 after.
+void ShowHint(GrodaiWork* w, s32 p, s32 which) {
+    const char* text = nullptr;
+    s32 time = 200;
+    if (MessengerSysCount >= GRODAI_SYS_LINES) {
+        const PlayerWork* pw = PlayerWorkTbl[p];
+        const s32 c = pw ? pw->baseChar : 0;
+        text = MsgTableText(MessengerSysTable, MessengerSysCount, GRODAI_SYS_LINE + which + 2 * c);
+        time = 600;
+    }
+    if (!text) {
+        text = which ? GrodaiHintAfter : GrodaiHintBefore;
+        time = 200;
+    }
+    MsgWinOpenEx(4, text, time, TextLanguage, &w->window, 0);
+}
+
+void Grow(TaskData1* d) {
+    if (d->byte3 < GRODAI_COUNTER_MAX) d->byte3++;
+}
+void Restart(TaskData1* d) {
+    d->byte3 = 1;
+}
+
+void Offer(s32 p, s32 action) {
+    if (MsgWinCurrent) return;
+    if (PlayerWork* pw = PlayerWorkTbl[p]) pw->offerExtra = (s8)action;
+}
+
+const PlayerMotionCtrl* FirstPlayerMotion() {
+    const PlayerWork* pw = PlayerWorkTbl[0];
+    return pw ? &pw->motion : nullptr;
+}
+
+void Waiting(Task* task, TaskData1* d, GrodaiWork* w, s32 p, s32 action) {
+    const PlayerMotionCtrl* m = FirstPlayerMotion();
+    switch (action) {
+    case GRODAI_ACTIVATE:
+        //! held for 160 frames: the platform's sound word of 160 does not fit a volume
+        SeStartOnceAt(SE_GRODAI, task, &d->pos, 0, 160);
+        KdKeyFlags |= 1u << Key(d);
+        Restart(d);
+        break;
+    case GRODAI_BLOW:
+    case GRODAI_BLOW_QUIET:
+        if (action == GRODAI_BLOW) SeStartOnceAt(SE_GRODAI, task, &d->pos, 0, 160);
+        if (d->byte3 > 10 && m && m->cur == GRODAI_MOTION_BLOWN && m->prev == GRODAI_MOTION_BLOW)
+            ShowHint(w, p, 0);
+        Restart(d);
+        break;
+    case GRODAI_WAIT:
+        if (d->byte3 >= GRODAI_HINT_COUNTER) ShowHint(w, p, 0);
+        Restart(d);
+        break;
+    default:
+        Offer(p, GRODAI_ACTIVATE);
+        Grow(d);
+        break;
+    }
+}
+
+void Activated(Task* task, TaskData1* d, GrodaiWork* w, s32 p, s32 action) {
+    const PlayerMotionCtrl* m = FirstPlayerMotion();
+    switch (action) {
+    case GRODAI_BLOW:
+    case GRODAI_BLOW_QUIET:
+        if (m && m->cur == GRODAI_MOTION_BLOW) SeStartOnceAt(SE_GRODAI, task, &d->pos, 0, 160);
+        if (m && m->cur == GRODAI_MOTION_BLOWN) {
+            if (d->byte3 >= GRODAI_HINT_COUNTER) ShowHint(w, p, 1);
+            Restart(d);
+        } else {
+            Grow(d);
+        }
+        break;
+    case GRODAI_WAIT:
+        Grow(d);
+        break;
+    default:
+        Offer(p, GRODAI_BLOW);
+        Grow(d);
+        break;
+    }
+}
+
+// A third of the way toward facing the platform, also as the player's target heading.
+void TurnToward(const TaskData1* d, s32 p) {
+    TaskData1* pd = PlayerData1Tbl[p];
+    if (!pd) return;
+    const f32 dx = d->pos.x - pd->pos.x, dz = d->pos.z - pd->pos.z;
+    const s32 target = 0x4000 - (s32)(std::atan2(dx, dz) * kRadToAngle);
+    const s32 diff = (s16)(target - pd->ang[1]);
+    pd->ang[1] += diff / 3;
+    if (TaskWork64* w64 = PlayerWork64Tbl[p]) PlayerMove(w64)->target[1] = pd->ang[1];
+}
+} // namespace
 
 s32 KdKeyPosGet(s32 n, KZS_VECTOR* out) {
     if (n < 0 || n >= KDKEY_COUNT) return 0;
@@ -22,4 +156,79 @@ s32 KdKeyState(s32 n) {
     if (KdKeyFlags & (1u << n)) return 1;
     const Task* platform = KdKeyTable[n];
     return platform && platform->data1 ? platform->data1->index : 0;
+}
+
+GrodaiWork* GrodaiWorkOf(const Task* task) {
+    return task ? SlotAs<GrodaiWork*>(task->work64) : nullptr;
+}
+
+void GrodaiCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    GrodaiWork* w = static_cast<GrodaiWork*>(MemCallocG(1, sizeof(GrodaiWork), kFile, 228));
+    if (!w) return;
+    SlotSet(task->work64, w);
+    w->node = Slab().node;
+    w->node.evalFlags &= ~3u;
+    w->node.pos[0] = d->pos.x;
+    w->node.pos[1] = d->pos.y;
+    w->node.pos[2] = d->pos.z;
+    w->node.ang[0] = 0;
+    w->node.ang[1] = d->ang[1];
+    w->node.ang[2] = 0;
+    task->disp = GrodaiDisplay;
+    task->exec = GrodaiExec;
+    task->dest = GrodaiDestroy;
+    DynColliAdd(1u | 0x80u | LandSizeClass(Slab().model.radius + 32.0f), &w->node, task);
+    if (!KdKeyTable[Key(d)]) KdKeyTable[Key(d)] = task;
+}
+
+void GrodaiExec(Task* task) {
+    TaskData1* d = task->data1;
+    GrodaiWork* w = GrodaiWorkOf(task);
+    if (!d || !w || ComObjCull(task)) return;
+    const s32 near = PlayerInSphere(&d->pos, (f32)GRODAI_REACH);
+    if (near) {
+        const s32 p = near - 1;
+        const TaskData1* pd = PlayerData1Tbl[p];
+        const s32 action = pd ? pd->action : -1;
+        if (KdKeyFlags & (1u << Key(d)))
+            Activated(task, d, w, p, action);
+        else
+            Waiting(task, d, w, p, action);
+        //! only a near player is turned while the hint shows
+        if (w->window) TurnToward(d, p);
+    }
+    if (PlayerInSphere(&d->pos, Slab().model.radius + 32.0f))
+        d->status |= GRODAI_NEAR;
+    else
+        d->status &= (u16)~GRODAI_NEAR;
+}
+
+void GrodaiDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !GrodaiWorkOf(task)) return;
+    const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
+    const f32 r = Slab().model.radius;
+    PointLightPick(&d->pos, r);
+    PointLightSwitchOn(&d->pos, angles);
+    const f32 size[3] = {15.0f, 2.0f, 15.0f};
+    const KZS_VECTOR at = {d->pos.x, d->pos.y - 1.0f, d->pos.z};
+    DrawModelTransformed(&at, angles, size, 2);
+    PointLightSwitchOff();
+}
+
+void GrodaiDestroy(Task* task) {
+    GrodaiWork* w = GrodaiWorkOf(task);
+    if (w) {
+        if (w->window) {
+            TaskRelease(w->window);
+            VoiceStopAll();
+        }
+        DynColliRemove(task, &w->node);
+        MemFreeG(w, kFile, 262);
+        task->work64 = nullptr;
+    }
+    for (s32 n = 0; n < KDKEY_COUNT; n++)
+        if (KdKeyTable[n] == task) KdKeyTable[n] = nullptr;
 }
