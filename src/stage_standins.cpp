@@ -23,6 +23,7 @@
 #include "src/OBJECT/o_goalring.h"
 #include "src/OBJECT/o_grodai.h"
 #include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
 #include "src/OBJECT/o_hintbox.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_levelupdai.h"
@@ -106,6 +107,9 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
     {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
     {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, DoorTCreate, "DOORT"},
+    {TASK_DATA1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {TASK_DATA1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {TASK_DATA1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
     {TASK_DATA1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
     {TASK_DATA1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {TASK_DATA1, 2, SET_CLIP_DISTANCE, 810000.0f, LightZoneCreate, "LIGHT SW F"},

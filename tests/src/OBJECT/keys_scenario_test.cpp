@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_spring.h"
 #include "src/c_colli.h"
 #include "src/player.h"
 #include "src/set.h"
@@ -26,6 +29,17 @@ class KeyScenario : public ObjectStage {
     }
     static StageFixtureSetObject Platform(f32 x, s16 key) {
         return {StageFixtureObjectType("GRODAI"), {key, 0, 0}, {x, kObjectGround, 0.0f}, {0, 0, 0}};
+    }
+    static StageFixtureSetObject Object(const char* name, f32 x, s16 rotX, f32 p3 = 0.0f) {
+        return {StageFixtureObjectType(name), {rotX, 0, 0}, {x, kObjectGround + 10.0f, 40.0f}, {0, 0, p3}};
+    }
+    // Player 0 takes the offered action on the platform at x.
+    void Activate(f32 x) {
+        Put(0, {x - 10.0f, kObjectGround, 0.0f});
+        Frame();
+        ASSERT_EQ(PlayerWorkTbl[0]->offerExtra, GRODAI_ACTIVATE);
+        Press();
+        ASSERT_EQ(PlayerData1Tbl[0]->action, GRODAI_ACTIVATE);
     }
     static StageFixtureSetObject Door(f32 x, s16 rotX, f32 p2 = 0.0f) {
         return {StageFixtureObjectType("KDDOOR"), {rotX, 0, 0}, {x, kObjectGround + 7.0f, 0.0f}, {0, p2, 0}};
@@ -70,6 +84,51 @@ TEST_F(KeyScenario, ActionOnThePlatformSetsItsKeyAndTheDoorOpensForGood) {
     EXPECT_EQ(Placed(1), nullptr);
     EXPECT_EQ(status->flags & SET_STATUS_MAYSPAWN, 0);
     EXPECT_EQ(KdKeyFlags, 1u);
+}
+
+TEST_F(KeyScenario, KeyRevealsTheItemBoxAndSpringsInItsPlaceOnce) {
+    // Keys wrap to 0-7: the item box's 9 and the springs' 17 are key 1; the spring of key 2 stays.
+    Play({Platform(90.0f, 1), Object("KDITEMBOX", 60.0f, 9), Object("KDSPRING", 30.0f, 0, 17.0f),
+          Object("KDSPRINGB", 0.0f, 0, 1.0f), Object("KDSPRING", -30.0f, 0, 2.0f)});
+    for (int f = 0; f < 5; f++)
+        Frame();
+    for (s32 i = 1; i <= 4; i++) {
+        ASSERT_NE(Placed(i), nullptr) << i;
+        EXPECT_EQ(Placed(i)->child, nullptr) << i;
+        EXPECT_EQ(Placed(i)->data1->index, KDREVEAL_HIDDEN) << i;
+    }
+    Activate(90.0f);
+    ASSERT_GE(Until(3, [] { return Placed(1)->child != nullptr; }), 0);
+    Frame();
+    const struct {
+        s32 entry;
+        TaskRoutine exec; // the revealed object's exec at its first frame
+        s16 timer;
+    } cases[] = {
+        {1, ItemBoxAirExec, 0}, {2, SpringAExec, KDSPRING_GROW - 1}, {3, SpringBExec, KDSPRING_GROW - 1}};
+    for (const auto& c : cases) {
+        Task* t = Placed(c.entry);
+        ASSERT_NE(t->child, nullptr) << c.entry;
+        EXPECT_EQ(t->data1->index, KDREVEAL_REVEALED) << c.entry;
+        EXPECT_EQ(t->setStatus->userByte, 1) << c.entry;
+        EXPECT_EQ(t->child->data1->pos.x, t->data1->pos.x) << c.entry;
+        EXPECT_EQ(t->child->data1->pos.z, 40.0f) << c.entry;
+        if (c.exec == ItemBoxAirExec)
+            EXPECT_EQ(t->child->data1->index, 1);
+        else
+            EXPECT_EQ(t->child->exec, c.exec) << c.entry;
+        if (c.timer) EXPECT_EQ(t->child->data1->timer, c.timer) << c.entry;
+        EXPECT_EQ(t->child->next, t->child) << c.entry; // one child only
+    }
+    EXPECT_EQ(Placed(4)->child, nullptr);
+    EXPECT_EQ(Placed(4)->data1->index, KDREVEAL_HIDDEN);
+    // A revealed spring told to leave goes for good.
+    Task* spring = Placed(2);
+    spring->data1->action = 1;
+    Frame();
+    Frame();
+    EXPECT_EQ(Placed(2), nullptr);
+    EXPECT_EQ(SetStatusTbl[2].flags & SET_STATUS_MAYSPAWN, 0);
 }
 
 } // namespace
