@@ -30,6 +30,11 @@ void EnemyRobotTurn(TaskData1* data1, EnemyWork* work);
 void EnemyHoverMove(EnemyWork* work, TaskData1* data1);
 // Three charging lasers from the type-3 muzzles, aimed at the nearest player, children of task.
 void EnemyLaserVolley(EnemyWork* work, Task* task, TaskData1* data1);
+// Pitch (about z) and yaw toward the centre of the nearest player's first collision shape from
+// the point; false, with nothing written, when there is no player or it lies at the point.
+bool EnemyAimAnglesAtPlayer(const KZS_VECTOR* from, KZS_ANGLE* pitch, KZS_ANGLE* yaw);
+// The vector turned about z by pitch, then about y by yaw.
+KZS_VECTOR EnemyTurnPitchYaw(const KZS_VECTOR& vector, KZS_ANGLE pitch, KZS_ANGLE yaw);
 // Homing: pitch toward the nearest player by at most 1024, heading by at most 256, and
 // velocity (2.4, 0, 0) turned by them.
 void EnemyHomingSteer(TaskData1* data1, EnemyWork* work);

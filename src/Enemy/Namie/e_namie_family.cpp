@@ -146,3 +146,13 @@ void EnemyHomingSteer(TaskData1* data1, EnemyWork* work) {
     data1->ang[1] = AngleApproach(data1->ang[1], yaw, 256);
     work->vel = TurnY(TurnZ({2.4f, 0.0f, 0.0f}, data1->ang[0]), data1->ang[1]);
 }
+
+bool EnemyAimAnglesAtPlayer(const KZS_VECTOR* from, KZS_ANGLE* pitch, KZS_ANGLE* yaw) {
+    KZS_VECTOR target;
+    if (!from || !pitch || !yaw || !NearestPlayerCentre(from, &target)) return false;
+    return AimAngles(*from, target, pitch, yaw);
+}
+
+KZS_VECTOR EnemyTurnPitchYaw(const KZS_VECTOR& vector, KZS_ANGLE pitch, KZS_ANGLE yaw) {
+    return TurnY(TurnZ(vector, pitch), yaw);
+}

@@ -1,0 +1,225 @@
+// E BATABATA: initialisation from its SET record, the hidden wait, the dive and climb along the
+// arc, the hit with its points, and the display.
+#include "src/Enemy/Batabata/e_batabata.h"
+
+#include <cmath>
+
+#include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_motion.h"
+#include "src/Enemy/enemy_parts.h"
+#include "src/Enemy/enemy_tex.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/particle_standins.h"
+#include "src/player_request.h"
+#include "src/score.h"
+#include "src/set.h"
+#include "src/stagelight.h"
+#include "src/task.h"
+
+namespace {
+KZS_TEXTURE_NAME g_texNames[4] = {
+    {"gora2", 0, nullptr}, {"bee", 0, nullptr}, {"bata1", 0, nullptr}, {"tt_eye", 0, nullptr}};
+
+// One wing motion serves both entries.
+KZS_MOTION g_wings = {nullptr, 20, 0, 0};
+const EnemyMotionEntry kMotions[2] = {
+    {&g_wings, EMOT_ONCE_HOLD, 0, BATA_MOT_SLOW, 0, 1.0f, 0.3f},
+    {&g_wings, EMOT_LOOP, 0, BATA_MOT_FAST, 0, 1.0f, 0.6f},
+};
+
+// The model tree: body with its two wings; the break-up throws all three.
+KZS_CHUNK_MODEL g_parts[3] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f},
+                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f},
+                              {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 6.0f}};
+KZS_OBJECT g_wingNodes[2] = {
+    {0, &g_parts[1], {0, 0, 6.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, &g_wingNodes[1], 0.0f},
+    {0, &g_parts[2], {0, 0, -6.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f},
+};
+KZS_OBJECT g_model = {0, &g_parts[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &g_wingNodes[0], nullptr, 0.0f};
+KZS_CHUNK_MODEL* const kParts[4] = {&g_parts[0], &g_parts[1], &g_parts[2], nullptr};
+
+const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0x21, 0x8400, {0.0f, 0.0f, 0.0f}, 12.0f, 0.0f, 0.0f,
+                            0, {0, 0, 0}};
+
+// EnemyWork use: the arc coordinate s, the swoop direction a, the pitch and the waiting interval.
+f32& Arc(EnemyWork* w) {
+    return w->float148;
+}
+KZS_ANGLE Direction(const EnemyWork* w) {
+    return (KZS_ANGLE)w->word1;
+}
+s16& Interval(EnemyWork* w) {
+    return w->short72;
+}
+
+f32 HalfLength(const TaskData1* d) {
+    return d->scale.x;
+}
+f32 Height(const TaskData1* d) {
+    return d->scale.y;
+}
+
+void Init(Task* task, TaskData1* d) {
+    EnemyWork* w = EnemyInit(task);
+    if (!w) return;
+    if (!ColliAttach(task, &kSphere, 1, 3)) {
+        SetObjectRetireNoRespawn(task);
+        return;
+    }
+    w->motion.object = &g_model;
+    Arc(w) = -HalfLength(d);
+    w->word1 = (s32)(KZS_ANGLE)((d->ang[1] & 0xff00) + d->ang[2]);
+    d->ang[0] = 0;
+    EnemyZoneOffset(d, w);
+    const f32 zone = d->scale.z + 60.0f;
+    w->nearRangeSq = zone * zone;
+    w->vel.x = 0.0f;
+    w->home = d->pos;
+    w->motion.table = kMotions;
+    w->motion.req = BATA_MOT_SLOW;
+    d->action = BATA_WAIT;
+    EnemyMotionStep(&w->motion);
+    w->flags |= ENEMY_DEFEAT_SPARK | ENEMY_DEFEAT_ANIMAL;
+    task->disp = BatabataDraw;
+    task->dest = EnemyTaskDestructor;
+    if (HalfLength(d) == 0.0f)
+        GameLogWarn("E BATABATA at (%.1f, %.1f, %.1f): arc half-length 0; the flier stays hidden",
+                    (double)d->pos.x, (double)d->pos.y, (double)d->pos.z);
+    if (!BatabataTexHolder) {
+        EnemyTexLoad(&BatabataTexHolder, "E_BATATEX", &BatabataTexList);
+        if (BatabataTexHolder) BatabataTexHolder->dest = BatabataTexRelease;
+    }
+}
+
+void Wait(TaskData1* d, EnemyWork* w) {
+    if (EnemyPlayerNearZone(w))
+        d->status |= BATA_IN_ZONE;
+    else
+        d->status &= (u16)~BATA_IN_ZONE;
+    if (!TimeStopMask && d->timer < Interval(w)) d->timer++;
+    // Without an arc (half-length 0) there is nothing to fly along: the flier keeps waiting.
+    if (HalfLength(d) == 0.0f) return;
+    if (d->timer < Interval(w) || !(d->status & BATA_IN_ZONE)) return;
+    d->action = BATA_DIVE;
+    d->timer = 0;
+    const f32 r = HalfLength(d);
+    Arc(w) = -r;
+    const f32 a = kzAngleToRadians(Direction(w));
+    d->pos = {w->home.x - std::cos(a) * r, w->home.y + Height(d), w->home.z + std::sin(a) * r};
+}
+
+void SwoopMove(TaskData1* d, EnemyWork* w) {
+    Arc(w) += 2.0f;
+    const f32 s = Arc(w);
+    const f32 k = s / std::fabs(HalfLength(d));
+    const f32 a = kzAngleToRadians(Direction(w));
+    d->pos = {w->home.x + std::cos(a) * s, w->home.y + Height(d) * k * k, w->home.z - std::sin(a) * s};
+    w->word2 = (u32)(s32)(16384.0f * k * std::fabs(k));
+}
+
+void Defeat(Task* task, TaskData1* d, EnemyWork* w) {
+    if (!EnemyCheckHit(d, w)) return;
+    d->action = BATA_DESTROYED;
+    ColliShapeDisable(task, 0);
+    d->timer = 0;
+    w->home = d->pos;
+    EnemyBreakApart(d, kParts, &BatabataTexList);
+    EnemyDestroyedScore(PlayerHitBySpin(task) ? 200 : 100);
+    EnemyDefeat(d, w);
+    if (w->flags & ENEMY_BALL) {
+        const KZS_VECTOR scale = {0.17f, 0.17f, 0.17f}, offset = {0.0f, 0.0f, 0.0f};
+        EnemyBallCreate(w->holder, &g_model, &BatabataTexList, &scale, &offset);
+    }
+}
+
+void Dive(Task* task, TaskData1* d, EnemyWork* w) {
+    if (!TimeStopMask) {
+        d->timer++;
+        SwoopMove(d, w);
+        const f32 dx = d->pos.x - w->home.x, dy = d->pos.y - w->home.y, dz = d->pos.z - w->home.z;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) < 30.0f) {
+            w->motion.req = BATA_MOT_FAST;
+            d->action = BATA_CLIMB;
+            d->timer = 0;
+        }
+    }
+    Defeat(task, d, w);
+}
+
+void Climb(Task* task, TaskData1* d, EnemyWork* w) {
+    if (!TimeStopMask) {
+        d->timer++;
+        SwoopMove(d, w);
+        if (Arc(w) > HalfLength(d)) {
+            d->action = BATA_WAIT;
+            w->motion.req = BATA_MOT_SLOW;
+            Interval(w) = BATA_INTERVAL;
+            d->timer = 0;
+        }
+    }
+    Defeat(task, d, w);
+}
+} // namespace
+
+KZS_TEXTURE_LIST BatabataTexList = {g_texNames, 4};
+Task* BatabataTexHolder = nullptr;
+const EnemyMotionEntry* const BatabataMotions = kMotions;
+
+void BatabataExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    // A diving flier is never culled.
+    if (d->action != BATA_INIT && d->action != BATA_DIVE && SetObjectCullFarSet(task)) return;
+    EnemyWork* w = EnemyWorkOf(task);
+    switch (d->action) {
+    case BATA_INIT:
+        Init(task, d);
+        return;
+    case BATA_WAIT:
+        Wait(d, w);
+        break;
+    case BATA_DIVE:
+        Dive(task, d, w);
+        break;
+    case BATA_CLIMB:
+        Climb(task, d, w);
+        break;
+    case BATA_DESTROYED:
+        d->action = BATA_GONE;
+        [[fallthrough]];
+    default:
+        SetObjectRetireNoRespawn(task);
+        return;
+    }
+    if (!TimeStopMask) {
+        EnemyPositionSave(w, d);
+        EnemyMotionStep(&w->motion);
+    }
+    if (d->action != BATA_WAIT && d->action != BATA_DESTROYED) ColliEnlist(task);
+}
+
+void BatabataDraw(Task* task) {
+    TaskData1* d = task->data1;
+    EnemyWork* w = EnemyWorkOf(task);
+    if (!d || !w) return;
+    StageLightSet(8);
+    if (d->action != BATA_WAIT && kzPushMatrix()) {
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(m, Direction(w) + 0x4000);
+        kzRotateX(m, (KZS_ANGLE)w->word2);
+        kzSetTextureList(&BatabataTexList);
+        EnemyMotionDraw(&w->motion);
+        kzPopMatrix();
+    }
+    StageLightSet(StageLightObjIndex);
+}
+
+void BatabataTexRelease(Task* task) {
+    EnemyTexHolderFree(task);
+}
