@@ -42,6 +42,8 @@
 #include "src/memmgr.h"
 #include "src/Enemy/Ai/e_ai.h"
 #include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
 #include "src/Enemy/Kyoko/e_kyoko.h"
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Enemy/Namie/e_namie.h"
@@ -120,7 +122,11 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 4000000.0f, ShoukoExec, "E SHOUKO"},
     {TASK_DATA1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
-    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"}};
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 360000.0f, EKumiExec, "E KUMI_F"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 40000.0f, EKumiExec, "E KUMI_N"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

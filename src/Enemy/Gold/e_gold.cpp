@@ -1,0 +1,188 @@
+// E GOLD: creation, hidden, appear and vanish (shared with the hidden hovering robot), the timed
+// hover with its damage check, and the display.
+#include "src/Enemy/Gold/e_gold.h"
+
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Light/e_light.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_motion.h"
+#include "src/Enemy/enemy_parts.h"
+#include "src/Enemy/enemy_tex.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/score.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stagelight.h"
+#include "src/task.h"
+
+namespace {
+KZS_TEXTURE_NAME g_texNames[4];
+
+KZS_MOTION g_hover = {nullptr, 30, 0, 0};
+const EnemyMotionEntry kMotions[1] = {{&g_hover, EMOT_LOOP, 0, 0, 0, 1.0f, 0.08f}};
+
+// The golden model and its break-up parts.
+KZS_CHUNK_MODEL g_body = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 9.0f};
+KZS_CHUNK_MODEL g_part = {nullptr, nullptr, {0.0f, -4.0f, 0.0f}, 4.0f};
+KZS_OBJECT g_model = {0, &g_body, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+KZS_CHUNK_MODEL* const kParts[3] = {&g_body, &g_part, nullptr};
+
+const ColliShape kShape = {
+    0, COLLI_FORM_CYLINDER, 0x07, 0x21, 0x8400, {0.0f, 0.0f, 0.0f}, 6.0f, 6.0f, 0.0f, 0, {0, 0, 0}};
+
+s16& Lifetime(EnemyWork* w) {
+    return w->short72;
+}
+
+void Seen(TaskData1* d, const EnemyWork* w) {
+    if (EnemyFindPlayer(w, d))
+        d->status |= GOLD_SEEN;
+    else
+        d->status &= (u16)~GOLD_SEEN;
+}
+
+void Hover(Task* task, TaskData1* d, EnemyWork* w) {
+    Seen(d, w);
+    if ((d->status & GOLD_SEEN) && !TimeStopMask) {
+        const s32 p = NearestPlayer(&d->pos);
+        if ((p == 0 || p == 1) && PlayerData1Tbl[p]) EnemyTurnToPlayer(d, p, w);
+    }
+    EKumiBobOwn(d, w);
+    if (EnemyCheckHit(d, w)) {
+        d->action = GOLD_DONE;
+        ColliShapeDisable(task, 0);
+        d->timer = 0;
+        w->home = d->pos;
+        EnemyBreakApart(d, kParts, &GoldTexList);
+        EnemyDestroyedScore(PlayerHitBySpin(task) ? 2000 : 1000);
+        EnemyDefeat(d, w);
+        if (w->flags & ENEMY_BALL) {
+            const KZS_VECTOR scale = {0.15f, 0.15f, 0.15f}, offset = {0.0f, 0.0f, 0.0f};
+            EnemyBallCreate(w->holder, &g_model, &GoldTexList, &scale, &offset);
+        }
+        return;
+    }
+    if (!TimeStopMask) d->timer++;
+    if (d->timer > Lifetime(w)) {
+        d->status &= (u16)~GOLD_SEEN;
+        d->action = GOLD_VANISH;
+        d->timer = 0;
+    }
+}
+} // namespace
+
+KZS_TEXTURE_LIST GoldTexList = {g_texNames, 4};
+Task* GoldTexHolder = nullptr;
+
+void EGoldExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (d->action != GOLD_INIT && SetObjectCullFarSet(task)) return;
+    EnemyWork* w = EnemyWorkOf(task);
+    if (d->action != GOLD_INIT && !w) return;
+    switch (d->action) {
+    case GOLD_INIT:
+        EGoldInit(d, task);
+        return;
+    case GOLD_HOVER:
+        Hover(task, d, w);
+        break;
+    case GOLD_HIDDEN:
+        if (EnemyFindPlayer(w, d)) {
+            d->action = GOLD_APPEAR;
+            EKumiAppearStart(d, w);
+            d->status &= (u16)~GOLD_SEEN;
+        }
+        break;
+    case GOLD_APPEAR:
+        EKumiAppear(d, w, task);
+        break;
+    case GOLD_VANISH:
+        EKumiVanish(d, w, task, GOLD_DONE);
+        if (d->action == GOLD_DONE) task->disp = nullptr;
+        break;
+    case GOLD_DONE:
+        d->action = GOLD_GONE;
+        [[fallthrough]];
+    default:
+        SetObjectRetireNoRespawn(task);
+        return;
+    }
+    if (!TimeStopMask) {
+        EnemyPositionSave(w, d);
+        if (d->action == GOLD_HOVER)
+            SeStartOnceAt(0x400D, d, &d->pos, 10, 5);
+        else if (d->action == GOLD_APPEAR || d->action == GOLD_VANISH)
+            SeStartOnceAt(0x400D, d, &d->pos, (s8)kzFloatToInt(w->float172[0] * 127.0f + 10.0f), 5);
+        EnemyMotionStep(&w->motion);
+        if (d->status & GOLD_SEEN) {
+            KZS_VECTOR at = {10.0f, 4.6f, 0.0f};
+            EnemyLocalToWorld(d, &at);
+            EnemyLightCreate(task, &at, 1);
+        }
+    }
+    if (d->action != GOLD_DONE) ColliEnlist(task);
+}
+
+void EGoldInit(TaskData1* d, Task* task) {
+    EnemyWork* w = EnemyWorkNew(task);
+    if (!w) return;
+    if (!ColliAttach(task, &kShape, 1, 3)) {
+        SetObjectRetireNoRespawn(task);
+        return;
+    }
+    ColliShapeDisable(task, 0);
+    d->index = 0;
+    Lifetime(w) = (s16)((d->ang[0] & 0xff) * 10);
+    d->ang[0] &= 0xff00;
+    d->ang[2] &= 0xff00;
+    w->vel.x = 0.4f;
+    w->leash = 0.0f;
+    w->word452 = d->ang[2] * GameFrameCount + d->ang[0];
+    w->turnStep = 384;
+    w->viewHalfAngle = 0x4000;
+    const f32 range = d->scale.z + 60.0f;
+    w->farRangeSq = w->nearRangeSq = range * range;
+    w->home = d->pos;
+    w->motion.table = kMotions;
+    w->motion.object = &g_model;
+    w->motion.req = 0;
+    EnemyMotionStep(&w->motion);
+    w->flags |= ENEMY_DEFEAT_SPARK | ENEMY_DEFEAT_DRIVE;
+    d->action = GOLD_HIDDEN;
+    task->disp = EGoldDraw;
+    task->dest = EnemyTaskDestructor;
+    EnemyTexLoad(&GoldTexHolder, "E_GOLDTEX", &GoldTexList);
+    LightTexturesLoad();
+}
+
+void EGoldDraw(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    const EnemyWork* w = EnemyWorkOf(task);
+    if (!d || !w) return;
+    StageLightSet(8);
+    kzSetTextureList(&GoldTexList);
+    if (d->action != GOLD_HIDDEN) {
+        const bool fading = d->action == GOLD_APPEAR || d->action == GOLD_VANISH;
+        if (fading) EKumiFadeColourSet(w);
+        if (kzPushMatrix()) {
+            KZS_MATRIX* m = kzMatrixStack.current;
+            kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+            kzRotateY(m, d->ang[1] + 0x4000);
+            kzScale(w->leash, 1.0f, w->leash);
+            EnemyMotionDraw(&w->motion);
+            kzPopMatrix();
+        }
+        if (fading) EKumiFadeColourRestore();
+    }
+    StageLightSet(StageLightObjIndex);
+}
