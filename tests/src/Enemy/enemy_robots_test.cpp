@@ -1,0 +1,173 @@
+// The twin-gun robot E 1000 and the orb robot E AKAHIGE through the program's own path: the
+// synthetic stage 12 with robots placed from its SET file under the stand-in stages' object
+// list, and the test character entering their zones and spinning into them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "src/Enemy/Bullet/e_bullet.h"
+#include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/enemy.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/task.h"
+#include "tests/support/object_stage.h"
+#include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+class RobotScenario : public ObjectStage {
+  protected:
+    void TearDown() override {
+        EnemyHitHook = nullptr;
+        ObjectStage::TearDown();
+    }
+    static void Guard() { PlayerData1Tbl[0]->timer = 100; }
+    static int Bullets(Task* t) { return t && t->child ? TaskRingCountByExec(t->child, EnemyBulletExec) : 0; }
+};
+
+TEST(E1000Rotor, TheUvRewriteStaysInsideTheStripAndScrollsV) {
+    std::vector<u16> strip(E1000_ROTOR_STRIP_WORDS + 4, 0xabcd);
+    E1000RotorUvWrite(strip.data(), E1000_ROTOR_STRIP_WORDS, -0x22);
+    for (int w = 0; w < 12; w++)
+        EXPECT_EQ(strip[w], 0xabcd) << w; // the head is untouched
+    EXPECT_EQ(strip[12], 0xabcd);         // so are the vertex indices
+    EXPECT_EQ(strip[13], 0x1b1);
+    EXPECT_EQ(strip[14], (u16)(0xca - 0x22));
+    EXPECT_EQ(strip[12 + 9 * 3 + 1], 0);
+    EXPECT_EQ(strip[12 + 9 * 3 + 2], (u16)-0x22);
+    for (size_t w = E1000_ROTOR_STRIP_WORDS; w < strip.size(); w++)
+        EXPECT_EQ(strip[w], 0xabcd) << w;
+    // Too short a strip is left alone.
+    std::vector<u16> shortStrip(E1000_ROTOR_STRIP_WORDS - 1, 0x1111);
+    E1000RotorUvWrite(shortStrip.data(), shortStrip.size(), 0);
+    for (u16 v : shortStrip)
+        EXPECT_EQ(v, 0x1111);
+}
+
+TEST_F(RobotScenario, TheTurretFiresItsFirstVolleySixtyOneFramesAfterAPlayerEntersItsZone) {
+    const u16 type = StageFixtureObjectType("E 1000");
+    ASSERT_NE(type, 0xFFFF);
+    // A: turret, two shots a volley, interval 90, bullet speed 2, zone 0 + 60. B: no shots.
+    Start({{type, {2, 0x00ff, 90}, {100.0f, kObjectGround, 0.0f}, {0.0f, 2.0f, 0.0f}},
+           {type, {0, 0x00ff, 30}, {100.0f, kObjectGround, 100.0f}, {0.0f, 2.0f, 0.0f}}});
+    Task* a = Placed(0);
+    Task* b = Placed(1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->exec, E1000Exec);
+    EnemyWork* w = EnemyWorkOf(a);
+    EXPECT_EQ(a->data1->action, E1000_ASLEEP);
+    EXPECT_EQ(w->short72, 90);
+    EXPECT_EQ(EnemyWorkOf(b)->short72, 60); // 30 is taken as 60
+    EXPECT_EQ(w->nearRangeSq, 3600.0f);
+    EXPECT_EQ(a->data1->scale.y, 1.0f);
+    for (int i = 0; i < 20; i++)
+        Frame();
+    EXPECT_EQ(a->data1->action, E1000_ASLEEP);
+    // The character steps into A's zone: it wakes at once, and the shoot motion starts on the
+    // 61st frame after; both guns fire as that motion passes its firing frame.
+    Put(0, {50.0f, kObjectGround, 0.0f});
+    Guard();
+    Frame();
+    ASSERT_EQ(a->data1->action, E1000_AWAKE);
+    EXPECT_EQ(a->data1->timer, 30);
+    int shootAt = -1, firstShot = -1;
+    for (int f = 1; f <= 120 && firstShot < 0; f++) {
+        Guard();
+        Frame();
+        if (shootAt < 0 && w->motion.cur == E1000_MOT_SHOOT) shootAt = f;
+        if (Bullets(a) > 0) firstShot = f;
+    }
+    EXPECT_EQ(shootAt, 61);
+    ASSERT_GT(firstShot, 61);
+    EXPECT_LE(firstShot, 72);
+    EXPECT_EQ(Bullets(a), 2); // one from each gun
+    // B (111 away) sleeps on and never fires.
+    for (int f = 0; f < 200; f++) {
+        Guard();
+        Frame();
+    }
+    EXPECT_EQ(Bullets(b), 0);
+    // A blast destroys the turret: 200, and it never comes back.
+    const s32 before = Score;
+    EnemyHitHook = [](const KZS_VECTOR* p) -> s32 { return p->z < 50.0f && p->x > 90.0f; };
+    Frame();
+    EnemyHitHook = nullptr;
+    EXPECT_EQ(Score - before, 200);
+    for (int i = 0; i < 5; i++)
+        Frame();
+    EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+}
+
+TEST_F(RobotScenario, ATurretWithoutShotsWakesButNeverFiresNorRests) {
+    const u16 type = StageFixtureObjectType("E 1000");
+    Start({{type, {0, 0x00ff, 60}, {100.0f, kObjectGround, 0.0f}, {0.0f, 2.0f, 0.0f}}});
+    Task* t = Placed(0);
+    ASSERT_NE(t, nullptr);
+    Put(0, {60.0f, kObjectGround, 0.0f});
+    Frame();
+    ASSERT_EQ(t->data1->action, E1000_AWAKE);
+    for (int i = 0; i < 150; i++) {
+        Guard();
+        Frame();
+    }
+    Put(0, {-100.0f, kObjectGround, 0.0f});
+    for (int i = 0; i < 60; i++)
+        Frame();
+    EXPECT_EQ(t->data1->action, E1000_AWAKE);
+    EXPECT_EQ(Bullets(t), 0);
+}
+
+TEST_F(RobotScenario, TheHoverRobotKeepsItsSpeedAndItsZoneFiresWhileAPlayerIsInItAndFallsToASpin) {
+    const u16 type = StageFixtureObjectType("E 1000");
+    // Hovering variant, one shot a volley, interval 60, zone 40 + 60, 150 from the character.
+    const KZS_VECTOR home = {0.0f, kObjectGround + 15.0f, 150.0f};
+    Start({{type, {1, 0x00ff, 60}, {home.x, home.y, home.z}, {1.0f, 2.0f, 40.0f}}});
+    Task* r = Placed(0);
+    ASSERT_NE(r, nullptr);
+    EnemyWork* w = EnemyWorkOf(r);
+    EXPECT_EQ(r->data1->action, E1000_PATROL);
+    EXPECT_EQ(w->floorOffset, -6.4f);
+    // Each frame it moves 0.5 to 1.0 forward (the landing friction may leave less in its
+    // speed field, which the next flight step raises again); the leash keeps it within 100.
+    f32 far = 0.0f;
+    for (int i = 0; i < 300; i++) {
+        const KZS_VECTOR before = r->data1->pos;
+        Frame();
+        ASSERT_EQ(r->data1->action, E1000_PATROL) << i;
+        const KZS_VECTOR& p = r->data1->pos;
+        const f32 step = std::hypot(p.x - before.x, p.z - before.z);
+        const f32 dx = p.x - home.x, dy = p.y - home.y, dz = p.z - home.z;
+        const f32 dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+        EXPECT_LE(step, 1.0f + 1e-4f) << i;
+        if (dist < 95.0f) EXPECT_GE(step, 0.5f - 1e-4f) << i;
+        far = std::fmax(far, dist);
+    }
+    EXPECT_LE(far, 100.01f);
+    EXPECT_GT(far, 10.0f); // it does move
+    // In its zone it turns to fire; out of it, back to the patrol.
+    Put(0, {home.x, kObjectGround, home.z - 50.0f});
+    ASSERT_GE(Until(5, [&] { return r->data1->action == E1000_FIRING; }), 0);
+    int shots = 0;
+    for (int i = 0; i < 150; i++) {
+        Guard();
+        Put(0, {home.x, kObjectGround, home.z - 50.0f});
+        Frame();
+        shots = std::max(shots, Bullets(r));
+    }
+    EXPECT_GE(shots, 1);
+    // A spin into it: 400.
+    const KZS_VECTOR at = r->data1->pos;
+    Put(0, {at.x - 8.0f, kObjectGround, at.z});
+    Frame();
+    const s32 before = Score;
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(60, [&] { return r->data1->action >= E1000_DESTROYED; }), 0);
+    EXPECT_EQ(Score - before, 400);
+}
+
+} // namespace
