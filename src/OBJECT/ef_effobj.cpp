@@ -5,6 +5,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_flash.h"
+#include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_lnspark.h"
 #include "src/OBJECT/ef_ringsparkle.h"
 #include "src/OBJECT/ef_spark.h"
@@ -12,6 +13,7 @@
 #include "src/OBJECT/ef_spspark.h"
 #include "src/OBJECT/ef_thrust.h"
 #include "src/particle_standins.h"
+#include "src/player.h"
 
 namespace {
 KZS_TEXTURE_NAME g_snowNames[8] = {{"snowp01", 0, nullptr}, {"snowp02", 0, nullptr}, {"snowp03", 0, nullptr},
@@ -174,4 +176,40 @@ void EffObjExec(Task* task) {
     if (!(base <= 20.0f)) base = 20.0f;
     const f32 size = (EffectRandom() * 0.2f + 0.9f) * base;
     EffObjEmit(kind, &d->pos, &v, size);
+}
+
+// ---- white breath ----
+// Record: byte3 the player, timer the frames since the last puff, scale x the last motion frame.
+
+Task* WhiteBreathCreate(s32 player) {
+    return FootstepTaskCreate(FOOTSTEP_BREATH, player, "WhiteBreathExec", WhiteBreathExec, WhiteBreathFree);
+}
+
+void WhiteBreathFree(Task* task) {
+    FootstepTaskForget(task, FOOTSTEP_BREATH);
+}
+
+void WhiteBreathExec(Task* task) {
+    TaskData1* d = task->data1;
+    const s32 player = d ? d->byte3 : 0;
+    const PlayerWork* pw = d && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
+    const TaskData1* pd = d && player < PLAYER_MAX ? PlayerData1Tbl[player] : nullptr;
+    if (!pw || !pd) {
+        task->exec = TaskRelease;
+        return;
+    }
+    const f32 frame = pw->motion.frame;
+    const bool looped = frame <= d->scale.x;
+    if (!(pw->probe.upperFlags & 0x2002) && looped && d->timer > 180) {
+        d->timer = 0;
+        const KZS_VECTOR dir = {kzCos(pd->ang[1]), 0.0f, kzSin(pd->ang[1])};
+        const f32 k = 0.6f * pw->spd.x + 0.2f;
+        // The treasure hunters keep their head in node 5, the others in node 4.
+        const KZS_VECTOR& head = pw->nodePos[pw->baseChar == 4 || pw->baseChar == 5 ? 5 : 4];
+        const KZS_VECTOR at = {head.x + dir.x * k, head.y + dir.y * k, head.z + dir.z * k};
+        const KZS_VECTOR vel = {dir.x * 0.06f, 0.0f, dir.z * 0.06f};
+        BreathPuffSpawn(&at, &vel, 1.9f);
+    }
+    d->timer = (s16)(d->timer + (pw->spd.x > pw->phys.runSpeed ? 2 : 1));
+    d->scale.x = frame;
 }

@@ -21,3 +21,9 @@ void EffObjCreate(Task* task); // "EFFOBJ0"
 void EffObjExec(Task* task);
 // One particle of an emitter kind (0-17); null for a kind outside the table or none made.
 void EffObjEmit(s32 kind, const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 size);
+
+// White breath of the cold stages: one "WhiteBreathExec" per player puffs a small cloud from the
+// player's mouth each time its motion loops after more than 180 frames (twice as often running).
+Task* WhiteBreathCreate(s32 player);
+void WhiteBreathExec(Task* task);
+void WhiteBreathFree(Task* task);

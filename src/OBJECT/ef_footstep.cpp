@@ -4,8 +4,15 @@
 #include <cmath>
 
 #include "src/OBJECT/ef_spark.h"
+#include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
+#include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_motion.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/vibration.h"
 
 Task* FootstepTasks[FOOTSTEP_KINDS][2];
 
@@ -30,6 +37,31 @@ const FootstepRule kRules[3] = {
     {"MuddyExec", BlackSmokeRing, true, false, 7, 10, 0.6f, false},
     {"SandyExec", DustRingJitterB, true, false, 3, 5, 0.6f, false},
 };
+
+// The braking skid throws dust on any ground every eighth frame; on four stages it scrapes too,
+// and a long skid shakes the pad.
+void SkidDust(Task* task, const FootstepView& v) {
+    TaskData1* d = task->data1;
+    const s32 player = d->byte3;
+    const PlayerWork* pw = PlayerWorkTbl[player];
+    const s32 motion = pw->motion.cur;
+    const bool skid = (pw->baseChar == 0 && motion == 199) || (pw->baseChar == 7 && motion == 138) ||
+                      (pw->baseChar == 6 && motion == 189) || v.data1->action == 56;
+    const u16 timer = (u16)d->timer;
+    if (!skid || timer % 8 != 0) return;
+    const KZS_VECTOR up = {0.0f, 0.4f, 0.0f};
+    DustRingJitterA(4, pw->phys.radius, 4.0f, &v.data1->pos, &up);
+    static const struct {
+        s16 stage;
+        SeId sound;
+    } kScrape[] = {{21, 6}, {23, 7}, {64, 13}, {67, 15}};
+    for (const auto& s : kScrape)
+        if (StageNumber == s.stage) SeKeepOwned(s.sound, task, &v.data1->pos, 1, 127, 9);
+    if (timer > 64) {
+        VibStart(player, 7, 0, 3);
+        d->timer = 0;
+    }
+}
 
 void Run(Task* task, s32 kind) {
     FootstepView v;
@@ -59,6 +91,7 @@ void Run(Task* task, s32 kind) {
             d->timer = 0;
         }
     }
+    if (kind == FOOTSTEP_SMOKE) SkidDust(task, v);
     FootstepKeep(task, v);
 }
 
@@ -140,4 +173,81 @@ void MuddyFree(Task* task) {
 }
 void SandyFree(Task* task) {
     FootstepTaskForget(task, FOOTSTEP_SANDY);
+}
+
+// ---- damage smoke ----
+
+Task* BlackSmokeWatchCreate(s32 player) {
+    return FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, player, "BlackSmokeWatchExec", BlackSmokeWatchExec,
+                              BlackSmokeWatchFree);
+}
+
+void BlackSmokeWatchFree(Task* task) {
+    FootstepTaskForget(task, FOOTSTEP_BLACKSMOKE);
+}
+
+void BlackSmokeWatchExec(Task* task) {
+    const s32 player = task->data1 ? task->data1->byte3 : 0;
+    const PlayerWork* pw = task->data1 && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
+    if (!pw) {
+        task->exec = TaskRelease;
+        return;
+    }
+    if (TimeStopMask) return;
+    // Up to sixteen slots of every 256 frames start a generator: none at full life, all at 0.
+    const s32 slots = (s32)((10.0f - pw->life) * 1.6f);
+    const s32 b = (s32)((u32)GameFrameCount % 256u);
+    if (slots >= 1 && b % 16 == 0 && b / 16 < slots) BlackSmokeGeneratorCreate(player);
+}
+
+namespace {
+// Generator record: index the player, byte3 the puffs left, timer the delay, scale x and z the
+// offset from the walker's body point.
+KZS_VECTOR BlackSmokePoint(const TaskData1* d) {
+    KZS_VECTOR at;
+    PlayerEffectPoint(d->index, &at);
+    at.x += d->scale.x;
+    at.z += d->scale.z;
+    return at;
+}
+} // namespace
+
+Task* BlackSmokeGeneratorCreate(s32 player) {
+    if (player < 0 || player >= PLAYER_MAX || !PlayerWorkTbl[player]) return nullptr;
+    Task* t = TaskSpawn(TASK_DATA1, 5, BlackSmokeGeneratorExec, "BlackSmokeGeneratorExec");
+    if (!t) return nullptr;
+    TaskData1* d = t->data1;
+    d->index = (u8)player;
+    d->byte3 = 2;
+    d->timer = (s16)(EffectRandom() * 16.0f);
+    d->scale.x = EffectRandom() * 2.0f;
+    d->scale.z = EffectRandom() * 2.0f;
+    const KZS_VECTOR at = BlackSmokePoint(d);
+    if (EffectRandom() >= 0.9f) {
+        const KZS_VECTOR rise = {0.0f, 0.5f, 0.0f};
+        PowderSpawn(&rise, 8, &at, player);
+    }
+    return t;
+}
+
+void BlackSmokeGeneratorExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (d->index >= PLAYER_MAX || !PlayerWorkTbl[d->index]) {
+        task->exec = TaskRelease;
+        return;
+    }
+    if (TimeStopMask) return;
+    if (d->timer > 0) {
+        d->timer--;
+        return;
+    }
+    const KZS_VECTOR at = BlackSmokePoint(d);
+    const KZS_VECTOR rise = {0.0f, 0.45f, 0.0f};
+    BlackSmokeSpawn(&at, &rise, 0.2f);
+    if (d->byte3 < 2) {
+        task->exec = TaskRelease;
+        return;
+    }
+    d->byte3--;
+    d->timer = (s16)(8 + (s32)(EffectRandom() * 24.0f));
 }

@@ -6,8 +6,16 @@
 #pragma once
 #include "src/task.h"
 
-enum FootstepKind : s32 { FOOTSTEP_SMOKE = 0, FOOTSTEP_MUDDY = 1, FOOTSTEP_SANDY = 2, FOOTSTEP_SPLASH = 3 };
-enum : s32 { FOOTSTEP_KINDS = 4 };
+// Per-player effect tasks that a stage init makes; each kind keeps one task per player.
+enum FootstepKind : s32 {
+    FOOTSTEP_SMOKE = 0,
+    FOOTSTEP_MUDDY = 1,
+    FOOTSTEP_SANDY = 2,
+    FOOTSTEP_SPLASH = 3,
+    FOOTSTEP_BLACKSMOKE = 4, // the damaged walker's smoke watcher
+    FOOTSTEP_BREATH = 5,     // white breath on cold stages
+};
+enum : s32 { FOOTSTEP_KINDS = 6 };
 
 // Per kind and player the task, null when none.
 extern Task* FootstepTasks[FOOTSTEP_KINDS][2];
@@ -45,3 +53,11 @@ void SandyExec(Task* task);
 void SmokeFree(Task* task);
 void MuddyFree(Task* task);
 void SandyFree(Task* task);
+
+// Damage smoke of the walker stages: a watcher per player starts smoke generators more often the
+// lower its walker's life; a generator puffs twice from the walker's body.
+Task* BlackSmokeWatchCreate(s32 player);
+void BlackSmokeWatchExec(Task* task);
+void BlackSmokeWatchFree(Task* task);
+Task* BlackSmokeGeneratorCreate(s32 player);
+void BlackSmokeGeneratorExec(Task* task);

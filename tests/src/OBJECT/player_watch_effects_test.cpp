@@ -1,0 +1,177 @@
+// Effects that watch a player from a stage init: footstep sounds, the braking skid's dust, the
+// damaged walker's smoke and the white breath of cold stages.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "src/OBJECT/ef_asioto.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/particle_standins.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "tests/support/memory_probe.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
+
+namespace {
+class PlayerWatch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TimeStopMask = 0;
+        TaskReleaseAll();
+        ParticleCoreTaskCreate();
+        TaskRunLevel(1); // the particle pool is made
+        PlayerData1Tbl[0] = &player;
+        PlayerWorkTbl[0] = &work;
+        work.phys.radius = 3.0f;
+        work.phys.runSpeed = 2.0f;
+        work.up = {0, 1, 0};
+    }
+    void TearDown() override {
+        PlayerData1Tbl[0] = nullptr;
+        PlayerWorkTbl[0] = nullptr;
+        ParticleCoreTaskRelease();
+        TaskReleaseAll();
+        SoundShutdown();
+        probe.flushAll();
+    }
+    static s32 Count(const ParticleKind& k) {
+        s32 n = 0;
+        for (Particle* p = k.first; p; p = p->next)
+            ++n;
+        return n;
+    }
+    static int Sounds(SeId id) {
+        int n = 0;
+        for (SeSlot& s : SeTable->slots)
+            if (s.id == id) n++, s.id = -1, s.cls = -1, s.cue = -1;
+        return n;
+    }
+    TaskData1 player{};
+    PlayerWork work{};
+    MemoryProbe probe;
+};
+} // namespace
+
+TEST_F(PlayerWatch, FootstepsSoundOncePerFootPerStepAndNeverInTheAir) {
+    SoundStartup();
+    ASSERT_NE(SeTable, nullptr);
+    SeTable->tables[5] = &SeCommonTable;           // stands for the stage's own sounds (ids below 0x1000)
+    work.nodeDir[2] = work.nodeDir[3] = {0, 1, 0}; // both feet planted
+    player.status = 1;
+    ASSERT_NE(AsiotoTaskCreate(nullptr, 0, 4, 3), nullptr);
+    EXPECT_NE(work.status & PLWS_FOOTSTEPS, 0);
+    EXPECT_EQ(AsiotoTaskCreate(nullptr, 1, 4, 3), nullptr); // no player 1
+    for (int i = 0; i < 5; i++)
+        TaskRunLevel(3);
+    EXPECT_EQ(Sounds(4) + Sounds(3), 0); // standing still
+    // Foot A moves 1 a frame while foot B stays where it was planted.
+    int a = 0;
+    for (int i = 1; i <= 8; i++) {
+        work.nodePos[2].x = (f32)i;
+        TaskRunLevel(3);
+        a += Sounds(4);
+    }
+    EXPECT_EQ(a, 2); // past 3 units at x 4, again at x 8
+    EXPECT_EQ(Sounds(3), 0);
+    player.status = 0; // in the air: nothing, and nothing remembered
+    work.nodePos[2].x = 20.0f;
+    TaskRunLevel(3);
+    EXPECT_EQ(Sounds(4), 0);
+    player.status = 1;
+    work.nodePos[2].x = 10.0f; // 2 from where it last sounded
+    TaskRunLevel(3);
+    EXPECT_EQ(Sounds(4), 0);
+    work.baseChar = 6; // walkers never plant
+    work.nodePos[2].x = 30.0f;
+    TaskRunLevel(3);
+    EXPECT_EQ(Sounds(4), 0);
+}
+
+TEST_F(PlayerWatch, SkidThrowsDustEveryEighthFrameAndResetsAfterSixtyFour) {
+    ScriptedRandom random({0});
+    player.action = 56;
+    ASSERT_NE(SmokeTaskCreate(0), nullptr);
+    TaskRunLevel(1); // timer 0: dust
+    EXPECT_EQ(Count(DustKindA), 4);
+    for (int i = 0; i < 7; i++)
+        TaskRunLevel(1);
+    EXPECT_EQ(Count(DustKindA), 4);
+    TaskRunLevel(1); // timer 8
+    EXPECT_EQ(Count(DustKindA), 8);
+    player.action = 0;
+    TaskRunLevel(1);
+    EXPECT_EQ(Count(DustKindA), 8);
+}
+
+TEST_F(PlayerWatch, DamageSmokeStartsMoreOftenTheLowerTheLife) {
+    ScriptedRandom random({0});
+    ASSERT_NE(BlackSmokeWatchCreate(0), nullptr);
+    EXPECT_EQ(BlackSmokeWatchCreate(0), nullptr);
+    struct Case {
+        f32 life;
+        int started; // generators in 256 frames
+    } cases[] = {{10.0f, 0}, {9.0f, 1}, {5.0f, 8}, {0.0f, 16}};
+    for (const Case& c : cases) {
+        work.life = c.life;
+        int started = 0;
+        for (int f = 0; f < 256; f++) {
+            GameFrameCount = f;
+            const int before = TaskCountByName("BlackSmokeGeneratorExec");
+            TaskRunLevel(1);
+            started += TaskCountByName("BlackSmokeGeneratorExec") > before;
+            TaskRunLevel(5);
+        }
+        EXPECT_EQ(started, c.started) << "life " << c.life;
+    }
+    TimeStopMask = 1; // frozen time: no new generators
+    GameFrameCount = 0;
+    const int before = TaskCountByName("BlackSmokeGeneratorExec");
+    TaskRunLevel(1);
+    EXPECT_EQ(TaskCountByName("BlackSmokeGeneratorExec"), before);
+}
+
+TEST_F(PlayerWatch, GeneratorPuffsTwiceThenRetires) {
+    ScriptedRandom random({0});
+    ASSERT_NE(BlackSmokeGeneratorCreate(0), nullptr);
+    EXPECT_EQ(BlackSmokeGeneratorCreate(3), nullptr);
+    int frames = 0;
+    while (TaskCountByName("BlackSmokeGeneratorExec") && frames < 100) {
+        TaskRunLevel(5);
+        frames++;
+    }
+    EXPECT_EQ(Count(BlackSmokeKind), 2);
+    EXPECT_EQ(frames, 11); // a puff on frame 1, eight frames' wait, a puff on 10, freed on 11
+}
+
+TEST_F(PlayerWatch, BreathPuffsWhenTheMotionLoopsAfterThreeSecondsTwiceAsOftenRunning) {
+    ScriptedRandom random({0});
+    ASSERT_NE(WhiteBreathCreate(0), nullptr);
+    auto run = [&](f32 speed) {
+        work.spd.x = speed;
+        std::vector<int> puffs;
+        s32 last = Count(BreathPuffKind);
+        for (int f = 0; f < 450; f++) {
+            work.motion.frame = (f32)(f % 30); // a 30-frame loop
+            TaskRunLevel(1);
+            const s32 now = Count(BreathPuffKind);
+            if (now > last) puffs.push_back(f);
+            last = now;
+        }
+        return puffs;
+    };
+    const std::vector<int> standing = run(0.0f);
+    ASSERT_EQ(standing.size(), 2u);
+    EXPECT_EQ(standing[0], 210); // the first loop after 180 frames
+    EXPECT_EQ(standing[1] - standing[0], 210);
+    const std::vector<int> running = run(3.0f);
+    ASSERT_GE(running.size(), 3u);
+    EXPECT_EQ(running[1] - running[0], 120); // 2 a frame: past 180 after 91 frames, looped at 120
+    work.probe.upperFlags = 0x2;             // in water: no breath
+    EXPECT_TRUE(run(0.0f).empty());
+}
