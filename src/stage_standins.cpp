@@ -33,6 +33,7 @@
 #include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_searchbox.h"
 #include "src/OBJECT/o_savepoint.h"
 #include "src/OBJECT/o_spring.h"
 #include "src/OBJECT/o_switch.h"
@@ -114,6 +115,8 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
     {TASK_DATA1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
     {TASK_DATA1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},
     {TASK_DATA1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {TASK_DATA1, 2, SET_CLIP_DISTANCE, 810000.0f, LightZoneCreate, "LIGHT SW F"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"},

@@ -24,8 +24,6 @@ const char HintBoxNoText[] = "むふふぅ（解説：\b80ffffテキスト\brが
 
 namespace {
 const char* const kHintBoxFile = "..\\..\\src\\OBJECT\\o_hintbox.c";
-const ColliShape kShape = {0, COLLI_FORM_SPHERE, 0, 0, COLLI_ATTR_UNROTATED, {0, 0, 0}, 8.0f, 0, 0,
-                           0, {0, 0, 0}};
 constexpr f32 kNoGround = -1000000.0f;
 
 HintBoxWork* Work(Task* task) {
@@ -39,13 +37,6 @@ u8& Reader(TaskData1* d) {
 }
 s16& Rest(TaskData1* d) {
     return d->timer;
-}
-
-s32 Turn(s32 from, s32 to) {
-    s32 diff = (s16)(to - from);
-    if (diff > 512) diff = 512;
-    if (diff < -512) diff = -512;
-    return from + diff;
 }
 
 void OpenHint(Task* task, HintBoxWork* w) {
@@ -64,6 +55,22 @@ void OpenHint(Task* task, HintBoxWork* w) {
     SeStart((SeId)0x8013, nullptr, 0, 0);
 }
 } // namespace
+
+const ColliShape HintBoxShape = {0, COLLI_FORM_SPHERE, 0, 0, COLLI_ATTR_UNROTATED, {0, 0, 0}, 8.0f, 0, 0,
+                                 0, {0, 0, 0}};
+
+s32 HintBoxTurn(s32 from, s32 to) {
+    s32 diff = (s16)(to - from);
+    if (diff > 512) diff = 512;
+    if (diff < -512) diff = -512;
+    return from + diff;
+}
+
+void HintBoxGroundFind(const TaskData1* d, KZS_VECTOR* groundPos) {
+    if (groundPos->y != d->pos.y || GameFrameCount % 4 != 0) return;
+    const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y, d->pos.z, nullptr);
+    if (ground != kNoGround) *groundPos = {d->pos.x, ground, d->pos.z};
+}
 
 void HintTableLoadForStage(s32 stage) {
     if (HintTable) return;
@@ -84,7 +91,7 @@ void HintBoxCreate(Task* task) {
     d->action = 0;
     Reader(d) = 0;
     Rest(d) = 0;
-    ColliAttach(task, &kShape, 1, 4);
+    ColliAttach(task, &HintBoxShape, 1, 4);
     w->fade = 1.0f;
     w->yaw = d->ang[1];
     w->groundPos = d->pos;
@@ -96,10 +103,7 @@ void HintBoxExec(Task* task) {
     TaskData1* d = task->data1;
     HintBoxWork* w = Work(task);
     if (!w) return;
-    if (w->groundPos.y == d->pos.y && GameFrameCount % 4 == 0) {
-        const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y, d->pos.z, nullptr);
-        if (ground != kNoGround) w->groundPos = {d->pos.x, ground, d->pos.z};
-    }
+    HintBoxGroundFind(d, &w->groundPos);
     w->bob = kzSin((KZS_ANGLE)w->bobAngle) * 0.7f;
 
     const s32 near = PlayerInSphere(&d->pos, (f32)HINTBOX_RANGE);
@@ -149,7 +153,7 @@ void HintBoxExec(Task* task) {
             w->glow -= 0.05f;
             if (w->glow < 0.0f) w->glow = 0.0f;
         } else {
-            w->yaw = Turn(w->yaw, d->ang[1]);
+            w->yaw = HintBoxTurn(w->yaw, d->ang[1]);
         }
     } else {
         w->glow += 0.05f;
@@ -163,7 +167,7 @@ void HintBoxExec(Task* task) {
             if (const TaskData1* rd = PlayerData1Tbl[r]) {
                 const f32 dx = rd->pos.x - d->pos.x, dz = rd->pos.z - d->pos.z;
                 const s32 target = (s32)(-std::atan2(dx, dz) * 10430.38f);
-                w->yaw = Turn(w->yaw, target);
+                w->yaw = HintBoxTurn(w->yaw, target);
             }
         }
     }

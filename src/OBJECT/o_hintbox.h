@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 
+#include "src/c_colli.h"
 #include "src/task.h"
 
 struct HintBoxWork {
@@ -28,6 +29,13 @@ enum : s32 {
     HINTBOX_REST = 30,
 };
 extern const char HintBoxNoText[];
+// The sphere of radius 8 at the centre, shared with the search boxes.
+extern const ColliShape HintBoxShape;
+
+// The yaw one turn step (at most 512) from `from` toward `to`.
+s32 HintBoxTurn(s32 from, s32 to);
+// Every fourth frame while groundPos still holds the placement: the ground point under the box.
+void HintBoxGroundFind(const TaskData1* d, KZS_VECTOR* groundPos);
 
 void HintBoxCreate(Task* task);
 void HintBoxExec(Task* task);
