@@ -42,6 +42,7 @@
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Akahige/e_akahige.h"
 #include "src/Enemy/E1000/e_1000.h"
 #include "src/Enemy/Emi/e_emi.h"
 #include "src/Enemy/Gold/e_gold.h"
@@ -131,7 +132,8 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 360000.0f, EKumiExec, "E KUMI_F"},
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 40000.0f, EKumiExec, "E KUMI_N"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, E1000Exec, "E 1000"}};
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, E1000Exec, "E 1000"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, AkahigeExec, "E AKAHIGE"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzprim.h"
@@ -15,6 +16,8 @@
 #include "src/memmgr.h"
 #include "src/particle_standins.h"
 #include "src/player.h"
+#include "src/player_request.h"
+#include "src/score.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -288,4 +291,18 @@ void EnemyBallDisp(Task* task) {
     if (w->texList) kzSetTextureList(w->texList);
     kzDrawObjectCallback(w->object, kzChunkNodeDraw);
     kzPopMatrix();
+}
+
+void EnemyDestroyedBreakUp(Task* task, TaskData1* d, EnemyWork* w, u8 action, s32 points,
+                           const EnemyBreakUp* b) {
+    if (!task || !d || !w || !b) return;
+    d->action = action;
+    ColliShapeDisable(task, 0);
+    d->timer = 0;
+    w->home = d->pos;
+    EnemyBreakApart(d, b->parts, b->texList);
+    EnemyDestroyedScore(PlayerHitBySpin(task) ? points * 2 : points);
+    EnemyDefeat(d, w);
+    if ((w->flags & ENEMY_BALL) && b->ballModel)
+        EnemyBallCreate(w->holder, b->ballModel, b->texList, &b->ballScale, &b->ballOffset);
 }

@@ -12,6 +12,7 @@ struct TaskData1;
 struct KZS_CHUNK_MODEL;
 struct KZS_OBJECT;
 struct KZS_TEXTURE_LIST;
+struct EnemyWork;
 
 // A thrown part or debris bit (in the piece task's 16-byte record slot).
 struct EnemyPiece {
@@ -57,5 +58,19 @@ Task* EnemyBallCreate(s32 player, KZS_OBJECT* object, KZS_TEXTURE_LIST* texList,
                       const KZS_VECTOR* targetScale, const KZS_VECTOR* offset);
 void EnemyBallExec(Task* task);
 void EnemyBallDisp(Task* task);
+// How a robot breaks up when it is destroyed: its parts and texture list, and the enemy ball it
+// becomes for a player who had grabbed it (no ball without a model).
+struct EnemyBreakUp {
+    KZS_CHUNK_MODEL* const* parts; // null-terminated
+    KZS_TEXTURE_LIST* texList;
+    KZS_OBJECT* ballModel;
+    KZS_VECTOR ballScale;
+    KZS_VECTOR ballOffset;
+};
+// The usual end of a robot that was hit: the action, collision shape 0 off, timer 0, home := the
+// position, the break-up, the points (doubled after a spin attack), the defeat and, with flag
+// ENEMY_BALL, the enemy ball for its holder.
+void EnemyDestroyedBreakUp(Task* task, TaskData1* data1, EnemyWork* work, u8 action, s32 points,
+                           const EnemyBreakUp* breakUp);
 // The two shared debris models.
 extern KZS_CHUNK_MODEL EnemyDebrisModels[2];

@@ -228,17 +228,8 @@ void Shoot(s32 gun, Task* task, TaskData1* d, EnemyWork* w, const E1000Work* e) 
 // True when the robot was destroyed this frame.
 bool Defeat(TaskData1* d, EnemyWork* w, Task* task) {
     if (!EnemyCheckHit(d, w)) return false;
-    d->action = E1000_DESTROYED;
-    ColliShapeDisable(task, 0);
-    d->timer = 0;
-    w->home = d->pos;
-    EnemyBreakApart(d, kParts, &E1000TexList);
-    EnemyDestroyedScore(PlayerHitBySpin(task) ? 400 : 200);
-    EnemyDefeat(d, w);
-    if (w->flags & ENEMY_BALL) {
-        const KZS_VECTOR scale = {0.17f, 0.17f, 0.17f}, offset = {0.0f, -11.0f, 0.0f};
-        EnemyBallCreate(w->holder, &g_model, &E1000TexList, &scale, &offset);
-    }
+    const EnemyBreakUp b = {kParts, &E1000TexList, &g_model, {0.17f, 0.17f, 0.17f}, {0.0f, -11.0f, 0.0f}};
+    EnemyDestroyedBreakUp(task, d, w, E1000_DESTROYED, 200, &b);
     return true;
 }
 

@@ -58,17 +58,8 @@ void Hover(Task* task, TaskData1* d, EnemyWork* w) {
     }
     EKumiBobOwn(d, w);
     if (EnemyCheckHit(d, w)) {
-        d->action = GOLD_DONE;
-        ColliShapeDisable(task, 0);
-        d->timer = 0;
-        w->home = d->pos;
-        EnemyBreakApart(d, kParts, &GoldTexList);
-        EnemyDestroyedScore(PlayerHitBySpin(task) ? 2000 : 1000);
-        EnemyDefeat(d, w);
-        if (w->flags & ENEMY_BALL) {
-            const KZS_VECTOR scale = {0.15f, 0.15f, 0.15f}, offset = {0.0f, 0.0f, 0.0f};
-            EnemyBallCreate(w->holder, &g_model, &GoldTexList, &scale, &offset);
-        }
+        const EnemyBreakUp b = {kParts, &GoldTexList, &g_model, {0.15f, 0.15f, 0.15f}, {0.0f, 0.0f, 0.0f}};
+        EnemyDestroyedBreakUp(task, d, w, GOLD_DONE, 1000, &b);
         return;
     }
     if (!TimeStopMask) d->timer++;

@@ -187,17 +187,9 @@ bool DamageCheck(Task* task, TaskData1* d, EnemyWork* w) {
         return false;
     }
     if (!EnemyCheckHit(d, w) && !hit) return false;
-    d->action = KUMI_DESTROYED;
-    ColliShapeDisable(task, 0);
-    d->timer = 0;
-    w->home = d->pos;
-    EnemyBreakApart(d, kParts[Look(d)], TexOf(d));
-    EnemyDestroyedScore(PlayerHitBySpin(task) ? 200 : 100);
-    EnemyDefeat(d, w);
-    if (w->flags & ENEMY_BALL) {
-        const KZS_VECTOR scale = {0.15f, 0.15f, 0.15f}, offset = {0.0f, 0.0f, 0.0f};
-        EnemyBallCreate(w->holder, &g_models[Look(d)], TexOf(d), &scale, &offset);
-    }
+    const EnemyBreakUp b = {
+        kParts[Look(d)], TexOf(d), &g_models[Look(d)], {0.15f, 0.15f, 0.15f}, {0.0f, 0.0f, 0.0f}};
+    EnemyDestroyedBreakUp(task, d, w, KUMI_DESTROYED, 100, &b);
     return true;
 }
 

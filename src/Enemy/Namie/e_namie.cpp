@@ -96,15 +96,38 @@ KZS_CHUNK_MODEL* const NamiePartLists[4][6] = {
     {&g_parts[0], &g_parts[1], &g_parts[2], &g_parts[3], &g_parts[4], nullptr},
 };
 
+const NamieRobotKind NamieKind = {4,
+                                  {100, 200, 300, 100},
+                                  NamieModels,
+                                  NamiePartLists,
+                                  &NamieOrbModel,
+                                  &NamieTexList,
+                                  &NamieTexHolder,
+                                  "E_NAMITEX",
+                                  nullptr,
+                                  NamieOrbDestroy,
+                                  0,
+                                  0,
+                                  {0, 0}};
+
+const NamieRobotKind* NamieKindOf(Task* task) {
+    const NamieWork* n = NamieOf(task);
+    return n && n->kind ? n->kind : &NamieKind;
+}
+
 void NamieExec(Task* task) {
+    NamieFamilyExec(task, &NamieKind);
+}
+
+void NamieFamilyExec(Task* task, const NamieRobotKind* kind) {
     TaskData1* d = task->data1;
-    if (!d) return;
+    if (!d || !kind) return;
     if (d->action != NAMIE_INIT && SetObjectCullFarSet(task)) return;
     EnemyWork* w = EnemyWorkOf(task);
     switch (d->action) {
     case NAMIE_INIT:
-        NamieInit(d, task);
-        if (d->action != NAMIE_INIT && !Released(task)) NamieOrbsCreate(task);
+        NamieFamilyInit(d, task, kind);
+        if (d->action != NAMIE_INIT && (kind->freshOrbs || !Released(task))) NamieOrbsCreate(task);
         return;
     case NAMIE_PATROL:
         NamiePatrol(task, d, w);
@@ -134,14 +157,21 @@ void NamieExec(Task* task) {
 }
 
 void NamieInit(TaskData1* d, Task* task) {
+    NamieFamilyInit(d, task, &NamieKind);
+}
+
+void NamieFamilyInit(TaskData1* d, Task* task, const NamieRobotKind* kind) {
+    // A robot that comes back with fresh orbs forgets that it released them.
+    if (kind->freshOrbs && task->setStatus) task->setStatus->flags &= (u16)~NAMIE_SET_RELEASED;
     auto* n = static_cast<NamieWork*>(MemCallocG(1, sizeof(NamieWork), kFile, 0));
     if (!n) return;
+    n->kind = kind;
     if (task->work16) MemFreeG(task->work16, kFile, 0);
     task->work16 = reinterpret_cast<TaskWork16*>(n);
     EnemyWork* w = EnemyInit(task);
     if (!w) return;
     s32 type = (s32)std::trunc(d->scale.x);
-    if (type < 0 || type >= 4) type = 0;
+    if (type < 0 || type >= kind->types) type = 0;
     d->index = (u8)type;
     if (!ColliAttach(task, kShapes, 2, 3)) {
         SetObjectRetireNoRespawn(task);
@@ -182,7 +212,9 @@ void NamieInit(TaskData1* d, Task* task) {
     task->disp = NamieDisp;
     task->dest = NamieDestroy;
     ExplosionTexLoad();
-    EnemyTexLoad(&NamieTexHolder, "E_NAMITEX", &NamieTexList);
+    const bool first = !*kind->texHolder;
+    EnemyTexLoad(kind->texHolder, kind->texArchive, kind->texList);
+    if (first && *kind->texHolder && kind->texRelease) (*kind->texHolder)->dest = kind->texRelease;
 }
 
 void NamiePatrol(Task* task, TaskData1* d, EnemyWork* w) {
@@ -276,16 +308,16 @@ void NamieHitCheck(TaskData1* d, EnemyWork* w, Task* task) {
     ColliShapeDisable(task, 0);
     d->timer = 0;
     w->home = d->pos;
-    EnemyBreakApart(d, NamiePartLists[d->index & 3], &NamieTexList);
-    static const s32 kPoints[4] = {100, 200, 300, 100};
-    s32 points = kPoints[d->index & 3];
+    const NamieRobotKind* kind = NamieKindOf(task);
+    EnemyBreakApart(d, kind->parts[d->index & 3], kind->texList);
+    s32 points = kind->points[d->index & 3];
     if (PlayerHitBySpin(task)) points *= 2;
     EnemyDestroyedScore(points);
     EnemyDefeat(d, w);
     d->status |= NAMIE_DEAD;
     if (w->flags & ENEMY_BALL) {
         const KZS_VECTOR scale = {0.1f, 0.1f, 0.1f};
-        EnemyBallCreate(w->holder, &NamieModels[d->index & 3], &NamieTexList, &scale, nullptr);
+        EnemyBallCreate(w->holder, &kind->models[d->index & 3], kind->texList, &scale, nullptr);
     }
 }
 
@@ -296,9 +328,10 @@ void NamieDisp(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1] != -0x4000) kzRotateY(m, d->ang[1] + 0x4000);
-    kzSetTextureList(&NamieTexList);
+    const NamieRobotKind* kind = NamieKindOf(task);
+    kzSetTextureList(kind->texList);
     kzSetDrawMatrices();
-    kzDrawObjectCallback(&NamieModels[d->index & 3], kzChunkNodeDraw);
+    kzDrawObjectCallback(&kind->models[d->index & 3], kzChunkNodeDraw);
     kzPopMatrix();
     StageLightSet(StageLightObjIndex);
 }

@@ -62,6 +62,24 @@ enum : u8 {
 // SET status bit: the robot's orbs have been released.
 enum : u16 { NAMIE_SET_RELEASED = 0x0004 };
 
+// What sets one orb-carrying robot apart from another: E NAMIE and E AKAHIGE share the patrol,
+// attack, hit check, display and orbs, and differ only by this record.
+struct NamieRobotKind {
+    s32 types;                          // types 0 .. types - 1; any other becomes 0
+    s32 points[4];                      // per type, doubled after a spin attack
+    KZS_OBJECT* models;                 // one model tree per type
+    KZS_CHUNK_MODEL* const (*parts)[6]; // break-up lists per type (null-ended)
+    KZS_CHUNK_MODEL* orbModel;
+    KZS_TEXTURE_LIST* texList;
+    Task** texHolder;
+    const char* texArchive;
+    TaskRoutine texRelease; // destructor of the texture holder
+    TaskRoutine orbDest;    // destructor of the orbs
+    u8 freshOrbs;           // 1: a respawned robot comes back with its orbs
+    u8 orbSoundsAt;         // 1: orb sounds at the orb (the release kept 40 frames); 0: cycling owners
+    u8 pad[2];
+};
+
 // The robot's record (in the task's 16-byte record slot).
 struct NamieWork {
     u8 zoneOn; // 1 when the patrol zone exists
@@ -73,6 +91,7 @@ struct NamieWork {
     u8 hasBigBlast;
     u8 pad2[2];
     s32 frame; // frames the robot has run
+    const NamieRobotKind* kind;
 };
 
 extern KZS_TEXTURE_LIST NamieTexList;
@@ -82,9 +101,16 @@ extern KZS_OBJECT NamieModels[4];
 extern KZS_CHUNK_MODEL* const NamiePartLists[4][6];
 extern KZS_CHUNK_MODEL NamieOrbModel;
 
+extern const NamieRobotKind NamieKind;
+
 // Object-list routine and exec of "E NAMIE", "E NAMIE_F" and "E NAMIE_N".
 void NamieExec(Task* task);
+// The exec of an orb-carrying robot of the kind.
+void NamieFamilyExec(Task* task, const NamieRobotKind* kind);
+// The kind of a robot (E NAMIE's before its record exists).
+const NamieRobotKind* NamieKindOf(Task* task);
 void NamieInit(TaskData1* data1, Task* task);
+void NamieFamilyInit(TaskData1* data1, Task* task, const NamieRobotKind* kind);
 void NamiePatrol(Task* task, TaskData1* data1, EnemyWork* work);
 void NamieAttack(Task* task, TaskData1* data1, EnemyWork* work);
 void NamieHitCheck(TaskData1* data1, EnemyWork* work, Task* task);

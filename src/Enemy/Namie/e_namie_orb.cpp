@@ -76,6 +76,18 @@ void* SoundOwner(Task* orb) {
     return reinterpret_cast<u8*>(r->data1) + k;
 }
 
+bool SoundsAtOrb(Task* orb) {
+    return NamieKindOf(Robot(orb))->orbSoundsAt != 0;
+}
+
+// The blast sound 0x4019: at the point without owner, or with the cycling owner.
+void BlastSound(Task* orb, const KZS_VECTOR* point) {
+    if (SoundsAtOrb(orb))
+        SeStartAt(0x4019, point, nullptr, 0, 90);
+    else
+        SeStartOnceAt(0x4019, SoundOwner(orb), point, 110, 120);
+}
+
 // The slot offset rides in the scale while the orb is attached.
 KZS_VECTOR SlotOffset(const TaskData1* d) {
     return d->scale;
@@ -103,7 +115,7 @@ void OrbBlast(const KZS_VECTOR* point, Task* orb, bool onFloor) {
     d->index = onFloor ? 0 : 1;
     CreateExplosion(point, d->index);
     SparkBurst(20, point, nullptr);
-    SeStartOnceAt(0x4019, SoundOwner(orb), point, 110, 120);
+    BlastSound(orb, point);
     const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
     SparkSpawn(point, &zero, 15.0f);
     if (n) {
@@ -143,7 +155,7 @@ void OrbHitCheck(Task* orb, TaskData1* d, EnemyWork* w) {
         // Shot or struck by a player: a small blast.
         CreateExplosion(&d->pos, 5);
         SparkBurst(8, &d->pos, nullptr);
-        SeStartOnceAt(0x4019, SoundOwner(orb), &d->pos, 110, 120);
+        BlastSound(orb, &d->pos);
         d->action = ORB_SMALL_BLAST;
     }
     d->timer = 0;
@@ -190,7 +202,10 @@ void OrbAttached(Task* orb, TaskData1* d, EnemyWork* w) {
         d->action = ORB_FALLING;
         d->timer = 0;
         if (d->colli && d->colli->shapes) d->colli->shapes[ORB_BODY].attr &= ~kIgnorePlayersKinds;
-        SeStartOnce(0x4012, SoundOwner(orb), 110);
+        if (SoundsAtOrb(orb))
+            SeKeepOwned(0x4012, d, &d->pos, 1, 10, 40);
+        else
+            SeStartOnce(0x4012, SoundOwner(orb), 110);
     }
 }
 
@@ -211,7 +226,10 @@ void OrbFalling(Task* orb, TaskData1* d, EnemyWork* w) {
         d->action = ORB_HOMING;
         d->timer = 0;
         if (Robot(orb) && Robot(orb)->data1) Robot(orb)->data1->status |= NAMIE_ORB_BACK;
-        SeStartOnce(0x4013, SoundOwner(orb), 120);
+        if (SoundsAtOrb(orb))
+            SeStartAt(0x4013, &d->pos, nullptr, 0, 90);
+        else
+            SeStartOnce(0x4013, SoundOwner(orb), 120);
     }
 }
 
@@ -269,7 +287,7 @@ void NamieOrbsCreate(Task* robot) {
         w->wantAngle = d->ang[1];
         w->home = d->pos;
         orb->disp = NamieOrbDisp;
-        orb->dest = NamieOrbDestroy;
+        orb->dest = NamieKindOf(robot)->orbDest;
     }
 }
 
@@ -321,13 +339,14 @@ void NamieOrbDisp(Task* orb) {
     TaskData1* d = orb->data1;
     if (!d || !kzPushMatrix()) return;
     StageLightSet(8);
-    kzSetTextureList(&NamieTexList);
+    const NamieRobotKind* kind = NamieKindOf(Robot(orb));
+    kzSetTextureList(kind->texList);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1] + 0x4000);
     kzRotateX(m, -d->ang[0]);
     kzRotateZ(m, d->ang[2]);
-    kzDrawModel(&NamieOrbModel);
+    kzDrawModel(kind->orbModel);
     kzPopMatrix();
     StageLightSet(StageLightObjIndex);
 }

@@ -106,13 +106,8 @@ void Move(TaskData1* d, EnemyWork* w, Task* task) {
 // True when the robot was destroyed this frame.
 bool DamageCheck(TaskData1* d, EnemyWork* w, Task* task) {
     if (!EnemyCheckHit(d, w)) return false;
-    d->action = EPATH_DESTROYED;
-    ColliShapeDisable(task, 0);
-    d->timer = 0;
-    w->home = d->pos;
-    EnemyBreakApart(d, kParts[kModelOf[d->index]], TexOf(d));
-    EnemyDestroyedScore(PlayerHitBySpin(task) ? 1000 : 500);
-    EnemyDefeat(d, w);
+    const EnemyBreakUp b = {kParts[kModelOf[d->index]], TexOf(d), nullptr, {}, {}};
+    EnemyDestroyedBreakUp(task, d, w, EPATH_DESTROYED, 500, &b);
     return true;
 }
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "src/Enemy/Bullet/e_bullet.h"
+#include "src/Enemy/Akahige/e_akahige.h"
 #include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/enemy.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -168,6 +170,68 @@ TEST_F(RobotScenario, TheHoverRobotKeepsItsSpeedAndItsZoneFiresWhileAPlayerIsInI
     TestCharacterSpin(0);
     ASSERT_GE(Until(60, [&] { return r->data1->action >= E1000_DESTROYED; }), 0);
     EXPECT_EQ(Score - before, 400);
+}
+
+TEST_F(RobotScenario, TheOrbRobotComesBackWithItsOrbsAfterACullAndHasOnlyTypesZeroAndOne) {
+    const u16 type = StageFixtureObjectType("E AKAHIGE");
+    ASSERT_NE(type, 0xFFFF);
+    // A: type 0, range 40 + 60, 60 ahead of the character. B: parameter 1 = 2 gives type 0.
+    // C: type 1 (six orbs), far to the side.
+    Start({{type, {0, 0x00ff, 0}, {60.0f, kObjectGround + 40.0f, 0.0f}, {0.0f, 0.0f, 40.0f}},
+           {type, {0, 0x00ff, 0}, {-200.0f, kObjectGround + 40.0f, 300.0f}, {2.0f, 0.0f, 0.0f}},
+           {type, {0, 0x00ff, 0}, {200.0f, kObjectGround + 40.0f, 300.0f}, {1.0f, 0.0f, 0.0f}}});
+    Task* a = Placed(0);
+    Task* b = Placed(1);
+    Task* c = Placed(2);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(a->exec, AkahigeExec);
+    EXPECT_EQ(NamieKindOf(a), &AkahigeKind);
+    EXPECT_EQ(b->data1->index, 0);
+    EXPECT_EQ(TaskRingCountByExec(b->child, NamieOrbExec), 3);
+    EXPECT_EQ(c->data1->index, 1);
+    EXPECT_EQ(TaskRingCountByExec(c->child, NamieOrbExec), 6);
+    EXPECT_EQ(TaskRingCountByExec(a->child, NamieOrbExec), 3);
+    EXPECT_EQ(a->child->dest, EnemyTaskDestructor);
+    // The character ahead: the orbs are let go.
+    ASSERT_GE(Until(200,
+                    [&] {
+                        Guard();
+                        return a->data1->action == NAMIE_ATTACK;
+                    }),
+              0);
+    EXPECT_EQ(SetStatusTbl[0].flags & NAMIE_SET_RELEASED, NAMIE_SET_RELEASED);
+    // Culled and made again, it carries three fresh orbs and lets them go again.
+    Task* old = a;
+    TaskRelease(a);
+    ASSERT_GE(Until(10,
+                    [&] {
+                        const SetStatus& st = SetStatusTbl[0];
+                        return st.task && st.task != old && (st.flags & SET_STATUS_ALIVE);
+                    }),
+              0);
+    a = SetStatusTbl[0].task;
+    Frame();
+    EXPECT_EQ(SetStatusTbl[0].flags & NAMIE_SET_RELEASED, 0);
+    ASSERT_NE(a->child, nullptr);
+    int attached = 0;
+    for (Task* orb : TaskRingLive(a->child))
+        attached += orb->exec == NamieOrbExec && orb->data1->action == ORB_ATTACHED;
+    EXPECT_EQ(attached, 3);
+    ASSERT_GE(Until(200,
+                    [&] {
+                        Guard();
+                        return a->data1->action == NAMIE_ATTACK;
+                    }),
+              0);
+    // A blast at C (type 1): 200 points.
+    const s32 before = Score;
+    EnemyHitHook = [](const KZS_VECTOR* p) -> s32 { return p->x > 150.0f && p->z > 250.0f; };
+    Frame();
+    EnemyHitHook = nullptr;
+    EXPECT_EQ(Score - before, 200);
+    EXPECT_EQ(c->data1->action, NAMIE_DESTROYED);
 }
 
 } // namespace
