@@ -24,6 +24,7 @@
 #include "src/OBJECT/o_grodai.h"
 #include "src/OBJECT/o_kd_door.h"
 #include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_warphole.h"
 #include "src/OBJECT/o_hintbox.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_levelupdai.h"
@@ -115,6 +116,7 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
     {TASK_DATA1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
     {TASK_DATA1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {TASK_DATA1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
     {TASK_DATA1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},

@@ -109,11 +109,14 @@ void Exec(Task* task) {
     } else if (AirAction(a)) {
         PlayerAirAccel(d, w, pw);
         PlayerMoveIntegrate(d, pw, w);
+    } else if (a == PLACT_POSE) { // a pose is held where the object that asked for it puts the player
+        pw->spd = {0.0f, 0.0f, 0.0f};
+        PlayerMove(w)->velocity = {0.0f, 0.0f, 0.0f};
     } else if (a != PLACT_PIT && a != PLACT_KNOCKED_OUT && a != PLACT_DROWNED && a != PLACT_TEETER) {
         PlayerGroundAccel(d, w, pw);
         PlayerMoveIntegrate(d, pw, w);
     }
-    if (a != PLACT_PIT) {
+    if (a != PLACT_PIT && a != PLACT_POSE) {
         cw->lastColli = PlayerColliStep(d, w, pw);
         PlayerSpeedToLocal(d, w, pw);
     }

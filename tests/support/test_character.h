@@ -5,7 +5,7 @@
 // the shared actions, the movement, the collision step, the motion step and the frame start.
 // While the TaskData1 invulnerability timer counts, its body keeps its guard up. Standing or
 // running on the ground, a pressed action button takes the action an object offers (offerExtra),
-// which the character then keeps.
+// which the character then keeps. In a pose (request 9 or 10) it does not move by itself.
 #pragma once
 #include "src/player.h"
 

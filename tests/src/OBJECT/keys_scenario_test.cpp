@@ -7,9 +7,11 @@
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_kd_door.h"
 #include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_warphole.h"
 #include "src/OBJECT/o_spring.h"
 #include "src/c_colli.h"
 #include "src/player.h"
+#include "src/player_action.h"
 #include "src/set.h"
 #include "src/task.h"
 #include "tests/support/object_stage.h"
@@ -129,6 +131,72 @@ TEST_F(KeyScenario, KeyRevealsTheItemBoxAndSpringsInItsPlaceOnce) {
     Frame();
     EXPECT_EQ(Placed(2), nullptr);
     EXPECT_EQ(SetStatusTbl[2].flags & SET_STATUS_MAYSPAWN, 0);
+}
+
+TEST_F(KeyScenario, WarpHoleOpensAndCarriesAPlayerToTheOtherHoleWithACooldown) {
+    const KZS_VECTOR a = {0.0f, kObjectGround, 60.0f}, b = {150.0f, kObjectGround, 60.0f};
+    Play({Platform(90.0f, 2),
+          {StageFixtureObjectType("KDWARPHOLE"), {10, 0, 0}, {a.x, a.y, a.z}, {b.x, b.y, b.z}}});
+    Task* hole = Placed(1);
+    ASSERT_NE(hole, nullptr);
+    KdWarpHoleWork* w = KdWarpHoleWorkOf(hole);
+    Frame();
+    EXPECT_EQ(hole->data1->action, KDWARP_CLOSED);
+    Activate(90.0f);
+    ASSERT_GE(Until(3, [hole] { return hole->data1->action == KDWARP_OPENING; }), 0);
+    EXPECT_EQ(hole->setStatus->userByte, 1);
+    const int opening = Until(100, [hole] { return hole->data1->action == KDWARP_OPEN; });
+    EXPECT_GE(opening, 79);
+    EXPECT_LE(opening, 81);
+    EXPECT_EQ(w->size, 10.0f);
+    ASSERT_NE(w->vortexA, nullptr);
+    ASSERT_NE(w->vortexB, nullptr);
+    EXPECT_EQ(w->vortexB->data1->index, 1);
+
+    // Caught 12 from hole A: pulled in (each step keeps 96 per cent, stopping under 0.5:
+    // 12 x 0.96^78 = 0.497), then out at hole B growing by 1/120 a step.
+    Put(0, {a.x, a.y, a.z - 12.0f});
+    Frame();
+    ASSERT_EQ(w->travellerA, 0);
+    const int in = Until(120, [hole] { return hole->data1->index == KDWARP_OUT; });
+    EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_POSE);
+    EXPECT_GE(in, 77);
+    EXPECT_LE(in, 80);
+    EXPECT_LT(PlayerData1Tbl[0]->scale.x, 0.1f);
+    const int out = Until(130, [w] { return w->travellerA < 0; });
+    EXPECT_GE(out, 100);
+    EXPECT_LE(out, 121);
+    EXPECT_EQ(PlayerData1Tbl[0]->scale.x, 1.0f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, b.x, 0.5f);
+    EXPECT_EQ(w->travellerB, -1);
+
+    // Standing by hole B keeps the cooldown up; 60 steps away from both holes clear it.
+    Put(0, {b.x, kObjectGround, b.z - 5.0f});
+    for (int f = 0; f < 90; f++)
+        Frame();
+    EXPECT_EQ(w->travellerB, -1);
+    // (set to 60 by the near player and counted down in the same step)
+    EXPECT_EQ(hole->data1->byte3, KDWARP_COOLDOWN - 1);
+    Put(0, {b.x, kObjectGround, b.z - 100.0f});
+    EXPECT_EQ(Until(70, [hole] { return hole->data1->byte3 == 0; }), 59);
+    Put(0, {b.x, kObjectGround, b.z - 5.0f});
+    Frame();
+    EXPECT_EQ(w->travellerB, 0);
+    // A player who misses on the way is let go at once at full size.
+    Frame();
+    PlayerWorkTbl[0]->status |= PLWS_MISSED;
+    Frame();
+    EXPECT_EQ(w->travellerB, -1);
+    EXPECT_EQ(PlayerData1Tbl[0]->scale.x, 1.0f);
+    PlayerWorkTbl[0]->status &= (u16)~PLWS_MISSED;
+    // A hole ending after its traveller's player has gone leaves that player alone.
+    hole->data1->byte3 = 0;
+    Frame();
+    ASSERT_EQ(w->travellerB, 0);
+    TaskRelease(PlayerTaskTbl[0]);
+    ASSERT_EQ(PlayerData1Tbl[0], nullptr);
+    TaskRelease(hole);
+    EXPECT_EQ(Placed(1), nullptr);
 }
 
 } // namespace
