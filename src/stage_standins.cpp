@@ -24,6 +24,7 @@
 #include "src/OBJECT/o_grodai.h"
 #include "src/OBJECT/o_kd_door.h"
 #include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
 #include "src/OBJECT/o_kd_warphole.h"
 #include "src/OBJECT/o_hintbox.h"
 #include "src/OBJECT/o_itembox.h"
@@ -117,6 +118,14 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
     {TASK_DATA1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
     {TASK_DATA1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {TASK_DATA1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {TASK_DATA1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {TASK_DATA1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {TASK_DATA1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {TASK_DATA1, 2, 0, 0.0f, RingLinearCreate, "RINGLINE"},
+    {TASK_DATA1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"},
+    {TASK_DATA1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
+    {TASK_DATA1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
     {TASK_DATA1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},

@@ -88,3 +88,70 @@ RingWork* RingWorkOf(const Task* task);
 // empty; the free takes it out again when it is still there.
 void RingScatterHookInstall();
 void RingScatterHookRemove();
+
+// ---------------------------------------------------------------------------------------------
+// Ring patterns: a line or an arc of up to eight rings from one SET record, each an ordinary
+// ring linked to a slot of its pattern; the SET entry's user byte remembers the collected rings
+// (ring 0 in bit 7) across respawns. The switch rings and the key rings wait for their switch
+// or key, then appear in a wave spreading from where it was found.
+
+enum : s32 {
+    RING_PATTERN_MAX = 8,
+    RING_WAVE_WAITING = 0, // pattern action: waiting for its switch or key
+    RING_WAVE_APPEARING = 1,
+    RING_WAVE_SHOWN = 2,
+    RING_WAVE_TIMER_MAX = 20000,
+};
+
+// The pattern's record (in its 64-byte slot).
+struct RingPatternWork {
+    RingPatternSlot slots[RING_PATTERN_MAX];
+    KZS_VECTOR pos[RING_PATTERN_MAX];
+    KZS_VECTOR origin; // where the wave starts (switch and key rings)
+};
+static_assert(offsetof(RingPatternWork, pos) == 64);
+static_assert(offsetof(RingPatternWork, origin) == 160);
+
+// How a waiting pattern's rings appear once it is triggered: ring i waits until the timer
+// reaches min(factor x distance(origin, ring i), cap), truncated.
+struct RingWave {
+    f32 factor;
+    f32 cap;
+    bool atOnce; // no wait at all
+    bool hum;    // the arc's sound while a ring is about to appear
+};
+
+// The ring count of a SET parameter: truncated, below 1 gives 1, above 8 gives 8.
+s32 RingPatternCount(f32 param);
+// Line layout: through translate(origin), turn z, turn y, turn x, ring i at the local point
+// (0, height x sin(i x (0x4000 / count)), -i x spacing).
+void RingLineLayout(const KZS_VECTOR* origin, KZS_ANGLE ax, KZS_ANGLE ay, KZS_ANGLE az, f32 height,
+                    KZS_VECTOR* out, s32 count, f32 spacing);
+// Circle layout: the same matrix, ring i at (0, r sin(i x step), r cos(i x step)), step = arc / count.
+void RingCircleLayout(const KZS_VECTOR* origin, KZS_ANGLE ax, KZS_ANGLE ay, KZS_ANGLE az, s32 arc, f32 radius,
+                      s32 count, KZS_VECTOR* out);
+// The arc of a circle pattern's second parameter: (p + 1) x 360 x 182.04445, truncated.
+s32 RingCircleArc(f32 param);
+
+// Set-up common to every pattern: the cull test, the record (null on failure or when culled),
+// exec and destructor, the count in byte3 and the collected rings from the SET entry.
+RingPatternWork* RingPatternSetup(Task* task, TaskRoutine exec);
+RingPatternWork* RingPatternWorkOf(const Task* task);
+// The pattern's destructor: live rings let go and told to free themselves, the collected rings
+// packed into the SET entry, the record freed.
+void RingPatternDestroy(Task* task);
+// 1 when a slot holds a live ring.
+s32 RingPatternLive(const RingPatternWork* w);
+// One step of a pattern whose rings appear in a wave (action RING_WAVE_*); triggered: its
+// switch or key was found this step, with the wave's origin already stored. Retires the pattern
+// for good once every ring is collected.
+void RingPatternWaveStep(Task* task, RingPatternWork* w, bool triggered, const RingWave& wave);
+
+// "RING_LINEAR"/"RINGLINE" and "RING_CIRCLE"/"RINGCIRC".
+void RingLinearCreate(Task* task);
+void RingCircleCreate(Task* task);
+void RingPatternExec(Task* task);
+// "SWDRNGL" and "SWDRNGC": their switch number is in the low four bits of rotation z.
+void SwRingLineCreate(Task* task);
+void SwRingCircleCreate(Task* task);
+void SwRingExec(Task* task);

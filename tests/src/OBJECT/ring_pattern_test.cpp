@@ -1,0 +1,174 @@
+// Ring patterns: the count and the two layouts by table, and through the program's own path
+// (the direct start plays the synthetic stage 12 with patterns placed from its SET file): a
+// plain line keeps its uncollected rings across culling, the switch rings appear in a wave from
+// the nearest player, the key rings wait for their key.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/task.h"
+#include "tests/support/object_stage.h"
+
+namespace {
+
+TEST(RingPatternLayout, CountLineAndCircle) {
+    const struct {
+        f32 param;
+        s32 count;
+    } counts[] = {{0.0f, 1}, {-3.0f, 1}, {1.0f, 1}, {4.7f, 4}, {8.0f, 8}, {12.0f, 8}, {NAN, 1}};
+    for (const auto& c : counts)
+        EXPECT_EQ(RingPatternCount(c.param), c.count) << c.param;
+
+    // Four rings rising 40, 20 apart: the sines of 0, 22.5, 45 and 67.5 degrees.
+    const KZS_VECTOR origin = {5.0f, 1.0f, 2.0f};
+    KZS_VECTOR line[4];
+    RingLineLayout(&origin, 0, 0, 0, 40.0f, line, 4, 20.0f);
+    const f32 rise[4] = {0.0f, 15.307337f, 28.284271f, 36.955181f};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_NEAR(line[i].x, 5.0f, 1e-4f) << i;
+        EXPECT_NEAR(line[i].y, 1.0f + rise[i], 2e-3f) << i;
+        EXPECT_NEAR(line[i].z, 2.0f - 20.0f * i, 1e-4f) << i;
+    }
+    // Turned a quarter about y, the line runs along -x.
+    RingLineLayout(&origin, 0, 0x4000, 0, 0.0f, line, 2, 20.0f);
+    EXPECT_NEAR(line[1].x, 5.0f - 20.0f, 1e-3f);
+    EXPECT_NEAR(line[1].z, 2.0f, 1e-3f);
+
+    // A full circle of eight is 45 degrees apart, half a circle 22.5.
+    const struct {
+        f32 param;
+        f32 degrees;
+    } circles[] = {{0.0f, 45.0f}, {-0.5f, 22.5f}};
+    for (const auto& c : circles) {
+        KZS_VECTOR ring[8];
+        RingCircleLayout(&origin, 0, 0, 0, RingCircleArc(c.param), 10.0f, 8, ring);
+        for (int i = 0; i < 8; i++) {
+            const f32 a = c.degrees * i * 3.14159265f / 180.0f;
+            EXPECT_NEAR(ring[i].y, 1.0f + 10.0f * std::sin(a), 2e-3f) << c.param << " " << i;
+            EXPECT_NEAR(ring[i].z, 2.0f + 10.0f * std::cos(a), 2e-3f) << c.param << " " << i;
+        }
+    }
+}
+
+class RingPatterns : public ObjectStage {
+  protected:
+    static StageFixtureSetObject Pattern(const char* name, KZS_VECTOR at, s16 rotZ, f32 p1, f32 p2, f32 p3) {
+        return {StageFixtureObjectType(name), {0, 0x4000, rotZ}, {at.x, at.y, at.z}, {p1, p2, p3}};
+    }
+    static int Live(Task* pattern) {
+        const RingPatternWork* w = RingPatternWorkOf(pattern);
+        int n = 0;
+        for (const RingPatternSlot& s : w->slots)
+            n += s.task != nullptr;
+        return n;
+    }
+    // Player 0 walks under ring i of the pattern until it is taken.
+    void Collect(Task* pattern, int i) {
+        const KZS_VECTOR at = RingPatternWorkOf(pattern)->pos[i];
+        Put(0, {at.x, kObjectGround, at.z});
+        ASSERT_GE(Until(5, [pattern, i] { return (RingPatternWorkOf(pattern)->slots[i].flags & 2) != 0; }), 0)
+            << i;
+    }
+};
+
+TEST_F(RingPatterns, LineKeepsItsCollectedRingsAcrossCullingAndRetiresWhenAllAreTaken) {
+    // Four rings 20 apart along -x from x = 100 (turned a quarter about y), 8 above the floor.
+    Start({Pattern("RING_LINEAR", {100.0f, kObjectGround + 8.0f, 0.0f}, 0, 10.0f, 0.0f, 4.0f)});
+    Task* pattern = Placed(0);
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(RingTotal, 4);
+    Frame();
+    EXPECT_EQ(Live(pattern), 4);
+    Rings[0] = 0;
+    Collect(pattern, 0);
+    Collect(pattern, 2);
+    Frame();
+    EXPECT_EQ(Rings[0], 2);
+    EXPECT_EQ(Live(pattern), 2);
+
+    // Far away the pattern is culled, handing the collected rings to its SET entry.
+    Put(0, {2000.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(60, [] { return Placed(0) == nullptr; }), 0);
+    EXPECT_EQ(SetStatusTbl[0].userByte, 0xA0);
+    EXPECT_NE(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(60, [] { return Placed(0) != nullptr; }), 0);
+    pattern = Placed(0);
+    Frame();
+    EXPECT_EQ(Live(pattern), 2);
+    EXPECT_EQ(RingPatternWorkOf(pattern)->slots[0].task, nullptr);
+    EXPECT_EQ(RingPatternWorkOf(pattern)->slots[2].task, nullptr);
+    Collect(pattern, 1);
+    Collect(pattern, 3);
+    Frame();
+    Frame();
+    EXPECT_EQ(Rings[0], 4);
+    EXPECT_EQ(Placed(0), nullptr);
+    EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
+}
+
+TEST_F(RingPatterns, SwitchRingsAppearInAWaveFromTheNearestPlayer) {
+    // A line of two along -x from x = 100 on switch 3; the player stands at the origin.
+    Start({Pattern("SWDRNGL", {100.0f, kObjectGround + 8.0f, 0.0f}, 3, 0.0f, 0.0f, 2.0f)});
+    Task* pattern = Placed(0);
+    ASSERT_NE(pattern, nullptr);
+    for (int f = 0; f < 5; f++)
+        Frame();
+    EXPECT_EQ(Live(pattern), 0);
+    EXPECT_EQ(pattern->data1->action, RING_WAVE_WAITING);
+    SwitchFlags[3] = SWITCH_ON;
+    // Ring 0 is 100 from the player (20 frames), ring 1 90 from it (18 frames).
+    const int first = Until(40, [pattern] { return RingPatternWorkOf(pattern)->slots[1].task != nullptr; });
+    EXPECT_GE(first, 17);
+    EXPECT_LE(first, 18);
+    EXPECT_EQ(RingPatternWorkOf(pattern)->slots[0].task, nullptr);
+    EXPECT_EQ(Until(5, [pattern] { return RingPatternWorkOf(pattern)->slots[0].task != nullptr; }), 2);
+    Frame();
+    EXPECT_EQ(pattern->data1->action, RING_WAVE_SHOWN);
+    EXPECT_EQ(pattern->disp, KdRingDisplay);
+}
+
+TEST_F(RingPatterns, KeyRingsWaitForTheirKeyThenAppearByDistance) {
+    // An arc of 12 (8 rings) round x = 0, z = 80 on key 5 (its bits 0-2), and a line on key 4.
+    Start({Pattern("KDDRNGC", {0.0f, kObjectGround + 8.0f, 80.0f}, 13, 10.0f, 0.0f, 12.0f),
+           Pattern("KDDRNGL", {0.0f, kObjectGround + 8.0f, -80.0f}, 4, 0.0f, 0.0f, 0.0f)});
+    Task* arc = Placed(0);
+    Task* line = Placed(1);
+    ASSERT_NE(arc, nullptr);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(arc->data1->byte3, 8);
+    EXPECT_EQ(line->data1->byte3, 1);
+    EXPECT_EQ(RingTotal, 9);
+    for (int f = 0; f < 5; f++)
+        Frame();
+    EXPECT_EQ(Live(arc), 0);
+    // The flag puts the wave's origin at the world origin: ring i appears when the steps since
+    // reach 0.8 x its distance from there.
+    KdKeyFlags |= 1u << 5;
+    int shown = 0;
+    for (int f = 1; f <= 120 && shown < 8; f++) {
+        Frame();
+        const RingPatternWork* w = RingPatternWorkOf(arc);
+        for (int i = 0; i < 8; i++) {
+            const bool live = w->slots[i].task != nullptr;
+            const f32 d =
+                std::sqrt(w->pos[i].x * w->pos[i].x + w->pos[i].y * w->pos[i].y + w->pos[i].z * w->pos[i].z);
+            const int due = (int)(0.8f * d);
+            EXPECT_EQ(live, f >= due) << i << " at " << f;
+        }
+        shown = Live(arc);
+    }
+    EXPECT_EQ(shown, 8);
+    EXPECT_EQ(arc->data1->action, RING_WAVE_SHOWN);
+    EXPECT_EQ(Live(line), 0);
+    EXPECT_EQ(line->data1->action, RING_WAVE_WAITING);
+}
+
+} // namespace
