@@ -22,6 +22,7 @@
 #include "src/OBJECT/msg_file.h"
 #include "src/OBJECT/o_goalring.h"
 #include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_kd_asiba.h"
 #include "src/OBJECT/o_kd_door.h"
 #include "src/OBJECT/o_kd_itembox.h"
 #include "src/OBJECT/o_kd_ring.h"
@@ -118,6 +119,7 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
     {TASK_DATA1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
     {TASK_DATA1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
     {TASK_DATA1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
     {TASK_DATA1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
     {TASK_DATA1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},

@@ -3,8 +3,11 @@
 // platform's offered action with the action button and the door of its key opens for good.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "src/OBJECT/o_grodai.h"
 #include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
 #include "src/OBJECT/o_kd_door.h"
 #include "src/OBJECT/o_kd_itembox.h"
 #include "src/OBJECT/o_kd_warphole.h"
@@ -197,6 +200,61 @@ TEST_F(KeyScenario, WarpHoleOpensAndCarriesAPlayerToTheOtherHoleWithACooldown) {
     ASSERT_EQ(PlayerData1Tbl[0], nullptr);
     TaskRelease(hole);
     EXPECT_EQ(Placed(1), nullptr);
+}
+
+TEST_F(KeyScenario, FootholdsFadeInAfterADelayByDistanceThenCarryTheirRider) {
+    // Key 3's platform at the origin; footholds 50 and 300 from it, 20 above the floor. (Once the
+    // key is activated its place reads as the world origin wherever its platform stands.)
+    const f32 high = kObjectGround + 20.0f;
+    auto foothold = [high](f32 x, f32 z) {
+        return StageFixtureSetObject{StageFixtureObjectType("KDASIBA"), {3, 0, 0}, {x, high, z}, {0, 0, 0}};
+    };
+    Play({Platform(0.0f, 3), foothold(0.0f, 50.0f), foothold(0.0f, -300.0f)});
+    Task* near = Placed(1);
+    Task* far = Placed(2);
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(far, nullptr);
+    // Waiting: no player is reported near.
+    Put(0, {0.0f, kObjectGround, 50.0f});
+    Frame();
+    EXPECT_EQ(near->data1->status & KDASIBA_NEAR, 0);
+    Activate(0.0f);
+    ASSERT_GE(Until(3, [near] { return near->data1->index == KDASIBA_SPARKLING; }), 0);
+    int step = 0, nearAt = 0, farAt = 0, solidAt = 0;
+    bool fadeDrawn = false;
+    while (step < 200 && (!nearAt || !farAt)) {
+        Frame();
+        step++;
+        if (!nearAt && near->data1->index == KDASIBA_FADING) {
+            nearAt = step;
+            fadeDrawn = near->disp3 == KdFootholdFadeDisplay && near->disp == nullptr;
+        }
+        if (!solidAt && near->data1->index == KDASIBA_SOLID) solidAt = step;
+        if (!farAt && far->data1->index == KDASIBA_FADING) farAt = step;
+    }
+    // Delays 0.8 x 50 = 40 and 0.8 x 300 capped at 160, counted down to 0 and past it; then
+    // 80 steps of fading in by 0.0125.
+    EXPECT_EQ(nearAt, 41);
+    EXPECT_EQ(farAt, 161);
+    EXPECT_TRUE(fadeDrawn);
+    EXPECT_GE(solidAt - nearAt, 80);
+    EXPECT_LE(solidAt - nearAt, 81);
+    EXPECT_EQ(near->disp, KdFootholdDisplay);
+    EXPECT_EQ(KdFootholdWorkOf(near)->opacity, 1.0f);
+
+    // A player standing on the solid foothold rises and falls 2 units with it.
+    Put(0, {0.0f, high, 50.0f});
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_NE(near->data1->status & KDASIBA_NEAR, 0);
+    f32 low = 1e9f, top = -1e9f;
+    for (int f = 0; f < 90; f++) {
+        Frame();
+        low = std::min(low, PlayerData1Tbl[0]->pos.y);
+        top = std::max(top, PlayerData1Tbl[0]->pos.y);
+    }
+    EXPECT_NEAR(low, high - 2.0f, 0.3f);
+    EXPECT_NEAR(top, high + 2.0f, 0.3f);
 }
 
 } // namespace

@@ -1,0 +1,172 @@
+// Key foothold: waiting for its key, sparkling for the last 30 steps of its delay (0.8 a unit of
+// distance from the key's place, at most 160), fading in over 80 steps, then solid and bobbing;
+// each step's height change goes to its moving-land record so that riders move with it.
+#include "src/OBJECT/o_kd_asiba.h"
+
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_ringsparkle.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+const char kFile[] = "o_kd_asiba";
+
+// The foothold model: a square slab.
+const ComObjBlock& Slab() {
+    static ComObjBlock block;
+    static bool built = false;
+    if (!built) {
+        ComObjBlockBuild(&block, 12.0f, -3.0f, 0.0f, 12.0f);
+        built = true;
+    }
+    return block;
+}
+
+f32 Rand() {
+    return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
+}
+
+void Sparkle(const TaskData1* d) {
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, (KZS_ANGLE)(Rand() * 65536.0f));
+    const KZS_VECTOR local = {35.0f * Rand(), 5.0f * Rand(), 0.0f};
+    KZS_VECTOR off;
+    kzCalcVector(&local, &off, &m);
+    const KZS_VECTOR at = {d->pos.x + off.x, d->pos.y + off.y, d->pos.z + off.z};
+    const KZS_VECTOR vel = {(Rand() - 0.5f) * 0.2f, Rand() - 0.5f, (Rand() - 0.5f) * 0.2f};
+    RingSparkleSpawn(&at, &vel, 1.5f);
+}
+
+void Draw(Task* task, bool lit) {
+    const TaskData1* d = task->data1;
+    const KdFootholdWork* w = KdFootholdWorkOf(task);
+    if (!d || !w) return;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + w->bob - 1.5f, d->pos.z};
+    const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
+    const f32 size[3] = {12.0f, 1.5f, 12.0f};
+    DrawCtrlSet(0x2400);
+    if (lit) {
+        PointLightPick(&at, Slab().model.radius);
+        PointLightSwitchOn(&at, angles);
+    }
+    DrawModelTransformed(&at, angles, size, 2);
+    if (lit) PointLightSwitchOff();
+    DrawCtrlClear(0x2400);
+}
+} // namespace
+
+KdFootholdWork* KdFootholdWorkOf(const Task* task) {
+    return task ? SlotAs<KdFootholdWork*>(task->work64) : nullptr;
+}
+
+void KdFootholdCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    KdFootholdWork* w = static_cast<KdFootholdWork*>(MemCallocG(1, sizeof(KdFootholdWork), kFile, 253));
+    if (!w) return;
+    SlotSet(task->work64, w);
+    d->byte3 = (u8)(Rand() * 30.0f);
+    task->exec = KdFootholdExec;
+    task->dest = KdFootholdDestroy;
+    d->index = KDASIBA_WAITING;
+    w->node = Slab().node;
+    w->node.evalFlags &= ~3u;
+    w->node.pos[0] = d->pos.x;
+    w->node.pos[1] = d->pos.y;
+    w->node.pos[2] = d->pos.z;
+    w->node.ang[0] = 0;
+    w->node.ang[1] = d->ang[1];
+    w->node.ang[2] = 0;
+    DynColliAdd(1u | 0x8000000u | LandSizeClass(Slab().model.radius + 5.0f), &w->node, task);
+    if (KdKeyActive(d->ang[0] & 7)) {
+        d->timer = 0;
+        task->disp3 = KdFootholdFadeDisplay;
+        d->index = KDASIBA_FADING;
+        w->opacity = 1.0f;
+    }
+}
+
+void KdFootholdExec(Task* task) {
+    TaskData1* d = task->data1;
+    KdFootholdWork* w = KdFootholdWorkOf(task);
+    if (!d || !w || ComObjCull(task)) return;
+    switch (d->index) {
+    case KDASIBA_WAITING: {
+        KZS_VECTOR at;
+        const s32 key = d->ang[0] & 7;
+        if (KdKeyState(key) == 1 && KdKeyPosGet(key, &at)) {
+            f32 delay = kzDistance(&at, &d->pos) * 0.8f;
+            if (delay > (f32)KDASIBA_DELAY_MAX) delay = (f32)KDASIBA_DELAY_MAX;
+            d->timer = (s16)delay;
+            d->index = KDASIBA_SPARKLING;
+        }
+        break;
+    }
+    case KDASIBA_SPARKLING:
+        if (d->timer < 30 && Rand() < 0.9f) Sparkle(d);
+        if (d->timer-- == 0) {
+            d->timer = 0;
+            task->disp3 = KdFootholdFadeDisplay;
+            task->disp = nullptr;
+            d->index = KDASIBA_FADING;
+            w->opacity = 0.0f;
+            SeStart((SeId)SE_KDASIBA, nullptr, 0, 0);
+        }
+        break;
+    case KDASIBA_FADING:
+        w->opacity += 0.0125f;
+        if (w->opacity > 1.0f) {
+            w->opacity = 1.0f;
+            d->index = KDASIBA_SOLID;
+            task->disp = KdFootholdDisplay;
+            task->disp3 = nullptr;
+        }
+        break;
+    default:
+        break;
+    }
+    if (d->index >= KDASIBA_FADING)
+        w->bob = 2.0f * kzSin((KZS_ANGLE)((d->byte3 + (s32)GameFrameCount) * 768));
+    if (w->node.model) {
+        const f32 height = d->pos.y + w->bob;
+        const f32 change = height - w->node.pos[1];
+        if (task->work56) {
+            SlotSet(task->work56->word[5], change);
+            SlotSet(task->work56->word[12], change);
+        }
+        w->node.pos[1] = height;
+    }
+    if (d->index != KDASIBA_WAITING && PlayerInSphere(&d->pos, Slab().model.radius + 5.0f))
+        d->status |= KDASIBA_NEAR;
+    else
+        d->status &= (u16)~KDASIBA_NEAR;
+}
+
+void KdFootholdFadeDisplay(Task* task) {
+    Draw(task, false);
+}
+
+void KdFootholdDisplay(Task* task) {
+    Draw(task, true);
+}
+
+void KdFootholdDestroy(Task* task) {
+    KdFootholdWork* w = KdFootholdWorkOf(task);
+    if (!w) return;
+    DynColliRemove(task, &w->node);
+    MemFreeG(w, kFile, 277);
+    task->work64 = nullptr;
+}
