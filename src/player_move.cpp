@@ -141,7 +141,31 @@ void PlayerPushMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
     PlayerVelocityClamp(&mv->velocity, pw, data1);
 }
 
-void PlayerPathMove(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
+namespace {
+
+// How a rider is put on its path: on the point with the point's angles (plain), the same with
+// the angles taken before the heading is measured in the up plane (level), or hanging below the
+// point, drawn toward it, with the point's frame upside down (hang).
+enum class PathRide { Plain, Level, Hang };
+
+void PathAnglesFromUp(TaskData1* data1, const KZS_VECTOR& up) {
+    KZS_ANGLE ax = 0, az = 0;
+    VecToAnglesXZ(&ax, &az, up.x, up.y, up.z);
+    data1->ang[0] = ax & 0xFFFF;
+    data1->ang[2] = az & 0xFFFF;
+}
+
+KZS_VECTOR Unit3(const KZS_VECTOR& v) {
+    const f32 l = sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
+    return l > 0.0f ? KZS_VECTOR{v.x / l, v.y / l, v.z / l} : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+}
+
+KZS_VECTOR OntoPlane(const KZS_VECTOR& v, const KZS_VECTOR& n) {
+    const f32 d = v.x * n.x + v.y * n.y + v.z * n.z;
+    return {v.x - d * n.x, v.y - d * n.y, v.z - d * n.z};
+}
+
+void PathRideStep(PlayerWork* pw, TaskData1* data1, TaskWork64* work64, PathRide ride) {
     PlayerWork64* mv = PlayerMove(work64);
     data1->status &= (u16) ~(PLST_GROUND | PLST_GROUND2 | PLST_PATH);
     const PathData* path = static_cast<const PathData*>(pw->path);
@@ -162,27 +186,46 @@ void PlayerPathMove(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
                       data1->pos.z + mv->velocity.z};
         return;
     }
+    if (ride == PathRide::Level) PathAnglesFromUp(data1, pp.up);
     KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
     VecLocalToWorld(&up, data1);
-    KZS_VECTOR dir = backward ? KZS_VECTOR{-pp.dir.x, -pp.dir.y, -pp.dir.z} : pp.dir;
-    const f32 du = dir.x * up.x + dir.y * up.y + dir.z * up.z;
-    dir = {dir.x - du * up.x, dir.y - du * up.y, dir.z - du * up.z};
-    const f32 l = sqrtf(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
-    if (l > 0.0f) {
-        dir = {dir.x / l, dir.y / l, dir.z / l};
+    const KZS_VECTOR dir =
+        Unit3(OntoPlane(backward ? KZS_VECTOR{-pp.dir.x, -pp.dir.y, -pp.dir.z} : pp.dir, up));
+    if (dir.x != 0.0f || dir.y != 0.0f || dir.z != 0.0f) {
         KZS_VECTOR zero = {1.0f, 0.0f, 0.0f};
         VecLocalToWorldAngles(&zero, data1->ang[0], 0, data1->ang[2]);
+        if (ride == PathRide::Level) zero = Unit3(OntoPlane(zero, up));
         KZS_ANGLE b = VecAngleBetween(&up, &zero, &dir);
         if (AngleDistance(b, mv->target[1]) > 0x4000) b += 0x8000;
         mv->target[1] = b & 0xFFFF;
         data1->ang[1] = AngleApproach(data1->ang[1], mv->target[1], 2048);
     }
-    KZS_ANGLE ax = 0, az = 0;
-    VecToAnglesXZ(&ax, &az, pp.up.x, pp.up.y, pp.up.z);
-    data1->ang[0] = ax & 0xFFFF;
-    data1->ang[2] = az & 0xFFFF;
-    data1->pos = pp.pos;
+    if (ride == PathRide::Hang) {
+        PathAnglesFromUp(data1, {-pp.up.x, -pp.up.y, -pp.up.z});
+        KZS_VECTOR to = {pp.pos.x - data1->pos.x, pp.pos.y - data1->pos.y, pp.pos.z - data1->pos.z};
+        const f32 l = sqrtf(to.x * to.x + to.y * to.y + to.z * to.z);
+        const f32 limit = 1.3f * fabsf(pw->spd.x);
+        if (l > limit) to = {to.x * limit / l, to.y * limit / l, to.z * limit / l};
+        data1->pos = {data1->pos.x + to.x, data1->pos.y + to.y, data1->pos.z + to.z};
+    } else {
+        if (ride == PathRide::Plain) PathAnglesFromUp(data1, pp.up);
+        data1->pos = pp.pos;
+    }
     data1->status |= PLST_PATH | PLST_GROUND;
+}
+
+} // namespace
+
+void PlayerPathMove(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
+    PathRideStep(pw, data1, work64, PathRide::Plain);
+}
+
+void PlayerPathMoveB(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
+    PathRideStep(pw, data1, work64, PathRide::Level);
+}
+
+void PlayerPathMoveC(PlayerWork* pw, TaskData1* data1, TaskWork64* work64) {
+    PathRideStep(pw, data1, work64, PathRide::Hang);
 }
 
 s32 PlayerJumpAssist(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {

@@ -20,6 +20,12 @@ void PlayerGlideMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
 void PlayerPushMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64);
 // Riding the path in `path` (status 0x2000): the player is put on the path point at pathDist.
 void PlayerPathMove(PlayerWork* pw, TaskData1* data1, TaskWork64* work64);
+// The same with the point's angles taken before the heading is measured in the up plane
+// (running along a path).
+void PlayerPathMoveB(PlayerWork* pw, TaskData1* data1, TaskWork64* work64);
+// Hanging under a rail: the heading follows the path as above, the body takes the point's frame
+// upside down and is drawn toward the point by at most 1.3 x the forward speed.
+void PlayerPathMoveC(PlayerWork* pw, TaskData1* data1, TaskWork64* work64);
 // Hanging under a rail: pathDist advances by the forward speed, held within the path, and the
 // player is put on the path point (stickAccel 1 while it moved, 0 at an end); 0 when the path
 // cannot be evaluated (then the position moves by move).

@@ -6,6 +6,7 @@
 
 struct KZS_TEXTURE_LIST;
 struct ModelDeform;
+struct PathPos;
 struct Task;
 
 // The module's character record: the common head followed by the hero-type fields.
@@ -100,6 +101,8 @@ void TarvoGrabStart(TarvoWork* tw, TaskData1* data1);
 void TarvoSe(const TaskData1* data1, s32 id);
 void TarvoSeAt(const TaskData1* data1, s32 id);
 void TarvoLandSound(const TaskData1* data1, const TarvoWork* tw);
+// The jump sound of the variant.
+void TarvoJumpSound(const TaskData1* data1, const PlayerWork* pw);
 // Button flags of the player (false for players without a pad).
 bool TarvoJumpPressed(const PlayerWork* pw);
 bool TarvoJumpHeld(const PlayerWork* pw);
@@ -126,6 +129,26 @@ void TarvoChargedStart(TarvoWork* tw, TaskData1* data1);
 // The exec of action 60: 0 when there is no target left.
 s32 TarvoChargedStep(TarvoWork* tw, TaskData1* data1, TaskWork64* work64);
 void TarvoChargedRule(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+
+// ---- Rails and trick jumps ----
+// The grind on a rail (action 71): the path position, heading, balance and acceleration of the
+// frame; its rule; its movement (the step, the straight move along the path, the sparks).
+void TarvoGrindStep(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+void TarvoGrindRule(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+void TarvoGrindMove(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+// The trick jump off a trick object (kind 20) touched while grinding; 1 when it started.
+s32 TarvoRailTrickCheck(TarvoWork* tw, TaskData1* data1);
+// Hanging under a rail (action 72): the step, the rule (letting go) and the movement.
+void TarvoRailHangStep(TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
+// The hanging body's x and z angles at a path point (upside down in the point's frame); returns
+// the heading along the path's direction in that frame.
+KZS_ANGLE TarvoHangFrame(TaskData1* data1, const PathPos* at);
+void TarvoRailHangRule(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+void TarvoRailHangMove(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+// The jump off a ramp (carrier kind 24) when running faster than the run speed; 1 when it started.
+s32 TarvoRampJumpCheck(TarvoWork* tw, TaskData1* data1, TaskWork64* work64);
+// The landing of a rail trick jump (73) or a ramp jump (75) with the score of its rank.
+void TarvoTrickLandRule(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
 
 // ---- Two-player special moves ----
 // The offer of the earned move (84, 85 or 86) in actions 0 and 1 of two-player play.

@@ -760,6 +760,13 @@ void TarvoSeAt(const TaskData1* data1, s32 id) {
     if (StageNumber != 31) SeStartAt((SeId)id, &data1->pos, nullptr, 0, 0);
 }
 
+void TarvoJumpSound(const TaskData1* data1, const PlayerWork* pw) {
+    TarvoSe(data1, pw->charId == LIRRA_ID        ? 8212
+                   : pw->charId == METALTARVO_ID ? 8215
+                   : pw->baseChar == PLBASE_HERO ? 8193
+                                                 : 8192);
+}
+
 void TarvoLandSound(const TaskData1* data1, const TarvoWork* tw) {
     const s8 id = tw->head.charId;
     TarvoSe(data1, id == LIRRA_ID ? 8214 : id == METALTARVO_ID ? 8218 : 8195);
@@ -809,12 +816,8 @@ s32 RailRequest(TarvoWork* tw, TaskData1* d, TaskWork64* w, bool hang) {
     KZS_VECTOR dir = {1.0f, 0.0f, 0.0f};
     VecLocalToWorldAngles(&dir, (KZS_ANGLE)at.angX, 0, (KZS_ANGLE)at.angY);
     if (hang) {
-        // The body hangs from the rail: its angles follow the rail's direction.
-        d->ang[0] = kzAngleFromRadians(asinf(fmaxf(-1.0f, fminf(1.0f, -dir.y))));
-        d->ang[2] = 0;
-        KZS_VECTOR flat = dir;
-        VecWorldToLocalAngles(&flat, d->ang[0], 0, d->ang[2]);
-        d->ang[1] = kzAngleFromRadians(atan2f(flat.z, flat.x));
+        // The body hangs upside down from the rail, facing along it.
+        d->ang[1] = TarvoHangFrame(d, &at);
         PlayerMove(w)->target[1] = d->ang[1];
         d->action = 72;
         TarvoMotion(pw, 200);
@@ -1188,6 +1191,7 @@ s32 TarvoJumpCheck(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         }
         PlayerHoldRelease(d, pw);
     }
+    if (TarvoRampJumpCheck(tw, d, w)) return 1;
     Task* carrier = pw->carrier;
     d->action = 6;
     pw->spd.y = pw->phys.jumpSpeed;
@@ -1201,10 +1205,7 @@ s32 TarvoJumpCheck(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     tw->homingHits = 0;
     Clear(d, PLST_GROUND2);
     pw->jumpHold = 0;
-    TarvoSe(d, pw->charId == LIRRA_ID        ? 8212
-               : pw->charId == METALTARVO_ID ? 8215
-               : pw->baseChar == PLBASE_HERO ? 8193
-                                             : 8192);
+    TarvoJumpSound(d, pw);
     return 1;
 }
 
@@ -1485,6 +1486,16 @@ void TarvoCheckAction(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         break;
     case 70:
         RuleBounceUp(d, w, tw);
+        break;
+    case 71:
+        TarvoGrindRule(d, w, tw);
+        break;
+    case 72:
+        TarvoRailHangRule(d, w, tw);
+        break;
+    case 73:
+    case 75:
+        TarvoTrickLandRule(d, w, tw);
         break;
     case 74:
         if (TarvoRequestCheck(tw, d, w)) break;

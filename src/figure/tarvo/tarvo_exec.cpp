@@ -199,7 +199,7 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     case 2:
         if (!(d->status & PLST_NO_INPUT)) PlayerRunAccel(d, pw);
         PlayerMoveStraight(d, pw, w);
-        PlayerPathMove(pw, d, w);
+        PlayerPathMoveB(pw, d, w);
         PlayerRunMotionSelect(d, pw);
         break;
     case 3:
@@ -437,6 +437,19 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         PlayerAirUpright(d, pw);
         PlayerAirAccel(d, w, pw);
         Move(d, w, pw);
+        break;
+    case 71:
+        TarvoGrindMove(d, w, tw);
+        break;
+    case 72:
+        TarvoRailHangMove(d, w, tw);
+        break;
+    case 75:
+        PlayerAirUpright(d, pw);
+        PlayerGravityAccel(w, d, pw);
+        Move(d, w, pw);
+        if (StageNumber == 13) SeKeepOwned(14, d, &d->pos, 1, 0, 2);
+        if (StageNumber == 14) SeKeepOwned(5, d, &d->pos, 1, 0, 2);
         break;
     default:
         break;
