@@ -201,3 +201,41 @@ TEST_F(TarvoRail, HangsUnderTheBarSlidesAndLetsGo) {
 }
 
 } // namespace
+
+TEST_F(TarvoRail, RampJumpLaunchesAlongTheRampAndScoresOnLanding) {
+    Play();
+    const f32 dash = tw->head.phys.dashSpeed;
+    struct Case {
+        f32 speed;
+        f32 forward; // forward push of the launch (the ramp faces the player's way)
+    };
+    const Case cases[] = {{dash - 0.5f, 2.4f}, {dash, 0.0f}, {dash + 3.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        d->pos = {-100.0f, kGround, -200.0f};
+        Task* ramp = ColliTestTarget(3, {d->pos.x, kGround - 5.0f, d->pos.z}, 2.0f);
+        ASSERT_NE(ramp, nullptr);
+        ramp->data1->kind = 24;
+        ramp->data1->ang[0] = ramp->data1->ang[1] = ramp->data1->ang[2] = 0; // facing +z
+        d->action = PLACT_RUN;
+        d->ang[1] = 0x4000;
+        tw->head.spd = {c.speed, 0.0f, 0.0f};
+        tw->head.carrier = ramp;
+        Press(kJump);
+        ASSERT_EQ(d->action, 75);
+        EXPECT_EQ(tw->head.motion.request, 117);
+        EXPECT_EQ(tw->trickRank, 2);
+        EXPECT_EQ(d->ang[1], 0x4000);
+        // The launch went into this frame's acceleration: up 0.7 and forward as the band says.
+        EXPECT_NEAR(tw->head.spd.y, 0.7f - tw->head.phys.gravity, 0.05f);
+        EXPECT_NEAR(tw->head.spd.x, c.speed + c.forward, 0.1f);
+        TaskRelease(ramp);
+        ASSERT_GE(Until(120, [&] { return d->action != 75; }), 0);
+        Task* popup = TaskFindByName("DispTechniqueScore");
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(reinterpret_cast<s16*>(popup->work16)[1], 200);
+        TaskRelease(popup);
+        PlayerRequest(0, 36, 0);
+        Frame();
+    }
+}
