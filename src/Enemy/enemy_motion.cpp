@@ -2,10 +2,14 @@
 // and the draw of the running entry or of the blend between two entries.
 #include "src/Enemy/enemy_motion.h"
 
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/stagelight.h"
 
 namespace {
 const EnemyMotionEntry* Entry(const EnemyMotion* m, s8 i) {
@@ -191,4 +195,20 @@ void EnemyMotionDraw(const EnemyMotion* m) {
     }
     const EnemyMotionEntry* e = Entry(m, m->cur);
     if (e && e->motion) kzDrawMotion(e->motion, m->object, m->frame);
+}
+
+void EnemyMotionDrawAt(const KZS_VECTOR* point, KZS_ANGLE heading, KZS_ANGLE pitch, const EnemyMotion* m,
+                       KZS_TEXTURE_LIST* texList) {
+    if (!point || !m) return;
+    StageLightSet(8);
+    if (kzPushMatrix()) {
+        KZS_MATRIX* top = kzMatrixStack.current;
+        kzTranslate(top, point->x, point->y, point->z);
+        kzRotateY(top, heading + 0x4000);
+        if (pitch) kzRotateX(top, pitch);
+        kzSetTextureList(texList);
+        EnemyMotionDraw(m);
+        kzPopMatrix();
+    }
+    StageLightSet(StageLightObjIndex);
 }

@@ -7,6 +7,7 @@
 #include "src/Enemy/enemy.h"
 
 struct KZS_MOTION;
+struct KZS_TEXTURE_LIST;
 
 // One row of an enemy type's motion table.
 struct EnemyMotionEntry {
@@ -46,3 +47,7 @@ enum : u8 {
 void EnemyMotionStep(EnemyMotion* m);
 // Draws the object tree with the running entry, or the blend while one runs.
 void EnemyMotionDraw(const EnemyMotion* m);
+// The usual robot draw under stage light 8: at the point, turned about y by the heading + 0x4000
+// and then about x by pitch, with the texture list; the stage's light again afterwards.
+void EnemyMotionDrawAt(const KZS_VECTOR* point, KZS_ANGLE heading, KZS_ANGLE pitch, const EnemyMotion* m,
+                       KZS_TEXTURE_LIST* texList);

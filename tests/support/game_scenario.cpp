@@ -32,6 +32,7 @@ void GameScenario::TearDown() {
     DataLibraryUnload();
     GameShutdown();
     VertexBatchBufferFree();
+    started_ = false;
 }
 
 void GameScenario::Frame() {

@@ -123,18 +123,9 @@ void SwoopMove(TaskData1* d, EnemyWork* w) {
 }
 
 void Defeat(Task* task, TaskData1* d, EnemyWork* w) {
-    if (!EnemyCheckHit(d, w)) return;
-    d->action = BATA_DESTROYED;
-    ColliShapeDisable(task, 0);
-    d->timer = 0;
-    w->home = d->pos;
-    EnemyBreakApart(d, kParts, &BatabataTexList);
-    EnemyDestroyedScore(PlayerHitBySpin(task) ? 200 : 100);
-    EnemyDefeat(d, w);
-    if (w->flags & ENEMY_BALL) {
-        const KZS_VECTOR scale = {0.17f, 0.17f, 0.17f}, offset = {0.0f, 0.0f, 0.0f};
-        EnemyBallCreate(w->holder, &g_model, &BatabataTexList, &scale, &offset);
-    }
+    static const EnemyBreakUp kBreakUp = {
+        kParts, &BatabataTexList, &g_model, {0.17f, 0.17f, 0.17f}, {0.0f, 0.0f, 0.0f}};
+    if (EnemyCheckHit(d, w)) EnemyDestroyedBreakUp(task, d, w, BATA_DESTROYED, 100, &kBreakUp);
 }
 
 void Dive(Task* task, TaskData1* d, EnemyWork* w) {
@@ -206,18 +197,8 @@ void BatabataExec(Task* task) {
 void BatabataDraw(Task* task) {
     TaskData1* d = task->data1;
     EnemyWork* w = EnemyWorkOf(task);
-    if (!d || !w) return;
-    StageLightSet(8);
-    if (d->action != BATA_WAIT && kzPushMatrix()) {
-        KZS_MATRIX* m = kzMatrixStack.current;
-        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-        kzRotateY(m, Direction(w) + 0x4000);
-        kzRotateX(m, (KZS_ANGLE)w->word2);
-        kzSetTextureList(&BatabataTexList);
-        EnemyMotionDraw(&w->motion);
-        kzPopMatrix();
-    }
-    StageLightSet(StageLightObjIndex);
+    if (!d || !w || d->action == BATA_WAIT) return;
+    EnemyMotionDrawAt(&d->pos, Direction(w), (KZS_ANGLE)w->word2, &w->motion, &BatabataTexList);
 }
 
 void BatabataTexRelease(Task* task) {

@@ -158,18 +158,9 @@ void FlyMove(TaskData1* d, EnemyWork* w) {
 }
 
 void Defeat(Task* task, TaskData1* d, EnemyWork* w) {
-    if (!EnemyCheckHit(d, w)) return;
-    d->action = BEETON_DESTROYED;
-    ColliShapeDisable(task, 0);
-    d->timer = 0;
-    w->home = d->pos;
-    EnemyBreakApart(d, kParts, &BeetonTexList);
-    EnemyDestroyedScore(PlayerHitBySpin(task) ? 200 : 100);
-    EnemyDefeat(d, w);
-    if (w->flags & ENEMY_BALL) {
-        const KZS_VECTOR scale = {0.17f, 0.17f, 0.17f}, offset = {0.0f, 0.0f, 0.0f};
-        EnemyBallCreate(w->holder, &g_model, &BeetonTexList, &scale, &offset);
-    }
+    static const EnemyBreakUp kBreakUp = {
+        kParts, &BeetonTexList, &g_model, {0.17f, 0.17f, 0.17f}, {0.0f, 0.0f, 0.0f}};
+    if (EnemyCheckHit(d, w)) EnemyDestroyedBreakUp(task, d, w, BEETON_DESTROYED, 100, &kBreakUp);
 }
 
 void FlyIn(Task* task, TaskData1* d, EnemyWork* w) {
@@ -322,26 +313,15 @@ KZS_VECTOR BeetonShotDir(const TaskData1* d, const KZS_VECTOR* muzzle, f32 speed
 void BeetonDraw(Task* task) {
     TaskData1* d = task->data1;
     EnemyWork* w = EnemyWorkOf(task);
-    if (!d || !w) return;
-    StageLightSet(8);
-    if (d->action != BEETON_WAIT && kzMatrixStack.current &&
-        kzInvertMatrix(kzMatrixStack.current, &g_hookInverse)) {
-        g_hookWork = BeetonOf(task);
-        g_hookSpeed = w->vel.x;
-        const KzNodeHookFn saved = kzNodeHook;
-        kzSetNodeHook(NodeHook);
-        if (kzPushMatrix()) {
-            KZS_MATRIX* m = kzMatrixStack.current;
-            kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-            kzRotateY(m, d->ang[1] + 0x4000);
-            kzSetTextureList(&BeetonTexList);
-            EnemyMotionDraw(&w->motion);
-            kzPopMatrix();
-        }
-        kzSetNodeHook(saved);
-        g_hookWork = nullptr;
-    }
-    StageLightSet(StageLightObjIndex);
+    if (!d || !w || d->action == BEETON_WAIT) return;
+    if (!kzMatrixStack.current || !kzInvertMatrix(kzMatrixStack.current, &g_hookInverse)) return;
+    g_hookWork = BeetonOf(task);
+    g_hookSpeed = w->vel.x;
+    const KzNodeHookFn saved = kzNodeHook;
+    kzSetNodeHook(NodeHook);
+    EnemyMotionDrawAt(&d->pos, d->ang[1], 0, &w->motion, &BeetonTexList);
+    kzSetNodeHook(saved);
+    g_hookWork = nullptr;
 }
 
 void BeetonTexRelease(Task* task) {

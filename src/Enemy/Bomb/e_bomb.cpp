@@ -172,9 +172,18 @@ void RingDisp(Task* task) {
     kzDrawModel(&BombModels[3]);
     kzPopMatrix();
 }
+} // namespace
+
+KZS_TEXTURE_LIST BombTexList = {g_texNames, 3};
+Task* BombTexHolder = nullptr;
+KZS_CHUNK_MODEL BombModels[4] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f},
+                                 {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 16.0f},
+                                 {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f},
+                                 {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f}};
 
 // A kind-4 request outside the held mode: a scattered ring 10 below, facing the nearest player.
-Task* RingInstead(const KZS_VECTOR* position) {
+Task* EnemyBombRing(const KZS_VECTOR* position) {
+    if (!position) return nullptr;
     Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK16, 2, TobitiriExec, "Tobitiri");
     if (!t) return nullptr;
     if (!t->data1 || !t->work16) {
@@ -191,14 +200,6 @@ Task* RingInstead(const KZS_VECTOR* position) {
     if (HudRecord) HudRecord->ringTotal++;
     return t;
 }
-} // namespace
-
-KZS_TEXTURE_LIST BombTexList = {g_texNames, 3};
-Task* BombTexHolder = nullptr;
-KZS_CHUNK_MODEL BombModels[4] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f},
-                                 {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 16.0f},
-                                 {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f},
-                                 {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 8.0f}};
 
 void BombTexturesLoad() {
     EnemyTexLoad(&BombTexHolder, "E_BOMTEX", &BombTexList);
@@ -211,7 +212,7 @@ Task* EnemyBombCreate(Task* parent, const KZS_VECTOR* position, s32 kind, s32 mo
         if (EffectRandom() < 0.95f)
             kind = 0;
         else if (mode != BOMB_HOLD)
-            return RingInstead(position);
+            return EnemyBombRing(position);
     }
     Task* task = EnemyShotTask(parent, EnemyBombExec, "EnemyBombExecutor");
     if (!task) return nullptr;

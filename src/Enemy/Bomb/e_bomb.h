@@ -32,6 +32,9 @@ extern KZS_CHUNK_MODEL BombModels[4];
 // A bomb of kind 0-4 at the position in the mode; the task made (a scattered ring for some
 // kind-4 requests), or null.
 Task* EnemyBombCreate(Task* parent, const KZS_VECTOR* position, s32 kind, s32 mode);
+// A scattered ring ("Tobitiri") 10 below the position instead of a bomb, facing the nearest
+// player; the stage's ring total and its HUD copy go up by one. Null when it cannot be made.
+Task* EnemyBombRing(const KZS_VECTOR* position);
 // Loads "E_BOMTEX" and "E_EXPTEX", each with its holder unless it exists.
 void BombTexturesLoad();
 void EnemyBombExec(Task* task);

@@ -27,7 +27,7 @@
 #include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/task.h"
-#include "tests/support/game_scenario.h"
+#include "tests/support/enemy_stage.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
@@ -35,15 +35,9 @@
 
 namespace {
 
-const f32 kGround = -20.0f;
-
 SetObjListEntry g_objects[2] = {{TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, BatabataExec, "E BATABATA"},
                                 {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, BeetonExec, "E BEETON"}};
 SetObjList g_objectList = {2, g_objects};
-
-int CountExec(s32 level, TaskRoutine exec) {
-    return TaskRingCountByExec(TaskLevelHeads[level], exec);
-}
 
 // Flying animals freed by defeated enemies that count for nobody: the animal task, or the bare
 // task that stands in for it while the animals are not built.
@@ -59,30 +53,10 @@ f32 Dist(const KZS_VECTOR& a, const KZS_VECTOR& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-class FlierScenario : public GameScenario {
+class FlierScenario : public EnemyStageScenario {
   protected:
-    void TearDown() override {
-        GameScenario::TearDown();
-        DirectStart = {0, 0, 0};
-    }
-    void Play(const std::vector<StageFixtureSetObject>& objects) {
-        stage.setObjects = objects;
-        StageFixtureObjects(&g_objectList);
-        pads.input.SetPadConnected(0, true);
-        Start();
-        GameModeState = GM_START;
-        Progress.currentStory = 0;
-        DemoKind = 0;
-        TwoPlayerMode = 0;
-        DirectStart = {12, 0, 0};
-        TestCharacterTakesOver({0.0f, kGround, 0.0f});
-    }
-    static int Sounds(SeId id) {
-        int n = 0;
-        if (!SeTable) return 0;
-        for (SeSlot& s : SeTable->slots)
-            if (s.id == id) n++, s.id = -1, s.cls = -1, s.cue = -1;
-        return n;
+    void Play(const std::vector<StageFixtureSetObject>& objects, KZS_VECTOR at = {0.0f, kGround, 0.0f}) {
+        EnemyStageScenario::Play(&g_objectList, objects, at);
     }
 };
 
