@@ -12,6 +12,7 @@
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_parts.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -268,9 +269,22 @@ TEST_F(EPathScenario, ABlastDestroysAFlyingRobotForFiveHundred) {
     for (int i = 0; i < 20; i++)
         Frame();
     // Tail first: it faces against its movement.
-    const EnemyWork* w = EnemyWorkOf(r);
+    EnemyWork* w = EnemyWorkOf(r);
     const f32 yaw = kzAngleToRadians(r->data1->ang[1]);
     EXPECT_LT(std::cos(yaw) * w->vel.x - std::sin(yaw) * w->vel.z, 0.0f);
+    // A time stop holds its flight and its timer.
+    const f32 flown = EPathFlown(w);
+    const s16 timer = r->data1->timer;
+    const KZS_VECTOR pos = r->data1->pos;
+    TimeStopMask = 1;
+    for (int i = 0; i < 5; i++)
+        Frame();
+    TimeStopMask = 0;
+    EXPECT_EQ(EPathFlown(w), flown);
+    EXPECT_EQ(r->data1->timer, timer);
+    EXPECT_EQ(r->data1->pos.x, pos.x);
+    Frame();
+    EXPECT_EQ(EPathFlown(w), flown + 5.0f);
     const s32 before = Score;
     EnemyHitHook = [](const KZS_VECTOR*) -> s32 { return 1; };
     Frame();
