@@ -91,7 +91,8 @@ void TarvoAirDashStep(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
 // The air-dash rules of action 13 (also the rebound of the hover); 1 when the action changed.
 s32 TarvoAirDashRules(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
 s32 TarvoAirDashRebound(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
-// The nearest grabbable target of the player's near list; null when none.
+// The nearest grabbable target of the player's near list (collision kind 3 with an enemy record);
+// null when none. The grab marks the record: defeated, the enemy becomes a ball for the player.
 Task* TarvoGrabTargetFind(TarvoWork* tw);
 void TarvoGrabStart(TarvoWork* tw, TaskData1* data1);
 

@@ -4,6 +4,7 @@
 // target ahead and rebounding from what it hits; the grab of a marked target.
 #include <cmath>
 
+#include "src/Enemy/enemy.h"
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/tarvo/tarvo.h"
@@ -522,7 +523,7 @@ Task* TarvoGrabTargetFind(TarvoWork* tw) {
         if (!ci || ci->kind != 3 || !ci->shapes || ci->shapeCount == 0 || (ci->shapes[0].attr & 0x10))
             continue;
         Task* t = ci->owner;
-        if (!t || !t->work56 || e->distSq >= bestDist) continue;
+        if (!t || !EnemyWorkOf(t) || e->distSq >= bestDist) continue;
         best = t;
         bestDist = e->distSq;
     }
@@ -536,7 +537,8 @@ void TarvoGrabStart(TarvoWork* tw, TaskData1* d) {
     tw->actTimer = 0;
     if (!target) return;
     target->data1->status |= PLST_HIT;
-    // The target's 56-byte record: its flag word, then the grabbing player.
-    target->work56->word[0] |= 0x400;
-    target->work56->word[1] = (u32)tw->head.pl;
+    // The mark goes where the enemy reads it: defeated, it becomes a ball for the grabbing player.
+    EnemyWork* ew = EnemyWorkOf(target);
+    ew->flags |= ENEMY_BALL;
+    ew->holder = (u8)tw->head.pl;
 }

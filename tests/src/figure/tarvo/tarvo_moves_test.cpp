@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "src/Enemy/enemy.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/pad.h"
 #include "src/player_request.h"
@@ -339,6 +340,35 @@ TEST_F(TarvoMovesMotions, ChargedDash) {
         EXPECT_NEAR(sqrtf(v.x * v.x + v.y * v.y + v.z * v.z), 10.0f, 0.3f); // homing at 10
         TaskRelease(t);
     }
+}
+
+TEST_F(TarvoMovesMotions, GrabMarksTheEnemyForItsBall) {
+    Stand();
+    tw->head.upgrades = 0x4;
+    d->ang[1] = 0;
+    // An enemy ahead as the near list sees it, with the record enemies keep; a target without
+    // one is never grabbed.
+    Task* plain = ColliTestTarget(3, {d->pos.x + 15.0f, d->pos.y + 5.0f, d->pos.z}, 3.0f);
+    Task* enemy = ColliTestTarget(3, {d->pos.x + 30.0f, d->pos.y + 5.0f, d->pos.z}, 3.0f);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    EnemyWork* ew = EnemyWorkNew(enemy);
+    ASSERT_NE(ew, nullptr);
+    Step(); // the collision pass lists both
+    EXPECT_EQ(TarvoGrabTargetFind(tw), enemy);
+    tw->head.offerExtra = 74; // the window's choice (the offer behind the filler)
+    Press(kAction);
+    ASSERT_EQ(d->action, 74);
+    EXPECT_EQ(ew->flags & ENEMY_BALL, ENEMY_BALL);
+    EXPECT_EQ(ew->holder, 0);
+    EXPECT_EQ(enemy->data1->status & PLST_HIT, PLST_HIT);
+    EXPECT_EQ(plain->data1->status & PLST_HIT, 0);
+    Steps(21);
+    EXPECT_EQ(d->action, 74);
+    Step();
+    EXPECT_EQ(d->action, 0); // from its 22nd frame it stands
+    TaskRelease(plain);
+    TaskRelease(enemy);
 }
 
 } // namespace
