@@ -18,8 +18,8 @@ void FakeEnemyExec(Task* task) {
     ColliHitCursorReset();
     if (hit) {
         work->flags |= 0x800;
+        EnemyDefeat(task->data1, work); // as the real enemies: the destructor clears the mark
         if (work->lockOn) TargetMarkClear(work);
-        EnemyDefeat(task->data1, work);
         g_defeats++;
         TaskRetire(task);
         return;
