@@ -103,13 +103,6 @@ bool NearHome3D(const TaskData1* d, const EnemyWork* w) {
     return dx * dx + dy * dy + dz * dz < w->nearRangeSq;
 }
 
-void PickWanderTarget(EnemyWork* w, TaskData1* d) {
-    const f32 r = w->nearRangeSq > 0.0f ? std::sqrt(w->nearRangeSq) : 0.0f;
-    const f32 rx = EffectRandom(), rz = EffectRandom();
-    w->target = {w->home.x + (rx - 0.5f) * r * 0.2f, w->home.y, w->home.z + (rz - 0.5f) * r * 0.2f};
-    EnemyAngleToTarget(d, w);
-}
-
 void TurnToNearest(TaskData1* d, EnemyWork* w) {
     const s32 p = NearestPlayer(&d->pos);
     if ((p == 0 || p == 1) && PlayerData1Tbl[p]) EnemyTurnToPlayer(d, p, w);
@@ -297,7 +290,7 @@ void EmiExec(Task* task) {
             (d->colli->flags & COLLI_HIT)) {
             d->pos.x = w->lastPos.x;
             d->pos.z = w->lastPos.z;
-            PickWanderTarget(w, d);
+            EmiPickWanderTarget(w, d);
             d->action = EMI_TURN;
         } else {
             Watch(d, w);
@@ -365,7 +358,7 @@ void EmiExec(Task* task) {
             Stop(w);
             if (w->vel.x == 0.0f) {
                 if (d->action == EMI_BRAKE) {
-                    PickWanderTarget(w, d);
+                    EmiPickWanderTarget(w, d);
                     d->action = EMI_TURN;
                 } else if (Falling(w)) {
                     w->flags &= (u16)~ENEMY_CLIFF_GUARD;
@@ -501,4 +494,11 @@ void EmiDisp(Task* task) {
         kzPopMatrix();
     }
     StageLightSet(StageLightObjIndex);
+}
+
+void EmiPickWanderTarget(EnemyWork* w, TaskData1* d) {
+    const f32 r = w->nearRangeSq > 0.0f ? std::sqrt(w->nearRangeSq) : 0.0f;
+    const f32 rx = EffectRandom(), rz = EffectRandom();
+    w->target = {w->home.x + (rx - 0.5f) * r * 0.2f, w->home.y, w->home.z + (rz - 0.5f) * r * 0.2f};
+    EnemyAngleToTarget(d, w);
 }

@@ -35,3 +35,6 @@ void EmiExec(Task* task);
 void EmiInit(Task* task);
 void EmiHitCheck(EnemyWork* work, Task* task, TaskData1* data1);
 void EmiDisp(Task* task);
+// A wander target at random within 0.1 x the near range of home in x and z; its heading becomes
+// wantAngle.
+void EmiPickWanderTarget(EnemyWork* work, TaskData1* data1);

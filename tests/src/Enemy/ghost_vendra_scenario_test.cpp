@@ -3,10 +3,14 @@
 // and being frightened, grabbed and thrown back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "src/Enemy/Ghost/e_ghost.h"
+#include "src/Enemy/Laser/e_laser.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Vendra/e_vendra.h"
 #include "src/Enemy/enemy.h"
 #include "src/card.h"
 #include "src/c_colli.h"
@@ -32,9 +36,16 @@ const f32 kGround = -20.0f;
 // The objects stand this far along x, out of reach of where the stage starts the character.
 const f32 kX = 300.0f;
 
-enum : u16 { OBJ_GHOST = 0 };
-SetObjListEntry g_objects[1] = {{TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EGhostExec, "E GHOST"}};
-SetObjList g_objectList = {1, g_objects};
+enum : u16 { OBJ_GHOST = 0, OBJ_VENDRA = 1, OBJ_PATHGHOST = 2, OBJ_PATHVENDRA = 3 };
+SetObjListEntry g_objects[4] = {{TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EGhostExec, "E GHOST"},
+                                {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
+                                {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EPathGhostExec, "E PATHGHOST"},
+                                {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EPathVendraExec, "E PATHVENDRA"}};
+SetObjList g_objectList = {4, g_objects};
+
+int Children(Task* parent, TaskRoutine exec) {
+    return parent ? TaskRingCountByExec(parent->child, exec) : 0;
+}
 
 class SpiritScenario : public GameScenario {
   protected:
@@ -69,6 +80,13 @@ class SpiritScenario : public GameScenario {
         if (!t || !t->work16) return 0;
         const VibRecord* r = SlotAs<VibRecord*>(t->work16->word[VIB_WORK_RECORD]);
         return r ? r->strength : 0;
+    }
+    // The character stands 8 units from the world centre of the object's shape i, at its height
+    // plus dy.
+    static void PlaceBeside(const TaskData1* d, int i, f32 dy) {
+        KZS_VECTOR c;
+        ColliShapeWorldCenter(d, &d->colli->shapes[i], &c);
+        Place(c.x - 8.0f, c.y + dy, c.z);
     }
     static void RumbleStop() {
         if (VibTasks[0]) TaskRelease(VibTasks[0]);
@@ -255,6 +273,252 @@ TEST_F(SpiritScenario, ChaserGivesUpAfterSixHundredFramesAndFadesHome) {
     EXPECT_LE(chase, 660);
     EXPECT_FLOAT_EQ(d->pos.x, home.x);
     EXPECT_FLOAT_EQ(d->pos.z, home.z);
+}
+
+// Whether the creature's sixteen arm shapes are all on (1), all off (0) or mixed (-1).
+int ArmShapes(const TaskData1* d) {
+    int on = 0;
+    for (int i = VENDRA_ARM_SHAPE_FIRST; i < VENDRA_SHAPES_ARMED; i++)
+        on += (d->colli->shapes[i].attr & COLLI_ATTR_DISABLED) ? 0 : 1;
+    return on == 16 ? 1 : on == 0 ? 0 : -1;
+}
+
+TEST_F(SpiritScenario, CreatureStretchesItsArmsTheFrameAfterItSeesAPlayerAndFallsToASpin) {
+    // Type 0 (arms), laser speed 2, range 40 + 60; laser size 20, attack period 100.
+    Play({{OBJ_VENDRA, {20, 0x00ff, 100}, {kX, kGround, 0.0f}, {0.0f, 2.0f, 40.0f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    TaskData1* d = creature->data1;
+    EnemyWork* w = EnemyWorkOf(creature);
+    VendraWork* vw = VendraWorkOf(creature);
+    ASSERT_NE(vw, nullptr);
+    EXPECT_EQ(d->action, VENDRA_IDLE);
+    EXPECT_EQ(d->colli->shapeCount, 18);
+    EXPECT_EQ(ArmShapes(d), 0);
+    // The character stops 80 units away: first seen, then attacked in the next frame.
+    Place(kX - 80.0f, kGround, 0.0f);
+    Frame();
+    EXPECT_EQ(d->action, VENDRA_ALERT);
+    Frame();
+    ASSERT_EQ(d->action, VENDRA_ARM_ATTACK);
+    KZS_VECTOR c;
+    ColliShapeWorldCenter(Hero(), &Hero()->colli->shapes[0], &c);
+    const f32 dx = c.x - d->pos.x, dy = c.y - d->pos.y, dz = c.z - d->pos.z;
+    EXPECT_FLOAT_EQ(vw->arm[0].reach, 0.06f * std::sqrt(dx * dx + dy * dy + dz * dz));
+    EXPECT_EQ(w->motion.req, VMOT_ARM_GROUND);
+    // Segment 0 unrolls in 10 frames, each further one in 5; the shapes are on meanwhile.
+    const int first = Until(30, [&] {
+        Hero()->timer = 100;
+        return vw->arm[0].len[0] >= 1.0f;
+    });
+    EXPECT_EQ(first, 10);
+    EXPECT_EQ(ArmShapes(d), 1);
+    EXPECT_EQ(vw->arm[0].len[1], 0.0f);
+    const int second = Until(30, [&] {
+        Hero()->timer = 100;
+        return vw->arm[0].len[1] >= vw->arm[0].reach;
+    });
+    EXPECT_EQ(second, 5);
+    // The eye lasers fire once near the end of the attack; then the arms are drawn back and
+    // their shapes go.
+    ASSERT_GE(Until(200,
+                    [&] {
+                        Hero()->timer = 100;
+                        return d->action != VENDRA_ARM_ATTACK;
+                    }),
+              0);
+    EXPECT_EQ(d->action, VENDRA_ALERT);
+    EXPECT_EQ(Children(creature, EnemyLaserExec), 2);
+    EXPECT_EQ(ArmShapes(d), 0);
+    // Struck by a spin in its next attack, it switches its arm shapes off at once: 400 points.
+    ASSERT_GE(Until(200,
+                    [&] {
+                        Hero()->timer = 100;
+                        return d->action == VENDRA_ARM_ATTACK && d->timer > 20;
+                    }),
+              0);
+    EXPECT_EQ(ArmShapes(d), 1);
+    const s32 before = Score;
+    PlaceBeside(d, 1, 0.0f);
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(40,
+                    [&] {
+                        Hero()->timer = 100;
+                        return d->action == VENDRA_DESTROYED;
+                    }),
+              0);
+    EXPECT_EQ(ArmShapes(d), 0);
+    EXPECT_EQ(Score - before, 400);
+    Frame();
+    Frame();
+    EXPECT_EQ(TaskFindByName("E VENDRA"), nullptr);
+    EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
+}
+
+TEST_F(SpiritScenario, BurstCreatureBlobsStayInTheirAreaExplodeAfterTheirFuseAndPopTogether) {
+    // Type 6: 20 above home with 12 blobs, range 40 + 60; the blob area 40 units each way.
+    Play({{OBJ_VENDRA, {0x0014, 0x00ff, 0x0014}, {kX, kGround, 0.0f}, {6.0f, 20.125f, 40.0f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    TaskData1* d = creature->data1;
+    VendraWork* vw = VendraWorkOf(creature);
+    EXPECT_EQ(d->action, VENDRA_WAIT);
+    EXPECT_EQ(VendraPeriod(EnemyWorkOf(creature)), 12);
+    EXPECT_FLOAT_EQ(vw->xMax, kX + 40.0f);
+    EXPECT_FLOAT_EQ(vw->zMin, -40.0f);
+    // The character stands inside the area, 30 units from the creature.
+    Place(kX - 30.0f, kGround, 10.0f);
+    Frame();
+    ASSERT_EQ(d->action, VENDRA_BURST);
+    EXPECT_EQ(SetStatusTbl[0].userByte, 1);
+    // Blobs fly out, fall and creep toward the character, never leaving the area; the first
+    // to come within 20 units blinks and explodes 121 frames after its fuse was set.
+    std::vector<std::pair<Task*, int>> fused;
+    int frame = 0, fuseToBlast = -1, most = 0;
+    bool inside = true;
+    Until(400, [&] {
+        Place(kX - 30.0f, kGround, 10.0f);
+        int n = 0;
+        if (creature->child)
+            for (Task* b : TaskRingLive(creature->child)) {
+                if (b->exec == TaskRelease) continue;
+                n++;
+                // Where its own step left it (the collision pass may push it a little after).
+                const f32* p = SlotAs<VendraBlobWork*>(b->work16)->node.pos;
+                if (p[0] > vw->xMax || p[0] < vw->xMin || p[2] > vw->zMax || p[2] < vw->zMin) inside = false;
+                bool known = false;
+                for (auto& f : fused)
+                    if (f.first == b) {
+                        known = true;
+                        if (b->exec == EVendraBlobBlast && fuseToBlast < 0) fuseToBlast = frame - f.second;
+                    }
+                if (!known && b->exec == EVendraBlobFuse) fused.push_back({b, frame});
+            }
+        most = n > most ? n : most;
+        frame++;
+        return fuseToBlast >= 0;
+    });
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(most, 12);
+    EXPECT_EQ(fuseToBlast, 121);
+    // Destroying the creature pops every blob with one sound.
+    int left = 0;
+    for (Task* b : TaskRingLive(creature->child))
+        left += b->exec == EVendraBlobCrawl || b->exec == EVendraBlobFuse;
+    ASSERT_GT(left, 1);
+    Sounds(0x8015);
+    PlaceBeside(d, 1, 0.0f);
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(20,
+                    [&] {
+                        Hero()->timer = 100;
+                        return d->action == VENDRA_DESTROYED;
+                    }),
+              0);
+    int owned = 0;
+    for (const SeSlot& s : SeTable->slots)
+        owned += s.id == 0x8015 && s.owner == d;
+    EXPECT_EQ(owned, 1);
+    int still = 0;
+    if (creature->child)
+        for (Task* b : TaskRingLive(creature->child))
+            still += b->exec == EVendraBlobCrawl || b->exec == EVendraBlobFuse;
+    EXPECT_EQ(still, 0);
+}
+
+TEST_F(SpiritScenario, PathGhostsWaitUnseenThenDriftAtTheirSpeedAndFadeWhenStruck) {
+    // Two ghosts on path 6, trigger radius 0.1 x 400 + 10: one drifting at 0.25 x 10, one at 0.
+    Play({{OBJ_PATHGHOST, {0x6000, 0, 0}, {kX, kGround + 10.0f, 0.0f}, {0.1f, 0.0f, 0.25f}},
+          {OBJ_PATHGHOST, {0x6000, 0, 0}, {kX, kGround + 10.0f, 60.0f}, {0.1f, 0.0f, 0.0f}}});
+    Task* a = SetStatusTbl[0].task;
+    Task* b = SetStatusTbl[1].task;
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EnemyWork* wa = EnemyWorkOf(a);
+    EnemyWork* wb = EnemyWorkOf(b);
+    EXPECT_EQ(a->data1->action, EPATH_WAIT);
+    EXPECT_FLOAT_EQ(wa->leash, 50.0f);
+    // The character comes within 50 of both trigger points: both start at once.
+    Place(kX - 20.0f, kGround, 30.0f);
+    Frame();
+    ASSERT_EQ(a->data1->action, EPATH_FLY);
+    ASSERT_EQ(b->data1->action, EPATH_FLY);
+    EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
+    for (int i = 1; i <= 4; i++) {
+        Frame();
+        EXPECT_FLOAT_EQ(EPathFlown(wa), 2.5f * (i + 1)) << i;
+        EXPECT_EQ(EPathFlown(wb), 0.0f) << i;
+    }
+    // The still one bobs at its start point and falls to a spin: 400, then it fades away.
+    const f32 y0 = b->data1->pos.y;
+    Frame();
+    EXPECT_NE(b->data1->pos.y, y0);
+    const s32 before = Score;
+    PlaceBeside(b->data1, 0, 0.0f);
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(40,
+                    [&] {
+                        Hero()->timer = 100;
+                        return b->data1->action == EPATH_DESTROYED;
+                    }),
+              0);
+    EXPECT_EQ(Score - before, 400);
+    ASSERT_GE(Until(60, [&] { return b->data1->action == EPATH_GONE; }), 0);
+    EXPECT_LE(GhostAlpha(wb), -1.0f);
+}
+
+TEST_F(SpiritScenario, PathCreatureFiresTwoEyeLasersEveryFortyFramesInsideItsStretch) {
+    // Path 6 with laser speed 3, the stretch from point 0 to point 1 (distance 0 to 200),
+    // drifting at 0.1 x 10.
+    Play({{OBJ_PATHVENDRA, {0x6003, 0, 0x0001}, {kX, kGround + 10.0f, 0.0f}, {0.1f, 0.0f, 0.1f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    TaskData1* d = creature->data1;
+    EnemyWork* w = EnemyWorkOf(creature);
+    EXPECT_EQ(d->index, 3);
+    EXPECT_FLOAT_EQ(w->accel.y, 200.0f);
+    Place(kX - 20.0f, kGround, 0.0f);
+    Frame();
+    ASSERT_EQ(d->action, EPATH_FLY);
+    // New lasers by the frame they appear.
+    std::vector<Task*> seen;
+    std::vector<int> born;
+    int frame = 0;
+    Until(100, [&] {
+        // The character keeps near it (its lasers are culled far from everyone).
+        Place(d->pos.x - 80.0f, kGround, d->pos.z);
+        if (creature->child)
+            for (Task* t : TaskRingLive(creature->child))
+                if (t->exec == EnemyLaserExec && std::find(seen.begin(), seen.end(), t) == seen.end()) {
+                    seen.push_back(t);
+                    born.push_back(frame);
+                }
+        frame++;
+        return false;
+    });
+    EXPECT_FLOAT_EQ(EPathFlown(w), 101.0f);
+    ASSERT_EQ(born.size(), 6u);
+    for (int i = 0; i < 6; i += 2) {
+        EXPECT_EQ(born[i], born[i + 1]); // both eyes at once
+        if (i) {
+            EXPECT_EQ(born[i] - born[i - 2], 40);
+        }
+    }
+    // A spin: 400 points; the SET entry was spent at the start.
+    const s32 before = Score;
+    PlaceBeside(d, 1, 0.0f);
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(40,
+                    [&] {
+                        Hero()->timer = 100;
+                        return d->action == EPATH_DESTROYED;
+                    }),
+              0);
+    EXPECT_EQ(Score - before, 400);
+    Frame();
+    Frame();
+    EXPECT_EQ(TaskFindByName("E PATHVENDRA"), nullptr);
+    EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
 }
 
 } // namespace
