@@ -52,6 +52,9 @@ KZS_VECTOR GravityDirCopy = {0.0f, -1.0f, 0.0f};
 KZS_ANGLE GravityAngX;
 KZS_ANGLE GravityAngZ;
 KZS_ANGLE GravityAngY;
+KZS_VECTOR GravityDir2 = {0.0f, -1.0f, 0.0f};
+KZS_ANGLE GravityAngX2;
+KZS_ANGLE GravityAngZ2;
 s32 GravityWord;
 
 StageObjectStateRec StageObjectState;

@@ -164,6 +164,12 @@ extern KZS_ANGLE GravityAngX;
 extern KZS_ANGLE GravityAngZ;
 extern KZS_ANGLE GravityAngY;
 extern s32 GravityWord;
+// The second gravity set (direction and its x and z tilts), the second player's on the stages that
+// give the two players different gravities. Minimal stand-in until those stages are built: the
+// set exists and reads as normal gravity.
+extern KZS_VECTOR GravityDir2;
+extern KZS_ANGLE GravityAngX2;
+extern KZS_ANGLE GravityAngZ2;
 
 // The common objects' switch and counter state that StageObjFlagsClear clears; the common
 // objects own its meaning.

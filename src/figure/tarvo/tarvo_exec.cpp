@@ -488,7 +488,9 @@ void ColliTail(Task* task, TaskData1* d, PlayerWork* pw) {
 
 } // namespace
 
-void TarvoExec(Task* task) {
+namespace {
+
+void ExecFrame(Task* task) {
     TaskData1* d = task->data1;
     TaskWork64* w = task->work64;
     TarvoWork* tw = reinterpret_cast<TarvoWork*>(PlayerWorkOfTask(task));
@@ -528,4 +530,28 @@ void TarvoExec(Task* task) {
     PlayerGroundProbe(d, pw);
     ColliTail(task, d, pw);
     PlayerFrameStart(d, w, pw);
+}
+
+// On the stage with two gravities the second player lives in the second set for its own frame;
+// the first set is put back afterwards, also after a frame frozen by a time stop.
+struct GravitySet {
+    KZS_VECTOR dir;
+    KZS_ANGLE x, z;
+    static GravitySet Current() { return {GravityDir, GravityAngX, GravityAngZ}; }
+    void Install() const {
+        GravityDir = dir;
+        GravityAngX = x;
+        GravityAngZ = z;
+    }
+};
+
+} // namespace
+
+void TarvoExec(Task* task) {
+    const PlayerWork* pw = PlayerWorkOfTask(task);
+    const bool swap = StageNumber == 40 && pw && pw->pl != 0;
+    const GravitySet first = GravitySet::Current();
+    if (swap) GravitySet{GravityDir2, GravityAngX2, GravityAngZ2}.Install();
+    ExecFrame(task);
+    if (swap) first.Install();
 }
