@@ -28,8 +28,10 @@
 #include "src/OBJECT/o_kd_ring.h"
 #include "src/OBJECT/o_kd_warphole.h"
 #include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_linklink.h"
 #include "src/OBJECT/o_light.h"
 #include "src/OBJECT/o_marker.h"
 #include "src/OBJECT/o_messenger.h"
@@ -128,6 +130,8 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"},
     {TASK_DATA1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
     {TASK_DATA1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
+    {TASK_DATA1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {TASK_DATA1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {TASK_DATA1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},

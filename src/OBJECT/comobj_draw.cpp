@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -290,4 +291,20 @@ void LandTableBoundsCalc(LandTable* table) {
 }
 void LandTableBoundsCalcMesh(LandTable* table) {
     LandTableBounds(table, true);
+}
+
+namespace {
+KZS_TEXTURE_NAME g_shadowNames[1] = {{"kyotu32_marukage", 0, nullptr}};
+KZS_TEXTURE_LIST g_shadowList = {g_shadowNames, 1};
+} // namespace
+
+void FixedModelDrawScaled() {
+    kzSetTextureList(&g_shadowList);
+    if (!kzPushMatrix()) return;
+    kzScale(0.2f, 1.0f, 0.2f);
+    // The shadow: a flat disc of radius 5 at the matrix origin.
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    const f32 disc[3] = {5.0f, 0.01f, 5.0f};
+    DrawModelTransformed(&at, nullptr, disc, 2);
+    kzPopMatrix();
 }

@@ -37,3 +37,7 @@ void ChunkModelBoundsCalc(KZS_CHUNK_MODEL* model);
 void MeshModelBoundsCalc(KZS_MESH_MODEL* model);
 void LandTableBoundsCalc(LandTable* table);
 void LandTableBoundsCalcMesh(LandTable* table);
+
+// The shared round shadow under an object ("kyotu32_marukage"), drawn flattened under the
+// current matrix scaled by (0.2, 1, 0.2).
+void FixedModelDrawScaled();
