@@ -480,6 +480,18 @@ void GhostPartsFree(GhostPartsWork* parts) {
     }
 }
 
+GhostPartsWork* GhostPartsNew(Task* task) {
+    GhostPartsWork* parts = static_cast<GhostPartsWork*>(MemCallocG(1, sizeof(GhostPartsWork), kFile, 2));
+    if (!parts) TaskRetire(task);
+    return parts;
+}
+
+void GhostPartsDelete(GhostPartsWork* parts) {
+    if (!parts) return;
+    GhostPartsFree(parts);
+    MemFreeG(parts, kFile, 3);
+}
+
 void GhostPartsApply(GhostPartsWork* parts, s8 req) {
     if (!parts) return;
     for (s32 i = 0; i < 3; i++) {
@@ -578,11 +590,8 @@ void EGhostExec(Task* task) {
 }
 
 void EGhostInit(Task* task, TaskData1* d) {
-    GhostPartsWork* parts = static_cast<GhostPartsWork*>(MemCallocG(1, sizeof(GhostPartsWork), kFile, 2));
-    if (!parts) {
-        TaskRetire(task);
-        return;
-    }
+    GhostPartsWork* parts = GhostPartsNew(task);
+    if (!parts) return;
     SlotSet(task->work16, parts);
     task->dest = EGhostDestructor;
     s32 type = (s32)d->scale.x; // truncated toward zero
@@ -638,10 +647,7 @@ void EGhostInit(Task* task, TaskData1* d) {
 
 void EGhostDestructor(Task* task) {
     EnemyTaskDestructor(task);
-    GhostPartsWork* parts = GhostPartsOf(task);
-    if (!parts) return;
-    GhostPartsFree(parts);
-    MemFreeG(parts, kFile, 3);
+    GhostPartsDelete(GhostPartsOf(task));
     task->work16 = nullptr;
 }
 

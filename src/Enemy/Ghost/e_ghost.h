@@ -105,6 +105,10 @@ void EGhostDamage(Task* task, TaskData1* data1, EnemyWork* work);
 // Shared with the path ghost: builds the parts of a set (three models, or one) into deformable
 // copies linked into one tree (part 1 the child of part 0, part 2 the sibling of part 1); frees
 // them; refreshes every part's requested entry and applies the deformations; draws the tree.
+// A zeroed parts record; on failure the task retires and null is returned.
+GhostPartsWork* GhostPartsNew(Task* task);
+// Frees the parts and the record itself.
+void GhostPartsDelete(GhostPartsWork* parts);
 void GhostPartsBuild(GhostPartsWork* parts, KZS_OBJECT* models, s32 count, const GhostDeformSet& set);
 void GhostPartsFree(GhostPartsWork* parts);
 void GhostPartsApply(GhostPartsWork* parts, s8 req);

@@ -98,11 +98,8 @@ void EPathGhostExec(Task* task) {
 }
 
 void EPathGhostInit(TaskData1* d, Task* task) {
-    GhostPartsWork* parts = static_cast<GhostPartsWork*>(MemCallocG(1, sizeof(GhostPartsWork), kFile, 1));
-    if (!parts) {
-        TaskRetire(task);
-        return;
-    }
+    GhostPartsWork* parts = GhostPartsNew(task);
+    if (!parts) return;
     SlotSet(task->userWord, parts);
     task->dest = EPathGhostDestructor;
     EnemyWork* w = EnemyWorkNew(task);
@@ -135,10 +132,7 @@ void EPathGhostMove(EnemyWork* w, TaskData1* d, Task* task) {
 
 void EPathGhostDestructor(Task* task) {
     EnemyTaskDestructor(task);
-    GhostPartsWork* parts = PathGhostPartsOf(task);
-    if (!parts) return;
-    GhostPartsFree(parts);
-    MemFreeG(parts, kFile, 3);
+    GhostPartsDelete(PathGhostPartsOf(task));
     task->userWord = 0;
 }
 

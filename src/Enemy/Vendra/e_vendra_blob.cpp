@@ -84,6 +84,21 @@ bool Pop(Task* t, TaskData1* d) {
     return true;
 }
 
+// The common start of the blob's steps: during a time stop it only enlists, and a popped blob
+// stops; else its surface counter runs on. The record, or null when the step ends here.
+VendraBlobWork* StepBegin(Task* t) {
+    TaskData1* d = t->data1;
+    VendraBlobWork* b = BlobOf(t);
+    if (!d || !b) return nullptr;
+    if (TimeStopMask) {
+        ColliEnlist(t);
+        return nullptr;
+    }
+    if (Pop(t, d)) return nullptr;
+    Surface(b);
+    return b;
+}
+
 // The nearest player's distance and the heading toward it (x = sin, z = cos of the heading).
 bool NearestPlayerFrom(const TaskData1* d, f32* dist, s32* heading) {
     const s32 p = NearestPlayer(&d->pos);
@@ -144,14 +159,8 @@ void EVendraBlobSpawn(Task* creature) {
 
 void EVendraBlobFall(Task* t) {
     TaskData1* d = t->data1;
-    VendraBlobWork* b = BlobOf(t);
-    if (!d || !b) return;
-    if (TimeStopMask) {
-        ColliEnlist(t);
-        return;
-    }
-    if (Pop(t, d)) return;
-    Surface(b);
+    VendraBlobWork* b = StepBegin(t);
+    if (!b) return;
     d->pos.x += b->vel.x;
     d->pos.y += b->vel.y;
     d->pos.z += b->vel.z;
@@ -173,14 +182,8 @@ void EVendraBlobFall(Task* t) {
 
 void EVendraBlobCrawl(Task* t) {
     TaskData1* d = t->data1;
-    VendraBlobWork* b = BlobOf(t);
-    if (!d || !b) return;
-    if (TimeStopMask) {
-        ColliEnlist(t);
-        return;
-    }
-    if (Pop(t, d)) return;
-    Surface(b);
+    VendraBlobWork* b = StepBegin(t);
+    if (!b) return;
     if (b->phase < 6.0f) {
         d->pos.x += b->vel.x;
         d->pos.z += b->vel.z;
@@ -217,13 +220,8 @@ void EVendraBlobCrawl(Task* t) {
 
 void EVendraBlobFuse(Task* t) {
     TaskData1* d = t->data1;
-    VendraBlobWork* b = BlobOf(t);
-    if (!d || !b) return;
-    if (TimeStopMask) {
-        ColliEnlist(t);
-        return;
-    }
-    if (Pop(t, d)) return;
+    VendraBlobWork* b = StepBegin(t);
+    if (!b) return;
     if (d->timer > 0) {
         d->timer--;
         if (d->timer < d->index) {
@@ -232,7 +230,6 @@ void EVendraBlobFuse(Task* t) {
         } else {
             d->byte3 = 0;
         }
-        Surface(b);
         ColliEnlist(t);
         return;
     }

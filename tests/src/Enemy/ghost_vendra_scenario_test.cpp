@@ -24,7 +24,7 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "src/vibration.h"
-#include "tests/support/game_scenario.h"
+#include "tests/support/enemy_stage.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
@@ -32,7 +32,6 @@
 
 namespace {
 
-const f32 kGround = -20.0f;
 // The objects stand this far along x, out of reach of where the stage starts the character.
 const f32 kX = 300.0f;
 
@@ -43,29 +42,15 @@ SetObjListEntry g_objects[4] = {{TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EGhostExec
                                 {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EPathVendraExec, "E PATHVENDRA"}};
 SetObjList g_objectList = {4, g_objects};
 
-int Children(Task* parent, TaskRoutine exec) {
-    return parent ? TaskRingCountByExec(parent->child, exec) : 0;
-}
-
-class SpiritScenario : public GameScenario {
+class SpiritScenario : public EnemyStageScenario {
   protected:
     void TearDown() override {
-        GameScenario::TearDown();
-        DirectStart = {0, 0, 0};
+        EnemyStageScenario::TearDown();
         VibrationOn = 0;
     }
     // Plays stage 12 with these objects, the test character standing at the point.
     void Play(const std::vector<StageFixtureSetObject>& objects, KZS_VECTOR at = {0.0f, kGround, 0.0f}) {
-        stage.setObjects = objects;
-        StageFixtureObjects(&g_objectList);
-        pads.input.SetPadConnected(0, true);
-        Start();
-        GameModeState = GM_START;
-        Progress.currentStory = 0;
-        DemoKind = 0;
-        TwoPlayerMode = 0;
-        DirectStart = {12, 0, 0};
-        TestCharacterTakesOver(at);
+        EnemyStageScenario::Play(&g_objectList, objects, at);
         VibrationOn = 1;
     }
     static TaskData1* Hero() { return PlayerData1Tbl[0]; }
@@ -91,23 +76,7 @@ class SpiritScenario : public GameScenario {
     static void RumbleStop() {
         if (VibTasks[0]) TaskRelease(VibTasks[0]);
     }
-    // Sound requests of an id still in the table (taken out when counted).
-    static int Sounds(SeId id) {
-        int n = 0;
-        if (!SeTable) return 0;
-        for (SeSlot& s : SeTable->slots)
-            if (s.id == id) n++, s.id = -1, s.cls = -1, s.cue = -1;
-        return n;
-    }
     void Fright(f32 height, bool request);
-    // The character spins where it stands and the frames run until it lands again.
-    void SpinOnce() {
-        TestCharacterSpin(0);
-        Until(80, [] {
-            Hero()->timer = 100;
-            return Hero()->action != TESTCHAR_SPIN;
-        });
-    }
 };
 
 // A lurker (type 1), range 0 + 50, invisible and untouchable until it frightens the character
@@ -163,10 +132,7 @@ TEST_F(SpiritScenario, LargeGhostTakesThreeHitsIgnoringHitsSixtyFramesAfterTheFi
         w->flags &= (u16)~ENEMY_WAS_HIT;
         Place(d->pos.x - 10.0f, kGround, d->pos.z);
         TestCharacterSpin(0);
-        const int n = Until(40, [&] {
-            Hero()->timer = 100;
-            return (w->flags & ENEMY_WAS_HIT) != 0;
-        });
+        const int n = Guarded(40, [&] { return (w->flags & ENEMY_WAS_HIT) != 0; });
         Place(d->pos.x - 100.0f, kGround, d->pos.z);
         return n >= 0;
     };
@@ -209,12 +175,7 @@ TEST_F(SpiritScenario, GrabberRidesATouchedPlayerAndFadesHomeAfterLettingGo) {
     ASSERT_NE(ghost, nullptr);
     TaskData1* d = ghost->data1;
     const KZS_VECTOR home = EnemyWorkOf(ghost)->home;
-    ASSERT_GE(Until(10,
-                    [&] {
-                        Hero()->timer = 100;
-                        return d->action == GHOST_GRAB_CHASE;
-                    }),
-              0);
+    ASSERT_GE(Guarded(10, [&] { return d->action == GHOST_GRAB_CHASE; }), 0);
     // It flies at the character and grabs it, even while it spins.
     RumbleStop();
     ASSERT_GE(Until(200,
@@ -255,15 +216,9 @@ TEST_F(SpiritScenario, ChaserGivesUpAfterSixHundredFramesAndFadesHome) {
     ASSERT_NE(ghost, nullptr);
     TaskData1* d = ghost->data1;
     const KZS_VECTOR home = EnemyWorkOf(ghost)->home;
-    ASSERT_GE(Until(10,
-                    [&] {
-                        Hero()->timer = 100;
-                        return d->action == GHOST_CHASE;
-                    }),
-              0);
+    ASSERT_GE(Guarded(10, [&] { return d->action == GHOST_CHASE; }), 0);
     // The character keeps moving away at the chaser's own speed.
     int chase = Until(800, [&] {
-        Hero()->timer = 100;
         Place(d->pos.x + 40.0f, kGround, d->pos.z);
         return d->action != GHOST_CHASE;
     });
@@ -307,46 +262,25 @@ TEST_F(SpiritScenario, CreatureStretchesItsArmsTheFrameAfterItSeesAPlayerAndFall
     EXPECT_FLOAT_EQ(vw->arm[0].reach, 0.06f * std::sqrt(dx * dx + dy * dy + dz * dz));
     EXPECT_EQ(w->motion.req, VMOT_ARM_GROUND);
     // Segment 0 unrolls in 10 frames, each further one in 5; the shapes are on meanwhile.
-    const int first = Until(30, [&] {
-        Hero()->timer = 100;
-        return vw->arm[0].len[0] >= 1.0f;
-    });
+    const int first = Guarded(30, [&] { return vw->arm[0].len[0] >= 1.0f; });
     EXPECT_EQ(first, 10);
     EXPECT_EQ(ArmShapes(d), 1);
     EXPECT_EQ(vw->arm[0].len[1], 0.0f);
-    const int second = Until(30, [&] {
-        Hero()->timer = 100;
-        return vw->arm[0].len[1] >= vw->arm[0].reach;
-    });
+    const int second = Guarded(30, [&] { return vw->arm[0].len[1] >= vw->arm[0].reach; });
     EXPECT_EQ(second, 5);
     // The eye lasers fire once near the end of the attack; then the arms are drawn back and
     // their shapes go.
-    ASSERT_GE(Until(200,
-                    [&] {
-                        Hero()->timer = 100;
-                        return d->action != VENDRA_ARM_ATTACK;
-                    }),
-              0);
+    ASSERT_GE(Guarded(200, [&] { return d->action != VENDRA_ARM_ATTACK; }), 0);
     EXPECT_EQ(d->action, VENDRA_ALERT);
-    EXPECT_EQ(Children(creature, EnemyLaserExec), 2);
+    EXPECT_EQ(CountChildren(creature, EnemyLaserExec), 2);
     EXPECT_EQ(ArmShapes(d), 0);
     // Struck by a spin in its next attack, it switches its arm shapes off at once: 400 points.
-    ASSERT_GE(Until(200,
-                    [&] {
-                        Hero()->timer = 100;
-                        return d->action == VENDRA_ARM_ATTACK && d->timer > 20;
-                    }),
-              0);
+    ASSERT_GE(Guarded(200, [&] { return d->action == VENDRA_ARM_ATTACK && d->timer > 20; }), 0);
     EXPECT_EQ(ArmShapes(d), 1);
     const s32 before = Score;
     PlaceBeside(d, 1, 0.0f);
     TestCharacterSpin(0);
-    ASSERT_GE(Until(40,
-                    [&] {
-                        Hero()->timer = 100;
-                        return d->action == VENDRA_DESTROYED;
-                    }),
-              0);
+    ASSERT_GE(Guarded(40, [&] { return d->action == VENDRA_DESTROYED; }), 0);
     EXPECT_EQ(ArmShapes(d), 0);
     EXPECT_EQ(Score - before, 400);
     Frame();
@@ -409,12 +343,7 @@ TEST_F(SpiritScenario, BurstCreatureBlobsStayInTheirAreaExplodeAfterTheirFuseAnd
     Sounds(0x8015);
     PlaceBeside(d, 1, 0.0f);
     TestCharacterSpin(0);
-    ASSERT_GE(Until(20,
-                    [&] {
-                        Hero()->timer = 100;
-                        return d->action == VENDRA_DESTROYED;
-                    }),
-              0);
+    ASSERT_GE(Guarded(20, [&] { return d->action == VENDRA_DESTROYED; }), 0);
     int owned = 0;
     for (const SeSlot& s : SeTable->slots)
         owned += s.id == 0x8015 && s.owner == d;
@@ -456,12 +385,7 @@ TEST_F(SpiritScenario, PathGhostsWaitUnseenThenDriftAtTheirSpeedAndFadeWhenStruc
     const s32 before = Score;
     PlaceBeside(b->data1, 0, 0.0f);
     TestCharacterSpin(0);
-    ASSERT_GE(Until(40,
-                    [&] {
-                        Hero()->timer = 100;
-                        return b->data1->action == EPATH_DESTROYED;
-                    }),
-              0);
+    ASSERT_GE(Guarded(40, [&] { return b->data1->action == EPATH_DESTROYED; }), 0);
     EXPECT_EQ(Score - before, 400);
     ASSERT_GE(Until(60, [&] { return b->data1->action == EPATH_GONE; }), 0);
     EXPECT_LE(GhostAlpha(wb), -1.0f);
@@ -508,12 +432,7 @@ TEST_F(SpiritScenario, PathCreatureFiresTwoEyeLasersEveryFortyFramesInsideItsStr
     const s32 before = Score;
     PlaceBeside(d, 1, 0.0f);
     TestCharacterSpin(0);
-    ASSERT_GE(Until(40,
-                    [&] {
-                        Hero()->timer = 100;
-                        return d->action == EPATH_DESTROYED;
-                    }),
-              0);
+    ASSERT_GE(Guarded(40, [&] { return d->action == EPATH_DESTROYED; }), 0);
     EXPECT_EQ(Score - before, 400);
     Frame();
     Frame();
