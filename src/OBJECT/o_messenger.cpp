@@ -65,7 +65,8 @@ void MsgerDmyDestroy(Task* task) {
     if (window && window == MsgWinCurrent) TaskRelease(window);
 }
 
-Task* MessengerShow(s32 kind, Task* parent, const f32*, s32, s32 index) {
+Task* MessengerShow(s32 kind, Task* parent, const f32* position, s32 value, s32 index) {
+    if (kind == 2) return MessengerSpawn(parent, position, value, index);
     if (kind != 0 && kind != 1) return nullptr;
     Task* speaker = parent ? TaskSpawnChild(TASK_DATA1, MsgerDmyTaskExec, parent)
                            : TaskSpawn(TASK_DATA1, 2, MsgerDmyTaskExec, "MsgerDmyTaskExec");

@@ -13,7 +13,6 @@
 #include "src/task.h"
 #include "src/vibration.h"
 
-u8 MessengerEvent[2] = {0, 0};
 
 namespace {
 enum : u8 { SPRING_NEW = 0, SPRING_IDLE = 1, SPRING_LAUNCH = 2, SPRING_RETIRE = 3 };

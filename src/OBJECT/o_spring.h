@@ -4,6 +4,7 @@
 // "SG_SPRB" do the same for players whose sight move is on.
 #pragma once
 #include "src/Kzutil/kztypes.h"
+#include "src/OBJECT/o_messenger.h" // MessengerEvent
 
 struct Task;
 
@@ -12,10 +13,6 @@ enum : s32 {
     SPRING_REARM = 2,     // re-arm counter that must be passed before a spring fires again
     SG_SPRING_REARM = 10, // the same for the springs seen only through the sight move
 };
-
-// Per player (0, 1): the last object event for the messenger (1 spring, 2 goal, 3 check point);
-// the messenger reads and clears it.
-extern u8 MessengerEvent[2];
 
 void SpringAExec(Task* task);
 void SpringBExec(Task* task);

@@ -62,7 +62,17 @@ TEST_F(Messenger, SpokenLinesHaveASpeakerAndAPlaceholder) {
     EXPECT_EQ(MsgWinRecord(MsgWinCurrent)->windowType, 5);
     TaskRunLevel(2); // the first speaker's window has gone: it leaves
     EXPECT_EQ(TaskRingLive(TaskLevelHeads[2], "MsgerDmyTaskExec").size(), 1u);
-    EXPECT_EQ(MessengerShow(2, nullptr, nullptr, 0, 0), nullptr);
+    // Kind 2 is a flying messenger that rises at the point to speak stage text 3 for player 1.
+    const f32 at[3] = {5.0f, 6.0f, 7.0f};
+    Task* flier = MessengerShow(2, nullptr, at, 1, 3);
+    ASSERT_NE(flier, nullptr);
+    EXPECT_STREQ(flier->name, "ObjectMessenger");
+    EXPECT_EQ(flier->exec, MsgerExec);
+    EXPECT_EQ(flier->data1->action, 6);
+    EXPECT_EQ(flier->data1->scale.x, 3.0f);
+    EXPECT_EQ(flier->data1->pos.y, 6.0f);
+    EXPECT_EQ(SlotAs<MsgerWork*>(flier->work16)->owner, 1);
+    TaskRelease(flier);
     EXPECT_EQ(MessengerShow(3, nullptr, nullptr, 0, 0), nullptr);
     TaskRelease(second); // releasing the speaker closes its window
     EXPECT_EQ(MsgWinCurrent, nullptr);

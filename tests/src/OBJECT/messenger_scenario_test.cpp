@@ -1,0 +1,148 @@
+// The flying messenger through the program's own path: MSGER objects placed from the SET file of
+// the synthetic stage 12 with the stage's messenger texts, met by the test character.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/OBJECT/ef_message.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/Text.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "tests/support/message_writer.h"
+#include "tests/support/object_stage.h"
+
+namespace {
+class MessengerScenario : public ObjectStage {
+  protected:
+    void TearDown() override {
+        ObjectStage::TearDown();
+        MessengerEvent[0] = MessengerEvent[1] = 0;
+    }
+    void Play(const std::vector<StageFixtureSetObject>& objects) {
+        std::vector<std::optional<std::string>> sys;
+        for (int i = 0; i < 120; i++)
+            sys.push_back("sys " + std::to_string(i));
+        for (const char* folder : {"Message/", "MessageK/"}) {
+            res.Put(std::string(folder) + "mh0012e.prs", MessageTablePrs({"stage zero", "stage one"}));
+            res.Put(std::string(folder) + "mhsyse.prs", MessageTablePrs(sys));
+        }
+        TextLanguage = 1;
+        Start(objects);
+    }
+    static StageFixtureSetObject Msger(KZS_VECTOR at, f32 line) {
+        return {StageFixtureObjectType("MSGER"), {0, 0, 0}, {at.x, at.y, at.z}, {line, 0, 0}};
+    }
+    static std::string WindowText() {
+        const MsgWindow* w = MsgWinRecord(MsgWinCurrent);
+        return w && w->textCopy ? w->textCopy : "";
+    }
+};
+} // namespace
+
+TEST_F(MessengerScenario, TouchedItRisesAndSpeaksItsLineThenATouchOnlyTurnsIt) {
+    Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 1.0f),
+          Msger({30.0f, kObjectGround + 4.0f, 120.0f}, 40.0f)});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->exec, MsgerExec);
+    ASSERT_NE(m->child, nullptr);
+    EXPECT_EQ(m->child->data1->kind, 6);
+    // Hovering at home, it turns toward the player and says nothing.
+    for (int f = 0; f < 20; f++)
+        Frame();
+    EXPECT_EQ(m->data1->action, 0);
+    EXPECT_EQ(MsgWinCurrent, nullptr);
+    const f32 home = m->data1->pos.y;
+    EXPECT_NEAR(home, kObjectGround + 4.0f, 0.1f);
+
+    Sounds((SeId)0x800B);
+    Put(0, {30.0f, kObjectGround, -3.0f});
+    ASSERT_GE(Until(5, [m] { return m->data1->action == 5; }), 0);
+    EXPECT_EQ(Sounds((SeId)0x800B), 1);
+    Put(0, {0.0f, kObjectGround, -40.0f});
+    ASSERT_GE(Until(300, [m] { return m->data1->action == 7; }), 0);
+    EXPECT_GT(m->data1->pos.y, home + 2.0f);
+    const MsgWindow* w = MsgWinRecord(MsgWinCurrent);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(WindowText(), "stage one");
+    EXPECT_EQ(w->windowType, 1);
+    EXPECT_EQ(w->displayTime, 600);
+    EXPECT_EQ(SlotAs<MsgerWork*>(m->work16)->windowSlot, MsgWinCurrent);
+
+    // The other messenger's line lies outside the table: the placeholder.
+    Task* other = Placed(1);
+    ASSERT_NE(other, nullptr);
+    Task* first = MsgWinCurrent;
+    Put(0, {30.0f, kObjectGround, 117.0f});
+    for (int f = 0; f < 30; f++) {
+        Frame();
+        ASSERT_EQ(MsgWinCurrent, first) << f; // touched while a window is open: it only turns
+    }
+    EXPECT_EQ(other->data1->action, 0);
+    TaskRelease(MsgWinCurrent);
+    ASSERT_GE(Until(300, [other] { return other->data1->action == 7; }), 0);
+    EXPECT_EQ(WindowText(), MessengerNoText);
+}
+
+TEST_F(MessengerScenario, CarriedBySpringUserItSaysASpringLine) {
+    Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 0.0f),
+          {StageFixtureObjectType("SPRA   "), {0, 0, 0}, {0.0f, kObjectGround, 40.0f}, {0, 5.0f, 0}}});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    Frame();
+    PlayerWorkTbl[0]->held = m;
+    m->data1->status |= 0x8000;
+    Frame();
+    const std::string first = WindowText();
+    EXPECT_TRUE(first == "sys 8" || first == "sys 9" || first == "sys 10" || first == "sys 11") << first;
+    for (int f = 0; f < 6 && MessengerEvent[0] == 0; f++) {
+        Put(0, {0.0f, kObjectGround, 40.0f}, false);
+        Frame();
+    }
+    ASSERT_EQ(MessengerEvent[0], 1);
+    Frame();
+    const std::string said = WindowText();
+    EXPECT_TRUE(said == "sys 78" || said == "sys 79" || said == "sys 80" || said == "sys 81") << said;
+    EXPECT_EQ(MessengerEvent[0], 0);
+}
+
+TEST_F(MessengerScenario, FarFromHomeAndUnseenItSpinsUpAndGoes) {
+    Play({Msger({380.0f, kObjectGround + 4.0f, 0.0f}, 0.0f)});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    // Kept behind the camera, more than 400 from its home, it is never drawn (and, held there,
+    // never culled).
+    const KZS_VECTOR away = {-250.0f, kObjectGround + 4.0f, 0.0f};
+    auto keep = [&] { m->data1->pos = away; };
+    // One frame there to be out of sight; the count then starts afresh.
+    m->data1->pos = away;
+    Frame();
+    MsgerWork* w = SlotAs<MsgerWork*>(m->work16);
+    w->farCount = 0;
+    for (int f = 1; f <= 1000; f++) {
+        keep();
+        Frame();
+        ASSERT_EQ(Placed(0), m) << f;
+        ASSERT_EQ(m->data1->index & 0x4, 0) << f;
+    }
+    EXPECT_EQ(w->farCount, 3000);
+    keep();
+    Frame();
+    EXPECT_EQ(w->farCount, 3003); // now it spins and rises 5 a frame
+    EXPECT_GT(m->data1->pos.y, away.y + 4.0f);
+    for (int f = 1002; f <= 2000; f++) {
+        keep();
+        Frame();
+        ASSERT_EQ(Placed(0), m) << f;
+    }
+    EXPECT_EQ(Placed(0), m);
+    Sounds((SeId)0x800C);
+    keep();
+    Frame();
+    EXPECT_EQ(Placed(0), nullptr);
+    EXPECT_EQ(Sounds((SeId)0x800C), 1);
+}
