@@ -42,6 +42,7 @@
 #include "src/OBJECT/o_savepoint.h"
 #include "src/OBJECT/o_spring.h"
 #include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/stage_light_file.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -132,6 +133,7 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
     {TASK_DATA1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
     {TASK_DATA1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {TASK_DATA1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
     {TASK_DATA1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},

@@ -112,7 +112,7 @@ void KdDoorCreate(Task* task) {
     task->exec = KdDoorExec;
     task->dest = KdDoorDestroy;
     d->index = KDDOOR_CLOSED;
-    ColliAttach(task, Lying(task) ? kLying : kUpright, KDDOOR_SHAPES, 4);
+    if (ColliAttach(task, Lying(task) ? kLying : kUpright, KDDOOR_SHAPES, 4)) ColliCalcRadius(task);
     w->offset = 0.0f;
 }
 

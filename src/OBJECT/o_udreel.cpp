@@ -1,0 +1,324 @@
+// Rope reel: the handle rests at one end, takes a touching player (after a cooldown of 61 steps),
+// carries it to the other end with a springy stop there and lets it go with a push when it no
+// longer holds on (or at once when the stage is cleared).
+#include "src/OBJECT/o_udreel.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+#include "src/utility.h"
+#include "src/vibration.h"
+
+namespace {
+const char kFile[] = "o_udreel";
+constexpr f32 kNoGround = -1000000.0f;
+
+const ColliShape kHandle = {0, COLLI_FORM_SPHERE, 0xF0, 0x00, 0x8000, {0, 0, 0}, 8.0f, 0, 0, 0, {0, 0, 0}};
+
+// The reel model: a drum above the rope.
+const ComObjBlock& Drum() {
+    static ComObjBlock block;
+    static bool built = false;
+    if (!built) {
+        ComObjBlockBuild(&block, 8.0f, -3.0f, 5.0f, 8.0f);
+        built = true;
+    }
+    return block;
+}
+
+struct Ends {
+    f32 a, b;
+};
+Ends EndsOf(const TaskData1* d) {
+    Ends e;
+    ReelEnds(d->scale.x, d->scale.y, &e.a, &e.b);
+    return e;
+}
+
+void Shape(ReelWork* w) {
+    const f32 h = w->depth > -7.0f ? w->depth + 8.0f : 1.0f;
+    w->handleY = -3.5f - h;
+    w->ropeScale = h / 20.0f;
+}
+
+void Moving(Task* task, const TaskData1* d, const ReelWork* w) {
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + w->handleY, d->pos.z};
+    SeKeepOwned((SeId)SE_REEL, task, &at, 1, 0, 10);
+}
+
+void PushOff(TaskData1* d) {
+    d->action &= (u8) ~(REEL_HELD | REEL_LET_GO);
+    const s32 p = d->timer;
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, d->ang[1]);
+    kzRotateZ(&m, d->ang[2] + 0x3400);
+    const KZS_VECTOR up = {0.0f, SetParamFloat(d->scale.z) + 1.1f, 0.0f};
+    KZS_VECTOR v;
+    kzCalcVector(&up, &v, &m);
+    PlayerSetAngles(p, 0, 0x8000 - d->ang[1], 0);
+    PlayerSetVelocity(p, v.x, v.y, v.z);
+}
+
+void Carry(const TaskData1* d, const ReelWork* w) {
+    const s32 p = d->timer;
+    TaskData1* pd = PlayerData1Tbl[p];
+    const PlayerWork* pw = PlayerWorkTbl[p];
+    if (!pd || !pw) return;
+    PlayerSetPosition(p, d->pos.x + 0.35f * (pd->pos.x - d->pos.x),
+                      d->pos.y + w->handleY - ReelHandHeight(pw->charId),
+                      d->pos.z + 0.35f * (pd->pos.z - d->pos.z));
+    const s32 diff = (s16)(0x8000 - d->ang[1] - pd->ang[1]);
+    pd->ang[1] += (s32)((f32)diff * 0.35f);
+    pd->ang[0] = pd->ang[2] = 0;
+}
+
+void Step(Task* task, TaskData1* d, ReelWork* w) {
+    const Ends e = EndsOf(d);
+    const bool held = (d->action & REEL_HELD) != 0;
+    switch (d->index) {
+    case REEL_REST_B:
+        if (held) d->index = REEL_GRABBED_B;
+        break;
+    case REEL_GRABBED_B:
+        w->depth += w->speed;
+        w->speed -= (w->depth - e.b) * 0.02f;
+        if (w->speed < 0.0f) {
+            w->speed -= 0.25f;
+            if (w->speed < -2.5f) w->speed = -2.5f;
+            d->action &= (u8)~REEL_AT_A;
+            d->index = REEL_RISING;
+        }
+        break;
+    case REEL_RISING:
+        if (!(d->action & REEL_AT_A)) {
+            w->speed -= 0.25f;
+            if (w->speed < -2.5f) w->speed = -2.5f;
+            w->depth += w->speed;
+            if (w->depth < e.a) d->action |= REEL_AT_A;
+            Moving(task, d, w);
+        } else {
+            w->depth += w->speed;
+            if (w->depth < -5.0f) {
+                w->depth = -5.0f;
+                w->speed = std::fabs(w->speed);
+            }
+            w->speed = w->speed * 0.92f - (w->depth - e.a) * 0.1f;
+        }
+        if (!held) {
+            w->speed = 0.0f;
+            w->depth = e.a;
+            d->action &= (u8)~REEL_AT_A;
+            d->index = (d->ang[0] & 1) ? REEL_DESCENDING : REEL_REST_A;
+        }
+        break;
+    case REEL_REST_A:
+        w->speed = 0.0f;
+        w->depth = e.a;
+        if (held) d->index = REEL_DESCENDING;
+        break;
+    default:
+        if (!(d->action & REEL_AT_B)) {
+            w->depth += w->speed;
+            w->speed += 0.25f;
+            if (w->speed > 2.5f) w->speed = 2.5f;
+            if (w->depth >= e.b) d->action |= REEL_AT_B;
+            Moving(task, d, w);
+        } else {
+            w->depth += w->speed;
+            w->speed = w->speed * 0.92f - (w->depth - e.b) * 0.1f;
+        }
+        if (!held) {
+            w->speed = 0.0f;
+            w->depth = e.b;
+            d->action &= (u8)~REEL_AT_B;
+            d->index = REEL_REST_B;
+        }
+        break;
+    }
+    if ((d->index == REEL_RISING || d->index == REEL_DESCENDING) && (d->action & REEL_HELD)) {
+        const TaskData1* pd = PlayerData1Tbl[d->timer];
+        if (!pd || pd->action != REEL_HOLD_ACTION) {
+            d->action |= REEL_LET_GO;
+            VibStart(d->timer, 15, 0, 4);
+        }
+    }
+}
+} // namespace
+
+void ReelEnds(f32 p1, f32 p2, f32* a, f32* b) {
+    f32 lo = SetParamFloat(p1), hi = SetParamFloat(p2);
+    if (lo > hi) {
+        const f32 t = lo;
+        lo = hi;
+        hi = t;
+    }
+    *a = 20.0f * lo;
+    *b = 20.0f * (hi + 1.0f);
+}
+
+f32 ReelHandHeight(s32 charId) {
+    switch (charId) {
+    case 0:
+    case 1:
+        return 16.3f;
+    case 4:
+        return 17.7f;
+    case 5:
+        return 15.4f;
+    case 6:
+        return 35.0f;
+    case 7:
+        return 34.8f;
+    case 8:
+        return 16.2f;
+    case 12:
+        return 16.8f;
+    case 13:
+        return 34.5f;
+    case 14:
+        return 34.9f;
+    case 15:
+        return 15.8f;
+    case 16:
+        return 17.5f;
+    default:
+        return 16.5f;
+    }
+}
+
+ReelWork* ReelWorkOf(const Task* task) {
+    return task ? SlotAs<ReelWork*>(task->work64) : nullptr;
+}
+
+void ReelCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    ReelWork* w = static_cast<ReelWork*>(MemCallocG(1, sizeof(ReelWork), kFile, 371));
+    if (!w) return;
+    SlotSet(task->work64, w);
+    task->disp = ReelDisplay;
+    task->disp2 = ReelShadowDisplay;
+    task->exec = ReelExec;
+    task->dest = ReelDestroy;
+    if (SetParamFloat(d->scale.x) > SetParamFloat(d->scale.y)) {
+        const f32 t = d->scale.x;
+        d->scale.x = d->scale.y;
+        d->scale.y = t;
+    }
+    const Ends e = EndsOf(d);
+    d->index = REEL_REST_B;
+    w->depth = e.b;
+    w->speed = 0.0f;
+    ColliAttach(task, &kHandle, 1, 4);
+    w->node = Drum().node;
+    w->node.evalFlags &= ~3u;
+    w->node.pos[0] = d->pos.x;
+    w->node.pos[1] = d->pos.y;
+    w->node.pos[2] = d->pos.z;
+    w->node.ang[0] = 0;
+    w->node.ang[1] = d->ang[1];
+    w->node.ang[2] = 0;
+    DynColliAdd(1u | LandSizeClass(Drum().model.radius + 5.0f), &w->node, task);
+    if (!(d->ang[0] & 1)) {
+        w->depth = e.a;
+        d->index = REEL_REST_A;
+    }
+    w->ground = kNoGround;
+    Shape(w);
+}
+
+void ReelExec(Task* task) {
+    TaskData1* d = task->data1;
+    ReelWork* w = ReelWorkOf(task);
+    if (!d || !w) return;
+    if (!(d->action & REEL_HELD) && ComObjCull(task)) return;
+    if (StageCleared == 1) d->action &= (u8) ~(REEL_HELD | REEL_LET_GO);
+    if (w->ground <= kNoGround && (++task->userWord & 15) == 0)
+        w->ground = LandGetGroundHeight(d->pos.x, d->pos.y + w->handleY, d->pos.z, nullptr);
+    if (d->action & REEL_LET_GO) PushOff(d);
+    Shape(w);
+    Step(task, d, w);
+    if (PlayerInSphere(&d->pos, Drum().model.radius + 32.0f))
+        d->status |= REEL_NEAR;
+    else
+        d->status &= (u16)~REEL_NEAR;
+    if (d->action & REEL_HELD) {
+        Carry(d, w);
+        d->byte3 = 0;
+        return;
+    }
+    if (const ColliHit* hit = ColliHitByPlayer(task)) {
+        const s32 p = TaskPlayerNumber(hit->other);
+        if (p >= 0 && d->byte3 >= REEL_COOLDOWN) {
+            d->action |= REEL_HELD;
+            d->timer = (s16)p;
+            w->speed = 1.0f;
+            PlayerRequest(p, 20, 75);
+            VibStart(p, 15, 0, 5);
+            return;
+        }
+    }
+    if (d->colli && d->colli->shapes) {
+        ColliShape& s = d->colli->shapes[0];
+        s.centre.y = w->handleY - 1.0f;
+        ColliCalcRadius(task);
+        ColliEnlist(task);
+        if (d->byte3 >= REEL_COOLDOWN)
+            s.attr &= ~0x10u;
+        else
+            s.attr |= 0x10u;
+    }
+    if (d->byte3 < REEL_COOLDOWN) d->byte3++;
+}
+
+void ReelDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const ReelWork* w = ReelWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    DrawCtrlSet(0x2400);
+    const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
+    const f32 drum[3] = {8.0f, 4.0f, 8.0f};
+    DrawModelTransformed(&zero, nullptr, drum, 2);
+    const KZS_VECTOR rope = {0.0f, -10.0f * w->ropeScale - 3.5f, 0.0f};
+    const f32 ropeSize[3] = {0.3f, 10.0f * w->ropeScale, 0.3f};
+    DrawModelTransformed(&rope, nullptr, ropeSize, 2);
+    const KZS_VECTOR handle = {0.0f, w->handleY, 0.0f};
+    const f32 handleSize[3] = {4.0f, 1.0f, 1.0f};
+    DrawModelTransformed(&handle, nullptr, handleSize, 2);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void ReelShadowDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const ReelWork* w = ReelWorkOf(task);
+    if (!d || !w || w->ground <= kNoGround || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, w->ground + 0.5f, d->pos.z);
+    kzScale(3.6f, 1.0f, 3.6f);
+    FixedModelDrawScaled();
+    kzPopMatrix();
+}
+
+void ReelDestroy(Task* task) {
+    ReelWork* w = ReelWorkOf(task);
+    if (!w) return;
+    DynColliRemove(task, &w->node);
+    MemFreeG(w, kFile, 386);
+    task->work64 = nullptr;
+}
