@@ -117,6 +117,28 @@ TEST_F(SpiritScenario, FrightOnlyRumblesForAPlayerInTheAir) {
     Fright(30.0f, false);
 }
 
+TEST_F(SpiritScenario, CirclersKeepToTheirRadiusAndOneOfRadiusZeroStaysAtHome) {
+    // Circlers (type 0) of radius 20 + 100 and -100 + 100, range 50; the character stands
+    // at the first one's centre, out of their sight.
+    Play({{OBJ_GHOST, {0, 0, 0}, {kX, kGround + 20.0f, 0.0f}, {0.0f, 0.0f, 20.0f}},
+          {OBJ_GHOST, {0, 0, 0}, {kX, kGround + 20.0f, 200.0f}, {0.0f, 0.0f, -100.0f}}},
+         {kX, kGround, 0.0f});
+    Task* wide = SetStatusTbl[0].task;
+    Task* none = SetStatusTbl[1].task;
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(none, nullptr);
+    for (int i = 0; i < 30; i++)
+        Frame();
+    const KZS_VECTOR& hw = EnemyWorkOf(wide)->home;
+    const KZS_VECTOR& pw = wide->data1->pos;
+    EXPECT_NEAR(std::hypot(pw.x - hw.x, pw.z - hw.z), 120.0f, 0.01f);
+    EXPECT_EQ(wide->data1->action, GHOST_CIRCLE);
+    // Radius 0: no angular speed (it would have no value), and the ghost stays at home.
+    EXPECT_EQ(GhostCircleSpeed(EnemyWorkOf(none)), 0);
+    EXPECT_FLOAT_EQ(none->data1->pos.x, EnemyWorkOf(none)->home.x);
+    EXPECT_FLOAT_EQ(none->data1->pos.z, EnemyWorkOf(none)->home.z);
+}
+
 TEST_F(SpiritScenario, LargeGhostTakesThreeHitsIgnoringHitsSixtyFramesAfterTheFirstTwo) {
     // Type 4, range 20 + 50, radar kind 255; the character waits beside it.
     Play({{OBJ_GHOST, {0, 0x00ff, 0}, {kX, kGround, 0.0f}, {4.0f, 20.0f, 0.0f}}},
