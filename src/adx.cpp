@@ -29,6 +29,8 @@ u8 (&MusicHeardBits)[20] = Progress.musicHeard;
 char DeferredMusicName[32] = {};
 u8 AdxOutputMono = 0;
 
+s32 MusicTestOn = 0;
+
 const char* const MusicNames[MUSIC_NAME_COUNT] = {
     "advsng_1.adx",
     "advsng_2.adx",
@@ -286,7 +288,12 @@ void MusicStartPending() {
         ms->state = MUSIC_PLAYING;
         ms->delay = 0;
         MusicStreamPlay(ms->fileName);
-        StreamPlayerStart(0);
+        if (!MusicTestOn) {
+            StreamPlayerStart(0);
+        } else if (StreamPlayer* p = MusicPlayer()) {
+            p->Start(0);
+            p->SetVolume(0.65f);
+        }
         NameFree(ms->playingOneShot);
     }
 }

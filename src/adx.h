@@ -75,6 +75,9 @@ extern s32 VoiceLastChannel;     // channel used last
 extern u8 (&MusicHeardBits)[20];
 extern const char* const MusicNames[MUSIC_NAME_COUNT];
 extern char DeferredMusicName[32];
+// A song of the sound test is playing: the selected music is started without looping, so that
+// its end is seen.
+extern s32 MusicTestOn;
 // Shows one frame of the device warning while the voice archive loads; tests put their own in.
 extern void (*VoiceArchiveWaitFrame)(s32 status);
 

@@ -252,6 +252,8 @@ s32 CardSlotsMarkUnread();
 void CardRelease();
 void CardIndicatorSet(u8 value);
 s32 GardenSaveListed(s32 n);
+// 1 when the garden save is available, else 0.
+s32 GardenSaveUsable(s32 slot);
 void CardIndicatorExec(Task* task);
 void CardIndicatorDestructor(Task* task);
 // The indicator text of a text language (0-5).

@@ -363,6 +363,12 @@ s32 GardenSaveListed(s32) {
     return 0;
 }
 
+// Minimal stand-in until the garden's save layer is built: the garden save counts as usable
+// when its file exists.
+s32 GardenSaveUsable(s32) {
+    return kzFileCheck("./resource/gd_PC/SAVEDATA/TARVO2B__ALF") == KZ_FILE_OK ? 1 : 0;
+}
+
 const char* CardIndicatorText(s32 language) {
     if (language < 0 || language > 5) language = 1;
     return kIndicatorTexts[language];

@@ -81,8 +81,6 @@ void MusicLevelForMenus() {
 
 // Menu-specific enter routines of screens built elsewhere: screen set and music only.
 const s32 kKartRows[] = {ROW_KART, ROW_SCREEN_EFFECT, ROW_SHARE};
-const s32 kEmblemRows[] = {ROW_EMBLEMS, ROW_SCREEN_EFFECT, ROW_SHARE};
-const s32 kBattleRows[] = {ROW_BATTLE_A, ROW_BATTLE_B, ROW_SCREEN_EFFECT, ROW_SHARE};
 
 typedef s32 (*MenuHandler)();
 MenuHandler HandlerOf(s32 id) {
@@ -108,6 +106,12 @@ MenuHandler HandlerOf(s32 id) {
         return BossAttackHandler;
     case MENU_KART:
         return KartHandler;
+    case MENU_SOUND_TEST:
+        return SoundTestHandler;
+    case MENU_EMBLEMS:
+        return EmblemResultHandler;
+    case MENU_BATTLE:
+        return BattleHandler;
     case MENU_CONTROL_MAP:
         return ControlMapMenuHandler;
     case MENU_INTERVIEW:
@@ -115,7 +119,7 @@ MenuHandler HandlerOf(s32 id) {
     case MENU_HOW_TO_PLAY:
         return HowToPlayMenuHandler;
     default:
-        return nullptr; // 8, 10, 15 and 16 run nothing until their screens are built
+        return nullptr; // ids 4 (versus) and 13 (tutorial) keep no flow
     }
 }
 } // namespace
@@ -125,13 +129,13 @@ MenuScreenRow MenuScreenTable[MENU_SCREEN_ROWS] = {
     {0, StandinLoad<ROW_MAIN_MENU>, StandinUnload<ROW_MAIN_MENU>},
     {0, StageMapLoad, StageMapUnload},
     {0, StoryMainLoad, StoryMainUnload},
-    {0, StandinLoad<ROW_TWO_PVS>, StandinUnload<ROW_TWO_PVS>},
+    {0, TwoPVSLoad, TwoPVSUnload},
     {0, MainMenuScreenLoad, MainMenuScreenUnload},
     {0, SynopsisLoad, SynopsisUnload},
     {0, FadeManagerLoad, FadeManagerUnload},
     {0, OptionsScreenLoad, OptionsScreenUnload},
     {0, TvSettingLoad, TvSettingUnload},
-    {0, StandinLoad<ROW_SOUND_TEST>, StandinUnload<ROW_SOUND_TEST>},
+    {0, SoundTestLoad, SoundTestUnload},
     {0, AdvShareDataLoad, AdvShareDataUnload},
     {0, FileSelectLoad, FileSelectUnload},
     {0, KartRaceLoad, KartRaceUnload},
@@ -139,10 +143,10 @@ MenuScreenRow MenuScreenTable[MENU_SCREEN_ROWS] = {
     {0, BossAttackLoad, BossAttackUnload},
     {0, TutorialLoad, TutorialUnload},
     {0, ScreenEffectScreenLoad, ScreenEffectUnload},
-    {0, StandinLoad<ROW_EMBLEMS>, StandinUnload<ROW_EMBLEMS>},
-    {0, StandinLoad<ROW_BATTLE_A>, StandinUnload<ROW_BATTLE_A>},
+    {0, EmblemResultLoad, EmblemResultUnload},
+    {0, BattleALoad, BattleAUnload},
     {0, StandinLoad<ROW_TGS_TITLE>, StandinUnload<ROW_TGS_TITLE>},
-    {0, StandinLoad<ROW_BATTLE_B>, StandinUnload<ROW_BATTLE_B>},
+    {0, BattleBLoad, BattleBUnload},
     {0, ControlMapScreenLoad, ControlMapScreenFree},
     {0, Nothing, Nothing},
     {0, HowToPlayPagesLoad, HowToPlayPagesFree},
@@ -153,13 +157,13 @@ void* const MenuFlowRecords[MENU_FLOW_RECORDS] = {
     MenuStandinRecord(ROW_MAIN_MENU),
     &StageMapRec,
     &StorySelectRec,
-    MenuStandinRecord(ROW_TWO_PVS),
+    &TwoPVSRec,
     &MainMenuRec,
     &SynopsisRec,
     &FadeRecord,
     &OptionsRec,
     &TvSettingRec,
-    MenuStandinRecord(ROW_SOUND_TEST),
+    &SoundTestRec,
     &AdvShareRecord,
     &FileSelectRec,
     &KartRaceRec,
@@ -167,20 +171,20 @@ void* const MenuFlowRecords[MENU_FLOW_RECORDS] = {
     &BossAttackRec,
     &TutorialRec,
     &ScreenEffectRec,
-    MenuStandinRecord(ROW_EMBLEMS),
-    MenuStandinRecord(ROW_BATTLE_A),
+    &EmblemResultRec,
+    &BattleARec,
     MenuStandinRecord(ROW_TGS_TITLE),
-    MenuStandinRecord(ROW_BATTLE_B),
+    &BattleBRec,
 };
 const u32 MenuFlowRecordSizes[MENU_FLOW_RECORDS] = {
-    sizeof(TitleRecord),       sizeof(MenuStandinScreen), sizeof(StageMapRecord),
-    sizeof(StorySelectRecord), sizeof(MenuStandinScreen), sizeof(MainMenuRecord),
-    sizeof(SynopsisRecord),    sizeof(FadeBlock),         sizeof(OptionsRecord),
-    sizeof(TvSettingRecord),   sizeof(MenuStandinScreen), sizeof(MenuFlowHeader),
-    sizeof(FileSelectRecord),  sizeof(KartRaceState),     sizeof(MenuFlowHeader),
-    sizeof(BossAttackRecord),  sizeof(TutorialRecord),    sizeof(ScreenEffectRecord),
-    sizeof(MenuStandinScreen), sizeof(MenuStandinScreen), sizeof(MenuStandinScreen),
-    sizeof(MenuStandinScreen),
+    sizeof(TitleRecord),        sizeof(MenuStandinScreen), sizeof(StageMapRecord),
+    sizeof(StorySelectRecord),  sizeof(TwoPVSState),       sizeof(MainMenuRecord),
+    sizeof(SynopsisRecord),     sizeof(FadeBlock),         sizeof(OptionsRecord),
+    sizeof(TvSettingRecord),    sizeof(SoundTestRecord),   sizeof(MenuFlowHeader),
+    sizeof(FileSelectRecord),   sizeof(KartRaceState),     sizeof(MenuFlowHeader),
+    sizeof(BossAttackRecord),   sizeof(TutorialRecord),    sizeof(ScreenEffectRecord),
+    sizeof(EmblemResultRecord), sizeof(BattleAState),      sizeof(MenuStandinScreen),
+    sizeof(BattleBState),
 };
 
 namespace {
@@ -210,23 +214,34 @@ void MenuRecordsSave() {
 }
 
 void MenuRecordsRestore() {
-    for (s32 i = 0; i < MENU_FLOW_RECORDS; i++)
+    //! each record keeps its own loaded word: the screens' textures were released with the mode
+    //! that saved the records, and a restored 1 would keep them from loading again
+    for (s32 i = 0; i < MENU_FLOW_RECORDS; i++) {
+        s32 loaded;
+        std::memcpy(&loaded, static_cast<u8*>(MenuFlowRecords[i]) + 12, 4);
         std::memcpy(MenuFlowRecords[i], g_backups[i], MenuFlowRecordSizes[i]);
+        std::memcpy(static_cast<u8*>(MenuFlowRecords[i]) + 12, &loaded, 4);
+    }
 }
 
 void MenuRecordsReset() {
     RecordClearKeepLoaded(MenuFlowRecords[1], MenuFlowRecordSizes[1]);
     RecordClearKeepLoaded(&StageMapRec, sizeof(StageMapRec));
     RecordClearKeepLoaded(&StorySelectRec, sizeof(StorySelectRec));
-    RecordClearKeepLoaded(MenuFlowRecords[4], MenuFlowRecordSizes[4]);
+    TwoPVSReset();
     MainMenuRecordDefaults();
     SynopsisReset();
-    RecordClearKeepLoaded(MenuFlowRecords[10], MenuFlowRecordSizes[10]);
+    RecordClearKeepLoaded(&SoundTestRec, sizeof(SoundTestRec));
+    SoundTestRec.categoryCount = SOUND_TEST_CATEGORIES;
     for (s32 i : {11, 14, 15, 13})
         RecordClearKeepLoaded(MenuFlowRecords[i], MenuFlowRecordSizes[i]);
     ScreenEffectReset();
-    for (s32 i : {18, 19, 21, 20})
-        RecordClearKeepLoaded(MenuFlowRecords[i], MenuFlowRecordSizes[i]);
+    RecordClearKeepLoaded(&EmblemResultRec, sizeof(EmblemResultRec));
+    EmblemResultRec.help = -1;
+    EmblemResultBuild();
+    BattleAReset();
+    BattleBReset();
+    RecordClearKeepLoaded(MenuFlowRecords[ROW_TGS_TITLE], MenuFlowRecordSizes[ROW_TGS_TITLE]);
     OptionsReset();
 }
 
@@ -307,23 +322,23 @@ void MenuCreateAll() {
     StageMapCreate();
     ScreenEffectCreate();
     StoryMainCreate();
-    MenuStandinScreenCreate(ROW_TWO_PVS, "twoPVSExec");
+    TwoPVSCreate();
     MainMenuCreate();
     SynopsisCreate();
     FadeManagerCreate();
     OptionsCreate();
     TvSettingCreate();
-    MenuStandinScreenCreate(ROW_SOUND_TEST, "soundTestExec");
+    SoundTestCreate();
     AdvShareDataCreate();
     FileSelectCreate();
     KartRaceCreate();
     DownloadCreate();
     BossAttackCreate();
     TutorialCreate();
-    MenuStandinScreenCreate(ROW_EMBLEMS, "emblemResultExec");
-    MenuStandinScreenCreate(ROW_BATTLE_A, "battleAExec");
+    EmblemResultCreate();
+    BattleACreate();
     MenuStandinScreenCreate(ROW_TGS_TITLE, "tgsTitleExec");
-    MenuStandinScreenCreate(ROW_BATTLE_B, "battleBExec");
+    BattleBCreate();
     std::memset(&MenuStateRec, 0, sizeof(MenuStateRec));
     MusicLevelForMenus();
     MenuFirstScreen();
@@ -354,15 +369,13 @@ void MenuFirstScreen() {
         break;
     case 6:
         MenuRecordsRestore();
-        MenuEmblemScreensEnter();
-        ScreenEffectLoad(4);
+        EmblemResultEnter();
         MenuId = MENU_EMBLEMS;
         MenuStep = 1;
         break;
     case 9:
     case 10:
-        MenuBattleScreensEnter();
-        MenuId = MENU_BATTLE;
+        BattleReturn(MenuReturnReason);
         break;
     default:
         TitleEnter();
@@ -404,14 +417,6 @@ void MenuEnter(const s32* rows, s32 count, const char* music, s32 change) {
 
 void MenuKartScreensEnter() {
     MenuEnter(kKartRows, 3, "advsng_4.adx", 0);
-}
-
-void MenuEmblemScreensEnter() {
-    MenuEnter(kEmblemRows, 3, "advsng_3.adx", 0);
-}
-
-void MenuBattleScreensEnter() {
-    MenuEnter(kBattleRows, 4, "btl_sel.adx", 0);
 }
 
 void MenuScreensSelect(s32) {

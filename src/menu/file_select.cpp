@@ -107,17 +107,7 @@ void RowDraw(const FileEntry& e, f32 left, f32 y, f32 brightness) {
     const s32 stage = FileSelectStageFrame(e.lastStage, e.character);
     if (stage >= 0) Sprite(Japanese() ? stage : stage + 33, left + 200.0f, y, 1.0f, brightness);
     const f32 time[2] = {left + 300.0f, y};
-    if (e.hours > 999) {
-        const s32 most[3] = {999, 59, 59};
-        ShareLongTimeDraw(time, most, 1.0f);
-    } else if (e.hours >= 100) {
-        const s32 fields[3] = {e.hours, e.minutes, e.seconds};
-        ShareLongTimeDraw(time, fields, 1.0f);
-    } else {
-        const u8 bytes[3] = {static_cast<u8>(e.hours), static_cast<u8>(e.minutes),
-                             static_cast<u8>(e.seconds)};
-        ShareTimeDraw(time, bytes, 1.0f);
-    }
+    MenuPlayTimeDraw(time, e.hours, e.minutes, e.seconds, 1.0f);
     const f32 mark[2] = {left + 430.0f, y};
     ShareSpriteDraw(13, mark, 1.0f);
     f32 count[2] = {left + 455.0f, y};

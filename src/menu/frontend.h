@@ -9,3 +9,5 @@ extern u8 FrontEndFirstEntry; // set to 0xFF at the first title entry
 // Two state words of the front end (the pause options clear them); while the first is set the
 // controller reading does not count the game as one-player.
 extern s32 FrontEndStateWords[2];
+extern u8 PlayerAltForm[2]; // each player's alternative-form byte (the character's other form or costume)
+extern u8 GardenTwoPlayer;  // the garden is entered for a two-player creature battle

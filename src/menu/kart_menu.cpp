@@ -205,10 +205,7 @@ void RaceStart() {
         const s32 i = r.downloadCursor >= 0 && r.downloadCursor < KART_DOWNLOAD_SLOTS ? r.downloadCursor : 0;
         DownloadCourseRead(KartDownloadSlots[i]);
     }
-    Progress.storyPos = 0;
-    Progress.storyPos2 = 0;
-    Progress.currentStory = 0;
-    Progress.storyMode = 1;
+    StorySequenceClear();
 }
 } // namespace
 
@@ -246,12 +243,12 @@ void KartMenuBack() {
     KartRaceState& r = KartRaceRec;
     switch (r.returnMenu) {
     case 1:
-        MenuEmblemScreensEnter();
+        EmblemResultEnter();
         MenuId = MENU_EMBLEMS;
         r.returnMenu = 0;
         break;
     case 2:
-        MenuBattleScreensEnter();
+        BattleSelectEnter();
         MenuId = MENU_BATTLE;
         r.returnMenu = 0;
         break;

@@ -541,11 +541,14 @@ s32 MainMenuHandler() {
         ExtrasPanel(press);
         break;
     case 11:
-        // The emblem list and the sound test are not built yet: back to the extras sub-menu.
-        if (!r.h.busy) {
-            MainMenuEnter();
-            MainMenuReturn(2);
-            MenuId = MENU_MAIN;
+        if (r.h.busy) break;
+        if (r.extras.cursor == 2) {
+            EmblemResultEnter(); // with the screen effect's picture 4
+            MenuId = MENU_EMBLEMS;
+        } else {
+            SoundTestEnter();
+            MenuId = MENU_SOUND_TEST;
+            ScreenEffectLoad(3);
         }
         break;
     case 12:
@@ -556,11 +559,9 @@ s32 MainMenuHandler() {
         }
         break;
     case 14:
-        // The two-player menus are not built yet: back to the top panel.
         if (!r.h.busy) {
-            MainMenuEnter();
-            MainMenuReturn(3);
-            MenuId = MENU_MAIN;
+            BattleSelectEnter();
+            MenuId = MENU_BATTLE;
         }
         break;
     case 15:

@@ -140,10 +140,8 @@ void MenuScreensLoad(const s32* rows, s32 count);
 // The whole entry procedure up to the music: rows, then music (null: none; change: MusicChange).
 void MenuEnter(const s32* rows, s32 count, const char* music, s32 change);
 void MenuScreensSelect(s32 set);
-// The screen sets and music of the kart menu, the emblem results and the two-player battle menu.
+// The screen set and music of the kart menu.
 void MenuKartScreensEnter();
-void MenuEmblemScreensEnter();
-void MenuBattleScreensEnter();
 // Plays a menu sound effect (0x8000 move, 0x8001 confirm, 0x8008 start, 0x8009 back, 0x800A refused).
 void MenuSe(s32 id);
 extern s32 MenuSeLast;  // the last menu sound asked for
@@ -767,3 +765,323 @@ s32 FileCreateNew();
 void FileFlowReset();
 void FileFlowLeave();
 void FileFlowToOptions();
+
+// ---- Story sequence ------------------------------------------------------------------------------
+
+// The story sequence cleared for a single play: position, sub-position and script 0, restart flag 1.
+void StorySequenceClear();
+
+// ---- Emblem results (row 18, menu id 15) --------------------------------------------------------
+
+enum : s32 { EMBLEM_PAGES = 4, EMBLEM_PAGE_ROWS = 20, EMBLEM_PANELS = 8, EMBLEM_VISIBLE_ROWS = 6 };
+// Action codes of the selected row.
+enum EmblemActions : s32 {
+    EMBLEM_PLAY = 0,    // a stage play is set up
+    EMBLEM_STORY = 1,   // the story of the page
+    EMBLEM_RACE = 2,    // the garden's creature race
+    EMBLEM_KARATE = 3,  // the garden's creature karate
+    EMBLEM_KART = 4,    // the kart menu
+    EMBLEM_BOSSES = 5,  // boss attack
+    EMBLEM_REFUSED = 6, // nothing to offer
+};
+struct EmblemPanel {
+    s32 on;
+    s32 moved; // the panel's alpha moved this frame
+};
+struct EmblemResultRecord {
+    MenuFlowHeader h;
+    EmblemPanel panels[EMBLEM_PANELS]; // 0 title, 1 page header, 3 totals, 4 row list, 5 marks
+    s8 page;                           // 0 hero side, 1 dark side, 2 last story, 3 other
+    s8 cursor;                         // row of the page's list
+    s8 rowCount;                       // rows of the page's list, copied while the list is on
+    u8 pad;
+    s32 help; // menu text of the selected row, -1 none
+    u8 gridFlags[4];
+};
+static_assert(offsetof(EmblemResultRecord, panels) == 16 && offsetof(EmblemResultRecord, page) == 80);
+static_assert(offsetof(EmblemResultRecord, help) == 84 && sizeof(EmblemResultRecord) == 92);
+// A row of a page: a stage (kind 0) or a special row (kinds 1-14).
+struct EmblemRow {
+    s32 id;     // stage number, or 0, 60, 71, 90 for special rows
+    s32 group;  // base character of the row's group, -1 none
+    s32 labelJ; // label frames for Japanese and for the other languages
+    s32 labelE;
+    s32 kind;
+    s32 markCount; // 1, 3, 4 or 5
+    u8 marks[5];
+    u8 locked; // listed with the locked label
+    u8 pad[2];
+};
+static_assert(sizeof(EmblemRow) == 32);
+struct EmblemPageList {
+    s32 count;
+    EmblemRow rows[EMBLEM_PAGE_ROWS];
+};
+extern EmblemResultRecord EmblemResultRec;
+extern EmblemPageList EmblemPages[EMBLEM_PAGES];
+extern f32 EmblemPanelAlpha[EMBLEM_PANELS];
+extern s32 EmblemListTop, EmblemListRow; // the row window of the list
+void EmblemResultCreate();
+void EmblemResultLoad();
+void EmblemResultUnload();
+void EmblemResultBuild();
+void EmblemResultExec(Task* task);
+void EmblemResultDisplay(Task* task);
+// The action of the cursor's row (a play is set up for EMBLEM_PLAY).
+s32 EmblemResultSelect();
+void EmblemResultHelp();
+// Hours, minutes and seconds of a play time in frames.
+void PlayTimeSplit(u32 frames, s32* hours, s32* minutes, s32* seconds);
+// A play time as hours:minutes:seconds, hours in two digits below 100, three up to 999, and
+// 999:59:59 from 1000 hours on.
+void MenuPlayTimeDraw(const f32* point, s32 hours, s32 minutes, s32 seconds, f32 scale);
+void EmblemResultEnter();
+s32 EmblemResultHandler();
+
+// ---- Sound test (row 10, menu id 8) -------------------------------------------------------------
+
+enum : s32 { SOUND_TEST_CATEGORIES = 6, SOUND_TEST_LIST = 64, SOUND_TEST_WINDOW = 5 };
+struct SoundTestTrackList {
+    s32 on;     // the category's track list is shown
+    s32 moving; // its fade moved this frame
+    s8 cursor;  // track under the cursor
+    u8 count;   // tracks listed
+    u8 pad[2];
+};
+struct SoundTestRecord {
+    MenuFlowHeader h;
+    s32 backdropOn;
+    s32 backdropFull; // backdrop alpha 1 instead of 0.5
+    s32 backdropMoving;
+    s32 discOn;
+    s32 playing; // a track is playing
+    s32 discMoving;
+    s32 categoryListOn;
+    s32 categoryListMoving;
+    s8 categoryCursor;
+    u8 categoryCount;
+    u8 pad[2];
+    SoundTestTrackList categories[SOUND_TEST_CATEGORIES]; // category number n is entry n - 1
+    u8 helpOn; // the screen shows its cursor and help and takes input
+    u8 pad2[3];
+};
+static_assert(offsetof(SoundTestRecord, categoryCursor) == 48 && offsetof(SoundTestRecord, categories) == 52);
+static_assert(offsetof(SoundTestRecord, helpOn) == 124 && sizeof(SoundTestRecord) == 128);
+struct SoundTestWorkRecord {
+    f32 backdropAlpha;
+    f32 disc[3];       // x, y, z
+    s32 discAngle[3];  // about x, y and z
+    f32 categoryAlpha; // the category list
+    s32 categoryTop, categoryRow;
+    f32 alpha[SOUND_TEST_CATEGORIES]; // each track list
+    s32 top[SOUND_TEST_CATEGORIES], row[SOUND_TEST_CATEGORIES];
+};
+// A listed track: its frames and its entry of the track table (-1 empty).
+struct SoundTestEntry {
+    s16 selected, normal;
+};
+struct SoundTestListSet {
+    SoundTestEntry entries[SOUND_TEST_CATEGORIES + 1][SOUND_TEST_LIST];
+    s32 tracks[SOUND_TEST_CATEGORIES + 1][SOUND_TEST_LIST];
+};
+// A record of the track table.
+struct SoundTrack {
+    const char* file; // the music file
+    s16 selected, normal;
+    s16 text; // help text
+};
+extern SoundTestRecord SoundTestRec;
+extern SoundTestWorkRecord SoundTestWork;
+extern SoundTestListSet SoundTestLists;
+extern const SoundTrack SoundTracks[];
+extern const s32 SoundTrackCount;
+extern s32 SoundTestCategory; // the chosen category, 1-based
+extern s32 SoundTestPlaying;
+extern s32 SoundTestDiscDrawn; // the disc was posed this frame
+void SoundTestCreate();
+void SoundTestLoad();
+void SoundTestUnload();
+void SoundTestBuildLists();
+void SoundTestExec(Task* task);
+void SoundTestDisplay(Task* task);
+void SoundTestDiscDisplay(Task* task);
+// The music file of a category's (1-6) listed track; null when none.
+const char* SoundTestTrackFile(s32 category, s32 track);
+void SoundTestEnter();
+s32 SoundTestHandler();
+s32 MusicFinished();
+
+// ---- Two-player character select (row 19) ---------------------------------------------------------
+
+enum : s32 { BATTLE_SLOTS = 15, BATTLE_KINDS = 7 };
+struct BattleSlot {
+    s32 shown; // the character belongs to the current battle kind
+    u8 pad[2];
+    u8 alternate;          // 1 = the alternate costume is chosen
+    u8 alternateAvailable; // the character has an alternate costume (slots 0-5)
+};
+struct BattleAState {
+    MenuFlowHeader h; // show is the screen's "on"
+    s32 backdropOn;
+    s32 backdropMoving;
+    s32 modelsOn;
+    s32 cameraIn; // the camera motion runs forward while set, back to frame 0 while clear
+    s32 cameraMoving;
+    s8 cursor[2];    // the slot under each player's cursor; negative none
+    u8 confirmed[2]; // the player has confirmed the character under the cursor
+    BattleSlot slots[BATTLE_SLOTS];
+    u8 chosen[2]; // the two chosen character ids
+    u8 pad[2];
+    s32 menuLayerOn; // the battle-kind row and the press-start overlay are drawn
+    s8 battleKind;   // 0 random battle ... 6 kart race
+    u8 kindAvailable[BATTLE_KINDS];
+    s32 infoPanelOn;
+    s32 messageId; // menu text at the bottom, -1 none
+    // The flow's own words.
+    u8 lastPick[2];  // the characters of the previous battle
+    s8 savedPick[2]; // the picks remembered when leaving for a battle
+};
+static_assert(offsetof(BattleAState, cursor) == 36 && offsetof(BattleAState, slots) == 40);
+static_assert(offsetof(BattleAState, menuLayerOn) == 164 && offsetof(BattleAState, messageId) == 180);
+struct BattleAWorkRecord {
+    f32 backdropFade;
+    s32 scroll;
+    f32 menuLayerAlpha;
+    f32 motionFrame[BATTLE_SLOTS];
+    s32 motionState[BATTLE_SLOTS]; // 0 idle, 1 chosen motion playing, 2 looping
+    f32 cameraFrame;
+    const void* cameraMotion; // the KZS_MOTION in use
+    f32 slotScale[BATTLE_SLOTS];
+    s32 spin;
+};
+// A character record of the data module's "_charaObject" (one per slot).
+struct BattleCharaRecord {
+    const void* model; // KZS_OBJECT trees and KZS_MOTIONs of the data module
+    const void* idle;
+    const void* chosen;
+    const void* looped;
+    const void* carried;
+    const void* carryNode;
+    u32 unused[5];
+    s32 stars; // 0-5
+    s32 messageBase;
+    s32 panelFrame;
+    f32 cursorScale;
+};
+static_assert(sizeof(BattleCharaRecord) == 60);
+extern BattleAState BattleARec;
+extern BattleAWorkRecord BattleAWork;
+extern Task* BattleATask;
+extern s32 JoinCount; // players joined, 0-2
+extern s32 JoinBlink; // 0-29
+extern u8 JoinReady[2];
+extern s32 BattleCursorDrawn[2]; // the players' 3-D cursors drawn this frame (tests)
+void BattleACreate();
+void BattleAReset();
+void BattleALoad();
+void BattleAUnload();
+void BattleAExec(Task* task);
+void BattleADisplay(Task* task);
+
+// ---- Two-player stage and settings (row 21) --------------------------------------------------------
+
+struct BattleBState {
+    MenuFlowHeader h; // show is the screen's "on"
+    s32 stageListOn;
+    s32 stageListMoving;
+    s32 stageRow;   // the level, 0-3
+    s8 stageColumn; // 0 the level's random cell, 1-3 a stage
+    u8 pad[3];
+    s32 rowCount; // levels for the lower scroll mark: 0 until a player first moves down
+    u8 slideLeft; // the stage list leaves to the left
+    u8 pad2[3];
+    s32 settingsOn;
+    s32 settingsMoving;
+    u8 settings[4]; // 0 left choice, 1 right choice: auto handicap, handicap, time limit, battles
+    s8 settingsCursor;
+    u8 onReturn; // the cursor is on the settings panel's return button
+    u8 pad3[2];
+    s32 buttonOn;
+    s32 buttonSelected; // the cursor is on the settings button
+    s32 buttonMoving;
+    u8 level4Open[2]; // the level-4 stages are available
+    u8 pad4[2];
+};
+static_assert(offsetof(BattleBState, stageRow) == 24 && offsetof(BattleBState, settings) == 48);
+static_assert(offsetof(BattleBState, buttonOn) == 56 && sizeof(BattleBState) == 72);
+struct BattleBWorkRecord {
+    f32 stageListX, settingsX, buttonAlpha;
+    s32 listTop, listRow;
+};
+extern BattleBState BattleBRec;
+extern BattleBWorkRecord BattleBWork;
+extern s32 BattlePreviewFrame; // the preview frame drawn this frame, -1 none (tests)
+void BattleBCreate();
+void BattleBReset();
+void BattleBLoad();
+void BattleBUnload();
+void BattleBExec(Task* task);
+void BattleBDisplay(Task* task);
+// The stage of a cell (kind 1-3, level 0-3, column 1-3); -1 for an empty cell or another kind.
+s32 BattleBStageNumber(s32 kind, s32 level, s32 column);
+
+// ---- Two-player versus menu (row 4) ----------------------------------------------------------------
+
+struct TwoPVSState {
+    MenuFlowHeader h; // show is the screen's "on"
+    u8 nonJapanese;
+    u8 pad[3];
+    s32 backdropOn;
+    s32 cardsOn;
+    u8 group; // 0 hero side, 1 dark side
+    u8 groupArrows, groupHelp;
+    u8 pad2;
+    s32 gameTypeOn;
+    s32 gameTypeMoving;
+    s8 gameTypeCursor; // 0-4
+    u8 gameTypePairs[3][2];
+    u8 gameTypeHelp;
+    u8 wins[2];
+    u8 pad3[2];
+    s32 stageListOn;
+    s32 stageListMoving;
+    s8 stageCursor; // 0-8
+    u8 lastStageOpen;
+    u8 stagePairs[10][2];
+    u8 stageListShown;
+    u8 pad4[1];
+};
+static_assert(offsetof(TwoPVSState, gameTypeCursor) == 40 && offsetof(TwoPVSState, stageListOn) == 52);
+static_assert(sizeof(TwoPVSState) == 84);
+struct TwoPVSWorkRecord {
+    f32 backdropAlpha, cardsAlpha, cardX, gameTypeAlpha, listOffset;
+    s32 stageTop, stageRow, upMark, downMark;
+};
+extern TwoPVSState TwoPVSRec;
+extern TwoPVSWorkRecord TwoPVSWork;
+void TwoPVSCreate();
+void TwoPVSReset();
+void TwoPVSLoad();
+void TwoPVSUnload();
+void TwoPVSExec(Task* task);
+void TwoPVSDisplay(Task* task);
+// The x scale of the group cards at a card x (1 at 200, 0 at 320, -1 at 440).
+f32 TwoPVSCardScale(f32 cardX);
+
+// ---- Two-player battle select (menu id 16) -----------------------------------------------------------
+
+extern s32 BattlePick[2]; // each player's entry of the game's character slots
+extern s32 BattleLevel;   // 0-3
+extern s8 BattleStage;    // 0 random, 1-3 a stage
+extern s32 BattleSettingsRow;
+extern s32 BattleWait;                         // frames counted by the waiting steps
+extern const s8 BattleRosterIds[BATTLE_SLOTS]; // the character id of each roster slot, -1 none
+void BattleSelectEnter();
+void BattleScreensClose();
+s32 BattleHandler();
+s32 BattleStageAvailable();
+void BattlePickMove(s32 player, s32 direction);
+void BattlePicksApply();
+void BattleRandomSetup();
+void BattleSaveAndLeave(s32 reason);
+void BattleReturn(s32 reason);

@@ -12,12 +12,7 @@ MenuStandinScreen g_records[MENU_FLOW_RECORDS];
 bool IsStandin(s32 row) {
     switch (row) {
     case ROW_MAIN_MENU:
-    case ROW_TWO_PVS:
-    case ROW_SOUND_TEST:
-    case ROW_EMBLEMS:
-    case ROW_BATTLE_A:
     case ROW_TGS_TITLE:
-    case ROW_BATTLE_B:
         return true;
     default:
         return false;

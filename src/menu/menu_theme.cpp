@@ -44,6 +44,13 @@ void StoryStartIntro() {
     NextGameModeState = GM_STORY_NEXT;
 }
 
+void StorySequenceClear() {
+    Progress.storyPos = 0;
+    Progress.storyPos2 = 0;
+    Progress.currentStory = 0;
+    Progress.storyMode = 1;
+}
+
 void StoryStart(s32 story) {
     Progress.currentStory = static_cast<u8>(story);
     Progress.storyPos = 0;

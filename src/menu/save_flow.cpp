@@ -34,7 +34,6 @@ enum : s32 {
     PROMPT_DAMAGED = 707
 };
 constexpr f64 OPERATION_MS = 1000.0;
-enum : u32 { FRAMES_HOUR = 216000, FRAMES_MINUTE = 3600, FRAMES_SECOND = 60 };
 
 f64 NowMs() {
     Timer* t = Timer::Instance();
@@ -305,9 +304,7 @@ s32 FileListScan(FileScanRecord* record, s32 device) {
         e.character = im.lastChar;
         e.emblems = im.emblemCount;
         const u32 frames = im.playFramesTotal;
-        e.hours = static_cast<s32>(frames / FRAMES_HOUR);
-        e.minutes = static_cast<s32>(frames % FRAMES_HOUR / FRAMES_MINUTE);
-        e.seconds = static_cast<s32>(frames % FRAMES_MINUTE / FRAMES_SECOND);
+        PlayTimeSplit(frames, &e.hours, &e.minutes, &e.seconds);
         e.checksum = im.checksum;
         good++;
     }

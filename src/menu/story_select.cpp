@@ -23,13 +23,6 @@ bool StoryCleared(s32 story) {
     return story >= 0 && story <= 2 && SaveImageBuf[STORY_CLEARED + story] != 0;
 }
 
-void StorySequenceClear() {
-    Progress.storyPos = 0;
-    Progress.storyPos2 = 0;
-    Progress.currentStory = 0;
-    Progress.storyMode = 1;
-}
-
 void StoryChoice(u32 press) {
     StorySelectRecord& r = StorySelectRec;
     const bool third = r.panels[2].panelIn != 0;

@@ -112,6 +112,7 @@ void MenuModeTest::Start() {
 }
 
 s32 MenuModeTest::Frame() {
+    if (streamsRun) FrameSvc.streamUpdate();
     kzReadPads();
     if (noSecondPad) kzPad[1].support = 0;
     last = ModeExecFrame(CurrentMode)();
@@ -157,4 +158,15 @@ void MenuModeTest::ToHelpEntry(int downs) {
     Press("X");
     ASSERT_GE(Until(60, [] { return MenuStep == 16; }), 0);
     Press("DOWN", downs);
+}
+
+void MenuModeTest::ToExtrasEntry(int entry) {
+    ToHelpEntry(0);
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuId == MENU_MAIN && MenuStep == 10; }), 0);
+    if (entry == 3) Press("RIGHT");
+    Press("X");
+    const s32 id = entry == 3 ? MENU_SOUND_TEST : MENU_EMBLEMS;
+    const s32 step = entry == 3 ? 3 : 2;
+    ASSERT_GE(Until(200, [id, step] { return MenuId == id && MenuStep == step; }), 0);
 }

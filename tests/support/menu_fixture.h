@@ -44,11 +44,15 @@ class MenuModeTest : public ::testing::Test {
     void ToMainMenu();
     // From the top panel to entry n of the help-and-options panel (the bonus video is hidden).
     void ToHelpEntry(int downs);
+    // From the top panel through the extras sub-menu into entry 2 (emblem results) or 3 (sound
+    // test), until that menu takes input.
+    void ToExtrasEntry(int entry);
 
     ResourceFolder res;
     FakeTextureSlots slots;
     ScriptedPads pads;
     bool started = false;     // the menu mode was started by Start()
     bool noSecondPad = false; // player 2's pad reads as missing
+    bool streamsRun = false;  // Frame() also runs the sound system's step (streams play and end)
     s32 last = 0;             // the last mode frame's result
 };
