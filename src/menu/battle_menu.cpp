@@ -85,12 +85,10 @@ void SettingsApply() {
     TwoPlayerMode = s[3] == 0 ? 2 : 1;
 }
 
-// A changed character of either player starts the win record afresh.
+// A character of either player other than in the previous battle starts the win record afresh.
 void PicksCompare() {
-    BattleAState& a = A();
+    const BattleAState& a = A();
     if (a.lastPick[0] != Player1Char || a.lastPick[1] != Player2Char) RoundWinnerChar = 0xFF;
-    a.lastPick[0] = Player1Char;
-    a.lastPick[1] = Player2Char;
 }
 
 void Confirm(s32 player) {
@@ -384,6 +382,8 @@ void BattleSelectEnter() {
     MenuEnter(kRows, 4, "btl_sel.adx", 0);
     BattleAState& a = A();
     a.confirmed[0] = a.confirmed[1] = 0;
+    a.lastPick[0] = Player1Char; // the characters of the previous battle
+    a.lastPick[1] = Player2Char;
     for (s32 g = 0; g < GAMES; g++)
         a.kindAvailable[g] = 1;
     const SaveImage& s = SaveImageBuf;
@@ -530,11 +530,13 @@ s32 BattleHandler() {
         CharacterChoice();
         break;
     case 4:
-        if (BattleWait++ > STAGE_WAIT - 1) MenuStep = 5;
+        if (++BattleWait > STAGE_WAIT) {
+            StageOpen(); // 182 frames after both confirmed
+            MenuStep = 5;
+        }
         break;
     case 5:
         VoiceByCharacter(3);
-        StageOpen();
         MenuStep = 8;
         break;
     case 6:

@@ -1,0 +1,242 @@
+// The two-player battle select over the running menu mode with two pads: player 2 joins, an
+// action race from the character choice to the stage start and back to the same stage cell; the
+// picks, random battles and the screens' records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "platform/input.h"
+#include "port/controller_manager.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/menu/menu.h"
+#include "src/play_counters.h"
+#include "src/score_standins.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/menu_fixture.h"
+
+namespace {
+
+class BattleMenu : public MenuModeTest {
+  protected:
+    void SetUp() override {
+        pads.input.SetPadConnected(0, true);
+        pads.input.SetPadConnected(1, true);
+        MenuModeTest::SetUp();
+    }
+    void TearDown() override {
+        MenuModeTest::TearDown();
+        SplitScreen = 0;
+        TwoPlayerMode = 0;
+        BattleKind = 0;
+        RoundWinnerChar = 0xFF;
+        std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
+        if (ControllerManager* m = ControllerManager::Instance()) m->startController = -1;
+    }
+    void Button(int pad, uint16_t bits, int times = 1) {
+        for (int i = 0; i < times; i++) {
+            pads.input.SetPadButton(pad, bits, true);
+            Frame();
+            pads.input.SetPadButton(pad, bits, false);
+            Frame();
+        }
+    }
+    // From the title through the main menu's two-player entry to the game choice.
+    void ToGameChoice() {
+        SaveSlot = 0;
+        Start();
+        ASSERT_GE(Until(100, [] { return MenuId == MENU_TITLE && MenuStep == 2; }), 0);
+        Button(0, plat::PAD_SLOT_START);
+        ASSERT_GE(Until(100, [] { return MenuId == MENU_MAIN && MenuStep == 2; }), 0);
+        Button(0, plat::PAD_SLOT_DOWN);
+        Button(0, plat::PAD_SLOT_A);
+        ASSERT_GE(Until(200, [] { return MenuId == MENU_BATTLE && MenuStep == 13; }), 0);
+        EXPECT_EQ(JoinCount, 1);
+        Button(1, plat::PAD_SLOT_START);
+        EXPECT_EQ(MenuStep, 14);
+        EXPECT_EQ(TwoPlayerMode, 1);
+        EXPECT_GE(ControllerManager::Instance()->startController, 0);
+        Button(0, plat::PAD_SLOT_A);
+        Button(1, plat::PAD_SLOT_A);
+        ASSERT_GE(Until(40, [] { return MenuStep == 2; }), 0);
+        EXPECT_EQ(JoinCount, 0);
+    }
+};
+
+TEST_F(BattleMenu, ActionRaceFromTheJoinToTheStageAndBackToTheSameCell) {
+    ToGameChoice();
+    Button(0, plat::PAD_SLOT_RIGHT); // action race
+    EXPECT_EQ(BattleARec.battleKind, 1);
+    EXPECT_EQ(BattleARec.messageId, 551);
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_EQ(MenuStep, 3);
+    EXPECT_EQ(BattleARec.cursor[0], 0); // the hero
+    EXPECT_EQ(BattleARec.cursor[1], 1); // the rival
+    EXPECT_EQ(BattleARec.slots[6].shown, 1);
+    EXPECT_EQ(BattleARec.slots[4].shown, 0);
+    Button(0, plat::PAD_SLOT_A);
+    Button(1, plat::PAD_SLOT_A);
+    ASSERT_EQ(MenuStep, 4);
+    int frames = 0;
+    while (!BattleBRec.h.show && frames < 400) {
+        Frame();
+        frames++;
+    }
+    EXPECT_EQ(frames, 182 - 1); // the button's frame counted one
+    EXPECT_EQ(BattleBRec.stageListOn, 1);
+    EXPECT_EQ(BattleARec.infoPanelOn, 0);
+    ASSERT_GE(Until(100, [] { return BattleBRec.h.busy == 0 && BattleBWork.stageListX == 0.0f; }), 0);
+    EXPECT_EQ(BattleBRec.rowCount, 0);
+    Button(0, plat::PAD_SLOT_DOWN);
+    EXPECT_EQ(BattleBRec.rowCount, 4);
+    Button(1, plat::PAD_SLOT_RIGHT);
+    EXPECT_EQ(BattleBRec.stageRow, 1);
+    EXPECT_EQ(BattleBRec.stageColumn, 1);
+    EXPECT_EQ(BattlePreviewFrame, 51); // stage 13's preview, English
+    RoundWinnerChar = 3;
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_GE(Until(200, [this] { return last == 1; }), 0);
+    EXPECT_EQ(StageNumber, 13);
+    EXPECT_EQ(Player1Char, 0);
+    EXPECT_EQ(Player2Char, 1);
+    EXPECT_EQ(SplitScreen, 1);
+    EXPECT_EQ(BattleKind, 2);
+    EXPECT_EQ(TwoPlayerMode, 2);
+    EXPECT_EQ(TwoPlayerTimeLimitOn, 1);
+    EXPECT_EQ(MenuReturnReason, 10);
+    EXPECT_EQ(NextGameModeState, GM_SESSION_NEW);
+    EXPECT_EQ(RoundWinnerChar, 0xFF); // new characters: the win record starts afresh
+
+    // Back from the battle: the stage choice on the same cell with both players confirmed.
+    MenuModeFree();
+    TaskReleaseAll();
+    Start();
+    EXPECT_EQ(MenuId, MENU_BATTLE);
+    EXPECT_EQ(MenuStep, 8);
+    EXPECT_EQ(BattleARec.confirmed[0], 1);
+    EXPECT_EQ(BattleARec.confirmed[1], 1);
+    Frame();
+    EXPECT_EQ(BattleLevel, 1);
+    EXPECT_EQ(BattleStage, 1);
+    EXPECT_EQ(BattleBRec.h.show, 1);
+    // The same characters again keep the win record.
+    RoundWinnerChar = 3;
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_GE(Until(200, [this] { return last == 1; }), 0);
+    EXPECT_EQ(RoundWinnerChar, 3);
+}
+
+TEST_F(BattleMenu, PicksNeverShareASlotAndBackingOutReturnsToTheGameChoice) {
+    ToGameChoice();
+    Button(0, plat::PAD_SLOT_RIGHT, 2); // treasure hunt: slots 4, 8, 9, 5
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_EQ(MenuStep, 3);
+    EXPECT_EQ(BattlePick[0], 0);
+    EXPECT_EQ(BattlePick[1], 3);
+    Button(0, plat::PAD_SLOT_RIGHT, 3); // 1, 2, then over player 2's pick to the end: refused
+    EXPECT_EQ(BattlePick[0], 2);
+    EXPECT_EQ(MenuSeLast, 0x800A);
+    Button(1, plat::PAD_SLOT_LEFT); // over player 1's pick
+    EXPECT_EQ(BattlePick[1], 1);
+    EXPECT_EQ(BattleARec.cursor[1], 8);
+    Button(0, plat::PAD_SLOT_A);
+    Button(0, plat::PAD_SLOT_B); // takes the confirmation back
+    EXPECT_EQ(BattleARec.confirmed[0], 0);
+    EXPECT_EQ(MenuStep, 3);
+    Button(1, plat::PAD_SLOT_A);
+    Button(0, plat::PAD_SLOT_B); // player 1 has not confirmed: back to the game choice
+    EXPECT_EQ(MenuStep, 2);
+    EXPECT_EQ(BattleARec.confirmed[1], 0);
+    EXPECT_EQ(BattleARec.menuLayerOn, 1);
+
+    // Unavailable games are refused; the kart race needs both kart unlocks.
+    Button(0, plat::PAD_SLOT_RIGHT, 4);
+    EXPECT_EQ(BattleARec.battleKind, 6);
+    Button(0, plat::PAD_SLOT_A);
+    EXPECT_EQ(MenuSeLast, 0x800A);
+    EXPECT_EQ(MenuStep, 2);
+}
+
+TEST_F(BattleMenu, RandomBattlesDrawOnlyExistingAndAvailableStages) {
+    std::set<s32> levelFour = {30, 40, 59, 44, 56, 55};
+    std::set<s32> allowedWithoutStories;
+    for (s32 kind = 1; kind <= 3; kind++)
+        for (s32 level = 0; level < 3; level++)
+            for (s32 c = 1; c <= 3; c++)
+                if (BattleBStageNumber(kind, level, c) >= 0)
+                    allowedWithoutStories.insert(BattleBStageNumber(kind, level, c));
+    EXPECT_EQ(allowedWithoutStories.size(), 24u);
+    for (s32 seed = 0; seed < 200; seed++) {
+        GameFrameCount = seed;
+        BattleRandomSetup();
+        EXPECT_EQ(allowedWithoutStories.count(StageNumber), 1u) << seed;
+        EXPECT_NE(Player1Char == Player2Char && PlayerAltForm[0] == PlayerAltForm[1], true) << seed;
+        EXPECT_EQ(SplitScreen,
+                  (StageNumber == 51 || StageNumber == 47 || StageNumber == 15 || StageNumber == 58 ||
+                   StageNumber == 48 || StageNumber == 39 || StageNumber == 45 || StageNumber == 53)
+                      ? 0
+                      : 1)
+            << seed;
+    }
+    SaveImageBuf[13459] = 1; // the first level-4 stage of each game opens
+    bool fourth = false;
+    for (s32 seed = 0; seed < 400; seed++) {
+        GameFrameCount = seed;
+        BattleRandomSetup();
+        if (levelFour.count(StageNumber)) {
+            fourth = true;
+            EXPECT_TRUE(StageNumber == 30 || StageNumber == 59 || StageNumber == 56) << seed;
+            EXPECT_EQ(BattleKind, 4);
+        }
+    }
+    EXPECT_TRUE(fourth);
+    GameFrameCount = 0;
+}
+
+TEST_F(BattleMenu, ScreensClampWinsBlinkConfirmedCursorsAndTurnTheCards) {
+    Start();
+    BattleSelectEnter();
+    MenuId = MENU_BATTLE;
+    TwoPlayerWins[0] = 1200;
+    Frame();
+    EXPECT_EQ(TwoPlayerWins[0], 999);
+    TwoPVSRec.h.show = 1;
+    TwoPlayerWins[0] = 150;
+    Frame();
+    EXPECT_EQ(TwoPVSRec.wins[0], 150); // the low byte; drawn as 99
+    // The cards are edge-on at 320 and turn over as they pass it.
+    const struct {
+        f32 x, scale;
+    } cards[] = {{200.0f, 1.0f}, {320.0f, 0.0f}, {440.0f, -1.0f}, {260.0f, 0.5f}};
+    for (const auto& c : cards)
+        EXPECT_FLOAT_EQ(TwoPVSCardScale(c.x), c.scale) << c.x;
+    TwoPVSWork.cardX = 200.0f;
+    TwoPVSRec.group = 1;
+    TwoPVSRec.cardsOn = 1;
+    int frames = Until(30, [] { return TwoPVSWork.cardX == 440.0f; });
+    EXPECT_EQ(frames, 12); // 20 a frame from 200
+    TwoPlayerWins[0] = 0;
+
+    // A confirmed player's cursor blinks with bit 4 of the frame count; an unconfirmed one shows.
+    BattleARec.cameraIn = 1;
+    BattleARec.menuLayerOn = 0;
+    BattleAWork.cameraFrame = 5.0f;
+    BattleARec.cursor[0] = 0;
+    BattleARec.cursor[1] = 1;
+    BattleARec.confirmed[0] = 1;
+    for (s32 count : {0x10, 0x20, 0x31, 0x4F}) {
+        GameFrameCount = count;
+        BattleADisplay(nullptr);
+        EXPECT_EQ(BattleCursorDrawn[0], (count & 0x10) ? 1 : 0) << count;
+        EXPECT_EQ(BattleCursorDrawn[1], 1) << count;
+    }
+    BattleARec.cursor[1] = -1; // no slot: no cursor
+    BattleADisplay(nullptr);
+    EXPECT_EQ(BattleCursorDrawn[1], 0);
+    GameFrameCount = 0;
+}
+
+} // namespace
