@@ -16,6 +16,7 @@
 #include "src/OBJECT/o_bunchin.h"
 #include "src/OBJECT/o_colliprim.h"
 #include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
 #include "src/OBJECT/o_dashpanel.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/ef_objlight.h"
@@ -138,6 +139,8 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},
     {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {TASK_DATA1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {TASK_DATA1, 2, SET_CLIP_DISTANCE | SET_CLIP_FIRST | 0x80, 1000000.0f, EmeraldCreate, "EMERALD_F"},
     {TASK_DATA1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {TASK_DATA1, 2, SET_CLIP_DISTANCE, 810000.0f, LightZoneCreate, "LIGHT SW F"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"},
@@ -203,12 +206,14 @@ void StageStandInInit() {
     }
     HintTableLoadForStage(StageNumber);
     MsgWinOpenHookInstall();
+    EmeraldHooksInstall();
 }
 
 void StageStandInFree() {
     MessengerFree();
     HintTableFree();
     MsgWinOpenHookRemove();
+    EmeraldHooksRemove();
     if (ObjLightCurrent) TaskRelease(ObjLightCurrent);
     FogReset();
     RingScatterHookRemove();

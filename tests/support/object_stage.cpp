@@ -21,7 +21,7 @@ void ObjectStage::Start(const std::vector<StageFixtureSetObject>& objects, bool 
     Progress.currentStory = 0;
     DemoKind = 0;
     TwoPlayerMode = 0;
-    DirectStart = {12, 0, 0};
+    DirectStart = {12, startCharacter, 0};
     ASSERT_GE(Until(400, [] { return PlayerTaskTbl[0] != nullptr; }), 0);
     TaskRelease(PlayerTaskTbl[0]);
     // The hero's water-bubble object goes with it: the test character has none.

@@ -35,4 +35,8 @@ class ObjectStage : public GameScenario {
     static int TakeRequest(s32 p);
     // The placed object of SET entry i (null when none is alive, also once it has retired).
     static Task* Placed(s32 i);
+
+    // The character the direct start plays before the test character takes over (its module's
+    // set-up stays, such as the treasure hunters' hunt manager).
+    s32 startCharacter = 0;
 };

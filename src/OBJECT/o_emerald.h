@@ -1,0 +1,68 @@
+// Hunt pieces ("EMERALD", "EMERALD_F"): the hidden pieces of the treasure hunt. Each placed piece
+// offers itself to the hunt manager as a candidate, asks until the manager has chosen, and then,
+// chosen, shows itself, spins and waits for a player to touch it; unchosen pieces stay as
+// invisible tasks. Pieces made by the hunt manager or by other objects, the pieces that move along
+// a stage's paths and the found sign that rises over the finder are here too.
+#pragma once
+#include <cstddef>
+
+#include "src/task.h"
+
+// Piece kinds: the high byte of the first rotation word, modulo the row count.
+enum : s32 { EMERALD_KIND_COUNT = 11 };
+
+// One row of the kind table.
+struct EmeraldKindRow {
+    s32 kind;
+    const char* name;
+    TaskRoutine start;
+    TaskRoutine exec;
+    TaskRoutine display;
+    TaskRoutine destroy;
+    s32 look; // 0-2
+};
+extern const EmeraldKindRow EmeraldKindTable[EMERALD_KIND_COUNT];
+
+// The look of the pieces, restyled by the hunt stages.
+struct EmeraldLookRec {
+    s32 model[3]; // fixed tree of each look
+    f32 bobAmplitude;
+    s32 bobRate; // KZS_ANGLE per game frame, 0: no bob
+    s32 spin;    // per frame
+};
+extern EmeraldLookRec EmeraldLook;
+
+// A stage's piece path: a closed polyline around the centre of its points' bounding box.
+struct EmeraldPath {
+    s16 flag; // 0 for a usable path
+    s16 count;
+    const KZS_VECTOR* points;
+};
+static_assert(sizeof(EmeraldPath) == 8);
+extern const EmeraldPath* EmeraldPathTable;
+extern s32 EmeraldPathCount; // -1 without paths
+
+struct EmeraldPathWork {
+    KZS_VECTOR world;  // the piece's position
+    KZS_VECTOR centre; // the path's centre
+};
+
+void EmeraldCreate(Task* task);
+// A piece made by the hunt manager (kind and id of a hiding place at the position); null when it
+// cannot be made.
+Task* ObjectEmeraldCreate(const KZS_VECTOR* position, s32 kind, s32 id);
+// A piece carried by another object (reported as kind 7); null when it cannot be made.
+Task* EmeraldSpawnChild(Task* parent, const KZS_VECTOR* position, s32 id);
+// The found sign over player 0 or 1; null when it cannot be made.
+Task* EmeraldGetSignCreate(s32 player, s32 look);
+
+s32 EmeraldContactAllowed(Task* task, s32 kind, s32 id);
+s32 EmeraldUndergroundAllowed(s32 kind, s32 player);
+// Walks the closed path from point *segment by distance (backward when negative); the point
+// reached in *out; 1 when the walk wrapped past an end.
+s32 EmeraldPathAdvance(const EmeraldPath* path, s32* segment, f32* fraction, f32 distance, KZS_VECTOR* out);
+void EmeraldPathCentre(const EmeraldPath* path, KZS_VECTOR* out);
+
+// The stage's hunt hooks: installed when empty, removed when still ours.
+void EmeraldHooksInstall();
+void EmeraldHooksRemove();

@@ -1,0 +1,113 @@
+// Hunt pieces through the program's own path: EMERALD objects placed from the SET file of the
+// synthetic stage 12; with the treasure hunter's start its hunt manager chooses among them, the
+// test character finds the chosen one and the found sign rises over it; without a hunt the
+// area and path pieces come back where they were after a cull.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/OBJECT/o_emerald.h"
+#include "src/c_colli.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/set.h"
+#include "src/task.h"
+#include "tests/support/object_stage.h"
+#include "tests/support/task_find.h"
+
+namespace {
+class EmeraldScenario : public ObjectStage {
+  protected:
+    void TearDown() override {
+        ObjectStage::TearDown();
+        EmeraldPathTable = nullptr;
+        EmeraldPathCount = -1;
+    }
+    static StageFixtureSetObject Piece(s32 kind, s32 id, KZS_VECTOR at, KZS_VECTOR param = {0, 0, 0}) {
+        return {StageFixtureObjectType("EMERALD"),
+                {(s16)((kind << 8) | id), 0, 0},
+                {at.x, at.y, at.z},
+                {param.x, param.y, param.z}};
+    }
+};
+} // namespace
+
+TEST_F(EmeraldScenario, TheChosenPieceIsFoundOnceTheOthersStayUnseen) {
+    startCharacter = 4; // a treasure hunter: its start makes the hunt manager
+    const f32 y = kObjectGround + 5.0f;
+    Start({Piece(1, 1, {40.0f, y, 0.0f}), Piece(1, 2, {40.0f, y, 60.0f}), Piece(11, 5, {40.0f, y, -60.0f})});
+    ASSERT_NE(HuntManager, nullptr);
+    ASSERT_GE(Until(10, [] { return HuntManager->state == 4; }), 0);
+    // The kind byte 11 counts as kind 0: the only B candidate becomes the second piece.
+    EXPECT_EQ(HuntManager->piece[1].kind, 0);
+    EXPECT_EQ(HuntManager->piece[1].id, 5);
+    ASSERT_EQ(HuntManager->piece[0].kind, 1);
+    const s32 chosen = HuntManager->piece[0].id == 1 ? 0 : 1;
+    Task* found = Placed(chosen);
+    Task* idle = Placed(1 - chosen);
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(idle, nullptr);
+    Frame();
+    EXPECT_EQ(found->data1->index, 2);
+    EXPECT_EQ(idle->data1->index, 3);
+
+    // The unchosen piece is never touched nor reported.
+    Put(0, {idle->data1->pos.x, kObjectGround, idle->data1->pos.z});
+    for (int f = 0; f < 10; f++) {
+        Frame();
+        ASSERT_EQ(ColliHitCount(idle), 0) << f;
+    }
+    EXPECT_EQ(Placed(1 - chosen), idle);
+    EXPECT_EQ(HuntManager->left, 2);
+
+    // Touched, the chosen one is reported for player 0 and never comes back.
+    Put(0, {found->data1->pos.x, kObjectGround, found->data1->pos.z});
+    ASSERT_GE(Until(10, [] { return HuntManager->piece[0].kind == HUNT_SLOT_FOUND; }), 0);
+    EXPECT_EQ(HuntManager->piece[0].id, 0);
+    EXPECT_EQ(HuntManager->left, 1);
+    EXPECT_EQ(SetStatusTbl[chosen].flags & SET_STATUS_MAYSPAWN, 0);
+    Frame();
+    EXPECT_EQ(Placed(chosen), nullptr);
+
+    // The found sign hovers over the finder for 120 frames, then spins up and bursts.
+    Task* sign = TaskFindByName("EmeraldGetSign");
+    ASSERT_NE(sign, nullptr);
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    while (sign->data1->timer < 120)
+        Frame();
+    EXPECT_FLOAT_EQ(sign->data1->scale.x, 1.2f);
+    EXPECT_NEAR(sign->data1->pos.x, PlayerData1Tbl[0]->pos.x, 0.5f);
+    EXPECT_GT(sign->data1->pos.y, PlayerData1Tbl[0]->pos.y);
+    ASSERT_GE(Until(40, [] { return TaskFindByName("EmeraldGetSign") == nullptr; }), 20);
+}
+
+TEST_F(EmeraldScenario, AreaAndPathPiecesComeBackWhereTheyWere) {
+    static const KZS_VECTOR kSquare[4] = {{0, 0, 0}, {40, 0, 0}, {40, 0, 40}, {0, 0, 40}};
+    static const EmeraldPath kPaths[1] = {{0, 4, kSquare}};
+    EmeraldPathTable = kPaths;
+    EmeraldPathCount = 1;
+    const f32 y = kObjectGround + 5.0f;
+    Start({Piece(6, 1, {0.0f, y, 200.0f}, {30.0f, 0.0f, 30.0f}),
+           Piece(7, 2, {0.0f, y, -200.0f}, {-3.0f, 0.0f, 1.0f})});
+    Task* area = Placed(0);
+    Task* path = Placed(1);
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(path, nullptr);
+    const KZS_VECTOR spot = area->data1->pos;
+    EXPECT_NE(SetStatusTbl[0].userByte, 0);
+    // Without a hunt the path piece keeps asking and keeps moving, 4 a frame.
+    EXPECT_EQ(path->data1->index, 1);
+    for (int f = 0; f < 15; f++)
+        Frame();
+
+    Put(0, {0.0f, kObjectGround, 3000.0f});
+    ASSERT_GE(Until(300, [] { return Placed(0) == nullptr && Placed(1) == nullptr; }), 0);
+    const u8 segment = SetStatusTbl[1].userByte;
+    EXPECT_GT(segment, 0);
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(300, [] { return Placed(0) != nullptr && Placed(1) != nullptr; }), 0);
+    EXPECT_FLOAT_EQ(Placed(0)->data1->pos.x, spot.x);
+    EXPECT_FLOAT_EQ(Placed(0)->data1->pos.z, spot.z);
+    const s32 now = SlotAs<s32>(Placed(1)->work56);
+    EXPECT_TRUE(now == segment || now == (segment + 1) % 4) << now << " after " << (int)segment;
+}
