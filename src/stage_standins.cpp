@@ -37,6 +37,7 @@
 #include "src/OBJECT/o_marker.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/OBJECT/o_sampleblock.h"
 #include "src/OBJECT/o_searchbox.h"
@@ -135,6 +136,9 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
     {TASK_DATA1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {TASK_DATA1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, RocketPadCreate, "ROCKETK"},
     {TASK_DATA1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},

@@ -1,0 +1,392 @@
+// Rocket launch pads: the pad makes a rocket (once its switch is on when it waits for one), lets
+// it fade in, rise 8 above the pad and open; a player touching it is caught, the rocket turns to
+// the target (yaw first, then pitch, 256 a step) and launches at the earliest 8 steps after the
+// grab and 20 steps of fade; the rocket flies 9 units a step with its rider until within 9 of the
+// target or the stage is cleared, and lets the rider go there.
+#include "src/OBJECT/o_rocket.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/ef_thrust.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/memmgr.h"
+#include "src/move.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+#include "src/utility.h"
+#include "src/vibration.h"
+
+namespace {
+const char kFile[] = "o_rocket";
+const f32 kRadToAngle = 10430.378f;
+
+const ColliShape kShapes[2] = {
+    {0, COLLI_FORM_CAPSULE, 0x77, 0xE6, 0x800600, {4.5f, 9.4f, 0.0f}, 2.4f, 6.0f, 0, 0, {0, 0, 0x4000}},
+    {0, COLLI_FORM_SPHERE, 0x77, 0x00, 0x800200, {0.0f, 0.0f, 0.0f}, 2.0f, 0, 0, 0, {0, 0, 0x4000}}};
+
+// The pad model: a low round-ish block.
+const ComObjBlock& Base() {
+    static ComObjBlock block;
+    static bool built = false;
+    if (!built) {
+        ComObjBlockBuild(&block, 10.0f, -2.0f, 0.0f, 10.0f);
+        built = true;
+    }
+    return block;
+}
+
+f32 Rand() {
+    return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
+}
+
+bool Upright(const Task* pad) {
+    return pad && pad->data1 && pad->data1->index == RPAD_UPRIGHT;
+}
+
+s32 Approach(s32 from, s32 to, s32 step) {
+    s32 diff = (s16)(to - from);
+    if (diff > step) diff = step;
+    if (diff < -step) diff = -step;
+    return from + diff;
+}
+
+KZS_VECTOR Turned(KZS_ANGLE yaw, KZS_ANGLE pitch, KZS_VECTOR v) {
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, yaw);
+    if (pitch) kzRotateZ(&m, pitch);
+    KZS_VECTOR out;
+    kzCalcVector(&v, &out, &m);
+    return out;
+}
+
+KZS_VECTOR Nozzle(const TaskData1* r, bool upright) {
+    const KZS_VECTOR off = Turned(r->ang[1], r->ang[2], {upright ? 8.1f : -8.1f, 5.0f, 0.0f});
+    return {r->pos.x + off.x, r->pos.y + off.y, r->pos.z + off.z};
+}
+
+void SetMode(Task* rocket, s32 shape, u8 mode) {
+    TaskData1* r = rocket->data1;
+    if (!r->colli || !r->colli->shapes || r->colli->shapeCount <= shape) return;
+    ColliShape& s = r->colli->shapes[shape];
+    s.state = (u8)((s.state & ~3u) | mode);
+}
+void SetOn(Task* rocket, s32 shape, bool on) {
+    TaskData1* r = rocket->data1;
+    if (!r->colli || !r->colli->shapes || r->colli->shapeCount <= shape) return;
+    ColliShape& s = r->colli->shapes[shape];
+    s.attr = on ? (s.attr & ~(u32)COLLI_ATTR_DISABLED) : (s.attr | COLLI_ATTR_DISABLED);
+}
+
+void Hold(const TaskData1* d, RocketPadWork* w) {
+    TaskData1* r = w->rocket->data1;
+    r->index = ROCKET_NO_RIDER;
+    r->pos = d->pos;
+    if (d->index == RPAD_UPRIGHT) {
+        const KZS_VECTOR ahead = Turned(d->ang[1], 0, {10.0f, 0.0f, 0.0f});
+        r->pos = {r->pos.x + ahead.x, r->pos.y, r->pos.z + ahead.z};
+    }
+    r->pos.y -= 1.5f;
+    r->ang[0] = 0;
+    r->ang[1] = d->ang[1];
+    r->ang[2] = d->index == RPAD_UPRIGHT ? 0x4000 : 0;
+    w->opening = w->fade = 0.0f;
+}
+
+void Rising(Task* task, TaskData1* d, RocketPadWork* w) {
+    TaskData1* r = w->rocket->data1;
+    if (w->fade < 1.0f) {
+        w->fade += 0.05f;
+        if (w->fade > 1.0f) w->fade = 1.0f;
+        return;
+    }
+    if (r->pos.y < d->pos.y + 8.0f) {
+        r->pos.y += 0.15f;
+        if (r->pos.y > d->pos.y + 8.0f) r->pos.y = d->pos.y + 8.0f;
+        return;
+    }
+    if (w->opening < 7.0f) {
+        w->opening += 0.3f;
+        if (w->opening > 7.0f) w->opening = 7.0f;
+        return;
+    }
+    const ColliHit* hit = ColliHitByPlayer(w->rocket);
+    const s32 p = hit ? TaskPlayerNumber(hit->other) : -1;
+    if (p < 0) return;
+    r->scale = d->scale;
+    r->index = (u8)p;
+    r->action = ROCKET_CARRYING;
+    r->byte3 = TimeStopMask;
+    PlayerRequest(p, 9, 76);
+    w->rides++;
+    d->action = RPAD_AIMING;
+    d->timer = 0;
+    PlayerSetAngles(p, 0, r->ang[1], 0);
+    d->byte3 = TimeStopMask;
+    (void)task;
+}
+
+void Aiming(TaskData1* d, RocketPadWork* w) {
+    TaskData1* r = w->rocket->data1;
+    r->byte3 = TimeStopMask;
+    const f32 dx = r->scale.x - r->pos.x, dy = r->scale.y - r->pos.y, dz = r->scale.z - r->pos.z;
+    const s32 yaw = (s32)(std::atan2(dx, dz) * kRadToAngle);
+    const s32 pitch = (s32)(std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * kRadToAngle);
+    if ((s16)(yaw - r->ang[1]) != 0)
+        r->ang[1] = Approach(r->ang[1], yaw, 256);
+    else
+        r->ang[2] = Approach(r->ang[2], pitch, 256);
+    r->pos.y = d->pos.y + 8.0f;
+    const KZS_VECTOR at = Nozzle(r, d->index == RPAD_UPRIGHT);
+    const KZS_VECTOR vel = {(Rand() - 0.5f) * 0.8f, (Rand() - 0.5f) * 0.8f, (Rand() - 0.5f) * 0.8f};
+    if (Particle* flame = ThrustSpawnSized(&vel, &at, 3.5f + 2.5f * Rand(), -1000000.0f))
+        flame->colour = 0x90FFFFFFu;
+    d->timer++;
+    const bool aimed = (s16)(yaw - r->ang[1]) == 0 && (s16)(pitch - r->ang[2]) == 0;
+    if (!aimed || d->timer <= 7) return;
+    w->fade -= 0.05f;
+    if (w->fade > 0.0f) return;
+    w->fade = 0.0f;
+    PlayerRequest(r->index, 9, 77);
+    d->action = RPAD_READY;
+    d->timer = 0;
+    r->action = ROCKET_FLYING;
+    w->rocket = nullptr;
+}
+
+// The rider hangs at the hand point of a frame made of the rocket's place and heading.
+void PlaceRider(const Task* rocket, bool upright) {
+    const TaskData1* r = rocket->data1;
+    const s32 p = r->index;
+    const PlayerWork* pw = PlayerWorkTbl[p];
+    if (!pw || !PlayerData1Tbl[p]) return;
+    KZS_MATRIX m = ComObjIdentity;
+    kzTranslate(&m, r->pos.x, r->pos.y, r->pos.z);
+    kzRotateY(&m, r->ang[1]);
+    if (upright && r->action == ROCKET_FLYING) kzRotateZ(&m, 0x4000);
+    const KZS_VECTOR local =
+        r->action == ROCKET_CARRYING ? KZS_VECTOR{-3.0f, -6.0f, 0.0f} : RocketHandPoint(pw->charId);
+    KZS_VECTOR at;
+    kzCalcPoint(&m, &at, &local, 0);
+    PlayerSetPosition(p, at.x, at.y, at.z);
+    s32 ax, ay, az;
+    MatrixEulerB(&m, &ax, &ay, &az);
+    PlayerSetAngles(p, ax, -ay, az);
+}
+
+Task* Pad(const Task* rocket) {
+    return rocket ? rocket->parent : nullptr;
+}
+} // namespace
+
+KZS_VECTOR RocketHandPoint(s32 charId) {
+    switch (charId) {
+    case 0:
+    case 1:
+        return {-4.3f, -4.9f, 0.0f};
+    case 4:
+        return {-5.6f, -6.0f, 0.0f};
+    case 5:
+        return {-3.5f, -5.6f, 0.0f};
+    case 8:
+        return {-4.0f, -5.4f, 0.0f};
+    case 12:
+        return {-4.0f, -6.0f, 0.0f};
+    case 15:
+        return {-4.1f, -5.3f, 0.0f};
+    case 16:
+        return {-6.0f, -6.0f, 0.0f};
+    default:
+        //! characters the hand table leaves out hang where the hero types do
+        return {-4.3f, -4.9f, 0.0f};
+    }
+}
+
+RocketPadWork* RocketPadWorkOf(const Task* task) {
+    return task ? SlotAs<RocketPadWork*>(task->work64) : nullptr;
+}
+
+void RocketPadCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    RocketPadWork* w = static_cast<RocketPadWork*>(MemCallocG(1, sizeof(RocketPadWork), kFile, 415));
+    if (!w) return;
+    SlotSet(task->work64, w);
+    task->disp = RocketPadDisplay;
+    task->exec = RocketPadExec;
+    task->dest = RocketPadDestroy;
+    d->action = RPAD_READY;
+    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
+    const f32 dx = d->scale.x - d->pos.x, dy = d->scale.y - d->pos.y, dz = d->scale.z - d->pos.z;
+    d->ang[1] = (s32)(-std::atan2(dz, dx) * kRadToAngle);
+    if ((s32)(std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * kRadToAngle) > 8192) d->index = RPAD_UPRIGHT;
+    d->ang[0] &= 1;
+    d->ang[2] &= 31;
+    w->node = Base().node;
+    w->node.evalFlags &= ~3u;
+    w->node.pos[0] = d->pos.x;
+    w->node.pos[1] = d->pos.y;
+    w->node.pos[2] = d->pos.z;
+    w->node.ang[0] = 0;
+    w->node.ang[1] = d->ang[1];
+    w->node.ang[2] = 0;
+    DynColliAdd(1u | 0x100u | LandSizeClass(Base().model.radius + 5.0f), &w->node, task);
+}
+
+void RocketPadExec(Task* task) {
+    TaskData1* d = task->data1;
+    RocketPadWork* w = RocketPadWorkOf(task);
+    if (!d || !w) return;
+    if (w->rides == 0 && ComObjCull(task)) return;
+    if (!TimeStopMask) d->byte3 = 0;
+    if (!TimeStopMask) {
+        switch (d->action) {
+        case RPAD_READY:
+            if (!w->rocket && (!(d->ang[0] & 1) || (SwitchFlags[d->ang[2] & 31] & SWITCH_ON))) {
+                w->rocket = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, RocketInit, task);
+                if (w->rocket) {
+                    d->action = RPAD_RISING;
+                    SeStart((SeId)SE_ROCKET_RISE, nullptr, 0, 0);
+                }
+            } else if (w->rocket && w->rocket->data1) {
+                Hold(d, w);
+            }
+            break;
+        case RPAD_RISING:
+            if (w->rocket && w->rocket->data1 && w->rocket->exec == RocketExec) Rising(task, d, w);
+            break;
+        case RPAD_AIMING:
+            if (w->rocket && w->rocket->data1) Aiming(d, w);
+            break;
+        default:
+            break;
+        }
+    }
+    if (w->rocket)
+        d->status |= RPAD_HAS_ROCKET;
+    else
+        d->status &= (u16)~RPAD_HAS_ROCKET;
+}
+
+void RocketPadDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const RocketPadWork* w = RocketPadWorkOf(task);
+    if (!d || !w) return;
+    const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
+    const f32 size[3] = {10.0f, 1.0f + w->opening * 0.1f, 10.0f};
+    const KZS_VECTOR at = {d->pos.x, d->pos.y - 1.0f, d->pos.z};
+    DrawCtrlSet(0x2400);
+    DrawModelTransformed(&at, angles, size, 2);
+    DrawCtrlClear(0x2400);
+}
+
+void RocketPadDestroy(Task* task) {
+    RocketPadWork* w = RocketPadWorkOf(task);
+    if (w) DynColliRemove(task, &w->node);
+    TaskReleaseChildren(task);
+    if (w) MemFreeG(w, kFile, 441);
+    task->work64 = nullptr;
+}
+
+void RocketInit(Task* task) {
+    Task* pad = Pad(task);
+    const RocketPadWork* w = RocketPadWorkOf(pad);
+    TaskData1* r = task->data1;
+    if (!w || !r || !pad->data1) return;
+    const TaskData1* d = pad->data1;
+    const bool upright = Upright(pad);
+    if (ColliAttach(task, kShapes, 2, 4) && r->colli && r->colli->shapes) {
+        r->colli->shapes[0].state &= (u8)~3u;
+        if (upright) r->colli->shapes[0].centre.y = -9.4f;
+        ColliCalcRadius(task);
+    }
+    task->exec = RocketExec;
+    task->dest = RocketDestroy;
+    task->disp = RocketDisplay;
+    const KZS_VECTOR off = Turned(d->ang[1], 0, {-5.0f, upright ? -13.0f : -10.0f, 0.0f});
+    r->pos = {d->pos.x + off.x, d->pos.y + off.y, d->pos.z + off.z};
+    r->ang[0] = 0;
+    r->ang[1] = d->ang[1];
+    r->ang[2] = upright ? 0x4000 : 0;
+    r->index = ROCKET_NO_RIDER;
+    r->action = ROCKET_ON_PAD;
+    task->userWord = 0;
+}
+
+void RocketExec(Task* task) {
+    Task* pad = Pad(task);
+    TaskData1* r = task->data1;
+    if (!RocketPadWorkOf(pad) || !r) return;
+    if (r->index == ROCKET_NO_RIDER) {
+        SetOn(task, 1, true);
+        SetMode(task, 0, 0);
+        ColliEnlist(task);
+        return;
+    }
+    const s32 p = r->index;
+    if ((TimeStopMask & (1u << p)) || (TimeStopMask && !r->byte3)) {
+        ColliEnlist(task);
+        return;
+    }
+    task->userWord++;
+    const KZS_VECTOR d = {r->scale.x - r->pos.x, r->scale.y - r->pos.y, r->scale.z - r->pos.z};
+    if (r->action == ROCKET_FLYING) {
+        const f32 len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (len < (f32)ROCKET_STEP || StageCleared) {
+            r->pos = r->scale;
+            const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+            SparkSpawn(&r->pos, &still, 15.0f);
+            TaskRetire(task);
+            PlayerRequest(p, 15, 0);
+            return;
+        }
+        const f32 k = (f32)ROCKET_STEP / len;
+        r->pos = {r->pos.x + d.x * k, r->pos.y + d.y * k, r->pos.z + d.z * k};
+        if (task->userWord % 19 == 0) VibStart(p, 15, 0, task->userWord < 19 * 2 ? 3 : 1);
+        const f32 f = 0.5f + 0.5f * Rand();
+        const KZS_VECTOR vel = {d.x * k * f + (Rand() - 0.5f) * 0.25f, d.y * k * f + (Rand() - 0.5f) * 0.25f,
+                                d.z * k * f + (Rand() - 0.5f) * 0.25f};
+        const KZS_VECTOR at = Nozzle(r, Upright(pad));
+        if (Particle* flame = ThrustSpawn(&vel, &at, 3.5f + 3.0f * Rand())) flame->colour = 0xA0FFFFFFu;
+    }
+    SetOn(task, 1, false);
+    if (task->userWord > 10) SetMode(task, 0, 2);
+    PlaceRider(task, Upright(pad));
+    SeKeep((SeId)SE_ROCKET_FLIGHT, task, 1, 0, 30);
+    ColliEnlist(task);
+}
+
+void RocketDisplay(Task* task) {
+    const TaskData1* r = task->data1;
+    if (!r || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, r->pos.x, r->pos.y, r->pos.z);
+    kzRotateY(m, r->ang[1]);
+    kzRotateZ(m, r->ang[2]);
+    kzRotateX(m, r->ang[0]);
+    const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
+    const f32 body[3] = {8.0f, 2.0f, 2.0f};
+    DrawModelTransformed(&zero, nullptr, body, 1);
+    kzPopMatrix();
+}
+
+void RocketDestroy(Task* task) {
+    const TaskData1* r = task->data1;
+    if (r && r->action == ROCKET_FLYING && r->index != ROCKET_NO_RIDER) PlayerRequest(r->index, 15, 0);
+    if (RocketPadWork* w = RocketPadWorkOf(Pad(task))) {
+        if (r && r->action != ROCKET_ON_PAD) w->rides--;
+        if (w->rocket == task) w->rocket = nullptr;
+    }
+}

@@ -1,0 +1,78 @@
+// Rocket launch pads through the program's own path: the direct start plays the synthetic stage 12
+// with pads placed from their SET file; the test character touches a risen rocket, is carried to
+// the pad's target and let go there, and the pad makes a new rocket.
+#include <gtest/gtest.h>
+
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/player.h"
+#include "src/player_action.h"
+#include "src/set.h"
+#include "src/task.h"
+#include "tests/support/object_stage.h"
+
+namespace {
+
+class RocketPads : public ObjectStage {
+  protected:
+    static StageFixtureSetObject Pad(KZS_VECTOR at, KZS_VECTOR target, s16 rotX = 0, s16 rotZ = 0) {
+        return {StageFixtureObjectType("ROCKET   "),
+                {rotX, 0, rotZ},
+                {at.x, at.y, at.z},
+                {target.x, target.y, target.z}};
+    }
+};
+
+TEST_F(RocketPads, RocketCarriesTheGrabbingPlayerToTheTargetAndThePadMakesANewOne) {
+    const f32 g = kObjectGround;
+    // A pad aiming 200 along +x and 50 up, an upright one aiming straight up, one waiting for switch 7.
+    Start({Pad({0.0f, g, 60.0f}, {200.0f, g + 50.0f, 60.0f}),
+           Pad({0.0f, g, -60.0f}, {10.0f, g + 200.0f, -60.0f}),
+           Pad({-60.0f, g, 0.0f}, {-60.0f, g, 200.0f}, 1, 7)});
+    Task* pad = Placed(0);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->data1->index, 0);
+    EXPECT_EQ(Placed(1)->data1->index, RPAD_UPRIGHT);
+    RocketPadWork* w = RocketPadWorkOf(pad);
+    Frame();
+    ASSERT_NE(w->rocket, nullptr);
+    EXPECT_EQ(pad->data1->action, RPAD_RISING);
+    EXPECT_EQ(RocketPadWorkOf(Placed(2))->rocket, nullptr); // its switch is off
+    // Faded in, it rises 0.15 a step to 8 above the pad, then the pad opens to frame 7 at 0.3.
+    Task* rocket = w->rocket;
+    ASSERT_EQ(w->fade, 1.0f);
+    const f32 y0 = rocket->data1->pos.y;
+    ASSERT_LT(y0, g + 6.5f);
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_NEAR(rocket->data1->pos.y - y0, 1.5f, 1e-3f);
+    EXPECT_EQ(w->opening, 0.0f);
+    ASSERT_GE(Until(200, [rocket] { return rocket->data1->pos.y >= kObjectGround + 8.0f; }), 0);
+    EXPECT_EQ(Until(30, [w] { return w->opening >= 7.0f; }), 24);
+    EXPECT_NEAR(rocket->data1->pos.y, g + 8.0f, 1e-3f);
+
+    Put(0, {rocket->data1->pos.x, g, rocket->data1->pos.z}, true);
+    ASSERT_GE(Until(5, [pad] { return pad->data1->action == RPAD_AIMING; }), 0);
+    EXPECT_EQ(rocket->data1->index, 0);
+    EXPECT_EQ(w->rides, 1);
+    // Yaw first, then pitch, then 20 steps of fade: never before 8 + 20 steps.
+    const int launch = Until(300, [rocket] { return rocket->data1->action == ROCKET_FLYING; });
+    EXPECT_GE(launch, 27);
+    EXPECT_EQ(w->rocket, nullptr);
+    EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_POSE);
+    // 9 units a step to within 9 of the target, where the rider is let go.
+    const int flight = Until(60, [] { return PlayerData1Tbl[0]->action != PLACT_POSE; });
+    EXPECT_GE(flight, 20);
+    EXPECT_LE(flight, 26);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, 200.0f, 12.0f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, g + 50.0f, 12.0f);
+    Frame();
+    EXPECT_EQ(w->rides, 0);
+    EXPECT_NE(w->rocket, nullptr); // the next rocket
+    // The waiting pad makes its rocket once switch 7 is on.
+    SwitchFlags[7] = SWITCH_ON;
+    Frame();
+    EXPECT_NE(RocketPadWorkOf(Placed(2))->rocket, nullptr);
+}
+
+} // namespace
