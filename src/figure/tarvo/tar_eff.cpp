@@ -4,6 +4,10 @@
 // while the charge is held. Each move is a task that ends by itself and undoes what it changed.
 #include <cmath>
 
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzviewport.h"
 #include "src/adx.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/commoneffect/ef_barrier.h"
@@ -14,6 +18,7 @@
 #include "src/player_item.h"
 #include "src/player_start.h"
 #include "src/playersub.h"
+#include "src/score.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -136,6 +141,62 @@ void SpeedUpMoveEnd(Task* task) {
     pw->phys.frictionStop *= 0.4f;
 }
 
+// The veil over the victim's part of the screen with the seconds the move has left: drawn on the
+// whole screen (also in split screen), from the window's left edge on a wide window.
+void VictimVeil(s32 victim, s32 frames, s32 duration, u32 colour, u32 blend) {
+    const bool split = CameraScreenCount > 1;
+    if (split) {
+        ViewportSave();
+        ViewportSetRect(&ViewportDefaultRect);
+        ViewportApply(VIEWPORT_FULL);
+    }
+    const f32 w = KzWindowWidth > 0.0f ? KzWindowWidth : 640.0f;
+    const f32 h = KzWindowHeight > 0.0f ? KzWindowHeight : 480.0f;
+    const f32 c = (w / 640.0f) / (h / 480.0f);
+    f32 x0 = -320.0f * (c - 1.0f), x1 = w;
+    if (TwoPlayerMode) {
+        if (victim == 0)
+            x1 = 320.0f;
+        else
+            x0 = 321.0f;
+    }
+    static KzScreenColVertex quad[4];
+    quad[0] = {x0, 0.0f, 0.4999f, colour};
+    quad[1] = {x1, 0.0f, 0.4999f, colour};
+    quad[2] = {x0, h, 0.4999f, colour};
+    quad[3] = {x1, h, 0.4999f, colour};
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | blend;
+    kzDrawPolygon2D(1, 4, quad);
+    const s32 left = duration > frames ? (duration - frames + 59) / 60 : 0;
+    f32 x = victim == 0 ? 128.0f : 448.0f;
+    if (left < 10) x -= 32.0f;
+    x += (c - 1.0f) * (x - 320.0f);
+    if (w / h >= 1.6f) x += 25.0f;
+    DigitsRecord r{};
+    r.flags = 9;
+    r.max = 99;
+    r.value = (u32)left;
+    r.x = x;
+    r.y = 224.0f;
+    r.scale = 2.0f;
+    r.colour = 0xFF8080FFu;
+    DigitsDraw(&r);
+    if (split) ViewportRestore();
+}
+
+void TimeStopOverlayDisplay(Task* task) {
+    const TimeStopWork* w = Rec<TimeStopWork>(task);
+    if (FrozenPlayer != 0 || CameraCurScreen != w->victim) return;
+    VictimVeil(w->victim, w->frames, w->duration, 0xFF808080u, 0x40000000u);
+}
+
+void LirraFlashOverlayDisplay(Task* task) {
+    const LirraFlashWork* w = Rec<LirraFlashWork>(task);
+    if (FrozenPlayer != 0) return;
+    VictimVeil(w->victim, w->frames, w->duration, 0xFF80556Cu, 0x84000000u);
+}
+
 void TimeStopMoveExec(Task* task) {
     TimeStopWork* w = Rec<TimeStopWork>(task);
     if (Mashed(w->victim)) w->frames = (u16)(w->frames + 5);
@@ -155,7 +216,10 @@ void TimeStopMoveEnd(Task* task) {
 
 void LirraFlashMoveExec(Task* task) {
     LirraFlashWork* w = Rec<LirraFlashWork>(task);
-    if (w->frames == 20) PadsOn(w->victim, 0);
+    if (w->frames == 20) {
+        PadsOn(w->victim, 0);
+        task->disp2 = LirraFlashOverlayDisplay;
+    }
     if (w->frames > 20 && Mashed(w->victim)) w->frames = (u16)(w->frames + 5);
     if (!PlayerData1Tbl[w->victim] || w->frames >= w->duration + 20 || StageCleared == 1) {
         TaskRetire(task);
@@ -301,6 +365,7 @@ void TimeStopMoveStart(TarvoWork* tw) {
         w->frames = 1;
         w->duration = (u16)((pw->charId == DRAVIK_ID && pw->costume == 1 ? 300 : 600) + TrailFrames(user));
         t->dest = TimeStopMoveEnd;
+        t->disp4 = TimeStopOverlayDisplay;
     } else {
         TimeStopMask &= (u8) ~(1u << victim); // nothing would ever release the victim
     }

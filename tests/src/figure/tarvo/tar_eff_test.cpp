@@ -9,6 +9,7 @@
 #include "src/figure/tarvo/time_stop.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
+#include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/stage_session_fixture.h"
@@ -25,6 +26,7 @@ class TarvoSpecial : public StageSessionTest {
     void TearDown() override {
         TwoPlayerMode = 0;
         TimeStopMask = 0;
+        HudShown = 1;
         StageSessionTest::TearDown();
     }
     // The hero as player 0 and a rival as player 1, standing.
@@ -151,6 +153,58 @@ TEST_F(TarvoSpecial, PositionBarAndEndPoints) {
     EXPECT_EQ(PosBar, again);
     TaskRelease(PosBar);
     EXPECT_EQ(PosBar, nullptr);
+}
+
+TEST_F(TarvoSpecial, TimeStopAndFlashVeilTheVictimsScreenWithTheSecondsLeft) {
+    Two();
+    // With the HUD off, a frame that draws a number draws the veil's.
+    HudShown = 0;
+    auto veiled = [&] {
+        DigitsDrawLast = {};
+        Frame();
+        return DigitsDrawLast.colour == 0xFF8080FFu && DigitsDrawLast.y == 224.0f;
+    };
+    // The hero stops the rival's time: one screen, the rival's is never drawn.
+    TimeStopMoveStart(TarvoWorkOf(0));
+    ASSERT_EQ(TimeStopMask, 2);
+    EXPECT_FALSE(veiled());
+    TaskRelease(TaskFindByName("Tarvo2PTimeStopMan"));
+    // The rival stops the hero's: the hero's screen shows the seconds left, 32 further left below
+    // ten.
+    TimeStopMoveStart(TarvoWorkOf(1));
+    Task* t = TaskFindByName("Tarvo2PTimeStopMan");
+    ASSERT_NE(t, nullptr);
+    struct Case {
+        u16 frames;
+        u32 seconds;
+        f32 x;
+    };
+    for (const Case c : {Case{1, 10, 128.0f}, Case{549, 1, 96.0f}}) {
+        reinterpret_cast<u16*>(t->work16)[1] = c.frames;
+        ASSERT_TRUE(veiled());
+        EXPECT_EQ(DigitsDrawLast.value, c.seconds);
+        EXPECT_FLOAT_EQ(DigitsDrawLast.x, c.x);
+        EXPECT_FLOAT_EQ(DigitsDrawLast.scale, 2.0f);
+    }
+    TaskRelease(t);
+    // The Lirra flash veils the rival's part from frame 20 on, on every screen (one more number
+    // drawn a frame; a later pass draws after it).
+    LirraFlashMoveStart(TarvoWorkOf(0));
+    auto numbers = [] {
+        const s32 n = DigitsDrawCount;
+        return [n] { return DigitsDrawCount - n; };
+    };
+    auto once = numbers();
+    Frame();
+    const s32 plain = once();
+    int before = 1;
+    for (;; before++) {
+        auto count = numbers();
+        Frame();
+        if (count() > plain || before > 30) break;
+    }
+    EXPECT_GE(before, 19);
+    EXPECT_LE(before, 21);
 }
 
 } // namespace
