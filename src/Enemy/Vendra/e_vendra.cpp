@@ -385,6 +385,40 @@ void Curled(Task* task, TaskData1* d, EnemyWork* w) {
     if (d->action != VENDRA_DESTROYED) VendraGurgle(d);
 }
 
+// The eye glows: while a laser motion runs its first three frames, and while a turret charges.
+KZS_CHUNK_MODEL g_glowModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 3.0f};
+
+bool EyesGlow(const TaskData1* d, const EnemyWork* w) {
+    const EnemyMotion& m = w->motion;
+    const bool early = m.frame >= 0.0f && m.frame < 3.0f;
+    switch (d->action) {
+    case VENDRA_ARM_ATTACK:
+        return early && (m.cur == VMOT_ARM_AIR || m.cur == VMOT_ARM_GROUND);
+    case VENDRA_ARM_ATTACK5:
+        return early && m.cur == VMOT_FLOAT_ARM_LASER;
+    case VENDRA_SWEEP:
+        return w->float156 > 0.0f;
+    default:
+        return false;
+    }
+}
+
+// Two glows in the frame of the eye-bearing node the draw's hook kept.
+void GlowsDraw() {
+    static const KZS_VECTOR kAt[2] = {{-3.852f, 1.6037f, -1.8111f}, {-3.842f, 1.6178f, 1.7419f}};
+    for (const KZS_VECTOR& at : kAt) {
+        if (!kzPushMatrix()) return;
+        KZS_MATRIX* m = kzMatrixStack.current;
+        *m = VendraEyeMatrix;
+        kzTranslate(m, at.x, at.y, at.z);
+        kzRotateZ(m, 10162);
+        kzRotateY(m, 50);
+        kzRotateX(m, 1);
+        kzDrawModel(&g_glowModel);
+        kzPopMatrix();
+    }
+}
+
 KZS_TEXTURE_NAME g_texNames[4];
 } // namespace
 
@@ -674,5 +708,6 @@ void EVendraDraw(Task* task) {
         if (hooked) EVendraHookEnd();
         kzPopMatrix();
     }
+    if (EyesGlow(d, w)) GlowsDraw();
     StageLightSet(StageLightObjIndex);
 }

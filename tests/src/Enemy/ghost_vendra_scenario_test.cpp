@@ -311,6 +311,38 @@ TEST_F(SpiritScenario, CreatureStretchesItsArmsTheFrameAfterItSeesAPlayerAndFall
     EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
 }
 
+TEST_F(SpiritScenario, TurretChargesAfterItsPeriodAndFiresBothEyesEveryFiftyFrames) {
+    // Type 1 (standing turret): sweep rate 16 / 256, laser size 20, period 30, range 40 + 60.
+    Play({{OBJ_VENDRA, {0x1014, 0x00ff, 30}, {kX, kGround, 0.0f}, {1.0f, 2.0f, 40.0f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    TaskData1* d = creature->data1;
+    EnemyWork* w = EnemyWorkOf(creature);
+    EXPECT_EQ(d->colli->shapeCount, 2);
+    EXPECT_FLOAT_EQ(VendraSweepRate(w), 0.0625f);
+    Place(kX - 60.0f, kGround, 0.0f);
+    Frame();
+    ASSERT_EQ(d->action, VENDRA_SWEEP);
+    // The sweep frame runs 0..16 at the rate x 16 a frame; a volley when the charge (0.5 a
+    // frame once the period has passed) goes above 9, then the timer starts again.
+    std::vector<int> volleys;
+    int frame = 0, children = 0;
+    Guarded(120, [&] {
+        const int n = CountChildren(creature, EnemyLaserExec);
+        if (n > children) {
+            volleys.push_back(frame);
+            EXPECT_EQ(n - children, 2);
+        }
+        children = n;
+        EXPECT_GE(w->motion.frame, 0.0f);
+        EXPECT_LT(w->motion.frame, 16.0f);
+        frame++;
+        return false;
+    });
+    ASSERT_GE(volleys.size(), 2u);
+    EXPECT_EQ(volleys[1] - volleys[0], 50);
+}
+
 TEST_F(SpiritScenario, BurstCreatureBlobsStayInTheirAreaExplodeAfterTheirFuseAndPopTogether) {
     // Type 6: 20 above home with 12 blobs, range 40 + 60; the blob area 40 units each way.
     Play({{OBJ_VENDRA, {0x0014, 0x00ff, 0x0014}, {kX, kGround, 0.0f}, {6.0f, 20.125f, 40.0f}}});
