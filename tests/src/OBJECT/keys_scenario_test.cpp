@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/o_grodai.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_kd_asiba.h"
@@ -89,6 +90,47 @@ TEST_F(KeyScenario, ActionOnThePlatformSetsItsKeyAndTheDoorOpensForGood) {
     EXPECT_EQ(Placed(1), nullptr);
     EXPECT_EQ(status->flags & SET_STATUS_MAYSPAWN, 0);
     EXPECT_EQ(KdKeyFlags, 1u);
+}
+
+TEST_F(KeyScenario, PlatformOffersOnlyWithin38AndTurnsOnlyANearPlayerToItsHint) {
+    Play({Platform(90.0f, 6), Platform(200.0f, 6)});
+    EXPECT_EQ(KdKeyTable[6], Placed(0)); // the first of a key number only
+    const struct {
+        f32 x;
+        s8 offered;
+    } reach[] = {{90.0f - 30.0f, GRODAI_ACTIVATE}, {90.0f - 39.0f, 0}, {90.0f + 39.0f, 0}};
+    for (const auto& c : reach) {
+        Put(0, {c.x, kObjectGround, 0.0f});
+        PlayerWorkTbl[0]->offerExtra = 0;
+        Frame();
+        EXPECT_EQ(PlayerWorkTbl[0]->offerExtra, c.offered) << c.x;
+    }
+    // Waiting near it for 11 steps and more, action 48 shows the fixed hint (no system lines here)
+    // for 200 steps and turns the near player a third of the way toward the platform each step.
+    Put(0, {70.0f, kObjectGround, 20.0f});
+    for (int f = 0; f < 12; f++)
+        Frame();
+    EXPECT_GE(Placed(0)->data1->byte3, GRODAI_HINT_COUNTER);
+    PlayerData1Tbl[0]->action = GRODAI_WAIT;
+    PlayerData1Tbl[0]->ang[1] = 0;
+    Frame();
+    ASSERT_NE(MsgWinCurrent, nullptr);
+    MsgWindow* window = MsgWinRecord(MsgWinCurrent);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->displayTime, 200);
+    EXPECT_STREQ(window->textCopy, GrodaiHintBefore);
+    EXPECT_EQ(GrodaiWorkOf(Placed(0))->window, MsgWinCurrent);
+    // Facing the platform from (70, 20) is 0x4000 - atan2(20, -20) = -0x2000: a third of the way
+    // in the step the hint opened (-2730) and a third of the rest in the next (-4550).
+    Frame();
+    EXPECT_NEAR((s16)PlayerData1Tbl[0]->ang[1], -4550, 2);
+    // Gone from the platform, the player is turned no further while the hint still shows.
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    PlayerData1Tbl[0]->ang[1] = 1234;
+    Frame();
+    EXPECT_NE(MsgWinCurrent, nullptr);
+    EXPECT_EQ(PlayerData1Tbl[0]->ang[1], 1234);
+    EXPECT_EQ(KdKeyFlags, 0u);
 }
 
 TEST_F(KeyScenario, KeyRevealsTheItemBoxAndSpringsInItsPlaceOnce) {
