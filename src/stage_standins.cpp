@@ -9,6 +9,7 @@
 
 #include "src/Camera/camera_file.h"
 #include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
 #include "src/OBJECT/o_3spring.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_bigjump.h"
@@ -144,6 +145,7 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0, 0.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},
     {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
     {TASK_DATA1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
     {TASK_DATA1, 2, SET_CLIP_DISTANCE | SET_CLIP_FIRST | 0x80, 1000000.0f, EmeraldCreate, "EMERALD_F"},
     {TASK_DATA1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {TASK_DATA1, 2, SET_CLIP_DISTANCE, 810000.0f, LightZoneCreate, "LIGHT SW F"},

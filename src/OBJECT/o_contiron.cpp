@@ -1,0 +1,232 @@
+// The iron container and the steps all breakable boxes share.
+#include "src/OBJECT/o_contiron.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// Shared with every iron container: the bit 0x4000 of its attribute follows player 1's upgrades.
+ColliShape g_ironShape = {0,     COLLI_FORM_BOX, 0x77,  0x04, 0x4400,   {0.0f, 10.0f, 0.0f},
+                          10.0f, 10.0f,          10.0f, 0,    {0, 0, 0}};
+
+// The models stand here until the stage data bring their own: empty, drawn as such.
+KZS_MESH_MODEL g_ironModel = {};
+KZS_CHUNK_MODEL g_ironPieces[3] = {};
+KZS_TEXTURE_NAME g_ironTexNames[2] = {{"sikake_20_128", 0, nullptr}, {"sikake_21_128", 0, nullptr}};
+KZS_TEXTURE_LIST g_ironTex = {g_ironTexNames, 2};
+const ContPieceKind kIronPieces[3] = {
+    {&g_ironTex, &g_ironPieces[0], 16}, {&g_ironTex, &g_ironPieces[1], 4}, {&g_ironTex, &g_ironPieces[2], 4}};
+
+const SeId kSeBreak = 4113;
+const f32 kLightReach = 14.142f;
+
+// Iron gives way to the breaking upgrade of the first player: the shape's bit 0x4000 is set
+// while player 1 owns one of these upgrades.
+bool IronUpgradeOn() {
+    const PlayerWork* w = PlayerWorkTbl[0];
+    if (!w) return false;
+    const u32 u = w->upgrades;
+    return (u & 0x8001000u) || ((u & 0x10u) && (u & 0x40008u));
+}
+
+void ShapeBit(ColliShape* shape, bool on) {
+    if (on)
+        shape->attr |= 0x4000u;
+    else
+        shape->attr &= ~0x4000u;
+}
+} // namespace
+
+f32 ContGround(const Task* task) {
+    return SlotAs<f32>(task->work16);
+}
+
+void ContGroundSet(Task* task, f32 height) {
+    SlotSet(task->work16, height);
+}
+
+void ContStart(Task* task) {
+    TaskData1* d = task->data1;
+    d->index = CONT_INTACT;
+    d->timer = 0;
+    d->scale.y = 0.0f;
+    d->scale.z = 0.0f;
+    ContGroundSet(task, CONT_NO_GROUND);
+}
+
+void StackedDropStep(Task* task, const ColliShape* shape) {
+    TaskData1* d = task->data1;
+    if (d->scale.y > 0.0f) {
+        f32 step = d->scale.z;
+        if (d->scale.y < -step) step = -d->scale.y;
+        d->pos.y += step;
+        d->scale.y += step;
+        d->scale.z = d->scale.z * 0.99f - 0.08f;
+        if (!task->child) ComObjColliChildCreate(task, shape, 1, 0);
+        if (task->child && task->child->data1)
+            task->child->data1->pos = {d->pos.x, d->pos.y - d->scale.y, d->pos.z};
+    } else {
+        TaskReleaseChildren(task);
+    }
+    if (d->scale.y <= 0.0f && d->scale.z != 0.0f) {
+        d->scale.y = 0.0f;
+        d->scale.z = 0.0f;
+        if (std::fabs(d->pos.y - ContGround(task)) < 5.0f)
+            DustRectBurstD(&d->pos, d->ang, 10.0f, 10.0f, 8.0f, 1.2f, 0.5f);
+    }
+}
+
+void ContGroundProbe(Task* task) {
+    TaskData1* d = task->data1;
+    d->timer++;
+    if (ContGround(task) == CONT_NO_GROUND && (d->timer & 31) == 0)
+        ContGroundSet(task, LandGetGroundHeight(d->pos.x, d->pos.y + 5.0f, d->pos.z, nullptr));
+}
+
+void ContDustBurst(const KZS_VECTOR* at) {
+    for (s32 i = 0; i < 14; i++) {
+        const f32 scale = 7.0f + 3.0f * EffectRandom();
+        const f32 distance = 0.5f + EffectRandom();
+        const f32 speed = 2.5f + 4.0f * EffectRandom();
+        DustSpawnDRandom(at, scale, distance, speed);
+    }
+}
+
+void ContPiecesAdd(const TaskData1* d, const ContPieceKind* kinds, f32 floor) {
+    const KZS_VECTOR centre = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
+    const KZS_VECTOR size = {10.0f, 10.0f, 10.0f};
+    for (s32 k = 0; k < 3; k++)
+        for (s32 i = 0; i < kinds[k].count; i++)
+            CrashPanelAdd(&centre, 1, &size, d->ang[1], 0.7f + 1.2f * EffectRandom(), floor, kinds[k].model,
+                          kinds[k].texList, 0);
+}
+
+f32 ContPieceFloor(const Task* task, bool noLand) {
+    if (noLand) return CONT_NO_GROUND;
+    const f32 g = ContGround(task);
+    return g == CONT_NO_GROUND ? task->data1->pos.y : g;
+}
+
+void ContAnimalRelease(Task* task, u8 contents) {
+    SetStatus* s = task->setStatus;
+    const s32 n = contents >> 4;
+    if (n == 0 || !s || (s->flags & CONT_CONTENTS_DECIDED)) return;
+    const TaskData1* d = task->data1;
+    //! The chance is computed in single precision as (n x 0.1) x 0.1.
+    if (EffectRandom() < ((f32)n * 0.1f) * 0.1f || n >= 10)
+        MinimalSpawn((contents & 0xF) % 3, d->pos.x, d->pos.y + 10.0f, d->pos.z);
+    s->flags |= CONT_CONTENTS_DECIDED;
+}
+
+Task* ContAttacker(Task* task, bool needUpgrade) {
+    const ColliInfo* ci = task->data1->colli;
+    if (!ci) return nullptr;
+    s32 n = ColliHitCount(task);
+    if (n > COLLI_HIT_MAX) n = COLLI_HIT_MAX;
+    for (s32 i = n - 1; i >= 0; i--) {
+        Task* other = ci->hits[i].other;
+        if (!other || ci->hits[i].otherShape == 255) continue;
+        if (PlayerHitIsAttack(task, other) != 1) continue;
+        if (needUpgrade && PlayerHasPowerUpgrade(other) != 1) continue;
+        return other;
+    }
+    return nullptr;
+}
+
+void ContRetire(Task* task) {
+    if (task->setStatus)
+        SetObjectRetireNoRespawn(task);
+    else
+        TaskRetire(task);
+}
+
+void ContIronCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = ContIronExec;
+    task->disp = ContIronDisplay;
+    task->dest = ComObjUnregister;
+    ContStart(task);
+    d->byte3 = (u8)d->ang[2];
+    ColliAttachShared(4, task, &g_ironShape, 1);
+    ComObjRegister(task);
+}
+
+void ContIronExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    StackedDropStep(task, &g_ironShape);
+    switch (d->index) {
+    case CONT_INTACT:
+        if (Task* hitter = ContAttacker(task, true)) {
+            const KZS_VECTOR centre = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
+            SeKeepOwned(kSeBreak, task, &centre, 1, 127, 80);
+            ContDustBurst(&centre);
+            d->timer = 0;
+            d->index = CONT_BREAKING;
+            ScoreAdd(20);
+            if (hitter->data1->kind == 1) {
+                const s32 p = TaskPlayerNumber(hitter);
+                if (p >= 0 && p < PLAYER_MAX && PlayerWorkTbl[p] && PlayerData1Tbl[p]) {
+                    const s32 base = PlayerWorkTbl[p]->baseChar, action = PlayerData1Tbl[p]->action;
+                    const bool keeps =
+                        (base == 0 && action != 69) || ((base == 4 || base == 5) && action != 78);
+                    if (!keeps) PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
+                }
+            }
+            return;
+        }
+        ContGroundProbe(task);
+        ShapeBit(&g_ironShape, IronUpgradeOn());
+        ColliEnlist(task);
+        break;
+    case CONT_BREAKING: {
+        if (d->timer == 1) ComObjStackDrop(&d->pos);
+        const s16 was = d->timer++;
+        if (was > 2) {
+            ContPiecesAdd(d, kIronPieces, ContPieceFloor(task, (d->ang[0] & 1) != 0));
+            d->index = CONT_BROKEN;
+        }
+        ShapeBit(&g_ironShape, IronUpgradeOn());
+        ColliEnlist(task);
+        break;
+    }
+    default:
+        ContAnimalRelease(task, d->byte3);
+        ContRetire(task);
+        break;
+    }
+}
+
+void ContIronDisplay(Task* task) {
+    TaskData1* d = task->data1;
+    kzSetTextureList(&g_ironTex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    PointLightPick(&d->pos, kLightReach);
+    const KZS_ANGLE turn[3] = {0, d->ang[1], 0};
+    PointLightSwitchOn(&d->pos, turn);
+    DrawCtrlSet(0x2400);
+    kzDrawMeshModel(&g_ironModel);
+    DrawCtrlClear(0x2400);
+    PointLightSwitchOff();
+    kzPopMatrix();
+}

@@ -1,0 +1,56 @@
+// Stackable boxes: the iron container ("CONTIRON") that only a player with the character's
+// object-breaking upgrade breaks open, and the pieces every breakable box shares with it: the
+// drop step of a box whose support broke, the ground probe, the burst of dust, the panel pieces
+// and the one-time animal of its contents byte. The wooden crate, the cage, the solid box and
+// the Pemu container stand in files of their own and call these.
+#pragma once
+#include "src/Kzutil/kzmodel.h"
+
+struct Task;
+struct TaskData1;
+struct ColliShape;
+struct KZS_TEXTURE_LIST;
+
+// The box states kept in the common record's index byte.
+enum : u8 { CONT_INTACT = 0, CONT_BREAKING = 1, CONT_BROKEN = 2 };
+
+// The SET flag that records a box's contents as decided (also across respawns).
+inline constexpr u16 CONT_CONTENTS_DECIDED = 0x20;
+// "No ground found yet" of the ground word.
+inline constexpr f32 CONT_NO_GROUND = -1000000.0f;
+
+// One kind of break-up piece: its model, texture list and how many fly.
+struct ContPieceKind {
+    KZS_TEXTURE_LIST* texList;
+    KZS_CHUNK_MODEL* model;
+    s32 count;
+};
+
+// The ground height under a box, kept as a float in its 16-byte record slot.
+f32 ContGround(const Task* task);
+void ContGroundSet(Task* task, f32 height);
+// Common start of every box: state intact, no ground yet, no pending drop.
+void ContStart(Task* task);
+// While a drop is pending the box falls with a collision child held at its landing place; the
+// step a drop ends raises dust when the box came to rest within 5 of its ground.
+void StackedDropStep(Task* task, const ColliShape* shape);
+// timer += 1, and every 32nd step until it is found the ground is probed from 5 above.
+void ContGroundProbe(Task* task);
+// Fourteen kind-D dust puffs in random directions from the point.
+void ContDustBurst(const KZS_VECTOR* at);
+// The break-up pieces of the three kinds around (x, y + 10, z); floor per the caller.
+void ContPiecesAdd(const TaskData1* d, const ContPieceKind* kinds, f32 floor);
+// The floor of the pieces: none with noLand, else the ground, or the box's height without one.
+f32 ContPieceFloor(const Task* task, bool noLand);
+// The contents byte (high nibble chance in hundredths, 10 and up always; low nibble mod 3 the
+// animal kind): decided once per SET entry, never without one.
+void ContAnimalRelease(Task* task, u8 contents);
+// The first hitter of this step's entries, from the last to the first, whose hit is an attack
+// (and, with needUpgrade, who owns the object-breaking upgrade); null when none.
+Task* ContAttacker(Task* task, bool needUpgrade);
+// Gone for good: never respawns; a box without a SET entry frees itself.
+void ContRetire(Task* task);
+
+void ContIronCreate(Task* task);
+void ContIronExec(Task* task);
+void ContIronDisplay(Task* task);

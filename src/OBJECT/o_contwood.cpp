@@ -1,0 +1,185 @@
+// The wooden crate.
+#include "src/OBJECT/o_contwood.h"
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/c_colli.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// Shared with every crate: the bit 0x4000 of its attribute follows player 1's upgrades.
+ColliShape g_woodShape = {0,     COLLI_FORM_BOX, 0x77,  0x04, 0x4400,   {0.0f, 10.0f, 0.0f},
+                          10.0f, 10.0f,          10.0f, 0,    {0, 0, 0}};
+
+KZS_MESH_MODEL g_woodModel = {};
+KZS_CHUNK_MODEL g_woodChunkModel = {};
+KZS_CHUNK_MODEL g_woodPieces[3] = {};
+KZS_TEXTURE_NAME g_woodTexNames[2] = {{"sikake_18_128", 0, nullptr}, {"sikake_19_128", 0, nullptr}};
+KZS_TEXTURE_LIST g_woodTex = {g_woodTexNames, 2};
+KZS_TEXTURE_NAME g_pieceTexNames[1] = {{"sikake_18_128", 0, nullptr}};
+KZS_TEXTURE_LIST g_pieceTex = {g_pieceTexNames, 1};
+const ContPieceKind kWoodPieces[3] = {{&g_pieceTex, &g_woodPieces[0], 16},
+                                      {&g_pieceTex, &g_woodPieces[1], 4},
+                                      {&g_pieceTex, &g_woodPieces[2], 4}};
+
+const SeId kSeBreak = 4112;
+const f32 kNearSq = 900.0f; // crates nearer than 30 to the camera
+
+bool NearStage() {
+    return StageNumber >= 60 && StageNumber <= 62;
+}
+
+void UpgradeBit() {
+    const PlayerWork* w = PlayerWorkTbl[0];
+    if (w && (w->upgrades & 0x2000410u))
+        g_woodShape.attr |= 0x4000u;
+    else
+        g_woodShape.attr &= ~0x4000u;
+}
+
+const CameraView* View() {
+    return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
+}
+
+f32 CameraDistSq(const TaskData1* d, const CameraView* v) {
+    const f32 dx = d->pos.x - v->pos.x, dy = d->pos.y - v->pos.y, dz = d->pos.z - v->pos.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+void Place(const TaskData1* d) {
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+}
+
+// The near crate drawn see-through: among the registered crates within 30 of the camera, the
+// one nearest to the camera's target (the first one wins a tie).
+const Task* SeeThroughCrate(const CameraView* v) {
+    const Task* chosen = nullptr;
+    f32 best = 10000.0f;
+    for (const Task* t : ComObjRegistry) {
+        if (!t || t->exec != ContWoodExec || !t->data1) continue;
+        if (CameraDistSq(t->data1, v) > kNearSq) continue;
+        const KZS_VECTOR to = {t->data1->pos.x - v->target.x, t->data1->pos.y - v->target.y,
+                               t->data1->pos.z - v->target.z};
+        const f32 dist = kzVectorLength(&to);
+        if (dist < best) {
+            best = dist;
+            chosen = t;
+        }
+    }
+    return chosen;
+}
+} // namespace
+
+void ContWoodCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->disp = ContWoodDisplay;
+    task->exec = ContWoodExec;
+    task->dest = ComObjUnregister;
+    if (NearStage()) task->disp3 = ContWoodNearDisplay;
+    ContStart(task);
+    ColliAttachShared(4, task, &g_woodShape, 1);
+    d->byte3 = (u8)d->ang[2];
+    ComObjRegister(task);
+}
+
+void ContWoodExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    StackedDropStep(task, &g_woodShape);
+    switch (d->index) {
+    case CONT_INTACT:
+        if (Task* hitter = ContAttacker(task, false)) {
+            const KZS_VECTOR puff = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
+            ContDustBurst(&puff);
+            d->timer = 0;
+            d->index = CONT_BREAKING;
+            SeKeepOwned(kSeBreak, task, &d->pos, 1, 127, 80);
+            if (hitter->data1->kind == 1) {
+                const s32 p = TaskPlayerNumber(hitter);
+                if (p >= 0 && p < PLAYER_MAX && PlayerWorkTbl[p] && PlayerData1Tbl[p]) {
+                    const s32 base = PlayerWorkTbl[p]->baseChar, action = PlayerData1Tbl[p]->action;
+                    const bool keeps = base == 0 || base == 4 || base == 5 || action == 69 || action == 78;
+                    if (!keeps) PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
+                }
+            }
+            ScoreAdd(20);
+            return;
+        }
+        ContGroundProbe(task);
+        UpgradeBit();
+        ColliEnlist(task);
+        break;
+    case CONT_BREAKING: {
+        if (d->timer == 1) ComObjStackDrop(&d->pos);
+        const s16 was = d->timer++;
+        if (was > 2) {
+            ContPiecesAdd(d, kWoodPieces, ContPieceFloor(task, (d->ang[0] & 1) != 0));
+            d->index = CONT_BROKEN;
+        }
+        UpgradeBit();
+        if (!(g_woodShape.attr & 0x4000u)) ColliEnlist(task);
+        break;
+    }
+    default:
+        ContAnimalRelease(task, d->byte3);
+        ContRetire(task);
+        break;
+    }
+}
+
+void ContWoodDisplay(Task* task) {
+    TaskData1* d = task->data1;
+    if (NearStage()) {
+        const CameraView* v = View();
+        if (v && CameraDistSq(d, v) < kNearSq) return;
+    }
+    kzSetTextureList(&g_woodTex);
+    if (!kzPushMatrix()) return;
+    Place(d);
+    DrawCtrlSet(0x2400);
+    PointLightPick(&d->pos, 14.142f);
+    const KZS_ANGLE turn[3] = {0, d->ang[1], 0};
+    PointLightSwitchOn(&d->pos, turn);
+    kzDrawMeshModel(&g_woodModel);
+    PointLightSwitchOff();
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void ContWoodNearDisplay(Task* task) {
+    TaskData1* d = task->data1;
+    const CameraView* v = View();
+    if (!v || CameraDistSq(d, v) >= kNearSq) return;
+    if (SeeThroughCrate(v) != task) return;
+    const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+    ConstMaterialColour = {0.5f, 1.0f, 1.0f, 1.0f};
+    DrawCtrlFlags = (flags & ~0x220u) | 0x810u;
+    StripFlagAndMask = 255;
+    StripFlagOrMask = 0x800;
+    kzSetTextureList(&g_woodTex);
+    if (kzPushMatrix()) {
+        Place(d);
+        DrawCtrlSet(0x2400);
+        kzDrawModel(&g_woodChunkModel);
+        DrawCtrlClear(0x2400);
+        kzPopMatrix();
+    }
+    DrawCtrlFlags = flags;
+    StripFlagAndMask = andMask;
+    StripFlagOrMask = orMask;
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+}

@@ -1,0 +1,64 @@
+// Freed-animal files for tests (see animal_file.h).
+#include "tests/support/animal_file.h"
+
+#include "src/minimal/minimal.h"
+#include "tests/support/chunk_file_writer.h"
+#include "tests/support/console_image.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/texture_archive.h"
+
+std::vector<uint8_t> AnimalFileImage(const AnimalFileSpec& spec) {
+    // The model: one node without a model of its own, unit scale.
+    ConsoleImage node;
+    node.Put32(0);  // eval flags
+    node.PutPtr(0); // model
+    for (int i = 0; i < 3; i++)
+        node.PutF(0.0f);
+    for (int i = 0; i < 3; i++)
+        node.Put32(0);
+    for (int i = 0; i < 3; i++)
+        node.PutF(1.0f);
+    node.PutPtr(0); // child
+    node.PutPtr(0); // sibling
+    ChunkFileWriter model;
+    model.Add("KZCM", node.Bytes(), {});
+
+    const std::vector<uint8_t> archive = TextureArchiveImage(spec.textures);
+
+    ChunkFileWriter motion;
+    if (spec.motionFrames) {
+        ConsoleImage head;
+        head.PutPtr(0);
+        head.Put32(spec.motionFrames);
+        head.Put16(2); // angles
+        head.Put16(2); // two channels
+        motion.Add("NMDM", head.Bytes(), {});
+    }
+
+    const uint32_t archiveAt = (uint32_t)model.Bytes().size();
+    const uint32_t motionAt = (uint32_t)archive.size();
+    ConsoleImage header;
+    header.Put32(0);
+    header.Put32(spec.archiveOffset >= 0 ? (uint32_t)spec.archiveOffset : archiveAt);
+    header.Put32(spec.motionOffset >= 0 ? (uint32_t)spec.motionOffset : motionAt);
+    for (int i = 3; i < 8; i++)
+        header.Put32(0);
+
+    std::vector<uint8_t> out = header.Bytes();
+    out.insert(out.end(), model.Bytes().begin(), model.Bytes().end());
+    out.insert(out.end(), archive.begin(), archive.end());
+    out.insert(out.end(), motion.Bytes().begin(), motion.Bytes().end());
+    return out;
+}
+
+void AnimalFileWrite(const ResourceFolder& res, const std::string& name, const AnimalFileSpec& spec) {
+    const std::vector<uint8_t> prs = PrsEncode(AnimalFileImage(spec));
+    res.Put("MINIMAL_" + name + ".PRS", std::string(prs.begin(), prs.end()));
+}
+
+void AnimalFilesWriteForStage(const ResourceFolder& res, int stage, const AnimalFileSpec& spec) {
+    const int row = stage >= 0 && stage < MINIMAL_STAGE_ROWS ? stage : 0;
+    for (int slot = 0; slot < MINIMAL_SLOT_COUNT; slot++)
+        AnimalFileWrite(res, MinimalTypeTable[MinimalStageTable[row][slot]].name, spec);
+}
