@@ -5,6 +5,7 @@
 #include "src/Kzutil/kzscreen.h"
 #include "src/gamelog.h"
 #include "src/play_counters.h"
+#include "src/player.h"
 #include "src/sound_standins.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -16,6 +17,7 @@ DigitsRecord AnimalCounterDigits[2] = {
 };
 
 Task* MinimalCounterTasks[2];
+s8 MinimalCarriedCount;
 u8 FreedAnimalResult;
 
 namespace {
@@ -127,6 +129,34 @@ void MinimalCounterDisplay(Task* task) {
 void MinimalCounterDestroy(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    if (d->byte3 < 2) MinimalCounterTasks[d->byte3] = nullptr;
-    if (StageCleared == 1) FreedAnimalResult = (u8)d->ang[0];
+    if (d->byte3 < 2 && MinimalCounterTasks[d->byte3] == task) MinimalCounterTasks[d->byte3] = nullptr;
+    if (StageCleared == 1) {
+        FreedAnimalResult = (u8)d->ang[0];
+        MinimalCarriedCount = (s8)d->ang[0];
+    }
+}
+
+Task* MinimalCounterCreate(s32 player) {
+    if (TwoPlayerMode || StageNumber == 31 || player < 0 || player > 1) return nullptr;
+    Task* t = TaskSpawn(TASK_DATA1, 1, MinimalCounterExec, "MinimalCounterExecutor");
+    if (!t) return nullptr;
+    TaskData1* d = t->data1;
+    if (!d) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    const PlayerWork* pw = PlayerWorkTbl[player];
+    const s32 base = pw ? pw->baseChar : -1;
+    d->byte3 = (u8)player;
+    d->ang[0] = MinimalCarriedCount;
+    d->ang[1] = (base == 0 || base == 1)   ? 20
+                : (base == 4 || base == 5) ? 10
+                : (base == 6 || base == 7) ? 15
+                                           : 0;
+    d->ang[2] = 0;
+    d->scale.y = 0.0f;
+    t->disp4 = MinimalCounterDisplay;
+    t->dest = MinimalCounterDestroy;
+    MinimalCounterTasks[player] = t;
+    return t;
 }

@@ -23,8 +23,16 @@ void MinimalCounterExec(Task* task);
 void MinimalCounterDisplay(Task* task);
 void MinimalCounterDestroy(Task* task);
 
-// ---- Minimal stand-ins for services of the front end and the common stage objects ----
-// The freed-animal module's per-player counter tasks (cleared by the counter's destructor).
+// Makes player n's counter task ("MinimalCounterExecutor", level 1) starting from the carried
+// count, with the limit of the player's base character, and enters it in the player's slot.
+// Nothing in two-player play, on stage 31 or for a player other than 0 or 1; null then.
+Task* MinimalCounterCreate(s32 player);
+
+// The counter task of players 0 and 1 (null when none; cleared by the counter's destructor).
 extern Task* MinimalCounterTasks[2];
+// The count carried from a cleared stage into the next one.
+extern s8 MinimalCarriedCount;
+
+// ---- Minimal stand-in for a service of the front end ----
 // The results' freed-animal count.
 extern u8 FreedAnimalResult;

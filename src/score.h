@@ -140,6 +140,8 @@ extern const s32 AnimalIconTex[ANIMAL_VALUE_COUNT];
 
 AnimalStrip* AnimalStripOf(s32 player);
 void AnimalStripAdd(s32 value, s32 player);
+// A bonus pop-up for the player: the value's icon (animal types 0-20, drives 21-24) in the strip.
+void BonusPopupAdd(s32 player, s32 value);
 void AnimalStripsReset();
 Task* AnimalStripCreate(); // the "Extra_Exec" task of a stage visit, kept in ExtraTask
 void AnimalStripExec(Task* task);

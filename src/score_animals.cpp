@@ -121,6 +121,10 @@ void AnimalStripAdd(s32 value, s32 player) {
     SeStartAt(value < 21 ? 0x800F : 0x8011, d ? &d->pos : nullptr, nullptr, 0, 0);
 }
 
+void BonusPopupAdd(s32 player, s32 value) {
+    AnimalStripAdd(value, player);
+}
+
 void AnimalStripsReset() {
     for (s32 i = 0; i < 2; i++) {
         AnimalStrips[i].count = 0;

@@ -20,6 +20,7 @@
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
+#include "src/minimal/minimal.h"
 #include "src/module_table.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
@@ -57,6 +58,7 @@ s32 DebugToggleB = 0;
 s32 DebugUnlockAll = 0;
 u8 StageCleared = 0;
 u8 StageLost = 0;
+u8 PemuKeyTaken = 0;
 u8 PlayEnded = 1;
 u8 ClockStopped = 1;
 
@@ -172,6 +174,7 @@ void StageInit() {
     if (!ModuleRunning) return;
     if (CurrentMode && CurrentMode->init) CurrentMode->init();
     StageRestartInit();
+    MinimalModelsLoad();
 }
 
 void StageStart() {
@@ -207,6 +210,7 @@ const GlideArea* GlideAreaList = nullptr;
 
 void StageLeave() {
     ModuleEnd();
+    MinimalModelsFree();
     ItemGetHook = nullptr;
     StageDigHookA = nullptr;
     StageDigHookB = nullptr;
@@ -246,6 +250,7 @@ void PlayStartFlags() {
     PausedBy = 0;
     StageCleared = 0;
     StageLost = 0;
+    PemuKeyTaken = 0;
     ObjectLevelsHidden = 0;
     FrozenPlayer = 0;
     g_demoEnded = 0;

@@ -19,6 +19,7 @@ extern s16 LoadedStageNumber;                             // the stage number St
 extern s32 DebugRingToggle, DebugToggleB, DebugUnlockAll; // flipped by the debug keys
 extern u8 StageCleared;                                   // 1 once the stage is cleared
 extern u8 StageLost;                                      // 1 after the stage was lost
+extern u8 PemuKeyTaken; // 1 once the stage's Pemu key was collected; cleared at play start
 extern u8 PlayEnded;    // 1 while play is stopped (start, hand-over, clear, miss)
 extern u8 ClockStopped; // 1 stops the stage clock
 

@@ -16,6 +16,16 @@
 #include "src/OBJECT/o_bubble.h"
 #include "src/OBJECT/o_bunchin.h"
 #include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/minimal/minimal.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/OBJECT/o_emerald.h"
 #include "src/OBJECT/o_dashpanel.h"
@@ -124,6 +134,19 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
     {TASK_DATA1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
     {TASK_DATA1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {TASK_DATA1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {TASK_DATA1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {TASK_DATA1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {TASK_DATA1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {TASK_DATA1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {TASK_DATA1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {TASK_DATA1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {TASK_DATA1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, KSkullCreate, "KSKULL"},
+    {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {TASK_DATA1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {TASK_DATA1, 2, 0, 0.0f, SkullStaticCreate, "DMY SKULL"},
+    {TASK_DATA1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
     {TASK_DATA1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
     {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
     {TASK_DATA1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},

@@ -559,6 +559,8 @@ s32 ComObjRegister(Task* task) {
 void ComObjUnregister(Task* task) {
     for (Task*& slot : ComObjRegistry)
         if (slot == task) slot = nullptr;
+    // The boxes keep a plain float (their ground height) in the 16-byte record slot.
+    task->work16 = nullptr;
 }
 
 s32 ComObjStackDrop(const KZS_VECTOR* point) {

@@ -140,7 +140,7 @@ void ComObjChildExec(Task* task);
 s32 PlayerHoldingIndex(const Task* task);
 
 s32 ComObjRegister(Task* task);
-// Destructor side of the registry: empties the task's slot.
+// Destructor side of the registry: empties the task's slot and its 16-byte record slot word.
 void ComObjUnregister(Task* task);
 s32 ComObjStackDrop(const KZS_VECTOR* point);
 void ComObjSePlay(s32 kind, const KZS_VECTOR* position);

@@ -46,6 +46,11 @@ bool IronUpgradeOn() {
     return (u & 0x8001000u) || ((u & 0x10u) && (u & 0x40008u));
 }
 
+// A hero type out of action 69 and a treasure hunter out of action 78 keep their speed.
+bool IronKeepsSpeed(s32 base, s32 action) {
+    return (base == 0 && action != 69) || ((base == 4 || base == 5) && action != 78);
+}
+
 void ShapeBit(ColliShape* shape, bool on) {
     if (on)
         shape->attr |= 0x4000u;
@@ -150,6 +155,32 @@ Task* ContAttacker(Task* task, bool needUpgrade) {
     return nullptr;
 }
 
+void ContBreakStart(Task* task, Task* hitter, s32 se, const KZS_VECTOR* soundAt,
+                    bool (*keepsSpeed)(s32 base, s32 action)) {
+    TaskData1* d = task->data1;
+    SeKeepOwned((SeId)se, task, soundAt, 1, 127, 80);
+    const KZS_VECTOR puff = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
+    ContDustBurst(&puff);
+    d->timer = 0;
+    d->index = CONT_BREAKING;
+    ScoreAdd(20);
+    if (!hitter || !hitter->data1 || hitter->data1->kind != 1) return;
+    const s32 p = TaskPlayerNumber(hitter);
+    if (p < 0 || p >= PLAYER_MAX || !PlayerWorkTbl[p] || !PlayerData1Tbl[p]) return;
+    if (keepsSpeed && keepsSpeed(PlayerWorkTbl[p]->baseChar, PlayerData1Tbl[p]->action)) return;
+    PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
+}
+
+void ContBreakingStep(Task* task, const ContPieceKind* kinds) {
+    TaskData1* d = task->data1;
+    if (d->timer == 1) ComObjStackDrop(&d->pos);
+    const s16 was = d->timer++;
+    if (was > 2) {
+        ContPiecesAdd(d, kinds, ContPieceFloor(task, (d->ang[0] & 1) != 0));
+        d->index = CONT_BROKEN;
+    }
+}
+
 void ContRetire(Task* task) {
     if (task->setStatus)
         SetObjectRetireNoRespawn(task);
@@ -177,37 +208,18 @@ void ContIronExec(Task* task) {
     case CONT_INTACT:
         if (Task* hitter = ContAttacker(task, true)) {
             const KZS_VECTOR centre = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
-            SeKeepOwned(kSeBreak, task, &centre, 1, 127, 80);
-            ContDustBurst(&centre);
-            d->timer = 0;
-            d->index = CONT_BREAKING;
-            ScoreAdd(20);
-            if (hitter->data1->kind == 1) {
-                const s32 p = TaskPlayerNumber(hitter);
-                if (p >= 0 && p < PLAYER_MAX && PlayerWorkTbl[p] && PlayerData1Tbl[p]) {
-                    const s32 base = PlayerWorkTbl[p]->baseChar, action = PlayerData1Tbl[p]->action;
-                    const bool keeps =
-                        (base == 0 && action != 69) || ((base == 4 || base == 5) && action != 78);
-                    if (!keeps) PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
-                }
-            }
+            ContBreakStart(task, hitter, kSeBreak, &centre, IronKeepsSpeed);
             return;
         }
         ContGroundProbe(task);
         ShapeBit(&g_ironShape, IronUpgradeOn());
         ColliEnlist(task);
         break;
-    case CONT_BREAKING: {
-        if (d->timer == 1) ComObjStackDrop(&d->pos);
-        const s16 was = d->timer++;
-        if (was > 2) {
-            ContPiecesAdd(d, kIronPieces, ContPieceFloor(task, (d->ang[0] & 1) != 0));
-            d->index = CONT_BROKEN;
-        }
+    case CONT_BREAKING:
+        ContBreakingStep(task, kIronPieces);
         ShapeBit(&g_ironShape, IronUpgradeOn());
         ColliEnlist(task);
         break;
-    }
     default:
         ContAnimalRelease(task, d->byte3);
         ContRetire(task);

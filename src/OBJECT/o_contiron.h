@@ -48,6 +48,14 @@ void ContAnimalRelease(Task* task, u8 contents);
 // The first hitter of this step's entries, from the last to the first, whose hit is an attack
 // (and, with needUpgrade, who owns the object-breaking upgrade); null when none.
 Task* ContAttacker(Task* task, bool needUpgrade);
+// The break of a box by a hitter: the sound (class 1, volume 127, 80 steps) at soundAt, 14 dust
+// puffs from 10 above the box, the breaking state and 20 points; a player hitter is stopped
+// unless keepsSpeed(base character, action) says otherwise (null: always stopped).
+void ContBreakStart(Task* task, Task* hitter, s32 se, const KZS_VECTOR* soundAt,
+                    bool (*keepsSpeed)(s32 base, s32 action));
+// The breaking state: the boxes above drop on its second step, the pieces fly on its fourth
+// (never landing with bit 0 of rotation x) and the box is broken.
+void ContBreakingStep(Task* task, const ContPieceKind* kinds);
 // Gone for good: never respawns; a box without a SET entry frees itself.
 void ContRetire(Task* task);
 

@@ -201,14 +201,7 @@ void ContPemuExec(Task* task) {
         const ColliInfo* ci = d->colli;
         Task* partner = ci && ci->hitCount > 0 ? ci->hits[ci->hitCount - 1].other : nullptr;
         if (partner && PlayerHitIsAttack(task, partner) == 1) {
-            SeKeepOwned(kSeBreak, task, &d->pos, 1, 127, 80);
-            const KZS_VECTOR puff = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
-            ContDustBurst(&puff);
-            d->timer = 0;
-            d->index = CONT_BREAKING;
-            ScoreAdd(20);
-            const s32 p = TaskPlayerNumber(partner);
-            if (p >= 0 && p < PLAYER_MAX) PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
+            ContBreakStart(task, partner, kSeBreak, &d->pos, nullptr);
             return;
         }
         ContGroundProbe(task);

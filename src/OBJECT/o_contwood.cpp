@@ -41,6 +41,11 @@ bool NearStage() {
     return StageNumber >= 60 && StageNumber <= 62;
 }
 
+// The hero type, the treasure hunters and a player in action 69 or 78 keep their speed.
+bool WoodKeepsSpeed(s32 base, s32 action) {
+    return base == 0 || base == 4 || base == 5 || action == 69 || action == 78;
+}
+
 void UpgradeBit() {
     const PlayerWork* w = PlayerWorkTbl[0];
     if (w && (w->upgrades & 0x2000410u))
@@ -103,37 +108,18 @@ void ContWoodExec(Task* task) {
     switch (d->index) {
     case CONT_INTACT:
         if (Task* hitter = ContAttacker(task, false)) {
-            const KZS_VECTOR puff = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
-            ContDustBurst(&puff);
-            d->timer = 0;
-            d->index = CONT_BREAKING;
-            SeKeepOwned(kSeBreak, task, &d->pos, 1, 127, 80);
-            if (hitter->data1->kind == 1) {
-                const s32 p = TaskPlayerNumber(hitter);
-                if (p >= 0 && p < PLAYER_MAX && PlayerWorkTbl[p] && PlayerData1Tbl[p]) {
-                    const s32 base = PlayerWorkTbl[p]->baseChar, action = PlayerData1Tbl[p]->action;
-                    const bool keeps = base == 0 || base == 4 || base == 5 || action == 69 || action == 78;
-                    if (!keeps) PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
-                }
-            }
-            ScoreAdd(20);
+            ContBreakStart(task, hitter, kSeBreak, &d->pos, WoodKeepsSpeed);
             return;
         }
         ContGroundProbe(task);
         UpgradeBit();
         ColliEnlist(task);
         break;
-    case CONT_BREAKING: {
-        if (d->timer == 1) ComObjStackDrop(&d->pos);
-        const s16 was = d->timer++;
-        if (was > 2) {
-            ContPiecesAdd(d, kWoodPieces, ContPieceFloor(task, (d->ang[0] & 1) != 0));
-            d->index = CONT_BROKEN;
-        }
+    case CONT_BREAKING:
+        ContBreakingStep(task, kWoodPieces);
         UpgradeBit();
         if (!(g_woodShape.attr & 0x4000u)) ColliEnlist(task);
         break;
-    }
     default:
         ContAnimalRelease(task, d->byte3);
         ContRetire(task);
