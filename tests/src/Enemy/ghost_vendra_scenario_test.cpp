@@ -18,6 +18,7 @@
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
@@ -482,6 +483,14 @@ TEST_F(SpiritScenario, PathCreatureFiresTwoEyeLasersEveryFortyFramesInsideItsStr
             EXPECT_EQ(born[i] - born[i - 2], 40);
         }
     }
+    // Touching its body throws the character back, undamaged as the creature is.
+    PlaceBeside(d, 1, 0.0f);
+    ASSERT_GE(
+        Until(4, [&] { return (Hero()->status & PLST_REQUEST) && Hero()->index == PLREQ_LAUNCH_LOCAL; }), 0);
+    EXPECT_EQ(d->action == EPATH_FLY || d->action == EPATH_STRAIGHT, true);
+    Place(d->pos.x - 100.0f, kGround, d->pos.z); // the launch is taken away from it
+    Frame();
+    Frame();
     // A spin: 400 points; the SET entry was spent at the start.
     const s32 before = Score;
     PlaceBeside(d, 1, 0.0f);
