@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "src/task.h"
+
 namespace {
 // Corner i: x from bit 0, top from bit 1, z from bit 2 (set: the positive side). Each face's
 // four corners in strip order, facing outward.
@@ -34,4 +36,21 @@ u32 LandSizeClass(f32 r) {
     if (r > 100.0f) return 0x20000000u;
     if (r > 30.0f) return 0x40000000u;
     return 0x60000000u;
+}
+
+void ComObjBlockOnce(ComObjBlock* block, f32 hx, f32 y0, f32 y1, f32 hz) {
+    if (!block->node.model) ComObjBlockBuild(block, hx, y0, y1, hz);
+}
+
+void ComObjBlockRegister(KZS_OBJECT* node, const ComObjBlock& block, Task* owner, u32 flags, f32 reachExtra) {
+    const TaskData1* d = owner->data1;
+    *node = block.node;
+    node->evalFlags &= ~3u;
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    node->ang[0] = 0;
+    node->ang[1] = d->ang[1];
+    node->ang[2] = 0;
+    DynColliAdd(flags | LandSizeClass(block.model.radius + reachExtra), node, owner);
 }

@@ -5,6 +5,8 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/land.h"
 
+struct Task;
+
 struct ComObjBlock {
     KZS_VECTOR points[8];
     s16 indices[24];
@@ -18,3 +20,9 @@ void ComObjBlockBuild(ComObjBlock* block, f32 hx, f32 y0, f32 y1, f32 hz);
 // The size class bits (29-30) of the dynamic collision list for reach radius r: 0 above 200,
 // 1 above 100, 2 above 30, else 3.
 u32 LandSizeClass(f32 r);
+// Builds the block once: nothing when it already has its model.
+void ComObjBlockOnce(ComObjBlock* block, f32 hx, f32 y0, f32 y1, f32 hz);
+// Registers an object's copy of a block's node as dynamic land: evaluation bits 0 and 1 cleared,
+// at the object's position turned by its heading, with the size class of the block's radius plus
+// reachExtra.
+void ComObjBlockRegister(KZS_OBJECT* node, const ComObjBlock& block, Task* owner, u32 flags, f32 reachExtra);

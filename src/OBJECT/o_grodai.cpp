@@ -31,11 +31,7 @@ const f32 kRadToAngle = 10430.378f;
 // The platform model: a low slab.
 const ComObjBlock& Slab() {
     static ComObjBlock block;
-    static bool built = false;
-    if (!built) {
-        ComObjBlockBuild(&block, 15.0f, -2.0f, 0.0f, 15.0f);
-        built = true;
-    }
+    ComObjBlockOnce(&block, 15.0f, -2.0f, 0.0f, 15.0f);
     return block;
 }
 
@@ -168,18 +164,10 @@ void GrodaiCreate(Task* task) {
     GrodaiWork* w = static_cast<GrodaiWork*>(MemCallocG(1, sizeof(GrodaiWork), kFile, 228));
     if (!w) return;
     SlotSet(task->work64, w);
-    w->node = Slab().node;
-    w->node.evalFlags &= ~3u;
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
-    w->node.ang[0] = 0;
-    w->node.ang[1] = d->ang[1];
-    w->node.ang[2] = 0;
     task->disp = GrodaiDisplay;
     task->exec = GrodaiExec;
     task->dest = GrodaiDestroy;
-    DynColliAdd(1u | 0x80u | LandSizeClass(Slab().model.radius + 32.0f), &w->node, task);
+    ComObjBlockRegister(&w->node, Slab(), task, 1u | 0x80u, 32.0f);
     if (!KdKeyTable[Key(d)]) KdKeyTable[Key(d)] = task;
 }
 

@@ -27,11 +27,7 @@ const char kFile[] = "o_kd_asiba";
 // The foothold model: a square slab.
 const ComObjBlock& Slab() {
     static ComObjBlock block;
-    static bool built = false;
-    if (!built) {
-        ComObjBlockBuild(&block, 12.0f, -3.0f, 0.0f, 12.0f);
-        built = true;
-    }
+    ComObjBlockOnce(&block, 12.0f, -3.0f, 0.0f, 12.0f);
     return block;
 }
 
@@ -82,15 +78,7 @@ void KdFootholdCreate(Task* task) {
     task->exec = KdFootholdExec;
     task->dest = KdFootholdDestroy;
     d->index = KDASIBA_WAITING;
-    w->node = Slab().node;
-    w->node.evalFlags &= ~3u;
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
-    w->node.ang[0] = 0;
-    w->node.ang[1] = d->ang[1];
-    w->node.ang[2] = 0;
-    DynColliAdd(1u | 0x8000000u | LandSizeClass(Slab().model.radius + 5.0f), &w->node, task);
+    ComObjBlockRegister(&w->node, Slab(), task, 1u | 0x8000000u, 5.0f);
     if (KdKeyActive(d->ang[0] & 7)) {
         d->timer = 0;
         task->disp3 = KdFootholdFadeDisplay;

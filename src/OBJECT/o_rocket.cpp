@@ -40,11 +40,7 @@ const ColliShape kShapes[2] = {
 // The pad model: a low round-ish block.
 const ComObjBlock& Base() {
     static ComObjBlock block;
-    static bool built = false;
-    if (!built) {
-        ComObjBlockBuild(&block, 10.0f, -2.0f, 0.0f, 10.0f);
-        built = true;
-    }
+    ComObjBlockOnce(&block, 10.0f, -2.0f, 0.0f, 10.0f);
     return block;
 }
 
@@ -234,15 +230,7 @@ void RocketPadCreate(Task* task) {
     if ((s32)(std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * kRadToAngle) > 8192) d->index = RPAD_UPRIGHT;
     d->ang[0] &= 1;
     d->ang[2] &= 31;
-    w->node = Base().node;
-    w->node.evalFlags &= ~3u;
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
-    w->node.ang[0] = 0;
-    w->node.ang[1] = d->ang[1];
-    w->node.ang[2] = 0;
-    DynColliAdd(1u | 0x100u | LandSizeClass(Base().model.radius + 5.0f), &w->node, task);
+    ComObjBlockRegister(&w->node, Base(), task, 1u | 0x100u, 5.0f);
 }
 
 void RocketPadExec(Task* task) {

@@ -31,11 +31,7 @@ const ColliShape kHandle = {0, COLLI_FORM_SPHERE, 0xF0, 0x00, 0x8000, {0, 0, 0},
 // The reel model: a drum above the rope.
 const ComObjBlock& Drum() {
     static ComObjBlock block;
-    static bool built = false;
-    if (!built) {
-        ComObjBlockBuild(&block, 8.0f, -3.0f, 5.0f, 8.0f);
-        built = true;
-    }
+    ComObjBlockOnce(&block, 8.0f, -3.0f, 5.0f, 8.0f);
     return block;
 }
 
@@ -223,15 +219,7 @@ void ReelCreate(Task* task) {
     w->depth = e.b;
     w->speed = 0.0f;
     ColliAttach(task, &kHandle, 1, 4);
-    w->node = Drum().node;
-    w->node.evalFlags &= ~3u;
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
-    w->node.ang[0] = 0;
-    w->node.ang[1] = d->ang[1];
-    w->node.ang[2] = 0;
-    DynColliAdd(1u | LandSizeClass(Drum().model.radius + 5.0f), &w->node, task);
+    ComObjBlockRegister(&w->node, Drum(), task, 1u, 5.0f);
     if (!(d->ang[0] & 1)) {
         w->depth = e.a;
         d->index = REEL_REST_A;
