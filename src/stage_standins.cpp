@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "src/Camera/camera_file.h"
+#include "src/OBJECT/comobj_trail.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_lensflare.h"
 #include "src/OBJECT/o_3spring.h"
@@ -226,6 +227,7 @@ void StageStandInInit() {
     ManagePathCreate(StageStandInPaths);
     KillPlayerFallingCreate(StageStandInZones);
     RingScatterHookInstall();
+    TrailHooksInstall();
     std::snprintf(name, sizeof(name), "stg%02d_fog.bin", (int)StageNumber);
     FogTaskManCreate(name, &g_fog);
     ObjLightInit();
@@ -246,6 +248,7 @@ void StageStandInFree() {
     if (ObjLightCurrent) TaskRelease(ObjLightCurrent);
     FogReset();
     RingScatterHookRemove();
+    TrailHooksRemove();
     ParticleCoreTaskRelease();
     SetObjectFree();
     if (StageStandInSetBlock) MemFreeG(StageStandInSetBlock, kFileCtl, 1091);

@@ -153,3 +153,19 @@ s32 TrailPopOldest(TrailRec* trail) {
     trail->trailHead = (trail->trailHead + 1) % trail->trailCapacity;
     return 1;
 }
+
+TrailRec* (*TrailHookAlloc)(void* unused, s32 capacity) = nullptr;
+void (*TrailHookDraw)(const TrailStyle* style, const KZS_VECTOR* position, TrailRec* trail) = nullptr;
+void (*TrailHookFree)(void* unused, TrailRec* trail) = nullptr;
+
+void TrailHooksInstall() {
+    TrailHookAlloc = TrailBufAlloc;
+    TrailHookDraw = TrailDraw;
+    TrailHookFree = TrailBufFree;
+}
+
+void TrailHooksRemove() {
+    TrailHookAlloc = nullptr;
+    TrailHookDraw = nullptr;
+    TrailHookFree = nullptr;
+}

@@ -35,3 +35,12 @@ void TrailDraw(const TrailStyle* style, const KZS_VECTOR* position, TrailRec* tr
 void TrailDrawPlain(const TrailStyle* style, const KZS_VECTOR* position, TrailRec* trail);
 void TrailDrawTextured(const TrailStyle* style, const KZS_VECTOR* position, TrailRec* trail);
 s32 TrailPopOldest(TrailRec* trail);
+
+// The stage's trail hooks: the stages that show trailing objects set them to TrailBufAlloc,
+// TrailDraw and TrailBufFree when they start and clear them when they end; an object finding
+// them empty goes without trails.
+extern TrailRec* (*TrailHookAlloc)(void* unused, s32 capacity);
+extern void (*TrailHookDraw)(const TrailStyle* style, const KZS_VECTOR* position, TrailRec* trail);
+extern void (*TrailHookFree)(void* unused, TrailRec* trail);
+void TrailHooksInstall();
+void TrailHooksRemove();

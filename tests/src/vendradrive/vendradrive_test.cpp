@@ -1,0 +1,86 @@
+// Power drives in the stage frame loop: the direct start plays the synthetic stage 12 (whose init
+// installs the trail hooks) and a drive is made as a defeated enemy makes it. It shoots up,
+// settles, is collected by the test character's touch once it no longer rises, and fades out; a
+// drive made while the stage has no trail hooks goes without trails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "src/OBJECT/comobj_trail.h"
+#include "src/c_colli.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/score.h"
+#include "src/task.h"
+#include "src/vendradrive/vendradrive.h"
+#include "tests/support/object_stage.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+class Drives : public ObjectStage {};
+
+TEST_F(Drives, RisesSettlesAndIsCollectedForItsKindsPopupLifeAndPoints) {
+    Start({});
+    EXPECT_EQ(TrailHookAlloc, TrailBufAlloc);
+    Task* drive = nullptr;
+    {
+        ScriptedRandom kind({0x5800}); // 0x5800 / 32768 x 3.9999 = 2.75: kind 2
+        const KZS_VECTOR at = {0.0f, kObjectGround + 5.0f, 40.0f};
+        drive = VendraDriveCreate(&at);
+    }
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->data1->byte3, 2);
+    Frame();
+    ASSERT_EQ(drive->exec, VendraDriveExec);
+    const VendraDriveWork* w = VendraDriveWorkOf(drive);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->trail[0], nullptr);
+    EXPECT_NE(w->trail[1], nullptr);
+    EXPECT_EQ(drive->data1->scale.x, kObjectGround);
+
+    // The player stands under it while it rises: nothing until it stops rising.
+    Put(0, {0.0f, kObjectGround, 40.0f});
+    PlayerWorkTbl[0]->life = 0.5f;
+    Score = 0;
+    f32 top = drive->data1->pos.y;
+    int rising = 0;
+    while (drive->data1->scale.y > 0.0f && rising < 60) {
+        EXPECT_EQ(drive->data1->action, VDRIVE_FLOATING) << rising;
+        Frame();
+        rising++;
+        top = std::max(top, drive->data1->pos.y);
+    }
+    EXPECT_GT(top, kObjectGround + 10.0f);
+    EXPECT_LT(rising, 60);
+    ASSERT_GE(Until(200, [drive] { return drive->data1->action == VDRIVE_FADING; }), 0);
+    EXPECT_EQ(Score, VDRIVE_POINTS);
+    EXPECT_EQ(PlayerWorkTbl[0]->life, 0.5f); // walker life only for walkers: the hero keeps its
+    const AnimalStrip* strip = AnimalStripOf(0);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GE(strip->count, 1);
+    EXPECT_EQ(strip->entries[10 + strip->count - 1].value, VDRIVE_POPUP_BASE + 2);
+    // 1.0 by 0.06 a step: 17 steps to 0 or below, then it retires.
+    const int fade = Until(30, [] { return TaskFindByName("VendraDrive") == nullptr; });
+    EXPECT_GE(fade, 17);
+    EXPECT_LE(fade, 19);
+    EXPECT_EQ(Score, VDRIVE_POINTS);
+}
+
+TEST_F(Drives, WithoutTrailHooksADriveGoesWithoutTrails) {
+    Start({});
+    TrailHooksRemove();
+    const KZS_VECTOR at = {0.0f, kObjectGround + 5.0f, 200.0f};
+    Task* drive = VendraDriveCreate(&at);
+    ASSERT_NE(drive, nullptr);
+    for (int f = 0; f < 30; f++)
+        Frame();
+    const VendraDriveWork* w = VendraDriveWorkOf(drive);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->trail[0], nullptr);
+    EXPECT_EQ(w->trail[1], nullptr);
+    EXPECT_EQ(drive->data1->action, VDRIVE_FLOATING);
+}
+
+} // namespace
