@@ -16,9 +16,9 @@
 #include "src/uvanim.h"
 
 s32 BattlePick[2] = {0, 0};
-s32 BattleLevel = 0;
-s8 BattleStage = 0;
-s32 BattleSettingsRow = 0;
+s32& BattleLevel = BattleBRec.stageRow;
+s8& BattleStage = BattleBRec.stageColumn;
+s32& BattleSettingsRow = BattleBRec.buttonSelected;
 s32 BattleWait = 0;
 const s8 BattleRosterIds[BATTLE_SLOTS] = {0, 1, 6, 7, 4, 5, 8, 12, 15, 16, 13, 14, -1, -1, -1};
 
@@ -253,9 +253,6 @@ void StageChoice(u32 press) {
     }
     // After a level change the column steps back to the level's last stage.
     if (BattleStage > 0 && BattleBStageNumber(game, BattleLevel, BattleStage) < 0) BattleStage--;
-    b.stageRow = BattleLevel;
-    b.stageColumn = BattleStage;
-    b.buttonSelected = BattleSettingsRow;
 }
 
 void SettingsClose() {
@@ -490,9 +487,6 @@ void BattleReturn(s32 reason) {
     BattlePick[0] = A().savedPick[0];
     BattlePick[1] = A().savedPick[1];
     A().confirmed[0] = A().confirmed[1] = 1;
-    BattleLevel = B().stageRow;
-    BattleStage = B().stageColumn;
-    BattleSettingsRow = 0;
     MenuStep = 8;
 }
 

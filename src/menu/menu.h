@@ -1071,9 +1071,9 @@ f32 TwoPVSCardScale(f32 cardX);
 // ---- Two-player battle select (menu id 16) -----------------------------------------------------------
 
 extern s32 BattlePick[2]; // each player's entry of the game's character slots
-extern s32 BattleLevel;   // 0-3
-extern s8 BattleStage;    // 0 random, 1-3 a stage
-extern s32 BattleSettingsRow;
+extern s32& BattleLevel;       // 0-3: the stage screen's stageRow
+extern s8& BattleStage;        // 0 random, 1-3 a stage: the stage screen's stageColumn
+extern s32& BattleSettingsRow; // the cursor is on the settings line: the stage screen's buttonSelected
 extern s32 BattleWait;                         // frames counted by the waiting steps
 extern const s8 BattleRosterIds[BATTLE_SLOTS]; // the character id of each roster slot, -1 none
 void BattleSelectEnter();

@@ -129,6 +129,56 @@ TEST_F(BattleMenu, ActionRaceFromTheJoinToTheStageAndBackToTheSameCell) {
     EXPECT_EQ(RoundWinnerChar, 3);
 }
 
+TEST_F(BattleMenu, SettingsSetHandicapTimeLimitAndBattlesAndARandomCellDrawsFromItsLevel) {
+    ToGameChoice();
+    Button(0, plat::PAD_SLOT_RIGHT);
+    Button(0, plat::PAD_SLOT_A);
+    Button(0, plat::PAD_SLOT_A);
+    Button(1, plat::PAD_SLOT_A);
+    ASSERT_GE(Until(300, [] { return MenuStep == 8; }), 0);
+    Button(0, plat::PAD_SLOT_UP); // from level 1 onto the settings button
+    EXPECT_EQ(BattleBRec.buttonSelected, 1);
+    EXPECT_EQ(BattleARec.messageId, 634);
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_EQ(MenuStep, 10);
+    EXPECT_EQ(BattleBRec.slideLeft, 1);
+    EXPECT_EQ(BattleBRec.settingsOn, 1);
+    struct Move {
+        uint16_t button;
+        u8 handicap, timeLimit, mode; // after the move
+    } moves[] = {
+        {plat::PAD_SLOT_RIGHT, 0, 1, 2},                                  // auto handicap off
+        {plat::PAD_SLOT_DOWN, 0, 1, 2},  {plat::PAD_SLOT_RIGHT, 0, 1, 2}, // the setting waits for auto
+                                                                          // handicap
+        {plat::PAD_SLOT_UP, 0, 1, 2},    {plat::PAD_SLOT_LEFT, 1, 1, 2},  // on again: 1 + the setting
+        {plat::PAD_SLOT_DOWN, 1, 1, 2},  {plat::PAD_SLOT_RIGHT, 2, 1, 2}, {plat::PAD_SLOT_DOWN, 2, 1, 2},
+        {plat::PAD_SLOT_RIGHT, 2, 0, 2},                                  // time limit off
+        {plat::PAD_SLOT_DOWN, 2, 0, 2},  {plat::PAD_SLOT_RIGHT, 2, 0, 1}, // best of several battles
+    };
+    int i = 0;
+    for (const Move& m : moves) {
+        Button(0, m.button);
+        EXPECT_EQ(HandicapOption, m.handicap) << i;
+        EXPECT_EQ(TwoPlayerTimeLimitOn, m.timeLimit) << i;
+        EXPECT_EQ(TwoPlayerMode, m.mode) << i;
+        i++;
+    }
+    Button(0, plat::PAD_SLOT_DOWN); // the return button
+    EXPECT_EQ(BattleBRec.onReturn, 1);
+    Button(0, plat::PAD_SLOT_A);
+    EXPECT_EQ(MenuStep, 8);
+    Button(0, plat::PAD_SLOT_DOWN); // level 1's random cell
+    EXPECT_EQ(BattleARec.messageId, 630);
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_GE(Until(200, [this] { return last == 1; }), 0);
+    EXPECT_TRUE(StageNumber == 52 || StageNumber == 54) << StageNumber;
+    EXPECT_EQ(BattleStage, 0);
+    EXPECT_EQ(TwoPlayerMode, 1);
+    EXPECT_EQ(HandicapOption, 2);
+    EXPECT_EQ(TwoPlayerTimeLimitOn, 0);
+    HandicapOption = 0;
+}
+
 TEST_F(BattleMenu, PicksNeverShareASlotAndBackingOutReturnsToTheGameChoice) {
     ToGameChoice();
     Button(0, plat::PAD_SLOT_RIGHT, 2); // treasure hunt: slots 4, 8, 9, 5
