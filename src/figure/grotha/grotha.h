@@ -137,6 +137,11 @@ void GrothaSpinUpperStart(TaskData1* data1, GrothaWork* work);
 void GrothaComboEnd(TaskData1* data1, GrothaWork* work);
 s32 GrothaSunglassesOffer(TaskData1* data1, GrothaWork* work);
 void GrothaThrow(TaskData1* data1, GrothaWork* work);
+// Held objects: the lift of action 19, the seated pick-up of action 49 and the throw or toss of
+// action 44 (1 when the object left the hands).
+void GrothaOrbitIdle(TaskData1* data1, TaskWork64* work64, GrothaWork* work);
+void GrothaOrbitPickUp(TaskData1* data1, TaskWork64* work64, GrothaWork* work);
+s32 GrothaObjectAction(TaskData1* data1, GrothaWork* work, Task* task);
 
 // Drawing: the display routines of the variants, the silhouette pass, the held-object placement
 // and the afterimages of the dive and the spin uppercut.

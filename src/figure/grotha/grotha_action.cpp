@@ -577,9 +577,12 @@ void Other(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         }
         return;
     case PLACT_POSE:
-    case 44:
     case 86:
         RH(d, w, gw);
+        return;
+    case 44:
+        if (RH(d, w, gw)) return;
+        if (!GrothaObjectAction(d, gw, PlayerTaskTbl[pw->pl]) && pw->motion.cur != 73) PlayerSetStand(d, pw);
         return;
     case 21:
         if (RH(d, w, gw) || PlayerStandOrFall(d, pw) || F(d, gw)) return;
@@ -828,7 +831,10 @@ void Other(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         if (RH(d, w, gw)) return;
         if (a == 19 || a == 49) {
             if (F(d, gw)) return;
-            PlayerObjectOrbit(w, d, pw);
+            if (a == 19)
+                GrothaOrbitIdle(d, w, gw);
+            else
+                GrothaOrbitPickUp(d, w, gw);
             return;
         }
         GrothaThrow(d, gw);

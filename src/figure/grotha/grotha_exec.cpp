@@ -11,6 +11,7 @@
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/grotha/grotha_local.h"
 #include "src/figure/tarvo/tarvo.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/play_counters.h"
 #include "src/player_accel.h"
@@ -585,7 +586,9 @@ void GrothaAttackShapes(GrothaWork* gw, TaskData1* d) {
     ci->radius = 1.01f * r;
 }
 
-void GrothaExec(Task* task) {
+namespace {
+
+void ExecFrame(Task* task) {
     TaskData1* d = task->data1;
     TaskWork64* w = task->work64;
     GrothaWork* gw = reinterpret_cast<GrothaWork*>(PlayerWorkOfTask(task));
@@ -614,4 +617,26 @@ void GrothaExec(Task* task) {
     if (pw->motion.request != 54 && pw->motion.request != 85 && d->action != PLACT_SPECIAL_POSE)
         ColliEnlist(task);
     PlayerFrameStart(d, w, pw);
+}
+
+} // namespace
+
+void GrothaExec(Task* task) {
+    // On the stages with two gravities the second player runs its frame in the second set; the
+    // world's set is put back afterwards.
+    const PlayerWork* pw = PlayerWorkOfTask(task);
+    const bool swap = (StageNumber == 44 || StageNumber == 50) && pw && pw->pl != 0;
+    const KZS_VECTOR dir = GravityDir;
+    const KZS_ANGLE ax = GravityAngX, az = GravityAngZ;
+    if (swap) {
+        GravityDir = GravityDir2;
+        GravityAngX = GravityAngX2;
+        GravityAngZ = GravityAngZ2;
+    }
+    ExecFrame(task);
+    if (swap) {
+        GravityDir = dir;
+        GravityAngX = ax;
+        GravityAngZ = az;
+    }
 }

@@ -16,6 +16,7 @@
 #include "src/player_move.h"
 #include "src/player_steer.h"
 #include "src/player_vec.h"
+#include "src/random.h"
 #include "src/stage_loop.h"
 #include "src/vibration.h"
 
@@ -649,6 +650,56 @@ s32 GrothaSunglassesOffer(TaskData1* d, GrothaWork* gw) {
 // ---------------------------------------------------------------------------------------------
 // Throwing
 
+namespace {
+
+// Holding ends: the object flies off with velocity v, with the throw sounds.
+void Release(TaskData1* d, PlayerWork* pw, Task* obj, const KZS_VECTOR& v) {
+    if (obj->work64) Mv(obj->work64)->velocity = v;
+    obj->data1->status &= (u16)~0x8000;
+    d->status &= (u16)~PLST_HOLDING;
+    pw->held = nullptr;
+    SoundById(d, pw, 0x3005, 0x3016, 0);
+    Sound(0x8007, d);
+}
+
+// A throw at a target: along the player's facing, rising toward the target's first shape, speed 3.
+KZS_VECTOR AimAt(const TaskData1* d, const TaskData1* target) {
+    KZS_VECTOR aim = target->pos;
+    if (target->colli && target->colli->shapes && target->colli->shapeCount > 0)
+        aim = plv::Add(aim, target->colli->shapes[0].centre);
+    const KZS_VECTOR dd = plv::Sub(aim, d->pos);
+    KZS_VECTOR v = plv::Mul(plv::Unit({sqrtf(dd.x * dd.x + dd.z * dd.z), dd.y, 0.0f}), 3.0f);
+    VecLocalToWorld(&v, d);
+    return v;
+}
+
+// The toss forward: (2, 0.8, 0) in the player's frame.
+KZS_VECTOR Toss(const TaskData1* d) {
+    KZS_VECTOR v = {2.0f, 0.8f, 0.0f};
+    VecLocalToWorld(&v, d);
+    return v;
+}
+
+// The contact object goes into the hands with the grip sounds.
+void Take(TaskData1* d, PlayerWork* pw, u16 objBits) {
+    d->action = 21;
+    SoundById(d, pw, 0x3004, 0x3015, 0);
+    Sound(0x2004, d);
+    pw->held = pw->contact;
+    if (pw->held && pw->held->data1) pw->held->data1->status |= objBits;
+    d->status |= PLST_HOLDING;
+}
+
+// Back to standing after a failed grip, unless the special-move pose holds the player.
+void StandAfterGrip(TaskData1* d, PlayerWork* pw) {
+    if (d->action == PLACT_SPECIAL_POSE && PlayerPoseFrozen(d, pw)) return;
+    d->action = PLACT_STAND;
+    pw->actCount = 0;
+    PlayerStandMotion(d, pw);
+}
+
+} // namespace
+
 void GrothaThrow(TaskData1* d, GrothaWork* gw) {
     PlayerWork* pw = &gw->head;
     Task* obj = pw->held;
@@ -658,14 +709,6 @@ void GrothaThrow(TaskData1* d, GrothaWork* gw) {
     }
     const s16 m = pw->motion.cur;
     const f32 f = pw->motion.frame;
-    auto release = [&](KZS_VECTOR v) {
-        if (obj->work64) Mv(obj->work64)->velocity = v;
-        obj->data1->status &= (u16)~0x8000;
-        d->status &= (u16)~PLST_HOLDING;
-        pw->held = nullptr;
-        SoundById(d, pw, 0x3005, 0x3016, 0);
-        Sound(0x8007, d);
-    };
     if ((m == 49 && f >= 3.0f) || (m == 51 && f >= 2.0f)) {
         const s32 list = pw->pl == 0 ? 0 : 1;
         if (NearTargetCount[list] == 0 || !NearTargets[list][0].data1) return;
@@ -676,21 +719,54 @@ void GrothaThrow(TaskData1* d, GrothaWork* gw) {
             if (ci && (ci->kind == 2 || ci->kind == 3) && e.data1->kind != 10 && e.distSq < best->distSq)
                 best = &e;
         }
-        KZS_VECTOR aim = best->data1->pos;
-        if (best->data1->colli && best->data1->colli->shapes)
-            aim = plv::Add(aim, best->data1->colli->shapes[0].centre);
-        const KZS_VECTOR dd = plv::Sub(aim, d->pos);
-        KZS_VECTOR v = plv::Unit({sqrtf(dd.x * dd.x + dd.z * dd.z), dd.y, 0.0f});
-        v = plv::Mul(v, 3.0f);
-        VecLocalToWorld(&v, d);
-        release(v);
+        Release(d, pw, obj, AimAt(d, best->data1));
     } else if ((m == 50 && f >= 3.0f) || (m == 52 && f >= 2.0f)) {
-        KZS_VECTOR v = {2.0f, 0.8f, 0.0f};
-        VecLocalToWorld(&v, d);
-        release(v);
+        Release(d, pw, obj, Toss(d));
     } else if (m == 53 && f <= (Base4(pw) ? 2.0f : 6.0f)) {
         PlayerPlaceObject(pw, obj, d);
         d->status &= (u16)~PLST_HOLDING;
         pw->held = nullptr;
     }
+}
+
+void GrothaOrbitIdle(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
+    PlayerWork* pw = &gw->head;
+    PlayerObjectOrbit(w, d, pw);
+    if (pw->motion.frame < (Base4(pw) ? 2.0f : 6.0f)) return;
+    if ((PlayerHoldCheck(pw, d) & PLRESP_CIRCLE) && PlayerFacingVsWall(d, pw) == 4) {
+        Take(d, pw, 0x8000);
+        return;
+    }
+    StandAfterGrip(d, pw);
+}
+
+void GrothaOrbitPickUp(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
+    PlayerWork* pw = &gw->head;
+    PlayerObjectOrbit(w, d, pw);
+    PlayerMotionCtrl& mc = pw->motion;
+    if (mc.cur == 70 && mc.entries && mc.frame < mc.entries[70].speed) {
+        if (FreeToWalk(d, pw) || GameRandom() / 32768.0f < 0.1f) {
+            mc.request = 79;
+            mc.next = 35;
+        }
+    }
+    if (mc.cur == 79 && !Holding(d)) {
+        if ((PlayerHoldCheck(pw, d) & PLRESP_14) && PlayerFacingVsWall(d, pw) == 4) {
+            Take(d, pw, 0x8200);
+            if (pw->held && pw->held->data1) pw->held->data1->kind = 10;
+        } else {
+            StandAfterGrip(d, pw);
+        }
+    }
+    if (mc.cur == 35 && (PlayerHoldCheck(pw, d) & PLRESP_CIRCLE)) d->action = 21;
+}
+
+s32 GrothaObjectAction(TaskData1* d, GrothaWork* gw, Task* task) {
+    PlayerWork* pw = &gw->head;
+    Task* obj = pw->held;
+    if (!obj || !obj->data1 || pw->motion.frame < 7.0f) return 0;
+    const ColliHit* hit = task ? ColliHitAt(task, 0) : nullptr;
+    const TaskData1* target = hit && hit->other && hit->other != obj ? hit->other->data1 : nullptr;
+    Release(d, pw, obj, target ? AimAt(d, target) : Toss(d));
+    return 1;
 }

@@ -23,6 +23,8 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/land.h"
+#include "tests/support/carry_object.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/player_file_writer.h"
@@ -582,6 +584,101 @@ TEST_F(Grotha, RailHangFollowsTheRailAndLetsGoOnJump) {
     EXPECT_EQ(d->status & PLST_PATH, 0);
     EXPECT_TRUE(d->action == PLACT_FREE_AIR || d->action == PLACT_FALL);
     pw->path = nullptr;
+}
+
+// A liftable object touched in front goes into the hands: a kind-10 object by the lift of action
+// 19 from motion frame 2, a kind-14 one by the seated pick-up of action 49 in motion 79, which
+// makes it kind 10. Then, in the frame loop, action 44 tosses it forward.
+TEST_F(Grotha, PicksUpObjectsAndTossesThem) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    GrothaWork* gw = GrothaWorkOf(0);
+    PlayerWork* pw = &gw->head;
+    TaskWork64* w = PlayerTaskTbl[0]->work64;
+    struct Case {
+        u8 kind, action;
+        s16 motion;
+        f32 frame;
+        bool grips;
+        u16 objBits;
+    };
+    const Case cases[] = {
+        {10, 19, 31, 1.9f, false, 0}, {10, 19, 31, 2.0f, true, 0x8000}, {14, 49, 79, 0.0f, true, 0x8200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (int)c.kind << " " << c.frame);
+        ASSERT_GE(Until(60, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+        d->ang[1] = 0;
+        Task* obj = CarryObjectCreate(c.kind, {d->pos.x + 5.0f, d->pos.y, d->pos.z});
+        ASSERT_NE(obj, nullptr);
+        pw->contact = obj;
+        d->colli->flags |= COLLI_HIT | COLLI_SIDE;
+        d->action = c.action;
+        pw->motion.cur = c.motion;
+        pw->motion.frame = c.frame;
+        if (c.action == 19)
+            GrothaOrbitIdle(d, w, gw);
+        else
+            GrothaOrbitPickUp(d, w, gw);
+        EXPECT_EQ(d->action, c.grips ? 21 : c.action);
+        EXPECT_EQ(pw->held, c.grips ? obj : nullptr);
+        if (!c.grips) {
+            pw->contact = nullptr;
+            PlayerSetStand(d, pw);
+            TaskRelease(obj);
+            continue;
+        }
+        EXPECT_EQ(obj->data1->status & c.objBits, c.objBits);
+        EXPECT_EQ(obj->data1->kind, 10);
+        Frame();
+        ASSERT_EQ(pw->held, obj); // it stays in the hands
+        // Action 44 tosses it forward with (2, 0.8, 0) of the player's frame from motion frame 7.
+        d->action = 44; // as the action window starts it: the motion already taken up
+        pw->motion.request = pw->motion.cur = 73;
+        pw->motion.frame = 0.0f;
+        ASSERT_GE(Until(60, [&] { return (d->status & PLST_HOLDING) == 0; }), 7);
+        EXPECT_EQ(pw->held, nullptr);
+        const KZS_VECTOR& v = PlayerMove(obj->work64)->velocity;
+        EXPECT_NEAR(v.y, 0.8f, 1e-4f);
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.z * v.z), 2.0f, 1e-4f);
+        EXPECT_FALSE(obj->data1->status & 0x8000);
+        TaskRelease(obj);
+        pw->contact = nullptr;
+        Frame();
+    }
+}
+
+// On the stages with two gravities the second player runs its frame in the second set; the
+// world's set is in place after every frame.
+class GrothaGravity : public Grotha {
+  protected:
+    void Prepare() override {
+        Grotha::Prepare();
+        stage.stage = 44;
+    }
+    void TearDown() override {
+        GravityDir2 = {0.0f, -1.0f, 0.0f};
+        Grotha::TearDown();
+    }
+};
+
+TEST_F(GrothaGravity, SecondPlayerFallsByTheSecondSet) {
+    ASSERT_TRUE(StartAndPlay(44, 4, kMission));
+    CreateGrotha(1);
+    TaskData1* one = PlayerData1Tbl[0];
+    TaskData1* two = PlayerData1Tbl[1];
+    ASSERT_NE(two, nullptr);
+    GravityDir2 = {0.0f, 1.0f, 0.0f}; // the second player falls upward
+    for (TaskData1* d : {one, two}) {
+        d->pos = {d == one ? 0.0f : 100.0f, 100.0f, 0.0f};
+        d->status &= (u16) ~(PLST_GROUND | PLST_GROUND2);
+        d->action = 10;
+    }
+    for (int i = 0; i < 10; i++) {
+        Frame();
+        EXPECT_FLOAT_EQ(GravityDir.y, -1.0f);
+    }
+    EXPECT_LT(one->pos.y, 100.0f);
+    EXPECT_GT(two->pos.y, 100.0f);
 }
 
 } // namespace
