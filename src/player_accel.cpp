@@ -7,6 +7,7 @@
 #include "src/land.h"
 #include "src/pad.h"
 #include "src/player.h"
+#include "src/player_file.h"
 #include "src/player_local.h"
 #include "src/player_steer.h"
 #include "src/task.h"
@@ -455,4 +456,181 @@ void PlayerClingSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
         z *= 0.7f;
     }
     pw->accel = {x, 0.0f, z};
+}
+
+// ---- Boards (hero type) ----
+
+namespace {
+
+// Gravity straight down the world's y axis plus the push velocity, in the local frame.
+KZS_VECTOR BoardGravity(const TaskData1* data1, const TaskWork64* work64, f32 g) {
+    const PlayerWork64* mv = reinterpret_cast<const PlayerWork64*>(work64);
+    KZS_VECTOR v = {mv->push.x, mv->push.y - g, mv->push.z};
+    VecWorldToLocal(&v, data1);
+    return v;
+}
+
+// The sideways stick value of a carving board from the raw stick axes.
+f32 BoardStickSide(const PlayerWork* pw) {
+    const s32 p = pw->pl;
+    if (p < 0 || p >= 8) return 0.0f;
+    const f32 c =
+        (f32)(s16)(0xC000 - kzAngleFromRadians(atan2f((f32)PlayerPad[p].y1, -(f32)PlayerPad[p].x1)));
+    return sinf(c * (6.2831855f / 65536.0f));
+}
+
+// Floor friction of the board's forward acceleration: toward 0 by the floor pressure.
+f32 BoardForwardFriction(const PlayerWork* pw, f32 c, f32 ay) {
+    const f32 e = ay < 0.0f ? fabsf(ay * pw->phys.frictionStop * pw->grip) : 0.0f;
+    if (c > 0.0f) return c > e ? c - e : 0.0f;
+    if (c < 0.0f) return c < -e ? c + e : 0.0f;
+    return c;
+}
+
+f32 BoardSideFriction(const PlayerWork* pw, f32 az, f32 ay) {
+    if (pw->spd.z != 0.0f)
+        return FloatApproach(az, 0.0f,
+                             fmaxf(0.0f, ay < 0.0f ? fabsf(ay * pw->phys.frictionZ * pw->grip) : 0.0f));
+    return Within(az, fabsf(ay * pw->phys.frictionStop * pw->grip)) ? 0.0f : az;
+}
+
+void BoardDrag(const PlayerWork* pw, f32* ax, f32* az, bool overTop) {
+    const PlayerPhysics& p = pw->phys;
+    const KZS_VECTOR& v = pw->spd;
+    if (overTop) {
+        *ax += p.dragX * v.x;
+        *az += 1.5f * p.dragX * v.z;
+    } else if (v.x < 0.0f) {
+        *ax += 1.5f * p.dragX * v.x;
+        *az += 2.0f * p.dragX * v.z;
+    }
+}
+
+} // namespace
+
+void PlayerBoardAccel(TaskData1* data1, PlayerWork* pw, TaskWork64* work64, f32 topSpeed) {
+    if (data1->status & PLST_NO_INPUT) return;
+    const PlayerPhysics& p = pw->phys;
+    PlayerWork64* mv = PlayerMove(work64);
+    const KZS_VECTOR G = BoardGravity(data1, work64, p.gravity);
+    const f32 vx = pw->spd.x;
+    f32 ax = G.x, az = G.z;
+    const f32 ay = G.y + p.dragY * pw->spd.y;
+    BoardDrag(pw, &ax, &az, vx > topSpeed);
+    f32 f = 0.0f;
+    KZS_ANGLE h = 0;
+    f32 m = 0.0f;
+    if (PlayerGetStick(data1, pw, &h, &m)) {
+        f32 mp = m;
+        if (vx == 0.0f && AngleDistance(h, data1->ang[1]) > 0x1000) {
+            mv->target[1] = h;
+            PlayerTurnLimited(data1, pw, h);
+            pw->stickAccel = 0.0f;
+        } else {
+            const f32 sc = BoardStickSide(pw);
+            pw->stickAccel = sc * m;
+            if (pw->motion.mode == 13) {
+                const s32 n = PlayerMotionFrameCount(&pw->motion, pw->motion.cur);
+                mp = 0.5f * m + (n > 0 ? 0.005f * (pw->motion.frame / (f32)n) : 0.0f);
+            }
+            const f32 side = sc * mp;
+            const s32 r = std::clamp<s32>(512 - (s32)((vx - 11.5f) * 256.0f / 11.5f), 288, 640);
+            const KZS_ANGLE b = (KZS_ANGLE)((data1->ang[1] + (s32)((f32)r * side)) & 0xFFFF);
+            if (vx > 3.68f && side > 0.05f) ax += p.dragX * vx;
+            mv->target[1] = b;
+            data1->ang[1] =
+                AngleApproach(data1->ang[1], b, (KZS_ANGLE)((AngleDistance(b, data1->ang[1]) >> 4) + 256));
+        }
+        const f32 a = vx < p.speedCap ? p.runAccel * mp : p.runAccel * 0.4f * mp;
+        if (vx <= p.walkSpeed) f = a;
+    } else {
+        pw->stickAccel = 0.0f;
+    }
+    // Carving: sideways speed turns into forward speed.
+    f32 H = sqrtf(pw->spd.x * pw->spd.x + pw->spd.z * pw->spd.z);
+    if (pw->spd.x < 0.0f) H = -H;
+    const f32 k = vx < 11.5f ? 0.6f : vx < 14.72f ? 0.6f + (vx - 11.5f) * 0.3f / 11.5f : 0.9f;
+    pw->spd.x = k * pw->spd.x + (1.0f - k) * H;
+    pw->spd.z = k * pw->spd.z;
+    pw->accel = {BoardForwardFriction(pw, ax + f, ay), ay, BoardSideFriction(pw, az, ay)};
+}
+
+void PlayerBoardBrake(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+    if (data1->status & PLST_NO_INPUT) return;
+    const PlayerPhysics& p = pw->phys;
+    PlayerWork64* mv = PlayerMove(work64);
+    const KZS_VECTOR G = BoardGravity(data1, work64, p.gravity);
+    f32 ax = G.x, az = G.z;
+    const f32 ay = G.y + p.dragY * pw->spd.y;
+    BoardDrag(pw, &ax, &az, pw->spd.x > 0.0f);
+    // Downhill: the world's down in the player's frame.
+    KZS_VECTOR down = {0.0f, -1.0f, 0.0f};
+    VecWorldToLocal(&down, data1);
+    KZS_ANGLE t = data1->ang[1];
+    if (fabsf(down.y) >= kzCos(0x400))
+        t = (KZS_ANGLE)((t + (s32)(atan2f(down.z, down.x) * 10430.38f)) & 0xFFFF);
+    KZS_VECTOR world = pw->spd;
+    VecLocalToWorld(&world, data1);
+    if (pw->spd.x > p.walkSpeed) {
+        mv->target[1] = kzAngleFromRadians(atan2f(mv->velocity.z, mv->velocity.x)) & 0xFFFF;
+        data1->ang[1] = AngleApproach(data1->ang[1], mv->target[1], 512);
+        KZS_VECTOR keep = world;
+        VecWorldToLocal(&keep, data1);
+        pw->spd = keep;
+    } else {
+        data1->ang[1] = AngleApproach(data1->ang[1], mv->target[1], 512);
+    }
+    mv->target[1] = t;
+    data1->ang[1] = AngleApproach(data1->ang[1], t, 1024);
+    KZS_VECTOR o = world;
+    VecWorldToLocal(&o, data1);
+    pw->spd = {0.8f * pw->spd.x + 0.2f * o.x, 0.8f * pw->spd.y + 0.2f * o.y, 0.8f * pw->spd.z + 0.2f * o.z};
+    const f32 u = pw->spd.x;
+    const f32 w = u > 2.2f ? -0.03f * u : u > 0.5f ? -0.015f * u : 0.0f;
+    if (w < 0.0f)
+        ax = fminf(ax + w, 0.0f);
+    else
+        ax = BoardForwardFriction(pw, ax, ay);
+    pw->accel = {ax, ay, BoardSideFriction(pw, az, ay)};
+}
+
+void PlayerBoardAirAccel(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
+    if (data1->status & PLST_NO_INPUT) return;
+    const PlayerPhysics& p = pw->phys;
+    PlayerWork64* mv = PlayerMove(work64);
+    const KZS_VECTOR G = BoardGravity(data1, work64, p.gravity);
+    const f32 ax = G.x + p.airDragX * pw->spd.x;
+    const f32 ay = G.y + p.dragY * pw->spd.y;
+    const f32 az = G.z + p.dragZ * pw->spd.z;
+    KZS_ANGLE h = 0;
+    f32 m = 0.0f, a = 0.0f;
+    if (PlayerGetStick(data1, pw, &h, &m)) {
+        if (pw->spd.x > p.jogSpeed && AngleDistance(h, data1->ang[1]) > 0x6000) {
+            a = p.airBrake * m;
+        } else {
+            mv->target[1] = h;
+            a = p.airAccel * m;
+        }
+        PlayerTurnQuick(mv->target[1], data1, pw);
+    } else if (pw->spd.x > p.walkSpeed) {
+        mv->target[1] = data1->ang[1];
+    } else {
+        // The board drifts down the slope found below.
+        KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+        VecLocalToWorldAngles(&up, pw->probe.floorAngleX, 0, pw->probe.floorAngleZ);
+        if (sqrtf(up.x * up.x + up.z * up.z) > 0.01f) {
+            const KZS_ANGLE toward = kzAngleFromRadians(atan2f(up.z, up.x)) & 0xFFFF;
+            const KZS_ANGLE target = AngleApproach(data1->ang[1], toward, 512);
+            mv->target[1] = target;
+            PlayerTurnLimited(data1, pw, target);
+        }
+    }
+    pw->accel = {ax + a, ay, az};
+}
+
+void PlayerBoardTrickAccel(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
+    const PlayerPhysics& p = pw->phys;
+    const KZS_VECTOR G = BoardGravity(data1, work64, p.gravity + 0.05f);
+    PlayerMove(work64)->target[1] = data1->ang[1];
+    pw->accel = {G.x, G.y + p.dragY * pw->spd.y, G.z + p.dragZ * pw->spd.z};
 }

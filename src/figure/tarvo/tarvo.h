@@ -107,6 +107,7 @@ void TarvoJumpSound(const TaskData1* data1, const PlayerWork* pw);
 // Button flags of the player (false for players without a pad).
 bool TarvoJumpPressed(const PlayerWork* pw);
 bool TarvoJumpHeld(const PlayerWork* pw);
+bool TarvoJumpReleased(const PlayerWork* pw);
 bool TarvoActionPressed(const PlayerWork* pw);
 bool TarvoActionHeld(const PlayerWork* pw);
 // Appends an offer to the action window.
@@ -148,6 +149,12 @@ void TarvoRailHangRule(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
 void TarvoRailHangMove(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
 // The jump off a ramp (carrier kind 24) when running faster than the run speed; 1 when it started.
 s32 TarvoRampJumpCheck(TarvoWork* tw, TaskData1* data1, TaskWork64* work64);
+// Boards (actions 76-82): a request taken while riding (1 when taken), the rule of the action,
+// the lean and snow of the riding frame, and the movement.
+s32 TarvoBoardRequestCheck(TaskWork64* work64, TaskData1* data1, PlayerWork* pw);
+void TarvoBoardRule(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
+void TarvoBoardTiltStep(TaskWork64* work64, TaskData1* data1, PlayerWork* pw);
+void TarvoBoardMove(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
 // The landing of a rail trick jump (73) or a ramp jump (75) with the score of its rank.
 void TarvoTrickLandRule(TaskData1* data1, TaskWork64* work64, TarvoWork* tw);
 

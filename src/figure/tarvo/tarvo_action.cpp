@@ -776,6 +776,10 @@ bool TarvoJumpPressed(const PlayerWork* pw) {
     return PadOn(pw) && PadJumpPressed[pw->pl];
 }
 
+bool TarvoJumpReleased(const PlayerWork* pw) {
+    return PadOn(pw) && PadJumpReleased[pw->pl];
+}
+
 bool TarvoJumpHeld(const PlayerWork* pw) {
     return PadOn(pw) && PadJumpHeld[pw->pl];
 }
@@ -1496,6 +1500,15 @@ void TarvoCheckAction(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     case 73:
     case 75:
         TarvoTrickLandRule(d, w, tw);
+        break;
+    case 76:
+    case 77:
+    case 78:
+    case 79:
+    case 80:
+    case 81:
+    case 82:
+        TarvoBoardRule(d, w, tw);
         break;
     case 74:
         if (TarvoRequestCheck(tw, d, w)) break;

@@ -444,6 +444,15 @@ void Movement(Task* task, TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     case 72:
         TarvoRailHangMove(d, w, tw);
         break;
+    case 76:
+    case 77:
+    case 78:
+    case 79:
+    case 80:
+    case 81:
+    case 82:
+        TarvoBoardMove(d, w, tw);
+        break;
     case 75:
         PlayerAirUpright(d, pw);
         PlayerGravityAccel(w, d, pw);

@@ -1,7 +1,8 @@
-// The hero on rails in the real stage frame loop: the synthetic stage lists a rail to stand on
-// and one to hang from; their path controllers put the hero on them, and it grinds (standing and
-// crouched, with the trick jump off a trick object and its landing score) or hangs and slides
-// along until it lets go or the path ends.
+// The hero on rails, ramps and boards in the real stage frame loop: the synthetic stage lists a
+// rail to stand on and one to hang from; their path controllers put the hero on them, and it
+// grinds (standing and crouched, with the trick jump off a trick object and its landing score)
+// or hangs and slides along until it lets go or the path ends. Ramps launch it with a trick
+// jump; on a board it rides, carves, jumps and scores trick jumps off ramps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "src/Camera/camera_modes.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/path.h"
+#include "src/player_accel.h"
 #include "src/player_action.h"
 #include "src/player_request.h"
 #include "src/set.h"
@@ -238,4 +240,62 @@ TEST_F(TarvoRail, RampJumpLaunchesAlongTheRampAndScoresOnLanding) {
         PlayerRequest(0, 36, 0);
         Frame();
     }
+}
+
+// On a board (request 34 puts the hero on one in the air; it lands riding).
+TEST_F(TarvoRail, BoardRidesJumpsAndScoresATrickOffARamp) {
+    Play();
+    PlayerRequest(0, 34, 0);
+    Frame();
+    EXPECT_EQ(d->action, 79);
+    ASSERT_GE(Until(60, [&] { return d->action == 76; }), 0);
+    EXPECT_EQ(tw->head.motion.request, 121);
+    // Carving turns sideways speed into forward speed: 0.6 x 10 + 0.4 x |(10, 2)|, 0.6 x 2.
+    tw->head.spd = {10.0f, 0.0f, 2.0f};
+    PlayerBoardAccel(d, &tw->head, PlayerTaskTbl[0]->work64, 7.82f);
+    EXPECT_NEAR(tw->head.spd.x, 10.079f, 0.001f);
+    EXPECT_NEAR(tw->head.spd.z, 1.2f, 0.0001f);
+    struct Case {
+        f32 speed;
+        u8 action, rank;
+        s16 motion;
+        s16 points; // on landing; 0 none
+    };
+    const Case cases[] = {{3.0f, 80, 3, 127, 0}, {6.0f, 81, 1, 143, 500}, {7.0f, 81, 0, 142, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        ASSERT_GE(Until(60, [&] { return d->action == 76 && (d->status & PLST_GROUND); }), 0);
+        Task* ramp = ColliTestTarget(3, {d->pos.x, kGround - 5.0f, d->pos.z}, 2.0f);
+        ASSERT_NE(ramp, nullptr);
+        ramp->data1->kind = 24;
+        tw->head.spd = {c.speed, 0.0f, 0.0f};
+        tw->head.carrier = ramp;
+        Press(kJump);
+        ASSERT_EQ(d->action, c.action);
+        EXPECT_EQ(tw->trickRank, c.rank);
+        EXPECT_EQ(tw->head.motion.request, c.motion);
+        TaskRelease(ramp);
+        ASSERT_GE(Until(120, [&] { return d->action == 76; }), 0);
+        Task* popup = TaskFindByName("DispTechniqueScore");
+        if (c.points) {
+            ASSERT_NE(popup, nullptr);
+            EXPECT_EQ(reinterpret_cast<s16*>(popup->work16)[1], c.points);
+            TaskRelease(popup);
+        } else {
+            EXPECT_EQ(popup, nullptr);
+        }
+    }
+    // Crouched with the jump button held (77), releasing it, not pressing it, jumps.
+    d->action = 77;
+    Button(kJump, true);
+    Frame();
+    EXPECT_EQ(d->action, 77);
+    Button(kJump, false);
+    Frame();
+    EXPECT_EQ(d->action, 80);
+    // The stop request takes the hero off the board.
+    ASSERT_GE(Until(120, [&] { return d->action == 76; }), 0);
+    PlayerRequest(0, 36, 0);
+    Frame();
+    EXPECT_EQ(d->action, 0);
 }
