@@ -63,6 +63,8 @@
 #include "src/memmgr.h"
 #include "src/Enemy/Ai/e_ai.h"
 #include "src/Enemy/Akahige/e_akahige.h"
+#include "src/Enemy/Batabata/e_batabata.h"
+#include "src/Enemy/Beeton/e_beeton.h"
 #include "src/Enemy/E1000/e_1000.h"
 #include "src/Enemy/Emi/e_emi.h"
 #include "src/Enemy/Gold/e_gold.h"
@@ -71,7 +73,9 @@
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Saru/e_saru.h"
 #include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Enemy/Uni/e_uni.h"
 #include "src/module_table.h"
 #include "src/particlecore.h"
 #include "src/path.h"
@@ -186,7 +190,11 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 40000.0f, EKumiExec, "E KUMI_N"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, E1000Exec, "E 1000"},
-    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, AkahigeExec, "E AKAHIGE"}};
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, AkahigeExec, "E AKAHIGE"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, BatabataExec, "E BATABATA"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, BeetonExec, "E BEETON"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, ESaruExec, "E SARU"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EUniExec, "E UNI"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
