@@ -347,7 +347,7 @@ s32 MinimalSlotLoad(s32 slot, const char* fileName, f32 motionSpeed) {
             ByteSwapBegin();
             pos = motion;
             s.motion = static_cast<KZS_MOTION*>(ReadChunkFile(image, size, &pos, &tag));
-            if (s.motion && tag != KZCHUNK_MOTION) {
+            if (s.motion && (tag != KZCHUNK_MOTION || !s.motion->data)) {
                 GameLogWarn("minimal: %s has no motion where its header says", fileName);
                 ChunkObjectRelease(s.motion);
                 s.motion = nullptr;

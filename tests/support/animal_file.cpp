@@ -19,8 +19,9 @@ std::vector<uint8_t> AnimalFileImage(const AnimalFileSpec& spec) {
         node.Put32(0);
     for (int i = 0; i < 3; i++)
         node.PutF(1.0f);
-    node.PutPtr(0); // child
-    node.PutPtr(0); // sibling
+    node.PutPtr(0);  // child
+    node.PutPtr(0);  // sibling
+    node.PutF(0.0f); // quaternion w
     ChunkFileWriter model;
     model.Add("KZCM", node.Bytes(), {});
 
@@ -28,12 +29,14 @@ std::vector<uint8_t> AnimalFileImage(const AnimalFileSpec& spec) {
 
     ChunkFileWriter motion;
     if (spec.motionFrames) {
+        // The header and the node table of one node: two channels without keys.
         ConsoleImage head;
-        head.PutPtr(0);
+        head.PutPtr(12);
         head.Put32(spec.motionFrames);
         head.Put16(2); // angles
         head.Put16(2); // two channels
-        motion.Add("NMDM", head.Bytes(), {});
+        head.Reserve(16);
+        motion.Add("NMDM", head.Bytes(), {0});
     }
 
     const uint32_t archiveAt = (uint32_t)model.Bytes().size();

@@ -8,6 +8,7 @@
 #include "src/module_table.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/task.h"
 #include "tests/support/step_runner.h"
@@ -26,7 +27,8 @@ void GameScenario::Start() {
 void GameScenario::TearDown() {
     StageFixtureReset();
     if (!started_) return;
-    ModuleEnd();
+    // Left as the program leaves a stage (the module's free, then what the stage start made).
+    StageLeave();
     TaskReleaseAll();
     StageSessionEnd();
     DataLibraryUnload();

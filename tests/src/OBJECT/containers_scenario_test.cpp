@@ -11,6 +11,8 @@
 #include "src/OBJECT/o_contiron.h"
 #include "src/OBJECT/o_contpemu.h"
 #include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_skull.h"
 #include "src/animal_counter.h"
 #include "src/c_colli.h"
 #include "src/minimal/minimal.h"
@@ -222,6 +224,61 @@ TEST_F(Containers, ContentsChanceIsDecidedOnceByTheHighNibble) {
     }
     box->setStatus = nullptr;
     TaskRelease(box);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Containers, CageOpensAfterTheBlastOfItsKeyOrAMissileHit) {
+    StartWith({{Type("ORI"), {0, 0, 5}, {0.0f, G, Z}, {0, 0, 0}},
+               {Type("ORI"), {2, 0, 6}, {80.0f, G, Z}, {0, 0, 0}}});
+    Task* cage = Placed(0);
+    ASSERT_NE(cage, nullptr);
+    // A missile of key 5 blows up 50 away: the cage opens at once for 20 points, waits 32 steps
+    // and flies apart on the fourth step after that.
+    ObjLink* link = nullptr;
+    for (ObjLink& l : ObjLinkTable)
+        if (l.key == 5 && l.out) link = &l;
+    ASSERT_NE(link, nullptr);
+    static KZS_VECTOR blast;
+    blast = {0.0f, G, Z + 50.0f};
+    *link->out = &blast;
+    const s32 score = Score;
+    Frame();
+    EXPECT_EQ(cage->data1->index, CONT_BREAKING);
+    EXPECT_EQ(Score, score + 20);
+    EXPECT_EQ(cage->userWord, 32u);
+    EXPECT_EQ(Until(60, [] { return CrashPieceCount() > 0; }), 36);
+    EXPECT_EQ(CrashPieceCount(), 24);
+    ASSERT_GE(Until(5, [&] { return Placed(0) == nullptr; }), 0);
+    EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+    // The second cage (piece mode 2) opened by nothing stays; without pieces it only bursts.
+    EXPECT_EQ(Placed(1)->data1->index, CONT_INTACT);
+}
+
+TEST_F(Containers, SkullWaitsJumpsWhenTouchedAndFadesWhenLeftAlone) {
+    StartWith({{Type("KSKULL"), {0, 0, 0}, {0.0f, G, Z}, {0, 0, 0}},
+               {Type("SKULL"), {0, 0, 0}, {40.0f, G, Z}, {1.0f, 0, 0}}});
+    Task* skull = Placed(0);
+    ASSERT_NE(skull, nullptr);
+    EXPECT_EQ(skull->data1->index, SKULL_WAITING);
+    EXPECT_EQ(Placed(1)->data1->colli, nullptr); // parameter 1 of 1 or more: no collision
+    // Touched, it jumps up at 2.0 and becomes liftable at the top of its jump.
+    ASSERT_GE(Until(30,
+                    [&] {
+                        Put(0, {0.0f, G, Z - 4.0f});
+                        return skull->data1->index == SKULL_POPPING;
+                    }),
+              0);
+    Put(0, {0.0f, G, Z - 200.0f});
+    ASSERT_GE(Until(40, [&] { return skull->data1->index == SKULL_RESTING; }), 0);
+    // Left alone with nobody within 50 after its 48 seconds, it fades over 60 steps and is gone.
+    skull->data1->timer = SKULL_IDLE_STEPS;
+    const int frames = Until(100, [] { return Placed(0) == nullptr; });
+    EXPECT_GE(frames, 59);
+    EXPECT_LE(frames, 62);
+    EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
 }
 
 } // namespace
