@@ -9,6 +9,8 @@
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/c_colli.h"
+#include "src/particle_standins.h"
 #include "src/stagelight.h"
 
 namespace {
@@ -211,4 +213,12 @@ void EnemyMotionDrawAt(const KZS_VECTOR* point, KZS_ANGLE heading, KZS_ANGLE pit
         kzPopMatrix();
     }
     StageLightSet(StageLightObjIndex);
+}
+
+void EnemyFrameEnd(Task* task, TaskData1* data1, EnemyWork* work, bool enlist) {
+    if (!TimeStopMask && work) {
+        EnemyPositionSave(work, data1);
+        EnemyMotionStep(&work->motion);
+    }
+    if (enlist) ColliEnlist(task);
 }

@@ -7,6 +7,8 @@
 #include "src/Enemy/enemy.h"
 
 struct KZS_MOTION;
+struct Task;
+struct TaskData1;
 struct KZS_TEXTURE_LIST;
 
 // One row of an enemy type's motion table.
@@ -47,6 +49,9 @@ enum : u8 {
 void EnemyMotionStep(EnemyMotion* m);
 // Draws the object tree with the running entry, or the blend while one runs.
 void EnemyMotionDraw(const EnemyMotion* m);
+// The end of an enemy's frame: unless a time stop, its position saved and its motion stepped;
+// then, when enlist is set, it enlists for collision.
+void EnemyFrameEnd(Task* task, TaskData1* data1, EnemyWork* work, bool enlist);
 // The usual robot draw under stage light 8: at the point, turned about y by the heading + 0x4000
 // and then about x by pitch, with the texture list; the stage's light again afterwards.
 void EnemyMotionDrawAt(const KZS_VECTOR* point, KZS_ANGLE heading, KZS_ANGLE pitch, const EnemyMotion* m,

@@ -29,6 +29,14 @@ void EnemyStageScenario::Play(SetObjList* list, const std::vector<StageFixtureSe
     TestCharacterTakesOver(at);
 }
 
+void EnemyStageScenario::PlayNamed(const char* const* names,
+                                   const std::vector<StageFixtureSetObject>& objects, KZS_VECTOR at) {
+    std::vector<StageFixtureSetObject> placed = objects;
+    for (StageFixtureSetObject& o : placed)
+        o.type = StageFixtureObjectType(names[o.type]);
+    Play(nullptr, placed, at);
+}
+
 int EnemyStageScenario::Guarded(int frames, const std::function<bool()>& done) {
     return Until(frames, [&] {
         PlayerData1Tbl[0]->timer = 100;

@@ -187,11 +187,7 @@ void BatabataExec(Task* task) {
         SetObjectRetireNoRespawn(task);
         return;
     }
-    if (!TimeStopMask) {
-        EnemyPositionSave(w, d);
-        EnemyMotionStep(&w->motion);
-    }
-    if (d->action != BATA_WAIT && d->action != BATA_DESTROYED) ColliEnlist(task);
+    EnemyFrameEnd(task, d, w, d->action != BATA_WAIT && d->action != BATA_DESTROYED);
 }
 
 void BatabataDraw(Task* task) {

@@ -287,11 +287,7 @@ void BeetonExec(Task* task) {
         SetObjectRetireNoRespawn(task);
         return;
     }
-    if (!TimeStopMask) {
-        EnemyPositionSave(w, d);
-        EnemyMotionStep(&w->motion);
-    }
-    if (d->action != BEETON_WAIT && d->action != BEETON_DESTROYED) ColliEnlist(task);
+    EnemyFrameEnd(task, d, w, d->action != BEETON_WAIT && d->action != BEETON_DESTROYED);
 }
 
 KZS_VECTOR BeetonShotDir(const TaskData1* d, const KZS_VECTOR* muzzle, f32 speed) {

@@ -109,6 +109,11 @@ bool TouchedByStageObject(Task* task) {
     return false;
 }
 
+// The blend bits of the current texture state.
+void BlendBits(u32 bits) {
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | bits;
+}
+
 // True when the ball's sphere was touched this frame by anything but its own creature (itself,
 // its body or the other balls).
 bool TouchedByOther(Task* ball) {
@@ -486,9 +491,9 @@ void EUniPuffBallDraw(Task* task) {
         const KZS_SPRITE_FRAME frame = {32, 32, 16, 16, 0, 0, 255, 255, (s16)(4 + d->byte3 / 2), 0};
         const KZS_SPRITE sprite = {
             {d->pos.x, d->pos.y + 2.5f, d->pos.z}, 0.18f, 0.18f, 0, &GhoraTexList, &frame};
-        if (kzCurrentTexState)
-            kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x84000000u;
+        BlendBits(0x84000000u); // additive
         kzDrawSprite3D(0, &sprite, 0x30);
+        BlendBits(0x94000000u); // alpha blending again
     }
     StageLightSet(StageLightObjIndex);
     KzFogEnable = 1;

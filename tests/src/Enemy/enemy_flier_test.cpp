@@ -35,9 +35,8 @@
 
 namespace {
 
-SetObjListEntry g_objects[2] = {{TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, BatabataExec, "E BATABATA"},
-                                {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, BeetonExec, "E BEETON"}};
-SetObjList g_objectList = {2, g_objects};
+// The types by their names in the stand-in stages' object list.
+const char* const kNames[2] = {"E BATABATA", "E BEETON"};
 
 // Flying animals freed by defeated enemies that count for nobody: the animal task, or the bare
 // task that stands in for it while the animals are not built.
@@ -55,8 +54,9 @@ f32 Dist(const KZS_VECTOR& a, const KZS_VECTOR& b) {
 
 class FlierScenario : public EnemyStageScenario {
   protected:
+    // An object's type is its entry of kNames.
     void Play(const std::vector<StageFixtureSetObject>& objects, KZS_VECTOR at = {0.0f, kGround, 0.0f}) {
-        EnemyStageScenario::Play(&g_objectList, objects, at);
+        PlayNamed(kNames, objects, at);
     }
 };
 
