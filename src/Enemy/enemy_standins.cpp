@@ -16,10 +16,6 @@ __attribute__((weak)) void EnemyUncount(Task* task) {
     if (task) task->work56 = nullptr;
 }
 
-__attribute__((weak)) Task* VendraDriveCreate(const KZS_VECTOR* position) {
-    return BareTaskAt(position, "VendraDrive");
-}
-
 __attribute__((weak)) Task* MinimalSpawnFlyingUncounted(const KZS_VECTOR* position) {
     return BareTaskAt(position, "MinimalFlying");
 }

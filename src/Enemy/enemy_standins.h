@@ -16,11 +16,11 @@ void PlayerReboundFromEnemy(s32 player);
 // Minimal stand-in (weak): the enemy code's own definition takes over.
 void EnemyUncount(Task* task);
 
-// Minimal stand-ins (weak) until the power-gem drive, the freed animals and the walker's lock-on
-// are built: the drive and the flying animal are bare tasks named "VendraDrive" and
-// "MinimalFlying" at the point (level 3, no display); the lock-on credit and the marker clearing
-// only drop the enemy's link.
+// The power drive a defeated enemy leaves (src/vendradrive).
 Task* VendraDriveCreate(const KZS_VECTOR* position);
+// Minimal stand-ins (weak) until the freed animals and the walker's lock-on are built: the flying
+// animal is a bare task named "MinimalFlying" at the point (level 3, no display); the lock-on
+// credit and the marker clearing only drop the enemy's link.
 Task* MinimalSpawnFlyingUncounted(const KZS_VECTOR* position);
 void LockOnHitCredit(TaskData1* data1);
 void TargetMarkClear(EnemyWork* work);
