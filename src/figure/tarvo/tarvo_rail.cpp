@@ -75,6 +75,16 @@ u8 SetByte1(const Task* t) {
     return t && t->setStatus ? t->setStatus->userByte : 0;
 }
 
+// The rider's distance along the path becomes that of the path point nearest to it; the path
+// evaluated there (false when it cannot be).
+bool NearestOnPath(PlayerWork* pw, const TaskData1* d, const PathData* path, PathPos* at) {
+    f32 along = 0.0f;
+    PathNearest(path, &d->pos, nullptr, &along);
+    pw->pathDist = along;
+    at->dist = along;
+    return PathEval(path, at) != 0;
+}
+
 // The heading of a path direction in the frame of the path point's x and z angles.
 KZS_ANGLE PathHeading(KZS_VECTOR dir, KZS_ANGLE ax, KZS_ANGLE az) {
     VecWorldToLocalAngles(&dir, ax, 0, az);
@@ -251,12 +261,8 @@ void TarvoGrindStep(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     const PathData* path = PathOf(pw);
     if (!path) return;
     // Where on the path, and which way along it.
-    f32 along = 0.0f;
-    PathNearest(path, &d->pos, nullptr, &along);
-    pw->pathDist = along;
     PathPos at{};
-    at.dist = along;
-    if (PathEval(path, &at)) {
+    if (NearestOnPath(pw, d, path, &at)) {
         d->ang[0] = (KZS_ANGLE)(at.angX & 0xFFFF);
         d->ang[2] = (KZS_ANGLE)(at.angY & 0xFFFF);
         KZS_ANGLE h = PathHeading(at.dir, d->ang[0], d->ang[2]);
@@ -376,12 +382,8 @@ void TarvoRailHangStep(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     }
     const PathData* path = PathOf(pw);
     if (!path) return;
-    f32 along = 0.0f;
-    PathNearest(path, &d->pos, nullptr, &along);
-    pw->pathDist = along;
     PathPos at{};
-    at.dist = along;
-    if (PathEval(path, &at)) {
+    if (NearestOnPath(pw, d, path, &at)) {
         KZS_ANGLE h = TarvoHangFrame(d, &at);
         if (AngleDistance(h, d->ang[1]) > 0x3fff) h = (h + 0x8000) & 0xFFFF;
         d->ang[1] = h;
