@@ -3,6 +3,7 @@
 // axes of the marked nodes (fists, feet, head) for the attack shapes, the held-object placement
 // and the effects; the silhouette pass skips a body dug into the ground or a wall. The on-foot
 // drawing layer (state, view store, pose draw, silhouette) is shared with the other modules.
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -48,6 +49,20 @@ const NodeSet kVireenNodes = MakeSet(172, 175, 179, 180, 181, 182, 183, 173, 184
 
 const NodeSet* Drawn = nullptr; // the node set of the body being drawn
 
+// Node matrices kept while a body draws for the worn items: slots 1-6 and the face slot (0 unused).
+// One set for the module: every display overwrites what the previous one left.
+enum { SLOT_FACE = 7, SLOT_COUNT = 8 };
+KZS_MATRIX SlotMatrix[SLOT_COUNT];
+bool SlotKept[SLOT_COUNT];
+
+// The nodes whose matrices fill the slots, per variant (model-table entries, 0: none).
+struct SlotNode {
+    s16 model;
+    s8 slot;
+};
+const SlotNode kGrothaSlots[] = {{152, 1}, {153, 2}, {160, 3}, {167, 4}};
+const SlotNode kVireenSlots[] = {{200, 1}, {202, 2}, {204, 3}, {197, 5}, {193, 6}, {191, SLOT_FACE}};
+
 bool IsModel(const KZS_OBJECT* node, s32 n) {
     return n > 0 && n < PLAYER_MODEL_MAX && PlayerModelTbl[n].model && PlayerModelTbl[n].model == node;
 }
@@ -58,6 +73,20 @@ s32 NodeHook(KZS_OBJECT* node) {
     const TaskData1* d = FootDraw.data1;
     if (!set || !pw || !d) return 0;
     FootNodeRecord(node, set->marks, 7);
+    const SlotNode* slots = nullptr;
+    s32 count = 0;
+    if (pw->charId == GROTHA_ID) {
+        slots = kGrothaSlots;
+        count = (s32)(sizeof(kGrothaSlots) / sizeof(kGrothaSlots[0]));
+    } else if (pw->charId == VIREEN_ID) {
+        slots = kVireenSlots;
+        count = (s32)(sizeof(kVireenSlots) / sizeof(kVireenSlots[0]));
+    }
+    for (s32 i = 0; i < count; i++) {
+        if (!IsModel(node, slots[i].model)) continue;
+        SlotMatrix[slots[i].slot] = *kzMatrixStack.current;
+        SlotKept[slots[i].slot] = true;
+    }
     if (IsModel(node, set->lean) && d->action == PLACT_RUN && pw->lean != 0)
         kzRotateX(kzMatrixStack.current, pw->lean);
     if ((d->status & PLST_HOLDING) && pw->held && pw->held->work64) {
@@ -121,6 +150,92 @@ KZS_OBJECT* BodyModel(const PlayerWork* pw) {
     return model > 0 && model < PLAYER_MODEL_MAX ? PlayerModelTbl[model].model : nullptr;
 }
 
+KZS_OBJECT* Model(s32 n) {
+    return n > 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
+}
+
+// Draws a model-table object at a kept slot; a translucent one with blending forced on.
+void DrawAt(s32 slot, s32 model, bool translucent = false) {
+    KZS_OBJECT* o = Model(model);
+    if (!o || !SlotKept[slot]) return;
+    const u8 blend = KzForceBlend;
+    if (translucent) KzForceBlend = 1;
+    kzPushMatrix();
+    *kzMatrixStack.current = SlotMatrix[slot];
+    kzDrawObject(o);
+    kzPopMatrix();
+    KzForceBlend = blend;
+}
+
+// The sunglasses: the first child node of a model at slot 3, at the child's own offset, turned
+// about z by how far the glasses are from lowered.
+void DrawShades(s32 model, const GrothaWork* gw) {
+    KZS_OBJECT* root = Model(model);
+    KZS_OBJECT* child = root ? root->child : nullptr;
+    if (!child || !child->model || !SlotKept[3]) return;
+    kzPushMatrix();
+    KZS_MATRIX* m = kzMatrixStack.current;
+    *m = SlotMatrix[3];
+    kzTranslate(m, child->pos[0], child->pos[1], child->pos[2]);
+    const KZS_ANGLE a = gw->shadesAngle - 0x2000;
+    if (a != 0) kzRotateZ(m, a);
+    kzSetDrawMatrices();
+    kzChunkNodeDraw(child->model);
+    kzPopMatrix();
+}
+
+// The worn upgrade items of the hunter and the heroine (the alternates wear none).
+void DrawItems(const GrothaWork* gw) {
+    const u32 up = gw->head.upgrades;
+    if (gw->head.charId == GROTHA_ID) {
+        if (up & 0x800) DrawShades(161, gw);
+        if (up & 0x2000) DrawAt(4, 168, true);
+        if (up & 0x400) {
+            DrawAt(1, 162);
+            DrawAt(2, 163);
+        }
+        if (up & 0x1000) {
+            DrawAt(1, 164);
+            DrawAt(2, 165);
+        }
+    } else if (gw->head.charId == VIREEN_ID) {
+        if (up & 0x4000000) {
+            DrawAt(3, 205);
+            DrawShades(205, gw);
+        }
+        if (up & 0x8000000) {
+            DrawAt(1, 201);
+            DrawAt(2, 203);
+        }
+        if (up & 0x2000000) DrawAt(5, 199);
+        DrawAt(5, 196, true);
+        if (up & 0x2000000) DrawAt(6, 195);
+        DrawAt(6, 192, true);
+    }
+}
+
+// The motion of an entry of the player's table, null when missing.
+const KZS_MOTION* EntryMotion(const PlayerWork* pw, s32 entry) {
+    if (!pw->motion.entries || entry < 0 || entry >= GrothaMotionCount(pw->charId)) return nullptr;
+    const s16 id = pw->motion.entries[entry].motion;
+    return id >= 0 && id < PLAYER_MOTION_MAX ? PlayerMotionTbl[id].motion : nullptr;
+}
+
+// The heroine's face (model 190) at the face slot: its motion at its frame; while blending, the
+// motion it blends from, until the blend ends.
+void DrawFace(const GrothaWork* gw, const KZS_MATRIX* at) {
+    KZS_OBJECT* face = Model(190);
+    if (!face || !at) return;
+    const GrothaFaceBlend& b = gw->faceBlend[0];
+    const KZS_MOTION* motion = gw->faceState == 2 ? b.a : EntryMotion(&gw->head, gw->faceMotion);
+    const f32 frame = gw->faceState == 2 ? b.frame : gw->faceFrame;
+    if (!motion) return;
+    kzPushMatrix();
+    *kzMatrixStack.current = *at;
+    kzDrawMotion(motion, face, frame);
+    kzPopMatrix();
+}
+
 void Display(Task* task) {
     TaskData1* d = task->data1;
     GrothaWork* gw = reinterpret_cast<GrothaWork*>(PlayerWorkOfTask(task));
@@ -131,6 +246,8 @@ void Display(Task* task) {
     StageLightSetForPlayer(pw->pl);
     FootViewStore(d, pw, GrothaMotionCount(pw->charId));
     Drawn = &NodesOf(pw);
+    for (bool& k : SlotKept)
+        k = false;
     kzSetNodeHook(NodeHook);
     const bool vendraHidden = pw->charId == VENDRA0_ID && pw->motion.cur == 180;
     if ((!FootBlinkHidden(d) || FrozenPlayer) && !vendraHidden) {
@@ -139,6 +256,9 @@ void Display(Task* task) {
         Pose(d, gw);
         FootPoseDraw(d, pw, BodyModel(pw));
         kzPopMatrix();
+        kzSetNodeHook(nullptr);
+        if (pw->charId == VIREEN_ID && SlotKept[SLOT_FACE]) DrawFace(gw, &SlotMatrix[SLOT_FACE]);
+        if (pw->motion.cur != 30) DrawItems(gw);
     }
     FootStateEnd();
     Drawn = nullptr;

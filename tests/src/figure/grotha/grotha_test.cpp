@@ -23,7 +23,11 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/land.h"
+#include "src/player_file.h"
 #include "tests/support/carry_object.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/memory_probe.h"
@@ -679,6 +683,124 @@ TEST_F(GrothaGravity, SecondPlayerFallsByTheSecondSet) {
     }
     EXPECT_LT(one->pos.y, 100.0f);
     EXPECT_GT(two->pos.y, 100.0f);
+}
+
+// The hunter's worn items drawn by his display at the node matrices the body leaves: each item is a
+// probe model whose one vertex lands in the work buffer at its own index, at the point where it
+// was drawn.
+class GrothaItems : public Grotha {
+  protected:
+    void TearDown() override {
+        std::memcpy(PlayerModelTbl, saved_, sizeof(saved_));
+        Grotha::TearDown();
+    }
+    void FakeModels() {
+        std::memcpy(saved_, PlayerModelTbl, sizeof(saved_));
+        for (auto& n : nodes_)
+            n = {}, n.scale[0] = n.scale[1] = n.scale[2] = 1.0f;
+        // The body: a root with four marked children.
+        const s16 marks[4] = {152, 153, 160, 167};
+        const f32 at[4][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 2, 0}, {0, 3, 0}};
+        for (int i = 0; i < 4; i++) {
+            KZS_OBJECT& n = nodes_[1 + i];
+            std::memcpy(n.pos, at[i], sizeof(at[i]));
+            n.sibling = i < 3 ? &nodes_[2 + i] : nullptr;
+            PlayerModelTbl[marks[i]].model = &n;
+        }
+        nodes_[0].child = &nodes_[1];
+        PlayerModelTbl[142].model = &nodes_[0];
+        // The items: 162-165 and 168 drawn in place; 161 a root whose child is the glasses, half a
+        // unit above it.
+        const s16 items[6] = {162, 163, 164, 165, 168, 161};
+        for (int i = 0; i < 6; i++) {
+            probes_[i] = {(5u << 16) | 35, (1u << 16) | (u32)items[i], 0, 0, 0, 0xFFFFFFFFu, 0xFF};
+            if (items[i] == 161) { // the glasses' point one unit along their x axis
+                const f32 one = 1.0f;
+                std::memcpy(&probes_[i][2], &one, sizeof(one));
+            }
+            models_[i] = {probes_[i].data(), nullptr, {0, 0, 0}, 0.0f};
+            KZS_OBJECT& n = nodes_[5 + i];
+            n.evalFlags = 7;
+            n.model = &models_[i];
+            PlayerModelTbl[items[i]].model = &n;
+        }
+        KZS_OBJECT& shades = nodes_[10];
+        nodes_[11] = {};
+        nodes_[11].child = &shades;
+        shades.evalFlags = 0;
+        shades.pos[1] = 0.5f;
+        PlayerModelTbl[161].model = &nodes_[11];
+    }
+    // Draws the hunter; which items were drawn (by model number) and where.
+    std::vector<int> Draw(u32 upgrades, s16 motion, KZS_VECTOR* shadesAt = nullptr,
+                          KZS_VECTOR* slot1 = nullptr) {
+        if (!KzVertexWork) kzChunkWorkInit();
+        const int items[6] = {161, 162, 163, 164, 165, 168};
+        for (int i : items)
+            KzVertexWork[i].pos[0] = 1e9f;
+        PlayerWork* pw = PlayerWorkTbl[0];
+        pw->upgrades = upgrades;
+        pw->motion.cur = motion;
+        PlayerData1Tbl[0]->timer = 0;
+        kzInitMatrixStack();
+        GrothaDisplay(PlayerTaskTbl[0]);
+        std::vector<int> drawn;
+        for (int i : items)
+            if (KzVertexWork[i].pos[0] != 1e9f) drawn.push_back(i);
+        auto at = [](int i) {
+            return KZS_VECTOR{KzVertexWork[i].pos[0], KzVertexWork[i].pos[1], KzVertexWork[i].pos[2]};
+        };
+        if (shadesAt) *shadesAt = at(161);
+        if (slot1) *slot1 = at(162);
+        return drawn;
+    }
+
+    PlayerModelSlot saved_[PLAYER_MODEL_MAX];
+    KZS_OBJECT nodes_[12];
+    KZS_CHUNK_MODEL models_[6];
+    std::vector<u32> probes_[6];
+};
+
+TEST_F(GrothaItems, UpgradeItemsAtTheBodysNodes) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    FakeModels();
+    struct Case {
+        u32 upgrades;
+        s16 motion;
+        std::vector<int> drawn;
+    };
+    const Case cases[] = {
+        {0, 0, {}},
+        {0x400, 0, {162, 163}},
+        {0x1000, 0, {164, 165}},
+        {0x2000, 0, {168}},
+        {0x800, 0, {161}},
+        {0x400 | 0x1000 | 0x2000 | 0x800, 0, {161, 162, 163, 164, 165, 168}},
+        {0x400 | 0x800, 30, {}}, // no items in motion 30
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.upgrades << " " << std::dec << c.motion);
+        EXPECT_EQ(Draw(c.upgrades, c.motion), c.drawn);
+    }
+    // The first glove sits at the first fist (slot 1 is the node of nodePos[0]); the raised
+    // glasses are turned 45 degrees about their own point from the lowered ones.
+    GrothaWork* gw = GrothaWorkOf(0);
+    KZS_VECTOR shades, glove;
+    gw->shadesAngle = 0x2000;
+    Draw(0x400 | 0x800, 0, &shades, &glove);
+    const KZS_VECTOR& fist = gw->head.nodePos[0];
+    EXPECT_NEAR(glove.x, fist.x, 1e-3f);
+    EXPECT_NEAR(glove.y, fist.y, 1e-3f);
+    EXPECT_NEAR(glove.z, fist.z, 1e-3f);
+    const KZS_VECTOR lowered = shades;
+    gw->shadesAngle = 0;
+    Draw(0x800, 0, &shades);
+    const f32 dx = lowered.x - shades.x, dy = lowered.y - shades.y, dz = lowered.z - shades.z;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 2.0f * std::sin(3.14159265f / 8.0f), 1e-3f);
+    gw->shadesAngle = 0x2000;
+    // A missing item model is not drawn.
+    PlayerModelTbl[162].model = nullptr;
+    EXPECT_EQ(Draw(0x400, 0), (std::vector<int>{163}));
 }
 
 } // namespace
