@@ -28,6 +28,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/land.h"
 #include "src/player_file.h"
+#include "src/score.h"
 #include "tests/support/carry_object.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/memory_probe.h"
@@ -453,6 +454,72 @@ TEST_F(GrothaPair, PowerFlashSwitchesTheVictimsPadOffAndWithholdsLevel3) {
     EXPECT_EQ(PowerFlashTask[0], nullptr);
     EXPECT_EQ(PlayerPadOn[1], 1);
     SpecialAttackLevel[0][2] = 0;
+}
+
+TEST_F(GrothaPair, PowerFlashVeilsTheVictimsScreenWithTheSecondsLeft) {
+    Both();
+    TwoPlayerMode = 1;
+    HudShown = 0; // a frame that draws a number draws the veil's
+    auto veiled = [&] {
+        DigitsDrawLast = {};
+        Frame();
+        return DigitsDrawLast.colour == 0xFF8080FFu && DigitsDrawLast.y == 224.0f;
+    };
+    // Player 2 flashes player 1, whose screen is drawn: veiled from the move's frame 20 on.
+    PowerFlashMoveStart(PlayerData1Tbl[1], GrothaWorkOf(1));
+    Task* t = TaskFindByName("Grotha2PPowerFlashMan");
+    ASSERT_NE(t, nullptr);
+    ASSERT_GE(Until(400, [&] { return MoveFrames(t) == 19; }), 0);
+    EXPECT_FALSE(veiled());
+    struct Case {
+        u16 frames;
+        u32 seconds;
+        f32 x;
+    };
+    for (const Case c : {Case{20, 10, 128.0f}, Case{590, 1, 96.0f}}) {
+        SCOPED_TRACE(c.frames);
+        reinterpret_cast<u16*>(t->work16)[1] = c.frames;
+        ASSERT_TRUE(veiled());
+        EXPECT_EQ(DigitsDrawLast.value, c.seconds);
+        EXPECT_FLOAT_EQ(DigitsDrawLast.x, c.x);
+        EXPECT_FLOAT_EQ(DigitsDrawLast.scale, 2.0f);
+    }
+    TaskRelease(t);
+    HudShown = 1;
+}
+
+// The sunglasses move: the glasses start to come down in the task's 32nd frame, 0x400 a frame, and
+// the wearer's mask bit is set in its 39th; a jump ends the move and raises them again.
+TEST_F(Grotha, SunglassesComeDownAndSetTheMask) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    GrothaWork* gw = GrothaWorkOf(0);
+    ASSERT_GE(Until(60, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    gw->shadesAngle = 0;
+    GrothaSunglassesStart(d, gw);
+    EXPECT_EQ(d->action, 53);
+    EXPECT_EQ(gw->head.motion.request, 135);
+    Task* t = TaskFindByName("GrothaSunglassesMan");
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < 31; i++)
+        Frame();
+    EXPECT_EQ(gw->shadesAngle, 0);
+    Frame();
+    EXPECT_EQ(gw->shadesAngle, 0x400);
+    for (int i = 0; i < 6; i++)
+        Frame();
+    EXPECT_EQ(gw->shadesAngle, 0x1C00);
+    EXPECT_EQ(SunglassesMask & 1, 0);
+    Frame();
+    EXPECT_EQ(gw->shadesAngle, 0x2000);
+    EXPECT_EQ(SunglassesMask & 1, 1);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    Frame();
+    Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    EXPECT_EQ(TaskFindByName("GrothaSunglassesMan"), nullptr);
+    EXPECT_EQ(SunglassesMask & 1, 0);
+    EXPECT_EQ(gw->shadesAngle, 0);
 }
 
 TEST_F(Grotha, DigRewardByRowAndDistance) {
