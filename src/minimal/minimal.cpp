@@ -329,6 +329,11 @@ s32 MinimalSlotLoad(s32 slot, const char* fileName, f32 motionSpeed) {
         ByteSwapBegin();
         u32 pos = 32, tag = 0;
         s.model = static_cast<KZS_OBJECT*>(ReadChunkFile(image, archive, &pos, &tag));
+        if (s.model && !ConvertSpanValid(s.model, sizeof(KZS_OBJECT))) {
+            GameLogWarn("minimal: %s has a model shorter than a node", fileName);
+            ChunkObjectRelease(s.model);
+            s.model = nullptr;
+        }
         if (s.model) ByteSwapMeshObjectTree(s.model);
         ByteSwapEnd();
         if (!s.model) {

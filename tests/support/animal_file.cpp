@@ -22,8 +22,10 @@ std::vector<uint8_t> AnimalFileImage(const AnimalFileSpec& spec) {
     node.PutPtr(0);  // child
     node.PutPtr(0);  // sibling
     node.PutF(0.0f); // quaternion w
+    std::vector<uint8_t> nodeBytes = node.Bytes();
+    if (spec.nodeBytes < nodeBytes.size()) nodeBytes.resize(spec.nodeBytes);
     ChunkFileWriter model;
-    model.Add("KZCM", node.Bytes(), {});
+    model.Add("KZCM", nodeBytes, {});
 
     const std::vector<uint8_t> archive = TextureArchiveImage(spec.textures);
 

@@ -14,6 +14,7 @@ struct AnimalFileSpec {
     uint32_t motionFrames = 12; // frame count of the motion; 0 leaves the motion out
     int32_t archiveOffset = -1; // >= 0: header word 1 as given instead of the true offset
     int32_t motionOffset = -1;  // >= 0: header word 2 as given instead of the true offset
+    uint32_t nodeBytes = 56;    // bytes of the model's node written (56: the whole node)
 };
 
 std::vector<uint8_t> AnimalFileImage(const AnimalFileSpec& spec = {});

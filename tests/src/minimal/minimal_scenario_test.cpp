@@ -45,7 +45,7 @@ class Animals_ : public ObjectStage {
 
 TEST_F(Animals_, AnimalFilesFillTheSlotsAndBadOnesLeaveThemEmpty) {
     // Stage 12's kinds: 1 2 4 13 20. GOMA is good, RAKO names an archive past its end, CHIT a
-    // motion past its end, SHEP is missing, PHEN is good without a motion.
+    // motion past its end, SHEP's node is cut short, PHEN is good without a motion.
     AnimalFileWrite(res, "GOMA");
     AnimalFileSpec farArchive;
     farArchive.archiveOffset = 100000;
@@ -53,6 +53,9 @@ TEST_F(Animals_, AnimalFilesFillTheSlotsAndBadOnesLeaveThemEmpty) {
     AnimalFileSpec farMotion;
     farMotion.motionOffset = 0x7FFFFFFF;
     AnimalFileWrite(res, "CHIT", farMotion);
+    AnimalFileSpec cut;
+    cut.nodeBytes = 20;
+    AnimalFileWrite(res, "SHEP", cut);
     AnimalFileSpec still;
     still.motionFrames = 0;
     AnimalFileWrite(res, "PHEN", still);
