@@ -23,7 +23,7 @@ s32 BattleWait = 0;
 const s8 BattleRosterIds[BATTLE_SLOTS] = {0, 1, 6, 7, 4, 5, 8, 12, 15, 16, 13, 14, -1, -1, -1};
 
 namespace {
-enum : s32 { GAMES = 7, SLOT_COUNT = 12, STAGE_WAIT = 181, JOIN_WAIT = 30, GARDEN_STAGE = 90 };
+enum : s32 { GAMES = 7, SLOT_COUNT = 12, STAGE_WAIT = 181, JOIN_WAIT = 30 };
 enum : u32 { STORY_CLEARED = 13459 };
 
 // The roster slots of each game (-1 empty).
@@ -315,16 +315,8 @@ void BattleStart() {
 
 void GardenBattleStart(s32 game) {
     BattleSaveAndLeave(9);
-    StorySequenceClear();
-    GardenEntryMode = static_cast<u8>(game == 4 ? 1 : 2);
-    PrevStageNumber = StageNumber;
-    StageNumber = GARDEN_STAGE;
+    GardenPlayStart(static_cast<u8>(game == 4 ? 1 : 2)); // the race or the karate
     GardenTwoPlayer = 1;
-    Player1Char = 0;
-    SplitScreen = 0;
-    TwoPlayerMode = 0;
-    DemoKind = 0;
-    NextGameModeState = GM_SESSION_NEW;
 }
 
 void JoinStep() {

@@ -108,18 +108,6 @@ void EmblemGrid(u32 press) {
     }
 }
 
-void GardenStart() {
-    StorySequenceClear();
-    PrevStageNumber = StageNumber;
-    StageNumber = GARDEN_STAGE;
-    Player1Char = 0;
-    SplitScreen = 0;
-    TwoPlayerMode = 0;
-    DemoKind = 0;
-    GardenEntryMode = 0;
-    NextGameModeState = GM_SESSION_NEW;
-}
-
 // ---- Sound test ----
 
 void SoundTestClose() {
@@ -198,6 +186,18 @@ void Songs(u32 press) {
 }
 } // namespace
 
+void GardenPlayStart(u8 entryMode) {
+    StorySequenceClear();
+    PrevStageNumber = StageNumber;
+    StageNumber = GARDEN_STAGE;
+    Player1Char = 0;
+    SplitScreen = 0;
+    TwoPlayerMode = 0;
+    DemoKind = 0;
+    GardenEntryMode = entryMode;
+    NextGameModeState = GM_SESSION_NEW;
+}
+
 void EmblemResultEnter() {
     static const s32 kRows[] = {ROW_EMBLEMS, ROW_SCREEN_EFFECT, ROW_SHARE};
     MenuEnter(kRows, 3, "advsng_3.adx", 0);
@@ -261,7 +261,7 @@ s32 EmblemResultHandler() {
     case 9:
     case 10:
         if (r.h.busy) break;
-        GardenStart();
+        GardenPlayStart(0);
         return 1;
     default:
         break;

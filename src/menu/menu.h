@@ -837,6 +837,8 @@ void PlayTimeSplit(u32 frames, s32* hours, s32* minutes, s32* seconds);
 void MenuPlayTimeDraw(const f32* point, s32 hours, s32 minutes, s32 seconds, f32 scale);
 void EmblemResultEnter();
 s32 EmblemResultHandler();
+// A visit of the garden as the next play (entry mode 0 a visit, 1 the creature race, 2 karate).
+void GardenPlayStart(u8 entryMode);
 
 // ---- Sound test (row 10, menu id 8) -------------------------------------------------------------
 
@@ -1070,11 +1072,11 @@ f32 TwoPVSCardScale(f32 cardX);
 
 // ---- Two-player battle select (menu id 16) -----------------------------------------------------------
 
-extern s32 BattlePick[2]; // each player's entry of the game's character slots
+extern s32 BattlePick[2];      // each player's entry of the game's character slots
 extern s32& BattleLevel;       // 0-3: the stage screen's stageRow
 extern s8& BattleStage;        // 0 random, 1-3 a stage: the stage screen's stageColumn
 extern s32& BattleSettingsRow; // the cursor is on the settings line: the stage screen's buttonSelected
-extern s32 BattleWait;                         // frames counted by the waiting steps
+extern s32 BattleWait;         // frames counted by the waiting steps
 extern const s8 BattleRosterIds[BATTLE_SLOTS]; // the character id of each roster slot, -1 none
 void BattleSelectEnter();
 void BattleScreensClose();

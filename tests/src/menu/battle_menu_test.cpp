@@ -33,6 +33,7 @@ class BattleMenu : public MenuModeTest {
         TwoPlayerMode = 0;
         BattleKind = 0;
         RoundWinnerChar = 0xFF;
+        GardenTwoPlayer = 0;
         std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
         if (ControllerManager* m = ControllerManager::Instance()) m->startController = -1;
     }
@@ -147,13 +148,18 @@ TEST_F(BattleMenu, SettingsSetHandicapTimeLimitAndBattlesAndARandomCellDrawsFrom
         uint16_t button;
         u8 handicap, timeLimit, mode; // after the move
     } moves[] = {
-        {plat::PAD_SLOT_RIGHT, 0, 1, 2},                                  // auto handicap off
-        {plat::PAD_SLOT_DOWN, 0, 1, 2},  {plat::PAD_SLOT_RIGHT, 0, 1, 2}, // the setting waits for auto
-                                                                          // handicap
-        {plat::PAD_SLOT_UP, 0, 1, 2},    {plat::PAD_SLOT_LEFT, 1, 1, 2},  // on again: 1 + the setting
-        {plat::PAD_SLOT_DOWN, 1, 1, 2},  {plat::PAD_SLOT_RIGHT, 2, 1, 2}, {plat::PAD_SLOT_DOWN, 2, 1, 2},
-        {plat::PAD_SLOT_RIGHT, 2, 0, 2},                                  // time limit off
-        {plat::PAD_SLOT_DOWN, 2, 0, 2},  {plat::PAD_SLOT_RIGHT, 2, 0, 1}, // best of several battles
+        {plat::PAD_SLOT_RIGHT, 0, 1, 2}, // auto handicap off
+        {plat::PAD_SLOT_DOWN, 0, 1, 2},
+        {plat::PAD_SLOT_RIGHT, 0, 1, 2}, // the setting waits for auto
+                                         // handicap
+        {plat::PAD_SLOT_UP, 0, 1, 2},
+        {plat::PAD_SLOT_LEFT, 1, 1, 2}, // on again: 1 + the setting
+        {plat::PAD_SLOT_DOWN, 1, 1, 2},
+        {plat::PAD_SLOT_RIGHT, 2, 1, 2},
+        {plat::PAD_SLOT_DOWN, 2, 1, 2},
+        {plat::PAD_SLOT_RIGHT, 2, 0, 2}, // time limit off
+        {plat::PAD_SLOT_DOWN, 2, 0, 2},
+        {plat::PAD_SLOT_RIGHT, 2, 0, 1}, // best of several battles
     };
     int i = 0;
     for (const Move& m : moves) {
@@ -180,6 +186,7 @@ TEST_F(BattleMenu, SettingsSetHandicapTimeLimitAndBattlesAndARandomCellDrawsFrom
 }
 
 TEST_F(BattleMenu, PicksNeverShareASlotAndBackingOutReturnsToTheGameChoice) {
+    SaveImageBuf[12854] = 1; // the creature race is open
     ToGameChoice();
     Button(0, plat::PAD_SLOT_RIGHT, 2); // treasure hunt: slots 4, 8, 9, 5
     Button(0, plat::PAD_SLOT_A);
@@ -208,6 +215,21 @@ TEST_F(BattleMenu, PicksNeverShareASlotAndBackingOutReturnsToTheGameChoice) {
     Button(0, plat::PAD_SLOT_A);
     EXPECT_EQ(MenuSeLast, 0x800A);
     EXPECT_EQ(MenuStep, 2);
+
+    // The creature race (open) starts the garden for two; back from it, the game choice again.
+    Button(0, plat::PAD_SLOT_LEFT, 2);
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_GE(Until(100, [this] { return last == 1; }), 0);
+    EXPECT_EQ(StageNumber, 90);
+    EXPECT_EQ(GardenEntryMode, 1);
+    EXPECT_EQ(GardenTwoPlayer, 1);
+    EXPECT_EQ(MenuReturnReason, 9);
+    MenuModeFree();
+    TaskReleaseAll();
+    Start();
+    EXPECT_EQ(MenuId, MENU_BATTLE);
+    ASSERT_GE(Until(100, [] { return MenuStep == 2; }), 0); // player 2 is still assigned
+    EXPECT_EQ(BattleARec.battleKind, 0);
 }
 
 TEST_F(BattleMenu, RandomBattlesDrawOnlyExistingAndAvailableStages) {
