@@ -12,7 +12,10 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/figure/drumlow/foot_draw.h"
 #include "src/figure/grotha/grotha_local.h"
+#include "src/Camera/camera.h"
 #include "src/c_colli.h"
+#include "src/move.h"
+#include "src/stage_session.h"
 #include "src/player_action.h"
 #include "src/player_contact.h"
 #include "src/player_file.h"
@@ -242,6 +245,13 @@ void Display(Task* task) {
     if (!d || !gw) return;
     PlayerWork* pw = &gw->head;
     if (FrozenPlayer && FrozenPlayer != pw->pl + 1) return;
+    // On the other player's half of a split screen the body is drawn only when it is in view, in
+    // front of the camera and at most 1000 away.
+    if (SplitScreen == 1 && !FrozenPlayer && CameraCurScreen != pw->pl) {
+        KZS_VECTOR v;
+        kzCalcPoint(kzMatrixStack.current, &v, &d->pos, 0);
+        if (PointOutOfCameraView(&d->pos, 50.0f) || v.z < -1000.0f || v.z > 0.0f) return;
+    }
     FootStateBegin(pw);
     StageLightSetForPlayer(pw->pl);
     FootViewStore(d, pw, GrothaMotionCount(pw->charId));

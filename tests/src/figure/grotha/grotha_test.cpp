@@ -23,12 +23,14 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/land.h"
 #include "src/player_file.h"
 #include "src/score.h"
+#include "src/stage_session.h"
 #include "tests/support/carry_object.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/memory_probe.h"
@@ -865,6 +867,21 @@ TEST_F(GrothaItems, UpgradeItemsAtTheBodysNodes) {
     const f32 dx = lowered.x - shades.x, dy = lowered.y - shades.y, dz = lowered.z - shades.z;
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 2.0f * std::sin(3.14159265f / 8.0f), 1e-3f);
     gw->shadesAngle = 0x2000;
+    // On the other player's half of a split screen a body behind the camera or more than 1000
+    // in front of it is not drawn; on its own half it is.
+    TaskData1* d = PlayerData1Tbl[0];
+    const KZS_VECTOR at = d->pos;
+    SplitScreen = 1;
+    for (f32 z : {50.0f, -1500.0f}) {
+        SCOPED_TRACE(z);
+        d->pos = {0.0f, 0.0f, z};
+        CameraCurScreen = 1;
+        EXPECT_EQ(Draw(0x400, 0), (std::vector<int>{}));
+        CameraCurScreen = 0;
+        EXPECT_EQ(Draw(0x400, 0), (std::vector<int>{162, 163}));
+    }
+    SplitScreen = 0;
+    d->pos = at;
     // A missing item model is not drawn.
     PlayerModelTbl[162].model = nullptr;
     EXPECT_EQ(Draw(0x400, 0), (std::vector<int>{163}));
