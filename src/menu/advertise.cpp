@@ -297,6 +297,7 @@ s32 MenuModeExec() {
 }
 
 void MenuModeFree() {
+    MusicTestOn = 0; // a sound-test song left playing: the next music loops again
     CardRelease();
     SeStopAll();
     SoundPaused = 0;
