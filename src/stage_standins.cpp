@@ -67,6 +67,7 @@
 #include "src/Enemy/Beeton/e_beeton.h"
 #include "src/Enemy/E1000/e_1000.h"
 #include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Ghost/e_ghost.h"
 #include "src/Enemy/Gold/e_gold.h"
 #include "src/Enemy/Kumi/e_kumi.h"
 #include "src/Enemy/Kyoko/e_kyoko.h"
@@ -76,6 +77,7 @@
 #include "src/Enemy/Saru/e_saru.h"
 #include "src/Enemy/Shouko/e_shouko.h"
 #include "src/Enemy/Uni/e_uni.h"
+#include "src/Enemy/Vendra/e_vendra.h"
 #include "src/module_table.h"
 #include "src/particlecore.h"
 #include "src/path.h"
@@ -194,7 +196,11 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, BatabataExec, "E BATABATA"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, BeetonExec, "E BEETON"},
     {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, ESaruExec, "E SARU"},
-    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EUniExec, "E UNI"}};
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EUniExec, "E UNI"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EGhostExec, "E GHOST"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EPathGhostExec, "E PATHGHOST"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
+    {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EPathVendraExec, "E PATHVENDRA"}};
 
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

@@ -1,6 +1,6 @@
 // Ghosts and liquid creatures through the program's own path: the direct start plays the
-// synthetic stage 12 with them placed from its SET file and the test character walking, spinning
-// and being frightened, grabbed and thrown back.
+// synthetic stage 12 with them placed from its SET file through the stand-in stages' object
+// list, and the test character walking, spinning, frightened, grabbed and thrown back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stage_standins.h"
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/enemy_stage.h"
@@ -36,12 +37,10 @@ namespace {
 // The objects stand this far along x, out of reach of where the stage starts the character.
 const f32 kX = 300.0f;
 
-enum : u16 { OBJ_GHOST = 0, OBJ_VENDRA = 1, OBJ_PATHGHOST = 2, OBJ_PATHVENDRA = 3 };
-SetObjListEntry g_objects[4] = {{TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EGhostExec, "E GHOST"},
-                                {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
-                                {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EPathGhostExec, "E PATHGHOST"},
-                                {TASK_DATA1, 2, SET_CLIP_FIRST, 0.0f, EPathVendraExec, "E PATHVENDRA"}};
-SetObjList g_objectList = {4, g_objects};
+// Object types of the stand-in stages' own object list.
+u16 Obj(const char* name) {
+    return StageFixtureObjectType(name);
+}
 
 class SpiritScenario : public EnemyStageScenario {
   protected:
@@ -51,7 +50,7 @@ class SpiritScenario : public EnemyStageScenario {
     }
     // Plays stage 12 with these objects, the test character standing at the point.
     void Play(const std::vector<StageFixtureSetObject>& objects, KZS_VECTOR at = {0.0f, kGround, 0.0f}) {
-        EnemyStageScenario::Play(&g_objectList, objects, at);
+        EnemyStageScenario::Play(&StageStandInObjectsDefault, objects, at);
         VibrationOn = 1;
     }
     static TaskData1* Hero() { return PlayerData1Tbl[0]; }
@@ -83,7 +82,7 @@ class SpiritScenario : public EnemyStageScenario {
 // A lurker (type 1), range 0 + 50, invisible and untouchable until it frightens the character
 // that comes near at the height above the floor.
 void SpiritScenario::Fright(f32 height, bool request) {
-    Play({{OBJ_GHOST, {0, 0x00ff, 0}, {kX, kGround, 0.0f}, {1.0f, 0.0f, 0.0f}}});
+    Play({{Obj("E GHOST"), {0, 0x00ff, 0}, {kX, kGround, 0.0f}, {1.0f, 0.0f, 0.0f}}});
     Task* ghost = SetStatusTbl[0].task;
     ASSERT_NE(ghost, nullptr);
     TaskData1* d = ghost->data1;
@@ -121,8 +120,8 @@ TEST_F(SpiritScenario, FrightOnlyRumblesForAPlayerInTheAir) {
 TEST_F(SpiritScenario, CirclersKeepToTheirRadiusAndOneOfRadiusZeroStaysAtHome) {
     // Circlers (type 0) of radius 20 + 100 and -100 + 100, range 50; the character stands
     // at the first one's centre, out of their sight.
-    Play({{OBJ_GHOST, {0, 0, 0}, {kX, kGround + 20.0f, 0.0f}, {0.0f, 0.0f, 20.0f}},
-          {OBJ_GHOST, {0, 0, 0}, {kX, kGround + 20.0f, 200.0f}, {0.0f, 0.0f, -100.0f}}},
+    Play({{Obj("E GHOST"), {0, 0, 0}, {kX, kGround + 20.0f, 0.0f}, {0.0f, 0.0f, 20.0f}},
+          {Obj("E GHOST"), {0, 0, 0}, {kX, kGround + 20.0f, 200.0f}, {0.0f, 0.0f, -100.0f}}},
          {kX, kGround, 0.0f});
     Task* wide = SetStatusTbl[0].task;
     Task* none = SetStatusTbl[1].task;
@@ -142,7 +141,7 @@ TEST_F(SpiritScenario, CirclersKeepToTheirRadiusAndOneOfRadiusZeroStaysAtHome) {
 
 TEST_F(SpiritScenario, LargeGhostTakesThreeHitsIgnoringHitsSixtyFramesAfterTheFirstTwo) {
     // Type 4, range 20 + 50, radar kind 255; the character waits beside it.
-    Play({{OBJ_GHOST, {0, 0x00ff, 0}, {kX, kGround, 0.0f}, {4.0f, 20.0f, 0.0f}}},
+    Play({{Obj("E GHOST"), {0, 0x00ff, 0}, {kX, kGround, 0.0f}, {4.0f, 20.0f, 0.0f}}},
          {kX - 40.0f, kGround, 0.0f});
     Task* ghost = SetStatusTbl[0].task;
     ASSERT_NE(ghost, nullptr);
@@ -192,7 +191,7 @@ TEST_F(SpiritScenario, LargeGhostTakesThreeHitsIgnoringHitsSixtyFramesAfterTheFi
 
 TEST_F(SpiritScenario, GrabberRidesATouchedPlayerAndFadesHomeAfterLettingGo) {
     // Type 3, range 30 + 50, 60 units ahead of the character.
-    Play({{OBJ_GHOST, {0, 0x0000, 0}, {kX + 60.0f, kGround, 0.0f}, {3.0f, 30.0f, 0.0f}}},
+    Play({{Obj("E GHOST"), {0, 0x0000, 0}, {kX + 60.0f, kGround, 0.0f}, {3.0f, 30.0f, 0.0f}}},
          {kX, kGround, 0.0f});
     Task* ghost = SetStatusTbl[0].task;
     ASSERT_NE(ghost, nullptr);
@@ -234,7 +233,8 @@ TEST_F(SpiritScenario, GrabberRidesATouchedPlayerAndFadesHomeAfterLettingGo) {
 
 TEST_F(SpiritScenario, ChaserGivesUpAfterSixHundredFramesAndFadesHome) {
     // Type 2, range 100 + 50, 100 units beside the character's walk.
-    Play({{OBJ_GHOST, {0, 0x00ff, 0}, {kX, kGround, 100.0f}, {2.0f, 100.0f, 0.0f}}}, {kX, kGround, 0.0f});
+    Play({{Obj("E GHOST"), {0, 0x00ff, 0}, {kX, kGround, 100.0f}, {2.0f, 100.0f, 0.0f}}},
+         {kX, kGround, 0.0f});
     Task* ghost = SetStatusTbl[0].task;
     ASSERT_NE(ghost, nullptr);
     TaskData1* d = ghost->data1;
@@ -263,7 +263,7 @@ int ArmShapes(const TaskData1* d) {
 
 TEST_F(SpiritScenario, CreatureStretchesItsArmsTheFrameAfterItSeesAPlayerAndFallsToASpin) {
     // Type 0 (arms), laser speed 2, range 40 + 60; laser size 20, attack period 100.
-    Play({{OBJ_VENDRA, {20, 0x00ff, 100}, {kX, kGround, 0.0f}, {0.0f, 2.0f, 40.0f}}});
+    Play({{Obj("E VENDRA"), {20, 0x00ff, 100}, {kX, kGround, 0.0f}, {0.0f, 2.0f, 40.0f}}});
     Task* creature = SetStatusTbl[0].task;
     ASSERT_NE(creature, nullptr);
     TaskData1* d = creature->data1;
@@ -314,7 +314,7 @@ TEST_F(SpiritScenario, CreatureStretchesItsArmsTheFrameAfterItSeesAPlayerAndFall
 
 TEST_F(SpiritScenario, TurretChargesAfterItsPeriodAndFiresBothEyesEveryFiftyFrames) {
     // Type 1 (standing turret): sweep rate 16 / 256, laser size 20, period 30, range 40 + 60.
-    Play({{OBJ_VENDRA, {0x1014, 0x00ff, 30}, {kX, kGround, 0.0f}, {1.0f, 2.0f, 40.0f}}});
+    Play({{Obj("E VENDRA"), {0x1014, 0x00ff, 30}, {kX, kGround, 0.0f}, {1.0f, 2.0f, 40.0f}}});
     Task* creature = SetStatusTbl[0].task;
     ASSERT_NE(creature, nullptr);
     TaskData1* d = creature->data1;
@@ -346,7 +346,7 @@ TEST_F(SpiritScenario, TurretChargesAfterItsPeriodAndFiresBothEyesEveryFiftyFram
 
 TEST_F(SpiritScenario, BurstCreatureBlobsStayInTheirAreaExplodeAfterTheirFuseAndPopTogether) {
     // Type 6: 20 above home with 12 blobs, range 40 + 60; the blob area 40 units each way.
-    Play({{OBJ_VENDRA, {0x0014, 0x00ff, 0x0014}, {kX, kGround, 0.0f}, {6.0f, 20.125f, 40.0f}}});
+    Play({{Obj("E VENDRA"), {0x0014, 0x00ff, 0x0014}, {kX, kGround, 0.0f}, {6.0f, 20.125f, 40.0f}}});
     Task* creature = SetStatusTbl[0].task;
     ASSERT_NE(creature, nullptr);
     TaskData1* d = creature->data1;
@@ -412,8 +412,8 @@ TEST_F(SpiritScenario, BurstCreatureBlobsStayInTheirAreaExplodeAfterTheirFuseAnd
 
 TEST_F(SpiritScenario, PathGhostsWaitUnseenThenDriftAtTheirSpeedAndFadeWhenStruck) {
     // Two ghosts on path 6, trigger radius 0.1 x 400 + 10: one drifting at 0.25 x 10, one at 0.
-    Play({{OBJ_PATHGHOST, {0x6000, 0, 0}, {kX, kGround + 10.0f, 0.0f}, {0.1f, 0.0f, 0.25f}},
-          {OBJ_PATHGHOST, {0x6000, 0, 0}, {kX, kGround + 10.0f, 60.0f}, {0.1f, 0.0f, 0.0f}}});
+    Play({{Obj("E PATHGHOST"), {0x6000, 0, 0}, {kX, kGround + 10.0f, 0.0f}, {0.1f, 0.0f, 0.25f}},
+          {Obj("E PATHGHOST"), {0x6000, 0, 0}, {kX, kGround + 10.0f, 60.0f}, {0.1f, 0.0f, 0.0f}}});
     Task* a = SetStatusTbl[0].task;
     Task* b = SetStatusTbl[1].task;
     ASSERT_NE(a, nullptr);
@@ -449,7 +449,7 @@ TEST_F(SpiritScenario, PathGhostsWaitUnseenThenDriftAtTheirSpeedAndFadeWhenStruc
 TEST_F(SpiritScenario, PathCreatureFiresTwoEyeLasersEveryFortyFramesInsideItsStretch) {
     // Path 6 with laser speed 3, the stretch from point 0 to point 1 (distance 0 to 200),
     // drifting at 0.1 x 10.
-    Play({{OBJ_PATHVENDRA, {0x6003, 0, 0x0001}, {kX, kGround + 10.0f, 0.0f}, {0.1f, 0.0f, 0.1f}}});
+    Play({{Obj("E PATHVENDRA"), {0x6003, 0, 0x0001}, {kX, kGround + 10.0f, 0.0f}, {0.1f, 0.0f, 0.1f}}});
     Task* creature = SetStatusTbl[0].task;
     ASSERT_NE(creature, nullptr);
     TaskData1* d = creature->data1;
