@@ -187,6 +187,8 @@ TEST_F(ExtrasMenu, SoundTestListsHeardMusicOnlyAndASongThatEndsReturnsToItsList)
     ToMainMenu();
     ToExtrasEntry(3);
     EXPECT_EQ(SoundTestRec.categories[0].count, 2);
+    EXPECT_EQ(SoundTestWork.disc[1], 0.0f); // the disc has slid in and is drawn
+    EXPECT_EQ(SoundTestDiscDrawn, 1);
     EXPECT_STREQ(SoundTestTrackFile(1, 0), "BOSS_07.ADX");
     EXPECT_STREQ(SoundTestTrackFile(1, 1), "boss_03.adx");
     for (s32 c = 1; c < 5; c++) // the menus' own music of category 6 has been heard on the way
@@ -215,6 +217,9 @@ TEST_F(ExtrasMenu, SoundTestListsHeardMusicOnlyAndASongThatEndsReturnsToItsList)
     ASSERT_GE(Until(100, [] { return MenuStep == 3; }), 0);
     Press("Z");
     ASSERT_GE(Until(100, [] { return MenuId == MENU_MAIN && MenuStep == 10; }), 0);
+    ASSERT_GE(Until(40, [] { return SoundTestWork.disc[1] >= 29.0f; }), 0); // slid out: not drawn
+    Frame();
+    EXPECT_EQ(SoundTestDiscDrawn, 0);
 }
 
 } // namespace
