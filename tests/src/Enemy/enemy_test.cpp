@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "src/Enemy/enemy.h"
+#include "src/minimal/minimal.h"
 #include "src/c_colli.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -241,7 +242,12 @@ TEST_F(EnemyTest, DefeatDropsADriveAndAnAnimalInOnePlayerPlayOnly) {
         EXPECT_EQ(dmy->data1->timer, 4);
         EXPECT_EQ(dmy->data1->index, 1);
         EXPECT_EQ(TaskCountByName("VendraDrive"), twoPlayers ? 0 : 1);
-        EXPECT_EQ(TaskCountByName("MinimalFlying"), twoPlayers ? 0 : 1);
+        Task* animal = TaskFindByName("Minimal_Exec");
+        EXPECT_EQ(animal != nullptr, !twoPlayers);
+        if (animal) {
+            EXPECT_EQ(animal->data1->status & MINIMAL_UNCOUNTED, MINIMAL_UNCOUNTED);
+            EXPECT_EQ(MinimalWorkOf(animal)->mode, MINIMAL_FLYING);
+        }
         TaskReleaseAll();
     }
 }
