@@ -176,6 +176,14 @@ TEST_F(KeyScenario, KeyRevealsTheItemBoxAndSpringsInItsPlaceOnce) {
     Frame();
     EXPECT_EQ(Placed(2), nullptr);
     EXPECT_EQ(SetStatusTbl[2].flags & SET_STATUS_MAYSPAWN, 0);
+    // Culled and made again, a revealed one reveals at once, whatever its key says now.
+    Put(0, {2000.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(60, [] { return Placed(3) == nullptr; }), 0);
+    KdKeyFlags = 0;
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(60, [] { return Placed(3) != nullptr; }), 0);
+    EXPECT_GE(Until(3, [] { return Placed(3)->child != nullptr; }), 0);
+    EXPECT_EQ(Placed(3)->child->exec, SpringBExec);
 }
 
 TEST_F(KeyScenario, WarpHoleOpensAndCarriesAPlayerToTheOtherHoleWithACooldown) {
