@@ -53,8 +53,8 @@ void KdRingCircleLayout(const KZS_VECTOR* origin, KZS_ANGLE ax, KZS_ANGLE ay, s3
     RingCircleLayout(origin, ax & 0xFFFF, ay & 0xFFFF, 0, arc, radius, count, out);
 }
 
-void KdRingLineCreate(Task* task) {
-    RingPatternWork* w = RingPatternSetup(task, KdRingLineExec);
+void KdRingLineSetup(Task* task, TaskRoutine exec) {
+    RingPatternWork* w = RingPatternSetup(task, exec);
     if (!w) return;
     task->disp = KdRingDisplay;
     const TaskData1* d = task->data1;
@@ -62,13 +62,21 @@ void KdRingLineCreate(Task* task) {
                      SetParamFloat(d->scale.x) + 10.0f);
 }
 
-void KdRingCircleCreate(Task* task) {
-    RingPatternWork* w = RingPatternSetup(task, KdRingCircleExec);
+void KdRingCircleSetup(Task* task, TaskRoutine exec) {
+    RingPatternWork* w = RingPatternSetup(task, exec);
     if (!w) return;
     task->disp = KdRingDisplay;
     const TaskData1* d = task->data1;
     KdRingCircleLayout(&d->pos, d->ang[0], d->ang[1], RingCircleArc(d->scale.y),
                        SetParamFloat(d->scale.x) + 10.0f, d->byte3, w->pos);
+}
+
+void KdRingLineCreate(Task* task) {
+    KdRingLineSetup(task, KdRingLineExec);
+}
+
+void KdRingCircleCreate(Task* task) {
+    KdRingCircleSetup(task, KdRingCircleExec);
 }
 
 void KdRingLineExec(Task* task) {

@@ -4,6 +4,7 @@
 // also serve the switch rings.
 #pragma once
 #include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
 
 struct Task;
 
@@ -13,6 +14,10 @@ enum : s32 {
     KDRING_AT_ONCE_STAGE = 34, // the line's rings appear at once on this stage
 };
 
+// The set-up of a wave pattern laid out as a line or an arc (the key rings' and the switch
+// rings'), with the glow as its display.
+void KdRingLineSetup(Task* task, TaskRoutine exec);
+void KdRingCircleSetup(Task* task, TaskRoutine exec);
 void KdRingLineCreate(Task* task);
 void KdRingCircleCreate(Task* task);
 void KdRingLineExec(Task* task);

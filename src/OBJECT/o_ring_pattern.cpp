@@ -195,21 +195,11 @@ void RingCircleCreate(Task* task) {
 }
 
 void SwRingLineCreate(Task* task) {
-    RingPatternWork* w = RingPatternSetup(task, SwRingExec);
-    if (!w) return;
-    task->disp = KdRingDisplay;
-    const TaskData1* d = task->data1;
-    KdRingLineLayout(&d->pos, d->ang[0], d->ang[1], SetParamFloat(d->scale.y), w->pos, d->byte3,
-                     SetParamFloat(d->scale.x) + 10.0f);
+    KdRingLineSetup(task, SwRingExec);
 }
 
 void SwRingCircleCreate(Task* task) {
-    RingPatternWork* w = RingPatternSetup(task, SwRingExec);
-    if (!w) return;
-    task->disp = KdRingDisplay;
-    const TaskData1* d = task->data1;
-    KdRingCircleLayout(&d->pos, d->ang[0], d->ang[1], RingCircleArc(d->scale.y),
-                       SetParamFloat(d->scale.x) + 10.0f, d->byte3, w->pos);
+    KdRingCircleSetup(task, SwRingExec);
 }
 
 void SwRingExec(Task* task) {
