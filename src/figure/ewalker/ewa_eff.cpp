@@ -101,8 +101,7 @@ void LinkClear(Task* target, Task* mark) {
 }
 
 bool Countable(const Task* target) {
-    const ColliInfo* ci = target && target->data1 ? target->data1->colli : nullptr;
-    return ci && ci->shapes && ci->shapeCount && !(ci->shapes[0].attr & 0x800000) && target->data1->kind != 8;
+    return WalkerTargetCountable(target);
 }
 
 // Ends a mark or laser: retired, display off; a mark not yet released gives its count back now.
@@ -714,4 +713,23 @@ void TargetMarkClear(EnemyWork* work) {
         m->target = nullptr;
     }
     work->lockOn = nullptr;
+}
+
+bool WalkerTargetCountable(const Task* target) {
+    const ColliInfo* ci = target && target->data1 ? target->data1->colli : nullptr;
+    return ci && ci->shapes && ci->shapeCount && !(ci->shapes[0].attr & 0x800000) && target->data1->kind != 8;
+}
+
+s32 WalkerLockNumber(const Task* mark) {
+    const WalkerMark* m = mark ? SlotAs<WalkerMark*>(mark->work16) : nullptr;
+    if (!m || !WalkerTargetCountable(m->target)) return 0;
+    s32 n = 1;
+    s32 guard = 0; // a chain holds at most 32 marks; a damaged link cannot loop for ever
+    for (const Task* t = m->prev; t && guard < 64; guard++) {
+        const WalkerMark* p = SlotAs<WalkerMark*>(t->work16);
+        if (!p) break;
+        if (WalkerTargetCountable(p->target)) n++;
+        t = p->prev;
+    }
+    return n;
 }

@@ -169,6 +169,13 @@ struct WalkerLaunchRecord {
 };
 static_assert(sizeof(WalkerLaunchRecord) == 16);
 
+// A target that counts for the bonus and the lock numbers: a collision whose first shape lacks
+// attribute 0x800000, and no data1 kind 8.
+bool WalkerTargetCountable(const Task* target);
+// The lock number of a mark task: 1 + the counting marks before it in its chain; 0 when its own
+// target does not count (no number is drawn).
+s32 WalkerLockNumber(const Task* mark);
+
 // Bonus grade of n countable marks at release, and one step up the kill ladder.
 s16 WalkerGradeOf(s32 countable);
 s16 WalkerGradeStep(s16 grade);

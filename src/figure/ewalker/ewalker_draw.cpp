@@ -208,6 +208,31 @@ void BodyDisplay(Task* task, const NodeSet& set) {
     SalvoPoints(ww, &set == &kSetT);
 }
 
+// The number-font pictures: digits 0-9 at their own entries, the number frame at entry 11.
+constexpr KZS_SPRITE_FRAME kNumberFrames[12] = {
+    {16, 16, 8, 8, 0, 0, 255, 255, 0, 0},  {16, 16, 8, 8, 0, 0, 255, 255, 1, 0},
+    {16, 16, 8, 8, 0, 0, 255, 255, 2, 0},  {16, 16, 8, 8, 0, 0, 255, 255, 3, 0},
+    {16, 16, 8, 8, 0, 0, 255, 255, 4, 0},  {16, 16, 8, 8, 0, 0, 255, 255, 5, 0},
+    {16, 16, 8, 8, 0, 0, 255, 255, 6, 0},  {16, 16, 8, 8, 0, 0, 255, 255, 7, 0},
+    {16, 16, 8, 8, 0, 0, 255, 255, 8, 0},  {16, 16, 8, 8, 0, 0, 255, 255, 9, 0},
+    {16, 16, 8, 8, 0, 0, 255, 255, 10, 0}, {32, 16, 16, 8, 0, 0, 255, 255, 11, 0}};
+enum : s32 { NUMBER_FRAME = 11 };
+
+// The lock number right of a mark on the screen: the frame, then one or two digits.
+void LockNumberDraw(const Task* task, f32 x, f32 y, f32 depth) {
+    const s32 n = WalkerLockNumber(task);
+    KZS_TEXTURE_LIST* font = HudTexListGet();
+    if (n <= 0 || !font) return;
+    KZS_SPRITE sprite = {{x + 32.0f, y, depth}, 1.0f, 1.0f, 0, font, kNumberFrames};
+    kzDrawSprite2D(NUMBER_FRAME, &sprite, depth, SPRITE_BLEND_2D);
+    sprite.pos.x = x + 16.0f;
+    if (n >= 10) {
+        kzDrawSprite2D((n / 10) % 10, &sprite, depth, SPRITE_BLEND_2D);
+        sprite.pos.x = x + 24.0f;
+    }
+    kzDrawSprite2D(n % 10, &sprite, depth, SPRITE_BLEND_2D);
+}
+
 } // namespace
 
 void WalkerDisplayE(Task* task) {
@@ -283,6 +308,7 @@ void WalkerMarkDisplay(Task* task) {
     const f32 s = kAgeScale[m->age < 0 ? 0 : m->age > 7 ? 7 : m->age];
     KZS_SPRITE sprite = {{xy[0], xy[1], view.z * 0.0001f - 3.0f}, s, s, 0, ww->walkTex, &kSight};
     kzDrawSprite2D(0, &sprite, sprite.pos.z, SPRITE_BLEND_2D);
+    LockNumberDraw(task, xy[0], xy[1], sprite.pos.z);
 }
 
 void HomingLaserDisplay(Task* task) {

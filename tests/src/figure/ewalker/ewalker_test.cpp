@@ -508,6 +508,26 @@ TEST_F(Walker, ReleasedWalkerLeavesItsMarksAndLasersSafely) {
     EXPECT_EQ(TaskFindByName("DispTechniqueScore"), nullptr);
 }
 
+// Lock numbers of the marks the sight placed: counting marks only, in chain order; a target whose
+// first shape is marked 0x800000 gets no number and does not move the later ones.
+TEST_F(Walker, LockNumbersCountOnlyCountingMarks) {
+    Play();
+    Task* enemies[4];
+    Enemies(enemies);
+    enemies[1]->data1->colli->shapes[0].attr |= 0x800000;
+    Sight(26); // four marks
+    ASSERT_EQ(ww->lockCount, 4);
+    std::vector<s32> numbers;
+    std::vector<Task*> targets;
+    for (Task* t = ww->markChain; t && numbers.size() < 8; t = SlotAs<WalkerMark*>(t->work16)->next) {
+        numbers.push_back(WalkerLockNumber(t));
+        targets.push_back(SlotAs<WalkerMark*>(t->work16)->target);
+    }
+    EXPECT_EQ(targets, (std::vector<Task*>{enemies[0], enemies[1], enemies[2], enemies[3]}));
+    EXPECT_EQ(numbers, (std::vector<s32>{1, 0, 2, 3}));
+    EXPECT_EQ(WalkerLockNumber(nullptr), 0);
+}
+
 TEST_F(Walker, LaserFlyingExactlyAwayWithoutASideVectorKeepsItsDirection) {
     Play();
     Task* enemies[4];
