@@ -35,6 +35,8 @@ enum Out : s8 {
     OUT_EYE,
     OUT_NOZZLE_A,
     OUT_NOZZLE_B,
+    OUT_LAUNCHER_MOUNT,  // saves the matrix the launcher part is drawn from
+    OUT_LAUNCHER_MUZZLE, // a muzzle node of the launcher part
 };
 
 struct MarkedNode {
@@ -43,12 +45,31 @@ struct MarkedNode {
 };
 
 // Marked nodes of the four variants (E, T, C, D).
-constexpr MarkedNode kNodesE[] = {{249, OUT_ARM},  {251, OUT_BODY},     {253, OUT_SECOND},  {254, OUT_THIRD},
-                                  {269, OUT_FIST}, {256, OUT_LAUNCHER}, {261, OUT_GUN},     {264, OUT_GUN},
-                                  {271, OUT_EYE},  {273, OUT_NOZZLE_A}, {275, OUT_NOZZLE_B}};
-constexpr MarkedNode kNodesT[] = {
-    {294, OUT_ARM},      {296, OUT_BODY}, {298, OUT_SECOND}, {299, OUT_THIRD},    {314, OUT_FIST},
-    {302, OUT_LAUNCHER}, {311, OUT_GUN},  {316, OUT_EYE},    {318, OUT_NOZZLE_A}, {320, OUT_NOZZLE_B}};
+constexpr MarkedNode kNodesE[] = {{249, OUT_ARM},
+                                  {251, OUT_BODY},
+                                  {253, OUT_SECOND},
+                                  {254, OUT_THIRD},
+                                  {269, OUT_FIST},
+                                  {256, OUT_LAUNCHER_MOUNT},
+                                  {261, OUT_GUN},
+                                  {264, OUT_GUN},
+                                  {271, OUT_EYE},
+                                  {273, OUT_NOZZLE_A},
+                                  {275, OUT_NOZZLE_B},
+                                  {257, OUT_LAUNCHER_MUZZLE},
+                                  {259, OUT_LAUNCHER_MUZZLE}};
+constexpr MarkedNode kNodesT[] = {{294, OUT_ARM},
+                                  {296, OUT_BODY},
+                                  {298, OUT_SECOND},
+                                  {299, OUT_THIRD},
+                                  {314, OUT_FIST},
+                                  {302, OUT_LAUNCHER_MOUNT},
+                                  {311, OUT_GUN},
+                                  {316, OUT_EYE},
+                                  {318, OUT_NOZZLE_A},
+                                  {320, OUT_NOZZLE_B},
+                                  {303, OUT_LAUNCHER_MUZZLE},
+                                  {305, OUT_LAUNCHER_MUZZLE}};
 constexpr MarkedNode kNodesC[] = {
     {442, OUT_ARM},      {444, OUT_BODY}, {445, OUT_SECOND}, {446, OUT_THIRD},    {452, OUT_FIST},
     {447, OUT_LAUNCHER}, {448, OUT_GUN},  {449, OUT_EYE},    {453, OUT_NOZZLE_A}, {454, OUT_NOZZLE_B}};
@@ -60,6 +81,11 @@ struct NodeSet {
     const MarkedNode* nodes;
     s32 count;
     f32 beamX; // local x of the beam origin at the body node
+    // The launcher part drawn from the launcher mount (-1: the launcher is part of the body): its
+    // model, the model with the laser-blast upgrade, that upgrade's bit and the rest X offset.
+    s16 launcher, launcherBlast;
+    u32 blastBit;
+    f32 launcherX;
 };
 
 // The walker being drawn and the inverse of the view the node callback turns points back with.
@@ -68,6 +94,8 @@ const NodeSet* g_set = nullptr;
 KZS_MATRIX g_viewInverse;
 KZS_MATRIX g_glowMatrix; // the body node's matrix (world), for the salvo points
 bool g_glowValid = false;
+KZS_MATRIX g_launcherMount; // the launcher mount's current matrix, for the launcher part
+bool g_launcherMountValid = false;
 
 KZS_VECTOR World(const KZS_VECTOR& local, bool vector) {
     KZS_VECTOR v;
@@ -114,8 +142,15 @@ s32 NodeCallback(KZS_OBJECT* node) {
             Store(&pw->nodePos[6], &pw->nodeDir[8], o, fwd);
             break;
         case OUT_LAUNCHER:
+        case OUT_LAUNCHER_MUZZLE:
             Store(&pw->nodePos[WALKER_LAUNCHER], &pw->nodeDir[WALKER_LAUNCHER_DIR], o, fwd);
             ww->nudgeDir = World({0.0f, -1.0f, 0.0f}, true);
+            break;
+        case OUT_LAUNCHER_MOUNT: // the mount serves as launch point until the part's muzzle says better
+            Store(&pw->nodePos[WALKER_LAUNCHER], &pw->nodeDir[WALKER_LAUNCHER_DIR], o, fwd);
+            ww->nudgeDir = World({0.0f, -1.0f, 0.0f}, true);
+            g_launcherMount = *kzMatrixStack.current;
+            g_launcherMountValid = true;
             break;
         case OUT_GUN:
             Store(&pw->nodePos[WALKER_MUZZLE], &pw->nodeDir[WALKER_GUN_DIR], o, fwd);
@@ -136,10 +171,29 @@ s32 NodeCallback(KZS_OBJECT* node) {
     return 0;
 }
 
-constexpr NodeSet kSetE = {kNodesE, sizeof(kNodesE) / sizeof(kNodesE[0]), -10.0f};
-constexpr NodeSet kSetT = {kNodesT, sizeof(kNodesT) / sizeof(kNodesT[0]), -20.0f};
-constexpr NodeSet kSetC = {kNodesC, sizeof(kNodesC) / sizeof(kNodesC[0]), -10.0f};
-constexpr NodeSet kSetD = {kNodesD, sizeof(kNodesD) / sizeof(kNodesD[0]), -10.0f};
+constexpr NodeSet kSetE = {kNodesE, sizeof(kNodesE) / sizeof(kNodesE[0]), -10.0f, 258, 260, 0x400000, 3.0f};
+constexpr NodeSet kSetT = {kNodesT, sizeof(kNodesT) / sizeof(kNodesT[0]), -20.0f, 304, 306, 0x100, 7.5f};
+constexpr NodeSet kSetC = {kNodesC, sizeof(kNodesC) / sizeof(kNodesC[0]), -10.0f, -1, -1, 0, 0.0f};
+constexpr NodeSet kSetD = {kNodesD, sizeof(kNodesD) / sizeof(kNodesD[0]), -10.0f, -1, -1, 0, 0.0f};
+
+// The launcher part at the saved mount, turned by turretYaw and pushed back by its recoil; the
+// node callback stores the launch point and directions at its muzzle nodes. The villain's walker
+// in costume 1 has none.
+void LauncherDraw(WalkerWork* ww, const NodeSet& set) {
+    const PlayerWork* pw = &ww->head;
+    if (set.launcher < 0 || !g_launcherMountValid) return;
+    if (pw->charId == DRU_WALKER_ID && pw->costume == 1) return;
+    const s16 entry = (pw->upgrades & set.blastBit) ? set.launcherBlast : set.launcher;
+    KZS_OBJECT* model = PlayerModelTbl[entry].model;
+    if (!model || !kzPushMatrix()) return; // a missing part leaves the launch point as it was
+    *kzMatrixStack.current = g_launcherMount;
+    f32 x = set.launcherX - (1.0f - kzCos(ww->launcherSpin)) / 2.0f;
+    if (pw->charId == DRU_WALKER_ID && (pw->upgrades & set.blastBit)) x -= 0.3f;
+    kzTranslate(kzMatrixStack.current, x, 0.0f, 0.0f);
+    kzRotateY(kzMatrixStack.current, ww->turretYaw);
+    kzDrawMotion(nullptr, model, 0.0f);
+    kzPopMatrix();
+}
 
 // The salvo's launch points in the body node's frame.
 constexpr KZS_VECTOR kSalvoE[6] = {{14.37f, 6.92f, -0.7f}, {14.37f, 6.92f, 0.7f}, {13.4f, 5.77f, -0.7f},
@@ -185,8 +239,10 @@ void BodyDraw(TaskData1* d, WalkerWork* ww, const NodeSet* set) {
     g_drawn = set ? ww : nullptr;
     g_set = set;
     g_glowValid = false;
+    g_launcherMountValid = false;
     kzSetNodeHook(set ? NodeCallback : nullptr);
     kzDrawMotion(motion, model, pw->motion.mode == PLMOT_BLEND ? 0.0f : pw->motion.frame);
+    if (set) LauncherDraw(ww, *set);
     kzSetNodeHook(saved);
     g_drawn = nullptr;
     g_set = nullptr;

@@ -36,7 +36,7 @@
 namespace {
 
 // The villain walker's model: a body root (248) with the marked nodes at known places (model
-// space: the walker faces -x).
+// space: the walker faces -x), and the two launcher parts with their muzzle nodes.
 std::string WalkerModelFile() {
     auto node = [](int32_t n, float x, float y, float z) {
         PlayerFileEntry e{n};
@@ -47,9 +47,23 @@ std::string WalkerModelFile() {
         e.pos[2] = z;
         return e;
     };
-    return PlayerModelFileBytes({node(248, 0, 0, 0), node(251, 0, 18, 0), node(256, 3, 22, 0),
-                                 node(261, -4, 12, 2), node(269, -6, 10, 0), node(271, -2, 15, 0),
-                                 node(273, 2, 6, 3), node(275, 2, 6, -3)});
+    auto root = [](int32_t n) {
+        PlayerFileEntry e{n};
+        e.hasPos = true;
+        return e;
+    };
+    // A launcher part's muzzle node, dx along model x from its root.
+    auto launcher = [](int32_t root, float dx) {
+        PlayerFileEntry e{root - 1};
+        e.parent = root;
+        e.hasPos = true;
+        e.pos[0] = dx;
+        return e;
+    };
+    return PlayerModelFileBytes({root(258), root(260), node(248, 0, 0, 0), node(251, 0, 18, 0),
+                                 node(256, 3, 22, 0), node(261, -4, 12, 2), node(269, -6, 10, 0),
+                                 node(271, -2, 15, 0), node(273, 2, 6, 3), node(275, 2, 6, -3),
+                                 launcher(258, -5), launcher(260, -8)});
 }
 
 class Walker : public StageSessionTest {
@@ -131,6 +145,24 @@ TEST_F(Walker, StageStartMakesTheVillainsWalker) {
     EXPECT_NEAR(eye.y, d->pos.y + 15.0f, 0.01f);
     const KZS_VECTOR& sight = ww->head.walkerVec[WALKER_SIGHT];
     EXPECT_NEAR(sight.x * kzCos(d->ang[1]) + sight.z * kzSin(d->ang[1]), 800.0f, 0.5f);
+}
+
+// The launcher part is drawn from its mount (3 behind the eye's x, 22 up) pushed 3 back (2.7 with
+// the laser-blast part); the launch point is its muzzle node: 5 (8 with the blast part) forward.
+TEST_F(Walker, LaunchPointAtTheLauncherPartsMuzzle) {
+    Play();
+    struct Case {
+        u32 upgrades;
+        f32 ahead; // along the facing from the position
+    };
+    for (const Case c : {Case{0, -1.0f}, Case{0x400000, 2.3f}}) {
+        ww->head.upgrades = c.upgrades;
+        Frame();
+        const KZS_VECTOR p = ww->head.nodePos[WALKER_LAUNCHER];
+        EXPECT_NEAR(p.y, d->pos.y + 22.0f, 0.01f) << c.upgrades;
+        const f32 dx = p.x - d->pos.x, dz = p.z - d->pos.z;
+        EXPECT_NEAR(dx * kzCos(d->ang[1]) + dz * kzSin(d->ang[1]), c.ahead, 0.01f) << c.upgrades;
+    }
 }
 
 TEST_F(Walker, VariantsUpgradesAndLife) {
