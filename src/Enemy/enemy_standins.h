@@ -18,9 +18,8 @@ void EnemyUncount(Task* task);
 
 // The power drive a defeated enemy leaves (src/vendradrive).
 Task* VendraDriveCreate(const KZS_VECTOR* position);
-// Minimal stand-ins (weak) until the freed animals and the walker's lock-on are built: the flying
-// animal is a bare task named "MinimalFlying" at the point (level 3, no display); the lock-on
-// credit and the marker clearing only drop the enemy's link.
+// What the enemy defeat and destructor call elsewhere: the uncounted flying animal (src/minimal),
+// the walker's laser-kill credit and its mark clearing (src/figure/ewalker).
 Task* MinimalSpawnFlyingUncounted(const KZS_VECTOR* position);
 void LockOnHitCredit(TaskData1* data1);
 void TargetMarkClear(EnemyWork* work);
