@@ -32,94 +32,11 @@
 #include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/src/figure/ewalker/walker_fixture.h"
 
 namespace {
 
-// The villain walker's model: a body root (248) with the marked nodes at known places (model
-// space: the walker faces -x), and the two launcher parts with their muzzle nodes.
-std::string WalkerModelFile() {
-    auto node = [](int32_t n, float x, float y, float z) {
-        PlayerFileEntry e{n};
-        e.parent = n == 248 ? -1 : 248;
-        e.hasPos = true;
-        e.pos[0] = x;
-        e.pos[1] = y;
-        e.pos[2] = z;
-        return e;
-    };
-    auto root = [](int32_t n) {
-        PlayerFileEntry e{n};
-        e.hasPos = true;
-        return e;
-    };
-    // A launcher part's muzzle node, dx along model x from its root.
-    auto launcher = [](int32_t root, float dx) {
-        PlayerFileEntry e{root - 1};
-        e.parent = root;
-        e.hasPos = true;
-        e.pos[0] = dx;
-        return e;
-    };
-    return PlayerModelFileBytes({root(258), root(260), node(248, 0, 0, 0), node(251, 0, 18, 0),
-                                 node(256, 3, 22, 0), node(261, -4, 12, 2), node(269, -6, 10, 0),
-                                 node(271, -2, 15, 0), node(273, 2, 6, 3), node(275, 2, 6, -3),
-                                 launcher(258, -5), launcher(260, -8)});
-}
-
-class Walker : public StageSessionTest {
-  protected:
-    void Prepare() override {
-        pads.input.SetPadConnected(0, true);
-        res.Put("EWALKMDL.PRS", WalkerModelFile());
-    }
-    void TearDown() override {
-        TwoPlayerMode = 0;
-        DemoKind = 0;
-        std::memset(PlayerAltCharacter, 0, sizeof(PlayerAltCharacter));
-        std::memset(PlayerAltCostume, 0, sizeof(PlayerAltCostume));
-        StageSessionTest::TearDown();
-    }
-    void Play() {
-        ASSERT_TRUE(StartAndPlay(12, PLBASE_VILLAIN_WALKER));
-        d = PlayerData1Tbl[0];
-        ww = WalkerWorkOf(0);
-        ASSERT_NE(d, nullptr);
-        ASSERT_NE(ww, nullptr);
-        ASSERT_GE(Until(120, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
-    }
-    void Remake(WalkerWork* (*create)(s32)) {
-        TaskRelease(PlayerTaskTbl[0]);
-        ASSERT_EQ(PlayerTaskTbl[0], nullptr);
-        create(0);
-    }
-    void Hold(u16 button, bool down) { pads.input.SetPadButton(0, button, down); }
-    // Four fake enemies 150-300 ahead at eye height, 30 to the sides.
-    void Enemies(Task* out[4]) {
-        const f32 eyeY = ww->head.nodePos[WALKER_EYE].y;
-        const f32 ahead[4] = {150.0f, 200.0f, 250.0f, 300.0f};
-        for (int i = 0; i < 4; i++) {
-            out[i] = FakeEnemyCreate({d->pos.x + ahead[i], eyeY, d->pos.z + (i % 2 ? -30.0f : 30.0f)});
-            ASSERT_NE(out[i], nullptr);
-        }
-        Frame(); // the enemies enter the collision lists
-    }
-    // Holds the action button for frames frames (marks every 8 from the first).
-    void Sight(int frames) {
-        Hold(plat::PAD_SLOT_B, true);
-        for (int f = 0; f < frames; f++)
-            Frame();
-    }
-    // The children of player 0's task run by exec.
-    int Children(TaskRoutine exec) {
-        int n = 0;
-        for (Task* t : TaskRingLive(PlayerTaskTbl[0] ? PlayerTaskTbl[0]->child : nullptr))
-            n += t->exec == exec;
-        return n;
-    }
-
-    TaskData1* d = nullptr;
-    WalkerWork* ww = nullptr;
-};
+using walker_test::Walker;
 
 TEST_F(Walker, StageStartMakesTheVillainsWalker) {
     Play();
@@ -145,24 +62,6 @@ TEST_F(Walker, StageStartMakesTheVillainsWalker) {
     EXPECT_NEAR(eye.y, d->pos.y + 15.0f, 0.01f);
     const KZS_VECTOR& sight = ww->head.walkerVec[WALKER_SIGHT];
     EXPECT_NEAR(sight.x * kzCos(d->ang[1]) + sight.z * kzSin(d->ang[1]), 800.0f, 0.5f);
-}
-
-// The launcher part is drawn from its mount (3 behind the eye's x, 22 up) pushed 3 back (2.7 with
-// the laser-blast part); the launch point is its muzzle node: 5 (8 with the blast part) forward.
-TEST_F(Walker, LaunchPointAtTheLauncherPartsMuzzle) {
-    Play();
-    struct Case {
-        u32 upgrades;
-        f32 ahead; // along the facing from the position
-    };
-    for (const Case c : {Case{0, -1.0f}, Case{0x400000, 2.3f}}) {
-        ww->head.upgrades = c.upgrades;
-        Frame();
-        const KZS_VECTOR p = ww->head.nodePos[WALKER_LAUNCHER];
-        EXPECT_NEAR(p.y, d->pos.y + 22.0f, 0.01f) << c.upgrades;
-        const f32 dx = p.x - d->pos.x, dz = p.z - d->pos.z;
-        EXPECT_NEAR(dx * kzCos(d->ang[1]) + dz * kzSin(d->ang[1]), c.ahead, 0.01f) << c.upgrades;
-    }
 }
 
 TEST_F(Walker, VariantsUpgradesAndLife) {
@@ -538,26 +437,6 @@ TEST_F(Walker, ReleasedWalkerLeavesItsMarksAndLasersSafely) {
     Until(80, [] { return false; });
     EXPECT_EQ(TaskFindByName("WalkerTimeSubtractingTask"), nullptr);
     EXPECT_EQ(TaskFindByName("DispTechniqueScore"), nullptr);
-}
-
-// Lock numbers of the marks the sight placed: counting marks only, in chain order; a target whose
-// first shape is marked 0x800000 gets no number and does not move the later ones.
-TEST_F(Walker, LockNumbersCountOnlyCountingMarks) {
-    Play();
-    Task* enemies[4];
-    Enemies(enemies);
-    enemies[1]->data1->colli->shapes[0].attr |= 0x800000;
-    Sight(26); // four marks
-    ASSERT_EQ(ww->lockCount, 4);
-    std::vector<s32> numbers;
-    std::vector<Task*> targets;
-    for (Task* t = ww->markChain; t && numbers.size() < 8; t = SlotAs<WalkerMark*>(t->work16)->next) {
-        numbers.push_back(WalkerLockNumber(t));
-        targets.push_back(SlotAs<WalkerMark*>(t->work16)->target);
-    }
-    EXPECT_EQ(targets, (std::vector<Task*>{enemies[0], enemies[1], enemies[2], enemies[3]}));
-    EXPECT_EQ(numbers, (std::vector<s32>{1, 0, 2, 3}));
-    EXPECT_EQ(WalkerLockNumber(nullptr), 0);
 }
 
 TEST_F(Walker, LaserFlyingExactlyAwayWithoutASideVectorKeepsItsDirection) {
