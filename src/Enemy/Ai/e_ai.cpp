@@ -442,11 +442,7 @@ void AiExec(Task* task) {
         Seen(d, w, true);
         Turn(w, d, task);
         if (!TimeStopMask && ++d->timer > 6) d->action = AI_ATTACK;
-        if (!TimeStopMask) {
-            EnemyPositionSave(w, d);
-            EnemyMotionStep(&w->motion);
-        }
-        ColliEnlist(task);
+        EnemyFrameEnd(task, d, w, true);
         return;
     case AI_STAND:
         AiHitCheck(w, d, task);

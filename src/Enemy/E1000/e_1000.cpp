@@ -348,11 +348,7 @@ void E1000Exec(Task* task) {
         SetObjectRetireNoRespawn(task);
         return;
     }
-    if (!TimeStopMask) {
-        EnemyPositionSave(w, d);
-        EnemyMotionStep(&w->motion);
-    }
-    if (d->action != E1000_DESTROYED) ColliEnlist(task);
+    EnemyFrameEnd(task, d, w, d->action != E1000_DESTROYED);
 }
 
 void E1000Init(TaskData1* d, Task* task) {

@@ -235,11 +235,7 @@ void EPathExec(Task* task) {
         SetObjectRetireNoRespawn(task);
         return;
     }
-    if (!TimeStopMask) {
-        EnemyPositionSave(w, d);
-        EnemyMotionStep(&w->motion);
-    }
-    if (d->action != EPATH_DESTROYED) ColliEnlist(task);
+    EnemyFrameEnd(task, d, w, d->action != EPATH_DESTROYED);
 }
 
 void EPathInit(Task* task, TaskData1* d) {
