@@ -32,6 +32,10 @@ struct GlContext {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext egl = EGL_NO_CONTEXT;
     GlFunctions gl;
+    // Asks whether the context was lost to a driver or device reset; null when the driver
+    // cannot tell (the context is then never reported lost).
+    PFNGLGETGRAPHICSRESETSTATUSPROC resetStatus = nullptr;
+    bool robust = false; // made to report resets (lose the context on reset)
 };
 
 // The context current on this thread (the device draws from the main thread only).
@@ -47,6 +51,13 @@ static bool FinishContext(GlContext* c, void* (*loader)(const char*)) {
         VideoLog(std::string("OpenGL entry point ") + missing + " is missing; no OpenGL device");
         return false;
     }
+    for (const char* name :
+         {"glGetGraphicsResetStatus", "glGetGraphicsResetStatusARB", "glGetGraphicsResetStatusKHR"}) {
+        c->resetStatus = reinterpret_cast<PFNGLGETGRAPHICSRESETSTATUSPROC>(loader(name));
+        if (c->resetStatus) break;
+    }
+    if (!c->robust || !c->resetStatus)
+        VideoLog("the OpenGL context cannot report a reset; a lost context goes unseen");
     return true;
 }
 
@@ -65,6 +76,19 @@ GlContext* GlContextOffscreen() {
         eglTerminate(display);
         return nullptr;
     }
+    // A context that loses itself on a device reset (and says so) where EGL can make one;
+    // otherwise a plain one.
+    const EGLint robustAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                       3,
+                                       EGL_CONTEXT_MINOR_VERSION,
+                                       3,
+                                       EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                       EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                       EGL_CONTEXT_OPENGL_ROBUST_ACCESS,
+                                       EGL_TRUE,
+                                       EGL_CONTEXT_OPENGL_RESET_NOTIFICATION_STRATEGY,
+                                       EGL_LOSE_CONTEXT_ON_RESET,
+                                       EGL_NONE};
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
                                  3,
                                  EGL_CONTEXT_MINOR_VERSION,
@@ -72,7 +96,14 @@ GlContext* GlContextOffscreen() {
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                  EGL_NONE};
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    bool robust = major > 1 || (major == 1 && minor >= 5);
+    EGLContext context = robust
+                             ? eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, robustAttributes)
+                             : EGL_NO_CONTEXT;
+    if (context == EGL_NO_CONTEXT) {
+        robust = false;
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    }
     if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
         VideoLog("EGL refused an OpenGL 3.3 core context without a surface; no OpenGL device");
         if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
@@ -82,6 +113,7 @@ GlContext* GlContextOffscreen() {
     auto* c = new GlContext();
     c->display = display;
     c->egl = context;
+    c->robust = robust;
     t_current = c;
     if (!FinishContext(c, EglLoader)) {
         GlContextDestroy(c);
@@ -92,8 +124,12 @@ GlContext* GlContextOffscreen() {
 
 void GlContextDestroy(GlContext* c) {
     if (!c) return;
-    if (t_current == c) t_current = nullptr;
-    eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // Only this thread's current context is let go: another one current here (a context made
+    // to replace this one) stays current.
+    if (t_current == c) {
+        t_current = nullptr;
+        eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
     if (c->egl != EGL_NO_CONTEXT) eglDestroyContext(c->display, c->egl);
     //! The display is left initialised: Mesa shares it between the process's contexts and
     //! terminating it under a later context would break that one.
@@ -123,6 +159,11 @@ bool GlContextHasExtension(GlContext* c, const char* name) {
     return false;
 }
 
+uint32_t GlContextResetStatus(GlContext* c) {
+    if (!c || !c->robust || !c->resetStatus) return 0;
+    return (uint32_t)c->resetStatus();
+}
+
 #else
 
 GlContext* GlContextOffscreen() {
@@ -135,6 +176,9 @@ bool GlContextMakeCurrent(GlContext*) {
 }
 bool GlContextHasExtension(GlContext*, const char*) {
     return false;
+}
+uint32_t GlContextResetStatus(GlContext*) {
+    return 0;
 }
 
 #endif

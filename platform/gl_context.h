@@ -3,6 +3,7 @@
 // own, so one kind of context serves offscreen runs and desktop windows alike (a window is
 // shown by copying the finished frame to it). A failure logs one line and gives null.
 #pragma once
+#include <cstdint>
 
 namespace plat {
 
@@ -14,5 +15,8 @@ void GlContextDestroy(GlContext* context);
 bool GlContextMakeCurrent(GlContext* context);
 const GlFunctions& GlContextFunctions(GlContext* context);
 bool GlContextHasExtension(GlContext* context, const char* name);
+// The context's reset status (0: not reset; otherwise the driver's guilty, innocent or unknown
+// reset code). Always 0 for a context that cannot report resets.
+uint32_t GlContextResetStatus(GlContext* context);
 
 } // namespace plat

@@ -230,6 +230,9 @@ struct GlGpu::Impl {
     // collected on the owner's next call.
     std::thread::id owner;
     bool collectPending = false;
+    // The driver reported the context lost: nothing drawn reaches a picture until the render
+    // device resets the device, which makes a new context.
+    bool contextLost = false;
     bool Current() {
         if (std::this_thread::get_id() != owner || !GlContextMakeCurrent(context)) return false;
         if (collectPending) {
@@ -240,6 +243,9 @@ struct GlGpu::Impl {
     }
 
     void Collect();
+    void Build();
+    bool CheckReset();
+    bool ReplaceContext();
     Object* SyncTexture(GpuHandle h);
     Object* SyncBuffer(GpuHandle h);
     bool BindTarget(GpuSurfaceRef colour, GpuSurfaceRef depth);
@@ -348,60 +354,106 @@ GLuint CompileStage(const GlFunctions& gl, GLenum kind, const std::string& text,
 
 } // namespace
 
+// Makes the device's own OpenGL objects in the current context: the vertex array, the stream
+// buffer, the samplers and the programs.
+void GlGpu::Impl::Build() {
+    const GlFunctions& g = *gl;
+    g.GenVertexArrays(1, &vao);
+    g.BindVertexArray(vao);
+    g.GenBuffers(1, &streamBuffer);
+    g.GenSamplers(2, samplers);
+    g.Enable(GL_PROGRAM_POINT_SIZE);
+    g.FrontFace(GL_CCW);
+    g.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    g.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    self->failedPrograms = 0;
+    for (int n = 0; n < GlProgramCount; ++n) {
+        std::string log;
+        GLuint vs = CompileStage(g, GL_VERTEX_SHADER, sources[n][0], &log);
+        GLuint fs = vs ? CompileStage(g, GL_FRAGMENT_SHADER, sources[n][1], &log) : 0;
+        GLuint prog = 0;
+        if (vs && fs) {
+            prog = g.CreateProgram();
+            g.AttachShader(prog, vs);
+            g.AttachShader(prog, fs);
+            g.LinkProgram(prog);
+            GLint ok = 0;
+            g.GetProgramiv(prog, GL_LINK_STATUS, &ok);
+            if (!ok) {
+                char buffer[1024] = {};
+                g.GetProgramInfoLog(prog, sizeof(buffer) - 1, nullptr, buffer);
+                log = buffer;
+                g.DeleteProgram(prog);
+                prog = 0;
+            }
+        }
+        if (vs) g.DeleteShader(vs);
+        if (fs) g.DeleteShader(fs);
+        if (!prog) {
+            self->failedPrograms |= 1u << n;
+            VideoLog("program " + std::to_string(n) + " did not build; its draws are skipped: " + log);
+            continue;
+        }
+        programs[n] = prog;
+        locVc[n] = g.GetUniformLocation(prog, "vc");
+        locPc[n] = g.GetUniformLocation(prog, "pc");
+        locAttributes[n] = g.GetUniformLocation(prog, "uAttributes");
+        locPointSize[n] = g.GetUniformLocation(prog, "uPointSize");
+        locTextures[n] = g.GetUniformLocation(prog, "uTextures");
+        locAlphaTest[n] = g.GetUniformLocation(prog, "uAlphaTest");
+        g.UseProgram(prog);
+        g.Uniform1i(g.GetUniformLocation(prog, "uTexture0"), 0);
+        g.Uniform1i(g.GetUniformLocation(prog, "uTexture1"), 1);
+    }
+}
+
+// Asks the driver (or the test's stand-in) whether the context was lost; a lost context makes
+// the device lost, so the render device goes through its lost and reset path. The context is
+// current.
+bool GlGpu::Impl::CheckReset() {
+    if (contextLost) return true;
+    uint32_t status = self->resetStatusQuery ? self->resetStatusQuery() : GlContextResetStatus(context);
+    if (status == 0) return false;
+    const char* who = status == GL_GUILTY_CONTEXT_RESET     ? "by this program"
+                      : status == GL_INNOCENT_CONTEXT_RESET ? "by another program"
+                                                            : "for an unknown reason";
+    VideoLog(std::string("the OpenGL context was lost ") + who + "; the device is reset with a new context");
+    contextLost = true;
+    self->LoseDevice();
+    return true;
+}
+
+// After a context loss: a new context with the device's own objects made again. The old
+// context's objects are gone with it (resources are uploaded again from their bytes when next
+// drawn). False (the device stays lost) when no new context can be had.
+bool GlGpu::Impl::ReplaceContext() {
+    GlContext* fresh = GlContextOffscreen();
+    if (!fresh) {
+        VideoLog("no new OpenGL context after a loss; the device stays lost");
+        return false;
+    }
+    objects.clear();
+    framebuffers.clear();
+    for (GLuint& p : programs)
+        p = 0;
+    vao = streamBuffer = 0;
+    samplers[0] = samplers[1] = 0;
+    GlContextDestroy(context);
+    self->Attach(fresh);
+    GlContextMakeCurrent(fresh);
+    Build();
+    contextLost = false;
+    ++self->contextResets;
+    return true;
+}
+
 bool GlGpu::CreateDevice(int32_t adapter, const GpuPresentParams& params) {
     if (!gl_->context) return false;
     gl_->owner = std::this_thread::get_id();
     GpuPresentParams p = params;
     if (p.width <= 0 || p.height <= 0) p.width = 640, p.height = 480;
     if (!GlContextMakeCurrent(gl_->context) || !RecordingGpu::CreateDevice(adapter, p)) return false;
-    const GlFunctions& gl = *gl_->gl;
-    gl.GenVertexArrays(1, &gl_->vao);
-    gl.BindVertexArray(gl_->vao);
-    gl.GenBuffers(1, &gl_->streamBuffer);
-    gl.GenSamplers(2, gl_->samplers);
-    gl.Enable(GL_PROGRAM_POINT_SIZE);
-    gl.FrontFace(GL_CCW);
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    failedPrograms = 0;
-    for (int n = 0; n < GlProgramCount; ++n) {
-        std::string log;
-        GLuint vs = CompileStage(gl, GL_VERTEX_SHADER, gl_->sources[n][0], &log);
-        GLuint fs = vs ? CompileStage(gl, GL_FRAGMENT_SHADER, gl_->sources[n][1], &log) : 0;
-        GLuint prog = 0;
-        if (vs && fs) {
-            prog = gl.CreateProgram();
-            gl.AttachShader(prog, vs);
-            gl.AttachShader(prog, fs);
-            gl.LinkProgram(prog);
-            GLint ok = 0;
-            gl.GetProgramiv(prog, GL_LINK_STATUS, &ok);
-            if (!ok) {
-                char buffer[1024] = {};
-                gl.GetProgramInfoLog(prog, sizeof(buffer) - 1, nullptr, buffer);
-                log = buffer;
-                gl.DeleteProgram(prog);
-                prog = 0;
-            }
-        }
-        if (vs) gl.DeleteShader(vs);
-        if (fs) gl.DeleteShader(fs);
-        if (!prog) {
-            failedPrograms |= 1u << n;
-            VideoLog("program " + std::to_string(n) + " did not build; its draws are skipped: " + log);
-            continue;
-        }
-        gl_->programs[n] = prog;
-        gl_->locVc[n] = gl.GetUniformLocation(prog, "vc");
-        gl_->locPc[n] = gl.GetUniformLocation(prog, "pc");
-        gl_->locAttributes[n] = gl.GetUniformLocation(prog, "uAttributes");
-        gl_->locPointSize[n] = gl.GetUniformLocation(prog, "uPointSize");
-        gl_->locTextures[n] = gl.GetUniformLocation(prog, "uTextures");
-        gl_->locAlphaTest[n] = gl.GetUniformLocation(prog, "uAlphaTest");
-        gl.UseProgram(prog);
-        gl.Uniform1i(gl.GetUniformLocation(prog, "uTexture0"), 0);
-        gl.Uniform1i(gl.GetUniformLocation(prog, "uTexture1"), 1);
-    }
+    gl_->Build();
     DesktopWindowSize(WindowNativeHandle(WindowMain()), &gl_->windowWidth, &gl_->windowHeight);
     return true;
 }
@@ -1015,6 +1067,7 @@ GpuResult GlGpu::Present() {
     if (!HasDevice()) return GpuResult::Failed;
     if (lost) return GpuResult::DeviceLost;
     if (gl_->Current()) {
+        if (gl_->CheckReset()) return GpuResult::DeviceLost;
         void* native = gl_->window ? WindowNativeHandle(WindowMain()) : nullptr;
         int w = 0, h = 0;
         if (native && DesktopWindowSize(native, &w, &h)) {
@@ -1039,7 +1092,14 @@ GpuResult GlGpu::Present() {
     return RecordingGpu::Present();
 }
 
+GpuResult GlGpu::TestCooperativeLevel() {
+    if (HasDevice() && gl_->Current()) gl_->CheckReset();
+    return RecordingGpu::TestCooperativeLevel();
+}
+
 GpuResult GlGpu::Reset(const GpuPresentParams& params) {
+    if (HasDevice() && gl_->contextLost && std::this_thread::get_id() == gl_->owner && !gl_->ReplaceContext())
+        return GpuResult::DeviceLost;
     GpuResult r = RecordingGpu::Reset(params);
     if (r == GpuResult::Ok && gl_->Current()) {
         gl_->Collect();
@@ -1125,6 +1185,9 @@ void GlGpu::DestroyDevice() {
 }
 GpuResult GlGpu::Reset(const GpuPresentParams& p) {
     return RecordingGpu::Reset(p);
+}
+GpuResult GlGpu::TestCooperativeLevel() {
+    return RecordingGpu::TestCooperativeLevel();
 }
 GpuResult GlGpu::Present() {
     return RecordingGpu::Present();

@@ -34,11 +34,17 @@ class GlGpu : public RecordingGpu {
     // Programs that failed to build (bit n for program n); each logged its info log once.
     uint32_t failedPrograms = 0;
     bool Offscreen() const;
+    // Test switch: asked instead of the driver whether the context was reset (0: not reset),
+    // standing in for a real device reset, which cannot be caused on purpose.
+    uint32_t (*resetStatusQuery)() = nullptr;
+    // Contexts replaced after the driver reported the old one lost.
+    uint32_t contextResets = 0;
 
     bool CreateDevice(int32_t adapter, const GpuPresentParams& params) override;
     void DestroyDevice() override;
     GpuResult Reset(const GpuPresentParams& params) override;
     GpuResult Present() override;
+    GpuResult TestCooperativeLevel() override;
     void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
     void UnlockBuffer(GpuHandle buffer) override;
     void DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32_t primitiveCount) override;

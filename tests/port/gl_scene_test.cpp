@@ -171,4 +171,43 @@ TEST(GlScene, ALostDeviceIsResetByTheRenderDeviceAndDrawsTheSameFrameAgain) {
     EXPECT_NE(std::count(after.begin(), after.end(), 0xFF000000u | kClear), (long)after.size());
 }
 
+// The driver's answer once: the context was reset by this program (the guilty-reset code).
+uint32_t g_resetAnswers = 0;
+uint32_t ResetOnce() {
+    return g_resetAnswers ? (--g_resetAnswers, 0x8253u) : 0u;
+}
+
+TEST(GlScene, AContextTheDriverReportsLostIsReplacedThroughTheRenderDevicesReset) {
+    std::unique_ptr<plat::GlGpu> gl(plat::GlGpu::OpenOffscreen());
+    if (!gl) GTEST_SKIP() << "no OpenGL device offscreen (no EGL with Mesa, or a sanitizer build)";
+    GpuFixture f(640, 480, gl.get());
+    gl->resetStatusQuery = ResetOnce;
+    DrawScene();
+    SceneEnd();
+    std::vector<uint32_t> before = Picture(*gl);
+    ScenePresent();
+    ASSERT_FALSE(DeviceLostFlag);
+
+    g_resetAnswers = 1;
+    DrawScene();
+    SceneEnd();
+    ScenePresent();
+    ASSERT_TRUE(DeviceLostFlag);
+    EXPECT_EQ(gl->contextResets, 0u); // nothing replaced until the render device resets
+    EXPECT_FALSE(DeviceLostCheck(true));
+    EXPECT_EQ(gl->resets, 1u);
+    EXPECT_EQ(gl->contextResets, 1u);
+
+    // The new context uploads the textures again from their bytes and draws the same frame.
+    DrawScene();
+    SceneEnd();
+    std::vector<uint32_t> after = Picture(*gl);
+    ASSERT_EQ(after.size(), before.size());
+    auto differ = std::mismatch(after.begin(), after.end(), before.begin());
+    EXPECT_EQ(differ.first - after.begin(), (long)after.size())
+        << std::hex << "first differing pixel " << *differ.first << ", before " << *differ.second;
+    ScenePresent();
+    EXPECT_FALSE(DeviceLostFlag);
+}
+
 } // namespace
