@@ -345,3 +345,11 @@ void ThunderBoltPink(const KZS_VECTOR* to, const KZS_VECTOR* from);
 void ThunderBoltExec(Task* task);
 // One spark (none in two-player play).
 void HunterSparkSpawn(const KZS_VECTOR* pos, s32 player);
+
+// Special-move screen veils. A quad in four vertex colours (top left, top right, bottom left,
+// bottom right) over the player's half of the screen when half is set, else the whole width,
+// with the blend value in the attribute word's top six bits.
+void PlayerScreenVeil(s32 player, bool half, const u32 (&colours)[4], u32 blend);
+// The same over the full screen's viewport, with the seconds of duration - frames left.
+void PlayerVeilWithSeconds(s32 victim, s32 frames, s32 duration, bool half, const u32 (&colours)[4],
+                           u32 blend);

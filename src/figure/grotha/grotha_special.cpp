@@ -257,58 +257,12 @@ void PowerFlashMoveStart(TaskData1* d, GrothaWork* gw) {
 
 namespace {
 
-// The width-to-height correction of the virtual 640 x 480 screen and the window's size.
-struct ScreenShape {
-    f32 w, h, c;
-};
-ScreenShape Shape() {
-    const f32 w = KzWindowWidth > 0.0f ? KzWindowWidth : 640.0f;
-    const f32 h = KzWindowHeight > 0.0f ? KzWindowHeight : 480.0f;
-    return {w, h, (w / 640.0f) / (h / 480.0f)};
-}
-
-// A screen quad of four vertex colours (top left, top right, bottom left, bottom right) from x0
-// to x1 over the window's height, with the blend value in the attribute word's top six bits.
-void ScreenQuad(f32 x0, f32 x1, f32 h, const u32 (&colours)[4], u32 blend) {
-    static KzScreenColVertex quad[4];
-    quad[0] = {x0, 0.0f, 0.4999f, colours[0]};
-    quad[1] = {x1, 0.0f, 0.4999f, colours[1]};
-    quad[2] = {x0, h, 0.4999f, colours[2]};
-    quad[3] = {x1, h, 0.4999f, colours[3]};
-    if (kzCurrentTexState)
-        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | blend;
-    kzDrawPolygon2D(1, 4, quad);
-}
-
 // The power flash veils the victim's half of the screen, with the seconds the flash has left.
 void PowerFlashOverlayDisplay(Task* task) {
     const FlashWork* r = Rec<FlashWork>(task);
     if (!r || CameraCurScreen != r->victim) return;
-    const bool split = CameraScreenCount > 1;
-    if (split) {
-        ViewportSave();
-        ViewportSetRect(&ViewportDefaultRect);
-        ViewportApply(VIEWPORT_FULL);
-    }
-    const ScreenShape s = Shape();
-    const f32 x0 = r->victim == 0 ? -320.0f * (s.c - 1.0f) : 321.0f;
-    const f32 x1 = r->victim == 0 ? 320.0f : s.w;
-    ScreenQuad(x0, x1, s.h, {0xFF987060u, 0xFF90506Cu, 0xFF609868u, 0xFF508080u}, 0x84000000u);
-    const s32 left = r->duration > r->frames ? (r->duration - r->frames + 59) / 60 : 0;
-    f32 x = r->victim == 0 ? 128.0f : 448.0f;
-    if (left < 10) x -= 32.0f;
-    x += (s.c - 1.0f) * (x - 320.0f);
-    if (s.w / s.h >= 1.6f) x += 25.0f;
-    DigitsRecord d{};
-    d.flags = 9;
-    d.max = 99;
-    d.value = (u32)left;
-    d.x = x;
-    d.y = 224.0f;
-    d.scale = 2.0f;
-    d.colour = 0xFF8080FFu;
-    DigitsDraw(&d);
-    if (split) ViewportRestore();
+    PlayerVeilWithSeconds(r->victim, r->frames, r->duration, true,
+                          {0xFF987060u, 0xFF90506Cu, 0xFF609868u, 0xFF508080u}, 0x84000000u);
 }
 
 } // namespace
@@ -387,15 +341,7 @@ void GrothaSunglassesDisplay(Task* task) {
     if (!r || r->player >= 8 || !(SunglassesMask & (1u << r->player)) || FrozenPlayer != 0) return;
     const PlayerWork* pw = PlayerWorkTbl[r->player];
     const u32 colour = pw && pw->baseChar == PLBASE_HEROINE ? 0x80006000u : 0x80000060u;
-    const ScreenShape s = Shape();
-    f32 x0 = -320.0f * (s.c - 1.0f), x1 = s.w;
-    if (TwoPlayerMode) {
-        if (r->player == 0)
-            x1 = 320.0f;
-        else
-            x0 = 321.0f;
-    }
-    ScreenQuad(x0, x1, s.h, {colour, colour, colour, colour}, 0x94000000u);
+    PlayerScreenVeil(r->player, TwoPlayerMode != 0, {colour, colour, colour, colour}, 0x94000000u);
 }
 
 void GrothaSunglassesDestroy(Task* task) {

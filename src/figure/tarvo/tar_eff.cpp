@@ -144,45 +144,8 @@ void SpeedUpMoveEnd(Task* task) {
 // The veil over the victim's part of the screen with the seconds the move has left: drawn on the
 // whole screen (also in split screen), from the window's left edge on a wide window.
 void VictimVeil(s32 victim, s32 frames, s32 duration, u32 colour, u32 blend) {
-    const bool split = CameraScreenCount > 1;
-    if (split) {
-        ViewportSave();
-        ViewportSetRect(&ViewportDefaultRect);
-        ViewportApply(VIEWPORT_FULL);
-    }
-    const f32 w = KzWindowWidth > 0.0f ? KzWindowWidth : 640.0f;
-    const f32 h = KzWindowHeight > 0.0f ? KzWindowHeight : 480.0f;
-    const f32 c = (w / 640.0f) / (h / 480.0f);
-    f32 x0 = -320.0f * (c - 1.0f), x1 = w;
-    if (TwoPlayerMode) {
-        if (victim == 0)
-            x1 = 320.0f;
-        else
-            x0 = 321.0f;
-    }
-    static KzScreenColVertex quad[4];
-    quad[0] = {x0, 0.0f, 0.4999f, colour};
-    quad[1] = {x1, 0.0f, 0.4999f, colour};
-    quad[2] = {x0, h, 0.4999f, colour};
-    quad[3] = {x1, h, 0.4999f, colour};
-    if (kzCurrentTexState)
-        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | blend;
-    kzDrawPolygon2D(1, 4, quad);
-    const s32 left = duration > frames ? (duration - frames + 59) / 60 : 0;
-    f32 x = victim == 0 ? 128.0f : 448.0f;
-    if (left < 10) x -= 32.0f;
-    x += (c - 1.0f) * (x - 320.0f);
-    if (w / h >= 1.6f) x += 25.0f;
-    DigitsRecord r{};
-    r.flags = 9;
-    r.max = 99;
-    r.value = (u32)left;
-    r.x = x;
-    r.y = 224.0f;
-    r.scale = 2.0f;
-    r.colour = 0xFF8080FFu;
-    DigitsDraw(&r);
-    if (split) ViewportRestore();
+    PlayerVeilWithSeconds(victim, frames, duration, TwoPlayerMode != 0, {colour, colour, colour, colour},
+                          blend);
 }
 
 void TimeStopOverlayDisplay(Task* task) {
