@@ -19,11 +19,11 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
-#include "src/random.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/animal_file.h"
 #include "tests/support/object_stage.h"
 #include "tests/support/task_find.h"
@@ -212,12 +212,11 @@ TEST_F(Containers, ContentsChanceIsDecidedOnceByTheHighNibble) {
     };
     for (const Case& c : cases) {
         entry.flags = c.decidedBefore ? CONT_CONTENTS_DECIDED : 0;
-        static s32 s_value;
-        s_value = c.random;
-        GameRandomHook = [] { return s_value; };
         const int before = Animals();
-        ContAnimalRelease(box, c.contents);
-        GameRandomHook = nullptr;
+        {
+            ScriptedRandom random({c.random});
+            ContAnimalRelease(box, c.contents);
+        }
         EXPECT_EQ(Animals() - before, c.animals) << std::hex << (int)c.contents;
         EXPECT_EQ(entry.flags & CONT_CONTENTS_DECIDED, c.contents >> 4 ? CONT_CONTENTS_DECIDED : 0)
             << std::hex << (int)c.contents;

@@ -13,10 +13,10 @@
 #include "src/minimal/minimal.h"
 #include "src/play_counters.h"
 #include "src/player.h"
-#include "src/random.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/animal_file.h"
 #include "tests/support/object_stage.h"
 #include "tests/support/task_find.h"
@@ -184,9 +184,7 @@ TEST_F(Animals_, PipeZoneSkullAndPlaceholder) {
     // The skull (nibble 9): an animal on its first lift when the draw is below 0.95, never again.
     Task* skull = Placed(2);
     ASSERT_NE(skull, nullptr);
-    static s32 draw;
-    draw = 31129; // 31129 / 32768 < 0.95
-    GameRandomHook = [] { return draw; };
+    ScriptedRandom random({31129}); // 31129 / 32768 < 0.95
     for (int lift = 0; lift < 2; lift++) {
         const int n = Animals();
         PlayerWorkTbl[0]->held = skull;
@@ -197,7 +195,6 @@ TEST_F(Animals_, PipeZoneSkullAndPlaceholder) {
         skull->data1->status &= (u16)~0x8000;
         Frame();
     }
-    GameRandomHook = nullptr;
     EXPECT_EQ(SetStatusTbl[2].userByte, 1);
 }
 
