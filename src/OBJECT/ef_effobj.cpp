@@ -190,17 +190,14 @@ void WhiteBreathFree(Task* task) {
 }
 
 void WhiteBreathExec(Task* task) {
+    FootstepView v;
+    if (!FootstepLook(task, &v)) return;
     TaskData1* d = task->data1;
-    const s32 player = d ? d->byte3 : 0;
-    const PlayerWork* pw = d && player < PLAYER_MAX ? PlayerWorkTbl[player] : nullptr;
-    const TaskData1* pd = d && player < PLAYER_MAX ? PlayerData1Tbl[player] : nullptr;
-    if (!pw || !pd) {
-        task->exec = TaskRelease;
-        return;
-    }
-    const f32 frame = pw->motion.frame;
+    const TaskData1* pd = v.data1;
+    const PlayerWork* pw = PlayerWorkTbl[d->byte3];
+    const f32 frame = v.frame;
     const bool looped = frame <= d->scale.x;
-    if (!(pw->probe.upperFlags & 0x2002) && looped && d->timer > 180) {
+    if (!(v.upperFlags & 0x2002) && looped && d->timer > 180) {
         d->timer = 0;
         const KZS_VECTOR dir = {kzCos(pd->ang[1]), 0.0f, kzSin(pd->ang[1])};
         const f32 k = 0.6f * pw->spd.x + 0.2f;
