@@ -9,6 +9,7 @@
 #include "platform/gl_gpu.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -210,7 +211,8 @@ struct GlGpu::Impl {
           locAlphaTest[GlProgramCount] = {};
     int32_t selected = -1;
     GLuint vao = 0, streamBuffer = 0;
-    GLuint samplers[2] = {};
+    static constexpr int kUnits = 8; // pixel samplers the programs read
+    GLuint samplers[kUnits] = {};
 
     // OpenGL objects of a device resource and which side holds its newest content.
     struct Object {
@@ -220,7 +222,10 @@ struct GlGpu::Impl {
         std::vector<uint8_t> drawn; // per face x level: drawn by the device since the last read
     };
     std::map<GpuHandle, Object> objects;
-    std::map<std::tuple<GpuHandle, uint32_t, uint32_t, GpuHandle>, GLuint> framebuffers;
+    // Framebuffers by their attachments: depth surface, then resource, level and face of each
+    // colour target (0 to 3).
+    using FramebufferKey = std::array<uint32_t, 1 + 3 * GpuRenderTargets>;
+    std::map<FramebufferKey, GLuint> framebuffers;
     bool window = false; // frames are shown on the main window
     int windowWidth = 0, windowHeight = 0;
     uint32_t attributes = 0; // attribute locations the current draw gives
@@ -248,12 +253,15 @@ struct GlGpu::Impl {
     bool ReplaceContext();
     Object* SyncTexture(GpuHandle h);
     Object* SyncBuffer(GpuHandle h);
-    bool BindTarget(GpuSurfaceRef colour, GpuSurfaceRef depth);
+    bool BindTarget(GpuSurfaceRef colour, GpuSurfaceRef depth, const GpuSurfaceRef* more = nullptr);
+    bool BindTargets();
+    void MarkTargetsDrawn();
     void MarkDrawn(GpuSurfaceRef s);
     void ReadBack(GpuSurfaceRef s);
     void ReadBackAll(GpuHandle h);
     void ApplyStates();
-    bool BindVertices(const uint8_t* userData, uint32_t userStride, uint32_t firstVertex, uint32_t span);
+    bool BindVertices(const uint8_t* userData, uint32_t userStride, uint32_t firstVertex, uint32_t span,
+                      uint32_t instances);
     int32_t Prepare();
     void Draw(GpuPrimitive kind, uint32_t primitives, const uint8_t* userData, uint32_t userStride,
               uint32_t firstVertex, bool indexed, uint32_t startIndex);
@@ -361,7 +369,7 @@ void GlGpu::Impl::Build() {
     g.GenVertexArrays(1, &vao);
     g.BindVertexArray(vao);
     g.GenBuffers(1, &streamBuffer);
-    g.GenSamplers(2, samplers);
+    g.GenSamplers(kUnits, samplers);
     g.Enable(GL_PROGRAM_POINT_SIZE);
     g.FrontFace(GL_CCW);
     g.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -402,8 +410,8 @@ void GlGpu::Impl::Build() {
         locTextures[n] = g.GetUniformLocation(prog, "uTextures");
         locAlphaTest[n] = g.GetUniformLocation(prog, "uAlphaTest");
         g.UseProgram(prog);
-        g.Uniform1i(g.GetUniformLocation(prog, "uTexture0"), 0);
-        g.Uniform1i(g.GetUniformLocation(prog, "uTexture1"), 1);
+        for (int unit = 0; unit < kUnits; ++unit)
+            g.Uniform1i(g.GetUniformLocation(prog, ("uTexture" + std::to_string(unit)).c_str()), unit);
     }
 }
 
@@ -437,7 +445,8 @@ bool GlGpu::Impl::ReplaceContext() {
     for (GLuint& p : programs)
         p = 0;
     vao = streamBuffer = 0;
-    samplers[0] = samplers[1] = 0;
+    for (GLuint& sm : samplers)
+        sm = 0;
     GlContextDestroy(context);
     self->Attach(fresh);
     GlContextMakeCurrent(fresh);
@@ -474,7 +483,7 @@ void GlGpu::DestroyDevice() {
         }
         if (gl_->vao) gl.DeleteVertexArrays(1, &gl_->vao);
         if (gl_->streamBuffer) gl.DeleteBuffers(1, &gl_->streamBuffer);
-        gl.DeleteSamplers(2, gl_->samplers);
+        gl.DeleteSamplers(Impl::kUnits, gl_->samplers);
         gl_->vao = gl_->streamBuffer = 0;
     }
     gl_->objects.clear();
@@ -497,7 +506,10 @@ void GlGpu::Impl::Collect() {
     const GlFunctions& g = *gl;
     auto live = [&](GpuHandle h) { return h == 0 || self->resources_.count(h) != 0; };
     for (auto it = framebuffers.begin(); it != framebuffers.end();) {
-        if (!live(std::get<0>(it->first)) || !live(std::get<3>(it->first))) {
+        bool gone = !live(it->first[0]);
+        for (uint32_t t = 0; t < GpuRenderTargets; ++t)
+            gone = gone || !live(it->first[1 + 3 * t]);
+        if (gone) {
             g.DeleteFramebuffers(1, &it->second);
             it = framebuffers.erase(it);
         } else {
@@ -587,35 +599,59 @@ GlGpu::Impl::Object* GlGpu::Impl::SyncBuffer(GpuHandle h) {
     return &o;
 }
 
-// Binds the framebuffer of a colour surface and a depth surface (either may be none).
-bool GlGpu::Impl::BindTarget(GpuSurfaceRef colour, GpuSurfaceRef depth) {
+// Binds the framebuffer of a colour surface and a depth surface (either may be none), with
+// further colour targets 1 to 3 when `more` gives them (none where a handle is 0).
+bool GlGpu::Impl::BindTarget(GpuSurfaceRef colour, GpuSurfaceRef depth, const GpuSurfaceRef* more) {
     const GlFunctions& g = *gl;
-    if (colour.resource && !self->FindLevel(colour)) colour = {};
+    GpuSurfaceRef colours[GpuRenderTargets] = {colour};
+    for (uint32_t t = 1; more && t < GpuRenderTargets; ++t)
+        colours[t] = more[t - 1];
+    for (GpuSurfaceRef& c : colours)
+        if (c.resource && !self->FindLevel(c)) c = {};
     if (depth.resource && !self->FindLevel(depth)) depth = {};
-    if (!colour.resource && !depth.resource) return false;
-    auto key = std::make_tuple(colour.resource, colour.level, colour.face, depth.resource);
-    Object* c = colour.resource ? SyncTexture(colour.resource) : nullptr;
+    if (!colours[0].resource && !depth.resource) return false;
+    FramebufferKey key{};
+    key[0] = depth.resource;
+    Object* attached[GpuRenderTargets] = {};
+    for (uint32_t t = 0; t < GpuRenderTargets; ++t) {
+        key[1 + 3 * t] = colours[t].resource;
+        key[2 + 3 * t] = colours[t].level;
+        key[3 + 3 * t] = colours[t].face;
+        if (!colours[t].resource) continue;
+        attached[t] = SyncTexture(colours[t].resource);
+        // A further target that cannot be drawn into is left out; the first one refuses the draw.
+        if (!attached[t] || !attached[t]->texture) {
+            if (t == 0) return false;
+            key[1 + 3 * t] = 0;
+            colours[t] = {};
+            attached[t] = nullptr;
+        }
+    }
     Object* d = depth.resource ? SyncTexture(depth.resource) : nullptr;
-    if ((colour.resource && (!c || !c->texture)) || (depth.resource && (!d || !d->renderbuffer)))
-        return false;
+    if (depth.resource && (!d || !d->renderbuffer)) return false;
     auto it = framebuffers.find(key);
     if (it == framebuffers.end()) {
         GLuint fb = 0;
         g.GenFramebuffers(1, &fb);
         g.BindFramebuffer(GL_FRAMEBUFFER, fb);
-        if (c) {
+        GLenum buffers[GpuRenderTargets] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
+        GLsizei count = 1;
+        for (uint32_t t = 0; t < GpuRenderTargets; ++t) {
+            Object* c = attached[t];
+            if (!c) continue;
             GLenum target = c->target == GL_TEXTURE_CUBE_MAP
-                                ? (GLenum)(GL_TEXTURE_CUBE_MAP_POSITIVE_X + colour.face)
+                                ? (GLenum)(GL_TEXTURE_CUBE_MAP_POSITIVE_X + colours[t].face)
                                 : c->target;
-            g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, c->texture,
-                                   (GLint)colour.level);
+            g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + t, target, c->texture,
+                                   (GLint)colours[t].level);
+            buffers[t] = GL_COLOR_ATTACHMENT0 + t;
+            count = (GLsizei)t + 1;
         }
         if (d)
             g.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                       d->renderbuffer);
-        GLenum buffer = c ? GL_COLOR_ATTACHMENT0 : GL_NONE;
-        g.DrawBuffers(1, &buffer);
-        g.ReadBuffer(buffer);
+        g.DrawBuffers(count, buffers);
+        g.ReadBuffer(buffers[0]);
         if (g.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             VideoLog("a render target cannot be drawn into by OpenGL; its draws are skipped");
             g.BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -626,6 +662,16 @@ bool GlGpu::Impl::BindTarget(GpuSurfaceRef colour, GpuSurfaceRef depth) {
     }
     g.BindFramebuffer(GL_FRAMEBUFFER, it->second);
     return true;
+}
+
+// The device's current targets: render targets 0 to 3 and the depth surface.
+bool GlGpu::Impl::BindTargets() {
+    return BindTarget(self->targets_[0], self->depthTarget_, &self->targets_[1]);
+}
+
+void GlGpu::Impl::MarkTargetsDrawn() {
+    for (const GpuSurfaceRef& t : self->targets_)
+        if (t.resource) MarkDrawn(t);
 }
 
 void GlGpu::Impl::MarkDrawn(GpuSurfaceRef s) {
@@ -841,14 +887,17 @@ GLenum PrimitiveOf(GpuPrimitive kind) {
 
 // Points the attributes at the user data (stream 0, already in the stream buffer) or at the
 // bound streams' buffers and keeps the set of locations given; false when the declaration
-// places no position.
+// places no position. With instances, a stream whose frequency marks instance data steps once
+// per instance (and must hold that many elements) instead of once per vertex.
 bool GlGpu::Impl::BindVertices(const uint8_t* userData, uint32_t userStride, uint32_t firstVertex,
-                               uint32_t span) {
+                               uint32_t span, uint32_t instances) {
     const GlFunctions& g = *gl;
     std::vector<GpuVertexElement> elements = self->DeclarationElements(self->declaration);
     uint32_t present = 0;
-    for (int a = 0; a < GlAttrCount; ++a)
+    for (int a = 0; a < GlAttrCount; ++a) {
         g.DisableVertexAttribArray(a);
+        g.VertexAttribDivisor(a, 0);
+    }
     g.VertexAttrib4f(GlAttrColour0, 1, 1, 1, 1);
     g.VertexAttrib4f(GlAttrColour1, 0, 0, 0, 0);
     for (const GpuVertexElement& e : elements) {
@@ -870,12 +919,16 @@ bool GlGpu::Impl::BindVertices(const uint8_t* userData, uint32_t userStride, uin
             RecordingGpu::Resource* b = self->Find(s.buffer, 1);
             Object* o = b ? SyncBuffer(s.buffer) : nullptr;
             if (!o) continue;
+            const bool perInstance = instances && (s.frequency & GpuStreamInstanceData) != 0;
             stride = s.stride;
-            base = (size_t)s.offset + (size_t)firstVertex * s.stride;
-            // Every vertex the draw can reach lies inside the buffer, or the draw is refused.
-            if (base + (size_t)(span - 1) * stride + (size_t)e.offset + (size_t)f.bytes > b->data.size())
+            base = (size_t)s.offset + (perInstance ? 0 : (size_t)firstVertex * s.stride);
+            // Every vertex (or instance) the draw can reach lies inside the buffer, or the draw
+            // is refused.
+            const uint32_t reach = perInstance ? instances : span;
+            if (base + (size_t)(reach - 1) * stride + (size_t)e.offset + (size_t)f.bytes > b->data.size())
                 return false;
             g.BindBuffer(GL_ARRAY_BUFFER, o->buffer);
+            if (perInstance) g.VertexAttribDivisor(loc, 1);
         }
         if ((uint32_t)e.offset + (uint32_t)f.bytes > stride && stride != 0) continue;
         g.EnableVertexAttribArray(loc);
@@ -893,7 +946,7 @@ bool GlGpu::Impl::BindVertices(const uint8_t* userData, uint32_t userStride, uin
 int32_t GlGpu::Impl::Prepare() {
     const GlFunctions& g = *gl;
     int32_t n = selected >= 0 && selected < GlProgramCount ? selected : 9;
-    if (!programs[n] || !BindTarget(self->targets_[0], self->depthTarget_)) return -1;
+    if (!programs[n] || !BindTargets()) return -1;
     ApplyStates();
     g.UseProgram(programs[n]);
     g.Uniform4fv(locVc[n], GlVertexRegisters, self->vsConstF);
@@ -910,7 +963,7 @@ int32_t GlGpu::Impl::Prepare() {
     }
     g.Uniform4iv(locAlphaTest[n], 1, alpha);
     int textures = 0;
-    for (uint32_t unit = 0; unit < 2; ++unit) {
+    for (uint32_t unit = 0; unit < (uint32_t)kUnits; ++unit) {
         GpuHandle h = self->textures[unit];
         RecordingGpu::Resource* r = self->Find(h, 3);
         Object* o = r ? SyncTexture(h) : nullptr;
@@ -922,7 +975,7 @@ int32_t GlGpu::Impl::Prepare() {
         // A target drawn into and sampled in one pass reads what was drawn before.
         g.BindTexture(GL_TEXTURE_2D, o->texture);
         textures |= 1 << unit;
-        if (unit == 0 && r->format == GpuFormat::A8) textures |= 4;
+        if (unit == 0 && r->format == GpuFormat::A8) textures |= 1 << 8;
         const uint32_t* st = self->samplerStates[unit];
         GLuint sm = samplers[unit];
         g.BindSampler(unit, sm);
@@ -972,7 +1025,18 @@ void GlGpu::Impl::Draw(GpuPrimitive kind, uint32_t primitives, const uint8_t* us
         }
         span = top + 1;
     }
-    if (!BindVertices(userData, userStride, indexed ? 0 : firstVertex, span)) {
+    // Instancing (as on a hardware device, indexed draws from buffers only): stream 0's
+    // frequency gives the instance count; 0 instances draw nothing.
+    uint32_t instances = 0;
+    const uint32_t frequency = self->streams[0].frequency;
+    if (indexed && (frequency & GpuStreamIndexedData)) {
+        instances = frequency & ~(GpuStreamIndexedData | GpuStreamInstanceData);
+        if (!instances) {
+            ++self->skippedDraws;
+            return;
+        }
+    }
+    if (!BindVertices(userData, userStride, indexed ? 0 : firstVertex, span, instances)) {
         ++self->skippedDraws;
         return;
     }
@@ -984,13 +1048,17 @@ void GlGpu::Impl::Draw(GpuPrimitive kind, uint32_t primitives, const uint8_t* us
             return;
         }
         g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, o->buffer);
-        g.DrawElementsBaseVertex(PrimitiveOf(kind), (GLsizei)vertices,
-                                 size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                 reinterpret_cast<const void*>((size_t)startIndex * size), 0);
+        const GLenum type = size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        const void* first = reinterpret_cast<const void*>((size_t)startIndex * size);
+        if (instances)
+            g.DrawElementsInstancedBaseVertex(PrimitiveOf(kind), (GLsizei)vertices, type, first,
+                                              (GLsizei)instances, 0);
+        else
+            g.DrawElementsBaseVertex(PrimitiveOf(kind), (GLsizei)vertices, type, first, 0);
     } else {
         g.DrawArrays(PrimitiveOf(kind), 0, (GLsizei)vertices);
     }
-    MarkDrawn(self->targets_[0]);
+    MarkTargetsDrawn();
 }
 
 void GlGpu::DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32_t primitiveCount) {
@@ -1030,8 +1098,9 @@ void GlGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
     const GlFunctions& g = *gl_->gl;
     GpuSurfaceRef colour = (flags & GpuClearTarget) ? targets_[0] : GpuSurfaceRef{};
     GpuSurfaceRef depth = (flags & (GpuClearDepth | GpuClearStencil)) ? depthTarget_ : GpuSurfaceRef{};
-    // The colour target is bound with the depth surface so that one framebuffer serves both.
-    if (!gl_->BindTarget(targets_[0], depthTarget_) && !gl_->BindTarget(colour, depth)) return;
+    // The colour targets are bound with the depth surface so that one framebuffer serves them
+    // all; a colour clear fills every render target, as on a hardware device.
+    if (!gl_->BindTargets() && !gl_->BindTarget(colour, depth)) return;
     // A clear covers the viewport (and the scissor rectangle when scissoring is on).
     GpuRect r{viewport.x, viewport.y, viewport.x + viewport.width, viewport.y + viewport.height};
     if (renderStates[(int)GpuRenderState::ScissorTestEnable]) {
@@ -1060,7 +1129,7 @@ void GlGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
         bits |= GL_STENCIL_BUFFER_BIT;
     }
     g.Clear(bits);
-    if (colour.resource) gl_->MarkDrawn(colour);
+    if (colour.resource) gl_->MarkTargetsDrawn();
 }
 
 GpuResult GlGpu::Present() {

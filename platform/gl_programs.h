@@ -21,7 +21,7 @@ enum GlAttribute {
 };
 
 // Vertex and pixel constant registers the programs declare (c0 up to these counts).
-constexpr int GlVertexRegisters = 176;
+constexpr int GlVertexRegisters = 192;
 constexpr int GlPixelRegisters = 176;
 
 // GLSL text of program n's vertex (fragment false) or fragment stage; "" for an unknown n.
