@@ -9,6 +9,33 @@
 
 namespace {
 
+// A chunk model of one strip of n vertices (n above 2) along x, textured by entry 0; centre
+// and radius 0, so it is never culled. Returns the model's offset.
+uint32_t PutStripModel(ConsoleImage& img, int n) {
+    const uint32_t vl = img.Put32(((1u + (uint32_t)n * 6u) << 16) | 41);
+    img.Put32((uint32_t)n << 16);
+    for (int i = 0; i < n; i++) {
+        img.PutF((float)(i / 2)), img.PutF((float)(i % 2)), img.PutF(0.0f);
+        img.PutF(0.0f), img.PutF(0.0f), img.PutF(1.0f);
+    }
+    img.Put32(0xFF);
+    const uint32_t pl = img.Put16((0x20 << 8) | 8);
+    img.Put16(0);
+    img.Put16(65);
+    img.Put16((uint16_t)(2 + 3 * n));
+    img.Put16(1);
+    img.Put16((uint16_t)n);
+    for (int i = 0; i < n; i++)
+        img.Put16((uint16_t)i), img.Put16((uint16_t)((i / 2) & 0xFF)), img.Put16((uint16_t)((i % 2) * 255));
+    img.Put16(0x00FF);
+    img.Align(4);
+    const uint32_t model = img.PutPtr(vl);
+    img.PutPtr(pl);
+    for (int k = 0; k < 4; ++k)
+        img.PutF(0.0f);
+    return model;
+}
+
 std::string Packed(const std::vector<uint8_t>& image) {
     const std::vector<uint8_t> prs = PrsEncode(image);
     return std::string(prs.begin(), prs.end());
@@ -57,10 +84,12 @@ std::vector<uint8_t> PlayerModelFileImage(const std::vector<PlayerFileEntry>& en
     for (size_t i = 0; i < entries.size(); i++) {
         const PlayerFileEntry& e = entries[i];
         if (e.empty) continue;
-        // One node without a model: flags, model, position, angles, scale 1, child, sibling.
+        const uint32_t model = e.stripLength > 2 ? PutStripModel(img, e.stripLength) : 0;
+        // One node (with its model when asked): flags, model, position, angles, scale 1, child,
+        // sibling.
         const uint32_t at = img.Put32(0);
         nodeAt[i] = at;
-        img.Put32(0);
+        img.PutPtr(model);
         for (int k = 0; k < 3; k++)
             img.PutF(e.hasPos ? e.pos[k] : (float)e.number);
         for (int k = 0; k < 3; k++)

@@ -18,6 +18,9 @@ struct PlayerFileEntry {
     int32_t parent = -1;
     bool hasPos = false;
     float pos[3] = {0.0f, 0.0f, 0.0f};
+    // Models only: when above 2, the node carries a chunk model of one textured triangle strip
+    // of that many vertices, so a draw of it shows in the draw log by its vertex count.
+    int16_t stripLength = 0;
 };
 
 // The expanded file images.

@@ -31,17 +31,18 @@ struct Variant {
     const char* tex1; // costume-1 files, or null
     const char* model1;
     TaskRoutine display;
+    TaskRoutine glow; // the translucent pass
 };
 
 // clang-format off
 const Variant kDru = {PLBASE_VILLAIN_WALKER, DRU_WALKER_ID, 1270, "EWALKTEX", "EWALKMDL.PRS",
-    "EWALKMTN.PRS", "EWALK2TEX", "EWALK2MDL.PRS", WalkerDisplayE};
+    "EWALKMTN.PRS", "EWALK2TEX", "EWALK2MDL.PRS", WalkerDisplayE, WalkerGlowE};
 const Variant kCorvin = {PLBASE_FOX_WALKER, CORVIN_WALKER_ID, 1418, "TWALKTEX", "TWALKMDL.PRS",
-    "TWALKMTN.PRS", "TWALK1TEX", "TWALK1MDL.PRS", WalkerDisplayT};
+    "TWALKMTN.PRS", "TWALK1TEX", "TWALK1MDL.PRS", WalkerDisplayT, WalkerGlowT};
 const Variant kC = {PLBASE_FOX_WALKER, C_WALKER_ID, 1547, "CWALKTEX", "CWALKMDL.PRS", "CWALKMTN.PRS",
-    nullptr, nullptr, WalkerDisplayC};
+    nullptr, nullptr, WalkerDisplayC, WalkerGlowC};
 const Variant kD = {PLBASE_VILLAIN_WALKER, D_WALKER_ID, 1743, "DWALKTEX", "DWALKMDL.PRS", "DWALKMTN.PRS",
-    nullptr, nullptr, WalkerDisplayD};
+    nullptr, nullptr, WalkerDisplayD, WalkerGlowD};
 // clang-format on
 
 // The lives-icon lists of the four character ids.
@@ -141,6 +142,7 @@ WalkerWork* Create(const Variant& v, s32 player, bool alternate) {
     PlayerOverlayAttach(player);
     task->dest = WalkerDestroy;
     task->disp = v.display;
+    task->disp2 = v.glow;
     task->disp5 = WalkerScreenDisplay;
     task->dispExtra = WalkerSilhouetteDraw;
     ww->hoverBaseY = -1000000.0f;

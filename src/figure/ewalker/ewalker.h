@@ -185,6 +185,11 @@ void WalkerDisplayE(Task* task);
 void WalkerDisplayT(Task* task);
 void WalkerDisplayC(Task* task);
 void WalkerDisplayD(Task* task);
+// The translucent passes (first further display slot): hover flames, barrel heat, glass.
+void WalkerGlowE(Task* task);
+void WalkerGlowT(Task* task);
+void WalkerGlowC(Task* task);
+void WalkerGlowD(Task* task);
 void WalkerScreenDisplay(Task* task);
 void WalkerSilhouetteDraw(Task* task);
 void WalkerMarkDisplay(Task* task);
