@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gl_gpu.h"
+#include "tests/platform/gl_test_device.h"
 
 using namespace plat;
 
@@ -90,13 +91,7 @@ struct Scene {
     // A 32-bit texture of w x h texels (rows top first) bound to a stage with point filtering.
     GpuHandle Texture(uint32_t stage, int32_t w, int32_t h, const std::vector<uint32_t>& texels,
                       uint32_t address = GpuAddressClamp) {
-        GpuHandle t =
-            gpu.CreateTexture(GpuTextureKind::Plain, w, h, 1, 1, GpuFormat::A8R8G8B8, GpuPool::Managed, 0);
-        GpuLocked l;
-        EXPECT_TRUE(gpu.LockSurface({t, 0, 0}, nullptr, 0, &l));
-        for (int32_t y = 0; y < h; ++y)
-            std::memcpy(l.bits + (size_t)y * l.pitch, &texels[(size_t)y * w], (size_t)w * 4);
-        gpu.UnlockSurface({t, 0, 0});
+        GpuHandle t = gltest::Texture32(gpu, w, h, texels);
         gpu.SetSamplerState(stage, GpuSamplerState::MinFilter, GpuFilterPoint);
         gpu.SetSamplerState(stage, GpuSamplerState::MagFilter, GpuFilterPoint);
         gpu.SetSamplerState(stage, GpuSamplerState::MipFilter, GpuFilterNone);
@@ -106,47 +101,17 @@ struct Scene {
         made.push_back(t);
         return t;
     }
-    uint32_t Pixel(int32_t x, int32_t y, GpuSurfaceRef s = {}) {
-        if (!s.resource) s = gpu.BackBuffer();
-        GpuLocked l;
-        if (!gpu.LockSurface(s, nullptr, GpuLockReadOnly, &l)) return 0xDEADBEEF;
-        uint32_t v;
-        std::memcpy(&v, l.bits + (size_t)y * l.pitch + (size_t)x * 4, 4);
-        gpu.UnlockSurface(s);
-        return v;
-    }
+    uint32_t Pixel(int32_t x, int32_t y, GpuSurfaceRef s = {}) { return gltest::Pixel(gpu, x, y, s); }
 };
 
-::testing::AssertionResult Near(uint32_t got, uint32_t want, int tolerance = 3) {
-    for (int s = 0; s < 24; s += 8) {
-        int a = (int)((got >> s) & 0xFF), b = (int)((want >> s) & 0xFF);
-        if (std::abs(a - b) > tolerance) {
-            char text[48];
-            std::snprintf(text, sizeof(text), "got 0x%08X, want 0x%08X", got, want);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
+using gltest::Near;
 
 uint32_t Grey(float level) {
     uint32_t v = (uint32_t)std::lround(std::fmin(std::fmax(level, 0.0f), 1.0f) * 255.0f);
     return 0xFF000000u | v << 16 | v << 8 | v;
 }
 
-class GlFeatures : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { device_ = GlGpu::OpenOffscreen(); }
-    static void TearDownTestSuite() {
-        delete device_;
-        device_ = nullptr;
-    }
-    void SetUp() override {
-        if (!device_) GTEST_SKIP() << "no OpenGL device offscreen (no EGL with Mesa, or a sanitizer build)";
-    }
-    static GlGpu* device_;
-};
-GlGpu* GlFeatures::device_ = nullptr;
+using GlFeatures = gltest::DeviceTest;
 
 struct Probe {
     int32_t x, y;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gl_gpu.h"
+#include "tests/platform/gl_test_device.h"
 #include "tests/support/raster.h"
 
 using namespace plat;
@@ -73,53 +74,19 @@ struct Scene {
     }
     // A 32-bit texture of w x h from texels (rows top first).
     GpuHandle Texture(int32_t w, int32_t h, const std::vector<uint32_t>& texels) {
-        GpuHandle t =
-            gpu.CreateTexture(GpuTextureKind::Plain, w, h, 1, 1, GpuFormat::A8R8G8B8, GpuPool::Managed, 0);
-        GpuLocked l;
-        EXPECT_TRUE(gpu.LockSurface({t, 0, 0}, nullptr, 0, &l));
-        for (int32_t y = 0; y < h; ++y)
-            std::memcpy(l.bits + (size_t)y * l.pitch, &texels[(size_t)y * w], (size_t)w * 4);
-        gpu.UnlockSurface({t, 0, 0});
+        GpuHandle t = gltest::Texture32(gpu, w, h, texels);
         gpu.SetSamplerState(0, GpuSamplerState::MinFilter, GpuFilterPoint);
         gpu.SetSamplerState(0, GpuSamplerState::MagFilter, GpuFilterPoint);
         gpu.SetSamplerState(0, GpuSamplerState::AddressU, GpuAddressClamp);
         gpu.SetSamplerState(0, GpuSamplerState::AddressV, GpuAddressClamp);
         return t;
     }
-    uint32_t Pixel(int32_t x, int32_t y, GpuSurfaceRef s = {}) {
-        if (!s.resource) s = gpu.BackBuffer();
-        GpuLocked l;
-        if (!gpu.LockSurface(s, nullptr, GpuLockReadOnly, &l)) return 0xDEADBEEF;
-        uint32_t v;
-        std::memcpy(&v, l.bits + (size_t)y * l.pitch + (size_t)x * 4, 4);
-        gpu.UnlockSurface(s);
-        return v;
-    }
+    uint32_t Pixel(int32_t x, int32_t y, GpuSurfaceRef s = {}) { return gltest::Pixel(gpu, x, y, s); }
 };
 
-// Colours compared channel by channel within a small tolerance (filtering and rounding).
-::testing::AssertionResult Near(uint32_t got, uint32_t want, int tolerance = 3) {
-    for (int s = 0; s < 32; s += 8) {
-        int a = (int)((got >> s) & 0xFF), b = (int)((want >> s) & 0xFF);
-        if (std::abs(a - b) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "got 0x" << got << ", want 0x" << want;
-    }
-    return ::testing::AssertionSuccess();
-}
+using gltest::Near;
 
-class GlGpuTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { device_ = GlGpu::OpenOffscreen(); }
-    static void TearDownTestSuite() {
-        delete device_;
-        device_ = nullptr;
-    }
-    void SetUp() override {
-        if (!device_) GTEST_SKIP() << "no OpenGL device offscreen (no EGL with Mesa, or a sanitizer build)";
-    }
-    static GlGpu* device_;
-};
-GlGpu* GlGpuTest::device_ = nullptr;
+using GlGpuTest = gltest::DeviceTest;
 
 TEST_F(GlGpuTest, FlatDrawsColourTheirPixels) {
     Scene s(*device_);
