@@ -2,17 +2,24 @@
 // model of the synthetic model files carries one strip of its own length, so the vertex counts of
 // a display's draws name the models it drew. The tables run the four variants' displays over
 // their upgrades and entries; the muzzle is taken at the gun barrel; the power gun's barrel heat
-// alternates by frame only in the first half turn of its spin; and the play frame's draw step
-// runs both display slots of the walker task.
+// alternates by frame only in the first half turn of its spin; the draw state comes back after
+// both passes; the body stands on its shape in action 51 and takes entry 0's model in a cut-scene
+// pose; and the play frame's draw step runs both display slots of the walker task.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/player_action.h"
 #include "src/player_file.h"
+#include "src/player_request.h"
+#include "src/stagelight.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
 #include "tests/support/gpu_fixture.h"
 
@@ -54,20 +61,22 @@ std::string ModelFile(const std::vector<Node>& nodes) {
 }
 
 // The villain's walker: a body with its mounts (the walker faces -x), the launcher, gun and
-// barrel parts (normal and power), the punch arm with its fist, nozzles, cannon, armour, glow,
-// glass, the flame (its first child draws), the barrel heat and the stage-27 parts.
+// barrel parts (normal and power; the laser-blast launcher's light after its muzzle), the punch arm with its
+// fist, nozzles, cannon, armour, glow, glass, the flame (its first child draws), the barrel heat and the
+// stage-27 parts.
 std::string ModelE() {
     return ModelFile({{248, -1, 0, 0, 0, true},    {249, 248, -3, 14, 4, false}, {251, 248, 0, 18, 0, false},
                       {256, 248, 3, 22, 0, false}, {261, 248, -4, 12, 2, false}, {271, 248, -2, 15, 0, false},
                       {273, 248, 2, 6, 3, false},  {275, 248, 2, 6, -3, false},  {258, -1, 0, 0, 0, true},
                       {257, 258, -5, 0, 0, false}, {260, -1, 0, 0, 0, true},     {259, 260, -8, 0, 0, false},
-                      {266, -1, 0, 0, 0, true},    {265, -1, -5, 0, 0, true},    {263, -1, 0, 0, 0, true},
-                      {262, -1, -7, 0, 0, true},   {268, -1, 0, 0, 0, true},     {269, 268, -2, 0, 0, false},
-                      {274, -1, 0, 0, 0, true},    {276, -1, 0, 0, 0, true},     {287, -1, 0, 0, 0, true},
-                      {278, -1, 0, 0, 0, true},    {291, -1, 0, 0, 0, true},     {462, -1, 0, 0, 0, true},
-                      {283, -1, 0, 0, 0, false},   {289, 283, 0, -1, 0, true},   {281, -1, 0, 0, 0, true},
-                      {279, -1, 0, 0, 0, true},    {282, -1, 0, 0, 0, true},     {280, -1, 0, 0, 0, true},
-                      {284, -1, 0, 0, 0, true},    {285, -1, 0, 0, 0, true},     {286, -1, 0, 0, 0, true}});
+                      {290, 260, -9, 0, 0, true},  {266, -1, 0, 0, 0, true},     {265, -1, -5, 0, 0, true},
+                      {263, -1, 0, 0, 0, true},    {262, -1, -7, 0, 0, true},    {268, -1, 0, 0, 0, true},
+                      {269, 268, -2, 0, 0, false}, {274, -1, 0, 0, 0, true},     {276, -1, 0, 0, 0, true},
+                      {287, -1, 0, 0, 0, true},    {278, -1, 0, 0, 0, true},     {291, -1, 0, 0, 0, true},
+                      {462, -1, 0, 0, 0, true},    {283, -1, 0, 0, 0, false},    {289, 283, 0, -1, 0, true},
+                      {281, -1, 0, 0, 0, true},    {279, -1, 0, 0, 0, true},     {282, -1, 0, 0, 0, true},
+                      {280, -1, 0, 0, 0, true},    {284, -1, 0, 0, 0, true},     {285, -1, 0, 0, 0, true},
+                      {286, -1, 0, 0, 0, true}});
 }
 
 // The fox's walker: body, mounts, launchers, the two guns (the power gun's barrel node inside),
@@ -167,7 +176,7 @@ TEST_F(WalkerParts, VillainsWalkerPartsByUpgradeAndEntry) {
     const Case cases[] = {
         {"plain", 0, 0, 0, 0, {248, 258, 265, 266}},
         {"power gun", 0x200000, 0, 0, 0, {248, 258, 262, 263}},
-        {"laser blast", 0x400000, 0, 0, 0, {248, 260, 265, 266}},
+        {"laser blast", 0x400000, 0, 0, 0, {248, 260, 265, 266, 290}},
         {"hover", 0x100000, 0, 0, 0, {248, 258, 265, 266, 274, 276}},
         {"armour", 0x800000, 0, 0, 0, {248, 258, 265, 266, 278}},
         {"punch", 0, 128, 0, 0, {248, 258, 265, 266, 268}},
@@ -333,6 +342,65 @@ TEST_F(WalkerParts, PlayFrameDrawsPartsAndGlass) {
     const size_t before = gpu->gpu.draws.size();
     Frame();
     EXPECT_EQ(Since(before), (V{248, 248, 258, 265, 266, 274, 276, 278, 462}));
+}
+
+// Whatever the parts and passes change to draw (lighting flags, constant material, strip masks,
+// blend, fog) is as before once they are done, also on stage 27 in light mode 3, where the
+// villain's walker draws without fog.
+TEST_F(WalkerParts, DrawStateComesBackAfterBothPasses) {
+    Play();
+    d->timer = 0;
+    const s16 stageWas = StageNumber;
+    const u8 lightWas = StageLightPlayer[0];
+    StageLightPlayer[0] = 3;
+    KzFogEnable = 1;
+    for (s16 stage : {stageWas, (s16)27}) {
+        SCOPED_TRACE(stage);
+        StageNumber = stage;
+        Set(0x700000, 127, 3.0f, 0.5f);
+        ww->gunSpin = 0x1000;
+        ww->radarSpin = 0x3000;
+        const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+        const u32 attribute = kzCurrentTexState->attribute;
+        const KzColourF colour = ConstMaterialColour;
+        EXPECT_EQ(Drawn(&Task::disp), (V{248, 260, 262, 263, 274, 276, 287, 290, 291}));
+        EXPECT_EQ(Drawn(&Task::disp2).size(), stage == 27 ? 8u : 5u);
+        EXPECT_EQ(DrawCtrlFlags, flags);
+        EXPECT_EQ(StripFlagAndMask, andMask);
+        EXPECT_EQ(StripFlagOrMask, orMask);
+        EXPECT_EQ(kzCurrentTexState->attribute, attribute);
+        EXPECT_EQ(KzFogEnable, 1);
+        EXPECT_EQ(std::memcmp(&ConstMaterialColour, &colour, sizeof(colour)), 0);
+    }
+    StageNumber = stageWas;
+    StageLightPlayer[0] = lightWas;
+}
+
+// In action 51 the body stands on its collision shape: the centre of shape 0 lowered by half the
+// height (21). In a cut-scene pose with a parts record the body is the model of entry 0, with the
+// record's parts drawn at its place.
+TEST_F(WalkerParts, BodyOnItsShapeAndInACutScenePose) {
+    Play();
+    d->timer = 0;
+    Set(0, 0);
+    const u8 actionWas = d->action;
+    d->action = 51;
+    KZS_VECTOR& centre = d->colli->shapes[0].centre;
+    centre = {d->pos.x + 5.0f, d->pos.y + 30.0f, d->pos.z - 2.0f};
+    Drawn(&Task::disp);
+    const KZS_VECTOR& body = ww->head.nodePos[WALKER_BODY];
+    EXPECT_NEAR(body.x, centre.x, 0.01f);
+    EXPECT_NEAR(body.y, centre.y - 10.5f + 18.0f, 0.01f);
+    EXPECT_NEAR(body.z, centre.z, 0.01f);
+    PlayerEventParts parts{};
+    parts.group[0].object = PlayerModelTbl[286].model;
+    d->action = PLACT_SPECIAL_POSE;
+    ww->head.parts = &parts;
+    Set(0, 130); // the cannon's own entry, whose model is the cannon
+    EXPECT_EQ(Drawn(&Task::disp), (V{248, 258, 265, 266, 286}));
+    ww->head.parts = nullptr;
+    EXPECT_EQ(Drawn(&Task::disp), V{287}); // no mounts in the cannon: no parts
+    d->action = actionWas;
 }
 
 } // namespace
