@@ -199,20 +199,40 @@ void EnemyMotionDraw(const EnemyMotion* m) {
     if (e && e->motion) kzDrawMotion(e->motion, m->object, m->frame);
 }
 
-void EnemyMotionDrawAt(const KZS_VECTOR* point, KZS_ANGLE heading, KZS_ANGLE pitch, const EnemyMotion* m,
-                       KZS_TEXTURE_LIST* texList) {
-    if (!point || !m) return;
+namespace {
+// Under stage light 8: a matrix at the point, turned by turn(), and the motion drawn with the
+// texture list; the stage's light again afterwards. A null motion only sets the lights.
+template <class Turn>
+void DrawLit(const KZS_VECTOR* point, const EnemyMotion* m, KZS_TEXTURE_LIST* texList, Turn turn) {
     StageLightSet(8);
-    if (kzPushMatrix()) {
+    if (m && kzPushMatrix()) {
         KZS_MATRIX* top = kzMatrixStack.current;
         kzTranslate(top, point->x, point->y, point->z);
-        kzRotateY(top, heading + 0x4000);
-        if (pitch) kzRotateX(top, pitch);
+        turn(top);
         kzSetTextureList(texList);
         EnemyMotionDraw(m);
         kzPopMatrix();
     }
     StageLightSet(StageLightObjIndex);
+}
+} // namespace
+
+void EnemyMotionDrawAt(const KZS_VECTOR* point, KZS_ANGLE heading, KZS_ANGLE pitch, const EnemyMotion* m,
+                       KZS_TEXTURE_LIST* texList) {
+    if (!point || !m) return;
+    DrawLit(point, m, texList, [heading, pitch](KZS_MATRIX* top) {
+        kzRotateY(top, heading + 0x4000);
+        if (pitch) kzRotateX(top, pitch);
+    });
+}
+
+void EnemyMotionDrawTurned(const TaskData1* data1, const EnemyMotion* m, KZS_TEXTURE_LIST* texList) {
+    if (!data1) return;
+    DrawLit(&data1->pos, m, texList, [data1](KZS_MATRIX* top) {
+        kzRotateZ(top, data1->ang[2]);
+        kzRotateX(top, data1->ang[0]);
+        kzRotateY(top, data1->ang[1] + 0x4000);
+    });
 }
 
 void EnemyFrameEnd(Task* task, TaskData1* data1, EnemyWork* work, bool enlist) {

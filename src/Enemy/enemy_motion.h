@@ -56,3 +56,7 @@ void EnemyFrameEnd(Task* task, TaskData1* data1, EnemyWork* work, bool enlist);
 // and then about x by pitch, with the texture list; the stage's light again afterwards.
 void EnemyMotionDrawAt(const KZS_VECTOR* point, KZS_ANGLE heading, KZS_ANGLE pitch, const EnemyMotion* m,
                        KZS_TEXTURE_LIST* texList);
+// The same draw for an enemy turned on all three axes: at data1's position, turned about z, then
+// x, then y by its heading + 0x4000. With no motion (an enemy not shown yet) only the lights are
+// set.
+void EnemyMotionDrawTurned(const TaskData1* data1, const EnemyMotion* m, KZS_TEXTURE_LIST* texList);

@@ -13,7 +13,6 @@
 #include "src/Enemy/enemy_parts.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/enemy_weapon.h"
-#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -27,7 +26,6 @@
 #include "src/score.h"
 #include "src/set.h"
 #include "src/sound.h"
-#include "src/stagelight.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -482,18 +480,7 @@ void EmiDisp(Task* task) {
     TaskData1* d = task->data1;
     EnemyWork* w = EnemyWorkOf(task);
     if (!d || !w || PointOutOfCameraView(&d->pos, 40.0f)) return;
-    StageLightSet(8);
-    if (kzPushMatrix()) {
-        KZS_MATRIX* m = kzMatrixStack.current;
-        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-        kzRotateZ(m, d->ang[2]);
-        kzRotateX(m, d->ang[0]);
-        kzRotateY(m, d->ang[1] + 0x4000);
-        kzSetTextureList(TexOf(d));
-        EnemyMotionDraw(&w->motion);
-        kzPopMatrix();
-    }
-    StageLightSet(StageLightObjIndex);
+    EnemyMotionDrawTurned(d, &w->motion, TexOf(d));
 }
 
 void EmiPickWanderTarget(EnemyWork* w, TaskData1* d) {

@@ -15,7 +15,6 @@
 #include "src/Enemy/enemy_parts.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/enemy_weapon.h"
-#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -28,7 +27,6 @@
 #include "src/player_request.h"
 #include "src/score.h"
 #include "src/set.h"
-#include "src/stagelight.h"
 #include "src/task.h"
 
 namespace {
@@ -282,16 +280,5 @@ void EPathDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const EnemyWork* w = EnemyWorkOf(task);
     if (!d || !w) return;
-    StageLightSet(8);
-    if (d->action != EPATH_WAIT && kzPushMatrix()) {
-        KZS_MATRIX* m = kzMatrixStack.current;
-        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-        kzRotateZ(m, d->ang[2]);
-        kzRotateX(m, d->ang[0]);
-        kzRotateY(m, d->ang[1] + 0x4000);
-        kzSetTextureList(TexOf(d));
-        EnemyMotionDraw(&w->motion);
-        kzPopMatrix();
-    }
-    StageLightSet(StageLightObjIndex);
+    EnemyMotionDrawTurned(d, d->action != EPATH_WAIT ? &w->motion : nullptr, TexOf(d));
 }

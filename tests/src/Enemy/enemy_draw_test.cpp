@@ -1,0 +1,89 @@
+// The enemies' robot draws: the matrix a one-node model is posed under, for the heading-and-pitch
+// draw and for the three-axis draw of the path fliers (through their own display routine), and
+// the waiting flier that draws nothing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_motion.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/task.h"
+
+namespace {
+std::vector<KZS_MATRIX> Posed;
+s32 RecordNode(KZS_OBJECT*) {
+    Posed.push_back(*kzMatrixStack.current);
+    return 0;
+}
+
+class EnemyDraw : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kzInitMatrixStack();
+        Posed.clear();
+        kzSetNodeHook(RecordNode);
+        node.evalFlags = KZOBJ_HIDE; // posed and hooked, no model drawn
+        node.scale[0] = node.scale[1] = node.scale[2] = 1.0f;
+        motion.table = table;
+        motion.object = &node;
+        motion.mode = EMOT_LOOP;
+    }
+    void TearDown() override {
+        kzSetNodeHook(nullptr);
+        TaskReleaseAll();
+    }
+    // The matrix the draw should pose the node under: the stack's base moved to the point, then
+    // each turn in the order given.
+    static KZS_MATRIX Expected(const KZS_VECTOR& at, std::initializer_list<std::pair<char, KZS_ANGLE>> turns) {
+        KZS_MATRIX m = *kzMatrixStack.base;
+        kzTranslate(&m, at.x, at.y, at.z);
+        for (const auto& [axis, a] : turns) {
+            if (axis == 'x') kzRotateX(&m, a);
+            if (axis == 'y') kzRotateY(&m, a);
+            if (axis == 'z') kzRotateZ(&m, a);
+        }
+        return m;
+    }
+    static void ExpectPosed(const KZS_MATRIX& want) {
+        ASSERT_EQ(Posed.size(), 1u);
+        for (int i = 0; i < 12; i++)
+            EXPECT_EQ(Posed[0].m[i], want.m[i]) << "element " << i;
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    }
+    KZS_OBJECT node{};
+    KZS_MOTION still{nullptr, 10, 0, 0};
+    EnemyMotionEntry table[1] = {{&still, EMOT_LOOP, 0, 0, 0, 1.0f, 1.0f}};
+    EnemyMotion motion{};
+};
+} // namespace
+
+TEST_F(EnemyDraw, HeadingDrawTurnsAboutYAQuarterOnThenPitches) {
+    const KZS_VECTOR at = {10.0f, -4.0f, 25.0f};
+    EnemyMotionDrawAt(&at, 0x1234, 0x0800, &motion, nullptr);
+    ExpectPosed(Expected(at, {{'y', 0x1234 + 0x4000}, {'x', 0x0800}}));
+}
+
+TEST_F(EnemyDraw, PathFlierTurnsAboutZThenXThenYAndDrawsNothingWhileWaiting) {
+    Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, nullptr, "path");
+    ASSERT_NE(t, nullptr);
+    EnemyWork* w = EnemyWorkNew(t);
+    ASSERT_NE(w, nullptr);
+    w->motion = motion;
+    TaskData1* d = t->data1;
+    d->pos = {-30.0f, 12.5f, 7.0f};
+    d->ang[0] = 0x0c00;
+    d->ang[1] = -0x2100;
+    d->ang[2] = 0x0300;
+    d->action = EPATH_FLY;
+    EPathDraw(t);
+    ExpectPosed(Expected(d->pos, {{'z', 0x0300}, {'x', 0x0c00}, {'y', -0x2100 + 0x4000}}));
+
+    Posed.clear();
+    d->action = EPATH_WAIT;
+    EPathDraw(t);
+    EXPECT_TRUE(Posed.empty());
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+}
