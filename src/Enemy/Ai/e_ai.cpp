@@ -456,9 +456,8 @@ void AiExec(Task* task) {
         Leave(task);
         return;
     }
+    EnemyFrameEnd(task, d, w, d->action != AI_HIDDEN && d->action != AI_DESTROYED);
     if (!TimeStopMask) {
-        EnemyPositionSave(w, d);
-        EnemyMotionStep(&w->motion);
         const s8 e = w->motion.cur;
         const f32 f = w->motion.frame, step = g_table.e[e >= 0 && e < 17 ? e : 3].speed;
         auto passed = [&](f32 mark) { return f >= mark && f - step < mark; };
@@ -472,7 +471,6 @@ void AiExec(Task* task) {
             EnemyLightCreate(nullptr, &eye, big ? 4 : 3);
         }
     }
-    if (d->action != AI_HIDDEN && d->action != AI_DESTROYED) ColliEnlist(task);
 }
 
 void AiInit(Task* task, TaskData1* d) {

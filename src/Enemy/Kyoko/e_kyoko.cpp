@@ -298,13 +298,11 @@ void KyokoExec(Task* task) {
         SetObjectRetireNoRespawn(task);
         return;
     }
+    EnemyFrameEnd(task, d, w, d->action != KYOKO_DESTROYED);
     if (!TimeStopMask) {
-        EnemyPositionSave(w, d);
-        EnemyMotionStep(&w->motion);
         w->timer++;
         w->short80 += 0x1000;
     }
-    if (d->action != KYOKO_DESTROYED) ColliEnlist(task);
 }
 
 void KyokoInit(Task* task) {

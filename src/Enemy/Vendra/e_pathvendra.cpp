@@ -96,12 +96,8 @@ void EPathVendraExec(Task* task) {
         SetObjectRetireNoRespawn(task);
         return;
     }
-    if (!TimeStopMask) {
-        EnemyPositionSave(w, d);
-        EnemyMotionStep(&w->motion);
-        Surface(w);
-    }
-    if (d->action != EPATH_DESTROYED) ColliEnlist(task);
+    EnemyFrameEnd(task, d, w, d->action != EPATH_DESTROYED);
+    if (!TimeStopMask) Surface(w);
 }
 
 void EPathVendraInit(TaskData1* d, Task* task) {

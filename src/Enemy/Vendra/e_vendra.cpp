@@ -507,12 +507,8 @@ void EVendraExec(Task* task) {
         SetObjectRetireNoRespawn(task);
         return;
     }
-    if (!TimeStopMask) {
-        EnemyPositionSave(w, d);
-        EnemyMotionStep(&w->motion);
-        vw->surface = (u8)(vw->surface >= 12 ? 0 : vw->surface + 1);
-    }
-    ColliEnlist(task);
+    EnemyFrameEnd(task, d, w, true);
+    if (!TimeStopMask) vw->surface = (u8)(vw->surface >= 12 ? 0 : vw->surface + 1);
 }
 
 void EVendraInit(TaskData1* d, Task* task) {
