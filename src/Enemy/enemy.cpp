@@ -310,16 +310,13 @@ s32 EnemyCheckHit(TaskData1* data1, EnemyWork* work) {
     return 1;
 }
 
-namespace {
-// The attack that hit the enemy first this frame, null when none.
-Task* DefeatingAttack(ColliInfo* ci) {
+Task* EnemyDefeatingAttack(const ColliInfo* ci) {
     if (!ci || !ci->owner) return nullptr;
     ColliHitCursorReset();
     ColliHit* hit = ColliHitByAttack(ci->owner);
     ColliHitCursorReset();
     return hit ? hit->other : nullptr;
 }
-} // namespace
 
 void EnemyDefeat(TaskData1* data1, EnemyWork* work) {
     if (!data1 || !work) return;
@@ -338,7 +335,7 @@ void EnemyDefeat(TaskData1* data1, EnemyWork* work) {
     }
     // A homing laser keeps its target's link while it bursts into a blast, so a link that is
     // the very blast which made this defeat still earns the walker its kill.
-    if (!work->lockOn || work->lockOn == DefeatingAttack(ci)) LockOnHitCredit(data1);
+    if (!work->lockOn || work->lockOn == EnemyDefeatingAttack(ci)) LockOnHitCredit(data1);
     if (work->flags & ENEMY_COUNTED) {
         EnemyKindCount[work->radarKind]--;
         work->flags &= ~ENEMY_COUNTED;

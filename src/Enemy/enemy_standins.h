@@ -7,6 +7,7 @@
 struct Task;
 struct TaskData1;
 struct EnemyWork;
+struct ColliInfo;
 
 // Bounces a hero-type player (and a treasure hunter in actions 6 or 76) off what it just hit
 // with an attack: world velocity 2 against gravity and a short vibration. (Defined with the
@@ -22,4 +23,7 @@ Task* VendraDriveCreate(const KZS_VECTOR* position);
 // the walker's laser-kill credit and its mark clearing (src/figure/ewalker).
 Task* MinimalSpawnFlyingUncounted(const KZS_VECTOR* position);
 void LockOnHitCredit(TaskData1* data1);
+// The task whose attack hit the collision record's owner first this frame, null when none; the
+// hit cursor is reset before and after. The defeat and the laser-kill credit both ask it.
+Task* EnemyDefeatingAttack(const ColliInfo* ci);
 void TargetMarkClear(EnemyWork* work);

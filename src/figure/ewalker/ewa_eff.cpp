@@ -690,10 +690,7 @@ void WalkerLaserKillCount(TaskData1* data1) {
     if (!ci || !ci->owner || ci->hitCount <= 0 || !ci->shapes) return;
     const u8 own = ci->hits[0].ownShape;
     if (own >= ci->shapeCount || (ci->shapes[own].attr & 0x800000) || !ci->hits[0].other) return;
-    ColliHitCursorReset();
-    ColliHit* hit = ColliHitByAttack(ci->owner);
-    ColliHitCursorReset();
-    Task* attacker = hit ? hit->other : nullptr;
+    Task* attacker = EnemyDefeatingAttack(ci);
     if (!attacker || !attacker->data1 || attacker->data1->kind != 7 || attacker->exec != LaserBlastStep)
         return;
     if (WalkerMark* m = MarkOf(attacker)) m->kills++;
