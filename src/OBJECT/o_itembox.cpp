@@ -192,20 +192,34 @@ bool Appear(TaskData1* d, f32 step) {
     return false;
 }
 
-// What every box does to its breaker: the item (unless missed), the puff, sound and vibration.
-void Break(Task* t, s32 p, s32 panelId, ItemHandler give, f32 puffHeight, bool evenMissed = false) {
-    TaskData1* d = t->data1;
-    if (evenMissed || !Missed(p)) {
-        ItemPanelShow(p, panelId);
-        give(t, p);
-        PlayerReboundFromEnemy(p);
-    }
+// The item of a contents row handed to player p: its panel, then its handler.
+void Award(Task* box, s32 p, const ItemBoxContents& c) {
+    ItemPanelShow(p, c.panelId);
+    c.give(box, p);
+}
+
+// The box is broken: a puff at the point rising at this speed, the break sound, and a short
+// vibration for the breaker.
+void Burst(TaskData1* d, s32 p, const KZS_VECTOR* puffAt, f32 puffRise, f32 puffSize) {
     d->action = BOX_BROKEN;
-    const KZS_VECTOR at = {d->pos.x, d->pos.y + puffHeight, d->pos.z};
-    const KZS_VECTOR vel = {0.0f, 0.1f, 0.0f};
-    SnowDriftSpawn(&at, &vel, 6.0f);
+    const KZS_VECTOR vel = {0.0f, puffRise, 0.0f};
+    SnowDriftSpawn(puffAt, &vel, puffSize);
     SeStart(SE_ITEMBOX_BREAK, nullptr, 0, 0);
     if (p >= 0 && p < 2) VibStart(p, 48, 0, 1);
+}
+
+// What a box does to its breaker: the item and a rebound (unless missed), the burst; its SET
+// entry (the parent's for a box made by another object) remembers it broken.
+void Break(Task* t, s32 p, const ItemBoxContents& c, f32 puffHeight, bool evenMissed = false) {
+    TaskData1* d = t->data1;
+    if (evenMissed || !Missed(p)) {
+        Award(t, p, c);
+        PlayerReboundFromEnemy(p);
+    }
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + puffHeight, d->pos.z};
+    Burst(d, p, &at, 0.1f, 6.0f);
+    SetStatus* s = EntryOf(t);
+    if (s) s->flags |= kBroken;
 }
 
 void RowSlotClear(Task* t) {
@@ -289,12 +303,7 @@ void ItemBoxExec(Task* task) {
         return;
     case BOX_INTACT: {
         const s32 p = Breaker(task);
-        if (p >= 0) {
-            const ItemBoxContents& c = ItemBoxTable[RowOf(task)];
-            Break(task, p, c.panelId, c.give, 7.5f);
-            SetStatus* s = EntryOf(task);
-            if (s) s->flags |= kBroken;
-        }
+        if (p >= 0) Break(task, p, ItemBoxTable[RowOf(task)], 7.5f);
         ColliEnlist(task);
         Spin(d);
         return;
@@ -356,11 +365,8 @@ void ItemBoxAirExec(Task* task) {
     case BOX_INTACT: {
         const s32 p = Breaker(task);
         if (p >= 0) {
-            const ItemBoxContents& c = ItemBoxAirTable[d->byte3];
-            Break(task, p, c.panelId, c.give, 0.0f);
+            Break(task, p, ItemBoxAirTable[d->byte3], 0.0f);
             if (task->setStatus) task->setStatus->flags |= kBroken;
-            SetStatus* s = EntryOf(task);
-            if (s) s->flags |= kBroken;
         } else {
             ColliEnlist(task);
         }
@@ -418,12 +424,7 @@ void ItemBoxSightExec(Task* task) {
     case BOX_INTACT: {
         const KZS_VECTOR top = {d->pos.x, d->pos.y + 5.0f, d->pos.z};
         const s32 p = SightPlayerNear(&top, 15.0f);
-        if (p >= 0) {
-            const ItemBoxContents& c = ItemBoxSightTable[RowOf(task)];
-            Break(task, p, c.panelId, c.give, 7.5f, true);
-            SetStatus* s = EntryOf(task);
-            if (s) s->flags |= kBroken;
-        }
+        if (p >= 0) Break(task, p, ItemBoxSightTable[RowOf(task)], 7.5f, true);
         Spin(d);
         return;
     }
@@ -471,18 +472,12 @@ void ItemBoxBalloonExec(Task* task) {
         const ColliInfo* other = info && (info->flags & COLLI_HIT) ? info->lastOther : nullptr;
         const s32 p = other && other->kind <= 1 ? TaskPlayerNumber(other->owner) : -1;
         if (p >= 0) {
-            const ItemBoxContents& c = ItemBoxBalloonTable[RowOf(task)];
             if (!Missed(p)) {
-                ItemPanelShow(p, c.panelId);
-                c.give(task, p);
+                Award(task, p, ItemBoxBalloonTable[RowOf(task)]);
                 if (PlayerData1Tbl[p] && !(PlayerData1Tbl[p]->status & 0x3))
                     PlayerSetVelocity(p, 0.0f, 2.0f, 0.0f);
             }
-            d->action = BOX_BROKEN;
-            const KZS_VECTOR vel = {0.0f, 0.3f, 0.0f};
-            SnowDriftSpawn(&d->pos, &vel, 26.0f);
-            SeStart(SE_ITEMBOX_BREAK, nullptr, 0, 0);
-            if (p < 2) VibStart(p, 48, 0, 1);
+            Burst(d, p, &d->pos, 0.3f, 26.0f);
             if (task->setStatus) task->setStatus->flags |= kBroken;
         }
         ColliEnlist(task);
@@ -546,8 +541,7 @@ void ItemGive(s32 id, s32 player) {
     if (Missed(player)) return;
     const s32 row = FirstRowWithPanel(ItemBoxTable, id);
     if (row < 0) return;
-    ItemPanelShow(player, id);
-    ItemBoxTable[row].give(nullptr, player);
+    Award(nullptr, player, ItemBoxTable[row]);
 }
 
 s32 PointInTurnedBox(const KZS_VECTOR* point, const KZS_VECTOR* centre, KZS_ANGLE angle, f32 hx, f32 hy,

@@ -26,14 +26,11 @@ bool Reveals(Task* task, s32 key) {
     return true;
 }
 
+// The revealed object: a child, which takes the placeholder's position and rotation, and its
+// scale as well.
 Task* Child(Task* task, TaskRoutine exec) {
     Task* c = TaskSpawnChild(TASK_DATA1, exec, task);
-    if (!c || !c->data1) return c;
-    const TaskData1* d = task->data1;
-    c->data1->pos = d->pos;
-    for (s32 i = 0; i < 3; i++)
-        c->data1->ang[i] = d->ang[i];
-    c->data1->scale = d->scale;
+    if (c && c->data1) c->data1->scale = task->data1->scale;
     return c;
 }
 } // namespace
