@@ -1031,7 +1031,8 @@ void GlGpu::Impl::Draw(GpuPrimitive kind, uint32_t primitives, const uint8_t* us
     const uint32_t frequency = self->streams[0].frequency;
     if (indexed && (frequency & GpuStreamIndexedData)) {
         instances = frequency & ~(GpuStreamIndexedData | GpuStreamInstanceData);
-        if (!instances) {
+        // More primitives in all than the device takes in one draw are refused too.
+        if (!instances || (uint64_t)instances * primitives > (uint64_t)self->caps.maxPrimitiveCount) {
             ++self->skippedDraws;
             return;
         }

@@ -3,9 +3,11 @@
 // device mirrors them into OpenGL objects when a draw, clear or present needs them, and reads
 // drawn surfaces back when they are locked, copied or saved. Draws use the device's own
 // programs (one per program of the shader manager's table, chosen by SelectProgram); shader
-// code handed to the device is kept but never interpreted. Everything is drawn into a back
-// buffer of its own in an EGL context; for a window, Present copies the finished frame to the
-// desktop window, scaled to its size (offscreen it stays in the back buffer).
+// code handed to the device is kept but never interpreted. A draw fills every render target
+// bound (the same colour in each), and an indexed draw whose stream 0 frequency asks for
+// instances draws them, stepping instance-data streams once per instance. Everything is drawn
+// into a back buffer of its own in an EGL context; for a window, Present copies the finished
+// frame to the desktop window, scaled to its size (offscreen it stays in the back buffer).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -19,7 +19,8 @@
 // directions when the attenuation kind is 0; with kind 0.5 they are spot lights and with kind
 // 1 point lights at their positions, weakened by 1 / (k0 + k1 d + k2 d^2) (factors that give no
 // positive divisor leave the light whole) and, for spots, by a0 + a1 c + a2 c^2 of the angle's
-// cosine c (nothing beyond the cut-off).
+// cosine c (nothing beyond the cut-off). The alpha channel takes its material source only, and
+// the second colour channel (1 and 3, the library's specular set-up) is not drawn.
 //
 // Texture layers: layer 0's coordinates come from texture matrix 0 applied, by the mode in
 // c140, to the model position (0), the model normal (1) or the texture coordinates (u, v, 1, 1)

@@ -367,14 +367,24 @@ TEST_F(GlFeatures, InstancedDrawsStepTheInstanceStreamOncePerInstance) {
     s.gpu.SetStreamFrequency(0, GpuStreamIndexedData | 3);
     s.gpu.SetStreamFrequency(1, GpuStreamInstanceData | 1);
     s.gpu.DrawIndexedPrimitive(GpuPrimitive::TriangleList, 4, 0, 2);
-    // Five instances would read past the four colours, and none draws nothing: both refused.
+    // Five instances would read past the four colours, none draws nothing and a billion
+    // instances exceed the device's primitive limit: all refused.
     s.gpu.SetStreamFrequency(0, GpuStreamIndexedData | 5);
     s.gpu.DrawIndexedPrimitive(GpuPrimitive::TriangleList, 4, 0, 2);
     s.gpu.SetStreamFrequency(0, GpuStreamIndexedData | 0);
     s.gpu.DrawIndexedPrimitive(GpuPrimitive::TriangleList, 4, 0, 2);
+    // Without an instance stream nothing bounds the count but the device's primitive limit.
+    s.gpu.SetStreamFrequency(1, 1);
+    s.gpu.SetStreamSource(1, 0, 0, 0);
+    const GpuVertexElement alone[] = {{0, 0, 2, 0, 0, 0}, {255, 0, 17, 0, 0, 0}};
+    GpuHandle plain = s.gpu.CreateVertexDeclaration(alone, 2);
+    s.made.push_back(plain);
+    s.gpu.SetVertexDeclaration(plain);
+    s.gpu.SetStreamFrequency(0, GpuStreamIndexedData | 0x3FFFFFFFu);
+    s.gpu.DrawIndexedPrimitive(GpuPrimitive::TriangleList, 4, 0, 2);
     s.gpu.SetStreamFrequency(0, 1);
     s.gpu.SetStreamFrequency(1, 1);
-    EXPECT_EQ(device_->skippedDraws, skipped + 2);
+    EXPECT_EQ(device_->skippedDraws, skipped + 3);
     EXPECT_TRUE(Near(s.Pixel(8, 8), 0xFF404040u));
     EXPECT_TRUE(Near(s.Pixel(24, 8), 0xFF000000u));
     s.gpu.SetRenderState(GpuRenderState::AlphaBlendEnable, 0);
