@@ -118,7 +118,8 @@ void main() {
     vec3 n = vec3(0.0, 0.0, 1.0);
     if (Has(1)) {
         n = vec3(dot(vc[12].xyz, aNormal), dot(vc[13].xyz, aNormal), dot(vc[14].xyz, aNormal));
-        n = length(n) > 0.0 ? normalize(n) : vec3(0.0, 0.0, 1.0);
+        // A zero normal (the port's disc model has them) takes no light from any direction.
+        n = length(n) > 0.0 ? normalize(n) : vec3(0.0);
     }
     vec4 colour = vertexColour;
 #ifdef LIT
@@ -283,7 +284,8 @@ std::string GlProgramSource(int program, bool fragment) {
     }
     if (program == 10) defines += "#define SMOKE 1\n";
     if (program == 11) defines += "#define SHADOW 1\n";
-    if (program == 12) defines += "#define NORMAL_UV 1\n";
+    // The port's models are lit: the normal-and-texture program follows the lighting channels too.
+    if (program == 12) defines += "#define NORMAL_UV 1\n#define LIT 1\n";
     return defines + (fragment ? kFragment : kVertex);
 }
 

@@ -188,6 +188,22 @@ TEST_F(GlFeatures, LightingChannelsFollowTheirRegisters) {
              s.Quad(0, 0, 64, 48, 0xFF808080u);
          },
          {{4, 4, 0xFF808080u}, {60, 44, 0xFF808080u}}},
+        {"the normal-and-texture program lights by the same registers",
+         [](Scene& s) {
+             LitChannel(s, 0.0f);
+             s.gpu.SelectProgram(12);
+             s.Vc(25, 0, 0, 1, 0);
+             s.Vc(29, 0.5f, 0.5f, 0.5f, 1); // half a light over the ambient
+             s.Quad(0, 0, 64, 48, 0xFFFFFFFFu);
+         },
+         {{32, 24, Grey(0.6f)}}},
+        {"a zero normal takes no light, only the ambient",
+         [](Scene& s) {
+             LitChannel(s, 0.0f);
+             s.Vc(25, 0, 0, 1, 0);
+             s.Quad(0, 0, 64, 48, 0xFFFFFFFFu, 0, 0, 0);
+         },
+         {{32, 24, Grey(0.1f)}}},
         {"a light left out of the mask leaves the ambient",
          [](Scene& s) {
              LitChannel(s, 0.0f);
