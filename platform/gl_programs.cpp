@@ -25,7 +25,7 @@
 // Texture layers: layer 0's coordinates come from texture matrix 0 applied, by the mode in
 // c140, to the model position (0), the model normal (1) or the texture coordinates (u, v, 1, 1)
 // (2); layers 1 to 7 apply their own matrix to their own coordinates when the vertex has them,
-// else (light layers) to the position. The matrix's third output divides the first two, so a
+// else to those of layer 0, or in the "_s" programs (light layers) to the position. The matrix's third output divides the first two, so a
 // projection can be given; a layer whose divisor is not positive shows nothing. A texture
 // matrix never set (all zero) leaves the coordinates as they stand. Layer 0 samples stage 0
 // unless its pixel register says "no texture"; a further layer k is drawn while k < c155 and
@@ -146,8 +146,13 @@ void main() {
     vec4 own[3] = vec4[3](aTexcoord1, aTexcoord2, aTexcoord3);
     for (int k = 1; k < 8; ++k) {
         bool hasOwn = k < 4 && Has(4 + k);
-        vec4 source = hasOwn ? vec4(own[min(k, 3) - 1].xy, 1.0, 1.0) : p;
-        vLayer[k] = Unset(160 + 4 * k) ? (hasOwn ? source.xyz : vec3(0.0)) : Transform(160 + 4 * k, source);
+#ifdef LIGHTS
+        bool projected = !hasOwn;
+#else
+        bool projected = false;
+#endif
+        vec4 source = hasOwn ? vec4(own[min(k, 3) - 1].xy, 1.0, 1.0) : projected ? p : uv0;
+        vLayer[k] = !Unset(160 + 4 * k) ? Transform(160 + 4 * k, source) : projected ? vec3(0.0) : source.xyz;
     }
     vLayers = int(vc[155].x + 0.5);
 }

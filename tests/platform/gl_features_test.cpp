@@ -315,10 +315,13 @@ TEST_F(GlFeatures, FurtherTextureLayersAreProjectedOrMultiplied) {
              s.Texture(1, 2, 1, {0xFFFF0000u, 0xFF00FF00u}); // red | green layer
              s.Pc(1, 1);
              s.Vc(155, 2);
-             ScreenProjection(s, 1);
+             // Layer 1 has no coordinates of its own: s = 1 - u of layer 0's.
+             s.Vc(164, -1, 0, 1, 0);
+             s.Vc(165, 0, 1, 0, 0);
+             s.Vc(166, 0, 0, 1, 0);
              s.Quad(0, 0, 64, 48, 0xFFFFFFFFu);
          },
-         {{8, 24, 0xFFFF0000u}, {56, 24, 0xFF00FF00u}}},
+         {{8, 24, 0xFF00FF00u}, {56, 24, 0xFFFF0000u}}},
     };
     RunCases(*device_, cases);
 }
