@@ -24,15 +24,16 @@
 //
 // Texture layers: layer 0's coordinates come from texture matrix 0 applied, by the mode in
 // c140, to the model position (0), the model normal (1) or the texture coordinates (u, v, 1, 1)
-// (2); layers 1 to 7 apply their own matrix to their own coordinates when the vertex has them,
-// else to those of layer 0, or in the "_s" programs (light layers) to the position. The matrix's third output divides the first two, so a
-// projection can be given; a layer whose divisor is not positive shows nothing. A texture
-// matrix never set (all zero) leaves the coordinates as they stand. Layer 0 samples stage 0
-// unless its pixel register says "no texture"; a further layer k is drawn while k < c155 and
-// its pixel register is 1. In the "_s" programs such layers are projected light textures: the
-// j-th reads stage 5, 6, 7, 3 or 4 and lays its colour over the surface by its alpha (outside
-// the light's square the border colour, alpha 0, leaves the surface alone). In the other
-// programs layer k multiplies with the texture of stage k.
+// (2); the interface program keeps the coordinates as given. Layers 1 to 7 apply their own
+// matrix to their own coordinates when the vertex has them, else to layer 0's, or in the "_s"
+// programs (light layers) to the position. The matrix's third output divides the first two, so
+// a projection can be given; a layer whose divisor is not positive shows nothing. A texture
+// matrix never set (all zero) leaves the coordinates as they stand (a light layer then shows
+// nothing). Layer 0 samples stage 0 unless its pixel register says "no texture"; a further
+// layer k is drawn while k < c155 and its pixel register is 1. In the "_s" programs such layers
+// are projected light textures: the j-th reads stage 5, 6, 7, 3 or 4 and lays its colour over
+// the surface by its alpha (outside the light's square the border colour, alpha 0, leaves the
+// surface alone). In the other programs layer k multiplies with the texture of stage k.
 #include "platform/gl_programs.h"
 
 namespace plat {
