@@ -44,21 +44,11 @@ struct Scene {
     std::vector<GpuHandle> made;
 
     explicit Scene(Gpu& g) : gpu(g) {
-        GpuPresentParams p;
-        p.width = kW;
-        p.height = kH;
-        EXPECT_TRUE(gpu.CreateDevice(0, p));
-        declaration = gpu.CreateVertexDeclaration(kElements, 5);
-        gpu.SetVertexDeclaration(declaration);
-        gpu.SetRenderState(GpuRenderState::CullMode, GpuCullNone);
-        gpu.SetRenderState(GpuRenderState::ZEnable, 0);
-        gpu.SetRenderTarget(0, gpu.BackBuffer());
-        gpu.SetViewport(GpuViewport{0, 0, kW, kH, 0.0f, 1.0f});
         std::vector<float> zero(256 * 4, 0.0f);
         gpu.SetShaderConstantF(false, 0, zero.data(), 256);
         gpu.SetShaderConstantF(true, 0, zero.data(), 256);
+        declaration = gltest::StartDevice(gpu, kW, kH, kElements, 5);
         const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        gpu.SetShaderConstantF(false, 0, world, 4);
         gpu.SetShaderConstantF(false, 12, world, 4); // inverse world, transposed
         const float projection[16] = {2.0f / kW, 0, 0, 0, 0, -2.0f / kH, 0, 0, 0, 0, 0, 0, -1, 1, 0, 1};
         gpu.SetShaderConstantF(false, 8, projection, 4);

@@ -38,19 +38,8 @@ struct Scene {
     GpuHandle declaration = 0;
 
     explicit Scene(Gpu& g, int32_t w = kW, int32_t h = kH) : gpu(g) {
-        GpuPresentParams p;
-        p.width = w;
-        p.height = h;
-        EXPECT_TRUE(gpu.CreateDevice(0, p));
-        declaration = gpu.CreateVertexDeclaration(kElements, 4);
-        gpu.SetVertexDeclaration(declaration);
-        gpu.SetRenderState(GpuRenderState::CullMode, GpuCullNone);
-        gpu.SetRenderState(GpuRenderState::ZEnable, 0);
-        gpu.SetRenderState(GpuRenderState::ColorWriteEnable, 15);
-        gpu.SetRenderTarget(0, gpu.BackBuffer());
+        declaration = gltest::StartDevice(gpu, w, h, kElements, 4);
         Viewport(0, 0, w, h);
-        const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        gpu.SetShaderConstantF(false, 0, world, 4);
         gpu.SelectProgram(9);
     }
     ~Scene() { gpu.DestroyDevice(); }

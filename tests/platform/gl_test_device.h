@@ -50,6 +50,27 @@ inline plat::GpuHandle Texture32(plat::Gpu& gpu, int32_t w, int32_t h, const std
     return t;
 }
 
+// Creates the device with a back buffer of w x h and makes it ready for flat test scenes: the
+// declaration of the given elements (returned), no culling, no depth test, every colour channel
+// written, the back buffer as the target, the whole of it as the viewport and an identity world.
+inline plat::GpuHandle StartDevice(plat::Gpu& gpu, int32_t w, int32_t h,
+                                   const plat::GpuVertexElement* elements, uint32_t count) {
+    plat::GpuPresentParams p;
+    p.width = w;
+    p.height = h;
+    EXPECT_TRUE(gpu.CreateDevice(0, p));
+    plat::GpuHandle declaration = gpu.CreateVertexDeclaration(elements, count);
+    gpu.SetVertexDeclaration(declaration);
+    gpu.SetRenderState(plat::GpuRenderState::CullMode, plat::GpuCullNone);
+    gpu.SetRenderState(plat::GpuRenderState::ZEnable, 0);
+    gpu.SetRenderState(plat::GpuRenderState::ColorWriteEnable, 15);
+    gpu.SetRenderTarget(0, gpu.BackBuffer());
+    gpu.SetViewport(plat::GpuViewport{0, 0, w, h, 0.0f, 1.0f});
+    const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    gpu.SetShaderConstantF(false, 0, world, 4);
+    return declaration;
+}
+
 // One offscreen device shared by the tests of a suite.
 class DeviceTest : public ::testing::Test {
   protected:
