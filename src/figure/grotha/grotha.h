@@ -12,6 +12,7 @@ struct ModelDeform;
 struct Task;
 struct TaskData1;
 struct TaskWork64;
+struct LandSphereQuery;
 
 // One blend record of the heroine's face motion.
 struct GrothaFaceBlend {
@@ -182,6 +183,13 @@ void GrothaClimbStart(TaskData1* data1, TaskWork64* work64, GrothaWork* work);
 s32 GrothaSeatOffer(TaskData1* data1, GrothaWork* work);
 s32 GrothaBattleHitCheck(TaskData1* data1, TaskWork64* work64, GrothaWork* work);
 s32 GrothaClimbOverStep(TaskData1* data1, const KZS_VECTOR* move, GrothaWork* work);
+// The climb-over's sweep (query move) cut at the nearest floor among the polygons the last land
+// query collected: 1 when it was cut.
+s32 GrothaClimbOverFloorClip(LandSphereQuery* query);
+// One land contact of the climb-over sphere: its normal becomes the wall normal, and a sweep into
+// it slides along it (the position follows the centre). Returns 1 when it slid, else result.
+s32 GrothaClimbOverContact(TaskData1* data1, PlayerWork* work, LandSphereQuery* query,
+                           const KZS_VECTOR* offset, s32 result);
 
 // Bit n set while player n wears the lowered sunglasses (read by the stage's sunglasses objects).
 extern u8 SunglassesMask;

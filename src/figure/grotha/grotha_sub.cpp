@@ -9,6 +9,7 @@
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/grotha/grotha_local.h"
 #include "src/land.h"
+#include "src/utility.h"
 #include "src/play_counters.h"
 #include "src/player_action.h"
 #include "src/player_colli.h"
@@ -404,12 +405,112 @@ s32 GrothaBattleHitCheck(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     return 1;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The climb-over: the body sphere swept through the land
+
+namespace {
+
+constexpr s32 kClimbOverKeep = 30;      // land objects taken into one climb-over step
+constexpr KZS_ANGLE kFloorTilt = 11265; // below this angle from the sphere's up a polygon is floor
+
+// The land entries the climb-over takes: no water-type entries, and a moving object's entry only
+// while its task is enlisted for collision.
+bool ClimbOverEntry(const NearEntry& e) {
+    if (e.flags & 0x2002) return false;
+    return !e.owner || (e.owner->data1 && (e.owner->data1->status & 0x100));
+}
+
+} // namespace
+
+s32 GrothaClimbOverFloorClip(LandSphereQuery* q) {
+    bool floor = false;
+    f32 nearest = 0.0f;
+    const s32 n = q->contactCount < LAND_CONTACT_MAX ? (s32)q->contactCount : (s32)LAND_CONTACT_MAX;
+    for (s32 k = 0; k < n; k++) {
+        const LandContact& c = LandContacts[k];
+        // Floor: near the sphere's up, or facing up more than that up does (the player core's
+        // floor test), so the top of a ledge is floor to a climber.
+        const bool isFloor = VecAngleBetween(nullptr, &c.orientedNormal, &q->up) < kFloorTilt ||
+                             DotG(c.orientedNormal) < DotG(q->up);
+        const f32 d = fabsf(Dot(Sub(q->pos, c.planePoint), c.orientedNormal));
+        if (!isFloor) continue;
+        if (!floor || d < nearest) nearest = d;
+        floor = true;
+    }
+    if (!floor) return 0;
+    const f32 len = Len(q->move);
+    if (!(len > nearest)) return 0;
+    q->move = Mul(Unit(q->move), nearest);
+    return 1;
+}
+
+s32 GrothaClimbOverContact(TaskData1* d, PlayerWork* pw, LandSphereQuery* q, const KZS_VECTOR* offset,
+                           s32 result) {
+    pw->wallNormal = q->orientedNormal;
+    if (Dot(Unit(q->move), q->orientedNormal) >= 0.0f) return result;
+    q->pos = q->pushedCentre;
+    d->pos = Sub(q->pos, *offset);
+    q->move = q->tangentMove;
+    return PLCOLLI_WALL;
+}
+
 s32 GrothaClimbOverStep(TaskData1* d, const KZS_VECTOR* move, GrothaWork* gw) {
     PlayerWork* pw = &gw->head;
     pw->prevStatus = d->status;
     d->status &= (u16)~PLST_GROUND;
-    d->pos = Add(Add(d->pos, *move), pw->carriedMove);
-    pw->carrier = nullptr;
-    pw->floorObj = nullptr;
-    return 0;
+    const KZS_VECTOR sweep = Add(*move, pw->carriedMove);
+    LandSphereQuery* q = pw->contactQuery;
+    auto freeMove = [&] {
+        d->pos = Add(d->pos, sweep);
+        pw->carrier = nullptr;
+        pw->floorObj = nullptr;
+        return 0;
+    };
+    if (!q) return freeMove();
+    const f32 half = pw->phys.height * 0.5f;
+    KZS_VECTOR offset = {0.0f, half, 0.0f}, up = {0.0f, 1.0f, 0.0f};
+    VecLocalToWorld(&offset, d);
+    VecLocalToWorld(&up, d);
+    q->radius = half;
+    q->pos = Add(d->pos, offset);
+    q->move = sweep;
+    q->up = up;
+    q->angleX = d->ang[0];
+    q->angleZ = d->ang[2];
+    if (LandPolyGather(q) <= 0 || !(q->radius > 0.0f)) return freeMove();
+
+    NearEntry kept[kClimbOverKeep];
+    s32 nk = 0, clipped = -1;
+    for (s32 i = 0; i < LandNearCount && nk < kClimbOverKeep; i++) {
+        const NearEntry& e = LandNearList[i];
+        if (!ClimbOverEntry(e)) continue;
+        q->contactCount = 0;
+        if (!LandSphereHit(e.object, q, 0)) continue;
+        if (GrothaClimbOverFloorClip(q)) clipped = nk; // the last one cut the sweep the shortest
+        kept[nk++] = e;
+    }
+    if (nk == 0) return freeMove();
+
+    // The object whose floor cut the sweep first, the one stood on last frame after all others.
+    NearEntry order[kClimbOverKeep];
+    s32 no = 0, floorAt = -1;
+    if (clipped >= 0) order[no++] = kept[clipped];
+    for (s32 k = 0; k < nk; k++) {
+        if (k == clipped) continue;
+        if (floorAt < 0 && pw->floorObj && kept[k].object == pw->floorObj) {
+            floorAt = k;
+            continue;
+        }
+        order[no++] = kept[k];
+    }
+    if (floorAt >= 0) order[no++] = kept[floorAt];
+
+    s32 result = 0;
+    for (s32 k = 0; k < no; k++) {
+        q->contactCount = 0;
+        if (!LandSphereHit(order[k].object, q, 0)) continue;
+        result = GrothaClimbOverContact(d, pw, q, &offset, result);
+    }
+    d->pos = Add(d->pos, q->move);
+    return result;
 }

@@ -1,8 +1,9 @@
 // The treasure-hunter module: the stage start makes the hunter for character 4 and the heroine
 // for character 5 with their records, motion tables and shapes; the variants made by the
 // two-player flags, costumes, demo and stage; no player after a failed allocation; the motion
-// tables; the attack sphere sizes by variant; and, in the real frame loop on a stage with a wall,
-// the glide from a double jump into the wall, the climb up it and over its top.
+// tables; the attack sphere sizes by variant; in the real frame loop on a stage with a wall, the
+// glide from a double jump into the wall, the climb up it and over its top (the wall taking the
+// climb-over's push into it); and the climb-over's floor clip and contact rules.
 #include "tests/src/figure/grotha/grotha_fixture.h"
 
 namespace {
@@ -286,10 +287,107 @@ TEST_F(GrothaWallScenario, GlidesIntoTheWallClimbsItAndStandsOnTop) {
     // Up again: over the top (action 70), then standing on top of the wall.
     Stick(0, 32767);
     ASSERT_GE(Until(80, [&] { return d->action == GRACT_CLIMB_OVER; }), 0);
+    // Its first step swept the body sphere up and into the wall: the wall took the inward part
+    // (the sweep slid up along it) and became the wall normal.
+    EXPECT_NEAR(d->pos.x, 60.0f, 1e-3f);
+    EXPECT_NEAR(pw->wallNormal.x, -1.0f, 1e-4f);
+    EXPECT_GT(mv->velocity.x, 0.1f);
+    // Above the wall's edge nothing is in the way: the body moves in over the top.
+    const f32 xOver = d->pos.x;
+    Frame();
+    ASSERT_EQ(d->action, GRACT_CLIMB_OVER);
+    EXPECT_NEAR(d->pos.x, xOver + mv->velocity.x, 1e-4f);
     Stick(0, 0);
     ASSERT_GE(Until(120, [&] { return (d->action == 0 || d->action == 1) && (d->status & PLST_GROUND); }), 0);
     EXPECT_NEAR(d->pos.y, 60.0f, 0.01f);
     EXPECT_GT(d->pos.x, 60.0f);
+}
+
+// The climb-over's floor clip over the contacts of one sphere test: a contact near the sphere's
+// up, or facing up more than that up, is floor; the sweep is cut to the nearest floor's distance
+// from the centre.
+TEST(GrothaClimbOver, FloorClipCutsTheSweepAtTheNearestFloor) {
+    const KZS_VECTOR gravity = GravityDir;
+    GravityDir = {0.0f, -1.0f, 0.0f};
+    const KZS_VECTOR upright = {0.0f, 1.0f, 0.0f}, climber = {-1.0f, 0.0f, 0.0f};
+    const KZS_VECTOR wall = {-1.0f, 0.0f, 0.0f}, top = {0.0f, 1.0f, 0.0f}, ceiling = {0.0f, -1.0f, 0.0f};
+    const KZS_VECTOR slope60 = {0.8660254f, 0.5f, 0.0f}, slope65 = {0.9063078f, 0.4226183f, 0.0f};
+    struct Contact {
+        KZS_VECTOR normal;
+        f32 distance; // of the centre from the contact's plane
+    };
+    struct Case {
+        const char* name;
+        KZS_VECTOR up, move;
+        std::vector<Contact> contacts;
+        s32 clipped;
+        f32 length; // of the sweep afterwards
+    };
+    const Case cases[] = {
+        {"climber on its wall", climber, {0.114f, 0.35625f, 0.0f}, {{wall, 5.7f}}, 0, 0.37404f},
+        {"climber by a top", climber, {0.114f, 0.35625f, 0.0f}, {{wall, 5.7f}, {top, 0.2f}}, 1, 0.2f},
+        {"upright against a wall", upright, {1.0f, 0.0f, 0.0f}, {{wall, 0.1f}}, 0, 1.0f},
+        {"upright under a ceiling", upright, {0.0f, 1.0f, 0.0f}, {{ceiling, 0.1f}}, 0, 1.0f},
+        {"nearest of two floors", upright, {0.0f, -1.0f, 0.0f}, {{top, 0.3f}, {top, 0.2f}}, 1, 0.2f},
+        {"floor farther than the sweep", upright, {0.0f, -0.1f, 0.0f}, {{top, 0.2f}}, 0, 0.1f},
+        {"no sweep", upright, {0.0f, 0.0f, 0.0f}, {{top, 0.2f}}, 0, 0.0f},
+        {"slope of 60 degrees", upright, {0.0f, -1.0f, 0.0f}, {{slope60, 0.5f}}, 1, 0.5f},
+        {"slope of 65 degrees", upright, {0.0f, -1.0f, 0.0f}, {{slope65, 0.5f}}, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LandSphereQuery q{};
+        q.radius = 5.7f;
+        q.pos = {10.0f, 20.0f, 30.0f};
+        q.up = c.up;
+        q.move = c.move;
+        q.contactCount = (s16)c.contacts.size();
+        for (size_t i = 0; i < c.contacts.size(); i++) {
+            const Contact& k = c.contacts[i];
+            LandContacts[i] = {};
+            LandContacts[i].normal = LandContacts[i].orientedNormal = k.normal;
+            LandContacts[i].planePoint = {q.pos.x - k.normal.x * k.distance,
+                                          q.pos.y - k.normal.y * k.distance,
+                                          q.pos.z - k.normal.z * k.distance};
+        }
+        EXPECT_EQ(GrothaClimbOverFloorClip(&q), c.clipped);
+        const f32 len = std::sqrt(q.move.x * q.move.x + q.move.y * q.move.y + q.move.z * q.move.z);
+        EXPECT_NEAR(len, c.length, 1e-4f);
+        if (len > 0.0f) { // the direction is kept
+            const f32 before = std::sqrt(c.move.x * c.move.x + c.move.y * c.move.y + c.move.z * c.move.z);
+            EXPECT_NEAR(q.move.x * before, c.move.x * len, 1e-4f);
+            EXPECT_NEAR(q.move.y * before, c.move.y * len, 1e-4f);
+        }
+    }
+    GravityDir = gravity;
+}
+
+// One contact of the climb-over: its normal becomes the wall normal; a sweep into it puts the
+// centre on the pushed centre, the body below it and the sweep along the slide, a sweep along or
+// away from it changes nothing.
+TEST(GrothaClimbOver, ContactSlidesASweepIntoIt) {
+    TaskData1 d{};
+    PlayerWork pw{};
+    const KZS_VECTOR offset = {-5.7f, 0.0f, 0.0f};
+    for (const bool into : {true, false}) {
+        SCOPED_TRACE(into);
+        d.pos = {60.0f, 59.0f, 0.0f};
+        pw.wallNormal = {0.0f, 0.0f, 0.0f};
+        LandSphereQuery q{};
+        q.pos = {54.3f, 59.0f, 0.0f};
+        q.move = into ? KZS_VECTOR{0.114f, 0.35625f, 0.0f} : KZS_VECTOR{-0.114f, 0.35625f, 0.0f};
+        q.orientedNormal = {-1.0f, 0.0f, 0.0f};
+        q.pushedCentre = {54.3f, 59.2f, 0.0f};
+        q.tangentMove = {0.0f, 0.35625f, 0.0f};
+        const KZS_VECTOR move = q.move;
+        EXPECT_EQ(GrothaClimbOverContact(&d, &pw, &q, &offset, 7), into ? 1 : 7);
+        EXPECT_FLOAT_EQ(pw.wallNormal.x, -1.0f);
+        EXPECT_FLOAT_EQ(d.pos.x, 60.0f);
+        EXPECT_FLOAT_EQ(d.pos.y, into ? 59.2f : 59.0f);
+        EXPECT_FLOAT_EQ(q.pos.y, into ? 59.2f : 59.0f);
+        EXPECT_FLOAT_EQ(q.move.x, into ? 0.0f : move.x);
+        EXPECT_FLOAT_EQ(q.move.y, move.y);
+    }
 }
 
 TEST_F(GrothaPair, EarthquakeDownsAGroundedVictimWhenItEnds) {
