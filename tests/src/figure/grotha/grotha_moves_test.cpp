@@ -1,6 +1,7 @@
 // Treasure-hunter moves and drawing: the power flash's veil with its seconds, the sunglasses
 // coming down, the pick-up of liftable objects and the toss of action 44, the second gravity set
-// of the two-gravity stages, and the worn upgrade items drawn at the body's nodes.
+// of the two-gravity stages, the worn upgrade items drawn at the body's nodes, and the earthquake
+// and earth flame leaving a victim that is gone alone.
 #include "tests/src/figure/grotha/grotha_fixture.h"
 
 namespace {
@@ -35,6 +36,38 @@ TEST_F(GrothaPair, PowerFlashVeilsTheVictimsScreenWithTheSecondsLeft) {
     }
     TaskRelease(t);
     HudShown = 1;
+}
+
+// A victim that is gone is left alone: the earthquake and the earth flame see it missing in the
+// frame loop and end without touching it, and moves still running when the session ends (the
+// players are freed before them) end the same way.
+TEST_F(GrothaPair, MovesLeaveAGoneVictimAlone) {
+    Both();
+    TwoPlayerMode = 1;
+    GameFrameCount = 100;
+    CameraScreens[1].shakeState = 0;
+    EarthquakeMoveStart(PlayerData1Tbl[0], nullptr, GrothaWorkOf(0));
+    EarthFlameMoveStart(PlayerData1Tbl[0], GrothaWorkOf(0));
+    ASSERT_NE(TaskFindByName("Grotha2PEarthquakeMan"), nullptr);
+    ASSERT_NE(TaskFindByName("Grotha2PEarthflameMan"), nullptr);
+    TaskRelease(PlayerTaskTbl[1]);
+    ASSERT_EQ(PlayerWorkTbl[1], nullptr);
+    // (The moves count once the user's pose has ended.)
+    ASSERT_GE(Until(400,
+                    [] {
+                        return !TaskFindByName("Grotha2PEarthquakeMan") &&
+                               !TaskFindByName("Grotha2PEarthflameMan");
+                    }),
+              0);
+    Frame(); // the retired moves are released: their ends find no victim
+    EXPECT_EQ(CameraScreens[1].shakeState, 0);
+    // Again with the victim there when the session ends.
+    CreateGrotha(1);
+    ASSERT_NE(PlayerWorkTbl[1], nullptr);
+    EarthquakeMoveStart(PlayerData1Tbl[0], nullptr, GrothaWorkOf(0));
+    EarthFlameMoveStart(PlayerData1Tbl[0], GrothaWorkOf(0));
+    Frame();
+    ASSERT_NE(TaskFindByName("Grotha2PEarthflameMan"), nullptr);
 }
 
 // The sunglasses move: the glasses start to come down in the task's 32nd frame, 0x400 a frame, and
