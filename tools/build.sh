@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="$root/build"; extra=()
-if [ "${1:-}" = "--sanitize" ]; then dir="$root/build-asan"; extra=(-DZEL_SANITIZE=ON); shift; fi
+if [ "${1:-}" = "--sanitize" ]; then dir="$root/build-asan"; extra=(-DZEL_SANITIZE=ON -DZEL_TESTS_ON_DEMAND=OFF); shift; fi
 bash "$root/tools/setup.sh"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja "${extra[@]}" >/dev/null
