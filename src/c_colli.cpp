@@ -134,6 +134,12 @@ s32 ColliEnlist(Task* task) {
     ColliReset(task);
     if (info->kind >= COLLI_KIND_COUNT) return 0;
     ColliFrameList& list = ColliFrameLists[info->kind];
+    // A task whose exec runs twice before one pass (the stage start runs the levels once more
+    // before the first play step; frozen frames run the player without a pass) keeps its one
+    // entry: a second entry would pair the task with itself and double every hit it takes.
+    for (u32 i = 0; i < list.count; i++) {
+        if (list.tasks[i] == task) return 1;
+    }
     if (list.count >= list.capacity) return 0;
     list.tasks[list.count++] = task;
     return 1;

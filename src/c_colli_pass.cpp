@@ -53,6 +53,7 @@ u32 ColliPairTests;
 u32 ColliShapeTests;
 
 void ColliTaskPair(Task* a, Task* b) {
+    if (a == b) return; // a task never touches itself (one whose kind changed sits in two lists)
     ColliPairTests++;
     ColliInfo* ia = ColliInfoOf(a);
     ColliInfo* ib = ColliInfoOf(b);

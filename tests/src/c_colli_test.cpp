@@ -113,14 +113,18 @@ TEST_F(ColliTest, RadiusIsTheLargestShapeReachTimesOneOhOne) {
 
 TEST_F(ColliTest, ListsHoldTheirCapacityAndRefuseMore) {
     const s32 capacity[COLLI_KIND_COUNT] = {16, 128, 128, 128, 511, 128, 128, 128, 256, 16};
-    Task* t = Sphere(0, {0, 0, 0});
+    std::vector<Task*> tasks;
+    for (int i = 0; i < 512; i++)
+        tasks.push_back(Sphere(0, {0, 0, 0}));
     for (s32 kind = 0; kind < COLLI_KIND_COUNT; kind++) {
-        t->data1->colli->kind = (u16)kind;
+        for (s32 i = 0; i <= capacity[kind]; i++)
+            tasks[i]->data1->colli->kind = (u16)kind;
         for (s32 i = 0; i < capacity[kind]; i++)
-            ASSERT_EQ(ColliEnlist(t), 1) << kind << " " << i;
-        EXPECT_EQ(ColliEnlist(t), 0) << kind;
+            ASSERT_EQ(ColliEnlist(tasks[i]), 1) << kind << " " << i;
+        EXPECT_EQ(ColliEnlist(tasks[capacity[kind]]), 0) << kind;
         EXPECT_EQ(ColliFrameLists[kind].count, capacity[kind]);
     }
+    Task* t = tasks[0];
     t->data1->colli->kind = 10;
     ColliInjectHit(t, 0, t, 0);
     EXPECT_EQ(ColliEnlist(t), 0);
@@ -131,6 +135,24 @@ TEST_F(ColliTest, ListsHoldTheirCapacityAndRefuseMore) {
     EXPECT_EQ(ColliPrevListCount(2), -1);
     for (const ColliFrameList& list : ColliFrameLists)
         EXPECT_EQ(list.count, 0);
+}
+
+TEST_F(ColliTest, ATaskEnlistedAgainBeforeThePassKeepsOneEntryAndNeverHitsItself) {
+    Task* t = Sphere(0, {0, 0, 0});
+    Task* o = Sphere(4, {0, 0, 0});
+    ASSERT_EQ(ColliEnlist(o), 1);
+    for (int run = 0; run < 3; run++) {
+        ColliInjectHit(t, 0, o, 0);
+        EXPECT_EQ(ColliEnlist(t), 1) << run;
+        EXPECT_EQ(t->data1->colli->hitCount, 0) << run; // each enlist still resets
+    }
+    EXPECT_EQ(ColliFrameLists[0].count, 1);
+    t->data1->colli->kind = 4; // a kind changed within the step: one entry in each list
+    ASSERT_EQ(ColliEnlist(t), 1);
+    ColliFrameRun();
+    ASSERT_GE(ColliHitCount(t), 1); // the other sphere, met through the kind-0 entry
+    for (int i = 0; i < ColliHitCount(t); i++)
+        EXPECT_EQ(t->data1->colli->hits[i].other, o) << i;
 }
 
 TEST_F(ColliTest, EnlistResetsHitStateButNotForARetiringTask) {

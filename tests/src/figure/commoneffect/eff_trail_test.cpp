@@ -35,11 +35,11 @@ TEST_F(Trail, ARibbonGrowsFifteenFramesAndFadesThirtyTwo) {
         EXPECT_EQ(ColliGetKind(t), 1);
         int grow = 0, enlisted = 0;
         while (t->exec == SpiralTrailStep && grow < 40) {
-            const u16 before = ColliFrameLists[1].count;
+            ColliListsClear(); // each exec is a step of its own, after the pass of the one before
             if (variant == 1 && grow == 5) TaskRelease(PlayerTaskTbl[0]);
             t->exec(t);
             grow++;
-            enlisted += ColliFrameLists[1].count != before;
+            enlisted += ColliFrameLists[1].count != 0;
         }
         if (variant == 1) {
             // The player went: the growing ribbon ends in that frame.
