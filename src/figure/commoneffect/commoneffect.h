@@ -265,6 +265,11 @@ void MissileStepArena(Task* task);
 void LaserSparkSpawn(const KZS_VECTOR* pos, s32 player, const KZS_VECTOR* dir);
 void LaserSparkExec(Task* task);
 void LaserSparkDisplay(Task* task);
+// The bright head of a walker's laser at pos: a camera-facing quad of size 0.5 of the player's
+// walkTex, frame 3, or with the laser-blast upgrade (0x400000 or 0x100) frame 51 for the villain
+// kind and 4 for the fox kind; drawn under the current fog and blend states; nothing without the
+// walker or its textures.
+void WalkerLaserHeadDraw(s32 player, const KZS_VECTOR* pos);
 // The beam: the walker module makes it with WalkerEffTaskChild(null, BeamStep), puts the player
 // in record byte 1 and calls BeamInit.
 void BeamInit(Task* task);

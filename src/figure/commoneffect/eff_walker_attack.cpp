@@ -125,15 +125,21 @@ s32 ShooterOf(const Task* task) {
     return p >= 0 && p < PLAYER_MAX ? p : -1;
 }
 
-// A camera-facing quad of one frame of a player's walker effect textures, additive, fog off.
-void WalkSpark(s32 player, s32 frame, const KZS_VECTOR& pos, f32 size) {
+// A camera-facing quad of one frame of a player's walker effect textures, under the current
+// fog and blend states; nothing without the walker or its textures.
+void WalkQuad(s32 player, s32 frame, const KZS_VECTOR& pos, f32 size) {
     const WalkerWork* ww = WalkerWorkOf(player);
     if (!ww || !ww->walkTex) return;
     const KZS_SPRITE_FRAME f = {2, 2, 1, 1, 0, 0, 255, 255, (s16)frame, 0};
     KZS_SPRITE s = {pos, size, size, 0, ww->walkTex, &f};
+    kzDrawSprite3D(0, &s, 0x30);
+}
+
+// The same, additive, fog off.
+void WalkSpark(s32 player, s32 frame, const KZS_VECTOR& pos, f32 size) {
     EffFogOff();
     EffBlendAdd();
-    kzDrawSprite3D(0, &s, 0x30);
+    WalkQuad(player, frame, pos, size);
     EffBlendNormal();
     EffFogRestore();
 }
@@ -435,12 +441,19 @@ void LaserSparkExec(Task* task) {
 }
 
 void LaserSparkDisplay(Task* task) {
-    const AttackRecord* r = Rec(task);
-    const PlayerWork* pw = EffPlayerWork(r->player);
-    if (!pw) return;
+    EffFogOff();
+    EffBlendAdd();
+    WalkerLaserHeadDraw(Rec(task)->player, &task->data1->pos);
+    EffBlendNormal();
+    EffFogRestore();
+}
+
+void WalkerLaserHeadDraw(s32 player, const KZS_VECTOR* pos) {
+    const WalkerWork* ww = WalkerWorkOf(player);
+    if (!ww || !pos) return;
     s32 frame = 3;
-    if (pw->upgrades & kPaleUpgrades) frame = pw->baseChar == PLBASE_VILLAIN_WALKER ? 51 : 4;
-    WalkSpark(r->player, frame, task->data1->pos, 0.5f);
+    if (ww->head.upgrades & kPaleUpgrades) frame = ww->head.baseChar == PLBASE_VILLAIN_WALKER ? 51 : 4;
+    WalkQuad(player, frame, *pos, 0.5f);
 }
 
 void BeamInit(Task* task) {

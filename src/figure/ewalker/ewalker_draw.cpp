@@ -752,9 +752,3 @@ void WalkerMarkDisplay(Task* task) {
     kzDrawSprite2D(0, &sprite, sprite.pos.z, SPRITE_BLEND_2D);
     LockNumberDraw(task, xy[0], xy[1], sprite.pos.z);
 }
-
-void HomingLaserDisplay(Task* task) {
-    WalkerMarkDisplay(task);
-}
-
-void LaserBlastDisplay(Task*) {}
