@@ -15,7 +15,6 @@
 #include "src/Enemy/enemy_parts.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/enemy_weapon.h"
-#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -27,7 +26,6 @@
 #include "src/score.h"
 #include "src/set.h"
 #include "src/sound.h"
-#include "src/stagelight.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -619,19 +617,10 @@ void AiDisp(Task* task) {
     TaskData1* d = task->data1;
     EnemyWork* w = EnemyWorkOf(task);
     if (!d || !w) return;
-    StageLightSet(8);
     // The eye point: the head in front of the body, turned into the world.
     w->vec136 = {4.0f, 27.0f, 0.0f};
     EnemyLocalToWorld(d, &w->vec136);
-    if (kzPushMatrix()) {
-        KZS_MATRIX* m = kzMatrixStack.current;
-        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-        kzRotateY(m, d->ang[1] + 0x4000);
-        kzSetTextureList(&AiTexList);
-        EnemyMotionDraw(&w->motion);
-        kzPopMatrix();
-    }
-    StageLightSet(StageLightObjIndex);
+    EnemyMotionDrawAt(&d->pos, d->ang[1], 0, &w->motion, &AiTexList);
 }
 
 void AiTexRelease(Task* task) {

@@ -14,7 +14,6 @@
 #include "src/Enemy/enemy_parts.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/enemy_weapon.h"
-#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -27,7 +26,6 @@
 #include "src/score.h"
 #include "src/set.h"
 #include "src/sound.h"
-#include "src/stagelight.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -503,22 +501,13 @@ void KyokoDisp(Task* task) {
     TaskData1* d = task->data1;
     EnemyWork* w = EnemyWorkOf(task);
     if (!d || !w || PointOutOfCameraView(&d->pos, 40.0f)) return;
-    StageLightSet(8);
     const s32 weapon = Weapon(d);
     const s32 shown = weapon == KYOKO_LASER ? 1 : weapon == KYOKO_CAPTURE ? 2 : BulletType(d) ? 0 : -1;
     for (s32 i = 0; i < 3; i++) {
         g_weapons[i].evalFlags = i == shown ? 0u : (u32)KZOBJ_HIDE;
         g_weapons[i].pos[1] = i == shown ? w->leash - 16.0f : 0.0f;
     }
-    if (kzPushMatrix()) {
-        KZS_MATRIX* m = kzMatrixStack.current;
-        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-        kzRotateY(m, d->ang[1] + 0x4000);
-        kzSetTextureList(&KyokoTexList);
-        EnemyMotionDraw(&w->motion);
-        kzPopMatrix();
-    }
-    StageLightSet(StageLightObjIndex);
+    EnemyMotionDrawAt(&d->pos, d->ang[1], 0, &w->motion, &KyokoTexList);
 }
 
 void KyokoAimAtPlayer(const KZS_VECTOR* muzzle, const TaskData1* d, KZS_VECTOR* vector) {

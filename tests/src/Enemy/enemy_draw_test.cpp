@@ -1,10 +1,11 @@
 // The enemies' robot draws: the matrix a one-node model is posed under, for the heading-and-pitch
-// draw and for the three-axis draw of the path fliers (through their own display routine), and
-// the waiting flier that draws nothing.
+// draw (also through Ai's display) and for the three-axis draw of the path fliers (through their
+// own display), and the waiting flier that draws nothing.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "src/Enemy/Ai/e_ai.h"
 #include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_motion.h"
@@ -47,6 +48,18 @@ class EnemyDraw : public ::testing::Test {
         }
         return m;
     }
+    // An enemy task with its work record running the one-entry motion.
+    Task* Enemy(const KZS_VECTOR& at, KZS_ANGLE x, KZS_ANGLE y, KZS_ANGLE z) {
+        Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, nullptr, "enemy");
+        EnemyWork* w = t ? EnemyWorkNew(t) : nullptr;
+        if (!w) return nullptr;
+        w->motion = motion;
+        t->data1->pos = at;
+        t->data1->ang[0] = x;
+        t->data1->ang[1] = y;
+        t->data1->ang[2] = z;
+        return t;
+    }
     static void ExpectPosed(const KZS_MATRIX& want) {
         ASSERT_EQ(Posed.size(), 1u);
         for (int i = 0; i < 12; i++)
@@ -64,19 +77,19 @@ TEST_F(EnemyDraw, HeadingDrawTurnsAboutYAQuarterOnThenPitches) {
     const KZS_VECTOR at = {10.0f, -4.0f, 25.0f};
     EnemyMotionDrawAt(&at, 0x1234, 0x0800, &motion, nullptr);
     ExpectPosed(Expected(at, {{'y', 0x1234 + 0x4000}, {'x', 0x0800}}));
+
+    // Ai's display: the heading alone, its x and z angles unused.
+    Posed.clear();
+    Task* ai = Enemy(at, 0x0400, -0x1800, 0x0200);
+    ASSERT_NE(ai, nullptr);
+    AiDisp(ai);
+    ExpectPosed(Expected(at, {{'y', -0x1800 + 0x4000}}));
 }
 
 TEST_F(EnemyDraw, PathFlierTurnsAboutZThenXThenYAndDrawsNothingWhileWaiting) {
-    Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, nullptr, "path");
+    Task* t = Enemy({-30.0f, 12.5f, 7.0f}, 0x0c00, -0x2100, 0x0300);
     ASSERT_NE(t, nullptr);
-    EnemyWork* w = EnemyWorkNew(t);
-    ASSERT_NE(w, nullptr);
-    w->motion = motion;
     TaskData1* d = t->data1;
-    d->pos = {-30.0f, 12.5f, 7.0f};
-    d->ang[0] = 0x0c00;
-    d->ang[1] = -0x2100;
-    d->ang[2] = 0x0300;
     d->action = EPATH_FLY;
     EPathDraw(t);
     ExpectPosed(Expected(d->pos, {{'z', 0x0300}, {'x', 0x0c00}, {'y', -0x2100 + 0x4000}}));
