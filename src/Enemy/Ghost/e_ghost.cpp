@@ -788,17 +788,29 @@ void EGhostDamage(Task* task, TaskData1* d, EnemyWork* w) {
     if (t == GHOST_LARGE && countdown > 0) countdown--;
 }
 
-void EGhostDraw(Task* task) {
-    TaskData1* d = task ? task->data1 : nullptr;
-    EnemyWork* w = EnemyWorkOf(task);
-    GhostPartsWork* parts = GhostPartsOf(task);
-    if (!d || !w || d->action == GHOST_LURK || d->action == GHOST_INIT) return;
+void GhostDrawFaded(Task* task, void (*pose)(Task* task, KZS_MATRIX* m)) {
+    const TaskData1* d = task->data1;
     StageLightSet(9);
-    const f32 alpha = GhostAlpha(w);
+    const f32 alpha = GhostAlpha(EnemyWorkOf(task));
     if (alpha < 0.0f) ConstMaterialSet(alpha, 0.0f, 0.0f, 0.0f);
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+        pose(task, m);
+        kzPopMatrix();
+    }
+    ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
+    StageLightSet(StageLightObjIndex);
+}
+
+void EGhostDraw(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    const EnemyWork* w = EnemyWorkOf(task);
+    if (!d || !w || d->action == GHOST_LURK || d->action == GHOST_INIT) return;
+    GhostDrawFaded(task, [](Task* t, KZS_MATRIX* m) {
+        const TaskData1* d = t->data1;
+        const EnemyWork* w = EnemyWorkOf(t);
+        GhostPartsWork* parts = GhostPartsOf(t);
         const KZS_ANGLE turn = (KZS_ANGLE)(d->ang[1] + 0x4000);
         if (turn) kzRotateY(m, turn);
         if (d->scale.y != 1.0f) kzScale(1.0f, d->scale.y, 1.0f);
@@ -820,8 +832,5 @@ void EGhostDraw(Task* task) {
             kzDrawMotion(&g_motions[MOT_LARGE2], parts ? parts->part[0].object : nullptr, f);
         else
             GhostPartsDraw(parts);
-        kzPopMatrix();
-    }
-    ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
-    StageLightSet(StageLightObjIndex);
+    });
 }

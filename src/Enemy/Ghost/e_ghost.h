@@ -15,6 +15,7 @@
 struct Task;
 struct TaskData1;
 struct KZS_OBJECT;
+struct KZS_MATRIX;
 
 // Types (parameter 1).
 enum : u8 {
@@ -97,6 +98,10 @@ extern KZS_OBJECT GhostSmallParts[3];
 void EGhostExec(Task* task);
 void EGhostInit(Task* task, TaskData1* data1);
 void EGhostDraw(Task* task);
+// The ghosts' see-through draw: under stage light 9 with the ghost's fade as constant material,
+// a matrix at the ghost's position for pose to turn and draw in; then no material and the
+// stage's light again.
+void GhostDrawFaded(Task* task, void (*pose)(Task* task, KZS_MATRIX* m));
 void EGhostDestructor(Task* task);
 void EGhostScare(EnemyWork* work, TaskData1* data1);
 void EGhostHoldPlayer(TaskData1* data1);

@@ -6,7 +6,6 @@
 #include "src/Enemy/Ghost/e_ghost.h"
 #include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/enemy_parts.h"
-#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/c_colli.h"
@@ -16,7 +15,6 @@
 #include "src/player_request.h"
 #include "src/score.h"
 #include "src/set.h"
-#include "src/stagelight.h"
 #include "src/task.h"
 
 namespace {
@@ -140,20 +138,13 @@ void EPathGhostDraw(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     EnemyWork* w = EnemyWorkOf(task);
     if (!d || !w || d->action == EPATH_INIT || d->action == EPATH_WAIT) return;
-    StageLightSet(9);
-    const f32 alpha = GhostAlpha(w);
-    if (alpha < 0.0f) ConstMaterialSet(alpha, 0.0f, 0.0f, 0.0f);
-    if (kzPushMatrix()) {
-        KZS_MATRIX* m = kzMatrixStack.current;
-        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    GhostDrawFaded(task, [](Task* t, KZS_MATRIX* m) {
+        const TaskData1* d = t->data1;
         kzRotateZ(m, d->ang[2]);
         kzRotateX(m, d->ang[0]);
         kzRotateY(m, (KZS_ANGLE)(d->ang[1] + 0x4000));
         kzSetTextureList(&GhostTexList); // the path ghost never blinks
         if (d->scale.y != 1.0f) kzScale(1.0f, d->scale.y, 1.0f);
-        GhostPartsDraw(PathGhostPartsOf(task));
-        kzPopMatrix();
-    }
-    ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
-    StageLightSet(StageLightObjIndex);
+        GhostPartsDraw(PathGhostPartsOf(t));
+    });
 }
