@@ -270,9 +270,9 @@ TEST_F(LaserDisp, LaserHeadFrameByKindAndUpgrade) {
 
 using walker_test::Walker;
 
-// In play: the laser the walker launches carries the laser display and the blast it becomes on
-// arrival the blast display; the blast is drawn with the models chosen from its age at arrival
-// and sizes from its radius of that frame.
+// In play: the laser the walker launches carries the laser display (its pale head drawn) and the
+// blast it becomes on arrival the blast display; the blast is drawn with the models chosen from its age at
+// arrival and sizes from its radius of that frame.
 TEST_F(Walker, LaserAndBlastFromPlayDrawThroughTheirDisplays) {
     Play();
     ww->head.upgrades = 0x500000; // hover and laser blast
@@ -288,6 +288,20 @@ TEST_F(Walker, LaserAndBlastFromPlayDrawThroughTheirDisplays) {
     ASSERT_GE(Until(40, [&] { return child(HomingLaserStep) != nullptr; }), 0);
     Task* laser = child(HomingLaserStep);
     EXPECT_EQ(laser->disp, HomingLaserDisplay);
+    {
+        raster::DrawHarness harness;
+        KZS_TEXTURE_LIST walkTex{};
+        KZS_TEXTURE_LIST* const walkTexWas = ww->walkTex;
+        if (!walkTexWas) ww->walkTex = &walkTex;
+        HudShown = 0; // the head alone
+        kzInitMatrixStack();
+        laser->disp(laser);
+        HudShown = 1;
+        ASSERT_EQ(harness.gpu.draws.size(), 1u);
+        EXPECT_EQ(harness.gpu.draws[0].vertexCount, 4u);
+        EXPECT_EQ(kzCurrentTexState->entry, 51); // the villain's pale head with the upgrade
+        ww->walkTex = walkTexWas;
+    }
     ASSERT_GE(Until(200, [&] { return child(LaserBlastStep) != nullptr; }), 0);
     Task* blast = child(LaserBlastStep);
     EXPECT_EQ(blast, laser); // the same task turns into the blast
