@@ -185,49 +185,6 @@ void PlayerSetStandFor(s32 p) {
     PlayerSetStand(PlayerData1Tbl[p], PlayerWorkTbl[p]);
 }
 
-s32 YawZero(s32) {
-    return 0;
-}
-
-// A floor at y 0, an upright wall 60 high across x = 60 facing the origin, and a flat top behind it.
-class GrothaWallScenario : public Grotha {
-  protected:
-    void Prepare() override {
-        Grotha::Prepare();
-        floorM.Quad({-400, 0, -400}, {-400, 0, 400}, {60, 0, -400}, {60, 0, 400});
-        floorO = MakeObject(floorM.Finish({-170, 0, 0}, 600.0f), {0, 0, 0});
-        wallM.Quad({60, 0, 400}, {60, 60, 400}, {60, 0, -400}, {60, 60, -400});
-        wallO = MakeObject(wallM.Finish({60, 30, 0}, 450.0f), {0, 0, 0});
-        topM.Quad({60, 60, -400}, {60, 60, 400}, {300, 60, -400}, {300, 60, 400});
-        topO = MakeObject(topM.Finish({180, 60, 0}, 500.0f), {0, 0, 0});
-        entries = {MakeEntry(&floorO, {-170, 0, 0}, 600.0f, 1), MakeEntry(&wallO, {60, 30, 0}, 450.0f, 1),
-                   MakeEntry(&topO, {180, 60, 0}, 500.0f, 1)};
-        table = MakeTable(entries, 0);
-        StageFixtureLand(&table);
-    }
-    void SetUp() override {
-        Grotha::SetUp();
-        savedYaw = PadCameraYaw;
-        PadCameraYaw = YawZero;
-    }
-    void TearDown() override {
-        PadCameraYaw = savedYaw;
-        Grotha::TearDown();
-    }
-    // The stick toward +x (x) and up (y).
-    void Stick(int x, int y) {
-        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, x);
-        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, y);
-    }
-    void Jump(bool down) { pads.input.SetPadButton(0, plat::PAD_SLOT_A, down); }
-
-    TestColliModel floorM, wallM, topM;
-    KZS_OBJECT floorO{}, wallO{}, topO{};
-    std::vector<LandEntry> entries;
-    LandTable table{};
-    s32 (*savedYaw)(s32) = nullptr;
-};
-
 TEST_F(GrothaWallScenario, GlidesIntoTheWallClimbsItAndStandsOnTop) {
     ASSERT_TRUE(StartAndPlay(12, 4, kMission));
     TaskData1* d = PlayerData1Tbl[0];

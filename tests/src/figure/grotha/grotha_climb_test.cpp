@@ -1,0 +1,66 @@
+// Treasure-hunter climbing in the real frame loop on the stage with a wall: the climbing speed of
+// each variant at full stick, and the fall once the climber has been off the wall for six frames.
+#include "tests/src/figure/grotha/grotha_fixture.h"
+
+namespace {
+
+// Full stick up climbs 0.8 a frame, Oressa 1.2 times and Vendra0 0.7 times as fast; a climber
+// taken away from the wall holds on for six frames and then falls.
+TEST_F(GrothaWallScenario, ClimbSpeedByVariantAndFallOffTheWall) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    struct Case {
+        u8 alt;
+        void (*create)(s32);
+        s8 charId;
+        f32 perFrame;
+    };
+    const Case cases[] = {
+        {0, CreateGrotha, GROTHA_ID, 0.8f},
+        {1, CreateGrotha, ORESSA_ID, 0.96f},
+        {0, CreateVireen, VIREEN_ID, 0.8f},
+        {1, CreateVireen, VENDRA0_ID, 0.56f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "char " << (int)c.charId);
+        TwoPlayerMode = 1; // the alternates are made in two-player play only
+        PlayerAltCharacter[0] = c.alt;
+        Remake(c.create);
+        TwoPlayerMode = 0;
+        GrothaWork* gw = GrothaWorkOf(0);
+        ASSERT_NE(gw, nullptr);
+        ASSERT_EQ(gw->head.charId, c.charId);
+        TaskData1* d = PlayerData1Tbl[0];
+        PlayerWork* pw = &gw->head;
+        // In the air in front of the wall, latched on as a glide into it would.
+        d->pos = {60.0f, 20.0f, 0.0f};
+        d->ang[0] = d->ang[1] = d->ang[2] = 0;
+        pw->wallNormal = {-1.0f, 0.0f, 0.0f};
+        ASSERT_NE(pw->contactQuery, nullptr);
+        pw->contactQuery->contactCount = 0;
+        pw->contactQuery->planePoint = {60.0f, 20.0f, 0.0f};
+        GrothaClimbStart(d, PlayerWork64Tbl[0], gw);
+        ASSERT_EQ(d->action, GRACT_CLIMB);
+        EXPECT_NEAR(pw->up.x, -1.0f, 1e-4f);
+        Stick(0, 0);
+        ASSERT_GE(Until(60, [&] { return pw->motion.cur == 103; }), 0); // motion 106 has ended
+        ASSERT_EQ(d->action, GRACT_CLIMB);
+        const f32 y0 = d->pos.y;
+        Stick(0, 32767);
+        for (int i = 0; i < 5; i++)
+            Frame();
+        EXPECT_NEAR(d->pos.y, y0 + 5.0f * c.perFrame, 1e-3f);
+        ASSERT_EQ(d->action, GRACT_CLIMB);
+        // Off the wall: five frames it still climbs, the sixth it lets go and falls.
+        Stick(0, 0);
+        d->pos.x = 30.0f;
+        for (int i = 0; i < 5; i++)
+            Frame();
+        EXPECT_EQ(d->action, GRACT_CLIMB);
+        Frame();
+        EXPECT_EQ(d->action, PLACT_FALL);
+        ASSERT_GE(Until(120, [&] { return (d->status & PLST_GROUND) != 0; }), 0);
+        EXPECT_NEAR(d->pos.y, 0.0f, 0.01f);
+    }
+}
+
+} // namespace
