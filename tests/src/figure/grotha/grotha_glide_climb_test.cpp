@@ -1,8 +1,45 @@
-// Treasure-hunter climbing in the real frame loop on the stage with a wall: the climbing speed of
-// each variant at full stick, and the fall once the climber has been off the wall for six frames.
+// Treasure-hunter gliding and climbing in the real frame loop on the stage with a wall: the glide's
+// start, sink and forward speed and its end when jump is let go; the climbing speed of each
+// variant at full stick, and the fall once the climber has been off the wall for six frames.
 #include "tests/src/figure/grotha/grotha_fixture.h"
 
 namespace {
+
+// A glide started by the second press of jump, held, without stick, away from the wall: the forward
+// speed is capped at 1.39 when it starts and the upward speed is 0; the sink speed grows by 0.004
+// less 0.5 % of itself a frame (6.65 down in 60 frames); forward it settles between 1.5 and 1.65;
+// letting go of jump ends it.
+TEST_F(GrothaWallScenario, GlideSinksSlowlyAndEndsWhenJumpIsLetGo) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    d->pos = {0.0f, 0.0f, 0.0f};
+    d->ang[1] = 0x8000;
+    ASSERT_GE(Until(30, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    Jump(true);
+    Frame();
+    Jump(false);
+    for (int i = 0; i < 9; i++)
+        Frame();
+    pw->spd.x = 3.0f;
+    const f32 y0 = d->pos.y;
+    Jump(true);
+    Frame();
+    ASSERT_EQ(d->action, GRACT_GLIDE);
+    EXPECT_GE(pw->spd.x, 1.39f);
+    EXPECT_LT(pw->spd.x, 1.55f); // the cap and one frame of the glide's own push
+    EXPECT_NEAR(pw->spd.y, -0.004f, 1e-5f);
+    for (int i = 0; i < 59; i++)
+        Frame();
+    ASSERT_EQ(d->action, GRACT_GLIDE);
+    EXPECT_NEAR(y0 - d->pos.y, 6.65f, 0.02f);
+    EXPECT_GE(pw->spd.x, 1.5f);
+    EXPECT_LE(pw->spd.x, 1.65f);
+    Jump(false);
+    Frame();
+    EXPECT_NE(d->action, GRACT_GLIDE);
+    EXPECT_FALSE(d->status & PLST_GROUND);
+}
 
 // Full stick up climbs 0.8 a frame, Oressa 1.2 times and Vendra0 0.7 times as fast; a climber
 // taken away from the wall holds on for six frames and then falls.
