@@ -41,14 +41,14 @@ s32 ClipOf(Task* t) {
     return static_cast<s32>(t->spare);
 }
 
-void SingleWarnExec(Task* t) {
-    TaskData1* d = t->data1;
+// The steps of a warning: fade in, wait until its screen has closed, fade out and leave the
+// result.
+void WarnSteps(TaskData1* d) {
     switch (d->action) {
     case 0:
         if (ScreenFadeIn()) d->action = 1;
         break;
     case 1:
-        if (++d->timer == 120 && ClipOf(t) != NO_CLIP) VoiceStart(2, ClipOf(t));
         if (!CardWarnScreen) {
             d->action = 2;
             PadInputOn = 0;
@@ -63,6 +63,13 @@ void SingleWarnExec(Task* t) {
     default:
         break;
     }
+}
+
+// A single message speaks its clip two seconds into its wait.
+void SingleWarnExec(Task* t) {
+    TaskData1* d = t->data1;
+    if (d->action == 1 && ++d->timer == 120 && ClipOf(t) != NO_CLIP) VoiceStart(2, ClipOf(t));
+    WarnSteps(d);
 }
 
 void SingleWarnCreate(s32 kind) {
@@ -95,26 +102,7 @@ void SingleWarnCreate(s32 kind) {
 }
 
 void MultiWarnExec(Task* t) {
-    TaskData1* d = t->data1;
-    switch (d->action) {
-    case 0:
-        if (ScreenFadeIn()) d->action = 1;
-        break;
-    case 1:
-        if (!CardWarnScreen) {
-            d->action = 2;
-            PadInputOn = 0;
-        }
-        break;
-    case 2:
-        if (ScreenFadeOut()) {
-            d->action = 3;
-            CardWarnResult = 1;
-        }
-        break;
-    default:
-        break;
-    }
+    WarnSteps(t->data1);
 }
 
 void MultiWarnCreate() {

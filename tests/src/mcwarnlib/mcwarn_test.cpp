@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzpad.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
+#include "src/adx.h"
 #include "src/card.h"
 #include "src/main_gc.h"
 #include "src/mcwarnlib/mcwarnlib.h"
@@ -24,6 +25,7 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/step_runner.h"
+#include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
@@ -118,6 +120,32 @@ TEST_F(CardWarnMode, ASingleScreenIgnoresPressesFor180FramesAndEndsItself) {
     }
     EXPECT_GT(frames, 60 + 1200);
     EXPECT_LT(frames, 60 + 1200 + 150);
+}
+
+TEST_F(CardWarnMode, ASingleMessageSpeaksTwoSecondsIntoItsWaitAndTheMultiWarningIsSilent) {
+    VoiceOn = 1;
+    // Frames from the warning task's wait (action 1) to a voice of class 2 being asked for; -1
+    // when none is asked for.
+    auto spokenAfterWait = [this](u8 request, const char* taskName) {
+        Start(request);
+        if (!MusicStatePtr) return -2;
+        for (VoiceChannel& ch : MusicStatePtr->voice)
+            ch.cls = 0;
+        VoiceLastChannel = -1;
+        int waitFrom = -1;
+        for (int f = 1; f <= 400 && Running(); f++) {
+            MachineFrame();
+            const Task* t = TaskFindByName(taskName);
+            if (waitFrom < 0 && t && t->data1 && t->data1->action == 1) waitFrom = f;
+            if (VoiceLastChannel >= 0 && MusicStatePtr->voice[VoiceLastChannel].cls == 2)
+                return waitFrom < 0 ? -3 : f - waitFrom;
+        }
+        return -1;
+    };
+    EXPECT_EQ(spokenAfterWait(2, "MCWarnNoCardExecutor"), 120); // no card: its clip
+    while (Running())
+        MachineFrame();
+    EXPECT_EQ(spokenAfterWait(5, "MCWarnMultiExecutor"), -1);
 }
 
 TEST_F(CardWarnMode, MultiScreenRebuildsItsTextWhenTheRequestChanges) {
