@@ -1,6 +1,7 @@
 // Treasure-hunter gliding and climbing in the real frame loop on the stage with a wall: the glide's
 // start, sink and forward speed and its end when jump is let go; the climbing speed of each
-// variant at full stick, and the fall once the climber has been off the wall for six frames.
+// variant at full stick, and the fall once the climber has been off the wall for six frames; the
+// dash combo and the spin uppercut offered after a turn of the stick.
 #include "tests/src/figure/grotha/grotha_fixture.h"
 
 namespace {
@@ -98,6 +99,60 @@ TEST_F(GrothaWallScenario, ClimbSpeedByVariantAndFallOffTheWall) {
         ASSERT_GE(Until(120, [&] { return (d->status & PLST_GROUND) != 0; }), 0);
         EXPECT_NEAR(d->pos.y, 0.0f, 0.01f);
     }
+}
+
+// The punch offer by speed and stick: 74 (not 71) when faster than jogging, and 77 once the stick
+// has gone round; the dash combo 74, 75, 76 goes on from blow to blow with a press during each,
+// and the spin uppercut starts from the offer 77.
+TEST_F(GrothaWallScenario, DashComboAndSpinUppercutOffers) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    d->pos = {0.0f, 0.0f, 0.0f};
+    ASSERT_GE(Until(30, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    auto offered = [&](u8 n) {
+        for (int i = 0; i < 8; i++)
+            if (pw->offer[i] == n) return true;
+        return false;
+    };
+    auto press = [&] {
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, true);
+        Frame();
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+    };
+    // Running away from the wall faster than jogging: the dash punch is offered and chains.
+    Stick(-32767, 0);
+    ASSERT_GE(Until(120, [&] { return pw->spd.x > pw->phys.jogSpeed + 0.5f; }), 0);
+    Frame();
+    EXPECT_TRUE(offered(74));
+    EXPECT_FALSE(offered(71));
+    Stick(0, 0);
+    press();
+    EXPECT_EQ(d->action, GRACT_DASH1);
+    EXPECT_EQ(pw->motion.request, 112);
+    Frame();
+    press();
+    ASSERT_GE(Until(40, [&] { return d->action == GRACT_DASH2; }), 0);
+    press();
+    ASSERT_GE(Until(40, [&] { return d->action == GRACT_DASH3; }), 0);
+    ASSERT_GE(Until(60, [&] { return d->action == 0 || d->action == 1; }), 0);
+    ASSERT_GE(Until(60, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    // The stick once round in eighths of a turn and a bit further, each angle well off the stick's
+    // axes (near them the port snaps the stick onto the axis, and straight ahead reads as no
+    // input): the spin uppercut is offered from the frame that closes the circle.
+    int frames = 0;
+    for (int k = 0; k < 12 && !offered(77); k++, frames++) {
+        const f32 deg = k < 8 ? 22.5f + 45.0f * (f32)k : 30.0f + 45.0f * (f32)(k - 8);
+        const f32 a = deg * 3.14159265f / 180.0f;
+        Stick((int)(32767.0f * std::cos(a)), (int)(32767.0f * std::sin(a)));
+        Frame();
+    }
+    EXPECT_EQ(frames, 9); // the ninth angle passes the first one's place again
+    EXPECT_TRUE(offered(77));
+    EXPECT_FALSE(offered(71) || offered(74));
+    press();
+    EXPECT_EQ(d->action, GRACT_UPPER);
+    EXPECT_EQ(pw->motion.request, 127);
 }
 
 } // namespace
