@@ -182,39 +182,16 @@ void SinglePanel(u32 press) {
         MenuStep = 1;
     } else if (press & MENU_CONFIRM) {
         const SaveImage& save = SaveImageBuf;
-        switch (s.cursor) {
-        case 0:
-            MenuSe(0x8001);
-            MainMenuHide();
-            MenuStep = 5;
-            break;
-        case 1:
-            if (save[2604] == 0 && save[2212] == 0) {
-                MenuSe(0x800A);
-                break;
-            }
-            MenuSe(0x8001);
-            MainMenuHide();
-            TitleRecordClose();
-            MenuStep = 5;
-            break;
-        case 2:
-            if (save[11816] == 0 && save[12012] == 0) {
-                MenuSe(0x800A);
-                break;
-            }
-            MenuSe(0x8001);
-            MainMenuHide();
-            TitleRecordClose();
-            MenuStep = 5;
-            break;
-        default:
-            MenuSe(0x8001);
-            MainMenuHide();
-            TitleRecordClose();
-            MenuStep = 5;
-            break;
+        // The stage select and the kart race open once the save holds their progress.
+        if ((s.cursor == 1 && save[2604] == 0 && save[2212] == 0) ||
+            (s.cursor == 2 && save[11816] == 0 && save[12012] == 0)) {
+            MenuSe(0x800A);
+            return;
         }
+        MenuSe(0x8001);
+        MainMenuHide();
+        if (s.cursor != 0) TitleRecordClose(); // the story select keeps the title's record
+        MenuStep = 5;
     }
 }
 
