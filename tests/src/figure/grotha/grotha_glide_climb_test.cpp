@@ -1,7 +1,8 @@
 // Treasure-hunter gliding and climbing in the real frame loop on the stage with a wall: the glide's
 // start, sink and forward speed and its end when jump is let go; the climbing speed of each
 // variant at full stick, and the fall once the climber has been off the wall for six frames; the
-// dash combo and the spin uppercut offered after a turn of the stick.
+// dash combo and the spin uppercut offered after a turn of the stick; floating only in water
+// deeper than 7.
 #include "tests/src/figure/grotha/grotha_fixture.h"
 
 namespace {
@@ -153,6 +154,56 @@ TEST_F(GrothaWallScenario, DashComboAndSpinUppercutOffers) {
     press();
     EXPECT_EQ(d->action, GRACT_UPPER);
     EXPECT_EQ(pw->motion.request, 127);
+}
+
+// The wall stage with two pools over its floor: 20 deep at x -300 to -100, 5 deep at x -80 to -20,
+// each with a bed of its own (the floor probe reaches only polygons whose corners lie near).
+class GrothaPoolScenario : public GrothaWallScenario {
+  protected:
+    void Prepare() override {
+        GrothaWallScenario::Prepare();
+        deepM.Quad({-300, 20, -100}, {-300, 20, 100}, {-100, 20, -100}, {-100, 20, 100});
+        deepO = MakeObject(deepM.Finish({-200, 20, 0}, 150.0f), {0, 0, 0});
+        shallowM.Quad({-80, 5, -100}, {-80, 5, 100}, {-20, 5, -100}, {-20, 5, 100});
+        shallowO = MakeObject(shallowM.Finish({-50, 5, 0}, 110.0f), {0, 0, 0});
+        bedM.Quad({-300, 0, -100}, {-300, 0, 100}, {-100, 0, -100}, {-100, 0, 100});
+        bedM.Quad({-80, 0, -100}, {-80, 0, 100}, {-20, 0, -100}, {-20, 0, 100});
+        bedO = MakeObject(bedM.Finish({-160, 0, 0}, 200.0f), {0, 0, 0});
+        entries.push_back(MakeEntry(&bedO, {-160, 0, 0}, 200.0f, 1));
+        entries.push_back(MakeEntry(&deepO, {-200, 20, 0}, 150.0f, 0x2));
+        entries.push_back(MakeEntry(&shallowO, {-50, 5, 0}, 110.0f, 0x2));
+        table = MakeTable(entries, 0);
+        StageFixtureLand(&table);
+    }
+    TestColliModel deepM, shallowM, bedM;
+    KZS_OBJECT deepO{}, shallowO{}, bedO{};
+};
+
+// Dropped into water, the hunter floats only where it is deeper than 7: in the shallow pool it
+// lands on the bed and stands, in the deep one it floats below the surface and above the bed.
+TEST_F(GrothaPoolScenario, FloatsOnlyInWaterDeeperThanSeven) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    ASSERT_GE(Until(30, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    d->pos = {-50.0f, 40.0f, 0.0f};
+    Frame();
+    ASSERT_FALSE(d->status & PLST_GROUND);
+    bool floated = false;
+    ASSERT_GE(Until(120,
+                    [&] {
+                        floated = floated || d->action == GRACT_FLOAT;
+                        return (d->status & PLST_GROUND) && d->action == 0;
+                    }),
+              0);
+    EXPECT_FALSE(floated);
+    EXPECT_NEAR(d->pos.y, 0.0f, 0.01f);
+    d->pos = {-200.0f, 40.0f, 0.0f};
+    ASSERT_GE(Until(120, [&] { return d->action == GRACT_FLOAT; }), 0);
+    for (int i = 0; i < 60; i++)
+        Frame();
+    EXPECT_EQ(d->action, GRACT_FLOAT);
+    EXPECT_GT(d->pos.y, 10.0f);
+    EXPECT_LT(d->pos.y, 20.0f);
 }
 
 } // namespace
