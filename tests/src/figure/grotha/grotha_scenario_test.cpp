@@ -1,8 +1,7 @@
-// Treasure-hunter gliding and climbing in the real frame loop on the stage with a wall: the glide's
-// start, sink and forward speed and its end when jump is let go; the climbing speed of each
-// variant at full stick, and the fall once the climber has been off the wall for six frames; the
-// dash combo and the spin uppercut offered after a turn of the stick; floating only in water
-// deeper than 7.
+// Treasure-hunter play in the real frame loop on a built stage (a wall with a flat top, and two
+// pools): the glide's start, sink and forward speed and its end when jump is let go; the climbing
+// speed of each variant at full stick and the fall after six frames off the wall; the dash combo
+// and the spin uppercut offered after a turn of the stick; floating only in water deeper than 7.
 #include "tests/src/figure/grotha/grotha_fixture.h"
 
 namespace {
