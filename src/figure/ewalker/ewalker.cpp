@@ -12,6 +12,7 @@
 #include "src/menu/frontend.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
+#include "src/player_standins.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -192,6 +193,14 @@ WalkerWork* WalkerSetParam(WalkerWork* work) {
         pw->life = 10.0f;
     }
     return work;
+}
+
+// The player core resets a player's life through this entry when it respawns it in two-player
+// play: a walker's gauge is full again for its variant and stage; other bodies keep theirs.
+PlayerWork* WalkerSetParam(PlayerWork* pw) {
+    if (pw && (pw->baseChar == PLBASE_VILLAIN_WALKER || pw->baseChar == PLBASE_FOX_WALKER))
+        WalkerSetParam(reinterpret_cast<WalkerWork*>(pw));
+    return pw;
 }
 
 void WalkerDestroy(Task* task) {
