@@ -9,19 +9,26 @@
 //     state, time, volume, pans and pitch, and the kit server.
 //   - CueKit: sound effects in cue sheets: heap, renderer, sound object, cue sheets and players.
 //   - MovieKit: movies: header parse, handles, state, time, volume and the decoded frames.
-// The headless build (platform/audio_headless.h) plays nothing: it advances virtual time by one
-// frame (1/60 s) per server step, keeps the samples consumed, volumes and pans for inspection,
-// and reads the small stand-in file formats below. Each kit is one process-wide instance that a
-// test may replace.
+// The headless build (platform/audio_headless.h) reads the small stand-in file formats below.
+// Its kits keep two clocks: virtual time, one frame (1/60 s) per server step, from which states,
+// times and ends are told (samples consumed, volumes and pans are kept for inspection); and the
+// output's clock: the samples a cue or stream carries are decoded, given their volume, pan and
+// pitch and mixed into the sound output's blocks as the output asks for them (the cue kit
+// through its renderer, the stream kit as a mix-in of every output while its device is open).
+// Each kit is one process-wide instance that a test may replace.
 //
-// Stand-in file formats (all words are 32-bit little-endian):
-//   Stream file, 16-byte header, the rest of the file is not read:
-//     0 "ZSTM", 4 sample rate (1..192000), 8 channel count (1..8),
-//     12 length in samples per channel (at most 2^31 - 1).
+// Stand-in file formats (all words are 32-bit little-endian, samples signed 16-bit):
+//   Stream file: 16-byte header 0 "ZSTM", 4 sample rate (1..192000), 8 channel count (1..8),
+//     12 length in samples per channel (at most 2^31 - 1); then the samples, channels
+//     interleaved. Data shorter than the length plays silence for the rest (a header alone is a
+//     silent stream of its length); data beyond it is not read. Channels 0 and 1 are heard
+//     (left and right; a mono stream is panned), further channels are not.
 //   Stream archive (the partitions of voice clips): 0 "ZAFS", 4 entry count (at most 65536),
 //     then per entry {offset, size} of a stream file stored inside the archive.
 //   Cue sheet: 0 "ZCUE", 4 cue count (at most 256), then per cue {cue id (0..255), length in
-//     samples at 48 kHz, flags (bit 0: the cue loops)}.
+//     samples at 48 kHz, flags (bit 0: the cue loops; bit 1: the cue's samples are stored)};
+//     then, in table order, the samples of every cue with flag bit 1 (its length in mono samples
+//     at 48 kHz). A cue without stored samples plays silence for its length.
 //   Movie file, 20-byte header, the rest is not read: 0 "ZMOV", 4 width (1..4096),
 //     8 height (1..4096), 12 frame count (1..10,000,000), 16 frame rate in thousandths of a
 //     frame per second (1000..240000).
@@ -64,14 +71,20 @@ struct MovieHeader {
 bool MovieHeaderParse(const void* data, size_t size, MovieHeader* out);
 std::string MovieHeaderImage(const MovieHeader& header);
 
+constexpr uint32_t kCueLoops = 1;      // cue flag: the cue loops
+constexpr uint32_t kCueHasSamples = 2; // cue flag: the cue's samples follow the table
+
 struct CueEntry {
     uint32_t id;
     uint32_t samples; // at 48 kHz
-    uint32_t flags;   // bit 0 loop
+    uint32_t flags;   // kCueLoops, kCueHasSamples
 };
-// A cue sheet image from its entries; an archive image from the stream files it holds.
+// A cue sheet image from its entries (the stored samples are appended after it with PcmImage);
+// an archive image from the stream files it holds.
 std::string CueSheetImage(const CueEntry* entries, uint32_t count);
 std::string StreamArchiveImage(const std::string* files, uint32_t count);
+// Signed 16-bit samples as the stand-in formats store them.
+std::string PcmImage(const int16_t* samples, size_t count);
 
 // Virtual time of the headless kits: one server step is one frame of 1/60 s.
 constexpr int kServerStepsPerSecond = 60;
@@ -112,6 +125,16 @@ SoundOutput* SoundOutputCreateTimer();
 void SoundOutputDestroy(SoundOutput* output);
 // Headless: whether the next device outputs can be made (true at start).
 void SoundOutputDeviceAvailableSet(bool available);
+// Mix-ins: further sources every output adds into each block after its registered source (the
+// stream kit's sound device). The adder must add, not overwrite. Removing takes the mix-in lock,
+// so a block being mixed finishes first; a pair added twice is kept once.
+void SoundOutputMixInAdd(SampleSource add, void* user);
+void SoundOutputMixInRemove(SampleSource add, void* user);
+// Runs every mix-in over a block (the outputs call it on their thread).
+void SoundOutputMixInRun(float* samples, int frames, int channels);
+// Gains of the left and right channel for a position x on the left-right axis (-1 left,
+// 0 centre, 1 right; kept within): constant power, 0.707 each at the centre.
+void PanGains(float x, float* left, float* right);
 
 // ---- Stream kit ------------------------------------------------------------------------------
 using StreamHandle = uint32_t; // 0 is none

@@ -90,6 +90,18 @@ std::string StreamArchiveImage(const std::string* files, uint32_t count) {
     return s;
 }
 
+std::string PcmImage(const int16_t* samples, size_t count) {
+    std::string s;
+    if (!samples) return s;
+    s.reserve(2 * count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t v = (uint16_t)samples[i];
+        s.push_back((char)(v & 0xFF));
+        s.push_back((char)(v >> 8));
+    }
+    return s;
+}
+
 uint32_t MovieTestPixel(int32_t n, int32_t x, int32_t y) {
     return 0xFF000000u | ((uint32_t)(n & 0xFF) << 16) | ((uint32_t)(x & 0xFF) << 8) | (uint32_t)(y & 0xFF);
 }

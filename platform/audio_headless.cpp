@@ -2,6 +2,7 @@
 #include "platform/audio_headless.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +35,13 @@ bool ReadAt(const std::string& path, long offset, void* buffer, size_t capacity,
     return ok;
 }
 
+// A file for reading that closes when its last holder lets go; null when it cannot be opened.
+std::shared_ptr<std::FILE> OpenShared(const std::string& path) {
+    std::FILE* f = path.empty() ? nullptr : fs::Open(path, "rb");
+    if (!f) return nullptr;
+    return std::shared_ptr<std::FILE>(f, [](std::FILE* file) { std::fclose(file); });
+}
+
 long FileSize(std::FILE* f) {
     if (std::fseek(f, 0, SEEK_END) != 0) return -1;
     long size = std::ftell(f);
@@ -49,19 +57,30 @@ HeadlessMovieKit* g_movie = nullptr;
 
 // ---- Stream kit ------------------------------------------------------------------------------
 
+HeadlessStreamKit::~HeadlessStreamKit() {
+    SoundOutputMixInRemove(&HeadlessStreamKit::MixIn, this);
+}
+
 bool HeadlessStreamKit::DeviceOpen(WindowId) {
-    ++deviceOpenTries;
-    if (deviceOpenFailures > 0) {
-        --deviceOpenFailures;
-        Record("audio.stream_device_open failed");
-        return false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        ++deviceOpenTries;
+        if (deviceOpenFailures > 0) {
+            --deviceOpenFailures;
+            Record("audio.stream_device_open failed");
+            return false;
+        }
+        deviceOpen_ = true;
     }
-    deviceOpen_ = true;
+    // The streams are heard through whatever sound output runs (outside the kit's lock: the
+    // output's thread takes the mix-in lock first, then the kit's).
+    SoundOutputMixInAdd(&HeadlessStreamKit::MixIn, this);
     Record("audio.stream_device_open");
     return true;
 }
 
 int32_t HeadlessStreamKit::DeviceFormatSet(int32_t channels, int32_t rate, int32_t bits) {
+    std::lock_guard<std::mutex> g(lock_);
     if (!deviceOpen_) return 0;
     rateInEffect_ = rate == deviceRate ? rate : deviceRate;
     Record("audio.stream_device_format " + std::to_string(channels) + " " + std::to_string(rate) + " " +
@@ -70,12 +89,15 @@ int32_t HeadlessStreamKit::DeviceFormatSet(int32_t channels, int32_t rate, int32
 }
 
 void HeadlessStreamKit::DeviceClose() {
+    SoundOutputMixInRemove(&HeadlessStreamKit::MixIn, this);
+    std::lock_guard<std::mutex> g(lock_);
     if (deviceOpen_) Record("audio.stream_device_close");
     deviceOpen_ = false;
     rateInEffect_ = 0;
 }
 
 bool HeadlessStreamKit::Setup(const char* fileRoot) {
+    std::lock_guard<std::mutex> g(lock_);
     if (!deviceOpen_) return false;
     setup_ = true;
     fileRoot_ = fileRoot ? fileRoot : "";
@@ -85,6 +107,7 @@ bool HeadlessStreamKit::Setup(const char* fileRoot) {
 }
 
 void HeadlessStreamKit::Shutdown() {
+    std::lock_guard<std::mutex> g(lock_);
     if (!setup_) return;
     setup_ = false;
     handles_.clear();
@@ -98,6 +121,7 @@ HeadlessStreamKit::Handle* HeadlessStreamKit::Find(StreamHandle handle) {
 }
 
 void HeadlessStreamKit::ServerStep() {
+    std::lock_guard<std::mutex> g(lock_);
     ++serverSteps;
     for (auto& [id, h] : handles_) {
         StreamInfo& s = h.info;
@@ -130,22 +154,23 @@ void HeadlessStreamKit::ServerStep() {
 }
 
 StreamHandle HeadlessStreamKit::Create(int32_t maxChannels, void* work, size_t workSize) {
+    std::lock_guard<std::mutex> g(lock_);
     if (!setup_) return 0;
     if (!work || workSize == 0) {
         Log("a stream handle needs a work buffer");
         return 0;
     }
     StreamHandle id = next_++;
-    Handle h;
+    Handle& h = handles_[id];
     h.info = StreamInfo{};
     h.info.maxChannels = maxChannels <= 1 ? 1 : 2;
     h.info.outputChannels = h.info.maxChannels;
     h.info.workSize = workSize;
-    handles_[id] = h;
     return id;
 }
 
 void HeadlessStreamKit::Destroy(StreamHandle handle) {
+    std::lock_guard<std::mutex> g(lock_);
     handles_.erase(handle);
 }
 
@@ -157,6 +182,7 @@ void HeadlessStreamKit::Begin(Handle& h, const StreamHeader* header, const std::
     s.samplesConsumed = 0;
     s.passes = 0;
     h.sampleRemainder = 0;
+    Feed(h, nullptr, nullptr, 0, 0);
     if (!header) {
         s.header = StreamHeader{};
         s.state = StreamState::Error;
@@ -166,14 +192,30 @@ void HeadlessStreamKit::Begin(Handle& h, const StreamHeader* header, const std::
     s.state = StreamState::DecodingHeader;
 }
 
+void HeadlessStreamKit::Feed(Handle& h, std::shared_ptr<std::FILE> file, const uint8_t* memory,
+                             uint64_t offset, uint64_t bytes) {
+    const uint32_t channels = h.info.header.channels;
+    h.file = std::move(file);
+    h.memory = memory;
+    h.dataOffset = offset;
+    h.dataFrames = channels ? std::min<uint64_t>(bytes / (2ull * channels), h.info.header.samples) : 0;
+    h.buffer.clear();
+    h.bufferStart = h.bufferFrames = 0;
+    h.cursor = 0;
+    h.sounding = (h.file || h.memory) && h.info.header.samples > 0;
+}
+
 void HeadlessStreamKit::StartFile(StreamHandle handle, const char* path, bool loop) {
+    std::lock_guard<std::mutex> g(lock_);
     Handle* h = Find(handle);
     if (!h) return;
     std::string name = path ? path : "";
+    std::shared_ptr<std::FILE> file = OpenShared(name);
     uint8_t head[kStreamHeaderBytes];
-    size_t got = 0;
     StreamHeader header;
-    if (name.empty() || !ReadAt(name, 0, head, sizeof head, &got)) {
+    long size = file ? FileSize(file.get()) : -1;
+    size_t got = file && size >= 0 ? std::fread(head, 1, sizeof head, file.get()) : 0;
+    if (!file || size < 0) {
         Log("stream file missing: " + name);
         Begin(*h, nullptr, name, loop);
     } else if (!StreamHeaderParse(head, got, &header)) {
@@ -181,10 +223,12 @@ void HeadlessStreamKit::StartFile(StreamHandle handle, const char* path, bool lo
         Begin(*h, nullptr, name, loop);
     } else {
         Begin(*h, &header, name, loop);
+        Feed(*h, file, nullptr, kStreamHeaderBytes, (uint64_t)size - kStreamHeaderBytes);
     }
 }
 
 void HeadlessStreamKit::StartMemory(StreamHandle handle, const void* data, size_t size) {
+    std::lock_guard<std::mutex> g(lock_);
     Handle* h = Find(handle);
     if (!h) return;
     StreamHeader header;
@@ -193,10 +237,12 @@ void HeadlessStreamKit::StartMemory(StreamHandle handle, const void* data, size_
         Begin(*h, nullptr, "memory", false);
     } else {
         Begin(*h, &header, "memory", false);
+        Feed(*h, nullptr, (const uint8_t*)data, kStreamHeaderBytes, size - kStreamHeaderBytes);
     }
 }
 
 void HeadlessStreamKit::StartArchived(StreamHandle handle, int32_t partition, int32_t index) {
+    std::lock_guard<std::mutex> g(lock_);
     Handle* h = Find(handle);
     if (!h) return;
     std::string source = "archive " + std::to_string(partition) + " " + std::to_string(index);
@@ -212,43 +258,52 @@ void HeadlessStreamKit::StartArchived(StreamHandle handle, int32_t partition, in
         Begin(*h, nullptr, source, false);
         return;
     }
+    auto [offset, size] = p.entries[(size_t)index];
+    std::shared_ptr<std::FILE> file = OpenShared(p.path);
     uint8_t head[kStreamHeaderBytes];
     size_t got = 0;
     StreamHeader header;
-    auto [offset, size] = p.entries[(size_t)index];
-    if (!ReadAt(p.path, (long)offset, head, std::min<size_t>(sizeof head, size), &got) ||
-        !StreamHeaderParse(head, got, &header)) {
+    if (file && std::fseek(file.get(), (long)offset, SEEK_SET) == 0)
+        got = std::fread(head, 1, std::min<size_t>(sizeof head, size), file.get());
+    if (!file || !StreamHeaderParse(head, got, &header)) {
         Log("entry " + std::to_string(index) + " of archive " + p.path + " is not a stream");
         Begin(*h, nullptr, source, false);
         return;
     }
     Begin(*h, &header, source, false);
+    Feed(*h, file, nullptr, (uint64_t)offset + kStreamHeaderBytes, (uint64_t)size - kStreamHeaderBytes);
 }
 
 void HeadlessStreamKit::Stop(StreamHandle handle) {
+    std::lock_guard<std::mutex> g(lock_);
     if (Handle* h = Find(handle)) {
         h->info.state = StreamState::Stopped;
         h->info.paused = false;
         h->info.samplesConsumed = 0;
+        Feed(*h, nullptr, nullptr, 0, 0);
     }
 }
 
 void HeadlessStreamKit::Pause(StreamHandle handle, bool on) {
+    std::lock_guard<std::mutex> g(lock_);
     if (Handle* h = Find(handle)) h->info.paused = on;
 }
 
 StreamState HeadlessStreamKit::State(StreamHandle handle) {
+    std::lock_guard<std::mutex> g(lock_);
     Handle* h = Find(handle);
     return h ? h->info.state : StreamState::Error;
 }
 
 int32_t HeadlessStreamKit::Time(StreamHandle handle) {
+    std::lock_guard<std::mutex> g(lock_);
     Handle* h = Find(handle);
     if (!h || h->info.header.sampleRate == 0) return 0;
     return (int32_t)(h->info.samplesConsumed * 100 / h->info.header.sampleRate);
 }
 
 bool HeadlessStreamKit::Format(StreamHandle handle, int32_t* samples, int32_t* rate) {
+    std::lock_guard<std::mutex> g(lock_);
     Handle* h = Find(handle);
     if (!h || h->info.header.sampleRate == 0) return false;
     if (samples) *samples = (int32_t)h->info.header.samples;
@@ -257,19 +312,23 @@ bool HeadlessStreamKit::Format(StreamHandle handle, int32_t* samples, int32_t* r
 }
 
 void HeadlessStreamKit::OutputChannelsSet(StreamHandle handle, int32_t channels) {
+    std::lock_guard<std::mutex> g(lock_);
     if (Handle* h = Find(handle)) h->info.outputChannels = Clamp(channels, 1, 2);
 }
 
 void HeadlessStreamKit::VolumeSet(StreamHandle handle, int32_t tenthsDb) {
+    std::lock_guard<std::mutex> g(lock_);
     if (Handle* h = Find(handle)) h->info.volume = Clamp(tenthsDb, -960, 0);
 }
 
 void HeadlessStreamKit::ChannelPanSet(StreamHandle handle, int32_t channel, int32_t pan) {
+    std::lock_guard<std::mutex> g(lock_);
     Handle* h = Find(handle);
     if (h && channel >= 0 && channel < 2) h->info.channelPan[channel] = Clamp(pan, -15, 15);
 }
 
 void HeadlessStreamKit::PanXZSet(StreamHandle handle, int32_t x, int32_t z) {
+    std::lock_guard<std::mutex> g(lock_);
     if (Handle* h = Find(handle)) {
         h->info.panX = Clamp(x, -128, 128);
         h->info.panZ = Clamp(z, -128, 128);
@@ -277,6 +336,7 @@ void HeadlessStreamKit::PanXZSet(StreamHandle handle, int32_t x, int32_t z) {
 }
 
 void HeadlessStreamKit::PitchSet(StreamHandle handle, int32_t whole, int32_t fraction) {
+    std::lock_guard<std::mutex> g(lock_);
     if (Handle* h = Find(handle)) {
         h->info.pitchWhole = whole;
         h->info.pitchFraction = fraction;
@@ -284,6 +344,7 @@ void HeadlessStreamKit::PitchSet(StreamHandle handle, int32_t whole, int32_t fra
 }
 
 bool HeadlessStreamKit::PartitionLoad(int32_t partition, const char* path) {
+    std::lock_guard<std::mutex> g(lock_);
     if (partition < 0 || partition > 63) {
         Log("no archive partition " + std::to_string(partition));
         return false;
@@ -327,15 +388,104 @@ bool HeadlessStreamKit::PartitionLoad(int32_t partition, const char* path) {
 }
 
 PartitionState HeadlessStreamKit::PartitionStatus(int32_t partition) {
+    std::lock_guard<std::mutex> g(lock_);
     auto it = partitions_.find(partition);
     return it == partitions_.end() ? PartitionState::None : it->second.state;
 }
 
 bool HeadlessStreamKit::Info(StreamHandle handle, StreamInfo* out) {
+    std::lock_guard<std::mutex> g(lock_);
     Handle* h = Find(handle);
     if (!h) return false;
     if (out) *out = h->info;
     return true;
+}
+
+void HeadlessStreamKit::FrameAt(Handle& h, uint64_t i, float* left, float* right) {
+    *left = *right = 0.0f;
+    if (i >= h.dataFrames) return; // past the stored samples: silence
+    const uint32_t channels = h.info.header.channels;
+    int16_t l = 0, r = 0;
+    if (h.memory) {
+        const uint8_t* p = h.memory + h.dataOffset + i * 2ull * channels;
+        l = (int16_t)(uint16_t)(p[0] | (p[1] << 8));
+        r = channels > 1 ? (int16_t)(uint16_t)(p[2] | (p[3] << 8)) : l;
+    } else if (h.file) {
+        if (i < h.bufferStart || i >= h.bufferStart + h.bufferFrames) {
+            // Reads the next stretch of frames from i on. One frame before i is kept too, so
+            // that coming back to it at a stretch's edge (interpolation reads i and i + 1) does
+            // not read the stretch again.
+            constexpr uint64_t kChunkFrames = 2048;
+            const uint64_t first = i > 0 ? i - 1 : 0;
+            const uint64_t frames = std::min<uint64_t>(kChunkFrames, h.dataFrames - first);
+            const uint64_t at = h.dataOffset + first * 2ull * channels;
+            h.buffer.resize((size_t)(frames * channels));
+            h.bufferStart = first;
+            h.bufferFrames = 0;
+            std::vector<uint8_t> raw((size_t)(frames * channels * 2));
+            if (at <= 0x7FFFFFFFull && std::fseek(h.file.get(), (long)at, SEEK_SET) == 0) {
+                const size_t got = std::fread(raw.data(), 1, raw.size(), h.file.get());
+                h.bufferFrames = got / (2ull * channels);
+            }
+            for (size_t k = 0; k < (size_t)(h.bufferFrames * channels); ++k)
+                h.buffer[k] = (int16_t)(uint16_t)(raw[2 * k] | (raw[2 * k + 1] << 8));
+            if (i >= h.bufferStart + h.bufferFrames) {
+                h.dataFrames = i; // the file is shorter than it was: silence from here
+                return;
+            }
+        }
+        const int16_t* frame = &h.buffer[(size_t)((i - h.bufferStart) * channels)];
+        l = frame[0];
+        r = channels > 1 ? frame[1] : l;
+    }
+    *left = l / 32768.0f;
+    *right = r / 32768.0f;
+}
+
+void HeadlessStreamKit::MixIn(void* self, float* samples, int frames, int channels) {
+    static_cast<HeadlessStreamKit*>(self)->Render(samples, frames, channels);
+}
+
+void HeadlessStreamKit::Render(float* samples, int32_t frames, int32_t channels) {
+    if (!samples || frames <= 0 || channels <= 0) return;
+    std::lock_guard<std::mutex> g(lock_);
+    for (auto& [id, h] : handles_) {
+        StreamInfo& s = h.info;
+        if (!h.sounding || s.paused || s.header.samples == 0) continue;
+        const float gain = s.volume <= -960 ? 0.0f : std::pow(10.0f, (float)s.volume / 200.0f);
+        // Pitch: whole and hundredths of the kit's unit, forty of which make a tenfold rate;
+        // kept within a sixteenth and sixteen times the rate.
+        const double units = std::clamp(s.pitchWhole * 100.0 + s.pitchFraction, -4816.0, 4816.0);
+        const double pitch = std::pow(10.0, units / 4000.0);
+        const double step = (double)s.header.sampleRate / kOutputRate * pitch;
+        // A mono stream (or one sent to a single output channel, both sides mixed) is placed by
+        // its channel pan and its two-axis pan; a stereo stream keeps its sides.
+        const bool mono = s.header.channels == 1 || s.outputChannels == 1;
+        float panL = 1.0f, panR = 1.0f;
+        if (mono) PanGains(s.channelPan[0] / 15.0f + s.panX / 128.0f, &panL, &panR);
+        const uint64_t length = s.header.samples;
+        for (int32_t f = 0; f < frames; ++f) {
+            if (h.cursor >= (double)length) {
+                if (!s.looping) {
+                    h.sounding = false;
+                    break;
+                }
+                h.cursor -= (double)length * std::floor(h.cursor / (double)length);
+                if (!(h.cursor >= 0.0 && h.cursor < (double)length)) h.cursor = 0.0; // rounding
+            }
+            const uint64_t i = (uint64_t)h.cursor;
+            const float t = (float)(h.cursor - (double)i);
+            float l0, r0, l1, r1;
+            FrameAt(h, i, &l0, &r0);
+            FrameAt(h, i + 1 < length ? i + 1 : (s.looping ? 0 : i), &l1, &r1);
+            float l = l0 + (l1 - l0) * t, r = r0 + (r1 - r0) * t;
+            if (mono) l = r = 0.5f * (l + r);
+            float* out = samples + (size_t)f * (size_t)channels;
+            out[0] += l * panL * gain;
+            if (channels > 1) out[1] += r * panR * gain;
+            h.cursor += step;
+        }
+    }
 }
 
 // ---- Cue-sheet kit ---------------------------------------------------------------------------
@@ -387,7 +537,43 @@ void HeadlessCueKit::RendererRender(CueObject renderer, float* samples, int32_t 
     std::lock_guard<std::mutex> g(lock_);
     if (!samples || frames <= 0 || channels <= 0) return;
     std::fill(samples, samples + (size_t)frames * (size_t)channels, 0.0f);
-    if (Find(renderer, Kind::Renderer)) framesRendered += (uint64_t)frames;
+    if (!Find(renderer, Kind::Renderer)) return;
+    framesRendered += (uint64_t)frames;
+    for (auto& [id, o] : objects_) {
+        if (o.kind != Kind::Player || !o.sounding || o.player.paused) continue;
+        auto object = objects_.find(o.owner);
+        if (object != objects_.end() && object->second.owner == renderer) Mix(o, samples, frames, channels);
+    }
+}
+
+void HeadlessCueKit::Mix(Obj& p, float* samples, int32_t frames, int32_t channels) {
+    const std::vector<int16_t>& pcm = *p.sound;
+    const CuePlayerInfo& i = p.player;
+    // Place on the left-right axis: the pan angle's side, as far out as the pan distance says.
+    float left, right;
+    PanGains(std::sin(i.panAngle[0] * 0.017453293f) * i.panDistance[0], &left, &right);
+    left *= i.volume;
+    right *= i.volume;
+    const double step = std::pow(2.0, i.pitch / 1200.0); // cents
+    const size_t length = pcm.size();
+    for (int32_t f = 0; f < frames; ++f) {
+        if (p.cursor >= (double)length) {
+            if (!p.cueLoops) {
+                p.sounding = false;
+                return;
+            }
+            p.cursor -= (double)length * std::floor(p.cursor / (double)length);
+            if (!(p.cursor >= 0.0 && p.cursor < (double)length)) p.cursor = 0.0; // rounding
+        }
+        const size_t k = (size_t)p.cursor;
+        const size_t next = k + 1 < length ? k + 1 : (p.cueLoops ? 0 : k);
+        const float t = (float)(p.cursor - (double)k);
+        const float v = (pcm[k] + (pcm[next] - pcm[k]) * t) / 32768.0f;
+        float* out = samples + (size_t)f * (size_t)channels;
+        out[0] += v * left;
+        if (channels > 1) out[1] += v * right;
+        p.cursor += step;
+    }
 }
 
 CueObject HeadlessCueKit::SoundObjectCreate(CueObject heap, const char* name, CueObject renderer) {
@@ -429,7 +615,10 @@ void HeadlessCueKit::SoundObjectDetachAll(CueObject object) {
 void HeadlessCueKit::SoundObjectStopAll(CueObject object) {
     std::lock_guard<std::mutex> g(lock_);
     for (auto& [id, o] : objects_)
-        if (o.kind == Kind::Player && o.owner == object) o.player.status = CuePlayerStatus::Stopped;
+        if (o.kind == Kind::Player && o.owner == object) {
+            o.player.status = CuePlayerStatus::Stopped;
+            o.sounding = false;
+        }
 }
 
 int32_t HeadlessCueKit::SoundObjectStatus(CueObject object) {
@@ -470,6 +659,8 @@ bool HeadlessCueKit::SheetLoad(CueObject sheet, const void* data, size_t size) {
         return false;
     }
     std::vector<CueEntry> cues;
+    std::vector<Obj::Samples> stored;
+    size_t at = 8 + 12 * (size_t)count; // the stored samples follow the table
     for (uint32_t i = 0; i < count; ++i) {
         CueEntry e{word(8 + 12 * i), word(12 + 12 * i), word(16 + 12 * i)};
         if (e.id > 255) {
@@ -478,13 +669,31 @@ bool HeadlessCueKit::SheetLoad(CueObject sheet, const void* data, size_t size) {
         }
         cues.push_back(e);
     }
+    for (const CueEntry& e : cues) {
+        if (!(e.flags & kCueHasSamples)) {
+            stored.push_back(nullptr);
+            continue;
+        }
+        if (e.samples > (size - at) / 2) {
+            Log("cue " + std::to_string(e.id) + " stores more samples than its cue sheet holds");
+            return false;
+        }
+        auto samples = std::make_shared<std::vector<int16_t>>(e.samples);
+        for (uint32_t k = 0; k < e.samples; ++k, at += 2)
+            (*samples)[k] = (int16_t)(uint16_t)(p[at] | (p[at + 1] << 8));
+        stored.push_back(std::move(samples));
+    }
     s->cues = cues;
+    s->samples = stored;
     return true;
 }
 
 void HeadlessCueKit::SheetReset(CueObject sheet) {
     std::lock_guard<std::mutex> g(lock_);
-    if (Obj* s = Find(sheet, Kind::Sheet)) s->cues.clear();
+    if (Obj* s = Find(sheet, Kind::Sheet)) {
+        s->cues.clear();
+        s->samples.clear();
+    }
 }
 
 void HeadlessCueKit::SheetDestroy(CueObject sheet) {
@@ -527,7 +736,7 @@ void HeadlessCueKit::PlayerCueSet(CueObject player, CueObject sheet, int32_t cue
     }
 }
 
-const CueEntry* HeadlessCueKit::CueOf(const Obj& player) {
+const CueEntry* HeadlessCueKit::CueOf(const Obj& player, Obj::Samples* samples) {
     auto o = objects_.find(player.owner);
     if (o == objects_.end()) return nullptr;
     CueObject sheet = (CueObject)player.player.sheet;
@@ -535,8 +744,11 @@ const CueEntry* HeadlessCueKit::CueOf(const Obj& player) {
     if (std::find(att.begin(), att.end(), sheet) == att.end()) return nullptr;
     Obj* s = Find(sheet, Kind::Sheet);
     if (!s) return nullptr;
-    for (const CueEntry& e : s->cues)
-        if ((int32_t)e.id == player.player.cue) return &e;
+    for (size_t i = 0; i < s->cues.size(); ++i) {
+        if ((int32_t)s->cues[i].id != player.player.cue) continue;
+        if (samples) *samples = i < s->samples.size() ? s->samples[i] : nullptr;
+        return &s->cues[i];
+    }
     return nullptr;
 }
 
@@ -546,19 +758,26 @@ void HeadlessCueKit::PlayerStart(CueObject player) {
     if (!p) return;
     ++p->player.starts;
     p->player.samplesConsumed = 0;
-    const CueEntry* e = CueOf(*p);
+    p->sound = nullptr;
+    p->cursor = 0;
+    p->sounding = false;
+    const CueEntry* e = CueOf(*p, &p->sound);
     if (!e) {
         p->player.status = CuePlayerStatus::Error; // no such cue in an attached sheet
         return;
     }
-    p->cueLoops = (e->flags & 1) != 0;
+    p->cueLoops = (e->flags & kCueLoops) != 0;
     p->cueSamples = e->samples;
+    p->sounding = p->sound && !p->sound->empty();
     p->player.status = CuePlayerStatus::Preparing;
 }
 
 void HeadlessCueKit::PlayerStop(CueObject player) {
     std::lock_guard<std::mutex> g(lock_);
-    if (Obj* p = Find(player, Kind::Player)) p->player.status = CuePlayerStatus::Stopped;
+    if (Obj* p = Find(player, Kind::Player)) {
+        p->player.status = CuePlayerStatus::Stopped;
+        p->sounding = false;
+    }
 }
 
 void HeadlessCueKit::PlayerPause(CueObject player, bool on) {

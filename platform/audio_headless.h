@@ -1,10 +1,14 @@
-// The headless audio kits: nothing is heard. Streams, cues and movies advance one frame of
-// virtual time per server step and end when their length has passed; what they were given
-// (volumes, pans, pitches, samples consumed) is kept for inspection. Devices and failures can be
+// The headless audio kits. Streams, cues and movies advance one frame of virtual time per server
+// step and end when their length has passed; what they were given (volumes, pans, pitches,
+// samples consumed) is kept for inspection. The samples stored in cue sheets and stream files
+// are mixed into the sound output as it asks for them (the cue kit's renderer; the stream kit
+// while its device is open), so a desktop output plays them. Devices and failures can be
 // scripted. The instances behind StreamKitInstance, CueKitInstance and MovieKitInstance are of
 // these classes unless a test put another kit in.
 #pragma once
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@ namespace plat {
 
 class HeadlessStreamKit : public StreamKit {
   public:
+    ~HeadlessStreamKit() override;
     bool DeviceOpen(WindowId window) override;
     int32_t DeviceFormatSet(int32_t channels, int32_t rate, int32_t bits) override;
     void DeviceClose() override;
@@ -51,11 +56,23 @@ class HeadlessStreamKit : public StreamKit {
     bool DeviceIsOpen() const { return deviceOpen_; }
     int32_t DeviceRateInEffect() const { return rateInEffect_; }
     size_t HandleCount() const { return handles_.size(); }
+    // Adds the sounding streams into frames x channels output samples (the output's thread; the
+    // device's mix-in calls it while the device is open).
+    void Render(float* samples, int32_t frames, int32_t channels);
 
   private:
     struct Handle {
         StreamInfo info;
         uint32_t sampleRemainder = 0; // sample fractions carried between steps (sixtieths)
+        // Sound on the output's clock.
+        bool sounding = false;           // started and not yet stopped or run out
+        double cursor = 0;               // read position in source frames
+        std::shared_ptr<std::FILE> file; // the stream's file (file and archive streams)
+        const uint8_t* memory = nullptr; // the caller's stream image (memory streams)
+        uint64_t dataOffset = 0;         // first sample byte in the file or image
+        uint64_t dataFrames = 0;         // frames of stored samples (no more than the length)
+        std::vector<int16_t> buffer;     // frames read from the file
+        uint64_t bufferStart = 0, bufferFrames = 0;
     };
     struct Partition {
         PartitionState state = PartitionState::None;
@@ -64,7 +81,14 @@ class HeadlessStreamKit : public StreamKit {
     };
     Handle* Find(StreamHandle handle);
     void Begin(Handle& h, const StreamHeader* header, const std::string& source, bool loop);
+    // The stored samples of a started stream: from a file (kept open) or a memory image.
+    void Feed(Handle& h, std::shared_ptr<std::FILE> file, const uint8_t* memory, uint64_t offset,
+              uint64_t bytes);
+    // Frame i of the stored samples as left and right (silence past the stored data).
+    void FrameAt(Handle& h, uint64_t i, float* left, float* right);
+    static void MixIn(void* self, float* samples, int frames, int channels);
 
+    std::mutex lock_; // the output's thread mixes while the main thread changes handles
     bool deviceOpen_ = false;
     int32_t rateInEffect_ = 0;
     bool setup_ = false;
@@ -122,18 +146,25 @@ class HeadlessCueKit : public CueKit {
   private:
     enum class Kind { Heap, Renderer, Object, Sheet, Player };
     struct Obj {
+        using Samples = std::shared_ptr<const std::vector<int16_t>>;
         explicit Obj(Kind k = Kind::Heap) : kind(k) {}
         Kind kind;
         CueObject owner = 0;             // object of a player; renderer of an object
         std::vector<CueEntry> cues;      // sheet
+        std::vector<Samples> samples;    // sheet: the stored samples of each cue (null: none)
         std::vector<CueObject> attached; // object: its sheets
         CuePlayerInfo player{};          // player
         float pendingPan[2] = {0, 0}, pendingDistance[2] = {0, 0}, pendingSend[4] = {0, 0, 0, 0};
         bool cueLoops = false;
         uint64_t cueSamples = 0;
+        // Player on the output's clock: the cue's samples, the read position, whether it sounds.
+        Samples sound;
+        double cursor = 0;
+        bool sounding = false;
     };
     Obj* Find(CueObject id, Kind kind);
-    const CueEntry* CueOf(const Obj& player);
+    const CueEntry* CueOf(const Obj& player, Obj::Samples* samples = nullptr);
+    void Mix(Obj& player, float* samples, int32_t frames, int32_t channels);
 
     std::mutex lock_; // the output thread renders while the main thread changes players
     CueObject next_ = 1;

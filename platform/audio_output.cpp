@@ -1,13 +1,16 @@
 // Sound output of the headless build. The device output keeps four blocks queued on its thread
 // and a stand-in device plays one block every 10 ms of real time; the timer output mixes one
-// block every 10 ms. Either way the registered source is called under the output's lock. On a
-// desktop window the device output is the desktop's audio device instead, when it has one.
+// block every 10 ms. Either way the registered source is called under the output's lock, then
+// the mix-ins add into the block. On a desktop window the device output is the desktop's audio
+// device instead, when it has one.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/audio.h"
@@ -21,6 +24,10 @@ namespace plat {
 namespace {
 
 std::atomic<bool> g_deviceAvailable{true};
+
+// The mix-ins every output adds into its blocks.
+std::mutex g_mixInLock;
+std::vector<std::pair<SampleSource, void*>> g_mixIns;
 
 class ThreadOutput : public SoundOutput {
   public:
@@ -76,6 +83,7 @@ class ThreadOutput : public SoundOutput {
             source_(user_, block.data(), kOutputBlockFrames, kOutputChannels);
         else
             std::fill(block.begin(), block.end(), 0.0f);
+        SoundOutputMixInRun(block.data(), kOutputBlockFrames, kOutputChannels);
         frames_.fetch_add((uint64_t)kOutputBlockFrames);
     }
 
@@ -144,6 +152,33 @@ void SoundOutputDestroy(SoundOutput* output) {
 
 void SoundOutputDeviceAvailableSet(bool available) {
     g_deviceAvailable.store(available);
+}
+
+void SoundOutputMixInAdd(SampleSource add, void* user) {
+    if (!add) return;
+    std::lock_guard<std::mutex> g(g_mixInLock);
+    const std::pair<SampleSource, void*> entry{add, user};
+    if (std::find(g_mixIns.begin(), g_mixIns.end(), entry) == g_mixIns.end()) g_mixIns.push_back(entry);
+}
+
+void SoundOutputMixInRemove(SampleSource add, void* user) {
+    std::lock_guard<std::mutex> g(g_mixInLock);
+    g_mixIns.erase(std::remove(g_mixIns.begin(), g_mixIns.end(), std::make_pair(add, user)), g_mixIns.end());
+}
+
+void SoundOutputMixInRun(float* samples, int frames, int channels) {
+    if (!samples || frames <= 0 || channels <= 0) return;
+    std::lock_guard<std::mutex> g(g_mixInLock);
+    for (const auto& [add, user] : g_mixIns)
+        add(user, samples, frames, channels);
+}
+
+void PanGains(float x, float* left, float* right) {
+    if (!(x >= -1.0f)) x = -1.0f; // NaN goes left as well
+    if (x > 1.0f) x = 1.0f;
+    const float a = (x + 1.0f) * 0.78539816f; // 0 .. pi/2
+    if (left) *left = std::cos(a);
+    if (right) *right = std::sin(a);
 }
 
 } // namespace plat

@@ -1,5 +1,6 @@
-// Sound output through SDL audio: SDL's audio thread asks for samples and the registered source
-// fills them under the output's lock, as the headless device output's thread does.
+// Sound output through SDL audio: SDL's audio thread asks for samples, the registered source
+// fills them under the output's lock and the mix-ins add theirs, as on the headless device
+// output's thread.
 #include "platform/desktop_audio.h"
 
 #include <algorithm>
@@ -88,6 +89,7 @@ class SdlOutput : public SoundOutput {
             source_(user_, out, frames, kOutputChannels);
         else
             std::memset(stream, 0, (size_t)bytes);
+        SoundOutputMixInRun(out, frames, kOutputChannels);
         frames_.fetch_add((uint64_t)std::max(frames, 0));
     }
 
