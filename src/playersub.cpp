@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
@@ -21,6 +22,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/utility.h"
@@ -340,6 +342,16 @@ void PoseEnd(Task* task, bool request) {
     Retire(task);
 }
 } // namespace
+
+u8 PoseLightIndex;
+
+void PlayerDrawLightSet(s32 player) {
+    if (TaskLevelsHiddenHere()) {
+        StageLightPlayer[player & 1] = PoseLightIndex;
+        return;
+    }
+    StageLightSetForPlayer(player);
+}
 
 Task* PoseEffectManCreate(s32 player, s32 poseMotion) {
     if (StageCleared || StageLost) return nullptr;

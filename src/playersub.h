@@ -90,6 +90,12 @@ Task* LoopSECallForTheModeCreate(s32 id, s32 player, s32 action);
 Task* PoseEffectManCreate(s32 player, s32 poseMotion);
 void PoseEffectManExec(Task* task);
 void PoseEffectManDraw(Task* task);
+// The light a player's drawing takes while a special-move pose shows on the screen being drawn
+// (written into the player's light byte instead of setting the player's stage light).
+extern u8 PoseLightIndex;
+// The light step of a player's display: the pose light above on a screen where a pose shows,
+// else the player's stage light.
+void PlayerDrawLightSet(s32 player);
 
 // The two-player start poses: both players pose in turn (120 frames each) while only the posing
 // one moves, then both are put at their starts and play begins. Made at the start of play in

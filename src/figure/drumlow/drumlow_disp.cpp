@@ -196,11 +196,16 @@ void DrumlowDisplay(Task* task) {
 
 void FootSilhouette(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
                     void (*pose)(TaskData1*, PlayerWork*)) {
+    FootSilhouetteWith(d, pw, texList, pose, {128, nullptr, nullptr, false, true});
+}
+
+void FootSilhouetteWith(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
+                        void (*pose)(TaskData1*, PlayerWork*), const FootSilhouetteOpts& o) {
     PlayerSilhouette& rt = pw->silhouetteRT;
     // Without its render target (its creation failed) the player has no silhouette.
     if (!rt.binding.texture) return;
-    DrawToSquareTarget(128, &d->pos, &rt.lightMatrix, nullptr, nullptr, rt.binding.texture);
-    if (!FootBlinkHidden(d)) {
+    DrawToSquareTarget(o.side, &d->pos, &rt.lightMatrix, o.tiltX, o.tiltY, rt.binding.texture);
+    if (o.drawBlinking || !FootBlinkHidden(d)) {
         kzSetTextureList(texList);
         kzPushMatrix();
         pose(d, pw);
@@ -208,7 +213,7 @@ void FootSilhouette(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
     }
     RenderTargetEnd();
     kzPopMatrix();
-    PointLightAdd(&d->pos, 1, 50.0f, &rt.binding, (u32)(uintptr_t)rt.work, &rt.lightMatrix);
+    if (o.light) PointLightAdd(&d->pos, 1, 50.0f, &rt.binding, (u32)(uintptr_t)rt.work, &rt.lightMatrix);
 }
 
 namespace {

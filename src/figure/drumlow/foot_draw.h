@@ -56,3 +56,15 @@ bool FootBlinkHidden(const TaskData1* data1);
 // by pose unless blinking, and the point light that carries the target.
 void FootSilhouette(TaskData1* data1, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
                     void (*pose)(TaskData1*, PlayerWork*));
+// The same pass with a module's choices: the side of the square target, the turn of the view
+// about x and y (null: straight down), whether a blinking body is drawn anyway and whether the
+// point light is added.
+struct FootSilhouetteOpts {
+    s32 side;
+    const KZS_ANGLE* tiltX;
+    const KZS_ANGLE* tiltY;
+    bool drawBlinking;
+    bool light;
+};
+void FootSilhouetteWith(TaskData1* data1, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
+                        void (*pose)(TaskData1*, PlayerWork*), const FootSilhouetteOpts& opts);

@@ -55,16 +55,16 @@ struct Variant {
 
 const Variant kGrotha = {PLBASE_HUNTER,  GROTHA_ID, 1809,       "GROTHTEX",         "GROTHMDL.PRS",
                          "GROTHMTN.PRS", "BHX",     "K_EFFTEX", &GrothaMotionTable, {145, 146, 147},
-                         nullptr,        nullptr,   nullptr};
+                         GrothaDisplay,  GrothaSilhouetteDraw, nullptr};
 const Variant kVireen = {PLBASE_HEROINE,  VIREEN_ID, 1969,       "VIREENTEX",        "VIREENMDL.PRS",
                          "VIREENMTN.PRS", "BHX",     "R_EFFTEX", &VireenMotionTable, {175, 176, 177},
-                         nullptr,         nullptr,   nullptr};
+                         VireenDisplay,   VireenSilhouetteDraw, nullptr};
 const Variant kOressa = {PLBASE_HUNTER,   ORESSA_ID, 2145,       "ORESSATEX",        "ORESSAMDL.PRS",
                          "ORESSAMTN.PRS", nullptr,   "K_EFFTEX", &OressaMotionTable, {486, 487, 488},
-                         nullptr,         nullptr,   nullptr};
+                         OressaDisplay,   GrothaSilhouetteDraw, nullptr};
 const Variant kVendra0 = {PLBASE_HEROINE,   VENDRA0_ID, 2275,        "VENDRA0TEX",        "VENDRA0MDL.PRS",
                           "VENDRA0MTN.PRS", nullptr,    "C0_EFFTEX", &Vendra0MotionTable, {0, 0, 0},
-                          nullptr,          nullptr,    nullptr};
+                          Vendra0Display,   GrothaSilhouetteDraw, Vendra0DisplayLate};
 
 // The lives-icon lists: of the base character for Grotha and Vireen, of the character id for
 // Oressa. Vendra0 has none of its own.

@@ -8,6 +8,7 @@
 
 struct KZS_TEXTURE_LIST;
 struct KZS_MOTION;
+struct KZS_OBJECT;
 struct ModelDeform;
 struct Task;
 struct TaskData1;
@@ -150,9 +151,12 @@ void GrothaDisplay(Task* task);
 void VireenDisplay(Task* task);
 void OressaDisplay(Task* task);
 void Vendra0Display(Task* task);
+void Vendra0DisplayLate(Task* task); // Vendra0's second display pass: the outer water skin
 void GrothaSilhouetteDraw(Task* task);
 void VireenSilhouetteDraw(Task* task);
 void GrothaHeldPlace(PlayerWork* pw, TaskData1* data1);
+// Node hook of the heroine's silhouette pass: keeps the head node's matrix for her face.
+s32 GrothaHeadMatrixHook(KZS_OBJECT* node);
 void GrothaSpinAfterimage(TaskData1* data1, GrothaWork* work);
 void GrothaBodyAfterimage(TaskData1* data1, GrothaWork* work);
 

@@ -1,28 +1,39 @@
 // Treasure-hunter module: drawing of the four variants. The body is posed by its motion at the
 // body centre (banked while gliding) and drawn with a node hook that records the world points and
 // axes of the marked nodes (fists, feet, head) for the attack shapes, the held-object placement
-// and the effects; the silhouette pass skips a body dug into the ground or a wall. The on-foot
-// drawing layer (state, view store, pose draw, silhouette) is shared with the other modules.
+// and the effects; the heroine's face and the worn items follow at the node matrices the body
+// left. Vendra0 animates its water skin by stepping the texture of two materials and draws a
+// second, outer skin in a later pass. The silhouette pass skips a body dug into the ground or a
+// wall. The on-foot drawing layer (state, view store, pose draw, silhouette) is shared with the
+// other modules.
+#include <cmath>
+
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/figure/drumlow/foot_draw.h"
 #include "src/figure/grotha/grotha_local.h"
 #include "src/Camera/camera.h"
 #include "src/c_colli.h"
+#include "src/deform.h"
 #include "src/move.h"
 #include "src/stage_session.h"
 #include "src/player_action.h"
 #include "src/player_contact.h"
 #include "src/player_file.h"
+#include "src/player_item.h"
 #include "src/player_local.h"
 #include "src/player_vec.h"
+#include "src/playersub.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
+#include "src/task_disp.h"
 #include "src/utility.h"
 
 using namespace gro;
@@ -114,8 +125,9 @@ const NodeSet& NodesOf(const PlayerWork* pw) {
 }
 
 // The body's model matrix: at the body centre less half the height along the body's y (at the
-// position in action 18), turned by the angles, banked in the glide, scaled.
-void Pose(TaskData1* d, GrothaWork* gw) {
+// position in action 18), turned by the angles, banked in the glide, scaled. The glide bank moves
+// toward the turn only when step is set (once a frame, in the main display).
+void Pose(TaskData1* d, GrothaWork* gw, bool step) {
     PlayerWork* pw = &gw->head;
     KZS_VECTOR at = d->pos;
     if (d->action != PLACT_POSE && d->colli && d->colli->shapes) {
@@ -131,9 +143,11 @@ void Pose(TaskData1* d, GrothaWork* gw) {
     if (y & 0xFFFF) kzRotateY(m, y);
     const s16 cur = pw->motion.cur;
     if (cur == 105) {
-        const PlayerWork64* mv = PlayerWork64Tbl[pw->pl] ? PlayerMove(PlayerWork64Tbl[pw->pl]) : nullptr;
-        const s16 bank = mv ? (s16)(d->ang[1] - mv->target[1]) : 0;
-        gw->tiltAngle = (s16)AngleApproach(gw->tiltAngle, bank, 2048);
+        if (step) {
+            const PlayerWork64* mv = PlayerWork64Tbl[pw->pl] ? PlayerMove(PlayerWork64Tbl[pw->pl]) : nullptr;
+            const s16 bank = mv ? (s16)(d->ang[1] - mv->target[1]) : 0;
+            gw->tiltAngle = (s16)AngleApproach(gw->tiltAngle, bank, 2048);
+        }
         if (gw->tiltAngle) kzRotateX(m, gw->tiltAngle);
     } else if (cur == 106 && pw->motion.entries) {
         const s16 id = pw->motion.entries[106].motion;
@@ -147,14 +161,17 @@ void Pose(TaskData1* d, GrothaWork* gw) {
     kzScale(d->scale.x, d->scale.y, d->scale.z);
 }
 
-KZS_OBJECT* BodyModel(const PlayerWork* pw) {
-    const s16 model =
-        pw->motion.entries && pw->motion.cur >= 0 ? pw->motion.entries[pw->motion.cur].model : 142;
-    return model > 0 && model < PLAYER_MODEL_MAX ? PlayerModelTbl[model].model : nullptr;
+// The model-table number of the current entry's model (142 before the table is set).
+s32 BodyModelNo(const PlayerWork* pw) {
+    return pw->motion.entries && pw->motion.cur >= 0 ? pw->motion.entries[pw->motion.cur].model : 142;
 }
 
 KZS_OBJECT* Model(s32 n) {
     return n > 0 && n < PLAYER_MODEL_MAX ? PlayerModelTbl[n].model : nullptr;
+}
+
+KZS_OBJECT* BodyModel(const PlayerWork* pw) {
+    return Model(BodyModelNo(pw));
 }
 
 // Draws a model-table object at a kept slot; a translucent one with blending forced on.
@@ -239,46 +256,213 @@ void DrawFace(const GrothaWork* gw, const KZS_MATRIX* at) {
     kzPopMatrix();
 }
 
+// The texture word of a node's material: the word that follows the first texture chunk of its
+// chunk model's polygon list; null when the node has no model or the list names no texture
+// before its end (or before a cache chunk, whose contents are drawn elsewhere).
+u16* MaterialWord(const KZS_OBJECT* node) {
+    const KZS_CHUNK_MODEL* model = node ? static_cast<const KZS_CHUNK_MODEL*>(node->model) : nullptr;
+    u16* h = model ? static_cast<u16*>(model->polygonChunks) : nullptr;
+    if (!h) return nullptr;
+    // Inside a loaded file the walk stays within its image; a list built in memory is trusted
+    // but not walked without end.
+    const u32 room = ConvertRoomFrom(h) / 2;
+    const u32 limit = room ? room : 0x10000u;
+    for (u32 i = 0; i < limit;) {
+        const u16 header = h[i];
+        const u32 type = header & 0xFF;
+        if (header == 0x00FF || type == 4 || type == 5) return nullptr;
+        if (type < 8) {
+            i += 1;
+            continue;
+        }
+        if (i + 1 >= limit) return nullptr;
+        if (type < 16) return &h[i + 1];
+        i += 2 + h[i + 1];
+    }
+    return nullptr;
+}
+
+// Vendra0's water skin: the two materials whose texture is stepped (that of the model's first
+// child node and that of this node's own first child) and their words before the step.
+struct WaterSkin {
+    u16* word[2];
+    u16 saved[2];
+};
+
+// Writes texture number tex into the low 14 bits of both materials (the top two bits kept);
+// a material the model lacks is left out.
+WaterSkin WaterSkinSet(const KZS_OBJECT* root, s32 tex) {
+    WaterSkin skin = {};
+    const KZS_OBJECT* first = root ? root->child : nullptr;
+    skin.word[0] = MaterialWord(first);
+    skin.word[1] = MaterialWord(first ? first->child : nullptr);
+    for (s32 k = 0; k < 2; k++) {
+        if (!skin.word[k]) continue;
+        skin.saved[k] = *skin.word[k];
+        *skin.word[k] = (u16)((skin.saved[k] & 0xC000u) | ((u32)tex & 0x3FFFu));
+    }
+    return skin;
+}
+
+void WaterSkinPutBack(const WaterSkin& skin) {
+    for (s32 k = 0; k < 2; k++)
+        if (skin.word[k]) *skin.word[k] = skin.saved[k];
+}
+
+// Drawn at all on this screen: on the other player's half of a split screen (no pose showing)
+// only when in view, in front of the camera and at most 1000 away; elsewhere, while one player
+// alone moves, only that player.
+bool Visible(const TaskData1* d, const PlayerWork* pw) {
+    if (SplitScreen == 1 && !SplitDrawSingle && CameraCurScreen != pw->pl) {
+        KZS_VECTOR v;
+        kzCalcPoint(kzMatrixStack.current, &v, &d->pos, 0);
+        return !PointOutOfCameraView(&d->pos, 50.0f) && v.z >= -1000.0f && v.z <= 0.0f;
+    }
+    return !FrozenPlayer || FrozenPlayer == pw->pl + 1;
+}
+
+// The body shows this frame: not in the blinking frames of a damaged player, unless one player
+// alone moves.
+bool BodyShows(const TaskData1* d) {
+    return !FootBlinkHidden(d) || FrozenPlayer;
+}
+
+// The deformable node copies stand in for their nodes while the body draws (put back after).
+struct DeformSwap {
+    KZS_OBJECT* node[3];
+    void* model[3];
+};
+
+DeformSwap DeformsIn(const GrothaWork* gw) {
+    DeformSwap s = {};
+    ModelDeform* const all[3] = {gw->deform1, gw->deform2, gw->deform3};
+    for (s32 k = 0; k < 3; k++) {
+        ModelDeform* m = all[k];
+        if (!m || !m->source || !m->copy) continue;
+        s.node[k] = m->source;
+        s.model[k] = m->source->model;
+        m->source->model = m->copy->model;
+    }
+    return s;
+}
+
+void DeformsOut(const DeformSwap& s) {
+    for (s32 k = 2; k >= 0; k--)
+        if (s.node[k]) s.node[k]->model = s.model[k];
+}
+
+// The body by the motion controller: the parts pose of a cut-scene in action 54, the blend keys
+// while blending, else the current entry's motion; the separately drawn parts around it
+// (Vendra0 has none, and no body in the parts pose).
+void BodyDraw(const TaskData1* d, const PlayerWork* pw, KZS_OBJECT* body) {
+    if (!body) return;
+    const bool vendra = IsVendra0(pw);
+    if (d->action == PLACT_SPECIAL_POSE && pw->parts) {
+        if (!vendra) FootPoseDraw(d, pw, body);
+        return;
+    }
+    const PlayerMotionCtrl& mc = pw->motion;
+    if (!vendra) PlayerPartsHide(pw->pl);
+    kzDrawMotion(mc.mode == PLMOT_BLEND ? mc.keys : EntryMotion(pw, mc.cur), body, mc.frame);
+    if (!vendra) PlayerPartsDraw(pw->pl);
+}
+
+// Blend value 0x94000000 in the top six bits of the current attribute word.
+void NormalBlendSet() {
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+}
+
 void Display(Task* task) {
     TaskData1* d = task->data1;
     GrothaWork* gw = reinterpret_cast<GrothaWork*>(PlayerWorkOfTask(task));
     if (!d || !gw) return;
     PlayerWork* pw = &gw->head;
-    if (FrozenPlayer && FrozenPlayer != pw->pl + 1) return;
-    // On the other player's half of a split screen the body is drawn only when it is in view, in
-    // front of the camera and at most 1000 away.
-    if (SplitScreen == 1 && !FrozenPlayer && CameraCurScreen != pw->pl) {
-        KZS_VECTOR v;
-        kzCalcPoint(kzMatrixStack.current, &v, &d->pos, 0);
-        if (PointOutOfCameraView(&d->pos, 50.0f) || v.z < -1000.0f || v.z > 0.0f) return;
-    }
+    if (!Visible(d, pw)) return;
     FootStateBegin(pw);
-    StageLightSetForPlayer(pw->pl);
+    PlayerDrawLightSet(pw->pl);
     FootViewStore(d, pw, GrothaMotionCount(pw->charId));
     Drawn = &NodesOf(pw);
     for (bool& k : SlotKept)
         k = false;
     kzSetNodeHook(NodeHook);
-    const bool vendraHidden = pw->charId == VENDRA0_ID && pw->motion.cur == 180;
-    if ((!FootBlinkHidden(d) || FrozenPlayer) && !vendraHidden) {
+    const bool vendra = IsVendra0(pw);
+    if (BodyShows(d) && !(vendra && pw->motion.cur == 180)) {
         kzSetTextureList(gw->texList);
         kzPushMatrix();
-        Pose(d, gw);
-        FootPoseDraw(d, pw, BodyModel(pw));
+        Pose(d, gw, true);
+        const DeformSwap swap = DeformsIn(gw);
+        KZS_OBJECT* body = BodyModel(pw);
+        WaterSkin skin = {};
+        if (vendra && BodyModelNo(pw) == 507) skin = WaterSkinSet(body, gw->faceState / 2 + 2);
+        BodyDraw(d, pw, body);
+        WaterSkinPutBack(skin);
+        DeformsOut(swap);
         kzPopMatrix();
         kzSetNodeHook(nullptr);
         if (pw->charId == VIREEN_ID && SlotKept[SLOT_FACE]) DrawFace(gw, &SlotMatrix[SLOT_FACE]);
         if (pw->motion.cur != 30) DrawItems(gw);
     }
     FootStateEnd();
+    if (vendra) NormalBlendSet();
     Drawn = nullptr;
     GrothaHeldPlace(pw, d);
 }
 
+// The node matrix the heroine's face is drawn at in the silhouette pass.
+KZS_MATRIX HeadMatrix;
+bool HeadKept = false;
+
 void SilhouettePose(TaskData1* d, PlayerWork* pw) {
-    Pose(d, Gw(pw));
+    GrothaWork* gw = Gw(pw);
+    Pose(d, gw, false);
     FootDraw.motionCount = GrothaMotionCount(pw->charId);
-    FootPoseDraw(d, pw, BodyModel(pw));
+    const DeformSwap swap = DeformsIn(gw);
+    BodyDraw(d, pw, BodyModel(pw));
+    DeformsOut(swap);
+}
+
+void VireenSilhouettePose(TaskData1* d, PlayerWork* pw) {
+    HeadKept = false;
+    kzSetNodeHook(GrothaHeadMatrixHook);
+    kzPushMatrix();
+    SilhouettePose(d, pw);
+    kzPopMatrix();
+    kzSetNodeHook(nullptr);
+    if (HeadKept) DrawFace(Gw(pw), &HeadMatrix);
+}
+
+// The view of the silhouette target leans with the body: about y toward the body's up axis and
+// about x by how far that axis has tipped over (none unless the player stands on a floor).
+bool SilhouetteTilt(const TaskData1* d, const PlayerWork* pw, KZS_ANGLE* x, KZS_ANGLE* y) {
+    if (Len(pw->up) <= 0.1f) return false;
+    KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+    VecLocalToWorld(&up, d);
+    *y = kzAngleFromRadians(std::atan2(up.x, up.z));
+    if (up.y > 0.1f) {
+        *x = 0;
+    } else {
+        f32 c = (up.y + 0.45f) / 0.55f;
+        c = c < -1.0f ? -1.0f : c > 1.0f ? 1.0f : c;
+        *x = kzAngleFromRadians(std::acos(c));
+    }
+    return true;
+}
+
+void Silhouette(Task* task, void (*pose)(TaskData1*, PlayerWork*)) {
+    TaskData1* d = task->data1;
+    GrothaWork* gw = reinterpret_cast<GrothaWork*>(PlayerWorkOfTask(task));
+    if (!d || !gw) return;
+    PlayerWork* pw = &gw->head;
+    const u8 a = d->action;
+    // No silhouette while dug into the ground or a wall.
+    if (a == GRACT_DIG || a == GRACT_DUG_OUT || a == GRACT_DIG_WALL || a == GRACT_DUG_OUT_WALL) return;
+    const bool vendra = IsVendra0(pw);
+    if (vendra && (pw->motion.cur == 179 || pw->motion.cur == 180)) return;
+    KZS_ANGLE tx = 0, ty = 0;
+    const bool tilt = SilhouetteTilt(d, pw, &tx, &ty);
+    FootSilhouetteOpts o = {vendra ? 256 : 128, tilt ? &tx : nullptr, tilt ? &ty : nullptr, FrozenPlayer != 0,
+                            !FrozenPlayer || FrozenPlayer == pw->pl + 1};
+    FootSilhouetteWith(d, pw, gw->texList, pose, o);
 }
 
 } // namespace
@@ -296,19 +480,56 @@ void Vendra0Display(Task* task) {
     Display(task);
 }
 
-void GrothaSilhouetteDraw(Task* task) {
+void Vendra0DisplayLate(Task* task) {
     TaskData1* d = task->data1;
     GrothaWork* gw = reinterpret_cast<GrothaWork*>(PlayerWorkOfTask(task));
     if (!d || !gw) return;
-    const u8 a = d->action;
-    // No silhouette while dug into the ground or a wall.
-    if (a == GRACT_DIG || a == GRACT_DUG_OUT || a == GRACT_DIG_WALL || a == GRACT_DUG_OUT_WALL) return;
-    if (gw->head.charId == VENDRA0_ID && (gw->head.motion.cur == 179 || gw->head.motion.cur == 180)) return;
-    FootSilhouette(d, &gw->head, gw->texList, SilhouettePose);
+    PlayerWork* pw = &gw->head;
+    if (!Visible(d, pw)) return;
+    // The state words are saved and bit 0x200 cleared, but this pass keeps the drawing flags.
+    FootStateBegin(pw);
+    DrawCtrlFlags = FootDraw.savedFlags;
+    PlayerDrawLightSet(pw->pl);
+    if (BodyShows(d) && !(d->action == PLACT_SPECIAL_POSE && pw->parts)) {
+        kzSetTextureList(gw->texList);
+        kzPushMatrix();
+        Pose(d, gw, false);
+        const PlayerMotionCtrl& mc = pw->motion;
+        const bool water = BodyModelNo(pw) == 507;
+        KZS_OBJECT* body = water ? Model(525) : BodyModel(pw);
+        WaterSkin skin = {};
+        if (water) skin = WaterSkinSet(body, (gw->faceState / 2 + 3) % 7 + 2);
+        if (mc.mode == PLMOT_BLEND) {
+            if (body) kzDrawMotion(mc.keys, body, mc.frame);
+        } else if (mc.cur == 179) {
+            if (body) kzDrawMotion(EntryMotion(pw, 179), body, mc.frame);
+            if (KZS_OBJECT* outer = Model(526)) kzDrawMotion(EntryMotion(pw, 249), outer, mc.frame);
+        } else if (mc.cur == 180) {
+            if (KZS_OBJECT* outer = Model(526)) kzDrawMotion(EntryMotion(pw, 251), outer, mc.frame);
+        } else if (body) {
+            kzDrawMotion(EntryMotion(pw, mc.cur), body, mc.frame);
+        }
+        WaterSkinPutBack(skin);
+        kzPopMatrix();
+    }
+    FootStateEnd();
+    NormalBlendSet();
+}
+
+s32 GrothaHeadMatrixHook(KZS_OBJECT* node) {
+    if (IsModel(node, 191)) {
+        HeadMatrix = *kzMatrixStack.current;
+        HeadKept = true;
+    }
+    return 0;
+}
+
+void GrothaSilhouetteDraw(Task* task) {
+    Silhouette(task, SilhouettePose);
 }
 
 void VireenSilhouetteDraw(Task* task) {
-    GrothaSilhouetteDraw(task);
+    Silhouette(task, VireenSilhouettePose);
 }
 
 void GrothaHeldPlace(PlayerWork* pw, TaskData1* d) {
