@@ -6,6 +6,7 @@
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
+#include "src/menu/menu_cursor.h"
 #include "src/player_start.h"
 #include "src/score_standins.h"
 #include "src/stage_loop.h"
@@ -50,15 +51,9 @@ void EmblemGrid(u32 press) {
     } else if (press & MENU_RIGHT) {
         PageMove(1);
     } else if (press & MENU_UP) {
-        if (r.cursor > 0) {
-            r.cursor--;
-            MenuSe(0x8000);
-        }
+        MenuCursorBack(r.cursor);
     } else if (press & MENU_DOWN) {
-        if (r.cursor < r.rowCount - 1) {
-            r.cursor++;
-            MenuSe(0x8000);
-        }
+        MenuCursorOn(r.cursor, r.rowCount - 1);
     } else if (press & MENU_BACK) {
         EmblemClose();
         r.help = -1;
@@ -128,15 +123,9 @@ SoundTestTrackList& ChosenList() {
 void Categories(u32 press) {
     SoundTestRecord& r = SoundTestRec;
     if (press & MENU_UP) {
-        if (r.categoryCursor > 0) {
-            r.categoryCursor--;
-            MenuSe(0x8000);
-        }
+        MenuCursorBack(r.categoryCursor);
     } else if (press & MENU_DOWN) {
-        if (r.categoryCursor < r.categoryCount - 1) {
-            r.categoryCursor++;
-            MenuSe(0x8000);
-        }
+        MenuCursorOn(r.categoryCursor, r.categoryCount - 1);
     } else if (press & MENU_BACK) {
         SoundTestClose();
         MenuStep = 8;
@@ -159,15 +148,9 @@ void Songs(u32 press) {
     SoundTestRecord& r = SoundTestRec;
     SoundTestTrackList& list = ChosenList();
     if (press & MENU_UP) {
-        if (list.cursor > 0) {
-            list.cursor--;
-            MenuSe(0x8000);
-        }
+        MenuCursorBack(list.cursor);
     } else if (press & MENU_DOWN) {
-        if (list.cursor < list.count - 1) {
-            list.cursor++;
-            MenuSe(0x8000);
-        }
+        MenuCursorOn(list.cursor, list.count - 1);
     } else if (press & MENU_CONFIRM) {
         const char* file = SoundTestTrackFile(SoundTestCategory, list.cursor);
         if (!file) return;

@@ -10,6 +10,7 @@
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
+#include "src/menu/menu_cursor.h"
 #include "src/pad.h"
 #include "src/score_standins.h"
 #include "src/stage_loop.h"
@@ -105,15 +106,9 @@ void CourseChoice() {
     KartRaceState& r = KartRaceRec;
     const u32 press = PadPress[0] | (r.twoPlayers ? PadPress[1] : 0u);
     if (press & MENU_UP) {
-        if (r.courseCursor > 0) {
-            r.courseCursor--;
-            MenuSe(0x8000);
-        }
+        MenuCursorBack(r.courseCursor);
     } else if (press & MENU_DOWN) {
-        if (r.courseCursor < DOWNLOAD_COURSE) {
-            r.courseCursor++;
-            MenuSe(0x8000);
-        }
+        MenuCursorOn(r.courseCursor, DOWNLOAD_COURSE);
     } else if (press & MENU_BACK) {
         r.driversOn = 1;
         r.courseOn = 0;
@@ -149,15 +144,9 @@ void DownloadChoice() {
         DownloadClose();
         MenuSe(0x8009);
     } else if (press & MENU_UP) {
-        if (r.downloadCursor > 0) {
-            r.downloadCursor--;
-            MenuSe(0x8000);
-        }
+        MenuCursorBack(r.downloadCursor);
     } else if (press & MENU_DOWN) {
-        if (r.downloadCursor + 1 < r.downloadCount) {
-            r.downloadCursor++;
-            MenuSe(0x8000);
-        }
+        MenuCursorOn(r.downloadCursor, r.downloadCount - 1);
     } else if (press & MENU_CONFIRM) {
         MenuSe(6);
         r.downloadPanel = 0;

@@ -14,6 +14,7 @@
 #include "src/Text.h"
 #include "src/card.h"
 #include "src/menu/menu.h"
+#include "src/menu/menu_cursor.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu_standins.h"
 #include "src/menu/port_screens.h"
@@ -99,15 +100,9 @@ void TopPanel(u32 press) {
     MainMenuRecord& r = MainMenuRec;
     KeepMessageShow(kTopMessages[r.topCursor], kHelpPoint, 1.0f);
     if (press & MENU_UP) {
-        if (r.topCursor > 0) {
-            r.topCursor--;
-            MenuSe(0x8000);
-        }
+        MenuCursorBack(r.topCursor);
     } else if (press & MENU_DOWN) {
-        if (r.topCursor < TOP_ENTRIES - 1) {
-            r.topCursor++;
-            MenuSe(0x8000);
-        }
+        MenuCursorOn(r.topCursor, TOP_ENTRIES - 1);
     } else if (press & MENU_CONFIRM) {
         switch (r.topCursor) {
         case 0:

@@ -13,6 +13,7 @@
 #include "src/gamelog.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
+#include "src/menu/menu_cursor.h"
 #include "src/score.h"
 #include "src/uvanim.h"
 
@@ -145,15 +146,9 @@ void FileMenuStep(u32 press) {
         return;
     }
     if (press & MENU_LEFT) {
-        if (r.choice > 0) {
-            r.choice--;
-            MenuSe(0x8000);
-        }
+        MenuCursorBack(r.choice);
     } else if (press & MENU_RIGHT) {
-        if (r.choice < 2) {
-            r.choice++;
-            MenuSe(0x8000);
-        }
+        MenuCursorOn(r.choice, 2);
     } else if (press & MENU_CONFIRM) {
         r.prompt = -1;
         if (r.choice == 0) {
@@ -177,15 +172,9 @@ void QuestionStep(u32 press) {
     FileSelectRecord& r = FileSelectRec;
     r.prompt = Selected().damaged ? PROMPT_DAMAGED : PROMPT_DELETE;
     if (press & MENU_LEFT) {
-        if (r.choice > 0) {
-            r.choice--;
-            MenuSe(0x8000);
-        }
+        MenuCursorBack(r.choice);
     } else if (press & MENU_RIGHT) {
-        if (r.choice < 1) {
-            r.choice++;
-            MenuSe(0x8000);
-        }
+        MenuCursorOn(r.choice, 1);
     } else if (press & MENU_CONFIRM) {
         if (r.choice == 0) {
             MenuSe(0x8001);

@@ -8,6 +8,7 @@
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
+#include "src/menu/menu_cursor.h"
 #include "src/score_standins.h"
 #include "src/stage_loop.h"
 #include "src/menu/menu_standins.h"
@@ -80,15 +81,9 @@ void SceneChoice(u32 press) {
     StorySelectRecord& r = StorySelectRec;
     StoryPanelControl& list = r.panels[r.storyCursor % 3];
     if (press & MENU_UP) {
-        if (list.sceneCursor > 0) {
-            list.sceneCursor--;
-            MenuSe(0x8000);
-        }
+        MenuCursorBack(list.sceneCursor);
     } else if (press & MENU_DOWN) {
-        if (list.sceneCursor + 1 < list.sceneCount) {
-            list.sceneCursor++;
-            MenuSe(0x8000);
-        }
+        MenuCursorOn(list.sceneCursor, list.sceneCount - 1);
     } else if (press & MENU_BACK) {
         list.centred = list.listIn = list.listShown = 0;
         StoryListsInit();
@@ -257,15 +252,9 @@ s32 StageSelectHandler() {
     }
     case 3:
         if (press & MENU_LEFT) {
-            if (r.missionCursorFlow > 0) {
-                r.missionCursorFlow--;
-                MenuSe(0x8000);
-            }
+            MenuCursorBack(r.missionCursorFlow);
         } else if (press & MENU_RIGHT) {
-            if (r.missionCursorFlow + 1 < r.missionCount) {
-                r.missionCursorFlow++;
-                MenuSe(0x8000);
-            }
+            MenuCursorOn(r.missionCursorFlow, r.missionCount - 1);
         } else if (press & MENU_BACK) {
             r.missionOpen = r.missionActive = 0;
             r.panelB = r.panelC = 1;
@@ -330,10 +319,7 @@ s32 BossAttackHandler() {
         break;
     case 2:
         if (press & MENU_UP) {
-            if (r.storyCursor > 0) {
-                r.storyCursor--;
-                MenuSe(0x8000);
-            }
+            MenuCursorBack(r.storyCursor);
         } else if (press & MENU_DOWN) {
             if (r.storyCursor == 0 || (r.storyCursor == 1 && BossModeUnlocked(2))) {
                 r.storyCursor++;

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
 #include "src/menu/menu.h"
+#include "src/menu/menu_cursor.h"
 #include "src/move.h"
 #include "src/stage_play.h"
 #include "src/task.h"
@@ -158,15 +159,9 @@ s32 TvSettingStep() {
             MenuStep = 7;
             MenuSe(0x8009);
         } else if (press & MENU_LEFT) {
-            if (r.cursor > 0) {
-                r.cursor--;
-                MenuSe(0x8000);
-            }
+            MenuCursorBack(r.cursor);
         } else if (press & MENU_RIGHT) {
-            if (r.cursor < 2) {
-                r.cursor++;
-                MenuSe(0x8000);
-            }
+            MenuCursorOn(r.cursor, 2);
         } else if (press & MENU_CONFIRM) {
             if (r.cursor == 0) {
                 TvSettingOff();
