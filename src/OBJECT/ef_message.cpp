@@ -89,14 +89,15 @@ const char* LineEnd(const char* p) {
     return p;
 }
 
-void RenderLineAt(const char*& p, s32 font, MsgCanvas* c) {
+// Puts the text's codes from p on, to its end or (oneLine) through the next line break.
+void RenderCodes(const char*& p, s32 font, MsgCanvas* c, bool oneLine) {
     const MsgFontRecord& f = Font(font);
     u32 style = 0x8000FFFF;
     for (;;) {
         const s32 code = StreamCode(p, f, &style);
         if (code == 0) return;
         MsgGlyphPut(font, code, c);
-        if (code == '\n') return;
+        if (oneLine && code == '\n') return;
     }
 }
 
@@ -383,17 +384,11 @@ void MsgTextRender(const char* text, s32 font, MsgCanvas* c) {
         while (*p) {
             const s32 sum = block ? d : RawLineSum(p, c, font);
             c->penX = (s16)((c->width - sum) / 2);
-            RenderLineAt(p, font, c);
+            RenderCodes(p, font, c, true);
         }
         return;
     }
-    const MsgFontRecord& f = Font(font);
-    u32 style = 0x8000FFFF;
-    for (;;) {
-        const s32 code = StreamCode(p, f, &style);
-        if (code == 0) return;
-        MsgGlyphPut(font, code, c);
-    }
+    RenderCodes(p, font, c, false);
 }
 
 // ---------------------------------------------------------------------------------------------
