@@ -35,6 +35,22 @@ bool ReadAt(const std::string& path, long offset, void* buffer, size_t capacity,
     return ok;
 }
 
+// Keeps a read position (in source frames) within a sound of length frames: a looping sound
+// starts over, any other has run out (false).
+bool CursorWrap(double* cursor, uint64_t length, bool loops) {
+    if (*cursor < (double)length) return true;
+    if (!loops || length == 0) return false;
+    *cursor -= (double)length * std::floor(*cursor / (double)length);
+    if (!(*cursor >= 0.0 && *cursor < (double)length)) *cursor = 0.0; // rounding at the edge
+    return true;
+}
+
+// The frame after i that interpolation reads: the first again when a looping sound ends, i
+// itself at the end of any other.
+uint64_t NextIndex(uint64_t i, uint64_t length, bool loops) {
+    return i + 1 < length ? i + 1 : (loops ? 0 : i);
+}
+
 // A file for reading that closes when its last holder lets go; null when it cannot be opened.
 std::shared_ptr<std::FILE> OpenShared(const std::string& path) {
     std::FILE* f = path.empty() ? nullptr : fs::Open(path, "rb");
@@ -465,19 +481,15 @@ void HeadlessStreamKit::Render(float* samples, int32_t frames, int32_t channels)
         if (mono) PanGains(s.channelPan[0] / 15.0f + s.panX / 128.0f, &panL, &panR);
         const uint64_t length = s.header.samples;
         for (int32_t f = 0; f < frames; ++f) {
-            if (h.cursor >= (double)length) {
-                if (!s.looping) {
-                    h.sounding = false;
-                    break;
-                }
-                h.cursor -= (double)length * std::floor(h.cursor / (double)length);
-                if (!(h.cursor >= 0.0 && h.cursor < (double)length)) h.cursor = 0.0; // rounding
+            if (!CursorWrap(&h.cursor, length, s.looping)) {
+                h.sounding = false;
+                break;
             }
             const uint64_t i = (uint64_t)h.cursor;
             const float t = (float)(h.cursor - (double)i);
             float l0, r0, l1, r1;
             FrameAt(h, i, &l0, &r0);
-            FrameAt(h, i + 1 < length ? i + 1 : (s.looping ? 0 : i), &l1, &r1);
+            FrameAt(h, NextIndex(i, length, s.looping), &l1, &r1);
             float l = l0 + (l1 - l0) * t, r = r0 + (r1 - r0) * t;
             if (mono) l = r = 0.5f * (l + r);
             float* out = samples + (size_t)f * (size_t)channels;
@@ -557,16 +569,12 @@ void HeadlessCueKit::Mix(Obj& p, float* samples, int32_t frames, int32_t channel
     const double step = std::pow(2.0, i.pitch / 1200.0); // cents
     const size_t length = pcm.size();
     for (int32_t f = 0; f < frames; ++f) {
-        if (p.cursor >= (double)length) {
-            if (!p.cueLoops) {
-                p.sounding = false;
-                return;
-            }
-            p.cursor -= (double)length * std::floor(p.cursor / (double)length);
-            if (!(p.cursor >= 0.0 && p.cursor < (double)length)) p.cursor = 0.0; // rounding
+        if (!CursorWrap(&p.cursor, length, p.cueLoops)) {
+            p.sounding = false;
+            return;
         }
         const size_t k = (size_t)p.cursor;
-        const size_t next = k + 1 < length ? k + 1 : (p.cueLoops ? 0 : k);
+        const size_t next = (size_t)NextIndex(k, length, p.cueLoops);
         const float t = (float)(p.cursor - (double)k);
         const float v = (pcm[k] + (pcm[next] - pcm[k]) * t) / 32768.0f;
         float* out = samples + (size_t)f * (size_t)channels;
