@@ -684,8 +684,25 @@ s32 FrameRun() {
     return result;
 }
 
+// The program can end in the middle of a play session or of a module (the window closed): they
+// give back what they hold as their own ends do, and the tasks still linked go with them.
+namespace {
+void RunningModeEnd() {
+    if (StageSessionOpen()) {
+        StageStop();
+        StageLeave();
+        StageSessionEnd();
+        ModeExit();
+    } else if (ModuleRunning) {
+        ModeFinish();
+    }
+    TaskReleaseAll();
+}
+} // namespace
+
 void GameShutdown() {
     if (CardBusy == 1) CardSaveFinish();
+    RunningModeEnd();
     DataLibraryUnload();
     MenuButtonPackFree();
     MsgFontsFree();

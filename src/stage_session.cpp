@@ -10,6 +10,7 @@
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/card_standins.h"
+#include "src/file_ctl.h"
 #include "src/hud_standins.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -40,16 +41,23 @@ s32 SavedScore = 0;
 s32 RingTotalBase = 0;
 
 namespace {
+// Set from a session's start to its end (the pause menu clears InGameFlag while it is open).
+bool g_sessionOpen = false;
+
 const char* const kSessionFile = "..\\..\\src\\main_gc.c";
 
 bool IsWalker(u8 character) {
     return character == 6 || character == 7;
 }
 
+// Frees a canvas with its texture list. The pause texts draw their pixels in the shared file
+// work buffer, which is not theirs to free; the message box owns its pixels.
 void CanvasFree(MsgCanvas*& canvas) {
     if (!canvas) return;
     if (canvas->texSlot) MsgTexSlotFree(canvas->texSlot);
-    if (canvas->pixels) MemFreeG(canvas->pixels, kSessionFile, 3011);
+    u32* ownPixels = reinterpret_cast<u8*>(canvas->pixels) == FileWorkBuffer ? nullptr : canvas->pixels;
+    MsgCanvasClear(canvas);
+    if (ownPixels) MemFreeG(ownPixels, kSessionFile, 3011);
     MemFreeG(canvas, kSessionFile, 3012);
     canvas = nullptr;
 }
@@ -80,6 +88,7 @@ void MsgBoxBuild(const char* text) {
 }
 
 s32 StageSessionStart() {
+    g_sessionOpen = true;
     InGameFlag = 1;
     PauseFirstOpen = 1;
     Stage11Flag = 0;
@@ -164,5 +173,10 @@ s32 StageSessionEnd() {
     StageCleared = 0;
     ObjectLevelsHidden = 0;
     InGameFlag = 0;
+    g_sessionOpen = false;
     return 1;
+}
+
+bool StageSessionOpen() {
+    return g_sessionOpen;
 }

@@ -27,6 +27,8 @@ enum : u32 {
 s32 StageSessionStart();
 // Ends a session and releases every task; returns 1.
 s32 StageSessionEnd();
+// True from a session's start until its end.
+bool StageSessionOpen();
 // Rebuilds the message box for a text (the old one is freed), centred at (320, 240).
 void MsgBoxBuild(const char* text);
 void MsgBoxFree();
