@@ -140,6 +140,18 @@ s32 Voice(const PlayerWork* pw, s32 c13, s32 c14, s32 c7, s32 c6) {
     }
 }
 
+// On the battle stage the talk on the first two voice channels gives way to the attack's voice: a
+// channel goes on only while it plays a voice of class 0, 1 or 2.
+void BattleVoicesGiveWay() {
+    if (!MusicStatePtr) return;
+    for (s32 k = 0; k < 2 && k < VOICE_CHANNEL_COUNT; k++) {
+        const VoiceChannel& ch = MusicStatePtr->voice[k];
+        const bool playing = ch.lastStatus < -1 || (ch.lastStatus > 0 && ch.lastStatus != 5);
+        if (playing && ch.cls >= 0 && ch.cls <= 2) continue;
+        VoiceStop(k);
+    }
+}
+
 f32 Motion130Frames() {
     return PlayerMotionTbl[130].motion ? (f32)PlayerMotionTbl[130].motion->frameCount : 0.0f;
 }
@@ -150,7 +162,8 @@ s32 WalkerSpecial1Start(TaskData1* d, WalkerWork* ww) {
     PlayerWork* pw = &ww->head;
     Task* t = CommonStart(d, ww, 0, WalkerSpecialStep, "EWalker2PSpecialMan",
                           pw->charId == C_WALKER_ID ? 30 : 60, WalkerFanFire);
-    if (t) Man(t)->delay = pw->charId == D_WALKER_ID ? 60 : 0;
+    if (!t) return 1; // the level is spent, nothing fires: no voice or pose either
+    Man(t)->delay = pw->charId == D_WALKER_ID ? 60 : 0;
     VoiceStart(2, Voice(pw, 2694, 2705, 1634, 1635));
     pw->motion.request = 132;
     pw->motion.next = 0;
@@ -160,13 +173,15 @@ s32 WalkerSpecial1Start(TaskData1* d, WalkerWork* ww) {
 s32 WalkerSpecial2Start(TaskData1* d, WalkerWork* ww) {
     PlayerWork* pw = &ww->head;
     if (StageNumber == 29) {
+        BattleVoicesGiveWay();
         if (pw->charId == CORVIN_WALKER_ID) VoiceStart(2, 2275);
         if (pw->charId == DRU_WALKER_ID) VoiceStart(2, 2084);
     } else {
         VoiceStart(2, Voice(pw, 2695, 2706, 1636, 1637));
     }
-    CommonStart(d, ww, 1, WalkerSpecialStep, "EWalker2PSpecialMan", pw->charId == C_WALKER_ID ? 30 : 60,
-                WalkerSalvoFire);
+    if (!CommonStart(d, ww, 1, WalkerSpecialStep, "EWalker2PSpecialMan", pw->charId == C_WALKER_ID ? 30 : 60,
+                     WalkerSalvoFire))
+        return 1;
     ww->glowLevel2 = 7.0f;
     PoseEffectManCreate(pw->pl, Villain(pw) ? 135 : 186);
     return 1;
@@ -176,8 +191,10 @@ s32 WalkerSpecial3Start(TaskData1* d, WalkerWork* ww) {
     PlayerWork* pw = &ww->head;
     VoiceStart(2, Voice(pw, 2698, 2709, 1638, 1639));
     SeStart(0x2018, d, 0, 0);
-    CommonStart(d, ww, 2, WalkerLaserManStep, "EWalker2PLaserMan", pw->charId == C_WALKER_ID ? 40 : 80,
-                WalkerBeamFire);
+    //! Without its manager nothing would clear the beam's status bit or end a pose: stop here.
+    if (!CommonStart(d, ww, 2, WalkerLaserManStep, "EWalker2PLaserMan", pw->charId == C_WALKER_ID ? 40 : 80,
+                     WalkerBeamFire))
+        return 1;
     ww->actCounter = (s16)(TwoPlayerTrailLevel(pw->pl) == 6 ? -300 : 0);
     d->status |= 0x200;
     PoseEffectManCreate(pw->pl, Villain(pw) ? 135 : 186);

@@ -37,6 +37,7 @@
 namespace {
 
 using walker_test::Walker;
+using walker_test::WalkerMoving;
 
 TEST_F(Walker, StageStartMakesTheVillainsWalker) {
     Play();
@@ -490,15 +491,6 @@ TEST_F(Walker, HoverOnStage43ClimbsThenHolds) {
     StageNumber = stageWas;
     Hold(plat::PAD_SLOT_A, false);
 }
-
-// With the motions of its table (10 frames each), so that poses end.
-class WalkerMoving : public Walker {
-  protected:
-    void Prepare() override {
-        Walker::Prepare();
-        res.Put("EWALKMTN.PRS", PlayerMotionFileForTable(EWalkMotionTable, WalkerMotionCount(DRU_WALKER_ID)));
-    }
-};
 
 TEST_F(WalkerMoving, TwoPlayerSpecialsFireAfterTheirWait) {
     Play();

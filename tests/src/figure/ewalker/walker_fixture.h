@@ -114,4 +114,13 @@ class Walker : public StageSessionTest {
     WalkerWork* ww = nullptr;
 };
 
+// With the motions of its table (10 frames each), so that poses end.
+class WalkerMoving : public Walker {
+  protected:
+    void Prepare() override {
+        Walker::Prepare();
+        res.Put("EWALKMTN.PRS", PlayerMotionFileForTable(EWalkMotionTable, WalkerMotionCount(DRU_WALKER_ID)));
+    }
+};
+
 } // namespace walker_test
