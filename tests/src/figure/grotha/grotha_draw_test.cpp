@@ -6,6 +6,7 @@
 #include <set>
 
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/playersub.h"
 #include "src/stagelight.h"
@@ -275,6 +276,163 @@ TEST_F(Vendra0Draw, PoseLightOnThePosesScreen) {
     Frame();
     EXPECT_EQ(StageLightPlayer[0], 5);
     PoseLightIndex = 0;
+}
+
+// Who sees the body: on the other half of a split screen only in view (the pose's single
+// screen excepted); elsewhere, while one player alone moves, only that player is drawn.
+TEST_F(Vendra0Draw, VisibilityBySplitScreenAndSingleMover) {
+    Make();
+    Task* t = PlayerTaskTbl[0];
+    TaskData1* d = PlayerData1Tbl[0];
+    d->timer = 0;
+    const KZS_VECTOR at = d->pos;
+    d->pos = {0.0f, 0.0f, 50.0f}; // behind the camera of an identity view
+    struct Case {
+        u8 split, single;
+        s32 screen;
+        s8 frozen;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {1, 0, 1, 0, false}, {1, 0, 1, 1, false}, {1, 1, 1, 0, true}, {1, 0, 0, 0, true},
+        {0, 0, 0, 2, false}, {0, 0, 0, 1, true},  {1, 1, 1, 2, false},
+    };
+    Drawn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (int)c.split << (int)c.single << c.screen << (int)c.frozen);
+        SplitScreen = c.split;
+        SplitDrawSingle = c.single;
+        CameraCurScreen = c.screen;
+        FrozenPlayer = c.frozen;
+        kzInitMatrixStack();
+        t->disp(t);
+        EXPECT_EQ(Drawn().count(3), c.drawn ? 1u : 0u);
+    }
+    SplitScreen = SplitDrawSingle = 0;
+    CameraCurScreen = 0;
+    FrozenPlayer = 0;
+    d->pos = at;
+}
+
+// The silhouette pass's draws into the player's render target: strip length -> viewport width.
+std::map<int, int> TargetDraws(GpuFixture& g) {
+    std::map<int, int> out;
+    const plat::GpuSurfaceRef back = g.gpu.BackBuffer();
+    for (const plat::GpuDrawRecord& d : g.gpu.draws)
+        if (!(d.target == back)) out[(int)d.vertexCount] = d.viewport.width;
+    g.gpu.draws.clear();
+    return out;
+}
+
+// Vendra0's silhouette is 256 on a side and skips the water forms of entries 179 and 180; a
+// blinking body is left out of it unless one player alone moves, and its light is added only
+// when no other player's pose holds the frame.
+TEST_F(Vendra0Draw, SilhouetteSideFormsBlinkAndLight) {
+    Make();
+    Task* t = PlayerTaskTbl[0];
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(t->dispExtra, nullptr);
+    Frame();
+    EXPECT_EQ(TargetDraws(*gpu), (std::map<int, int>{{3, 256}, {4, 256}, {5, 256}}));
+    struct Case {
+        s16 entry;
+        u16 timer;
+        s8 frozen;
+        bool body, light;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true, true},   {179, 0, 0, false, false}, {180, 0, 0, false, false},
+        {0, 2, 0, false, true},  {0, 2, 1, true, true},     {0, 0, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.entry << " " << c.timer << " " << (int)c.frozen);
+        pw->motion.cur = c.entry;
+        d->timer = c.timer;
+        FrozenPlayer = c.frozen;
+        PointLightReset();
+        gpu->gpu.draws.clear();
+        kzInitMatrixStack();
+        t->dispExtra(t);
+        EXPECT_EQ(TargetDraws(*gpu).count(3), c.body ? 1u : 0u);
+        EXPECT_EQ(PointLightTable.count, c.light ? 1 : 0);
+    }
+    FrozenPlayer = 0;
+    d->timer = 0;
+}
+
+// The heroine with a body (171), a head node (191) under it and a face (190): the face is drawn
+// at the head both on screen and in the silhouette, where the head matrix hook finds it.
+class VireenDraw : public GrothaDraw {
+  protected:
+    void Prepare() override {
+        GrothaDraw::Prepare();
+        PlayerFileEntry body{171}, head{191}, face{190};
+        body.hasPos = head.hasPos = face.hasPos = true;
+        body.stripLength = 3;
+        head.parent = 171;
+        head.pos[1] = 10.0f;
+        face.stripLength = 5;
+        res.Put("VIREENMDL.PRS", PlayerModelFileBytes({body, head, face}));
+        res.Put("VIREENMTN.PRS", PlayerMotionFileForTable(VireenMotionTable, GROTHA_MOTION_COUNT));
+    }
+};
+
+TEST_F(VireenDraw, FaceAtTheHeadOnScreenAndInTheSilhouette) {
+    ASSERT_TRUE(StartAndPlay(12, 5, kMission));
+    ASSERT_EQ(PlayerWorkTbl[0]->charId, VIREEN_ID);
+    Frame();
+    gpu->gpu.draws.clear();
+    Frame();
+    std::map<int, int> onScreen;
+    const plat::GpuSurfaceRef back = gpu->gpu.BackBuffer();
+    for (const plat::GpuDrawRecord& d : gpu->gpu.draws)
+        if (d.target == back) onScreen[(int)d.vertexCount]++;
+    EXPECT_EQ(onScreen[3], 1);
+    EXPECT_EQ(onScreen[5], 1);
+    EXPECT_EQ(TargetDraws(*gpu), (std::map<int, int>{{3, 128}, {5, 128}}));
+    // Without the head node the face has no place: neither pass draws it.
+    KZS_OBJECT* head = PlayerModelTbl[191].model;
+    PlayerModelTbl[191].model = nullptr;
+    Frame();
+    EXPECT_EQ(TargetDraws(*gpu), (std::map<int, int>{{3, 128}}));
+    PlayerModelTbl[191].model = head;
+}
+
+// The dive and the spin uppercut leave afterimages only in one-player play and only on even
+// game frames; the dive's needs its spin model (170 for the hunter) and makes none without it.
+TEST_F(GrothaDraw, AfterimagesOnlyAloneOnEvenFrames) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    GrothaWork* gw = GrothaWorkOf(0);
+    KZS_OBJECT spin = {}, body = {};
+    PlayerModelSlot saved[2] = {PlayerModelTbl[170], PlayerModelTbl[142]};
+    PlayerModelTbl[142].model = &body;
+    gw->head.motion.cur = 0; // the hunter's stand: model 142 (169 for its afterimage is not loaded)
+    const s32 frame = GameFrameCount;
+    struct Case {
+        u8 twoPlayer;
+        s32 frame;
+        bool spinModel;
+        int made; // afterimages of one dive call and one uppercut call
+    };
+    const Case cases[] = {{0, 0, true, 2}, {0, 1, true, 0}, {1, 0, true, 0}, {0, 0, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (int)c.twoPlayer << " " << c.frame << " " << c.spinModel);
+        TwoPlayerMode = c.twoPlayer;
+        GameFrameCount = (frame & ~1) + c.frame;
+        PlayerModelTbl[170].model = c.spinModel ? &spin : nullptr;
+        const int before = TaskCountByName("ExecutePlayerDrawMotionWithAlphaReducing");
+        GrothaSpinAfterimage(d, gw);
+        GrothaBodyAfterimage(d, gw);
+        EXPECT_EQ(TaskCountByName("ExecutePlayerDrawMotionWithAlphaReducing") - before, c.made);
+    }
+    TwoPlayerMode = 0;
+    for (Task* t = TaskFindByName("ExecutePlayerDrawMotionWithAlphaReducing"); t;
+         t = TaskFindByName("ExecutePlayerDrawMotionWithAlphaReducing"))
+        TaskRelease(t);
+    PlayerModelTbl[170] = saved[0];
+    PlayerModelTbl[142] = saved[1];
 }
 
 } // namespace
