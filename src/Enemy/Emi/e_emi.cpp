@@ -398,12 +398,8 @@ void EmiExec(Task* task) {
     if (d->action != EMI_WANDER && d->action != EMI_TURN && d->action != EMI_KNOCKED &&
         !(Type(d) == 4 && SteepFloor(w)))
         w->flags &= (u16)~ENEMY_FALLING;
-    if (!stop) {
-        EnemyPositionSave(w, d);
-        w->short80 = (s16)(w->short80 - (s32)(32.0f * w->vel.x));
-        EnemyMotionStep(&w->motion);
-    }
-    ColliEnlist(task);
+    EnemyFrameEnd(task, d, w, true);
+    if (!stop) w->short80 = (s16)(w->short80 - (s32)(32.0f * w->vel.x));
 }
 
 void EmiInit(Task* task) {
