@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -242,17 +243,30 @@ const KZS_MOTION* EntryMotion(const PlayerWork* pw, s32 entry) {
 }
 
 // The heroine's face (model 190) at the face slot: its motion at its frame; while blending, the
-// motion it blends from, until the blend ends.
+// pose blended from the first record's two motions and the shapes from the second record's by
+// the blend factor. A blend without motions is not drawn.
+KZS_MOTION_LINK LinkOf(const GrothaFaceBlend& b) {
+    return {b.a, b.b, b.frame, b.factor};
+}
+
 void DrawFace(const GrothaWork* gw, const KZS_MATRIX* at) {
     KZS_OBJECT* face = Model(190);
     if (!face || !at) return;
-    const GrothaFaceBlend& b = gw->faceBlend[0];
-    const KZS_MOTION* motion = gw->faceState == 2 ? b.a : EntryMotion(&gw->head, gw->faceMotion);
-    const f32 frame = gw->faceState == 2 ? b.frame : gw->faceFrame;
+    if (gw->faceState == 2) {
+        const KZS_MOTION_LINK link = LinkOf(gw->faceBlend[0]), shapes = LinkOf(gw->faceBlend[1]);
+        if (!link.motionA || !link.motionB) return;
+        kzPushMatrix();
+        *kzMatrixStack.current = *at;
+        kzDrawMotionLinkShape(face, &link, shapes.motionA && shapes.motionB ? &shapes : nullptr, gw->faceFrame,
+                              kzNodeDrawModel, 0);
+        kzPopMatrix();
+        return;
+    }
+    const KZS_MOTION* motion = EntryMotion(&gw->head, gw->faceMotion);
     if (!motion) return;
     kzPushMatrix();
     *kzMatrixStack.current = *at;
-    kzDrawMotion(motion, face, frame);
+    kzDrawMotion(motion, face, gw->faceFrame);
     kzPopMatrix();
 }
 

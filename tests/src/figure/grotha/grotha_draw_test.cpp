@@ -391,6 +391,28 @@ TEST_F(VireenDraw, FaceAtTheHeadOnScreenAndInTheSilhouette) {
     EXPECT_EQ(onScreen[3], 1);
     EXPECT_EQ(onScreen[5], 1);
     EXPECT_EQ(TargetDraws(*gpu), (std::map<int, int>{{3, 128}, {5, 128}}));
+    // While the face blends it is drawn from the two motions of the blend record; with none it
+    // is not drawn.
+    GrothaWork* gw = GrothaWorkOf(0);
+    auto faceDrawn = [&] {
+        gpu->gpu.draws.clear();
+        kzInitMatrixStack();
+        PlayerTaskTbl[0]->disp(PlayerTaskTbl[0]);
+        int n = 0;
+        for (const plat::GpuDrawRecord& d : gpu->gpu.draws)
+            n += d.vertexCount == 5;
+        return n;
+    };
+    KZS_MOTION* m = PlayerMotionTbl[VireenMotionTable[207].motion].motion;
+    ASSERT_NE(m, nullptr);
+    gw->faceState = 2;
+    gw->faceFrame = 0.5f;
+    gw->faceBlend[0] = {m, m, 0.0f, 0.0f};
+    EXPECT_EQ(faceDrawn(), 1);
+    gw->faceBlend[0] = {};
+    EXPECT_EQ(faceDrawn(), 0);
+    gw->faceState = 3;
+    EXPECT_EQ(faceDrawn(), 1);
     // Without the head node the face has no place: neither pass draws it.
     KZS_OBJECT* head = PlayerModelTbl[191].model;
     PlayerModelTbl[191].model = nullptr;
