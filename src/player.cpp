@@ -323,5 +323,6 @@ void PlayerFrameStart(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     pw->spare1 = nullptr;
     if (pw->offerExtra == 50) pw->offerExtra = 0;
     ColliInfo* ci = data1->colli;
-    if (ci && ci->shapes && ci->shapeCount) ci->shapes[0].state &= 0x8f;
+    // The body takes pushes from players, enemies and objects again (the refusals of the placement).
+    if (ci && ci->shapes && ci->shapeCount) ci->shapes[0].pushMask &= 0x8f;
 }

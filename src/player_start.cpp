@@ -168,7 +168,8 @@ void Place(s32 player) {
     }
     for (s32 n = 0; n < PLAYER_HISTORY_LEN; n++)
         PlayerHistorySetPos(player, &d->pos, n);
-    if (d->colli && d->colli->shapes && d->colli->shapeCount > 0) d->colli->shapes[0].attr |= 0x70;
+    // The body refuses pushes from players, enemies and objects until the next frame start.
+    if (d->colli && d->colli->shapes && d->colli->shapeCount > 0) d->colli->shapes[0].pushMask |= 0x70;
 }
 
 void PlaceAt(s32 player, s16 heading, const f32 pos[3]) {

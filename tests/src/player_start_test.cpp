@@ -152,4 +152,42 @@ TEST_F(PlayerStart, PlaceBesideByTheOtherKind) {
     EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.z, 50.0f);
 }
 
+// A placed body refuses pushes from players, enemies and objects (bits 0x70 of its push mask)
+// until the player's next frame start takes them away again; it stays enabled all the while and
+// keeps the kinds it can damage.
+TEST_F(PlayerStart, PlacedBodyRefusesPushesUntilTheNextFrameStart) {
+    TaskData1* d = PlayerData1Tbl[0];
+    ASSERT_TRUE(d->colli && d->colli->shapes);
+    ColliShape& body = d->colli->shapes[0];
+    const u32 attr = body.attr;
+    const u8 state = body.state;
+    ASSERT_EQ(body.pushMask, 0x07);
+    ASSERT_NE(PlayerPutAtStart(0), nullptr);
+    EXPECT_EQ(body.pushMask, 0x77);
+    EXPECT_EQ(body.attr, attr);
+    EXPECT_FALSE(body.attr & COLLI_ATTR_DISABLED);
+    // Kinds 0 (the other player), 3 (an enemy) and 4 (a stage object) push it no longer; kind 6
+    // (a collectible) still may.
+    struct Case {
+        u16 kind;
+        s32 placed, later;
+    };
+    const Case cases[] = {{0, 0, 1}, {3, 0, 1}, {4, 0, 1}, {6, 1, 1}};
+    ColliShape pusher{};
+    pusher.pushMask = 0x01;
+    ColliInfo other{};
+    for (const Case& c : cases) {
+        other.kind = c.kind;
+        EXPECT_EQ(ColliPushAllowed(d->colli, &other, &body, &pusher), c.placed) << c.kind;
+    }
+    PlayerFrameStart(d, PlayerWork64Tbl[0], PlayerWorkTbl[0]);
+    EXPECT_EQ(body.pushMask, 0x07);
+    EXPECT_EQ(body.state, state);
+    EXPECT_EQ(body.attr, attr);
+    for (const Case& c : cases) {
+        other.kind = c.kind;
+        EXPECT_EQ(ColliPushAllowed(d->colli, &other, &body, &pusher), c.later) << c.kind;
+    }
+}
+
 } // namespace

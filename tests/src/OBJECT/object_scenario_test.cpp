@@ -1,6 +1,7 @@
 // Common objects through the program's own path: the direct start plays the synthetic stage 12
 // with a water surface at 40, an air-bubble vent and a physics box placed from its SET file. The
-// test character, held where the first air bubble passes, breathes from it; the box falls,
+// vent stands aside from the start point, so the arriving player does not burst its first bubble.
+// The test character, held where the first air bubble passes, breathes from it; the box falls,
 // bounces and comes to rest; leaving the stage leaves nothing of them behind.
 #include <gtest/gtest.h>
 
@@ -78,10 +79,12 @@ f32 Water() {
     return 40.0f;
 }
 
+const f32 kVentX = -60.0f; // the vent's x, clear of the player's start at the origin
+
 class ObjectScenario : public ::testing::Test {
   protected:
     void SetUp() override {
-        stage.setObjects = {{0, {0, 0, 0}, {0.0f, -19.0f, 0.0f}, {0, 0, 0}},
+        stage.setObjects = {{0, {0, 0, 0}, {kVentX, -19.0f, 0.0f}, {0, 0, 0}},
                             {1, {0, 0, 0}, {40.0f, 10.0f, 0.0f}, {0, 0, 0}}};
         StageFixtureWrite(res, stage);
         StageFixtureObjects(&g_objectList);
@@ -138,7 +141,7 @@ TEST_F(ObjectScenario, AirBubbleFeedsAHeldPlayerAndABoxBouncesToRest) {
     // The test character takes player 0's place and is held 15 above the vent.
     TaskRelease(PlayerTaskTbl[0]);
     ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
-    const KZS_VECTOR hold = {0.0f, -19.0f + 15.0f - 5.0f, 0.0f};
+    const KZS_VECTOR hold = {kVentX, -19.0f + 15.0f - 5.0f, 0.0f};
     int requests = 0;
     bool pending = false;
     // Holds the player and counts the breathing requests posted to it.
