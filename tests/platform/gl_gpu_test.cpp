@@ -1,12 +1,15 @@
 // The OpenGL device offscreen (EGL with Mesa's software rasteriser): pixel colours at chosen
 // points for textured, vertex-coloured, alpha-tested, blended, depth-tested and fogged draws, two
-// viewports and a render target drawn back as a texture; the recording device's coverage and
-// this device's agree; compressed textures decode; a program that does not build skips its
-// draws. Skipped with a message on machines without EGL.
+// viewports and a render target drawn back as a texture; culling, scissor and colour write; the
+// back buffer captured into a texture; the recording device's coverage and this device's agree;
+// every texture format the loaders make draws its texels (compressed ones uploaded or decoded);
+// a program that does not build logs once and skips its draws. Skipped with a message on
+// machines without EGL.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gl_gpu.h"
@@ -331,19 +334,200 @@ TEST_F(GlGpuTest, CompressedTexturesDrawTheSameDecodedOrUploaded) {
     device_->decodeCompressed = false;
 }
 
+TEST_F(GlGpuTest, CullingScissorAndColourWriteKeepTheirPixels) {
+    Scene s(*device_);
+    s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+    // Under each cull mode (left to right), a triangle wound clockwise on the screen (the front)
+    // above one wound counter-clockwise.
+    const struct {
+        uint32_t cull;
+        bool front, back;
+    } culls[] = {{GpuCullNone, true, true}, {GpuCullCcw, true, false}, {GpuCullCw, false, true}};
+    for (int i = 0; i < 3; ++i) {
+        const float x = 16.0f * i;
+        const uint32_t red = 0xFFFF0000u;
+        s.gpu.SetRenderState(GpuRenderState::CullMode, culls[i].cull);
+        s.Triangle({{x, 0, 0, red, 0, 0}, {x + 12, 0, 0, red, 0, 0}, {x, 12, 0, red, 0, 0}});
+        s.Triangle({{x, 16, 0, red, 0, 0}, {x, 28, 0, red, 0, 0}, {x + 12, 16, 0, red, 0, 0}});
+    }
+    s.gpu.SetRenderState(GpuRenderState::CullMode, GpuCullNone);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Near(s.Pixel(16 * i + 3, 3), culls[i].front ? 0xFFFF0000u : 0xFF000000u)) << i;
+        EXPECT_TRUE(Near(s.Pixel(16 * i + 3, 19), culls[i].back ? 0xFFFF0000u : 0xFF000000u)) << i;
+    }
+
+    // The scissor rectangle keeps a quad to its pixels.
+    s.gpu.SetScissorRect(GpuRect{52, 4, 60, 12});
+    s.gpu.SetRenderState(GpuRenderState::ScissorTestEnable, 1);
+    s.Quad(48, 0, 64, 16, 0, 0xFF00FF00u);
+    s.gpu.SetRenderState(GpuRenderState::ScissorTestEnable, 0);
+    EXPECT_TRUE(Near(s.Pixel(56, 8), 0xFF00FF00u));
+    EXPECT_TRUE(Near(s.Pixel(50, 8), 0xFF000000u));
+    EXPECT_TRUE(Near(s.Pixel(56, 14), 0xFF000000u));
+
+    // Colour write: white with only red and blue written, then with only alpha written.
+    s.gpu.SetRenderState(GpuRenderState::ColorWriteEnable, 1 | 4);
+    s.Quad(0, 32, 16, 48, 0, 0xFFFFFFFFu);
+    s.gpu.SetRenderState(GpuRenderState::ColorWriteEnable, 8);
+    s.Quad(16, 32, 32, 48, 0, 0x40FFFFFFu);
+    s.gpu.SetRenderState(GpuRenderState::ColorWriteEnable, 15);
+    EXPECT_TRUE(Near(s.Pixel(8, 40), 0xFFFF00FFu));
+    EXPECT_TRUE(Near(s.Pixel(24, 40), 0x40000000u));
+}
+
+TEST_F(GlGpuTest, TheBackBufferCapturedIntoATextureDrawsBack) {
+    Scene s(*device_);
+    s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+    s.Quad(0, 0, 32, 24, 0, 0xFFFF0000u);
+    s.Quad(32, 24, 64, 48, 0, 0xFF00FF00u);
+    // The capture texture the port makes: the back buffer's size, 32-bit without alpha.
+    GpuHandle capture =
+        s.gpu.CreateTexture(GpuTextureKind::Plain, kW, kH, 1, 1, GpuFormat::X8R8G8B8, GpuPool::Managed, 0);
+    ASSERT_TRUE(s.gpu.CopySurface({capture, 0, 0}, s.gpu.BackBuffer()));
+    EXPECT_TRUE(Near(s.Pixel(4, 4, {capture, 0, 0}), 0xFFFF0000u));
+    EXPECT_TRUE(Near(s.Pixel(60, 44, {capture, 0, 0}), 0xFF00FF00u));
+
+    // The captured frame drawn at half size over the top left of a blue frame.
+    s.gpu.Clear(GpuClearTarget, 0xFF0000FFu, 1.0f, 0);
+    s.gpu.SetSamplerState(0, GpuSamplerState::MinFilter, GpuFilterPoint);
+    s.gpu.SetSamplerState(0, GpuSamplerState::MagFilter, GpuFilterPoint);
+    s.gpu.SetTexture(0, capture);
+    s.Quad(0, 0, 32, 24, 0, 0xFFFFFFFFu);
+    s.gpu.SetTexture(0, 0);
+    EXPECT_TRUE(Near(s.Pixel(4, 4), 0xFFFF0000u));
+    EXPECT_TRUE(Near(s.Pixel(20, 4), 0xFF000000u));
+    EXPECT_TRUE(Near(s.Pixel(28, 20), 0xFF00FF00u));
+    EXPECT_TRUE(Near(s.Pixel(48, 36), 0xFF0000FFu));
+    s.gpu.Release(capture);
+}
+
+// A 4 x 4 texture in a format the texture loaders make (DDS and PNG files, console textures,
+// the palette and capture textures), one colour per 2 x 2 quarter (top left, top right, bottom
+// left, bottom right), and the colours the quarters draw in.
+struct FormatCase {
+    GpuFormat format;
+    const char* name;
+    uint32_t texels[4];         // uncompressed: each quarter's texel as the format stores it
+    std::vector<uint8_t> block; // compressed: the one block
+    uint32_t drawn[4];
+};
+
+// A compressed colour block: colour 0 red, colour 1 blue, the top rows 0 | 1, the bottom rows
+// 2 | 3 (two thirds and one third of the way to blue).
+const std::vector<uint8_t> kColourBlock = {0x00, 0xF8, 0x1F, 0x00, 0x50, 0x50, 0xFA, 0xFA};
+
+std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(GlGpuTest, EveryTextureFormatOfTheLoadersDrawsItsTexels) {
+    const FormatCase cases[] = {
+        {GpuFormat::A8R8G8B8,
+         "A8R8G8B8",
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x80FFFFFFu},
+         {},
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x80FFFFFFu}},
+        {GpuFormat::X8R8G8B8,
+         "X8R8G8B8",
+         {0x00FF0000u, 0x1200FF00u, 0x340000FFu, 0x56FFFFFFu},
+         {},
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}},
+        {GpuFormat::R5G6B5,
+         "R5G6B5",
+         {0xF800, 0x07E0, 0x001F, 0xFFFF},
+         {},
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}},
+        {GpuFormat::A1R5G5B5,
+         "A1R5G5B5",
+         {0xFC00, 0x83E0, 0x801F, 0x7FFF},
+         {},
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x00FFFFFFu}},
+        {GpuFormat::A4R4G4B4,
+         "A4R4G4B4",
+         {0xFF00, 0xF0F0, 0xF00F, 0x8FFF},
+         {},
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x88FFFFFFu}},
+        {GpuFormat::A8,
+         "A8",
+         {0x00, 0x40, 0x80, 0xFF},
+         {},
+         {0x00000000u, 0x40000000u, 0x80000000u, 0xFF000000u}},
+        {GpuFormat::Dxt1, "DXT1", {}, kColourBlock, {0xFFFF0000u, 0xFF0000FFu, 0xFFAA0055u, 0xFF5500AAu}},
+        // Explicit alpha: the top rows 15, the bottom rows 8.
+        {GpuFormat::Dxt3,
+         "DXT3",
+         {},
+         Cat({0xFF, 0xFF, 0xFF, 0xFF, 0x88, 0x88, 0x88, 0x88}, kColourBlock),
+         {0xFFFF0000u, 0xFF0000FFu, 0x88AA0055u, 0x885500AAu}},
+        // Interpolated alpha between 255 and 0: the top rows index 0 (255), the bottom rows
+        // index 2 (six sevenths of 255).
+        {GpuFormat::Dxt5,
+         "DXT5",
+         {},
+         Cat({0xFF, 0x00, 0x00, 0x00, 0x00, 0x92, 0x24, 0x49}, kColourBlock),
+         {0xFFFF0000u, 0xFF0000FFu, 0xDAAA0055u, 0xDA5500AAu}},
+    };
+    for (const FormatCase& c : cases) {
+        const bool compressed = !c.block.empty();
+        for (bool decode : {false, true}) {
+            if (decode && !compressed) continue;
+            device_->decodeCompressed = decode;
+            Scene s(*device_);
+            s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+            GpuHandle t =
+                s.gpu.CreateTexture(GpuTextureKind::Plain, 4, 4, 1, 1, c.format, GpuPool::Managed, 0);
+            GpuLocked l;
+            ASSERT_TRUE(s.gpu.LockSurface({t, 0, 0}, nullptr, 0, &l)) << c.name;
+            if (compressed) {
+                std::memcpy(l.bits, c.block.data(), c.block.size());
+            } else {
+                const int bytes = GpuFormatBits(c.format) / 8;
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 4; ++x)
+                        std::memcpy(l.bits + (size_t)y * l.pitch + (size_t)x * bytes,
+                                    &c.texels[y / 2 * 2 + x / 2], bytes);
+            }
+            s.gpu.UnlockSurface({t, 0, 0});
+            s.gpu.SetTexture(0, t);
+            s.gpu.SetSamplerState(0, GpuSamplerState::MinFilter, GpuFilterPoint);
+            s.gpu.SetSamplerState(0, GpuSamplerState::MagFilter, GpuFilterPoint);
+            s.Quad(0, 0, 32, 32, 0, 0xFFFFFFFFu);
+            s.gpu.SetTexture(0, 0);
+            const int32_t at[4][2] = {{8, 8}, {24, 8}, {8, 24}, {24, 24}};
+            for (int q = 0; q < 4; ++q)
+                EXPECT_TRUE(Near(s.Pixel(at[q][0], at[q][1]), c.drawn[q]))
+                    << c.name << (decode ? " decoded" : "") << ", quarter " << q;
+            s.gpu.Release(t);
+        }
+    }
+    device_->decodeCompressed = false;
+}
+
 TEST(GlGpuFaults, AProgramThatDoesNotBuildSkipsItsDrawsAndTheOthersDraw) {
     std::unique_ptr<GlGpu> gpu(GlGpu::OpenOffscreen());
     if (!gpu) GTEST_SKIP() << "no OpenGL device offscreen (no EGL with Mesa, or a sanitizer build)";
     gpu->ProgramSourceSet(9, "#version 330 core\nthis is not a shader", "#version 330 core\nvoid main() {}");
+    ::testing::internal::CaptureStderr();
     Scene s(*gpu);
     EXPECT_EQ(gpu->failedPrograms, 1u << 9);
     s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
     s.Quad(0, 0, 16, 16, 0, 0xFFFF0000u); // program 9: skipped
     s.gpu.SelectProgram(0);
     s.Quad(16, 0, 32, 16, 0, 0xFF00FF00u);
-    EXPECT_EQ(gpu->skippedDraws, 1u);
+    s.gpu.SelectProgram(9);
+    s.Quad(0, 16, 16, 32, 0, 0xFFFF0000u); // skipped again, not logged again
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gpu->skippedDraws, 2u);
     EXPECT_TRUE(Near(s.Pixel(8, 8), 0xFF000000u));
     EXPECT_TRUE(Near(s.Pixel(24, 8), 0xFF00FF00u));
+    EXPECT_TRUE(Near(s.Pixel(8, 24), 0xFF000000u));
+    // One line for the program, carrying the compiler's info log.
+    const std::string line = "program 9 did not build; its draws are skipped: ";
+    const size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("error", at + line.size()), std::string::npos) << log;
 }
 
 } // namespace
