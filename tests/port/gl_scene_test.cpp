@@ -1,7 +1,8 @@
 // The port's drawing through the OpenGL device offscreen: a chunk model, a sprite and the model
 // again under fog, drawn by the graphics library through the render glue, shader manager and
-// vertex batches, saved as offscreen_scene.png under the build folder. The same scene through
-// the recording device says where each draw lands; the OpenGL pixels there are checked.
+// vertex batches, saved as offscreen_scene.png under the build folder; and the display passes'
+// split-screen scene. The same scene through the recording device says where each draw lands;
+// the OpenGL pixels there are checked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +25,9 @@
 #include "src/Kzutil/kztexture.h"
 #include "tests/support/chunk_model_file.h"
 #include "tests/support/console_image.h"
+#include "src/task_disp.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/split_screen_scene.h"
 #include "tests/support/texture_writer.h"
 
 namespace {
@@ -208,6 +211,56 @@ TEST(GlScene, AContextTheDriverReportsLostIsReplacedThroughTheRenderDevicesReset
         << std::hex << "first differing pixel " << *differ.first << ", before " << *differ.second;
     ScenePresent();
     EXPECT_FALSE(DeviceLostFlag);
+}
+
+} // namespace
+
+namespace {
+
+// The split-screen scene: four draws per screen, each screen in its own half of the frame.
+TEST(GlScene, SplitScreenSceneDrawsEachScreenInsideItsViewport) {
+    struct Place {
+        int32_t x, y;        // middle of the draw's box inside its viewport
+        int32_t left, right; // its viewport's columns
+    };
+    std::vector<Place> places;
+    {
+        raster::DrawHarness recording;
+        SplitScreenSceneBegin();
+        recording.gpu.draws.clear();
+        TaskDrawSplitScreens();
+        for (size_t i = 0; i < recording.gpu.draws.size(); ++i) {
+            int32_t x0, y0, x1, y1;
+            ASSERT_TRUE(raster::DrawBounds(recording.gpu, i, &x0, &y0, &x1, &y1)) << i;
+            const plat::GpuViewport& v = recording.gpu.draws[i].viewport;
+            x0 = std::max(x0, v.x), x1 = std::min(x1, v.x + v.width - 1);
+            y0 = std::max(y0, v.y), y1 = std::min(y1, v.y + v.height - 1);
+            ASSERT_TRUE(x0 <= x1 && y0 <= y1) << "draw " << i << " is outside its viewport";
+            places.push_back({(x0 + x1) / 2, (y0 + y1) / 2, v.x, v.x + v.width - 1});
+        }
+        SplitScreenSceneEnd();
+    }
+    ASSERT_EQ(places.size(), 8u);
+    EXPECT_LT(places[0].right, places[4].left + 2); // two screens side by side
+
+    std::unique_ptr<plat::GlGpu> gl(plat::GlGpu::OpenOffscreen());
+    if (!gl) GTEST_SKIP() << "no OpenGL device offscreen (no EGL with Mesa, or a sanitizer build)";
+    raster::DrawHarness harness(640, 480, gl.get());
+    gl->Clear(plat::GpuClearTarget | plat::GpuClearDepth, 0xFF000000u | kClear, 1.0f, 0);
+    // No culling, as the game's start-up leaves it (the sprites' strips wind the other way).
+    CurrentRenderDevice()->SetRenderState(Orvex::RenderCore::RS_CULLMODE, Orvex::RenderCore::CULL_NONE);
+    SplitScreenSceneBegin();
+    TaskDrawSplitScreens();
+    SplitScreenSceneEnd();
+    EXPECT_EQ(gl->skippedDraws, 0u);
+    const plat::GpuSurfaceRef bb = gl->BackBuffer();
+    for (size_t i = 0; i < places.size(); ++i) {
+        int drawn = 0;
+        for (int32_t dy = -2; dy <= 2; ++dy)
+            for (int32_t dx = -2; dx <= 2; ++dx)
+                drawn += Rgb(gl->ReadPixel(bb, places[i].x + dx, places[i].y + dy)) != kClear;
+        EXPECT_GT(drawn, 0) << "draw " << i << " at " << places[i].x << ", " << places[i].y;
+    }
 }
 
 } // namespace

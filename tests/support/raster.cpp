@@ -182,11 +182,11 @@ void RasterDraws(RasterGpu& gpu, uint32_t clearArgb) {
     gpu.UnlockSurface(bb);
 }
 
-DrawHarness::DrawHarness(int32_t width, int32_t height) {
+DrawHarness::DrawHarness(int32_t width, int32_t height, plat::Gpu* target) {
     for (int i = 0; i < 11; ++i)
         savedPresets_[i] = VertexDeclPresets[i];
     savedCurrent_ = VertexDeclCurrent;
-    plat::GpuSet(&gpu);
+    plat::GpuSet(target ? target : &gpu);
     DisplayModeCreate();
     DisplayParams p{};
     p.backBufferFormat = Orvex::RenderCore::FMT_A8R8G8B8;

@@ -50,12 +50,13 @@ void RasterDraws(RasterGpu& gpu, uint32_t clearArgb);
 // ordinal, the 640 x 480 virtual screen scaled to the buffer.
 void RasterScreenQuads(RasterGpu& gpu, uint32_t clearArgb);
 
-// Render device, shader manager and a vertex batch buffer over a RasterGpu of width x height.
-// The vertex declarations it makes are the device's: the ones in place before are put back when
-// the harness ends, so that later draws do not reach the ended device's declarations.
+// Render device, shader manager and a vertex batch buffer over a RasterGpu of width x height
+// (or over `target`, another device to draw into, such as the OpenGL device; `gpu` then stays
+// unused). The vertex declarations it makes are the device's: the ones in place before are put
+// back when the harness ends, so that later draws do not reach the ended device's declarations.
 class DrawHarness {
   public:
-    DrawHarness(int32_t width = 640, int32_t height = 480);
+    DrawHarness(int32_t width = 640, int32_t height = 480, plat::Gpu* target = nullptr);
     ~DrawHarness();
     RasterGpu gpu;
 
