@@ -20,7 +20,7 @@ static Gpu* BuiltIn() {
             offscreen->keepEveryFrame = false;
             return offscreen;
         }
-        VideoLog("offscreen drawing is not available; running headless");
+        // The reason was logged in one line where the device could not be had.
         VideoModeSet(VideoMode::Headless);
     } else if (mode == VideoMode::Window) {
         static GlGpu* window = GlGpu::OpenForWindow();
