@@ -2,9 +2,14 @@
 // beam's wait and length for walkers C and D and for a player trailing far behind; the salvo
 // standing the walker in action 64; a stage clear cancelling every attack and a miss only the
 // beam; an attack whose manager cannot be made spends its level and does nothing more; and
-// managers that outlive their walker, in play and at the session's end, fire nothing.
+// managers that outlive their walker, in play and at the session's end, fire nothing; on the
+// battle stage the salvo's start stops the talk on the first two voice channels unless a channel
+// plays a voice of class 0-2.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "platform/audio_headless.h"
 #include "src/figure/ewalker/ewalker_special.h"
 #include "src/play_counters.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
@@ -200,6 +205,55 @@ TEST_F(WalkerSpecials, ManagersOfAGoneWalkerFireNothing) {
     EXPECT_EQ(probe.allocations(), 0); // no fan, beam or sound made on the way out
     for (Task* head : TaskLevelHeads)
         EXPECT_EQ(head, nullptr);
+}
+
+// A stream kit whose voice streams all play, recording the ones stopped.
+class PlayingStreams : public plat::HeadlessStreamKit {
+  public:
+    void Stop(plat::StreamHandle handle) override { stopped.insert(handle); }
+    plat::StreamState State(plat::StreamHandle handle) override {
+        return stopped.count(handle) ? plat::StreamState::Stopped : plat::StreamState::Playing;
+    }
+    std::set<plat::StreamHandle> stopped;
+};
+
+TEST_F(WalkerSpecials, SalvoOnTheBattleStageStopsTheTalk) {
+    PlayAs(PLBASE_VILLAIN_WALKER, DRU_WALKER_ID);
+    ASSERT_NE(MusicStatePtr, nullptr);
+    struct Case {
+        s16 stage;
+        s32 lastStatus; // the channel's last polled status (-1 none yet, 0 idle, 5 ended)
+        s8 cls;
+        bool stops;
+    };
+    const Case cases[] = {{29, 3, 3, true},  {29, 3, 2, false},  {29, -2, 0, false}, {29, 6, 1, false},
+                          {29, 5, 1, true},  {29, -1, 2, true},  {29, 0, 0, true},   {12, 3, 3, false}};
+    VoiceChannel saved[2] = {MusicStatePtr->voice[0], MusicStatePtr->voice[1]};
+    const s16 stageWas = StageNumber;
+    PlayingStreams kit;
+    plat::StreamKitSet(&kit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << " status " << c.lastStatus << " class "
+                                        << (int)c.cls);
+        kit.stopped.clear();
+        for (int k = 0; k < 2; k++) {
+            VoiceChannel& ch = MusicStatePtr->voice[k];
+            ch.handle = (plat::StreamHandle)(0x70 + k);
+            ch.lastStatus = c.lastStatus;
+            ch.cls = c.cls;
+        }
+        StageNumber = c.stage;
+        EXPECT_EQ(WalkerSpecial2Start(d, ww), 1);
+        EXPECT_EQ(kit.stopped.size(), c.stops ? 2u : 0u);
+        for (Task* t = TaskFindByName("EWalker2PSpecialMan"); t; t = TaskFindByName("EWalker2PSpecialMan")) {
+            t->dest = nullptr;
+            TaskRelease(t);
+        }
+    }
+    plat::StreamKitSet(nullptr);
+    MusicStatePtr->voice[0] = saved[0];
+    MusicStatePtr->voice[1] = saved[1];
+    StageNumber = stageWas;
 }
 
 } // namespace

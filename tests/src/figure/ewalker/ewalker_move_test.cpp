@@ -1,0 +1,126 @@
+// Walker hover, indicators and gauge in the stage frame loop: the hover's lift of 0.85 x gravity
+// while jump is held and the climb of 120 units on stages 43 and 53 only; the villain walker's
+// cannon indicator unfolding by the shared cannon motion, and staying folded when that motion is
+// missing; the life gauge drawn for a human walker and not for the computer walker.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "src/score.h"
+#include "tests/src/figure/ewalker/walker_fixture.h"
+#include "tests/support/raster.h"
+
+namespace {
+
+using walker_test::Walker;
+
+TEST_F(Walker, HoverLiftAndClimbByStage) {
+    Play();
+    ww->head.upgrades = 0x100000;
+    const s16 stageWas = StageNumber;
+    for (const s16 stage : {12, 53}) {
+        SCOPED_TRACE(stage);
+        StageNumber = stage;
+        ASSERT_GE(Until(200, [&] { return d->action == 0 && (d->status & PLST_GROUND); }), 0);
+        Hold(plat::PAD_SLOT_A, true);
+        Frame();
+        Hold(plat::PAD_SLOT_A, false);
+        Frame();
+        Hold(plat::PAD_SLOT_A, true);
+        Frame();
+        ASSERT_EQ(d->action, WALKER_ACT_HOVER);
+        const f32 base = ww->hoverBaseY;
+        f32 top = d->pos.y;
+        std::vector<f32> speeds;
+        for (int f = 0; f < 200 && d->action == WALKER_ACT_HOVER; f++) {
+            Frame();
+            speeds.push_back(ww->head.spd.y);
+            top = std::max(top, d->pos.y);
+        }
+        if (stage == 12) {
+            // Gravity 0.2 less the lift of 0.17: where the air's drag is nil (at a standstill) the
+            // upward speed falls by 0.03 a frame, down to the sink limit.
+            size_t i = 1;
+            while (i < speeds.size() && speeds[i - 1] > 0.02f)
+                i++;
+            ASSERT_LT(i, speeds.size());
+            EXPECT_NEAR(speeds[i] - speeds[i - 1], -0.03f, 0.003f) << speeds[i - 1];
+            EXPECT_FLOAT_EQ(*std::min_element(speeds.begin(), speeds.end()), -0.35f);
+            EXPECT_NE(ww->hoverBaseY, -1000000.0f); // never climbed past its start
+        } else {
+            ASSERT_EQ(d->action, WALKER_ACT_HOVER);
+            EXPECT_EQ(ww->hoverBaseY, -1000000.0f);
+            EXPECT_GT(top - base, 120.0f);
+        }
+        Hold(plat::PAD_SLOT_A, false);
+        Frame();
+        ASSERT_GE(Until(400, [&] { return d->action == 0 && (d->status & PLST_GROUND); }), 0);
+    }
+    StageNumber = stageWas;
+}
+
+// The third level readied in two-player play: the villain walker's cannon unfolds 0.1 a frame.
+class WalkerCannon : public Walker {
+  protected:
+    // Frames of cannonFrame with the third level ready.
+    std::vector<f32> Unfold(int frames) {
+        TwoPlayerMode = 1;
+        SpecialAttackTimer[0] = 1; // no offer taken meanwhile
+        SpecialAttackLevel[0][2] = 1;
+        std::vector<f32> out;
+        for (int f = 0; f < frames; f++) {
+            Frame();
+            out.push_back(ww->cannonFrame);
+        }
+        SpecialAttackLevel[0][2] = 0;
+        SpecialAttackTimer[0] = 0;
+        TwoPlayerMode = 0;
+        return out;
+    }
+};
+
+class WalkerCannonMotion : public WalkerCannon {
+  protected:
+    void Prepare() override {
+        WalkerCannon::Prepare();
+        PlayerFileEntry cannon{130};
+        cannon.frames = 3;
+        res.Put("PLCOMMTN.PRS", PlayerMotionFileBytes({cannon}));
+    }
+};
+
+TEST_F(WalkerCannonMotion, UnfoldsToTheLastFrameOfTheSharedMotion) {
+    Play();
+    const std::vector<f32> frames = Unfold(25);
+    EXPECT_NEAR(frames[0], 0.1f, 1e-4f);
+    EXPECT_NEAR(frames[9], 1.0f, 1e-4f);
+    EXPECT_NEAR(frames.back(), 2.0f, 1e-4f); // three frames: it stops at the last, 2
+}
+
+TEST_F(WalkerCannon, StaysFoldedWithoutTheSharedMotion) {
+    Play();
+    const std::vector<f32> frames = Unfold(25);
+    EXPECT_EQ(frames.back(), 0.0f);
+}
+
+// The gauge is drawn for a human walker (the fraction strip and the bar) and not at all for the
+// computer walker of the battle stages.
+TEST_F(Walker, GaugeOnlyForAHumanWalker) {
+    Play();
+    ww->head.life = 7.5f;
+    struct Case {
+        u8 kind;
+        size_t draws;
+    };
+    for (const Case c : {Case{1, 2}, Case{3, 0}}) {
+        d->kind = c.kind;
+        raster::DrawHarness harness;
+        HudShown = 1;
+        PlayerTaskTbl[0]->disp5(PlayerTaskTbl[0]);
+        EXPECT_EQ(harness.gpu.draws.size(), c.draws) << (int)c.kind;
+    }
+    d->kind = 1;
+}
+
+} // namespace
