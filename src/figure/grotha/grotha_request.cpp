@@ -471,7 +471,9 @@ void GrothaDiveStart(TaskData1* d, GrothaWork* gw) {
 
 namespace {
 
-// Scans the stick history for a full circle ending at the newest sample.
+// Scans the stick history for a full circle ending at the newest sample. A sample of 0 (no
+// input, or the stick snapped onto the axis of angle 0) is read as angle 0 like any other, so a
+// slow circle through straight ahead still counts.
 bool CircleMade(const GrothaWork* gw) {
     const s32 newest = gw->stickHistIndex & 63;
     const s16 a0 = (s16)(gw->stickHist[newest] << 8);
@@ -479,7 +481,6 @@ bool CircleMade(const GrothaWork* gw) {
     for (s32 k = 0; k < 63; k++) {
         const u8 bNew = gw->stickHist[(newest - k) & 63];
         const u8 bOld = gw->stickHist[(newest - k - 1) & 63];
-        if (!bNew || !bOld) return false;
         const s16 sNew = (s16)(bNew << 8), sOld = (s16)(bOld << 8);
         const s16 step = (s16)(sNew - sOld);
         if (step == 0) continue;

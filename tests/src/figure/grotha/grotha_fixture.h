@@ -132,3 +132,26 @@ class GrothaWallScenario : public Grotha {
     LandTable table{};
     s32 (*savedYaw)(s32) = nullptr;
 };
+
+// The wall stage with two pools over its floor: 20 deep at x -300 to -100, 5 deep at x -80 to -20,
+// each with a bed of its own (the floor probe reaches only polygons whose corners lie near).
+class GrothaPoolScenario : public GrothaWallScenario {
+  protected:
+    void Prepare() override {
+        GrothaWallScenario::Prepare();
+        deepM.Quad({-300, 20, -100}, {-300, 20, 100}, {-100, 20, -100}, {-100, 20, 100});
+        deepO = MakeObject(deepM.Finish({-200, 20, 0}, 150.0f), {0, 0, 0});
+        shallowM.Quad({-80, 5, -100}, {-80, 5, 100}, {-20, 5, -100}, {-20, 5, 100});
+        shallowO = MakeObject(shallowM.Finish({-50, 5, 0}, 110.0f), {0, 0, 0});
+        bedM.Quad({-300, 0, -100}, {-300, 0, 100}, {-100, 0, -100}, {-100, 0, 100});
+        bedM.Quad({-80, 0, -100}, {-80, 0, 100}, {-20, 0, -100}, {-20, 0, 100});
+        bedO = MakeObject(bedM.Finish({-160, 0, 0}, 200.0f), {0, 0, 0});
+        entries.push_back(MakeEntry(&bedO, {-160, 0, 0}, 200.0f, 1));
+        entries.push_back(MakeEntry(&deepO, {-200, 20, 0}, 150.0f, 0x2));
+        entries.push_back(MakeEntry(&shallowO, {-50, 5, 0}, 110.0f, 0x2));
+        table = MakeTable(entries, 0);
+        StageFixtureLand(&table);
+    }
+    TestColliModel deepM, shallowM, bedM;
+    KZS_OBJECT deepO{}, shallowO{}, bedO{};
+};

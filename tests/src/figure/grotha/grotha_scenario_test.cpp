@@ -138,8 +138,8 @@ TEST_F(GrothaWallScenario, DashComboAndSpinUppercutOffers) {
     ASSERT_GE(Until(60, [&] { return d->action == 0 || d->action == 1; }), 0);
     ASSERT_GE(Until(60, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
     // The stick once round in eighths of a turn and a bit further, each angle well off the stick's
-    // axes (near them the port snaps the stick onto the axis, and straight ahead reads as no
-    // input): the spin uppercut is offered from the frame that closes the circle.
+    // axes (near them the port snaps the stick onto the axis): the spin uppercut is offered from
+    // the frame that closes the circle.
     int frames = 0;
     for (int k = 0; k < 12 && !offered(77); k++, frames++) {
         const f32 deg = k < 8 ? 22.5f + 45.0f * (f32)k : 30.0f + 45.0f * (f32)(k - 8);
@@ -154,29 +154,6 @@ TEST_F(GrothaWallScenario, DashComboAndSpinUppercutOffers) {
     EXPECT_EQ(d->action, GRACT_UPPER);
     EXPECT_EQ(pw->motion.request, 127);
 }
-
-// The wall stage with two pools over its floor: 20 deep at x -300 to -100, 5 deep at x -80 to -20,
-// each with a bed of its own (the floor probe reaches only polygons whose corners lie near).
-class GrothaPoolScenario : public GrothaWallScenario {
-  protected:
-    void Prepare() override {
-        GrothaWallScenario::Prepare();
-        deepM.Quad({-300, 20, -100}, {-300, 20, 100}, {-100, 20, -100}, {-100, 20, 100});
-        deepO = MakeObject(deepM.Finish({-200, 20, 0}, 150.0f), {0, 0, 0});
-        shallowM.Quad({-80, 5, -100}, {-80, 5, 100}, {-20, 5, -100}, {-20, 5, 100});
-        shallowO = MakeObject(shallowM.Finish({-50, 5, 0}, 110.0f), {0, 0, 0});
-        bedM.Quad({-300, 0, -100}, {-300, 0, 100}, {-100, 0, -100}, {-100, 0, 100});
-        bedM.Quad({-80, 0, -100}, {-80, 0, 100}, {-20, 0, -100}, {-20, 0, 100});
-        bedO = MakeObject(bedM.Finish({-160, 0, 0}, 200.0f), {0, 0, 0});
-        entries.push_back(MakeEntry(&bedO, {-160, 0, 0}, 200.0f, 1));
-        entries.push_back(MakeEntry(&deepO, {-200, 20, 0}, 150.0f, 0x2));
-        entries.push_back(MakeEntry(&shallowO, {-50, 5, 0}, 110.0f, 0x2));
-        table = MakeTable(entries, 0);
-        StageFixtureLand(&table);
-    }
-    TestColliModel deepM, shallowM, bedM;
-    KZS_OBJECT deepO{}, shallowO{}, bedO{};
-};
 
 // Dropped into water, the hunter floats only where it is deeper than 7: in the shallow pool it
 // lands on the bed and stands, in the deep one it floats below the surface and above the bed.
