@@ -27,4 +27,11 @@ void DesktopEventsPump(WindowId main, std::vector<Event>* out);
 // Scan code (the keyboard list's codes) of a desktop key, or -1.
 int DesktopScanOfKey(int desktopScancode);
 
+// Test seam: puts events in the desktop's queue as the desktop would send them: a key by the
+// desktop's own name for it ("Return", "Escape", "A" ...), and a close, focus-gained or
+// focus-lost event of a desktop window. False when there is no desktop video or no such key.
+enum class DesktopTestWindowEvent { Close, FocusGained, FocusLost };
+bool DesktopTestKeyPost(const char* desktopName, bool down);
+bool DesktopTestWindowEventPost(void* native, DesktopTestWindowEvent event);
+
 } // namespace plat

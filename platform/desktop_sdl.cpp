@@ -162,6 +162,30 @@ void DesktopEventsPump(WindowId main, std::vector<Event>* out) {
     }
 }
 
+bool DesktopTestKeyPost(const char* name, bool down) {
+    SDL_Scancode code = name ? SDL_GetScancodeFromName(name) : SDL_SCANCODE_UNKNOWN;
+    if (!g_videoStarted || code == SDL_SCANCODE_UNKNOWN) return false;
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    return SDL_PushEvent(&e) == 1;
+}
+
+bool DesktopTestWindowEventPost(void* native, DesktopTestWindowEvent event) {
+    if (!g_videoStarted || !native) return false;
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(native));
+    e.window.event = event == DesktopTestWindowEvent::Close         ? SDL_WINDOWEVENT_CLOSE
+                     : event == DesktopTestWindowEvent::FocusGained ? SDL_WINDOWEVENT_FOCUS_GAINED
+                                                                    : SDL_WINDOWEVENT_FOCUS_LOST;
+    return SDL_PushEvent(&e) == 1;
+}
+
 #else
 
 bool DesktopVideoStart() {
@@ -181,6 +205,12 @@ void DesktopWindowDestroy(void*) {}
 void DesktopEventsPump(WindowId, std::vector<Event>*) {}
 int DesktopScanOfKey(int) {
     return -1;
+}
+bool DesktopTestKeyPost(const char*, bool) {
+    return false;
+}
+bool DesktopTestWindowEventPost(void*, DesktopTestWindowEvent) {
+    return false;
 }
 
 #endif
