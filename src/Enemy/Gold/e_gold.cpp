@@ -162,18 +162,7 @@ void EGoldDraw(Task* task) {
     if (!d || !w) return;
     StageLightSet(8);
     kzSetTextureList(&GoldTexList);
-    if (d->action != GOLD_HIDDEN) {
-        const bool fading = d->action == GOLD_APPEAR || d->action == GOLD_VANISH;
-        if (fading) EKumiFadeColourSet(w);
-        if (kzPushMatrix()) {
-            KZS_MATRIX* m = kzMatrixStack.current;
-            kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-            kzRotateY(m, d->ang[1] + 0x4000);
-            kzScale(w->leash, 1.0f, w->leash);
-            EnemyMotionDraw(&w->motion);
-            kzPopMatrix();
-        }
-        if (fading) EKumiFadeColourRestore();
-    }
+    if (d->action != GOLD_HIDDEN)
+        EKumiBodyDraw(d, w, d->action == GOLD_APPEAR || d->action == GOLD_VANISH, true);
     StageLightSet(StageLightObjIndex);
 }

@@ -557,6 +557,19 @@ void EKumiFadeColourRestore() {
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
 }
 
+void EKumiBodyDraw(const TaskData1* d, const EnemyWork* w, bool fading, bool squeezed) {
+    if (fading) EKumiFadeColourSet(w);
+    if (kzPushMatrix()) {
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(m, d->ang[1] + 0x4000);
+        if (squeezed) kzScale(w->leash, 1.0f, w->leash);
+        EnemyMotionDraw(&w->motion);
+        kzPopMatrix();
+    }
+    if (fading) EKumiFadeColourRestore();
+}
+
 void EKumiDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const EnemyWork* w = EnemyWorkOf(task);
@@ -564,18 +577,8 @@ void EKumiDraw(Task* task) {
     StageLightSet(8);
     kzSetTextureList(TexOf(d));
     const bool fading = d->action == KUMI_APPEAR || d->action == KUMI_VANISH;
-    if (d->action != KUMI_HIDING && !(d->index == KUMI_BOMBER && GameFrameCount <= 2)) {
-        if (fading) EKumiFadeColourSet(w);
-        if (kzPushMatrix()) {
-            KZS_MATRIX* m = kzMatrixStack.current;
-            kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-            kzRotateY(m, d->ang[1] + 0x4000);
-            if (d->index == KUMI_HIDDEN) kzScale(w->leash, 1.0f, w->leash);
-            EnemyMotionDraw(&w->motion);
-            kzPopMatrix();
-        }
-        if (fading) EKumiFadeColourRestore();
-    }
+    if (d->action != KUMI_HIDING && !(d->index == KUMI_BOMBER && GameFrameCount <= 2))
+        EKumiBodyDraw(d, w, fading, d->index == KUMI_HIDDEN);
     StageLightSet(StageLightObjIndex);
 }
 

@@ -68,3 +68,6 @@ void EKumiVanish(TaskData1* data1, EnemyWork* work, Task* task, u8 endAction);
 // green, blue) in place of the model's; Restore undoes it.
 void EKumiFadeColourSet(const EnemyWork* work);
 void EKumiFadeColourRestore();
+// The body of the Kumi family: at its position turned by heading + 0x4000, squeezed across to
+// its leash width when squeezed, in its fade colour while fading.
+void EKumiBodyDraw(const TaskData1* data1, const EnemyWork* work, bool fading, bool squeezed);

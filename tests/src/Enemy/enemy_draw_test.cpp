@@ -1,22 +1,26 @@
 // The enemies' robot draws: the matrix a one-node model is posed under, for the heading-and-pitch
-// draw (also through Ai's display) and for the three-axis draw of the path fliers (through their
-// own display), and the waiting flier that draws nothing.
+// draw (also through Ai's display, and squeezed and faded through Gold's) and for the three-axis
+// draw of the path fliers through their own display; a waiting flier draws nothing.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Gold/e_gold.h"
 #include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_motion.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/task.h"
 
 namespace {
 std::vector<KZS_MATRIX> Posed;
+std::vector<bool> Faded; // the constant material was on while the node was posed
 s32 RecordNode(KZS_OBJECT*) {
     Posed.push_back(*kzMatrixStack.current);
+    Faded.push_back((DrawCtrlFlags & DRAWCTRL_CONST_MATERIAL) != 0);
     return 0;
 }
 
@@ -25,6 +29,7 @@ class EnemyDraw : public ::testing::Test {
     void SetUp() override {
         kzInitMatrixStack();
         Posed.clear();
+        Faded.clear();
         kzSetNodeHook(RecordNode);
         node.evalFlags = KZOBJ_HIDE; // posed and hooked, no model drawn
         node.scale[0] = node.scale[1] = node.scale[2] = 1.0f;
@@ -38,7 +43,8 @@ class EnemyDraw : public ::testing::Test {
     }
     // The matrix the draw should pose the node under: the stack's base moved to the point, then
     // each turn in the order given.
-    static KZS_MATRIX Expected(const KZS_VECTOR& at, std::initializer_list<std::pair<char, KZS_ANGLE>> turns) {
+    static KZS_MATRIX Expected(const KZS_VECTOR& at,
+                               std::initializer_list<std::pair<char, KZS_ANGLE>> turns) {
         KZS_MATRIX m = *kzMatrixStack.base;
         kzTranslate(&m, at.x, at.y, at.z);
         for (const auto& [axis, a] : turns) {
@@ -99,4 +105,37 @@ TEST_F(EnemyDraw, PathFlierTurnsAboutZThenXThenYAndDrawsNothingWhileWaiting) {
     EPathDraw(t);
     EXPECT_TRUE(Posed.empty());
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+}
+
+TEST_F(EnemyDraw, GoldBodyIsSqueezedToItsLeashAndFadedOnlyWhileAppearing) {
+    const KZS_VECTOR at = {5.0f, 2.0f, -8.0f};
+    Task* t = Enemy(at, 0, 0x3000, 0);
+    ASSERT_NE(t, nullptr);
+    EnemyWorkOf(t)->leash = 0.25f;
+    KZS_MATRIX want = Expected(at, {{'y', 0x3000 + 0x4000}});
+    ASSERT_TRUE(kzPushMatrix());
+    *kzMatrixStack.current = want;
+    kzScale(0.25f, 1.0f, 0.25f);
+    want = *kzMatrixStack.current;
+    kzPopMatrix();
+
+    const struct {
+        u8 action;
+        bool faded;
+    } cases[] = {{GOLD_HOVER, false}, {GOLD_APPEAR, true}, {GOLD_VANISH, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        Posed.clear();
+        Faded.clear();
+        t->data1->action = c.action;
+        EGoldDraw(t);
+        ExpectPosed(want);
+        ASSERT_EQ(Faded.size(), 1u);
+        EXPECT_EQ(Faded[0], c.faded);
+        EXPECT_EQ(DrawCtrlFlags & DRAWCTRL_CONST_MATERIAL, 0u); // restored after the body
+    }
+    Posed.clear();
+    t->data1->action = GOLD_HIDDEN;
+    EGoldDraw(t);
+    EXPECT_TRUE(Posed.empty());
 }
