@@ -4,16 +4,14 @@
 #include "src/gametypes.h"
 #include "src/menu/menu.h"
 
-template <class Cursor>
-void MenuCursorBack(Cursor& cursor) {
+template <class Cursor> void MenuCursorBack(Cursor& cursor) {
     if (cursor > 0) {
         cursor--;
         MenuSe(0x8000);
     }
 }
 
-template <class Cursor>
-void MenuCursorOn(Cursor& cursor, s32 last) {
+template <class Cursor> void MenuCursorOn(Cursor& cursor, s32 last) {
     if (cursor < last) {
         cursor++;
         MenuSe(0x8000);
