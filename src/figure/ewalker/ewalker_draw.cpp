@@ -706,11 +706,13 @@ void WalkerScreenDisplay(Task* task) {
     if (!d || !ww || !HudShown || StageCleared || FrozenPlayer || MiniEventActive || d->kind != 1) return;
     if (TwoPlayerMode && BattleKind == 1) return;
     const PlayerWork* pw = &ww->head;
-    const f32 x0 = !TwoPlayerMode ? 244.0f : pw->pl == 0 ? 100.0f : 388.0f;
+    // Narrower than 16:10, the two players' bars move 30 toward the middle.
+    const f32 inward = HudWindowAspect() < 1.6f ? 30.0f : 0.0f;
+    const f32 x0 = !TwoPlayerMode ? 244.0f : pw->pl == 0 ? 100.0f + inward : 388.0f - inward;
     const WalkerGaugeBar bar = WalkerGaugeBarOf(pw->life, (pw->upgrades & 0x800000) != 0);
     const f32 whole = (f32)(s32)pw->life;
     const f32 fraction = (pw->life - whole) * 152.0f;
-    const f32 z = HudDepth;
+    const f32 z = 0.9995f; // the HUD's screen depth (a depth of 0 would put the quads at infinity)
     auto quad = [&](f32 xa, f32 xb, f32 ya, f32 yb, u32 colour) {
         if (xb <= xa) return;
         const KzScreenColVertex v[4] = {

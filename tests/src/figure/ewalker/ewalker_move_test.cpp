@@ -1,7 +1,8 @@
 // Walker hover, indicators and gauge in the stage frame loop: the hover's lift of 0.85 x gravity
 // while jump is held and the climb of 120 units on stages 43 and 53 only; the villain walker's
 // cannon indicator unfolding by the shared cannon motion, and staying folded when that motion is
-// missing; the life gauge drawn for a human walker and not for the computer walker.
+// missing; the life gauge drawn for a human walker and not for the computer walker, its bars
+// placed by play and window shape.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 
 #include "src/score.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
+#include "src/Kzutil/kzscreen.h"
 #include "tests/support/raster.h"
+#include "tests/support/screen_quads.h"
 
 namespace {
 
@@ -121,6 +124,51 @@ TEST_F(Walker, GaugeOnlyForAHumanWalker) {
         EXPECT_EQ(harness.gpu.draws.size(), c.draws) << (int)c.kind;
     }
     d->kind = 1;
+}
+
+// The bars in the 640 x 480 screen: the fraction strip (y 419-424) and the main bar (y 426-436)
+// from x 244 in one-player play; in two-player play from x 100 (player 1) or 388 (player 2), 30
+// nearer the middle when the window is narrower than 16:10. Armour makes 12 the full bar.
+TEST_F(Walker, GaugeBarsByPlayAndWindow) {
+    Play();
+    const f32 widthWas = KzWindowWidth, heightWas = KzWindowHeight;
+    const s8 plWas = ww->head.pl;
+    struct Case {
+        u8 twoPlayer;
+        s8 pl;
+        f32 width, height;
+        f32 x0;
+    };
+    const Case cases[] = {{0, 0, 640, 480, 244},   {1, 0, 1280, 720, 100}, {1, 1, 1280, 720, 388},
+                          {1, 0, 640, 480, 130},   {1, 1, 640, 480, 358},  {1, 1, 1600, 1000, 388}};
+    ww->head.life = 9.25f;
+    ww->head.upgrades = 0x800000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "two-player " << (int)c.twoPlayer << " player " << (int)c.pl << " "
+                                        << c.width << "x" << c.height);
+        TwoPlayerMode = c.twoPlayer;
+        ww->head.pl = c.pl;
+        KzWindowWidth = c.width;
+        KzWindowHeight = c.height;
+        raster::DrawHarness harness;
+        HudShown = 1;
+        PlayerTaskTbl[0]->disp5(PlayerTaskTbl[0]);
+        const std::vector<ScreenQuad> quads = ScreenColourQuads(harness.gpu.draws);
+        ASSERT_EQ(quads.size(), 2u);
+        EXPECT_NEAR(quads[0].x0, c.x0, 0.01f);
+        EXPECT_NEAR(quads[0].x1, c.x0 + 0.25f * 152.0f, 0.01f);
+        EXPECT_NEAR(quads[0].y0, 419.0f, 0.01f);
+        EXPECT_NEAR(quads[1].x0, c.x0, 0.01f);
+        EXPECT_NEAR(quads[1].x1, c.x0 + 9.25f / 12.0f * 152.0f, 0.01f);
+        EXPECT_NEAR(quads[1].y1, 436.0f, 0.01f);
+        EXPECT_EQ(quads[1].colour, 0xFF00FFFFu);
+        EXPECT_GT(quads[1].depth, 0.0f); // a finite screen depth: the bars are seen
+        EXPECT_LT(quads[1].depth, 1.0f);
+    }
+    TwoPlayerMode = 0;
+    ww->head.pl = plWas;
+    KzWindowWidth = widthWas;
+    KzWindowHeight = heightWas;
 }
 
 } // namespace
