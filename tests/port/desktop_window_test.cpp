@@ -1,8 +1,8 @@
 // The real program in a desktop window under a virtual X display (Xvfb): the window appears,
 // takes Return and Escape, saves a screenshot of a chosen frame, survives a resize (the device
-// is reset), and a window-manager close (the "delete window" request) runs the shutdown order
-// and ends the program with status 0.
-// Skipped with a message where Xvfb, xdotool or the program's desktop back ends are missing.
+// is reset at the render device's first check and the program goes on), and a window-manager
+// close (the "delete window" request) runs the shutdown order and ends the program with status
+// 0. Skipped with a message where Xvfb, xdotool or the program's desktop back ends are missing.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -106,9 +106,15 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     EXPECT_EQ(resize.Wait(30000), 0) << FileText(logs / "resize.log");
     EXPECT_TRUE(WaitForText(logs / "run.log", "the window changed size; the device is reset", 60000))
         << FileText(logs / "run.log");
+    EXPECT_TRUE(WaitForText(logs / "run.log", "check device lost!", 60000)) << FileText(logs / "run.log");
 
     ASSERT_TRUE(SendDeleteWindow(display, window));
     EXPECT_EQ(run.Wait(120000), 0) << FileText(logs / "run.log");
+    // The render device reset the device at its first check: a reset that failed would be
+    // checked again every frame until the close.
+    const std::string ended = FileText(logs / "run.log");
+    const size_t check = ended.find("check device lost!");
+    EXPECT_EQ(ended.find("check device lost!", check + 1), std::string::npos) << ended;
     std::vector<std::string> steps = LogSteps(FileText(logs / "run.log"));
     ASSERT_GE(steps.size(), 4u);
     EXPECT_EQ(steps[steps.size() - 4], "display_mode_free");
