@@ -2,9 +2,10 @@
 // points for textured, vertex-coloured, alpha-tested, blended, depth-tested and fogged draws, two
 // viewports and a render target drawn back as a texture; culling, scissor and colour write; the
 // back buffer captured into a texture; the recording device's coverage and this device's agree;
-// every texture format the loaders make draws its texels (compressed ones uploaded or decoded);
-// a program that does not build logs once and skips its draws. Skipped with a message on
-// machines without EGL.
+// samplers' address modes and filtering; the palette lookup, colour scale, smoke and shadow
+// programs; every texture format the loaders make draws its texels (compressed ones uploaded or
+// decoded); a program that does not build logs once and skips its draws. Skipped with a message
+// on machines without EGL.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -399,6 +400,101 @@ TEST_F(GlGpuTest, TheBackBufferCapturedIntoATextureDrawsBack) {
     EXPECT_TRUE(Near(s.Pixel(28, 20), 0xFF00FF00u));
     EXPECT_TRUE(Near(s.Pixel(48, 36), 0xFF0000FFu));
     s.gpu.Release(capture);
+}
+
+// Samplers: a texture of two texels (red | green) laid over u from 0 to 2, one row per address
+// mode, the second repeat read at u 1.25 and 1.75; then linear filtering half way between the
+// texels.
+TEST_F(GlGpuTest, SamplerAddressModesAndFilteringFollowTheirStates) {
+    Scene s(*device_);
+    s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+    const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
+    GpuHandle t = s.Texture(2, 1, {red, green}); // point sampling
+    s.gpu.SetTexture(0, t);
+    s.gpu.SetSamplerState(0, GpuSamplerState::BorderColor, blue);
+    const struct {
+        uint32_t address;
+        uint32_t at125, at175;
+    } modes[] = {{GpuAddressWrap, red, green},
+                 {GpuAddressMirror, green, red},
+                 {GpuAddressClamp, green, green},
+                 {GpuAddressBorder, blue, blue}};
+    for (int i = 0; i < 4; ++i) {
+        s.gpu.SetSamplerState(0, GpuSamplerState::AddressU, modes[i].address);
+        const float y0 = 8.0f * i, y1 = y0 + 8.0f;
+        const Vertex strip[4] = {{0, y0, 0, white, 0, 0},
+                                 {64, y0, 0, white, 2, 0},
+                                 {0, y1, 0, white, 0, 1},
+                                 {64, y1, 0, white, 2, 1}};
+        s.gpu.DrawPrimitiveUp(GpuPrimitive::TriangleStrip, 2, strip, sizeof(Vertex));
+    }
+    s.gpu.SetSamplerState(0, GpuSamplerState::AddressU, GpuAddressClamp);
+    s.gpu.SetSamplerState(0, GpuSamplerState::MagFilter, GpuFilterLinear);
+    s.Quad(0, 32, 64, 40, 0, white);
+    s.gpu.SetTexture(0, 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Near(s.Pixel(8, 8 * i + 4), red)) << i;
+        EXPECT_TRUE(Near(s.Pixel(40, 8 * i + 4), modes[i].at125)) << i;
+        EXPECT_TRUE(Near(s.Pixel(56, 8 * i + 4), modes[i].at175)) << i;
+    }
+    EXPECT_TRUE(Near(s.Pixel(31, 36), 0xFF808000u, 8)); // half red, half green
+    EXPECT_TRUE(Near(s.Pixel(4, 36), red));
+    s.gpu.Release(t);
+}
+
+// What the programs add to a flat draw: the palette lookup (an alpha-only index texture in
+// stage 0 read through a 256-entry palette in stage 1), the colour scale register, the smoke
+// program (alpha squared) and the shadow program (black, alpha kept).
+TEST_F(GlGpuTest, PaletteColourScaleSmokeAndShadowDrawTheirColours) {
+    Scene s(*device_);
+    s.gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
+    GpuHandle index =
+        s.gpu.CreateTexture(GpuTextureKind::Plain, 2, 1, 1, 1, GpuFormat::A8, GpuPool::Managed, 0);
+    GpuHandle palette =
+        s.gpu.CreateTexture(GpuTextureKind::Plain, 256, 1, 1, 1, GpuFormat::R5G6B5, GpuPool::Managed, 0);
+    GpuLocked l;
+    ASSERT_TRUE(s.gpu.LockSurface({index, 0, 0}, nullptr, 0, &l));
+    l.bits[0] = 0x10;
+    l.bits[1] = 0x80;
+    s.gpu.UnlockSurface({index, 0, 0});
+    ASSERT_TRUE(s.gpu.LockSurface({palette, 0, 0}, nullptr, 0, &l));
+    std::vector<uint16_t> entries(256, 0x001F); // blue
+    entries[0x10] = 0xF800;                     // red
+    entries[0x80] = 0x07E0;                     // green
+    std::memcpy(l.bits, entries.data(), 512);
+    s.gpu.UnlockSurface({palette, 0, 0});
+    for (uint32_t stage : {0u, 1u}) {
+        s.gpu.SetSamplerState(stage, GpuSamplerState::MinFilter, GpuFilterPoint);
+        s.gpu.SetSamplerState(stage, GpuSamplerState::MagFilter, GpuFilterPoint);
+        s.gpu.SetSamplerState(stage, GpuSamplerState::AddressU, GpuAddressClamp);
+        s.gpu.SetSamplerState(stage, GpuSamplerState::AddressV, GpuAddressClamp);
+    }
+    s.gpu.SelectProgram(5); // lit with the palette; lighting off in its registers
+    s.gpu.SetTexture(0, index);
+    s.gpu.SetTexture(1, palette);
+    s.Quad(0, 0, 32, 16, 0, 0xFFFFFFFFu);
+    s.gpu.SetTexture(0, 0);
+    s.gpu.SetTexture(1, 0);
+
+    s.gpu.SelectProgram(9);
+    const float scale[4] = {0.5f, 1.0f, 0.25f, 1.0f};
+    s.gpu.SetShaderConstantF(true, 70, scale, 1);
+    s.Quad(32, 0, 48, 16, 0, 0xFFFFFFFFu);
+    const float none[4] = {0, 0, 0, 0};
+    s.gpu.SetShaderConstantF(true, 70, none, 1);
+    s.gpu.SelectProgram(10);
+    s.Quad(48, 0, 64, 16, 0, 0x80FF0000u);
+    s.gpu.SelectProgram(11);
+    s.Quad(0, 16, 16, 32, 0, 0xC0FFFFFFu);
+    s.gpu.SelectProgram(9);
+
+    EXPECT_TRUE(Near(s.Pixel(8, 8), 0xFFFF0000u));
+    EXPECT_TRUE(Near(s.Pixel(24, 8), 0xFF00FF00u));
+    EXPECT_TRUE(Near(s.Pixel(40, 8), 0xFF80FF40u));
+    EXPECT_TRUE(Near(s.Pixel(56, 8), 0x40FF0000u));
+    EXPECT_TRUE(Near(s.Pixel(8, 24), 0xC0000000u));
+    s.gpu.Release(index);
+    s.gpu.Release(palette);
 }
 
 // A 4 x 4 texture in a format the texture loaders make (DDS and PNG files, console textures,
