@@ -68,11 +68,15 @@ struct Scene {
     // A 32-bit texture of w x h from texels (rows top first).
     GpuHandle Texture(int32_t w, int32_t h, const std::vector<uint32_t>& texels) {
         GpuHandle t = gltest::Texture32(gpu, w, h, texels);
-        gpu.SetSamplerState(0, GpuSamplerState::MinFilter, GpuFilterPoint);
-        gpu.SetSamplerState(0, GpuSamplerState::MagFilter, GpuFilterPoint);
-        gpu.SetSamplerState(0, GpuSamplerState::AddressU, GpuAddressClamp);
-        gpu.SetSamplerState(0, GpuSamplerState::AddressV, GpuAddressClamp);
+        PointClamped(0);
         return t;
+    }
+    // Nearest texels, coordinates clamped, for a stage.
+    void PointClamped(uint32_t stage) {
+        gpu.SetSamplerState(stage, GpuSamplerState::MinFilter, GpuFilterPoint);
+        gpu.SetSamplerState(stage, GpuSamplerState::MagFilter, GpuFilterPoint);
+        gpu.SetSamplerState(stage, GpuSamplerState::AddressU, GpuAddressClamp);
+        gpu.SetSamplerState(stage, GpuSamplerState::AddressV, GpuAddressClamp);
     }
     uint32_t Pixel(int32_t x, int32_t y, GpuSurfaceRef s = {}) { return gltest::Pixel(gpu, x, y, s); }
 };
@@ -390,8 +394,7 @@ TEST_F(GlGpuTest, TheBackBufferCapturedIntoATextureDrawsBack) {
 
     // The captured frame drawn at half size over the top left of a blue frame.
     s.gpu.Clear(GpuClearTarget, 0xFF0000FFu, 1.0f, 0);
-    s.gpu.SetSamplerState(0, GpuSamplerState::MinFilter, GpuFilterPoint);
-    s.gpu.SetSamplerState(0, GpuSamplerState::MagFilter, GpuFilterPoint);
+    s.PointClamped(0);
     s.gpu.SetTexture(0, capture);
     s.Quad(0, 0, 32, 24, 0, 0xFFFFFFFFu);
     s.gpu.SetTexture(0, 0);
@@ -463,12 +466,8 @@ TEST_F(GlGpuTest, PaletteColourScaleSmokeAndShadowDrawTheirColours) {
     entries[0x80] = 0x07E0;                     // green
     std::memcpy(l.bits, entries.data(), 512);
     s.gpu.UnlockSurface({palette, 0, 0});
-    for (uint32_t stage : {0u, 1u}) {
-        s.gpu.SetSamplerState(stage, GpuSamplerState::MinFilter, GpuFilterPoint);
-        s.gpu.SetSamplerState(stage, GpuSamplerState::MagFilter, GpuFilterPoint);
-        s.gpu.SetSamplerState(stage, GpuSamplerState::AddressU, GpuAddressClamp);
-        s.gpu.SetSamplerState(stage, GpuSamplerState::AddressV, GpuAddressClamp);
-    }
+    s.PointClamped(0);
+    s.PointClamped(1);
     s.gpu.SelectProgram(5); // lit with the palette; lighting off in its registers
     s.gpu.SetTexture(0, index);
     s.gpu.SetTexture(1, palette);
@@ -586,8 +585,7 @@ TEST_F(GlGpuTest, EveryTextureFormatOfTheLoadersDrawsItsTexels) {
             }
             s.gpu.UnlockSurface({t, 0, 0});
             s.gpu.SetTexture(0, t);
-            s.gpu.SetSamplerState(0, GpuSamplerState::MinFilter, GpuFilterPoint);
-            s.gpu.SetSamplerState(0, GpuSamplerState::MagFilter, GpuFilterPoint);
+            s.PointClamped(0);
             s.Quad(0, 0, 32, 32, 0, 0xFFFFFFFFu);
             s.gpu.SetTexture(0, 0);
             const int32_t at[4][2] = {{8, 8}, {24, 8}, {8, 24}, {24, 24}};
