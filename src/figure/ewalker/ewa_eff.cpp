@@ -75,6 +75,26 @@ f32 LineDistance(const KZS_VECTOR& eye, const KZS_VECTOR& sight, const KZS_VECTO
     return kzLineDistance(&line, &foot, &c);
 }
 
+// Whether the segment from a to b crosses one of the six faces of the box centre +- half.
+bool SegmentCrossesBox(const KZS_VECTOR& a, const KZS_VECTOR& b, const KZS_VECTOR& centre,
+                       const KZS_VECTOR& half) {
+    const f32 pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z}, c[3] = {centre.x, centre.y, centre.z};
+    const f32 h[3] = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
+    for (s32 axis = 0; axis < 3; axis++) {
+        const f32 d = pb[axis] - pa[axis];
+        if (d == 0.0f) continue; // parallel to both faces of this axis
+        for (const f32 side : {-1.0f, 1.0f}) {
+            const f32 t = (c[axis] + side * h[axis] - pa[axis]) / d;
+            if (t < 0.0f || t > 1.0f) continue;
+            bool inside = true;
+            for (s32 k = 0; k < 3 && inside; k++)
+                if (k != axis) inside = std::fabs(pa[k] + t * (pb[k] - pa[k]) - c[k]) <= h[k];
+            if (inside) return true;
+        }
+    }
+    return false;
+}
+
 bool PlayerTarget(const Task* t) {
     return t && t->data1 && t->data1->colli && ColliGetKind(t) == 0;
 }
@@ -193,7 +213,8 @@ f32 BestInList(WalkerWork* ww, s32 which, Task** best) {
         if (t->data1->kind == 23) {
             f32 r = plv::Len(t->data1->scale);
             if (r < 60.0f) r = 60.0f;
-            if (line > r) return false;
+            if (line > r || !SegmentCrossesBox(eye, plv::Add(eye, sight), t->data1->pos, t->data1->scale))
+                return false;
         } else {
             const KZS_ANGLE yaw = YawDiff(d, sight);
             const bool ok = s <= 2500.0f ? (yaw <= 0x2000 && line <= 30.0f) : (yaw <= 0xAAA && line <= 60.0f);

@@ -1,7 +1,8 @@
 // Walker lock-on and homing lasers in the stage frame loop: which targets the laser sight marks
-// (the near and far cones of enemies, the other walker between 50 and 500 units), at most 32 marks
-// and the sight lasting 360 frames of holding after a shot; the lasers' speed in one-player play,
-// two-player play and against the computer walker; a blast growing from 2 to 50 by 3; the bonus of
+// (the near and far cones of enemies, the other walker between 50 and 500 units, a box in the
+// sight shielding what is behind it), at most 32 marks and the sight lasting 360 frames of
+// holding after a shot; the lasers' speed in one-player play, two-player play and against the
+// computer walker; a blast growing from 2 to 50 by 3; the bonus of
 // a single counted defeat paid once 61 frames have been counted after the chain emptied; and the
 // two-player respawn filling the gauge for the variant.
 #include <gtest/gtest.h>
@@ -83,6 +84,32 @@ TEST_F(WalkerLock, ConesOfEnemiesAndOfTheOtherWalker) {
         od->timer = 600;                // no hurt on the way
         Frame();
         EXPECT_EQ(MarksInOneFrame(PlayerTaskTbl[1], &other->lockedBy), c.marked);
+    }
+}
+
+// A box target (kind 23) is never marked, but one that the sight's segment crosses and that is
+// nearer than an enemy takes the scan, so the enemy behind it is not marked; a box beside the
+// sight line (within the reach of its size yet not crossed) leaves the enemy to the scan.
+TEST_F(WalkerLock, ABoxInTheSightShieldsWhatIsBehind) {
+    Play();
+    Task* enemy = FakeEnemyCreate(FromEye(200.0f, 3.0f));
+    Task* box = FakeEnemyCreate(FromEye(100.0f, 180.0f));
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_NE(box, nullptr);
+    box->data1->kind = 23;
+    box->data1->scale = {10.0f, 10.0f, 10.0f};
+    struct Case {
+        f32 r, degrees; // the box's place
+        bool enemyMarked;
+    };
+    const Case cases[] = {{100, 0, false}, {100, 22, true}, {100, 180, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "box " << c.r << " at " << c.degrees);
+        box->data1->pos = FromEye(c.r, c.degrees);
+        Frame();
+        EXPECT_EQ(MarksInOneFrame(enemy, reinterpret_cast<Task* const*>(&EnemyWorkOf(enemy)->lockOn)),
+                  c.enemyMarked);
+        EXPECT_EQ(EnemyWorkOf(box)->lockOn, nullptr);
     }
 }
 
