@@ -70,7 +70,9 @@ class DesktopInput : public ScriptedInput {
 
     bool PadSlotSetMotors(int user, uint16_t left, uint16_t right) override {
         bool ok = ScriptedInput::PadSlotSetMotors(user, left, right);
-        if (user >= 0 && user < 4 && pads_[user]) SDL_GameControllerRumble(pads_[user], left, right, 1000);
+        // The pads' motors run until they are set again (the game stops them itself), so the
+        // rumble is asked for as long as the desktop allows, not for a second only.
+        if (user >= 0 && user < 4 && pads_[user]) SDL_GameControllerRumble(pads_[user], left, right, 0xFFFF);
         return ok;
     }
 
