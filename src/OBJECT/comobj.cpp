@@ -435,6 +435,10 @@ const ColliShape kHoldableAttackShape = {
     0, COLLI_FORM_SPHERE, 0x70, 0xD2, 0x448400, {0.0f, 4.5f, 0.0f}, 5.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 } // namespace
 
+const ColliShape* ComObjHoldableShapes(u8 flags) {
+    return kHoldableShapes[(flags & COMOBJ_SECOND_SHAPES) ? 1 : 0];
+}
+
 s32 ComObjHoldableSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model, u32 value, u8 flags) {
     if (!task || !task->data1) return 0;
     if ((flags & COMOBJ_CULL) && ComObjCull(task)) return 0;
@@ -446,7 +450,7 @@ s32 ComObjHoldableSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* m
     task->exec = HoldableExec;
     task->dest = HoldableFree;
     if (task->work64) task->work64->word[12] = value;
-    ColliAttach(task, kHoldableShapes[(flags & COMOBJ_SECOND_SHAPES) ? 1 : 0], 2, 9);
+    ColliAttach(task, ComObjHoldableShapes(flags), HOLDABLE_SHAPE_COUNT, HOLDABLE_COLLI_KIND);
     if (ComObjPhys* p = ComObjPhysAttach(task)) {
         p->floorBounce = (flags & COMOBJ_HIGH_BOUNCE) ? 0.6f : 0.3f;
         p->physFlags |= COMOBJ_MAY_REST;

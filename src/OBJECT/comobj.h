@@ -133,6 +133,9 @@ void ComObjMeshDrawYaw(Task* task);
 void ComObjSlotsClear(Task* task);
 
 s32 ComObjHoldableSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model, u32 value, u8 flags);
+// The two upright cylinders of a liftable object (collision kind 9) that the set-up flags choose.
+const ColliShape* ComObjHoldableShapes(u8 flags);
+enum : s32 { HOLDABLE_SHAPE_COUNT = 2, HOLDABLE_COLLI_KIND = 9 };
 void HoldableExec(Task* task);
 void HoldableDraw(Task* task);
 void HoldableFree(Task* task);

@@ -374,8 +374,8 @@ TEST_F(Drumlow, CarriesThrowsAndSetsDown) {
         d->ang[1] = 0;
         Task* obj2 = CarryObjectCreate(10, {d->pos.x + 10.0f, d->pos.y, d->pos.z});
         ASSERT_NE(obj2, nullptr);
-        dw->head.contact = obj2;
-        d->colli->flags |= COLLI_HIT | COLLI_SIDE;
+        Frame(); // the collision pass: the body touches the object's side
+        ASSERT_EQ(d->colli->flags & (COLLI_HIT | COLLI_SIDE), COLLI_HIT | COLLI_SIDE);
         d->action = 19;
         dw->head.motion.frame = l.frame;
         EXPECT_EQ(l.step(d, &dw->head, PlayerTaskTbl[0]->work64), l.grips ? 1 : 0);

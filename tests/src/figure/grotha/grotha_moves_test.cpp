@@ -128,8 +128,8 @@ TEST_F(Grotha, PicksUpObjectsAndTossesThem) {
         d->ang[1] = 0;
         Task* obj = CarryObjectCreate(c.kind, {d->pos.x + 5.0f, d->pos.y, d->pos.z});
         ASSERT_NE(obj, nullptr);
-        pw->contact = obj;
-        d->colli->flags |= COLLI_HIT | COLLI_SIDE;
+        Frame(); // the collision pass: the body touches the object's side
+        ASSERT_EQ(d->colli->flags & (COLLI_HIT | COLLI_SIDE), COLLI_HIT | COLLI_SIDE);
         d->action = c.action;
         pw->motion.cur = c.motion;
         pw->motion.frame = c.frame;

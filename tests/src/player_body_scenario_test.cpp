@@ -1,0 +1,103 @@
+// The players' bodies in the real frame loop: the hero, started on the synthetic stage and walked
+// with the stick, stops at the face of a solid box placed from the SET file ("CCUBE"), and takes a
+// liftable it walks into as its contact object, nudging it ahead by its inner cylinder.
+#include <gtest/gtest.h>
+
+#include "platform/input.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/task.h"
+#include "tests/support/carry_object.h"
+#include "tests/support/player_file_writer.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+constexpr f32 kGround = -20.0f; // the synthetic stage's floor
+constexpr f32 kBodyRadius = 4.0f;
+
+s32 YawZero(s32) {
+    return 0; // the stick's +x is the world's +x
+}
+
+class PlayerBodyScenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        pads.input.SetPadConnected(0, true);
+        res.Put("TARVOMTN.PRS", PlayerMotionFileForTable(TarvoMotionTable, TARVO_MOTION_COUNT));
+        // A box of half sizes 10 standing on the floor, its -x face at x = 50.
+        stage.setObjects = {{StageFixtureObjectType("CCUBE"), {0, 0, 0}, {60.0f, kGround + 10.0f, 0.0f}, {0, 0, 0}}};
+        savedYaw = PadCameraYaw;
+        PadCameraYaw = YawZero;
+    }
+    void TearDown() override {
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 0);
+        PadCameraYaw = savedYaw;
+        StageSessionTest::TearDown();
+    }
+    void Play() {
+        ASSERT_TRUE(StartAndPlay(12, 0)); // the hero starts at the origin
+        d = PlayerData1Tbl[0];
+        ASSERT_GE(Until(30, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+        ASSERT_FLOAT_EQ(d->pos.x, 0.0f);
+    }
+    void Walk(int x) { pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, x); }
+
+    s32 (*savedYaw)(s32) = nullptr;
+    TaskData1* d = nullptr;
+};
+
+// The body meets the box's -x face: it is set back to a body radius (less 0.001) in front of it
+// and stays there while the stick still pushes, with a side contact pointing out of the box.
+TEST_F(PlayerBodyScenario, StopsAtTheFaceOfASolidBox) {
+    Play();
+    Task* cube = TaskFindByName("CCUBE");
+    ASSERT_NE(cube, nullptr);
+    Walk(32767);
+    ASSERT_GE(Until(150, [&] { return (d->colli->flags & COLLI_SIDE) != 0; }), 0);
+    const f32 stop = 50.0f - kBodyRadius + 0.001f;
+    EXPECT_NEAR(d->pos.x, stop, 1e-3f);
+    EXPECT_EQ(d->colli->flags & (COLLI_HIT | COLLI_PUSHED), COLLI_HIT | COLLI_PUSHED);
+    EXPECT_FLOAT_EQ(d->colli->contactDir.x, -1.0f);
+    EXPECT_FLOAT_EQ(d->colli->contactDir.z, 0.0f);
+    ColliHitCursorReset();
+    EXPECT_EQ(ColliHitByObjectTask(PlayerTaskTbl[0]), cube);
+    for (int i = 0; i < 20; i++) {
+        Frame();
+        EXPECT_LE(d->pos.x, stop + 1e-3f) << i;
+    }
+}
+
+// The liftable's outer cylinder (radius 10) touches the body at 14 between centres: the next
+// exec finds it in front and makes it the contact. The inner cylinder (radius 2.5) is pushed by
+// the body, so the object moves ahead of the walking hero; the hero is never pushed back by it.
+TEST_F(PlayerBodyScenario, TakesAWalkedIntoLiftableAsItsContactAndNudgesIt) {
+    Play();
+    PlayerWork* pw = PlayerWorkTbl[0];
+    Task* obj = CarryObjectCreate(10, {-30.0f, kGround, 0.0f});
+    ASSERT_NE(obj, nullptr);
+    Walk(-32767);
+    ASSERT_GE(Until(150, [&] { return (d->colli->flags & COLLI_SIDE) != 0; }), 0);
+    EXPECT_LT(d->pos.x, -30.0f + 14.0f);
+    EXPECT_GT(d->pos.x, -30.0f + 14.0f - 1.0f);
+    EXPECT_TRUE(obj->data1->colli->flags & COLLI_SIDE);
+    ASSERT_GE(d->colli->hitCount, 1);
+    EXPECT_EQ(d->colli->hits[0].other, obj);
+    EXPECT_EQ(d->colli->hits[0].otherShape, 0);
+    EXPECT_EQ(pw->contact, nullptr); // read in the next exec
+    Frame();
+    EXPECT_EQ(pw->contact, obj);
+    EXPECT_EQ(obj->data1->pos.x, -30.0f);
+    // Within 6.5 of the inner cylinder the body pushes the object ahead, by 0.45 of the overlap.
+    ASSERT_GE(Until(60, [&] { return obj->data1->pos.x < -30.0f; }), 0);
+    EXPECT_TRUE(obj->data1->colli->flags & COLLI_PUSHED);
+    EXPECT_FALSE(d->colli->flags & COLLI_PUSHED);
+    EXPECT_LT(obj->data1->pos.x - d->pos.x, 0.0f);
+    EXPECT_GT(obj->data1->pos.x - d->pos.x, -6.5f);
+}
+
+} // namespace
