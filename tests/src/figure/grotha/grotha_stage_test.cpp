@@ -1,10 +1,12 @@
 // The treasure hunter and what a stage and its objects give it: the dig offers by floor and
-// upgrade, the stage's item, dig and particle routines called by a dig, the glide areas that turn
-// a glider back, requests whose argument names a motion entry, the climb from a falling jump, and
-// the two-player moves' strengths by variant.
+// upgrade, the stage's item, dig, particle and hit routines, the glide areas that turn a glider
+// back, requests whose argument names a motion entry, the climb from a falling jump, the throw at
+// the nearest target, the battle stage's knock-back, the two-player moves' strengths by variant,
+// Oressa as the second player's alternate, and the sunglasses outliving their wearer.
 #include "tests/src/figure/grotha/grotha_fixture.h"
 
 #include "src/player_local.h"
+#include "tests/support/colli_inject.h"
 #include "src/player_request.h"
 
 namespace {
@@ -41,6 +43,16 @@ void RecordDigB(const KZS_VECTOR* p) {
 }
 void RecordParticle(const KZS_VECTOR*, const KZS_VECTOR*, f32) {
     Calls.particles++;
+}
+struct HitCall {
+    KZS_VECTOR point;
+    f32 a;
+    s32 b;
+    f32 c;
+};
+std::vector<HitCall> HitCalls;
+void RecordHit(const KZS_VECTOR* point, f32 a, s32 b, f32 c) {
+    HitCalls.push_back({*point, a, b, c});
 }
 
 // The wall stage with its floor diggable (surface flag 0x20); the wall's top is hard ground.
@@ -419,6 +431,111 @@ TEST_F(Grotha, SunglassesEndWithTheirWearerGone) {
     ASSERT_GE(Until(60, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
     GrothaSunglassesStart(d, gw);
     ASSERT_GE(Until(60, [] { return (SunglassesMask & 1) != 0; }), 0);
+}
+
+// On the battle stage a player hit by the other is knocked back (action 6, motion 23, local speed
+// -3 back and 2.8 up) and the stage's hit routine gets the first fist's place, 11, 4 and 8; not
+// when the other is hurt (15), out (57) or itself hit this frame, and never on another stage.
+TEST_F(GrothaPair, BattleKnockBackOnlyOnTheBattleStage) {
+    Both();
+    const s16 stage = StageNumber;
+    StageHitHook = RecordHit;
+    TaskData1* d = PlayerData1Tbl[0];
+    TaskData1* other = PlayerData1Tbl[1];
+    GrothaWork* gw = GrothaWorkOf(0);
+    struct Case {
+        const char* name;
+        s16 stage;
+        u8 otherAction;
+        u16 otherStatus;
+        bool knocked;
+    };
+    const Case cases[] = {
+        {"battle stage", 33, 0, 0, true},          {"other stage", 12, 0, 0, false},
+        {"other hurt", 33, PLACT_HURT, 0, false},  {"other out", 33, PLACT_KNOCKED_OUT, 0, false},
+        {"other hit", 33, 0, PLST_HIT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HitCalls.clear();
+        StageNumber = c.stage;
+        d->action = PLACT_FREE_AIR;
+        gw->head.motion.request = 65;
+        gw->head.nodePos[0] = {1.0f, 2.0f, 3.0f};
+        other->action = c.otherAction;
+        other->status = (u16)((other->status & ~PLST_HIT) | c.otherStatus);
+        d->colli->hitCount = 0;
+        ASSERT_EQ(ColliInjectHit(PlayerTaskTbl[0], 0, PlayerTaskTbl[1], 0), 1);
+        EXPECT_EQ(GrothaBattleHitCheck(d, PlayerTaskTbl[0]->work64, gw), c.knocked ? 1 : 0);
+        EXPECT_EQ(gw->head.motion.request, c.knocked ? 23 : 65);
+        ASSERT_EQ(HitCalls.size(), c.knocked ? 1u : 0u);
+        if (c.knocked) {
+            EXPECT_NEAR(gw->head.spd.x, -3.0f, 1e-5f);
+            EXPECT_NEAR(gw->head.spd.y, 2.8f, 1e-5f);
+            EXPECT_FLOAT_EQ(HitCalls[0].point.y, 2.0f);
+            EXPECT_FLOAT_EQ(HitCalls[0].a, 11.0f);
+            EXPECT_EQ(HitCalls[0].b, 4);
+            EXPECT_FLOAT_EQ(HitCalls[0].c, 8.0f);
+        }
+    }
+    StageNumber = stage;
+    d->colli->hitCount = 0;
+    other->action = 0;
+    other->status &= (u16)~PLST_HIT;
+    PlayerSetStand(d, &gw->head);
+    StageHitHook = nullptr;
+}
+
+// A held object thrown in motion 49 flies at the nearest target of the player's near list (kind 2
+// or 3): along the player's facing, rising toward the target, at speed 3; with no target in the
+// list it stays in the hands.
+TEST_F(Grotha, ThrowsAtTheNearestTarget) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    GrothaWork* gw = GrothaWorkOf(0);
+    PlayerWork* pw = &gw->head;
+    ASSERT_GE(Until(60, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    d->ang[1] = 0;
+    Task* obj = CarryObjectCreate(10, {d->pos.x + 5.0f, d->pos.y, d->pos.z});
+    ASSERT_NE(obj, nullptr);
+    auto hold = [&] {
+        pw->held = obj;
+        obj->data1->status |= 0x8000;
+        d->status |= PLST_HOLDING;
+        d->action = 20;
+        pw->motion.cur = 49;
+        pw->motion.frame = 3.0f;
+        PlayerMove(obj->work64)->velocity = {0.0f, 0.0f, 0.0f};
+    };
+    // No target near: nothing happens.
+    Frame();
+    ASSERT_EQ(NearTargetCount[0], 0);
+    hold();
+    GrothaThrow(d, gw);
+    EXPECT_EQ(pw->held, obj);
+    EXPECT_TRUE(d->status & PLST_HOLDING);
+    // Two targets, the nearer 40 ahead and 30 up, the other farther and aside.
+    Task* far = ColliTestTarget(2, {d->pos.x + 50.0f, d->pos.y + 5.0f, d->pos.z + 45.0f}, 3.0f);
+    Task* near = ColliTestTarget(3, {d->pos.x + 40.0f, d->pos.y + 30.0f, d->pos.z}, 3.0f);
+    ASSERT_TRUE(far && near);
+    d->status &= (u16)~PLST_HOLDING;
+    pw->held = nullptr;
+    PlayerSetStand(d, pw);
+    Frame();
+    ASSERT_EQ(NearTargetCount[0], 2);
+    hold();
+    GrothaThrow(d, gw);
+    EXPECT_EQ(pw->held, nullptr);
+    EXPECT_FALSE(d->status & PLST_HOLDING);
+    EXPECT_FALSE(obj->data1->status & 0x8000);
+    const KZS_VECTOR& v = PlayerMove(obj->work64)->velocity;
+    EXPECT_NEAR(v.x, 2.4f, 1e-4f); // 3 along (40, 30) / 50
+    EXPECT_NEAR(v.y, 1.8f, 1e-4f);
+    EXPECT_NEAR(v.z, 0.0f, 1e-4f);
+    TaskRelease(far);
+    TaskRelease(near);
+    TaskRelease(obj);
+    PlayerSetStand(d, pw);
 }
 
 } // namespace
