@@ -57,10 +57,11 @@ TEST_F(DesktopProgramTest, AMissingOpenGlPieceLogsOneLineAndTheRunFallsBack) {
         const char* line;
         bool onlyLine; // no other video line but the screenshot's
     } cases[] = {
-        {"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json",
-         "[video] no EGL display without a window; no OpenGL device\n", true},
         {"MESA_EXTENSION_OVERRIDE", "-GL_EXT_texture_compression_s3tc",
          "[video] no compressed-texture extension; compressed textures are decoded on upload\n", false},
+        // Last: an EGL without the vendor library list (not the dispatching one) ignores it.
+        {"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json",
+         "[video] no EGL display without a window; no OpenGL device\n", true},
     };
     for (const auto& c : cases) {
         const std::string shot = logs / (std::string(c.variable) + ".png");
@@ -80,6 +81,9 @@ TEST_F(DesktopProgramTest, AMissingOpenGlPieceLogsOneLineAndTheRunFallsBack) {
             GTEST_SKIP() << "the program draws without OpenGL in this build";
         }
         const size_t at = log.find(c.line);
+        if (at == std::string::npos && c.onlyLine && log.find("no OpenGL device") == std::string::npos) {
+            GTEST_SKIP() << "this EGL does not take " << c.variable;
+        }
         ASSERT_NE(at, std::string::npos) << c.variable << "\n" << log;
         EXPECT_EQ(log.find(c.line, at + 1), std::string::npos) << c.variable << "\n" << log;
         size_t videoLines = 0;
