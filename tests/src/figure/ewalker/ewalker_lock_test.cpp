@@ -85,6 +85,17 @@ TEST_F(WalkerLock, ConesOfEnemiesAndOfTheOtherWalker) {
         Frame();
         EXPECT_EQ(MarksInOneFrame(PlayerTaskTbl[1], &other->lockedBy), c.marked);
     }
+    // A walker holds one mark however long the sight stays on it.
+    const KZS_VECTOR p = FromEye(100.0f, 3.0f);
+    od->pos = {p.x, d->pos.y, p.z};
+    Frame();
+    ww->shotCooldown = 120;
+    ww->sightTime = 360;
+    ww->lockDelay = 0;
+    Sight(20);
+    EXPECT_EQ(ww->lockCount, 1);
+    EXPECT_NE(other->lockedBy, nullptr);
+    Hold(plat::PAD_SLOT_B, false);
 }
 
 // A box target (kind 23) is never marked, but one that the sight's segment crosses and that is
@@ -236,6 +247,33 @@ TEST_F(WalkerLock, BlastGrowsAndASingleKillPaysOneHundred) {
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(reinterpret_cast<const s16*>(popup->work16)[1], 100);
     EXPECT_EQ(MusicStatePtr->voice[VoiceLastChannel].clip, 1650);
+}
+
+// A hurt walker keeps the lasers already flying: they reach their targets; the marks not yet
+// launched end with the bonus.
+TEST_F(WalkerLock, HurtKeepsTheLasersAlreadyFlying) {
+    Play();
+    ww->head.upgrades = 0x400000;
+    const int defeats = FakeEnemyDefeats();
+    Task* enemies[3];
+    for (int i = 0; i < 3; i++) {
+        enemies[i] = FakeEnemyCreate(FromEye(150.0f + 50.0f * i, i % 2 ? 6.0f : -6.0f));
+        ASSERT_NE(enemies[i], nullptr);
+    }
+    Frame();
+    Sight(18); // three marks
+    ASSERT_EQ(ww->lockCount, 3);
+    Hold(plat::PAD_SLOT_B, false);
+    ASSERT_GE(Until(20, [&] { return Children(HomingLaserStep) == 1; }), 0);
+    d->action = 15; // hurt with one laser out
+    d->timer = 120;
+    Frame();
+    EXPECT_EQ(TaskFindByName("WalkerTimeSubtractingTask"), nullptr);
+    EXPECT_EQ(Children(HomingLaserStep), 1);
+    ASSERT_GE(Until(120, [&] { return ww->laserCount == 0; }), 0);
+    EXPECT_EQ(FakeEnemyDefeats() - defeats, 1);
+    Until(70, [] { return false; });
+    EXPECT_EQ(TaskFindByName("DispTechniqueScore"), nullptr);
 }
 
 // The player core's two-player respawn fills a walker's gauge for its variant: 12 with armour.

@@ -1,5 +1,6 @@
-// Walker hover, indicators and gauge in the stage frame loop: the hover's lift of 0.85 x gravity
-// while jump is held and the climb of 120 units on stages 43 and 53 only; the villain walker's
+// Walker hover, requests, indicators and gauge in the stage frame loop: the hover's lift of
+// 0.85 x gravity while jump is held and the climb of 120 units on stages 43 and 53 only; request
+// 36 taken by the exec while drowned or knocked out; the villain walker's
 // cannon indicator unfolding by the shared cannon motion, and staying folded when that motion is
 // missing; the life gauge drawn for a human walker and not for the computer walker, its bars
 // placed by play and window shape.
@@ -61,6 +62,22 @@ TEST_F(Walker, HoverLiftAndClimbByStage) {
         ASSERT_GE(Until(400, [&] { return d->action == 0 && (d->status & PLST_GROUND); }), 0);
     }
     StageNumber = stageWas;
+}
+
+// In the drowning and knocked-out actions the exec itself takes request 36: the gauge full again
+// and the walker standing.
+TEST_F(Walker, RequestThirtySixWhileDrownedOrKnockedOut) {
+    Play();
+    for (const u8 action : {55, 57}) {
+        d->action = action;
+        ww->head.life = 2.0f;
+        ww->head.status |= PLWS_INVINCIBLE;
+        PlayerRequest(0, PLREQ_STOP, 0);
+        Frame();
+        EXPECT_EQ(d->action, 0) << (int)action;
+        EXPECT_FLOAT_EQ(ww->head.life, 10.0f) << (int)action;
+        EXPECT_EQ(ww->head.status & PLWS_INVINCIBLE, 0) << (int)action;
+    }
 }
 
 // The third level readied in two-player play: the villain walker's cannon unfolds 0.1 a frame.
