@@ -87,6 +87,13 @@ class GrothaPair : public Grotha {
     }
 };
 
+// Whether the action window holds offer n after the last frame.
+inline bool Offered(const PlayerWork* pw, int n) {
+    for (int i = 0; i < pw->offerCount && i < 8; i++)
+        if (pw->offer[i] == n) return true;
+    return false;
+}
+
 inline s32 YawZero(s32) {
     return 0;
 }

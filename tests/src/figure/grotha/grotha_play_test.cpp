@@ -8,18 +8,6 @@
 
 namespace {
 
-// The offers the action window holds after the last frame.
-std::vector<int> Offers(const PlayerWork* pw) {
-    std::vector<int> v;
-    for (int i = 0; i < pw->offerCount && i < 8; i++)
-        v.push_back(pw->offer[i]);
-    return v;
-}
-bool Offered(const PlayerWork* pw, int n) {
-    const std::vector<int> v = Offers(pw);
-    return std::find(v.begin(), v.end(), n) != v.end();
-}
-
 // The wall stage with a corridor 30 wide along z at x -250 to -150 between two walls that cannot
 // be clung to.
 class GrothaCorridor : public GrothaWallScenario {

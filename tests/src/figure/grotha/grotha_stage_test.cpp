@@ -11,17 +11,6 @@
 
 namespace {
 
-std::vector<int> Offers(const PlayerWork* pw) {
-    std::vector<int> v;
-    for (int i = 0; i < pw->offerCount && i < 8; i++)
-        v.push_back(pw->offer[i]);
-    return v;
-}
-bool Offered(const PlayerWork* pw, int n) {
-    const std::vector<int> v = Offers(pw);
-    return std::find(v.begin(), v.end(), n) != v.end();
-}
-
 // What the recording stage routines received.
 struct StageCalls {
     std::vector<std::pair<int, int>> items; // player, item code
