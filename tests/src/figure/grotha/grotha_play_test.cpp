@@ -154,16 +154,25 @@ TEST_F(GrothaWallScenario, ThirdDashBlowLastsAtMost40Frames) {
     }
 }
 
+// The pool stage in play, with the water sounds a stage's sound bank installs, the hunter standing.
+class GrothaPoolPlay : public GrothaPoolScenario {
+  protected:
+    void Start() {
+        ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+        ASSERT_NE(SeTable, nullptr);
+        SeTable->tables[7] = &SeTable7;
+        TaskData1* d = PlayerData1Tbl[0];
+        ASSERT_GE(Until(30, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    }
+};
+
 // Dived into water from the air, the hunter floats where the water is deeper than 7 and stands
 // on the bed of the shallow pool with the landing of the dive; swimming from deep into shallow
 // water ends in a run with the leaving splash.
-TEST_F(GrothaPoolScenario, DiveAndSwimNeedWaterDeeperThanSeven) {
-    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+TEST_F(GrothaPoolPlay, DiveAndSwimNeedWaterDeeperThanSeven) {
+    ASSERT_NO_FATAL_FAILURE(Start());
     TaskData1* d = PlayerData1Tbl[0];
     PlayerWork* pw = PlayerWorkTbl[0];
-    ASSERT_NE(SeTable, nullptr);
-    SeTable->tables[7] = &SeTable7; // the water sounds, as a stage's sound bank installs them
-    ASSERT_GE(Until(30, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
     struct Case {
         f32 x;
         bool deep;
@@ -213,13 +222,10 @@ TEST_F(GrothaPoolScenario, DiveAndSwimNeedWaterDeeperThanSeven) {
 
 // The underwater sound of swimming and of the dive under water follows the head node, not the
 // position: with the head above the surface it stops, with the head under it plays.
-TEST_F(GrothaPoolScenario, SwimSoundsFollowTheHead) {
-    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+TEST_F(GrothaPoolPlay, SwimSoundsFollowTheHead) {
+    ASSERT_NO_FATAL_FAILURE(Start());
     TaskData1* d = PlayerData1Tbl[0];
     PlayerWork* pw = PlayerWorkTbl[0];
-    ASSERT_NE(SeTable, nullptr);
-    SeTable->tables[7] = &SeTable7; // the water sounds, as a stage's sound bank installs them
-    ASSERT_GE(Until(30, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
     d->pos = {-200.0f, 40.0f, 0.0f};
     ASSERT_GE(Until(120, [&] { return d->action == GRACT_FLOAT; }), 0);
     ASSERT_GE(Until(60, [&] { return pw->probe.upperHeight > d->pos.y; }), 0);
