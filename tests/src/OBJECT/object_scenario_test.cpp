@@ -96,6 +96,7 @@ class ObjectScenario : public ::testing::Test {
         Progress.currentStory = 0;
         DemoKind = 0;
         TwoPlayerMode = 0;
+        StageLoopState = 0; // a previous test may have ended in play
     }
     void TearDown() override {
         WaterHeightHook = nullptr;
