@@ -41,7 +41,15 @@ struct GlContext {
 // The context current on this thread (the device draws from the main thread only).
 static thread_local GlContext* t_current = nullptr;
 
+// The entry point treated as missing (test switch).
+static std::string g_refused;
+
+void GlContextRefuseFunction(const char* name) {
+    g_refused = name ? name : "";
+}
+
 static void* EglLoader(const char* name) {
+    if (!g_refused.empty() && g_refused == name) return nullptr;
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
@@ -180,6 +188,7 @@ bool GlContextHasExtension(GlContext*, const char*) {
 uint32_t GlContextResetStatus(GlContext*) {
     return 0;
 }
+void GlContextRefuseFunction(const char*) {}
 
 #endif
 

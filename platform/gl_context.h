@@ -19,4 +19,8 @@ bool GlContextHasExtension(GlContext* context, const char* name);
 // reset code). Always 0 for a context that cannot report resets.
 uint32_t GlContextResetStatus(GlContext* context);
 
+// Test switch: the OpenGL entry point of this name (null for none) is treated as missing by the
+// contexts made from now on, as a driver without it would leave it.
+void GlContextRefuseFunction(const char* name);
+
 } // namespace plat

@@ -4,8 +4,8 @@
 // back buffer captured into a texture; the recording device's coverage and this device's agree;
 // samplers' address modes and filtering; the palette lookup, colour scale, smoke and shadow
 // programs; every texture format the loaders make draws its texels (compressed ones uploaded or
-// decoded); a program that does not build logs once and skips its draws. Skipped with a message
-// on machines without EGL.
+// decoded); a program that does not build logs once and skips its draws, and a missing entry
+// point gives no device with one line. Skipped with a message on machines without EGL.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl_context.h"
 #include "platform/gl_gpu.h"
 #include "tests/platform/gl_test_device.h"
 #include "tests/support/raster.h"
@@ -622,6 +623,23 @@ TEST(GlGpuFaults, AProgramThatDoesNotBuildSkipsItsDrawsAndTheOthersDraw) {
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
     EXPECT_NE(log.find("error", at + line.size()), std::string::npos) << log;
+}
+
+// A driver without an entry point the device needs: one line naming it, and no device (the
+// program then draws headless).
+TEST(GlGpuFaults, AMissingEntryPointLogsOneLineAndGivesNoDevice) {
+    std::unique_ptr<GlGpu> probe(GlGpu::OpenOffscreen());
+    if (!probe) GTEST_SKIP() << "no OpenGL device offscreen (no EGL with Mesa, or a sanitizer build)";
+    probe.reset();
+    GlContextRefuseFunction("glGenSamplers");
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<GlGpu> gpu(GlGpu::OpenOffscreen());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    GlContextRefuseFunction(nullptr);
+    EXPECT_EQ(gpu, nullptr);
+    EXPECT_EQ(log, "[video] OpenGL entry point glGenSamplers is missing; no OpenGL device\n");
+    std::unique_ptr<GlGpu> again(GlGpu::OpenOffscreen());
+    EXPECT_NE(again, nullptr);
 }
 
 } // namespace
