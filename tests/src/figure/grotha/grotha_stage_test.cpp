@@ -1,6 +1,6 @@
 // The treasure hunter and what a stage and its objects give it: the dig offers by floor and
 // upgrade, the stage's item, dig, particle and hit routines, the glide areas that turn a glider
-// back, requests whose argument names a motion entry, the climb from a falling jump, the throw at
+// back and put a walker back inside, requests whose argument names a motion entry, the climb from a falling jump, the throw at
 // the nearest target, the battle stage's knock-back, the two-player moves' strengths by variant,
 // Oressa as the second player's alternate, and the sunglasses outliving their wearer.
 #include "tests/src/figure/grotha/grotha_fixture.h"
@@ -311,6 +311,25 @@ TEST_F(GrothaGlideArea, GlideLeavingTheAreaTurnsBack) {
     EXPECT_EQ(GrothaOutsideArea(d, gw), 1);
     areas[0].mask = 1u << PLBASE_HUNTER;
     EXPECT_EQ(GrothaOutsideArea(d, gw), 0);
+}
+
+// Walking out of the glide areas, the hunter is put back inside along the way it came, every
+// frame.
+TEST_F(GrothaGlideArea, WalkerIsPutBackIntoTheArea) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    GlideAreaList = areas;
+    d->pos = {-130.0f, 0.0f, 0.0f};
+    ASSERT_GE(Until(30, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    Stick(32767, 0);
+    f32 farthest = -1000.0f;
+    for (int i = 0; i < 60; i++) {
+        Frame();
+        ASSERT_LE(d->pos.x, -100.0f) << "frame " << i;
+        farthest = std::fmax(farthest, d->pos.x);
+    }
+    EXPECT_GT(farthest, -105.0f); // it did walk up to the edge
+    Stick(0, 0);
 }
 
 // The two-player moves are stronger from Vendra0: the earthquake holds its victim 300 frames
