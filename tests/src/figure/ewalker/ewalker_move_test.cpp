@@ -27,12 +27,7 @@ TEST_F(Walker, HoverLiftAndClimbByStage) {
         SCOPED_TRACE(stage);
         StageNumber = stage;
         ASSERT_GE(Until(200, [&] { return d->action == 0 && (d->status & PLST_GROUND); }), 0);
-        Hold(plat::PAD_SLOT_A, true);
-        Frame();
-        Hold(plat::PAD_SLOT_A, false);
-        Frame();
-        Hold(plat::PAD_SLOT_A, true);
-        Frame();
+        JumpAndHover();
         ASSERT_EQ(d->action, WALKER_ACT_HOVER);
         const f32 base = ww->hoverBaseY;
         f32 top = d->pos.y;

@@ -470,12 +470,7 @@ TEST_F(Walker, HoverOnStage43ClimbsThenHolds) {
     const s16 stageWas = StageNumber;
     StageNumber = 43;
     const f32 y0 = d->pos.y;
-    Hold(plat::PAD_SLOT_A, true);
-    Frame();
-    Hold(plat::PAD_SLOT_A, false);
-    Frame();
-    Hold(plat::PAD_SLOT_A, true);
-    Frame();
+    JumpAndHover();
     ASSERT_EQ(d->action, WALKER_ACT_HOVER);
     const f32 base = ww->hoverBaseY;
     EXPECT_GT(base, y0);

@@ -102,6 +102,15 @@ class Walker : public StageSessionTest {
         for (int f = 0; f < frames; f++)
             Frame();
     }
+    // Jump, then press jump again and keep it held (the hover, with the jet).
+    void JumpAndHover() {
+        Hold(plat::PAD_SLOT_A, true);
+        Frame();
+        Hold(plat::PAD_SLOT_A, false);
+        Frame();
+        Hold(plat::PAD_SLOT_A, true);
+        Frame();
+    }
     // The children of player 0's task run by exec.
     int Children(TaskRoutine exec) {
         int n = 0;
