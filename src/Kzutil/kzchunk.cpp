@@ -3,6 +3,7 @@
 
 #include "engine/shader_manager.h"
 #include "port/render_glue.h"
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -347,24 +348,17 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
         GameLogWarn("kzDrawChunkLists: cache chunks nest too deep");
         return;
     }
-    u32 room = ConvertRoomFrom(h) / 2; // 0: not in a registered image (trusted)
-    for (u32 i = 0;;) {
-        if (room && i >= room) {
-            GameLogWarn("kzDrawChunkLists: polygon list at %p runs past its image", (const void*)h);
-            return;
-        }
-        u16 header = h[i];
-        if (header == 0x00FF) return;
-        u32 type = header & 0xFF;
-        u32 flags = header >> 8;
+    KzPolyChunkWalk walk;
+    kzPolyChunkWalkBegin(&walk, h, kzPolyChunkRoom(h), "kzDrawChunkLists");
+    for (KzPolyChunk c; kzPolyChunkNext(&walk, &c) > 0;) {
+        const u32 header = h[c.index], type = c.type, flags = c.flags;
         if (type < 8) {
-            i += 1;
             if (type == 4) {
                 if (flags >= KZ_CHUNK_CACHE_SLOTS) {
                     GameLogWarn("kzDrawChunkLists: cache slot %u out of range", flags);
                     return;
                 }
-                KzChunkCache[flags] = &h[i];
+                KzChunkCache[flags] = &h[c.body];
                 KzChunkCacheOutstanding++;
                 return;
             }
@@ -384,9 +378,7 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
             continue;
         }
         if (type < 16) {
-            if (room && i + 1 >= room) return;
-            u16 word = h[i + 1];
-            i += 2;
+            const u16 word = h[c.body];
             if (w.positionsOnly) continue;
             s32 addrU = (flags & 0x20) ? 0 : (flags & 0x80) ? 2 : 1;
             s32 addrV = (flags & 0x10) ? 0 : (flags & 0x40) ? 2 : 1;
@@ -396,14 +388,8 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
                 BindEntry(word & 0x1FFF, (s32)w.collected, addrU, addrV, false);
             continue;
         }
-        if (room && i + 1 >= room) return;
-        u32 n = h[i + 1];
-        const u16* body = &h[i + 2];
-        if (room && i + 2 + n > room) {
-            GameLogWarn("kzDrawChunkLists: chunk of type %u runs past its image", type);
-            return;
-        }
-        i += 2 + n;
+        const u32 n = c.size;
+        const u16* body = &h[c.body];
         if (type < 64) {
             if (w.positionsOnly) continue;
             if (!(DrawCtrlFlags & DRAWCTRL_KEEP_BLEND)) {
@@ -412,9 +398,9 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
             }
             if ((type & 1) && n >= 2) {
                 u32 argb = body[0] | (u32)body[1] << 16;
-                f32 c[4] = {(f32)((argb >> 16) & 0xFF) / 255.0f, (f32)((argb >> 8) & 0xFF) / 255.0f,
-                            (f32)(argb & 0xFF) / 255.0f, (f32)(argb >> 24) / 255.0f};
-                kzMaterialColourSend(c);
+                f32 rgba[4] = {(f32)((argb >> 16) & 0xFF) / 255.0f, (f32)((argb >> 8) & 0xFF) / 255.0f,
+                               (f32)(argb & 0xFF) / 255.0f, (f32)(argb >> 24) / 255.0f};
+                kzMaterialColourSend(rgba);
             }
             continue;
         }

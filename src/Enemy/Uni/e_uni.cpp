@@ -10,6 +10,7 @@
 #include "src/Enemy/enemy_parts.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/enemy_weapon.h"
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -504,27 +505,12 @@ s32 EUniPuffScrollWrite(u16* poly, u32 words, s32 scroll) {
     static const s32 kOffsets[3] = {0x2f, 0x7, 0x97};
     if (!poly) return 0;
     s32 written = 0;
-    for (u32 i = 0; i < words;) {
-        const u16 header = poly[i];
-        if (header == 0x00FF) break;
-        const u32 type = header & 0xFF;
-        if (type < 8) {
-            i += 1;
-            continue;
-        }
-        if (type < 16) {
-            i += 2;
-            continue;
-        }
-        if (i + 1 >= words || i + 2 + poly[i + 1] > words) {
-            GameLogWarn("E UNI: puff ball strip list runs past its %u halfwords; scroll stopped",
-                        (unsigned)words);
-            break;
-        }
-        const u32 n = poly[i + 1];
-        u16* body = &poly[i + 2];
-        i += 2 + n;
-        if (type < 65 || type > 66 || n < 1) continue;
+    KzPolyChunkWalk walk;
+    kzPolyChunkWalkBegin(&walk, poly, words, "E UNI: puff ball strip list");
+    for (KzPolyChunk c; kzPolyChunkNext(&walk, &c) > 0;) {
+        const u32 n = c.size;
+        if (c.type < 65 || c.type > 66 || n < 1) continue;
+        u16* body = &poly[c.body];
         const u32 strips = body[0] & 0x3FFF, stride = 3u + (body[0] >> 14);
         u32 cursor = 1;
         for (u32 s = 0; s < strips && cursor < n; s++) {

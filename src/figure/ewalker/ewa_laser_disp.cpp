@@ -5,7 +5,7 @@
 #include "src/figure/ewalker/ewa_laser_disp.h"
 
 #include "src/Kzutil/kzchunk.h"
-#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -40,30 +40,12 @@ constexpr s32 kNodeMax = 256; // nodes of a blast model tree looked at, at most
 void MaterialAlphaSet(KZS_CHUNK_MODEL* cm, s32 alpha) {
     u16* h = cm ? static_cast<u16*>(cm->polygonChunks) : nullptr;
     if (!h) return;
-    const u32 room = ConvertRoomFrom(h) / 2; // 0: not in a loaded image (made by the program)
-    for (u32 i = 0; i < 0x100000u;) {
-        if (room && i >= room) return;
-        const u16 header = h[i];
-        if (header == 0x00FF) return;
-        const u32 type = header & 0xFF;
-        if (type < 8) {
-            i += 1;
-            continue;
-        }
-        if (type < 16) {
-            i += 2;
-            continue;
-        }
-        if (room && i + 2 > room) return;
-        const u32 n = h[i + 1];
-        if (room && i + 2 + n > room) {
-            GameLogWarn("LaserBlastDisplay: material chunk of type %u runs past its model", type);
-            return;
-        }
+    KzPolyChunkWalk walk;
+    kzPolyChunkWalkBegin(&walk, h, kzPolyChunkRoom(h), "LaserBlastDisplay");
+    for (KzPolyChunk c; kzPolyChunkNext(&walk, &c) > 0;) {
         // The colour is ARGB, low half first: alpha is the high byte of the second word.
-        if (type < 64 && (type & 1) && n >= 2 && (header & 0x3F00))
-            h[i + 3] = (u16)((h[i + 3] & 0x00FF) | (u32)alpha << 8);
-        i += 2 + n;
+        if (c.type >= 16 && c.type < 64 && (c.type & 1) && c.size >= 2 && (c.flags & 0x3F))
+            h[c.body + 1] = (u16)((h[c.body + 1] & 0x00FF) | (u32)alpha << 8);
     }
 }
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzchunk.h"
-#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -279,19 +279,11 @@ u16* MaterialWord(const KZS_OBJECT* node) {
     if (!h) return nullptr;
     // Inside a loaded file the walk stays within its image; a list built in memory is trusted
     // but not walked without end.
-    const u32 room = ConvertRoomFrom(h) / 2;
-    const u32 limit = room ? room : 0x10000u;
-    for (u32 i = 0; i < limit;) {
-        const u16 header = h[i];
-        const u32 type = header & 0xFF;
-        if (header == 0x00FF || type == 4 || type == 5) return nullptr;
-        if (type < 8) {
-            i += 1;
-            continue;
-        }
-        if (i + 1 >= limit) return nullptr;
-        if (type < 16) return &h[i + 1];
-        i += 2 + h[i + 1];
+    KzPolyChunkWalk walk;
+    kzPolyChunkWalkBegin(&walk, h, kzPolyChunkRoom(h), "GrothaWaterSkin");
+    for (KzPolyChunk c; kzPolyChunkNext(&walk, &c) > 0;) {
+        if (c.type == 4 || c.type == 5) return nullptr;
+        if (c.type >= 8 && c.type < 16) return &h[c.body];
     }
     return nullptr;
 }
