@@ -444,6 +444,15 @@ bool RenderDevice::PopRenderTarget(bool) {
     for (uint32_t i = 0; i < 4; ++i)
         gpu.SetRenderTarget(i, GpuSurfaceRef{savedTargets_[i][0], savedTargets_[i][1], savedTargets_[i][2]});
     gpu.SetDepthSurface(GpuSurfaceRef{savedTargets_[4][0], savedTargets_[4][1], savedTargets_[4][2]});
+    //! The target given back gets its whole viewport, as setting a render target does on the
+    //! device the game was made for: the screen's passes after a square-target pass rely on it.
+    //! Pushing keeps the viewport its caller set just before.
+    int32_t w = 0, h = 0;
+    GpuFormat format;
+    if (gpu.SurfaceSize(GpuSurfaceRef{savedTargets_[0][0], savedTargets_[0][1], savedTargets_[0][2]}, &w, &h,
+                        &format) &&
+        w > 0 && h > 0)
+        gpu.SetViewport(GpuViewport{0, 0, w, h, 0.0f, 1.0f});
     for (auto& t : currentTargets_)
         t = nullptr;
     pushed_ = false;

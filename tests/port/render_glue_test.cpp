@@ -1,5 +1,6 @@
 // Frame glue: the virtual screen mapped into 4:3, 16:9 and 1280 x 720 windows, blend, cull and
-// point-size translation, render targets, and a rendered frame saved as a PNG.
+// point-size translation, render targets (the window's whole viewport given back after one), and
+// a rendered frame saved as a PNG.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +114,23 @@ TEST_F(RenderGlueTest, RenderTargetsAreFixedAt512) {
     EXPECT_EQ(gpu.GetRenderTarget(0), gpu.BackBuffer());
     RenderTargetBegin(nullptr);
     EXPECT_EQ(RenderToTextureFlag, 0);
+    TextureDelete(t);
+}
+
+// A square-target pass sets its viewport before the target is pushed and keeps it while it
+// draws; giving the target back gives the window its whole viewport again.
+TEST_F(RenderGlueTest, EndingATargetGivesTheWindowItsWholeViewport) {
+    Start(1280, 720);
+    Texture* t = TextureCreate(128, 128, 2, 0);
+    ViewportSet(0, 0, 128, 128, 0, 1);
+    RenderTargetBegin(t);
+    EXPECT_EQ(gpu.viewport.width, 256);
+    EXPECT_EQ(gpu.viewport.height, 192);
+    RenderTargetEnd();
+    EXPECT_EQ(gpu.viewport.x, 0);
+    EXPECT_EQ(gpu.viewport.y, 0);
+    EXPECT_EQ(gpu.viewport.width, 1280);
+    EXPECT_EQ(gpu.viewport.height, 720);
     TextureDelete(t);
 }
 
