@@ -460,6 +460,26 @@ void DeformStep(TaskData1* d, GrothaWork* gw) {
     ModelDeformApply(gw->deform1);
 }
 
+// The number in the shared motion table of an entry of the player's table, -1 when missing.
+s32 SharedMotionNumber(const PlayerWork* pw, s32 entry) {
+    const PlayerMotionEntry* e = pw->motion.entries;
+    return e && entry >= 0 && entry < GrothaMotionCount(pw->charId) ? e[entry].motion : -1;
+}
+
+KZS_MOTION* SharedMotion(s32 number) {
+    return number >= 0 && number < PLAYER_MOTION_MAX ? PlayerMotionTbl[number].motion : nullptr;
+}
+
+// A face motion has two motions in the shared table: its pose and, next to it, its shapes. The
+// blend records pair the current face's with the target's, from the current frame to frame 0.
+void FaceBlendStart(GrothaWork* gw, s32 target) {
+    const s32 from = SharedMotionNumber(&gw->head, gw->faceMotion);
+    const s32 to = SharedMotionNumber(&gw->head, target);
+    for (s32 i = 0; i < 2; i++)
+        gw->faceBlend[i] = {SharedMotion(from < 0 ? -1 : from + i), SharedMotion(to < 0 ? -1 : to + i),
+                            gw->faceFrame, 0.0f};
+}
+
 // Step 11: the heroine's face motion; Vendra0's water skin frame.
 void FaceStep(GrothaWork* gw) {
     PlayerWork* pw = &gw->head;
@@ -483,13 +503,12 @@ void FaceStep(GrothaWork* gw) {
     if (gw->faceState != 3) return;
     if (target == gw->faceMotion) {
         gw->faceFrame += gw->faceMotion == 205 ? 0.3f : 0.05f;
-        const PlayerMotionEntry* e = pw->motion.entries;
-        const s32 id = e && gw->faceMotion < GrothaMotionCount(pw->charId) ? e[gw->faceMotion].motion : -1;
-        const KZS_MOTION* m = id >= 0 && id < PLAYER_MOTION_MAX ? PlayerMotionTbl[id].motion : nullptr;
+        const KZS_MOTION* m = SharedMotion(SharedMotionNumber(pw, gw->faceMotion));
         const f32 frames = m ? (f32)m->frameCount : 0.0f;
         if (frames > 0.0f && gw->faceFrame >= frames) gw->faceFrame -= frames;
         return;
     }
+    FaceBlendStart(gw, target);
     gw->faceMotion = target;
     gw->faceFrame = 0.0f;
     gw->faceState = 2;
