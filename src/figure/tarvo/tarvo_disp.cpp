@@ -23,6 +23,7 @@
 #include "src/player_action.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
+#include "src/playersub.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
@@ -280,7 +281,7 @@ void TarvoDisplay(Task* task) {
     PlayerWork* pw = &tw->head;
     if (Skip(d, pw)) return;
     FootStateBegin(pw);
-    StageLightSetForPlayer(pw->pl);
+    PlayerDrawLightSet(pw->pl);
     FootViewStore(d, pw, TarvoMotionCount(pw->charId));
     for (bool& s : SlotKept)
         s = false;

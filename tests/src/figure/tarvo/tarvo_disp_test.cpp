@@ -12,7 +12,11 @@
 #include "src/c_colli.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/particle_standins.h"
+#include "src/play_counters.h"
 #include "src/player_file.h"
+#include "src/playersub.h"
+#include "src/stagelight.h"
+#include "src/task_disp.h"
 #include "platform/input.h"
 #include "src/task.h"
 #include "tests/support/stage_session_fixture.h"
@@ -126,6 +130,26 @@ TEST_F(TarvoDisp, FrozenPlayerStaysEnlistedAndDoesNotMove) {
     Frame();
     EXPECT_NE(d->pos.y, at.y);
     EXPECT_EQ(tw->phaseA, phase + 1024);
+}
+
+// While a special-move pose shows on the screen being drawn the hero takes the pose light into
+// its light byte; on the other screen its own stage light stays.
+TEST_F(TarvoDisp, PoseLightOnThePosesScreen) {
+    ASSERT_TRUE(StartAndPlay(12, 0));
+    ASSERT_GE(Until(90, [] { return GameFrameCount >= 60; }), 0); // earlier poses end at once
+    PoseLightIndex = 5;
+    StageLightPlayer[0] = 3;
+    ASSERT_NE(PoseEffectManCreate(0, 0), nullptr);
+    Frame();
+    EXPECT_EQ(StageLightPlayer[0], 5);
+    StageLightPlayer[0] = 3;
+    ObjectLevelsHidden = 2; // the pose on the second screen only
+    Task* t = PlayerTaskTbl[0];
+    kzInitMatrixStack();
+    t->disp(t);
+    EXPECT_EQ(StageLightPlayer[0], 3);
+    ObjectLevelsHidden = 0;
+    PoseLightIndex = 0;
 }
 
 } // namespace
