@@ -135,6 +135,7 @@ TEST_F(DesktopProgramTest, SdlDummyDriversRunTheProgramHeadless) {
         << log;
     EXPECT_NE(log.find("main loop left after 3 frames"), std::string::npos) << log;
     EXPECT_NE(log.find("step instance_unlock"), std::string::npos) << log;
+    EXPECT_EQ(LogSteps(log), ProgramRunSteps()) << log;
 }
 
 } // namespace

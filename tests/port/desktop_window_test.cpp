@@ -119,6 +119,7 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     ASSERT_GE(steps.size(), 4u);
     EXPECT_EQ(steps[steps.size() - 4], "display_mode_free");
     EXPECT_EQ(steps.back(), "instance_unlock");
+    EXPECT_EQ(steps, ProgramRunSteps()) << ended; // the whole start-up and shutdown order
     server.Signal(SIGTERM);
     server.Wait(30000);
 }

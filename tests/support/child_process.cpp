@@ -91,3 +91,21 @@ std::vector<std::string> LogSteps(const std::string& log) {
     }
     return steps;
 }
+
+const std::vector<std::string>& ProgramRunSteps() {
+    static const std::vector<std::string> steps = {
+        "instance_lock",     "restart_flag 0",       "settings_load",
+        "language_map",      "window_create",        "store_init",
+        "metrics_init",      "fullscreen_flag",      "display_mode_create",
+        "debug_switch",      "render_device_create", "shader_manager_create",
+        "timer_restart",     "input_init",           "key_table",
+        "sound_init",        "movie_init",           "game_mode_init",
+        "data_module_load",  "startup_done",         "keep_awake",
+        "message_loop",      "game_shutdown",        "movie_shutdown",
+        "stream_shutdown",   "input_shutdown",       "metrics_clean",
+        "store_shutdown",    "leaderboard_free",     "shader_manager_free",
+        "display_mode_free", "power_normal",         "deferred_free_flush",
+        "instance_unlock",
+    };
+    return steps;
+}

@@ -29,3 +29,7 @@ bool WaitForText(const std::string& path, const std::string& text, int timeoutMs
 
 // The program's start-up and shutdown steps named in a log ("step <name>" trace lines), in order.
 std::vector<std::string> LogSteps(const std::string& log);
+
+// The steps of a whole run of the program in a fresh folder, from the start to a closed window
+// and the end of its shutdown (first copy, no restart), as LogSteps reads them.
+const std::vector<std::string>& ProgramRunSteps();
