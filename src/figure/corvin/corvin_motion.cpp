@@ -3,20 +3,14 @@
 #include <array>
 
 #include "src/figure/corvin/corvin.h"
+#include "src/figure/figure_common.h"
 
 namespace {
 
 constexpr s16 kBody = 208;
 
-struct Rows {
-    s16 first, last;
-    s16 mode;
-    s16 next; // -1: the entry itself
-    f32 blend, speed;
-};
-
 // clang-format off
-constexpr Rows kRows[] = {
+constexpr MotionRows kRows[] = {
     {0, 0, 3, -1, 0.0625f, 0.1f},     {1, 2, 3, -1, 0.25f, 0.1f},       {3, 3, 4, 0, 0.25f, 0.1f},
     {4, 5, 3, -1, 0.03125f, 0.1f},    {6, 6, 11, -1, 0.25f, 3.4f},      {7, 7, 11, -1, 0.25f, 1.4f},
     {8, 9, 11, -1, 0.25f, 1.0f},      {10, 10, 10, -1, 0.25f, 1.0f},    {11, 11, 11, -1, 0.25f, 0.4f},
@@ -63,9 +57,7 @@ constexpr s16 kMotionOf[][2] = {
 
 constexpr std::array<PlayerMotionEntry, CORVIN_MOTION_COUNT> Build() {
     std::array<PlayerMotionEntry, CORVIN_MOTION_COUNT> t{};
-    for (const Rows& r : kRows)
-        for (s16 e = r.first; e <= r.last; ++e)
-            t[e] = {e, kBody, r.mode, (u8)(r.next < 0 ? e : r.next), 0, r.blend, r.speed};
+    MotionRowsFill(t, kRows, kBody);
     for (const auto& m : kMotionOf)
         t[m[0]].motion = m[1];
     return t;

@@ -4,18 +4,12 @@
 #include <array>
 
 #include "src/figure/ewalker/ewalker.h"
+#include "src/figure/figure_common.h"
 
 namespace {
 
-struct Rows {
-    s16 first, last;
-    s16 mode;
-    s16 next; // -1: the entry itself
-    f32 blend, speed;
-};
-
 // Mode, next, blend and speed of the villain walker's entries 0-138.
-constexpr Rows kERows[] = {
+constexpr MotionRows kERows[] = {
     {0, 0, 3, -1, 0.0625f, 0.3f},     {1, 2, 3, -1, 0.25f, 0.1f},       {3, 3, 4, 0, 0.25f, 1.0f},
     {4, 5, 3, -1, 0.03125f, 0.1f},    {6, 6, 11, -1, 0.125f, 0.8f},     {7, 7, 11, -1, 0.25f, 1.4f},
     {8, 8, 11, -1, 0.125f, 0.5f},     {9, 9, 11, -1, 0.25f, 1.2f},      {10, 10, 11, -1, 0.125f, 0.2f},
@@ -78,9 +72,7 @@ constexpr PlayerMotionEntry Spare(s32 n, s16 model) {
 // The villain walker's table with the body model given (entries 129 and 130 keep theirs).
 template <size_t N> constexpr std::array<PlayerMotionEntry, N> BuildE(s16 body) {
     std::array<PlayerMotionEntry, N> t{};
-    for (const Rows& r : kERows)
-        for (s32 n = r.first; n <= r.last; n++)
-            t[n] = {(s16)n, body, r.mode, (u8)(r.next < 0 ? n : r.next), 0, r.blend, r.speed};
+    MotionRowsFill(t, kERows, body);
     // A negative motion: the whole range plays that one motion.
     for (const Remap& m : kEMotions)
         for (s32 n = m.first; n <= m.last; n++)

@@ -3,19 +3,13 @@
 // hero's columns for entries 0-202 with a few changes of their own.
 #include <array>
 
+#include "src/figure/figure_common.h"
 #include "src/figure/tarvo/tarvo.h"
 
 namespace {
 
-struct Rows {
-    s16 first, last;
-    s16 mode;
-    s16 next; // -1: the entry itself
-    f32 blend, speed;
-};
-
 // Mode, next, blend and speed of entries 0-202, shared by all four variants.
-constexpr Rows kHeroRows[] = {
+constexpr MotionRows kHeroRows[] = {
     {0, 0, 3, -1, 0.0625f, 0.1f},       {1, 2, 3, -1, 0.25f, 0.1f},        {3, 3, 4, 0, 0.25f, 1.0f},
     {4, 5, 3, -1, 0.03125f, 0.1f},      {6, 6, 11, -1, 0.25f, 3.4f},       {7, 7, 11, -1, 0.25f, 1.4f},
     {8, 8, 11, -1, 0.25f, 0.8f},        {9, 9, 11, -1, 0.25f, 0.6f},       {10, 10, 10, -1, 0.5f, 0.4f},
@@ -96,9 +90,7 @@ template <size_t N> constexpr std::array<PlayerMotionEntry, N> Build(Variant v) 
     std::array<PlayerMotionEntry, N> t{};
     const s16 body = v == HERO ? 0 : v == RIVAL ? 65 : v == LIRRA ? 395 : 418;
     const s16 rolling = v == HERO ? 6 : v == LIRRA ? 401 : 71;
-    for (const Rows& r : kHeroRows)
-        for (s32 n = r.first; n <= r.last; n++)
-            t[n] = {(s16)n, body, r.mode, (u8)(r.next < 0 ? n : r.next), 0, r.blend, r.speed};
+    MotionRowsFill(t, kHeroRows, body);
     t[170].blendSpeed = 0.25f;
     for (size_t n = 203; n < N; n++)
         t[n] = {(s16)n, body, 4, 0, 0, 0.25f, 0.4f};
