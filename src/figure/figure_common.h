@@ -1,10 +1,14 @@
 // Steps that several character modules share word for word: the building of their action-motion
-// tables from runs of entries.
+// tables from runs of entries, and the start of the action-window offers whose start is the same
+// for the hero type and the treasure hunter.
 #pragma once
 #include <array>
 #include <cstddef>
 
 #include "src/player_motion.h"
+
+struct TaskData1;
+struct PlayerWork;
 
 // A run of action-motion entries first..last with one play mode, chained entry, blend and step
 // speed; each entry plays the motion of its own number.
@@ -22,3 +26,8 @@ constexpr void MotionRowsFill(std::array<PlayerMotionEntry, N>& t, const MotionR
         for (s32 n = r.first; n <= r.last; n++)
             t[n] = {(s16)n, model, r.mode, (u8)(r.next < 0 ? n : r.next), 0, r.blend, r.speed};
 }
+
+// Starts a taken action-window offer whose start is the shared one: 19, 20, 22-24, 26, 33, 41-46,
+// 48-50 (23, 44 and 50 set their action and motion and clear status bits 0x2500). 1 when the
+// offer was one of them, else 0 with nothing changed.
+s32 FigureWindowActStart(TaskData1* data1, PlayerWork* pw, u8 offer);

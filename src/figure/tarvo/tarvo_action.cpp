@@ -7,6 +7,7 @@
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/ef_barrier.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -1085,57 +1086,9 @@ s32 TarvoActionWindowCheck(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         case 10:
             PlayerActFall(d, pw);
             return 1;
-        case 19:
-            PlayerAct19(d, pw);
-            break;
-        case 20:
-            PlayerAct20(d, pw);
-            break;
-        case 22:
-            PlayerActPickUp(d, pw);
-            break;
-        case 23:
-            Act(d, pw, PLACT_HEAVY, 43);
-            Clear(d, 0x2500);
-            break;
-        case 24:
-            PlayerActPutDown(d, pw);
-            break;
-        case 26:
-            PlayerAct26(d, pw);
-            break;
         case 33:
             PlayerAct33(d, pw);
             return 1;
-        case 41:
-            PlayerAct41(d, pw);
-            break;
-        case 42:
-            PlayerAct42(d, pw);
-            break;
-        case 43:
-            PlayerActPemunade(d, pw);
-            break;
-        case 44:
-            Act(d, pw, 44, 73);
-            Clear(d, 0x2500);
-            break;
-        case 45:
-            PlayerActFlute(d, pw);
-            break;
-        case 46:
-            PlayerActFlute2(d, pw);
-            break;
-        case 48:
-            PlayerActNoFlute(d, pw);
-            break;
-        case 49:
-            PlayerAct49(d, pw);
-            break;
-        case 50:
-            Act(d, pw, 50, 0);
-            Clear(d, 0x2500);
-            break;
         case 59:
             TarvoRingDashStart(tw, d);
             return 1;
@@ -1162,7 +1115,8 @@ s32 TarvoActionWindowCheck(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
             tw->holdFrames = 0;
             return 2;
         default:
-            return 0;
+            if (!FigureWindowActStart(d, pw, code)) return 0;
+            break;
         }
         tw->holdFrames = 0;
         return result;

@@ -1,0 +1,72 @@
+// Steps the character modules share word for word (see figure_common.h).
+#include "src/figure/figure_common.h"
+
+#include "src/player.h"
+#include "src/player_action.h"
+#include "src/task.h"
+
+namespace {
+
+void ActClear(TaskData1* d, PlayerWork* pw, u8 action, s16 motion) {
+    d->action = action;
+    pw->motion.request = motion;
+    d->status &= (u16)~0x2500;
+}
+
+} // namespace
+
+s32 FigureWindowActStart(TaskData1* d, PlayerWork* pw, u8 offer) {
+    switch (offer) {
+    case 19:
+        PlayerAct19(d, pw);
+        break;
+    case 20:
+        PlayerAct20(d, pw);
+        break;
+    case 22:
+        PlayerActPickUp(d, pw);
+        break;
+    case 23:
+        ActClear(d, pw, PLACT_HEAVY, 43);
+        break;
+    case 24:
+        PlayerActPutDown(d, pw);
+        break;
+    case 26:
+        PlayerAct26(d, pw);
+        break;
+    case 33:
+        PlayerAct33(d, pw);
+        break;
+    case 41:
+        PlayerAct41(d, pw);
+        break;
+    case 42:
+        PlayerAct42(d, pw);
+        break;
+    case 43:
+        PlayerActPemunade(d, pw);
+        break;
+    case 44:
+        ActClear(d, pw, 44, 73);
+        break;
+    case 45:
+        PlayerActFlute(d, pw);
+        break;
+    case 46:
+        PlayerActFlute2(d, pw);
+        break;
+    case 48:
+        PlayerActNoFlute(d, pw);
+        break;
+    case 49:
+        PlayerAct49(d, pw);
+        break;
+    case 50:
+        ActClear(d, pw, 50, 0);
+        break;
+    default:
+        return 0;
+    }
+    return 1;
+}
