@@ -1,6 +1,7 @@
 // Steps the character modules share word for word (see figure_common.h).
 #include "src/figure/figure_common.h"
 
+#include "src/memmgr.h"
 #include "src/player.h"
 #include "src/player_action.h"
 #include "src/task.h"
@@ -14,6 +15,32 @@ void ActClear(TaskData1* d, PlayerWork* pw, u8 action, s16 motion) {
 }
 
 } // namespace
+
+Task* FigureTaskCreate(s32 player, TaskRoutine exec, const char* name, u32 size, const char* source, s32 line,
+                       s8 baseChar, s8 charId) {
+    Task* task = TaskNewLinked(1, exec, name);
+    if (!task) return nullptr;
+    task->data1 = TaskData1New();
+    if (task->data1) task->work56 = TaskWork56New();
+    if (task->work56) task->work64 = TaskWork64New();
+    if (!task->work64) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    PlayerWork* pw = static_cast<PlayerWork*>(MemCallocG(1, size, source, line));
+    if (!pw) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    TaskData1* d = task->data1;
+    SlotSet(task->work16, pw);
+    pw->pl = (s8)player;
+    pw->baseChar = baseChar;
+    pw->charId = charId;
+    d->action = 0;
+    d->index = 0;
+    return task;
+}
 
 s32 FigureWindowActStart(TaskData1* d, PlayerWork* pw, u8 offer) {
     switch (offer) {

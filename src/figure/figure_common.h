@@ -1,14 +1,22 @@
-// Steps that several character modules share word for word: the building of their action-motion
-// tables from runs of entries, and the start of the action-window offers whose start is the same
-// for the hero type and the treasure hunter.
+// Steps that several character modules share word for word: the making of a character's task
+// and record, the building of their action-motion tables from runs of entries, and the start of
+// the action-window offers whose start is the same for the hero type and the treasure hunter.
 #pragma once
 #include <array>
 #include <cstddef>
 
 #include "src/player_motion.h"
 
+struct Task;
 struct TaskData1;
 struct PlayerWork;
+
+// A character's level-1 task running exec, with its three records and its zeroed record of size
+// bytes (allocated against source and line) kept in work16, the player index, base character and
+// character id written and the action and its index cleared. Null, with nothing left behind, when
+// any part cannot be made.
+Task* FigureTaskCreate(s32 player, TaskRoutine exec, const char* name, u32 size, const char* source, s32 line,
+                       s8 baseChar, s8 charId);
 
 // A run of action-motion entries first..last with one play mode, chained entry, blend and step
 // speed; each entry plays the motion of its own number.

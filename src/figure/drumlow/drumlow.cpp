@@ -6,6 +6,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/a_window.h"
 #include "src/c_colli.h"
+#include "src/figure/figure_common.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/player_file.h"
@@ -40,27 +41,11 @@ PlayerWork* FootCreate(s32 player, const FootCreation& c) {
         GameLogWarn("On-foot creation (%s): player %d out of range", c.name, player);
         return nullptr;
     }
-    Task* task = TaskNewLinked(1, c.exec, c.name);
+    Task* task =
+        FigureTaskCreate(player, c.exec, c.name, c.size, c.files->source, c.line, c.baseChar, c.baseChar);
     if (!task) return nullptr;
-    task->data1 = TaskData1New();
-    if (task->data1) task->work56 = TaskWork56New();
-    if (task->work56) task->work64 = TaskWork64New();
-    if (!task->work64) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    PlayerWork* pw = static_cast<PlayerWork*>(MemCallocG(1, c.size, c.files->source, c.line));
-    if (!pw) {
-        TaskRelease(task);
-        return nullptr;
-    }
+    PlayerWork* pw = PlayerWorkOfTask(task);
     TaskData1* d = task->data1;
-    SlotSet(task->work16, pw);
-    pw->pl = (s8)player;
-    pw->baseChar = c.baseChar;
-    pw->charId = c.baseChar;
-    d->action = 0;
-    d->index = 0;
     PlayerCommonInit(task, player);
     pw->motion.request = 0;
     pw->motion.entries = c.table;

@@ -9,6 +9,7 @@
 #include "src/c_colli.h"
 #include "src/deform.h"
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/figure_common.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/menu/frontend.h"
@@ -95,28 +96,12 @@ void Create(const Variant& v, s32 player, bool alternate) {
         GameLogWarn("Hero-type creation: player %d out of range", player);
         return;
     }
-    Task* task = TaskNewLinked(1, TarvoExec, "TarvoTheMarrick");
+    Task* task = FigureTaskCreate(player, TarvoExec, "TarvoTheMarrick", sizeof(TarvoWork), kSource, v.line,
+                                  v.baseChar, v.charId);
     if (!task) return;
-    task->data1 = TaskData1New();
-    if (task->data1) task->work56 = TaskWork56New();
-    if (task->work56) task->work64 = TaskWork64New();
-    if (!task->work64) {
-        TaskRelease(task);
-        return;
-    }
-    TarvoWork* tw = static_cast<TarvoWork*>(MemCallocG(1, sizeof(TarvoWork), kSource, v.line));
-    if (!tw) {
-        TaskRelease(task);
-        return;
-    }
+    TarvoWork* tw = reinterpret_cast<TarvoWork*>(PlayerWorkOfTask(task));
     PlayerWork* pw = &tw->head;
     TaskData1* d = task->data1;
-    SlotSet(task->work16, pw);
-    pw->pl = (s8)player;
-    pw->baseChar = v.baseChar;
-    pw->charId = v.charId;
-    d->action = 0;
-    d->index = 0;
     pw->actCount = 0;
     PlayerCommonInit(task, player);
     pw->motion.request = 0;
