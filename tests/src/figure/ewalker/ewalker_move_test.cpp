@@ -1,9 +1,9 @@
 // Walker hover, requests, indicators and gauge in the stage frame loop: the hover's lift of
 // 0.85 x gravity while jump is held and the climb of 120 units on stages 43 and 53 only; request
-// 36 taken by the exec while drowned or knocked out; the villain walker's
-// cannon indicator unfolding by the shared cannon motion, and staying folded when that motion is
-// missing; the life gauge drawn for a human walker and not for the computer walker, its bars
-// placed by play and window shape.
+// 36 taken by the exec while drowned or knocked out, request arguments checked against the
+// variant's table; the villain walker's cannon indicator unfolding by the shared cannon motion,
+// and staying folded when that motion is missing; the life gauge drawn for a human walker and
+// not for the computer walker, its bars placed by play and window shape.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,6 +73,30 @@ TEST_F(Walker, RequestThirtySixWhileDrownedOrKnockedOut) {
         EXPECT_FLOAT_EQ(ww->head.life, 10.0f) << (int)action;
         EXPECT_EQ(ww->head.status & PLWS_INVINCIBLE, 0) << (int)action;
     }
+}
+
+// A request's argument names a motion entry of the variant's own table: the last entry is taken,
+// one past it is refused (entry 0 instead).
+TEST_F(Walker, RequestEntriesCheckedAgainstTheVariantsTable) {
+    Play();
+    PlayerWork* pw = &ww->head;
+    const std::pair<s8, s16> lasts[] = {
+        {DRU_WALKER_ID, 138}, {CORVIN_WALKER_ID, 189}, {C_WALKER_ID, 197}, {D_WALKER_ID, 201}};
+    for (auto [id, last] : lasts) {
+        pw->charId = id;
+        for (const s16 arg : {last, (s16)(last + 1)}) {
+            d->status |= PLST_REQUEST;
+            d->index = 20;
+            pw->requestArg = arg;
+            EXPECT_EQ(WalkerRequest(d, ww, PlayerWork64Tbl[0]), 1);
+            EXPECT_EQ(d->action, 51);
+            EXPECT_EQ(pw->motion.request, arg == last ? last : 0) << (int)id << " " << arg;
+        }
+    }
+    d->status &= (u16)~PLST_REQUEST;
+    pw->charId = DRU_WALKER_ID;
+    PlayerRequest(0, PLREQ_STOP, 0);
+    Frame();
 }
 
 // The third level readied in two-player play: the villain walker's cannon unfolds 0.1 a frame.
