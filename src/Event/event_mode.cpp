@@ -8,6 +8,7 @@
 
 EventState EventStateRecord;
 s32 EventWarnSeen = 0;
+f32 PoseFrame = 0.0f;
 EventSettingsRec EventSettings = {-1, {-1, -1, -1}};
 s32 MiniEventLoaded = -1;
 s32 MiniEventLoadCalls = 0;

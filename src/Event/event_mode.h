@@ -15,6 +15,9 @@ extern EventState EventStateRecord;
 // Set to 1 by the device warning screen after a warning during a cut-scene. Minimal stand-in:
 // nothing reads it yet.
 extern s32 EventWarnSeen;
+// The motion frame at which a player held in a cut-scene pose (action 54) is drawn. Minimal
+// stand-in: the cut-scene player that moves it is not built yet, so it stays at 0.
+extern f32 PoseFrame;
 
 // The cut-scene to play next: event number and three parameters (-1 none), set by the story
 // sequence before the game-mode machine starts the "EVENT" module.

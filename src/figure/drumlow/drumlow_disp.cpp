@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "port/render_glue.h"
+#include "src/Event/event_mode.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -19,6 +20,7 @@
 #include "src/player_contact.h"
 #include "src/player_file.h"
 #include "src/player_item.h"
+#include "src/player_request.h"
 #include "src/stagelight.h"
 #include "src/task.h"
 
@@ -118,10 +120,10 @@ void FootPoseDraw(const TaskData1* d, const PlayerWork* pw, KZS_OBJECT* object) 
     if (!object) return;
     const PlayerMotionCtrl& mc = pw->motion;
     if (d->action == PLACT_SPECIAL_POSE && pw->parts) {
+        // Posed by the motion of the record's first part group, at the cut-scene's pose frame.
         PlayerPartsHide(pw->pl);
-        const s32 n = *static_cast<const s32*>(pw->parts);
-        const KZS_MOTION* motion = n >= 0 && n < PLAYER_MOTION_MAX ? PlayerMotionTbl[n].motion : nullptr;
-        kzDrawMotion(motion, object, mc.frame);
+        const PlayerEventParts* parts = static_cast<const PlayerEventParts*>(pw->parts);
+        kzDrawMotion(static_cast<const KZS_MOTION*>(parts->group[0].motion), object, PoseFrame);
         PlayerPartsDraw(pw->pl);
         return;
     }
