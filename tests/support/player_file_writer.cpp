@@ -149,3 +149,13 @@ std::string PlayerModelTreeBytes(const std::vector<PlayerModelNode>& nodes) {
     }
     return PlayerModelFileBytes(entries);
 }
+
+std::string HeroineModelFileBytes() {
+    PlayerFileEntry body{171}, head{191}, face{190};
+    body.hasPos = head.hasPos = face.hasPos = true;
+    body.stripLength = 3;
+    head.parent = 171;
+    head.pos[1] = 10.0f;
+    face.stripLength = 5;
+    return PlayerModelFileBytes({body, head, face});
+}

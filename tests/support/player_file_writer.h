@@ -39,3 +39,6 @@ struct PlayerModelNode {
     float x, y, z;
 };
 std::string PlayerModelTreeBytes(const std::vector<PlayerModelNode>& nodes);
+// The heroine's model file of a body (entry 171, a strip of 3), the head node under it (191,
+// 10 above) and her face (190, a strip of 5): body and face show in the draw log by their strips.
+std::string HeroineModelFileBytes();
