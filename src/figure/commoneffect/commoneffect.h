@@ -270,6 +270,11 @@ void LaserSparkDisplay(Task* task);
 // kind and 4 for the fox kind; drawn under the current fog and blend states; nothing without the
 // walker or its textures.
 void WalkerLaserHeadDraw(s32 player, const KZS_VECTOR* pos);
+// A camera-facing quad of one frame of the player's walkTex at pos, of the given size and roll,
+// drawn with the sprite flags under the current blend state, and under the current fog or with
+// the fog off around it (fogOff); nothing without the walker or its textures.
+void WalkerEffectQuad(s32 player, s32 frame, const KZS_VECTOR* pos, f32 size, KZS_ANGLE roll, u32 flags,
+                      bool fogOff);
 // The beam: the walker module makes it with WalkerEffTaskChild(null, BeamStep), puts the player
 // in record byte 1 and calls BeamInit.
 void BeamInit(Task* task);

@@ -125,21 +125,11 @@ s32 ShooterOf(const Task* task) {
     return p >= 0 && p < PLAYER_MAX ? p : -1;
 }
 
-// A camera-facing quad of one frame of a player's walker effect textures, under the current
-// fog and blend states; nothing without the walker or its textures.
-void WalkQuad(s32 player, s32 frame, const KZS_VECTOR& pos, f32 size) {
-    const WalkerWork* ww = WalkerWorkOf(player);
-    if (!ww || !ww->walkTex) return;
-    const KZS_SPRITE_FRAME f = {2, 2, 1, 1, 0, 0, 255, 255, (s16)frame, 0};
-    KZS_SPRITE s = {pos, size, size, 0, ww->walkTex, &f};
-    kzDrawSprite3D(0, &s, 0x30);
-}
-
-// The same, additive, fog off.
+// A quad of the walker's effect textures, additive, fog off.
 void WalkSpark(s32 player, s32 frame, const KZS_VECTOR& pos, f32 size) {
     EffFogOff();
     EffBlendAdd();
-    WalkQuad(player, frame, pos, size);
+    WalkerEffectQuad(player, frame, &pos, size, 0, 0x30, false);
     EffBlendNormal();
     EffFogRestore();
 }
@@ -453,7 +443,18 @@ void WalkerLaserHeadDraw(s32 player, const KZS_VECTOR* pos) {
     if (!ww || !pos) return;
     s32 frame = 3;
     if (ww->head.upgrades & kPaleUpgrades) frame = ww->head.baseChar == PLBASE_VILLAIN_WALKER ? 51 : 4;
-    WalkQuad(player, frame, *pos, 0.5f);
+    WalkerEffectQuad(player, frame, pos, 0.5f, 0, 0x30, false);
+}
+
+void WalkerEffectQuad(s32 player, s32 frame, const KZS_VECTOR* pos, f32 size, KZS_ANGLE roll, u32 flags,
+                      bool fogOff) {
+    const WalkerWork* ww = WalkerWorkOf(player);
+    if (!ww || !ww->walkTex || !pos) return;
+    const KZS_SPRITE_FRAME f = {2, 2, 1, 1, 0, 0, 255, 255, (s16)frame, 0};
+    KZS_SPRITE s = {*pos, size, size, roll, ww->walkTex, &f};
+    if (fogOff) EffFogOff();
+    kzDrawSprite3D(0, &s, flags);
+    if (fogOff) EffFogRestore();
 }
 
 void BeamInit(Task* task) {

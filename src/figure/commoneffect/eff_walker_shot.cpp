@@ -205,21 +205,10 @@ void PuffStep(Task* task) {
     End(task);
 }
 
-// A camera-facing quad of one frame of the walker's effect textures.
-void WalkQuad(s32 player, s32 frame, const KZS_VECTOR& pos, f32 size, KZS_ANGLE roll, u32 flags) {
-    const WalkerWork* ww = WalkerWorkOf(player);
-    if (!ww || !ww->walkTex) return;
-    const KZS_SPRITE_FRAME f = {2, 2, 1, 1, 0, 0, 255, 255, (s16)frame, 0};
-    KZS_SPRITE s = {pos, size, size, roll, ww->walkTex, &f};
-    EffFogOff();
-    kzDrawSprite3D(0, &s, flags);
-    EffFogRestore();
-}
-
 void PuffDisplay(Task* task) {
     const PuffRecord* r = Puff(task);
     EffBlendNormal();
-    WalkQuad(r->pl, r->count / 4 + r->mode, r->pos, r->size, 0, 0x30);
+    WalkerEffectQuad(r->pl, r->count / 4 + r->mode, &r->pos, r->size, 0, 0x30, true);
 }
 
 void SparkStep(Task* task) {
@@ -230,7 +219,7 @@ void SparkStep(Task* task) {
 void SparkDisplay(Task* task) {
     const PuffRecord* r = Puff(task);
     EffBlendAdd();
-    WalkQuad(r->pl, 33 + r->count, r->pos, r->size * 0.5f, SlotAs<KZS_ANGLE>(r->vel.x), 0x31);
+    WalkerEffectQuad(r->pl, 33 + r->count, &r->pos, r->size * 0.5f, SlotAs<KZS_ANGLE>(r->vel.x), 0x31, true);
     EffBlendNormal();
 }
 
@@ -296,7 +285,7 @@ void JetDisplay(Task* task) {
     const KzColourF saved = ConstMaterialColour;
     ConstMaterialColour = {a, a, a, a};
     EffBlendAdd();
-    WalkQuad(d->index, d->byte3 + 29, d->pos, d->scale.z, 0, 0x32);
+    WalkerEffectQuad(d->index, d->byte3 + 29, &d->pos, d->scale.z, 0, 0x32, true);
     EffBlendNormal();
     ConstMaterialColour = saved;
 }
