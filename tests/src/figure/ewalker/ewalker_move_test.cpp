@@ -1,14 +1,16 @@
-// Walker hover, requests, indicators and gauge in the stage frame loop: the hover's lift of
-// 0.85 x gravity while jump is held and the climb of 120 units on stages 43 and 53 only; request
-// 36 taken by the exec while drowned or knocked out, request arguments checked against the
-// variant's table; the villain walker's cannon indicator unfolding by the shared cannon motion,
-// and staying folded when that motion is missing; the life gauge drawn for a human walker and
-// not for the computer walker, its bars placed by play and window shape.
+// Walker upgrades, hover, requests, indicators and gauge in the stage frame loop: the save's
+// upgrades kept or replaced by play and stage; the hover's lift of 0.85 x gravity while jump is
+// held and the climb of 120 units on stages 43 and 53 only; request 36 taken by the exec while
+// drowned or knocked out, request arguments checked against the variant's table; the villain
+// walker's cannon indicator unfolding by the shared cannon motion, and staying folded when that
+// motion is missing; the life gauge drawn for a human walker and not for the computer walker,
+// its bars placed by play and window shape.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "src/card.h"
 #include "src/score.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
 #include "src/Kzutil/kzscreen.h"
@@ -73,6 +75,48 @@ TEST_F(Walker, RequestThirtySixWhileDrownedOrKnockedOut) {
         EXPECT_FLOAT_EQ(ww->head.life, 10.0f) << (int)action;
         EXPECT_EQ(ww->head.status & PLWS_INVINCIBLE, 0) << (int)action;
     }
+}
+
+// The save's upgrades (here every walker upgrade) stay in one-player play; two-player play and
+// demos give only the hover, and the battle stages' computer walker (player 2) its own set.
+TEST_F(Walker, SavedUpgradesByPlayAndStage) {
+    Play();
+    u8 saved[sizeof(Progress.upgrades)];
+    std::memcpy(saved, Progress.upgrades, sizeof(saved));
+    for (int i = 6; i < 10; i++)
+        Progress.upgrades[i] = 1; // the fox walker's four
+    for (int i = 20; i < 25; i++)
+        Progress.upgrades[i] = 1; // the villain walker's five
+    struct Case {
+        u8 twoPlayer, demo;
+        s16 stage;
+        s32 player;
+        WalkerWork* (*create)(s32);
+        u32 upgrades;
+    };
+    const Case cases[] = {
+        {0, 0, 12, 0, CreateDruWalker, 0x1F00000},   {0, 0, 12, 0, CreateCorvinWalker, 0x3C0},
+        {1, 0, 12, 0, CreateDruWalker, 0x100000},    {0, 1, 12, 0, CreateCorvinWalker, 0x40},
+        {0, 0, 29, 1, CreateDruWalker, 0x900000},    {0, 0, 29, 1, CreateCorvinWalker, 0x140},
+        {0, 0, 20, 1, CreateCorvinWalker, 0},        {0, 0, 20, 0, CreateDruWalker, 0x1F00000},
+    };
+    const s16 stageWas = StageNumber;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << " player " << c.player << " two-player "
+                                        << (int)c.twoPlayer << " demo " << (int)c.demo);
+        TwoPlayerMode = c.twoPlayer;
+        DemoKind = c.demo;
+        StageNumber = c.stage;
+        if (PlayerTaskTbl[c.player]) TaskRelease(PlayerTaskTbl[c.player]);
+        WalkerWork* w = c.create(c.player);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->head.upgrades, c.upgrades);
+        TaskRelease(PlayerTaskTbl[c.player]);
+    }
+    StageNumber = stageWas;
+    TwoPlayerMode = 0;
+    DemoKind = 0;
+    std::memcpy(Progress.upgrades, saved, sizeof(saved));
 }
 
 // A request's argument names a motion entry of the variant's own table: the last entry is taken,
