@@ -9,6 +9,7 @@
 #include "platform/audio_headless.h"
 #include "platform/record.h"
 #include "platform/system.h"
+#include "tests/platform/cue_test_kit.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -186,11 +187,9 @@ TEST_F(AudioKitsTest, ArchivedStreamsAndTheirFaults) {
 TEST_F(AudioKitsTest, CuePlayersPlayTheirCuesAndKeepWhatTheyWereGiven) {
     plat::HeadlessCueKit& kit = plat::HeadlessCueKitGet();
     std::vector<char> area(4096);
-    ASSERT_TRUE(kit.HeapLibraryStart());
-    plat::CueObject heap = kit.HeapCreate(area.data(), area.size());
-    plat::CueObject renderer = kit.RendererCreate(heap);
-    plat::CueObject object = kit.SoundObjectCreate(heap, "Tutorial", renderer);
-    plat::CueObject sheet = kit.SheetCreate(heap);
+    cuetest::CueScene scene;
+    ASSERT_TRUE(cuetest::CueSceneStart(kit, area, &scene));
+    const auto [heap, renderer, object, sheet] = scene;
     ASSERT_NE(object, 0u);
     plat::CueEntry cues[] = {{7, 1600, 0}, {9, 800, 1}};
     std::string image = plat::CueSheetImage(cues, 2);

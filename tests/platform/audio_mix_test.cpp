@@ -11,6 +11,7 @@
 #include "platform/audio.h"
 #include "platform/audio_headless.h"
 #include "platform/system.h"
+#include "tests/platform/cue_test_kit.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -40,11 +41,9 @@ void ExpectNear(const std::vector<float>& got, const std::vector<float>& want, c
 TEST_F(AudioMixTest, CueRendererPlaysStoredSamplesWithVolumePanAndPitch) {
     plat::HeadlessCueKit& kit = plat::HeadlessCueKitGet();
     std::vector<char> area(64);
-    ASSERT_TRUE(kit.HeapLibraryStart());
-    plat::CueObject heap = kit.HeapCreate(area.data(), area.size());
-    plat::CueObject renderer = kit.RendererCreate(heap);
-    plat::CueObject object = kit.SoundObjectCreate(heap, "Tutorial", renderer);
-    plat::CueObject sheet = kit.SheetCreate(heap);
+    cuetest::CueScene scene;
+    ASSERT_TRUE(cuetest::CueSceneStart(kit, area, &scene));
+    const auto [heap, renderer, object, sheet] = scene;
     // Cue 1: four samples at half scale. Cue 2: a looping ramp. Cue 4: no stored samples.
     const plat::CueEntry cues[] = {
         {1, 4, plat::kCueHasSamples}, {4, 4, 0}, {2, 4, plat::kCueHasSamples | plat::kCueLoops}};

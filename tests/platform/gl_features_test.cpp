@@ -50,8 +50,7 @@ struct Scene {
         declaration = gltest::StartDevice(gpu, kW, kH, kElements, 5);
         const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         gpu.SetShaderConstantF(false, 12, world, 4); // inverse world, transposed
-        const float projection[16] = {2.0f / kW, 0, 0, 0, 0, -2.0f / kH, 0, 0, 0, 0, 0, 0, -1, 1, 0, 1};
-        gpu.SetShaderConstantF(false, 8, projection, 4);
+        gltest::PixelProjection(gpu, kW, kH, 0.0f);
         gpu.Clear(GpuClearTarget, 0xFF000000u, 1.0f, 0);
     }
     ~Scene() {
@@ -328,8 +327,7 @@ TEST_F(GlFeatures, OneDrawWritesEveryRenderTargetBound) {
     s.gpu.SetRenderTarget(0, {rt[0], 0, 0});
     s.gpu.SetRenderTarget(1, {rt[1], 0, 0});
     s.gpu.SetViewport(GpuViewport{0, 0, 16, 16, 0.0f, 1.0f});
-    const float projection[16] = {2.0f / 16, 0, 0, 0, 0, -2.0f / 16, 0, 0, 0, 0, 0, 0, -1, 1, 0, 1};
-    s.gpu.SetShaderConstantF(false, 8, projection, 4);
+    gltest::PixelProjection(s.gpu, 16, 16, 0.0f);
     s.gpu.Clear(GpuClearTarget, 0xFF202020u, 1.0f, 0); // both targets
     s.Quad(0, 0, 8, 8, 0xFFFF0000u);
     s.gpu.SetRenderTarget(1, {});

@@ -51,9 +51,7 @@ struct Scene {
 
     void Viewport(int32_t x, int32_t y, int32_t w, int32_t h) {
         gpu.SetViewport(GpuViewport{x, y, w, h, 0.0f, 1.0f});
-        // Projection columns: x' = 2x/w - 1, y' = 1 - 2y/h, z' = z.
-        const float projection[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
-        gpu.SetShaderConstantF(false, 8, projection, 4);
+        gltest::PixelProjection(gpu, w, h, 1.0f);
     }
     // A rectangle as a strip of two triangles.
     void Quad(float x0, float y0, float x1, float y1, float z, uint32_t argb) {

@@ -71,6 +71,13 @@ inline plat::GpuHandle StartDevice(plat::Gpu& gpu, int32_t w, int32_t h,
     return declaration;
 }
 
+// The projection registers (8-11) that map window pixels of a w x h viewport to clip space:
+// x' = 2x/w - 1, y' = 1 - 2y/h, z' = depth * z.
+inline void PixelProjection(plat::Gpu& gpu, int32_t w, int32_t h, float depth) {
+    const float projection[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, depth, 0, -1, 1, 0, 1};
+    gpu.SetShaderConstantF(false, 8, projection, 4);
+}
+
 // One offscreen device shared by the tests of a suite.
 class DeviceTest : public ::testing::Test {
   protected:
