@@ -7,6 +7,7 @@
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/ef_barrier.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/grotha/grotha_local.h"
 #include "src/gamelog.h"
 #include "src/player_action.h"
@@ -267,57 +268,6 @@ s32 GrothaActionWindowTake(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
     case 10:
         PlayerActFall(d, pw);
         break;
-    case 19:
-        PlayerAct19(d, pw);
-        break;
-    case 20:
-        PlayerAct20(d, pw);
-        break;
-    case 22:
-        PlayerActPickUp(d, pw);
-        break;
-    case 23:
-        Act(d, pw, 23, 43);
-        d->status &= (u16)~0x2500;
-        break;
-    case 24:
-        PlayerActPutDown(d, pw);
-        break;
-    case 26:
-        PlayerAct26(d, pw);
-        break;
-    case 33:
-        PlayerAct33(d, pw);
-        break;
-    case 41:
-        PlayerAct41(d, pw);
-        break;
-    case 42:
-        PlayerAct42(d, pw);
-        break;
-    case 43:
-        PlayerActPemunade(d, pw);
-        break;
-    case 44:
-        Act(d, pw, 44, 73);
-        d->status &= (u16)~0x2500;
-        break;
-    case 45:
-        PlayerActFlute(d, pw);
-        break;
-    case 46:
-        PlayerActFlute2(d, pw);
-        break;
-    case 48:
-        PlayerActNoFlute(d, pw);
-        break;
-    case 49:
-        PlayerAct49(d, pw);
-        break;
-    case 50:
-        Act(d, pw, 50, 0);
-        d->status &= (u16)~0x2500;
-        break;
     case 61:
         GrothaDigGroundStart(d, w, gw);
         break;
@@ -363,7 +313,7 @@ s32 GrothaActionWindowTake(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         GrothaWaterHoldStart(d, w, gw);
         break;
     default:
-        return 0;
+        return FigureWindowActStart(d, pw, take);
     }
     return 1;
 }
