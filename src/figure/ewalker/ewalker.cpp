@@ -6,6 +6,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/a_window.h"
 #include "src/c_colli.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -104,28 +105,12 @@ WalkerWork* Create(const Variant& v, s32 player, bool alternate) {
         GameLogWarn("Walker creation: player %d out of range", player);
         return nullptr;
     }
-    Task* task = TaskNewLinked(1, WalkerExec, "DruWalker");
+    Task* task = FigureTaskCreate(player, WalkerExec, "DruWalker", sizeof(WalkerWork), kSource, v.line,
+                                  v.baseChar, v.charId);
     if (!task) return nullptr;
-    task->data1 = TaskData1New();
-    if (task->data1) task->work56 = TaskWork56New();
-    if (task->work56) task->work64 = TaskWork64New();
-    if (!task->work64) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    WalkerWork* ww = static_cast<WalkerWork*>(MemCallocG(1, sizeof(WalkerWork), kSource, v.line));
-    if (!ww) {
-        TaskRelease(task);
-        return nullptr;
-    }
+    WalkerWork* ww = reinterpret_cast<WalkerWork*>(PlayerWorkOfTask(task));
     PlayerWork* pw = &ww->head;
     TaskData1* d = task->data1;
-    SlotSet(task->work16, pw);
-    pw->pl = (s8)player;
-    pw->baseChar = v.baseChar;
-    pw->charId = v.charId;
-    d->action = 0;
-    d->index = 0;
     pw->walkerWord = 0;
     PlayerCommonInit(task, player);
     pw->motion.request = 0;

@@ -11,6 +11,7 @@
 #include "src/c_colli.h"
 #include "src/deform.h"
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -158,28 +159,12 @@ void Create(const Variant& v, s32 player, bool alternate) {
         GameLogWarn("Treasure-hunter creation: player %d out of range", player);
         return;
     }
-    Task* task = TaskNewLinked(1, GrothaExec, "GrothaTheTessik");
+    Task* task = FigureTaskCreate(player, GrothaExec, "GrothaTheTessik", sizeof(GrothaWork), kSource, v.line,
+                                  v.baseChar, v.charId);
     if (!task) return;
-    task->data1 = TaskData1New();
-    if (task->data1) task->work56 = TaskWork56New();
-    if (task->work56) task->work64 = TaskWork64New();
-    if (!task->work64) {
-        TaskRelease(task);
-        return;
-    }
-    GrothaWork* gw = static_cast<GrothaWork*>(MemCallocG(1, sizeof(GrothaWork), kSource, v.line));
-    if (!gw) {
-        TaskRelease(task);
-        return;
-    }
+    GrothaWork* gw = reinterpret_cast<GrothaWork*>(PlayerWorkOfTask(task));
     PlayerWork* pw = &gw->head;
     TaskData1* d = task->data1;
-    SlotSet(task->work16, pw);
-    pw->pl = (s8)player;
-    pw->baseChar = v.baseChar;
-    pw->charId = v.charId;
-    d->action = 0;
-    d->index = 0;
     pw->actCount = 0;
     PlayerCommonInit(task, player);
     pw->motion.request = 0;
