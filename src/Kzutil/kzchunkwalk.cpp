@@ -2,6 +2,7 @@
 #include "src/Kzutil/kzchunkwalk.h"
 
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/gamelog.h"
 
 u32 kzPolyChunkRoom(const void* list) {
@@ -16,6 +17,11 @@ void kzPolyChunkWalkBegin(KzPolyChunkWalk* walk, const u16* list, u32 room, cons
     walk->next = 0;
     walk->state = list ? 1 : 0;
     walk->who = who ? who : "polygon list";
+    walk->consoleOrder = 0;
+}
+
+static u16 Word(const KzPolyChunkWalk* walk, u32 i) {
+    return walk->consoleOrder ? kzSwap16(walk->list[i]) : walk->list[i];
 }
 
 static s32 Stop(KzPolyChunkWalk* walk) {
@@ -26,14 +32,13 @@ static s32 Stop(KzPolyChunkWalk* walk) {
 s32 kzPolyChunkNext(KzPolyChunkWalk* walk, KzPolyChunk* chunk) {
     if (!walk || !chunk) return 0;
     if (walk->state != 1) return walk->state;
-    const u16* h = walk->list;
     const u32 i = walk->next, room = walk->room;
     if (i >= room) {
-        GameLogWarn("%s: polygon list at %p has no end within its %u halfwords", walk->who, (const void*)h,
-                    room);
+        GameLogWarn("%s: polygon list at %p has no end within its %u halfwords", walk->who,
+                    (const void*)walk->list, room);
         return Stop(walk);
     }
-    const u16 header = h[i];
+    const u16 header = Word(walk, i);
     if (header == 0x00FF) {
         walk->state = 0;
         return 0;
@@ -53,7 +58,7 @@ s32 kzPolyChunkNext(KzPolyChunkWalk* walk, KzPolyChunk* chunk) {
         chunk->size = 1;
         if (chunk->type >= 16) {
             chunk->body = i + 2;
-            chunk->size = h[i + 1];
+            chunk->size = Word(walk, i + 1);
             if (chunk->size > room - i - 2) {
                 GameLogWarn("%s: chunk of type %u at halfword %u runs past its list of %u", walk->who,
                             chunk->type, i, room);

@@ -1,7 +1,7 @@
 // Walking a polygon chunk list: one bounded cursor that hands out each chunk with its type,
 // place and size, and stops with a log line at a chunk (or a list without its end marker)
-// running past the room the list is known to have. The chunk drawer and the game's own
-// material edits walk their lists through it.
+// running past the room the list is known to have. The chunk drawer, the console-order
+// converter and the game's own material edits walk their lists through it.
 #pragma once
 #include "src/Kzutil/kztypes.h"
 
@@ -22,15 +22,16 @@ struct KzPolyChunk {
 
 struct KzPolyChunkWalk {
     const u16* list;
-    u32 room;        // halfwords the list may take
-    u32 next;        // halfword of the next header
-    s32 state;       // 1 walking, 0 end marker reached, -1 stopped at a fault
-    const char* who; // name in the log lines
+    u32 room;         // halfwords the list may take
+    u32 next;         // halfword of the next header (once the end is reached, of the end marker)
+    s32 state;        // 1 walking, 0 end marker reached, -1 stopped at a fault
+    const char* who;  // name in the log lines
+    s32 consoleOrder; // 1: headers and counts are still in the console's byte order
 };
 
 // Halfwords a list may take: the rest of its loaded image, or the trusted room.
 u32 kzPolyChunkRoom(const void* list);
-// Starts a walk over room halfwords of list (a null list has no chunks).
+// Starts a walk over room halfwords of list (a null list has no chunks), in host byte order.
 void kzPolyChunkWalkBegin(KzPolyChunkWalk* walk, const u16* list, u32 room, const char* who);
 // 1: *chunk holds the next chunk; 0: the end marker; -1: the list runs past its room (logged
 // once). Once it has given 0 or -1 the walk keeps giving it.

@@ -8,6 +8,7 @@
 // end.
 #include "src/Kzutil/kzconvert.h"
 
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -233,30 +234,17 @@ void ByteSwapVertexChunks(void* list) {
 
 void ByteSwapPolygonChunks(void* list) {
     if (!list || !SpanOkAligned(list, 2, 2, "polygon chunk list")) return;
-    u32 room = RoomFrom(list) / 2;
     u16* h = (u16*)list;
-    u32 i = 0;
-    for (;;) {
-        if (i >= room) {
-            GameLogWarn("convert: polygon chunk list at %p runs past its image; left alone", list);
-            return;
-        }
-        u16 header = kzSwap16(h[i]);
-        if (header == 0x00FF) break;
-        u32 type = header & 0xFF;
-        if (type < 8)
-            i += 1;
-        else if (type < 16)
-            i += 2;
-        else {
-            if (i + 1 >= room) {
-                GameLogWarn("convert: polygon chunk list at %p runs past its image; left alone", list);
-                return;
-            }
-            i += 2 + kzSwap16(h[i + 1]);
-        }
-    }
-    for (u32 k = 0; k <= i; k++)
+    // The whole list up to its end marker is found first; one running past its image is left
+    // alone.
+    KzPolyChunkWalk walk;
+    kzPolyChunkWalkBegin(&walk, h, RoomFrom(list) / 2, "convert");
+    walk.consoleOrder = 1;
+    KzPolyChunk chunk;
+    s32 r;
+    while ((r = kzPolyChunkNext(&walk, &chunk)) > 0) {}
+    if (r < 0) return;
+    for (u32 k = 0; k <= walk.next; k++)
         H16(&h[k]);
 }
 

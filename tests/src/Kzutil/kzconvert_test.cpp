@@ -362,3 +362,30 @@ TEST_F(ConvertTest, DamagedImagesAreRefused) {
 }
 
 } // namespace
+
+// A polygon chunk list is converted up to and with its end marker, or, where it runs past its
+// image (no end marker inside it, or a chunk longer than what is left), left as it is.
+TEST_F(ConvertTest, PolygonListIsConvertedToItsEndOrLeftAlone) {
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> list;
+        bool converted;
+    } cases[] = {
+        {"bit, texture and strip chunks to the end", {0x0001, 0x2008, 3, 0x0840, 2, 7, 9, 0x00FF}, true},
+        {"no end inside the image", {0x0001, 0x2008, 3}, false},
+        {"strip chunk longer than the image", {0x0001, 0x0840, 9, 1, 2, 0x00FF}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t at = img.Put16(c.list[0]);
+        for (size_t k = 1; k < c.list.size(); k++)
+            img.Put16(c.list[k]);
+        Loaded l(img);
+        ByteSwapPolygonChunks(l.at<void>(at));
+        const uint16_t* h = l.at<uint16_t>(at);
+        for (size_t k = 0; k < c.list.size(); k++)
+            EXPECT_EQ(h[k], c.converted ? c.list[k] : kzSwap16(c.list[k])) << k;
+    }
+}
