@@ -23,7 +23,9 @@ u8 PadJumpHeld[2], PadJumpPressed[2], PadJumpReleased[2];
 u8 PadActionHeld[2], PadActionPressed[2], PadActionReleased[2];
 s32 PadInputOn;
 s32 PlayerPadOn[2];
-s32 StickCameraRelative;
+// On from the start: the players' stick angles are turned by their camera's heading, so the
+// stick pushed up runs away from the camera whichever way it looks.
+s32 StickCameraRelative = 1;
 
 s32 (*PadDemoSource)(PadDemoFrame** frame) = PadDemoFromBuffer;
 s32 (*PadCameraYaw)(s32 player) = PadCameraViewYaw;
