@@ -1,6 +1,7 @@
 // Steps the character modules share word for word (see figure_common.h).
 #include "src/figure/figure_common.h"
 
+#include "src/c_colli.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/player_action.h"
@@ -40,6 +41,17 @@ Task* FigureTaskCreate(s32 player, TaskRoutine exec, const char* name, u32 size,
     d->action = 0;
     d->index = 0;
     return task;
+}
+
+void FigureRegister(Task* task, s32 player, const PlayerMotionEntry* table, const ColliShape* shapes,
+                    s32 count) {
+    PlayerWork* pw = PlayerWorkOfTask(task);
+    TaskData1* d = task->data1;
+    PlayerCommonInit(task, player);
+    pw->motion.request = 0;
+    pw->motion.entries = table;
+    if (ColliAttach(task, shapes, count, 0) && d->colli && d->colli->shapes)
+        d->colli->shapes[0].a = pw->phys.radius;
 }
 
 s32 FigureWindowActStart(TaskData1* d, PlayerWork* pw, u8 offer) {

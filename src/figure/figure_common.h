@@ -1,6 +1,6 @@
 // Steps that several character modules share word for word: the making of a character's task
-// and record, the building of their action-motion tables from runs of entries, and the start of
-// the action-window offers whose start is the same for the hero type and the treasure hunter.
+// and record and its registration, the building of their action-motion tables from runs of entries, and the
+// start of the action-window offers whose start is the same for the hero type and the treasure hunter.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include "src/player_motion.h"
 
 struct Task;
+struct ColliShape;
 struct TaskData1;
 struct PlayerWork;
 
@@ -17,6 +18,11 @@ struct PlayerWork;
 // any part cannot be made.
 Task* FigureTaskCreate(s32 player, TaskRoutine exec, const char* name, u32 size, const char* source, s32 line,
                        s8 baseChar, s8 charId);
+// Registers the character of a task made so for the player (PlayerCommonInit), gives it its
+// action-motion table with the stand requested, and attaches its collision shapes with the first
+// one's radius from the physics row.
+void FigureRegister(Task* task, s32 player, const PlayerMotionEntry* table, const ColliShape* shapes,
+                    s32 count);
 
 // A run of action-motion entries first..last with one play mode, chained entry, blend and step
 // speed; each entry plays the motion of its own number.

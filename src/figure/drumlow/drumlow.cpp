@@ -45,12 +45,7 @@ PlayerWork* FootCreate(s32 player, const FootCreation& c) {
         FigureTaskCreate(player, c.exec, c.name, c.size, c.files->source, c.line, c.baseChar, c.baseChar);
     if (!task) return nullptr;
     PlayerWork* pw = PlayerWorkOfTask(task);
-    TaskData1* d = task->data1;
-    PlayerCommonInit(task, player);
-    pw->motion.request = 0;
-    pw->motion.entries = c.table;
-    if (ColliAttach(task, c.shapes, c.shapeCount, 0) >= 0 && d->colli && d->colli->shapes)
-        d->colli->shapes[0].a = pw->phys.radius;
+    FigureRegister(task, player, c.table, c.shapes, c.shapeCount);
     FootFileSlots slots = c.slots(pw);
     *slots.texList = TexArchiveLoadNew(c.files->tex);
     TexListLoadPak(c.files->icons);

@@ -110,13 +110,8 @@ WalkerWork* Create(const Variant& v, s32 player, bool alternate) {
     if (!task) return nullptr;
     WalkerWork* ww = reinterpret_cast<WalkerWork*>(PlayerWorkOfTask(task));
     PlayerWork* pw = &ww->head;
-    TaskData1* d = task->data1;
     pw->walkerWord = 0;
-    PlayerCommonInit(task, player);
-    pw->motion.request = 0;
-    pw->motion.entries = TableOf(v.charId);
-    if (ColliAttach(task, WalkerShapes, 5, 0) && d->colli && d->colli->shapes)
-        d->colli->shapes[0].a = pw->phys.radius;
+    FigureRegister(task, player, TableOf(v.charId), WalkerShapes, 5);
     const bool costume = !alternate && v.tex1 && TwoPlayerMode && player < 2 && PlayerAltCostume[player] == 1;
     ww->texList = TexArchiveLoadNew(costume ? v.tex1 : v.tex);
     ww->modelFile = PlayerModelFileLoad(costume ? v.model1 : v.model);

@@ -166,11 +166,7 @@ void Create(const Variant& v, s32 player, bool alternate) {
     PlayerWork* pw = &gw->head;
     TaskData1* d = task->data1;
     pw->actCount = 0;
-    PlayerCommonInit(task, player);
-    pw->motion.request = 0;
-    pw->motion.entries = *v.table;
-    if (ColliAttach(task, kShapes, 5, 0) && d->colli && d->colli->shapes)
-        d->colli->shapes[0].a = pw->phys.radius;
+    FigureRegister(task, player, *v.table, kShapes, 5);
     const s32 costume = alternate || !v.costumeLetter ? 0 : CostumeOf(player);
     if (costume) {
         char tex[32], model[32];

@@ -103,11 +103,7 @@ void Create(const Variant& v, s32 player, bool alternate) {
     PlayerWork* pw = &tw->head;
     TaskData1* d = task->data1;
     pw->actCount = 0;
-    PlayerCommonInit(task, player);
-    pw->motion.request = 0;
-    pw->motion.entries = TarvoMotionTableOf(v.charId);
-    if (ColliAttach(task, kShapes, 2, 0) >= 0 && d->colli && d->colli->shapes)
-        d->colli->shapes[0].a = pw->phys.radius;
+    FigureRegister(task, player, TarvoMotionTableOf(v.charId), kShapes, 2);
     // Two-player costume files for the hero and the rival only.
     const bool costume = !alternate && v.tex1 && TwoPlayerMode && PlayerAltCostume[player] == 1;
     tw->texList = TexArchiveLoadNew(costume ? v.tex1 : v.tex);
