@@ -3,6 +3,8 @@
 #include "src/uvanim.h"
 
 #include "engine/vertex_batch.h"
+#include "src/Kzutil/kzchunkwalk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/adx.h"
@@ -58,26 +60,70 @@ s32 KeyCountOf(const s16* sets) {
     return sets ? sets[1] : 0;
 }
 
-// Writes, for every mesh, key k weighted 1 - w with key k + 1 weighted w (w 0: key k alone).
+// Animations already reported for a place outside their model's polygon list: each is reported
+// once, not every frame. Once the table is full further ones go unreported.
+const UvAnim* g_reported[32];
+u32 g_reportedCount;
+
+void ReportPlace(const UvAnim* anim, const char* what, s32 place, s32 count) {
+    for (u32 i = 0; i < g_reportedCount; ++i)
+        if (g_reported[i] == anim) return;
+    if (g_reportedCount >= sizeof g_reported / sizeof g_reported[0]) return;
+    g_reported[g_reportedCount++] = anim;
+    GameLogWarn("uvanim: %s at halfword %d (%d entries) lies outside its polygon list; skipped", what, place,
+                count);
+}
+
+// The chunk of a polygon list holding halfword at (its header, count word or data), walked within
+// the list's room. False when at lies before the list, at or past its end marker, or past a chunk
+// the walk stopped at.
+bool ChunkAt(const s16* poly, s32 at, KzPolyChunk* found) {
+    if (at < 0) return false;
+    const u16* list = reinterpret_cast<const u16*>(poly);
+    KzPolyChunkWalk walk;
+    kzPolyChunkWalkBegin(&walk, list, kzPolyChunkRoom(list), "uvanim");
+    while (kzPolyChunkNext(&walk, found) > 0)
+        if ((u32)at < found->body + found->size) return (u32)at >= found->index;
+    return false;
+}
+
+// Writes, for every mesh, key k weighted 1 - w with key k + 1 weighted w (w 0: key k alone). A
+// mesh writes the u and v words of its entries only where they lie inside the data of the one
+// strip chunk its first entry is in; entries elsewhere are skipped.
 void WriteKeys(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 k, f32 w, s32 du, s32 dv) {
     const s16* set = anim->keySets;
     s16* poly = PolyWords(model);
     if (!set || !poly) return;
     s32 meshCount = set[0], keyCount = set[1];
+    if (keyCount < 1) return;
     const s16* p = set + 2;
     for (s32 m = 0; m < meshCount; ++m) {
         s32 first = p[0], uvCount = p[1];
+        if (uvCount < 0) {
+            // The next mesh cannot be found behind a negative count.
+            ReportPlace(anim, "a mesh with a negative count", first, uvCount);
+            return;
+        }
         const s16* keys = p + 2;
         const s16* a = keys + k * uvCount * 2;
         const s16* b = k + 1 < keyCount ? a + uvCount * 2 : a;
-        for (s32 j = 0; j < uvCount; ++j) {
+        p = keys + keyCount * uvCount * 2;
+        if (uvCount == 0) continue;
+        // Entry j holds an index, u and v from halfword first + 1 + 3j on.
+        KzPolyChunk strip;
+        s32 end = 0;
+        if (ChunkAt(poly, first + 2, &strip) && strip.type >= 64 && strip.type <= 66 &&
+            (u32)(first + 2) >= strip.body)
+            end = (s32)(strip.body + strip.size);
+        s32 written = 0;
+        for (s32 j = 0; j < uvCount && first + 3 + 3 * j < end; ++j, ++written) {
             s16* entry = poly + first + 1 + 3 * j;
             for (s32 c = 0; c < 2; ++c) {
                 f32 v = (f32)a[j * 2 + c] * (1.0f - w) + (f32)b[j * 2 + c] * w;
                 entry[1 + c] = (s16)((s32)v + (c == 0 ? du : dv));
             }
         }
-        p = keys + keyCount * uvCount * 2;
+        if (written < uvCount) ReportPlace(anim, "a mesh of UV entries", first, uvCount);
     }
 }
 
@@ -183,6 +229,11 @@ void UvIndexAnim(KZS_CHUNK_MODEL* model, const UvAnim* anim, u32 tick) {
         } else {
             phase = tick % length;
         }
+        KzPolyChunk chunk;
+        if (!ChunkAt(poly, r[0], &chunk)) {
+            ReportPlace(anim, "an index animation", r[0], 1);
+            continue;
+        }
         poly[r[0]] = (s16)((u16)r[1] + phase);
     }
     MarkChanged(model);
@@ -214,6 +265,13 @@ void MaterialChunkTintInPlace(KZS_CHUNK_MODEL* model) {
     u32* chunk = static_cast<u32*>(model->vertexChunks);
     u32 count = chunk[1] >> 16;
     u32* entries = chunk + 2;
+    // In a loaded image the entries and the end chunk must lie before the image ends.
+    const u32 room = ConvertRoomFrom(chunk) / 4;
+    if (room && 3 + (u64)count * 4 > room) {
+        GameLogWarn("uvanim: material chunk of %u entries runs past its image of %u words; not tinted", count,
+                    room);
+        return;
+    }
     if ((entries[count * 4] & 0xFF) != 0xFF) {
         GameLogWarn("uvanim: material chunk of %u entries has no end chunk; not tinted", count);
         return;

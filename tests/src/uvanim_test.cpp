@@ -1,10 +1,13 @@
 // UV animation: phases (plain, ping-pong, stepped, scroll), key interpolation with even and
-// timed spacing, index animation, the vertex-cache report, the material tint and voice lines.
+// timed spacing, index animation, writes kept inside the model's polygon list, the vertex-cache
+// report, the material tint and voice lines.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "engine/vertex_batch.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/card.h"
 #include "src/particlecore.h"
@@ -12,20 +15,30 @@
 
 namespace {
 
-// One mesh, 4 keys, 2 UVs from word 0: u = 100 k (+1 for the second), v = 10 k.
-const s16 kKeys[] = {1, 4, 0, 2, 0, 0, 1, 0, 100, 10, 101, 10, 200, 20, 201, 20, 300, 30, 301, 30};
+// A polygon list: two texture chunks (texture words 1 and 3), one textured strip chunk of one
+// strip of two vertices {index, u, v} at words 8-13, the end marker at 14, then words that are
+// not the list's.
+enum { kTexA = 1, kTexB = 3, kStripLength = 7, kEndMarker = 14, kBeyond = 0x1111 };
+const s16 kList[kEndMarker + 1] = {0x0008, 0, 0x0009, 0, 0x0041, 8, 1, 2, 0, 0, 0, 1, 0, 0, 0x00FF};
+
+// One mesh, 4 keys, 2 UVs from the strip's length word: u = 100 k (+1 for the second), v = 10 k.
+const s16 kKeys[] = {1, 4, kStripLength, 2, 0, 0, 1, 0, 100, 10, 101, 10, 200, 20, 201, 20, 300, 30, 301, 30};
 
 class UvAnimTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memset(poly_, 0, sizeof poly_);
+        for (s16& w : poly_)
+            w = kBeyond;
+        std::memcpy(poly_, kList, sizeof kList);
         std::memset(&model_, 0, sizeof model_);
         model_.polygonChunks = poly_;
         anim_ = UvAnim{0, 10, 1, nullptr, kKeys, nullptr, nullptr};
         VertexCacheClear();
     }
-    s16 U() const { return poly_[2]; }
-    s16 V() const { return poly_[3]; }
+    // u and v of the strip's first vertex, u of its second.
+    s16 U() const { return poly_[9]; }
+    s16 V() const { return poly_[10]; }
+    s16 U2() const { return poly_[12]; }
 
     s16 poly_[32];
     KZS_CHUNK_MODEL model_;
@@ -53,7 +66,7 @@ TEST_F(UvAnimTest, Phases) {
         EXPECT_EQ(U(), c.u) << c.flags << " " << c.time;
         EXPECT_EQ(V(), c.v) << c.flags << " " << c.time;
     }
-    EXPECT_EQ(poly_[5], 1); // second UV of key 0
+    EXPECT_EQ(U2(), 1); // second UV of key 0
 }
 
 TEST_F(UvAnimTest, KeyPositions) {
@@ -66,7 +79,7 @@ TEST_F(UvAnimTest, KeyPositions) {
         UvKeyLerp(&anim_, &model_, c.pos);
         EXPECT_EQ(U(), c.u) << c.pos;
         EXPECT_EQ(V(), c.v) << c.pos;
-        EXPECT_EQ(poly_[5], c.u2) << c.pos;
+        EXPECT_EQ(U2(), c.u2) << c.pos;
     }
     EXPECT_TRUE(VertexCacheHasKey(&model_));
 
@@ -86,19 +99,88 @@ TEST_F(UvAnimTest, KeyPositions) {
 }
 
 TEST_F(UvAnimTest, IndexAnimation) {
-    const s16 index[] = {2, 10, 5, 4, 11, 0, 3};
+    const s16 index[] = {2, kTexA, 5, 4, kTexB, 0, 3};
     anim_.keySets = nullptr;
     anim_.indexAnim = index;
     UvAnimApply(&anim_, &model_, 6);
-    EXPECT_EQ(poly_[10], 7);
-    EXPECT_EQ(poly_[11], 0);
+    EXPECT_EQ(poly_[kTexA], 7);
+    EXPECT_EQ(poly_[kTexB], 0);
     anim_.flags = UVANIM_PINGPONG;
     UvIndexAnim(&model_, &anim_, 6);
-    EXPECT_EQ(poly_[10], 6);
-    EXPECT_EQ(poly_[11], 0);
+    EXPECT_EQ(poly_[kTexA], 6);
+    EXPECT_EQ(poly_[kTexB], 0);
     UvIndexAnim(&model_, &anim_, 4);
-    EXPECT_EQ(poly_[11], 1);
+    EXPECT_EQ(poly_[kTexB], 1);
     EXPECT_TRUE(VertexCacheHasKey(&model_));
+}
+
+// Places from the animation data are written only inside the model's list: UV entries inside
+// the strip chunk their mesh starts in, index values before the end marker. Anything else is
+// skipped, the rest written as before, and each animation reported once however often it runs.
+TEST_F(UvAnimTest, WritesStayInsideThePolygonList) {
+    struct Case {
+        const char* what;
+        s16 first, uvCount;
+        s32 written; // entries written from the strip's first vertex on
+    } cases[] = {
+        {"in range", kStripLength, 2, 2},
+        {"from the strip's second vertex", kStripLength + 3, 1, 1},
+        {"past the list", kEndMarker + 2, 1, 0},
+        {"on the end marker", kEndMarker - 2, 1, 0},
+        {"a negative first", -3, 2, 0},
+        {"a huge first", 32767, 2, 0},
+        {"a count running past the end", kStripLength, 4, 2},
+        {"outside a strip chunk", 0, 1, 0},
+        {"a negative count", kStripLength, -2, 0},
+    };
+    static UvAnim anims[sizeof cases / sizeof cases[0]];
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        SetUp();
+        // One mesh, one key: u = 500 + j, v = 600 + j.
+        s16 keys[4 + 8] = {1, 1, c.first, c.uvCount};
+        for (s32 j = 0; j < 4; ++j) {
+            keys[4 + 2 * j] = (s16)(500 + j);
+            keys[5 + 2 * j] = (s16)(600 + j);
+        }
+        anims[i] = UvAnim{0, 10, 1, nullptr, keys, nullptr, nullptr};
+        s16 expected[32];
+        std::memcpy(expected, poly_, sizeof expected);
+        const s32 firstEntry = c.first == kStripLength + 3 ? 1 : 0;
+        for (s32 j = 0; j < c.written; ++j) {
+            expected[9 + 3 * (firstEntry + j)] = (s16)(500 + j);
+            expected[10 + 3 * (firstEntry + j)] = (s16)(600 + j);
+        }
+        testing::internal::CaptureStderr();
+        UvOffsetApply(&anims[i], &model_, 0, 0);
+        UvOffsetApply(&anims[i], &model_, 0, 0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        for (s32 w = 0; w < 32; ++w)
+            EXPECT_EQ(poly_[w], expected[w]) << "word " << w;
+        size_t lines = 0;
+        for (size_t at = log.find("uvanim:"); at != std::string::npos; at = log.find("uvanim:", at + 1))
+            ++lines;
+        const bool skipped = c.uvCount < 0 || c.written < c.uvCount;
+        EXPECT_EQ(lines, skipped ? 1u : 0u) << log;
+    }
+
+    // Index values: places before the list, on its end marker or past it are skipped.
+    SetUp();
+    const s16 index[] = {4, -1, 9, 1, kTexA, 5, 1, kEndMarker, 7, 1, 200, 7, 1};
+    anim_.keySets = nullptr;
+    anim_.indexAnim = index;
+    s16 expected[32];
+    std::memcpy(expected, poly_, sizeof expected);
+    expected[kTexA] = 5;
+    testing::internal::CaptureStderr();
+    UvAnimApply(&anim_, &model_, 0);
+    UvAnimApply(&anim_, &model_, 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (s32 w = 0; w < 32; ++w)
+        EXPECT_EQ(poly_[w], expected[w]) << "word " << w;
+    EXPECT_EQ(log.find("uvanim:"), log.rfind("uvanim:")) << log;
+    EXPECT_NE(log.find("uvanim:"), std::string::npos);
 }
 
 TEST(MaterialTint, ModulatesEveryEntryColour) {
@@ -114,6 +196,17 @@ TEST(MaterialTint, ModulatesEveryEntryColour) {
     model.vertexChunks = bad;
     MaterialChunkTintInPlace(&model);
     EXPECT_EQ(bad[5], 0xFFFFFFFFu);
+    // In a loaded image, a count running past the image's end is neither read nor written there.
+    u32 image[12] = {0x11, 0xFFFFu << 16, 0, 0, 0, 0xFFFFFFFF, 0, 0, 0, 0xFFFFFFFF, 0xFF, 0xFF};
+    ASSERT_EQ(ConvertImageRegister(image, sizeof image), 1);
+    model.vertexChunks = image;
+    MaterialChunkTintInPlace(&model);
+    EXPECT_EQ(image[5], 0xFFFFFFFFu);
+    EXPECT_EQ(image[9], 0xFFFFFFFFu);
+    image[1] = 2u << 16; // fits: tinted
+    MaterialChunkTintInPlace(&model);
+    EXPECT_EQ(image[5], ArgbModulate(0xFFFFFFFF, 0xff802838));
+    ConvertRegionRelease(image);
 }
 
 TEST(VoiceLine, NoVoiceOrOutOfRange) {
