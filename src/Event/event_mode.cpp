@@ -3,6 +3,9 @@
 #include "src/Event/event_mode.h"
 
 #include "src/module_table.h"
+#include "src/player.h"
+#include "src/player_action.h"
+#include "src/player_request.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 
@@ -25,6 +28,13 @@ ModeRecord EventMode = {{'E', 'V', 'E', 'N', 'T', ' ', ' ', ' '},
                         EventModeFree,
                         MODE_EXEC_FRAME(EventModeExec)};
 } // namespace
+
+bool PlayerPoseMotion(const TaskData1* d, const PlayerWork* pw, const KZS_MOTION** motion) {
+    if (!d || !pw || d->action != PLACT_SPECIAL_POSE || !pw->parts) return false;
+    const PlayerEventParts* parts = static_cast<const PlayerEventParts*>(pw->parts);
+    if (motion) *motion = static_cast<const KZS_MOTION*>(parts->group[0].motion);
+    return true;
+}
 
 void EventModuleProlog() {
     CurrentMode = &EventMode;

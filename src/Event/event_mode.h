@@ -18,6 +18,12 @@ extern s32 EventWarnSeen;
 // The motion frame at which a player held in a cut-scene pose (action 54) is drawn. Minimal
 // stand-in: the cut-scene player that moves it is not built yet, so it stays at 0.
 extern f32 PoseFrame;
+struct TaskData1;
+struct PlayerWork;
+struct KZS_MOTION;
+// True for a player held in a cut-scene pose (action 54 with the event's parts record); *motion
+// (when asked) is then the record's first part group's motion, which poses the body at PoseFrame.
+bool PlayerPoseMotion(const TaskData1* d, const PlayerWork* pw, const KZS_MOTION** motion);
 
 // The cut-scene to play next: event number and three parameters (-1 none), set by the story
 // sequence before the game-mode machine starts the "EVENT" module.

@@ -119,11 +119,10 @@ void FootPoseBase(const TaskData1* d) {
 void FootPoseDraw(const TaskData1* d, const PlayerWork* pw, KZS_OBJECT* object) {
     if (!object) return;
     const PlayerMotionCtrl& mc = pw->motion;
-    if (d->action == PLACT_SPECIAL_POSE && pw->parts) {
-        // Posed by the motion of the record's first part group, at the cut-scene's pose frame.
+    const KZS_MOTION* pose = nullptr;
+    if (PlayerPoseMotion(d, pw, &pose)) {
         PlayerPartsHide(pw->pl);
-        const PlayerEventParts* parts = static_cast<const PlayerEventParts*>(pw->parts);
-        kzDrawMotion(static_cast<const KZS_MOTION*>(parts->group[0].motion), object, PoseFrame);
+        kzDrawMotion(pose, object, PoseFrame);
         PlayerPartsDraw(pw->pl);
         return;
     }

@@ -5,6 +5,7 @@
 // nozzles, cannon, armour, glow); the translucent pass (hover flames, barrel heat, glass); the
 // body into the silhouette target; the life gauge on the screen; and the lock-on marks.
 #include "port/render_glue.h"
+#include "src/Event/event_mode.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
@@ -427,19 +428,18 @@ constexpr NodeSet kSetD = {kNodesD, sizeof(kNodesD) / sizeof(kNodesD[0]), -10.0f
                            false};
 
 // The body model and its pose: in a cut-scene pose with a parts record, the model of entry 0
-// posed by the record's first motion; while blending, the current entry's model posed by the
-// blend motion; else the current entry's model and motion at the controller frame. False when
-// the model is missing.
+// posed by the record's first motion at the cut-scene's pose frame; while blending, the current
+// entry's model posed by the blend motion; else the current entry's model and motion at the
+// controller frame. False when the model is missing.
 bool CurrentPose(const TaskData1* d, const PlayerWork* pw, KZS_OBJECT** model, const KZS_MOTION** motion,
                  f32* frame) {
     const PlayerMotionCtrl& mc = pw->motion;
     const s32 count = WalkerMotionCount(pw->charId);
     if (!mc.entries || mc.cur < 0 || mc.cur >= count) return false;
     *frame = mc.frame;
-    if (d->action == PLACT_SPECIAL_POSE && pw->parts) {
+    if (PlayerPoseMotion(d, pw, motion)) {
         *model = Model(mc.entries[0].model);
-        *motion =
-            static_cast<const KZS_MOTION*>(static_cast<const PlayerEventParts*>(pw->parts)->group[0].motion);
+        *frame = PoseFrame;
         return *model != nullptr;
     }
     const PlayerMotionEntry& e = mc.entries[mc.cur];
@@ -491,7 +491,7 @@ void BodyDraw(TaskData1* d, WalkerWork* ww, const NodeSet* set) {
     g_set = set;
     g_drawnMounts = set ? &mt : nullptr;
     kzSetNodeHook(set ? NodeCallback : nullptr);
-    const bool pose = d->action == PLACT_SPECIAL_POSE && pw->parts;
+    const bool pose = PlayerPoseMotion(d, pw, nullptr);
     if (pose) PlayerPartsHide(pw->pl);
     kzDrawMotion(motion, model, frame);
     if (pose) PlayerPartsDraw(pw->pl);

@@ -1,7 +1,14 @@
 // Walker drawing through drawn frames of play: the launch point taken at the launcher part's
-// muzzle, and the lock numbers beside the marks the sight placed.
+// muzzle, the lock numbers beside the marks the sight placed, and the cut-scene pose drawn at the
+// pose frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "src/Event/event_mode.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/player_action.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
 
 namespace {
@@ -44,6 +51,39 @@ TEST_F(Walker, LockNumbersCountOnlyCountingMarks) {
     EXPECT_EQ(targets, (std::vector<Task*>{enemies[0], enemies[1], enemies[2], enemies[3]}));
     EXPECT_EQ(numbers, (std::vector<s32>{1, 0, 2, 3}));
     EXPECT_EQ(WalkerLockNumber(nullptr), 0);
+}
+
+// Taken over by a cut-scene (action 54 with a parts record), the body is posed by the record's
+// first group's motion at the cut-scene's pose frame, not at the motion controller's frame.
+TEST_F(Walker, CutScenePoseDrawnAtThePoseFrame) {
+    Play();
+    // The root moves along x by the frame number (0 at frame 0, 100 at frame 100); the other
+    // nodes keep their own places.
+    const KZS_KEY_VECTOR keys[2] = {{0, 0.0f, 0.0f, 0.0f}, {100, 100.0f, 0.0f, 0.0f}};
+    uintptr_t table[16][2] = {};
+    table[0][0] = (uintptr_t)keys;
+    table[0][1] = 2;
+    KZS_MOTION motion{table, 101, KZMOT_POSITION, 1};
+    PlayerEventParts record{};
+    record.group[0].motion = &motion;
+    ASSERT_EQ(PlayerEventTakeOver(PLBASE_VILLAIN_WALKER, &record), &ww->head);
+    ww->head.motion.frame = 40.0f; // the controller's frame, which the pose must not take
+
+    const float poseWas = PoseFrame;
+    KZS_VECTOR eyeAt0{};
+    for (const float poseFrame : {0.0f, 7.0f, 25.0f}) {
+        PoseFrame = poseFrame;
+        Frame();
+        ASSERT_EQ(d->action, PLACT_SPECIAL_POSE);
+        const KZS_VECTOR eye = ww->head.nodePos[WALKER_EYE];
+        if (poseFrame == 0.0f) eyeAt0 = eye;
+        const f32 moved =
+            std::sqrt((eye.x - eyeAt0.x) * (eye.x - eyeAt0.x) + (eye.y - eyeAt0.y) * (eye.y - eyeAt0.y) +
+                      (eye.z - eyeAt0.z) * (eye.z - eyeAt0.z));
+        EXPECT_NEAR(moved, poseFrame, 0.01f) << poseFrame;
+    }
+    PoseFrame = poseWas;
+    ww->head.parts = nullptr;
 }
 
 } // namespace
