@@ -54,6 +54,11 @@ void FigureRegister(Task* task, s32 player, const PlayerMotionEntry* table, cons
         d->colli->shapes[0].a = pw->phys.radius;
 }
 
+void FigureMotionStep(PlayerWork* pw, s32 count) {
+    if (pw->motion.request < 0 || pw->motion.request >= count) pw->motion.request = 0;
+    PlayerMotionStep(&pw->motion);
+}
+
 s32 FigureWindowActStart(TaskData1* d, PlayerWork* pw, u8 offer) {
     switch (offer) {
     case 19:

@@ -18,11 +18,16 @@ struct PlayerWork;
 // any part cannot be made.
 Task* FigureTaskCreate(s32 player, TaskRoutine exec, const char* name, u32 size, const char* source, s32 line,
                        s8 baseChar, s8 charId);
+
 // Registers the character of a task made so for the player (PlayerCommonInit), gives it its
 // action-motion table with the stand requested, and attaches its collision shapes with the first
 // one's radius from the physics row.
 void FigureRegister(Task* task, s32 player, const PlayerMotionEntry* table, const ColliShape* shapes,
                     s32 count);
+
+// One step of the player's motion controller. A request outside the character's table of count
+// entries would be read past the table's end: it plays the stand (entry 0) instead.
+void FigureMotionStep(PlayerWork* pw, s32 count);
 
 // A run of action-motion entries first..last with one play mode, chained entry, blend and step
 // speed; each entry plays the motion of its own number.

@@ -8,6 +8,7 @@
 #include "src/c_colli.h"
 #include "src/figure/corvin/corvin.h"
 #include "src/figure/drumlow/drumlow.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -348,9 +349,7 @@ void CorvinExec(Task* task) {
         FootMove(CorvinModule(), d, w, pw);
         break;
     }
-    // The controller reads the table at the requested entry: one outside it plays the stand.
-    if (pw->motion.request < 0 || pw->motion.request >= CORVIN_MOTION_COUNT) pw->motion.request = 0;
-    PlayerMotionStep(&pw->motion);
+    FigureMotionStep(pw, CORVIN_MOTION_COUNT);
     CorvinTailUpdate(d, pw);
     CorvinShapesPlace(d, pw);
     HeldObjectDropCheck(d, pw, w);

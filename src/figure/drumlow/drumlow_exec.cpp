@@ -6,6 +6,7 @@
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/drumlow/drumlow.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -895,9 +896,7 @@ void DrumlowExec(Task* task) {
         FootCheckAction(DrumlowModule, task, d, w, pw);
     if (d->status & PLST_FREE) dw->lockedFrames++;
     FootMove(DrumlowModule, d, w, pw);
-    // The controller reads the table at the requested entry: one outside it plays the stand.
-    if (pw->motion.request < 0 || pw->motion.request >= DRUMLOW_MOTION_COUNT) pw->motion.request = 0;
-    PlayerMotionStep(&pw->motion);
+    FigureMotionStep(pw, DRUMLOW_MOTION_COUNT);
     DrumlowShapesPlace(d, pw);
     HeldObjectDropCheck(d, pw, w);
     PlayerGroundProbe(d, pw);

@@ -9,6 +9,7 @@
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/figure/ewalker/ewalker_special.h"
+#include "src/figure/figure_common.h"
 #include "src/land.h"
 #include "src/pad.h"
 #include "src/player_accel.h"
@@ -361,8 +362,7 @@ void WalkerExec(Task* task) {
         WalkerWeaponRest(ww);
     }
     Movement(task, d, w, ww, speedBefore);
-    if (pw->motion.request < 0 || pw->motion.request >= WalkerMotionCount(pw->charId)) pw->motion.request = 0;
-    PlayerMotionStep(&pw->motion);
+    FigureMotionStep(pw, WalkerMotionCount(pw->charId));
     WalkerShapesPlace(d, ww);
     PlayerGroundProbe(d, pw);
     WalkerShapesUpdate(task);

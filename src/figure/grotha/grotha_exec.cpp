@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/deform.h"
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/grotha/grotha_local.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
@@ -624,9 +625,7 @@ void ExecFrame(Task* task) {
     if (d->status & 0x100) gw->lockedFrames++;
     Move(d, w, gw);
     AreaPushBack(d, gw);
-    //! A request past the variant's table would index beyond it: such entries fall back to 0.
-    if (pw->motion.request < 0 || pw->motion.request >= GrothaMotionCount(pw->charId)) pw->motion.request = 0;
-    PlayerMotionStep(&pw->motion);
+    FigureMotionStep(pw, GrothaMotionCount(pw->charId));
     GrothaShapesPlace(d, gw);
     DeformStep(d, gw);
     FaceStep(gw);

@@ -9,6 +9,7 @@
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/drumlow/drumlow.h"
+#include "src/figure/figure_common.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/land.h"
 #include "src/pad.h"
@@ -530,8 +531,7 @@ void ExecFrame(Task* task) {
     }
     if (d->status & PLST_FREE) tw->lockedFrames++;
     Movement(task, d, w, tw);
-    if (pw->motion.request < 0 || pw->motion.request >= TarvoMotionCount(pw->charId)) pw->motion.request = 0;
-    PlayerMotionStep(&pw->motion);
+    FigureMotionStep(pw, TarvoMotionCount(pw->charId));
     TarvoShapesPlace(d, tw);
     HeadDeform(tw);
     HeldObjectDropCheck(d, pw, w);
