@@ -21,6 +21,9 @@ bool DesktopWindowSize(void* native, int* width, int* height);
 // scaled to its size.
 void DesktopWindowPresent(void* native, const void* pixels, int width, int height, int pitch);
 void DesktopWindowDestroy(void* native);
+// The X window id of a desktop window; 0 for none or another kind of desktop (tests read its
+// pixels from the X server).
+unsigned long DesktopWindowXid(void* native);
 // Takes the desktop's pending events: window events become events of window `main`, keys set
 // the keyboard's scan codes (and become key events).
 void DesktopEventsPump(WindowId main, std::vector<Event>* out);

@@ -9,6 +9,7 @@
 
 #if ZEL_HAVE_SDL2
 #include <SDL.h>
+#include <SDL_syswm.h>
 #endif
 
 namespace plat {
@@ -21,7 +22,7 @@ bool g_videoStarted = false;
 
 bool DesktopVideoStart() {
     if (g_videoStarted) return true;
-    // Frames reach the window as plain pictures: no OpenGL of SDL's own beside the device's.
+    // Frames copied to a window go as plain pictures, not through an OpenGL context of SDL's.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         VideoLog(std::string("no desktop video (") + SDL_GetError() + "); running headless");
@@ -41,8 +42,16 @@ void* DesktopWindowCreate(const char* title, bool popup, int width, int height) 
     if (!DesktopVideoStart()) return nullptr;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (popup) flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* w = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     width > 0 ? width : 640, height > 0 ? height : 480, flags);
+    const char* text = title ? title : "";
+    int wide = width > 0 ? width : 640, high = height > 0 ? height : 480;
+    SDL_Window* w = nullptr;
+#if !defined(__SANITIZE_ADDRESS__)
+    // A window the OpenGL device can draw to directly; where the desktop has no OpenGL windows,
+    // a plain one that frames are copied to.
+    w = SDL_CreateWindow(text, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wide, high,
+                         flags | SDL_WINDOW_OPENGL);
+#endif
+    if (!w) w = SDL_CreateWindow(text, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wide, high, flags);
     if (!w) VideoLog(std::string("the desktop refused a window (") + SDL_GetError() + "); running headless");
     return w;
 }
@@ -77,6 +86,16 @@ void DesktopWindowShow(void* native, bool show) {
 
 void DesktopWindowDestroy(void* native) {
     if (native) SDL_DestroyWindow(static_cast<SDL_Window*>(native));
+}
+
+unsigned long DesktopWindowXid(void* native) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!native || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(native), &info)) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return (unsigned long)info.info.x11.window;
+#endif
+    return 0;
 }
 
 int DesktopScanOfKey(int code) {
@@ -202,6 +221,9 @@ bool DesktopWindowSize(void*, int*, int*) {
 void DesktopWindowPresent(void*, const void*, int, int, int) {}
 void DesktopWindowShow(void*, bool) {}
 void DesktopWindowDestroy(void*) {}
+unsigned long DesktopWindowXid(void*) {
+    return 0;
+}
 void DesktopEventsPump(WindowId, std::vector<Event>*) {}
 int DesktopScanOfKey(int) {
     return -1;

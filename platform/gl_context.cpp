@@ -1,6 +1,7 @@
-// OpenGL contexts through EGL, without a surface.
+// OpenGL contexts: a desktop window's through SDL, or EGL without a surface.
 #include "platform/gl_context.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,9 @@
 #if ZEL_HAVE_GL
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#endif
+#if ZEL_HAVE_GL && ZEL_HAVE_SDL2
+#include <SDL.h>
 #endif
 
 namespace plat {
@@ -36,6 +40,10 @@ struct GlContext {
     // cannot tell (the context is then never reported lost).
     PFNGLGETGRAPHICSRESETSTATUSPROC resetStatus = nullptr;
     bool robust = false; // made to report resets (lose the context on reset)
+    // A desktop window's context: the window (by its desktop id, so a window already gone is
+    // noticed) and SDL's context; 0 and null for an EGL one.
+    uint32_t windowId = 0;
+    void* sdl = nullptr;
 };
 
 // The context current on this thread (the device draws from the main thread only).
@@ -130,14 +138,121 @@ GlContext* GlContextOffscreen() {
     return c;
 }
 
+#if ZEL_HAVE_SDL2
+
+static void* SdlLoader(const char* name) {
+    if (!g_refused.empty() && g_refused == name) return nullptr;
+    return SDL_GL_GetProcAddress(name);
+}
+
+static SDL_Window* WindowOf(GlContext* c) {
+    return c && c->windowId ? SDL_GetWindowFromID(c->windowId) : nullptr;
+}
+
+// Current on this thread with its window; false once the window is gone (the desktop let the
+// context go with it).
+static bool WindowContextMakeCurrent(GlContext* c) {
+    SDL_Window* w = WindowOf(c);
+    if (!w) return false;
+    if (SDL_GL_GetCurrentContext() == c->sdl && SDL_GL_GetCurrentWindow() == w) return true;
+    return SDL_GL_MakeCurrent(w, static_cast<SDL_GLContext>(c->sdl)) == 0;
+}
+
+static void WindowContextDelete(GlContext* c) {
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(c->sdl));
+    c->sdl = nullptr;
+}
+
+// A 3.3 core context on the window, made to report resets where the driver can.
+static SDL_GLContext WindowContextCreate(SDL_Window* w, bool robust) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, robust ? SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG : 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION,
+                        robust ? SDL_GL_CONTEXT_RESET_LOSE_CONTEXT : SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+    return SDL_GL_CreateContext(w);
+}
+
+GlContext* GlContextForWindow(void* native) {
+    const char* choice = std::getenv("ZELVARO2_WINDOW_GL");
+    if (choice && std::strcmp(choice, "egl") == 0) {
+        VideoLog("ZELVARO2_WINDOW_GL=egl refuses the window's OpenGL context; frames are drawn with EGL and "
+                 "copied to the window");
+        return nullptr;
+    }
+    SDL_Window* w = static_cast<SDL_Window*>(native);
+    bool robust = true;
+    SDL_GLContext sdl = w ? WindowContextCreate(w, true) : nullptr;
+    if (w && !sdl) {
+        robust = false;
+        sdl = WindowContextCreate(w, false);
+    }
+    if (!sdl) {
+        VideoLog(std::string("the window has no OpenGL 3.3 core context (") +
+                 (w ? SDL_GetError() : "no window") +
+                 "); frames are drawn with EGL and copied to the window");
+        return nullptr;
+    }
+    auto* c = new GlContext();
+    c->windowId = SDL_GetWindowID(w);
+    c->sdl = sdl;
+    c->robust = robust;
+    t_current = c;
+    //! Frames are paced by the program's own timer, not by the display's refresh.
+    SDL_GL_SetSwapInterval(0);
+    if (!FinishContext(c, SdlLoader)) {
+        GlContextDestroy(c);
+        return nullptr;
+    }
+    VideoLog("the window draws through its own OpenGL 3.3 core context");
+    return c;
+}
+
+void* GlContextWindow(GlContext* c) {
+    return WindowOf(c);
+}
+
+bool GlContextDrawableSize(GlContext* c, int* width, int* height) {
+    SDL_Window* w = WindowOf(c);
+    if (!w) return false;
+    SDL_GL_GetDrawableSize(w, width, height);
+    return true;
+}
+
+void GlContextSwap(GlContext* c) {
+    if (SDL_Window* w = WindowOf(c)) SDL_GL_SwapWindow(w);
+}
+
+#else
+
+static bool WindowContextMakeCurrent(GlContext*) {
+    return false;
+}
+static void WindowContextDelete(GlContext*) {}
+GlContext* GlContextForWindow(void*) {
+    VideoLog("this build has no desktop windows; frames are drawn with EGL");
+    return nullptr;
+}
+void* GlContextWindow(GlContext*) {
+    return nullptr;
+}
+bool GlContextDrawableSize(GlContext*, int*, int*) {
+    return false;
+}
+void GlContextSwap(GlContext*) {}
+
+#endif
+
 void GlContextDestroy(GlContext* c) {
     if (!c) return;
     // Only this thread's current context is let go: another one current here (a context made
     // to replace this one) stays current.
     if (t_current == c) {
         t_current = nullptr;
-        eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (!c->sdl) eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
+    if (c->sdl) WindowContextDelete(c);
     if (c->egl != EGL_NO_CONTEXT) eglDestroyContext(c->display, c->egl);
     //! The display is left initialised: Mesa shares it between the process's contexts and
     //! terminating it under a later context would break that one.
@@ -146,6 +261,11 @@ void GlContextDestroy(GlContext* c) {
 
 bool GlContextMakeCurrent(GlContext* c) {
     if (!c) return false;
+    if (c->sdl) {
+        bool ok = WindowContextMakeCurrent(c);
+        t_current = ok ? c : nullptr;
+        return ok;
+    }
     if (c == t_current) return true;
     bool ok = eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, c->egl) == EGL_TRUE;
     t_current = ok ? c : nullptr;
@@ -178,6 +298,17 @@ GlContext* GlContextOffscreen() {
     VideoLog("this build has no OpenGL; no OpenGL device");
     return nullptr;
 }
+GlContext* GlContextForWindow(void*) {
+    VideoLog("this build has no OpenGL; no OpenGL device");
+    return nullptr;
+}
+void* GlContextWindow(GlContext*) {
+    return nullptr;
+}
+bool GlContextDrawableSize(GlContext*, int*, int*) {
+    return false;
+}
+void GlContextSwap(GlContext*) {}
 void GlContextDestroy(GlContext*) {}
 bool GlContextMakeCurrent(GlContext*) {
     return false;

@@ -1,7 +1,8 @@
-// OpenGL 3.3 core contexts for the OpenGL device: EGL without a surface (Mesa's software
-// rasteriser on machines without a graphics card). The device draws into framebuffers of its
-// own, so one kind of context serves offscreen runs and desktop windows alike (a window is
-// shown by copying the finished frame to it). A failure logs one line and gives null.
+// OpenGL 3.3 core contexts for the OpenGL device: the desktop window's own (SDL's), or EGL
+// without a surface (Mesa's software rasteriser on machines without a graphics card). The device
+// draws into framebuffers of its own either way; a window context shows the finished frame by
+// drawing it to the window's framebuffer and swapping, an EGL context for a window has the frame
+// copied to the window as a picture. A failure logs one line and gives null.
 #pragma once
 #include <cstdint>
 
@@ -11,6 +12,16 @@ struct GlFunctions;
 struct GlContext;
 
 GlContext* GlContextOffscreen();
+// A context of a desktop window (made with OpenGL in mind); null with one log line when the
+// desktop gives none, or when ZELVARO2_WINDOW_GL=egl refuses it (the frames are then drawn with
+// EGL and copied to the window).
+GlContext* GlContextForWindow(void* nativeWindow);
+// The window a context draws to; null for an EGL context.
+void* GlContextWindow(GlContext* context);
+// The window's framebuffer size in pixels; false for an EGL context or a window gone.
+bool GlContextDrawableSize(GlContext* context, int* width, int* height);
+// Shows the window's framebuffer (the context is current); nothing for an EGL context.
+void GlContextSwap(GlContext* context);
 void GlContextDestroy(GlContext* context);
 bool GlContextMakeCurrent(GlContext* context);
 const GlFunctions& GlContextFunctions(GlContext* context);

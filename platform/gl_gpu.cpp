@@ -258,6 +258,7 @@ struct GlGpu::Impl {
     void MarkTargetsDrawn();
     void MarkDrawn(GpuSurfaceRef s);
     void ReadBack(GpuSurfaceRef s);
+    void ShowOnWindow(GpuSurfaceRef backBuffer);
     void ReadBackAll(GpuHandle h);
     void ApplyStates();
     bool BindVertices(const uint8_t* userData, uint32_t userStride, uint32_t firstVertex, uint32_t span,
@@ -267,21 +268,35 @@ struct GlGpu::Impl {
               uint32_t firstVertex, bool indexed, uint32_t startIndex);
 };
 
-GlGpu* GlGpu::OpenOffscreen() {
+// False (one log line) where the build cannot draw with OpenGL at all.
+static bool OpenGlAllowed() {
 #if defined(__SANITIZE_ADDRESS__)
     //! Mesa's software rasteriser maps memory that the address sanitizer of a 32-bit build does
     //! not cover (it stops the program), so sanitizer builds draw headless.
     VideoLog("a sanitizer build draws without OpenGL; no OpenGL device");
-    return nullptr;
+    return false;
+#else
+    return true;
 #endif
+}
+
+GlGpu* GlGpu::OpenOffscreen() {
+    if (!OpenGlAllowed()) return nullptr;
     GlContext* c = GlContextOffscreen();
     if (!c) return nullptr;
     return new GlGpu(c);
 }
 
 GlGpu* GlGpu::OpenForWindow() {
-    GlGpu* g = OpenOffscreen();
-    if (g) g->gl_->window = true;
+    if (!OpenGlAllowed()) return nullptr;
+    void* native = WindowNativeHandle(WindowMain());
+    GlContext* c = native ? GlContextForWindow(native) : nullptr;
+    if (!native)
+        VideoLog("no desktop window to draw to yet; frames are drawn with EGL and copied to the window");
+    if (!c) c = GlContextOffscreen();
+    if (!c) return nullptr;
+    GlGpu* g = new GlGpu(c);
+    g->gl_->window = true;
     return g;
 }
 
@@ -329,6 +344,10 @@ GlGpu::~GlGpu() {
 
 bool GlGpu::Offscreen() const {
     return !gl_->window;
+}
+
+bool GlGpu::WindowContext() const {
+    return GlContextWindow(gl_->context) != nullptr;
 }
 
 void GlGpu::ProgramSourceSet(int program, const std::string& vertex, const std::string& fragment) {
@@ -435,7 +454,9 @@ bool GlGpu::Impl::CheckReset() {
 // context's objects are gone with it (resources are uploaded again from their bytes when next
 // drawn). False (the device stays lost) when no new context can be had.
 bool GlGpu::Impl::ReplaceContext() {
-    GlContext* fresh = GlContextOffscreen();
+    void* native = GlContextWindow(context);
+    GlContext* fresh = native ? GlContextForWindow(native) : nullptr;
+    if (!fresh) fresh = GlContextOffscreen(); // a window without a new context of its own: EGL and copy
     if (!fresh) {
         VideoLog("no new OpenGL context after a loss; the device stays lost");
         return false;
@@ -703,6 +724,22 @@ void GlGpu::Impl::ReadBack(GpuSurfaceRef s) {
     if (r->format == GpuFormat::X8R8G8B8)
         for (size_t p = 3; p < l->bytes.size(); p += 4)
             l->bytes[p] = 0xFF;
+}
+
+// Draws the back buffer onto the window's framebuffer, scaled to it and turned over (the window
+// keeps its bottom row first), and shows it. The back buffer itself is left as drawn, so a
+// capture or screenshot still reads the device's own frame.
+void GlGpu::Impl::ShowOnWindow(GpuSurfaceRef backBuffer) {
+    RecordingGpu::Level* l = self->FindLevel(backBuffer);
+    int w = 0, h = 0;
+    if (!l || !GlContextDrawableSize(context, &w, &h) || w <= 0 || h <= 0 || !BindTarget(backBuffer, {}))
+        return;
+    const GlFunctions& g = *gl;
+    g.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    g.Disable(GL_SCISSOR_TEST); // the draws set it again
+    g.BlitFramebuffer(0, 0, l->width, l->height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    g.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    GlContextSwap(context);
 }
 
 void GlGpu::Impl::ReadBackAll(GpuHandle h) {
@@ -1151,10 +1188,14 @@ GpuResult GlGpu::Present() {
                 return GpuResult::DeviceLost;
             }
             GpuSurfaceRef bb = BackBuffer();
-            gl_->ReadBack(bb);
-            gl_->MarkDrawn(bb); //! the read copy stays; the back buffer counts as drawn again
-            Level* l = FindLevel(bb);
-            if (l) DesktopWindowPresent(native, l->bytes.data(), l->width, l->height, l->pitch);
+            if (GlContextWindow(gl_->context)) {
+                gl_->ShowOnWindow(bb);
+            } else {
+                gl_->ReadBack(bb);
+                gl_->MarkDrawn(bb); //! the read copy stays; the back buffer counts as drawn again
+                Level* l = FindLevel(bb);
+                if (l) DesktopWindowPresent(native, l->bytes.data(), l->width, l->height, l->pitch);
+            }
         } else {
             gl_->gl->Flush();
         }
@@ -1246,6 +1287,9 @@ bool GlGpu::Attach(GlContext*) {
 void GlGpu::ProgramSourceSet(int, const std::string&, const std::string&) {}
 bool GlGpu::Offscreen() const {
     return true;
+}
+bool GlGpu::WindowContext() const {
+    return false;
 }
 bool GlGpu::CreateDevice(int32_t, const GpuPresentParams&) {
     return false;

@@ -6,8 +6,10 @@
 // code handed to the device is kept but never interpreted. A draw fills every render target
 // bound (the same colour in each), and an indexed draw whose stream 0 frequency asks for
 // instances draws them, stepping instance-data streams once per instance. Everything is drawn
-// into a back buffer of its own in an EGL context; for a window, Present copies the finished
-// frame to the desktop window, scaled to its size (offscreen it stays in the back buffer).
+// into a back buffer of its own. For a window the context is the window's own where the desktop
+// gives one: Present draws the back buffer onto the window's framebuffer, scaled to its size,
+// and swaps; otherwise the context is EGL's and Present copies the finished frame to the window
+// as a picture (offscreen the frame stays in the back buffer).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,7 +25,8 @@ class GlGpu : public RecordingGpu {
     // An offscreen device (EGL); null (with one log line) when no OpenGL 3.3 core context can
     // be had.
     static GlGpu* OpenOffscreen();
-    // A device that shows its frames on the program's main window; null as OpenOffscreen.
+    // A device that shows its frames on the program's main window: in the window's own context,
+    // or (one log line) in an EGL one with frames copied; null as OpenOffscreen.
     static GlGpu* OpenForWindow();
     ~GlGpu() override;
 
@@ -36,6 +39,8 @@ class GlGpu : public RecordingGpu {
     // Programs that failed to build (bit n for program n); each logged its info log once.
     uint32_t failedPrograms = 0;
     bool Offscreen() const;
+    // The device draws in the window's own context (not an EGL one copied to the window).
+    bool WindowContext() const;
     // Test switch: asked instead of the driver whether the context was reset (0: not reset),
     // standing in for a real device reset, which cannot be caused on purpose.
     uint32_t (*resetStatusQuery)() = nullptr;

@@ -2,7 +2,9 @@
 // takes Return and Escape, saves a screenshot of a chosen frame, survives a resize (the device
 // is reset at the render device's first check and the program goes on), and a window-manager
 // close (the "delete window" request) runs the shutdown order and ends the program with status
-// 0. Skipped with a message where Xvfb, xdotool or the program's desktop back ends are missing.
+// 0. The window draws in its own OpenGL context; with that context refused the program draws
+// with EGL and copies its frames to the window, and saves the same picture. Skipped with a
+// message where Xvfb, xdotool or the program's desktop back ends are missing.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -11,6 +13,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "tests/support/child_process.h"
@@ -55,19 +58,26 @@ bool SendDeleteWindow(const std::string& display, unsigned long window) {
     return ok;
 }
 
+// Starts Xvfb on a display of its own; false when its socket does not appear.
+bool StartServer(const std::string& xvfb, const std::string& display, const TempFolder& logs,
+                 std::unique_ptr<ChildProcess>* server) {
+    server->reset(new ChildProcess(xvfb, {display, "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+                                   logs.Path(), {}, logs / "xvfb.log"));
+    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+    for (int i = 0; (*server)->Started() && i < 200 && access(socket.c_str(), F_OK) != 0; ++i)
+        usleep(50000);
+    return access(socket.c_str(), F_OK) == 0;
+}
+
 TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     const char* program = std::getenv("ZEL_PROGRAM");
     std::string xvfb = Which("Xvfb"), xdotool = Which("xdotool");
     if (!program || xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "needs ZEL_PROGRAM, Xvfb and xdotool";
     TempFolder folder, logs, locks;
     const std::string display = ":" + std::to_string(200 + getpid() % 500);
-    ChildProcess server(xvfb, {display, "-screen", "0", "800x600x24", "-nolisten", "tcp"}, logs.Path(), {},
-                        logs / "xvfb.log");
-    ASSERT_TRUE(server.Started());
-    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-    for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; ++i)
-        usleep(50000);
-    ASSERT_EQ(access(socket.c_str(), F_OK), 0) << FileText(logs / "xvfb.log");
+    std::unique_ptr<ChildProcess> serverRun;
+    ASSERT_TRUE(StartServer(xvfb, display, logs, &serverRun)) << FileText(logs / "xvfb.log");
+    ChildProcess& server = *serverRun;
 
     const std::string shot = logs / "window.png";
     ChildProcess run(program, {}, folder.Path(),
@@ -84,6 +94,10 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     if (log.find("running headless") != std::string::npos ||
         log.find("no OpenGL device") != std::string::npos)
         GTEST_SKIP() << "the program has no desktop window or no OpenGL device here";
+    // Xvfb's OpenGL (GLX over Mesa) gives the window a context of its own: no EGL copy.
+    EXPECT_NE(log.find("[video] the window draws through its own OpenGL 3.3 core context"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("copied to the window"), std::string::npos) << log;
     // The window appears under the program's title.
     ChildProcess search(xdotool, {"search", "--sync", "--name", "ZELVARO"}, logs.Path(),
                         {{"DISPLAY", display}}, logs / "search.log");
@@ -122,6 +136,59 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     EXPECT_EQ(steps, ProgramRunSteps()) << ended; // the whole start-up and shutdown order
     server.Signal(SIGTERM);
     server.Wait(30000);
+}
+
+// The same frames with the window's own context and with it refused (drawn with EGL and copied
+// to the window): the refusal is one log line, both runs save the same picture and end in order.
+TEST(DesktopWindow, RefusedWindowContextCopiesFramesAndSavesTheSamePicture) {
+    const char* program = std::getenv("ZEL_PROGRAM");
+    std::string xvfb = Which("Xvfb");
+    if (!program || xvfb.empty()) GTEST_SKIP() << "needs ZEL_PROGRAM and Xvfb";
+    TempFolder logs;
+    const std::string display = ":" + std::to_string(700 + getpid() % 200);
+    std::unique_ptr<ChildProcess> server;
+    ASSERT_TRUE(StartServer(xvfb, display, logs, &server)) << FileText(logs / "xvfb.log");
+    std::string shots[2], runLogs[2];
+    for (int refused = 0; refused < 2; ++refused) {
+        TempFolder folder, locks;
+        shots[refused] = logs / (refused ? "copied.png" : "own.png");
+        runLogs[refused] = logs / (refused ? "copied.log" : "own.log");
+        ChildProcess run(program, {}, folder.Path(),
+                         {{"DISPLAY", display},
+                          {"ZELVARO2_VIDEO", "window"},
+                          {"ZELVARO2_WINDOW_GL", refused ? "egl" : ""},
+                          {"ZELVARO2_FRAMES", "6"},
+                          {"ZELVARO2_SCREENSHOT", "4:" + shots[refused]},
+                          {"SDL_AUDIODRIVER", "dummy"},
+                          {"TMPDIR", locks.Path()}},
+                         runLogs[refused]);
+        ASSERT_TRUE(run.Started());
+        const int status = run.Wait(120000);
+        const std::string log = FileText(runLogs[refused]);
+        if (log.find("running headless") != std::string::npos ||
+            log.find("no OpenGL device") != std::string::npos)
+            GTEST_SKIP() << "the program has no desktop window or no OpenGL device here";
+        EXPECT_EQ(status, 0) << log;
+        const std::string line =
+            "[video] ZELVARO2_WINDOW_GL=egl refuses the window's OpenGL context; frames are "
+            "drawn with EGL and copied to the window";
+        const size_t at = log.find(line);
+        EXPECT_EQ(at != std::string::npos, refused == 1) << log;
+        if (at != std::string::npos) {
+            EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("the window draws through its own OpenGL 3.3 core context") != std::string::npos,
+                  refused == 0)
+            << log;
+        std::vector<std::string> steps = LogSteps(log);
+        ASSERT_FALSE(steps.empty()) << log;
+        EXPECT_EQ(steps.back(), "instance_unlock") << log;
+    }
+    const std::string own = FileText(shots[0]), copied = FileText(shots[1]);
+    EXPECT_FALSE(own.empty());
+    EXPECT_EQ(own, copied);
+    server->Signal(SIGTERM);
+    server->Wait(30000);
 }
 
 } // namespace
