@@ -230,17 +230,6 @@ static bool WindowContextMakeCurrent(GlContext*) {
     return false;
 }
 static void WindowContextDelete(GlContext*) {}
-GlContext* GlContextForWindow(void*) {
-    VideoLog("this build has no desktop windows; frames are drawn with EGL");
-    return nullptr;
-}
-void* GlContextWindow(GlContext*) {
-    return nullptr;
-}
-bool GlContextDrawableSize(GlContext*, int*, int*) {
-    return false;
-}
-void GlContextSwap(GlContext*) {}
 
 #endif
 
@@ -298,17 +287,6 @@ GlContext* GlContextOffscreen() {
     VideoLog("this build has no OpenGL; no OpenGL device");
     return nullptr;
 }
-GlContext* GlContextForWindow(void*) {
-    VideoLog("this build has no OpenGL; no OpenGL device");
-    return nullptr;
-}
-void* GlContextWindow(GlContext*) {
-    return nullptr;
-}
-bool GlContextDrawableSize(GlContext*, int*, int*) {
-    return false;
-}
-void GlContextSwap(GlContext*) {}
 void GlContextDestroy(GlContext*) {}
 bool GlContextMakeCurrent(GlContext*) {
     return false;
@@ -320,6 +298,23 @@ uint32_t GlContextResetStatus(GlContext*) {
     return 0;
 }
 void GlContextRefuseFunction(const char*) {}
+
+#endif
+
+#if !(ZEL_HAVE_GL && ZEL_HAVE_SDL2)
+
+// Without SDL's OpenGL in the build no context belongs to a window.
+GlContext* GlContextForWindow(void*) {
+    VideoLog("this build has no OpenGL windows; frames are drawn with EGL");
+    return nullptr;
+}
+void* GlContextWindow(GlContext*) {
+    return nullptr;
+}
+bool GlContextDrawableSize(GlContext*, int*, int*) {
+    return false;
+}
+void GlContextSwap(GlContext*) {}
 
 #endif
 
