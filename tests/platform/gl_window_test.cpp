@@ -1,8 +1,9 @@
 // The OpenGL device on a desktop window under a virtual X display (Xvfb): the device draws in
 // the window's own OpenGL context and its frame reaches the window right side up, scaled to the
 // window, while the device's back buffer still holds the frame for captures; a lost context is
-// replaced by a new context of the window at the reset; and a refused window context falls back
-// to EGL with the frame copied to the window, logged in one line. Skipped with a message where
+// replaced by a new context of the window at the reset; and a refused window context or a
+// desktop without OpenGL windows falls back to EGL with the frame copied to the window, logged
+// in one line. Skipped with a message where
 // Xvfb, the desktop back ends or OpenGL are missing (sanitizer builds draw without OpenGL).
 #include <gtest/gtest.h>
 
@@ -117,22 +118,29 @@ class GlWindowTest : public ::testing::Test {
         VideoModeSet(VideoMode::Window);
         WindowHeadlessReset();
         ASSERT_TRUE(WindowClassRegister(1, "glwindow", Proc, 0));
+    }
+    // The program's main window, shown; false when the desktop back ends are missing.
+    bool MakeWindow() {
         window_ = WindowCreate("glwindow", "gl window", WindowStyle::Captioned, 0, 0, kWinWide, kWinHigh);
-        ASSERT_NE(window_, 0u);
         native_ = WindowNativeHandle(window_);
-        if (!native_) GTEST_SKIP() << "the desktop back ends are missing";
-        WindowShow(window_, ShowMode::Show);
+        if (native_) WindowShow(window_, ShowMode::Show);
+        return native_ != nullptr;
     }
     void TearDown() override {
         gpu_.reset();
         unsetenv("ZELVARO2_WINDOW_GL");
+        unsetenv("SDL_OPENGL_LIBRARY");
         if (window_) EventDispatch(Event{window_, EventKind::Close, 0});
         VideoModeSet(VideoMode::Headless);
     }
 
-    // Opens the device for the window (the reason is on standard error when there is none).
+    // Opens the device for a new window (the reason is on standard error when there is none).
     bool Open() {
         testing::internal::CaptureStderr();
+        if (!MakeWindow()) {
+            log_ = testing::internal::GetCapturedStderr() + " (no desktop window)";
+            return false;
+        }
         gpu_.reset(GlGpu::OpenForWindow());
         log_ = testing::internal::GetCapturedStderr();
         if (!gpu_) return false;
@@ -209,6 +217,22 @@ TEST_F(GlWindowTest, RefusedWindowContextFallsBackToEglAndCopiesTheFrame) {
     const size_t at = log_.find(line);
     EXPECT_NE(at, std::string::npos) << log_;
     EXPECT_EQ(log_.find(line, at + 1), std::string::npos) << log_; // one line
+    ASSERT_EQ(DrawFrame(), GpuResult::Ok);
+    ExpectFrameShown();
+}
+
+// A desktop without OpenGL windows (here SDL is pointed at an OpenGL library that is not there):
+// the window is a plain one, its context cannot be had, and the device draws with EGL and
+// copies the frame to the window, saying so in one line.
+TEST_F(GlWindowTest, DesktopWithoutOpenGlWindowsFallsBackToEgl) {
+    setenv("SDL_OPENGL_LIBRARY", "/nonexistent/libGL.so.1", 1);
+    if (!Open()) GTEST_SKIP() << "no OpenGL device here: " << log_;
+    EXPECT_FALSE(gpu_->WindowContext());
+    const std::string line = "the window has no OpenGL 3.3 core context (";
+    const size_t at = log_.find(line);
+    EXPECT_NE(at, std::string::npos) << log_;
+    EXPECT_EQ(log_.find(line, at + 1), std::string::npos) << log_;
+    EXPECT_NE(log_.find("frames are drawn with EGL and copied to the window"), std::string::npos) << log_;
     ASSERT_EQ(DrawFrame(), GpuResult::Ok);
     ExpectFrameShown();
 }
