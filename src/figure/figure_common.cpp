@@ -1,10 +1,13 @@
 // Steps the character modules share word for word (see figure_common.h).
 #include "src/figure/figure_common.h"
 
+#include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/player_action.h"
+#include "src/player_file.h"
+#include "src/sound.h"
 #include "src/task.h"
 
 namespace {
@@ -57,6 +60,26 @@ void FigureRegister(Task* task, s32 player, const PlayerMotionEntry* table, cons
 void FigureMotionStep(PlayerWork* pw, s32 count) {
     if (pw->motion.request < 0 || pw->motion.request >= count) pw->motion.request = 0;
     PlayerMotionStep(&pw->motion);
+}
+
+void FigureUnregister(Task* task, PlayerWork* pw) {
+    const s32 player = pw->pl;
+    if (player >= 0 && player < PLAYER_MAX && PlayerWorkTbl[player] == pw) PlayerCommonFree(player);
+    SeStopOwner(task->data1);
+}
+
+void FigureTexListFree(KZS_TEXTURE_LIST*& list, const char* source, s32 line) {
+    if (!list) return;
+    kzReleaseTextureList(list);
+    MemFreeG(list, source, line);
+    list = nullptr;
+}
+
+void FigureFilesFree(void*& modelFile, void*& motionFile) {
+    PlayerModelFileFree(modelFile);
+    modelFile = nullptr;
+    PlayerMotionFileFree(motionFile);
+    motionFile = nullptr;
 }
 
 s32 FigureWindowActStart(TaskData1* d, PlayerWork* pw, u8 offer) {

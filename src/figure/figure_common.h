@@ -1,6 +1,7 @@
 // Steps that several character modules share word for word: the making of a character's task
-// and record and its registration, the building of their action-motion tables from runs of entries, and the
-// start of the action-window offers whose start is the same for the hero type and the treasure hunter.
+// and record and its registration and release, the building of their action-motion tables from runs of
+// entries, and the start of the action-window offers whose start is the same for the hero type and the
+// treasure hunter.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 struct Task;
 struct ColliShape;
+struct KZS_TEXTURE_LIST;
 struct TaskData1;
 struct PlayerWork;
 
@@ -28,6 +30,13 @@ void FigureRegister(Task* task, s32 player, const PlayerMotionEntry* table, cons
 // One step of the player's motion controller. A request outside the character's table of count
 // entries would be read past the table's end: it plays the stand (entry 0) instead.
 void FigureMotionStep(PlayerWork* pw, s32 count);
+
+// The release steps of a character's destructor: the player unregistered (when its table entry is
+// still this record) with the task's sounds stopped; a texture list released and freed against
+// source and line; the model and motion file blocks freed. Each slot is left null.
+void FigureUnregister(Task* task, PlayerWork* pw);
+void FigureTexListFree(KZS_TEXTURE_LIST*& list, const char* source, s32 line);
+void FigureFilesFree(void*& modelFile, void*& motionFile);
 
 // A run of action-motion entries first..last with one play mode, chained entry, blend and step
 // speed; each entry plays the motion of its own number.

@@ -63,19 +63,10 @@ void FootFinish(s32 player, Task* task, TaskRoutine dest, TaskRoutine disp, Task
 }
 
 void FootDestroy(Task* task, PlayerWork* pw, const FootFiles& files, const FootFileSlots& slots) {
-    const s32 player = pw->pl;
-    if (player >= 0 && player < PLAYER_MAX && PlayerWorkTbl[player] == pw) PlayerCommonFree(player);
-    SeStopOwner(task->data1);
-    if (*slots.texList) {
-        kzReleaseTextureList(*slots.texList);
-        MemFreeG(*slots.texList, files.source, files.texFreeLine);
-        *slots.texList = nullptr;
-    }
+    FigureUnregister(task, pw);
+    FigureTexListFree(*slots.texList, files.source, files.texFreeLine);
     kzReleaseTextureList(files.icons);
-    PlayerModelFileFree(*slots.modelFile);
-    *slots.modelFile = nullptr;
-    PlayerMotionFileFree(*slots.motionFile);
-    *slots.motionFile = nullptr;
+    FigureFilesFree(*slots.modelFile, *slots.motionFile);
 }
 
 namespace {

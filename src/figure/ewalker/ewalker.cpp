@@ -93,13 +93,6 @@ constexpr ColliShape WalkerShapes[5] = {
     {0, COLLI_FORM_SPHERE, 0x70, 0x08, 0x800430, {0.0f, 0.0f, 0.0f}, 12.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
 };
 
-void FreeTexList(KZS_TEXTURE_LIST*& list, s32 line) {
-    if (!list) return;
-    kzReleaseTextureList(list);
-    MemFreeG(list, kSource, line);
-    list = nullptr;
-}
-
 WalkerWork* Create(const Variant& v, s32 player, bool alternate) {
     if (player < 0 || player >= PLAYER_MAX) {
         GameLogWarn("Walker creation: player %d out of range", player);
@@ -186,16 +179,11 @@ PlayerWork* WalkerSetParam(PlayerWork* pw) {
 void WalkerDestroy(Task* task) {
     WalkerWork* ww = reinterpret_cast<WalkerWork*>(PlayerWorkOfTask(task));
     if (!ww) return;
-    const s32 player = ww->head.pl;
-    if (player >= 0 && player < PLAYER_MAX && PlayerWorkTbl[player] == &ww->head) PlayerCommonFree(player);
-    SeStopOwner(task->data1);
-    FreeTexList(ww->texList, 3555);
-    FreeTexList(ww->walkTex, 3558);
+    FigureUnregister(task, &ww->head);
+    FigureTexListFree(ww->texList, kSource, 3555);
+    FigureTexListFree(ww->walkTex, kSource, 3558);
     if (KZS_TEXTURE_LIST* icons = IconListOf(ww->head.charId)) kzReleaseTextureList(icons);
-    PlayerModelFileFree(ww->modelFile);
-    ww->modelFile = nullptr;
-    PlayerMotionFileFree(ww->motionFile);
-    ww->motionFile = nullptr;
+    FigureFilesFree(ww->modelFile, ww->motionFile);
     // The marks are children of this task and end after it: they find no walker from here on.
     ww->markChain = nullptr;
     ww->turretTarget = nullptr;

@@ -246,18 +246,9 @@ void GrothaDestroy(Task* task) {
     DeformRelease(gw->deform1, 6250);
     DeformRelease(gw->deform2, 6251);
     DeformRelease(gw->deform3, 6252);
-    const s32 player = gw->head.pl;
-    if (player >= 0 && player < PLAYER_MAX && PlayerWorkTbl[player] == &gw->head) PlayerCommonFree(player);
-    SeStopOwner(task->data1);
-    for (KZS_TEXTURE_LIST** list : {&gw->texList, &gw->effTexList}) {
-        if (!*list) continue;
-        kzReleaseTextureList(*list);
-        MemFreeG(*list, kSource, 6260);
-        *list = nullptr;
-    }
+    FigureUnregister(task, &gw->head);
+    FigureTexListFree(gw->texList, kSource, 6260);
+    FigureTexListFree(gw->effTexList, kSource, 6260);
     if (KZS_TEXTURE_LIST* icons = IconListOf(gw->head.charId)) kzReleaseTextureList(icons);
-    PlayerModelFileFree(gw->modelFile);
-    gw->modelFile = nullptr;
-    PlayerMotionFileFree(gw->motionFile);
-    gw->motionFile = nullptr;
+    FigureFilesFree(gw->modelFile, gw->motionFile);
 }

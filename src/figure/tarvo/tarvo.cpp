@@ -177,21 +177,12 @@ void TarvoDestroy(Task* task) {
         MemFreeG(tw->deform, kSource, 6270);
         tw->deform = nullptr;
     }
-    const s32 player = tw->head.pl;
-    if (player >= 0 && player < PLAYER_MAX && PlayerWorkTbl[player] == &tw->head) PlayerCommonFree(player);
-    SeStopOwner(task->data1);
-    if (tw->texList) {
-        kzReleaseTextureList(tw->texList);
-        MemFreeG(tw->texList, kSource, 6272);
-        tw->texList = nullptr;
-    }
+    FigureUnregister(task, &tw->head);
+    FigureTexListFree(tw->texList, kSource, 6272);
     //! Stage 3 shows the hero's textures on its own objects: they stay loaded after the hero.
     if (StageNumber == 3 && StageLoopState == 16) tw->texList = TexArchiveLoadNew("TARVOTEX");
     if (KZS_TEXTURE_LIST* icons = IconListOf(tw->head.charId)) kzReleaseTextureList(icons);
-    PlayerModelFileFree(tw->modelFile);
-    tw->modelFile = nullptr;
-    PlayerMotionFileFree(tw->motionFile);
-    tw->motionFile = nullptr;
+    FigureFilesFree(tw->modelFile, tw->motionFile);
 }
 
 void TarvoShapesPlace(TaskData1* data1, TarvoWork* work) {
