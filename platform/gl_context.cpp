@@ -149,8 +149,8 @@ static SDL_Window* WindowOf(GlContext* c) {
     return c && c->windowId ? SDL_GetWindowFromID(c->windowId) : nullptr;
 }
 
-// Current on this thread with its window; false once the window is gone (the desktop let the
-// context go with it).
+// Current on this thread with its window; false once the window is gone (nothing is drawn to
+// it any more).
 static bool WindowContextMakeCurrent(GlContext* c) {
     SDL_Window* w = WindowOf(c);
     if (!w) return false;
@@ -181,6 +181,8 @@ GlContext* GlContextForWindow(void* native) {
                  "copied to the window");
         return nullptr;
     }
+    if (choice && *choice)
+        VideoLog(std::string("ZELVARO2_WINDOW_GL must be egl (or unset); ignoring \"") + choice + "\"");
     SDL_Window* w = static_cast<SDL_Window*>(native);
     bool robust = true;
     SDL_GLContext sdl = w ? WindowContextCreate(w, true) : nullptr;

@@ -181,8 +181,12 @@ class GlWindowTest : public ::testing::Test {
 };
 
 TEST_F(GlWindowTest, WindowContextShowsTheFrameAndSurvivesALostContext) {
+    setenv("ZELVARO2_WINDOW_GL", "sideways", 1); // not a choice: said once and ignored
     if (!Open()) GTEST_SKIP() << "no OpenGL device here: " << log_;
     ASSERT_TRUE(gpu_->WindowContext()) << log_;
+    EXPECT_NE(log_.find("ZELVARO2_WINDOW_GL must be egl (or unset); ignoring \"sideways\""),
+              std::string::npos)
+        << log_;
     EXPECT_NE(log_.find("the window draws through its own OpenGL 3.3 core context"), std::string::npos)
         << log_;
     EXPECT_EQ(log_.find("EGL"), std::string::npos) << log_;
