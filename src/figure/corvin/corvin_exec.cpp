@@ -361,11 +361,7 @@ void CorvinExec(Task* task) {
     if (pw->motion.request != 54 && pw->motion.request != 85 && d->action != PLACT_SPECIAL_POSE) {
         CorvinAttackShapes(d, pw);
         FlightTilt(d, cw);
-        ColliEnlist(task);
-        if (d->colli) {
-            const KZS_VECTOR& s = pw->spd;
-            d->colli->radius = sqrtf(s.x * s.x + s.y * s.y + s.z * s.z) + pw->phys.height;
-        }
+        FootColliEnlist(task, d, pw);
     }
     if (d->action != 59) {
         SeStop(d, (SeId)0x2009);

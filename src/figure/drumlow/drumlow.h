@@ -143,6 +143,8 @@ s32 FootChecks(const FootModule& m, Task* task, TaskData1* data1, TaskWork64* wo
 void FootMove(const FootModule& m, TaskData1* data1, TaskWork64* work64, PlayerWork* pw);
 // Actions 55 and 57 take request 36 only.
 void FootStopRequest(TaskData1* data1, PlayerWork* pw);
+// The frame's collision entry: enlisted with a radius that covers the frame's motion.
+void FootColliEnlist(Task* task, TaskData1* data1, PlayerWork* pw);
 // The fox's landing snap: onto the probed ground when within 1.0 above it, not on water.
 void FootLandingSnap(TaskData1* data1, PlayerWork* pw);
 // Offers pushed into the action window ring.

@@ -486,6 +486,14 @@ void FootLandingSnap(TaskData1* d, PlayerWork* pw) {
     if (ground > LAND_NO_FLOOR && d->pos.y - ground <= 1.0f && d->pos.y >= ground) d->pos.y = ground;
 }
 
+void FootColliEnlist(Task* task, TaskData1* d, PlayerWork* pw) {
+    ColliEnlist(task);
+    if (d->colli) {
+        const KZS_VECTOR& s = pw->spd;
+        d->colli->radius = sqrtf(s.x * s.x + s.y * s.y + s.z * s.z) + pw->phys.height;
+    }
+}
+
 void FootStopRequest(TaskData1* d, PlayerWork* pw) {
     if (!(d->status & PLST_REQUEST) || d->index != PLREQ_STOP) return;
     d->status &= (u16)~0x3C;
@@ -902,11 +910,7 @@ void DrumlowExec(Task* task) {
     PlayerGroundProbe(d, pw);
     if (pw->motion.request != 54 && pw->motion.request != 85 && d->action != PLACT_SPECIAL_POSE) {
         DrumlowAttackShapes(d, pw);
-        ColliEnlist(task);
-        if (d->colli) {
-            const KZS_VECTOR& s = pw->spd;
-            d->colli->radius = sqrtf(s.x * s.x + s.y * s.y + s.z * s.z) + pw->phys.height;
-        }
+        FootColliEnlist(task, d, pw);
     }
     PlayerFrameStart(d, w, pw);
 }
