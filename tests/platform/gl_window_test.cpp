@@ -131,6 +131,7 @@ class GlWindowTest : public ::testing::Test {
         unsetenv("ZELVARO2_WINDOW_GL");
         unsetenv("SDL_OPENGL_LIBRARY");
         if (window_) EventDispatch(Event{window_, EventKind::Close, 0});
+        window_ = 0;
         VideoModeSet(VideoMode::Headless);
     }
 
@@ -211,34 +212,34 @@ TEST_F(GlWindowTest, WindowContextShowsTheFrameAndSurvivesALostContext) {
     ExpectFrameShown();
 }
 
-TEST_F(GlWindowTest, RefusedWindowContextFallsBackToEglAndCopiesTheFrame) {
-    setenv("ZELVARO2_WINDOW_GL", "egl", 1);
-    if (!Open()) GTEST_SKIP() << "no OpenGL device here: " << log_;
-    EXPECT_FALSE(gpu_->WindowContext());
-    EXPECT_FALSE(gpu_->Offscreen());
-    const std::string line = "ZELVARO2_WINDOW_GL=egl refuses the window's OpenGL context; frames are drawn "
-                             "with EGL and copied to the window";
-    const size_t at = log_.find(line);
-    EXPECT_NE(at, std::string::npos) << log_;
-    EXPECT_EQ(log_.find(line, at + 1), std::string::npos) << log_; // one line
-    ASSERT_EQ(DrawFrame(), GpuResult::Ok);
-    ExpectFrameShown();
-}
-
-// A desktop without OpenGL windows (here SDL is pointed at an OpenGL library that is not there):
-// the window is a plain one, its context cannot be had, and the device draws with EGL and
-// copies the frame to the window, saying so in one line.
-TEST_F(GlWindowTest, DesktopWithoutOpenGlWindowsFallsBackToEgl) {
-    setenv("SDL_OPENGL_LIBRARY", "/nonexistent/libGL.so.1", 1);
-    if (!Open()) GTEST_SKIP() << "no OpenGL device here: " << log_;
-    EXPECT_FALSE(gpu_->WindowContext());
-    const std::string line = "the window has no OpenGL 3.3 core context (";
-    const size_t at = log_.find(line);
-    EXPECT_NE(at, std::string::npos) << log_;
-    EXPECT_EQ(log_.find(line, at + 1), std::string::npos) << log_;
-    EXPECT_NE(log_.find("frames are drawn with EGL and copied to the window"), std::string::npos) << log_;
-    ASSERT_EQ(DrawFrame(), GpuResult::Ok);
-    ExpectFrameShown();
+// Each fallback to EGL with the frame copied to the window, said in one line: the window's
+// context refused by the setting, and a desktop without OpenGL windows (SDL pointed at an OpenGL
+// library that is not there: the window is a plain one and its context cannot be had).
+TEST_F(GlWindowTest, WithoutTheWindowsContextFramesAreDrawnWithEglAndCopied) {
+    const struct {
+        const char* variable;
+        const char* value;
+        const char* line;
+    } cases[] = {
+        {"ZELVARO2_WINDOW_GL", "egl", "[video] ZELVARO2_WINDOW_GL=egl refuses the window's OpenGL context; "},
+        {"SDL_OPENGL_LIBRARY", "/nonexistent/libGL.so.1",
+         "[video] the window has no OpenGL 3.3 core context ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        setenv(c.variable, c.value, 1);
+        if (!Open()) GTEST_SKIP() << "no OpenGL device here: " << log_;
+        EXPECT_FALSE(gpu_->WindowContext());
+        EXPECT_FALSE(gpu_->Offscreen());
+        EXPECT_EQ(log_.find(c.line), 0u) << log_;
+        EXPECT_NE(log_.find("frames are drawn with EGL and copied to the window\n"), std::string::npos)
+            << log_;
+        EXPECT_EQ(log_.find("[video]", 1), std::string::npos) << log_; // one line
+        ASSERT_EQ(DrawFrame(), GpuResult::Ok);
+        ExpectFrameShown();
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace
