@@ -8,14 +8,13 @@
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
 #include "src/card.h"
-#include "src/card_standins.h"
 #include "src/memmgr.h"
 #include "src/menu/frontend.h"
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/score.h"
-#include "src/score_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 
 f32 ActionAnchorX[2];

@@ -14,7 +14,7 @@
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/sound.h"
-#include "src/sound_standins.h"
+#include "src/story.h"
 #include "src/task.h"
 
 MusicState* MusicStatePtr = nullptr;

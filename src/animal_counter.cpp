@@ -6,8 +6,8 @@
 #include "src/gamelog.h"
 #include "src/play_counters.h"
 #include "src/player.h"
-#include "src/sound_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 
 // Three digits near the bottom of the screen, one record per player.

@@ -16,6 +16,7 @@
 #include "src/player.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/vibration.h"
 
 ProgressRecord Progress;

@@ -15,6 +15,7 @@
 #include "src/score.h"
 #include "src/score_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/stagename.h"
 #include "src/task.h"
 

@@ -20,6 +20,8 @@
 #include "src/card.h"
 #include "src/hud_standins.h"
 #include "src/menu/frontend.h"
+#include "src/menu/menu.h"
+#include "src/menu/port_screens.h"
 #include "src/pad.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"

@@ -6,12 +6,13 @@
 
 #include "src/Kzutil/kztypes.h"
 #include "src/adx.h"
-#include "src/card_standins.h"
 #include "src/menu/frontend.h"
 #include "src/player.h"
 #include "src/score.h"
+#include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 
 s16 Lives[2] = {LIVES_START, LIVES_START};

@@ -15,8 +15,8 @@
 #include "src/player_file.h"
 #include "src/player_local.h"
 #include "src/playersub.h"
-#include "src/sound_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 
 Task* PlayerTaskTbl[PLAYER_MAX];

@@ -5,6 +5,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/land.h"
 #include "src/pad.h"
 #include "src/play_counters.h"

@@ -8,6 +8,7 @@
 #include "src/Camera/camera.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/figure/ewalker/ewalker.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/play_counters.h"

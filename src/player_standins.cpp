@@ -14,10 +14,3 @@ __attribute__((weak)) Task* FluteCreate(s32) {
 __attribute__((weak)) Task* PemunadeCreate(s32) {
     return nullptr;
 }
-
-__attribute__((weak)) void PowderSpawn(const KZS_VECTOR*, s32, const KZS_VECTOR*, s32) {}
-
-__attribute__((weak)) PlayerWork* WalkerSetParam(PlayerWork* pw) {
-    if (pw) pw->life = 10.0f;
-    return pw;
-}

@@ -1,7 +1,7 @@
 // Services that the player rules call and that belong to other parts of the game (the player
-// sub-tasks, the shields and stars, the dust effect, the walker module, the stage hooks), for as
-// long as their owners have not built them. Minimal stand-ins: weak definitions, so the owner's
-// own definition takes over without a change here; each does the least its callers need.
+// sub-tasks and the stage hooks), for as long as their owners have not built them. Minimal
+// stand-ins: weak definitions, so the owner's own definition takes over without a change here;
+// each does the least its callers need.
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/figure/commoneffect/ef_barrier.h" // shields and stars
@@ -20,7 +20,3 @@ extern s32 (*SpecialIdleHook)();
 // Player sub-tasks not built yet (the flute, the grenade): stand-ins make nothing.
 Task* FluteCreate(s32 player);
 Task* PemunadeCreate(s32 player);
-// Dust burst: the stand-in makes nothing.
-void PowderSpawn(const KZS_VECTOR* baseVel, s32 count, const KZS_VECTOR* pos, s32 player);
-// The walker's full life for its variant and stage: the stand-in sets 10.
-PlayerWork* WalkerSetParam(PlayerWork* pw);

@@ -9,7 +9,6 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
-#include "src/card_standins.h"
 #include "src/figure/figure_standin.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -19,6 +18,7 @@
 #include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 
 CheckpointRecord CheckpointRecords[2] = {{0, -1, 0, 0, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, 0, 0},

@@ -15,8 +15,8 @@
 #include "src/particle_standins.h"
 #include "src/play_counters.h"
 #include "src/player.h"
-#include "src/score_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/texture.h"
 
 HudCounters HudCountersRecord;

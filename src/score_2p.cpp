@@ -12,6 +12,7 @@
 #include "src/score_standins.h"
 #include "src/screen_fade.h"
 #include "src/sound.h"
+#include "src/stage_clear.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "src/texture.h"

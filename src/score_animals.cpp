@@ -5,14 +5,13 @@
 
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzscreen.h"
-#include "src/card_standins.h"
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/score.h"
 #include "src/score_standins.h"
 #include "src/sound.h"
-#include "src/sound_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 
 AnimalStrip AnimalStrips[3];

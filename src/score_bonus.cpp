@@ -7,9 +7,8 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/score.h"
-#include "src/score_standins.h"
-#include "src/sound_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 
 s8 PopupCount;

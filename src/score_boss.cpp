@@ -6,6 +6,7 @@
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/gamelog.h"
+#include "src/mcwarnlib/mcwarnlib.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/score.h"

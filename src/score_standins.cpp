@@ -1,13 +1,10 @@
-// Weak stand-ins of globals and services owned by the stage loop, the play frame and the
-// player core (see score_standins.h).
+// Weak stand-ins of globals and services owned by the stage loop, the play frame and the front
+// end (see score_standins.h).
 #include "src/score_standins.h"
 
 #include "src/card.h"
-#include "src/card_standins.h"
 #include "src/score.h"
 
-__attribute__((weak)) u8 PlayEnded = 0;
-__attribute__((weak)) u8 ClockStopped = 0;
 __attribute__((weak)) u8 PlayOverlayFlag = 1;
 __attribute__((weak)) u8 GameHoldFlag = 0;
 __attribute__((weak)) u8 PlayFrameFrozen = 0;
@@ -19,13 +16,6 @@ __attribute__((weak)) s32 LoopHoldWord = 1;
 __attribute__((weak)) u32 TexLoadSwitches = 0;
 __attribute__((weak)) u32 Pad2Shared = 0;
 __attribute__((weak)) u8 PadInUse = 1;
-__attribute__((weak)) u8 SplitScreen = 0;
-
-__attribute__((weak)) void StageLostByPlayer(s32) {
-    StageLost = 1;
-}
-
-__attribute__((weak)) void CheckpointClear(s32) {}
 
 __attribute__((weak)) s32 ResultLogAddCalls = 0;
 __attribute__((weak)) void ResultLogAdd() {

@@ -6,14 +6,14 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/card.h"
-#include "src/card_standins.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_start.h"
 #include "src/score.h"
 #include "src/score_standins.h"
-#include "src/sound_standins.h"
 #include "src/stage_clear.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 
 const s8 MissionTimeLimits[][3] = {

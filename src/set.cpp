@@ -15,6 +15,7 @@
 #include "src/menu/frontend.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 
 SetStatus SetStatusTbl[SET_STATUS_MAX];
@@ -25,7 +26,6 @@ SetFileHeader* SetHeader;
 SetFileEntry* SetFirstEntry;
 u8 SetFirstPassDone;
 Task* SetObjectTask;
-s32 StageRingBase;
 s32 RingTotal;
 
 namespace {
@@ -375,7 +375,7 @@ void SetStatusRestartAll() {
 }
 
 void SetRingTotal() {
-    s32 total = StageRingBase;
+    s32 total = RingTotalBase;
     for (s32 i = 0; i < SetStatusCount; ++i) {
         const SetFileEntry* e = SetStatusTbl[i].entry;
         const SetObjListEntry* le = e ? ListEntry(e) : nullptr;

@@ -85,9 +85,8 @@ extern SetFileHeader* SetHeader;    // its header
 extern SetFileEntry* SetFirstEntry; // its first entry
 extern u8 SetFirstPassDone;         // the first spawn pass has run
 extern Task* SetObjectTask;         // the manager task
-// Minimal stand-in for the stage loop's base of the stage ring total.
-extern s32 StageRingBase;
-// The stage's ring total (also mirrored into the HUD counters record).
+// The stage's ring total (also mirrored into the HUD counters record); SetRingTotal counts it on
+// from the stage loop's base (RingTotalBase, the total carried over a chain of stages).
 extern s32 RingTotal;
 
 // Loads the SET files of a layout (null: "set%04d" of StageNumber); null when missing.

@@ -15,6 +15,7 @@
 #include "src/sound_mgr.h"
 #include "src/sound_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 #include "src/utility.h"
 

@@ -3,7 +3,6 @@
 #pragma once
 #include "src/gametypes.h"
 
-extern u8 StageCleared;    // 1 once the stage is cleared (stage frame loop)
-extern s32 PortScreenFlag; // set while one of the port's own screens runs over the game
-// 1 when the current stage has a story event (story sequence); 0 here.
-s32 StoryStageListed();
+// Set while one of the port's own screens runs over the game. Minimal stand-in for the port's
+// screen switch: it stays 0 until the port's screens keep it.
+extern s32 PortScreenFlag;

@@ -16,6 +16,8 @@
 #include "src/score_standins.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/utility.h"

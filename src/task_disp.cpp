@@ -15,12 +15,11 @@
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/screen_fade.h"
+#include "src/stage_play.h"
 
 u8 ObjectLevelsHidden;
 u8 SplitDrawSingle;
 u8 TaskDrawExtraActive;
-//! Owned by the play frame; this definition only stands until it defines its own.
-__attribute__((weak)) s32 DebugRingToggle = 0;
 
 static const char kTaskSource[] = "..\\..\\src\\task.c";
 enum { WALK_DEPTH_MAX = 64, RING_LENGTH_MAX = 1 << 20 };

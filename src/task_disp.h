@@ -21,9 +21,6 @@ extern u8 ObjectLevelsHidden;
 extern u8 SplitDrawSingle;
 // Set while the special pass runs.
 extern u8 TaskDrawExtraActive;
-// Debug toggle flipped by the debug keys of the play frame; with the in-game debug switch on,
-// every whole-frame draw fills player 1's rings.
-extern s32 DebugRingToggle;
 
 // Runs one display slot over the ring starting at first, each task's children right after it.
 void TaskDisplayRing(Task* first, s32 slot);

@@ -171,6 +171,12 @@ s32 EnemyCheckHit(TaskData1* data1, EnemyWork* work);
 // The common part of an enemy's death (hunt piece, uncount, status 0x100, sparks, "dmyEnemy",
 // drive or animal). The caller adds the points.
 void EnemyDefeat(TaskData1* data1, EnemyWork* work);
+// The task whose attack hit the collision record's owner first this frame, null when none; the
+// hit cursor is reset before and after. The defeat and the walker's laser-kill credit both ask it.
+Task* EnemyDefeatingAttack(const ColliInfo* ci);
+// Bounces a hero-type player (and a treasure hunter in actions 6 or 76) off what it just hit
+// with an attack: world velocity 2 against gravity and a short vibration.
+void PlayerReboundFromEnemy(s32 player);
 // One step of the squash spring on the scale.
 void EnemySquashSpring(EnemyWork* work, TaskData1* data1);
 

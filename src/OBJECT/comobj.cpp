@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/figure/grotha/grotha.h"
 #include "src/memmgr.h"
 #include "src/particle_standins.h"
 #include "src/player.h"
@@ -64,10 +65,6 @@ s32 ComObjCull(Task* task) {
     if (!task) return 0;
     return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kDefaultCull);
 }
-
-// Minimal stand-in (weak) until the treasure hunter's module, which sets and clears the mask,
-// is linked in.
-[[gnu::weak]] u8 SunglassesMask = 0;
 
 s32 SightPlayerNear(const KZS_VECTOR* point, f32 r) {
     for (s32 i = 0; i < 2; i++) {

@@ -29,9 +29,6 @@ f32 SetParamFloat(f32 value);
 // an entry); 1 when the object was culled.
 s32 ComObjCull(Task* task);
 
-// Bit n set while player n's sight move is on (the treasure hunter's lowered sunglasses): the
-// "SG_" objects are seen and used only by such players.
-extern u8 SunglassesMask;
 // The first of players 0 and 1 with a collision record and its sight bit whose first shape's
 // centre lies within r of the point; -1 when none.
 s32 SightPlayerNear(const KZS_VECTOR* point, f32 r);

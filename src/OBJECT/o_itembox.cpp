@@ -10,6 +10,7 @@
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_itempanel.h"
 #include "src/c_colli.h"
+#include "src/figure/grotha/grotha.h"
 #include "src/gamelog.h"
 #include "src/particle_standins.h"
 #include "src/play_counters.h"

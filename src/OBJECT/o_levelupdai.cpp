@@ -10,6 +10,7 @@
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/msg_file.h"
+#include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
@@ -34,11 +35,6 @@ const UpgradeRow UpgradeTable[UPGRADE_ROWS] = {
     {7, 24, UPGRADE_DRAW_NOTES, 0},      {4, 14, UPGRADE_DRAW_NOTES, 0},     {5, 28, UPGRADE_DRAW_NOTES, 0},
     {0, 1, UPGRADE_DRAW_SPARKLES, 0},    {0, 2, UPGRADE_DRAW_GLOW, 0},       {4, 11, UPGRADE_DRAW_GLOW, 0},
     {1, 17, UPGRADE_DRAW_SPARKLES, 0}};
-
-// Minimal stand-in (weak) until the messenger's tables are linked in: no system table, so no
-// window opens and play resumes at once.
-[[gnu::weak]] MsgTableEntry* MessengerSysTable = nullptr;
-[[gnu::weak]] s32 MessengerSysCount = -1;
 
 namespace {
 const char kFile[] = "o_levelupdai";

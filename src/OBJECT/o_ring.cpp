@@ -12,6 +12,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_ringsparkle.h"
 #include "src/c_colli.h"
+#include "src/figure/grotha/grotha.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"

@@ -14,6 +14,7 @@
 #include "src/OBJECT/o_hintbox.h"
 #include "src/Text.h"
 #include "src/c_colli.h"
+#include "src/figure/grotha/grotha.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/play_counters.h"

@@ -22,9 +22,9 @@
 #include "src/player_start.h"
 #include "src/random.h"
 #include "src/play_counters.h"
-#include "src/score_standins.h"
 #include "src/screen_fade.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 #include "src/texture.h"
 

@@ -13,6 +13,7 @@
 #include "src/random.h"
 #include "src/score_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/uvanim.h"
 
 s32 BattlePick[2] = {0, 0};

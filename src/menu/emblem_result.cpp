@@ -15,8 +15,8 @@
 #include "src/menu/menu.h"
 #include "src/move.h"
 #include "src/player_start.h"
-#include "src/score_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 #include "src/texture.h"
 

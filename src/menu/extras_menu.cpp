@@ -8,8 +8,8 @@
 #include "src/menu/menu.h"
 #include "src/menu/menu_cursor.h"
 #include "src/player_start.h"
-#include "src/score_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/uvanim.h"
 
 s32 SoundTestCategory = 0;

@@ -12,8 +12,8 @@
 #include "src/menu/menu.h"
 #include "src/menu/menu_cursor.h"
 #include "src/pad.h"
-#include "src/score_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/uvanim.h"
 
 s32 KartConfirmed[2] = {0, 0};

@@ -10,7 +10,6 @@
 #include "port/texture_file.h"
 #include "src/Text.h"
 #include "src/adx.h"
-#include "src/hud_standins.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "src/menu/port_screens.h"

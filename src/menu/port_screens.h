@@ -13,6 +13,13 @@ class QELLB;
 // 1 while a port screen was opened from a paused stage (the stage loop sets and clears it).
 extern s32 PortScreenInStage;
 
+// The port's own pages opened from the pause menu: open, one step (1 when the page has ended),
+// close.
+enum : s32 { PORT_PAGE_STAFF_ROLL = 0, PORT_PAGE_CONTROL_MAP = 1, PORT_PAGE_HOW_TO_PLAY = 2 };
+void PortPageOpen(s32 page);
+s32 PortPageStep(s32 page);
+void PortPageClose(s32 page);
+
 // The menu screen effect's fade step (its task's exec) and drawing (its display); the port's
 // screens also run them over a paused stage.
 void screenEffectExec();

@@ -9,9 +9,9 @@
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
 #include "src/menu/menu_cursor.h"
-#include "src/score_standins.h"
 #include "src/stage_loop.h"
 #include "src/menu/menu_standins.h"
+#include "src/stage_session.h"
 #include "src/uvanim.h"
 
 StorySelectRecord StorySelectRec;

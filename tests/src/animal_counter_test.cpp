@@ -8,8 +8,8 @@
 #include "src/Kzutil/kzscreen.h"
 #include "src/animal_counter.h"
 #include "src/play_counters.h"
-#include "src/sound_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include "src/Kzutil/kzfile.h"
 #include "src/card.h"
 #include "src/Text.h"
-#include "src/card_standins.h"
 #include "src/score.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/main_gc.h"

@@ -1,5 +1,6 @@
 // Pause menu: entry and dialog placement in the draw log, the entries of a five-entry page, the
 // text language, the canvases built once, the options screen's save wait and the store notices.
+#include "src/menu/menu.h"
 #include "src/pause_menu.h"
 
 #include <gtest/gtest.h>

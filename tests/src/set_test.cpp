@@ -11,6 +11,7 @@
 #include "src/player.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 #include "tests/support/console_image.h"
 #include "tests/support/resource_folder.h"
@@ -66,7 +67,7 @@ class SetPlacement : public ::testing::Test {
         PlayerData1Tbl[0] = &player_;
         TwoPlayerMode = 0;
         Mission = 0;
-        StageRingBase = 0;
+        RingTotalBase = 0;
     }
     void TearDown() override {
         SetObjectFree();
@@ -259,7 +260,7 @@ TEST_F(SetPlacement, RingTotal) {
     list_[0].clipFlags = 1 << SET_CLIP_RING_SHIFT;
     list_[1].clipFlags = 2 << SET_CLIP_RING_SHIFT;
     list_[2].clipFlags = 3 << SET_CLIP_RING_SHIFT;
-    StageRingBase = 100;
+    RingTotalBase = 100;
     Create({At(0, 1), At(1, 1, 0, 12), At(1, 1, 0, 0), At(2, 1, 3), At(2, 1, 2), At(3, 1)});
     EXPECT_EQ(RingTotal, 100 + 1 + 8 + 1 + 10);
 }

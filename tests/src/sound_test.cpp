@@ -12,8 +12,8 @@
 #include "src/play_counters.h"
 #include "src/sound.h"
 #include "src/sound_mgr.h"
-#include "src/sound_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/sound_probe.h"
 

@@ -8,7 +8,6 @@
 
 #include "src/Kzutil/kzpad.h"
 #include "src/card.h"
-#include "src/card_standins.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -18,6 +17,7 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_start.h"
+#include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
@@ -284,6 +284,33 @@ TEST_F(StageLoop, NextStageChainsTheFinalStages) {
             EXPECT_EQ(SavedScore, keeps ? 1234 : 0);
         }
     }
+}
+
+// The next stage of a chain counts its placed rings on from the total carried over: the stage
+// loop keeps the base, the next stage's play start recounts from it.
+TEST_F(StageLoop, ChainedStageCountsItsRingsOnFromTheCarriedTotal) {
+    static SetObjListEntry entries[] = {
+        {TASK_DATA1, 2, SET_CLIP_ALWAYS | (1 << SET_CLIP_RING_SHIFT), 0.0f, NullRoutine, "RING1"}};
+    static SetObjList list = {1, entries};
+    StageFixtureObjects(&list);
+    StageFixture next = stage;
+    next.stage = 35;
+    next.dataModule = false;
+    next.setObjects.push_back({0, {0, 0, 0}, {20.0f, -20.0f, 100.0f}, {0, 0, 0}});
+    StageFixtureWrite(res, next);
+    Play(34);
+    EXPECT_EQ(RingTotal, 1);
+    RingTotal = 7; // as if more rings had been counted on the way
+    NextStageNumber = 35;
+    StageLoopState = 19;
+    Frame();
+    EXPECT_EQ(RingTotalBase, 7);
+    ASSERT_GE(RunUntil(
+                  70, [] { return StageLoopState == 16; }, [this] { Frame(); }),
+              0)
+        << "state " << StageLoopState;
+    EXPECT_EQ(StageNumber, 35);
+    EXPECT_EQ(RingTotal, 7 + 2);
 }
 
 TEST_F(StageLoop, PauseMenuItemsAndDirectionLock) {

@@ -14,6 +14,7 @@
 #include "src/score.h"
 #include "src/score_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/stagename.h"
 #include "src/task.h"
 #include "tests/support/prs_encoder.h"

@@ -11,6 +11,7 @@
 #include "src/main_gc.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "tests/support/memory_probe.h"

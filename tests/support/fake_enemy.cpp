@@ -2,8 +2,8 @@
 #include "tests/support/fake_enemy.h"
 
 #include "src/Enemy/enemy.h"
-#include "src/Enemy/enemy_standins.h"
 #include "src/c_colli.h"
+#include "src/figure/ewalker/ewalker.h"
 #include "src/task.h"
 
 namespace {

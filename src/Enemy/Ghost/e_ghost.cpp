@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "src/Enemy/Namie/e_namie.h"
-#include "src/Enemy/enemy_standins.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"

@@ -10,7 +10,6 @@
 #include "src/Enemy/Light/e_light.h"
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_parts.h"
-#include "src/Enemy/enemy_standins.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"

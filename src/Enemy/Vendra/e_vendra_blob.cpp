@@ -6,7 +6,7 @@
 
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/Vendra/e_vendra.h"
-#include "src/Enemy/enemy_standins.h"
+#include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "src/Enemy/enemy.h"
-#include "src/Enemy/enemy_standins.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/adx.h"
 #include "src/c_colli.h"

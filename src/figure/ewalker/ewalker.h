@@ -106,6 +106,8 @@ WalkerWork* CreateCWalker(s32 player);
 WalkerWork* CreateDWalker(s32 player);
 // Life at full for the variant and the stage.
 WalkerWork* WalkerSetParam(WalkerWork* work);
+// The same for a player the player core respawns: walkers only, other bodies keep their life.
+PlayerWork* WalkerSetParam(PlayerWork* pw);
 void WalkerDestroy(Task* task);
 void WalkerExec(Task* task);
 void WalkerShapesPlace(TaskData1* data1, WalkerWork* work);
@@ -130,6 +132,8 @@ void WalkerLockScan(WalkerWork* work);
 // 1 when the launch task took the chain over.
 s32 WalkerLaserLaunchStart(s32 player, Task* firstMark);
 void TargetMarkClear(EnemyWork* work);
+// The enemies' name for the kill count of a laser blast (the enemy defeat calls it).
+void LockOnHitCredit(TaskData1* data1);
 void WalkerLaserKillCount(TaskData1* data1);
 void WalkerMarkAppend(WalkerWork* work, Task* mark);
 void WalkerMarkUnlink(WalkerWork* work, Task* mark);

@@ -5,10 +5,10 @@
 
 #include "src/adx.h"
 #include "src/c_colli.h"
-#include "src/card_standins.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/grotha/grotha_local.h"
 #include "src/land.h"
+#include "src/set.h"
 #include "src/utility.h"
 #include "src/play_counters.h"
 #include "src/player_action.h"

@@ -12,6 +12,7 @@
 #include "src/OBJECT/o_dashpanel.h"
 #include "src/OBJECT/o_spring.h"
 #include "src/c_colli.h"
+#include "src/figure/grotha/grotha.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"

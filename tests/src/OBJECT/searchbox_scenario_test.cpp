@@ -12,6 +12,7 @@
 #include "src/OBJECT/o_searchbox.h"
 #include "src/Text.h"
 #include "src/c_colli.h"
+#include "src/figure/grotha/grotha.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
 #include "src/set.h"

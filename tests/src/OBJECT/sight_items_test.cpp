@@ -7,6 +7,7 @@
 #include "src/OBJECT/ef_itempanel.h"
 #include "src/OBJECT/o_itembox.h"
 #include "src/OBJECT/o_ring.h"
+#include "src/figure/grotha/grotha.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/set.h"

@@ -15,6 +15,7 @@
 #include "src/play_counters.h"
 #include "src/score_standins.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 #include "tests/support/menu_fixture.h"
 

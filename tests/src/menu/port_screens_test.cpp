@@ -6,7 +6,6 @@
 
 #include "src/Text.h"
 #include "src/card.h"
-#include "src/hud_standins.h"
 #include "src/menu/menu.h"
 #include "src/menu/port_screens.h"
 #include "src/pad.h"
