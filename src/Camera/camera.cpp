@@ -132,10 +132,11 @@ static f32 VecLen(const KZS_VECTOR& a) {
 
 // ---- Player core reads ----
 
-// Minimal stand-in: the player core's physics record is not built yet; every character's head
-// is taken at this height.
-f32 CameraHeadHeight(s32) {
-    return 10.0f;
+// The head height of the screen's player from its physics record; 10 for a screen without a
+// player record.
+f32 CameraHeadHeight(s32 s) {
+    const PlayerWork* pw = (s >= 0 && s < PLAYER_MAX) ? PlayerWorkTbl[s] : nullptr;
+    return pw ? pw->phys.headHeight : 10.0f;
 }
 
 TaskData1* CameraScreenPlayer(s32 s) {

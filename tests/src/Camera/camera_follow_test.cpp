@@ -164,6 +164,25 @@ TEST_F(CameraFollow, ACameraWarpedCloseIsPushedOutToTheHorizontalMinimum) {
     PlayerData1Tbl[1] = nullptr;
 }
 
+// The chase looks at the player's head: its physics record's head height above the position,
+// or 10 for a screen whose player has no record.
+TEST_F(CameraFollow, TheTargetIsTheHeadOfTheScreensPlayer) {
+    struct Case {
+        bool record;
+        f32 headHeight;
+        f32 expected;
+    };
+    for (const Case c : {Case{true, 14.5f, 14.5f}, Case{true, 7.0f, 7.0f}, Case{false, 20.0f, 10.0f}}) {
+        SCOPED_TRACE(c.headHeight);
+        work.phys.headHeight = c.headHeight;
+        PlayerWorkTbl[0] = c.record ? &work : nullptr;
+        CameraCreate(1);
+        Frame();
+        EXPECT_NEAR(View().target.y, data->pos.y + c.expected, 1e-3f);
+        CameraRelease();
+    }
+}
+
 TEST_F(CameraFollow, InitOpensTheStageThenHandsOverToCarmel) {
     StageNumber = 5;
     data->ang[1] = 0x4000;
