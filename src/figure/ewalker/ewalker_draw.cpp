@@ -5,6 +5,7 @@
 // nozzles, cannon, armour, glow); the translucent pass (hover flames, barrel heat, glass); the
 // body into the silhouette target; the life gauge on the screen; and the lock-on marks.
 #include "port/render_glue.h"
+#include "src/Camera/camera.h"
 #include "src/Event/event_mode.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
@@ -15,6 +16,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzviewport.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/drumlow/foot_draw.h"
 #include "src/figure/ewalker/ewalker.h"
@@ -27,8 +29,10 @@
 #include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stage_session.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 
 void (*WalkerMarkerDrawHook)(Task* task) = nullptr;
 
@@ -655,6 +659,45 @@ void LockNumberDraw(const Task* task, f32 x, f32 y, f32 depth) {
     kzDrawSprite2D(n % 10, &sprite, depth, SPRITE_BLEND_2D);
 }
 
+// Two screens are drawn side by side this frame (not the one screen of a special-move pose).
+bool SplitShown() {
+    return SplitScreen == 1 && !SplitDrawSingle;
+}
+
+// The player's screen-space marks and gauge belong to its own screen only: in split screen they
+// are drawn in that screen's pass alone, with its viewport set for the draw and the one before put
+// back after.
+class OwnScreenViewport {
+  public:
+    explicit OwnScreenViewport(s32 pl) : split_(SplitShown()), shown_(!split_ || CameraCurScreen == pl) {
+        if (!split_ || !shown_) return;
+        ViewportSave();
+        CameraViewportSet(pl);
+    }
+    ~OwnScreenViewport() {
+        if (split_ && shown_) ViewportRestore();
+    }
+    OwnScreenViewport(const OwnScreenViewport&) = delete;
+    OwnScreenViewport& operator=(const OwnScreenViewport&) = delete;
+    bool Shown() const { return shown_; }
+
+  private:
+    bool split_, shown_;
+};
+
+// The gauge frame: the picture of this entry of the walker's effect textures, its lower part
+// (v 0.3125 to 1) stretched over each of the two groups. The entry and the u range (the whole
+// width, 0 to 1, for each group) are this system's choice.
+enum : s32 { GAUGE_FRAME_TEXTURE = 1 };
+
+void GaugeFrameDraw(const WalkerWork* ww, f32 inward, f32 depth) {
+    if (!ww->walkTex) return;
+    kzSetTextureList(ww->walkTex);
+    kzSetTexture(GAUGE_FRAME_TEXTURE);
+    HudQuad(96.0f + inward, 418.0f, 256.0f + inward, 440.0f, depth, 0.0f, 0.3125f, 1.0f, 1.0f, 0xFFFFFFFFu);
+    HudQuad(384.0f - inward, 418.0f, 544.0f - inward, 440.0f, depth, 0.0f, 0.3125f, 1.0f, 1.0f, 0xFFFFFFFFu);
+}
+
 } // namespace
 
 void WalkerDisplayE(Task* task) {
@@ -706,13 +749,16 @@ void WalkerScreenDisplay(Task* task) {
     if (!d || !ww || !HudShown || StageCleared || FrozenPlayer || MiniEventActive || d->kind != 1) return;
     if (TwoPlayerMode && BattleKind == 1) return;
     const PlayerWork* pw = &ww->head;
-    // Narrower than 16:10, the two players' bars move 30 toward the middle.
+    const OwnScreenViewport screen(pw->pl);
+    if (!screen.Shown()) return;
+    // Narrower than 16:10, the frame's groups and the two players' bars move 30 toward the middle.
     const f32 inward = HudWindowAspect() < 1.6f ? 30.0f : 0.0f;
     const f32 x0 = !TwoPlayerMode ? 244.0f : pw->pl == 0 ? 100.0f + inward : 388.0f - inward;
     const WalkerGaugeBar bar = WalkerGaugeBarOf(pw->life, (pw->upgrades & 0x800000) != 0);
     const f32 whole = (f32)(s32)pw->life;
     const f32 fraction = (pw->life - whole) * 152.0f;
     const f32 z = 0.9995f; // the HUD's screen depth (a depth of 0 would put the quads at infinity)
+    GaugeFrameDraw(ww, inward, z);
     auto quad = [&](f32 xa, f32 xb, f32 ya, f32 yb, u32 colour) {
         if (xb <= xa) return;
         const KzScreenColVertex v[4] = {
@@ -742,6 +788,8 @@ void WalkerMarkDisplay(Task* task) {
     if (!m || !HudShown || task->exec == TaskRelease || GameFrameCount < 5 || FrozenPlayer) return;
     const WalkerWork* ww = WalkerWorkOf(m->pl);
     if (!ww || !ww->walkTex) return;
+    const OwnScreenViewport screen(m->pl);
+    if (!screen.Shown()) return;
     static const f32 kAgeScale[8] = {1.0f, 3.0f, 2.0f, 1.7f, 1.4f, 1.2f, 1.1f, 1.0f};
     f32 xy[2];
     KZS_VECTOR view;

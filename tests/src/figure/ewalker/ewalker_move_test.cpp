@@ -4,7 +4,7 @@
 // drowned or knocked out, request arguments checked against the variant's table; the villain
 // walker's cannon indicator unfolding by the shared cannon motion, and staying folded when that
 // motion is missing; the life gauge drawn for a human walker and not for the computer walker,
-// its bars placed by play and window shape.
+// its bars and frame placed by play and window shape.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -208,19 +208,28 @@ TEST_F(Walker, GaugeOnlyForAHumanWalker) {
 
 // The bars in the 640 x 480 screen: the fraction strip (y 419-424) and the main bar (y 426-436)
 // from x 244 in one-player play; in two-player play from x 100 (player 1) or 388 (player 2), 30
-// nearer the middle when the window is narrower than 16:10. Armour makes 12 the full bar.
+// nearer the middle when the window is narrower than 16:10. Armour makes 12 the full bar. Under
+// them the frame's two textured groups, x 96-256 and 384-544 at y 418-440 with the picture's lower
+// part (v 0.3125-1, u 0-1 across each), also 30 nearer the middle in a narrower window, in one- and
+// two-player play alike.
 TEST_F(Walker, GaugeBarsByPlayAndWindow) {
     Play();
     const f32 widthWas = KzWindowWidth, heightWas = KzWindowHeight;
     const s8 plWas = ww->head.pl;
+    KZS_TEXTURE_NAME names[4] = {};
+    KZS_TEXTURE_LIST walkTex = {names, 4};
+    const walker_test::TexListRestore restore{ww->walkTex};
+    ww->walkTex = &walkTex;
     struct Case {
         u8 twoPlayer;
         s8 pl;
         f32 width, height;
         f32 x0;
+        f32 frameInward;
     };
-    const Case cases[] = {{0, 0, 640, 480, 244},   {1, 0, 1280, 720, 100}, {1, 1, 1280, 720, 388},
-                          {1, 0, 640, 480, 130},   {1, 1, 640, 480, 358},  {1, 1, 1600, 1000, 388}};
+    const Case cases[] = {{0, 0, 640, 480, 244, 30}, {0, 0, 1280, 720, 244, 0}, {1, 0, 1280, 720, 100, 0},
+                          {1, 1, 1280, 720, 388, 0}, {1, 0, 640, 480, 130, 30}, {1, 1, 640, 480, 358, 30},
+                          {1, 1, 1600, 1000, 388, 0}};
     ww->head.life = 9.25f;
     ww->head.upgrades = 0x800000;
     for (const Case& c : cases) {
@@ -244,6 +253,20 @@ TEST_F(Walker, GaugeBarsByPlayAndWindow) {
         EXPECT_EQ(quads[1].colour, 0xFF00FFFFu);
         EXPECT_GT(quads[1].depth, 0.0f); // a finite screen depth: the bars are seen
         EXPECT_LT(quads[1].depth, 1.0f);
+        const std::vector<ScreenQuad> frame = ScreenQuads(harness.gpu.draws);
+        ASSERT_EQ(frame.size(), 2u);
+        const f32 left[2] = {96.0f + c.frameInward, 384.0f - c.frameInward};
+        for (int g = 0; g < 2; g++) {
+            SCOPED_TRACE(g);
+            EXPECT_NEAR(frame[g].x0, left[g], 0.01f);
+            EXPECT_NEAR(frame[g].x1, left[g] + 160.0f, 0.01f);
+            EXPECT_NEAR(frame[g].y0, 418.0f, 0.01f);
+            EXPECT_NEAR(frame[g].y1, 440.0f, 0.01f);
+            EXPECT_NEAR(frame[g].u0, 0.0f, 1e-5f);
+            EXPECT_NEAR(frame[g].v0, 0.3125f, 1e-5f);
+            EXPECT_NEAR(frame[g].u1, 1.0f, 1e-5f);
+            EXPECT_NEAR(frame[g].v1, 1.0f, 1e-5f);
+        }
     }
     TwoPlayerMode = 0;
     ww->head.pl = plWas;

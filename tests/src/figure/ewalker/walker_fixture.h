@@ -123,6 +123,14 @@ class Walker : public StageSessionTest {
     WalkerWork* ww = nullptr;
 };
 
+// Puts a texture-list slot back when the scope ends (a test's own list must not stay behind for
+// the walker's release, also when an assertion ends the test early).
+struct TexListRestore {
+    KZS_TEXTURE_LIST*& slot;
+    KZS_TEXTURE_LIST* const was = slot;
+    ~TexListRestore() { slot = was; }
+};
+
 // With the motions of its table (10 frames each), so that poses end.
 class WalkerMoving : public Walker {
   protected:
