@@ -20,7 +20,9 @@ s32 CardSlotStatus[2];
 u8 CardBusy = CARD_IDLE;
 u8 CardBusyEnded;
 Task* CardCurrentTask;
-__attribute__((weak)) Task* CardIndicatorTask = nullptr; //! owned by the session start
+// Minimal stand-in (weak) for the session start's save-indicator task until the session defines
+// its own; the memory-card warning code makes the task.
+__attribute__((weak)) Task* CardIndicatorTask = nullptr;
 CardIndicatorView CardIndicator;
 
 namespace {
