@@ -36,6 +36,7 @@
 #include "src/devwarn.h"
 #include "src/effect2.h"
 #include "src/file_ctl.h"
+#include "src/frame_timing.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/menu/frontend.h"
@@ -667,10 +668,7 @@ s32 FrameRun() {
     }
     FrameSvc.storeCallbacks();
 
-    RealFrameCount += static_cast<u32>(LogicSteps);
-    if (HudRecord) HudRecord->frameCounter += static_cast<u32>(LogicSteps);
-    FrameLoadSinceStart();
-    FrameLoadSinceDisplay();
+    FrameTimingAdvance();
 
     FrameSvc.sceneEnd();
     FrameCount++;

@@ -84,11 +84,12 @@ class HudScenario : public ::testing::Test {
         VertexBatchBufferFree();
         DirectStart = {0, 0, 0};
     }
-    // One frame as the frame step runs it: the controllers, the game-mode machine, and the
-    // vertex batch emptied as the frame's present does.
+    // One frame as the frame step runs it: the controllers, the game-mode machine, the frame's
+    // end, and the vertex batch emptied as the frame's present does.
     void Frame() {
         kzReadPads();
         GameModeStep();
+        GameFrameEnd();
         VertexBatchReset();
     }
     int Until(int frames, const std::function<bool()>& done) {

@@ -135,6 +135,7 @@ class PlayerRulesScenario : public ::testing::Test {
     void Frame() {
         kzReadPads();
         GameModeStep();
+        GameFrameEnd();
         VertexBatchReset();
     }
     int Until(int frames, const std::function<bool()>& done) {

@@ -41,11 +41,10 @@ class SilhouetteViewport : public StageSessionTest {
         StageSessionTest::TearDown();
         gpu.reset();
     }
-    // One frame of play as the program's frame step runs it, with its own frame count (the
-    // camera's display tells the screens of one frame apart by it).
+    // One frame of play as the program's frame step runs it (it advances the frame count, by
+    // which the camera's display tells the screens of one frame apart), its draws alone kept.
     void PlayFrame() {
         gpu->gpu.draws.clear();
-        RealFrameCount += (u32)LogicSteps;
         Frame();
     }
     // The viewports (x, width) of the frame's draws into the window, in drawing order with
@@ -77,12 +76,11 @@ class SilhouetteViewport : public StageSessionTest {
 TEST_F(SilhouetteViewport, OnePlayerDrawsWithTheWholeWindowAfterTheSilhouette) {
     ASSERT_TRUE(StartAndPlay(12, kHeroine, kNoHunt));
     ASSERT_EQ(SplitScreen, 0);
-    // The session's own frames leave the frame counter alone, so after the first one the
-    // camera's display applies no screen: the window's viewport comes from the target given back.
+    // Each frame the camera's display applies the one screen, the whole window, as the target
+    // given back does.
     for (int frame = 0; frame < 2; frame++) {
         SCOPED_TRACE(frame);
-        gpu->gpu.draws.clear();
-        Frame();
+        PlayFrame();
         int silhouette = 0;
         EXPECT_EQ(ScreenViewports(&silhouette), (std::vector<Viewport>{{0, 640}}));
         EXPECT_EQ(silhouette, 2); // her body and face

@@ -48,10 +48,11 @@ class StageFlow : public ::testing::Test {
         GameShutdown();
         DirectStart = {0, 0, 0};
     }
-    // One frame as the frame step runs it: the controllers, then the game-mode machine.
+    // One frame as the frame step runs it: the controllers, the game-mode machine, the frame's end.
     void Frame() {
         kzReadPads();
         GameModeStep();
+        GameFrameEnd();
     }
     int Until(int frames, const std::function<bool()>& done) {
         return RunUntil(frames, done, [this] { Frame(); });

@@ -93,6 +93,7 @@ class WorldScenario : public ::testing::Test {
     void Frame() {
         kzReadPads();
         GameModeStep();
+        GameFrameEnd();
     }
     int Until(int frames, const std::function<bool()>& done) {
         return RunUntil(frames, done, [this] { Frame(); });

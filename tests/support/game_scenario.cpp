@@ -40,6 +40,7 @@ void GameScenario::TearDown() {
 void GameScenario::Frame() {
     kzReadPads();
     GameModeStep();
+    GameFrameEnd();
     VertexBatchReset();
 }
 

@@ -1,7 +1,8 @@
 // A scenario through the program's own path: the synthetic stage written into a private resource
 // folder, the game started and the data module loaded as the start-up does, the vertex batch the
-// port's graphics set-up makes, and scripted pads; one frame runs the controllers and the
-// game-mode machine, and the program is shut down again afterwards.
+// port's graphics set-up makes, and scripted pads; one frame runs the controllers, the game-mode
+// machine and the frame's end (timing step, deferred-free tick), and the program is shut down
+// again afterwards.
 //
 // Use (a fixture deriving from it; set stage before Start):
 //   class MyScenario : public GameScenario {};
@@ -22,8 +23,8 @@ class GameScenario : public ::testing::Test {
     // Writes the stage, starts the game, loads the data module and starts the pads.
     void Start();
     void TearDown() override;
-    // One frame as the frame step runs it: the controllers, the game-mode machine, and the
-    // vertex batch emptied as the frame's present does.
+    // One frame as the frame step runs it: the controllers, the game-mode machine, the frame's
+    // timing step and deferred-free tick, and the vertex batch emptied as the frame's present does.
     void Frame();
     // Frames until done() holds (checked before each); the frames run, or -1.
     int Until(int frames, const std::function<bool()>& done);

@@ -124,6 +124,7 @@ s32 MenuModeTest::Frame() {
 void MenuModeTest::MachineFrame() {
     kzReadPads();
     GameModeStep();
+    GameFrameEnd();
     VertexBatchReset();
     plat::ClockFakeAdvance(16);
 }

@@ -38,6 +38,7 @@ void StageSessionTest::TearDown() {
 void StageSessionTest::Frame() {
     kzReadPads();
     GameModeStep();
+    GameFrameEnd();
 }
 
 int StageSessionTest::Until(int frames, const std::function<bool()>& done) {

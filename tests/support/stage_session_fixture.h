@@ -1,8 +1,9 @@
 // A play session of the synthetic stage through the program's own path, shared by scenario
 // tests: SetUp writes the stage (after Prepare(), where a test changes `stage` or the object
 // list), starts the game and loads the data module; Frame() runs one frame as the frame step
-// does (the controllers, then the game-mode machine); StartAndPlay() starts a stage directly and
-// plays until the fade-in has ended; TearDown ends the session and the game.
+// does (the controllers, the game-mode machine, then the frame's timing step and deferred-free
+// tick); StartAndPlay() starts a stage directly and plays until the fade-in has ended; TearDown
+// ends the session and the game.
 #pragma once
 #include <gtest/gtest.h>
 

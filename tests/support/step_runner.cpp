@@ -1,6 +1,7 @@
 // N-step runner for scenario tests.
 #include "tests/support/step_runner.h"
 
+#include "src/frame_timing.h"
 #include "src/main_gc.h"
 
 int RunUntil(int maxSteps, const std::function<bool()>& done, const std::function<void()>& step) {
@@ -13,4 +14,9 @@ int RunUntil(int maxSteps, const std::function<bool()>& done, const std::functio
         }
     }
     return done() ? maxSteps : -1;
+}
+
+void GameFrameEnd() {
+    FrameTimingAdvance();
+    FrameSvc.deferredFreeTick();
 }

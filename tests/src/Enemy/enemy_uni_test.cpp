@@ -188,8 +188,11 @@ TEST_F(RollerScenario, PuffBallsSpreadToFiftyOnlyWhileTheCreatureAttacks) {
         const f32 want = attack ? std::min(r + 0.1f, 50.0f) : std::max(r - 0.1f, 12.0f);
         ASSERT_NEAR(ball->data1->scale.x, want, 1e-3f) << i;
         (attack ? attacking : calmFrames)++;
-        for (Task* b : TaskRingLive(calm->child))
-            ASSERT_EQ(b->data1->scale.x, 12.0f);
+        // The far creature retires once the character has left, and its task is freed after.
+        const bool calmAlive = SetStatusTbl[1].task == calm && (SetStatusTbl[1].flags & SET_STATUS_ALIVE);
+        if (calmAlive)
+            for (Task* b : TaskRingLive(calm->child))
+                ASSERT_EQ(b->data1->scale.x, 12.0f);
     }
     EXPECT_GT(attacking, 20);
 }

@@ -82,6 +82,7 @@ class ItemScenario : public ::testing::Test {
     void Frame() {
         kzReadPads();
         GameModeStep();
+        GameFrameEnd();
         frame++;
     }
     int Until(int frames, const std::function<bool()>& done) {

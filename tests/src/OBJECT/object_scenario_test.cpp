@@ -111,6 +111,7 @@ class ObjectScenario : public ::testing::Test {
     void Frame() {
         kzReadPads();
         GameModeStep();
+        GameFrameEnd();
         frame++;
     }
     int Until(int frames, const std::function<bool()>& done) {

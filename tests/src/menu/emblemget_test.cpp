@@ -69,6 +69,7 @@ class EmblemScreen : public ::testing::Test {
     void Frame() {
         kzReadPads();
         GameModeStep();
+        GameFrameEnd();
         VertexBatchReset();
         plat::ClockFakeAdvance(16);
     }
@@ -154,6 +155,8 @@ TEST_F(EmblemScreen, NoticesShowTheirPagesWithBannerMusicThenTheScreenEnds) {
     while (GameModeState == GM_EMBLEM_RUN && frames < 2000) {
         Frame();
         frames++;
+        // A closed window's task is freed ten frames on, and the next one may take its place.
+        if (!MsgWinCurrent) window = nullptr;
         if (MsgWinCurrent && MsgWinCurrent != window) {
             window = MsgWinCurrent;
             const MsgWindow* w = MsgWinRecord(window);

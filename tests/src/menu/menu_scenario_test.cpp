@@ -69,6 +69,7 @@ class MenuScenario : public ::testing::Test {
     void Frame() {
         kzReadPads();
         GameModeStep();
+        GameFrameEnd();
         VertexBatchReset();
         plat::ClockFakeAdvance(16);
     }

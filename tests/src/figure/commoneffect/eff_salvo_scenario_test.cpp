@@ -77,6 +77,7 @@ class SalvoScenario : public ::testing::Test {
     void Frame() {
         kzReadPads();
         GameModeStep();
+        GameFrameEnd();
         VertexBatchReset();
     }
     int Until(int frames, const std::function<bool()>& done) {
