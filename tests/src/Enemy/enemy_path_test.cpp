@@ -103,11 +103,15 @@ TEST(EPathStep, TheHoverFlagSlowsTheLastFiftyUnitsToAtLeastPointThreeAndTheLastS
         EXPECT_EQ(f.d.action, flags ? EPATH_HOVER : EPATH_STRAIGHT);
         // The step that leaves the path lies inside the last segment.
         EXPECT_GT(EPathFlown(&f.w), p->length - lastSeg);
-        if (flags) EXPECT_GE(minSpeed, 0.3f);
+        if (flags) {
+            EXPECT_GE(minSpeed, 0.3f);
+        }
         // Straight on: the last movement again.
         const KZS_VECTOR before = f.d.pos, vel = f.w.vel;
         f.Step(kind);
-        if (!flags) EXPECT_FLOAT_EQ(f.d.pos.x, before.x + vel.x);
+        if (!flags) {
+            EXPECT_FLOAT_EQ(f.d.pos.x, before.x + vel.x);
+        }
     }
 }
 
@@ -206,7 +210,9 @@ TEST_F(EPathScenario, RobotsWaitUnseenThenFlyPathSixToDistanceThousandAttackingO
         if (bAlive) bShots += Bullets(b);
         if (EPathFlown(wa) > 800.0f) Put(0, {h.x - 300.0f, kObjectGround, h.z - 298.0f});
         if (a->data1->action != EPATH_FLY) return true;
-        if (bAlive && b->data1->action == EPATH_FLY) EXPECT_FLOAT_EQ(EPathFlown(wb), 5.0f * frames);
+        if (bAlive && b->data1->action == EPATH_FLY) {
+            EXPECT_FLOAT_EQ(EPathFlown(wb), 5.0f * frames);
+        }
         if (frames == 200 && bAlive) {
             EXPECT_EQ(EPathFlown(wb), 1000.0f);
             EXPECT_FLOAT_EQ(b->data1->pos.x, h.x - 400.0f);

@@ -146,7 +146,9 @@ TEST_F(RobotScenario, TheHoverRobotKeepsItsSpeedAndItsZoneFiresWhileAPlayerIsInI
         const f32 dx = p.x - home.x, dy = p.y - home.y, dz = p.z - home.z;
         const f32 dist = std::sqrt(dx * dx + dy * dy + dz * dz);
         EXPECT_LE(step, 1.0f + 1e-4f) << i;
-        if (dist < 95.0f) EXPECT_GE(step, 0.5f - 1e-4f) << i;
+        if (dist < 95.0f) {
+            EXPECT_GE(step, 0.5f - 1e-4f) << i;
+        }
         far = std::fmax(far, dist);
     }
     EXPECT_LE(far, 100.01f);

@@ -65,7 +65,9 @@ TEST_F(Effects, DustCloudAnimatesThenHalvesItsAlphaToNothing) {
     while (DustKindA.first && frames < 200) {
         TaskRunLevel(1);
         frames++;
-        if (DustKindA.first && (DustKindA.first->colour >> 24) == 0x7F) EXPECT_EQ(frames, 54);
+        if (DustKindA.first && (DustKindA.first->colour >> 24) == 0x7F) {
+            EXPECT_EQ(frames, 54);
+        }
     }
     // 8 frames of animation at 0.15 a frame reach the end on frame 54; then 255 halves to 0 in
     // eight frames, the last of which removes it.
@@ -116,7 +118,9 @@ TEST_F(Effects, TripleFlashMakesOneFlashAndFiftyOneStrands) {
     while (TaskCountByName("FlashManager") && frames < 40) {
         TaskRunLevels();
         frames++;
-        if (frames == 1) EXPECT_EQ(Count(FlashKind), 1);
+        if (frames == 1) {
+            EXPECT_EQ(Count(FlashKind), 1);
+        }
         if (SpSparkPoolPtr) {
             const s32 total = SpSparkPoolPtr->ring.head + SpSparkPoolPtr->ring.count;
             started += total - lastTotal;
@@ -185,8 +189,12 @@ TEST_F(Effects, BlastGrowsByTenEndsPastItsMaximumAndOffersItsHitTestMeanwhile) {
     for (int frame = 1; frame <= 9; frame++) {
         TaskRunLevels();
         EXPECT_EQ(b->radius, 10.0f * frame);
-        if (frame == 2) EXPECT_EQ(EnemyHitHook(&twenty), 0); // radius 20: not strictly inside
-        if (frame == 3) EXPECT_EQ(EnemyHitHook(&twenty), 1);
+        if (frame == 2) { // radius 20: not strictly inside
+            EXPECT_EQ(EnemyHitHook(&twenty), 0);
+        }
+        if (frame == 3) {
+            EXPECT_EQ(EnemyHitHook(&twenty), 1);
+        }
     }
     TaskRunLevels(); // the tenth frame ends it
     EXPECT_EQ(ExplosionHitTest(&twenty), 0);

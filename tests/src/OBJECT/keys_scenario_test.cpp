@@ -164,7 +164,9 @@ TEST_F(KeyScenario, KeyRevealsTheItemBoxAndSpringsInItsPlaceOnce) {
             EXPECT_EQ(t->child->data1->index, 1);
         else
             EXPECT_EQ(t->child->exec, c.exec) << c.entry;
-        if (c.timer) EXPECT_EQ(t->child->data1->timer, c.timer) << c.entry;
+        if (c.timer) {
+            EXPECT_EQ(t->child->data1->timer, c.timer) << c.entry;
+        }
         EXPECT_EQ(t->child->next, t->child) << c.entry; // one child only
     }
     EXPECT_EQ(Placed(4)->child, nullptr);

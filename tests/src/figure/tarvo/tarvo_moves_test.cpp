@@ -183,7 +183,9 @@ TEST_F(TarvoMoves, Requests) {
         PlayerRequest(0, c.code, c.arg);
         Step();
         EXPECT_EQ(d->action, c.action == 255 ? 0 : c.action);
-        if (c.motion >= 0) EXPECT_EQ(tw->head.motion.request, c.motion);
+        if (c.motion >= 0) {
+            EXPECT_EQ(tw->head.motion.request, c.motion);
+        }
         if (c.action == 38) { // dizzy: nine flicks or presses of 20 each end it
             EXPECT_EQ(tw->actTimer, 180);
             for (int i = 0; i < 9; i++) {
