@@ -367,13 +367,7 @@ class VireenDraw : public GrothaDraw {
   protected:
     void Prepare() override {
         GrothaDraw::Prepare();
-        PlayerFileEntry body{171}, head{191}, face{190};
-        body.hasPos = head.hasPos = face.hasPos = true;
-        body.stripLength = 3;
-        head.parent = 171;
-        head.pos[1] = 10.0f;
-        face.stripLength = 5;
-        res.Put("VIREENMDL.PRS", PlayerModelFileBytes({body, head, face}));
+        res.Put("VIREENMDL.PRS", HeroineModelFileBytes());
         res.Put("VIREENMTN.PRS", PlayerMotionFileForTable(VireenMotionTable, GROTHA_MOTION_COUNT));
     }
 };
