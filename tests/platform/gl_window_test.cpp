@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -18,8 +17,7 @@
 #include "platform/gl_gpu.h"
 #include "platform/video.h"
 #include "platform/window.h"
-#include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/virtual_display.h"
 
 // Last: X's headers define short macro names (None, Bool, Status) that the headers above use.
 #include <X11/Xlib.h>
@@ -33,39 +31,13 @@ constexpr int kWide = 64, kHigh = 48;        // the device's back buffer
 constexpr int kWinWide = 128, kWinHigh = 96; // the window: the frame is drawn twice as large
 constexpr uint32_t kTop = 0xFFE02010u, kBottom = 0xFF1040C0u;
 
-std::string XvfbPath() {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-        std::string path = std::string(dir) + "/Xvfb";
-        if (access(path.c_str(), X_OK) == 0) return path;
-    }
-    return "";
-}
-
-// One virtual display for the whole binary: the desktop's video is started once per process.
-struct VirtualX {
-    TempFolder logs;
-    std::unique_ptr<ChildProcess> server;
-    std::string name;
-    bool ready = false;
-};
-
-VirtualX& VirtualDisplay() {
-    static VirtualX* d = [] {
-        auto* v = new VirtualX();
-        std::string xvfb = XvfbPath();
-        if (xvfb.empty()) return v;
-        v->name = ":" + std::to_string(600 + getpid() % 300);
-        v->server = std::make_unique<ChildProcess>(
-            xvfb, std::vector<std::string>{v->name, "-screen", "0", "640x480x24", "-nolisten", "tcp"},
-            v->logs.Path(), std::map<std::string, std::string>{}, v->logs / "xvfb.log");
-        const std::string socket = "/tmp/.X11-unix/X" + v->name.substr(1);
-        for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; ++i)
-            usleep(50000);
-        v->ready = v->server->Started() && access(socket.c_str(), F_OK) == 0;
-        if (v->ready) setenv("DISPLAY", v->name.c_str(), 1);
-        return v;
-    }();
-    return *d;
+// One virtual display for the whole binary (the desktop's video is started once per process);
+// its server ends with the binary.
+const VirtualDisplay& SharedDisplay() {
+    static VirtualDisplay display;
+    static const bool named = display.Ready() && setenv("DISPLAY", display.Name().c_str(), 1) == 0;
+    (void)named;
+    return display;
 }
 
 int IgnoreXError(::Display*, XErrorEvent*) {
@@ -86,7 +58,7 @@ uint32_t WindowPixel(unsigned long window, int x, int y) {
     uint32_t pixel = 0;
     if (open && get && handler && close) {
         XErrorHandler old = handler(IgnoreXError);
-        if (::Display* d = open(VirtualDisplay().name.c_str())) {
+        if (::Display* d = open(SharedDisplay().Name().c_str())) {
             if (XImage* image = get(d, window, x, y, 1, 1, AllPlanes, ZPixmap)) {
                 pixel = 0xFF000000u | ((uint32_t)XGetPixel(image, 0, 0) & 0xFFFFFFu);
                 XDestroyImage(image);
@@ -114,7 +86,7 @@ intptr_t Proc(WindowId window, const Event& event) {
 class GlWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!VirtualDisplay().ready) GTEST_SKIP() << "needs Xvfb";
+        if (!SharedDisplay().Ready()) GTEST_SKIP() << "needs Xvfb: " << SharedDisplay().Log();
         VideoModeSet(VideoMode::Window);
         WindowHeadlessReset();
         ASSERT_TRUE(WindowClassRegister(1, "glwindow", Proc, 0));

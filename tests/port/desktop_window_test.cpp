@@ -9,25 +9,15 @@
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
-
-std::string Which(const std::string& name) {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-        std::string path = std::string(dir) + "/" + name;
-        if (access(path.c_str(), X_OK) == 0) return path;
-    }
-    return "";
-}
 
 // Sends the window manager's "delete window" request to a window, as a window manager's close
 // button does (libX11 is loaded at run time; it comes with the desktop libraries).
@@ -58,26 +48,14 @@ bool SendDeleteWindow(const std::string& display, unsigned long window) {
     return ok;
 }
 
-// Starts Xvfb on a display of its own; false when its socket does not appear.
-bool StartServer(const std::string& xvfb, const std::string& display, const TempFolder& logs,
-                 std::unique_ptr<ChildProcess>* server) {
-    server->reset(new ChildProcess(xvfb, {display, "-screen", "0", "800x600x24", "-nolisten", "tcp"},
-                                   logs.Path(), {}, logs / "xvfb.log"));
-    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-    for (int i = 0; (*server)->Started() && i < 200 && access(socket.c_str(), F_OK) != 0; ++i)
-        usleep(50000);
-    return access(socket.c_str(), F_OK) == 0;
-}
-
 TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     const char* program = std::getenv("ZEL_PROGRAM");
-    std::string xvfb = Which("Xvfb"), xdotool = Which("xdotool");
+    std::string xvfb = ToolPath("Xvfb"), xdotool = ToolPath("xdotool");
     if (!program || xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "needs ZEL_PROGRAM, Xvfb and xdotool";
     TempFolder folder, logs, locks;
-    const std::string display = ":" + std::to_string(200 + getpid() % 500);
-    std::unique_ptr<ChildProcess> serverRun;
-    ASSERT_TRUE(StartServer(xvfb, display, logs, &serverRun)) << FileText(logs / "xvfb.log");
-    ChildProcess& server = *serverRun;
+    VirtualDisplay server("800x600x24");
+    ASSERT_TRUE(server.Ready()) << server.Log();
+    const std::string display = server.Name();
 
     const std::string shot = logs / "window.png";
     ChildProcess run(program, {}, folder.Path(),
@@ -134,20 +112,17 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     EXPECT_EQ(steps[steps.size() - 4], "display_mode_free");
     EXPECT_EQ(steps.back(), "instance_unlock");
     EXPECT_EQ(steps, ProgramRunSteps()) << ended; // the whole start-up and shutdown order
-    server.Signal(SIGTERM);
-    server.Wait(30000);
 }
 
 // The same frames with the window's own context and with it refused (drawn with EGL and copied
 // to the window): the refusal is one log line, both runs save the same picture and end in order.
 TEST(DesktopWindow, RefusedWindowContextCopiesFramesAndSavesTheSamePicture) {
     const char* program = std::getenv("ZEL_PROGRAM");
-    std::string xvfb = Which("Xvfb");
-    if (!program || xvfb.empty()) GTEST_SKIP() << "needs ZEL_PROGRAM and Xvfb";
+    if (!program || ToolPath("Xvfb").empty()) GTEST_SKIP() << "needs ZEL_PROGRAM and Xvfb";
     TempFolder logs;
-    const std::string display = ":" + std::to_string(700 + getpid() % 200);
-    std::unique_ptr<ChildProcess> server;
-    ASSERT_TRUE(StartServer(xvfb, display, logs, &server)) << FileText(logs / "xvfb.log");
+    VirtualDisplay server("800x600x24");
+    ASSERT_TRUE(server.Ready()) << server.Log();
+    const std::string display = server.Name();
     std::string shots[2], runLogs[2];
     for (int refused = 0; refused < 2; ++refused) {
         TempFolder folder, locks;
@@ -187,8 +162,6 @@ TEST(DesktopWindow, RefusedWindowContextCopiesFramesAndSavesTheSamePicture) {
     const std::string own = FileText(shots[0]), copied = FileText(shots[1]);
     EXPECT_FALSE(own.empty());
     EXPECT_EQ(own, copied);
-    server->Signal(SIGTERM);
-    server->Wait(30000);
 }
 
 } // namespace
