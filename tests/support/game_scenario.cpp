@@ -60,6 +60,8 @@ void GameScenario::TestCharacterTakesOver(const KZS_VECTOR& at) {
         PlayerData1Tbl[0]->status = PLST_GROUND;
         for (s32 n = 0; n < 8; n++)
             PlayerHistoryRecord(0);
-        if (pass == 0) ASSERT_GE(Until(400, [] { return StageLoopState == 16; }), 0);
+        if (pass == 0) {
+            ASSERT_GE(Until(400, [] { return StageLoopState == 16; }), 0);
+        }
     }
 }

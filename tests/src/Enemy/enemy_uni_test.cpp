@@ -190,9 +190,11 @@ TEST_F(RollerScenario, PuffBallsSpreadToFiftyOnlyWhileTheCreatureAttacks) {
         (attack ? attacking : calmFrames)++;
         // The far creature retires once the character has left, and its task is freed after.
         const bool calmAlive = SetStatusTbl[1].task == calm && (SetStatusTbl[1].flags & SET_STATUS_ALIVE);
-        if (calmAlive)
-            for (Task* b : TaskRingLive(calm->child))
+        if (calmAlive) {
+            for (Task* b : TaskRingLive(calm->child)) {
                 ASSERT_EQ(b->data1->scale.x, 12.0f);
+            }
+        }
     }
     EXPECT_GT(attacking, 20);
 }

@@ -104,7 +104,9 @@ TEST_F(MenuMode, FirstMenuByReturnReasonAndRecordsRestored) {
             EXPECT_EQ(StageMapRec.cursorSpot, 12);
             EXPECT_EQ(StageMapRec.missionOpen, 0);
         }
-        if (c.reason == 5) EXPECT_EQ(BossAttackRec.storyCursor, 1);
+        if (c.reason == 5) {
+            EXPECT_EQ(BossAttackRec.storyCursor, 1);
+        }
         MenuModeFree();
     }
 }

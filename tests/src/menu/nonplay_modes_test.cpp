@@ -157,7 +157,9 @@ TEST(StaffRollLines, CountsByKindAndGapsForMissingGlyphs) {
     EXPECT_EQ(green, 6);
     const s32 pictureLine[10] = {-1, -1, -1, 512, 190, 504, 529, -1, 543, 536};
     for (s32 k = 3; k <= 9; k++)
-        if (pictureLine[k] >= 0) EXPECT_EQ(lines[pictureLine[k]].kind, k);
+        if (pictureLine[k] >= 0) {
+            EXPECT_EQ(lines[pictureLine[k]].kind, k);
+        }
     // Lower-case letters have no glyph in the first set: each leaves a gap of 12.
     const f32 upper = StaffRollLineWidth(1, "AB");
     EXPECT_FLOAT_EQ(StaffRollLineWidth(1, "AbB"), upper + 12.0f);
