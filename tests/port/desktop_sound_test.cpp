@@ -151,10 +151,17 @@ TEST_F(DesktopSound, GameEffectAndMusicReachTheDeviceAtTheirFrames) {
     const uint64_t mixedAtStart = output->FramesMixed();
     const long fileAtStart = FileBytes(file) / (long)(sizeof(float) * plat::kOutputChannels);
 
-    // Each frame runs once the device has taken the samples of the frames before it.
+    // Each frame runs once the device has taken the samples of the frames before it. Where in
+    // the file each frame's work fell is measured (the place in the file of the samples mixed
+    // when the frame began and when its sound work was done), so a frame that comes late on a
+    // busy machine moves its expectation with it.
+    long begun[kFrames], done[kFrames];
+    auto place = [&] { return fileAtStart + (long)(output->FramesMixed() - mixedAtStart); };
     for (int frame = 0; frame < kFrames; ++frame) {
+        begun[frame] = place();
         Requests(frame);
         SoundFrame();
+        done[frame] = place();
         const uint64_t due = mixedAtStart + (uint64_t)(frame + 1) * kFrameSamples;
         for (int wait = 0; wait < 5000 && output->FramesMixed() < due; ++wait)
             plat::SleepMs(1);
@@ -167,15 +174,14 @@ TEST_F(DesktopSound, GameEffectAndMusicReachTheDeviceAtTheirFrames) {
     ASSERT_GE(effect, 0) << "no effect in the file";
     ASSERT_GE(music, 0) << "no music in the file";
     // The effect sounds from its frame on (within a block or two); nothing sounds before it.
-    const long effectDue = fileAtStart + kEffectFrame * kFrameSamples;
-    EXPECT_GE(effect, effectDue - 2 * kBlock);
-    EXPECT_LE(effect, effectDue + 2 * kBlock);
+    EXPECT_GE(effect, begun[kEffectFrame] - 2 * kBlock);
+    EXPECT_LE(effect, done[kEffectFrame] + 2 * kBlock);
     EXPECT_EQ(FirstLoud(s, 1), music);
     EXPECT_LT(effect, music);
     // The music starts its layer's delay after the request.
-    const long musicDue = effect + (kMusicFrame + kMusicDelay - kEffectFrame) * kFrameSamples;
-    EXPECT_GE(music, musicDue - 2 * kBlock);
-    EXPECT_LE(music, musicDue + 2 * kBlock);
+    const int musicFrame = kMusicFrame + kMusicDelay;
+    EXPECT_GE(music, begun[musicFrame] - 2 * kBlock);
+    EXPECT_LE(music, done[musicFrame] + 2 * kBlock);
 
     // The effect: a tenth of a second on the left at the table's volume 0 (0.65 of the cue),
     // nothing on the right; the music: its right channel at the layer's amplitude 0.65, sent as
