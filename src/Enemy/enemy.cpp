@@ -337,7 +337,7 @@ void EnemyDefeat(TaskData1* data1, EnemyWork* work) {
     }
     // A homing laser keeps its target's link while it bursts into a blast, so a link that is
     // the very blast which made this defeat still earns the walker its kill.
-    if (!work->lockOn || work->lockOn == EnemyDefeatingAttack(ci)) LockOnHitCredit(data1);
+    if (!work->lockOn || work->lockOn == EnemyDefeatingAttack(ci)) WalkerLaserKillCount(data1);
     if (work->flags & ENEMY_COUNTED) {
         EnemyKindCount[work->radarKind]--;
         work->flags &= ~ENEMY_COUNTED;

@@ -716,11 +716,6 @@ void WalkerLaserKillCount(TaskData1* data1) {
     if (WalkerMark* m = MarkOf(attacker)) m->kills++;
 }
 
-// The enemies' name for the kill count of a laser blast.
-void LockOnHitCredit(TaskData1* data1) {
-    WalkerLaserKillCount(data1);
-}
-
 void TargetMarkClear(EnemyWork* work) {
     if (!work) return;
     Task* mark = static_cast<Task*>(work->lockOn);

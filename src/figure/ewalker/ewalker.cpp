@@ -13,7 +13,6 @@
 #include "src/menu/frontend.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
-#include "src/player_standins.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/task.h"

@@ -132,8 +132,7 @@ void WalkerLockScan(WalkerWork* work);
 // 1 when the launch task took the chain over.
 s32 WalkerLaserLaunchStart(s32 player, Task* firstMark);
 void TargetMarkClear(EnemyWork* work);
-// The enemies' name for the kill count of a laser blast (the enemy defeat calls it).
-void LockOnHitCredit(TaskData1* data1);
+// The kill count of a laser blast (the enemy defeat calls it; also called LockOnHitCredit).
 void WalkerLaserKillCount(TaskData1* data1);
 void WalkerMarkAppend(WalkerWork* work, Task* mark);
 void WalkerMarkUnlink(WalkerWork* work, Task* mark);
