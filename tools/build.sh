@@ -6,7 +6,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="$root/build"; extra=()
 if [ "${1:-}" = "--sanitize" ]; then dir="$root/build-asan"; extra=(-DZEL_SANITIZE=ON -DZEL_TESTS_ON_DEMAND=OFF); shift; fi
 bash "$root/tools/setup.sh"
-if [ ! -f "$dir/build.ninja" ]; then
+# A sanitizer folder configured before on-demand linking existed took it on by default: turned
+# off again here, so that this script links every test binary as it says.
+if [ ! -f "$dir/build.ninja" ] ||
+   { [ ${#extra[@]} -gt 0 ] && grep -q '^ZEL_TESTS_ON_DEMAND:BOOL=ON' "$dir/CMakeCache.txt"; }; then
   cmake -S "$root" -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 fi
 cmake --build "$dir" -- "$@"
