@@ -986,6 +986,8 @@ int32_t GlGpu::Impl::Prepare() {
     if (!programs[n] || !BindTargets()) return -1;
     ApplyStates();
     g.UseProgram(programs[n]);
+    // The programs' register arrays are read straight from the device's registers.
+    static_assert(GlVertexRegisters <= (int)GpuFloatRegisters && GlPixelRegisters <= (int)GpuFloatRegisters);
     g.Uniform4fv(locVc[n], GlVertexRegisters, self->vsConstF);
     g.Uniform4fv(locPc[n], GlPixelRegisters, self->psConstF);
     float pointSize;
