@@ -6,7 +6,6 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/a_window.h"
-#include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/corvin/corvin.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/ewalker/ewalker.h"
@@ -16,7 +15,6 @@
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/player.h"
-#include "src/player_hunt.h"
 #include "src/task.h"
 
 namespace {
@@ -25,16 +23,6 @@ constexpr f32 kWalk = 2.0f;
 constexpr f32 kFall = 2.0f;
 // Room for the largest module record, so that code reading a module's fields stays in bounds.
 constexpr u32 kRecordSize = std::max({sizeof(WalkerWork), sizeof(TarvoWork), sizeof(GrothaWork)});
-
-// What the modules' create routines set up beside the character: the hero and the rival load
-// their effect textures, the hero types and the treasure hunters get their bubbles.
-void ModuleEffectsCreate(s32 player, s32 character) {
-    if (character == PLBASE_HERO) EffTexLoadTarvo();
-    if (character == PLBASE_RIVAL) EffTexLoadDravik();
-    if (character == PLBASE_HERO || character == PLBASE_RIVAL || character == PLBASE_HUNTER ||
-        character == PLBASE_HEROINE)
-        ObjectMizuikiCreate(player);
-}
 
 PlayerWork* WorkOf(Task* task) {
     return task && task->work16 ? reinterpret_cast<PlayerWork*>(task->work16->word[0]) : nullptr;
@@ -96,11 +84,9 @@ Task* CharacterCreate(s32 player, s32 character) {
     PlayerWorkTbl[player] = work;
     PlayerWork64Tbl[player] = task->work64;
     PlayerOverlayAttach(player);
-    if (character == 4 || character == 5) SearchEmeraldsGameCreate(); // the treasure hunters' hunt
     PlayerHistoryIndex[player] = 0;
     for (s32 i = 0; i < PLAYER_HISTORY_LEN; i++)
         PlayerHistoryPos[player][i] = task->data1->pos;
-    ModuleEffectsCreate(player, character);
     return task;
 }
 
