@@ -396,3 +396,13 @@ s32 SetRecordWordsSwap(void* record) {
 void SetStatusMarkDead(SetStatus* status) {
     if (status) status->flags &= static_cast<u16>(~SET_STATUS_ALIVE);
 }
+
+Task* SetStatusTask(s32 index) {
+    if (index < 0 || index >= SET_STATUS_MAX) {
+        GameLogWarn("set: status %d asked for outside the table", index);
+        return nullptr;
+    }
+    if (index >= SetStatusCount) return nullptr;
+    const SetStatus& s = SetStatusTbl[index];
+    return (s.flags & SET_STATUS_ALIVE) ? s.task : nullptr;
+}

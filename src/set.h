@@ -112,3 +112,8 @@ s32 SetRecordWordsSwap(void* record);
 
 // Clears the alive bit of a status whose task is being released.
 void SetStatusMarkDead(SetStatus* status);
+// The object of status index while it is alive, else null (also outside the counted statuses).
+// A culled or retired object's slot keeps its old task pointer and loses only the alive bit, so
+// every reader of a status's task goes through here. Objects that spend their entry clear the
+// alive bit while they still run; for them this answers null as well.
+Task* SetStatusTask(s32 index);

@@ -66,6 +66,5 @@ int ObjectStage::TakeRequest(s32 p) {
 }
 
 Task* ObjectStage::Placed(s32 i) {
-    const SetStatus& s = SetStatusTbl[i];
-    return (s.flags & SET_STATUS_ALIVE) ? s.task : nullptr;
+    return SetStatusTask(i);
 }

@@ -155,7 +155,7 @@ TEST_F(MonkeyScenario, LargeBombMonkeyThrowsOrBlowsItselfUpForItsPoints) {
         ASSERT_NE(monkey, nullptr);
         const s32 score = Score;
         // It holds the large bomb over its head first.
-        auto alive = [&] { return SetStatusTbl[0].task == monkey; };
+        auto alive = [&] { return SetStatusTask(0) == monkey; };
         ASSERT_GE(Guarded(300, [&] { return alive() && CountChildren(monkey, EnemyBombExec) == 1; }), 0);
         EXPECT_EQ(monkey->child->data1->index, 2);
         EXPECT_EQ(monkey->data1->status & SARU_HOLDING, SARU_HOLDING);

@@ -346,9 +346,12 @@ TEST_F(EnemyScenario, OneTriggerStartsThreeBombersThatDropThreeTwoAndOneBombs) {
                     [&] {
                         PlayerData1Tbl[0]->timer = 100;
                         bool flying = false;
+                        // Started, the ships spend their SET entries (the alive bit goes while they
+                        // fly), so a ship is looked for in its level's ring, not through its entry.
+                        const std::vector<Task*> live = TaskRingLive(TaskLevelHeads[2], "E SHOUKO");
                         for (int i = 0; i < 3; i++) {
-                            Task* s = SetStatusTbl[i].task;
-                            if (!s || s != ships[i]) continue;
+                            Task* s = ships[i];
+                            if (!s || std::find(live.begin(), live.end(), s) == live.end()) continue;
                             flying = flying || s->data1->action <= SHOUKO_PATH;
                             if (s->child)
                                 for (Task* t : TaskRingLive(s->child))

@@ -214,8 +214,8 @@ TEST_F(ItemScenario, BoxRowsFromParameters) {
 TEST_F(ItemScenario, ExtraLifeBoxBreaksToABaseAndComesBackEmptyAfterARestart) {
     const u16 box = StageFixtureObjectType("ITEMBOX   ");
     Start({{box, {0, 0, 0}, {0.0f, kGround, 40.0f}, {2.0f, 0, 0}}});
-    ASSERT_GE(Until(30, [] { return SetStatusTbl[0].task && SetStatusTbl[0].task->data1->action == 2; }), 0);
-    Task* t = SetStatusTbl[0].task;
+    ASSERT_GE(Until(30, [] { return SetStatusTask(0) && SetStatusTask(0)->data1->action == 2; }), 0);
+    Task* t = SetStatusTask(0);
     Lives[0] = 3;
     Score = 0;
     HudShown = 1;
@@ -236,22 +236,24 @@ TEST_F(ItemScenario, ExtraLifeBoxBreaksToABaseAndComesBackEmptyAfterARestart) {
 
     // Culled and made again, it is still a base.
     TaskRelease(t);
-    ASSERT_GE(Until(5, [] { return SetStatusTbl[0].task != nullptr; }), 0);
+    ASSERT_GE(Until(5, [] { return SetStatusTask(0) != nullptr; }), 0);
     Frame();
-    EXPECT_EQ(SetStatusTbl[0].task->data1->action, 4);
+    ASSERT_NE(SetStatusTask(0), nullptr);
+    EXPECT_EQ(SetStatusTask(0)->data1->action, 4);
     // Loading the stage again clears the broken bit: the box returns, empty.
     SetStatusStageReset();
-    TaskRelease(SetStatusTbl[0].task);
+    TaskRelease(SetStatusTask(0));
     PlayerData1Tbl[0]->pos = {0.0f, kGround, -40.0f};
-    ASSERT_GE(Until(5, [] { return SetStatusTbl[0].task != nullptr; }), 0);
+    ASSERT_GE(Until(5, [] { return SetStatusTask(0) != nullptr; }), 0);
     Frame();
-    EXPECT_EQ(ItemBoxRow(SetStatusTbl[0].task), ITEMBOX_ROW_EMPTY);
+    ASSERT_NE(SetStatusTask(0), nullptr);
+    EXPECT_EQ(ItemBoxRow(SetStatusTask(0)), ITEMBOX_ROW_EMPTY);
 }
 
 TEST_F(ItemScenario, AirBoxBurstsAndNeverReturns) {
     const u16 air = StageFixtureObjectType("ITEMBOXAIR   ");
     Start({{air, {0, 0, 0}, {0.0f, kGround - 10.0f, 40.0f}, {3.0f, 0, 0}}});
-    ASSERT_GE(Until(40, [] { return SetStatusTbl[0].task && SetStatusTbl[0].task->data1->action == 2; }), 0);
+    ASSERT_GE(Until(40, [] { return SetStatusTask(0) && SetStatusTask(0)->data1->action == 2; }), 0);
     Rings[0] = 0;
     PlayerData1Tbl[0]->pos = {0.0f, kGround, 40.0f};
     const int burst = Until(40, [] { return TaskFindByName("ITEMBOXAIR   ") == nullptr; });
@@ -468,8 +470,8 @@ TEST_F(ItemScenario, WalkThroughRingBoxGateSpringAndGoal) {
     EXPECT_EQ(Sounds(SE_ITEMBOX_BREAK), 1);
     ASSERT_NE(ItemPanels[0], nullptr);
     EXPECT_EQ(ItemPanelWorkOf(ItemPanels[0])->icons[0].kind, 0);
-    ASSERT_NE(SetStatusTbl[1].task, nullptr);
-    EXPECT_EQ(SetStatusTbl[1].task->data1->action, 4); // a base left
+    ASSERT_NE(SetStatusTask(1), nullptr);
+    EXPECT_EQ(SetStatusTask(1)->data1->action, 4); // a base left
 
     walk(70.0f, [&] {
         if (CheckpointRecords[0].checkpoint >= 0 && gatePos.z == 0.0f) gatePos = d->pos;
