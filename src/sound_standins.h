@@ -3,6 +3,7 @@
 #pragma once
 #include "src/gametypes.h"
 
-// Set while one of the port's own screens runs over the game. Minimal stand-in for the port's
-// screen switch: it stays 0 until the port's screens keep it.
+// Set while one of the port's own screens runs over the game: the stage loop sets it around the
+// leaderboard, control-map and how-to-play pages it opens from the pause menu. Minimal stand-in
+// definition (weak) until the port's screens define the switch.
 extern s32 PortScreenFlag;
