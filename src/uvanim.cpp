@@ -109,10 +109,11 @@ void WriteKeys(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 k, f32 w, s32 du,
         const s16* b = k + 1 < keyCount ? a + uvCount * 2 : a;
         p = keys + keyCount * uvCount * 2;
         if (uvCount == 0) continue;
-        // Entry j holds an index, u and v from halfword first + 1 + 3j on.
+        // Entry j holds an index, u and v from halfword first + 1 + 3j on, in a strip chunk that
+        // carries UVs (type 64 holds indices only).
         KzPolyChunk strip;
         s32 end = 0;
-        if (ChunkAt(poly, first + 2, &strip) && strip.type >= 64 && strip.type <= 66 &&
+        if (ChunkAt(poly, first + 2, &strip) && strip.type >= 65 && strip.type <= 66 &&
             (u32)(first + 2) >= strip.body)
             end = (s32)(strip.body + strip.size);
         s32 written = 0;

@@ -121,7 +121,8 @@ TEST_F(UvAnimTest, WritesStayInsideThePolygonList) {
     struct Case {
         const char* what;
         s16 first, uvCount;
-        s32 written; // entries written from the strip's first vertex on
+        s32 written;          // entries written from the strip's first vertex on
+        s16 stripType = 0x41; // the strip chunk's type: 64 carries no UVs
     } cases[] = {
         {"in range", kStripLength, 2, 2},
         {"from the strip's second vertex", kStripLength + 3, 1, 1},
@@ -132,12 +133,14 @@ TEST_F(UvAnimTest, WritesStayInsideThePolygonList) {
         {"a count running past the end", kStripLength, 4, 2},
         {"outside a strip chunk", 0, 1, 0},
         {"a negative count", kStripLength, -2, 0},
+        {"a strip without UVs", kStripLength, 2, 0, 0x0040},
     };
     static UvAnim anims[sizeof cases / sizeof cases[0]];
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.what);
         SetUp();
+        poly_[4] = c.stripType;
         // One mesh, one key: u = 500 + j, v = 600 + j.
         s16 keys[4 + 8] = {1, 1, c.first, c.uvCount};
         for (s32 j = 0; j < 4; ++j) {
