@@ -129,7 +129,7 @@ TEST_F(FlierScenario, SwoopsWhenThePlayerComesHidesSwoopsAgainAndFallsToASpinFor
     Sounds(0x8015);
     ASSERT_GE(Until(40, [&] { return Dist(d->pos, home) < 20.0f; }), 0);
     TestCharacterSpin(0);
-    ASSERT_GE(Until(40, [&] { return SetStatusTbl[0].task != bat || d->action >= BATA_DESTROYED; }), 0);
+    ASSERT_GE(Until(40, [&] { return SetStatusTask(0) != bat || d->action >= BATA_DESTROYED; }), 0);
     EXPECT_EQ(Score - scoreBefore, 200); // 100, doubled for the spin
     EXPECT_EQ(CountExec(3, EnemyPieceExec), 3);
     EXPECT_EQ(CountExec(3, EnemyDebrisExec), 64);

@@ -140,7 +140,7 @@ TEST_F(EnemyScenario, LaserRobotFiresAtTheNinetyFirstFrameInRangeAndFallsToASpin
                     }),
               0);
     TestCharacterSpin(0);
-    ASSERT_GE(Until(60, [&] { return SetStatusTbl[0].task != robot || d->action >= NAMIE_DESTROYED; }), 0);
+    ASSERT_GE(Until(60, [&] { return SetStatusTask(0) != robot || d->action >= NAMIE_DESTROYED; }), 0);
     // The rebound set the character's world velocity in the same frame.
     const KZS_VECTOR v = PlayerMove(PlayerWork64Tbl[0])->velocity;
     EXPECT_FLOAT_EQ(v.x, 0.0f);
@@ -285,7 +285,7 @@ TEST_F(EnemyScenario, TrackedRobotWindsUpChargesPastThePlayerAndFallsToASpin) {
     const s32 before = Score;
     TestCharacterSpin(0);
     pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 32767);
-    ASSERT_GE(Until(60, [&] { return SetStatusTbl[0].task != robot || d->action == EMI_DESTROYED; }), 0);
+    ASSERT_GE(Until(60, [&] { return SetStatusTask(0) != robot || d->action == EMI_DESTROYED; }), 0);
     EXPECT_EQ(Score - before, 200);
     Frame();
     EXPECT_EQ(TaskFindByName("E EMI"), nullptr);

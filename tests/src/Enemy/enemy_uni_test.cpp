@@ -80,7 +80,7 @@ TEST_F(RollerScenario, UrchinsBallsCircleAtTwelveItRollsAtThePlayerAndFallsToASp
     Frame();
     const s32 score = Score;
     TestCharacterSpin(0);
-    ASSERT_GE(Until(60, [&] { return SetStatusTbl[0].task != uni || d->action == UNI_DESTROYED; }), 0);
+    ASSERT_GE(Until(60, [&] { return SetStatusTask(0) != uni || d->action == UNI_DESTROYED; }), 0);
     EXPECT_EQ(Score - score, 200);
     Frame();
     Frame();

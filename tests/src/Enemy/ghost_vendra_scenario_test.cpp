@@ -105,7 +105,7 @@ void SpiritScenario::Fright(f32 height, bool request) {
         EXPECT_EQ(Hero()->action, 53); // the test character takes the fright
     }
     // It dashes off, fades and, a lurker, spends its SET entry.
-    ASSERT_GE(Until(100, [&] { return SetStatusTbl[0].task != ghost || d->action == GHOST_GONE; }), 0);
+    ASSERT_GE(Until(100, [&] { return SetStatusTask(0) != ghost || d->action == GHOST_GONE; }), 0);
     EXPECT_EQ(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
 }
 
