@@ -52,11 +52,9 @@ bool IsWalker(u8 character) {
 // work buffer, which is not theirs to free; the message box owns its pixels.
 void CanvasFree(MsgCanvas*& canvas) {
     if (!canvas) return;
-    if (canvas->texSlot) MsgTexSlotFree(canvas->texSlot);
     u32* ownPixels = reinterpret_cast<u8*>(canvas->pixels) == FileWorkBuffer ? nullptr : canvas->pixels;
-    MsgCanvasClear(canvas);
+    MsgCanvasFree(canvas);
     if (ownPixels) MemFreeG(ownPixels, kSessionFile, 3011);
-    MemFreeG(canvas, kSessionFile, 3012);
     canvas = nullptr;
 }
 
