@@ -209,6 +209,10 @@ void StageStandInExec(Task*) {}
 
 FogRecord g_fog; // the stage's fog record
 
+f32 StageStandInWaterHeight() {
+    return StageStandInWaterLevel ? *StageStandInWaterLevel : -1000000.0f;
+}
+
 PathData* g_noPaths[1] = {nullptr};
 const FallZone g_noZones[1] = {{0, nullptr}};
 } // namespace
@@ -220,6 +224,7 @@ PathData** StageStandInPaths = g_noPaths;
 void* StageStandInSetBlock = nullptr;
 const FallZone* StageStandInZones = g_noZones;
 const LandTable* StageStandInLand = nullptr;
+const f32* StageStandInWaterLevel = nullptr;
 
 void StageStandInInit() {
     char name[32];
@@ -242,6 +247,7 @@ void StageStandInInit() {
     KillPlayerFallingCreate(StageStandInZones);
     RingScatterHookInstall();
     TrailHooksInstall();
+    WaterHeightHook = StageStandInWaterLevel ? StageStandInWaterHeight : nullptr;
     std::snprintf(name, sizeof(name), "stg%02d_fog.bin", (int)StageNumber);
     FogTaskManCreate(name, &g_fog);
     ObjLightInit();
@@ -263,6 +269,7 @@ void StageStandInFree() {
     FogReset();
     RingScatterHookRemove();
     TrailHooksRemove();
+    WaterHeightHook = nullptr;
     ParticleCoreTaskRelease();
     SetObjectFree();
     if (StageStandInSetBlock) MemFreeG(StageStandInSetBlock, kFileCtl, 1091);

@@ -19,6 +19,9 @@ extern PathData** StageStandInPaths;
 extern const FallZone* StageStandInZones;
 // Land of the stand-in stages instead of the data module's table (default: null, the module's).
 extern const LandTable* StageStandInLand;
+// Water level of the stand-in stages, answered to the bubbles' water-height question (default:
+// null, no water level: the question stays unasked, as on stages without flooding water).
+extern const f32* StageStandInWaterLevel;
 // The SET data block of the running stand-in stage, or null.
 extern void* StageStandInSetBlock;
 

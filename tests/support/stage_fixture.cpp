@@ -139,11 +139,16 @@ void StageFixtureLand(const LandTable* table) {
     StageStandInLand = table;
 }
 
+void StageFixtureWaterLevel(const f32* level) {
+    StageStandInWaterLevel = level;
+}
+
 void StageFixtureReset() {
     StageFixtureObjects(nullptr);
     StageFixturePaths(nullptr);
     StageFixtureZones(nullptr);
     StageFixtureLand(nullptr);
+    StageFixtureWaterLevel(nullptr);
 }
 
 u16 StageFixtureObjectType(const char* name) {

@@ -80,7 +80,10 @@ void StageFixturePaths(PathData** list);
 void StageFixtureZones(const FallZone* zones);
 // Replaces the land of the stand-in stages (null: the data module's table).
 void StageFixtureLand(const LandTable* table);
-// Puts the default object list, path list, zones and land back.
+// Gives the stand-in stages a water level, which their init installs as the water-height hook
+// (null: none, the hook stays unset).
+void StageFixtureWaterLevel(const f32* level);
+// Puts the default object list, path list, zones, land and water level back.
 void StageFixtureReset();
 // The index of a SET name in the stand-in stages' current object list (0xFFFF when absent).
 u16 StageFixtureObjectType(const char* name);

@@ -75,9 +75,7 @@ SetObjListEntry g_objects[2] = {{TASK_DATA1, 2, 0, 0.0f, BubbleVentCreate, "BUBB
                                 {TASK_DATA1 | TASK_WORK64, 2, SET_CLIP_ALWAYS, 0.0f, PhysBoxExec, "PHYSBOX"}};
 SetObjList g_objectList = {2, g_objects};
 
-f32 Water() {
-    return 40.0f;
-}
+const f32 kWaterLevel = 40.0f;
 
 const f32 kVentX = -60.0f; // the vent's x, clear of the player's start at the origin
 
@@ -88,7 +86,7 @@ class ObjectScenario : public ::testing::Test {
                             {1, {0, 0, 0}, {40.0f, 10.0f, 0.0f}, {0, 0, 0}}};
         StageFixtureWrite(res, stage);
         StageFixtureObjects(&g_objectList);
-        WaterHeightHook = Water;
+        StageFixtureWaterLevel(&kWaterLevel);
         GameModeInit();
         ASSERT_EQ(LoadDataLibrary(), 1);
         pads.Start();
@@ -99,7 +97,6 @@ class ObjectScenario : public ::testing::Test {
         StageLoopState = 0; // a previous test may have ended in play
     }
     void TearDown() override {
-        WaterHeightHook = nullptr;
         StageFixtureReset();
         ModuleEnd();
         TaskReleaseAll();
