@@ -23,7 +23,7 @@
 #include "tests/support/memory_probe.h"
 #include "tests/support/motion_table_check.h"
 #include "tests/support/player_file_writer.h"
-#include "tests/support/stage_session_fixture.h"
+#include "tests/support/character_session.h"
 #include "tests/support/task_find.h"
 
 namespace walker_test {
@@ -59,18 +59,11 @@ inline std::string WalkerModelFile() {
                                  launcher(258, -5), launcher(260, -8)});
 }
 
-class Walker : public StageSessionTest {
+class Walker : public CharacterSessionTest {
   protected:
     void Prepare() override {
         pads.input.SetPadConnected(0, true);
         res.Put("EWALKMDL.PRS", WalkerModelFile());
-    }
-    void TearDown() override {
-        TwoPlayerMode = 0;
-        DemoKind = 0;
-        std::memset(PlayerAltCharacter, 0, sizeof(PlayerAltCharacter));
-        std::memset(PlayerAltCostume, 0, sizeof(PlayerAltCostume));
-        StageSessionTest::TearDown();
     }
     void Play() {
         ASSERT_TRUE(StartAndPlay(12, PLBASE_VILLAIN_WALKER));
@@ -79,11 +72,6 @@ class Walker : public StageSessionTest {
         ASSERT_NE(d, nullptr);
         ASSERT_NE(ww, nullptr);
         ASSERT_GE(Until(120, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
-    }
-    void Remake(WalkerWork* (*create)(s32)) {
-        TaskRelease(PlayerTaskTbl[0]);
-        ASSERT_EQ(PlayerTaskTbl[0], nullptr);
-        create(0);
     }
     void Hold(u16 button, bool down) { pads.input.SetPadButton(0, button, down); }
     // Four fake enemies 150-300 ahead at eye height, 30 to the sides.

@@ -35,29 +35,16 @@
 #include "tests/support/player_file_writer.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
-#include "tests/support/stage_session_fixture.h"
+#include "tests/support/character_session.h"
 
 // Mission 2 keeps the hunt off: a hunt on a stage without pieces would end the stage at once.
 constexpr s32 kMission = 2;
 
-class Grotha : public StageSessionTest {
+class Grotha : public CharacterSessionTest {
   protected:
     void Prepare() override {
         pads.input.SetPadConnected(0, true);
         res.Put("GROTHMTN.PRS", PlayerMotionFileForTable(GrothaMotionTable, GROTHA_MOTION_COUNT));
-    }
-    void TearDown() override {
-        TwoPlayerMode = 0;
-        DemoKind = 0;
-        std::memset(PlayerAltCharacter, 0, sizeof(PlayerAltCharacter));
-        std::memset(PlayerAltCostume, 0, sizeof(PlayerAltCostume));
-        StageSessionTest::TearDown();
-    }
-    // Releases player 0 and makes it again with create().
-    void Remake(void (*create)(s32)) {
-        TaskRelease(PlayerTaskTbl[0]);
-        ASSERT_EQ(PlayerTaskTbl[0], nullptr);
-        create(0);
     }
 };
 

@@ -14,26 +14,13 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
-#include "tests/support/stage_session_fixture.h"
+#include "tests/support/character_session.h"
 
 namespace {
 
-class Tarvo : public StageSessionTest {
+class Tarvo : public CharacterSessionTest {
   protected:
     void Prepare() override { pads.input.SetPadConnected(0, true); }
-    void TearDown() override {
-        TwoPlayerMode = 0;
-        DemoKind = 0;
-        std::memset(PlayerAltCharacter, 0, sizeof(PlayerAltCharacter));
-        std::memset(PlayerAltCostume, 0, sizeof(PlayerAltCostume));
-        StageSessionTest::TearDown();
-    }
-    // Releases the player made by the stage start and makes player 0 again with create().
-    void Remake(void (*create)(s32)) {
-        TaskRelease(PlayerTaskTbl[0]);
-        ASSERT_EQ(PlayerTaskTbl[0], nullptr);
-        create(0);
-    }
 };
 
 TEST_F(Tarvo, StageStartMakesTheHeroThatStandsJumpsAndLands) {
