@@ -689,7 +689,7 @@ void RunningModeEnd() {
     if (StageSessionOpen()) {
         StageStop();
         StageLeave();
-        StageSessionEnd();
+        SessionSvc.end();
         ModeExit();
     } else if (ModuleRunning) {
         ModeFinish();
