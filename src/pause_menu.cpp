@@ -18,7 +18,6 @@
 #include "src/Text.h"
 #include "src/adx.h"
 #include "src/card.h"
-#include "src/hud_standins.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
 #include "src/menu/port_screens.h"
@@ -217,6 +216,7 @@ f64 PortClockMs() {
 }
 
 s32 g_savedStateWords[2];
+s32 g_savedMenu[2]; // the front end's menu id and step, given back when the options close
 f64 g_lastStepMs = 0.0;
 
 } // namespace
@@ -420,6 +420,8 @@ void PauseOptionsOpen() {
     g_savedStateWords[0] = FrontEndStateWords[0];
     g_savedStateWords[1] = FrontEndStateWords[1];
     FrontEndStateWords[0] = FrontEndStateWords[1] = 0;
+    g_savedMenu[0] = MenuId;
+    g_savedMenu[1] = MenuStep;
     PauseOptionsIsOpen = 1;
     OptionsScreenReset();
     OptionsCanvasesFree();
@@ -436,7 +438,7 @@ void PauseOptionsStep() {
     if (table && table->ready && table->adx) table->adx->Update();
     screenEffectExec();
     if (MenuId == 18) {
-        if (!OptionsSavePending) {
+        if (!OptionsSaveWait) {
             StageLoopState = 37;
             return;
         }
@@ -470,8 +472,14 @@ void PauseOptionsClose(s32) {
     StreamPlayerStop(1);
     StreamPlayerRelease(1);
     StreamPlayerDestroy(1);
-    OptionsSavePending = 0;
+    OptionsHide();
+    OptionsSaveWait = 0;
+    OptionsChanged = 0;
+    VibrationTestOn = 0;
     ScreenEffectRelease();
     OptionsCanvasesFree();
+    OptionsScreenUnload();
+    MenuId = g_savedMenu[0];
+    MenuStep = g_savedMenu[1];
     PauseOptionsIsOpen = 0;
 }

@@ -461,6 +461,10 @@ void SearchEmeraldsGameExec(Task* task) {
     case 3:
         m->state = 3;
         Choose(m);
+        //! A stage whose hiding places gave no piece at all has nothing to find: the hunt stays
+        //! idle instead of winning at once (which would end the stage during its fade-in).
+        if (m->left == 0 && !SlotFound(m, 0) && !SlotFound(m, 1) && !SlotFound(m, 2))
+            GameLogWarn("hunt: no hiding place registered on stage %d; nothing to find", (int)StageNumber);
         m->state = 4;
         break;
     case 4:
@@ -469,7 +473,7 @@ void SearchEmeraldsGameExec(Task* task) {
         } else {
             Search1P(m);
         }
-        if (m->left == 0) m->state = 5;
+        if (m->left == 0 && (SlotFound(m, 0) || SlotFound(m, 1) || SlotFound(m, 2))) m->state = 5;
         break;
     case 5:
         Win(m);

@@ -373,6 +373,7 @@ struct OptionsRecord {
 };
 extern OptionsRecord OptionsRec;
 extern s32 OptionsChanged, OptionsSaveWait;
+extern s32 VibrationTestFrames, VibrationTestOn;
 extern f64 OptionsSaveTime;
 void OptionsEnter();
 void OptionsHide();
@@ -383,6 +384,19 @@ void OptionsCreate();
 void OptionsReset();
 void OptionsScreenLoad();
 void OptionsScreenUnload();
+// The screen as the pause menu runs it over a paused stage (no screen task there): reset (also
+// loads its pictures and sets menu id 6, step 0), input step, one step of its windows and
+// carousel, and drawing; menu id 18 says the screen has been left, OptionsSaveWait that a save
+// is pending. The canvases its steps build there (the last slot holds the help message) are
+// freed by the pause after every step.
+enum : s32 { OPTIONS_CANVASES = 8, MENU_OPTIONS_LEFT = 18 };
+extern MsgCanvas* OptionsCanvases[OPTIONS_CANVASES];
+void OptionsCanvasesFree();
+void OptionsScreenReset();
+void OptionsMenuStep();
+void optionsExec();
+void OptionsMenuDraw();
+void OptionsLabelsDraw();
 
 // ---- Story select, stage select, boss attack (menus 2, 3, 12) ----------------------------------
 

@@ -11,6 +11,7 @@
 #include "port/texture_file.h"
 #include "port/timer.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/OBJECT/ef_message.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Text.h"
 #include "src/adx.h"
@@ -62,6 +63,26 @@ const f32 kHelpPoint[2] = {0.0f, 400.0f};
 
 bool InStage() {
     return GameModeState == GM_SESSION_RUN;
+}
+
+// A help message. In the menus the message layer keeps and frees its canvases with its own
+// tasks; over a paused stage no task runs, so the canvas is drawn once and kept in the message
+// slot of OptionsCanvases, which the pause frees after each step.
+void HelpShow(s32 index, f32 scale, bool kept) {
+    if (!InStage()) {
+        if (kept)
+            KeepMessageShow(index, kHelpPoint, scale);
+        else
+            MenuMessageShow(index, kHelpPoint, scale);
+        return;
+    }
+    MsgCanvas*& slot = OptionsCanvases[OPTIONS_CANVASES - 1];
+    MsgCanvasFree(slot);
+    const s32 autoFree = MenuMessageAutoFree;
+    MenuMessageAutoFree = 0;
+    slot = MenuMessageShow(index, kHelpPoint, scale);
+    MenuMessageAutoFree = autoFree;
+    MenuMessageLast = nullptr;
 }
 
 u32 Input() {
@@ -227,7 +248,7 @@ void VoiceConfirm() {
 
 void ThemeStep(u32 press) {
     OptionsRecord& r = OptionsRec;
-    KeepMessageShow(51, kHelpPoint, 1.0f);
+    HelpShow(51, 1.0f, true);
     if (r.h.busy) return;
     if ((press & (MENU_LEFT | MENU_RIGHT)) && r.themeCount >= 2) {
         if (press & MENU_RIGHT)
@@ -280,7 +301,7 @@ void WindowFade(OptionsWindow& w, s32* moved) {
     if (FloatStepToward(&w.fade, w.open ? 1.0f : 0.0f, 1.0f / 30.0f)) *moved = 1;
 }
 
-void Exec(Task*) {
+void ExecStep(Task*) {
     OptionsRecord& r = OptionsRec;
     s32 moved = 0;
     OptionsWindow* windows[] = {&r.baseWin,  &r.soundWin, &r.vibrationWin, &r.voiceWin,
@@ -394,7 +415,7 @@ s32 OptionsHandler() {
         }
         break;
     case 3:
-        KeepMessageShow(kEntries[r.listCursor % ENTRIES].message, kHelpPoint, 1.0f);
+        HelpShow(kEntries[r.listCursor % ENTRIES].message, 1.0f, true);
         ListStep(press);
         break;
     case 4:
@@ -405,7 +426,7 @@ s32 OptionsHandler() {
         }
         break;
     case 5:
-        MenuMessageShow(SoundMono ? 38 : 37, kHelpPoint, 1.0f);
+        HelpShow(SoundMono ? 38 : 37, 1.0f, false);
         g_value = SoundMono;
         ValueWindow(press, r.soundWin, &g_value, 0, 1, SoundConfirm);
         SoundMono = static_cast<u8>(g_value);
@@ -418,7 +439,7 @@ s32 OptionsHandler() {
         }
         break;
     case 7:
-        MenuMessageShow(VibrationOn ? 39 : 40, kHelpPoint, 1.0f);
+        HelpShow(VibrationOn ? 39 : 40, 1.0f, false);
         g_value = VibrationOn;
         ValueWindow(press, r.vibrationWin, &g_value, 1, 0, VibrationConfirm);
         VibrationOn = static_cast<u8>(g_value);
@@ -431,7 +452,7 @@ s32 OptionsHandler() {
         }
         break;
     case 11:
-        MenuMessageShow(VoiceLanguage == 1 ? 41 : 42, kHelpPoint, 1.0f);
+        HelpShow(VoiceLanguage == 1 ? 41 : 42, 1.0f, false);
         g_value = VoiceLanguage;
         ValueWindow(press, r.voiceWin, &g_value, 0, 1, VoiceConfirm);
         VoiceLanguage = static_cast<u8>(g_value);
@@ -454,6 +475,12 @@ s32 OptionsHandler() {
             }
             break;
         }
+        if (InStage()) {
+            //! Over a paused stage the pause itself waits for the save (OptionsSaveWait tells it
+            //! one is pending) and closes the screen: menu id 18 says it has been left.
+            MenuId = MENU_OPTIONS_LEFT;
+            break;
+        }
         if (OptionsSaveWait && NowMs() - OptionsSaveTime < SAVE_WAIT_MS) {
             MusicStop();
             CardIndicatorSet(1);
@@ -473,7 +500,7 @@ s32 OptionsHandler() {
         }
         break;
     case 22: {
-        MenuMessageShow(674, kHelpPoint, TextLanguage <= 1 ? 1.0f : 0.8f);
+        HelpShow(674, TextLanguage <= 1 ? 1.0f : 0.8f, false);
         if (press & MENU_UP) {
             if (r.questionChoice != 0) MenuSe(0x8000);
             r.questionChoice = 0;
@@ -514,7 +541,7 @@ s32 OptionsHandler() {
 }
 
 void OptionsCreate() {
-    MenuScreenTaskCreate("optionsExec", Exec, Display, [](Task*) { OptionsScreenUnload(); });
+    MenuScreenTaskCreate("optionsExec", ExecStep, Display, [](Task*) { OptionsScreenUnload(); });
     OptionsReset();
     for (s32 i = 0; i < OPTION_FRAMES; i++)
         g_frames[i] = {128, 64, 64, 32, 0, 0, 256, 256, static_cast<s16>(i), 0};
@@ -548,4 +575,45 @@ void OptionsScreenUnload() {
     MenuPictureFree(&g_titlePicture);
     MenuPictureFree(&g_optionPicture);
     OptionsRec.h.loaded = 0;
+}
+
+// ---- The screen over a paused stage ----
+
+MsgCanvas* OptionsCanvases[OPTIONS_CANVASES];
+
+void OptionsCanvasesFree() {
+    for (MsgCanvas*& c : OptionsCanvases) {
+        MsgCanvasFree(c);
+        c = nullptr;
+    }
+}
+
+void OptionsScreenReset() {
+    OptionsReset();
+    OptionsCanvasesFree();
+    OptionsRec.h.show = 1;
+    OptionsChanged = 0;
+    OptionsSaveWait = 0;
+    VibrationTestOn = 0;
+    OptionsScreenLoad();
+    for (s32 i = 0; i < OPTION_FRAMES; i++)
+        g_frames[i] = {128, 64, 64, 32, 0, 0, 256, 256, static_cast<s16>(i), 0};
+    MenuId = MENU_OPTIONS;
+    MenuStep = 0;
+}
+
+void OptionsMenuStep() {
+    OptionsHandler();
+}
+
+void optionsExec() {
+    ExecStep(nullptr);
+}
+
+void OptionsMenuDraw() {
+    Display(nullptr);
+}
+
+void OptionsLabelsDraw() {
+    MenuSpriteFlush();
 }

@@ -16,7 +16,6 @@
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
 #include "src/card.h"
-#include "src/hud_standins.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
 #include "src/store_hooks.h"
@@ -210,7 +209,7 @@ TEST_F(PauseMenu, OptionsLeftWithinASecondOfASaveWaitForIt) {
 
     // Left with a save running: the indicator stays on until a second after the last step.
     MenuId = 18;
-    OptionsSavePending = 1;
+    OptionsSaveWait = 1;
     for (f64 t : {5200.0, 6100.0}) {
         g_clock = t;
         CardBusy = 0;
@@ -226,7 +225,8 @@ TEST_F(PauseMenu, OptionsLeftWithinASecondOfASaveWaitForIt) {
     // Without a pending save the screen closes at once.
     PauseOptionsClose(0);
     EXPECT_EQ(PauseOptionsIsOpen, 0);
-    EXPECT_EQ(OptionsSavePending, 0);
+    EXPECT_EQ(OptionsSaveWait, 0);
+    MenuId = 18;
     StageLoopState = 36;
     PauseOptionsStep();
     EXPECT_EQ(StageLoopState, 37);
