@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Camera/camera.h"
+#include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotiondraw.h"
@@ -317,6 +318,67 @@ Task* LoopSECallForTheModeCreate(s32 id, s32 player, s32 action) {
     return task;
 }
 
+// ---- Pose cameras ----
+
+namespace {
+// The pose cameras: a slow sweep in front of the posing player toward its chest, held on its
+// last frame until the pose ends. Two framings: close for the smaller characters, wide for the
+// walkers and Lirra. Channels: position and target, both relative to the player and turned by
+// its heading.
+struct PoseCameraNode {
+    const void* keys[2];
+    u32 counts[2];
+};
+const KZS_KEY_VECTOR kPoseCamPosClose[2] = {{0, 26.0f, 9.0f, -10.0f}, {119, 20.0f, 7.0f, 6.0f}};
+const KZS_KEY_VECTOR kPoseCamPosWide[2] = {{0, 40.0f, 14.0f, -14.0f}, {119, 32.0f, 11.0f, 10.0f}};
+const KZS_KEY_VECTOR kPoseCamTarget[2] = {{0, 0.0f, 6.0f, 0.0f}, {119, 0.0f, 6.0f, 0.0f}};
+const PoseCameraNode kPoseCamClose = {{kPoseCamPosClose, kPoseCamTarget}, {2, 2}};
+const PoseCameraNode kPoseCamWide = {{kPoseCamPosWide, kPoseCamTarget}, {2, 2}};
+KZS_MOTION kPoseCameras[2] = {{const_cast<PoseCameraNode*>(&kPoseCamClose), 120, 0x41, 2},
+                              {const_cast<PoseCameraNode*>(&kPoseCamWide), 120, 0x41, 2}};
+constexpr s32 kPoseCamNone = -1, kPoseCamCloseIdx = 0, kPoseCamWideIdx = 1;
+
+// The pose camera of a base character (and character id): -1 none.
+s32 PoseCameraOf(s32 base, s32 charId) {
+    switch (base) {
+    case 0:
+        return charId == 8 ? kPoseCamWideIdx : kPoseCamCloseIdx;
+    case 1:
+        return kPoseCamCloseIdx;
+    case 4:
+        return charId == 15 ? kPoseCamWideIdx : kPoseCamCloseIdx;
+    case 5:
+        return charId == 5 ? kPoseCamCloseIdx : kPoseCamWideIdx;
+    case 6:
+    case 7:
+    case 8:
+        return kPoseCamWideIdx;
+    default:
+        return kPoseCamNone;
+    }
+}
+
+// Starts pose camera `camera` on the player's screen at `speed` motion frames a frame.
+void PoseCameraStart(const PlayerWork* pw, TaskData1* d, s32 camera, f32 speed) {
+    if (camera < 0 || !pw || !d || pw->pl < 0 || pw->pl >= CAMERA_SCREEN_MAX) return;
+    const s32 s = SplitScreen ? pw->pl : 0;
+    for (s32 l = CAMERA_LEVEL_MOTION + 1; l < CAMERA_LEVELS; l++)
+        CameraReleaseLevel(s, l);
+    CameraMotionRequest r = {};
+    r.speed = speed;
+    r.yaw = 0x8000 - d->ang[1];
+    r.motion = &kPoseCameras[camera];
+    r.offset = &d->pos;
+    r.flags = CAMERA_MOTION_HOLD | CAMERA_MOTION_PIVOT;
+    CameraStartMotion(s, &r);
+}
+
+void PoseCameraEnd(s32 player) {
+    const s32 s = SplitScreen ? player : 0;
+    if (s >= 0 && s < CAMERA_SCREEN_MAX && CameraMotionWork[s]) CameraEndMotion(s);
+}
+} // namespace
+
 // ---- Special-move pose ----
 
 namespace {
@@ -339,6 +401,7 @@ void PoseEnd(Task* task, bool request) {
     SplitDrawSingle = 0;
     ObjectLevelsHidden &= (u8)~1u;
     if (request) PlayerRequest(PoseOf(task)->player, 15, 0);
+    PoseCameraEnd(PoseOf(task)->player);
     Retire(task);
 }
 } // namespace
@@ -373,6 +436,7 @@ Task* PoseEffectManCreate(s32 player, s32 poseMotion) {
     FrozenPlayer = player == 0 ? 1 : 2;
     SplitDrawSingle = 1;
     ObjectLevelsHidden |= 1;
+    PoseCameraStart(pw, d, PoseCameraOf(pw->baseChar, pw->charId), 1.0f);
     return task;
 }
 
@@ -457,7 +521,9 @@ void Start2PPose(s32 player) {
 void PoseStart2P(TaskData1* data1, PlayerWork* pw, s32 withoutVoice) {
     if (!data1 || !pw || pw->baseChar < 0 || pw->baseChar >= 11) return;
     const StartPoseRow& row = kStartPose[pw->baseChar];
-    // The pose cameras are camera motions of the characters' assets, which are not built.
+    // Camera distance (motion speed) by base character; 0 holds the first frame.
+    static const f32 kDistance[11] = {1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0.7f, 0.5f, 0.5f};
+    PoseCameraStart(pw, data1, PoseCameraOf(pw->baseChar, pw->charId), withoutVoice ? 0.0f : kDistance[pw->baseChar]);
     if (withoutVoice) return;
     const s32 other = PlayerFindOther(pw->pl);
     const PlayerWork* ow = other >= 0 ? Work(other) : nullptr;

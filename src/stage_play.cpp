@@ -3,6 +3,8 @@
 // in that order; the frame is drawn once after its steps.
 #include "src/stage_play.h"
 
+#include "src/playersub.h"
+
 #include <cstring>
 
 #include "src/Camera/camera.h"
@@ -26,6 +28,7 @@
 #include "src/pause_menu.h"
 #include "src/player_hunt.h"
 #include "src/player_start.h"
+#include "src/playersub.h"
 #include "src/score.h"
 #include "src/screen_fade.h"
 #include "src/set.h"
@@ -192,6 +195,7 @@ void StageStart() {
     MusicStart();
     CountdownTimersStart();
     if (TwoPlayer()) {
+        PoseEffect2PStartManCreate();
         Game2PRelease();
         Game2PCountdown = 120;
         TexArchiveLoad("GAME2PTEX", &Game2PPicture);

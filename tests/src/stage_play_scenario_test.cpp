@@ -1,10 +1,17 @@
 // Stage play through the program's own path (the direct start, the game-mode machine and the
 // stage frame loop with scripted pads): the treasure hunters take control on a stage without
-// hunt pieces, and the pause menu's options page changes a setting, saves it and hands back to
-// the pause menu and to play.
+// hunt pieces, the pause menu's options page changes a setting, saves it and hands back to the
+// pause menu and to play, and a two-player start holds both players for their start poses.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/input.h"
+#include "src/Camera/camera_modes.h"
+#include "src/adx.h"
+#include "src/menu/frontend.h"
+#include "src/playersub.h"
+#include "src/stage_session.h"
 #include "src/card.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
@@ -19,6 +26,7 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
 
 namespace {
 
@@ -105,6 +113,57 @@ TEST_F(StagePlayScenario, PauseOptionsChangeTheSoundAndSaveIt) {
     EXPECT_GT(GameFrameCount, frames);
     PauseOptionsClock = savedClock;
     SaveSlot = -1;
+}
+
+bool VoiceQueued(s32 clip) {
+    if (!MusicStatePtr) return false;
+    for (const VoiceChannel& v : MusicStatePtr->voice)
+        if (v.clip == clip) return true;
+    return false;
+}
+
+TEST_F(StagePlayScenario, TwoPlayerStartHoldsBothPlayersForTheirPoses) {
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {12, 0, 2}; // Tarvo, a mission without the hunt
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 4; // Grotha
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    ASSERT_NE(PlayerTaskTbl[1], nullptr);
+
+    // Both players pose; only player 0's pose plays, with its camera and voice.
+    ASSERT_EQ(TaskCountByName("PoseEffect2PStartMan"), 1);
+    EXPECT_EQ(FrozenPlayer, 1);
+    EXPECT_EQ(PlayerData1Tbl[0]->action, 54);
+    EXPECT_EQ(PlayerData1Tbl[1]->action, 54);
+    // Both sticks held forward from here on.
+    for (int p = 0; p < 2; p++)
+        pads.input.SetPadAxis(p, plat::PadSlotAxis::LeftY, 32767);
+    const KZS_VECTOR start0 = PlayerData1Tbl[0]->pos, start1 = PlayerData1Tbl[1]->pos;
+    const u32 clock = GameFrameCount;
+    Frame();
+    EXPECT_NE(CameraMotionWork[0], nullptr);
+    EXPECT_TRUE(VoiceQueued(1587)) << "Tarvo's first start voice";
+
+    // After 120 frames player 1 poses on its own screen, with its voice.
+    ASSERT_GE(Until(130, [] { return FrozenPlayer == 2; }), 0);
+    Frame();
+    EXPECT_NE(CameraMotionWork[1], nullptr);
+    EXPECT_TRUE(VoiceQueued(1310)) << "Grotha's first start voice";
+    EXPECT_EQ(GameFrameCount, clock); // no play step ran while the poses held everyone
+
+    // Then play begins: both players stand at their starts and move.
+    ASSERT_GE(Until(130, [] { return FrozenPlayer == 0; }), 0);
+    EXPECT_EQ(TaskFindByName("PoseEffect2PStartMan"), nullptr);
+    Until(40, [] { return false; });
+    EXPECT_GT(GameFrameCount, clock);
+    for (int p = 0; p < 2; p++) {
+        const KZS_VECTOR& at = PlayerData1Tbl[p]->pos;
+        const KZS_VECTOR& from = p == 0 ? start0 : start1;
+        EXPECT_GT(std::fabs(at.x - from.x) + std::fabs(at.z - from.z), 5.0f) << "player " << p;
+    }
+    TwoPlayerMode = 0;
 }
 
 } // namespace
