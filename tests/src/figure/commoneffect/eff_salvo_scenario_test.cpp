@@ -27,6 +27,7 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
+#include "src/stage_play.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
@@ -97,6 +98,8 @@ TEST_F(SalvoScenario, EighteenMissilesLeaveInTurnAndEndAtTheirTarget) {
     Player2Char = 7;
     ASSERT_GE(Until(600, [] { return StageLoopState == 16; }), 0);
     ASSERT_NE(PlayerTaskTbl[1], nullptr);
+    // The two-player start poses hold play first.
+    ASSERT_GE(Until(300, [] { return FrozenPlayer == 0 && !TaskFindByName("PoseEffect2PStartMan"); }), 0);
 
     // The test walkers take the places of the two players.
     const KZS_VECTOR at[2] = {{0.0f, -20.0f, 0.0f}, {150.0f, -20.0f, 0.0f}};
