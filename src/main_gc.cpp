@@ -75,7 +75,7 @@ u32 RealFrameCount = 0;
 s32 FrameCount = 0;
 s32 FrameTimeCounters[2];
 s32 InGameDebug = 0;
-DirectStartRecord DirectStart = {0, 0, 0};
+DirectStartRecord DirectStart = {0, 0, 0, 0};
 
 void (*ModeExitHook)() = nullptr;
 s32 FileErrorCount = 0;
@@ -249,12 +249,13 @@ void DirectStartEnter() {
     Progress.storyPos2 = 0;
     Progress.storyMode = 1;
     StageNumberSet((s16)DirectStart.stage);
+    TestStageAllowed = DirectStart.stage == 0 ? 1 : 0;
     Player1Char = (u8)DirectStart.character;
     Mission = (u8)DirectStart.mission;
     SplitScreen = 0;
     TwoPlayerMode = 0;
     DemoKind = 0;
-    DirectStart = {0, 0, 0};
+    DirectStart = {0, 0, 0, 0};
     GameModeState = GM_SESSION_NEW;
 }
 
@@ -264,7 +265,7 @@ void TitleEntry() {
         std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
         FrontEndFirstEntry = 0xFF;
     }
-    if (DirectStart.stage != 0) {
+    if (DirectStart.stage != 0 || DirectStart.testStage) {
         DirectStartEnter();
         return;
     }

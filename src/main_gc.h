@@ -60,12 +60,13 @@ extern s32 FrameCount;           // frames presented
 extern s32 FrameTimeCounters[2]; // the two per-frame timing counters
 
 extern s32 InGameDebug; // debug switch from the port's StageSelectConfig.ini (0 when absent)
-// A stage to start at once instead of the title (the port's direct start); stage 0: none. The
-// first title entry starts it as the stage map would, and clears it.
+// A stage to start at once instead of the title (the port's direct start); stage 0 without
+// testStage: none. The first title entry starts it as the stage map would, and clears it.
 struct DirectStartRecord {
-    s32 stage;     // 3-67, 70, 71 or 90
+    s32 stage;     // 3-67, 70, 71 or 90; 0 with testStage set: the test stage
     s32 character; // 0-7
     s32 mission;   // 0-4
+    s32 testStage; // 1: stage 0 (the test stage) is asked for
 };
 extern DirectStartRecord DirectStart;
 

@@ -391,8 +391,6 @@ HuntManagerWork* WorkOf(Task* task) {
 } // namespace
 
 void HuntStageHooksClear() {
-    HuntPieceTouchHook = nullptr;
-    HuntPieceFoundHook = nullptr;
     HuntHintIndex = nullptr;
     HuntHintTexts = nullptr;
     HuntHintTextsSize = 0;

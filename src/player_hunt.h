@@ -91,8 +91,8 @@ extern s32 HuntHintTextCount;
 extern void (*HuntPieceTouchHook)(const KZS_VECTOR* position, s32 kind, s32 id);
 extern void (*HuntPieceFoundHook)(s32 player, s32 code);
 
-// Stage end: the hunt stage's hooks, hint index and hint texts are forgotten (the stage module
-// owns and frees them).
+// Stage end: the hunt stage's hint index and hint texts are forgotten (the stage module owns
+// and frees them; its hook slots are cleared by its free).
 void HuntStageHooksClear();
 
 // Creates the manager (one per stage; nothing on the stages and missions without a hunt).

@@ -5,6 +5,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
+#include "src/OBJECT/ef_splash.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotiondraw.h"
@@ -28,7 +29,6 @@
 #include "src/task_disp.h"
 #include "src/utility.h"
 
-void (*PlayerRippleHook)(const KZS_VECTOR*, const KZS_VECTOR*, f32) = nullptr;
 void (*PlayerSplashHook)(const KZS_VECTOR*, f32, f32) = nullptr;
 
 // Base characters 0-10; the fox (2) looks less far with its eyes.
@@ -669,13 +669,13 @@ void PlayerIdleVoice(PlayerWork* pw, s32 i) {
 void PlayerRippleSpawn(s32 player, const KZS_VECTOR* surface) {
     const PlayerWork* pw = Work(player);
     const TaskData1* d = Data1(player);
-    if (!pw || !d || !surface || !PlayerRippleHook) return;
+    if (!pw || !d || !surface || !RippleHook) return;
     if (d->pos.y + pw->phys.height < surface->y) return;
     const KZS_VECTOR& s = pw->spd;
     if (s.x == 0.0f && s.y == 0.0f && s.z == 0.0f) return;
     if ((f32)GameRandom() / 32768.0f <= 0.85f) return;
     const KZS_VECTOR drift = {0.03f - 0.005f * s.y, 0.0f, 0.85f};
-    PlayerRippleHook(surface, &drift, 0.1f * pw->phys.radius);
+    RippleHook(surface, &drift, 0.1f * pw->phys.radius);
 }
 
 void PlayerSplashSpawn(const KZS_VECTOR* point, s32 player) {

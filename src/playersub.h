@@ -113,8 +113,8 @@ extern s16 PoseStart2PCountdown;
 // A voice of player 1 when an idle motion starts (i chooses the clip of a pair).
 void PlayerIdleVoice(PlayerWork* pw, s32 i);
 
-// Water under a player: the stage's ripple and splash hooks (null: nothing).
-extern void (*PlayerRippleHook)(const KZS_VECTOR* surface, const KZS_VECTOR* drift, f32 size);
+// Water under a player: the stage's splash hook (null: nothing); ripples go through the stage's
+// RippleHook (src/OBJECT/ef_splash.h).
 extern void (*PlayerSplashHook)(const KZS_VECTOR* point, f32 size, f32 speed);
 void PlayerRippleSpawn(s32 player, const KZS_VECTOR* surface);
 void PlayerSplashSpawn(const KZS_VECTOR* point, s32 player);

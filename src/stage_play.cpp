@@ -38,6 +38,7 @@
 #include "src/stage_clear.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
+#include "src/stage_standins.h"
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "src/task_disp.h"
@@ -61,6 +62,7 @@ u8 StageLost = 0;
 u8 PemuKeyTaken = 0;
 u8 PlayEnded = 1;
 u8 ClockStopped = 1;
+u8 TestStageAllowed = 0;
 
 namespace {
 u8 g_demoEnded = 0; // the running demo has ended
@@ -146,7 +148,10 @@ void FrameDraw() {
 
 s32 StageLoad() {
     StageRetryCount = 0;
-    if (StageNumber < 2) StageNumber = 90;
+    //! Stage 0 is the test stage: only a direct start of it loads it; otherwise 0 and 1 mean the
+    //! garden.
+    if (StageNumber != 0) TestStageAllowed = 0;
+    if (StageNumber < 2 && !(StageNumber == 0 && TestStageAllowed)) StageNumber = 90;
     LoadedStageNumber = StageNumber;
     const u8 before = Player1Char;
     if (StageNumber == 90) {
@@ -165,6 +170,7 @@ s32 StageLoad() {
         GameLogWarn("stage: the module of stage %d did not start", (int)StageNumber);
         return 0;
     }
+    StageStandInSeam();
     return 1;
 }
 
@@ -212,11 +218,8 @@ const GlideArea* GlideAreaList = nullptr;
 void StageLeave() {
     ModuleEnd();
     MinimalModelsFree();
-    ItemGetHook = nullptr;
-    StageDigHookA = nullptr;
-    StageDigHookB = nullptr;
-    StageHitHook = nullptr;
-    StageParticleHook = nullptr;
+    //! The stage hook slots are not cleared here: each stage's free clears the defaults it put in,
+    //! and a routine another module installed stays.
     GlideAreaList = nullptr;
     StoryChain = 0;
     for (GardenHook& h : GardenHooks)

@@ -22,9 +22,13 @@ extern u8 StageLost;                                      // 1 after the stage w
 extern u8 PemuKeyTaken; // 1 once the stage's Pemu key was collected; cleared at play start
 extern u8 PlayEnded;    // 1 while play is stopped (start, hand-over, clear, miss)
 extern u8 ClockStopped; // 1 stops the stage clock
+// 1 while the direct start of the test stage (stage 0) holds: StageLoad loads stage 0 instead of
+// the garden; cleared when another stage is loaded.
+extern u8 TestStageAllowed;
 
-// Routines and data a stage may install for the characters (null: not called / no list); all are
-// cleared when the stage is left.
+// Routines and data a stage may install for the characters (null: not called / no list). The
+// routines are stage hook slots (src/stage_frame.h): a stage's free clears the defaults it put in;
+// the glide list is cleared when the stage is left.
 struct KZS_OBJECT;
 extern void (*ItemGetHook)(s32 player, s32 item);                          // an item dug up
 extern void (*StageDigHookA)(const KZS_VECTOR* position, f32 size);        // dig reward 1

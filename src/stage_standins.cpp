@@ -1,4 +1,4 @@
-// Play modules of stages 0 and 3 to 59.
+// Play modules of stages 3 to 59.
 // Minimal stand-ins until the stages are built: each stage is a play module whose exec is the one
 // the module table gives it (empty, its own, or the shared fog start) and whose init and free
 // are the shared ones below. A stage module built in its own folder takes its line out of this
@@ -83,12 +83,17 @@
 #include "src/path.h"
 #include "src/player_miss.h"
 #include "src/set.h"
+#include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/task.h"
 
 namespace {
-const char* const kFileCtl = "..\\..\\src\\file_ctl.c";
+// The hook slots the stand-in stages fill: the damage hook and the hunt pieces' two.
+const u32 kStandInHooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_HUNT_TOUCH) |
+                          StageHookBit(STAGE_HOOK_HUNT_FOUND);
+// The record a stage's module runs under while a test gives the stand-in stages its own list.
+ModeRecord g_seamMode;
 
 void StandInObjectExec(Task*) {}
 
@@ -245,8 +250,7 @@ void StageStandInInit() {
     StageLightLoad(name);
     ManagePathCreate(StageStandInPaths);
     KillPlayerFallingCreate(StageStandInZones);
-    RingScatterHookInstall();
-    TrailHooksInstall();
+    StageHooksInstall(kStandInHooks);
     WaterHeightHook = StageStandInWaterLevel ? StageStandInWaterHeight : nullptr;
     std::snprintf(name, sizeof(name), "stg%02d_fog.bin", (int)StageNumber);
     FogTaskManCreate(name, &g_fog);
@@ -256,25 +260,28 @@ void StageStandInInit() {
         MessengerLoad(name);
     }
     HintTableLoadForStage(StageNumber);
-    MsgWinOpenHookInstall();
-    EmeraldHooksInstall();
+    StageCallbacksSet();
 }
 
 void StageStandInFree() {
     MessengerFree();
     HintTableFree();
-    MsgWinOpenHookRemove();
-    EmeraldHooksRemove();
     if (ObjLightCurrent) TaskRelease(ObjLightCurrent);
     FogReset();
-    RingScatterHookRemove();
-    TrailHooksRemove();
+    StageHooksClear(kStandInHooks);
     WaterHeightHook = nullptr;
     ParticleCoreTaskRelease();
     SetObjectFree();
-    if (StageStandInSetBlock) MemFreeG(StageStandInSetBlock, kFileCtl, 1091);
-    StageStandInSetBlock = nullptr;
+    StageSetFree(&StageStandInSetBlock);
     LandManagerFree();
+}
+
+void StageStandInSeam() {
+    if (StageStandInObjects == &StageStandInObjectsDefault || !CurrentMode) return;
+    g_seamMode = *CurrentMode;
+    g_seamMode.init = StageStandInInit;
+    g_seamMode.free = StageStandInFree;
+    CurrentMode = &g_seamMode;
 }
 
 #define STAGE_STANDIN(prolog, var, name, exec)                                                               \
@@ -289,7 +296,6 @@ void StageStandInFree() {
         CurrentMode = &var;                                                                                  \
     }
 
-STAGE_STANDIN(Stg00Prolog, Stg00Mode, "STG00   ", NullRoutine)
 STAGE_STANDIN(Stage03Prolog, Stg03Mode, "STG03   ", NullRoutine)
 STAGE_STANDIN(Stage04Prolog, Stg04Mode, "STG04   ", StageStandInExec)
 STAGE_STANDIN(Stage05Prolog, Stg05Mode, "STG05   ", StageStandInExec)

@@ -1,4 +1,4 @@
-// Play modules of the stages not built yet (stages 0 and 3 to 59). They share one init and one
+// Play modules of the stages not built yet (stages 3 to 59). They share one init and one
 // free that build the world every stage has: the land from the data module's
 // "objLandTable%04d", the SET files and objects, the camera files, the particle core and the
 // stage light file. Minimal stand-ins until each stage module is built in its own folder.
@@ -27,3 +27,7 @@ extern void* StageStandInSetBlock;
 
 void StageStandInInit();
 void StageStandInFree();
+// While a test has given the stand-in stages its own object list, the loaded stage (a built
+// module included) runs the stand-in init and free with its own per-frame routine: one seam for
+// the object and enemy scenarios. Called by StageLoad after the module started.
+void StageStandInSeam();

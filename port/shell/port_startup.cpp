@@ -32,7 +32,7 @@ bool g_gameStarted = false;
 
 // The direct start of a stage (ZELVARO2_STAGE): checked here, started by the game's title entry.
 void DirectStageCheck() {
-    DirectStart = {0, 0, 0};
+    DirectStart = {0, 0, 0, 0};
     int stage = 0, character = 0, mission = 0;
     const int read = plat::DirectStageRead(&stage, &character, &mission);
     if (read == 0) return;
@@ -41,13 +41,14 @@ void DirectStageCheck() {
                        "ZELVARO2_STAGE is not <stage>[:<character>[:<mission>]]: normal start");
         return;
     }
-    const bool stageOk = (stage >= 3 && stage <= 67) || stage == 70 || stage == 71 || stage == 90;
+    const bool stageOk = (stage >= 0 && stage != 1 && stage != 2 && stage <= 67) || stage == 70 || stage == 71 ||
+                         stage == 90;
     if (!stageOk || character < 0 || character > 7 || mission < 0 || mission > 4) {
         EngineLogWrite(LOG_ERROR, "Port",
                        "ZELVARO2_STAGE names no playable stage, character or mission: normal start");
         return;
     }
-    DirectStart = {stage, character, mission};
+    DirectStart = {stage, character, mission, stage == 0 ? 1 : 0};
 }
 } // namespace
 

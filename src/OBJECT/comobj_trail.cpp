@@ -12,6 +12,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"
+#include "src/stage_loop.h"
 
 namespace {
 const char kFile[] = "comobj";
@@ -154,18 +155,12 @@ s32 TrailPopOldest(TrailRec* trail) {
     return 1;
 }
 
-TrailRec* (*TrailHookAlloc)(void* unused, s32 capacity) = nullptr;
-void (*TrailHookDraw)(const TrailStyle* style, const KZS_VECTOR* position, TrailRec* trail) = nullptr;
-void (*TrailHookFree)(void* unused, TrailRec* trail) = nullptr;
-
-void TrailHooksInstall() {
-    TrailHookAlloc = TrailBufAlloc;
-    TrailHookDraw = TrailDraw;
-    TrailHookFree = TrailBufFree;
+TrailAllocFn TrailHookAlloc() {
+    return SlotAs<TrailAllocFn>(GardenHooks[TRAIL_HOOK_ALLOC_SLOT]);
 }
-
-void TrailHooksRemove() {
-    TrailHookAlloc = nullptr;
-    TrailHookDraw = nullptr;
-    TrailHookFree = nullptr;
+TrailDrawFn TrailHookDraw() {
+    return SlotAs<TrailDrawFn>(GardenHooks[TRAIL_HOOK_DRAW_SLOT]);
+}
+TrailFreeFn TrailHookFree() {
+    return SlotAs<TrailFreeFn>(GardenHooks[TRAIL_HOOK_FREE_SLOT]);
 }

@@ -36,11 +36,13 @@ void TrailDrawPlain(const TrailStyle* style, const KZS_VECTOR* position, TrailRe
 void TrailDrawTextured(const TrailStyle* style, const KZS_VECTOR* position, TrailRec* trail);
 s32 TrailPopOldest(TrailRec* trail);
 
-// The stage's trail hooks: the stages that show trailing objects set them to TrailBufAlloc,
-// TrailDraw and TrailBufFree when they start and clear them when they end; an object finding
-// them empty goes without trails.
-extern TrailRec* (*TrailHookAlloc)(void* unused, s32 capacity);
-extern void (*TrailHookDraw)(const TrailStyle* style, const KZS_VECTOR* position, TrailRec* trail);
-extern void (*TrailHookFree)(void* unused, TrailRec* trail);
-void TrailHooksInstall();
-void TrailHooksRemove();
+// The stage's trail routines: slots 1-3 of the stage callbacks (GardenHooks), which stage inits
+// fill with TrailBufAlloc, TrailDraw and TrailBufFree; an object finding them empty goes without
+// trails.
+typedef TrailRec* (*TrailAllocFn)(void* unused, s32 capacity);
+typedef void (*TrailDrawFn)(const TrailStyle* style, const KZS_VECTOR* position, TrailRec* trail);
+typedef void (*TrailFreeFn)(void* unused, TrailRec* trail);
+enum : s32 { TRAIL_HOOK_ALLOC_SLOT = 1, TRAIL_HOOK_DRAW_SLOT = 2, TRAIL_HOOK_FREE_SLOT = 3 };
+TrailAllocFn TrailHookAlloc();
+TrailDrawFn TrailHookDraw();
+TrailFreeFn TrailHookFree();

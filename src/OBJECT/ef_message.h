@@ -163,8 +163,6 @@ Task* MsgWinOpenEx(s32 type, const char* text, s32 displayTime, s32 font, Task**
 // routine table of the stage's services), and the routine to call it through.
 typedef Task* (*MsgWinOpenFn)(s32 type, const char* text, s32 displayTime, s32 font);
 enum : s32 { MSGWIN_HOOK_SLOT = 0 };
-void MsgWinOpenHookInstall();
-void MsgWinOpenHookRemove();
 // The installed opener, or null.
 MsgWinOpenFn MsgWinOpenHook();
 // The window record of a window task (null for another task).

@@ -187,14 +187,6 @@ void PageMarkerDraw(const MsgWindow* w) {
 }
 } // namespace
 
-void MsgWinOpenHookInstall() {
-    SlotSet(GardenHooks[MSGWIN_HOOK_SLOT], &MsgWinOpen);
-}
-
-void MsgWinOpenHookRemove() {
-    if (MsgWinOpenHook() == &MsgWinOpen) GardenHooks[MSGWIN_HOOK_SLOT] = nullptr;
-}
-
 MsgWinOpenFn MsgWinOpenHook() {
     return SlotAs<MsgWinOpenFn>(GardenHooks[MSGWIN_HOOK_SLOT]);
 }

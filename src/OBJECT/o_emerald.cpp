@@ -371,13 +371,14 @@ void EmeraldGetSignExec(Task* task) {
     }
 }
 
-void HookCreate(const KZS_VECTOR* position, s32 kind, s32 id) {
+} // namespace
+
+void HuntPieceCreate(const KZS_VECTOR* position, s32 kind, s32 id) {
     ObjectEmeraldCreate(position, kind, id);
 }
-void HookSign(s32 player, s32 look) {
+void HuntPieceSignCreate(s32 player, s32 look) {
     EmeraldGetSignCreate(player, look);
 }
-} // namespace
 
 const EmeraldKindRow EmeraldKindTable[EMERALD_KIND_COUNT] = {
     {0, "B NORMAL", OrdinaryStart, OrdinaryExec, OrdinaryDisplay, TaskWorkSlotsClear, 0},
@@ -510,12 +511,3 @@ void EmeraldPathCentre(const EmeraldPath* path, KZS_VECTOR* out) {
     *out = {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
 }
 
-void EmeraldHooksInstall() {
-    if (!HuntPieceTouchHook) HuntPieceTouchHook = HookCreate;
-    if (!HuntPieceFoundHook) HuntPieceFoundHook = HookSign;
-}
-
-void EmeraldHooksRemove() {
-    if (HuntPieceTouchHook == HookCreate) HuntPieceTouchHook = nullptr;
-    if (HuntPieceFoundHook == HookSign) HuntPieceFoundHook = nullptr;
-}

@@ -63,6 +63,7 @@ s32 EmeraldUndergroundAllowed(s32 kind, s32 player);
 s32 EmeraldPathAdvance(const EmeraldPath* path, s32* segment, f32* fraction, f32 distance, KZS_VECTOR* out);
 void EmeraldPathCentre(const EmeraldPath* path, KZS_VECTOR* out);
 
-// The stage's hunt hooks: installed when empty, removed when still ours.
-void EmeraldHooksInstall();
-void EmeraldHooksRemove();
+// The defaults of the stage's hunt hooks (HuntPieceTouchHook, HuntPieceFoundHook): a hunt piece
+// at a point, the found sign of a player.
+void HuntPieceCreate(const KZS_VECTOR* position, s32 kind, s32 id);
+void HuntPieceSignCreate(s32 player, s32 look);

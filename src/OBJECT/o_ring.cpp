@@ -404,14 +404,6 @@ void RingScatter(s32 p) {
     SeStart(SE_RING_SCATTER, nullptr, 0, 0);
 }
 
-void RingScatterHookInstall() {
-    if (!PlayerDamageHook) PlayerDamageHook = RingScatter;
-}
-
-void RingScatterHookRemove() {
-    if (PlayerDamageHook == RingScatter) PlayerDamageHook = nullptr;
-}
-
 void TobitiriExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d || !task->work16) {

@@ -84,10 +84,6 @@ s32 GravityAxisOf(const KZS_VECTOR* v);
 RingPatternSlot* RingPatternSlotOf(const Task* task);
 RingDrawRec* RingDrawRecOf(const Task* task);
 RingWork* RingWorkOf(const Task* task);
-// The stage hook of the stand-in stages: installs RingScatter into the damage hook when it is
-// empty; the free takes it out again when it is still there.
-void RingScatterHookInstall();
-void RingScatterHookRemove();
 
 // ---------------------------------------------------------------------------------------------
 // Ring patterns: a line or an arc of up to eight rings from one SET record, each an ordinary

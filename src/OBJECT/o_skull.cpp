@@ -15,7 +15,6 @@
 #include "src/set.h"
 #include "src/task.h"
 
-Task* (*SkullHook)(const KZS_VECTOR* point, f32 speed) = nullptr;
 
 namespace {
 const u16 kCarried = 0x8000;

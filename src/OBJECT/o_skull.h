@@ -1,7 +1,7 @@
 // Skulls of the treasure-hunt stages: the liftable skull ("KSKULL" waits to be touched first,
 // "PSKULL" lies ready) that may free an animal the first time it is lifted and fades away when
 // left long with nobody near; the static skull ("SKULL", "DMY SKULL"); and the skull that pops
-// out of the ground through SkullHook.
+// out of the ground through the stage's dig hook (StageDigHookA).
 #pragma once
 #include "src/Kzutil/kztypes.h"
 
@@ -10,9 +10,6 @@ struct Task;
 // The states of a liftable skull (index byte).
 enum : u8 { SKULL_RESTING = 0, SKULL_POPPING = 1, SKULL_WAITING = 2 };
 enum : s16 { SKULL_IDLE_STEPS = 2880 };
-
-// Installed by the treasure-hunt stages: makes a skull pop out of the ground at a point.
-extern Task* (*SkullHook)(const KZS_VECTOR* point, f32 speed);
 
 // The skull's opacity, kept as a float in its 16-byte record slot.
 f32 SkullOpacity(const Task* task);

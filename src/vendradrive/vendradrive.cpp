@@ -122,10 +122,11 @@ void VendraDriveInit(Task* task) {
     if (!w) return;
     SlotSet(task->work64, w);
     //! without the stage's trail hooks the drive goes without trails
-    if (TrailHookAlloc && TrailHookFree) {
-        w->trailFree = TrailHookFree;
-        w->trail[0] = TrailHookAlloc(nullptr, VDRIVE_TRAIL_POINTS);
-        w->trail[1] = TrailHookAlloc(nullptr, VDRIVE_TRAIL_POINTS);
+    const TrailAllocFn alloc = TrailHookAlloc();
+    if (alloc && TrailHookFree()) {
+        w->trailFree = TrailHookFree();
+        w->trail[0] = alloc(nullptr, VDRIVE_TRAIL_POINTS);
+        w->trail[1] = alloc(nullptr, VDRIVE_TRAIL_POINTS);
     }
 }
 
@@ -195,10 +196,11 @@ void VendraDriveDisplay(Task* task) {
     SpriteDrawBegin(1);
     BillboardDraw(&glow, 0.0f, 1.6f * pulse * 4.0f, 0.5f * pulse * 4.0f, 0, colour, 0);
     const VendraDriveWork* w = VendraDriveWorkOf(task);
-    if (w && TrailHookDraw && dist < 500.0f) {
+    const TrailDrawFn draw = TrailHookDraw();
+    if (w && draw && dist < 500.0f) {
         const TrailStyle style = {0, 1.0f, 0.2f, look.head, look.tail};
         for (TrailRec* t : w->trail)
-            if (t) TrailHookDraw(&style, &d->pos, t);
+            if (t) draw(&style, &d->pos, t);
     }
     if (!KzFogLock) {
         KzFogEnable = fog;

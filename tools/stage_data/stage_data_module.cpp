@@ -1,5 +1,5 @@
-// The synthetic stage's data module: one land table per stage number 3 to 59, exported as
-// "objLandTable0003" ... "objLandTable0059" like the game's data module. Every table holds one
+// The synthetic stage's data module: one land table per stage number 0 and 3 to 59, exported as
+// "objLandTable0000", "objLandTable0003" ... "objLandTable0059" like the game's data module. Every table holds one
 // collision-only entry, a flat square of half size 4000 at height -20 facing up. Near the
 // origin (within 1000) the square is a grid of 100-unit cells, so that the land probes, which
 // only look at polygons starting within 220 units of the point, find the floor there; four
@@ -95,6 +95,7 @@ constexpr LandTable Table() {
     extern "C" {                                                                                             \
     __attribute__((visibility("default"))) LandTable objLandTable00##nn = Table();                           \
     }
+STAGE_LAND(00)
 STAGE_LAND(03)
 STAGE_LAND(04)
 STAGE_LAND(05)

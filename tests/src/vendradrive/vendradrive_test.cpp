@@ -9,6 +9,7 @@
 #include "src/OBJECT/comobj_trail.h"
 #include "src/c_colli.h"
 #include "src/play_counters.h"
+#include "src/stage_loop.h"
 #include "src/player.h"
 #include "src/score.h"
 #include "src/task.h"
@@ -23,7 +24,7 @@ class Drives : public ObjectStage {};
 
 TEST_F(Drives, RisesSettlesAndIsCollectedForItsKindsPopupLifeAndPoints) {
     Start({});
-    EXPECT_EQ(TrailHookAlloc, TrailBufAlloc);
+    EXPECT_EQ(TrailHookAlloc(), TrailBufAlloc);
     Task* drive = nullptr;
     {
         ScriptedRandom kind({0x5800}); // 0x5800 / 32768 x 3.9999 = 2.75: kind 2
@@ -70,7 +71,8 @@ TEST_F(Drives, RisesSettlesAndIsCollectedForItsKindsPopupLifeAndPoints) {
 
 TEST_F(Drives, WithoutTrailHooksADriveGoesWithoutTrails) {
     Start({});
-    TrailHooksRemove();
+    for (s32 slot = TRAIL_HOOK_ALLOC_SLOT; slot <= TRAIL_HOOK_FREE_SLOT; slot++)
+        GardenHooks[slot] = nullptr;
     const KZS_VECTOR at = {0.0f, kObjectGround + 5.0f, 200.0f};
     Task* drive = VendraDriveCreate(&at);
     ASSERT_NE(drive, nullptr);

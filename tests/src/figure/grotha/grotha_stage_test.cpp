@@ -133,7 +133,7 @@ TEST_F(GrothaDigStage, DigScattersDirtThroughTheStagesRoutine) {
 
 // Each dig reward calls the stage's routines it names: the item routine with the reward's item
 // code, dig routine A with the place and 3 for reward 1, dig routine B with the place for reward 6;
-// leaving the stage clears them all.
+// leaving the stage keeps them (they are not the stage's defaults).
 TEST_F(GrothaDigStage, DigRewardsCallTheStagesRoutines) {
     ASSERT_TRUE(StartAndPlay(12, 4, kMission));
     TaskData1* d = PlayerData1Tbl[0];
@@ -173,17 +173,22 @@ TEST_F(GrothaDigStage, DigRewardsCallTheStagesRoutines) {
             EXPECT_FLOAT_EQ(Calls.digB[0].z, d->pos.z);
         }
     }
-    // Leaving the stage, as the stage loop does at its end, clears every routine it installed.
+    // Leaving the stage, as the stage loop does at its end, forgets the glide list; routines
+    // that were not the stage's defaults stay in their hook slots (a stage's free clears only
+    // its own defaults).
     const GlideArea none[1] = {{0, nullptr}};
     GlideAreaList = none;
     StageHitHook = [](const KZS_VECTOR*, f32, s32, f32) {};
     StageParticleHook = RecordParticle;
     StageLeave();
-    EXPECT_EQ(ItemGetHook, nullptr);
-    EXPECT_EQ(StageDigHookA, nullptr);
-    EXPECT_EQ(StageDigHookB, nullptr);
-    EXPECT_EQ(StageHitHook, nullptr);
-    EXPECT_EQ(StageParticleHook, nullptr);
+    EXPECT_EQ(ItemGetHook, RecordItem);
+    EXPECT_EQ(StageParticleHook, RecordParticle);
+    EXPECT_NE(StageHitHook, nullptr);
+    ItemGetHook = nullptr;
+    StageDigHookA = nullptr;
+    StageDigHookB = nullptr;
+    StageHitHook = nullptr;
+    StageParticleHook = nullptr;
     EXPECT_EQ(GlideAreaList, nullptr);
 }
 

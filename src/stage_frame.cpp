@@ -1,0 +1,323 @@
+// The stage module frame (see stage_frame.h): the hook slots with their defaults, the stage
+// callbacks, the task pattern, the light preset, the fog switch, the music rule, the stage
+// motion tables, and StageFrameInit / StageFrameFree, which run the frame's steps in order for a
+// stage described by a StageFrame record.
+#include "src/stage_frame.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "src/Camera/camera_file.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/OBJECT/comobj_trail.h"
+#include "src/OBJECT/ef_blast.h"
+#include "src/OBJECT/ef_flash.h"
+#include "src/OBJECT/ef_itempanel.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/OBJECT/ef_objlight.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/ef_splash.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/msg_file.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/stage_light_file.h"
+#include "src/adx.h"
+#include "src/datalib.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/path.h"
+#include "src/player.h"
+#include "src/player_action.h"
+#include "src/player_file.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/player_standins.h"
+#include "src/playersub.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound_bank.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/texture.h"
+
+void (*GlowDrawHook)(f32, u32) = nullptr;
+void (*StandMotionHook)(s32) = nullptr;
+
+namespace {
+const char* const kFileCtl = "..\\..\\src\\file_ctl.c";
+
+// ---- Default routines of the slots whose callers pass other arguments than the service takes.
+void DustPuff(const KZS_VECTOR* point, const KZS_VECTOR* vector, f32 scale) {
+    Particle* p = DustSpawn(point, vector, scale);
+    if (p) ParticleSpinSet(p, (KZS_ANGLE)(GameRandom() & 0xFFFF));
+}
+void ItemPanelAdd(s32 player, s32 item) {
+    ItemPanelShow(player, item);
+}
+void DigExplosion(const KZS_VECTOR* point) {
+    if (point) ExplosionAdd(point, 500.0f);
+}
+void SkullCreate(const KZS_VECTOR* point, f32 value) {
+    if (point) SkullObjCreate(point, value);
+}
+void FlashAt(const KZS_VECTOR* point, f32 size, s32 kind, f32 value) {
+    if (point) FlashStart(point->x, point->y, point->z, size, kind, value);
+}
+void SplashCreate(const KZS_VECTOR* point, f32 size, f32 strength) {
+    SplashBurstCreate(point, nullptr, size, strength);
+}
+
+// One slot: its global (viewed as a word), its default (null: none).
+struct HookSlot {
+    void** slot;
+    void* fallback;
+};
+
+template <class F> void* Word(F* fn) {
+    return SlotAs<void*>(fn);
+}
+template <class F> void** Cell(F** global) {
+    return reinterpret_cast<void**>(global);
+}
+
+HookSlot Slot(s32 i) {
+    switch (i) {
+    case STAGE_HOOK_DAMAGE:
+        return {Cell(&PlayerDamageHook), Word(RingScatter)};
+    case STAGE_HOOK_PARTICLE:
+        return {Cell(&StageParticleHook), Word(DustPuff)};
+    case STAGE_HOOK_ITEM:
+        return {Cell(&ItemGetHook), Word(ItemPanelAdd)};
+    case STAGE_HOOK_HUNT_TOUCH:
+        return {Cell(&HuntPieceTouchHook), Word(HuntPieceCreate)};
+    case STAGE_HOOK_HUNT_FOUND:
+        return {Cell(&HuntPieceFoundHook), Word(HuntPieceSignCreate)};
+    case STAGE_HOOK_DIG_BOMB:
+        return {Cell(&StageDigHookB), Word(DigExplosion)};
+    case STAGE_HOOK_DIG_SKULL:
+        return {Cell(&StageDigHookA), Word(SkullCreate)};
+    case STAGE_HOOK_RIPPLE:
+        return {Cell(&RippleHook), Word(WaterRippleCreate)};
+    case STAGE_HOOK_FLASH:
+        return {Cell(&StageHitHook), Word(FlashAt)};
+    case STAGE_HOOK_SPLASH:
+        return {Cell(&PlayerSplashHook), Word(SplashCreate)};
+    case STAGE_HOOK_GLOW:
+        return {Cell(&GlowDrawHook), nullptr};
+    case STAGE_HOOK_STAND_MOTION:
+        return {Cell(&StandMotionHook), nullptr};
+    default:
+        return {nullptr, nullptr};
+    }
+}
+
+// Players 1 and 2 as the stage motion release stands them.
+void StandPlayer(s32 p) {
+    PlayerWork* pw = PlayerWorkTbl[p];
+    TaskData1* d = PlayerData1Tbl[p];
+    if (!pw) return;
+    PlayerMotionCtrl* c = &pw->motion;
+    if (c->mode == 2) {
+        if (c->entries) c->mode = c->entries[c->cur].mode;
+        PlayerMotionFreeKeys(c);
+        PlayerMotionRewind(c);
+    }
+    c->flags |= 4;
+    if (!d) return;
+    // FrozenPlayer holds the index + 1 of the one player that still moves: every other is frozen.
+    const bool frozen = FrozenPlayer != 0 && FrozenPlayer != p + 1;
+    if (d->action == 54 && frozen) return;
+    d->action = 0;
+    pw->timer2 = 0;
+    PlayerStandMotion(d, pw);
+}
+} // namespace
+
+void StageHooksInstall(u32 set) {
+    for (s32 i = 0; i < STAGE_HOOK_COUNT; i++) {
+        if (!(set & StageHookBit(i))) continue;
+        const HookSlot h = Slot(i);
+        if (!*h.slot) *h.slot = h.fallback;
+    }
+}
+
+void StageHooksClear(u32 set) {
+    for (s32 i = 0; i < STAGE_HOOK_COUNT; i++) {
+        if (!(set & StageHookBit(i))) continue;
+        const HookSlot h = Slot(i);
+        if (h.fallback && *h.slot == h.fallback) *h.slot = nullptr;
+    }
+}
+
+bool StageHookIsDefault(s32 slot) {
+    const HookSlot h = Slot(slot);
+    return h.slot && h.fallback && *h.slot == h.fallback;
+}
+
+void StageCallbacksSet() {
+    for (GardenHook& h : GardenHooks)
+        h = nullptr;
+    SlotSet(GardenHooks[STAGE_CB_MSGWIN], &MsgWinOpen);
+    SlotSet(GardenHooks[STAGE_CB_TRAIL_ALLOC], &TrailBufAlloc);
+    SlotSet(GardenHooks[STAGE_CB_TRAIL_DRAW], &TrailDraw);
+    SlotSet(GardenHooks[STAGE_CB_TRAIL_FREE], &TrailBufFree);
+}
+
+Task* StageTaskCreate(s32 level, TaskRoutine exec, const char* name) {
+    Task* t = TaskNewLinked(level, exec, name);
+    if (!t) return nullptr;
+    t->data1 = TaskData1New();
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    return t;
+}
+
+void* StageExport(const char* format, s32 number) {
+    char name[48];
+    std::snprintf(name, sizeof(name), format, (int)number);
+    return StageExportNamed(name);
+}
+
+void* StageExportNamed(const char* name) {
+    void* p = GetDataExport(name);
+    if (!p) GameLogWarn("stage: the data module has no %s", name ? name : "(none)");
+    return p;
+}
+
+void StageLightPreset(const StageLightRecord* a, const StageLightRecord* b) {
+    if (a) {
+        StageLightRecordSet(0, a);
+        StageLightRecordSet(2, a);
+        StageLightRecordSet(3, a);
+    }
+    if (b) StageLightRecordSet(1, b);
+    StageLightPlayer[0] = StageLightPlayer[1] = 0;
+    StageLightPlayerDefault = 0;
+    StageLightObjIndex = 2;
+}
+
+void StageFogSwitch(u8 on) {
+    KzFogEnable = on;
+    kzUpdateFog();
+}
+
+void StageMusicStart(const char* name) {
+    MusicFadeIn(0);
+    MusicSelectOrDefer(name);
+}
+
+void StageSetFree(void** block) {
+    if (!block || !*block) return;
+    MemFreeG(*block, kFileCtl, 1091);
+    *block = nullptr;
+}
+
+void StageMotionTableAdd(const StageMotionRecord* table) {
+    if (!table) return;
+    for (const StageMotionRecord* r = table; r->slot != -1; r++) {
+        if (r->slot < 0 || r->slot >= PLAYER_MOTION_MAX) continue;
+        PlayerMotionSlot& s = PlayerMotionTbl[r->slot];
+        if (s.motion) continue;
+        s.nodeCount = r->nodeCount;
+        s.motion = r->motion;
+    }
+}
+
+void StageMotionTableRemove(const StageMotionRecord* table) {
+    StandPlayer(0);
+    StandPlayer(1);
+    if (!table) return;
+    for (const StageMotionRecord* r = table; r->slot != -1; r++) {
+        if (r->slot < 0 || r->slot >= PLAYER_MOTION_MAX) continue;
+        PlayerMotionSlot& s = PlayerMotionTbl[r->slot];
+        if (s.motion != r->motion) continue;
+        s.motion = nullptr;
+        s.nodeCount = 0;
+    }
+}
+
+void StageFrameInit(const StageFrame& f) {
+    char name[32];
+    if (f.early) f.early();
+    LandTable* land = static_cast<LandTable*>(StageExport("objLandTable%04d", StageNumber));
+    switch (f.landKind) {
+    case STAGE_LAND_FX:
+        LandManagerCreateFx(f.landFxValue, land);
+        FxLightBandMode = 1;
+        break;
+    case STAGE_LAND_SORTED:
+        LandMeshMode = 1;
+        LandManagerCreate(land);
+        break;
+    default:
+        LandMeshMode = 0;
+        LandManagerCreate(land);
+        break;
+    }
+    if (f.attrMap) LandAttrMapLoad(f.attrMap, f.attrColours, f.attrOrigin, f.attrCell);
+    if (f.textureExports && f.textureExportSlots) {
+        for (s32 i = 0; f.textureExports[i]; i++)
+            f.textureExportSlots[i] = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(f.textureExports[i]));
+    }
+    if (f.textures) TexTableLoad(f.textures, f.textureGroups);
+    if (f.textures2) TexTableLoad(f.textures2, f.textureGroups2);
+    void* block = f.setFirst ? SetFileLoadPair(f.setMin, f.setFirst, f.setSecond) : SetFileLoad(nullptr, f.setMin);
+    if (f.setBlock) *f.setBlock = block;
+    SetObjectCreate(f.objects, block);
+    CameraFilesLoad();
+    ParticleCoreTaskCreate();
+    if (f.lightA || f.lightB) StageLightPreset(f.lightA, f.lightB);
+    if (f.lightFile) StageLightLoad(f.lightFile);
+    if (f.music) StageMusicStart(f.music);
+    if (f.paths) ManagePathCreate(f.paths);
+    if (f.background) f.background();
+    if (f.zones) KillPlayerFallingCreate(f.zones);
+    StageMotionTableAdd(f.motions);
+    if (f.setup) f.setup();
+    StageHooksInstall(f.hooks);
+    if (f.fogKind == STAGE_FOG_MANAGER && f.fogName && f.fogRecord) {
+        FogTaskManCreate(f.fogName, f.fogRecord);
+    } else if (f.fogKind == STAGE_FOG_RECORDS) {
+        if (f.fogName && f.fogRecord) FogFileLoad(f.fogName, f.fogRecord);
+        if (f.fogNameB && f.fogRecordB) FogFileLoad(f.fogNameB, f.fogRecordB);
+    }
+    if (f.fogSwitch != STAGE_FOG_SWITCH_NONE) StageFogSwitch(f.fogSwitch == STAGE_FOG_SWITCH_ON ? 1 : 0);
+    if (f.objLight) ObjLightInit();
+    if (f.messenger) {
+        std::snprintf(name, sizeof(name), "mh%04d", (int)StageNumber);
+        MessengerLoad(name);
+    }
+    if (f.hints) HintTableLoadForStage(StageNumber);
+    StageCallbacksSet();
+    if (f.seBank) SeBankLoad(f.seBank, f.seTable);
+    if (f.extras) f.extras();
+}
+
+void StageFrameFree(const StageFrame& f) {
+    if (f.hints) HintTableFree();
+    if (f.messenger) MessengerFree();
+    if (f.objLight && ObjLightCurrent) TaskRelease(ObjLightCurrent);
+    if (f.fogKind != STAGE_FOG_NONE || f.fogSwitch != STAGE_FOG_SWITCH_NONE) {
+        FogReset();
+        StageFogSwitch(0);
+    }
+    StageHooksClear(f.hooks);
+    ParticleCoreTaskRelease();
+    if (f.textures) TexTableRelease(f.textureGroups, f.textures);
+    if (f.textures2) TexTableRelease(f.textureGroups2, f.textures2);
+    SetObjectFree();
+    StageSetFree(f.setBlock);
+    LandManagerFree();
+    if (f.attrMap) LandAttrMapFree();
+    if (f.motions) StageMotionTableRemove(f.motions);
+    if (f.freeTail) f.freeTail();
+}

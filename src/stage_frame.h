@@ -1,0 +1,239 @@
+// The stage module frame: what every play stage module (stages 0, 3-59) builds its stage from.
+//
+// HOW A STAGE MODULE IS WRITTEN
+// A stage lives in its own folder, src/stgNN_<name>/ (stage 0: src/stg00_test/), and consists of:
+//  1. Prolog. The module table (src/module_table.h) already names the prolog of every stage
+//     ("stg%02d" -> Stg00Prolog, Stage03Prolog ...). The module defines that routine, which only
+//     does `CurrentMode = &its ModeRecord;`, and takes the stage's STAGE_STANDIN line out of
+//     src/stage_standins.cpp. Nothing else registers it.
+//  2. ModeRecord: {"STGnn   " (eight characters, blank-padded, no terminator), kind 0, init,
+//     free, MODE_EXEC_TASK(per-frame routine)}. The per-frame routine runs as the exec of the
+//     level-2 task "pfo->exec.subprgmanager" that StageStart makes at play start and again after
+//     every restart: NullRoutine, StageExecFogStart (creates the fog manager when none exists),
+//     or the stage's own.
+//  3. Constant data: the object list (SetObjListEntry rows and their SetObjList header; the row
+//     index is the SET type), texture tables (TexTableEntry, null-terminated; an entry without an
+//     archive name only binds a list looked up in the data module: put those last, a missing
+//     export ends the table there), the two default light records, the fall-out zones, the path
+//     list, fog records, the sound-effect table, the stage motion table (StageMotionRecord).
+//  4. Init and free. Most stages describe themselves in one StageFrame record and call
+//     StageFrameInit / StageFrameFree from their init and free, adding their own steps through
+//     the record's routines (early, background, setup, extras, freeTail). A stage whose order
+//     departs further calls the step routines below itself, in the frame's order:
+//       init: early tasks, land, attribute map, textures, SET (StageSetLoad), camera files,
+//             particle core, lights (StageLightPreset + StageLightLoad), music (StageMusicStart,
+//             or a "BgmStart" task through StageTaskCreate), paths, background tasks
+//             (StageTaskCreate), fall-out zones, stage motions (StageMotionTableAdd), hooks
+//             (StageHooksInstall), fog (FogTaskManCreate / FogFileLoad) and its switch
+//             (StageFogSwitch), object lights, texts, StageCallbacksSet, SeBankLoad, extras.
+//       free: texts, object lights, FogReset + StageFogSwitch(0), StageHooksClear, particle
+//             core, texture tables, SET objects and block (StageSetFree), land, the stage's own
+//             tail (StageMotionTableRemove, stage tasks). Tasks the free does not release end
+//             with the task lists when the stage is left.
+//  5. Hooks by set: a stage names the slots it fills as a set of StageHookBit values; the init
+//     fills each slot of its set with the slot's default only when the slot is empty, and the
+//     free clears only the slots that still hold their default.
+//  6. Lights: StageLightPreset(rowA, rowB) puts A into records 0, 2, 3 and B into record 1 and
+//     resets the indices; the light file (StageLightLoad) then overrides them where it exists.
+//  7. Fog: FogTaskManCreate(name, record) loads the file and makes the manager; stages whose
+//     per-frame routine makes the manager only load records (FogFileLoad). StageFogSwitch turns
+//     the library fog on or off and tells the renderer unless the port holds the fog.
+//  8. Music: StageMusicStart(name) brings the music up to full level (5.5 dB lower in mono) and
+//     selects it, or only keeps the name while the story lists the stage.
+//  9. Motions: StageMotionTableAdd / StageMotionTableRemove over the stage's table.
+// Stage 0 (src/stg00_test/) is the worked example. Scenario tests start a stage the way the
+// program does: write its files with the shared StageFixture (tests/support/stage_fixture.h),
+// set DirectStart (or ZELVARO2_STAGE for the program) and run the game-mode machine.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+#include "src/task.h"
+
+struct StageLightRecord;
+struct TexTableEntry;
+struct KZS_TEXTURE_LIST;
+struct SetObjList;
+struct PathData;
+struct FallZone;
+struct FogRecord;
+struct SeParamTable;
+struct LandTable;
+struct KZS_MOTION;
+
+// ---- Hook slots -------------------------------------------------------------------------------
+// Twelve routines that shared code calls when the running stage has set them (null: not called).
+// Each slot is its own global, named where its callers live:
+//   0 PlayerDamageHook   (player)                      default RingScatter
+//   1 StageParticleHook  (point, vector, scale)        default: one dust puff with a random spin
+//   2 ItemGetHook        (player, item)                default: the item on that player's panel
+//   3 HuntPieceTouchHook (point, key, key)             default: the "ObjectEmerald" task
+//   4 HuntPieceFoundHook (player, value)               default: the "EmeraldGetSign" task
+//   5 StageDigHookB      (point)                       default: an explosion of radius 500
+//   6 StageDigHookA      (point, value)                default: the "ObjectSkullObj" task
+//   7 RippleHook         (point, vector, scale)        default WaterRippleCreate
+//   8 StageHitHook       (point, size, kind, value)    default: a flash burst
+//   9 PlayerSplashHook   (point, size, strength)       default: a splash burst (+ its textures)
+//  10 GlowDrawHook       (size, colour)                no default yet (the walker glow)
+//  11 StandMotionHook    (player)                      no default (a stage sets its own)
+enum StageHookSlot : s32 {
+    STAGE_HOOK_DAMAGE = 0,
+    STAGE_HOOK_PARTICLE = 1,
+    STAGE_HOOK_ITEM = 2,
+    STAGE_HOOK_HUNT_TOUCH = 3,
+    STAGE_HOOK_HUNT_FOUND = 4,
+    STAGE_HOOK_DIG_BOMB = 5,
+    STAGE_HOOK_DIG_SKULL = 6,
+    STAGE_HOOK_RIPPLE = 7,
+    STAGE_HOOK_FLASH = 8,
+    STAGE_HOOK_SPLASH = 9,
+    STAGE_HOOK_GLOW = 10,
+    STAGE_HOOK_STAND_MOTION = 11,
+    STAGE_HOOK_COUNT = 12,
+};
+constexpr u32 StageHookBit(s32 slot) {
+    return 1u << slot;
+}
+// The usual sets.
+enum : u32 {
+    STAGE_HOOKS_EVERY = (1u << STAGE_HOOK_DAMAGE) | (1u << STAGE_HOOK_ITEM),
+    STAGE_HOOKS_HUNT = (1u << STAGE_HOOK_PARTICLE) | (1u << STAGE_HOOK_HUNT_TOUCH) | (1u << STAGE_HOOK_HUNT_FOUND),
+    STAGE_HOOKS_WATER = (1u << STAGE_HOOK_RIPPLE) | (1u << STAGE_HOOK_SPLASH),
+    STAGE_HOOKS_DIG = (1u << STAGE_HOOK_DIG_BOMB) | (1u << STAGE_HOOK_DIG_SKULL) | (1u << STAGE_HOOK_FLASH),
+    STAGE_HOOKS_WALKER = 1u << STAGE_HOOK_GLOW,
+};
+
+// The two slots kept here (the others are declared beside their callers).
+extern void (*GlowDrawHook)(f32 size, u32 colour);
+extern void (*StandMotionHook)(s32 player);
+
+// Each slot of the set: its default when the slot is empty (installing the splash slot also
+// loads the splash textures).
+void StageHooksInstall(u32 set);
+// Each slot of the set that still holds its default: emptied (the splash slot also releases the
+// splash textures). A slot holding another routine is left alone.
+void StageHooksClear(u32 set);
+// Whether the slot holds its default routine (for tests and stage code).
+bool StageHookIsDefault(s32 slot);
+
+// ---- Stage callbacks --------------------------------------------------------------------------
+// GardenHooks (src/stage_loop.h) during play: slot 0 the message-window opener, 1-3 the trail
+// buffer routines, 4-13 empty (used by the garden only). StageLeave clears all fourteen.
+enum : s32 {
+    STAGE_CB_MSGWIN = 0,
+    STAGE_CB_TRAIL_ALLOC = 1,
+    STAGE_CB_TRAIL_DRAW = 2,
+    STAGE_CB_TRAIL_FREE = 3,
+};
+void StageCallbacksSet();
+
+// ---- Tasks ------------------------------------------------------------------------------------
+// The task pattern of every init step: a task with a TaskData1, or null (a task whose common
+// record cannot be had is released again at once). Store the result in a global only when it is
+// not null.
+Task* StageTaskCreate(s32 level, TaskRoutine exec, const char* name);
+
+// ---- Data module ------------------------------------------------------------------------------
+// The data module's export of the name made from format and number ("objLandTable%04d"), or
+// null with one log line when the module or the name is missing.
+void* StageExport(const char* format, s32 number);
+void* StageExportNamed(const char* name);
+
+// ---- Lights, fog, music ----------------------------------------------------------------------
+// Records 0, 2 and 3 := a, record 1 := b (either may be null: left as they are); both player
+// indices and the default index := 0, the object index := 2.
+void StageLightPreset(const StageLightRecord* a, const StageLightRecord* b);
+// The library fog on (1) or off (0); the renderer is told unless the port holds the fog.
+void StageFogSwitch(u8 on);
+// The music rule of an init: full level (5.5 dB lower in mono), then the music, or only the name
+// kept while the story lists the stage.
+void StageMusicStart(const char* name);
+
+// ---- SET placement ---------------------------------------------------------------------------
+// Frees a SET data block as the file loader made it (guard word checked) and clears the pointer.
+void StageSetFree(void** block);
+
+// ---- Stage motions ----------------------------------------------------------------------------
+// One row of a stage motion table; the table ends with slot -1.
+struct StageMotionRecord {
+    s16 slot;      // slot of the shared motion table, 0-299 (others are skipped)
+    s16 nodeCount; // model nodes the motion animates
+    KZS_MOTION* motion;
+};
+static_assert(sizeof(StageMotionRecord) == 8);
+// Each row into its slot of PlayerMotionTbl when that slot holds no motion.
+void StageMotionTableAdd(const StageMotionRecord* table);
+// Players 1 and 2 are stood (action 0, their blend ended) unless frozen in action 54; then each
+// slot still holding its row's motion is emptied.
+void StageMotionTableRemove(const StageMotionRecord* table);
+
+// ---- The whole frame --------------------------------------------------------------------------
+enum StageLandKind : s32 {
+    STAGE_LAND_PLAIN = 0,  // mesh mode 0, LandManagerCreate
+    STAGE_LAND_SORTED = 1, // mesh mode 1 (second pass), LandManagerCreate
+    STAGE_LAND_FX = 2,     // LandManagerCreateFx(landFxValue), then the effect-land flag 1
+};
+enum StageFogKind : s32 {
+    STAGE_FOG_NONE = 0,
+    STAGE_FOG_MANAGER = 1, // FogTaskManCreate(fogName, fogRecord)
+    STAGE_FOG_RECORDS = 2, // FogFileLoad of fogName and fogNameB (the per-frame routine applies them)
+};
+enum StageFogSwitchKind : s32 {
+    STAGE_FOG_SWITCH_NONE = 0, // the renderer's fog is left alone
+    STAGE_FOG_SWITCH_OFF = 1,
+    STAGE_FOG_SWITCH_ON = 2,
+};
+
+// A stage described for StageFrameInit / StageFrameFree. Null names and tables skip their steps.
+struct StageFrame {
+    // Land: the export "objLandTable%04d" of the stage number (or landExport when set).
+    s32 landKind;
+    s32 landFxValue;          // late-list capacity handed to LandManagerCreateFx (128 as a rule)
+    const char* attrMap;      // land attribute picture, or null
+    const u32* attrColours;   // its colour table {ARGB, value}..., ended as LandAttrMapLoad reads it
+    const KZS_VECTOR* attrOrigin;
+    const KZS_VECTOR* attrCell;
+    // Textures: each export name goes into the list slot beside it, then the tables are loaded.
+    const char* const* textureExports; // null-terminated export names
+    KZS_TEXTURE_LIST** textureExportSlots; // where each looked-up list goes
+    TexTableEntry* textures;
+    KZS_TEXTURE_LIST*** textureGroups;
+    TexTableEntry* textures2;
+    KZS_TEXTURE_LIST*** textureGroups2;
+    // SET: setFirst/setSecond and setMin through SetFileLoadPair, else SetFileLoad(null, setMin).
+    const char* setFirst;
+    const char* setSecond;
+    s32 setMin;
+    SetObjList* objects;
+    void** setBlock; // the stage's SET-block global
+    // Lights: the two rows (null: not preset) and the light file.
+    const StageLightRecord* lightA;
+    const StageLightRecord* lightB;
+    const char* lightFile;
+    const char* music; // started at init by the music rule (null: none)
+    PathData** paths;  // null: ManagePathCreate is not called
+    const FallZone* zones;
+    u32 hooks; // StageHookBit set
+    s32 fogKind;
+    const char* fogName;
+    const char* fogNameB;
+    FogRecord* fogRecord;
+    FogRecord* fogRecordB;
+    s32 fogSwitch;
+    u8 objLight;  // ObjLightInit
+    u8 messenger; // "mh%04d"
+    u8 hints;     // "bh%04d" when no hint table is loaded
+    const char* seBank;
+    const SeParamTable* seTable;
+    const StageMotionRecord* motions;
+    // The stage's own steps (null: none): early tasks before the land, background tasks after
+    // the paths, the set-up routine after the fall-out zones, extras after the sound bank, and
+    // the free's own tail after the land.
+    void (*early)();
+    void (*background)();
+    void (*setup)();
+    void (*extras)();
+    void (*freeTail)();
+};
+
+void StageFrameInit(const StageFrame& stage);
+void StageFrameFree(const StageFrame& stage);

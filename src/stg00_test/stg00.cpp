@@ -1,0 +1,166 @@
+// Stage 0, the test stage (see stg00.h): its mode record, object list and stage data, and the
+// init and free, which run the stage frame over the StageFrame record below.
+#include "src/stg00_test/stg00.h"
+
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Akahige/e_akahige.h"
+#include "src/Enemy/Batabata/e_batabata.h"
+#include "src/Enemy/Beeton/e_beeton.h"
+#include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Ghost/e_ghost.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Saru/e_saru.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Enemy/Uni/e_uni.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/module_table.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stg00_test/o_gcyl.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/texture.h"
+
+void* Stg00SetBlock = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+
+SetObjListEntry g_objects[] = {
+    {D1W64, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},
+    {D1W64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
+    {D1W64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
+    {D1W64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},
+    {D1W64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0, 0.0f, Ring, "RING"},
+    {D1, 2, 0, 0.0f, RingLinearCreate, "RINGLINE"},
+    {D1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRINGA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRINGB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "BALLOON"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKETK"},
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, 0, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, 0, 0.0f, AiExec, "E AI"},
+    {D1, 2, 0, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, 0, 0.0f, NamieExec, "E NAMIE"},
+    {D1, 2, SET_CLIP_DISTANCE, 2000.0f * 2000.0f, ShoukoExec, "E SHOUKO"},
+    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {D1, 2, 0, 0.0f, EGhostExec, "E GHOST"},
+    {D1, 2, 0, 0.0f, EUniExec, "E UNI"},
+    {D1, 2, 0, 0.0f, ESaruExec, "E SARU"},
+    {D1, 2, 0, 0.0f, E1000Exec, "E 1000"},
+    {D1, 2, 0, 0.0f, EVendraExec, "E VENDRA"},
+    {D1, 2, 0, 0.0f, EPathVendraExec, "E PATHVENDRA"},
+    {D1, 2, 0, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, 0, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, 0, 0.0f, EPathGhostExec, "E PATHGHOST"},
+    {D1, 2, 0, 0.0f, BeetonExec, "E BEETON"},
+    {D1, 2, 0, 0.0f, BatabataExec, "E BATABATA"},
+    {D1, 2, 0, 0.0f, AkahigeExec, "E AKAHIGE"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, SET_CLIP_DISTANCE, 800.0f * 800.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, SET_CLIP_DISTANCE, 3000.0f * 3000.0f, GCylCreate, "G CYL"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 59);
+
+// The stage's texture table (no archives of its own) and path list (none).
+TexTableEntry g_textures[] = {{nullptr, nullptr}};
+PathData* g_paths[] = {nullptr};
+// The test bank's effect table: the bank's cues are played by number, no named effects.
+const SeParamTable g_seTable = {0, nullptr};
+
+const StageFrame kFrame = [] {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_PLAIN;
+    f.textures = g_textures;
+    f.setFirst = "set0000_s.bin";
+    f.setSecond = "set0000_u.bin";
+    f.setMin = 512;
+    f.objects = &Stg00Objects;
+    f.setBlock = &Stg00SetBlock;
+    f.lightFile = "stg00_light.bin";
+    f.paths = g_paths;
+    f.hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_PARTICLE) | StageHookBit(STAGE_HOOK_ITEM) |
+              StageHookBit(STAGE_HOOK_HUNT_TOUCH) | StageHookBit(STAGE_HOOK_HUNT_FOUND);
+    f.seBank = "b04_test.mlt";
+    f.seTable = &g_seTable;
+    return f;
+}();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '0', '0', ' ', ' ', ' '}, 0, Stg00Init, Stg00Free, MODE_EXEC_TASK(NullRoutine)};
+} // namespace
+
+SetObjList Stg00Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stg00Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stg00Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stg00Free() {
+    StageFrameFree(kFrame);
+}
