@@ -233,10 +233,13 @@ void ColliTestBodyWall(Task* a, ColliShape* sa, Task* b, ColliShape* sb);
 // ---- The pass, once per logic step after the task levels ----
 void ColliFrameRun();
 void ColliTaskPair(Task* a, Task* b);
-// Running counts of the pass's work (task pairs looked at, shape pairs tested); they only grow
-// and wrap, for measuring the pass.
+// Running counts of the pass's work (task pairs that reached the bounding test, shape pairs
+// tested); they only grow and wrap, for measuring the pass.
 extern u32 ColliPairTests;
 extern u32 ColliShapeTests;
+// 1 (the default): the pass leaves out the pairs whose bounds cannot touch, with the same tests and
+// hits in the same order; 0: every pair of its table is walked.
+extern s32 ColliBroadPhase;
 
 // ---- Hit queries ----
 void ColliHitCursorReset();

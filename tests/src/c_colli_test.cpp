@@ -1,6 +1,7 @@
 // Collision records, frame lists, the pass and the hit queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -355,6 +356,60 @@ TEST_F(ColliTest, PassPreTestAndIgnoreRules) {
         EXPECT_EQ(ColliWasHit(a) == 1, c.hit) << c.distance << " " << c.attrA << " " << c.attrB;
         TaskRelease(a);
         TaskRelease(b);
+    }
+}
+
+TEST_F(ColliTest, BroadPhaseTestsWhatAllPairsTest) {
+    // Kind 3 against kind 4 with a dozen far kind-4 objects, so that list 4 is sorted. Enemy E1
+    // at x = 0 pushes object O (x = 5) away to x = 12.35 early in the pass; enemy E2 at x = 26 was
+    // out of O's reach before the push and touches it after. A negative radius reaches as far as
+    // its size (the bounding test squares the sum).
+    struct Case {
+        const char* what;
+        f32 e2x;       // E2's x
+        f32 oRadius;   // O's bounding radius (0: from its shape)
+        bool e2HitsO;  // expected in both ways
+    } cases[] = {
+        {"pushed into reach", 26.0f, 0.0f, true},
+        {"out of reach after the push too", 34.0f, 0.0f, false},
+        {"negative radius", 26.0f, -40.0f, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<u32> ways[2];
+        for (s32 broad = 0; broad < 2; broad++) {
+            ColliShape pusher = ColliTestShape(COLLI_FORM_SPHERE, 10.0f, 0, 0, {0, 0, 0}, 0, 0x04);
+            ColliShape plain = ColliTestShape(COLLI_FORM_SPHERE, 10.0f);
+            std::vector<Task*> all = {ColliTestObject(3, &pusher, 1, {0, 0, 0}),
+                                      ColliTestObject(3, &pusher, 1, {c.e2x, 0, 0}),
+                                      ColliTestObject(4, &plain, 1, {5.0f, 0, 0})};
+            for (int i = 0; i < 12; i++)
+                all.push_back(ColliTestObject(4, &plain, 1, {1000.0f + 50.0f * (f32)i, 0, 0}));
+            if (c.oRadius != 0.0f) ColliSetRadius(all[2], nullptr, c.oRadius);
+            for (Task* t : all)
+                ASSERT_EQ(ColliEnlist(t), 1);
+            ColliBroadPhase = broad;
+            ColliFrameRun();
+            ColliBroadPhase = 1;
+            for (Task* t : all) {
+                const ColliInfo* info = t->data1->colli;
+                f32 x = t->data1->pos.x;
+                u32 bits;
+                std::memcpy(&bits, &x, 4);
+                ways[broad].push_back(bits);
+                for (const ColliHit& h : info->hits) {
+                    if (h.otherShape == 255) break;
+                    ways[broad].push_back((u32)(std::find(all.begin(), all.end(), h.other) - all.begin()));
+                }
+                ways[broad].push_back(0xFFFF);
+            }
+            bool e2HitO = false;
+            for (const ColliHit& h : all[1]->data1->colli->hits)
+                e2HitO = e2HitO || (h.otherShape != 255 && h.other == all[2]);
+            EXPECT_EQ(e2HitO, c.e2HitsO) << c.what << " broad " << broad;
+            for (Task* t : all)
+                TaskRelease(t);
+        }
+        EXPECT_EQ(ways[1], ways[0]) << c.what;
     }
 }
 

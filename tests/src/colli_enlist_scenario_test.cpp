@@ -1,18 +1,32 @@
 // Collision entries through the program's own path: the stage start runs the task levels once
 // more before the first play step's collision pass, and frozen frames run the player without a
 // pass; a task enlisted in both runs keeps one entry, so it never touches itself and no hit is
-// counted twice.
+// counted twice. The pass's broad phase leaves every hit, push and near-list entry as walking
+// all pairs does, over a busy stage played by a running player.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
 
+#include "platform/system.h"
+#include "platform/window.h"
+#include "port/shell/winmain.h"
 #include "src/c_colli.h"
+#include "src/main_gc.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "tests/support/busy_stage.h"
 #include "tests/support/colli_inject.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 
@@ -106,6 +120,137 @@ TEST_F(ColliEnlistScenario, FrozenFramesKeepThePlayersOneEntry) {
         if (hit.otherShape == 255) break;
         EXPECT_NE(hit.other, player);
     }
+}
+
+// ---- The broad phase against every pair walked ----
+
+// The tasks of a ring and their children, depth first.
+void Walk(Task* first, std::vector<Task*>* out) {
+    if (!first) return;
+    Task* t = first;
+    do {
+        out->push_back(t);
+        Walk(t->child, out);
+        t = t->next;
+    } while (t && t != first);
+}
+
+u32 Bits(f32 v) {
+    u32 b;
+    std::memcpy(&b, &v, 4);
+    return b;
+}
+
+// What one pass left: every collision record in task order (position, flags, contact direction,
+// hit entries with the other object named by its place in that order) and player 0's near lists.
+std::vector<u32> PassDigest() {
+    std::vector<Task*> tasks;
+    for (s32 level = 0; level < TASK_LEVEL_COUNT; level++)
+        Walk(TaskLevelHeads[level], &tasks);
+    std::map<const void*, u32> place;
+    for (u32 i = 0; i < tasks.size(); i++) {
+        place[tasks[i]] = i;
+        if (tasks[i]->data1) place[tasks[i]->data1] = i;
+    }
+    auto of = [&](const void* p) { return p ? (place.count(p) ? place[p] : 0xFFFFFFFEu) : 0xFFFFFFFFu; };
+    std::vector<u32> d;
+    for (u32 i = 0; i < tasks.size(); i++) {
+        const TaskData1* data = tasks[i]->data1;
+        if (!data || !data->colli) continue;
+        const ColliInfo* c = data->colli;
+        d.insert(d.end(), {i, Bits(data->pos.x), Bits(data->pos.y), Bits(data->pos.z), c->flags, (u32)c->hitCount,
+                           Bits(c->contactDir.x), Bits(c->contactDir.y), Bits(c->contactDir.z)});
+        for (const ColliHit& h : c->hits) {
+            if (h.otherShape == 255) break;
+            d.insert(d.end(), {h.ownShape, h.otherShape, h.flags, of(h.other)});
+        }
+    }
+    d.push_back(0xABCD);
+    for (u32 i = 0; i < NearTargetCount[0]; i++)
+        d.insert(d.end(), {of(NearTargets[0][i].data1), Bits(NearTargets[0][i].distSq)});
+    for (u32 i = 0; i < NearRingCount[0]; i++)
+        d.insert(d.end(), {of(NearRings[0][i].data1), Bits(NearRings[0][i].distSq)});
+    return d;
+}
+
+// The real program started directly on the busy stage, its window closed after `frames` frames,
+// pad 0's stick held forward; every frame that ends in play leaves its digest.
+struct Played {
+    std::vector<std::vector<u32>> passes; // one digest per play frame
+    u32 pairTests = 0;
+    s32 rings = 0;     // rings player 0 held at the end
+    f32 run = 0.0f;    // distance player 0 came in play
+};
+Played* g_played;
+plat::ScriptedInput* g_input;
+KZS_VECTOR g_playStart;
+
+void DigestTick() {
+    if (StageLoopState == 16 && PlayerData1Tbl[0]) {
+        // The stick goes forward once play runs: how many frames the loading takes is the
+        // loading job's, so the run starts from the first play frame in every run.
+        if (g_played->passes.empty()) g_playStart = PlayerData1Tbl[0]->pos, BusyStageRun(*g_input);
+        g_played->passes.push_back(PassDigest());
+        g_played->rings = Rings[0];
+        const KZS_VECTOR& at = PlayerData1Tbl[0]->pos;
+        g_played->run = std::sqrt((at.x - g_playStart.x) * (at.x - g_playStart.x) +
+                                  (at.z - g_playStart.z) * (at.z - g_playStart.z));
+    }
+    FrameSvcDefault.deferredFreeTick();
+}
+
+Played PlayProgram(const ResourceFolder& res, s32 broad, int frames) {
+    Played played;
+    g_played = &played;
+    plat::ScriptedInput input;
+    input.SetPadConnected(0, true);
+    g_input = &input;
+    plat::InputSet(&input);
+    ColliBroadPhase = broad;
+    // The program's own stick mode (scripted pads of earlier tests leave it off): the stick
+    // steers relative to the camera, behind a player facing +x.
+    const s32 relative = StickCameraRelative;
+    StickCameraRelative = 1;
+    FrameSvc.deferredFreeTick = DigestTick;
+    plat::HeadlessReset();
+    plat::InstanceLockFolderSet(res.Folder().Path());
+    plat::WindowCloseAfterFrames(frames);
+    const u32 pairs0 = ColliPairTests;
+    EXPECT_EQ(WinMain(plat::ProgramInstance(), 0, "", 1), 0);
+    played.pairTests = ColliPairTests - pairs0;
+    FrameSvc = FrameSvcDefault;
+    ColliBroadPhase = 1;
+    StickCameraRelative = relative;
+    plat::InputSet(nullptr);
+    plat::HeadlessReset();
+    plat::InstanceLockFolderSet("");
+    g_played = nullptr;
+    return played;
+}
+
+TEST(BusyStage, BroadPhaseLeavesEveryHitPushAndNearEntryAsAllPairsDo) {
+    ResourceFolder res;
+    StageFixture stage;
+    stage.setObjects = BusyStageObjects();
+    StageFixtureWrite(res, stage);
+    setenv("ZELVARO2_STAGE", "12:0:0", 1);
+    // The first run of the program in a process starts play a little differently from the runs
+    // after it (the player stands 0.06 aside at the first play frame): one run goes first.
+    PlayProgram(res, 1, 150);
+    const Played all = PlayProgram(res, 0, 400);
+    const Played broad = PlayProgram(res, 1, 400);
+    unsetenv("ZELVARO2_STAGE");
+    // Play starts when the loading job is done: the runs may differ by a frame or two in length.
+    ASSERT_GE(all.passes.size(), 250u);
+    ASSERT_GE(broad.passes.size(), 250u);
+    for (size_t f = 0; f < std::min(all.passes.size(), broad.passes.size()); f++) {
+        ASSERT_EQ(broad.passes[f], all.passes[f]) << "play frame " << f;
+    }
+    // The stage was busy: the player ran through it collecting rings, and far fewer pairs were
+    // looked at.
+    EXPECT_GT(all.run, 1000.0f);
+    EXPECT_GT(all.rings, 10);
+    EXPECT_LT(broad.pairTests * 4, all.pairTests);
 }
 
 } // namespace
