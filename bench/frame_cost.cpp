@@ -6,8 +6,6 @@
 #include <cstdio>
 
 #include "bench/headless_run.h"
-#include "platform/gpu.h"
-#include "platform/recording_gpu.h"
 
 namespace {
 const char kUsage[] = "usage: bench_frame_cost [frames]\n"
@@ -34,26 +32,15 @@ int main(int argc, char** argv) {
     const double perFrame = std::max(0.0, whole - lead) / frames;
 
     // One fill of a back buffer and depth buffer of the program's size, on a device of its own.
-    auto& programs = static_cast<plat::RecordingGpu&>(plat::GpuInstance());
-    plat::RecordingGpu gpu;
-    gpu.keepEveryFrame = false;
-    plat::GpuPresentParams params = programs.created;
-    if (params.width < 1 || params.height < 1) params.width = 640, params.height = 480;
-    if (!gpu.CreateDevice(0, params)) {
-        std::fprintf(stderr, "bench_frame_cost: no device of %dx%d\n", params.width, params.height);
+    int width = 0, height = 0;
+    const double fill = bench::FillMs(&width, &height);
+    if (fill < 0) {
+        std::fprintf(stderr, "bench_frame_cost: no device of %dx%d\n", width, height);
         return 1;
     }
-    constexpr int kFills = 200;
-    t0 = bench::CpuMs();
-    for (int i = 0; i < kFills; ++i) {
-        gpu.Clear(plat::GpuClearTarget | plat::GpuClearDepth | plat::GpuClearStencil, 0xFF000000u | i, 1.0f,
-                  0);
-        gpu.Present();
-    }
-    const double fill = (bench::CpuMs() - t0) / kFills;
 
     std::printf("frame_cost.frames: %d frames\n", frames);
-    std::printf("frame_cost.size: %dx%d pixels\n", params.width, params.height);
+    std::printf("frame_cost.size: %dx%d pixels\n", width, height);
     std::printf("frame_cost.frame: %.3f ms\n", perFrame);
     std::printf("frame_cost.fill: %.3f ms\n", fill);
     std::printf("frame_cost.ratio: %.2f fills\n", fill > 0 ? perFrame / fill : 0.0);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gpu.h"
+#include "platform/recording_gpu.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "port/shell/winmain.h"
@@ -32,6 +34,26 @@ inline int RunProgram(int frames) {
     plat::CurrentDirectorySet("");
     plat::HeadlessReset();
     return status;
+}
+
+// Processor time of one fill of a back buffer and depth buffer of the size the program's last
+// device had (640x480 when it had none), on a device of its own; the size is put in *width and
+// *height. Negative when no device can be made.
+inline double FillMs(int* width, int* height) {
+    auto& programs = static_cast<plat::RecordingGpu&>(plat::GpuInstance());
+    plat::RecordingGpu gpu;
+    gpu.keepEveryFrame = false;
+    plat::GpuPresentParams params = programs.created;
+    if (params.width < 1 || params.height < 1) params.width = 640, params.height = 480;
+    *width = params.width, *height = params.height;
+    if (!gpu.CreateDevice(0, params)) return -1.0;
+    constexpr int kFills = 200;
+    const double t0 = CpuMs();
+    for (int i = 0; i < kFills; ++i) {
+        gpu.Clear(plat::GpuClearTarget | plat::GpuClearDepth | plat::GpuClearStencil, 0xFF000000u | i, 1.0f, 0);
+        gpu.Present();
+    }
+    return (CpuMs() - t0) / kFills;
 }
 
 // A count argument: digits only, within [low, high]; anything else prints the usage and ends the
