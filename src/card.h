@@ -132,6 +132,8 @@ static_assert(offsetof(SaveImage, emblemsPacked) == 13367 && offsetof(SaveImage,
 static_assert(offsetof(SaveImage, twoPlayerPlayed) == 13466 && offsetof(SaveImage, reserved) == 13472);
 
 extern ProgressRecord Progress;
+// Emblem flags: also the viewing counters of cut-scene numbers 0-609 (at most 200 each); the
+// save keeps one bit per number, set when the count is not 0.
 extern u8 Emblems[EMBLEM_FLAG_COUNT];
 extern SaveImage SaveImageBuf;
 extern SaveImage SaveImagePrev;  // the image before the latest save

@@ -176,7 +176,7 @@ void DeviceWarnFrame() {
         VoiceStopAll();
     }
     SoundResumeAll();
-    if (InCutScene()) EventWarnSeen = 1;
+    if (InCutScene()) EventRestartRequest = 1;
 }
 
 s32 DeviceWarnEnabled() {
@@ -203,7 +203,7 @@ void DeviceWarnHide(s32) {
     MessageRestore();
     CutScenePause(0);
     SoundResumeAll();
-    if (InCutScene()) EventWarnSeen = 1;
+    if (InCutScene()) EventRestartRequest = 1;
 }
 
 void DeviceWarnPads() {
@@ -212,6 +212,10 @@ void DeviceWarnPads() {
 
 void DeviceWarnReset() {
     if (CardBusy != CARD_WRITING) ResetIfRequested();
+}
+
+void DriveWarnReset() {
+    DeviceWarnCode = DEVWARN_CODE_NONE;
 }
 
 void DeviceWarnInstall() {

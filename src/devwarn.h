@@ -48,3 +48,5 @@ void DeviceWarnShow(s32 kind);
 void DeviceWarnHide(s32 flag);
 void DeviceWarnPads();
 void DeviceWarnReset();
+// Clears the drive-warning state after a soft reset during a cut-scene.
+void DriveWarnReset();

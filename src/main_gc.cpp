@@ -66,6 +66,9 @@ u8 RoundWins[2];
 u8 RoundWinnerChar = 0xFF;
 s16 EmblemCountSeen = 0;
 s32 ExitLock = 0;
+u8 GamePauseByte = 0;
+u8 PlayShowFlag = 0;
+u8 CountdownEnabled = 1;
 s32 SaveImageInitPending = 1;
 s32 TipsFirstPending = 1;
 s32 LoadingTipsShow = 0;
@@ -417,7 +420,6 @@ void GameStartup() {
     kzApplyLight(0);
 
     SessionTextureTable = SessionTextures;
-    std::memset(&EventStateRecord, 0, sizeof(EventStateRecord));
 }
 
 void DisplayDefaultsReset() {

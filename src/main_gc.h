@@ -49,6 +49,10 @@ extern u8 StoryChain;            // the session continues straight into the next
 extern u8 RoundWins[2];          // rounds won by player 1 and 2 in the current match
 extern u8 RoundWinnerChar;       // character of the last round winner, 0xFF none
 extern s16 EmblemCountSeen;      // the emblem count the player was last shown
+// Play-state flags of the game core. Minimal stand-ins: only the cut-scene player uses them yet.
+extern u8 GamePauseByte;    // while set the event time stands still; the event save wait clears it
+extern u8 PlayShowFlag;     // set by the event mode's free
+extern u8 CountdownEnabled; // the countdown HUD may draw; set by the event mode's free
 extern s32 ExitLock;             // 1 once the end of the program has been reported
 extern s32 SaveImageInitPending; // the first title entry zeroes the save image
 extern s32 TipsFirstPending;     // the first title entry switches the loading tips on

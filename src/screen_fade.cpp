@@ -10,6 +10,7 @@
 #include "src/task.h"
 
 u32 ScreenFadeColor = 0xFF000000u;
+u32 FadeColourAux = 0;
 ScreenFadeAlphaByte ScreenFadeAlpha;
 
 namespace {

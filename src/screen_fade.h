@@ -7,6 +7,7 @@
 
 // ARGB; alpha in the top byte. Opaque black at program start, so the first screen fades in.
 extern u32 ScreenFadeColor;
+extern u32 FadeColourAux; // a word cleared together with the fade colour
 
 // The alpha byte of ScreenFadeColor seen as a number 0-255 (reads and writes go to the colour).
 struct ScreenFadeAlphaByte {

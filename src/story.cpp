@@ -5,6 +5,7 @@
 
 #include "port/metrics_agent.h"
 #include "src/Event/event_mode.h"
+#include "src/Event/event_movie.h"
 #include "src/card.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
@@ -174,9 +175,15 @@ void StoryStepRun(const StoryStep* step) {
     if (!step) return;
     switch (step->kind) {
     case STORY_CUTSCENE:
-        EventSettings.event = step->event;
+        EventQueue[0] = step->event;
         for (s32 i = 0; i < 3; i++)
-            EventSettings.param[i] = step->param[i];
+            EventQueue[i + 1] = step->param[i];
+        // The closing event plays as its movie unless the real-time one is wanted; any pad
+        // may then skip it.
+        if ((EventQueue[0] == 360 || EventQueue[0] == 361) && !EventClosingLive) {
+            EventQueue[0] = 401;
+            MovieAllPads = 1;
+        }
         GameModeState = GM_EVENT_START;
         NextGameModeState = GM_STORY_NEXT;
         break;

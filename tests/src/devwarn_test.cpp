@@ -67,7 +67,7 @@ class DevWarn : public ::testing::Test {
         for (GardenHook& h : GardenHooks)
             h = nullptr;
         GameModeState = 0;
-        EventWarnSeen = 0;
+        EventRestartRequest = 0;
         SysMessageNumber = 5;
         DeviceWarnInstall();
     }
@@ -185,16 +185,16 @@ TEST_F(DevWarn, ShowAndHideHoldAndResumeSoundAndVibration) {
         DeviceWarnHide(0);
         EXPECT_EQ(SoundPaused, 0);
         EXPECT_EQ(g_calls, (std::vector<std::string>{"pause", "resume"}));
-        EXPECT_EQ(EventWarnSeen, 1);
+        EXPECT_EQ(EventRestartRequest, 1);
     }
     // Outside a cut-scene the hooks are left alone.
     GameModeState = 0;
-    EventWarnSeen = 0;
+    EventRestartRequest = 0;
     g_calls.clear();
     DeviceWarnShow(8);
     DeviceWarnHide(0);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_EQ(EventWarnSeen, 0);
+    EXPECT_EQ(EventRestartRequest, 0);
     PlayerPort[0] = -1;
 }
 
@@ -211,7 +211,7 @@ TEST_F(DevWarn, OneFrameAroundACutScene) {
         SCOPED_TRACE(c.what);
         g_calls.clear();
         CutScene(c.status);
-        EventWarnSeen = 0;
+        EventRestartRequest = 0;
         SysMessageNumber = 5;
         g_colourWrites = 0;
         DeviceWarnFrame();
@@ -219,7 +219,7 @@ TEST_F(DevWarn, OneFrameAroundACutScene) {
         EXPECT_EQ(SysMessageNumber, 5);
         EXPECT_EQ(DeviceWarnCode, 0);
         EXPECT_EQ(SoundPaused, 0);
-        EXPECT_EQ(EventWarnSeen, c.status == 4 ? 1 : 0);
+        EXPECT_EQ(EventRestartRequest, c.status == 4 ? 1 : 0);
     }
     // The installed hooks are this screen's.
     EXPECT_EQ(DeviceWarnHooks.enabled(), 1);

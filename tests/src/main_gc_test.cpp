@@ -423,7 +423,7 @@ TEST_F(GameModeSessionTest, APlaySessionStartsRunsAndEndsByItsResult) {
     GameModeStep();
     EXPECT_EQ(GameModeState, GM_EVENT_START);
     EXPECT_EQ(NextGameModeState, GM_STORY_NEXT);
-    EXPECT_EQ(EventSettings.event, 100);
+    EXPECT_EQ(EventQueue[0], 100);
 }
 
 TEST_F(GameModeSessionTest, AChainedSequenceGivesPlayerOneTheCharacterOfTheNextStage) {

@@ -7,6 +7,7 @@
 #include "platform/record.h"
 #include "port/metrics_agent.h"
 #include "src/Event/event_mode.h"
+#include "src/Event/event_movie.h"
 #include "src/card.h"
 #include "src/figure/figure_standin.h"
 #include "src/main_gc.h"
@@ -84,10 +85,20 @@ TEST_F(Story, CutScenesTitleAndEnding) {
     At(3, 4); // E206(207, -1, 0)
     EXPECT_EQ(GameModeState, GM_EVENT_START);
     EXPECT_EQ(NextGameModeState, GM_STORY_NEXT);
-    EXPECT_EQ(EventSettings.event, 206);
-    EXPECT_EQ(EventSettings.param[0], 207);
-    EXPECT_EQ(EventSettings.param[1], -1);
-    EXPECT_EQ(EventSettings.param[2], 0);
+    EXPECT_EQ(EventQueue[0], 206);
+    EXPECT_EQ(EventQueue[1], 207);
+    EXPECT_EQ(EventQueue[2], -1);
+    EXPECT_EQ(EventQueue[3], 0);
+    // The closing event of story 4 is its movie unless the real-time one is wanted.
+    for (u8 live : {0, 1}) {
+        EventClosingLive = live;
+        MovieAllPads = 0;
+        At(4, 0); // E360
+        EXPECT_EQ(EventQueue[0], live ? 360 : 401);
+        EXPECT_EQ(MovieAllPads, live ? 0 : 1);
+    }
+    EventClosingLive = 0;
+    MovieAllPads = 0;
     At(7, 1);
     EXPECT_EQ(GameModeState, GM_TO_TITLE);
     s32 length = 0;

@@ -1,0 +1,527 @@
+// The cut-scene player: the story step's events played through the game-mode machine from
+// files of the event writer (load, play, end, save wait, story position), the loader's steps and
+// counters, the conversion of the scene file, the scene time, entity kinds, the mode's states
+// (skip, replay after a device warning, soft reset, queues) and bad files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "port/launch_config.h"
+#include "src/Event/event_mode.h"
+#include "src/Event/event_movie.h"
+#include "src/Event/loader.h"
+#include "src/Event/newevent.h"
+#include "src/Kzutil/kzfile.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/card.h"
+#include "src/devwarn.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/event_writer.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/memory_probe.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+f64 g_now = 0.0;
+
+std::string ModuleFile() {
+    std::string rel(36, '\0');
+    rel[34] = 1; // a data area of 256 bytes (big-endian at byte 32)
+    return rel;
+}
+
+class EventModeScenario : public GameScenario {
+  protected:
+    void SetUp() override {
+        res.Put("EVENTD.REL", ModuleFile());
+        Start();
+        clockWas = CardClockMs;
+        CardClockMs = [] { return g_now; };
+        g_now = 1000.0;
+        std::memset(Emblems, 0, sizeof(Emblems));
+        DemoKind = 0;
+    }
+    void TearDown() override {
+        if (ModuleRunning) ModuleEnd();
+        kzChangeDirectory("..");
+        CardClockMs = clockWas;
+        GameScenario::TearDown();
+        Progress.currentStory = 0;
+        Progress.storyPos = 0;
+        std::memset(Emblems, 0, sizeof(Emblems));
+        EventSkipAllowed = 0;
+        EventRestartRequest = 0;
+        EventLoop = 1;
+        WindowWidth = 640.0f;
+        WindowHeight = 480.0f;
+    }
+    // Writes event n: two scenes of 20 frames, an entity with motion 1 in scene 1, a camera
+    // motion in each scene, cut lists without cuts.
+    void WriteEvent(s32 n, EventFiles ev = EventFiles()) {
+        ev.number = n;
+        if (ev.scenes.size() > 1 && ev.scenes[1].entities.empty()) ev.scenes[1].entities.push_back({1});
+        EventFilesWrite(res, ev);
+    }
+    // Starts the mode for a queue as the story would.
+    void StartQueue(std::vector<s32> queue, u8 story = 1) {
+        Progress.currentStory = story;
+        for (s32 i = 0; i < EVENT_QUEUE_LENGTH; i++)
+            EventQueue[i] = i < (s32)queue.size() ? queue[i] : -1;
+        GameModeState = GM_EVENT_START;
+        NextGameModeState = GM_STORY_NEXT;
+        Frame();
+        ASSERT_EQ(GameModeState, GM_EVENT_RUN);
+    }
+    // Frames until the mode reaches the state (or leaves the event path).
+    int UntilState(s32 state, int frames = 300) {
+        return Until(frames, [state] { return EventModeState == state || GameModeState != GM_EVENT_RUN; });
+    }
+    f64 (*clockWas)() = nullptr;
+};
+
+TEST_F(EventModeScenario, AStoryStepPlaysItsTwoEventsSavesAndStartsTheNextStage) {
+    WriteEvent(2);
+    WriteEvent(3);
+    Progress.currentStory = 1;
+    Progress.storyPos = 3; // E2(3)
+    GameModeState = GM_STORY_NEXT;
+    Frame();
+    ASSERT_EQ(GameModeState, GM_EVENT_START);
+    EXPECT_EQ(EventQueue[0], 2);
+    EXPECT_EQ(EventQueue[1], 3);
+
+    // Event 2 loads (three waiting calls, then the read) and plays to its end.
+    ASSERT_GE(Until(20, [] { return EventModeState == EVMODE_PLAY; }), 0);
+    EXPECT_EQ(EventCurrent, 2);
+    ASSERT_NE(EventData, nullptr);
+    EXPECT_NE(TaskFindByName("eventExec"), nullptr);
+    const EventEntity& e = EventData->scenes[1].entities[0];
+    ASSERT_NE(e.motion, nullptr);
+    EXPECT_EQ(e.motion->frameCount, 20u);
+    EXPECT_EQ(EventEntityKind(&e), 2);
+    ASSERT_GE(UntilState(EVMODE_END), 0);
+    EXPECT_FLOAT_EQ(EventFrame, 39.0f);
+    EXPECT_EQ(EventScene, 2);
+    // Event 3 follows.
+    ASSERT_GE(Until(20, [] { return EventCurrent == 3 && EventModeState == EVMODE_PLAY; }), 0);
+    ASSERT_GE(Until(300, [] { return EventModeState == EVMODE_SAVE_WAIT; }), 0);
+    EXPECT_EQ(EventQueueIndex, 2);
+    // The save wait ends once the clock has moved more than 1000 ms.
+    for (int i = 0; i < 5; i++)
+        Frame();
+    EXPECT_EQ(GameModeState, GM_EVENT_RUN);
+    g_now += 1001.0;
+    Frame();
+    EXPECT_EQ(GameModeState, GM_STORY_NEXT);
+    EXPECT_EQ(Progress.storyPos, 4);
+    EXPECT_EQ(Progress.storyMode, 1);
+    EXPECT_EQ(Emblems[2], 1);
+    EXPECT_EQ(Emblems[3], 1);
+    EXPECT_EQ(TaskFindByName("eventExec"), nullptr);
+    EXPECT_EQ(TaskFindByName("CardIndicatorExec"), nullptr);
+    EXPECT_EQ(GardenHooks[DEVWARN_HOOK_PAUSE], nullptr);
+    Frame();
+    EXPECT_EQ(GameModeState, GM_SESSION_NEW);
+    EXPECT_EQ(StageNumber, 16);
+}
+
+TEST_F(EventModeScenario, LoaderWaitsThreeCallsCountsViewingsAndTurns360Into361) {
+    WriteEvent(361);
+    Emblems[361] = EVENT_SEEN_MAX;
+    StartQueue({360});
+    // The first call chooses the number, three calls wait in state 2, the next one reads.
+    const s32 states[] = {2, 2, 2, 3, 0};
+    for (s32 want : states) {
+        EXPECT_EQ(EventModeState, EVMODE_LOAD);
+        Frame();
+        EXPECT_EQ(EventLoadState, want);
+    }
+    EXPECT_EQ(EventQueue[0], 361);
+    EXPECT_EQ(EventCurrent, 361);
+    EXPECT_EQ(EventModeState, EVMODE_START);
+    EXPECT_EQ(Emblems[361], 200);
+    // The count stays at 200; the closing event advances the story at once.
+    ASSERT_GE(UntilState(EVMODE_END), 0);
+    Frame();
+    EXPECT_EQ(GameModeState, GM_STORY_NEXT);
+    EXPECT_EQ(Emblems[361], 200);
+}
+
+TEST_F(EventModeScenario, QueuesAndStepEnds) {
+    struct Case {
+        std::vector<s32> queue;
+        s32 played; // events loaded
+        bool saveWait;
+    } cases[] = {
+        {{2, -1, 5, 6}, 1, true},   // a negative second entry ends the list
+        {{2, 3, 4, 5}, 4, true},    // all four, then the step ends at index 4
+        {{350}, 1, false},          // the closing events advance at once
+        {{131}, 1, false},          // after the unlock check
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queue[0] * 10 + c.played);
+        for (s32 n : c.queue)
+            if (n >= 0) WriteEvent(n);
+        Progress.storyPos = 0;
+        StartQueue(c.queue);
+        s32 loads = 0;
+        s32 last = -1;
+        ASSERT_GE(Until(1500,
+                        [&] {
+                            if (EventCurrent != last && EventModeState == EVMODE_START) loads++, last = EventCurrent;
+                            return GameModeState != GM_EVENT_RUN || EventModeState == EVMODE_SAVE_WAIT;
+                        }),
+                  0);
+        EXPECT_EQ(loads, c.played);
+        EXPECT_EQ(EventModeState == EVMODE_SAVE_WAIT, c.saveWait);
+        if (c.saveWait) {
+            EXPECT_EQ(EventQueueIndex, c.played == 4 ? 4 : 1);
+            g_now += 1001.0;
+            Frame();
+        }
+        EXPECT_EQ(GameModeState, GM_STORY_NEXT);
+        EXPECT_EQ(Progress.storyPos, 1);
+    }
+}
+
+TEST_F(EventModeScenario, StartSkipsAllButTheFourProtectedEvents) {
+    for (s32 n : {2, 28}) {
+        SCOPED_TRACE(n);
+        WriteEvent(n);
+        Progress.storyPos = 0;
+        StartQueue({n});
+        ASSERT_GE(UntilState(EVMODE_PLAY), 0);
+        Frame();
+        pads.Key("RETURN", true);
+        Frame();
+        pads.Key("RETURN", false);
+        if (n == 2) {
+            EXPECT_EQ(EventModeState, EVMODE_END);
+            EXPECT_LT(EventFrame, 5.0f);
+        } else {
+            EXPECT_EQ(EventModeState, EVMODE_PLAY);
+        }
+        ASSERT_GE(Until(300, [] { return GameModeState != GM_EVENT_RUN || EventModeState == EVMODE_SAVE_WAIT; }), 0);
+        if (GameModeState == GM_EVENT_RUN) {
+            g_now += 1001.0;
+            Frame();
+        }
+        EXPECT_EQ(GameModeState, GM_STORY_NEXT);
+    }
+}
+
+TEST_F(EventModeScenario, ADeviceWarningReplaysTheEventFromItsStart) {
+    WriteEvent(2);
+    WriteEvent(3);
+    StartQueue({2, 3});
+    ASSERT_GE(Until(100, [] { return EventModeState == EVMODE_PLAY && EventFrame > 10.0f; }), 0);
+    // The device warning's end sets the request while the event mode runs.
+    DeviceWarnHide(0);
+    EXPECT_EQ(EventRestartRequest, 1);
+    ASSERT_GE(UntilState(EVMODE_REPLAY, 5), 0);
+    EXPECT_EQ(EventQueueIndex, 1);
+    Frame();
+    EXPECT_EQ(EventModeState, EVMODE_LOAD);
+    EXPECT_EQ(EventQueueIndex, 0);
+    EXPECT_EQ(EventRestartRequest, 0);
+    ASSERT_GE(UntilState(EVMODE_PLAY, 10), 0);
+    EXPECT_EQ(EventCurrent, 2);
+    Frame();
+    EXPECT_FLOAT_EQ(EventFrame, 1.0f);
+    EXPECT_EQ(Emblems[2], 2);
+}
+
+TEST_F(EventModeScenario, OutsideStoryModeAReplayKeepsTheIndexAtZero) {
+    WriteEvent(0);
+    StartQueue({}, 0);
+    // The selector's first entry is event 0; holding confirm chooses it.
+    pads.Key("X", true);
+    ASSERT_GE(UntilState(EVMODE_PLAY, 20), 0);
+    pads.Key("X", false);
+    EXPECT_EQ(EventCurrent, 0);
+    EXPECT_EQ(EventLoop, 1);
+    EXPECT_NE(TaskFindByName("debugExec"), nullptr);
+    EventRestartRequest = 1;
+    ASSERT_GE(UntilState(EVMODE_REPLAY, 5), 0);
+    Frame();
+    EXPECT_EQ(EventQueueIndex, 0);
+    EXPECT_EQ(EventModeState, EVMODE_LOAD);
+}
+
+TEST_F(EventModeScenario, BadFilesSkipTheEvent) {
+    struct Case {
+        const char* what;
+        EventFiles ev;
+    };
+    std::vector<Case> cases;
+    {
+        EventFiles ev;
+        ev.sceneFile = false;
+        cases.push_back({"no scene file", ev});
+    }
+    {
+        EventFiles ev;
+        ev.sceneFileBytes = 40;
+        cases.push_back({"short scene file", ev});
+    }
+    {
+        EventFiles ev;
+        ev.motionFileBytes = 12;
+        cases.push_back({"short motion file", ev});
+    }
+    {
+        EventFiles ev;
+        ev.texListFile = false;
+        cases.push_back({"no texture list", ev});
+    }
+    {
+        EventFiles ev;
+        ev.lastScene = 1000;
+        cases.push_back({"more scenes than the file holds", ev});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(res.Folder().Path() + "/resource/gd_PC/EVENT");
+        WriteEvent(2, c.ev);
+        Progress.storyPos = 0;
+        StartQueue({2, -1});
+        ASSERT_GE(Until(20, [] { return EventModeState == EVMODE_SAVE_WAIT; }), 0);
+        EXPECT_EQ(EventCurrent, -2);
+        EXPECT_EQ(EventData, nullptr);
+        g_now += 1001.0;
+        Frame();
+        EXPECT_EQ(GameModeState, GM_STORY_NEXT);
+    }
+}
+
+TEST_F(EventModeScenario, AFailedWorkBlockSkipsTheEvent) {
+    WriteEvent(2);
+    StartQueue({2});
+    ASSERT_GE(Until(10, [] { return EventLoadState == 3; }), 0);
+    MemoryProbe probe;
+    probe.failAfter(0);
+    Frame();
+    probe.failAfter(1 << 30);
+    EXPECT_EQ(EventCurrent, -2);
+    EXPECT_EQ(EventModeState, EVMODE_SAVE_WAIT);
+}
+
+TEST_F(EventModeScenario, CountsAndPlanesOutOfRangeAreCut) {
+    EventFiles ev;
+    ev.planes.resize(2);
+    ev.planeCount = 33;
+    ev.scenes[1].entities = {{7}, {0}}; // motion 7 is not in the file
+    ev.scenes[2].cameras = {};          // no camera: the last one is kept
+    WriteEvent(2, ev);
+    StartQueue({2});
+    ASSERT_GE(UntilState(EVMODE_PLAY), 0);
+    ASSERT_NE(EventData, nullptr);
+    ASSERT_NE(EventData->planes, nullptr);
+    EXPECT_EQ(EventData->planes->count, 0);
+    EXPECT_EQ(EventData->scenes[1].entities[0].motion, nullptr);
+    EXPECT_EQ(EventData->scenes[1].entities[1].motion, nullptr);
+    EXPECT_EQ(EventEntityKind(&EventData->scenes[1].entities[0]), 1);
+    ASSERT_GE(UntilState(EVMODE_END), 0); // scene 2 plays without a camera motion
+}
+
+TEST_F(EventModeScenario, SceneFileIsConvertedOnce) {
+    EventFiles ev;
+    EventPlaneSpec plane;
+    ev.planes = {plane};
+    ev.motions = {EventMotionSpec{20, {0, 0, 0}, {10, 0, 0}}, EventMotionSpec{30, {0, 5, 0}, {0, 5, 0}}};
+    ev.scenes[1].entities = {{1}, {1}, {2}, {0}};
+    ev.scenes[1].cameras = {2, 0};
+    WriteEvent(2, ev);
+    StartQueue({2});
+    ASSERT_GE(UntilState(EVMODE_START), 0);
+    const EventSceneRec& s = EventData->scenes[1];
+    ASSERT_EQ(s.entityCount, 4);
+    EXPECT_EQ(s.entities[0].motion, s.entities[1].motion); // one motion, converted once
+    ASSERT_NE(s.entities[0].motion, nullptr);
+    EXPECT_EQ(s.entities[0].motion->frameCount, 20u);
+    EXPECT_EQ(s.entities[0].motion->channelInfo & 0xF, 2);
+    EXPECT_EQ(s.entities[2].motion->frameCount, 30u);
+    EXPECT_EQ(s.entities[3].motion, nullptr);
+    EXPECT_EQ(s.cameras[0], s.entities[2].motion);
+    EXPECT_EQ(s.cameras[1], nullptr);
+    KZS_VECTOR p;
+    EXPECT_EQ(EventMotionPoint(s.entities[0].motion, 19, &p), 1);
+    EXPECT_FLOAT_EQ(p.x, 10.0f);
+    EXPECT_EQ(EventMotionPoint(s.entities[0].motion, 500, &p), 1); // clamped to the last frame
+    EXPECT_FLOAT_EQ(p.x, 10.0f);
+    EXPECT_EQ(EventMotionPoint(nullptr, 3, &p), 0);
+    ASSERT_NE(EventData->planes, nullptr);
+    ASSERT_EQ(EventData->planes->count, 1);
+    EXPECT_EQ(EventData->planes->opacity[0], 50);
+    EXPECT_FLOAT_EQ(EventData->planes->planes[0].corner[1][0], 100.0f);
+    EXPECT_FLOAT_EQ(EventData->planes->planes[0].corner[3][2], 100.0f);
+    ASSERT_NE(s.entities[0].tree, nullptr);
+    EXPECT_FLOAT_EQ(s.entities[0].tree->scale[0], 2.0f);
+    ASSERT_NE(s.cuts, nullptr);
+    EXPECT_EQ(s.cuts->count, 0);
+    // The camera follows the scene's camera motion.
+    ASSERT_GE(Until(60, [] { return EventScene == 1 && EventFrame > 5.0f; }), 0);
+    EXPECT_FLOAT_EQ(EventCamera.pos.y, 5.0f);
+}
+
+// ---- The scene time and entity kinds over a scene file made here ----
+
+class SceneTime : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        header = {};
+        header.scenes = scenes;
+        EventData = &header;
+        EventModeState = EVMODE_PLAY;
+        EventLoop = 0;
+        GamePauseByte = 0;
+    }
+    void TearDown() override {
+        EventData = nullptr;
+        EventModeState = EVMODE_LOAD;
+        EventLoop = 1;
+        EventCurrent = -1;
+    }
+    void Scenes(std::vector<s32> frames) {
+        header.lastScene = (s32)frames.size() - 1;
+        for (size_t i = 0; i < frames.size(); i++)
+            scenes[i] = {nullptr, 0, nullptr, 0, nullptr, 0, &noCuts, frames[i]};
+    }
+    EventHeader header;
+    EventSceneRec scenes[8];
+    EventCutList noCuts = {};
+};
+
+TEST_F(SceneTime, AnEventOf100FramesEndsOnThe197thAdvance) {
+    Scenes({100, 100});
+    EventTimeReset();
+    EXPECT_FLOAT_EQ(EventFrame, 0.5f);
+    EXPECT_FLOAT_EQ(EventSpeed, 0.5f);
+    for (int i = 1; i <= 196; i++) {
+        EventExec(nullptr);
+        ASSERT_EQ(EventModeState, EVMODE_PLAY) << i;
+    }
+    EventExec(nullptr);
+    EXPECT_EQ(EventModeState, EVMODE_END);
+    EXPECT_FLOAT_EQ(EventFrame, 99.0f);
+    // Nothing moves while the pause byte is set.
+    EventModeState = EVMODE_PLAY;
+    GamePauseByte = 1;
+    EventExec(nullptr);
+    EXPECT_FLOAT_EQ(EventFrame, 99.0f);
+    GamePauseByte = 0;
+}
+
+TEST_F(SceneTime, ScenesLieEndToEnd) {
+    Scenes({100, 40, 30, 30});
+    const struct {
+        f32 frame;
+        s32 scene;
+        f32 sceneFrame;
+    } cases[] = {{0.5f, 1, 0.5f}, {39.0f, 1, 39.0f}, {39.5f, 2, 0.0f}, {50.0f, 2, 10.0f},
+                 {69.0f, 2, 29.0f}, {69.5f, 3, 0.0f}, {80.0f, 3, 10.0f}, {99.0f, 3, 29.0f}};
+    for (const auto& c : cases) {
+        EventFrame = c.frame;
+        EventSceneSelect();
+        EXPECT_EQ(EventScene, c.scene) << c.frame;
+        EXPECT_FLOAT_EQ(EventSceneFrame, c.sceneFrame) << c.frame;
+    }
+}
+
+TEST_F(SceneTime, ALoopingEventWrapsToFrame1) {
+    Scenes({40, 40});
+    EventLoop = 1;
+    EventTimeReset();
+    EventFrame = 38.5f;
+    EventExec(nullptr);
+    EXPECT_FLOAT_EQ(EventFrame, 1.0f);
+    EXPECT_EQ(EventModeState, EVMODE_PLAY);
+    EventSpeed = -1.0f; // backwards below 1: to the end
+    EventExec(nullptr);
+    EXPECT_FLOAT_EQ(EventFrame, 39.0f);
+    EXPECT_FLOAT_EQ(EventFramePrev, 40.0f);
+}
+
+TEST_F(SceneTime, CutListsAdvanceOnRequest) {
+    KZS_MOTION zero = {nullptr, 0, 0, 2}, four = {nullptr, 4, 0, 2};
+    EventCutPair pairs[2] = {{&zero, nullptr}, {&four, nullptr}};
+    EventCutList list = {nullptr, pairs, 2, 0};
+    Scenes({100, 100});
+    scenes[1].cuts = &list;
+    EventTimeReset();
+    EventCutAdvance = 1; // a cut of 0 frames moves on at the next step
+    EventSceneSelect();
+    EXPECT_EQ(EventCutIndex, 1);
+    EventCutAdvance = 1;
+    for (int i = 0; i < 7; i++)
+        EventSceneSelect();
+    EXPECT_EQ(EventCutIndex, 1);
+    EventSceneSelect();
+    EXPECT_EQ(EventCutIndex, -1); // a list that does not loop has ended
+    EventCutAdvance = 1;
+    EventSceneSelect();
+    EXPECT_EQ(EventCutIndex, -1);
+    // A scene whose list has no cuts never advances.
+    scenes[1].cuts = &noCuts;
+    EventTimeReset();
+    EventCutAdvance = 1;
+    EventSceneSelect();
+    EXPECT_EQ(EventCutIndex, 0);
+}
+
+TEST_F(SceneTime, EntityKinds) {
+    KZS_OBJECT tree = {};
+    KZS_MOTION m = {&tree, 10, 3, 2};
+    KZS_MOTION shape = {&tree, 10, 0x30, 2};
+    const struct {
+        bool tree;
+        KZS_MOTION* motion;
+        KZS_MOTION* shape;
+        u32 flags;
+        s32 kind;
+    } cases[] = {
+        {false, &m, nullptr, 0, 0},          {true, nullptr, nullptr, 0, 1},
+        {true, nullptr, nullptr, 0x2, 4},    {true, &m, nullptr, 0x40, 9},
+        {true, &m, nullptr, 0, 2},           {true, &m, nullptr, 0x4, 6},
+        {true, &m, nullptr, 0x204, 2},       {true, &m, &shape, 0, 3},
+        {true, &m, &shape, 0x20, 7},         {true, &m, &shape, 0x220, 3},
+    };
+    for (const auto& c : cases) {
+        EventEntity e = {};
+        e.tree = c.tree ? &tree : nullptr;
+        e.motion = c.motion;
+        e.shape = c.shape;
+        e.flags = c.flags;
+        EXPECT_EQ(EventEntityKind(&e), c.kind) << c.flags;
+    }
+}
+
+TEST(EventSideBars, ListedEventsOnWideWindows) {
+    const struct {
+        f32 w, h;
+        s32 event;
+        f32 width;
+    } cases[] = {{1280.0f, 720.0f, 24, 320.0f * (1280.0f / 640.0f / (720.0f / 480.0f) - 1.0f)},
+                 {1280.0f, 720.0f, 2, 0.0f},
+                 {640.0f, 480.0f, 24, 0.0f},
+                 {1920.0f, 1080.0f, 409, 320.0f / 3.0f}};
+    for (const auto& c : cases) {
+        WindowWidth = c.w;
+        WindowHeight = c.h;
+        EXPECT_NEAR(EventSideBarWidth(c.event), c.width, 0.01f) << c.event;
+    }
+    WindowWidth = 640.0f;
+    WindowHeight = 480.0f;
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// Writer of cut-scene files for tests (see event_writer.h).
+#include "tests/support/event_writer.h"
+
+#include <cstdio>
+
+#include "tests/support/console_image.h"
+#include "tests/support/console_model.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+constexpr uint32_t kSceneBase = 0x8125FE60u;
+constexpr uint32_t kMessageBase = 0x817AFE60u;
+
+std::string Bytes(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+std::string Packed(const std::vector<uint8_t>& v) {
+    return Bytes(PrsEncode(v));
+}
+
+// A one-node tree with a chunk model; its offset.
+uint32_t PutTree(ConsoleImage& img, float cx) {
+    const uint32_t model = PutChunkModel(img, cx);
+    return PutNode(img, 0, model, 0, 0);
+}
+
+uint32_t PutMotion(ConsoleImage& img, const EventMotionSpec& m) {
+    const uint32_t keys = img.Put32(0); // frame 0
+    for (float v : m.from)
+        img.PutF(v);
+    img.Put32(m.frames > 0 ? m.frames - 1 : 0);
+    for (float v : m.to)
+        img.PutF(v);
+    const uint32_t table = img.PutPtr(keys); // position keys
+    img.PutPtr(0);                           // no angle keys
+    img.Put32(2);
+    img.Put32(0);
+    const uint32_t header = img.PutPtr(table);
+    img.Put32(m.frames);
+    img.Put16(3); // position and angles
+    img.Put16(2); // two channels a node
+    return header;
+}
+} // namespace
+
+std::vector<uint8_t> EventSceneImage(const EventFiles& ev) {
+    ConsoleImage img(kSceneBase);
+    const uint32_t header = img.Reserve(44);
+    const int32_t scenes = (int32_t)ev.scenes.size();
+    const uint32_t sceneArr = img.Reserve(32 * (uint32_t)(scenes > 0 ? scenes : 1));
+    float cx = 0.0f;
+    for (int32_t s = 0; s < scenes; s++) {
+        const EventSceneSpec& sc = ev.scenes[s];
+        const uint32_t at = sceneArr + 32 * (uint32_t)s;
+        uint32_t entities = 0;
+        if (!sc.entities.empty()) {
+            std::vector<uint32_t> trees, casters;
+            for (const EventEntitySpec& e : sc.entities) {
+                trees.push_back(e.tree ? PutTree(img, cx += 1.0f) : 0);
+                casters.push_back(e.caster ? PutTree(img, cx += 1.0f) : 0);
+            }
+            entities = img.Size();
+            for (size_t i = 0; i < sc.entities.size(); i++) {
+                const EventEntitySpec& e = sc.entities[i];
+                img.PutPtr(trees[i]);
+                img.Put32(e.motion);
+                img.Put32(e.shape);
+                img.PutPtr(0);
+                img.PutPtr(casters[i]);
+                img.PutPtr(0);
+                for (float v : e.pos)
+                    img.PutF(v);
+                img.Put32(e.flags);
+                img.Put32((uint32_t)e.layer);
+            }
+        }
+        auto words = [&](const std::vector<uint32_t>& list) -> uint32_t {
+            if (list.empty()) return 0;
+            const uint32_t first = img.Size();
+            for (uint32_t n : list)
+                img.Put32(n);
+            return first;
+        };
+        const uint32_t cameras = words(sc.cameras);
+        const uint32_t tracks = words(sc.tracks);
+        uint32_t cutList = 0;
+        if (sc.cutList) {
+            uint32_t pairs = 0;
+            if (!sc.cuts.empty()) {
+                pairs = img.Size();
+                for (const EventCutSpec& c : sc.cuts) {
+                    img.Put32(c.motion);
+                    img.Put32(c.shape);
+                }
+            }
+            const uint32_t tree = sc.cuts.empty() ? 0 : PutTree(img, cx += 1.0f);
+            cutList = img.PutPtr(tree);
+            img.PutPtr(pairs);
+            img.Put32((uint32_t)sc.cuts.size());
+            img.Put32((uint32_t)sc.cutLoop);
+        }
+        img.SetPtr(at, entities);
+        img.Set32(at + 4, (uint32_t)sc.entities.size());
+        img.SetPtr(at + 8, cameras);
+        img.Set32(at + 12, (uint32_t)sc.cameras.size());
+        img.SetPtr(at + 16, tracks);
+        img.Set32(at + 20, (uint32_t)sc.tracks.size());
+        img.SetPtr(at + 24, cutList);
+        img.Set32(at + 28, (uint32_t)sc.frames);
+    }
+    uint32_t planes = 0;
+    if (!ev.planes.empty() || ev.planeCount >= 0) {
+        // Room for four planes at least: the library's conversion reads four.
+        const size_t n = ev.planes.size() < 4 ? 4 : ev.planes.size();
+        const uint32_t corners = img.Size();
+        for (size_t i = 0; i < n; i++)
+            for (int c = 0; c < 4; c++)
+                for (int k = 0; k < 3; k++)
+                    img.PutF(i < ev.planes.size() ? ev.planes[i].corner[c][k] : 0.0f);
+        planes = img.Put32((uint32_t)(ev.planeCount >= 0 ? ev.planeCount : (int32_t)ev.planes.size()));
+        for (int i = 0; i < 32; i++)
+            img.Put32((uint32_t)(i < (int)ev.planes.size() ? ev.planes[i].opacity : 0));
+        img.PutPtr(corners);
+    }
+    img.SetPtr(header, sceneArr);
+    img.SetPtr(header + 4, 0);
+    img.Set32(header + 8, (uint32_t)(ev.lastScene >= 0 ? ev.lastScene : scenes - 1));
+    img.SetPtr(header + 16, planes);
+    std::vector<uint8_t> bytes = img.Bytes();
+    if (ev.sceneFileBytes >= 0) bytes.resize((size_t)ev.sceneFileBytes);
+    return bytes;
+}
+
+std::vector<uint8_t> EventMotionImage(const EventFiles& ev) {
+    ConsoleImage img;
+    img.Put32(0);
+    img.Put32(0);
+    const uint32_t table = img.Reserve(8 * (uint32_t)(ev.motions.size() + 2));
+    std::vector<uint32_t> at;
+    at.push_back(PutMotion(img, EventMotionSpec{}));
+    for (const EventMotionSpec& m : ev.motions)
+        at.push_back(PutMotion(img, m));
+    for (size_t k = 0; k < at.size(); k++) {
+        img.Set32(table + 8 * (uint32_t)k, at[k]);
+        img.Set32(table + 8 * (uint32_t)k + 4, 1);
+    }
+    std::vector<uint8_t> bytes = img.Bytes();
+    if (ev.motionFileBytes >= 0) bytes.resize((size_t)ev.motionFileBytes);
+    return bytes;
+}
+
+std::vector<uint8_t> EventTexListImage(uint16_t textures) {
+    ConsoleImage img;
+    img.Put32(4);
+    img.Put32(12);
+    img.Put32(textures);
+    const uint32_t entries = img.Reserve(12u * textures);
+    for (uint16_t i = 0; i < textures; i++) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "evtex%02u", (unsigned)i);
+        img.Set32(entries + 12u * i, img.Size());
+        for (const char* p = name; *p; p++)
+            img.Put8((uint8_t)*p);
+        img.Put8(0);
+        img.Align(4);
+    }
+    return img.Bytes();
+}
+
+std::vector<uint8_t> EventEffectImage(const std::vector<EventCueSpec>& cues) {
+    ConsoleImage img;
+    img.Reserve(239616);
+    std::vector<uint8_t> bytes = img.Bytes();
+    for (size_t i = 0; i < cues.size() && i < 512; i++) {
+        uint8_t* c = bytes.data() + 0x800 + 72 * i;
+        const uint32_t f = (uint32_t)cues[i].frame;
+        c[0] = (uint8_t)(f >> 24), c[1] = (uint8_t)(f >> 16), c[2] = (uint8_t)(f >> 8), c[3] = (uint8_t)f;
+        c[4] = (uint8_t)cues[i].se;
+        c[5] = 0xFF;
+        c[6] = (uint8_t)((uint16_t)cues[i].voice >> 8), c[7] = (uint8_t)cues[i].voice;
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> EventMessageImage(const std::vector<EventMessageSpec>& events) {
+    ConsoleImage img(kMessageBase);
+    const uint32_t records = img.Reserve(12u * (uint32_t)(events.size() + 1));
+    for (size_t i = 0; i < events.size(); i++) {
+        std::vector<uint32_t> texts;
+        for (const std::string& t : events[i].texts) {
+            texts.push_back(img.Size());
+            for (char ch : t)
+                img.Put8((uint8_t)ch);
+            img.Put8(0);
+            img.Align(4);
+        }
+        uint32_t entries = 0;
+        if (!texts.empty()) {
+            entries = img.Size();
+            for (uint32_t t : texts) {
+                img.Put32(0);
+                img.PutPtr(t);
+            }
+        }
+        const uint32_t r = records + 12u * (uint32_t)i;
+        img.Set32(r, (uint32_t)events[i].event);
+        img.SetPtr(r + 4, entries);
+        img.Set32(r + 8, (uint32_t)texts.size());
+    }
+    img.Set32(records + 12u * (uint32_t)events.size(), 0xFFFFFFFFu);
+    return img.Bytes();
+}
+
+void EventFilesWrite(const ResourceFolder& res, const EventFiles& ev) {
+    char name[64];
+    auto path = [&](const char* format) {
+        char file[32];
+        std::snprintf(file, sizeof(file), format, (int)ev.number);
+        std::snprintf(name, sizeof(name), "EVENT/%s", file);
+        return std::string(name);
+    };
+    if (ev.texListFile) res.Put(path("e%04dtexlist.prs"), Packed(EventTexListImage(ev.textures)));
+    if (ev.textureFile) res.Put(path("e%04dtexture.prs"), Packed(TextureArchiveImage(ev.textures)));
+    if (ev.sceneFile) res.Put(path("e%04d.prs"), Packed(EventSceneImage(ev)));
+    if (ev.motionFile) res.Put(path("e%04dmotion.bin"), Bytes(EventMotionImage(ev)));
+    if (ev.effectFile) res.Put(path("e%04d_0.prs"), Packed(EventEffectImage()));
+}
+
+void EventMessagesWrite(const ResourceFolder& res, char range, int language,
+                        const std::vector<EventMessageSpec>& events) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "EVENT/evmes%c%d.prs", range, language);
+    res.Put(name, Packed(EventMessageImage(events)));
+}

@@ -1,0 +1,94 @@
+// Writer of cut-scene (event) files for tests, in the console's format: big-endian, the scene
+// file's pointers as load addresses (0x8125FE60 + offset) and the message list's at 0x817AFE60,
+// the texture-list and motion files with offsets from their own start, PRS-compressed where
+// the game expands them. Models are the console chunk models of console_model.h; motions are
+// one-node position motions.
+//
+// Use:
+//   EventFiles ev;                               // event 2: two scenes of 20 frames
+//   ev.scenes[1].entities.push_back({1});        // an entity posed by motion 1
+//   EventFilesWrite(res, ev);                    // "EVENT/e0002.prs", ...
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/resource_folder.h"
+
+// A one-node motion moving its root from `from` to `to` over its frames.
+struct EventMotionSpec {
+    uint32_t frames = 20;
+    float from[3] = {0.0f, 0.0f, 0.0f};
+    float to[3] = {0.0f, 0.0f, 0.0f};
+};
+
+struct EventEntitySpec {
+    uint32_t motion = 0; // motion number (0 none)
+    uint32_t shape = 0;  // shape-motion number (0 none)
+    bool tree = true;    // a chunk-model tree
+    bool caster = false; // a shadow-caster tree
+    float pos[3] = {0.0f, 0.0f, 0.0f};
+    uint32_t flags = 0;
+    int32_t layer = 0;
+};
+
+struct EventCutSpec {
+    uint32_t motion = 0;
+    uint32_t shape = 0;
+};
+
+struct EventSceneSpec {
+    int32_t frames = 20;
+    std::vector<EventEntitySpec> entities;
+    std::vector<uint32_t> cameras; // camera-motion numbers
+    std::vector<uint32_t> tracks;  // track-motion numbers
+    bool cutList = true;           // a cut list (with the cuts below, maybe none)
+    std::vector<EventCutSpec> cuts;
+    int32_t cutLoop = 0;
+};
+
+struct EventPlaneSpec {
+    int32_t opacity = 50;
+    float corner[4][3] = {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}, {100, 0, 100}};
+};
+
+struct EventFiles {
+    int32_t number = 2;
+    // Scene 0 (the common scene; its frame count is the event's) and scenes 1..n.
+    std::vector<EventSceneSpec> scenes = {EventSceneSpec{40, {}, {}, {}, false, {}, 0},
+                                          EventSceneSpec{20, {}, {1}, {}, true, {}, 0},
+                                          EventSceneSpec{20, {}, {1}, {}, true, {}, 0}};
+    // Motions 1..n (entry 0 of the file is a spare motion that no number reaches).
+    std::vector<EventMotionSpec> motions = {EventMotionSpec{}};
+    std::vector<EventPlaneSpec> planes; // reflection planes (none: null)
+    int32_t planeCount = -1;            // >= 0: the count written instead of planes.size()
+    int32_t lastScene = -1;             // >= 0: the scene count written instead
+    uint16_t textures = 2;              // textures of the list and the archive
+    bool texListFile = true, textureFile = true, sceneFile = true, motionFile = true, effectFile = true;
+    int32_t sceneFileBytes = -1;  // >= 0: the expanded scene file cut to this size
+    int32_t motionFileBytes = -1; // >= 0: the motion file cut to this size
+};
+
+// The expanded scene file, the motion file and the texture-list file.
+std::vector<uint8_t> EventSceneImage(const EventFiles& ev);
+std::vector<uint8_t> EventMotionImage(const EventFiles& ev);
+std::vector<uint8_t> EventTexListImage(uint16_t textures);
+// An effect file of zeroed tables (239,616 bytes) with the given sound cues (frame, voice).
+struct EventCueSpec {
+    int32_t frame;
+    int8_t se;
+    int16_t voice;
+};
+std::vector<uint8_t> EventEffectImage(const std::vector<EventCueSpec>& cues = {});
+// The message list of some events: {event, texts}, written at console address 0x817AFE60.
+struct EventMessageSpec {
+    int32_t event;
+    std::vector<std::string> texts;
+};
+std::vector<uint8_t> EventMessageImage(const std::vector<EventMessageSpec>& events);
+
+// Writes the event's files below "EVENT/".
+void EventFilesWrite(const ResourceFolder& res, const EventFiles& ev);
+// Writes "EVENT/evmes<range><language>.prs".
+void EventMessagesWrite(const ResourceFolder& res, char range, int language,
+                        const std::vector<EventMessageSpec>& events);
