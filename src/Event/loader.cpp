@@ -350,6 +350,7 @@ s32 EventRead(s32 n) {
     // 4. Voices of another language.
     if (VoiceLanguage != TextLanguage) {
         EventEffects* voice = (EventEffects*)g_sceneBuf;
+        std::memset(voice, 0, sizeof(EventEffects));
         EffectFileName(name, sizeof(name), n, VoiceLanguage);
         if (PrsRead(name, voice, sizeof(EventEffects)) > 0) {
             EventEffectSwap(voice);
@@ -485,8 +486,14 @@ void EventEffectSwap(EventEffects* t) {
         h(&r.angleY);
         h(&r.angleX);
         h(&r.unused30);
-        for (u32* p = (u32*)&r.frame; p <= (u32*)&r.period; p++)
-            w(p);
+        w(&r.frame);
+        w(&r.spread);
+        w(&r.speed);
+        w(&r.scale);
+        w(&r.pieces);
+        w(&r.model);
+        w(&r.particle);
+        w(&r.period);
     }
     for (EventMovieRecord& r : t->movies) {
         w(&r.frame);

@@ -377,7 +377,9 @@ void TextureAnimStep() {
             if (model.count <= 0 || !ConvertSpanValid(model.refs, (u32)model.count * 4)) continue;
             for (s32 j = 0; j < model.count; j++) {
                 EventTexAnimRef* r = model.refs[j];
-                if (!r || r->texture != f.base || !ConvertSpanValid(r->word, 2)) continue;
+                if (!r || !ConvertSpanValid(r, sizeof(EventTexAnimRef)) || r->texture != f.base ||
+                    !ConvertSpanValid(r->word, 2))
+                    continue;
                 *r->word = (u16)((*r->word & 0xC000) | ((f.base + frame % f.count) & 0x3FFF));
             }
         }

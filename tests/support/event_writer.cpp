@@ -127,6 +127,7 @@ std::vector<uint8_t> EventSceneImage(const EventFiles& ev) {
     img.SetPtr(header + 4, 0);
     img.Set32(header + 8, (uint32_t)(ev.lastScene >= 0 ? ev.lastScene : scenes - 1));
     img.SetPtr(header + 16, planes);
+    img.Set32(header + 40, (uint32_t)ev.shadowPass);
     std::vector<uint8_t> bytes = img.Bytes();
     if (ev.sceneFileBytes >= 0) bytes.resize((size_t)ev.sceneFileBytes);
     return bytes;

@@ -63,6 +63,7 @@ struct EventFiles {
     std::vector<EventPlaneSpec> planes; // reflection planes (none: null)
     int32_t planeCount = -1;            // >= 0: the count written instead of planes.size()
     int32_t lastScene = -1;             // >= 0: the scene count written instead
+    int32_t shadowPass = 0;             // header word 40: the shadow-texture pass runs
     uint16_t textures = 2;              // textures of the list and the archive
     bool texListFile = true, textureFile = true, sceneFile = true, motionFile = true, effectFile = true;
     int32_t sceneFileBytes = -1;  // >= 0: the expanded scene file cut to this size

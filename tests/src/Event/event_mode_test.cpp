@@ -167,6 +167,7 @@ TEST_F(EventModeScenario, QueuesAndStepEnds) {
         {{2, 3, 4, 5}, 4, true},    // all four, then the step ends at index 4
         {{350}, 1, false},          // the closing events advance at once
         {{131}, 1, false},          // after the unlock check
+        {{700}, 0, true},           // a movie number beyond the counters: played, not counted
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.queue[0] * 10 + c.played);
@@ -192,6 +193,8 @@ TEST_F(EventModeScenario, QueuesAndStepEnds) {
         EXPECT_EQ(GameModeState, GM_STORY_NEXT);
         EXPECT_EQ(Progress.storyPos, 1);
     }
+    EXPECT_EQ(Emblems[131], 1);
+    EXPECT_EQ(Emblems[4], 1);
 }
 
 TEST_F(EventModeScenario, StartSkipsAllButTheFourProtectedEvents) {
@@ -336,10 +339,16 @@ TEST_F(EventModeScenario, CountsAndPlanesOutOfRangeAreCut) {
 
 TEST_F(EventModeScenario, SceneFileIsConvertedOnce) {
     EventFiles ev;
-    EventPlaneSpec plane;
-    ev.planes = {plane};
+    EventPlaneSpec plane, flat; // the second plane has no normal: it mirrors nothing
+    for (auto& corner : flat.corner)
+        corner[0] = corner[1] = corner[2] = 3.0f;
+    ev.planes = {plane, flat};
     ev.motions = {EventMotionSpec{20, {0, 0, 0}, {10, 0, 0}}, EventMotionSpec{30, {0, 5, 0}, {0, 5, 0}}};
     ev.scenes[1].entities = {{1}, {1}, {2}, {0}};
+    ev.scenes[1].entities[0].flags = EVENT_ENT_REFLECTED | EVENT_ENT_LIGHT2;
+    ev.scenes[1].entities[1].caster = true;
+    ev.scenes[1].entities[2].layer = 4;
+    ev.shadowPass = 1;
     ev.scenes[1].cameras = {2, 0};
     WriteEvent(2, ev);
     StartQueue({2});
@@ -361,7 +370,7 @@ TEST_F(EventModeScenario, SceneFileIsConvertedOnce) {
     EXPECT_FLOAT_EQ(p.x, 10.0f);
     EXPECT_EQ(EventMotionPoint(nullptr, 3, &p), 0);
     ASSERT_NE(EventData->planes, nullptr);
-    ASSERT_EQ(EventData->planes->count, 1);
+    ASSERT_EQ(EventData->planes->count, 2);
     EXPECT_EQ(EventData->planes->opacity[0], 50);
     EXPECT_FLOAT_EQ(EventData->planes->planes[0].corner[1][0], 100.0f);
     EXPECT_FLOAT_EQ(EventData->planes->planes[0].corner[3][2], 100.0f);
@@ -372,6 +381,20 @@ TEST_F(EventModeScenario, SceneFileIsConvertedOnce) {
     // The camera follows the scene's camera motion.
     ASSERT_GE(Until(60, [] { return EventScene == 1 && EventFrame > 5.0f; }), 0);
     EXPECT_FLOAT_EQ(EventCamera.pos.y, 5.0f);
+    // Reflections, shadow casters and every layer are drawn to the event's end.
+    ASSERT_GE(UntilState(EVMODE_END), 0);
+}
+
+TEST_F(EventModeScenario, AtMost15ShadowCastersAFrame) {
+    EventFiles ev;
+    ev.shadowPass = 1;
+    ev.scenes[1].entities.assign(18, EventEntitySpec{1});
+    for (EventEntitySpec& e : ev.scenes[1].entities)
+        e.caster = true;
+    WriteEvent(2, ev);
+    StartQueue({2});
+    ASSERT_GE(Until(20, [] { return EventModeState == EVMODE_PLAY && EventFrame > 1.0f; }), 0);
+    EXPECT_EQ(EventShadowCount, 15);
 }
 
 // ---- The scene time and entity kinds over a scene file made here ----
