@@ -123,6 +123,51 @@ std::vector<uint8_t> EventSceneImage(const EventFiles& ev) {
             img.Put32((uint32_t)(i < (int)ev.planes.size() ? ev.planes[i].opacity : 0));
         img.PutPtr(corners);
     }
+    uint32_t upgrades = 0;
+    if (!ev.upgradeTrees.empty()) {
+        std::vector<uint32_t> trees(93, 0);
+        for (int32_t k : ev.upgradeTrees)
+            if (k >= 0 && k < 93) trees[k] = PutTree(img, cx += 1.0f);
+        upgrades = img.Size();
+        for (uint32_t t : trees)
+            img.PutPtr(t);
+    }
+    uint32_t deform = 0;
+    if (ev.deformTree) {
+        const uint32_t second = PutNode(img, 0, PutChunkModel(img, cx += 1.0f), 0, 0);
+        const uint32_t first = PutNode(img, 0, PutChunkModel(img, cx += 1.0f), 0, second);
+        const uint32_t root = PutNode(img, 0, 0, first, 0);
+        deform = img.PutPtr(root);
+    }
+    uint32_t texAnim = 0;
+    if (!ev.texAnimCounts.empty()) {
+        const uint32_t model = PutChunkModel(img, cx += 1.0f);
+        const uint32_t word = model - 6; // the texture chunk's texture word
+        img.Set16(word, (uint16_t)(0xC000 | ev.texAnimBase));
+        const uint32_t tree = PutNode(img, 0, model, 0, 0);
+        const uint32_t ref = img.Put32((uint32_t)ev.texAnimBase);
+        img.PutPtr(word);
+        img.Put32(0);
+        img.PutPtr(0);
+        const uint32_t refs = img.PutPtr(ref);
+        const uint32_t models = img.PutPtr(tree);
+        img.Put32(1);
+        img.PutPtr(refs);
+        img.Put32(0); // the end of the list
+        img.Put32(0);
+        img.Put32(0);
+        const uint32_t pairs = img.Size();
+        for (int32_t c : ev.texAnimCounts) {
+            img.Put32((uint32_t)ev.texAnimBase);
+            img.Put32((uint32_t)c);
+        }
+        texAnim = img.PutPtr(models);
+        img.PutPtr(pairs);
+        img.Put32((uint32_t)ev.texAnimCounts.size());
+    }
+    img.SetPtr(header + 24, upgrades);
+    img.SetPtr(header + 28, deform);
+    img.SetPtr(header + 36, texAnim);
     img.SetPtr(header, sceneArr);
     img.SetPtr(header + 4, 0);
     img.Set32(header + 8, (uint32_t)(ev.lastScene >= 0 ? ev.lastScene : scenes - 1));

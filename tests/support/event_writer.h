@@ -64,6 +64,15 @@ struct EventFiles {
     int32_t planeCount = -1;            // >= 0: the count written instead of planes.size()
     int32_t lastScene = -1;             // >= 0: the scene count written instead
     int32_t shadowPass = 0;             // header word 40: the shadow-texture pass runs
+    // Upgrade trees (header word 24): one-node trees at these indexes of the 93 (A 0-30, B 31-61,
+    // C 62-92), the others null. None: a null word.
+    std::vector<int32_t> upgradeTrees;
+    bool deformTree = false; // header word 28: a tree with a child and the child's sibling
+    // Texture animation (header word 36): one model whose entry shows texture texAnimBase, its
+    // texture word the texture chunk of the model (0xC000 | texAnimBase in the file), and these
+    // frame counts as pairs with the same base. None: a null word.
+    std::vector<int32_t> texAnimCounts;
+    int32_t texAnimBase = 3;
     uint16_t textures = 2;              // textures of the list and the archive
     bool texListFile = true, textureFile = true, sceneFile = true, motionFile = true, effectFile = true;
     int32_t sceneFileBytes = -1;  // >= 0: the expanded scene file cut to this size

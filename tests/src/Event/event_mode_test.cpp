@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/card.h"
+#include "src/deform.h"
 #include "src/devwarn.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
@@ -395,6 +396,44 @@ TEST_F(EventModeScenario, AtMost15ShadowCastersAFrame) {
     StartQueue({2});
     ASSERT_GE(Until(20, [] { return EventModeState == EVMODE_PLAY && EventFrame > 1.0f; }), 0);
     EXPECT_EQ(EventShadowCount, 15);
+}
+
+TEST_F(EventModeScenario, UpgradeTreesDeformableCopiesAndTextureAnimation) {
+    EventFiles ev;
+    ev.upgradeTrees = {0, 31, 62, 29, 60};
+    ev.deformTree = true;
+    ev.texAnimCounts = {4, 0}; // a pair without frames is passed over
+    WriteEvent(2, ev);
+    Progress.upgrades[0] = 1;
+    StartQueue({2});
+    ASSERT_GE(Until(20, [] { return EventModeState == EVMODE_PLAY && EventFrame > 4.0f; }), 0);
+    Progress.upgrades[0] = 0;
+    ASSERT_NE(EventData, nullptr);
+    KZS_OBJECT** t = EventData->upgradeTrees;
+    ASSERT_NE(t, nullptr);
+    // Upgrade 0 is had: its C tree hides; tree 29 has no upgrade: its A and B trees hide.
+    const struct {
+        s32 index;
+        bool hidden;
+    } trees[] = {{0, false}, {31, false}, {62, true}, {29, true}, {60, true}};
+    for (const auto& c : trees) {
+        ASSERT_NE(t[c.index], nullptr) << c.index;
+        EXPECT_EQ((t[c.index]->evalFlags & 8) != 0, c.hidden) << c.index;
+    }
+    // The deformable tree's child and its sibling are replaced by their deformable copies.
+    KZS_OBJECT* root = *EventData->deformTree;
+    ASSERT_NE(EventDeformCopies[0], nullptr);
+    ASSERT_NE(EventDeformCopies[1], nullptr);
+    EXPECT_EQ(root->child, EventDeformCopies[0]->copy);
+    EXPECT_EQ(root->child->sibling, EventDeformCopies[1]->copy);
+    EXPECT_FLOAT_EQ(root->child->sibling->scale[0], -1.0f);
+    EXPECT_EQ(EventDeformCopies[0]->mode, 5);
+    // The texture word shows base + frame mod count, its top bits kept.
+    const u16* word = EventData->texAnim->models[0].refs[0]->word;
+    EXPECT_EQ(*word, 0xC000 | (3 + (s32)EventFrame % 4));
+    ASSERT_GE(UntilState(EVMODE_END), 0);
+    Frame();
+    EXPECT_EQ(EventDeformCopies[0], nullptr); // freed with the event
 }
 
 // ---- The scene time and entity kinds over a scene file made here ----
