@@ -533,12 +533,14 @@ TEST_F(SceneTime, CutListsAdvanceOnRequest) {
     EventCutAdvance = 1;
     EventSceneSelect();
     EXPECT_EQ(EventCutIndex, -1);
-    // A scene whose list has no cuts never advances.
-    scenes[1].cuts = &noCuts;
-    EventTimeReset();
-    EventCutAdvance = 1;
-    EventSceneSelect();
-    EXPECT_EQ(EventCutIndex, 0);
+    // A scene whose list has no cuts, or that has no list, never advances.
+    for (EventCutList* cuts : {&noCuts, (EventCutList*)nullptr}) {
+        scenes[1].cuts = cuts;
+        EventTimeReset();
+        EventCutAdvance = 1;
+        EventSceneSelect();
+        EXPECT_EQ(EventCutIndex, 0);
+    }
 }
 
 TEST_F(SceneTime, EntityKinds) {
