@@ -1,11 +1,18 @@
 // Cost of a headless frame: the program's real frame loop over the boot states, against the
 // time of one clear of the back buffer and depth buffer of the same size in the same run (both
-// in processor time).
+// in processor time). Twice: in a bare folder, where the logo and menu modules are missing and
+// the boot states load them again every few frames (each load's waiting loop redraws the loading
+// screen as fast as the headless Present allows until its job is done), and with the menu's files
+// written by the shared writer, where the logos and the title run.
 // Usage: bench_frame_cost [frames]   (default 600)
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "bench/headless_run.h"
+#include "port/loading_screen.h"
+#include "tests/support/menu_fixture.h"
+#include "tests/support/resource_folder.h"
 
 namespace {
 const char kUsage[] = "usage: bench_frame_cost [frames]\n"
@@ -23,13 +30,23 @@ int main(int argc, char** argv) {
     const int frames = argc == 2 ? bench::CountArgument(argv[1], 60, 100000, kUsage) : 600;
 
     // Two runs differing only in their frame count: the difference is the frames alone.
-    double t0 = bench::CpuMs();
-    bench::RunProgram(kLead);
-    const double lead = bench::CpuMs() - t0;
-    t0 = bench::CpuMs();
-    bench::RunProgram(kLead + frames);
-    const double whole = bench::CpuMs() - t0;
-    const double perFrame = std::max(0.0, whole - lead) / frames;
+    auto perFrame = [frames](const std::function<void(int)>& run) {
+        double t0 = bench::CpuMs();
+        run(kLead);
+        const double lead = bench::CpuMs() - t0;
+        t0 = bench::CpuMs();
+        run(kLead + frames);
+        const double whole = bench::CpuMs() - t0;
+        return std::max(0.0, whole - lead) / frames;
+    };
+    const double bare = perFrame([](int n) { bench::RunProgram(n); });
+    double withFiles = 0.0;
+    {
+        ResourceFolder res;
+        MenuFixtureWrite(res);
+        LoadingScreen::SetInstance(nullptr); // the program's own loading screen, as in the bare run
+        withFiles = perFrame([&res](int n) { bench::RunProgramHere(res.Folder().Path(), n); });
+    }
 
     // One fill of a back buffer and depth buffer of the program's size, on a device of its own.
     int width = 0, height = 0;
@@ -41,8 +58,10 @@ int main(int argc, char** argv) {
 
     std::printf("frame_cost.frames: %d frames\n", frames);
     std::printf("frame_cost.size: %dx%d pixels\n", width, height);
-    std::printf("frame_cost.frame: %.3f ms\n", perFrame);
     std::printf("frame_cost.fill: %.3f ms\n", fill);
-    std::printf("frame_cost.ratio: %.2f fills\n", fill > 0 ? perFrame / fill : 0.0);
+    std::printf("frame_cost.frame: %.3f ms\n", bare);
+    std::printf("frame_cost.ratio: %.2f fills\n", fill > 0 ? bare / fill : 0.0);
+    std::printf("frame_cost.frame_menu_files: %.3f ms\n", withFiles);
+    std::printf("frame_cost.ratio_menu_files: %.2f fills\n", fill > 0 ? withFiles / fill : 0.0);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/gpu.h"
 #include "platform/recording_gpu.h"
@@ -22,17 +23,24 @@ inline double CpuMs() {
     return 1000.0 * (double)std::clock() / CLOCKS_PER_SEC;
 }
 
-// Runs the whole program (start-up, `frames` frames, shutdown) in a fresh private folder.
-inline int RunProgram(int frames) {
-    TempFolder root;
+// Runs the whole program (start-up, `frames` frames, shutdown) in the current directory, its
+// instance lock in `lockFolder`.
+inline int RunProgramHere(const std::string& lockFolder, int frames) {
     plat::HeadlessReset();
-    plat::CurrentDirectorySet(root.Path());
-    plat::InstanceLockFolderSet(root.Path());
+    plat::InstanceLockFolderSet(lockFolder);
     plat::WindowCloseAfterFrames(frames);
     const int status = WinMain(plat::ProgramInstance(), 0, "", 1);
     plat::InstanceLockFolderSet("");
-    plat::CurrentDirectorySet("");
     plat::HeadlessReset();
+    return status;
+}
+
+// Runs the whole program (start-up, `frames` frames, shutdown) in a fresh private folder.
+inline int RunProgram(int frames) {
+    TempFolder root;
+    plat::CurrentDirectorySet(root.Path());
+    const int status = RunProgramHere(root.Path(), frames);
+    plat::CurrentDirectorySet("");
     return status;
 }
 
@@ -49,10 +57,14 @@ inline double FillMs(int* width, int* height) {
     if (!gpu.CreateDevice(0, params)) return -1.0;
     constexpr int kFills = 200;
     const double t0 = CpuMs();
+    uint32_t sink = 0;
     for (int i = 0; i < kFills; ++i) {
         gpu.Clear(plat::GpuClearTarget | plat::GpuClearDepth | plat::GpuClearStencil, 0xFF000000u | i, 1.0f, 0);
+        // The device writes a clear when its bytes are looked at: a texel of each makes it fill.
+        sink += gpu.ReadPixel(gpu.BackBuffer(), 0, 0) + gpu.ReadPixel(gpu.DepthSurface(), 0, 0);
         gpu.Present();
     }
+    if (sink == 1) std::fprintf(stderr, " "); // keeps the reads
     return (CpuMs() - t0) / kFills;
 }
 

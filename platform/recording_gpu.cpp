@@ -92,9 +92,22 @@ GpuHandle RecordingGpu::Add(Resource&& r) {
     return h;
 }
 
+// Clears are written when the bytes are next looked at: a frame's clears that nothing reads in
+// between (the clear after a present, then the next frame's clear) cost one fill, or none.
+static void SettleLevel(RecordingGpu::Level& l);
+
+static void Settle(RecordingGpu::Resource& r) {
+    if (!r.pending) return;
+    r.pending = false;
+    for (auto& chain : r.faces)
+        for (auto& l : chain)
+            SettleLevel(l);
+}
+
 RecordingGpu::Resource* RecordingGpu::Find(GpuHandle h, int kind) {
     auto it = resources_.find(h);
     if (it == resources_.end() || (kind >= 0 && it->second.kind != kind)) return nullptr;
+    Settle(it->second);
     return &it->second;
 }
 
@@ -102,6 +115,7 @@ RecordingGpu::Level* RecordingGpu::FindLevel(GpuSurfaceRef s, Resource** owner) 
     auto it = resources_.find(s.resource);
     if (it == resources_.end() || (it->second.kind != 3 && it->second.kind != 4)) return nullptr;
     Resource& r = it->second;
+    Settle(r);
     if (s.face >= r.faces.size() || s.level >= r.faces[s.face].size()) return nullptr;
     if (owner) *owner = &r;
     return &r.faces[s.face][s.level];
@@ -243,10 +257,47 @@ static void FillRect(RecordingGpu::Level& l, int32_t x0, int32_t y0, int32_t x1,
         std::fill_n(reinterpret_cast<T*>(l.bytes.data() + (size_t)y * l.pitch) + x0, x1 - x0, value);
 }
 
+static void SettleLevel(RecordingGpu::Level& l) {
+    if (!l.pending) return;
+    l.pending = false;
+    if (l.pendingBytes == 4)
+        FillRect<uint32_t>(l, 0, 0, l.width, l.height, l.pendingValue);
+    else
+        FillRect<uint16_t>(l, 0, 0, l.width, l.height, (uint16_t)l.pendingValue);
+}
+
+// Fills a rectangle of a level with one value; a fill of the whole of a single-slice level that is
+// not locked is kept pending instead (it replaces any pending one), a smaller one writes what is
+// pending first.
+template <typename T>
+static void ClearRect(RecordingGpu::Resource& owner, RecordingGpu::Level& l, int32_t x0, int32_t y0, int32_t x1,
+                      int32_t y1, T value) {
+    if (x0 == 0 && y0 == 0 && x1 == l.width && y1 == l.height && l.depth == 1 && !l.locked &&
+        (size_t)l.pitch == (size_t)l.width * sizeof(T) && l.rows == l.height) {
+        l.pending = true;
+        l.pendingBytes = (uint8_t)sizeof(T);
+        l.pendingValue = value;
+        owner.pending = true;
+        return;
+    }
+    SettleLevel(l);
+    FillRect<T>(l, x0, y0, x1, y1, value);
+}
+
 void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
     if (!device_) return;
     StartFrameLog();
     clears.push_back({flags, argb, z, stencil});
+    ++clearCalls;
+    // The levels cleared, found without writing what they hold pending.
+    auto level = [&](GpuSurfaceRef s, Resource** owner) -> Level* {
+        auto it = resources_.find(s.resource);
+        if (it == resources_.end() || (it->second.kind != 3 && it->second.kind != 4)) return nullptr;
+        Resource& r = it->second;
+        if (s.face >= r.faces.size() || s.level >= r.faces[s.face].size()) return nullptr;
+        *owner = &r;
+        return &r.faces[s.face][s.level];
+    };
     GpuRect r{viewport.x, viewport.y, viewport.x + viewport.width, viewport.y + viewport.height};
     if (renderStates[(int)GpuRenderState::ScissorTestEnable]) {
         r.left = std::max(r.left, scissor.left);
@@ -256,7 +307,7 @@ void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenci
     }
     // Every value is converted once; the rows are then filled with it.
     const float unitZ = std::clamp(z, 0.0f, 1.0f);
-    auto fill = [&](Level* l, GpuFormat f, bool colour) {
+    auto fill = [&](Resource* owner, Level* l, GpuFormat f, bool colour) {
         int32_t x0 = std::max(0, r.left), y0 = std::max(0, r.top);
         int32_t x1 = std::min(l->width, r.right), y1 = std::min(l->height, r.bottom);
         if (x0 >= x1 || y0 >= y1 || GpuFormatCompressed(f)) return;
@@ -266,11 +317,11 @@ void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenci
                 uint32_t v = argb;
                 if (f == GpuFormat::A8B8G8R8)
                     v = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);
-                FillRect<uint32_t>(*l, x0, y0, x1, y1, v);
+                ClearRect<uint32_t>(*owner, *l, x0, y0, x1, y1, v);
             } else if (bpp == 2 && f == GpuFormat::R5G6B5) {
                 uint16_t v = (uint16_t)((((argb >> 16) & 0xFF) >> 3) << 11 |
                                         (((argb >> 8) & 0xFF) >> 2) << 5 | ((argb & 0xFF) >> 3));
-                FillRect<uint16_t>(*l, x0, y0, x1, y1, v);
+                ClearRect<uint16_t>(*owner, *l, x0, y0, x1, y1, v);
             }
             return;
         }
@@ -278,10 +329,11 @@ void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenci
             const uint32_t d = (uint32_t)(unitZ * 16777215.0f) << 8, s = stencil & 0xFF;
             const bool depth = flags & GpuClearDepth, sten = flags & GpuClearStencil;
             if (depth && sten) {
-                FillRect<uint32_t>(*l, x0, y0, x1, y1, d | s);
+                ClearRect<uint32_t>(*owner, *l, x0, y0, x1, y1, d | s);
                 return;
             }
             // One part kept: the other is merged into each word.
+            SettleLevel(*l);
             const uint32_t keep = depth ? 0xFFu : 0xFFFFFF00u, put = depth ? d : s;
             for (int32_t y = y0; y < y1; ++y) {
                 uint32_t* p = reinterpret_cast<uint32_t*>(l->bytes.data() + (size_t)y * l->pitch);
@@ -290,28 +342,28 @@ void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenci
             }
         } else if (flags & GpuClearDepth) {
             if (bpp == 2) {
-                FillRect<uint16_t>(*l, x0, y0, x1, y1, (uint16_t)(unitZ * 65535.0f));
+                ClearRect<uint16_t>(*owner, *l, x0, y0, x1, y1, (uint16_t)(unitZ * 65535.0f));
             } else if (f == GpuFormat::D32FLockable) {
                 uint32_t bits;
                 std::memcpy(&bits, &z, 4);
-                FillRect<uint32_t>(*l, x0, y0, x1, y1, bits);
+                ClearRect<uint32_t>(*owner, *l, x0, y0, x1, y1, bits);
             } else if (bpp == 4) {
-                FillRect<uint32_t>(*l, x0, y0, x1, y1,
-                                   (uint32_t)(std::clamp((double)z, 0.0, 1.0) * 4294967295.0));
+                ClearRect<uint32_t>(*owner, *l, x0, y0, x1, y1,
+                                    (uint32_t)(std::clamp((double)z, 0.0, 1.0) * 4294967295.0));
             }
         }
     };
     if (flags & GpuClearTarget) {
         for (auto& t : targets_) {
             Resource* owner = nullptr;
-            Level* l = FindLevel(t, &owner);
-            if (l) fill(l, owner->format, true);
+            Level* l = level(t, &owner);
+            if (l) fill(owner, l, owner->format, true);
         }
     }
     if (flags & (GpuClearDepth | GpuClearStencil)) {
         Resource* owner = nullptr;
-        Level* l = FindLevel(depthTarget_, &owner);
-        if (l) fill(l, owner->format, false);
+        Level* l = level(depthTarget_, &owner);
+        if (l) fill(owner, l, owner->format, false);
     }
 }
 

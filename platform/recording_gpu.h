@@ -88,7 +88,7 @@ class RecordingGpu : public Gpu {
     std::vector<GpuDrawRecord> draws;
     std::vector<GpuClearRecord> clears;
     bool keepEveryFrame = true;
-    uint32_t beginScenes = 0, endScenes = 0, presents = 0, resets = 0;
+    uint32_t beginScenes = 0, endScenes = 0, presents = 0, resets = 0, clearCalls = 0;
     bool inScene = false;
 
     // Inspection helpers.
@@ -172,6 +172,11 @@ class RecordingGpu : public Gpu {
         int32_t pitch = 0, rows = 0;
         std::vector<uint8_t> bytes;
         bool locked = false;
+        // A clear of the whole level not written yet: every texel is pendingValue (of
+        // pendingBytes bytes) once anything looks at the bytes (see Settle).
+        bool pending = false;
+        uint8_t pendingBytes = 0;
+        uint32_t pendingValue = 0;
     };
     struct Resource {
         int kind = 0; // 0 declaration, 1 buffer, 2 shader, 3 texture, 4 surface
@@ -185,10 +190,12 @@ class RecordingGpu : public Gpu {
         bool locked = false;
         bool implicit = false; // the back buffer and automatic depth surface
         std::vector<GpuVertexElement> elements;
+        bool pending = false; // a level holds a clear not written yet
     };
 
   protected:
     // Shared with devices built over this one (the OpenGL device keeps its states and bytes here).
+    // Both write any clear still pending on the resource first, so that its bytes are as cleared.
     GpuHandle Add(Resource&& r);
     Resource* Find(GpuHandle h, int kind);
     Level* FindLevel(GpuSurfaceRef s, Resource** owner = nullptr);

@@ -1,9 +1,12 @@
 // The headless 3D device: what a clear writes into each surface format (whole surface and a
-// scissored part, depth and stencil kept apart), and the draw log and clear list that hold one
-// frame on the program's device while its counters keep running.
+// scissored part, depth and stencil kept apart), whole-surface clears written only when the bytes
+// are looked at yet always as cleared, and the draw log and clear list that hold one frame on the
+// program's device while its counters keep running.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "platform/gpu.h"
 #include "platform/recording_gpu.h"
@@ -102,6 +105,68 @@ TEST(RecordingGpuClear, EachFormatGetsItsValueInsideTheScissorOnly) {
             EXPECT_EQ(d.Word(s, x, y, c.bytes), c.inside) << x << "," << y;
         for (auto [x, y] : {std::pair{1, 1}, {5, 1}, {2, 0}, {2, 4}, {0, 0}, {kW - 1, kH - 1}})
             EXPECT_EQ(d.Word(s, x, y, c.bytes), c.outside) << x << "," << y;
+    }
+}
+
+TEST(RecordingGpuClear, WholeClearsReadAsClearedHoweverTheBytesAreReached) {
+    // Whole-surface clears in a row, then the bytes reached by a lock, a pixel read, a copy, or a
+    // lock held across the clear.
+    enum class Reach { Lock, ReadPixel, Copy, LockedAcross };
+    struct Case {
+        const char* what;
+        GpuFormat format;
+        bool depth;
+        std::vector<std::array<uint32_t, 3>> clears; // flags, argb, stencil (z 1.0 for depth)
+        Reach reach;
+        uint32_t word;
+    } cases[] = {
+        {"the last colour wins", GpuFormat::A8R8G8B8, false, {{1, 0xFF000001u, 0}, {1, 0xFF000002u, 0}}, Reach::Lock,
+         0xFF000002u},
+        {"pixel read", GpuFormat::X8R8G8B8, false, {{1, 0xFF123456u, 0}}, Reach::ReadPixel, 0xFF123456u},
+        {"copied", GpuFormat::A8R8G8B8, false, {{1, 0xFF654321u, 0}}, Reach::Copy, 0xFF654321u},
+        {"depth alone keeps the pending stencil", GpuFormat::D24S8, true, {{6, 0, 0x5A}, {2, 0, 0}}, Reach::Lock,
+         0xFFFFFF5Au},
+        {"stencil alone keeps the pending depth", GpuFormat::D24S8, true, {{6, 0, 0x5A}, {4, 0, 0x07}}, Reach::Lock,
+         0xFFFFFF07u},
+        {"16-bit colour", GpuFormat::R5G6B5, false, {{1, 0xFFFFFFFFu, 0}}, Reach::Lock, 0xFFFFu},
+        {"cleared while locked", GpuFormat::A8R8G8B8, false, {{1, 0xFF0000FFu, 0}}, Reach::LockedAcross, 0xFF0000FFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device d;
+        plat::GpuSurfaceRef s = d.Surface(c.format, c.depth);
+        const int bytes = c.format == GpuFormat::R5G6B5 ? 2 : 4;
+        plat::GpuLocked held{};
+        if (c.reach == Reach::LockedAcross) {
+            ASSERT_TRUE(d.gpu.LockSurface(s, nullptr, 0, &held));
+        }
+        const uint32_t before = d.gpu.clearCalls;
+        for (const auto& step : c.clears)
+            d.gpu.Clear(step[0], step[1], 1.0f, step[2]);
+        EXPECT_EQ(d.gpu.clearCalls - before, c.clears.size());
+        uint32_t v = 0;
+        switch (c.reach) {
+        case Reach::Lock:
+            v = d.Word(s, kW - 1, kH - 1, bytes);
+            break;
+        case Reach::ReadPixel:
+            v = d.gpu.ReadPixel(s, kW - 1, kH - 1);
+            break;
+        case Reach::Copy: {
+            plat::GpuSurfaceRef t{};
+            t.resource = d.gpu.CreateTexture(plat::GpuTextureKind::Plain, kW, kH, 1, 1, c.format,
+                                             plat::GpuPool::Default, plat::GpuUsageRenderTarget);
+            ASSERT_TRUE(d.gpu.CopySurface(t, s));
+            v = d.Word(t, kW - 1, kH - 1, bytes);
+            break;
+        }
+        case Reach::LockedAcross:
+            std::memcpy(&v, held.bits + (kH - 1) * held.pitch + (kW - 1) * bytes, bytes);
+            d.gpu.UnlockSurface(s);
+            EXPECT_EQ(d.Word(s, 0, 0, bytes), c.word);
+            break;
+        }
+        EXPECT_EQ(v, c.word);
     }
 }
 
