@@ -138,7 +138,10 @@ void ShaderManager::LoadPrograms() {
     PakIndex* index = package ? package->Open(ShaderPackagePath) : nullptr;
     if (!index || index->MemberCount() == 0)
         EngineLogWrite(LOG_WARNING_2, "shader",
-                       "shader package %s is missing or empty; drawing without shaders", ShaderPackagePath);
+                       "shader package %s is missing or empty; drawing without shaders (build/shader_pak "
+                       "resource/shader/win32/obj.pak writes one; build/demo_data writes it with a whole "
+                       "demo data set)",
+                       ShaderPackagePath);
     for (int n = 0; n < ShaderProgramCount; ++n) {
         PakEntry entry;
         auto* vs = new VertexShader();

@@ -215,6 +215,24 @@ void AbortToTitle() {
     MenuReturnScreen = 0;
 }
 
+// True the first time a name is noted, so that a missing file is reported once. The last
+// kNotedMax distinct names are kept (the oldest gives way to a new one).
+constexpr s32 kNotedMax = 64;
+constexpr u32 kNotedChars = 64;
+char g_noted[kNotedMax][kNotedChars];
+s32 g_notedNext = 0;
+bool Noted(const char* name) {
+    for (const auto& noted : g_noted)
+        if (noted[0] && std::strncmp(noted, name, kNotedChars - 1) == 0) return true;
+    return false;
+}
+bool NoteFirstTime(const char* name) {
+    if (Noted(name)) return false;
+    std::snprintf(g_noted[g_notedNext], kNotedChars, "%s", name);
+    g_notedNext = (g_notedNext + 1) % kNotedMax;
+    return true;
+}
+
 void MenuButtonPackLoad() {
     if (MenuButtonPack) return;
     const s32 inputWay = PlayerInputWay[0]; // 0: the keyboard pictures
@@ -226,8 +244,11 @@ void MenuButtonPackLoad() {
         std::snprintf(g_menuButtonPath, sizeof(g_menuButtonPath), "\\QEL\\menuButtonK%d\\menu_button_%d.png",
                       lang, lang);
     }
+    // A package found missing is not asked for again at every title entry.
+    if (Noted(g_menuButtonPath)) return;
     MenuButtonPack = TextureFileLoad(g_menuButtonPath);
-    if (!MenuButtonPack) GameLogWarn("menu button pictures %s cannot be loaded", g_menuButtonPath);
+    if (!MenuButtonPack && NoteFirstTime(g_menuButtonPath))
+        GameLogWarn("menu button pictures %s cannot be loaded", g_menuButtonPath);
 }
 
 void MenuButtonPackFree() {
@@ -239,10 +260,11 @@ void MenuButtonPackFree() {
     delete pack;
 }
 
-// A data file that could not be read: one log line (the callers decide what follows).
+// A data file that could not be read: one log line per file name (the callers decide what
+// follows; without data the machine asks again for the same modules every few frames).
 void FileErrorNote(const char* name) {
     ++FileErrorCount;
-    GameLogWarn("file %s cannot be read", name ? name : "(none)");
+    if (NoteFirstTime(name ? name : "(none)")) GameLogWarn("file %s cannot be read", name ? name : "(none)");
 }
 
 // The direct start: the title entry starts the stage as the stage map would, once.

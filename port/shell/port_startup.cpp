@@ -16,6 +16,7 @@
 #include "port/shell/port_steps.h"
 #include "port/render_glue.h"
 #include "engine/log.h"
+#include "platform/fs.h"
 #include "platform/system.h"
 #include "port/steam_client.h"
 #include "port/timer.h"
@@ -49,6 +50,16 @@ void DirectStageCheck() {
         return;
     }
     DirectStart = {stage, character, mission, stage == 0 ? 1 : 0};
+}
+// A folder started without game data runs on, with one line saying what it lacks and where.
+void DataFolderCheck() {
+    if (plat::fs::IsDirectory(PathNormalize("./resource/gd_PC"))) return;
+    EngineLogWrite(LOG_WARNING_1, "Port",
+                   "no game data: the program reads its module files (*.REL), data module "
+                   "(DLL/Win32/Data_DLL.dll), fonts, textures, stage and character files from "
+                   "./resource/gd_PC/ and its shader package from ./resource/shader/win32/obj.pak "
+                   "below the folder it is started in; build/demo_data <folder> writes a demo set "
+                   "(tools/run.sh does it for you). Running on without data.");
 }
 } // namespace
 
@@ -128,6 +139,7 @@ bool PortStartup(plat::WindowId window) {
     if (SoundSystem* sound = SoundSystem::Instance())
         if (sound->movie) sound->movie->Initialize(InstanceHandle, window);
 
+    DataFolderCheck();
     PortStep("game_mode_init");
     g_gameStarted = true;
     PortGame.modeInit();

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/standin_models.h"
 #include "src/c_colli.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -140,6 +141,10 @@ void ContWoodDisplay(Task* task) {
     PointLightPick(&d->pos, 14.142f);
     const KZS_ANGLE turn[3] = {0, d->ang[1], 0};
     PointLightSwitchOn(&d->pos, turn);
+    // The crate's model is program data not in this tree: a stand-in box of its collision size,
+    // made at the first draw.
+    static const f32 kBox[6] = {-10.0f, 0.0f, -10.0f, 10.0f, 20.0f, 10.0f};
+    if (!g_woodModel.vertexAttribs) StandInBoxModelMake(&g_woodModel, kBox, 0xFFB07838u);
     kzDrawMeshModel(&g_woodModel);
     PointLightSwitchOff();
     DrawCtrlClear(0x2400);

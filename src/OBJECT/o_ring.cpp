@@ -11,6 +11,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_ringsparkle.h"
+#include "src/OBJECT/standin_models.h"
 #include "src/c_colli.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/gamelog.h"
@@ -645,6 +646,13 @@ void RingModelDestroy(Task*) {
 } // namespace
 
 void RingModelDisplay(Task*) {
+    // The ring models are program data not in this tree: a stand-in ring, made at the first draw.
+    static bool standIns = false;
+    if (!standIns) {
+        standIns = true;
+        for (s32 i = 0; i < 3; i++)
+            StandInRingModelMake(&g_ringModels[i], 4.5f, 1.4f, 0xFFF0C020u);
+    }
     kzSetTextureList(&g_ringTex);
     for (RingDrawRec* r = RingDrawList; r; r = NextRec(r)) {
         if (r->node.evalFlags & KZOBJ_HIDE) continue;

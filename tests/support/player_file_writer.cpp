@@ -4,6 +4,7 @@
 #include "src/player_file.h"
 #include "src/player_motion.h"
 
+#include "tests/support/chunk_shapes.h"
 #include "tests/support/console_image.h"
 #include "tests/support/prs_encoder.h"
 
@@ -158,4 +159,71 @@ std::string HeroineModelFileBytes() {
     head.pos[1] = 10.0f;
     face.stripLength = 5;
     return PlayerModelFileBytes({body, head, face});
+}
+
+std::string PlayerFigureModelFileBytes(const std::vector<int32_t>& numbers, uint32_t argb) {
+    ConsoleImage img;
+    std::vector<uint32_t> slots;
+    for (int32_t n : numbers) {
+        img.Put32((uint32_t)n);
+        slots.push_back(img.Put32(0));
+    }
+    img.Put32(0xFFFFFFFFu);
+    // The parts: boxes in the node's own space, placed at the node's position.
+    struct Part {
+        float pos[3];
+        float box[6];
+        uint32_t argb;
+    };
+    const uint32_t dark = ShapeShade(argb, 0.6f);
+    const Part parts[] = {
+        {{0.0f, 4.0f, 0.0f}, {-1.3f, 0.0f, -2.0f, 1.3f, 4.2f, 2.0f}, argb},           // body (root)
+        {{0.0f, 4.4f, 0.0f}, {-1.6f, 0.0f, -1.6f, 1.6f, 3.0f, 1.6f}, 0xFFF0D0B0u},     // head
+        {{-1.6f, 1.6f, 0.0f}, {-1.6f, -0.5f, -0.5f, 0.0f, 0.5f, 0.5f}, 0xFFE03020u},   // nose (on the head)
+        {{0.0f, 3.6f, 2.0f}, {-0.6f, -3.2f, 0.0f, 0.6f, 0.4f, 1.0f}, dark},            // arm
+        {{0.0f, 3.6f, -2.0f}, {-0.6f, -3.2f, -1.0f, 0.6f, 0.4f, 0.0f}, dark},          // arm
+        {{0.0f, 0.0f, 1.0f}, {-0.8f, -4.0f, -0.7f, 1.4f, 0.0f, 0.7f}, 0xFF303040u},    // leg
+        {{0.0f, 0.0f, -1.0f}, {-0.8f, -4.0f, -0.7f, 1.4f, 0.0f, 0.7f}, 0xFF303040u},   // leg
+    };
+    std::vector<uint32_t> nodes;
+    for (const Part& p : parts) {
+        std::vector<ShapeQuad> quads;
+        ShapeBox(quads, p.box[0], p.box[1], p.box[2], p.box[3], p.box[4], p.box[5], p.argb);
+        const ChunkShape shape = ChunkShapeBuild(quads);
+        img.Align(4);
+        const uint32_t vl = img.Size();
+        for (uint32_t w : shape.vertexWords)
+            img.Put32(w);
+        const uint32_t pl = img.Size();
+        for (uint16_t w : shape.polyWords)
+            img.Put16(w);
+        img.Align(4);
+        const uint32_t model = img.PutPtr(vl);
+        img.PutPtr(pl);
+        for (int k = 0; k < 4; ++k)
+            img.PutF(0.0f);
+        // flags, model, position, angles, scale 1, child, sibling
+        const uint32_t at = img.Put32(0);
+        img.PutPtr(model);
+        for (float v : p.pos)
+            img.PutF(v);
+        for (int k = 0; k < 3; k++)
+            img.Put32(0);
+        for (int k = 0; k < 3; k++)
+            img.PutF(1.0f);
+        img.Put32(0);
+        img.Put32(0);
+        nodes.push_back(at);
+    }
+    // The head and the limbs hang under the body; the nose under the head (head-relative: the
+    // parts' positions above are placed for it).
+    img.SetPtr(nodes[0] + 44, nodes[1]);
+    img.SetPtr(nodes[1] + 44, nodes[2]);
+    img.SetPtr(nodes[1] + 48, nodes[3]);
+    img.SetPtr(nodes[3] + 48, nodes[4]);
+    img.SetPtr(nodes[4] + 48, nodes[5]);
+    img.SetPtr(nodes[5] + 48, nodes[6]);
+    for (uint32_t slot : slots)
+        img.Set32(slot, nodes[0]);
+    return Packed(img.Bytes());
 }

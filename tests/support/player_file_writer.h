@@ -42,3 +42,7 @@ std::string PlayerModelTreeBytes(const std::vector<PlayerModelNode>& nodes);
 // The heroine's model file of a body (entry 171, a strip of 3), the head node under it (191,
 // 10 above) and her face (190, a strip of 5): body and face show in the draw log by their strips.
 std::string HeroineModelFileBytes();
+// A model file of one figure under every number given (all index entries point at its root): a
+// body with a head, a nose pointing the way the character runs (-x of the model), two arms and two
+// legs, flat-shaded boxes in the given colour (head and nose in fixed ones), feet at the origin.
+std::string PlayerFigureModelFileBytes(const std::vector<int32_t>& numbers, uint32_t argb);

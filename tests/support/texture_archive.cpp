@@ -38,6 +38,16 @@ std::vector<uint8_t> TextureArchiveParts(const std::vector<TextureArchivePart>& 
     return v;
 }
 
+std::vector<uint8_t> TextureArchiveChunks(uint16_t n, uint32_t firstIndex,
+                                          const std::function<std::vector<uint8_t>(int i)>& chunk) {
+    std::vector<uint8_t> v = TextureArchiveParts({{n, 0}}, firstIndex);
+    for (int i = 0; i < n; i++) {
+        const std::vector<uint8_t> c = chunk(i);
+        v.insert(v.end(), c.begin(), c.end());
+    }
+    return v;
+}
+
 std::vector<uint8_t> TextureArchiveImage(uint16_t n, uint32_t firstIndex) {
     return TextureArchiveParts({{n, n}}, firstIndex);
 }

@@ -3,6 +3,7 @@
 // chunk a slot of its own in private tables (no device texture is made).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "src/Kzutil/kztexture.h"
@@ -17,6 +18,11 @@ struct TextureArchivePart {
 // are equal); the global indexes of every header start at firstIndex.
 std::vector<uint8_t> TextureArchiveParts(const std::vector<TextureArchivePart>& parts,
                                          uint32_t firstIndex = 500);
+
+// An archive of one part whose texture chunks are given (texture i is chunk(i), a whole "PVRT" or
+// "GVRT" chunk such as GvrtChunk writes).
+std::vector<uint8_t> TextureArchiveChunks(uint16_t n, uint32_t firstIndex,
+                                          const std::function<std::vector<uint8_t>(int i)>& chunk);
 
 // While alive: the library's slot and surface tables are private ones and kzTexSlotMaker fills
 // them one slot per chunk; the previous maker comes back at the end.

@@ -1,0 +1,96 @@
+// Flat-shaded shapes for the demo data and tests that want something a person can see: quads
+// and boxes, each face with its own four vertices, as chunk-model lists (position, face normal,
+// ARGB colour: vertex chunk type 42, drawn as untextured strips, polygon chunk type 64) or as
+// the arrays and display list of a mesh model (positions, RGBA colours, one strip per quad).
+// The chunk words are in host order; a console image writes them as big-endian words (floats by
+// their bits). Header-only, so that the data modules built alone can use it too; the quads and
+// the mesh arrays are the game's stand-in model writers (src/OBJECT/standin_models.h).
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "src/OBJECT/standin_models.h"
+
+using ShapeQuad = StandInQuad;
+
+inline uint32_t ShapeFloatBits(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
+}
+
+inline uint32_t ShapeShade(uint32_t argb, float k) {
+    return StandInShade(argb, k);
+}
+
+// The six faces of an axis-aligned box (see StandInBoxQuads).
+inline void ShapeBox(std::vector<ShapeQuad>& out, float x0, float y0, float z0, float x1, float y1, float z1,
+                     uint32_t argb) {
+    const f32 box[6] = {x0, y0, z0, x1, y1, z1};
+    StandInQuad quads[6];
+    StandInBoxQuads(quads, box, argb);
+    out.insert(out.end(), quads, quads + 6);
+}
+
+struct ChunkShape {
+    std::vector<uint32_t> vertexWords; // one type-42 chunk, then the end word 0xFF
+    std::vector<uint16_t> polyWords;   // one type-64 strip chunk, then the end word 0x00FF
+};
+
+// The chunk lists of a set of quads (at most 2048: the vertices must fit the work buffer).
+inline ChunkShape ChunkShapeBuild(const std::vector<ShapeQuad>& quads) {
+    ChunkShape s;
+    const uint32_t n = (uint32_t)quads.size() * 4;
+    s.vertexWords.push_back(((1u + n * 7u) << 16) | 42u);
+    s.vertexWords.push_back(n << 16); // vertices 0..n-1 of the work buffer
+    for (const ShapeQuad& q : quads) {
+        float e1[3], e2[3], nrm[3];
+        for (int k = 0; k < 3; k++)
+            e1[k] = q.corner[1][k] - q.corner[0][k], e2[k] = q.corner[2][k] - q.corner[0][k];
+        nrm[0] = e1[1] * e2[2] - e1[2] * e2[1];
+        nrm[1] = e1[2] * e2[0] - e1[0] * e2[2];
+        nrm[2] = e1[0] * e2[1] - e1[1] * e2[0];
+        const float len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
+        for (float& v : nrm)
+            v = len > 0.0f ? v / len : 0.0f;
+        for (const auto& c : q.corner) {
+            for (float v : c)
+                s.vertexWords.push_back(ShapeFloatBits(v));
+            for (float v : nrm)
+                s.vertexWords.push_back(ShapeFloatBits(v));
+            s.vertexWords.push_back(q.argb);
+        }
+    }
+    s.vertexWords.push_back(0xFFu);
+    const uint32_t strips = (uint32_t)quads.size();
+    s.polyWords.push_back(64);                             // strip chunk, flags 0
+    s.polyWords.push_back((uint16_t)(1 + strips * 5));     // its size in halfwords
+    s.polyWords.push_back((uint16_t)strips);               // strips, no extra layers
+    for (uint32_t i = 0; i < strips; i++) {
+        s.polyWords.push_back(4);
+        for (uint16_t k = 0; k < 4; k++)
+            s.polyWords.push_back((uint16_t)(i * 4 + k));
+    }
+    s.polyWords.push_back(0x00FF);
+    return s;
+}
+
+struct MeshShape {
+    std::vector<float> positions;  // x, y, z per vertex
+    std::vector<uint32_t> colours; // per vertex, the value 0xRRGGBBAA
+    std::vector<uint8_t> list;     // display list: a strip block (0x98) per quad, 16-bit indices
+                                   // of position and colour
+};
+
+// The mesh arrays of a set of quads (at most 16384: 16-bit indices).
+inline MeshShape MeshShapeBuild(const std::vector<ShapeQuad>& quads) {
+    MeshShape s;
+    const u32 n = (u32)quads.size();
+    s.positions.resize(n * 12);
+    s.colours.resize(n * 4);
+    s.list.resize(StandInListBytes(n));
+    StandInMeshWrite(quads.data(), n, s.positions.data(), s.colours.data(), s.list.data());
+    return s;
+}

@@ -1,0 +1,8 @@
+# The demo data set's data module (see tests/support/demo_data.h), a 32-bit shared object built
+# with the program's flags on the game's land and model records; the demo writer copies it into
+# the set it writes.
+add_library(zel_demo_data_module SHARED ${CMAKE_SOURCE_DIR}/tools/demo_data/demo_data_module.cpp)
+set_target_properties(zel_demo_data_module PROPERTIES POSITION_INDEPENDENT_CODE ON)
+add_dependencies(zl_test_support zel_demo_data_module)
+target_compile_definitions(zl_test_support PRIVATE
+  ZEL_DEMO_DATA_MODULE="$<TARGET_FILE:zel_demo_data_module>")

@@ -1,0 +1,340 @@
+// The demo data set (see demo_data.h).
+#include "tests/support/demo_data.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "src/module_table.h"
+#include "src/player_file.h"
+#include "src/player_motion.h"
+#include "src/stage_standins.h"
+#include "src/figure/corvin/corvin.h"
+#include "src/figure/drumlow/drumlow.h"
+#include "src/figure/ewalker/ewalker.h"
+#include "src/figure/grotha/grotha.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "tests/support/message_writer.h"
+#include "tests/support/package_writer.h"
+#include "tests/support/player_file_writer.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/shader_package.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
+#include "tests/support/texture_writer.h"
+
+namespace {
+
+using Put = std::function<void(const std::string&, const std::string&)>;
+
+std::string Bytes(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+
+// ---- Glyphs ---------------------------------------------------------------------------------
+
+// Our 5 x 7 glyphs: seven rows of five dots (bit 4 the leftmost).
+struct Glyph {
+    char code;
+    uint8_t rows[7];
+};
+const Glyph kGlyphs[] = {
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+    {'Y', {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}}, {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {',', {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}},
+    {'!', {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04}}, {'?', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04}},
+    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
+    {'\'', {0x0C, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00}}, {'/', {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00}},
+    {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}}, {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
+    {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}}, {'&', {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D}},
+    {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}}, {'*', {0x00, 0x04, 0x15, 0x0E, 0x15, 0x04, 0x00}},
+    {'#', {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A}}, {'"', {0x0A, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00}},
+    {'=', {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00}}, {'<', {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}},
+    {'>', {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}}, {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}},
+};
+const uint8_t kBox[7] = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
+
+// The rows of a character's glyph; null for a blank.
+const uint8_t* GlyphRows(int code) {
+    if (code == ' ' || code < 32 || code > 126) return nullptr;
+    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    for (const Glyph& g : kGlyphs)
+        if (g.code == code) return g.rows;
+    return kBox;
+}
+
+// Whether dot (col, row) of a 5 x 7 glyph is set.
+bool Dot(int code, int col, int row) {
+    const uint8_t* rows = GlyphRows(code);
+    return rows && col >= 0 && col < 5 && row >= 0 && row < 7 && (rows[row] >> (4 - col)) & 1;
+}
+
+uint32_t HueColour(int i) {
+    static const uint32_t kColours[] = {0xFF3060C0u, 0xFFC04030u, 0xFF30A050u, 0xFFD0A020u,
+                                        0xFF8040B0u, 0xFF20A0B0u, 0xFFD06090u, 0xFF708090u};
+    return kColours[(unsigned)i % (sizeof(kColours) / sizeof(kColours[0]))];
+}
+
+// A framed flat-colour texture of side n as a console "GVRT" chunk (linear ARGB texels).
+std::vector<uint8_t> FramedChunk(uint32_t argb, uint16_t n) {
+    std::vector<uint8_t> data;
+    const uint32_t frame = 0xFF000000u | ((argb >> 1) & 0x7F7F7F);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            const bool edge = x < 2 || y < 2 || x >= n - 2 || y >= n - 2;
+            const uint32_t t = edge ? frame : argb;
+            for (int k = 0; k < 4; k++)
+                data.push_back((uint8_t)(t >> (8 * k)));
+        }
+    return GvrtChunk(6, n, n, data);
+}
+
+std::string ModuleFile(uint32_t dataSize) {
+    std::string rel(36, '\0');
+    for (int i = 0; i < 4; i++)
+        rel[32 + i] = static_cast<char>(dataSize >> (24 - 8 * i));
+    return rel;
+}
+
+void PutGd(const Put& put, const std::string& name, const std::string& bytes) {
+    put("resource/gd_PC/" + name, bytes);
+}
+
+// ---- Pieces of the set ------------------------------------------------------------------------
+
+void Modules(const Put& put) {
+    for (u32 i = 0; i < MODULE_TABLE_COUNT; i++) {
+        char name[32];
+        if (ModuleFileNameBuild(ModuleTable[i].name, name, sizeof(name))) PutGd(put, name, ModuleFile(256));
+    }
+}
+
+void Fonts(const Put& put) {
+    // The kanji file holds no characters of ours: its glyphs stay blank.
+    const auto ascii = [](int glyph, int x, int y) { return DemoGlyphTexel(glyph + 32, x, y); };
+    PutGd(put, "efmsgfont_kanji24.bin", FontFileBytes(64, [](int, int, int) { return 0u; }));
+    PutGd(put, "efmsgfont_ascii24S.bin", FontFileBytes(96, ascii));
+    PutGd(put, "efmsgfont_ascii24E.bin", FontFileBytes(96, ascii));
+}
+
+void Textures(const Put& put) {
+    struct Archive {
+        const char* name;
+        uint16_t textures;
+    };
+    // The menus', the title's, the stage map's, the console's and the ending's archives.
+    const Archive archives[] = {{"alphaTitle", 12}, {"alphaTitle_e", 12}, {"newMenu", 24},
+                                {"options", 80},    {"stageMap", 104},    {"stageMapBG", 18},
+                                {"BG_default", 8},  {"BG_default_e", 8},  {"CONSOLE", 25},
+                                {"vornlogo", 12},   {"dudurEnding", 8},   {"staffRoll", 4},
+                                {"AL_PANEL", 25},   {"VENDRADRIVE_TEX", 8}};
+    uint32_t first = 600;
+    int hue = 0;
+    for (const Archive& a : archives) {
+        const int base = hue++;
+        PutGd(put, std::string(a.name) + ".PRS",
+              Bytes(PrsEncode(TextureArchiveChunks(a.textures, first, [base](int i) {
+                  return FramedChunk(HueColour(base + i), 16);
+              }))));
+        first += a.textures;
+    }
+    // Pictures: the title's wide backgrounds, the press-start label, the menu buttons, the
+    // now-loading screen.
+    const auto dds = [](int w, int h, uint32_t bg, const std::string& text) {
+        return DdsA8R8G8B8((uint32_t)w, (uint32_t)h, DemoPicture(w, h, bg, text));
+    };
+    PutGd(put, "QEL/alphaTitle.pak",
+          Bytes(PakFixtureImage({{"alphaTitle\\DLC_title_menu_1.png", dds(256, 128, 0xFF2848A0u, "ZELVARO2"), ""},
+                                 {"alphaTitle\\DLC_title_menu_2.png", dds(256, 128, 0xFF204080u, "DEMO DATA"), ""}})));
+    for (const char* lang : {"fr", "es", "ge", "it"})
+        PutGd(put, std::string("QEL/pressstartFIGS/pressstart_") + lang + ".dds",
+              Bytes(dds(512, 32, 0x00000000u, "PRESS START")));
+    for (int lang = 0; lang < 6; lang++) {
+        for (const char* kind : {"menuButton", "menuButtonK"}) {
+            const std::string folder = std::string(kind) + std::to_string(lang);
+            const std::string member = folder + "\\menu_button_" + std::to_string(lang) + ".png";
+            PutGd(put, "QEL/" + folder + ".pak",
+                  Bytes(PakFixtureImage({{member, dds(256, 64, 0xFF404040u, "A B X Y START"), ""}})));
+        }
+    }
+    std::vector<PakFixtureMember> loading = {{"NowLoading\\LOAD.dds", dds(256, 64, 0xFF202030u, ""), ""}};
+    for (int lang = 0; lang < 6; lang++)
+        loading.push_back({"NowLoading\\LOAD_text_" + std::to_string(lang) + ".dds",
+                           dds(256, 32, 0x00000000u, "NOW LOADING"), ""});
+    PutGd(put, "QEL/NowLoading.pak", Bytes(PakFixtureImage(loading)));
+}
+
+u16 ObjectType(const char* name) {
+    const SetObjList& list = StageStandInObjectsDefault;
+    for (u32 i = 0; i < list.count; i++)
+        if (list.entries[i].name && std::strcmp(list.entries[i].name, name) == 0) return (u16)i;
+    return 0;
+}
+
+void Stages(const Put& put) {
+    StageFixture stage;
+    stage.dataModule = false; // the demo data module is written once, below
+    const f32 y = -20.0f;
+    auto at = [&](const char* name, f32 x, f32 z, f32 above = 0.0f) {
+        stage.setObjects.push_back({ObjectType(name), {0, 0, 0}, {x, y + above, z}, {0.0f, 0.0f, 0.0f}});
+    };
+    stage.setObjects.clear();
+    // Rings in lines along the four ways out from the start (the steps, the wall and the ramp
+    // stand between them), item boxes, a wooden box, springs, an enemy, check points and goal
+    // rings further out, so that a run any way meets some of them.
+    const f32 dirs[4][2] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}};
+    for (const auto& d : dirs) {
+        for (int i = 0; i < 6; i++)
+            at("RING   ", d[0] * (50.0f + 30.0f * i), d[1] * (50.0f + 30.0f * i), 8.0f);
+        at("SAVEPOINT", d[0] * 400.0f, d[1] * 400.0f);
+        at("GOALRING", d[0] * 1200.0f, d[1] * 1200.0f, 10.0f);
+    }
+    at("ITEMBOX   ", 60.0f, 60.0f);
+    at("ITEMBOX   ", -60.0f, -60.0f);
+    at("CONTWOOD", 60.0f, -60.0f);
+    at("SPRA   ", -60.0f, 60.0f);
+    at("SPRA   ", 250.0f, 120.0f);
+    at("E KYOKO", 500.0f, 80.0f);
+    at("E KYOKO", -80.0f, -500.0f);
+    for (s32 n = 3; n <= 59; n++) {
+        stage.stage = n;
+        StageFixtureWrite(stage, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
+    }
+    PutGd(put, "DLL/Win32/Data_DLL.dll", DemoDataModuleBytes());
+}
+
+void Characters(const Put& put) {
+    struct Table {
+        const PlayerMotionEntry* entries;
+        int count;
+    };
+    const Table tables[] = {{GrothaMotionTable, 217},     {VireenMotionTable, 217}, {OressaMotionTable, 260},
+                            {Vendra0MotionTable, 272},    {EWalkMotionTable, 139},  {TWalkMotionTable, 190},
+                            {CWalkMotionTable, 198},      {DWalkMotionTable, 202},  {CorvinMotionTable, 118},
+                            {TarvoMotionTable, 203},      {DravikMotionTable, 249}, {LirraMotionTable, 249},
+                            {MetalTarvoMotionTable, 249}, {DrumlowMotionTable, 164}};
+    // Every model a motion table names shows the figure; every motion is a still one of its nodes.
+    std::vector<bool> model(PLAYER_MODEL_MAX, false), motion(PLAYER_MOTION_MAX, false);
+    for (const Table& t : tables)
+        for (int i = 0; i < t.count; i++) {
+            if (t.entries[i].model >= 0 && t.entries[i].model < PLAYER_MODEL_MAX) model[t.entries[i].model] = true;
+            if (t.entries[i].motion >= 0 && t.entries[i].motion < PLAYER_MOTION_MAX)
+                motion[t.entries[i].motion] = true;
+        }
+    std::vector<int32_t> models;
+    for (int i = 0; i < PLAYER_MODEL_MAX; i++)
+        if (model[i]) models.push_back(i);
+    std::vector<PlayerFileEntry> motions;
+    for (int i = 0; i < PLAYER_MOTION_MAX; i++)
+        if (motion[i]) {
+            PlayerFileEntry e{i};
+            e.nodeCount = 7;
+            e.frames = 30;
+            motions.push_back(e);
+        }
+    const std::string motionFile = PlayerMotionFileBytes(motions);
+    struct Character {
+        const char* name;
+        uint32_t argb;
+    };
+    const Character characters[] = {{"TARVO", 0xFF2050E0u},  {"LIRRA", 0xFFE070B0u},      {"DRAVIK", 0xFF303030u},
+                                    {"METALTARVO", 0xFF90A0B0u}, {"GROTH", 0xFFD03030u},  {"VIREEN", 0xFFB050E0u},
+                                    {"ORESSA", 0xFF40A040u},  {"VENDRA0", 0xFF8060C0u},   {"CORVIN", 0xFFF0A020u},
+                                    {"DRU", 0xFF40C0C0u},     {"EWALK", 0xFFA05020u},     {"TWALK", 0xFFE0C040u},
+                                    {"CWALK", 0xFF60E060u},   {"DWALK", 0xFF6060E0u}};
+    for (const Character& c : characters) {
+        PutGd(put, std::string(c.name) + "MDL.PRS", PlayerFigureModelFileBytes(models, c.argb));
+        PutGd(put, std::string(c.name) + "MTN.PRS", motionFile);
+    }
+    PutGd(put, "PLCOMMTN.PRS", motionFile);
+}
+
+} // namespace
+
+uint32_t DemoGlyphTexel(int code, int x, int y) {
+    const int col = (x - 2) / 3, row = (y - 1) / 3;
+    if (x < 2 || y < 1) return 0;
+    return Dot(code, col, row) ? 0xFFFFFFFFu : 0u;
+}
+
+std::vector<uint32_t> DemoPicture(int w, int h, uint32_t background, const std::string& text) {
+    std::vector<uint32_t> texels((size_t)w * (size_t)h, background);
+    if (background >> 24) {
+        const uint32_t frame = 0xFF000000u | ((background >> 1) & 0x7F7F7F);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                if (x < 3 || y < 3 || x >= w - 3 || y >= h - 3) texels[(size_t)y * w + x] = frame;
+    }
+    if (text.empty()) return texels;
+    // Each character takes 6 dots (5 and a gap), the line 7; the dot size fits the picture.
+    const int cols = (int)text.size() * 6 - 1;
+    int dot = std::min((w - 8) / cols, (h - 8) / 7);
+    if (dot < 1) dot = 1;
+    const int x0 = (w - cols * dot) / 2, y0 = (h - 7 * dot) / 2;
+    for (size_t i = 0; i < text.size(); i++)
+        for (int row = 0; row < 7; row++)
+            for (int col = 0; col < 5; col++) {
+                if (!Dot((unsigned char)text[i], col, row)) continue;
+                for (int dy = 0; dy < dot; dy++)
+                    for (int dx = 0; dx < dot; dx++) {
+                        const int x = x0 + ((int)i * 6 + col) * dot + dx, y = y0 + row * dot + dy;
+                        if (x >= 0 && x < w && y >= 0 && y < h) texels[(size_t)y * w + x] = 0xFFFFFFFFu;
+                    }
+            }
+    return texels;
+}
+
+std::string DemoDataModuleBytes() {
+#ifdef ZEL_DEMO_DATA_MODULE
+    std::ifstream in(ZEL_DEMO_DATA_MODULE, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+#else
+    return "";
+#endif
+}
+
+void DemoDataWrite(const Put& put) {
+    Modules(put);
+    // The voice-clip archives, holding no clips.
+    for (const char* name : {"event_adx.afs", "event_adx_e.afs"})
+        PutGd(put, name, std::string("ZAFS\0\0\0\0", 8));
+    Fonts(put);
+    put("resource/shader/win32/obj.pak", Bytes(ShaderPackageImage()));
+    Textures(put);
+    Stages(put);
+    Characters(put);
+}
+
+bool DemoDataWriteFolder(const std::string& folder) {
+    bool ok = true;
+    DemoDataWrite([&](const std::string& name, const std::string& bytes) {
+        const std::filesystem::path path = std::filesystem::path(folder) / name;
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), (std::streamsize)bytes.size());
+        if (!out) ok = false;
+    });
+    return ok;
+}

@@ -1,0 +1,40 @@
+// The demo data set: everything the program reads to show its logos, title and menus and to play
+// a stage with every character, made by our own writers (flat colours, our own glyphs, simple
+// shapes). tools/demo_data writes it into a folder and tools/run.sh starts the program there;
+// scenario tests write it into a temporary folder.
+//
+// Files written (paths below the folder the program is started in):
+//   resource/gd_PC/<module>D.REL          a module file for every entry of the module table
+//   resource/gd_PC/DLL/Win32/Data_DLL.dll the demo data module: a land per stage 3-59 with a
+//                                         drawn checkerboard ground, steps, a wall, a ramp and
+//                                         pillars (tools/demo_data/demo_data_module.cpp)
+//   resource/gd_PC/efmsgfont_*.bin        the message fonts, in our own 5 x 7 glyphs
+//   resource/shader/win32/obj.pak         the shader package (members as tools/shader_pak writes)
+//   resource/gd_PC/<archive>.PRS          the menu, title, stage-map and console texture
+//                                         archives: flat colours with a darker frame
+//   resource/gd_PC/QEL/...                the title's wide pictures, press-start label and menu
+//                                         button pictures, with our glyphs
+//   resource/gd_PC/set00NN_s.bin ...      per stage 3-59: SET (rings, springs, item boxes, a
+//                                         wooden box, an enemy, a check point and a goal ring),
+//                                         camera and light files as the stage fixture writes
+//   resource/gd_PC/<CHAR>MDL.PRS, MTN.PRS every character's model (a figure that shows where it
+//                                         faces) and motion files
+//   resource/gd_PC/event_adx*.afs         the voice-clip archives, empty
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Writes the set through put(path below the folder, bytes).
+void DemoDataWrite(const std::function<void(const std::string&, const std::string&)>& put);
+// Writes the set into a folder (made when missing); false when a file cannot be written.
+bool DemoDataWriteFolder(const std::string& folder);
+// The bytes of the demo data module ("" when it was not built).
+std::string DemoDataModuleBytes();
+// Texel (ARGB) of character code at (x, y) of a 24 x 24 cell of the demo font: a 5 x 7 glyph
+// drawn three texels a dot, white on clear.
+uint32_t DemoGlyphTexel(int code, int x, int y);
+// A picture of w x h ARGB texels: a background colour, a darker frame and a line of text in the
+// demo font, scaled to fit and centred.
+std::vector<uint32_t> DemoPicture(int w, int h, uint32_t background, const std::string& text);

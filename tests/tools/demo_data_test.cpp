@@ -1,0 +1,209 @@
+// The demo data set played through the program's own path: written into a private folder, the
+// game-mode machine runs from its first state with scripted pads (Start at the title, the first
+// file, the stage from the map) and plays the stage with the stick held forward. And a demo set
+// with a file missing behaves as a real data set without it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "engine/vertex_batch.h"
+#include "platform/system.h"
+#include "port/launch_config.h"
+#include "port/timer.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/card.h"
+#include "src/datalib.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/menu/menu.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stage_session.h"
+#include "src/task.h"
+#include "tests/support/demo_data.h"
+#include "tests/support/menu_fixture.h"
+#include "tests/support/raster.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_pads.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/step_runner.h"
+#include "tests/support/texture_archive.h"
+
+namespace {
+
+// The text of each log line without its time header, counted.
+std::map<std::string, int> LineCounts(const std::string& log) {
+    std::map<std::string, int> counts;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() > 10 && line[0] == '[' && line[9] == ']') line = line.substr(10);
+        counts[line]++;
+    }
+    return counts;
+}
+
+class DemoDataScenario : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(DemoDataModuleBytes().empty());
+        DemoDataWrite([this](const std::string& path, const std::string& bytes) {
+            if (path != missing) res.Folder().Write(path, bytes);
+        });
+    }
+    void Start() {
+        WindowWidth = 640.0f;
+        WindowHeight = 480.0f;
+        plat::ClockFakeSet(true, 1000); // one count a millisecond
+        Timer::Instance()->Restart();
+        plat::DebugCaptureStart();
+        GameModeInit();
+        started = true;
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        ASSERT_TRUE(VertexBatchBufferAlloc(1u << 21)); // the stage's land and objects, cached whole
+        // Save slot 1: stage 13's first mission cleared, so that the stage select opens.
+        ProgressReset();
+        SaveImageBuf.stages[13].grades[0] = 1;
+        ASSERT_TRUE(MenuFixtureSaveWrite(1));
+        pads.input.SetPadConnected(0, true);
+        pads.Start();
+        GameModeState = GM_START;
+    }
+    void TearDown() override {
+        if (started) {
+            ModuleEnd();
+            StageLeave();
+            TaskReleaseAll();
+            StageSessionEnd();
+            DataLibraryUnload();
+            GameShutdown();
+            VertexBatchBufferFree();
+        }
+        MenuFixtureReset();
+        plat::ClockFakeSet(false);
+    }
+    // One frame of the machine; the device keeps only this frame's draws.
+    void Frame() {
+        harness.gpu.draws.clear();
+        harness.gpu.extras.clear();
+        kzReadPads();
+        GameModeStep();
+        GameFrameEnd();
+        VertexBatchReset();
+        plat::ClockFakeAdvance(16);
+    }
+    int Until(int frames, const std::function<bool()>& done) {
+        return RunUntil(frames, done, [this] { Frame(); });
+    }
+    // Presses pad 0's buttons for one frame and lets them go for one, times over.
+    void Press(uint16_t buttons, int times = 1) {
+        for (int i = 0; i < times; i++) {
+            pads.input.SetPadButton(0, buttons, true);
+            Frame();
+            pads.input.SetPadButton(0, buttons, false);
+            Frame();
+        }
+    }
+    static bool At(s32 id, s32 step) {
+        return GameModeState == GM_MENU_RUN && MenuId == id && MenuStep == step;
+    }
+
+    raster::DrawHarness harness; // the program's render device, over a recording device
+    std::string missing;         // a file of the set left out
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+    bool started = false;
+};
+
+TEST_F(DemoDataScenario, FromTheTitleThroughTheMapIntoAStageAndRunning) {
+    Start();
+    ASSERT_GE(Until(900, [] { return At(MENU_TITLE, 2); }), 0);
+    Press(plat::PAD_SLOT_START);
+    ASSERT_GE(Until(60, [] { return At(MENU_FILE, 3); }), 0);
+    ASSERT_EQ(FileSelectRec.count, 1);
+    Press(plat::PAD_SLOT_A);
+    Press(plat::PAD_SLOT_LEFT); // the dialog opens on "cancel"
+    Press(plat::PAD_SLOT_A);
+    ASSERT_GE(Until(400, [] { return At(MENU_MAIN, 2); }), 0);
+    Press(plat::PAD_SLOT_A);
+    ASSERT_GE(Until(120, [] { return At(MENU_MAIN, 4); }), 0);
+    Press(plat::PAD_SLOT_RIGHT);
+    Press(plat::PAD_SLOT_A);
+    ASSERT_GE(Until(200, [] { return At(MENU_STAGE_SELECT, 2) && !StageMapRec.h.busy; }), 0);
+    Press(plat::PAD_SLOT_A);
+    Press(plat::PAD_SLOT_A);
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+    EXPECT_EQ(StageNumber, 13);
+    ASSERT_NE(PlayerData1Tbl[0], nullptr);
+    const KZS_VECTOR from = PlayerData1Tbl[0]->pos;
+
+    // 300 frames with the stick forward, the last drawn into a picture.
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767);
+    for (int i = 0; i < 299; i++)
+        Frame();
+    std::set<uint32_t> colours;
+    Frame();
+    raster::RasterDraws(harness.gpu, 0xFF000000u);
+    for (int32_t y = 0; y < 480; y++)
+        for (int32_t x = 0; x < 640; x++)
+            colours.insert(harness.gpu.ReadPixel(harness.gpu.BackBuffer(), x, y));
+    const char* dir = std::getenv("ZEL_BINARY_DIR");
+    const std::string picture = std::string(dir ? dir : "/tmp") + "/demo_stage.png";
+    EXPECT_TRUE(harness.gpu.SaveSurfacePng(harness.gpu.BackBuffer(), picture.c_str()));
+    ASSERT_EQ(GameModeState, GM_SESSION_RUN);
+    const KZS_VECTOR to = PlayerData1Tbl[0]->pos;
+    const f32 dx = to.x - from.x, dz = to.z - from.z;
+    EXPECT_GT(std::sqrt(dx * dx + dz * dz), 100.0f);
+    EXPECT_GT(Rings[0], 0); // the line of rings on the way
+    EXPECT_GT(colours.size(), 20u);
+
+    // No log line more than five times.
+    for (const auto& [line, count] : LineCounts(plat::DebugCaptureTake()))
+        EXPECT_LE(count, 5) << line;
+}
+
+// A set without one of its files runs as a real data set without it: each line about the file
+// is logged once, and the program goes on to a defined state.
+TEST_F(DemoDataScenario, AFileLeftOutIsReportedOnceAndTheProgramRunsOn) {
+    struct Case {
+        const char* file;
+        bool stage; // started directly on stage 13 (else the boot from the first state)
+    };
+    for (const Case c : {Case{"resource/gd_PC/TARVOMDL.PRS", true}, Case{"resource/gd_PC/ADVERTISED.REL", false}}) {
+        SCOPED_TRACE(c.file);
+        TearDown();
+        started = false;
+        missing = c.file;
+        const std::string name = missing.substr(missing.find_last_of('/') + 1);
+        std::remove((res.Folder() / missing).c_str());
+        Start();
+        if (c.stage) {
+            DirectStart = {13, 0, 0};
+            ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+            EXPECT_NE(PlayerData1Tbl[0], nullptr); // the character plays, drawn by nothing
+            Until(60, [] { return false; });
+        } else {
+            // Without the menu module the machine passes the title by, again and again, quietly.
+            Until(600, [] { return false; });
+            EXPECT_NE(GameModeState, GM_MENU_RUN);
+        }
+        int lines = 0;
+        for (const auto& [line, count] : LineCounts(plat::DebugCaptureTake())) {
+            EXPECT_LE(count, 5) << line;
+            if (line.find(name) == std::string::npos) continue;
+            lines++;
+            EXPECT_EQ(count, 1) << line;
+        }
+        EXPECT_GE(lines, 1);
+    }
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+// The demo data set's data module: one land table per stage number 3 to 59, exported as
+// "objLandTable0003" ... "objLandTable0059" like the game's data module, all of one land that a
+// person can see and play on. The ground is a square of half size 6000 at height -20, split into
+// 36 collision pieces of 2000 x 2000 in 100-unit cells (the land probes only look at polygons
+// starting near the point), drawn as a checkerboard of 50-unit tiles within 2000 of the start and
+// plain beyond (mesh models, as the stages' drawn land is). Near the start stand steps, a wall, a
+// ramp and pillars, drawn flat-shaded and solid (a character is about 10 units tall). Built as a 32-bit shared
+// object with the game's own land and model records.
+#include <vector>
+
+#include "src/Kzutil/kzmodel.h"
+#include "src/land.h"
+#include "tests/support/chunk_shapes.h"
+
+namespace {
+constexpr f32 kY = -20.0f;       // height of the ground
+constexpr f32 kHalf = 6000.0f;   // half size of the ground
+constexpr f32 kPiece = 2000.0f;  // side of a collision piece
+constexpr f32 kCell = 100.0f;    // collision cell
+constexpr f32 kTile = 50.0f;     // drawn tile near the start
+constexpr f32 kTiled = 2000.0f;  // half size of the tiled square
+constexpr int kPieces = 6;       // collision pieces per side
+constexpr int kPieceCells = 20;  // cells per side of a piece
+constexpr int kTiles = 80;       // drawn tiles per side of the tiled square
+constexpr int kDrawnGroups = 20; // the tiles are drawn in bands of rows, each its own entry
+
+// A drawn mesh model with its arrays: positions and colours, one opaque mesh whose parameters
+// describe them (float positions, RGBA colours, 16-bit indices of both).
+struct Drawn {
+    MeshShape shape;
+    KZS_MESH_ATTR attrs[3]{};
+    KZS_MESH_PARAM params[3]{};
+    KZS_MESH mesh{};
+    KZS_MESH_MODEL model{};
+    KZS_OBJECT object{};
+};
+
+// A collision model with its points and indices.
+struct Solid {
+    std::vector<KZS_VECTOR> points;
+    std::vector<s16> indices;
+    LandMeshSet set{};
+    LandColliModel model{};
+    KZS_OBJECT object{};
+};
+
+Drawn g_drawn[kDrawnGroups + 2]; // the tile bands, the plain ground around them, the features
+Solid g_ground[kPieces * kPieces];
+Solid g_features;
+LandEntry g_entries[kDrawnGroups + 2 + kPieces * kPieces + 1];
+
+void QuadIndices(Solid& s, const ShapeQuad& q) {
+    for (const auto& c : q.corner) {
+        s.indices.push_back((s16)s.points.size());
+        s.points.push_back({c[0], c[1], c[2]});
+    }
+}
+
+void SolidFinish(Solid& s, KZS_VECTOR centre, f32 radius) {
+    s.set = {(u16)(1u << 14), (u16)(s.indices.size() / 4), s.indices.data(), nullptr, nullptr, nullptr, nullptr};
+    s.model = {};
+    s.model.points = s.points.data();
+    s.model.pointCount = (s32)s.points.size();
+    s.model.meshSets = &s.set;
+    s.model.meshSetCount = 1;
+    s.model.centre = centre;
+    s.model.radius = radius;
+    s.object = {};
+    s.object.model = &s.model;
+    s.object.scale[0] = s.object.scale[1] = s.object.scale[2] = 1.0f;
+}
+
+void DrawnFinish(Drawn& d, const std::vector<ShapeQuad>& quads) {
+    d.shape = MeshShapeBuild(quads);
+    const u16 n = (u16)d.shape.colours.size();
+    d.attrs[0] = {1, 12, n, 0, d.shape.positions.data(), (u32)(d.shape.positions.size() * 4)};
+    d.attrs[1] = {3, 4, n, 0, d.shape.colours.data(), (u32)(d.shape.colours.size() * 4)};
+    d.attrs[2] = {255, 0, 0, 0, nullptr, 0};
+    d.params[0] = {0, {}, (1u << 16) | (1u << 12) | (4u << 8)}; // position: xyz floats
+    d.params[1] = {0, {}, (3u << 16) | (1u << 12) | (5u << 8)}; // colour 0: RGBA bytes
+    d.params[2] = {1, {}, (3u << 2) | (3u << 6)};               // 16-bit indices of both
+    d.mesh = {d.params, 3, d.shape.list.data(), (s32)d.shape.list.size()};
+    d.model = {d.attrs, nullptr, &d.mesh, nullptr, 1, 0, {0.0f, 0.0f, 0.0f}, 0.0f};
+    d.object = {};
+    d.object.model = &d.model;
+    d.object.scale[0] = d.object.scale[1] = d.object.scale[2] = 1.0f;
+}
+
+// The features near the start (a character is 10 units tall): each a box drawn and solid.
+struct Feature {
+    f32 x0, y0, z0, x1, y1, z1;
+    u32 argb;
+};
+const Feature kFeatures[] = {
+    // steps going up, off the ways out (which run along the axes from the start)
+    {-200.0f, kY, -120.0f, -80.0f, kY + 3.0f, -80.0f, 0xFFD08040u},
+    {-200.0f, kY, -160.0f, -80.0f, kY + 6.0f, -120.0f, 0xFFC07038u},
+    {-200.0f, kY, -200.0f, -80.0f, kY + 9.0f, -160.0f, 0xFFB06030u},
+    // a wall
+    {80.0f, kY, 150.0f, 140.0f, kY + 15.0f, 156.0f, 0xFF8080A0u},
+    {140.0f, kY, 150.0f, 200.0f, kY + 15.0f, 156.0f, 0xFF8080A0u},
+    // pillars beside the ways out, to see the movement against
+    {300.0f, kY, -46.0f, 312.0f, kY + 40.0f, -34.0f, 0xFF40A0D0u},
+    {300.0f, kY, 34.0f, 312.0f, kY + 40.0f, 46.0f, 0xFFD04080u},
+    {-312.0f, kY, -46.0f, -300.0f, kY + 40.0f, -34.0f, 0xFF40D0A0u},
+    {-312.0f, kY, 34.0f, -300.0f, kY + 40.0f, 46.0f, 0xFFD0D040u},
+    {-46.0f, kY, 300.0f, -34.0f, kY + 40.0f, 312.0f, 0xFF40A0D0u},
+    {34.0f, kY, 300.0f, 46.0f, kY + 40.0f, 312.0f, 0xFFD04080u},
+    {-46.0f, kY, -312.0f, -34.0f, kY + 40.0f, -300.0f, 0xFF40D0A0u},
+    {34.0f, kY, -312.0f, 46.0f, kY + 40.0f, -300.0f, 0xFFD0D040u},
+    {700.0f, kY, -46.0f, 712.0f, kY + 40.0f, -34.0f, 0xFF40A0D0u},
+    {700.0f, kY, 34.0f, 712.0f, kY + 40.0f, 46.0f, 0xFFD04080u},
+    {-46.0f, kY, -712.0f, -34.0f, kY + 40.0f, -700.0f, 0xFF40D0A0u},
+    {34.0f, kY, -712.0f, 46.0f, kY + 40.0f, -700.0f, 0xFFD0D040u},
+};
+
+struct Builder {
+    Builder() {
+        // Ground collision pieces.
+        for (int pz = 0; pz < kPieces; pz++)
+            for (int px = 0; px < kPieces; px++) {
+                Solid& s = g_ground[pz * kPieces + px];
+                const f32 x0 = -kHalf + px * kPiece, z0 = -kHalf + pz * kPiece;
+                for (int j = 0; j <= kPieceCells; j++)
+                    for (int i = 0; i <= kPieceCells; i++)
+                        s.points.push_back({x0 + i * kCell, kY, z0 + j * kCell});
+                for (int j = 0; j < kPieceCells; j++)
+                    for (int i = 0; i < kPieceCells; i++) {
+                        const s16 p = (s16)(j * (kPieceCells + 1) + i);
+                        for (s16 v : {p, (s16)(p + kPieceCells + 1), (s16)(p + 1), (s16)(p + kPieceCells + 2)})
+                            s.indices.push_back(v);
+                    }
+                SolidFinish(s, {x0 + kPiece * 0.5f, kY, z0 + kPiece * 0.5f}, kPiece * 0.7072f);
+            }
+        // Drawn ground: a checkerboard in bands of rows, each band one entry, and plain ground
+        // around it.
+        const int rowsPerGroup = kTiles / kDrawnGroups;
+        for (int g = 0; g < kDrawnGroups; g++) {
+            std::vector<ShapeQuad> quads;
+            for (int j = g * rowsPerGroup; j < (g + 1) * rowsPerGroup; j++)
+                for (int i = 0; i < kTiles; i++) {
+                    const f32 x0 = -kTiled + i * kTile, z0 = -kTiled + j * kTile, x1 = x0 + kTile, z1 = z0 + kTile;
+                    const bool light = ((i + j) & 1) == 0;
+                    const bool centre = x0 >= -100.0f && x1 <= 100.0f && z0 >= -100.0f && z1 <= 100.0f;
+                    const u32 argb = centre ? (light ? 0xFFE0C070u : 0xFFC09040u)
+                                            : (light ? 0xFF60B048u : 0xFF3C8A30u);
+                    quads.push_back({{{x0, kY, z0}, {x0, kY, z1}, {x1, kY, z0}, {x1, kY, z1}}, argb});
+                }
+            DrawnFinish(g_drawn[g], quads);
+        }
+        const u32 plain = 0xFF4A9A3Cu;
+        DrawnFinish(g_drawn[kDrawnGroups],
+                    {{{{-kHalf, kY, kTiled}, {-kHalf, kY, kHalf}, {kHalf, kY, kTiled}, {kHalf, kY, kHalf}}, plain},
+                     {{{-kHalf, kY, -kHalf}, {-kHalf, kY, -kTiled}, {kHalf, kY, -kHalf}, {kHalf, kY, -kTiled}}, plain},
+                     {{{-kHalf, kY, -kTiled}, {-kHalf, kY, kTiled}, {-kTiled, kY, -kTiled}, {-kTiled, kY, kTiled}}, plain},
+                     {{{kTiled, kY, -kTiled}, {kTiled, kY, kTiled}, {kHalf, kY, -kTiled}, {kHalf, kY, kTiled}}, plain}});
+        // Features: drawn boxes and their collision faces, and a ramp.
+        std::vector<ShapeQuad> quads;
+        for (const Feature& f : kFeatures)
+            ShapeBox(quads, f.x0, f.y0, f.z0, f.x1, f.y1, f.z1, f.argb);
+        const ShapeQuad ramp[2] = {
+            {{{-200.0f, kY, 100.0f}, {-200.0f, kY + 5.0f, 160.0f}, {-140.0f, kY, 100.0f}, {-140.0f, kY + 5.0f, 160.0f}},
+             0xFFA0A0A0u},
+            {{{-200.0f, kY + 5.0f, 160.0f}, {-200.0f, kY + 10.0f, 220.0f}, {-140.0f, kY + 5.0f, 160.0f},
+              {-140.0f, kY + 10.0f, 220.0f}},
+             0xFFB8B8B8u}};
+        for (const ShapeQuad& q : ramp)
+            quads.push_back(q);
+        for (const ShapeQuad& q : quads)
+            QuadIndices(g_features, q);
+        SolidFinish(g_features, {0.0f, kY, 0.0f}, 1000.0f);
+        DrawnFinish(g_drawn[kDrawnGroups + 1], quads);
+
+        int n = 0;
+        for (Drawn& d : g_drawn)
+            g_entries[n++] = {{0.0f, kY, 0.0f}, kHalf * 1.4143f, &d.object, 0, 0, LAND_DRAWN | LAND_FAR_REACH};
+        for (Solid& s : g_ground)
+            g_entries[n++] = {s.model.centre, s.model.radius, &s.object, 0, 0, 0x1};
+        g_entries[n++] = {g_features.model.centre, g_features.model.radius, &g_features.object, 0, 0, 0x1};
+    }
+} g_builder;
+
+constexpr LandTable Table() {
+    LandTable t{};
+    t.count = (s16)(sizeof(g_entries) / sizeof(g_entries[0]));
+    t.drawCount = kDrawnGroups + 2;
+    t.drawDistance = 12000.0f;
+    t.entries = g_entries;
+    return t;
+}
+} // namespace
+
+#define STAGE_LAND(nn)                                                                                       \
+    extern "C" {                                                                                             \
+    __attribute__((visibility("default"))) LandTable objLandTable00##nn = Table();                           \
+    }
+STAGE_LAND(03)
+STAGE_LAND(04)
+STAGE_LAND(05)
+STAGE_LAND(06)
+STAGE_LAND(07)
+STAGE_LAND(08)
+STAGE_LAND(09)
+STAGE_LAND(10)
+STAGE_LAND(11)
+STAGE_LAND(12)
+STAGE_LAND(13)
+STAGE_LAND(14)
+STAGE_LAND(15)
+STAGE_LAND(16)
+STAGE_LAND(17)
+STAGE_LAND(18)
+STAGE_LAND(19)
+STAGE_LAND(20)
+STAGE_LAND(21)
+STAGE_LAND(22)
+STAGE_LAND(23)
+STAGE_LAND(24)
+STAGE_LAND(25)
+STAGE_LAND(26)
+STAGE_LAND(27)
+STAGE_LAND(28)
+STAGE_LAND(29)
+STAGE_LAND(30)
+STAGE_LAND(31)
+STAGE_LAND(32)
+STAGE_LAND(33)
+STAGE_LAND(34)
+STAGE_LAND(35)
+STAGE_LAND(36)
+STAGE_LAND(37)
+STAGE_LAND(38)
+STAGE_LAND(39)
+STAGE_LAND(40)
+STAGE_LAND(41)
+STAGE_LAND(42)
+STAGE_LAND(43)
+STAGE_LAND(44)
+STAGE_LAND(45)
+STAGE_LAND(46)
+STAGE_LAND(47)
+STAGE_LAND(48)
+STAGE_LAND(49)
+STAGE_LAND(50)
+STAGE_LAND(51)
+STAGE_LAND(52)
+STAGE_LAND(53)
+STAGE_LAND(54)
+STAGE_LAND(55)
+STAGE_LAND(56)
+STAGE_LAND(57)
+STAGE_LAND(58)
+STAGE_LAND(59)
