@@ -94,18 +94,24 @@ uint32_t HueColour(int i) {
     return kColours[(unsigned)i % (sizeof(kColours) / sizeof(kColours[0]))];
 }
 
-// A framed flat-colour texture of side n as a console "GVRT" chunk (linear ARGB texels).
+// A framed flat-colour texture of side n (a multiple of 4) as a console "GVRT" chunk of opaque
+// RGB5A3 texels in 4 x 4 tiles.
 std::vector<uint8_t> FramedChunk(uint32_t argb, uint16_t n) {
+    const auto texel = [](uint32_t c) {
+        return (uint16_t)(0x8000u | ((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31));
+    };
+    const uint16_t fill = texel(argb), frame = texel((argb >> 1) & 0x7F7F7F);
     std::vector<uint8_t> data;
-    const uint32_t frame = 0xFF000000u | ((argb >> 1) & 0x7F7F7F);
-    for (int y = 0; y < n; y++)
-        for (int x = 0; x < n; x++) {
-            const bool edge = x < 2 || y < 2 || x >= n - 2 || y >= n - 2;
-            const uint32_t t = edge ? frame : argb;
-            for (int k = 0; k < 4; k++)
-                data.push_back((uint8_t)(t >> (8 * k)));
-        }
-    return GvrtChunk(6, n, n, data);
+    for (int ty = 0; ty < n; ty += 4)
+        for (int tx = 0; tx < n; tx += 4)
+            for (int y = ty; y < ty + 4; y++)
+                for (int x = tx; x < tx + 4; x++) {
+                    const bool edge = x < 2 || y < 2 || x >= n - 2 || y >= n - 2;
+                    const uint16_t t = edge ? frame : fill;
+                    data.push_back((uint8_t)(t >> 8));
+                    data.push_back((uint8_t)t);
+                }
+    return GvrtChunk(5, n, n, data);
 }
 
 std::string ModuleFile(uint32_t dataSize) {
