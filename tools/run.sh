@@ -6,8 +6,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 here="$(pwd)"
-bash "$root/tools/build.sh" zelvaro2 demo_data stage_build shader_pak fuzz_corpus zel_fuzz \
-  bench_frame_cost bench_startup bench_logic_step bench_prs_inflate
+benches=()
+for b in "$root"/bench/*.cpp; do benches+=("bench_$(basename "$b" .cpp)"); done
+bash "$root/tools/build.sh" zelvaro2 demo_data stage_build shader_pak fuzz_corpus zel_fuzz "${benches[@]}"
 if [ -d "$here/resource" ]; then
   cd "$here"
 else
