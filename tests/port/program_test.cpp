@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
@@ -37,6 +39,17 @@ TEST_F(ProgramTest, TimedRunInAnEmptyFolderEndsInOrderWithStatusZero) {
     EXPECT_NE(log.find("main loop left after 30 frames"), std::string::npos) << log;
     EXPECT_NE(log.find("Failure to load the user config file! \n"), std::string::npos);
     EXPECT_TRUE(PathExists(folder / "Config"));
+    // Without data: one line says what is needed and where, and no line comes again and again
+    // (the machine passes the missing menus by every few frames).
+    const size_t need = log.find("no game data: ");
+    EXPECT_NE(need, std::string::npos) << log;
+    EXPECT_EQ(log.find("no game data: ", need + 1), std::string::npos);
+    std::map<std::string, int> counts;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        counts[line.size() > 10 && line[0] == '[' ? line.substr(10) : line]++;
+    for (const auto& [line, count] : counts)
+        EXPECT_LE(count, 3) << line;
 }
 
 TEST_F(ProgramTest, SecondCopyEndsAtOnceAndTheFirstClosesOnSignal) {
