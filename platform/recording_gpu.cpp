@@ -104,21 +104,34 @@ static void Settle(RecordingGpu::Resource& r) {
             SettleLevel(l);
 }
 
-RecordingGpu::Resource* RecordingGpu::Find(GpuHandle h, int kind) {
+RecordingGpu::Resource* RecordingGpu::Peek(GpuHandle h, int kind) {
     auto it = resources_.find(h);
     if (it == resources_.end() || (kind >= 0 && it->second.kind != kind)) return nullptr;
-    Settle(it->second);
     return &it->second;
 }
 
-RecordingGpu::Level* RecordingGpu::FindLevel(GpuSurfaceRef s, Resource** owner) {
+RecordingGpu::Resource* RecordingGpu::Find(GpuHandle h, int kind) {
+    Resource* r = Peek(h, kind);
+    if (r) Settle(*r);
+    return r;
+}
+
+RecordingGpu::Level* RecordingGpu::PeekLevel(GpuSurfaceRef s, Resource** owner) {
     auto it = resources_.find(s.resource);
     if (it == resources_.end() || (it->second.kind != 3 && it->second.kind != 4)) return nullptr;
     Resource& r = it->second;
-    Settle(r);
     if (s.face >= r.faces.size() || s.level >= r.faces[s.face].size()) return nullptr;
     if (owner) *owner = &r;
     return &r.faces[s.face][s.level];
+}
+
+RecordingGpu::Level* RecordingGpu::FindLevel(GpuSurfaceRef s, Resource** owner) {
+    Resource* r = nullptr;
+    Level* l = PeekLevel(s, &r);
+    if (!l) return nullptr;
+    Settle(*r);
+    if (owner) *owner = r;
+    return l;
 }
 
 static RecordingGpu::Level MakeLevel(int32_t w, int32_t h, int32_t d, GpuFormat f) {
@@ -289,15 +302,6 @@ void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenci
     StartFrameLog();
     clears.push_back({flags, argb, z, stencil});
     ++clearCalls;
-    // The levels cleared, found without writing what they hold pending.
-    auto level = [&](GpuSurfaceRef s, Resource** owner) -> Level* {
-        auto it = resources_.find(s.resource);
-        if (it == resources_.end() || (it->second.kind != 3 && it->second.kind != 4)) return nullptr;
-        Resource& r = it->second;
-        if (s.face >= r.faces.size() || s.level >= r.faces[s.face].size()) return nullptr;
-        *owner = &r;
-        return &r.faces[s.face][s.level];
-    };
     GpuRect r{viewport.x, viewport.y, viewport.x + viewport.width, viewport.y + viewport.height};
     if (renderStates[(int)GpuRenderState::ScissorTestEnable]) {
         r.left = std::max(r.left, scissor.left);
@@ -356,13 +360,13 @@ void RecordingGpu::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenci
     if (flags & GpuClearTarget) {
         for (auto& t : targets_) {
             Resource* owner = nullptr;
-            Level* l = level(t, &owner);
+            Level* l = PeekLevel(t, &owner);
             if (l) fill(owner, l, owner->format, true);
         }
     }
     if (flags & (GpuClearDepth | GpuClearStencil)) {
         Resource* owner = nullptr;
-        Level* l = level(depthTarget_, &owner);
+        Level* l = PeekLevel(depthTarget_, &owner);
         if (l) fill(owner, l, owner->format, false);
     }
 }
@@ -580,7 +584,7 @@ GpuHandle RecordingGpu::CreateDepthSurface(int32_t width, int32_t height, GpuFor
 
 bool RecordingGpu::TextureInfo(GpuHandle texture, GpuTextureKind* kind, int32_t* width, int32_t* height,
                                int32_t* depth, int32_t* levels, GpuFormat* format) {
-    Resource* r = Find(texture, 3);
+    Resource* r = Peek(texture, 3);
     if (!r) return false;
     const Level& l = r->faces[0][0];
     if (kind) *kind = r->textureKind;
@@ -619,7 +623,7 @@ void RecordingGpu::UnlockSurface(GpuSurfaceRef surface) {
 
 bool RecordingGpu::SurfaceSize(GpuSurfaceRef surface, int32_t* width, int32_t* height, GpuFormat* format) {
     Resource* owner = nullptr;
-    Level* l = FindLevel(surface, &owner);
+    Level* l = PeekLevel(surface, &owner);
     if (!l) return false;
     if (width) *width = l->width;
     if (height) *height = l->height;

@@ -199,6 +199,9 @@ class RecordingGpu : public Gpu {
     GpuHandle Add(Resource&& r);
     Resource* Find(GpuHandle h, int kind);
     Level* FindLevel(GpuSurfaceRef s, Resource** owner = nullptr);
+    // The same look-up leaving a pending clear pending: for what reads no bytes (sizes, formats).
+    Resource* Peek(GpuHandle h, int kind);
+    Level* PeekLevel(GpuSurfaceRef s, Resource** owner = nullptr);
     void MakeImplicit(const GpuPresentParams& params);
     void StartFrameLog();
     void Log(bool user, GpuPrimitive kind, uint32_t primitives, const uint8_t* data, uint32_t stride,
