@@ -27,6 +27,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzviewport.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
 #include "src/adx.h"
@@ -131,8 +132,11 @@ void DefaultStreamUpdate() {
     if (SoundSystem* sound = SoundSystem::Instance())
         if (sound->movie) sound->movie->Update();
 }
+// The full-screen viewport of the library (screen record, viewport, scissor and the projection
+// 640 / 480, near 1, far 100000): the screen sprites of the modes without a camera are placed by
+// this projection.
 void DefaultViewportFull() {
-    ViewportSet(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f);
+    ViewportReset();
 }
 s32 DefaultNoticeShowing() {
     return SteamClient ? SteamClient->IsShowingNotice() : 0;
