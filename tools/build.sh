@@ -13,3 +13,6 @@ if [ ! -f "$dir/build.ninja" ] ||
   cmake -S "$root" -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 fi
 cmake --build "$dir" -- "$@"
+# Outputs of targets that no longer exist (such as the test binaries of an older layout) are
+# removed: a build folder holds what its build makes.
+ninja -C "$dir" -t cleandead >/dev/null

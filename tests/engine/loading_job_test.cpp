@@ -10,22 +10,7 @@
 #include "engine/resource_file.h"
 #include "platform/system.h"
 #include "tests/support/package_writer.h"
-
-// Allocations made with std::nothrow can be made to fail: the job, its process and its threads
-// are made that way.
-namespace {
-int gNothrowFailAt = -1; // index of the next nothrow allocation that fails; -1 none
-int gNothrowCount = 0;
-} // namespace
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (gNothrowFailAt >= 0 && gNothrowCount++ == gNothrowFailAt) return nullptr;
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
+#include "tests/support/nothrow_failure.h"
 
 namespace {
 
@@ -148,10 +133,9 @@ TEST(LoadingJob, FailedAllocationFinishesTheLoadAsDone) {
             NowLoadingMode = mode;
             char buffer[8] = {};
             int32_t read = -7;
-            gNothrowCount = 0;
-            gNothrowFailAt = failAt;
+            NothrowFailAt(failAt, false);
             EXPECT_EQ(ResourceFileLoad("five.bin", buffer, &read, sizeof(buffer)), -1) << failAt;
-            gNothrowFailAt = -1;
+            NothrowFailNone();
             EXPECT_EQ(read, -7) << failAt;
             EXPECT_EQ(buffer[0], 0) << failAt; // the routine never ran
         }

@@ -9,32 +9,9 @@
 #include "engine/shader_manager.h"
 #include "engine/vertex_batch.h"
 #include "platform/recording_gpu.h"
+#include "tests/support/nothrow_failure.h"
 
 using namespace Orvex::RenderCore;
-
-// Allocations made with std::nothrow can be made to fail: the display-list cache's records are
-// made that way.
-namespace {
-int gNothrowFailAt = -1; // index of the nothrow allocation that fails; -1 none
-int gNothrowCount = 0;
-} // namespace
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (gNothrowFailAt >= 0 && gNothrowCount++ == gNothrowFailAt) return nullptr;
-    try {
-        return ::operator new[](size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (gNothrowFailAt >= 0 && gNothrowCount++ == gNothrowFailAt) return nullptr;
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 namespace {
 
@@ -213,10 +190,9 @@ TEST_F(VertexBatchTest, DisplayListCacheWithoutMemoryDrawsUncached) {
     // Record and copy of each strip, then the merged record and its copy.
     for (int failAt = 0; failAt < 6; ++failAt) {
         gpu.draws.clear();
-        gNothrowCount = 0;
-        gNothrowFailAt = failAt;
+        NothrowFailAt(failAt, true);
         DisplayListDraw(f.list.data(), (uint32_t)f.list.size());
-        gNothrowFailAt = -1;
+        NothrowFailNone();
         EXPECT_EQ(DisplayListCacheCount(), 0) << failAt;
         ASSERT_EQ(gpu.draws.size(), 2u) << failAt; // both strips, each on its own
         EXPECT_EQ(gpu.draws[0].vertexCount + gpu.draws[1].vertexCount, 7u) << failAt;

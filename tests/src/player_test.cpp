@@ -175,7 +175,7 @@ TEST_F(PlayerCore, BreathCounterStartsOnThe1140thFrameUnderLiquidOnce) {
 namespace {
 
 // A controller over hand-made motions of the given frame counts in slots 0-3.
-class MotionCtrl : public PlayerCore {
+class PlayerMotionCtrlTest : public PlayerCore {
   protected:
     void SetUp() override {
         PlayerCore::SetUp();
@@ -203,7 +203,7 @@ class MotionCtrl : public PlayerCore {
     PlayerMotionCtrl ctrl{};
 };
 
-TEST_F(MotionCtrl, BlendQuarterEndsInFourSteps) {
+TEST_F(PlayerMotionCtrlTest, BlendQuarterEndsInFourSteps) {
     ctrl.request = 3;
     PlayerMotionStep(&ctrl); // first step
     PlayerMotionStep(&ctrl); // no blend: settles into entry 3
@@ -217,7 +217,7 @@ TEST_F(MotionCtrl, BlendQuarterEndsInFourSteps) {
     EXPECT_EQ(ctrl.cur, 0);
 }
 
-TEST_F(MotionCtrl, RateLoopsCarryThePhaseIntoTheNextLoop) {
+TEST_F(PlayerMotionCtrlTest, RateLoopsCarryThePhaseIntoTheNextLoop) {
     ctrl.request = 0;
     PlayerMotionStep(&ctrl);
     ctrl.mode = PLMOT_RATE2;
@@ -229,7 +229,7 @@ TEST_F(MotionCtrl, RateLoopsCarryThePhaseIntoTheNextLoop) {
     EXPECT_FLOAT_EQ(ctrl.frame, 25.5f);
 }
 
-TEST_F(MotionCtrl, OnceThenChainRaisesLastThenDoneAndEmptyEntriesAreNotPlayed) {
+TEST_F(PlayerMotionCtrlTest, OnceThenChainRaisesLastThenDoneAndEmptyEntriesAreNotPlayed) {
     ctrl.request = 2;
     PlayerMotionStep(&ctrl);
     PlayerMotionStep(&ctrl); // settles: frame 0 of entry 2

@@ -1,5 +1,15 @@
 // Shared main of every test binary.
+//
+// The test files of one folder share a binary; CTest runs each file's tests on their own with
+// --zel_test_file=<path under tests/> (e.g. src/task_test.cpp). A --gtest_filter given as well
+// narrows that file's tests further.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/deferred_free.h"
 
@@ -19,10 +29,115 @@ namespace {
 class DeferredFreeFlushAtTestEnd : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override { DeferredFreeTick(1); }
 };
+
+// gtest's wildcard match: '*' any run of characters, '?' any one character.
+bool WildcardMatch(const char* pattern, const char* patternEnd, const char* name) {
+    if (pattern == patternEnd) return *name == '\0';
+    if (*pattern == '*') {
+        for (const char* n = name;; ++n) {
+            if (WildcardMatch(pattern + 1, patternEnd, n)) return true;
+            if (*n == '\0') return false;
+        }
+    }
+    if (*name == '\0') return false;
+    if (*pattern != '?' && *pattern != *name) return false;
+    return WildcardMatch(pattern + 1, patternEnd, name + 1);
+}
+
+// True when one of the ':'-separated patterns in [begin, end) matches name.
+bool AnyPatternMatches(const char* begin, const char* end, const std::string& name) {
+    while (begin < end) {
+        const char* stop = begin;
+        while (stop < end && *stop != ':') ++stop;
+        if (WildcardMatch(begin, stop, name.c_str())) return true;
+        begin = stop + 1;
+    }
+    return false;
+}
+
+// gtest's filter: positive patterns, then optionally '-' and negative patterns; an empty positive
+// part means every test.
+bool FilterAccepts(const std::string& filter, const std::string& name) {
+    const char* text = filter.c_str();
+    const char* dash = std::strchr(text, '-');
+    const char* positiveEnd = dash ? dash : text + filter.size();
+    bool positive = positiveEnd == text || AnyPatternMatches(text, positiveEnd, name);
+    if (!positive) return false;
+    return !dash || !AnyPatternMatches(dash + 1, text + filter.size(), name);
+}
+
+// True when the compiler's name of a source file (absolute, or relative under ccache) is
+// tests/<file>.
+bool IsTestFile(const char* sourcePath, const std::string& file) {
+    std::string wanted = "tests/" + file;
+    size_t length = std::strlen(sourcePath);
+    if (length < wanted.size()) return false;
+    const char* tail = sourcePath + length - wanted.size();
+    if (wanted != tail) return false;
+    return tail == sourcePath || tail[-1] == '/';
+}
+
+// Sets the filter to the tests defined in file that the filter given already accepts: whole
+// suites where a suite lies wholly in the file, single tests otherwise. False (with a message)
+// when the binary holds no test of that file, or a test's full name is defined twice.
+bool SelectFile(const std::string& file) {
+    ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+    std::string given = GTEST_FLAG_GET(filter);
+    std::map<std::string, const char*> defined; // full name -> its source file
+    std::string selection;
+    int inFile = 0;
+    for (int s = 0; s < unit->total_test_suite_count(); ++s) {
+        const ::testing::TestSuite* suite = unit->GetTestSuite(s);
+        std::vector<std::string> chosen;
+        bool whole = true;
+        for (int t = 0; t < suite->total_test_count(); ++t) {
+            const ::testing::TestInfo* info = suite->GetTestInfo(t);
+            std::string name = std::string(suite->name()) + "." + info->name();
+            auto [at, fresh] = defined.emplace(name, info->file());
+            if (!fresh) {
+                std::fprintf(stderr, "test %s is defined twice: in %s and in %s\n", name.c_str(),
+                             at->second, info->file());
+                return false;
+            }
+            if (!IsTestFile(info->file(), file)) {
+                whole = false;
+                continue;
+            }
+            ++inFile;
+            if (FilterAccepts(given, name)) {
+                chosen.push_back(name);
+            } else {
+                whole = false;
+            }
+        }
+        if (whole && !chosen.empty()) chosen.assign(1, std::string(suite->name()) + ".*");
+        for (const std::string& name : chosen) {
+            if (!selection.empty()) selection += ':';
+            selection += name;
+        }
+    }
+    if (inFile == 0) {
+        std::fprintf(stderr, "this binary holds no test defined in tests/%s\n", file.c_str());
+        return false;
+    }
+    // An empty selection (the given filter excludes every test of the file) runs nothing.
+    GTEST_FLAG_SET(filter, selection.empty() ? std::string("-*") : selection);
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    const char* const option = "--zel_test_file=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], option, std::strlen(option)) == 0) {
+            if (!SelectFile(argv[i] + std::strlen(option))) return 1;
+        } else {
+                  std::fprintf(stderr, "unknown argument %s (tests of one file: %s<path under tests/>)\n",
+                         argv[i], option);
+            return 1;
+        }
+    }
     ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredFreeFlushAtTestEnd);
     return RUN_ALL_TESTS();
 }
