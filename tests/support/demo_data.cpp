@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "src/OBJECT/ef_message.h"
 #include "src/module_table.h"
 #include "src/player_file.h"
 #include "src/player_motion.h"
@@ -171,9 +172,20 @@ void Textures(const Put& put) {
     PutGd(put, "QEL/alphaTitle.pak",
           Bytes(PakFixtureImage({{"alphaTitle\\DLC_title_menu_1.png", dds(256, 128, 0xFF2848A0u, "ZELVARO2"), ""},
                                  {"alphaTitle\\DLC_title_menu_2.png", dds(256, 128, 0xFF204080u, "DEMO DATA"), ""}})));
-    for (const char* lang : {"fr", "es", "ge", "it"})
-        PutGd(put, std::string("QEL/pressstartFIGS/pressstart_") + lang + ".dds",
-              Bytes(dds(512, 32, 0x00000000u, "PRESS START")));
+    // The press-start label: the title shows the left part of the picture, as wide as the
+    // language's label.
+    const struct {
+        const char* lang;
+        int width;
+    } labels[] = {{"fr", 340}, {"es", 255}, {"ge", 280}, {"it", 250}};
+    for (const auto& l : labels) {
+        std::vector<uint32_t> texels(512 * 32, 0u);
+        const std::vector<uint32_t> text = DemoPicture(l.width, 32, 0x00000000u, "PRESS START");
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < l.width; x++)
+                texels[(size_t)y * 512 + x] = text[(size_t)y * l.width + x];
+        PutGd(put, std::string("QEL/pressstartFIGS/pressstart_") + l.lang + ".dds", Bytes(DdsA8R8G8B8(512, 32, texels)));
+    }
     for (int lang = 0; lang < 6; lang++) {
         for (const char* kind : {"menuButton", "menuButtonK"}) {
             const std::string folder = std::string(kind) + std::to_string(lang);
@@ -277,9 +289,13 @@ void Characters(const Put& put) {
 } // namespace
 
 uint32_t DemoGlyphTexel(int code, int x, int y) {
-    const int col = (x - 2) / 3, row = (y - 1) / 3;
-    if (x < 2 || y < 1) return 0;
-    return Dot(code, col, row) ? 0xFFFFFFFFu : 0u;
+    // The message font draws a character as wide as its advance in the font's width table: the
+    // five columns are spread over that width.
+    const s8* widths = MsgFontRecords[1].singleWidths;
+    int w = code >= 32 && code < 128 && widths ? widths[code - 32] : 15;
+    if (w < 1) w = 1;
+    if (x >= w || y < 1) return 0;
+    return Dot(code, x * 5 / w, (y - 1) / 3) ? 0xFFFFFFFFu : 0u;
 }
 
 std::vector<uint32_t> DemoPicture(int w, int h, uint32_t background, const std::string& text) {

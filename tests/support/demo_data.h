@@ -33,7 +33,8 @@ bool DemoDataWriteFolder(const std::string& folder);
 // The bytes of the demo data module ("" when it was not built).
 std::string DemoDataModuleBytes();
 // Texel (ARGB) of character code at (x, y) of a 24 x 24 cell of the demo font: a 5 x 7 glyph
-// drawn three texels a dot, white on clear.
+// in white on clear, three texels a row and its columns spread over the character's advance in
+// the message font's width table.
 uint32_t DemoGlyphTexel(int code, int x, int y);
 // A picture of w x h ARGB texels: a background colour, a darker frame and a line of text in the
 // demo font, scaled to fit and centred.
