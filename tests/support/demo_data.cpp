@@ -95,24 +95,28 @@ uint32_t HueColour(int i) {
     return kColours[(unsigned)i % (sizeof(kColours) / sizeof(kColours[0]))];
 }
 
-// A framed flat-colour texture of side n (a multiple of 4) as a console "GVRT" chunk of opaque
-// RGB5A3 texels in 4 x 4 tiles.
-std::vector<uint8_t> FramedChunk(uint32_t argb, uint16_t n) {
-    const auto texel = [](uint32_t c) {
-        return (uint16_t)(0x8000u | ((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31));
-    };
-    const uint16_t fill = texel(argb), frame = texel((argb >> 1) & 0x7F7F7F);
+// A picture of w x h texels (multiples of 4) as a console "GVRT" chunk of RGB5A3 texels in 4 x 4
+// tiles (opaque texels as RGB555, clear ones as alpha 0).
+std::vector<uint8_t> PictureChunk(const std::vector<uint32_t>& argb, uint16_t w, uint16_t h) {
     std::vector<uint8_t> data;
-    for (int ty = 0; ty < n; ty += 4)
-        for (int tx = 0; tx < n; tx += 4)
+    for (int ty = 0; ty < h; ty += 4)
+        for (int tx = 0; tx < w; tx += 4)
             for (int y = ty; y < ty + 4; y++)
                 for (int x = tx; x < tx + 4; x++) {
-                    const bool edge = x < 2 || y < 2 || x >= n - 2 || y >= n - 2;
-                    const uint16_t t = edge ? frame : fill;
+                    const uint32_t c = argb[(size_t)y * w + x];
+                    const uint16_t t = (c >> 24) < 0x80 ? 0
+                                                        : (uint16_t)(0x8000u | ((c >> 19) & 31) << 10 |
+                                                                     ((c >> 11) & 31) << 5 | ((c >> 3) & 31));
                     data.push_back((uint8_t)(t >> 8));
                     data.push_back((uint8_t)t);
                 }
-    return GvrtChunk(5, n, n, data);
+    return GvrtChunk(5, w, h, data);
+}
+
+// A framed flat-colour texture of side n, or a wider one with a line of our lettering.
+std::vector<uint8_t> FramedChunk(uint32_t argb, uint16_t n, const std::string& text = "") {
+    const uint16_t w = text.empty() ? n : (uint16_t)(n * 4);
+    return PictureChunk(DemoPicture(w, n, 0xFF000000u | argb, text), w, n);
 }
 
 std::string ModuleFile(uint32_t dataSize) {
@@ -154,13 +158,20 @@ void Textures(const Put& put) {
                                 {"BG_default", 8},  {"BG_default_e", 8},  {"CONSOLE", 25},
                                 {"vornlogo", 12},   {"dudurEnding", 8},   {"staffRoll", 4},
                                 {"AL_PANEL", 25},   {"VENDRADRIVE_TEX", 8}};
+    // The logos and the title's logo picture (entry 7) carry our lettering.
+    const auto lettering = [](const std::string& archive, int i) -> std::string {
+        if (archive == "vornlogo") return i % 2 ? "DEMO DATA" : "ZELVARO2";
+        if ((archive == "alphaTitle" || archive == "alphaTitle_e") && i == 7) return "ZELVARO2";
+        return "";
+    };
     uint32_t first = 600;
     int hue = 0;
     for (const Archive& a : archives) {
         const int base = hue++;
-        PutGd(put, std::string(a.name) + ".PRS",
-              Bytes(PrsEncode(TextureArchiveChunks(a.textures, first, [base](int i) {
-                  return FramedChunk(HueColour(base + i), 16);
+        const std::string name = a.name;
+        PutGd(put, name + ".PRS", Bytes(PrsEncode(TextureArchiveChunks(a.textures, first, [&](int i) {
+                  const std::string text = lettering(name, i);
+                  return FramedChunk(HueColour(base + i), text.empty() ? 16 : 32, text);
               }))));
         first += a.textures;
     }
