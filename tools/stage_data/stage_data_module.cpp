@@ -6,7 +6,9 @@
 // large quads make up the rest of the square. Built as a 32-bit shared object with the game's
 // own land and model records.
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/land.h"
+#include "src/stage_frame.h"
 
 namespace {
 constexpr f32 kHalf = 4000.0f;  // half size of the square
@@ -90,6 +92,14 @@ constexpr LandTable Table() {
     return t;
 }
 } // namespace
+
+// Stage 13's own motions ("header_stg13"): one motion for slot 299, a row with slot 5000 that
+// lies outside the shared table (skipped), and the end row.
+static KZS_MOTION g_stage13Motion = {nullptr, 30, 2, 1};
+extern "C" {
+__attribute__((visibility("default"))) StageMotionRecord header_stg13[3] = {
+    {299, 4, &g_stage13Motion}, {5000, 4, &g_stage13Motion}, {-1, 0, nullptr}};
+}
 
 #define STAGE_LAND(nn)                                                                                       \
     extern "C" {                                                                                             \

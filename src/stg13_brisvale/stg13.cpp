@@ -1,0 +1,444 @@
+// Stage 13, the city run (see stg13.h).
+#include "src/stg13_brisvale/stg13.h"
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/land.h"
+#include "src/menu/frontend.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg13_brisvale/o_carman.h"
+#include "src/stg13_brisvale/o_roadobj.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "src/texture.h"
+
+void* Stage13SetBlock = nullptr;
+s32 Stage13BgmCount = 0;
+Task* Stage13BgTask = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u8 D1W64B = TASK_DATA1 | TASK_WORK64; // sub-records 3
+
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+constexpr u16 CLIP = SET_CLIP_DISTANCE;
+
+// Rows of the set pieces not built yet (the chasing truck, the swing bar, the music switch and
+// the street furniture) hold their places with the distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "LIGHT SW"},
+    {D1, 2, 0, 0.0f, LATER, "BOARDCOL"},
+    {D1, 2, CLIP, Sq(3800.0f), CarManagerCreate, "CARMAN"},
+    {D1, 2, CLIP, Sq(700.0f), ParkedCarCreate, "CARKAZ"},
+    {D1W56, 2, CLIP, Sq(1000.0f), LATER, "TJUMPDAI"},
+    {D1W56, 2, CLIP, Sq(800.0f), LATER, "HAMMER"},
+    {D1, 2, CLIP, Sq(4000.0f), LATER, "TRUCK"},
+    {D1, 2, 0, 0.0f, LATER, "IRONBAR"},
+    {D1, 2, CLIP, Sq(1200.0f), LATER, "TREEST"},
+    {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
+    {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "TREESHADOWS"},
+    {D1, 2, CLIP, Sq(1000.0f), LampCreate, "LAMP"},
+    {D1, 2, CLIP, Sq(3800.0f), CarManagerEvenCreate, "CARMANC"},
+    {D1, 2, 0, 0.0f, RoadSignCreate, "SIGNS"},
+    {D1, 2, CLIP, Sq(1000.0f), RoadSignCreate, "SIGNS_F"},
+    {D1, 2, CLIP, Sq(2000.0f), PropCreate, "SBLG"},
+    {D1, 2, CLIP, Sq(1000.0f), RoadObjectCreate, "ROADOBJ"},
+    {D1, 2, CLIP, Sq(800.0f), PropCreate, "PALM"},
+    {D1W64B, 2, CLIP, Sq(800.0f), LATER, "BOARD"},
+    {D1, 2, CLIP, Sq(700.0f), ParkedCarCreate, "CARKAZ_S"},
+    {D1, 2, 0, 0.0f, PropCreate, "SLIDER"},
+    {D1W56, 2, 0, 0.0f, GreenBCreate, "GREEN_B"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LATER, "ADXCHG"},
+    {D1, 2, CLIP, Sq(800.0f), PropCreate, "BAR"},
+    {D1, 2, CLIP, Sq(1000.0f), PropCreate, "FENCES"},
+    {D1, 2, CLIP, Sq(1000.0f), PropCreate, "FENCEL"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, CLIP, Sq(1000.0f), SignboardCreate, "SIGNBOARD"},
+    {D1, 2, CLIP, Sq(1000.0f), LATER, "POSTER"},
+    {D1, 2, CLIP, Sq(1000.0f), LATER, "TREESTNB"},
+    {D1, 2, CLIP, Sq(1000.0f), LATER, "POSTER3"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, 0, 0.0f, LATER, "GUIDANCE"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, CLIP, Sq(1000.0f), LATER, "SARROW"},
+    {D1, 2, CLIP, Sq(2000.0f), LATER, "TRBACK"},
+    {D1, 2, CLIP, Sq(300.0f), CarManagerCreate, "CARMAN_NEAR"},
+    {D1, 2, 0, 0.0f, LATER, "SE_PATCAR"},
+    {D1, 2, CLIP, Sq(2000.0f), LATER, "SE_KAZE"},
+    {D1, 2, CLIP, Sq(1000.0f), LATER, "POSTERM"},
+    {D1, 2, CLIP, Sq(1000.0f), LATER, "NOINPCOL"},
+    {D1W64B, 2, 0, 0.0f, LATER, "PIC"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 102);
+
+// ---- Land attribute map -----------------------------------------------------------------------
+const u32 kAttrColours[] = {
+    0xFF000000, 0xFFFFFFFF, 0xFFFFFF00, 0x020C0C06, 0xFFFF0000, 0x06080104, 0xFFFF00FF, 0x0081030C,
+    0xFF00FFFF, 0x00408008, 0xFFFF7D00, 0x0060C018, 0xFF0000FF, 0x30204010, 0xFF007D00, 0x10006030,
+    0xFF7D007D, 0x18002020, 0xFF7D0000, 0x08003060, 0xFF007D7D, 0x043018C0, 0xFF00FF00, 0x00C188C0,
+    0xFF00007D, 0x0C100080, 0xFF7D7D00, 0x01830200, 0xFFFFFFFF, 0x01020600, 0xFFFF007D, 0x03060400,
+    0xFF7D7D7D, 0x00181180, 0, 0};
+const KZS_VECTOR kAttrOrigin = {-2625.0f, 0.0f, 17298.434f};
+const KZS_VECTOR kAttrCell = {34.328358f, 0.0f, 34.412956f};
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgArchive = {nullptr, 0};
+TexTableEntry g_landTextures[] = {{"objtex_stg13", &g_objTex},
+                                  {"efftex_common", &g_effTex},
+                                  {"objtex_common", &g_comTex},
+                                  {nullptr, nullptr}, // "texlist_landtx13" from the data module
+                                  {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex13", &g_bgArchive}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx13", nullptr};
+
+// ---- Lights, fog, sound -----------------------------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+const SeParamTable g_seTable = {0, nullptr};
+// The stage's paths and its three fall-out zones are stage data still to come: none for now.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+
+// ---- Background -------------------------------------------------------------------------------
+KZS_TEXTURE_NAME g_skyNames[3] = {{"scitynbg", 0, nullptr}, {"scitynbg2", 0, nullptr}, {"scitynbg3", 0, nullptr}};
+KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
+KZS_MESH_MODEL g_skyModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 0.0f};
+KZS_OBJECT g_sky = {0, &g_skyModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+KZS_TEXTURE_NAME g_propNames[3] = {{"zud256_ce001", 0, nullptr}, {"zud32_ce003", 0, nullptr}, {"zud64_ce001", 0, nullptr}};
+KZS_TEXTURE_LIST g_propTex = {g_propNames, 3};
+KZS_MESH_MODEL g_propBaseModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f};
+KZS_MESH_MODEL g_propTopModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f};
+KZS_OBJECT g_propTop = {0, &g_propTopModel, {0.000166f, 0.0f, -6.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+KZS_OBJECT g_propBase = {0, &g_propBaseModel, {0, 0, 0}, {0, -16384, 0}, {1, 1, 1}, &g_propTop, nullptr, 0};
+struct BgProp {
+    KZS_VECTOR pos;
+    KZS_TEXTURE_LIST* texList;
+    KZS_OBJECT* base;
+    KZS_OBJECT* top;
+};
+const BgProp kBgProps[5] = {{{6745.0f, -11102.9f, 4725.0f}, &g_propTex, &g_propBase, &g_propTop},
+                            {{6905.0f, -11216.9f, 4865.0f}, &g_propTex, &g_propBase, &g_propTop},
+                            {{7325.0f, -11420.9f, 5079.0f}, &g_propTex, &g_propBase, &g_propTop},
+                            {{7384.0f, -11389.9f, 4668.0f}, &g_propTex, &g_propBase, &g_propTop},
+                            {{6825.0f, -11184.9f, 5115.0f}, &g_propTex, &g_propBase, &g_propTop}};
+
+const StageMotionRecord* g_motions = nullptr; // "header_stg13" while registered
+
+void EarlyTasks() {
+    if (DemoKind == 0 && TwoPlayerMode) StageTaskCreate(1, BgmStart, "BgmStart");
+    if (auto* land = static_cast<LandTable*>(StageExport("objLandTable%04d", 13))) land->drawDistance = 3000.0f;
+}
+
+void Background() {
+    if (auto* land = static_cast<LandTable*>(StageExport("objLandTable%04d", 13)))
+        land->drawDistance *= TwoPlayerMode ? 0.75f : 1.0f;
+    Stage13BgTask = StageTaskCreate(1, NullRoutine, "BgExec");
+    if (Stage13BgTask) {
+        Stage13BgTask->disp = Stage13BgDisplay;
+        Stage13BgTask->disp3 = Stage13BgDisplay3;
+    }
+}
+
+void FreeTail() {
+    Stage13MotionsRelease();
+    Stage13BgTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.attrMap = "BRISVALE.BMP";
+    f.attrColours = kAttrColours;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportSlots = &g_landTextures[3].list;
+    f.textures = g_landTextures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage13Objects;
+    f.setBlock = &Stage13SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg13_light.bin";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg13_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.seBank = "se_ac_ce.mlt";
+    f.seTable = &g_seTable;
+    f.early = EarlyTasks;
+    f.background = Background;
+    f.setup = Stage13MotionsRegister;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '1', '3', ' ', ' ', ' '}, 0, Stage13Init, Stage13Free, MODE_EXEC_TASK(Stage13Exec)};
+
+bool ScreenHidden() {
+    const s32 s = CameraCurScreen;
+    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
+}
+
+const CameraView* View() {
+    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+}
+
+// The camera-centred sky pass (draw: also the sky object).
+void SkyPass(bool drawSky) {
+    const CameraView* v = View();
+    if (!v || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
+    if (drawSky) {
+        kzSetTextureList(&g_skyTex);
+        kzDrawMeshObject(&g_sky);
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
+    kzPopMatrix();
+}
+
+void PropsDraw() {
+    const CameraView* v = View();
+    for (const BgProp& p : kBgProps) {
+        if (!kzPushMatrix()) return;
+        KZS_MATRIX* m = kzMatrixStack.current;
+        KZS_VECTOR view;
+        kzCalcPoint(m, &view, &p.pos, 0);
+        const f32 depth = -view.z;
+        if (depth > -80.0f && depth < 1500.0f) {
+            kzSetTextureList(p.texList);
+            kzTranslate(m, p.pos.x, p.pos.y, p.pos.z);
+            kzTranslate(m, 0.0f, 1.0f, 0.0f);
+            kzRotateY(m, -16384);
+            kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(p.base->model));
+            kzTranslate(m, p.top->pos[0], p.top->pos[1], p.top->pos[2]);
+            const s32 turn = (v ? v->ang[1] : 0) + 16384;
+            if (turn != 0) kzRotateY(m, turn);
+            kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(p.top->model));
+        }
+        kzPopMatrix();
+    }
+}
+} // namespace
+
+SetObjList Stage13Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage13Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage13Init() {
+    StageFrame f = kFrame;
+    if (DemoKind != 0)
+        f.music = "t9_tarvo.adx";
+    else if (!TwoPlayerMode)
+        f.music = "c_escap1.adx";
+    StageFrameInit(f);
+}
+
+void Stage13Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage13Exec(Task*) {
+    if (!TwoPlayerMode && Mission == 0 && DemoKind == 0 && TimeMinutes == 0 && TimeSeconds == 0 && TimeFrames == 10)
+        VoiceStart(0, 1806);
+    if (FallKillTask && !FallKillTask->child) {
+        for (s32 p = 0; p < 2; p++) {
+            const PlayerWork* pw = PlayerWorkTbl[p];
+            const TaskData1* d = PlayerData1Tbl[p];
+            if (!pw || !d || (pw->status & PLWS_MISSED)) continue;
+            if (d->pos.y < -22195.0f) PlayerMissStart(p);
+        }
+    }
+}
+
+void BgmStart(Task*) {
+    if (StageLoopState == 7) {
+        MusicStop();
+        Stage13BgmCount = 0;
+        return;
+    }
+    if (StageLoopState != 16) return;
+    const TaskData1* a = PlayerData1Tbl[0];
+    const TaskData1* b = PlayerData1Tbl[1];
+    if (a && b && a->action == 54 && b->action == 54) {
+        MusicStop();
+        Stage13BgmCount = 0;
+        return;
+    }
+    const s32 before = Stage13BgmCount++;
+    if (before == 9) {
+        MusicFadeIn(0);
+        MusicSelectOrDefer("c_escap1.adx");
+    }
+    if (Stage13BgmCount < 9) MusicStop();
+}
+
+void Stage13BgDisplay(Task*) {
+    if (ScreenHidden()) return;
+    SkyPass(true);
+    MeshSetMask = 1;
+    PropsDraw();
+    MeshSetMask = 3;
+}
+
+void Stage13BgDisplay3(Task*) {
+    if (ScreenHidden()) return;
+    SkyPass(false);
+    PropsDraw();
+}
+
+void Stage13MotionsRegister() {
+    g_motions = static_cast<const StageMotionRecord*>(StageExportNamed("header_stg13"));
+    StageMotionTableAdd(g_motions);
+}
+
+void Stage13MotionsRelease() {
+    StageMotionTableRemove(g_motions);
+    g_motions = nullptr;
+}

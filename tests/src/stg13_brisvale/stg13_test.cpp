@@ -1,0 +1,245 @@
+// Stage 13, the city run: the road walk and the tumble of a knocked-away car on their own, then
+// the stage through the program's own path (direct start, game-mode machine, stage frame loop):
+// its traffic manager and parked car, the start voice, the fall below the city and the free.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/main_gc.h"
+#include "src/player.h"
+#include "src/player_file.h"
+#include "src/player_miss.h"
+#include "src/player_standins.h"
+#include "src/play_counters.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stage_session.h"
+#include "src/stg13_brisvale/o_car.h"
+#include "src/stg13_brisvale/o_carcrash.h"
+#include "src/stg13_brisvale/road_path.h"
+#include "src/stg13_brisvale/stg13.h"
+#include "src/task.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+// ---- Road walk ---------------------------------------------------------------------------------
+
+// Four points along +z, 100 apart, then a zero-length segment at the end.
+KZS_VECTOR g_points[5] = {{0, 0, 0}, {0, 0, 100}, {0, 0, 200}, {0, 0, 300}, {0, 0, 300}};
+RoadPath g_road = {0, 5, 300.0f, g_points};
+
+struct WalkCase {
+    s32 segment;
+    f32 fraction;
+    f32 distance;
+    s32 result;
+    s32 endSegment;
+    f32 endFraction;
+    f32 z; // of the point written
+};
+
+TEST(Stage13Road, WalksForwardAndBackwardAndBeyondTheEnds) {
+    const WalkCase cases[] = {
+        {1, 0.25f, 0.0f, 0, 1, 0.25f, 125.0f},   // zero distance: the place stays
+        {0, 0.5f, 80.0f, 0, 1, 0.3f, 130.0f},    // into the next segment
+        {2, 0.5f, -180.0f, 0, 0, 0.7f, 70.0f},   // back over a segment
+        {2, 0.5f, 250.0f, 1, 5, 1.0f, 500.0f},   // over the end (and its zero-length segment): 100 per index
+        {0, 0.5f, -150.0f, 1, -1, 0.0f, -100.0f}, // before the start
+    };
+    for (const WalkCase& c : cases) {
+        s32 seg = c.segment;
+        f32 frac = c.fraction;
+        KZS_VECTOR out = {-1, -1, -1};
+        EXPECT_EQ(RoadPathPointAhead(&g_road, &seg, &frac, c.distance, &out), c.result) << c.distance;
+        EXPECT_EQ(seg, c.endSegment) << c.distance;
+        EXPECT_NEAR(frac, c.endFraction, 1e-4f) << c.distance;
+        EXPECT_NEAR(out.z, c.z, 1e-3f) << c.distance;
+    }
+}
+
+TEST(Stage13Road, RefusedFormAndZeroLengthSegment) {
+    RoadPath other = g_road;
+    other.form = 1;
+    s32 seg = 1;
+    f32 frac = 0.5f;
+    KZS_VECTOR out = {7, 7, 7};
+    EXPECT_EQ(RoadPathPointAhead(&other, &seg, &frac, 50.0f, &out), 0);
+    EXPECT_EQ(seg, 1);
+    EXPECT_EQ(frac, 0.5f);
+    EXPECT_EQ(out.x, 7.0f);
+    EXPECT_EQ(out.z, 7.0f);
+
+    // Standing on the zero-length segment with no distance to go: point 3, no division by 0.
+    seg = 3;
+    frac = 0.0f;
+    EXPECT_EQ(RoadPathPointAhead(&g_road, &seg, &frac, 0.0f, &out), 0);
+    EXPECT_EQ(seg, 3);
+    EXPECT_FALSE(std::isnan(frac));
+    EXPECT_EQ(out.z, 300.0f);
+
+    // A road of one repeated point never ends a walk off its end in a loop.
+    KZS_VECTOR same[3] = {{5, 0, 5}, {5, 0, 5}, {5, 0, 5}};
+    RoadPath dot = {0, 3, 0.0f, same};
+    seg = 0;
+    frac = 0.0f;
+    EXPECT_EQ(RoadPathPointAhead(&dot, &seg, &frac, 1000.0f, &out), 1);
+    EXPECT_EQ(out.x, 5.0f);
+
+    EXPECT_FLOAT_EQ(RoadPathLength(&g_road), 300.0f);
+    RoadPathCentre(&g_road, &out);
+    EXPECT_FLOAT_EQ(out.z, 150.0f);
+}
+
+TEST(Stage13Road, KindAndRoadParametersTakeNonNegativeRemainders) {
+    EXPECT_EQ(CarKindIndex(2.0f), 2);
+    EXPECT_EQ(CarKindIndex(31.95f), 2); // 32.05 rounded down
+    EXPECT_EQ(CarKindIndex(-1.0f), 29);
+    EXPECT_NE(CarRoadFor(0.0f), nullptr);
+    EXPECT_EQ(CarRoadFor(0.0f), CarRoadTable[5]);
+    EXPECT_EQ(CarRoadFor(7.0f), CarRoadTable[12]);
+    EXPECT_EQ(CarRoadFor(-6.0f), CarRoadTable[12]); // -6 mod 13 = 7
+    EXPECT_EQ(CarRoadFor(8.0f), nullptr);          // beyond the table: no road
+}
+
+// ---- Tumble ------------------------------------------------------------------------------------
+
+s32 g_randomValue = 0;
+s32 FixedRandom() {
+    return g_randomValue;
+}
+
+struct SpinRig {
+    Task task{};
+    CarCrashWork work{};
+    SpinRig(f32 up) {
+        work.velocity = {0.0f, up, 0.0f};
+        task.work64 = reinterpret_cast<TaskWork64*>(&work);
+    }
+};
+
+TEST(Stage13Crash, SpinSetupSpreadsTheHalfTurnsOverTheFlight) {
+    GameRandomHook = FixedRandom;
+    // Upward speed 2.0 against gravity 0.1: back at the launch height after 40 frames. A light
+    // hit (kind 0) rolls half a turn about z only; a random value at or above one half turns back.
+    g_randomValue = 0; // r = 0
+    SpinRig light(2.0f);
+    CarSpinSetup(&light.task, 0, 0);
+    EXPECT_EQ(light.work.spin[0], 0);
+    EXPECT_EQ(light.work.spin[1], 0);
+    EXPECT_EQ(light.work.spin[2], 0x8000 / 40);
+    g_randomValue = 20000; // r = 0.61
+    CarSpinSetup(&light.task, 0, 0);
+    EXPECT_EQ(light.work.spin[2], -0x8000 / 40);
+
+    // A large car on a strong hit: one half turn about z, no turns about x or y; with r = 0.61
+    // the random parts are trunc(0.61 x 15 x 182.0444) = 1666 and trunc(0.61 x 10 x 182.0444) = 1111.
+    SpinRig large(2.0f);
+    CarSpinSetup(&large.task, 2, CAR_KIND_LARGE);
+    EXPECT_EQ(large.work.spin[0], (0 - 1666 - 1024) / 40);
+    EXPECT_EQ(large.work.spin[1], (0 - 1111) / 40);
+    EXPECT_EQ(large.work.spin[2], (0x8000 - 1666 - 1024) / 40);
+
+    // No upward speed: everything happens in one frame.
+    g_randomValue = 0;
+    SpinRig flat(-1.0f);
+    CarSpinSetup(&flat.task, 0, 0);
+    EXPECT_EQ(flat.work.spin[2], 0x8000);
+    GameRandomHook = nullptr;
+}
+
+// ---- The stage through the program ----------------------------------------------------------
+
+class Stage13Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        // CARMAN (rotation x 6: taxis; three cars on road 5) and a parked "CC" (kind 2 pushes).
+        stage.setObjects = {{60, {6, 0, 0}, {0.0f, -20.0f, 300.0f}, {0.0f, 3.0f, 0.0f}},
+                            {61, {0, 0, 0}, {30.0f, -20.0f, 40.0f}, {0.0f, 2.0f, 0.0f}}};
+    }
+};
+
+Task* PlacedTask(u16 type) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type) return SetStatusTask(i);
+    return nullptr;
+}
+
+s32 ChildCount(const Task* t) {
+    s32 n = 0;
+    if (t && t->child) {
+        const Task* c = t->child;
+        do {
+            n++;
+            c = c->next;
+        } while (c != t->child && n < 100);
+    }
+    return n;
+}
+
+// Counts the requests of a voice clip since the last call (each request is taken off its channel).
+s32 VoiceRequests(s32 clip) {
+    s32 n = 0;
+    if (!MusicStatePtr) return 0;
+    for (VoiceChannel& v : MusicStatePtr->voice)
+        if (v.clip == clip) {
+            n++;
+            v.clip = -1;
+        }
+    return n;
+}
+
+TEST_F(Stage13Scenario, TrafficVoiceFallAndFree) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    ASSERT_NE(PlayerData1Tbl[0], nullptr);
+    EXPECT_EQ(PlayerMotionTbl[299].nodeCount, 4); // the stage's own motion is in
+    EXPECT_NE(PlayerDamageHook, nullptr);
+
+    // Within 12 frames of play: the manager's three cars and the start voice, once.
+    s32 voices = VoiceRequests(1806);
+    for (int i = 0; i < 12; i++) {
+        Frame();
+        voices += VoiceRequests(1806);
+    }
+    EXPECT_EQ(voices, 1);
+    Task* manager = PlacedTask(60);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(ChildCount(manager), 3);
+    Task* parked = PlacedTask(61);
+    ASSERT_NE(parked, nullptr);
+    ASSERT_EQ(parked->exec, TrafficCarExec);
+
+    // Player 0 put into the parked car's box is pushed out sideways; the car stays.
+    for (int i = 0; i < 25; i++) // the car is older than 20 frames from here
+        Frame();
+    PlayerData1Tbl[0]->pos = {36.0f, -20.0f, 40.0f};
+    Until(10, [] { return false; });
+    EXPECT_GE(PlayerData1Tbl[0]->pos.x, 30.0f + 15.0f);
+    EXPECT_EQ(PlacedTask(61), parked);
+    EXPECT_EQ(parked->exec, TrafficCarExec);
+
+    // The fall below the city: exactly at the limit nothing, below it one miss, and no second
+    // one while that miss is under way.
+    PlayerData1Tbl[0]->pos = {0.0f, -22195.0f, 0.0f};
+    ASSERT_NE(FallKillTask, nullptr);
+    Stage13Exec(nullptr);
+    EXPECT_EQ(ChildCount(FallKillTask), 0);
+    PlayerData1Tbl[0]->pos.y = -22196.0f;
+    Stage13Exec(nullptr);
+    Stage13Exec(nullptr);
+    EXPECT_EQ(ChildCount(FallKillTask), 1);
+
+    // Leaving the stage: its motion slot is empty again and its hooks are cleared.
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(PlayerMotionTbl[299].motion, nullptr);
+    EXPECT_EQ(PlayerMotionTbl[299].nodeCount, 0);
+    EXPECT_EQ(PlayerDamageHook, nullptr);
+}
+
+} // namespace
