@@ -13,6 +13,7 @@
 #include "src/player_file.h"
 #include "src/player_motion.h"
 #include "src/stage_standins.h"
+#include "src/stg13_brisvale/stg13.h"
 #include "src/figure/corvin/corvin.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/ewalker/ewalker.h"
@@ -212,41 +213,63 @@ void Textures(const Put& put) {
     PutGd(put, "QEL/NowLoading.pak", Bytes(PakFixtureImage(loading)));
 }
 
-u16 ObjectType(const char* name) {
-    const SetObjList& list = StageStandInObjectsDefault;
+// The object list a stage places its SET types by: its own module's, or the stand-in stages'.
+const SetObjList& StageList(s32 stage) {
+    return stage == 13 ? Stage13Objects : StageStandInObjectsDefault;
+}
+
+// Names compared without their trailing blanks ("RING   " is the stage 13 list's "RING").
+bool SameName(const char* a, const char* b) {
+    size_t la = std::strlen(a), lb = std::strlen(b);
+    while (la > 0 && a[la - 1] == ' ')
+        la--;
+    while (lb > 0 && b[lb - 1] == ' ')
+        lb--;
+    return la == lb && std::strncmp(a, b, la) == 0;
+}
+
+// The SET type of a name in the stage's list, or 0xFFFF when the list has no such object.
+u16 ObjectType(s32 stage, const char* name) {
+    const SetObjList& list = StageList(stage);
     for (u32 i = 0; i < list.count; i++)
         if (list.entries[i].name && std::strcmp(list.entries[i].name, name) == 0) return (u16)i;
-    return 0;
+    for (u32 i = 0; i < list.count; i++)
+        if (list.entries[i].name && SameName(list.entries[i].name, name)) return (u16)i;
+    return 0xFFFF;
 }
 
 void Stages(const Put& put) {
     StageFixture stage;
     stage.dataModule = false; // the demo data module is written once, below
     const f32 y = -20.0f;
+    s32 n = 0;
     auto at = [&](const char* name, f32 x, f32 z, f32 above = 0.0f) {
-        stage.setObjects.push_back({ObjectType(name), {0, 0, 0}, {x, y + above, z}, {0.0f, 0.0f, 0.0f}});
+        const u16 type = ObjectType(n, name);
+        if (type != 0xFFFF)
+            stage.setObjects.push_back({type, {0, 0, 0}, {x, y + above, z}, {0.0f, 0.0f, 0.0f}});
     };
-    stage.setObjects.clear();
-    // Rings in lines along the four ways out from the start (the steps, the wall and the ramp
-    // stand between them), item boxes, a wooden box, springs, an enemy, check points and goal
-    // rings further out, so that a run any way meets some of them.
-    const f32 dirs[4][2] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}};
-    for (const auto& d : dirs) {
-        for (int i = 0; i < 6; i++)
-            at("RING   ", d[0] * (50.0f + 30.0f * i), d[1] * (50.0f + 30.0f * i), 8.0f);
-        at("SAVEPOINT", d[0] * 400.0f, d[1] * 400.0f);
-        at("GOALRING", d[0] * 1200.0f, d[1] * 1200.0f, 10.0f);
-    }
-    at("ITEMBOX   ", 60.0f, 60.0f);
-    at("ITEMBOX   ", -60.0f, -60.0f);
-    at("CONTWOOD", 60.0f, -60.0f);
-    at("SPRA   ", -60.0f, 60.0f);
-    at("SPRA   ", 250.0f, 120.0f);
-    at("E KYOKO", 500.0f, 80.0f);
-    at("E KYOKO", -80.0f, -500.0f);
-    for (s32 n = 3; n <= 59; n++) {
+    for (n = 3; n <= 59; n++) {
+        stage.setObjects.clear();
+        // Rings in lines along the four ways out from the start (the steps, the wall and the ramp
+        // stand between them), item boxes, a wooden box, springs, an enemy, check points and goal
+        // rings further out, so that a run any way meets some of them.
+        const f32 dirs[4][2] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}};
+        for (const auto& d : dirs) {
+            for (int i = 0; i < 6; i++)
+                at("RING   ", d[0] * (50.0f + 30.0f * i), d[1] * (50.0f + 30.0f * i), 8.0f);
+            at("SAVEPOINT", d[0] * 400.0f, d[1] * 400.0f);
+            at("GOALRING", d[0] * 1200.0f, d[1] * 1200.0f, 10.0f);
+        }
+        at("ITEMBOX   ", 60.0f, 60.0f);
+        at("ITEMBOX   ", -60.0f, -60.0f);
+        at("CONTWOOD", 60.0f, -60.0f);
+        at("SPRA   ", -60.0f, 60.0f);
+        at("SPRA   ", 250.0f, 120.0f);
+        at("E KYOKO", 500.0f, 80.0f);
+        at("E KYOKO", -80.0f, -500.0f);
         stage.stage = n;
-        StageFixtureWrite(stage, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
+        StageFixtureWrite(
+            stage, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
     }
     PutGd(put, "DLL/Win32/Data_DLL.dll", DemoDataModuleBytes());
 }
