@@ -23,6 +23,7 @@
 #include "src/menu/menu.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
+#include "src/player_file.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -170,6 +171,29 @@ TEST_F(DemoDataScenario, FromTheTitleThroughTheMapIntoAStageAndRunning) {
         EXPECT_LE(count, 5) << line;
 }
 
+// Every character starts on the demo stage with the figure of its model file and runs.
+TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
+    for (s32 character = 0; character < 8; character++) {
+        SCOPED_TRACE(character);
+        TearDown();
+        started = false;
+        Start();
+        DirectStart = {13, character, 0, 0};
+        ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
+        ASSERT_NE(PlayerData1Tbl[0], nullptr);
+        int figures = 0;
+        for (const PlayerModelSlot& slot : PlayerModelTbl)
+            figures += slot.model != nullptr;
+        EXPECT_GT(figures, 0);
+        const KZS_VECTOR from = PlayerData1Tbl[0]->pos;
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767);
+        Until(120, [] { return false; });
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
+        const f32 dx = PlayerData1Tbl[0]->pos.x - from.x, dz = PlayerData1Tbl[0]->pos.z - from.z;
+        EXPECT_GT(std::sqrt(dx * dx + dz * dz), 30.0f);
+    }
+}
+
 // A set without one of its files runs as a real data set without it: each line about the file
 // is logged once, and the program goes on to a defined state.
 TEST_F(DemoDataScenario, AFileLeftOutIsReportedOnceAndTheProgramRunsOn) {
@@ -186,7 +210,7 @@ TEST_F(DemoDataScenario, AFileLeftOutIsReportedOnceAndTheProgramRunsOn) {
         std::remove((res.Folder() / missing).c_str());
         Start();
         if (c.stage) {
-            DirectStart = {13, 0, 0};
+            DirectStart = {13, 0, 0, 0};
             ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16; }), 0);
             EXPECT_NE(PlayerData1Tbl[0], nullptr); // the character plays, drawn by nothing
             Until(60, [] { return false; });
