@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/datalib.h"
+#include "src/land.h"
 #include "src/main_gc.h"
+#include "src/menu/frontend.h"
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/player_miss.h"
@@ -16,9 +21,11 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_carcrash.h"
+#include "src/stg13_brisvale/o_roadobj.h"
 #include "src/stg13_brisvale/road_path.h"
 #include "src/stg13_brisvale/stg13.h"
 #include "src/task.h"
@@ -240,6 +247,116 @@ TEST_F(Stage13Scenario, TrafficVoiceFallAndFree) {
     EXPECT_EQ(PlayerMotionTbl[299].motion, nullptr);
     EXPECT_EQ(PlayerMotionTbl[299].nodeCount, 0);
     EXPECT_EQ(PlayerDamageHook, nullptr);
+}
+
+const LandTable* Land13() {
+    return static_cast<const LandTable*>(GetDataExport("objLandTable0013"));
+}
+
+TEST_F(Stage13Scenario, InitSetsTheCityUp) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    ASSERT_NE(Land13(), nullptr);
+    EXPECT_FLOAT_EQ(Land13()->drawDistance, 3000.0f);
+    EXPECT_EQ(KzFogEnable, 1);
+    ASSERT_NE(MusicStatePtr, nullptr);
+    ASSERT_NE(MusicStatePtr->fileName, nullptr);
+    EXPECT_STREQ(MusicStatePtr->fileName, "c_escap1.adx");
+    EXPECT_NE(TaskFindByName("BgExec"), nullptr);
+    EXPECT_EQ(TaskFindByName("BgmStart"), nullptr); // one-player play
+    // The "header_stg13" row for slot 5000 lies outside the table and is passed over.
+    EXPECT_EQ(PlayerMotionTbl[299].nodeCount, 4);
+}
+
+// Culling a manager keeps the number of its cars still alive; a manager that lost all of them
+// comes back with its full number.
+TEST_F(Stage13Scenario, ManagerComesBackWithTheCarsLeft) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Frame();
+    Task* manager = PlacedTask(60);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(ChildCount(manager), 3);
+    // The cars lie 0, 0.263 and 0.526 of the road from its start, each up to 0.3 spacing on; the
+    // farthest was made first. The road (1000 along z) is centred on the manager at z 300.
+    const f32 spacing = 1000.0f / 3.8f;
+    const Task* car = manager->child;
+    for (int k = 2; k >= 0; k--, car = car->next) {
+        const f32 along = car->data1->pos.z - (300.0f - 500.0f);
+        EXPECT_GE(along, spacing * k - 60.0f) << k; // within the cars' own pose and driving
+        EXPECT_LE(along, spacing * k + 0.3f * spacing + 60.0f) << k;
+    }
+
+    TaskRelease(manager->child);
+    TaskRelease(manager->child);
+    TaskRelease(manager);
+    ASSERT_GE(Until(5, [] { return PlacedTask(60) != nullptr; }), 0);
+    manager = PlacedTask(60);
+    EXPECT_EQ(ChildCount(manager), 1);
+
+    TaskRelease(manager->child);
+    TaskRelease(manager);
+    ASSERT_GE(Until(5, [] { return PlacedTask(60) != nullptr; }), 0);
+    EXPECT_EQ(ChildCount(PlacedTask(60)), 3);
+}
+
+TEST_F(Stage13Scenario, TwoPlayerMusicWaitsForTheStartPosesAndTenFrames) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {13, 0, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 4;
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    ASSERT_NE(TaskFindByName("BgmStart"), nullptr);
+    ASSERT_NE(Land13(), nullptr);
+    EXPECT_FLOAT_EQ(Land13()->drawDistance, 2250.0f);
+    // While both players pose the count stays at 0.
+    ASSERT_EQ(PlayerData1Tbl[0]->action, 54);
+    Frame();
+    EXPECT_EQ(Stage13BgmCount, 0);
+    ASSERT_GE(Until(400, [] { return FrozenPlayer == 0 && PlayerData1Tbl[0]->action != 54; }), 0);
+    const bool before = MusicStatePtr && MusicStatePtr->fileName &&
+                        std::string(MusicStatePtr->fileName) == "c_escap1.adx";
+    EXPECT_FALSE(before);
+    ASSERT_GE(Until(40, [] { return Stage13BgmCount == 9; }), 0);
+    EXPECT_TRUE(!MusicStatePtr->fileName || std::string(MusicStatePtr->fileName) != "c_escap1.adx");
+    Frame(); // the tenth counted frame
+    EXPECT_EQ(Stage13BgmCount, 10);
+    ASSERT_NE(MusicStatePtr->fileName, nullptr);
+    EXPECT_STREQ(MusicStatePtr->fileName, "c_escap1.adx");
+    TwoPlayerMode = 0;
+}
+
+class Stage13Props : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        stage.setObjects = {{75, {20, 0, 0}, {50.0f, -20.0f, 0.0f}, {0, 0, 0}},   // ROADOBJ kind 20 -> 3
+                            {75, {9, 0, 0}, {-50.0f, -20.0f, 0.0f}, {0, 0, 0}},   // ROADOBJ kind 9
+                            {86, {7, 0, 0}, {0.0f, -20.0f, 60.0f}, {0, 0, 0}}};   // SIGNBOARD 7
+    }
+};
+
+TEST_F(Stage13Props, RoadObjectKindsAndSignboardTexture) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Frame();
+    Task* three = PlacedTask(75);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->data1->ang[0], 3);
+    ASSERT_NE(three->data1->colli, nullptr); // kinds 2 and 3 have two shapes
+    EXPECT_EQ(three->data1->colli->shapeCount, 2);
+    EXPECT_EQ(three->disp, RoadObjectDraw);
+    Task* nine = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && SetStatusTbl[i].entry->rot[0] == 9) nine = SetStatusTask(i);
+    ASSERT_NE(nine, nullptr);
+    EXPECT_EQ(nine->disp, nullptr);
+    EXPECT_EQ(nine->data1->colli, nullptr);
+    Task* board = PlacedTask(86);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(SignboardTexture(board), 7);
+    Until(3, [] { return false; }); // drawn in the frames' display passes
+    EXPECT_EQ(SignboardTextureWord() & 0x3FFF, 7);
 }
 
 } // namespace
