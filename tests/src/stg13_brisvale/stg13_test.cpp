@@ -359,4 +359,74 @@ TEST_F(Stage13Props, RoadObjectKindsAndSignboardTexture) {
     EXPECT_EQ(SignboardTextureWord() & 0x3FFF, 7);
 }
 
+class Stage13Knock : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        // A parked "CC" with a speed: a no-push car, knocked away when run into.
+        stage.setObjects = {{78, {0, 0, 0}, {0.0f, -20.0f, 60.0f}, {1.0f, 2.0f, 0.0f}}};
+    }
+};
+
+TEST_F(Stage13Knock, RunningIntoANoPushCarKnocksItAway) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Until(25, [] { return false; }); // older than 20 frames
+    Task* car = PlacedTask(78);
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car->data1->index & CAR_NOPUSH, 0);
+    const s32 score = Score;
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 60.0f};
+    ASSERT_GE(Until(10, [] { return TaskFindByName("ObjectCarCrashExec") != nullptr; }), 0);
+    EXPECT_EQ(Score, score + 20);
+    EXPECT_NE(TaskFindByName("FlashManager"), nullptr);
+    Task* crash = TaskFindByName("ObjectCarCrashExec");
+    EXPECT_EQ(crash->data1->index, 55); // knocked by a player
+    // The car's SET entry is spent: it never comes back.
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 0.0f};
+    // It flies, lands, fades and goes.
+    ASSERT_GE(Until(700, [] { return TaskFindByName("ObjectCarCrashExec") == nullptr; }), 0);
+    Until(5, [] { return false; });
+    EXPECT_EQ(PlacedTask(78), nullptr);
+}
+
+// A car kind 3 ("CC(REV)") drives back from its road's end and forward again from its start; a
+// random kind takes a new kind at fraction 0.01 when it runs off the end.
+TEST_F(Stage13Scenario, TurnAroundAndRandomKindAtTheRoadsEnd) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Task* parent = TaskSpawn(TASK_DATA1, 2, NullRoutine, "TestManager");
+    ASSERT_NE(parent, nullptr);
+    auto makeCar = [&](f32 kind, s16 segment) {
+        Task* car = TaskSpawnChild(TASK_DATA1, TrafficCarStart, parent);
+        car->data1->scale = {50.0f, kind, 0.0f};
+        car->data1->index = CAR_MANAGED | CAR_EVEN;
+        car->data1->timer = segment;
+        const f32 half = 0.5f;
+        __builtin_memcpy(&car->userWord, &half, sizeof(half));
+        return car;
+    };
+    Task* rev = makeCar(3.0f, 8);
+    Frame();
+    ASSERT_EQ(rev->exec, TrafficCarExec);
+    ASSERT_GE(Until(20, [&] { return rev->data1->action == 1; }), 0);
+    EXPECT_GT(CarWorkOf(rev)->segment, 9); // off the end
+    ASSERT_GE(Until(600, [&] { return rev->data1->action == 0; }), 0);
+    EXPECT_LT(CarWorkOf(rev)->segment, 1);
+    TaskRelease(rev);
+
+    g_randomValue = 2; // random kinds: (2 mod 100) mod 6 = 2
+    GameRandomHook = FixedRandom;
+    Task* rnd = makeCar(0.0f, 9);
+    Frame();
+    ASSERT_EQ(rnd->exec, TrafficCarExec);
+    EXPECT_EQ(CarKindIndex(rnd->data1->scale.y), 2);
+    g_randomValue = 5;
+    ASSERT_GE(Until(10, [&] { return CarWorkOf(rnd)->segment == 0; }), 0);
+    EXPECT_EQ(rnd->data1->byte3, 1); // the age starts again
+    GameRandomHook = nullptr;
+    EXPECT_EQ(CarKindIndex(rnd->data1->scale.y), 5);
+    EXPECT_EQ(CarWorkOf(rnd)->segment, 0);
+    EXPECT_NEAR(CarWorkOf(rnd)->fraction, 0.01f, 1e-6f);
+    TaskRelease(parent);
+}
+
 } // namespace
