@@ -213,6 +213,12 @@ struct GlGpu::Impl {
     GLuint vao = 0, streamBuffer = 0;
     static constexpr int kUnits = 8; // pixel samplers the programs read
     GLuint samplers[kUnits] = {};
+    // Shows the back buffer on a window: a program drawing one quad over the whole window with
+    // the texture of stage 0, and a sampler of its own for that stage.
+    GLuint presentProgram = 0, presentSampler = 0;
+    // The picture scaled to the window's size before it is copied to the window.
+    GLuint presentTexture = 0, presentFramebuffer = 0;
+    int presentWidth = 0, presentHeight = 0;
 
     // OpenGL objects of a device resource and which side holds its newest content.
     struct Object {
@@ -379,6 +385,33 @@ GLuint CompileStage(const GlFunctions& gl, GLenum kind, const std::string& text,
     return s;
 }
 
+// A linked program of the two stages' texts; 0 (with the reason in log) when either stage or
+// the link fails.
+GLuint LinkProgram(const GlFunctions& gl, const std::string& vertex, const std::string& fragment,
+                   std::string* log) {
+    GLuint vs = CompileStage(gl, GL_VERTEX_SHADER, vertex, log);
+    GLuint fs = vs ? CompileStage(gl, GL_FRAGMENT_SHADER, fragment, log) : 0;
+    GLuint prog = 0;
+    if (vs && fs) {
+        prog = gl.CreateProgram();
+        gl.AttachShader(prog, vs);
+        gl.AttachShader(prog, fs);
+        gl.LinkProgram(prog);
+        GLint ok = 0;
+        gl.GetProgramiv(prog, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char buffer[1024] = {};
+            gl.GetProgramInfoLog(prog, sizeof(buffer) - 1, nullptr, buffer);
+            *log = buffer;
+            gl.DeleteProgram(prog);
+            prog = 0;
+        }
+    }
+    if (vs) gl.DeleteShader(vs);
+    if (fs) gl.DeleteShader(fs);
+    return prog;
+}
+
 } // namespace
 
 // Makes the device's own OpenGL objects in the current context: the vertex array, the stream
@@ -396,26 +429,7 @@ void GlGpu::Impl::Build() {
     self->failedPrograms = 0;
     for (int n = 0; n < GlProgramCount; ++n) {
         std::string log;
-        GLuint vs = CompileStage(g, GL_VERTEX_SHADER, sources[n][0], &log);
-        GLuint fs = vs ? CompileStage(g, GL_FRAGMENT_SHADER, sources[n][1], &log) : 0;
-        GLuint prog = 0;
-        if (vs && fs) {
-            prog = g.CreateProgram();
-            g.AttachShader(prog, vs);
-            g.AttachShader(prog, fs);
-            g.LinkProgram(prog);
-            GLint ok = 0;
-            g.GetProgramiv(prog, GL_LINK_STATUS, &ok);
-            if (!ok) {
-                char buffer[1024] = {};
-                g.GetProgramInfoLog(prog, sizeof(buffer) - 1, nullptr, buffer);
-                log = buffer;
-                g.DeleteProgram(prog);
-                prog = 0;
-            }
-        }
-        if (vs) g.DeleteShader(vs);
-        if (fs) g.DeleteShader(fs);
+        GLuint prog = LinkProgram(g, sources[n][0], sources[n][1], &log);
         if (!prog) {
             self->failedPrograms |= 1u << n;
             VideoLog("program " + std::to_string(n) + " did not build; its draws are skipped: " + log);
@@ -431,6 +445,16 @@ void GlGpu::Impl::Build() {
         g.UseProgram(prog);
         for (int unit = 0; unit < kUnits; ++unit)
             g.Uniform1i(g.GetUniformLocation(prog, ("uTexture" + std::to_string(unit)).c_str()), unit);
+    }
+    if (GlContextWindow(context)) {
+        std::string log;
+        presentProgram = LinkProgram(g, GlPresentSource(false), GlPresentSource(true), &log);
+        if (!presentProgram) VideoLog("the window's frame program did not build; frames are not shown: " + log);
+        g.GenSamplers(1, &presentSampler);
+        g.SamplerParameteri(presentSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        g.SamplerParameteri(presentSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        g.SamplerParameteri(presentSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        g.SamplerParameteri(presentSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
 }
 
@@ -468,6 +492,8 @@ bool GlGpu::Impl::ReplaceContext() {
     vao = streamBuffer = 0;
     for (GLuint& sm : samplers)
         sm = 0;
+    presentProgram = presentSampler = presentTexture = presentFramebuffer = 0;
+    presentWidth = presentHeight = 0;
     GlContextDestroy(context);
     self->Attach(fresh);
     GlContextMakeCurrent(fresh);
@@ -505,7 +531,13 @@ void GlGpu::DestroyDevice() {
         if (gl_->vao) gl.DeleteVertexArrays(1, &gl_->vao);
         if (gl_->streamBuffer) gl.DeleteBuffers(1, &gl_->streamBuffer);
         gl.DeleteSamplers(Impl::kUnits, gl_->samplers);
+        if (gl_->presentProgram) gl.DeleteProgram(gl_->presentProgram);
+        if (gl_->presentSampler) gl.DeleteSamplers(1, &gl_->presentSampler);
         gl_->vao = gl_->streamBuffer = 0;
+        if (gl_->presentTexture) gl.DeleteTextures(1, &gl_->presentTexture);
+        if (gl_->presentFramebuffer) gl.DeleteFramebuffers(1, &gl_->presentFramebuffer);
+        gl_->presentProgram = gl_->presentSampler = gl_->presentTexture = gl_->presentFramebuffer = 0;
+        gl_->presentWidth = gl_->presentHeight = 0;
     }
     gl_->objects.clear();
     gl_->framebuffers.clear();
@@ -729,15 +761,57 @@ void GlGpu::Impl::ReadBack(GpuSurfaceRef s) {
 // Draws the back buffer onto the window's framebuffer, scaled to it and turned over (the window
 // keeps its bottom row first), and shows it. The back buffer itself is left as drawn, so a
 // capture or screenshot still reads the device's own frame.
+//! The picture is scaled into a texture of the window's size by a draw of the device's own that
+//! reads the back buffer's texels directly (no filtering sampler), then copied to the window
+//! unscaled. A scaling framebuffer blit (or a filtered sampling of the back buffer) made Mesa's
+//! software rasteriser fault in its generated code on an emulated 32-bit machine, every time.
 void GlGpu::Impl::ShowOnWindow(GpuSurfaceRef backBuffer) {
     RecordingGpu::Level* l = self->FindLevel(backBuffer);
     int w = 0, h = 0;
+    // Binding the back buffer as a target brings its texture up to date.
     if (!l || !GlContextDrawableSize(context, &w, &h) || w <= 0 || h <= 0 || !BindTarget(backBuffer, {}))
         return;
+    auto it = objects.find(backBuffer.resource);
+    if (it == objects.end() || !it->second.texture || !presentProgram) return;
     const GlFunctions& g = *gl;
+    if (!presentFramebuffer || presentWidth != w || presentHeight != h) {
+        if (!presentFramebuffer) {
+            g.GenFramebuffers(1, &presentFramebuffer);
+            g.GenTextures(1, &presentTexture);
+        }
+        g.ActiveTexture(GL_TEXTURE0 + 7);
+        g.BindTexture(GL_TEXTURE_2D, presentTexture);
+        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        g.BindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer);
+        g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, presentTexture, 0);
+        const GLenum colour = GL_COLOR_ATTACHMENT0;
+        g.DrawBuffers(1, &colour);
+        g.ReadBuffer(GL_COLOR_ATTACHMENT0);
+        presentWidth = w;
+        presentHeight = h;
+    }
+    g.BindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer);
+    // The draws set every state used here again.
+    g.Viewport(0, 0, w, h);
+    g.Disable(GL_SCISSOR_TEST);
+    g.Disable(GL_DEPTH_TEST);
+    g.Disable(GL_STENCIL_TEST);
+    g.Disable(GL_BLEND);
+    g.Disable(GL_CULL_FACE);
+    g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    g.UseProgram(presentProgram);
+    g.ActiveTexture(GL_TEXTURE0);
+    g.BindTexture(GL_TEXTURE_2D, it->second.texture);
+    g.BindSampler(0, presentSampler);
+    for (int a = 0; a < GlAttrCount; ++a)
+        g.DisableVertexAttribArray(a);
+    g.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    g.BindSampler(0, samplers[0]);
     g.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    g.Disable(GL_SCISSOR_TEST); // the draws set it again
-    g.BlitFramebuffer(0, 0, l->width, l->height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    g.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     g.BindFramebuffer(GL_FRAMEBUFFER, 0);
     GlContextSwap(context);
 }

@@ -220,37 +220,40 @@ bool LayerUv(vec3 t, out vec2 uv) {
 // A further layer is drawn while its pixel register is 1.
 bool LayerOn(int k) { return k < vLayers && pc[k].x > 0.5 && pc[k].x < 1.5; }
 
+// Every layer is sampled before any test of whether it is drawn: a sampling with implicit
+// derivatives must run in uniform control flow (the coordinate's divisor varies per pixel), else
+// the level of detail is undefined and some drivers read the wrong texels.
 void main() {
     vec4 c = vColour;
     vec2 uv;
     // Layer 0: stage 0 unless its register says "no texture" (4) or it carries a light (1).
-    if (Bound(0) && (pc[0].x < 0.5 || (pc[0].x > 2.5 && pc[0].x < 3.5)) && LayerUv(vLayer[0], uv)) {
-        vec4 t = texture(uTexture0, uv);
+    bool inFront = LayerUv(vLayer[0], uv);
+    vec4 t = texture(uTexture0, uv);
 #ifdef PALETTE
-        if (Bound(1)) {
-            float index = (uTextures & 256) != 0 ? t.a : t.r;
-            t = texture(uTexture1, vec2((index * 255.0 + 0.5) / 256.0, 0.5));
-        }
+    float index = (uTextures & 256) != 0 ? t.a : t.r;
+    vec4 entry = textureLod(uTexture1, vec2((index * 255.0 + 0.5) / 256.0, 0.5), 0.0);
+    if (Bound(1)) t = entry;
 #endif
-        c *= t;
-    }
+    if (Bound(0) && (pc[0].x < 0.5 || (pc[0].x > 2.5 && pc[0].x < 3.5)) && inFront) c *= t;
 #ifdef LIGHTS
     const int kLightStages[5] = int[5](5, 6, 7, 3, 4);
     int light = 0;
     for (int k = 0; k < 8 && light < 5; ++k) {
-        if (!LayerOn(k)) continue;
+        if (!LayerOn(k)) continue; // the same for every pixel of a draw
         int stage = kLightStages[light++];
-        if (!Bound(stage) || !LayerUv(vLayer[k], uv)) continue;
-        vec4 t = Sample(stage, uv);
-        c.rgb = mix(c.rgb, t.rgb, t.a);
+        inFront = LayerUv(vLayer[k], uv);
+        t = Sample(stage, uv);
+        if (Bound(stage) && inFront) c.rgb = mix(c.rgb, t.rgb, t.a);
     }
 #else
     for (int k = 1; k < 8; ++k) {
 #ifdef PALETTE
         if (k == 1) continue; // stage 1 holds the palette
 #endif
-        if (!LayerOn(k) || !Bound(k) || !LayerUv(vLayer[k], uv)) continue;
-        c *= Sample(k, uv);
+        if (!LayerOn(k) || !Bound(k)) continue; // the same for every pixel of a draw
+        inFront = LayerUv(vLayer[k], uv);
+        t = Sample(k, uv);
+        if (inFront) c *= t;
     }
 #endif
 #ifdef SMOKE
@@ -276,6 +279,26 @@ void main() {
 )";
 
 } // namespace
+
+std::string GlPresentSource(bool fragment) {
+    if (fragment)
+        return "#version 330 core\n"
+               "uniform sampler2D uTexture0;\n"
+               "in vec2 vUv;\n"
+               "out vec4 oColour;\n"
+               "void main() {\n"
+               "    ivec2 size = textureSize(uTexture0, 0);\n"
+               "    ivec2 at = clamp(ivec2(vUv * vec2(size)), ivec2(0), size - 1);\n"
+               "    oColour = texelFetch(uTexture0, at, 0);\n"
+               "}\n";
+    return "#version 330 core\n"
+           "out vec2 vUv;\n"
+           "void main() {\n"
+           "    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+           "    vUv = vec2(corner.x, 1.0 - corner.y);\n"
+           "    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);\n"
+           "}\n";
+}
 
 std::string GlProgramSource(int program, bool fragment) {
     if (program < 0 || program >= GlProgramCount) return "";

@@ -26,5 +26,9 @@ constexpr int GlPixelRegisters = 176;
 
 // GLSL text of program n's vertex (fragment false) or fragment stage; "" for an unknown n.
 std::string GlProgramSource(int program, bool fragment);
+// GLSL of the program that shows a frame on a window: one quad (four strip vertices numbered
+// 0 to 3, no attributes) over the whole target with the texture of stage 0 (its texels read
+// directly, the nearest one per pixel), its first row at the top.
+std::string GlPresentSource(bool fragment);
 
 } // namespace plat

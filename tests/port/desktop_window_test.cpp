@@ -161,7 +161,9 @@ TEST(DesktopWindow, RefusedWindowContextCopiesFramesAndSavesTheSamePicture) {
     }
     const std::string own = FileText(shots[0]), copied = FileText(shots[1]);
     EXPECT_FALSE(own.empty());
-    EXPECT_EQ(own, copied);
+    // Compared without printing the pictures' bytes.
+    EXPECT_TRUE(own == copied) << "the two saved pictures differ (" << own.size() << " and " << copied.size()
+                               << " bytes)";
 }
 
 } // namespace
