@@ -2,7 +2,12 @@
 #include "platform/module.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "platform/fs.h"
 #include "platform/record.h"
@@ -15,6 +20,57 @@ struct Module {
     std::string path;
 };
 
+namespace {
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using ElfHeader = Elf64_Ehdr;
+using ElfSegment = Elf64_Phdr;
+using ElfSection = Elf64_Shdr;
+constexpr unsigned char kElfClass = ELFCLASS64;
+#else
+using ElfHeader = Elf32_Ehdr;
+using ElfSegment = Elf32_Phdr;
+using ElfSection = Elf32_Shdr;
+constexpr unsigned char kElfClass = ELFCLASS32;
+#endif
+
+// Why a shared object cannot be handed to the system loader, or null when its headers, segment
+// table, section table and every segment's bytes lie within the file. The system loader maps
+// the file and reads past a short one's end (the program dies of a bus error inside it).
+const char* ElfFileFault(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "it cannot be read";
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(f);
+    const uint64_t size = bytes.size();
+    ElfHeader h;
+    if (size < sizeof h) return "it is shorter than its header";
+    std::memcpy(&h, bytes.data(), sizeof h);
+    if (std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0) return "it is not a shared object";
+    if (h.e_ident[EI_CLASS] != kElfClass) return "it is built for another word size";
+    if (h.e_type != ET_DYN) return "it is not a shared object";
+    if (h.e_phnum == 0 || h.e_phentsize != sizeof(ElfSegment)) return "its segment table is malformed";
+    if ((uint64_t)h.e_phoff + (uint64_t)h.e_phnum * sizeof(ElfSegment) > size)
+        return "its segment table lies past the end of the file";
+    if (h.e_shnum != 0 && (h.e_shentsize != sizeof(ElfSection) ||
+                           (uint64_t)h.e_shoff + (uint64_t)h.e_shnum * sizeof(ElfSection) > size))
+        return "its section table lies past the end of the file";
+    for (uint32_t i = 0; i < h.e_phnum; ++i) {
+        ElfSegment seg;
+        std::memcpy(&seg, bytes.data() + h.e_phoff + (uint64_t)i * sizeof seg, sizeof seg);
+        if (seg.p_type == PT_NULL) continue;
+        if ((uint64_t)seg.p_offset + (uint64_t)seg.p_filesz > size) return "a segment lies past the end of the file";
+        if (seg.p_type == PT_LOAD && seg.p_filesz > seg.p_memsz) return "a segment is larger on file than in memory";
+    }
+    return nullptr;
+}
+
+} // namespace
+
 Module* ModuleLoad(const std::string& path) {
     if (path.empty()) return nullptr;
     std::string mapped = fs::MapPath(path);
@@ -23,14 +79,15 @@ Module* ModuleLoad(const std::string& path) {
         Record("module.missing " + mapped);
         return nullptr;
     }
+    if (const char* fault = ElfFileFault(mapped)) {
+        DebugOutput(("module: " + mapped + " is not loaded: " + fault + "\n").c_str());
+        Record("module.failed " + mapped);
+        return nullptr;
+    }
     void* handle = dlopen(mapped.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        DebugOutput("module: cannot load ");
-        DebugOutput(mapped.c_str());
-        DebugOutput(": ");
-        DebugOutput(why ? why : "unknown error");
-        DebugOutput("\n");
+        DebugOutput(("module: cannot load " + mapped + ": " + (why ? why : "unknown error") + "\n").c_str());
         Record("module.failed " + mapped);
         return nullptr;
     }

@@ -1,8 +1,12 @@
 // The module loader with a small shared object built for this test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "engine/dll_module.h"
 #include "platform/system.h"
@@ -50,4 +54,44 @@ TEST(DllModuleTest, MissingModuleOrEmptyPathGivesNull) {
     EXPECT_FALSE(DllModuleLoad("broken.so", module));
     DllModuleRelease(module);
     plat::CurrentDirectorySet("");
+}
+
+// A module file cut short or with its tables pointing past its end is refused before the system
+// loader maps it (which would die of a bus error), with one line saying why.
+TEST(DllModuleTest, DamagedModuleFileIsRefusedWithOneLine) {
+    std::ifstream in(ZEL_TEST_DATA_MODULE, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 4096u);
+    auto patched = [&](size_t at, uint32_t value) {
+        std::string b = whole;
+        std::memcpy(&b[at], &value, 4);
+        return b;
+    };
+    // 32-bit ELF header: segment table offset at 28, section table offset at 32.
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut to 4096 bytes", whole.substr(0, 4096)},
+        {"cut to its header", whole.substr(0, 52)},
+        {"cut inside its header", whole.substr(0, 20)},
+        {"cut by one byte", whole.substr(0, whole.size() - 1)},
+        {"segment table past the end", patched(28, (uint32_t)whole.size())},
+        {"section table past the end", patched(32, (uint32_t)whole.size() - 8)},
+    };
+    for (const Case& c : cases) {
+        TempFolder root;
+        root.Write("cut.so", c.bytes);
+        plat::CurrentDirectorySet(root.Path());
+        DllModule* module = nullptr;
+        plat::DebugCaptureStart();
+        DataDllLoad(&module, "cut.so");
+        const std::string said = plat::DebugCaptureTake();
+        ASSERT_NE(module, nullptr) << c.what;
+        EXPECT_EQ(module->handle, nullptr) << c.what;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+        EXPECT_NE(said.find("cut.so"), std::string::npos) << c.what << ": " << said;
+        DllModuleRelease(module);
+        plat::CurrentDirectorySet("");
+    }
 }
