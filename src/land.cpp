@@ -357,7 +357,7 @@ static u16 Le16(const u8* p) {
 
 enum : u32 { ATTR_MAP_BUFFER = 0x100000, BMP_HEADER = 54 };
 
-s32 LandAttrMapLoad(const char* name, const u32* colourTable, const KZS_VECTOR* origin,
+s32 LandAttrMapLoad(const char* name, const u32* colourTable, u32 colourCount, const KZS_VECTOR* origin,
                     const KZS_VECTOR* cellSize) {
     if (!name || !colourTable || !origin || !cellSize) return 0;
     // The first half of the file work buffer takes the picture, the second half the file.
@@ -421,10 +421,13 @@ s32 LandAttrMapLoad(const char* name, const u32* colourTable, const KZS_VECTOR* 
         MemFreeG(pixels, kLandFile, 555);
         return 0;
     }
+    //! The table is searched over as many pairs as the picture has colours, but never past the
+    //! pairs the caller's table holds (colours beyond it have no pair: value 0).
+    const u32 searched = palette < colourCount ? palette : colourCount;
     for (u32 i = 0; i < palette; i++) {
         const u8* c = work + BMP_HEADER + i * 4;
         u32 colour = c[0] + c[1] * 256u + c[2] * 65536u;
-        for (u32 k = 0; k < palette; k++) {
+        for (u32 k = 0; k < searched; k++) {
             if ((colourTable[k * 2] & 0xFFFFFF) == colour) {
                 values[i * 2] = colourTable[k * 2];
                 values[i * 2 + 1] = colourTable[k * 2 + 1];

@@ -202,7 +202,8 @@ void LandManagerDestroy(Task* task);
 // Builds the visible list of the current screen from the camera view; returns its count.
 s32 LandVisibleListBuild();
 
-s32 LandAttrMapLoad(const char* name, const u32* colourTable, const KZS_VECTOR* origin,
+// colourCount: the {colour, value} pairs the caller's table holds; never read past.
+s32 LandAttrMapLoad(const char* name, const u32* colourTable, u32 colourCount, const KZS_VECTOR* origin,
                     const KZS_VECTOR* cellSize);
 void LandAttrMapFree();
 s32 LandAttrMapLookup(s32 defaultMask, f32 x, f32 z);

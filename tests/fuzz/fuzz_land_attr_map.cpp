@@ -34,7 +34,7 @@ int FuzzOne(const uint8_t* data, size_t size) {
         folder->Put("fz.bmp", std::string((const char*)data + 1, size - 1));
     }
     const KZS_VECTOR origin = {-8.0f, 0.0f, 8.0f}, cell = {4.0f, 0.0f, -4.0f};
-    if (LandAttrMapLoad("fz.bmp", colours, &origin, &cell) != 1) return 0;
+    if (LandAttrMapLoad("fz.bmp", colours, 256, &origin, &cell) != 1) return 0;
     s32 sum = 0;
     for (f32 x = -12.0f; x < 300.0f; x += 7.5f)
         for (f32 z = -300.0f; z < 12.0f; z += 7.5f)

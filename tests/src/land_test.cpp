@@ -176,7 +176,7 @@ TEST_F(LandManager, VisibilityMapNarrowsTheGroupsByWhereTheCameraStands) {
     KZS_VECTOR origin = {0, 0, 0}, cell = {10, 0, -10};
 
     EXPECT_EQ(LandAttrMapLookup(5, 0, 0), -1); // no map
-    ASSERT_EQ(LandAttrMapLoad("map.bmp", colours, &origin, &cell), 1);
+    ASSERT_EQ(LandAttrMapLoad("map.bmp", colours, 4, &origin, &cell), 1);
     struct Case {
         f32 x, z;
         s32 mask;
@@ -192,7 +192,7 @@ TEST_F(LandManager, VisibilityMapNarrowsTheGroupsByWhereTheCameraStands) {
                                 MakeEntry(&o, {0, 0, 0}, 1.0f, LAND_DRAWN, 2)};
     LandTable t = MakeTable(e, -1);
     LandManagerCreate(&t);
-    ASSERT_EQ(LandAttrMapLoad("map.bmp", colours, &origin, &cell), 1);
+    ASSERT_EQ(LandAttrMapLoad("map.bmp", colours, 4, &origin, &cell), 1);
     view.pos = {15, 0, 5};
     EXPECT_EQ(LandVisibleListBuild(), 1);
     EXPECT_EQ(LandVisibleList[0], &e[1]);
@@ -201,12 +201,18 @@ TEST_F(LandManager, VisibilityMapNarrowsTheGroupsByWhereTheCameraStands) {
     EXPECT_EQ(LandAttrMapOn, 0);
 
     // A plain file when there is no packed one; one bit a pixel, the leftmost in the high bit.
-    ASSERT_EQ(LandAttrMapLoad("raw.bmp", colours + 4, &origin, &cell), 1);
+    ASSERT_EQ(LandAttrMapLoad("raw.bmp", colours + 4, 2, &origin, &cell), 1);
     EXPECT_EQ(LandAttrMapLookup(0, 5, 5), 8);
     EXPECT_EQ(LandAttrMapLookup(-5, 15, 5), 0); // white has no pair in the caller's table
     LandAttrMapFree();
-    EXPECT_EQ(LandAttrMapLoad("deep.bmp", colours, &origin, &cell), 0);
-    EXPECT_EQ(LandAttrMapLoad("missing.bmp", colours, &origin, &cell), 0);
+    // The caller's table is read over its own pairs only: black is the fourth pair, past a
+    // table of three, so it has no value.
+    ASSERT_EQ(LandAttrMapLoad("map.bmp", colours, 3, &origin, &cell), 1);
+    EXPECT_EQ(LandAttrMapLookup(7, 25, 5), 4);
+    EXPECT_EQ(LandAttrMapLookup(7, 35, 5), 0);
+    LandAttrMapFree();
+    EXPECT_EQ(LandAttrMapLoad("deep.bmp", colours, 4, &origin, &cell), 0);
+    EXPECT_EQ(LandAttrMapLoad("missing.bmp", colours, 4, &origin, &cell), 0);
     EXPECT_EQ(LandAttrMapOn, 0);
 }
 
