@@ -256,6 +256,9 @@ void* SetFileLoadPair(s32 minCount, const char* firstName, const char* secondNam
     std::memcpy(block, FileWorkBuffer, copy1);
     u32 count = count1;
 
+    if (size2 > 0 && size2 <= 32)
+        GameLogWarn("set: %s is %d bytes, no record past its header; only %s is placed", secondName, size2,
+                    firstName);
     if (size2 > 32) {
         got = 0;
         if (FileLoadWhole(secondName, &got, FileWorkBuffer, FILE_WORK_BUFFER_SIZE) == 0 && got > 32) {

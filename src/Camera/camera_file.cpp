@@ -103,10 +103,22 @@ static void CheckRegion(s32 region, const char* name) {
                     bad);
 }
 
+// The bytes of whole records in a file of `size` bytes; a file that ends inside a record (cut
+// short) is named once and its partial record left out.
+static s32 WholeRecords(const char* name, s32 size, u32 recordBytes) {
+    if (size <= 0 || size % (s32)recordBytes == 0) return size;
+    GameLogWarn("CameraFilesLoad: %s ends inside a record (%d bytes, records of %u); the partial record is "
+                "left out",
+                name, size, recordBytes);
+    return size - size % (s32)recordBytes;
+}
+
 // Reads a set file into a region and converts it; a missing file leaves the region empty.
 static void LoadSetFile(const char* name, s32 region) {
     s32 size = 0;
     if (FileLoadWhole(name, &size, CameraSetRegion[region], CameraRegionBytes[region]) != 0) return;
+    const s32 whole = WholeRecords(name, size, sizeof(CameraSetRecord));
+    if (whole < size) std::memset(reinterpret_cast<u8*>(CameraSetRegion[region]) + whole, 0, (size_t)(size - whole));
     CameraSetSwap(region);
     CheckRegion(region, name);
 }
@@ -114,6 +126,11 @@ static void LoadSetFile(const char* name, s32 region) {
 static void LoadLineFile(const char* name, s32 buffer) {
     s32 size = -1;
     if (FileLoadWhole(name, &size, CameraLineBuf[buffer], CAMERA_LINE_BYTES) != 0) size = -1;
+    if (size > 0) {
+        const s32 whole = WholeRecords(name, size, sizeof(CameraLineRecord));
+        std::memset(static_cast<u8*>(CameraLineBuf[buffer]) + whole, 0, (size_t)(size - whole));
+        size = whole;
+    }
     CameraLineSize[buffer] = size;
     CameraLineSwap(CameraLineBuf[buffer], size);
 }

@@ -2,10 +2,12 @@
 // the spawn passes near a player, distance culling and respawning, the resets and the ring total.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -138,6 +140,26 @@ TEST_F(SetPlacement, BadAndMissingFiles) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(static_cast<SetFileHeader*>(b)->count, 2u);
     MemFreeG(b, "test", 0);
+    // A "_u" file cut inside its header, or in half inside its records, is named in one line;
+    // the records present are placed.
+    struct Cut {
+        const char* name;
+        std::string bytes;
+        u32 count;
+    } cuts[] = {{"cut1", SetFileBytes({At(0, 2)}).substr(0, 16), 1},
+                {"cut2", SetFileBytes({At(0, 2), At(0, 3), At(0, 4), At(0, 5)}).substr(0, 32 + 64), 3}};
+    for (const Cut& c : cuts) {
+        Put(std::string(c.name) + "_s.bin", SetFileBytes({At(0, 1)}));
+        Put(std::string(c.name) + "_u.bin", c.bytes);
+        plat::DebugCaptureStart();
+        void* cb = SetFileLoad(c.name, 0);
+        const std::string said = plat::DebugCaptureTake();
+        ASSERT_NE(cb, nullptr) << c.name;
+        EXPECT_EQ(static_cast<SetFileHeader*>(cb)->count, c.count) << c.name;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(std::string(c.name) + "_u.bin"), std::string::npos) << said;
+        MemFreeG(cb, "test", 0);
+    }
     // No block: a manager with no statuses.
     ASSERT_EQ(SetObjectCreate(&objList_, nullptr), 1);
     EXPECT_EQ(SetStatusCount, 0);

@@ -3,6 +3,8 @@
 // switch a screen's camera as its player enters and leaves their areas.
 #include <gtest/gtest.h>
 
+#include "platform/system.h"
+
 #include <string>
 #include <vector>
 
@@ -249,6 +251,30 @@ TEST_F(CameraFile, BadFilesAreRefused) {
     res_.Put("camset0005S.bin", std::string(CAMERA_SET_CHAR_BYTES + 4, '\0'));
     CameraFilesLoad();
     EXPECT_EQ(Rec(1, 0)->mode, 0);
+}
+
+// Set and line files cut inside a record keep their whole records, leave the partial one out
+// and are named in one line each.
+TEST_F(CameraFile, FilesCutInsideARecordKeepTheirWholeRecords) {
+    ConsoleImage sets, lines = Lines(5.0f);
+    PutSet(sets, kSphere);
+    PutSet(sets, kBox);
+    res_.Put("camset0005.bin", Bytes(sets).substr(0, 152 + 76));
+    res_.Put("camlin0005.bin", Bytes(lines).substr(0, 48 * 2 + 20));
+    plat::DebugCaptureStart();
+    CameraFilesLoad();
+    const std::string said = plat::DebugCaptureTake();
+    EXPECT_EQ(Rec(0, 0)->mode, CAMERA_FIX);
+    EXPECT_EQ(Rec(0, 1)->mode, 0);
+    EXPECT_EQ(CameraLineSize[0], 96);
+    const auto* l = reinterpret_cast<const CameraLineRecord*>(CameraLineBuf[0]);
+    EXPECT_FLOAT_EQ(l[0].point.x, 5.0f);
+    EXPECT_EQ(l[2].next, 0); // nothing of the cut record is left
+    for (const char* name : {"camset0005.bin ends inside a record", "camlin0005.bin ends inside a record"}) {
+        const size_t at = said.find(name);
+        EXPECT_NE(at, std::string::npos) << name << ": " << said;
+        EXPECT_EQ(said.find(name, at + 1), std::string::npos) << said;
+    }
 }
 
 TEST_F(CameraFile, AddedCollisionRecordsFillFreeEntriesAndAreCleared) {
