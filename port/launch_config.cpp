@@ -102,6 +102,15 @@ void ReadPlayer(LaunchConfig* config, int player, const TiXmlElement* element) {
         s32 action = kPlayerKeyActions[player][position++];
         s32 launcherPosition = -1;
         if (!AttributeInt(key, "index", &launcherPosition)) continue;
+        if (launcherPosition < 0 || launcherPosition >= kLauncherKeyCount) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "Keyboard.cfg: player %d key element %d has index %d, outside 0-%d; the default key "
+                          "is kept\n",
+                          player + 1, position, (int)launcherPosition, kLauncherKeyCount - 1);
+            plat::DebugOutput(line);
+            continue;
+        }
         if (action >= 0) KeyTableAssign(config, action, launcherPosition);
     }
 }

@@ -45,7 +45,9 @@ LanguageChoice LanguageMap(s32 language) {
 int WinMain(plat::InstanceId instance, plat::InstanceId, const char* commandLine, int) {
     plat::InstanceLock* lock = nullptr;
     if (plat::InstanceLockCreate(kInstanceLockName, &lock) != plat::LockResult::Acquired) {
-        // A copy of the program runs already (or no lock could be made): end without a word.
+        // A copy of the program runs already (or no lock could be made): end at once, touching
+        // nothing but the log.
+        EngineLogWrite(LOG_WARNING_1, "Port", "another copy of the program is running; this one ends");
         return 0;
     }
     PortStepsClear();
@@ -64,7 +66,11 @@ int WinMain(plat::InstanceId instance, plat::InstanceId, const char* commandLine
         VibrationOn = static_cast<u8>(config->Vibrate[0]);
     }
 
-    LanguageChoice choice = LanguageMap(LanguageGet());
+    const s32 language = LanguageGet();
+    if (language < 0 || language > 5)
+        EngineLogWrite(LOG_WARNING_1, "Port", "UserConfig.cfg: Language %d is not one of 0-5; English is used",
+                       language);
+    LanguageChoice choice = LanguageMap(language);
     TextLanguage = choice.text;
     VoiceLanguage = choice.voice;
     RegionCode = choice.region;

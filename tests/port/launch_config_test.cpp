@@ -135,6 +135,25 @@ TEST_F(LaunchConfigTest, UnusedOutOfRangeExtraAndMissingKeyElementsChangeNothing
         EXPECT_EQ(KeyOf(a), DefaultKeyTable[a].key) << a;
 }
 
+// Key indices outside the launcher's table keep the default key, each named in one line (key
+// elements counted from 1).
+TEST_F(LaunchConfigTest, KeyIndicesOutsideTheTableAreNamed) {
+    root.Write("Config/UserConfig.cfg", "<Config/>");
+    WriteKeyboard(Player(1, 1, {0, 9999, -5, 3}));
+    plat::DebugCaptureStart();
+    Load();
+    const std::string said = plat::DebugCaptureTake();
+    EXPECT_EQ(KeyOf(1), LauncherKeyTable[0]);
+    for (const char* line : {"player 1 key element 2 has index 9999, outside 0-113; the default key is kept",
+                             "player 1 key element 3 has index -5, outside 0-113; the default key is kept"}) {
+        const size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << said;
+        EXPECT_EQ(said.find(line, at + 1), std::string::npos) << said;
+    }
+    EXPECT_EQ(said.find("element 4 has"), std::string::npos) << said;
+    EXPECT_EQ(said.find("element 1 has"), std::string::npos) << said;
+}
+
 TEST_F(LaunchConfigTest, OnePlayerElementChangesOnlyPlayerOne) {
     root.Write("Config/UserConfig.cfg", "<Config/>");
     WriteKeyboard(Player(0, 0, {0}));

@@ -167,11 +167,30 @@ TEST_F(WinMainTest, ASecondCopyEndsAtOnceAndTouchesNothing) {
     plat::InstanceLock* first = nullptr;
     ASSERT_EQ(plat::InstanceLockCreate(kInstanceLockName, &first), plat::LockResult::Acquired);
     PortStepsClear();
+    plat::DebugCaptureStart();
     EXPECT_EQ(RunFrames("", 1), 0);
+    const std::string said = plat::DebugCaptureTake();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("another copy of the program is running; this one ends"), std::string::npos) << said;
     EXPECT_TRUE(PortSteps().empty());
     EXPECT_TRUE(g_calls.empty());
     EXPECT_FALSE(PathExists(root / "Config"));
     plat::InstanceLockClose(first);
+}
+
+// A language number outside the table is named in one line and gives English.
+TEST_F(WinMainTest, UnknownLanguageIsNamedAndGivesEnglish) {
+    root.Write("Config/UserConfig.cfg", "<C Language=\"999\"/>");
+    g_endAfter = 1;
+    plat::DebugCaptureStart();
+    EXPECT_EQ(RunFrames("", 0), 0);
+    const std::string said = plat::DebugCaptureTake();
+    const std::string line = "UserConfig.cfg: Language 999 is not one of 0-5; English is used";
+    const size_t at = said.find(line);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(line, at + 1), std::string::npos) << said;
+    EXPECT_EQ(TextLanguage, 1);
+    EXPECT_EQ(RegionCode, 1);
 }
 
 TEST_F(WinMainTest, AFailedWindowClassEndsWithoutTheGame) {
