@@ -52,12 +52,62 @@ const s32 kPlayerKeyActions[kConfigPlayers][kKeyElementsPerPlayer] = {
 
 LaunchConfig* g_config = nullptr;
 
+// Settings files nest two or three elements deep; a deeper file is not one.
+const int kSettingsNestingMax = 32;
+
+// True when some element of the text opens inside more than `limit` open elements. Counted
+// over the tags as written ("<name" opens, "</" and "/>" close; comments, declarations and
+// processing instructions are passed over), so it never counts less deep than the parser goes.
+bool XmlDepthOver(const std::string& text, int limit) {
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '<' || i + 1 >= text.size()) continue;
+        const char next = text[i + 1];
+        if (next == '!' || next == '?') {
+            const size_t end = text.compare(i, 4, "<!--") == 0 ? text.find("-->", i) : text.find('>', i);
+            if (end == std::string::npos) return false; // malformed: the parser refuses it
+            i = end;
+        } else if (next == '/') {
+            if (depth > 0) --depth;
+        } else {
+            if (++depth > limit) return true;
+            // The tag's end: the first '>' outside its quoted attribute values.
+            size_t end = i + 1;
+            char quote = 0;
+            for (; end < text.size(); ++end) {
+                const char c = text[end];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (end >= text.size()) return false;
+            if (text[end - 1] == '/') --depth;
+            i = end;
+        }
+    }
+    return false;
+}
+
 // Reads and parses an XML file; false (with a line saying why, after failureText) when it is
 // missing or malformed.
 bool XmlLoad(const std::string& path, TiXmlDocument* doc, const char* failureText) {
     std::string text;
     if (!plat::fs::ReadAll(PathNormalize(path), &text, kSettingsFileMax)) {
         plat::DebugOutput(failureText);
+        return false;
+    }
+    // The parser descends once per open element: a file nested deeper than any settings file
+    // (a user can write one) would run it out of stack, so it is refused before parsing.
+    if (XmlDepthOver(text, kSettingsNestingMax)) {
+        plat::DebugOutput(failureText);
+        char detail[400];
+        std::snprintf(detail, sizeof detail, "%.300s: elements nested deeper than %d levels\n",
+                      PathFileName(path).c_str(), kSettingsNestingMax);
+        plat::DebugOutput(detail);
         return false;
     }
     doc->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);

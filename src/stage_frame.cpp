@@ -263,7 +263,7 @@ void StageFrameInit(const StageFrame& f) {
         LandManagerCreate(land);
         break;
     }
-    if (f.attrMap) LandAttrMapLoad(f.attrMap, f.attrColours, f.attrOrigin, f.attrCell);
+    if (f.attrMap) LandAttrMapLoad(f.attrMap, f.attrColours, f.attrColourCount, f.attrOrigin, f.attrCell);
     if (f.textureExports && f.textureExportSlots) {
         for (s32 i = 0; f.textureExports[i]; i++)
             f.textureExportSlots[i] = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(f.textureExports[i]));

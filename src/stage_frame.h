@@ -189,7 +189,8 @@ struct StageFrame {
     s32 landKind;
     s32 landFxValue;          // late-list capacity handed to LandManagerCreateFx (128 as a rule)
     const char* attrMap;      // land attribute picture, or null
-    const u32* attrColours;   // its colour table {ARGB, value}..., ended as LandAttrMapLoad reads it
+    const u32* attrColours;   // its colour table {ARGB, value}...
+    u32 attrColourCount;      // the pairs attrColours holds
     const KZS_VECTOR* attrOrigin;
     const KZS_VECTOR* attrCell;
     // Textures: each export name goes into the list slot beside it, then the tables are loaded.

@@ -84,6 +84,74 @@ uint32_t PutMotion(ConsoleImage& img) {
     return motion;
 }
 
+// A two-channel motion (16-byte position and angle keys) of `nodes` nodes with `keys` keys on
+// each: a long node table for the motion-key converter, which walks it up to the header.
+uint32_t PutMotionKeys(ConsoleImage& img, int nodes, int keys) {
+    img.Put32(0);
+    std::vector<uint32_t> at;
+    for (int n = 0; n < nodes; ++n) {
+        at.push_back(img.Size());
+        for (int k = 0; k < keys; ++k) {
+            img.Put32((uint32_t)k * 5);
+            for (float f : {1.0f, 2.0f, 3.0f})
+                img.PutF(f * (float)n);
+        }
+    }
+    const uint32_t table = img.Size();
+    for (int n = 0; n < nodes; ++n) {
+        img.PutPtr(at[n]);
+        img.PutPtr(n % 2 ? at[n] : 0);
+        img.Put32((uint32_t)keys);
+        img.Put32(n % 2 ? (uint32_t)keys : 0);
+    }
+    const uint32_t motion = img.PutPtr(table);
+    img.Put32((uint32_t)keys * 5);
+    img.Put16(3);
+    img.Put16(2);
+    return motion;
+}
+
+// A mesh model with `meshes` opaque meshes of three parameters each.
+uint32_t PutMeshModel(ConsoleImage& img, int meshes) {
+    img.Put32(0);
+    const uint32_t params = img.Size();
+    for (int i = 0; i < 3; ++i) {
+        img.Put16(0);
+        img.Put16((uint16_t)i);
+        img.Put32(0x100u + (uint32_t)i);
+    }
+    const uint32_t list = img.Size();
+    for (int m = 0; m < meshes; ++m) {
+        img.PutPtr(params);
+        img.Put32(3);
+        img.PutPtr(0);
+        img.Put32(0);
+    }
+    const uint32_t model = img.PutPtr(0);
+    img.PutPtr(0);
+    img.PutPtr(list);
+    img.PutPtr(0);
+    img.Put16((uint16_t)meshes);
+    img.Put16(0);
+    for (float f : {0.0f, 1.0f, 2.0f, 10.0f})
+        img.PutF(f);
+    return model;
+}
+
+// An id entry {id, items, count} over `count` {word, pointer} items.
+uint32_t PutIdEntry(ConsoleImage& img, int count) {
+    img.Put32(0);
+    const uint32_t items = img.Size();
+    for (int i = 0; i < count; ++i) {
+        img.Put32((uint32_t)i);
+        img.PutPtr(items);
+    }
+    const uint32_t entry = img.Put32(0);
+    img.PutPtr(items);
+    img.Put32((uint32_t)count);
+    return entry;
+}
+
 uint32_t PutTextureList(ConsoleImage& img) {
     img.Put32(0);
     const uint32_t name = img.Put32(0x61626300); // "abc"
@@ -179,6 +247,28 @@ std::vector<Seed> ConvertSeeds() {
         ConsoleImage img(CONSOLE_ADDR_EVENT_SCENE);
         const uint32_t list = PutTextureList(img);
         seeds.push_back({"texture-list", Prefixed(5, list, img.Bytes())});
+    }
+    // Selectors 8-10 (see fuzz_convert.cpp): motion keys through the header, one mesh, one id
+    // entry; long tables so that mutations of their pointer and count words reach far.
+    for (int nodes : {2, 64}) {
+        ConsoleImage img(CONSOLE_ADDR_EVENT_SCENE);
+        const uint32_t motion = PutMotionKeys(img, nodes, nodes == 2 ? 2 : 8);
+        seeds.push_back({"motion-keys-" + std::to_string(nodes), Prefixed(8, motion, img.Bytes())});
+    }
+    for (int meshes : {1, 40}) {
+        ConsoleImage img(CONSOLE_ADDR_EVENT_SCENE);
+        const uint32_t model = PutMeshModel(img, meshes);
+        seeds.push_back({"mesh-model-" + std::to_string(meshes), Prefixed(3, model, img.Bytes())});
+    }
+    {
+        ConsoleImage img(CONSOLE_ADDR_EVENT_SCENE);
+        const uint32_t model = PutMeshModel(img, 1);
+        seeds.push_back({"mesh", Prefixed(9, model - 16, img.Bytes())}); // its one mesh record
+    }
+    for (int items : {1, 100}) {
+        ConsoleImage img(CONSOLE_ADDR_EVENT_SCENE);
+        const uint32_t entry = PutIdEntry(img, items);
+        seeds.push_back({"id-entry-" + std::to_string(items), Prefixed(10, entry, img.Bytes())});
     }
     return seeds;
 }
@@ -314,7 +404,14 @@ std::vector<Seed> LaunchConfigSeeds() {
     Bytes u{0}, k{1};
     u.insert(u.end(), user.begin(), user.end());
     k.insert(k.end(), keys.begin(), keys.end());
-    return {{"user-config", u}, {"keyboard", k}};
+    // Deep nesting (the parser descends once per element), with and without quoted "/>".
+    Bytes deep{1}, quoted{0};
+    for (int i = 0; i < 20000; ++i) {
+        const std::string open = "<P>", tricky = "<a v=\"/>\">";
+        deep.insert(deep.end(), open.begin(), open.end());
+        if (i < 8000) quoted.insert(quoted.end(), tricky.begin(), tricky.end());
+    }
+    return {{"user-config", u}, {"keyboard", k}, {"deep-keyboard", deep}, {"deep-quoted", quoted}};
 }
 
 // SET files: a header holding the count, then records {id, three angles, position, three

@@ -56,6 +56,14 @@ bool SpanOk(const void* p, u32 size, const char* what) {
     return SpanOkAligned(p, size, size >= 4 ? 4 : 1, what);
 }
 
+// An array reached through a pointer word of the file must start on a word (its items are read
+// as words); one that does not is damage, refused with one line.
+bool WordAligned(const void* p, const char* what) {
+    if (((uintptr_t)p & 3) == 0) return true;
+    GameLogWarn("convert: %s at %p is not aligned to 4 bytes; left alone", what, p);
+    return false;
+}
+
 // Bytes available in p's region from p on (0 when p is in none).
 u32 RoomFrom(const void* p) {
     const ConvertRegion* r = RegionOf(p, 0);
@@ -392,11 +400,13 @@ void ByteSwapMotionKeys(KZS_MOTION* motion) {
     u32 n = motion->channelInfo & 0xF;
     if (n < 2 || n > 4) return;
     u8* table = (u8*)motion->data;
-    if (!table) return;
+    if (!table || !WordAligned(table, "motion node table")) return;
     u32 entrySize = 8 * n;
     u32 tableAddr = (u32)(uintptr_t)table;
     for (u8* e = table;; e += entrySize) {
-        if ((void*)e == (void*)motion || Rd32(e) == tableAddr) break;
+        if ((void*)e == (void*)motion) break;
+        // The end mark (a word holding the table's own address) may close the image.
+        if (RegionOf(e, 4) && Rd32(e) == tableAddr) break;
         if (!RegionOf(e, entrySize)) {
             GameLogWarn("convert: motion node table at %p runs past the image; walk ended", table);
             break;
@@ -419,7 +429,7 @@ void ByteSwapMotion(KZS_MOTION* motion) {
     u32 nodes = motion->channelInfo >> 4;
     motion->channelInfo &= 0xF;
     u32 n = motion->channelInfo;
-    if (n < 2 || n > 4 || !motion->data) return;
+    if (n < 2 || n > 4 || !motion->data || !WordAligned(motion->data, "motion node table")) return;
     u32 entrySize = 8 * n;
     if (nodes > RoomFrom(motion->data) / entrySize) {
         GameLogWarn("convert: motion at %p names %u nodes, more than its data holds; left alone",
@@ -437,6 +447,7 @@ void ByteSwapMotion(KZS_MOTION* motion) {
             if (!kind) break;
             u32 count = Rd32(countWord);
             u32 size = kind == 16 ? 16u : 8u;
+            if (!WordAligned(keys, "motion keys")) continue;
             if (count > RoomFrom(keys) / size) {
                 GameLogWarn("convert: %u keys at %p run past the image; left alone", count, keys);
                 continue;
@@ -489,7 +500,7 @@ void ByteSwapMesh(KZS_MESH* mesh) {
     W32(At(mesh, 4));
     CPtr(At(mesh, 8));
     W32(At(mesh, 12));
-    if (!mesh->params || mesh->paramCount <= 0) return;
+    if (!mesh->params || mesh->paramCount <= 0 || !WordAligned(mesh->params, "mesh parameters")) return;
     u32 count = (u32)mesh->paramCount;
     if (count > RoomFrom(mesh->params) / 8) {
         GameLogWarn("convert: %u mesh parameters run past the image; left alone", count);
@@ -524,7 +535,7 @@ void ByteSwapMeshModel(KZS_MESH_MODEL* model) {
     } sets[2] = {{model->opaqueMeshes, model->opaqueCount},
                  {model->translucentMeshes, model->translucentCount}};
     for (const auto& s : sets) {
-        if (!s.meshes) continue;
+        if (!s.meshes || !WordAligned(s.meshes, "mesh list")) continue;
         if (s.count > RoomFrom(s.meshes) / sizeof(KZS_MESH)) {
             GameLogWarn("convert: %u meshes run past the image; left alone", s.count);
             continue;
@@ -581,7 +592,7 @@ s32 ByteSwapIdEntry(void* entry, s32 wanted) {
     W32(At(entry, 8));
     u8* items = (u8*)PtrAt(entry, 4);
     s32 count = (s32)Rd32(At(entry, 8));
-    if (items && count > 0) {
+    if (items && count > 0 && WordAligned(items, "id entry items")) {
         if ((u32)count > RoomFrom(items) / 8) {
             GameLogWarn("convert: id entry of %d items runs past the image; items left alone", count);
         } else {

@@ -1,7 +1,7 @@
-// Fuzz target: conversion of big-endian console images (models, meshes, motions, texture lists,
-// event records) whose pointer words are console addresses. Input: a selector byte, the
-// little-endian offset of the record to convert, then the image, which is registered as the
-// event-scene console buffer.
+// Fuzz target: conversion of big-endian console images (models, meshes, motions and their keys,
+// texture lists, id entries, event records) whose pointer words are console addresses. Input: a
+// selector byte, the little-endian offset of the record to convert, then the image, which is
+// registered as the event-scene console buffer.
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +24,9 @@ enum Kind {
     TEXTURE_LIST,
     EVENT_HEADER,
     EVENT_SCENE,
+    MOTION_KEYS, // the header converted, then its node table and keys walked
+    MESH,        // the record taken as one mesh of a model: its parameters
+    ID_ENTRY,    // an id table entry and its items
     KINDS
 };
 
@@ -66,6 +69,16 @@ int FuzzOne(const uint8_t* data, size_t size) {
             break;
         case EVENT_SCENE:
             ByteSwapEventScene(record);
+            break;
+        case MOTION_KEYS:
+            ByteSwapMotionHeader((KZS_MOTION*)record);
+            ByteSwapMotionKeys((KZS_MOTION*)record);
+            break;
+        case MESH:
+            ByteSwapMesh((KZS_MESH*)record);
+            break;
+        case ID_ENTRY:
+            ByteSwapIdEntry(record, 0);
             break;
         }
         ByteSwapEnd();

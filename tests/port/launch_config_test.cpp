@@ -154,6 +154,38 @@ TEST_F(LaunchConfigTest, KeyIndicesOutsideTheTableAreNamed) {
     EXPECT_EQ(said.find("element 1 has"), std::string::npos) << said;
 }
 
+// Elements nested far deeper than any settings file (the parser would run out of stack) are
+// refused before parsing: the defaults apply and one line says why. Quoted "/>" and comments do
+// not hide the depth.
+TEST_F(LaunchConfigTest, DeeplyNestedSettingsAreRefused) {
+    auto nested = [](const std::string& open, int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += open;
+        return text;
+    };
+    const std::string cases[] = {
+        "<Config Width=\"1024\">" + nested("<a>", 60000),
+        "<Config Width=\"1024\">" + nested("<a x=\"/>\">", 20000),
+        "<Config Width=\"1024\"><!-- <b/> -->" + nested("<a>", 40) + nested("</a>", 40) + "</Config>",
+    };
+    for (size_t c = 0; c < 3; ++c) {
+        root.Write("Config/UserConfig.cfg", cases[c]);
+        plat::DebugCaptureStart();
+        Load();
+        const std::string said = plat::DebugCaptureTake();
+        EXPECT_EQ(config.Width, 853) << c;
+        const std::string line = "UserConfig.cfg: elements nested deeper than 32 levels";
+        const size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << c << ": " << said.substr(0, 400);
+        EXPECT_EQ(said.find(line, at + 1), std::string::npos) << c;
+    }
+    // Shallow nesting with a comment still loads.
+    root.Write("Config/UserConfig.cfg", "<Config Width=\"1024\"><!-- <b> --><a><c/></a></Config>");
+    Load();
+    EXPECT_EQ(config.Width, 1024);
+}
+
 TEST_F(LaunchConfigTest, OnePlayerElementChangesOnlyPlayerOne) {
     root.Write("Config/UserConfig.cfg", "<Config/>");
     WriteKeyboard(Player(0, 0, {0}));

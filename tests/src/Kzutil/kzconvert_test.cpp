@@ -2,8 +2,11 @@
 // translation, motion walks, event headers, id tables, and refusal of damaged images.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -359,6 +362,117 @@ TEST_F(ConvertTest, DamagedImagesAreRefused) {
         ByteSwapEnd();
         SUCCEED();
     }
+}
+
+// Arrays reached through pointer words must start on a word: motion node tables and keys, mesh
+// parameters and id entry items that do not are left as they are, each named in one line.
+TEST_F(ConvertTest, MisalignedArraysAreLeftAlone) {
+    struct Case {
+        const char* what;
+        uint32_t target;                     // offset of the array the pointer word should reach
+        std::function<void(Loaded&)> run;    // converts the record
+        ConsoleImage img;
+    };
+    std::vector<Case> cases;
+    {
+        // A motion header whose node table pointer lands two bytes into its table.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t table = img.Put32(0x11111111);
+        img.Put32(0x22222222);
+        img.Put32(0x33333333);
+        img.Put32(0x44444444);
+        const uint32_t hdr = img.PutPtr(table + 2);
+        img.Put32(30);
+        img.Put16(3);
+        img.Put16(2);
+        cases.push_back({"motion node table", table,
+                         [hdr](Loaded& l) {
+                             ByteSwapMotionHeader(l.at<KZS_MOTION>(hdr));
+                             ByteSwapMotionKeys(l.at<KZS_MOTION>(hdr));
+                         },
+                         img});
+    }
+    {
+        // A mesh whose parameter pointer lands two bytes into its parameters.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t params = img.Put32(0x00010002);
+        img.Put32(0x00000003);
+        const uint32_t mesh = img.PutPtr(params + 2);
+        img.Put32(1);
+        img.PutPtr(0);
+        img.Put32(0);
+        cases.push_back({"mesh parameters", params, [mesh](Loaded& l) { ByteSwapMesh(l.at<KZS_MESH>(mesh)); },
+                         img});
+    }
+    {
+        // An id entry whose item pointer lands one byte into its items.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t items = img.Put32(77);
+        img.PutPtr(0);
+        const uint32_t entry = img.Put32(4);
+        img.PutPtr(items + 1);
+        img.Put32(1);
+        cases.push_back({"id entry items", items, [entry](Loaded& l) { ByteSwapIdEntry(l.at<void>(entry), 4); },
+                         img});
+    }
+    for (Case& c : cases) {
+        Loaded l(c.img);
+        const uint32_t before[2] = {l.words[c.target / 4], l.words[c.target / 4 + 1]};
+        plat::DebugCaptureStart();
+        ByteSwapBegin();
+        c.run(l);
+        ByteSwapEnd();
+        const std::string said = plat::DebugCaptureTake();
+        EXPECT_EQ(l.words[c.target / 4], before[0]) << c.what;
+        EXPECT_EQ(l.words[c.target / 4 + 1], before[1]) << c.what;
+        EXPECT_NE(said.find(std::string(c.what) + " at"), std::string::npos) << c.what << ": " << said;
+        EXPECT_NE(said.find("not aligned"), std::string::npos) << c.what << ": " << said;
+        ConvertRegionReset();
+    }
+    // Motion keys reached from a relocated motion: keys two bytes off their word are left alone.
+    {
+        std::vector<uint32_t> keys = {kzSwap32(5), 0, 0, 0, 0};
+        std::vector<uint32_t> table = {0, 0, kzSwap32(1), 0};
+        table[0] = (uint32_t)(uintptr_t)((uint8_t*)keys.data() + 2);
+        KZS_MOTION m = {table.data(), 30, 3, (u16)(0x10 | 2)};
+        ConvertImageRegister(keys.data(), (u32)(keys.size() * 4));
+        ConvertImageRegister(table.data(), (u32)(table.size() * 4));
+        ConvertImageRegister(&m, sizeof m);
+        plat::DebugCaptureStart();
+        ByteSwapBegin();
+        ByteSwapMotion(&m);
+        ByteSwapEnd();
+        const std::string said = plat::DebugCaptureTake();
+        EXPECT_EQ(keys[0], kzSwap32(5));
+        EXPECT_NE(said.find("motion keys at"), std::string::npos) << said;
+    }
+}
+
+// The node table walk reads no word of an entry past the image: a table that runs to the
+// image's end without its end mark stops there.
+TEST_F(ConvertTest, MotionNodeTableWalkStopsAtTheImageEnd) {
+    ConsoleImage img(kConsole);
+    const uint32_t hdr = img.PutPtr(16);
+    img.Put32(30);
+    img.Put16(3);
+    img.Put16(2);
+    img.Put32(0); // the table: one entry of no keys, then the image ends inside the next one
+    img.Put32(0);
+    img.Put32(0);
+    img.Put32(0);
+    img.Put32(0);
+    img.Put16(0);
+    Loaded l(img);
+    plat::DebugCaptureStart();
+    ByteSwapBegin();
+    ByteSwapMotionHeader(l.at<KZS_MOTION>(hdr));
+    ByteSwapMotionKeys(l.at<KZS_MOTION>(hdr));
+    ByteSwapEnd();
+    const std::string said = plat::DebugCaptureTake();
+    EXPECT_NE(said.find("runs past the image"), std::string::npos) << said;
 }
 
 } // namespace
