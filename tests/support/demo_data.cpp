@@ -159,7 +159,8 @@ void Textures(const Put& put) {
                                 {"BG_default", 8},  {"BG_default_e", 8},  {"CONSOLE", 25},
                                 {"vornlogo", 12},   {"dudurEnding", 8},   {"staffRoll", 4},
                                 {"AL_PANEL", 25},   {"VENDRADRIVE_TEX", 8}};
-    // The logos and the title's logo picture (entry 7) carry our lettering.
+    // The logos and the title's logo picture (entry 7) carry our lettering; the head-up
+    // display's digits (console entries 0-9, the colon 10) are our glyphs on clear.
     const auto lettering = [](const std::string& archive, int i) -> std::string {
         if (archive == "vornlogo") return i % 2 ? "DEMO DATA" : "ZELVARO2";
         if ((archive == "alphaTitle" || archive == "alphaTitle_e") && i == 7) return "ZELVARO2";
@@ -171,6 +172,8 @@ void Textures(const Put& put) {
         const int base = hue++;
         const std::string name = a.name;
         PutGd(put, name + ".PRS", Bytes(PrsEncode(TextureArchiveChunks(a.textures, first, [&](int i) {
+                  if (name == "CONSOLE" && i <= 10)
+                      return PictureChunk(DemoPicture(32, 32, 0u, std::string(1, i < 10 ? (char)('0' + i) : ':')), 32, 32);
                   const std::string text = lettering(name, i);
                   return FramedChunk(HueColour(base + i), text.empty() ? 16 : 32, text);
               }))));
