@@ -12,6 +12,7 @@
 #include "src/memmgr.h"
 #include "src/random.h"
 #include "src/set.h"
+#include "src/stg13_brisvale/o_carcrash.h"
 #include "src/task.h"
 
 namespace {
@@ -91,14 +92,7 @@ void WreckGround(Task* task) {
     LandGetNearestSides(&w->probe);
     if (!w->probe.yBelow.hit) return;
     w->pivot = {d->pos.x, w->probe.yBelow.height, d->pos.z};
-    KZS_MATRIX m = kzUnitMatrix;
-    kzRotateZ(&m, w->probe.yBelow.angleZ);
-    kzRotateX(&m, w->probe.yBelow.angleX);
-    const KZS_VECTOR u = Apply(m, {0.0f, 1.0f, 0.0f}, 1);
-    const f32 h = std::sqrt(u.x * u.x + u.z * u.z);
-    w->tilt[1] = h > 0.01f ? kzFloatToInt(std::atan2(u.x, u.z) * KZ_RADIANS_TO_ANGLE) : 0;
-    w->tilt[0] = kzFloatToInt(std::atan2(h, u.y) * KZ_RADIANS_TO_ANGLE);
-    w->tilt[2] = 0;
+    CrashFloorAngles(w->probe.yBelow, w->tilt);
 }
 
 void WreckExec(Task* task) {
@@ -113,35 +107,10 @@ void WreckExec(Task* task) {
         if (task->userWord == 0 && d->timer == 0) d->timer = 1;
     }
     if ((((u32)(u16)d->timer + task->userWord) & 31u) == 0) WreckGround(task);
-    w->velocity.y -= 0.1f;
-    d->pos.x += w->velocity.x;
-    d->pos.y += w->velocity.y;
-    d->pos.z += w->velocity.z;
-    const LandRayResult* sides[4] = {&w->probe.xBelow, &w->probe.xAbove, &w->probe.zBelow, &w->probe.zAbove};
-    for (s32 s = 0; s < 4; s++) {
-        const LandRayResult& r = *sides[s];
-        if (!r.hit || (r.flags & 0x1000)) continue;
-        const bool onX = s < 2;
-        const bool minus = (s % 2) == 0;
-        const f32 n = onX ? r.normal.x : r.normal.z;
-        f32& p = onX ? d->pos.x : d->pos.z;
-        f32& v = onX ? w->velocity.x : w->velocity.z;
-        if (minus && n > 0.9f && p < r.height) {
-            p = r.height;
-            v = 0.7f * std::fabs(v);
-        } else if (!minus && n < -0.9f && p > r.height) {
-            p = r.height;
-            v = -0.7f * std::fabs(v);
-        }
-    }
-    for (s32 k = 0; k < 3; k++)
-        d->ang[k] += w->spin[k];
+    CrashFly(d, &w->velocity, w->spin, w->probe);
     // Contact in the tilted frame about the pivot.
-    KZS_MATRIX g = kzUnitMatrix, gi;
-    kzTranslate(&g, w->pivot.x, w->pivot.y, w->pivot.z);
-    kzRotateY(&g, w->tilt[1]);
-    kzRotateX(&g, w->tilt[0]);
-    kzInvertMatrix(&g, &gi);
+    KZS_MATRIX g, gi;
+    CrashGroundFrame(w->pivot, w->tilt, &g, &gi);
     KZS_VECTOR p = Apply(gi, d->pos, 0);
     KZS_VECTOR v = Apply(gi, w->velocity, 1);
     KZS_MATRIX rot = kzUnitMatrix;

@@ -65,6 +65,55 @@ void Spend(Task* task) {
 }
 } // namespace
 
+void CrashWallsApply(const LandAxesQuery& probe, KZS_VECTOR* position, KZS_VECTOR* velocity) {
+    const LandRayResult* sides[4] = {&probe.xBelow, &probe.xAbove, &probe.zBelow, &probe.zAbove};
+    for (s32 s = 0; s < 4; s++) {
+        const LandRayResult& r = *sides[s];
+        if (!r.hit || (r.flags & 0x1000)) continue;
+        const bool onX = s < 2;
+        const bool minus = (s % 2) == 0;
+        const f32 n = onX ? r.normal.x : r.normal.z;
+        f32& p = onX ? position->x : position->z;
+        f32& v = onX ? velocity->x : velocity->z;
+        if (minus && n > 0.9f && p < r.height) {
+            p = r.height;
+            v = 0.7f * std::fabs(v);
+        } else if (!minus && n < -0.9f && p > r.height) {
+            p = r.height;
+            v = -0.7f * std::fabs(v);
+        }
+    }
+}
+
+void CrashFloorAngles(const LandRayResult& floor, KZS_ANGLE* out) {
+    KZS_MATRIX m = kzUnitMatrix;
+    kzRotateZ(&m, floor.angleZ);
+    kzRotateX(&m, floor.angleX);
+    const KZS_VECTOR u = Apply(m, {0.0f, 1.0f, 0.0f}, 1);
+    const f32 h = std::sqrt(u.x * u.x + u.z * u.z);
+    out[1] = h > 0.01f ? kzFloatToInt(std::atan2(u.x, u.z) * KZ_RADIANS_TO_ANGLE) : 0;
+    out[0] = kzFloatToInt(std::atan2(h, u.y) * KZ_RADIANS_TO_ANGLE);
+    out[2] = 0;
+}
+
+void CrashFly(TaskData1* d, KZS_VECTOR* velocity, const KZS_ANGLE* spin, const LandAxesQuery& probe) {
+    velocity->y -= 0.1f;
+    d->pos.x += velocity->x;
+    d->pos.y += velocity->y;
+    d->pos.z += velocity->z;
+    CrashWallsApply(probe, &d->pos, velocity);
+    for (s32 k = 0; k < 3; k++)
+        d->ang[k] += spin[k];
+}
+
+void CrashGroundFrame(const KZS_VECTOR& point, const KZS_ANGLE* angles, KZS_MATRIX* frame, KZS_MATRIX* inverse) {
+    *frame = kzUnitMatrix;
+    kzTranslate(frame, point.x, point.y, point.z);
+    kzRotateY(frame, angles[1]);
+    kzRotateX(frame, angles[0]);
+    kzInvertMatrix(frame, inverse);
+}
+
 CarCrashWork* CarCrashWorkOf(const Task* task) {
     return task ? reinterpret_cast<CarCrashWork*>(task->work64) : nullptr;
 }
@@ -178,14 +227,7 @@ void CarCrashGroundProbe(Task* task) {
     LandGetNearestSides(&w->probe);
     if (!w->probe.yBelow.hit) return;
     w->groundPoint = {d->pos.x, w->probe.yBelow.height, d->pos.z};
-    KZS_MATRIX m = kzUnitMatrix;
-    kzRotateZ(&m, w->probe.yBelow.angleZ);
-    kzRotateX(&m, w->probe.yBelow.angleX);
-    const KZS_VECTOR u = Apply(m, {0.0f, 1.0f, 0.0f}, 1);
-    const f32 h = std::sqrt(u.x * u.x + u.z * u.z);
-    w->groundAngles[1] = h > 0.01f ? kzFloatToInt(std::atan2(u.x, u.z) * KZ_RADIANS_TO_ANGLE) : 0;
-    w->groundAngles[0] = kzFloatToInt(std::atan2(h, u.y) * KZ_RADIANS_TO_ANGLE);
-    w->groundAngles[2] = 0;
+    CrashFloorAngles(w->probe.yBelow, w->groundAngles);
 }
 
 void CarCrashExec(Task* task) {
@@ -225,36 +267,10 @@ void CarCrashExec(Task* task) {
         const u32 mask = d->index == 55 ? 3u : (w->unseen <= 3 ? 7u : 31u);
         if ((((u32)(u16)d->timer + task->userWord) & mask) == 0) CarCrashGroundProbe(task);
         // Flight.
-        w->velocity.y -= 0.1f;
-        d->pos.x += w->velocity.x;
-        d->pos.y += w->velocity.y;
-        d->pos.z += w->velocity.z;
-        // Walls.
-        const LandRayResult* sides[4] = {&w->probe.xBelow, &w->probe.xAbove, &w->probe.zBelow, &w->probe.zAbove};
-        for (s32 s = 0; s < 4; s++) {
-            const LandRayResult& r = *sides[s];
-            if (!r.hit || (r.flags & 0x1000)) continue;
-            const bool onX = s < 2;
-            const bool minus = (s % 2) == 0;
-            const f32 n = onX ? r.normal.x : r.normal.z;
-            f32& p = onX ? d->pos.x : d->pos.z;
-            f32& v = onX ? w->velocity.x : w->velocity.z;
-            if (minus && n > 0.9f && p < r.height) {
-                p = r.height;
-                v = 0.7f * std::fabs(v);
-            } else if (!minus && n < -0.9f && p > r.height) {
-                p = r.height;
-                v = -0.7f * std::fabs(v);
-            }
-        }
-        for (s32 k = 0; k < 3; k++)
-            d->ang[k] += w->spin[k];
+        CrashFly(d, &w->velocity, w->spin, w->probe);
         // The ground frame.
-        KZS_MATRIX g = kzUnitMatrix, gi;
-        kzTranslate(&g, w->groundPoint.x, w->groundPoint.y, w->groundPoint.z);
-        kzRotateY(&g, w->groundAngles[1]);
-        kzRotateX(&g, w->groundAngles[0]);
-        kzInvertMatrix(&g, &gi);
+        KZS_MATRIX g, gi;
+        CrashGroundFrame(w->groundPoint, w->groundAngles, &g, &gi);
         KZS_VECTOR p = Apply(gi, d->pos, 0);
         KZS_VECTOR v = Apply(gi, w->velocity, 1);
         KZS_MATRIX rel = kzUnitMatrix;

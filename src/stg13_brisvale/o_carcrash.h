@@ -13,6 +13,8 @@
 #include "src/land.h"
 
 struct Task;
+struct TaskData1;
+struct KZS_MATRIX;
 struct CarKind;
 
 struct CarCrashWork {
@@ -27,6 +29,18 @@ struct CarCrashWork {
     RenderTexRec shadow;
 };
 CarCrashWork* CarCrashWorkOf(const Task* task);
+
+// Shared with the wreck pieces: the walls of the four side probes that stop a flying body (a
+// side hit whose normal along its axis exceeds 0.9 toward the body, without attribute 0x1000,
+// once the position has passed it: the position is set on it and that velocity component turns
+// away from it at 0.7 of its size); and the floor's tilt (x) and direction (y) from its angles.
+void CrashWallsApply(const LandAxesQuery& probe, KZS_VECTOR* position, KZS_VECTOR* velocity);
+void CrashFloorAngles(const LandRayResult& floor, KZS_ANGLE* out);
+// One frame of flight: gravity 0.1, the move, the walls, the spin.
+void CrashFly(TaskData1* d, KZS_VECTOR* velocity, const KZS_ANGLE* spin, const LandAxesQuery& probe);
+// The frame of the floor under a body: translate(point) . rotate Y(angles y) . rotate X(angles x),
+// and its inverse.
+void CrashGroundFrame(const KZS_VECTOR& point, const KZS_ANGLE* angles, KZS_MATRIX* frame, KZS_MATRIX* inverse);
 
 Task* CarCrashStart(const CarKind* kind, const KZS_VECTOR* position, const KZS_ANGLE* angles, const KZS_VECTOR* launch,
                     const KZS_VECTOR* groundPoint, const KZS_ANGLE* groundAngles, s8 hitKind, s32 truckLife);

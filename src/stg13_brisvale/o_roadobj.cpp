@@ -88,6 +88,26 @@ bool Culled(Task* task) {
     return SetObjectCullFarSet(task) != 0;
 }
 
+// An object that is only drawn and culled by distance.
+void DrawnOnlyCreate(Task* task, TaskRoutine display) {
+    TaskData1* d = task->data1;
+    if (!d || Culled(task)) return;
+    d->action = 0;
+    task->exec = ObjectDeleteOutOfRange;
+    task->disp = display;
+    task->dest = NullRoutine;
+}
+
+// The props' texture list and a pushed matrix at the object, turned about Y; false when the
+// stack is full.
+bool PushPlacedYaw(const TaskData1* d) {
+    kzSetTextureList(&g_propTex);
+    if (!kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    return true;
+}
+
 KZS_MATRIX* KeptTransform(const Task* task) {
     return reinterpret_cast<KZS_MATRIX*>((uintptr_t)task->userWord);
 }
@@ -196,32 +216,19 @@ void GreenBCreate(Task* task) {
 }
 
 void LampCreate(Task* task) {
-    TaskData1* d = task->data1;
-    if (!d || Culled(task)) return;
-    d->action = 0;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = LampDraw;
-    task->dest = NullRoutine;
+    DrawnOnlyCreate(task, LampDraw);
 }
 
 void LampDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
-    kzSetTextureList(&g_propTex);
-    if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (!PushPlacedYaw(d)) return;
     LateDrawModel(&g_lampModel);
     kzPopMatrix();
 }
 
 void SignboardCreate(Task* task) {
-    TaskData1* d = task->data1;
-    if (!d || Culled(task)) return;
-    d->action = 0;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = SignboardDraw;
-    task->dest = NullRoutine;
+    DrawnOnlyCreate(task, SignboardDraw);
 }
 
 s32 SignboardTexture(const Task* task) {
@@ -235,10 +242,7 @@ u16 SignboardTextureWord() {
 void SignboardDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
-    kzSetTextureList(&g_propTex);
-    if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (!PushPlacedYaw(d)) return;
     g_signPolys[1] = (u16)((g_signPolys[1] & 0xC000u) | ((u32)SignboardTexture(task) & 0x3FFFu));
     if (g_signModel.vertexChunks) kzDrawModel(&g_signModel);
     kzPopMatrix();

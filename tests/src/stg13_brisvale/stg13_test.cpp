@@ -23,6 +23,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
+#include "src/stg13_brisvale/ef_wreck.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg13_brisvale/o_roadobj.h"
@@ -301,7 +302,7 @@ TEST_F(Stage13Scenario, ManagerComesBackWithTheCarsLeft) {
 TEST_F(Stage13Scenario, TwoPlayerMusicWaitsForTheStartPosesAndTenFrames) {
     pads.input.SetPadConnected(0, true);
     pads.input.SetPadConnected(1, true);
-    DirectStart = {13, 0, 0};
+    DirectStart = {13, 0, 0, 0};
     ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
     TwoPlayerMode = 1;
     BattleKind = 0;
@@ -427,6 +428,66 @@ TEST_F(Stage13Scenario, TurnAroundAndRandomKindAtTheRoadsEnd) {
     EXPECT_EQ(CarWorkOf(rnd)->segment, 0);
     EXPECT_NEAR(CarWorkOf(rnd)->fraction, 0.01f, 1e-6f);
     TaskRelease(parent);
+}
+
+class Stage13Waiting : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        // Two evenly spaced managers of two cars each: waking radius 0 and 2000.
+        stage.setObjects = {{71, {6, 0, 0}, {0.0f, -20.0f, 100.0f}, {5.0f, 2.0f, 0.0f}},
+                            {71, {6, 0, 2000}, {0.0f, -20.0f, 200.0f}, {5.0f, 2.0f, 1.0f}}};
+    }
+};
+
+TEST_F(Stage13Waiting, EvenTrafficWaitsForAPlayerWithinItsRadius) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Frame();
+    Task* asleep = nullptr;
+    Task* awake = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++) {
+        const SetFileEntry* e = SetStatusTbl[i].entry;
+        if (!e || (e->id & 0x7FFF) != 71) continue;
+        (e->rot[2] == 0 ? asleep : awake) = SetStatusTask(i);
+    }
+    ASSERT_NE(asleep, nullptr);
+    ASSERT_NE(awake, nullptr);
+    ASSERT_EQ(ChildCount(asleep), 2);
+    ASSERT_EQ(ChildCount(awake), 2);
+    const KZS_VECTOR a0 = asleep->child->data1->pos, b0 = awake->child->data1->pos;
+    Until(10, [] { return false; });
+    EXPECT_EQ(asleep->data1->action, 1);
+    EXPECT_EQ(awake->data1->action, 0);
+    EXPECT_EQ(asleep->child->data1->pos.z, a0.z); // radius 0: never wakes
+    EXPECT_GT(std::fabs(awake->child->data1->pos.z - b0.z), 1.0f);
+}
+
+TEST_F(Stage13Scenario, WreckPiecesLandFadeAndGoWhenUnseen) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    const KZS_VECTOR half = {10.0f, WRECK_HALF_HEIGHT, 10.0f};
+    const KZS_ANGLE ang[3] = {0, 0, 0};
+    const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+
+    // Dropped from 120 above the floor: it lands long after its fifth frame, and its lifetime is
+    // cut to 22 frames then.
+    const KZS_VECTOR high = {40.0f, 100.0f, 0.0f};
+    Task* piece = WreckSpawn(nullptr, nullptr, &half, &high, ang, &still, 300);
+    ASSERT_NE(piece, nullptr);
+    ASSERT_GE(Until(100, [&] { return piece->userWord <= 22; }), 30);
+    EXPECT_GE(piece->userWord, 20u);
+    EXPECT_EQ(piece->data1->timer, 0); // not fading yet
+    // Then it fades for 15 frames and goes.
+    ASSERT_GE(Until(30, [&] { return piece->data1->timer != 0; }), 0);
+    const int fade = Until(30, [] { return TaskFindByName("ObjectCrashObjExec") == nullptr; });
+    EXPECT_GE(fade, 14);
+    EXPECT_LE(fade, 16);
+
+    // One that no screen draws goes after 20 frames, its lifetime notwithstanding.
+    const KZS_VECTOR far = {0.0f, 5000.0f, -20000.0f};
+    ASSERT_NE(WreckSpawn(nullptr, nullptr, &half, &far, ang, &still, 1000), nullptr);
+    const int gone = Until(40, [] { return TaskFindByName("ObjectCrashObjExec") == nullptr; });
+    EXPECT_GE(gone, 19);
+    EXPECT_LE(gone, 23);
 }
 
 } // namespace
