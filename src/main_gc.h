@@ -70,7 +70,7 @@ struct DirectStartRecord {
     s32 stage;     // 3-67, 70, 71 or 90; 0 with testStage set: the test stage
     s32 character; // 0-7
     s32 mission;   // 0-4
-    s32 testStage; // 1: stage 0 (the test stage) is asked for
+    s32 testStage = 0; // 1: stage 0 (the test stage) is asked for
 };
 extern DirectStartRecord DirectStart;
 

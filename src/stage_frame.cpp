@@ -27,6 +27,7 @@
 #include "src/OBJECT/stage_light_file.h"
 #include "src/adx.h"
 #include "src/datalib.h"
+#include "src/menu/frontend.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -48,7 +49,6 @@
 #include "src/texture.h"
 
 void (*GlowDrawHook)(f32, u32) = nullptr;
-void (*StandMotionHook)(s32) = nullptr;
 
 namespace {
 const char* const kFileCtl = "..\\..\\src\\file_ctl.c";
@@ -112,7 +112,7 @@ HookSlot Slot(s32 i) {
     case STAGE_HOOK_GLOW:
         return {Cell(&GlowDrawHook), nullptr};
     case STAGE_HOOK_STAND_MOTION:
-        return {Cell(&StandMotionHook), nullptr};
+        return {Cell(&SpecialIdleHook), nullptr};
     default:
         return {nullptr, nullptr};
     }
@@ -247,6 +247,8 @@ void StageMotionTableRemove(const StageMotionRecord* table) {
 
 void StageFrameInit(const StageFrame& f) {
     char name[32];
+    const bool holder = f.bgmStart && TwoPlayerMode && !(f.bgmStartNoDemo && DemoKind);
+    if (holder) StageTaskCreate(0, f.bgmStart, "BgmStart");
     if (f.early) f.early();
     LandTable* land = static_cast<LandTable*>(StageExport("objLandTable%04d", StageNumber));
     switch (f.landKind) {
@@ -277,7 +279,8 @@ void StageFrameInit(const StageFrame& f) {
     ParticleCoreTaskCreate();
     if (f.lightA || f.lightB) StageLightPreset(f.lightA, f.lightB);
     if (f.lightFile) StageLightLoad(f.lightFile);
-    if (f.music) StageMusicStart(f.music);
+    const char* music = DemoKind && f.demoMusic ? f.demoMusic : f.music;
+    if (music && !holder) StageMusicStart(music);
     if (f.paths) ManagePathCreate(f.paths);
     if (f.background) f.background();
     if (f.zones) KillPlayerFallingCreate(f.zones);

@@ -74,7 +74,8 @@ struct KZS_MOTION;
 //   8 StageHitHook       (point, size, kind, value)    default: a flash burst
 //   9 PlayerSplashHook   (point, size, strength)       default: a splash burst (+ its textures)
 //  10 GlowDrawHook       (size, colour)                no default yet (the walker glow)
-//  11 StandMotionHook    (player)                      no default (a stage sets its own)
+//  11 SpecialIdleHook    ()                            no default (a stage sets its own; also
+//                                                      called the stand-motion hook)
 enum StageHookSlot : s32 {
     STAGE_HOOK_DAMAGE = 0,
     STAGE_HOOK_PARTICLE = 1,
@@ -102,9 +103,9 @@ enum : u32 {
     STAGE_HOOKS_WALKER = 1u << STAGE_HOOK_GLOW,
 };
 
-// The two slots kept here (the others are declared beside their callers).
+// The glow slot is kept here (the others are declared beside their callers); nothing calls it
+// until the walkers' glow effect is built.
 extern void (*GlowDrawHook)(f32 size, u32 colour);
-extern void (*StandMotionHook)(s32 player);
 
 // Each slot of the set: its default when the slot is empty (installing the splash slot also
 // loads the splash textures).
@@ -210,7 +211,12 @@ struct StageFrame {
     const StageLightRecord* lightA;
     const StageLightRecord* lightB;
     const char* lightFile;
-    const char* music; // started at init by the music rule (null: none)
+    const char* music;     // started at init by the music rule (null: none)
+    const char* demoMusic; // taken instead in demo playback (null: music)
+    // The music holder: in two-player play (and, with bgmStartNoDemo, outside demo playback) a
+    // "BgmStart" task (level 0) of this routine is made first, and the init starts no music.
+    TaskRoutine bgmStart;
+    u8 bgmStartNoDemo;
     PathData** paths;  // null: ManagePathCreate is not called
     const FallZone* zones;
     u32 hooks; // StageHookBit set

@@ -41,6 +41,16 @@ TEST_F(DirectStageProgram, StartsTheStageOrRefusesWithALogLine) {
         << played; // stage init ran
     EXPECT_EQ(played.find("ZELVARO2_STAGE"), std::string::npos) << played;
 
+    // Stage 0, the test stage, is started by its own request only.
+    StageFixture test;
+    test.stage = 0;
+    StageFixtureWrite(test, [this](const std::string& name, const std::string& bytes) {
+        folder.Write("resource/gd_PC/" + name, bytes);
+    });
+    const std::string zero = Run("0:0", "10");
+    EXPECT_NE(zero.find("stg00_light_gc.bin cannot be read"), std::string::npos) << zero;
+    EXPECT_EQ(zero.find("ZELVARO2_STAGE"), std::string::npos) << zero;
+
     struct Case {
         const char* request;
         const char* line;

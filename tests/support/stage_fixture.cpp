@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
+#include "src/Text.h"
 #include "src/player_miss.h"
 #include "src/stage_standins.h"
+#include "tests/support/fog_writer.h"
+#include "tests/support/message_writer.h"
 
 namespace {
 void PutBE32(std::string& out, u32 v) {
@@ -37,6 +42,58 @@ std::string Name(const char* format, s32 stage) {
     char name[64];
     std::snprintf(name, sizeof(name), format, (int)stage);
     return name;
+}
+void PutLE32(std::string& out, u32 v) {
+    for (int i = 0; i < 4; i++)
+        out.push_back((char)(v >> (8 * i)));
+}
+void PutLE16(std::string& out, u16 v) {
+    out.push_back((char)v);
+    out.push_back((char)(v >> 8));
+}
+// An 8-bit BMP whose pixel i is palette entry i % palette size (rows padded to 4 bytes).
+std::string AttrPicture(const StageFixture& stage) {
+    const u32 w = (u32)stage.attrWidth, h = (u32)stage.attrHeight;
+    const u32 colours = (u32)stage.attrColours.size();
+    const u32 row = (w + 3) & ~3u;
+    const u32 offset = 54 + colours * 4;
+    std::string b = "BM";
+    PutLE32(b, offset + row * h);
+    PutLE32(b, 0);
+    PutLE32(b, offset);
+    PutLE32(b, 40);
+    PutLE32(b, w);
+    PutLE32(b, h);
+    PutLE16(b, 1);
+    PutLE16(b, 8);
+    PutLE32(b, 0);
+    PutLE32(b, row * h);
+    PutLE32(b, 2835);
+    PutLE32(b, 2835);
+    PutLE32(b, colours);
+    PutLE32(b, colours);
+    for (u32 c : stage.attrColours)
+        PutLE32(b, c & 0xFFFFFFu);
+    for (u32 y = 0; y < h; y++)
+        for (u32 x = 0; x < row; x++)
+            b.push_back(x < w && colours ? (char)((y * w + x) % colours) : '\0');
+    return b;
+}
+// A text file in every language letter (in both message folders when folder is set).
+void PutTexts(const std::function<void(const std::string&, const std::string&)>& put, const std::string& base,
+              const std::vector<std::string>& texts, bool folder) {
+    if (texts.empty()) return;
+    std::vector<std::optional<std::string>> entries(texts.begin(), texts.end());
+    const std::string bytes = MessageTablePrs(entries);
+    for (s32 i = 0; i < (s32)TEXT_LANGUAGE_COUNT; i++) {
+        const std::string file = base + TextLanguageLetters[i] + ".prs";
+        if (folder) {
+            put("Message/" + file, bytes);
+            put("MessageK/" + file, bytes);
+        } else {
+            put(file, bytes);
+        }
+    }
 }
 } // namespace
 
@@ -69,7 +126,7 @@ void StageFixtureWrite(const StageFixture& stage,
         PutBE32(s, (u32)stage.setObjects.size());
         s.append(28, '\0');
         for (const StageFixtureSetObject& o : stage.setObjects) {
-            PutBE16(s, o.type);
+            PutBE16(s, o.name ? StageFixtureObjectType(stage.objectList, o.name) : o.type);
             for (s16 r : o.rot)
                 PutBE16(s, (u16)r);
             for (f32 p : o.pos)
@@ -77,11 +134,11 @@ void StageFixtureWrite(const StageFixture& stage,
             for (f32 p : o.param)
                 PutBEF(s, p);
         }
-        put(Name("set%04d_s.bin", n), s);
+        put(stage.setFirst.empty() ? Name("set%04d_s.bin", n) : stage.setFirst, s);
         std::string u;
         PutBE32(u, 0);
         u.append(28, '\0');
-        put(Name("set%04d_u.bin", n), u);
+        put(stage.setSecond.empty() ? Name("set%04d_u.bin", n) : stage.setSecond, u);
     }
     if (stage.camsetFile) {
         std::string c;
@@ -114,6 +171,16 @@ void StageFixtureWrite(const StageFixture& stage,
             put(Name("stg%02d_light_gc.bin", n), g);
         }
     }
+    if (stage.fogFiles) {
+        const std::string fog = FogFileBytes(2, stage.fogColour, stage.fogFar, stage.fogNear);
+        put(Name("stg%02d_fog.bin", n), fog);
+        put(Name("stg%02d_fogB.bin", n), fog);
+    }
+    PutTexts(put, Name("mh%04d", n), stage.messengerTexts, true);
+    PutTexts(put, "mhsys", stage.messengerTexts, true); // the messenger's system lines
+    PutTexts(put, Name("bh%04d", n), stage.hintTexts, false);
+    PutTexts(put, Name("eh%04d", n), stage.huntTexts, true);
+    if (!stage.attrPicture.empty()) put(stage.attrPicture, AttrPicture(stage));
 }
 
 void StageFixtureWrite(const ResourceFolder& res, const StageFixture& stage) {
@@ -152,7 +219,10 @@ void StageFixtureReset() {
 }
 
 u16 StageFixtureObjectType(const char* name) {
-    const SetObjList* list = StageStandInObjects;
+    return StageFixtureObjectType(StageStandInObjects, name);
+}
+
+u16 StageFixtureObjectType(const SetObjList* list, const char* name) {
     for (u32 i = 0; list && i < list->count; i++)
         if (list->entries[i].name && std::strcmp(list->entries[i].name, name) == 0) return (u16)i;
     return 0xFFFF;

@@ -4,14 +4,27 @@
 //
 // Files written (all console data big-endian):
 //   "stg%02dD.REL"              the module file: 36 bytes, data-area size at byte 32
-//   "DLL/Win32/Data_DLL.dll"    a 32-bit data module exporting "objLandTable0003" to
-//                               "objLandTable0059": one collision-only entry (flags 0x1, drawn
-//                               count 0), a flat square of half size 4000 at height -20
-//   "set%04d_s.bin"             the SET objects (default: one of type 0 at (0, -20, 100))
-//   "set%04d_u.bin"             header only
+//   "DLL/Win32/Data_DLL.dll"    a 32-bit data module exporting "objLandTable0000" and
+//                               "objLandTable0003" to "objLandTable0059": one collision-only
+//                               entry (flags 0x1, drawn count 0), a flat square of half size 4000
+//                               at height -20; the empty texture lists "texlist_landtx00" to
+//                               "texlist_landtx59" (and stage 3's "texlist_landtx03_main",
+//                               "texlist_landtx03_suimen"); the stage motion tables
+//                               "header_stg13" (slot 299, and 5000 outside the table) and
+//                               "header_stg10" (slot 250, 1 node)
+//   "set%04d_s.bin"             the SET objects (default: one of type 0 at (0, -20, 100)); a
+//                               SET object with a name takes its type from objectList
+//   "set%04d_u.bin"             header only (setFirst / setSecond name both files instead)
 //   "camset%04d.bin"            the camera-set records (default: one empty record)
 //   "stg%02d_light.bin"         twelve light records (default: record 0 a white light from
 //                               above, the others zero); "_gc" entries when given
+//   "stg%02d_fog.bin", "stg%02d_fogB.bin"  with fogFiles: two fog records (fogColour, fogNear,
+//                               fogFar)
+//   "Message[K]/mh%04d?.prs", "bh%04d?.prs", "Message[K]/eh%04d?.prs"  the messenger, hint and
+//                               hunt texts when given, in every language letter (the messenger's
+//                               also as its system lines "mhsys")
+//   attrPicture                 an 8-bit attribute picture (BMP) of attrWidth x attrHeight cells,
+//                               cell i of palette colour i % attrColours.size()
 // Each piece can be left out (missing files are part of the bad-input cases).
 //
 // The stage modules of the stand-in stages build the same world (land, SET placement, camera
@@ -41,10 +54,11 @@ struct FallZone;
 struct LandTable;
 
 struct StageFixtureSetObject {
-    u16 type;     // object-list index (bit 15 carried for the object)
-    s16 rot[3];   // rotation x, y, z
-    f32 pos[3];   // position
-    f32 param[3]; // the object's three parameters
+    u16 type;                 // object-list index (bit 15 carried for the object)
+    s16 rot[3];               // rotation x, y, z
+    f32 pos[3];               // position
+    f32 param[3];             // the object's three parameters
+    const char* name = nullptr; // set: the type is this name's index in StageFixture::objectList
 };
 
 struct StageFixture {
@@ -60,6 +74,15 @@ struct StageFixture {
     std::vector<StageLightRecord> lights;      // up to 12; empty: record 0 white from above
     std::vector<StageLightEntry> lightEntries; // non-empty: also "stg%02d_light_gc.bin"
     s32 lightFileBytes = -1;                   // >= 0: the light file is cut or padded to this size
+    const SetObjList* objectList = nullptr;    // the module's list that SET names are looked up in
+    std::string setFirst, setSecond;           // non-empty: the SET files' names
+    bool fogFiles = false;                     // "stg%02d_fog.bin" and "stg%02d_fogB.bin"
+    u32 fogColour = 0xFF808080u;
+    f32 fogNear = 100.0f, fogFar = 4000.0f;
+    std::vector<std::string> messengerTexts, hintTexts, huntTexts; // "mh", "bh", "eh" files
+    std::string attrPicture;                   // non-empty: the attribute picture's file name
+    std::vector<u32> attrColours = {0xFF0000FFu, 0xFF00FF00u}; // its palette (ARGB)
+    s32 attrWidth = 2, attrHeight = 2;
 };
 
 // Writes the stage through put(name below resource/gd_PC/, bytes).
@@ -87,3 +110,5 @@ void StageFixtureWaterLevel(const f32* level);
 void StageFixtureReset();
 // The index of a SET name in the stand-in stages' current object list (0xFFFF when absent).
 u16 StageFixtureObjectType(const char* name);
+// The index of a SET name in a list (0xFFFF when absent or without a list).
+u16 StageFixtureObjectType(const SetObjList* list, const char* name);

@@ -1,5 +1,8 @@
 // The synthetic stage's data module: one land table per stage number 0 and 3 to 59, exported as
-// "objLandTable0000", "objLandTable0003" ... "objLandTable0059" like the game's data module. Every table holds one
+// "objLandTable0000", "objLandTable0003" ... "objLandTable0059" like the game's data module,
+// beside an empty land texture list per stage ("texlist_landtx00" ..., with stage 3's variants
+// "texlist_landtx03_main" and "texlist_landtx03_suimen") and the stage motion tables
+// "header_stg13" and "header_stg10". Every table holds one
 // collision-only entry, a flat square of half size 4000 at height -20 facing up. Near the
 // origin (within 1000) the square is a grid of 100-unit cells, so that the land probes, which
 // only look at polygons starting within 220 units of the point, find the floor there; four
@@ -7,6 +10,7 @@
 // own land and model records.
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/land.h"
 #include "src/stage_frame.h"
 
@@ -104,7 +108,18 @@ __attribute__((visibility("default"))) StageMotionRecord header_stg13[3] = {
 #define STAGE_LAND(nn)                                                                                       \
     extern "C" {                                                                                             \
     __attribute__((visibility("default"))) LandTable objLandTable00##nn = Table();                           \
+    __attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_landtx##nn = {nullptr, 0};               \
     }
+
+namespace {
+KZS_MOTION g_stageMotion = {}; // the motion of stage 10's one-record motion table
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_landtx03_main = {nullptr, 0};
+__attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_landtx03_suimen = {nullptr, 0};
+__attribute__((visibility("default"))) StageMotionRecord header_stg10[2] = {{250, 1, &g_stageMotion}, {-1, 0, nullptr}};
+}
 STAGE_LAND(00)
 STAGE_LAND(03)
 STAGE_LAND(04)
