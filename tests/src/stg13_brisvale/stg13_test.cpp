@@ -9,6 +9,7 @@
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -27,6 +28,7 @@
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg13_brisvale/o_roadobj.h"
+#include "src/stg13_brisvale/o_truck.h"
 #include "src/stg13_brisvale/road_path.h"
 #include "src/stg13_brisvale/stg13.h"
 #include "src/task.h"
@@ -112,6 +114,106 @@ TEST(Stage13Road, KindAndRoadParametersTakeNonNegativeRemainders) {
     EXPECT_EQ(CarRoadFor(7.0f), CarRoadTable[12]);
     EXPECT_EQ(CarRoadFor(-6.0f), CarRoadTable[12]); // -6 mod 13 = 7
     EXPECT_EQ(CarRoadFor(8.0f), nullptr);          // beyond the table: no road
+}
+
+// The truck on a straight road along +z, its place at z 500: the cab's axles at 1.2 x -24.75 and
+// 1.2 x -143.1 behind the place, the trailer's at 1.2 x -154 - 90; the cab 10 to the side.
+TEST(Stage13Road, TruckStandsBehindItsPlaceAndBuildsItsBodyFrame) {
+    KZS_VECTOR points[11];
+    for (int k = 0; k < 11; k++)
+        points[k] = {0.0f, 0.0f, 100.0f * k};
+    const RoadPath road = {0, 11, 1000.0f, points};
+    s32 seg = 5;
+    f32 frac = 0.0f;
+    KZS_VECTOR pos, side;
+    KZS_ANGLE cab[3], trailer[3];
+    EXPECT_EQ(RoadVehicleStep(&frac, &road, &seg, 10.0f, 0.0f, 0.0f, &pos, cab, trailer, &side), 0);
+    EXPECT_NEAR(pos.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(pos.z, 399.29f, 1e-2f);
+    EXPECT_EQ(cab[0], 0);
+    EXPECT_EQ(cab[1], 0);
+    EXPECT_NEAR(side.x, 142.02f, 1e-2f); // the cab axis turned a quarter, not normalised
+    EXPECT_EQ(trailer[1], 1008);          // trunc(atan2(10, 103.08) x 10430.38)
+
+    Task task{};
+    TaskData1 d{};
+    TruckWork w{};
+    task.data1 = &d;
+    task.work64 = reinterpret_cast<TaskWork64*>(&w);
+    w.path = &road;
+    w.segment = 5;
+    w.lateralFront = 10.0f;
+    RoadPathCentre(&road, &w.pathCentre);
+    w.pathOffset = w.pathCentre;
+    TruckPlaceOnPath(&task);
+    EXPECT_NEAR(d.pos.z, 399.29f, 1e-2f);
+    EXPECT_EQ(d.byte3, 10);
+    EXPECT_EQ(w.prevPos.z, d.pos.z);
+    TruckMatrixUpdate(&task);
+    const KZS_VECTOR ahead = {0.0f, 0.0f, 100.0f};
+    KZS_VECTOR world, back;
+    kzCalcPoint(&w.body, &world, &ahead, 0);
+    EXPECT_NEAR(world.x, d.pos.x, 1e-3f);
+    EXPECT_NEAR(world.z, d.pos.z, 1e-3f);
+    kzCalcPoint(&w.bodyInverse, &back, &d.pos, 0);
+    EXPECT_NEAR(back.z, 100.0f, 1e-3f);
+}
+
+TEST(Stage13Road, AngleStepsAreLimited) {
+    // x: difference / 3 up to 1456; y: / 5 up to 546; z: / 8 up to 364 (16-bit differences).
+    const KZS_ANGLE from[3] = {0, 0, 0};
+    KZS_ANGLE to[3] = {3000, -1000, 0x10000 - 80};
+    CarAngleStepGround(from, to);
+    EXPECT_EQ(to[0], 1000);
+    EXPECT_EQ(to[1], -200);
+    EXPECT_EQ(to[2], -10); // the long way round is the short way back
+    KZS_ANGLE far[3] = {20000, 20000, 20000};
+    CarAngleStepGround(from, far);
+    EXPECT_EQ(far[0], 1456);
+    EXPECT_EQ(far[1], 546);
+    EXPECT_EQ(far[2], 364);
+    KZS_ANGLE air[3] = {20000, -20000, 20000};
+    CarAngleStepAir(from, air);
+    EXPECT_EQ(air[0], 109);
+    EXPECT_EQ(air[1], -91);
+    EXPECT_EQ(air[2], 36);
+}
+
+// The walls of a flying body: a side whose normal along its axis is above 0.9 toward the body,
+// passed by the position, stops it and sends it back at 0.7 of its speed.
+TEST(Stage13Crash, WallsStopOnlyFacingUnmarkedSides) {
+    struct WallCase {
+        f32 normal;
+        u32 flags;
+        f32 x;
+        f32 endX, endVx;
+    };
+    const WallCase cases[] = {
+        {0.95f, 0, 8.0f, 10.0f, 1.4f},    // -x side at 10 facing +x, passed: stopped
+        {0.85f, 0, 8.0f, 8.0f, -2.0f},    // too tilted
+        {0.95f, 0x1000, 8.0f, 8.0f, -2.0f}, // marked to be ignored
+        {0.95f, 0, 12.0f, 12.0f, -2.0f},  // not passed
+    };
+    for (const WallCase& c : cases) {
+        LandAxesQuery probe{};
+        probe.xBelow.hit = 1;
+        probe.xBelow.flags = c.flags;
+        probe.xBelow.height = 10.0f;
+        probe.xBelow.normal = {c.normal, 0.0f, std::sqrt(1.0f - c.normal * c.normal)};
+        KZS_VECTOR pos = {c.x, 0.0f, 0.0f}, vel = {-2.0f, 0.0f, 0.0f};
+        CrashWallsApply(probe, &pos, &vel);
+        EXPECT_FLOAT_EQ(pos.x, c.endX) << c.normal << " " << c.flags << " " << c.x;
+        EXPECT_FLOAT_EQ(vel.x, c.endVx) << c.normal << " " << c.flags << " " << c.x;
+    }
+    // The +z side works the other way round.
+    LandAxesQuery probe{};
+    probe.zAbove.hit = 1;
+    probe.zAbove.height = 50.0f;
+    probe.zAbove.normal = {0.0f, 0.0f, -1.0f};
+    KZS_VECTOR pos = {0.0f, 0.0f, 53.0f}, vel = {0.0f, 0.0f, 3.0f};
+    CrashWallsApply(probe, &pos, &vel);
+    EXPECT_FLOAT_EQ(pos.z, 50.0f);
+    EXPECT_FLOAT_EQ(vel.z, -2.1f);
 }
 
 // ---- Tumble ------------------------------------------------------------------------------------
