@@ -16,14 +16,17 @@
 //     archive name only binds a list looked up in the data module: put those last, a missing
 //     export ends the table there), the two default light records, the fall-out zones, the path
 //     list, fog records, the sound-effect table, the stage motion table (StageMotionRecord).
-//  4. Init and free. Most stages describe themselves in one StageFrame record and call
-//     StageFrameInit / StageFrameFree from their init and free, adding their own steps through
-//     the record's routines (early, background, setup, extras, freeTail). A stage whose order
-//     departs further calls the step routines below itself, in the frame's order:
-//       init: early tasks, land, attribute map, textures, SET (StageSetLoad), camera files,
-//             particle core, lights (StageLightPreset + StageLightLoad), music (StageMusicStart,
-//             or a "BgmStart" task through StageTaskCreate), paths, background tasks
-//             (StageTaskCreate), fall-out zones, stage motions (StageMotionTableAdd), hooks
+//  4. Init and free. Most stages describe themselves in one StageFrame record (below; a field
+//     left zero skips its step) and call StageFrameInit / StageFrameFree from their init and
+//     free, adding their own steps through the record's routines (early, background, setup,
+//     extras, freeTail). A stage whose order departs further calls the step routines below
+//     itself, in the frame's order:
+//       init: the music holder ("BgmStart" in two-player play), early tasks, land
+//             (StageExport("objLandTable%04d", StageNumber)), attribute map, textures, SET
+//             (SetFileLoad or SetFileLoadPair, then SetObjectCreate), camera files, particle
+//             core, lights (StageLightPreset + StageLightLoad), music (StageMusicStart unless the
+//             holder was made), paths, background tasks (StageTaskCreate), fall-out zones,
+//             stage motions (StageMotionTableAdd), hooks
 //             (StageHooksInstall), fog (FogTaskManCreate / FogFileLoad) and its switch
 //             (StageFogSwitch), object lights, texts, StageCallbacksSet, SeBankLoad, extras.
 //       free: texts, object lights, FogReset + StageFogSwitch(0), StageHooksClear, particle

@@ -90,8 +90,8 @@ void GCylCreate(Task* task) {
     d->ang[1] = (KZS_ANGLE)(d->ang[1] & ~0xFF);
     d->ang[2] = (KZS_ANGLE)(d->ang[2] & ~0xFF);
     if (ColliAttach(task, &kShape, 1, 4) && d->colli) {
-        d->colli->shapes[0].a = d->scale.x;
-        d->colli->shapes[0].b = d->scale.y;
+        d->colli->shapes[0].a = std::fabs(d->scale.x);
+        d->colli->shapes[0].b = std::fabs(d->scale.y);
         ColliCalcRadius(task);
     }
     task->exec = GCylExec;

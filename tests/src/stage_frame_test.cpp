@@ -226,6 +226,21 @@ TEST_F(StageFrameTest, FrameLoadsTheWritersFilesAndFreesThem) {
     EXPECT_EQ(HintTable, nullptr);
     EXPECT_EQ(MessengerStageTable, nullptr);
     EXPECT_EQ(TaskCountByName("EfObjLightExec"), 0);
+
+    // Without the files: no picture, and fog records that mean no fog.
+    static FogRecord a, b;
+    StageFrame missing = f;
+    missing.attrMap = "NONE.BMP";
+    missing.fogKind = STAGE_FOG_RECORDS;
+    missing.fogName = "stg13_fog.bin";
+    missing.fogNameB = "stg13_fogB.bin";
+    missing.fogRecord = &a;
+    missing.fogRecordB = &b;
+    StageFrameInit(missing);
+    EXPECT_EQ(LandAttrMapOn, 0);
+    EXPECT_FLOAT_EQ(a.farDist, 100000.0f);
+    EXPECT_FLOAT_EQ(b.farDist, 100000.0f);
+    StageFrameFree(missing);
 }
 
 // A missing export is looked up once, logged and passed on as null.
