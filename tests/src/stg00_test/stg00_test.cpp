@@ -120,6 +120,9 @@ TEST_F(TestStage, CylinderTurnsGravityAndTheStageEndsClean) {
     EXPECT_EQ(modmod->exec, ObjectDeleteOutOfRange);
     EXPECT_EQ(modmod->disp, ModModDisplay);
     EXPECT_EQ(modmod->data1->colli, nullptr);
+    KZS_MATRIX* const top = kzMatrixStack.current;
+    ModModDisplay(modmod); // builds its transform and draws nothing
+    EXPECT_EQ(kzMatrixStack.current, top);
 
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
