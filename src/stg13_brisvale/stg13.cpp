@@ -208,7 +208,8 @@ const u32 kAttrColours[] = {
     0xFF00FFFF, 0x00408008, 0xFFFF7D00, 0x0060C018, 0xFF0000FF, 0x30204010, 0xFF007D00, 0x10006030,
     0xFF7D007D, 0x18002020, 0xFF7D0000, 0x08003060, 0xFF007D7D, 0x043018C0, 0xFF00FF00, 0x00C188C0,
     0xFF00007D, 0x0C100080, 0xFF7D7D00, 0x01830200, 0xFFFFFFFF, 0x01020600, 0xFFFF007D, 0x03060400,
-    0xFF7D7D7D, 0x00181180, 0, 0};
+    0xFF7D7D7D, 0x00181180};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 34);
 const KZS_VECTOR kAttrOrigin = {-2625.0f, 0.0f, 17298.434f};
 const KZS_VECTOR kAttrCell = {34.328358f, 0.0f, 34.412956f};
 
@@ -259,8 +260,8 @@ const BgProp kBgProps[5] = {{{6745.0f, -11102.9f, 4725.0f}, &g_propTex, &g_propB
 
 const StageMotionRecord* g_motions = nullptr; // "header_stg13" while registered
 
+// The land's draw distance, read by its display every frame: 3000 before the manager is made.
 void EarlyTasks() {
-    if (DemoKind == 0 && TwoPlayerMode) StageTaskCreate(1, BgmStart, "BgmStart");
     if (auto* land = static_cast<LandTable*>(StageExport("objLandTable%04d", 13))) land->drawDistance = 3000.0f;
 }
 
@@ -285,6 +286,7 @@ StageFrame MakeFrame() {
     f.landFxValue = 128;
     f.attrMap = "BRISVALE.BMP";
     f.attrColours = kAttrColours;
+    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
     f.attrOrigin = &kAttrOrigin;
     f.attrCell = &kAttrCell;
     f.textureExports = kTextureExports;
@@ -297,6 +299,10 @@ StageFrame MakeFrame() {
     f.lightA = &kLightMain;
     f.lightB = &kLightSecond;
     f.lightFile = "stg13_light.bin";
+    f.music = "c_escap1.adx";
+    f.demoMusic = "t9_tarvo.adx";
+    f.bgmStart = BgmStart;
+    f.bgmStartNoDemo = 1;
     f.paths = g_paths;
     f.zones = g_zones;
     f.hooks = STAGE_HOOKS_EVERY;
@@ -372,12 +378,7 @@ void Stage13Prolog() {
 }
 
 void Stage13Init() {
-    StageFrame f = kFrame;
-    if (DemoKind != 0)
-        f.music = "t9_tarvo.adx";
-    else if (!TwoPlayerMode)
-        f.music = "c_escap1.adx";
-    StageFrameInit(f);
+    StageFrameInit(kFrame);
 }
 
 void Stage13Free() {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/system.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/Kzutil/kzlight.h"
@@ -260,6 +261,19 @@ TEST(Stage13Crash, SpinSetupSpreadsTheHalfTurnsOverTheFlight) {
     CarSpinSetup(&flat.task, 0, 0);
     EXPECT_EQ(flat.work.spin[2], 0x8000);
     GameRandomHook = nullptr;
+}
+
+// Without the data module's "header_stg13" the stage has no motions of its own: one log line.
+TEST(Stage13Motions, MissingTableRegistersNothingAndSaysSoOnce) {
+    plat::DebugCaptureStart();
+    Stage13MotionsRegister();
+    Stage13MotionsRelease();
+    const std::string log = plat::DebugCaptureTake();
+    size_t n = 0;
+    for (size_t at = log.find("header_stg13"); at != std::string::npos; at = log.find("header_stg13", at + 1))
+        n++;
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(PlayerMotionTbl[299].motion, nullptr);
 }
 
 // ---- The stage through the program ----------------------------------------------------------
