@@ -51,6 +51,18 @@ TEST_F(DirectStageProgram, StartsTheStageOrRefusesWithALogLine) {
     EXPECT_NE(zero.find("stg00_light_gc.bin cannot be read"), std::string::npos) << zero;
     EXPECT_EQ(zero.find("ZELVARO2_STAGE"), std::string::npos) << zero;
 
+    // Stage 13, the city run, with its traffic: a manager of three cars and a parked car.
+    StageFixture city;
+    city.stage = 13;
+    city.setObjects = {{60, {6, 0, 0}, {0.0f, -20.0f, 300.0f}, {0.0f, 3.0f, 0.0f}},
+                       {61, {0, 0, 0}, {30.0f, -20.0f, 40.0f}, {0.0f, 2.0f, 0.0f}}};
+    StageFixtureWrite(city, [this](const std::string& name, const std::string& bytes) {
+        folder.Write("resource/gd_PC/" + name, bytes);
+    });
+    const std::string thirteen = Run("13:0:0", "40");
+    EXPECT_NE(thirteen.find("stg13_light_gc.bin cannot be read"), std::string::npos) << thirteen;
+    EXPECT_NE(thirteen.find("main loop left after 40 frames"), std::string::npos) << thirteen;
+
     struct Case {
         const char* request;
         const char* line;
