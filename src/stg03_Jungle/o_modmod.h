@@ -5,7 +5,6 @@
 
 struct Task;
 
-// The object-list routine (the task's first exec).
+// The object-list routine (the task's first exec). Its display routine is ModModMatrix
+// (src/OBJECT/ef_lensflare.h), which builds the placed transform and draws nothing.
 void ModModCreate(Task* task);
-// Builds the placed transform and draws nothing.
-void ModModDisplay(Task* task);

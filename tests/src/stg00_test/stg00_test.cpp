@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/ef_lensflare.h"
 #include "src/OBJECT/o_emerald.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/c_colli.h"
@@ -118,10 +119,10 @@ TEST_F(TestStage, CylinderTurnsGravityAndTheStageEndsClean) {
     Task* modmod = TaskFindByName("MODMOD");
     ASSERT_NE(modmod, nullptr);
     EXPECT_EQ(modmod->exec, ObjectDeleteOutOfRange);
-    EXPECT_EQ(modmod->disp, ModModDisplay);
+    EXPECT_EQ(modmod->disp, ModModMatrix);
     EXPECT_EQ(modmod->data1->colli, nullptr);
     KZS_MATRIX* const top = kzMatrixStack.current;
-    ModModDisplay(modmod); // builds its transform and draws nothing
+    ModModMatrix(modmod); // builds its transform and draws nothing
     EXPECT_EQ(kzMatrixStack.current, top);
 
     StageEndCode = 1;
