@@ -500,7 +500,16 @@ TEST_F(Stage13Knock, RunningIntoANoPushCarKnocksItAway) {
     EXPECT_EQ(crash->data1->index, 55); // knocked by a player
     // The car's SET entry is spent: it never comes back.
     PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 0.0f};
-    // It flies, lands, fades and goes.
+    // It flies, lands on its roof, fades and goes.
+    ASSERT_GE(Until(700, [&] { return crash->data1->timer != 0; }), 0);
+    KZS_MATRIX turn = kzUnitMatrix;
+    kzRotateY(&turn, crash->data1->ang[1]);
+    kzRotateX(&turn, crash->data1->ang[0]);
+    kzRotateZ(&turn, crash->data1->ang[2]);
+    const KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+    KZS_VECTOR roof;
+    kzCalcPoint(&turn, &roof, &up, 1);
+    EXPECT_LT(roof.y, -0.5f);
     ASSERT_GE(Until(700, [] { return TaskFindByName("ObjectCarCrashExec") == nullptr; }), 0);
     Until(5, [] { return false; });
     EXPECT_EQ(PlacedTask(78), nullptr);
