@@ -450,7 +450,10 @@ class Stage13Props : public Stage13Scenario {
         stage.stage = 13;
         stage.setObjects = {{75, {20, 0, 0}, {50.0f, -20.0f, 0.0f}, {0, 0, 0}},   // ROADOBJ kind 20 -> 3
                             {75, {9, 0, 0}, {-50.0f, -20.0f, 0.0f}, {0, 0, 0}},   // ROADOBJ kind 9
-                            {86, {7, 0, 0}, {0.0f, -20.0f, 60.0f}, {0, 0, 0}}};   // SIGNBOARD 7
+                            {86, {7, 0, 0}, {0.0f, -20.0f, 60.0f}, {0, 0, 0}},    // SIGNBOARD 7
+                            {80, {0, 0, 0}, {0.0f, -20.0f, -40.0f}, {0, 0, 0}},   // GREEN_B
+                            {83, {0, 0, 0}, {-40.0f, -20.0f, 40.0f}, {0, 0, 0}},  // FENCES
+                            {70, {0, 0, 0}, {40.0f, -20.0f, 40.0f}, {0, 0, 0}}};  // LAMP
     }
 };
 
@@ -474,6 +477,17 @@ TEST_F(Stage13Props, RoadObjectKindsAndSignboardTexture) {
     EXPECT_EQ(SignboardTexture(board), 7);
     Until(3, [] { return false; }); // drawn in the frames' display passes
     EXPECT_EQ(SignboardTextureWord() & 0x3FFF, 7);
+    // The model props: the fence with its box and upright segment, the lamp drawn only, the
+    // bush a solid object of the land; a player walks among them.
+    Task* fence = PlacedTask(83);
+    ASSERT_NE(fence, nullptr);
+    ASSERT_NE(fence->data1->colli, nullptr);
+    EXPECT_EQ(fence->data1->colli->shapeCount, 2);
+    EXPECT_NE(PlacedTask(70), nullptr);
+    ASSERT_NE(PlacedTask(80), nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, -40.0f};
+    Until(20, [] { return false; });
+    EXPECT_EQ(StageLoopState, 16);
 }
 
 class Stage13Knock : public Stage13Scenario {
