@@ -500,3 +500,9 @@ void EnemyTaskDestructor(Task* task) {
     }
     if (task && task->data1) SeStopOwner(task->data1);
 }
+
+void EnemyUncount(Task* task) {
+    if (!task) return;
+    EnemyTaskDestructor(task);
+    task->work56 = nullptr;
+}

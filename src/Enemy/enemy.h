@@ -113,6 +113,9 @@ static_assert(offsetof(EnemyWork, squashVel) == 448 && offsetof(EnemyWork, motio
 // Live counted enemies of each radar kind; cleared at stage start (with the gunships' triggers).
 extern u8 EnemyKindCount[256];
 void EnemyKindCountClear();
+// The same counts read as guard groups: an enemy counts in the group of the low byte of its SET
+// rotation y (255: none); the cage gates open when their group's count is 0.
+inline u8 (&EnemyGroupCount)[256] = EnemyKindCount;
 
 // When set, an enemy not reported hit by the collision pass asks whether its position lies
 // inside a blast (non-zero: hit).
@@ -191,3 +194,7 @@ void DmyEnemyExec(Task* task);
 // Destructor of enemies and their projectiles: drops the lock-on link, uncounts the radar kind
 // and stops the task's sounds.
 void EnemyTaskDestructor(Task* task);
+// The destructor of lock-on targets that carry an enemy work record (shutter targets, item
+// boxes): EnemyTaskDestructor, then the 56-byte record slot emptied (it holds a value, not a
+// record of its own).
+void EnemyUncount(Task* task);

@@ -3,7 +3,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Enemy/enemy.h"
-#include "src/Enemy/enemy_standins.h"
+#include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_blast.h"

@@ -14,14 +14,14 @@
 #include "tests/support/test_character.h"
 
 void ObjectStage::Start(const std::vector<StageFixtureSetObject>& objects, bool secondPlayer) {
-    stage.stage = 12;
+    stage.stage = playStage;
     stage.setObjects = objects;
     GameScenario::Start();
     GameModeState = GM_START;
     Progress.currentStory = 0;
     DemoKind = 0;
     TwoPlayerMode = 0;
-    DirectStart = {12, startCharacter, 0};
+    DirectStart = {playStage, startCharacter, 0, 0};
     ASSERT_GE(Until(400, [] { return PlayerTaskTbl[0] != nullptr; }), 0);
     TaskRelease(PlayerTaskTbl[0]);
     // The hero's water-bubble object goes with it: the test character has none.

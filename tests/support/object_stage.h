@@ -39,4 +39,7 @@ class ObjectStage : public GameScenario {
     // The character the direct start plays before the test character takes over (its module's
     // set-up stays, such as the treasure hunters' hunt manager).
     s32 startCharacter = 0;
+    // The stage started (its own module runs: a built stage plays with its own object list, so
+    // SET types are that list's indices).
+    s32 playStage = 12;
 };

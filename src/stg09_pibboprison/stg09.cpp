@@ -1,0 +1,300 @@
+// Stage 9, the prison compound (see stg09.h).
+#include "src/stg09_pibboprison/stg09.h"
+
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/menu/frontend.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg09_pibboprison/o_pi_cage.h"
+#include "src/stg09_pibboprison/o_pi_props.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stg09SetBlock = nullptr;
+Task* Stage09BgTask = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u8 D1W = TASK_DATA1 | TASK_WORK64 | TASK_WORK56; // sub-record flags 6
+constexpr u8 OWN = SET_CLIP_DISTANCE;
+constexpr u8 EN = SET_CLIP_FIRST;
+constexpr u8 EN_D = SET_CLIP_FIRST | SET_CLIP_DISTANCE;
+
+// Rows whose stage objects are not built here stand as the MODMOD placeholder: ELV, FENCEL,
+// FENCES, BRIDGE, SIREN, FLUO, CAM, MLIFT, TANK, MECHA, SIGNA, PANEL, SEARCHLIGHT, BOMBE, WALL.
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, EN, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, EN, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, EN, 0.0f, AiExec, "E AI"},
+    {D1, 2, EN, 0.0f, KyokoExec, "E KYOKO"},
+    {D1W, 2, OWN, 900.0f * 900.0f, ModModCreate, "ELV"},
+    {D1, 2, 0, 0.0f, ModModCreate, "FENCEL"},
+    {D1, 2, 0, 0.0f, ModModCreate, "FENCES"},
+    {D1W, 2, OWN, 600.0f * 600.0f, ModModCreate, "BRIDGE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "SIREN"},
+    {D1, 2, 0, 0.0f, ModModCreate, "FLUO"},
+    {D1, 2, 0, 0.0f, ModModCreate, "CAM"},
+    {D1W, 2, 0, 0.0f, ModModCreate, "MLIFT"},
+    {D1, 2, 0, 0.0f, ModModCreate, "TANK"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MECHA"},
+    {D1, 2, 0, 0.0f, ModModCreate, "SIGNA"},
+    {D1W, 2, 0, 0.0f, ModModCreate, "PANEL"},
+    {D1, 2, 0, 0.0f, ModModCreate, "SEARCHLIGHT"},
+    {D1, 2, 0, 0.0f, ModModCreate, "BOMBE"},
+    {D1, 2, 0, 0.0f, CageDCreate, "CAGED"},
+    {D1, 2, 0, 0.0f, CageCreate, "CAGE"},
+    {D1, 2, 0, 0.0f, CageBCreate, "CAGEB"},
+    {D1, 2, 0, 0.0f, CageCCreate, "CAGEC"},
+    {D1, 2, 0, 0.0f, ModModCreate, "WALL"},
+    {D1W64, 2, OWN, 600.0f * 600.0f, MsgerCreate, "MSGER_F"},
+    {D1, 2, EN, 0.0f, NamieExec, "E NAMIE"},
+    {D1, 2, EN_D, 600.0f * 600.0f, NamieExec, "E NAMIE_F"},
+    {D1, 2, EN_D, 600.0f * 600.0f, EKumiExec, "E KUMI_F"},
+    {D1, 2, EN_D, 600.0f * 600.0f, EmiExec, "E EMI_F"},
+    {D1, 2, EN_D, 600.0f * 600.0f, AiExec, "E AI_F"},
+    {D1, 2, EN_D, 600.0f * 600.0f, KyokoExec, "E KYOKO_F"},
+    {D1, 2, EN_D, 200.0f * 200.0f, NamieExec, "E NAMIE_N"},
+    {D1, 2, EN_D, 200.0f * 200.0f, EKumiExec, "E KUMI_N"},
+    {D1, 2, EN_D, 200.0f * 200.0f, EmiExec, "E EMI_N"},
+    {D1, 2, EN_D, 200.0f * 200.0f, AiExec, "E AI_N"},
+    {D1, 2, EN_D, 200.0f * 200.0f, KyokoExec, "E KYOKO_N"},
+    {D1, 2, SET_CLIP_DISTANCE, 800.0f * 800.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, 0, 0.0f, RollCreate, "ROLL"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, EN, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, EN, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, EN, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, 0, 0.0f, SeEmitterCreate, "SE"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == STG09_OBJECT_COUNT);
+
+const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFF00FF00, 0x00000022, 0xFFFFFF00, 0x0000006E,
+                            0xFFFFFFFF, 0x00000044, 0xFFFF0000, 0x0000008C, 0xFF0000FF, 0x00000008,
+                            0xFF00FFFF, 0x00000018, 0xFF006700, 0x00000010, 0xFF800000, 0x00000030,
+                            0xFFFF00FF, 0x000000C0, 0,          0};
+const KZS_VECTOR kAttrOrigin = {-4900.1577f, 0.0f, 755.0f};
+const KZS_VECTOR kAttrCell = {10.03937f, 0.0f, 9.953704f};
+
+KZS_TEXTURE_LIST g_objTex, g_effTex, g_comTex;
+// The land's list comes from the data module into the fourth entry.
+const char* const kTexExports[] = {"texlist_landtx09", nullptr};
+TexTableEntry g_textures[] = {{"objtex_stg09", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr},
+                              {nullptr, nullptr}};
+
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+const FallZone kZones[] = {{0, nullptr}};
+PathData* g_paths[] = {nullptr};
+FogRecord g_fog;
+// The stage's own sound effects (ids 0-13): cue n of the stage's sheet.
+const SeParam kSeEntries[14] = {
+    {0, 0, 0, 0, 0, 0},  {0, 1, 0, 0, 0, 0},  {0, 2, 0, 0, 0, 0},  {0, 3, 0, 0, 0, 0}, {0, 4, 0, 0, 0, 0},
+    {0, 5, 0, 0, 0, 0},  {0, 6, 0, 0, 0, 0},  {0, 7, 0, 0, 0, 0},  {0, 8, 0, 0, 0, 0}, {0, 9, 0, 0, 0, 0},
+    {0, 10, 0, 0, 0, 0}, {0, 11, 0, 0, 0, 0}, {0, 12, 0, 0, 0, 0}, {0, 13, 0, 0, 0, 0}};
+const SeParamTable kSeTable = {14, kSeEntries};
+
+KZS_MOTION g_motion = {nullptr, 16, 0, 0};
+const StageMotionRecord kMotions[] = {{86, 33, &g_motion}, {-1, 0, nullptr}};
+
+void BgDestroy(Task* task) {
+    if (Stage09BgTask == task) Stage09BgTask = nullptr;
+}
+
+void Background() {
+    // The music is chosen here: demo playback has its own.
+    StageMusicStart(DemoKind ? "t9_corvin.adx" : "morrath.adx");
+    Task* t = StageTaskCreate(1, NullRoutine, "BgExec");
+    if (!t) return;
+    t->disp = NullRoutine;
+    t->dest = BgDestroy;
+    if (!Stage09BgTask) Stage09BgTask = t;
+}
+
+void FreeTail() {
+    kzSetBackColor3(0, 0, 0);
+}
+
+const StageFrame kFrame = [] {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.attrMap = "PIBBO_PRISON.BMP";
+    f.attrColours = kAttrColours;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTexExports;
+    f.textureExportSlots = &g_textures[3].list;
+    f.textures = g_textures;
+    f.setMin = 2048;
+    f.objects = &Stg09Objects;
+    f.setBlock = &Stg09SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg09_light.bin";
+    f.paths = g_paths;
+    f.zones = kZones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg09_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_pl.mlt";
+    f.seTable = &kSeTable;
+    f.motions = kMotions;
+    f.background = Background;
+    f.freeTail = FreeTail;
+    return f;
+}();
+
+ModeRecord g_mode = {
+    {'S', 'T', 'G', '0', '9', ' ', ' ', ' '}, 0, Stage09Init, Stage09Free, MODE_EXEC_TASK(Stage09Exec)};
+} // namespace
+
+SetObjList Stg09Objects = {STG09_OBJECT_COUNT, g_objects};
+
+void Stage09Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage09Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage09Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage09Exec(Task*) {
+    kzSetBackColor3((u32)STG09_BACK_COLOUR, (u32)STG09_BACK_COLOUR, (u32)STG09_BACK_COLOUR);
+}
+
+void Stage09MotionsRegister() {
+    StageMotionTableAdd(kMotions);
+}
+
+void Stage09MotionsRelease() {
+    StageMotionTableRemove(kMotions);
+}

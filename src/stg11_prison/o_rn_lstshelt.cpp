@@ -1,0 +1,264 @@
+// Last shutters and their camera sweep (see o_rn_lstshelt.h).
+#include "src/stg11_prison/o_rn_lstshelt.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg11_prison/o_rn_shelt.h"
+#include "src/task.h"
+
+s32 LastShutterStarted = 0;
+Task* LastShutterCamOwner = nullptr;
+
+namespace {
+const char kFile[] = "o_rn_lstshelt";
+constexpr f32 kOpen = 50.0f, kHalf = 25.0f;
+
+// The sweep: camera position from A to B and target from C to D over 160 frames.
+const KZS_VECTOR kCamA = {5985.0f, -1391.0f, -1232.0f}, kCamB = {5362.0f, -1404.0f, -1232.0f};
+const KZS_VECTOR kCamC = {6305.0f, -1460.0f, -1232.0f}, kCamD = {6305.0f, -1306.0f, -1232.0f};
+
+bool Vertical(const Task* task) {
+    return (task->userWord & 1) != 0;
+}
+s32 LinkKey(const TaskData1* d) {
+    return d->ang[0] & 0xFF;
+}
+
+ColliShape Box(KZS_VECTOR c, f32 a, f32 b, f32 cc) {
+    ColliShape s{};
+    s.tag = 12;
+    s.form = COLLI_FORM_BOX;
+    s.pushMask = 0x77;
+    s.attr = 0x800000;
+    s.centre = c;
+    s.a = a;
+    s.b = b;
+    s.c = cc;
+    return s;
+}
+
+KZS_VECTOR TurnY(KZS_ANGLE yaw, KZS_VECTOR v) {
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, yaw);
+    KZS_VECTOR out;
+    kzCalcVector(&v, &out, &m);
+    return out;
+}
+
+f32 Rand() {
+    return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
+}
+
+void Watch(LastShutterWork* w, s32 key) {
+    ObjLinkUnwatch(reinterpret_cast<void**>(&w->linkPos));
+    if (!ObjLinkWatch(key, reinterpret_cast<void**>(&w->linkPos)))
+        GameLogWarn("last shutter: the object link table is full; no missile can break it");
+}
+
+void Create(Task* task, bool vertical) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    LastShutterWork* w = static_cast<LastShutterWork*>(MemCallocG(1, sizeof(LastShutterWork), kFile, 84));
+    if (!w) {
+        GameLogWarn("last shutter: no memory for its record; the shutter stays inert");
+        return;
+    }
+    w->slide = kOpen;
+    SlotSet(task->work64, w);
+    task->userWord = vertical ? 1u : 0u;
+    task->exec = LastShutterExec;
+    task->disp = LastShutterDisplay;
+    task->dest = LastShutterDestroy;
+    LastShutterStarted = 0;
+    const ColliShape shapes[5] = {
+        Box({0, -7, 0}, 35, 5.5f, 10), Box({0, 25, 0}, 35, vertical ? 33.0f : 30.0f, 5),
+        Box({37, 25, 0}, 5, 30, 10), Box({-37, 25, 0}, 5, 30, 10), Box({0, 57, 0}, 35, 7.5f, 10)};
+    ColliAttach(task, shapes, 5, 4);
+    d->action = task->setStatus ? task->setStatus->userByte : 0;
+    if (d->action > SHUTTER_BROKEN) d->action = SHUTTER_BROKEN;
+    d->index = 0;
+    d->byte3 = 0;
+    d->timer = 0;
+    if (d->action == SHUTTER_STEP2) w->slide = kHalf;
+    if (d->action >= SHUTTER_CLOSED) w->slide = 0.0f;
+    Watch(w, LinkKey(d) | (d->action == SHUTTER_CLOSED ? 0 : LAST_SHUTTER_OPEN_KEY));
+}
+} // namespace
+
+LastShutterWork* LastShutterWorkOf(const Task* task) {
+    return task ? SlotAs<LastShutterWork*>(task->work64) : nullptr;
+}
+
+void LastShelthCreate(Task* task) {
+    Create(task, false);
+}
+
+void LastSheltvCreate(Task* task) {
+    Create(task, true);
+}
+
+void LastShutterExec(Task* task) {
+    TaskData1* d = task->data1;
+    LastShutterWork* w = LastShutterWorkOf(task);
+    if (!d || !w || ComObjCull(task)) return;
+    const bool vertical = Vertical(task);
+    if (w->linkPos) {
+        // A blast right at the shutter (countdown 0) still breaks it, on the next frame.
+        const f32 frames = kzDistance(&d->pos, w->linkPos) / 10.0f + Rand() * 10.0f;
+        d->byte3 = (u8)std::max(1.0f, std::min(254.0f, std::trunc(frames)));
+    }
+    if (d->byte3) {
+        d->byte3--;
+        if (d->byte3 == 0) d->index = 1;
+    }
+    const bool triggered = d->index != 0;
+    switch (d->action) {
+    case SHUTTER_OPEN:
+        if (triggered || PlayerInSphere(&d->pos, d->scale.z + 100.0f) || LastShutterStarted) {
+            LastShutterStarted = 1;
+            d->action = SHUTTER_STEP1;
+            d->timer = 0;
+            if (!triggered) SeStart(SE_SHUTTER_START, nullptr, 0, 0);
+            if (vertical && !LastShutterCamOwner) {
+                if (Task* cam = TaskSpawnChild(TASK_DATA1, LastShutterCamInit, task)) {
+                    cam->data1->index = 0;
+                    LastShutterCamOwner = task;
+                }
+            }
+        }
+        break;
+    case SHUTTER_STEP1:
+        w->slide = triggered ? 0.0f : w->slide - (d->scale.x + 0.05f);
+        if (w->slide <= kHalf) {
+            w->slide = kHalf;
+            if (d->timer < 0x7FFF) d->timer++;
+            if (d->timer > (s32)(u16)d->ang[2]) {
+                SeStart(SE_SHUTTER_STEP, nullptr, 0, 0);
+                d->action = SHUTTER_STEP2;
+            }
+        }
+        break;
+    case SHUTTER_STEP2:
+        SeKeep(SE_SHUTTER_SLIDE, d, 1, 0, 20);
+        w->slide = triggered ? 0.0f : w->slide - (d->scale.y + 0.05f);
+        if (w->slide <= 0.0f) {
+            w->slide = 0.0f;
+            d->action = SHUTTER_CLOSED;
+            d->timer = 0;
+            Watch(w, LinkKey(d));
+            const KZS_ANGLE ang[3] = {vertical ? 0 : 0x4000, d->ang[1], 0};
+            KZS_VECTOR at = d->pos;
+            if (!vertical) {
+                const KZS_VECTOR up = TurnY(d->ang[1], {0.0f, 25.0f, 0.0f});
+                at = {at.x + up.x, at.y + up.y, at.z + up.z};
+            }
+            DustRectBurstD(&at, ang, 30.0f, 5.0f, 6.0f, 1.0f, 0.5f);
+            w->slideVel += 0.5f;
+        }
+        break;
+    case SHUTTER_CLOSED:
+        w->slide += w->slideVel;
+        w->slideVel = w->slideVel * 0.96f - w->slide * 0.4f;
+        if (w->slide < 0.0f) {
+            w->slide = 0.0f;
+            w->slideVel = std::fabs(w->slideVel);
+        }
+        if (triggered) {
+            const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+            const KZS_VECTOR vel = TurnY(d->ang[1], {0.0f, 1.5f, -3.0f});
+            const KZS_VECTOR spin = {-9.0f, 0.0f, 0.0f};
+            CrashPieceAdd(&d->pos, ang, nullptr, nullptr, d->pos.y, &spin, &vel, 3888);
+            d->action = SHUTTER_BROKEN;
+            ScoreAdd(20);
+            SeStartAt(SE_SHUTTER_CRASH, &d->pos, nullptr, 0, 60);
+            SeStartAt(SE_SHUTTER_CRASH2, &d->pos, nullptr, 0, 60);
+        }
+        break;
+    default:
+        break;
+    }
+    if (d->colli && d->colli->shapeCount > 1) {
+        const f32 s = (d->ang[0] & 0x100) ? -w->slide : w->slide;
+        d->colli->shapes[1].centre =
+            vertical ? KZS_VECTOR{0.0f, 25.0f + s, 0.0f} : KZS_VECTOR{s, 25.0f, 0.0f};
+    }
+    if (d->action != SHUTTER_BROKEN) ColliEnlist(task);
+}
+
+// Frame and panel are stage model data; without them nothing is drawn.
+void LastShutterDisplay(Task*) {}
+
+void LastShutterDestroy(Task* task) {
+    if (LastShutterCamOwner == task) LastShutterCamOwner = nullptr;
+    LastShutterWork* w = LastShutterWorkOf(task);
+    if (w) ObjLinkUnwatch(reinterpret_cast<void**>(&w->linkPos));
+    if (task->data1 && task->setStatus) task->setStatus->userByte = task->data1->action;
+    if (w) MemFreeG(w, kFile, 214);
+    task->work64 = nullptr;
+}
+
+// ---- Camera sweep -----------------------------------------------------------------------------
+
+void LastShutterCamInit(Task* task) {
+    TaskData1* d = task->data1;
+    const s32 p = d ? d->index : 0;
+    if (!d || p > 1 || !PlayerPadOn[p]) {
+        task->exec = TaskRelease;
+        return;
+    }
+    const s32 level = CameraScreens[p].top + 1;
+    d->byte3 = (u8)level;
+    if (level >= CAMERA_LEVELS || !CameraPushUser(p, level, LastShutterCamRoutine)) {
+        task->exec = TaskRelease;
+        return;
+    }
+    CameraSetAdjust(p, level, 0);
+    task->exec = LastShutterCamTick;
+    task->dest = LastShutterCamEnd;
+    d->timer = LAST_SHUTTER_SWEEP_FRAMES + 1;
+    PlayerPadOn[p] = 0;
+}
+
+void LastShutterCamRoutine(CameraScreen*, CameraSlot* slot) {
+    const f32 t = (f32)(slot ? slot->counter : 0) / (f32)LAST_SHUTTER_SWEEP_FRAMES;
+    const f32 u = 1.0f - t;
+    CameraWork.pos = {kCamA.x * u + kCamB.x * t, kCamA.y * u + kCamB.y * t, kCamA.z * u + kCamB.z * t};
+    CameraWork.target = {kCamC.x * u + kCamD.x * t, kCamC.y * u + kCamD.y * t, kCamC.z * u + kCamD.z * t};
+    CameraWork.resolve = 0;
+    CameraWork.colli = 1;
+    CameraWork.look = 0;
+    CameraWork.ang[2] = 0;
+}
+
+void LastShutterCamTick(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (d->timer > 0) d->timer--;
+    if (d->timer == 0) task->exec = TaskRelease;
+}
+
+void LastShutterCamEnd(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    const s32 p = d->index;
+    if (p > 1) return;
+    CameraReleaseLevel(p, d->byte3);
+    PlayerPadOn[p] = 1;
+}

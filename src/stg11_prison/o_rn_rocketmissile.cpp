@@ -1,0 +1,336 @@
+// Rocket missiles of the prison stage (see o_rn_rocketmissile.h).
+#include "src/stg11_prison/o_rn_rocketmissile.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/ef_thrust.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg11_prison/o_rn_lstshelt.h"
+#include "src/task.h"
+
+namespace {
+const char kFile[] = "o_rn_rocketmissile";
+constexpr f32 kRadToAngle = 10430.38f;
+constexpr f32 kStep = 5.1f;
+constexpr s32 kTurn = 320;
+const KZS_VECTOR kGadget = {-14.7f, 19.7f, 34.6f}; // trigger gadget, silo space
+
+ColliShape Shape(u8 form, KZS_VECTOR c, f32 a, f32 b, f32 cc) {
+    ColliShape s{};
+    s.form = form;
+    s.pushMask = 0x77;
+    s.centre = c;
+    s.a = a;
+    s.b = b;
+    s.c = cc;
+    return s;
+}
+const ColliShape kBody = [] {
+    ColliShape s = Shape(COLLI_FORM_CAPSULE, {4.7f, 0.4f, 0.0f}, 2.4f, 6.0f, 0.0f);
+    s.state = 0xE2;
+    s.attr = 0x400;
+    s.angle[2] = 0x4000;
+    return s;
+}();
+
+f32 Rand() {
+    return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
+}
+bool Hanging(const TaskData1* d) {
+    return (d->ang[2] & RMISSILE_HANGING) != 0;
+}
+s32 Key(const TaskData1* d) {
+    return d->ang[2] & 31;
+}
+
+// v in silo space into world space (yaw, and upside down for a hanging silo).
+KZS_VECTOR SiloPoint(const TaskData1* d, KZS_VECTOR v) {
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, d->ang[1]);
+    if (Hanging(d)) kzRotateZ(&m, 0x8000);
+    KZS_VECTOR out;
+    kzCalcVector(&v, &out, &m);
+    return {d->pos.x + out.x, d->pos.y + out.y, d->pos.z + out.z};
+}
+
+// v turned into the body's frame (yaw, then pitch).
+KZS_VECTOR BodyVector(const MissileWork* w, KZS_VECTOR v) {
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, w->yaw);
+    kzRotateZ(&m, w->pitch);
+    KZS_VECTOR out;
+    kzCalcVector(&v, &out, &m);
+    return out;
+}
+
+KZS_VECTOR Exhaust(const MissileWork* w) {
+    const KZS_VECTOR o = BodyVector(w, {-0.2f, 0.0f, 0.0f});
+    return {w->pos.x + o.x, w->pos.y + o.y, w->pos.z + o.z};
+}
+
+void Reset(const TaskData1* d, MissileWork* w) {
+    w->pos = d->pos;
+    w->yaw = d->ang[1];
+    w->pitch = w->roll = w->spin = 0;
+}
+
+s32 Toward(s32 from, s32 to) {
+    s32 diff = (s16)(to - from);
+    if (diff > kTurn) diff = kTurn;
+    if (diff < -kTurn) diff = -kTurn;
+    return (s32)(s16)(from + diff);
+}
+
+// The +-10 degree rock and the bob of an armed missile.
+void Rock(TaskData1* d, MissileWork* w) {
+    w->roll = (s32)(std::sin((f32)(d->timer * 1024) * 6.2831853f / 65536.0f) * 10.0f * 182.044f);
+    d->timer++;
+    const f32 top = Hanging(d) ? -18.0f : 18.0f;
+    w->pos.y = d->pos.y + top + 0.3f * std::sin((f32)((d->timer - 1) * 0x600) * 6.2831853f / 65536.0f);
+}
+
+void Aim(TaskData1* d, MissileWork* w) {
+    const f32 dx = d->scale.x - w->pos.x, dy = d->scale.y - w->pos.y, dz = d->scale.z - w->pos.z;
+    const f32 h = std::sqrt(dx * dx + dz * dz);
+    s32 pitch, yaw;
+    if (Hanging(d)) {
+        pitch = (s32)(std::atan2(dy, h) * -kRadToAngle);
+        yaw = 0x8000 - (s32)(std::atan2(dz, dx) * kRadToAngle);
+    } else {
+        pitch = (s32)(std::atan2(dy, h) * kRadToAngle);
+        yaw = (s32)(std::atan2(dz, dx) * -kRadToAngle);
+    }
+    if ((s16)(yaw - w->yaw) != 0)
+        w->yaw = Toward(w->yaw, yaw);
+    else
+        w->pitch = Toward(w->pitch, pitch);
+    Rock(d, w);
+    const KZS_VECTOR at = Exhaust(w);
+    SeKeepOwned(SE_RMISSILE_ENGINE, d, &at, 1, 0, 30);
+    if (Rand() < 0.6f) {
+        const f32 r = Rand();
+        KZS_VECTOR v = BodyVector(w, {-1.0f, 0.0f, 0.0f});
+        v.x += (Rand() - 0.5f) * 0.8f;
+        v.y += (Rand() - 0.5f) * 0.8f;
+        v.z += (Rand() - 0.5f) * 0.8f;
+        ThrustSpawnSized(&v, &at, 2.0f + r, d->pos.y);
+    }
+    if ((s16)(yaw - w->yaw) != 0 || (s16)(pitch - w->pitch) != 0) return;
+    w->thrust += 0.07f;
+    if (w->thrust < 1.0f) return;
+    w->thrust = 1.0f;
+    d->timer = 0;
+    d->action = RMISSILE_FLIGHT;
+}
+
+void Fly(TaskData1* d, MissileWork* w) {
+    const KZS_VECTOR diff = {d->scale.x - w->pos.x, d->scale.y - w->pos.y, d->scale.z - w->pos.z};
+    const f32 len = std::sqrt(diff.x * diff.x + diff.y * diff.y + diff.z * diff.z);
+    KZS_VECTOR half;
+    if (len < kStep) {
+        w->pos = d->scale;
+        for (ObjLink& l : ObjLinkTable)
+            if ((l.key & 0xFFFF) == Key(d) && l.out) *l.out = &w->pos;
+        const KZS_VECTOR v = {diff.x * 0.2f, diff.y * 0.2f, diff.z * 0.2f};
+        SparkSpawn(&w->pos, &v, 15.0f);
+        d->action = RMISSILE_BLAST;
+        half = {diff.x * 0.5f, diff.y * 0.5f, diff.z * 0.5f};
+    } else {
+        const f32 k = kStep / len;
+        const KZS_VECTOR step = {diff.x * k, diff.y * k, diff.z * k};
+        w->pos = {w->pos.x + step.x, w->pos.y + step.y, w->pos.z + step.z};
+        half = {step.x * 0.5f, step.y * 0.5f, step.z * 0.5f};
+    }
+    const KZS_VECTOR at = Exhaust(w);
+    SeKeepOwned(SE_RMISSILE_ENGINE, d, &at, 1, 0, 30);
+    if (!(GameFrameCount & 2) && len > 2.0f * kStep) {
+        const f32 r = Rand();
+        half.x += (Rand() - 0.5f) * 0.3f;
+        half.y += (Rand() - 0.5f) * 0.3f;
+        half.z += (Rand() - 0.5f) * 0.3f;
+        ThrustSpawn(&half, &at, 2.0f + 1.5f * r);
+    }
+}
+
+void PlaceBody(Task* body, const TaskData1* pd, const MissileWork* w) {
+    TaskData1* b = body->data1;
+    b->pos = w->pos;
+    b->ang[0] = 0;
+    b->ang[1] = (KZS_ANGLE)(s16)(w->yaw + (Hanging(pd) ? 0x8000 : 0));
+    b->ang[2] = w->pitch;
+}
+} // namespace
+
+MissileWork* MissileWorkOf(const Task* task) {
+    return task ? SlotAs<MissileWork*>(task->work64) : nullptr;
+}
+
+s32 RnMissileKey(const Task* task) {
+    return task && task->data1 ? Key(task->data1) : 0;
+}
+
+void RnMissileCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    MissileWork* w = static_cast<MissileWork*>(MemCallocG(1, sizeof(MissileWork), kFile, 196));
+    if (!w) {
+        GameLogWarn("rocket missile: no memory for its record; it tries again next frame");
+        return;
+    }
+    SlotSet(task->work64, w);
+    Reset(d, w);
+    task->exec = RnMissileExec;
+    task->disp = RnMissileDisplay;
+    task->dest = RnMissileDestroy;
+    d->action = RMISSILE_ARMING;
+    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
+    const bool hanging = (d->ang[0] & 0x10) != 0;
+    d->ang[0] &= 0x1F;
+    d->ang[2] = (d->ang[2] & 31) | (hanging ? RMISSILE_HANGING : 0);
+    TaskSpawnChild(TASK_DATA1, RnMissileBodyInit, task);
+    if (task->setStatus && task->setStatus->userByte) d->action = RMISSILE_SPENT;
+    const ColliShape silo[2] = {Shape(COLLI_FORM_BOX, {-10.0f, 30.0f, 25.0f}, 10.0f, 30.0f, 10.0f),
+                                Shape(COLLI_FORM_BOX, {2.0f, 2.0f, 0.0f}, 15.0f, 2.0f, 10.0f)};
+    ColliAttach(task, silo, 2, 4);
+}
+
+void RnMissileExec(Task* task) {
+    TaskData1* d = task->data1;
+    MissileWork* w = MissileWorkOf(task);
+    if (!d || !w) return;
+    if (d->action < RMISSILE_FLIGHT && ComObjCull(task)) return;
+    if (TimeStopMask) {
+        ColliEnlist(task);
+        return;
+    }
+    Task* body = task->child;
+    const bool hanging = Hanging(d);
+    switch (d->action) {
+    case RMISSILE_ARMING: {
+        Reset(d, w);
+        if (body && body->data1) body->data1->index = 0;
+        d->action = RMISSILE_WAITING;
+        if ((d->ang[0] & 15) % 3 == 2 && !(SwitchFlags[Key(d)] & SWITCH_ON)) d->action = RMISSILE_ARMING;
+        s32 open = 0, closed = 0;
+        for (const ObjLink& l : ObjLinkTable) {
+            if (!l.out || (l.key & 0xFFFF) != Key(d)) continue;
+            if (l.key & LAST_SHUTTER_OPEN_KEY)
+                open++;
+            else
+                closed++;
+        }
+        if (open == 0 && closed == 0) d->action = RMISSILE_ARMING;
+        if (d->action == RMISSILE_WAITING) {
+            w->pos.y = d->pos.y + (hanging ? -9.0f : 9.0f);
+            SeStartAt(SE_RMISSILE_RISE, &d->pos, nullptr, 0, 0);
+        }
+        break;
+    }
+    case RMISSILE_WAITING:
+        for (const ObjLink& l : ObjLinkTable)
+            if (l.out && (l.key & 0xFFFF) == Key(d) && !(l.key & LAST_SHUTTER_OPEN_KEY))
+                d->action = RMISSILE_RISING;
+        break;
+    case RMISSILE_RISING: {
+        w->spin += 0x100;
+        const f32 top = d->pos.y + (hanging ? -18.0f : 18.0f);
+        const f32 gap = top - w->pos.y;
+        if (std::fabs(gap) > 0.05f + 1e-4f) {
+            w->pos.y += gap > 0.0f ? 0.05f : -0.05f;
+            break;
+        }
+        w->pos.y = top;
+        d->action = RMISSILE_ARMED;
+        if (body && !body->child) {
+            const KZS_VECTOR at = SiloPoint(d, kGadget);
+            HitPartCreate(body, &at);
+        }
+        break;
+    }
+    case RMISSILE_ARMED:
+        w->spin += 0x100;
+        Rock(d, w);
+        if (body && body->data1 && body->data1->index) {
+            w->thrust = 0.0f;
+            d->action = RMISSILE_AIMING;
+            if (hanging) d->timer = 0;
+            const KZS_VECTOR at = SiloPoint(d, kGadget);
+            const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)(s16)(w->spin + d->ang[1]), 0};
+            const KZS_VECTOR vel = {0.0f, 0.8f, -0.3f};
+            const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
+            CrashPieceAdd(&at, ang, nullptr, nullptr, d->pos.y, &spin, &vel, 0x8070);
+        }
+        break;
+    case RMISSILE_AIMING:
+        Aim(d, w);
+        break;
+    case RMISSILE_FLIGHT:
+        Fly(d, w);
+        break;
+    case RMISSILE_BLAST:
+        d->action = RMISSILE_SPENT;
+        Reset(d, w);
+        d->index = 0;
+        for (ObjLink& l : ObjLinkTable)
+            if (l.out && *l.out == &w->pos) *l.out = nullptr;
+        break;
+    default:
+        break;
+    }
+    ColliEnlist(task);
+}
+
+// Silo, lamp, gadget and body are stage model data; without them nothing is drawn.
+void RnMissileDisplay(Task*) {}
+
+void RnMissileDestroy(Task* task) {
+    MissileWork* w = MissileWorkOf(task);
+    if (task->data1 && task->data1->action == RMISSILE_SPENT && task->setStatus)
+        task->setStatus->userByte = 1;
+    if (w) {
+        for (ObjLink& l : ObjLinkTable)
+            if (l.out && *l.out == &w->pos) *l.out = nullptr;
+    }
+    TaskReleaseChildren(task);
+    if (w) MemFreeG(w, kFile, 318);
+    task->work64 = nullptr;
+}
+
+void RnMissileBodyInit(Task* task) {
+    Task* parent = task->parent;
+    const MissileWork* w = MissileWorkOf(parent);
+    if (!w || !task->data1) return;
+    ColliAttach(task, &kBody, 1, 4);
+    task->exec = RnMissileBodyExec;
+    task->dest = NullRoutine;
+    PlaceBody(task, parent->data1, w);
+}
+
+void RnMissileBodyExec(Task* task) {
+    Task* parent = task->parent;
+    const MissileWork* w = MissileWorkOf(parent);
+    if (!w || !task->data1 || !parent->data1) return;
+    PlaceBody(task, parent->data1, w);
+    ColliShape* shape = task->data1->colli ? task->data1->colli->shapes : nullptr;
+    if (parent->data1->action == RMISSILE_FLIGHT) {
+        if (parent->userWord < 16) parent->userWord++;
+        if (parent->userWord >= 16 && shape) shape->state = (u8)((shape->state & ~3) | 2);
+    } else {
+        if (shape) shape->state = (u8)(shape->state & ~3);
+        parent->userWord = 0;
+    }
+    ColliEnlist(task);
+}

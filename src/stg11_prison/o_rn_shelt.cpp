@@ -1,0 +1,362 @@
+// Shutters, their lock-on targets and the shutter manager (see o_rn_shelt.h).
+#include "src/stg11_prison/o_rn_shelt.h"
+
+#include <cmath>
+
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_flash.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg11_prison/stg11.h"
+#include "src/task.h"
+
+Task* ShutManTask = nullptr;
+
+namespace {
+const char kFile[] = "o_rn_shelt";
+constexpr f32 kOpen = 50.0f, kHalf = 25.0f;
+constexpr f32 kTargetPopOut = 12.0f; // pop-out offset a new target starts from
+constexpr f32 kTargetStep = 1.2f;
+
+// The five boxes: sill, panel (moves with the slide), two posts, lintel.
+ColliShape Box(u8 tag, u32 attr, KZS_VECTOR c, f32 a, f32 b, f32 cc) {
+    ColliShape s{};
+    s.tag = tag;
+    s.form = COLLI_FORM_BOX;
+    s.pushMask = 0x77;
+    s.attr = attr;
+    s.centre = c;
+    s.a = a;
+    s.b = b;
+    s.c = cc;
+    return s;
+}
+void ShapesFor(bool vertical, ColliShape out[5]) {
+    const u8 tag = vertical ? 12 : 0;
+    const u32 attr = vertical ? 0x800000u : 0u;
+    out[0] = Box(tag, attr, {0, -7, 0}, 35, 5.5f, 10);
+    out[1] = Box(tag, attr, {0, 25, 0}, 35, vertical ? 33.0f : 30.0f, 5);
+    out[2] = Box(tag, attr, {37, 25, 0}, 5, 30, 10);
+    out[3] = Box(tag, attr, {-37, 25, 0}, 5, 30, 10);
+    out[4] = Box(tag, attr, {0, 57, 0}, 35, 7.5f, 10);
+}
+
+const ColliShape kTargetShape = [] {
+    ColliShape s{};
+    s.tag = 12;
+    s.form = COLLI_FORM_SPHERE;
+    s.pushMask = 0x77;
+    s.attr = 0x800000;
+    s.a = 3.0f;
+    return s;
+}();
+
+// Where the four targets sit on the panel (shutter space, before the slide).
+const KZS_VECTOR kTargetNodes[SHUTTER_TARGETS] = {
+    {-20.0f, 42.0f, 5.5f}, {20.0f, 42.0f, 5.5f}, {-20.0f, 12.0f, 5.5f}, {20.0f, 12.0f, 5.5f}};
+
+bool Vertical(const Task* task) {
+    return task->exec == ShutterExec ? (task->userWord & 1) != 0 : false;
+}
+
+u32* Flags() {
+    ShutManCreate();
+    return ShutManTask ? &ShutManTask->userWord : nullptr;
+}
+
+// The panel's offset in shutter space for a slide s.
+KZS_VECTOR PanelOffset(const TaskData1* d, bool vertical, f32 s) {
+    const f32 signedSlide = (d->ang[0] & 0x100) ? -s : s;
+    if (vertical) return {0.0f, signedSlide, 0.0f};
+    return {-signedSlide, 0.0f, 0.0f};
+}
+
+KZS_VECTOR TurnY(KZS_ANGLE yaw, KZS_VECTOR v) {
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, yaw);
+    KZS_VECTOR out;
+    kzCalcVector(&v, &out, &m);
+    return out;
+}
+
+void Break(Task* task, TaskData1* d, bool vertical) {
+    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+    const KZS_VECTOR vel = TurnY(d->ang[1], {0.0f, 1.5f, -3.0f});
+    const KZS_VECTOR spin = {-9.0f, 0.0f, 0.0f};
+    CrashPieceAdd(&d->pos, ang, nullptr, nullptr, d->pos.y, &spin, &vel, 3888);
+    ScoreAdd(20);
+    SeStartAt(SE_SHUTTER_CRASH, &d->pos, nullptr, 0, 60);
+    SeStartAt(SE_SHUTTER_CRASH2, &d->pos, nullptr, 0, 60);
+    d->index |= 0x80;
+    d->action = SHUTTER_BROKEN;
+    const s32 g = ShutterGroup(d);
+    if (task->setStatus && !ShutManFlagTest(SHUTMAN_GROUP_BROKEN + g)) {
+        ShutManFlagSet(SHUTMAN_GROUP_BROKEN + g);
+        VoiceStart(0, VOICE_SHUTTER_GROUP + g);
+    }
+    if (!vertical || !Stage11BgTask) return;
+    const s32 c = ShutterAlarmCode(d);
+    if (c == 1) {
+        if (task->setStatus) ShutManFlagSet(g >= 2 ? SHUTMAN_ALARM_B_ON : SHUTMAN_ALARM_A_ON);
+    } else if (c != 0) {
+        SeStopOwner(d);
+        if (task->setStatus) ShutManFlagSet(g >= 2 ? SHUTMAN_ALARM_B_STOP : SHUTMAN_ALARM_A_STOP);
+    }
+}
+
+void Create(Task* task, bool vertical) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    const bool broken = task->setStatus && (task->setStatus->flags & SET_STATUS_STAGE);
+    const s32 g = ShutterGroup(d);
+    if (broken) {
+        ShutManFlagSet(SHUTMAN_GROUP_BROKEN + g);
+        if (vertical) {
+            const s32 c = ShutterAlarmCode(d);
+            if (c == 1) ShutManFlagSet(g >= 2 ? SHUTMAN_ALARM_B_ON : SHUTMAN_ALARM_A_ON);
+            if (c == 2 || c < 0) ShutManFlagSet(g >= 2 ? SHUTMAN_ALARM_B_STOP : SHUTMAN_ALARM_A_STOP);
+        }
+    }
+    ShutterWork* w = static_cast<ShutterWork*>(MemCallocG(1, sizeof(ShutterWork), kFile, 128));
+    if (!w) {
+        GameLogWarn("shutter: no memory for its record; the shutter stays inert");
+        return;
+    }
+    w->slide = kOpen;
+    SlotSet(task->work64, w);
+    task->userWord = vertical ? 1u : 0u;
+    task->exec = ShutterExec;
+    task->disp = ShutterDisplay;
+    task->dest = ShutterDestroy;
+    ColliShape shapes[5];
+    ShapesFor(vertical, shapes);
+    ColliAttach(task, shapes, 5, 4);
+    d->action = task->setStatus ? task->setStatus->userByte : 0;
+    if (broken || d->action > SHUTTER_BROKEN) d->action = SHUTTER_BROKEN;
+    d->index = 0;
+    d->timer = 0;
+    if (d->action == SHUTTER_STEP2) w->slide = kHalf;
+    if (d->action >= SHUTTER_CLOSED) w->slide = 0.0f;
+}
+} // namespace
+
+// ---- Manager ------------------------------------------------------------------------------------
+
+void ShutManCreate() {
+    if (ShutManTask) return;
+    Task* t = TaskNewLinked(3, NullRoutine, "ShutManTask");
+    if (!t) return;
+    t->data1 = TaskData1New();
+    if (!t->data1) {
+        TaskRelease(t);
+        return;
+    }
+    t->dest = ShutManDestroy;
+    t->userWord = 0;
+    ShutManTask = t;
+}
+
+void ShutManDestroy(Task* task) {
+    if (ShutManTask == task) ShutManTask = nullptr;
+}
+
+s32 ShutManFlagTest(s32 bit) {
+    const u32* f = Flags();
+    if (!f) return 1;
+    return (*f >> (bit & 31)) & 1u;
+}
+
+void ShutManFlagSet(s32 bit) {
+    if (u32* f = Flags()) *f |= 1u << (bit & 31);
+}
+
+u32 ShutManFlags() {
+    const u32* f = Flags();
+    return f ? *f : 0u;
+}
+
+s32 ShutterGroup(const TaskData1* d) {
+    return (d->ang[0] & 0xFF) % 5;
+}
+
+s32 ShutterAlarmCode(const TaskData1* d) {
+    return (d->ang[0] >> 12) % 3;
+}
+
+// ---- Shutter ------------------------------------------------------------------------------------
+
+ShutterWork* ShutterWorkOf(const Task* task) {
+    return task ? SlotAs<ShutterWork*>(task->work64) : nullptr;
+}
+
+void ShelthCreate(Task* task) {
+    Create(task, false);
+}
+
+void SheltvCreate(Task* task) {
+    Create(task, true);
+}
+
+void ShutterExec(Task* task) {
+    TaskData1* d = task->data1;
+    ShutterWork* w = ShutterWorkOf(task);
+    if (!d || !w || ComObjCull(task)) return;
+    const bool vertical = Vertical(task);
+    switch (d->action) {
+    case SHUTTER_OPEN:
+        if (PlayerInSphere(&d->pos, d->scale.z + 100.0f)) {
+            d->action = SHUTTER_STEP1;
+            d->timer = 0;
+            SeStart(SE_SHUTTER_START, nullptr, 0, 0);
+            if (!vertical && ShutterGroup(d) == 0 && task->setStatus &&
+                !ShutManFlagTest(SHUTMAN_OPENING_VOICE)) {
+                ShutManFlagSet(SHUTMAN_OPENING_VOICE);
+                VoiceStart(0, VOICE_SHUTTER_OPENING);
+            }
+        }
+        break;
+    case SHUTTER_STEP1:
+        w->slide -= d->scale.x + 0.05f;
+        if (w->slide <= kHalf) {
+            w->slide = kHalf;
+            if (d->timer < 0x7FFF) d->timer++;
+            if (d->timer > (s32)(u16)d->ang[2]) {
+                SeStart(SE_SHUTTER_STEP, nullptr, 0, 0);
+                d->action = SHUTTER_STEP2;
+            }
+        }
+        break;
+    case SHUTTER_STEP2:
+        SeKeep(SE_SHUTTER_SLIDE, d, 1, 0, 20);
+        w->slide -= d->scale.y + 0.05f;
+        if (w->slide <= 0.0f) {
+            w->slide = 0.0f;
+            d->timer = 0;
+            d->action = SHUTTER_CLOSED;
+            const KZS_ANGLE ang[3] = {vertical ? 0 : 0x4000, d->ang[1], 0};
+            KZS_VECTOR at = d->pos;
+            if (!vertical) {
+                const KZS_VECTOR up = TurnY(d->ang[1], {0.0f, 25.0f, 0.0f});
+                at = {at.x + up.x, at.y + up.y, at.z + up.z};
+            }
+            DustRectBurstD(&at, ang, 30.0f, 5.0f, 6.0f, 1.0f, 0.5f);
+            w->slideVel += 0.5f;
+        }
+        break;
+    case SHUTTER_CLOSED: {
+        w->slide += w->slideVel;
+        w->slideVel = w->slideVel * 0.96f - w->slide * 0.4f;
+        if (w->slide < 0.0f) {
+            w->slide = 0.0f;
+            w->slideVel = std::fabs(w->slideVel);
+        }
+        // Target k comes out at timer 6k; one whose task could not be made is tried again on
+        // the next frame (it would otherwise leave the shutter unbreakable).
+        for (s32 k = 0; k < SHUTTER_TARGETS; k++) {
+            if (d->timer < 6 * k || (w->made & (1u << k)) || (d->index & (1u << k))) continue;
+            Task* t = TaskSpawnChild(TASK_DATA1, ShutterTargetInit, task);
+            if (!t) continue;
+            t->data1->byte3 = (u8)k;
+            t->data1->pos = d->pos;
+            t->data1->ang[1] = d->ang[1];
+            w->made |= (u8)(1u << k);
+        }
+        if (d->timer < 1000) d->timer++;
+        if ((d->index & 0x0F) == 0x0F) Break(task, d, vertical);
+        break;
+    }
+    default:
+        break;
+    }
+    if (d->action == SHUTTER_STEP2 || d->action == SHUTTER_CLOSED) {
+        if (!task->child) {
+            const KZS_ANGLE ang[3] = {0, vertical ? d->ang[1] : (KZS_ANGLE)(d->ang[1] - 0x4000), 0};
+            const KZS_VECTOR size = {130.0f, 100.0f, 1.0f};
+            ComObjBoxColliChildCreate(task, ang, &size);
+        }
+    } else if (task->child) {
+        task->child->exec = TaskRelease;
+    }
+    if (d->colli && d->colli->shapeCount > 1) {
+        const KZS_VECTOR off = PanelOffset(d, vertical, w->slide);
+        d->colli->shapes[1].centre = {off.x, 25.0f + off.y, 0.0f};
+    }
+    if (d->action != SHUTTER_BROKEN) ColliEnlist(task);
+}
+
+// The frame, panel, lamps and targets are stage model data; without them nothing is drawn and
+// the shutter plays the same.
+void ShutterDisplay(Task*) {}
+
+void ShutterDestroy(Task* task) {
+    TaskData1* d = task->data1;
+    if (d && task->setStatus) {
+        task->setStatus->userByte = d->action;
+        if (d->action == SHUTTER_BROKEN) task->setStatus->flags |= SET_STATUS_STAGE;
+    }
+    if (ShutterWork* w = ShutterWorkOf(task)) MemFreeG(w, kFile, 292);
+    task->work64 = nullptr;
+}
+
+// ---- Targets ------------------------------------------------------------------------------------
+
+f32 ShutterTargetOffset(const Task* task) {
+    return task ? SlotAs<f32>(task->work56) : 0.0f;
+}
+
+void ShutterTargetInit(Task* task) {
+    if (!task->data1) return;
+    if (!EnemyWorkNew(task)) return;
+    SlotSet(task->work56, kTargetPopOut);
+    ColliAttach(task, &kTargetShape, 1, 2);
+    task->exec = ShutterTargetExec;
+    task->disp = ShutterTargetDisplay;
+    task->dest = EnemyUncount;
+    ShutterTargetExec(task);
+}
+
+void ShutterTargetExec(Task* task) {
+    TaskData1* d = task->data1;
+    const Task* parent = task->parent;
+    if (!d || !parent || !parent->data1) return;
+    const TaskData1* pd = parent->data1;
+    const ShutterWork* w = ShutterWorkOf(parent);
+    const s32 k = d->byte3 & 3;
+    const KZS_VECTOR panel = PanelOffset(pd, Vertical(parent), w ? w->slide : 0.0f);
+    const KZS_VECTOR local = {kTargetNodes[k].x + panel.x, kTargetNodes[k].y + panel.y, kTargetNodes[k].z};
+    const KZS_VECTOR world = TurnY(pd->ang[1], local);
+    d->pos = {pd->pos.x + world.x, pd->pos.y + world.y, pd->pos.z + world.z};
+    d->ang[1] = pd->ang[1];
+    f32 offset = ShutterTargetOffset(task) - kTargetStep;
+    if (offset < 0.0f) offset = 0.0f;
+    SlotSet(task->work56, offset);
+    if (offset == 0.0f && (d->status & 0x4)) {
+        parent->data1->index |= (u8)(1u << k);
+        const KZS_VECTOR dv = TurnY(d->ang[1], {0.0f, 0.0f, 0.3f});
+        const KZS_VECTOR p = TurnY(d->ang[1], {0.0f, -1.5f, 4.0f});
+        const KZS_VECTOR at = {d->pos.x + p.x, d->pos.y + p.y, d->pos.z + p.z};
+        DustSpawn(&at, &dv, 6.0f);
+        FlashStartPlain(at.x, at.y, at.z, 20.0f, 3);
+        task->exec = TaskRelease;
+        return;
+    }
+    const s32 p = NearestPlayer(&d->pos);
+    const TaskData1* player = (p >= 0 && p < 2) ? PlayerData1Tbl[p] : nullptr;
+    if (!player) return;
+    const KZS_VECTOR rel = {player->pos.x - d->pos.x, player->pos.y - d->pos.y, player->pos.z - d->pos.z};
+    const KZS_VECTOR front = TurnY(d->ang[1], {0.0f, 0.0f, 1.0f});
+    if (rel.x * front.x + rel.y * front.y + rel.z * front.z > 0.0f) ColliEnlist(task);
+}
+
+void ShutterTargetDisplay(Task*) {}

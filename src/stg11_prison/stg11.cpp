@@ -1,0 +1,414 @@
+// Stage 11, the prison (see stg11.h).
+#include "src/stg11_prison/stg11.h"
+
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bubble.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_session.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg11_prison/o_rn_lstshelt.h"
+#include "src/stg11_prison/o_rn_rocketmissile.h"
+#include "src/stg11_prison/o_rn_shelt.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stg11SetBlock = nullptr;
+Task* Stage11BgTask = nullptr;
+u32 LightBombMask = 0;
+Task* LightSlotTasks[5] = {};
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u8 D1W = TASK_DATA1 | TASK_WORK64 | TASK_WORK56; // sub-record flags 6
+constexpr u8 OWN = SET_CLIP_DISTANCE;
+constexpr u8 OWN_LATE = SET_CLIP_DISTANCE | SET_CLIP_FIRST;
+constexpr u8 EN = SET_CLIP_FIRST;
+constexpr u8 EN_D = SET_CLIP_FIRST | SET_CLIP_DISTANCE;
+
+// Rows whose stage objects are not built here stand as the MODMOD placeholder: ELV, FENCEL,
+// FENCES, BRIDGE, SIREN, FLUO, CAM, MLIFT, TANK, MECHA, SIGNA, BOMBE, SGOAL, SE and PANEL.
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, EN, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, EN, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, EN, 0.0f, KyokoExec, "E KYOKO"},
+    {D1W64, 2, 0, 0.0f, KSkullCreate, "KSKULL"},
+    {D1, 2, 0, 0.0f, BubbleVentCreate, "BUBBLE"},
+    {D1, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1W, 2, OWN, 700.0f * 700.0f, ModModCreate, "ELV"},
+    {D1, 2, OWN_LATE, 800.0f * 800.0f, SheltvCreate, "SHELTV"},
+    {D1, 2, OWN_LATE, 800.0f * 800.0f, ShelthCreate, "SHELTH"},
+    {D1, 2, 0, 0.0f, ModModCreate, "FENCEL"},
+    {D1, 2, 0, 0.0f, ModModCreate, "FENCES"},
+    {D1W, 2, OWN, 600.0f * 600.0f, ModModCreate, "BRIDGE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "SIREN"},
+    {D1, 2, 0, 0.0f, ModModCreate, "FLUO"},
+    {D1, 2, 0, 0.0f, ModModCreate, "CAM"},
+    {D1W, 2, 0, 0.0f, ModModCreate, "MLIFT"},
+    {D1, 2, 0, 0.0f, ModModCreate, "TANK"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MECHA"},
+    {D1, 2, 0, 0.0f, ModModCreate, "SIGNA"},
+    {D1, 2, 0, 0.0f, ModModCreate, "BOMBE"},
+    {D1, 2, 0, 0.0f, RnMissileCreate, "RMISSILE"},
+    {D1, 2, EN, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, EN, 0.0f, AiExec, "E AI"},
+    {D1, 2, OWN, 1800.0f * 1800.0f, LastShelthCreate, "LSHELTH"},
+    {D1, 2, OWN, 1800.0f * 1800.0f, LastSheltvCreate, "LSHELTV"},
+    {D1, 2, OWN, 800.0f * 800.0f, ModModCreate, "SGOAL"},
+    {D1, 2, EN_D, 600.0f * 600.0f, EKumiExec, "E KUMI_F"},
+    {D1, 2, EN_D, 600.0f * 600.0f, AiExec, "E AI_F"},
+    {D1, 2, EN_D, 600.0f * 600.0f, EmiExec, "E EMI_F"},
+    {D1, 2, EN_D, 600.0f * 600.0f, KyokoExec, "E KYOKO_F"},
+    {D1, 2, EN_D, 200.0f * 200.0f, EKumiExec, "E KUMI_N"},
+    {D1, 2, EN_D, 200.0f * 200.0f, AiExec, "E AI_N"},
+    {D1, 2, EN_D, 200.0f * 200.0f, EmiExec, "E EMI_N"},
+    {D1, 2, EN_D, 200.0f * 200.0f, KyokoExec, "E KYOKO_N"},
+    {D1, 2, SET_CLIP_DISTANCE, 800.0f * 800.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, EN, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, EN, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, 0, 0.0f, ModModCreate, "SE"},
+    {D1, 2, 0, 0.0f, RnMissileCreate, "MISSILE"},
+    {D1W, 2, 0, 0.0f, ModModCreate, "PANEL"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == STG11_OBJECT_COUNT);
+
+const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFF00FFFF, 0x00000002, 0xFFFF0000, 0x00000006,
+                            0xFF0000FF, 0x00000004, 0xFFFF00FF, 0x0000000C, 0xFFFFFF00, 0x00000008,
+                            0xFF00FF00, 0x00000018, 0xFFFF8A00, 0x00000010, 0xFFFF8AFF, 0x00000030,
+                            0xFF590087, 0x00000060, 0xFF871F00, 0x00000060, 0xFF00A061, 0x000000C0,
+                            0xFFE53D54, 0x00000180, 0xFF2B2B62, 0x00000300, 0xFF5788B0, 0x00000600,
+                            0xFFB40058, 0x00000400, 0,          0};
+const KZS_VECTOR kAttrOrigin = {-25.0f, 0.0f, 60.0f};
+const KZS_VECTOR kAttrCell = {12.721443f, 0.0f, 12.712389f};
+
+KZS_TEXTURE_LIST g_objTex, g_effTex, g_comTex;
+// The land's list comes from the data module into the fourth entry (a missing export ends the
+// table there).
+const char* const kTexExports[] = {"texlist_landtx11", nullptr};
+TexTableEntry g_textures[] = {{"objtex_stg11", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr},
+                              {nullptr, nullptr}};
+
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+// Three fall-out zones (their models are stage data; none loaded, so the table is empty).
+const FallZone kZones[] = {{0, nullptr}};
+FogRecord g_fogA, g_fogB;
+// The stage's own sound effects (ids 0-13): cue n of the stage's sheet.
+const SeParam kSeEntries[14] = {
+    {0, 0, 0, 0, 0, 0},  {0, 1, 0, 0, 0, 0},  {0, 2, 0, 0, 0, 0},  {0, 3, 0, 0, 0, 0}, {0, 4, 0, 0, 0, 0},
+    {0, 5, 0, 0, 0, 0},  {0, 6, 0, 0, 0, 0},  {0, 7, 0, 0, 0, 0},  {0, 8, 0, 0, 0, 0}, {0, 9, 0, 0, 0, 0},
+    {0, 10, 0, 0, 0, 0}, {0, 11, 0, 0, 0, 0}, {0, 12, 0, 0, 0, 0}, {0, 13, 0, 0, 0, 0}};
+const SeParamTable kSeTable = {14, kSeEntries};
+
+// The walker's stage motion (33 nodes, 16 frames).
+KZS_MOTION g_motion = {nullptr, 16, 0, 0};
+const StageMotionRecord kMotions[] = {{86, 33, &g_motion}, {-1, 0, nullptr}};
+
+void Background();
+void Extras();
+void FreeTail();
+
+const StageFrame kFrame = [] {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.attrMap = "ZIV_WEAPON.BMP";
+    f.attrColours = kAttrColours;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTexExports;
+    f.textureExportSlots = &g_textures[3].list;
+    f.textures = g_textures;
+    f.setMin = 2048;
+    f.objects = &Stg11Objects;
+    f.setBlock = &Stg11SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg11_light.bin";
+    f.music = "i_gate.adx";
+    f.zones = kZones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_RECORDS;
+    f.fogName = "stg11_fog.bin";
+    f.fogNameB = "stg11_fogB.bin";
+    f.fogRecord = &g_fogA;
+    f.fogRecordB = &g_fogB;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_ig.mlt";
+    f.seTable = &kSeTable;
+    f.motions = kMotions;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}();
+
+ModeRecord g_mode = {
+    {'S', 'T', 'G', '1', '1', ' ', ' ', ' '}, 0, Stage11Init, Stage11Free, MODE_EXEC_TASK(StageExecFogStart)};
+
+void Background() {
+    Stage11Flag = 1;
+    Task* t = StageTaskCreate(1, Stage11BgExec, "BgExec");
+    if (!t) return;
+    if (!Stage11BgTask) Stage11BgTask = t;
+    KzLightModel = 1;
+    t->disp = Stage11BgDisplay;
+    t->dest = Stage11BgDestroy;
+}
+
+void Extras() {
+    StageFlashHook = LightBombSpawn;
+}
+
+void FreeTail() {
+    Stage11Flag = 0;
+}
+} // namespace
+
+SetObjList Stg11Objects = {STG11_OBJECT_COUNT, g_objects};
+
+void Stage11Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage11Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage11Free() {
+    StageFlashHook = nullptr;
+    StageFrameFree(kFrame);
+}
+
+void Stage11MotionsRegister() {
+    StageMotionTableAdd(kMotions);
+}
+
+void Stage11MotionsRelease() {
+    StageMotionTableRemove(kMotions);
+}
+
+// ---- Background ------------------------------------------------------------------------------
+
+s32 Stage11AlarmOn() {
+    const u32 f = ShutManFlags();
+    return (!(f & (1u << SHUTMAN_ALARM_A_STOP)) && (f & (1u << SHUTMAN_ALARM_A_ON))) ||
+           (!(f & (1u << SHUTMAN_ALARM_B_STOP)) && (f & (1u << SHUTMAN_ALARM_B_ON)));
+}
+
+void Stage11BgExec(Task* task) {
+    ShutManCreate();
+    if (!ShutManTask) return;
+    if (Stage11AlarmOn() && GameFrameCount % STG11_ALARM_PERIOD == 0)
+        SeKeep(STG11_SE_ALARM, task->data1, 1, 0, STG11_ALARM_HOLD);
+    if (!(ShutManFlags() & (1u << SHUTMAN_OPENING_VOICE))) {
+        ShutManFlagSet(SHUTMAN_OPENING_VOICE);
+        if (TimeMinutes == 0 && TimeSeconds == 0 && TimeFrames < 10) VoiceStart(0, STG11_VOICE_OPENING);
+    }
+}
+
+// The headlight (slot 1) and, while the alarm sounds, the two sweeping alarm lights (slots 2
+// and 3) are switched on in the light mask.
+void Stage11BgDisplay(Task*) {
+    KzLightMask |= 1u << 1;
+    if (ShutManTask && Stage11AlarmOn())
+        KzLightMask |= (1u << 2) | (1u << 3);
+    else
+        KzLightMask &= ~((1u << 2) | (1u << 3));
+}
+
+void Stage11BgDestroy(Task* task) {
+    KzLightMask &= ~0x1Eu;
+    KzLightModel = 2;
+    if (Stage11BgTask == task) Stage11BgTask = nullptr;
+}
+
+// ---- Light bombs -----------------------------------------------------------------------------
+
+f32 LightBombIntensity(const Task* task) {
+    return task ? SlotAs<f32>(task->userWord) : 0.0f;
+}
+
+void LightBombSpawn(const KZS_VECTOR* point, const void*, f32 size, f32) {
+    if (!point) return;
+    const f32 s = size * 0.1f;
+    s32 freeCount = 0;
+    Task* nearest = nullptr;
+    f32 best = 100000.0f;
+    for (s32 slot = LIGHT_BOMB_FIRST; slot <= LIGHT_BOMB_LAST; slot++) {
+        if (!(LightBombMask & (1u << slot)) || !LightSlotTasks[slot]) {
+            freeCount++;
+            continue;
+        }
+        const f32 dist = kzDistance(point, &LightSlotTasks[slot]->data1->pos);
+        if (dist < best) {
+            best = dist;
+            nearest = LightSlotTasks[slot];
+        }
+    }
+    if (!(s > 0.1f)) return;
+    if (nearest && (best < 130.0f || freeCount == 0)) {
+        f32 intensity = LightBombIntensity(nearest);
+        if (intensity < 2.0f) {
+            intensity += s;
+            if (intensity > 2.0f) intensity = 2.0f;
+            SlotSet(nearest->userWord, intensity);
+        }
+        return;
+    }
+    for (s32 slot = LIGHT_BOMB_FIRST; slot <= LIGHT_BOMB_LAST; slot++) {
+        if ((LightBombMask & (1u << slot)) && LightSlotTasks[slot]) continue;
+        Task* t = StageTaskCreate(3, LightBombExec, "LightBombExec");
+        if (!t) return;
+        t->dest = LightBombDestroy;
+        LightBombMask |= 1u << slot;
+        t->data1->index = (u8)slot;
+        const f32 intensity = freeCount == 2 ? 2.0f * (s < 3.0f ? s : 3.0f) : (s < 2.0f ? s : 2.0f);
+        SlotSet(t->userWord, intensity);
+        t->data1->pos = *point;
+        LightSlotTasks[slot] = t;
+        return;
+    }
+}
+
+void LightBombExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    f32 intensity = LightBombIntensity(task);
+    d->scale.x += (intensity - d->scale.x) * 0.5f;
+    intensity *= 0.97f;
+    const s32 slot = d->index;
+    if (slot >= LIGHT_BOMB_FIRST && slot <= LIGHT_BOMB_LAST) {
+        LightSlotTasks[slot] = task;
+        LightBombMask |= 1u << slot;
+    }
+    if (intensity > 5.0f) intensity = 5.0f;
+    SlotSet(task->userWord, intensity);
+    if (intensity < 0.1f) task->exec = TaskRelease;
+}
+
+void LightBombDestroy(Task* task) {
+    const s32 slot = task->data1 ? task->data1->index : 0;
+    if (slot < LIGHT_BOMB_FIRST || slot > LIGHT_BOMB_LAST) return;
+    KzLightMask &= ~(1u << slot);
+    if (LightSlotTasks[slot] == task) LightSlotTasks[slot] = nullptr;
+    LightBombMask &= ~(1u << slot);
+}

@@ -1,0 +1,256 @@
+// The two prison stages through the program's own path: stage 11's shutters, last shutters and
+// rocket missiles, its alarm and light bombs; stage 9's cage gates, clear colour and props.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/set.h"
+#include "src/stage_frame.h"
+#include "src/stg09_pibboprison/o_pi_cage.h"
+#include "src/stg09_pibboprison/o_pi_props.h"
+#include "src/stg09_pibboprison/stg09.h"
+#include "src/stg11_prison/o_rn_lstshelt.h"
+#include "src/stg11_prison/o_rn_rocketmissile.h"
+#include "src/stg11_prison/o_rn_shelt.h"
+#include "src/stg11_prison/stg11.h"
+#include "src/task.h"
+#include "tests/support/object_stage.h"
+
+namespace {
+// Object-list indices of stage 11 and stage 9.
+constexpr u16 kShelth = 58, kSheltv = 57, kRMissile = 70, kLSheltv = 74;
+constexpr u16 kCageB = 76, kCage = 75, kRoll = 92, kSe = 98;
+
+bool ModeIs(const char* name) {
+    return CurrentMode && std::memcmp(CurrentMode->name, name, 8) == 0;
+}
+
+s32 Children(const Task* t) {
+    s32 n = 0;
+    if (!t || !t->child) return 0;
+    const Task* c = t->child;
+    do {
+        n++;
+        c = c->next;
+    } while (c && c != t->child);
+    return n;
+}
+
+class Stage11 : public ObjectStage {
+  protected:
+    void SetUp() override { playStage = 11; }
+    // Marks the hit bit of every shutter target of the shutter.
+    static s32 HitTargets(Task* shutter) {
+        s32 n = 0;
+        if (!shutter || !shutter->child) return 0;
+        Task* c = shutter->child;
+        do {
+            if (c->exec == ShutterTargetExec && c->data1) c->data1->status |= 0x4, n++;
+            c = c->next;
+        } while (c && c != shutter->child);
+        return n;
+    }
+};
+
+TEST_F(Stage11, ModuleInstallsItsHooksAndReleasesThem) {
+    Start({{kShelth, {0, 0, 0}, {0.0f, kObjectGround, 2000.0f}, {0, 0, 50}}});
+    EXPECT_TRUE(ModeIs("STG11   "));
+    EXPECT_EQ(StageFlashHook, LightBombSpawn);
+    EXPECT_NE(Stage11BgTask, nullptr);
+    EXPECT_EQ(Stg11Objects.count, STG11_OBJECT_COUNT);
+    EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+    // The background task played the opening voice on the stage's first frames.
+    EXPECT_EQ(ShutManFlagTest(SHUTMAN_OPENING_VOICE), 1);
+    Stage11Free();
+    EXPECT_EQ(StageFlashHook, nullptr);
+    EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+}
+
+// The scenario of the stage: a shutter closes in front of the walker and breaks when its four
+// targets are shot; the last shutter closes, the missile rises, its gadget is shot, and the
+// shutter breaks after the blast's countdown. A missile whose key has no shutter never moves.
+TEST_F(Stage11, ShutterLastShutterAndMissile) {
+    Start({{kShelth, {0, 0, 0}, {0.0f, kObjectGround, 200.0f}, {0, 0, 50}},
+           {kRMissile, {0, 0, 3}, {100.0f, kObjectGround, 500.0f}, {0.0f, kObjectGround, 700.0f}},
+           {kLSheltv, {3, 0, 0}, {0.0f, kObjectGround, 800.0f}, {0, 0, 50}},
+           {kRMissile, {0, 0, 5}, {-100.0f, kObjectGround, 500.0f}, {0.0f, kObjectGround, 700.0f}}});
+    Task* shutter = Placed(0);
+    ASSERT_NE(shutter, nullptr);
+    ASSERT_EQ(shutter->exec, ShutterExec);
+    EXPECT_EQ(shutter->data1->action, SHUTTER_OPEN);
+    const s32 scoreBefore = Score;
+
+    Put(0, {0.0f, kObjectGround, 120.0f});
+    ASSERT_GE(Until(5, [&] { return shutter->data1->action == SHUTTER_STEP1; }), 0);
+    // Hold time 0: the slide passes 25 and goes on; closed after (50 / 0.05) frames at most.
+    ASSERT_GE(Until(1100, [&] { return shutter->data1->action == SHUTTER_CLOSED; }), 0);
+    EXPECT_EQ(ShutterWorkOf(shutter)->slide, 0.0f);
+    // Four targets by its timer 18, and the wall.
+    ASSERT_GE(Until(20, [&] { return ShutterWorkOf(shutter)->made == 0x0F; }), 0);
+    EXPECT_EQ(shutter->data1->timer, 19);
+    EXPECT_EQ(Children(shutter), 5);
+    // Targets only count once they have popped out (offset 0, ten frames after the last).
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(HitTargets(shutter), 4);
+    ASSERT_GE(Until(3, [&] { return shutter->data1->action == SHUTTER_BROKEN; }), 0);
+    EXPECT_EQ(Score - scoreBefore, 20);
+    EXPECT_EQ(ShutManFlagTest(SHUTMAN_GROUP_BROKEN + 0), 1);
+
+    Task* missile = Placed(1);
+    Task* other = Placed(3);
+    Task* last = Placed(2);
+    ASSERT_NE(missile, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(missile->data1->action, RMISSILE_WAITING); // an open last shutter of its key
+    EXPECT_EQ(other->data1->action, RMISSILE_ARMING);    // none of key 5
+
+    Put(0, {0.0f, kObjectGround, 720.0f});
+    ASSERT_GE(Until(3, [&] { return last->data1->action == SHUTTER_STEP1; }), 0);
+    EXPECT_EQ(LastShutterStarted, 1);
+    EXPECT_EQ(LastShutterCamOwner, last);
+    EXPECT_EQ(PlayerPadOn[0], 0); // the camera sweep holds player 1's controller
+    ASSERT_GE(Until(1100, [&] { return last->data1->action == SHUTTER_CLOSED; }), 0);
+    ASSERT_GE(Until(3, [&] { return missile->data1->action == RMISSILE_RISING; }), 0);
+    const s32 rise = Until(200, [&] { return missile->data1->action == RMISSILE_ARMED; });
+    EXPECT_EQ(rise, 180);
+    EXPECT_EQ(other->data1->action, RMISSILE_ARMING);
+    ASSERT_GE(Until(200, [] { return PlayerPadOn[0] == 1; }), 0); // the sweep ended
+    EXPECT_EQ(LastShutterCamOwner, last);                         // one sweep per start
+
+    // Shoot the gadget (the hit part under the missile body).
+    Task* body = missile->child;
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->child, nullptr);
+    body->child->data1->status |= 0x4;
+    ASSERT_GE(Until(5, [&] { return missile->data1->action == RMISSILE_AIMING; }), 0);
+    ASSERT_GE(Until(600, [&] { return missile->data1->action == RMISSILE_FLIGHT; }), 0);
+    ASSERT_GE(Until(100, [&] { return missile->data1->action == RMISSILE_SPENT; }), 0);
+    // Blast 100 away: a countdown of 10 to 19 frames.
+    const s32 countdown = Until(40, [&] { return last->data1->action == SHUTTER_BROKEN; });
+    EXPECT_GE(countdown, 9);
+    EXPECT_LE(countdown, 20);
+    EXPECT_EQ(other->data1->action, RMISSILE_ARMING);
+}
+
+TEST_F(Stage11, AlarmPulsesEvery55Frames) {
+    Start({});
+    ShutManFlagSet(SHUTMAN_ALARM_A_ON);
+    Sounds(STG11_SE_ALARM);
+    int n = 0;
+    for (int f = 0; f < 110; f++) {
+        Frame();
+        n += Sounds(STG11_SE_ALARM);
+    }
+    EXPECT_EQ(n, 2);
+    ShutManFlagSet(SHUTMAN_ALARM_A_STOP);
+    n = 0;
+    for (int f = 0; f < 60; f++) {
+        Frame();
+        n += Sounds(STG11_SE_ALARM);
+    }
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(Stage11, LightBombs) {
+    Start({});
+    const KZS_VECTOR a = {0, 0, 0}, near = {100, 0, 0}, far = {300, 0, 0};
+    StageFlashHook(&a, nullptr, 1.0f, 0.0f); // s = 0.1: no light
+    EXPECT_EQ(LightBombMask, 0u);
+    StageFlashHook(&a, nullptr, 40.0f, 0.0f); // s = 4: 2 x min(4, 3) = 6
+    ASSERT_NE(LightSlotTasks[3], nullptr);
+    EXPECT_FLOAT_EQ(LightBombIntensity(LightSlotTasks[3]), 6.0f);
+    Frame();
+    EXPECT_FLOAT_EQ(LightBombIntensity(LightSlotTasks[3]), 5.0f); // capped by its exec
+    StageFlashHook(&near, nullptr, 20.0f, 0.0f);                  // within 130: brightens (already >= 2)
+    EXPECT_EQ(LightSlotTasks[4], nullptr);
+    StageFlashHook(&far, nullptr, 30.0f, 0.0f); // 300 away: the second light, min(3, 2)
+    ASSERT_NE(LightSlotTasks[4], nullptr);
+    EXPECT_FLOAT_EQ(LightBombIntensity(LightSlotTasks[4]), 2.0f);
+    EXPECT_EQ(LightBombMask, 0x18u);
+    ASSERT_GE(Until(200, [] { return LightBombMask == 0; }), 0);
+    EXPECT_EQ(LightSlotTasks[3], nullptr);
+}
+
+TEST(ShutterCodes, GroupAndAlarmFromRotationX) {
+    struct Case {
+        s32 rotX, group, alarm;
+    } cases[] = {{0x0000, 0, 0}, {0x0007, 2, 0}, {0x00FF, 0, 0},  {0x1004, 4, 1},
+                 {0x2001, 1, 2}, {0x3000, 0, 0}, {-0x1000, 0, -1}};
+    for (const Case& c : cases) {
+        TaskData1 d{};
+        d.ang[0] = c.rotX;
+        EXPECT_EQ(ShutterGroup(&d), c.group) << c.rotX;
+        EXPECT_EQ(ShutterAlarmCode(&d), c.alarm) << c.rotX;
+    }
+}
+
+class Stage9 : public ObjectStage {
+  protected:
+    void SetUp() override {
+        playStage = 9;
+        DemoKind = 0;
+        kzEnableBackColor3(); // the library's three-colour clear is on
+    }
+    void TearDown() override {
+        ObjectStage::TearDown();
+        kzDisableBackColor3();
+    }
+};
+
+TEST_F(Stage9, CageGatesFollowTheirGuards) {
+    Start({{kCageB, {7, 0, 0}, {0.0f, kObjectGround, 100.0f}, {39.0f, 0, 0}},
+           {kCage, {8, 0, 0}, {50.0f, kObjectGround, 100.0f}, {1.0f, 0, 0}},
+           {kRoll, {0, 0, 0}, {-80.0f, kObjectGround, 100.0f}, {0, 0, 0}},
+           {kSe, {0, 0, 0}, {-80.0f, kObjectGround, 50.0f}, {0, 0, 0}}});
+    EXPECT_TRUE(ModeIs("STG09   "));
+    EXPECT_EQ(KzBackColour.rgb, 0x250D00u);
+    Task* gate = Placed(0);
+    Task* rising = Placed(1);
+    ASSERT_NE(gate, nullptr);
+    ASSERT_NE(rising, nullptr);
+    // An empty group: open at once; parameter 39 opens CAGEB in one frame.
+    EXPECT_EQ(gate->data1->action, CAGE_OPEN);
+    EXPECT_GT(CageWorkOf(gate)->travel, 37.0f); // settling against its stop
+    EXPECT_LE(CageWorkOf(gate)->travel, 39.0f);
+    // A guard comes back: shut in the same frame, panel at 0.
+    EnemyGroupCount[7] = 1;
+    EnemyGroupCount[8] = 1;
+    Frame();
+    EXPECT_EQ(gate->data1->action, CAGE_CLOSED);
+    EXPECT_EQ(CageWorkOf(gate)->travel, 0.0f);
+    EXPECT_EQ(rising->data1->action, CAGE_CLOSED);
+    EnemyGroupCount[7] = 0;
+    EnemyGroupCount[8] = 0;
+    Frame();
+    EXPECT_EQ(gate->data1->action, CAGE_OPENING);
+    ASSERT_GE(Until(60, [&] { return rising->data1->action == CAGE_OPEN; }), 47);
+    // The roller stands still at parameter 0 and still sounds; the emitter sounds.
+    Task* roll = Placed(2);
+    ASSERT_NE(roll, nullptr);
+    EXPECT_EQ(roll->data1->timer, 0);
+    Sounds(SE_PI_ROLL);
+    Sounds(SE_PI_EMITTER_A);
+    Frame();
+    EXPECT_GE(Sounds(SE_PI_ROLL), 1);
+    EXPECT_GE(Sounds(SE_PI_EMITTER_A), 1);
+    Stage09Free();
+    EXPECT_EQ(KzBackColour.rgb, 0u);
+}
+
+TEST_F(Stage9, StartsWithItsListAndBackgroundTask) {
+    Start({});
+    EXPECT_EQ(Stg09Objects.count, STG09_OBJECT_COUNT);
+    EXPECT_NE(Stage09BgTask, nullptr);
+}
+} // namespace
