@@ -241,6 +241,7 @@ const StageFrame kFrame = [] {
     f.landFxValue = 128;
     f.attrMap = "PIBBO_PRISON.BMP";
     f.attrColours = kAttrColours;
+    f.attrColourCount = 10;
     f.attrOrigin = &kAttrOrigin;
     f.attrCell = &kAttrCell;
     f.textureExports = kTexExports;

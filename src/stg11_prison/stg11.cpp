@@ -229,6 +229,7 @@ const StageFrame kFrame = [] {
     f.landFxValue = 128;
     f.attrMap = "ZIV_WEAPON.BMP";
     f.attrColours = kAttrColours;
+    f.attrColourCount = 16;
     f.attrOrigin = &kAttrOrigin;
     f.attrCell = &kAttrCell;
     f.textureExports = kTexExports;
