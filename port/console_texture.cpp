@@ -16,8 +16,12 @@ using Orvex::RenderCore::Texture;
 namespace {
 
 const char* const kLogModule = "ConsoleTexture";
-// Largest side of a picture taken from console data.
-const uint32_t kMaxSide = 4096;
+// Largest side of a picture taken from console data: both consoles' texture units take at most
+// 1024 x 1024 texels, so no real console texture is larger. A header asking for more is damage
+// (a tiny archive could otherwise make a texture of tens of megabytes) and is refused.
+const uint32_t kMaxSide = 1024;
+// Largest side of a picture the program makes in memory (captures): the device's own limit.
+const uint32_t kMaxMemorySide = 4096;
 
 // Engine formats (the render device's table).
 enum : int32_t {
@@ -282,8 +286,10 @@ bool PvrImage(const TexChunkInfo& info, TexImage* out) {
     const uint32_t dataFormat = (info.info[0] >> 24) & 0xFF;
     const uint32_t w = info.info[3], h = info.info[4];
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
-        EngineLogWrite(LOG_WARNING_2, kLogModule, "texture %d: size %u x %u not converted", info.globalIndex,
-                       w, h);
+        EngineLogWrite(LOG_WARNING_2, kLogModule,
+                       "texture %d: size %u x %u is outside 1-%u texels a side, as no console texture is; "
+                       "not converted",
+                       info.globalIndex, w, h, kMaxSide);
         return false;
     }
     const uint8_t* data = info.data;
@@ -420,8 +426,10 @@ bool GvrImage(const TexChunkInfo& info, TexImage* out) {
         return false;
     }
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
-        EngineLogWrite(LOG_WARNING_2, kLogModule, "texture %d: size %u x %u not converted", info.globalIndex,
-                       w, h);
+        EngineLogWrite(LOG_WARNING_2, kLogModule,
+                       "texture %d: size %u x %u is outside 1-%u texels a side, as no console texture is; "
+                       "not converted",
+                       info.globalIndex, w, h, kMaxSide);
         return false;
     }
     out->format = format;
@@ -638,7 +646,7 @@ KZS_TEXTURE_SLOT* kzTexSlotFromChunk(int32_t globalIndex, const uint8_t* chunks,
 
 KZS_TEXTURE_SLOT* kzTexSlotFromPixels(int32_t globalIndex, const uint32_t* pixels, uint32_t width,
                                       uint32_t height) {
-    if (!pixels || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
+    if (!pixels || width == 0 || height == 0 || width > kMaxMemorySide || height > kMaxMemorySide) {
         EngineLogWrite(LOG_WARNING_2, kLogModule, "memory texture %d: no pixels or a size of %u x %u",
                        globalIndex, width, height);
         return nullptr;

@@ -2,10 +2,13 @@
 // chunk parsing against cut-off and undersized chunks, and the slot bookkeeping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "port/console_texture.h"
+#include "platform/system.h"
 #include "engine/render_resources.h"
 #include "src/Kzutil/kztexture.h"
 #include "tests/support/texture_writer.h"
@@ -108,6 +111,27 @@ TEST(ConsoleTexture, PvrTwiddledAndRectangle) {
     EXPECT_TRUE(image.levels.empty());
     // YUV converts nothing.
     EXPECT_FALSE(PvrImage(Parse(PvrtChunk(3, 1, 4, 4, data), kChunkPVRT), &image));
+}
+
+// A header asking for a side beyond 1024 texels (no console texture has one) is refused with one
+// line, whatever data follows; 1024 itself is taken.
+TEST(ConsoleTexture, SidesBeyondAnyConsoleTextureAreRefused) {
+    const std::vector<uint8_t> few(32, 0x11);
+    struct Case {
+        uint16_t w, h;
+        bool pvr, taken;
+    } cases[] = {{4096, 4096, true, false}, {2048, 4, true, false}, {4, 1025, false, false},
+                 {4096, 3968, false, false}, {1024, 1024, true, true}, {1024, 8, false, true}};
+    for (const Case& c : cases) {
+        TexImage image;
+        plat::DebugCaptureStart();
+        const bool made = c.pvr ? PvrImage(Parse(PvrtChunk(1, 9, c.w, c.h, few), kChunkPVRT), &image)
+                                : GvrImage(Parse(GvrtChunk(5, c.w, c.h, few), kChunkGVRT), &image);
+        const std::string said = plat::DebugCaptureTake();
+        EXPECT_EQ(made, c.taken) << c.w << " x " << c.h;
+        EXPECT_EQ(said.find("as no console texture is") != std::string::npos, !c.taken) << said;
+        EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
 }
 
 TEST(ConsoleTexture, PvrCodeBookOfWidth8) {
