@@ -1104,63 +1104,141 @@ bool RenderDevice::CreateTexture(Texture* holder, int32_t kind, int32_t* width, 
     return true;
 }
 
-// Reads a DDS image (2D; 32-bit ARGB/XRGB, 16-bit 565 or DXT1/3/5) into a new texture.
+// Largest side of an image file the device takes as a texture (its own limit, as its caps say).
+constexpr int32_t kImageSideMax = 4096;
+
+// How the texels of an uncompressed DDS image are turned into the texture's: kept as they are,
+// or widened or reordered into A8R8G8B8 / X8R8G8B8 words.
+enum class DdsTexels { Copy, Rgb24, Bgr24, Abgr32 };
+
+// Reads a DDS image as image tools write it into a new texture: 2D, DXT1 to DXT5 blocks, 32-bit
+// ARGB or XRGB in either channel order, 24-bit RGB in either order, or 16-bit 565; any size up to
+// kImageSideMax a side (blocks cover sizes that are not multiples of 4) with its mip levels down
+// to 1 x 1. Anything else, or a file shorter than its levels, is refused with one line.
 static GpuHandle TextureFromDds(const uint8_t* p, int32_t size, int32_t mipsWanted) {
     auto rd = [&](int32_t off) {
         uint32_t v;
         std::memcpy(&v, p + off, 4);
         return v;
     };
-    if (size < 128 || std::memcmp(p, "DDS ", 4) != 0 || rd(4) != 124) return 0;
-    int32_t h = (int32_t)rd(12), w = (int32_t)rd(16);
-    int32_t levels = (rd(8) & 0x20000) ? std::max(1, (int32_t)rd(28)) : 1;
-    uint32_t pfFlags = rd(80), fourcc = rd(84), bits = rd(88), rmask = rd(92), amask = rd(104);
+    auto refuse = [](const char* why) {
+        EngineLogWrite(LOG_WARNING_2, "render", "DDS image refused: %s", why);
+        return (GpuHandle)0;
+    };
+    if (size < 128 || std::memcmp(p, "DDS ", 4) != 0 || rd(4) != 124) return refuse("its header is malformed");
+    const int32_t h = (int32_t)rd(12), w = (int32_t)rd(16);
+    const uint32_t flags = rd(8), caps = rd(108);
+    if (w < 1 || h < 1 || w > kImageSideMax || h > kImageSideMax)
+        return refuse("its size is outside 1-4096 texels a side");
+    if ((rd(112) & 0x20FE00u) != 0 || ((flags & 0x800000u) != 0 && rd(24) > 1))
+        return refuse("it is a cube map or volume; only plain pictures are read");
+    // A full chain ends at 1 x 1; a count beyond it (or none given) is cut to what exists.
+    int32_t chain = 1;
+    while ((std::max(w, h) >> chain) > 0)
+        ++chain;
+    int32_t levels = ((flags & 0x20000u) || (caps & 0x400000u)) ? (int32_t)std::max(1u, rd(28)) : 1;
+    levels = std::min(levels, chain);
+    const uint32_t pfFlags = rd(80), fourcc = rd(84), bits = rd(88), rmask = rd(92), gmask = rd(96),
+                   bmask = rd(100), amask = rd(104);
     GpuFormat f = GpuFormat::Unknown;
+    DdsTexels texels = DdsTexels::Copy;
+    uint32_t fileBits = bits; // bits per texel in the file (uncompressed)
     if (pfFlags & 4) {
-        if (fourcc == 0x31545844u)
-            f = GpuFormat::Dxt1;
-        else if (fourcc == 0x33545844u)
-            f = GpuFormat::Dxt3;
-        else if (fourcc == 0x35545844u)
-            f = GpuFormat::Dxt5;
-    } else if (bits == 32 && rmask == 0x00FF0000u) {
-        f = amask ? GpuFormat::A8R8G8B8 : GpuFormat::X8R8G8B8;
-    } else if (bits == 16 && rmask == 0xF800u) {
-        f = GpuFormat::R5G6B5;
+        switch (fourcc) {
+        case 0x31545844u: f = GpuFormat::Dxt1; break;
+        case 0x32545844u: f = GpuFormat::Dxt2; break;
+        case 0x33545844u: f = GpuFormat::Dxt3; break;
+        case 0x34545844u: f = GpuFormat::Dxt4; break;
+        case 0x35545844u: f = GpuFormat::Dxt5; break;
+        default: return refuse("its block format is not DXT1 to DXT5");
+        }
+    } else if (pfFlags & 0x40) {
+        const bool alpha = (pfFlags & 1) != 0 && amask != 0;
+        if (bits == 32 && rmask == 0x00FF0000u && gmask == 0xFF00u && bmask == 0xFFu &&
+            (!alpha || amask == 0xFF000000u)) {
+            f = alpha ? GpuFormat::A8R8G8B8 : GpuFormat::X8R8G8B8;
+        } else if (bits == 32 && rmask == 0xFFu && gmask == 0xFF00u && bmask == 0x00FF0000u &&
+                   (!alpha || amask == 0xFF000000u)) {
+            f = alpha ? GpuFormat::A8R8G8B8 : GpuFormat::X8R8G8B8;
+            texels = DdsTexels::Abgr32;
+        } else if (bits == 24 && gmask == 0xFF00u && ((rmask == 0xFF0000u && bmask == 0xFFu) ||
+                                                     (rmask == 0xFFu && bmask == 0xFF0000u))) {
+            f = GpuFormat::X8R8G8B8;
+            texels = rmask == 0xFF0000u ? DdsTexels::Rgb24 : DdsTexels::Bgr24;
+        } else if (bits == 16 && rmask == 0xF800u && gmask == 0x07E0u && bmask == 0x001Fu && !alpha) {
+            f = GpuFormat::R5G6B5;
+        } else {
+            return refuse("its texel layout is not 32-bit (A)RGB, 24-bit RGB or 16-bit 565");
+        }
+    } else {
+        return refuse("its pixel format is neither RGB nor DXT blocks");
     }
-    if (f == GpuFormat::Unknown || w < 1 || h < 1 || w > 8192 || h > 8192) return 0;
+    // The whole chain must lie in the file before anything is made.
+    const bool compressed = GpuFormatCompressed(f);
+    auto levelBytes = [&](int32_t i, size_t* pitch, size_t* rows) {
+        const int32_t lw = std::max(1, w >> i), lh = std::max(1, h >> i);
+        *pitch = compressed ? (size_t)((lw + 3) / 4) * (f == GpuFormat::Dxt1 ? 8 : 16) : (size_t)lw * fileBits / 8;
+        *rows = compressed ? (size_t)((lh + 3) / 4) : (size_t)lh;
+        return *pitch * *rows;
+    };
+    size_t need = 128;
+    for (int32_t i = 0; i < levels; ++i) {
+        size_t pitch, rows;
+        need += levelBytes(i, &pitch, &rows);
+    }
+    if (need > (size_t)size) return refuse("the file is shorter than its levels");
     if (mipsWanted > 0) levels = std::min(levels, mipsWanted);
     Gpu& gpu = GpuInstance();
     GpuHandle t = gpu.CreateTexture(GpuTextureKind::Plain, w, h, 1, levels, f, GpuPool::Managed, 0);
-    if (!t) return 0;
+    if (!t) return refuse("the device made no texture of its size and format");
     int32_t got = 0;
     gpu.TextureInfo(t, nullptr, nullptr, nullptr, nullptr, &got, nullptr);
     size_t off = 128;
-    for (int32_t i = 0; i < got; ++i) {
-        int32_t lw = std::max(1, w >> i), lh = std::max(1, h >> i);
-        bool c = GpuFormatCompressed(f);
-        size_t pitch = c ? (size_t)std::max(1, (lw + 3) / 4) * (f == GpuFormat::Dxt1 ? 8 : 16)
-                         : (size_t)lw * GpuFormatBits(f) / 8;
-        size_t rows = c ? (size_t)std::max(1, (lh + 3) / 4) : (size_t)lh;
-        if (off + pitch * rows > (size_t)size) {
-            gpu.Release(t);
-            return 0; // truncated image
-        }
+    for (int32_t i = 0; i < got && i < levels; ++i) {
+        size_t pitch, rows;
+        const size_t bytes = levelBytes(i, &pitch, &rows);
+        const int32_t lw = std::max(1, w >> i);
         GpuLocked lk;
         if (gpu.LockSurface(GpuSurfaceRef{t, (uint32_t)i, 0}, nullptr, 0, &lk)) {
-            for (size_t r = 0; r < rows; ++r)
-                std::memcpy(lk.bits + r * lk.pitch, p + off + r * pitch, pitch);
+            for (size_t r = 0; r < rows; ++r) {
+                const uint8_t* src = p + off + r * pitch;
+                uint8_t* dst = lk.bits + r * lk.pitch;
+                if (texels == DdsTexels::Copy) {
+                    std::memcpy(dst, src, pitch);
+                    continue;
+                }
+                for (int32_t x = 0; x < lw; ++x) {
+                    uint32_t v;
+                    if (texels == DdsTexels::Abgr32) {
+                        std::memcpy(&v, src + 4 * x, 4);
+                        v = (v & 0xFF00FF00u) | (v & 0xFFu) << 16 | (v >> 16 & 0xFFu);
+                    } else {
+                        const uint8_t* c = src + 3 * x; // the file's bytes: blue, green, red (Rgb24)
+                        v = texels == DdsTexels::Rgb24
+                                ? 0xFF000000u | (uint32_t)c[2] << 16 | (uint32_t)c[1] << 8 | c[0]
+                                : 0xFF000000u | (uint32_t)c[0] << 16 | (uint32_t)c[1] << 8 | c[2];
+                    }
+                    std::memcpy(dst + 4 * x, &v, 4);
+                }
+            }
             gpu.UnlockSurface(GpuSurfaceRef{t, (uint32_t)i, 0});
         }
-        off += pitch * rows;
+        off += bytes;
     }
     return t;
 }
 
 static GpuHandle TextureFromPng(const uint8_t* p, int32_t size) {
     int w = 0, h = 0, n = 0;
+    if (stbi_info_from_memory(p, size, &w, &h, &n) && (w > kImageSideMax || h > kImageSideMax)) {
+        EngineLogWrite(LOG_WARNING_2, "render", "image refused: %d x %d is beyond 4096 texels a side", w, h);
+        return 0;
+    }
     stbi_uc* px = stbi_load_from_memory(p, size, &w, &h, &n, 4);
-    if (!px) return 0;
+    if (!px) {
+        EngineLogWrite(LOG_WARNING_2, "render", "image refused: neither a DDS nor a readable PNG image");
+        return 0;
+    }
     Gpu& gpu = GpuInstance();
     GpuHandle t =
         gpu.CreateTexture(GpuTextureKind::Plain, w, h, 1, 1, GpuFormat::A8R8G8B8, GpuPool::Managed, 0);

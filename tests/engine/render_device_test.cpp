@@ -5,6 +5,12 @@
 #include "engine/render_resources.h"
 #include "engine/shader_manager.h"
 #include "platform/recording_gpu.h"
+#include "platform/system.h"
+#include "tests/support/texture_writer.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace Orvex::RenderCore;
 
@@ -357,4 +363,143 @@ TEST_F(RenderDeviceTest, ReleasingALockedTextureUnlocksAndFreesIt) {
     ASSERT_TRUE(t.Create(1, 16, 16, 1, FMT_A8R8G8B8, 1, POOL_MANAGED, 0));
     EXPECT_TRUE(t.Lock(0, &bits, &pitch, nullptr, 0));
     t.Unlock();
+}
+
+namespace {
+
+// Bytes of a 32-bit word, little-endian.
+void PutWord(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A texel colour of its own for texel i of level l (alpha varies too).
+uint32_t TexelColour(int l, int i) {
+    return (uint32_t)(0x10 + 40 * i + l) << 24 | (uint32_t)(7 * i + 3) << 16 | (uint32_t)(200 - 5 * i) << 8 |
+           (uint32_t)(31 * l + i);
+}
+
+// Side of level l of a chain.
+int32_t Side(int32_t s, int l) {
+    return std::max(1, s >> l);
+}
+
+} // namespace
+
+// DDS images as image tools write them load with exact texels: 24-bit RGB (either order) and
+// 32-bit ARGB / XRGB / ABGR become 32-bit textures, DXT1/3/5 blocks are kept, full mip chains of
+// non-square sizes that are not multiples of 4 included.
+TEST_F(RenderDeviceTest, DdsImagesLoadWithExactTexels) {
+    Start(64, 64);
+    struct Case {
+        const char* what;
+        int32_t w, h, mips;
+        DdsLayout layout;
+        int format; // the texture's format
+    } cases[] = {
+        {"24-bit RGB", 5, 3, 3, {0x40, nullptr, 24, 0xFF0000, 0xFF00, 0xFF, 0}, FMT_X8R8G8B8},
+        {"24-bit BGR", 3, 6, 3, {0x40, nullptr, 24, 0xFF, 0xFF00, 0xFF0000, 0}, FMT_X8R8G8B8},
+        {"32-bit ARGB", 6, 2, 3, {0x41, nullptr, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, FMT_A8R8G8B8},
+        {"32-bit XRGB", 7, 7, 3, {0x40, nullptr, 32, 0xFF0000, 0xFF00, 0xFF, 0}, FMT_X8R8G8B8},
+        {"32-bit ABGR", 4, 5, 1, {0x41, nullptr, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u}, FMT_A8R8G8B8},
+        {"DXT1", 5, 7, 3, {0x4, "DXT1", 0, 0, 0, 0, 0}, FMT_DXT1},
+        {"DXT3", 8, 4, 4, {0x4, "DXT3", 0, 0, 0, 0, 0}, FMT_DXT3},
+        {"DXT5", 3, 3, 2, {0x4, "DXT5", 0, 0, 0, 0, 0}, FMT_DXT5},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data;
+        std::vector<std::vector<uint8_t>> blocks(c.mips);
+        for (int l = 0; l < c.mips; ++l) {
+            const int32_t lw = Side(c.w, l), lh = Side(c.h, l);
+            if (c.layout.fourCC) {
+                const size_t n = (size_t)((lw + 3) / 4) * ((lh + 3) / 4) * (c.format == FMT_DXT1 ? 8 : 16);
+                for (size_t i = 0; i < n; ++i)
+                    blocks[l].push_back(uint8_t(i * 13 + l * 7 + 1));
+                data.insert(data.end(), blocks[l].begin(), blocks[l].end());
+                continue;
+            }
+            for (int i = 0; i < lw * lh; ++i) {
+                const uint32_t v = TexelColour(l, i);
+                const uint8_t r = uint8_t(v >> 16), g = uint8_t(v >> 8), b = uint8_t(v);
+                if (c.layout.bits == 24) {
+                    const bool rgb = c.layout.r == 0xFF0000;
+                    data.insert(data.end(), {rgb ? b : r, g, rgb ? r : b});
+                } else if (c.layout.r == 0xFF) {
+                    PutWord(data, (v & 0xFF00FF00u) | (uint32_t)r | (uint32_t)b << 16);
+                } else {
+                    PutWord(data, v);
+                }
+            }
+        }
+        const std::vector<uint8_t> file = DdsImage(c.w, c.h, c.layout, c.mips, data);
+        Texture tex;
+        int32_t w = 0, h = 0, d = 0, f = 0, m = 0;
+        ASSERT_TRUE(dev->CreateTextureFromMemory(&tex, 1, file.data(), (int32_t)file.size(), &w, &h, &d, &f, &m, 0))
+            << c.what;
+        EXPECT_EQ(w, c.w) << c.what;
+        EXPECT_EQ(h, c.h) << c.what;
+        EXPECT_EQ(m, c.mips) << c.what;
+        EXPECT_EQ(f, c.format) << c.what;
+        for (int l = 0; l < c.mips; ++l) {
+            const int32_t lw = Side(c.w, l), lh = Side(c.h, l);
+            if (c.layout.fourCC) {
+                plat::GpuLocked lk;
+                ASSERT_TRUE(gpu.LockSurface(plat::GpuSurfaceRef{tex.handle, (uint32_t)l, 0}, nullptr, 0, &lk));
+                EXPECT_EQ(std::vector<uint8_t>(lk.bits, lk.bits + blocks[l].size()), blocks[l])
+                    << c.what << " level " << l;
+                gpu.UnlockSurface(plat::GpuSurfaceRef{tex.handle, (uint32_t)l, 0});
+                continue;
+            }
+            for (int i = 0; i < lw * lh; ++i) {
+                uint32_t want = TexelColour(l, i);
+                if (c.layout.bits == 24) want |= 0xFF000000u;
+                EXPECT_EQ(gpu.ReadPixel(plat::GpuSurfaceRef{tex.handle, (uint32_t)l, 0}, i % lw, i / lw), want)
+                    << c.what << " level " << l << " texel " << i;
+            }
+        }
+        dev->ReleaseTexture(&tex);
+    }
+}
+
+// DDS images the device cannot take are refused with one line each, and make no texture.
+TEST_F(RenderDeviceTest, DdsImagesItCannotTakeAreRefusedWithOneLine) {
+    Start(64, 64);
+    const DdsLayout argb = {0x41, nullptr, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
+    std::vector<uint8_t> cube = DdsImage(4, 4, argb, 1, std::vector<uint8_t>(64 * 6, 1));
+    cube[112] = 0x00, cube[113] = 0xFE; // cube map faces
+    std::vector<uint8_t> badHeader = DdsImage(4, 4, argb, 1, std::vector<uint8_t>(64, 1));
+    badHeader[4] = 100;
+    const std::vector<uint8_t> headerOnly = DdsImage(4, 4, argb, 1, {});
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* why;
+    } cases[] = {
+        {"truncated level", DdsImage(4, 4, argb, 1, std::vector<uint8_t>(63, 1)), "shorter than its levels"},
+        {"truncated chain", DdsImage(4, 4, argb, 3, std::vector<uint8_t>(64 + 16, 1)), "shorter than its levels"},
+        {"header only", std::vector<uint8_t>(headerOnly.begin(), headerOnly.begin() + 100), "header is malformed"},
+        {"bad header size", badHeader, "header is malformed"},
+        {"too wide", DdsImage(8192, 1, argb, 1, std::vector<uint8_t>(8192 * 4, 1)), "outside 1-4096"},
+        {"ATI2 blocks", DdsImage(4, 4, {0x4, "ATI2", 0, 0, 0, 0, 0}, 1, std::vector<uint8_t>(16, 1)),
+         "not DXT1 to DXT5"},
+        {"DX10 header", DdsImage(4, 4, {0x4, "DX10", 0, 0, 0, 0, 0}, 1, std::vector<uint8_t>(100, 1)),
+         "not DXT1 to DXT5"},
+        {"16-bit 1555", DdsImage(4, 4, {0x41, nullptr, 16, 0x7C00, 0x3E0, 0x1F, 0x8000}, 1, std::vector<uint8_t>(32, 1)),
+         "texel layout"},
+        {"luminance", DdsImage(4, 4, {0x20000, nullptr, 8, 0xFF, 0, 0, 0}, 1, std::vector<uint8_t>(16, 1)),
+         "neither RGB nor DXT"},
+        {"cube map", cube, "cube map"},
+    };
+    for (const Case& c : cases) {
+        Texture tex;
+        int32_t w = 0, h = 0, d = 0, f = 0, m = 0;
+        plat::DebugCaptureStart();
+        EXPECT_FALSE(dev->CreateTextureFromMemory(&tex, 1, c.file.data(), (int32_t)c.file.size(), &w, &h, &d, &f,
+                                                  &m, 0))
+            << c.what;
+        const std::string said = plat::DebugCaptureTake();
+        EXPECT_EQ(tex.handle, 0u) << c.what;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << c.what << ": " << said;
+    }
 }

@@ -70,15 +70,16 @@ uint32_t FixtureTwiddle(uint32_t x, uint32_t y, uint32_t n) {
 namespace {
 std::vector<uint8_t> DdsHeader(uint32_t width, uint32_t height, uint32_t pfFlags, const char* fourCC,
                                uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a,
-                               uint32_t linearSize) {
+                               uint32_t linearSize, uint32_t mips = 1) {
     std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
     Le32(out, 124);
-    Le32(out, 0x1 | 0x2 | 0x4 | 0x1000 | (fourCC ? 0x80000 : 0x8)); // caps, height, width, pixel format, size
+    // caps, height, width, pixel format, size (and the mip count when given)
+    Le32(out, 0x1 | 0x2 | 0x4 | 0x1000 | (fourCC ? 0x80000 : 0x8) | (mips > 1 ? 0x20000 : 0));
     Le32(out, height);
     Le32(out, width);
     Le32(out, linearSize);
     Le32(out, 0); // depth
-    Le32(out, 1); // mip count
+    Le32(out, mips);
     for (int i = 0; i < 11; ++i)
         Le32(out, 0);
     Le32(out, 32); // pixel format size
@@ -109,6 +110,14 @@ std::vector<uint8_t> DdsA8R8G8B8(uint32_t width, uint32_t height, const std::vec
 std::vector<uint8_t> DdsDxt1(uint32_t width, uint32_t height, const std::vector<uint8_t>& blocks) {
     std::vector<uint8_t> out = DdsHeader(width, height, 0x4, "DXT1", 0, 0, 0, 0, 0, uint32_t(blocks.size()));
     out.insert(out.end(), blocks.begin(), blocks.end());
+    return out;
+}
+
+std::vector<uint8_t> DdsImage(uint32_t width, uint32_t height, const DdsLayout& layout, uint32_t mips,
+                              const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out = DdsHeader(width, height, layout.pfFlags, layout.fourCC, layout.bits, layout.r,
+                                         layout.g, layout.b, layout.a, 0, mips);
+    out.insert(out.end(), data.begin(), data.end());
     return out;
 }
 

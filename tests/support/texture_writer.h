@@ -17,5 +17,14 @@ uint32_t FixtureTwiddle(uint32_t x, uint32_t y, uint32_t n);
 // DDS images: A8R8G8B8 texels (one level), DXT1 blocks (one level).
 std::vector<uint8_t> DdsA8R8G8B8(uint32_t width, uint32_t height, const std::vector<uint32_t>& texels);
 std::vector<uint8_t> DdsDxt1(uint32_t width, uint32_t height, const std::vector<uint8_t>& blocks);
+// Any DDS image as image tools write it: the pixel format (flags, four-character code or null,
+// bits and the four masks), a mip count (0: none given) and the level data that follows.
+struct DdsLayout {
+    uint32_t pfFlags;
+    const char* fourCC;
+    uint32_t bits, r, g, b, a;
+};
+std::vector<uint8_t> DdsImage(uint32_t width, uint32_t height, const DdsLayout& layout, uint32_t mips,
+                              const std::vector<uint8_t>& data);
 // Appends b to a.
 std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b);
