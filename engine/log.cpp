@@ -3,6 +3,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "engine/date_time.h"
 #include "platform/system.h"
@@ -25,19 +28,59 @@ void EngineLog(char* buffer, const char* module, int level) {
                   module ? module : "", kPlatformNames[kThisPlatform], levelName);
 }
 
-void EngineLogWrite(int level, const char* module, const char* fmt, ...) {
-    if (level < EngineLogMinLevel) return;
+static void WriteLineV(int level, const char* module, const char* fmt, va_list args) {
     char buffer[2 * kEngineLogPartSize];
     EngineLog(buffer, module, level);
-    va_list args;
-    va_start(args, fmt);
     std::vsnprintf(buffer + kEngineLogPartSize, kEngineLogPartSize, fmt ? fmt : "", args);
-    va_end(args);
     plat::DebugOutput(buffer);
     plat::DebugOutput(buffer + kEngineLogPartSize);
     plat::DebugOutput("\n");
 }
 
+void EngineLogWrite(int level, const char* module, const char* fmt, ...) {
+    if (level < EngineLogMinLevel) return;
+    va_list args;
+    va_start(args, fmt);
+    WriteLineV(level, module, fmt, args);
+    va_end(args);
+}
+
 void EngineDebugOutput(const char* text) {
     if (text) plat::DebugOutput(text);
+}
+
+namespace {
+// When each (file, reason) last had its line, in milliseconds of the platform clock.
+std::mutex gRefusalLock;
+std::map<std::pair<std::string, const char*>, uint64_t> gRefusalLast;
+constexpr size_t kRefusalKeysMax = 4096; // forgotten all at once beyond this many
+} // namespace
+
+bool EngineLogRefusalV(int level, const char* module, const char* file, const char* fmt, va_list args) {
+    if (level < EngineLogMinLevel) return false;
+    const uint64_t frequency = plat::ClockFrequency(), counter = plat::ClockCounter();
+    const uint64_t now = frequency ? counter / frequency * 1000 + counter % frequency * 1000 / frequency : 0;
+    {
+        std::lock_guard<std::mutex> hold(gRefusalLock);
+        if (gRefusalLast.size() >= kRefusalKeysMax) gRefusalLast.clear();
+        auto key = std::make_pair(std::string(file ? file : ""), fmt);
+        auto it = gRefusalLast.find(key);
+        if (it != gRefusalLast.end() && now - it->second < 1000) return false;
+        gRefusalLast[key] = now;
+    }
+    WriteLineV(level, module, fmt, args);
+    return true;
+}
+
+bool EngineLogRefusal(int level, const char* module, const char* file, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    const bool written = EngineLogRefusalV(level, module, file, fmt, args);
+    va_end(args);
+    return written;
+}
+
+void EngineLogRefusalReset() {
+    std::lock_guard<std::mutex> hold(gRefusalLock);
+    gRefusalLast.clear();
 }

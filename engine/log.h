@@ -1,6 +1,7 @@
 // The engine's log line: "[hh:mm:ss][module.platform][level]" followed by the text, written
 // to the debug output (standard error on this build).
 #pragma once
+#include <cstdarg>
 
 enum EngineLogLevel {
     LOG_TRACE = 0,
@@ -30,3 +31,14 @@ void EngineDebugOutput(const char* text);
 // the program's own constants; text from files goes in as an argument.
 void EngineLogWrite(int level, const char* module, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
+
+// A loader's refusal of bad data (a file, or a record kind where the file is not known): written
+// as EngineLogWrite does, but at most once a second for each file and reason (the format), so a
+// bad data set read again and again cannot flood the log. Every loader's refusal lines go through
+// here. True when the line was written. The second is the platform clock's (tests make it fake).
+bool EngineLogRefusal(int level, const char* module, const char* file, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+bool EngineLogRefusalV(int level, const char* module, const char* file, const char* fmt, va_list args);
+// Forgets every refusal, so that the next line of each is written (the test runner calls it
+// before each test).
+void EngineLogRefusalReset();

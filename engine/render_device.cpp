@@ -1122,10 +1122,11 @@ static GpuHandle TextureFromDds(const uint8_t* p, int32_t size, int32_t mipsWant
         return v;
     };
     auto refuse = [](const char* why) {
-        EngineLogWrite(LOG_WARNING_2, "render", "DDS image refused: %s", why);
+        EngineLogRefusal(LOG_WARNING_2, "render", why, "DDS image refused: %s", why);
         return (GpuHandle)0;
     };
-    if (size < 128 || std::memcmp(p, "DDS ", 4) != 0 || rd(4) != 124) return refuse("its header is malformed");
+    if (size < 128 || std::memcmp(p, "DDS ", 4) != 0 || rd(4) != 124)
+        return refuse("its header is malformed");
     const int32_t h = (int32_t)rd(12), w = (int32_t)rd(16);
     const uint32_t flags = rd(8), caps = rd(108);
     if (w < 1 || h < 1 || w > kImageSideMax || h > kImageSideMax)
@@ -1145,12 +1146,23 @@ static GpuHandle TextureFromDds(const uint8_t* p, int32_t size, int32_t mipsWant
     uint32_t fileBits = bits; // bits per texel in the file (uncompressed)
     if (pfFlags & 4) {
         switch (fourcc) {
-        case 0x31545844u: f = GpuFormat::Dxt1; break;
-        case 0x32545844u: f = GpuFormat::Dxt2; break;
-        case 0x33545844u: f = GpuFormat::Dxt3; break;
-        case 0x34545844u: f = GpuFormat::Dxt4; break;
-        case 0x35545844u: f = GpuFormat::Dxt5; break;
-        default: return refuse("its block format is not DXT1 to DXT5");
+        case 0x31545844u:
+            f = GpuFormat::Dxt1;
+            break;
+        case 0x32545844u:
+            f = GpuFormat::Dxt2;
+            break;
+        case 0x33545844u:
+            f = GpuFormat::Dxt3;
+            break;
+        case 0x34545844u:
+            f = GpuFormat::Dxt4;
+            break;
+        case 0x35545844u:
+            f = GpuFormat::Dxt5;
+            break;
+        default:
+            return refuse("its block format is not DXT1 to DXT5");
         }
     } else if (pfFlags & 0x40) {
         const bool alpha = (pfFlags & 1) != 0 && amask != 0;
@@ -1161,8 +1173,8 @@ static GpuHandle TextureFromDds(const uint8_t* p, int32_t size, int32_t mipsWant
                    (!alpha || amask == 0xFF000000u)) {
             f = alpha ? GpuFormat::A8R8G8B8 : GpuFormat::X8R8G8B8;
             texels = DdsTexels::Abgr32;
-        } else if (bits == 24 && gmask == 0xFF00u && ((rmask == 0xFF0000u && bmask == 0xFFu) ||
-                                                     (rmask == 0xFFu && bmask == 0xFF0000u))) {
+        } else if (bits == 24 && gmask == 0xFF00u &&
+                   ((rmask == 0xFF0000u && bmask == 0xFFu) || (rmask == 0xFFu && bmask == 0xFF0000u))) {
             f = GpuFormat::X8R8G8B8;
             texels = rmask == 0xFF0000u ? DdsTexels::Rgb24 : DdsTexels::Bgr24;
         } else if (bits == 16 && rmask == 0xF800u && gmask == 0x07E0u && bmask == 0x001Fu && !alpha) {
@@ -1177,7 +1189,8 @@ static GpuHandle TextureFromDds(const uint8_t* p, int32_t size, int32_t mipsWant
     const bool compressed = GpuFormatCompressed(f);
     auto levelBytes = [&](int32_t i, size_t* pitch, size_t* rows) {
         const int32_t lw = std::max(1, w >> i), lh = std::max(1, h >> i);
-        *pitch = compressed ? (size_t)((lw + 3) / 4) * (f == GpuFormat::Dxt1 ? 8 : 16) : (size_t)lw * fileBits / 8;
+        *pitch =
+            compressed ? (size_t)((lw + 3) / 4) * (f == GpuFormat::Dxt1 ? 8 : 16) : (size_t)lw * fileBits / 8;
         *rows = compressed ? (size_t)((lh + 3) / 4) : (size_t)lh;
         return *pitch * *rows;
     };
@@ -1231,12 +1244,14 @@ static GpuHandle TextureFromDds(const uint8_t* p, int32_t size, int32_t mipsWant
 static GpuHandle TextureFromPng(const uint8_t* p, int32_t size) {
     int w = 0, h = 0, n = 0;
     if (stbi_info_from_memory(p, size, &w, &h, &n) && (w > kImageSideMax || h > kImageSideMax)) {
-        EngineLogWrite(LOG_WARNING_2, "render", "image refused: %d x %d is beyond 4096 texels a side", w, h);
+        EngineLogRefusal(LOG_WARNING_2, "render", "image size",
+                         "image refused: %d x %d is beyond 4096 texels a side", w, h);
         return 0;
     }
     stbi_uc* px = stbi_load_from_memory(p, size, &w, &h, &n, 4);
     if (!px) {
-        EngineLogWrite(LOG_WARNING_2, "render", "image refused: neither a DDS nor a readable PNG image");
+        EngineLogRefusal(LOG_WARNING_2, "render", "image",
+                         "image refused: neither a DDS nor a readable PNG image");
         return 0;
     }
     Gpu& gpu = GpuInstance();

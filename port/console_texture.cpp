@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/log.h"
 #include "engine/render_device.h"
@@ -157,9 +158,9 @@ uint8_t ReverseFields(uint8_t b) {
 
 bool TooShort(const TexChunkInfo& info, uint32_t need, uint32_t have) {
     if (need <= have) return false;
-    EngineLogWrite(LOG_WARNING_2, kLogModule,
-                   "texture %d: picture data of %u bytes, %u needed; not converted", info.globalIndex, have,
-                   need);
+    EngineLogRefusal(LOG_WARNING_2, kLogModule, std::to_string(info.globalIndex).c_str(),
+                     "texture %d: picture data of %u bytes, %u needed; not converted", info.globalIndex, have,
+                     need);
     return true;
 }
 
@@ -286,10 +287,10 @@ bool PvrImage(const TexChunkInfo& info, TexImage* out) {
     const uint32_t dataFormat = (info.info[0] >> 24) & 0xFF;
     const uint32_t w = info.info[3], h = info.info[4];
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
-        EngineLogWrite(LOG_WARNING_2, kLogModule,
-                       "texture %d: size %u x %u is outside 1-%u texels a side, as no console texture is; "
-                       "not converted",
-                       info.globalIndex, w, h, kMaxSide);
+        EngineLogRefusal(LOG_WARNING_2, kLogModule, std::to_string(info.globalIndex).c_str(),
+                         "texture %d: size %u x %u is outside 1-%u texels a side, as no console texture is; "
+                         "not converted",
+                         info.globalIndex, w, h, kMaxSide);
         return false;
     }
     const uint8_t* data = info.data;
@@ -426,10 +427,10 @@ bool GvrImage(const TexChunkInfo& info, TexImage* out) {
         return false;
     }
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
-        EngineLogWrite(LOG_WARNING_2, kLogModule,
-                       "texture %d: size %u x %u is outside 1-%u texels a side, as no console texture is; "
-                       "not converted",
-                       info.globalIndex, w, h, kMaxSide);
+        EngineLogRefusal(LOG_WARNING_2, kLogModule, std::to_string(info.globalIndex).c_str(),
+                         "texture %d: size %u x %u is outside 1-%u texels a side, as no console texture is; "
+                         "not converted",
+                         info.globalIndex, w, h, kMaxSide);
         return false;
     }
     out->format = format;

@@ -13,3 +13,10 @@ void GameLogWarn(const char* fmt, ...) {
     va_end(args);
     EngineLogWrite(LOG_WARNING_1, "Game", "%s", text);
 }
+
+void GameLogRefuse(const char* file, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    EngineLogRefusalV(LOG_WARNING_1, "Game", file, fmt, args);
+    va_end(args);
+}

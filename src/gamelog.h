@@ -3,3 +3,8 @@
 #pragma once
 
 void GameLogWarn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// A loader's refusal of bad data in `file` (or of a record kind where the file is not known):
+// at most one line a second for each file and reason (the format), through the engine's shared
+// limiter, so a bad data set cannot flood the log.
+void GameLogRefuse(const char* file, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -381,7 +381,7 @@ s32 LandAttrMapLoad(const char* name, const u32* colourTable, u32 colourCount, c
     }
     if (size <= 0) return 0;
     if ((u32)size < BMP_HEADER) {
-        GameLogWarn("visibility map %s: %d bytes, too short for its header", name, size);
+        GameLogRefuse(name, "visibility map %s: %d bytes, too short for its header", name, size);
         return 0;
     }
     u32 width = Le32(work + 18), height = Le32(work + 22), dataOffset = Le32(work + 10),
@@ -403,13 +403,13 @@ s32 LandAttrMapLoad(const char* name, const u32* colourTable, u32 colourCount, c
     }
     if (used) palette = used;
     if (width == 0 || height == 0 || width > 0x10000 || height > 0x10000 || palette > 256) {
-        GameLogWarn("visibility map %s: bad size %ux%u or palette %u", name, width, height, palette);
+        GameLogRefuse(name, "visibility map %s: bad size %ux%u or palette %u", name, width, height, palette);
         return 0;
     }
     u64 pixelBytes = (u64)width * height * bpp / 8;
     pixelBytes &= ~(u64)1;
     if ((u64)dataOffset + pixelBytes > (u64)size || BMP_HEADER + (u64)palette * 4 > (u64)size) {
-        GameLogWarn("visibility map %s: truncated (%d bytes)", name, size);
+        GameLogRefuse(name, "visibility map %s: truncated (%d bytes)", name, size);
         return 0;
     }
     LandAttrMapFree();

@@ -71,7 +71,7 @@ u32 ReadBigU32(const u8* p) {
 u32 FileEntries(const char* name, u32 count, s32 size) {
     u32 room = size > 32 ? (u32)(size - 32) / 32 : 0;
     if (count > room) {
-        GameLogWarn("set: %s counts %u entries but holds %u; the rest is ignored", name, count, room);
+        GameLogRefuse(name, "set: %s counts %u entries but holds %u; the rest is ignored", name, count, room);
         return room;
     }
     return count;
@@ -235,7 +235,7 @@ void* SetFileLoadPair(s32 minCount, const char* firstName, const char* secondNam
     if (ResourceFileSizeGet(firstName, &size1) != 0 || ResourceFileSizeGet(secondName, &size2) != 0)
         return nullptr;
     if (size1 < 32) {
-        GameLogWarn("set: %s is shorter than its header", firstName);
+        GameLogRefuse(firstName, "set: %s is shorter than its header", firstName);
         return nullptr;
     }
     if (minCount < 0) minCount = 0;
@@ -247,7 +247,7 @@ void* SetFileLoadPair(s32 minCount, const char* firstName, const char* secondNam
 
     s32 got = 0;
     if (FileLoadWhole(firstName, &got, FileWorkBuffer, FILE_WORK_BUFFER_SIZE) != 0 || got < 32) {
-        GameLogWarn("set: %s cannot be read or is shorter than its header", firstName);
+        GameLogRefuse(firstName, "set: %s cannot be read or is shorter than its header", firstName);
         MemFreeG(block, kSetFile, 1693);
         return nullptr;
     }
@@ -257,8 +257,8 @@ void* SetFileLoadPair(s32 minCount, const char* firstName, const char* secondNam
     u32 count = count1;
 
     if (size2 > 0 && size2 <= 32)
-        GameLogWarn("set: %s is %d bytes, no record past its header; only %s is placed", secondName, size2,
-                    firstName);
+        GameLogRefuse(secondName, "set: %s is %d bytes, no record past its header; only %s is placed",
+                      secondName, size2, firstName);
     if (size2 > 32) {
         got = 0;
         if (FileLoadWhole(secondName, &got, FileWorkBuffer, FILE_WORK_BUFFER_SIZE) == 0 && got > 32) {
@@ -270,7 +270,7 @@ void* SetFileLoadPair(s32 minCount, const char* firstName, const char* secondNam
             std::memcpy(block + at, FileWorkBuffer + 32, copy2);
             count += count2 < copy2 / 32 ? count2 : copy2 / 32;
         } else {
-            GameLogWarn("set: %s cannot be read; only %s is placed", secondName, firstName);
+            GameLogRefuse(secondName, "set: %s cannot be read; only %s is placed", secondName, firstName);
         }
     }
     reinterpret_cast<SetFileHeader*>(block)->count = count;

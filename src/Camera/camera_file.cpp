@@ -99,17 +99,19 @@ static void CheckRegion(s32 region, const char* name) {
         }
     }
     if (bad)
-        GameLogWarn("CameraFilesLoad: %s: %d records with a mode, adjust or level out of range skipped", name,
-                    bad);
+        GameLogRefuse(name,
+                      "CameraFilesLoad: %s: %d records with a mode, adjust or level out of range skipped",
+                      name, bad);
 }
 
 // The bytes of whole records in a file of `size` bytes; a file that ends inside a record (cut
 // short) is named once and its partial record left out.
 static s32 WholeRecords(const char* name, s32 size, u32 recordBytes) {
     if (size <= 0 || size % (s32)recordBytes == 0) return size;
-    GameLogWarn("CameraFilesLoad: %s ends inside a record (%d bytes, records of %u); the partial record is "
-                "left out",
-                name, size, recordBytes);
+    GameLogRefuse(name,
+                  "CameraFilesLoad: %s ends inside a record (%d bytes, records of %u); the partial record is "
+                  "left out",
+                  name, size, recordBytes);
     return size - size % (s32)recordBytes;
 }
 
@@ -137,7 +139,7 @@ static void LoadLineFile(const char* name, s32 buffer) {
 
 static const char* CharLetter(s32 character) {
     if (character < 0 || character >= 11) {
-        GameLogWarn("CameraFilesLoad: character %d has no camera files", character);
+        GameLogRefuse("camera files", "CameraFilesLoad: character %d has no camera files", character);
         return nullptr;
     }
     return CameraCharLetter[character];
@@ -157,7 +159,7 @@ static s32 LoadPack(const char* name) {
     if (FileLoadWhole(name, &size, FileWorkBuffer, FILE_WORK_BUFFER_SIZE) != 0) return -1;
     const s32 len = PrsExpand(FileWorkBuffer, (u32)size, CameraPackBuf, CAMERA_PACK_BYTES);
     if (len < (s32)CAMERA_PACK_HEADER_BYTES) {
-        GameLogWarn("CameraFilesLoad: %s is shorter than its header or corrupt", name);
+        GameLogRefuse(name, "CameraFilesLoad: %s is shorter than its header or corrupt", name);
         return -1;
     }
     return len;
@@ -166,7 +168,7 @@ static s32 LoadPack(const char* name) {
 static void LoadFromPack(s32 len) {
     u32 count = ReadBE32(CameraPackBuf);
     if (count > 7) {
-        GameLogWarn("CameraFilesLoad: pack names %u blobs, only 7 exist", count);
+        GameLogRefuse("camera files", "CameraFilesLoad: pack names %u blobs, only 7 exist", count);
         count = 7;
     }
     u32 sizes[7];
@@ -182,7 +184,8 @@ static void LoadFromPack(s32 len) {
     // A blob must lie inside the pack and fit its destination.
     auto blobOk = [&](u32 size, u32 capacity) {
         if (size <= capacity && at + size <= (u64)len) return true;
-        GameLogWarn("CameraFilesLoad: camera pack blob %u (%u bytes) does not fit", blob, size);
+        GameLogRefuse("camera files", "CameraFilesLoad: camera pack blob %u (%u bytes) does not fit", blob,
+                      size);
         return false;
     };
     if (sizes[blob] != 0 && count > 0) {

@@ -45,11 +45,11 @@ const ConvertRegion* RegionOf(const void* p, u32 size) {
 bool SpanOkAligned(const void* p, u32 size, u32 align, const char* what) {
     if (!p) return false;
     if (((uintptr_t)p & (align - 1)) != 0) {
-        GameLogWarn("convert: %s at %p is not aligned to %u bytes; left alone", what, p, align);
+        GameLogRefuse(what, "convert: %s at %p is not aligned to %u bytes; left alone", what, p, align);
         return false;
     }
     if (RegionOf(p, size)) return true;
-    GameLogWarn("convert: %s at %p (%u bytes) lies outside the image; left alone", what, p, size);
+    GameLogRefuse(what, "convert: %s at %p (%u bytes) lies outside the image; left alone", what, p, size);
     return false;
 }
 bool SpanOk(const void* p, u32 size, const char* what) {
@@ -60,7 +60,7 @@ bool SpanOk(const void* p, u32 size, const char* what) {
 // as words); one that does not is damage, refused with one line.
 bool WordAligned(const void* p, const char* what) {
     if (((uintptr_t)p & 3) == 0) return true;
-    GameLogWarn("convert: %s at %p is not aligned to 4 bytes; left alone", what, p);
+    GameLogRefuse(what, "convert: %s at %p is not aligned to 4 bytes; left alone", what, p);
     return false;
 }
 
@@ -121,7 +121,8 @@ bool PtrWord(void* p, void* base) {
             if (v < room) {
                 host = (u8*)base + v;
             } else {
-                GameLogWarn("convert: offset 0x%08X lies beyond the image; taken as null", v);
+                GameLogRefuse("console image", "convert: offset 0x%08X lies beyond the image; taken as null",
+                              v);
             }
         }
     }
@@ -185,7 +186,8 @@ void* ConsoleAddressToHost(u32 a) {
         if (r.host && r.isConsole && a >= r.console && a - r.console < r.size)
             return r.host + (a - r.console);
     }
-    GameLogWarn("convert: console address 0x%08X lies in no known buffer; taken as null", a);
+    GameLogRefuse("console image", "convert: console address 0x%08X lies in no known buffer; taken as null",
+                  a);
     return nullptr;
 }
 
@@ -229,7 +231,8 @@ void ByteSwapVertexChunks(void* list) {
     u32 i = 0;
     for (;;) {
         if (i >= room) {
-            GameLogWarn("convert: vertex chunk list at %p runs past its image; left alone", list);
+            GameLogRefuse("console image", "convert: vertex chunk list at %p runs past its image; left alone",
+                          list);
             return;
         }
         u32 header = kzSwap32(w[i]);
@@ -270,7 +273,8 @@ namespace {
 // console order. False when the first node itself could not be taken.
 bool ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget) {
     if (depth > TREE_DEPTH_MAX) {
-        GameLogWarn("convert: object tree deeper than %d levels; rest left alone", TREE_DEPTH_MAX);
+        GameLogRefuse("console image", "convert: object tree deeper than %d levels; rest left alone",
+                      TREE_DEPTH_MAX);
         return false;
     }
     u32 nodeSize = mesh ? (u32)sizeof(KZS_OBJECT) : (u32)KZS_OBJECT_CHUNK_SIZE;
@@ -278,7 +282,8 @@ bool ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget)
     while (node) {
         bool take = true;
         if (--*budget < 0) {
-            if (*budget == -1) GameLogWarn("convert: object tree has too many nodes; rest left alone");
+            if (*budget == -1)
+                GameLogRefuse("console image", "convert: object tree has too many nodes; rest left alone");
             take = false;
         }
         if (take && !SpanOk(node, nodeSize, "object node")) take = false;
@@ -366,7 +371,7 @@ void ChannelKeys(void* keys, u32 count, u32 kind, bool guardFrame) {
     u32 size = kind == 16 ? 16u : 8u;
     if (!keys || !SpanOk(keys, size, "motion keys")) return;
     if (count > RoomFrom(keys) / size) {
-        GameLogWarn("convert: %u keys at %p run past the image; left alone", count, keys);
+        GameLogRefuse("console image", "convert: %u keys at %p run past the image; left alone", count, keys);
         return;
     }
     u8* k = (u8*)keys;
@@ -408,7 +413,8 @@ void ByteSwapMotionKeys(KZS_MOTION* motion) {
         // The end mark (a word holding the table's own address) may close the image.
         if (RegionOf(e, 4) && Rd32(e) == tableAddr) break;
         if (!RegionOf(e, entrySize)) {
-            GameLogWarn("convert: motion node table at %p runs past the image; walk ended", table);
+            GameLogRefuse("console image", "convert: motion node table at %p runs past the image; walk ended",
+                          table);
             break;
         }
         for (u32 ch = 0; ch < n; ch++) {
@@ -432,8 +438,9 @@ void ByteSwapMotion(KZS_MOTION* motion) {
     if (n < 2 || n > 4 || !motion->data || !WordAligned(motion->data, "motion node table")) return;
     u32 entrySize = 8 * n;
     if (nodes > RoomFrom(motion->data) / entrySize) {
-        GameLogWarn("convert: motion at %p names %u nodes, more than its data holds; left alone",
-                    (void*)motion, nodes);
+        GameLogRefuse("console image",
+                      "convert: motion at %p names %u nodes, more than its data holds; left alone",
+                      (void*)motion, nodes);
         return;
     }
     u8* e = (u8*)motion->data;
@@ -449,7 +456,8 @@ void ByteSwapMotion(KZS_MOTION* motion) {
             u32 size = kind == 16 ? 16u : 8u;
             if (!WordAligned(keys, "motion keys")) continue;
             if (count > RoomFrom(keys) / size) {
-                GameLogWarn("convert: %u keys at %p run past the image; left alone", count, keys);
+                GameLogRefuse("console image", "convert: %u keys at %p run past the image; left alone", count,
+                              keys);
                 continue;
             }
             u8* k = (u8*)keys;
@@ -503,7 +511,7 @@ void ByteSwapMesh(KZS_MESH* mesh) {
     if (!mesh->params || mesh->paramCount <= 0 || !WordAligned(mesh->params, "mesh parameters")) return;
     u32 count = (u32)mesh->paramCount;
     if (count > RoomFrom(mesh->params) / 8) {
-        GameLogWarn("convert: %u mesh parameters run past the image; left alone", count);
+        GameLogRefuse("console image", "convert: %u mesh parameters run past the image; left alone", count);
         return;
     }
     u8* p = (u8*)mesh->params;
@@ -537,7 +545,7 @@ void ByteSwapMeshModel(KZS_MESH_MODEL* model) {
     for (const auto& s : sets) {
         if (!s.meshes || !WordAligned(s.meshes, "mesh list")) continue;
         if (s.count > RoomFrom(s.meshes) / sizeof(KZS_MESH)) {
-            GameLogWarn("convert: %u meshes run past the image; left alone", s.count);
+            GameLogRefuse("console image", "convert: %u meshes run past the image; left alone", s.count);
             continue;
         }
         for (u32 i = 0; i < s.count; i++)
@@ -570,7 +578,8 @@ void ByteSwapTextureList(KZS_TEXTURE_LIST* list) {
     u32 count = Rd32(At(list, 4));
     if (!entries) return;
     if (count > RoomFrom(entries) / 12) {
-        GameLogWarn("convert: texture list of %u entries runs past the image; left alone", count);
+        GameLogRefuse("console image", "convert: texture list of %u entries runs past the image; left alone",
+                      count);
         return;
     }
     for (u32 i = 0; i < count; i++)
@@ -594,7 +603,8 @@ s32 ByteSwapIdEntry(void* entry, s32 wanted) {
     s32 count = (s32)Rd32(At(entry, 8));
     if (items && count > 0 && WordAligned(items, "id entry items")) {
         if ((u32)count > RoomFrom(items) / 8) {
-            GameLogWarn("convert: id entry of %d items runs past the image; items left alone", count);
+            GameLogRefuse("console image",
+                          "convert: id entry of %d items runs past the image; items left alone", count);
         } else {
             for (s32 i = 0; i < count; i++) {
                 W32(items + 8 * i);
@@ -616,7 +626,7 @@ static void EventTree(void* tree) {
 static bool ArrayOk(const void* p, s32 count, u32 size, const char* what) {
     if (!p || count <= 0) return false;
     if ((u32)count > RoomFrom(p) / size) {
-        GameLogWarn("convert: %d %s at %p run past the image; left alone", count, what, p);
+        GameLogRefuse(what, "convert: %d %s at %p run past the image; left alone", count, what, p);
         return false;
     }
     return true;

@@ -30,3 +30,30 @@ TEST(EngineLogTest, HeaderTextAndLevelFilter) {
     // The text is cut to fit its bounded buffer.
     EXPECT_EQ(out.size() - (second + 8), 1023u + 1u);
 }
+
+// Refusal lines: one a second for each file and reason; another file or reason, or the next
+// second, is written again. The clock is the platform's fake one.
+TEST(EngineLogTest, RefusalsAreLimitedToOneASecondPerFileAndReason) {
+    plat::ClockFakeSet(true, 1000);
+    plat::DebugCaptureStart();
+    const char* const cut = "%s is cut short";
+    const char* const bad = "%s is malformed";
+    int written = 0;
+    for (int i = 0; i < 50; ++i)
+        written += EngineLogRefusal(LOG_WARNING_1, "Game", "a.bin", cut, "a.bin");
+    written += EngineLogRefusal(LOG_WARNING_1, "Game", "b.bin", cut, "b.bin");
+    written += EngineLogRefusal(LOG_WARNING_1, "Game", "a.bin", bad, "a.bin");
+    plat::ClockFakeAdvance(999);
+    written += EngineLogRefusal(LOG_WARNING_1, "Game", "a.bin", cut, "a.bin");
+    plat::ClockFakeAdvance(1);
+    written += EngineLogRefusal(LOG_WARNING_1, "Game", "a.bin", cut, "a.bin");
+    const std::string out = plat::DebugCaptureTake();
+    plat::ClockFakeSet(false);
+    EXPECT_EQ(written, 4);
+    size_t lines = 0, at = 0;
+    while ((at = out.find("a.bin is cut short\n", at)) != std::string::npos)
+        ++lines, ++at;
+    EXPECT_EQ(lines, 2u) << out;
+    EXPECT_NE(out.find("b.bin is cut short\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("a.bin is malformed\n"), std::string::npos) << out;
+}

@@ -1,6 +1,7 @@
 // Render device over the recording 3D device: state caching, clears, scissor, creation faults,
 // resource sizes and the declaration cache, and the lost/reset sequence.
 #include <gtest/gtest.h>
+#include "engine/log.h"
 #include "engine/render_device.h"
 #include "engine/render_resources.h"
 #include "engine/shader_manager.h"
@@ -434,7 +435,8 @@ TEST_F(RenderDeviceTest, DdsImagesLoadWithExactTexels) {
         const std::vector<uint8_t> file = DdsImage(c.w, c.h, c.layout, c.mips, data);
         Texture tex;
         int32_t w = 0, h = 0, d = 0, f = 0, m = 0;
-        ASSERT_TRUE(dev->CreateTextureFromMemory(&tex, 1, file.data(), (int32_t)file.size(), &w, &h, &d, &f, &m, 0))
+        ASSERT_TRUE(
+            dev->CreateTextureFromMemory(&tex, 1, file.data(), (int32_t)file.size(), &w, &h, &d, &f, &m, 0))
             << c.what;
         EXPECT_EQ(w, c.w) << c.what;
         EXPECT_EQ(h, c.h) << c.what;
@@ -444,7 +446,8 @@ TEST_F(RenderDeviceTest, DdsImagesLoadWithExactTexels) {
             const int32_t lw = Side(c.w, l), lh = Side(c.h, l);
             if (c.layout.fourCC) {
                 plat::GpuLocked lk;
-                ASSERT_TRUE(gpu.LockSurface(plat::GpuSurfaceRef{tex.handle, (uint32_t)l, 0}, nullptr, 0, &lk));
+                ASSERT_TRUE(
+                    gpu.LockSurface(plat::GpuSurfaceRef{tex.handle, (uint32_t)l, 0}, nullptr, 0, &lk));
                 EXPECT_EQ(std::vector<uint8_t>(lk.bits, lk.bits + blocks[l].size()), blocks[l])
                     << c.what << " level " << l;
                 gpu.UnlockSurface(plat::GpuSurfaceRef{tex.handle, (uint32_t)l, 0});
@@ -453,7 +456,8 @@ TEST_F(RenderDeviceTest, DdsImagesLoadWithExactTexels) {
             for (int i = 0; i < lw * lh; ++i) {
                 uint32_t want = TexelColour(l, i);
                 if (c.layout.bits == 24) want |= 0xFF000000u;
-                EXPECT_EQ(gpu.ReadPixel(plat::GpuSurfaceRef{tex.handle, (uint32_t)l, 0}, i % lw, i / lw), want)
+                EXPECT_EQ(gpu.ReadPixel(plat::GpuSurfaceRef{tex.handle, (uint32_t)l, 0}, i % lw, i / lw),
+                          want)
                     << c.what << " level " << l << " texel " << i;
             }
         }
@@ -476,15 +480,18 @@ TEST_F(RenderDeviceTest, DdsImagesItCannotTakeAreRefusedWithOneLine) {
         const char* why;
     } cases[] = {
         {"truncated level", DdsImage(4, 4, argb, 1, std::vector<uint8_t>(63, 1)), "shorter than its levels"},
-        {"truncated chain", DdsImage(4, 4, argb, 3, std::vector<uint8_t>(64 + 16, 1)), "shorter than its levels"},
-        {"header only", std::vector<uint8_t>(headerOnly.begin(), headerOnly.begin() + 100), "header is malformed"},
+        {"truncated chain", DdsImage(4, 4, argb, 3, std::vector<uint8_t>(64 + 16, 1)),
+         "shorter than its levels"},
+        {"header only", std::vector<uint8_t>(headerOnly.begin(), headerOnly.begin() + 100),
+         "header is malformed"},
         {"bad header size", badHeader, "header is malformed"},
         {"too wide", DdsImage(8192, 1, argb, 1, std::vector<uint8_t>(8192 * 4, 1)), "outside 1-4096"},
         {"ATI2 blocks", DdsImage(4, 4, {0x4, "ATI2", 0, 0, 0, 0, 0}, 1, std::vector<uint8_t>(16, 1)),
          "not DXT1 to DXT5"},
         {"DX10 header", DdsImage(4, 4, {0x4, "DX10", 0, 0, 0, 0, 0}, 1, std::vector<uint8_t>(100, 1)),
          "not DXT1 to DXT5"},
-        {"16-bit 1555", DdsImage(4, 4, {0x41, nullptr, 16, 0x7C00, 0x3E0, 0x1F, 0x8000}, 1, std::vector<uint8_t>(32, 1)),
+        {"16-bit 1555",
+         DdsImage(4, 4, {0x41, nullptr, 16, 0x7C00, 0x3E0, 0x1F, 0x8000}, 1, std::vector<uint8_t>(32, 1)),
          "texel layout"},
         {"luminance", DdsImage(4, 4, {0x20000, nullptr, 8, 0xFF, 0, 0, 0}, 1, std::vector<uint8_t>(16, 1)),
          "neither RGB nor DXT"},
@@ -493,9 +500,10 @@ TEST_F(RenderDeviceTest, DdsImagesItCannotTakeAreRefusedWithOneLine) {
     for (const Case& c : cases) {
         Texture tex;
         int32_t w = 0, h = 0, d = 0, f = 0, m = 0;
+        EngineLogRefusalReset(); // a reason repeated within the second would be held back
         plat::DebugCaptureStart();
-        EXPECT_FALSE(dev->CreateTextureFromMemory(&tex, 1, c.file.data(), (int32_t)c.file.size(), &w, &h, &d, &f,
-                                                  &m, 0))
+        EXPECT_FALSE(dev->CreateTextureFromMemory(&tex, 1, c.file.data(), (int32_t)c.file.size(), &w, &h, &d,
+                                                  &f, &m, 0))
             << c.what;
         const std::string said = plat::DebugCaptureTake();
         EXPECT_EQ(tex.handle, 0u) << c.what;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "port/console_texture.h"
+#include "engine/log.h"
 #include "platform/system.h"
 #include "engine/render_resources.h"
 #include "src/Kzutil/kztexture.h"
@@ -120,10 +121,11 @@ TEST(ConsoleTexture, SidesBeyondAnyConsoleTextureAreRefused) {
     struct Case {
         uint16_t w, h;
         bool pvr, taken;
-    } cases[] = {{4096, 4096, true, false}, {2048, 4, true, false}, {4, 1025, false, false},
+    } cases[] = {{4096, 4096, true, false},  {2048, 4, true, false},   {4, 1025, false, false},
                  {4096, 3968, false, false}, {1024, 1024, true, true}, {1024, 8, false, true}};
     for (const Case& c : cases) {
         TexImage image;
+        EngineLogRefusalReset(); // a reason repeated within the second would be held back
         plat::DebugCaptureStart();
         const bool made = c.pvr ? PvrImage(Parse(PvrtChunk(1, 9, c.w, c.h, few), kChunkPVRT), &image)
                                 : GvrImage(Parse(GvrtChunk(5, c.w, c.h, few), kChunkGVRT), &image);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/deferred_free.h"
+#include "engine/log.h"
 
 // Sanitizer defaults of the test binaries (the ASAN_OPTIONS environment variable still wins).
 // Many tests start and end whole game sessions in one process; with the default quarantine the
@@ -28,6 +29,12 @@ namespace {
 // alone is 10 MB) until the process ends.
 class DeferredFreeFlushAtTestEnd : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override { DeferredFreeTick(1); }
+};
+
+// Every test starts with the log's refusal limiter empty: a refusal line a test looks for is
+// never held back because an earlier test of the same binary wrote it.
+class RefusalsForgottenAtTestStart : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { EngineLogRefusalReset(); }
 };
 
 // gtest's wildcard match: '*' any run of characters, '?' any one character.
@@ -139,5 +146,6 @@ int main(int argc, char** argv) {
         }
     }
     ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredFreeFlushAtTestEnd);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RefusalsForgottenAtTestStart);
     return RUN_ALL_TESTS();
 }
