@@ -11,8 +11,10 @@
 #include "src/gamelog.h"
 
 const char DataLibraryName[] = "gd_PC/DLL/Win32/Data_DLL.dll";
+u32 DataLibraryGeneration = 1;
 
 void DataLibraryUnload() {
+    DataLibraryGeneration++;
     if (DataDll != nullptr) DllModuleRelease(DataDll); // also clears DataDll
     DataDll = nullptr;
 }
@@ -22,6 +24,7 @@ void DataLibraryLoadJob(void* data) {
     DataLibraryUnload();
     const std::string path = PathNormalize(std::string("./resource/") + (job->name ? job->name : ""));
     DataDllLoad(&DataDll, path.c_str());
+    DataLibraryGeneration++;
     job->result = DataDll != nullptr && DataDll->handle != nullptr ? 1 : 0;
 }
 
@@ -38,6 +41,18 @@ s32 LoadDataLibrary() {
 void* GetDataExport(const char* name) {
     if (name == nullptr || DataDll == nullptr || DataDll->handle == nullptr) return nullptr;
     return DllSymbol(name);
+}
+
+void* DataExportOnce(DataExportCache* cache, const char* name, const char* user) {
+    if (cache == nullptr) return GetDataExport(name);
+    if (cache->generation != DataLibraryGeneration) {
+        cache->generation = DataLibraryGeneration;
+        cache->object = GetDataExport(name);
+        if (cache->object == nullptr)
+            GameLogWarn("%s: \"%s\" is not in the data module; drawn without it", user ? user : "data",
+                        name ? name : "");
+    }
+    return cache->object;
 }
 
 char* PathNormalizeCopy(const char* path, char* destination, u32 capacity) {

@@ -24,6 +24,20 @@ void DataLibraryUnload();
 // The export of that name, or null when the module or the name is missing.
 void* GetDataExport(const char* name);
 
+// Counts the module's loads and unloads (from 1), so that lookups kept by their users are
+// made again for another module.
+extern u32 DataLibraryGeneration;
+
+// An export a drawing routine looks up by name (a model, its motion): kept with the module's
+// generation it was looked up under (0: never).
+struct DataExportCache {
+    void* object;
+    u32 generation;
+};
+// The export through its cache: looked up once per loaded module; a missing one is logged once
+// then, naming user, and the caller draws nothing without it.
+void* DataExportOnce(DataExportCache* cache, const char* name, const char* user);
+
 // Copies path into destination (capacity bytes) with every '/' and '\' turned into '\' and
 // runs of separators collapsed into one; returns destination. A path that does not fit gives
 // an empty text (with a log line), which opens nothing.

@@ -110,7 +110,7 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
     {TASK_DATA1, 2, 0x10, 0.0f, Ring, "RING   "},
     {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "},
-    {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX2_B"},
+    {TASK_DATA1, 2, 0x30, 0.0f, ItemBox2Exec, "ITEMBOX2_B"},
     {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
     {TASK_DATA1, 2, 0, 0.0f, SpringAExec, "SPRA   "},
     {TASK_DATA1, 2, 0, 0.0f, SpringBExec, "SPRB   "},

@@ -9,7 +9,12 @@
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_itempanel.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/gamelog.h"
 #include "src/particle_standins.h"
@@ -227,30 +232,185 @@ void RowSlotClear(Task* t) {
     t->work56 = nullptr;
 }
 
-void BoxDisplay(Task* t) {
+// ---- Drawing ----
+// The models come from the data module by these names; a missing one is logged once and its part
+// is not drawn (the box plays the same).
+enum : s32 { PART_BASE, PART_BODY, PART_SHELL, PART_COUNT };
+struct BoxModels {
+    DataExportCache part[PART_COUNT];
+    const char* name[PART_COUNT];
+};
+BoxModels g_boxModels = {{}, {"object_itembox_base", "object_itembox_body", "object_itembox_shell"}};
+BoxModels g_box2Models = {{}, {"object_itembox2_base", "object_itembox2_body", "object_itembox2_shell"}};
+DataExportCache g_balloonModel = {};
+
+KZS_TEXTURE_NAME g_boxTexNames[3] = {{"itemp_10ring", 0, nullptr}, {"sikake_01_128", 0, nullptr},
+                                     {"sikake_04_64", 0, nullptr}};
+KZS_TEXTURE_LIST g_boxTex = {g_boxTexNames, 3};
+KZS_TEXTURE_NAME g_balloonTexNames[1] = {{"sikake_01_128", 0, nullptr}};
+KZS_TEXTURE_LIST g_balloonTex = {g_balloonTexNames, 1};
+
+KZS_OBJECT* Part(BoxModels& m, s32 part) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&m.part[part], m.name[part], "item box"));
+}
+
+// Draws a model tree under the current matrix with fog off; alpha below 1 draws it with that
+// material alpha.
+void ModelDraw(KZS_OBJECT* model, KZS_TEXTURE_LIST* tex, f32 alpha) {
+    if (!model) return;
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    kzSetTextureList(tex);
+    if (alpha < 1.0f) {
+        const u32 flags = DrawCtrlFlags;
+        const KzColourF colour = ConstMaterialColour;
+        ConstMaterialColour = {alpha < 0.0f ? 0.0f : alpha, 1.0f, 1.0f, 1.0f};
+        DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
+        kzDrawObject(model);
+        DrawCtrlFlags = flags;
+        ConstMaterialColour = colour;
+    } else {
+        kzDrawObject(model);
+    }
+    KzFogEnable = fog;
+    kzUpdateFog();
+}
+
+// The box's matrix: its position, turned about y then z, scaled by its display size.
+bool BoxMatrixPush(const TaskData1* d, f32 size) {
+    if (!kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    kzScale(size, size, size);
+    return true;
+}
+
+// The alpha of a bursting box or balloon: 1 - (size - 1) x rate, within 0..1.
+f32 BurstAlpha(f32 size, f32 rate) {
+    const f32 a = 1.0f - (size - 1.0f) * rate;
+    return a < 0.0f ? 0.0f : a > 1.0f ? 1.0f : a;
+}
+
+// Main pass of a standing box: base and body while intact, the base alone once broken.
+void StandingMainDraw(Task* t, BoxModels& m) {
+    const TaskData1* d = t->data1;
+    if (!d || !BoxMatrixPush(d, d->scale.z)) return;
+    ModelDraw(Part(m, PART_BASE), &g_boxTex, 1.0f);
+    if (d->action < BOX_BROKEN) ModelDraw(Part(m, PART_BODY), &g_boxTex, 1.0f);
+    kzPopMatrix();
+}
+void BoxMainDisplay(Task* t) {
+    StandingMainDraw(t, g_boxModels);
+}
+void Box2MainDisplay(Task* t) {
+    StandingMainDraw(t, g_box2Models);
+}
+
+// Later pass of an intact box: the item icon inside, then the clear shell.
+void IconAndShellDraw(Task* t, s32 id, BoxModels& m, f32 iconHeight, f32 iconSize) {
+    const TaskData1* d = t->data1;
+    if (id != ITEM_KIND_NONE) {
+        const KZS_VECTOR at = {d->pos.x, d->pos.y + iconHeight * d->scale.z, d->pos.z};
+        ItemIconDraw(id, &at, (KZS_ANGLE)(d->scale.y * 182.04445f), iconSize * d->scale.z);
+    }
+    if (!BoxMatrixPush(d, d->scale.z)) return;
+    ModelDraw(Part(m, PART_SHELL), &g_boxTex, 1.0f);
+    kzPopMatrix();
+}
+
+s32 PanelOf(const Task* t) {
+    const s32 row = ItemBoxRow(t);
+    return row >= 0 && row < ITEMBOX_ROWS ? ItemBoxTable[row].panelId : ITEM_KIND_NONE;
+}
+
+void StandingLaterDraw(Task* t, BoxModels& m) {
     const TaskData1* d = t->data1;
     if (!d || d->action >= BOX_BROKEN) return;
-    const s32 row = ItemBoxRow(t);
-    const s32 id = row >= 0 && row < ITEMBOX_ROWS ? ItemBoxTable[row].panelId : ITEM_KIND_NONE;
-    if (id == ITEM_KIND_NONE) return;
-    const KZS_VECTOR at = {d->pos.x, d->pos.y + 7.5f * d->scale.z, d->pos.z};
-    ItemIconDraw(id, &at, (KZS_ANGLE)(d->scale.y * 182.04445f), 6.0f * d->scale.z);
+    IconAndShellDraw(t, PanelOf(t), m, 7.5f, 6.0f);
+}
+void BoxDisplay(Task* t) {
+    StandingLaterDraw(t, g_boxModels);
+}
+void Box2Display(Task* t) {
+    StandingLaterDraw(t, g_box2Models);
 }
 
 // The sight box is drawn only on a screen whose player has the sight on.
-void SightDisplay(Task* t) {
+bool SightShown() {
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
-    if (SunglassesMask & (1u << screen)) BoxDisplay(t);
+    return (SunglassesMask & (1u << screen)) != 0;
+}
+void SightMainDisplay(Task* t) {
+    if (SightShown()) BoxMainDisplay(t);
+}
+void SightDisplay(Task* t) {
+    if (SightShown()) BoxDisplay(t);
 }
 
+// The floating box: body while intact (main pass); icon and shell, or the bursting body and
+// shell fading with a = 1 - (size - 1) x 0.25 (later pass).
+void AirMainDisplay(Task* t) {
+    const TaskData1* d = t->data1;
+    if (!d || d->action >= BOX_BROKEN || d->scale.z > 1.0f || !BoxMatrixPush(d, d->scale.z)) return;
+    ModelDraw(Part(g_boxModels, PART_BODY), &g_boxTex, 1.0f);
+    kzPopMatrix();
+}
 void AirDisplay(Task* t) {
     const TaskData1* d = t->data1;
-    if (!d || d->action >= BOX_BROKEN) return;
-    const s32 row = d->byte3;
-    const s32 id = row <= 10 ? ItemBoxAirTable[row].panelId : ITEM_KIND_NONE;
-    if (id == ITEM_KIND_NONE) return;
-    const KZS_VECTOR at = {d->pos.x, d->pos.y + 14.5f, d->pos.z};
-    ItemIconDraw(id, &at, (KZS_ANGLE)(d->scale.y * 182.04445f), 9.0f * d->scale.z);
+    if (!d) return;
+    if (d->action < BOX_BROKEN) {
+        const s32 row = d->byte3;
+        IconAndShellDraw(t, row <= 10 ? ItemBoxAirTable[row].panelId : ITEM_KIND_NONE, g_boxModels, 14.5f,
+                         9.0f);
+        return;
+    }
+    if (!BoxMatrixPush(d, d->scale.z)) return;
+    const f32 alpha = 0.7f * BurstAlpha(d->scale.z, 0.25f);
+    ModelDraw(Part(g_boxModels, PART_BODY), &g_boxTex, alpha);
+    ModelDraw(Part(g_boxModels, PART_SHELL), &g_boxTex, alpha);
+    kzPopMatrix();
+}
+
+// The balloon's matrix: bobbing up and down, swaying about x and wobbling in size, by its
+// timer word.
+bool BalloonMatrixPush(const TaskData1* d) {
+    if (!kzPushMatrix()) return false;
+    const s32 timer = d->timer;
+    const f32 size = d->scale.z;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 4.0f * kzSin((KZS_ANGLE)((timer + 800) * 256)),
+                d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(3.5f * kzSin((KZS_ANGLE)(timer * 640)) * 182.04445f));
+    kzScale(size + 0.01f * kzCos((KZS_ANGLE)(timer * 2304)), size + 0.01f * kzSin((KZS_ANGLE)(timer * 2048)),
+            size + 0.01f * kzCos((KZS_ANGLE)(timer * 2128)));
+    return true;
+}
+KZS_OBJECT* BalloonModel() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_balloonModel, "object_balloon", "balloon"));
+}
+void BalloonMainDisplay(Task* t) {
+    const TaskData1* d = t->data1;
+    if (!d || d->scale.z > 1.0f || !BalloonMatrixPush(d)) return;
+    ModelDraw(BalloonModel(), &g_balloonTex, 1.0f);
+    kzPopMatrix();
+}
+void BalloonDisplay(Task* t) {
+    const TaskData1* d = t->data1;
+    if (!d) return;
+    if (d->action < BOX_BROKEN) {
+        const s32 row = RowOf(t);
+        const s32 id = row >= 0 && row < ITEMBOX_ROWS ? ItemBoxBalloonTable[row].panelId : ITEM_KIND_NONE;
+        if (id != ITEM_KIND_NONE) {
+            const KZS_VECTOR at = {d->pos.x, d->pos.y + 7.5f * d->scale.z, d->pos.z};
+            ItemIconDraw(id, &at, (KZS_ANGLE)(d->scale.y * 182.04445f), 6.0f * d->scale.z);
+        }
+        return;
+    }
+    if (!BalloonMatrixPush(d)) return;
+    ModelDraw(BalloonModel(), &g_balloonTex, 0.7f * BurstAlpha(d->scale.z, 0.5f));
+    kzPopMatrix();
 }
 
 void AttachBroken(Task* t) {
@@ -296,6 +456,7 @@ void ItemBoxExec(Task* task) {
         if (!EnemyWorkNew(task)) return;
         RowSet(task, row);
         task->dest = EnemyUncount;
+        task->disp = BoxMainDisplay;
         task->disp2 = BoxDisplay;
         return;
     }
@@ -328,6 +489,12 @@ void ItemBoxExec(Task* task) {
     }
 }
 
+void ItemBox2Exec(Task* task) {
+    ItemBoxExec(task);
+    if (task->disp == BoxMainDisplay) task->disp = Box2MainDisplay;
+    if (task->disp2 == BoxDisplay) task->disp2 = Box2Display;
+}
+
 void ItemBoxAirExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
@@ -357,6 +524,7 @@ void ItemBoxAirExec(Task* task) {
         }
         if (!EnemyWorkNew(task)) return;
         task->dest = EnemyUncount;
+        task->disp = AirMainDisplay;
         task->disp2 = AirDisplay;
         return;
     }
@@ -416,6 +584,7 @@ void ItemBoxSightExec(Task* task) {
         const SetStatus* s = EntryOf(task);
         if (s && (s->flags & kBroken)) d->action = BOX_BROKEN;
         task->dest = RowSlotClear;
+        task->disp = SightMainDisplay;
         task->disp2 = SightDisplay;
         return;
     }
@@ -462,7 +631,8 @@ void ItemBoxBalloonExec(Task* task) {
         if (ColliAttach(task, &kBalloonShape, 1, 2)) ColliCalcRadius(task);
         if (!EnemyWorkNew(task)) return;
         task->dest = RowSlotClear;
-        task->disp2 = BoxDisplay;
+        task->disp = BalloonMainDisplay;
+        task->disp2 = BalloonDisplay;
         return;
     }
     case BOX_APPEAR:

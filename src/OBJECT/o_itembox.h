@@ -30,6 +30,8 @@ extern const ItemBoxContents ItemBoxBalloonTable[ITEMBOX_ROWS];
 // Create routine and exec of the standing box (ITEMBOX and ITEMBOX2_B) and the floating box.
 void ItemBoxExec(Task* task);
 void ItemBoxAirExec(Task* task);
+// ITEMBOX2_B: the standing box drawn with the second set of models.
+void ItemBox2Exec(Task* task);
 // The box seen and opened only by players whose sight move is on (SG_ITEMBOX): opened by
 // nearness, gone for good once opened.
 void ItemBoxSightExec(Task* task);

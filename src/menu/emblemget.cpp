@@ -9,6 +9,9 @@
 #include "port/launch_config.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
@@ -17,6 +20,7 @@
 #include "src/Text.h"
 #include "src/adx.h"
 #include "src/card.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
@@ -78,6 +82,14 @@ constexpr KZS_SPRITE_FRAME Digit(s16 n) {
 const KZS_SPRITE_FRAME g_egetFrames[12] = {Digit(0), Digit(1), Digit(2), Digit(3), Digit(4),  Digit(5),
                                            Digit(6), Digit(7), Digit(8), Digit(9), Digit(10), Digit(11)};
 KZS_CAMERA g_camera = {};
+// The emblem model and its motion, from the data module.
+DataExportCache g_emblemModel = {}, g_emblemMotion = {};
+KZS_OBJECT* EmblemModel() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_emblemModel, "object_eGet_emblem", "emblem get"));
+}
+const KZS_MOTION* EmblemMotion() {
+    return static_cast<const KZS_MOTION*>(DataExportOnce(&g_emblemMotion, "motion_eGet_emblem", "emblem get"));
+}
 
 // ---- Congratulations ----
 KZS_TEXTURE_NAME g_congNames[CONG_TEXTURES];
@@ -108,6 +120,12 @@ void EmblemGetDisplay(Task*) {
     const StageLightRecord light = {{dir.x, dir.y, dir.z}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
     StageLightRecordSet(0, &light);
     StageLightSet(0);
+    if (KZS_OBJECT* model = EmblemModel(); model && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, MODEL_POS.x, MODEL_POS.y, MODEL_POS.z);
+        kzSetTextureList(&g_egetList);
+        kzDrawMotion(EmblemMotion(), model, EmblemGet.motionFrame);
+        kzPopMatrix();
+    }
 
     const u32 n = EmblemGet.counter;
     if (n < static_cast<u32>(EMBLEM_SPARKLE_END) && !(n & 2)) {
@@ -338,6 +356,8 @@ void EmblemDigitDraw(s32 digit, f32 scale, const KZS_VECTOR* point) {
 void EmblemGetStart() {
     g_camera = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 0, 10922, -1.0f, -60000.0f};
     TexArchiveLoad("eGet", &g_egetList);
+    EmblemModel();
+    EmblemMotion();
     Task* task = TaskSpawn(TASK_DATA1, 2, EmblemGetExec, "getEmblemExec");
     UnlockNoticePending = 0;
     if (!task) {

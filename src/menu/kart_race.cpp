@@ -8,6 +8,10 @@
 #include "port/launch_config.h"
 #include "port/render_glue.h"
 #include "port/texture_file.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Text.h"
@@ -15,6 +19,8 @@
 #include "src/datalib.h"
 #include "src/menu/menu.h"
 #include "src/move.h"
+#include "src/play_counters.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 #include "src/texture.h"
 
@@ -31,7 +37,7 @@ constexpr f32 BAR_STEP = 10.0f / 3.0f;
 struct DriverRecord {
     u32 word0;
     u32 iconFrame;
-    u32 model;
+    KZS_OBJECT* model; // the kart
     u8 stats[4];
 };
 static_assert(sizeof(DriverRecord) == 16);
@@ -53,6 +59,19 @@ KZS_SPRITE_FRAME* Frames() {
 const DriverRecord* Drivers() {
     return static_cast<const DriverRecord*>(GetDataExport("player00"));
 }
+
+// The 3-D pass's models: the light stand and the driver table that holds the karts (a missing
+// one is logged once, and nothing of it is drawn).
+DataExportCache g_lightStand = {}, g_driverModels = {};
+KZS_OBJECT* LightStand() {
+    return static_cast<KZS_OBJECT*>(
+        DataExportOnce(&g_lightStand, "object_kartrace_kartlight_kartlight", "kart select"));
+}
+const DriverRecord* KartModels() {
+    return static_cast<const DriverRecord*>(DataExportOnce(&g_driverModels, "player00", "kart select"));
+}
+const KZS_CAMERA kKartCamera = {{0.0f, 4.0f, 60.0f}, {0.0f, 0.0f, -1.0f}, 0, 10922, -1.0f, -60000.0f};
+const StageLightRecord kKartLight = {{-0.3f, -0.8f, -0.5f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
 
 // The driver record of a kart in a costume; null for karts outside 0-5 or without the table.
 const DriverRecord* DriverOf(s32 kart, s32 alternate) {
@@ -122,7 +141,9 @@ const f32 kHelpPoint[2] = {0.0f, 400.0f};
 } // namespace
 
 void KartRaceCreate() {
-    MenuScreenTaskCreate("kartRaceExec", KartRaceExec, KartRaceDisplay, [](Task*) { KartRaceUnload(); });
+    if (Task* task =
+            MenuScreenTaskCreate("kartRaceExec", KartRaceExec, KartRaceDisplay, [](Task*) { KartRaceUnload(); }))
+        task->disp4 = KartRaceModelDisplay;
     const s32 loaded = KartRaceRec.h.loaded;
     std::memset(&KartRaceRec, 0, sizeof(KartRaceRec));
     KartRaceRec.h.loaded = loaded;
@@ -140,6 +161,8 @@ void KartRaceLoad() {
     if (KZS_TEXTURE_LIST* list = List()) TexArchiveLoad("kartRace", list);
     TexArchiveLoad("kartExModel", &g_exList);
     TexArchiveLoad("cartData", &g_dataList);
+    LightStand();
+    KartModels();
     if (!g_frame) g_frame = TextureFileLoad("\\QEL\\kartrace\\kartrace_waku0_1.dds");
     if (TextLanguage >= 2 && TextLanguage <= 5) {
         char path[64];
@@ -226,5 +249,35 @@ void KartRaceDisplay(Task*) {
         }
         if (!r.twoPlayers) BestTimesDraw();
         if (r.helpOn) KeepMessageShow(86, kHelpPoint, 1.0f);
+    }
+}
+
+void KartRaceModelDisplay(Task*) {
+    const KartRaceState& r = KartRaceRec;
+    const f32 alpha = KartRaceAnim.modelAlpha;
+    if (alpha == 0.0f) return;
+    kzSetCamera(&kKartCamera);
+    if (alpha < 1.0f) return; // the karts show once their fade has come all the way in
+    const s32 players = r.twoPlayers ? 2 : 1;
+    for (s32 p = 0; p < players; p++) {
+        const f32 side = 19.0f + 3.0f * WindowWidth / 640.0f;
+        const f32 x = players == 1 ? 0.0f : p == 0 ? -side : side;
+        const KartDriverChoice& c = r.players[p];
+        const DriverRecord* table = KartModels();
+        const DriverRecord* d = table && c.kart >= 0 && c.kart <= 5 ? &table[c.kart + (c.alternate ? 6 : 0)] : nullptr;
+        if (!kzPushMatrix()) return;
+        StageLightRecordSet(0, &kKartLight);
+        StageLightSet(0);
+        kzTranslate(kzMatrixStack.current, x, -3.0f, 0.0f);
+        kzRotateY(kzMatrixStack.current, static_cast<KZS_ANGLE>(static_cast<s32>(GameFrameCount) * 182.04445f));
+        if (KZS_OBJECT* stand = LightStand()) {
+            kzSetTextureList(List());
+            kzDrawObject(stand);
+        }
+        if (d && d->model) {
+            kzSetTextureList(c.alternate ? &g_exList : &g_dataList);
+            kzDrawObject(d->model);
+        }
+        kzPopMatrix();
     }
 }

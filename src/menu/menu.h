@@ -641,6 +641,8 @@ void KartRaceLoad();
 void KartRaceUnload();
 void KartRaceExec(Task* task);
 void KartRaceDisplay(Task* task);
+// The 3-D pass: the light stand and each player's kart, turning, once the models have faded in.
+void KartRaceModelDisplay(Task* task);
 // A kart's alternate costume is unlocked by the progress.
 s32 KartCostumeUnlocked(s32 kart);
 // Lists the downloaded courses (files of at least 975 words); their count.

@@ -7,12 +7,18 @@
 
 #include "port/launch_config.h"
 #include "port/texture_file.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Text.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/menu/menu.h"
 #include "src/move.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/utility.h"
@@ -205,6 +211,17 @@ void TracksDraw(s32 c, f32 a) {
 }
 } // namespace
 
+namespace {
+// The disc: a model of the data module, seen from the screen's fixed view under two lights.
+DataExportCache g_disc = {};
+KZS_OBJECT* DiscModel() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_disc, "object_soundTest_disc", "sound test"));
+}
+const KZS_CAMERA kDiscCamera = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 0, 10922, -1.0f, -60000.0f};
+const StageLightRecord kDiscLights[2] = {{{-0.4f, -0.6f, -0.7f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}},
+                                         {{0.5f, 0.2f, -0.8f}, 0.6f, 0.0f, {0.8f, 0.8f, 1.0f}}};
+} // namespace
+
 void SoundTestCreate() {
     Task* task = MenuScreenTaskCreate("soundTestExec", SoundTestExec, SoundTestDisplay,
                                       [](Task*) { SoundTestUnload(); });
@@ -224,6 +241,7 @@ void SoundTestCreate() {
 
 void SoundTestLoad() {
     if (SoundTestRec.h.loaded) return;
+    DiscModel();
     TexArchiveLoad(TextLanguage == 0 ? "soundTest_DLC" : "soundTest_e_DLC", &g_list);
     if (LanguagePictures()) {
         const int lang = TextLanguage;
@@ -337,7 +355,21 @@ void SoundTestDisplay(Task*) {
 }
 
 void SoundTestDiscDisplay(Task*) {
-    //! the disc model and its lights are program data this build does not have: the disc is
-    //! posed (and counted) but nothing is drawn
     SoundTestDiscDrawn = SoundTestWork.disc[1] < 29.0f ? 1 : 0;
+    if (!SoundTestDiscDrawn) return;
+    KZS_OBJECT* disc = DiscModel();
+    if (!disc) return;
+    kzSetCamera(&kDiscCamera);
+    if (!kzPushMatrix()) return;
+    StageLightRecordSet(0, &kDiscLights[0]);
+    StageLightRecordSet(1, &kDiscLights[1]);
+    StageLightSet(0);
+    const SoundTestWorkRecord& w = SoundTestWork;
+    kzTranslate(kzMatrixStack.current, Narrow() ? -7.0f : -10.0f, w.disc[1], -30.0f);
+    kzRotateX(kzMatrixStack.current, w.discAngle[0]);
+    kzRotateY(kzMatrixStack.current, w.discAngle[1]);
+    kzRotateZ(kzMatrixStack.current, w.discAngle[2]);
+    kzSetTextureList(&g_list);
+    kzDrawObject(disc);
+    kzPopMatrix();
 }

@@ -7,9 +7,11 @@
 #include "port/launch_config.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
@@ -64,10 +66,19 @@ f32 Distance2(const f32* a, const f32* b) {
 
 // The menu camera: 60 degrees across, looking down -z, moved by the camera motion.
 void CameraSet() {
-    const KZS_MOTION* motion = CameraMotion();
-    if (!motion || motion->frameCount == 0) return;
     static const KZS_CAMERA kDefaults = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 0, 10922, -1.0f, -1000.0f};
+    const KZS_MOTION* motion = CameraMotion();
+    if (!motion || motion->frameCount == 0) {
+        kzSetCamera(&kDefaults);
+        return;
+    }
     kzSetCameraMotion(&kDefaults, motion, TutorialWork.cameraFrame);
+}
+
+// The guide robot's model (body and face) from the data module.
+DataExportCache g_robot = {};
+KZS_OBJECT* RobotModel() {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_robot, "object_tutorial_robot", "tutorial"));
 }
 } // namespace
 
@@ -125,6 +136,7 @@ void TutorialPageLoad(s32 page) {
 
 void TutorialLoad() {
     if (TutorialRec.h.loaded) return;
+    RobotModel();
     TexArchiveLoad("tutorial", &g_list);
     for (s32 page = 0; page < TUTORIAL_PAGES; page++)
         TutorialPageLoad(page);
@@ -191,8 +203,25 @@ void TutorialDisplay(Task*) {
     }
 }
 
-// The robot's model is not among the data this program has; its late display only sets the camera.
 void TutorialRobotDraw(Task*) {
-    if (TutorialWork.robotFade <= 0.0f) return;
+    const TutorialState& w = TutorialWork;
+    if (w.robotFade <= 0.0f) return;
     CameraSet();
+    KZS_OBJECT* robot = RobotModel();
+    if (!robot || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, w.position[0], w.position[1], w.position[2]);
+    kzSetTextureList(&g_list);
+    if (w.robotFade < 0.98f) {
+        // Fading in or out: drawn translucent with the fade.
+        const u32 flags = DrawCtrlFlags;
+        const KzColourF colour = ConstMaterialColour;
+        ConstMaterialColour = {w.robotFade, 1.0f, 1.0f, 1.0f};
+        DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
+        kzDrawObject(robot);
+        DrawCtrlFlags = flags;
+        ConstMaterialColour = colour;
+    } else {
+        kzDrawObject(robot);
+    }
+    kzPopMatrix();
 }

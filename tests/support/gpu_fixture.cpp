@@ -196,3 +196,10 @@ void GpuFixture::RasterTextured(size_t i, uint32_t uvOffset) {
     }
     gpu.UnlockSurface(bb);
 }
+
+std::map<uint32_t, int> GpuFixture::VertexCountsSince(size_t first, uint32_t lo, uint32_t hi) const {
+    std::map<uint32_t, int> out;
+    for (size_t i = first; i < gpu.draws.size(); i++)
+        if (gpu.draws[i].vertexCount >= lo && gpu.draws[i].vertexCount <= hi) out[gpu.draws[i].vertexCount]++;
+    return out;
+}

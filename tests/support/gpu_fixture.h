@@ -5,6 +5,7 @@
 // The device is a raster::RasterGpu, so a frame can be rasterised and saved as a PNG.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ class GpuFixture {
     // to its stage 0 (5-6-5 or 8-8-8-8 texels, nearest, coordinates clamped), taking u and v
     // from the two floats at uvOffset bytes into each vertex; the rest of the frame is kept.
     void RasterTextured(size_t draw, uint32_t uvOffset);
+
+    // How many draws since draw `first` had each vertex count within lo..hi (the strips of the
+    // synthetic data module's models name the models by their counts).
+    std::map<uint32_t, int> VertexCountsSince(size_t first, uint32_t lo, uint32_t hi) const;
 
     raster::RasterGpu gpu;
     Orvex::RenderCore::RenderDevice* device = nullptr;

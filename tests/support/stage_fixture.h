@@ -11,7 +11,11 @@
 //                               "texlist_landtx59" (and stage 3's "texlist_landtx03_main",
 //                               "texlist_landtx03_suimen"); the stage motion tables
 //                               "header_stg13" (slot 299, and 5000 outside the table) and
-//                               "header_stg10" (slot 250, 1 node)
+//                               "header_stg10" (slot 250, 1 node); and the models the program
+//                               looks up by name (item boxes, balloon, emblem with its motion,
+//                               kart light and karts in "player00", sound-test disc, tutorial
+//                               robot), each a strip of its own vertex count, and the menus'
+//                               shared digits (tools/stage_data/model_data.cpp)
 //   "set%04d_s.bin"             the SET objects (default: one of type 0 at (0, -20, 100)); a
 //                               SET object with a name takes its type from objectList
 //   "set%04d_u.bin"             header only (setFirst / setSecond name both files instead)

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 
+#include "platform/system.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/OBJECT/ef_itempanel.h"
 #include "src/OBJECT/o_goalring.h"
@@ -30,6 +34,8 @@
 #include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/scripted_random.h"
@@ -60,6 +66,7 @@ class ItemScenario : public ::testing::Test {
         DataLibraryUnload();
         GameShutdown();
         DirectStart = {0, 0, 0};
+        gpu.reset();
     }
     // Writes the stage with these objects, starts it and puts the test character at the origin.
     void Start(const std::vector<StageFixtureSetObject>& objects) {
@@ -97,6 +104,10 @@ class ItemScenario : public ::testing::Test {
         return n;
     }
 
+    // The box and balloon parts drawn since draw n, by their vertex counts.
+    std::map<uint32_t, int> DrawnSince(size_t n) const { return gpu->VertexCountsSince(n, 11, 17); }
+
+    std::unique_ptr<GpuFixture> gpu; // made by tests that look at the draws
     ResourceFolder res;
     StageFixture stage;
     ScriptedPads pads;
@@ -209,6 +220,56 @@ TEST_F(ItemScenario, BoxRowsFromParameters) {
         const s32 row = cases[i].type == air ? st.task->data1->byte3 : ItemBoxRow(st.task);
         EXPECT_EQ(row, cases[i].row) << i;
     }
+}
+
+// The parts come from the data module (strips of 11 to 17 vertices in the synthetic one): a
+// standing box its base and body, then the icon and its clear shell; ITEMBOX2_B its own set; the
+// floating box body and shell; the balloon once. A broken box draws its base alone, a bursting
+// balloon still draws (fading) in the later pass.
+TEST_F(ItemScenario, BoxesAndBalloonDrawTheirPartsFromTheDataModule) {
+    gpu = std::make_unique<GpuFixture>();
+    Start({{StageFixtureObjectType("ITEMBOX   "), {0, 0, 0}, {-60.0f, kGround, 100.0f}, {3.0f, 0, 0}},
+           {StageFixtureObjectType("ITEMBOX2_B"), {0, 0, 0}, {0.0f, kGround, 100.0f}, {3.0f, 0, 0}},
+           {StageFixtureObjectType("ITEMBOXAIR   "), {0, 0, 0}, {60.0f, kGround + 10.0f, 100.0f}, {3.0f, 0, 0}},
+           {StageFixtureObjectType("ITEMBOXBALLOON"), {0, 0, 0}, {120.0f, kGround + 20.0f, 100.0f}, {3.0f, 0, 0}}});
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, -100.0f};
+    ASSERT_GE(Until(30, [] { return SetStatusTbl[3].task && SetStatusTbl[3].task->data1->scale.z == 1.0f; }), 0);
+    size_t before = gpu->gpu.draws.size();
+    Frame();
+    EXPECT_EQ(DrawnSince(before), (std::map<uint32_t, int>{{11, 1}, {12, 2}, {13, 2}, {14, 1}, {15, 1}, {16, 1}, {17, 1}}));
+
+    SetStatusTbl[0].task->data1->action = 4; // broken: the empty base
+    SetStatusTbl[3].task->data1->action = 4; // bursting
+    SetStatusTbl[3].task->data1->scale.z = 1.5f;
+    before = gpu->gpu.draws.size();
+    Frame();
+    EXPECT_EQ(DrawnSince(before), (std::map<uint32_t, int>{{11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 1}, {17, 1}}));
+}
+
+// Without the data module's parts a box draws no part, says so once for each missing part, and
+// comes in all the same.
+TEST_F(ItemScenario, BoxWithoutItsPartsDrawsNoneAndLogsEachOnce) {
+    gpu = std::make_unique<GpuFixture>();
+    Frame(); // the game's start-up, without a data module
+    Task* box = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, ItemBoxExec, "ITEMBOX   ");
+    ASSERT_NE(box, nullptr);
+    box->data1->scale.x = 3.0f;
+    box->data1->index = 1; // as made by another object: never culled
+    plat::DebugCaptureStart();
+    const size_t before = gpu->gpu.draws.size();
+    for (int i = 0; i < 12; i++) {
+        box->exec(box);
+        kzInitMatrixStack();
+        box->disp(box);
+        box->disp2(box);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_TRUE(DrawnSince(before).empty());
+    EXPECT_EQ(box->data1->action, 2);
+    EXPECT_FLOAT_EQ(box->data1->scale.z, 1.0f);
+    for (const char* part : {"object_itembox_base", "object_itembox_body", "object_itembox_shell"})
+        EXPECT_EQ(Occurrences(log, part), 1u) << part;
+    TaskRelease(box);
 }
 
 TEST_F(ItemScenario, ExtraLifeBoxBreaksToABaseAndComesBackEmptyAfterARestart) {

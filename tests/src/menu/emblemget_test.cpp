@@ -2,7 +2,9 @@
 // seen to the current one, and the congratulations pages of the queued unlock notices.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "src/OBJECT/ef_message.h"
 #include "src/adx.h"
 #include "src/card.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/emblemget.h"
 #include "src/menu/staffroll.h"
@@ -28,6 +31,8 @@
 #include "src/Kzutil/kzviewport.h"
 #include "src/score.h"
 #include "src/stage_loop.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/menu_fixture.h"
 #include "tests/support/raster.h"
@@ -35,6 +40,7 @@
 #include "tests/support/task_find.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/texture_archive.h"
 
@@ -133,6 +139,66 @@ TEST_F(EmblemScreen, NineToTenShowsNineThenTenWithTheTickAndEndsAfter420Steps) {
     EXPECT_EQ(GameModeState, GM_TITLE_ENTRY);
     EXPECT_EQ(NextGameModeState, GM_TO_TITLE);
     EXPECT_EQ(EmblemGet.task, nullptr);
+}
+
+// Draws into the recording device, with the synthetic data module loaded.
+class EmblemModel : public EmblemScreen {
+  protected:
+    void SetUp() override {
+        gpu = std::make_unique<GpuFixture>();
+        EmblemScreen::SetUp();
+        res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+        ASSERT_EQ(LoadDataLibrary(), 1);
+    }
+    void TearDown() override {
+        DataLibraryUnload();
+        EmblemScreen::TearDown();
+        gpu.reset();
+    }
+    // Draws of the emblem model (its strip of 18 vertices) since draw n.
+    int EmblemDraws(size_t n) const { return gpu->VertexCountsSince(n, 18, 18)[18]; }
+    std::unique_ptr<GpuFixture> gpu;
+};
+
+// The emblem model is drawn every frame with its motion while the count ticks; without the data
+// module nothing of it is drawn, one line says so, and the count shows and ends as before.
+TEST_F(EmblemModel, DrawnEachFrameWhenPresentAndTheCountRunsTheSameWithout) {
+    std::vector<std::vector<s32>> runs;
+    for (bool present : {true, false}) {
+        if (!present) DataLibraryUnload();
+        plat::DebugCaptureStart();
+        Start(9, 10);
+        std::vector<s32> shown;
+        int frames = 0, drawnFrames = 0;
+        while (GameModeState == GM_EMBLEM_RUN && frames < 600) {
+            const size_t before = gpu->gpu.draws.size();
+            Frame();
+            frames++;
+            drawnFrames += EmblemDraws(before) == 1 ? 1 : 0;
+            // The strip's third point lies at x 1 of the model: its motion turns it about y, half
+            // a turn by frame 60.
+            for (size_t i = before; i < gpu->gpu.draws.size(); i++) {
+                const auto& dr = gpu->gpu.draws[i];
+                if (dr.vertexCount != 18 || dr.vertices.size() < 3 * dr.stride) continue;
+                float x;
+                std::memcpy(&x, dr.vertices.data() + 2 * dr.stride, 4);
+                if (frames == 2) {
+                    EXPECT_GT(x, 0.9f);
+                }
+                if (frames == 60) {
+                    EXPECT_LT(x, -0.9f);
+                }
+            }
+            if (shown.empty() || shown.back() != EmblemGet.shown) shown.push_back(EmblemGet.shown);
+        }
+        const std::string log = plat::DebugCaptureTake();
+        shown.push_back(frames);
+        runs.push_back(shown);
+        EXPECT_EQ(drawnFrames, present ? frames - 1 : 0) << present; // not on the frame that ends it
+        EXPECT_EQ(Occurrences(log, "object_eGet_emblem"), present ? 0u : 1u) << present;
+        GameModeState = GM_START;
+    }
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 TEST_F(EmblemScreen, NoticesShowTheirPagesWithBannerMusicThenTheScreenEnds) {

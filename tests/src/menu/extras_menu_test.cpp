@@ -4,17 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/stream_player_table.h"
 #include "platform/audio.h"
 #include "src/adx.h"
 #include "src/card.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "platform/system.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/menu_fixture.h"
+#include "tests/support/stage_fixture.h"
 
 namespace {
 
@@ -220,6 +226,45 @@ TEST_F(ExtrasMenu, SoundTestListsHeardMusicOnlyAndASongThatEndsReturnsToItsList)
     ASSERT_GE(Until(40, [] { return SoundTestWork.disc[1] >= 29.0f; }), 0); // slid out: not drawn
     Frame();
     EXPECT_EQ(SoundTestDiscDrawn, 0);
+}
+
+// Draws into the recording device, with the synthetic data module (its disc has 26 vertices).
+class SoundTestDisc : public ExtrasMenu {
+  protected:
+    void SetUp() override {
+        gpu = std::make_unique<GpuFixture>();
+        ExtrasMenu::SetUp();
+        res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+        ASSERT_EQ(LoadDataLibrary(), 1);
+    }
+    void TearDown() override {
+        DataLibraryUnload();
+        ExtrasMenu::TearDown();
+        gpu.reset();
+    }
+    std::unique_ptr<GpuFixture> gpu;
+};
+
+// Into the sound test through the main menu: the disc is drawn once a frame as it turns; without
+// the data module it is said missing once, nothing is drawn and it turns the same.
+TEST_F(SoundTestDisc, DrawnWhilePresentAndTurningTheSameWithout) {
+    ToMainMenu();
+    ToExtrasEntry(3);
+    size_t before = gpu->gpu.draws.size();
+    Frame();
+    EXPECT_EQ(gpu->VertexCountsSince(before, 26, 26)[26], 1);
+
+    DataLibraryUnload();
+    plat::DebugCaptureStart();
+    before = gpu->gpu.draws.size();
+    const s32 turn = SoundTestWork.discAngle[2];
+    Frame();
+    Frame();
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_TRUE(gpu->VertexCountsSince(before, 26, 26).empty());
+    EXPECT_EQ(Occurrences(log, "object_soundTest_disc"), 1u);
+    EXPECT_EQ(SoundTestDiscDrawn, 1);
+    EXPECT_EQ(SoundTestWork.discAngle[2], turn + 2 * 546);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // choice, and the loss of player 2's controller.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "engine/vertex_batch.h"
@@ -12,15 +14,19 @@
 #include "src/Kzutil/kzpad.h"
 #include "src/card.h"
 #include "src/card_standins.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "src/module_table.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/menu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/texture_archive.h"
 
@@ -153,6 +159,50 @@ TEST_F(KartMenu, TwoDriversNeverShareAKartAndLosingPadTwoReturnsToTheBattleMenu)
     noSecondPad = true;
     ASSERT_GE(Until(100, [] { return MenuId == MENU_BATTLE; }), 0);
     EXPECT_EQ(KartRaceRec.returnMenu, 0);
+}
+
+// Draws into the recording device, with the synthetic data module (light stand and karts).
+class KartModels : public KartMenu {
+  protected:
+    void SetUp() override {
+        gpu = std::make_unique<GpuFixture>();
+        KartMenu::SetUp();
+        res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+        ASSERT_EQ(LoadDataLibrary(), 1);
+    }
+    void TearDown() override {
+        DataLibraryUnload();
+        KartMenu::TearDown();
+        gpu.reset();
+    }
+    std::unique_ptr<GpuFixture> gpu;
+};
+
+// Two drivers: once the models have faded in, each player's light stand (19 vertices) and kart
+// (20 + kart) turn side by side. Without the data module neither is drawn, each missing model is
+// said once, and the choice goes on.
+TEST_F(KartModels, EachDriversKartOnItsLightStandOnceFadedIn) {
+    Start();
+    KartMenuEnter();
+    KartRaceRec.twoPlayerRace = 1;
+    MenuId = MENU_KART;
+    ASSERT_GE(Until(200, [] { return MenuStep == 3 && KartRaceAnim.modelAlpha >= 1.0f; }), 0);
+    size_t before = gpu->gpu.draws.size();
+    Frame();
+    EXPECT_EQ(gpu->VertexCountsSince(before, 19, 31), (std::map<uint32_t, int>{{19, 2}, {20, 1}, {23, 1}}));
+    EXPECT_EQ(KartRaceAnim.bars[0], 10.0f); // kart 0's first stat from the driver table
+
+    DataLibraryUnload();
+    plat::DebugCaptureStart();
+    before = gpu->gpu.draws.size();
+    Frame();
+    Frame();
+    Button(0, plat::PAD_SLOT_RIGHT);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_TRUE(gpu->VertexCountsSince(before, 19, 31).empty());
+    EXPECT_EQ(Occurrences(log, "object_kartrace_kartlight_kartlight"), 1u);
+    EXPECT_EQ(Occurrences(log, "\"player00\""), 1u);
+    EXPECT_EQ(KartRaceRec.players[0].kart, 1);
 }
 
 TEST_F(KartMenu, DownloadedCoursesShorterThanACourseAreRefused) {

@@ -3,20 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "engine/vertex_batch.h"
 #include "platform/system.h"
 #include "port/launch_config.h"
 #include "port/timer.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/menu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
@@ -99,6 +105,61 @@ TEST(TutorialScreen, FadesWithTheModeAndLoadsItsPagesWithTheScreen) {
     EXPECT_EQ(TutorialRec.h.loaded, 0);
     for (u8 loaded : TutorialRec.pageLoaded)
         EXPECT_EQ(loaded, 0);
+
+    MenuModeFree();
+    TaskReleaseAll();
+    GameShutdown();
+    VertexBatchBufferFree();
+    MenuFixtureReset();
+    plat::ClockFakeSet(false);
+}
+
+// The robot (body 27 and face 28 vertices in the synthetic data module) is drawn by the late
+// display once faded in; without the data module it is said missing once, nothing of it is drawn
+// and it flies the same.
+TEST(TutorialRobotModel, DrawnWhenPresentAndFliesTheSameWithout) {
+    GpuFixture gpu;
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+    MenuFixtureWrite(res);
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    plat::ClockFakeSet(true, 1000);
+    Timer::Instance()->Restart();
+    GameModeInit();
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    pads.Start();
+    TitleIntroPending = 0;
+    AdvertiseProlog();
+    CurrentMode->init();
+    const s32 rows[] = {ROW_TUTORIAL, ROW_SCREEN_EFFECT, ROW_SHARE};
+    MenuScreensLoad(rows, 3);
+    TutorialRec.h.show = 1;
+    TutorialRec.robot.target = 1;
+    TutorialRec.robotMode = 1;
+    auto frame = [] {
+        kzReadPads();
+        ModeExecFrame(CurrentMode)();
+        VertexBatchReset();
+    };
+    for (int i = 0; i < 31; i++)
+        frame();
+    size_t before = gpu.gpu.draws.size();
+    frame();
+    EXPECT_EQ(gpu.VertexCountsSince(before, 27, 28), (std::map<uint32_t, int>{{27, 1}, {28, 1}}));
+
+    DataLibraryUnload();
+    plat::DebugCaptureStart();
+    before = gpu.gpu.draws.size();
+    const s32 waypoint = TutorialWork.waypoint;
+    const f32 x = TutorialWork.position[0];
+    frame();
+    frame();
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_TRUE(gpu.VertexCountsSince(before, 27, 28).empty());
+    EXPECT_EQ(Occurrences(log, "object_tutorial_robot"), 1u);
+    EXPECT_TRUE(TutorialWork.waypoint != waypoint || TutorialWork.position[0] != x); // still flying
 
     MenuModeFree();
     TaskReleaseAll();

@@ -1,0 +1,123 @@
+// Models and a motion of the synthetic data module, under the export names the program looks up:
+// the item box and balloon parts, the emblem of the emblem-get display with its 120-frame motion,
+// the kart select's light stand and karts (in the driver and kart table "player00"), the sound
+// test's disc and the tutorial's robot. Each part is a chunk model of one triangle strip whose
+// vertex count is its own, so that a draw log names the parts drawn. Host-order records.
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+
+// A record of the driver and kart table: icon frame, kart model, four stats.
+struct DriverRecord {
+    unsigned word0;
+    unsigned iconFrame;
+    KZS_OBJECT* model;
+    unsigned char stats[4];
+};
+static_assert(sizeof(DriverRecord) == 16);
+
+namespace {
+constexpr int kMaxStrip = 40;
+
+// A chunk model of one strip of n vertices along x (textured by entry 0), never culled.
+struct StripPart {
+    unsigned vertices[2 + 6 * kMaxStrip + 1];
+    unsigned short polygons[6 + 3 * kMaxStrip + 1];
+    KZS_CHUNK_MODEL model;
+    KZS_OBJECT node;
+
+    void Build(int n) {
+        int w = 0;
+        vertices[w++] = ((1u + (unsigned)n * 6u) << 16) | 41u;
+        vertices[w++] = (unsigned)n << 16;
+        for (int i = 0; i < n; i++) {
+            const float v[6] = {(float)(i / 2), (float)(i % 2), 0.0f, 0.0f, 0.0f, 1.0f};
+            for (float f : v)
+                vertices[w++] = __builtin_bit_cast(unsigned, f);
+        }
+        vertices[w] = 0xFF;
+        int h = 0;
+        polygons[h++] = (0x20 << 8) | 8; // texture entry 0, U clamped
+        polygons[h++] = 0;
+        polygons[h++] = 65;
+        polygons[h++] = (unsigned short)(2 + 3 * n);
+        polygons[h++] = 1;
+        polygons[h++] = (unsigned short)n;
+        for (int i = 0; i < n; i++) {
+            polygons[h++] = (unsigned short)i;
+            polygons[h++] = (unsigned short)((i / 2) & 0xFF);
+            polygons[h++] = (unsigned short)((i % 2) * 255);
+        }
+        polygons[h] = 0x00FF;
+        model = {vertices, polygons, {0.0f, 0.0f, 0.0f}, 0.0f};
+        node = {};
+        node.evalFlags = 0;
+        node.model = &model;
+        node.scale[0] = node.scale[1] = node.scale[2] = 1.0f;
+    }
+};
+
+enum Part {
+    BOX_BASE, BOX_BODY, BOX_SHELL, BOX2_BASE, BOX2_BODY, BOX2_SHELL, BALLOON, EMBLEM, KART_LIGHT,
+    KART0, KART1, KART2, KART3, KART4, KART5, DISC, ROBOT_BODY, ROBOT_FACE, PART_COUNT
+};
+// Strip lengths: the vertex counts the parts show in a draw log.
+constexpr int kStrip[PART_COUNT] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
+
+StripPart g_parts[PART_COUNT];
+
+// The emblem's motion: one node turning once about y over 120 frames.
+KZS_KEY_ANGLE3 g_emblemKeys[4] = {{0, {0, 0, 0}}, {40, {0, 0x5555, 0}}, {80, {0, 0xAAAA, 0}}, {119, {0, 0xFFFF, 0}}};
+struct MotionNodeEntry {
+    void* keys;
+    unsigned count;
+} g_emblemNodes[1] = {{g_emblemKeys, 4}};
+
+
+} // namespace
+
+// Exported data objects are the records themselves: the module's lookup returns their address.
+#define ZEL_EXPORT extern "C" __attribute__((visibility("default")))
+ZEL_EXPORT KZS_OBJECT object_itembox_base, object_itembox_body, object_itembox_shell;
+ZEL_EXPORT KZS_OBJECT object_itembox2_base, object_itembox2_body, object_itembox2_shell;
+ZEL_EXPORT KZS_OBJECT object_balloon, object_eGet_emblem, object_kartrace_kartlight_kartlight;
+ZEL_EXPORT KZS_OBJECT object_soundTest_disc, object_tutorial_robot;
+ZEL_EXPORT KZS_MOTION motion_eGet_emblem;
+ZEL_EXPORT DriverRecord player00[12];
+
+KZS_OBJECT object_itembox_base, object_itembox_body, object_itembox_shell;
+KZS_OBJECT object_itembox2_base, object_itembox2_body, object_itembox2_shell;
+KZS_OBJECT object_balloon, object_eGet_emblem, object_kartrace_kartlight_kartlight;
+KZS_OBJECT object_soundTest_disc, object_tutorial_robot;
+KZS_MOTION motion_eGet_emblem = {g_emblemNodes, 120, 2, 1};
+DriverRecord player00[12];
+
+namespace {
+KZS_OBJECT g_karts[6];
+KZS_OBJECT g_robotFace;
+
+struct Builder {
+    Builder() {
+        for (int i = 0; i < PART_COUNT; i++)
+            g_parts[i].Build(kStrip[i]);
+        object_itembox_base = g_parts[BOX_BASE].node;
+        object_itembox_body = g_parts[BOX_BODY].node;
+        object_itembox_shell = g_parts[BOX_SHELL].node;
+        object_itembox2_base = g_parts[BOX2_BASE].node;
+        object_itembox2_body = g_parts[BOX2_BODY].node;
+        object_itembox2_shell = g_parts[BOX2_SHELL].node;
+        object_balloon = g_parts[BALLOON].node;
+        object_eGet_emblem = g_parts[EMBLEM].node;
+        object_kartrace_kartlight_kartlight = g_parts[KART_LIGHT].node;
+        object_soundTest_disc = g_parts[DISC].node;
+        g_robotFace = g_parts[ROBOT_FACE].node;
+        object_tutorial_robot = g_parts[ROBOT_BODY].node;
+        object_tutorial_robot.child = &g_robotFace;
+        for (int k = 0; k < 12; k++) {
+            const int kart = k % 6;
+            g_karts[kart] = g_parts[KART0 + kart].node;
+            player00[k] = {0, (unsigned)(kart + 6 * (k / 6)), &g_karts[kart],
+                           {(unsigned char)(1 + kart), 2, 3, (unsigned char)(4 - kart % 4)}};
+        }
+    }
+} g_builder;
+} // namespace
