@@ -237,6 +237,9 @@ extern s32 MenuSpriteCount;
 extern s32 MenuRectCount;
 void MenuSpriteDraw(s32 frame, const KZS_SPRITE* sprite, f32 depth, u32 attributes);
 void MenuSpriteFlush();
+// Queued sprite i (0 to MenuSpriteCount - 1) as it will be drawn, its frame table holding the copy
+// of its frame; null outside the queue.
+const KZS_SPRITE* MenuSpriteQueued(s32 i);
 void MenuRectQueue(TextureBinding* texture, f32 x, f32 y, f32 w, f32 h, f32 depth, f32 u0, f32 v0, f32 u1,
                    f32 v1, u32 colour);
 void MenuRectFlush();

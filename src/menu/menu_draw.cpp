@@ -78,6 +78,10 @@ f32 HintColumn(s32 strip) {
     return kHintColumns[lang][strip];
 }
 
+const KZS_SPRITE* MenuSpriteQueued(s32 i) {
+    return i >= 0 && i < MenuSpriteCount && i < MENU_SPRITE_QUEUE_SIZE ? &g_sprites[i].sprite : nullptr;
+}
+
 void MenuSpriteDraw(s32 frame, const KZS_SPRITE* sprite, f32 depth, u32 attributes) {
     if (!sprite) return;
     if (!(attributes & 0x20)) {

@@ -10,6 +10,7 @@
 #include "port/texture_file.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Text.h"
 #include "src/card.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
@@ -38,7 +39,7 @@ const StageMapSpot StageMapSpots[STAGE_MAP_SPOTS] = {
 
 namespace {
 enum : s32 { FAR_SPOTS = 24, SPOT_FALLBACK = 23, SPOT_SECOND_FALLBACK = 9, CELL = 60 };
-enum : s32 { MAP_FRAMES = 104, BG_TILES = 18 };
+enum : s32 { MAP_FRAMES = 104, BG_TILES = 18, GARDEN_MARK = 40 };
 
 KZS_TEXTURE_NAME g_names[MAP_FRAMES];
 KZS_TEXTURE_LIST g_list = {g_names, MAP_FRAMES};
@@ -173,6 +174,65 @@ void SpriteDraw(s32 frame, f32 x, f32 y, f32 depth, f32 scale, f32 fade) {
     MenuSetSpriteFade(0.0f);
 }
 
+// Stage picture frames by stage number (none where -1).
+constexpr s8 kPictureFrames[46] = {-1, -1, -1, 12, 32, 13, 34, 15, 31, 10, 11, 24, 30, 8,  27, -1,
+                                   9,  14, 25, -1, -1, 26, 22, 17, 20, 19, 28, 29, 18, -1, 23, 39,
+                                   21, -1, 38, 38, 38, 38, 38, -1, 37, -1, -1, 36, 35, -1};
+
+// The progress record of a spot's stage (the kart course's by its kart), or null.
+const StageRecord* RecordOf(const StageMapSpot& s) {
+    const s32 record = StageRecordOf(s.stage, s.character);
+    return record >= 0 && record < (s32)STAGE_RECORD_COUNT ? &SaveImageBuf.stages[record] : nullptr;
+}
+
+// The garden's panel: its nine marks in a 5 x 2 grid and its six entries, bright when won.
+void GardenPanelDraw() {
+    const u8* marks[9] = {&SaveImageBuf.gardenEmblemsA[0], &SaveImageBuf.gardenEmblemsA[1],
+                          &SaveImageBuf.gardenEmblemsA[2], &SaveImageBuf.gardenEmblemsA[3],
+                          &SaveImageBuf.gardenEmblemsA[4], &SaveImageBuf.gardenEmblemsB[0],
+                          &SaveImageBuf.gardenEmblemsB[1], &SaveImageBuf.gardenEmblemsB[2],
+                          &SaveImageBuf.gardenEmblemsB[3]};
+    for (s32 i = 0; i < 9; i++)
+        SpriteDraw(GARDEN_MARK, g_panelX - 100.0f + 50.0f * (i % 5), g_panelY - 10.0f + 35.0f * (i / 5),
+                   -94.0f, 1.0f, *marks[i] ? g_infoFade : g_infoFade * 0.4f);
+    static const s8 kEntryFrames[6] = {5, 6, 1, 4, 0, 3};
+    static const s8 kEntryFlags[6] = {0, 6, 4, 1, 7, 5};
+    for (s32 i = 0; i < 6; i++) {
+        const bool set = SaveImageBuf.gardenKeys[kEntryFlags[i]] != 0;
+        SpriteDraw(kEntryFrames[i], g_panelX - 100.0f + 40.0f * i, g_panelY + 70.0f, -94.0f, 0.6f,
+                   set ? g_infoFade : g_infoFade * 0.4f);
+    }
+}
+
+// The chosen mission's best records: the panel, the mission cursor over its tab, the labels,
+// the best time and the record numbers (score, rings and plays for missions 1, 4 and 5; the
+// plays alone for the others, the kart course and the garden).
+void RecordPanelDraw(const StageMapSpot& s) {
+    const StageMapRecord& r = StageMapRec;
+    const s32 m = r.missionCursorFlow;
+    const bool full = s.stage != 70 && s.stage != 90 && (m == 0 || m == 3 || m == 4);
+    SpriteDraw(full ? 93 : 92, g_panelX - 128.0f, g_panelY - 64.0f, -92.0f, 1.0f, 1.0f);
+    if (r.missionCursorShown) SpriteDraw(90, g_panelX - 100.0f + 50.0f * m, g_panelY - 10.0f, -91.0f, 1.0f, 1.0f);
+    const s32 labelBase = TextLanguage == 0 ? 94 : 98;
+    const f32 x = g_panelX - 200.0f, y = g_panelY - 96.0f;
+    for (s32 i = 0; i < 4; i++)
+        if (full || i == 0 || i == 3) SpriteDraw(labelBase + i, x, y + 24.0f * i, -91.0f, 1.0f, 1.0f);
+    const StageRecord* sr = s.stage == 90 ? nullptr : RecordOf(s);
+    if (!sr || m < 0 || m > 4) return;
+    const StageResultEntry& best = sr->best[m][0];
+    const u8 time[3] = {best.minutes, best.seconds, best.hundredths};
+    const f32 at[2] = {x + 90.0f, y};
+    ShareTimeDraw(at, time, 0.6f);
+    const f32 right = x + 230.0f;
+    if (full) {
+        const f32 score[2] = {right, y + 24.0f}, rings[2] = {right, y + 48.0f};
+        ShareNumberDrawRight(score, best.score, 7, 0.6f);
+        ShareNumberDrawRight(rings, best.rings, 7, 0.6f);
+    }
+    const f32 plays[2] = {right, y + 72.0f};
+    ShareNumberDrawRight(plays, sr->attempts[m], 7, 0.6f);
+}
+
 void Display(Task*) {
     const StageMapRecord& r = StageMapRec;
     if (!r.h.loaded) return;
@@ -229,23 +289,42 @@ void Display(Task*) {
             KeepMessageShow(76, point, 1.0f);
         }
     }
-    if (g_infoFade > 0.0f && StageMapSpots[r.cursorSpot].stage != 31) {
+    if (g_spotsFade > 0.0f && !r.missionTarget) {
+        // The saved ring total on its panel.
+        SpriteDraw(89, 520.0f, 40.0f, -92.0f, 1.0f, g_spotsFade);
+        SpriteDraw(TextLanguage == 0 ? 102 : 103, 470.0f, 40.0f, -91.0f, 1.0f, g_spotsFade);
+        const f32 at[2] = {600.0f, 40.0f};
+        ShareNumberDrawRight(at, static_cast<s32>(TotalRings), 7, 0.6f);
+    }
+    const StageMapSpot& spot = StageMapSpots[r.cursorSpot];
+    if (g_infoFade > 0.0f && spot.stage != 31) {
         SpriteDraw(91, g_panelX, g_panelY, -95.0f, 1.0f, g_infoFade);
-        const s32 record =
-            StageRecordOf(StageMapSpots[r.cursorSpot].stage, StageMapSpots[r.cursorSpot].character);
-        if (record >= 0 && record < (s32)STAGE_RECORD_COUNT) {
-            const StageRecord& sr = SaveImageBuf.stages[record];
+        if (spot.stage == 90) {
+            GardenPanelDraw();
+        } else if (const StageRecord* sr = RecordOf(spot)) {
             for (s32 n = 0; n < 5; n++) {
-                const s32 tab = n == 0 ? 74 : (sr.grades[n - 1] ? 74 + n : 78 + n);
-                SpriteDraw(tab, g_panelX - 100.0f + 50.0f * n, g_panelY - 10.0f, -94.0f, 1.0f, g_infoFade);
-                SpriteDraw(88 - (sr.grades[n] > 5 ? 5 : sr.grades[n]), g_panelX - 100.0f + 50.0f * n,
-                           g_panelY + 30.0f, -93.0f, 1.0f, g_infoFade);
+                const f32 x = g_panelX - 100.0f + 50.0f * n, y = g_panelY - 10.0f;
+                SpriteDraw(n == 0 ? 74 : (sr->grades[n - 1] ? 74 + n : 78 + n), x, y, -94.0f, 1.0f, g_infoFade);
+                const s32 rank = sr->grades[n] > 5 ? 5 : sr->grades[n];
+                if (rank > 0) {
+                    const f32 mark[2] = {x, y};
+                    ShareStretchDraw(mark, 1.0f);
+                }
+                SpriteDraw(88 - rank, x, y + 40.0f, -93.0f, 1.0f, g_infoFade);
             }
+            const s32 picture = spot.stage == 70 ? (spot.character == 5 ? 33 : 16)
+                                : spot.stage >= 0 && spot.stage < 46 ? kPictureFrames[spot.stage]
+                                                                    : -1;
+            SpriteDraw(picture, g_panelX - 110.0f, g_panelY, -94.0f, 1.0f, g_infoFade);
         }
     }
     if (r.missionTarget) {
+        RecordPanelDraw(spot);
         const f32 point[2] = {0.0f, 400.0f};
-        MenuMissionPrompt(point, 1.0f);
+        if (spot.stage == 90)
+            KeepMessageShow(78, point, 1.0f);
+        else
+            MenuMissionPrompt(point, 1.0f);
     }
 }
 } // namespace

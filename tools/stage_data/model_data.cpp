@@ -1,10 +1,14 @@
-// Models and a motion of the synthetic data module, under the export names the program looks up:
-// the item box and balloon parts, the emblem of the emblem-get display with its 120-frame motion,
+// Models, a motion and the menus' shared digits of the synthetic data module, under the export
+// names the program looks up: the item box and balloon parts, the emblem of the emblem-get display with its 120-frame motion,
 // the kart select's light stand and karts (in the driver and kart table "player00"), the sound
 // test's disc and the tutorial's robot. Each part is a chunk model of one triangle strip whose
-// vertex count is its own, so that a draw log names the parts drawn. Host-order records.
+// vertex count is its own, so that a draw log names the parts drawn. The shared digits
+// ("texlist_advShareData", "advShareDataPvr") are 20 frames, frame i on texture entry i. Host-order
+// records.
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
 
 // A record of the driver and kart table: icon frame, kart model, four stats.
 struct DriverRecord {
@@ -83,6 +87,8 @@ ZEL_EXPORT KZS_OBJECT object_balloon, object_eGet_emblem, object_kartrace_kartli
 ZEL_EXPORT KZS_OBJECT object_soundTest_disc, object_tutorial_robot;
 ZEL_EXPORT KZS_MOTION motion_eGet_emblem;
 ZEL_EXPORT DriverRecord player00[12];
+ZEL_EXPORT KZS_TEXTURE_LIST texlist_advShareData;
+ZEL_EXPORT KZS_SPRITE_FRAME advShareDataPvr[20];
 
 KZS_OBJECT object_itembox_base, object_itembox_body, object_itembox_shell;
 KZS_OBJECT object_itembox2_base, object_itembox2_body, object_itembox2_shell;
@@ -90,6 +96,11 @@ KZS_OBJECT object_balloon, object_eGet_emblem, object_kartrace_kartlight_kartlig
 KZS_OBJECT object_soundTest_disc, object_tutorial_robot;
 KZS_MOTION motion_eGet_emblem = {g_emblemNodes, 120, 2, 1};
 DriverRecord player00[12];
+namespace {
+KZS_TEXTURE_NAME g_shareNames[20];
+}
+KZS_TEXTURE_LIST texlist_advShareData = {g_shareNames, 20};
+KZS_SPRITE_FRAME advShareDataPvr[20];
 
 namespace {
 KZS_OBJECT g_karts[6];
@@ -112,6 +123,8 @@ struct Builder {
         g_robotFace = g_parts[ROBOT_FACE].node;
         object_tutorial_robot = g_parts[ROBOT_BODY].node;
         object_tutorial_robot.child = &g_robotFace;
+        for (int i = 0; i < 20; i++)
+            advShareDataPvr[i] = {32, 32, 16, 16, 0, 0, 32, 32, (short)i, 0};
         for (int k = 0; k < 12; k++) {
             const int kart = k % 6;
             g_karts[kart] = g_parts[KART0 + kart].node;

@@ -3,12 +3,15 @@
 // starters, the screen effect's loading and the list scroll.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/vertex_batch.h"
 #include "port/launch_config.h"
+#include "src/Text.h"
 #include "src/card.h"
+#include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "src/play_counters.h"
@@ -18,6 +21,8 @@
 #include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/screen_quads.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
@@ -109,6 +114,68 @@ TEST_F(MenuMode, FirstMenuByReturnReasonAndRecordsRestored) {
         }
         MenuModeFree();
     }
+}
+
+// The stage map's panels for a cleared stage (13, spot 23): the tabs by the cleared missions, the
+// emblem mark and rank letter of each cleared one, the stage picture, and the chosen mission's
+// best time, score, rings and plays; missions 2 and 3 show the time and the plays only.
+TEST_F(MenuMode, StageMapShowsTheChosenMissionsBestRecords) {
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    TextLanguage = 1;
+    StageRecord& sr = SaveImageBuf.stages[13];
+    sr.grades[0] = 3;
+    sr.attempts[0] = 5;
+    sr.best[0][0].rings = 67;
+    sr.best[0][0].score = 12345;
+    sr.best[0][0].minutes = 1, sr.best[0][0].seconds = 23, sr.best[0][0].hundredths = 45;
+    AdvertiseProlog();
+    MenuModeInit();
+    StageSelectEnter();
+    StageMapRecord& r = StageMapRec;
+    r.cursorSpot = 23;
+    r.h.show = r.baseShown = r.panelA = r.panelD = r.missionOpen = r.missionActive = 1;
+    Task* map = TaskFindByName("stageMapExec");
+    ASSERT_NE(map, nullptr);
+    const KZS_TEXTURE_LIST* share = static_cast<const KZS_TEXTURE_LIST*>(GetDataExport("texlist_advShareData"));
+    struct Drawn {
+        std::multiset<int> map, digits;
+    };
+    auto display = [&](s32 mission) {
+        r.missionCursorFlow = static_cast<u8>(mission);
+        for (int i = 0; i < 40; i++)
+            map->exec(map);
+        MenuSpriteCount = 0;
+        map->disp(map);
+        Drawn d;
+        for (s32 i = 0; const KZS_SPRITE* s = MenuSpriteQueued(i); i++) {
+            const int frame = s->frames->textureIndex;
+            if (s->texlist == share)
+                d.digits.insert(frame);
+            else if (s->pos.z != -1000.0f) // not a tile of the map's background
+                d.map.insert(frame);
+        }
+        MenuSpriteCount = 0;
+        return d;
+    };
+    const Drawn first = display(0);
+    for (int frame : {74, 75, 80, 81, 82, 85, 8, 93, 90, 98, 99, 100, 101})
+        EXPECT_EQ(first.map.count(frame), 1u) << frame;
+    EXPECT_EQ(first.map.count(88), 4u); // the rank letters of the four missions not cleared
+    EXPECT_EQ(first.digits.count(13), 1u); // the emblem mark of mission 1
+    // 01:23.45, 12345, 67 and 5.
+    const std::multiset<int> digits = {0, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 6, 7, 5};
+    std::multiset<int> shown;
+    for (int n : first.digits)
+        if (n <= 9) shown.insert(n);
+    EXPECT_EQ(shown, digits);
+
+    const Drawn second = display(1);
+    for (int frame : {92, 98, 101})
+        EXPECT_EQ(second.map.count(frame), 1u) << frame;
+    for (int frame : {93, 99, 100})
+        EXPECT_EQ(second.map.count(frame), 0u) << frame;
+    DataLibraryUnload();
 }
 
 TEST_F(MenuMode, LeavingForPlayRaisesLivesBelowFour) {
