@@ -17,6 +17,7 @@ s32 g_frameSteps = 0; // frames counted for the second logic step of the 50 Hz m
 
 void EndingInit() {
     NonPlayModeSetup();
+    CountdownEnabled = 0;
     g_frameSteps = 0;
     const bool hero = Progress.currentStory == 1;
     StaffRollLoad(hero ? STAFF_ROLL_HERO : STAFF_ROLL_DARK);
@@ -28,12 +29,15 @@ void EndingFree() {
     SeStopAll();
     SoundPaused = 0;
     AdxTaskRelease();
+    CountdownEnabled = 1;
     StaffRollUnload();
     TaskReleaseAll();
 }
 
 s32 EndingExec() {
     ScreenFadeColor = 0;
+    FadeColourAux = 0;
+    CountdownEnabled = 0;
     PadReadAll();
     TaskRunLevels();
     if (VideoMode == 2 && ++g_frameSteps >= 5) {

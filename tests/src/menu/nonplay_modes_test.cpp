@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzpad.h"
 #include "src/card.h"
 #include "src/main_gc.h"
+#include "src/screen_fade.h"
 #include "src/menu/otherprint.h"
 #include "src/menu/staffroll.h"
 #include "src/module_table.h"
@@ -78,14 +79,22 @@ TEST_F(NonPlayModes, EndingMovesTheStoryOnByOneWhenTheRollHasEnded) {
     Progress.storyPos = 4;
     GameModeState = GM_ENDING_START;
     NextGameModeState = GM_TITLE_ENTRY;
+    CountdownEnabled = 1;
     MachineFrame();
     ASSERT_EQ(StaffRollRunning, 1);
+    EXPECT_EQ(CountdownEnabled, 0); // no countdown over the roll
+    FadeColourAux = 0x12345678u;
+    CountdownEnabled = 1;
+    MachineFrame();
+    EXPECT_EQ(FadeColourAux, 0u); // both fade colours black each frame
+    EXPECT_EQ(CountdownEnabled, 0);
     EXPECT_EQ(StaffRoll.variant, STAFF_ROLL_HERO);
     EXPECT_FLOAT_EQ(StaffRoll.speed, 2.3003976f);
     StaffRoll.speed = 400.0f; // as the closing cut-scene may set it: the roll passes in a few frames
     ASSERT_GE(MachineUntil(200, [] { return GameModeState != GM_ENDING_RUN; }), 0);
     EXPECT_EQ(Progress.storyPos, 5);
     EXPECT_EQ(Progress.storyMode, 1);
+    EXPECT_EQ(CountdownEnabled, 1); // back with the mode's end
 }
 
 // The roll itself, stepped as its task level runs it: scroll, pictures and end.
