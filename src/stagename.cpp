@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/asyn_do.h"
+#include "port/render_glue.h"
+
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
@@ -235,6 +238,7 @@ s32 StageNameShow() {
     char digits[3];
     if (!StageTitleDigits(StageNumber, Player1Char, digits)) {
         TexLoadSwitches = SavedSwitches;
+        CaptureTextureCreate(); // the port's frame capture, sized to the window
         return 0;
     }
     char name[32];
@@ -337,8 +341,15 @@ void StageNameExec(Task* task) {
 }
 
 void StageNameDisplay(Task* task) {
-    if (!HudPopupsOn || !StageTitleTex) return;
     TaskData1* d = task->data1;
+    // The frame behind the card is kept for the loading screen: once as the mission text comes,
+    // and on the garden a few times while the card holds (later when the port asks for it).
+    if (d->action == 2 && d->timer == 64) BackBufferCapture();
+    if (StageNumber == 90 && d->action == 3) {
+        const s32 first = CaptureWanted ? 19 : 3, last = CaptureWanted ? 22 : 8;
+        if (d->timer >= first && d->timer <= last) BackBufferCapture();
+    }
+    if (!HudPopupsOn || !StageTitleTex) return;
     Edges e = EdgesOf(d);
     FullScreenViewport full(SplitScreen == 1);
     HudFog(0);

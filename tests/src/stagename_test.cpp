@@ -3,6 +3,8 @@
 // the mission window.
 #include <gtest/gtest.h>
 
+#include "port/render_glue.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,8 +122,11 @@ class NameCard : public ::testing::Test {
 
 TEST_F(NameCard, NoCardOnStage15) {
     StageNumber = 15;
+    PortGraphicsFree();
+    ASSERT_EQ(CaptureTexture(), nullptr);
     EXPECT_EQ(StageNameShow(), 0);
     EXPECT_EQ(TaskFindByName("StageNameDisplayExecutor"), nullptr);
+    EXPECT_NE(CaptureTexture(), nullptr); // the port's frame capture made for the stage
 }
 
 TEST_F(NameCard, HoldsThenSetsCode6OnThe92ndFrameAndOpensTheMissionWindow) {
