@@ -3,9 +3,11 @@
 // and the entry procedure every menu's enter routine follows.
 #include <cstring>
 
+#include "engine/asyn_do.h"
 #include "engine/shader_manager.h"
 #include "port/port_sprite_queue.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
 #include "src/adx.h"
 #include "src/card.h"
@@ -54,14 +56,6 @@ template <s32 R> void StandinUnload() {
 }
 void Nothing() {}
 
-void LateDraw(Task*) {
-    MenuSpriteFlush();
-    MenuRectFlush();
-}
-
-void LateDrawDestroy(Task* task) {
-    if (g_lateDrawTask == task) g_lateDrawTask = nullptr;
-}
 
 // Player 1's lives (and the HUD's shown lives) raised to 4 when below.
 void LivesAtLeastFour() {
@@ -245,20 +239,26 @@ void MenuRecordsReset() {
     OptionsReset();
 }
 
+void MenuLateDraw(Task*) {
+    MenuSpriteFlush();
+    MenuRectFlush();
+}
+
 void MenuLateDrawCreate() {
+    // TaskSpawn releases the task again when its data cannot be made.
     Task* task = TaskSpawn(TASK_DATA1, 2, static_cast<TaskRoutine>(NullRoutine), "((void *)0)");
     if (!task) return;
-    task->disp2 = LateDraw;
-    task->dest = LateDrawDestroy;
+    task->disp2 = MenuLateDraw;
+    //! a destructor of its own forgets the task, so that a task world emptied another way never
+    //! leaves the mode's free a stale task to release
+    task->dest = [](Task* t) {
+        if (g_lateDrawTask == t) g_lateDrawTask = nullptr;
+    };
     g_lateDrawTask = task;
 }
 
 void MenuModeInit() {
-    LogicSteps = 1;
-    LogicStepIndex = 0;
-    for (Task*& head : TaskLevelHeads)
-        head = nullptr;
-    AdxTaskCreate();
+    NonPlayModeSetup(); // one logic step a frame, empty task levels, the music task
     SeMenuBankLoad();
     MenuSpriteCount = 0;
     MenuRectCount = 0;
@@ -298,7 +298,10 @@ s32 MenuModeExec() {
 
 void MenuModeFree() {
     MusicTestOn = 0; // a sound-test song left playing: the next music loops again
+    MessengerFree();
     CardRelease();
+    if (g_lateDrawTask) TaskRelease(g_lateDrawTask);
+    g_lateDrawTask = nullptr;
     SeStopAll();
     SoundPaused = 0;
     AdxTaskRelease();
@@ -454,7 +457,7 @@ s32 MenuDispatch() {
         ExitLock = 1;
         return 2;
     }
-    if (MenuHintsOn) {
+    if (MenuHintsOn && !LoadingActive) {
         TextureBinding* atlas = static_cast<TextureBinding*>(MenuButtonPack);
         MenuRectQueue(atlas, HintColumn(0), 440, 256, 30, 4.999999f, 0, 0, 1, 0.0537109375f, 0xFFFFFFFFu);
         MenuRectQueue(atlas, HintColumn(1), 440, 256, 30, 9.999998f, 0, 0.05859375f, 1, 0.1123046875f,

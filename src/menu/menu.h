@@ -135,6 +135,8 @@ void MenuRecordsSave();
 void MenuRecordsRestore();
 void MenuRecordsReset();
 void MenuLateDrawCreate();
+// The late-draw task's extra display: the queued menu sprites, then the queued rectangles.
+void MenuLateDraw(Task* task);
 // Steps 1 to 3 of the menu entry procedure for the rows listed (count rows).
 void MenuScreensLoad(const s32* rows, s32 count);
 // The whole entry procedure up to the music: rows, then music (null: none; change: MusicChange).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/asyn_do.h"
 #include "engine/vertex_batch.h"
 #include "port/launch_config.h"
 #include "src/Text.h"
@@ -176,6 +177,27 @@ TEST_F(MenuMode, StageMapShowsTheChosenMissionsBestRecords) {
     for (int frame : {93, 99, 100})
         EXPECT_EQ(second.map.count(frame), 0u) << frame;
     DataLibraryUnload();
+}
+
+// The button-hint strips: three on a menu without a handler, two on the file menu, none while
+// hints are off or the loading overlay shows.
+TEST_F(MenuMode, HintStripsByMenuAndNoneUnderTheLoadingOverlay) {
+    AdvertiseProlog();
+    MenuModeInit();
+    struct Case {
+        s32 id, hints, loading, strips;
+    } cases[] = {{4, 1, 0, 3}, {9, 1, 0, 2}, {4, 0, 0, 0}, {4, 1, 1, 0}};
+    for (const Case& c : cases) {
+        MenuId = c.id;
+        MenuHintsOn = c.hints;
+        LoadingActive = c.loading;
+        MenuRectCount = 0;
+        if (c.id == 9) FileFlowReset();
+        EXPECT_EQ(MenuDispatch(), 0) << c.id;
+        EXPECT_EQ(MenuRectCount, c.strips) << c.id << " " << c.hints << " " << c.loading;
+    }
+    LoadingActive = 0;
+    MenuRectCount = 0;
 }
 
 TEST_F(MenuMode, LeavingForPlayRaisesLivesBelowFour) {
