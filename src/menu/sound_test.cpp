@@ -365,7 +365,8 @@ void SoundTestDiscDisplay(Task*) {
     StageLightRecordSet(1, &kDiscLights[1]);
     StageLightSet(0);
     const SoundTestWorkRecord& w = SoundTestWork;
-    kzTranslate(kzMatrixStack.current, Narrow() ? -7.0f : -10.0f, w.disc[1], -30.0f);
+    const bool wide = WindowHeight > 0.0f && WindowWidth / WindowHeight > 1.6f;
+    kzTranslate(kzMatrixStack.current, wide ? -10.0f : -7.0f, w.disc[1], -30.0f);
     kzRotateX(kzMatrixStack.current, w.discAngle[0]);
     kzRotateY(kzMatrixStack.current, w.discAngle[1]);
     kzRotateZ(kzMatrixStack.current, w.discAngle[2]);
