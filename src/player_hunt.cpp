@@ -27,6 +27,8 @@
 
 HuntManagerWork* HuntManager = nullptr;
 const HuntHintEntry* HuntHintIndex = nullptr;
+PathData** HuntPieceRoutes = nullptr;
+s32 HuntPieceRouteCount = -1;
 void (*HuntPieceTouchHook)(const KZS_VECTOR*, s32, s32) = nullptr;
 void (*HuntPieceFoundHook)(s32, s32) = nullptr;
 

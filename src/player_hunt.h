@@ -4,6 +4,7 @@
 // screen side (found-piece icons, radar, near marker) and the stage's hint text file are here
 // too. Everything does nothing (or returns its "no manager" value) while HuntManager is null.
 #pragma once
+struct PathData;
 #include <cstddef>
 
 #include "src/Kzutil/kztypes.h"
@@ -81,6 +82,10 @@ static_assert(sizeof(HuntHintEntry) == 8);
 
 extern HuntManagerWork* HuntManager;
 extern const HuntHintEntry* HuntHintIndex; // set by a hunt stage's module; null elsewhere
+// The routes of the hunt pieces that travel, set by a hunt stage's module at init (count -1 and
+// null outside such a stage).
+extern PathData** HuntPieceRoutes;
+extern s32 HuntPieceRouteCount;
 // The loaded hint text file: a table of offsets (host order once loaded) ended by 0xFFFFFFFF,
 // then the texts. HuntHintTextsSize is its size in bytes, HuntHintTextCount the offsets before
 // the end mark.

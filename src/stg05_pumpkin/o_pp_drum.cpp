@@ -1,0 +1,152 @@
+// Stage 5's drum and shed (see o_pp_drum.h).
+#include "src/stg05_pumpkin/o_pp_drum.h"
+
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/c_colli.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/task.h"
+
+namespace {
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_drumNames[] = {TEX("zud32_mo003"), TEX("zud64_loco004"), TEX("zud64_mo004"), TEX("zud64_mo014"),
+                                  TEX("pum32_1")};
+KZS_TEXTURE_NAME g_shedNames[] = {TEX("zud128_loco004"), TEX("zud32_mo004"), TEX("zud64_mo005"), TEX("zud64_mo011")};
+#undef TEX
+KZS_TEXTURE_LIST g_drumTex = {g_drumNames, 5};
+KZS_TEXTURE_LIST g_shedTex = {g_shedNames, 4};
+
+const ColliShape kDrumShape[1] = {
+    {0, COLLI_FORM_CYLINDER, 0x77, 0x20, 0x400, {0.0f, 9.0f, 0.0f}, 5.0f, 9.0f, 0.0f, 0, {0, 0, 0}}};
+const ColliShape kShedShape[1] = {
+    {0, COLLI_FORM_SPHERE, 0x77, 0x20, 0x400, {0.0f, 10.0f, 0.0f}, 15.0f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+
+// The models and their pieces are stage data still to come: empty models, pieces without a model.
+KZS_CHUNK_MODEL g_drumModel = {nullptr, nullptr, {0.0f, 9.0f, 0.0f}, 10.0f};
+KZS_CHUNK_MODEL g_shedModel = {nullptr, nullptr, {0.0f, 10.0f, 0.0f}, 15.0f};
+CrashPart g_drumParts[6] = {};
+CrashPart g_shedParts[15] = {};
+
+void** LinkOut(TaskData1* d) {
+    return reinterpret_cast<void**>(&d->scale.x);
+}
+
+f32 Rnd() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+void Setup(Task* task, const ColliShape* shape, TaskRoutine exec, TaskRoutine disp) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->disp = disp;
+    task->exec = exec;
+    task->dest = DrumDestroy;
+    d->index = 0;
+    ColliAttach(task, shape, 1, 4);
+    ObjLinkWatch(d->ang[2] & 31, LinkOut(d));
+    d->byte3 = 0;
+}
+
+void Break(Task* task) {
+    TaskData1* d = task->data1;
+    const KZS_VECTOR from = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
+    for (s32 i = 0; i < DRUM_DUST; i++) {
+        const f32 speed = 6.0f + 3.0f * Rnd();
+        const f32 scale = 1.0f + 0.7f * Rnd();
+        const f32 further = 3.0f + 4.0f * Rnd();
+        DustSpawnDRandom(&from, scale, further, speed);
+    }
+    d->byte3 = 1;
+    PlayerReboundFromEnemy(0);
+}
+
+void Breaking(Task* task, bool drum) {
+    TaskData1* d = task->data1;
+    if (drum) ComObjSePlay(0, &d->pos);
+    if (d->byte3 == 2) {
+        if (!drum) ComObjSePlay(6, &d->pos);
+        const KZS_VECTOR v = {0.0f, drum ? 0.5f : 0.3f, 0.0f};
+        CrashPiecesFromList(&d->pos, d->ang[1], drum ? g_drumParts : g_shedParts, drum ? 6 : 15, 0.9f, 0.5f, &v,
+                            d->pos.y - 10000.0f, 0);
+    }
+    if (drum) ScoreAdd(DRUM_POINTS);
+    if (d->byte3 > 4) {
+        if (task->setStatus)
+            SetObjectRetireNoRespawn(task);
+        else
+            task->exec = TaskRelease;
+    }
+    d->byte3++;
+}
+
+void Draw(Task* task, KZS_TEXTURE_LIST* tex, KZS_CHUNK_MODEL* model) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(tex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (model->vertexChunks) kzDrawModel(model);
+    kzPopMatrix();
+}
+} // namespace
+
+void DrumCreate(Task* task) {
+    Setup(task, kDrumShape, DrumExec, DrumDisplay);
+}
+
+void ShedCreate(Task* task) {
+    Setup(task, kShedShape, ShedExec, ShedDisplay);
+}
+
+void DrumExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (d->byte3 == 0) {
+        bool hit = *LinkOut(d) != nullptr;
+        if (!hit && d->colli && (d->colli->flags & 1)) {
+            ColliHitCursorReset();
+            for (s32 i = 0; i < COLLI_HIT_MAX && !hit; i++) {
+                const ColliHit* h = ColliHitAt(task, i);
+                if (!h || h->otherShape == 255) break;
+                if (h->other && PlayerHitIsAttack(task, h->other)) hit = true;
+            }
+        }
+        if (hit) Break(task);
+        ColliEnlist(task);
+        return;
+    }
+    Breaking(task, true);
+}
+
+void ShedExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (d->byte3 == 0) {
+        if ((d->status & 4) || *LinkOut(d) != nullptr) Break(task);
+        ColliEnlist(task);
+        return;
+    }
+    Breaking(task, false);
+}
+
+void DrumDisplay(Task* task) {
+    Draw(task, &g_drumTex, &g_drumModel);
+}
+
+void ShedDisplay(Task* task) {
+    Draw(task, &g_shedTex, &g_shedModel);
+}
+
+void DrumDestroy(Task* task) {
+    TaskData1* d = task->data1;
+    if (d && d->colli) ObjLinkUnwatch(LinkOut(d));
+}

@@ -1,0 +1,265 @@
+// Stage 5's fire statue and its fireballs (see o_pp_firejizoo.h).
+#include "src/stg05_pumpkin/o_pp_firejizoo.h"
+
+#include <cstring>
+
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/random.h"
+#include "src/task.h"
+
+namespace {
+const char kFile[] = "o_pp_firejizoo";
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_names[] = {TEX("zud64_loco002"), TEX("zud64_mo001"), TEX("zud64_mo002"), TEX("zud64_mo003")};
+KZS_TEXTURE_NAME g_flameNames[] = {TEX("flame01"), TEX("flame02"), TEX("flame03"), TEX("flame04"), TEX("flame05"),
+                                   TEX("flame06"), TEX("flame07"), TEX("flame08"), TEX("flame09"), TEX("flame10")};
+#undef TEX
+KZS_TEXTURE_LIST g_tex = {g_names, 4};
+KZS_TEXTURE_LIST g_flameTex = {g_flameNames, 10};
+// The statue's models are stage data still to come: empty models.
+KZS_CHUNK_MODEL g_body = {nullptr, nullptr, {0.0f, 9.8f, 0.0f}, 12.0f};
+KZS_CHUNK_MODEL g_head = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f};
+KZS_CHUNK_MODEL g_jaw = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 4.0f};
+const KZS_VECTOR kHeadNode = {0.0f, 8.0f, -4.25f};
+const KZS_VECTOR kJawNode = {0.0f, 10.076f, 1.925f};
+const ColliShape kStatueShapes[2] = {
+    {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 9.8f, 0.0f}, 5.0f, 10.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0x77, 0x20, 0x400, {0.0f, 8.0f, -4.5f}, 3.0f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+const ColliShape kFireShape[1] = {
+    {0, COLLI_FORM_SPHERE, 0, 0xe2, 0x400, {0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+
+f32 Rnd() {
+    return (f32)GameRandom() / 32768.0f;
+}
+f32 WordF(uintptr_t w) {
+    const u32 v = (u32)w;
+    f32 f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+uintptr_t FWord(f32 f) {
+    u32 v;
+    std::memcpy(&v, &f, 4);
+    return v;
+}
+s32 Phase(const TaskData1* d) {
+    return SetParamInt(d->scale.y) + 120;
+}
+void Draw(KZS_CHUNK_MODEL* m) {
+    if (m->vertexChunks) kzDrawModel(m);
+}
+void FogSend(u8 on) {
+    if (KzFogLock) return;
+    KzFogEnable = on;
+    kzUpdateFog();
+}
+} // namespace
+
+JizooWork* FireJizooWorkOf(const Task* task) {
+    return task ? SlotAs<JizooWork*>(task->work64) : nullptr;
+}
+
+void FireJizooCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    JizooWork* w = static_cast<JizooWork*>(MemCallocG(1, sizeof(JizooWork), kFile, 70));
+    if (!w) return;
+    if (task->work64) MemFreeG(task->work64, kFile, 71);
+    SlotSet(task->work64, w);
+    task->disp = FireJizooDisplay;
+    task->exec = FireJizooExec;
+    task->dest = FireJizooDestroy;
+    TaskData1* d = task->data1;
+    d->action = JIZOO_IDLE;
+    ColliAttach(task, kStatueShapes, 2, 4);
+    d->byte3 = 0;
+}
+
+void FireJizooExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    JizooWork* w = FireJizooWorkOf(task);
+    if (!w) return;
+    // Silencing and recovery.
+    if ((d->ang[0] & 1) || (d->status & 4)) {
+        w->headPush = 3.0f;
+        d->action = JIZOO_RESTING;
+        d->timer = (s16)Phase(d);
+        w->hold = JIZOO_HOLD;
+        // The strike is taken: the hold and the head's recovery run once the hits stop.
+        d->status &= (u16)~4u;
+    } else if (w->hold != 0) {
+        w->hold--;
+    } else if (w->headPush > 0.0f) {
+        w->headPush -= 0.3f;
+        if (w->headPush <= 0.0f) {
+            w->headPush = 0.0f;
+            d->action = JIZOO_FIRING;
+            d->byte3 = 30;
+            d->timer = (s16)Phase(d);
+        }
+    }
+    if (d->colli && d->colli->shapeCount > 1) {
+        d->colli->shapes[1].centre = {kHeadNode.x, kHeadNode.y, kHeadNode.z + w->headPush};
+    }
+    ColliEnlist(task);
+    if (d->action == JIZOO_FIRING) {
+        if (w->jaw < JIZOO_JAW_OPEN) {
+            w->jaw += 145;
+            if (w->jaw > JIZOO_JAW_OPEN) w->jaw = JIZOO_JAW_OPEN;
+            return;
+        }
+        if (d->byte3 != 0) {
+            d->byte3--;
+            return;
+        }
+        if (GameFrameCount % ((d->ang[2] & 0xFF) + 1) == 0) JizooFireSpawn(task);
+        if (d->timer != 0) {
+            d->timer--;
+        } else {
+            d->action = JIZOO_RESTING;
+            d->byte3 = 30;
+            d->timer = (s16)Phase(d);
+        }
+        return;
+    }
+    if (w->jaw > 0) {
+        w->jaw -= 182;
+        if (w->jaw < 0) w->jaw = 0;
+        return;
+    }
+    if (w->headPush == 0.0f) {
+        if (d->timer == 0) {
+            d->action = JIZOO_FIRING;
+            d->timer = (s16)Phase(d);
+        } else {
+            d->timer--;
+        }
+    }
+}
+
+void JizooFireSpawn(Task* statue) {
+    const TaskData1* d = statue->data1;
+    KZS_MATRIX m = ComObjIdentity;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(&m, d->ang[1]);
+    const KZS_VECTOR mouth = {0.0f, 9.0f, 6.0f};
+    const KZS_VECTOR ahead = {0.0f, 0.0f, 1.5f};
+    KZS_VECTOR start, dir;
+    kzCalcPoint(&m, &start, &mouth, 0);
+    kzCalcVector(&ahead, &dir, &m);
+    const f32 factor = SetParamFloat(d->scale.x) + 1.0f;
+    KZS_VECTOR v;
+    v.x = dir.x * factor + (Rnd() - 0.5f) * 0.1f;
+    v.y = dir.y * factor + (Rnd() - 0.5f) * 0.1f;
+    v.z = dir.z * factor + (Rnd() - 0.5f) * 0.1f;
+    const f32 size = 2.2f + 0.8f * Rnd();
+    JizooFireCreate(&start, &v, size);
+}
+
+Task* JizooFireCreate(const KZS_VECTOR* start, const KZS_VECTOR* velocity, f32 size) {
+    Task* t = TaskNewLinked(3, JizooFireExec, "JizooFireExec");
+    if (!t) return nullptr;
+    t->data1 = TaskData1New();
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    TaskData1* d = t->data1;
+    d->pos = *start;
+    d->ang[2] = (KZS_ANGLE)((Rnd() - 0.5f) * 120.0f * 182.04445f);
+    d->ang[0] = (KZS_ANGLE)((Rnd() - 0.5f) * 3.0f * 182.04445f);
+    d->scale = *velocity;
+    d->ang[1] = 0x4000 + (KZS_ANGLE)((Rnd() - 0.5f) * 10.0f * 182.04445f);
+    t->disp3 = JizooFireDisplay;
+    t->dest = JizooFireDestroy;
+    t->work64 = reinterpret_cast<TaskWork64*>(FWord(size));
+    t->work56 = reinterpret_cast<TaskWork56*>(FWord(0.5f * Rnd()));
+    t->work16 = reinterpret_cast<TaskWork16*>((uintptr_t)(0xffffff00u | (u32)(160 + (s32)(80.0f * Rnd()))));
+    ColliAttach(t, kFireShape, 1, 4);
+    return t;
+}
+
+f32 JizooFireAge(const Task* task) {
+    return WordF(reinterpret_cast<uintptr_t>(task->work56));
+}
+
+void JizooFireExec(Task* task) {
+    TaskData1* d = task->data1;
+    d->ang[2] += d->ang[0];
+    d->pos.x += d->scale.x;
+    d->pos.y += d->scale.y;
+    d->pos.z += d->scale.z;
+    task->work64 = reinterpret_cast<TaskWork64*>(FWord(WordF(reinterpret_cast<uintptr_t>(task->work64)) + 0.22f));
+    d->scale.x *= 0.96f;
+    d->scale.z *= 0.96f;
+    d->scale.y = d->scale.y * 0.96f + 0.05f;
+    const f32 age = JizooFireAge(task) + 0.5f;
+    task->work56 = reinterpret_cast<TaskWork56*>(FWord(age));
+    if (age >= 10.0f || (d->colli && (d->colli->flags & 1))) {
+        TaskRelease(task);
+        return;
+    }
+    ColliEnlist(task);
+}
+
+void JizooFireDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const f32 size = WordF(reinterpret_cast<uintptr_t>(task->work64));
+    s32 frame = (s32)JizooFireAge(task);
+    if (frame < 0) frame = 0;
+    if (frame > 9) frame = 9;
+    kzSetTextureList(&g_flameTex);
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x84000000u;
+    FogSend(0);
+    BillboardDrawIndexed(frame, &d->pos, size, size, d->ang[2], (u32)reinterpret_cast<uintptr_t>(task->work16), 0,
+                         0.0f);
+    FogSend(1);
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+}
+
+void JizooFireDestroy(Task* task) {
+    // The slots hold the fireball's size, age and colour, not records.
+    ComObjSlotsClear(task);
+    task->work16 = nullptr;
+}
+
+void FireJizooDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const JizooWork* w = FireJizooWorkOf(task);
+    if (!w) return;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    Draw(&g_body);
+    if (kzPushMatrix()) {
+        KZS_MATRIX* h = kzMatrixStack.current;
+        kzTranslate(h, kHeadNode.x, kHeadNode.y, kHeadNode.z);
+        kzRotateX(h, -4551);
+        kzTranslate(h, 0.0f, 0.0f, w->headPush);
+        Draw(&g_head);
+        kzPopMatrix();
+    }
+    kzTranslate(m, kJawNode.x, kJawNode.y, kJawNode.z);
+    if (w->jaw) kzRotateX(m, w->jaw);
+    Draw(&g_jaw);
+    kzPopMatrix();
+}
+
+void FireJizooDestroy(Task* task) {
+    JizooWork* w = FireJizooWorkOf(task);
+    if (w) MemFreeG(w, kFile, 230);
+    task->work64 = nullptr;
+}

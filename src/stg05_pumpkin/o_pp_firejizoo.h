@@ -1,0 +1,40 @@
+// FIRZIZ, stage 5's fire-breathing stone statue: it opens its jaw, spits fireballs
+// ("JizooFireExec") for a set time, closes its jaw and rests as long. A hit on the knob at its back
+// silences it for 300 frames; a statue set up as silent (rotation x bit 0) never fires. The
+// statue and its fireballs keep running while time is stopped. Stage 7's statues build on it.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+
+// The statue's record (zeroed, owned, in its 64-byte slot).
+struct JizooWork {
+    KZS_ANGLE jaw; // 0 closed .. 6371 open
+    f32 headPush;  // 0 .. 3.0
+    s32 hold;      // frames of silence left after a hit
+};
+static_assert(sizeof(JizooWork) == 12);
+
+enum : s32 {
+    JIZOO_IDLE = 0,
+    JIZOO_FIRING = 1,
+    JIZOO_RESTING = 2,
+    JIZOO_JAW_OPEN = 6371,
+    JIZOO_HOLD = 300,
+};
+
+void FireJizooCreate(Task* task);
+void FireJizooExec(Task* task);
+void FireJizooDisplay(Task* task);
+void FireJizooDestroy(Task* task);
+JizooWork* FireJizooWorkOf(const Task* task);
+// Launches one fireball from the statue's mouth.
+void JizooFireSpawn(Task* statue);
+// A fireball at start with the velocity and size; null when it cannot be made.
+Task* JizooFireCreate(const KZS_VECTOR* start, const KZS_VECTOR* velocity, f32 size);
+void JizooFireExec(Task* task);
+void JizooFireDisplay(Task* task);
+void JizooFireDestroy(Task* task);
+// A fireball's age (removed at 10).
+f32 JizooFireAge(const Task* task);

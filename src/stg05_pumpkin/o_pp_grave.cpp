@@ -1,0 +1,110 @@
+// GRVSTONE, stage 5's gravestones that join the level geometry (see o_pp_prop.h).
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
+#include "src/task.h"
+
+namespace {
+const char kFile[] = "o_pp_grave";
+struct GraveWork {
+    KZS_OBJECT node;
+    u8 registered;
+    u8 pad[3];
+};
+
+KZS_TEXTURE_NAME g_names[] = {{"zud128_mo001", 0, nullptr}, {"zud64_mo012", 0, nullptr}, {"pum128_7", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_names, 3};
+// The stone's models and land node are stage data still to come: empty models of its size.
+KZS_CHUNK_MODEL g_landModel = {nullptr, nullptr, {0.0f, 10.0f, 0.0f}, 12.0f};
+const KZS_OBJECT kNode = {0, &g_landModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
+KZS_MESH_MODEL g_stone[2] = {MESH(10.0f, 12.0f), MESH(10.0f, 12.0f)};
+KZS_MESH_MODEL g_top[2] = {MESH(2.0f, 4.0f), MESH(2.0f, 4.0f)};
+#undef MESH
+ColliShape g_shape[1] = {
+    {0, COLLI_FORM_SLOPE, 0x77, 0, 0x780000, {0.0f, 10.0f, 0.0f}, 7.0f, 10.0f, 1.0f, 0, {0, 0, 0}}};
+
+GraveWork* WorkOf(const Task* t) {
+    return SlotAs<GraveWork*>(t->work56);
+}
+f32 Reach(const GraveWork* w) {
+    const KZS_CHUNK_MODEL* m = static_cast<const KZS_CHUNK_MODEL*>(w->node.model);
+    return (m ? m->radius : 0.0f) + 5.0f;
+}
+} // namespace
+
+void GraveStoneCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    GraveWork* w = static_cast<GraveWork*>(MemCallocG(1, sizeof(GraveWork), kFile, 40));
+    if (!w) return;
+    if (task->work56) MemFreeG(task->work56, kFile, 41);
+    SlotSet(task->work56, w);
+    w->node = kNode;
+    w->node.evalFlags &= ~3u;
+    w->node.ang[0] = 0;
+    w->node.ang[1] = d->ang[1];
+    w->node.ang[2] = 0;
+    w->node.pos[0] = d->pos.x;
+    w->node.pos[1] = d->pos.y;
+    w->node.pos[2] = d->pos.z;
+    const f32 r = Reach(w);
+    w->registered = Stage05LandAdd(0x21u | Stage05SizeClass(r), &w->node, task) ? 1 : 0;
+    ColliAttachShared(4, task, g_shape, 1);
+    d->timer = (s16)((f32)GameRandom() / 32768.0f * 60.0f);
+    task->exec = GraveStoneExec;
+    task->disp = GraveStoneDisplay;
+    task->dest = GraveStoneDestroy;
+}
+
+void GraveStoneExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const GraveWork* w = WorkOf(task);
+    if (w) {
+        const KZS_VECTOR at = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
+        if (PlayerInSphere(&at, Reach(w)))
+            d->status |= 0x100;
+        else
+            d->status &= (u16)~0x100u;
+    }
+    ColliEnlist(task);
+}
+
+void GraveStoneDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const s32 look = d->ang[0] & 1;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    PointLightPick(&d->pos, 25.2f);
+    const KZS_ANGLE turn[3] = {0, d->ang[1], 0};
+    PointLightSwitchOn(&d->pos, turn);
+    kzDrawMeshModel(&g_stone[look]);
+    PointLightSwitchOff();
+    kzTranslate(m, 0.0f, 2.5f, 2.5f);
+    const f32 sway = kzSin((KZS_ANGLE)((d->timer + GameFrameCount) * 2560)) * 3.0f;
+    kzRotateZ(m, (KZS_ANGLE)(sway * 182.04445f));
+    kzDrawMeshModel(&g_top[look]);
+    kzPopMatrix();
+}
+
+void GraveStoneDestroy(Task* task) {
+    GraveWork* w = WorkOf(task);
+    if (!w) return;
+    if (w->registered) DynColliRemove(task, &w->node);
+    MemFreeG(w, kFile, 110);
+    task->work56 = nullptr;
+}

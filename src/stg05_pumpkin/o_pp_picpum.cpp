@@ -1,0 +1,53 @@
+// PICPUM1, stage 5's liftable pumpkin that may free a small animal (see o_pp_prop.h).
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
+#include "src/stg25_Yorrik/o_lionhead.h"
+#include "src/task.h"
+
+namespace {
+KZS_TEXTURE_NAME g_names[] = {{"zud64_mo007", 0, nullptr}, {"zud64_mo008", 0, nullptr}, {"zud64_mo009", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_names, 3};
+// The pumpkin's model is stage data still to come: an empty chunk model.
+KZS_CHUNK_MODEL g_model = {nullptr, nullptr, {0.0f, 4.0f, 0.0f}, 5.0f};
+const ColliShape kShapes[3] = {
+    {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+} // namespace
+
+void PickPumpkinCreate(Task* task) {
+    TaskData1* d = task->data1;
+    d->byte3 = (u8)(d->ang[2] & 0xFF);
+    ColliAttach(task, kShapes, 3, 4);
+    if (task->work64) {
+        ColliSetAttrKind(d, 10);
+        d->status |= 0x240;
+    }
+    if (ComObjPhys* p = ComObjPhysAttach(task)) {
+        p->wallBounce = 0.39f;
+        p->physFlags |= COMOBJ_MAY_REST;
+    }
+    d->index = 0;
+    task->exec = HoldableAnimalExec;
+    task->disp = PickPumpkinDisplay;
+    task->dest = PickPumpkinDestroy;
+}
+
+void PickPumpkinDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (g_model.vertexChunks) kzDrawModel(&g_model);
+    kzPopMatrix();
+}
+
+void PickPumpkinDestroy(Task* task) {
+    ComObjPhysFree(task);
+}

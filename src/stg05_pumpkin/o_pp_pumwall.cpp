@@ -1,0 +1,155 @@
+// Stage 5's pumpkin walls (see o_pp_pumwall.h).
+#include "src/stg05_pumpkin/o_pp_pumwall.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/player_request.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
+#include "src/task.h"
+
+namespace {
+const char kFile[] = "o_pp_pumwall";
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_wallNames[] = {TEX("zud32_mo004"), TEX("zud64_loco005"), TEX("pum128_10"), TEX("pum128_13"),
+                                  TEX("pum64_4")};
+KZS_TEXTURE_NAME g_sasiNames[] = {TEX("pum128_12"), TEX("pum128_13"), TEX("pum128_7"), TEX("pum256_1"),
+                                  TEX("pum256_2")};
+#undef TEX
+KZS_TEXTURE_LIST g_wallTex = {g_wallNames, 5};
+KZS_TEXTURE_LIST g_sasiTex = {g_sasiNames, 5};
+// The models and land nodes are stage data still to come: empty models of plausible sizes.
+#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
+KZS_MESH_MODEL g_wallModel = MESH(20.0f, 40.0f);
+KZS_MESH_MODEL g_sasiModel = MESH(0.0f, 150.0f);
+#undef MESH
+KZS_CHUNK_MODEL g_wallColli = {nullptr, nullptr, {0.0f, 20.0f, 0.0f}, 40.0f};
+KZS_CHUNK_MODEL g_sasiColli = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 150.0f};
+KZS_CHUNK_MODEL g_sasiChildColli = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 60.0f};
+const KZS_OBJECT kWallNode = {0, &g_wallColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+const KZS_OBJECT kSasiNode = {0, &g_sasiColli, {0, -45, 300}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+const KZS_OBJECT kSasiChildNode = {0, &g_sasiChildColli, {0, 0, 130}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+
+void Place(KZS_MATRIX* m, const KZS_VECTOR& p, const KZS_ANGLE* a) {
+    kzTranslate(m, p.x, p.y, p.z);
+    if (a[2]) kzRotateZ(m, a[2]);
+    if (a[1]) kzRotateY(m, a[1]);
+    if (a[0]) kzRotateX(m, a[0]);
+}
+
+const KZS_CHUNK_MODEL* ColliModel(const WallWork* w) {
+    return static_cast<const KZS_CHUNK_MODEL*>(w->node.model);
+}
+
+void Draw(Task* task, bool late) {
+    const TaskData1* d = task->data1;
+    WallWork* w = WallPieceWorkOf(task);
+    if (!w || !w->model) return;
+    KZS_MATRIX m = ComObjIdentity;
+    Place(&m, d->pos, d->ang);
+    const KZS_VECTOR c = {w->model->center[0], w->model->center[1], w->model->center[2]};
+    KZS_VECTOR lit;
+    kzCalcPoint(&m, &lit, &c, 0);
+    kzSetTextureList(w->texList);
+    if (!kzPushMatrix()) return;
+    Place(kzMatrixStack.current, d->pos, d->ang);
+    PointLightPick(&lit, w->model->radius);
+    PointLightSwitchOn(&d->pos, d->ang);
+    if (late) DrawCtrlFlags |= 0x2400u;
+    kzDrawMeshModel(w->model);
+    PointLightSwitchOff();
+    if (late) DrawCtrlFlags &= ~0x2400u;
+    kzPopMatrix();
+}
+} // namespace
+
+WallWork* WallPieceWorkOf(const Task* task) {
+    return task ? SlotAs<WallWork*>(task->work64) : nullptr;
+}
+
+u32 WallPieceLandFlags(f32 radius, u32 extra) {
+    return extra | 1u | Stage05SizeClass(radius + 15.0f);
+}
+
+void WallPieceSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model, const KZS_OBJECT* node,
+                    s32 drawFlag, u32 extraLandFlags) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (!d->index && ComObjCull(task)) return;
+    WallWork* w = static_cast<WallWork*>(MemCallocG(1, sizeof(WallWork), kFile, 80));
+    if (!w) return;
+    if (task->work64) MemFreeG(task->work64, kFile, 81);
+    SlotSet(task->work64, w);
+    w->texList = texList;
+    w->model = model;
+    if (model) task->disp = drawFlag ? WallPieceDisplayLate : WallPieceDisplay;
+    task->exec = WallPieceExec;
+    task->dest = WallPieceDestroy;
+    w->node = *node;
+    w->node.evalFlags &= ~3u;
+    w->node.ang[0] = d->ang[0];
+    w->node.ang[1] = d->ang[1];
+    w->node.ang[2] = d->ang[2];
+    KZS_MATRIX m = ComObjIdentity;
+    Place(&m, d->pos, d->ang);
+    const KZS_VECTOR local = {node->pos[0], node->pos[1], node->pos[2]};
+    KZS_VECTOR world;
+    kzCalcPoint(&m, &world, &local, 0);
+    w->node.pos[0] = world.x;
+    w->node.pos[1] = world.y;
+    w->node.pos[2] = world.z;
+    const KZS_CHUNK_MODEL* cm = ColliModel(w);
+    if (cm) {
+        w->registered = Stage05LandAdd(WallPieceLandFlags(cm->radius, extraLandFlags), &w->node, task) ? 1 : 0;
+        KZS_MATRIX m2 = ComObjIdentity;
+        Place(&m2, world, d->ang);
+        const KZS_VECTOR c = {cm->center[0], cm->center[1], cm->center[2]};
+        kzCalcPoint(&m2, &w->centre, &c, 0);
+    }
+}
+
+void PumWallCreate(Task* task) {
+    WallPieceSetup(task, &g_wallTex, &g_wallModel, &kWallNode, 0, 0);
+}
+
+void PumSasiCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    if (!task->child) {
+        if (Task* c = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, WallPieceExec, task)) {
+            c->data1->index = 1;
+            WallPieceSetup(c, &g_sasiTex, nullptr, &kSasiChildNode, 1, 0);
+        }
+    }
+    WallPieceSetup(task, &g_sasiTex, &g_sasiModel, &kSasiNode, 1, 0x20);
+}
+
+void WallPieceExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d->index && ComObjCull(task)) return;
+    const WallWork* w = WallPieceWorkOf(task);
+    if (!w || !ColliModel(w)) return;
+    if (PlayerInSphere(&w->centre, ColliModel(w)->radius + 15.0f))
+        d->status |= 0x100;
+    else
+        d->status &= (u16)~0x100u;
+}
+
+void WallPieceDisplay(Task* task) {
+    Draw(task, false);
+}
+
+void WallPieceDisplayLate(Task* task) {
+    Draw(task, true);
+}
+
+void WallPieceDestroy(Task* task) {
+    WallWork* w = WallPieceWorkOf(task);
+    if (!w) return;
+    if (w->registered) DynColliRemove(task, &w->node);
+    MemFreeG(w, kFile, 160);
+    task->work64 = nullptr;
+}

@@ -1,0 +1,446 @@
+// Stage 5, the pumpkin hill (see stg05.h).
+#include "src/stg05_pumpkin/stg05.h"
+
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Ghost/e_ghost.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/file_ctl.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/sound_bank.h"
+#include "src/stage_frame.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stage_loop.h"
+#include "src/stg05_pumpkin/o_pp_drum.h"
+#include "src/stg05_pumpkin/o_pp_firejizoo.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
+#include "src/player_hunt.h"
+#include "src/stg05_pumpkin/o_pp_pumwall.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/vibration.h"
+
+void* Stage05SetBlock = nullptr;
+Task* Stage05Updraft = nullptr;
+Task* Stage05BgTask = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+constexpr u16 CLIP = SET_CLIP_DISTANCE;
+constexpr f32 D600 = Sq(600.0f);
+
+// The ghost trains and their turntable and gate hold their places with the distance cull until
+// they are built.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10 | CLIP, D600, Ring, "RING"},
+    {D1, 2, CLIP, D600, SpringAExec, "SPRA"},
+    {D1, 2, CLIP, D600, SpringBExec, "SPRB"},
+    {D1, 2, CLIP, D600, DashPanelExec, "KASOKU"},
+    {D1W16, 2, CLIP, D600, SavePointExec, "SAVEPOINT"},
+    {D1, 2, CLIP, D600, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30 | CLIP, D600, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30 | CLIP, D600, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, CLIP, D600, IronBall2Create, "IRONBALL2"},
+    {D1W56, 2, CLIP, D600, BigJumpExec, "BIGJUMP"},
+    {D1W56, 2, CLIP, D600, RocketPadCreate, "ROCKET"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, CLIP, D600, ModModCreate, "MODMOD"},
+    {D1, 2, 0x30 | CLIP, D600, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, CLIP, D600, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0x85, D600, EmeraldCreate, "EMERALD"},
+    {D1W56, 2, CLIP, D600, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0x20 | CLIP, D600, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20 | CLIP, D600, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, CLIP, D600, ThreeSpringCreate, "3SPRING"},
+    {D1, 2, CLIP, D600, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, CLIP, D600, ReelCreate, "UDREEL"},
+    {D1, 2, CLIP, D600, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, CLIP, D600, OriCreate, "ORI"},
+    {D1, 2, CLIP, D600, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, CLIP, D600, ContIronCreate, "CONTIRON"},
+    {D1, 2, CLIP, D600, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, CLIP, D600, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, CLIP, D600, SkullStaticCreate, "SKULL"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGhostExec, "E GHOST"},
+    {D1, 2, CLIP, D600, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, CLIP, D600, HintBoxCreate, "HINTBOX"},
+    {D1W56, 2, CLIP, D600, GrodaiCreate, "GRODAI"},
+    {D1W64, 2, CLIP, D600, WeightBlockCreate, "SSS"},
+    {D1, 2, CLIP, D600, DrumCreate, "DRMCN"},                       // 35
+    {D1W56, 2, SET_CLIP_ALWAYS, Sq(2000.0f), LATER, "GSTRAIN"},     // 36
+    {D1, 2, CLIP, D600, FireJizooCreate, "FIRZIZ"},                 // 37
+    {D1, 2, CLIP, D600, PropPumpkinSmallCreate, "PPK_SM"},          // 38
+    {D1, 2, CLIP, D600, PropPumpkinBigCreate, "PPK_BG"},            // 39
+    {D1, 2, CLIP, D600, ShedCreate, "PPSHED"},                      // 40
+    {D1W56, 2, CLIP, D600, GraveStoneCreate, "GRVSTONE"},           // 41
+    {D1W56, 2, SET_CLIP_ALWAYS, Sq(2000.0f), LATER, "TERMINAL"},    // 42
+    {D1, 2, CLIP, D600, PropTimberCreate, "TIM"},                   // 43
+    {D1, 2, CLIP, D600, PropDeadTreeCreate, "WOODEAD"},             // 44
+    {D1, 2, CLIP, Sq(1000.0f), PropFenceCreate, "FENCE"},           // 45
+    {D1, 2, CLIP, Sq(1000.0f), PropFenceShortCreate, "FENCES"},     // 46
+    {D1, 2, CLIP, D600, SolidBoxCreate, "SOLIDBOX"},
+    {D1W56, 2, CLIP, Sq(2000.0f), PumSasiCreate, "PUMSASI"},        // 48
+    {D1W56, 2, CLIP, Sq(2000.0f), PumWallCreate, "PUMWALL"},        // 49
+    {D1W64, 2, CLIP, D600, KSkullCreate, "KSKULL"},
+    {D1W56, 2, CLIP, Sq(2000.0f), PumWallCreate, "PUMWALL"},        // 51
+    {D1W64, 2, CLIP, D600, PickPumpkinCreate, "PICPUM1"},           // 52
+    {D1, 2, CLIP, D600, PropScarecrowCreate, "KAKASI"},             // 53
+    {D1, 2, CLIP, D600, PropGrassCreate, "KUSA"},                   // 54
+    {D1, 2, CLIP, D600, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, CLIP, D600, WsmmlsCreate, "WSMMLS"},
+    {D1W64, 2, CLIP, D600, PSkullCreate, "PSKULL"},
+    {D1W56, 2, CLIP, D600, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, CLIP, D600, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, CLIP, D600, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30 | CLIP, D600, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, CLIP, D600, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0x20 | CLIP, D600, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20 | CLIP, D600, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, CLIP, D600, KdSpringCreate, "KDSPRING"},
+    {D1, 2, CLIP, D600, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, CLIP, D600, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, CLIP, D600, ColliSphereExec, "SPHERE"},
+    {D1, 2, CLIP, D600, ColliCylinderExec, "CCYL"},
+    {D1, 2, CLIP, D600, ColliCubeExec, "CCUBE"},
+    {D1, 2, CLIP, D600, ColliWallExec, "CWALL"},
+    {D1, 2, CLIP, D600, ColliCircleExec, "CCIRCLE"},
+    {D1W64, 2, CLIP, D600, MsgerCreate, "MSGER"},
+    {D1, 2, CLIP, D600, SgSpringAExec, "SGSPRING"},
+    {D1, 2, CLIP, D600, SgSpringBExec, "SGSPRINGB"},
+    {D1, 2, 0x10 | CLIP, D600, SgRing, "SGRING"},
+    {D1, 2, CLIP, D600, ItemBoxSightExec, "SGITEMBOX"},
+    {D1, 2, CLIP, D600, SearchBoxCreateSg, "SGSCHBOX"},
+    {D1, 2, 0x85, Sq(1000.0f), EmeraldCreate, "EMERALD_F"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, CLIP, D600, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, CLIP, D600, LATER, "GSGATE"},                           // 84
+    {D1W56, 2, CLIP, Sq(800.0f), PumWallCreate, "PUMWALL_S"},       // 85
+    {D1, 2, CLIP, D600, PropFenceCreate, "FENCE_S"},                // 86
+    {D1, 2, CLIP, D600, PropFenceShortCreate, "FENCES_S"},          // 87
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 88);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgArchive = {nullptr, 0};
+TexTableEntry g_landTextures[] = {{"objtex_stg05", &g_objTex},
+                                  {"efftex_common", &g_effTex},
+                                  {"objtex_common", &g_comTex},
+                                  {nullptr, nullptr}, // "texlist_landtx05" from the data module
+                                  {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex05", &g_bgArchive}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx05", nullptr};
+
+// ---- Lights, fog, sound, motions --------------------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+// The stage's fall-out zone model is stage data still to come: no zone for now.
+const FallZone g_zones[] = {{0, nullptr}};
+// Player motion 86 of the 62-node skeleton. Its keys are stage data still to come: a motion of
+// one frame with no channels holds the slot.
+KZS_MOTION g_motion86 = {nullptr, 1, 0, 0};
+const StageMotionRecord kMotions[] = {{86, 62, &g_motion86}, {-1, 0, nullptr}};
+
+// ---- Hunt data --------------------------------------------------------------------------------
+constexpr s8 kPlaceCounts[11] = {8, 24, 8, 8, 16, 16, 8, 8, 8, 3, 41};
+
+struct HintTable {
+    HuntHintEntry e[149];
+};
+constexpr HintTable MakeHints() {
+    HintTable t{};
+    s32 n = 0;
+    for (s8 kind = 0; kind < 11; kind++)
+        for (s8 id = 0; id < kPlaceCounts[kind]; id++, n++)
+            t.e[n] = {kind, id, {(s16)(3 * n), (s16)(3 * n + 1), (s16)(3 * n + 2)}};
+    t.e[n] = {-1, 0, {0, 0, 0}};
+    return t;
+}
+constexpr HintTable kHints = MakeHints();
+static_assert(kHints.e[147].kind == 10 && kHints.e[147].id == 40 && kHints.e[148].kind == -1);
+
+// The routes' points are stage data still to come: their counts and lengths are kept, their
+// points lie at the origin.
+PathPoint0 g_route0[21] = {};
+PathPoint0 g_route1[5] = {};
+PathPoint0 g_route2[21] = {};
+PathPoint0 g_route3[31] = {};
+PathPoint0 g_route4[17] = {};
+PathData g_routes[5] = {{0, 21, 769.3f, g_route0, nullptr},
+                        {0, 5, 296.0f, g_route1, nullptr},
+                        {0, 21, 516.8f, g_route2, nullptr},
+                        {0, 31, 1221.0f, g_route3, nullptr},
+                        {0, 17, 291.1f, g_route4, nullptr}};
+
+// ---- Background -------------------------------------------------------------------------------
+KZS_TEXTURE_NAME g_skyNames[4] = {
+    {"neopum_nbg", 0, nullptr}, {"pum64_6", 0, nullptr}, {"pum8_1", 0, nullptr}, {"pum_nbg1", 0, nullptr}};
+KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 4};
+KZS_TEXTURE_NAME g_cloudNames[1] = {{"pum128_16", 0, nullptr}};
+KZS_TEXTURE_LIST g_cloudTex = {g_cloudNames, 1};
+// The sky and cloud models are stage data still to come: empty models draw nothing.
+KZS_CHUNK_MODEL g_skyModel = {};
+KZS_CHUNK_MODEL g_cloudModelA = {};
+KZS_CHUNK_MODEL g_cloudModelB = {};
+
+void FogSend(u8 on) {
+    KzFogEnable = on;
+    if (!KzFogLock) kzUpdateFog();
+}
+
+void CloudLayer(KZS_CHUNK_MODEL* model, s32 speed, const CameraView* v) {
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
+    kzSetTextureList(&g_cloudTex);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * speed));
+    DrawCtrlFlags |= 0x8000u;
+    KzChunkStateDirty |= 8u;
+    KzChunkBlendBits = 0x2500u;
+    if (model->vertexChunks) kzDrawModel(model);
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    kzPopMatrix();
+}
+
+void Background() {
+    MusicFadeIn(0);
+    MusicSelectOrDefer("p_hill.adx");
+    Stage05BgTask = StageTaskCreate(0, NullRoutine, "BgExec");
+    if (Stage05BgTask) Stage05BgTask->disp = Stage05BgDisplay;
+}
+
+void Extras() {
+    HuntHintIndex = Stage05HuntHints;
+    LoadStageMessageFile("eh0005");
+    HuntPieceRoutes = Stage05HuntRoutes;
+    HuntPieceRouteCount = 5;
+    SmokeTaskCreate(0);
+    if (TwoPlayerMode) SmokeTaskCreate(1);
+    SeBankLoad("se_ac_ph.mlt", &g_seTable);
+}
+
+void FreeTail() {
+    Stage05BgTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.textureExports = kTextureExports;
+    f.textureExportSlots = &g_landTextures[3].list;
+    f.textures = g_landTextures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage05Objects;
+    f.setBlock = &Stage05SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg05_light.bin";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg05_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.hints = 1;
+    f.motions = kMotions;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '0', '5', ' ', ' ', ' '}, 0, Stage05Init, Stage05Free, MODE_EXEC_TASK(Stage05Exec)};
+
+void LandDrawDistance() {
+    if (auto* land = static_cast<LandTable*>(StageExport("objLandTable%04d", 5))) land->drawDistance = 3000.0f;
+}
+
+void StateSet(Task* task, s32 player, s8 value) {
+    u8 b[2];
+    std::memcpy(b, &task->data1->timer, 2);
+    b[player] = (u8)value;
+    std::memcpy(&task->data1->timer, b, 2);
+}
+} // namespace
+
+SetObjList Stage05Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+const HuntHintEntry* const Stage05HuntHints = kHints.e;
+PathData* Stage05HuntRoutes[5] = {&g_routes[0], &g_routes[1], &g_routes[2], &g_routes[3], &g_routes[4]};
+
+void Stage05Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage05Init() {
+    LandDrawDistance();
+    // The draw distance is set again once the SET file is in (the land may have been reloaded).
+    StageFrame f = kFrame;
+    StageFrameInit(f);
+    LandDrawDistance();
+}
+
+void Stage05Free() {
+    HuntHintIndex = nullptr;
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+    HuntPieceRouteCount = -1;
+    HuntPieceRoutes = nullptr;
+    StageFrameFree(kFrame);
+}
+
+void Stage05Exec(Task*) {
+    if (Stage05Updraft) return;
+    Task* t = StageTaskCreate(2, ObjSetManExec, "ObjSetManExec");
+    if (!t) return;
+    t->dest = ObjSetManDestroy;
+    Stage05Updraft = t;
+    ObjSetManExec(t);
+}
+
+s8 Stage05UpdraftState(const Task* task, s32 player) {
+    if (!task || !task->data1 || player < 0 || player > 1) return 0;
+    u8 b[2];
+    std::memcpy(b, &task->data1->timer, 2);
+    return (s8)b[player];
+}
+
+void ObjSetManExec(Task* task) {
+    if (StageCleared == 1 || !task->data1) return;
+    for (s32 p = 0; p < 2; p++) {
+        TaskData1* d = PlayerData1Tbl[p];
+        if (!d || !PlayerWork64Tbl[p]) continue;
+        const PlayerWork64* w = PlayerMove(PlayerWork64Tbl[p]);
+        s8 state = Stage05UpdraftState(task, p);
+        if (state == 0) {
+            if (d->pos.y + 1500.0f < (f32)STAGE05_UPDRAFT_TRIGGER) {
+                state = 1;
+                PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
+                VibStartRamp(p, 5, 38, 12);
+            }
+        } else if (state > 0) {
+            if (state < 10) {
+                state++;
+            } else if ((state >= STAGE05_UPDRAFT_FRAMES && state <= 126) || w->velocity.y < 0.0f) {
+                state = -1;
+            } else {
+                state++;
+            }
+            f32 e = d->pos.y + 1600.0f;
+            if (e < 1.0f) e = 1.0f;
+            PlayerRequestWithPush(p, 0.0f, 25.0f / e, 0.0f);
+        } else if (d->action == 1 || (d->action >= 59 && d->action <= 77)) {
+            state = 0;
+        }
+        StateSet(task, p, state);
+    }
+}
+
+void ObjSetManDestroy(Task* task) {
+    if (Stage05Updraft == task) Stage05Updraft = nullptr;
+}
+
+void Stage05BgDisplay(Task*) {
+    const CameraView* v = (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
+    if (!v) return;
+    FogSend(0);
+    const u32 flags = DrawCtrlFlags;
+    kzSetTextureList(&g_skyTex);
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
+        if (g_skyModel.vertexChunks) kzDrawModel(&g_skyModel);
+        kzPopMatrix();
+    }
+    CloudLayer(&g_cloudModelA, 2, v);
+    CloudLayer(&g_cloudModelB, 5, v);
+    DrawCtrlFlags = flags;
+    FogSend(1);
+}

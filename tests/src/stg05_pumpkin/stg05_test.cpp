@@ -1,0 +1,272 @@
+// Stage 5, the pumpkin hill, through the program's own path (direct start, game-mode machine,
+// stage frame loop): the module's set-up and free, the updraft below the hill, the scarecrow that
+// only the treasure hunter's strike shakes, the drum and shed, the fire statue's fireballs and
+// the walls' land flags.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg05_pumpkin/o_pp_drum.h"
+#include "src/stg05_pumpkin/o_pp_firejizoo.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
+#include "src/stg05_pumpkin/o_pp_pumwall.h"
+#include "src/stg05_pumpkin/stg05.h"
+#include "src/task.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+enum : u16 { T_DRMCN = 35, T_FIRZIZ = 37, T_PPSHED = 40, T_PUMWALL = 49, T_KAKASI = 53 };
+
+class Stage05Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects = {{T_DRMCN, {0, 0, 3}, {60.0f, -20.0f, 200.0f}, {0, 0, 0}},
+                            {T_PPSHED, {0, 0, 0}, {-60.0f, -20.0f, 200.0f}, {0, 0, 0}},
+                            {T_KAKASI, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {0, 0, 0}},
+                            {T_FIRZIZ, {0, 0, 0}, {200.0f, -20.0f, 0.0f}, {0, 0, 0}},
+                            {T_PUMWALL, {0, 0, 0}, {-200.0f, -20.0f, 0.0f}, {0, 0, 0}}};
+    }
+};
+
+Task* PlacedTask(u16 type) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type) return SetStatusTask(i);
+    return nullptr;
+}
+
+s32 TasksNamed(const char* name) {
+    s32 n = 0;
+    for (s32 level = 0; level < TASK_LEVEL_COUNT; level++) {
+        Task* head = TaskLevelHeads[level];
+        if (!head) continue;
+        Task* t = head;
+        do {
+            if (t->name && std::strcmp(t->name, name) == 0) n++;
+            t = t->next;
+        } while (t && t != head);
+    }
+    return n;
+}
+
+TEST_F(Stage05Scenario, InitHandsTheHuntTablesOverAndFreeTakesThemBack) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    ASSERT_NE(CurrentMode, nullptr);
+    EXPECT_EQ(std::memcmp(CurrentMode->name, "STG05   ", 8), 0);
+    EXPECT_EQ(HuntHintIndex, Stage05HuntHints);
+    // Entry n names hint texts 3n..3n+2; kind 10's 41 places close the table.
+    EXPECT_EQ(Stage05HuntHints[8].kind, 1);
+    EXPECT_EQ(Stage05HuntHints[8].id, 0);
+    EXPECT_EQ(Stage05HuntHints[8].hint[2], 26);
+    EXPECT_EQ(Stage05HuntHints[147].kind, 10);
+    EXPECT_EQ(Stage05HuntHints[147].id, 40);
+    EXPECT_EQ(Stage05HuntHints[148].kind, -1);
+    EXPECT_EQ(HuntPieceRouteCount, 5);
+    ASSERT_NE(HuntPieceRoutes, nullptr);
+    EXPECT_EQ(HuntPieceRoutes[3]->count, 31);
+    EXPECT_EQ(LandMeshMode, 1); // the land's second pass
+    EXPECT_NE(TaskFindByName("BgExec"), nullptr);
+    EXPECT_NE(StageDigHookA, nullptr);
+    EXPECT_NE(StageDigHookB, nullptr);
+    EXPECT_NE(StageHitHook, nullptr);
+    EXPECT_NE(Stage05Updraft, nullptr);
+    EXPECT_EQ(TasksNamed("ObjSetManExec"), 1);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(HuntHintIndex, nullptr);
+    EXPECT_EQ(HuntPieceRoutes, nullptr);
+    EXPECT_EQ(HuntPieceRouteCount, -1);
+    EXPECT_EQ(StageDigHookA, nullptr);
+    EXPECT_EQ(Stage05Updraft, nullptr);
+}
+
+TEST_F(Stage05Scenario, UpdraftStopsAFallingPlayerAndPushesHimUp) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* man = Stage05Updraft;
+    ASSERT_NE(man, nullptr);
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork64* mv = PlayerMove(PlayerWork64Tbl[0]);
+
+    // Exactly 18 under the trigger line nothing happens; below it the player stops.
+    d->pos.y = -1482.0f;
+    mv->velocity = {1.0f, -5.0f, 2.0f};
+    ObjSetManExec(man);
+    EXPECT_EQ(Stage05UpdraftState(man, 0), 0);
+    d->pos.y = -1500.0f;
+    ObjSetManExec(man);
+    EXPECT_EQ(Stage05UpdraftState(man, 0), 1);
+    EXPECT_EQ(mv->velocity.y, 0.0f);
+    EXPECT_EQ(mv->velocity.x, 0.0f);
+    // The push grows as the player nears -1600 and stays at 25 below it.
+    const struct {
+        f32 y, push;
+    } cases[] = {{-1500.0f, 0.25f}, {-1599.0f, 25.0f}, {-1700.0f, 25.0f}, {-1550.0f, 0.5f}};
+    for (const auto& c : cases) {
+        d->pos.y = c.y;
+        mv->push = {0, 0, 0};
+        ObjSetManExec(man);
+        EXPECT_FLOAT_EQ(mv->push.y, c.push) << c.y;
+    }
+
+    // In play: the lift ends after at most about 120 frames and re-arms in action 1.
+    d->pos = {0.0f, -1550.0f, 0.0f};
+    ASSERT_GE(Until(130, [&] { return Stage05UpdraftState(man, 0) == -1; }), 0);
+
+    // Once the stage is cleared nobody is lifted.
+    StageCleared = 1;
+    d->pos = {0.0f, -1550.0f, 0.0f};
+    const s8 before = Stage05UpdraftState(man, 0);
+    ObjSetManExec(man);
+    EXPECT_EQ(Stage05UpdraftState(man, 0), before);
+    StageCleared = 0;
+}
+
+TEST_F(Stage05Scenario, ScarecrowShakesOnlyForTheHuntersStrike) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    ASSERT_TRUE(PlayerWorkTbl[0]->baseChar == 4 || PlayerWorkTbl[0]->baseChar == 5);
+    Task* crow = PlacedTask(T_KAKASI);
+    ASSERT_NE(crow, nullptr);
+    ASSERT_EQ(crow->exec, ShakePropExec);
+    TaskData1* c = crow->data1;
+    ASSERT_NE(c->colli, nullptr);
+
+    // A hit recorded by the player's body outside the strike actions: nothing.
+    auto hitBy = [&](u8 action) {
+        PlayerData1Tbl[0]->action = action;
+        c->colli->hits[0] = {0, 0, 0, PlayerTaskTbl[0]};
+        c->colli->hits[1].otherShape = 255;
+        c->status |= 4;
+        ShakePropExec(crow);
+    };
+    hitBy(1);
+    EXPECT_EQ(c->byte3, 0);
+    EXPECT_EQ(ShakePropSpeed(crow), 0.0f);
+    // The strike (action 71..76) starts the shake and its 30-frame timer.
+    hitBy(72);
+    EXPECT_EQ(c->byte3, 30);
+    EXPECT_GT(ShakePropOffset(crow), 0.0f); // 0.07 added to the offset at once
+    c->byte3 = 12;
+    const f32 speed = ShakePropSpeed(crow);
+    hitBy(76); // a second strike in time restarts the timer only
+    EXPECT_EQ(c->byte3, 30);
+    EXPECT_NEAR(ShakePropSpeed(crow), speed * 0.96f - ShakePropOffset(crow) * 0.22f, 1e-6f);
+    EXPECT_EQ(c->status & 4, 0);
+}
+
+TEST_F(Stage05Scenario, DrumNeedsAnAttackShedAnyHitLinkBreaksBoth) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* drum = PlacedTask(T_DRMCN);
+    Task* shed = PlacedTask(T_PPSHED);
+    ASSERT_NE(drum, nullptr);
+    ASSERT_NE(shed, nullptr);
+
+    // A touch by a player who is not attacking leaves the drum whole.
+    PlayerData1Tbl[0]->action = 1;
+    drum->data1->colli->flags |= 1;
+    drum->data1->colli->hits[0] = {0, 0, 0, PlayerTaskTbl[0]};
+    drum->data1->colli->hits[1].otherShape = 255;
+    DrumExec(drum);
+    EXPECT_EQ(drum->data1->byte3, 0);
+
+    // The shed breaks on any hit.
+    shed->data1->status |= 4;
+    ShedExec(shed);
+    EXPECT_EQ(shed->data1->byte3, 1);
+
+    // The drum's link key (rotation z & 31 = 3) announced: it breaks without contact and gives
+    // 20 points on each of its five breaking frames.
+    const s32 score = Score;
+    ObjLink* link = nullptr;
+    for (ObjLink& l : ObjLinkTable)
+        if (l.out && l.key == 3) link = &l;
+    ASSERT_NE(link, nullptr);
+    static u32 missile = 1;
+    *link->out = &missile;
+    Frame();
+    EXPECT_EQ(drum->data1->byte3, 1);
+    ASSERT_GE(Until(10, [] { return PlacedTask(T_DRMCN) == nullptr; }), 0);
+    EXPECT_EQ(Score - score, 5 * DRUM_POINTS);
+    // Broken stays broken: the SET entry is spent.
+    for (int i = 0; i < 5; i++) Frame();
+    EXPECT_EQ(PlacedTask(T_DRMCN), nullptr);
+}
+
+TEST_F(Stage05Scenario, FireballsLiveAtMostTwentyFramesAndSilentStatuesNeverFire) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* statue = PlacedTask(T_FIRZIZ);
+    ASSERT_NE(statue, nullptr);
+    // A new statue opens its jaw (44 frames) and fires every frame (rotation z low byte 0).
+    ASSERT_GE(Until(60, [] { return TaskFindByName("JizooFireExec") != nullptr; }), 0);
+    const KZS_VECTOR at = {0, 0, 0}, v = {0, 0, 0};
+    Task* ball = JizooFireCreate(&at, &v, 2.0f);
+    ASSERT_NE(ball, nullptr);
+    EXPECT_LT(JizooFireAge(ball), 0.5f);
+    int frames = 0;
+    while (frames < 30 && ball->exec == JizooFireExec && JizooFireAge(ball) < 10.0f) {
+        JizooFireExec(ball);
+        frames++;
+        if (JizooFireAge(ball) >= 10.0f) break;
+    }
+    EXPECT_LE(frames, 20);
+
+    // A hit on the head silences it: the jaw closes, the head is pushed in, 300 frames of hold.
+    statue->data1->status |= 4;
+    Frame();
+    JizooWork* w = FireJizooWorkOf(statue);
+    EXPECT_EQ(statue->data1->action, JIZOO_RESTING);
+    EXPECT_FLOAT_EQ(w->headPush, 3.0f);
+    EXPECT_EQ(w->hold, JIZOO_HOLD);
+    Frame();
+    EXPECT_EQ(w->hold, JIZOO_HOLD - 1);
+
+    // Rotation x bit 0: silenced again every frame, never fires.
+    statue->data1->ang[0] = 1;
+    w->hold = 0;
+    w->headPush = 0.0f;
+    for (int i = 0; i < 5; i++) FireJizooExec(statue);
+    EXPECT_EQ(statue->data1->action, JIZOO_RESTING);
+    EXPECT_EQ(w->hold, JIZOO_HOLD);
+}
+
+TEST(Stage05Walls, SizeClassOfTheReach) {
+    // The reach is the radius plus 15: a radius of 5 or less is 0x20000000, above it none.
+    EXPECT_EQ(WallPieceLandFlags(5.0f, 0), 0x20000001u);
+    EXPECT_EQ(WallPieceLandFlags(0.0f, 0x20), 0x20000021u);
+    EXPECT_EQ(WallPieceLandFlags(5.5f, 0), 0x1u);
+    EXPECT_EQ(Stage05SizeClass(10.0f), 0x40000000u);
+    EXPECT_EQ(Stage05SizeClass(3.0f), 0x60000000u);
+    EXPECT_EQ(Stage05SizeClass(20.0f), 0x20000000u);
+}
+
+TEST_F(Stage05Scenario, WallJoinsTheLandWhileItLives) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* wall = PlacedTask(T_PUMWALL);
+    ASSERT_NE(wall, nullptr);
+    WallWork* w = WallPieceWorkOf(wall);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->registered, 1);
+    bool found = false;
+    for (s32 i = 0; i < DynColliCount; i++)
+        if (DynColliList[i].owner == wall) found = true;
+    EXPECT_TRUE(found);
+    TaskRelease(wall);
+    for (s32 i = 0; i < DynColliCount; i++) EXPECT_NE(DynColliList[i].owner, wall);
+}
+
+} // namespace
