@@ -210,18 +210,25 @@ void TutorialRobotDraw(Task*) {
     KZS_OBJECT* robot = RobotModel();
     if (!robot || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, w.position[0], w.position[1], w.position[2]);
-    kzSetTextureList(&g_list);
+    // The body, then the face part (the root's children) with the face's texture: the face's
+    // chunks name entry 0, which stands for the texture chosen this frame.
+    KZS_OBJECT body = *robot, face = *robot;
+    body.evalFlags |= KZOBJ_SKIP_CHILDREN;
+    face.evalFlags |= KZOBJ_HIDE;
+    const s32 faceTexture = w.faceTexture >= 0 && w.faceTexture < FRAMES ? w.faceTexture : DEFAULT_FACE;
+    KZS_TEXTURE_LIST faceList = {g_list.entries + faceTexture, 1};
+    const u32 flags = DrawCtrlFlags;
+    const KzColourF colour = ConstMaterialColour;
     if (w.robotFade < 0.98f) {
         // Fading in or out: drawn translucent with the fade.
-        const u32 flags = DrawCtrlFlags;
-        const KzColourF colour = ConstMaterialColour;
         ConstMaterialColour = {w.robotFade, 1.0f, 1.0f, 1.0f};
         DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
-        kzDrawObject(robot);
-        DrawCtrlFlags = flags;
-        ConstMaterialColour = colour;
-    } else {
-        kzDrawObject(robot);
     }
+    kzSetTextureList(&g_list);
+    kzDrawObject(&body);
+    kzSetTextureList(&faceList);
+    kzDrawObject(&face);
+    DrawCtrlFlags = flags;
+    ConstMaterialColour = colour;
     kzPopMatrix();
 }
