@@ -81,8 +81,8 @@ constexpr u8 OWN = SET_CLIP_DISTANCE;
 constexpr u8 EN = SET_CLIP_FIRST;
 constexpr u8 EN_D = SET_CLIP_FIRST | SET_CLIP_DISTANCE;
 
-// Rows whose stage objects are not built here stand as the MODMOD placeholder: ELV, FENCEL,
-// FENCES, BRIDGE, SIREN, FLUO, CAM, MLIFT, TANK, MECHA, SIGNA, PANEL, SEARCHLIGHT, BOMBE, WALL.
+// Rows whose stage objects are not built here stand as the MODMOD placeholder: ELV,
+// BRIDGE, SIREN, FLUO, CAM, MLIFT, TANK, MECHA, SIGNA, PANEL, SEARCHLIGHT, BOMBE, WALL.
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -145,8 +145,8 @@ SetObjListEntry g_objects[] = {
     {D1, 2, EN, 0.0f, AiExec, "E AI"},
     {D1, 2, EN, 0.0f, KyokoExec, "E KYOKO"},
     {D1W, 2, OWN, 900.0f * 900.0f, ModModCreate, "ELV"},
-    {D1, 2, 0, 0.0f, ModModCreate, "FENCEL"},
-    {D1, 2, 0, 0.0f, ModModCreate, "FENCES"},
+    {D1, 2, 0, 0.0f, FenceLCreate, "FENCEL"},
+    {D1, 2, 0, 0.0f, FenceSCreate, "FENCES"},
     {D1W, 2, OWN, 600.0f * 600.0f, ModModCreate, "BRIDGE"},
     {D1, 2, 0, 0.0f, ModModCreate, "SIREN"},
     {D1, 2, 0, 0.0f, ModModCreate, "FLUO"},

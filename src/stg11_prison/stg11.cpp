@@ -65,8 +65,10 @@
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg11_prison/o_rn_lstshelt.h"
+#include "src/stg11_prison/o_rn_props.h"
 #include "src/stg11_prison/o_rn_rocketmissile.h"
 #include "src/stg11_prison/o_rn_shelt.h"
+#include "src/stg11_prison/o_rn_tank.h"
 #include "src/task.h"
 #include "src/texture.h"
 
@@ -86,8 +88,8 @@ constexpr u8 OWN_LATE = SET_CLIP_DISTANCE | SET_CLIP_FIRST;
 constexpr u8 EN = SET_CLIP_FIRST;
 constexpr u8 EN_D = SET_CLIP_FIRST | SET_CLIP_DISTANCE;
 
-// Rows whose stage objects are not built here stand as the MODMOD placeholder: ELV, FENCEL,
-// FENCES, BRIDGE, SIREN, FLUO, CAM, MLIFT, TANK, MECHA, SIGNA, BOMBE, SGOAL, SE and PANEL.
+// Rows whose stage objects are not built here stand as the MODMOD placeholder: ELV, BRIDGE,
+// MLIFT and PANEL.
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
@@ -148,23 +150,23 @@ SetObjListEntry g_objects[] = {
     {D1W, 2, OWN, 700.0f * 700.0f, ModModCreate, "ELV"},
     {D1, 2, OWN_LATE, 800.0f * 800.0f, SheltvCreate, "SHELTV"},
     {D1, 2, OWN_LATE, 800.0f * 800.0f, ShelthCreate, "SHELTH"},
-    {D1, 2, 0, 0.0f, ModModCreate, "FENCEL"},
-    {D1, 2, 0, 0.0f, ModModCreate, "FENCES"},
+    {D1, 2, 0, 0.0f, RnFenceLCreate, "FENCEL"},
+    {D1, 2, 0, 0.0f, RnFenceSCreate, "FENCES"},
     {D1W, 2, OWN, 600.0f * 600.0f, ModModCreate, "BRIDGE"},
-    {D1, 2, 0, 0.0f, ModModCreate, "SIREN"},
-    {D1, 2, 0, 0.0f, ModModCreate, "FLUO"},
-    {D1, 2, 0, 0.0f, ModModCreate, "CAM"},
+    {D1, 2, 0, 0.0f, SirenCreate, "SIREN"},
+    {D1, 2, 0, 0.0f, FluoCreate, "FLUO"},
+    {D1, 2, 0, 0.0f, CamCreate, "CAM"},
     {D1W, 2, 0, 0.0f, ModModCreate, "MLIFT"},
-    {D1, 2, 0, 0.0f, ModModCreate, "TANK"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MECHA"},
-    {D1, 2, 0, 0.0f, ModModCreate, "SIGNA"},
-    {D1, 2, 0, 0.0f, ModModCreate, "BOMBE"},
+    {D1, 2, 0, 0.0f, TankCreate, "TANK"},
+    {D1, 2, 0, 0.0f, MechaCreate, "MECHA"},
+    {D1, 2, 0, 0.0f, SignaCreate, "SIGNA"},
+    {D1, 2, 0, 0.0f, BombeCreate, "BOMBE"},
     {D1, 2, 0, 0.0f, RnMissileCreate, "RMISSILE"},
     {D1, 2, EN, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, EN, 0.0f, AiExec, "E AI"},
     {D1, 2, OWN, 1800.0f * 1800.0f, LastShelthCreate, "LSHELTH"},
     {D1, 2, OWN, 1800.0f * 1800.0f, LastSheltvCreate, "LSHELTV"},
-    {D1, 2, OWN, 800.0f * 800.0f, ModModCreate, "SGOAL"},
+    {D1, 2, OWN, 800.0f * 800.0f, SGoalCreate, "SGOAL"},
     {D1, 2, EN_D, 600.0f * 600.0f, EKumiExec, "E KUMI_F"},
     {D1, 2, EN_D, 600.0f * 600.0f, AiExec, "E AI_F"},
     {D1, 2, EN_D, 600.0f * 600.0f, EmiExec, "E EMI_F"},
@@ -178,7 +180,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, EN, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, EN, 0.0f, EPathExec, "E PATH"},
-    {D1, 2, 0, 0.0f, ModModCreate, "SE"},
+    {D1, 2, 0, 0.0f, RnSeCreate, "SE"},
     {D1, 2, 0, 0.0f, RnMissileCreate, "MISSILE"},
     {D1W, 2, 0, 0.0f, ModModCreate, "PANEL"},
 };
@@ -208,12 +210,12 @@ const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.
 // Three fall-out zones (their models are stage data; none loaded, so the table is empty).
 const FallZone kZones[] = {{0, nullptr}};
 FogRecord g_fogA, g_fogB;
-// The stage's own sound effects (ids 0-13): cue n of the stage's sheet.
-const SeParam kSeEntries[14] = {
-    {0, 0, 0, 0, 0, 0},  {0, 1, 0, 0, 0, 0},  {0, 2, 0, 0, 0, 0},  {0, 3, 0, 0, 0, 0}, {0, 4, 0, 0, 0, 0},
-    {0, 5, 0, 0, 0, 0},  {0, 6, 0, 0, 0, 0},  {0, 7, 0, 0, 0, 0},  {0, 8, 0, 0, 0, 0}, {0, 9, 0, 0, 0, 0},
-    {0, 10, 0, 0, 0, 0}, {0, 11, 0, 0, 0, 0}, {0, 12, 0, 0, 0, 0}, {0, 13, 0, 0, 0, 0}};
-const SeParamTable kSeTable = {14, kSeEntries};
+// The stage's own sound effects (ids 0-14): cue n of the stage's sheet.
+const SeParam kSeEntries[15] = {
+    {0, 0, 0, 0, 0, 0},  {0, 1, 0, 0, 0, 0},  {0, 2, 0, 0, 0, 0},  {0, 3, 0, 0, 0, 0},  {0, 4, 0, 0, 0, 0},
+    {0, 5, 0, 0, 0, 0},  {0, 6, 0, 0, 0, 0},  {0, 7, 0, 0, 0, 0},  {0, 8, 0, 0, 0, 0},  {0, 9, 0, 0, 0, 0},
+    {0, 10, 0, 0, 0, 0}, {0, 11, 0, 0, 0, 0}, {0, 12, 0, 0, 0, 0}, {0, 13, 0, 0, 0, 0}, {0, 14, 0, 0, 0, 0}};
+const SeParamTable kSeTable = {15, kSeEntries};
 
 // The walker's stage motion (33 nodes, 16 frames).
 KZS_MOTION g_motion = {nullptr, 16, 0, 0};

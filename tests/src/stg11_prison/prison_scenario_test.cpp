@@ -20,9 +20,12 @@
 #include "src/stg09_pibboprison/stg09.h"
 #include "src/stg11_prison/o_rn_lstshelt.h"
 #include "src/stg11_prison/o_rn_rocketmissile.h"
+#include "src/stg11_prison/o_rn_props.h"
 #include "src/stg11_prison/o_rn_shelt.h"
+#include "src/stg11_prison/o_rn_tank.h"
 #include "src/stg11_prison/stg11.h"
 #include "src/task.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/object_stage.h"
 
 namespace {
@@ -252,5 +255,102 @@ TEST_F(Stage9, StartsWithItsListAndBackgroundTask) {
     Start({});
     EXPECT_EQ(Stg09Objects.count, STG09_OBJECT_COUNT);
     EXPECT_NE(Stage09BgTask, nullptr);
+}
+} // namespace
+
+namespace {
+constexpr u16 kTank = 66, kCam = 64, kBombe = 69, kFluo = 63, kSe11 = 89;
+
+Task* ChildWith(Task* parent, TaskRoutine exec, u8 byte3) {
+    if (!parent || !parent->child) return nullptr;
+    Task* c = parent->child;
+    do {
+        if (c->exec == exec && c->data1 && c->data1->byte3 == byte3) return c;
+        c = c->next;
+    } while (c && c != parent->child);
+    return nullptr;
+}
+
+class Stage11Props : public ObjectStage {
+  protected:
+    void SetUp() override { playStage = 11; }
+};
+
+TEST_F(Stage11Props, TankCameraAndLamp) {
+    Start({{kTank, {0, 0, 0}, {100.0f, kObjectGround, 100.0f}, {0, 0, 0}},
+           {kCam, {0, 0, 0}, {-200.0f, kObjectGround, 300.0f}, {0, 0, 0}},
+           {kFluo, {0, 0, 0}, {0.0f, kObjectGround, 50.0f}, {0, 0, 0}},
+           {kSe11, {0, 0, 0}, {0.0f, kObjectGround, 60.0f}, {0, 0, 0}}});
+    Task* tank = Placed(0);
+    Task* cam = Placed(1);
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(cam, nullptr);
+    ASSERT_EQ(tank->exec, TankExec);
+    Task* v0 = ChildWith(tank, TankTargetExec, 0);
+    Task* v1 = ChildWith(tank, TankTargetExec, 1);
+    ASSERT_NE(v0, nullptr);
+    ASSERT_NE(v1, nullptr);
+    // Both valves hit in one frame: the tank bursts on the next.
+    const s32 score = Score;
+    v0->data1->status |= 0x4;
+    v1->data1->status |= 0x4;
+    Frame();
+    EXPECT_EQ(tank->data1->index, 3);
+    EXPECT_NE(tank->exec, TaskRelease);
+    Frame();
+    EXPECT_EQ(Placed(0), nullptr);
+    EXPECT_EQ(Score - score, 20);
+
+    // The camera (360 away from the walker) does not turn; within 300 it turns 128 a frame.
+    const s16 pan = cam->data1->timer;
+    Frame();
+    EXPECT_EQ(cam->data1->timer, pan);
+    Put(0, {-200.0f, kObjectGround, 150.0f});
+    Frame();
+    const s16 step = (s16)(cam->data1->timer - pan);
+    EXPECT_EQ(step < 0 ? -step : step, CAM_TURN_MAX);
+    // Its head target shot: destroyed once; the score counts once.
+    Task* head = cam->child;
+    ASSERT_NE(head, nullptr);
+    head->data1->status |= 0x4;
+    const s32 before = Score;
+    Frame();
+    Frame();
+    EXPECT_EQ(cam->data1->action, 1);
+    EXPECT_EQ(Score - before, 20);
+
+    // The lamp: its first lit phase lasts 52 frames, then a dark one of 2 or 3.
+    Task* fluo = Placed(2);
+    ASSERT_NE(fluo, nullptr);
+    EXPECT_EQ(fluo->data1->action, FLUO_LIT);
+    // The emitter keeps its sound alive.
+    Sounds(SE_RN_EMITTER);
+    Frame();
+    EXPECT_GE(Sounds(SE_RN_EMITTER), 1);
+}
+
+TEST_F(Stage11Props, BarrelBreaksOnceOnAPlayerAttack) {
+    Start({{kBombe, {0, 0, 0}, {0.0f, kObjectGround, 40.0f}, {0, 0, 0}}});
+    Task* barrel = Placed(0);
+    ASSERT_NE(barrel, nullptr);
+    ASSERT_EQ(barrel->exec, BombeExec);
+    // A player standing against it is no attack.
+    Put(0, {0.0f, kObjectGround, 30.0f});
+    for (int f = 0; f < 5; f++)
+        Frame();
+    EXPECT_NE(Placed(0), nullptr);
+    // A player's attack (collision kind 1) breaks it for good.
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    Task* attack = ColliTestObject(1, &ball, 1, {0.0f, kObjectGround, 35.0f});
+    ASSERT_NE(attack, nullptr);
+    ASSERT_EQ(ColliInjectHit(barrel, 0, attack, 0), 1);
+    const s32 score = Score;
+    Frame();
+    EXPECT_EQ(Score - score, 20);
+    EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+    TaskRelease(attack);
+    for (int f = 0; f < 5; f++)
+        Frame();
+    EXPECT_EQ(Placed(0), nullptr);
 }
 } // namespace

@@ -1,0 +1,31 @@
+// Props of the prison stage: flickering lamps ("FLUO"), warning beacons ("SIREN"), signs
+// ("SIGNA") and machines ("MECHA") with blinking lamps, bomb barrels that any player attack
+// breaks ("BOMBE"), the sound emitter ("SE"), the gate that never opens ("SGOAL") and the
+// fences ("FENCES", "FENCEL").
+#pragma once
+
+struct Task;
+
+enum : int {
+    SE_RN_EMITTER = 14,
+    FLUO_LIT = 0,
+    FLUO_DARK = 1,
+    SIREN_TURN = 1120, // beacon angle a frame
+};
+
+void FluoCreate(Task* task);
+void FluoExec(Task* task);
+void SirenCreate(Task* task);
+void SirenExec(Task* task);
+void SignaCreate(Task* task);
+void MechaCreate(Task* task);
+void BombeCreate(Task* task);
+void BombeExec(Task* task);
+void BombeDestroy(Task* task);
+void RnSeCreate(Task* task);
+void RnSeExec(Task* task);
+void SGoalCreate(Task* task);
+void RnFenceSCreate(Task* task);
+void RnFenceLCreate(Task* task);
+// The props draw stage models; without them nothing is drawn.
+void RnPropDisplay(Task* task);

@@ -1,0 +1,266 @@
+// Tank and security camera (see o_rn_tank.h).
+#include "src/stg11_prison/o_rn_tank.h"
+
+#include <cmath>
+
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_flash.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/task.h"
+
+namespace {
+const char kFile[] = "o_rn_tank";
+constexpr u32 kWhite = 0xFFFFFFFF, kRed = 0xFFFF5050, kDark = 0xFF803838;
+const KZS_VECTOR kCamHead = {0.0f, -6.0f, 6.0f}; // the camera head's node, mount space
+
+ColliShape Sphere(f32 r, u8 tag, u32 attr) {
+    ColliShape s{};
+    s.tag = tag;
+    s.form = COLLI_FORM_SPHERE;
+    s.pushMask = 0x77;
+    s.attr = attr;
+    s.a = r;
+    return s;
+}
+const ColliShape kTankTarget = Sphere(2.0f, 12, 0x800000);
+const ColliShape kCamTarget = Sphere(4.0f, 12, 0x800000);
+const ColliShape kCamBody = Sphere(8.5f, 0, 0);
+const ColliShape kTankBody = [] {
+    ColliShape s{};
+    s.form = COLLI_FORM_CYLINDER;
+    s.pushMask = 0x77;
+    s.centre = {0.0f, 27.5f, 0.0f};
+    s.a = 15.0f;
+    s.b = 29.5f;
+    return s;
+}();
+
+f32 Rand() {
+    return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
+}
+
+KZS_VECTOR TurnY(KZS_ANGLE yaw, KZS_VECTOR v) {
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, yaw);
+    KZS_VECTOR out;
+    kzCalcVector(&v, &out, &m);
+    return out;
+}
+
+// A lock-on target child at the point: enemy record, one sphere of list kind 2.
+Task* TargetChild(Task* parent, TaskRoutine exec, const KZS_VECTOR& at, u8 number, const ColliShape* shape) {
+    Task* t = TaskSpawnChild(TASK_DATA1, exec, parent);
+    if (!t) return nullptr;
+    t->data1->pos = at;
+    t->data1->byte3 = number;
+    if (!EnemyWorkNew(t)) return nullptr;
+    t->dest = EnemyTaskDestructor;
+    ColliAttach(t, shape, 1, 2);
+    return t;
+}
+
+f32 GroundUnder(const KZS_VECTOR& p) {
+    KZS_ANGLE rot[3] = {0, 0, 0};
+    return LandGetGroundHeight(p.x, p.y + 1.0f, p.z, rot);
+}
+} // namespace
+
+// ---- Tank -------------------------------------------------------------------------------------
+
+TankWork* TankWorkOf(const Task* task) {
+    return task ? SlotAs<TankWork*>(task->work64) : nullptr;
+}
+
+KZS_VECTOR TankTargetPoint(const Task* tank, s32 i) {
+    const TaskData1* d = tank->data1;
+    const KZS_VECTOR o = TurnY((KZS_ANGLE)(d->ang[1] + i * 0x8000), {15.0f, 27.5f * (f32)i, 0.0f});
+    return {d->pos.x + o.x, d->pos.y + o.y, d->pos.z + o.z};
+}
+
+void TankCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    TankWork* w = static_cast<TankWork*>(MemCallocG(1, sizeof(TankWork), kFile, 88));
+    if (!w) {
+        GameLogWarn("tank: no memory for its record; it tries again next frame");
+        return;
+    }
+    SlotSet(task->work64, w);
+    task->exec = TankExec;
+    task->disp = TankDisplay;
+    task->dest = TankDestroy;
+    d->index = task->setStatus ? task->setStatus->userByte : 0;
+    for (s32 i = 0; i < TANK_TARGETS; i++)
+        if (!(d->index & (1u << i)))
+            TargetChild(task, TankTargetExec, TankTargetPoint(task, i), (u8)i, &kTankTarget);
+    ColliAttach(task, &kTankBody, 1, 4);
+    d->action = 0;
+    d->scale.y = 0.0f;
+    SlotSet(d->scale.z, kWhite);
+}
+
+void TankTargetExec(Task* task) {
+    TaskData1* d = task->data1;
+    Task* tank = task->parent;
+    if (!d || !tank || !tank->data1) return;
+    if (d->status & 0x4) {
+        tank->data1->index |= (u8)(1u << (d->byte3 & 1));
+        const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+        DustSpawn(&d->pos, &still, 6.0f);
+        FlashStart(d->pos.x, d->pos.y, d->pos.z, 20.0f, 3, 30.0f);
+        SeStart(SE_TANK_HIT, nullptr, 0, 0);
+        if (TankWork* w = TankWorkOf(tank)) w->vel.y += 1.5f;
+        task->exec = TaskRelease;
+        return;
+    }
+    ColliEnlist(task);
+}
+
+void TankExec(Task* task) {
+    TaskData1* d = task->data1;
+    TankWork* w = TankWorkOf(task);
+    if (!d || !w || ComObjCull(task)) return;
+    if (d->index >= 3) {
+        const KZS_VECTOR v = {0.0f, 0.8f, 0.0f};
+        CrashPiecesFromList(&d->pos, d->ang[1], nullptr, 0, 0.9f, 0.5f, &v, GroundUnder(d->pos), 0x70);
+        SeStartAt(SE_TANK_BURST, &d->pos, nullptr, 0, 0);
+        ScoreAdd(20);
+        if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
+        task->exec = TaskRelease;
+        return;
+    }
+    for (s32 i = 0; i < TANK_TARGETS; i++) {
+        if (!(d->index & (1u << i)) || !(Rand() < 0.07f)) continue;
+        const KZS_VECTOR at = TankTargetPoint(task, i);
+        const KZS_VECTOR dir = TurnY((KZS_ANGLE)(d->ang[1] + i * 0x8000), {0.15f, 0.24f, 0.0f});
+        BlackSmokeSpawn(&at, &dir, 3.0f + Rand());
+    }
+    if (d->index) {
+        f32 t = d->scale.y;
+        u32 colour = kWhite;
+        switch (d->action) {
+        case 0:
+            t = 0.0f;
+            d->action = 1;
+            break;
+        case 1:
+            t += 0.05f;
+            if (t >= 1.0f)
+                colour = kRed, t = 0.0f, d->action = 2;
+            else
+                colour = ArgbLerp(kWhite, kRed, t);
+            break;
+        case 2:
+            t += 1.0f / 30.0f;
+            if (t >= 1.0f)
+                colour = kDark, t = 0.0f, d->action = 3;
+            else
+                colour = ArgbLerp(kRed, kDark, t);
+            break;
+        default:
+            t += 0.05f;
+            if (t >= 1.0f)
+                colour = kRed, t = 0.0f, d->action = 2;
+            else
+                colour = ArgbLerp(kDark, kRed, t);
+            break;
+        }
+        d->scale.y = t;
+        SlotSet(d->scale.z, colour);
+    }
+    ColliEnlist(task);
+    w->off = {w->off.x + w->vel.x, w->off.y + w->vel.y, w->off.z + w->vel.z};
+    w->vel.x = w->vel.x * 0.82f - w->off.x * 0.63f;
+    w->vel.y = w->vel.y * 0.8f - w->off.y * 0.62f;
+    w->vel.z = w->vel.z * 0.82f - w->off.z * 0.68f;
+}
+
+// Body and top are stage model data; without them nothing is drawn.
+void TankDisplay(Task*) {}
+
+void TankDestroy(Task* task) {
+    TaskReleaseChildren(task);
+    if (task->data1 && task->setStatus) task->setStatus->userByte = task->data1->index;
+    if (TankWork* w = TankWorkOf(task)) MemFreeG(w, kFile, 203);
+    task->work64 = nullptr;
+}
+
+// ---- Camera -----------------------------------------------------------------------------------
+
+void CamCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    task->exec = CamExec;
+    task->disp = CamDisplay;
+    task->dest = CamDestroy;
+    const KZS_VECTOR o = TurnY(d->ang[1], kCamHead);
+    TargetChild(task, CamHeadTargetExec, {d->pos.x + o.x, d->pos.y + o.y, d->pos.z + o.z}, 0, &kCamTarget);
+    ColliAttach(task, &kCamBody, 1, 4);
+    d->action = (task->setStatus && task->setStatus->userByte) ? 1 : 0;
+    d->timer = (s16)d->ang[1];
+}
+
+void CamExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    if (!d->action) {
+        const s32 n = PlayerInSphere(&d->pos, (f32)CAM_WATCH_RANGE);
+        const TaskData1* p = n ? PlayerData1Tbl[n - 1] : nullptr;
+        if (p) {
+            const s32 a = (s32)(std::atan2(p->pos.x - d->pos.x, p->pos.z - d->pos.z) * -10430.38f);
+            s32 diff = (s16)(-a - d->timer);
+            if (diff > CAM_TURN_MAX) diff = CAM_TURN_MAX;
+            if (diff < -CAM_TURN_MAX) diff = -CAM_TURN_MAX;
+            d->timer = (s16)(d->timer + diff);
+        }
+        if (d->index) {
+            const KZS_VECTOR o = TurnY(d->ang[1], kCamHead);
+            const KZS_VECTOR at = {d->pos.x + o.x, d->pos.y + o.y - 10.0f, d->pos.z + o.z};
+            const KZS_ANGLE ang[3] = {0, d->timer, 0};
+            const KZS_VECTOR vel = {0.0f, 0.2f, 0.0f};
+            const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
+            CrashPieceAdd(&at, ang, nullptr, nullptr, GroundUnder(at), &spin, &vel, 0x70);
+            ScoreAdd(20);
+            ComObjSePlay(1, &at);
+            d->action = 1;
+        }
+    }
+    ColliEnlist(task);
+}
+
+// Mount and head are stage model data; without them nothing is drawn.
+void CamDisplay(Task*) {}
+
+void CamDestroy(Task* task) {
+    TaskReleaseChildren(task);
+    if (task->setStatus && task->data1 && task->data1->action == 1) task->setStatus->userByte = 1;
+}
+
+void CamHeadTargetExec(Task* task) {
+    TaskData1* d = task->data1;
+    Task* parent = task->parent;
+    if (!d) return;
+    if (d->status & 0x4) {
+        if (parent && parent->data1) parent->data1->index |= (u8)(1u << (d->byte3 & 7));
+        const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+        DustSpawn(&d->pos, &still, 6.0f);
+        FlashStart(d->pos.x, d->pos.y, d->pos.z, 20.0f, 3, 30.0f);
+        task->exec = TaskRelease;
+        return;
+    }
+    ColliEnlist(task);
+}
