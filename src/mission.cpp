@@ -13,7 +13,7 @@
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/score.h"
-#include "src/score_standins.h"
+#include "port/launch_config.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
 #include "src/stagename.h"
@@ -50,7 +50,7 @@ void Piece(const PieceRec& p, f32 x0, f32 x1) {
 } // namespace
 
 void MissionFileName(char* out, u32 capacity) {
-    const char* folder = PadInUse == 1 ? "Message/" : "MessageK/";
+    const char* folder = PlayerInputWay[0] != 0 ? "Message/" : "MessageK/";
     const char* base = ExBase(StageNumber) ? "EX_MISSION" : "MISSION";
     static const char kLetters[] = "JEFSGI";
     const char letter = TextLanguage < 6 ? kLetters[TextLanguage] : 'E';
@@ -144,7 +144,7 @@ u32 MissionFormat(char* out, u32 capacity, const char* text, s32 a, s32 b) {
 
 void MissionMessageLoad() {
     if (StageNumber > 60 && StageNumber != 70) return;
-    if (TwoPlayerMode && TwoPlayerRule != 1) return;
+    if (TwoPlayerMode && BattleKind != 1) return;
     char name[64];
     MissionFileName(name, sizeof name);
     u8* buffer = static_cast<u8*>(MemAllocG(MISSION_FILE_BUFFER, __FILE__, __LINE__));

@@ -9,7 +9,6 @@
 #include "src/gamelog.h"
 #include "src/pad.h"
 #include "src/score.h"
-#include "src/score_standins.h"
 #include "src/screen_fade.h"
 #include "src/sound.h"
 #include "src/stage_clear.h"

@@ -8,7 +8,7 @@
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/score.h"
-#include "src/score_standins.h"
+#include "src/stage_session.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -151,7 +151,7 @@ void AnimalStripDisplay(Task*) {
     const bool stageHides = st == 19 || st == 20 || st == 29 || st == 33 || st == 42 ||
                             (st >= 60 && st <= 67) || st == 70 || st == 71;
     const bool xyHeld = StageLoopState == 17 && (PadHeld[0] & 0x600) == 0x600;
-    if (Pad2Shared || !HudPopupsOn || StageCleared || PlayFrameFrozen || MiniEventActive == 1 || xyHeld ||
+    if (SecondPadActive || !HudPopupsOn || StageCleared || FrozenPlayer || MiniEventActive == 1 || xyHeld ||
         TwoPlayerMode || stageHides)
         return;
     AnimalStripDraw(0, (HudWideFactor() - 1.0f) * 320.0f, 424.0f, 640.0f);

@@ -10,7 +10,6 @@
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/score.h"
-#include "src/score_standins.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -125,7 +124,8 @@ void BossTotalStart() {
         return;
     }
     task->data1->action = 0;
-    const s32 course = PlayModeKind == 13 ? 1 : PlayModeKind == 14 ? 2 : 0;
+    const u8 story = Progress.currentStory;
+    const s32 course = story == 13 ? 1 : story == 14 ? 2 : 0;
     task->data1->index = (u8)course;
     BossAttackCleared[course] = 1;
     BossTimeSum(8, 0, &l.groups[0]);

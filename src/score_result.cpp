@@ -16,7 +16,7 @@
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/score.h"
-#include "src/score_standins.h"
+#include "src/stage_play.h"
 #include "src/screen_fade.h"
 #include "src/set.h"
 #include "src/sound.h"

@@ -8,7 +8,7 @@
 #include "src/mcwarnlib/mcwarnlib.h"
 #include "src/play_counters.h"
 #include "src/score.h"
-#include "src/score_standins.h"
+#include "src/stage_play.h"
 #include "src/screen_fade.h"
 #include "src/sound.h"
 #include "src/stage_clear.h"
@@ -172,7 +172,7 @@ void PlainResultExec(Task* task) {
         StageLostByPlayer(w->player);
         MusicResume();
         MusicPlayNow("rndclear.adx");
-        if (PlayModeKind >= 1 && PlayModeKind <= 3) {
+        if (Progress.currentStory >= 1 && Progress.currentStory <= 3) {
             CardWarnRequest = 0;
             SaveImageBuild();
         }

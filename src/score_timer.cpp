@@ -10,7 +10,6 @@
 #include "src/player.h"
 #include "src/player_start.h"
 #include "src/score.h"
-#include "src/score_standins.h"
 #include "src/stage_clear.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -140,7 +139,7 @@ void CountdownTimersStart() {
     if (TwoPlayerMode) {
         if (TwoPlayerTimeLimitOn != 1) return;
         s32 limit;
-        switch (TwoPlayerRule) {
+        switch (BattleKind) {
         case 1:
             limit = StageNumber == 54 ? 4 : 2;
             break;
@@ -209,7 +208,7 @@ void GameOverTimerExec(Task* task) {
 }
 
 void TimeLimit2PDisplay(Task* task) {
-    if (MiniEventActive || PlayFrameFrozen || !HudPopupsOn) return;
+    if (MiniEventActive || FrozenPlayer || !HudPopupsOn) return;
     TimerWork* w = Work(task);
     s32 d = w->seconds - 1 - TimeSeconds;
     s32 e = w->minutes - TimeMinutes;

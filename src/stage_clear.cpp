@@ -14,7 +14,6 @@
 #include "src/player_start.h"
 #include "src/random.h"
 #include "src/score.h"
-#include "src/score_standins.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -231,7 +230,7 @@ void StageClearByPlayer(s32 i) {
     if ((TwoPlayerMode == 2 || RoundWins[0] >= 2 || RoundWins[1] >= 2) && counted)
         TwoPlayerWins[i] = (s16)WinsCapped(TwoPlayerWins[i]);
     StageCleared = 1;
-    ResultLogAdd();
+    BossTimeRecord();
     if (StageNumber >= 35 && StageNumber <= 38) {
         if (Mission == 1 && Rings[0] >= 100) {
             ResultDisplayStart(i);
@@ -243,7 +242,7 @@ void StageClearByPlayer(s32 i) {
     }
     const u8 story = Progress.currentStory;
     if ((StageNumber == 42 && (story == 12 || story == 13)) || (StageNumber == 66 && story == 14))
-        BossTotalScoreStart();
+        BossTotalStart();
     ResultDisplayStart(i);
     CameraFreezeTop(i);
 }

@@ -13,6 +13,8 @@ extern s16 StageRetryCount;   // restarts since the stage was loaded
 extern u8 GardenVisitPending; // after this stage the session goes on in the garden
 extern u8 SysMessageNumber;   // system message to show (device warnings 20 to 23; 4 and up a save message)
 extern u8 BattleKind;         // kind of a two-player match; kind 1 shows the name card
+extern u8 TwoPlayerTimeLimitOn; // the two-player time-limit option of the battle menu
+extern s32 LoopHoldWord;        // 0 while a two-player result screen holds the loop, else 1
 extern u8 CardErrorFlag;      // the save device reported an error
 extern u8 MiniEventActive;    // 1 while an in-stage mini event plays
 extern u8 TwoPlayerMode;      // non-zero in two-player play

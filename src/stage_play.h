@@ -13,6 +13,9 @@ extern u8 StepCycle;        // frame counter of the two-step rule, 0-4
 extern s8 FrozenPlayer;     // 0, or n = 1/2 while only player n - 1 moves (a frozen frame)
 extern u8 RestartKeep;      // 1 while a restart keeps rings, score and clock
 extern s16 Game2PCountdown; // frames the two-player start picture stays on screen
+extern u8 PlayOverlayFlag;  // 1 while play's own overlays are drawn; 0 while a result screen covers play
+//! Boss and effect tasks make no step while this is set; nothing sets it, so it stays 0.
+extern u8 GameHoldFlag;
 extern KZS_TEXTURE_LIST Game2PPicture;
 extern s32 VideoMode;                                     // 2: every fifth frame runs two logic steps
 extern s16 LoadedStageNumber;                             // the stage number StageLoad loaded

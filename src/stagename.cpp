@@ -16,7 +16,6 @@
 #include "src/memmgr.h"
 #include "src/mission.h"
 #include "src/score.h"
-#include "src/score_standins.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"

@@ -11,6 +11,8 @@
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 
+u32 TexLoadSwitches = 0;
+
 KZS_TEXTURE_NAME TexArchiveScratch[TEX_ARCHIVE_SCRATCH_COUNT];
 KZS_TEXTURE_LIST* ModeTexturesLoaded[MODE_TEXTURES_MAX];
 

@@ -27,6 +27,9 @@ extern KZS_TEXTURE_LIST* ModeTexturesLoaded[MODE_TEXTURES_MAX];
 // Loads the archive into the caller's list (entries 0 .. count - 1 get attribute 0 and the
 // loaded slots). 1 (package or console archive), -1 when missing or unreadable.
 s32 TexArchiveLoad(const char* name, KZS_TEXTURE_LIST* list);
+// Switch words of the texture loader that the result screens and the name card set before an
+// archive load and restore after.
+extern u32 TexLoadSwitches;
 // Loads the archive into a new list (one MemAllocG block: header then entries); null on failure.
 KZS_TEXTURE_LIST* TexArchiveLoadNew(const char* name);
 // As TexArchiveLoad for a file name with extension; the console file is expanded into the

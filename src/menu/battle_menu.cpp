@@ -11,7 +11,6 @@
 #include "src/play_counters.h"
 #include "src/player_start.h"
 #include "src/random.h"
-#include "src/score_standins.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
 #include "src/uvanim.h"

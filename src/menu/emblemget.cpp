@@ -29,7 +29,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/random.h"
-#include "src/score_standins.h"
+#include "src/stage_play.h"
 #include "src/screen_fade.h"
 #include "src/sound.h"
 #include "src/score.h"

@@ -12,7 +12,7 @@
 #include "src/menu/menu.h"
 #include "src/menu/port_screens.h"
 #include "src/pad.h"
-#include "src/score_standins.h"
+#include "src/stage_session.h"
 #include "src/stage_loop.h"
 
 s32 PortScreenInStage = 0;
@@ -159,7 +159,7 @@ s32 CreditsStep() {
         CreditsRec.scroll++;
     }
     if (PadPress[0] & 0x2) return 1;
-    if ((TwoPlayerMode || Pad2Shared) && (PadPress[1] & 0x2)) return 1;
+    if ((TwoPlayerMode || SecondPadActive) && (PadPress[1] & 0x2)) return 1;
     return 0;
 }
 

@@ -15,7 +15,8 @@
 #include "src/menu/port_screens.h"
 #include "src/move.h"
 #include "src/pad.h"
-#include "src/score_standins.h"
+#include "port/launch_config.h"
+#include "src/stage_session.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 
@@ -37,7 +38,7 @@ s32 Language() {
 // pad shared.
 u32 Presses() {
     u32 p = PadPress[0];
-    if (TwoPlayerMode || Pad2Shared) p |= PadPress[1];
+    if (TwoPlayerMode || SecondPadActive) p |= PadPress[1];
     return p;
 }
 
@@ -176,7 +177,7 @@ s32 HowToPlayMenuHandler() {
 
 void ControlMapLoad() {
     PortPageRecord& r = ControlMapRec;
-    const char* folder = PadInUse ? "controlmap" : "controlmapK";
+    const char* folder = PlayerInputWay[0] != 0 ? "controlmap" : "controlmapK";
     char name[64];
     std::snprintf(name, sizeof(name), "\\QEL\\%s.pak", folder);
     PakOpen(name);

@@ -8,6 +8,7 @@
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
+#include "src/score.h"
 #include "src/menu/menu_cursor.h"
 #include "src/stage_loop.h"
 #include "src/menu/menu_standins.h"
@@ -360,6 +361,7 @@ s32 BossAttackHandler() {
             Mission = 0;
             NextGameModeState = GM_SESSION_NEW;
             StoryStart(r.storyCursor + 12); // the boss course runs as a story sequence
+            BossTimeList.count = 0;           // every cleared stage appends: a run starts afresh
             return 1;
         }
         break;

@@ -13,7 +13,6 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/score.h"
-#include "src/score_standins.h"
 #include "src/screen_fade.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
@@ -265,7 +264,7 @@ TEST_F(ResultFlow, CountdownLimitsByPlayStageAndMission) {
         TaskReleaseAll();
         TwoPlayerMode = c.twoPlayers;
         TwoPlayerTimeLimitOn = c.limitOn;
-        TwoPlayerRule = c.rule;
+        BattleKind = c.rule;
         StageNumber = c.stage;
         Mission = c.mission;
         CountdownTimersStart();
@@ -281,7 +280,7 @@ TEST_F(ResultFlow, CountdownLimitsByPlayStageAndMission) {
         EXPECT_EQ(limit[1], c.seconds) << c.stage;
     }
     TwoPlayerMode = 0;
-    TwoPlayerRule = 1;
+    BattleKind = 1;
     TwoPlayerTimeLimitOn = 0;
 }
 
@@ -390,7 +389,7 @@ TEST_F(ResultFlow, BossTotalScreenEndsAfterItsTotalLineOrOnA) {
     for (bool press : {false, true}) {
         TaskReleaseAll();
         BossTimeList = {};
-        PlayModeKind = 14;
+        Progress.currentStory = 14;
         BossTotalStart();
         EXPECT_EQ(BossAttackCleared[2], 1);
         Task* t = TaskFindByName("execTotalBossScore");
@@ -409,7 +408,7 @@ TEST_F(ResultFlow, BossTotalScreenEndsAfterItsTotalLineOrOnA) {
             EXPECT_EQ(Frames(3000, [] { return BossTotalActive == 0; }), 1800 + 1);
         }
     }
-    PlayModeKind = 0;
+    Progress.currentStory = 0;
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/player.h"
-#include "src/score_standins.h"
+#include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
@@ -45,7 +45,7 @@ class StageClear : public ::testing::Test {
         for (s32 p = 0; p < 2; p++)
             CharacterCreate(p, 0);
         CameraCreate(2);
-        ResultLogAddCalls = 0;
+        BossTimeList.count = 0;
     }
     void TearDown() override {
         TaskReleaseAll();
@@ -73,13 +73,13 @@ TEST_F(StageClear, ASecondClearCountsNothing) {
     EXPECT_EQ(ClockStopped, 1);
     EXPECT_EQ(PlayerPadOn[0], 0);
     EXPECT_EQ(PlayerPadOn[1], 0);
-    EXPECT_EQ(ResultLogAddCalls, 1);
+    EXPECT_EQ(BossTimeList.count, 1);
     StageClearByPlayer(1);
     StageClearByPlayer(0);
     EXPECT_EQ(RoundWins[0], 0);
     EXPECT_EQ(RoundWins[1], 2);
     EXPECT_EQ(TwoPlayerWins[1], 1);
-    EXPECT_EQ(ResultLogAddCalls, 1);
+    EXPECT_EQ(BossTimeList.count, 1);
 }
 
 TEST_F(StageClear, MatchWinsCountOnlyOnceDecidedAndStopAt999) {

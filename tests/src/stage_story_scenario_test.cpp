@@ -24,7 +24,7 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_start.h"
-#include "src/score_standins.h"
+#include "src/score.h"
 #include "src/stage_clear.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -107,9 +107,9 @@ TEST_F(StageStoryScenario, AStoryStageWithACheckPointMissAndClear) {
     EXPECT_EQ(StageRetryCount, 1);
 
     // The clear: one log entry, the result ends play with code 1, the stage is left.
-    ResultLogAddCalls = 0;
+    BossTimeList.count = 0;
     StageClearByPlayer(0);
-    EXPECT_EQ(ResultLogAddCalls, 1);
+    EXPECT_EQ(BossTimeList.count, 1);
     // The result display counts up and ends play with code 1, whose reaction (the next stage
     // chosen, state 8) runs in the same frame; the fade-out then leaves the stage (19).
     ASSERT_GE(Until(3000, [] { return StageLoopState != 16; }), 0);

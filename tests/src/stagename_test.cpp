@@ -14,7 +14,7 @@
 #include "src/Text.h"
 #include "src/mission.h"
 #include "src/score.h"
-#include "src/score_standins.h"
+#include "port/launch_config.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagename.h"
@@ -109,7 +109,7 @@ class NameCard : public ::testing::Test {
         Player1Char = 0;
         Mission = 0;
         TextLanguage = 1;
-        PadInUse = 1;
+        PlayerInputWay[0] = 1;
         for (const char* name :
              {"stg_title13", "stg_title35", "stg_title36", "MISSIONTEX_SO", "MISSIONTEX_SO2"})
             folder.Put(std::string(name) + ".PRS", Bytes(PrsEncode(TextureArchiveImage(5))));
@@ -119,6 +119,22 @@ class NameCard : public ::testing::Test {
         folder.Put("Message/MISSIONE.PRS", Bytes(PrsEncode(MissionData(texts, 320))));
     }
 };
+
+TEST_F(NameCard, KeyboardPlayersReadTheKeyboardMissionTexts) {
+    StageNumber = 13;
+    PlayerInputWay[0] = 0; // the keyboard
+    folder.Put("MessageK/MISSIONE.PRS", Bytes(PrsEncode(MissionData({{65, "Press the space bar"}}, 320))));
+    MissionFile({{65, "Press the A button"}});
+    ASSERT_EQ(StageNameShow(), 1);
+    ASSERT_NE(MissionCanvas, nullptr);
+    EXPECT_EQ(MissionCanvasWidth, 19 * 24);
+    char name[64];
+    MissionFileName(name, sizeof(name));
+    EXPECT_STREQ(name, "MessageK/MISSIONE.PRS");
+    PlayerInputWay[0] = 1;
+    MissionFileName(name, sizeof(name));
+    EXPECT_STREQ(name, "Message/MISSIONE.PRS");
+}
 
 TEST_F(NameCard, NoCardOnStage15) {
     StageNumber = 15;

@@ -13,7 +13,6 @@
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
 #include "src/play_counters.h"
-#include "src/score_standins.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
 #include "src/task.h"
