@@ -10,7 +10,7 @@
 #include "src/particle_standins.h"
 #include "src/path.h"
 #include "src/player.h"
-#include "src/player_path_standin.h"
+#include "src/player_request.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 
@@ -27,6 +27,18 @@ f32 Len(const KZS_VECTOR& a) {
 
 TaskData1* Data(s32 i) {
     return PlayerData1Tbl[i];
+}
+
+// The player's path grace counter (0 without a record).
+s16 Grace(s32 i) {
+    const PlayerWork* pw = PlayerWorkTbl[i];
+    return pw ? pw->graceCounter : 0;
+}
+
+// The height of the ground below the player (-1000000 without a record: none).
+f32 GroundHeight(s32 i) {
+    const PlayerWork* pw = PlayerWorkTbl[i];
+    return pw ? pw->probe.floorHeight : -1000000.0f;
 }
 
 bool Blocked(const TaskData1* d) {
@@ -79,7 +91,7 @@ void Grab(Task* task, bool grab1) {
         if (!Waited(w, i, GRAB_DELAY)) continue;
         if (grab1 && Blocked(d)) continue;
         const bool pushing = !(d->status & 0x4000) && PlayerStick[i].magnitude != 0.0f;
-        if (!pushing && *PlayerPathGrace(i) == 0) continue;
+        if (!pushing && Grace(i) == 0) continue;
         if (!PathCtrlNearPoint(i, w, 40.0f)) continue;
         if (grab1)
             PlayerPathStart(i, w->path);
@@ -99,9 +111,9 @@ void InitRide(Task* task, f32 refY, u8 state) {
 }
 
 f32 FeetThreshold(s32 i) {
-    if (*PlayerPathGrace(i) != 0) return 6.5f;
+    if (Grace(i) != 0) return 6.5f;
     if (StageNumber == 30 || StageNumber == 40 || StageNumber == 65) return 8.0f;
-    if (StageNumber == 6) return PlayerPathGroundHeight(i) <= -1000000.0f ? 8.0f : 4.0f;
+    if (StageNumber == 6) return GroundHeight(i) <= -1000000.0f ? 8.0f : 4.0f;
     return 4.0f;
 }
 
@@ -133,8 +145,7 @@ bool RailPush(PathCtrlWork* w, s32 i, TaskData1* d) {
         return true;
     }
     if (pw) pw->accel = {pw->accel.x + push.x, pw->accel.y + push.y, pw->accel.z + push.z};
-    s16* grace = PlayerPathGrace(i);
-    if (*grace < 2) *grace = 2;
+    if (pw && pw->graceCounter < 2) pw->graceCounter = 2;
     return true;
 }
 
@@ -199,7 +210,7 @@ void PathCtrlExecRide(Task* task) {
         } else {
             const PlayerWork* pw = PlayerWorkTbl[i];
             const bool rising = pw && pw->spd.y > 0.0f;
-            if (!(*PlayerPathGrace(i) > 0 || !rising)) continue;
+            if (!(Grace(i) > 0 || !rising)) continue;
             if (StillRiding(w, i, d) || !Waited(w, i, RIDE_DELAY) || Blocked(d) || !InBox(w, d->pos))
                 continue;
             f32 dist = 0.0f;
@@ -238,7 +249,7 @@ void PathCtrlExecRail(Task* task) {
         const PathData* ridden = static_cast<const PathData*>(pw->path);
         if ((d->status & 0x2000) && ridden && ridden->control == PathCtrlExecRail) continue;
         if (!(pw->surfaceFlags & 0x2002)) continue;
-        if (!(PlayerPathActionFrames(i) > 4 || d->action != 6)) continue;
+        if (!(pw->actCount > 4 || d->action != 6)) continue;
         if (!(pw->baseChar != 0 || (d->action != 69 && d->action != 70))) continue;
         if (!PathCtrlNearPath(i, w, 100.0f)) continue;
         d->status |= 0x1000;

@@ -314,6 +314,7 @@ void PlayerFrameStart(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     pw->accel = {0.0f, 0.0f, 0.0f};
     pw->noCtrl = pw->noCtrl > 0 ? (s16)(pw->noCtrl - 1) : 0;
     pw->timer2 = pw->timer2 > 0 ? (s16)(pw->timer2 - 1) : 0;
+    pw->graceCounter = pw->graceCounter > 0 ? (s16)(pw->graceCounter - 1) : 0;
     PlayerHistoryRecord(pw->pl);
     if (pw->pl >= 0 && pw->pl < 2 && SpecialAttackTimer[pw->pl] > 0) SpecialAttackTimer[pw->pl]--;
     pw->targetCount = 0;

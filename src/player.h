@@ -144,7 +144,7 @@ struct PlayerWork {
     u16 prevStatus; // the TaskData1 status of the previous frame
     s16 targetCount;
     s16 pathSeg; // segment index on the ridden path
-    s16 spare0;
+    s16 graceCounter; // frames a path may still take the player without a stick push; counted down each frame
     u32 upgrades; // upgrade bits granted from the progress record
     s32 requestArg;
     s32 lean; // body lean angle while running

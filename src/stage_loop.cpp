@@ -99,21 +99,9 @@ void FadeBlack() {
     ScreenFadeAlpha = 255;
 }
 
-// One step of 5 of every byte of the fade colour toward the target; 1 when all four have arrived.
-s32 FadeToColour(u32 target) {
-    u32 out = 0;
-    bool done = true;
-    for (s32 shift = 0; shift < 32; shift += 8) {
-        s32 c = (s32)((ScreenFadeColor >> shift) & 0xFF);
-        const s32 t = (s32)((target >> shift) & 0xFF);
-        if (c != t) done = false;
-        if (c < t) c = c + 5 > t ? t : c + 5;
-        if (c > t) c = c - 5 < t ? t : c - 5;
-        out |= (u32)c << shift;
-    }
-    ScreenFadeColor = out;
-    ScreenFadeAlpha = (s32)(out >> 24);
-    return done ? 1 : 0;
+// One step of the screen fade toward opaque white; 1 once it is there.
+s32 FadeToWhite() {
+    return ScreenFadeToColor(255, 255, 255, 255);
 }
 
 void BackColourSave() {
@@ -622,7 +610,7 @@ void FadeInState() {
 }
 
 bool FadeOutStep(bool towardWhite) {
-    return towardWhite ? FadeToColour(0xFFFFFFFFu) != 0 : ScreenFadeOut() != 0;
+    return towardWhite ? FadeToWhite() != 0 : ScreenFadeOut() != 0;
 }
 
 s32 NextStageState() {
@@ -854,7 +842,7 @@ s32 StageFrameLoop() {
         }
         break;
     case 15:
-        if (!FadeToColour(0xFFFFFFFFu)) {
+        if (!FadeToWhite()) {
             PlayFrame();
         } else {
             RestartKeepProgress();

@@ -168,6 +168,7 @@ s32 StageLoad() {
         PlayersCreate();
     }
     SeCharBankLoad();
+    EnemyKindCountsClear(); // the enemy kind counters start afresh with each stage
     if (!StageModuleStart()) {
         GameLogWarn("stage: the module of stage %d did not start", (int)StageNumber);
         return 0;

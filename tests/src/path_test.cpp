@@ -10,7 +10,6 @@
 #include "src/pad.h"
 #include "src/path.h"
 #include "src/player.h"
-#include "src/player_path_standin.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
@@ -196,13 +195,12 @@ class PathCtrl : public ::testing::Test {
         data = TaskData1{};
         PlayerData1Tbl[0] = &data;
         PlayerWorkTbl[0] = &pw;
-        *PlayerPathGrace(0) = 0;
+        PlayerWorkTbl[0]->graceCounter = 0;
     }
     void TearDown() override {
         TaskReleaseAll();
         PlayerData1Tbl[0] = nullptr;
         PlayerWorkTbl[0] = nullptr;
-        *PlayerPathGrace(0) = 0;
         GravityDir = {0.0f, -1.0f, 0.0f};
         StageNumber = 0;
     }
@@ -247,7 +245,7 @@ TEST_F(PathCtrl, FeetPathTakenWithinTheStageThreshold) {
         SCOPED_TRACE(c.name);
         StageNumber = c.stage;
         pw.probe.floorHeight = c.ground;
-        *PlayerPathGrace(0) = c.grace;
+        PlayerWorkTbl[0]->graceCounter = c.grace;
         data.status = 0;
         data.index = 0;
         Task* t = Make(PathCtrlInitFeet);
@@ -334,7 +332,7 @@ TEST_F(PathCtrl, RailTakesAPlayerOnARailSurface) {
     pw.spd = {0, 0, 0};
     Run(t, {0, 0.5f, 50}, 1);
     EXPECT_NEAR(pw.accel.z, 24.0f, 1e-3f); // (dir + dir) x 3 x min(4, 1 / sqrt(0.01))
-    EXPECT_EQ(*PlayerPathGrace(0), 2);
+    EXPECT_EQ(PlayerWorkTbl[0]->graceCounter, 2);
     // Off the end of the path the ride ends.
     Run(t, {0, 0, 120}, 1);
     EXPECT_EQ(data.status & 0x2000, 0);

@@ -801,4 +801,6 @@ void WalkerMarkDisplay(Task* task) {
     KZS_SPRITE sprite = {{xy[0], xy[1], view.z * 0.0001f - 3.0f}, s, s, 0, ww->walkTex, &kSight};
     kzDrawSprite2D(0, &sprite, sprite.pos.z, SPRITE_BLEND_2D);
     LockNumberDraw(task, xy[0], xy[1], sprite.pos.z);
+    // A boss stage may add its own glow to the marker.
+    if (WalkerMarkerDrawHook) WalkerMarkerDrawHook(task);
 }
