@@ -6,6 +6,7 @@
 
 #include "engine/asyn_do.h"
 #include "engine/deferred_free.h"
+#include "engine/device_warn_hooks.h"
 #include "engine/file_stream.h"
 #include "engine/log.h"
 #include "engine/path.h"
@@ -29,6 +30,7 @@ ResourceReader::~ResourceReader() {
 }
 
 bool ResourceReader::ReadInto(void* destination, uint32_t capacity, const std::string& name) {
+    readFault_ = false;
     FileStream file;
     if (!file.Open(PathNormalize(root + name), FILE_OPEN_READ)) return false;
     long size = file.Size();
@@ -41,7 +43,10 @@ bool ResourceReader::ReadInto(void* destination, uint32_t capacity, const std::s
     if (size > 0 && !destination) return false;
     uint32_t read = 0;
     if (size > 0) file.Read(destination, static_cast<uint32_t>(size), &read);
-    if (read != static_cast<uint32_t>(size)) return false;
+    if (read != static_cast<uint32_t>(size)) {
+        readFault_ = true;
+        return false;
+    }
     DeferredFree(data_);
     data_ = nullptr;
     size_ = static_cast<int32_t>(read);
@@ -78,20 +83,27 @@ struct ResourceLoadJob {
     void* buffer;
     uint32_t capacity;
     int32_t size;
+    bool fault; // the file opened and fits but could not be read whole (a medium error)
 };
 
 void ResourceLoadRun(void* data) {
     ResourceLoadJob* job = static_cast<ResourceLoadJob*>(data);
     ResourceReader reader;
     job->size = reader.ReadInto(job->buffer, job->capacity, job->path) ? reader.Size() : -1;
+    job->fault = job->size < 0 && reader.ReadFault();
 }
 } // namespace
 
 int32_t ResourceFileLoad(const char* name, void* buffer, int32_t* outSize, uint32_t capacity) {
     if (!name) return -1;
     ResourceLoadJob job{(DataFolder.empty() ? std::string("gd_PC/") : DataFolder) + name, buffer, capacity,
-                        -1};
+                        -1, false};
     QEL_AsynDoRun(&ResourceLoadRun, &job);
+    if (job.fault) {
+        // Shown here, on the main thread, once the job has ended.
+        EngineLogWrite(LOG_WARNING_1, kLogModule, "resource file %.200s: read error", name);
+        DeviceWarnThroughHooks(DEVWARN_KIND_FILE_READ);
+    }
     if (job.size < 0) return -1;
     if (outSize) *outSize = job.size;
     return 0;

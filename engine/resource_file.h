@@ -27,12 +27,15 @@ class ResourceReader {
 
     const uint8_t* Data() const { return data_; }
     int32_t Size() const { return size_; }
+    // True when the last ReadInto opened the file but read fewer bytes than it holds.
+    bool ReadFault() const { return readFault_; }
 
     std::string root = "./resource/";
 
   private:
     uint8_t* data_ = nullptr; // owned; null until a Read
     int32_t size_ = 0;        // size of the last file read
+    bool readFault_ = false;
 };
 
 // Reads the whole resource file name into buffer (capacity bytes) on the worker thread, behind

@@ -9,6 +9,7 @@
 
 #include "engine/path.h"
 #include "engine/resource_file.h"
+#include "engine/device_warn_hooks.h"
 #include "engine/stream_player_table.h"
 #include "src/card.h"
 #include "src/gamelog.h"
@@ -333,6 +334,16 @@ void VoiceArchiveLoad() {
     }
 }
 
+// The music stream or a voice channel reports an error of the stream kit.
+bool StreamReadFault(const MusicState* ms) {
+    plat::StreamKit& kit = plat::StreamKitInstance();
+    const StreamPlayer* music = Stream(0);
+    if (music && music->handle && kit.State(music->handle) == plat::StreamState::Error) return true;
+    for (const VoiceChannel& ch : ms->voice)
+        if (ch.handle && kit.State(ch.handle) == plat::StreamState::Error) return true;
+    return false;
+}
+
 void VoicesStep(MusicState* ms) {
     plat::StreamKit& kit = plat::StreamKitInstance();
     for (VoiceChannel& ch : ms->voice) {
@@ -495,6 +506,9 @@ void AdxTaskExec(Task*) {
         if (!(status == 2 && ms->lastStatus == -1)) ms->lastStatus = status;
     }
     VoicesStep(ms);
+    //! A music or voice stream that reports a read error shows the device warning through the
+    //! hooks; its kind stops the music and voices, which ends the error.
+    if (StreamReadFault(ms)) DeviceWarnThroughHooks(DEVWARN_KIND_STREAM);
 }
 
 void AdxTaskDestroy(Task* task) {

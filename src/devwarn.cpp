@@ -16,7 +16,6 @@
 #include "src/stage_loop.h"
 #include "src/vibration.h"
 
-DeviceWarnHookTable DeviceWarnHooks;
 s32 DeviceWarnInstalled = 0;
 u8 DeviceWarnCode = DEVWARN_CODE_NONE;
 u8 DeviceWarnSavedMessage = 0;

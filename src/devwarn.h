@@ -6,15 +6,8 @@
 #pragma once
 #include "src/OBJECT/ef_message.h"
 
-// The hooks the loaders call.
-struct DeviceWarnHookTable {
-    s32 (*enabled)();
-    void (*show)(s32 kind);
-    void (*hide)(s32 flag);
-    void (*readPads)();
-    void (*checkReset)();
-};
-extern DeviceWarnHookTable DeviceWarnHooks;
+// The hooks the file and stream layers call (DeviceWarnHooks) are the engine's table.
+#include "engine/device_warn_hooks.h"
 extern s32 DeviceWarnInstalled;
 
 // Warning codes (the device status of the warning); 0 while no warning shows.

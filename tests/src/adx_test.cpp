@@ -7,6 +7,8 @@
 #include "engine/stream_player_table.h"
 #include "platform/system.h"
 #include "src/adx.h"
+#include "src/devwarn.h"
+#include "src/stage_loop.h"
 #include "src/card.h"
 #include "src/sound.h"
 #include "src/task.h"
@@ -230,6 +232,36 @@ TEST_F(AdxTest, NamesCompareWithoutCase) {
     MusicStart();
     Steps(7);
     EXPECT_FALSE(Plays("title"));
+}
+
+int g_warnings = 0;
+s32 g_warnKind = 0;
+void CountingShow(s32 kind) {
+    g_warnings++;
+    g_warnKind = kind;
+    DeviceWarnShow(kind);
+}
+
+TEST_F(AdxTest, AStreamReadErrorShowsTheDeviceWarningOnce) {
+    folder_.Write("resource/gd_PC/ADX/broken.adx", std::string("not a stream"));
+    DeviceWarnInstall(); // the game's hooks, as the start-up installs them
+    DeviceWarnHooks.show = CountingShow;
+    g_warnings = 0;
+    SysMessageNumber = 3;
+    MusicChange("title.adx");
+    Steps(8);
+    ASSERT_TRUE(Plays("title.adx"));
+    EXPECT_EQ(g_warnings, 0); // a good stream shows nothing
+
+    MusicPlayNow("broken.adx");
+    Steps(8);
+    EXPECT_EQ(g_warnings, 1); // the music and voices stopped: the error is over
+    EXPECT_EQ(g_warnKind, 11);
+    EXPECT_FALSE(Plays("broken.adx"));
+    EXPECT_EQ(SysMessageNumber, 3); // the message number from before the warning
+    EXPECT_EQ(DeviceWarnCode, 0);
+    DeviceWarnHooks = {};
+    SysMessageNumber = 0;
 }
 
 } // namespace
