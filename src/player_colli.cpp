@@ -511,6 +511,11 @@ s32 PlayerColliStep(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
         pw->wallNormal = n;
         const KZS_VECTOR v = Unit(mv->velocity);
         const f32 dd = Dot(v, n);
+        // The player presses against the solid's side (its hits, no hit bit, flags 0x14, a
+        // shape without 0x2000 unless it holds something).
+        const ColliInfo* ci = data1->colli;
+        const bool pressed = ci->hitCount > 0 && !(data1->status & PLST_HIT) && (ci->flags & 0x14) == 0x14 &&
+                             (!(shape.attr & 0x2000) || (data1->status & PLST_HOLDING));
         if (pw->spd.x >= 15.0f && shape.tag != 16) {
             pw->spd = {0.0f, 0.0f, 0.0f};
             mv->velocity = {0.0f, 0.0f, 0.0f};
@@ -521,7 +526,6 @@ s32 PlayerColliStep(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
             result = 2;
         } else if (pw->spd.x >= p.jogSpeed && dd < 0.0f) {
             result = 1;
-            const ColliInfo* ci = data1->colli;
             if (shape.form <= 1) {
                 const f32 r0 = ci->shapes ? ci->shapes[0].a : 0.0f;
                 if (r0 < shape.a && oc->kind == 4 && (shape.state & 3) <= ((ci->shapes[0].state >> 2) & 3)) {
@@ -534,8 +538,7 @@ s32 PlayerColliStep(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
                     data1->ang[1] = (data1->ang[1] + turn) & 0xFFFF;
                 }
             } else if (shape.form >= 3 && shape.form <= 5) {
-                if (ci->hitCount > 0 && !(data1->status & PLST_HIT) && (ci->flags & 0x14) == 0x14 &&
-                    (!(shape.attr & 0x2000) || (data1->status & PLST_HOLDING))) {
+                if (pressed) {
                     mv->velocity.x = 0.0f;
                     mv->velocity.z = 0.0f;
                 } else {
@@ -548,6 +551,14 @@ s32 PlayerColliStep(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
                 if (PlayerHoldCheck(pw, data1) & PLRESP_PUSH) {
                     mv->velocity.x = -pw->spd.x * n.x;
                     mv->velocity.z = -pw->spd.x * n.z;
+                } else if (pressed) {
+                    // Leaving a solid it presses against: along the mean of the flattened
+                    // motion and wall directions (zero when any of them is zero).
+                    const KZS_VECTOR fv = Unit({v.x, 0.0f, v.z}), fn = Unit({n.x, 0.0f, n.z});
+                    const KZS_VECTOR sum = Unit({fv.x + fn.x, 0.0f, fv.z + fn.z});
+                    const bool none = Zero(fv) || Zero(fn) || Zero(sum);
+                    mv->velocity.x = none ? 0.0f : pw->spd.x * sum.x;
+                    mv->velocity.z = none ? 0.0f : pw->spd.x * sum.z;
                 } else {
                     PlayerWallSlide(pw, data1, &mv->velocity);
                 }

@@ -11,6 +11,3 @@ __attribute__((weak)) s32 (*SpecialIdleHook)() = nullptr;
 __attribute__((weak)) Task* FluteCreate(s32) {
     return nullptr;
 }
-__attribute__((weak)) Task* PemunadeCreate(s32) {
-    return nullptr;
-}

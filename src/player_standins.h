@@ -17,6 +17,5 @@ extern void (*PlayerDamageHook)(s32 player);
 extern u8 SpecialIdleFlag;
 extern s32 (*SpecialIdleHook)();
 
-// Player sub-tasks not built yet (the flute, the grenade): stand-ins make nothing.
+// Player sub-task not built yet (the flute): the stand-in makes nothing.
 Task* FluteCreate(s32 player);
-Task* PemunadeCreate(s32 player);

@@ -318,6 +318,47 @@ Task* LoopSECallForTheModeCreate(s32 id, s32 player, s32 action) {
     return task;
 }
 
+// ---- Pemu grenade ----
+
+namespace {
+// The grenade's one shape: an upright cylinder just under the hand, in collision list kind 6.
+const ColliShape kPemunadeShape = {2, COLLI_FORM_CYLINDER, 0, 0, 0x48000u, {0.0f, -3.0f, 0.0f}, 3.0f, 3.0f,
+                                   0.0f, 0, {0, 0, 0}};
+constexpr s32 kPemunadeAction = 43, kPemunadeColliKind = 6, kPemunadeVoiceFrame = 30;
+constexpr s32 kHandNode = 0; // the marked node of the throwing hand
+// The thrower's voice by base character 0-5.
+const s32 kPemunadeVoice[6] = {1517, 1516, 1729, 1726, 1242, 1243};
+} // namespace
+
+Task* PemunadeCreate(s32 player) {
+    if (!Data1(player) || !Work(player)) return nullptr;
+    Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK16, 2, PemunadeExec, "PemunadeExec");
+    if (!task) return nullptr;
+    if (!ColliAttach(task, &kPemunadeShape, 1, kPemunadeColliKind)) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    task->data1->index = (u8)player;
+    task->data1->pos = Work(player)->nodePos[kHandNode];
+    return task;
+}
+
+void PemunadeExec(Task* task) {
+    TaskData1* d = task->data1;
+    const s32 player = d->index;
+    const TaskData1* pd = Data1(player);
+    const PlayerWork* pw = Work(player);
+    if (!pd || !pw || pd->action != kPemunadeAction) {
+        Retire(task);
+        return;
+    }
+    d->pos = pw->nodePos[kHandNode];
+    ColliEnlist(task);
+    s32& frames = *reinterpret_cast<s32*>(task->work16);
+    if (++frames == kPemunadeVoiceFrame && pw->baseChar >= 0 && pw->baseChar < 6)
+        VoiceStart(2, kPemunadeVoice[pw->baseChar]);
+}
+
 // ---- Pose cameras ----
 
 namespace {

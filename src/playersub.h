@@ -118,3 +118,8 @@ void PlayerIdleVoice(PlayerWork* pw, s32 i);
 extern void (*PlayerSplashHook)(const KZS_VECTOR* point, f32 size, f32 speed);
 void PlayerRippleSpawn(s32 player, const KZS_VECTOR* surface);
 void PlayerSplashSpawn(const KZS_VECTOR* point, s32 player);
+
+// The Pemu grenade while its thrower is in action 43: one collision shape at the hand (list
+// kind 6), and the thrower's voice on its 30th frame. No display.
+Task* PemunadeCreate(s32 player);
+void PemunadeExec(Task* task);

@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "engine/asyn_do.h"
 #include "port/achievements.h"
 #include "port/leaderboards.h"
+#include "port/loading_screen.h"
 #include "port/render_glue.h"
 #include "port/steam_client.h"
 #include "src/Kzutil/kzrender.h"
@@ -232,8 +234,22 @@ void EndCodeReact() {
     }
 }
 
+// The port's loading overlay around a play frame: a load during play keeps the current frame on
+// screen instead of the now-loading screen, and the overlay's counters start afresh.
+void LoadingOverlayIdle() {
+    LoadingActive = 0;
+    LoadingAfterFrames = 0;
+}
+
 void PlayState() {
+    if (StageNumber != 90) {
+        LoadingRedraw = 1;
+        LoadingOverlayIdle();
+    }
+    NowLoadingMode = 0;
     const s32 r = PlayFrame();
+    NowLoadingMode = 1;
+    LoadingOverlayIdle();
     if (StageEndCode != 0) {
         EndCodeReact();
         return;
@@ -809,6 +825,7 @@ s32 StageFrameLoop() {
         break;
     }
     case 12:
+        LoadingRedraw = 1;
         if (!ScreenFadeOut()) {
             HoldFrame();
         } else {
@@ -875,6 +892,8 @@ s32 StageFrameLoop() {
         SaveErrorState(false);
         break;
     case 29:
+        LoadingRedraw = 0;
+        LoadingIconReady = 1;
         if (CardIndicatorTask && CardIndicatorTask->exec) CardIndicatorTask->exec(CardIndicatorTask);
         if (GardenHooks[9]) GardenHooks[9](0);
         DrawFrame();
@@ -882,6 +901,7 @@ s32 StageFrameLoop() {
             BackBufferCapture();
             CapturePending = 0;
         }
+        LoadingRedraw = 1;
         if (StageEndCode == 1) {
             NextStageChoose();
             CapturePending = 1;

@@ -17,6 +17,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/c_colli.h"
 #include "src/task_disp.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/test_character.h"
@@ -151,6 +152,31 @@ TEST_F(PlayerSub, DelayedAndPerActionSounds) {
     d->action = 8;
     TaskRunLevel(3);
     EXPECT_EQ(mode->exec, TaskRelease);
+}
+
+TEST_F(PlayerSub, GrenadeFollowsTheHandAndTheThrowerCallsOnItsThirtiethFrame) {
+    d->action = 43;
+    pw->nodePos[0] = {10.0f, 20.0f, 30.0f};
+    Task* g = PemunadeCreate(0);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->data1->colli, nullptr);
+    const ColliShape& s = g->data1->colli->shapes[0];
+    EXPECT_EQ(s.tag, 2);
+    EXPECT_EQ(s.form, COLLI_FORM_CYLINDER);
+    EXPECT_EQ(s.attr, 0x48000u);
+    EXPECT_EQ(ColliGetKind(g), 6);
+    for (int f = 1; f <= 29; f++) {
+        pw->nodePos[0].x = 10.0f + (f32)f;
+        TaskRunLevel(2);
+    }
+    EXPECT_EQ(g->data1->pos.x, 39.0f); // at the hand of this frame
+    EXPECT_EQ(g->data1->pos.z, 30.0f);
+    EXPECT_TRUE(Voices().empty());
+    TaskRunLevel(2);
+    EXPECT_EQ(Voices(), std::vector<s32>{1242}); // the treasure hunter's call
+    d->action = 0; // the throw is over
+    TaskRunLevel(2);
+    EXPECT_EQ(g->exec, TaskRelease);
 }
 
 TEST_F(PlayerSub, SpecialMovePoseHoldsPlayUntilItsMotionEnds) {
