@@ -8,6 +8,3 @@ __attribute__((weak)) void (*PlayerDamageHook)(s32) = nullptr;
 __attribute__((weak)) u8 SpecialIdleFlag = 0;
 __attribute__((weak)) s32 (*SpecialIdleHook)() = nullptr;
 
-__attribute__((weak)) Task* FluteCreate(s32) {
-    return nullptr;
-}

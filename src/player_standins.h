@@ -17,5 +17,3 @@ extern void (*PlayerDamageHook)(s32 player);
 extern u8 SpecialIdleFlag;
 extern s32 (*SpecialIdleHook)();
 
-// Player sub-task not built yet (the flute): the stand-in makes nothing.
-Task* FluteCreate(s32 player);

@@ -11,7 +11,12 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzgeom.h"
 #include "src/adx.h"
+#include "src/player_local.h"
+#include "src/player_file.h"
+#include "src/land.h"
+#include "src/gamelog.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
 #include "src/memmgr.h"
@@ -316,6 +321,175 @@ Task* LoopSECallForTheModeCreate(s32 id, s32 player, s32 action) {
     w[1] = player;
     w[2] = (s16)action;
     return task;
+}
+
+// ---- Flute and notes ----
+
+namespace {
+constexpr s16 kFluteMotion = 82, kFluteMotionEnd = 83;
+constexpr s32 kNoteLife = 120;        // frames before a note fades
+constexpr f32 kNoteScale = 0.6f;      // the scale a note starts at; it grows to 1
+constexpr f32 kNoteStep = 1.0f / 60;  // fade and growth per frame
+constexpr s32 kFluteModelNumber = 420; // the flute in the character model tables
+
+struct FluteWork {
+    u8 visible;
+    u8 player;
+    s16 noteTimer;
+    KZS_VECTOR tip; // where notes leave the flute, world terms
+    KZS_VECTOR dir; // the flute's direction, world terms
+    KZS_OBJECT* model;
+    KZS_TEXTURE_LIST* texlist;
+    f32 alpha;
+    u32 spare[2];
+};
+static_assert(sizeof(FluteWork) == 48);
+
+struct NoteWork {
+    u8 shape;
+    u8 player;
+    u8 pad[2];
+    KZS_VECTOR pos, vel;
+    f32 scale;
+    f32 alpha; // colour offset: 0 opaque, -1 gone
+    f32 colour[3];
+    s32 counter;
+};
+static_assert(sizeof(NoteWork) == 52);
+
+FluteWork* FluteOf(Task* task) {
+    return task && task->work64 ? SlotAs<FluteWork*>(task->work64) : nullptr;
+}
+NoteWork* NoteOf(Task* task) {
+    return task && task->work64 ? SlotAs<NoteWork*>(task->work64) : nullptr;
+}
+
+f32 Random01() {
+    return (f32)GameRandom() / 32767.0f;
+}
+
+// The flute's alpha at a frame of its motion: it fades in over the first 5 frames and out over
+// the last 6 (a motion of unknown length does not fade out).
+f32 FluteAlpha(f32 frame, s32 last) {
+    f32 a = 1.0f;
+    if (frame < 5.0f)
+        a = frame / 5.0f;
+    else if (last > 0 && frame >= (f32)(last - 6))
+        a = ((f32)last - frame - 1.0f) / 5.0f;
+    return a < 0.0f ? 0.0f : a > 1.0f ? 1.0f : a;
+}
+} // namespace
+
+Task* FluteCreate(s32 player) {
+    PlayerWork* pw = Work(player);
+    if (!pw || !Data1(player)) return nullptr;
+    Task* task = TaskSpawn(0, 4, FluteExec, "psExecuteFlute");
+    if (!task) return nullptr;
+    FluteWork* w = (FluteWork*)MEM_CALLOC(1, sizeof(FluteWork));
+    if (!w) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    SlotSet(task->work64, w);
+    task->disp = FluteDraw;
+    w->player = (u8)player;
+    w->model = PlayerModelTbl[kFluteModelNumber].model;
+    static bool s_logged = false;
+    if (!w->model && !s_logged) {
+        GameLogWarn("flute: no model %d loaded; the flute is not drawn", kFluteModelNumber);
+        s_logged = true;
+    }
+    return task;
+}
+
+void FluteExec(Task* task) {
+    FluteWork* w = FluteOf(task);
+    PlayerWork* pw = w ? Work(w->player) : nullptr;
+    TaskData1* d = w ? Data1(w->player) : nullptr;
+    if (!w || !pw || !d || (pw->motion.request != kFluteMotion && pw->motion.cur != kFluteMotion)) {
+        Retire(task);
+        return;
+    }
+    w->visible = pw->motion.request == kFluteMotion || pw->motion.request == kFluteMotionEnd;
+    w->alpha = FluteAlpha(pw->motion.frame, PlayerMotionFrameCount(&pw->motion, pw->motion.cur));
+    // Without the model's tip node the notes leave from the hand, along the player's forward.
+    KZS_VECTOR fwd = {1.0f, 0.0f, 0.0f};
+    VecLocalToWorld(&fwd, d);
+    w->dir = fwd;
+    w->tip = pw->nodePos[0];
+    if (!w->visible || w->alpha < 1.0f) return;
+    if (w->noteTimer > 0) {
+        w->noteTimer--;
+        return;
+    }
+    w->noteTimer = (s16)(GameRandom() % 18);
+    const KZS_VECTOR at = {w->tip.x + 2.0f * w->dir.x, w->tip.y + 2.0f * w->dir.y, w->tip.z + 2.0f * w->dir.z};
+    NoteCreate(&w->dir, &at);
+}
+
+void FluteDraw(Task* task) {
+    const FluteWork* w = FluteOf(task);
+    const TaskData1* d = w ? Data1(w->player) : nullptr;
+    if (!w || !d || !w->visible || !w->model || !kzPushMatrix()) return;
+    kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateYXZ(0x8000 - d->ang[1], 0, 0);
+    const KzColourF saved = ConstMaterialColour;
+    const u32 savedCtrl = DrawCtrlFlags;
+    ConstMaterialColour = {w->alpha - 1.0f, 0.0f, 0.0f, 0.0f};
+    DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
+    if (w->texlist) kzSetTextureList(w->texlist);
+    kzDrawObject(w->model);
+    DrawCtrlFlags = savedCtrl;
+    ConstMaterialColour = saved;
+    kzPopMatrix();
+}
+
+Task* NoteCreate(const KZS_VECTOR* direction, const KZS_VECTOR* position) {
+    if (!direction || !position) return nullptr;
+    Task* task = TaskSpawn(0, 4, NoteExec, "psExecuteNote");
+    if (!task) return nullptr;
+    NoteWork* w = (NoteWork*)MEM_CALLOC(1, sizeof(NoteWork));
+    if (!w) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    SlotSet(task->work64, w);
+    task->disp = NoteDraw;
+    const f32 along = 0.05f + 0.1f * Random01(), up = 0.03f + 0.05f * Random01();
+    const KZS_VECTOR& g = GravityDir;
+    w->pos = *position;
+    w->vel = {direction->x * along - g.x * up, direction->y * along - g.y * up, direction->z * along - g.z * up};
+    w->scale = kNoteScale;
+    w->alpha = 0.0f;
+    for (f32& c : w->colour)
+        c = -0.5f * Random01();
+    w->shape = (u8)(GameFrameCount & 1);
+    return task;
+}
+
+void NoteExec(Task* task) {
+    NoteWork* w = NoteOf(task);
+    if (!w) {
+        Retire(task);
+        return;
+    }
+    if (++w->counter > kNoteLife) {
+        w->alpha -= kNoteStep;
+        if (w->alpha <= -1.0f) {
+            Retire(task);
+            return;
+        }
+    }
+    if (w->scale < 1.0f) w->scale = w->scale + kNoteStep > 1.0f ? 1.0f : w->scale + kNoteStep;
+    w->pos = {w->pos.x + w->vel.x, w->pos.y + w->vel.y, w->pos.z + w->vel.z};
+    const f32 speed = sqrtf(w->vel.x * w->vel.x + w->vel.y * w->vel.y + w->vel.z * w->vel.z);
+    const KZS_VECTOR& g = GravityDir;
+    w->vel = {w->vel.x * 0.996f - g.x * 0.003f * speed, w->vel.y * 0.996f - g.y * 0.003f * speed,
+              w->vel.z * 0.996f - g.z * 0.003f * speed};
+}
+
+void NoteDraw(Task*) {
+    //! The note sprites are not among the loaded pictures: the notes fly and fade unseen.
 }
 
 // ---- Pemu grenade ----

@@ -123,3 +123,13 @@ void PlayerSplashSpawn(const KZS_VECTOR* point, s32 player);
 // kind 6), and the thrower's voice on its 30th frame. No display.
 Task* PemunadeCreate(s32 player);
 void PemunadeExec(Task* task);
+
+// The flute while its player plays motion 82 (83 ends it): fades in and out with the motion and
+// sends notes from its tip at random intervals; ends when neither the requested nor the current
+// motion is 82. Notes drift up, grow, and fade after 120 frames.
+Task* FluteCreate(s32 player);
+void FluteExec(Task* task);
+void FluteDraw(Task* task);
+Task* NoteCreate(const KZS_VECTOR* direction, const KZS_VECTOR* position);
+void NoteExec(Task* task);
+void NoteDraw(Task* task);

@@ -20,6 +20,7 @@
 #include "src/c_colli.h"
 #include "src/task_disp.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
 namespace {
@@ -177,6 +178,28 @@ TEST_F(PlayerSub, GrenadeFollowsTheHandAndTheThrowerCallsOnItsThirtiethFrame) {
     d->action = 0; // the throw is over
     TaskRunLevel(2);
     EXPECT_EQ(g->exec, TaskRelease);
+}
+
+TEST_F(PlayerSub, FluteFadesInSendsNotesAndEndsWithItsMotion) {
+    pw->motion.request = pw->motion.cur = 82;
+    pw->motion.frame = 0.0f;
+    Task* flute = FluteCreate(0);
+    ASSERT_NE(flute, nullptr);
+    TaskRunLevel(4);
+    EXPECT_EQ(TaskCountByName("psExecuteNote"), 0); // alpha 0 at the first frame: no note
+    for (int f = 1; f <= 60; f++) {
+        pw->motion.frame = (f32)f;
+        TaskRunLevel(4);
+    }
+    EXPECT_GE(TaskCountByName("psExecuteNote"), 3); // at most 18 frames apart once fully shown
+    Task* note = TaskFindByName("psExecuteNote");
+    ASSERT_NE(note, nullptr);
+    pw->motion.request = pw->motion.cur = 16; // the flute motion is over
+    TaskRunLevel(4);
+    EXPECT_EQ(flute->exec, TaskRelease);
+    for (int f = 0; f < 200; f++)
+        TaskRunLevel(4);
+    EXPECT_EQ(TaskFindByName("psExecuteNote"), nullptr); // faded after 120 frames
 }
 
 TEST_F(PlayerSub, SpecialMovePoseHoldsPlayUntilItsMotionEnds) {
