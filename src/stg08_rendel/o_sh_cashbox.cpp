@@ -1,0 +1,394 @@
+// Cash boxes and wall panels of the vault hall (see o_sh_cashbox.h).
+#include "src/stg08_rendel/o_sh_cashbox.h"
+
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+s32 CashBoxGroup = 0;
+CashBoxFarRecord CashBoxFarTable[CASHBOX_FAR_MAX];
+s32 CashBoxFarCount = 0;
+
+namespace {
+// ---- Models (stage data: empty records until the stage's models exist) ----------------------
+#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
+KZS_MESH_MODEL g_boxModel[CASHBOX_GROUPS] = {MESH(20.0f, 30.0f), MESH(20.0f, 30.0f), MESH(20.0f, 30.0f)};
+KZS_MESH_MODEL g_dialModel[CASHBOX_GROUPS] = {MESH(0.0f, 5.0f), MESH(0.0f, 5.0f), MESH(0.0f, 5.0f)};
+KZS_MESH_MODEL g_lampModel[CASHBOX_GROUPS] = {MESH(0.0f, 3.0f), MESH(0.0f, 3.0f), MESH(0.0f, 3.0f)};
+KZS_MESH_MODEL g_doorModel[CASHBOX_GROUPS][2] = {{MESH(20.0f, 25.0f), MESH(20.0f, 25.0f)},
+                                                 {MESH(20.0f, 25.0f), MESH(20.0f, 25.0f)},
+                                                 {MESH(20.0f, 25.0f), MESH(20.0f, 25.0f)}};
+KZS_MESH_MODEL g_panelModel[CASHBOX_GROUPS] = {MESH(20.0f, 30.0f), MESH(20.0f, 30.0f), MESH(20.0f, 30.0f)};
+KZS_MESH_MODEL g_glowModel = MESH(0.0f, 20.0f);
+#undef MESH
+const KZS_VECTOR kDialNode = {0.0f, 25.0f, 12.0f};
+KZS_TEXTURE_LIST g_bodyTex[CASHBOX_GROUPS] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+KZS_TEXTURE_LIST g_farTex[CASHBOX_GROUPS] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+KZS_TEXTURE_LIST g_glowTex = {nullptr, 0};
+// The node template: its model's bounding sphere drives the dynamic land.
+const KZS_OBJECT kNodeTemplate = {0x3, &g_boxModel[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+const ColliShape kShape[1] = {{0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {0.0f, 20.0f, 0.0f}, 20.0f, 20.0f, 10.0f, 0, {0, 0, 0}}};
+// The far picture of every group: a 40 x 40 square standing on the box's foot.
+const CashBoxVertex kPicture[4] = {{-20.0f, 40.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu},
+                                   {-20.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu},
+                                   {20.0f, 40.0f, 0.0f, 1.0f, 0.0f, 0xFFFFFFFFu},
+                                   {20.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu}};
+
+s32 Mod3(s32 v) {
+    return ((v % 3) + 3) % 3;
+}
+
+s32 GroupOf(const TaskData1* d) {
+    return CashBoxGroupOf(d->ang[0]);
+}
+
+s32 TextureSetOf(const TaskData1* d) {
+    return Mod3(CashBoxGroupOf(d->ang[0]) + CashBoxColourOf(d->ang[0]));
+}
+
+f32 ModelRadius() {
+    return g_boxModel[0].radius;
+}
+
+// p turned by angle y about the up axis.
+KZS_VECTOR TurnY(KZS_ANGLE y, const KZS_VECTOR& p) {
+    KZS_MATRIX m = kzUnitMatrix;
+    kzRotateY(&m, y);
+    KZS_VECTOR out;
+    kzCalcPoint(&m, &out, &p, 1);
+    return out;
+}
+
+bool Culled(Task* task) {
+    return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : 168100.0f) != 0;
+}
+
+// Active: two-player play, or the box's group is the chosen one.
+bool ShouldBeActive(const TaskData1* d) {
+    return TwoPlayerMode || GroupOf(d) == CashBoxGroup;
+}
+
+void Dust(const TaskData1* d) {
+    struct Puff {
+        KZS_VECTOR at, dir;
+        f32 size;
+    };
+    static const Puff kPuffs[5] = {{{20, 0, 0}, {0.1f, 0, 0.8f}, 5},
+                                   {{-20, 0, 0}, {-0.1f, 0, 0.8f}, 5},
+                                   {{-20, 40, 0}, {-0.1f, 0, 0.8f}, 5},
+                                   {{20, 40, 0}, {0.1f, 0, 0.8f}, 5},
+                                   {{0, 20, 0}, {0, 0, 0.9f}, 7}};
+    for (const Puff& p : kPuffs) {
+        KZS_VECTOR at = TurnY(d->ang[1], p.at);
+        at.x += d->pos.x;
+        at.y += d->pos.y;
+        at.z += d->pos.z;
+        const KZS_VECTOR dir = TurnY(d->ang[1], p.dir);
+        DustSpawnD(&at, &dir, p.size);
+    }
+}
+
+// Counts the flash up while it runs; back to 0 after the last step.
+void FlashStep(TaskData1* d) {
+    if (d->byte3 == 0) return;
+    d->byte3 = (u8)(d->byte3 >= CASHBOX_FLASH_LAST ? 0 : d->byte3 + 1);
+}
+} // namespace
+
+s32 CashBoxGroupOf(s32 rotX) {
+    return ((rotX >> 4) & 0xF) % 3;
+}
+
+s32 CashBoxColourOf(s32 rotX) {
+    return (rotX & 0xF) % 3;
+}
+
+CashBoxWork* CashBoxWorkOf(const Task* task) {
+    return task && task->exec == CashBoxExec ? reinterpret_cast<CashBoxWork*>(task->work64) : nullptr;
+}
+
+void CashBoxPicture(s32 group, s32 count, const TaskData1* d, CashBoxVertex* out) {
+    (void)group; // the three groups share one template
+    if (!d || !out) return;
+    if (count > 4) count = 4;
+    for (s32 i = 0; i < count; i++) {
+        const KZS_VECTOR p = TurnY(d->ang[1], {kPicture[i].x, kPicture[i].y, kPicture[i].z});
+        out[i] = kPicture[i];
+        out[i].x = p.x + d->pos.x;
+        out[i].y = p.y + d->pos.y;
+        out[i].z = p.z + d->pos.z;
+    }
+}
+
+void CashBoxFarPut(Task* task) {
+    if (CashBoxFarCount == 0) std::memset(CashBoxFarTable, 0, sizeof(CashBoxFarTable));
+    SetStatus* s = task ? task->setStatus : nullptr;
+    if (!s || !s->entry || s->userByte != 0 || !task->data1) return;
+    for (s32 i = 0; i < CASHBOX_FAR_MAX; i++)
+        if (CashBoxFarTable[i].set != 0 && CashBoxFarTable[i].entry == s->entry) {
+            s->userByte = (u8)(i + 1);
+            return;
+        }
+    for (s32 i = 0; i < CASHBOX_FAR_MAX; i++) {
+        CashBoxFarRecord& r = CashBoxFarTable[i];
+        if (r.set != 0) continue;
+        r.set = (u32)TextureSetOf(task->data1) + 1;
+        r.entry = s->entry;
+        CashBoxPicture(GroupOf(task->data1), 4, task->data1, r.v);
+        CashBoxFarCount++;
+        s->userByte = (u8)(i + 1);
+        return;
+    }
+    // A full table: the box is left undrawn from afar.
+}
+
+void CashBoxFarDrop(Task* task) {
+    SetStatus* s = task ? task->setStatus : nullptr;
+    if (CashBoxFarCount <= 0 || !s || s->userByte == 0 || s->userByte > CASHBOX_FAR_MAX) return;
+    CashBoxFarTable[s->userByte - 1].set = 0;
+    CashBoxFarTable[s->userByte - 1].entry = nullptr;
+    s->userByte = 0;
+    CashBoxFarCount--;
+}
+
+void CashBoxCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (Culled(task)) {
+        CashBoxFarPut(task);
+        return;
+    }
+    auto* w = static_cast<CashBoxWork*>(MEM_ALLOC(sizeof(CashBoxWork)));
+    if (!w) return;
+    std::memset(w, 0, sizeof(*w));
+    task->work64 = reinterpret_cast<TaskWork64*>(w);
+    task->exec = CashBoxExec;
+    task->disp = CashBoxDisplay;
+    task->dest = CashBoxDestruct;
+    d->action = CASHBOX_CLOSED;
+    d->index = ShouldBeActive(d) ? 1 : 0;
+    w->node = kNodeTemplate;
+    w->node.model = &g_boxModel[GroupOf(d)];
+    w->node.evalFlags &= ~3u;
+    w->node.ang[0] = 0;
+    w->node.ang[1] = d->ang[1];
+    w->node.ang[2] = 0;
+    w->node.pos[0] = d->pos.x;
+    w->node.pos[1] = d->pos.y;
+    w->node.pos[2] = d->pos.z;
+    const f32 v = ModelRadius() + 10.0f;
+    const u32 detail = v > 200.0f ? 0u : v > 100.0f ? 0x20000000u : v > 30.0f ? 0x40000000u : 0x60000000u;
+    DynColliAdd((d->index ? 0x21u : 0x01u) | detail, &w->node, task);
+    const KZS_MESH_MODEL* m = &g_boxModel[GroupOf(d)];
+    const KZS_VECTOR c = TurnY(d->ang[1], {m->center[0], m->center[1], m->center[2]});
+    w->centre = {c.x + d->pos.x, c.y + d->pos.y, c.z + d->pos.z};
+    ColliAttach(task, kShape, 1, 4);
+    d->ang[2] = 0;
+    w->open = 0.0f;
+    CashBoxPicture(GroupOf(d), 4, d, w->far);
+    CashBoxFarDrop(task);
+}
+
+void CashBoxExec(Task* task) {
+    TaskData1* d = task->data1;
+    CashBoxWork* w = CashBoxWorkOf(task);
+    if (!d || !w) return;
+    if (Culled(task)) {
+        CashBoxFarPut(task);
+        return;
+    }
+    if (!PlayerInSphere(&d->pos, 65.0f) && d->action == CASHBOX_CLOSED) {
+        d->status &= (u16)~0x100u;
+        return;
+    }
+    if (d->action == CASHBOX_CLOSED && PlayerInSphere(&w->centre, ModelRadius() + 10.0f))
+        d->status |= 0x100;
+    else
+        d->status &= (u16)~0x100u;
+
+    switch (d->action) {
+    case CASHBOX_CLOSED: {
+        const Task* p = d->index ? ColliHitByPlayerTask(task) : nullptr;
+        if (p && p->data1 && (p->data1->action == CASHBOX_OPEN_ACTION_A || p->data1->action == CASHBOX_OPEN_ACTION_B)) {
+            d->timer = 40;
+            d->action = CASHBOX_DIAL;
+            SeStart(2, nullptr, 0, 0);
+            Dust(d);
+            break;
+        }
+        // A box whose activity no longer matches the chosen group goes; the SET manager makes it
+        // again with the right one.
+        const bool active = d->index != 0;
+        if (active != ShouldBeActive(d)) {
+            task->exec = TaskRelease;
+            return;
+        }
+        ColliEnlist(task);
+        break;
+    }
+    case CASHBOX_DIAL:
+        d->ang[2] += 0xCCC;
+        if (d->timer-- == 0) {
+            d->action = CASHBOX_OPENING;
+            d->timer = 25;
+            d->byte3 = 1;
+            SeStart(3, nullptr, 0, 0);
+        }
+        break;
+    case CASHBOX_OPENING: {
+        FlashStep(d);
+        const KZS_VECTOR step = TurnY(d->ang[1], {0.0f, 0.0f, 0.2f});
+        d->pos.x += step.x;
+        d->pos.y += step.y;
+        d->pos.z += step.z;
+        if (d->timer-- == 0) {
+            d->action = CASHBOX_OPEN;
+            d->timer = 50;
+        }
+        break;
+    }
+    case CASHBOX_OPEN:
+        FlashStep(d);
+        w->open += 1.0f;
+        if (d->timer-- == 0) {
+            d->action = CASHBOX_WAITING;
+            d->timer = 0;
+            d->byte3 = 0;
+        }
+        break;
+    case CASHBOX_WAITING:
+        if (!PlayerInSphere(&w->centre, ModelRadius() + 20.0f)) {
+            if (task->setStatus)
+                SetObjectRetireNoRespawn(task);
+            else
+                task->exec = TaskRelease;
+            ScoreAdd(CASHBOX_POINTS);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CashBoxDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    CashBoxWork* w = CashBoxWorkOf(task);
+    if (!d || !w) return;
+    const s32 group = GroupOf(d);
+    const s32 set = TextureSetOf(d);
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
+    const CameraView* v = CameraViewPtr[screen];
+    f32 dist2 = 1e30f;
+    if (v) {
+        const f32 dx = v->pos.x - d->pos.x, dy = v->pos.y - d->pos.y, dz = v->pos.z - d->pos.z;
+        dist2 = dx * dx + dy * dy + dz * dz;
+    }
+    if (CashBoxColourOf(d->ang[0]) == 0 && dist2 < 280.0f * 280.0f) {
+        if (!kzPushMatrix()) return;
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(m, d->ang[1]);
+        if (d->byte3 != 0) {
+            const f32 e = d->byte3;
+            f32 a, s;
+            if (e < 15.0f) {
+                a = 1.0f;
+                s = e / 15.0f * 0.5f;
+            } else {
+                a = 1.0f - (e - 15.0f) / 13.0f;
+                s = 0.5f + 0.5f * (1.0f - a);
+            }
+            a = a < 0.0f ? 0.0f : a > 1.0f ? 1.0f : a;
+            s = s < 0.0f ? 0.0f : s > 1.0f ? 1.0f : s;
+            if (kzPushMatrix()) {
+                kzScale(1.0f, 1.0f, 1.5f * s);
+                kzSetTextureList(&g_glowTex);
+                LateDrawModelParam(&g_glowModel, 0x00FFFFFFu | ((u32)(a * 254.0f) << 24));
+                kzPopMatrix();
+            }
+        }
+        kzSetTextureList(&g_bodyTex[set]);
+        DrawCtrlSet(0x2400);
+        if (w->open != 0.0f || d->action >= CASHBOX_OPENING) {
+            if (kzPushMatrix()) {
+                kzTranslate(kzMatrixStack.current, w->open, 0.0f, 0.0f);
+                LateDrawModel(&g_doorModel[group][0]);
+                kzPopMatrix();
+            }
+            if (kzPushMatrix()) {
+                kzTranslate(kzMatrixStack.current, -w->open, 0.0f, 0.0f);
+                LateDrawModel(&g_doorModel[group][1]);
+                kzPopMatrix();
+            }
+            DrawCtrlClear(0x2400);
+        } else {
+            LateDrawModel(&g_boxModel[group]);
+            DrawCtrlClear(0x2400);
+            if (GameFrameCount % 48 > 20 && d->action == CASHBOX_CLOSED && d->index) LateDrawModel(&g_lampModel[group]);
+            if (kzPushMatrix()) {
+                if (d->ang[2] != 0) {
+                    kzTranslate(kzMatrixStack.current, kDialNode.x, kDialNode.y, kDialNode.z);
+                    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+                    kzTranslate(kzMatrixStack.current, -kDialNode.x, -kDialNode.y, -kDialNode.z);
+                }
+                LateDrawModel(&g_dialModel[group]);
+                kzPopMatrix();
+            }
+        }
+        kzPopMatrix();
+        return;
+    }
+    // From afar: the picture (its strip is drawn with the far table's texture).
+    kzSetTextureList(&g_farTex[set]);
+}
+
+void CashBoxDestruct(Task* task) {
+    CashBoxWork* w = reinterpret_cast<CashBoxWork*>(task->work64);
+    if (!w) return;
+    if (w->node.model) DynColliRemove(task, &w->node);
+    MEM_FREE(w);
+    task->work64 = nullptr;
+}
+
+void CashBoxFarDraw() {
+    for (const CashBoxFarRecord& r : CashBoxFarTable) {
+        if (r.set == 0 || r.set > (u32)CASHBOX_GROUPS) continue;
+        kzSetTextureList(&g_farTex[r.set - 1]);
+    }
+}
+
+void PanelAreaCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || Culled(task)) return;
+    task->disp = PanelAreaDisplay;
+    task->exec = ObjectDeleteOutOfRange;
+    task->dest = NullRoutine;
+    d->action = 0;
+}
+
+void PanelAreaDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_bodyTex[TextureSetOf(d)]);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(&g_panelModel[GroupOf(d)]);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}

@@ -1,0 +1,383 @@
+// Stage 8, the vault hall (see stg08.h).
+#include "src/stg08_rendel/stg08.h"
+
+#include <array>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/datalib.h"
+#include "src/file_ctl.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg08_rendel/o_sh_cashbox.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/utility.h"
+
+void* Stage8SetBlock = nullptr;
+Task* Stg08BgTask = nullptr;
+// Read by the late draw's point-light pick (the lift stays at its default until that pick reads
+// it).
+f32 LateLightLift = 150.0f;
+
+namespace {
+// The hiding places: kinds 0 to 10 in order with ids 0..n-1; row k names hints 3k, 3k+1, 3k+2.
+constexpr s32 kHintKindCounts[11] = {8, 24, 8, 8, 16, 16, 8, 8, 8, 3, 41};
+constexpr std::array<HuntHintEntry, 149> MakeHintTable() {
+    std::array<HuntHintEntry, 149> t{};
+    s32 row = 0;
+    for (s32 kind = 0; kind < 11; kind++)
+        for (s32 id = 0; id < kHintKindCounts[kind]; id++, row++)
+            t[row] = {(s8)kind, (s8)id, {(s16)(3 * row), (s16)(3 * row + 1), (s16)(3 * row + 2)}};
+    t[148] = {-1, 0, {0, 0, 0}};
+    return t;
+}
+constexpr std::array<HuntHintEntry, 149> kHintTable = MakeHintTable();
+static_assert(kHintTable[147].kind == 10 && kHintTable[147].id == 40 && kHintTable[147].hint[2] == 443);
+} // namespace
+
+const HuntHintEntry HuntHintTable[149] = {
+#define R(i) kHintTable[i]
+#define R10(i) R(i), R(i + 1), R(i + 2), R(i + 3), R(i + 4), R(i + 5), R(i + 6), R(i + 7), R(i + 8), R(i + 9)
+    R10(0), R10(10), R10(20), R10(30), R10(40), R10(50), R10(60), R10(70), R10(80), R10(90), R10(100),
+    R10(110), R10(120), R10(130), R(140), R(141), R(142), R(143), R(144), R(145), R(146), R(147), R(148)};
+#undef R10
+#undef R
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+// Rows of the stage's own kinds not built yet hold their places with the distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, C | 0x10, Sq(300), Ring, "RING"},
+    {D1, 2, 0x21, Sq(300), RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x21, Sq(300), RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, C, Sq(300), SpringAExec, "SPRA"},
+    {D1, 2, C, Sq(300), SpringBExec, "SPRB"},
+    {D1, 2, C, Sq(300), ThreeSpringCreate, "3SPRING"},
+    {D1W56, 2, C, Sq(300), BigJumpExec, "BIGJUMP"},
+    {D1, 2, C, Sq(300), DashPanelExec, "KASOKU"},
+    {D1W16, 2, C, Sq(300), SavePointExec, "SAVEPOINT"},
+    {D1, 2, C, Sq(300), SwitchExec, "SWITCH"},
+    {D1, 2, 0x31, Sq(300), ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x31, Sq(300), ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0x31, Sq(300), ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, C, Sq(300), UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, C, Sq(300), GoalRingCreate, "GOALRING"},
+    {D1, 2, 0x85, Sq(300), EmeraldCreate, "EMERALD"},
+    {D1, 2, C, Sq(600), ReelCreate, "UDREEL"},
+    {D1, 2, C, Sq(500), OriCreate, "ORI"},
+    {D1, 2, C, Sq(300), DynamiteCreate, "DYNAMITE"},
+    {D1, 2, C, Sq(600), ContWoodCreate, "CONTWOOD"},
+    {D1, 2, C, Sq(600), ContIronCreate, "CONTIRON"},
+    {D1W56, 2, C, Sq(300), RocketPadCreate, "ROCKET"},
+    {D1, 2, C, Sq(300), RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, C, Sq(500), SearchBoxCreate, "SCHBOX"},
+    {D1, 2, C, Sq(300), HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, C, Sq(250), MsgerCreate, "MSGER"},
+    {D1W64, 2, C, Sq(300), WeightBlockCreate, "SSS"},
+    {D1, 2, C, Sq(600), SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, C, Sq(300), DmyObjCreate, "DMYOBJ"},
+    {D1, 2, C, Sq(300), SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, C, Sq(300), SkullStaticCreate, "SKULL"},
+    {D1, 2, C, Sq(200), ObjectDeleteOutOfRange, "PSKULL"},
+    {D1, 2, C, Sq(300), PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, C, Sq(300), MinimalSetCreate, "MINIMAL"},
+    {D1, 2, C, Sq(300), WsmmlsCreate, "WSMMLS"},
+    {D1, 2, C, Sq(600), ContPemuCreate, "CONTPEMU"},
+    {D1, 2, C, Sq(300), StopLsdCreate, "STOPLSD"},
+    {D1W56, 2, C, Sq(800), GrodaiCreate, "GRODAI"},
+    {D1W56, 2, C, Sq(300), KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0x5, Sq(300), KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, C, Sq(300), KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x31, Sq(300), KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0x21, Sq(300), KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x21, Sq(300), KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, C, Sq(300), KdSpringCreate, "KDSPRING"},
+    {D1, 2, C, Sq(300), KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, C, Sq(300), ColliSphereExec, "SPHERE"},
+    {D1, 2, C, Sq(300), ColliCylinderExec, "CCYL"},
+    {D1, 2, C, Sq(300), ColliCubeExec, "CCUBE"},
+    {D1, 2, C, Sq(300), ColliWallExec, "CWALL"},
+    {D1, 2, C, Sq(300), ColliCircleExec, "CCIRCLE"},
+    {D1, 2, C, Sq(300), ModModCreate, "MODMOD"},
+    {D1, 2, C, Sq(300), EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, Sq(300), LensFlareCreate, "EFLENSF0"},
+    {D1W56, 2, C, Sq(600), BunchinCreate, "BUNCHIN"},
+    {D1, 2, C, Sq(300), IronBall2Create, "IRONBALL2"},
+    {D1, 2, 0x5, Sq(300), EKumiExec, "E KUMI"},
+    {D1, 2, 0x5, Sq(300), EmiExec, "E EMI"},
+    {D1, 2, 0x5, Sq(300), AiExec, "E AI"},
+    {D1, 2, 0x5, Sq(300), KyokoExec, "E KYOKO"},
+    {2, 2, C, Sq(1000), PanelAreaCreate, "PANELAREA"},
+    {2, 2, C, Sq(1200), LATER, "LAZER"},
+    {2, 2, C, Sq(800), LATER, "TANK"},
+    {2, 2, C, Sq(300), LATER, "BOMBE"},
+    {6, 2, 0x5, Sq(300), CashBoxCreate, "CASHBOX"},
+    {2, 2, C, Sq(500), LATER, "FUN"},
+    {2, 2, C, Sq(1000), LATER, "WIND"},
+    {2, 2, C, Sq(200), LATER, "REDLAMP"},
+    {2, 2, C, Sq(200), LATER, "LIGHT"},
+    {6, 2, C, Sq(800), LATER, "CONT"},
+    {3, 2, C, Sq(300), LATER, "PIC"},
+    {2, 2, C, Sq(600), LATER, "FOGSW"},
+    {2, 2, C, Sq(300), LATER, "MONEY"},
+    {D1, 2, 0x5, Sq(300), MukkaExec, "MUKKA"},
+    {D1, 2, C, Sq(300), LinkLinkCreate, "LINKLINK"},
+    {D1, 2, 0x5, Sq(1000), EPathExec, "E PATH"},
+    {D1, 2, 0x5, Sq(200), EGoldExec, "E GOLD"},
+    {6, 2, C, Sq(1000), LATER, "DOBJF"},
+    {2, 2, C, Sq(1000), LATER, "WIND2"},
+    {D1, 2, C, Sq(300), ItemBoxSightExec, "SG_ITEMBOX"},
+    {D1, 2, C | 0x10, Sq(300), SgRing, "SG_RING"},
+    {D1, 2, C, Sq(300), SgSpringAExec, "SG_SPRA"},
+    {D1, 2, C, Sq(300), SgSpringBExec, "SG_SPRB"},
+    {D1, 2, C, Sq(300), SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {6, 2, C, Sq(1000), LATER, "STAGE"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 85);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg08", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr}, // "texlist_landtx08" from the data module
+                              {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx08", nullptr};
+
+// ---- Lights, fog, sound, zones, motions -------------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;  // "stg08_fog.bin"
+FogRecord g_fogB; // "stg08_fogB.bin": while player 1 stands in a fog switch
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+// The fall-out zones are stage data still to come: none for now (the fall test of the per-frame
+// routine catches a player below the hall).
+const FallZone g_zones[] = {{0, nullptr}};
+// The 62-node player motion 86 of the stage (its keys are stage data: none yet).
+const StageMotionRecord g_motions[] = {{-1, 0, nullptr}};
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stg08BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stg08BgDisplay;
+    t->dest = Stg08BgDestruct;
+    if (!Stg08BgTask) Stg08BgTask = t;
+}
+
+void Extras() {
+    // Hunt data: the hiding places and their hint texts.
+    HuntHintIndex = HuntHintTable;
+    LoadStageMessageFile("eh0008");
+    // Breath of the heroine (and of player 2 in two-player play).
+    WhiteBreathCreate(0);
+    if (TwoPlayerMode) WhiteBreathCreate(1);
+    if (TwoPlayerMode) Stage8TwoPlayerLand(static_cast<LandTable*>(StageExport("objLandTable%04d", 8)));
+    LateLightLift = 50.0f;
+}
+
+void FreeTail() {
+    LateLightLift = 150.0f;
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.textureExports = kTextureExports;
+    f.textureExportSlots = &g_textures[3].list;
+    f.textures = g_textures;
+    f.setMin = 2048;
+    f.objects = &Stage8Objects;
+    f.setBlock = &Stage8SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg08_light.bin";
+    f.music = "s_hall.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT;
+    f.fogKind = STAGE_FOG_RECORDS;
+    f.fogName = "stg08_fog.bin";
+    f.fogNameB = "stg08_fogB.bin";
+    f.fogRecord = &g_fog;
+    f.fogRecordB = &g_fogB;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_sh.mlt";
+    f.seTable = &g_seTable;
+    f.motions = g_motions;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '0', '8', ' ', ' ', ' '}, 0, Stage8Init, Stage8Free, MODE_EXEC_TASK(Stg08FrameRoutine)};
+
+struct TimedVoice {
+    u8 minutes, seconds, frames;
+    s32 clip;
+};
+const TimedVoice kTimedVoices[] = {{1, 0, 0, 2020}, {2, 0, 0, 2021}, {3, 0, 0, 2022}, {4, 0, 0, 2023}, {4, 55, 0, 2024}};
+} // namespace
+
+SetObjList Stage8Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage08Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage8Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage8Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stg08FrameRoutine(Task* task) {
+    FogTaskManCreateEmpty();
+    // The cash-box group switches 1-3 work as one radio group.
+    if (!task || !task->data1 || task->data1->action == 0) {
+        s32 chosen = -1;
+        for (s32 g = 0; g < CASHBOX_GROUPS; g++)
+            if (g != CashBoxGroup && (SwitchFlags[g + 1] & SWITCH_ON)) chosen = g;
+        if (chosen >= 0) CashBoxGroup = chosen;
+        for (s32 g = 0; g < CASHBOX_GROUPS; g++) {
+            u8& s = SwitchFlags[g + 1];
+            s = (u8)((s & ~SWITCH_ON) | (g == CashBoxGroup ? SWITCH_ON : 0) | SWITCH_CHANGED);
+        }
+    }
+    // The timed voice hints of one-player play.
+    if (!TwoPlayerMode && Mission == 0 && !MiniEventActive) {
+        if (TimeMinutes == 0 && TimeSeconds == 0 && TimeFrames == 10) VoiceStart(0, 2019);
+        if (!StageCleared)
+            for (const TimedVoice& v : kTimedVoices)
+                if (TimeMinutes == v.minutes && TimeSeconds == v.seconds && TimeFrames == v.frames) VoiceStart(0, v.clip);
+    }
+    // The fall below the hall.
+    if (FallKillTask && !FallKillTask->child) {
+        for (s32 p = 0; p < 2; p++) {
+            const PlayerWork* pw = PlayerWorkTbl[p];
+            const TaskData1* d = PlayerData1Tbl[p];
+            if (!pw || !d || (pw->status & PLWS_MISSED)) continue;
+            if (d->pos.y < (f32)STG08_FALL_LIMIT) PlayerMissStart(p);
+        }
+    }
+}
+
+void Stg08BgExec(Task* task) {
+    kzSetBackColor(90, 130, 130);
+    if (!task || !task->data1) return;
+    if (GameFrameCount < 5) task->data1->index = 0;
+    // Player 1 inside a fog switch (byte 1, bit 0): the second fog record.
+    FogRecordB = nullptr;
+    FogBlend = 0.0f;
+    FogRecordA = (task->data1->index & 1) ? &g_fogB : &g_fog;
+}
+
+void Stg08BgDisplay(Task*) {
+    const CameraView* v = CameraViewPtr[0];
+    if (v && v->pos.y <= (f32)STG08_HALL_DIVIDE && CashBoxFarCount > 0) CashBoxFarDraw();
+}
+
+void Stg08BgDestruct(Task* task) {
+    if (Stg08BgTask == task) Stg08BgTask = nullptr;
+}
+
+void Stage8TwoPlayerLand(LandTable* land) {
+    if (!land || !land->entries || land->count <= 0) return;
+    for (s32 i = 0; i < land->count; i++) {
+        LandEntry& e = land->entries[i];
+        const bool upper = e.centre.y > (f32)STG08_HALL_DIVIDE;
+        if (e.flags & 0x60000000u) {
+            e.flags = upper ? (e.flags & ~1u) : (e.flags | 1u);
+        } else if (!(e.flags & 0x200u)) {
+            e.flags = upper ? (e.flags & ~0x80000000u) : (e.flags | 0x80000000u);
+        }
+    }
+}

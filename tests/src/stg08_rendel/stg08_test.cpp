@@ -1,0 +1,281 @@
+// Stage 8, the vault hall, through the program's own path (direct start, game-mode machine, stage
+// frame loop): the cash-box switches, the timed voice, the fall below the hall, a cash box opened
+// by the heroine's move and retired for 20 points, the far table's bounds and the two-player land.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/adx.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg08_rendel/o_sh_cashbox.h"
+#include "src/stg08_rendel/stg08.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+constexpr u16 kCashBoxType = 64;
+
+// The live object of the n-th placement of a type (0-based), or null.
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+SetStatus* PlacedStatus(u16 type, s32 n) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return &SetStatusTbl[i];
+    return nullptr;
+}
+
+// Requests of a voice clip since the last call (each taken off its channel).
+s32 VoiceRequests(s32 clip) {
+    s32 n = 0;
+    if (!MusicStatePtr) return 0;
+    for (VoiceChannel& v : MusicStatePtr->voice)
+        if (v.clip == clip) {
+            n++;
+            v.clip = -1;
+        }
+    return n;
+}
+
+s32 ChildCount(const Task* t) {
+    s32 n = 0;
+    if (t && t->child) {
+        const Task* c = t->child;
+        do {
+            n++;
+            c = c->next;
+        } while (c != t->child && n < 100);
+    }
+    return n;
+}
+
+class Stage8Scenario : public GameScenario {
+  protected:
+    // Switches 1 and 3 (toggles) 80 away, a group-0 box and a group-2 box beside the start.
+    void Play(s32 mission = 0) {
+        CashBoxGroup = 0;
+        stage.stage = 8;
+        stage.objectList = &Stage8Objects;
+        stage.fogFiles = true;
+        stage.setObjects = {{0, {0, 0, 0}, {80.0f, -20.0f, 80.0f}, {0.0f, 1.0f, 0.0f}, "SWITCH"},
+                            {0, {0, 0, 0}, {-80.0f, -20.0f, 80.0f}, {0.0f, 3.0f, 0.0f}, "SWITCH"},
+                            {0, {0x00, 0, 0}, {40.0f, -20.0f, 0.0f}, {0, 0, 0}, "CASHBOX"},
+                            {0, {0x20, 0, 0}, {-40.0f, -20.0f, 0.0f}, {0, 0, 0}, "CASHBOX"}};
+        Start();
+        DirectStart = {8, 0, mission};
+        voices = 0;
+        ASSERT_GE(Until(400,
+                        [this] {
+                            voices += VoiceRequests(2019);
+                            return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0];
+                        }),
+                  0);
+    }
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+    s32 voices = 0;
+};
+
+TEST_F(Stage8Scenario, SwitchThreeMakesGroupTwoActiveAndTheBoxOpensForTwentyPoints) {
+    Play();
+    EXPECT_EQ(CurrentMode->init, Stage8Init);
+    EXPECT_EQ(HuntHintIndex, HuntHintTable);
+    EXPECT_EQ(LateLightLift, 50.0f);
+    EXPECT_NE(Stg08BgTask, nullptr);
+    // The voice at 0:00:10, once.
+    Until(20, [this] {
+        voices += VoiceRequests(2019);
+        return false;
+    });
+    EXPECT_EQ(voices, 1);
+    EXPECT_EQ(KzBackColour.rgb, (90u << 16) | (130u << 8) | 130u);
+    EXPECT_EQ(FogRecordA != nullptr, true);
+
+    Task* box0 = Placed(kCashBoxType, 0);
+    Task* box2 = Placed(kCashBoxType, 1);
+    ASSERT_NE(box0, nullptr);
+    ASSERT_NE(box2, nullptr);
+    EXPECT_EQ(box0->data1->index, 1); // group 0 is the chosen one
+    EXPECT_EQ(box2->data1->index, 0);
+    EXPECT_EQ(SwitchFlags[1] & SWITCH_ON, SWITCH_ON);
+    EXPECT_EQ(SwitchFlags[3] & SWITCH_ON, 0);
+
+    // Switch 3 pressed: group 2 is chosen and switch 1 goes off in the same step.
+    SwitchSet(3, true);
+    Frame();
+    EXPECT_EQ(CashBoxGroup, 2);
+    EXPECT_EQ(SwitchFlags[1] & SWITCH_ON, 0);
+    EXPECT_EQ(SwitchFlags[3] & SWITCH_ON, SWITCH_ON);
+    // Both boxes are made again with their new activity.
+    ASSERT_GE(Until(10, [] {
+                  const Task* a = Placed(kCashBoxType, 0);
+                  const Task* b = Placed(kCashBoxType, 1);
+                  return a && b && a->data1->index == 0 && b->data1->index == 1;
+              }),
+              0);
+
+    // Another action against the box does nothing; the heroine's opening move spins the dial,
+    // swings the doors and opens it.
+    Until(6, [] {
+        PlayerData1Tbl[0]->action = 61;
+        PlayerData1Tbl[0]->pos = {-40.0f, -20.0f, 8.0f};
+        return false;
+    });
+    ASSERT_NE(Placed(kCashBoxType, 1), nullptr);
+    EXPECT_EQ(Placed(kCashBoxType, 1)->data1->action, CASHBOX_CLOSED);
+    TaskData1* p = PlayerData1Tbl[0];
+    p->pos = {-40.0f, -20.0f, 8.0f};
+    PlayerWorkTbl[0]->spd = {0, 0, 0};
+    p->action = CASHBOX_OPEN_ACTION_A;
+    ASSERT_GE(Until(10,
+                    [] {
+                        PlayerData1Tbl[0]->action = CASHBOX_OPEN_ACTION_A;
+                        PlayerData1Tbl[0]->pos = {-40.0f, -20.0f, 8.0f};
+                        const Task* b = Placed(kCashBoxType, 1);
+                        return b && b->data1->action == CASHBOX_DIAL;
+                    }),
+              0);
+    Task* box = Placed(kCashBoxType, 1);
+    ASSERT_NE(box, nullptr);
+    const s32 score = Score;
+    ASSERT_GE(Until(130, [box] { return box->data1->action == CASHBOX_WAITING; }), 100);
+    EXPECT_EQ(box->data1->byte3, 0); // the flash has ended
+    // Nobody leaves: no points yet.
+    Until(5, [] {
+        PlayerData1Tbl[0]->pos = {-40.0f, -20.0f, 8.0f};
+        return false;
+    });
+    EXPECT_EQ(Score, score);
+    // The heroine steps away: 20 points and the box is gone for good.
+    ASSERT_GE(Until(10,
+                    [] {
+                        PlayerData1Tbl[0]->pos = {-40.0f, -20.0f, 120.0f};
+                        return Placed(kCashBoxType, 1) == nullptr;
+                    }),
+              0);
+    EXPECT_EQ(Score, score + CASHBOX_POINTS);
+    SetStatus* s = PlacedStatus(kCashBoxType, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->flags & SET_STATUS_MAYSPAWN, 0);
+    PlayerData1Tbl[0]->pos = {-40.0f, -20.0f, 8.0f};
+    Until(10, [] { return false; });
+    EXPECT_EQ(Placed(kCashBoxType, 1), nullptr);
+    EXPECT_EQ(Score, score + CASHBOX_POINTS);
+
+    // The fall below the hall: at the limit nothing, below it one miss.
+    ASSERT_NE(FallKillTask, nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, -1100.0f, 0.0f};
+    Stg08FrameRoutine(nullptr);
+    EXPECT_EQ(ChildCount(FallKillTask), 0);
+    PlayerData1Tbl[0]->pos.y = -1101.0f;
+    Stg08FrameRoutine(nullptr);
+    Stg08FrameRoutine(nullptr);
+    EXPECT_EQ(ChildCount(FallKillTask), 1);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(LateLightLift, 150.0f);
+    EXPECT_EQ(HuntHintIndex, nullptr);
+    EXPECT_EQ(Stg08BgTask, nullptr);
+    EXPECT_EQ(CashBoxGroup, 2); // kept for the next visit
+}
+
+TEST_F(Stage8Scenario, NoVoiceInAMission) {
+    Play(1);
+    Until(20, [this] {
+        voices += VoiceRequests(2019);
+        return false;
+    });
+    EXPECT_EQ(voices, 0);
+}
+
+// ---- Far table and land change on their own --------------------------------------------------
+
+TEST(Stage8CashBox, GroupAndColourCodesAndTheFullFarTable) {
+    EXPECT_EQ(CashBoxGroupOf(0x21), 2);
+    EXPECT_EQ(CashBoxColourOf(0x21), 1);
+    EXPECT_EQ(CashBoxGroupOf(0x5F), 2); // 5 mod 3
+    EXPECT_EQ(CashBoxColourOf(0x5F), 0); // 15 mod 3
+    EXPECT_EQ(CashBoxGroupOf(-1), 0);    // 15 mod 3
+    EXPECT_EQ(CashBoxColourOf(-1), 0);
+
+    static SetFileEntry entries[CASHBOX_FAR_MAX + 1];
+    static SetStatus statuses[CASHBOX_FAR_MAX + 1];
+    static TaskData1 data[CASHBOX_FAR_MAX + 1];
+    static Task tasks[CASHBOX_FAR_MAX + 1];
+    CashBoxFarCount = 0;
+    for (s32 i = 0; i <= CASHBOX_FAR_MAX; i++) {
+        data[i] = {};
+        data[i].ang[0] = 0x12; // group 1, colour 2: texture set 0
+        data[i].pos = {(f32)i, 0.0f, 0.0f};
+        statuses[i] = {};
+        statuses[i].entry = &entries[i];
+        tasks[i] = {};
+        tasks[i].data1 = &data[i];
+        tasks[i].setStatus = &statuses[i];
+        CashBoxFarPut(&tasks[i]);
+    }
+    EXPECT_EQ(CashBoxFarCount, CASHBOX_FAR_MAX);
+    EXPECT_EQ(statuses[0].userByte, 1);
+    EXPECT_EQ(statuses[CASHBOX_FAR_MAX - 1].userByte, CASHBOX_FAR_MAX);
+    EXPECT_EQ(statuses[CASHBOX_FAR_MAX].userByte, 0); // full: undrawn
+    EXPECT_EQ(CashBoxFarTable[0].set, 1u);
+    EXPECT_FLOAT_EQ(CashBoxFarTable[5].v[0].x, 5.0f - 20.0f);
+    EXPECT_FLOAT_EQ(CashBoxFarTable[5].v[0].y, 40.0f);
+    // The same box again keeps its record; a dropped one frees it for the next.
+    CashBoxFarPut(&tasks[3]);
+    EXPECT_EQ(CashBoxFarCount, CASHBOX_FAR_MAX);
+    CashBoxFarDrop(&tasks[3]);
+    EXPECT_EQ(statuses[3].userByte, 0);
+    EXPECT_EQ(CashBoxFarCount, CASHBOX_FAR_MAX - 1);
+    CashBoxFarPut(&tasks[CASHBOX_FAR_MAX]);
+    EXPECT_EQ(statuses[CASHBOX_FAR_MAX].userByte, 4);
+    CashBoxFarCount = 0;
+    std::memset(CashBoxFarTable, 0, sizeof(CashBoxFarTable));
+}
+
+TEST(Stage8Land, TwoPlayerUpperHallLosesItsDetailBits) {
+    LandEntry e[6] = {};
+    struct Case {
+        f32 y;
+        u32 flags, expect;
+    } cases[6] = {
+        {-100.0f, 0x40000001u, 0x40000000u},  // detail class, upper: bit 0 cleared
+        {-210.0f, 0x20000000u, 0x20000001u},  // detail class at the divide: lower, bit 0 set
+        {-100.0f, 0x80000001u, 0x00000001u},  // plain upper: bit 31 cleared
+        {-300.0f, 0x00000001u, 0x80000001u},  // plain lower: bit 31 set
+        {-100.0f, 0x80000200u, 0x80000200u},  // flag 0x200: left alone
+        {-300.0f, 0x00000200u, 0x00000200u},
+    };
+    for (s32 i = 0; i < 6; i++) {
+        e[i].centre = {0.0f, cases[i].y, 0.0f};
+        e[i].flags = cases[i].flags;
+    }
+    LandTable land{};
+    land.count = 6;
+    land.entries = e;
+    Stage8TwoPlayerLand(&land);
+    for (s32 i = 0; i < 6; i++)
+        EXPECT_EQ(e[i].flags, cases[i].expect) << i;
+    Stage8TwoPlayerLand(nullptr);
+}
+
+} // namespace
