@@ -679,8 +679,47 @@ void PoseEffectManExec(Task* task) {
     PoseEnd(task, true);
 }
 
-void PoseEffectManDraw(Task*) {
-    // The pose-effect models are character assets that are not built: nothing to draw.
+namespace {
+// The pose effects of character ids 0, 1, 4, 5, 6, 7, 8, 13, 14, 15 and 16: model 440 + i and
+// motion 280 + i of the character model and motion tables (provided by the character files
+// that have one). -1: the character has none.
+constexpr s32 kPoseEffectModelBase = 440, kPoseEffectMotionBase = 280;
+s32 PoseEffectIndex(s32 charId) {
+    static const s8 kIds[] = {0, 1, 4, 5, 6, 7, 8, 13, 14, 15, 16};
+    for (s32 i = 0; i < (s32)sizeof(kIds); i++)
+        if (kIds[i] == charId) return i;
+    return -1;
+}
+} // namespace
+
+void PoseEffectManDraw(Task* task) {
+    const PoseWork* w = task ? PoseOf(task) : nullptr;
+    const TaskData1* d = w ? Data1(w->player) : nullptr;
+    const PlayerWork* pw = w ? Work(w->player) : nullptr;
+    const s32 i = pw ? PoseEffectIndex(pw->charId) : -1;
+    if (!d || i < 0) return;
+    KZS_OBJECT* model = PlayerModelTbl[kPoseEffectModelBase + i].model;
+    if (!model) {
+        static bool s_logged = false;
+        if (!s_logged) {
+            GameLogWarn("pose effect: no model %d loaded; the effect is not drawn", (int)(kPoseEffectModelBase + i));
+            s_logged = true;
+        }
+        return;
+    }
+    const KZS_MOTION* motion = PlayerMotionTbl[kPoseEffectMotionBase + i].motion;
+    if (!kzPushMatrix()) return;
+    kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateYXZ(0x8000 - d->ang[1], 0, 0);
+    KzFogEnable = 0;
+    kzUpdateFog();
+    if (motion)
+        kzDrawMotion(motion, model, w->frame);
+    else
+        kzDrawObject(model);
+    KzFogEnable = 1;
+    kzUpdateFog();
+    kzPopMatrix();
 }
 
 // ---- Two-player start poses ----
