@@ -64,7 +64,10 @@
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg09_pibboprison/o_pi_cage.h"
+#include "src/stg09_pibboprison/o_pi_lights.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
+#include "src/stg11_prison/o_rn_props.h"
+#include "src/stg11_prison/o_rn_tank.h"
 #include "src/task.h"
 #include "src/texture.h"
 
@@ -81,8 +84,8 @@ constexpr u8 OWN = SET_CLIP_DISTANCE;
 constexpr u8 EN = SET_CLIP_FIRST;
 constexpr u8 EN_D = SET_CLIP_FIRST | SET_CLIP_DISTANCE;
 
-// Rows whose stage objects are not built here stand as the MODMOD placeholder: ELV,
-// BRIDGE, SIREN, FLUO, CAM, MLIFT, TANK, MECHA, SIGNA, PANEL, SEARCHLIGHT, BOMBE, WALL.
+// Rows whose stage objects are not built here stand as the MODMOD placeholder: ELV, BRIDGE,
+// MLIFT, PANEL and WALL. The beacon, sign, tank, camera and barrel are stage 11's routines.
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -148,16 +151,16 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, FenceLCreate, "FENCEL"},
     {D1, 2, 0, 0.0f, FenceSCreate, "FENCES"},
     {D1W, 2, OWN, 600.0f * 600.0f, ModModCreate, "BRIDGE"},
-    {D1, 2, 0, 0.0f, ModModCreate, "SIREN"},
-    {D1, 2, 0, 0.0f, ModModCreate, "FLUO"},
-    {D1, 2, 0, 0.0f, ModModCreate, "CAM"},
+    {D1, 2, 0, 0.0f, SirenCreate, "SIREN"},
+    {D1, 2, 0, 0.0f, PiFluoCreate, "FLUO"},
+    {D1, 2, 0, 0.0f, CamCreate, "CAM"},
     {D1W, 2, 0, 0.0f, ModModCreate, "MLIFT"},
-    {D1, 2, 0, 0.0f, ModModCreate, "TANK"},
-    {D1, 2, 0, 0.0f, ModModCreate, "MECHA"},
-    {D1, 2, 0, 0.0f, ModModCreate, "SIGNA"},
+    {D1, 2, 0, 0.0f, TankCreate, "TANK"},
+    {D1, 2, 0, 0.0f, PiMechaCreate, "MECHA"},
+    {D1, 2, 0, 0.0f, SignaCreate, "SIGNA"},
     {D1W, 2, 0, 0.0f, ModModCreate, "PANEL"},
-    {D1, 2, 0, 0.0f, ModModCreate, "SEARCHLIGHT"},
-    {D1, 2, 0, 0.0f, ModModCreate, "BOMBE"},
+    {D1, 2, 0, 0.0f, SearchlightCreate, "SEARCHLIGHT"},
+    {D1, 2, 0, 0.0f, BombeCreate, "BOMBE"},
     {D1, 2, 0, 0.0f, CageDCreate, "CAGED"},
     {D1, 2, 0, 0.0f, CageCreate, "CAGE"},
     {D1, 2, 0, 0.0f, CageBCreate, "CAGEB"},

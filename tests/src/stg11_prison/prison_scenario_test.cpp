@@ -354,3 +354,45 @@ TEST_F(Stage11Props, BarrelBreaksOnceOnAPlayerAttack) {
     EXPECT_EQ(Placed(0), nullptr);
 }
 } // namespace
+
+namespace {
+constexpr u16 kTank9 = 68, kSearchlight9 = 72, kFluo9 = 65;
+
+class Stage9Props : public ObjectStage {
+  protected:
+    void SetUp() override { playStage = 9; }
+};
+
+// Stage 9's list places the shared tank, its own lamp (a sphere it never enlists) and the
+// searchlight, which with rotation x 0 never swings.
+TEST_F(Stage9Props, TankLampAndSearchlight) {
+    Start({{kTank9, {0, 0, 0}, {100.0f, kObjectGround, 100.0f}, {0, 0, 0}},
+           {kSearchlight9, {0, 0, 0}, {0.0f, kObjectGround, 80.0f}, {0, 0, 0}},
+           {kSearchlight9, {64, 0, 0}, {20.0f, kObjectGround, 80.0f}, {0, 0, 0}},
+           {kFluo9, {0, 0, 0}, {-20.0f, kObjectGround, 80.0f}, {0, 0, 0}}});
+    Task* tank = Placed(0);
+    Task* still = Placed(1);
+    Task* swinging = Placed(2);
+    Task* lamp = Placed(3);
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(swinging, nullptr);
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(tank->exec, TankExec);
+    const s16 t0 = swinging->data1->timer;
+    Frame();
+    EXPECT_EQ(still->data1->timer, 0);
+    EXPECT_EQ((s16)(swinging->data1->timer - t0), 64);
+    ASSERT_NE(lamp->data1->colli, nullptr);
+    EXPECT_EQ(lamp->data1->colli->shapeCount, 1);
+    // One valve shot: the top jumps and the red pulse starts from white.
+    Task* valve = tank->child;
+    ASSERT_NE(valve, nullptr);
+    valve->data1->status |= 0x4;
+    Frame();
+    Frame();
+    EXPECT_NE(tank->data1->index, 0);
+    EXPECT_NE(tank->data1->action, 0);
+    EXPECT_NE(Placed(0), nullptr);
+}
+} // namespace
