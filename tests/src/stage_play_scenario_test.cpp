@@ -25,6 +25,8 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "tests/support/raster.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -83,6 +85,12 @@ TEST_F(StagePlayScenario, PauseOptionsChangeTheSoundAndSaveIt) {
     // The list takes input once its windows have opened; it starts on vibration.
     ASSERT_GE(Until(120, [] { return MenuStep == 3; }), 0);
     EXPECT_EQ(OptionsRec.listCursor, 2);
+    {
+        raster::DrawHarness harness;
+        harness.gpu.draws.clear();
+        PauseOptionsDraw();
+        EXPECT_GE(ScreenQuads(harness.gpu.draws).size(), 6u); // the six entries of the carousel
+    }
     Press(plat::PAD_SLOT_RIGHT);
     EXPECT_EQ(OptionsRec.listCursor, 3); // stereo or mono
     Press(plat::PAD_SLOT_A);
