@@ -32,8 +32,17 @@ class WalkerSpecials : public walker_test::WalkerMoving {
     void PlayAs(s8 base, s8 id) {
         Play();
         TwoPlayerMode = 1;
+        Become(base, id);
+    }
+    // Makes player 0's walker the variant asked for, with that variant's motion table (entries
+    // past the end of another variant's table would be read otherwise).
+    void Become(s8 base, s8 id) {
         ww->head.baseChar = base;
         ww->head.charId = id;
+        ww->head.motion.entries = id == C_WALKER_ID   ? CWalkMotionTable
+                                  : id == D_WALKER_ID ? DWalkMotionTable
+                                  : id == CORVIN_WALKER_ID ? TWalkMotionTable
+                                                           : EWalkMotionTable;
     }
     // Readies the level (0-2) and takes its offer with the action button.
     void Take(int level) {
@@ -69,8 +78,7 @@ TEST_F(WalkerSpecials, BeamWaitAndLengthByVariantAndTrail) {
     PlayAs(PLBASE_VILLAIN_WALKER, DRU_WALKER_ID);
     for (const Case& c : cases) {
         SCOPED_TRACE((int)c.id);
-        ww->head.baseChar = c.base;
-        ww->head.charId = c.id;
+        Become(c.base, c.id);
         if (c.trailing) {
             // Far behind in the battle: the other walker's life 7.5 above, with the stronger raise.
             ASSERT_NE(CreateCorvinWalker(1), nullptr);
