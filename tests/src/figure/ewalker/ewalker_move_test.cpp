@@ -127,7 +127,7 @@ TEST_F(Walker, RequestEntriesCheckedAgainstTheVariantsTable) {
     const std::pair<s8, s16> lasts[] = {
         {DRU_WALKER_ID, 138}, {CORVIN_WALKER_ID, 189}, {C_WALKER_ID, 197}, {D_WALKER_ID, 201}};
     for (auto [id, last] : lasts) {
-        pw->charId = id;
+        walker_test::BecomeVariant(pw, id);
         for (const s16 arg : {last, (s16)(last + 1)}) {
             d->status |= PLST_REQUEST;
             d->index = 20;

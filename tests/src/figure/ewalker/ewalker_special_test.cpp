@@ -34,15 +34,10 @@ class WalkerSpecials : public walker_test::WalkerMoving {
         TwoPlayerMode = 1;
         Become(base, id);
     }
-    // Makes player 0's walker the variant asked for, with that variant's motion table (entries
-    // past the end of another variant's table would be read otherwise).
+    // Makes player 0's walker the variant asked for, with that variant's motion table.
     void Become(s8 base, s8 id) {
         ww->head.baseChar = base;
-        ww->head.charId = id;
-        ww->head.motion.entries = id == C_WALKER_ID   ? CWalkMotionTable
-                                  : id == D_WALKER_ID ? DWalkMotionTable
-                                  : id == CORVIN_WALKER_ID ? TWalkMotionTable
-                                                           : EWalkMotionTable;
+        walker_test::BecomeVariant(&ww->head, id);
     }
     // Readies the level (0-2) and takes its offer with the action button.
     void Take(int level) {

@@ -209,7 +209,7 @@ TEST_F(Walker, OnlyTheVillainsWalkerOffersSixtyOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE((int)c.id);
         pw->baseChar = c.base;
-        pw->charId = c.id;
+        walker_test::BecomeVariant(pw, c.id);
         pw->nodePos[WALKER_BODY] = body;
         PlayerWorkTbl[1]->nodePos[WALKER_BODY] = {body.x + face.x * c.distance, body.y,
                                                   body.z + face.z * c.distance};
@@ -374,7 +374,7 @@ TEST_F(Walker, GunCooldownAndSightTimeByVariant) {
         {DRU_WALKER_ID, 13}, {CORVIN_WALKER_ID, 13}, {C_WALKER_ID, 8}, {D_WALKER_ID, 20}};
     for (auto [id, cooldown] : cases) {
         SCOPED_TRACE((int)id);
-        pw->charId = id;
+        walker_test::BecomeVariant(pw, id);
         ASSERT_GE(Until(30, [&] { return ww->shotCooldown == 0; }), 0);
         Hold(plat::PAD_SLOT_B, true);
         Frame();
@@ -504,7 +504,7 @@ TEST_F(WalkerMoving, TwoPlayerSpecialsFireAfterTheirWait) {
     for (const Case& c : cases) {
         SCOPED_TRACE((int)c.id);
         pw->baseChar = c.base;
-        pw->charId = c.id;
+        walker_test::BecomeVariant(pw, c.id);
         SpecialAttackTimer[0] = 0;
         SpecialAttackLevel[0][c.level] = 1;
         ASSERT_GE(Until(60, [&] { return d->action == 0; }), 0);

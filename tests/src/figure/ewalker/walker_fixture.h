@@ -28,6 +28,16 @@
 
 namespace walker_test {
 
+// Makes a walker the variant id, with that variant's motion table: a walker keeps the table it
+// was made with, and another variant's entries would be read past that table's end.
+inline void BecomeVariant(PlayerWork* pw, s8 id) {
+    pw->charId = id;
+    pw->motion.entries = id == C_WALKER_ID        ? CWalkMotionTable
+                         : id == D_WALKER_ID      ? DWalkMotionTable
+                         : id == CORVIN_WALKER_ID ? TWalkMotionTable
+                                                  : EWalkMotionTable;
+}
+
 // The villain walker's model: a body root (248) with the marked nodes at known places (model
 // space: the walker faces -x), and the two launcher parts with their muzzle nodes.
 inline std::string WalkerModelFile() {
