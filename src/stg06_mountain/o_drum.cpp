@@ -1,0 +1,110 @@
+// The breakable drum of stage 6 (see o_drum.h).
+#include "src/stg06_mountain/o_drum.h"
+
+#include "src/stg05_pumpkin/o_pp_drum.h"
+
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/c_colli.h"
+#include "src/gametypes.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/task.h"
+
+namespace {
+const ColliShape kShape = {0, COLLI_FORM_CYLINDER, 0, 0, 0x400, {0.0f, 9.0f, 0.0f}, 5.0f, 9.0f, 0.0f, 0, {0, 0, 0}};
+
+// Model, texture list and the parts it breaks into (stage data still to come: empty models).
+KZS_TEXTURE_NAME g_texNames[1] = {{"s6_drum", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+KZS_MESH_MODEL g_model = {};
+KZS_CHUNK_MODEL g_parts[3] = {};
+const CrashPart kParts[6] = {
+    {&g_tex, &g_parts[0], {0.0f, 4.0f, 0.0f}, {0, 0, 0}},     {&g_tex, &g_parts[1], {0.0f, 9.0f, 0.0f}, {0, 0, 0}},
+    {&g_tex, &g_parts[2], {0.0f, 14.0f, 0.0f}, {0, 0, 0}},    {&g_tex, &g_parts[0], {3.0f, 6.0f, 0.0f}, {0, 0x4000, 0}},
+    {&g_tex, &g_parts[1], {-3.0f, 10.0f, 0.0f}, {0, 0x8000, 0}}, {&g_tex, &g_parts[2], {0.0f, 12.0f, 3.0f}, {0, 0xC000, 0}}};
+
+f32 Random01() {
+    return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
+}
+
+bool AttackedByPlayer(Task* task) {
+    for (s32 i = 0; i < COLLI_HIT_MAX; i++) {
+        ColliHit* h = ColliHitAt(task, i);
+        if (h && PlayerHitIsAttack(task, h->other)) return true;
+    }
+    return false;
+}
+} // namespace
+
+void** DrumLinkWord(const Task* task) {
+    // The SET parameter 1 field holds the link: written by the linked object.
+    return task && task->data1 ? reinterpret_cast<void**>(&task->data1->scale.x) : nullptr;
+}
+
+void Stage6DrumCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFarSet(task)) return;
+    task->disp = Stage6DrumDisplay;
+    task->exec = Stage6DrumExec;
+    task->dest = DrumDestroy;
+    d->index = 0;
+    ColliAttach(task, &kShape, 1, 4);
+    ObjLinkWatch(d->ang[2] & 31, DrumLinkWord(task));
+    d->byte3 = 0;
+}
+
+void Stage6DrumExec(Task* task) {
+    if (SetObjectCullFarSet(task)) return;
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (d->byte3 == 0) {
+        void** word = DrumLinkWord(task);
+        if (AttackedByPlayer(task) || (word && *word)) {
+            const KZS_VECTOR top = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
+            for (s32 k = 0; k < 17; k++) {
+                const f32 speed = 6.0f + 3.0f * Random01();
+                const f32 b = 1.0f + 0.7f * Random01();
+                const f32 c = 3.0f + 4.0f * Random01();
+                DustSpawnDRandom(&top, speed, b, c);
+            }
+            d->byte3 = 1;
+            ScoreAdd(20);
+            PlayerReboundFromEnemy(0);
+            ComObjSePlay(0, &d->pos);
+        }
+        ColliEnlist(task);
+        return;
+    }
+    if (d->byte3 == 2) {
+        const KZS_VECTOR up = {0.0f, 0.5f, 0.0f};
+        CrashPiecesFromList(&d->pos, d->ang[1], kParts, 6, 0.9f, 0.5f, &up, d->pos.y - 10000.0f, 0);
+    }
+    if (d->byte3 > 4) {
+        if (task->setStatus) SetObjectRetireNoRespawn(task);
+        else task->exec = TaskRelease;
+        return;
+    }
+    d->byte3++;
+    ColliEnlist(task);
+}
+
+void Stage6DrumDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_tex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    LateDrawModel(&g_model);
+    kzPopMatrix();
+}

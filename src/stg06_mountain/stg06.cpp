@@ -1,0 +1,377 @@
+// Stage 6, the rail mountain (see stg06.h).
+#include "src/stg06_mountain/stg06.h"
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/playersub.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg06_mountain/o_drum.h"
+#include "src/stg06_mountain/o_propeller.h"
+#include "src/stg06_mountain/o_scenery.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
+
+void* Stage6SetBlock = nullptr;
+Task* Stage6BgTask = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u16 CLIP = SET_CLIP_DISTANCE;
+constexpr f32 kOwn900 = 900.0f * 900.0f;
+
+// Rows of the stage's pieces still to come (the rail scenery, the swarm and the fire statue)
+// hold their places with the distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, PropellerCreate, "PNP"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, 0, 0.0f, TimCreate, "TIM"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
+    {D1, 2, 0, 0.0f, Stage6DrumCreate, "DRMCN"},
+    {D1, 2, 0, 0.0f, LATER, "FIRZIZ"},
+    {D1, 2, 0, 0.0f, LATER, "MOTOOL"},
+    {D1W56, 2, 0, 0.0f, LATER, "MOASIBA"},
+    {D1, 2, 0, 0.0f, DeadTreeCreate, "WOODEAD"},
+    {D1, 2, 0, 0.0f, ScarecrowCreate, "KAKASI"},
+    {D1, 2, 0, 0.0f, GrassCreate, "KUSA"},
+    {D1, 2, 0, 0.0f, FenceCreate, "FENCE"},
+    {D1, 2, 0, 0.0f, RailCrossCreate, "RCROSS"},
+    {D1W56, 2, CLIP, kOwn900, LATER, "RAILOBJA"},
+    {D1, 2, CLIP, kOwn900, LATER, "RAILOBJBL"},
+    {D1, 2, CLIP, kOwn900, LATER, "RAILOBJBR"},
+    {D1W56, 2, 0, 0.0f, LATER, "MOVENT"},
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, CLIP, kOwn900, LATER, "RAILOBJCL"},
+    {D1, 2, CLIP, kOwn900, LATER, "RAILOBJCR"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1W56, 2, CLIP, kOwn900, LATER, "MOVENTF"},
+    {D1, 2, CLIP, kOwn900, LATER, "MOTOOLF"},
+    {D1W56, 2, CLIP, kOwn900, LATER, "MOASIBAF"},
+    {D1, 2, CLIP, kOwn900, TimCreate, "TIMF"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, CLIP, 1300.0f * 1300.0f, LATER, "KAZANI"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 85);
+
+// ---- Land attribute map -----------------------------------------------------------------------
+const u32 kAttrColours[] = {0xFF000000, 0,  0xFFFF0000, 50, 0xFFFFFF00, 38,  0xFF00FFFF, 12, 0xFF0000FF, 204,
+                            0xFFFF00FF, 136, 0xFF00FF00, 24, 0xFFFF6400, 16, 0xFF006400, 96};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 18);
+const KZS_VECTOR kAttrOrigin = {-4000.0f, 0.0f, 10393.7255f};
+const KZS_VECTOR kAttrCell = {21.73913f, 0.0f, 21.862745f};
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+TexTableEntry g_landTextures[] = {{nullptr, nullptr}, // "texlist_landtx06" from the data module
+                                  {nullptr, nullptr}};
+TexTableEntry g_objTextures[] = {{"objtex_stg06", &g_objTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx06", nullptr};
+
+// ---- Lights, fog, sound, motions --------------------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+// The rail motion (stage data still to come: an empty motion holds its slot).
+KZS_MOTION g_railMotion = {nullptr, 1, 0, 0};
+const StageMotionRecord kMotions[] = {{86, 62, &g_railMotion}, {-1, 0, nullptr}};
+
+// ---- Background models (stage data still to come: empty models) -------------------------------
+KZS_TEXTURE_NAME g_skyNames[1] = {{"s6_sky", 0, nullptr}};
+KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 1};
+KZS_MESH_MODEL g_skyModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 0.0f};
+KZS_OBJECT g_sky = {0, &g_skyModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+KZS_MESH_MODEL g_cloudModels[3] = {};
+KZS_CHUNK_MODEL* g_cloudChunks[2] = {nullptr, nullptr};
+const UvAnim* g_cloudUv[2] = {nullptr, nullptr};
+
+void Background() {
+    Stage6BgTask = StageTaskCreate(1, Stage6BgExec, "BgExec");
+    if (Stage6BgTask) {
+        Stage6BgTask->disp = Stage6SkyDisplay;
+        Stage6BgTask->disp3 = Stage6CloudDisplay;
+    }
+}
+
+// The smoke footsteps of player 1 and, in two-player play, player 2.
+void Extras() {
+    SmokeTaskCreate(0);
+    if (TwoPlayerMode) SmokeTaskCreate(1);
+}
+
+void FreeTail() {
+    Stage6PlayersReset();
+    Stage6BgTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.attrMap = "SKY.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportSlots = &g_landTextures[0].list;
+    f.textures = g_landTextures;
+    f.textures2 = g_objTextures;
+    f.setMin = 2048;
+    f.objects = &Stage6Objects;
+    f.setBlock = &Stage6SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg06_light.bin";
+    f.music = "s_rail.adx";
+    f.bgmStart = Stage6MusicHolder;
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg06_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.seBank = "se_ac_sr.mlt";
+    f.seTable = &g_seTable;
+    f.background = Background;
+    f.setup = Stage6MotionsAdd;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '0', '6', ' ', ' ', ' '}, 0, Stage6Init, Stage6Free, MODE_EXEC_TASK(NullRoutine)};
+
+bool ScreenHidden() {
+    const s32 s = CameraCurScreen;
+    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
+}
+
+// Fog off, the matrix at the screen's camera (x, z) and 400 above its player; false when the
+// screen has no camera or the stack is full (nothing pushed).
+bool SkyPlace() {
+    const s32 s = CameraCurScreen;
+    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    if (!v || !kzPushMatrix()) return false;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    const TaskData1* p = s < 2 ? PlayerData1Tbl[s] : nullptr;
+    kzTranslate(kzMatrixStack.current, v->pos.x, (p ? p->pos.y : v->pos.y) + 400.0f, v->pos.z);
+    return true;
+}
+
+// Fog back on after a background draw, whatever the init left.
+void SkyDone() {
+    kzPopMatrix();
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+} // namespace
+
+SetObjList Stage6Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage6Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage6Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage6Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage6MusicHolder(Task*) {
+    if (StageLoopState == 7) {
+        MusicStop();
+        return;
+    }
+    if (StageLoopState != 16) return;
+    const TaskData1* a = PlayerData1Tbl[0];
+    const TaskData1* b = PlayerData1Tbl[1];
+    if (!a || !b || a->action != 54 || b->action != 54) return;
+    if (PoseStart2PCountdown == 198) {
+        MusicFadeIn(0);
+        MusicSelectOrDefer("s_rail.adx");
+    } else if (PoseStart2PCountdown > 198) {
+        MusicStop();
+    }
+}
+
+void Stage6BgExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    u8 past = 0;
+    for (s32 s = 0; s < 4; s++) {
+        const CameraView* v = CameraViewPtr[s];
+        if (!v) break;
+        if (v->pos.x > 6530.394f && v->pos.y < -1827.0f) past |= (u8)(1 << s);
+    }
+    d->action = past;
+    d->timer = (s16)(d->timer >= 13 ? 0 : d->timer + 1);
+}
+
+void Stage6SkyDisplay(Task*) {
+    if (ScreenHidden() || !SkyPlace()) return;
+    kzSetTextureList(&g_skyTex);
+    kzDrawMeshObject(&g_sky);
+    SkyDone();
+}
+
+void Stage6CloudDisplay(Task*) {
+    if (ScreenHidden() || !SkyPlace()) return;
+    kzSetTextureList(&g_skyTex);
+    UvOffsetApply(g_cloudUv[0], g_cloudChunks[0], 0, (s32)(GameFrameCount & 511));
+    kzDrawMeshModel(&g_cloudModels[0]);
+    UvOffsetApply(g_cloudUv[1], g_cloudChunks[1], 0, (s32)((2 * GameFrameCount) & 511));
+    kzDrawMeshModel(&g_cloudModels[1]);
+    kzDrawMeshModel(&g_cloudModels[2]);
+    SkyDone();
+}
+
+void Stage6MotionsAdd() {
+    StageMotionTableAdd(kMotions);
+}
+
+void Stage6PlayersReset() {
+    StageMotionTableRemove(kMotions);
+}

@@ -1,0 +1,246 @@
+// Stage 6, the rail mountain, through the program's own path (direct start, game-mode machine,
+// stage frame loop): its music and motion, the propeller pad, the drum and the props.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_file.h"
+#include "src/player_request.h"
+#include "src/player_standins.h"
+#include "src/playersub.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg06_mountain/o_drum.h"
+#include "src/stg06_mountain/o_propeller.h"
+#include "src/stg06_mountain/stg06.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+class Stage6 : public GameScenario {
+  protected:
+    void Play(std::vector<StageFixtureSetObject> objects) {
+        stage.stage = 6;
+        stage.objectList = &Stage6Objects;
+        stage.setObjects = std::move(objects);
+        Start();
+        DirectStart = {6, 0, 0, 1};
+        ASSERT_GE(Until(400,
+                        [] {
+                            return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0];
+                        }),
+                  0);
+    }
+    void Leave() {
+        StageEndCode = 1;
+        ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    }
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+        TimeStopMask = 0;
+    }
+    static Task* Placed(const char* name) {
+        for (s32 i = 0; i < SetStatusCount; i++) {
+            const SetFileEntry* e = SetStatusTbl[i].entry;
+            if (!e) continue;
+            const u16 type = e->id & 0x7FFF;
+            if (type < Stage6Objects.count && std::strcmp(Stage6Objects.entries[type].name, name) == 0)
+                return SetStatusTask(i);
+        }
+        return nullptr;
+    }
+    static std::string Music() {
+        return MusicStatePtr && MusicStatePtr->fileName ? MusicStatePtr->fileName : "";
+    }
+};
+
+TEST_F(Stage6, InitPlaysTheRailThemeLendsTheRailMotionAndStandsThePlayersOnLeaving) {
+    Play({});
+    ASSERT_NE(CurrentMode, nullptr);
+    EXPECT_EQ(std::memcmp(CurrentMode->name, "STG06   ", 8), 0);
+    EXPECT_EQ(CurrentMode->init, Stage6Init);
+    EXPECT_EQ(Music(), "s_rail.adx");
+    EXPECT_EQ(TaskFindByName("BgmStart"), nullptr); // one-player play
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->disp, static_cast<TaskRoutine>(Stage6SkyDisplay));
+    EXPECT_EQ(bg->disp3, static_cast<TaskRoutine>(Stage6CloudDisplay));
+    EXPECT_EQ(TaskCountByName("SmokeExec"), 1);
+    EXPECT_EQ(PlayerMotionTbl[86].nodeCount, 62);
+    ASSERT_NE(PlayerMotionTbl[86].motion, nullptr);
+    EXPECT_EQ(PlayerDamageHook, RingScatter);
+    // The background's frame counter runs 0..13.
+    for (int i = 0; i < 20; i++) {
+        Frame();
+        EXPECT_LE(bg->data1->timer, 13);
+    }
+
+    // Leaving in a blended motion: the player stands again and the slot is empty.
+    PlayerWorkTbl[0]->motion.mode = 2;
+    PlayerData1Tbl[0]->action = 12;
+    TaskData1* p = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    Stage6PlayersReset();
+    EXPECT_NE(pw->motion.mode, 2);
+    EXPECT_EQ(p->action, 0);
+    EXPECT_EQ(PlayerMotionTbl[86].motion, nullptr);
+    EXPECT_EQ(PlayerMotionTbl[86].nodeCount, 0);
+    Leave();
+    EXPECT_EQ(PlayerDamageHook, nullptr);
+}
+
+// A slot already holding another module's motion keeps it through the stage's add and reset.
+TEST_F(Stage6, MotionSlotTakenByAnotherModuleIsLeftAlone) {
+    Play({});
+    static KZS_MOTION other = {nullptr, 5, 0, 0};
+    PlayerMotionTbl[86] = {86, 7, &other};
+    Stage6MotionsAdd();
+    EXPECT_EQ(PlayerMotionTbl[86].motion, &other);
+    EXPECT_EQ(PlayerMotionTbl[86].nodeCount, 7);
+    Stage6PlayersReset();
+    EXPECT_EQ(PlayerMotionTbl[86].motion, &other);
+    EXPECT_EQ(PlayerMotionTbl[86].nodeCount, 7);
+    Leave();
+    EXPECT_EQ(PlayerMotionTbl[86].motion, &other);
+    PlayerMotionTbl[86] = {86, 0, nullptr};
+}
+
+// A pad 30 ahead of the start; player 0 dropped onto it fast and moving sideways is thrown back
+// up with at most 0.4 of horizontal speed, reversed; the pad recoils and never sinks below its
+// rest height.
+TEST_F(Stage6, PropellerThrowsAFastFallBackUpAndRestsAtItsHeight) {
+    Play({{0, {0, 0, 0}, {0.0f, -20.0f, 40.0f}, {30.0f, 0, 0}, "PNP"}});
+    Task* pad = nullptr;
+    ASSERT_GE(Until(5, [&] { return (pad = Placed("PNP")) != nullptr; }), 0);
+    ASSERT_EQ(pad->exec, static_cast<TaskRoutine>(PropellerExec));
+    EXPECT_EQ(pad->data1->kind, 9);
+    EXPECT_FLOAT_EQ(pad->data1->pos.y, -1.0f);
+    const PropellerWork* w = PropellerWorkOf(pad);
+    ASSERT_NE(w, nullptr);
+
+    // Above the hub, falling at 4 with 1.5 sideways.
+    PlayerSetPosition(0, 0.0f, 12.0f, 40.0f);
+    PlayerSetVelocity(0, 1.5f, -4.0f, 0.0f);
+    ASSERT_GE(Until(20, [&] { return pad->data1->byte3 != 0; }), 0);
+    EXPECT_LE(pad->data1->byte3, 23);
+    const KZS_VECTOR v = reinterpret_cast<const PlayerWork64*>(PlayerWork64Tbl[0])->velocity;
+    EXPECT_GT(v.y, 1.0f);
+    EXPECT_LE(v.x, 0.0f);
+    EXPECT_GE(v.x, -0.45f);
+    EXPECT_GT(w->spinSpeed, 0.0f);
+    for (int i = 0; i < 120; i++) {
+        Frame();
+        ASSERT_GE(pad->data1->pos.y, w->baseY + 19.0f - 1e-4f);
+        ASSERT_LE(pad->data1->pos.y, w->baseY + 30.0f + 50.0f + 1e-4f);
+    }
+    Leave();
+}
+
+// A time stop freezes the pad unless it was touched during it.
+TEST_F(Stage6, PropellerFreezesInATimeStop) {
+    Play({{0, {0, 0, 0}, {200.0f, -20.0f, 40.0f}, {30.0f, 0, 0}, "PNP"}});
+    Task* pad = nullptr;
+    ASSERT_GE(Until(5, [&] { return (pad = Placed("PNP")) != nullptr; }), 0);
+    PropellerWork* w = PropellerWorkOf(pad);
+    w->riseSpeed = 3.0f;
+    TimeStopMask = 1;
+    const f32 y = pad->data1->pos.y;
+    Until(5, [] { return false; });
+    EXPECT_EQ(pad->data1->pos.y, y);
+    TimeStopMask = 0;
+    Frame();
+    EXPECT_GT(pad->data1->pos.y, y);
+    Leave();
+}
+
+// A drum whose key (rotation z & 31) is announced breaks with no contact: 20 points, gone, and
+// it does not come back.
+TEST_F(Stage6, DrumBrokenByItsLinkGivesPointsAndStaysGone) {
+    Play({{0, {0, 0, 37}, {60.0f, -20.0f, 60.0f}, {0, 0, 0}, "DRMCN"}});
+    Task* drum = nullptr;
+    ASSERT_GE(Until(5, [&] { return (drum = Placed("DRMCN")) != nullptr; }), 0);
+    ASSERT_EQ(drum->exec, static_cast<TaskRoutine>(Stage6DrumExec));
+    Until(3, [] { return false; });
+    EXPECT_EQ(drum->data1->byte3, 0);
+    ObjLink* link = nullptr;
+    for (ObjLink& l : ObjLinkTable)
+        if (l.out == DrumLinkWord(drum)) link = &l;
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->key, 5);
+    static KZS_VECTOR blast = {60.0f, -20.0f, 60.0f};
+    *link->out = &blast;
+    const s32 score = Score;
+    Frame();
+    EXPECT_EQ(Score, score + 20);
+    ASSERT_GE(Until(10, [] { return Placed("DRMCN") == nullptr; }), 0);
+    Until(30, [] { return false; });
+    for (ObjLink& l : ObjLinkTable)
+        EXPECT_FALSE(l.key == 5 && l.out != nullptr);
+    EXPECT_EQ(Placed("DRMCN"), nullptr);
+    EXPECT_EQ(Score, score + 20);
+    Leave();
+}
+
+TEST_F(Stage6, PropsCollideByKindAndGrassHasNone) {
+    Play({{0, {0, 0, 0}, {40.0f, -20.0f, 200.0f}, {0, 0, 0}, "KUSA"},
+          {0, {0, 0, 0}, {80.0f, -20.0f, 200.0f}, {0, 0, 0}, "FENCE"},
+          {0, {0, 0, 0}, {120.0f, -20.0f, 200.0f}, {0, 0, 0}, "RCROSS"},
+          {0, {0, 0, 0}, {160.0f, -20.0f, 200.0f}, {0, 0, 0}, "TIMF"}});
+    Frame();
+    struct Case {
+        const char* name;
+        s32 shapes;
+        u8 index;
+    };
+    for (const Case& c : {Case{"KUSA", 0, 3}, Case{"FENCE", 1, 0}, Case{"RCROSS", 2, 3}, Case{"TIMF", 2, 0}}) {
+        Task* t = Placed(c.name);
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(t->data1->colli ? t->data1->colli->shapeCount : 0, c.shapes) << c.name;
+        EXPECT_EQ(t->data1->index, c.index) << c.name;
+    }
+    Leave();
+}
+
+TEST_F(Stage6, TwoPlayerMusicStartsWhenTheStartCountdownReaches198) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    stage.stage = 6;
+    stage.objectList = &Stage6Objects;
+    stage.setObjects = {};
+    Start();
+    DirectStart = {6, 0, 0, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 4;
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    ASSERT_NE(TaskFindByName("BgmStart"), nullptr);
+    ASSERT_EQ(PlayerData1Tbl[0]->action, 54);
+    Frame(); // the start poses set their countdown
+    ASSERT_GT(PoseStart2PCountdown, 199);
+    ASSERT_GE(Until(400, [] { return PoseStart2PCountdown <= 199; }), 0);
+    EXPECT_NE(Music(), "s_rail.adx");
+    ASSERT_GE(Until(3, [] { return Music() == "s_rail.adx"; }), 0);
+    EXPECT_GE(PoseStart2PCountdown, 197);
+    EXPECT_LE(PoseStart2PCountdown, 198);
+    TwoPlayerMode = 0;
+}
+
+} // namespace
