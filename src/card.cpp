@@ -8,7 +8,7 @@
 #include "port/achievements.h"
 #include "src/Text.h"
 #include "src/adx.h"
-#include "src/card_standins.h"
+#include "src/menu/menu.h"
 #include "src/score.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"

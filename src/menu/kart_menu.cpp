@@ -5,7 +5,6 @@
 
 #include "src/Kzutil/kzfile.h"
 #include "src/card.h"
-#include "src/card_standins.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
@@ -22,6 +21,9 @@ s32 KartPad2Lost = 0;
 u8 KartExChoice[2] = {0, 0};
 s32 KartDownloadSlots[KART_DOWNLOAD_SLOTS];
 u32 KartDownloadCourse[KART_DOWNLOAD_WORDS];
+
+u8 KartCharacter = 0;
+s32 KartCourse = 0;
 
 namespace {
 enum : s32 { DOWNLOAD_COURSE = 3, KART_STAGE = 71, RETURN_FRAMES = 60 };
@@ -175,6 +177,7 @@ void RaceStart() {
     const KartDriverChoice& p2 = r.players[1];
     const s32 kart1 = p1.kart >= 0 && p1.kart <= 5 ? p1.kart : 0;
     Player1Char = KartCharacters[kart1];
+    KartCharacter = Player1Char;
     KartExChoice[0] = static_cast<u8>(KartCharacters[kart1] | (p1.alternate ? 0x80 : 0));
     KartExChoice[1] = 0;
     if (r.twoPlayers && p2.kart >= 0 && p2.kart <= 5) {

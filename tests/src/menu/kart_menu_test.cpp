@@ -13,7 +13,6 @@
 #include "port/timer.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/card.h"
-#include "src/card_standins.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
@@ -119,6 +118,7 @@ TEST_F(KartMenu, OneDriverFromTheMainMenuRacesAndComesBackToTheCourseChoice) {
     EXPECT_EQ(Player1Char, 4);
     EXPECT_EQ(KartExChoice[0], 4 | 0x80);
     EXPECT_EQ(KartCourse, 1);
+    EXPECT_EQ(KartCharacter, Player1Char); // kept with the course times
     EXPECT_EQ(SplitScreen, 0);
     EXPECT_EQ(TwoPlayerMode, 0);
     EXPECT_EQ(NextGameModeState, GM_SESSION_NEW);
