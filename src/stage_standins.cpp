@@ -214,7 +214,7 @@ void StageStandInExec(Task*) {}
 
 FogRecord g_fog; // the stage's fog record
 
-f32 StageStandInWaterHeight() {
+f32 StageStandInWaterHeight(const KZS_VECTOR*) {
     return StageStandInWaterLevel ? *StageStandInWaterLevel : -1000000.0f;
 }
 
@@ -298,7 +298,6 @@ void StageStandInSeam() {
 
 STAGE_STANDIN(Stage03Prolog, Stg03Mode, "STG03   ", NullRoutine)
 STAGE_STANDIN(Stage04Prolog, Stg04Mode, "STG04   ", StageStandInExec)
-STAGE_STANDIN(Stage07Prolog, Stg07Mode, "STG07   ", StageExecFogStart)
 STAGE_STANDIN(Stg10Prolog, Stg10Mode, "STG10   ", StageExecFogStart)
 STAGE_STANDIN(Stage12Prolog, Stg12Mode, "STG12   ", NullRoutine)
 STAGE_STANDIN(Stage14Prolog, Stg14Mode, "STG14   ", NullRoutine)

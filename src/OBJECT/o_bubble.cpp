@@ -16,7 +16,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 
-f32 (*WaterHeightHook)() = nullptr;
+f32 (*WaterHeightHook)(const KZS_VECTOR* point) = nullptr;
 
 namespace {
 const char kFile[] = "o_bubble";
@@ -46,8 +46,8 @@ u32 Argb(f32 a, f32 r, f32 g, f32 b) {
 f32 VentSurface(const Task* vent) {
     const BubbleVentWork* w = Record<BubbleVentWork>(vent);
     f32 surface = w ? w->surface : LAND_NO_CEILING;
-    if (WaterHeightHook) {
-        const f32 h = WaterHeightHook();
+    if (WaterHeightHook && vent->data1) {
+        const f32 h = WaterHeightHook(&vent->data1->pos);
         if (h < surface) surface = h;
     }
     return surface;
@@ -98,8 +98,8 @@ s32 BubbleSurfaceFind(const KZS_VECTOR* point, f32* above, f32* below) {
             }
         }
     }
-    if (!(bits & BUBBLE_SURFACE_ABOVE) && WaterHeightHook) {
-        const f32 h = WaterHeightHook();
+    if (!(bits & BUBBLE_SURFACE_ABOVE) && WaterHeightHook && point) {
+        const f32 h = WaterHeightHook(point);
         if (h > -100000.0f) {
             up = h;
             bits |= BUBBLE_SURFACE_ABOVE;
@@ -166,7 +166,8 @@ void AirBubbleRise(Task* task) {
     const TaskData1* vent = task->parent ? task->parent->data1 : nullptr;
     if (!w || !vent) return;
     w->offset += w->shapeRise;
-    if (WaterHeightHook && WaterHeightHook() <= vent->pos.y + w->offset) {
+    const KZS_VECTOR at = {vent->pos.x, vent->pos.y + w->offset, vent->pos.z};
+    if (WaterHeightHook && WaterHeightHook(&at) <= at.y) {
         task->exec = TaskRelease;
         return;
     }

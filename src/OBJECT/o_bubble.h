@@ -4,8 +4,9 @@
 #pragma once
 #include "src/task.h"
 
-// Installed by stages with water: the height of the water surface (null: none).
-extern f32 (*WaterHeightHook)();
+// Installed by stages with water: the height of the water surface under a point (-100000 when no
+// surface lies under it; null: no water).
+extern f32 (*WaterHeightHook)(const KZS_VECTOR* point);
 
 enum : s32 { BUBBLE_SURFACE_ABOVE = 0x2, BUBBLE_SURFACE_BELOW = 0x4 };
 // The nearest land surface above and below a point (1000000 and -1000000 when none); returns

@@ -57,16 +57,7 @@ void Setup(Task* task, const ColliShape* shape, TaskRoutine exec, TaskRoutine di
 }
 
 void Break(Task* task) {
-    TaskData1* d = task->data1;
-    const KZS_VECTOR from = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
-    for (s32 i = 0; i < DRUM_DUST; i++) {
-        const f32 speed = 6.0f + 3.0f * Rnd();
-        const f32 scale = 1.0f + 0.7f * Rnd();
-        const f32 further = 3.0f + 4.0f * Rnd();
-        DustSpawnDRandom(&from, scale, further, speed);
-    }
-    d->byte3 = 1;
-    PlayerReboundFromEnemy(0);
+    BreakableBurst(task);
 }
 
 void Breaking(Task* task, bool drum) {
@@ -79,12 +70,7 @@ void Breaking(Task* task, bool drum) {
                             d->pos.y - 10000.0f, 0);
     }
     if (drum) ScoreAdd(DRUM_POINTS);
-    if (d->byte3 > 4) {
-        if (task->setStatus)
-            SetObjectRetireNoRespawn(task);
-        else
-            task->exec = TaskRelease;
-    }
+    if (d->byte3 > 4) BreakableRetire(task);
     d->byte3++;
 }
 
@@ -99,6 +85,38 @@ void Draw(Task* task, KZS_TEXTURE_LIST* tex, KZS_CHUNK_MODEL* model) {
 }
 } // namespace
 
+void BreakableBurst(Task* task) {
+    TaskData1* d = task->data1;
+    const KZS_VECTOR from = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
+    for (s32 i = 0; i < DRUM_DUST; i++) {
+        const f32 speed = 6.0f + 3.0f * Rnd();
+        const f32 scale = 1.0f + 0.7f * Rnd();
+        const f32 further = 3.0f + 4.0f * Rnd();
+        DustSpawnDRandom(&from, scale, further, speed);
+    }
+    d->byte3 = 1;
+    PlayerReboundFromEnemy(0);
+}
+
+bool BreakableAttacked(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d->colli || !(d->colli->flags & 1)) return false;
+    ColliHitCursorReset();
+    for (s32 i = 0; i < COLLI_HIT_MAX; i++) {
+        const ColliHit* h = ColliHitAt(task, i);
+        if (!h || h->otherShape == 255) break;
+        if (h->other && PlayerHitIsAttack(task, h->other)) return true;
+    }
+    return false;
+}
+
+void BreakableRetire(Task* task) {
+    if (task->setStatus)
+        SetObjectRetireNoRespawn(task);
+    else
+        task->exec = TaskRelease;
+}
+
 void DrumCreate(Task* task) {
     Setup(task, kDrumShape, DrumExec, DrumDisplay);
 }
@@ -111,16 +129,7 @@ void DrumExec(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
     if (d->byte3 == 0) {
-        bool hit = *LinkOut(d) != nullptr;
-        if (!hit && d->colli && (d->colli->flags & 1)) {
-            ColliHitCursorReset();
-            for (s32 i = 0; i < COLLI_HIT_MAX && !hit; i++) {
-                const ColliHit* h = ColliHitAt(task, i);
-                if (!h || h->otherShape == 255) break;
-                if (h->other && PlayerHitIsAttack(task, h->other)) hit = true;
-            }
-        }
-        if (hit) Break(task);
+        if (*LinkOut(d) != nullptr || BreakableAttacked(task)) Break(task);
         ColliEnlist(task);
         return;
     }

@@ -9,6 +9,8 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/o_bubble.h"
+#include "src/sound.h"
 #include "src/c_colli.h"
 #include "src/memmgr.h"
 #include "src/particlecore.h"
@@ -84,6 +86,14 @@ void FireJizooCreate(Task* task) {
 }
 
 void FireJizooExec(Task* task) {
+    FireJizooStep(task, false);
+}
+
+f32 FireJizooWaterAt(const KZS_VECTOR* p) {
+    return WaterHeightHook ? WaterHeightHook(p) : -100000.0f;
+}
+
+void FireJizooStep(Task* task, bool water) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
     JizooWork* w = FireJizooWorkOf(task);
@@ -100,7 +110,8 @@ void FireJizooExec(Task* task) {
         w->hold--;
     } else if (w->headPush > 0.0f) {
         w->headPush -= 0.3f;
-        if (w->headPush <= 0.0f) {
+        const KZS_VECTOR& p = d->pos;
+        if (w->headPush <= 0.0f && (!water || p.y + 10.0f > FireJizooWaterAt(&p) + 1.0f)) {
             w->headPush = 0.0f;
             d->action = JIZOO_FIRING;
             d->byte3 = 30;
@@ -121,7 +132,8 @@ void FireJizooExec(Task* task) {
             d->byte3--;
             return;
         }
-        if (GameFrameCount % ((d->ang[2] & 0xFF) + 1) == 0) JizooFireSpawn(task);
+        if (water) SeKeepOwned(4, task, &d->pos, 1, 10, 30);
+        if (GameFrameCount % ((d->ang[2] & 0xFF) + 1) == 0) JizooFireSpawnAt(task, water);
         if (d->timer != 0) {
             d->timer--;
         } else {
@@ -147,6 +159,10 @@ void FireJizooExec(Task* task) {
 }
 
 void JizooFireSpawn(Task* statue) {
+    JizooFireSpawnAt(statue, false);
+}
+
+void JizooFireSpawnAt(Task* statue, bool water) {
     const TaskData1* d = statue->data1;
     KZS_MATRIX m = ComObjIdentity;
     kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
@@ -162,6 +178,7 @@ void JizooFireSpawn(Task* statue) {
     v.y = dir.y * factor + (Rnd() - 0.5f) * 0.1f;
     v.z = dir.z * factor + (Rnd() - 0.5f) * 0.1f;
     const f32 size = 2.2f + 0.8f * Rnd();
+    if (water && !(start.y > FireJizooWaterAt(&start) + 1.0f)) return;
     JizooFireCreate(&start, &v, size);
 }
 

@@ -29,8 +29,14 @@ void FireJizooExec(Task* task);
 void FireJizooDisplay(Task* task);
 void FireJizooDestroy(Task* task);
 JizooWork* FireJizooWorkOf(const Task* task);
-// Launches one fireball from the statue's mouth.
+// One step of a statue; water: stage 7's water-aware statue (its head recovers only above the
+// water, it fires only with the mouth more than 1 above the water and plays its fire sound).
+void FireJizooStep(Task* task, bool water);
+// The water height under a point (the stage's water hook; -100000 without one).
+f32 FireJizooWaterAt(const KZS_VECTOR* point);
+// Launches one fireball from the statue's mouth (water: not into the water).
 void JizooFireSpawn(Task* statue);
+void JizooFireSpawnAt(Task* statue, bool water);
 // A fireball at start with the velocity and size; null when it cannot be made.
 Task* JizooFireCreate(const KZS_VECTOR* start, const KZS_VECTOR* velocity, f32 size);
 void JizooFireExec(Task* task);

@@ -1,0 +1,142 @@
+// Stage 7's mine cart and drum (see o_cm_mitruck.h).
+#include "src/stg07_coalmine/o_cm_mitruck.h"
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/sound.h"
+#include "src/stg05_pumpkin/o_pp_drum.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
+#include "src/task.h"
+
+namespace {
+const char kFile[] = "o_cm_mitruck";
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_names[] = {TEX("zud128_mi006"), TEX("zud64_loco005"), TEX("zud64_mi006"), TEX("pum32_1")};
+#undef TEX
+KZS_TEXTURE_LIST g_tex = {g_names, 4};
+// The cart's model, land node and pieces are stage data still to come.
+KZS_MESH_MODEL g_model = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 4.0f, 0.0f}, 18.0f};
+KZS_CHUNK_MODEL g_landModel = {nullptr, nullptr, {0.0f, 4.0f, 0.0f}, 18.0f};
+const KZS_OBJECT kNode = {0, &g_landModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+CrashPart g_parts[7] = {};
+const ColliShape kShape[1] = {
+    {0, COLLI_FORM_BOX, 0x70, 0xE0, 0, {0.0f, 4.0f, 0.0f}, 15.0f, 4.0f, 10.0f, 0, {0, 0, 0}}};
+CrashPart g_drumParts[6] = {};
+
+void Pose(KZS_MATRIX* m, const TaskData1* d) {
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+}
+
+MineCartWork* WorkOf(const Task* t) {
+    return SlotAs<MineCartWork*>(t->work64);
+}
+
+void** LinkOut(TaskData1* d) {
+    return reinterpret_cast<void**>(&d->scale.x);
+}
+} // namespace
+
+void MineCartCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    MineCartWork* w = static_cast<MineCartWork*>(MemCallocG(1, sizeof(MineCartWork), kFile, 60));
+    if (!w) return; // the create runs again next frame
+    if (task->work64) MemFreeG(task->work64, kFile, 61);
+    SlotSet(task->work64, w);
+    task->exec = MineCartExec;
+    task->disp = MineCartDisplay;
+    task->dest = MineCartDestroy;
+    d->index = 0;
+    w->node = kNode;
+    w->node.evalFlags &= ~3u;
+    w->node.ang[0] = d->ang[0];
+    w->node.ang[1] = d->ang[1];
+    w->node.ang[2] = d->ang[2];
+    KZS_MATRIX m = ComObjIdentity;
+    Pose(&m, d);
+    const KZS_VECTOR local = {kNode.pos[0], kNode.pos[1], kNode.pos[2]};
+    KZS_VECTOR world;
+    kzCalcPoint(&m, &world, &local, 0);
+    w->node.pos[0] = world.x;
+    w->node.pos[1] = world.y;
+    w->node.pos[2] = world.z;
+    w->registered = Stage05LandAdd(1u | Stage05SizeClass(g_landModel.radius + 15.0f), &w->node, task) ? 1 : 0;
+    const KZS_VECTOR c = {g_landModel.center[0], g_landModel.center[1], g_landModel.center[2]};
+    kzCalcPoint(&m, &w->centre, &c, 0);
+    ColliAttach(task, kShape, 1, 4);
+}
+
+void MineCartExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (d->byte3 == 0) {
+        if (BreakableAttacked(task)) {
+            BreakableBurst(task);
+            ScoreAdd(MINECART_POINTS);
+            SeStart(5, nullptr, 0, 0);
+        } else {
+            ColliEnlist(task);
+        }
+        return;
+    }
+    if (d->byte3 == 2) {
+        const KZS_VECTOR v = {0.0f, 0.4f, 0.0f};
+        CrashPiecesFromList(&d->pos, d->ang[1], g_parts, 7, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
+    }
+    if (d->byte3 > 4) BreakableRetire(task);
+    d->byte3++;
+}
+
+void MineCartDisplay(Task* task) {
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    Pose(kzMatrixStack.current, task->data1);
+    LateDrawModel(&g_model);
+    kzPopMatrix();
+}
+
+void MineCartDestroy(Task* task) {
+    MineCartWork* w = WorkOf(task);
+    if (!w) return;
+    if (w->registered) DynColliRemove(task, &w->node);
+    MemFreeG(w, kFile, 120);
+    task->work64 = nullptr;
+}
+
+void Stg07DrumCreate(Task* task) {
+    DrumCreate(task);
+    if (task->exec == DrumExec) {
+        task->exec = Stg07DrumExec;
+    }
+}
+
+void Stg07DrumExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (d->byte3 == 0) {
+        if (BreakableAttacked(task) || *LinkOut(d) != nullptr) {
+            BreakableBurst(task);
+            ScoreAdd(DRUM_POINTS);
+            ComObjSePlay(0, &d->pos);
+        }
+        ColliEnlist(task);
+        return;
+    }
+    if (d->byte3 == 2) {
+        const KZS_VECTOR v = {0.0f, 0.5f, 0.0f};
+        CrashPiecesFromList(&d->pos, d->ang[1], g_drumParts, 6, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
+    }
+    if (d->byte3 > 4) BreakableRetire(task);
+    d->byte3++;
+}

@@ -1,0 +1,359 @@
+// Stage 7, the flooded mine (see stg07.h).
+#include "src/stg07_coalmine/stg07.h"
+
+#include <cstring>
+
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Ghost/e_ghost.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_splash.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bubble.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/file_ctl.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/player_hunt.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/sound_bank.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg05_pumpkin/o_pp_drum.h"
+#include "src/stg07_coalmine/o_cm_firejizoo.h"
+#include "src/stg07_coalmine/o_cm_milift.h"
+#include "src/stg07_coalmine/o_cm_mitruck.h"
+#include "src/stg07_coalmine/o_cm_ukiasiba.h"
+#include "src/stg07_coalmine/suimen.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/land.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage07SetBlock = nullptr;
+Task* Stage07BgTask = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+constexpr u16 CLIP = SET_CLIP_DISTANCE;
+
+// The mine's props and machinery not built yet hold their rows with the distance cull.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0x4, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, 0x5, Sq(250.0f), EmiExec, "E EMI"},
+    {D1, 2, 0x5, Sq(250.0f), EGhostExec, "E GHOST"},
+    {D1, 2, 0x5, Sq(250.0f), EKumiExec, "E KUMI"},
+    {D1W64, 2, 0, 0.0f, KSkullCreate, "KSKULL"},
+    {D1W64, 2, 0, 0.0f, LATER, "PIC"},                            // 36
+    {D1, 2, 0, 0.0f, Stg07DrumCreate, "DRMCN"},                   // 37
+    {D1, 2, 0, 0.0f, Stg07StatueCreate, "FIRZIZ"},                // 38
+    {D1, 2, 0, 0.0f, BubbleVentCreate, "BUBBLE"},
+    {D1, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},
+    {D1W56, 2, CLIP, Sq(800.0f), FloatDeckCreate, "UKIASIBA"},    // 41
+    {D1W56, 2, CLIP, Sq(1000.0f), LATER, "MIMOCL"},               // 42
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1W56, 2, CLIP, Sq(1000.0f), KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1W56, 2, CLIP, Sq(900.0f), LATER, "MIKILN"},                // 50
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1W56, 2, CLIP, Sq(1000.0f), LATER, "MITOOL"},               // 52
+    {D1W56, 2, 0, 0.0f, LATER, "MIBAR"},                          // 53
+    {D1W56, 2, 0, 0.0f, MineLiftCreate, "MILIFT"},                // 54
+    {D1, 2, CLIP, Sq(1000.0f), LATER, "MIRING"},                  // 55
+    {D1W56, 2, CLIP, Sq(800.0f), LATER, "MILUMP"},                // 56
+    {D1, 2, CLIP, Sq(900.0f), LATER, "MIFENCE"},                  // 57
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1W56, 2, CLIP, Sq(1000.0f), LATER, "MIINFO"},               // 62
+    {D1W56, 2, CLIP, Sq(1000.0f), LATER, "MIFRAME"},              // 63
+    {D1W56, 2, CLIP, Sq(800.0f), LATER, "MIWOOD"},                // 64
+    {D1, 2, 0, 0.0f, LATER, "MIRAIL"},                            // 65
+    {D1, 2, CLIP, Sq(900.0f), LATER, "MILATTI"},                  // 66
+    {D1, 2, 0, 0.0f, LATER, "MIZUKUSA"},                          // 67
+    {D1W56, 2, CLIP, Sq(900.0f), MineCartCreate, "MITRUCK"},      // 68
+    {D1, 2, CLIP, Sq(900.0f), LATER, "MITRUCKP"},                 // 69
+    {D1, 2, 0, 0.0f, LATER, "MIKUSA"},                            // 70
+    {D1W56, 2, CLIP, Sq(800.0f), LATER, "MIWOODY"},               // 71
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1, 2, 0, 0.0f, SgSpringAExec, "SGSPRING"},
+    {D1, 2, 0, 0.0f, SgSpringBExec, "SGSPRINGB"},
+    {D1, 2, 0, 0.0f, SgSpringAExec, "SGSPRING"},
+    {D1, 2, 0, 0.0f, SgSpringBExec, "SGSPRINGB"},
+    {D1, 2, 0x10, 0.0f, SgRing, "SGRING"},
+    {D1, 2, 0x30, 0.0f, ItemBoxSightExec, "SGITEMBOX"},
+    {D1, 2, 0, 0.0f, SearchBoxCreateSg, "SGSCHBOX"},
+    {D1, 2, 0x85, Sq(1000.0f), EmeraldCreate, "EMERALD_F"},
+    {D1, 2, 0x4, Sq(1000.0f), MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, 0x5, Sq(1000.0f), EPathExec, "E PATH"},
+    {D1, 2, 0x5, Sq(250.0f), EGoldExec, "E GOLD"},
+    {D1, 2, CLIP, Sq(800.0f), LATER, "CMDOOR"},                   // 90
+    {D1, 2, CLIP, Sq(800.0f), LATER, "SIGN"},                     // 91
+    {D1, 2, 0, 0.0f, LATER, "NOCOLSKULL"},                        // 92
+    {D1, 2, CLIP, Sq(200.0f), SearchBoxCreate, "searchbox"},
+    {D1, 2, CLIP, Sq(200.0f), MinimalSetCreate, "minimal"},
+    {D1, 2, CLIP, Sq(200.0f), PemuPipeCreate, "pemupipe"},
+    {D1, 2, CLIP, Sq(250.0f), ContWoodCreate, "contwood"},
+    {D1, 2, CLIP, Sq(250.0f), ContIronCreate, "contiron"},
+    {D1, 2, CLIP, Sq(250.0f), ContPemuCreate, "contpemu"},
+    {D1, 2, 0x31, Sq(200.0f), ItemBoxAirExec, "itemboxair"},
+    {D1, 2, CLIP, Sq(200.0f), Stg07DrumCreate, "drmcun"},
+    {D1, 2, CLIP, Sq(200.0f), Stg07StatueCreate, "firziz"},
+    {D1W56, 2, CLIP, Sq(200.0f), LATER, "milump"},
+    {D1, 2, CLIP, Sq(200.0f), LATER, "mifence"},
+    {D1W56, 2, CLIP, Sq(200.0f), LATER, "miwood"},
+    {D1, 2, CLIP, Sq(200.0f), LATER, "mirail"},
+    {D1, 2, CLIP, Sq(200.0f), LATER, "mizukusa"},
+    {D1W56, 2, CLIP, Sq(200.0f), MineCartCreate, "mitruck"},
+    {D1, 2, CLIP, Sq(200.0f), LATER, "mitruckp"},
+    {D1, 2, CLIP, Sq(200.0f), LATER, "mikusa"},
+    {D1W56, 2, CLIP, Sq(200.0f), LATER, "miwoody"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 111);
+
+const u32 kAttrColours[] = {0xff000000u, 0xFFFFFFFFu, 0xffff0000u, 102, 0xff06ff00u, 192,
+                            0xffff9c00u, 32,          0xff2400ffu, 62};
+const KZS_VECTOR kAttrOrigin = {-800.0f, 0.0f, 500.0f};
+const KZS_VECTOR kAttrCell = {5.390625f, 0.0f, 5.390625f};
+
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_waterTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg07", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"stg07_suimenanim", &g_waterTex},
+                              {nullptr, nullptr}, // "texlist_landtx07" from the data module
+                              {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx07", nullptr};
+
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const SeParamTable g_seTable = {0, nullptr};
+
+// The seven stage motions of the 62-node skeleton; their keys are stage data still to come
+// (motions of one frame with no channels hold the slots).
+KZS_MOTION g_motions[7] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
+                           {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+
+constexpr s8 kPlaceCounts[11] = {8, 24, 8, 8, 16, 16, 8, 8, 8, 3, 41};
+struct HintTable {
+    HuntHintEntry e[149];
+};
+constexpr HintTable MakeHints() {
+    HintTable t{};
+    s32 n = 0;
+    for (s8 kind = 0; kind < 11; kind++)
+        for (s8 id = 0; id < kPlaceCounts[kind]; id++, n++)
+            t.e[n] = {kind, id, {(s16)(3 * n), (s16)(3 * n + 1), (s16)(3 * n + 2)}};
+    t.e[n] = {-1, 0, {0, 0, 0}};
+    return t;
+}
+constexpr HintTable kHints = MakeHints();
+
+// The eight routes' points are stage data still to come: one point each at the origin.
+PathPoint0 g_routePoints[8][2] = {};
+PathData g_routes[8] = {{0, 2, 0.0f, g_routePoints[0], nullptr}, {0, 2, 0.0f, g_routePoints[1], nullptr},
+                        {0, 2, 0.0f, g_routePoints[2], nullptr}, {0, 2, 0.0f, g_routePoints[3], nullptr},
+                        {0, 2, 0.0f, g_routePoints[4], nullptr}, {0, 2, 0.0f, g_routePoints[5], nullptr},
+                        {0, 2, 0.0f, g_routePoints[6], nullptr}, {0, 2, 0.0f, g_routePoints[7], nullptr}};
+
+void Background() {
+    MusicFadeIn(0);
+    MusicSelectOrDefer("B_ELCOR.ADX");
+    Stage07BgTask = StageTaskCreate(1, Stg07BgExec, "BgExec");
+    if (Stage07BgTask) Stage07BgTask->disp = Stg07BgDisplay;
+}
+
+void Extras() {
+    MuddyTaskCreate(0);
+    SuimenManagerCreate();
+    if (!MizugomiTask) MizugomiCreate(&MizugomiTask);
+    HuntHintIndex = Stage07HuntHints;
+    LoadStageMessageFile("eh0007");
+    HuntPieceRoutes = Stage07HuntRoutes;
+    HuntPieceRouteCount = 8;
+    SmokeTaskCreate(0);
+    SplashTaskCreate(0);
+    if (TwoPlayerMode) {
+        SmokeTaskCreate(1);
+        SplashTaskCreate(1);
+    }
+    std::memset(SwitchFlags, 0, 32);
+}
+
+void FreeTail() {
+    Stage07BgTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.attrMap = "WATER.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = 5;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportSlots = &g_textures[4].list;
+    f.textures = g_textures;
+    f.setMin = 2048;
+    f.objects = &Stage07Objects;
+    f.setBlock = &Stage07SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg07_light.bin";
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER;
+    f.fogKind = STAGE_FOG_RECORDS;
+    f.fogName = "stg07_fog.bin";
+    f.fogNameB = "stg07_fogB.bin";
+    f.fogRecord = &Stg07FogUnder;
+    f.fogRecordB = &Stg07FogAbove;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_am.mlt";
+    f.seTable = &g_seTable;
+    f.motions = Stage7Motions;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '0', '7', ' ', ' ', ' '}, 0, Stage07Init, Stage07Free,
+                     MODE_EXEC_TASK(StageExecFogStart)};
+} // namespace
+
+SetObjList Stage07Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+const HuntHintEntry* const Stage07HuntHints = kHints.e;
+PathData* Stage07HuntRoutes[8] = {&g_routes[0], &g_routes[1], &g_routes[2], &g_routes[3],
+                                  &g_routes[4], &g_routes[5], &g_routes[6], &g_routes[7]};
+const StageMotionRecord Stage7Motions[8] = {{86, 62, &g_motions[0]},  {117, 62, &g_motions[1]},
+                                            {118, 62, &g_motions[2]}, {119, 62, &g_motions[3]},
+                                            {120, 62, &g_motions[4]}, {121, 62, &g_motions[5]},
+                                            {122, 62, &g_motions[6]}, {-1, 0, nullptr}};
+
+void Stage07Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stg07MotionsRegister() {
+    StageMotionTableAdd(Stage7Motions);
+}
+
+void Stage07Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage07Free() {
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+    if (MizugomiTask) TaskRelease(MizugomiTask);
+    MizugomiTask = nullptr;
+    HuntPieceRoutes = nullptr;
+    HuntPieceRouteCount = -1;
+    if (SuimenManagerTask) TaskRelease(SuimenManagerTask);
+    SuimenManagerTask = nullptr;
+    StageFrameFree(kFrame);
+}

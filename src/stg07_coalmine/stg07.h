@@ -1,0 +1,24 @@
+// Stage 7, the flooded mine: a treasure-hunt stage whose water stands at one of three levels that
+// switches choose. Its module on the stage frame: mode record, init and free, the stage motions,
+// the hunt tables it hands to the hunt rules and the 111-entry object list; the water manager,
+// debris field and background task are in suimen.h.
+#pragma once
+#include "src/gametypes.h"
+
+struct SetObjList;
+struct Task;
+struct HuntHintEntry;
+struct PathData;
+struct StageMotionRecord;
+
+extern SetObjList Stage07Objects;
+extern void* Stage07SetBlock;
+extern Task* Stage07BgTask;
+extern const HuntHintEntry* const Stage07HuntHints;
+extern PathData* Stage07HuntRoutes[8];
+extern const StageMotionRecord Stage7Motions[8];
+
+void Stage07Prolog();
+void Stage07Init();
+void Stage07Free();
+void Stg07MotionsRegister();

@@ -1,0 +1,388 @@
+// Stage 7's water levels, debris field and background routines (see suimen.h).
+#include "src/stg07_coalmine/suimen.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_bubble.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
+#include "src/stg07_coalmine/o_cm_milift.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "src/vibration.h"
+
+s32 WaterLevel = 0;
+Task* SuimenManagerTask = nullptr;
+Task* MizugomiTask = nullptr;
+FogRecord Stg07FogUnder;
+FogRecord Stg07FogAbove;
+
+namespace {
+const char kDebrisFile[] = "ef_cm_mizugomi";
+
+// The surfaces' nodes sit at their rectangles' centres; their flat meshes are the four corners.
+// The nodes carry no land geometry of their own yet (stage data still to come).
+KZS_CHUNK_MODEL g_surfaceColli[WATER_SURFACE_COUNT] = {};
+#define NODE(i, x, y, z) {0, &g_surfaceColli[i], {x, y, z}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
+KZS_OBJECT g_nodes[WATER_SURFACE_COUNT] = {
+    NODE(0, -340.0f, 120.0f, -245.0f),     NODE(1, 0.0f, 120.0f, 0.0f),        NODE(2, 335.0f, 120.0f, -367.5f),
+    NODE(3, -600.0f, 120.0f, 242.5f),      NODE(4, -550.0f, 120.007f, -140.0f), NODE(5, 218.7f, -87.246f, -278.5f),
+    NODE(6, 394.7f, -87.246f, -315.0f),    NODE(7, 270.0f, -90.0f, -270.0f),    NODE(8, 325.0f, -93.875f, -550.0f),
+    NODE(9, 0.0f, -90.0f, 0.0f),           NODE(10, -550.0f, -90.0008f, -140.0f), NODE(11, 0.0f, -248.0f, 0.0f),
+    NODE(12, 325.0f, -248.0f, -650.0f),    NODE(13, 175.0f, -248.0f, 355.0f),   NODE(14, 145.5f, -248.0f, 545.0f),
+    NODE(15, 325.0f, -248.136f, -314.0f)};
+#undef NODE
+#define QUAD(hx, hz) {{-hx, 0.0f, hz}, {-hx, 0.0f, -hz}, {hx, 0.0f, hz}, {hx, 0.0f, -hz}}
+const f32 kQuads[WATER_SURFACE_COUNT][4][3] = {
+    QUAD(70.0f, 25.0f),   QUAD(270.0f, 270.0f), QUAD(65.0f, 392.5f), QUAD(25.0f, 242.5f),
+    QUAD(140.0f, 140.0f), QUAD(78.7f, 61.5f),   QUAD(42.3f, 25.0f),  QUAD(130.0f, 70.0f),
+    QUAD(25.0f, 210.0f),  QUAD(200.0f, 200.0f), QUAD(140.0f, 140.0f), QUAD(200.0f, 200.0f),
+    QUAD(25.0f, 110.0f),  QUAD(35.0f, 155.0f),  QUAD(150.5f, 35.0f), QUAD(25.0f, 26.0f)};
+#undef QUAD
+
+KZS_TEXTURE_NAME g_debrisNames[1] = {{"zud32_mi001", 0, nullptr}};
+KZS_TEXTURE_LIST g_debrisTex = {g_debrisNames, 1};
+
+struct DebrisWork {
+    KZS_VECTOR* points;
+    s32 count;
+    Task** slot;
+    u32 spare;
+};
+static_assert(sizeof(DebrisWork) == 16);
+
+f32 Rnd() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+// A random point within the sphere of the radius about the origin (flag 1: on its surface).
+void RandomVectorInSphere(KZS_VECTOR* out, f32 radius, s32 flag) {
+    KZS_VECTOR v;
+    f32 len2;
+    s32 tries = 0;
+    do {
+        v = {Rnd() * 2.0f - 1.0f, Rnd() * 2.0f - 1.0f, Rnd() * 2.0f - 1.0f};
+        len2 = v.x * v.x + v.y * v.y + v.z * v.z;
+    } while ((len2 > 1.0f || len2 < 1e-6f) && ++tries < 16);
+    if (len2 < 1e-6f) v = {0.0f, 1.0f, 0.0f}, len2 = 1.0f;
+    const f32 k = flag ? radius / std::sqrt(len2) : radius;
+    *out = {v.x * k, v.y * k, v.z * k};
+}
+
+bool ScreenHidden() {
+    const s32 s = CameraCurScreen;
+    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
+}
+
+const CameraView* View() {
+    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+}
+
+void ChildrenRetire(Task* manager) {
+    Task* first = manager->child;
+    if (!first) return;
+    Task* c = first;
+    do {
+        c->userWord = 1;
+        c = c->next;
+    } while (c && c != first);
+}
+
+void FogSend(u8 on) {
+    KzFogEnable = on;
+    if (!KzFogLock) kzUpdateFog();
+}
+} // namespace
+
+const WaterSurfaceRecord WaterSurfaceTable[WATER_SURFACE_COUNT] = {
+    {0, &g_nodes[0], 0, kQuads[0], 4},   {0, &g_nodes[1], 0, kQuads[1], 4},   {0, &g_nodes[2], 0, kQuads[2], 4},
+    {0, &g_nodes[3], 0, kQuads[3], 4},   {0, &g_nodes[4], 0, kQuads[4], 4},   {0, &g_nodes[5], 0, kQuads[5], 4},
+    {0, &g_nodes[6], 0, kQuads[6], 4},   {1, &g_nodes[7], 0, kQuads[7], 4},   {1, &g_nodes[8], 0, kQuads[8], 4},
+    {1, &g_nodes[9], 0, kQuads[9], 4},   {1, &g_nodes[10], 1, kQuads[10], 4}, {2, &g_nodes[11], 1, kQuads[11], 4},
+    {2, &g_nodes[12], 0, kQuads[12], 4}, {2, &g_nodes[13], 0, kQuads[13], 4}, {2, &g_nodes[14], 0, kQuads[14], 4},
+    {2, &g_nodes[15], 0, kQuads[15], 4}};
+
+// ---- Manager ----------------------------------------------------------------------------------
+
+Task* SuimenManagerCreate() {
+    if (SuimenManagerTask) return nullptr;
+    Task* t = TaskNewLinked(1, SuimenManagerWait, "SuimenManager");
+    if (!t) return nullptr;
+    t->data1 = TaskData1New();
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    t->data1->byte3 = 0;
+    SuimenManagerTask = t;
+    WaterLevel = 0;
+    return t;
+}
+
+void SuimenManagerWait(Task* task) {
+    TaskData1* d = task->data1;
+    d->timer++;
+    if (PlayerData1Tbl[0] && d->timer > 3) {
+        task->disp = SuimenManagerDisplay;
+        task->exec = SuimenManagerExec;
+        task->dest = SuimenManagerDestruct;
+        if (!WaterHeightHook) WaterHeightHook = WaterSurfaceHeightAt;
+    }
+}
+
+s32 SuimenShownLevel(const Task* task) {
+    return task && task->data1 ? task->data1->byte3 : 0;
+}
+
+s32 SuimenSoundTimer(const Task* task) {
+    return task ? (s32)task->userWord : 0;
+}
+
+void SuimenManagerExec(Task* task) {
+    TaskData1* d = task->data1;
+    // 1. The first frames of a stage (and of every restart) start at level 0.
+    if ((WaterLevel != 0 || d->byte3 != 0) && GameFrameCount < 5) {
+        d->byte3 = 0;
+        WaterLevel = 0;
+        ChildrenRetire(task);
+    }
+    // 2. Radio group: the last switch turned on of another level wins; exactly one stays on.
+    s32 candidate = -1;
+    for (s32 level = 0; level < WATER_LEVEL_COUNT; level++)
+        if (level != WaterLevel && (SwitchFlags[level + 1] & 1)) candidate = level;
+    if (candidate >= 0) WaterLevel = candidate;
+    for (s32 level = 0; level < WATER_LEVEL_COUNT; level++) {
+        u8& s = SwitchFlags[level + 1];
+        s = (u8)((s & ~1u) | (level == WaterLevel ? 1u : 0u) | 2u);
+    }
+    // 3. The stop sound and the strong rumble after a change.
+    if (task->userWord != 0) {
+        task->userWord--;
+        if (task->userWord == 0) {
+            SeStart(2, nullptr, 0, 0);
+            VibStart(0, 50, 0, 6);
+        }
+    }
+    // 4. A level change: flood sound, rumble, every child retires.
+    if (d->byte3 != WaterLevel && WaterLevel <= 2) {
+        SeKeep(d->byte3 < WaterLevel ? 1 : 0, d, 1, 0, WATER_SOUND_FRAMES);
+        task->userWord = WATER_SOUND_FRAMES;
+        VibStartRamp(0, 2, 38, 10);
+        ChildrenRetire(task);
+        d->byte3 = (u8)WaterLevel;
+    }
+    // 5. Building the level's lift and surfaces.
+    if (!task->child && GameFrameCount >= 5) {
+        if (d->byte3 < 3) {
+            if (Task* lift = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, MineLiftCreate, task)) {
+                lift->data1->pos = {0.0f, d->byte3 == 0 ? -24.53f : -234.53f, 0.0f};
+                lift->data1->ang[0] = 0;
+                lift->data1->ang[1] = 0x4000;
+                lift->data1->ang[2] = 0;
+                lift->data1->index = 1;
+            }
+        }
+        for (const WaterSurfaceRecord& r : WaterSurfaceTable)
+            if (r.level == WaterLevel)
+                if (Task* s = WaterSurfaceCreate(task, r)) s->data1->action = r.drawKind;
+    }
+}
+
+void SuimenManagerDisplay(Task*) {
+    // The backdrop water objects are stage data still to come: nothing is drawn.
+}
+
+void SuimenManagerDestruct(Task* task) {
+    if (WaterHeightHook == WaterSurfaceHeightAt) WaterHeightHook = nullptr;
+    if (SuimenManagerTask == task) SuimenManagerTask = nullptr;
+}
+
+// ---- Surfaces ---------------------------------------------------------------------------------
+
+void WaterSurfaceBounds(const WaterSurfaceRecord& rec, KZS_VECTOR* centre, f32* halfX, f32* halfZ) {
+    f32 lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    for (s32 i = 0; i < rec.pointCount; i++)
+        for (s32 a = 0; a < 3; a++) {
+            const f32 v = rec.points[i][a];
+            if (i == 0 || v < lo[a]) lo[a] = v;
+            if (i == 0 || v > hi[a]) hi[a] = v;
+        }
+    const f32* p = rec.node->pos;
+    *centre = {(lo[0] + hi[0]) / 2.0f + p[0], (lo[1] + hi[1]) / 2.0f + p[1], (lo[2] + hi[2]) / 2.0f + p[2]};
+    *halfX = (hi[0] - lo[0]) / 2.0f;
+    *halfZ = (hi[2] - lo[2]) / 2.0f;
+}
+
+f32 WaterSurfaceHeightAt(const KZS_VECTOR* p) {
+    if (!p) return WATER_NONE;
+    for (const WaterSurfaceRecord& r : WaterSurfaceTable) {
+        if (r.level != WaterLevel) continue;
+        KZS_VECTOR c;
+        f32 hx, hz;
+        WaterSurfaceBounds(r, &c, &hx, &hz);
+        if (c.x - hx < p->x && p->x < c.x + hx && c.z - hz < p->z && p->z < c.z + hz) return c.y;
+    }
+    return WATER_NONE;
+}
+
+Task* WaterSurfaceCreate(Task* manager, const WaterSurfaceRecord& rec) {
+    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, WaterSurfaceExec, manager);
+    if (!t) return nullptr;
+    t->disp2 = WaterSurfaceDisplay;
+    t->dest = WaterSurfaceDestruct;
+    const KZS_CHUNK_MODEL* m = static_cast<const KZS_CHUNK_MODEL*>(rec.node->model);
+    const f32 v = (m ? m->radius : 0.0f) + 15.0f;
+    Stage05LandAdd(3u | Stage05SizeClass(v), rec.node, t);
+    t->work64 = reinterpret_cast<TaskWork64*>(const_cast<WaterSurfaceRecord*>(&rec));
+    t->userWord = 0;
+    return t;
+}
+
+void WaterSurfaceExec(Task* task) {
+    if (task->userWord) {
+        task->data1->status &= (u16)~0x100u;
+        TaskRelease(task);
+    }
+}
+
+void WaterSurfaceDisplay(Task*) {
+    // The sheet models are stage data still to come: nothing is drawn.
+}
+
+void WaterSurfaceDestruct(Task* task) {
+    const WaterSurfaceRecord* r = reinterpret_cast<const WaterSurfaceRecord*>(task->work64);
+    DynColliRemove(task, r ? r->node : nullptr);
+    task->work64 = nullptr;
+}
+
+// ---- Debris -----------------------------------------------------------------------------------
+
+void PlayerCameraMidpoint(KZS_VECTOR* out) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!p) return;
+    const CameraView* v = CameraViewPtr[0];
+    if (v)
+        *out = {(p->pos.x + v->pos.x) / 2.0f, (p->pos.y + v->pos.y) / 2.0f, (p->pos.z + v->pos.z) / 2.0f};
+    else
+        *out = p->pos;
+}
+
+f32 MizugomiWave(s32 f) {
+    return 0.06f * kzSin((KZS_ANGLE)(368 * f)) + 0.08f * kzSin((KZS_ANGLE)(176 * f)) +
+           0.3f * kzSin((KZS_ANGLE)(21 * f));
+}
+
+Task* MizugomiCreate(Task** slot) {
+    if (!PlayerData1Tbl[0]) return nullptr;
+    Task* t = TaskNewLinked(1, MizugomiExecute, "MizugomiExec");
+    if (!t) return nullptr;
+    t->data1 = TaskData1New();
+    DebrisWork* w = t->data1 ? static_cast<DebrisWork*>(MemCallocG(1, sizeof(DebrisWork), kDebrisFile, 300)) : nullptr;
+    KZS_VECTOR* pts =
+        w ? static_cast<KZS_VECTOR*>(MemCallocG(MIZUGOMI_POINTS, sizeof(KZS_VECTOR), kDebrisFile, 301)) : nullptr;
+    if (!pts) {
+        if (w) MemFreeG(w, kDebrisFile, 303);
+        TaskRelease(t);
+        return nullptr;
+    }
+    PlayerCameraMidpoint(&t->data1->pos);
+    w->points = pts;
+    w->count = MIZUGOMI_POINTS;
+    w->slot = slot;
+    for (s32 i = 0; i < MIZUGOMI_POINTS; i++) RandomVectorInSphere(&pts[i], 100.0f, 0);
+    SlotSet(t->work64, w);
+    t->disp = MizugomiDisplay;
+    t->dest = MizugomiDestruct;
+    if (slot) *slot = t;
+    return t;
+}
+
+void MizugomiExecute(Task* task) {
+    TaskData1* d = task->data1;
+    DebrisWork* w = SlotAs<DebrisWork*>(task->work64);
+    if (!PlayerData1Tbl[d->byte3 & 1] || !w) {
+        TaskRelease(task);
+        return;
+    }
+    KZS_VECTOR m = d->pos;
+    PlayerCameraMidpoint(&m);
+    const KZS_VECTOR delta = {d->pos.x - m.x, d->pos.y - m.y, d->pos.z - m.z};
+    d->pos = m;
+    if (d->action != 0) return;
+    const s32 f = GameFrameCount;
+    const f32 wave = std::fabs(MizugomiWave(f));
+    const s32 h = (s32)(f * 8);
+    KZS_MATRIX r = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+    kzRotateX(&r, (KZS_ANGLE)(2 * h));
+    kzRotateZ(&r, (KZS_ANGLE)h);
+    const KZS_VECTOR up = {0.0f, wave, 0.0f};
+    KZS_VECTOR drift;
+    kzCalcVector(&up, &drift, &r);
+    const KZS_VECTOR shift = {delta.x + drift.x, delta.y + drift.y * 0.5f, delta.z + drift.z};
+    for (s32 i = 0; i < w->count; i++) {
+        KZS_VECTOR q = {w->points[i].x + shift.x, w->points[i].y + shift.y, w->points[i].z + shift.z};
+        if (q.x * q.x + q.y * q.y + q.z * q.z > 10000.0f)
+            RandomVectorInSphere(&w->points[i], 100.0f - Rnd(), 1);
+        else
+            w->points[i] = q;
+    }
+}
+
+void MizugomiDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (d->action != 0) return;
+    FogSend(0);
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        if (kzCurrentTexState)
+            kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x90000000u;
+        kzSetTextureList(&g_debrisTex);
+        kzPopMatrix();
+    }
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    FogSend(1);
+}
+
+void MizugomiDestruct(Task* task) {
+    DebrisWork* w = SlotAs<DebrisWork*>(task->work64);
+    if (!w) return;
+    if (w->slot && *w->slot == task) *w->slot = nullptr;
+    if (w->points) MemFreeG(w->points, kDebrisFile, 360);
+    MemFreeG(w, kDebrisFile, 361);
+    task->work64 = nullptr;
+}
+
+// ---- Background -------------------------------------------------------------------------------
+
+void Stg07BgExec(Task* task) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!p || GameFrameCount % 3 != 0) return;
+    if (!(Rnd() < 0.3f) || task->data1->index != 0) return;
+    const f32 r1 = Rnd(), r2 = Rnd(), r3 = Rnd();
+    const KZS_VECTOR at = {p->pos.x + (r1 - 0.5f) * 300.0f, p->pos.y + (r2 - 0.5f) * 200.0f,
+                           p->pos.z + (r3 - 0.5f) * 300.0f};
+    SeStartAt(6, &at, nullptr, 0, 0);
+}
+
+void Stg07BgDisplay(Task* task) {
+    const CameraView* v = View();
+    if (!v || ScreenHidden()) return;
+    const f32 h = WaterSurfaceHeightAt(&v->pos);
+    const bool under = v->pos.y < h;
+    FogRecordA = under ? &Stg07FogUnder : &Stg07FogAbove;
+    FogRecordB = nullptr;
+    if (MizugomiTask && MizugomiTask->data1) MizugomiTask->data1->action = under ? 0 : 1;
+    task->data1->index = under ? 1 : 0;
+}

@@ -1,0 +1,69 @@
+// Stage 7's water: the water-level manager "SuimenManager" (switches 1-3 choose levels 0-2; it
+// keeps one switch on, swaps the water surfaces, plays the flood sound and rumble, re-creates the
+// lift and answers the water height under a point), the debris field "MizugomiExec" that follows
+// the player under water, and the routines of the stage's background task (fog by whether the
+// camera is under water, the ambient bubbling). Stage 49 runs the same manager and debris field.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct FogRecord;
+
+// One water surface: the level it belongs to, its node (placed by the node's position), its
+// corner points relative to the node (the flat mesh's vertices) and its draw kind (0 sheet with a
+// clear patch around the player, 1 plain sheet).
+struct WaterSurfaceRecord {
+    s32 level;
+    KZS_OBJECT* node;
+    u8 drawKind;
+    const f32 (*points)[3];
+    s32 pointCount;
+};
+
+enum : s32 {
+    WATER_LEVEL_COUNT = 3,
+    WATER_SURFACE_COUNT = 16,
+    WATER_SOUND_FRAMES = 100,
+    MIZUGOMI_POINTS = 1270,
+};
+constexpr f32 WATER_NONE = -100000.0f;
+
+extern s32 WaterLevel;             // 0 high, 1 middle, 2 low
+extern Task* SuimenManagerTask;    // the running manager, or null
+extern Task* MizugomiTask;         // the stage's debris task, or null
+extern const WaterSurfaceRecord WaterSurfaceTable[WATER_SURFACE_COUNT];
+// The two fog records the background display chooses from (under water, above it).
+extern FogRecord Stg07FogUnder;
+extern FogRecord Stg07FogAbove;
+
+Task* SuimenManagerCreate();
+void SuimenManagerWait(Task* task);
+void SuimenManagerExec(Task* task);
+void SuimenManagerDisplay(Task* task);
+void SuimenManagerDestruct(Task* task);
+// The manager's shown level (the level whose surfaces exist) and its sound timer.
+s32 SuimenShownLevel(const Task* task);
+s32 SuimenSoundTimer(const Task* task);
+
+// The water height under the point (strictly inside a rectangle of the current level), or
+// WATER_NONE.
+f32 WaterSurfaceHeightAt(const KZS_VECTOR* point);
+void WaterSurfaceBounds(const WaterSurfaceRecord& rec, KZS_VECTOR* centre, f32* halfX, f32* halfZ);
+Task* WaterSurfaceCreate(Task* manager, const WaterSurfaceRecord& rec);
+void WaterSurfaceExec(Task* task);
+void WaterSurfaceDisplay(Task* task);
+void WaterSurfaceDestruct(Task* task);
+
+// The debris field.
+Task* MizugomiCreate(Task** slot);
+void MizugomiExecute(Task* task);
+void MizugomiDisplay(Task* task);
+void MizugomiDestruct(Task* task);
+f32 MizugomiWave(s32 frame);
+void PlayerCameraMidpoint(KZS_VECTOR* out);
+
+// The background task's exec and display.
+void Stg07BgExec(Task* task);
+void Stg07BgDisplay(Task* task);

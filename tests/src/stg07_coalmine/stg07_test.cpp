@@ -1,0 +1,202 @@
+// Stage 7, the flooded mine, through the program's own path: the water levels that the three
+// switches choose, the height under a point, the floating deck within its bounds, the cart that
+// an attack breaks and the statue that spits no fire into the water.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "src/OBJECT/o_bubble.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg07_coalmine/o_cm_mitruck.h"
+#include "src/stg07_coalmine/o_cm_ukiasiba.h"
+#include "src/stg07_coalmine/stg07.h"
+#include "src/stg07_coalmine/suimen.h"
+#include "src/task.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+enum : u16 { T_SWITCH = 5, T_FIRZIZ = 38, T_UKIASIBA = 41, T_MITRUCK = 68 };
+
+class Stage07Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 7;
+        stage.setObjects = {{T_SWITCH, {0, 0, 0}, {-900.0f, -20.0f, 900.0f}, {0, 1, 0}},
+                            {T_SWITCH, {0, 0, 0}, {-950.0f, -20.0f, 900.0f}, {0, 2, 0}},
+                            {T_SWITCH, {0, 0, 0}, {-1000.0f, -20.0f, 900.0f}, {0, 3, 0}},
+                            {T_UKIASIBA, {0, 0, 0}, {0.0f, 100.0f, 150.0f}, {0, 30, 0}},
+                            {T_MITRUCK, {0, 0, 0}, {0.0f, -20.0f, 80.0f}, {0, 0, 0}},
+                            {T_FIRZIZ, {0, 0, 0}, {100.0f, 100.0f, 100.0f}, {0, 0, 0}}};
+    }
+};
+
+Task* PlacedTask(u16 type) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type) return SetStatusTask(i);
+    return nullptr;
+}
+
+TEST(Stage07Water, HeightUnderAPointAndRectangleEdges) {
+    WaterLevel = 0;
+    const struct {
+        s32 level;
+        KZS_VECTOR p;
+        f32 h;
+    } cases[] = {
+        {0, {0.0f, 0.0f, 0.0f}, 120.0f},
+        {0, {269.9f, 0.0f, 0.0f}, 120.0f},
+        {0, {270.0f, 0.0f, 0.0f}, WATER_NONE}, // on the edge: outside
+        {0, {-550.0f, 0.0f, -140.0f}, 120.007f},
+        {1, {0.0f, 0.0f, 0.0f}, -90.0f},
+        {2, {0.0f, 500.0f, 0.0f}, -248.0f},
+        {2, {5000.0f, 0.0f, 0.0f}, WATER_NONE},
+    };
+    for (const auto& c : cases) {
+        WaterLevel = c.level;
+        EXPECT_FLOAT_EQ(WaterSurfaceHeightAt(&c.p), c.h) << c.level << " " << c.p.x;
+    }
+    WaterLevel = 0;
+    KZS_VECTOR centre;
+    f32 hx, hz;
+    WaterSurfaceBounds(WaterSurfaceTable[2], &centre, &hx, &hz);
+    EXPECT_FLOAT_EQ(centre.z, -367.5f);
+    EXPECT_FLOAT_EQ(hz, 392.5f);
+}
+
+TEST(Stage07Deck, LandingPushesTwentyFiveTimesStanding) {
+    EXPECT_FLOAT_EQ(FloatDeckPush(true, DECK_STAND_FRAMES), 0.05f);
+    EXPECT_FLOAT_EQ(FloatDeckPush(false, DECK_STAND_FRAMES), 0.002f);
+    EXPECT_FLOAT_EQ(FloatDeckPush(false, DECK_STAND_FRAMES - 1), 0.0f);
+    // The local frame undoes translate, rotate Z, Y, X.
+    const KZS_ANGLE a[3] = {0, 0x4000, 0};
+    const KZS_VECTOR origin = {10, 0, 0}, p = {10, 5, 7};
+    KZS_VECTOR l;
+    WorldToLocalPoint(&l, &p, a, &origin);
+    EXPECT_NEAR(l.y, 5.0f, 1e-4f);
+    EXPECT_NEAR(l.x * l.x + l.z * l.z, 49.0f, 1e-3f);
+}
+
+TEST_F(Stage07Scenario, SwitchesChooseTheLevelDeckBobsCartBreaks) {
+    ASSERT_TRUE(StartAndPlay(7, 4));
+    EXPECT_EQ(std::memcmp(CurrentMode->name, "STG07   ", 8), 0);
+    EXPECT_EQ(HuntHintIndex, Stage07HuntHints);
+    EXPECT_EQ(HuntPieceRouteCount, 8);
+    ASSERT_GE(Until(20, [] { return SuimenManagerTask && SuimenManagerTask->exec == SuimenManagerExec &&
+                                    SuimenManagerTask->child; }),
+              0);
+    EXPECT_EQ(WaterHeightHook, WaterSurfaceHeightAt);
+    Frame();
+    EXPECT_EQ(WaterLevel, 0);
+    EXPECT_EQ(SwitchFlags[1] & 1, 1); // the manager holds level 0's switch on
+    EXPECT_EQ(SwitchFlags[3] & 1, 0);
+
+    // A switch turned off is turned on again the next frame.
+    SwitchFlags[1] &= (u8)~1u;
+    Frame();
+    EXPECT_EQ(SwitchFlags[1] & 1, 1);
+
+    // Player 0 presses switch 3: level 2, switch 1 off, the stop sound timer runs 100 frames.
+    SwitchSet(3, true);
+    Frame();
+    EXPECT_EQ(WaterLevel, 2);
+    EXPECT_EQ(SwitchFlags[1] & 1, 0);
+    EXPECT_EQ(SwitchFlags[3] & 1, 1);
+    EXPECT_EQ(SuimenShownLevel(SuimenManagerTask), 2);
+    EXPECT_EQ(SuimenSoundTimer(SuimenManagerTask), WATER_SOUND_FRAMES);
+    const KZS_VECTOR centre = {0, 0, 0};
+    EXPECT_FLOAT_EQ(WaterSurfaceHeightAt(&centre), -248.0f);
+    ASSERT_GE(Until(WATER_SOUND_FRAMES + 2, [] { return SuimenSoundTimer(SuimenManagerTask) == 0; }), 0);
+
+    // With switches 1 and 3 both on at level 1, level 2 is chosen.
+    SwitchSet(2, true);
+    Frame();
+    EXPECT_EQ(WaterLevel, 1);
+    SwitchSet(1, true);
+    SwitchSet(3, true);
+    Frame();
+    EXPECT_EQ(WaterLevel, 2);
+    EXPECT_EQ(SwitchFlags[1] & 1, 0);
+
+    // The deck stays within SET y +- 30 (70..130): on the low water it rests on its lower bound.
+    Task* deck = PlacedTask(T_UKIASIBA);
+    ASSERT_NE(deck, nullptr);
+    for (int i = 0; i < 20; i++) {
+        Frame();
+        EXPECT_GE(deck->data1->pos.y, 70.0f - 1e-3f);
+        EXPECT_LE(deck->data1->pos.y, 130.0f + 1e-3f);
+    }
+    EXPECT_NEAR(deck->data1->pos.y, 70.0f, 1e-3f);
+    // Back at level 0 it floats on the surface (120), bobbing within its bounds, splashing at
+    // most four times after a landing.
+    SwitchSet(1, true);
+    deck->data1->byte3 = 0;
+    for (int i = 0; i < 200; i++) {
+        Frame();
+        EXPECT_GE(deck->data1->pos.y, 70.0f - 1e-3f);
+        EXPECT_LE(deck->data1->pos.y, 130.0f + 1e-3f);
+        EXPECT_LE(deck->data1->byte3, DECK_SPLASHES);
+    }
+    EXPECT_GT(deck->data1->pos.y, 110.0f);
+    EXPECT_LT(deck->data1->pos.y, 120.0f);
+
+    // The statue stands with its mouth under the level-0 water: no fireballs.
+    EXPECT_EQ(TaskFindByName("JizooFireExec"), nullptr);
+
+    // The cart: a touch does nothing, an attack gives 20 points and retires it.
+    Task* cart = PlacedTask(T_MITRUCK);
+    ASSERT_NE(cart, nullptr);
+    ASSERT_EQ(cart->exec, MineCartExec);
+    PlayerData1Tbl[0]->action = 1;
+    cart->data1->colli->flags |= 1;
+    cart->data1->colli->hits[0] = {0, 0, 0, PlayerTaskTbl[0]};
+    cart->data1->colli->hits[1].otherShape = 255;
+    MineCartExec(cart);
+    EXPECT_EQ(cart->data1->byte3, 0);
+    Task attacker{};
+    TaskData1 attackerData{};
+    attackerData.kind = 6; // counts as an attack
+    attacker.data1 = &attackerData;
+    const s32 score = Score;
+    cart->data1->colli->flags |= 1;
+    cart->data1->colli->hits[0] = {0, 0, 0, &attacker};
+    cart->data1->colli->hits[1].otherShape = 255;
+    MineCartExec(cart);
+    EXPECT_EQ(cart->data1->byte3, 1);
+    EXPECT_EQ(Score - score, MINECART_POINTS);
+    ASSERT_GE(Until(10, [] { return PlacedTask(T_MITRUCK) == nullptr; }), 0);
+    EXPECT_EQ(Score - score, MINECART_POINTS);
+
+    // Leaving the stage releases the water manager and takes the hook back.
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(SuimenManagerTask, nullptr);
+    EXPECT_EQ(WaterHeightHook, nullptr);
+    EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+
+TEST_F(Stage07Scenario, TheFirstFramesOfAStageForceLevelZero) {
+    ASSERT_TRUE(StartAndPlay(7, 4));
+    ASSERT_GE(Until(20, [] { return SuimenManagerTask && SuimenManagerTask->exec == SuimenManagerExec; }), 0);
+    WaterLevel = 2;
+    const s32 frames = GameFrameCount;
+    GameFrameCount = 0;
+    SuimenManagerExec(SuimenManagerTask);
+    EXPECT_EQ(WaterLevel, 0);
+    EXPECT_EQ(SuimenShownLevel(SuimenManagerTask), 0);
+    GameFrameCount = frames;
+}
+
+} // namespace
