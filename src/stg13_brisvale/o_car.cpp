@@ -123,7 +123,9 @@ s16 Diff16(s32 target, s32 current) {
     return (s16)(u16)(u32)(target - current);
 }
 
-void AngleStep(const KZS_ANGLE* current, KZS_ANGLE* target, const s32 (&div)[3], const s32 (&limit)[3]) {
+} // namespace
+
+void VehicleAngleStep(const KZS_ANGLE* current, KZS_ANGLE* target, const s32 (&div)[3], const s32 (&limit)[3]) {
     for (s32 k = 0; k < 3; k++) {
         s32 step = Diff16(target[k], current[k]) / div[k];
         if (step > limit[k]) step = limit[k];
@@ -131,6 +133,8 @@ void AngleStep(const KZS_ANGLE* current, KZS_ANGLE* target, const s32 (&div)[3],
         target[k] = current[k] + step;
     }
 }
+
+namespace {
 
 // The player index an object belongs to: a player task (kind 1-4) gives its number, an object of
 // kind 5 its index byte; other objects are looked at through their parent.
@@ -308,11 +312,11 @@ void CarPlaceOnRoad(Task* task) {
 }
 
 void CarAngleStepGround(const KZS_ANGLE* current, KZS_ANGLE* target) {
-    AngleStep(current, target, {3, 5, 8}, {1456, 546, 364});
+    VehicleAngleStep(current, target, {3, 5, 8}, {1456, 546, 364});
 }
 
 void CarAngleStepAir(const KZS_ANGLE* current, KZS_ANGLE* target) {
-    AngleStep(current, target, {10, 10, 18}, {109, 91, 36});
+    VehicleAngleStep(current, target, {10, 10, 18}, {109, 91, 36});
 }
 
 void CarShapesUpdate(Task* task, s32 withTransform, const CarKind* kind) {

@@ -93,6 +93,9 @@ void TrafficCarFree(Task* task);
 void CarPlaceOnRoad(Task* task);
 // One limited step of three angles toward the target; the result (current + step) goes into
 // target.
+// Moves each angle toward the target by the 16-bit difference / div, clamped to +-limit; the
+// result goes into target.
+void VehicleAngleStep(const KZS_ANGLE* current, KZS_ANGLE* target, const s32 (&div)[3], const s32 (&limit)[3]);
 void CarAngleStepGround(const KZS_ANGLE* current, KZS_ANGLE* target);
 void CarAngleStepAir(const KZS_ANGLE* current, KZS_ANGLE* target);
 // The collision shapes' centres from the kind's shapes through the car's transform (built from

@@ -1,18 +1,376 @@
-// The chasing truck: minimal stand-in (see o_truck.h).
+// The chasing truck (see o_truck.h).
 #include "src/stg13_brisvale/o_truck.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_flash.h"
+#include "src/OBJECT/ef_shakerad.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/card.h"
+#include "src/memmgr.h"
+#include "src/menu/frontend.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/road_path.h"
 #include "src/task.h"
+#include "src/vibration.h"
 
 Task* TruckTask = nullptr;
 
-s32 TruckContactGet(const KZS_MATRIX**, const KZS_MATRIX**, KZS_VECTOR*) {
-    if (!TruckTask || !TruckTask->child) return 0;
-    return 0; // the truck keeps no body matrices yet
+namespace {
+constexpr f32 kDeg = 182.04445f;
+
+// ---- The truck's road: 88 points from its start down to the crash place; 100 and 300 units
+// straight, then the drop of about 500 units over segments 5 to 7 (the jump off the ramp). ----
+constexpr s32 kPathCount = 88;
+KZS_VECTOR g_pathPoints[kPathCount];
+
+bool BuildPath() {
+    const KZS_VECTOR a = {6435.0f, -15915.0f, 9149.5f};
+    const KZS_VECTOR b = {5031.0f, -21975.0f, 16044.5f};
+    const f32 dx = b.x - a.x, dz = b.z - a.z;
+    const f32 flat = std::sqrt(dx * dx + dz * dz);
+    const f32 ux = dx / flat, uz = dz / flat;
+    const f32 drop = 480.0f;
+    const f32 slope = (a.y - b.y - drop) / (flat - 400.0f); // the fall of the road beyond the straights
+    f32 s = 0.0f, y = a.y;
+    const f32 step = (flat - 400.0f) / (kPathCount - 3);
+    for (s32 k = 0; k < kPathCount; k++) {
+        if (k == 1) s = 100.0f;
+        if (k == 2) s = 400.0f;
+        if (k > 2) {
+            s += step;
+            y -= step * slope;
+            if (k >= 6 && k <= 8) y -= drop / 3.0f;
+        }
+        g_pathPoints[k] = {a.x + ux * s, k < 3 ? a.y : y, a.z + uz * s};
+    }
+    g_pathPoints[kPathCount - 1] = b;
+    return true;
 }
+const bool g_pathBuilt = BuildPath();
+
+// ---- Shapes ----
+const ColliShape kContactShapes[2] = {
+    {0, COLLI_FORM_BOX, 0x03, 0x00, 0x108020, {0.0f, 0.0f, -200.0f}, 250.0f, 400.0f, 210.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_BOX, 0x03, 0x00, 0x108028, {0.0f, 0.0f, -200.0f}, 250.0f, 400.0f, 195.0f, 0, {0, 0, 0}}};
+const ColliShape kWreckShape = {0, COLLI_FORM_BOX, 0x77, 0x00, 8, {0.0f, -100.0f, -130.0f}, 250.0f, 260.0f, 160.0f,
+                                0, {0, 0, 0}};
+
+const WobbleTerm kWobbleX[3] = {{520, 0.51f}, {67, 1.02f}, {8, 1.19f}};
+const WobbleTerm kWobbleY[3] = {{142, 0.17f}, {14, 0.306f}, {1, 0.34f}};
+const WobbleTerm kWobbleZ[3] = {{488, 0.476f}, {78, 0.714f}, {5, 0.714f}};
+
+// ---- Models (stage data: empty records until the stage's models exist) ----
+#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
+KZS_MESH_MODEL g_cabModel = MESH(80.0f, 150.0f);
+KZS_MESH_MODEL g_trailerModel = MESH(100.0f, 300.0f);
+KZS_MESH_MODEL g_wheelModel = MESH(0.0f, 25.0f);
+#undef MESH
+
+f32 Rand01() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+KZS_VECTOR Turn(const KZS_VECTOR& v, KZS_ANGLE y, KZS_ANGLE x, KZS_ANGLE z) {
+    KZS_MATRIX m = kzUnitMatrix;
+    kzRotateY(&m, y);
+    kzRotateX(&m, x);
+    kzRotateZ(&m, z);
+    KZS_VECTOR out;
+    kzCalcPoint(&m, &out, &v, 1);
+    return out;
+}
+
+KZS_VECTOR MapPoint(const TaskData1* d, const KZS_VECTOR& local) {
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(&m, d->ang[1]);
+    KZS_VECTOR out;
+    kzCalcPoint(&m, &out, &local, 0);
+    return out;
+}
+
+f32 Clamp(f32 v, f32 lo, f32 hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+f32& Speed(Task* task) {
+    return *reinterpret_cast<f32*>(&task->work16);
+}
+
+bool PlayerOneTask(const Task* other) {
+    return other && PlayerData1Tbl[0] && other->data1 == PlayerData1Tbl[0];
+}
+
+// Collision with player 1: fling him ahead along the road (or straight ahead near its end) and
+// knock the truck back.
+void Collide(Task* task, TaskData1* d, TruckWork* w) {
+    TaskData1* p = PlayerData1Tbl[0];
+    f32& speed = Speed(task);
+    const f32 base = d->scale.x;
+    s32 seg = w->segment;
+    f32 frac = w->fraction;
+    KZS_VECTOR x;
+    const s32 end = RoadPathPointAhead(w->path, &seg, &frac, (base + speed) * 0.5f * 120.0f, &x);
+    if (end) {
+        const KZS_VECTOR v = Turn({0.0f, 0.0f, speed + 10.0f}, d->ang[1], d->ang[0], d->ang[2]);
+        PlayerFaceVector(0, v.x, 0.1f, v.z);
+        PlayerSetVelocity(0, v.x, v.y + 1.0f, v.z);
+    } else if (p && speed > 0.0f) {
+        KZS_VECTOR dv = {x.x - p->pos.x, Clamp(x.y - p->pos.y, 0.0f, 1.0f), x.z - p->pos.z};
+        p->ang[1] = (KZS_ANGLE)(0x4000 - (s32)(std::atan2(dv.x, dv.z) * 65536.0f / 6.2831853f));
+        const f32 len = std::sqrt(dv.x * dv.x + dv.y * dv.y + dv.z * dv.z);
+        const f32 want = speed * 0.05f + 3.0f;
+        if (len > 0.0f) dv = {dv.x * want / len, dv.y * want / len, dv.z * want / len};
+        PlayerSetPosition(0, p->pos.x, p->pos.y + 10.0f, p->pos.z + dv.z);
+        PlayerSetVelocity(0, dv.x, dv.y + 1.0f, dv.z);
+        speed = -std::fabs(speed) * 0.1f - 2.0f;
+    }
+    if (p) FlashStart(p->pos.x, p->pos.y, p->pos.z, 6.0f, 0, -8.0f);
+    task->userWord = 10;
+}
+
+void Suspension(TruckWork* w, TaskData1* d, const KZS_VECTOR& P, f32 D, bool crashed) {
+    f32& vy = w->velocity.y;
+    const f32 h = (P.y - d->pos.y) - (d->pos.y - w->prevPos.y);
+    if (d->byte3 == 0) {
+        if (h < 0.0f && (w->segment <= 6 || D < 300.0f)) vy -= h;
+        w->swayVelB.y += 0.2f * h;
+        w->swayVelA.y += 0.15f * h;
+        w->bounceVel += 0.06f * h;
+    }
+    vy -= 0.1f;
+    if (w->height < 0.0f) vy -= w->height * 0.01f;
+    if (w->height < -10.0f && vy < 0.0f) {
+        vy = -0.7f * vy;
+        if (!crashed) {
+            if (vy > 1.0f) {
+                SeStartAt(7, &d->pos, nullptr, 0, 20);
+                ShakeRadStart(&d->pos, 600.0f, 0.7f * vy + 0.5f);
+                if (PlayerData1Tbl[0]) {
+                    const f32 v = (1.0f - kzDistance(&PlayerData1Tbl[0]->pos, &d->pos) / 600.0f) * (0.7f * vy + 0.5f);
+                    if (v > 6.0f)
+                        VibStart(0, 35, 1, 3);
+                    else if (v > 4.0f)
+                        VibStart(0, 35, 1, (s32)(v - 3.0f));
+                    else if (v >= 1.0f)
+                        VibStart(0, 30, 0, (s32)v);
+                }
+            }
+            w->bounceVel = 0.5f * vy;
+            const f32 bz = 0.01f * vy, az = 0.01f * vy;
+            w->swayVelB.z = w->swayVelB.z > 0.0f ? bz : -bz;
+            w->swayVelA.z = w->swayVelA.z > 0.0f ? az : -az;
+        }
+    }
+    vy *= 0.99f;
+    w->height += vy;
+    struct Spring {
+        f32* pos;
+        f32* vel;
+        f32 damp, stiff;
+    } springs[6] = {{&w->swayPosA.x, &w->swayVelA.x, 0.985f, 0.02f},  {&w->swayPosA.y, &w->swayVelA.y, 0.988f, 0.018f},
+                    {&w->swayPosA.z, &w->swayVelA.z, 0.985f, 0.02f},  {&w->swayPosB.x, &w->swayVelB.x, 0.98f, 0.019f},
+                    {&w->swayPosB.y, &w->swayVelB.y, 0.985f, 0.016f}, {&w->swayPosB.z, &w->swayVelB.z, 0.98f, 0.019f}};
+    for (Spring& s : springs) {
+        *s.pos += *s.vel;
+        *s.vel = *s.vel * s.damp - *s.pos * s.stiff;
+    }
+    w->bounceVel = w->bounceVel * 0.98f - w->bouncePos * 0.06f;
+    w->bouncePos += w->bounceVel;
+    if (w->bouncePos < 0.0f) w->bounceVel = 0.9f * std::fabs(w->bounceVel);
+}
+
+void SpeedRules(Task* task, TaskData1* d, TruckWork* w, f32 D, f32 L) {
+    f32& speed = Speed(task);
+    const f32 base = d->scale.x;
+    const bool m4 = Mission == 4;
+    const bool air = w->height >= 1.0f && (d->index || w->height >= 60.0f);
+    if (air && d->byte3 == 0) {
+        d->index = 1;
+        const f32 nearD = m4 ? 120.0f : 138.0f, farD = m4 ? 250.0f : 300.0f;
+        if (D < nearD && speed > 0.38f * base)
+            speed *= 0.95f;
+        else if (D <= farD)
+            speed *= 0.99f;
+        else
+            speed = std::fmin((speed + 0.01f) * 1.015f, 12.0f);
+    } else {
+        if (d->byte3) speed = base;
+        if (D > 150.0f) {
+            speed = std::fmax(speed, 0.0f);
+            speed = std::fmin((speed + 0.01f) * 1.015f, m4 ? 14.0f : 12.0f);
+        } else if (speed >= (m4 ? 5.0f : 0.01f)) {
+            if (D < (m4 ? 120.0f : 138.0f) && speed > (m4 ? 0.43f : 0.38f) * base)
+                speed *= m4 ? 0.97f : 0.95f;
+            else
+                speed += (base - speed) * (m4 ? 0.015f : 0.01f);
+        } else {
+            const PlayerWork* pw = PlayerWorkTbl[0];
+            if (D > (m4 ? 120.0f : 138.0f) && (!pw || pw->noCtrl == 0)) speed += (base - speed) * (m4 ? 0.025f : 0.02f);
+        }
+        if (d->index) {
+            w->swayVelA.y = 1.5f * std::fabs(w->swayVelA.y);
+            w->swayVelB.y = 1.5f * std::fabs(w->swayVelB.y);
+        }
+        const f32 g = Clamp((L - w->lateralFront) * 0.3f, -0.5f, 0.5f);
+        w->swayVelB.x -= g * 0.01f;
+        w->swayVelA.x -= g * 0.0063f;
+        w->lateralFront += g;
+        w->lateralRear += (w->lateralFront - w->lateralRear) * 0.01f;
+        d->index = 0;
+    }
+    const f32 f = Clamp((std::fabs(speed) - 5.0f) * 0.25f, 0.0f, 1.0f);
+    const f32 pitch = Clamp(32768.0f * f - 16384.0f, -16383.0f, 16383.0f);
+    SeKeepOwned(10, task, &d->pos, 1, 20, 10);
+    SeSetPitch(task, -1, (s16)pitch);
+}
+
+void Crash(Task* task, TaskData1* d, TruckWork* w) {
+    f32& speed = Speed(task);
+    for (s32 a = 0; a <= 30940; a += 1820) {
+        const f32 r = Rand01(), u = Rand01(), ww = Rand01();
+        KZS_MATRIX m = kzUnitMatrix;
+        kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(&m, d->ang[1]);
+        const KZS_VECTOR local = {75.0f * r * kzCos(a), 75.0f * 0.38f * r * kzSin(a), 10.0f};
+        const KZS_VECTOR vel = {u > 0.5f ? 0.5f : -0.5f, -0.1f, speed + 5.0f * ww};
+        KZS_VECTOR at, v;
+        kzCalcPoint(&m, &at, &local, 0);
+        kzCalcPoint(&m, &v, &vel, 1);
+        DustSpawn(&at, &v, 10.0f + 10.0f * Rand01());
+    }
+    d->action = 3;
+    w->tumble = 0.0f;
+    speed = -std::fabs(speed);
+    SeStart(13, nullptr, 0, 0);
+    ShakeRadStart(&d->pos, 650.0f, 10.0f);
+    if (!DemoKind && VibrationOn && CardBusy != 1 && PlayerPort[0] >= 0) VibRequest(PlayerPort[0], 2, 2, 25, 0, 1);
+    if (w->contact) w->contact->exec = TaskRelease;
+    w->contact = nullptr;
+    Task* wreck = TaskSpawnChild(TASK_DATA1, ComObjSimpleExec, task);
+    if (wreck && wreck->data1) {
+        wreck->data1->action = 0;
+        wreck->work64 = nullptr;
+        wreck->work56 = nullptr;
+        wreck->dest = ComObjSlotsClear;
+        ColliAttach(wreck, &kWreckShape, 1, 4);
+        wreck->data1->pos = d->pos;
+        wreck->data1->ang[0] = 0;
+        wreck->data1->ang[1] = d->ang[1];
+        wreck->data1->ang[2] = 0;
+        wreck->data1->timer = 0;
+        wreck->data1->status = 0;
+    }
+}
+
+void CrashSpin(Task* task, TaskData1* d, TruckWork* w) {
+    f32& speed = Speed(task);
+    w->tumble += speed;
+    speed -= w->tumble * 0.05f;
+    if (w->tumble > 0.0f) {
+        w->tumble = 0.0f;
+        speed = -0.8f * std::fabs(speed);
+    }
+    speed *= 0.97f;
+    const KZS_VECTOR pivot = {0.0f, 20.0f, -70.0f};
+    const KZS_VECTOR before = Turn(pivot, d->ang[1], 0, 0);
+    d->ang[1] += (s32)(std::fabs(speed) * 0.7f * kDeg);
+    w->trailer[1] += (s32)(-std::fabs(speed) * 0.14f * kDeg);
+    d->ang[2] += (s32)(-std::fabs(speed) * 0.1f * kDeg);
+    const KZS_VECTOR after = Turn(pivot, d->ang[1], 0, 0);
+    d->pos = {d->pos.x + before.x - after.x, d->pos.y + before.y - after.y, d->pos.z + before.z - after.z};
+}
+
+void Effects(TaskData1* d, TruckWork* w) {
+    const f32 u = Rand01();
+    const bool odd = (GameFrameCount & 1) != 0;
+    KZS_MATRIX m = kzUnitMatrix;
+    if (u < 0.7f) {
+        kzTranslate(&m, d->pos.x, d->pos.y + w->height - 5.0f, d->pos.z);
+    } else if (w->height <= -3.5f) {
+        kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    } else {
+        return;
+    }
+    kzRotateY(&m, d->ang[1]);
+    kzRotateX(&m, d->ang[0]);
+    kzRotateZ(&m, d->ang[2]);
+    KZS_VECTOR at;
+    if (u < 0.7f) {
+        const KZS_VECTOR local = {odd ? -43.0f : 43.0f, 170.0f, -110.0f};
+        kzCalcPoint(&m, &at, &local, 0);
+        const KZS_VECTOR vel = {0.0f, w->velocity.y + 3.3f, 0.0f};
+        SnowSpawn(&at, &vel, 1.2f + Rand01());
+    } else {
+        const KZS_VECTOR local = {odd ? -53.0f : 53.0f, 0.0f, -13.0f};
+        kzCalcPoint(&m, &at, &local, 0);
+        const KZS_VECTOR vel = {odd ? -0.8f : 0.8f, w->velocity.y + 0.3f, 0.0f};
+        DustSpawnD(&at, &vel, 5.0f + 3.0f * Rand01());
+    }
+}
+
+void ContactUpdate(TaskData1* d, TruckWork* w) {
+    Task* c = w->contact;
+    if (!c || !c->data1 || !c->data1->colli || !c->data1->colli->shapes) return;
+    c->data1->pos = d->pos;
+    c->data1->ang[1] = d->ang[1];
+    ColliInfo* ci = c->data1->colli;
+    const KZS_VECTOR centre = MapPoint(d, {0.0f, 0.0f, -200.0f});
+    for (s32 k = 0; k < ci->shapeCount && k < 2; k++) {
+        ColliShape& s = ci->shapes[k];
+        if (d->index)
+            s.pushMask &= (u8)~0x03;
+        else
+            s.pushMask |= 0x03;
+        s.angle[1] = d->ang[1];
+        s.centre = centre;
+    }
+    ColliCalcRadius(c);
+}
+} // namespace
+
+const RoadPath TruckRoadPathStage13 = {0, kPathCount, 14268.86f, g_pathPoints};
+const RoadPath* TruckRoadPath = &TruckRoadPathStage13;
 
 TruckWork* TruckWorkOf(const Task* task) {
     return task ? reinterpret_cast<TruckWork*>(task->work64) : nullptr;
+}
+
+s32 TruckContactGet(const KZS_MATRIX** body, const KZS_MATRIX** bodyInverse, KZS_VECTOR* velocity) {
+    const TruckWork* w = TruckWorkOf(TruckTask);
+    if (!w || !w->contact || !TruckTask->data1) return 0;
+    if (body) *body = &w->body;
+    if (bodyInverse) *bodyInverse = &w->bodyInverse;
+    if (velocity) {
+        const KZS_VECTOR& p = TruckTask->data1->pos;
+        *velocity = {p.x - w->prevPos.x, p.y - w->prevPos.y, p.z - w->prevPos.z};
+    }
+    return 1;
+}
+
+void TruckAngleStepGround(const KZS_ANGLE* current, KZS_ANGLE* target) {
+    VehicleAngleStep(current, target, {3, 3, 8}, {1456, 1456, 364});
+}
+
+void TruckAngleStepAir(const KZS_ANGLE* current, KZS_ANGLE* target) {
+    VehicleAngleStep(current, target, {20, 8, 10}, {91, 236, 91});
 }
 
 void TruckPlaceOnPath(Task* task) {
@@ -46,4 +404,198 @@ void TruckMatrixUpdate(Task* task) {
     kzTranslate(&m, 0.0f, 0.0f, -100.0f);
     w->body = m;
     kzInvertMatrix(&w->body, &w->bodyInverse);
+}
+
+void TruckCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (SetObjectCullFarSet(task)) return;
+    if (!PlayerInSphere(&d->pos, d->scale.y)) return;
+    TruckWork* w = static_cast<TruckWork*>(MEM_CALLOC(1, sizeof(TruckWork)));
+    if (!w) return; // keeps waiting; tried again next frame
+    std::memset(w, 0, sizeof(TruckWork));
+    task->work64 = reinterpret_cast<TaskWork64*>(w);
+    task->exec = TruckExec;
+    task->disp = TruckDisplay;
+    task->dest = TruckDestroy;
+    w->path = TruckRoadPath;
+    RoadPathCentre(w->path, &w->pathCentre);
+    w->pathOffset = w->pathCentre;
+    w->pathYaw = 0;
+    w->segment = 1;
+    w->fraction = 0.0f;
+    TruckPlaceOnPath(task);
+    Speed(task) = d->scale.x * 1.2f;
+    w->contact = ComObjColliChildCreate(task, kContactShapes, 2, 0);
+    if (w->contact && w->contact->data1) {
+        w->contact->data1->pos = d->pos;
+        w->contact->data1->ang[0] = 0;
+        w->contact->data1->ang[1] = d->ang[1];
+        w->contact->data1->ang[2] = 0;
+    }
+    TruckTask = task;
+    TruckMatrixUpdate(task);
+    task->work56 = reinterpret_cast<TaskWork56*>(&w->body);
+}
+
+void TruckExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    TruckWork* w = TruckWorkOf(task);
+    if (!d || !w) return;
+    if (SetObjectCullFarSet(task)) return;
+    f32& speed = Speed(task);
+    if (task->userWord) task->userWord--;
+
+    // Contact with player 1.
+    bool collided = false;
+    const ColliInfo* ci = w->contact && w->contact->data1 ? w->contact->data1->colli : nullptr;
+    if (speed >= 0.1f && ci && ci->hitCount > 0) {
+        const s32 n = ci->hitCount < COLLI_HIT_MAX ? ci->hitCount : COLLI_HIT_MAX;
+        for (s32 k = 0; k < n; k++) {
+            if (PlayerOneTask(ci->hits[k].other) || task->userWord) {
+                Collide(task, d, w);
+                collided = true;
+                break;
+            }
+        }
+    }
+    const bool crashed = d->action == 3;
+    switch (d->action) {
+    case 0:
+        if (collided) {
+            d->action = 1;
+            w->hitFade = 1.0f;
+        }
+        break;
+    case 1:
+        w->hitFade += 1.0f / 300.0f;
+        if (w->hitFade > 1.0f) {
+            w->hitFade = 1.0f;
+            d->action = 2;
+        }
+        break;
+    case 2:
+        w->hitFade -= 1.0f / 300.0f;
+        if (w->hitFade < 0.0f) {
+            w->hitFade = 0.0f;
+            d->action = 0;
+        }
+        break;
+    default:
+        CrashSpin(task, d, w);
+        break;
+    }
+
+    // Road step.
+    KZS_VECTOR P, S;
+    KZS_ANGLE A[3], B[3];
+    const s32 E = RoadVehicleStep(&w->fraction, w->path, &w->segment, w->lateralFront, w->lateralRear, speed, &P, A, B, &S);
+    A[1] += w->pathYaw;
+    B[1] += w->pathYaw;
+    B[0] -= A[0];
+    B[1] -= A[1];
+
+    // Lateral target: player 1's lane of thirty frames ago.
+    f32 L = 0.0f;
+    KZS_VECTOR hist;
+    const s32 roll = (s16)d->ang[2];
+    if (roll >= -181 && roll <= 181 && PlayerHistoryGet(0, &hist, nullptr, 30)) {
+        const f32 sl = std::sqrt(S.x * S.x + S.y * S.y + S.z * S.z);
+        if (sl > 0.0f) {
+            const f32 t = ((hist.x - P.x) * S.x + (hist.y - P.y) * S.y + (hist.z - P.z) * S.z) / sl;
+            L = Clamp(t, -41.0f, 41.0f);
+        }
+    }
+
+    // Target angles.
+    if (d->byte3) {
+        A[2] = B[2] = 0;
+    } else {
+        A[2] = 2 * (s32)(s16)(A[1] - d->ang[1]);
+        if (w->height > 1.0f)
+            TruckAngleStepAir(d->ang, A);
+        else
+            TruckAngleStepGround(d->ang, A);
+        B[2] = -A[2] + 2 * (s32)(s16)(B[1] - w->trailer[1]);
+        if (w->height > 1.0f)
+            TruckAngleStepAir(w->trailer, B);
+        else
+            TruckAngleStepGround(w->trailer, B);
+    }
+    if (!crashed) d->timer = (s16)(d->timer + (s32)(kzDistance(&d->pos, &P) * 1.2f * kDeg));
+    if (w->height < 1.0f) {
+        const s32 phase = (s32)(u16)d->timer / 60;
+        for (s32 k = 0; k < 4; k++) {
+            KZS_ANGLE* t = w->wobble[3 - k];
+            t[0] = (s32)(WobbleSum(phase + k * 245760, kWobbleX) * kDeg);
+            t[1] = (s32)(WobbleSum(phase + k * 245760, kWobbleY) * kDeg);
+            t[2] = (s32)(WobbleSum(phase + k * 245760, kWobbleZ) * kDeg);
+        }
+    }
+    KZS_VECTOR Q;
+    f32 D = 1.0e9f;
+    if (PlayerHistoryGet(0, &Q, nullptr, 8))
+        D = kzDistance(&d->pos, &Q);
+    else if (PlayerData1Tbl[0])
+        D = kzDistance(&d->pos, &PlayerData1Tbl[0]->pos);
+
+    Suspension(w, d, P, D, crashed);
+    w->rollLift = std::fmax(std::fabs(10.0f * kzSin(d->ang[2])) - 5.0f, 0.0f);
+    const f32 plen = std::sqrt(d->pos.x * d->pos.x + d->pos.y * d->pos.y + d->pos.z * d->pos.z);
+    w->texShift[1] = (s16)(s32)((plen + std::fabs(w->height)) * 7.0f);
+    w->prevPos = d->pos;
+    if (crashed) {
+        L *= 0.95f;
+        w->lateralRear += (L - w->lateralRear) * 0.08f;
+        w->lateralFront += (L - w->lateralFront) * 0.5f;
+    } else {
+        std::memcpy(d->ang, A, sizeof(A));
+        std::memcpy(w->trailer, B, sizeof(B));
+        d->pos = P;
+        SpeedRules(task, d, w, D, L);
+    }
+    if (d->byte3) d->byte3--;
+    if (E && !crashed) {
+        speed = std::fmin(speed, 5.0f);
+        Crash(task, d, w);
+    }
+    if (d->action != 3) {
+        if (w->hitFade < 0.5f) Effects(d, w);
+        ContactUpdate(d, w);
+    }
+    TruckMatrixUpdate(task);
+}
+
+void TruckDisplay(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    const TruckWork* w = TruckWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + w->height + 5.0f + w->rollLift, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    LateDrawModel(&g_cabModel);
+    if (kzPushMatrix()) {
+        kzRotateY(kzMatrixStack.current, w->trailer[1]);
+        kzRotateX(kzMatrixStack.current, w->trailer[0]);
+        kzRotateZ(kzMatrixStack.current, w->trailer[2]);
+        LateDrawModel(&g_trailerModel);
+        kzPopMatrix();
+    }
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, 0.0f, -std::fmin(w->height + 10.0f, 10.0f), 0.0f);
+        kzRotateX(kzMatrixStack.current, d->timer);
+        LateDrawModel(&g_wheelModel);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+}
+
+void TruckDestroy(Task* task) {
+    if (!task) return;
+    if (task->work64) MEM_FREE(task->work64);
+    task->work64 = nullptr;
+    task->work56 = nullptr;
+    task->work16 = nullptr;
+    if (TruckTask == task) TruckTask = nullptr;
 }

@@ -1,8 +1,8 @@
-// The chasing truck of the city stage. MINIMAL STAND-IN: the truck itself is not built yet; its
-// object-list row ("TRUCK") deletes itself when out of range and no truck task is ever made, so
-// TruckTask stays null. Declared here: the part of the truck's work record that its road
-// placement reads and writes (the road helpers place it with it), and what the traffic cars and
-// the knocked-away cars read of a running truck, answering "no truck".
+// The chasing truck of the city stage: an articulated lorry that waits unseen at its SET place
+// until a player comes within its radius, then drives its own road after player 1, adapting its
+// speed to his distance, drifting toward the lane he was in half a second earlier, flinging him
+// ahead when it runs into him and rolling back afterwards, bouncing over the crests and crashing
+// at the end of its road, where its wreck box stays. Also placed by the two-player city stage.
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
@@ -12,8 +12,9 @@
 struct Task;
 struct RoadPath;
 
-// The truck's road placement (kept in its TaskWork64 slot).
+// The truck's own record (kept in its TaskWork64 slot; zeroed at allocation).
 struct TruckWork {
+    KZS_VECTOR velocity; // only y (rise speed of the body over the road) changes
     s32 segment;
     f32 fraction;
     KZS_MATRIX body;        // body frame: translate(position) . rotate Y, X . translate(0, 0, -100)
@@ -22,8 +23,18 @@ struct TruckWork {
     KZS_ANGLE pathYaw;
     KZS_VECTOR pathCentre;
     const RoadPath* path;
+    KZS_ANGLE wobble[4][3]; // phase offsets 3, 2, 1, 0
+    f32 height;             // body above the road point (below 0: suspension compressed)
     KZS_VECTOR prevPos;
+    s16 texShift[2];        // u, v (wheel spin)
+    f32 hitFade;
+    KZS_ANGLE trailer[3];   // x and y relative to the cab
+    f32 tumble;
     f32 lateralFront, lateralRear; // sideways offsets of the cab and the trailer from the road
+    KZS_VECTOR swayPosA, swayPosB, swayVelA, swayVelB;
+    f32 bounceVel, bouncePos;
+    f32 rollLift;
+    Task* contact; // the contact child while the truck drives, else null
 };
 TruckWork* TruckWorkOf(const Task* task);
 // Puts the truck at its road place (distance 0): position, cab angles (heading plus the road's
@@ -34,6 +45,21 @@ void TruckMatrixUpdate(Task* task);
 
 // The running truck, or null.
 extern Task* TruckTask;
+// The road the truck drives (stage data; the stage's own road unless replaced before the truck
+// starts).
+extern const RoadPath* TruckRoadPath;
+extern const RoadPath TruckRoadPathStage13;
+
+// Object-list routine: waits (invisible) until a player is within parameter 2 of the SET place.
+void TruckCreate(Task* task);
+void TruckExec(Task* task);
+void TruckDisplay(Task* task);
+void TruckDestroy(Task* task);
+// One limited step of the cab angles toward the target (written into target): on the ground
+// x / 3 up to 1456, y / 3 up to 1456, z / 8 up to 364; in the air x / 20 up to 91, y / 8 up to
+// 236, z / 10 up to 91 (16-bit differences).
+void TruckAngleStepGround(const KZS_ANGLE* current, KZS_ANGLE* target);
+void TruckAngleStepAir(const KZS_ANGLE* current, KZS_ANGLE* target);
 
 // What a car needs of the truck to be rammed by it: the truck's body matrix and its inverse (the
 // body frame: x across, y up, z ahead) and its velocity in the world. 0 while no truck with its

@@ -70,6 +70,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg13_brisvale/o_carman.h"
 #include "src/stg13_brisvale/o_roadobj.h"
+#include "src/stg13_brisvale/o_truck.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/task_disp.h"
@@ -160,7 +161,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, CLIP, Sq(700.0f), ParkedCarCreate, "CARKAZ"},
     {D1W56, 2, CLIP, Sq(1000.0f), LATER, "TJUMPDAI"},
     {D1W56, 2, CLIP, Sq(800.0f), LATER, "HAMMER"},
-    {D1, 2, CLIP, Sq(4000.0f), LATER, "TRUCK"},
+    {D1, 2, CLIP, Sq(4000.0f), TruckCreate, "TRUCK"},
     {D1, 2, 0, 0.0f, LATER, "IRONBAR"},
     {D1, 2, CLIP, Sq(1200.0f), LATER, "TREEST"},
     {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},

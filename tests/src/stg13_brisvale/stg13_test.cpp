@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/system.h"
@@ -630,3 +631,88 @@ TEST_F(Stage13Scenario, WreckPiecesLandFadeAndGoWhenUnseen) {
 }
 
 } // namespace
+
+// ---- The chasing truck ------------------------------------------------------------------------
+
+namespace {
+// A straight road down +z from z -400 to 1600 at the players' height.
+KZS_VECTOR g_truckPoints[21];
+RoadPath g_truckRoad = {0, 21, 2000.0f, g_truckPoints};
+
+class Stage13Truck : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        // TRUCK: cruise speed 3, trigger radius 300.
+        stage.setObjects = {{64, {0, 0, 0}, {0.0f, -20.0f, 0.0f}, {3.0f, 300.0f, 0.0f}}};
+        for (s32 k = 0; k < 21; k++) g_truckPoints[k] = {0.0f, -20.0f, -400.0f + 100.0f * (f32)k};
+        TruckRoadPath = &g_truckRoad;
+    }
+    void TearDown() override {
+        TruckRoadPath = &TruckRoadPathStage13;
+        Stage13Scenario::TearDown();
+    }
+};
+
+f32 TruckSpeed() {
+    f32 s;
+    std::memcpy(&s, &TruckTask->work16, sizeof(s));
+    return s;
+}
+} // namespace
+
+TEST(Stage13Road, TruckAngleStepsAreLimited) {
+    const KZS_ANGLE from[3] = {0, 0, 0};
+    KZS_ANGLE ground[3] = {20000, -20000, 3000};
+    TruckAngleStepGround(from, ground);
+    EXPECT_EQ(ground[0], 1456);
+    EXPECT_EQ(ground[1], -1456);
+    EXPECT_EQ(ground[2], 364);
+    KZS_ANGLE air[3] = {1000, 800, -0x10000 + 50};
+    TruckAngleStepAir(from, air);
+    EXPECT_EQ(air[0], 50);
+    EXPECT_EQ(air[1], 100);
+    EXPECT_EQ(air[2], 5);
+}
+
+TEST_F(Stage13Truck, StartsRamsRollsBackAndCrashesAtTheRoadsEnd) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    ASSERT_GE(Until(5, [] { return TruckTask != nullptr; }), 0);
+    Task* truck = TruckTask;
+    EXPECT_EQ(truck->exec, TruckExec);
+    EXPECT_GT(TruckSpeed(), 0.0f);
+
+    // Player 1 stands in the road ahead: the truck comes on and runs into him.
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 200.0f};
+    ASSERT_GE(Until(300, [] { return TruckTask && TruckTask->data1->action == 1; }), 0);
+    EXPECT_LE(TruckSpeed(), -2.0f); // knocked back
+    EXPECT_GT(PlayerData1Tbl[0]->pos.z, 200.0f);
+    // While player 1 stays within 138 it keeps rolling back.
+    const f32 z = truck->data1->pos.z;
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, z + 120.0f};
+    Until(5, [] { return false; });
+    EXPECT_LT(truck->data1->pos.z, z);
+    EXPECT_LT(TruckSpeed(), -1.5f);
+
+    // Player 1 far ahead: x 1.015 a frame up to 12, and the crash at the road's end.
+    ASSERT_GE(Until(600,
+                    [&] {
+                        if (!TruckTask) return true;
+                        PlayerData1Tbl[0]->pos = {200.0f, -20.0f, TruckTask->data1->pos.z + 400.0f};
+                        return TruckTask->data1->action == 3;
+                    }),
+              0);
+    ASSERT_EQ(TruckTask, truck);
+    EXPECT_LE(std::fabs(TruckSpeed()), 5.0f);
+    ASSERT_NE(truck->child, nullptr);
+    Until(2, [] { return false; });
+    // One box stays: the wreck (half extents 250, 260, 160).
+    ASSERT_NE(truck->child, nullptr);
+    EXPECT_EQ(truck->child->next, truck->child);
+    ASSERT_NE(truck->child->data1->colli, nullptr);
+    EXPECT_EQ(truck->child->data1->colli->shapes[0].b, 260.0f);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(TruckTask, nullptr);
+}
