@@ -19,6 +19,9 @@ struct PlayerCarryRecord {
     KZS_VECTOR move;
 };
 static_assert(sizeof(PlayerCarryRecord) == 28);
+// The carry record as the moving floors name it: two entries (players 1 and 2) in the floor's
+// 56-byte record slot; the floor writes its movement of the frame into move.
+using FloorCarryWork = PlayerCarryRecord;
 
 // Result codes of the collision steps.
 enum : s32 { PLCOLLI_NONE = 0, PLCOLLI_WALL = 1, PLCOLLI_STOPPED = 2, PLCOLLI_STOPPER = 3 };

@@ -64,6 +64,7 @@
 #include "src/stage_session.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg11_prison/o_rn_elv.h"
 #include "src/stg11_prison/o_rn_lstshelt.h"
 #include "src/stg11_prison/o_rn_props.h"
 #include "src/stg11_prison/o_rn_rocketmissile.h"
@@ -88,8 +89,7 @@ constexpr u8 OWN_LATE = SET_CLIP_DISTANCE | SET_CLIP_FIRST;
 constexpr u8 EN = SET_CLIP_FIRST;
 constexpr u8 EN_D = SET_CLIP_FIRST | SET_CLIP_DISTANCE;
 
-// Rows whose stage objects are not built here stand as the MODMOD placeholder: ELV, BRIDGE,
-// MLIFT and PANEL.
+// PANEL (stage 9's panel, whose land node is stage model data) stands as the MODMOD placeholder.
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
@@ -147,16 +147,16 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
     {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
     {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
-    {D1W, 2, OWN, 700.0f * 700.0f, ModModCreate, "ELV"},
+    {D1W, 2, OWN, 700.0f * 700.0f, ElvCreate, "ELV"},
     {D1, 2, OWN_LATE, 800.0f * 800.0f, SheltvCreate, "SHELTV"},
     {D1, 2, OWN_LATE, 800.0f * 800.0f, ShelthCreate, "SHELTH"},
     {D1, 2, 0, 0.0f, RnFenceLCreate, "FENCEL"},
     {D1, 2, 0, 0.0f, RnFenceSCreate, "FENCES"},
-    {D1W, 2, OWN, 600.0f * 600.0f, ModModCreate, "BRIDGE"},
+    {D1W, 2, OWN, 600.0f * 600.0f, BridgeCreate, "BRIDGE"},
     {D1, 2, 0, 0.0f, SirenCreate, "SIREN"},
     {D1, 2, 0, 0.0f, FluoCreate, "FLUO"},
     {D1, 2, 0, 0.0f, CamCreate, "CAM"},
-    {D1W, 2, 0, 0.0f, ModModCreate, "MLIFT"},
+    {D1W, 2, 0, 0.0f, LiftCreate, "MLIFT"},
     {D1, 2, 0, 0.0f, TankCreate, "TANK"},
     {D1, 2, 0, 0.0f, MechaCreate, "MECHA"},
     {D1, 2, 0, 0.0f, SignaCreate, "SIGNA"},

@@ -18,6 +18,8 @@
 #include "src/stg09_pibboprison/o_pi_cage.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg09_pibboprison/stg09.h"
+#include "src/player_request.h"
+#include "src/stg11_prison/o_rn_elv.h"
 #include "src/stg11_prison/o_rn_lstshelt.h"
 #include "src/stg11_prison/o_rn_rocketmissile.h"
 #include "src/stg11_prison/o_rn_props.h"
@@ -394,5 +396,62 @@ TEST_F(Stage9Props, TankLampAndSearchlight) {
     EXPECT_NE(tank->data1->index, 0);
     EXPECT_NE(tank->data1->action, 0);
     EXPECT_NE(Placed(0), nullptr);
+}
+} // namespace
+
+namespace {
+constexpr u16 kElv = 56, kMLift = 65, kBridge = 61;
+
+class Stage11Platforms : public ObjectStage {
+  protected:
+    void SetUp() override { playStage = 11; }
+};
+
+TEST_F(Stage11Platforms, SixthElevatorIsNotListed) {
+    std::vector<StageFixtureSetObject> objects;
+    for (int i = 0; i < 6; i++)
+        objects.push_back(
+            {kElv, {0, 0, 0}, {-300.0f + 100.0f * (f32)i, 200.0f, 300.0f}, {0.0f, 400.0f, 300.0f}});
+    Start(objects);
+    int listed = 0, alive = 0;
+    for (int i = 0; i < 6; i++) {
+        Task* t = Placed(i);
+        if (!t) continue;
+        alive++;
+        for (Task* e : Stage11ElevatorTable)
+            if (e == t) listed++;
+    }
+    EXPECT_EQ(alive, 6);
+    EXPECT_EQ(listed, 5);
+}
+
+// The lift rises on the 31st frame of standing; the elevator starts only after 120 free frames.
+TEST_F(Stage11Platforms, LiftAndElevatorWaitForTheirRiders) {
+    Start({{kMLift, {0, 0, 0}, {0.0f, -10.0f, 60.0f}, {40.0f, 0, 0}},
+           {kElv, {0, 0, 0}, {200.0f, 0.0f, 60.0f}, {200.0f, 100.0f, 60.0f}}});
+    Task* lift = Placed(0);
+    Task* elv = Placed(1);
+    ASSERT_NE(lift, nullptr);
+    ASSERT_NE(elv, nullptr);
+    Put(0, {0.0f, -7.0f, 60.0f});
+    ASSERT_GE(Until(5, [&] { return PlayerStandsOn(0, lift) != 0; }), 0);
+    const s32 frames = Until(60, [&] { return lift->data1->index == 1; });
+    EXPECT_GE(frames, 29);
+    EXPECT_LE(frames, 31);
+    EXPECT_EQ(SlotAs<LiftWork*>(lift->work64)->rideCount, 0);
+
+    // The car starts on the first step (it has stood free since its creation).
+    Put(0, {200.0f, 0.0f, 60.0f});
+    ASSERT_GE(Until(5, [&] { return PlayerStandsOn(0, elv) != 0; }), 0);
+    ASSERT_GE(Until(3, [&] { return elv->data1->index == 1; }), 0);
+    // Carried up to its far end.
+    ASSERT_GE(Until(500, [&] { return elv->data1->action == 2 && elv->data1->index == 0; }), 0);
+    EXPECT_EQ(elv->data1->pos.y, 100.0f);
+    Frame();
+    EXPECT_EQ(PlayerStandsOn(0, elv), 1);
+    // Still standing on it: it never starts again.
+    for (int f = 0; f < 150; f++)
+        Frame();
+    EXPECT_EQ(elv->data1->index, 0);
 }
 } // namespace

@@ -1,0 +1,412 @@
+// The prison stage's elevator, bridge and lift (see o_rn_elv.h).
+#include "src/stg11_prison/o_rn_elv.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/player_colli.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "src/vibration.h"
+
+Task* Stage11ElevatorTable[ELEVATOR_TABLE_SIZE] = {};
+
+namespace {
+const char kFile[] = "o_rn_elv";
+constexpr u32 kDynFlags = 0x8000001; // size class added from the node's radius + 15
+
+struct Shake {
+    s32 k;
+    f32 a;
+};
+const Shake kElvShake[4] = {{11261, 0.11f}, {3728, 0.15f}, {229, 0.2f}, {41, 0.3f}};
+const Shake kBridgeShake[4] = {{12432, 0.12f}, {3728, 0.15f}, {240, 0.19f}, {19, 0.5f}};
+const Shake kLiftShake[4] = {{12432, 0.1f}, {3728, 0.14f}, {240, 0.15f}, {19, 0.3f}};
+
+f32 ShakeAt(const Shake* s, s32 t) {
+    f32 sum = 0.0f;
+    for (s32 i = 0; i < 4; i++)
+        sum += s[i].a * kzSin((KZS_ANGLE)(t * s[i].k));
+    return sum;
+}
+
+// The land blocks the platforms stand on (the car floor's top at the car's position: its node
+// sits 40 lower; the deck's and the pad's tops at their nodes).
+const ComObjBlock& CarBlock() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 39.0f, 30.0f, 40.0f, 39.0f);
+    return b;
+}
+const ComObjBlock& DeckBlock() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 70.0f, -5.0f, 0.0f, 33.0f);
+    return b;
+}
+const ComObjBlock& PadBlock() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 19.0f, -3.0f, 0.0f, 19.0f);
+    return b;
+}
+
+ColliShape Box(KZS_VECTOR c, f32 a, f32 b, f32 cc, u32 attr = 0) {
+    ColliShape s{};
+    s.form = COLLI_FORM_BOX;
+    s.pushMask = 0x77;
+    s.attr = attr;
+    s.centre = c;
+    s.a = a;
+    s.b = b;
+    s.c = cc;
+    return s;
+}
+const ColliShape kElvWalls[4] = {Box({0, 4.75f, -39}, 39, 4.75f, 1), Box({0, 4.75f, 39}, 39, 4.75f, 1),
+                                 Box({-39, 4.75f, 0}, 1, 4.75f, 39), Box({39, 4.75f, 0}, 1, 4.75f, 37)};
+const ColliShape kLiftBox = Box({0, 0.5f, 0}, 19, 0.5f, 19, 0x400);
+
+KZS_VECTOR Local(const TaskData1* d, KZS_VECTOR home, KZS_VECTOR v) {
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, d->ang[1]);
+    KZS_VECTOR o;
+    kzCalcVector(&v, &o, &m);
+    return {home.x + o.x, home.y + o.y, home.z + o.z};
+}
+
+// Moves p toward target by step; 1 on arrival (snapped).
+bool MoveToward(KZS_VECTOR* p, const KZS_VECTOR& target, f32 step) {
+    const KZS_VECTOR dv = {target.x - p->x, target.y - p->y, target.z - p->z};
+    const f32 len = std::sqrt(dv.x * dv.x + dv.y * dv.y + dv.z * dv.z);
+    if (len <= step) {
+        *p = target;
+        return true;
+    }
+    const f32 k = step / len;
+    *p = {p->x + dv.x * k, p->y + dv.y * k, p->z + dv.z * k};
+    return false;
+}
+
+void Carry(Task* task, const KZS_VECTOR& move) {
+    if (!task->work56) return;
+    FloorCarryWork* rec = reinterpret_cast<FloorCarryWork*>(task->work56);
+    rec[0].move = move;
+    rec[1].move = move;
+}
+
+void Bounce(f32* offset, f32* vel, f32* bounce) {
+    *vel = *vel * 0.94f - *bounce * 0.5f;
+    *bounce += *vel;
+    *offset += *bounce;
+}
+
+void NearFlag(TaskData1* d, const KZS_OBJECT& node, f32 radius) {
+    const KZS_VECTOR at = {node.pos[0], node.pos[1], node.pos[2]};
+    if (PlayerInSphere(&at, radius + 15.0f))
+        d->status |= 0x100;
+    else
+        d->status &= (u16)~0x100;
+}
+
+void SaveState(Task* task) {
+    const TaskData1* d = task->data1;
+    if (task->setStatus && d)
+        task->setStatus->userByte = (u8)((d->index == 2 ? 2 : 0) + (d->action == 2 ? 1 : 0));
+}
+
+// Common create: state from the user byte; 0 when culled or out of memory.
+template <class W> W* Allocate(Task* task, s32 line) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return nullptr;
+    W* w = static_cast<W*>(MemCallocG(1, sizeof(W), kFile, line));
+    if (!w) {
+        GameLogWarn("platform: no memory for its record; it tries again next frame");
+        return nullptr;
+    }
+    SlotSet(task->work64, w);
+    const u8 user = task->setStatus ? task->setStatus->userByte : 0;
+    d->action = (u8)((user & 1) + 1);
+    d->index = (user & 2) ? 2 : 0;
+    return w;
+}
+
+void Register(Task* task, KZS_OBJECT* node, const ComObjBlock& block, f32 y) {
+    ComObjBlockRegister(node, block, task, kDynFlags, 15.0f);
+    node->pos[1] = y;
+}
+} // namespace
+
+void PlatformDisplay(Task*) {}
+
+// ---- Elevator ---------------------------------------------------------------------------------
+
+void ElvCreate(Task* task) {
+    ElvWork* w = Allocate<ElvWork>(task, 187);
+    if (!w) return;
+    TaskData1* d = task->data1;
+    task->exec = ElvExec;
+    task->disp = PlatformDisplay;
+    task->dest = ElvDestroy;
+    w->home = d->pos;
+    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
+    if (d->action == 2) d->pos = d->scale;
+    Register(task, &w->node, CarBlock(), d->pos.y - 40.0f);
+    d->byte3 = PLATFORM_IDLE_FULL;
+    w->doorA = w->doorB = -9.5f;
+    ColliAttach(task, kElvWalls, 4, 4);
+    for (Task*& slot : Stage11ElevatorTable)
+        if (!slot) {
+            slot = task;
+            break;
+        }
+}
+
+void ElvExec(Task* task) {
+    TaskData1* d = task->data1;
+    ElvWork* w = SlotAs<ElvWork*>(task->work64);
+    if (!d || !w || ComObjCull(task)) return;
+    const KZS_VECTOR before = {d->pos.x, d->pos.y + w->offset, d->pos.z};
+    if (d->index == 1) {
+        w->doorA = std::fmin(0.0f, w->doorA + 0.2f);
+        w->doorB = std::fmin(0.0f, w->doorB + 0.2f);
+        if (w->doorA >= 0.0f && w->doorB >= 0.0f) {
+            if (d->timer == 0) VibStart(0, 20, 0, 6);
+            const KZS_VECTOR target = d->action == 1 ? d->scale : w->home;
+            if (MoveToward(&d->pos, target, 0.3f)) {
+                d->action = d->action == 1 ? 2 : 1;
+                d->index = (d->ang[0] & 1) ? 2 : 0;
+                d->timer = 0;
+                w->bounceVel = 0.5f;
+                const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+                DustRectBurst(&d->pos, ang, 42.0f, 40.0f, 7.0f, 0.7f, 0.15f);
+                SeKeep(SE_ELV_ARRIVE, d, 1, 0, 60);
+                SeKeep(SE_LIFT_STOP, d, 1, 0, 60);
+            } else {
+                SeKeep(SE_ELV_RIDE, d, 1, 0, 20);
+                if (d->timer > 15 && d->timer % 25 == 0)
+                    for (s32 p = 0; p < 2; p++)
+                        if (PlayerStandsOn(p, task)) VibStart(p, 1, 12, 1);
+            }
+        }
+    } else {
+        bool moving = false;
+        const bool both = d->action == 1;
+        const f32 a0 = w->doorA, b0 = w->doorB;
+        if (both) w->doorA = std::fmax(-9.5f, w->doorA - 0.2f);
+        w->doorB = std::fmax(-9.5f, w->doorB - 0.2f);
+        if ((both && a0 > -9.5f) || b0 > -9.5f) {
+            moving = true;
+            if ((!both || w->doorA <= -9.5f) && w->doorB <= -9.5f) SeStart(SE_ELV_DOOR, nullptr, 0, 0);
+        }
+        if (!moving && d->index == 0) {
+            bool found = false;
+            for (s32 p = 0; p < 2 && !found; p++) {
+                if (!PlayerStandsOn(p, task)) continue;
+                found = true;
+                if (d->byte3 >= PLATFORM_IDLE_FULL) {
+                    d->index = 1;
+                    w->bounceVel = -0.3f;
+                    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+                    DustRectBurstD(&d->pos, ang, 40.0f, 40.0f, 5.0f, 0.5f, 0.1f);
+                    SeStart(SE_ELV_START, nullptr, 0, 0);
+                    VibStart(p, 15, 0, 2);
+                }
+                d->byte3 = 0;
+            }
+            if (!found && d->byte3 < PLATFORM_IDLE_FULL) d->byte3++;
+        }
+    }
+    if (d->index != 0 && w->doorA == 0.0f && w->doorB == 0.0f) d->timer++;
+    w->offset = ShakeAt(kElvShake, d->timer);
+    Bounce(&w->offset, &w->bounceVel, &w->bounce);
+    const KZS_VECTOR after = {d->pos.x, d->pos.y + w->offset, d->pos.z};
+    Carry(task, {after.x - before.x, after.y - before.y, after.z - before.z});
+    w->node.pos[0] = d->pos.x;
+    w->node.pos[1] = d->pos.y - 40.0f + w->offset;
+    w->node.pos[2] = d->pos.z;
+    NearFlag(d, w->node, CarBlock().model.radius);
+    if (d->colli && d->colli->shapeCount == 4) {
+        for (s32 i = 0; i < 3; i++)
+            d->colli->shapes[i].centre.y = w->doorA + w->offset + 4.25f;
+        ColliShape& gate = d->colli->shapes[3];
+        gate.centre.y = w->doorB + w->offset + 4.25f;
+        if (w->doorB <= -9.5f)
+            gate.attr |= 0x10;
+        else
+            gate.attr &= ~0x10u;
+    }
+    ColliEnlist(task);
+}
+
+void ElvDestroy(Task* task) {
+    for (Task*& slot : Stage11ElevatorTable)
+        if (slot == task) slot = nullptr;
+    SaveState(task);
+    ElvWork* w = SlotAs<ElvWork*>(task->work64);
+    if (w && w->node.model) DynColliRemove(task, &w->node);
+    if (w) MemFreeG(w, kFile, 310);
+    task->work64 = nullptr;
+}
+
+// ---- Bridge -----------------------------------------------------------------------------------
+
+void BridgeCreate(Task* task) {
+    BridgeWork* w = Allocate<BridgeWork>(task, 318);
+    if (!w) return;
+    TaskData1* d = task->data1;
+    task->exec = BridgeExec;
+    task->disp = PlatformDisplay;
+    task->dest = BridgeDestroy;
+    w->home = d->pos;
+    w->farEnd = Local(d, w->home, {-(f32)BRIDGE_REACH, 0.0f, 0.0f});
+    if (d->action == 2) d->pos = w->farEnd;
+    Register(task, &w->node, DeckBlock(), d->pos.y);
+    d->byte3 = PLATFORM_IDLE_FULL;
+}
+
+void BridgeExec(Task* task) {
+    TaskData1* d = task->data1;
+    BridgeWork* w = SlotAs<BridgeWork*>(task->work64);
+    if (!d || !w || ComObjCull(task)) return;
+    const KZS_VECTOR before = {d->pos.x, d->pos.y + w->offset, d->pos.z};
+    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+    if (d->index == 1) {
+        const bool out = d->action == 1;
+        if (MoveToward(&d->pos, out ? w->farEnd : w->home, 8.0f)) {
+            const KZS_VECTOR at = Local(d, d->pos, {-67.5f, 0.0f, 0.0f});
+            DustRectBurstD(&at, ang, 128.0f, 33.0f, 7.0f, 0.7f, 0.1f);
+            d->index = 0;
+            d->action = out ? 2 : 1;
+            w->bounceVel = 0.3f;
+        } else if (out) {
+            SeKeep(SE_BRIDGE_SLIDE, d, 1, 0, 10);
+        }
+    } else if (d->index == 0) {
+        bool found = false;
+        f32 best = 450.0f;
+        for (Task* e : Stage11ElevatorTable) {
+            if (!e || !e->data1 || e->data1->index == 1) continue;
+            const f32 dx = e->data1->pos.x - w->farEnd.x, dy = e->data1->pos.y - w->farEnd.y,
+                      dz = e->data1->pos.z - w->farEnd.z;
+            const f32 dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (dist < best) best = dist, found = true;
+        }
+        if ((found && d->action == 1) || (!found && d->action == 2)) {
+            if (d->byte3 >= PLATFORM_IDLE_FULL) {
+                const KZS_VECTOR at = Local(d, d->pos, {-67.5f, 0.0f, 0.0f});
+                DustRectBurstD(&at, ang, 135.0f, 33.0f, 7.0f, 0.7f, 0.1f);
+                d->index = 1;
+                w->bounceVel = -0.15f;
+            }
+            d->byte3 = 0;
+        } else if (d->byte3 < PLATFORM_IDLE_FULL) {
+            d->byte3++;
+        }
+    }
+    if (d->index != 0) d->timer++;
+    w->offset = ShakeAt(kBridgeShake, d->timer);
+    Bounce(&w->offset, &w->bounceVel, &w->bounce);
+    Carry(task, {d->pos.x - before.x, d->pos.y + w->offset - before.y, d->pos.z - before.z});
+    w->node.pos[0] = d->pos.x;
+    w->node.pos[1] = d->pos.y + w->offset;
+    w->node.pos[2] = d->pos.z;
+    NearFlag(d, w->node, DeckBlock().model.radius);
+}
+
+void BridgeDestroy(Task* task) {
+    SaveState(task);
+    BridgeWork* w = SlotAs<BridgeWork*>(task->work64);
+    if (w && w->node.model) DynColliRemove(task, &w->node);
+    if (w) MemFreeG(w, kFile, 392);
+    task->work64 = nullptr;
+}
+
+// ---- Lift -------------------------------------------------------------------------------------
+
+void LiftCreate(Task* task) {
+    LiftWork* w = Allocate<LiftWork>(task, 400);
+    if (!w) return;
+    TaskData1* d = task->data1;
+    task->exec = LiftExec;
+    task->disp = PlatformDisplay;
+    task->dest = LiftDestroy;
+    w->home = d->pos;
+    w->farEnd = Local(d, w->home, {0.0f, SetParamFloat(d->scale.x) + 20.0f, 0.0f});
+    if (d->action == 2) d->pos = w->farEnd;
+    Register(task, &w->node, PadBlock(), d->pos.y + 3.0f);
+    d->byte3 = 90;
+    ColliAttach(task, &kLiftBox, 1, 4);
+}
+
+void LiftExec(Task* task) {
+    TaskData1* d = task->data1;
+    LiftWork* w = SlotAs<LiftWork*>(task->work64);
+    if (!d || !w || ComObjCull(task)) return;
+    const KZS_VECTOR before = {d->pos.x, d->pos.y + w->offset, d->pos.z};
+    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+    const KZS_VECTOR pad = Local(d, d->pos, {0.0f, 3.0f, 0.0f});
+    if (d->index == 1) {
+        const bool up = d->action == 1;
+        if (MoveToward(&d->pos, up ? w->farEnd : w->home, 0.5f)) {
+            DustRectBurstD(&pad, ang, 18.0f, 18.0f, 7.0f, 0.7f, 0.1f);
+            d->action = up ? 2 : 1;
+            d->index = 0;
+            SeKeepOwned(SE_LIFT_STOP, d, &d->pos, 1, 100, 60);
+            w->bounceVel = 0.3f;
+        } else {
+            SeKeepOwned(SE_LIFT_MOVE, d, &d->pos, 1, 100, up ? 3 : 60);
+        }
+    } else if (d->index == 0) {
+        bool standing = false;
+        for (s32 p = 0; p < 2 && !standing; p++) {
+            if (!PlayerStandsOn(p, task)) continue;
+            standing = true;
+            if (w->rideCount < 10000) w->rideCount++;
+            if (w->rideCount == 1 && d->byte3 > 30 && d->action == 1) {
+                DustRectBurstD(&pad, ang, 18.0f, 18.0f, 3.0f, 0.7f, 0.1f);
+                w->bounceVel = -0.08f;
+            }
+            d->byte3 = 0;
+        }
+        if (!standing) {
+            w->rideCount = 0;
+            if (d->byte3 < 255) d->byte3++;
+        }
+        if ((d->action == 1 && w->rideCount > 30) || (d->action == 2 && d->byte3 > 90)) {
+            DustRectBurstD(&pad, ang, 18.0f, 18.0f, 7.0f, 0.7f, 0.1f);
+            d->index = 1;
+            w->bounceVel = -0.15f;
+            if (d->action == 1) VibStart(0, 2, 15, 2);
+            w->rideCount = 0;
+            d->byte3 = 0;
+        }
+    }
+    if (d->index != 0) d->timer++;
+    w->offset = ShakeAt(kLiftShake, d->timer);
+    Bounce(&w->offset, &w->bounceVel, &w->bounce);
+    Carry(task, {d->pos.x - before.x, d->pos.y + w->offset - before.y, d->pos.z - before.z});
+    w->node.pos[0] = d->pos.x;
+    w->node.pos[1] = d->pos.y + w->offset + 3.0f;
+    w->node.pos[2] = d->pos.z;
+    NearFlag(d, w->node, PadBlock().model.radius);
+    if (d->colli && d->colli->shapeCount) {
+        d->colli->shapes[0].centre.y = (w->offset + 1.5f) * 0.5f;
+        d->colli->shapes[0].b = (w->offset + 1.5f) * 0.5f;
+        ColliCalcRadius(task);
+    }
+    ColliEnlist(task);
+}
+
+void LiftDestroy(Task* task) {
+    SaveState(task);
+    LiftWork* w = SlotAs<LiftWork*>(task->work64);
+    if (w && w->node.model) DynColliRemove(task, &w->node);
+    if (w) MemFreeG(w, kFile, 480);
+    task->work64 = nullptr;
+}
