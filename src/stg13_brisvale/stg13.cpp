@@ -70,6 +70,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg13_brisvale/o_carman.h"
 #include "src/stg13_brisvale/o_roadobj.h"
+#include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg13_brisvale/o_truck.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
@@ -197,7 +198,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, LATER, "SE_PATCAR"},
     {D1, 2, CLIP, Sq(2000.0f), LATER, "SE_KAZE"},
     {D1, 2, CLIP, Sq(1000.0f), LATER, "POSTERM"},
-    {D1, 2, CLIP, Sq(1000.0f), LATER, "NOINPCOL"},
+    {D1, 2, CLIP, Sq(1000.0f), NoInputZoneCreate, "NOINPCOL"},
     {D1W64B, 2, 0, 0.0f, LATER, "PIC"},
 };
 #undef LATER

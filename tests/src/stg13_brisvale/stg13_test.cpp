@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/input.h"
 #include "platform/system.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
@@ -30,12 +32,14 @@
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg13_brisvale/o_roadobj.h"
+#include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg13_brisvale/o_truck.h"
 #include "src/stg13_brisvale/road_path.h"
 #include "src/stg13_brisvale/stg13.h"
 #include "src/task.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
 
 namespace {
 
@@ -715,4 +719,64 @@ TEST_F(Stage13Truck, StartsRamsRollsBackAndCrashesAtTheRoadsEnd) {
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(TruckTask, nullptr);
+}
+
+// ---- The no-input zone ------------------------------------------------------------------------
+
+namespace {
+class Stage13NoInput : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        pads.input.SetPadConnected(0, true);
+        // Two overlapping NOINPCOL zones of radius 40.
+        stage.setObjects = {{100, {0, 0, 0}, {0.0f, -20.0f, 600.0f}, {40.0f, 0.0f, 0.0f}},
+                            {100, {0, 0, 0}, {20.0f, -20.0f, 600.0f}, {40.0f, 0.0f, 0.0f}}};
+    }
+    // Jump pressed for one frame; whether the player took it.
+    bool Jumps() {
+        pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+        Frame();
+        pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+        const bool took = PlayerData1Tbl[0]->action == TESTCHAR_JUMP;
+        Until(40, [] { return (PlayerData1Tbl[0]->status & PLST_GROUND) && PlayerData1Tbl[0]->action != TESTCHAR_JUMP; });
+        return took;
+    }
+};
+} // namespace
+
+TEST_F(Stage13NoInput, PlayerInsideCannotJumpAndTheSharedTaskGoesWithTheZones) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Until(3, [] { return false; });
+    ASSERT_NE(NoconTaskPtr, nullptr);
+    EXPECT_EQ(NoInputZoneCount, 2);
+    EXPECT_EQ(TaskFindByName("NoconTask"), NoconTaskPtr);
+
+    // Strictly inside both zones: the jump is blanked (once, whatever the overlap).
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 600.0f};
+    Until(2, [] { return false; });
+    EXPECT_FALSE(Jumps());
+    // Exactly on the first zone's radius and outside the second: not caught.
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 640.0f};
+    Until(2, [] { return false; });
+    EXPECT_TRUE(Jumps());
+
+    // The zones gone: the shared task goes with the last one.
+    std::vector<Task*> zones;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == 100 && SetStatusTask(i))
+            zones.push_back(SetStatusTask(i));
+    ASSERT_EQ(zones.size(), 2u);
+    TaskRelease(zones[0]);
+    EXPECT_NE(NoconTaskPtr, nullptr);
+    TaskRelease(zones[1]);
+    EXPECT_EQ(NoconTaskPtr, nullptr);
+    EXPECT_EQ(NoInputZoneCount, 0);
+    EXPECT_EQ(TaskFindByName("NoconTask"), nullptr);
+    // They come back near the player, and the shared task with them.
+    ASSERT_GE(Until(5, [] { return NoInputZoneCount == 2; }), 0);
+    EXPECT_NE(NoconTaskPtr, nullptr);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
