@@ -299,7 +299,6 @@ void StageStandInSeam() {
 STAGE_STANDIN(Stage03Prolog, Stg03Mode, "STG03   ", NullRoutine)
 STAGE_STANDIN(Stage04Prolog, Stg04Mode, "STG04   ", StageStandInExec)
 STAGE_STANDIN(Stg10Prolog, Stg10Mode, "STG10   ", StageExecFogStart)
-STAGE_STANDIN(Stage12Prolog, Stg12Mode, "STG12   ", NullRoutine)
 STAGE_STANDIN(Stage14Prolog, Stg14Mode, "STG14   ", NullRoutine)
 STAGE_STANDIN(Stage15Prolog, Stg15Mode, "STG15   ", NullRoutine)
 STAGE_STANDIN(Stage16Prolog, Stg16Mode, "STG16   ", StageStandInExec)

@@ -232,6 +232,7 @@ TEST(BusyStage, BroadPhaseLeavesEveryHitPushAndNearEntryAsAllPairsDo) {
     ResourceFolder res;
     StageFixture stage;
     stage.setObjects = BusyStageObjects();
+    StageFixtureStandInFor(stage);
     StageFixtureWrite(res, stage);
     setenv("ZELVARO2_STAGE", "12:0:0", 1);
     // The first run of the program in a process starts play a little differently from the runs
@@ -240,6 +241,7 @@ TEST(BusyStage, BroadPhaseLeavesEveryHitPushAndNearEntryAsAllPairsDo) {
     const Played all = PlayProgram(res, 0, 400);
     const Played broad = PlayProgram(res, 1, 400);
     unsetenv("ZELVARO2_STAGE");
+    StageFixtureReset();
     // Play starts when the loading job is done: the runs may differ by a frame or two in length.
     ASSERT_GE(all.passes.size(), 250u);
     ASSERT_GE(broad.passes.size(), 250u);

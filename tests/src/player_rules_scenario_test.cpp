@@ -104,6 +104,7 @@ class PlayerRulesScenario : public ::testing::Test {
         zones[1] = {0, nullptr};
         StageFixtureLand(&table);
         StageFixtureZones(zones);
+        StageFixtureStandInFor(stage);
         StageFixtureWrite(res, stage);
         GameModeInit();
         ASSERT_EQ(LoadDataLibrary(), 1);

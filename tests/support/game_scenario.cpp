@@ -16,6 +16,7 @@
 #include "tests/support/test_character.h"
 
 void GameScenario::Start() {
+    StageFixtureStandInFor(stage);
     StageFixtureWrite(res, stage);
     GameModeInit();
     started_ = true;

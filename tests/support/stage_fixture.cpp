@@ -210,6 +210,13 @@ void StageFixtureWaterLevel(const f32* level) {
     StageStandInWaterLevel = level;
 }
 
+void StageFixtureStandInFor(const StageFixture& stage) {
+    static SetObjList seamList;
+    if (stage.stage != 12 || stage.objectList || StageStandInObjects != &StageStandInObjectsDefault) return;
+    seamList = StageStandInObjectsDefault;
+    StageFixtureObjects(&seamList);
+}
+
 void StageFixtureReset() {
     StageFixtureObjects(nullptr);
     StageFixturePaths(nullptr);

@@ -112,6 +112,11 @@ void StageFixtureLand(const LandTable* table);
 void StageFixtureWaterLevel(const f32* level);
 // Puts the default object list, path list, zones, land and water level back.
 void StageFixtureReset();
+// Stage 12 with no object list of the test's own (stage.objectList null) plays on the stand-in
+// through the seam, as the object and enemy scenarios have it: the default list is taken as a list
+// of its own (until StageFixtureReset). Other stages, and stage 12 with Stage12Objects, run their
+// own module.
+void StageFixtureStandInFor(const StageFixture& stage);
 // The index of a SET name in the stand-in stages' current object list (0xFFFF when absent).
 u16 StageFixtureObjectType(const char* name);
 // The index of a SET name in a list (0xFFFF when absent or without a list).

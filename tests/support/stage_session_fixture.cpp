@@ -14,6 +14,7 @@
 
 void StageSessionTest::SetUp() {
     Prepare();
+    StageFixtureStandInFor(stage);
     StageFixtureWrite(res, stage);
     GameModeInit();
     ASSERT_EQ(LoadDataLibrary(), 1);

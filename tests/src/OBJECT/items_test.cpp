@@ -71,6 +71,7 @@ class ItemScenario : public ::testing::Test {
     // Writes the stage with these objects, starts it and puts the test character at the origin.
     void Start(const std::vector<StageFixtureSetObject>& objects) {
         stage.setObjects = objects;
+        StageFixtureStandInFor(stage);
         StageFixtureWrite(res, stage);
         ASSERT_EQ(LoadDataLibrary(), 1);
         DirectStart = {12, 0, 0};

@@ -202,6 +202,7 @@ TEST_F(ObjectScenario, CommonBlockOfTheStageListPlacesCollidersAndEmitters) {
                         {3, {0, 0, 0}, {30.0f, -10.0f, 0.0f}, {30.0f, 5.0f, 20.0f}},
                         {8, {(s16)0xFF0C, 0, 0}, {0.0f, 0.0f, 30.0f}, {0.5f, 0.2f, 2.0f}}};
     stage.dataModule = false; // loaded already: it must not be written over
+    StageFixtureStandInFor(stage);
     StageFixtureWrite(res, stage);
     DirectStart = {12, 0, 0};
     ASSERT_GE(Until(70, [] { return StageLoopState == 16; }), 0);

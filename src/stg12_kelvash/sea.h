@@ -1,0 +1,23 @@
+// The open sea around the weapons base: one square grid mesh drawn around the camera whose vertex
+// colours flow one row on every 50 frames and whose texture cycles through twenty pictures.
+#pragma once
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kztypes.h"
+
+enum : s32 {
+    SEA_TEXTURES = 20,
+    SEA_ROW_FRAMES = 50,
+    SEA_MAX_SIDE = 32, // the largest grid side the work buffer holds
+};
+
+// The sea object and its chunk model (stage data; the program's own grid when none is loaded).
+extern KZS_OBJECT Stage12SeaObject;
+extern KZS_CHUNK_MODEL Stage12SeaModel;
+extern KZS_TEXTURE_LIST Stage12SeaTextures;
+// The frame's copy of the vertex list: header word, count word, S x S vertices, end word.
+extern u32 SeaWorkVertices[2 + 4 * SEA_MAX_SIDE * SEA_MAX_SIDE + 1];
+
+// Rebuilds the work copy (colours blended from the rows the frame counter has reached), sets the
+// texture of the frame and draws the sea at the current matrix.
+void WaterMeshRipplesUpdate();

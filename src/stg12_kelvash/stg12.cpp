@@ -1,0 +1,323 @@
+// Stage 12, the weapons base on the sea (see stg12.h).
+#include "src/stg12_kelvash/stg12.h"
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg12_kelvash/sea.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage12SetBlock = nullptr;
+Task* Stage12SmokeTask = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+// Rows of the stage's own kinds not built yet (the guard figures, shutters, stopper and wall,
+// signals, radars and lamps, containers and the truck) and of "G LIGHT SW" hold their places
+// with the distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1W56, 2, C, Sq(1200), GrodaiCreate, "GRODAI"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, SET_CLIP_FIRST | C, Sq(1000), EPathExec, "E PATH"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, C, Sq(2000), ShoukoExec, "E SHOUKO"},
+    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {6, 2, C, Sq(500), LATER, "FIG_AI"},
+    {6, 2, C, Sq(1500), LATER, "FIG_ENE"},
+    {2, 2, C, Sq(1000), LATER, "SHUT"},
+    {6, 2, C, Sq(800), LATER, "STOPPER"},
+    {2, 2, C, Sq(800), LATER, "SIGNAL"},
+    {2, 2, C, Sq(2000), LATER, "RADER"},
+    {2, 2, C, Sq(1000), LATER, "SHUTS"},
+    {6, 2, C, Sq(800), LATER, "CONTA"},
+    {6, 2, C, Sq(800), LATER, "CONTB"},
+    {6, 2, C, Sq(800), LATER, "CONTC"},
+    {6, 2, C, Sq(800), LATER, "TRUCK"},
+    {2, 2, C, Sq(1600), LATER, "WALL"},
+    {2, 2, 0, 0.0f, LATER, "LIGHT"},
+    {2, 2, C, Sq(3000), LATER, "DUMMY"},
+    {2, 2, 0, 0.0f, LATER, "SIGN"},
+    {2, 2, C, Sq(1000), LATER, "RADERS"},
+    {2, 2, C, Sq(800), LATER, "SIGNL"},
+    {2, 2, 0, 0.0f, LATER, "LIGHTW"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, C, Sq(800), StopLockOnCreate, "STOPLOCKON"},
+    {6, 2, C, Sq(500), LATER, "FIG_AI2"},
+    {D1, 2, 0, 0.0f, LATER, "G LIGHT SW"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 86);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgArchive = {nullptr, 0};
+TexTableEntry g_landTextures[] = {{"objtex_stg12", &g_objTex},
+                                  {"efftex_common", &g_effTex},
+                                  {"objtex_common", &g_comTex},
+                                  {nullptr, nullptr}, // "texlist_landtx12" from the data module
+                                  {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex12", &g_bgArchive}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx12", nullptr};
+
+// ---- Lights, fog, sound, zones, motions -------------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+// One fall-out zone of mask 0x0203FFFF whose shape is stage data still to come: none for now.
+const FallZone g_zones[] = {{0, nullptr}};
+// Motion 86 of the 33-node walker (its keys are stage data: none yet).
+const StageMotionRecord g_motions[] = {{-1, 0, nullptr}};
+
+// ---- Sky --------------------------------------------------------------------------------------
+KZS_TEXTURE_NAME g_skyNames[3] = {{"neoweponnbg", 0, nullptr}, {"neoweponnbg2", 0, nullptr}, {"prnbg8_1", 0, nullptr}};
+KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
+u32 g_skyVertices[1] = {0xFFu};
+u16 g_skyPolys[1] = {0x00FF};
+KZS_CHUNK_MODEL g_skyModel = {g_skyVertices, g_skyPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
+KZS_OBJECT g_sky = {0, &g_skyModel, {0.0f, 153.9523f, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+
+s32 DrawChunkNode(void* model) {
+    return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(model));
+}
+
+const CameraView* View() {
+    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+}
+
+void FogOff() {
+    KzFogEnable = 0;
+    kzUpdateFog();
+}
+void FogOn() {
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stg12BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stg12BgDisplay;
+    t->disp3 = Stg12SeaDisplay;
+    t->dest = NullRoutine;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.textureExports = kTextureExports;
+    f.textureExportSlots = &g_landTextures[3].list;
+    f.textures = g_landTextures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage12Objects;
+    f.setBlock = &Stage12SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg12_light.bin";
+    f.music = "W_BED.ADX";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg12_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_wb.mlt";
+    f.seTable = &g_seTable;
+    f.background = Background;
+    f.setup = Stage12MotionsRegister;
+    f.freeTail = Stage12MotionsRelease;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '1', '2', ' ', ' ', ' '}, 0, Stage12Init, Stage12Free, MODE_EXEC_TASK(NullRoutine)};
+} // namespace
+
+SetObjList Stage12Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage12Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage12Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage12Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage12MotionsRegister() {
+    StageMotionTableAdd(g_motions);
+}
+
+void Stage12MotionsRelease() {
+    StageMotionTableRemove(g_motions);
+}
+
+void Stg12BgExec(Task*) {}
+
+void Stg12BgDisplay(Task*) {
+    FogOff();
+    const CameraView* v = View();
+    if (v && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
+        kzSetTextureList(&g_skyTex);
+        kzSetDrawMatrices();
+        kzDrawObjectCallback(&g_sky, DrawChunkNode);
+        kzPopMatrix();
+    }
+    FogOn();
+}
+
+void Stg12SeaDisplay(Task*) {
+    FogOff();
+    const CameraView* v = View();
+    if (v && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
+        kzSetTextureList(&Stage12SeaTextures);
+        kzTranslate(kzMatrixStack.current, Stage12SeaObject.pos[0], Stage12SeaObject.pos[1], Stage12SeaObject.pos[2]);
+        WaterMeshRipplesUpdate();
+        kzPopMatrix();
+    }
+    FogOn();
+}

@@ -1,0 +1,25 @@
+// Stage 12, the weapons base on the sea: a walker shooting stage of the dark story. Its module on
+// the stage frame: mode record, init and free, the background task "BgExec" (the sky around the
+// camera in the main pass, the sea in the third), the stage motion, the "BrokenDownSmokeExec"
+// task and the 86-entry object list. The background exec and the sea are shared with stages 15,
+// 20 and 51.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct SetObjList;
+struct Task;
+
+extern SetObjList Stage12Objects;
+extern void* Stage12SetBlock;
+extern Task* Stage12SmokeTask; // the "BrokenDownSmokeExec" task, or null
+
+void Stage12Prolog();
+void Stage12Init();
+void Stage12Free();
+void Stage12MotionsRegister();
+void Stage12MotionsRelease();
+void Stg12BgExec(Task* task);
+void Stg12BgDisplay(Task* task);
+// The sea pass: fog off, the sea around the camera's (x, 0, z), fog back on.
+void Stg12SeaDisplay(Task* task);

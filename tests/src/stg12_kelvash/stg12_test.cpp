@@ -1,0 +1,147 @@
+// Stage 12, the weapons base on the sea: the sea's flowing colours and texture cycle on a small
+// grid of our own, and the stage through the program's own path (direct start, game-mode machine,
+// stage frame loop) with its background task, music and hooks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "src/adx.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/stage_session.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg12_kelvash/sea.h"
+#include "src/stg12_kelvash/stg12.h"
+#include "src/task.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+// A vertex list of n type-35 vertices whose colour is 0xFF000000 | (10 x row of a 3-wide grid).
+struct Grid {
+    u32 words[2 + 4 * 16 + 1];
+};
+Grid MakeGrid(s32 n) {
+    Grid g{};
+    g.words[0] = 35u | ((u32)(1 + 4 * n) << 16);
+    g.words[1] = (u32)n << 16;
+    for (s32 i = 0; i < n; i++) {
+        const f32 p[3] = {(f32)i, -2.0f, (f32)(2 * i)};
+        std::memcpy(&g.words[2 + 4 * i], p, 12);
+        g.words[2 + 4 * i + 3] = 0xFF000000u | (u32)(10 * (i / 3));
+    }
+    g.words[2 + 4 * n] = 0xFFu;
+    return g;
+}
+
+u32 WorkColour(s32 r, s32 c) {
+    return SeaWorkVertices[2 + 4 * (r * 3 + c) + 3];
+}
+
+class Sea : public ::testing::Test {
+  protected:
+    void Use(Grid& g) {
+        if (!keptVertices) keptVertices = Stage12SeaModel.vertexChunks;
+        if (!keptPolys) keptPolys = Stage12SeaModel.polygonChunks;
+        Stage12SeaModel.vertexChunks = g.words;
+        Stage12SeaModel.polygonChunks = polys;
+    }
+    void TearDown() override {
+        if (keptVertices) Stage12SeaModel.vertexChunks = keptVertices;
+        if (keptPolys) Stage12SeaModel.polygonChunks = keptPolys;
+        GameFrameCount = 0;
+    }
+    u16 polys[8] = {0x00FF, 0, 0, 0, 0, 0, 0, 0xC007};
+    void* keptVertices = nullptr;
+    void* keptPolys = nullptr;
+};
+
+TEST_F(Sea, ColoursMoveOnARowEveryFiftyFramesAndTheTextureEverySecondFrame) {
+    Grid g = MakeGrid(9);
+    Use(g);
+    struct Case {
+        s32 frame;
+        u32 row0, row2; // colour low byte of work rows 0 and 2
+    } cases[] = {
+        {0, 0, 20},     // row r shows source row r
+        {25, 5, 10},    // half way: rows 0->1 and 2->0
+        {50, 10, 0},    // one row on; the last row shows row 0
+        {150, 0, 20},   // the cycle lasts 3 x 50 frames
+    };
+    for (const Case& k : cases) {
+        GameFrameCount = k.frame;
+        WaterMeshRipplesUpdate();
+        EXPECT_EQ(WorkColour(0, 1), 0xFF000000u | k.row0) << k.frame;
+        EXPECT_EQ(WorkColour(2, 2), 0xFF000000u | k.row2) << k.frame;
+        f32 p[3];
+        std::memcpy(p, &SeaWorkVertices[2 + 4 * 5], 12);
+        EXPECT_EQ(p[0], 5.0f); // positions unchanged
+        EXPECT_EQ(p[2], 10.0f);
+        EXPECT_EQ(SeaWorkVertices[2 + 4 * 9], 0xFFu) << k.frame; // the end word
+    }
+    EXPECT_EQ(Stage12SeaModel.vertexChunks, g.words); // the model's own list is back
+    const s32 textures[][2] = {{0, 0}, {1, 0}, {2, 1}, {39, 19}, {40, 0}, {41, 0}, {43, 1}};
+    for (const auto& t : textures) {
+        GameFrameCount = t[0];
+        WaterMeshRipplesUpdate();
+        EXPECT_EQ(polys[7] & 0x3FFF, t[1]) << t[0];
+        EXPECT_EQ(polys[7] & 0xC000, 0xC000) << t[0]; // flag bits kept
+    }
+}
+
+TEST_F(Sea, ACountThatIsNoSquareUsesTheFirstSquare) {
+    Grid g = MakeGrid(11); // 3 x 3 used; vertex 9 and 10 are not
+    Use(g);
+    GameFrameCount = 0;
+    WaterMeshRipplesUpdate();
+    EXPECT_EQ(SeaWorkVertices[1] >> 16, 9u);         // the copy says what it holds
+    EXPECT_EQ(SeaWorkVertices[0] >> 16, 1u + 4 * 9); // and its chunk size
+    EXPECT_EQ(SeaWorkVertices[2 + 4 * 9], 0xFFu); // the copy ends there (not with vertex 9)
+    EXPECT_EQ(WorkColour(2, 0), 0xFF000000u | 20u);
+
+    Grid none = MakeGrid(0);
+    Use(none);
+    WaterMeshRipplesUpdate(); // nothing to blend
+    EXPECT_EQ(SeaWorkVertices[1] >> 16, 0u);
+}
+
+// ---- The stage through the program ----------------------------------------------------------
+
+class Stage12Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 12;
+        stage.objectList = &Stage12Objects;
+        stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}, "RING"}};
+    }
+};
+
+TEST_F(Stage12Scenario, RunsItsOwnModuleWithSkyAndSeaAndLeavesClean) {
+    ASSERT_TRUE(StartAndPlay(12, 0, 0));
+    EXPECT_EQ(CurrentMode->init, Stage12Init);
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->exec, Stg12BgExec);
+    EXPECT_EQ(bg->disp, Stg12BgDisplay);
+    EXPECT_EQ(bg->disp3, Stg12SeaDisplay);
+    ASSERT_NE(MusicStatePtr, nullptr);
+    const bool music = (MusicStatePtr->fileName && MusicNameEqual(MusicStatePtr->fileName, "W_BED.ADX")) ||
+                       MusicNameEqual(DeferredMusicName, "W_BED.ADX");
+    EXPECT_TRUE(music);
+    EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+    EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_SPLASH));
+    EXPECT_NE(TaskFindByName("RING"), nullptr); // placed from the stage's own list
+    for (int i = 0; i < 5; i++)
+        Frame(); // the sky and the sea drawn in the frames' display passes
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+}
+
+} // namespace
