@@ -296,7 +296,6 @@ void StageStandInSeam() {
         CurrentMode = &var;                                                                                  \
     }
 
-STAGE_STANDIN(Stage03Prolog, Stg03Mode, "STG03   ", NullRoutine)
 STAGE_STANDIN(Stage04Prolog, Stg04Mode, "STG04   ", StageStandInExec)
 STAGE_STANDIN(Stg10Prolog, Stg10Mode, "STG10   ", StageExecFogStart)
 STAGE_STANDIN(Stage14Prolog, Stg14Mode, "STG14   ", NullRoutine)

@@ -1,0 +1,33 @@
+// The floating lights of stage 3: a cloud of small orange lights around each player that drift,
+// sway and rise slowly while the player runs through them ("HosiExec", one per present player,
+// made by the stage init). Each keeps its points relative to a focus point between the player
+// and its camera and draws them only on that player's screen. Also two point helpers that other
+// stages use: ScreenFocusPoint (stage 4's rain) and RandomPointInBall (the rain, the last boss).
+#pragma once
+#include "src/Kzutil/kztypes.h"
+
+struct Task;
+
+enum : s32 { HOSI_GROUPS = 10 };
+constexpr f32 HOSI_RADIUS = 250.0f;
+
+// The task's record (in its TaskWork64 slot).
+struct HosiWork {
+    KZS_VECTOR* points; // HOSI_GROUPS x groupSize offsets from the focus point
+    s32 groupSize;
+    Task** owner; // where the creator keeps the task, or null
+};
+static_assert(sizeof(HosiWork) == 12);
+
+// The lights of player p (count points, in ten groups); stored into *owner when given. Null when
+// the player does not exist or an allocation fails.
+Task* HosiCreate(s32 p, s32 count, Task** owner);
+void HosiExec(Task* task);
+void HosiDisplay(Task* task);
+void HosiDestroy(Task* task);
+HosiWork* HosiWorkOf(const Task* task);
+// The midpoint of screen n's camera and player n (the player alone when the screen has no
+// camera; the origin when neither exists).
+void ScreenFocusPoint(KZS_VECTOR* out, s32 n);
+// A random point within the ball of radius r about the origin (r = 0: the origin).
+void RandomPointInBall(KZS_VECTOR* out, f32 r);

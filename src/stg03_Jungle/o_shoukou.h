@@ -1,0 +1,27 @@
+// The lifts of stage 3, SHOUKOU, SHOUKOUK and BOXSHOUKOU (kinds 0, 1, 2; they differ only in
+// model): platforms registered as dynamic land that travel up and down on a half sine wave,
+// wait at each end and take their phase from the stage clock, so that lifts with equal settings
+// move in step however late they were spawned. Riders are carried up and down only.
+// SET: rotation x = phase of the travel, rotation y = heading, rotation z = speed (angle units
+// a frame; 0 never reverses), P1 = wait frames at each end (low byte), P2 = height scale - 1,
+// P3 = travel height (may be negative; 0 stands still).
+// TaskData1: action = direction, index = kind, byte 3 = wait frames left, timer = move frame,
+// status 0x100 = a player is near. TaskWork64 slot: the land node; TaskWork16 slot: the height
+// (f32); TaskWork56: the two riders' carry records. Stage 4's lifts use the exec and destructor.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+
+struct Task;
+
+enum : u16 { LIFT_NEAR = 0x100 };
+
+void LiftCreate(Task* task);    // "SHOUKOU "
+void LiftKCreate(Task* task);   // "SHOUKOUK "
+void LiftBoxCreate(Task* task); // "BOXSHOUKOU"
+void LiftExec(Task* task);
+void LiftDisplay(Task* task);
+void LiftDestroy(Task* task);
+// The lift's height above its SET position.
+f32 LiftHeight(const Task* task);
+// The dynamic land flags' size class of a collision model's bounding radius.
+u32 LiftSizeClass(f32 radius);

@@ -1,0 +1,446 @@
+// Stage 3, the jungle run (see stg03.h).
+#include "src/stg03_Jungle/stg03.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_splash.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/playersub.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg03_Jungle/o_shoukou.h"
+#include "src/stg03_Jungle/o_wind.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "src/texture.h"
+
+void* Stage3SetBlock = nullptr;
+Task* Stage3HosiTask[2] = {nullptr, nullptr};
+Task* Stage3BgTask = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u8 D1W64T = TASK_DATA1 | TASK_WORK64; // sub-records 3
+constexpr u16 OWN = SET_CLIP_DISTANCE;
+constexpr u16 FAR = SET_CLIP_ALWAYS;
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+// Rows whose objects are still to come (the vines until their own work, the cliff, the plants,
+// the dragonflies, signs, fence and fruit, the swarm and the test tree) hold their places with
+// the distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, FAR, 0.0f, LATER, "ROLTUTA   "},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, FAR, 0.0f, LATER, "ROLTUTAT "},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1W56, 2, OWN, Sq(800.0f), LiftCreate, "SHOUKOU "},
+    {D1W56, 2, OWN, Sq(5000.0f), LATER, "GAKE "},
+    {D1W56, 2, FAR, 0.0f, LATER, "KARAMI "},
+    {D1W56, 2, 0, 0.0f, LATER, "TOBOKU "},
+    {D1, 2, FAR, 0.0f, LATER, "BANGIETUTA "},
+    {D1, 2, 0, 0.0f, LATER, "JP "},
+    {D1, 2, OWN, Sq(1400.0f), LATER, "JP_FAR"},
+    {D1W56, 2, 0, 0.0f, LATER, "JO "},
+    {D1W56, 2, OWN, Sq(1400.0f), LATER, "JO_FAR"},
+    {D1, 2, OWN, Sq(2000.0f), LATER, "TESTWOOD"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1W56, 2, OWN, Sq(800.0f), LATER, "TOBOKU_FAR"},
+    {D1W56, 2, OWN, Sq(800.0f), LiftKCreate, "SHOUKOUK "},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, 0, 0.0f, LATER, "SAKU"},
+    {D1, 2, OWN, Sq(800.0f), LATER, "DFLY"},
+    {D1W64T, 2, OWN, Sq(400.0f), LATER, "PIC"},
+    {D1, 2, OWN, Sq(1500.0f), LATER, "KAZANI"},
+    {D1W56, 2, OWN, Sq(2000.0f), LiftBoxCreate, "BOXSHOUKOU"},
+    {D1, 2, 0, 0.0f, LATER, "YAJI"},
+    {D1, 2, 0, 0.0f, LATER, "YAJI2"},
+    {D1, 2, OWN, Sq(1000.0f), WindCreate, "WIND"},
+    {D1, 2, OWN, Sq(1000.0f), Wind2Create, "WIND2"},
+    {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
+    {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "G LIGHT SW"},
+    {D1, 2, OWN, Sq(1000.0f), LATER, "TEST"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 89);
+
+// ---- Land attribute map -----------------------------------------------------------------------
+const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFF00, 0x00000406, 0xFFFF0000, 0x000018C0, 0xFFFF00FF,
+                            0x0000C104, 0xFF00FFFF, 0x0000430C, 0xFFFF7D00, 0x00000208, 0xFF0000FF, 0x00000614,
+                            0xFF007D00, 0x00000CE8, 0xFF7D007D, 0x00000860, 0xFF7D0000, 0x00001040, 0xFF007D7D,
+                            0x00003080, 0xFF00FF00, 0x00002020, 0xFF00007D, 0x000061B0};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 26);
+const KZS_VECTOR kAttrOrigin = {-560.0f, 0.0f, 12485.466f};
+const KZS_VECTOR kAttrCell = {25.252525f, 0.0f, 25.303644f};
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_NAME g_skyNames[2] = {{"junglenbg", 0, nullptr}, {"junglenbg2", 0, nullptr}};
+KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 2};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
+KZS_TEXTURE_NAME g_testNames[3] = {{"jungle256_4", 0, nullptr}, {"jungle256_6", 0, nullptr}, {"jungle64_1", 0, nullptr}};
+KZS_TEXTURE_LIST g_testTex = {g_testNames, 3};
+TexTableEntry g_bgTextures[] = {{"bgtex03", &g_skyTex}, {nullptr, nullptr}};
+TexTableEntry g_objTextures[] = {{"objtex_stg03", &g_objTex},
+                                 {"efftex_common", &g_effTex},
+                                 {"objtex_common", &g_comTex},
+                                 {"landtx03", nullptr},        // "texlist_landtx03_main"
+                                 {"landtx03_suimen", nullptr}, // "texlist_landtx03_suimen"
+                                 {"levupdai_thtex", &g_levTex},
+                                 {"testtex03", &g_testTex},
+                                 {nullptr, nullptr}, // "texlist_landtx03": only bound
+                                 {nullptr, nullptr}};
+const char* const kExports[3] = {"texlist_landtx03_main", "texlist_landtx03_suimen", "texlist_landtx03"};
+const s32 kExportRows[3] = {3, 4, 7};
+
+// ---- Light, fog, sound, paths, motions ---------------------------------------------------------
+FogRecord g_fog;
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr}; // the twelve paths are stage data still to come
+const FallZone g_zones[] = {{0, nullptr}};
+// The vines' and the thrown jump's motions (stage data still to come: empty motions hold the
+// slots).
+KZS_MOTION g_motions[11] = {};
+const StageMotionRecord kMotions[] = {{185, 62, &g_motions[0]}, {186, 62, &g_motions[1]}, {187, 62, &g_motions[2]},
+                                      {188, 62, &g_motions[3]}, {189, 62, &g_motions[4]}, {194, 62, &g_motions[5]},
+                                      {195, 62, &g_motions[6]}, {196, 62, &g_motions[7]}, {197, 62, &g_motions[8]},
+                                      {198, 62, &g_motions[9]}, {86, 62, &g_motions[10]}, {-1, 0, nullptr}};
+
+// ---- Background models (stage data still to come: empty models) -------------------------------
+constexpr f32 kRiverHeight = -979.54f;
+KZS_CHUNK_MODEL g_skyModel = {};
+KZS_CHUNK_MODEL g_riverModel = {};
+KZS_OBJECT g_riverPieces = {0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+const KZS_VECTOR kRiverPiecesAt = {90.0f, -1067.0f, 2857.0f};
+
+void Early() {
+    for (s32 i = 0; i < 3; i++)
+        g_objTextures[kExportRows[i]].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(kExports[i]));
+}
+
+void Background() {
+    kzSetClipZ(-3.0f, -28000.0f);
+    Stage3BgTask = StageTaskCreate(1, Stage3BgExec, "BgExec");
+    if (Stage3BgTask) {
+        Stage3BgTask->disp = Stage3SkyDisplay;
+        Stage3BgTask->disp3 = Stage3RiverDisplay;
+    }
+}
+
+// Splash tasks and floating lights, then (after the sound bank) the fog manager, last of all.
+void Extras() {
+    SplashTaskCreate(0);
+    if (TwoPlayerMode) SplashTaskCreate(1);
+    if (!Stage3HosiTask[0] && !Stage3HosiTask[1]) {
+        for (s32 p = 0; p < 2; p++)
+            if (PlayerData1Tbl[p]) HosiCreate(p, TwoPlayerMode ? 1000 : 1800, &Stage3HosiTask[p]);
+    }
+    FogTaskManCreate("stg03_fog.bin", &g_fog);
+}
+
+void FreeTail() {
+    Stage3MotionsRelease();
+    Stage3BgTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 255;
+    f.attrMap = "TESSMOOR.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textures = g_bgTextures;
+    f.textures2 = g_objTextures;
+    f.setMin = 2048;
+    f.objects = &Stage3Objects;
+    f.setBlock = &Stage3SetBlock;
+    f.lightFile = "stg03_light.bin";
+    f.music = "g_fores.adx";
+    f.bgmStart = Stage3MusicHolder;
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_SPLASH);
+    f.messenger = 1;
+    f.seBank = "se_ac_gf.mlt";
+    f.seTable = &g_seTable;
+    f.early = Early;
+    f.background = Background;
+    f.setup = Stage3MotionsRegister;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '0', '3', ' ', ' ', ' '}, 0, Stage3Init, Stage3Free, MODE_EXEC_TASK(NullRoutine)};
+
+bool ScreenHidden() {
+    const s32 s = CameraCurScreen;
+    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
+}
+
+// Fog off and the matrix at (camera x, 0, camera z), lowered by 1356.91 on a low-sky screen and
+// by 15 otherwise; false when the screen has no camera or the stack is full.
+bool SkyPlace(const TaskData1* d) {
+    const s32 s = CameraCurScreen;
+    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    if (!v) return false;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    if (!kzPushMatrix()) return false;
+    const bool low = d && s < 2 && (d->action & (1 << s));
+    kzTranslate(kzMatrixStack.current, v->pos.x, low ? -1356.91f : -15.0f, v->pos.z);
+    return true;
+}
+
+void FogBack() {
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+} // namespace
+
+SetObjList Stage3Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage03Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage3Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage3Free() {
+    FogReset();
+    StageFogSwitch(0);
+    for (Task*& t : Stage3HosiTask) {
+        if (t) TaskRelease(t);
+        t = nullptr;
+    }
+    StageFrameFree(kFrame);
+}
+
+void Stage3MusicHolder(Task*) {
+    if (StageLoopState == 7) {
+        MusicStop();
+        return;
+    }
+    if (StageLoopState != 16) return;
+    const TaskData1* a = PlayerData1Tbl[0];
+    const TaskData1* b = PlayerData1Tbl[1];
+    if (!a || !b || a->action != 54 || b->action != 54) return;
+    const s32 step = PoseStart2PState == 255 ? -1 : PoseStart2PState;
+    if (step == 1 && PoseStart2PCounter == 118) {
+        MusicFadeIn(0);
+        MusicSelectOrDefer("g_fores.adx");
+    } else if (step < 1 || (step == 1 && PoseStart2PCounter < 118)) {
+        MusicStop();
+    }
+}
+
+void Stage3BgExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    static const KZS_LINE kRiverEdge = {{-37.0f, -781.0f, 1840.0f}, {0.0f, 316.0f, -344.0f}};
+    for (s32 s = 0; s < 2; s++) {
+        const CameraView* v = CameraViewPtr[s];
+        if (!v) continue;
+        const KZS_VECTOR c = v->pos;
+        const bool attrLow = (LandAttrMapLookup(0, c.x, c.z) & 0x400) != 0;
+        const bool low = (c.x > 4420.394f && c.z > 4940.249f) || (attrLow && c.z > 4940.249f);
+        d->action = (u8)(low ? d->action | (1 << s) : d->action & ~(1 << s));
+        KZS_VECTOR foot;
+        const f32 dx = c.x - 1009.0f, dy = c.y + 990.0f, dz = c.z - 2963.0f;
+        const bool noRiver = kzLineDistance(&kRiverEdge, &foot, &c) < 50.0f ||
+                             (std::sqrt(dx * dx + dy * dy + dz * dz) < 50.0f && c.y < -950.0f && c.x < 1017.0f);
+        d->action = (u8)(noRiver ? d->action | (4 << s) : d->action & ~(4 << s));
+    }
+    if (TimeStopMask) return;
+    d->timer = (s16)(d->timer >= 13 ? 0 : d->timer + 1);
+}
+
+void Stage3SkyDisplay(Task* task) {
+    if (ScreenHidden() || !SkyPlace(task->data1)) return;
+    kzSetTextureList(&g_skyTex);
+    if (g_skyModel.vertexChunks) kzDrawModel(&g_skyModel);
+    kzPopMatrix();
+    FogBack();
+}
+
+void Stage3RiverDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (ScreenHidden() || !d || !SkyPlace(d)) return;
+    const s32 s = CameraCurScreen;
+    const CameraView* v = CameraViewPtr[s];
+    auto* river = static_cast<KZS_TEXTURE_LIST*>(g_objTextures[4].list);
+    const bool low = s < 2 && (d->action & (1 << s));
+    if (!(s < 2 && (d->action & (4 << s))) && kRiverHeight + (low ? -1356.91f : -15.0f) < v->pos.y && river &&
+        g_riverModel.vertexChunks) {
+        kzSetTextureList(river);
+        kzDrawModel(&g_riverModel);
+    }
+    kzPopMatrix();
+    if (kzPushMatrix()) {
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, kRiverPiecesAt.x, kRiverPiecesAt.y, kRiverPiecesAt.z);
+        for (const KZS_OBJECT* piece = g_riverPieces.child; piece && river; piece = piece->sibling) {
+            KZS_VECTOR view;
+            const KZS_VECTOR at = {piece->pos[0], piece->pos[1], piece->pos[2]};
+            kzCalcPoint(m, &view, &at, 0);
+            const f32 depth = -view.z;
+            if (!(depth > -300.0f && depth < 1000.0f) || !kzPushMatrix()) continue;
+            kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
+            kzRotateByAngles(piece->ang, 0);
+            if (piece->model) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(piece->model));
+            kzPopMatrix();
+        }
+        kzPopMatrix();
+    }
+    FogBack();
+}
+
+void Stage3MotionsRegister() {
+    StageMotionTableAdd(kMotions);
+}
+
+void Stage3MotionsRelease() {
+    StageMotionTableRemove(kMotions);
+}

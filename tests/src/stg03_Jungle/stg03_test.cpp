@@ -1,0 +1,232 @@
+// Stage 3, the jungle run, through the program's own path (direct start, game-mode machine,
+// stage frame loop): its set-up, the updraft and the lifts; and the floating lights' point
+// helpers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "src/Kzutil/kzscreen.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/adx.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_colli.h"
+#include "src/player_file.h"
+#include "src/player_request.h"
+#include "src/player_standins.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/stg03_Jungle/o_shoukou.h"
+#include "src/stg03_Jungle/o_wind.h"
+#include "src/stg03_Jungle/stg03.h"
+#include "src/task.h"
+#include "src/vibration.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+class Stage3 : public GameScenario {
+  protected:
+    void Play(std::vector<StageFixtureSetObject> objects) {
+        stage.stage = 3;
+        stage.objectList = &Stage3Objects;
+        stage.setObjects = std::move(objects);
+        Start();
+        DirectStart = {3, 0, 0, 1};
+        ASSERT_GE(Until(400,
+                        [] {
+                            return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0];
+                        }),
+                  0);
+    }
+    void Leave() {
+        StageEndCode = 1;
+        ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    }
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+    static Task* Placed(const char* name, s32 nth = 0) {
+        for (s32 i = 0; i < SetStatusCount; i++) {
+            const SetFileEntry* e = SetStatusTbl[i].entry;
+            if (!e) continue;
+            const u16 type = e->id & 0x7FFF;
+            if (type < Stage3Objects.count && std::strcmp(Stage3Objects.entries[type].name, name) == 0 && nth-- == 0)
+                return SetStatusTask(i);
+        }
+        return nullptr;
+    }
+    // Player 0 put at a point, standing still.
+    static void Hold(KZS_VECTOR at) {
+        PlayerSetPosition(0, at.x, at.y, at.z);
+        PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+    }
+};
+
+TEST_F(Stage3, InitSetsTheJungleUpAndTheFreeTakesItDown) {
+    Play({});
+    ASSERT_NE(CurrentMode, nullptr);
+    EXPECT_EQ(std::memcmp(CurrentMode->name, "STG03   ", 8), 0);
+    ASSERT_NE(MusicStatePtr, nullptr);
+    ASSERT_NE(MusicStatePtr->fileName, nullptr);
+    EXPECT_STREQ(MusicStatePtr->fileName, "g_fores.adx");
+    EXPECT_EQ(TaskCountByName("HosiExec"), 1); // one per player
+    EXPECT_EQ(TaskCountByName("BgExec"), 1);
+    EXPECT_EQ(TaskCountByName("FogtaskManExec"), 1);
+    EXPECT_EQ(TaskFindByName("BgmStart"), nullptr);
+    ASSERT_NE(Stage3HosiTask[0], nullptr);
+    EXPECT_EQ(HosiWorkOf(Stage3HosiTask[0])->groupSize, 180);
+    for (s32 slot : {185, 189, 194, 198, 86})
+        EXPECT_EQ(PlayerMotionTbl[slot].nodeCount, 62) << slot;
+    EXPECT_EQ(PlayerDamageHook, RingScatter);
+    // The lights stay in their ball of 250 about the focus.
+    Until(30, [] { return false; });
+    const HosiWork* w = HosiWorkOf(Stage3HosiTask[0]);
+    for (s32 i = 0; i < HOSI_GROUPS * w->groupSize; i++) {
+        const KZS_VECTOR& p = w->points[i];
+        ASSERT_LE(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), HOSI_RADIUS + 1e-3f) << i;
+    }
+    Leave();
+    EXPECT_EQ(Stage3HosiTask[0], nullptr);
+    EXPECT_EQ(PlayerMotionTbl[185].motion, nullptr);
+    EXPECT_EQ(PlayerDamageHook, nullptr);
+}
+
+// The scenario: player 0 in the updraft, then out of it; then on the lift for 300 frames, and an
+// identical lift far off spawned later at the same phase.
+TEST_F(Stage3, UpdraftPushesNineFramesAndTheLiftCarriesItsRiderUpAndDown) {
+    Play({{0, {0, 0, 0}, {0.0f, -20.0f, 60.0f}, {50.0f, 0.0f, 50.0f}, "WIND"},
+          {0, {0, 0, 256}, {0.0f, -20.0f, 250.0f}, {30.0f, 0.0f, 80.0f}, "SHOUKOU "},
+          {0, {0, 0, 256}, {4000.0f, -20.0f, 250.0f}, {30.0f, 0.0f, 80.0f}, "SHOUKOU "},
+          {0, {0, 0, 256}, {4000.0f, -20.0f, 1300.0f}, {30.0f, 0.0f, 80.0f}, "SHOUKOU "}});
+    Task* wind = Placed("WIND");
+    ASSERT_NE(wind, nullptr);
+    ASSERT_EQ(wind->exec, static_cast<TaskRoutine>(WindExec));
+
+    // Inside for three frames: one vibration request (its counter is never reset), pushes.
+    Hold({0.0f, -20.0f, 60.0f});
+    Frame();
+    EXPECT_EQ(wind->data1->timer, WIND_PUSH_FRAMES - 1);
+    ASSERT_NE(VibTasks[0], nullptr);
+    const u32 counter = VibTasks[0]->work16->word[VIB_WORK_COUNTER];
+    Hold({0.0f, -20.0f, 60.0f});
+    Frame();
+    Hold({0.0f, -20.0f, 60.0f});
+    Frame();
+    EXPECT_EQ(wind->data1->timer, WIND_PUSH_FRAMES - 1);
+    if (VibTasks[0]) {
+        EXPECT_GT(VibTasks[0]->work16->word[VIB_WORK_COUNTER], counter);
+    }
+    // Out of it: eight more pushed frames, then none.
+    s32 pushed = 0;
+    for (int i = 0; i < 12; i++) {
+        Hold({300.0f, -20.0f, -300.0f});
+        const s16 before = wind->data1->timer;
+        Frame();
+        if (before != 0) pushed++;
+    }
+    EXPECT_EQ(pushed, WIND_PUSH_FRAMES - 1);
+    EXPECT_EQ(wind->data1->timer, 0);
+
+    // On the lift: 300 frames, y follows it, x and z stay.
+    Task* lift = Placed("SHOUKOU ");
+    ASSERT_NE(lift, nullptr);
+    ASSERT_EQ(lift->exec, static_cast<TaskRoutine>(LiftExec));
+    const f32 top = -20.0f + LiftHeight(lift);
+    PlayerSetPosition(0, 0.0f, top + 2.0f, 250.0f);
+    PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+    ASSERT_GE(Until(60, [&] { return std::fabs(PlayerData1Tbl[0]->pos.y - (-20.0f + LiftHeight(lift))) < 0.1f; }), 0);
+    f32 low = 1e9f, high = -1e9f;
+    for (int i = 0; i < 320; i++) { // 300 frames and more: a whole cycle
+        Frame();
+        const f32 h = LiftHeight(lift);
+        low = std::fmin(low, h);
+        high = std::fmax(high, h);
+        const TaskData1* p = PlayerData1Tbl[0];
+        ASSERT_NEAR(p->pos.x, 0.0f, 0.5f) << i;
+        ASSERT_NEAR(p->pos.z, 250.0f, 0.5f) << i;
+        ASSERT_NEAR(p->pos.y, -20.0f + h, 0.1f) << i;
+    }
+    EXPECT_NEAR(low, 0.0f, 0.05f);
+    EXPECT_NEAR(high, 80.0f, 0.05f);
+    EXPECT_EQ(lift->work56 ? reinterpret_cast<PlayerCarryRecord*>(lift->work56)[0].move.x : 0.0f, 0.0f);
+
+    // Two identical lifts far off, spawned in play 20 frames apart, move in step.
+    auto liftNear = [](f32 z) -> Task* {
+        for (int n = 0; n < 3; n++) {
+            Task* t = Placed("SHOUKOU ", n);
+            if (t && t->data1 && t->data1->pos.x > 1000.0f && t->data1->pos.z == z) return t;
+        }
+        return nullptr;
+    };
+    Hold({4000.0f, 200.0f, 250.0f});
+    ASSERT_GE(Until(10, [&] { return liftNear(250.0f) != nullptr; }), 0);
+    for (int i = 0; i < 20; i++) {
+        Hold({4000.0f, 200.0f, 250.0f});
+        Frame();
+    }
+    EXPECT_EQ(liftNear(1300.0f), nullptr);
+    Hold({4000.0f, 200.0f, 800.0f});
+    ASSERT_GE(Until(10, [&] { return liftNear(1300.0f) != nullptr; }), 0);
+    Task* first = liftNear(250.0f);
+    Task* second = liftNear(1300.0f);
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < 60; i++) {
+        Hold({4000.0f, 200.0f, 800.0f});
+        Frame();
+        ASSERT_NEAR(LiftHeight(first), LiftHeight(second), 1e-3f) << i;
+    }
+    Leave();
+}
+
+TEST(Stage3Points, RandomPointInBallStaysWithinAndZeroGivesTheOrigin) {
+    for (f32 r : {0.0f, 1.0f, 250.0f}) {
+        for (int i = 0; i < 200; i++) {
+            KZS_VECTOR p = {9, 9, 9};
+            RandomPointInBall(&p, r);
+            ASSERT_LE(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), r) << r;
+        }
+    }
+    KZS_VECTOR o = {9, 9, 9};
+    RandomPointInBall(&o, 0.0f);
+    EXPECT_EQ(o.x, 0.0f);
+    EXPECT_EQ(o.y, 0.0f);
+    EXPECT_EQ(o.z, 0.0f);
+}
+
+// The inside tests: the column has no lower limit, the box has one; both turn with rotation y.
+TEST(Stage3Wind, ColumnIsOpenBelowAndTheBoxIsClosed) {
+    TaskData1 column{};
+    column.pos = {100.0f, 0.0f, 0.0f};
+    column.scale = {50.0f, 30.0f, 10.0f};
+    TaskData1 box = column;
+    box.index = 1;
+    struct Case {
+        KZS_VECTOR p;
+        bool column, box;
+    };
+    const Case cases[] = {
+        {{100, 0, 0}, true, true},       {{100, -5000, 0}, true, false}, {{100, 19, 0}, true, true},
+        {{100, 21, 0}, false, true},     {{100, 31, 0}, false, false},   {{149, 0, 9}, true, true},
+        {{100, 0, 11}, false, false},    {{151, 0, 0}, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindInside(&column, c.p), c.column) << c.p.x << " " << c.p.y << " " << c.p.z;
+        EXPECT_EQ(WindInside(&box, c.p), c.box) << c.p.x << " " << c.p.y << " " << c.p.z;
+    }
+    // Turned a quarter: the long side now lies along z.
+    column.ang[1] = 0x4000;
+    EXPECT_TRUE(WindInside(&column, {100, 0, 45}));
+    EXPECT_FALSE(WindInside(&column, {145, 0, 0}));
+}
+
+} // namespace
