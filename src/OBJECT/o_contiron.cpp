@@ -228,17 +228,23 @@ void ContIronExec(Task* task) {
 }
 
 void ContIronDisplay(Task* task) {
+    ContIronDraw(task, true);
+}
+
+void ContIronDraw(Task* task, bool pointLights) {
     TaskData1* d = task->data1;
     kzSetTextureList(&g_ironTex);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    PointLightPick(&d->pos, kLightReach);
-    const KZS_ANGLE turn[3] = {0, d->ang[1], 0};
-    PointLightSwitchOn(&d->pos, turn);
+    if (pointLights) {
+        PointLightPick(&d->pos, kLightReach);
+        const KZS_ANGLE turn[3] = {0, d->ang[1], 0};
+        PointLightSwitchOn(&d->pos, turn);
+    }
     DrawCtrlSet(0x2400);
     kzDrawMeshModel(&g_ironModel);
     DrawCtrlClear(0x2400);
-    PointLightSwitchOff();
+    if (pointLights) PointLightSwitchOff();
     kzPopMatrix();
 }

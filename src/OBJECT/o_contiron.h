@@ -62,3 +62,5 @@ void ContRetire(Task* task);
 void ContIronCreate(Task* task);
 void ContIronExec(Task* task);
 void ContIronDisplay(Task* task);
+// The iron container's plain draw (with or without the dynamic point lights).
+void ContIronDraw(Task* task, bool pointLights);

@@ -134,19 +134,26 @@ void ContWoodDisplay(Task* task) {
         const CameraView* v = View();
         if (v && CameraDistSq(d, v) < kNearSq) return;
     }
+    ContWoodDraw(task, true);
+}
+
+void ContWoodDraw(Task* task, bool pointLights) {
+    TaskData1* d = task->data1;
     kzSetTextureList(&g_woodTex);
     if (!kzPushMatrix()) return;
     Place(d);
     DrawCtrlSet(0x2400);
-    PointLightPick(&d->pos, 14.142f);
-    const KZS_ANGLE turn[3] = {0, d->ang[1], 0};
-    PointLightSwitchOn(&d->pos, turn);
+    if (pointLights) {
+        PointLightPick(&d->pos, 14.142f);
+        const KZS_ANGLE turn[3] = {0, d->ang[1], 0};
+        PointLightSwitchOn(&d->pos, turn);
+    }
     // The crate's model is program data not in this tree: a stand-in box of its collision size,
     // made at the first draw.
     static const f32 kBox[6] = {-10.0f, 0.0f, -10.0f, 10.0f, 20.0f, 10.0f};
     if (!g_woodModel.vertexAttribs) StandInBoxModelMake(&g_woodModel, kBox, 0xFFB07838u);
     kzDrawMeshModel(&g_woodModel);
-    PointLightSwitchOff();
+    if (pointLights) PointLightSwitchOff();
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -9,3 +9,5 @@ void ContWoodCreate(Task* task);
 void ContWoodExec(Task* task);
 void ContWoodDisplay(Task* task);
 void ContWoodNearDisplay(Task* task);
+// The crate's plain draw (with or without the dynamic point lights).
+void ContWoodDraw(Task* task, bool pointLights);

@@ -1,0 +1,81 @@
+// Shared stage drawing helpers (see stage_draw.h).
+#include "src/stage_draw.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/c_colli.h"
+#include "src/player.h"
+#include "src/task.h"
+
+namespace {
+f32 Largest(f32 x, f32 y, f32 z) {
+    const f32 m = x > y ? x : y;
+    return m > z ? m : z;
+}
+} // namespace
+
+void DrawMeshModelUniform(KZS_MESH_MODEL* model, f32 s) {
+    if (!model) return;
+    const f32 kept = model->radius;
+    model->radius = kept * s;
+    KZS_MATRIX scale = {};
+    scale.m[0] = s;
+    scale.m[5] = s;
+    scale.m[10] = s;
+    if (kzMatrixStack.current) kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &scale);
+    kzDrawMeshModel(model);
+    model->radius = kept;
+}
+
+void DrawMeshModelScaled(KZS_MESH_MODEL* model, f32 x, f32 y, f32 z) {
+    if (!model) return;
+    const f32 kept = model->radius;
+    model->radius = kept * Largest(x, y, z);
+    kzScale(x, y, z);
+    kzDrawMeshModel(model);
+    model->radius = kept;
+}
+
+void ModelDrawScaledTinted(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, u32 tint) {
+    if (!model) return;
+    const f32 kept = model->radius;
+    model->radius = kept * Largest(x, y, z);
+    kzScale(x, y, z);
+    // Untinted (or not a coloured-vertex list): the plain draw.
+    ModelDrawTinted(tint, model);
+    model->radius = kept;
+}
+
+s32 CameraViewBottomCheck(f32 h) {
+    if (CameraCurScreen < 0 || CameraCurScreen >= 4) return 0;
+    const CameraView* v = CameraViewPtr[CameraCurScreen];
+    if (!v) return 0;
+    if (h > v->pos.y) return 0;
+    if (v->pos.y > h + 3.0f) return 0;
+    // The lower edge of the view at unit depth: 240 of the 320 half-width pixels whose half angle
+    // is 35 degrees.
+    const f32 focal = 320.0f / std::tan(0.6108118f);
+    KZS_VECTOR edge = {0.0f, -240.0f / focal, -1.0f};
+    if (!kzPushMatrix()) return 0;
+    *kzMatrixStack.current = kzUnitMatrix;
+    kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
+    const KZS_ANGLE pitch = (KZS_ANGLE)v->ang[0];
+    if (pitch) kzRotateX(kzMatrixStack.current, pitch);
+    kzCalcPoint(kzMatrixStack.current, &edge, &edge, 0);
+    kzPopMatrix();
+    return edge.y < h ? 1 : 0;
+}
+
+s32 ColliHitHasPlayer(const ColliInfo* colli, s32 player) {
+    if (!colli) return 0;
+    for (const ColliHit& hit : colli->hits) {
+        if (hit.otherShape == 255) break;
+        if (hit.otherShape != 0 || !hit.other || !hit.other->data1 || !hit.other->data1->colli) continue;
+        if (hit.other->data1->colli->kind != 0) continue;
+        if (TaskPlayerNumber(hit.other) == player) return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,23 @@
+// Small drawing and query helpers that the objects and modules of several stages share: models
+// drawn under a scale with their culling radius scaled to match, the camera-under-surface test
+// of the water stages, and "did this player touch me this frame". None keeps state of its own.
+// The drawing routines leave their scale on the current matrix: callers push before, pop after.
+#pragma once
+#include "src/Kzutil/kzmodel.h"
+#include "src/gametypes.h"
+
+struct ColliInfo;
+
+// The mesh model scaled by s on all three axes (culling radius x s while it is drawn).
+void DrawMeshModelUniform(KZS_MESH_MODEL* model, f32 s);
+// The mesh model scaled per axis (culling radius x the largest component).
+void DrawMeshModelScaled(KZS_MESH_MODEL* model, f32 x, f32 y, f32 z);
+// The chunk model scaled per axis, its vertex colours modulated by tint (0xFFFFFFFF: none; a
+// model whose vertex list does not start with a coloured-vertex chunk is drawn untinted).
+void ModelDrawScaledTinted(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, u32 tint);
+// 1 when the current screen's camera hangs at most 3 above the height h (and not below it) and
+// the lower edge of its view at unit depth dips below h; else 0.
+s32 CameraViewBottomCheck(f32 h);
+// 1 when one of this frame's hit entries (up to the first empty one) is the body (first shape,
+// collision list 0) of that player.
+s32 ColliHitHasPlayer(const ColliInfo* colli, s32 player);

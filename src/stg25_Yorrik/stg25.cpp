@@ -1,0 +1,568 @@
+// Stage 25, the tomb hunt (see stg25.h).
+#include "src/stg25_Yorrik/stg25.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Ghost/e_ghost.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Uni/e_uni.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_asioto.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/file_ctl.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_file.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/sound_bank.h"
+#include "src/stage_draw.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg08_rendel/stg08.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg25_Yorrik/o_lionhead.h"
+#include "src/stg28_Hobbrin/o_containers.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/utility.h"
+#include "src/vibration.h"
+
+void* Stage25SetBlock = nullptr;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 F7 = TASK_DATA1 | TASK_WORK56 | TASK_WORK64;
+constexpr u8 FA = TASK_DATA1 | TASK_WORK16;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+// The stage's own kinds not built yet hold their places with the distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "},                         // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},               // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "},              // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"},                // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"},          // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"},                       // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},                 // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},                 // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},                     // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},               // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},                 // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {F2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"},                     // 55
+    {F2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
+    {F7, 2, C, Sq(1000.0f), LATER, "SANDGLASS"},
+    {F7, 2, C, Sq(1000.0f), LATER, "DOOR"},
+    {F2, 2, 0x4, 0.0f, EmiExec, "E EMI"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},                // 60
+    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, 0, 0.0f, LATER, "FIREPOT"},
+    {F2, 2, C, Sq(500.0f), LATER, "MOUTH"},
+    {F2, 2, 0, 0.0f, LATER, "TORCH"},
+    {F2, 2, 0, 0.0f, LATER, "TORCH2"},                            // 65
+    {F2, 2, 0, 0.0f, LATER, "MIKOSHI"},
+    {F2, 2, 0, 0.0f, LATER, "TREASURE"},
+    {F2, 2, 0, 0.0f, LATER, "STORE"},
+    {F2, 2, 0, 0.0f, LATER, "PAINTING"},
+    {F2, 2, 0, 0.0f, LATER, "SHADOW"},                            // 70
+    {F2, 2, C, Sq(250.0f), LATER, "BAT"},
+    {F2, 2, 0, 0.0f, LATER, "TAIMATSU"},
+    {F2, 2, C, Sq(600.0f), LATER, "WARP"},
+    {F2, 2, C, Sq(600.0f), LATER, "WARP2"},
+    {F2, 2, 0, 0.0f, LATER, "FAN"},                               // 75
+    {F2, 2, 0, 0.0f, LATER, "MECHA"},
+    {F2, 2, 0, 0.0f, LATER, "SHAFT"},
+    {F2, 2, 0, 0.0f, LATER, "SPINNER"},
+    {F3, 2, 0, 0.0f, LATER, "LIONHEAD"},
+    {F2, 2, 0, 0.0f, LATER, "BIRIBIRI"},                          // 80
+    {F2, 2, C, Sq(500.0f), LATER, "DOOR LIGHT"},
+    {F2, 2, 0x4, 0.0f, E1000Exec, "E 1000"},
+    {F2, 2, 0x4, 0.0f, EGhostExec, "E GHOST"},
+    {FA, 2, 0, 0.0f, LATER, "MAP"},
+    {F2, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"},    // 85
+    {F2, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"},
+    {F2, 2, C, Sq(300.0f), SgSpringAExec, "SG_SPRA"},
+    {F2, 2, C, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
+    {F2, 2, C, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {F2, 2, C, Sq(400.0f), LATER, "SCORPION"},                    // 90
+    {F2, 2, C, Sq(300.0f), LATER, "BUG"},
+    {F2, 2, 0x4, 0.0f, EUniExec, "E UNI"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "},
+    {F2, 2, 0x4, Sq(1000.0f), MukkaExec, "MUKKA"},
+    {F6, 2, 0, 0.0f, DoorTCreate, "DOORT"},                       // 95
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg25::TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_fireBlueTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_fireGreenTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_fireRedTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_waterTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_mapTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_eggTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg25", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"stg25_fire_blue", &g_fireBlueTex},
+                              {"stg25_fire_green", &g_fireGreenTex},
+                              {"stg25_fire_red", &g_fireRedTex},
+                              {"stg25_water", &g_waterTex},
+                              {"stg25_map", &g_mapTex},
+                              {"eggconttex", &g_eggTex},
+                              {nullptr, nullptr}, // "texlist_landtx25" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex25", &g_bgTex},
+                                {nullptr, nullptr}, // "texlist_landtx25" again
+                                {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx25", nullptr};
+
+// ---- Lights, fog, sound, zones, motions -------------------------------------------------------
+const StageLightRecord kLightMain = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog; // "stg25_fog.bin", applied only under water
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+// The stage's fall-out zone model (mask 0x3FFFF) is stage data still to come: no zone for now.
+const FallZone g_zones[] = {{0, nullptr}};
+
+// The thirteen player motions of the 62-node body. Their keys are stage data still to come: a
+// motion of one frame with no channels holds each slot.
+KZS_MOTION g_motions[13] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
+                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
+                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
+                            {nullptr, 1, 0, 0}};
+
+// ---- Hunt routes ------------------------------------------------------------------------------
+// The routes' points are stage data still to come: their counts and lengths are kept, their
+// points lie at the origin.
+constexpr s16 kRouteCounts[16] = {121, 51, 41, 161, 161, 41, 51, 81, 65, 129, 41, 151, 51, 101, 201, 241};
+constexpr f32 kRouteLengths[16] = {310.2f, 352.6f, 220.4f, 419.9f, 372.7f, 134.4f, 323.5f, 179.7f,
+                                   720.1f, 1214.9f, 169.9f, 609.6f, 109.8f, 167.3f, 810.8f, 641.7f};
+PathPoint0 g_routePoints[241 * 16] = {};
+PathData g_routes[16] = {};
+
+void RoutesMake() {
+    s32 at = 0;
+    for (s32 i = 0; i < 16; i++) {
+        g_routes[i] = {0, kRouteCounts[i], kRouteLengths[i], &g_routePoints[at], nullptr};
+        at += kRouteCounts[i];
+    }
+}
+
+// ---- Background -------------------------------------------------------------------------------
+Task* g_floorTask = nullptr;
+// Scenery pieces, the hall's animated model, the spark, the water surfaces and the floor tiles
+// are stage data still to come: empty models draw nothing.
+KZS_CHUNK_MODEL g_pieces[10] = {};
+KZS_CHUNK_MODEL g_spark = {};
+KZS_CHUNK_MODEL g_surfaces[3] = {};
+KZS_CHUNK_MODEL g_tiles[3] = {};
+
+const CameraView* ScreenView(s32 screen) {
+    return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
+}
+
+// The four points of the hall's circling hum (also where its sparks are drawn).
+void HumPoints(KZS_VECTOR out[4]) {
+    const KZS_ANGLE a = (KZS_ANGLE)(64 * GameFrameCount);
+    const f32 s = 35.5f * kzSin(a), k = 35.5f * kzCos(a);
+    out[0] = {k + s, 160.0f, k - s};
+    out[1] = {-(k + s), 160.0f, -(k - s)};
+    out[2] = {-(k - s), 160.0f, k + s};
+    out[3] = {k - s, 160.0f, -(k + s)};
+}
+
+void Piece(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, KZS_ANGLE turn, u32 tint) {
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, x, y, z);
+    if (turn) kzRotateY(kzMatrixStack.current, turn);
+    ModelDrawTinted(tint, model);
+    kzPopMatrix();
+}
+
+void Early() {
+    kzSetBackColor3(0, 0, 0);
+    RoutesMake();
+}
+
+void Background() {
+    // The second light record follows the first.
+    StageLightEntries[1] = StageLightEntries[0];
+    StageTaskCreate(0, Stage25BgClip, "BgClip");
+    if (Task* fog = StageTaskCreate(0, NullRoutine, "FogExec")) fog->disp = Stage25FogDisp;
+    if (Task* bg = StageTaskCreate(1, Stage25BgExec, "BgExec")) {
+        bg->disp = Stage25BgDisp;
+        AsiotoTaskCreate(bg, 0, 9, 9);
+    }
+}
+
+void Extras() {
+    // The hiding places of the hunt (the same 148 rows as the vault hall's), its texts and routes.
+    HuntHintIndex = HuntHintTable;
+    LoadStageMessageFile("eh0025");
+    HuntPieceRoutes = Stage25HuntRoutes;
+    HuntPieceRouteCount = 16;
+    SmokeTaskCreate(0);
+    if (TwoPlayerMode) SmokeTaskCreate(1);
+    LandAttrMapOn = 1;
+    Stage25FloorCreate();
+}
+
+void FreeTail() {
+    HuntHintIndex = nullptr;
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+    HuntPieceRouteCount = -1;
+    HuntPieceRoutes = nullptr;
+    g_floorTask = nullptr;
+    Stage25MotionsRelease();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_PLAIN;
+    f.textureExports = kTextureExports;
+    f.textureExportSlots = &g_textures[9].list;
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage25Objects;
+    f.setBlock = &Stage25SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg25_light.bin";
+    f.music = "y_yorrik.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG;
+    f.fogKind = STAGE_FOG_RECORDS;
+    f.fogName = "stg25_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_dc.mlt";
+    f.seTable = &g_seTable;
+    f.setup = Stage25MotionsRegister;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '5', ' ', ' ', ' '}, 0, Stage25Init, Stage25Free, MODE_EXEC_TASK(StageExecFogStart)};
+} // namespace
+
+SetObjList Stage25Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+PathData* Stage25HuntRoutes[16] = {&g_routes[0],  &g_routes[1],  &g_routes[2],  &g_routes[3],
+                                   &g_routes[4],  &g_routes[5],  &g_routes[6],  &g_routes[7],
+                                   &g_routes[8],  &g_routes[9],  &g_routes[10], &g_routes[11],
+                                   &g_routes[12], &g_routes[13], &g_routes[14], &g_routes[15]};
+const StageMotionRecord Stage25Motions[14] = {
+    {86, 62, &g_motions[0]},   {117, 62, &g_motions[1]},  {118, 62, &g_motions[2]},  {119, 62, &g_motions[3]},
+    {120, 62, &g_motions[4]},  {121, 62, &g_motions[5]},  {122, 62, &g_motions[6]},  {182, 62, &g_motions[7]},
+    {183, 62, &g_motions[8]},  {184, 62, &g_motions[9]},  {185, 62, &g_motions[10]}, {186, 62, &g_motions[11]},
+    {187, 62, &g_motions[12]}, {-1, 0, nullptr}};
+
+void Stage25Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage25Init() {
+    // The background table binds the land's texture list too.
+    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx25"));
+    StageFrameInit(kFrame);
+}
+
+void Stage25Free() {
+    StageFrameFree(kFrame);
+}
+
+u32 Stage25AreaOf(f32 x, f32 y, f32 z) {
+    if (z >= 1100.0f) return 0x00400000u;
+    if (x >= 1100.0f) return 0x80000000u;
+    if (x >= 290.0f && z < -290.0f) return z < -600.0f ? 0x00000008u : 0x00008000u;
+    if (x >= -410.0f && x < 410.0f && z >= 600.0f && z < 870.0f) return 0x00200000u;
+    if (x >= 290.0f && z >= 290.0f) return z < 600.0f ? 0x00004000u : 0x00000004u;
+    if (x < -250.0f && z >= 250.0f) return z < 600.0f ? 0x00002000u : 0x00000002u;
+    if (x >= -400.0f && z >= -400.0f && y >= -30.0f) return z < 215.0f ? 0x00001000u : 0x00000020u;
+    return z < -600.0f ? 0x00010000u : 0x00000800u;
+}
+
+void Stage25BgClip(Task*) {
+    for (s32 s = 0; s < (TwoPlayerMode ? 2 : 1); s++)
+        if (const CameraView* v = ScreenView(s)) LandAreaMask[s] = (s32)Stage25AreaOf(v->pos.x, v->pos.y, v->pos.z);
+}
+
+f32 Stage25WaterHeightAt(f32 x, f32 z) {
+    struct Box {
+        f32 x0, x1, z0, z1, h;
+    };
+    static const Box kBoxes[] = {{-820.0f, -720.0f, -820.0f, -720.0f, -45.0f},
+                                 {-1010.0f, -690.0f, -1010.0f, -570.0f, -95.0f},
+                                 {-690.0f, 320.0f, -1010.0f, 320.0f, -10.0f},
+                                 {750.0f, 850.0f, -850.0f, -750.0f, 10.0f},
+                                 {750.0f, 920.0f, -920.0f, -750.0f, -40.0f}};
+    for (const Box& b : kBoxes)
+        if (x > b.x0 && x <= b.x1 && z > b.z0 && z <= b.z1) return b.h;
+    return -20000.0f;
+}
+
+f32 Stage25WaterHeight() {
+    const CameraView* v = ScreenView(CameraCurScreen);
+    return v ? Stage25WaterHeightAt(v->pos.x, v->pos.z) : -20000.0f;
+}
+
+void Stage25BgExec(Task* task) {
+    for (s32 i = 0; i < (TwoPlayerMode ? 2 : 1); i++) {
+        const TaskData1* d = PlayerData1Tbl[i];
+        if (!d) continue;
+        if ((u32)LandAreaMask[i] & 0x1020u) {
+            const s32 c = GameFrameCount % 60;
+            const KZS_VECTOR p = {0.0f, 150.0f, 0.0f};
+            const f32 dx = d->pos.x - p.x, dy = d->pos.y - p.y, dz = d->pos.z - p.z;
+            const f32 dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (dist < 250.0f) {
+                if (c == 20 || c == 50) {
+                    SeStartAt(6, &p, nullptr, 0, 8);
+                    if (dist < 120.0f) VibStart(i, 2, 0, 1);
+                }
+                KZS_VECTOR hum[4];
+                HumPoints(hum);
+                for (s32 k = 0; k < 4; k++) SeKeepOwned(7, reinterpret_cast<u8*>(task) + k, &hum[k], 1, 0, 15);
+            }
+        }
+        const f32 x = d->pos.x, y = d->pos.y, z = d->pos.z;
+        const bool inPool = (x > -590.0f && x < -300.0f && z > 740.0f && z < 1030.0f) ||
+                            (x > 300.0f && x < 590.0f && z > 740.0f && z < 1030.0f) ||
+                            (x > 1360.0f && x < 1440.0f && z > 300.0f && z < 680.0f) ||
+                            (x > 1360.0f && x < 1440.0f && z > -680.0f && z < -300.0f);
+        if (y >= -30.1f && y < 44.9f && inPool) {
+            SeKeep(10, task, 1, 0, 10);
+            SeSetVolume(task, -1, (s8)(-20.0f - (y + 30.1f) * 1.0666667f));
+        }
+    }
+}
+
+void Stage25BgDisp(Task*) {
+    const s32 screen = CameraCurScreen;
+    const CameraView* v = ScreenView(screen);
+    if (!v || screen > 1) return;
+    const u32 mask = (u32)LandAreaMask[screen];
+    const s32 p = GameFrameCount % 60;
+    const s32 alpha = p < 5 ? (s32)((f32)p * 0.25f * 255.0f) : (s32)((f32)(59 - p) / 54.0f * 255.0f);
+    const u32 tint = ((u32)alpha << 24) | 0x00FFFFFFu;
+    kzSetTextureList(&g_objTex);
+    if (mask & 0x1020u) {
+        Piece(&g_pieces[1], 0.0f, 200.0f, 0.0f, 0, tint);
+        Piece(&g_pieces[2], 0.0f, 80.0f, 0.0f, 0, tint);
+        Piece(&g_pieces[3], 0.0f, 0.0f, 0.0f, 0x2000, tint);
+        Piece(&g_pieces[0], 0.0f, 0.0f, 0.0f, 0, 0xFFFFFFFFu);
+        Piece(&g_pieces[4], 0.0f, 0.0f, 0.0f, (KZS_ANGLE)(64 * GameFrameCount), 0xFFFFFFFFu);
+        KZS_VECTOR hum[4];
+        HumPoints(hum);
+        for (const KZS_VECTOR& h : hum) Piece(&g_spark, h.x, h.y, h.z, (KZS_ANGLE)v->ang[1], 0xA0C0A0A0u);
+    }
+    if (mask & 0x200002u) Piece(&g_pieces[5], -470.0f, -30.0f, 860.0f, 0, tint);
+    if (mask & 0x200004u) Piece(&g_pieces[5], 470.0f, -30.0f, 860.0f, -0x4000, tint);
+    if (mask & 0x200000u) Piece(&g_pieces[6], 0.0f, -130.0f, 785.0f, 0, tint);
+    if (mask & 0x400000u) Piece(&g_pieces[7], -160.0f, 100.0f, 1330.0f, 0, tint);
+    if (mask & 0x80000000u) {
+        Piece(&g_pieces[6], 1400.0f, -30.0f, 0.0f, 0x4000, tint);
+        Piece(&g_pieces[8], 1400.0f, -30.0f, 480.0f, 0, tint);
+        Piece(&g_pieces[9], 1400.0f, -30.0f, -480.0f, 0, tint);
+    }
+    // Water surfaces, unless the camera is under (or just at) the water.
+    const f32 h = Stage25WaterHeight();
+    if (h > v->pos.y || CameraViewBottomCheck(h)) return;
+    kzSetTextureList(&g_waterTex);
+    if (mask & 0x1800u) Piece(&g_surfaces[0], -200.0f, 0.0f, -200.0f, 0, 0xFFFFFFFFu);
+    if (mask & 0x10000u) Piece(&g_surfaces[1], -770.0f, 0.0f, -770.0f, 0, 0xFFFFFFFFu);
+    if (mask & 0x8u) Piece(&g_surfaces[2], 800.0f, 0.0f, -800.0f, 0, 0xFFFFFFFFu);
+}
+
+void Stage25FogDisp(Task*) {
+    const CameraView* v = ScreenView(CameraCurScreen);
+    if (!v) return;
+    const f32 h = Stage25WaterHeight();
+    if (h > v->pos.y || CameraViewBottomCheck(h)) {
+        KzFogLock = 0;
+        FogParamsApply(&g_fog);
+    } else {
+        // Fog off, held off against later switches this pass.
+        KzFogEnable = 0;
+        kzUpdateFog();
+        KzFogLock = 1;
+    }
+}
+
+u32 FloorTileColour(f32 f) {
+    const u32 r = (u32)(s32)(f * 255.0f + (1.0f - f) * 80.0f);
+    const u32 g = (u32)(s32)(f * 255.0f + (1.0f - f) * 60.0f);
+    const u32 b = (u32)(s32)(f * 255.0f + (1.0f - f) * 50.0f);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+f32 Stage25TileBrightness(s32 frame, s32 phase) {
+    const s32 e = ((frame + 60 * phase) % 180 + 180) % 180;
+    f32 f = 0.0f;
+    if (e < 5)
+        f = (f32)e * 0.25f;
+    else if (e < 120)
+        f = (f32)(119 - e) / 114.0f;
+    return f < 0.2f ? 0.2f : f;
+}
+
+void Stage25FloorCreate() {
+    Task* t = StageTaskCreate(1, NullRoutine, "ObjectFloorExec");
+    if (!t) return;
+    t->disp = Stage25FloorDisp;
+    t->dest = NullRoutine;
+    g_floorTask = t;
+}
+
+void Stage25FloorDisp(Task*) {
+    static const u8 kPhase[3][8] = {{0, 1, 2, 3, 3, 2, 1, 0}, {1, 2, 3, 0, 0, 3, 2, 1}, {0, 1, 2, 3, 3, 2, 1, 0}};
+    const s32 screen = CameraCurScreen;
+    if (screen < 0 || screen > 1) return;
+    const u32 mask = (u32)LandAreaMask[screen];
+    if (!(mask & 0x80200000u)) return;
+    DrawCtrlSet(0x2400);
+    for (s32 r = 0; r < 3; r++)
+        for (s32 i = 0; i < 8; i++) {
+            const u32 colour = FloorTileColour(Stage25TileBrightness(GameFrameCount, kPhase[r][i]));
+            KZS_CHUNK_MODEL* tile = &g_tiles[2 - r];
+            if (mask & 0x200000u) Piece(tile, 31.25f * (f32)i - 125.0f, -130.0f, 55.0f * (f32)r + 730.0f, 0, colour);
+            if (mask & 0x80000000u)
+                Piece(tile, 1345.0f + 55.0f * (f32)r, -30.0f, 125.0f - 31.25f * (f32)i, 0x4000, colour);
+        }
+    DrawCtrlClear(0x2400);
+}
+
+void Stage25MotionsRegister() {
+    StageMotionTableAdd(Stage25Motions);
+}
+
+void Stage25MotionsRelease() {
+    StageMotionTableRemove(Stage25Motions);
+}

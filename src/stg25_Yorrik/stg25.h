@@ -1,0 +1,63 @@
+// Stage 25, the tomb hunt: a treasure-hunt stage in stone halls (a central hall with its chime
+// and circling hum, side halls, water pools, a long eastern gallery). Its module on the stage
+// frame: mode record, init and free, the area clip ("BgClip": one land area bit per screen from
+// the camera), the background task ("BgExec": hall and pool sounds, the area's scenery), the
+// under-water fog switch ("FogExec"), the lit floor tiles ("ObjectFloorExec"), the thirteen
+// player motions it lends, the hunt tables and the 96-entry object list. Stages 26, 28 and the
+// two-player stage 59 place the same objects.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct SetObjList;
+struct Task;
+struct PathData;
+struct StageMotionRecord;
+
+namespace stg25 {
+// SET types of the stage's own objects (the object list's indices).
+enum : u16 {
+    TYPE_CONTWOOD = 19,
+    TYPE_CONTIRON = 20,
+    TYPE_SOLIDBOX = 27,
+    TYPE_SANDGLASS = 57,
+    TYPE_DOOR = 58,
+    TYPE_LIONHEAD = 79,
+    TYPE_COUNT = 96,
+};
+} // namespace stg25
+
+extern SetObjList Stage25Objects;
+extern void* Stage25SetBlock;
+// The sixteen routes of the travelling hunt pieces.
+extern PathData* Stage25HuntRoutes[16];
+// The thirteen stage motions (ended by slot -1).
+extern const StageMotionRecord Stage25Motions[14];
+
+void Stage25Prolog();
+void Stage25Init();
+void Stage25Free();
+
+// The land area bit of a camera position (first match of the stage's area table).
+u32 Stage25AreaOf(f32 x, f32 y, f32 z);
+// "BgClip": screen 0's (and in two-player play screen 1's) LandAreaMask from its camera.
+void Stage25BgClip(Task* task);
+// The water height under (x, z); -20000 where there is no water.
+f32 Stage25WaterHeightAt(f32 x, f32 z);
+// The water height under the current screen's camera.
+f32 Stage25WaterHeight();
+// "BgExec": the central hall's chime and hum, the pools' water sound.
+void Stage25BgExec(Task* task);
+// "BgExec"'s display: the area scenery and water surfaces.
+void Stage25BgDisp(Task* task);
+// "FogExec"'s display: the stage fog only while the camera is under water.
+void Stage25FogDisp(Task* task);
+// "ObjectFloorExec": made last by the init; its display lights the two tiled floors.
+void Stage25FloorCreate();
+void Stage25FloorDisp(Task* task);
+// ARGB of a floor tile of brightness f (0 to 1).
+u32 FloorTileColour(f32 f);
+// The brightness of a tile of phase d at frame n: a 5-frame rise, a 114-frame fall, then 0.2.
+f32 Stage25TileBrightness(s32 frame, s32 phase);
+void Stage25MotionsRegister();
+void Stage25MotionsRelease();

@@ -1,0 +1,249 @@
+// Stage 25, the tomb hunt, and the shared stage helpers: the area and water tables, the floor
+// lights, the camera-under-surface test, the scaled draws and the player-touch query; then the
+// stage through the program's own path (direct start, game-mode machine, stage frame loop): its
+// tasks, motions and hunt tables, two stacked crates broken by a spin, and a free that leaves
+// nothing of the stage behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_file.h"
+#include "src/player_hunt.h"
+#include "src/set.h"
+#include "src/stage_draw.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg08_rendel/stg08.h"
+#include "src/stg25_Yorrik/stg25.h"
+#include "src/stg28_Hobbrin/o_containers.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+TEST(Stage25Tables, AreaOfTheCameraAndWaterUnderIt) {
+    struct Area {
+        f32 x, y, z;
+        u32 bit;
+    };
+    const Area areas[] = {{0, 0, 700, 0x200000},   {0, 0, 100, 0x1000},     {0, -40, 100, 0x800},
+                          {300, 0, -700, 0x8},     {300, 0, -400, 0x8000},  {0, 0, 1100, 0x400000},
+                          {1100, 0, 0, 0x80000000}, {300, 0, 400, 0x4000},  {450, 0, 700, 0x4},
+                          {-300, 0, 400, 0x2000},  {-450, 0, 700, 0x2},     {0, 0, 300, 0x20},
+                          {0, -40, -700, 0x10000}};
+    for (const Area& a : areas) EXPECT_EQ(Stage25AreaOf(a.x, a.y, a.z), a.bit) << a.x << " " << a.y << " " << a.z;
+
+    struct Water {
+        f32 x, z, h;
+    };
+    const Water water[] = {{-700, -700, -95}, {-600, -600, -10}, {800, -800, 10}, {900, -800, -40},
+                           {-750, -750, -45}, {-720, -720, -45}, {-820, -750, -95}, {0, 500, -20000}};
+    for (const Water& w : water) EXPECT_EQ(Stage25WaterHeightAt(w.x, w.z), w.h) << w.x << " " << w.z;
+}
+
+TEST(Stage25Tables, FloorTilesRiseForFiveFramesAndFadeToAFloorOfOneFifth) {
+    EXPECT_EQ(FloorTileColour(1.0f), 0xFFFFFFFFu);
+    EXPECT_EQ(FloorTileColour(0.0f), 0xFF503C32u);
+    EXPECT_EQ(FloorTileColour(0.5f), 0xFFA79D98u);
+    struct Case {
+        s32 frame, phase;
+        f32 f;
+    };
+    const Case cases[] = {{0, 0, 0.2f},   {2, 0, 0.5f},           {4, 0, 1.0f},  {5, 0, 1.0f},
+                          {62, 0, 0.5f},  {119, 0, 0.2f},         {179, 0, 0.2f}, {180, 0, 0.2f},
+                          {0, 1, 59.0f / 114.0f}, {120, 1, 0.2f}, {60, 3, 59.0f / 114.0f}, {121, 1, 0.25f}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(Stage25TileBrightness(c.frame, c.phase), c.f) << c.frame << " " << c.phase;
+}
+
+class StageDrawHelpers : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kzInitMatrixStack();
+        keptView = CameraViewPtr[0];
+        keptScreen = CameraCurScreen;
+        CameraViewPtr[0] = &view;
+        CameraCurScreen = 0;
+    }
+    void TearDown() override {
+        CameraViewPtr[0] = keptView;
+        CameraCurScreen = keptScreen;
+    }
+    CameraView view{};
+    CameraView* keptView = nullptr;
+    s32 keptScreen = 0;
+};
+
+TEST_F(StageDrawHelpers, CameraViewBottomCheckLooksForTheViewsLowerEdgeUnderTheSurface) {
+    struct Case {
+        f32 above; // camera height above the surface
+        s32 pitch;
+        s32 result;
+    };
+    // The edge point of a level view lies 0.525 below the camera.
+    const Case cases[] = {{0.4f, 0, 1}, {0.6f, 0, 0}, {0.0f, 0, 1}, {3.0f, 0, 0}, {3.0001f, 0, 0}, {-0.1f, 0, 0},
+                          // looking 30 degrees down the edge dips further (0.525 cos + sin = 0.95)
+                          {0.9f, 0xFFFF - 0x1555 + 1, 1}, {1.0f, 0xFFFF - 0x1555 + 1, 0},
+                          // looking up 30 degrees it rises above the camera
+                          {0.1f, 0x1555, 0}};
+    for (const Case& c : cases) {
+        view.pos = {10.0f, 5.0f + c.above, -3.0f};
+        view.ang[0] = c.pitch;
+        EXPECT_EQ(CameraViewBottomCheck(5.0f), c.result) << c.above << " pitch " << c.pitch;
+    }
+    // A camera exactly 3 above passes the height test (and the edge stays above the surface).
+    view.ang[0] = 0;
+    view.pos.y = 5.0f + 3.0f;
+    EXPECT_EQ(CameraViewBottomCheck(5.0f), 0);
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base); // the pushed matrix is popped
+}
+
+TEST_F(StageDrawHelpers, ScaledDrawsScaleTheCurrentMatrixAndPutTheRadiusBack) {
+    KZS_MESH_MODEL mesh{};
+    mesh.radius = 7.0f;
+    ASSERT_EQ(kzPushMatrix(), 1);
+    *kzMatrixStack.current = kzUnitMatrix;
+    DrawMeshModelScaled(&mesh, 2.0f, 0.5f, 1.0f);
+    EXPECT_EQ(mesh.radius, 7.0f);
+    EXPECT_FLOAT_EQ(kzMatrixStack.current->m[0], 2.0f);
+    EXPECT_FLOAT_EQ(kzMatrixStack.current->m[5], 0.5f);
+    EXPECT_FLOAT_EQ(kzMatrixStack.current->m[10], 1.0f);
+    *kzMatrixStack.current = kzUnitMatrix;
+    kzTranslate(kzMatrixStack.current, 1.0f, 2.0f, 3.0f);
+    DrawMeshModelUniform(&mesh, 3.0f);
+    EXPECT_EQ(mesh.radius, 7.0f);
+    EXPECT_FLOAT_EQ(kzMatrixStack.current->m[0], 3.0f);
+    EXPECT_FLOAT_EQ(kzMatrixStack.current->m[10], 3.0f);
+    EXPECT_FLOAT_EQ(kzMatrixStack.current->m[3], 1.0f); // the translation stays
+    EXPECT_FLOAT_EQ(kzMatrixStack.current->m[11], 3.0f);
+    // A tinted draw of a model without a coloured-vertex list draws it plainly and keeps it.
+    u32 words[2] = {0x00000010u, 0xFFu};
+    KZS_CHUNK_MODEL chunk{words, nullptr, {0, 0, 0}, 4.0f};
+    ModelDrawScaledTinted(&chunk, 1.0f, 1.0f, 1.0f, 0x80FFFFFFu);
+    ModelDrawScaledTinted(&chunk, 1.0f, 3.0f, 2.0f, 0xFFFFFFFFu);
+    EXPECT_EQ(chunk.vertexChunks, static_cast<void*>(words));
+    EXPECT_EQ(chunk.radius, 4.0f);
+    kzPopMatrix();
+}
+
+TEST(ColliHitHasPlayerTest, CountsBodiesOfThePlayerUpToTheFirstEmptyEntry) {
+    // Objects of players 0 and 1 (kind 5) with body collision records (list 0), and a stage
+    // object (list 4).
+    ColliInfo bodyColli{}, objColli{};
+    bodyColli.kind = 0;
+    objColli.kind = 4;
+    TaskData1 p0{}, p1{}, obj{};
+    p0.kind = 5;
+    p0.index = 0;
+    p0.colli = &bodyColli;
+    p1.kind = 5;
+    p1.index = 1;
+    p1.colli = &bodyColli;
+    obj.kind = 5;
+    obj.index = 1;
+    obj.colli = &objColli;
+    Task t0{}, t1{}, tObj{};
+    t0.data1 = &p0;
+    t1.data1 = &p1;
+    tObj.data1 = &obj;
+
+    ColliInfo mine{};
+    for (ColliHit& h : mine.hits) h = {0, 255, 0, nullptr};
+    mine.hits[0] = {0, 1, 0, &t0};   // player 0's second shape: not its body
+    mine.hits[1] = {0, 0, 0, &tObj}; // list 4
+    mine.hits[2] = {0, 0, 0, &t1};
+    mine.hits[4] = {0, 0, 0, &t0};   // after the empty entry 3
+    EXPECT_EQ(ColliHitHasPlayer(&mine, 1), 1);
+    EXPECT_EQ(ColliHitHasPlayer(&mine, 0), 0);
+    mine.hits[3] = {0, 0, 0, &t0};
+    EXPECT_EQ(ColliHitHasPlayer(&mine, 0), 1);
+    EXPECT_EQ(ColliHitHasPlayer(&mine, 2), 0);
+    EXPECT_EQ(ColliHitHasPlayer(nullptr, 0), 0);
+}
+
+constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+
+class Stage25Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+        }
+};
+
+TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFreesCleanly) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {-40.0f, G, 60.0f}, {0, 0, 0}, "CONTWOOD"},
+                        {0, {0, 0, 0}, {-40.0f, G + 20.0f, 60.0f}, {0, 0, 0}, "CONTWOOD"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+
+    EXPECT_EQ(CurrentMode->init, Stage25Init);
+    for (const char* name : {"BgClip", "FogExec", "BgExec", "ObjectFloorExec"})
+        EXPECT_NE(TaskFindByName(name), nullptr) << name;
+    EXPECT_EQ(HuntHintIndex, HuntHintTable);
+    EXPECT_EQ(HuntPieceRouteCount, 16);
+    EXPECT_EQ(HuntPieceRoutes, Stage25HuntRoutes);
+    EXPECT_EQ(Stage25HuntRoutes[15]->count, 241);
+    EXPECT_EQ(LandAttrMapOn, 1);
+    EXPECT_EQ(PlayerMotionTbl[117].motion, Stage25Motions[1].motion);
+    EXPECT_EQ(PlayerMotionTbl[187].motion, Stage25Motions[12].motion);
+    EXPECT_EQ(PlayerMotionTbl[187].nodeCount, 62);
+    // The clip follows the camera.
+    Frame();
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    const CameraView* v = CameraViewPtr[0];
+    EXPECT_EQ((u32)LandAreaMask[0], Stage25AreaOf(v->pos.x, v->pos.y, v->pos.z));
+
+    // The stage's crates: the spin breaks the lower one for 20 points, the upper drops 20 and
+    // lands on the floor; the broken one is gone for good.
+    Task* lower = Placed(stg25::TYPE_CONTWOOD, 0);
+    Task* upper = Placed(stg25::TYPE_CONTWOOD, 1);
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(lower->disp, stg28::ContWoodDisplay);
+    const s32 score = Score;
+    PlayerData1Tbl[0]->pos = {-54.0f, G, 60.0f};
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(30, [&] { return lower->data1->index != CONT_INTACT; }), 0);
+    EXPECT_EQ(Score, score + 20);
+    PlayerData1Tbl[0]->pos = {100.0f, G, 0.0f};
+    ASSERT_GE(Until(10, [&] { return upper->data1->scale.y > 0.0f; }), 0);
+    EXPECT_EQ(upper->data1->scale.y, 20.0f);
+    ASSERT_GE(Until(60, [&] { return upper->data1->scale.y == 0.0f && upper->data1->scale.z == 0.0f; }), 0);
+    EXPECT_NEAR(upper->data1->pos.y, G, 0.001f);
+    EXPECT_EQ(Placed(stg25::TYPE_CONTWOOD, 0), nullptr); // the broken one does not come back
+
+    // The end of play frees the stage: no stage task, no motion of its own, no hunt table.
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    for (const char* name : {"BgClip", "FogExec", "BgExec", "ObjectFloorExec"})
+        EXPECT_EQ(TaskFindByName(name), nullptr) << name;
+    for (s32 i = 0; i < 13; i++) EXPECT_NE(PlayerMotionTbl[Stage25Motions[i].slot].motion, Stage25Motions[i].motion) << i;
+    EXPECT_EQ(HuntHintIndex, nullptr);
+    EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+
+} // namespace
