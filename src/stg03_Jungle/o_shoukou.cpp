@@ -50,9 +50,9 @@ void Setup(Task* task, u8 kind) {
     TaskData1* d = task->data1;
     if (!d) return;
     d->index = kind;
-    task->disp = LiftDisplay;
-    task->exec = LiftExec;
-    task->dest = LiftDestroy;
+    task->disp = ShoukouLiftDisplay;
+    task->exec = ShoukouLiftExec;
+    task->dest = ShoukouLiftDestroy;
     // Phase from the stage clock.
     const s32 s = d->ang[2] & 0xFFFF;
     const s32 half = s ? 32768 / s : 32768;
@@ -90,40 +90,40 @@ void Setup(Task* task, u8 kind) {
     node->pos[1] = d->pos.y;
     node->pos[2] = d->pos.z;
     SlotSet(task->work64, node);
-    u32 flags = 1u | LiftSizeClass(Slab().model.radius);
+    u32 flags = 1u | ShoukouLiftSizeClass(Slab().model.radius);
     if (std::fabs(d->scale.z) >= 0.001f) flags |= 0x08000000u;
     DynColliAdd(flags, node, task);
 }
 } // namespace
 
-u32 LiftSizeClass(f32 r) {
+u32 ShoukouLiftSizeClass(f32 r) {
     if (r > 20.0f) return 0;
     if (r > 10.0f) return 0x20000000u;
     if (r > 3.0f) return 0x40000000u;
     return 0x60000000u;
 }
 
-f32 LiftHeight(const Task* task) {
+f32 ShoukouLiftHeight(const Task* task) {
     f32 h;
     std::memcpy(&h, &task->work16, sizeof(h));
     return h;
 }
 
-void LiftCreate(Task* task) {
+void ShoukouLiftCreate(Task* task) {
     Setup(task, 0);
 }
-void LiftKCreate(Task* task) {
+void ShoukouLiftKCreate(Task* task) {
     Setup(task, 1);
 }
-void LiftBoxCreate(Task* task) {
+void ShoukouLiftBoxCreate(Task* task) {
     Setup(task, 2);
 }
 
-void LiftExec(Task* task) {
+void ShoukouLiftExec(Task* task) {
     if (SetObjectCullFarSet(task)) return;
     TaskData1* d = task->data1;
     if (!d) return;
-    f32 height = LiftHeight(task);
+    f32 height = ShoukouLiftHeight(task);
     if (TimeStopMask == 0) {
         const s32 speed = d->ang[2] & 0xFFFF;
         s32 c = ((s32)(u16)d->timer * speed) & 0xFFFF;
@@ -153,19 +153,19 @@ void LiftExec(Task* task) {
     const f32 reach = std::max(r, r * (d->scale.y + 1.0f)) + 32.0f;
     const KZS_VECTOR at = {node->pos[0], node->pos[1], node->pos[2]};
     if (PlayerInSphere(&at, reach))
-        d->status |= LIFT_NEAR;
+        d->status |= SHOUKOU_NEAR;
     else
-        d->status &= (u16)~LIFT_NEAR;
+        d->status &= (u16)~SHOUKOU_NEAR;
 }
 
-void LiftDisplay(Task* task) {
+void ShoukouLiftDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || d->index > 2) return;
     DrawCtrlSet(0x2400);
     kzSetTextureList(&g_tex[d->index]);
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
-        kzTranslate(m, d->pos.x, d->pos.y + LiftHeight(task), d->pos.z);
+        kzTranslate(m, d->pos.x, d->pos.y + ShoukouLiftHeight(task), d->pos.z);
         if (d->ang[1]) kzRotateY(m, d->ang[1]);
         kzScale(1.0f, d->scale.y + 1.0f, 1.0f);
         LateDrawModel(&g_models[d->index]);
@@ -174,7 +174,7 @@ void LiftDisplay(Task* task) {
     DrawCtrlClear(0x2400);
 }
 
-void LiftDestroy(Task* task) {
+void ShoukouLiftDestroy(Task* task) {
     if (KZS_OBJECT* node = Node(task)) {
         DynColliRemove(task, node);
         LandSlotFree(node);

@@ -13,15 +13,15 @@
 
 struct Task;
 
-enum : u16 { LIFT_NEAR = 0x100 };
+enum : u16 { SHOUKOU_NEAR = 0x100 };
 
-void LiftCreate(Task* task);    // "SHOUKOU "
-void LiftKCreate(Task* task);   // "SHOUKOUK "
-void LiftBoxCreate(Task* task); // "BOXSHOUKOU"
-void LiftExec(Task* task);
-void LiftDisplay(Task* task);
-void LiftDestroy(Task* task);
+void ShoukouLiftCreate(Task* task);    // "SHOUKOU "
+void ShoukouLiftKCreate(Task* task);   // "SHOUKOUK "
+void ShoukouLiftBoxCreate(Task* task); // "BOXSHOUKOU"
+void ShoukouLiftExec(Task* task);
+void ShoukouLiftDisplay(Task* task);
+void ShoukouLiftDestroy(Task* task);
 // The lift's height above its SET position.
-f32 LiftHeight(const Task* task);
+f32 ShoukouLiftHeight(const Task* task);
 // The dynamic land flags' size class of a collision model's bounding radius.
-u32 LiftSizeClass(f32 radius);
+u32 ShoukouLiftSizeClass(f32 radius);

@@ -140,15 +140,15 @@ TEST_F(Stage3, UpdraftPushesNineFramesAndTheLiftCarriesItsRiderUpAndDown) {
     // On the lift: 300 frames, y follows it, x and z stay.
     Task* lift = Placed("SHOUKOU ");
     ASSERT_NE(lift, nullptr);
-    ASSERT_EQ(lift->exec, static_cast<TaskRoutine>(LiftExec));
-    const f32 top = -20.0f + LiftHeight(lift);
+    ASSERT_EQ(lift->exec, static_cast<TaskRoutine>(ShoukouLiftExec));
+    const f32 top = -20.0f + ShoukouLiftHeight(lift);
     PlayerSetPosition(0, 0.0f, top + 2.0f, 250.0f);
     PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
-    ASSERT_GE(Until(60, [&] { return std::fabs(PlayerData1Tbl[0]->pos.y - (-20.0f + LiftHeight(lift))) < 0.1f; }), 0);
+    ASSERT_GE(Until(60, [&] { return std::fabs(PlayerData1Tbl[0]->pos.y - (-20.0f + ShoukouLiftHeight(lift))) < 0.1f; }), 0);
     f32 low = 1e9f, high = -1e9f;
     for (int i = 0; i < 320; i++) { // 300 frames and more: a whole cycle
         Frame();
-        const f32 h = LiftHeight(lift);
+        const f32 h = ShoukouLiftHeight(lift);
         low = std::fmin(low, h);
         high = std::fmax(high, h);
         const TaskData1* p = PlayerData1Tbl[0];
@@ -183,7 +183,7 @@ TEST_F(Stage3, UpdraftPushesNineFramesAndTheLiftCarriesItsRiderUpAndDown) {
     for (int i = 0; i < 60; i++) {
         Hold({4000.0f, 200.0f, 800.0f});
         Frame();
-        ASSERT_NEAR(LiftHeight(first), LiftHeight(second), 1e-3f) << i;
+        ASSERT_NEAR(ShoukouLiftHeight(first), ShoukouLiftHeight(second), 1e-3f) << i;
     }
     Leave();
 }
