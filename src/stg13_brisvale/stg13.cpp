@@ -70,6 +70,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg13_brisvale/o_carman.h"
 #include "src/stg13_brisvale/o_roadobj.h"
+#include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg13_brisvale/o_truck.h"
 #include "src/stg17_mission/mission_helpers.h"
@@ -163,7 +164,7 @@ SetObjListEntry g_objects[] = {
     {D1W56, 2, CLIP, Sq(1000.0f), LATER, "TJUMPDAI"},
     {D1W56, 2, CLIP, Sq(800.0f), LATER, "HAMMER"},
     {D1, 2, CLIP, Sq(4000.0f), TruckCreate, "TRUCK"},
-    {D1, 2, 0, 0.0f, LATER, "IRONBAR"},
+    {D1, 2, 0, 0.0f, SwingBarCreate, "IRONBAR"},
     {D1, 2, CLIP, Sq(1200.0f), LATER, "TREEST"},
     {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
     {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},

@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/datalib.h"
@@ -32,6 +33,7 @@
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg13_brisvale/o_roadobj.h"
+#include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg13_brisvale/o_truck.h"
 #include "src/stg13_brisvale/road_path.h"
@@ -776,6 +778,76 @@ TEST_F(Stage13NoInput, PlayerInsideCannotJumpAndTheSharedTaskGoesWithTheZones) {
     // They come back near the player, and the shared task with them.
     ASSERT_GE(Until(5, [] { return NoInputZoneCount == 2; }), 0);
     EXPECT_NE(NoconTaskPtr, nullptr);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// ---- The swing bar ----------------------------------------------------------------------------
+
+namespace {
+class Stage13Bar : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        pads.input.SetPadConnected(0, true);
+        // IRONBAR 61 long across the road at (0, 0, 700), landing point (0, -20, 900).
+        stage.setObjects = {{65, {60, 0, 0}, {0.0f, 0.0f, 700.0f}, {0.0f, -20.0f, 900.0f}}};
+    }
+    Task* Bar() { return PlacedTask(65); }
+    // Player 0 stands under the bar until it takes him.
+    bool GrabStanding() {
+        return Until(30, [this] {
+                   PlayerData1Tbl[0]->pos = {0.0f, -10.0f, 700.0f};
+                   return Bar() && Bar()->data1->action == BAR_SWING;
+               }) >= 0;
+    }
+    void PressJump() {
+        pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+        Frame();
+        pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    }
+    static bool InWindow(const BarWork* w) {
+        const u16 d = (u16)(w->launchAngle - w->swingAngle);
+        return w->swingSpeed < 0.0f ? (d >= 1 && d <= 21844) : (d >= 21847 && d <= 43690);
+    }
+};
+} // namespace
+
+TEST_F(Stage13Bar, GrabSwingDropAndTheFlightToTheLandingPoint) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 500.0f};
+    ASSERT_GE(Until(5, [this] { return Bar() != nullptr; }), 0);
+    ASSERT_TRUE(GrabStanding());
+    Task* bar = Bar();
+    BarWork* w = reinterpret_cast<BarWork*>(bar->work64);
+    EXPECT_NEAR(std::fabs(w->swingSpeed), 3.0f, 0.5f); // a standing grab
+    EXPECT_EQ(w->player, 0);
+
+    // Jump outside the window: dropped, no flight, and no regrab within 20 frames.
+    ASSERT_GE(Until(200, [w] { return !InWindow(w); }), 0);
+    PressJump();
+    EXPECT_EQ(bar->data1->action, BAR_IDLE);
+    for (int i = 0; i < 15; i++) {
+        PlayerData1Tbl[0]->pos = {0.0f, -10.0f, 700.0f};
+        Frame();
+        ASSERT_EQ(bar->data1->action, BAR_IDLE);
+    }
+    // Out of reach long enough, then back: taken again.
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 500.0f};
+    Until(25, [] { return false; });
+    ASSERT_TRUE(GrabStanding());
+
+    // Jump in the window: the flight, under the bar's camera, to the landing point.
+    ASSERT_GE(Until(200, [w] { return InWindow(w); }), 0);
+    PressJump();
+    ASSERT_EQ(bar->data1->action, BAR_FLIGHT);
+    Frame();
+    EXPECT_NE(w->cameraLevel, -1);
+    ASSERT_GE(Until(400, [bar] { return bar->data1->action == BAR_IDLE; }), 0);
+    const KZS_VECTOR land = {0.0f, -20.0f, 900.0f};
+    EXPECT_LT(kzDistance(&PlayerData1Tbl[0]->pos, &land), 5.0f);
+    EXPECT_EQ(w->cameraLevel, -1);
 
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
