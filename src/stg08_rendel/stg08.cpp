@@ -72,7 +72,10 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
+#include "src/stg08_rendel/o_sh_fogsw.h"
+#include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -188,20 +191,20 @@ SetObjListEntry g_objects[] = {
     {2, 2, C, Sq(800), LATER, "TANK"},
     {2, 2, C, Sq(300), LATER, "BOMBE"},
     {6, 2, 0x5, Sq(300), CashBoxCreate, "CASHBOX"},
-    {2, 2, C, Sq(500), LATER, "FUN"},
-    {2, 2, C, Sq(1000), LATER, "WIND"},
+    {2, 2, C, Sq(500), FanCreate, "FUN"},
+    {2, 2, C, Sq(1000), Stg08WindCreate, "WIND"},
     {2, 2, C, Sq(200), LATER, "REDLAMP"},
-    {2, 2, C, Sq(200), LATER, "LIGHT"},
+    {2, 2, C, Sq(200), LightLampCreate, "LIGHT"},
     {6, 2, C, Sq(800), LATER, "CONT"},
     {3, 2, C, Sq(300), LATER, "PIC"},
-    {2, 2, C, Sq(600), LATER, "FOGSW"},
+    {2, 2, C, Sq(600), FogSwitchCreate, "FOGSW"},
     {2, 2, C, Sq(300), LATER, "MONEY"},
     {D1, 2, 0x5, Sq(300), MukkaExec, "MUKKA"},
     {D1, 2, C, Sq(300), LinkLinkCreate, "LINKLINK"},
     {D1, 2, 0x5, Sq(1000), EPathExec, "E PATH"},
     {D1, 2, 0x5, Sq(200), EGoldExec, "E GOLD"},
     {6, 2, C, Sq(1000), LATER, "DOBJF"},
-    {2, 2, C, Sq(1000), LATER, "WIND2"},
+    {2, 2, C, Sq(1000), Stg08Wind2Create, "WIND2"},
     {D1, 2, C, Sq(300), ItemBoxSightExec, "SG_ITEMBOX"},
     {D1, 2, C | 0x10, Sq(300), SgRing, "SG_RING"},
     {D1, 2, C, Sq(300), SgSpringAExec, "SG_SPRA"},

@@ -19,7 +19,10 @@
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
+#include "src/stg08_rendel/o_sh_fogsw.h"
+#include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg08_rendel/stg08.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
@@ -205,6 +208,86 @@ TEST_F(Stage8Scenario, NoVoiceInAMission) {
         return false;
     });
     EXPECT_EQ(voices, 0);
+}
+
+// The fog switch, an updraft and the lamp list, met by player 1.
+class Stage8Air : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+};
+
+TEST_F(Stage8Air, FogSwitchUpdraftAndLampList) {
+    stage.stage = 8;
+    stage.objectList = &Stage8Objects;
+    stage.fogFiles = true;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 0.0f}, {40.0f, 40.0f, 40.0f}, "FOGSW"},
+                        {0, {0, 0x4000, 0}, {200.0f, 0.0f, 0.0f}, {30.0f, 30.0f, 60.0f}, "WIND2"},
+                        {0, {0, 0, 0}, {-200.0f, -20.0f, 0.0f}, {0, 0, 0}, "FUN"},
+                        {0, {0, 0, 0}, {0.0f, -20.0f, -60.0f}, {0, 0, 0}, "LIGHT"}};
+    Start();
+    DirectStart = {8, 0, 0};
+    ASSERT_GE(Until(400,
+                    [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+              0);
+    Until(6, [] { return false; });
+    ASSERT_NE(Stg08BgTask, nullptr);
+    // Player 1 inside the fog switch: the second fog; outside: the first.
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 10.0f};
+    Frame();
+    Frame();
+    EXPECT_EQ(Stg08BgTask->data1->index & 1, 1);
+    FogRecord* inside = FogRecordA;
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 45.0f};
+    Frame();
+    Frame();
+    EXPECT_EQ(Stg08BgTask->data1->index & 1, 0);
+    EXPECT_NE(FogRecordA, inside);
+    ASSERT_NE(FogRecordA, nullptr);
+
+    // The updraft box is turned a quarter: its own z runs along world x. A player inside with no
+    // upward speed gets 9 frames of push, counted down after it leaves.
+    Task* wind = TaskFindByName("WIND2");
+    ASSERT_NE(wind, nullptr);
+    TaskData1 probe = *wind->data1;
+    const KZS_VECTOR inX = {250.0f, 0.0f, 0.0f}, outZ = {200.0f, 0.0f, 40.0f};
+    EXPECT_EQ(Stg08WindInside(&probe, &inX), 1);
+    EXPECT_EQ(Stg08WindInside(&probe, &outZ), 0);
+    probe.index = 0; // the fixed box: no lower bound
+    const KZS_VECTOR deep = {200.0f, -5000.0f, 0.0f}, high = {200.0f, 21.0f, 0.0f};
+    EXPECT_EQ(Stg08WindInside(&probe, &deep), 1);
+    EXPECT_EQ(Stg08WindInside(&probe, &high), 0);
+
+    auto* w64 = reinterpret_cast<PlayerWork64*>(PlayerWork64Tbl[0]);
+    ASSERT_NE(w64, nullptr);
+    PlayerData1Tbl[0]->pos = {250.0f, 0.0f, 0.0f};
+    w64->velocity.y = 1.0f;
+    Stg08WindExec(wind);
+    EXPECT_EQ(wind->data1->timer, WIND_PUSH_FRAMES - 1);
+    PlayerData1Tbl[0]->pos = {900.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 8; i++)
+        Stg08WindExec(wind);
+    EXPECT_EQ(wind->data1->timer, 0);
+    PlayerData1Tbl[0]->pos = {250.0f, 0.0f, 0.0f};
+    w64->velocity.y = 1.5f; // rising faster: no new counter
+    Stg08WindExec(wind);
+    EXPECT_EQ(wind->data1->timer, 0);
+
+    // Lamps: more than 256 on a screen, the rest undrawn.
+    Task* lamp = TaskFindByName("LIGHT");
+    ASSERT_NE(lamp, nullptr);
+    const s16 spin = lamp->data1->timer;
+    Frame();
+    EXPECT_EQ((u16)(lamp->data1->timer - spin), 512u);
+    ManDrawCount = 0;
+    for (int i = 0; i < MANDRAW_MAX + 5; i++)
+        LightLampCollect(lamp);
+    EXPECT_EQ(ManDrawCount, MANDRAW_MAX);
+    ASSERT_NE(ManDrawTask, nullptr);
+    Frame(); // drawn and emptied
+    EXPECT_LE(ManDrawCount, 1);
 }
 
 // ---- Far table and land change on their own --------------------------------------------------
