@@ -75,10 +75,11 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
-#include "src/stg17_mission/mission_helpers.h"
 #include "src/stage_loop.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg05_pumpkin/o_pp_firejizoo.h"
+#include "src/stg05_pumpkin/o_pp_gstrain.h"
+#include "src/stg05_pumpkin/o_pp_terminal.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/player_hunt.h"
 #include "src/stg05_pumpkin/o_pp_pumwall.h"
@@ -102,9 +103,6 @@ constexpr f32 Sq(f32 v) {
 constexpr u16 CLIP = SET_CLIP_DISTANCE;
 constexpr f32 D600 = Sq(600.0f);
 
-// The ghost trains and their turntable and gate hold their places with the distance cull until
-// they are built.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10 | CLIP, D600, Ring, "RING"},
@@ -143,13 +141,13 @@ SetObjListEntry g_objects[] = {
     {D1W56, 2, CLIP, D600, GrodaiCreate, "GRODAI"},
     {D1W64, 2, CLIP, D600, WeightBlockCreate, "SSS"},
     {D1, 2, CLIP, D600, DrumCreate, "DRMCN"},                       // 35
-    {D1W56, 2, SET_CLIP_ALWAYS, Sq(2000.0f), LATER, "GSTRAIN"},     // 36
+    {D1W56, 2, SET_CLIP_ALWAYS, Sq(2000.0f), TrainCreate, "GSTRAIN"},     // 36
     {D1, 2, CLIP, D600, FireJizooCreate, "FIRZIZ"},                 // 37
     {D1, 2, CLIP, D600, PropPumpkinSmallCreate, "PPK_SM"},          // 38
     {D1, 2, CLIP, D600, PropPumpkinBigCreate, "PPK_BG"},            // 39
     {D1, 2, CLIP, D600, ShedCreate, "PPSHED"},                      // 40
     {D1W56, 2, CLIP, D600, GraveStoneCreate, "GRVSTONE"},           // 41
-    {D1W56, 2, SET_CLIP_ALWAYS, Sq(2000.0f), LATER, "TERMINAL"},    // 42
+    {D1W56, 2, SET_CLIP_ALWAYS, Sq(2000.0f), TerminalCreate, "TERMINAL"},    // 42
     {D1, 2, CLIP, D600, PropTimberCreate, "TIM"},                   // 43
     {D1, 2, CLIP, D600, PropDeadTreeCreate, "WOODEAD"},             // 44
     {D1, 2, CLIP, Sq(1000.0f), PropFenceCreate, "FENCE"},           // 45
@@ -191,12 +189,11 @@ SetObjListEntry g_objects[] = {
     {D1, 2, CLIP, D600, LinkLinkCreate, "LINKLINK"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {D1, 2, CLIP, D600, LATER, "GSGATE"},                           // 84
+    {D1, 2, CLIP, D600, GateCreate, "GSGATE"},                           // 84
     {D1W56, 2, CLIP, Sq(800.0f), PumWallCreate, "PUMWALL_S"},       // 85
     {D1, 2, CLIP, D600, PropFenceCreate, "FENCE_S"},                // 86
     {D1, 2, CLIP, D600, PropFenceShortCreate, "FENCES_S"},          // 87
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 88);
 
 // ---- Textures ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // the walls' land flags.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "src/c_colli.h"
@@ -19,7 +20,10 @@
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/OBJECT/o_switch.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
+#include "src/stg05_pumpkin/o_pp_gstrain.h"
+#include "src/stg05_pumpkin/o_pp_terminal.h"
 #include "src/stg05_pumpkin/o_pp_firejizoo.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg05_pumpkin/o_pp_pumwall.h"
@@ -267,6 +271,108 @@ TEST_F(Stage05Scenario, WallJoinsTheLandWhileItLives) {
     EXPECT_TRUE(found);
     TaskRelease(wall);
     for (s32 i = 0; i < DynColliCount; i++) EXPECT_NE(DynColliList[i].owner, wall);
+}
+
+} // namespace
+
+// ---- Ghost trains and their turntable ---------------------------------------------------------
+
+namespace {
+
+enum : u16 { T_GSTRAIN = 36, T_TERMINAL = 42 };
+
+TEST(Stage05Train, RailHeadingAndStraightTrack) {
+    const KZS_VECTOR b = {10.0f, 0.0f, 10.0f};
+    const KZS_VECTOR behind = {10.0f, 0.0f, 0.0f}, ahead = {10.0f, 0.0f, 20.0f}, right = {20.0f, 0.0f, 10.0f};
+    EXPECT_EQ(RailHeading(&behind, &b) & 0xFFFF, 0x8000);
+    EXPECT_EQ(RailHeading(&ahead, &b) & 0xFFFF, 0);
+    EXPECT_EQ(RailHeading(&right, &b) & 0xFFFF, 0x4000);
+    // A 100-unit track: crossing its far end is reported and the lap counted.
+    KZS_VECTOR p;
+    f32 frac = 0.5f;
+    s32 seg = 0, h = 7;
+    EXPECT_EQ(LineFollow(&p, &frac, &seg, 1.0f, 30.0f, &h), 0);
+    EXPECT_FLOAT_EQ(p.z, 30.0f);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(LineFollow(&p, &frac, &seg, 1.0f, 30.0f, &h), 1);
+    EXPECT_EQ(seg, 1);
+    EXPECT_NEAR(frac, 0.1f, 1e-5f);
+}
+
+class Stage05Trains : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects.clear();
+        // Ten line-less trains far away fill the table; the eleventh (the one we watch) is last.
+        for (int i = 0; i < 10; i++)
+            stage.setObjects.push_back({T_GSTRAIN, {0, 0, 0}, {2000.0f + 300.0f * i, -20.0f, 2000.0f}, {0, 0, 0}});
+        stage.setObjects.push_back({T_GSTRAIN, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {0, 0, 0}});
+    }
+};
+
+TEST_F(Stage05Trains, ShuttlesAtUpToTwoAndTheEleventhIsNotRegistered) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* watched = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++) {
+        Task* t = SetStatusTask(i);
+        if (t && t->data1 && t->exec == TrainExec && std::fabs(t->data1->pos.x) < 1.0f) watched = t;
+    }
+    ASSERT_NE(watched, nullptr);
+    for (Task* t : TrainTable) EXPECT_NE(t, nullptr);
+    for (Task* t : TrainTable) EXPECT_NE(t, watched);
+    TrainWork* w = TrainWorkOf(watched);
+    f32 last = w->centre.z, lo = last, hi = last, maxStep = 0.0f;
+    int reversals = 0;
+    f32 lastDir = 0.0f;
+    for (int i = 0; i < 200; i++) {
+        Frame();
+        const f32 dz = w->centre.z - last;
+        maxStep = std::fmax(maxStep, std::fabs(dz));
+        if (dz * lastDir < 0.0f) reversals++;
+        if (dz != 0.0f) lastDir = dz;
+        last = w->centre.z;
+        lo = std::fmin(lo, last);
+        hi = std::fmax(hi, last);
+    }
+    EXPECT_LE(maxStep, 2.0f + 1e-4f);
+    EXPECT_GE(reversals, 2);
+    // The bogies stay on the 100-unit track about the SET position (z 250..350): the centre, 25
+    // ahead of the back bogie, runs from 275 to 325.
+    EXPECT_GE(lo, 275.0f - 2.5f);
+    EXPECT_LE(hi, 325.0f + 2.5f);
+    EXPECT_GT(hi - lo, 40.0f);
+}
+
+class Stage05Terminal : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects = {{T_TERMINAL, {0, 0x4000, -0x4000}, {0.0f, -20.0f, 600.0f}, {0, 0, 0}}};
+    }
+};
+
+TEST_F(Stage05Terminal, SendsItsTrainOutOfExitOneAndSwitchesChooseTheLastExit) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* term = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTask(i) && SetStatusTask(i)->exec == TerminalExec) term = SetStatusTask(i);
+    ASSERT_NE(term, nullptr);
+    // No line trains: the recall ends at once and a train of its own fades in along exit 1.
+    ASSERT_GE(Until(10, [&] { return term->child != nullptr; }), 0);
+    EXPECT_EQ(term->data1->byte3, 1);
+    Frame();
+    EXPECT_EQ(term->data1->index, TERMINAL_WAITING);
+    EXPECT_EQ(term->child->data1->index, 1);
+    // Switch lamps: only switch 2 (exit 1) on.
+    EXPECT_EQ(SwitchFlags[2] & 1, 1);
+    SwitchFlags[1] |= 1;
+    SwitchFlags[3] |= 1;
+    Frame();
+    EXPECT_EQ(term->data1->byte3, 2); // the last one found
+    EXPECT_EQ(term->data1->index, TERMINAL_RECALLING);
+    EXPECT_EQ(SwitchFlags[1] & 1, 0);
+    EXPECT_EQ(SwitchFlags[3] & 1, 1);
 }
 
 } // namespace
