@@ -67,7 +67,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg07_coalmine/o_cm_firejizoo.h"
-#include "src/stg07_coalmine/o_cm_milift.h"
+#include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/o_cm_mitruck.h"
 #include "src/stg07_coalmine/o_cm_ukiasiba.h"
 #include "src/stg07_coalmine/suimen.h"
@@ -135,7 +135,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, BubbleVentCreate, "BUBBLE"},
     {D1, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},
     {D1W56, 2, CLIP, Sq(800.0f), FloatDeckCreate, "UKIASIBA"},    // 41
-    {D1W56, 2, CLIP, Sq(1000.0f), LATER, "MIMOCL"},               // 42
+    {D1W56, 2, CLIP, Sq(1000.0f), MineFanCreate, "MIMOCL"},               // 42
     {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
     {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
     {D1W56, 2, CLIP, Sq(1000.0f), KdFootholdCreate, "KDASIBA"},
@@ -143,10 +143,10 @@ SetObjListEntry g_objects[] = {
     {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
     {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {D1W56, 2, CLIP, Sq(900.0f), LATER, "MIKILN"},                // 50
+    {D1W56, 2, CLIP, Sq(900.0f), KilnCreate, "MIKILN"},                // 50
     {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
-    {D1W56, 2, CLIP, Sq(1000.0f), LATER, "MITOOL"},               // 52
-    {D1W56, 2, 0, 0.0f, LATER, "MIBAR"},                          // 53
+    {D1W56, 2, CLIP, Sq(1000.0f), MineWheelCreate, "MITOOL"},               // 52
+    {D1W56, 2, 0, 0.0f, MineBarCreate, "MIBAR"},                          // 53
     {D1W56, 2, 0, 0.0f, MineLiftCreate, "MILIFT"},                // 54
     {D1, 2, CLIP, Sq(1000.0f), LATER, "MIRING"},                  // 55
     {D1W56, 2, CLIP, Sq(800.0f), LATER, "MILUMP"},                // 56
@@ -155,16 +155,16 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
     {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
     {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
-    {D1W56, 2, CLIP, Sq(1000.0f), LATER, "MIINFO"},               // 62
-    {D1W56, 2, CLIP, Sq(1000.0f), LATER, "MIFRAME"},              // 63
-    {D1W56, 2, CLIP, Sq(800.0f), LATER, "MIWOOD"},                // 64
+    {D1W56, 2, CLIP, Sq(1000.0f), MineBoardCreate, "MIINFO"},               // 62
+    {D1W56, 2, CLIP, Sq(1000.0f), MineFrameCreate, "MIFRAME"},              // 63
+    {D1W56, 2, CLIP, Sq(800.0f), MineWoodCreate, "MIWOOD"},                // 64
     {D1, 2, 0, 0.0f, LATER, "MIRAIL"},                            // 65
     {D1, 2, CLIP, Sq(900.0f), LATER, "MILATTI"},                  // 66
     {D1, 2, 0, 0.0f, LATER, "MIZUKUSA"},                          // 67
     {D1W56, 2, CLIP, Sq(900.0f), MineCartCreate, "MITRUCK"},      // 68
     {D1, 2, CLIP, Sq(900.0f), LATER, "MITRUCKP"},                 // 69
     {D1, 2, 0, 0.0f, LATER, "MIKUSA"},                            // 70
-    {D1W56, 2, CLIP, Sq(800.0f), LATER, "MIWOODY"},               // 71
+    {D1W56, 2, CLIP, Sq(800.0f), MineWoodYCreate, "MIWOODY"},               // 71
     {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
     {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
     {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
@@ -197,13 +197,13 @@ SetObjListEntry g_objects[] = {
     {D1, 2, CLIP, Sq(200.0f), Stg07StatueCreate, "firziz"},
     {D1W56, 2, CLIP, Sq(200.0f), LATER, "milump"},
     {D1, 2, CLIP, Sq(200.0f), LATER, "mifence"},
-    {D1W56, 2, CLIP, Sq(200.0f), LATER, "miwood"},
+    {D1W56, 2, CLIP, Sq(200.0f), MineWoodCreate, "miwood"},
     {D1, 2, CLIP, Sq(200.0f), LATER, "mirail"},
     {D1, 2, CLIP, Sq(200.0f), LATER, "mizukusa"},
     {D1W56, 2, CLIP, Sq(200.0f), MineCartCreate, "mitruck"},
     {D1, 2, CLIP, Sq(200.0f), LATER, "mitruckp"},
     {D1, 2, CLIP, Sq(200.0f), LATER, "mikusa"},
-    {D1W56, 2, CLIP, Sq(200.0f), LATER, "miwoody"},
+    {D1W56, 2, CLIP, Sq(200.0f), MineWoodYCreate, "miwoody"},
 };
 #undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 111);

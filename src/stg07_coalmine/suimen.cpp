@@ -18,7 +18,7 @@
 #include "src/random.h"
 #include "src/sound.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
-#include "src/stg07_coalmine/o_cm_milift.h"
+#include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/vibration.h"

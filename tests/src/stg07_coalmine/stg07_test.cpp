@@ -15,9 +15,11 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
+#include "src/random.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/o_cm_mitruck.h"
 #include "src/stg07_coalmine/o_cm_ukiasiba.h"
 #include "src/stg07_coalmine/stg07.h"
@@ -197,6 +199,70 @@ TEST_F(Stage07Scenario, TheFirstFramesOfAStageForceLevelZero) {
     EXPECT_EQ(WaterLevel, 0);
     EXPECT_EQ(SuimenShownLevel(SuimenManagerTask), 0);
     GameFrameCount = frames;
+}
+
+TEST(Stage07Board, FaceIsTheParameterModThree) {
+    const struct {
+        f32 param;
+        s32 face;
+    } cases[] = {{0.0f, 0}, {3.0f, 0}, {-3.0f, 0}, {1.0f, 1}, {-1.0f, 1}, {5.9f, 2}, {-7.0f, 1}};
+    for (const auto& c : cases) EXPECT_EQ(MineBoardFace(c.param), c.face) << c.param;
+}
+
+class Stage07Machinery : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 7;
+        stage.setObjects = {{52, {0, 0, 0}, {0.0f, -20.0f, 200.0f}, {0, 0, 0}},  // MITOOL
+                            {50, {0, 0, 0}, {100.0f, -20.0f, 200.0f}, {0, 0, 0}}}; // MIKILN
+    }
+};
+
+TEST_F(Stage07Machinery, WheelShoveDrainsIntoTheSpinAndKilnOpensOnlyToTheStrike) {
+    ASSERT_TRUE(StartAndPlay(7, 4));
+    Task* wheel = PlacedTask(52);
+    Task* kiln = PlacedTask(50);
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_NE(kiln, nullptr);
+    ASSERT_EQ(wheel->exec, MineWheelExec);
+    ASSERT_NE(wheel->child, nullptr);
+
+    // A shove of 0.02 passes 0.008, 0.008, 0.004 into the spin, which decays by 0.988.
+    MineWheelRecord* r = MineWheelRecordOf(wheel);
+    r->shove = 0.02f;
+    MineWheelSpinSet(wheel, 0.0f);
+    GameRandomHook = [] { return 30000; }; // no fresh shove once it has drained
+    f32 spin = 0.0f;
+    const f32 parts[4] = {0.008f, 0.008f, 0.004f, 0.0f};
+    for (f32 t : parts) {
+        MineWheelExec(wheel);
+        spin = (spin + t) * 0.988f;
+        EXPECT_NEAR(MineWheelSpin(wheel), spin, 1e-6f);
+    }
+    GameRandomHook = nullptr;
+
+    // The kiln: a strike outside actions 71..76 leaves it shut; the hunter's strike opens it.
+    TaskData1* k = kiln->data1;
+    auto hitBy = [&](u8 action) {
+        PlayerData1Tbl[0]->action = action;
+        k->colli->hits[0] = {0, 0, 0, PlayerTaskTbl[0]};
+        k->colli->hits[1].otherShape = 255;
+        k->status |= 4;
+        KilnExec(kiln);
+    };
+    hitBy(1);
+    EXPECT_EQ(k->index, KILN_CLOSED);
+    hitBy(73);
+    EXPECT_EQ(k->index, KILN_DELAY);
+    int frames = 0;
+    while (k->index == KILN_DELAY && frames < 20) {
+        KilnExec(kiln);
+        frames++;
+    }
+    EXPECT_EQ(frames, 9); // the door shape goes nine frames after the strike
+    EXPECT_NE(k->colli->shapes[0].attr & 0x10u, 0u);
+    for (int i = 0; i < 100; i++) KilnExec(kiln);
+    EXPECT_EQ((u16)k->timer, KILN_DOOR_OPEN);
 }
 
 } // namespace

@@ -1,0 +1,531 @@
+// Stage 7's land pieces and machinery (see o_cm_mine.h).
+#include "src/stg07_coalmine/o_cm_mine.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/player_colli.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+
+namespace {
+const char kFile[] = "o_cm_mine";
+constexpr f32 kDeg = 182.04445f;
+
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_frameNames[] = {TEX("zud64_mi005"), TEX("zud64_mi006"), TEX("pum128_22"), TEX("pum128_7")};
+KZS_TEXTURE_NAME g_liftNames[] = {TEX("zud64_loco005"), TEX("zud64_mi004"), TEX("zud64_mo002"), TEX("zud64_mo014"),
+                                  TEX("zud64_ms005"),   TEX("pum128_10"),   TEX("pum128_13"),   TEX("pum128_14"),
+                                  TEX("pum128_18"),     TEX("pum128_19"),   TEX("pum128_20"),   TEX("pum128_22"),
+                                  TEX("pum256_7"),      TEX("pum64_2"),     TEX("pum64_4"),     TEX("pum64_8")};
+KZS_TEXTURE_NAME g_barNames[] = {TEX("zud128_mi002")};
+KZS_TEXTURE_NAME g_woodNames[] = {TEX("zud64_mi001"), TEX("zud64_mi002")};
+KZS_TEXTURE_NAME g_faceNames[] = {TEX("zud128_mi003"), TEX("zud128_mi004"), TEX("zud128_mi005")};
+KZS_TEXTURE_NAME g_boardNames[] = {TEX("zud128_loco002"), TEX("pum128_17"), TEX("pum128_19"), TEX("pum128_22")};
+KZS_TEXTURE_NAME g_wheelNames[] = {TEX("zud64_loco005"), TEX("zud64_mi004"), TEX("zud64_ms002"), TEX("zud64_ms003"),
+                                   TEX("pum128_17"),     TEX("pum128_22"),   TEX("pum64_8")};
+KZS_TEXTURE_NAME g_fanNames[] = {TEX("zud128_loco002"), TEX("zud64_mo014"), TEX("zud64_ms003"), TEX("zud64_ms004"),
+                                 TEX("zud64_ms009"),    TEX("pum128_7"),    TEX("pum32_1")};
+KZS_TEXTURE_NAME g_kilnNames[] = {TEX("zud128_mi001"), TEX("zud64_mo002"), TEX("zud64_mo014"), TEX("zud64_ms004")};
+#undef TEX
+KZS_TEXTURE_LIST g_frameTex = {g_frameNames, 4};
+KZS_TEXTURE_LIST g_liftTex = {g_liftNames, 16};
+KZS_TEXTURE_LIST g_barTex = {g_barNames, 1};
+KZS_TEXTURE_LIST g_woodTex = {g_woodNames, 2};
+KZS_TEXTURE_LIST g_faceTex = {g_faceNames, 3};
+KZS_TEXTURE_LIST g_boardTex = {g_boardNames, 4};
+KZS_TEXTURE_LIST g_wheelTex = {g_wheelNames, 7};
+KZS_TEXTURE_LIST g_fanTex = {g_fanNames, 7};
+KZS_TEXTURE_LIST g_kilnTex = {g_kilnNames, 4};
+
+// Models and node templates are stage data still to come: empty models of plausible sizes.
+#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
+#define CHUNK(cy, r) {nullptr, nullptr, {0.0f, cy, 0.0f}, r}
+#define NODE(m, x, y, z) {0, &m, {x, y, z}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
+KZS_MESH_MODEL g_pieceModels[5] = {MESH(40.0f, 60.0f), MESH(5.0f, 40.0f), MESH(5.0f, 30.0f), MESH(20.0f, 40.0f),
+                                   MESH(20.0f, 40.0f)};
+KZS_CHUNK_MODEL g_pieceColli[5] = {CHUNK(40.0f, 60.0f), CHUNK(5.0f, 40.0f), CHUNK(5.0f, 30.0f), CHUNK(20.0f, 40.0f),
+                                   CHUNK(20.0f, 40.0f)};
+const KZS_OBJECT kPieceNodes[5] = {NODE(g_pieceColli[0], 0, 0, 0), NODE(g_pieceColli[1], 0, 0, 0),
+                                   NODE(g_pieceColli[2], 0, 0, 0), NODE(g_pieceColli[3], 0, 0, 0),
+                                   NODE(g_pieceColli[4], 0, 0, 0)};
+KZS_CHUNK_MODEL g_faceModel = CHUNK(20.0f, 20.0f);
+KZS_MESH_MODEL g_boardModel = MESH(20.0f, 25.0f);
+KZS_CHUNK_MODEL g_boardColli = CHUNK(20.0f, 25.0f);
+const KZS_OBJECT kBoardNode = NODE(g_boardColli, 0, 0, 0);
+KZS_MESH_MODEL g_wheelBase = MESH(30.0f, 40.0f);
+KZS_MESH_MODEL g_wheelModel = MESH(0.0f, 30.0f);
+KZS_CHUNK_MODEL g_wheelBaseColli = CHUNK(30.0f, 40.0f);
+KZS_CHUNK_MODEL g_wheelPartColli = CHUNK(0.0f, 30.0f);
+const KZS_OBJECT kWheelBaseNode = NODE(g_wheelBaseColli, 0, 0, 0);
+const KZS_OBJECT kWheelPartNode = NODE(g_wheelPartColli, 0, 30, 0);
+const KZS_VECTOR kWheelPivot = {0.0f, 30.0f, 0.0f};
+KZS_CHUNK_MODEL g_fanHousing = CHUNK(20.0f, 25.0f), g_fanBlades = CHUNK(0.0f, 15.0f);
+KZS_CHUNK_MODEL g_fanColli = CHUNK(20.0f, 25.0f);
+const KZS_OBJECT kFanNode = NODE(g_fanColli, 0, 0, 0);
+const KZS_VECTOR kFanPivot = {0.0f, 20.0f, 0.0f};
+KZS_CHUNK_MODEL g_kilnModel = CHUNK(25.0f, 40.0f), g_doorModel = CHUNK(6.0f, 12.0f);
+KZS_CHUNK_MODEL g_kilnColli = CHUNK(25.0f, 40.0f);
+const KZS_OBJECT kKilnNode = NODE(g_kilnColli, 0, 0, 0);
+const KZS_VECTOR kDoorPivot = {0.0f, 0.0f, 18.0f};
+#undef MESH
+#undef CHUNK
+#undef NODE
+
+const ColliShape kKilnShapes[3] = {
+    {0, COLLI_FORM_BOX, 0x77, 0, 0x400, {0.0f, 6.0f, 18.0f}, 11.0f, 6.0f, 1.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 37.5f, 4.0f}, 5.0f, 10.5f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 26.0f, 4.0f}, 14.0f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+
+f32 Rnd() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+void Pose(KZS_MATRIX* m, const TaskData1* d) {
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+}
+
+KZS_VECTOR Placed(const TaskData1* d, const KZS_VECTOR& local) {
+    KZS_MATRIX m = ComObjIdentity;
+    Pose(&m, d);
+    KZS_VECTOR out;
+    kzCalcPoint(&m, &out, &local, 0);
+    return out;
+}
+
+f32 Radius(const KZS_OBJECT& n) {
+    const KZS_CHUNK_MODEL* m = static_cast<const KZS_CHUNK_MODEL*>(n.model);
+    return m ? m->radius : 0.0f;
+}
+KZS_VECTOR ModelCentre(const KZS_OBJECT& n) {
+    const KZS_CHUNK_MODEL* m = static_cast<const KZS_CHUNK_MODEL*>(n.model);
+    return m ? KZS_VECTOR{m->center[0], m->center[1], m->center[2]} : KZS_VECTOR{0, 0, 0};
+}
+
+template <class R> R* NewRecord(Task* task, s32 line) {
+    R* r = static_cast<R*>(MemCallocG(1, sizeof(R), kFile, line));
+    if (!r) return nullptr;
+    if (task->work64) MemFreeG(task->work64, kFile, line);
+    SlotSet(task->work64, r);
+    return r;
+}
+template <class R> R* RecordOf(const Task* task) {
+    return task ? SlotAs<R*>(task->work64) : nullptr;
+}
+
+// The node from a template: flag bits 0 and 1 cleared, angles the SET rotations, position the
+// template's placed by the SET pose; registered as land.
+void NodeSetup(Task* task, KZS_OBJECT* node, const KZS_OBJECT* tpl, u32 base, bool pose) {
+    const TaskData1* d = task->data1;
+    *node = *tpl;
+    node->evalFlags &= ~3u;
+    node->ang[0] = d->ang[0];
+    node->ang[1] = d->ang[1];
+    node->ang[2] = d->ang[2];
+    const KZS_VECTOR p = pose ? Placed(d, {tpl->pos[0], tpl->pos[1], tpl->pos[2]}) : d->pos;
+    node->pos[0] = p.x;
+    node->pos[1] = p.y;
+    node->pos[2] = p.z;
+    Stage05LandAdd(MineLandFlags(base, Radius(*node)), node, task);
+}
+
+void NearFlag(Task* task, const KZS_VECTOR& centre, f32 radius) {
+    if (PlayerInSphere(&centre, radius + 15.0f))
+        task->data1->status |= 0x100;
+    else
+        task->data1->status &= (u16)~0x100u;
+}
+
+template <class R> void FreeRecord(Task* task) {
+    R* r = RecordOf<R>(task);
+    if (!r) return;
+    if (r->node.model) DynColliRemove(task, &r->node);
+    MemFreeG(r, kFile, 200);
+    task->work64 = nullptr;
+}
+
+bool Hidden() {
+    const s32 s = CameraCurScreen;
+    return ObjectLevelsHidden == 3 || (s == 0 && ObjectLevelsHidden == 1) || (s == 1 && ObjectLevelsHidden == 2);
+}
+
+void PieceDraw(Task* task, bool flagged) {
+    if (Hidden()) return;
+    MinePieceRecord* r = RecordOf<MinePieceRecord>(task);
+    if (!r || !r->model) return;
+    kzSetTextureList(r->texList);
+    if (!kzPushMatrix()) return;
+    Pose(kzMatrixStack.current, task->data1);
+    if (flagged) DrawCtrlFlags |= 0x2400u;
+    LateDrawModel(r->model);
+    if (flagged) DrawCtrlFlags &= ~0x2400u;
+    kzPopMatrix();
+}
+
+void DrawChunk(KZS_CHUNK_MODEL* m) {
+    if (m->vertexChunks) kzDrawModel(m);
+}
+
+bool HunterStrike(Task* hitter) {
+    const s32 base = TaskPlayerBaseChar(hitter);
+    if (base != 4 && base != 5) return false;
+    const s32 p = TaskPlayerNumber(hitter);
+    if (p < 0 || p >= PLAYER_MAX || !PlayerData1Tbl[p]) return false;
+    return PlayerData1Tbl[p]->action >= 71 && PlayerData1Tbl[p]->action <= 76;
+}
+} // namespace
+
+u32 MineLandFlags(u32 base, f32 radius) {
+    return base | Stage05SizeClass(radius + 15.0f);
+}
+
+// ---- Land pieces ------------------------------------------------------------------------------
+
+void MinePieceCreate(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model, const KZS_OBJECT* node,
+                     bool flagged) {
+    if (!task->data1) return;
+    if (task->data1->index == 0 && ComObjCull(task)) return;
+    MinePieceRecord* r = NewRecord<MinePieceRecord>(task, 300);
+    if (!r) return; // runs again next frame
+    r->texList = texList;
+    r->model = model;
+    if (model) task->disp = flagged ? MinePieceDisplayFlagged : MinePieceDisplay;
+    task->exec = MinePieceExec;
+    task->dest = MinePieceDestroy;
+    NodeSetup(task, &r->node, node, 0x1, true);
+    r->centre = Placed(task->data1, ModelCentre(r->node));
+}
+
+void MinePieceExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (d->index == 0 && ComObjCull(task)) return;
+    MinePieceRecord* r = RecordOf<MinePieceRecord>(task);
+    if (!r) return;
+    NearFlag(task, r->centre, Radius(r->node));
+    if (task->userWord) {
+        d->status &= (u16)~0x100u;
+        task->exec = TaskRelease;
+    } else if (d->colli) {
+        ColliEnlist(task);
+    }
+}
+
+void MinePieceDisplay(Task* task) {
+    PieceDraw(task, false);
+}
+void MinePieceDisplayFlagged(Task* task) {
+    PieceDraw(task, true);
+}
+void MinePieceDestroy(Task* task) {
+    FreeRecord<MinePieceRecord>(task);
+}
+
+void MineFrameCreate(Task* task) {
+    MinePieceCreate(task, &g_frameTex, &g_pieceModels[0], &kPieceNodes[0], true);
+}
+void MineLiftCreate(Task* task) {
+    MinePieceCreate(task, &g_liftTex, &g_pieceModels[1], &kPieceNodes[1], true);
+}
+void MineBarCreate(Task* task) {
+    MinePieceCreate(task, &g_barTex, &g_pieceModels[2], &kPieceNodes[2], true);
+}
+void MineWoodCreate(Task* task) {
+    MinePieceCreate(task, &g_woodTex, &g_pieceModels[3], &kPieceNodes[3], false);
+}
+void MineWoodYCreate(Task* task) {
+    MinePieceCreate(task, &g_woodTex, &g_pieceModels[4], &kPieceNodes[4], false);
+}
+
+// ---- Board ------------------------------------------------------------------------------------
+
+s32 MineBoardFace(f32 param1) {
+    const s32 v = SetParamInt(param1);
+    return (s32)(u16)(s16)std::abs(v) % 3;
+}
+
+void MineBoardCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    MineBoardRecord* r = NewRecord<MineBoardRecord>(task, 400);
+    if (!r) return;
+    task->disp = MineBoardDisplay;
+    task->dest = MineBoardDestroy;
+    task->exec = MineBoardExec;
+    NodeSetup(task, &r->node, &kBoardNode, 0x81, true);
+    r->centre = Placed(task->data1, ModelCentre(r->node));
+}
+
+void MineBoardExec(Task* task) {
+    if (ComObjCull(task)) return;
+    MineBoardRecord* r = RecordOf<MineBoardRecord>(task);
+    if (r && r->node.model) NearFlag(task, r->centre, Radius(r->node));
+}
+
+void MineBoardDisplay(Task* task) {
+    if (!kzPushMatrix()) return;
+    Pose(kzMatrixStack.current, task->data1);
+    // The face model's first material shows face texture (|parameter 1| mod 3).
+    const s32 face = MineBoardFace(task->data1->scale.x);
+    KZS_TEXTURE_NAME one[1] = {g_faceNames[face]};
+    KZS_TEXTURE_LIST faceTex = {one, 1};
+    kzSetTextureList(&faceTex);
+    DrawChunk(&g_faceModel);
+    kzSetTextureList(&g_boardTex);
+    kzDrawMeshModel(&g_boardModel);
+    kzPopMatrix();
+}
+
+void MineBoardDestroy(Task* task) {
+    FreeRecord<MineBoardRecord>(task);
+}
+
+// ---- Wheel ------------------------------------------------------------------------------------
+
+f32 MineWheelSpin(const Task* task) {
+    const u32 w = (u32)reinterpret_cast<uintptr_t>(task->work16);
+    f32 f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+void MineWheelSpinSet(Task* task, f32 spin) {
+    u32 w;
+    std::memcpy(&w, &spin, 4);
+    task->work16 = reinterpret_cast<TaskWork16*>((uintptr_t)w);
+}
+MineWheelRecord* MineWheelRecordOf(const Task* task) {
+    return RecordOf<MineWheelRecord>(task);
+}
+
+void MineWheelCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    MineWheelRecord* r = NewRecord<MineWheelRecord>(task, 500);
+    if (!r) return;
+    TaskData1* d = task->data1;
+    task->disp = MineWheelDisplay;
+    task->exec = MineWheelExec;
+    task->dest = MineWheelDestroy;
+    d->index = 0;
+    d->timer = (s16)(u16)(s32)(Rnd() * 360.0f * kDeg);
+    MineWheelSpinSet(task, 0.0f);
+    NodeSetup(task, &r->node, &kWheelBaseNode, 0x81, true);
+    const KZS_VECTOR c = {g_wheelPartColli.center[0] + kWheelPivot.x, g_wheelPartColli.center[1] + kWheelPivot.y,
+                          g_wheelPartColli.center[2] + kWheelPivot.z};
+    r->centre = Placed(d, c);
+    if (Task* part = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, MineWheelPartStart, task)) {
+        part->work16 = reinterpret_cast<TaskWork16*>(const_cast<KZS_OBJECT*>(&kWheelPartNode));
+        part->data1->pos = d->pos;
+        std::memcpy(part->data1->ang, d->ang, sizeof d->ang);
+    }
+    r->shove = 0.0f;
+}
+
+void MineWheelExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    MineWheelRecord* r = MineWheelRecordOf(task);
+    if (!r) return;
+    f32 spin = MineWheelSpin(task);
+    d->timer = (s16)(u16)((u16)d->timer + (s32)(spin * kDeg));
+    NearFlag(task, r->centre, g_wheelBaseColli.radius);
+    if (r->shove == 0.0f && Rnd() < 0.005f) r->shove += Rnd() * 1.5f;
+    const f32 t = r->shove < 0.008f ? r->shove : 0.008f;
+    r->shove -= t;
+    spin = (spin + t) * 0.988f;
+    MineWheelSpinSet(task, spin);
+    if (Task* part = task->child)
+        if (part->data1) part->data1->ang[0] = d->ang[0] + (u16)d->timer;
+}
+
+void MineWheelDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_wheelTex);
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    Pose(m, d);
+    LateDrawModel(&g_wheelBase);
+    kzTranslate(m, kWheelPivot.x, kWheelPivot.y, kWheelPivot.z);
+    kzRotateX(m, (u16)d->timer);
+    LateDrawModel(&g_wheelModel);
+    kzPopMatrix();
+}
+
+void MineWheelDestroy(Task* task) {
+    FreeRecord<MineWheelRecord>(task);
+    task->work16 = nullptr;
+}
+
+void MineWheelPartStart(Task* task) {
+    const KZS_OBJECT* tpl = reinterpret_cast<const KZS_OBJECT*>(task->work16);
+    if (!tpl) return;
+    MineBoardRecord* r = NewRecord<MineBoardRecord>(task, 600);
+    if (!r) return;
+    task->exec = MineWheelPartExec;
+    task->dest = MineWheelPartDestroy;
+    task->data1->index = 0;
+    NodeSetup(task, &r->node, tpl, 0x08400001u, true);
+    const KZS_VECTOR c = ModelCentre(r->node);
+    r->centre = Placed(task->data1, {c.x + tpl->pos[0], c.y + tpl->pos[1], c.z + tpl->pos[2]});
+}
+
+void MineWheelPartExec(Task* task) {
+    TaskData1* d = task->data1;
+    MineBoardRecord* r = RecordOf<MineBoardRecord>(task);
+    if (!r || !r->node.model) return;
+    const KZS_ANGLE diff = d->ang[0] - r->node.ang[0];
+    PlayerCarryRecord* carry = task->work56 ? reinterpret_cast<PlayerCarryRecord*>(task->work56) : nullptr;
+    for (s32 i = 0; i < 2 && carry; i++) {
+        if (!PlayerData1Tbl[i]) continue;
+        KZS_MATRIX m = ComObjIdentity;
+        const KZS_ANGLE* a = r->node.ang;
+        kzTranslate(&m, r->node.pos[0], r->node.pos[1], r->node.pos[2]);
+        if (a[2]) kzRotateZ(&m, a[2]);
+        if (a[1]) kzRotateY(&m, a[1]);
+        if (a[0]) kzRotateX(&m, a[0]);
+        if (diff) kzRotateX(&m, diff);
+        if (a[0]) kzRotateX(&m, -a[0]);
+        if (a[1]) kzRotateY(&m, -a[1]);
+        if (a[2]) kzRotateZ(&m, -a[2]);
+        kzTranslate(&m, -r->node.pos[0], -r->node.pos[1], -r->node.pos[2]);
+        const KZS_VECTOR& p = PlayerData1Tbl[i]->pos;
+        KZS_VECTOR turned;
+        kzCalcPoint(&m, &turned, &p, 0);
+        carry[i].move = {turned.x - p.x, turned.y - p.y, turned.z - p.z};
+    }
+    std::memcpy(r->node.ang, d->ang, sizeof r->node.ang);
+    NearFlag(task, r->centre, Radius(r->node));
+}
+
+void MineWheelPartDestroy(Task* task) {
+    FreeRecord<MineBoardRecord>(task);
+    task->work16 = nullptr;
+}
+
+// ---- Vent fan ---------------------------------------------------------------------------------
+
+void MineFanCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    MineNodeRecord* r = NewRecord<MineNodeRecord>(task, 700);
+    if (!r) return;
+    TaskData1* d = task->data1;
+    task->disp = MineFanDisplay;
+    task->exec = MineFanExec;
+    task->dest = MineFanDestroy;
+    d->index = 0;
+    d->timer = (s16)(u16)(s32)(Rnd() * 360.0f * kDeg);
+    task->work16 = reinterpret_cast<TaskWork16*>((uintptr_t)(128 + (s32)(Rnd() * 1.5f * kDeg)));
+    NodeSetup(task, &r->node, &kFanNode, 0x81, false);
+    r->node.ang[0] = 0;
+}
+
+void MineFanExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    d->timer = (s16)(u16)((u16)d->timer + ((u32)reinterpret_cast<uintptr_t>(task->work16) & 0xFFFF));
+    MineNodeRecord* r = RecordOf<MineNodeRecord>(task);
+    if (r && r->node.model) NearFlag(task, {r->node.pos[0], r->node.pos[1], r->node.pos[2]}, Radius(r->node));
+}
+
+void MineFanDisplay(Task* task) {
+    kzSetTextureList(&g_fanTex);
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    Pose(m, task->data1);
+    DrawChunk(&g_fanHousing);
+    kzTranslate(m, kFanPivot.x, kFanPivot.y, kFanPivot.z);
+    kzRotateZ(m, (u16)task->data1->timer);
+    DrawChunk(&g_fanBlades);
+    kzPopMatrix();
+}
+
+void MineFanDestroy(Task* task) {
+    FreeRecord<MineNodeRecord>(task);
+    task->work16 = nullptr;
+}
+
+// ---- Kiln -------------------------------------------------------------------------------------
+
+void KilnCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    MineNodeRecord* r = NewRecord<MineNodeRecord>(task, 800);
+    if (!r) return;
+    TaskData1* d = task->data1;
+    task->disp = KilnDisplay;
+    task->exec = KilnExec;
+    task->dest = KilnDestroy;
+    d->index = KILN_CLOSED;
+    d->timer = 0;
+    NodeSetup(task, &r->node, &kKilnNode, 0x81, false);
+    r->node.ang[0] = r->node.ang[2] = 0;
+    ColliAttach(task, kKilnShapes, 3, 4);
+}
+
+void KilnExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    switch (d->index) {
+    case KILN_CLOSED:
+        if (d->status & 4) {
+            ColliHitCursorReset();
+            while (ColliHit* h = ColliHitByPlayer(task)) {
+                if (HunterStrike(h->other)) {
+                    d->index = KILN_DELAY;
+                    d->timer = 8;
+                }
+            }
+            d->status &= (u16)~4u;
+        }
+        break;
+    case KILN_DELAY:
+        if (d->timer == 0) {
+            d->index = KILN_OPEN;
+            d->timer = 0;
+            if (d->colli && d->colli->shapeCount > 0) d->colli->shapes[0].attr |= 0x10u;
+        } else {
+            d->timer--;
+        }
+        break;
+    default: {
+        s32 door = (u16)d->timer + 256;
+        if (door > KILN_DOOR_OPEN) door = KILN_DOOR_OPEN;
+        d->timer = (s16)door;
+        break;
+    }
+    }
+    ColliEnlist(task);
+    MineNodeRecord* r = RecordOf<MineNodeRecord>(task);
+    if (r && r->node.model) NearFlag(task, {r->node.pos[0], r->node.pos[1], r->node.pos[2]}, Radius(r->node));
+}
+
+void KilnDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_kilnTex);
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    DrawChunk(&g_kilnModel);
+    kzTranslate(m, kDoorPivot.x, kDoorPivot.y, kDoorPivot.z);
+    if (d->index == KILN_OPEN) kzRotateX(m, (u16)d->timer);
+    DrawChunk(&g_doorModel);
+    kzPopMatrix();
+}
+
+void KilnDestroy(Task* task) {
+    FreeRecord<MineNodeRecord>(task);
+}
