@@ -64,6 +64,7 @@
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg12_kelvash/o_wb_shutter.h"
 #include "src/stg12_kelvash/sea.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
@@ -154,11 +155,11 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {6, 2, C, Sq(500), LATER, "FIG_AI"},
     {6, 2, C, Sq(1500), LATER, "FIG_ENE"},
-    {2, 2, C, Sq(1000), LATER, "SHUT"},
+    {2, 2, C, Sq(1000), BlastShutterCreate, "SHUT"},
     {6, 2, C, Sq(800), LATER, "STOPPER"},
     {2, 2, C, Sq(800), LATER, "SIGNAL"},
     {2, 2, C, Sq(2000), LATER, "RADER"},
-    {2, 2, C, Sq(1000), LATER, "SHUTS"},
+    {2, 2, C, Sq(1000), BlastShutterSmallCreate, "SHUTS"},
     {6, 2, C, Sq(800), LATER, "CONTA"},
     {6, 2, C, Sq(800), LATER, "CONTB"},
     {6, 2, C, Sq(800), LATER, "CONTC"},

@@ -15,6 +15,8 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/set.h"
+#include "src/stg12_kelvash/o_wb_shutter.h"
 #include "src/stg12_kelvash/sea.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/task.h"
@@ -142,6 +144,46 @@ TEST_F(Stage12Scenario, RunsItsOwnModuleWithSkyAndSeaAndLeavesClean) {
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+}
+
+// Shutters: group 0 (never breaks), a wide one of group 1 and a narrow one of group 2, neither
+// group with a charge: both break on their first frame, only the wide one scores, and both go
+// for good 7 frames later with their user byte kept.
+class Stage12Shutters : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 12;
+        stage.objectList = &Stage12Objects;
+        stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 150.0f}, {0, 0, 0}, "SHUT"},
+                            {0, {1, 0, 0}, {150.0f, -20.0f, 150.0f}, {0, 0, 0}, "SHUT"},
+                            {0, {0x102, 0, 0}, {-150.0f, -20.0f, 150.0f}, {0, 0, 0}, "SHUTS"}};
+    }
+    static SetStatus* Status(s32 n) {
+        for (s32 i = 0; i < SetStatusCount; i++)
+            if (SetStatusTbl[i].entry && n-- == 0) return &SetStatusTbl[i];
+        return nullptr;
+    }
+};
+
+TEST_F(Stage12Shutters, GroupZeroStandsEmptyGroupsBreakAndOnlyTheWideScores) {
+    const s32 score = Score;
+    ASSERT_TRUE(StartAndPlay(12, 0, 0));
+    // By now all three were made; the two of empty groups broke at once.
+    Task* keep = SetStatusTask(0);
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(keep->data1->action, 0);
+    EXPECT_EQ(Score - score, SHUTTER_POINTS);
+    for (int i = 0; i < 10; i++)
+        Frame();
+    EXPECT_EQ(SetStatusTask(1), nullptr);
+    EXPECT_EQ(SetStatusTask(2), nullptr);
+    ASSERT_NE(Status(1), nullptr);
+    EXPECT_EQ(Status(1)->userByte, 1);
+    EXPECT_EQ(Status(2)->userByte, 1);
+    EXPECT_EQ(Status(1)->flags & SET_STATUS_MAYSPAWN, 0);
+    EXPECT_EQ(Score - score, SHUTTER_POINTS);
+    EXPECT_NE(SetStatusTask(0), nullptr); // group 0 still stands
+    EXPECT_EQ(SetStatusTask(0)->data1->action, 0);
 }
 
 } // namespace
