@@ -70,6 +70,8 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg13_brisvale/o_carman.h"
 #include "src/stg13_brisvale/o_roadobj.h"
+#include "src/stg13_brisvale/o_adxchg.h"
+#include "src/stg13_brisvale/o_se.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg13_brisvale/o_truck.h"
@@ -180,7 +182,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, CLIP, Sq(700.0f), ParkedCarCreate, "CARKAZ_S"},
     {D1, 2, 0, 0.0f, PropCreate, "SLIDER"},
     {D1W56, 2, 0, 0.0f, GreenBCreate, "GREEN_B"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LATER, "ADXCHG"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, MusicSwitchCreate, "ADXCHG"},
     {D1, 2, CLIP, Sq(800.0f), PropCreate, "BAR"},
     {D1, 2, CLIP, Sq(1000.0f), PropCreate, "FENCES"},
     {D1, 2, CLIP, Sq(1000.0f), PropCreate, "FENCEL"},
@@ -191,13 +193,13 @@ SetObjListEntry g_objects[] = {
     {D1, 2, CLIP, Sq(1000.0f), LATER, "POSTER3"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
-    {D1, 2, 0, 0.0f, LATER, "GUIDANCE"},
+    {D1, 2, 0, 0.0f, GuidanceCreate, "GUIDANCE"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, CLIP, Sq(1000.0f), LATER, "SARROW"},
     {D1, 2, CLIP, Sq(2000.0f), LATER, "TRBACK"},
     {D1, 2, CLIP, Sq(300.0f), CarManagerCreate, "CARMAN_NEAR"},
-    {D1, 2, 0, 0.0f, LATER, "SE_PATCAR"},
-    {D1, 2, CLIP, Sq(2000.0f), LATER, "SE_KAZE"},
+    {D1, 2, 0, 0.0f, SePatcarCreate, "SE_PATCAR"},
+    {D1, 2, CLIP, Sq(2000.0f), SeKazeCreate, "SE_KAZE"},
     {D1, 2, CLIP, Sq(1000.0f), LATER, "POSTERM"},
     {D1, 2, CLIP, Sq(1000.0f), NoInputZoneCreate, "NOINPCOL"},
     {D1W64B, 2, 0, 0.0f, LATER, "PIC"},

@@ -11,6 +11,9 @@
 #include "platform/input.h"
 #include "platform/system.h"
 #include "src/adx.h"
+#include "src/Camera/camera.h"
+#include "src/player_start.h"
+#include "src/sound.h"
 #include "src/c_colli.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
@@ -33,8 +36,10 @@
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg13_brisvale/o_roadobj.h"
+#include "src/stg13_brisvale/o_adxchg.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_noinput.h"
+#include "src/stg13_brisvale/o_se.h"
 #include "src/stg13_brisvale/o_truck.h"
 #include "src/stg13_brisvale/road_path.h"
 #include "src/stg13_brisvale/stg13.h"
@@ -849,6 +854,117 @@ TEST_F(Stage13Bar, GrabSwingDropAndTheFlightToTheLandingPoint) {
     EXPECT_LT(kzDistance(&PlayerData1Tbl[0]->pos, &land), 5.0f);
     EXPECT_EQ(w->cameraLevel, -1);
 
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// ---- Music switch, guidance box and the camera-pitched sound --------------------------------
+
+namespace {
+class Stage13Triggers : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        stage.setObjects = {{81, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {30.0f, 0.0f, 0.0f}},           // ADXCHG
+                            {92, {20, 0x4010, 20}, {0.0f, -20.0f, 120.0f}, {100.0f, 0.0f, 0.0f}},  // GUIDANCE
+                            {97, {0, 0, 0}, {0.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}};            // SE_PATCAR
+    }
+    static std::string Music() { return MusicStatePtr && MusicStatePtr->fileName ? MusicStatePtr->fileName : ""; }
+};
+} // namespace
+
+TEST_F(Stage13Triggers, MusicSwitchOncePerLifeAndTheRestartTheme) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 200.0f};
+    ASSERT_GE(Until(5, [] { return PlacedTask(81) != nullptr; }), 0);
+    Task* sw = PlacedTask(81);
+    Frame();
+    EXPECT_EQ(sw->data1->action, MUSICSW_PLAY);
+    EXPECT_EQ(Music(), "c_escap3.adx");
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 300.0f};
+    Frame();
+    EXPECT_EQ(sw->data1->action, MUSICSW_CHASE);
+    EXPECT_EQ(Music(), "c_escap2.adx");
+    Until(5, [] { return false; });
+    EXPECT_EQ(sw->data1->action, MUSICSW_CHASE); // stays through the play frames
+    EXPECT_EQ(Music(), "c_escap2.adx");
+
+    // What its end leaves selected for the next start of the music.
+    const CheckpointRecord kept = CheckpointRecords[0];
+    sw->data1->action = MUSICSW_RESTART;
+    MusicSwitchFree(sw);
+    EXPECT_EQ(Music(), "c_escap1.adx");
+    CheckpointRecords[0].stage = 12; // another stage's record: cleared
+    CheckpointRecords[0].checkpoint = 0;
+    sw->data1->action = MUSICSW_CHASE;
+    MusicSwitchFree(sw);
+    EXPECT_EQ(CheckpointRecords[0].checkpoint, -1);
+    EXPECT_EQ(Music(), "c_escap1.adx");
+    CheckpointRecords[0].stage = 13;
+    CheckpointRecords[0].checkpoint = 0;
+    sw->data1->action = MUSICSW_PLAY;
+    MusicSwitchFree(sw);
+    EXPECT_EQ(Music(), "c_escap3.adx");
+    CheckpointRecords[0] = kept;
+    sw->data1->action = MUSICSW_CHASE;
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+TEST_F(Stage13Triggers, GuidanceTurnsAndSpeedsUpANonSteeringRider) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Task* box = PlacedTask(92);
+    ASSERT_NE(box, nullptr);
+    TaskData1* p = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    struct Case {
+        u8 action;
+        KZS_ANGLE heading;
+        f32 y, speed;
+        KZS_ANGLE wantHeading;
+        f32 wantSpeed;
+    } cases[] = {
+        {76, 0, -20.0f, 1.15f, 0, 1.25f},                  // facing the target (+x, heading 0): + 0.1
+        {76, 0, -20.0f, 1.2f, 0, 1.2f},                    // at 1.2 nothing is added
+        {80, 0xC000, -20.0f, 0.5f, 0xC000 + 3072, 0.5f},   // turned by at most 3072, still not facing
+        {82, 0x0800, -20.0f, 3.0f, 0, 3.0f},               // 82 turns at any speed; no speed above 1.2
+        {76, 0x0800, -20.0f, 0.5f, 0, 0.6f},               // turned onto the target, then + 0.1
+        {75, 0xC000, -20.0f, 0.5f, 0xC000, 0.5f},          // not riding: nothing
+        {76, 0xC000, 12.5f, 0.5f, 0xC000, 0.5f},           // above the half height of 32
+    };
+    for (const Case& c : cases) {
+        p->pos = {0.0f, c.y, 120.0f};
+        p->action = c.action;
+        p->ang[1] = c.heading;
+        pw->spd.x = c.speed;
+        GuidanceExec(box);
+        EXPECT_EQ((u16)p->ang[1], (u16)c.wantHeading) << (int)c.action << " " << c.heading;
+        EXPECT_NEAR(pw->spd.x, c.wantSpeed, 1e-5f) << (int)c.action << " " << c.heading;
+    }
+    p->action = 0;
+    pw->spd.x = 0.0f;
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+TEST_F(Stage13Triggers, PatrolCarPitchFollowsTheCameraApproach) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Task* se = PlacedTask(97);
+    ASSERT_NE(se, nullptr);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    const f32 dist = kzDistance(&se->data1->pos, &CameraViewPtr[0]->pos);
+    struct Case {
+        f32 previous;
+        s16 want;
+    } cases[] = {{dist + 6.5f, 16383}, {dist + 10.0f, 16383}, {dist - 6.5f, -16383}, {dist, 0}, {dist + 3.25f, 8192}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SePatcarPitch(c.previous, dist), c.want) << c.previous - dist;
+        se->data1->scale.x = c.previous;
+        SePatcarExec(se);
+        EXPECT_EQ(se->data1->scale.y, c.previous);
+        EXPECT_NEAR(se->data1->scale.x, dist, 1e-3f);
+    }
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
