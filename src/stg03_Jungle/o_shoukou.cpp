@@ -1,6 +1,8 @@
 // The lifts of stage 3 (see o_shoukou.h).
 #include "src/stg03_Jungle/o_shoukou.h"
 
+#include "src/stg03_Jungle/o_jo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -175,10 +177,6 @@ void ShoukouLiftDisplay(Task* task) {
 }
 
 void ShoukouLiftDestroy(Task* task) {
-    if (KZS_OBJECT* node = Node(task)) {
-        DynColliRemove(task, node);
-        LandSlotFree(node);
-    }
-    task->work64 = nullptr;
+    DynLandDestroy(task);
     task->work16 = nullptr;
 }

@@ -75,6 +75,7 @@
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/stg03_Jungle/o_wind.h"
@@ -123,15 +124,15 @@ SetObjListEntry g_objects[] = {
     {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftCreate, "SHOUKOU "},
     {D1W56, 2, OWN, Sq(5000.0f), LATER, "GAKE "},
     {D1W56, 2, FAR, 0.0f, LATER, "KARAMI "},
-    {D1W56, 2, 0, 0.0f, LATER, "TOBOKU "},
+    {D1W56, 2, 0, 0.0f, TobokuCreate, "TOBOKU "},
     {D1, 2, FAR, 0.0f, LATER, "BANGIETUTA "},
-    {D1, 2, 0, 0.0f, LATER, "JP "},
-    {D1, 2, OWN, Sq(1400.0f), LATER, "JP_FAR"},
-    {D1W56, 2, 0, 0.0f, LATER, "JO "},
-    {D1W56, 2, OWN, Sq(1400.0f), LATER, "JO_FAR"},
-    {D1, 2, OWN, Sq(2000.0f), LATER, "TESTWOOD"},
+    {D1, 2, 0, 0.0f, JpCreate, "JP "},
+    {D1, 2, OWN, Sq(1400.0f), JpFarCreate, "JP_FAR"},
+    {D1W56, 2, 0, 0.0f, JoCreate, "JO "},
+    {D1W56, 2, OWN, Sq(1400.0f), JoFarCreate, "JO_FAR"},
+    {D1, 2, OWN, Sq(2000.0f), TestWoodCreate, "TESTWOOD"},
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {D1W56, 2, OWN, Sq(800.0f), LATER, "TOBOKU_FAR"},
+    {D1W56, 2, OWN, Sq(800.0f), TobokuFarCreate, "TOBOKU_FAR"},
     {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftKCreate, "SHOUKOUK "},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},

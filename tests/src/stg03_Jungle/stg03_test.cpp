@@ -11,6 +11,9 @@
 #include "src/OBJECT/o_ring.h"
 #include "src/adx.h"
 #include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/playersub.h"
+#include "src/Camera/camera.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -23,6 +26,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/stg03_Jungle/o_jo.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/stg03_Jungle/o_wind.h"
 #include "src/stg03_Jungle/stg03.h"
@@ -41,6 +45,7 @@ class Stage3 : public GameScenario {
         stage.setObjects = std::move(objects);
         Start();
         DirectStart = {3, 0, 0, 1};
+        ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
         ASSERT_GE(Until(400,
                         [] {
                             return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0];
@@ -227,6 +232,71 @@ TEST(Stage3Wind, ColumnIsOpenBelowAndTheBoxIsClosed) {
     column.ang[1] = 0x4000;
     EXPECT_TRUE(WindInside(&column, {100, 0, 45}));
     EXPECT_FALSE(WindInside(&column, {145, 0, 0}));
+}
+
+TEST(Stage3Props, VariantsFromParametersAreReduced) {
+    struct Case {
+        f32 p1;
+        s32 jo, jp;
+    };
+    const Case cases[] = {{5.0f, 2, 5}, {1.9f, 1, 1}, {20.0f, 2, 2}, {-1.0f, 2, 17}, {-18.0f, 2, 0}, {0.0f, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(JoVariant(c.p1), c.jo) << c.p1;
+        EXPECT_EQ(JpVariant(c.p1), c.jp) << c.p1;
+    }
+}
+
+// JO stands as dynamic land with its variant; JP borrows its model and is released without
+// freeing it; a player in the low area of the map lowers that screen's sky.
+TEST_F(Stage3, RocksStandPlantsBorrowAndTheSkyDropsInTheLowArea) {
+    Play({{0, {0, 0, 0}, {80.0f, -20.0f, 100.0f}, {5.0f, 0.0f, 0.0f}, "JO "},
+          {0, {0, 0, 0}, {-80.0f, -20.0f, 100.0f}, {20.0f, 0.0f, 0.0f}, "JP "}});
+    Hold({0.0f, -20.0f, 100.0f});
+    ASSERT_GE(Until(5, [] { return Placed("JO ") && Placed("JP "); }), 0);
+    Task* jo = Placed("JO ");
+    EXPECT_EQ(jo->data1->byte3, 2);
+    EXPECT_NE(jo->work64, nullptr); // its land slot
+    Task* jp = Placed("JP ");
+    ASSERT_NE(jp, nullptr);
+    EXPECT_NE(jp->work64, nullptr);
+    TaskRelease(jp);
+    Frame();
+
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    EXPECT_EQ(bg->data1->action & 1, 0);
+    CameraViewPtr[0]->pos = {5000.0f, 100.0f, 5000.0f};
+    Stage3BgExec(bg);
+    EXPECT_EQ(bg->data1->action & 1, 1);
+    CameraViewPtr[0]->pos = {5000.0f, 100.0f, 4900.0f};
+    Stage3BgExec(bg);
+    EXPECT_EQ(bg->data1->action & 1, 0);
+    Leave();
+}
+
+TEST_F(Stage3, TwoPlayerMusicStartsAtStepOneFrame118) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    stage.stage = 3;
+    stage.objectList = &Stage3Objects;
+    stage.setObjects = {};
+    Start();
+    DirectStart = {3, 0, 0, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 4;
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16 && PlayerData1Tbl[1]; }), 0);
+    ASSERT_NE(TaskFindByName("BgmStart"), nullptr);
+    EXPECT_EQ(TaskCountByName("HosiExec"), 2);
+    EXPECT_EQ(HosiWorkOf(Stage3HosiTask[1])->groupSize, 100);
+    auto music = [] { return MusicStatePtr && MusicStatePtr->fileName ? std::string(MusicStatePtr->fileName) : ""; };
+    ASSERT_GE(Until(400, [&] { return music() == "g_fores.adx"; }), 0);
+    EXPECT_EQ(PoseStart2PState, 1);
+    EXPECT_GE(PoseStart2PCounter, 118);
+    EXPECT_LE(PoseStart2PCounter, 119);
+    TwoPlayerMode = 0;
 }
 
 } // namespace

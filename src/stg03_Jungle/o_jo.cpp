@@ -1,0 +1,297 @@
+// The jungle scenery of stage 3 (see o_jo.h).
+#include "src/stg03_Jungle/o_jo.h"
+
+#include <algorithm>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/land.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/stg03_Jungle/o_shoukou.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+constexpr f32 kJoFar = 2102500.0f;     // 1450 units
+constexpr f32 kTobokuFar = 656100.0f;  // 810 units
+constexpr f32 kTestWood = 4202500.0f;  // 2050 units
+
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_joNames[4] = {TEX("zud128_green005"), TEX("zud128_green007"), TEX("zud64_green002"),
+                                 TEX("zud64_green004")};
+KZS_TEXTURE_LIST g_joTex[JO_VARIANTS] = {{g_joNames, 1}, {g_joNames, 1}, {g_joNames + 1, 3}};
+KZS_TEXTURE_NAME g_tobokuNames[3] = {TEX("zud128_green005"), TEX("zud64_green007"), TEX("jungle64_1")};
+KZS_TEXTURE_LIST g_tobokuTex = {g_tobokuNames, 3};
+KZS_TEXTURE_NAME g_woodNames[3] = {TEX("jungle128_12"), TEX("jungle128_14"), TEX("jungle128_9")};
+KZS_TEXTURE_LIST g_woodTex = {g_woodNames, 3};
+// The plants' lists (by variant; each a run of the names below).
+KZS_TEXTURE_NAME g_jpNames[] = {
+    TEX("zud128_green002"), TEX("zud128_green003"), TEX("zud128_green004"),                       // 0
+    TEX("zud128_green007"), TEX("zud64_green006"),                                               // 1
+    TEX("zud128_green006"),                                                                      // 2
+    TEX("zud64_green006"),                                                                       // 3
+    TEX("zud64_green001"),  TEX("zud64_green003"),                                               // 4
+    TEX("zud128_green004"), TEX("zud128_green009"),                                              // 5
+    TEX("zud128_green001"), TEX("zud128_green009"),                                              // 6
+    TEX("zud128_green007"), TEX("zud64_green002"),                                               // 7
+    TEX("zud64_green005"),                                                                       // 8
+    TEX("zud128_green009"), TEX("zud64_green005"),  TEX("zud64_green006"),                       // 9
+    TEX("zud128_green007"), TEX("zud64_green002"),  TEX("zud64_green004"), TEX("zud64_kage001"), // 10
+    TEX("zud128_green001"), TEX("zud128_green009"), TEX("zud32_gf003"),    TEX("zud64_green002"), // 11
+    TEX("zud128_green007"), TEX("zud128_green009"), TEX("zud64_green003"),                       // 12
+    TEX("zud128_green008"), TEX("zud128_green009"), TEX("zud32_gf004"),    TEX("zud64_green003"),
+    TEX("zud64_green006"),                                                                       // 13
+    TEX("zud128_green008"), TEX("zud64_green003"),                                               // 14
+    TEX("zud128_green007"), TEX("zud64_green003"),                                               // 15
+    TEX("zud128_green004"),                                                                      // 16
+    TEX("jungle128_3"),                                                                          // 17
+};
+#undef TEX
+const s32 kJpCounts[JP_VARIANTS] = {3, 2, 1, 1, 2, 2, 2, 2, 1, 3, 4, 4, 3, 5, 2, 2, 1, 1};
+KZS_TEXTURE_LIST g_jpTex[JP_VARIANTS];
+KZS_MESH_MODEL g_jpModels[JP_VARIANTS] = {};
+KZS_MESH_MODEL g_joModels[JO_VARIANTS] = {};
+KZS_MESH_MODEL g_tobokuModel = {};
+KZS_CHUNK_MODEL g_woodModel = {};
+
+// The land models are stage data still to come: slabs stand in (rock 80 across, trunk 40).
+const ComObjBlock& RockLand() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 40.0f, -30.0f, 0.0f, 40.0f);
+    return b;
+}
+const ComObjBlock& TrunkLand() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 60.0f, -10.0f, 0.0f, 15.0f);
+    return b;
+}
+
+KZS_TEXTURE_LIST* JpTex(s32 v) {
+    if (!g_jpTex[0].entries) {
+        s32 at = 0;
+        for (s32 i = 0; i < JP_VARIANTS; i++) {
+            g_jpTex[i] = {g_jpNames + at, (u32)kJpCounts[i]};
+            at += kJpCounts[i];
+        }
+    }
+    return &g_jpTex[v];
+}
+
+KZS_OBJECT* Slot(const Task* task) {
+    return SlotAs<KZS_OBJECT*>(task->work64);
+}
+
+// A land slot filled from the template at the object's place; null when none is left.
+KZS_OBJECT* Register(Task* task, const ComObjBlock& land, f32 classRadius) {
+    const TaskData1* d = task->data1;
+    KZS_OBJECT* node = LandSlotNew();
+    if (!node) return nullptr; // all slots taken: the object stands without collision
+    *node = land.node;
+    node->evalFlags &= ~3u;
+    for (s32 i = 0; i < 3; i++)
+        node->ang[i] = d->ang[i];
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    SlotSet(task->work64, node);
+    DynColliAdd(1u | ShoukouLiftSizeClass(classRadius), node, task);
+    return node;
+}
+
+void PlacedMatrix(const TaskData1* d, KZS_MATRIX* m, bool zyx) {
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (zyx) {
+        if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+        if (d->ang[1]) kzRotateY(m, d->ang[1]);
+        if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    } else { // Z, X, then Y
+        if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+        if (d->ang[0]) kzRotateX(m, d->ang[0]);
+        if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    }
+}
+
+void JoSetup(Task* task, f32 cull, TaskRoutine exec) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFar(task, cull)) return;
+    const s32 v = JoVariant(d->scale.x);
+    d->byte3 = (u8)v;
+    task->disp = v < 2 ? JoDisplay : JoDisplayPlain;
+    task->exec = exec;
+    task->dest = DynLandDestroy;
+    const ComObjBlock& land = RockLand();
+    if (!Register(task, land, land.model.radius + 2.0f)) return;
+    // The land model's centre in the world: the centre of the near test, kept over P1..P3.
+    KZS_MATRIX m = {};
+    m.m[0] = m.m[5] = m.m[10] = 1.0f;
+    PlacedMatrix(d, &m, true);
+    const KZS_VECTOR c = land.model.centre;
+    kzCalcPoint(&m, &d->scale, &c, 0);
+}
+
+void JoNear(Task* task) {
+    TaskData1* d = task->data1;
+    const f32 r = RockLand().model.radius + 5.0f;
+    if (Slot(task) && PlayerInSphere(&d->scale, r))
+        d->status |= DYNLAND_NEAR;
+    else
+        d->status &= (u16)~DYNLAND_NEAR;
+}
+
+f32 StatusCull(const Task* task) {
+    return task->setStatus ? task->setStatus->clip : 168100.0f;
+}
+
+void JoDraw(Task* task, bool flags) {
+    const TaskData1* d = task->data1;
+    if (!d || d->byte3 >= JO_VARIANTS || !kzPushMatrix()) return;
+    kzSetTextureList(&g_joTex[d->byte3]);
+    PlacedMatrix(d, kzMatrixStack.current, true);
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.5f, 0.0f);
+    if (flags) DrawCtrlSet(0x2400);
+    LateDrawModel(&g_joModels[d->byte3]);
+    if (flags) DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void JpFarExec(Task* task) {
+    SetObjectCullFar(task, kJoFar);
+}
+void TestWoodExec(Task* task) {
+    SetObjectCullFar(task, kTestWood);
+}
+void BorrowedClear(Task* task) {
+    task->work64 = nullptr;
+    task->work56 = nullptr;
+}
+
+void JpSetup(Task* task, f32 cull, TaskRoutine exec) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFar(task, cull)) return;
+    const s32 v = JpVariant(d->scale.x);
+    task->disp = JpDisplay;
+    task->exec = exec;
+    task->dest = BorrowedClear;
+    SlotSet(task->work64, (void*)&g_jpModels[v]);
+    SlotSet(task->work56, (void*)JpTex(v));
+}
+
+void TobokuSetup(Task* task, f32 cull, u8 far) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFar(task, cull)) return;
+    d->index = far;
+    task->disp = TobokuDisplay;
+    task->exec = DynLandExec;
+    task->dest = DynLandDestroy;
+    Register(task, TrunkLand(), TrunkLand().model.radius);
+}
+} // namespace
+
+s32 JoVariant(f32 p1) {
+    return std::min(kzFloatToInt(p1) & 0xFF, 2);
+}
+
+s32 JpVariant(f32 p1) {
+    //! A negative parameter would index before the 18 models: the remainder is taken non-negative.
+    const s32 r = kzFloatToInt(p1) % JP_VARIANTS;
+    return r < 0 ? r + JP_VARIANTS : r;
+}
+
+void JoCreate(Task* task) {
+    JoSetup(task, StatusCull(task), JoExec);
+}
+void JoFarCreate(Task* task) {
+    JoSetup(task, kJoFar, JoFarExec);
+}
+void JoExec(Task* task) {
+    if (SetObjectCullFar(task, StatusCull(task))) return;
+    JoNear(task);
+}
+void JoFarExec(Task* task) {
+    if (SetObjectCullFar(task, kJoFar)) return;
+    JoNear(task);
+}
+void JoDisplay(Task* task) {
+    JoDraw(task, true);
+}
+void JoDisplayPlain(Task* task) {
+    JoDraw(task, false);
+}
+
+void TobokuCreate(Task* task) {
+    TobokuSetup(task, StatusCull(task), 0);
+}
+void TobokuFarCreate(Task* task) {
+    TobokuSetup(task, kTobokuFar, 1);
+}
+
+void TobokuDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_tobokuTex);
+    PlacedMatrix(d, kzMatrixStack.current, true);
+    LateDrawModel(&g_tobokuModel);
+    kzPopMatrix();
+}
+
+void DynLandExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFar(task, d->index ? kTobokuFar : StatusCull(task))) return;
+    const KZS_OBJECT* node = Slot(task);
+    bool near = false;
+    if (node && node->model) {
+        const LandColliModel* m = static_cast<const LandColliModel*>(node->model);
+        const KZS_VECTOR c = {node->pos[0] + m->centre.x, node->pos[1] + m->centre.y, node->pos[2] + m->centre.z};
+        near = PlayerInSphere(&c, m->radius + 10.0f) != 0;
+    }
+    d->status = near ? (u16)(d->status | DYNLAND_NEAR) : (u16)(d->status & ~DYNLAND_NEAR);
+}
+
+void DynLandDestroy(Task* task) {
+    if (KZS_OBJECT* node = Slot(task)) {
+        DynColliRemove(task, node);
+        LandSlotFree(node);
+    }
+    task->work64 = nullptr;
+}
+
+void JpCreate(Task* task) {
+    JpSetup(task, StatusCull(task), ObjectDeleteOutOfRange);
+}
+void JpFarCreate(Task* task) {
+    JpSetup(task, kJoFar, JpFarExec);
+}
+
+void JpDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    auto* model = SlotAs<KZS_MESH_MODEL*>(task->work64);
+    if (!d || !model || !kzPushMatrix()) return;
+    kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
+    PlacedMatrix(d, kzMatrixStack.current, false);
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.5f, 0.0f);
+    LateDrawModel(model);
+    kzPopMatrix();
+}
+
+void TestWoodCreate(Task* task) {
+    if (!task->data1 || SetObjectCullFar(task, kTestWood)) return;
+    task->disp = TestWoodDisplay;
+    task->exec = TestWoodExec;
+    task->dest = NullRoutine;
+}
+
+void TestWoodDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_woodTex);
+    PlacedMatrix(d, kzMatrixStack.current, false);
+    kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
+    if (g_woodModel.vertexChunks) kzDrawModel(&g_woodModel);
+    kzPopMatrix();
+}

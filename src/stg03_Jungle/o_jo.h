@@ -1,0 +1,34 @@
+// Stage 3's jungle scenery (also placed by stage 19): the solid rock and root formations JO and
+// JO_FAR (three variants) and the fallen trunk TOBOKU, TOBOKU_FAR, registered as dynamic land so
+// that players stand on them; the plants JP, JP_FAR (one of 18 models, no collision) and the
+// scalable tree TESTWOOD. The _FAR kinds cull at a fixed distance instead of the SET status's.
+#pragma once
+#include "src/gametypes.h"
+
+struct Task;
+
+enum : s32 { JP_VARIANTS = 18, JO_VARIANTS = 3 };
+enum : u16 { DYNLAND_NEAR = 0x100 };
+
+void JoCreate(Task* task);       // "JO "
+void JoFarCreate(Task* task);    // "JO_FAR"
+void JoExec(Task* task);
+void JoFarExec(Task* task);      // also stage 4's far rock
+void JoDisplay(Task* task);      // variants 0 and 1 (with the 0x2400 draw flags)
+void JoDisplayPlain(Task* task); // variant 2
+void TobokuCreate(Task* task);    // "TOBOKU "
+void TobokuFarCreate(Task* task); // "TOBOKU_FAR"
+void TobokuDisplay(Task* task);
+// The dynamic land exec (cull, near test) and destructor (registration and slot given back),
+// shared with stage 4.
+void DynLandExec(Task* task);
+void DynLandDestroy(Task* task);
+void JpCreate(Task* task);    // "JP "
+void JpFarCreate(Task* task); // "JP_FAR"
+void JpDisplay(Task* task);
+void TestWoodCreate(Task* task); // "TESTWOOD"
+void TestWoodDisplay(Task* task);
+// The plant variant of a parameter: the non-negative remainder of its whole part by 18.
+s32 JpVariant(f32 p1);
+// The rock variant of a parameter: min(whole part & 0xFF, 2).
+s32 JoVariant(f32 p1);
