@@ -69,9 +69,9 @@
 #include "src/stg07_coalmine/o_cm_firejizoo.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/o_cm_mitruck.h"
+#include "src/stg07_coalmine/o_cm_props.h"
 #include "src/stg07_coalmine/o_cm_ukiasiba.h"
 #include "src/stg07_coalmine/suimen.h"
-#include "src/stg17_mission/mission_helpers.h"
 #include "src/land.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -89,8 +89,6 @@ constexpr f32 Sq(f32 v) {
 }
 constexpr u16 CLIP = SET_CLIP_DISTANCE;
 
-// The mine's props and machinery not built yet hold their rows with the distance cull.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
@@ -129,7 +127,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0x5, Sq(250.0f), EGhostExec, "E GHOST"},
     {D1, 2, 0x5, Sq(250.0f), EKumiExec, "E KUMI"},
     {D1W64, 2, 0, 0.0f, KSkullCreate, "KSKULL"},
-    {D1W64, 2, 0, 0.0f, LATER, "PIC"},                            // 36
+    {D1W64, 2, 0, 0.0f, Stg07PicCreate, "PIC"},                            // 36
     {D1, 2, 0, 0.0f, Stg07DrumCreate, "DRMCN"},                   // 37
     {D1, 2, 0, 0.0f, Stg07StatueCreate, "FIRZIZ"},                // 38
     {D1, 2, 0, 0.0f, BubbleVentCreate, "BUBBLE"},
@@ -148,9 +146,9 @@ SetObjListEntry g_objects[] = {
     {D1W56, 2, CLIP, Sq(1000.0f), MineWheelCreate, "MITOOL"},               // 52
     {D1W56, 2, 0, 0.0f, MineBarCreate, "MIBAR"},                          // 53
     {D1W56, 2, 0, 0.0f, MineLiftCreate, "MILIFT"},                // 54
-    {D1, 2, CLIP, Sq(1000.0f), LATER, "MIRING"},                  // 55
-    {D1W56, 2, CLIP, Sq(800.0f), LATER, "MILUMP"},                // 56
-    {D1, 2, CLIP, Sq(900.0f), LATER, "MIFENCE"},                  // 57
+    {D1, 2, CLIP, Sq(1000.0f), MineRingCreate, "MIRING"},                  // 55
+    {D1W56, 2, CLIP, Sq(800.0f), MineLampCreate, "MILUMP"},                // 56
+    {D1, 2, CLIP, Sq(900.0f), MineFenceCreate, "MIFENCE"},                  // 57
     {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
     {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
     {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
@@ -158,12 +156,12 @@ SetObjListEntry g_objects[] = {
     {D1W56, 2, CLIP, Sq(1000.0f), MineBoardCreate, "MIINFO"},               // 62
     {D1W56, 2, CLIP, Sq(1000.0f), MineFrameCreate, "MIFRAME"},              // 63
     {D1W56, 2, CLIP, Sq(800.0f), MineWoodCreate, "MIWOOD"},                // 64
-    {D1, 2, 0, 0.0f, LATER, "MIRAIL"},                            // 65
-    {D1, 2, CLIP, Sq(900.0f), LATER, "MILATTI"},                  // 66
-    {D1, 2, 0, 0.0f, LATER, "MIZUKUSA"},                          // 67
+    {D1, 2, 0, 0.0f, MineRailCreate, "MIRAIL"},                            // 65
+    {D1, 2, CLIP, Sq(900.0f), MineLatticeCreate, "MILATTI"},                  // 66
+    {D1, 2, 0, 0.0f, WaterWeedCreate, "MIZUKUSA"},                          // 67
     {D1W56, 2, CLIP, Sq(900.0f), MineCartCreate, "MITRUCK"},      // 68
-    {D1, 2, CLIP, Sq(900.0f), LATER, "MITRUCKP"},                 // 69
-    {D1, 2, 0, 0.0f, LATER, "MIKUSA"},                            // 70
+    {D1, 2, CLIP, Sq(900.0f), MineTruckPCreate, "MITRUCKP"},                 // 69
+    {D1, 2, 0, 0.0f, MineGrassCreate, "MIKUSA"},                            // 70
     {D1W56, 2, CLIP, Sq(800.0f), MineWoodYCreate, "MIWOODY"},               // 71
     {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
     {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
@@ -183,9 +181,9 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, 0x5, Sq(1000.0f), EPathExec, "E PATH"},
     {D1, 2, 0x5, Sq(250.0f), EGoldExec, "E GOLD"},
-    {D1, 2, CLIP, Sq(800.0f), LATER, "CMDOOR"},                   // 90
-    {D1, 2, CLIP, Sq(800.0f), LATER, "SIGN"},                     // 91
-    {D1, 2, 0, 0.0f, LATER, "NOCOLSKULL"},                        // 92
+    {D1, 2, CLIP, Sq(800.0f), DoorPropCreate, "CMDOOR"},                   // 90
+    {D1, 2, CLIP, Sq(800.0f), MineSignCreate, "SIGN"},                     // 91
+    {D1, 2, 0, 0.0f, NoColSkullCreate, "NOCOLSKULL"},                        // 92
     {D1, 2, CLIP, Sq(200.0f), SearchBoxCreate, "searchbox"},
     {D1, 2, CLIP, Sq(200.0f), MinimalSetCreate, "minimal"},
     {D1, 2, CLIP, Sq(200.0f), PemuPipeCreate, "pemupipe"},
@@ -195,17 +193,16 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0x31, Sq(200.0f), ItemBoxAirExec, "itemboxair"},
     {D1, 2, CLIP, Sq(200.0f), Stg07DrumCreate, "drmcun"},
     {D1, 2, CLIP, Sq(200.0f), Stg07StatueCreate, "firziz"},
-    {D1W56, 2, CLIP, Sq(200.0f), LATER, "milump"},
-    {D1, 2, CLIP, Sq(200.0f), LATER, "mifence"},
+    {D1W56, 2, CLIP, Sq(200.0f), MineLampCreate, "milump"},
+    {D1, 2, CLIP, Sq(200.0f), MineFenceCreate, "mifence"},
     {D1W56, 2, CLIP, Sq(200.0f), MineWoodCreate, "miwood"},
-    {D1, 2, CLIP, Sq(200.0f), LATER, "mirail"},
-    {D1, 2, CLIP, Sq(200.0f), LATER, "mizukusa"},
+    {D1, 2, CLIP, Sq(200.0f), MineRailCreate, "mirail"},
+    {D1, 2, CLIP, Sq(200.0f), WaterWeedCreate, "mizukusa"},
     {D1W56, 2, CLIP, Sq(200.0f), MineCartCreate, "mitruck"},
-    {D1, 2, CLIP, Sq(200.0f), LATER, "mitruckp"},
-    {D1, 2, CLIP, Sq(200.0f), LATER, "mikusa"},
+    {D1, 2, CLIP, Sq(200.0f), MineTruckPCreate, "mitruckp"},
+    {D1, 2, CLIP, Sq(200.0f), MineGrassCreate, "mikusa"},
     {D1W56, 2, CLIP, Sq(200.0f), MineWoodYCreate, "miwoody"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 111);
 
 const u32 kAttrColours[] = {0xff000000u, 0xFFFFFFFFu, 0xffff0000u, 102, 0xff06ff00u, 192,

@@ -3,6 +3,7 @@
 // an attack breaks and the statue that spits no fire into the water.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "src/OBJECT/o_bubble.h"
@@ -21,6 +22,7 @@
 #include "src/stage_play.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/o_cm_mitruck.h"
+#include "src/stg07_coalmine/o_cm_props.h"
 #include "src/stg07_coalmine/o_cm_ukiasiba.h"
 #include "src/stg07_coalmine/stg07.h"
 #include "src/stg07_coalmine/suimen.h"
@@ -214,7 +216,11 @@ class Stage07Machinery : public StageSessionTest {
     void Prepare() override {
         stage.stage = 7;
         stage.setObjects = {{52, {0, 0, 0}, {0.0f, -20.0f, 200.0f}, {0, 0, 0}},  // MITOOL
-                            {50, {0, 0, 0}, {100.0f, -20.0f, 200.0f}, {0, 0, 0}}}; // MIKILN
+                            {50, {0, 0, 0}, {100.0f, -20.0f, 200.0f}, {0, 0, 0}},  // MIKILN
+                            {67, {0, 0, 0}, {-100.0f, -20.0f, 200.0f}, {0, 0, 0}}, // MIZUKUSA
+                            {56, {0, 0, 0}, {-150.0f, -20.0f, 200.0f}, {0, 0, 0}}, // MILUMP
+                            {36, {0, 0, 0x25}, {-200.0f, -20.0f, 200.0f}, {0, 0, 0}}, // PIC
+                            {57, {0, 0, 0}, {-250.0f, -20.0f, 200.0f}, {0, 0, 0}}}; // MIFENCE
     }
 };
 
@@ -263,6 +269,24 @@ TEST_F(Stage07Machinery, WheelShoveDrainsIntoTheSpinAndKilnOpensOnlyToTheStrike)
     EXPECT_NE(k->colli->shapes[0].attr & 0x10u, 0u);
     for (int i = 0; i < 100; i++) KilnExec(kiln);
     EXPECT_EQ((u16)k->timer, KILN_DOOR_OPEN);
+
+    // The props run: the weed waves between frames 0 and 7, the lamp and fence enlist, the
+    // pickaxe keeps its animal setting.
+    Task* weed = PlacedTask(67);
+    ASSERT_NE(weed, nullptr);
+    ASSERT_EQ(weed->exec, WaterWeedExec);
+    f32 lo = 8.0f, hi = -1.0f;
+    for (int i = 0; i < 120; i++) {
+        Frame();
+        lo = std::fmin(lo, WaterWeedFrame(weed));
+        hi = std::fmax(hi, WaterWeedFrame(weed));
+    }
+    EXPECT_GE(lo, 0.0f);
+    EXPECT_LE(hi, 7.0f);
+    EXPECT_EQ(PlacedTask(56)->exec, MineLampExec);
+    ASSERT_NE(PlacedTask(36), nullptr);
+    EXPECT_EQ(PlacedTask(36)->data1->byte3, 0x25);
+    EXPECT_EQ(PlacedTask(57)->exec, PropCullExec);
 }
 
 } // namespace

@@ -1,0 +1,283 @@
+// Stage 7's smaller props (see o_cm_props.h).
+#include "src/stg07_coalmine/o_cm_props.h"
+
+#include <cstring>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_objlight.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/random.h"
+#include "src/stg25_Yorrik/o_lionhead.h"
+#include "src/task.h"
+
+namespace {
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_truckNames[] = {TEX("zud128_mi006"), TEX("zud64_loco005"), TEX("zud64_mi006"), TEX("pum32_1")};
+KZS_TEXTURE_NAME g_grassNames[] = {TEX("zud32_mi002")};
+KZS_TEXTURE_NAME g_latticeNames[] = {TEX("zud128_mi002"), TEX("zud128_mi003"), TEX("pum128_22")};
+KZS_TEXTURE_NAME g_railNames[] = {TEX("zud128_mi002"), TEX("pum32_1")};
+KZS_TEXTURE_NAME g_ringNames[] = {TEX("zud128_mi002")};
+KZS_TEXTURE_NAME g_fenceNames[] = {TEX("zud128_mi002"), TEX("zud64_mi002"), TEX("zud64_mi003")};
+KZS_TEXTURE_NAME g_skullNames[] = {TEX("sikake_25_64")};
+KZS_TEXTURE_NAME g_signNames[] = {TEX("zud128_am001"), TEX("zud128_am002"), TEX("zud64_mo002")};
+KZS_TEXTURE_NAME g_doorNames[] = {TEX("zud128_loco002"), TEX("zud64_loco002")};
+KZS_TEXTURE_NAME g_lampNames[] = {TEX("m_torch01"), TEX("zud128_mi002"), TEX("zud64_loco005"), TEX("pum128_19")};
+KZS_TEXTURE_NAME g_flameNames[] = {TEX("m_torch01"), TEX("m_torch02"), TEX("m_torch03"), TEX("m_torch04"),
+                                   TEX("m_torch05"), TEX("m_torch06"), TEX("m_torch07"), TEX("m_torch08"),
+                                   TEX("m_torch09"), TEX("m_torch10"), TEX("m_torch11"), TEX("m_torch12"),
+                                   TEX("m_torch13"), TEX("m_torch14"), TEX("m_torch15"), TEX("m_torch16")};
+KZS_TEXTURE_NAME g_picNames[] = {TEX("zud64_mo014"), TEX("zud64_ms003")};
+#undef TEX
+KZS_TEXTURE_LIST g_truckTex = {g_truckNames, 4}, g_grassTex = {g_grassNames, 1}, g_latticeTex = {g_latticeNames, 3},
+                 g_railTex = {g_railNames, 2}, g_ringTex = {g_ringNames, 1}, g_fenceTex = {g_fenceNames, 3},
+                 g_skullTex = {g_skullNames, 1}, g_signTex = {g_signNames, 3}, g_doorTex = {g_doorNames, 2},
+                 g_lampTex = {g_lampNames, 4}, g_flameTex = {g_flameNames, 16}, g_picTex = {g_picNames, 2};
+
+// The models are stage data still to come: empty models of plausible sizes.
+#define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
+KZS_MESH_MODEL g_truckModel = MESH(4.0f, 16.0f), g_grassModel = MESH(3.0f, 6.0f), g_latticeModel = MESH(0.0f, 40.0f),
+               g_railModel = MESH(0.0f, 30.0f), g_ringModel = MESH(0.0f, 10.0f), g_fenceModel = MESH(8.0f, 45.0f),
+               g_skullModel = MESH(3.0f, 5.0f), g_doorModel = MESH(-13.0f, 30.0f), g_lampModel = MESH(0.0f, 9.0f),
+               g_picModel = MESH(2.0f, 8.0f);
+KZS_MESH_MODEL* g_signModel = nullptr; // drawn only when the sign model exists
+#undef MESH
+const KZS_VECTOR kFlamePoint = {0.0f, 4.0f, 0.0f};
+const ObjLight kLampLight = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.0f, {0.1f, 0.0f, 1.0f}};
+
+constexpr u8 PM = 0x77;
+const ColliShape kTruckShapes[2] = {
+    {0, COLLI_FORM_SPHERE, PM, 0, 0, {-10.0f, 4.0f, 12.0f}, 4.0f, 0.0f, 10.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_BOX, PM, 0, 0, {0.0f, 1.7f, 0.0f}, 12.0f, 1.7f, 5.0f, 0, {0, 0, 0}}};
+const ColliShape kLatticeShape[1] = {
+    {0, COLLI_FORM_BOX, PM, 0, 0, {0.0f, 0.0f, 0.0f}, 27.0f, 30.0f, 1.0f, 0, {0, 0, 0}}};
+const ColliShape kFenceShapes[2] = {
+    {0, COLLI_FORM_BOX, PM, 0, 0, {0.0f, 7.0f, 0.0f}, 43.5f, 7.0f, 0.5f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SEGMENT, PM, 0, 0, {0.0f, 16.0f, 0.0f}, 3.0f, 43.5f, 1.0f, 0, {0, 0, 0x4000}}};
+const ColliShape kDoorShape[1] = {
+    {0, COLLI_FORM_BOX, PM, 0, 0, {1.5f, -13.0f, 0.0f}, 3.0f, 18.0f, 25.0f, 0, {0, 0, 0}}};
+const ColliShape kLampShape[1] = {
+    {0, COLLI_FORM_SPHERE, PM, 0, 0, {0.0f, 0.0f, 0.0f}, 9.0f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+const ColliShape kPicShapes[3] = {
+    {0, COLLI_FORM_CYLINDER, 0x70, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_CYLINDER, 0x27, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, PM, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+
+void Place(KZS_MATRIX* m, const TaskData1* d, bool full) {
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (full) {
+        if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+        if (d->ang[1]) kzRotateY(m, d->ang[1]);
+        if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    } else if (d->ang[1]) {
+        kzRotateY(m, d->ang[1]);
+    }
+}
+
+void StaticProp(Task* task, KZS_MESH_MODEL* model, KZS_TEXTURE_LIST* tex, u8 index, const ColliShape* shapes,
+                s32 count) {
+    if (ComObjCull(task)) return;
+    task->work64 = reinterpret_cast<TaskWork64*>(model);
+    task->work56 = reinterpret_cast<TaskWork56*>(tex);
+    task->data1->index = index;
+    task->exec = PropCullExec;
+    task->disp = MinePropDisplay;
+    task->dest = ComObjSlotsClear;
+    if (shapes) ColliAttach(task, shapes, count, 4);
+}
+
+void FogSend(u8 on) {
+    KzFogEnable = on;
+    if (!KzFogLock) kzUpdateFog();
+}
+} // namespace
+
+void MineTruckPCreate(Task* task) {
+    StaticProp(task, &g_truckModel, &g_truckTex, 0, kTruckShapes, 2);
+}
+void MineGrassCreate(Task* task) {
+    StaticProp(task, &g_grassModel, &g_grassTex, 3, nullptr, 0);
+}
+void MineLatticeCreate(Task* task) {
+    StaticProp(task, &g_latticeModel, &g_latticeTex, 0, kLatticeShape, 1);
+}
+void MineRailCreate(Task* task) {
+    StaticProp(task, &g_railModel, &g_railTex, 3, nullptr, 0);
+}
+void MineRingCreate(Task* task) {
+    StaticProp(task, &g_ringModel, &g_ringTex, 0, nullptr, 0);
+}
+void MineFenceCreate(Task* task) {
+    StaticProp(task, &g_fenceModel, &g_fenceTex, 0, kFenceShapes, 2);
+}
+
+void MinePropDisplay(Task* task) {
+    KZS_MESH_MODEL* model = reinterpret_cast<KZS_MESH_MODEL*>(task->work64);
+    if (!model) return;
+    kzSetTextureList(reinterpret_cast<KZS_TEXTURE_LIST*>(task->work56));
+    if (!kzPushMatrix()) return;
+    Place(kzMatrixStack.current, task->data1, task->data1->index != 0);
+    LateDrawModel(model);
+    kzPopMatrix();
+}
+
+void NoColSkullCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->data1->action = 4;
+    task->work64 = reinterpret_cast<TaskWork64*>(&g_skullModel);
+    task->work56 = reinterpret_cast<TaskWork56*>(&g_skullTex);
+    task->exec = PropCullExec;
+    task->disp = MinePropDisplay;
+    task->dest = ComObjSlotsClear;
+}
+
+void MineSignCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->data1->action = 4;
+    task->work64 = reinterpret_cast<TaskWork64*>(g_signModel);
+    task->work56 = reinterpret_cast<TaskWork56*>(&g_signTex);
+    task->exec = PropCullExec;
+    task->disp = MinePropDisplay;
+    task->dest = ComObjSlotsClear;
+}
+
+void DoorPropCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = SetObjExecCullEnlist;
+    task->disp = DoorPropDisplay;
+    task->dest = NullRoutine;
+    ColliAttach(task, kDoorShape, 1, 4);
+}
+
+void DoorPropDisplay(Task* task) {
+    kzSetTextureList(&g_doorTex);
+    if (!kzPushMatrix()) return;
+    Place(kzMatrixStack.current, task->data1, false);
+    LateDrawModel(&g_doorModel);
+    kzPopMatrix();
+}
+
+f32 WaterWeedFrame(const Task* task) {
+    const u32 w = (u32)reinterpret_cast<uintptr_t>(task->work16);
+    f32 f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+namespace {
+void FrameSet(Task* task, f32 f) {
+    u32 w;
+    std::memcpy(&w, &f, 4);
+    task->work16 = reinterpret_cast<TaskWork16*>((uintptr_t)w);
+}
+} // namespace
+
+void WaterWeedCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = WaterWeedExec;
+    task->disp = WaterWeedDisplay;
+    task->dest = WaterWeedDestroy;
+    FrameSet(task, (f32)GameRandom() / 32768.0f * 7.0f);
+}
+
+void WaterWeedExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    f32 f = WaterWeedFrame(task);
+    if (d->index == 0) {
+        f += 0.1f;
+        if (f > 7.0f) {
+            f = 7.0f;
+            d->index = 1;
+        }
+    } else {
+        f -= 0.07f;
+        if (f < 0.0f) {
+            f = 0.0f;
+            d->index = 0;
+        }
+    }
+    FrameSet(task, f);
+}
+
+void WaterWeedDisplay(Task*) {
+    // The weed's shape-animated object is stage data still to come: nothing is drawn.
+}
+
+void WaterWeedDestroy(Task* task) {
+    FrameSet(task, 0.0f);
+    task->work16 = nullptr;
+}
+
+void MineLampCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = MineLampExec;
+    task->disp = MineLampDisplay;
+    task->disp3 = MineLampFlameDisplay;
+    task->dest = NullRoutine;
+    ColliAttach(task, kLampShape, 1, 4);
+}
+
+void MineLampExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    for (s32 p = 0; p < 2; p++)
+        if (ObjLight* l = ObjLightAdd(p, &d->pos, &kLampLight, 30.0f)) ObjLightFlicker(l);
+    ColliEnlist(task);
+    d->timer++;
+}
+
+void MineLampDisplay(Task* task) {
+    kzSetTextureList(&g_lampTex);
+    if (!kzPushMatrix()) return;
+    Place(kzMatrixStack.current, task->data1, true);
+    LateDrawModel(&g_lampModel);
+    kzPopMatrix();
+}
+
+void MineLampFlameDisplay(Task* task) {
+    if (!kzPushMatrix()) return;
+    Place(kzMatrixStack.current, task->data1, true);
+    kzSetTextureList(&g_flameTex);
+    FogSend(0);
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x84000000u;
+    KZS_VECTOR at;
+    kzCalcPoint(kzMatrixStack.current, &at, &kFlamePoint, 0);
+    kzPopMatrix();
+    BillboardDrawIndexed(GameFrameCount & 15, &at, 6.5f, 6.5f, 0, 0xFFFFFFFFu, 0, 0.0f);
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    FogSend(1);
+}
+
+void Stg07PicCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->disp = Stg07PicDisplay;
+    task->exec = HoldableAnimalExec;
+    task->dest = Stg07PicDestroy;
+    d->byte3 = (u8)(d->ang[2] & 0xFF);
+    ColliAttach(task, kPicShapes, 3, 4);
+    if (ComObjPhys* p = ComObjPhysAttach(task)) p->wallBounce = 0.39f;
+    d->index = 0;
+}
+
+void Stg07PicDisplay(Task* task) {
+    kzSetTextureList(&g_picTex);
+    if (!kzPushMatrix()) return;
+    Place(kzMatrixStack.current, task->data1, false);
+    LateDrawModel(&g_picModel);
+    kzPopMatrix();
+}
+
+void Stg07PicDestroy(Task* task) {
+    ComObjPhysFree(task);
+}
