@@ -80,6 +80,8 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg08_rendel/stg08.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/stg25_Yorrik/o_dc_door.h"
+#include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/task.h"
@@ -163,8 +165,8 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
     {F2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"},                     // 55
     {F2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
-    {F7, 2, C, Sq(1000.0f), LATER, "SANDGLASS"},
-    {F7, 2, C, Sq(1000.0f), LATER, "DOOR"},
+    {F7, 2, C, Sq(1000.0f), SandglassCreate, "SANDGLASS"},
+    {F7, 2, C, Sq(1000.0f), DoorCreate, "DOOR"},
     {F2, 2, 0x4, 0.0f, EmiExec, "E EMI"},
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},                // 60
     {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},

@@ -1,0 +1,270 @@
+// The sandglass doors (see o_dc_door.h).
+#include "src/stg25_Yorrik/o_dc_door.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stg25_Yorrik/o_dc_sandglass.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// The door models are stage data still to come: empty models draw nothing.
+KZS_CHUNK_MODEL g_doorModels[4] = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"dc_door", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+constexpr f32 kRattleFactor = 0.0667f;
+
+f32 Size(const Task* t) {
+    return t->data1->scale.x;
+}
+
+// The level of the door's sounds: from -90 at the edge of range to 60 at the door; false when no
+// player is in range.
+bool SoundLevel(const Task* door, f32 range, s8* level) {
+    f32 best = -1000.0f;
+    bool any = false;
+    for (s32 p = 0; p < (TwoPlayerMode ? 2 : 1); p++) {
+        const TaskData1* d = PlayerData1Tbl[p];
+        if (!d) continue;
+        const f32 dx = d->pos.x - door->data1->pos.x, dy = d->pos.y - door->data1->pos.y,
+                  dz = d->pos.z - door->data1->pos.z;
+        const f32 dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (dist >= range) continue;
+        any = true;
+        const f32 l = (range - dist) * 150.0f / range - 90.0f;
+        if (l > best) best = l;
+    }
+    if (any) *level = (s8)best;
+    return any;
+}
+
+void OneShotSound(Task* door) {
+    s8 level;
+    if (!SoundLevel(door, 500.0f, &level)) return;
+    SeStart(2, door, 0, 0);
+    SeSetVolume(door, -1, level);
+}
+
+void LoopSound(Task* door, s16 hold) {
+    s8 level;
+    if (!SoundLevel(door, 500.0f, &level)) return;
+    SeKeep(0x1016, door, 1, 0, hold);
+    SeSetVolume(door, 0x1016, level);
+}
+
+void Dust(Task* door, const DoorWork* w, f32 lift) {
+    const TaskData1* d = door->data1;
+    const f32 s = Size(door), a = 50.0f * s, h = 10.0f * s;
+    const f32 r = (f32)GameRandom() / 32768.0f;
+    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+    const f32 sn = kzSin(d->ang[1]), cs = kzCos(d->ang[1]);
+    switch (DoorType(door)) {
+    case 0: {
+        const KZS_VECTOR at = {w->framePoint.x + sn * h * 0.5f, w->framePoint.y - 4.0f, w->framePoint.z + cs * h * 0.5f};
+        DustRectBurstA(&at, ang, (a + 4.0f) * 0.5f, (h + 4.0f) * 0.5f, 4.0f, 0.5f + 0.5f * r, 0.1f);
+        break;
+    }
+    case 1: {
+        const KZS_VECTOR at = {d->pos.x, d->pos.y + 2.0f, d->pos.z};
+        DustRectBurstA(&at, ang, (a + 4.0f) * 0.5f, (a + 4.0f) * 0.5f, 3.0f, 0.5f + 0.5f * r, 0.1f);
+        break;
+    }
+    case 2: {
+        const KZS_ANGLE tilt[3] = {0x4000, d->ang[1], 0};
+        const KZS_VECTOR at = {w->framePoint.x - sn * 4.0f, w->framePoint.y + h * 0.5f, w->framePoint.z - cs * 4.0f};
+        DustRectBurstA(&at, tilt, (a + 4.0f) * 0.5f, (h + 4.0f) * 0.5f, 4.0f, 0.5f + 0.5f * r, 0.1f);
+        break;
+    }
+    default: {
+        const KZS_VECTOR at = {d->pos.x + sn * h * 0.5f, d->pos.y + lift, d->pos.z + cs * h * 0.5f};
+        DustRectBurstA(&at, ang, (a + 4.0f) * 0.5f, (h + 4.0f) * 0.5f, 4.0f, 0.5f + 0.5f * r, 0.1f);
+        for (s32 side = -1; side <= 1; side += 2) {
+            // XZRotate: (a - 4) / 2 to the side, h / 2 back.
+            const f32 b = side * (a - 4.0f) * 0.5f, c = -h * 0.5f;
+            const KZS_VECTOR at2 = {d->pos.x + b * cs + c * sn, d->pos.y + lift * 0.5f, d->pos.z + c * cs - b * sn};
+            const KZS_ANGLE turned[3] = {0, (KZS_ANGLE)(d->ang[1] + side * 0x4000), 0};
+            DustRectBurstA(&at2, turned, (h + 4.0f) * 0.5f, lift * 0.5f, 4.0f, 0.5f + 0.5f * r, 0.1f);
+        }
+        break;
+    }
+    }
+}
+
+void Request(Task* door, u8 state) {
+    door->data1->index = state;
+}
+
+void StateStep(Task* door, DoorWork* w) {
+    Task* g = SandglassFindByKey((u8)door->data1->ang[2]);
+    const SandglassWork* gw = SandglassWorkOf(g);
+    if (!gw) return;
+    const bool running = g->data1->action == SANDGLASS_RUNNING;
+    const s32 n = gw->count;
+    const f32 s = Size(door), full = 48.0f * s;
+    const f32 duration = g->data1->scale.x;
+    switch (door->data1->action) {
+    case DOOR_SHUT:
+        if (running) Request(door, DOOR_OPENING);
+        return;
+    case DOOR_OPENING:
+        w->offset = (1.0f - kzCos((KZS_ANGLE)(819 * n))) * full;
+        if (n >= 20) {
+            w->offset = full;
+            door->data1->scale.y = 0.2f;
+            OneShotSound(door);
+            Request(door, DOOR_RATTLING);
+        }
+        break;
+    case DOOR_RATTLING:
+        w->offset = kzCos((KZS_ANGLE)(32768 * (n - 20))) * door->data1->scale.y + full;
+        door->data1->scale.y *= 0.9f;
+        if (duration * kRattleFactor + 20.0f <= (f32)n) {
+            w->offset = full;
+            Request(door, DOOR_CLOSING);
+        }
+        break;
+    default: {
+        const f32 b = duration * kRattleFactor + 20.0f;
+        const f32 c = DoorStepLength(duration);
+        const s32 e = (s32)((f32)n - b);
+        if (c < 1.0f) {
+            // Too short a run for sixteen steps: the door shuts at once.
+            w->offset = 0.0f;
+            break;
+        }
+        LoopSound(door, (s16)((s32)c > 15 ? (s32)c : 15));
+        const f32 m = std::floor((f32)e / c);
+        const f32 t = FloatWrap((f32)e, c);
+        const f32 wv = (1.0f - kzCos((KZS_ANGLE)(t / c * 16384.0f))) * 3.0f * s + 3.0f * s * m;
+        w->offset = full - wv > 0.0f ? full - wv : 0.0f;
+        const s32 k = DoorDustInterval(duration);
+        if (e >= 0 && e % k == 0) Dust(door, w, wv);
+        break;
+    }
+    }
+    if (!running && door->data1->action != DOOR_SHUT) {
+        w->offset = 0.0f;
+        OneShotSound(door);
+        Request(door, DOOR_SHUT);
+    }
+}
+
+const ColliShape kRiseShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 5.0f, 5.0f}, 5.0f, 25.0f, 0.0f, 0, {0, 0, 0}};
+const ColliShape kSlideShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 0.0f, -15.0f}, 10.0f, 25.0f, 0.0f, 0, {0, 0, 0}};
+} // namespace
+
+DoorWork* DoorWorkOf(Task* task) {
+    return task && task->work64 ? reinterpret_cast<DoorWork*>(task->work64) : nullptr;
+}
+
+s32 DoorType(const Task* task) {
+    return std::abs((s32)(s16)task->data1->ang[0]) % 4;
+}
+
+f32 DoorStepLength(f32 duration) {
+    const f32 b = duration * kRattleFactor + 20.0f;
+    return 0.0625f * (f32)(s32)(duration - b);
+}
+
+s32 DoorDustInterval(f32 duration) {
+    const f32 c = DoorStepLength(duration);
+    s32 k = (s32)c;
+    if (k < 15) k = (s32)(2.0f * c);
+    return k < 15 ? 15 : k;
+}
+
+void DoorCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    DoorWork* w = DoorWorkOf(task);
+    if (!w) return;
+    Task* child = TaskSpawnChild(TASK_DATA1, DoorColliExec, task);
+    if (!child) return;
+    task->exec = DoorExec;
+    task->disp = DoorDisplay;
+    const f32 s = (d->ang[2] & 0x100) ? 0.8f : 1.0f;
+    d->scale.x = s;
+    const s32 type = DoorType(task);
+    w->framePoint = d->pos;
+    if (type == 1 || type == 2) {
+        w->framePoint.x += 25.0f * s * kzSin(d->ang[1]);
+        w->framePoint.z += 25.0f * s * kzCos(d->ang[1]);
+    } else {
+        w->framePoint.y += 50.0f * s;
+    }
+    ColliShape shape = (type == 1 || type == 2) ? kSlideShape : kRiseShape;
+    shape.centre.x *= s;
+    shape.centre.y *= s;
+    shape.centre.z *= s;
+    shape.a *= s;
+    shape.b *= s;
+    ColliAttach(child, &shape, 1, 4);
+    child->data1->pos = d->pos;
+    child->data1->ang[1] = d->ang[1];
+    w->offset = 0.0f;
+    d->action = DOOR_SHUT;
+    d->index = DOOR_NO_REQUEST;
+    w->closed = d->pos;
+}
+
+void DoorExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    DoorWork* w = DoorWorkOf(task);
+    if (d->index != DOOR_NO_REQUEST) {
+        d->action = d->index;
+        d->index = DOOR_NO_REQUEST;
+    }
+    StateStep(task, w);
+    const KZS_VECTOR before = d->pos;
+    if (DoorType(task) == 1 || DoorType(task) == 2) {
+        d->pos.x = w->closed.x + w->offset * kzSin(d->ang[1]);
+        d->pos.z = w->closed.z + w->offset * kzCos(d->ang[1]);
+    } else {
+        d->pos.y = w->closed.y + w->offset;
+    }
+    if (task->work56) {
+        f32* move = reinterpret_cast<f32*>(task->work56->word);
+        move[0] = move[3] = d->pos.x - before.x;
+        move[1] = move[4] = d->pos.y - before.y;
+        move[2] = move[5] = d->pos.z - before.z;
+    }
+    if (PlayerInSphere(&d->pos, 71.0f * Size(task) + 10.0f))
+        d->status |= 0x100;
+    else
+        d->status &= ~0x100;
+}
+
+void DoorColliExec(Task* child) {
+    const Task* door = child->parent;
+    if (!door || !door->data1) return;
+    child->data1->pos = door->data1->pos;
+    child->data1->ang[1] = door->data1->ang[1];
+    ColliEnlist(child);
+}
+
+void DoorDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    DrawCtrlSet(0x2400);
+    const f32 s = Size(task);
+    kzScale(s, s, s);
+    kzDrawModel(&g_doorModels[DoorType(task)]);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}

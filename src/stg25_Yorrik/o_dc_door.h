@@ -1,0 +1,33 @@
+// The tomb's sandglass doors ("DOOR"): stone doors and floor panels tied by their key byte (low
+// byte of the z angle) to a sandglass. Shut while no sandglass of their key runs; when one starts
+// they open within 20 frames, rattle, then close in sixteen eased steps as its sand runs out,
+// raising dust at each step, and slam shut when the run ends. Types (|x angle| mod 4): 0 and 3
+// rise, 1 and 2 slide along their facing. Bit 8 of the z angle makes a door 0.8 times as large.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+
+enum : u8 { DOOR_SHUT = 0, DOOR_OPENING = 1, DOOR_RATTLING = 2, DOOR_CLOSING = 3, DOOR_NO_REQUEST = 255 };
+
+// The door's own record in its 64-byte slot.
+struct DoorWork {
+    KZS_VECTOR framePoint;
+    KZS_VECTOR closed;
+    f32 offset; // d: how far it stands open
+    u32 spare[9];
+};
+static_assert(sizeof(DoorWork) == 64);
+
+void DoorCreate(Task* task);
+void DoorExec(Task* task);
+void DoorDisplay(Task* task);
+void DoorColliExec(Task* task);
+DoorWork* DoorWorkOf(Task* task);
+s32 DoorType(const Task* task);
+// The closing step's length in frames (16 steps over the run left after the rattle); below one
+// frame the door shuts at once.
+f32 DoorStepLength(f32 duration);
+// Frames between the dust bursts of the closing.
+s32 DoorDustInterval(f32 duration);

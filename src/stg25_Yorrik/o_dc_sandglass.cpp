@@ -1,0 +1,433 @@
+// The sandglass (see o_dc_sandglass.h).
+#include "src/stg25_Yorrik/o_dc_sandglass.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/move.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/task.h"
+#include "src/utility.h"
+#include "src/vibration.h"
+
+SandglassRegistryRecord* SandglassRegistry = nullptr;
+
+namespace {
+const ColliShape kTopShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x8000, {0.0f, 26.0f, 0.0f}, 5.0f, 2.0f, 0.0f, 0, {0, 0, 0}};
+const ColliShape kBodyShape = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0xA000, {0.0f, 10.0f, 0.0f}, 7.5f, 10.0f, 0.0f, 0, {0, 0, 0}};
+constexpr u32 kTopOnFlag = 0x40;
+
+// The frame, glass, sand and shadow models are stage data still to come: empty models draw
+// nothing.
+KZS_CHUNK_MODEL g_frame = {};
+KZS_CHUNK_MODEL g_glass = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"dc_sandglass", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+f32& Vel(Task* t, s32 i) {
+    return reinterpret_cast<f32&>(t->work64->word[i]);
+}
+s32& Spin(Task* t) {
+    return reinterpret_cast<s32&>(t->work64->word[9]);
+}
+u8 Key(const Task* t) {
+    return (u8)t->data1->ang[2];
+}
+
+void MatrixUpdate(Task* task, SandglassWork* w) {
+    TaskData1* d = task->data1;
+    w->lift = 4.0f * w->sand + w->bottomOffset;
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, d->pos.x, d->pos.y + 10.0f + w->lift, d->pos.z);
+    const KZS_ANGLE turn = (KZS_ANGLE)(w->flipAxis + d->ang[1]);
+    if (turn) kzRotateY(&m, turn);
+    if (d->ang[0]) kzRotateX(&m, d->ang[0]);
+    if (w->flipAxis) kzRotateY(&m, (KZS_ANGLE)-w->flipAxis);
+    if (w->matrix) *w->matrix = m;
+}
+
+void Land(Task* task, SandglassWork* w) {
+    TaskData1* d = task->data1;
+    d->pos.y = w->floor;
+    Vel(task, 1) = 0.0f;
+    d->ang[0] = 0;
+    d->ang[1] = 0;
+    w->flipAxis = 0;
+    w->count = 0;
+    w->bottomOffset = -0.285f;
+    w->request = SANDGLASS_RUNNING;
+}
+
+// The spin with its half-turn stop.
+void Turn(Task* task) {
+    TaskData1* d = task->data1;
+    Spin(task) = (s32)((f32)Spin(task) * 0.95f);
+    d->ang[0] += Spin(task);
+    if (d->ang[0] < -0x8000) {
+        d->ang[0] = 0;
+        Spin(task) = 0;
+    }
+}
+
+void RiseStep(Task* task, SandglassWork* w) {
+    Vel(task, 1) = (Vel(task, 1) - 0.08f) * 0.997f;
+    Turn(task);
+    task->data1->pos.y += Vel(task, 1);
+    if (w->floor > task->data1->pos.y) Land(task, w);
+}
+
+void TumbleStep(Task* task, SandglassWork* w) {
+    TaskData1* d = task->data1;
+    Vel(task, 0) *= 0.997f;
+    Vel(task, 1) = (Vel(task, 1) - 0.08f) * 0.997f;
+    Vel(task, 2) *= 0.997f;
+    Turn(task);
+    d->pos.x += Vel(task, 0);
+    d->pos.y += Vel(task, 1);
+    d->pos.z += Vel(task, 2);
+    if (w->floor > d->pos.y) {
+        Land(task, w);
+        Vel(task, 0) = Vel(task, 2) = 0.0f;
+        w->tick = 0;
+    }
+}
+
+void RunStep(Task* task, SandglassWork* w) {
+    if (--w->tick <= 0) {
+        if (SandglassFindByKey(Key(task)) == task) SeStart(4, nullptr, 0, 100);
+        w->tick = SandglassTickInterval(task->data1->scale.x, w->count);
+    }
+    w->topOffset = -2.0f;
+    w->count++;
+    if (task->data1->scale.x <= (f32)w->count) {
+        w->request = SANDGLASS_STANDING;
+        w->sandRate = 0.2f;
+        w->topOffset = 0.57f;
+        w->bottomOffset = 0.57f;
+    }
+}
+
+void HopSound(Task* task) {
+    SeStart(3, task, 0, 100);
+    SeSetVolume(task, -1, 100);
+}
+
+void Follow(Task* child, const Task* parent, f32 raise) {
+    child->data1->pos = parent->data1->pos;
+    child->data1->pos.y += raise;
+    for (s32 i = 0; i < 3; i++) child->data1->ang[i] = parent->data1->ang[i];
+}
+
+void TopExec(Task* top) {
+    Task* glass = top->parent;
+    SandglassWork* w = glass ? SandglassWorkOf(glass) : nullptr;
+    if (!w) return;
+    Follow(top, glass, 0.0f);
+    w->topOffset += w->topSpeed;
+    w->topSpeed = w->topSpeed * 0.82f - w->topOffset * 0.63f;
+    w->bottomOffset += w->bottomSpeed;
+    w->bottomSpeed = w->bottomSpeed * 0.82f - w->bottomOffset * 0.63f;
+    w->sand += w->sandRate;
+    if (w->sand < 0.0f || w->sand > 1.0f) {
+        w->sand = w->sand < 0.0f ? 0.0f : 1.0f;
+        w->sandRate = 0.0f;
+    }
+    ColliShape* shape = top->data1->colli ? top->data1->colli->shapes : nullptr;
+    if (w->fromBoss || glass->data1->action != SANDGLASS_STANDING) {
+        top->data1->pos.y -= 10.0f;
+        if (shape) shape->attr &= ~kTopOnFlag;
+    } else {
+        if (shape) shape->attr |= kTopOnFlag;
+        if (ColliHitCount(top) > 0 && top->data1->colli) {
+            Task* other = top->data1->colli->hits[0].other;
+            HopSound(glass);
+            w->request = SANDGLASS_HOPPING;
+            Vel(glass, 1) = 2.0f;
+            Spin(glass) = -2048;
+            const s32 p = TaskPlayerNumber(other);
+            if ((p == 0 || p == 1) && other == PlayerTaskTbl[p]) {
+                SeStart(0x1000, nullptr, 0, 0);
+                PlayerRequestWithVelocity(p, 0.0f, 2.0f, 0.0f);
+                VibStart(p, 15, 0, 4);
+            }
+            w->topOffset = -0.57f;
+            w->bottomOffset = 0.57f;
+            w->sandRate = -0.1f;
+        }
+    }
+    ColliEnlist(top);
+}
+
+void TopInit(Task* top) {
+    ColliAttach(top, &kTopShape, 1, 4);
+    top->exec = TopExec;
+    TopExec(top);
+}
+
+void BodyExec(Task* body) {
+    Task* glass = body->parent;
+    SandglassWork* w = glass ? SandglassWorkOf(glass) : nullptr;
+    if (!w) return;
+    Follow(body, glass, w->lift);
+    if (!w->fromBoss && glass->data1->action == SANDGLASS_STANDING && ColliHitCount(body) > 0) {
+        const ColliHit* hit = ColliHitByPlayer(body);
+        Task* other = hit ? hit->other : nullptr;
+        if (other && HunterAttackCheck(other)) {
+            const s32 p = TaskPlayerNumber(other);
+            if (HunterPunchCheck(other) && p >= 0) {
+                PlayerRequest(p, 15, 0);
+                PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
+            }
+            HopSound(glass);
+            w->request = SANDGLASS_HOPPING;
+            if (p >= 0)
+                w->flipAxis = (s32)(u16)(AngleToPlayer(glass, p) - glass->data1->ang[1] - 0x8000);
+            Spin(glass) = -2048;
+            Vel(glass, 1) = 1.5f;
+            w->sandRate = -0.1f;
+        }
+    }
+    if (!w->fromBoss) ColliEnlist(body);
+}
+
+void BodyInit(Task* body) {
+    ColliAttach(body, &kBodyShape, 1, 4);
+    body->exec = BodyExec;
+    BodyExec(body);
+}
+
+void WorkFree(Task* task) {
+    SandglassWork* w = SandglassWorkOf(task);
+    if (!w) return;
+    if (w->matrix) MemFreeG(w->matrix, __FILE__, __LINE__);
+    MemFreeG(w, __FILE__, __LINE__);
+    task->work16 = nullptr;
+}
+
+bool WorkNew(Task* task) {
+    auto* matrix = static_cast<KZS_MATRIX*>(MEM_ALLOC(sizeof(KZS_MATRIX) + 4));
+    auto* w = static_cast<SandglassWork*>(MEM_CALLOC(1, sizeof(SandglassWork)));
+    Task* top = TaskSpawnChild(TASK_DATA1, TopInit, task);
+    Task* body = TaskSpawnChild(TASK_DATA1, BodyInit, task);
+    if (!matrix || !w || !top || !body) {
+        GameLogWarn("sandglass: its work could not be had; it stays idle");
+        if (matrix) MemFreeG(matrix, __FILE__, __LINE__);
+        if (w) MemFreeG(w, __FILE__, __LINE__);
+        if (top) TaskRelease(top);
+        if (body) TaskRelease(body);
+        return false;
+    }
+    w->matrix = matrix;
+    w->top = top;
+    w->body = body;
+    w->request = -1;
+    w->sand = 1.0f;
+    task->work16 = reinterpret_cast<TaskWork16*>(w);
+    MatrixUpdate(task, w);
+    return true;
+}
+
+void Routines(Task* task) {
+    task->exec = ObjectSandglassExec;
+    task->disp = SandglassDisplay;
+    task->disp2 = SandglassGlassDisplay;
+    task->dest = SandglassDestruct;
+    SandglassRegister(task);
+}
+} // namespace
+
+SandglassWork* SandglassWorkOf(const Task* task) {
+    return task && task->exec == ObjectSandglassExec ? reinterpret_cast<SandglassWork*>(task->work16) : nullptr;
+}
+
+void SandglassCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    if (!task->data1 || !task->work64 || !WorkNew(task)) return;
+    Routines(task);
+    SandglassWork* w = SandglassWorkOf(task);
+    task->data1->action = SANDGLASS_STANDING;
+    w->floor = task->data1->pos.y;
+    w->fromBoss = 0;
+}
+
+Task* SandglassSpawn(s32 key, const KZS_VECTOR* position, KZS_ANGLE angle, f32 duration) {
+    Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, nullptr, "ObjectSandglassExec");
+    if (!task) return nullptr;
+    if (!WorkNew(task)) return nullptr;
+    Routines(task);
+    SandglassWork* w = SandglassWorkOf(task);
+    TaskData1* d = task->data1;
+    if (position) d->pos = *position;
+    d->ang[1] = angle;
+    d->ang[2] = key & 0xFF;
+    d->scale.x = duration;
+    d->action = SANDGLASS_CARRIED;
+    w->floor = -40.0f;
+    w->fromBoss = 1;
+    return task;
+}
+
+void ObjectSandglassExec(Task* task) {
+    SandglassWork* w = SandglassWorkOf(task);
+    if (!w) return;
+    if (!w->fromBoss && ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (w->request != -1) {
+        d->action = (u8)w->request;
+        w->request = -1;
+    }
+    switch (d->action) {
+    case SANDGLASS_STANDING:
+        w->count = 0;
+        break;
+    case SANDGLASS_HOPPING:
+        RiseStep(task, w);
+        break;
+    case SANDGLASS_TUMBLING:
+        TumbleStep(task, w);
+        break;
+    case SANDGLASS_RUNNING:
+        RunStep(task, w);
+        break;
+    default:
+        break;
+    }
+    MatrixUpdate(task, w);
+}
+
+void SandglassDisplay(Task* task) {
+    SandglassWork* w = SandglassWorkOf(task);
+    if (!w || !w->matrix || !kzPushMatrix()) return;
+    kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->matrix);
+    kzSetTextureList(&g_tex);
+    const u8 s = task->data1->action;
+    if (!(w->fromBoss && (s == SANDGLASS_STANDING || s == SANDGLASS_RUNNING))) kzDrawModel(&g_frame);
+    kzPopMatrix();
+}
+
+void SandglassGlassDisplay(Task* task) {
+    SandglassWork* w = SandglassWorkOf(task);
+    if (!w || !w->matrix || !kzPushMatrix()) return;
+    kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->matrix);
+    kzSetTextureList(&g_tex);
+    kzDrawModel(&g_glass);
+    kzPopMatrix();
+}
+
+void SandglassDestruct(Task* task) {
+    SandglassUnregister(task);
+    WorkFree(task);
+}
+
+s32 SandglassRegister(Task* task) {
+    if (!SandglassRegistry) {
+        SandglassRegistry = static_cast<SandglassRegistryRecord*>(MEM_CALLOC(1, sizeof(SandglassRegistryRecord)));
+        if (!SandglassRegistry) return 0;
+    }
+    for (Task*& slot : SandglassRegistry->slot)
+        if (!slot) {
+            slot = task;
+            SandglassRegistry->count++;
+            return 1;
+        }
+    GameLogWarn("sandglass: the registry is full; no door finds this one");
+    return 0;
+}
+
+void SandglassUnregister(Task* task) {
+    if (!SandglassRegistry) return;
+    for (Task*& slot : SandglassRegistry->slot)
+        if (slot == task) {
+            slot = nullptr;
+            SandglassRegistry->count--;
+        }
+    if (SandglassRegistry->count <= 0) {
+        MemFreeG(SandglassRegistry, __FILE__, __LINE__);
+        SandglassRegistry = nullptr;
+    }
+}
+
+Task* SandglassFind(s32 key) {
+    if (!SandglassRegistry) return nullptr;
+    for (Task* t : SandglassRegistry->slot)
+        if (t && t->data1 && Key(t) == (u8)key) return t;
+    return nullptr;
+}
+
+s32 SandglassIsRunning(s32 key) {
+    const Task* t = SandglassFind(key);
+    return t && t->data1->action == SANDGLASS_RUNNING ? 1 : 0;
+}
+
+f32 SandglassTimeLeft(s32 key) {
+    Task* t = SandglassFind(key);
+    SandglassWork* w = SandglassWorkOf(t);
+    if (!w || t->data1->action != SANDGLASS_RUNNING) return 0.0f;
+    return t->data1->scale.x - (f32)w->count;
+}
+
+s32 SandglassGrab(Task* sandglass, const KZS_VECTOR* point, KZS_ANGLE angle) {
+    SandglassWork* w = SandglassWorkOf(sandglass);
+    if (!w || sandglass->data1->action != SANDGLASS_STANDING) return 0;
+    w->request = SANDGLASS_CARRIED;
+    if (point) sandglass->data1->pos = *point;
+    w->grabOffset = (s32)(s16)(sandglass->data1->ang[1] - angle);
+    return 1;
+}
+
+void SandglassCarry(Task* sandglass, const KZS_VECTOR* point, KZS_ANGLE angle) {
+    SandglassWork* w = SandglassWorkOf(sandglass);
+    if (!w || sandglass->data1->action != SANDGLASS_CARRIED) return;
+    if (point) sandglass->data1->pos = *point;
+    sandglass->data1->ang[1] = angle + w->grabOffset;
+}
+
+void SandglassThrow(Task* sandglass, KZS_ANGLE angle) {
+    SandglassWork* w = SandglassWorkOf(sandglass);
+    if (!w || sandglass->data1->action != SANDGLASS_CARRIED) return;
+    w->request = SANDGLASS_TUMBLING;
+    w->flipAxis = (s32)(s16)(angle - sandglass->data1->ang[1] - 0x8000);
+    Vel(sandglass, 0) = -0.5f * kzSin(angle);
+    Vel(sandglass, 1) = 1.5f;
+    Vel(sandglass, 2) = -0.5f * kzCos(angle);
+    Spin(sandglass) = -2048;
+}
+
+Task* SandglassFindByKey(s32 key) {
+    if (!SandglassRegistry) return nullptr;
+    Task* first = nullptr;
+    Task* best = nullptr;
+    s32 bestCount = 0;
+    for (Task* t : SandglassRegistry->slot) {
+        if (!t || !t->data1 || Key(t) != (u8)key) continue;
+        if (!first) first = t;
+        const SandglassWork* w = SandglassWorkOf(t);
+        if (w && t->data1->action == SANDGLASS_RUNNING && (!best || w->count < bestCount)) {
+            best = t;
+            bestCount = w->count;
+        }
+    }
+    return best ? best : first;
+}
+
+s32 SandglassTickInterval(f32 duration, s32 count) {
+    const s32 x = (s32)(duration - (f32)count) + 15;
+    return x > 1.5f ? 1 + x / 10 : 15;
+}
+
+s32 HunterPunchCheck(const Task* task) {
+    const s32 p = TaskPlayerNumber(task);
+    if (p < 0 || p >= PLAYER_MAX || !PlayerWorkTbl[p] || !PlayerData1Tbl[p]) return 0;
+    const s32 base = PlayerWorkTbl[p]->baseChar;
+    const s32 action = PlayerData1Tbl[p]->action;
+    return (base == 4 || base == 5) && action >= 71 && action <= 76 ? 1 : 0;
+}
