@@ -26,6 +26,8 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg08_rendel/stg08.h"
+#include "src/stg25_Yorrik/o_dc_door.h"
+#include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/task.h"
@@ -67,6 +69,24 @@ TEST(Stage25Tables, FloorTilesRiseForFiveFramesAndFadeToAFloorOfOneFifth) {
                           {62, 0, 0.5f},  {119, 0, 0.2f},         {179, 0, 0.2f}, {180, 0, 0.2f},
                           {0, 1, 59.0f / 114.0f}, {120, 1, 0.2f}, {60, 3, 59.0f / 114.0f}, {121, 1, 0.25f}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(Stage25TileBrightness(c.frame, c.phase), c.f) << c.frame << " " << c.phase;
+}
+
+TEST(Stage25Tables, SandglassTickAndDoorStepLengths) {
+    EXPECT_EQ(SandglassTickInterval(600.0f, 0), 62);
+    EXPECT_EQ(SandglassTickInterval(600.0f, 600), 2);
+    EXPECT_EQ(SandglassTickInterval(600.0f, 300), 32);
+    struct Door {
+        f32 duration, step;
+        s32 dust;
+    };
+    const Door doors[] = {{600.0f, 33.6875f, 33}, {300.0f, 16.1875f, 16}, {240.0f, 12.6875f, 25}, {100.0f, 4.5625f, 15}};
+    for (const Door& d : doors) {
+        EXPECT_FLOAT_EQ(DoorStepLength(d.duration), d.step) << d.duration;
+        EXPECT_EQ(DoorDustInterval(d.duration), d.dust) << d.duration;
+    }
+    // Near 22 frames the step is nothing (and below, negative): such a door shuts at once.
+    EXPECT_LT(DoorStepLength(22.0f), 1.0f);
+    EXPECT_LT(DoorStepLength(10.0f), 1.0f);
 }
 
 class StageDrawHelpers : public ::testing::Test {
@@ -244,6 +264,83 @@ TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFree
     for (s32 i = 0; i < 13; i++) EXPECT_NE(PlayerMotionTbl[Stage25Motions[i].slot].motion, Stage25Motions[i].motion) << i;
     EXPECT_EQ(HuntHintIndex, nullptr);
     EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+
+TEST_F(Stage25Scenario, AHuntersPunchTurnsTheSandglassAndItsDoorOpensRattlesClosesAndShuts) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 1}, {40.0f, G, 0.0f}, {600.0f, 0, 0}, "SANDGLASS"},
+                        {0, {0, 0, 1}, {100.0f, G, 0.0f}, {0, 0, 0}, "DOOR"},
+                        {0, {0, 0, 1 | 0x100}, {100.0f, G, 100.0f}, {0, 0, 0}, "DOOR"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    Task* glass = Placed(stg25::TYPE_SANDGLASS);
+    Task* door = Placed(stg25::TYPE_DOOR, 0);
+    Task* small = Placed(stg25::TYPE_DOOR, 1);
+    ASSERT_NE(glass, nullptr);
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(small, nullptr);
+    ASSERT_EQ(SandglassFindByKey(1), glass);
+    EXPECT_EQ(glass->data1->action, SANDGLASS_STANDING);
+    Frame();
+    // A punch of a character that is no treasure hunter does nothing.
+    PlayerData1Tbl[0]->pos = {30.0f, G, 0.0f};
+    for (int f = 0; f < 5; f++) {
+        PlayerData1Tbl[0]->action = 71;
+        Frame();
+    }
+    EXPECT_EQ(glass->data1->action, SANDGLASS_STANDING);
+    // The treasure hunter's punch: it is stopped, the glass hops, lands and runs.
+    PlayerWorkTbl[0]->baseChar = 4;
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerData1Tbl[0]->action = 71;
+                        return glass->data1->action != SANDGLASS_STANDING;
+                    }),
+              0);
+    EXPECT_EQ(glass->data1->action, SANDGLASS_HOPPING);
+    PlayerData1Tbl[0]->pos = {-60.0f, G, 0.0f};
+    ASSERT_GE(Until(120, [&] { return glass->data1->action == SANDGLASS_RUNNING; }), 0);
+    EXPECT_EQ(glass->data1->pos.y, G);
+    EXPECT_EQ(SandglassIsRunning(1), 1);
+    // The doors open in 20 frames: 48 up, the small one 38.4.
+    ASSERT_GE(Until(30, [&] { return door->data1->action == DOOR_RATTLING; }), 0);
+    EXPECT_NEAR(door->data1->pos.y, G + 48.0f, 0.2001f); // fully open, the rattle's first swing
+    EXPECT_NEAR(small->data1->pos.y, G + 38.4f, 0.3f);
+    // The rattle ends at count 61 (past 60.02); the closing state runs from the next frame.
+    ASSERT_GE(Until(60, [&] { return door->data1->action == DOOR_CLOSING; }), 0);
+    EXPECT_EQ(SandglassWorkOf(glass)->count, 62);
+    EXPECT_FLOAT_EQ(SandglassTimeLeft(1), 600.0f - 62.0f);
+    // Half way through the run it is half closed, then shut for good when the sand is out.
+    ASSERT_GE(Until(300, [&] { return SandglassWorkOf(glass)->count == 330; }), 0);
+    EXPECT_GT(door->data1->pos.y, G + 18.0f);
+    EXPECT_LT(door->data1->pos.y, G + 30.0f);
+    ASSERT_GE(Until(300, [&] { return glass->data1->action == SANDGLASS_STANDING; }), 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(door->data1->action, DOOR_SHUT);
+    EXPECT_EQ(door->data1->pos.y, G);
+    EXPECT_EQ(SandglassIsRunning(1), 0);
+
+    // The boss's commands: a grab only of a standing glass, carried, thrown, lands at -40 and runs.
+    const KZS_VECTOR hand = {0.0f, 10.0f, 50.0f};
+    EXPECT_EQ(SandglassGrab(glass, &hand, 0x1000), 1);
+    Frame();
+    EXPECT_EQ(glass->data1->action, SANDGLASS_CARRIED);
+    EXPECT_EQ(SandglassGrab(glass, &hand, 0), 0);
+    Task* own = SandglassSpawn(2, &hand, 0, 30.0f);
+    ASSERT_NE(own, nullptr);
+    SandglassCarry(own, &hand, 0x2000);
+    SandglassThrow(own, 0x2000);
+    ASSERT_GE(Until(120, [&] { return own->data1->action == SANDGLASS_RUNNING; }), 0);
+    EXPECT_EQ(own->data1->pos.y, -40.0f);
+    EXPECT_GT(SandglassTimeLeft(2), 0.0f);
+    ASSERT_GE(Until(40, [&] { return own->data1->action == SANDGLASS_STANDING; }), 0);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(SandglassRegistry, nullptr);
 }
 
 } // namespace
