@@ -73,6 +73,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg06_mountain/o_drum.h"
 #include "src/stg06_mountain/o_propeller.h"
+#include "src/stg06_mountain/o_railobj.h"
 #include "src/stg06_mountain/o_scenery.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
@@ -91,7 +92,7 @@ constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
 constexpr u16 CLIP = SET_CLIP_DISTANCE;
 constexpr f32 kOwn900 = 900.0f * 900.0f;
 
-// Rows of the stage's pieces still to come (the rail scenery, the swarm and the fire statue)
+// Rows of the stage's pieces still to come (the swarm and the fire statue)
 // hold their places with the distance cull only.
 #define LATER ObjectDeleteOutOfRange
 
@@ -140,24 +141,24 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
     {D1, 2, 0, 0.0f, Stage6DrumCreate, "DRMCN"},
     {D1, 2, 0, 0.0f, LATER, "FIRZIZ"},
-    {D1, 2, 0, 0.0f, LATER, "MOTOOL"},
-    {D1W56, 2, 0, 0.0f, LATER, "MOASIBA"},
+    {D1, 2, 0, 0.0f, MoToolCreate, "MOTOOL"},
+    {D1W56, 2, 0, 0.0f, MoAsibaCreate, "MOASIBA"},
     {D1, 2, 0, 0.0f, DeadTreeCreate, "WOODEAD"},
     {D1, 2, 0, 0.0f, ScarecrowCreate, "KAKASI"},
     {D1, 2, 0, 0.0f, GrassCreate, "KUSA"},
     {D1, 2, 0, 0.0f, FenceCreate, "FENCE"},
     {D1, 2, 0, 0.0f, RailCrossCreate, "RCROSS"},
-    {D1W56, 2, CLIP, kOwn900, LATER, "RAILOBJA"},
-    {D1, 2, CLIP, kOwn900, LATER, "RAILOBJBL"},
-    {D1, 2, CLIP, kOwn900, LATER, "RAILOBJBR"},
-    {D1W56, 2, 0, 0.0f, LATER, "MOVENT"},
+    {D1W56, 2, CLIP, kOwn900, RailObjACreate, "RAILOBJA"},
+    {D1, 2, CLIP, kOwn900, RailObjBCreate, "RAILOBJBL"},
+    {D1, 2, CLIP, kOwn900, RailObjBCreate, "RAILOBJBR"},
+    {D1W56, 2, 0, 0.0f, MoVentCreate, "MOVENT"},
     {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
-    {D1, 2, CLIP, kOwn900, LATER, "RAILOBJCL"},
-    {D1, 2, CLIP, kOwn900, LATER, "RAILOBJCR"},
+    {D1, 2, CLIP, kOwn900, RailLampCreate, "RAILOBJCL"},
+    {D1, 2, CLIP, kOwn900, RailLampCreate, "RAILOBJCR"},
     {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
-    {D1W56, 2, CLIP, kOwn900, LATER, "MOVENTF"},
-    {D1, 2, CLIP, kOwn900, LATER, "MOTOOLF"},
-    {D1W56, 2, CLIP, kOwn900, LATER, "MOASIBAF"},
+    {D1W56, 2, CLIP, kOwn900, MoVentCreate, "MOVENTF"},
+    {D1, 2, CLIP, kOwn900, MoToolCreate, "MOTOOLF"},
+    {D1W56, 2, CLIP, kOwn900, MoAsibaCreate, "MOASIBAF"},
     {D1, 2, CLIP, kOwn900, TimCreate, "TIMF"},
     {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
     {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},

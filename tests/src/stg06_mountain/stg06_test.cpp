@@ -26,6 +26,7 @@
 #include "src/stage_play.h"
 #include "src/stg06_mountain/o_drum.h"
 #include "src/stg06_mountain/o_propeller.h"
+#include "src/stg06_mountain/o_railobj.h"
 #include "src/stg06_mountain/stg06.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
@@ -241,6 +242,52 @@ TEST_F(Stage6, TwoPlayerMusicStartsWhenTheStartCountdownReaches198) {
     EXPECT_GE(PoseStart2PCountdown, 197);
     EXPECT_LE(PoseStart2PCountdown, 198);
     TwoPlayerMode = 0;
+}
+
+// The rail scenery: RAILOBJBR has no collision, MOTOOL one shape; every moving part turns while
+// time runs and stands during a time stop; a deck raised 30 above the ground carries a player.
+TEST_F(Stage6, RailPartsFreezeInATimeStopAndTheDeckStaysSolid) {
+    Play({{0, {0, 0, 0}, {60.0f, -20.0f, 60.0f}, {10.0f, 0, 0}, "MOTOOL"},
+          {0, {0, 0, 0}, {-60.0f, -20.0f, 60.0f}, {10.0f, 0, 0}, "RAILOBJBR"},
+          {0, {0, 0, 0}, {60.0f, -20.0f, -60.0f}, {0, 0, 0}, "RAILOBJCL"},
+          {0, {0, 0, 0}, {-60.0f, -20.0f, -60.0f}, {0, 0, 0}, "MOVENT"},
+          {0, {0, 0, 0}, {200.0f, 10.0f, 0.0f}, {0, 0, 0}, "MOASIBA"}});
+    PlayerSetPosition(0, 0.0f, -20.0f, 0.0f);
+    const char* moving[4] = {"MOTOOL", "RAILOBJBR", "RAILOBJCL", "MOVENT"};
+    ASSERT_GE(Until(5,
+                    [&] {
+                        for (const char* n : moving)
+                            if (!Placed(n)) return false;
+                        return Placed("MOASIBA") != nullptr;
+                    }),
+              0);
+    EXPECT_EQ(Placed("RAILOBJBR")->data1->colli, nullptr);
+    ASSERT_NE(Placed("MOTOOL")->data1->colli, nullptr);
+    EXPECT_EQ(Placed("MOTOOL")->data1->colli->shapeCount, 1);
+    EXPECT_NE(Placed("RAILOBJCL")->data1->colli, nullptr);
+    s16 before[4];
+    for (int k = 0; k < 4; k++)
+        before[k] = Placed(moving[k])->data1->timer;
+    Frame();
+    EXPECT_EQ((s16)(Placed("MOTOOL")->data1->timer - before[0]), 1820); // 10 degrees a frame
+    EXPECT_EQ((s16)(Placed("RAILOBJBR")->data1->timer - before[1]), 1820);
+    EXPECT_EQ((s16)(Placed("RAILOBJCL")->data1->timer - before[2]), 768);
+    EXPECT_NE(Placed("MOVENT")->data1->timer, before[3]);
+    TimeStopMask = 1;
+    for (int k = 0; k < 4; k++)
+        before[k] = Placed(moving[k])->data1->timer;
+    Until(3, [] { return false; });
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(Placed(moving[k])->data1->timer, before[k]) << moving[k];
+    TimeStopMask = 0;
+
+    // On the deck: the player stands on its top (30 above the ground) and is near it.
+    PlayerSetPosition(0, 200.0f, 15.0f, 0.0f);
+    PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+    Until(30, [] { return false; });
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, 10.0f, 0.5f);
+    EXPECT_NE(Placed("MOASIBA")->data1->status & RAILPIECE_NEAR, 0);
+    Leave();
 }
 
 } // namespace

@@ -1,0 +1,305 @@
+// The rail scenery of stage 6 (see o_railobj.h).
+#include "src/stg06_mountain/o_railobj.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/stg03_Jungle/o_shoukou.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// Models, texture lists and land templates are stage data still to come: slabs stand in for the
+// land, the display models are empty; each spinning or swinging object has one child part.
+KZS_TEXTURE_NAME g_names[1] = {{"s6_rail", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_names, 1};
+KZS_MESH_MODEL g_empty = {};
+KZS_OBJECT g_part = {0, &g_empty, {0, 10, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+KZS_OBJECT g_whole = {0, &g_empty, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, &g_part, nullptr, 0};
+
+const ComObjBlock& Deck() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 40.0f, -10.0f, 0.0f, 40.0f);
+    return b;
+}
+
+const ColliShape kToolShape = {0, COLLI_FORM_CAPSULE, 0, 0, 0, {0.0f, 10.0f, 0.0f}, 6.0f, 10.0f, 0.0f, 0, {0, 0, 0}};
+const ColliShape kLampShape = {0, COLLI_FORM_SPHERE, 0, 0, 0, {0.0f, 20.0f, 0.0f}, 5.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+
+u32 SizeClass(f32 r) {
+    return 1u | ShoukouLiftSizeClass(r);
+}
+
+f32 ModelRadius(const KZS_OBJECT& land) {
+    const auto* m = static_cast<const LandColliModel*>(land.model);
+    return m ? m->radius : 0.0f;
+}
+
+KZS_MATRIX Placement(const TaskData1* d) {
+    KZS_MATRIX m = {};
+    m.m[0] = m.m[5] = m.m[10] = 1.0f;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[2]) kzRotateZ(&m, d->ang[2]);
+    if (d->ang[1]) kzRotateY(&m, d->ang[1]);
+    if (d->ang[0]) kzRotateX(&m, d->ang[0]);
+    return m;
+}
+
+// Land entry at the placement, registered; the sphere centre kept.
+void LandUp(Task* task, PieceWork* w, const KZS_OBJECT* land, u32 extra, bool angles) {
+    const TaskData1* d = task->data1;
+    w->land = *land;
+    w->land.evalFlags &= ~3u;
+    const KZS_MATRIX m = Placement(d);
+    const KZS_VECTOR at = {land->pos[0], land->pos[1], land->pos[2]};
+    KZS_VECTOR p;
+    kzCalcPoint(&m, &p, &at, 0);
+    if (angles) {
+        for (s32 i = 0; i < 3; i++)
+            w->land.ang[i] = d->ang[i];
+    } else {
+        w->land.ang[0] = 0;
+        w->land.ang[1] = d->ang[1];
+        w->land.ang[2] = d->ang[2];
+        p = d->pos;
+    }
+    w->land.pos[0] = p.x;
+    w->land.pos[1] = p.y;
+    w->land.pos[2] = p.z;
+    DynColliAdd(SizeClass(ModelRadius(*land) + 15.0f) | extra, &w->land, task);
+    const auto* model = static_cast<const LandColliModel*>(land->model);
+    const KZS_VECTOR c = model ? model->centre : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+    kzCalcPoint(&m, &w->centre, &c, 0);
+}
+
+void Near(Task* task, const PieceWork* w) {
+    TaskData1* d = task->data1;
+    if (!w->land.model) return;
+    const f32 r = ModelRadius(w->land) + 15.0f;
+    if (PlayerInSphere(&w->centre, r))
+        d->status |= RAILPIECE_NEAR;
+    else
+        d->status &= (u16)~RAILPIECE_NEAR;
+}
+
+PieceWork* Alloc(Task* task) {
+    auto* w = static_cast<PieceWork*>(MEM_CALLOC(1, sizeof(PieceWork)));
+    if (w) SlotSet(task->work64, w);
+    return w;
+}
+
+void PieceCreate(Task* task, const KZS_OBJECT* land, KZS_TEXTURE_LIST* texList, KZS_OBJECT* display,
+                 const ColliShape* shapes, bool spin) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (!d->index && SetObjectCullFarSet(task)) return;
+    PieceWork* w = Alloc(task);
+    if (!w) return; // tried again next frame
+    w->texList = texList;
+    w->display = display;
+    task->exec = spin ? SpinPieceExec : RailPieceExec;
+    task->dest = RailPieceDestroy;
+    if (display) task->disp = spin ? SpinPieceDisplay : RailPieceDisplay;
+    if (land) LandUp(task, w, land, 0, true);
+    if (spin && shapes) ColliAttach(task, shapes, 1, 4);
+}
+
+void PlaceAndDraw(const TaskData1* d, KZS_TEXTURE_LIST* tex, KZS_OBJECT* obj) {
+    kzSetTextureList(tex);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    if (obj && obj->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(obj->model));
+}
+
+KZS_ANGLE RandomTurn() {
+    return (KZS_ANGLE)((GameRandom() & 0x7FFF) * 65536 / 32768);
+}
+} // namespace
+
+PieceWork* PieceWorkOf(const Task* task) {
+    return SlotAs<PieceWork*>(task->work64);
+}
+
+void RailPieceCreate(Task* task, const KZS_OBJECT* land, KZS_TEXTURE_LIST* texList, KZS_OBJECT* display) {
+    PieceCreate(task, land, texList, display, nullptr, false);
+}
+
+void SpinPieceCreate(const KZS_OBJECT* land, Task* task, KZS_TEXTURE_LIST* texList, KZS_OBJECT* display,
+                     const ColliShape* shapes) {
+    PieceCreate(task, land, texList, display, shapes, true);
+}
+
+void RailObjACreate(Task* task) {
+    RailPieceCreate(task, &Deck().node, &g_tex, &g_whole);
+}
+void MoAsibaCreate(Task* task) {
+    RailPieceCreate(task, &Deck().node, &g_tex, &g_whole);
+}
+void MoToolCreate(Task* task) {
+    SpinPieceCreate(&Deck().node, task, &g_tex, &g_whole, &kToolShape);
+}
+void RailObjBCreate(Task* task) {
+    SpinPieceCreate(nullptr, task, &g_tex, &g_whole, nullptr);
+}
+
+void RailPieceExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || (!d->index && SetObjectCullFarSet(task))) return;
+    if (const PieceWork* w = PieceWorkOf(task)) Near(task, w);
+    if (d->colli) ColliEnlist(task);
+}
+
+void SpinPieceExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || (!d->index && SetObjectCullFarSet(task))) return;
+    if (const PieceWork* w = PieceWorkOf(task)) Near(task, w);
+    if (d->colli) ColliEnlist(task);
+    if (TimeStopMask == 0) d->timer = (s16)(d->timer + kzFloatToInt(d->scale.x * 182.04445f));
+}
+
+void RailPieceDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const PieceWork* w = PieceWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    PlaceAndDraw(d, w->texList, w->display);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void SpinPieceDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const PieceWork* w = PieceWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    PlaceAndDraw(d, w->texList, w->display);
+    for (const KZS_OBJECT* c = w->display ? w->display->child : nullptr; c; c = c->sibling) {
+        if (!kzPushMatrix()) break;
+        kzTranslate(kzMatrixStack.current, c->pos[0], c->pos[1], c->pos[2]);
+        kzRotateX(kzMatrixStack.current, d->timer);
+        if (c->ang[1]) kzRotateY(kzMatrixStack.current, c->ang[1]);
+        if (c->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(c->model));
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void RailPieceDestroy(Task* task) {
+    PieceWork* w = PieceWorkOf(task);
+    if (!w) return;
+    if (w->land.model) DynColliRemove(task, &w->land);
+    MEM_FREE(w);
+    task->work64 = nullptr;
+}
+
+void MoVentCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFarSet(task)) return;
+    PieceWork* w = Alloc(task);
+    if (!w) return; // tried again next frame
+    w->texList = &g_tex;
+    w->display = &g_whole;
+    d->index = 0;
+    d->timer = (s16)RandomTurn();
+    const s32 speed = kzFloatToInt(128.0f + (f32)(GameRandom() & 0x7FFF) / 32768.0f * 1.5f * 182.04445f);
+    std::memcpy(&task->work16, &speed, sizeof(speed));
+    task->exec = TurnPieceExec;
+    task->disp = TurnPieceDisplay;
+    task->dest = TurnPieceDestroy;
+    LandUp(task, w, &Deck().node, 0x80, false);
+}
+
+void TurnPieceExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFarSet(task)) return;
+    s32 speed;
+    std::memcpy(&speed, &task->work16, sizeof(speed));
+    if (TimeStopMask == 0) d->timer = (s16)(d->timer + speed);
+    PieceWork* w = PieceWorkOf(task);
+    if (!w) return;
+    const KZS_VECTOR at = {w->land.pos[0], w->land.pos[1], w->land.pos[2]};
+    if (PlayerInSphere(&at, ModelRadius(w->land) + 15.0f))
+        d->status |= RAILPIECE_NEAR;
+    else
+        d->status &= (u16)~RAILPIECE_NEAR;
+}
+
+void TurnPieceDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const PieceWork* w = PieceWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    PlaceAndDraw(d, w->texList, w->display);
+    if (const KZS_OBJECT* c = w->display ? w->display->child : nullptr) {
+        kzTranslate(kzMatrixStack.current, c->pos[0], c->pos[1], c->pos[2]);
+        kzRotateZ(kzMatrixStack.current, d->timer);
+        if (c->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(c->model));
+    }
+    kzPopMatrix();
+}
+
+void TurnPieceDestroy(Task* task) {
+    RailPieceDestroy(task);
+    task->work16 = nullptr;
+}
+
+void RailLampCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFarSet(task)) return;
+    task->exec = RailLampExec;
+    task->disp = RailLampDisplay;
+    task->dest = RailLampDestroy;
+    d->index = 0;
+    SlotSet(task->work64, (void*)&g_whole);
+    SlotSet(task->work56, (void*)&g_tex);
+    d->timer = (s16)RandomTurn();
+    ColliAttach(task, &kLampShape, 1, 4);
+}
+
+void RailLampExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFarSet(task)) return;
+    if (TimeStopMask == 0) d->timer = (s16)(d->timer + 768);
+    ColliEnlist(task);
+}
+
+void RailLampDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    auto* obj = SlotAs<KZS_OBJECT*>(task->work64);
+    if (!d || !obj || !kzPushMatrix()) return;
+    kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    if (obj->ang[1]) kzRotateY(m, obj->ang[1]);
+    if (obj->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(obj->model));
+    if (const KZS_OBJECT* c = obj->child) {
+        kzTranslate(m, c->pos[0], c->pos[1], c->pos[2]);
+        if (c->ang[1]) kzRotateY(m, c->ang[1]);
+        kzRotateX(m, (KZS_ANGLE)(kzSin(d->timer) * 55.0f * 182.04445f));
+        if (c->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(c->model));
+    }
+    kzPopMatrix();
+}
+
+void RailLampDestroy(Task* task) {
+    task->work64 = nullptr;
+    task->work56 = nullptr;
+}
