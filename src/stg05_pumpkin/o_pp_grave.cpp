@@ -95,7 +95,7 @@ void GraveStoneDisplay(Task* task) {
     kzDrawMeshModel(&g_stone[look]);
     PointLightSwitchOff();
     kzTranslate(m, 0.0f, 2.5f, 2.5f);
-    const f32 sway = kzSin((KZS_ANGLE)((d->timer + GameFrameCount) * 2560)) * 3.0f;
+    const f32 sway = kzSin(FrameAngle(d->timer + GameFrameCount, 2560)) * 3.0f;
     kzRotateZ(m, (KZS_ANGLE)(sway * 182.04445f));
     kzDrawMeshModel(&g_top[look]);
     kzPopMatrix();

@@ -23,6 +23,7 @@
 #include "src/random.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 
 Task* TrainTable[TRAIN_TABLE_SIZE] = {};
@@ -288,9 +289,7 @@ void TrainCreate(Task* task) {
     w->node.pos[2] = d->pos.z;
     const f32 r = g_trailColli.radius + 5.0f;
     const u32 cls = r > 20.0f ? 0x8000001u : r > 10.0f ? 0x28000001u : r > 3.0f ? 0x48000001u : 0x68000001u;
-    const s16 before = DynColliCount;
-    DynColliAdd(cls, &w->node, task);
-    w->registered = DynColliList && DynColliCount > before;
+    w->registered = Stage05LandAdd(cls, &w->node, task) ? 1 : 0;
     d->ang[2] &= 0x1f;
     d->status &= (u16)~0x100u;
     for (Task*& slot : TrainTable)
@@ -395,13 +394,13 @@ void TrainExec(Task* task) {
     // Sway.
     const s32 f = GameFrameCount;
     const s32 oldPitch = w->trailPitch;
-    w->trailPitch = Deg(kzSin((KZS_ANGLE)(f * 4864)) * 0.6f);
-    w->trailRoll = w->lean + Deg(kzCos((KZS_ANGLE)(f * 12048)) * 0.6f + kzSin((KZS_ANGLE)(f * 7680)) * 0.7f +
-                                 kzSin((KZS_ANGLE)(f * 2048)) * 0.8f);
-    w->frontPitch = Deg(kzSin((KZS_ANGLE)(f * 2816)) * 0.5f);
-    w->frontRoll = w->lean + Deg(kzCos((KZS_ANGLE)(f * 13328)) * 0.2f + kzSin((KZS_ANGLE)(f * 3840)) * 0.25f +
-                                 kzSin((KZS_ANGLE)(f * 1024)) * 0.5f);
-    w->bob = kzSin((KZS_ANGLE)(f * 4368)) * 2.5f;
+    w->trailPitch = Deg(kzSin(FrameAngle(f, 4864)) * 0.6f);
+    w->trailRoll = w->lean + Deg(kzCos(FrameAngle(f, 12048)) * 0.6f + kzSin(FrameAngle(f, 7680)) * 0.7f +
+                                 kzSin(FrameAngle(f, 2048)) * 0.8f);
+    w->frontPitch = Deg(kzSin(FrameAngle(f, 2816)) * 0.5f);
+    w->frontRoll = w->lean + Deg(kzCos(FrameAngle(f, 13328)) * 0.2f + kzSin(FrameAngle(f, 3840)) * 0.25f +
+                                 kzSin(FrameAngle(f, 1024)) * 0.5f);
+    w->bob = kzSin(FrameAngle(f, 4368)) * 2.5f;
     if (task->work56 && w->node.model) {
         // Whistle mark.
         if (OnRail(d) && d->byte3 == 0) {
@@ -541,7 +540,7 @@ void TrainDisplay(Task* task) {
     if (g_front.vertexChunks) kzDrawModel(&g_front);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, 20.0f, -2.25f);
-        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * 512));
+        kzRotateZ(kzMatrixStack.current, FrameAngle(GameFrameCount, 512));
         if (g_spin.vertexChunks) kzDrawModel(&g_spin);
         kzPopMatrix();
     }

@@ -207,10 +207,10 @@ void ShakePropDisplay(Task* task) {
     }
     const f32 off = ShakePropOffset(task);
     if (d->action == PROP_BREATH_PUMPKIN) {
-        const f32 c = kzSin((KZS_ANGLE)((d->timer + GameFrameCount) * 768));
+        const f32 c = kzSin(FrameAngle(d->timer + GameFrameCount, 768));
         kzScale(1.0f - 0.02f * c + off, 1.0f + 0.04f * c - off / 2.0f, 1.0f - 0.02f * c + off);
     } else if (d->action == PROP_BREATH_TREE) {
-        const f32 c = kzSin((KZS_ANGLE)((d->timer + GameFrameCount) * 1024));
+        const f32 c = kzSin(FrameAngle(d->timer + GameFrameCount, 1024));
         kzScale(1.0f - 0.05f * c + off, 1.0f + 0.05f * c - off / 2.0f, 1.0f + off);
     }
     kzDrawMeshModel(&g_models[ShakePropModel(task)]);

@@ -48,6 +48,12 @@ void GraveStoneExec(Task* task);
 void GraveStoneDisplay(Task* task);
 void GraveStoneDestroy(Task* task);
 
+// The angle frame x rate turns through, wrapped to 16 bits without overflowing however long the
+// stage has run.
+inline KZS_ANGLE FrameAngle(s32 frame, s32 rate) {
+    return (KZS_ANGLE)(((u32)frame * (u32)rate) & 0xFFFFu);
+}
+
 // The land flags of the stage's dynamic land by the collision model's reach r (radius + margin):
 // none above 20, 0x20000000 above 10, 0x40000000 above 3, else 0x60000000.
 u32 Stage05SizeClass(f32 r);

@@ -19,6 +19,7 @@
 #include "src/random.h"
 #include "src/sound.h"
 #include "src/stg05_pumpkin/o_pp_gstrain.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 
 namespace {
@@ -79,9 +80,7 @@ void TerminalCreate(Task* task) {
     w->node.pos[2] = d->pos.z;
     const f32 r = g_deckColli.radius + 5.0f;
     const u32 cls = r > 20.0f ? 0x8000001u : r > 10.0f ? 0x28000001u : r > 3.0f ? 0x48000001u : 0x68000001u;
-    const s16 before = DynColliCount;
-    DynColliAdd(cls, &w->node, task);
-    w->registered = DynColliList && DynColliCount > before;
+    w->registered = Stage05LandAdd(cls, &w->node, task) ? 1 : 0;
 }
 
 void TerminalExec(Task* task) {

@@ -273,7 +273,7 @@ void CloudLayer(KZS_CHUNK_MODEL* model, s32 speed, const CameraView* v) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
     kzSetTextureList(&g_cloudTex);
-    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * speed));
+    kzRotateY(kzMatrixStack.current, FrameAngle(GameFrameCount, speed));
     DrawCtrlFlags |= 0x8000u;
     KzChunkStateDirty |= 8u;
     KzChunkBlendBits = 0x2500u;

@@ -280,8 +280,8 @@ void PlayerCameraMidpoint(KZS_VECTOR* out) {
 }
 
 f32 MizugomiWave(s32 f) {
-    return 0.06f * kzSin((KZS_ANGLE)(368 * f)) + 0.08f * kzSin((KZS_ANGLE)(176 * f)) +
-           0.3f * kzSin((KZS_ANGLE)(21 * f));
+    return 0.06f * kzSin(FrameAngle(f, 368)) + 0.08f * kzSin(FrameAngle(f, 176)) +
+           0.3f * kzSin(FrameAngle(f, 21));
 }
 
 Task* MizugomiCreate(Task** slot) {
@@ -323,10 +323,9 @@ void MizugomiExecute(Task* task) {
     if (d->action != 0) return;
     const s32 f = GameFrameCount;
     const f32 wave = std::fabs(MizugomiWave(f));
-    const s32 h = (s32)(f * 8);
     KZS_MATRIX r = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
-    kzRotateX(&r, (KZS_ANGLE)(2 * h));
-    kzRotateZ(&r, (KZS_ANGLE)h);
+    kzRotateX(&r, FrameAngle(f, 16));
+    kzRotateZ(&r, FrameAngle(f, 8));
     const KZS_VECTOR up = {0.0f, wave, 0.0f};
     KZS_VECTOR drift;
     kzCalcVector(&up, &drift, &r);
