@@ -65,6 +65,7 @@
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg12_kelvash/o_wb_shutter.h"
+#include "src/stg12_kelvash/o_wb_signl.h"
 #include "src/stg12_kelvash/sea.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
@@ -169,7 +170,7 @@ SetObjListEntry g_objects[] = {
     {2, 2, C, Sq(3000), LATER, "DUMMY"},
     {2, 2, 0, 0.0f, LATER, "SIGN"},
     {2, 2, C, Sq(1000), LATER, "RADERS"},
-    {2, 2, C, Sq(800), LATER, "SIGNL"},
+    {2, 2, C, Sq(800), SignalPostCreate, "SIGNL"},
     {2, 2, 0, 0.0f, LATER, "LIGHTW"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},

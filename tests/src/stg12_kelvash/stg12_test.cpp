@@ -17,6 +17,7 @@
 #include "src/stage_play.h"
 #include "src/set.h"
 #include "src/stg12_kelvash/o_wb_shutter.h"
+#include "src/stg12_kelvash/o_wb_signl.h"
 #include "src/stg12_kelvash/sea.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/task.h"
@@ -184,6 +185,54 @@ TEST_F(Stage12Shutters, GroupZeroStandsEmptyGroupsBreakAndOnlyTheWideScores) {
     EXPECT_EQ(Score - score, SHUTTER_POINTS);
     EXPECT_NE(SetStatusTask(0), nullptr); // group 0 still stands
     EXPECT_EQ(SetStatusTask(0)->data1->action, 0);
+}
+
+// The signal post's head follows a player within 300 at most 160 a frame and flies off for 20
+// points when its part is hit; the post remembers it.
+class Stage12SignalPost : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 12;
+        stage.objectList = &Stage12Objects;
+        stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 150.0f}, {0, 0, 0}, "SIGNL"}};
+    }
+};
+
+TEST_F(Stage12SignalPost, HeadTurnsAtMost160AFrameWithinReachAndFliesOffOnce) {
+    ASSERT_TRUE(StartAndPlay(12, 0, 0));
+    Task* post = SetStatusTask(0);
+    ASSERT_NE(post, nullptr);
+    ASSERT_EQ(post->exec, SignalPostExec);
+    TaskData1* d = post->data1;
+    TaskData1* p = PlayerData1Tbl[0];
+    // Out of reach: the head stays.
+    p->pos = {0.0f, -20.0f, 150.0f - 400.0f};
+    Frame(); // the player's collision follows it
+    p->pos = {0.0f, -20.0f, 150.0f - 400.0f};
+    d->timer = 0;
+    SignalPostExec(post);
+    EXPECT_EQ(d->timer, 0);
+    // A player to the side: the head turns toward it, 160 a frame, and stops there.
+    p->pos = {200.0f, -20.0f, 150.0f};
+    Frame();
+    d->timer = 0;
+    for (int i = 1; i <= 5; i++) {
+        SignalPostExec(post);
+        EXPECT_EQ(d->timer, 160 * i) << i;
+    }
+    d->timer = 16384 - 100; // almost there: the last step is the rest
+    SignalPostExec(post);
+    EXPECT_NEAR(d->timer, 16384, 2);
+    // Shot off: 20 points once, and remembered.
+    const s32 score = Score;
+    d->index = 1;
+    SignalPostExec(post);
+    SignalPostExec(post);
+    EXPECT_EQ(Score - score, SIGNL_POINTS);
+    EXPECT_EQ(d->byte3, 2);
+    SignalPostDestruct(post);
+    EXPECT_EQ(post->setStatus->userByte, 1);
+    EXPECT_EQ(post->work56, nullptr);
 }
 
 } // namespace
