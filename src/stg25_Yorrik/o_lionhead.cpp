@@ -1,7 +1,11 @@
-// MINIMAL STAND-IN: the liftable-animal exec (see o_lionhead.h).
+// The lion head and the liftable-animal exec (see o_lionhead.h).
 #include "src/stg25_Yorrik/o_lionhead.h"
 
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
 #include "src/minimal/minimal.h"
 #include "src/player.h"
 #include "src/random.h"
@@ -10,6 +14,44 @@
 
 namespace {
 constexpr u16 kCarried = 0x8000;
+const ColliShape kShapes[3] = {
+    {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x402000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+// The statue's model is stage data still to come: an empty model draws nothing.
+KZS_MESH_MODEL g_model = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"dc_lionhead", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+} // namespace
+
+void LionHeadCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = LionHeadExec;
+    task->disp = LionHeadDisplay;
+    task->dest = ComObjPhysFree;
+    d->byte3 = (u8)(d->ang[2] & 0xFF);
+    ColliAttach(task, kShapes, 3, 4);
+    if (task->work64) {
+        ColliSetAttrKind(d, 10);
+        d->status |= 0x240;
+        task->work64->word[12] = 0xC00;
+    }
+    if (ComObjPhys* p = ComObjPhysAttach(task)) {
+        p->wallBounce = 0.39f;
+        p->physFlags |= COMOBJ_MAY_REST;
+    }
+    d->index = 0;
+}
+
+void LionHeadDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzDrawMeshModel(&g_model);
+    kzPopMatrix();
 }
 
 void LionHeadExec(Task* task) {

@@ -81,6 +81,7 @@
 #include "src/stg08_rendel/stg08.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
+#include "src/stg25_Yorrik/o_dc_mikoshi.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/stg28_Hobbrin/o_containers.h"
@@ -174,8 +175,8 @@ SetObjListEntry g_objects[] = {
     {F2, 2, C, Sq(500.0f), LATER, "MOUTH"},
     {F2, 2, 0, 0.0f, LATER, "TORCH"},
     {F2, 2, 0, 0.0f, LATER, "TORCH2"},                            // 65
-    {F2, 2, 0, 0.0f, LATER, "MIKOSHI"},
-    {F2, 2, 0, 0.0f, LATER, "TREASURE"},
+    {F2, 2, 0, 0.0f, MikoshiCreate, "MIKOSHI"},
+    {F2, 2, 0, 0.0f, TreasureCreate, "TREASURE"},
     {F2, 2, 0, 0.0f, LATER, "STORE"},
     {F2, 2, 0, 0.0f, LATER, "PAINTING"},
     {F2, 2, 0, 0.0f, LATER, "SHADOW"},                            // 70
@@ -187,7 +188,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, LATER, "MECHA"},
     {F2, 2, 0, 0.0f, LATER, "SHAFT"},
     {F2, 2, 0, 0.0f, LATER, "SPINNER"},
-    {F3, 2, 0, 0.0f, LATER, "LIONHEAD"},
+    {F3, 2, 0, 0.0f, LionHeadCreate, "LIONHEAD"},
     {F2, 2, 0, 0.0f, LATER, "BIRIBIRI"},                          // 80
     {F2, 2, C, Sq(500.0f), LATER, "DOOR LIGHT"},
     {F2, 2, 0x4, 0.0f, E1000Exec, "E 1000"},

@@ -27,6 +27,8 @@
 #include "src/stage_play.h"
 #include "src/stg08_rendel/stg08.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
+#include "src/stg25_Yorrik/o_dc_mikoshi.h"
+#include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg28_Hobbrin/o_containers.h"
@@ -341,6 +343,61 @@ TEST_F(Stage25Scenario, AHuntersPunchTurnsTheSandglassAndItsDoorOpensRattlesClos
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(SandglassRegistry, nullptr);
+}
+
+TEST_F(Stage25Scenario, OnlyAHuntersStrikeBreaksTheShrineAndTheChestForGood) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {40.0f, G, 0.0f}, {0, 0, 4.0f}, "MIKOSHI"},
+                        {0, {0, 0, 0}, {-40.0f, G, 0.0f}, {0, 0, 0}, "TREASURE"},
+                        {0, {0, 0, 0x50}, {0.0f, G, 80.0f}, {0, 0, 0}, "LIONHEAD"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    Task* shrine = Placed(66);
+    Task* chest = Placed(67);
+    Task* lion = Placed(stg25::TYPE_LIONHEAD);
+    ASSERT_NE(shrine, nullptr);
+    ASSERT_NE(chest, nullptr);
+    ASSERT_NE(lion, nullptr);
+    EXPECT_EQ(lion->exec, LionHeadExec);
+    EXPECT_EQ(lion->data1->byte3, 0x50);
+    // The hero's punch only bumps into them.
+    for (Task* t : {shrine, chest}) {
+        for (int f = 0; f < 6; f++) {
+            PlayerData1Tbl[0]->pos = {t->data1->pos.x - 12.0f, G, 0.0f};
+            PlayerData1Tbl[0]->action = 71;
+            Frame();
+        }
+        EXPECT_EQ(t->data1->action, SHRINE_STANDING);
+        EXPECT_NE(t->exec, TaskRelease);
+    }
+    // The treasure hunter's breaks each at once; they are gone for good.
+    PlayerData1Tbl[0]->pos = {0.0f, G, -60.0f};
+    PlayerData1Tbl[0]->action = 0;
+    Frame();
+    PlayerWorkTbl[0]->baseChar = 5;
+    for (u16 type : {u16{66}, u16{67}}) {
+        Task* t = Placed(type);
+        ASSERT_NE(t, nullptr);
+        const f32 x = t->data1->pos.x;
+        ASSERT_GE(Until(10,
+                        [&] {
+                            PlayerData1Tbl[0]->pos = {x - 12.0f, G, 0.0f};
+                            PlayerData1Tbl[0]->action = 72;
+                            return Placed(type) == nullptr;
+                        }),
+                  0)
+            << type;
+    }
+    PlayerData1Tbl[0]->pos = {0.0f, G, -60.0f};
+    for (int f = 0; f < 30; f++) Frame();
+    EXPECT_EQ(Placed(66), nullptr);
+    EXPECT_EQ(Placed(67), nullptr);
+    for (s32 i = 0; i < 2; i++) {
+        EXPECT_EQ(SetStatusTbl[i].userByte, 1) << i;
+        EXPECT_EQ(SetStatusTbl[i].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0) << i;
+    }
 }
 
 } // namespace

@@ -1,0 +1,150 @@
+// The shrine and the treasure chest (see o_dc_mikoshi.h).
+#include "src/stg25_Yorrik/o_dc_mikoshi.h"
+
+#include <cstdlib>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/task.h"
+
+namespace {
+const ColliShape kBox = {0, COLLI_FORM_BOX, 0x77, 0, 0x2000, {0.0f, 12.5f, 0.0f}, 10.8f, 12.5f, 10.8f, 0, {0, 0, 0}};
+// The shrine and chest models and their parts lists are stage data still to come: empty models
+// draw nothing and break into no pieces.
+KZS_MESH_MODEL g_shrine[3] = {};
+KZS_MESH_MODEL g_chest[3] = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"dc_mikoshi", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+s32& Requested(Task* t) {
+    return reinterpret_cast<s32&>(t->spare);
+}
+s32 Variant(const Task* t) {
+    return std::abs((s32)t->data1->scale.z) % 3;
+}
+
+void Start(Task* task, TaskRoutine exec, TaskRoutine disp) {
+    task->exec = exec;
+    task->disp = disp;
+    Requested(task) = -1;
+    if (task->setStatus && task->setStatus->userByte) {
+        task->data1->action = SHRINE_BROKEN;
+        return;
+    }
+    ColliAttach(task, &kBox, 1, 4);
+    task->data1->action = SHRINE_STANDING;
+}
+
+void Exec(Task* task, TaskRoutine wait) {
+    if (ComObjCull(task)) return;
+    if (Requested(task) != -1) {
+        task->data1->action = (u8)Requested(task);
+        Requested(task) = -1;
+    }
+    if (task->data1->action == SHRINE_STANDING) wait(task);
+}
+
+// A treasure hunter's strike this frame.
+bool Struck(Task* task) {
+    if (ColliHitCount(task) <= 0) return false;
+    const ColliHit* hit = ColliHitByPlayer(task);
+    return hit && hit->other && HunterAttackCheck(hit->other);
+}
+
+// Spent for good: the pieces were made by the caller; no respawn, released at its next exec.
+void Spend(Task* task) {
+    if (SetStatus* s = task->setStatus) {
+        s->userByte = 1;
+        s->flags &= ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
+    }
+    task->exec = TaskRelease;
+}
+
+void Draw(Task* task, KZS_MESH_MODEL* models) {
+    const TaskData1* d = task->data1;
+    if (d->action != SHRINE_STANDING || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    kzDrawMeshModel(&models[Variant(task)]);
+    kzPopMatrix();
+}
+} // namespace
+
+void MikoshiCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    Start(task, MikoshiExec, MikoshiDisplay);
+    task->disp2 = MikoshiDisplay;
+}
+
+void MikoshiExec(Task* task) {
+    Exec(task, MikoshiWaitState);
+}
+
+void MikoshiWaitState(Task* task) {
+    if (Struck(task)) {
+        MikoshiBreak(task);
+        Requested(task) = SHRINE_BROKEN;
+        return;
+    }
+    ColliEnlist(task);
+}
+
+void MikoshiBreak(Task* task) {
+    const TaskData1* d = task->data1;
+    const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 6.0f, d->pos.z, nullptr);
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 5.0f, d->pos.z};
+    const KZS_VECTOR start = {0.0f, 0.25f, 0.0f};
+    CrashPiecesFromList(&at, d->ang[1], nullptr, 0, 0.7f, 0.35f, &start, floor, 80);
+    SeStart(0x1011, nullptr, 0, 125);
+    Spend(task);
+}
+
+void MikoshiDisplay(Task* task) {
+    Draw(task, g_shrine);
+}
+
+void TreasureCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    Start(task, TreasureExec, TreasureDisplay);
+}
+
+void TreasureExec(Task* task) {
+    Exec(task, TreasureWaitState);
+}
+
+void TreasureWaitState(Task* task) {
+    if (Struck(task)) {
+        TreasureBreak(task);
+        Requested(task) = SHRINE_BROKEN;
+        return;
+    }
+    TaskData1* d = task->data1;
+    if (PlayerInSphere(&d->pos, 36.0f))
+        d->status |= 0x100;
+    else
+        d->status &= ~0x100;
+    ColliEnlist(task);
+}
+
+void TreasureBreak(Task* task) {
+    const TaskData1* d = task->data1;
+    const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
+    const KZS_VECTOR start = {0.0f, 0.7f, 0.0f};
+    CrashPiecesFromList(&d->pos, d->ang[1], nullptr, 0, 0.8f, 0.4f, &start, floor, 80);
+    SeKeepOwned(0x1011, task, &d->pos, 1, 127, 80);
+    Spend(task);
+}
+
+void TreasureDisplay(Task* task) {
+    Draw(task, g_chest);
+}
