@@ -13,6 +13,7 @@
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/path.h"
+#include "src/player_colli.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -342,6 +343,37 @@ TEST_F(Stage05Trains, ShuttlesAtUpToTwoAndTheEleventhIsNotRegistered) {
     EXPECT_GE(lo, 275.0f - 2.5f);
     EXPECT_LE(hi, 325.0f + 2.5f);
     EXPECT_GT(hi - lo, 40.0f);
+
+    // Player 1 riding at the coupling is carried by the car's move (a straight track turns
+    // nobody; the car's small pitch sway only tilts the carry of points far from the coupling).
+    ASSERT_NE(watched->work56, nullptr);
+    const PlayerCarryRecord* carry = reinterpret_cast<const PlayerCarryRecord*>(watched->work56);
+    for (int i = 0; i < 5; i++) {
+        const f32 before = w->centre.z;
+        KZS_VECTOR coupling;
+        TrainCouplingPoints(watched, nullptr, &coupling);
+        PlayerData1Tbl[0]->pos = coupling;
+        Frame();
+        EXPECT_NEAR(carry[0].move.z, w->centre.z - before, 0.01f);
+        EXPECT_EQ(carry[0].angleDelta[1], 0);
+    }
+}
+
+TEST(Stage05Train, RailProgressReadsHundredOnTheClosingSegment) {
+    TaskData1 d{};
+    d.ang[0] = 1; // rail 1
+    const s32 n = TrainRails[1]->count;
+    EXPECT_FLOAT_EQ(RailProgress(&d, n - 1, 0.5f), 100.0f);
+    EXPECT_FLOAT_EQ(RailProgress(&d, 0, 0.0f), 0.0f);
+    // Laps of the rail never report a crossing; the point comes back round.
+    s32 seg = 0;
+    f32 frac = 0.0f;
+    KZS_VECTOR p0, p1;
+    s32 h;
+    RailFollow(&d, &seg, &frac, 0.0f, &p0, &h);
+    RailFollow(&d, &seg, &frac, TrainRails[1]->length, &p1, &h);
+    EXPECT_NEAR(p0.x, p1.x, 1e-3f);
+    EXPECT_NEAR(p0.z, p1.z, 1e-3f);
 }
 
 class Stage05Terminal : public StageSessionTest {
