@@ -71,6 +71,10 @@
 #include "src/stg13_brisvale/o_carman.h"
 #include "src/stg13_brisvale/o_roadobj.h"
 #include "src/stg13_brisvale/o_adxchg.h"
+#include "src/stg13_brisvale/o_boardcol.h"
+#include "src/stg13_brisvale/o_hammer.h"
+#include "src/stg13_brisvale/o_pic.h"
+#include "src/stg13_brisvale/o_scenery.h"
 #include "src/stg13_brisvale/o_se.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_noinput.h"
@@ -160,11 +164,11 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
     {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "LIGHT SW"},
-    {D1, 2, 0, 0.0f, LATER, "BOARDCOL"},
+    {D1, 2, 0, 0.0f, BoardSwitchCreate, "BOARDCOL"},
     {D1, 2, CLIP, Sq(3800.0f), CarManagerCreate, "CARMAN"},
     {D1, 2, CLIP, Sq(700.0f), ParkedCarCreate, "CARKAZ"},
     {D1W56, 2, CLIP, Sq(1000.0f), LATER, "TJUMPDAI"},
-    {D1W56, 2, CLIP, Sq(800.0f), LATER, "HAMMER"},
+    {D1W56, 2, CLIP, Sq(800.0f), HammerCreate, "HAMMER"},
     {D1, 2, CLIP, Sq(4000.0f), TruckCreate, "TRUCK"},
     {D1, 2, 0, 0.0f, SwingBarCreate, "IRONBAR"},
     {D1, 2, CLIP, Sq(1200.0f), LATER, "TREEST"},
@@ -195,14 +199,14 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
     {D1, 2, 0, 0.0f, GuidanceCreate, "GUIDANCE"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {D1, 2, CLIP, Sq(1000.0f), LATER, "SARROW"},
-    {D1, 2, CLIP, Sq(2000.0f), LATER, "TRBACK"},
+    {D1, 2, CLIP, Sq(1000.0f), ArrowSignCreate, "SARROW"},
+    {D1, 2, CLIP, Sq(2000.0f), BackPanelCreate, "TRBACK"},
     {D1, 2, CLIP, Sq(300.0f), CarManagerCreate, "CARMAN_NEAR"},
     {D1, 2, 0, 0.0f, SePatcarCreate, "SE_PATCAR"},
     {D1, 2, CLIP, Sq(2000.0f), SeKazeCreate, "SE_KAZE"},
     {D1, 2, CLIP, Sq(1000.0f), LATER, "POSTERM"},
     {D1, 2, CLIP, Sq(1000.0f), NoInputZoneCreate, "NOINPCOL"},
-    {D1W64B, 2, 0, 0.0f, LATER, "PIC"},
+    {D1W64B, 2, 0, 0.0f, PictureCreate, "PIC"},
 };
 #undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 102);

@@ -37,8 +37,11 @@
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg13_brisvale/o_roadobj.h"
 #include "src/stg13_brisvale/o_adxchg.h"
+#include "src/stg13_brisvale/o_boardcol.h"
+#include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_noinput.h"
+#include "src/stg13_brisvale/o_scenery.h"
 #include "src/stg13_brisvale/o_se.h"
 #include "src/stg13_brisvale/o_truck.h"
 #include "src/stg13_brisvale/road_path.h"
@@ -965,6 +968,132 @@ TEST_F(Stage13Triggers, PatrolCarPitchFollowsTheCameraApproach) {
         EXPECT_EQ(se->data1->scale.y, c.previous);
         EXPECT_NEAR(se->data1->scale.x, dist, 1e-3f);
     }
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// ---- Board switch, arrow sign, backdrop, hammer ----------------------------------------------
+
+TEST(Stage13Road, ArrowLampsCycleNinetyFramesWithAnEightFrameCrossFade) {
+    struct Case {
+        u32 frame;
+        f32 lamp[3];
+    } cases[] = {
+        {0, {0.0f, 0.0f, 0.0f}},          // lamp 2 starts lit at 0; lamp 0 fades out from 1
+        {4, {0.5f, 0.0f, 0.5f}},          // half way through the cross-fade
+        {8, {0.0f, 0.0f, 1.0f}},          // lamp 2 fully lit
+        {29, {0.0f, 0.0f, 1.0f}},
+        {30, {0.0f, 0.0f, 1.0f}},         // lamp 1 starts; lamp 2 fades out
+        {34, {0.0f, 0.5f, 0.5f}},
+        {60, {0.0f, 1.0f * 0.0f, 0.0f}},  // lamp 0 starts at 0; lamp 1 fades out from 1
+        {64, {0.5f, 0.5f, 0.0f}},
+        {90 + 4, {0.5f, 0.0f, 0.5f}},     // the cycle repeats
+    };
+    cases[0].lamp[0] = 1.0f;
+    cases[4].lamp[2] = 1.0f;
+    cases[6].lamp[1] = 1.0f;
+    for (const Case& c : cases)
+        for (s32 n = 0; n < 3; n++) EXPECT_FLOAT_EQ(ArrowLampBrightness(n, c.frame), c.lamp[n]) << c.frame << " " << n;
+}
+
+namespace {
+class Stage13Furniture : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        stage.setObjects = {
+            {59, {1, 0, 0}, {0.0f, -20.0f, 200.0f}, {20.0f, 0.0f, 0.0f}},          // BOARDCOL: get on, radius 30
+            {63, {0, 0, 0}, {200.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 40.0f}},          // HAMMER speed 0
+            {63, {300, 0x0080, 0x100}, {-200.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 40.0f}}, // upward, half phase
+            {94, {7, 0, 0}, {0.0f, -20.0f, -100.0f}, {0.0f, 0.0f, 0.0f}},          // SARROW variant 7 -> 0
+            {95, {0, 0, 0}, {100.0f, -20.0f, -100.0f}, {0.0f, 2.0f, 3.0f}}};       // TRBACK
+    }
+};
+} // namespace
+
+TEST_F(Stage13Furniture, BoardSwitchOnceAndTheHammerCycle) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Task* sw = PlacedTask(59);
+    ASSERT_NE(sw, nullptr);
+    ASSERT_EQ(sw->exec, BoardSwitchExec);
+    TaskData1* p = PlayerData1Tbl[0];
+    // Just outside the radius (parameter 1 + 10): nothing; inside: the request to get on, once.
+    p->pos = {0.0f, -20.0f, 230.0f};
+    p->status &= (u16)~0x1000;
+    BoardSwitchExec(sw);
+    EXPECT_EQ(sw->data1->action, 0);
+    p->pos = {0.0f, -20.0f, 229.0f};
+    BoardSwitchExec(sw);
+    EXPECT_EQ(sw->data1->action, 1);
+    EXPECT_NE(p->status & 0x1000, 0);
+    EXPECT_EQ(p->index, 34);
+    p->status &= (u16)~0x1000;
+    p->index = 0;
+    p->pos = {0.0f, -20.0f, 500.0f};
+    BoardSwitchExec(sw);
+    p->pos = {0.0f, -20.0f, 200.0f};
+    BoardSwitchExec(sw);
+    EXPECT_EQ(p->status & 0x1000, 0); // one-player play: once per spawn
+    p->pos = {0.0f, -20.0f, 0.0f};
+
+    // The arrow sign's variant 7 is clamped to its one-variant table; it shows while player 1
+    // is in front of it, the backdrop has a display of its own.
+    Task* sign = PlacedTask(94);
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->exec, SceneryExec);
+    EXPECT_EQ(sign->data1->ang[0] & 0xFF, 0);
+    EXPECT_EQ(sign->disp, ArrowSignDisplay);
+    p->pos = {0.0f, -20.0f, -100.0f + 129.0f};
+    SceneryExec(sign);
+    EXPECT_EQ(sign->data1->action, 0);
+    p->pos = {0.0f, -20.0f, -100.0f + 130.0f};
+    SceneryExec(sign);
+    EXPECT_EQ(sign->data1->action, 1);
+    ASSERT_NE(PlacedTask(95), nullptr);
+    EXPECT_EQ(PlacedTask(95)->disp, BackPanelDisplay);
+    p->pos = {0.0f, -20.0f, 0.0f};
+
+    // Hammers: speed 0 strokes for 0x8000 frames; rotation x 300 moves up and rests longer.
+    Task* slow = nullptr;
+    Task* up = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == 63 && SetStatusTask(i)) {
+            Task* t = SetStatusTask(i);
+            (t->data1->ang[0] ? up : slow) = t;
+        }
+    ASSERT_NE(slow, nullptr);
+    ASSERT_NE(up, nullptr);
+    const s32 frame = GameFrameCount;
+    struct Case {
+        s32 frame;
+        u8 action;
+        s16 timer;
+        u8 rest;
+    } slowCases[] = {{0, 0, 0, 0}, {0x7FFF, 0, 0x7FFF, 0}, {0x8000, 1, 0, 0}, {0x8001, 1, 1, 0}, {0xFFFF, 1, 0x7FFF, 0}};
+    for (const Case& c : slowCases) {
+        GameFrameCount = c.frame;
+        HammerPhase(slow);
+        EXPECT_EQ(slow->data1->action, c.action) << c.frame;
+        EXPECT_EQ((u16)slow->data1->timer, (u16)c.timer) << c.frame;
+        EXPECT_EQ(slow->data1->byte3, c.rest) << c.frame;
+    }
+    // Speed 0x100: stroke 128, half 128 + 300, period 856, phase 0x80 / 256 = half the period.
+    struct Case2 {
+        s32 frame;
+        u8 action;
+        s16 timer;
+    } upCases[] = {{0, 1, 0}, {128, 1, 128}, {129, 0, 0}, {428, 0, 0}, {429, 0, 1}};
+    for (const Case2& c : upCases) {
+        GameFrameCount = c.frame;
+        HammerPhase(up);
+        EXPECT_EQ(up->data1->action, c.action) << c.frame;
+        EXPECT_EQ(up->data1->timer, c.timer) << c.frame;
+    }
+    GameFrameCount = 64;
+    HammerExec(up);
+    EXPECT_NEAR(HammerOffset(up), 20.0f, 0.5f); // half way up: above the SET height
+    GameFrameCount = frame;
+
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
