@@ -20,6 +20,8 @@
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stg05_pumpkin/o_pp_firejizoo.h"
+#include "src/stg07_coalmine/o_cm_firejizoo.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/o_cm_mitruck.h"
 #include "src/stg07_coalmine/o_cm_props.h"
@@ -201,6 +203,31 @@ TEST_F(Stage07Scenario, TheFirstFramesOfAStageForceLevelZero) {
     EXPECT_EQ(WaterLevel, 0);
     EXPECT_EQ(SuimenShownLevel(SuimenManagerTask), 0);
     GameFrameCount = frames;
+}
+
+TEST_F(Stage07Scenario, AStatueWhoseHeadRecoversUnderWaterStaysSilent) {
+    ASSERT_TRUE(StartAndPlay(7, 4));
+    ASSERT_GE(Until(20, [] { return WaterHeightHook == WaterSurfaceHeightAt; }), 0);
+    Task* statue = PlacedTask(T_FIRZIZ);
+    ASSERT_NE(statue, nullptr);
+    ASSERT_EQ(statue->exec, Stg07StatueExec);
+    JizooWork* w = FireJizooWorkOf(statue);
+    // Its foot at 100 with the water at 120: the head's recovery ends below 0 and stays there.
+    w->hold = 0;
+    w->headPush = 0.25f;
+    statue->data1->action = JIZOO_RESTING;
+    for (int i = 0; i < 30; i++) Stg07StatueExec(statue);
+    EXPECT_LT(w->headPush, 0.0f);
+    EXPECT_NE(statue->data1->action, JIZOO_FIRING);
+    // With the water low (level 2 at -248) the next hit's recovery wakes it.
+    WaterLevel = 2;
+    statue->data1->status |= 4;
+    Stg07StatueExec(statue);
+    w->hold = 0;
+    for (int i = 0; i < 15; i++) Stg07StatueExec(statue);
+    EXPECT_EQ(w->headPush, 0.0f);
+    EXPECT_EQ(statue->data1->action, JIZOO_FIRING);
+    WaterLevel = 0;
 }
 
 TEST(Stage07Board, FaceIsTheParameterModThree) {
