@@ -23,8 +23,10 @@
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg08_rendel/o_sh_fogsw.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
+#include "src/stg08_rendel/o_sh_tank.h"
 #include "src/stg08_rendel/stg08.h"
 #include "src/task.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
 
@@ -288,6 +290,52 @@ TEST_F(Stage8Air, FogSwitchUpdraftAndLampList) {
     ASSERT_NE(ManDrawTask, nullptr);
     Frame(); // drawn and emptied
     EXPECT_LE(ManDrawCount, 1);
+}
+
+// A tank struck by an attack: the first strike counts, one 3 frames later does not (and restarts
+// the wait), one 6 frames after that does; the next frame it bursts for 20 points for good.
+TEST_F(Stage8Air, TankBurstsAtTheSecondStrikeAndStrikesWithinFiveFramesCountOnce) {
+    stage.stage = 8;
+    stage.objectList = &Stage8Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 60.0f}, {0, 0, 0}, "TANK"}};
+    Start();
+    DirectStart = {8, 0, 0};
+    ASSERT_GE(Until(400,
+                    [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+              0);
+    Task* tank = TaskFindByName("TANK");
+    ASSERT_NE(tank, nullptr);
+    ASSERT_EQ(tank->exec, GasTankExec);
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 5.0f);
+    Task* attack = ColliTestObject(3, &ball, 1, {0.0f, 0.0f, 60.0f});
+    ASSERT_NE(attack, nullptr);
+    attack->data1->kind = 6; // counts as an attack
+    auto strike = [&] {
+        ASSERT_EQ(ColliInjectHit(tank, 0, attack, 0), 1);
+        GasTankExec(tank);
+    };
+    auto quiet = [&](int n) {
+        for (int i = 0; i < n; i++)
+            GasTankExec(tank);
+    };
+    strike();
+    EXPECT_EQ(tank->data1->index, 1);
+    EXPECT_GT(GasTankWorkOf(tank)->vel.y, 0.0f); // it wobbles
+    quiet(3);
+    strike();
+    EXPECT_EQ(tank->data1->index, 1);
+    quiet(6);
+    const s32 score = Score;
+    strike();
+    EXPECT_EQ(tank->data1->index, 2);
+    EXPECT_EQ(Score, score);
+    GasTankExec(tank);
+    EXPECT_EQ(Score, score + TANK_POINTS);
+    ASSERT_NE(tank->setStatus, nullptr);
+    EXPECT_EQ(tank->setStatus->flags & SET_STATUS_MAYSPAWN, 0);
+    TaskRelease(attack);
+    Until(5, [] { return false; });
+    EXPECT_EQ(TaskFindByName("TANK"), nullptr);
 }
 
 // ---- Far table and land change on their own --------------------------------------------------
