@@ -75,6 +75,7 @@
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/stg03_Jungle/o_gf_kazani.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg03_Jungle/o_shoukou.h"
@@ -185,7 +186,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, LATER, "SAKU"},
     {D1, 2, OWN, Sq(800.0f), LATER, "DFLY"},
     {D1W64T, 2, OWN, Sq(400.0f), LATER, "PIC"},
-    {D1, 2, OWN, Sq(1500.0f), LATER, "KAZANI"},
+    {D1, 2, OWN, Sq(1500.0f), DragonflySwarmCreate, "KAZANI"},
     {D1W56, 2, OWN, Sq(2000.0f), ShoukouLiftBoxCreate, "BOXSHOUKOU"},
     {D1, 2, 0, 0.0f, LATER, "YAJI"},
     {D1, 2, 0, 0.0f, LATER, "YAJI2"},

@@ -72,6 +72,7 @@
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg06_mountain/o_drum.h"
+#include "src/stg06_mountain/o_kazani.h"
 #include "src/stg06_mountain/o_propeller.h"
 #include "src/stg06_mountain/o_railobj.h"
 #include "src/stg06_mountain/o_scenery.h"
@@ -181,7 +182,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
-    {D1, 2, CLIP, 1300.0f * 1300.0f, LATER, "KAZANI"},
+    {D1, 2, CLIP, 1300.0f * 1300.0f, SwarmCreate, "KAZANI"},
 };
 #undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 85);

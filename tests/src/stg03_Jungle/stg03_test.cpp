@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "src/Kzutil/kzscreen.h"
 #include "src/OBJECT/o_ring.h"
@@ -26,6 +27,8 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/stg03_Jungle/o_gf_kazani.h"
+#include "src/stg06_mountain/o_kazani.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/stg03_Jungle/o_wind.h"
@@ -250,9 +253,29 @@ TEST(Stage3Props, VariantsFromParametersAreReduced) {
 // freeing it; a player in the low area of the map lowers that screen's sky.
 TEST_F(Stage3, RocksStandPlantsBorrowAndTheSkyDropsInTheLowArea) {
     Play({{0, {0, 0, 0}, {80.0f, -20.0f, 100.0f}, {5.0f, 0.0f, 0.0f}, "JO "},
-          {0, {0, 0, 0}, {-80.0f, -20.0f, 100.0f}, {20.0f, 0.0f, 0.0f}, "JP "}});
+          {0, {0, 0, 0}, {-80.0f, -20.0f, 100.0f}, {20.0f, 0.0f, 0.0f}, "JP "},
+          {0, {255, 0, 0}, {0.0f, 40.0f, 100.0f}, {100.0f, 30.0f, 100.0f}, "KAZANI"}});
     Hold({0.0f, -20.0f, 100.0f});
     ASSERT_GE(Until(5, [] { return Placed("JO ") && Placed("JP "); }), 0);
+    ASSERT_GE(Until(5, [] { return Placed("KAZANI") && Placed("KAZANI")->exec == SwarmExec; }), 0);
+    const SwarmWork* swarm = SwarmWorkOf(Placed("KAZANI"));
+    EXPECT_EQ(swarm->count, 256);
+    EXPECT_EQ(Placed("KAZANI")->disp2, static_cast<TaskRoutine>(DragonflySwarmWingDisplay));
+    // A member that comes within 70 of its target takes a new one at once.
+    for (int f = 0; f < 20; f++) {
+        std::vector<KZS_VECTOR> targets(256);
+        for (s32 i = 0; i < swarm->count; i++)
+            targets[i] = swarm->members[i].target;
+        Frame();
+        for (s32 i = 0; i < swarm->count; i++) {
+            const SwarmMember& m = swarm->members[i];
+            const KZS_VECTOR& t = targets[i];
+            const f32 dx = t.x - m.pos.x, dy = t.y - m.pos.y, dz = t.z - m.pos.z;
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) < 70.0f - 1e-3f) {
+                ASSERT_FALSE(m.target.x == t.x && m.target.y == t.y && m.target.z == t.z) << f << " " << i;
+            }
+        }
+    }
     Task* jo = Placed("JO ");
     EXPECT_EQ(jo->data1->byte3, 2);
     EXPECT_NE(jo->work64, nullptr); // its land slot

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "src/adx.h"
 #include "src/c_colli.h"
@@ -25,6 +26,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg06_mountain/o_drum.h"
+#include "src/stg06_mountain/o_kazani.h"
 #include "src/stg06_mountain/o_propeller.h"
 #include "src/stg06_mountain/o_railobj.h"
 #include "src/stg06_mountain/stg06.h"
@@ -287,6 +289,51 @@ TEST_F(Stage6, RailPartsFreezeInATimeStopAndTheDeckStaysSolid) {
     Until(30, [] { return false; });
     EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, 10.0f, 0.5f);
     EXPECT_NE(Placed("MOASIBA")->data1->status & RAILPIECE_NEAR, 0);
+    Leave();
+}
+
+// Swarms: rotation x 0 gives one member, 9 gives ten; members never fly faster than 3, are never
+// left within 70 of their target, and hang still during a time stop.
+TEST_F(Stage6, SwarmMembersKeepTheirLimitsAndHangStillInATimeStop) {
+    Play({{0, {0, 0, 0}, {100.0f, 30.0f, 100.0f}, {100.0f, 40.0f, 100.0f}, "KAZANI"},
+          {0, {9, 0, 0}, {-100.0f, 30.0f, 100.0f}, {100.0f, 40.0f, 100.0f}, "KAZANI"}});
+    Task* one = nullptr;
+    Task* ten = nullptr;
+    ASSERT_GE(Until(10,
+                    [&] {
+                        one = ten = nullptr;
+                        for (s32 i = 0; i < SetStatusCount; i++) {
+                            Task* t = SetStatusTask(i);
+                            if (t && t->exec == SwarmExec) (t->data1->pos.x > 0 ? one : ten) = t;
+                        }
+                        return one && ten;
+                    }),
+              0);
+    EXPECT_EQ(SwarmWorkOf(one)->count, 1);
+    EXPECT_EQ(SwarmWorkOf(ten)->count, 10);
+    std::vector<KZS_VECTOR> targets(10);
+    for (int f = 0; f < 200; f++) {
+        const SwarmWork* w = SwarmWorkOf(ten);
+        for (s32 i = 0; i < w->count; i++)
+            targets[i] = w->members[i].target;
+        Frame();
+        for (s32 i = 0; i < w->count; i++) {
+            const SwarmMember& m = w->members[i];
+            ASSERT_LE(std::sqrt(m.vel.x * m.vel.x + m.vel.y * m.vel.y + m.vel.z * m.vel.z), 3.0f + 1e-4f);
+            // Within 70 of the old target: a new one was taken at once.
+            const KZS_VECTOR& t = targets[i];
+            const f32 dx = t.x - m.pos.x, dy = t.y - m.pos.y, dz = t.z - m.pos.z;
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) < 70.0f - 1e-3f) {
+                ASSERT_FALSE(m.target.x == t.x && m.target.y == t.y && m.target.z == t.z) << f << " " << i;
+            }
+        }
+    }
+    TimeStopMask = 1;
+    const KZS_VECTOR at = SwarmWorkOf(ten)->members[3].pos;
+    Until(5, [] { return false; });
+    EXPECT_EQ(SwarmWorkOf(ten)->members[3].pos.x, at.x);
+    EXPECT_EQ(SwarmWorkOf(ten)->members[3].pos.y, at.y);
+    TimeStopMask = 0;
     Leave();
 }
 
