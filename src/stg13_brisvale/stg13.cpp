@@ -74,6 +74,9 @@
 #include "src/stg13_brisvale/o_boardcol.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_pic.h"
+#include "src/stg13_brisvale/o_poster.h"
+#include "src/stg13_brisvale/o_ramp.h"
+#include "src/stg13_brisvale/o_tree.h"
 #include "src/stg13_brisvale/o_scenery.h"
 #include "src/stg13_brisvale/o_se.h"
 #include "src/stg13_brisvale/o_ironbar.h"
@@ -167,11 +170,11 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, BoardSwitchCreate, "BOARDCOL"},
     {D1, 2, CLIP, Sq(3800.0f), CarManagerCreate, "CARMAN"},
     {D1, 2, CLIP, Sq(700.0f), ParkedCarCreate, "CARKAZ"},
-    {D1W56, 2, CLIP, Sq(1000.0f), LATER, "TJUMPDAI"},
+    {D1W56, 2, CLIP, Sq(1000.0f), RampCreate, "TJUMPDAI"},
     {D1W56, 2, CLIP, Sq(800.0f), HammerCreate, "HAMMER"},
     {D1, 2, CLIP, Sq(4000.0f), TruckCreate, "TRUCK"},
     {D1, 2, 0, 0.0f, SwingBarCreate, "IRONBAR"},
-    {D1, 2, CLIP, Sq(1200.0f), LATER, "TREEST"},
+    {D1, 2, CLIP, Sq(1200.0f), TreeCreate, "TREEST"},
     {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
     {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
     {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "TREESHADOWS"},
@@ -192,9 +195,9 @@ SetObjListEntry g_objects[] = {
     {D1, 2, CLIP, Sq(1000.0f), PropCreate, "FENCEL"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, CLIP, Sq(1000.0f), SignboardCreate, "SIGNBOARD"},
-    {D1, 2, CLIP, Sq(1000.0f), LATER, "POSTER"},
-    {D1, 2, CLIP, Sq(1000.0f), LATER, "TREESTNB"},
-    {D1, 2, CLIP, Sq(1000.0f), LATER, "POSTER3"},
+    {D1, 2, CLIP, Sq(1000.0f), PosterCreate, "POSTER"},
+    {D1, 2, CLIP, Sq(1000.0f), TreeNoColliCreate, "TREESTNB"},
+    {D1, 2, CLIP, Sq(1000.0f), PosterFreeCreate, "POSTER3"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
     {D1, 2, 0, 0.0f, GuidanceCreate, "GUIDANCE"},
@@ -204,7 +207,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, CLIP, Sq(300.0f), CarManagerCreate, "CARMAN_NEAR"},
     {D1, 2, 0, 0.0f, SePatcarCreate, "SE_PATCAR"},
     {D1, 2, CLIP, Sq(2000.0f), SeKazeCreate, "SE_KAZE"},
-    {D1, 2, CLIP, Sq(1000.0f), LATER, "POSTERM"},
+    {D1, 2, CLIP, Sq(1000.0f), PosterTintCreate, "POSTERM"},
     {D1, 2, CLIP, Sq(1000.0f), NoInputZoneCreate, "NOINPCOL"},
     {D1W64B, 2, 0, 0.0f, PictureCreate, "PIC"},
 };

@@ -41,6 +41,9 @@
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_noinput.h"
+#include "src/stg13_brisvale/o_poster.h"
+#include "src/stg13_brisvale/o_ramp.h"
+#include "src/stg13_brisvale/o_tree.h"
 #include "src/stg13_brisvale/o_scenery.h"
 #include "src/stg13_brisvale/o_se.h"
 #include "src/stg13_brisvale/o_truck.h"
@@ -1093,6 +1096,85 @@ TEST_F(Stage13Furniture, BoardSwitchOnceAndTheHammerCycle) {
     HammerExec(up);
     EXPECT_NEAR(HammerOffset(up), 20.0f, 0.5f); // half way up: above the SET height
     GameFrameCount = frame;
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// ---- Ramp, trees, posters ---------------------------------------------------------------------
+
+TEST(Stage13Road, PosterTextureIsTheNonNegativeRemainder) {
+    const struct {
+        f32 value;
+        s32 texture;
+    } cases[] = {{0.0f, 0}, {8.0f, 8}, {18.7f, 8}, {9.99f, 9}, {10.0f, 0}, {-1.0f, 9}, {-12.5f, 8}, {-0.5f, 0}};
+    for (const auto& c : cases) EXPECT_EQ(PosterTexture(c.value), c.texture) << c.value;
+}
+
+namespace {
+class Stage13Street : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        stage.setObjects = {
+            {62, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}},            // TJUMPDAI
+            {66, {0, 0x2000, 0}, {100.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},       // TREEST
+            {88, {0, 0, 0}, {-100.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},           // TREESTNB
+            {87, {0, 0, 0}, {0.0f, 0.0f, -100.0f}, {20.0f, 30.0f, 18.7f}},          // POSTER, texture 8
+            {87, {0, 0, 0}, {40.0f, 0.0f, -100.0f}, {20.0f, 30.0f, 3.0f}},          // POSTER, texture 3
+            {99, {0, 0, 0x40}, {80.0f, 0.0f, -100.0f}, {20.0f, 30.0f, -3.0f}},      // POSTERM grey, texture 7
+            {89, {0, 0, 0}, {120.0f, 0.0f, -100.0f}, {20.0f, 30.0f, 0.0f}}};        // POSTER3
+    }
+    static std::vector<Task*> All(u16 type) {
+        std::vector<Task*> out;
+        for (s32 i = 0; i < SetStatusCount; i++)
+            if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && SetStatusTask(i))
+                out.push_back(SetStatusTask(i));
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(Stage13Street, RampUsedMarkTreesAndPosterPasses) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Until(2, [] { return false; });
+
+    // Posters: texture 8 in the later pass, the others in the main one; POSTERM's grey.
+    std::vector<Task*> posters = All(87);
+    ASSERT_EQ(posters.size(), 2u);
+    for (Task* t : posters) {
+        if (t->data1->index == 8) {
+            EXPECT_EQ(t->disp3, PosterDisplay);
+        } else {
+            EXPECT_EQ(t->data1->index, 3);
+            EXPECT_EQ(t->disp, PosterDisplay);
+        }
+    }
+    Task* tint = PlacedTask(99);
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(tint->data1->index, 7);
+    EXPECT_EQ(tint->userWord, 0xFF404040u);
+    EXPECT_EQ(tint->disp, PosterTintDisplay);
+    ASSERT_NE(PlacedTask(89), nullptr);
+    EXPECT_EQ(PlacedTask(89)->disp3, PosterFreeDisplay);
+
+    // Trees: the one with a trunk collider has its shape.
+    ASSERT_NE(PlacedTask(66), nullptr);
+    EXPECT_NE(PlacedTask(66)->data1->colli, nullptr);
+    ASSERT_NE(PlacedTask(88), nullptr);
+    EXPECT_EQ(PlacedTask(88)->data1->colli, nullptr);
+
+    // The ramp: player 1 lands on it and runs off; it stays marked as used.
+    Task* ramp = PlacedTask(62);
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_EQ(ramp->data1->action, RAMP_UNUSED);
+    PlayerData1Tbl[0]->pos = {0.0f, 10.0f, 300.0f};
+    ASSERT_GE(Until(60, [ramp] { return ramp->data1->action == RAMP_ON; }), 0);
+    EXPECT_NE(ramp->data1->status & RAMP_NEAR, 0);
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 500.0f};
+    ASSERT_GE(Until(5, [ramp] { return ramp->data1->action == RAMP_USED; }), 0);
+    ASSERT_NE(ramp->setStatus, nullptr);
+    EXPECT_EQ(ramp->setStatus->userByte, 1);
 
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);

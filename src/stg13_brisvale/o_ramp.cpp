@@ -1,0 +1,108 @@
+// The jump ramp (see o_ramp.h).
+#include "src/stg13_brisvale/o_ramp.h"
+
+#include <cstring>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// The ramp model and its land template (stage data: a block stands in for the land model; the
+// display model is empty).
+KZS_MESH_MODEL g_rampModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 10.0f, 0.0f}, 60.0f};
+
+const ComObjBlock& Block() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 40.0f, 0.0f, 20.0f, 60.0f);
+    return block;
+}
+
+RampWork* WorkOf(const Task* task) {
+    return task ? reinterpret_cast<RampWork*>(task->work64) : nullptr;
+}
+
+f32 Radius() {
+    return Block().model.radius;
+}
+
+void Place(KZS_MATRIX* m, const TaskData1* d) {
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateY(m, d->ang[1]);
+    kzRotateX(m, d->ang[0]);
+}
+} // namespace
+
+void RampCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (SetObjectCullFarSet(task)) return;
+    RampWork* w = static_cast<RampWork*>(MEM_CALLOC(1, sizeof(RampWork)));
+    if (!w) return; // tried again next frame
+    task->work64 = reinterpret_cast<TaskWork64*>(w);
+    task->disp = RampDisplay;
+    task->exec = RampExec;
+    task->dest = RampDestroy;
+    d->action = RAMP_UNUSED;
+    w->entry = Block().node;
+    w->entry.evalFlags &= ~3u;
+    for (s32 k = 0; k < 3; k++) w->entry.ang[k] = d->ang[k];
+    w->entry.pos[0] = d->pos.x;
+    w->entry.pos[1] = d->pos.y;
+    w->entry.pos[2] = d->pos.z;
+    const f32 r = Radius() + 5.0f;
+    const u32 cls = r > 200.0f ? 1u : r > 100.0f ? 0x20000001u : r > 30.0f ? 0x40000001u : 0x60000001u;
+    DynColliAdd(cls, &w->entry, task);
+    KZS_MATRIX m = kzUnitMatrix;
+    Place(&m, d);
+    const KZS_VECTOR c = Block().model.centre;
+    kzCalcPoint(&m, &w->centre, &c, 0);
+    d->kind = 24;
+}
+
+void RampExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    RampWork* w = WorkOf(task);
+    if (!d || !w) return;
+    if (SetObjectCullFarSet(task)) return;
+    if (PlayerInSphere(&w->centre, Radius() + 5.0f))
+        d->status |= RAMP_NEAR;
+    else
+        d->status &= (u16)~RAMP_NEAR;
+    const PlayerWork* pw = PlayerWorkTbl[0];
+    const bool on = pw && (pw->carrier == task || pw->floorObj == &w->entry);
+    if (d->action == RAMP_UNUSED && on) {
+        d->action = RAMP_ON;
+    } else if (d->action == RAMP_ON && !on) {
+        d->action = RAMP_USED;
+        if (task->setStatus) task->setStatus->userByte = 1;
+    }
+}
+
+void RampDisplay(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    DrawCtrlSet(0x2400);
+    if (kzPushMatrix()) {
+        Place(kzMatrixStack.current, d);
+        LateDrawModel(&g_rampModel);
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
+}
+
+void RampDestroy(Task* task) {
+    RampWork* w = WorkOf(task);
+    if (!w) return;
+    if (w->entry.model) DynColliRemove(task, &w->entry);
+    MEM_FREE(w);
+    task->work64 = nullptr;
+}
