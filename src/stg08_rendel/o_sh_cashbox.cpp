@@ -16,6 +16,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -75,7 +76,7 @@ KZS_VECTOR TurnY(KZS_ANGLE y, const KZS_VECTOR& p) {
 }
 
 bool Culled(Task* task) {
-    return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : 168100.0f) != 0;
+    return StageObjectCulled(task) != 0;
 }
 
 // Active: two-player play, or the box's group is the chosen one.

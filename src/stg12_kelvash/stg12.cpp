@@ -64,6 +64,7 @@
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg12_kelvash/o_wb_lamp.h"
 #include "src/stg12_kelvash/o_wb_shutter.h"
 #include "src/stg12_kelvash/o_wb_signl.h"
 #include "src/stg12_kelvash/sea.h"
@@ -159,19 +160,19 @@ SetObjListEntry g_objects[] = {
     {2, 2, C, Sq(1000), BlastShutterCreate, "SHUT"},
     {6, 2, C, Sq(800), LATER, "STOPPER"},
     {2, 2, C, Sq(800), LATER, "SIGNAL"},
-    {2, 2, C, Sq(2000), LATER, "RADER"},
+    {2, 2, C, Sq(2000), RadarDishCreate, "RADER"},
     {2, 2, C, Sq(1000), BlastShutterSmallCreate, "SHUTS"},
     {6, 2, C, Sq(800), LATER, "CONTA"},
     {6, 2, C, Sq(800), LATER, "CONTB"},
     {6, 2, C, Sq(800), LATER, "CONTC"},
     {6, 2, C, Sq(800), LATER, "TRUCK"},
     {2, 2, C, Sq(1600), LATER, "WALL"},
-    {2, 2, 0, 0.0f, LATER, "LIGHT"},
+    {2, 2, 0, 0.0f, BaseLampCreate, "LIGHT"},
     {2, 2, C, Sq(3000), LATER, "DUMMY"},
     {2, 2, 0, 0.0f, LATER, "SIGN"},
     {2, 2, C, Sq(1000), LATER, "RADERS"},
     {2, 2, C, Sq(800), SignalPostCreate, "SIGNL"},
-    {2, 2, 0, 0.0f, LATER, "LIGHTW"},
+    {2, 2, 0, 0.0f, BaseLampCreate, "LIGHTW"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, C, Sq(800), StopLockOnCreate, "STOPLOCKON"},

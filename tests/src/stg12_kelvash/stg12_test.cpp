@@ -17,7 +17,9 @@
 #include "src/stage_play.h"
 #include "src/set.h"
 #include "src/stg12_kelvash/o_wb_shutter.h"
+#include "src/stg12_kelvash/o_wb_lamp.h"
 #include "src/stg12_kelvash/o_wb_signl.h"
+#include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg12_kelvash/sea.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/task.h"
@@ -121,7 +123,9 @@ class Stage12Scenario : public StageSessionTest {
     void Prepare() override {
         stage.stage = 12;
         stage.objectList = &Stage12Objects;
-        stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}, "RING"}};
+        stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}, "RING"},
+                            {0, {0, 0, 0}, {60.0f, -20.0f, 100.0f}, {0, 0, 0}, "LIGHTW"},
+                            {0, {0, 0, 0}, {-60.0f, -20.0f, 100.0f}, {0, 0, 0}, "RADER"}};
     }
 };
 
@@ -140,8 +144,16 @@ TEST_F(Stage12Scenario, RunsItsOwnModuleWithSkyAndSeaAndLeavesClean) {
     EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
     EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_SPLASH));
     EXPECT_NE(TaskFindByName("RING"), nullptr); // placed from the stage's own list
+    Task* lamp = TaskFindByName("LIGHTW");
+    Task* radar = TaskFindByName("RADER");
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(radar, nullptr);
+    EXPECT_EQ(lamp->exec, LightLampExec); // stage 8's lamp exec
+    const s16 spin = lamp->data1->timer, dish = radar->data1->timer;
     for (int i = 0; i < 5; i++)
         Frame(); // the sky and the sea drawn in the frames' display passes
+    EXPECT_EQ((u16)(lamp->data1->timer - spin), (u16)(5 * 512));
+    EXPECT_EQ((u16)(radar->data1->timer - dish), (u16)(5 * 144));
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
