@@ -66,6 +66,7 @@
 #include "src/stg09_pibboprison/o_pi_cage.h"
 #include "src/stg09_pibboprison/o_pi_lights.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
+#include "src/stg09_pibboprison/o_tp_elv.h"
 #include "src/stg11_prison/o_rn_props.h"
 #include "src/stg11_prison/o_rn_tank.h"
 #include "src/task.h"
@@ -84,8 +85,8 @@ constexpr u8 OWN = SET_CLIP_DISTANCE;
 constexpr u8 EN = SET_CLIP_FIRST;
 constexpr u8 EN_D = SET_CLIP_FIRST | SET_CLIP_DISTANCE;
 
-// Rows whose stage objects are not built here stand as the MODMOD placeholder: ELV, BRIDGE,
-// MLIFT, PANEL and WALL. The beacon, sign, tank, camera and barrel are stage 11's routines.
+// PANEL (its land node is stage model data) stands as the MODMOD placeholder. The beacon, sign,
+// tank, camera and barrel are stage 11's routines.
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -147,14 +148,14 @@ SetObjListEntry g_objects[] = {
     {D1, 2, EN, 0.0f, EmiExec, "E EMI"},
     {D1, 2, EN, 0.0f, AiExec, "E AI"},
     {D1, 2, EN, 0.0f, KyokoExec, "E KYOKO"},
-    {D1W, 2, OWN, 900.0f * 900.0f, ModModCreate, "ELV"},
+    {D1W, 2, OWN, 900.0f * 900.0f, PiElvCreate, "ELV"},
     {D1, 2, 0, 0.0f, FenceLCreate, "FENCEL"},
     {D1, 2, 0, 0.0f, FenceSCreate, "FENCES"},
-    {D1W, 2, OWN, 600.0f * 600.0f, ModModCreate, "BRIDGE"},
+    {D1W, 2, OWN, 600.0f * 600.0f, PiBridgeCreate, "BRIDGE"},
     {D1, 2, 0, 0.0f, SirenCreate, "SIREN"},
     {D1, 2, 0, 0.0f, PiFluoCreate, "FLUO"},
     {D1, 2, 0, 0.0f, CamCreate, "CAM"},
-    {D1W, 2, 0, 0.0f, ModModCreate, "MLIFT"},
+    {D1W, 2, 0, 0.0f, PiLiftCreate, "MLIFT"},
     {D1, 2, 0, 0.0f, TankCreate, "TANK"},
     {D1, 2, 0, 0.0f, PiMechaCreate, "MECHA"},
     {D1, 2, 0, 0.0f, SignaCreate, "SIGNA"},
@@ -165,7 +166,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, CageCreate, "CAGE"},
     {D1, 2, 0, 0.0f, CageBCreate, "CAGEB"},
     {D1, 2, 0, 0.0f, CageCCreate, "CAGEC"},
-    {D1, 2, 0, 0.0f, ModModCreate, "WALL"},
+    {D1, 2, 0, 0.0f, PiWallCreate, "WALL"},
     {D1W64, 2, OWN, 600.0f * 600.0f, MsgerCreate, "MSGER_F"},
     {D1, 2, EN, 0.0f, NamieExec, "E NAMIE"},
     {D1, 2, EN_D, 600.0f * 600.0f, NamieExec, "E NAMIE_F"},

@@ -72,7 +72,9 @@ const ColliShape kElvWalls[4] = {Box({0, 4.75f, -39}, 39, 4.75f, 1), Box({0, 4.7
                                  Box({-39, 4.75f, 0}, 1, 4.75f, 39), Box({39, 4.75f, 0}, 1, 4.75f, 37)};
 const ColliShape kLiftBox = Box({0, 0.5f, 0}, 19, 0.5f, 19, 0x400);
 
-KZS_VECTOR Local(const TaskData1* d, KZS_VECTOR home, KZS_VECTOR v) {
+} // namespace
+
+KZS_VECTOR PlatformLocal(const TaskData1* d, KZS_VECTOR home, KZS_VECTOR v) {
     KZS_MATRIX m = ComObjIdentity;
     kzRotateY(&m, d->ang[1]);
     KZS_VECTOR o;
@@ -80,8 +82,7 @@ KZS_VECTOR Local(const TaskData1* d, KZS_VECTOR home, KZS_VECTOR v) {
     return {home.x + o.x, home.y + o.y, home.z + o.z};
 }
 
-// Moves p toward target by step; 1 on arrival (snapped).
-bool MoveToward(KZS_VECTOR* p, const KZS_VECTOR& target, f32 step) {
+bool PlatformMoveToward(KZS_VECTOR* p, const KZS_VECTOR& target, f32 step) {
     const KZS_VECTOR dv = {target.x - p->x, target.y - p->y, target.z - p->z};
     const f32 len = std::sqrt(dv.x * dv.x + dv.y * dv.y + dv.z * dv.z);
     if (len <= step) {
@@ -93,19 +94,20 @@ bool MoveToward(KZS_VECTOR* p, const KZS_VECTOR& target, f32 step) {
     return false;
 }
 
-void Carry(Task* task, const KZS_VECTOR& move) {
+void PlatformCarry(Task* task, const KZS_VECTOR& move) {
     if (!task->work56) return;
     FloorCarryWork* rec = reinterpret_cast<FloorCarryWork*>(task->work56);
     rec[0].move = move;
     rec[1].move = move;
 }
 
-void Bounce(f32* offset, f32* vel, f32* bounce) {
+void PlatformBounce(f32* offset, f32* vel, f32* bounce) {
     *vel = *vel * 0.94f - *bounce * 0.5f;
     *bounce += *vel;
     *offset += *bounce;
 }
 
+namespace {
 void NearFlag(TaskData1* d, const KZS_OBJECT& node, f32 radius) {
     const KZS_VECTOR at = {node.pos[0], node.pos[1], node.pos[2]};
     if (PlayerInSphere(&at, radius + 15.0f))
@@ -114,12 +116,15 @@ void NearFlag(TaskData1* d, const KZS_OBJECT& node, f32 radius) {
         d->status &= (u16)~0x100;
 }
 
-void SaveState(Task* task) {
+} // namespace
+
+void PlatformSaveState(Task* task) {
     const TaskData1* d = task->data1;
     if (task->setStatus && d)
         task->setStatus->userByte = (u8)((d->index == 2 ? 2 : 0) + (d->action == 2 ? 1 : 0));
 }
 
+namespace {
 // Common create: state from the user byte; 0 when culled or out of memory.
 template <class W> W* Allocate(Task* task, s32 line) {
     TaskData1* d = task->data1;
@@ -136,11 +141,23 @@ template <class W> W* Allocate(Task* task, s32 line) {
     return w;
 }
 
-void Register(Task* task, KZS_OBJECT* node, const ComObjBlock& block, f32 y) {
-    ComObjBlockRegister(node, block, task, kDynFlags, 15.0f);
-    node->pos[1] = y;
+const ComObjBlock& BlockOf(s32 block) {
+    return block == BLOCK_CAR ? CarBlock() : block == BLOCK_DECK ? DeckBlock() : PadBlock();
 }
 } // namespace
+
+void PlatformRegister(Task* task, KZS_OBJECT* node, s32 block, f32 nodeY) {
+    ComObjBlockRegister(node, BlockOf(block), task, kDynFlags, 15.0f);
+    node->pos[1] = nodeY;
+}
+
+f32 PlatformBlockRadius(s32 block) {
+    return BlockOf(block).model.radius;
+}
+
+f32 PlatformShake(s32 kind, s32 t) {
+    return ShakeAt(kind == SHAKE_ELV ? kElvShake : kind == SHAKE_BRIDGE ? kBridgeShake : kLiftShake, t);
+}
 
 void PlatformDisplay(Task*) {}
 
@@ -156,7 +173,7 @@ void ElvCreate(Task* task) {
     w->home = d->pos;
     d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     if (d->action == 2) d->pos = d->scale;
-    Register(task, &w->node, CarBlock(), d->pos.y - 40.0f);
+    PlatformRegister(task, &w->node, BLOCK_CAR, d->pos.y - 40.0f);
     d->byte3 = PLATFORM_IDLE_FULL;
     w->doorA = w->doorB = -9.5f;
     ColliAttach(task, kElvWalls, 4, 4);
@@ -178,7 +195,7 @@ void ElvExec(Task* task) {
         if (w->doorA >= 0.0f && w->doorB >= 0.0f) {
             if (d->timer == 0) VibStart(0, 20, 0, 6);
             const KZS_VECTOR target = d->action == 1 ? d->scale : w->home;
-            if (MoveToward(&d->pos, target, 0.3f)) {
+            if (PlatformMoveToward(&d->pos, target, 0.3f)) {
                 d->action = d->action == 1 ? 2 : 1;
                 d->index = (d->ang[0] & 1) ? 2 : 0;
                 d->timer = 0;
@@ -191,7 +208,7 @@ void ElvExec(Task* task) {
                 SeKeep(SE_ELV_RIDE, d, 1, 0, 20);
                 if (d->timer > 15 && d->timer % 25 == 0)
                     for (s32 p = 0; p < 2; p++)
-                        if (PlayerStandsOn(p, task)) VibStart(p, 1, 12, 1);
+                        if (PlayerStandsOn(p, task)) VibStart(p, 12, 1, 1);
             }
         }
     } else {
@@ -223,10 +240,10 @@ void ElvExec(Task* task) {
         }
     }
     if (d->index != 0 && w->doorA == 0.0f && w->doorB == 0.0f) d->timer++;
-    w->offset = ShakeAt(kElvShake, d->timer);
-    Bounce(&w->offset, &w->bounceVel, &w->bounce);
+    w->offset = PlatformShake(SHAKE_ELV, d->timer);
+    PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
     const KZS_VECTOR after = {d->pos.x, d->pos.y + w->offset, d->pos.z};
-    Carry(task, {after.x - before.x, after.y - before.y, after.z - before.z});
+    PlatformCarry(task, {after.x - before.x, after.y - before.y, after.z - before.z});
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y - 40.0f + w->offset;
     w->node.pos[2] = d->pos.z;
@@ -247,7 +264,7 @@ void ElvExec(Task* task) {
 void ElvDestroy(Task* task) {
     for (Task*& slot : Stage11ElevatorTable)
         if (slot == task) slot = nullptr;
-    SaveState(task);
+    PlatformSaveState(task);
     ElvWork* w = SlotAs<ElvWork*>(task->work64);
     if (w && w->node.model) DynColliRemove(task, &w->node);
     if (w) MemFreeG(w, kFile, 310);
@@ -264,9 +281,9 @@ void BridgeCreate(Task* task) {
     task->disp = PlatformDisplay;
     task->dest = BridgeDestroy;
     w->home = d->pos;
-    w->farEnd = Local(d, w->home, {-(f32)BRIDGE_REACH, 0.0f, 0.0f});
+    w->farEnd = PlatformLocal(d, w->home, {-(f32)BRIDGE_REACH, 0.0f, 0.0f});
     if (d->action == 2) d->pos = w->farEnd;
-    Register(task, &w->node, DeckBlock(), d->pos.y);
+    PlatformRegister(task, &w->node, BLOCK_DECK, d->pos.y);
     d->byte3 = PLATFORM_IDLE_FULL;
 }
 
@@ -278,8 +295,8 @@ void BridgeExec(Task* task) {
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
     if (d->index == 1) {
         const bool out = d->action == 1;
-        if (MoveToward(&d->pos, out ? w->farEnd : w->home, 8.0f)) {
-            const KZS_VECTOR at = Local(d, d->pos, {-67.5f, 0.0f, 0.0f});
+        if (PlatformMoveToward(&d->pos, out ? w->farEnd : w->home, 8.0f)) {
+            const KZS_VECTOR at = PlatformLocal(d, d->pos, {-67.5f, 0.0f, 0.0f});
             DustRectBurstD(&at, ang, 128.0f, 33.0f, 7.0f, 0.7f, 0.1f);
             d->index = 0;
             d->action = out ? 2 : 1;
@@ -299,7 +316,7 @@ void BridgeExec(Task* task) {
         }
         if ((found && d->action == 1) || (!found && d->action == 2)) {
             if (d->byte3 >= PLATFORM_IDLE_FULL) {
-                const KZS_VECTOR at = Local(d, d->pos, {-67.5f, 0.0f, 0.0f});
+                const KZS_VECTOR at = PlatformLocal(d, d->pos, {-67.5f, 0.0f, 0.0f});
                 DustRectBurstD(&at, ang, 135.0f, 33.0f, 7.0f, 0.7f, 0.1f);
                 d->index = 1;
                 w->bounceVel = -0.15f;
@@ -310,9 +327,9 @@ void BridgeExec(Task* task) {
         }
     }
     if (d->index != 0) d->timer++;
-    w->offset = ShakeAt(kBridgeShake, d->timer);
-    Bounce(&w->offset, &w->bounceVel, &w->bounce);
-    Carry(task, {d->pos.x - before.x, d->pos.y + w->offset - before.y, d->pos.z - before.z});
+    w->offset = PlatformShake(SHAKE_BRIDGE, d->timer);
+    PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
+    PlatformCarry(task, {d->pos.x - before.x, d->pos.y + w->offset - before.y, d->pos.z - before.z});
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y + w->offset;
     w->node.pos[2] = d->pos.z;
@@ -320,7 +337,7 @@ void BridgeExec(Task* task) {
 }
 
 void BridgeDestroy(Task* task) {
-    SaveState(task);
+    PlatformSaveState(task);
     BridgeWork* w = SlotAs<BridgeWork*>(task->work64);
     if (w && w->node.model) DynColliRemove(task, &w->node);
     if (w) MemFreeG(w, kFile, 392);
@@ -337,9 +354,9 @@ void LiftCreate(Task* task) {
     task->disp = PlatformDisplay;
     task->dest = LiftDestroy;
     w->home = d->pos;
-    w->farEnd = Local(d, w->home, {0.0f, SetParamFloat(d->scale.x) + 20.0f, 0.0f});
+    w->farEnd = PlatformLocal(d, w->home, {0.0f, SetParamFloat(d->scale.x) + 20.0f, 0.0f});
     if (d->action == 2) d->pos = w->farEnd;
-    Register(task, &w->node, PadBlock(), d->pos.y + 3.0f);
+    PlatformRegister(task, &w->node, BLOCK_PAD, d->pos.y + 3.0f);
     d->byte3 = 90;
     ColliAttach(task, &kLiftBox, 1, 4);
 }
@@ -350,10 +367,10 @@ void LiftExec(Task* task) {
     if (!d || !w || ComObjCull(task)) return;
     const KZS_VECTOR before = {d->pos.x, d->pos.y + w->offset, d->pos.z};
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-    const KZS_VECTOR pad = Local(d, d->pos, {0.0f, 3.0f, 0.0f});
+    const KZS_VECTOR pad = PlatformLocal(d, d->pos, {0.0f, 3.0f, 0.0f});
     if (d->index == 1) {
         const bool up = d->action == 1;
-        if (MoveToward(&d->pos, up ? w->farEnd : w->home, 0.5f)) {
+        if (PlatformMoveToward(&d->pos, up ? w->farEnd : w->home, 0.5f)) {
             DustRectBurstD(&pad, ang, 18.0f, 18.0f, 7.0f, 0.7f, 0.1f);
             d->action = up ? 2 : 1;
             d->index = 0;
@@ -382,15 +399,15 @@ void LiftExec(Task* task) {
             DustRectBurstD(&pad, ang, 18.0f, 18.0f, 7.0f, 0.7f, 0.1f);
             d->index = 1;
             w->bounceVel = -0.15f;
-            if (d->action == 1) VibStart(0, 2, 15, 2);
+            if (d->action == 1) VibStart(0, 15, 2, 2);
             w->rideCount = 0;
             d->byte3 = 0;
         }
     }
     if (d->index != 0) d->timer++;
-    w->offset = ShakeAt(kLiftShake, d->timer);
-    Bounce(&w->offset, &w->bounceVel, &w->bounce);
-    Carry(task, {d->pos.x - before.x, d->pos.y + w->offset - before.y, d->pos.z - before.z});
+    w->offset = PlatformShake(SHAKE_LIFT, d->timer);
+    PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
+    PlatformCarry(task, {d->pos.x - before.x, d->pos.y + w->offset - before.y, d->pos.z - before.z});
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y + w->offset + 3.0f;
     w->node.pos[2] = d->pos.z;
@@ -404,7 +421,7 @@ void LiftExec(Task* task) {
 }
 
 void LiftDestroy(Task* task) {
-    SaveState(task);
+    PlatformSaveState(task);
     LiftWork* w = SlotAs<LiftWork*>(task->work64);
     if (w && w->node.model) DynColliRemove(task, &w->node);
     if (w) MemFreeG(w, kFile, 480);

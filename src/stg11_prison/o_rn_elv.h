@@ -10,6 +10,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 
 enum : s32 {
     PLATFORM_IDLE_FULL = 120,
@@ -67,3 +68,21 @@ void LiftExec(Task* task);
 void LiftDestroy(Task* task);
 // Platforms draw stage models; without them nothing is drawn.
 void PlatformDisplay(Task* task);
+
+// Shared by the platforms of both prison stages.
+enum PlatformShakeKind : s32 { SHAKE_ELV = 0, SHAKE_BRIDGE = 1, SHAKE_LIFT = 2 };
+f32 PlatformShake(s32 kind, s32 t);
+// Moves p toward target by step; true on arrival (snapped onto it).
+bool PlatformMoveToward(KZS_VECTOR* p, const KZS_VECTOR& target, f32 step);
+// The movement of the frame into both carry records of the task's 56-byte record.
+void PlatformCarry(Task* task, const KZS_VECTOR& move);
+// bounceVel := bounceVel x 0.94 - bounce x 0.5; bounce += bounceVel; offset += bounce.
+void PlatformBounce(f32* offset, f32* bounceVel, f32* bounce);
+// The user byte: bit 0 at the far end (action 2), bit 1 locked (index 2).
+void PlatformSaveState(Task* task);
+// The land blocks (car floor 40 below its top, deck, pad) registered as the object's node.
+enum PlatformBlockKind : s32 { BLOCK_CAR = 0, BLOCK_DECK = 1, BLOCK_PAD = 2 };
+void PlatformRegister(Task* task, KZS_OBJECT* node, s32 block, f32 nodeY);
+f32 PlatformBlockRadius(s32 block);
+// The point v of the frame (at, yaw of d).
+KZS_VECTOR PlatformLocal(const TaskData1* d, KZS_VECTOR at, KZS_VECTOR v);

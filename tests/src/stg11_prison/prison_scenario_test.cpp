@@ -17,6 +17,7 @@
 #include "src/stage_frame.h"
 #include "src/stg09_pibboprison/o_pi_cage.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
+#include "src/stg09_pibboprison/o_tp_elv.h"
 #include "src/stg09_pibboprison/stg09.h"
 #include "src/player_request.h"
 #include "src/stg11_prison/o_rn_elv.h"
@@ -453,5 +454,43 @@ TEST_F(Stage11Platforms, LiftAndElevatorWaitForTheirRiders) {
     for (int f = 0; f < 150; f++)
         Frame();
     EXPECT_EQ(elv->data1->index, 0);
+}
+} // namespace
+
+namespace {
+constexpr u16 kElv9 = 60, kWall9 = 78;
+
+class Stage9Platforms : public ObjectStage {
+  protected:
+    void SetUp() override { playStage = 9; }
+};
+
+// A wall near a resting elevator waits; one with no elevator within 450 drops at once and stays
+// down. The elevator rides when stepped on and, at its far end, lowers only its gate.
+TEST_F(Stage9Platforms, WallsFollowTheElevators) {
+    Start({{kElv9, {0, 0, 0}, {200.0f, 0.0f, 60.0f}, {200.0f, 60.0f, 60.0f}},
+           {kWall9, {0, 0, 0}, {200.0f, kObjectGround, 300.0f}, {2.0f, 0, 0}},
+           {kWall9, {0, 0, 0}, {-300.0f, kObjectGround, 0.0f}, {2.0f, 0, 0}}});
+    Task* elv = Placed(0);
+    Task* nearWall = Placed(1);
+    Task* farWall = Placed(2);
+    ASSERT_NE(elv, nullptr);
+    ASSERT_NE(nearWall, nullptr);
+    ASSERT_NE(farWall, nullptr);
+    EXPECT_EQ(nearWall->data1->action, 0);
+    EXPECT_NE(farWall->data1->action, 0);
+    ASSERT_GE(Until(40, [&] { return farWall->data1->action == 2; }), 0);
+
+    // Its gate first sinks (0.2 a frame to -36.3); then a step onto it starts it.
+    Put(0, {200.0f, 0.0f, 60.0f});
+    ASSERT_GE(Until(200, [&] { return elv->data1->index == 1; }), 0);
+    // While the car travels, the wall near it drops.
+    ASSERT_GE(Until(10, [&] { return nearWall->data1->action != 0; }), 0);
+    ASSERT_GE(Until(300, [&] { return elv->data1->action == 2 && elv->data1->index == 0; }), 0);
+    for (int f = 0; f < 200; f++)
+        Frame();
+    const ElvWork* w = SlotAs<ElvWork*>(elv->work64);
+    EXPECT_EQ(w->doorA, 0.0f);
+    EXPECT_LT(w->doorB, -36.0f);
 }
 } // namespace
