@@ -257,9 +257,9 @@ void PiBridgeExec(Task* task) {
 // ---- Lift -------------------------------------------------------------------------------------
 
 void PiLiftCreate(Task* task) {
-    LiftCreate(task);
+    MLiftCreate(task);
     // This stage's pad has no collision shape of its own (only its land node).
-    if (task->exec == LiftExec && task->data1 && task->data1->colli) ColliDetach(task);
+    if (task->exec == MLiftExec && task->data1 && task->data1->colli) ColliDetach(task);
 }
 
 // ---- Wall -------------------------------------------------------------------------------------

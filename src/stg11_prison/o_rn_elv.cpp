@@ -346,13 +346,13 @@ void BridgeDestroy(Task* task) {
 
 // ---- Lift -------------------------------------------------------------------------------------
 
-void LiftCreate(Task* task) {
+void MLiftCreate(Task* task) {
     LiftWork* w = Allocate<LiftWork>(task, 400);
     if (!w) return;
     TaskData1* d = task->data1;
-    task->exec = LiftExec;
+    task->exec = MLiftExec;
     task->disp = PlatformDisplay;
-    task->dest = LiftDestroy;
+    task->dest = MLiftDestroy;
     w->home = d->pos;
     w->farEnd = PlatformLocal(d, w->home, {0.0f, SetParamFloat(d->scale.x) + 20.0f, 0.0f});
     if (d->action == 2) d->pos = w->farEnd;
@@ -361,7 +361,7 @@ void LiftCreate(Task* task) {
     ColliAttach(task, &kLiftBox, 1, 4);
 }
 
-void LiftExec(Task* task) {
+void MLiftExec(Task* task) {
     TaskData1* d = task->data1;
     LiftWork* w = SlotAs<LiftWork*>(task->work64);
     if (!d || !w || ComObjCull(task)) return;
@@ -420,7 +420,7 @@ void LiftExec(Task* task) {
     ColliEnlist(task);
 }
 
-void LiftDestroy(Task* task) {
+void MLiftDestroy(Task* task) {
     PlatformSaveState(task);
     LiftWork* w = SlotAs<LiftWork*>(task->work64);
     if (w && w->node.model) DynColliRemove(task, &w->node);

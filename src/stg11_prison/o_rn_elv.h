@@ -63,9 +63,9 @@ void ElvDestroy(Task* task);
 void BridgeCreate(Task* task);
 void BridgeExec(Task* task);
 void BridgeDestroy(Task* task);
-void LiftCreate(Task* task);
-void LiftExec(Task* task);
-void LiftDestroy(Task* task);
+void MLiftCreate(Task* task);
+void MLiftExec(Task* task);
+void MLiftDestroy(Task* task);
 // Platforms draw stage models; without them nothing is drawn.
 void PlatformDisplay(Task* task);
 

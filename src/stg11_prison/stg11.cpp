@@ -156,7 +156,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, SirenCreate, "SIREN"},
     {D1, 2, 0, 0.0f, FluoCreate, "FLUO"},
     {D1, 2, 0, 0.0f, CamCreate, "CAM"},
-    {D1W, 2, 0, 0.0f, LiftCreate, "MLIFT"},
+    {D1W, 2, 0, 0.0f, MLiftCreate, "MLIFT"},
     {D1, 2, 0, 0.0f, TankCreate, "TANK"},
     {D1, 2, 0, 0.0f, MechaCreate, "MECHA"},
     {D1, 2, 0, 0.0f, SignaCreate, "SIGNA"},
