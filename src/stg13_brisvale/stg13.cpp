@@ -71,6 +71,7 @@
 #include "src/stg13_brisvale/o_carman.h"
 #include "src/stg13_brisvale/o_roadobj.h"
 #include "src/stg13_brisvale/o_adxchg.h"
+#include "src/stg13_brisvale/o_board13.h"
 #include "src/stg13_brisvale/o_boardcol.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_pic.h"
@@ -102,10 +103,6 @@ constexpr f32 Sq(f32 v) {
     return v * v;
 }
 constexpr u16 CLIP = SET_CLIP_DISTANCE;
-
-// Rows of the set pieces not built yet (the chasing truck, the swing bar, the music switch and
-// the street furniture) hold their places with the distance cull only.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
@@ -185,7 +182,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, CLIP, Sq(2000.0f), PropCreate, "SBLG"},
     {D1, 2, CLIP, Sq(1000.0f), RoadObjectCreate, "ROADOBJ"},
     {D1, 2, CLIP, Sq(800.0f), PropCreate, "PALM"},
-    {D1W64B, 2, CLIP, Sq(800.0f), LATER, "BOARD"},
+    {D1W64B, 2, CLIP, Sq(800.0f), BoardCreate, "BOARD"},
     {D1, 2, CLIP, Sq(700.0f), ParkedCarCreate, "CARKAZ_S"},
     {D1, 2, 0, 0.0f, PropCreate, "SLIDER"},
     {D1W56, 2, 0, 0.0f, GreenBCreate, "GREEN_B"},
@@ -211,7 +208,6 @@ SetObjListEntry g_objects[] = {
     {D1, 2, CLIP, Sq(1000.0f), NoInputZoneCreate, "NOINPCOL"},
     {D1W64B, 2, 0, 0.0f, PictureCreate, "PIC"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 102);
 
 // ---- Land attribute map -----------------------------------------------------------------------

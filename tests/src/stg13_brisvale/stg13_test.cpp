@@ -37,6 +37,8 @@
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg13_brisvale/o_roadobj.h"
 #include "src/stg13_brisvale/o_adxchg.h"
+#include "src/stg10_juvaro/o_board.h"
+#include "src/stg13_brisvale/o_board13.h"
 #include "src/stg13_brisvale/o_boardcol.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_ironbar.h"
@@ -1175,6 +1177,49 @@ TEST_F(Stage13Street, RampUsedMarkTreesAndPosterPasses) {
     ASSERT_GE(Until(5, [ramp] { return ramp->data1->action == RAMP_USED; }), 0);
     ASSERT_NE(ramp->setStatus, nullptr);
     EXPECT_EQ(ramp->setStatus->userByte, 1);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// ---- The riding board -------------------------------------------------------------------------
+
+namespace {
+class Stage13Board : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        stage.setObjects = {{77, {0, 0, 0}, {0.0f, -20.0f, 50.0f}, {0.0f, 0.0f, 0.0f}}}; // BOARD of player 1
+    }
+};
+} // namespace
+
+TEST_F(Stage13Board, FollowsItsRiderAndDropsWhenHeLeavesTheBoardMotions) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Task* board = PlacedTask(77);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->exec, BoardFollowExec);
+    EXPECT_EQ(BoardModelSelect(0), 0); // one-player play: the first set whatever the character
+    PlayerWork* pw = PlayerWorkTbl[0];
+    TaskData1* p = PlayerData1Tbl[0];
+    const s16 cur = pw->motion.cur;
+
+    BoardFollowExec(board);
+    EXPECT_EQ(board->data1->action, BOARD_RESTING);
+    p->pos = {10.0f, -20.0f, 40.0f};
+    p->ang[1] = 0x1000;
+    pw->motion.cur = 130;
+    BoardFollowExec(board);
+    EXPECT_EQ(board->data1->action, BOARD_RIDDEN);
+    EXPECT_EQ(board->data1->pos.x, 10.0f);
+    EXPECT_EQ(board->data1->ang[1], 0x8000 - 0x1000);
+    pw->motion.cur = 120;
+    BoardFollowExec(board);
+    EXPECT_EQ(board->data1->action, BOARD_DROPPED);
+    pw->motion.cur = 144; // taken back from the drop
+    BoardFollowExec(board);
+    EXPECT_EQ(board->data1->action, BOARD_RIDDEN);
+    pw->motion.cur = cur;
 
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);

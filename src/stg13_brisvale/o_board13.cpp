@@ -1,0 +1,92 @@
+// The city stage's riding board (see o_board13.h).
+#include "src/stg13_brisvale/o_board13.h"
+
+#include <cstdint>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/stg10_juvaro/o_board.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// The five board sets (stage data: empty until the stage's models exist).
+KZS_MESH_MODEL g_boardModels[5] = {
+    {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 2.0f, 0.0f}, 20.0f},
+    {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 2.0f, 0.0f}, 20.0f},
+    {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 2.0f, 0.0f}, 20.0f},
+    {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 2.0f, 0.0f}, 20.0f},
+    {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 2.0f, 0.0f}, 20.0f}};
+KZS_TEXTURE_LIST g_boardTex[5] = {};
+
+BoardWork* WorkOf(const Task* task) {
+    return reinterpret_cast<BoardWork*>((uintptr_t)task->userWord);
+}
+
+void Place(const TaskData1* d) {
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+}
+} // namespace
+
+s32 BoardModelSelect(s32 player) {
+    if (!TwoPlayerMode) return 0;
+    const PlayerWork* pw = player >= 0 && player < 2 ? PlayerWorkTbl[player] : nullptr;
+    const s32 c = pw ? pw->charId : -1;
+    return c == 1 ? 1 : c == 8 ? 2 : c == 12 ? 3 : 4;
+}
+
+void BoardCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    d->index = (u8)(d->ang[0] & 1);
+    BoardWork* w = static_cast<BoardWork*>(MEM_CALLOC(1, sizeof(BoardWork)));
+    if (w) RenderTexCreate(0, nullptr, &w->shadow, 64);
+    task->userWord = (u32)(uintptr_t)w;
+    task->exec = BoardFollowExec;
+    task->dest = BoardDestroy;
+    task->disp = BoardDisplay;
+    task->dispExtra = BoardDisplayShade;
+}
+
+void BoardDisplay(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || !PlayerData1Tbl[d->index & 1] || !kzPushMatrix()) return;
+    const s32 set = BoardModelSelect(d->index & 1);
+    kzSetTextureList(&g_boardTex[set]);
+    Place(d);
+    LateDrawModel(&g_boardModels[set]);
+    kzPopMatrix();
+    DrawCtrlClear(0x2400);
+}
+
+void BoardDisplayShade(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    BoardWork* w = task ? WorkOf(task) : nullptr;
+    if (!d || !w || !w->shadow.texture || !PlayerData1Tbl[d->index & 1]) return;
+    RenderTexBegin(&w->shadow, 2.0f, 1.0f, 0.0f, &d->pos);
+    if (kzPushMatrix()) {
+        Place(d);
+        kzDrawMeshModel(&g_boardModels[BoardModelSelect(d->index & 1)]);
+        kzPopMatrix();
+    }
+    RenderTexEnd();
+    PointLightAdd(&d->pos, 2, 60.0f, &w->shadow.slot, (u32)(uintptr_t)&w->shadow, &w->shadow.texMatrix);
+}
+
+void BoardDestroy(Task* task) {
+    if (!task) return;
+    if (BoardWork* w = WorkOf(task)) {
+        if (w->shadow.texture) RenderTexRelease(&w->shadow);
+        MEM_FREE(w);
+    }
+    task->userWord = 0;
+}
