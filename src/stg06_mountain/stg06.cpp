@@ -72,6 +72,7 @@
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg06_mountain/o_drum.h"
+#include "src/stg06_mountain/o_firjiz.h"
 #include "src/stg06_mountain/o_kazani.h"
 #include "src/stg06_mountain/o_propeller.h"
 #include "src/stg06_mountain/o_railobj.h"
@@ -92,10 +93,6 @@ constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
 constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
 constexpr u16 CLIP = SET_CLIP_DISTANCE;
 constexpr f32 kOwn900 = 900.0f * 900.0f;
-
-// Rows of the stage's pieces still to come (the swarm and the fire statue)
-// hold their places with the distance cull only.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10, 0.0f, Ring, "RING   "},
@@ -141,7 +138,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, TimCreate, "TIM"},
     {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
     {D1, 2, 0, 0.0f, Stage6DrumCreate, "DRMCN"},
-    {D1, 2, 0, 0.0f, LATER, "FIRZIZ"},
+    {D1, 2, 0, 0.0f, StatueCreate, "FIRZIZ"},
     {D1, 2, 0, 0.0f, MoToolCreate, "MOTOOL"},
     {D1W56, 2, 0, 0.0f, MoAsibaCreate, "MOASIBA"},
     {D1, 2, 0, 0.0f, DeadTreeCreate, "WOODEAD"},
@@ -184,7 +181,6 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
     {D1, 2, CLIP, 1300.0f * 1300.0f, SwarmCreate, "KAZANI"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 85);
 
 // ---- Land attribute map -----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // stage frame loop): its music and motion, the propeller pad, the drum and the props.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -26,7 +27,9 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg06_mountain/o_drum.h"
+#include "src/stg06_mountain/o_firjiz.h"
 #include "src/stg06_mountain/o_kazani.h"
+#include "src/stg05_pumpkin/o_pp_firejizoo.h"
 #include "src/stg06_mountain/o_propeller.h"
 #include "src/stg06_mountain/o_railobj.h"
 #include "src/stg06_mountain/stg06.h"
@@ -333,6 +336,47 @@ TEST_F(Stage6, SwarmMembersKeepTheirLimitsAndHangStillInATimeStop) {
     Until(5, [] { return false; });
     EXPECT_EQ(SwarmWorkOf(ten)->members[3].pos.x, at.x);
     EXPECT_EQ(SwarmWorkOf(ten)->members[3].pos.y, at.y);
+    TimeStopMask = 0;
+    Leave();
+}
+
+// The fire statue: fireballs live at most 20 frames; a hit on the head silences it for 300
+// frames; a time stop freezes the statue and its fireballs.
+TEST_F(Stage6, FireStatueFiresIsSilencedByAHitAndFreezesInATimeStop) {
+    Play({{0, {0, 0x4000, 0}, {0.0f, -20.0f, 80.0f}, {0, 0, 0}, "FIRZIZ"}});
+    Task* statue = nullptr;
+    ASSERT_GE(Until(5, [&] { return (statue = Placed("FIRZIZ")) != nullptr; }), 0);
+    ASSERT_EQ(statue->exec, static_cast<TaskRoutine>(StatueExec));
+    Task* ball = nullptr;
+    ASSERT_GE(Until(120, [&] { return (ball = TaskFindByName("JizooFireExec")) != nullptr; }), 0);
+    EXPECT_EQ(ball->exec, static_cast<TaskRoutine>(FireballExec));
+    // Every fireball is gone within 20 frames of its birth: at most 20 alive while one leaves a frame.
+    s32 most = 0;
+    for (int i = 0; i < 40; i++) {
+        Frame();
+        most = std::max(most, TaskCountByName("JizooFireExec"));
+    }
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, 20);
+
+    // A hit on the head: quiet for 300 frames (the fireballs in the air die within 20).
+    statue->data1->status |= 4;
+    Frame();
+    EXPECT_EQ(statue->data1->action, 2);
+    EXPECT_EQ(StatueWorkOf(statue)->hold, 300);
+    Until(25, [] { return false; });
+    for (int i = 0; i < 250; i++) {
+        Frame();
+        ASSERT_EQ(TaskCountByName("JizooFireExec"), 0) << i;
+    }
+
+    // A time stop: nothing of the statue changes.
+    const StatueWork before = *StatueWorkOf(statue);
+    const s16 timer = statue->data1->timer;
+    TimeStopMask = 1;
+    Until(10, [] { return false; });
+    EXPECT_EQ(StatueWorkOf(statue)->hold, before.hold);
+    EXPECT_EQ(statue->data1->timer, timer);
     TimeStopMask = 0;
     Leave();
 }
