@@ -1224,3 +1224,51 @@ TEST_F(Stage13Board, FollowsItsRiderAndDropsWhenHeLeavesTheBoardMotions) {
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
+
+// ---- The wind sound box -----------------------------------------------------------------------
+
+namespace {
+class Stage13Wind : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        // SE_KAZE: half sizes (50, 40, 30), turned a quarter.
+        stage.setObjects = {{98, {0, 0x4000, 0}, {0.0f, -20.0f, 100.0f}, {50.0f, 40.0f, 30.0f}}};
+    }
+};
+s32 g_windDraws = 0;
+s32 WindRandom() {
+    g_windDraws++;
+    return 0; // always below the 3 % chance
+}
+} // namespace
+
+TEST_F(Stage13Wind, OnlyPlayerOneStrictlyInsideTheTurnedBoxHearsIt) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Task* box = PlacedTask(98);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->exec, SeKazeExec);
+    TaskData1* p = PlayerData1Tbl[0];
+    const KZS_VECTOR kept = p->pos;
+    // The box turned a quarter: its x runs along world z. Four draws when the sound plays (the
+    // chance and three offsets), one when the player is outside.
+    const struct {
+        KZS_VECTOR at;
+        s32 draws;
+    } cases[] = {{{0.0f, -20.0f, 100.0f}, 4},        // centre
+                 {{29.0f, -20.0f, 149.0f}, 4},       // inside near a corner
+                 {{0.0f, -20.0f, 150.0f}, 1},        // on the face of half size x
+                 {{30.0f, -20.0f, 100.0f}, 1},       // on the face of half size z
+                 {{0.0f, 20.0f, 100.0f}, 1}};        // on the top face
+    GameRandomHook = WindRandom;
+    for (const auto& c : cases) {
+        p->pos = c.at;
+        g_windDraws = 0;
+        SeKazeExec(box);
+        EXPECT_EQ(g_windDraws, c.draws) << c.at.x << " " << c.at.y << " " << c.at.z;
+    }
+    GameRandomHook = nullptr;
+    p->pos = kept;
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
