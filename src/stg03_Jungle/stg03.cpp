@@ -80,6 +80,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/stg03_Jungle/o_wind.h"
+#include "src/stg03_Jungle/o_yaji.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/task_disp.h"
@@ -183,13 +184,13 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {D1, 2, 0, 0.0f, LATER, "SAKU"},
+    {D1, 2, 0, 0.0f, SakuCreate, "SAKU"},
     {D1, 2, OWN, Sq(800.0f), LATER, "DFLY"},
     {D1W64T, 2, OWN, Sq(400.0f), LATER, "PIC"},
     {D1, 2, OWN, Sq(1500.0f), DragonflySwarmCreate, "KAZANI"},
     {D1W56, 2, OWN, Sq(2000.0f), ShoukouLiftBoxCreate, "BOXSHOUKOU"},
-    {D1, 2, 0, 0.0f, LATER, "YAJI"},
-    {D1, 2, 0, 0.0f, LATER, "YAJI2"},
+    {D1, 2, 0, 0.0f, YajiCreate, "YAJI"},
+    {D1, 2, 0, 0.0f, Yaji2Create, "YAJI2"},
     {D1, 2, OWN, Sq(1000.0f), WindCreate, "WIND"},
     {D1, 2, OWN, Sq(1000.0f), Wind2Create, "WIND2"},
     {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},

@@ -12,6 +12,7 @@
 #include "src/OBJECT/o_ring.h"
 #include "src/adx.h"
 #include "src/main_gc.h"
+#include "src/c_colli.h"
 #include "src/menu/frontend.h"
 #include "src/playersub.h"
 #include "src/Camera/camera.h"
@@ -32,6 +33,7 @@
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/stg03_Jungle/o_wind.h"
+#include "src/stg03_Jungle/o_yaji.h"
 #include "src/stg03_Jungle/stg03.h"
 #include "src/task.h"
 #include "src/vibration.h"
@@ -254,7 +256,9 @@ TEST(Stage3Props, VariantsFromParametersAreReduced) {
 TEST_F(Stage3, RocksStandPlantsBorrowAndTheSkyDropsInTheLowArea) {
     Play({{0, {0, 0, 0}, {80.0f, -20.0f, 100.0f}, {5.0f, 0.0f, 0.0f}, "JO "},
           {0, {0, 0, 0}, {-80.0f, -20.0f, 100.0f}, {20.0f, 0.0f, 0.0f}, "JP "},
-          {0, {255, 0, 0}, {0.0f, 40.0f, 100.0f}, {100.0f, 30.0f, 100.0f}, "KAZANI"}});
+          {0, {255, 0, 0}, {0.0f, 40.0f, 100.0f}, {100.0f, 30.0f, 100.0f}, "KAZANI"},
+          {0, {0, 0x4000, 0}, {0.0f, -20.0f, 160.0f}, {1.0f, 0.0f, 0.0f}, "SAKU"},
+          {0, {0, 0, 0}, {40.0f, -20.0f, 160.0f}, {1.0f, 1.0f, 1.0f}, "YAJI"}});
     Hold({0.0f, -20.0f, 100.0f});
     ASSERT_GE(Until(5, [] { return Placed("JO ") && Placed("JP "); }), 0);
     ASSERT_GE(Until(5, [] { return Placed("KAZANI") && Placed("KAZANI")->exec == SwarmExec; }), 0);
@@ -276,6 +280,14 @@ TEST_F(Stage3, RocksStandPlantsBorrowAndTheSkyDropsInTheLowArea) {
             }
         }
     }
+    // The fence's box grows with its parameters and turns with it; the sign draws at double size.
+    ASSERT_GE(Until(5, [] { return Placed("SAKU") && Placed("YAJI"); }), 0);
+    const ColliInfo* fence = Placed("SAKU")->data1->colli;
+    ASSERT_NE(fence, nullptr);
+    EXPECT_FLOAT_EQ(fence->shapes[0].a, 50.0f);
+    EXPECT_FLOAT_EQ(fence->shapes[0].b, 6.0f);
+    EXPECT_EQ(fence->shapes[0].angle[1], 0x4000);
+    EXPECT_FLOAT_EQ(YajiRadiusScale(Placed("YAJI")->data1), 2.0f);
     Task* jo = Placed("JO ");
     EXPECT_EQ(jo->data1->byte3, 2);
     EXPECT_NE(jo->work64, nullptr); // its land slot

@@ -1,0 +1,101 @@
+// The arrow signs and the fence of stage 3 (see o_yaji.h).
+#include "src/stg03_Jungle/o_yaji.h"
+
+#include <algorithm>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/c_colli.h"
+#include "src/set.h"
+#include "src/stg09_pibboprison/o_pi_props.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+KZS_TEXTURE_NAME g_signNames[2] = {{"ya_jungle", 0, nullptr}, {"jungle256_1", 0, nullptr}};
+KZS_TEXTURE_LIST g_signTex = {g_signNames, 2};
+KZS_TEXTURE_NAME g_fenceNames[2] = {{"jungle128_9", 0, nullptr}, {"jungle64_1", 0, nullptr}};
+KZS_TEXTURE_LIST g_fenceTex = {g_fenceNames, 2};
+// Models are stage data still to come: empty models with a culling radius.
+KZS_MESH_MODEL g_sign[2] = {{nullptr, nullptr, nullptr, nullptr, 0, 0, {0, 0, 0}, 20.0f},
+                            {nullptr, nullptr, nullptr, nullptr, 0, 0, {0, 0, 0}, 20.0f}};
+KZS_MESH_MODEL g_fence = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0, 0, 0}, 30.0f};
+
+const ColliShape kFence = {0, COLLI_FORM_SLOPE, 0, 0, 0x8000, {0.0f, 5.0f, 0.0f}, 25.0f, 6.0f, 1.5f, 0, {0, 0, 0}};
+
+void SignSetup(Task* task, TaskRoutine disp) {
+    if (!task->data1 || SetObjectCullFarSet(task)) return;
+    task->disp = disp;
+    task->exec = ObjectDeleteOutOfRange;
+    task->dest = NullRoutine;
+}
+
+void SignDraw(Task* task, KZS_MESH_MODEL* model, bool flags) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_signTex);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
+    const f32 radius = model->radius;
+    model->radius = radius * YajiRadiusScale(d);
+    if (flags) DrawCtrlSet(0x2400);
+    kzDrawMeshModel(model);
+    if (flags) DrawCtrlClear(0x2400);
+    model->radius = radius;
+    kzPopMatrix();
+}
+} // namespace
+
+f32 YajiRadiusScale(const TaskData1* d) {
+    return std::max({d->scale.x, d->scale.y, d->scale.z}) + 1.0f;
+}
+
+void YajiCreate(Task* task) {
+    SignSetup(task, YajiDisplay);
+}
+void Yaji2Create(Task* task) {
+    SignSetup(task, Yaji2Display);
+}
+void YajiDisplay(Task* task) {
+    SignDraw(task, &g_sign[0], false);
+}
+void Yaji2Display(Task* task) {
+    SignDraw(task, &g_sign[1], true);
+}
+
+void SakuCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFarSet(task)) return;
+    task->disp = SakuDisplay;
+    task->exec = SetObjExecCullEnlist;
+    task->dest = NullRoutine;
+    if (!ColliAttach(task, &kFence, 1, 4) || !d->colli || !d->colli->shapes) return;
+    ColliShape& s = d->colli->shapes[0];
+    s.centre.y *= d->scale.y + 1.0f;
+    s.a *= d->scale.x + 1.0f;
+    s.b *= d->scale.y + 1.0f;
+    s.c *= d->scale.z + 1.0f;
+    s.angle[1] = d->ang[1];
+    s.angle[2] = d->ang[2];
+    ColliCalcRadius(task);
+}
+
+void SakuDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_fenceTex);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+    kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
+    kzDrawMeshModel(&g_fence);
+    kzPopMatrix();
+}
