@@ -63,6 +63,7 @@ u8 StageCleared = 0;
 u8 StageLost = 0;
 u8 PemuKeyTaken = 0;
 u8 PlayEnded = 1;
+u8 InPlayFlag = 1;
 u8 ClockStopped = 1;
 u8 TestStageAllowed = 0;
 

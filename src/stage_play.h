@@ -24,6 +24,8 @@ extern u8 StageCleared;                                   // 1 once the stage is
 extern u8 StageLost;                                      // 1 after the stage was lost
 extern u8 PemuKeyTaken; // 1 once the stage's Pemu key was collected; cleared at play start
 extern u8 PlayEnded;    // 1 while play is stopped (start, hand-over, clear, miss)
+// 0 while a warp, a mini event or a result display runs, 1 otherwise.
+extern u8 InPlayFlag;
 extern u8 ClockStopped; // 1 stops the stage clock
 // 1 while the direct start of the test stage (stage 0) holds: StageLoad loads stage 0 instead of
 // the garden; cleared when another stage is loaded.

@@ -82,6 +82,7 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"
+#include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/stg28_Hobbrin/o_containers.h"
@@ -182,8 +183,8 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, LATER, "SHADOW"},                            // 70
     {F2, 2, C, Sq(250.0f), LATER, "BAT"},
     {F2, 2, 0, 0.0f, LATER, "TAIMATSU"},
-    {F2, 2, C, Sq(600.0f), LATER, "WARP"},
-    {F2, 2, C, Sq(600.0f), LATER, "WARP2"},
+    {F2, 2, C, Sq(600.0f), WarpCreate, "WARP"},
+    {F2, 2, C, Sq(600.0f), Warp2Create, "WARP2"},
     {F2, 2, 0, 0.0f, LATER, "FAN"},                               // 75
     {F2, 2, 0, 0.0f, LATER, "MECHA"},
     {F2, 2, 0, 0.0f, LATER, "SHAFT"},

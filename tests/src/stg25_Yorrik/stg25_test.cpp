@@ -28,6 +28,7 @@
 #include "src/stg08_rendel/stg08.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"
+#include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/stg25_Yorrik/stg25.h"
@@ -398,6 +399,45 @@ TEST_F(Stage25Scenario, OnlyAHuntersStrikeBreaksTheShrineAndTheChestForGood) {
         EXPECT_EQ(SetStatusTbl[i].userByte, 1) << i;
         EXPECT_EQ(SetStatusTbl[i].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0) << i;
     }
+}
+
+TEST_F(Stage25Scenario, AWarpHoleCarriesPlayerOneToItsDestinationBetweenTwoFades) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {2, 0, 0x1000}, {40.0f, G, 0.0f}, {200.0f, G, 150.0f}, "WARP2"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    Task* hole = Placed(74);
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(hole->data1->byte3, 40);
+    ASSERT_NE(hole->data1->colli, nullptr);
+    EXPECT_NEAR(hole->data1->colli->shapes[0].a, 6.667f, 0.001f);
+    // Standing in the hole does nothing.
+    for (int f = 0; f < 5; f++) {
+        PlayerData1Tbl[0]->pos = {40.0f, G, 0.0f};
+        PlayerData1Tbl[0]->action = 0;
+        Frame();
+    }
+    EXPECT_EQ(WarpCounter(hole), 0);
+    // Through it in action 78 at speed: the warp starts and play stops.
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {40.0f, G, 0.0f};
+                        PlayerData1Tbl[0]->action = 78;
+                        PlayerWorkTbl[0]->spd.x = 2.0f;
+                        return WarpCounter(hole) > 0;
+                    }),
+              0);
+    EXPECT_EQ(PlayEnded, 1);
+    EXPECT_EQ(InPlayFlag, 0);
+    ASSERT_GE(Until(80, [&] { return WarpCounter(hole) > WARP_ARRIVAL; }), 0);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, 200.0f, 2.0f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, 150.0f, 2.0f);
+    EXPECT_EQ((u16)PlayerData1Tbl[0]->ang[1], 0x3000);
+    ASSERT_GE(Until(45, [&] { return WarpCounter(hole) == 0; }), 0);
+    EXPECT_EQ(PlayEnded, 0);
+    EXPECT_EQ(InPlayFlag, 1);
 }
 
 } // namespace

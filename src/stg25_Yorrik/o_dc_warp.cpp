@@ -1,0 +1,154 @@
+// The warp holes (see o_dc_warp.h).
+#include "src/stg25_Yorrik/o_dc_warp.h"
+
+#include <cstdlib>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/player.h"
+#include "src/player_local.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/screen_fade.h"
+#include "src/stage_play.h"
+#include "src/stg18_Teskara/stg18_warp.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// The warp model is stage data still to come: an empty model draws nothing.
+KZS_CHUNK_MODEL g_model = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"dc_warp", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+constexpr u8 kSizes[3] = {60, 50, 40};
+
+s32& Counter(Task* t) {
+    return reinterpret_cast<s32&>(t->spare);
+}
+
+f32 Uniform() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+void PuffRing(const KZS_VECTOR* at) {
+    if (!StageParticleHook) return;
+    for (s32 a = GameRandom() & 2047, n = 0; n < 32; a += 2048, n++) {
+        const KZS_VECTOR dir = {Uniform() * kzSin((KZS_ANGLE)a), Uniform(), Uniform() * kzCos((KZS_ANGLE)a)};
+        StageParticleHook(at, &dir, 1.0f);
+    }
+}
+
+bool Warp2Entry() {
+    const TaskData1* d = PlayerData1Tbl[0];
+    const PlayerWork* w = PlayerWorkTbl[0];
+    if (!d || !w) return false;
+    const s32 a = d->action;
+    return (a == 61 || a == 62 || a == 63 || a == 78) && w->spd.x >= 0.5f;
+}
+
+void Create(Task* task, f32 centreY, TaskRoutine exec, TaskRoutine disp) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = exec;
+    task->disp = disp;
+    d->timer = (s16)(d->ang[2] & 0xFFFF);
+    d->ang[2] = 0;
+    d->byte3 = kSizes[std::abs((s32)(s16)d->ang[0]) % 3];
+    d->ang[0] = 0;
+    const f32 k = (f32)d->byte3 / 60.0f;
+    const ColliShape box = {0, COLLI_FORM_BOX, 0x77, 0, 0x2000, {0.0f, centreY * k, 0.0f}, 10.0f * k, 10.0f * k, 10.0f * k, 0, {0, 0, 0}};
+    ColliAttach(task, &box, 1, 4);
+    Counter(task) = 0;
+}
+
+void Draw(Task* task, bool flat) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (flat) kzRotateX(kzMatrixStack.current, -0x4000);
+    const f32 k = (f32)d->byte3 / 60.0f;
+    kzScale(k, k, 1.0f);
+    kzSetTextureList(&g_tex);
+    kzDrawModel(&g_model);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+} // namespace
+
+s32 WarpCounter(const Task* task) {
+    return (s32)task->spare;
+}
+
+void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)()) {
+    s32& c = Counter(task);
+    if (c == 0 && ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (c > 0) {
+        c++;
+        if (c <= WARP_ARRIVAL)
+            ScreenFadeOut();
+        else
+            ScreenFadeIn();
+        if (c == 59 || c == 67) PuffRing(&d->scale);
+        if (c == WARP_ARRIVAL && PlayerData1Tbl[0]) {
+            TaskData1* p = PlayerData1Tbl[0];
+            PlayerSetPosition(0, d->scale.x, d->scale.y, d->scale.z);
+            CameraWarpToPoint(0, &d->scale);
+            PlayerRequest(0, 15, 0);
+            const KZS_ANGLE heading = (KZS_ANGLE)(u16)(0x4000 - (u16)d->timer);
+            p->ang[0] = 0;
+            p->ang[1] = heading;
+            p->ang[2] = 0;
+            if (PlayerWork64Tbl[0]) PlayerMove(PlayerWork64Tbl[0])->target[1] = heading;
+            ScreenFadeColor = 0xFF000000u;
+            FadeColourAux = 0;
+            if (StageParticleHook) {
+                PuffRing(&p->pos);
+                KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+                VecLocalToWorld(&up, p);
+                StageParticleHook(&p->pos, &up, 1.0f);
+            }
+            if (arrive) arrive();
+        }
+        if (c >= WARP_END) {
+            InPlayFlag = 1;
+            PlayEnded = 0;
+            c = 0;
+        }
+    } else if (ColliHitCount(task) > 0) {
+        const ColliHit* hit = ColliHitByPlayer(task);
+        if (hit && hit->other && entry && entry()) {
+            InPlayFlag = 0;
+            PlayEnded = 1;
+            FadeColourAux = 0;
+            c = 1;
+        }
+    }
+    ColliEnlist(task);
+}
+
+void Warp2Create(Task* task) {
+    Create(task, 0.0f, Warp2Exec, Warp2Display);
+}
+
+void Warp2Exec(Task* task) {
+    WarpSequenceStep(task, Warp2Entry, nullptr);
+}
+
+void Warp2Display(Task* task) {
+    Draw(task, true);
+}
+
+void WarpCreate(Task* task) {
+    Create(task, -10.0f, Stage18WarpExec, WarpDisplay);
+}
+
+void WarpDisplay(Task* task) {
+    Draw(task, false);
+}

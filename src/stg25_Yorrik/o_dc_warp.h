@@ -1,0 +1,22 @@
+// The tomb's warp holes: WARP2 lying flat on the floor and WARP, an upright ring. A touch in the
+// right action fades the screen out, moves player 1 (and screen 0's camera) to the hole's
+// destination (SET parameters 1-3) facing 0x4000 - f (f: the SET z angle), with rings of dust
+// puffs at both ends, and fades in again. Size 60, 50 or 40 by |SET x angle| mod 3.
+#pragma once
+#include "src/gametypes.h"
+
+struct Task;
+
+enum { WARP_ARRIVAL = 75, WARP_END = 116 };
+
+void Warp2Create(Task* task);
+void Warp2Exec(Task* task);
+void Warp2Display(Task* task);
+void WarpCreate(Task* task);
+void WarpDisplay(Task* task);
+// The warp counter (task spare word): 0 idle, 1 to 116 during a warp.
+s32 WarpCounter(const Task* task);
+// The warp sequence of both kinds: the cull while idle, the fade, the arrival and the end; an
+// idle hole starts when touched by a player while entry() holds for player 1. On arrival
+// arrive() (may be null) runs once more for the kind.
+void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)());
