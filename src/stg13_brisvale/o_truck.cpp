@@ -2,13 +2,19 @@
 #include "src/stg13_brisvale/o_truck.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Camera/camera.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/comobj_trail.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_shakerad.h"
@@ -16,6 +22,7 @@
 #include "src/c_colli.h"
 #include "src/card.h"
 #include "src/memmgr.h"
+#include "src/particlecore.h"
 #include "src/menu/frontend.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
@@ -82,6 +89,12 @@ KZS_MESH_MODEL g_cabModel = MESH(80.0f, 150.0f);
 KZS_MESH_MODEL g_trailerModel = MESH(100.0f, 300.0f);
 KZS_MESH_MODEL g_wheelModel = MESH(0.0f, 25.0f);
 #undef MESH
+
+// The six lamps (model space): the first four blink, the last two are steady.
+const KZS_VECTOR kLights[6] = {{-31.0f, 79.5f, -71.25f}, {31.0f, 79.5f, -71.25f}, {50.0f, 22.5f, -0.25f},
+                               {-50.0f, 22.5f, -0.25f},  {-42.0f, 11.5f, 16.75f}, {42.0f, 11.5f, 16.75f}};
+// The lamps' trail style (stage data).
+const TrailStyle kTrailStyle = {0, 6.0f, 0.5f, 0xC0FFFFFFu, 0x00FFFFFFu};
 
 f32 Rand01() {
     return (f32)GameRandom() / 32768.0f;
@@ -434,6 +447,10 @@ void TruckCreate(Task* task) {
         w->contact->data1->ang[2] = 0;
     }
     TruckTask = task;
+    for (TrailRec*& t : w->trails) t = TrailBufAlloc(nullptr, 15);
+    RenderTexCreate(0, nullptr, &w->shadow, 64);
+    task->disp2 = TruckDisplayLights;
+    task->dispExtra = TruckDisplayShade;
     TruckMatrixUpdate(task);
     task->work56 = reinterpret_cast<TaskWork56*>(&w->body);
 }
@@ -591,8 +608,72 @@ void TruckDisplay(Task* task) {
     kzPopMatrix();
 }
 
+void TruckDisplayLights(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    TruckWork* w = TruckWorkOf(task);
+    if (!d || !w || d->action == 3 || CameraCurScreen != 0) return;
+    // The frame of part 2 (base frame and its sway).
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, d->pos.x, d->pos.y + w->height + 5.0f + w->rollLift, d->pos.z);
+    kzRotateY(&m, d->ang[1]);
+    kzRotateX(&m, d->ang[0]);
+    kzRotateZ(&m, d->ang[2]);
+    kzTranslate(&m, w->swayPosB.x, w->swayPosB.y, 0.0f);
+    const f32 blink = FrameBlinkFactor(20, 50, 8);
+    const u32 lamp = ArgbLerp(0x10FFFFFFu, 0xFFFFFFFFu, blink);
+    KzFogEnable = 0;
+    kzUpdateFog();
+    for (s32 k = 0; k < 6; k++) {
+        KZS_VECTOR at;
+        kzCalcPoint(&m, &at, &kLights[k], 0);
+        const u32 colour = k < 4 ? lamp : 0xFFFFFFFFu;
+        const f32 len = std::sqrt(at.x * at.x + at.y * at.y + (at.z / 1000.0f) * (at.z / 1000.0f));
+        BillboardDrawIndexed(0, &at, 18.0f, 18.0f, (KZS_ANGLE)(s32)(len * 3.0f * kDeg), colour, 15, 0.0f);
+        if (!w->trails[k]) continue;
+        TrailStyle style = kTrailStyle;
+        if (k < 4) {
+            style.headColour = ArgbLerp(0x10FFFFFFu, style.headColour, blink);
+            style.tailColour = ArgbLerp(0x10FFFFFFu, style.tailColour, blink);
+        }
+        if (style.flags & TRAIL_TEXTURED)
+            TrailDrawTextured(&style, &at, w->trails[k]);
+        else
+            TrailDrawPlain(&style, &at, w->trails[k]);
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+void TruckDisplayShade(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    TruckWork* w = TruckWorkOf(task);
+    if (!d || !w || !w->shadow.texture) return;
+    f32 fade = (w->height + 10.0f) / 100.0f;
+    fade = fade < 0.0f ? 0.0f : (fade > 1.0f ? 1.0f : fade);
+    const KZS_VECTOR centre = {d->pos.x, d->pos.y + w->rollLift + w->height + 5.0f, d->pos.z};
+    RenderTexBegin(&w->shadow, 7.0f, 1.0f, fade, &centre);
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, centre.x, centre.y, centre.z);
+        kzRotateY(kzMatrixStack.current, d->ang[1]);
+        kzRotateX(kzMatrixStack.current, d->ang[0]);
+        kzRotateZ(kzMatrixStack.current, d->ang[2]);
+        kzDrawMeshModel(&g_cabModel);
+        kzDrawMeshModel(&g_trailerModel);
+        kzPopMatrix();
+    }
+    RenderTexEnd();
+    PointLightAdd(&d->pos, 2, 250.0f, &w->shadow.slot, (u32)(uintptr_t)&w->shadow, &w->shadow.texMatrix);
+}
+
 void TruckDestroy(Task* task) {
     if (!task) return;
+    if (TruckWork* w = TruckWorkOf(task)) {
+        for (TrailRec*& t : w->trails) {
+            if (t) TrailBufFree(nullptr, t);
+            t = nullptr;
+        }
+        if (w->shadow.texture) RenderTexRelease(&w->shadow);
+    }
     if (task->work64) MEM_FREE(task->work64);
     task->work64 = nullptr;
     task->work56 = nullptr;

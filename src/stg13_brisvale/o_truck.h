@@ -8,9 +8,11 @@
 #include "src/gametypes.h"
 
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/rendertex.h"
 
 struct Task;
 struct RoadPath;
+struct TrailRec;
 
 // The truck's own record (kept in its TaskWork64 slot; zeroed at allocation).
 struct TruckWork {
@@ -34,6 +36,8 @@ struct TruckWork {
     KZS_VECTOR swayPosA, swayPosB, swayVelA, swayVelB;
     f32 bounceVel, bouncePos;
     f32 rollLift;
+    TrailRec* trails[6];  // one per light; null when none could be had
+    RenderTexRec shadow;  // 64 x 64
     Task* contact; // the contact child while the truck drives, else null
 };
 TruckWork* TruckWorkOf(const Task* task);
@@ -54,6 +58,10 @@ extern const RoadPath TruckRoadPathStage13;
 void TruckCreate(Task* task);
 void TruckExec(Task* task);
 void TruckDisplay(Task* task);
+// Second pass: the lamp flares and light trails (first screen only, not after the crash).
+void TruckDisplayLights(Task* task);
+// Special pass: the truck's shadow texture and its shadow light.
+void TruckDisplayShade(Task* task);
 void TruckDestroy(Task* task);
 // One limited step of the cab angles toward the target (written into target): on the ground
 // x / 3 up to 1456, y / 3 up to 1456, z / 8 up to 364; in the air x / 20 up to 91, y / 8 up to

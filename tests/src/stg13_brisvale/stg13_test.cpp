@@ -699,6 +699,8 @@ TEST_F(Stage13Truck, StartsRamsRollsBackAndCrashesAtTheRoadsEnd) {
     ASSERT_GE(Until(5, [] { return TruckTask != nullptr; }), 0);
     Task* truck = TruckTask;
     EXPECT_EQ(truck->exec, TruckExec);
+    EXPECT_EQ(truck->disp2, TruckDisplayLights);
+    EXPECT_EQ(truck->dispExtra, TruckDisplayShade);
     EXPECT_GT(TruckSpeed(), 0.0f);
 
     // Player 1 stands in the road ahead: the truck comes on and runs into him.
