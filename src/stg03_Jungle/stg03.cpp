@@ -75,6 +75,7 @@
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/stg03_Jungle/o_gake.h"
 #include "src/stg03_Jungle/o_gf_kazani.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg03_Jungle/o_modmod.h"
@@ -124,7 +125,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, FAR, 0.0f, LATER, "ROLTUTAT "},
     {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
     {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftCreate, "SHOUKOU "},
-    {D1W56, 2, OWN, Sq(5000.0f), LATER, "GAKE "},
+    {D1W56, 2, OWN, Sq(5000.0f), GakeCreate, "GAKE "},
     {D1W56, 2, FAR, 0.0f, LATER, "KARAMI "},
     {D1W56, 2, 0, 0.0f, TobokuCreate, "TOBOKU "},
     {D1, 2, FAR, 0.0f, LATER, "BANGIETUTA "},

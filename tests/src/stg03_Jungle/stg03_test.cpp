@@ -28,6 +28,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/stg03_Jungle/o_gake.h"
 #include "src/stg03_Jungle/o_gf_kazani.h"
 #include "src/stg06_mountain/o_kazani.h"
 #include "src/stg03_Jungle/o_jo.h"
@@ -332,6 +333,53 @@ TEST_F(Stage3, TwoPlayerMusicStartsAtStepOneFrame118) {
     EXPECT_GE(PoseStart2PCounter, 118);
     EXPECT_LE(PoseStart2PCounter, 119);
     TwoPlayerMode = 0;
+}
+
+// The cliff in mission 4: triggered by a player in its sphere, its first piece shakes 90 frames
+// and then falls at up to 1.75 a frame; rumble reaches a player only for 9900 < x < 10790.
+TEST_F(Stage3, CliffFallsOnTheMissionScheduleAndRumblesOnlyNearby) {
+    Play({{0, {0, 0, 0}, {10000.0f, -20.0f, 0.0f}, {600.0f, 0.0f, 0.0f}, "GAKE "}});
+    Mission = 4;
+    Task* cliff = nullptr;
+    ASSERT_GE(Until(10,
+                    [&] {
+                        Hold({10000.0f, 480.0f, 3000.0f}); // outside the trigger sphere
+                        return (cliff = Placed("GAKE ")) != nullptr;
+                    }),
+              0);
+    Until(3, [] { return false; });
+    EXPECT_EQ(cliff->data1->action, 0);
+    ASSERT_EQ(GakeScheduleOf(cliff), 1);
+    GakeWork* w = GakeWorkOf(cliff);
+    ASSERT_NE(w, nullptr);
+    // In the sphere: triggered; the rumble comes within 13 frames.
+    for (int i = 0; i < 14; i++) {
+        Hold({10000.0f, 480.0f, 0.0f});
+        Frame();
+    }
+    EXPECT_EQ(cliff->data1->action, 1);
+    ASSERT_NE(VibTasks[0], nullptr);
+    // At x 10790 (not strictly inside) no new request: the counter only grows.
+    const u32 counter = VibTasks[0]->work16->word[VIB_WORK_COUNTER];
+    for (int i = 0; i < 30; i++) {
+        Hold({10790.0f, 480.0f, 0.0f});
+        Frame();
+    }
+    if (VibTasks[0]) {
+        EXPECT_GT(VibTasks[0]->work16->word[VIB_WORK_COUNTER], counter);
+    }
+    // Piece 0: shaking for 90 frames, then falling no faster than 1.75.
+    f32 fastest = 0.0f;
+    for (int i = 0; i < 420; i++) { // the speed grows by 0.003 x 1.75 a frame
+        Hold({10790.0f, 480.0f, 0.0f});
+        Frame();
+        fastest = std::fmin(fastest, w->pieces[0].speed);
+    }
+    EXPECT_NEAR(fastest, -1.75f, 1e-4f);
+    EXPECT_LT(w->pieces[0].drop, -300.0f);
+    EXPECT_EQ(w->pieces[5].frame + 176, w->pieces[0].frame); // its start frame in schedule B
+    Mission = 0;
+    Leave();
 }
 
 } // namespace
