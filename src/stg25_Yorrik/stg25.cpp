@@ -82,6 +82,8 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"
+#include "src/stg25_Yorrik/o_dc_spinner.h"
+#include "src/stg25_Yorrik/o_dc_taimatsu.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
@@ -182,13 +184,13 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, LATER, "PAINTING"},
     {F2, 2, 0, 0.0f, LATER, "SHADOW"},                            // 70
     {F2, 2, C, Sq(250.0f), LATER, "BAT"},
-    {F2, 2, 0, 0.0f, LATER, "TAIMATSU"},
+    {F2, 2, 0, 0.0f, TaimatsuCreate, "TAIMATSU"},
     {F2, 2, C, Sq(600.0f), WarpCreate, "WARP"},
     {F2, 2, C, Sq(600.0f), Warp2Create, "WARP2"},
-    {F2, 2, 0, 0.0f, LATER, "FAN"},                               // 75
+    {F2, 2, 0, 0.0f, stg25::FanCreate, "FAN"},                               // 75
     {F2, 2, 0, 0.0f, LATER, "MECHA"},
-    {F2, 2, 0, 0.0f, LATER, "SHAFT"},
-    {F2, 2, 0, 0.0f, LATER, "SPINNER"},
+    {F2, 2, 0, 0.0f, stg25::ShaftCreate, "SHAFT"},
+    {F2, 2, 0, 0.0f, stg25::SpinnerCreate, "SPINNER"},
     {F3, 2, 0, 0.0f, LionHeadCreate, "LIONHEAD"},
     {F2, 2, 0, 0.0f, LATER, "BIRIBIRI"},                          // 80
     {F2, 2, C, Sq(500.0f), LATER, "DOOR LIGHT"},

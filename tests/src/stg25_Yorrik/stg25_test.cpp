@@ -440,4 +440,34 @@ TEST_F(Stage25Scenario, AWarpHoleCarriesPlayerOneToItsDestinationBetweenTwoFades
     EXPECT_EQ(InPlayFlag, 1);
 }
 
+TEST_F(Stage25Scenario, SpinnersStepTheirMotionAndATorchLightOfNoRangeIsCulledAtOnce) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {40.0f, G, 0.0f}, {0, 150.0f, 0}, "SPINNER"},
+                        {0, {0, 0, 0}, {-40.0f, G, 0.0f}, {0, 0, 0}, "TAIMATSU"},
+                        {0, {0, 0, 0}, {0.0f, G, 40.0f}, {0, 0, 0}, "FAN"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    // The torch light of range 0 is released as soon as it is made.
+    Task* light = Placed(72);
+    EXPECT_TRUE(light == nullptr || light->exec == TaskRelease);
+    Task* spinner = Placed(78);
+    Task* fan = Placed(75);
+    ASSERT_NE(spinner, nullptr);
+    ASSERT_NE(fan, nullptr);
+    // 0, 51, then 0 again (51 + 151 - 100 is still not below 100).
+    const f32 first = spinner->data1->scale.z;
+    Frame();
+    const f32 second = spinner->data1->scale.z;
+    Frame();
+    const f32 third = spinner->data1->scale.z;
+    EXPECT_TRUE((first == 0.0f && second == 51.0f && third == 0.0f) || (first == 51.0f && second == 0.0f && third == 51.0f))
+        << first << " " << second << " " << third;
+    // A fan with a z angle of 0 does not turn.
+    const u32 turn = fan->spare;
+    Frame();
+    EXPECT_EQ(fan->spare, turn);
+}
+
 } // namespace
