@@ -59,6 +59,9 @@ KZS_MESH_MODEL g_jpModels[JP_VARIANTS] = {};
 KZS_MESH_MODEL g_joModels[JO_VARIANTS] = {};
 KZS_MESH_MODEL g_tobokuModel = {};
 KZS_CHUNK_MODEL g_woodModel = {};
+KZS_TEXTURE_NAME g_testTreeNames[3] = {{"jungle256_4", 0, nullptr}, {"jungle256_6", 0, nullptr}, {"jungle64_1", 0, nullptr}};
+KZS_TEXTURE_LIST g_testTreeTex = {g_testTreeNames, 3};
+KZS_OBJECT g_testTree = {0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 
 // The land models are stage data still to come: slabs stand in (rock 80 across, trunk 40).
 const ComObjBlock& RockLand() {
@@ -276,6 +279,23 @@ void JpDisplay(Task* task) {
     PlacedMatrix(d, kzMatrixStack.current, false);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.5f, 0.0f);
     LateDrawModel(model);
+    kzPopMatrix();
+}
+
+void TestTreeCreate(Task* task) {
+    if (!task->data1 || SetObjectCullFarSet(task)) return;
+    task->disp = TestTreeDisplay;
+    task->exec = ObjectDeleteOutOfRange;
+    task->dest = NullRoutine;
+}
+
+void TestTreeDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_testTreeTex);
+    PlacedMatrix(d, kzMatrixStack.current, false);
+    kzSetDrawMatrices();
+    if (g_testTree.model) kzDrawObjectCallback(&g_testTree, kzChunkNodeDraw);
     kzPopMatrix();
 }
 

@@ -28,6 +28,9 @@ void JpFarCreate(Task* task); // "JP_FAR"
 void JpDisplay(Task* task);
 void TestWoodCreate(Task* task); // "TESTWOOD"
 void TestWoodDisplay(Task* task);
+// "TEST": a static tree model without collision.
+void TestTreeCreate(Task* task);
+void TestTreeDisplay(Task* task);
 // The plant variant of a parameter: the non-negative remainder of its whole part by 18.
 s32 JpVariant(f32 p1);
 // The rock variant of a parameter: min(whole part & 0xFF, 2).

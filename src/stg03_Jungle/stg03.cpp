@@ -197,7 +197,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
     {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
     {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "G LIGHT SW"},
-    {D1, 2, OWN, Sq(1000.0f), LATER, "TEST"},
+    {D1, 2, OWN, Sq(1000.0f), TestTreeCreate, "TEST"},
 };
 #undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 89);

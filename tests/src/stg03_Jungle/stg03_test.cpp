@@ -259,7 +259,8 @@ TEST_F(Stage3, RocksStandPlantsBorrowAndTheSkyDropsInTheLowArea) {
           {0, {0, 0, 0}, {-80.0f, -20.0f, 100.0f}, {20.0f, 0.0f, 0.0f}, "JP "},
           {0, {255, 0, 0}, {0.0f, 40.0f, 100.0f}, {100.0f, 30.0f, 100.0f}, "KAZANI"},
           {0, {0, 0x4000, 0}, {0.0f, -20.0f, 160.0f}, {1.0f, 0.0f, 0.0f}, "SAKU"},
-          {0, {0, 0, 0}, {40.0f, -20.0f, 160.0f}, {1.0f, 1.0f, 1.0f}, "YAJI"}});
+          {0, {0, 0, 0}, {40.0f, -20.0f, 160.0f}, {1.0f, 1.0f, 1.0f}, "YAJI"},
+          {0, {0, 0, 0}, {-40.0f, -20.0f, 160.0f}, {0, 0, 0}, "TEST"}});
     Hold({0.0f, -20.0f, 100.0f});
     ASSERT_GE(Until(5, [] { return Placed("JO ") && Placed("JP "); }), 0);
     ASSERT_GE(Until(5, [] { return Placed("KAZANI") && Placed("KAZANI")->exec == SwarmExec; }), 0);
@@ -282,7 +283,8 @@ TEST_F(Stage3, RocksStandPlantsBorrowAndTheSkyDropsInTheLowArea) {
         }
     }
     // The fence's box grows with its parameters and turns with it; the sign draws at double size.
-    ASSERT_GE(Until(5, [] { return Placed("SAKU") && Placed("YAJI"); }), 0);
+    ASSERT_GE(Until(5, [] { return Placed("SAKU") && Placed("YAJI") && Placed("TEST"); }), 0);
+    EXPECT_EQ(Placed("TEST")->data1->colli, nullptr);
     const ColliInfo* fence = Placed("SAKU")->data1->colli;
     ASSERT_NE(fence, nullptr);
     EXPECT_FLOAT_EQ(fence->shapes[0].a, 50.0f);
