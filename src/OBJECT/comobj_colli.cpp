@@ -27,8 +27,13 @@ void PlaceZYX(KZS_MATRIX* m, const KZS_VECTOR& pos, KZS_ANGLE ax, KZS_ANGLE ay, 
     if (ax) kzRotateX(m, ax);
 }
 
+// The node registered as dynamic land carries a land collision model.
+const LandColliModel* LandModel(const KZS_OBJECT& node) {
+    return static_cast<const LandColliModel*>(node.model);
+}
+
 f32 ModelRadius(const KZS_OBJECT& node) {
-    const KZS_CHUNK_MODEL* m = static_cast<const KZS_CHUNK_MODEL*>(node.model);
+    const LandColliModel* m = LandModel(node);
     return m ? m->radius : 0.0f;
 }
 
@@ -62,9 +67,8 @@ s32 DynColliSetupCommon(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* d
     }
     KZS_MATRIX m;
     PlaceZYX(&m, d->pos, turned ? d->ang[0] : 0, d->ang[1], turned ? d->ang[2] : 0);
-    const KZS_CHUNK_MODEL* model = static_cast<const KZS_CHUNK_MODEL*>(n.model);
-    const KZS_VECTOR centre =
-        model ? KZS_VECTOR{model->center[0], model->center[1], model->center[2]} : KZS_VECTOR{};
+    const LandColliModel* model = LandModel(n);
+    const KZS_VECTOR centre = model ? model->centre : KZS_VECTOR{};
     kzCalcPoint(&m, &rec->dynCentre, &centre, 0);
     rec->dynTexList = texList;
     rec->dynModel = drawModel;
