@@ -120,6 +120,12 @@ static_assert(sizeof(LandColliModel) == 40);
 static_assert(offsetof(LandColliModel, meshSetCount) == 20);
 static_assert(offsetof(LandColliModel, centre) == 24);
 
+// A collision model with bounds only and no polygons: the land node of an object whose collision
+// model is not loaded yet still registers, culls and sizes by these bounds.
+constexpr LandColliModel LandBoundsModel(f32 cx, f32 cy, f32 cz, f32 radius) {
+    return {nullptr, nullptr, 0, nullptr, nullptr, 0, 0, {cx, cy, cz}, radius};
+}
+
 enum : u32 { LAND_POLY_DOUBLE_SIDED = 0x800000u };
 
 // ---------------------------------------------------------------------------------------------

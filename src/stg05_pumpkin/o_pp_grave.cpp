@@ -25,7 +25,7 @@ struct GraveWork {
 KZS_TEXTURE_NAME g_names[] = {{"zud128_mo001", 0, nullptr}, {"zud64_mo012", 0, nullptr}, {"pum128_7", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 3};
 // The stone's models and land node are stage data still to come: empty models of its size.
-KZS_CHUNK_MODEL g_landModel = {nullptr, nullptr, {0.0f, 10.0f, 0.0f}, 12.0f};
+LandColliModel g_landModel = LandBoundsModel(0.0f, 10.0f, 0.0f, 12.0f);
 const KZS_OBJECT kNode = {0, &g_landModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 #define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
 KZS_MESH_MODEL g_stone[2] = {MESH(10.0f, 12.0f), MESH(10.0f, 12.0f)};
@@ -38,7 +38,7 @@ GraveWork* WorkOf(const Task* t) {
     return SlotAs<GraveWork*>(t->work56);
 }
 f32 Reach(const GraveWork* w) {
-    const KZS_CHUNK_MODEL* m = static_cast<const KZS_CHUNK_MODEL*>(w->node.model);
+    const LandColliModel* m = static_cast<const LandColliModel*>(w->node.model);
     return (m ? m->radius : 0.0f) + 5.0f;
 }
 } // namespace

@@ -27,9 +27,9 @@ KZS_TEXTURE_LIST g_sasiTex = {g_sasiNames, 5};
 KZS_MESH_MODEL g_wallModel = MESH(20.0f, 40.0f);
 KZS_MESH_MODEL g_sasiModel = MESH(0.0f, 150.0f);
 #undef MESH
-KZS_CHUNK_MODEL g_wallColli = {nullptr, nullptr, {0.0f, 20.0f, 0.0f}, 40.0f};
-KZS_CHUNK_MODEL g_sasiColli = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 150.0f};
-KZS_CHUNK_MODEL g_sasiChildColli = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 60.0f};
+LandColliModel g_wallColli = LandBoundsModel(0.0f, 20.0f, 0.0f, 40.0f);
+LandColliModel g_sasiColli = LandBoundsModel(0.0f, 0.0f, 0.0f, 150.0f);
+LandColliModel g_sasiChildColli = LandBoundsModel(0.0f, 0.0f, 0.0f, 60.0f);
 const KZS_OBJECT kWallNode = {0, &g_wallColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 const KZS_OBJECT kSasiNode = {0, &g_sasiColli, {0, -45, 300}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 const KZS_OBJECT kSasiChildNode = {0, &g_sasiChildColli, {0, 0, 130}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
@@ -41,8 +41,8 @@ void Place(KZS_MATRIX* m, const KZS_VECTOR& p, const KZS_ANGLE* a) {
     if (a[0]) kzRotateX(m, a[0]);
 }
 
-const KZS_CHUNK_MODEL* ColliModel(const WallWork* w) {
-    return static_cast<const KZS_CHUNK_MODEL*>(w->node.model);
+const LandColliModel* ColliModel(const WallWork* w) {
+    return static_cast<const LandColliModel*>(w->node.model);
 }
 
 void Draw(Task* task, bool late) {
@@ -102,12 +102,12 @@ void WallPieceSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model
     w->node.pos[0] = world.x;
     w->node.pos[1] = world.y;
     w->node.pos[2] = world.z;
-    const KZS_CHUNK_MODEL* cm = ColliModel(w);
+    const LandColliModel* cm = ColliModel(w);
     if (cm) {
         w->registered = Stage05LandAdd(WallPieceLandFlags(cm->radius, extraLandFlags), &w->node, task) ? 1 : 0;
         KZS_MATRIX m2 = ComObjIdentity;
         Place(&m2, world, d->ang);
-        const KZS_VECTOR c = {cm->center[0], cm->center[1], cm->center[2]};
+        const KZS_VECTOR c = cm->centre;
         kzCalcPoint(&m2, &w->centre, &c, 0);
     }
 }

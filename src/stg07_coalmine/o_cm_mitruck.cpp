@@ -24,7 +24,7 @@ KZS_TEXTURE_NAME g_names[] = {TEX("zud128_mi006"), TEX("zud64_loco005"), TEX("zu
 KZS_TEXTURE_LIST g_tex = {g_names, 4};
 // The cart's model, land node and pieces are stage data still to come.
 KZS_MESH_MODEL g_model = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 4.0f, 0.0f}, 18.0f};
-KZS_CHUNK_MODEL g_landModel = {nullptr, nullptr, {0.0f, 4.0f, 0.0f}, 18.0f};
+LandColliModel g_landModel = LandBoundsModel(0.0f, 4.0f, 0.0f, 18.0f);
 const KZS_OBJECT kNode = {0, &g_landModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 CrashPart g_parts[7] = {};
 const ColliShape kShape[1] = {
@@ -72,7 +72,7 @@ void MineCartCreate(Task* task) {
     w->node.pos[1] = world.y;
     w->node.pos[2] = world.z;
     w->registered = Stage05LandAdd(1u | Stage05SizeClass(g_landModel.radius + 15.0f), &w->node, task) ? 1 : 0;
-    const KZS_VECTOR c = {g_landModel.center[0], g_landModel.center[1], g_landModel.center[2]};
+    const KZS_VECTOR c = g_landModel.centre;
     kzCalcPoint(&m, &w->centre, &c, 0);
     ColliAttach(task, kShape, 1, 4);
 }

@@ -28,7 +28,7 @@ KZS_TEXTURE_NAME g_names[] = {TEX("zud64_mi002"), TEX("pum128_10"), TEX("pum128_
 KZS_TEXTURE_LIST g_tex = {g_names, 5};
 // The deck's model and land node are stage data still to come: empty models of its size.
 KZS_MESH_MODEL g_model = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 25.0f};
-KZS_CHUNK_MODEL g_landModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 25.0f};
+LandColliModel g_landModel = LandBoundsModel(0.0f, 0.0f, 0.0f, 25.0f);
 const KZS_OBJECT kNode = {0, &g_landModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 constexpr f32 kRadToAngle = 10430.378f;
 
@@ -202,7 +202,7 @@ void FloatDeckExec(Task* task) {
         carry[i].move = c;
     }
     // 9. Land node.
-    w->node.pos[1] = d->pos.y - g_landModel.center[1];
+    w->node.pos[1] = d->pos.y - g_landModel.centre.y;
     w->node.ang[0] = d->ang[0];
     w->node.ang[1] = d->ang[1];
     w->node.ang[2] = d->ang[2];

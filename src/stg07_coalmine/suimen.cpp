@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/land.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_bubble.h"
@@ -34,7 +35,7 @@ const char kDebrisFile[] = "ef_cm_mizugomi";
 
 // The surfaces' nodes sit at their rectangles' centres; their flat meshes are the four corners.
 // The nodes carry no land geometry of their own yet (stage data still to come).
-KZS_CHUNK_MODEL g_surfaceColli[WATER_SURFACE_COUNT] = {};
+LandColliModel g_surfaceColli[WATER_SURFACE_COUNT] = {};
 #define NODE(i, x, y, z) {0, &g_surfaceColli[i], {x, y, z}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
 KZS_OBJECT g_nodes[WATER_SURFACE_COUNT] = {
     NODE(0, -340.0f, 120.0f, -245.0f),     NODE(1, 0.0f, 120.0f, 0.0f),        NODE(2, 335.0f, 120.0f, -367.5f),
@@ -242,7 +243,7 @@ Task* WaterSurfaceCreate(Task* manager, const WaterSurfaceRecord& rec) {
     if (!t) return nullptr;
     t->disp2 = WaterSurfaceDisplay;
     t->dest = WaterSurfaceDestruct;
-    const KZS_CHUNK_MODEL* m = static_cast<const KZS_CHUNK_MODEL*>(rec.node->model);
+    const LandColliModel* m = static_cast<const LandColliModel*>(rec.node->model);
     const f32 v = (m ? m->radius : 0.0f) + 15.0f;
     Stage05LandAdd(3u | Stage05SizeClass(v), rec.node, t);
     t->work64 = reinterpret_cast<TaskWork64*>(const_cast<WaterSurfaceRecord*>(&rec));

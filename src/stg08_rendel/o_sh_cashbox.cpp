@@ -41,8 +41,12 @@ const KZS_VECTOR kDialNode = {0.0f, 25.0f, 12.0f};
 KZS_TEXTURE_LIST g_bodyTex[CASHBOX_GROUPS] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
 KZS_TEXTURE_LIST g_farTex[CASHBOX_GROUPS] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
 KZS_TEXTURE_LIST g_glowTex = {nullptr, 0};
-// The node template: its model's bounding sphere drives the dynamic land.
-const KZS_OBJECT kNodeTemplate = {0x3, &g_boxModel[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+// The boxes' land collision models (bounds only until the stage's models exist) and the node
+// template: its model's bounding sphere drives the dynamic land.
+LandColliModel g_boxColli[CASHBOX_GROUPS] = {LandBoundsModel(0.0f, 20.0f, 0.0f, 30.0f),
+                                             LandBoundsModel(0.0f, 20.0f, 0.0f, 30.0f),
+                                             LandBoundsModel(0.0f, 20.0f, 0.0f, 30.0f)};
+const KZS_OBJECT kNodeTemplate = {0x3, &g_boxColli[0], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 const ColliShape kShape[1] = {{0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {0.0f, 20.0f, 0.0f}, 20.0f, 20.0f, 10.0f, 0, {0, 0, 0}}};
 // The far picture of every group: a 40 x 40 square standing on the box's foot.
 const CashBoxVertex kPicture[4] = {{-20.0f, 40.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu},
@@ -63,7 +67,7 @@ s32 TextureSetOf(const TaskData1* d) {
 }
 
 f32 ModelRadius() {
-    return g_boxModel[0].radius;
+    return g_boxColli[0].radius;
 }
 
 // p turned by angle y about the up axis.
@@ -184,7 +188,7 @@ void CashBoxCreate(Task* task) {
     d->action = CASHBOX_CLOSED;
     d->index = ShouldBeActive(d) ? 1 : 0;
     w->node = kNodeTemplate;
-    w->node.model = &g_boxModel[GroupOf(d)];
+    w->node.model = &g_boxColli[GroupOf(d)];
     w->node.evalFlags &= ~3u;
     w->node.ang[0] = 0;
     w->node.ang[1] = d->ang[1];
@@ -195,8 +199,7 @@ void CashBoxCreate(Task* task) {
     const f32 v = ModelRadius() + 10.0f;
     const u32 detail = v > 200.0f ? 0u : v > 100.0f ? 0x20000000u : v > 30.0f ? 0x40000000u : 0x60000000u;
     DynColliAdd((d->index ? 0x21u : 0x01u) | detail, &w->node, task);
-    const KZS_MESH_MODEL* m = &g_boxModel[GroupOf(d)];
-    const KZS_VECTOR c = TurnY(d->ang[1], {m->center[0], m->center[1], m->center[2]});
+    const KZS_VECTOR c = TurnY(d->ang[1], g_boxColli[GroupOf(d)].centre);
     w->centre = {c.x + d->pos.x, c.y + d->pos.y, c.z + d->pos.z};
     ColliAttach(task, kShape, 1, 4);
     d->ang[2] = 0;

@@ -30,7 +30,7 @@ KZS_MESH_MODEL g_fenceLModel = MESH(15.0f, 55.0f);
 KZS_MESH_MODEL g_greenModel = MESH(20.0f, 40.0f);
 KZS_MESH_MODEL g_lampModel = MESH(40.0f, 50.0f);
 // The bush's land collision model: no polygons until the stage's model exists, only its bounds.
-LandColliModel g_greenColli = {nullptr, nullptr, 0, nullptr, nullptr, 0, 0, {0.0f, 20.0f, 0.0f}, 40.0f};
+LandColliModel g_greenColli = LandBoundsModel(0.0f, 20.0f, 0.0f, 40.0f);
 const KZS_OBJECT kGreenNode = {0, &g_greenColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 // The signboard: a chunk model whose polygon list is one texture chunk (the texture word in its
 // low 14 bits) and the end chunk.
