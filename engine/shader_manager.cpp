@@ -8,6 +8,7 @@
 #include "engine/package.h"
 #include "engine/render_device.h"
 #include "engine/render_resources.h"
+#include "engine/vertex_batch.h"
 #include "platform/gpu.h"
 #include "platform/system.h"
 
@@ -105,6 +106,11 @@ ShaderManager::~ShaderManager() {
         delete p;
         p = nullptr;
     }
+    // The vertex caches hold this device's buffers and declarations: they go before the device,
+    // or a display list cached now would draw with freed declarations on the next device.
+    VertexCacheClear();
+    VertexDeclCurrent = nullptr;
+    VertexDeclDirty = 1;
     if (ShaderRenderDevice == CurrentRenderDevice()) ReleaseCurrentRenderDevice();
     delete device;
     delete state;
