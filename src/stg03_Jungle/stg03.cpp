@@ -76,6 +76,7 @@
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
 #include "src/stg03_Jungle/o_gake.h"
+#include "src/stg03_Jungle/o_gf_dragonf.h"
 #include "src/stg03_Jungle/o_gf_kazani.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg03_Jungle/o_modmod.h"
@@ -103,9 +104,7 @@ constexpr f32 Sq(f32 v) {
     return v * v;
 }
 
-// Rows whose objects are still to come (the vines until their own work, the cliff, the plants,
-// the dragonflies, signs, fence and fruit, the swarm and the test tree) hold their places with
-// the distance cull only.
+// The vines' rows hold their places with the distance cull until the vines are built.
 #define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
@@ -186,8 +185,8 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, 0, 0.0f, SakuCreate, "SAKU"},
-    {D1, 2, OWN, Sq(800.0f), LATER, "DFLY"},
-    {D1W64T, 2, OWN, Sq(400.0f), LATER, "PIC"},
+    {D1, 2, OWN, Sq(800.0f), DragonflyCreate, "DFLY"},
+    {D1W64T, 2, OWN, Sq(400.0f), FruitCreate, "PIC"},
     {D1, 2, OWN, Sq(1500.0f), DragonflySwarmCreate, "KAZANI"},
     {D1W56, 2, OWN, Sq(2000.0f), ShoukouLiftBoxCreate, "BOXSHOUKOU"},
     {D1, 2, 0, 0.0f, YajiCreate, "YAJI"},

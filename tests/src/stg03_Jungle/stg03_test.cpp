@@ -29,6 +29,8 @@
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
 #include "src/stg03_Jungle/o_gake.h"
+#include "src/stg03_Jungle/o_gf_dragonf.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/stg03_Jungle/o_gf_kazani.h"
 #include "src/stg06_mountain/o_kazani.h"
 #include "src/stg03_Jungle/o_jo.h"
@@ -381,6 +383,45 @@ TEST_F(Stage3, CliffFallsOnTheMissionScheduleAndRumblesOnlyNearby) {
     EXPECT_LT(w->pieces[0].drop, -300.0f);
     EXPECT_EQ(w->pieces[5].frame + 176, w->pieces[0].frame); // its start frame in schedule B
     Mission = 0;
+    Leave();
+}
+
+// The dragonfly flies its loop and stands in a time stop; the fruit is a holdable object; the
+// floating lights keep their points when the focus jumps more than 100.
+TEST_F(Stage3, DragonflyFliesFruitIsHeldAndLightsSurviveAJump) {
+    Play({{0, {0, 0, 0}, {0.0f, 20.0f, 120.0f}, {40.0f, 80.0f, 2.0f}, "DFLY"},
+          {0, {0, 0, 0}, {30.0f, -20.0f, 60.0f}, {0, 0, 0}, "PIC"}});
+    Hold({0.0f, -20.0f, 60.0f});
+    ASSERT_GE(Until(5, [] { return Placed("DFLY") && Placed("PIC"); }), 0);
+    Task* fly = Placed("DFLY");
+    ASSERT_EQ(fly->exec, static_cast<TaskRoutine>(DragonflyExec));
+    EXPECT_NE(Placed("PIC")->exec, nullptr);
+    EXPECT_NE(Placed("PIC")->data1->colli, nullptr);
+    f32 far = 0.0f;
+    for (int i = 0; i < 200; i++) {
+        Hold({0.0f, -20.0f, 60.0f});
+        Frame();
+        const f32 dx = fly->data1->pos.x, dz = fly->data1->pos.z - 120.0f;
+        far = std::fmax(far, std::sqrt(dx * dx + dz * dz));
+        ASSERT_LE(std::sqrt(dx * dx + dz * dz), 80.0f + 40.0f + 1e-3f) << i;
+    }
+    EXPECT_GT(far, 60.0f);
+    TimeStopMask = 1;
+    const KZS_VECTOR at = fly->data1->pos;
+    Until(5, [] { return false; });
+    EXPECT_EQ(fly->data1->pos.x, at.x);
+    EXPECT_EQ(fly->data1->pos.z, at.z);
+    TimeStopMask = 0;
+
+    // A jump of the focus: the points stay as they were relative to it.
+    const HosiWork* w = HosiWorkOf(Stage3HosiTask[0]);
+    ASSERT_NE(w, nullptr);
+    const KZS_VECTOR before = w->points[7];
+    PlayerSetPosition(0, 2000.0f, -20.0f, 2000.0f);
+    Stage3HosiTask[0]->exec(Stage3HosiTask[0]);
+    EXPECT_EQ(w->points[7].x, before.x);
+    EXPECT_EQ(w->points[7].y, before.y);
+    EXPECT_EQ(w->points[7].z, before.z);
     Leave();
 }
 

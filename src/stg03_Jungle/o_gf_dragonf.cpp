@@ -1,0 +1,130 @@
+// The dragonfly and the fruit of stage 3 (see o_gf_dragonf.h).
+#include "src/stg03_Jungle/o_gf_dragonf.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/set.h"
+#include "src/task.h"
+
+namespace {
+constexpr f32 kDeg = 182.04445f;
+KZS_TEXTURE_NAME g_names[1] = {{"zud64_gf001", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_names, 1};
+KZS_TEXTURE_NAME g_fruitNames[2] = {{"zud32_gf001", 0, nullptr}, {"zud64_green008", 0, nullptr}};
+KZS_TEXTURE_LIST g_fruitTex = {g_fruitNames, 2};
+// Models are stage data still to come (empty models).
+KZS_MESH_MODEL g_body = {}, g_wings[2] = {}, g_fruit = {};
+const KZS_VECTOR kPivot = {0.0f, 0.0f, 0.0f};
+const KZS_VECTOR kWingAt[2] = {{0.0f, 1.0f, 1.0f}, {0.0f, 1.0f, -1.0f}};
+
+// Translate to the dragonfly, turn it and wobble it about its pivot.
+void Pose(const TaskData1* d) {
+    KZS_MATRIX* m = kzMatrixStack.current;
+    const s32 w = GameFrameCount;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, (KZS_ANGLE)((u16)d->timer + d->ang[1] - 0x4000));
+    kzTranslate(m, kPivot.x, kPivot.y + 15.0f * kzSin((KZS_ANGLE)((w + 64) * 256)), kPivot.z);
+    kzRotateX(m, kzFloatToInt(kzSin((KZS_ANGLE)(w * 256)) * 12.0f * kDeg));
+    kzRotateZ(m, kzFloatToInt(kzSin((KZS_ANGLE)(w * 224)) * 15.0f * kDeg));
+    kzTranslate(m, -kPivot.x, -kPivot.y, -kPivot.z);
+}
+} // namespace
+
+DragonflyWork* DragonflyWorkOf(const Task* task) {
+    return task ? SlotAs<DragonflyWork*>(task->work64) : nullptr;
+}
+
+void DragonflyCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFarSet(task)) return;
+    auto* w = static_cast<DragonflyWork*>(MEM_CALLOC(1, sizeof(DragonflyWork)));
+    if (!w) return; // tried again next frame
+    w->centre = d->pos;
+    w->reach = 0.0f;
+    SlotSet(task->work64, w);
+    task->disp = DragonflyDisplay;
+    task->disp2 = DragonflyWingDisplay;
+    task->exec = DragonflyExec;
+    task->dest = DragonflyDestroy;
+}
+
+void DragonflyExec(Task* task) {
+    TaskData1* d = task->data1;
+    DragonflyWork* w = DragonflyWorkOf(task);
+    if (!d || !w || SetObjectCullFarSet(task) || TimeStopMask != 0) return;
+    //! A radius of 0 has no sweep to divide by: the dragonfly turns by nothing.
+    const s32 h = d->scale.x != 0.0f ? kzFloatToInt(d->scale.z / (d->scale.x * 6.28f) * 360.0f * 182.04f) : 0;
+    s32 angle = (u16)d->timer;
+    if (w->reach > 0.0f) {
+        w->reach += d->scale.z;
+        if (w->reach >= d->scale.y) {
+            w->reach = d->scale.y;
+            if (0x8000 - h < angle) {
+                angle = 0;
+                w->reach = 0.0f;
+            } else {
+                angle += h;
+            }
+        }
+    } else {
+        angle += h;
+        if (angle > 0x4000) {
+            angle = 0x4000;
+            w->reach = d->scale.z;
+        }
+    }
+    d->timer = (s16)(u16)angle;
+    const f32 a = kzAngleToRadians(d->ang[1]);
+    const f32 b = kzAngleToRadians(d->ang[1] + angle + 0x4000);
+    // (0, 0, reach) turned by the heading, then (P1, 0, 0) turned by the heading + angle + 0x4000.
+    d->pos.x = w->centre.x + w->reach * std::sin(a) + d->scale.x * std::cos(b);
+    d->pos.y = w->centre.y;
+    d->pos.z = w->centre.z + w->reach * std::cos(a) - d->scale.x * std::sin(b);
+}
+
+void DragonflyDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_tex);
+    Pose(d);
+    LateDrawModel(&g_body);
+    kzPopMatrix();
+}
+
+void DragonflyWingDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_tex);
+    Pose(d);
+    const KZS_ANGLE v = kzFloatToInt(kzSin((KZS_ANGLE)(GameFrameCount * 7680)) * 30.0f * kDeg);
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, kWingAt[0].x, kWingAt[0].y, kWingAt[0].z);
+        kzRotateZ(kzMatrixStack.current, v);
+        kzDrawMeshModel(&g_wings[0]);
+        kzPopMatrix();
+    }
+    kzTranslate(kzMatrixStack.current, kWingAt[1].x, kWingAt[1].y, kWingAt[1].z);
+    kzRotateZ(kzMatrixStack.current, -v);
+    kzRotateY(kzMatrixStack.current, 0x8000);
+    kzDrawMeshModel(&g_wings[1]);
+    kzPopMatrix();
+}
+
+void DragonflyDestroy(Task* task) {
+    if (DragonflyWork* w = DragonflyWorkOf(task)) MEM_FREE(w);
+    task->work64 = nullptr;
+}
+
+void FruitCreate(Task* task) {
+    if (!task->data1 || SetObjectCullFarSet(task)) return;
+    ComObjHoldableSetup(task, &g_fruitTex, &g_fruit, 6144, 12);
+}
