@@ -44,7 +44,7 @@ KZS_TEXTURE_NAME g_names[] = {TEX("zud128_loco001"), TEX("zud128_loco002"), TEX(
 #undef TEX
 KZS_TEXTURE_LIST g_tex = {g_names, 10};
 // The cars' models and the trailing car's land node are stage data still to come.
-KZS_CHUNK_MODEL g_trailColli = {nullptr, nullptr, {0.0f, 5.0f, 0.0f}, 25.0f};
+LandColliModel g_trailColli = LandBoundsModel(0.0f, 5.0f, 0.0f, 25.0f);
 const KZS_OBJECT kTrailNode = {0, &g_trailColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 KZS_CHUNK_MODEL g_front = {}, g_trail = {}, g_spin = {}, g_bobPart = {};
 

@@ -28,7 +28,7 @@ KZS_TEXTURE_NAME g_names[] = {{"pum32_1", 0, nullptr}, {"pum64_4", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_names, 2};
 // The deck's model and land node are stage data still to come.
 KZS_MESH_MODEL g_deck = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 88.79f};
-KZS_CHUNK_MODEL g_deckColli = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 88.79f};
+LandColliModel g_deckColli = LandBoundsModel(0.0f, 0.0f, 0.0f, 88.79f);
 const KZS_OBJECT kDeckNode = {0, &g_deckColli, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 
 f32 Rnd() {

@@ -55,35 +55,37 @@ KZS_TEXTURE_LIST g_kilnTex = {g_kilnNames, 4};
 // Models and node templates are stage data still to come: empty models of plausible sizes.
 #define MESH(cy, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, cy, 0.0f}, r}
 #define CHUNK(cy, r) {nullptr, nullptr, {0.0f, cy, 0.0f}, r}
+#define LAND(cy, r) LandBoundsModel(0.0f, cy, 0.0f, r)
 #define NODE(m, x, y, z) {0, &m, {x, y, z}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
 KZS_MESH_MODEL g_pieceModels[5] = {MESH(40.0f, 60.0f), MESH(5.0f, 40.0f), MESH(5.0f, 30.0f), MESH(20.0f, 40.0f),
                                    MESH(20.0f, 40.0f)};
-KZS_CHUNK_MODEL g_pieceColli[5] = {CHUNK(40.0f, 60.0f), CHUNK(5.0f, 40.0f), CHUNK(5.0f, 30.0f), CHUNK(20.0f, 40.0f),
-                                   CHUNK(20.0f, 40.0f)};
+LandColliModel g_pieceColli[5] = {LAND(40.0f, 60.0f), LAND(5.0f, 40.0f), LAND(5.0f, 30.0f), LAND(20.0f, 40.0f),
+                                  LAND(20.0f, 40.0f)};
 const KZS_OBJECT kPieceNodes[5] = {NODE(g_pieceColli[0], 0, 0, 0), NODE(g_pieceColli[1], 0, 0, 0),
                                    NODE(g_pieceColli[2], 0, 0, 0), NODE(g_pieceColli[3], 0, 0, 0),
                                    NODE(g_pieceColli[4], 0, 0, 0)};
 KZS_CHUNK_MODEL g_faceModel = CHUNK(20.0f, 20.0f);
 KZS_MESH_MODEL g_boardModel = MESH(20.0f, 25.0f);
-KZS_CHUNK_MODEL g_boardColli = CHUNK(20.0f, 25.0f);
+LandColliModel g_boardColli = LAND(20.0f, 25.0f);
 const KZS_OBJECT kBoardNode = NODE(g_boardColli, 0, 0, 0);
 KZS_MESH_MODEL g_wheelBase = MESH(30.0f, 40.0f);
 KZS_MESH_MODEL g_wheelModel = MESH(0.0f, 30.0f);
-KZS_CHUNK_MODEL g_wheelBaseColli = CHUNK(30.0f, 40.0f);
-KZS_CHUNK_MODEL g_wheelPartColli = CHUNK(0.0f, 30.0f);
+LandColliModel g_wheelBaseColli = LAND(30.0f, 40.0f);
+LandColliModel g_wheelPartColli = LAND(0.0f, 30.0f);
 const KZS_OBJECT kWheelBaseNode = NODE(g_wheelBaseColli, 0, 0, 0);
 const KZS_OBJECT kWheelPartNode = NODE(g_wheelPartColli, 0, 30, 0);
 const KZS_VECTOR kWheelPivot = {0.0f, 30.0f, 0.0f};
 KZS_CHUNK_MODEL g_fanHousing = CHUNK(20.0f, 25.0f), g_fanBlades = CHUNK(0.0f, 15.0f);
-KZS_CHUNK_MODEL g_fanColli = CHUNK(20.0f, 25.0f);
+LandColliModel g_fanColli = LAND(20.0f, 25.0f);
 const KZS_OBJECT kFanNode = NODE(g_fanColli, 0, 0, 0);
 const KZS_VECTOR kFanPivot = {0.0f, 20.0f, 0.0f};
 KZS_CHUNK_MODEL g_kilnModel = CHUNK(25.0f, 40.0f), g_doorModel = CHUNK(6.0f, 12.0f);
-KZS_CHUNK_MODEL g_kilnColli = CHUNK(25.0f, 40.0f);
+LandColliModel g_kilnColli = LAND(25.0f, 40.0f);
 const KZS_OBJECT kKilnNode = NODE(g_kilnColli, 0, 0, 0);
 const KZS_VECTOR kDoorPivot = {0.0f, 0.0f, 18.0f};
 #undef MESH
 #undef CHUNK
+#undef LAND
 #undef NODE
 
 const ColliShape kKilnShapes[3] = {
@@ -111,12 +113,12 @@ KZS_VECTOR Placed(const TaskData1* d, const KZS_VECTOR& local) {
 }
 
 f32 Radius(const KZS_OBJECT& n) {
-    const KZS_CHUNK_MODEL* m = static_cast<const KZS_CHUNK_MODEL*>(n.model);
+    const LandColliModel* m = static_cast<const LandColliModel*>(n.model);
     return m ? m->radius : 0.0f;
 }
 KZS_VECTOR ModelCentre(const KZS_OBJECT& n) {
-    const KZS_CHUNK_MODEL* m = static_cast<const KZS_CHUNK_MODEL*>(n.model);
-    return m ? KZS_VECTOR{m->center[0], m->center[1], m->center[2]} : KZS_VECTOR{0, 0, 0};
+    const LandColliModel* m = static_cast<const LandColliModel*>(n.model);
+    return m ? m->centre : KZS_VECTOR{0, 0, 0};
 }
 
 template <class R> R* NewRecord(Task* task, s32 line) {
@@ -324,8 +326,8 @@ void MineWheelCreate(Task* task) {
     d->timer = (s16)(u16)(s32)(Rnd() * 360.0f * kDeg);
     MineWheelSpinSet(task, 0.0f);
     NodeSetup(task, &r->node, &kWheelBaseNode, 0x81, true);
-    const KZS_VECTOR c = {g_wheelPartColli.center[0] + kWheelPivot.x, g_wheelPartColli.center[1] + kWheelPivot.y,
-                          g_wheelPartColli.center[2] + kWheelPivot.z};
+    const KZS_VECTOR c = {g_wheelPartColli.centre.x + kWheelPivot.x, g_wheelPartColli.centre.y + kWheelPivot.y,
+                          g_wheelPartColli.centre.z + kWheelPivot.z};
     r->centre = Placed(d, c);
     if (Task* part = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, MineWheelPartStart, task)) {
         part->work16 = reinterpret_cast<TaskWork16*>(const_cast<KZS_OBJECT*>(&kWheelPartNode));
