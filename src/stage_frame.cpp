@@ -266,9 +266,11 @@ void StageFrameInit(const StageFrame& f) {
         break;
     }
     if (f.attrMap) LandAttrMapLoad(f.attrMap, f.attrColours, f.attrColourCount, f.attrOrigin, f.attrCell);
-    if (f.textureExports && f.textureExportSlots) {
-        for (s32 i = 0; f.textureExports[i]; i++)
-            f.textureExportSlots[i] = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(f.textureExports[i]));
+    if (f.textureExports && f.textureExportTable) {
+        for (s32 i = 0; f.textureExports[i]; i++) {
+            const s32 row = f.textureExportRows ? f.textureExportRows[i] : i;
+            f.textureExportTable[row].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(f.textureExports[i]));
+        }
     }
     if (f.textures) TexTableLoad(f.textures, f.textureGroups);
     if (f.textures2) TexTableLoad(f.textures2, f.textureGroups2);

@@ -197,9 +197,11 @@ struct StageFrame {
     u32 attrColourCount;      // the pairs attrColours holds
     const KZS_VECTOR* attrOrigin;
     const KZS_VECTOR* attrCell;
-    // Textures: each export name goes into the list slot beside it, then the tables are loaded.
+    // Textures: each looked-up export goes into the list of its row of textureExportTable (row i of
+    // export i, or textureExportRows[i] when given), then the tables are loaded.
     const char* const* textureExports; // null-terminated export names
-    KZS_TEXTURE_LIST** textureExportSlots; // where each looked-up list goes
+    TexTableEntry* textureExportTable; // the table whose rows take the looked-up lists
+    const s32* textureExportRows;      // the row of each export, or null for rows 0, 1, 2...
     TexTableEntry* textures;
     KZS_TEXTURE_LIST*** textureGroups;
     TexTableEntry* textures2;

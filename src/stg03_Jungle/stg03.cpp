@@ -229,7 +229,7 @@ TexTableEntry g_objTextures[] = {{"objtex_stg03", &g_objTex},
                                  {"testtex03", &g_testTex},
                                  {nullptr, nullptr}, // "texlist_landtx03": only bound
                                  {nullptr, nullptr}};
-const char* const kExports[3] = {"texlist_landtx03_main", "texlist_landtx03_suimen", "texlist_landtx03"};
+const char* const kExports[] = {"texlist_landtx03_main", "texlist_landtx03_suimen", "texlist_landtx03", nullptr};
 const s32 kExportRows[3] = {3, 4, 7};
 
 // ---- Light, fog, sound, paths, motions ---------------------------------------------------------
@@ -251,11 +251,6 @@ KZS_CHUNK_MODEL g_skyModel = {};
 KZS_CHUNK_MODEL g_riverModel = {};
 KZS_OBJECT g_riverPieces = {0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
 const KZS_VECTOR kRiverPiecesAt = {90.0f, -1067.0f, 2857.0f};
-
-void Early() {
-    for (s32 i = 0; i < 3; i++)
-        g_objTextures[kExportRows[i]].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(kExports[i]));
-}
 
 void Background() {
     kzSetClipZ(-3.0f, -28000.0f);
@@ -293,6 +288,9 @@ StageFrame MakeFrame() {
     f.attrCell = &kAttrCell;
     f.textures = g_bgTextures;
     f.textures2 = g_objTextures;
+    f.textureExports = kExports;
+    f.textureExportTable = g_objTextures;
+    f.textureExportRows = kExportRows;
     f.setMin = 2048;
     f.objects = &Stage3Objects;
     f.setBlock = &Stage3SetBlock;
@@ -305,7 +303,6 @@ StageFrame MakeFrame() {
     f.messenger = 1;
     f.seBank = "se_ac_gf.mlt";
     f.seTable = &g_seTable;
-    f.early = Early;
     f.background = Background;
     f.setup = Stage3MotionsRegister;
     f.extras = Extras;

@@ -308,7 +308,7 @@ StageFrame MakeFrame() {
     StageFrame f{};
     f.landKind = STAGE_LAND_SORTED;
     f.textureExports = kTextureExports;
-    f.textureExportSlots = &g_landTextures[3].list;
+    f.textureExportTable = &g_landTextures[3];
     f.textures = g_landTextures;
     f.textures2 = g_bgTextures;
     f.setMin = 2048;

@@ -246,7 +246,7 @@ StageFrame MakeFrame() {
     f.attrOrigin = &kAttrOrigin;
     f.attrCell = &kAttrCell;
     f.textureExports = kTextureExports;
-    f.textureExportSlots = &g_landTextures[0].list;
+    f.textureExportTable = &g_landTextures[0];
     f.textures = g_landTextures;
     f.textures2 = g_objTextures;
     f.setMin = 2048;

@@ -291,7 +291,7 @@ StageFrame MakeFrame() {
     f.attrOrigin = &kAttrOrigin;
     f.attrCell = &kAttrCell;
     f.textureExports = kTextureExports;
-    f.textureExportSlots = &g_textures[4].list;
+    f.textureExportTable = &g_textures[4];
     f.textures = g_textures;
     f.setMin = 2048;
     f.objects = &Stage07Objects;

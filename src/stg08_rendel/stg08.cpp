@@ -270,7 +270,7 @@ StageFrame MakeFrame() {
     f.landKind = STAGE_LAND_FX;
     f.landFxValue = 128;
     f.textureExports = kTextureExports;
-    f.textureExportSlots = &g_textures[3].list;
+    f.textureExportTable = &g_textures[3];
     f.textures = g_textures;
     f.setMin = 2048;
     f.objects = &Stage8Objects;

@@ -244,7 +244,7 @@ StageFrame MakeFrame() {
     f.landKind = STAGE_LAND_FX;
     f.landFxValue = 128;
     f.textureExports = kTextureExports;
-    f.textureExportSlots = &g_landTextures[3].list;
+    f.textureExportTable = &g_landTextures[3];
     f.textures = g_landTextures;
     f.textures2 = g_bgTextures;
     f.setMin = 2048;

@@ -298,7 +298,7 @@ StageFrame MakeFrame() {
     f.attrOrigin = &kAttrOrigin;
     f.attrCell = &kAttrCell;
     f.textureExports = kTextureExports;
-    f.textureExportSlots = &g_landTextures[3].list;
+    f.textureExportTable = &g_landTextures[3];
     f.textures = g_landTextures;
     f.textures2 = g_bgTextures;
     f.setMin = 2048;

@@ -345,7 +345,7 @@ StageFrame MakeFrame() {
     StageFrame f{};
     f.landKind = STAGE_LAND_PLAIN;
     f.textureExports = kTextureExports;
-    f.textureExportSlots = &g_textures[9].list;
+    f.textureExportTable = &g_textures[9];
     f.textures = g_textures;
     f.textures2 = g_bgTextures;
     f.setMin = 2048;

@@ -29,6 +29,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
@@ -250,6 +251,47 @@ TEST_F(StageFrameTest, ExportsAreLookedUpByName) {
     EXPECT_NE(StageExportNamed("texlist_landtx03_suimen"), nullptr);
     EXPECT_NE(StageExportNamed("header_stg13"), nullptr);
     EXPECT_EQ(StageExport("objLandTable%04d", 1), nullptr);
+}
+
+// Texture exports go into the lists of their table rows, consecutive from the given row or at the
+// rows named; the names of those rows and of their neighbours stay as they were.
+TEST_F(StageFrameTest, TextureExportsFillTheirRowsLists) {
+    Start();
+    StageNumber = 0;
+    KZS_TEXTURE_LIST* const mainList = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx03_main"));
+    KZS_TEXTURE_LIST* const waterList = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx03_suimen"));
+    ASSERT_NE(mainList, nullptr);
+    ASSERT_NE(waterList, nullptr);
+    static const char* const exports[] = {"texlist_landtx03_main", "texlist_landtx03_suimen", nullptr};
+    static const s32 rows[] = {3, 1};
+    struct Case {
+        TexTableEntry* (*table)(TexTableEntry*); // the table pointer handed to the frame
+        const s32* rows;
+        s32 mainRow, waterRow;
+    };
+    const Case cases[] = {
+        {[](TexTableEntry* t) { return &t[1]; }, nullptr, 1, 2},
+        {[](TexTableEntry* t) { return t; }, rows, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mainRow);
+        KZS_TEXTURE_LIST other = {nullptr, 0};
+        TexTableEntry table[5] = {{"a", &other}, {"b", nullptr}, {"c", nullptr}, {"d", nullptr}, {nullptr, nullptr}};
+        StageFrame f{};
+        f.textureExports = exports;
+        f.textureExportTable = c.table(table);
+        f.textureExportRows = c.rows;
+        f.setMin = 2048;
+        StageFrameInit(f);
+        EXPECT_EQ(table[c.mainRow].list, mainList);
+        EXPECT_EQ(table[c.waterRow].list, waterList);
+        const char* const names[] = {"a", "b", "c", "d"};
+        for (s32 i = 0; i < 4; i++) EXPECT_STREQ(table[i].name, names[i]) << i;
+        EXPECT_EQ(table[0].list, &other);
+        EXPECT_EQ(table[4].name, nullptr);
+        EXPECT_EQ(table[4].list, nullptr);
+        StageFrameFree(f);
+    }
 }
 
 // Stage motions: a row goes into an empty slot only, ids outside 0..299 are skipped, and the
