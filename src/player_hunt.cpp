@@ -2,6 +2,7 @@
 // the search cues, collection, points, hints and the win (see player_hunt.h).
 #include "src/player_hunt.h"
 
+#include <array>
 #include <cmath>
 
 #include "src/Kzutil/kztexture.h"
@@ -27,6 +28,31 @@
 
 HuntManagerWork* HuntManager = nullptr;
 const HuntHintEntry* HuntHintIndex = nullptr;
+
+namespace {
+// The hiding places: kinds 0 to 10 in order with ids 0..n-1; row k names hints 3k, 3k+1, 3k+2.
+constexpr s32 kHintKindCounts[11] = {8, 24, 8, 8, 16, 16, 8, 8, 8, 3, 41};
+constexpr std::array<HuntHintEntry, 149> MakeHintTable() {
+    std::array<HuntHintEntry, 149> t{};
+    s32 row = 0;
+    for (s32 kind = 0; kind < 11; kind++)
+        for (s32 id = 0; id < kHintKindCounts[kind]; id++, row++)
+            t[row] = {(s8)kind, (s8)id, {(s16)(3 * row), (s16)(3 * row + 1), (s16)(3 * row + 2)}};
+    t[148] = {-1, 0, {0, 0, 0}};
+    return t;
+}
+constexpr std::array<HuntHintEntry, 149> kHintTable = MakeHintTable();
+static_assert(kHintTable[147].kind == 10 && kHintTable[147].id == 40 && kHintTable[147].hint[2] == 443);
+} // namespace
+
+const HuntHintEntry HuntHintTable[149] = {
+#define R(i) kHintTable[i]
+#define R10(i) R(i), R(i + 1), R(i + 2), R(i + 3), R(i + 4), R(i + 5), R(i + 6), R(i + 7), R(i + 8), R(i + 9)
+    R10(0), R10(10), R10(20), R10(30), R10(40), R10(50), R10(60), R10(70), R10(80), R10(90), R10(100),
+    R10(110), R10(120), R10(130), R(140), R(141), R(142), R(143), R(144), R(145), R(146), R(147), R(148)};
+#undef R10
+#undef R
+
 PathData** HuntPieceRoutes = nullptr;
 s32 HuntPieceRouteCount = -1;
 void (*HuntPieceTouchHook)(const KZS_VECTOR*, s32, s32) = nullptr;

@@ -223,23 +223,6 @@ KZS_MOTION g_motion86 = {nullptr, 1, 0, 0};
 const StageMotionRecord kMotions[] = {{86, 62, &g_motion86}, {-1, 0, nullptr}};
 
 // ---- Hunt data --------------------------------------------------------------------------------
-constexpr s8 kPlaceCounts[11] = {8, 24, 8, 8, 16, 16, 8, 8, 8, 3, 41};
-
-struct HintTable {
-    HuntHintEntry e[149];
-};
-constexpr HintTable MakeHints() {
-    HintTable t{};
-    s32 n = 0;
-    for (s8 kind = 0; kind < 11; kind++)
-        for (s8 id = 0; id < kPlaceCounts[kind]; id++, n++)
-            t.e[n] = {kind, id, {(s16)(3 * n), (s16)(3 * n + 1), (s16)(3 * n + 2)}};
-    t.e[n] = {-1, 0, {0, 0, 0}};
-    return t;
-}
-constexpr HintTable kHints = MakeHints();
-static_assert(kHints.e[147].kind == 10 && kHints.e[147].id == 40 && kHints.e[148].kind == -1);
-
 // The routes' points are stage data still to come: their counts and lengths are kept, their
 // points lie at the origin.
 PathPoint0 g_route0[21] = {};
@@ -291,7 +274,7 @@ void Background() {
 }
 
 void Extras() {
-    HuntHintIndex = Stage05HuntHints;
+    HuntHintIndex = HuntHintTable;
     LoadStageMessageFile("eh0005");
     HuntPieceRoutes = Stage05HuntRoutes;
     HuntPieceRouteCount = 5;
@@ -350,7 +333,6 @@ void StateSet(Task* task, s32 player, s8 value) {
 } // namespace
 
 SetObjList Stage05Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
-const HuntHintEntry* const Stage05HuntHints = kHints.e;
 PathData* Stage05HuntRoutes[5] = {&g_routes[0], &g_routes[1], &g_routes[2], &g_routes[3], &g_routes[4]};
 
 void Stage05Prolog() {

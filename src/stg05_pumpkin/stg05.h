@@ -20,8 +20,7 @@ extern void* Stage05SetBlock;
 extern Task* Stage05Updraft;
 // The background task while the stage runs, or null.
 extern Task* Stage05BgTask;
-// The stage's hiding places (148, ended by kind -1) and its five routes of travelling pieces.
-extern const HuntHintEntry* const Stage05HuntHints;
+// The stage's five routes of travelling pieces (its hiding places are the shared HuntHintTable).
 extern PathData* Stage05HuntRoutes[5];
 
 enum : s32 {

@@ -18,8 +18,6 @@ extern void* Stage8SetBlock;
 // The first "BgExec" task of the stage (its common record's byte 1, bit 0: player 1 stands in a
 // fog switch), or null.
 extern Task* Stg08BgTask;
-// The hunt's hiding places of the stage: 148 rows ended by kind -1.
-extern const HuntHintEntry HuntHintTable[];
 // The height added to a late-drawn model's position when point lights are picked for it: 150,
 // 50 while stage 8 runs.
 extern f32 LateLightLift;

@@ -73,14 +73,14 @@ TEST_F(Stage05Scenario, InitHandsTheHuntTablesOverAndFreeTakesThemBack) {
     ASSERT_TRUE(StartAndPlay(5, 4));
     ASSERT_NE(CurrentMode, nullptr);
     EXPECT_EQ(std::memcmp(CurrentMode->name, "STG05   ", 8), 0);
-    EXPECT_EQ(HuntHintIndex, Stage05HuntHints);
+    EXPECT_EQ(HuntHintIndex, HuntHintTable);
     // Entry n names hint texts 3n..3n+2; kind 10's 41 places close the table.
-    EXPECT_EQ(Stage05HuntHints[8].kind, 1);
-    EXPECT_EQ(Stage05HuntHints[8].id, 0);
-    EXPECT_EQ(Stage05HuntHints[8].hint[2], 26);
-    EXPECT_EQ(Stage05HuntHints[147].kind, 10);
-    EXPECT_EQ(Stage05HuntHints[147].id, 40);
-    EXPECT_EQ(Stage05HuntHints[148].kind, -1);
+    EXPECT_EQ(HuntHintTable[8].kind, 1);
+    EXPECT_EQ(HuntHintTable[8].id, 0);
+    EXPECT_EQ(HuntHintTable[8].hint[2], 26);
+    EXPECT_EQ(HuntHintTable[147].kind, 10);
+    EXPECT_EQ(HuntHintTable[147].id, 40);
+    EXPECT_EQ(HuntHintTable[148].kind, -1);
     EXPECT_EQ(HuntPieceRouteCount, 5);
     ASSERT_NE(HuntPieceRoutes, nullptr);
     EXPECT_EQ(HuntPieceRoutes[3]->count, 31);
