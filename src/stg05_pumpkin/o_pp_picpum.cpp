@@ -21,18 +21,7 @@ const ColliShape kShapes[3] = {
 } // namespace
 
 void PickPumpkinCreate(Task* task) {
-    TaskData1* d = task->data1;
-    d->byte3 = (u8)(d->ang[2] & 0xFF);
-    ColliAttach(task, kShapes, 3, 4);
-    if (task->work64) {
-        ColliSetAttrKind(d, 10);
-        d->status |= 0x240;
-    }
-    if (ComObjPhys* p = ComObjPhysAttach(task)) {
-        p->wallBounce = 0.39f;
-        p->physFlags |= COMOBJ_MAY_REST;
-    }
-    d->index = 0;
+    HoldableAnimalSetUp(task, kShapes);
     task->exec = HoldableAnimalExec;
     task->disp = PickPumpkinDisplay;
     task->dest = PickPumpkinDestroy;

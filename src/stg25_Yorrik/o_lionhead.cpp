@@ -26,16 +26,20 @@ KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 
 void LionHeadCreate(Task* task) {
     if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
     task->exec = LionHeadExec;
     task->disp = LionHeadDisplay;
     task->dest = ComObjPhysFree;
+    HoldableAnimalSetUp(task, kShapes);
+    if (task->work64) task->work64->word[12] = 0xC00;
+}
+
+void HoldableAnimalSetUp(Task* task, const ColliShape* shapes) {
+    TaskData1* d = task->data1;
     d->byte3 = (u8)(d->ang[2] & 0xFF);
-    ColliAttach(task, kShapes, 3, 4);
+    ColliAttach(task, shapes, 3, 4);
     if (task->work64) {
         ColliSetAttrKind(d, 10);
         d->status |= 0x240;
-        task->work64->word[12] = 0xC00;
     }
     if (ComObjPhys* p = ComObjPhysAttach(task)) {
         p->wallBounce = 0.39f;

@@ -5,12 +5,17 @@
 #pragma once
 #include "src/gametypes.h"
 
+struct ColliShape;
 struct Task;
 
 // Liftable-animal exec: common record byte 3 = chance (high four bits, 0.1 each plus 0.05) and
 // animal kind (low four bits, taken mod 3); the SET status user byte marks the first lift.
 void LionHeadExec(Task* task);
 void LionHeadCreate(Task* task);
+// The set-up the liftable-animal objects share: the chance and kind byte from the third angle, the
+// three collision shapes given (lifted, carried, body), the movable-object attribute, the
+// physics record (bounce 0.39, may rest) and action 0. The caller sets its routines.
+void HoldableAnimalSetUp(Task* task, const ColliShape* shapes);
 void LionHeadDisplay(Task* task);
 // The name the stages use for it.
 inline void HoldableAnimalExec(Task* task) {
