@@ -57,32 +57,7 @@ bool RestingElevatorNear(const KZS_VECTOR& at) {
 }
 
 template <class W> W* Allocate(Task* task, s32 line) {
-    TaskData1* d = task->data1;
-    if (!d || ComObjCull(task)) return nullptr;
-    W* w = static_cast<W*>(MemCallocG(1, sizeof(W), kFile, line));
-    if (!w) {
-        GameLogWarn("platform: no memory for its record; it tries again next frame");
-        return nullptr;
-    }
-    SlotSet(task->work64, w);
-    const u8 user = task->setStatus ? task->setStatus->userByte : 0;
-    d->action = (u8)((user & 1) + 1);
-    d->index = (user & 2) ? 2 : 0;
-    return w;
-}
-
-void NearFlag(TaskData1* d, const KZS_OBJECT& node, f32 reach) {
-    const KZS_VECTOR at = {node.pos[0], node.pos[1], node.pos[2]};
-    if (PlayerInSphere(&at, reach))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
-}
-
-void FreeNode(Task* task, KZS_OBJECT* node, void* w, s32 line) {
-    if (w && node->model) DynColliRemove(task, node);
-    if (w) MemFreeG(w, kFile, line);
-    task->work64 = nullptr;
+    return static_cast<W*>(PlatformAllocate(task, sizeof(W), kFile, line));
 }
 } // namespace
 
@@ -165,11 +140,8 @@ void PiElvExec(Task* task) {
     if (d->index != 0 && w->doorA == 0.0f && w->doorB == 0.0f) d->timer++;
     w->offset = PlatformShake(SHAKE_ELV, d->timer);
     PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
-    PlatformCarry(task, {d->pos.x - before.x, d->pos.y + w->offset - before.y, d->pos.z - before.z});
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y - 40.0f + w->offset;
-    w->node.pos[2] = d->pos.z;
-    NearFlag(d, w->node, PlatformBlockRadius(BLOCK_CAR) + 30.0f);
+    PlatformFollow(task, &w->node, before, w->offset, 40.0f);
+    PlatformNearFlag(d, w->node, PlatformBlockRadius(BLOCK_CAR) + 30.0f);
     if (d->colli && d->colli->shapeCount == 6) {
         for (s32 i = 0; i < 3; i++)
             d->colli->shapes[i].centre.y = w->doorA + w->offset + 4.25f;
@@ -190,7 +162,7 @@ void PiElvDestroy(Task* task) {
         if (slot == task) slot = nullptr;
     PlatformSaveState(task);
     ElvWork* w = SlotAs<ElvWork*>(task->work64);
-    FreeNode(task, w ? &w->node : nullptr, w, 196);
+    PlatformFree(task, w ? &w->node : nullptr, w, kFile, 196);
 }
 
 // ---- Bridge -----------------------------------------------------------------------------------
@@ -247,11 +219,8 @@ void PiBridgeExec(Task* task) {
     if (d->index != 0) d->timer++;
     w->offset = PlatformShake(SHAKE_BRIDGE, d->timer);
     PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
-    PlatformCarry(task, {d->pos.x - before.x, d->pos.y + w->offset - before.y, d->pos.z - before.z});
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y + w->offset;
-    w->node.pos[2] = d->pos.z;
-    NearFlag(d, w->node, PlatformBlockRadius(BLOCK_DECK) + 15.0f);
+    PlatformFollow(task, &w->node, before, w->offset, 0.0f);
+    PlatformNearFlag(d, w->node, PlatformBlockRadius(BLOCK_DECK) + 15.0f);
 }
 
 // ---- Lift -------------------------------------------------------------------------------------

@@ -107,16 +107,27 @@ void PlatformBounce(f32* offset, f32* vel, f32* bounce) {
     *offset += *bounce;
 }
 
-namespace {
-void NearFlag(TaskData1* d, const KZS_OBJECT& node, f32 radius) {
+void PlatformNearFlag(TaskData1* d, const KZS_OBJECT& node, f32 reach) {
     const KZS_VECTOR at = {node.pos[0], node.pos[1], node.pos[2]};
-    if (PlayerInSphere(&at, radius + 15.0f))
+    if (PlayerInSphere(&at, reach))
         d->status |= 0x100;
     else
         d->status &= (u16)~0x100;
 }
 
-} // namespace
+void PlatformFollow(Task* task, KZS_OBJECT* node, const KZS_VECTOR& before, f32 offset, f32 drop) {
+    const TaskData1* d = task->data1;
+    PlatformCarry(task, {d->pos.x - before.x, d->pos.y + offset - before.y, d->pos.z - before.z});
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y - drop + offset;
+    node->pos[2] = d->pos.z;
+}
+
+void PlatformFree(Task* task, KZS_OBJECT* node, void* w, const char* file, s32 line) {
+    if (w && node->model) DynColliRemove(task, node);
+    if (w) MemFreeG(w, file, line);
+    task->work64 = nullptr;
+}
 
 void PlatformSaveState(Task* task) {
     const TaskData1* d = task->data1;
@@ -124,12 +135,10 @@ void PlatformSaveState(Task* task) {
         task->setStatus->userByte = (u8)((d->index == 2 ? 2 : 0) + (d->action == 2 ? 1 : 0));
 }
 
-namespace {
-// Common create: state from the user byte; 0 when culled or out of memory.
-template <class W> W* Allocate(Task* task, s32 line) {
+void* PlatformAllocate(Task* task, u32 size, const char* file, s32 line) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return nullptr;
-    W* w = static_cast<W*>(MemCallocG(1, sizeof(W), kFile, line));
+    void* w = MemCallocG(1, size, file, line);
     if (!w) {
         GameLogWarn("platform: no memory for its record; it tries again next frame");
         return nullptr;
@@ -139,6 +148,11 @@ template <class W> W* Allocate(Task* task, s32 line) {
     d->action = (u8)((user & 1) + 1);
     d->index = (user & 2) ? 2 : 0;
     return w;
+}
+
+namespace {
+template <class W> W* Allocate(Task* task, s32 line) {
+    return static_cast<W*>(PlatformAllocate(task, sizeof(W), kFile, line));
 }
 
 const ComObjBlock& BlockOf(s32 block) {
@@ -242,12 +256,8 @@ void ElvExec(Task* task) {
     if (d->index != 0 && w->doorA == 0.0f && w->doorB == 0.0f) d->timer++;
     w->offset = PlatformShake(SHAKE_ELV, d->timer);
     PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
-    const KZS_VECTOR after = {d->pos.x, d->pos.y + w->offset, d->pos.z};
-    PlatformCarry(task, {after.x - before.x, after.y - before.y, after.z - before.z});
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y - 40.0f + w->offset;
-    w->node.pos[2] = d->pos.z;
-    NearFlag(d, w->node, CarBlock().model.radius);
+    PlatformFollow(task, &w->node, before, w->offset, 40.0f);
+    PlatformNearFlag(d, w->node, CarBlock().model.radius + 15.0f);
     if (d->colli && d->colli->shapeCount == 4) {
         for (s32 i = 0; i < 3; i++)
             d->colli->shapes[i].centre.y = w->doorA + w->offset + 4.25f;
@@ -266,9 +276,7 @@ void ElvDestroy(Task* task) {
         if (slot == task) slot = nullptr;
     PlatformSaveState(task);
     ElvWork* w = SlotAs<ElvWork*>(task->work64);
-    if (w && w->node.model) DynColliRemove(task, &w->node);
-    if (w) MemFreeG(w, kFile, 310);
-    task->work64 = nullptr;
+    PlatformFree(task, w ? &w->node : nullptr, w, kFile, 310);
 }
 
 // ---- Bridge -----------------------------------------------------------------------------------
@@ -329,19 +337,14 @@ void BridgeExec(Task* task) {
     if (d->index != 0) d->timer++;
     w->offset = PlatformShake(SHAKE_BRIDGE, d->timer);
     PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
-    PlatformCarry(task, {d->pos.x - before.x, d->pos.y + w->offset - before.y, d->pos.z - before.z});
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y + w->offset;
-    w->node.pos[2] = d->pos.z;
-    NearFlag(d, w->node, DeckBlock().model.radius);
+    PlatformFollow(task, &w->node, before, w->offset, 0.0f);
+    PlatformNearFlag(d, w->node, DeckBlock().model.radius + 15.0f);
 }
 
 void BridgeDestroy(Task* task) {
     PlatformSaveState(task);
     BridgeWork* w = SlotAs<BridgeWork*>(task->work64);
-    if (w && w->node.model) DynColliRemove(task, &w->node);
-    if (w) MemFreeG(w, kFile, 392);
-    task->work64 = nullptr;
+    PlatformFree(task, w ? &w->node : nullptr, w, kFile, 392);
 }
 
 // ---- Lift -------------------------------------------------------------------------------------
@@ -411,7 +414,7 @@ void MLiftExec(Task* task) {
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y + w->offset + 3.0f;
     w->node.pos[2] = d->pos.z;
-    NearFlag(d, w->node, PadBlock().model.radius);
+    PlatformNearFlag(d, w->node, PadBlock().model.radius + 15.0f);
     if (d->colli && d->colli->shapeCount) {
         d->colli->shapes[0].centre.y = (w->offset + 1.5f) * 0.5f;
         d->colli->shapes[0].b = (w->offset + 1.5f) * 0.5f;
@@ -423,7 +426,5 @@ void MLiftExec(Task* task) {
 void MLiftDestroy(Task* task) {
     PlatformSaveState(task);
     LiftWork* w = SlotAs<LiftWork*>(task->work64);
-    if (w && w->node.model) DynColliRemove(task, &w->node);
-    if (w) MemFreeG(w, kFile, 480);
-    task->work64 = nullptr;
+    PlatformFree(task, w ? &w->node : nullptr, w, kFile, 480);
 }

@@ -86,3 +86,14 @@ void PlatformRegister(Task* task, KZS_OBJECT* node, s32 block, f32 nodeY);
 f32 PlatformBlockRadius(s32 block);
 // The point v of the frame (at, yaw of d).
 KZS_VECTOR PlatformLocal(const TaskData1* d, KZS_VECTOR at, KZS_VECTOR v);
+// The common create: a zeroed record of size bytes in the task's 64-byte slot (file and line name
+// the allocation), action and index from the user byte (bit 0: at the far end, action 2; bit 1:
+// locked, index 2); null when culled or out of memory (logged; it tries again next frame).
+void* PlatformAllocate(Task* task, u32 size, const char* file, s32 line);
+// Object flag 0x100 while a player is within reach of the node.
+void PlatformNearFlag(TaskData1* d, const KZS_OBJECT& node, f32 reach);
+// The end of a frame: the movement since before (the position with its offset at the frame's
+// start) into the carry records, and the node to the position, drop below it plus the offset.
+void PlatformFollow(Task* task, KZS_OBJECT* node, const KZS_VECTOR& before, f32 offset, f32 drop);
+// The common destroy of a platform's record w (null: nothing to free) with its land node.
+void PlatformFree(Task* task, KZS_OBJECT* node, void* w, const char* file, s32 line);
