@@ -89,59 +89,18 @@ void PiElvExec(Task* task) {
     TaskData1* d = task->data1;
     ElvWork* w = SlotAs<ElvWork*>(task->work64);
     if (!d || !w || ComObjCull(task)) return;
-    const KZS_VECTOR before = {d->pos.x, d->pos.y + w->offset, d->pos.z};
-    if (d->index == 1) {
-        w->doorA = std::fmin(0.0f, w->doorA + 0.2f);
-        w->doorB = std::fmin(0.0f, w->doorB + 0.32f);
-        if (w->doorA >= 0.0f && w->doorB >= 0.0f) {
-            if (d->timer == 0) VibStart(0, 20, 0, 6);
-            if (PlatformMoveToward(&d->pos, d->action == 1 ? d->scale : w->home, 0.6f)) {
-                d->action = d->action == 1 ? 2 : 1;
-                d->index = (d->ang[0] & 1) ? 2 : 0;
-                d->timer = 0;
-                w->bounceVel = 0.5f;
-                const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-                DustRectBurst(&d->pos, ang, 42.0f, 40.0f, 7.0f, 0.7f, 0.15f);
-                SeKeep(SE_PI_ELV_ARRIVE, d, 1, 0, 60);
-                SeKeep(SE_PI_STOP, d, 1, 0, 60);
-            } else {
-                SeKeep(SE_PI_ELV_RIDE, d, 1, 0, 20);
-                if (d->timer >= 16 && d->timer % 18 == 0)
-                    for (s32 p = 0; p < 2; p++)
-                        if (PlayerStandsOn(p, task)) VibStart(p, 12, 1, 1);
-            }
-        }
-    } else {
-        const bool home = d->action == 1;
-        const f32 a0 = w->doorA, b0 = w->doorB;
-        if (home) w->doorA = std::fmax(kRimDown, w->doorA - 0.2f);
-        w->doorB = std::fmax(kGateDown, w->doorB - 0.2f);
-        const bool sinking = (home && a0 > kRimDown) || b0 > kGateDown;
-        if (sinking && (!home || w->doorA <= kRimDown) && w->doorB <= kGateDown)
-            SeKeep(SE_PI_STOP, d, 1, 0, 60);
-        if (!sinking && d->index == 0) {
-            bool found = false;
-            for (s32 p = 0; p < 2 && !found; p++) {
-                if (!PlayerData1Tbl[p] || !PlayerStandsOn(p, task)) continue;
-                found = true;
-                if (d->byte3 >= PLATFORM_IDLE_FULL) {
-                    d->index = 1;
-                    w->bounceVel = -0.3f;
-                    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-                    DustRectBurstD(&d->pos, ang, 40.0f, 40.0f, 5.0f, 0.5f, 0.1f);
-                    SeStart(SE_PI_ELV_START, nullptr, 0, 0);
-                    VibStart(p, 15, 0, 2);
-                }
-                d->byte3 = 0;
-            }
-            if (!found && d->byte3 < PLATFORM_IDLE_FULL) d->byte3++;
-        }
-    }
-    if (d->index != 0 && w->doorA == 0.0f && w->doorB == 0.0f) d->timer++;
-    w->offset = PlatformShake(SHAKE_ELV, d->timer);
-    PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
-    PlatformFollow(task, &w->node, before, w->offset, 40.0f);
-    PlatformNearFlag(d, w->node, PlatformBlockRadius(BLOCK_CAR) + 30.0f);
+    const ElvRide ride = {0.32f,
+                          0.6f,
+                          kRimDown,
+                          kGateDown,
+                          18,
+                          SE_PI_ELV_START,
+                          SE_PI_ELV_RIDE,
+                          SE_PI_ELV_ARRIVE,
+                          SE_PI_STOP,
+                          true,
+                          PlatformBlockRadius(BLOCK_CAR) + 30.0f};
+    ElvRideStep(task, w, ride);
     if (d->colli && d->colli->shapeCount == 6) {
         for (s32 i = 0; i < 3; i++)
             d->colli->shapes[i].centre.y = w->doorA + w->offset + 4.25f;

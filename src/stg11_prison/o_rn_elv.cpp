@@ -198,42 +198,41 @@ void ElvCreate(Task* task) {
         }
 }
 
-void ElvExec(Task* task) {
+void ElvRideStep(Task* task, ElvWork* w, const ElvRide& ride) {
     TaskData1* d = task->data1;
-    ElvWork* w = SlotAs<ElvWork*>(task->work64);
-    if (!d || !w || ComObjCull(task)) return;
     const KZS_VECTOR before = {d->pos.x, d->pos.y + w->offset, d->pos.z};
     if (d->index == 1) {
         w->doorA = std::fmin(0.0f, w->doorA + 0.2f);
-        w->doorB = std::fmin(0.0f, w->doorB + 0.2f);
+        w->doorB = std::fmin(0.0f, w->doorB + ride.gateRate);
         if (w->doorA >= 0.0f && w->doorB >= 0.0f) {
             if (d->timer == 0) VibStart(0, 20, 0, 6);
-            const KZS_VECTOR target = d->action == 1 ? d->scale : w->home;
-            if (PlatformMoveToward(&d->pos, target, 0.3f)) {
+            if (PlatformMoveToward(&d->pos, d->action == 1 ? d->scale : w->home, ride.speed)) {
                 d->action = d->action == 1 ? 2 : 1;
                 d->index = (d->ang[0] & 1) ? 2 : 0;
                 d->timer = 0;
                 w->bounceVel = 0.5f;
                 const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
                 DustRectBurst(&d->pos, ang, 42.0f, 40.0f, 7.0f, 0.7f, 0.15f);
-                SeKeep(SE_ELV_ARRIVE, d, 1, 0, 60);
+                SeKeep(ride.seArrive, d, 1, 0, 60);
                 SeKeep(SE_LIFT_STOP, d, 1, 0, 60);
             } else {
-                SeKeep(SE_ELV_RIDE, d, 1, 0, 20);
-                if (d->timer > 15 && d->timer % 25 == 0)
+                SeKeep(ride.seRide, d, 1, 0, 20);
+                if (d->timer > 15 && d->timer % ride.vibPeriod == 0)
                     for (s32 p = 0; p < 2; p++)
                         if (PlayerStandsOn(p, task)) VibStart(p, 12, 1, 1);
             }
         }
     } else {
-        bool moving = false;
         const bool both = d->action == 1;
         const f32 a0 = w->doorA, b0 = w->doorB;
-        if (both) w->doorA = std::fmax(-9.5f, w->doorA - 0.2f);
-        w->doorB = std::fmax(-9.5f, w->doorB - 0.2f);
-        if ((both && a0 > -9.5f) || b0 > -9.5f) {
-            moving = true;
-            if ((!both || w->doorA <= -9.5f) && w->doorB <= -9.5f) SeStart(SE_ELV_DOOR, nullptr, 0, 0);
+        if (both) w->doorA = std::fmax(ride.rimDown, w->doorA - 0.2f);
+        w->doorB = std::fmax(ride.gateDown, w->doorB - 0.2f);
+        const bool moving = (both && a0 > ride.rimDown) || b0 > ride.gateDown;
+        if (moving && (!both || w->doorA <= ride.rimDown) && w->doorB <= ride.gateDown) {
+            if (ride.doorsDownKept)
+                SeKeep(ride.seDoorsDown, d, 1, 0, 60);
+            else
+                SeStart(ride.seDoorsDown, nullptr, 0, 0);
         }
         if (!moving && d->index == 0) {
             bool found = false;
@@ -245,7 +244,7 @@ void ElvExec(Task* task) {
                     w->bounceVel = -0.3f;
                     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
                     DustRectBurstD(&d->pos, ang, 40.0f, 40.0f, 5.0f, 0.5f, 0.1f);
-                    SeStart(SE_ELV_START, nullptr, 0, 0);
+                    SeStart(ride.seStart, nullptr, 0, 0);
                     VibStart(p, 15, 0, 2);
                 }
                 d->byte3 = 0;
@@ -257,7 +256,25 @@ void ElvExec(Task* task) {
     w->offset = PlatformShake(SHAKE_ELV, d->timer);
     PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
     PlatformFollow(task, &w->node, before, w->offset, 40.0f);
-    PlatformNearFlag(d, w->node, CarBlock().model.radius + 15.0f);
+    PlatformNearFlag(d, w->node, ride.nearReach);
+}
+
+void ElvExec(Task* task) {
+    TaskData1* d = task->data1;
+    ElvWork* w = SlotAs<ElvWork*>(task->work64);
+    if (!d || !w || ComObjCull(task)) return;
+    const ElvRide ride = {0.2f,
+                          0.3f,
+                          -9.5f,
+                          -9.5f,
+                          25,
+                          SE_ELV_START,
+                          SE_ELV_RIDE,
+                          SE_ELV_ARRIVE,
+                          SE_ELV_DOOR,
+                          false,
+                          CarBlock().model.radius + 15.0f};
+    ElvRideStep(task, w, ride);
     if (d->colli && d->colli->shapeCount == 4) {
         for (s32 i = 0; i < 3; i++)
             d->colli->shapes[i].centre.y = w->doorA + w->offset + 4.25f;

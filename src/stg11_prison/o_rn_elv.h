@@ -54,6 +54,21 @@ struct LiftWork {
 };
 static_assert(sizeof(LiftWork) == 96);
 
+// What sets the prison stages' elevators apart; the rest of their ride is one routine.
+struct ElvRide {
+    f32 gateRate;          // door B's raise per frame (door A's is 0.2)
+    f32 speed;             // ride speed
+    f32 rimDown, gateDown; // doors A and B lowered
+    s32 vibPeriod;         // riders' rumble every this many frames from frame 16 of the ride
+    s32 seStart, seRide, seArrive;
+    s32 seDoorsDown;    // once the doors are down again
+    bool doorsDownKept; // that sound kept on the elevator (else started once)
+    f32 nearReach;      // object flag 0x100 while a player is this near the car's node
+};
+// One frame of an elevator's ride: doors, ride, arrival, boarding, shake and bounce, carry and
+// node; the caller moves its collision shapes to the doors afterwards.
+void ElvRideStep(Task* task, ElvWork* w, const ElvRide& ride);
+
 // The stage's elevators (a sixth finds no slot and is not listed).
 extern Task* Stage11ElevatorTable[ELEVATOR_TABLE_SIZE];
 
