@@ -19,6 +19,7 @@
 #include "src/vibration.h"
 
 Task* Stage09ElevatorTable[5] = {};
+static_assert(sizeof(Stage09ElevatorTable) / sizeof(Task*) == ELEVATOR_TABLE_SIZE);
 
 namespace {
 const char kFile[] = "o_tp_elv";
@@ -46,14 +47,9 @@ const ColliShape kWallShapes[5] = {
     Box(12, 0x800000, {37, 25, 0}, 5, 30, 10), Box(12, 0x800000, {-37, 25, 0}, 5, 30, 10),
     Box(12, 0x800000, {0, 57, 0}, 35, 7.5f, 10)};
 
-// An elevator of the table resting (not moving) within 450 of the point, nearest first.
+// An elevator of the table resting (not moving) within 450 of the point.
 bool RestingElevatorNear(const KZS_VECTOR& at) {
-    for (Task* e : Stage09ElevatorTable) {
-        if (!e || !e->data1 || e->data1->index == 1) continue;
-        const f32 dx = e->data1->pos.x - at.x, dy = e->data1->pos.y - at.y, dz = e->data1->pos.z - at.z;
-        if (std::sqrt(dx * dx + dy * dy + dz * dz) < 450.0f) return true;
-    }
-    return false;
+    return PlatformElevatorResting(Stage09ElevatorTable, at);
 }
 
 template <class W> W* Allocate(Task* task, s32 line) {
@@ -144,42 +140,7 @@ void PiBridgeExec(Task* task) {
     TaskData1* d = task->data1;
     BridgeWork* w = SlotAs<BridgeWork*>(task->work64);
     if (!d || !w || ComObjCull(task)) return;
-    const KZS_VECTOR before = {d->pos.x, d->pos.y + w->offset, d->pos.z};
-    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-    if (d->index == 1) {
-        const bool out = d->action == 1;
-        if (PlatformMoveToward(&d->pos, out ? w->farEnd : w->home, 1.5f)) {
-            const KZS_VECTOR at = PlatformLocal(d, d->pos, {-67.5f, 0.0f, 0.0f});
-            DustRectBurstD(&at, ang, 128.0f, 33.0f, 7.0f, 0.7f, 0.1f);
-            d->index = 0;
-            d->action = out ? 2 : 1;
-            w->bounceVel = 0.3f;
-        }
-    } else if (d->index == 0) {
-        const bool found = RestingElevatorNear(w->farEnd);
-        if ((found && d->action == 1) || (!found && d->action == 2)) {
-            if (d->byte3 >= PLATFORM_IDLE_FULL && PlayerData1Tbl[0]) {
-                // Player 1 in the bridge's frame: it must be behind the bridge (local x above 0).
-                const KZS_VECTOR rel = {PlayerData1Tbl[0]->pos.x - d->pos.x, 0.0f,
-                                        PlayerData1Tbl[0]->pos.z - d->pos.z};
-                const KZS_VECTOR axis = PlatformLocal(d, {0, 0, 0}, {1.0f, 0.0f, 0.0f});
-                if (rel.x * axis.x + rel.z * axis.z > 0.0f) {
-                    const KZS_VECTOR at = PlatformLocal(d, d->pos, {-67.5f, 0.0f, 0.0f});
-                    DustRectBurstD(&at, ang, 135.0f, 33.0f, 7.0f, 0.7f, 0.1f);
-                    d->index = 1;
-                    w->bounceVel = -0.15f;
-                }
-            }
-            d->byte3 = 0;
-        } else if (d->byte3 < PLATFORM_IDLE_FULL) {
-            d->byte3++;
-        }
-    }
-    if (d->index != 0) d->timer++;
-    w->offset = PlatformShake(SHAKE_BRIDGE, d->timer);
-    PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
-    PlatformFollow(task, &w->node, before, w->offset, 0.0f);
-    PlatformNearFlag(d, w->node, PlatformBlockRadius(BLOCK_DECK) + 15.0f);
+    BridgeRideStep(task, w, {1.5f, false, true, Stage09ElevatorTable});
 }
 
 // ---- Lift -------------------------------------------------------------------------------------

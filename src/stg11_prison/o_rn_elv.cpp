@@ -11,6 +11,7 @@
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
+#include "src/player.h"
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/set.h"
@@ -312,35 +313,45 @@ void BridgeCreate(Task* task) {
     d->byte3 = PLATFORM_IDLE_FULL;
 }
 
-void BridgeExec(Task* task) {
+bool PlatformElevatorResting(Task* const* elevators, const KZS_VECTOR& at) {
+    for (s32 i = 0; i < ELEVATOR_TABLE_SIZE; i++) {
+        const Task* e = elevators[i];
+        if (!e || !e->data1 || e->data1->index == 1) continue;
+        const f32 dx = e->data1->pos.x - at.x, dy = e->data1->pos.y - at.y, dz = e->data1->pos.z - at.z;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) < 450.0f) return true;
+    }
+    return false;
+}
+
+namespace {
+// Player 1 in the bridge's frame: behind the bridge when its local x is above 0.
+bool PlayerBehindBridge(const TaskData1* d) {
+    if (!PlayerData1Tbl[0]) return false;
+    const KZS_VECTOR rel = {PlayerData1Tbl[0]->pos.x - d->pos.x, 0.0f, PlayerData1Tbl[0]->pos.z - d->pos.z};
+    const KZS_VECTOR axis = PlatformLocal(d, {0, 0, 0}, {1.0f, 0.0f, 0.0f});
+    return rel.x * axis.x + rel.z * axis.z > 0.0f;
+}
+} // namespace
+
+void BridgeRideStep(Task* task, BridgeWork* w, const BridgeRide& ride) {
     TaskData1* d = task->data1;
-    BridgeWork* w = SlotAs<BridgeWork*>(task->work64);
-    if (!d || !w || ComObjCull(task)) return;
     const KZS_VECTOR before = {d->pos.x, d->pos.y + w->offset, d->pos.z};
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
     if (d->index == 1) {
         const bool out = d->action == 1;
-        if (PlatformMoveToward(&d->pos, out ? w->farEnd : w->home, 8.0f)) {
+        if (PlatformMoveToward(&d->pos, out ? w->farEnd : w->home, ride.speed)) {
             const KZS_VECTOR at = PlatformLocal(d, d->pos, {-67.5f, 0.0f, 0.0f});
             DustRectBurstD(&at, ang, 128.0f, 33.0f, 7.0f, 0.7f, 0.1f);
             d->index = 0;
             d->action = out ? 2 : 1;
             w->bounceVel = 0.3f;
-        } else if (out) {
+        } else if (out && ride.slideSound) {
             SeKeep(SE_BRIDGE_SLIDE, d, 1, 0, 10);
         }
     } else if (d->index == 0) {
-        bool found = false;
-        f32 best = 450.0f;
-        for (Task* e : Stage11ElevatorTable) {
-            if (!e || !e->data1 || e->data1->index == 1) continue;
-            const f32 dx = e->data1->pos.x - w->farEnd.x, dy = e->data1->pos.y - w->farEnd.y,
-                      dz = e->data1->pos.z - w->farEnd.z;
-            const f32 dist = std::sqrt(dx * dx + dy * dy + dz * dz);
-            if (dist < best) best = dist, found = true;
-        }
+        const bool found = PlatformElevatorResting(ride.elevators, w->farEnd);
         if ((found && d->action == 1) || (!found && d->action == 2)) {
-            if (d->byte3 >= PLATFORM_IDLE_FULL) {
+            if (d->byte3 >= PLATFORM_IDLE_FULL && (!ride.playerBehind || PlayerBehindBridge(d))) {
                 const KZS_VECTOR at = PlatformLocal(d, d->pos, {-67.5f, 0.0f, 0.0f});
                 DustRectBurstD(&at, ang, 135.0f, 33.0f, 7.0f, 0.7f, 0.1f);
                 d->index = 1;
@@ -356,6 +367,13 @@ void BridgeExec(Task* task) {
     PlatformBounce(&w->offset, &w->bounceVel, &w->bounce);
     PlatformFollow(task, &w->node, before, w->offset, 0.0f);
     PlatformNearFlag(d, w->node, DeckBlock().model.radius + 15.0f);
+}
+
+void BridgeExec(Task* task) {
+    TaskData1* d = task->data1;
+    BridgeWork* w = SlotAs<BridgeWork*>(task->work64);
+    if (!d || !w || ComObjCull(task)) return;
+    BridgeRideStep(task, w, {8.0f, true, false, Stage11ElevatorTable});
 }
 
 void BridgeDestroy(Task* task) {

@@ -69,6 +69,20 @@ struct ElvRide {
 // node; the caller moves its collision shapes to the doors afterwards.
 void ElvRideStep(Task* task, ElvWork* w, const ElvRide& ride);
 
+// True when an elevator of the table (ELEVATOR_TABLE_SIZE slots) rests (is not riding) within
+// 450 of the point.
+bool PlatformElevatorResting(Task* const* elevators, const KZS_VECTOR& at);
+// What sets the prison stages' bridges apart; the rest of their slide is one routine.
+struct BridgeRide {
+    f32 speed;
+    bool slideSound;        // SE_BRIDGE_SLIDE while sliding out
+    bool playerBehind;      // starts only while player 1 is behind it (local x above 0)
+    Task* const* elevators; // the stage's elevator table
+};
+// One frame of a bridge: slide and arrival, the start once an elevator rests near its far end
+// (or none does while it is out), shake and bounce, carry, node and near flag.
+void BridgeRideStep(Task* task, BridgeWork* w, const BridgeRide& ride);
+
 // The stage's elevators (a sixth finds no slot and is not listed).
 extern Task* Stage11ElevatorTable[ELEVATOR_TABLE_SIZE];
 

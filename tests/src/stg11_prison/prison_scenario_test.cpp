@@ -494,3 +494,43 @@ TEST_F(Stage9Platforms, WallsFollowTheElevators) {
     EXPECT_LT(w->doorB, -36.0f);
 }
 } // namespace
+
+namespace {
+constexpr u16 kBridge9 = 63;
+
+// A bridge slides 140 out to an elevator resting near its far end and, after 120 quiet frames,
+// home again while none rests there: stage 11's at 8 a frame. Stage 9's starts only while player
+// 1 is behind it (local x above 0).
+TEST_F(Stage11Platforms, BridgeFollowsTheElevator) {
+    Start({{kBridge, {0, 0, 0}, {0.0f, kObjectGround, 0.0f}, {0, 0, 0}},
+           {kElv, {0, 0, 0}, {-140.0f, 0.0f, 200.0f}, {-140.0f, 100.0f, 200.0f}}});
+    Task* bridge = Placed(0);
+    Task* elv = Placed(1);
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_NE(elv, nullptr);
+    ASSERT_GE(Until(40, [&] { return bridge->data1->action == 2 && bridge->data1->index == 0; }), 0);
+    EXPECT_EQ(bridge->data1->pos.x, -140.0f);
+    // Quiet for 120 frames, then the elevator rides away: the bridge comes home.
+    ASSERT_GE(Until(130, [&] { return bridge->data1->byte3 >= 120; }), 0);
+    Put(0, {-140.0f, 0.0f, 200.0f});
+    ASSERT_GE(Until(5, [&] { return elv->data1->index == 1; }), 0);
+    ASSERT_GE(Until(3, [&] { return bridge->data1->index == 1; }), 0);
+    const s32 frames = Until(40, [&] { return bridge->data1->action == 1 && bridge->data1->index == 0; });
+    EXPECT_GE(frames, 16);
+    EXPECT_LE(frames, 19);
+    EXPECT_EQ(bridge->data1->pos.x, 0.0f);
+}
+
+TEST_F(Stage9Platforms, BridgeWaitsForPlayerOneBehindIt) {
+    Start({{kBridge9, {0, 0, 0}, {0.0f, kObjectGround, 0.0f}, {0, 0, 0}},
+           {kElv9, {0, 0, 0}, {-140.0f, 0.0f, 200.0f}, {-140.0f, 100.0f, 200.0f}}});
+    Task* bridge = Placed(0);
+    ASSERT_NE(bridge, nullptr);
+    Put(0, {-60.0f, kObjectGround, -100.0f});
+    for (int f = 0; f < 30; f++)
+        Frame();
+    EXPECT_EQ(bridge->data1->index, 0);
+    EXPECT_EQ(bridge->data1->action, 1);
+    EXPECT_EQ(bridge->data1->pos.x, 0.0f);
+}
+} // namespace
