@@ -62,40 +62,27 @@ template <class W> W* Allocate(Task* task, s32 line) {
 void PiElvCreate(Task* task) {
     ElvWork* w = Allocate<ElvWork>(task, 98);
     if (!w) return;
-    TaskData1* d = task->data1;
     task->exec = PiElvExec;
     task->disp = PlatformDisplay;
     task->dest = PiElvDestroy;
-    w->home = d->pos;
-    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
-    if (d->action == 2) d->pos = d->scale;
-    PlatformRegister(task, &w->node, BLOCK_CAR, d->pos.y - 40.0f);
-    d->byte3 = PLATFORM_IDLE_FULL;
-    w->doorA = kRimDown;
-    w->doorB = 0.0f;
-    ColliAttach(task, kElvWalls, 6, 4);
-    for (Task*& slot : Stage09ElevatorTable)
-        if (!slot) {
-            slot = task;
-            break;
-        }
+    ElvSetUp(task, w, kRimDown, 0.0f, kElvWalls, 6, Stage09ElevatorTable);
 }
 
 void PiElvExec(Task* task) {
     TaskData1* d = task->data1;
     ElvWork* w = SlotAs<ElvWork*>(task->work64);
     if (!d || !w || ComObjCull(task)) return;
-    const ElvRide ride = {0.32f,
-                          0.6f,
-                          kRimDown,
-                          kGateDown,
-                          18,
-                          SE_PI_ELV_START,
-                          SE_PI_ELV_RIDE,
-                          SE_PI_ELV_ARRIVE,
-                          SE_PI_STOP,
-                          true,
-                          PlatformBlockRadius(BLOCK_CAR) + 30.0f};
+    const ElvRide ride = {.gateRate = 0.32f,
+                          .speed = 0.6f,
+                          .rimDown = kRimDown,
+                          .gateDown = kGateDown,
+                          .vibPeriod = 18,
+                          .seStart = SE_PI_ELV_START,
+                          .seRide = SE_PI_ELV_RIDE,
+                          .seArrive = SE_PI_ELV_ARRIVE,
+                          .seDoorsDown = SE_PI_STOP,
+                          .doorsDownKept = true,
+                          .nearReach = PlatformBlockRadius(BLOCK_CAR) + 30.0f};
     ElvRideStep(task, w, ride);
     if (d->colli && d->colli->shapeCount == 6) {
         for (s32 i = 0; i < 3; i++)
@@ -113,11 +100,7 @@ void PiElvExec(Task* task) {
 }
 
 void PiElvDestroy(Task* task) {
-    for (Task*& slot : Stage09ElevatorTable)
-        if (slot == task) slot = nullptr;
-    PlatformSaveState(task);
-    ElvWork* w = SlotAs<ElvWork*>(task->work64);
-    PlatformFree(task, w ? &w->node : nullptr, w, kFile, 196);
+    ElvRelease(task, Stage09ElevatorTable, kFile, 196);
 }
 
 // ---- Bridge -----------------------------------------------------------------------------------
@@ -125,15 +108,10 @@ void PiElvDestroy(Task* task) {
 void PiBridgeCreate(Task* task) {
     BridgeWork* w = Allocate<BridgeWork>(task, 204);
     if (!w) return;
-    TaskData1* d = task->data1;
     task->exec = PiBridgeExec;
     task->disp = PlatformDisplay;
     task->dest = BridgeDestroy;
-    w->home = d->pos;
-    w->farEnd = PlatformLocal(d, w->home, {-140.0f, 0.0f, 0.0f});
-    if (d->action == 2) d->pos = w->farEnd;
-    PlatformRegister(task, &w->node, BLOCK_DECK, d->pos.y);
-    d->byte3 = PLATFORM_IDLE_FULL;
+    BridgeSetUp(task, w);
 }
 
 void PiBridgeExec(Task* task) {

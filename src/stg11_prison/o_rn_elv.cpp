@@ -178,25 +178,39 @@ void PlatformDisplay(Task*) {}
 
 // ---- Elevator ---------------------------------------------------------------------------------
 
-void ElvCreate(Task* task) {
-    ElvWork* w = Allocate<ElvWork>(task, 187);
-    if (!w) return;
+void ElvSetUp(Task* task, ElvWork* w, f32 doorA, f32 doorB, const ColliShape* walls, s32 wallCount,
+              Task** elevators) {
     TaskData1* d = task->data1;
-    task->exec = ElvExec;
-    task->disp = PlatformDisplay;
-    task->dest = ElvDestroy;
     w->home = d->pos;
     d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     if (d->action == 2) d->pos = d->scale;
     PlatformRegister(task, &w->node, BLOCK_CAR, d->pos.y - 40.0f);
     d->byte3 = PLATFORM_IDLE_FULL;
-    w->doorA = w->doorB = -9.5f;
-    ColliAttach(task, kElvWalls, 4, 4);
-    for (Task*& slot : Stage11ElevatorTable)
-        if (!slot) {
-            slot = task;
+    w->doorA = doorA;
+    w->doorB = doorB;
+    ColliAttach(task, walls, wallCount, 4);
+    for (s32 i = 0; i < ELEVATOR_TABLE_SIZE; i++)
+        if (!elevators[i]) {
+            elevators[i] = task;
             break;
         }
+}
+
+void ElvRelease(Task* task, Task** elevators, const char* file, s32 line) {
+    for (s32 i = 0; i < ELEVATOR_TABLE_SIZE; i++)
+        if (elevators[i] == task) elevators[i] = nullptr;
+    PlatformSaveState(task);
+    ElvWork* w = SlotAs<ElvWork*>(task->work64);
+    PlatformFree(task, w ? &w->node : nullptr, w, file, line);
+}
+
+void ElvCreate(Task* task) {
+    ElvWork* w = Allocate<ElvWork>(task, 187);
+    if (!w) return;
+    task->exec = ElvExec;
+    task->disp = PlatformDisplay;
+    task->dest = ElvDestroy;
+    ElvSetUp(task, w, -9.5f, -9.5f, kElvWalls, 4, Stage11ElevatorTable);
 }
 
 void ElvRideStep(Task* task, ElvWork* w, const ElvRide& ride) {
@@ -264,17 +278,17 @@ void ElvExec(Task* task) {
     TaskData1* d = task->data1;
     ElvWork* w = SlotAs<ElvWork*>(task->work64);
     if (!d || !w || ComObjCull(task)) return;
-    const ElvRide ride = {0.2f,
-                          0.3f,
-                          -9.5f,
-                          -9.5f,
-                          25,
-                          SE_ELV_START,
-                          SE_ELV_RIDE,
-                          SE_ELV_ARRIVE,
-                          SE_ELV_DOOR,
-                          false,
-                          CarBlock().model.radius + 15.0f};
+    const ElvRide ride = {.gateRate = 0.2f,
+                          .speed = 0.3f,
+                          .rimDown = -9.5f,
+                          .gateDown = -9.5f,
+                          .vibPeriod = 25,
+                          .seStart = SE_ELV_START,
+                          .seRide = SE_ELV_RIDE,
+                          .seArrive = SE_ELV_ARRIVE,
+                          .seDoorsDown = SE_ELV_DOOR,
+                          .doorsDownKept = false,
+                          .nearReach = CarBlock().model.radius + 15.0f};
     ElvRideStep(task, w, ride);
     if (d->colli && d->colli->shapeCount == 4) {
         for (s32 i = 0; i < 3; i++)
@@ -290,27 +304,27 @@ void ElvExec(Task* task) {
 }
 
 void ElvDestroy(Task* task) {
-    for (Task*& slot : Stage11ElevatorTable)
-        if (slot == task) slot = nullptr;
-    PlatformSaveState(task);
-    ElvWork* w = SlotAs<ElvWork*>(task->work64);
-    PlatformFree(task, w ? &w->node : nullptr, w, kFile, 310);
+    ElvRelease(task, Stage11ElevatorTable, kFile, 310);
 }
 
 // ---- Bridge -----------------------------------------------------------------------------------
 
-void BridgeCreate(Task* task) {
-    BridgeWork* w = Allocate<BridgeWork>(task, 318);
-    if (!w) return;
+void BridgeSetUp(Task* task, BridgeWork* w) {
     TaskData1* d = task->data1;
-    task->exec = BridgeExec;
-    task->disp = PlatformDisplay;
-    task->dest = BridgeDestroy;
     w->home = d->pos;
     w->farEnd = PlatformLocal(d, w->home, {-(f32)BRIDGE_REACH, 0.0f, 0.0f});
     if (d->action == 2) d->pos = w->farEnd;
     PlatformRegister(task, &w->node, BLOCK_DECK, d->pos.y);
     d->byte3 = PLATFORM_IDLE_FULL;
+}
+
+void BridgeCreate(Task* task) {
+    BridgeWork* w = Allocate<BridgeWork>(task, 318);
+    if (!w) return;
+    task->exec = BridgeExec;
+    task->disp = PlatformDisplay;
+    task->dest = BridgeDestroy;
+    BridgeSetUp(task, w);
 }
 
 bool PlatformElevatorResting(Task* const* elevators, const KZS_VECTOR& at) {

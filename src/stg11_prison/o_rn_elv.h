@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/gametypes.h"
 
+struct ColliShape;
 struct Task;
 struct TaskData1;
 
@@ -65,6 +66,14 @@ struct ElvRide {
     bool doorsDownKept; // that sound kept on the elevator (else started once)
     f32 nearReach;      // object flag 0x100 while a player is this near the car's node
 };
+// The common elevator set-up after its routines: home, far end from the scale (SET parameters),
+// the car's land node, the doors, its walls and the first free slot of the stage's table.
+void ElvSetUp(Task* task, ElvWork* w, f32 doorA, f32 doorB, const ColliShape* walls, s32 wallCount,
+              Task** elevators);
+// The common elevator destroy: out of the table, state saved, record and node freed.
+void ElvRelease(Task* task, Task** elevators, const char* file, s32 line);
+// The common bridge set-up after its routines: home, far end 140 behind, the deck's land node.
+void BridgeSetUp(Task* task, BridgeWork* w);
 // One frame of an elevator's ride: doors, ride, arrival, boarding, shake and bounce, carry and
 // node; the caller moves its collision shapes to the doors afterwards.
 void ElvRideStep(Task* task, ElvWork* w, const ElvRide& ride);
