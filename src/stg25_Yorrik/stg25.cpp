@@ -83,6 +83,7 @@
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"
 #include "src/stg25_Yorrik/o_dc_spinner.h"
+#include "src/stg25_Yorrik/o_dc_bug.h"
 #include "src/stg25_Yorrik/o_dc_taimatsu.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
@@ -203,7 +204,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, C, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
     {F2, 2, C, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
     {F2, 2, C, Sq(400.0f), LATER, "SCORPION"},                    // 90
-    {F2, 2, C, Sq(300.0f), LATER, "BUG"},
+    {F2, 2, C, Sq(300.0f), BugCreate, "BUG"},
     {F2, 2, 0x4, 0.0f, EUniExec, "E UNI"},
     {F2, 2, 0x10, 0.0f, Ring, "RING   "},
     {F2, 2, 0x4, Sq(1000.0f), MukkaExec, "MUKKA"},

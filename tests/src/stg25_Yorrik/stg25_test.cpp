@@ -26,6 +26,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg08_rendel/stg08.h"
+#include "src/stg25_Yorrik/o_dc_bug.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
@@ -468,6 +469,47 @@ TEST_F(Stage25Scenario, SpinnersStepTheirMotionAndATorchLightOfNoRangeIsCulledAt
     const u32 turn = fan->spare;
     Frame();
     EXPECT_EQ(fan->spare, turn);
+}
+
+TEST_F(Stage25Scenario, ABugOfSizeTwoHasARadiusTwentyCylinderAndAnOddSecondParameterNoCollision) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {40.0f, G, 0.0f}, {1.0f, 0.0f, 7.0f}, "BUG"},
+                        {0, {0, 0, 0}, {-40.0f, G, 0.0f}, {0.0f, 1.0f, 0.0f}, "BUG"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 60.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* big = Placed(91);
+    Task* loose = Placed(91, 1);
+    ASSERT_NE(big, nullptr);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(big->exec, BugExec);
+    EXPECT_EQ(big->disp, BugDisplay);
+    const ColliInfo* c = big->data1->colli;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->radius, 12.5f);
+    EXPECT_EQ(c->shapes[0].form, COLLI_FORM_SEGMENT);
+    EXPECT_EQ(c->shapes[0].attr, 0x402000u);
+    EXPECT_EQ(c->shapes[0].a, 20.0f);
+    EXPECT_EQ(c->shapes[0].b, 6.0f);
+    EXPECT_EQ(c->shapes[0].angle[1], 0x4000);
+    // Only the even-parameter bug takes part in the collision pass (the pass empties the lists:
+    // run both execs once more on their own and look).
+    Frame();
+    ASSERT_EQ(ColliFrameLists[4].count, 0);
+    big->exec(big);
+    loose->exec(loose);
+    const ColliFrameList& list = ColliFrameLists[4];
+    bool bigIn = false, looseIn = false;
+    for (u32 i = 0; i < list.count; i++) {
+        bigIn = bigIn || list.tasks[i] == big;
+        looseIn = looseIn || list.tasks[i] == loose;
+    }
+    EXPECT_TRUE(bigIn);
+    EXPECT_FALSE(looseIn);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
 } // namespace
