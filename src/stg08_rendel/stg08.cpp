@@ -75,6 +75,7 @@
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg08_rendel/o_sh_fogsw.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
+#include "src/stg08_rendel/o_sh_lazer.h"
 #include "src/stg08_rendel/o_sh_tank.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
@@ -163,7 +164,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0x5, Sq(300), AiExec, "E AI"},
     {D1, 2, 0x5, Sq(300), KyokoExec, "E KYOKO"},
     {2, 2, C, Sq(1000), PanelAreaCreate, "PANELAREA"},
-    {2, 2, C, Sq(1200), LATER, "LAZER"},
+    {2, 2, C, Sq(1200), LaserCreate, "LAZER"},
     {2, 2, C, Sq(800), GasTankCreate, "TANK"},
     {2, 2, C, Sq(300), LATER, "BOMBE"},
     {6, 2, 0x5, Sq(300), CashBoxCreate, "CASHBOX"},

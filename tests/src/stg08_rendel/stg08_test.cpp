@@ -23,6 +23,7 @@
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg08_rendel/o_sh_fogsw.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
+#include "src/stg08_rendel/o_sh_lazer.h"
 #include "src/stg08_rendel/o_sh_tank.h"
 #include "src/stg08_rendel/stg08.h"
 #include "src/task.h"
@@ -336,6 +337,82 @@ TEST_F(Stage8Air, TankBurstsAtTheSecondStrikeAndStrikesWithinFiveFramesCountOnce
     TaskRelease(attack);
     Until(5, [] { return false; });
     EXPECT_EQ(TaskFindByName("TANK"), nullptr);
+}
+
+// Two lasers: opposite blink parity; the still one (p2 = 0) spans 20 x (p1 + 1) and grows its
+// collision child only while player 1 is within 50 of the beam; a touch of the beam holds the
+// spark countdown at 38 and sparks fly for 33 frames after it ends. The other sweeps a quarter
+// turn per frame (p3 = 90) with amplitude p2 = 10.
+TEST_F(Stage8Air, LaserChildSparksParityAndSweep) {
+    constexpr u16 kLaserType = 61;
+    stage.stage = 8;
+    stage.objectList = &Stage8Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, 100.0f}, {1.0f, 0.0f, 0.0f}, "LAZER"},
+                        {0, {0, 0, 0}, {0.0f, 0.0f, -300.0f}, {0.0f, 10.0f, 90.0f}, "LAZER"}};
+    Start();
+    DirectStart = {8, 0, 0};
+    ASSERT_GE(Until(400,
+                    [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+              0);
+    Task* still = Placed(kLaserType, 0);
+    Task* sweep = Placed(kLaserType, 1);
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_EQ(still->exec, LaserExec);
+    EXPECT_EQ(still->data1->action ^ sweep->data1->action, 1);
+
+    PlayerData1Tbl[0]->pos = {5.0f, 0.0f, 400.0f};
+    LaserExec(still);
+    const LaserWork* w = LaserWorkOf(still);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NEAR(w->worldA.x, 20.0f, 1e-4f);
+    EXPECT_NEAR(w->worldB.x, -20.0f, 1e-4f);
+    EXPECT_NEAR(w->centre.z, 100.0f, 1e-4f);
+    EXPECT_EQ(still->child, nullptr);
+
+    PlayerData1Tbl[0]->pos = {5.0f, 0.0f, 130.0f}; // 30 from the beam
+    LaserExec(still);
+    Task* child = still->child;
+    ASSERT_NE(child, nullptr);
+    ColliInfo* ci = child->data1->colli;
+    ASSERT_NE(ci, nullptr);
+    ASSERT_GE(ci->shapeCount, 3);
+    EXPECT_NEAR(ci->shapes[2].b, 20.0f, 1e-4f);
+    EXPECT_NEAR(ci->shapes[0].centre.x, 20.0f, 1e-4f);
+
+    // Touched on the beam for two frames, then left alone.
+    Task* toucher = PlayerTaskTbl[0];
+    ASSERT_NE(toucher, nullptr);
+    auto clear = [&] {
+        ci->flags = (u16)(ci->flags & ~COLLI_HIT);
+        ci->hitCount = 0;
+    };
+    for (int i = 0; i < 2; i++) {
+        clear();
+        ASSERT_EQ(ColliInjectHit(child, 2, toucher, 0), 1);
+        LaserExec(still);
+        EXPECT_EQ(still->data1->byte3, LASER_SPARK_FRAMES);
+    }
+    clear();
+    for (int i = 0; i < 33; i++)
+        LaserExec(still);
+    EXPECT_EQ(still->data1->byte3, LASER_SPARK_MIN);
+    for (int i = 0; i < 10; i++)
+        LaserExec(still);
+    EXPECT_EQ(still->data1->byte3, 0);
+
+    PlayerData1Tbl[0]->pos = {5.0f, 0.0f, 160.0f}; // 60 away: the child goes
+    LaserExec(still);
+    EXPECT_EQ(still->child, nullptr);
+
+    // The sweep: sin(quarter turn x frame) x 10 along the laser's z.
+    for (int i = 0; i < 4; i++) {
+        Frame();
+        LaserExec(sweep); // with this frame's count
+        const f32 want[4] = {0.0f, 10.0f, 0.0f, -10.0f};
+        EXPECT_NEAR(LaserSweepOffset(sweep), want[GameFrameCount & 3], 1e-3f);
+        EXPECT_NEAR(LaserWorkOf(sweep)->centre.z, -300.0f + want[GameFrameCount & 3], 1e-3f);
+    }
 }
 
 // ---- Far table and land change on their own --------------------------------------------------
