@@ -83,6 +83,7 @@
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"
 #include "src/stg25_Yorrik/o_dc_spinner.h"
+#include "src/stg25_Yorrik/o_dc_bat.h"
 #include "src/stg25_Yorrik/o_dc_bug.h"
 #include "src/stg25_Yorrik/o_dc_taimatsu.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
@@ -184,7 +185,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, LATER, "STORE"},
     {F2, 2, 0, 0.0f, LATER, "PAINTING"},
     {F2, 2, 0, 0.0f, LATER, "SHADOW"},                            // 70
-    {F2, 2, C, Sq(250.0f), LATER, "BAT"},
+    {F2, 2, C, Sq(250.0f), BatCreate, "BAT"},
     {F2, 2, 0, 0.0f, TaimatsuCreate, "TAIMATSU"},
     {F2, 2, C, Sq(600.0f), WarpCreate, "WARP"},
     {F2, 2, C, Sq(600.0f), Warp2Create, "WARP2"},

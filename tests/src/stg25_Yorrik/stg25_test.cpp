@@ -26,6 +26,8 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg08_rendel/stg08.h"
+#include "src/random.h"
+#include "src/stg25_Yorrik/o_dc_bat.h"
 #include "src/stg25_Yorrik/o_dc_bug.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"
@@ -508,6 +510,54 @@ TEST_F(Stage25Scenario, ABugOfSizeTwoHasARadiusTwentyCylinderAndAnOddSecondParam
     }
     EXPECT_TRUE(bigIn);
     EXPECT_FALSE(looseIn);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+TEST_F(Stage25Scenario, BatsWakeOnlyWithinFiftyOfTheirRoostFlyToTheTargetAndCircleTheCentre) {
+    // Every draw comes out 0: each bat hangs at the roost line's start, its first target is
+    // the centre raised by 0.75 x the flight radius, and every one-in-n chance comes out.
+    struct Zero {
+        Zero() { GameRandomHook = [] { return 0; }; }
+        ~Zero() { GameRandomHook = nullptr; }
+    } zero;
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    // Centre (100, G, 0); roost centre (120, G + 40, 0), half-length 20 along x; three bats,
+    // spread 0x1000 (speed 0.666), flight radius 40.
+    stage.setObjects = {{0, {20, 0x1003, 40}, {100.0f, G, 0.0f}, {120.0f, G + 40.0f, 0.0f}, "BAT"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({130.0f, G, 25.0f}); // Manhattan 55 from the roost point (100, G + 40, 0)
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* bat = Placed(71);
+    ASSERT_NE(bat, nullptr);
+    EXPECT_EQ(bat->exec, BatExec);
+    s32 n = 0;
+    for (const BatNode* b = BatListOf(bat); b; b = b->next, n++) {
+        EXPECT_EQ(b->state, BAT_ROOSTING);
+        EXPECT_EQ(b->roost.x, 100.0f);
+        EXPECT_EQ(b->roost.y, G + 40.0f);
+        EXPECT_EQ(b->scale, 1.75f);
+        EXPECT_NEAR(b->target.y, G + 30.0f, 0.01f);
+    }
+    EXPECT_EQ(n, 3);
+    for (s32 i = 0; i < 5; i++) {
+        PlayerData1Tbl[0]->pos = {130.0f, G, 25.0f};
+        Frame();
+    }
+    EXPECT_EQ(BatListOf(bat)->state, BAT_ROOSTING);
+    // Manhattan 45: they take off, reach the target 8 below at 0.666 a frame and circle.
+    PlayerData1Tbl[0]->pos = {120.0f, G, 25.0f};
+    ASSERT_GE(Until(40, [&] { return BatListOf(bat)->state == BAT_CIRCLING; }), 0);
+    for (s32 i = 0; i < 30; i++) {
+        Frame();
+        for (const BatNode* b = BatListOf(bat); b; b = b->next) {
+            const f32 r = std::sqrt((b->pos.x - 100.0f) * (b->pos.x - 100.0f) + (b->pos.y - G) * (b->pos.y - G) + b->pos.z * b->pos.z);
+            EXPECT_GE(r, 19.99f);
+            EXPECT_LE(r, 40.01f);
+        }
+    }
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
