@@ -73,6 +73,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
+#include "src/stg08_rendel/o_sh_cont.h"
 #include "src/stg08_rendel/o_sh_fogsw.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg08_rendel/o_sh_lazer.h"
@@ -172,7 +173,7 @@ SetObjListEntry g_objects[] = {
     {2, 2, C, Sq(1000), Stg08WindCreate, "WIND"},
     {2, 2, C, Sq(200), LATER, "REDLAMP"},
     {2, 2, C, Sq(200), LightLampCreate, "LIGHT"},
-    {6, 2, C, Sq(800), LATER, "CONT"},
+    {6, 2, C, Sq(800), ContCreate, "CONT"},
     {3, 2, C, Sq(300), LATER, "PIC"},
     {2, 2, C, Sq(600), FogSwitchCreate, "FOGSW"},
     {2, 2, C, Sq(300), LATER, "MONEY"},

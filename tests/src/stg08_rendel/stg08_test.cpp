@@ -3,8 +3,10 @@
 // by the heroine's move and retired for 20 points, the far table's bounds and the two-player land.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_switch.h"
@@ -14,6 +16,7 @@
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_colli.h"
 #include "src/player_hunt.h"
 #include "src/player_miss.h"
 #include "src/set.h"
@@ -21,6 +24,7 @@
 #include "src/stage_play.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
+#include "src/stg08_rendel/o_sh_cont.h"
 #include "src/stg08_rendel/o_sh_fogsw.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg08_rendel/o_sh_lazer.h"
@@ -413,6 +417,72 @@ TEST_F(Stage8Air, LaserChildSparksParityAndSweep) {
         EXPECT_NEAR(LaserSweepOffset(sweep), want[GameFrameCount & 3], 1e-3f);
         EXPECT_NEAR(LaserWorkOf(sweep)->centre.z, -300.0f + want[GameFrameCount & 3], 1e-3f);
     }
+}
+
+// Containers with p1 = 20 and p2 = 1.9 travel 40 in 20 frames, then settle for 30: one with
+// rotation x bit 0 moves in opposite phase, the frame's move is the carry of both players and
+// the collision box follows. p2 < 0 stands still without a box; one in the lower hall is off
+// while the camera is upstairs.
+TEST_F(Stage8Air, ContainersSlideInOppositePhaseAndCarry) {
+    constexpr u16 kContType = 69;
+    stage.stage = 8;
+    stage.objectList = &Stage8Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, 200.0f}, {20.0f, 1.9f, 0.0f}, "CONT"},
+                        {0, {1, 0, 0}, {0.0f, 0.0f, 300.0f}, {20.0f, 1.9f, 0.0f}, "CONT"},
+                        {0, {0, 0, 0}, {0.0f, 0.0f, 400.0f}, {20.0f, -1.0f, 0.0f}, "CONT"},
+                        {0, {0, 0, 0}, {0.0f, -400.0f, 200.0f}, {20.0f, 1.9f, 0.0f}, "CONT"}};
+    Start();
+    DirectStart = {8, 0, 0};
+    ASSERT_GE(Until(400,
+                    [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+              0);
+    Task* a = Placed(kContType, 0);
+    Task* b = Placed(kContType, 1);
+    Task* still = Placed(kContType, 2);
+    Task* below = Placed(kContType, 3);
+    ASSERT_TRUE(a && b && still && below);
+    ASSERT_EQ(a->exec, ContExec);
+    ASSERT_NE(a->child, nullptr);
+    EXPECT_EQ(still->child, nullptr);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    ASSERT_GT(CameraViewPtr[0]->pos.y, -210.0f);
+    PlayerData1Tbl[0]->pos = {0.0f, 0.0f, -500.0f};
+
+    const s32 saved = GameFrameCount;
+    for (s32 f = 200; f < 300; f++) { // two full cycles of 2 x (20 + 30) frames
+        GameFrameCount = f;
+        const f32 before = ContWorkOf(a)->slide.x;
+        ContExec(a);
+        ContExec(b);
+        ContExec(still);
+        ContExec(below);
+        const s32 t = f % 100;
+        EXPECT_NE(a->data1->action, b->data1->action) << f;
+        if (t < 20) {
+            EXPECT_NEAR(ContWorkOf(a)->slide.x, 2.0f * t - 20.0f, 1e-3f) << f;
+            EXPECT_NEAR(ContWorkOf(b)->slide.x, 20.0f - 2.0f * t, 1e-3f) << f;
+        }
+        if (t >= 50 && t < 70) EXPECT_NEAR(ContWorkOf(a)->slide.x, 20.0f - 2.0f * (t - 50), 1e-3f) << f;
+        EXPECT_LE(std::fabs(ContWorkOf(a)->slide.x), 20.0f + 1e-3f);
+        if (f > 200) {
+            const auto* rec = reinterpret_cast<const FloorCarryWork*>(a->work56);
+            ASSERT_NE(rec, nullptr);
+            EXPECT_NEAR(rec[0].move.x, ContWorkOf(a)->slide.x - before, 1e-3f) << f;
+            EXPECT_NEAR(rec[1].move.x, rec[0].move.x, 1e-6f);
+        }
+        EXPECT_NEAR(a->child->data1->pos.x, ContWorkOf(a)->slide.x, 1e-3f);
+        EXPECT_EQ(ContWorkOf(still)->slide.x, 0.0f);
+    }
+    GameFrameCount = saved;
+    EXPECT_EQ(a->data1->byte3, 1);
+    EXPECT_EQ(below->data1->byte3, 0);
+    EXPECT_EQ(below->data1->status & 0x100, 0);
+    EXPECT_EQ(a->data1->status & 0x100, 0); // no player near
+    PlayerData1Tbl[0]->pos = a->child->data1->pos;
+    Frame(); // the player's shapes follow it
+    PlayerData1Tbl[0]->pos = a->child->data1->pos;
+    ContExec(a);
+    EXPECT_EQ(a->data1->status & 0x100, 0x100);
 }
 
 // ---- Far table and land change on their own --------------------------------------------------
