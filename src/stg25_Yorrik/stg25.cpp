@@ -85,6 +85,7 @@
 #include "src/stg25_Yorrik/o_dc_spinner.h"
 #include "src/stg25_Yorrik/o_dc_bat.h"
 #include "src/stg25_Yorrik/o_dc_bug.h"
+#include "src/stg25_Yorrik/o_dc_mecha.h"
 #include "src/stg25_Yorrik/o_dc_taimatsu.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
@@ -184,13 +185,13 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, TreasureCreate, "TREASURE"},
     {F2, 2, 0, 0.0f, LATER, "STORE"},
     {F2, 2, 0, 0.0f, LATER, "PAINTING"},
-    {F2, 2, 0, 0.0f, LATER, "SHADOW"},                            // 70
+    {F2, 2, 0, 0.0f, stg25::ShadeDecalCreate, "SHADOW"},                            // 70
     {F2, 2, C, Sq(250.0f), BatCreate, "BAT"},
     {F2, 2, 0, 0.0f, TaimatsuCreate, "TAIMATSU"},
     {F2, 2, C, Sq(600.0f), WarpCreate, "WARP"},
     {F2, 2, C, Sq(600.0f), Warp2Create, "WARP2"},
     {F2, 2, 0, 0.0f, stg25::FanCreate, "FAN"},                               // 75
-    {F2, 2, 0, 0.0f, LATER, "MECHA"},
+    {F2, 2, 0, 0.0f, stg25::MechaCreate, "MECHA"},
     {F2, 2, 0, 0.0f, stg25::ShaftCreate, "SHAFT"},
     {F2, 2, 0, 0.0f, stg25::SpinnerCreate, "SPINNER"},
     {F3, 2, 0, 0.0f, LionHeadCreate, "LIONHEAD"},

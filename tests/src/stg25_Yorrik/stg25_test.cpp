@@ -29,6 +29,8 @@
 #include "src/random.h"
 #include "src/stg25_Yorrik/o_dc_bat.h"
 #include "src/stg25_Yorrik/o_dc_bug.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg25_Yorrik/o_dc_mecha.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
@@ -473,11 +475,14 @@ TEST_F(Stage25Scenario, SpinnersStepTheirMotionAndATorchLightOfNoRangeIsCulledAt
     EXPECT_EQ(fan->spare, turn);
 }
 
-TEST_F(Stage25Scenario, ABugOfSizeTwoHasARadiusTwentyCylinderAndAnOddSecondParameterNoCollision) {
+TEST_F(Stage25Scenario, ABugOfSizeTwoHasARadiusTwentyCylinderAnOddSecondParameterNoneAndFarDecorationsGo) {
     stage.stage = 25;
     stage.objectList = &Stage25Objects;
     stage.setObjects = {{0, {0, 0, 0}, {40.0f, G, 0.0f}, {1.0f, 0.0f, 7.0f}, "BUG"},
-                        {0, {0, 0, 0}, {-40.0f, G, 0.0f}, {0.0f, 1.0f, 0.0f}, "BUG"}};
+                        {0, {0, 0, 0}, {-40.0f, G, 0.0f}, {0.0f, 1.0f, 0.0f}, "BUG"},
+                        {0, {0, 0, 0}, {0.0f, G, -40.0f}, {0, 0, 1.0f}, "MECHA"},
+                        {0, {0, 0, 0}, {0.0f, G, -60.0f}, {1.0f, 2.0f, 0}, "SHADOW"},
+                        {0, {0, 0, 0}, {3000.0f, G, 0.0f}, {0, 0, 0}, "SHADOW"}};
     Start();
     DirectStart = {25, 0, 0};
     TestCharacterTakesOver({0.0f, G, 60.0f});
@@ -510,6 +515,17 @@ TEST_F(Stage25Scenario, ABugOfSizeTwoHasARadiusTwentyCylinderAndAnOddSecondParam
     }
     EXPECT_TRUE(bigIn);
     EXPECT_FALSE(looseIn);
+    // The machine part and the shade decal nearby draw and keep the distance cull; the far
+    // decal is gone at once.
+    Task* mecha = Placed(76);
+    Task* shade = Placed(70);
+    ASSERT_NE(mecha, nullptr);
+    ASSERT_NE(shade, nullptr);
+    EXPECT_EQ(mecha->disp, stg25::MechaDisplay);
+    EXPECT_EQ(shade->disp, stg25::ShadeDecalDisplay);
+    EXPECT_EQ(shade->exec, ObjectDeleteOutOfRange);
+    Task* far = Placed(70, 1);
+    EXPECT_TRUE(far == nullptr || far->exec == TaskRelease);
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
