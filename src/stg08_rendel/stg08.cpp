@@ -77,6 +77,7 @@
 #include "src/stg08_rendel/o_sh_fogsw.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg08_rendel/o_sh_lazer.h"
+#include "src/stg08_rendel/o_sh_money.h"
 #include "src/stg08_rendel/o_sh_tank.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
@@ -176,7 +177,7 @@ SetObjListEntry g_objects[] = {
     {6, 2, C, Sq(800), ContCreate, "CONT"},
     {3, 2, C, Sq(300), LATER, "PIC"},
     {2, 2, C, Sq(600), FogSwitchCreate, "FOGSW"},
-    {2, 2, C, Sq(300), LATER, "MONEY"},
+    {2, 2, C, Sq(300), MoneyCreate, "MONEY"},
     {D1, 2, 0x5, Sq(300), MukkaExec, "MUKKA"},
     {D1, 2, C, Sq(300), LinkLinkCreate, "LINKLINK"},
     {D1, 2, 0x5, Sq(1000), EPathExec, "E PATH"},

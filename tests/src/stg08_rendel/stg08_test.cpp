@@ -23,6 +23,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg08_rendel/o_sh_air.h"
+#include "src/stg08_rendel/ef_sh_paper.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg08_rendel/o_sh_cont.h"
 #include "src/stg08_rendel/o_sh_fogsw.h"
@@ -483,6 +484,60 @@ TEST_F(Stage8Air, ContainersSlideInOppositePhaseAndCarry) {
     PlayerData1Tbl[0]->pos = a->child->data1->pos;
     ContExec(a);
     EXPECT_EQ(a->data1->status & 0x100, 0x100);
+}
+
+// A money emitter with a zero box throws banknotes from its own place, with their floor 10 below
+// it; banknotes never stop on the floor but sink while they fade; a piece that vanishes on the
+// floor goes at its first contact; the manager goes with its last piece.
+TEST_F(Stage8Air, MoneyThrowsBanknotesThatSinkAndFade) {
+    stage.stage = 8;
+    stage.objectList = &Stage8Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f}, "MONEY"}};
+    Start();
+    DirectStart = {8, 0, 0};
+    ASSERT_GE(Until(400,
+                    [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+              0);
+    ASSERT_GE(Until(60, [] { return PaperList != nullptr; }), 0);
+    ASSERT_NE(PaperManager, nullptr);
+    EXPECT_STREQ(PaperManager->name, "EfShPaper3DExec");
+    for (const PaperPiece* p = PaperList; p; p = p->next) {
+        EXPECT_EQ(p->flags, PAPER_BANKNOTE_FLAGS);
+        EXPECT_GE(p->life, 0);
+        EXPECT_LE(p->life, 84);
+        EXPECT_FLOAT_EQ(p->floor, -10.0f);
+        EXPECT_GT(p->pos.y, -10.0f);
+    }
+    const s32 ang[3] = {0, 0, 0};
+    const KZS_VECTOR at = {500.0f, 0.0f, 0.0f}, down = {0.0f, -0.5f, 0.0f};
+    PaperPiece* note = PaperPieceAdd(&at, ang, 0.0f, &down, nullptr, &BanknoteNode);
+    ASSERT_NE(note, nullptr);
+    EXPECT_GE(note->life, 80);
+    EXPECT_LE(note->life, 84);
+    PaperPiece* vanish = PaperPieceAdd(&at, ang, 0.0f, &down, nullptr, &BanknoteNode);
+    ASSERT_NE(vanish, nullptr);
+    vanish->flags = PAPER_VANISH_ON_FLOOR;
+    note->life = 3;
+    auto listed = [](const PaperPiece* q) {
+        for (const PaperPiece* p = PaperList; p; p = p->next)
+            if (p == q) return true;
+        return false;
+    };
+    PaperExec(PaperManager); // both below the floor at once
+    EXPECT_FALSE(listed(vanish));
+    ASSERT_TRUE(listed(note));
+    f32 y = note->pos.y;
+    EXPECT_LT(y, 0.0f);
+    for (int i = 0; i < 10 && listed(note); i++) {
+        PaperExec(PaperManager);
+        if (!listed(note)) break;
+        EXPECT_LT(note->pos.y, y); // no stop on the floor
+        y = note->pos.y;
+    }
+    // Life 3 then 15 frames of fading: gone within 3 + 15 frames of the first pass.
+    for (int i = 0; i < 10 && PaperManager; i++)
+        PaperExec(PaperManager);
+    EXPECT_FALSE(PaperManager && listed(note));
 }
 
 // ---- Far table and land change on their own --------------------------------------------------
