@@ -85,6 +85,7 @@
 #include "src/stg25_Yorrik/o_dc_spinner.h"
 #include "src/stg25_Yorrik/o_dc_bat.h"
 #include "src/stg25_Yorrik/o_dc_bug.h"
+#include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/stg25_Yorrik/o_dc_mecha.h"
 #include "src/stg25_Yorrik/o_dc_taimatsu.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
@@ -177,7 +178,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0x4, 0.0f, EmiExec, "E EMI"},
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},                // 60
     {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, 0, 0.0f, LATER, "FIREPOT"},
+    {F2, 2, 0, 0.0f, FirepotCreate, "FIREPOT"},
     {F2, 2, C, Sq(500.0f), LATER, "MOUTH"},
     {F2, 2, 0, 0.0f, LATER, "TORCH"},
     {F2, 2, 0, 0.0f, LATER, "TORCH2"},                            // 65

@@ -29,6 +29,7 @@
 #include "src/random.h"
 #include "src/stg25_Yorrik/o_dc_bat.h"
 #include "src/stg25_Yorrik/o_dc_bug.h"
+#include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg25_Yorrik/o_dc_mecha.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
@@ -475,14 +476,15 @@ TEST_F(Stage25Scenario, SpinnersStepTheirMotionAndATorchLightOfNoRangeIsCulledAt
     EXPECT_EQ(fan->spare, turn);
 }
 
-TEST_F(Stage25Scenario, ABugOfSizeTwoHasARadiusTwentyCylinderAnOddSecondParameterNoneAndFarDecorationsGo) {
+TEST_F(Stage25Scenario, BugsMachinePartsShadesAndFirePotsTakeTheirSizesCollisionAndCull) {
     stage.stage = 25;
     stage.objectList = &Stage25Objects;
     stage.setObjects = {{0, {0, 0, 0}, {40.0f, G, 0.0f}, {1.0f, 0.0f, 7.0f}, "BUG"},
                         {0, {0, 0, 0}, {-40.0f, G, 0.0f}, {0.0f, 1.0f, 0.0f}, "BUG"},
                         {0, {0, 0, 0}, {0.0f, G, -40.0f}, {0, 0, 1.0f}, "MECHA"},
                         {0, {0, 0, 0}, {0.0f, G, -60.0f}, {1.0f, 2.0f, 0}, "SHADOW"},
-                        {0, {0, 0, 0}, {3000.0f, G, 0.0f}, {0, 0, 0}, "SHADOW"}};
+                        {0, {0, 0, 0}, {3000.0f, G, 0.0f}, {0, 0, 0}, "SHADOW"},
+                        {0, {0x1234, 0, 0}, {60.0f, G, -40.0f}, {1.0f, 0.0f, 2.0f}, "FIREPOT"}};
     Start();
     DirectStart = {25, 0, 0};
     TestCharacterTakesOver({0.0f, G, 60.0f});
@@ -526,6 +528,22 @@ TEST_F(Stage25Scenario, ABugOfSizeTwoHasARadiusTwentyCylinderAnOddSecondParamete
     EXPECT_EQ(shade->exec, ObjectDeleteOutOfRange);
     Task* far = Placed(70, 1);
     EXPECT_TRUE(far == nullptr || far->exec == TaskRelease);
+    // A fire pot of p1 = 1, p2 = 0: twice as wide, as high; its flame counter steps 0-15.
+    Task* pot = Placed(62);
+    ASSERT_NE(pot, nullptr);
+    ASSERT_NE(pot->data1->colli, nullptr);
+    const ColliShape* flame = &pot->data1->colli->shapes[0];
+    EXPECT_EQ(flame->a, 18.0f);
+    EXPECT_EQ(flame->b, 20.0f);
+    EXPECT_EQ(flame->centre.y, 37.0f);
+    EXPECT_EQ(flame->attr, 0x400400u);
+    EXPECT_EQ(pot->data1->colli->shapes[1].a, 30.0f);
+    EXPECT_EQ(pot->data1->ang[0], 0);
+    EXPECT_EQ(pot->disp2, FirepotFlameDisplay);
+    const u32 counter = pot->spare;
+    EXPECT_LT(counter, 16u);
+    Frame();
+    EXPECT_EQ(pot->spare, (counter + 1) & 15);
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }

@@ -1,0 +1,86 @@
+// The fire pots (see o_dc_firepot.h).
+#include "src/stg25_Yorrik/o_dc_firepot.h"
+
+#include <cstdlib>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/player.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_draw.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// The pot and flame models are stage data still to come: empty models draw nothing.
+KZS_MESH_MODEL g_pots[3] = {};
+KZS_CHUNK_MODEL g_flames[3] = {};
+KZS_TEXTURE_NAME g_texNames[3] = {{"dc_firepot_blue", 0, nullptr}, {"dc_firepot_green", 0, nullptr}, {"dc_firepot_red", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex[3] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}, {&g_texNames[2], 1}};
+const KZS_VECTOR kFlameOffset = {0.0f, 17.9449f, 0.0f};
+
+s32 Variant(const Task* task) {
+    return std::abs((s32)task->data1->scale.z) % 3;
+}
+} // namespace
+
+void FirepotCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const f32 w = d->scale.x + 1.0f, h = d->scale.y + 1.0f;
+    const ColliShape shapes[2] = {
+        {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x400400, {0.0f, 37.0f * h, 0.0f}, 9.0f * w, 20.0f * h, 0.0f, 0, {0, 0, 0}},
+        {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x2000, {0.0f, 11.0f * h, 0.0f}, 15.0f * w, 11.0f * h, 0.0f, 0, {0, 0, 0}}};
+    ColliAttach(task, shapes, 2, 4);
+    d->ang[0] = 0;
+    d->ang[2] = 0;
+    task->spare = (u32)(GameRandom() & 15);
+    task->exec = FirepotExec;
+    task->disp = FirepotDisplay;
+    task->disp2 = FirepotFlameDisplay;
+    task->dest = NullRoutine;
+}
+
+void FirepotExec(Task* task) {
+    if (ComObjCull(task)) return;
+    const TaskData1* d = task->data1;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 8.0f * (d->scale.y + 1.0f), d->pos.z};
+    if (const TaskData1* p = PlayerData1Tbl[0]) {
+        const f32 x = p->pos.x - at.x, y = p->pos.y - at.y, z = p->pos.z - at.z;
+        if (x * x + y * y + z * z < 100.0f * 100.0f) SeKeepOwned(5, task, &at, 1, 20, 15);
+    }
+    ColliEnlist(task);
+    task->spare = (task->spare + 1) & 15;
+}
+
+void FirepotDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex[Variant(task)]);
+    DrawMeshModelScaled(&g_pots[Variant(task)], d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
+    kzPopMatrix();
+}
+
+// The flame ignores the pot's turn: it is drawn at its point with a pure translation, additive.
+void FirepotFlameDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    KZS_VECTOR at;
+    kzCalcPoint(m, &at, &kFlameOffset, 0);
+    *m = kzUnitMatrix;
+    kzTranslate(m, at.x, at.y, at.z);
+    DrawCtrlSet(0x8000);
+    kzSetTextureList(&g_tex[Variant(task)]);
+    ModelDrawScaledTinted(&g_flames[Variant(task)], d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f, 0xFFFFFFFFu);
+    DrawCtrlClear(0x8000);
+    kzPopMatrix();
+}
