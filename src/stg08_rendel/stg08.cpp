@@ -72,12 +72,14 @@
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg08_rendel/o_sh_air.h"
+#include "src/stg08_rendel/o_sh_bombe.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg08_rendel/o_sh_cont.h"
 #include "src/stg08_rendel/o_sh_fogsw.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg08_rendel/o_sh_lazer.h"
 #include "src/stg08_rendel/o_sh_money.h"
+#include "src/stg08_rendel/o_sh_pic.h"
 #include "src/stg08_rendel/o_sh_tank.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
@@ -168,14 +170,14 @@ SetObjListEntry g_objects[] = {
     {2, 2, C, Sq(1000), PanelAreaCreate, "PANELAREA"},
     {2, 2, C, Sq(1200), LaserCreate, "LAZER"},
     {2, 2, C, Sq(800), GasTankCreate, "TANK"},
-    {2, 2, C, Sq(300), LATER, "BOMBE"},
+    {2, 2, C, Sq(300), Stg08BombeCreate, "BOMBE"},
     {6, 2, 0x5, Sq(300), CashBoxCreate, "CASHBOX"},
     {2, 2, C, Sq(500), FanCreate, "FUN"},
     {2, 2, C, Sq(1000), Stg08WindCreate, "WIND"},
     {2, 2, C, Sq(200), LATER, "REDLAMP"},
     {2, 2, C, Sq(200), LightLampCreate, "LIGHT"},
     {6, 2, C, Sq(800), ContCreate, "CONT"},
-    {3, 2, C, Sq(300), LATER, "PIC"},
+    {3, 2, C, Sq(300), Stg08PicCreate, "PIC"},
     {2, 2, C, Sq(600), FogSwitchCreate, "FOGSW"},
     {2, 2, C, Sq(300), MoneyCreate, "MONEY"},
     {D1, 2, 0x5, Sq(300), MukkaExec, "MUKKA"},

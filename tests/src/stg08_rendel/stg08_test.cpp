@@ -8,6 +8,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/adx.h"
@@ -24,6 +25,7 @@
 #include "src/stage_play.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/ef_sh_paper.h"
+#include "src/stg08_rendel/o_sh_bombe.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg08_rendel/o_sh_cont.h"
 #include "src/stg08_rendel/o_sh_fogsw.h"
@@ -538,6 +540,41 @@ TEST_F(Stage8Air, MoneyThrowsBanknotesThatSinkAndFade) {
     for (int i = 0; i < 10 && PaperManager; i++)
         PaperExec(PaperManager);
     EXPECT_FALSE(PaperManager && listed(note));
+}
+
+// A breakable piece bursts at the first strike of an attack for 20 points, for good; the picture
+// is placed as a holdable object.
+TEST_F(Stage8Air, BombeBurstsAtTheFirstStrikeAndThePictureIsHoldable) {
+    stage.stage = 8;
+    stage.objectList = &Stage8Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 60.0f}, {0, 0, 0}, "BOMBE"},
+                        {0, {0, 0, 0}, {40.0f, -20.0f, 60.0f}, {0, 0, 0}, "PIC"}};
+    Start();
+    DirectStart = {8, 0, 0};
+    ASSERT_GE(Until(400,
+                    [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+              0);
+    Task* pic = TaskFindByName("PIC");
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->exec, HoldableExec);
+    EXPECT_NE(pic->disp, nullptr);
+    Task* bombe = TaskFindByName("BOMBE");
+    ASSERT_NE(bombe, nullptr);
+    ASSERT_EQ(bombe->exec, Stg08BombeExec);
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 5.0f);
+    Task* attack = ColliTestObject(3, &ball, 1, {0.0f, 0.0f, 60.0f});
+    ASSERT_NE(attack, nullptr);
+    attack->data1->kind = 6; // counts as an attack
+    const s32 score = Score;
+    ASSERT_NE(bombe->setStatus, nullptr);
+    SetStatus* status = bombe->setStatus;
+    ASSERT_EQ(ColliInjectHit(bombe, 0, attack, 0), 1);
+    Stg08BombeExec(bombe);
+    EXPECT_EQ(Score, score + BOMBE_POINTS);
+    EXPECT_EQ(status->flags & SET_STATUS_MAYSPAWN, 0);
+    TaskRelease(attack);
+    Until(5, [] { return false; });
+    EXPECT_EQ(TaskFindByName("BOMBE"), nullptr);
 }
 
 // ---- Far table and land change on their own --------------------------------------------------

@@ -1,0 +1,73 @@
+// The breakable pieces (see o_sh_bombe.h).
+#include "src/stg08_rendel/o_sh_bombe.h"
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/stg08_rendel/o_sh_air.h"
+#include "src/task.h"
+
+namespace {
+KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+KZS_MESH_MODEL g_model = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 10.0f, 0.0f}, 14.0f};
+KZS_MESH_MODEL g_piece = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 6.0f};
+const ColliShape kShape[1] = {
+    {0, COLLI_FORM_CYLINDER, 0x77, 0x00, 0x2000, {0.0f, 10.0f, 0.0f}, 10.0f, 10.0f, 0.0f, 0, {0, 0, 0}}};
+const CrashPart kParts[6] = {{&g_tex, &g_piece, {6.0f, 5.0f, 0.0f}, {0, 0, 0}},
+                             {&g_tex, &g_piece, {-6.0f, 5.0f, 0.0f}, {0, 0, 0}},
+                             {&g_tex, &g_piece, {0.0f, 5.0f, 6.0f}, {0, 0, 0}},
+                             {&g_tex, &g_piece, {0.0f, 5.0f, -6.0f}, {0, 0, 0}},
+                             {&g_tex, &g_piece, {0.0f, 15.0f, 4.0f}, {0, 0, 0}},
+                             {&g_tex, &g_piece, {0.0f, 15.0f, -4.0f}, {0, 0, 0}}};
+
+bool StruckByAttack(Task* task) {
+    const ColliInfo* ci = task->data1->colli;
+    if (!ci || !(ci->flags & COLLI_HIT)) return false;
+    for (s32 i = 0; i < ci->hitCount && i < COLLI_HIT_MAX; i++)
+        if (ci->hits[i].other && PlayerHitIsAttack(task, ci->hits[i].other) == 1) return true;
+    return false;
+}
+} // namespace
+
+void Stg08BombeCreate(Task* task) {
+    if (!task || !task->data1 || StageObjectCulled(task)) return;
+    task->exec = Stg08BombeExec;
+    task->disp = Stg08BombeDisplay;
+    task->dest = NullRoutine;
+    ColliAttach(task, kShape, 1, 4);
+}
+
+void Stg08BombeExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || StageObjectCulled(task)) return;
+    if (StruckByAttack(task)) {
+        ScoreAdd(BOMBE_POINTS);
+        const KZS_VECTOR at = d->pos;
+        const KZS_ANGLE yaw = d->ang[1];
+        const f32 floor = LandGetGroundHeight(at.x, at.y + 1.0f, at.z, nullptr);
+        const KZS_VECTOR start = {0.0f, 0.7f, 0.0f};
+        CrashPiecesFromList(&at, yaw, kParts, 6, 0.9f, 0.5f, &start, floor, 0x70);
+        ComObjSePlay(9, &at);
+        SetObjectRetireNoRespawn(task);
+        return;
+    }
+    ColliEnlist(task);
+}
+
+void Stg08BombeDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_tex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    LateDrawModel(&g_model);
+    kzPopMatrix();
+}
