@@ -45,16 +45,32 @@ void FirepotCreate(Task* task) {
     task->dest = NullRoutine;
 }
 
+void Stage25FireTick(Task* task, const KZS_VECTOR* soundAt) {
+    if (const TaskData1* p = PlayerData1Tbl[0]) {
+        const f32 x = p->pos.x - soundAt->x, y = p->pos.y - soundAt->y, z = p->pos.z - soundAt->z;
+        if (x * x + y * y + z * z < 100.0f * 100.0f) SeKeepOwned(5, task, soundAt, 1, 20, 15);
+    }
+    ColliEnlist(task);
+    task->spare = (task->spare + 1) & 15;
+}
+
+bool Stage25FlamePush(const TaskData1* d, const KZS_VECTOR* offset) {
+    if (!kzPushMatrix()) return false;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    KZS_VECTOR at;
+    kzCalcPoint(m, &at, offset, 0);
+    *m = kzUnitMatrix;
+    kzTranslate(m, at.x, at.y, at.z);
+    return true;
+}
+
 void FirepotExec(Task* task) {
     if (ComObjCull(task)) return;
     const TaskData1* d = task->data1;
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 8.0f * (d->scale.y + 1.0f), d->pos.z};
-    if (const TaskData1* p = PlayerData1Tbl[0]) {
-        const f32 x = p->pos.x - at.x, y = p->pos.y - at.y, z = p->pos.z - at.z;
-        if (x * x + y * y + z * z < 100.0f * 100.0f) SeKeepOwned(5, task, &at, 1, 20, 15);
-    }
-    ColliEnlist(task);
-    task->spare = (task->spare + 1) & 15;
+    Stage25FireTick(task, &at);
 }
 
 void FirepotDisplay(Task* task) {
@@ -70,14 +86,7 @@ void FirepotDisplay(Task* task) {
 // The flame ignores the pot's turn: it is drawn at its point with a pure translation, additive.
 void FirepotFlameDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    KZS_VECTOR at;
-    kzCalcPoint(m, &at, &kFlameOffset, 0);
-    *m = kzUnitMatrix;
-    kzTranslate(m, at.x, at.y, at.z);
+    if (!Stage25FlamePush(d, &kFlameOffset)) return;
     DrawCtrlSet(0x8000);
     kzSetTextureList(&g_tex[Variant(task)]);
     ModelDrawScaledTinted(&g_flames[Variant(task)], d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f, 0xFFFFFFFFu);

@@ -2,8 +2,17 @@
 // it is not solid but its flame and pot cylinders take part in the collision pass. Near player 1
 // the fire crackles. The flame frame counter sits in the task's spare word (0-15).
 #pragma once
+#include "src/Kzutil/kzmath.h"
 
 struct Task;
+struct TaskData1;
+
+// Shared by the stage's fire objects: the crackle while player 1 is within 100 of the sound
+// point, the collision entry and the flame counter step; and the flame's place: pushes the
+// matrix, turns by the object's y angle, applies the offset and leaves a pure translation to
+// that point (false when the stack is full).
+void Stage25FireTick(Task* task, const KZS_VECTOR* soundAt);
+bool Stage25FlamePush(const TaskData1* d, const KZS_VECTOR* offset);
 
 void FirepotCreate(Task* task);
 void FirepotExec(Task* task);

@@ -30,6 +30,7 @@
 #include "src/stg25_Yorrik/o_dc_bat.h"
 #include "src/stg25_Yorrik/o_dc_bug.h"
 #include "src/stg25_Yorrik/o_dc_firepot.h"
+#include "src/stg25_Yorrik/o_dc_torch2.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg25_Yorrik/o_dc_mecha.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
@@ -484,7 +485,8 @@ TEST_F(Stage25Scenario, BugsMachinePartsShadesAndFirePotsTakeTheirSizesCollision
                         {0, {0, 0, 0}, {0.0f, G, -40.0f}, {0, 0, 1.0f}, "MECHA"},
                         {0, {0, 0, 0}, {0.0f, G, -60.0f}, {1.0f, 2.0f, 0}, "SHADOW"},
                         {0, {0, 0, 0}, {3000.0f, G, 0.0f}, {0, 0, 0}, "SHADOW"},
-                        {0, {0x1234, 0, 0}, {60.0f, G, -40.0f}, {1.0f, 0.0f, 2.0f}, "FIREPOT"}};
+                        {0, {0x1234, 0, 0}, {60.0f, G, -40.0f}, {1.0f, 0.0f, 2.0f}, "FIREPOT"},
+                        {0, {0, 0x4000, 0}, {-60.0f, G, -40.0f}, {1.0f, 0.0f, 1.0f}, "TORCH2"}};
     Start();
     DirectStart = {25, 0, 0};
     TestCharacterTakesOver({0.0f, G, 60.0f});
@@ -544,6 +546,17 @@ TEST_F(Stage25Scenario, BugsMachinePartsShadesAndFirePotsTakeTheirSizesCollision
     EXPECT_LT(counter, 16u);
     Frame();
     EXPECT_EQ(pot->spare, (counter + 1) & 15);
+    // A wall torch of size 2: flame cylinder radius 6, height 10, 31 up and 10 out.
+    Task* torch = Placed(65);
+    ASSERT_NE(torch, nullptr);
+    ASSERT_NE(torch->data1->colli, nullptr);
+    const ColliShape* tf = &torch->data1->colli->shapes[0];
+    EXPECT_EQ(tf->a, 6.0f);
+    EXPECT_EQ(tf->b, 10.0f);
+    EXPECT_EQ(tf->centre.y, 31.0f);
+    EXPECT_EQ(tf->centre.z, 10.0f);
+    EXPECT_EQ(torch->data1->colli->shapes[1].a, 20.0f);
+    EXPECT_EQ(torch->disp2, Torch2FlameDisplay);
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
