@@ -80,6 +80,7 @@
 #include "src/stg08_rendel/o_sh_lazer.h"
 #include "src/stg08_rendel/o_sh_money.h"
 #include "src/stg08_rendel/o_sh_pic.h"
+#include "src/stg08_rendel/o_sh_stage.h"
 #include "src/stg08_rendel/o_sh_tank.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
@@ -191,7 +192,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, C, Sq(300), SgSpringAExec, "SG_SPRA"},
     {D1, 2, C, Sq(300), SgSpringBExec, "SG_SPRB"},
     {D1, 2, C, Sq(300), SearchBoxCreateSg, "SG_SEARCHBOX"},
-    {6, 2, C, Sq(1000), LATER, "STAGE"},
+    {6, 2, C, Sq(1000), StageFloorCreate, "STAGE"},
 };
 #undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 85);

@@ -30,6 +30,7 @@
 #include "src/stg08_rendel/o_sh_cont.h"
 #include "src/stg08_rendel/o_sh_fogsw.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
+#include "src/stg08_rendel/o_sh_stage.h"
 #include "src/stg08_rendel/o_sh_lazer.h"
 #include "src/stg08_rendel/o_sh_tank.h"
 #include "src/stg08_rendel/stg08.h"
@@ -575,6 +576,40 @@ TEST_F(Stage8Air, BombeBurstsAtTheFirstStrikeAndThePictureIsHoldable) {
     TaskRelease(attack);
     Until(5, [] { return false; });
     EXPECT_EQ(TaskFindByName("BOMBE"), nullptr);
+}
+
+// Floor pieces: the one on the camera's storey draws and is land while a player is near; the one
+// in the lower hall is off while the camera is upstairs.
+TEST_F(Stage8Air, FloorPiecesFollowTheCamerasStorey) {
+    constexpr u16 kStageType = 84;
+    stage.stage = 8;
+    stage.objectList = &Stage8Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -30.0f, 300.0f}, {0, 0, 0}, "STAGE"},
+                        {0, {0, 0, 0}, {0.0f, -400.0f, 300.0f}, {0, 0, 0}, "STAGE"}};
+    Start();
+    DirectStart = {8, 0, 0};
+    ASSERT_GE(Until(400,
+                    [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+              0);
+    Task* upper = Placed(kStageType, 0);
+    Task* lower = Placed(kStageType, 1);
+    ASSERT_TRUE(upper && lower);
+    ASSERT_EQ(upper->exec, StageFloorExec);
+    ASSERT_GT(CameraViewPtr[0]->pos.y, -210.0f);
+    PlayerData1Tbl[0]->pos = {0.0f, 200.0f, 300.0f}; // in range of both, near neither
+    StageFloorExec(upper);
+    StageFloorExec(lower);
+    EXPECT_EQ(upper->data1->byte3, 1);
+    EXPECT_EQ(upper->data1->status & 0x100, 0);
+    EXPECT_EQ(lower->data1->byte3, 0);
+    PlayerData1Tbl[0]->pos = {0.0f, -25.0f, 300.0f};
+    Frame(); // the player's shapes follow it
+    ASSERT_EQ(Placed(kStageType, 0), upper);
+    PlayerData1Tbl[0]->pos = {0.0f, -25.0f, 300.0f};
+    StageFloorExec(upper);
+    StageFloorExec(lower);
+    EXPECT_EQ(upper->data1->status & 0x100, 0x100);
+    EXPECT_EQ(lower->data1->status & 0x100, 0);
 }
 
 // ---- Far table and land change on their own --------------------------------------------------
