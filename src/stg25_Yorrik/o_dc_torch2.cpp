@@ -69,18 +69,21 @@ void Torch2Display(Task* task) {
     kzPopMatrix();
 }
 
-void Torch2FlameDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    if (!Stage25FlamePush(d, &kFlameOffset)) return;
+void Stage25FacingFlameDraw(const TaskData1* d, const KZS_VECTOR* offset, KZS_CHUNK_MODEL* flame, KZS_TEXTURE_LIST* tex) {
+    if (!Stage25FlamePush(d, offset)) return;
     const s32 s = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
     const KZS_ANGLE cam = CameraViewPtr[s] ? CameraViewPtr[s]->ang[1] : 0;
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(cam - d->ang[1]));
     const u8 fog = KzFogEnable;
     FogSwitch(0);
     DrawCtrlSet(0x8000);
-    kzSetTextureList(&g_tex);
-    kzDrawModel(&g_flame);
+    kzSetTextureList(tex);
+    kzDrawModel(flame);
     DrawCtrlClear(0x8000);
     FogSwitch(fog);
     kzPopMatrix();
+}
+
+void Torch2FlameDisplay(Task* task) {
+    Stage25FacingFlameDraw(task->data1, &kFlameOffset, &g_flame, &g_tex);
 }

@@ -90,6 +90,7 @@
 #include "src/stg25_Yorrik/o_dc_taimatsu.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
+#include "src/stg25_Yorrik/o_dc_torch.h"
 #include "src/stg25_Yorrik/o_dc_torch2.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/stg28_Hobbrin/o_containers.h"
@@ -181,7 +182,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
     {F2, 2, 0, 0.0f, FirepotCreate, "FIREPOT"},
     {F2, 2, C, Sq(500.0f), LATER, "MOUTH"},
-    {F2, 2, 0, 0.0f, LATER, "TORCH"},
+    {F2, 2, 0, 0.0f, TorchCreate, "TORCH"},
     {F2, 2, 0, 0.0f, Torch2Create, "TORCH2"},                            // 65
     {F2, 2, 0, 0.0f, MikoshiCreate, "MIKOSHI"},
     {F2, 2, 0, 0.0f, TreasureCreate, "TREASURE"},

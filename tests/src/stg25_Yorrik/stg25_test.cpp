@@ -30,6 +30,7 @@
 #include "src/stg25_Yorrik/o_dc_bat.h"
 #include "src/stg25_Yorrik/o_dc_bug.h"
 #include "src/stg25_Yorrik/o_dc_firepot.h"
+#include "src/stg25_Yorrik/o_dc_torch.h"
 #include "src/stg25_Yorrik/o_dc_torch2.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg25_Yorrik/o_dc_mecha.h"
@@ -486,7 +487,8 @@ TEST_F(Stage25Scenario, BugsMachinePartsShadesAndFirePotsTakeTheirSizesCollision
                         {0, {0, 0, 0}, {0.0f, G, -60.0f}, {1.0f, 2.0f, 0}, "SHADOW"},
                         {0, {0, 0, 0}, {3000.0f, G, 0.0f}, {0, 0, 0}, "SHADOW"},
                         {0, {0x1234, 0, 0}, {60.0f, G, -40.0f}, {1.0f, 0.0f, 2.0f}, "FIREPOT"},
-                        {0, {0, 0x4000, 0}, {-60.0f, G, -40.0f}, {1.0f, 0.0f, 1.0f}, "TORCH2"}};
+                        {0, {0, 0x4000, 0}, {-60.0f, G, -40.0f}, {1.0f, 0.0f, 1.0f}, "TORCH2"},
+                        {0, {0, 0, 0}, {-80.0f, G, 40.0f}, {0.0f, 12.0f, 0.0f}, "TORCH"}};
     Start();
     DirectStart = {25, 0, 0};
     TestCharacterTakesOver({0.0f, G, 60.0f});
@@ -557,6 +559,13 @@ TEST_F(Stage25Scenario, BugsMachinePartsShadesAndFirePotsTakeTheirSizesCollision
     EXPECT_EQ(tf->centre.z, 10.0f);
     EXPECT_EQ(torch->data1->colli->shapes[1].a, 20.0f);
     EXPECT_EQ(torch->disp2, Torch2FlameDisplay);
+    // A standing torch is raised by its second parameter.
+    Task* standing = Placed(64);
+    ASSERT_NE(standing, nullptr);
+    EXPECT_EQ(standing->data1->pos.y, G + 12.0f);
+    EXPECT_EQ(standing->disp2, TorchFlameDisplay);
+    ASSERT_NE(standing->data1->colli, nullptr);
+    EXPECT_EQ(standing->data1->colli->shapes[2].form, COLLI_FORM_BOX);
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
