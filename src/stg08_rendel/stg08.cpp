@@ -75,6 +75,7 @@
 #include "src/stg08_rendel/o_sh_bombe.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg08_rendel/o_sh_cont.h"
+#include "src/stg08_rendel/o_sh_dobj.h"
 #include "src/stg08_rendel/o_sh_fogsw.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg08_rendel/o_sh_lazer.h"
@@ -185,7 +186,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, C, Sq(300), LinkLinkCreate, "LINKLINK"},
     {D1, 2, 0x5, Sq(1000), EPathExec, "E PATH"},
     {D1, 2, 0x5, Sq(200), EGoldExec, "E GOLD"},
-    {6, 2, C, Sq(1000), LATER, "DOBJF"},
+    {6, 2, C, Sq(1000), DobjCreate, "DOBJF"},
     {2, 2, C, Sq(1000), Stg08Wind2Create, "WIND2"},
     {D1, 2, C, Sq(300), ItemBoxSightExec, "SG_ITEMBOX"},
     {D1, 2, C | 0x10, Sq(300), SgRing, "SG_RING"},

@@ -28,6 +28,7 @@
 #include "src/stg08_rendel/o_sh_bombe.h"
 #include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg08_rendel/o_sh_cont.h"
+#include "src/stg08_rendel/o_sh_dobj.h"
 #include "src/stg08_rendel/o_sh_fogsw.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg08_rendel/o_sh_stage.h"
@@ -579,13 +580,16 @@ TEST_F(Stage8Air, BombeBurstsAtTheFirstStrikeAndThePictureIsHoldable) {
 }
 
 // Floor pieces: the one on the camera's storey draws and is land while a player is near; the one
-// in the lower hall is off while the camera is upstairs.
+// in the lower hall is off while the camera is upstairs. A decorative piece of kind 7 is kind 4
+// and follows the same storey rule.
 TEST_F(Stage8Air, FloorPiecesFollowTheCamerasStorey) {
     constexpr u16 kStageType = 84;
     stage.stage = 8;
     stage.objectList = &Stage8Objects;
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, -30.0f, 300.0f}, {0, 0, 0}, "STAGE"},
-                        {0, {0, 0, 0}, {0.0f, -400.0f, 300.0f}, {0, 0, 0}, "STAGE"}};
+                        {0, {0, 0, 0}, {0.0f, -400.0f, 300.0f}, {0, 0, 0}, "STAGE"},
+                        {0, {0, 0, 0}, {150.0f, -30.0f, 300.0f}, {7.0f, 0, 0}, "DOBJF"},
+                        {0, {0, 0, 0}, {150.0f, -400.0f, 300.0f}, {-2.0f, 0, 0}, "DOBJF"}};
     Start();
     DirectStart = {8, 0, 0};
     ASSERT_GE(Until(400,
@@ -610,6 +614,18 @@ TEST_F(Stage8Air, FloorPiecesFollowTheCamerasStorey) {
     StageFloorExec(lower);
     EXPECT_EQ(upper->data1->status & 0x100, 0x100);
     EXPECT_EQ(lower->data1->status & 0x100, 0);
+
+    Task* dobj = Placed(77, 0);
+    Task* dobjLow = Placed(77, 1);
+    ASSERT_TRUE(dobj && dobjLow);
+    ASSERT_EQ(dobj->exec, DobjExec);
+    EXPECT_EQ(DobjKindOf(dobj), 4);
+    EXPECT_EQ(DobjKindOf(dobjLow), 0);
+    DobjExec(dobj);
+    DobjExec(dobjLow);
+    EXPECT_EQ(dobj->data1->byte3, 1);
+    EXPECT_EQ(dobjLow->data1->byte3, 0);
+    EXPECT_EQ(dobjLow->data1->status & 0x100, 0);
 }
 
 // ---- Far table and land change on their own --------------------------------------------------
