@@ -13,6 +13,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stg08_rendel/o_sh_air.h"
+#include "src/stg08_rendel/o_sh_tank.h"
 #include "src/task.h"
 
 namespace {
@@ -27,14 +28,6 @@ const CrashPart kParts[6] = {{&g_tex, &g_piece, {6.0f, 5.0f, 0.0f}, {0, 0, 0}},
                              {&g_tex, &g_piece, {0.0f, 5.0f, -6.0f}, {0, 0, 0}},
                              {&g_tex, &g_piece, {0.0f, 15.0f, 4.0f}, {0, 0, 0}},
                              {&g_tex, &g_piece, {0.0f, 15.0f, -4.0f}, {0, 0, 0}}};
-
-bool StruckByAttack(Task* task) {
-    const ColliInfo* ci = task->data1->colli;
-    if (!ci || !(ci->flags & COLLI_HIT)) return false;
-    for (s32 i = 0; i < ci->hitCount && i < COLLI_HIT_MAX; i++)
-        if (ci->hits[i].other && PlayerHitIsAttack(task, ci->hits[i].other) == 1) return true;
-    return false;
-}
 } // namespace
 
 void Stg08BombeCreate(Task* task) {
@@ -48,7 +41,7 @@ void Stg08BombeCreate(Task* task) {
 void Stg08BombeExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d || StageObjectCulled(task)) return;
-    if (StruckByAttack(task)) {
+    if (Stg08StruckByAttack(task)) {
         ScoreAdd(BOMBE_POINTS);
         const KZS_VECTOR at = d->pos;
         const KZS_ANGLE yaw = d->ang[1];

@@ -77,14 +77,15 @@ void Blink(TaskData1* d) {
     }
 }
 
-bool StruckByAttack(Task* task) {
+} // namespace
+
+bool Stg08StruckByAttack(Task* task) {
     const ColliInfo* ci = task->data1->colli;
     if (!ci || !(ci->flags & COLLI_HIT)) return false;
     for (s32 i = 0; i < ci->hitCount && i < COLLI_HIT_MAX; i++)
         if (ci->hits[i].other && PlayerHitIsAttack(task, ci->hits[i].other) == 1) return true;
     return false;
 }
-} // namespace
 
 GasTankWork* GasTankWorkOf(const Task* task) {
     return task && task->exec == GasTankExec ? reinterpret_cast<GasTankWork*>(task->work64) : nullptr;
@@ -145,7 +146,7 @@ void GasTankExec(Task* task) {
         }
         Blink(d);
     }
-    if (StruckByAttack(task)) {
+    if (Stg08StruckByAttack(task)) {
         if (d->byte3 > TANK_COOLDOWN) {
             w->vel.y += 1.5f;
             d->index++;

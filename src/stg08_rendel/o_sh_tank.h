@@ -26,5 +26,8 @@ void GasTankExec(Task* task);
 void GasTankDisplay(Task* task);
 void GasTankDestruct(Task* task);
 GasTankWork* GasTankWorkOf(const Task* task);
+// True when the object's collision record was touched this frame by a hit that counts as a
+// player's attack (the tank's and the breakable pieces' strike test).
+bool Stg08StruckByAttack(Task* task);
 // Smoke point i: T(position) . RotY(y + i x 0x8000) . (15, 21.5 i, 0).
 KZS_VECTOR GasTankSmokePoint(const Task* task, s32 i);
