@@ -151,9 +151,9 @@ void SwarmExec(Task* task) {
         m.pos.z += m.vel.z;
         const f32 v = Len(m.vel);
         if (v > (f32)SWARM_MAX_SPEED) {
-            m.vel.x *= SWARM_MAX_SPEED / v;
-            m.vel.y *= SWARM_MAX_SPEED / v;
-            m.vel.z *= SWARM_MAX_SPEED / v;
+            m.vel.x *= (f32)SWARM_MAX_SPEED / v;
+            m.vel.y *= (f32)SWARM_MAX_SPEED / v;
+            m.vel.z *= (f32)SWARM_MAX_SPEED / v;
         }
         const KZS_VECTOR left = {m.target.x - m.pos.x, m.target.y - m.pos.y, m.target.z - m.pos.z};
         if (Len(left) < 70.0f || m.retarget-- < 1) {

@@ -46,7 +46,6 @@ KZS_TEXTURE_LIST g_frameTex = {g_frameNames, 4};
 KZS_TEXTURE_LIST g_liftTex = {g_liftNames, 16};
 KZS_TEXTURE_LIST g_barTex = {g_barNames, 1};
 KZS_TEXTURE_LIST g_woodTex = {g_woodNames, 2};
-KZS_TEXTURE_LIST g_faceTex = {g_faceNames, 3};
 KZS_TEXTURE_LIST g_boardTex = {g_boardNames, 4};
 KZS_TEXTURE_LIST g_wheelTex = {g_wheelNames, 7};
 KZS_TEXTURE_LIST g_fanTex = {g_fanNames, 7};

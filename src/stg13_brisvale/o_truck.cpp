@@ -467,7 +467,7 @@ void TruckExec(Task* task) {
     bool collided = false;
     const ColliInfo* ci = w->contact && w->contact->data1 ? w->contact->data1->colli : nullptr;
     if (speed >= 0.1f && ci && ci->hitCount > 0) {
-        const s32 n = ci->hitCount < COLLI_HIT_MAX ? ci->hitCount : COLLI_HIT_MAX;
+        const s32 n = ci->hitCount < (s32)COLLI_HIT_MAX ? ci->hitCount : (s32)COLLI_HIT_MAX;
         for (s32 k = 0; k < n; k++) {
             if (PlayerOneTask(ci->hits[k].other) || task->userWord) {
                 Collide(task, d, w);
