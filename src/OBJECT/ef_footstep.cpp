@@ -182,6 +182,10 @@ Task* BlackSmokeWatchCreate(s32 player) {
                               BlackSmokeWatchFree);
 }
 
+Task* BrokenDownSmokeCreate() {
+    return FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, 0, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
+}
+
 void BlackSmokeWatchFree(Task* task) {
     FootstepTaskForget(task, FOOTSTEP_BLACKSMOKE);
 }

@@ -60,4 +60,7 @@ Task* BlackSmokeWatchCreate(s32 player);
 void BlackSmokeWatchExec(Task* task);
 void BlackSmokeWatchFree(Task* task);
 Task* BlackSmokeGeneratorCreate(s32 player);
+// The watcher of player 1 as the walker stage inits make it once, under the name
+// "BrokenDownSmokeExec", in player 1's damage-smoke slot; null when the slot is held already.
+Task* BrokenDownSmokeCreate();
 void BlackSmokeGeneratorExec(Task* task);

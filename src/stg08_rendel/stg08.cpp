@@ -105,9 +105,6 @@ constexpr f32 Sq(f32 v) {
     return v * v;
 }
 
-// Rows of the stage's own kinds not built yet hold their places with the distance cull only.
-#define LATER ObjectDeleteOutOfRange
-
 SetObjListEntry g_objects[] = {
     {D1, 2, C | 0x10, Sq(300), Ring, "RING"},
     {D1, 2, 0x21, Sq(300), RingLinearCreate, "RING_LINEAR"},
@@ -176,7 +173,7 @@ SetObjListEntry g_objects[] = {
     {6, 2, 0x5, Sq(300), CashBoxCreate, "CASHBOX"},
     {2, 2, C, Sq(500), FanCreate, "FUN"},
     {2, 2, C, Sq(1000), Stg08WindCreate, "WIND"},
-    {2, 2, C, Sq(200), LATER, "REDLAMP"},
+    {2, 2, C, Sq(200), ObjectDeleteOutOfRange, "REDLAMP"},
     {2, 2, C, Sq(200), LightLampCreate, "LIGHT"},
     {6, 2, C, Sq(800), ContCreate, "CONT"},
     {3, 2, C, Sq(300), Stg08PicCreate, "PIC"},
@@ -195,7 +192,6 @@ SetObjListEntry g_objects[] = {
     {D1, 2, C, Sq(300), SearchBoxCreateSg, "SG_SEARCHBOX"},
     {6, 2, C, Sq(1000), StageFloorCreate, "STAGE"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 85);
 
 // ---- Textures ---------------------------------------------------------------------------------

@@ -7,10 +7,17 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/c_colli.h"
 #include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/set.h"
 #include "src/sound.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
+#include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/task.h"
 
 namespace {
@@ -82,5 +89,122 @@ void RadarDishDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, kDishOffset.x, kDishOffset.y, kDishOffset.z);
     kzRotateY(kzMatrixStack.current, (u16)d->timer);
     LateDrawModel(&g_dishModel);
+    kzPopMatrix();
+}
+
+// ---- RADERS ------------------------------------------------------------------------------------
+
+namespace {
+KZS_TEXTURE_NAME g_smallNames[10] = {{"zud128_wb002", 0, nullptr}, {"zud64_wb007", 0, nullptr}, {"zud64_wb008", 0, nullptr},
+                                     {"zud64_wb009", 0, nullptr},  {"zud64_wb011", 0, nullptr}, {"pr128_5", 0, nullptr},
+                                     {"pr64_15", 0, nullptr},      {"pr64_20", 0, nullptr},     {"pr64_3", 0, nullptr},
+                                     {"pr_3kage32", 0, nullptr}};
+KZS_TEXTURE_LIST g_smallTex = {g_smallNames, 10};
+KZS_TEXTURE_NAME g_brokenNames[6] = {{"zud64_wb007", 0, nullptr}, {"zud64_wb008", 0, nullptr}, {"zud64_wb009", 0, nullptr},
+                                     {"pr64_20", 0, nullptr},     {"pr64_3", 0, nullptr},      {"pr_3kage32", 0, nullptr}};
+KZS_TEXTURE_LIST g_brokenTex = {g_brokenNames, 6};
+#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
+KZS_MESH_MODEL g_smallBase = MESH(10.0f, 15.0f);
+KZS_MESH_MODEL g_smallBroken = MESH(5.0f, 12.0f);
+KZS_MESH_MODEL g_smallDish = MESH(0.0f, 30.0f);
+KZS_MESH_MODEL g_signModel = MESH(20.0f, 30.0f);
+KZS_MESH_MODEL g_signLamp = MESH(0.0f, 5.0f);
+#undef MESH
+const KZS_VECTOR kSmallDishOffset = {0.0f, 60.0f, 0.0f};
+const KZS_VECTOR kSignLampOffset = {0.0f, 42.0f, 0.0f};
+const CrashPart kSmallParts[3] = {{&g_smallTex, &g_smallDish, {0.0f, 60.0f, 0.0f}, {0, 0, 0}},
+                                  {&g_smallTex, &g_smallBase, {0.0f, 30.0f, 0.0f}, {0, 0, 0}},
+                                  {&g_smallTex, &g_smallBase, {0.0f, 15.0f, 0.0f}, {0, 0x4000, 0}}};
+const ColliShape kSmallShapes[2] = {
+    {0, COLLI_FORM_CAPSULE, 0x77, 0x00, 0x2000, {0.0f, 7.5f, 0.0f}, 10.0f, 7.5f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_CYLINDER, 0x77, 0x00, 0x2000, {0.0f, 70.0f, 0.0f}, 30.0f, 50.0f, 0.0f, 0, {0, 0, 0}}};
+KZS_TEXTURE_NAME g_signNames[2] = {{"zud64_ig018", 0, nullptr}, {"pr128_12", 0, nullptr}};
+KZS_TEXTURE_LIST g_signTex = {g_signNames, 2};
+const SeId kSmallHum = 7;
+
+void SecondShapeOff(TaskData1* d) {
+    if (d->colli && d->colli->shapes && d->colli->shapeCount > 1) d->colli->shapes[1].attr |= COLLI_ATTR_DISABLED;
+}
+} // namespace
+
+void Stg12RadarSmallCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || ComObjCull(task)) return;
+    task->exec = Stg12RadarSmallExec;
+    task->disp = Stg12RadarSmallDisplay;
+    task->dest = Stg12RadarSmallDestruct;
+    ColliAttach(task, kSmallShapes, 2, 4);
+    if (SetObjectUserByte(task) != 0) {
+        SecondShapeOff(d);
+        d->index |= 1;
+        d->byte3 = 10;
+        return;
+    }
+    const KZS_VECTOR part = {d->pos.x, d->pos.y + 30.0f, d->pos.z};
+    HitPartCreate(task, &part);
+}
+
+void Stg12RadarSmallExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    d->timer = (s16)(d->timer + RADERS_SPIN);
+    if (d->byte3 == 0) {
+        if (d->index & 1) {
+            SecondShapeOff(d);
+            d->byte3 = 1;
+        }
+        SeKeepOwned(kSmallHum, d, &d->pos, 1, 0, 10);
+    }
+    if (d->byte3 != 0) {
+        if (d->byte3 == 1) {
+            const f32 floor = (d->ang[0] & 1) ? -100000.0f : d->pos.y;
+            const KZS_VECTOR up = {0.0f, 0.8f, 0.0f};
+            CrashPiecesFromList(&d->pos, d->ang[1], kSmallParts, 3, 0.8f, 1.0f, &up, floor, 0x2020);
+            ScoreAdd(RADERS_POINTS);
+        }
+        if (d->byte3 < RADERS_BROKEN_DONE) d->byte3++;
+    }
+    ColliEnlist(task);
+}
+
+void Stg12RadarSmallDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, d->ang[1]);
+    const bool broken = d->byte3 != 0;
+    kzSetTextureList(broken ? &g_brokenTex : &g_smallTex);
+    LateDrawModel(broken ? &g_smallBroken : &g_smallBase);
+    if (!broken || d->byte3 <= 4) {
+        kzSetTextureList(&g_smallTex);
+        kzTranslate(m, kSmallDishOffset.x, kSmallDishOffset.y, kSmallDishOffset.z);
+        kzRotateY(m, (u16)d->timer);
+        LateDrawModel(&g_smallDish);
+    }
+    kzPopMatrix();
+}
+
+void Stg12RadarSmallDestruct(Task* task) {
+    if (task->setStatus && task->data1 && task->data1->byte3 != 0) task->setStatus->userByte = 1;
+}
+
+// ---- DUMMY / SIGN ------------------------------------------------------------------------------
+
+void Stg12SignCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    task->exec = SetObjExecCullEnlist;
+    task->disp = Stg12SignDisplay;
+    task->dest = NullRoutine;
+}
+
+void Stg12SignDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !ViewDepthGet(&d->pos, g_signModel.radius + 10.0f, nullptr) || !kzPushMatrix()) return;
+    kzSetTextureList(&g_signTex);
+    PushPlaced(d);
+    LateDrawModel(&g_signModel);
+    kzTranslate(kzMatrixStack.current, kSignLampOffset.x, kSignLampOffset.y, kSignLampOffset.z);
+    LateDrawModelParam(&g_signLamp, FrameBlinkGrey());
     kzPopMatrix();
 }

@@ -215,3 +215,91 @@ void SignalPostDestruct(Task* task) {
     task->work56 = nullptr;
     task->work16 = nullptr;
 }
+
+// ---- SIGNAL ------------------------------------------------------------------------------------
+
+namespace {
+KZS_TEXTURE_NAME g_signalNames[6] = {{"zud32_wb002", 0, nullptr}, {"pr128_28", 0, nullptr}, {"pr32_1", 0, nullptr},
+                                     {"pr64_11", 0, nullptr},     {"pr64_21", 0, nullptr},  {"pr_3kage32", 0, nullptr}};
+KZS_TEXTURE_LIST g_signalTex = {g_signalNames, 6};
+KZS_MESH_MODEL g_signalPost = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 22.0f, 0.0f}, 25.0f};
+KZS_MESH_MODEL g_signalLamp = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 5.0f};
+const KZS_VECTOR kSignalLampOffset = {0.0f, 40.0f, 0.0f};
+const ColliShape kSignalShape[1] = {
+    {0, COLLI_FORM_CYLINDER, 0x77, 0x00, 0x2000, {0.0f, 22.0f, 0.0f}, 10.0f, 22.0f, 0.0f, 0, {0, 0, 0}}};
+const SeId kSignalSound = 3;
+
+KZS_ANGLE Degrees(f32 deg) {
+    return (KZS_ANGLE)(deg * 65536.0f / 360.0f);
+}
+} // namespace
+
+void Stg12SignalCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || Culled(task)) return;
+    ColliAttach(task, kSignalShape, 1, 4);
+    d->action = SetObjectUserByte(task);
+    task->work56 = nullptr;
+    task->work16 = nullptr;
+    task->exec = Stg12SignalExec;
+    task->disp = Stg12SignalDisplay;
+    task->dest = Stg12SignalDestruct;
+}
+
+void Stg12SignalExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || Culled(task)) return;
+    if (d->action == 0) {
+        ColliHitCursorReset();
+        const ColliHit* h = ColliHitByAttack(task);
+        ColliHitCursorReset();
+        if (h && h->other) {
+            d->action = 1;
+            ScoreAdd(SIGNAL_POINTS);
+            SeStartAt(kSignalSound, &d->pos, nullptr, 0, 0);
+        }
+        if (d->action == 0) {
+            ColliEnlist(task);
+            return;
+        }
+    }
+    Spring(task);
+    if (d->action < SIGNAL_DUST_FRAMES) {
+        if (Random01() < 0.3f) {
+            const KZS_VECTOR at = Local(d, {0.0f, 26.0f, 0.0f});
+            const KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+            DustSpawnE(&up, &at, 2.0f + 6.0f * Random01(), 0.0f);
+        }
+        d->action++;
+    }
+    ColliEnlist(task);
+}
+
+u32 Stg12SignalLampColour(const Task* task, s32 frame) {
+    const bool toppled = task->data1 && task->data1->action != 0;
+    return toppled || (u32)frame % (u32)SIGNAL_BLINK_PERIOD >= (u32)SIGNAL_BLINK_PERIOD / 2 ? 0xFF808080u : 0xFFFFFFFFu;
+}
+
+void Stg12SignalDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzSetTextureList(&g_signalTex);
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, d->ang[1]);
+    if (d->action != 0) {
+        const f32 tilt = SignalPostTilt(task);
+        kzRotateX(m, Degrees(-(tilt * 25.0f)));
+        kzRotateZ(m, Degrees(-(tilt * 12.5f)));
+    }
+    LateDrawModel(&g_signalPost);
+    kzTranslate(m, kSignalLampOffset.x, kSignalLampOffset.y, kSignalLampOffset.z);
+    LateDrawModelParam(&g_signalLamp, Stg12SignalLampColour(task, GameFrameCount));
+    kzPopMatrix();
+}
+
+void Stg12SignalDestruct(Task* task) {
+    if (task->setStatus && task->data1) task->setStatus->userByte = task->data1->action;
+    task->work56 = nullptr;
+    task->work16 = nullptr;
+}

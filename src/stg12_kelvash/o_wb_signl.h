@@ -22,3 +22,17 @@ void SignalPostDestruct(Task* task);
 // The arm's tilt (0..1) and its speed, kept in the task's two spare record slots.
 f32 SignalPostTilt(const Task* task);
 f32 SignalPostSpeed(const Task* task);
+
+// The signal ("SIGNAL"): a post with a blinking lamp that topples on a spring at the first hit
+// by a player's attack (20 points once, also for two hits in one frame) and comes back toppled.
+enum : s32 {
+    SIGNAL_POINTS = 20,
+    SIGNAL_DUST_FRAMES = 60,
+    SIGNAL_BLINK_PERIOD = 40,
+};
+void Stg12SignalCreate(Task* task);
+void Stg12SignalExec(Task* task);
+void Stg12SignalDisplay(Task* task);
+void Stg12SignalDestruct(Task* task);
+// The lamp colour of a signal at a frame count.
+u32 Stg12SignalLampColour(const Task* task, s32 frame);

@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_lensflare.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_3spring.h"
@@ -67,13 +68,14 @@
 #include "src/stg12_kelvash/o_wb_lamp.h"
 #include "src/stg12_kelvash/o_wb_shutter.h"
 #include "src/stg12_kelvash/o_wb_signl.h"
+#include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/stg12_kelvash/sea.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/texture.h"
 
 void* Stage12SetBlock = nullptr;
-Task* Stage12SmokeTask = nullptr;
+Task*& Stage12SmokeTask = FootstepTasks[FOOTSTEP_BLACKSMOKE][0];
 
 namespace {
 constexpr u8 D1 = TASK_DATA1;
@@ -158,19 +160,19 @@ SetObjListEntry g_objects[] = {
     {6, 2, C, Sq(500), LATER, "FIG_AI"},
     {6, 2, C, Sq(1500), LATER, "FIG_ENE"},
     {2, 2, C, Sq(1000), BlastShutterCreate, "SHUT"},
-    {6, 2, C, Sq(800), LATER, "STOPPER"},
-    {2, 2, C, Sq(800), LATER, "SIGNAL"},
+    {6, 2, C, Sq(800), Stg12StopperCreate, "STOPPER"},
+    {2, 2, C, Sq(800), Stg12SignalCreate, "SIGNAL"},
     {2, 2, C, Sq(2000), RadarDishCreate, "RADER"},
     {2, 2, C, Sq(1000), BlastShutterSmallCreate, "SHUTS"},
     {6, 2, C, Sq(800), LATER, "CONTA"},
     {6, 2, C, Sq(800), LATER, "CONTB"},
     {6, 2, C, Sq(800), LATER, "CONTC"},
     {6, 2, C, Sq(800), LATER, "TRUCK"},
-    {2, 2, C, Sq(1600), LATER, "WALL"},
+    {2, 2, C, Sq(1600), Stg12WallCreate, "WALL"},
     {2, 2, 0, 0.0f, BaseLampCreate, "LIGHT"},
-    {2, 2, C, Sq(3000), LATER, "DUMMY"},
-    {2, 2, 0, 0.0f, LATER, "SIGN"},
-    {2, 2, C, Sq(1000), LATER, "RADERS"},
+    {2, 2, C, Sq(3000), Stg12SignCreate, "DUMMY"},
+    {2, 2, 0, 0.0f, Stg12SignCreate, "SIGN"},
+    {2, 2, C, Sq(1000), Stg12RadarSmallCreate, "RADERS"},
     {2, 2, C, Sq(800), SignalPostCreate, "SIGNL"},
     {2, 2, 0, 0.0f, BaseLampCreate, "LIGHTW"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
@@ -239,6 +241,10 @@ void Background() {
     t->dest = NullRoutine;
 }
 
+void Extras() {
+    BrokenDownSmokeCreate();
+}
+
 StageFrame MakeFrame() {
     StageFrame f{};
     f.landKind = STAGE_LAND_FX;
@@ -267,6 +273,7 @@ StageFrame MakeFrame() {
     f.seTable = &g_seTable;
     f.background = Background;
     f.setup = Stage12MotionsRegister;
+    f.extras = Extras;
     f.freeTail = Stage12MotionsRelease;
     return f;
 }

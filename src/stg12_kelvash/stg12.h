@@ -12,7 +12,9 @@ struct Task;
 
 extern SetObjList Stage12Objects;
 extern void* Stage12SetBlock;
-extern Task* Stage12SmokeTask; // the "BrokenDownSmokeExec" task, or null
+// The "BrokenDownSmokeExec" task, or null: player 1's damage-smoke slot, which its destructor
+// empties.
+extern Task*& Stage12SmokeTask;
 
 void Stage12Prolog();
 void Stage12Init();

@@ -19,6 +19,14 @@
 #include "src/stg12_kelvash/o_wb_shutter.h"
 #include "src/stg12_kelvash/o_wb_lamp.h"
 #include "src/stg12_kelvash/o_wb_signl.h"
+#include "src/stg12_kelvash/o_wb_stopper.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/comobj.h"
+#include "src/player_request.h"
+#include "src/stg09_pibboprison/o_pi_props.h"
+#include "tests/support/colli_inject.h"
+#include "tests/support/object_stage.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg12_kelvash/sea.h"
 #include "src/stg12_kelvash/stg12.h"
@@ -245,6 +253,101 @@ TEST_F(Stage12SignalPost, HeadTurnsAtMost160AFrameWithinReachAndFliesOffOnce) {
     SignalPostDestruct(post);
     EXPECT_EQ(post->setStatus->userByte, 1);
     EXPECT_EQ(post->work56, nullptr);
+}
+
+// ---- Equipment met by the walker ---------------------------------------------------------------
+
+// The stage's own objects by name, with the test character as player 1 on the ground at the
+// origin.
+class Stage12Equipment : public ObjectStage {
+  protected:
+    void SetUp() override {
+        playStage = 12;
+        stage.objectList = &Stage12Objects;
+    }
+    static ColliShape AttackBall() { return ColliTestShape(COLLI_FORM_SPHERE, 3.0f); }
+};
+
+TEST_F(Stage12Equipment, StopperSignalSmallRadarSignsAndTheSmokeWatcher) {
+    Start({{0, {0, 0, 0}, {0.0f, kObjectGround, 80.0f}, {0, 0, 0}, "STOPPER"},
+           {0, {0, 0, 0}, {-100.0f, kObjectGround, 60.0f}, {0, 0, 0}, "SIGNAL"},
+           {0, {0, 0, 0}, {100.0f, kObjectGround, 100.0f}, {0, 0, 0}, "RADERS"},
+           {0, {0, 0, 0}, {0.0f, kObjectGround, -100.0f}, {0, 0, 0}, "DUMMY"},
+           {0, {0, 0, 0}, {30.0f, kObjectGround, -100.0f}, {0, 0, 0}, "SIGN"},
+           {0, {0, 0, 0}, {250.0f, kObjectGround, 0.0f}, {0, 0, 0}, "WALL"}});
+    // The damaged-walker smoke of player 1, made once by the stage.
+    Task* smoke = TaskFindByName("BrokenDownSmokeExec");
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(Stage12SmokeTask, smoke);
+    EXPECT_EQ(smoke->exec, BlackSmokeWatchExec);
+    EXPECT_EQ(smoke->data1->byte3, 0);
+
+    Task* stopper = Placed(0);
+    Task* signal = Placed(1);
+    Task* radar = Placed(2);
+    ASSERT_TRUE(stopper && signal && radar && Placed(3) && Placed(4) && Placed(5));
+    EXPECT_EQ(Placed(3)->exec, SetObjExecCullEnlist);
+    EXPECT_EQ(Placed(4)->exec, SetObjExecCullEnlist);
+    EXPECT_EQ(Placed(5)->exec, ComObjSimpleExec); // the wall: culled, then enlisted
+
+    // The stopper is land: the walker stands on its top (20 up) and is seen near it.
+    EXPECT_EQ(stopper->data1->status & STG12_NEAR, 0);
+    Put(0, {0.0f, kObjectGround + 22.0f, 80.0f}, false);
+    ASSERT_GE(Until(30, [&] { return PlayerStandsOn(0, stopper) != 0; }), 0);
+    Frame();
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, kObjectGround + 20.0f, 0.5f);
+    EXPECT_EQ(stopper->data1->status & STG12_NEAR, STG12_NEAR);
+    const struct {
+        s32 frame;
+        u32 colour;
+    } lamp[] = {{0, 0xFF808080u}, {20, 0xFF808080u}, {21, 0xFFFFFFFFu}, {47, 0xFFFFFFFFu}, {48, 0xFF808080u}};
+    for (const auto& l : lamp)
+        EXPECT_EQ(Stg12StopperLampColour(l.frame), l.colour) << l.frame;
+    Put(0, {0.0f, kObjectGround, -300.0f});
+
+    // Two attacks in one frame topple the signal once.
+    const ColliShape ball = AttackBall();
+    Task* a1 = ColliTestObject(1, &ball, 1, signal->data1->pos);
+    Task* a2 = ColliTestObject(1, &ball, 1, signal->data1->pos);
+    ASSERT_TRUE(a1 && a2);
+    ASSERT_EQ(ColliInjectHit(signal, 0, a1, 0), 1);
+    ASSERT_EQ(ColliInjectHit(signal, 0, a2, 0), 1);
+    s32 score = Score;
+    Frame();
+    EXPECT_EQ(Score - score, SIGNAL_POINTS);
+    EXPECT_EQ(signal->data1->action, 2); // toppling from the hit frame on
+    TaskRelease(a1);
+    TaskRelease(a2);
+    for (int f = 0; f < 70; f++) {
+        Frame();
+        EXPECT_GE(SignalPostTilt(signal), 0.0f);
+        EXPECT_LE(SignalPostTilt(signal), 1.0f);
+    }
+    EXPECT_EQ(signal->data1->action, SIGNAL_DUST_FRAMES);
+    EXPECT_EQ(Score - score, SIGNAL_POINTS);
+    EXPECT_EQ(Stg12SignalLampColour(signal, 5), 0xFF808080u); // toppled: the lamp stays grey
+    TaskRelease(signal);
+    EXPECT_EQ(SetStatusTbl[1].userByte, SIGNAL_DUST_FRAMES);
+
+    // The small radar: its part shot, it bursts once for 20 points and keeps that.
+    ASSERT_NE(radar->child, nullptr);
+    const s16 dish = radar->data1->timer;
+    radar->child->data1->status |= 0x4;
+    score = Score;
+    const s32 pieces = CrashPieceCount();
+    ASSERT_GE(Until(5, [&] { return radar->data1->byte3 != 0; }), 0);
+    Frame();
+    EXPECT_EQ(Score - score, RADERS_POINTS);
+    EXPECT_EQ(CrashPieceCount() - pieces, 3);
+    EXPECT_NE(radar->data1->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
+    EXPECT_EQ(radar->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+    EXPECT_NE(radar->data1->timer, dish); // the dish still turns
+    for (int f = 0; f < 120; f++)
+        Frame();
+    EXPECT_EQ(radar->data1->byte3, RADERS_BROKEN_DONE);
+    EXPECT_EQ(Score - score, RADERS_POINTS);
+    TaskRelease(radar);
+    EXPECT_EQ(SetStatusTbl[2].userByte, 1);
 }
 
 } // namespace

@@ -1,0 +1,145 @@
+// The stopper and the wall (see o_wb_stopper.h).
+#include "src/stg12_kelvash/o_wb_stopper.h"
+
+#include <cstring>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/task.h"
+
+namespace {
+KZS_TEXTURE_NAME g_stopperNames[3] = {{"zud64_wb003", 0, nullptr}, {"pr128_20", 0, nullptr}, {"pr64_18", 0, nullptr}};
+KZS_TEXTURE_LIST g_stopperTex = {g_stopperNames, 3};
+KZS_TEXTURE_NAME g_wallNames[6] = {{"zud128_wb004", 0, nullptr}, {"zud128_wb005", 0, nullptr}, {"zud64_wb006", 0, nullptr},
+                                   {"pr128_12", 0, nullptr},     {"pr64_23", 0, nullptr},     {"pr_kage32", 0, nullptr}};
+KZS_TEXTURE_LIST g_wallTex = {g_wallNames, 6};
+#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
+KZS_MESH_MODEL g_blockModel = MESH(10.0f, 25.0f);
+KZS_MESH_MODEL g_lampModel = MESH(0.0f, 5.0f);
+KZS_MESH_MODEL g_wallModel = MESH(20.0f, 60.0f);
+#undef MESH
+const KZS_VECTOR kLampOffset = {0.0f, 22.0f, 0.0f};
+const ColliShape kWallBox[1] = {
+    {0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {0.0f, 20.0f, 0.0f}, 50.0f, 40.0f, 5.0f, 0, {0, 0, 0}}};
+
+// The stopper's land model: a block 40 wide, 20 high and 30 deep standing on its place.
+const KZS_OBJECT& StopperTemplate() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 20.0f, 0.0f, 20.0f, 15.0f);
+    return block.node;
+}
+
+const LandColliModel* Model(const KZS_OBJECT& node) {
+    return static_cast<const LandColliModel*>(node.model);
+}
+} // namespace
+
+KZS_VECTOR Stg12FramePoint(const TaskData1* d, const KZS_VECTOR& local) {
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(&m, d->ang[1]);
+    KZS_VECTOR out;
+    kzCalcPoint(&m, &out, &local, 0);
+    return out;
+}
+
+Stg12LandNode* Stg12LandNodeOf(const Task* task) {
+    return task ? reinterpret_cast<Stg12LandNode*>(task->work16) : nullptr;
+}
+
+Stg12LandNode* Stg12LandNodeNew(Task* task, const KZS_OBJECT& tmpl) {
+    TaskData1* d = task->data1;
+    auto* rec = static_cast<Stg12LandNode*>(MEM_ALLOC(sizeof(Stg12LandNode)));
+    if (!rec) return nullptr;
+    std::memset(rec, 0, sizeof *rec);
+    task->work16 = reinterpret_cast<TaskWork16*>(rec);
+    rec->node = tmpl;
+    rec->node.evalFlags &= ~3u;
+    rec->node.ang[0] = 0;
+    rec->node.ang[1] = d->ang[1];
+    rec->node.ang[2] = 0;
+    rec->node.pos[0] = d->pos.x;
+    rec->node.pos[1] = d->pos.y;
+    rec->node.pos[2] = d->pos.z;
+    if (const LandColliModel* m = Model(rec->node)) {
+        DynColliAdd(0x1u | LandSizeClass(m->radius + (f32)STG12_NODE_REACH), &rec->node, task);
+        rec->centre = Stg12FramePoint(d, m->centre);
+    } else {
+        rec->centre = d->pos;
+    }
+    return rec;
+}
+
+void Stg12LandNodeNear(Task* task) {
+    Stg12LandNode* rec = Stg12LandNodeOf(task);
+    TaskData1* d = task->data1;
+    if (!rec || !d || !Model(rec->node)) return;
+    if (PlayerInSphere(&rec->centre, Model(rec->node)->radius + (f32)STG12_NODE_REACH))
+        d->status |= STG12_NEAR;
+    else
+        d->status &= (u16)~STG12_NEAR;
+}
+
+void Stg12LandNodeFree(Task* task) {
+    Stg12LandNode* rec = Stg12LandNodeOf(task);
+    if (!rec) return;
+    if (rec->node.model) DynColliRemove(task, &rec->node);
+    MEM_FREE(rec);
+    task->work16 = nullptr;
+}
+
+// ---- STOPPER -----------------------------------------------------------------------------------
+
+void Stg12StopperCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    if (!Stg12LandNodeNew(task, StopperTemplate())) return;
+    task->exec = Stg12StopperExec;
+    task->disp = Stg12StopperDisplay;
+    task->dest = Stg12StopperDestruct;
+}
+
+void Stg12StopperExec(Task* task) {
+    if (!task->data1 || ComObjCull(task)) return;
+    Stg12LandNodeNear(task);
+}
+
+u32 Stg12StopperLampColour(s32 frame) {
+    return (u32)frame % (u32)STOPPER_BLINK_PERIOD <= (u32)STOPPER_BLINK_GREY ? 0xFF808080u : 0xFFFFFFFFu;
+}
+
+void Stg12StopperDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_stopperTex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    LateDrawModel(&g_blockModel);
+    kzTranslate(kzMatrixStack.current, kLampOffset.x, kLampOffset.y, kLampOffset.z);
+    LateDrawModelParam(&g_lampModel, Stg12StopperLampColour(GameFrameCount));
+    kzPopMatrix();
+}
+
+void Stg12StopperDestruct(Task* task) {
+    Stg12LandNodeFree(task);
+}
+
+// ---- WALL --------------------------------------------------------------------------------------
+
+void Stg12WallCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    task->data1->action = COMOBJ_CULL;
+    task->work64 = reinterpret_cast<TaskWork64*>(&g_wallModel);
+    task->work56 = reinterpret_cast<TaskWork56*>(&g_wallTex);
+    task->disp = ComObjMeshDrawYaw;
+    task->exec = ComObjSimpleExec;
+    task->dest = ComObjSlotsClear;
+    ColliAttach(task, kWallBox, 1, 4);
+}
