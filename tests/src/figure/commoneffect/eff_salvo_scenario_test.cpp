@@ -21,6 +21,7 @@
 #include "src/module_table.h"
 #include "src/pad.h"
 #include "src/player.h"
+#include "src/OBJECT/ef_footstep.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
 #include "src/task.h"
@@ -116,6 +117,8 @@ TEST_F(SalvoScenario, EighteenMissilesLeaveInTurnAndEndAtTheirTarget) {
         shooter->salvoPoints[i] = {0.0f, 10.0f + 1.5f * std::cos(1.0472f * i), 1.5f * std::sin(1.0472f * i)};
     shooter->salvoDir = {0.980581f, -0.196116f, 0.0f};
     ASSERT_NE(TaskNewLinked(1, SalvoButtonExec, "SalvoButton"), nullptr);
+    // The stage's damaged-walker smoke would puff on its own level-5 tasks: taken out.
+    if (Task* smoke = FootstepTasks[FOOTSTEP_BLACKSMOKE][0]) TaskRelease(smoke);
     const size_t effectsBefore = Ring(TaskLevelHeads[3]).size() + Ring(TaskLevelHeads[5]).size();
 
     int frame = 0;
