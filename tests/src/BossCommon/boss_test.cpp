@@ -1,0 +1,246 @@
+// The boss record, the retry hint, the health gauge and the title card, stepped through the task
+// levels as the frame runs them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/BossCommon/boss.h"
+#include "src/BossCommon/boss_title.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/memory_probe.h"
+
+namespace {
+class BossFrame : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        TaskReleaseAll();
+        StageRetryCount = 0;
+        PlayerData1Tbl[0] = nullptr;
+        KzWindowWidth = 640.0f;
+        KzWindowHeight = 480.0f;
+        probe.flushAll();
+    }
+    static void Steps(int n) {
+        for (int i = 0; i < n; i++)
+            TaskRunLevels();
+    }
+    static s32 Children(const Task* t) {
+        s32 n = 0;
+        for (const Task* c = t->child; c; c = c->next == t->child ? nullptr : c->next)
+            n++;
+        return n;
+    }
+    MemoryProbe probe;
+};
+
+TEST_F(BossFrame, TheRecordCarriesItsMovementWorkOnlyWhenAskedAndFreesWhatItOwns) {
+    Task* walker = TaskSpawn(TASK_DATA1, 2, NullRoutine, "walker");
+    Task* still = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, NullRoutine, "still");
+    BossWork* w = BossWorkCreateMoving(walker);
+    BossWork* s = BossWorkCreate(still, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(BossWorkOf(walker), w);
+    EXPECT_NE(w->moveWork, nullptr);
+    EXPECT_EQ(static_cast<void*>(w->moveWork), static_cast<void*>(walker->work64));
+    EXPECT_EQ(s->moveWork, nullptr);
+    EXPECT_NE(s->motion, nullptr);
+    EXPECT_EQ(BossWorkExtraAlloc(nullptr, 32), nullptr);
+    void* extra = BossWorkExtraAlloc(s, 32);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(s->extra, extra);
+
+    TaskWork64* own = still->work64;
+    BossWorkFree(still);
+    EXPECT_EQ(still->work64, own); // a block of its own stays
+    EXPECT_EQ(s->extra, nullptr);
+    EXPECT_EQ(s->motion, nullptr);
+    BossWorkFree(walker);
+    EXPECT_EQ(walker->work64, nullptr);
+    EXPECT_EQ(w->moveWork, nullptr);
+    EXPECT_EQ(BossWorkOf(walker), w); // the record goes with the task
+
+    const KZS_VECTOR at = {1, 2, 3}, off = {10, 20, 30};
+    BossPointSet(&at, w, &off);
+    EXPECT_EQ(w->point.y, 22.0f);
+}
+
+TEST_F(BossFrame, AFailedAllocationLeavesNothingBehind) {
+    Task* t = TaskSpawn(TASK_DATA1, 2, NullRoutine, "boss");
+    const int live = MemLiveBlockCount();
+    probe.failAfter(1); // the record, then the motion controller fails
+    EXPECT_EQ(BossWorkCreate(t, 0), nullptr);
+    probe.failAfter(1000000);
+    EXPECT_EQ(t->work16, nullptr);
+    EXPECT_EQ(MemLiveBlockCount(), live);
+}
+
+TEST_F(BossFrame, TheHintSpeaksTheMessageOfTheRetriesOnceThePlayerHasFailed) {
+    TaskData1 player{};
+    player.pos = {5.0f, 10.0f, 15.0f};
+    PlayerData1Tbl[0] = &player;
+    const struct {
+        s16 retries;
+        s32 hints;
+        s32 message; // -1: no messenger
+    } cases[] = {{0, 5, -1}, {-1, 5, -1}, {1, 5, 0}, {7, 5, 4}, {2, 3, 1}, {9, 3, 2}};
+    for (const auto& c : cases) {
+        Task* boss = TaskSpawn(TASK_DATA1, 2, NullRoutine, "boss");
+        StageRetryCount = c.retries;
+        BossHintShow(c.hints, 0, boss);
+        if (c.message < 0) {
+            EXPECT_EQ(boss->child, nullptr) << c.retries;
+        } else {
+            ASSERT_NE(boss->child, nullptr) << c.retries;
+            EXPECT_EQ(boss->child->data1->scale.x, (f32)c.message) << c.retries;
+            EXPECT_EQ(boss->child->data1->pos.y, 30.0f);
+        }
+        TaskRelease(boss);
+    }
+}
+
+TEST_F(BossFrame, TheGaugeWaitsFillsFollowsDownOnlyAndClosesItself) {
+    f32 health = 6.0f;
+    Task* g = BossGaugeCreate(nullptr, &health);
+    ASSERT_NE(g, nullptr);
+    TaskData1* d = g->data1;
+    Steps(40);
+    EXPECT_EQ(d->action, BOSS_GAUGE_WAIT);
+    Steps(1);
+    EXPECT_EQ(d->action, BOSS_GAUGE_FILL);
+    health = 5.0f; // struck while the bar fills: the fill still goes to full
+    Steps(239);
+    EXPECT_EQ(d->action, BOSS_GAUGE_FILL);
+    Steps(1);
+    EXPECT_EQ(d->action, BOSS_GAUGE_FOLLOW);
+    EXPECT_EQ(d->pos.x, 192.0f);
+    Steps(79);
+    EXPECT_NEAR(d->pos.x, 160.4f, 0.01f);
+    Steps(1);
+    EXPECT_NEAR(d->pos.x, 160.0f, 0.01f);
+    health = 6.0f; // healing does not lengthen the bar
+    Steps(10);
+    EXPECT_NEAR(d->pos.x, 160.0f, 0.01f);
+    health = 0.0f;
+    Steps(399); // 160 pixels at 0.4 (the last step may be left with a float's remainder)
+    EXPECT_EQ(d->action, BOSS_GAUGE_FOLLOW);
+    Steps(2);
+    EXPECT_EQ(d->action, BOSS_GAUGE_CLOSE);
+    EXPECT_EQ(d->pos.x, 192.0f);
+    // Closing at 1.6 a frame until below 10, then the gauge frees itself.
+    Steps(113);
+    EXPECT_EQ(g->exec, BossPowerGuageExec);
+    Steps(1);
+    EXPECT_EQ(g->exec, TaskRelease);
+}
+
+TEST_F(BossFrame, AGaugeOfNoHealthClosesOnTheStepAfterItsFillAndAChildGoesWithItsBoss) {
+    f32 health = 0.0f;
+    Task* boss = TaskSpawn(TASK_DATA1, 2, NullRoutine, "boss");
+    Task* g = BossGaugeCreate(boss, &health);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->parent, boss);
+    EXPECT_EQ(BossGaugeWatched(g), &health);
+    Steps(42);
+    EXPECT_EQ(g->data1->action, BOSS_GAUGE_FOLLOW);
+    Steps(1);
+    EXPECT_EQ(g->data1->action, BOSS_GAUGE_CLOSE);
+    TaskRelease(boss);
+    EXPECT_EQ(TaskLevelHeads[2], nullptr);
+}
+
+TEST_F(BossFrame, TheGaugeAnchorMovesRightOnWideWindows) {
+    const struct {
+        f32 w, h, x;
+    } cases[] = {{640, 480, 582.0f}, {1280, 720, 679.333f}, {800, 600, 582.0f}};
+    for (const auto& c : cases) {
+        KzWindowWidth = c.w;
+        KzWindowHeight = c.h;
+        EXPECT_NEAR(BossGaugeAnchorX(), c.x, 0.01f) << c.w;
+    }
+}
+
+// ---- Title card ----
+BossTitleLetter g_letters[6] = {{300, 20, 30, 5, 32, 32, 0}, {1, 20, 30, 5, 32, 32, 0}, {0, 10, 30, 5, 32, 32, 0},
+                                {2, 20, 30, 5, 32, 32, 0},   {1, 20, 30, 5, 32, 32, 0}, {1, 20, 30, 5, 32, 32, 0}};
+BossTitleLetter g_sub[2] = {{400, 16, 16, 0, 16, 16, 0}, {1, 16, 16, 0, 16, 16, 0}};
+KZS_TEXTURE_LIST g_list = {nullptr, 0};
+
+BossTitleDesc Desc(u8 flags = 3, s16 hold = 360) {
+    return {g_letters, 6, 2, 20, g_sub, 2, flags, hold, &g_list, 320.0f, 275.0f, 1.75f, 0xBCBCBC};
+}
+
+TEST_F(BossFrame, TheCardRevealsOneLetterEveryDelayFromFrameFortyAndSkipsTheSpace) {
+    const BossTitleDesc desc = Desc();
+    Task* card = BossTitleCreate(nullptr, &desc);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(BossTitleCurrent, card);
+    EXPECT_EQ(Children(card), 1); // the second line comes first
+    const BossTitleDesc* copy = BossTitleDescOf(card);
+    ASSERT_NE(copy, nullptr);
+    // Texture codes resolved: 300, 301, space, 301, 302, 303.
+    const u32 textures[6] = {300, 301, 0, 301, 302, 303};
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(copy->text[i].texture, textures[i]) << i;
+    EXPECT_EQ(copy->text[3].delay, 20);
+    // Main line width (20+20+10+20+20+20 + 6 x 2) x 1.75 = 213.5, centred on 320.
+    EXPECT_NEAR(card->data1->pos.y, 320.0f - 106.75f, 0.001f);
+    EXPECT_NEAR(card->data1->pos.z, 275.0f - 30.0f * 1.75f, 0.001f);
+    const s32 shown[] = {1, 2, 2, 3, 4, 5}; // letter tasks after frames 40, 60, ... (the space makes none)
+    Steps(39);
+    EXPECT_EQ(Children(card), 1);
+    for (int i = 0; i < 6; i++) {
+        Steps(i == 0 ? 1 : 20);
+        EXPECT_EQ(Children(card), 1 + shown[i]) << i;
+        EXPECT_EQ(card->data1->index, i + 1);
+    }
+    // Every letter advanced the next position, the space too.
+    EXPECT_NEAR(card->data1->pos.y, 320.0f + 106.75f, 0.01f);
+    // The hold of 360 frees the card (the reveal is over by then) and lets a new one be made.
+    Steps(360 - 140 - 1);
+    EXPECT_EQ(card->exec, BossTitleExec);
+    Steps(1);
+    EXPECT_EQ(card->exec, TaskRelease);
+    Steps(1);
+    EXPECT_EQ(BossTitleCurrent, nullptr);
+}
+
+TEST_F(BossFrame, ClosingGrowsTheCardTwentyFramesAndOnlyOneCardExistsAtATime) {
+    const BossTitleDesc desc = Desc(2, 0);
+    Task* card = BossTitleCreate(nullptr, &desc);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(BossTitleCreate(nullptr, &desc), nullptr);
+    BossTitleDesc none = desc;
+    Steps(60);
+    EXPECT_EQ(Children(card), 3);
+    EXPECT_EQ(BossTitleClosing(), 0);
+    BossTitleClose(0.05f);
+    EXPECT_EQ(BossTitleClosing(), 1);
+    Steps(19);
+    EXPECT_EQ(card->exec, BossTitleExec);
+    EXPECT_NEAR(BossTitleDescOf(card)->scale, 1.75f * std::pow(1.08f, 19.0f), 0.01f);
+    // The letters follow the growing line about its centre.
+    const Task* first = card->child->next;
+    EXPECT_NEAR(first->data1->scale.x, BossTitleDescOf(card)->scale, 0.0001f);
+    EXPECT_NEAR(first->data1->pos.x, 320.0f - 61.0f * BossTitleDescOf(card)->scale, 0.01f);
+    Steps(1);
+    EXPECT_EQ(card->exec, TaskRelease);
+    Steps(1);
+    EXPECT_EQ(BossTitleCurrent, nullptr);
+    // A description without a main line, or without a texture list, makes no card.
+    none.text = nullptr;
+    EXPECT_EQ(BossTitleCreate(nullptr, &none), nullptr);
+    none = desc;
+    none.textCount = 0;
+    EXPECT_EQ(BossTitleCreate(nullptr, &none), nullptr);
+    none = desc;
+    none.texList = nullptr;
+    EXPECT_EQ(BossTitleCreate(nullptr, &none), nullptr);
+    EXPECT_EQ(BossTitleTextWidth(0, g_letters, 2, 1.0f), 0.0f);
+}
+} // namespace
