@@ -1,0 +1,284 @@
+// Stage 19, the rival battle (see stg19.h): its mode record, object list and stage data, the
+// init and free over the stage frame, and the background.
+#include "src/stg19_tarvovsdravik/stg19.h"
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/player_start.h"
+#include "src/pad.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_jo.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg03_Jungle/o_shoukou.h"
+#include "src/stg03_Jungle/o_yaji.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg19_tarvovsdravik/control_dravik.h"
+#include "src/stg20_ewvstw/rival_battle.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage19SetBlock = nullptr;
+Task* Stage19BgTask = nullptr;
+u32 Stage19WaterMaterialWord = 0;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u16 OWN = SET_CLIP_DISTANCE;
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+// The common rows of the action stages, then the arena's own extras and stage 3's jungle pieces.
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, 0, 0.0f, RingLinearCreate, "RINGLINE"},
+    {D1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "DMY SKULL"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, OWN, Sq(800.0f), StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, ObjectDeleteOutOfRange, "ROLTUTAT"},
+    {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftCreate, "SHOUKOU"},
+    {D1W56, 2, SET_CLIP_ALWAYS, 0.0f, ObjectDeleteOutOfRange, "KARAMI"},
+    {D1W56, 2, 0, 0.0f, TobokuCreate, "TOBOKU"},
+    {D1, 2, 0, 0.0f, JpCreate, "JP"},
+    {D1, 2, OWN, Sq(1400.0f), JpFarCreate, "JP_FAR"},
+    {D1W56, 2, 0, 0.0f, JoCreate, "JO"},
+    {D1W56, 2, OWN, Sq(1400.0f), JoFarCreate, "JO_FAR"},
+    {D1, 2, OWN, Sq(2000.0f), TestWoodCreate, "TESTWOOD"},
+    {D1W56, 2, OWN, Sq(800.0f), TobokuFarCreate, "TOBOKU_FAR"},
+    {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftKCreate, "SHOUKOUK"},
+    {D1, 2, 0, 0.0f, SakuCreate, "SAKU"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 74);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_waterTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg19", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"boss_pwguage_tex", &g_gaugeTex},
+                              {"landtx19_suimen", &g_waterTex},
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex03", &g_bgTex}, {nullptr, nullptr}};
+
+// ---- Lights, fog, sound -----------------------------------------------------------------------
+const StageLightRecord kLightMain = {{0.0f, -0.707f, 0.707f}, 1.0f, 0.2f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.0f, -0.707f, 0.707f}, 0.5f, 0.2f, {0.5f, 0.5f, 0.5f}};
+FogRecord g_fog;
+const SeParam kSe[10] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
+                         {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}, {5, 7, 0, 0, 0, 0},
+                         {5, 8, 0, 0, 0, 0}, {5, 9, 0, 0, 0, 0}};
+const SeParamTable g_seTable = {10, kSe};
+// The arena's fall-out zones are level data still to come: none for now.
+const FallZone g_zones[] = {{0, nullptr}};
+
+// ---- Background -------------------------------------------------------------------------------
+// The sky and the water are level data of the stage; until they come both are empty models.
+KZS_CHUNK_MODEL* g_skyModel = nullptr;
+KZS_CHUNK_MODEL* g_waterModel = nullptr;
+
+// Player 2 is the character player 1 does not play: the rival for the hero, the hero for the
+// rival; no opponent for anyone else.
+void Opponent() {
+    if (Player1Char == PLBASE_HERO)
+        CreateDravik(1);
+    else if (Player1Char == PLBASE_RIVAL)
+        CreateTarvo(1);
+    if (!PlayerTaskTbl[1] || !PlayerData1Tbl[1]) return;
+    PlayerPutAtStart(1);
+    PlayerData1Tbl[1]->kind = 3;
+    PlayerPadOn[1] = 0;
+    ControlDravik_stg19Create();
+}
+
+void Background() {
+    Stage19BgTask = StageTaskCreate(1, Stg19BgTexAnim, "BgExec");
+    if (Stage19BgTask) Stage19BgTask->disp = Stg19BgDraw;
+}
+
+void FreeTail() {
+    Stage19BgTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage19Objects;
+    f.setBlock = &Stage19SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.music = "BOSS_04.ADX";
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH);
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg19_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.messenger = 1;
+    f.seBank = "se_ac_gf.mlt";
+    f.seTable = &g_seTable;
+    f.early = Opponent;
+    f.background = Background;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '1', '9', ' ', ' ', ' '}, 0, Stage19Init, Stage19Free, MODE_EXEC_TASK(RivalBattleExec)};
+} // namespace
+
+SetObjList Stage19Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage19Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage19Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage19Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stg19BgTexAnim(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    d->timer = (s16)(d->timer + 1 >= 14 ? 0 : d->timer + 1);
+    Stage19WaterMaterialWord = (Stage19WaterMaterialWord & 0xC000u) | ((u32)d->timer & 0x3FFFu);
+}
+
+void Stg19BgDraw(Task*) {
+    StageFogSwitch(1);
+    const s32 s = CameraCurScreen;
+    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    if (!v || !kzPushMatrix()) return;
+    kzSetTextureList(&g_bgTex);
+    kzTranslate(kzMatrixStack.current, v->pos.x, 920.0f, v->pos.z);
+    if (g_skyModel) kzDrawModel(g_skyModel);
+    kzSetTextureList(&g_waterTex);
+    if (g_waterModel) kzDrawModel(g_waterModel);
+    kzPopMatrix();
+}
