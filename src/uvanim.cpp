@@ -240,6 +240,19 @@ void UvIndexAnim(KZS_CHUNK_MODEL* model, const UvAnim* anim, u32 tick) {
     MarkChanged(model);
 }
 
+s32 ModelTextureNumberSet(KZS_CHUNK_MODEL* model, s32 number) {
+    if (!model || !model->polygonChunks) return 0;
+    u16* list = static_cast<u16*>(model->polygonChunks);
+    KzPolyChunkWalk walk;
+    kzPolyChunkWalkBegin(&walk, list, kzPolyChunkRoom(list), "ModelTextureNumberSet");
+    for (KzPolyChunk c; kzPolyChunkNext(&walk, &c) > 0;) {
+        if (c.type < 8 || c.type >= 16) continue;
+        list[c.body] = (u16)((list[c.body] & 0xC000u) | ((u32)number & 0x3FFFu));
+        return 1;
+    }
+    return 0;
+}
+
 void DrawModelUniform(KZS_CHUNK_MODEL* model, f32 s) {
     if (!model) return;
     f32 radius = model->radius;

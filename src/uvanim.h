@@ -31,6 +31,9 @@ void UvKeyLerp(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position);
 void UvKeyLerpTimed(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position);
 void UvOffsetApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 du, s32 dv);
 void UvIndexAnim(KZS_CHUNK_MODEL* model, const UvAnim* anim, u32 tick);
+// The texture number of the model's first texture chunk := number (its two top flag bits kept);
+// 0 when the model has no texture chunk.
+s32 ModelTextureNumberSet(KZS_CHUNK_MODEL* model, s32 number);
 void DrawModelUniform(KZS_CHUNK_MODEL* model, f32 s);
 void DrawModelScaled2(const KZS_VECTOR* scale, KZS_CHUNK_MODEL* model);
 void MaterialChunkTintInPlace(KZS_CHUNK_MODEL* model);

@@ -22,7 +22,8 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 
-EmeraldLookRec EmeraldLook = {{3, 3, 3}, 0.0f, 0, 768};
+const EmeraldLookRec EmeraldLookDefault = {{3, 3, 3}, 0.0f, 0, 768};
+EmeraldLookRec EmeraldLook = EmeraldLookDefault;
 const EmeraldPath* EmeraldPathTable = nullptr;
 s32 EmeraldPathCount = -1;
 

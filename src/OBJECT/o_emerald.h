@@ -31,6 +31,8 @@ struct EmeraldLookRec {
     s32 spin;    // per frame
 };
 extern EmeraldLookRec EmeraldLook;
+// The look a stage copies back at its free.
+extern const EmeraldLookRec EmeraldLookDefault;
 
 // A stage's piece path: a closed polyline around the centre of its points' bounding box.
 struct EmeraldPath {

@@ -4,27 +4,51 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "src/BossCommon/boss_draw.h"
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stg17_mission/mission_helpers.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
+#include "src/stg25_Yorrik/stg25.h"
+#include "src/stg28_Hobbrin/stg28_draw.h"
+#include "src/stage_draw.h"
+#include "src/uvanim.h"
 #include "src/task.h"
 #include "src/utility.h"
 
 namespace {
-// The door models are stage data still to come: empty models draw nothing.
+// The door, frame and door light models are stage data still to come: empty models draw
+// nothing.
 KZS_CHUNK_MODEL g_doorModels[4] = {};
+KZS_MESH_MODEL g_frameModels[4] = {};
+KZS_MESH_MODEL g_lightBase[6] = {};
+KZS_CHUNK_MODEL g_lightGlow[6] = {};
 KZS_TEXTURE_NAME g_texNames[1] = {{"dc_door", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 constexpr f32 kRattleFactor = 0.0667f;
+
+// The land templates are stage data still to come: solid blocks of the doors' sizes stand in (an
+// upright door 50 wide, 50 high and 10 deep; a floor panel 50 by 50 and 10 thick).
+const KZS_OBJECT* LandTemplate(s32 type) {
+    static ComObjBlock upright, panel;
+    ComObjBlockOnce(&upright, 25.0f, 0.0f, 50.0f, 5.0f);
+    ComObjBlockOnce(&panel, 25.0f, -10.0f, 0.0f, 25.0f);
+    return (type == 1 || type == 2) ? &panel.node : &upright.node;
+}
 
 f32 Size(const Task* t) {
     return t->data1->scale.x;
@@ -121,6 +145,7 @@ void StateStep(Task* door, DoorWork* w) {
     case DOOR_OPENING:
         w->offset = (1.0f - kzCos((KZS_ANGLE)(819 * n))) * full;
         if (n >= 20) {
+            if (!TwoPlayerMode) DoorQuake(door);
             w->offset = full;
             door->data1->scale.y = 0.2f;
             OneShotSound(door);
@@ -155,6 +180,18 @@ void StateStep(Task* door, DoorWork* w) {
     }
     }
     if (!running && door->data1->action != DOOR_SHUT) {
+        if (door->data1->action == DOOR_CLOSING) {
+            if (DoorType(door) == 3) {
+                // The slam raises a last cloud at the door's foot.
+                const TaskData1* d = door->data1;
+                const f32 sn = kzSin(d->ang[1]), cs = kzCos(d->ang[1]);
+                const KZS_VECTOR at = {d->pos.x + 5.0f * s * sn, d->pos.y + 2.0f, d->pos.z + 5.0f * s * cs};
+                const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+                const f32 r = (f32)GameRandom() / 32768.0f;
+                DustRectBurstA(&at, ang, (50.0f * s + 4.0f) * 0.5f, (10.0f * s + 4.0f) * 0.5f, 4.0f, 1.0f + r, 0.1f);
+            }
+            if (!TwoPlayerMode) DoorQuake(door);
+        }
         w->offset = 0.0f;
         OneShotSound(door);
         Request(door, DOOR_SHUT);
@@ -194,6 +231,8 @@ void DoorCreate(Task* task) {
     if (!child) return;
     task->exec = DoorExec;
     task->disp = DoorDisplay;
+    task->disp2 = DoorGhostDisplay;
+    task->dest = DynLandRelease;
     const f32 s = (d->ang[2] & 0x100) ? 0.8f : 1.0f;
     d->scale.x = s;
     const s32 type = DoorType(task);
@@ -204,6 +243,9 @@ void DoorCreate(Task* task) {
     } else {
         w->framePoint.y += 50.0f * s;
     }
+    const KZS_VECTOR size = {s, s, s};
+    const KZS_ANGLE facing[3] = {0, d->ang[1], 0};
+    DynLandTake(task, LandTemplate(type), 7u, &size, facing, 0x48000001u);
     ColliShape shape = (type == 1 || type == 2) ? kSlideShape : kRiseShape;
     shape.centre.x *= s;
     shape.centre.y *= s;
@@ -241,6 +283,11 @@ void DoorExec(Task* task) {
         move[1] = move[4] = d->pos.y - before.y;
         move[2] = move[5] = d->pos.z - before.z;
     }
+    if (KZS_OBJECT* land = DynLandSlot(task)) {
+        land->pos[0] = d->pos.x;
+        land->pos[1] = d->pos.y;
+        land->pos[2] = d->pos.z;
+    }
     if (PlayerInSphere(&d->pos, 71.0f * Size(task) + 10.0f))
         d->status |= 0x100;
     else
@@ -255,16 +302,148 @@ void DoorColliExec(Task* child) {
     ColliEnlist(child);
 }
 
+void DoorQuake(Task* door) {
+    const TaskData1* d = door->data1;
+    s32 who = -1;
+    f32 best = 0.0f;
+    for (s32 p = 0; p < (TwoPlayerMode ? 2 : 1); p++) {
+        const TaskData1* pd = PlayerData1Tbl[p];
+        if (!pd) continue;
+        const f32 dx = pd->pos.x - d->pos.x, dy = pd->pos.y - d->pos.y, dz = pd->pos.z - d->pos.z;
+        const f32 r = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (who < 0 || r < best) {
+            who = p;
+            best = r;
+        }
+    }
+    if (who < 0 || who >= CAMERA_SCREEN_MAX) return;
+    const f32 q = best <= 1.0f ? 8.0f : 8.0f / best;
+    CameraScreen& cs = CameraScreens[who];
+    if (cs.shakeCount == 0 || q >= cs.shakeAmp) {
+        cs.shakeAmp = q;
+        cs.shakeState = 1;
+        cs.shakeCount = 2;
+    }
+}
+
+void XZRotate(KZS_ANGLE angle, f32 b, f32 c, f32* x, f32* z) {
+    const f32 sn = kzSin(angle), cs = kzCos(angle);
+    *x = b * cs + c * sn;
+    *z = c * cs - b * sn;
+}
+
+namespace {
+// The current screen's player and camera in the door's frame; false when either is missing.
+bool SightEnds(const Task* door, KZS_VECTOR* player, KZS_VECTOR* camera) {
+    const s32 screen = CameraCurScreen;
+    if (screen < 0 || screen >= 4 || screen >= PLAYER_MAX) return false;
+    const TaskData1* p = PlayerData1Tbl[screen];
+    const CameraView* v = CameraViewPtr[screen];
+    if (!p || !v) return false;
+    const TaskData1* d = door->data1;
+    const KZS_ANGLE back = (KZS_ANGLE)-d->ang[1];
+    const KZS_VECTOR ends[2] = {p->pos, v->pos};
+    KZS_VECTOR* out[2] = {player, camera};
+    for (s32 i = 0; i < 2; i++) {
+        const f32 x = ends[i].x - d->pos.x, z = ends[i].z - d->pos.z;
+        // The turn about Y by -angle: the inverse of the door's facing.
+        f32 lx, lz;
+        XZRotate(back, x, z, &lx, &lz);
+        *out[i] = {lx, ends[i].y - d->pos.y, lz};
+    }
+    return true;
+}
+} // namespace
+
+s32 DoorLineOfSightWall(const Task* door) {
+    KZS_VECTOR p, c;
+    if (!SightEnds(door, &p, &c)) return 0;
+    if (p.z == c.z || (p.z < 0.0f) == (c.z < 0.0f)) return 0;
+    const f32 t = c.z / (c.z - p.z);
+    const f32 x = c.x + (p.x - c.x) * t, y = c.y + (p.y - c.y) * t;
+    const f32 a = 50.0f * Size(door);
+    return (x > -a * 0.5f - 5.0f && x < a * 0.5f + 5.0f && y > -10.0f && y < a) ? 1 : 0;
+}
+
+s32 DoorLineOfSightFloorPlane(const Task* door) {
+    KZS_VECTOR p, c;
+    if (!SightEnds(door, &p, &c)) return 0;
+    if (p.y == c.y || (p.y < 0.0f) == (c.y < 0.0f)) return 0;
+    const f32 t = c.y / (c.y - p.y);
+    const f32 x = c.x + (p.x - c.x) * t, z = c.z + (p.z - c.z) * t;
+    const f32 a = 50.0f * Size(door), lim = a * 0.5f + 5.0f;
+    return (x > -lim && x < lim && z > -lim && z < lim) ? 1 : 0;
+}
+
+namespace {
+s32 SightCrosses(const Task* door) {
+    const s32 type = DoorType(door);
+    return (type == 1 || type == 2) ? DoorLineOfSightFloorPlane(door) : DoorLineOfSightWall(door);
+}
+} // namespace
+
 void DoorDisplay(Task* task) {
     const TaskData1* d = task->data1;
+    const DoorWork* w = DoorWorkOf(task);
+    const s32 type = DoorType(task);
+    const f32 s = Size(task);
+    DrawCtrlSet(0x2400);
     kzSetTextureList(&g_tex);
+    if (w && (type == 0 || type == 2) && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, w->framePoint.x, w->framePoint.y, w->framePoint.z);
+        const KZS_ANGLE turn = (KZS_ANGLE)(d->ang[1] + (type == 2 ? 0x8000 : 0));
+        if (turn) kzRotateY(kzMatrixStack.current, turn);
+        DrawMeshModelUniform(&g_frameModels[type], s);
+        kzPopMatrix();
+    }
+    if (!SightCrosses(task) && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+        DrawModelUniform(&g_doorModels[type], s);
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
+}
+
+void DoorGhostDisplay(Task* task) {
+    if (!SightCrosses(task)) return;
+    const TaskData1* d = task->data1;
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    const u32 flags = DrawCtrlFlags, orMask = StripFlagOrMask;
+    const KzColourF colour = ConstMaterialColour;
+    DrawCtrlFlags = flags | 0x800u;
+    ConstMaterialColour.a = 1.0f;
+    StripFlagOrMask = 0x8800u;
+    DrawModelUniformFaded(&g_doorModels[DoorType(task)], Size(task));
+    DrawCtrlFlags = flags;
+    StripFlagOrMask = orMask;
+    ConstMaterialColour = colour;
+    kzPopMatrix();
+}
+
+void DoorLightCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = ObjectDeleteOutOfRange;
+    task->disp = DoorLightDisplay;
+    task->dest = NullRoutine;
+}
+
+void DoorLightDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const s32 p = GameFrameCount % 60;
+    const s32 b = p < 5 ? (s32)((f32)p * 0.25f * 255.0f) : (s32)((f32)(59 - p) / 54.0f * 255.0f);
+    const u32 grey = (u32)b & 0xFFu;
+    const s32 v = std::abs((s32)d->scale.z) % 6;
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
     DrawCtrlSet(0x2400);
-    const f32 s = Size(task);
-    kzScale(s, s, s);
-    kzDrawModel(&g_doorModels[DoorType(task)]);
+    kzDrawMeshModel(&g_lightBase[v]);
+    DrawModelAdditiveTint(&g_lightGlow[v], grey << 24 | grey << 16 | grey << 8 | grey);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -24,6 +24,20 @@ void DoorCreate(Task* task);
 void DoorExec(Task* task);
 void DoorDisplay(Task* task);
 void DoorColliExec(Task* task);
+// The see-through door of the second pass, drawn when the line of sight crosses it.
+void DoorGhostDisplay(Task* task);
+// 1 when the segment from the current screen's player to that screen's camera crosses the
+// upright door (its plane z = 0 within 5 of its width, above -10 and below its height) or the
+// floor panel (its plane y = 0 within 5 of its square).
+s32 DoorLineOfSightWall(const Task* door);
+s32 DoorLineOfSightFloorPlane(const Task* door);
+// The camera shake of the nearer player's screen: strength 8 / distance (8 within 1), 2 frames.
+void DoorQuake(Task* door);
+// (x, z) := (b cos + c sin, c cos - b sin) of the angle.
+void XZRotate(KZS_ANGLE angle, f32 b, f32 c, f32* x, f32* z);
+// DOOR LIGHT: a lamp beside the doors (|p3| mod 6) whose glow pulses once a second.
+void DoorLightCreate(Task* task);
+void DoorLightDisplay(Task* task);
 DoorWork* DoorWorkOf(Task* task);
 s32 DoorType(const Task* task);
 // The closing step's length in frames (16 steps over the run left after the rattle); below one

@@ -14,6 +14,7 @@
 #include "src/stage_draw.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 // The pot and flame models are stage data still to come: empty models draw nothing.
@@ -87,6 +88,7 @@ void FirepotDisplay(Task* task) {
 void FirepotFlameDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!Stage25FlamePush(d, &kFlameOffset)) return;
+    ModelTextureNumberSet(&g_flames[Variant(task)], (s32)task->spare);
     DrawCtrlSet(0x8000);
     kzSetTextureList(&g_tex[Variant(task)]);
     ModelDrawScaledTinted(&g_flames[Variant(task)], d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f, 0xFFFFFFFFu);

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 
+#include "src/BossCommon/boss_draw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
 #include "src/land.h"
@@ -25,6 +27,14 @@ KZS_MESH_MODEL g_chest[3] = {};
 KZS_TEXTURE_NAME g_texNames[1] = {{"dc_mikoshi", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 
+// The chest's land template is stage data still to come: a solid block of the chest's box stands
+// in.
+const KZS_OBJECT* ChestLand() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 10.8f, 0.0f, 25.0f, 10.8f);
+    return &b.node;
+}
+
 s32& Requested(Task* t) {
     return reinterpret_cast<s32&>(t->spare);
 }
@@ -32,13 +42,17 @@ s32 Variant(const Task* t) {
     return std::abs((s32)t->data1->scale.z) % 3;
 }
 
-void Start(Task* task, TaskRoutine exec, TaskRoutine disp) {
+void Start(Task* task, TaskRoutine exec, TaskRoutine disp, bool solid) {
     task->exec = exec;
     task->disp = disp;
     Requested(task) = -1;
     if (task->setStatus && task->setStatus->userByte) {
         task->data1->action = SHRINE_BROKEN;
         return;
+    }
+    if (solid) {
+        const KZS_ANGLE facing[3] = {0, task->data1->ang[1], 0};
+        DynLandTake(task, ChestLand(), 3u, nullptr, facing, 0x40000001u);
     }
     ColliAttach(task, &kBox, 1, 4);
     task->data1->action = SHRINE_STANDING;
@@ -82,7 +96,7 @@ void Draw(Task* task, KZS_MESH_MODEL* models) {
 
 void MikoshiCreate(Task* task) {
     if (ComObjCull(task)) return;
-    Start(task, MikoshiExec, MikoshiDisplay);
+    Start(task, MikoshiExec, MikoshiDisplay, false);
     task->disp2 = MikoshiDisplay;
 }
 
@@ -115,7 +129,8 @@ void MikoshiDisplay(Task* task) {
 
 void TreasureCreate(Task* task) {
     if (ComObjCull(task)) return;
-    Start(task, TreasureExec, TreasureDisplay);
+    task->dest = DynLandRelease;
+    Start(task, TreasureExec, TreasureDisplay, true);
 }
 
 void TreasureExec(Task* task) {

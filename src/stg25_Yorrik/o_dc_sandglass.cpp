@@ -15,6 +15,7 @@
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -319,7 +320,14 @@ void SandglassGlassDisplay(Task* task) {
     if (!w || !w->matrix || !kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->matrix);
     kzSetTextureList(&g_tex);
-    kzDrawModel(&g_glass);
+    const u8 state = task->data1->action;
+    if (w->fromBoss && (state == SANDGLASS_STANDING || state == SANDGLASS_RUNNING)) {
+        // The boss's glass stands out in a paler light.
+        DrawModelColourOverride(&g_frame, 0.5f, 1.0f, 1.0f, 1.0f);
+        DrawModelColourOverride(&g_glass, 0.5f, 1.0f, 1.0f, 1.0f);
+    } else {
+        kzDrawModel(&g_glass);
+    }
     kzPopMatrix();
 }
 

@@ -9,6 +9,7 @@
 #include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/stg25_Yorrik/o_dc_torch2.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
 // The torch, floor spot and flame models are stage data still to come: empty models draw
@@ -66,5 +67,6 @@ void TorchFlameDisplay(Task* task) {
         kzDrawMeshModel(&g_spot);
         kzPopMatrix();
     }
+    ModelTextureNumberSet(&g_flame, (s32)task->spare);
     Stage25FacingFlameDraw(d, &kFlameOffset, &g_flame, &g_tex);
 }

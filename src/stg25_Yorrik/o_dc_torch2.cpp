@@ -14,6 +14,7 @@
 #include "src/stage_draw.h"
 #include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 #include "src/utility.h"
 
 namespace {
@@ -85,5 +86,6 @@ void Stage25FacingFlameDraw(const TaskData1* d, const KZS_VECTOR* offset, KZS_CH
 }
 
 void Torch2FlameDisplay(Task* task) {
+    ModelTextureNumberSet(&g_flame, (s32)task->spare);
     Stage25FacingFlameDraw(task->data1, &kFlameOffset, &g_flame, &g_tex);
 }

@@ -84,6 +84,11 @@
 #include "src/stg25_Yorrik/o_dc_mikoshi.h"
 #include "src/stg25_Yorrik/o_dc_spinner.h"
 #include "src/stg25_Yorrik/o_dc_bat.h"
+#include "src/stg25_Yorrik/o_dc_biribiri.h"
+#include "src/stg25_Yorrik/o_dc_map.h"
+#include "src/stg25_Yorrik/o_dc_mouth.h"
+#include "src/stg25_Yorrik/o_dc_painting.h"
+#include "src/stg25_Yorrik/o_dc_store.h"
 #include "src/stg25_Yorrik/o_dc_bug.h"
 #include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/stg25_Yorrik/o_dc_mecha.h"
@@ -97,6 +102,7 @@
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 #include "src/vibration.h"
 
 void* Stage25SetBlock = nullptr;
@@ -113,9 +119,6 @@ constexpr u16 C = SET_CLIP_DISTANCE;
 constexpr f32 Sq(f32 v) {
     return v * v;
 }
-
-// The stage's own kinds not built yet hold their places with the distance cull only.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "},                         // 0
@@ -181,13 +184,13 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},                // 60
     {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
     {F2, 2, 0, 0.0f, FirepotCreate, "FIREPOT"},
-    {F2, 2, C, Sq(500.0f), LATER, "MOUTH"},
+    {F2, 2, C, Sq(500.0f), stg25::MouthCreate, "MOUTH"},
     {F2, 2, 0, 0.0f, TorchCreate, "TORCH"},
     {F2, 2, 0, 0.0f, Torch2Create, "TORCH2"},                            // 65
     {F2, 2, 0, 0.0f, MikoshiCreate, "MIKOSHI"},
     {F2, 2, 0, 0.0f, TreasureCreate, "TREASURE"},
-    {F2, 2, 0, 0.0f, LATER, "STORE"},
-    {F2, 2, 0, 0.0f, LATER, "PAINTING"},
+    {F2, 2, 0, 0.0f, stg25::StoreCreate, "STORE"},
+    {F2, 2, 0, 0.0f, stg25::PaintingCreate, "PAINTING"},
     {F2, 2, 0, 0.0f, stg25::ShadeDecalCreate, "SHADOW"},                            // 70
     {F2, 2, C, Sq(250.0f), BatCreate, "BAT"},
     {F2, 2, 0, 0.0f, TaimatsuCreate, "TAIMATSU"},
@@ -198,24 +201,23 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, stg25::ShaftCreate, "SHAFT"},
     {F2, 2, 0, 0.0f, stg25::SpinnerCreate, "SPINNER"},
     {F3, 2, 0, 0.0f, LionHeadCreate, "LIONHEAD"},
-    {F2, 2, 0, 0.0f, LATER, "BIRIBIRI"},                          // 80
-    {F2, 2, C, Sq(500.0f), LATER, "DOOR LIGHT"},
+    {F2, 2, 0, 0.0f, stg25::BiribiriCreate, "BIRIBIRI"},                          // 80
+    {F2, 2, C, Sq(500.0f), DoorLightCreate, "DOOR LIGHT"},
     {F2, 2, 0x4, 0.0f, E1000Exec, "E 1000"},
     {F2, 2, 0x4, 0.0f, EGhostExec, "E GHOST"},
-    {FA, 2, 0, 0.0f, LATER, "MAP"},
+    {FA, 2, 0, 0.0f, stg25::MapCreate, "MAP"},
     {F2, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"},    // 85
     {F2, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"},
     {F2, 2, C, Sq(300.0f), SgSpringAExec, "SG_SPRA"},
     {F2, 2, C, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
     {F2, 2, C, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
-    {F2, 2, C, Sq(400.0f), LATER, "SCORPION"},                    // 90
+    {F2, 2, C, Sq(400.0f), stg25::ScorpionCreate, "SCORPION"},                    // 90
     {F2, 2, C, Sq(300.0f), BugCreate, "BUG"},
     {F2, 2, 0x4, 0.0f, EUniExec, "E UNI"},
     {F2, 2, 0x10, 0.0f, Ring, "RING   "},
     {F2, 2, 0x4, Sq(1000.0f), MukkaExec, "MUKKA"},
     {F6, 2, 0, 0.0f, DoorTCreate, "DOORT"},                       // 95
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg25::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------
@@ -333,11 +335,18 @@ void Extras() {
     HuntPieceRouteCount = 16;
     SmokeTaskCreate(0);
     if (TwoPlayerMode) SmokeTaskCreate(1);
+    // The stage's pieces spin slower and bob (one-player play only).
+    if (!TwoPlayerMode) {
+        EmeraldLook.spin = 192;
+        EmeraldLook.bobAmplitude = 3.0f;
+        EmeraldLook.bobRate = 384;
+    }
     LandAttrMapOn = 1;
     Stage25FloorCreate();
 }
 
 void FreeTail() {
+    EmeraldLook = EmeraldLookDefault;
     HuntHintIndex = nullptr;
     if (HuntHintTexts) FileFree(HuntHintTexts);
     HuntStageHooksClear();
@@ -493,7 +502,7 @@ void Stage25BgDisp(Task*) {
         Piece(&g_pieces[4], 0.0f, 0.0f, 0.0f, (KZS_ANGLE)(64 * GameFrameCount), 0xFFFFFFFFu);
         KZS_VECTOR hum[4];
         HumPoints(hum);
-        for (const KZS_VECTOR& h : hum) Piece(&g_spark, h.x, h.y, h.z, (KZS_ANGLE)v->ang[1], 0xA0C0A0A0u);
+        for (const KZS_VECTOR& h : hum) Stage25SparkDraw(&h, GameFrameCount);
     }
     if (mask & 0x200002u) Piece(&g_pieces[5], -470.0f, -30.0f, 860.0f, 0, tint);
     if (mask & 0x200004u) Piece(&g_pieces[5], 470.0f, -30.0f, 860.0f, -0x4000, tint);
@@ -508,9 +517,13 @@ void Stage25BgDisp(Task*) {
     const f32 h = Stage25WaterHeight();
     if (h > v->pos.y || CameraViewBottomCheck(h)) return;
     kzSetTextureList(&g_waterTex);
-    if (mask & 0x1800u) Piece(&g_surfaces[0], -200.0f, 0.0f, -200.0f, 0, 0xFFFFFFFFu);
-    if (mask & 0x10000u) Piece(&g_surfaces[1], -770.0f, 0.0f, -770.0f, 0, 0xFFFFFFFFu);
-    if (mask & 0x8u) Piece(&g_surfaces[2], 800.0f, 0.0f, -800.0f, 0, 0xFFFFFFFFu);
+    static const KZS_VECTOR kAt[3] = {{-200.0f, 0.0f, -200.0f}, {-770.0f, 0.0f, -770.0f}, {800.0f, 0.0f, -800.0f}};
+    static const u32 kMasks[3] = {0x1800u, 0x10000u, 0x8u};
+    for (s32 i = 0; i < 3; i++) {
+        if (!(mask & kMasks[i])) continue;
+        ModelTextureNumberSet(&g_surfaces[i], GameFrameCount % 14);
+        Piece(&g_surfaces[i], kAt[i].x, kAt[i].y, kAt[i].z, 0, 0xFFFFFFFFu);
+    }
 }
 
 void Stage25FogDisp(Task*) {
@@ -543,6 +556,36 @@ f32 Stage25TileBrightness(s32 frame, s32 phase) {
     else if (e < 120)
         f = (f32)(119 - e) / 114.0f;
     return f < 0.2f ? 0.2f : f;
+}
+
+void DrawModelAdditiveTint(KZS_CHUNK_MODEL* model, u32 tint) {
+    if (!model) return;
+    const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+    const KzColourF colour = ConstMaterialColour;
+    const u32 attribute = kzCurrentTexState ? kzCurrentTexState->attribute : 0;
+    DrawCtrlFlags = (flags & ~0x220u) | 0x8810u;
+    StripFlagAndMask = 0xFF;
+    StripFlagOrMask = 0xB00;
+    ConstMaterialColour = {1.0f, 1.0f, 1.0f, 1.0f};
+    // Source alpha onto the destination unchanged: the glow adds.
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (attribute & 0x03FFFFFFu) | 0x84000000u;
+    ModelDrawTinted(tint, model);
+    if (kzCurrentTexState) kzCurrentTexState->attribute = attribute;
+    DrawCtrlFlags = flags;
+    StripFlagAndMask = andMask;
+    StripFlagOrMask = orMask;
+    ConstMaterialColour = colour;
+}
+
+void Stage25SparkDraw(const KZS_VECTOR* at, s32 frame) {
+    const CameraView* v = ScreenView(CameraCurScreen);
+    if (!at || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, at->x, at->y, at->z);
+    if (v && v->ang[1]) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)v->ang[1]);
+    kzSetTextureList(&g_objTex);
+    ModelTextureNumberSet(&g_spark, ((frame % 64) + 64) % 64);
+    DrawModelAdditiveTint(&g_spark, 0xA0C0A0A0u);
+    kzPopMatrix();
 }
 
 void Stage25FloorCreate() {

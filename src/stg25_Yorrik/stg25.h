@@ -13,6 +13,7 @@ struct SetObjList;
 struct Task;
 struct PathData;
 struct StageMotionRecord;
+struct KZS_CHUNK_MODEL;
 
 namespace stg25 {
 // SET types of the stage's own objects (the object list's indices).
@@ -59,5 +60,11 @@ void Stage25FloorDisp(Task* task);
 u32 FloorTileColour(f32 f);
 // The brightness of a tile of phase d at frame n: a 5-frame rise, a 114-frame fall, then 0.2.
 f32 Stage25TileBrightness(s32 frame, s32 phase);
+// A chunk model drawn additively (the glow state, restored after), its coloured vertices
+// modulated by tint unless the tint is 0xFFFFFFFF.
+void DrawModelAdditiveTint(KZS_CHUNK_MODEL* model, u32 tint);
+// One electric spark at a point, facing the screen's camera, at frame (frame mod 64) of its
+// animation (the hall passes GameFrameCount).
+void Stage25SparkDraw(const KZS_VECTOR* at, s32 frame);
 void Stage25MotionsRegister();
 void Stage25MotionsRelease();

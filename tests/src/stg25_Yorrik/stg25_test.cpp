@@ -42,6 +42,16 @@
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/task.h"
+#include "src/uvanim.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/stg25_Yorrik/o_dc_painting.h"
+#include "src/stg25_Yorrik/o_dc_mouth.h"
+#include "src/stg25_Yorrik/o_dc_store.h"
+#include "src/stg25_Yorrik/o_dc_map.h"
+#include "src/stg25_Yorrik/o_dc_biribiri.h"
+#include "src/player_request.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -170,6 +180,121 @@ TEST_F(StageDrawHelpers, ScaledDrawsScaleTheCurrentMatrixAndPutTheRadiusBack) {
     kzPopMatrix();
 }
 
+TEST_F(StageDrawHelpers, PlacedAndAdditiveDrawsPutBackTheRadiusAndEveryStateWordTheyChange) {
+    KZS_MESH_MODEL mesh{};
+    mesh.radius = 5.0f;
+    ASSERT_EQ(kzPushMatrix(), 1);
+    *kzMatrixStack.current = kzUnitMatrix;
+    const KZS_VECTOR scale = {2.0f, 0.5f, 1.0f}, at = {10.0f, 0.0f, 0.0f};
+    const KZS_ANGLE ang[3] = {0, 0x4000, 0};
+    DrawMeshModelPlaced(&scale, &at, ang, &mesh, 60.0f);
+    EXPECT_EQ(mesh.radius, 5.0f);
+    EXPECT_FLOAT_EQ(kzMatrixStack.current->m[0], 2.0f);
+    EXPECT_FLOAT_EQ(kzMatrixStack.current->m[5], 0.5f);
+    kzPopMatrix();
+    // The glow draw leaves the draw-control word, strip masks, constant colour and blend as found.
+    const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+    const KzColourF colour = ConstMaterialColour;
+    const u32 attribute = kzCurrentTexState ? kzCurrentTexState->attribute : 0;
+    u32 words[2] = {0x00000010u, 0xFFu};
+    KZS_CHUNK_MODEL chunk{words, nullptr, {0, 0, 0}, 4.0f};
+    DrawModelAdditiveTint(&chunk, 0xA0C0A0A0u);
+    DrawModelAdditiveTint(&chunk, 0xFFFFFFFFu);
+    EXPECT_EQ(DrawCtrlFlags, flags);
+    EXPECT_EQ(StripFlagAndMask, andMask);
+    EXPECT_EQ(StripFlagOrMask, orMask);
+    EXPECT_EQ(ConstMaterialColour.a, colour.a);
+    if (kzCurrentTexState) {
+        EXPECT_EQ(kzCurrentTexState->attribute, attribute);
+    }
+    EXPECT_EQ(chunk.vertexChunks, static_cast<void*>(words));
+}
+
+TEST(ModelTextureNumberTest, WritesTheFirstTextureChunkKeepingItsTwoFlagBits) {
+    // A bit chunk, a texture chunk (type 8, flags 0xC000 in its word), a second texture chunk,
+    // the end.
+    u16 list[] = {0x0001, 0x0008, 0xC005, 0x0009, 0x0003, 0x00FF};
+    KZS_CHUNK_MODEL model{nullptr, list, {0, 0, 0}, 1.0f};
+    const struct {
+        s32 number;
+        u16 word;
+    } cases[] = {{12, 0xC00C}, {63, 0xC03F}, {0x4001, 0xC001}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ModelTextureNumberSet(&model, c.number), 1);
+        EXPECT_EQ(list[2], c.word) << c.number;
+        EXPECT_EQ(list[4], 0x0003); // only the first
+    }
+    u16 bare[] = {0x0001, 0x00FF};
+    KZS_CHUNK_MODEL none{nullptr, bare, {0, 0, 0}, 1.0f};
+    EXPECT_EQ(ModelTextureNumberSet(&none, 3), 0);
+    EXPECT_EQ(ModelTextureNumberSet(nullptr, 3), 0);
+}
+
+// The line of sight from the screen's player to its camera against a door at (100, 0, 0) that
+// faces +x (y angle 0x4000): the upright door spans z -25..25 (with 5 to spare) and y -10..50.
+TEST(DoorLineOfSightTest, CrossesOnlyWhereTheSegmentMeetsTheDoorsFace) {
+    TaskData1 dd{};
+    dd.pos = {100.0f, 0.0f, 0.0f};
+    dd.ang[1] = 0x4000;
+    dd.scale.x = 1.0f;
+    Task door{};
+    door.data1 = &dd;
+    TaskData1 pd{};
+    CameraView view{};
+    TaskData1* keptPlayer = PlayerData1Tbl[0];
+    CameraView* keptView = CameraViewPtr[0];
+    const s32 keptScreen = CameraCurScreen;
+    PlayerData1Tbl[0] = &pd;
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    struct Case {
+        KZS_VECTOR player, camera;
+        s32 wall, floor;
+    };
+    const Case cases[] = {
+        {{120.0f, 0.0f, 0.0f}, {60.0f, 20.0f, 0.0f}, 1, 0},    // straight through the middle
+        {{120.0f, 0.0f, 29.0f}, {60.0f, 20.0f, 29.0f}, 1, 0},  // within the 5 to spare
+        {{120.0f, 0.0f, 31.0f}, {60.0f, 20.0f, 31.0f}, 0, 0},  // past the edge
+        {{120.0f, 0.0f, 0.0f}, {80.0f, 120.0f, 0.0f}, 0, 0},   // over the top (crosses at y 60)
+        {{120.0f, 0.0f, 0.0f}, {110.0f, 20.0f, 0.0f}, 0, 0},   // both in front
+        {{110.0f, 20.0f, 10.0f}, {90.0f, -20.0f, 10.0f}, 1, 1}, // through the floor plane too
+    };
+    for (const Case& c : cases) {
+        pd.pos = c.player;
+        view.pos = c.camera;
+        EXPECT_EQ(DoorLineOfSightWall(&door), c.wall) << c.player.z << " " << c.camera.y;
+        EXPECT_EQ(DoorLineOfSightFloorPlane(&door), c.floor) << c.player.z << " " << c.camera.y;
+    }
+    PlayerData1Tbl[0] = keptPlayer;
+    CameraViewPtr[0] = keptView;
+    CameraCurScreen = keptScreen;
+}
+
+TEST(ScorpionPlaceTest, AnOddSecondParameterLaysTheCarvingFlat) {
+    struct Case {
+        f32 p2;
+        bool flat;
+    } cases[] = {{0.0f, false}, {1.0f, true}, {2.0f, false}, {3.5f, true}, {-1.0f, true}};
+    for (const Case& c : cases) {
+        TaskData1 d{};
+        d.pos = {5.0f, 6.0f, 7.0f};
+        d.ang[1] = 0x4000;
+        d.scale.y = c.p2;
+        KZS_MATRIX m = kzUnitMatrix;
+        KZS_ANGLE lights[3] = {1, 1, 1};
+        stg25::ScorpionPlace(&d, &m, lights);
+        // The carving's own up axis: still up when it stands, level when it lies.
+        EXPECT_NEAR(m.m[5], c.flat ? 0.0f : 1.0f, 1e-4f) << c.p2;
+        EXPECT_FLOAT_EQ(m.m[3], 5.0f);
+        // The lights' angles (applied Z, Y, X) turn as the SET angles do.
+        KZS_MATRIX lit = kzUnitMatrix;
+        kzRotateZYX(&lit, lights[2], lights[1], lights[0]);
+        KZS_MATRIX set = kzUnitMatrix;
+        kzRotateY(&set, 0x4000);
+        for (s32 k : {0, 1, 2, 4, 5, 6, 8, 9, 10}) EXPECT_NEAR(lit.m[k], set.m[k], 1e-3f) << k;
+    }
+}
+
 TEST(ColliHitHasPlayerTest, CountsBodiesOfThePlayerUpToTheFirstEmptyEntry) {
     // Objects of players 0 and 1 (kind 5) with body collision records (list 0), and a stage
     // object (list 4).
@@ -242,6 +367,10 @@ TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFree
     EXPECT_EQ(PlayerMotionTbl[117].motion, Stage25Motions[1].motion);
     EXPECT_EQ(PlayerMotionTbl[187].motion, Stage25Motions[12].motion);
     EXPECT_EQ(PlayerMotionTbl[187].nodeCount, 62);
+    // The stage's hunt pieces spin slower and bob.
+    EXPECT_EQ(EmeraldLook.spin, 192);
+    EXPECT_EQ(EmeraldLook.bobAmplitude, 3.0f);
+    EXPECT_EQ(EmeraldLook.bobRate, 384);
     // The clip follows the camera.
     Frame();
     ASSERT_NE(CameraViewPtr[0], nullptr);
@@ -275,6 +404,8 @@ TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFree
     for (s32 i = 0; i < 13; i++) EXPECT_NE(PlayerMotionTbl[Stage25Motions[i].slot].motion, Stage25Motions[i].motion) << i;
     EXPECT_EQ(HuntHintIndex, nullptr);
     EXPECT_EQ(HuntPieceRouteCount, -1);
+    EXPECT_EQ(EmeraldLook.spin, EmeraldLookDefault.spin);
+    EXPECT_EQ(EmeraldLook.bobRate, EmeraldLookDefault.bobRate);
 }
 
 TEST_F(Stage25Scenario, AHuntersPunchTurnsTheSandglassAndItsDoorOpensRattlesClosesAndShuts) {
@@ -317,6 +448,10 @@ TEST_F(Stage25Scenario, AHuntersPunchTurnsTheSandglassAndItsDoorOpensRattlesClos
     EXPECT_EQ(SandglassIsRunning(1), 1);
     // The doors open in 20 frames: 48 up, the small one 38.4.
     ASSERT_GE(Until(30, [&] { return door->data1->action == DOOR_RATTLING; }), 0);
+    // Fully open, each door shakes player 1's screen by 8 over its distance; the nearer door's
+    // stronger shake holds (160 along x, the door about 48 up).
+    EXPECT_NE(CameraScreens[0].shakeState, 0);
+    EXPECT_NEAR(CameraScreens[0].shakeAmp, 8.0f / std::sqrt(160.0f * 160.0f + 48.0f * 48.0f), 0.002f);
     EXPECT_NEAR(door->data1->pos.y, G + 48.0f, 0.2001f); // fully open, the rattle's first swing
     EXPECT_NEAR(small->data1->pos.y, G + 38.4f, 0.3f);
     // The rattle ends at count 61 (past 60.02); the closing state runs from the next frame.
@@ -568,6 +703,117 @@ TEST_F(Stage25Scenario, BugsMachinePartsShadesAndFirePotsTakeTheirSizesCollision
     EXPECT_EQ(standing->data1->colli->shapes[2].form, COLLI_FORM_BOX);
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+const DynColliEntry* DynEntryOf(const Task* owner) {
+    for (s32 i = 0; DynColliList && i < DynColliCount; i++)
+        if (DynColliList[i].owner == owner) return &DynColliList[i];
+    return nullptr;
+}
+
+// The solid pieces register land models of their own (not drawing models) with their flags and
+// carry a player who stands on them; the chest's land goes with it when it breaks. The wall
+// mouth, jar, map, spark, painting, carving and door lamp come from the object list with their
+// routines, and the free leaves no land entry of theirs.
+TEST_F(Stage25Scenario, DoorsChestsMouthsAndJarsAreSolidThroughTheirOwnLandModels) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, 80.0f}, {0, 0, 0}, "DOOR"},
+                        {0, {0, 0x2000, 0}, {80.0f, G, 0.0f}, {0, 0, 0}, "TREASURE"},
+                        {0, {0, 0, 0}, {-80.0f, G + 40.0f, 0.0f}, {1.0f, 0.0f, 0}, "MOUTH"},
+                        {0, {0, 0, 0}, {-80.0f, G, -80.0f}, {0.0f, 0.0f, 0}, "STORE"},
+                        {0, {0, 0, 0}, {0.0f, G + 30.0f, -100.0f}, {3.0f, 4.0f, 1.0f}, "MAP"},
+                        {0, {0, 0, 0}, {20.0f, G + 30.0f, -100.0f}, {0, 0, 0}, "BIRIBIRI"},
+                        {0, {0, 0, 0}, {40.0f, G + 30.0f, -100.0f}, {0, 0, 0}, "PAINTING"},
+                        {0, {0, 0, 0}, {60.0f, G + 30.0f, -100.0f}, {0, 1.0f, 0}, "SCORPION"},
+                        {0, {0, 0, 0}, {80.0f, G + 30.0f, -100.0f}, {0, 0, 0}, "DOOR LIGHT"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Frame();
+    Task* door = Placed(stg25::TYPE_DOOR);
+    Task* chest = Placed(67);
+    Task* mouth = Placed(63);
+    Task* jar = Placed(68);
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(chest, nullptr);
+    ASSERT_NE(mouth, nullptr);
+    ASSERT_NE(jar, nullptr);
+    const struct {
+        Task* task;
+        u32 flags;
+    } solid[] = {{door, 0x48000001u}, {chest, 0x40000001u}, {mouth, 0x40000001u}, {jar, 0x40000001u}};
+    for (const auto& c : solid) {
+        const DynColliEntry* e = DynEntryOf(c.task);
+        ASSERT_NE(e, nullptr) << c.task->name;
+        EXPECT_EQ(e->flags, c.flags);
+        EXPECT_EQ(e->object, DynLandSlot(c.task));
+        EXPECT_EQ(c.task->dest, DynLandRelease);
+        const auto* model = static_cast<const LandColliModel*>(e->object->model);
+        ASSERT_NE(model, nullptr);
+        EXPECT_GT(model->meshSetCount, 0); // a collision model with polygons
+    }
+    EXPECT_EQ(DynLandSlot(mouth)->scale[0], 2.0f);
+    EXPECT_EQ(DynLandSlot(mouth)->scale[1], 1.0f);
+    EXPECT_EQ(mouth->data1->colli->shapes[0].centre.z, 2.0f * 12.6816f);
+    EXPECT_EQ(mouth->data1->colli->radius, 20.0f);
+    EXPECT_EQ(DynLandSlot(chest)->ang[1], 0x2000);
+    // A player dropped onto the shut door lands on its top, 50 up; on the chest 25 up.
+    PlayerSetPosition(0, 0.0f, G + 70.0f, 80.0f);
+    PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+    Until(40, [] { return false; });
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, G + 50.0f, 0.5f);
+    EXPECT_NE(door->data1->status & 0x100, 0);
+    PlayerSetPosition(0, 80.0f, G + 45.0f, 0.0f);
+    PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+    Until(40, [] { return false; });
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, G + 25.0f, 0.5f);
+    EXPECT_EQ(door->data1->status & 0x100, 0); // far from the door its land rests
+    // The treasure hunter breaks the chest: its land entry and slot go with it.
+    PlayerSetPosition(0, 68.0f, G, 0.0f);
+    PlayerWorkTbl[0]->baseChar = 5;
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {68.0f, G, 0.0f};
+                        PlayerData1Tbl[0]->action = 72;
+                        return Placed(67) == nullptr;
+                    }),
+              0);
+    const s32 before = DynColliCount;
+    Frame(); // released at its next exec
+    EXPECT_EQ(DynColliCount, before - 1);
+    EXPECT_EQ(DynEntryOf(chest), nullptr);
+    // The decorations take their routines; the map's glyphs scroll two a frame.
+    Task* map = Placed(84);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->exec, stg25::MapExec);
+    const MapChannel* ch = stg25::MapChannels(map);
+    ASSERT_NE(ch, nullptr);
+    const u8 offset = ch[0].offset;
+    const s16 timer = ch[0].timer;
+    EXPECT_GE(timer, 0);
+    Frame();
+    if (ch[0].state == 0 && timer > 1) {
+        EXPECT_EQ(ch[0].offset, (u8)(offset + 2));
+        EXPECT_EQ(ch[0].timer, timer - 1);
+    }
+    EXPECT_EQ(map->data1->colli->shapes[0].a, 20.05f);
+    const struct {
+        u16 type;
+        TaskRoutine disp;
+    } decor[] = {{80, stg25::BiribiriDisplay}, {69, stg25::PaintingDisplay}, {90, stg25::ScorpionDisplay},
+                 {81, DoorLightDisplay}};
+    for (const auto& c : decor) {
+        Task* t = Placed(c.type);
+        ASSERT_NE(t, nullptr) << c.type;
+        EXPECT_EQ(t->disp, c.disp) << c.type;
+    }
+    EXPECT_LT(Placed(80)->spare, 64u);
+    EXPECT_EQ(door->disp2, DoorGhostDisplay);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    for (Task* t : {door, mouth, jar}) EXPECT_EQ(DynEntryOf(t), nullptr);
 }
 
 TEST_F(Stage25Scenario, BatsWakeOnlyWithinFiftyOfTheirRoostFlyToTheTargetAndCircleTheCentre) {

@@ -1,0 +1,31 @@
+// Drawing and land-slot helpers that the bosses share with the objects of many stages: a mesh
+// model drawn under a scale and lit by the point lights near where it stands, and the dynamic
+// land slot of an object (taken from a template, registered, and released by the destructor).
+//
+// Minimal stand-in for the land-slot part: only the release destructor and the taking of a slot
+// into the task's private-work slot (work16) that the stage objects ask for; the rest of the
+// boss helpers come with the bosses.
+#pragma once
+#include "src/Kzutil/kzmodel.h"
+#include "src/gametypes.h"
+
+struct Task;
+
+// The mesh model under the scale s (culling radius x the largest component), lit by the point
+// lights that reach a sphere of radius lightRadius x that component around position; the world
+// matrix of the lights is translate(position) x Rz Ry Rx (angles x, y, z) x scale. The current
+// matrix keeps the scale.
+void DrawMeshModelPlaced(const KZS_VECTOR* s, const KZS_VECTOR* position, const KZS_ANGLE* angles,
+                         KZS_MESH_MODEL* model, f32 lightRadius);
+
+// A land slot filled from tmpl with clearBits cleared from its evaluation flags, at the object's
+// position with the given scale and angles, held in the task's private-work slot and registered
+// with flags. Null (logged once) when no slot is left or the template has no land model: the
+// object then stands without land collision.
+KZS_OBJECT* DynLandTake(Task* task, const KZS_OBJECT* tmpl, u32 clearBits, const KZS_VECTOR* scale,
+                        const KZS_ANGLE* angles, u32 flags);
+// The task's land slot, or null.
+KZS_OBJECT* DynLandSlot(const Task* task);
+// Destructor of objects with a dynamic land slot: the registration removed, the slot freed and
+// the private-work slot cleared.
+void DynLandRelease(Task* task);

@@ -1,0 +1,100 @@
+// The fire-pouring wall mouths (see o_dc_mouth.h).
+#include "src/stg25_Yorrik/o_dc_mouth.h"
+
+#include <cstdlib>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/stage_draw.h"
+#include "src/stg25_Yorrik/o_dc_firepot.h"
+#include "src/task.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
+
+namespace {
+// The mouth and flow models and the land template are stage data still to come: empty models
+// draw nothing, and a block of the mouth's size stands in for its land model.
+KZS_MESH_MODEL g_mouths[3] = {};
+KZS_CHUNK_MODEL g_flows[3] = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"dc_mouth", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+const KZS_VECTOR kFlowOffset = {0.0f, -12.5f, 12.6816f};
+
+const KZS_OBJECT* LandTemplate() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 12.0f, -12.0f, 12.0f, 10.0f);
+    return &b.node;
+}
+
+s32 Variant(const Task* task) {
+    return std::abs((s32)task->data1->scale.z) % 3;
+}
+f32 Wide(const Task* task) {
+    return task->data1->scale.x + 1.0f;
+}
+f32 High(const Task* task) {
+    return task->data1->scale.y + 1.0f;
+}
+} // namespace
+
+namespace stg25 {
+void MouthCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const f32 w = Wide(task), h = High(task);
+    const KZS_VECTOR size = {w, h, w};
+    const KZS_ANGLE facing[3] = {0, d->ang[1], 0};
+    DynLandTake(task, LandTemplate(), 7u, &size, facing, 0x40000001u);
+    const ColliShape flow = {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x400400, {0.0f, -3.842f * h, 12.6816f * w},
+                             3.5f * w, 11.725f * h, 0.0f, 0, {0, 0, 0}};
+    ColliAttach(task, &flow, 1, 4);
+    if (d->colli) d->colli->radius = 20.0f;
+    task->spare = (u32)(GameRandom() & 15);
+    task->exec = MouthExec;
+    task->disp = MouthDisplay;
+    task->disp2 = MouthFlowDisplay;
+    task->dest = DynLandRelease;
+}
+
+void MouthExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const f32 w = Wide(task), h = High(task);
+    const KZS_VECTOR at = {d->pos.x, d->pos.y - 5.0f * h, d->pos.z};
+    if (PlayerInSphere(&d->pos, 31.1f * (w > h ? w : h) + 10.0f))
+        d->status |= 0x100;
+    else
+        d->status &= ~0x100;
+    Stage25FireTick(task, &at);
+}
+
+void MouthDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    DrawMeshModelScaled(&g_mouths[Variant(task)], Wide(task), High(task), Wide(task));
+    kzPopMatrix();
+}
+
+void MouthFlowDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Stage25FlamePush(d, &kFlowOffset)) return;
+    KZS_CHUNK_MODEL* flow = &g_flows[Variant(task)];
+    ModelTextureNumberSet(flow, (s32)task->spare);
+    DrawCtrlSet(0x8000);
+    kzSetTextureList(&g_tex);
+    const KZS_VECTOR size = {Wide(task), High(task), Wide(task)};
+    DrawModelScaled2(&size, flow);
+    DrawCtrlClear(0x8000);
+    kzPopMatrix();
+}
+} // namespace stg25

@@ -1,0 +1,85 @@
+// The paintings and scorpion carvings (see o_dc_painting.h).
+#include "src/stg25_Yorrik/o_dc_painting.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/move.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// The painting and carving models are stage data still to come: empty models draw nothing.
+KZS_MESH_MODEL g_paintings[3] = {};
+KZS_MESH_MODEL g_scorpions[6] = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"dc_painting", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+void Setup(Task* task, TaskRoutine disp) {
+    if (ComObjCull(task)) return;
+    task->exec = ObjectDeleteOutOfRange;
+    task->disp = disp;
+    task->dest = NullRoutine;
+}
+} // namespace
+
+namespace stg25 {
+void PaintingCreate(Task* task) {
+    Setup(task, PaintingDisplay);
+}
+
+void PaintingDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (d->ang[0]) kzRotateX(kzMatrixStack.current, d->ang[0]);
+    DrawCtrlSet(0x2400);
+    kzSetTextureList(&g_tex);
+    const f32 s = d->scale.x + 1.0f;
+    const KZS_VECTOR size = {s, s, 1.0f};
+    const KZS_ANGLE ang[3] = {d->ang[0], d->ang[1], 0};
+    DrawMeshModelPlaced(&size, &d->pos, ang, &g_paintings[std::abs((s32)d->scale.z) % 3], 60.0f);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void ScorpionCreate(Task* task) {
+    Setup(task, ScorpionDisplay);
+}
+
+void ScorpionPlace(const TaskData1* d, KZS_MATRIX* m, KZS_ANGLE lights[3]) {
+    KZS_MATRIX turn = kzUnitMatrix;
+    if (d->ang[2]) kzRotateZ(&turn, d->ang[2]);
+    if (d->ang[0]) kzRotateX(&turn, d->ang[0]);
+    if (d->ang[1]) kzRotateY(&turn, d->ang[1]);
+    s32 x = 0, y = 0, z = 0;
+    MatrixEulerA(&turn, &x, &y, &z);
+    lights[0] = (KZS_ANGLE)x;
+    lights[1] = (KZS_ANGLE)y;
+    lights[2] = (KZS_ANGLE)z;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    if ((s32)d->scale.y & 1) kzRotateX(m, (KZS_ANGLE)-0x4000);
+}
+
+void ScorpionDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    KZS_ANGLE lights[3];
+    ScorpionPlace(d, kzMatrixStack.current, lights);
+    kzSetTextureList(&g_tex);
+    const f32 s = d->scale.x + 1.0f;
+    const KZS_VECTOR size = {s, s, 1.0f};
+    DrawMeshModelPlaced(&size, &d->pos, lights, &g_scorpions[std::abs((s32)d->scale.z) % 6], 30.0f);
+    kzPopMatrix();
+}
+} // namespace stg25

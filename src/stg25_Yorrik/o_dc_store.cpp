@@ -1,0 +1,63 @@
+// The storage jars (see o_dc_store.h).
+#include "src/stg25_Yorrik/o_dc_store.h"
+
+#include <cstdlib>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/player_request.h"
+#include "src/stage_draw.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// The jar models and land template are stage data still to come: empty models draw nothing,
+// and a block of the jar's size stands in for its land model.
+KZS_MESH_MODEL g_jars[3] = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"dc_store", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+const KZS_OBJECT* LandTemplate() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 20.0f, 0.0f, 50.0f, 20.0f);
+    return &b.node;
+}
+} // namespace
+
+namespace stg25 {
+void StoreCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    const TaskData1* d = task->data1;
+    const f32 s = d->scale.x + 1.0f;
+    const KZS_VECTOR size = {s, s, s};
+    DynLandTake(task, LandTemplate(), 7u, &size, d->ang, 0x40000001u);
+    task->exec = StoreExec;
+    task->disp = StoreDisplay;
+    task->dest = DynLandRelease;
+}
+
+void StoreExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (PlayerInSphere(&d->pos, 67.8f))
+        d->status |= 0x100;
+    else
+        d->status &= ~0x100;
+}
+
+void StoreDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    DrawCtrlSet(0x2400);
+    kzSetTextureList(&g_tex);
+    DrawMeshModelUniform(&g_jars[std::abs((s32)d->scale.z) % 3], d->scale.x + 1.0f);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+} // namespace stg25
