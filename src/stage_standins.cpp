@@ -296,7 +296,6 @@ void StageStandInSeam() {
         CurrentMode = &var;                                                                                  \
     }
 
-STAGE_STANDIN(Stage04Prolog, Stg04Mode, "STG04   ", StageStandInExec)
 STAGE_STANDIN(Stg10Prolog, Stg10Mode, "STG10   ", StageExecFogStart)
 STAGE_STANDIN(Stage14Prolog, Stg14Mode, "STG14   ", NullRoutine)
 STAGE_STANDIN(Stage15Prolog, Stg15Mode, "STG15   ", NullRoutine)

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -70,9 +71,9 @@ void RandomPointInBall(KZS_VECTOR* out, f32 r) {
     } while (Length(*out) > r);
 }
 
-Task* HosiCreate(s32 p, s32 count, Task** owner) {
-    if (p < 0 || p >= 2 || !PlayerData1Tbl[p]) return nullptr;
-    Task* task = TaskNewLinked(1, HosiExec, "HosiExec");
+Task* FocusCloudCreate(s32 p, s32 count, s32 groups, f32 radius, TaskRoutine exec, const char* name) {
+    if (p < 0 || p >= 2 || !PlayerData1Tbl[p] || groups <= 0) return nullptr;
+    Task* task = TaskNewLinked(1, exec, name);
     if (!task) return nullptr;
     TaskData1* d = TaskData1New();
     if (!d) {
@@ -83,22 +84,29 @@ Task* HosiCreate(s32 p, s32 count, Task** owner) {
     ScreenFocusPoint(&d->pos, p);
     d->byte3 = (u8)p;
     auto* w = static_cast<HosiWork*>(MEM_CALLOC(1, sizeof(HosiWork)));
-    const s32 group = count > 0 ? count / HOSI_GROUPS : 0;
+    const s32 group = count > 0 ? count / groups : 0;
     auto* points =
-        w && group > 0 ? static_cast<KZS_VECTOR*>(MEM_CALLOC((u32)(HOSI_GROUPS * group), sizeof(KZS_VECTOR))) : nullptr;
+        w && group > 0 ? static_cast<KZS_VECTOR*>(MEM_CALLOC((u32)(groups * group), sizeof(KZS_VECTOR))) : nullptr;
     if (!points) {
+        GameLogWarn("%s: no room for %d points; the task is released", name, (int)count);
         if (w) MEM_FREE(w);
         TaskRelease(task);
         return nullptr;
     }
     w->points = points;
     w->groupSize = group;
-    w->owner = owner;
     SlotSet(task->work64, w);
-    task->disp2 = HosiDisplay;
     task->dest = HosiDestroy;
-    for (s32 i = 0; i < HOSI_GROUPS * group; i++)
-        RandomPointInBall(&points[i], HOSI_RADIUS);
+    for (s32 i = 0; i < groups * group; i++)
+        RandomPointInBall(&points[i], radius);
+    return task;
+}
+
+Task* HosiCreate(s32 p, s32 count, Task** owner) {
+    Task* task = FocusCloudCreate(p, count, HOSI_GROUPS, HOSI_RADIUS, HosiExec, "HosiExec");
+    if (!task) return nullptr;
+    HosiWorkOf(task)->owner = owner;
+    task->disp2 = HosiDisplay;
     if (owner) *owner = task;
     return task;
 }

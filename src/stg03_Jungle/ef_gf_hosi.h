@@ -5,6 +5,7 @@
 // stages use: ScreenFocusPoint (stage 4's rain) and RandomPointInBall (the rain, the last boss).
 #pragma once
 #include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
 
 struct Task;
 
@@ -22,6 +23,10 @@ static_assert(sizeof(HosiWork) == 12);
 // The lights of player p (count points, in ten groups); stored into *owner when given. Null when
 // the player does not exist or an allocation fails.
 Task* HosiCreate(s32 p, s32 count, Task** owner);
+// A cloud of count points in groups of count / groups, each drawn in the ball of radius about
+// player p's focus point, kept by a task "name" of level 1 at that point (byte 3 = p) whose
+// destructor is HosiDestroy; null (one log line when the points cannot be had) otherwise.
+Task* FocusCloudCreate(s32 p, s32 count, s32 groups, f32 radius, TaskRoutine exec, const char* name);
 void HosiExec(Task* task);
 void HosiDisplay(Task* task);
 void HosiDestroy(Task* task);

@@ -75,6 +75,8 @@
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/stg03_Jungle/o_bangietuta.h"
+#include "src/stg03_Jungle/o_rollingtuta.h"
 #include "src/stg03_Jungle/o_gake.h"
 #include "src/stg03_Jungle/o_gf_dragonf.h"
 #include "src/stg03_Jungle/o_gf_kazani.h"
@@ -117,7 +119,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
     {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
     {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {D1, 2, FAR, 0.0f, LATER, "ROLTUTA   "},
+    {D1, 2, FAR, 0.0f, RolTutaExec, "ROLTUTA   "},
     {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
     {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
@@ -127,7 +129,7 @@ SetObjListEntry g_objects[] = {
     {D1W56, 2, OWN, Sq(5000.0f), GakeCreate, "GAKE "},
     {D1W56, 2, FAR, 0.0f, LATER, "KARAMI "},
     {D1W56, 2, 0, 0.0f, TobokuCreate, "TOBOKU "},
-    {D1, 2, FAR, 0.0f, LATER, "BANGIETUTA "},
+    {D1, 2, FAR, 0.0f, BangieTutaExec, "BANGIETUTA "},
     {D1, 2, 0, 0.0f, JpCreate, "JP "},
     {D1, 2, OWN, Sq(1400.0f), JpFarCreate, "JP_FAR"},
     {D1W56, 2, 0, 0.0f, JoCreate, "JO "},
@@ -359,6 +361,10 @@ void Stage3Free() {
 }
 
 void Stage3MusicHolder(Task*) {
+    JungleMusicHold("g_fores.adx", 118);
+}
+
+void JungleMusicHold(const char* music, s32 frame) {
     if (StageLoopState == 7) {
         MusicStop();
         return;
@@ -368,10 +374,10 @@ void Stage3MusicHolder(Task*) {
     const TaskData1* b = PlayerData1Tbl[1];
     if (!a || !b || a->action != 54 || b->action != 54) return;
     const s32 step = PoseStart2PState == 255 ? -1 : PoseStart2PState;
-    if (step == 1 && PoseStart2PCounter == 118) {
+    if (step == 1 && PoseStart2PCounter == frame) {
         MusicFadeIn(0);
-        MusicSelectOrDefer("g_fores.adx");
-    } else if (step < 1 || (step == 1 && PoseStart2PCounter < 118)) {
+        MusicSelectOrDefer(music);
+    } else if (step < 1 || (step == 1 && PoseStart2PCounter < frame)) {
         MusicStop();
     }
 }

@@ -1,0 +1,405 @@
+// The vines' shared pieces and stage 3's bungee vine (see o_bangietuta.h).
+#include "src/stg03_Jungle/o_bangietuta.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/memmgr.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_play.h"
+#include "src/stg03_Jungle/o_gf_tarvojump.h"
+#include "src/task.h"
+#include "src/vibration.h"
+
+namespace {
+constexpr f32 kToAngle = 65536.0f / 6.2831853f;
+
+KZS_TEXTURE_NAME g_vineNames[1] = {{"zud64_green006", 0, nullptr}};
+KZS_TEXTURE_LIST g_vineTex = {g_vineNames, 1};
+
+// The rope segments' models: no geometry of their own (the stage's vine models are data still to
+// come); the centre of each is its node's origin.
+KZS_CHUNK_MODEL g_segment = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 20.0f};
+
+const f32 kBungeeLengths[BUNGEE_NODES] = {0, 2440, 0, 10, 6, 6, 6, 10, 10, 10, 10, 10,
+                                          10, 10, 8,  8,  6, 10, 10, 6, 6, 6, 8};
+
+bool Held(const BungeeWork* w) {
+    return w->hold < 0;
+}
+
+s32 Rider(const Task* task) {
+    return task->data1->index;
+}
+
+bool JumpHeld(s32 p) {
+    return p >= 0 && p < 8 && (PlayerPad[p].on & 4);
+}
+
+void Retire(Task* task) {
+    task->exec = TaskRelease;
+}
+
+bool Sprung(const TaskData1* d) {
+    return d->byte3 != 0;
+}
+
+void Spring(Task* task, BungeeWork* w) {
+    TaskData1* d = task->data1;
+    d->byte3 = 1;
+    d->timer = 1;
+    SeStart(3, nullptr, 0, 0);
+    if (Held(w)) VibStart(Rider(task), 18, 0, 4);
+}
+} // namespace
+
+// ---- Shared --------------------------------------------------------------------------------------
+
+s32 VineGrabTest(const KZS_VECTOR* point, f32 r2) {
+    if (!point) return -1;
+    for (s32 p = 0; p < 2; p++) {
+        const TaskData1* d = PlayerData1Tbl[p];
+        if (!d || !d->colli || !d->colli->shapes || d->colli->shapeCount == 0) continue;
+        KZS_VECTOR c;
+        ColliShapeWorldCenter(d, &d->colli->shapes[0], &c);
+        const f32 dx = c.x - point->x, dy = c.y - point->y, dz = c.z - point->z;
+        if (r2 > dx * dx + dy * dy + dz * dz) return p;
+    }
+    return -1;
+}
+
+bool VineMotionAllowed(const Task* task) {
+    return (task->userWord & VINE_WORD_TIMESTOP) != 0 || TimeStopMask == 0;
+}
+
+KZS_OBJECT* VineNodesCopy(const KZS_OBJECT* tmpl, s32 count) {
+    if (!tmpl || count <= 0) return nullptr;
+    auto* nodes = static_cast<KZS_OBJECT*>(MEM_ALLOC(sizeof(KZS_OBJECT) * (u32)count));
+    if (!nodes) return nullptr;
+    std::memcpy(nodes, tmpl, sizeof(KZS_OBJECT) * (u32)count);
+    for (s32 i = 0; i < count; i++)
+        nodes[i].child = i + 1 < count ? &nodes[i + 1] : nullptr;
+    return nodes;
+}
+
+void VineNodesFree(KZS_OBJECT** nodes) {
+    if (!nodes || !*nodes) return;
+    MEM_FREE(*nodes);
+    *nodes = nullptr;
+}
+
+void VineChainWalk(KZS_MATRIX m, const KZS_OBJECT* nodes, s32 count, bool scale, KZS_VECTOR* tip,
+                   KZS_ANGLE* pitch, KZS_ANGLE* roll) {
+    KZS_VECTOR centre = {0.0f, 0.0f, 0.0f};
+    for (s32 i = 0; nodes && i < count; i++) {
+        const KZS_OBJECT& n = nodes[i];
+        kzTranslate(&m, n.pos[0], n.pos[1], n.pos[2]);
+        if (scale) {
+            for (s32 r = 0; r < 3; r++)
+                for (s32 c = 0; c < 3; c++)
+                    m.m[4 * r + c] *= n.scale[c];
+        }
+        if (n.ang[2]) kzRotateZ(&m, n.ang[2]);
+        if (n.ang[1]) kzRotateY(&m, n.ang[1]);
+        if (n.ang[0]) kzRotateX(&m, n.ang[0]);
+        const auto* model = static_cast<const KZS_CHUNK_MODEL*>(n.model);
+        centre = model ? KZS_VECTOR{model->center[0], model->center[1], model->center[2]} : KZS_VECTOR{0, 0, 0};
+    }
+    if (tip) kzCalcPoint(&m, tip, &centre, 0);
+    const f32 z = m.m[8];
+    if (roll) *roll = kzFloatToInt(std::atan2(m.m[0], m.m[4]) * kToAngle);
+    if (pitch) *pitch = kzFloatToInt(std::atan2(z, std::sqrt(std::max(0.0f, 1.0f - z * z))) * kToAngle);
+}
+
+KZS_VECTOR VineHandPoint(const KZS_VECTOR& tip, KZS_ANGLE pitch, KZS_ANGLE roll, KZS_ANGLE turn,
+                         const KZS_VECTOR& hand) {
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, tip.x, tip.y, tip.z);
+    kzRotateZ(&m, -roll);
+    kzRotateX(&m, pitch + 0x8000);
+    kzRotateY(&m, turn);
+    KZS_VECTOR out;
+    kzCalcPoint(&m, &out, &hand, 0);
+    return out;
+}
+
+KZS_TEXTURE_LIST* VineTextures() {
+    return &g_vineTex;
+}
+
+// ---- Bungee vines --------------------------------------------------------------------------------
+
+const KZS_OBJECT* BungeeTemplate() {
+    static KZS_OBJECT nodes[BUNGEE_NODES];
+    static bool built = false;
+    if (!built) {
+        for (s32 i = 0; i < BUNGEE_NODES; i++) {
+            KZS_OBJECT& n = nodes[i];
+            n = KZS_OBJECT{KZOBJ_NO_ROTATE, nullptr, {kBungeeLengths[i], 0, 0}, {0, 0, 0}, {1, 1, 1},
+                           i + 1 < BUNGEE_NODES ? &nodes[i + 1] : nullptr, nullptr, 0.0f};
+            // The upper rope and the end carry no model.
+            if (i != 1 && i != BUNGEE_NODES - 1) n.model = &g_segment;
+        }
+        built = true;
+    }
+    return nodes;
+}
+
+BungeeWork* BungeeWorkOf(const Task* task) {
+    return task ? reinterpret_cast<BungeeWork*>(task->work16) : nullptr;
+}
+
+void BungeeChainTip(Task* task, KZS_OBJECT* nodes, s32 count, KZS_VECTOR* tip, KZS_ANGLE* pitch, KZS_ANGLE* roll) {
+    const BungeeWork* w = BungeeWorkOf(task);
+    if (!w || !task->data1) return;
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, w->top.x, w->top.y + w->lift, w->top.z);
+    kzRotateY(&m, task->data1->ang[1]);
+    kzRotateZ(&m, -0x4000);
+    VineChainWalk(m, nodes, count, true, tip, pitch, roll);
+}
+
+void BungeeJointsSet(KZS_OBJECT* nodes, s32 count, s32 a, s32 b, s32 c, s32 d, f32 bend, f32 e) {
+    if (!nodes) return;
+    const KZS_OBJECT* tmpl = BungeeTemplate();
+    s32 i = 0;
+    for (; i < 3 && i < count; i++) {
+        nodes[i].evalFlags &= ~(u32)KZOBJ_NO_ROTATE;
+        nodes[i].pos[0] = tmpl[i].pos[0] * e;
+        nodes[i].ang[2] = c / 3;
+        nodes[i].ang[1] = d / 3;
+    }
+    s32 prev = 0, sum = 0;
+    for (s32 n = 0x4000, l = 0; n > 6 && i < count; n -= 862, l += 0x2000, i++) {
+        const s32 u = a - kzFloatToInt(kzSin(n) * kzSin(l) * bend * -182.04f);
+        nodes[i].evalFlags &= ~(u32)KZOBJ_NO_ROTATE;
+        nodes[i].ang[0] = 0;
+        nodes[i].ang[2] = b;
+        nodes[i].ang[1] = a + (u - prev);
+        sum += u - prev;
+        prev = u;
+    }
+    if (i < count) {
+        nodes[i].ang[0] = 0;
+        nodes[i].ang[1] = -(3 * (d / 3) + sum);
+        nodes[i].ang[2] = -3 * (c / 3);
+    }
+}
+
+void BungeeSway(BungeeWork* w) {
+    w->rateX = std::clamp(w->rateX, -0.2f, 0.2f);
+    w->rateZ = std::clamp(w->rateZ, -0.2f, 0.2f);
+    w->swayX += w->rateX;
+    w->swayZ += w->rateZ;
+    if (w->swayX * w->swayX + w->swayZ * w->swayZ > 0.2f) {
+        w->rateX = w->rateX * 0.99f - w->swayX * 0.002f;
+        w->rateZ = w->rateZ * 0.99f - w->swayZ * 0.002f;
+    } else {
+        w->rateX -= w->swayX * 0.002f;
+        w->rateZ -= w->swayZ * 0.002f;
+    }
+    w->swayX = std::clamp(w->swayX, -5.0f, 5.0f);
+    w->swayZ = std::clamp(w->swayZ, -5.0f, 5.0f);
+}
+
+void BungeeShape(Task* task, BungeeWork* w) {
+    const f32 bend = kzSin(VineDeg(w->slack * 0.6f)) * 90.0f;
+    BungeeJointsSet(w->nodes, w->nodeCount, VineDeg(w->rateZ * 14.0f), VineDeg(w->rateX * 14.0f),
+                    VineDeg(w->swayX * 0.3f), VineDeg(w->swayZ * 0.3f), bend, 1.0f);
+    BungeeChainTip(task, w->nodes, w->nodeCount - 1, &w->tip, &w->tipPitch, &w->tipRoll);
+}
+
+bool BungeeWorkCreate(Task* task) {
+    if (BungeeWorkOf(task)) return true;
+    auto* w = static_cast<BungeeWork*>(MEM_ALLOC(sizeof(BungeeWork)));
+    if (!w) return false;
+    std::memset(w, 0, sizeof(BungeeWork));
+    w->nodes = VineNodesCopy(BungeeTemplate(), BUNGEE_NODES);
+    if (!w->nodes) {
+        MEM_FREE(w);
+        return false;
+    }
+    w->nodeCount = BUNGEE_NODES;
+    task->work16 = reinterpret_cast<TaskWork16*>(w);
+    task->disp = BungeeDisplay;
+    task->dest = BungeeDestroy;
+    return true;
+}
+
+void BungeeDisplay(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    const BungeeWork* w = BungeeWorkOf(task);
+    if (!d || !w || !PlayerInSphere(&d->pos, 4000.0f)) return;
+    kzSetTextureList(&g_vineTex);
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, w->top.x, w->top.y + w->lift, w->top.z);
+    kzRotateY(m, d->ang[1]);
+    kzRotateZ(m, -0x4000);
+    kzDrawObject(w->nodes);
+    kzPopMatrix();
+}
+
+void BungeeDestroy(Task* task) {
+    BungeeWork* w = BungeeWorkOf(task);
+    if (!w) return;
+    VineNodesFree(&w->nodes);
+    MEM_FREE(w);
+    task->work16 = nullptr;
+}
+
+// ---- Stage 3's bungee vine ---------------------------------------------------------------------
+
+void BangieTutaExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (d->action == 0) {
+        if (!BungeeWorkCreate(task)) return;
+        BungeeWork* w = BungeeWorkOf(task);
+        d->action = 1;
+        w->hold = BUNGEE_WAIT;
+        w->top = {d->pos.x, d->pos.y + 2600.0f, d->pos.z};
+        w->lift = d->scale.x;
+        w->slack = 0.0f;
+        w->depth = 2600.0f - d->scale.x;
+        w->depthSpeed = 0.0f;
+        w->swayX = w->swayZ = 0.0f;
+        d->byte3 = 0;
+        d->timer = 0;
+        w->rateX = 0.001f;
+        w->rateZ = -0.001f;
+        if (task->setStatus) task->setStatus->userByte = 1;
+        return;
+    }
+    if (d->action != 1) {
+        d->action = 0;
+        return;
+    }
+    BungeeWork* w = BungeeWorkOf(task);
+    if (!w) return;
+    if (task->setStatus && task->setStatus->userByte == 0) {
+        Retire(task);
+        return;
+    }
+    if (!PlayerInSphere(&d->pos, 4000.0f)) return;
+    const f32 p1 = d->scale.x, p3 = d->scale.z;
+    const s32 rider = Rider(task);
+    const bool allowed = VineMotionAllowed(task);
+    if (allowed) BungeeSway(w);
+    if (allowed) {
+        if (Held(w)) {
+            if (w->depthSpeed < -2.0f) SeKeep(4, d, 1, 0, 5);
+            if (w->depthSpeed > 2.0f) SeKeep(2, d, 1, 0, 5);
+        }
+        if (w->heldFrames >= 65)
+            w->depth += w->depthSpeed;
+        else if (Held(w))
+            w->depthSpeed = 0.0f;
+        if (Held(w) && w->depthSpeed > -4.0f && w->depthSpeed < 0.0f) w->depthSpeed = -4.0f;
+        if (!Sprung(d)) {
+            if (!Held(w) || JumpHeld(rider)) {
+                if (w->depth > 2600.0f && w->depthSpeed > 0.0f) {
+                    w->depth = 2600.0f;
+                    w->depthSpeed = 0.0f;
+                    Spring(task, w);
+                }
+            } else if (w->depth > 1600.0f && w->depthSpeed > 0.0f) {
+                w->depthSpeed = -0.3f * std::fabs(w->depthSpeed);
+                Spring(task, w);
+            }
+        } else if (w->depth > 2600.0f && w->depthSpeed > 0.0f) {
+            w->depth = 2600.0f;
+            w->depthSpeed = 0.0f;
+        }
+        if (Sprung(d)) {
+            if (w->depth < 2450.0f - p3) {
+                w->depth = 2450.0f - p3;
+                w->depthSpeed = w->hold > 0 ? -0.7f * w->depthSpeed : -w->depthSpeed;
+            }
+        } else if (w->depth < 2600.0f - p1) {
+            w->depth = 2600.0f - p1;
+            w->depthSpeed = -w->depthSpeed;
+        }
+        if (Sprung(d) && w->depth < 2600.0f - p3) {
+            w->lift = p3;
+            w->slack = 2600.0f - p3 - w->depth;
+        } else {
+            w->lift = 2600.0f - w->depth;
+            w->slack = 0.0f;
+        }
+        BungeeShape(task, w);
+    }
+    if (Held(w)) {
+        const KZS_VECTOR at = VineHandPoint(w->tip, w->tipPitch, w->tipRoll, d->ang[1], {0.0f, -16.5f, -2.0f});
+        PlayerSetPosition(rider, at.x, at.y, at.z);
+        if (allowed) {
+            const s32 before = w->heldFrames++;
+            if (before > 65) PlayerRequest(rider, 9, JumpHeld(rider) ? 188 : 187);
+            if (w->heldFrames == 65) w->depthSpeed = 2.0f;
+        }
+        if (TaskData1* p = PlayerData1Tbl[rider]) {
+            p->ang[0] = w->tipPitch + 0x8000;
+            p->ang[1] = 0x8000 - d->ang[1];
+            p->ang[2] = -w->tipRoll;
+        }
+        if (allowed) {
+            const PlayerWork* pw = PlayerWorkTbl[rider];
+            if (Sprung(d) && w->depth <= 2600.0f - p3) {
+                PlayerRequest(rider, 15, 0);
+                const TaskData1* p = PlayerData1Tbl[rider];
+                if (p) ObjectTarvoJumpCreate(&p->pos, rider);
+                VibStart(rider, 15, 0, 4);
+                task->userWord |= VINE_WORD_THROWN;
+                w->hold = 0;
+                w->depthSpeed *= -0.8f;
+            } else if ((pw && (pw->status & PLWS_MISSED)) || StageCleared == 1 || !PlayerData1Tbl[rider]) {
+                PlayerRequest(rider, 15, 0);
+                w->hold = 0;
+                w->depthSpeed *= -0.8f;
+            }
+            w->depthSpeed += 0.2f;
+        }
+    }
+    if (allowed) w->depthSpeed -= w->depth * (Sprung(d) ? 0.00014f : 0.000014f);
+    if (w->hold >= 0) {
+        const s32 p = VineGrabTest(&w->tip, 400.0f);
+        if (p >= 0) {
+            if (w->hold < BUNGEE_WAIT) {
+                w->hold = 0;
+            } else {
+                KZS_VECTOR v = PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
+                KZS_MATRIX turn = kzUnitMatrix;
+                kzRotateY(&turn, -d->ang[1]);
+                kzCalcPoint(&turn, &v, &v, 1);
+                v.y = 0.0f;
+                if (std::sqrt(v.x * v.x + v.z * v.z) < 0.0005f) {
+                    v.x = ((f32)GameRandom() / 32768.0f - 0.5f) * 0.001f;
+                    v.z = ((f32)GameRandom() / 32768.0f - 0.5f) * 0.001f;
+                }
+                w->rateX = v.x;
+                w->rateZ = v.z;
+                w->hold = VINE_HELD;
+                d->index = (u8)p;
+                w->heldFrames = 0;
+                PlayerRequest(p, 9, 189);
+                task->userWord = (task->userWord & ~VINE_WORD_TIMESTOP) | TimeStopMask;
+                VibStart(p, 15, 2, 2);
+            }
+        }
+    }
+    if (TimeStopMask == 0) task->userWord &= ~VINE_WORD_TIMESTOP;
+    if (w->hold >= 0 && TimeStopMask == 0) {
+        w->hold = std::min(w->hold + 1, (s32)BUNGEE_WAIT);
+        if (Sprung(d) && (task->userWord & VINE_WORD_THROWN)) Retire(task);
+    }
+}

@@ -1,0 +1,251 @@
+// Stage 3's revolving vine (see o_rollingtuta.h).
+#include "src/stg03_Jungle/o_rollingtuta.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_play.h"
+#include "src/stg03_Jungle/o_bangietuta.h"
+#include "src/task.h"
+#include "src/vibration.h"
+
+namespace {
+KZS_CHUNK_MODEL g_segment = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 20.0f};
+const f32 kLengths[ROLTUTA_NODES] = {0, 0, 0, 132, 3, 3, 3, 9};
+
+// Degrees a frame along the circle of radius r at speed v (0 on a circle of no size).
+f32 DegreesPerFrame(f32 v, f32 r) {
+    return r != 0.0f ? v / (r * 2.0f * 3.14f) * 360.0f : 0.0f;
+}
+} // namespace
+
+const KZS_OBJECT* RolTutaTemplate() {
+    static KZS_OBJECT nodes[ROLTUTA_NODES];
+    static bool built = false;
+    if (!built) {
+        for (s32 i = 0; i < ROLTUTA_NODES; i++)
+            nodes[i] = KZS_OBJECT{KZOBJ_NO_ROTATE,
+                                  i + 1 < ROLTUTA_NODES ? &g_segment : nullptr,
+                                  {kLengths[i], 0, 0},
+                                  {0, 0, 0},
+                                  {1, 1, 1},
+                                  i + 1 < ROLTUTA_NODES ? &nodes[i + 1] : nullptr,
+                                  nullptr,
+                                  0.0f};
+        built = true;
+    }
+    return nodes;
+}
+
+RolTutaWork* RolTutaWorkOf(const Task* task) {
+    return task ? reinterpret_cast<RolTutaWork*>(task->work16) : nullptr;
+}
+
+void VineChainTip(Task* task, KZS_OBJECT* nodes, s32 count, f32 radius, KZS_ANGLE roll, KZS_VECTOR* tip,
+                  KZS_ANGLE* pitch, KZS_ANGLE* roll_out) {
+    const RolTutaWork* w = RolTutaWorkOf(task);
+    if (!w || !task->data1) return;
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, w->hub.x, w->hub.y, w->hub.z);
+    kzRotateY(&m, task->data1->ang[1]);
+    kzRotateY(&m, roll);
+    kzTranslate(&m, radius, 0.0f, 0.0f);
+    kzRotateZ(&m, -0x4000);
+    VineChainWalk(m, nodes, count, false, tip, pitch, roll_out);
+}
+
+bool RolTutaSetup(Task* task) {
+    TaskData1* d = task->data1;
+    if (!RolTutaWorkOf(task)) {
+        auto* w = static_cast<RolTutaWork*>(MEM_ALLOC(sizeof(RolTutaWork)));
+        if (!w) return false;
+        std::memset(w, 0, sizeof(RolTutaWork));
+        w->nodes = VineNodesCopy(RolTutaTemplate(), ROLTUTA_NODES);
+        if (!w->nodes) {
+            MEM_FREE(w);
+            return false;
+        }
+        w->nodeCount = ROLTUTA_NODES;
+        task->work16 = reinterpret_cast<TaskWork16*>(w);
+    }
+    task->disp = RolTutaDisplay;
+    task->dest = RolTutaDestroy;
+    RolTutaWork* w = RolTutaWorkOf(task);
+    const f32 p2 = d->scale.y + 1.0f;
+    w->start = d->scale.z * 360.0f;
+    w->end = (std::trunc(d->scale.z) + 1.0f) * 360.0f;
+    w->progress = 0.0f;
+    w->amplitude = (f32)(s16)d->ang[0] * 180.0f / 32768.0f;
+    w->hub = {d->pos.x - (kzSin(d->ang[0]) * p2 * 100.0f + d->scale.x), d->pos.y + kzCos(d->ang[0]) * p2 * 100.0f,
+              d->pos.z};
+    if (task->setStatus) task->setStatus->userByte = 1;
+    return true;
+}
+
+void RolTutaShape(Task* task, RolTutaWork* w) {
+    const TaskData1* d = task->data1;
+    const f32 x = d->scale.y + 1.0f;
+    const s32 a = kzFloatToInt(DegreesPerFrame(w->leanChange, x * 100.0f) * -25.0f * 182.04f);
+    const s32 b = kzFloatToInt(DegreesPerFrame(w->speed, d->scale.x) * -2.0f * 182.04f);
+    const KZS_OBJECT* tmpl = RolTutaTemplate();
+    for (s32 i = 0; i < w->nodeCount && i < ROLTUTA_NODES; i++) {
+        KZS_OBJECT& n = w->nodes[i];
+        n.evalFlags &= ~(u32)KZOBJ_NO_ROTATE;
+        n.pos[0] = tmpl[i].pos[0] * x;
+        if (i == 0) {
+            n.ang[1] = 0;
+            n.ang[2] = w->leanAngle;
+        } else if (i + 1 < w->nodeCount) {
+            n.ang[1] = b;
+            n.ang[2] = a;
+        } else {
+            n.ang[1] = b / 2;
+            n.ang[2] = a / 2;
+        }
+    }
+    VineChainTip(task, w->nodes, w->nodeCount - 1, d->scale.x, w->roll, &w->tip, &w->tipPitch, &w->tipRoll);
+}
+
+void RolTutaDisplay(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    const RolTutaWork* w = RolTutaWorkOf(task);
+    if (!d || !w || !PlayerInSphere(&d->pos, 4000.0f)) return;
+    kzSetTextureList(VineTextures());
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, w->hub.x, w->hub.y, w->hub.z);
+    kzRotateY(m, d->ang[1]);
+    kzRotateY(m, w->roll);
+    kzTranslate(m, d->scale.x, 0.0f, 0.0f);
+    kzRotateZ(m, -0x4000);
+    kzDrawObject(w->nodes);
+    kzPopMatrix();
+}
+
+void RolTutaDestroy(Task* task) {
+    RolTutaWork* w = RolTutaWorkOf(task);
+    if (!w) return;
+    VineNodesFree(&w->nodes);
+    MEM_FREE(w);
+    task->work16 = nullptr;
+}
+
+void RolTutaExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (d->action == 0) {
+        if (!RolTutaSetup(task)) return;
+        RolTutaWork* w = RolTutaWorkOf(task);
+        d->action = 1;
+        w->hold = ROLTUTA_WAIT;
+        w->roll = w->leanAngle = 0;
+        w->lean = w->leanChange = w->speed = 0.0f;
+        return;
+    }
+    if (d->action != 1) {
+        d->action = 0;
+        return;
+    }
+    RolTutaWork* w = RolTutaWorkOf(task);
+    if (!w) return;
+    if (task->setStatus && task->setStatus->userByte == 0) {
+        task->exec = TaskRelease;
+        return;
+    }
+    if (!PlayerInSphere(&d->pos, 4000.0f)) return;
+    if (TimeStopMask == 0) task->userWord &= ~VINE_WORD_TIMESTOP;
+    const bool allowed = VineMotionAllowed(task);
+    if (allowed) {
+        u32 held = (task->userWord & VINE_WORD_HELD) >> 8;
+        if (w->hold < 0) {
+            if (held < 30) held++;
+            if (held >= 30) SeKeep(1, d, 1, 120, 10);
+        } else {
+            held = 0;
+        }
+        task->userWord = (task->userWord & ~VINE_WORD_HELD) | (held << 8);
+        f32 dd = DegreesPerFrame(w->speed, d->scale.x);
+        w->progress += std::fabs(dd);
+        if (w->progress >= w->end) {
+            w->progress = w->end;
+            dd = 0.0f;
+            w->lean = 0.0f;
+            w->speed *= 0.95f;
+            w->leanChange *= 0.95f;
+        } else {
+            // A vine of no turns (start 0) leans out at once.
+            const f32 a = w->progress > w->start ? (w->progress - w->start) / (w->end - w->start) * 80.0f + 100.0f
+                                                 : (w->start > 0.0f ? w->progress / w->start * 100.0f : 100.0f);
+            const f32 lean = kzSin(VineDeg(a)) * w->amplitude;
+            w->leanChange = lean - w->lean;
+            w->lean = lean;
+        }
+        w->leanAngle = VineDeg(w->lean);
+        w->roll += VineDeg(dd);
+        RolTutaShape(task, w);
+    }
+    if (w->hold >= 0) {
+        const s32 p = VineGrabTest(&w->tip, 100.0f);
+        if (p >= 0) {
+            if (w->hold < ROLTUTA_WAIT) {
+                w->hold = 0;
+            } else {
+                d->byte3 = (u8)p;
+                KZS_VECTOR v = PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
+                KZS_MATRIX turn = kzUnitMatrix;
+                kzRotateY(&turn, -(w->roll + d->ang[1]));
+                kzCalcPoint(&turn, &v, &v, 1);
+                w->speed = std::clamp(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 3.0f, 10.0f);
+                PlayerRequest(p, 9, 185);
+                VibStart(p, 15, 2, 2);
+                w->hold = VINE_HELD;
+                task->userWord = (task->userWord & ~VINE_WORD_TIMESTOP) | TimeStopMask;
+                w->progress = 0.0f;
+            }
+        }
+    }
+    if (w->hold < 0 && allowed) {
+        const s32 rider = d->byte3;
+        const KZS_ANGLE turn = w->roll + d->ang[1];
+        const KZS_VECTOR at = VineHandPoint(w->tip, w->tipPitch, w->tipRoll, turn, {-2.0f, -7.0f, 0.0f});
+        PlayerSetPosition(rider, at.x, at.y, at.z);
+        if (TaskData1* pd = PlayerData1Tbl[rider]) {
+            pd->ang[0] = w->tipPitch + 0x8000;
+            pd->ang[1] = -turn;
+            pd->ang[2] = -w->tipRoll;
+        }
+        const PlayerWork* pw = PlayerWorkTbl[rider];
+        if ((w->start > 0.01f && w->progress > w->start) || (w->start <= 0.01f && std::fabs(w->speed) < 0.1f)) {
+            if (std::fabs(w->speed) > 0.5f) {
+                KZS_VECTOR dir = {-w->leanChange, 1.0f, -w->speed};
+                kzUnitVector(&dir);
+                KZS_MATRIX m = kzUnitMatrix;
+                kzRotateY(&m, turn);
+                kzCalcPoint(&m, &dir, &dir, 1);
+                PlayerRequest(rider, 15, 0);
+                const f32 bonus = ((f32)(s16)d->ang[2] + 1.0f) * 0.1f;
+                PlayerLaunchToward(rider, &dir, std::fabs(w->speed) + bonus);
+                VibStart(rider, 15, 0, 4);
+                task->userWord |= VINE_WORD_THROWN;
+            }
+            w->hold = 0;
+        } else if ((pw && (pw->status & PLWS_MISSED)) || StageCleared == 1 || !PlayerData1Tbl[rider]) {
+            PlayerRequest(rider, 15, 0);
+            w->hold = 0;
+        }
+    }
+    if (w->hold >= 0 && TimeStopMask == 0) {
+        w->hold = std::min(w->hold + 1, (s32)ROLTUTA_WAIT);
+        if (task->userWord & VINE_WORD_THROWN) task->exec = TaskRelease;
+    }
+}

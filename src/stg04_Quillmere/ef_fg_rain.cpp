@@ -1,0 +1,86 @@
+// Stage 4's rain (see ef_fg_rain.h).
+#include "src/stg04_Quillmere/ef_fg_rain.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/player.h"
+#include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+
+Task* Stage4RainTask[2] = {nullptr, nullptr};
+
+namespace {
+KZS_TEXTURE_NAME g_texNames[1] = {{"zud32_wj002_x", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+} // namespace
+
+Task* RainTaskCreate(s32 player, s32 n, Task** slot) {
+    Task* task = FocusCloudCreate(player, n, RAIN_LAYERS, RAIN_RADIUS, RainExec, "AmeExec");
+    if (!task) return nullptr;
+    HosiWorkOf(task)->owner = slot;
+    task->disp4 = RainDisplay;
+    if (slot) *slot = task;
+    return task;
+}
+
+void RainExec(Task* task) {
+    TaskData1* d = task->data1;
+    HosiWork* w = HosiWorkOf(task);
+    if (!d || !w) return;
+    const s32 p = d->byte3;
+    if (p >= 2 || !PlayerData1Tbl[p]) {
+        TaskRelease(task);
+        return;
+    }
+    KZS_VECTOR centre;
+    ScreenFocusPoint(&centre, p);
+    KZS_VECTOR shift = {d->pos.x - centre.x, d->pos.y - centre.y, d->pos.z - centre.z};
+    if (TimeStopMask == 0) shift.y -= 3.0f;
+    d->pos = centre;
+    if (d->action != 0 || std::sqrt(shift.x * shift.x + shift.y * shift.y + shift.z * shift.z) > 100.0f) return;
+    for (s32 k = 0; k < RAIN_LAYERS; k++) {
+        const KZS_VECTOR s = {shift.x, TimeStopMask ? shift.y : shift.y - 0.5f * (f32)k, shift.z};
+        KZS_VECTOR* layer = w->points + k * w->groupSize;
+        for (s32 i = 0; i < w->groupSize; i++) {
+            KZS_VECTOR& o = layer[i];
+            const KZS_VECTOR q = {o.x + s.x, o.y + s.y, o.z + s.z};
+            if (q.x * q.x + q.y * q.y + q.z * q.z > RAIN_RADIUS * RAIN_RADIUS)
+                o = {s.x - o.x, s.y - o.y, s.z - o.z};
+            else
+                o = q;
+        }
+    }
+}
+
+void RainDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const HosiWork* w = HosiWorkOf(task);
+    const s32 s = CameraCurScreen;
+    if (!d || !w || d->action != 0 || s != d->byte3) return;
+    if ((s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2))) return;
+    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzSetBlend(8, 0);
+        kzSetTextureList(&g_tex);
+        SpriteDrawBegin(1);
+        const f32 length = std::fabs(kzCos(v ? v->ang[0] : 0) * 2.3f) + 0.05f;
+        for (s32 k = 0; k < RAIN_LAYERS; k++)
+            BillboardDrawListRotated(w->points + k * w->groupSize, w->groupSize, 0.0f, 0.05f, length, 0);
+        kzPopMatrix();
+        if (kzCurrentTexState)
+            kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
+}

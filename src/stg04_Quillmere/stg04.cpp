@@ -1,0 +1,400 @@
+// Stage 4, the rainy jungle (see stg04.h).
+#include "src/stg04_Quillmere/stg04.h"
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_splash.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/playersub.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_gf_dragonf.h"
+#include "src/stg03_Jungle/o_jo.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg03_Jungle/o_shoukou.h"
+#include "src/stg03_Jungle/o_yaji.h"
+#include "src/stg03_Jungle/stg03.h"
+#include "src/stg04_Quillmere/ef_fg_rain.h"
+#include "src/stg13_brisvale/o_noinput.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "src/texture.h"
+
+void* Stage4SetBlock = nullptr;
+Task* Stage4BgTask = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u16 OWN = SET_CLIP_DISTANCE;
+constexpr u16 FAR = SET_CLIP_ALWAYS;
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, FAR, 0.0f, ModModCreate, "ROLTUTA   "},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftCreate, "SHOUKOU "},
+    {D1W56, 2, OWN, Sq(800.0f), ModModCreate, "SLGATE "},
+    {D1W56, 2, 0, 0.0f, TobokuCreate, "TOBOKU "},
+    {D1, 2, FAR, 0.0f, ModModCreate, "BANGIETUTA "},
+    {D1, 2, 0, 0.0f, JpCreate, "JP "},
+    {D1, 2, OWN, Sq(1400.0f), JpFarCreate, "JP_FAR"},
+    {D1W56, 2, 0, 0.0f, JoCreate, "JO "},
+    {D1W56, 2, OWN, Sq(1400.0f), JoFarCreate, "JO_FAR"},
+    {D1, 2, FAR, 0.0f, ModModCreate, "YOKOTUTA"},
+    {D1, 2, FAR, 0.0f, ModModCreate, "TATETUTA"},
+    {D1W56, 2, OWN, Sq(800.0f), TobokuFarCreate, "TOBOKU_FAR"},
+    {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftKCreate, "SHOUKOUK "},
+    {D1, 2, OWN, Sq(800.0f), ModModCreate, "TAIMATU"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1W64, 2, OWN, Sq(400.0f), FruitCreate, "PIC"},
+    {D1, 2, OWN, Sq(500.0f), SakuCreate, "SAKU"},
+    {D1, 2, OWN, Sq(3000.0f), ModModCreate, "TAKI"},
+    {D1W56, 2, OWN, Sq(2000.0f), ShoukouLiftBoxCreate, "BOXSHOUKOU"},
+    {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
+    {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
+    {D1W56, 2, OWN, Sq(500.0f), JoCreate, "JO2 "},
+    {D1W56, 2, OWN, Sq(1400.0f), JoFarCreate, "JO2_FAR"},
+    {D1, 2, OWN, Sq(1000.0f), NoInputZoneCreate, "NOINPCOL"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 83);
+
+// ---- Land attribute map -----------------------------------------------------------------------
+const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFF00, 194,   0xFFFF0000, 390,  0xFFFF00FF, 268,
+                            0xFF00FFFF, 768,        0xFFFF7D00, 520,   0xFF0000FF, 1560, 0xFF007D00, 3088,
+                            0xFF7D007D, 2144,       0xFF7D0000, 6144,  0xFF007D7D, 4224, 0xFF00FF00, 12320,
+                            0xFF00007D, 1072,       0xFFFFFFFF, 12};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 28);
+const KZS_VECTOR kAttrOrigin = {-1400.0f, 0.0f, 6881.082f};
+const KZS_VECTOR kAttrCell = {31.683168f, 0.0f, 31.66227f};
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_objTextures[] = {{"objtex_stg04", &g_objTex},
+                                 {"efftex_common", &g_effTex},
+                                 {"objtex_common", &g_comTex},
+                                 {nullptr, nullptr}, // "texlist_landtx04": only bound
+                                 {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex04", &g_bgTex}, {nullptr, nullptr}};
+const char* const kExports[] = {"texlist_landtx04", nullptr};
+const s32 kExportRows[1] = {3};
+
+// ---- Lights, fog, sound, paths, motions ---------------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+// The stage's own sound effects (ids 0-5): cue n of the stage's sheet (5: the rain).
+const SeParam kSeEntries[6] = {{0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0},
+                               {0, 3, 0, 0, 0, 0}, {0, 4, 0, 0, 0, 0}, {0, 5, 0, 0, 0, 0}};
+const SeParamTable g_seTable = {6, kSeEntries};
+PathData* g_paths[] = {nullptr}; // the three paths are stage data still to come
+const FallZone g_zones[] = {{0, nullptr}};
+// The vine poses lent to the players (stage data still to come: empty motions hold the slots).
+KZS_MOTION g_motions[6] = {};
+const StageMotionRecord kMotions[] = {{185, 62, &g_motions[0]}, {186, 62, &g_motions[1]}, {187, 62, &g_motions[2]},
+                                      {188, 62, &g_motions[3]}, {189, 62, &g_motions[4]}, {86, 62, &g_motions[5]},
+                                      {-1, 0, nullptr}};
+
+// ---- Background models (stage data still to come: empty models) -------------------------------
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_skyNames[3] = {TEX("T_junglenbg"), TEX("T_junglenbg2"), TEX("jungle64_6")};
+KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
+KZS_TEXTURE_NAME g_midNames[2] = {TEX("T_junglenbg3"), TEX("T_junglenbg4")};
+KZS_TEXTURE_LIST g_midTex = {g_midNames, 2};
+KZS_TEXTURE_NAME g_curtainNames[10] = {TEX("tx_whiterain001"), TEX("tx_whiterain002"), TEX("tx_whiterain003"),
+                                       TEX("tx_whiterain004"), TEX("tx_whiterain005"), TEX("tx_whiterain006"),
+                                       TEX("tx_whiterain007"), TEX("tx_whiterain008"), TEX("tx_whiterain009"),
+                                       TEX("tx_whiterain010")};
+#undef TEX
+KZS_TEXTURE_LIST g_curtainTex[10];
+KZS_CHUNK_MODEL g_skyModel = {};
+KZS_CHUNK_MODEL g_midModel = {};
+KZS_OBJECT g_curtain = {0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+
+void Background() {
+    Stage4BgTask = StageTaskCreate(1, Stage4BgExec, "BgExec");
+    if (Stage4BgTask) {
+        Stage4BgTask->disp = Stage4SkyDisplay;
+        Stage4BgTask->disp3 = Stage4MiddleDisplay;
+    }
+}
+
+void Extras() {
+    Stage4RainCreate();
+}
+
+void FreeTail() {
+    Stage4BgTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.attrMap = "Quillmere.Bmp";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kExports;
+    f.textureExportTable = g_objTextures;
+    f.textureExportRows = kExportRows;
+    f.textures = g_objTextures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage4Objects;
+    f.setBlock = &Stage4SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg04_light.bin";
+    f.music = "w_jungl.adx";
+    f.bgmStart = Stage4MusicHolder;
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_SPLASH);
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg04_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_wj.mlt";
+    f.seTable = &g_seTable;
+    f.motions = kMotions;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '0', '4', ' ', ' ', ' '}, 0, Stage4Init, Stage4Free, MODE_EXEC_TASK(Stage4Exec)};
+
+bool ScreenHidden() {
+    const s32 s = CameraCurScreen;
+    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
+}
+
+// Fog off and the matrix at (camera x, 0, camera z), lowered by 1317 on a low-sky screen; false
+// when the screen has no camera or the stack is full.
+bool SkyPlace(const TaskData1* d) {
+    const s32 s = CameraCurScreen;
+    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    if (!v || !d) return false;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    if (!kzPushMatrix()) return false;
+    const bool low = s < 2 && (d->action & (1 << s));
+    kzTranslate(kzMatrixStack.current, v->pos.x, low ? -1317.0f : 0.0f, v->pos.z);
+    return true;
+}
+
+void FogBack() {
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+} // namespace
+
+SetObjList Stage4Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage04Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage4Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage4Free() {
+    for (Task*& t : Stage4RainTask) {
+        if (t) TaskRelease(t);
+        t = nullptr;
+    }
+    StageFrameFree(kFrame);
+}
+
+void Stage4Exec(Task* task) {
+    SeKeep(5, task, 1, 0, 10);
+}
+
+void Stage4MusicHolder(Task*) {
+    JungleMusicHold("btl_wj.adx", 10);
+}
+
+void Stage4RainCreate() {
+    if (Stage4RainTask[0] || Stage4RainTask[1]) return;
+    const s32 count = TwoPlayerMode ? 300 : 3000;
+    for (s32 p = 0; p < 2; p++)
+        if (PlayerData1Tbl[p]) RainTaskCreate(p, count, &Stage4RainTask[p]);
+}
+
+void Stage4BgExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    for (s32 s = 0; s < 2; s++) {
+        const CameraView* v = CameraViewPtr[s];
+        if (!v) continue;
+        const bool low = v->pos.x > 6530.394f && v->pos.y < -1827.0f;
+        d->action = (u8)(low ? d->action | (1 << s) : d->action & ~(1 << s));
+    }
+    d->ang[1] += 8;
+    d->ang[0] += 6;
+}
+
+void Stage4SkyDisplay(Task* task) {
+    if (ScreenHidden() || !SkyPlace(task->data1)) return;
+    kzSetTextureList(&g_skyTex);
+    if (g_skyModel.vertexChunks) kzDrawModel(&g_skyModel);
+    kzPopMatrix();
+    FogBack();
+}
+
+void Stage4MiddleDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (ScreenHidden() || !SkyPlace(d)) return;
+    kzSetTextureList(&g_midTex);
+    if (kzPushMatrix()) {
+        kzRotateY(kzMatrixStack.current, d->ang[0]);
+        if (g_midModel.vertexChunks) kzDrawModel(&g_midModel);
+        kzPopMatrix();
+    }
+    const s32 frame = (GameFrameCount / 2) % 10;
+    const s32 k = frame < 0 ? frame + 10 : frame;
+    g_curtainTex[k] = {&g_curtainNames[k], 1};
+    kzSetTextureList(&g_curtainTex[k]);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (g_curtain.model || g_curtain.child) kzDrawObject(&g_curtain);
+    kzPopMatrix();
+    FogBack();
+}
