@@ -65,10 +65,12 @@
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg12_kelvash/o_wb_cont.h"
 #include "src/stg12_kelvash/o_wb_lamp.h"
 #include "src/stg12_kelvash/o_wb_shutter.h"
 #include "src/stg12_kelvash/o_wb_signl.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
+#include "src/stg12_kelvash/o_wb_truck.h"
 #include "src/stg12_kelvash/sea.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
@@ -164,10 +166,10 @@ SetObjListEntry g_objects[] = {
     {2, 2, C, Sq(800), Stg12SignalCreate, "SIGNAL"},
     {2, 2, C, Sq(2000), RadarDishCreate, "RADER"},
     {2, 2, C, Sq(1000), BlastShutterSmallCreate, "SHUTS"},
-    {6, 2, C, Sq(800), LATER, "CONTA"},
-    {6, 2, C, Sq(800), LATER, "CONTB"},
-    {6, 2, C, Sq(800), LATER, "CONTC"},
-    {6, 2, C, Sq(800), LATER, "TRUCK"},
+    {6, 2, C, Sq(800), Stg12ContACreate, "CONTA"},
+    {6, 2, C, Sq(800), Stg12ContBCreate, "CONTB"},
+    {6, 2, C, Sq(800), Stg12ContCCreate, "CONTC"},
+    {6, 2, C, Sq(800), Stg12TruckCreate, "TRUCK"},
     {2, 2, C, Sq(1600), Stg12WallCreate, "WALL"},
     {2, 2, 0, 0.0f, BaseLampCreate, "LIGHT"},
     {2, 2, C, Sq(3000), Stg12SignCreate, "DUMMY"},
@@ -201,7 +203,11 @@ const char* const kTextureExports[] = {"texlist_landtx12", nullptr};
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
-const SeParamTable g_seTable = {0, nullptr};
+// The stage's sounds 0-7 (truck engine, burst and landing, signal, container hum, signal post,
+// radar hums), one cue each.
+const SeParam kSeEntries[8] = {{0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0},
+                               {0, 4, 0, 0, 0, 0}, {0, 5, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0}, {0, 7, 0, 0, 0, 0}};
+const SeParamTable g_seTable = {8, kSeEntries};
 PathData* g_paths[] = {nullptr};
 // One fall-out zone of mask 0x0203FFFF whose shape is stage data still to come: none for now.
 const FallZone g_zones[] = {{0, nullptr}};

@@ -3,6 +3,7 @@
 // stage frame loop) with its background task, music and hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,9 +21,12 @@
 #include "src/stg12_kelvash/o_wb_lamp.h"
 #include "src/stg12_kelvash/o_wb_signl.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
+#include "src/stg12_kelvash/o_wb_cont.h"
+#include "src/stg12_kelvash/o_wb_truck.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/comobj.h"
+#include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "tests/support/colli_inject.h"
@@ -348,6 +352,142 @@ TEST_F(Stage12Equipment, StopperSignalSmallRadarSignsAndTheSmokeWatcher) {
     EXPECT_EQ(Score - score, RADERS_POINTS);
     TaskRelease(radar);
     EXPECT_EQ(SetStatusTbl[2].userByte, 1);
+}
+
+// The bare deck stands exactly at its end: it arrives and stands 31 more frames before it turns;
+// the walker rides it. The container deck hums in one-player play, is shot off while settling
+// (twelve pieces, 20 points once) and slides on broken, remembered.
+TEST_F(Stage12Equipment, ContainersSlideStopCarryAndBreak) {
+    Start({{0, {0, 0, 0}, {100.0f, kObjectGround, 100.0f}, {20.0f, 1.9f, 0.0f}, "CONTB"},
+           {0, {1, 0, 0}, {-100.0f, kObjectGround, 100.0f}, {20.0f, 1.9f, 0.0f}, "CONTA"}});
+    Task* b = Placed(0);
+    Task* a = Placed(1);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(b->exec, Stg12ContExec);
+    ASSERT_NE(Stg12PlatformWorkOf(b), nullptr);
+    const f32& ob = Stg12PlatformWorkOf(b)->offset.z;
+    const f32& oa = Stg12PlatformWorkOf(a)->offset.z;
+    // From the turn at -p1: the walker on the bare deck (its top 2 up) is carried along.
+    ASSERT_GE(Until(200, [&] { return b->data1->action == 1; }), 0);
+    Put(0, {100.0f, kObjectGround + 4.0f, 100.0f + ob}, false);
+    ASSERT_GE(Until(10, [&] { return PlayerStandsOn(0, b) != 0; }), 0);
+    const f32 riderFrom = PlayerData1Tbl[0]->pos.z, deckFrom = ob;
+    ObjectStage::Sounds(4);
+    int atEnd = 0, run = 0;
+    for (int f = 0; f < 120 && b->data1->action != SLIDE_BACK; f++) {
+        const f32 before = ob;
+        Frame();
+        const auto* carry = reinterpret_cast<const FloorCarryWork*>(b->work56);
+        ASSERT_NE(carry, nullptr);
+        EXPECT_NEAR(carry[0].move.z, ob - before, 1e-4f) << f;
+        EXPECT_EQ(carry[1].move.z, carry[0].move.z);
+        EXPECT_LE(ob, 20.0f);
+        if (ob == 20.0f) atEnd++;
+        if (ob == 20.0f && before == 20.0f) run++;
+    }
+    EXPECT_EQ(b->data1->action, SLIDE_BACK);
+    EXPECT_EQ(atEnd, 32); // the arriving frame and 31 standing frames
+    EXPECT_EQ(run, 31);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z - riderFrom, ob - deckFrom, 2.5f); // carried along (within a frame)
+    EXPECT_EQ(b->data1->status & 0x100, 0x100);
+    Frame();
+    EXPECT_LT(ob, 20.0f); // on its way back
+    EXPECT_GE(ObjectStage::Sounds(4), 1); // the container deck's hum
+
+    // The container deck, shot while it settles at an end.
+    Put(0, {0.0f, kObjectGround, -300.0f});
+    ASSERT_GE(Until(200, [&] { return a->data1->timer != 0; }), 0);
+    ASSERT_NE(a->child, nullptr);
+    const ColliShape ball = AttackBall();
+    Task* shot = ColliTestObject(1, &ball, 1, a->child->data1->pos);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(ColliInjectHit(a->child, 1, shot, 0), 1);
+    const s32 score = Score, pieces = CrashPieceCount();
+    const void* intact = Stg12PlatformWorkOf(a)->node.model;
+    Frame();
+    TaskRelease(shot);
+    EXPECT_EQ(a->data1->byte3, 1);
+    EXPECT_EQ(Score - score, CONT_POINTS);
+    EXPECT_EQ(CrashPieceCount() - pieces, CONT_PARTS);
+    EXPECT_NE(a->child->data1->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
+    EXPECT_NE(Stg12PlatformWorkOf(a)->node.model, intact); // the broken deck
+    const f32 was = oa;
+    for (int f = 0; f < 80; f++)
+        Frame();
+    EXPECT_NE(oa, was); // it slides on
+    EXPECT_EQ(a->data1->byte3, CONT_BREAK_DONE);
+    EXPECT_EQ(Score - score, CONT_POINTS);
+    TaskRelease(a);
+    EXPECT_EQ(SetStatusTbl[1].userByte, 1);
+}
+
+TEST_F(Stage12Equipment, ContainersSlideSilentlyInTwoPlayerPlay) {
+    Start({{0, {0, 0, 0}, {-100.0f, kObjectGround, 100.0f}, {20.0f, 1.9f, 0.0f}, "CONTA"},
+           {0, {0, 0, 0}, {100.0f, kObjectGround, 100.0f}, {20.0f, 1.9f, 0.0f}, "CONTC"}},
+          true);
+    ASSERT_TRUE(Placed(0) && Placed(1));
+    ObjectStage::Sounds(4);
+    for (int f = 0; f < 8; f++)
+        Frame();
+    EXPECT_NE(Stg12PlatformWorkOf(Placed(0))->offset.z, 0.0f);
+    EXPECT_NE(Stg12PlatformWorkOf(Placed(1))->offset.x, 0.0f); // "CONTC" slides along its x
+    EXPECT_EQ(Stg12PlatformWorkOf(Placed(1))->offset.z, 0.0f);
+    EXPECT_EQ(ObjectStage::Sounds(4), 0);
+}
+
+// The truck drives to its end, settles 31 frames and turns, carrying the walker on its bed; one
+// hit makes it hop, burst for 20 points and land hard; the wreck drifts but never turns again
+// and comes back a wreck.
+TEST_F(Stage12Equipment, TruckDrivesCarriesAndIsWreckedByOneHit) {
+    Start({{0, {0, 0, 0}, {0.0f, kObjectGround, 150.0f}, {100.0f, 0.9f, 0.0f}, "TRUCK"}});
+    Task* truck = Placed(0);
+    ASSERT_NE(truck, nullptr);
+    ASSERT_EQ(truck->exec, Stg12TruckExec);
+    Stg12TruckWork* w = Stg12TruckWorkOf(truck);
+    ASSERT_NE(w, nullptr);
+    Put(0, {0.0f, kObjectGround + 11.0f, 150.0f + w->offset.z}, false);
+    ASSERT_GE(Until(30, [&] { return PlayerStandsOn(0, truck) != 0; }), 0);
+    const f32 riderFrom = PlayerData1Tbl[0]->pos.z, bedFrom = w->offset.z;
+    ASSERT_GE(Until(200, [&] { return truck->data1->timer != 0; }), 0);
+    EXPECT_EQ(w->offset.z, 100.0f);
+    const s32 arrived = Until(60, [&] { return truck->data1->action == SLIDE_BACK; });
+    EXPECT_EQ(arrived, 31);
+    EXPECT_LE(w->offset.z, 100.0f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z - riderFrom, w->offset.z - bedFrom, 1.5f); // carried (within a frame)
+    EXPECT_EQ(truck->data1->status & 0x100, 0x100);
+    const s32 wheels = w->wheelAngle;
+    Frame();
+    Frame();
+    EXPECT_LT(w->wheelAngle, wheels); // the wheels turn back
+
+    // One hit.
+    Put(0, {0.0f, kObjectGround, -300.0f});
+    Task* part = truck->child;
+    ASSERT_NE(part, nullptr);
+    part->data1->status |= 0x4;
+    const s32 score = Score, pieces = CrashPieceCount();
+    ASSERT_GE(Until(5, [&] { return truck->data1->byte3 != 0; }), 0);
+    EXPECT_EQ(Score - score, TRUCK_POINTS);
+    EXPECT_EQ(CrashPieceCount() - pieces, 4);
+    ObjectStage::Sounds(2);
+    f32 high = 0.0f;
+    for (int f = 0; f < 60; f++) {
+        Frame();
+        high = std::max(high, w->offset.y);
+    }
+    EXPECT_GT(high, 10.0f);                     // the hop
+    EXPECT_GE(ObjectStage::Sounds(2), 1);       // it came down faster than 1.5 a frame
+    EXPECT_NE(w->tilt, 0);
+    EXPECT_EQ(truck->child, nullptr);           // no part left to hit
+    const u8 heading = truck->data1->action;
+    for (int f = 0; f < 200; f++)
+        Frame();
+    EXPECT_EQ(truck->data1->action, heading);
+    EXPECT_EQ(truck->data1->timer, 0);
+    EXPECT_EQ(truck->data1->byte3, TRUCK_WRECK_DONE);
+    EXPECT_EQ(Score - score, TRUCK_POINTS);
+    TaskRelease(truck);
+    EXPECT_EQ(SetStatusTbl[0].userByte, 1);
 }
 
 } // namespace

@@ -1,0 +1,290 @@
+// The sliding cargo platforms (see o_wb_cont.h).
+#include "src/stg12_kelvash/o_wb_cont.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_colli.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+enum ContKind : s32 { CONT_A = 0, CONT_B = 1, CONT_C = 2 };
+
+KZS_TEXTURE_NAME g_aNames[7] = {{"zud128_mh001", 0, nullptr}, {"zud128_wb003", 0, nullptr}, {"zud64_mh005", 0, nullptr},
+                                {"zud64_wb004", 0, nullptr},  {"pr64_15", 0, nullptr},      {"pr64_3", 0, nullptr},
+                                {"pr_kage32", 0, nullptr}};
+KZS_TEXTURE_NAME g_bNames[6] = {{"zud128_mh001", 0, nullptr}, {"zud64_mh005", 0, nullptr}, {"zud64_wb004", 0, nullptr},
+                                {"pr64_15", 0, nullptr},      {"pr64_3", 0, nullptr},      {"pr_kage32", 0, nullptr}};
+KZS_TEXTURE_NAME g_cNames[7] = {{"zud128_wb003", 0, nullptr}, {"zud64_mh005", 0, nullptr}, {"zud64_wb004", 0, nullptr},
+                                {"pr128_7", 0, nullptr},      {"pr256_2", 0, nullptr},     {"pr64_17", 0, nullptr},
+                                {"pr64_3", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex[3] = {{g_aNames, 7}, {g_bNames, 6}, {g_cNames, 7}};
+#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
+KZS_MESH_MODEL g_deck[3] = {MESH(1.0f, 12.0f), MESH(0.0f, 13.0f), MESH(1.0f, 20.0f)};
+KZS_MESH_MODEL g_container[3] = {MESH(10.0f, 16.0f), MESH(0.0f, 0.0f), MESH(12.0f, 16.0f)};
+KZS_MESH_MODEL g_piece = MESH(0.0f, 4.0f);
+#undef MESH
+
+#define BOX(cx, cy, cz, hx, hy, hz) {0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {cx, cy, cz}, hx, hy, hz, 0, {0, 0, 0}}
+const ColliShape kBoxesA[2] = {BOX(0.0f, 1.0f, 0.0f, 8.0f, 2.0f, 8.0f), BOX(0.0f, 10.0f, 0.75f, 9.0f, 9.0f, 9.0f)};
+const ColliShape kBoxesB[1] = {BOX(0.0f, 0.0f, 0.0f, 8.0f, 2.0f, 10.0f)};
+const ColliShape kBoxesC[2] = {BOX(0.0f, 1.0f, -10.0f, 18.0f, 1.0f, 8.0f),
+                               BOX(14.75f, 12.0f, -10.75f, 9.0f, 9.0f, 9.0f)};
+#undef BOX
+
+struct Kind {
+    const ColliShape* boxes;
+    s32 boxCount;
+    bool zAxis;  // slides along its z (else its x)
+    bool spring; // spring ends, a container and its hum (else a hard stop)
+    f32 reach;   // the player-near reach beyond the node model's radius
+};
+const Kind kKinds[3] = {{kBoxesA, 2, true, true, 15.0f}, {kBoxesB, 1, true, false, 5.0f}, {kBoxesC, 2, false, true, 15.0f}};
+
+// The twelve pieces of a container: a 3 x 2 x 2 stack of blocks.
+const CrashPart* Parts(ContKind k) {
+    static CrashPart parts[3][CONT_PARTS];
+    static bool made = false;
+    if (!made) {
+        for (s32 kind = 0; kind < 3; kind++)
+            for (s32 i = 0; i < CONT_PARTS; i++)
+                parts[kind][i] = {&g_tex[kind], &g_piece,
+                                  {(f32)(i % 3 - 1) * 6.0f, 4.0f + (f32)(i / 6) * 9.0f, ((i / 3) % 2 ? 4.0f : -4.0f)},
+                                  {0, 0, 0}};
+        made = true;
+    }
+    return parts[k];
+}
+
+// The decks' land models, intact and broken (stage data: blocks of the deck's size).
+const ComObjBlock& DeckBlock(ContKind k, bool broken) {
+    static ComObjBlock blocks[3][2];
+    static const f32 size[3][4] = {{8.0f, -1.0f, 3.0f, 8.0f}, {8.0f, -2.0f, 2.0f, 10.0f}, {18.0f, 0.0f, 2.0f, 8.0f}};
+    ComObjBlock& b = blocks[k][broken ? 1 : 0];
+    ComObjBlockOnce(&b, size[k][0], size[k][1], size[k][2], size[k][3]);
+    return b;
+}
+
+ContKind KindOf(const Task* task) {
+    return (ContKind)(task->userWord < 3 ? task->userWord : 0);
+}
+
+f32& Axis(KZS_VECTOR& v, bool zAxis) {
+    return zAxis ? v.z : v.x;
+}
+
+void Create(Task* task, ContKind k) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || ComObjCull(task)) return;
+    auto* w = static_cast<Stg12PlatformWork*>(MEM_ALLOC(sizeof(Stg12PlatformWork)));
+    if (!w) return;
+    std::memset(w, 0, sizeof *w);
+    task->work64 = reinterpret_cast<TaskWork64*>(w);
+    task->userWord = (u32)k;
+    task->exec = Stg12ContExec;
+    task->disp = Stg12ContDisplay;
+    task->dest = Stg12ContDestruct;
+    d->action = 0;
+    Stg12SlideSpeedSet(task, 0.0f);
+    ComObjBlockRegister(&w->node, DeckBlock(k, false), task, 0x8000001u, 5.0f);
+    Task* child = ComObjColliChildCreate(task, kKinds[k].boxes, kKinds[k].boxCount, 0);
+    if (child) {
+        child->data1->pos = d->pos;
+        std::memcpy(child->data1->ang, d->ang, sizeof d->ang);
+    }
+    if (kKinds[k].spring && SetObjectUserByte(task) != 0) {
+        d->index |= 1;
+        d->byte3 = 10;
+        if (child && child->data1->colli && child->data1->colli->shapeCount > 1)
+            child->data1->colli->shapes[1].attr |= COLLI_ATTR_DISABLED;
+    }
+}
+
+// The hard-stop slide of "CONTB".
+void SlideHard(TaskData1* d, f32 p1, f32 top, f32* o, f32* speed) {
+    *speed = std::min(*speed + 0.1f * top, top);
+    const bool back = d->action == SLIDE_BACK;
+    *o += back ? -*speed : *speed;
+    if (back ? *o < -p1 : *o > p1) {
+        *o = back ? -p1 : p1;
+        *speed = 0.0f;
+        if (d->timer++ > SLIDE_SETTLE_FRAMES) {
+            d->action = back ? 1 : SLIDE_BACK;
+            d->timer = 0;
+        }
+    }
+}
+
+// The container's break: its box shot off by a player's attack, then pieces, points and sound.
+void Break(Task* task, Stg12PlatformWork* w, ContKind k) {
+    TaskData1* d = task->data1;
+    Task* child = task->child;
+    if (child && child->data1 && child->data1->colli && !(d->index & 1)) {
+        ColliHitCursorReset();
+        const ColliHit* h = ColliHitByAttack(child);
+        ColliHitCursorReset();
+        if (h && h->other) {
+            if (child->data1->colli->shapeCount > 1) child->data1->colli->shapes[1].attr |= COLLI_ATTR_DISABLED;
+            d->index |= 1;
+        }
+    }
+    if ((d->index & 1) && d->byte3 == 0) {
+        if (w->node.model) {
+            const KZS_VECTOR at = Stg12PlatformPoint(d, w->offset);
+            const f32 floor = (d->ang[0] & 1) ? d->pos.y : -100000.0f;
+            const KZS_VECTOR up = {0.0f, 0.8f, 0.0f};
+            CrashPiecesFromList(&at, d->ang[1], Parts(k), CONT_PARTS, 0.7f, 0.5f, &up, floor, 0x2030);
+        }
+        d->byte3 = 1;
+        ScoreAdd(CONT_POINTS);
+        SeKeepOwned(0x1010, d, &d->pos, 1, 127, 80);
+    } else if (d->byte3 != 0 && d->byte3 < CONT_BREAK_DONE) {
+        d->byte3++;
+    }
+    if ((d->index & 1) && w->node.model) w->node.model = DeckBlock(k, true).node.model;
+}
+} // namespace
+
+f32 Stg12SlideSpeed(const Task* task) {
+    return SlotAs<f32>(task->work16);
+}
+
+void Stg12SlideSpeedSet(Task* task, f32 speed) {
+    SlotSet(task->work16, speed);
+}
+
+bool Stg12SlideSpring(TaskData1* d, f32 p1, f32 top, f32* o, f32* speed, bool wreck) {
+    const bool back = d->action == SLIDE_BACK;
+    const f32 sign = back ? -1.0f : 1.0f;
+    if (d->timer != 0 || wreck) {
+        *o += sign * *speed;
+        if (wreck) return false;
+        if (back ? *o < -p1 : *o > p1) {
+            *o = sign * p1;
+            *speed = -0.6f * *speed;
+        } else {
+            *speed = 0.6f * (back ? *o + p1 : p1 - *o) + 0.92f * *speed;
+        }
+        if (d->timer++ > SLIDE_SETTLE_FRAMES) {
+            d->action = back ? 1 : SLIDE_BACK;
+            d->timer = 0;
+            *speed = 0.0f;
+        }
+        return false;
+    }
+    *speed = std::min(*speed + 0.1f * top, top);
+    *o += sign * *speed;
+    if (back ? *o < -p1 : *o > p1) {
+        *o = sign * p1;
+        d->timer++;
+    }
+    return true;
+}
+
+KZS_VECTOR Stg12PlatformPoint(const TaskData1* d, const KZS_VECTOR& local) {
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(&m, d->ang[1]);
+    KZS_VECTOR out;
+    kzCalcPoint(&m, &out, &local, 0);
+    return out;
+}
+
+void Stg12PlatformFollow(Task* task, KZS_OBJECT* node, const KZS_VECTOR& offset, f32 reach) {
+    TaskData1* d = task->data1;
+    const auto* model = static_cast<const LandColliModel*>(node->model);
+    if (!model) return;
+    const KZS_VECTOR at = Stg12PlatformPoint(d, offset);
+    const KZS_VECTOR move = {at.x - node->pos[0], at.y - node->pos[1], at.z - node->pos[2]};
+    node->pos[0] = at.x;
+    node->pos[1] = at.y;
+    node->pos[2] = at.z;
+    if (auto* carry = reinterpret_cast<FloorCarryWork*>(task->work56)) {
+        carry[0].move = move;
+        carry[1].move = move;
+    }
+    const KZS_VECTOR local = {offset.x + model->centre.x, offset.y + model->centre.y, offset.z + model->centre.z};
+    const KZS_VECTOR centre = Stg12PlatformPoint(d, local);
+    if (PlayerInSphere(&centre, model->radius + reach))
+        d->status |= 0x100;
+    else
+        d->status &= (u16)~0x100;
+}
+
+Stg12PlatformWork* Stg12PlatformWorkOf(const Task* task) {
+    return task && task->dest == Stg12ContDestruct ? reinterpret_cast<Stg12PlatformWork*>(task->work64) : nullptr;
+}
+
+void Stg12ContACreate(Task* task) {
+    Create(task, CONT_A);
+}
+void Stg12ContBCreate(Task* task) {
+    Create(task, CONT_B);
+}
+void Stg12ContCCreate(Task* task) {
+    Create(task, CONT_C);
+}
+
+void Stg12ContExec(Task* task) {
+    TaskData1* d = task->data1;
+    Stg12PlatformWork* w = Stg12PlatformWorkOf(task);
+    if (!d || !w || ComObjCull(task)) return;
+    const ContKind k = KindOf(task);
+    const Kind& kind = kKinds[k];
+    const f32 p1 = d->scale.x, top = d->scale.y + 0.1f;
+    f32 speed = Stg12SlideSpeed(task);
+    f32* o = &Axis(w->offset, kind.zAxis);
+    if (kind.spring) {
+        if (Stg12SlideSpring(d, p1, top, o, &speed, false) && !PlayerTaskTbl[1])
+            SeKeepOwned(4, d, &d->pos, 1, 0, 5);
+    } else {
+        SlideHard(d, p1, top, o, &speed);
+    }
+    Stg12SlideSpeedSet(task, speed);
+    if (kind.spring) Break(task, w, k);
+    if (Task* child = task->child; child && child->data1) child->data1->pos = Stg12PlatformPoint(d, w->offset);
+    Stg12PlatformFollow(task, &w->node, w->offset, kind.reach);
+}
+
+void Stg12ContDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const Stg12PlatformWork* w = Stg12PlatformWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    const ContKind k = KindOf(task);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, d->ang[1]);
+    kzTranslate(m, w->offset.x, w->offset.y, w->offset.z);
+    DrawCtrlSet(0x2400);
+    kzSetTextureList(&g_tex[k]);
+    LateDrawModel(&g_deck[k]);
+    if (kKinds[k].spring && d->byte3 < 5) LateDrawModel(&g_container[k]);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void Stg12ContDestruct(Task* task) {
+    auto* w = reinterpret_cast<Stg12PlatformWork*>(task->work64);
+    if (task->setStatus && task->data1 && kKinds[KindOf(task)].spring && task->data1->byte3 != 0)
+        task->setStatus->userByte = 1;
+    if (w && w->node.model) DynColliRemove(task, &w->node);
+    task->work16 = nullptr;
+    if (w) MEM_FREE(w);
+    task->work64 = nullptr;
+}

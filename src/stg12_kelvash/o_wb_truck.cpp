@@ -1,0 +1,237 @@
+// The truck of the weapons base (see o_wb_truck.h).
+#include "src/stg12_kelvash/o_wb_truck.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg12_kelvash/o_wb_cont.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+KZS_TEXTURE_NAME g_names[11] = {{"zud32_mh006", 0, nullptr}, {"zud32_wb002", 0, nullptr}, {"zud64_mh004", 0, nullptr},
+                                {"zud64_mh008", 0, nullptr}, {"zud64_wb003", 0, nullptr}, {"pr128_29", 0, nullptr},
+                                {"pr128_6", 0, nullptr},     {"pr64_19", 0, nullptr},     {"pr64_20", 0, nullptr},
+                                {"pr64_3", 0, nullptr},      {"pr_3kage32", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_names, 11};
+KZS_TEXTURE_NAME g_wreckNames[10] = {{"zud32_wb002", 0, nullptr}, {"zud64_mh004", 0, nullptr}, {"zud64_mh008", 0, nullptr},
+                                     {"zud64_wb003", 0, nullptr}, {"zud64_wb007", 0, nullptr}, {"pr128_29", 0, nullptr},
+                                     {"pr128_6", 0, nullptr},     {"pr64_19", 0, nullptr},     {"pr64_20", 0, nullptr},
+                                     {"pr64_3", 0, nullptr}};
+KZS_TEXTURE_LIST g_wreckTex = {g_wreckNames, 10};
+#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
+KZS_MESH_MODEL g_chassis = MESH(3.0f, 20.0f);
+KZS_MESH_MODEL g_cab = MESH(10.0f, 20.0f);
+KZS_MESH_MODEL g_wreck = MESH(8.0f, 22.0f);
+KZS_MESH_MODEL g_lamp = MESH(0.0f, 3.0f);
+KZS_MESH_MODEL g_axle = MESH(0.0f, 12.0f);
+KZS_MESH_MODEL g_piece = MESH(0.0f, 8.0f);
+#undef MESH
+const KZS_VECTOR kLampOffset = {0.0f, 21.0f, 10.0f};
+const KZS_VECTOR kAxleOffsets[2] = {{0.0f, 3.0f, 11.0f}, {0.0f, 3.0f, -11.0f}};
+const KZS_VECTOR kWreckPivot = {0.075001f, 10.2222f, -1.5086f};
+const ColliShape kBedBox[1] = {
+    {0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {0.0f, 4.0f, 0.0f}, 13.0f, 5.0f, 18.0f, 0, {0, 0, 0}}};
+const CrashPart kParts[4] = {{&g_tex, &g_piece, {0.0f, 12.0f, 10.0f}, {0, 0, 0}},
+                             {&g_tex, &g_piece, {0.0f, 8.0f, -8.0f}, {0, 0, 0}},
+                             {&g_tex, &g_piece, {8.0f, 4.0f, 0.0f}, {0, 0x4000, 0}},
+                             {&g_tex, &g_piece, {-8.0f, 4.0f, 0.0f}, {0, 0x4000, 0}}};
+const SeId kEngine = 0, kBurst = 1, kLanding = 2;
+
+// The bed's land model (stage data: a block of the bed's size).
+const ComObjBlock& Bed() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 13.0f, 0.0f, 9.0f, 18.0f);
+    return block;
+}
+
+f32 Random01() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+void PlaceChildren(Task* task, const KZS_VECTOR& at) {
+    Task* part = task->child;
+    if (!part || !part->data1 || part->exec == TaskRelease) return;
+    part->data1->pos = at;
+    std::memcpy(part->data1->ang, task->data1->ang, sizeof task->data1->ang);
+    if (Task* box = part->child; box && box->data1) {
+        box->data1->pos = at;
+        std::memcpy(box->data1->ang, task->data1->ang, sizeof task->data1->ang);
+    }
+}
+} // namespace
+
+Stg12TruckWork* Stg12TruckWorkOf(const Task* task) {
+    return task && task->dest == Stg12TruckDestruct ? reinterpret_cast<Stg12TruckWork*>(task->work64) : nullptr;
+}
+
+void Stg12TruckCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || ComObjCull(task)) return;
+    auto* w = static_cast<Stg12TruckWork*>(MEM_ALLOC(sizeof(Stg12TruckWork)));
+    if (!w) return;
+    std::memset(w, 0, sizeof *w);
+    task->work64 = reinterpret_cast<TaskWork64*>(w);
+    task->exec = Stg12TruckExec;
+    task->disp = Stg12TruckDisplay;
+    task->dest = Stg12TruckDestruct;
+    d->action = 0;
+    Stg12SlideSpeedSet(task, 0.0f);
+    w->hopVel = 0.0f;
+    ComObjBlockRegister(&w->node, Bed(), task, 0x8000001u, 5.0f);
+    if (SetObjectUserByte(task) != 0) {
+        w->tilt = TRUCK_WRECK_TILT;
+        w->hopVel = -0.1f;
+        d->index |= 1;
+        d->byte3 = TRUCK_WRECK_DONE;
+        return;
+    }
+    if (Task* part = HitPartCreate(task, &d->pos)) {
+        PlaceChildren(task, d->pos);
+        if (Task* box = ComObjColliChildCreate(part, kBedBox, 1, 0)) {
+            box->data1->pos = d->pos;
+            std::memcpy(box->data1->ang, d->ang, sizeof d->ang);
+        }
+    }
+}
+
+void Stg12TruckExec(Task* task) {
+    TaskData1* d = task->data1;
+    Stg12TruckWork* w = Stg12TruckWorkOf(task);
+    if (!d || !w || ComObjCull(task)) return;
+    const f32 p1 = d->scale.x, top = d->scale.y + 0.1f;
+    const bool wrecked = d->byte3 != 0;
+    f32 speed = Stg12SlideSpeed(task);
+    // The drive.
+    const bool travelling = !wrecked && d->timer == 0;
+    if (travelling) SeKeepOwned(kEngine, d, &d->pos, 1, 0, 10);
+    Stg12SlideSpring(d, p1, top, &w->offset.z, &speed, wrecked);
+    if (travelling) {
+        const f32 turn = d->action == SLIDE_BACK ? -65536.0f : 65536.0f;
+        w->wheelAngle += (s32)(speed * 7.0f * turn / 360.0f);
+    }
+    // The hop.
+    w->offset.y += w->hopVel;
+    if (w->offset.y < 0.0f) {
+        if (w->hopVel < -1.5f) SeStartAt(kLanding, &d->pos, nullptr, 0, 0);
+        w->offset.y = 0.0f;
+        w->hopVel = std::fabs(w->hopVel) * 0.23f;
+        speed *= 0.93f;
+    }
+    w->hopVel = w->hopVel * 0.993f - 0.1f;
+    Stg12SlideSpeedSet(task, speed);
+    if (wrecked && w->hopVel > 0.0f)
+        w->tilt = (s32)(kzSin((KZS_ANGLE)(s32)((w->hopVel * 0.5f * 90.0f + 90.0f) * 65536.0f / 360.0f)) * -8.0f *
+                        65536.0f / 360.0f);
+    const KZS_VECTOR at = Stg12PlatformPoint(d, w->offset);
+    PlaceChildren(task, at);
+    // The hit.
+    if (d->byte3 == 0 && (d->index & 1)) {
+        w->hopVel = 2.0f;
+        d->byte3 = 1;
+        ScoreAdd(TRUCK_POINTS);
+    }
+    if (d->byte3 != 0) {
+        if (d->byte3 == 1) {
+            const KZS_VECTOR burst = {at.x, at.y + 2.0f, at.z};
+            const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+            SparkSpawnB(&burst, &still, 30.0f, 14.0f);
+            const KZS_VECTOR up = {0.0f, 0.4f, 0.0f};
+            CrashPiecesBlast(&d->pos, d->ang[1], kParts, 4, 2.5f, 0.8f, &up, d->pos.y - 1.0f, 0, 50.0f);
+            SeStartAt(kBurst, &d->pos, nullptr, 0, 0);
+        } else if (Random01() < 0.5f && w->offset.y > 0.1f) {
+            const f32 r1 = Random01(), r2 = Random01(), r3 = Random01();
+            const KZS_VECTOR local = {w->offset.x + 20.0f * (r1 - 0.5f), w->offset.y + 2.0f + 2.0f * (r2 - 0.5f),
+                                      w->offset.z + 20.0f * (r3 - 0.5f)};
+            const KZS_VECTOR puff = Stg12PlatformPoint(d, local);
+            const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+            DustSpawnE(&still, &puff, 30.0f, 10.0f);
+        }
+        if (d->byte3 < TRUCK_WRECK_DONE) d->byte3++;
+    }
+    // The bed.
+    if (w->node.model) {
+        w->node.ang[0] = -w->tilt;
+        w->node.ang[2] = w->tilt / 2;
+        Stg12PlatformFollow(task, &w->node, w->offset, 5.0f);
+    }
+}
+
+void Stg12TruckDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const Stg12TruckWork* w = Stg12TruckWorkOf(task);
+    if (!d || !w) return;
+    const KZS_VECTOR ground = Stg12PlatformPoint(d, {w->offset.x, 0.0f, w->offset.z});
+    if (!ViewDepthGet(&ground, 38.0f, nullptr) || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    const bool wrecked = d->byte3 != 0;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, d->ang[1]);
+    kzTranslate(m, w->offset.x, 0.0f, w->offset.z);
+    DrawCtrlSet(0x2400);
+    kzSetTextureList(&g_tex);
+    LateDrawModel(&g_chassis);
+    kzTranslate(m, 0.0f, w->offset.y, 0.0f);
+    if (wrecked) {
+        kzTranslate(m, kWreckPivot.x, kWreckPivot.y, kWreckPivot.z);
+        kzRotateZ(m, w->tilt / 2);
+        kzRotateX(m, -w->tilt);
+        kzTranslate(m, -kWreckPivot.x, -kWreckPivot.y, -kWreckPivot.z);
+        kzTranslate(m, 0.0f, w->offset.y, 0.0f);
+        kzSetTextureList(&g_wreckTex);
+        LateDrawModel(&g_wreck);
+        kzSetTextureList(&g_tex);
+    } else {
+        kzTranslate(m, 0.0f, w->offset.y, 0.0f);
+        LateDrawModel(&g_cab);
+        if (kzPushMatrix()) {
+            KZS_MATRIX* s = kzMatrixStack.current;
+            kzTranslate(s, 0.0f, 10.0f, 0.0f);
+            kzRotateY(s, 0x4000);
+            kzScale(1.2f, -0.8f, 0.3f);
+            LateDrawModel(&g_cab);
+            kzPopMatrix();
+        }
+    }
+    DrawCtrlClear(0x2400);
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, kLampOffset.x, kLampOffset.y, kLampOffset.z);
+        const bool grey = (u32)GameFrameCount % 48u <= 20u || wrecked;
+        LateDrawModelParam(&g_lamp, grey ? 0xFF808080u : 0xFFFFFFFFu);
+        kzPopMatrix();
+    }
+    if (!wrecked) {
+        for (const KZS_VECTOR& axle : kAxleOffsets) {
+            if (!kzPushMatrix()) break;
+            kzTranslate(kzMatrixStack.current, axle.x, axle.y, axle.z);
+            kzRotateX(kzMatrixStack.current, w->wheelAngle);
+            LateDrawModel(&g_axle);
+            kzPopMatrix();
+        }
+    }
+    kzPopMatrix();
+}
+
+void Stg12TruckDestruct(Task* task) {
+    auto* w = reinterpret_cast<Stg12TruckWork*>(task->work64);
+    if (task->setStatus && task->data1 && task->data1->byte3 != 0) task->setStatus->userByte = 1;
+    if (w && w->node.model) DynColliRemove(task, &w->node);
+    task->work16 = nullptr;
+    if (w) MEM_FREE(w);
+    task->work64 = nullptr;
+}
