@@ -296,7 +296,6 @@ void StageStandInSeam() {
         CurrentMode = &var;                                                                                  \
     }
 
-STAGE_STANDIN(Stg10Prolog, Stg10Mode, "STG10   ", StageExecFogStart)
 STAGE_STANDIN(Stage14Prolog, Stg14Mode, "STG14   ", NullRoutine)
 STAGE_STANDIN(Stage15Prolog, Stg15Mode, "STG15   ", NullRoutine)
 STAGE_STANDIN(Stage16Prolog, Stg16Mode, "STG16   ", StageStandInExec)

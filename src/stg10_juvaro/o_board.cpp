@@ -1,11 +1,59 @@
-// The riding board's follow routine (see o_board.h).
+// The riding board (see o_board.h).
 #include "src/stg10_juvaro/o_board.h"
 
-
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/land.h"
 #include "src/player.h"
+#include "src/player_file.h"
+#include "src/player_motion.h"
 #include "src/set.h"
 #include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// The board object and its texture list (stage data: an empty model until it is loaded).
+u32 g_emptyVertices[1] = {0xFFu};
+u16 g_emptyPolys[1] = {0x00FF};
+KZS_CHUNK_MODEL g_boardModel = {g_emptyVertices, g_emptyPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
+KZS_OBJECT g_board = {0, &g_boardModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+KZS_TEXTURE_NAME g_boardNames[1] = {{"zud32_mhboard", 0, nullptr}};
+KZS_TEXTURE_LIST g_boardTex = {g_boardNames, 1};
+
+bool BoardMotion(s32 m) {
+    return m >= BOARD_MOTION_FIRST && m <= BOARD_MOTION_LAST;
+}
+
+KZS_MOTION* SlotMotion(s32 entry) {
+    return entry >= 0 && entry < PLAYER_MOTION_MAX ? PlayerMotionTbl[entry].motion : nullptr;
+}
+
+void Place(const TaskData1* d) {
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    kzRotateY(kzMatrixStack.current, d->ang[1] + 0x4000);
+}
+
+void RootAngles() {
+    kzRotateZ(kzMatrixStack.current, g_board.ang[2]);
+    kzRotateY(kzMatrixStack.current, g_board.ang[1]);
+    kzRotateX(kzMatrixStack.current, g_board.ang[0]);
+}
+} // namespace
+
+void MhBoardCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    d->index = (u8)(d->ang[0] & 1);
+    task->exec = BoardFollowExec;
+    task->disp = MhBoardDisplay;
+    task->dest = NullRoutine;
+}
 
 void BoardFollowExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
@@ -16,7 +64,7 @@ void BoardFollowExec(Task* task) {
     if (!p || !pw) return;
     BoardFollowWork* w = reinterpret_cast<BoardFollowWork*>(task->work64);
     const s32 m = pw->motion.cur;
-    if (m >= BOARD_MOTION_FIRST && m <= BOARD_MOTION_LAST) {
+    if (BoardMotion(m)) {
         d->pos = p->pos;
         d->ang[0] = p->ang[0];
         d->ang[1] = 0x8000 - p->ang[1];
@@ -34,4 +82,38 @@ void BoardFollowExec(Task* task) {
         ObjectGravityMove(task);
         SetObjectCullFarSet(task);
     }
+}
+
+void MhBoardDisplay(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    const s32 pl = d->index & 1;
+    const PlayerWork* pw = PlayerWorkTbl[pl];
+    if (!PlayerData1Tbl[pl] || !pw || !kzPushMatrix()) return;
+    const BoardFollowWork* w = reinterpret_cast<const BoardFollowWork*>(task->work64);
+    kzSetTextureList(&g_boardTex);
+    const s32 m = pw->motion.cur;
+    KZS_MOTION* motion = SlotMotion(m + BOARD_MOTION_SHIFT);
+    Place(d);
+    if (d->action == BOARD_RIDDEN && motion) {
+        KZS_MOTION* saved = w ? SlotMotion(w->savedEntry + BOARD_MOTION_SHIFT) : nullptr;
+        if (pw->motion.mode != 2) {
+            kzDrawMotion(motion, &g_board, pw->motion.frame);
+        } else if (w && BoardMotion(w->savedEntry) && saved) {
+            kzSetMotion(saved, (f32)w->savedFrame);
+            kzSetMotion2(motion, 0.0f);
+            kzBlendRatio = pw->motion.frame;
+            kzDrawMotionLinkTree(&g_board);
+        } else {
+            kzSetDrawMatrices();
+            kzDrawObject(&g_board);
+            RootAngles();
+        }
+    } else {
+        kzSetDrawMatrices();
+        kzDrawObjectCallback(&g_board, [](void* mdl) { return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(mdl)); });
+        RootAngles();
+    }
+    kzPopMatrix();
+    DrawCtrlClear(0x2400);
 }

@@ -1,8 +1,9 @@
-// The riding board of the harbour stage (also the exec of the city stage's board): while its
-// player plays a board motion (player motion entries 121-144) the board takes his place, angles
-// and velocity; when he leaves them it drops away under gravity until it is culled.
-// MINIMAL STAND-IN for the stage's own board: only the shared follow routine and its record are
-// built here; the harbour stage's create and display routines come with that stage.
+// The riding board of the harbour ("BOARD"; its follow routine is also the exec of the city
+// stage's board): while its player plays a board motion (player motion entries 121-144) the board
+// takes his place, angles and velocity and is drawn in the board motion that belongs to his
+// current motion (entry + 24); when he leaves the board motions it drops away under gravity until
+// it is culled, and a new board motion takes it back.
+// SET: bit 0 of rotation x = the board's player (kept in the index byte).
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
@@ -18,6 +19,8 @@ struct BoardFollowWork {
 };
 
 enum : u8 { BOARD_RESTING = 0, BOARD_RIDDEN = 1, BOARD_DROPPED = 2 };
-enum : s32 { BOARD_MOTION_FIRST = 121, BOARD_MOTION_LAST = 144 };
+enum : s32 { BOARD_MOTION_FIRST = 121, BOARD_MOTION_LAST = 144, BOARD_MOTION_SHIFT = 24 };
 
+void MhBoardCreate(Task* task);
 void BoardFollowExec(Task* task);
+void MhBoardDisplay(Task* task);

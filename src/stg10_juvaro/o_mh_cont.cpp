@@ -1,0 +1,294 @@
+// The sliding containers and the truck (see o_mh_cont.h).
+#include "src/stg10_juvaro/o_mh_cont.h"
+
+#include <cstring>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/player_colli.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+constexpr f32 kReach = 5.0f;
+constexpr u32 kGuard = 0x89abcdefu;
+
+enum Axis : u8 { AXIS_X = 0, AXIS_Z = 2 };
+
+struct Kind {
+    Axis axis;
+    bool hardStop;
+    bool sounds;
+    bool truck;
+    ComObjBlock block; // the floor (the stage's land model until it is loaded: a block of our own)
+    ColliShape box;
+    KZS_MESH_MODEL model;
+    KZS_TEXTURE_LIST tex;
+};
+
+constexpr ColliShape Box(f32 x, f32 y, f32 z, f32 a, f32 b, f32 c) {
+    return {0, COLLI_FORM_BOX, 0x77, 0x00, 0, {x, y, z}, a, b, c, 0, {0, 0, 0}};
+}
+
+Kind g_cont = {AXIS_Z, false, true, false, {}, Box(0.0f, 10.0f, 0.0f, 8.0f, 10.0f, 8.0f), {}, {}};
+Kind g_cont0 = {AXIS_X, false, true, false, {}, Box(0.0f, 0.0f, -10.0f, 23.0f, 2.0f, 8.0f), {}, {}};
+Kind g_contB = {AXIS_Z, true, true, false, {}, Box(0.0f, 0.0f, 0.0f, 8.0f, 2.0f, 10.0f), {}, {}};
+Kind g_truck = {AXIS_Z, false, false, true, {}, Box(0.0f, 4.0f, 0.0f, 13.0f, 5.0f, 18.0f), {}, {}};
+// The truck's lamp and axles (stage data: empty).
+KZS_MESH_MODEL g_truckLamp = {};
+KZS_MESH_MODEL g_truckAxle = {};
+
+// The kinds' floors with their bounding spheres, built once.
+const ComObjBlock& Floor(Kind& k) {
+    if (!k.block.node.model) {
+        if (&k == &g_cont) ComObjBlockBuild(&k.block, 8.0f, 0.0f, 20.0f, 8.0f);
+        if (&k == &g_cont0) ComObjBlockBuild(&k.block, 23.0f, -2.0f, 2.0f, 8.0f);
+        if (&k == &g_contB) ComObjBlockBuild(&k.block, 8.0f, -2.0f, 2.0f, 10.0f);
+        if (&k == &g_truck) ComObjBlockBuild(&k.block, 13.0f, -1.0f, 9.0f, 18.0f);
+        const KZS_VECTOR centres[4] = {{0.0f, 11.75f, 0.0f}, {-0.32f, 11.53f, -10.75f}, {0.0f, 1.75f, 0.0f}, {0.0f, 7.8f, -2.47f}};
+        const f32 radii[4] = {16.44f, 33.35f, 16.49f, 27.41f};
+        const s32 i = &k == &g_cont ? 0 : &k == &g_cont0 ? 1 : &k == &g_contB ? 2 : 3;
+        k.block.model.centre = centres[i];
+        k.block.model.radius = radii[i];
+    }
+    return k.block;
+}
+
+Kind* KindOf(const Task* task) {
+    if (task->dest == MhContDestroy) return &g_cont;
+    if (task->dest == MhCont0Destroy) return &g_cont0;
+    if (task->dest == MhContBDestroy) return &g_contB;
+    if (task->dest == MhTruckDestroy) return &g_truck;
+    return nullptr;
+}
+
+void SetSpeed(Task* task, f32 v) {
+    std::memcpy(&task->userWord, &v, sizeof v);
+}
+
+void Create(Task* task, Kind& k, TaskRoutine exec, TaskRoutine disp, TaskRoutine dest) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || ComObjCull(task)) return;
+    auto* w = static_cast<MhContWork*>(MEM_CALLOC(1, sizeof(MhContWork)));
+    if (!w) return;
+    task->work64 = reinterpret_cast<TaskWork64*>(w);
+    task->exec = exec;
+    task->disp = disp;
+    task->dest = dest;
+    d->action = MH_CONT_OUT;
+    ComObjBlockRegister(&w->node, Floor(k), task, 0x8000001u, kReach);
+    if (Task* c = ComObjColliChildCreate(task, &k.box, 1, 0)) {
+        if (c->data1) {
+            c->data1->pos = d->pos;
+            std::memcpy(c->data1->ang, d->ang, sizeof d->ang);
+        }
+    }
+    SetSpeed(task, 0.0f);
+}
+
+void Sound(const Kind& k, const TaskData1* d, SeId id) {
+    if (k.sounds && d->scale.x > 10.0f) SeStartAt(id, &d->pos, nullptr, 0, 0);
+}
+
+// One frame of the slide along the kind's axis.
+void Slide(Task* task, Kind& k, MhContWork* w) {
+    TaskData1* d = task->data1;
+    const f32 p1 = d->scale.x;
+    const f32 V = d->scale.y + 0.1f;
+    f32 v = MhContSpeed(task);
+    f32& o = k.axis == AXIS_X ? w->offset.x : w->offset.z;
+    const bool out = d->action != MH_CONT_BACK;
+    const f32 end = out ? p1 : -p1;
+    if (k.hardStop) {
+        v = v + 0.1f * V < V ? v + 0.1f * V : V;
+        o += out ? v : -v;
+        if (out ? o > p1 : o < -p1) {
+            o = end;
+            v = 0.0f;
+            if (d->timer == 0) Sound(k, d, 2);
+            const s32 was = d->timer;
+            d->timer++;
+            if (was > 30) {
+                d->action = out ? MH_CONT_BACK : MH_CONT_OUT2;
+                d->timer = 0;
+                Sound(k, d, out ? 1 : 0);
+            }
+        }
+    } else if (d->timer == 0) {
+        v = v + 0.1f * V < V ? v + 0.1f * V : V;
+        o += out ? v : -v;
+        if (k.truck) w->wheel += (out ? 1 : -1) * (s32)(v * 7.0f * 182.04445f);
+        if (out ? o > p1 : o < -p1) {
+            o = end;
+            d->timer = 1;
+            Sound(k, d, 2);
+        }
+    } else {
+        o += out ? v : -v;
+        if (out ? o > p1 : o < -p1) {
+            o = end;
+            v = -0.6f * v;
+        } else {
+            v = out ? 0.6f * (p1 - o) + 0.92f * v : 0.6f * (p1 + o) + 0.92f * v;
+        }
+        const s32 was = d->timer;
+        d->timer++;
+        if (was > 30) {
+            d->action = out ? MH_CONT_BACK : MH_CONT_OUT2;
+            d->timer = 0;
+            v = 0.0f;
+            Sound(k, d, out ? 1 : 0);
+        }
+    }
+    SetSpeed(task, v);
+}
+
+void Exec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    Kind* k = task ? KindOf(task) : nullptr;
+    MhContWork* w = MhContWorkOf(task);
+    if (!d || !k || !w || ComObjCull(task)) return;
+    const KZS_VECTOR old = w->offset;
+    Slide(task, *k, w);
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(&m, d->ang[1]);
+    KZS_VECTOR at;
+    kzCalcPoint(&m, &at, &w->offset, 0);
+    if (task->child && task->child->data1) task->child->data1->pos = at;
+    if (!w->node.model) return;
+    w->node.pos[0] = at.x;
+    w->node.pos[1] = at.y;
+    w->node.pos[2] = at.z;
+    const KZS_VECTOR step = {w->offset.x - old.x, w->offset.y - old.y, w->offset.z - old.z};
+    KZS_VECTOR carry;
+    kzCalcPoint(&m, &carry, &step, 1);
+    if (task->work56) {
+        FloorCarryWork* rec = reinterpret_cast<FloorCarryWork*>(task->work56);
+        rec[0].move = carry;
+        rec[1].move = carry;
+    }
+    const auto* model = static_cast<const LandColliModel*>(w->node.model);
+    const KZS_VECTOR local = {model->centre.x + w->offset.x, model->centre.y + w->offset.y, model->centre.z + w->offset.z};
+    KZS_VECTOR centre;
+    kzCalcPoint(&m, &centre, &local, 0);
+    if (PlayerInSphere(&centre, model->radius + kReach))
+        d->status |= 0x100u;
+    else
+        d->status &= (u16)~0x100u;
+}
+
+void Place(const TaskData1* d, const MhContWork* w) {
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzTranslate(kzMatrixStack.current, w->offset.x, w->offset.y, w->offset.z);
+}
+
+void Display(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    Kind* k = task ? KindOf(task) : nullptr;
+    const MhContWork* w = MhContWorkOf(task);
+    if (!d || !k || !w || !kzPushMatrix()) return;
+    kzSetTextureList(&k->tex);
+    Place(d, w);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(&k->model);
+    if (k->truck) {
+        LateDrawModelParam(&g_truckLamp, MhLampDark(GameFrameCount) ? 0xff808080u : 0xffffffffu);
+        const f32 axles[2][3] = {{0.0f, 4.3f, 8.9f}, {0.0f, 5.7f, -13.0f}};
+        for (const auto& a : axles) {
+            if (!kzPushMatrix()) break;
+            kzTranslate(kzMatrixStack.current, a[0], a[1], a[2]);
+            kzRotateX(kzMatrixStack.current, w->wheel);
+            LateDrawModel(&g_truckAxle);
+            kzPopMatrix();
+        }
+    }
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void Destroy(Task* task) {
+    MhContWork* w = reinterpret_cast<MhContWork*>(task->work64);
+    if (w && w->node.model) DynColliRemove(task, &w->node);
+    task->userWord = 0;
+    if (w) {
+        std::memcpy(w, &kGuard, sizeof kGuard);
+        MEM_FREE(w);
+    }
+    task->work64 = nullptr;
+}
+} // namespace
+
+s32 MhLampDark(s32 frame) {
+    const s32 f = frame < 0 ? 0 : frame;
+    return f % 48 <= 20 ? 1 : 0;
+}
+
+f32 MhContSpeed(const Task* task) {
+    f32 v = 0.0f;
+    if (task) std::memcpy(&v, &task->userWord, sizeof v);
+    return v;
+}
+
+MhContWork* MhContWorkOf(const Task* task) {
+    return task && KindOf(task) ? reinterpret_cast<MhContWork*>(task->work64) : nullptr;
+}
+
+void MhContCreate(Task* task) {
+    Create(task, g_cont, MhContExec, MhContDisplay, MhContDestroy);
+}
+void MhCont0Create(Task* task) {
+    Create(task, g_cont0, MhCont0Exec, MhCont0Display, MhCont0Destroy);
+}
+void MhContBCreate(Task* task) {
+    Create(task, g_contB, MhContBExec, MhContBDisplay, MhContBDestroy);
+}
+void MhTruckCreate(Task* task) {
+    Create(task, g_truck, MhTruckExec, MhTruckDisplay, MhTruckDestroy);
+}
+void MhContExec(Task* task) {
+    Exec(task);
+}
+void MhCont0Exec(Task* task) {
+    Exec(task);
+}
+void MhContBExec(Task* task) {
+    Exec(task);
+}
+void MhTruckExec(Task* task) {
+    Exec(task);
+}
+void MhContDisplay(Task* task) {
+    Display(task);
+}
+void MhCont0Display(Task* task) {
+    Display(task);
+}
+void MhContBDisplay(Task* task) {
+    Display(task);
+}
+void MhTruckDisplay(Task* task) {
+    Display(task);
+}
+void MhContDestroy(Task* task) {
+    Destroy(task);
+}
+void MhCont0Destroy(Task* task) {
+    Destroy(task);
+}
+void MhContBDestroy(Task* task) {
+    Destroy(task);
+}
+void MhTruckDestroy(Task* task) {
+    Destroy(task);
+}

@@ -1,0 +1,169 @@
+// The gantry's walkways (see o_mh_msbridge.h).
+#include "src/stg10_juvaro/o_mh_msbridge.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/player_request.h"
+#include "src/stg10_juvaro/o_mh_missile.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+constexpr f32 kReach = 50.0f;
+constexpr u32 kGuard = 0x89abcdefu;
+
+// A rail: a box of attribute 0x2000.
+constexpr ColliShape Rail(f32 x, f32 y, f32 z, f32 a, f32 b, f32 c) {
+    return {0, COLLI_FORM_BOX, 0x77, 0x00, 0x2000, {x, y, z}, a, b, c, 0, {0, 0, 0}};
+}
+const ColliShape kLongRails[2] = {Rail(16.5f, 14.75f, 120.0f, 3.5f, 4.75f, 120.0f),
+                                  Rail(-16.0f, 14.75f, 120.0f, 3.0f, 4.75f, 120.0f)};
+const ColliShape kShortRails[2] = {Rail(16.5f, 14.75f, 41.5f, 3.5f, 4.75f, 41.5f),
+                                   Rail(-16.0f, 14.75f, 41.5f, 3.0f, 4.75f, 41.5f)};
+const ColliShape kMiniRails[2] = {Rail(16.5f, 14.75f, 20.0f, 3.5f, 4.75f, 20.0f),
+                                  Rail(-16.0f, 14.75f, 20.0f, 3.0f, 4.75f, 20.0f)};
+const ColliShape kSlopeRails[6] = {
+    Rail(-16.5f, 165.15f, 233.72f, 3.75f, 5.2f, 9.25f),
+    Rail(-16.5f, 16.05f, 5.0f, 3.75f, 9.05f, 5.0f),
+    Rail(16.5f, 16.05f, 5.0f, 3.75f, 9.05f, 5.0f),
+    Rail(16.5f, 165.15f, 233.73f, 3.75f, 8.2f, 6.25f),
+    {0, COLLI_FORM_SLOPE, 0x77, 0x00, 0x2000, {-16.5f, 90.17f, 118.73f}, 138.0f, 8.0f, 3.75f, 0, {0, 0, 0x4000}},
+    {0, COLLI_FORM_SLOPE, 0x77, 0x00, 0x2000, {16.5f, 90.17f, 118.73f}, 138.0f, 8.0f, 3.75f, 0, {0, 0, 0x4000}},
+};
+
+// The floors (stage data until the stage's land models are loaded: flat walkways of our own
+// with the kinds' bounding spheres) and the draw models and texture lists (empty).
+struct Kind {
+    ComObjBlock block;
+    KZS_MESH_MODEL model;
+    KZS_TEXTURE_LIST tex;
+};
+Kind g_long, g_short, g_mini, g_slope;
+
+const KZS_OBJECT* Floor(Kind& k, f32 length, f32 y0, f32 y1, KZS_VECTOR centre, f32 radius) {
+    if (!k.block.node.model) {
+        ComObjBlockBuild(&k.block, 16.0f, y0, y1, length * 0.5f);
+        for (KZS_VECTOR& p : k.block.points)
+            p.z += length * 0.5f; // the walkway runs along +z from the origin
+        k.block.model.centre = centre;
+        k.block.model.radius = radius;
+    }
+    return &k.block.node;
+}
+
+MhBridgeWork* WorkOf(const Task* task) {
+    return task && task->dest == MhBridgeDestroy ? reinterpret_cast<MhBridgeWork*>(task->work64) : nullptr;
+}
+
+KZS_MESH_MODEL* ModelOf(const Task* task) {
+    return reinterpret_cast<KZS_MESH_MODEL*>((uintptr_t)task->userWord);
+}
+
+f32 FloorRadius(const MhBridgeWork* w) {
+    const auto* m = static_cast<const LandColliModel*>(w->node.model);
+    return m ? m->radius : 0.0f;
+}
+} // namespace
+
+s32 MhGantryGone() {
+    const TaskData1* m = MhMissileTask ? MhMissileTask->data1 : nullptr;
+    return m && (m->action == MH_MISSILE_RIDE || m->action == MH_MISSILE_UNMANNED) && (u16)m->timer > MH_BRIDGES_GONE;
+}
+
+void MhBridgeCreate(Task* task, KZS_MESH_MODEL* model, KZS_TEXTURE_LIST* texList, const KZS_OBJECT* node,
+                    const ColliShape* shapes, s32 shapeCount) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || ComObjCull(task)) return;
+    auto* w = static_cast<MhBridgeWork*>(MEM_CALLOC(1, sizeof(MhBridgeWork)));
+    if (!w) return;
+    task->work64 = reinterpret_cast<TaskWork64*>(w);
+    // The model to draw rides in the task's user word (a value, not a record of its own).
+    task->userWord = (u32)(uintptr_t)model;
+    w->texList = texList;
+    task->exec = MhBridgeExec;
+    task->disp = MhBridgeDisplay;
+    task->dest = MhBridgeDestroy;
+    d->action = 0;
+    if (node) {
+        w->node = *node;
+        w->node.evalFlags &= ~3u;
+        w->node.pos[0] = d->pos.x;
+        w->node.pos[1] = d->pos.y;
+        w->node.pos[2] = d->pos.z;
+        w->node.ang[0] = 0;
+        w->node.ang[1] = d->ang[1];
+        w->node.ang[2] = 0;
+    }
+    if (w->node.model) {
+        DynColliAdd(0x801u | LandSizeClass(FloorRadius(w) + kReach), &w->node, task);
+        KZS_MATRIX m = kzUnitMatrix;
+        kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(&m, d->ang[1]);
+        kzCalcPoint(&m, &w->centre, &static_cast<const LandColliModel*>(w->node.model)->centre, 0);
+    }
+    if (shapes && shapeCount > 0) ColliAttach(task, shapes, shapeCount, 4);
+}
+
+void MhBridgeLong(Task* task) {
+    MhBridgeCreate(task, &g_long.model, &g_long.tex, Floor(g_long, 240.0f, 0.0f, 10.0f, {0.0f, 14.75f, 120.0f}, 242.66f),
+                   kLongRails, 2);
+}
+void MhBridgeShort(Task* task) {
+    MhBridgeCreate(task, &g_short.model, &g_short.tex, Floor(g_short, 83.0f, 0.0f, 10.0f, {0.0f, 14.75f, 42.5f}, 46.97f),
+                   kShortRails, 2);
+}
+void MhBridgeMini(Task* task) {
+    MhBridgeCreate(task, &g_mini.model, &g_mini.tex, Floor(g_mini, 40.0f, 0.0f, 10.0f, {0.0f, 14.72f, 20.0f}, 28.28f),
+                   kMiniRails, 2);
+}
+void MhBridgeSlope(Task* task) {
+    MhBridgeCreate(task, &g_slope.model, &g_slope.tex,
+                   Floor(g_slope, 240.0f, 0.0f, 150.0f, {0.0f, 89.75f, 120.0f}, 144.08f), kSlopeRails, 6);
+}
+
+void MhBridgeExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    MhBridgeWork* w = WorkOf(task);
+    if (!d || !w || ComObjCull(task)) return;
+    if (w->node.model) {
+        if (!PlayerInSphere(&w->centre, FloorRadius(w) + kReach) || MhGantryGone())
+            d->status &= (u16)~0x100u;
+        else
+            d->status |= 0x100u;
+    }
+    if (d->colli) ColliEnlist(task);
+}
+
+void MhBridgeDisplay(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    const MhBridgeWork* w = WorkOf(task);
+    if (!d || !w) return;
+    kzSetTextureList(w->texList);
+    if (MhGantryGone() || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(ModelOf(task));
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void MhBridgeDestroy(Task* task) {
+    MhBridgeWork* w = reinterpret_cast<MhBridgeWork*>(task->work64);
+    if (w && w->node.model) DynColliRemove(task, &w->node);
+    if (w) {
+        std::memcpy(w, &kGuard, sizeof kGuard);
+        MEM_FREE(w);
+    }
+    task->work64 = nullptr;
+    task->userWord = 0;
+}

@@ -1,0 +1,273 @@
+// Stage 10, the harbour run (see stg10.h).
+#include "src/stg10_juvaro/stg10.h"
+
+#include "src/Enemy/Kumi/e_kumi.h"
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/OBJECT/ef_asioto.h"
+#include "src/OBJECT/o_light.h"
+#include "src/stg10_juvaro/mh_sea.h"
+#include "src/stg10_juvaro/o_board.h"
+#include "src/stg10_juvaro/o_mh_cont.h"
+#include "src/stg10_juvaro/o_mh_kazani.h"
+#include "src/stg10_juvaro/o_mh_missile.h"
+#include "src/stg10_juvaro/o_mh_msbridge.h"
+#include "src/stg10_juvaro/o_mh_props.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+
+void* Stage10SetBlock = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, C, Sq(2000), ShoukoExec, "E SHOUKO"},
+    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {2, 2, C, Sq(1500), MhMissileCreate, "MHMISSILE"},
+    {6, 2, 0, 0.0f, MhContCreate, "MHCONT"},
+    {6, 2, 0, 0.0f, MhContBCreate, "MHCONTB"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {6, 2, C, Sq(2000), MhBridgeLong, "MSBRILONG"},
+    {6, 2, C, Sq(2000), MhBridgeShort, "MSBRISHORT"},
+    {6, 2, C, Sq(1800), MhBridgeMini, "MSBRIMINI"},
+    {6, 2, C, Sq(1800), MhBridgeSlope, "MSBRISLOPE"},
+    {6, 2, 0, 0.0f, MhSliderCreate, "MHSLIDER"},
+    {6, 2, C, Sq(1500), MhCoverCreate, "COVER"},
+    {2, 2, C, Sq(2000), MhRadarCreate, "RADER"},
+    {2, 2, 0, 0.0f, MhSignalCreate, "SIGNAL"},
+    {2, 2, C, Sq(1500), MhCbriCreate, "CBRI"},
+    {2, 2, C, Sq(2500), MhDammyCreate, "DAMMY"},
+    {2, 2, 0, 0.0f, MhBcolCreate, "BCOL"},
+    {6, 2, 0, 0.0f, MhCont0Create, "MHCONT0"},
+    {2, 2, C, Sq(1500), MhBoabCreate, "BOAB"},
+    {2, 2, C, Sq(1000), MhStopperCreate, "STOPPER"},
+    {3, 2, 0, 0.0f, MhPicCreate, "PIC"},
+    {6, 2, 0, 0.0f, MhTruckCreate, "TRUCK"},
+    {2, 2, 0, 0.0f, MhNetCreate, "NET"},
+    {2, 2, C, Sq(1500), GullFlockCreate, "KAMOME"},
+    {6, 2, C, Sq(1000), MhContCreate, "MHCONT_F"},
+    {2, 2, C, Sq(1000), MhSignalCreate, "SIGNAL_F"},
+    {6, 2, C, Sq(1000), MhCont0Create, "MHCONT0_F"},
+    {2, 2, C, Sq(3000), MhIslandCreate, "ISLAND"},
+    {6, 2, C, Sq(2000), MhTankCreate, "TANK"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {3, 2, C, Sq(800), MhBoardCreate, "BOARD"},
+    {D1, 2, C, Sq(1000), GLightSwCreate, "G LIGHT SW"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 93);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgArchive = {nullptr, 0};
+TexTableEntry g_objTextures[] = {{"objtex_stg10", &g_objTex},
+                                 {"efftex_common", &g_effTex},
+                                 {"objtex_common", &g_comTex},
+                                 {nullptr, nullptr}, // "texlist_landtx10" from the data module
+                                 {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex10", &g_bgArchive}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx10", nullptr};
+
+// ---- Lights, sound, paths, zones --------------------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+const SeParamTable g_seTable = {0, nullptr};
+// The path list and fall-out zones are stage data still to come: none for now.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stg10BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stg10BgDisplay;
+    t->disp3 = Stg10BgSeaDisplay;
+    t->dest = NullRoutine;
+    if (!Stg10BgTask) Stg10BgTask = t;
+    AsiotoTaskCreate(t, 0, 4, 3);
+}
+
+void FreeTail() {
+    Stg10MotionsRelease();
+    Stg10BgTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 256;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_objTextures[3];
+    f.textures = g_objTextures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage10Objects;
+    f.setBlock = &Stage10SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg10_light.bin";
+    f.music = "j_uvaro1.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH);
+    f.fogKind = STAGE_FOG_RECORDS;
+    f.fogName = "stg10_fog.bin";
+    f.fogNameB = "stg10_fogB.bin";
+    f.fogRecord = &Stg10FogA;
+    f.fogRecordB = &Stg10FogB;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.seBank = "se_ac_mh.mlt";
+    f.seTable = &g_seTable;
+    f.background = Background;
+    f.setup = Stg10MotionsRegister;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '1', '0', ' ', ' ', ' '}, 0, Stg10Init, Stg10Free, MODE_EXEC_TASK(StageExecFogStart)};
+} // namespace
+
+SetObjList Stage10Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stg10Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stg10Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stg10Free() {
+    StageFrameFree(kFrame);
+}

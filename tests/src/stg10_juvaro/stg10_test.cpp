@@ -1,0 +1,297 @@
+// Stage 10, the harbour run: the wave table and the sea, the rocket's countdown arithmetic, and
+// the stage through the program's own path (direct start, game-mode machine, stage frame loop):
+// its module, background and list, riding a sliding container, and the rocket leaving without
+// the player.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_colli.h"
+#include "src/player_file.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg10_juvaro/ef_mh_cloud.h"
+#include "src/stg10_juvaro/mh_sea.h"
+#include "src/stg10_juvaro/o_board.h"
+#include "src/stg10_juvaro/o_mh_cont.h"
+#include "src/stg10_juvaro/o_mh_kazani.h"
+#include "src/stg10_juvaro/o_mh_missile.h"
+#include "src/stg10_juvaro/o_mh_msbridge.h"
+#include "src/stg10_juvaro/o_mh_props.h"
+#include "src/stg10_juvaro/stg10.h"
+#include "src/task.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+// ---- Waves and the sea --------------------------------------------------------------------------
+
+class Waves : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        MhWaveCount = 0;
+        MhWaveHeightCap = 0.0f;
+        GameFrameCount = 0;
+    }
+    // The displaced height of grid vertex (row, column) after a draw.
+    static f32 Height(s32 r, s32 c) {
+        f32 y;
+        std::memcpy(&y, &MhSeaScratch[2 + 4 * (r * MH_SEA_SIDE + c) + 1], 4);
+        return y;
+    }
+    static f32 Position(s32 r, s32 c, s32 axis) {
+        f32 v;
+        std::memcpy(&v, &MhSeaScratch[2 + 4 * (r * MH_SEA_SIDE + c) + axis], 4);
+        return v;
+    }
+};
+
+TEST_F(Waves, FiveAtMostAndEachGoesWhenItsAgeLessLifeReaches456) {
+    MhWaveCount = 0;
+    for (s32 i = 0; i < MH_WAVE_MAX; i++) {
+        MhWave* w = MhWaveAdd();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->age, 0);
+        w->life = 160 + i; // the first goes at age 616, the others one frame later each
+    }
+    EXPECT_EQ(MhWaveAdd(), nullptr);
+    EXPECT_EQ(MhWaveCount, 5);
+    for (s32 f = 0; f < 615; f++)
+        MhWaveStep(0.0f, 0.0f);
+    EXPECT_EQ(MhWaveCount, 5);
+    EXPECT_EQ(MhWaveTable[0].age, 615);
+    MhWaveStep(1.0f, -2.0f); // age 616: the life-160 wave goes; the rest move up
+    ASSERT_EQ(MhWaveCount, 4);
+    EXPECT_EQ(MhWaveTable[0].life, 161);
+    EXPECT_EQ(MhWaveTable[0].x, 1.0f);
+    EXPECT_EQ(MhWaveTable[0].z, -2.0f);
+    for (s32 f = 0; f < 4; f++)
+        MhWaveStep(0.0f, 0.0f);
+    EXPECT_EQ(MhWaveCount, 0);
+}
+
+TEST_F(Waves, AVertexAThousandAwayMovesSeventyFramesOnAndCrestsStayUnderTheCap) {
+    // The wave sits 1000 before the centre grid vertex (5, 5) along z.
+    MhSeaDraw();
+    const f32 cz = Position(5, 5, 2), cx = Position(5, 5, 0);
+    MhWaveCount = 0;
+    MhWave* w = MhWaveAdd();
+    ASSERT_NE(w, nullptr);
+    *w = {cx, cz - 1000.0f, 150.0f, 640, 0, 220};
+    MhWaveHeightCap = 2000.0f;
+    struct Case {
+        s32 age;
+        bool moved;
+    } cases[] = {{69, false}, {70, false}, {71, true}, {100, true}};
+    for (const Case& c : cases) {
+        w->age = c.age;
+        MhSeaDraw();
+        EXPECT_EQ(Height(5, 5) != 0.0f, c.moved) << c.age;
+    }
+    // Frame 71 for the centre: L = 1, N = (1 - 1/220) sin(640) / 6.
+    w->age = 71;
+    MhSeaDraw();
+    EXPECT_NEAR(Height(5, 5), 150.0f * (1.0f - 1.0f / 220.0f) * std::sin(640.0f * 6.2831853f / 65536.0f) / 6.0f, 0.02f);
+    // With the cap at 0 no vertex rises above the plane, but troughs still sink.
+    MhWaveHeightCap = 0.0f;
+    *w = {cx, cz, 800.0f, 4096, 0, 400};
+    bool sank = false;
+    for (s32 age = 1; age < 40; age++) {
+        w->age = age;
+        MhSeaDraw();
+        for (s32 r = 0; r < MH_SEA_SIDE; r++)
+            for (s32 c = 0; c < MH_SEA_SIDE; c++) {
+                EXPECT_LE(Height(r, c), 0.0f);
+                sank = sank || Height(r, c) < -1.0f;
+            }
+    }
+    EXPECT_TRUE(sank);
+}
+
+// ---- The rocket's numbers -----------------------------------------------------------------------
+
+TEST(MhMissileNumbers, GrabBonusAndCountdownDisplay) {
+    const s32 bonus[][3] = {{0, 0, 800},   {0, 539, 800}, {0, 540, 400}, {0, 659, 400}, {0, 660, 200},
+                            {0, 779, 200}, {0, 780, 0},   {0, 900, 0},   {1, 0, 1500},  {1, 899, 1500}};
+    for (const auto& b : bonus)
+        EXPECT_EQ(MhGrabBonus(b[0], b[1]), b[2]) << b[0] << " " << b[1];
+    // Remaining frames as seconds and hundredths; out-of-range timers are clamped.
+    const s32 split[][3] = {{0, 15, 0}, {1, 14, 98}, {30, 14, 50}, {899, 0, 1}, {900, 0, 0}, {5000, 0, 0}, {-10, 15, 0}};
+    for (const auto& s : split) {
+        s32 sec = -1, hun = -1;
+        MhCountdownSplit(s[0], &sec, &hun);
+        EXPECT_EQ(sec, s[1]) << s[0];
+        EXPECT_EQ(hun, s[2]) << s[0];
+    }
+}
+
+// ---- The stage through the program ----------------------------------------------------------
+
+class Stage10Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 10;
+        stage.objectList = &Stage10Objects;
+        stage.fogFiles = true;
+        stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}, "RING"},
+                            {0, {0, 0x400, 0}, {-60.0f, -20.0f, 100.0f}, {0, 0, 0}, "RADER"},
+                            {0, {0, 0, 0}, {60.0f, -20.0f, 100.0f}, {0, 0, 0}, "SIGNAL"}};
+    }
+};
+
+TEST_F(Stage10Scenario, RunsItsOwnModuleWithSkySeaMusicAndMotionsAndLeavesClean) {
+    ASSERT_EQ(Stage10Objects.count, 93u);
+    const SetObjListEntry& rocket = Stage10Objects.entries[62];
+    EXPECT_STREQ(rocket.name, "MHMISSILE");
+    EXPECT_EQ(rocket.create, MhMissileCreate);
+    EXPECT_EQ(rocket.clipFlags & SET_CLIP_DISTANCE, SET_CLIP_DISTANCE);
+    EXPECT_EQ(rocket.clip, 1500.0f * 1500.0f);
+    EXPECT_STREQ(Stage10Objects.entries[92].name, "G LIGHT SW");
+    for (u32 i = 0; i < (u32)Stage10Objects.count; i++)
+        EXPECT_NE(Stage10Objects.entries[i].create, nullptr) << i;
+
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    EXPECT_EQ(CurrentMode->init, Stg10Init);
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg, Stg10BgTask);
+    EXPECT_EQ(bg->exec, Stg10BgExec);
+    EXPECT_EQ(bg->disp, Stg10BgDisplay);
+    EXPECT_EQ(bg->disp3, Stg10BgSeaDisplay);
+    EXPECT_NE(bg->child, nullptr); // the footstep sounds
+    ASSERT_NE(MusicStatePtr, nullptr);
+    const bool music = (MusicStatePtr->fileName && MusicNameEqual(MusicStatePtr->fileName, "j_uvaro1.adx")) ||
+                       MusicNameEqual(DeferredMusicName, "j_uvaro1.adx");
+    EXPECT_TRUE(music);
+    EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+    EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_ITEM));
+    EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_SPLASH));
+    EXPECT_NE(PlayerMotionTbl[250].motion, nullptr); // "header_stg10"
+    EXPECT_NE(FogManCurrent, nullptr);                // made by the per-frame routine
+    EXPECT_EQ(FogRecordA, &Stg10FogA);
+
+    // The signal is lit for the first 20 of every 40 frames; the radar turns by its rotation y.
+    const s32 lit[][2] = {{0, 1}, {19, 1}, {20, 0}, {39, 0}, {40, 1}};
+    for (const auto& l : lit)
+        EXPECT_EQ(MhSignalLit(l[0]), l[1]) << l[0];
+    const s32 dark[][2] = {{0, 1}, {20, 1}, {21, 0}, {47, 0}, {48, 1}};
+    for (const auto& l : dark)
+        EXPECT_EQ(MhLampDark(l[0]), l[1]) << l[0];
+    Task* radar = TaskFindByName("RADER");
+    ASSERT_NE(radar, nullptr);
+    EXPECT_EQ(radar->exec, MhRadarExec);
+    const s16 dish = radar->data1->timer;
+    for (int i = 0; i < 3; i++)
+        Frame();
+    EXPECT_EQ((u16)(radar->data1->timer - dish), (u16)(3 * 0x400));
+    radar->data1->ang[1] = 0;
+    const s16 still = radar->data1->timer;
+    Frame();
+    EXPECT_EQ(radar->data1->timer, still);
+
+    // Sky and sea follow the camera; above height 1300 only the sea is drawn.
+    CameraView* v = CameraViewPtr[0];
+    ASSERT_NE(v, nullptr);
+    const KZS_VECTOR kept = v->pos;
+    CameraCurScreen = 0;
+    v->pos.y = 1299.0f;
+    Stg10BgDisplay(bg);
+    Stg10BgSeaDisplay(bg);
+    EXPECT_EQ(Stg10BgDrawn, 3);
+    v->pos.y = 1300.0f;
+    Stg10BgDisplay(bg);
+    Stg10BgSeaDisplay(bg);
+    EXPECT_EQ(Stg10BgDrawn, 2);
+    v->pos = kept;
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+    EXPECT_EQ(PlayerMotionTbl[250].motion, nullptr);
+}
+
+// The run: a container ridden for 60 frames, then the rocket's radius entered and left
+// alone: the countdown, the unmanned launch at frame 900, the gantry gone 45 frames later and the
+// miss at flight frame 120.
+class Stage10Rocket : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 10;
+        stage.objectList = &Stage10Objects;
+        stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 400.0f}, {0, 0, 0}, "MHMISSILE"},
+                            {0, {0, 0, 0}, {150.0f, -20.0f, 400.0f}, {0, 0, 0}, "MSBRILONG"},
+                            {0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {20.0f, 0.0f, 0.0f}, "MHCONT"}};
+    }
+};
+
+TEST_F(Stage10Rocket, ContainerCarriesThePlayerThenTheRocketLeavesWithoutHim) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    Task* rocket = TaskFindByName("MHMISSILE");
+    Task* bridge = TaskFindByName("MSBRILONG");
+    Task* cont = TaskFindByName("MHCONT");
+    ASSERT_NE(rocket, nullptr);
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_NE(cont, nullptr);
+    ASSERT_EQ(rocket->exec, MhMissileExec);
+    ASSERT_EQ(MhMissileTask, rocket);
+    ASSERT_EQ(cont->exec, MhContExec);
+    TaskData1* p = PlayerData1Tbl[0];
+    ASSERT_NE(p, nullptr);
+
+    // Onto the container's top (its floor reaches 20 above its base).
+    const MhContWork* cw = MhContWorkOf(cont);
+    ASSERT_NE(cw, nullptr);
+    p->pos = {0.0f, 0.5f, 100.0f + cw->offset.z};
+    for (int i = 0; i < 10; i++)
+        Frame();
+    ASSERT_NE(cont->data1->status & 0x100, 0); // the floor is on with a player near
+    const KZS_VECTOR start = p->pos;
+    KZS_VECTOR sum = {0.0f, 0.0f, 0.0f};
+    const FloorCarryWork* carry = reinterpret_cast<const FloorCarryWork*>(cont->work56);
+    ASSERT_NE(carry, nullptr);
+    for (int i = 0; i < 60; i++) {
+        Frame();
+        sum.x += carry[0].move.x;
+        sum.y += carry[0].move.y;
+        sum.z += carry[0].move.z;
+        EXPECT_EQ(carry[1].move.z, carry[0].move.z);
+    }
+    EXPECT_GT(std::fabs(sum.z), 1.0f);
+    EXPECT_NEAR(p->pos.x - start.x, sum.x, 0.05f);
+    EXPECT_NEAR(p->pos.z - start.z, sum.z, 0.05f);
+
+    // Into the rocket's radius: the countdown starts with voice 1920.
+    p->pos = {0.0f, -20.0f, 350.0f};
+    ASSERT_GE(Until(5, [&] { return rocket->data1->action == MH_MISSILE_COUNTDOWN; }), 0);
+    EXPECT_EQ(rocket->data1->byte3, 0);
+    // Kept out of reach of the handles but near the pad.
+    p->pos = {0.0f, -20.0f, 250.0f};
+    ASSERT_GE(Until(905, [&] { return rocket->data1->action != MH_MISSILE_COUNTDOWN; }), 0);
+    EXPECT_EQ(rocket->data1->action, MH_MISSILE_UNMANNED);
+    EXPECT_FALSE(MhGantryGone());
+    ASSERT_GE(Until(60, [&] { return MhGantryGone() != 0; }), 0);
+    EXPECT_EQ((u16)rocket->data1->timer, MH_BRIDGES_GONE + 1);
+    EXPECT_EQ(bridge->data1->status & 0x100, 0);
+    const PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(pw->status & PLWS_MISSED, 0);
+    ASSERT_GE(Until(100, [&] { return (u16)rocket->data1->timer > MH_UNMANNED_MISS; }), 0);
+    EXPECT_EQ(pw->life, 0.0f) << "a hero has no life gauge";
+    EXPECT_NE(pw->status & PLWS_MISSED, 0); // missed at flight frame 120
+    EXPECT_NE(TaskFindByName("GamePlayerMissed"), nullptr);
+}
+
+} // namespace
