@@ -1,0 +1,638 @@
+// Stage 22, the machine world whose gravity turns (see stg22.h).
+#include "src/stg22_Fennick/stg22.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/card.h"
+#include "src/datalib.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg22_Fennick/o_cg_gsw.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
+
+void* Stage22SetBlock = nullptr;
+Task* ObjSetManTask = nullptr;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+// Kinds whose objects are still to come hold their places with the distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, C, 1000000.0f, LATER, "ORI"},
+    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, C, 4000000.0f, LATER, "CGWOOD"},
+    {F2, 2, C, 4000000.0f, LATER, "CGIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {F2, 2, C, 4000000.0f, LATER, "SGOLID"}, // 25
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"}, // 30
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, 0, 0.0f, GrodaiCreate, "GRODAI"}, // 35
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"}, // 40
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"}, // 45
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 50
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"}, // 55
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F2, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
+    {F2, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
+    {F2, 2, 0, 0.0f, GravityRingCreate, "SWDRNGC"},
+    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"}, // 60
+    {F2, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
+    {F2, 2, C, 1000000.0f, LATER, "SHUTTER"}, // 65
+    {F2, 2, 0, 0.0f, LATER, "GLIND"},
+    {F2, 2, C, 1000000.0f, LATER, "KAZ3"},
+    {F6, 2, 0, 0.0f, GravitySwitchCreate, "GSWITCH2"},
+    {F2, 2, 0, 0.0f, LATER, "POISON"},
+    {F2, 2, 0, 0.0f, LATER, "LIGHT_A"}, // 70
+    {F2, 2, 0, 0.0f, LATER, "LIGHT_BCDE"},
+    {F2, 2, 0, 0.0f, LATER, "DITCH"},
+    {F2, 2, 0, 0.0f, LATER, "MECHA"},
+    {F2, 2, 0, 0.0f, LATER, "CAPSULE"},
+    {F6, 2, 0, 0.0f, LATER, "LAZER"}, // 75
+    {F3, 2, 0, 0.0f, LATER, "PIC"},
+    {F2, 2, 0, 0.0f, LATER, "ARROW"},
+    {F2, 2, 0, 0.0f, LATER, "EECONT"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg22::TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg22", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr}, // "texlist_landtx22" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex22", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx22", nullptr};
+// The flip-book and pulsing land's lists (the data module's; null when missing).
+KZS_TEXTURE_LIST* g_landUvTex = nullptr;
+KZS_TEXTURE_LIST* g_landXTex = nullptr;
+
+// ---- Attribute map ----------------------------------------------------------------------------
+const u32 kAttrColours[] = {0xFF000000, 0x0,     0xFFFFFF00, 0x8C2,   0xFFFF0000, 0x1886,  0xFFFF00FF, 0x1180,
+                            0xFF00FFFF, 0x18004, 0xFFFF7D00, 0x210C,  0xFF0000FF, 0x16300, 0xFF007D00, 0x20010,
+                            0xFF7D007D, 0x4200,  0xFF7D0000, 0xC620,  0xFF007D7D, 0x460,   0xFF00FF00, 0x30040,
+                            0xFF00007D, 0x60000};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 26);
+const KZS_VECTOR kAttrOrigin = {-11300.0f, 0.0f, 703.1494f};
+const KZS_VECTOR kAttrCell = {26.59091f, 0.0f, 26.574802f};
+
+// ---- Lights, fog, sound, zones, paths, motions ------------------------------------------------
+const StageLightRecord kLightMain = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+
+constexpr SeParam Se(u8 bank, s8 cue, s8 cls, u8 flags, u16 distance = 0) {
+    return {bank, cue, cls, flags, 0, distance};
+}
+const SeParam kSe[28] = {Se(5, 0, 0, 0),  Se(5, 1, 0, 0),  Se(5, 2, 0, 0),  Se(5, 3, 0, 0),  Se(5, 4, 0, 0),
+                         Se(5, 5, 0, 0),  Se(5, 6, 0, 0),  Se(5, 7, 0, 0),  Se(5, 8, 0, 0),  Se(5, 9, 0, 0),
+                         Se(5, 10, 0, 0), Se(5, 11, 0, 0), Se(5, 12, 0, 0), Se(5, 13, 0, 0), Se(5, 14, 0, 0),
+                         Se(5, 15, 0, 0), Se(5, 16, 0, 0), Se(5, 17, 0, 0), Se(5, 18, 0, 0), Se(5, 19, 0, 0),
+                         Se(5, 20, 0, 0), Se(5, 21, 0, 0, 900), Se(5, 22, 0, 0), Se(6, 0, 2, 2), Se(6, 1, 2, 2),
+                         Se(6, 2, 2, 2),  Se(6, 3, 0, 2),  Se(6, 4, 2, 2)};
+const SeParamTable g_seTable = {28, kSe};
+
+// The seven paths and the nine fall-out zones (mask 0x3FFFF) are stage data still to come.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+
+// The three motions of the 62-node body are stage data still to come: a motion of one frame with
+// no channels holds each slot (16, 32 and 16 frames long in the stage's data).
+KZS_MOTION g_motions[3] = {{nullptr, 16, 0, 0}, {nullptr, 32, 0, 0}, {nullptr, 16, 0, 0}};
+
+// ---- Hint voices ------------------------------------------------------------------------------
+const KZS_VECTOR kHintA = {-10645.0f, -1007.0f, -2908.0f};
+const KZS_VECTOR kHintB = {-9835.0f, -1027.0f, -2905.0f};
+
+// ---- Background -------------------------------------------------------------------------------
+// The conveyor beams: {p0, p1, angle y}.
+struct Beam {
+    KZS_VECTOR p0, p1;
+    KZS_ANGLE angY;
+};
+const Beam kBeams[4] = {{{-5955.0f, -1187.9f, -3083.5f}, {-4955.0f, -1187.9f, -3083.5f}, 0x8000},
+                        {{-5955.0f, -1187.9f, -3326.5f}, {-4955.0f, -1187.9f, -3326.5f}, 0},
+                        {{-1550.0f, -80.0f, -277.5f}, {-550.0f, -80.0f, -277.5f}, 0x8000},
+                        {{-1550.0f, -80.0f, -522.5f}, {-550.0f, -80.0f, -522.5f}, 0}};
+// The beam, sky, panel and piece models and their lists are stage data still to come.
+KZS_CHUNK_MODEL g_beamModel = {};
+KZS_TEXTURE_LIST g_beamTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_shadowTex = {nullptr, 0};
+bool g_uvWarned = false;
+
+void FogOff() {
+    KzFogEnable = 0;
+    kzUpdateFog();
+}
+void FogOn() {
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage22BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stage22BgDraw;
+    t->disp3 = Stage22BgDraw2;
+    t->dest = Stage22BgForget;
+}
+
+void Early() {
+    g_landUvTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx22_uv"));
+    g_landXTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx22_x"));
+    g_uvWarned = false;
+}
+
+void Extras() {
+    LandAttrMapOn = 1;
+}
+
+void FreeTail() {
+    ObjSetManTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 256;
+    f.attrMap = "FENNI.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = 13;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[3];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage22Objects;
+    f.setBlock = &Stage22SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg22_light.bin";
+    f.music = "f_nick.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg22_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_cg.mlt";
+    f.seTable = &g_seTable;
+    f.motions = Stage22Motions;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '2', ' ', ' ', ' '}, 0, Stage22Init, Stage22Free, MODE_EXEC_TASK(Stage22Exec)};
+
+// m := translate(node position), rotate z, y, x by its angles, scale (x, 1, z).
+void KillVolumeMatrix(const KZS_OBJECT& n, KZS_MATRIX* m) {
+    *m = ComObjIdentity;
+    kzTranslate(m, n.pos[0], n.pos[1], n.pos[2]);
+    kzRotateZ(m, n.ang[2]);
+    kzRotateY(m, n.ang[1]);
+    kzRotateX(m, n.ang[0]);
+    for (s32 r = 0; r < 3; r++) {
+        m->m[r * 4 + 0] *= n.scale[0];
+        m->m[r * 4 + 2] *= n.scale[2];
+    }
+}
+} // namespace
+
+#define KV(x, y, z, ax, ay, sx, sz) {0, nullptr, {x, y, z}, {ax, ay, 0}, {sx, 1.0f, sz}, nullptr, nullptr, 0}
+KZS_OBJECT Stage22KillVolumes[STAGE22_KILL_VOLUMES] = {
+    KV(-3830, -14, -1700, 0, 0, 460, 450),
+    KV(-3830, -14, -1010, 0, 0, 460, 450),
+    KV(-3655, -14, -1355, 0, 0, 110, 260),
+    KV(-4005, -14, -1355, 0, 0, 110, 260),
+    KV(-9230, -1460, -2904, 0, 0, 1400, 1260),
+    KV(-9230, -360, -2904, 0x8000, 0, 1400, 1260),
+    KV(-9230, -910, -2274, 0x4000, 0x8000, 1400, 1150),
+    KV(-9230, -910, -3534, 0x4000, 0, 1400, 1150),
+    KV(-8530, -910, -3259.016f, 0x4000, 0xC000, 568.015f, 1150),
+    KV(-8530, -910, -2551, 0x4000, 0xC000, 568.015f, 1150),
+    KV(-8530, -1298, -2905, 0x4000, 0xC000, 160, 400),
+    KV(-8530, -687, -2905, 0x4000, 0xC000, 160, 700),
+    KV(-3957, 454, -1355, 0x4000, 0x4000, 300, 300),
+    KV(-3826, 454, -1483, 0x4000, 0, 300, 300),
+    KV(-3830, -763, -1355, 0, 0, 460, 460),
+    KV(-3830, -443, -1580, 0x4000, 0, 450, 700),
+    KV(-3605, -443, -1355, 0x4000, 0xC000, 450, 700),
+    KV(-3830.422f, -443.952f, -1130.107f, 0x4000, 0, 450, 700),
+    KV(-4055, -443, -1511, 0x4000, 0x4000, 160, 700),
+    KV(-4055, -443, -1199, 0x4000, 0x4000, 160, 700),
+    KV(-4055, -348, -1355, 0x4000, 0x4000, 170, 530),
+    KV(-4055, -726, -1355, 0x4000, 0x4000, 170, 84),
+    KV(-3702, 454, -1355, 0x4000, 0xC000, 300, 300),
+    KV(-8520, -910, -3259.016f, 0x4000, 0xC000, 568.015f, 1150),
+    KV(-8520, -687, -2905, 0x4000, 0xC000, 160, 700),
+    KV(-8520, -1298, -2905, 0x4000, 0xC000, 160, 400),
+    KV(-9230, -910, -2264, 0x4000, 0x8000, 1600, 1150),
+    KV(-9230, -910, -3554, 0x4000, 0, 1600, 1150),
+    KV(-8520, -910, -2551, 0x4000, 0xC000, 568.015f, 1150),
+    KV(-9230, -1470, -2904, 0, 0, 1500, 1500),
+    KV(-9230, -350, -2904, 0x8000, 0, 1500, 1500),
+    KV(-3830, -443, -1590, 0x4000, 0, 500, 750),
+    KV(-3595, -443, -1355, 0x4000, 0xC000, 500, 750),
+    KV(-3830.422f, -443.952f, -1120.107f, 0x4000, 0, 500, 750),
+    KV(-4065, -443, -1511, 0x4000, 0x4000, 160, 750),
+    KV(-4065, -443, -1199, 0x4000, 0x4000, 160, 750),
+    KV(-4065, -348, -1355, 0x4000, 0x4000, 170, 530),
+    KV(-4065, -731, -1355, 0x4000, 0x4000, 170, 100),
+};
+#undef KV
+
+SetObjList Stage22Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+const StageMotionRecord Stage22Motions[4] = {
+    {200, 62, &g_motions[0]}, {201, 62, &g_motions[1]}, {86, 62, &g_motions[2]}, {-1, 0, nullptr}};
+
+void Stage22Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage22Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage22Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage22Exec(Task*) {
+    GravityAngX = GravityAngXOf(&GravityDir);
+    GravityAngZ = GravityAngZOf(&GravityDir);
+    GravityAxis = GravityFaceOf(&GravityDir);
+    if (!ObjSetManTask) {
+        Task* t = StageTaskCreate(2, stg22::ObjSetManExec, "ObjSetManExec");
+        if (t) {
+            t->dest = stg22::ObjSetManForget;
+            ObjSetManTask = t;
+        }
+    }
+}
+
+namespace stg22 {
+void ObjSetManExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (Progress.currentStory != 1) return;
+    const u8 m = TimeMinutes, s = TimeSeconds, f = TimeFrames;
+    if (m == 0 && s == 0 && f == 5) VoiceStart(0, 1735);
+    if (!StageCleared) {
+        if (m == 2 && s == 0 && f == 0) VoiceStart(0, 1736);
+        if (!(d->byte3 & 2) && m >= 4 && m % 2 == 0 && s == 0 && f == 0) VoiceStart(0, 1737);
+    }
+    if (!(d->byte3 & 1) && PlayerInSphere(&kHintA, 90.0f)) {
+        VoiceStart(0, 1738);
+        d->byte3 |= 1;
+    }
+    if (!(d->byte3 & 2) && PlayerInSphere(&kHintB, 90.0f)) {
+        VoiceStart(0, 1739);
+        d->byte3 |= 2;
+    }
+}
+
+void ObjSetManForget(Task* task) {
+    if (ObjSetManTask == task) ObjSetManTask = nullptr;
+}
+} // namespace stg22
+
+// ---- The background task ----------------------------------------------------------------------
+
+s32 Stage22KillVolumeAt(const KZS_VECTOR* p) {
+    for (s32 i = 0; i < STAGE22_KILL_VOLUMES; i++) {
+        if (i == 5 && GravityDir.y <= -0.9f) continue;
+        KZS_MATRIX m, inv;
+        KillVolumeMatrix(Stage22KillVolumes[i], &m);
+        kzInvertMatrix(&m, &inv);
+        KZS_VECTOR q;
+        kzCalcPoint(&inv, &q, p, 0);
+        if (q.x > -0.5f && q.x < 0.5f && q.y > -30.0f && q.y < 0.0f && q.z > -0.5f && q.z < 0.5f) return i;
+    }
+    return -1;
+}
+
+s32 Stage22ShadowFace(const KZS_VECTOR* g) {
+    s32 l = 0;
+    if (g->x > 0.9f) l = 1;
+    if (g->x < -0.9f) l = 0;
+    if (g->y > 0.9f) l = 3;
+    if (g->y < -0.9f) l = 2;
+    if (g->z > 0.9f) l = 5;
+    if (g->z < -0.9f) l = 4;
+    return l;
+}
+
+s32 Stage22UvPhase(u16 timer) {
+    return (timer / 53) & 3;
+}
+
+GravityShadeWork* Stage22ShadeOf(const Task* task) {
+    return task ? SlotAs<GravityShadeWork*>(task->userWord) : nullptr;
+}
+
+namespace {
+void UvScroll(u16 timer) {
+    static const s16 kDu[4] = {0, 128, 0, 128};
+    static const s16 kDv[4] = {0, 0, 128, 128};
+    const auto* rows = static_cast<const UvScrollEntry*>(GetDataExport("uvcd_stg22"));
+    const auto* count = static_cast<const s32*>(GetDataExport("uvcdCount_stg22"));
+    if (!rows || !count) {
+        if (!g_uvWarned) GameLogWarn("stg22: no UV scroll table (uvcd_stg22 / uvcdCount_stg22); the land does not scroll");
+        g_uvWarned = true;
+        return;
+    }
+    const s32 phase = Stage22UvPhase(timer);
+    for (s32 i = 0; i < *count; i++) {
+        const UvScrollEntry& r = rows[i];
+        if (!r.object || !r.object->model || !r.uv) continue;
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(r.object->model);
+        if (r.mode == 0)
+            UvAnimApply(r.uv, model, (u32)GameFrameCount * 4);
+        else
+            UvOffsetApply(r.uv, model, kDu[phase], kDv[phase]);
+    }
+}
+
+void KillVolumes() {
+    TaskData1* p = PlayerData1Tbl[0];
+    if (!p || !FallKillTask || FallKillTask->child) return;
+    const PlayerWork* pw = PlayerWorkTbl[0];
+    if (pw && (pw->status & PLWS_MISSED)) return;
+    if (Stage22KillVolumeAt(&p->pos) >= 0) PlayerMissStart(0);
+}
+
+// The floor along the shadow face from one probe, or false.
+const LandRayResult& Slot(const LandAxesQuery& q, s32 l) {
+    const LandRayResult* slots[6] = {&q.xBelow, &q.xAbove, &q.yBelow, &q.yAbove, &q.zBelow, &q.zAbove};
+    return *slots[l];
+}
+
+f32& Axis(KZS_VECTOR& v, s32 a) {
+    return a == 0 ? v.x : (a == 1 ? v.y : v.z);
+}
+
+// The gravity shadow: four probes 9 to either side of player 1's centre on the two axes across
+// gravity; the floor and the disc's tilt from their floors along gravity.
+bool ShadowProbe(GravityShadeWork* w, s32 l, const KZS_VECTOR& centre) {
+    const s32 a = l / 2;
+    const s32 b = a == 0 ? 1 : 0;
+    const s32 c = a == 2 ? 1 : 2;
+    static LandAxesQuery q[4];
+    f32 floor[4];
+    bool have[4];
+    const s32 axisOf[4] = {b, b, c, c};
+    const f32 sign[4] = {9.0f, -9.0f, 9.0f, -9.0f};
+    s32 missing = 0;
+    for (s32 i = 0; i < 4; i++) {
+        std::memset(&q[i], 0, sizeof(q[i]));
+        q[i].pos = centre;
+        Axis(q[i].pos, axisOf[i]) += sign[i];
+        LandGetNearestSides(&q[i]);
+        const LandRayResult& r = Slot(q[i], l);
+        if (r.hit && (r.flags & 0x800)) return false;
+        have[i] = r.hit != 0;
+        floor[i] = r.height;
+        if (!have[i]) missing++;
+    }
+    if (missing > 1) return false;
+    if (missing == 1) {
+        s32 i = 0;
+        while (have[i]) i++;
+        // The hit back toward the centre (opposite to the probe's offset) within 30 of it.
+        const s32 back = axisOf[i] * 2 + (sign[i] > 0.0f ? 0 : 1);
+        const LandRayResult& r = Slot(q[i], back);
+        KZS_VECTOR cc = centre;
+        const bool near = r.hit && std::fabs(r.height - Axis(cc, axisOf[i])) < 30.0f;
+        const s32 n1 = (i + 1) & 3, n2 = (i + 3) & 3;
+        if (!near || !have[n1] || !have[n2]) return false;
+        floor[i] = (floor[n1] + floor[n2]) * 0.5f;
+    }
+    const f32 d1 = floor[0] - floor[1], d2 = floor[2] - floor[3];
+    if (std::fabs(d1) > 18.9f || std::fabs(d2) > 18.9f) return false;
+    auto t = [](f32 v) { return (KZS_ANGLE)(std::atan2((double)v, 18.0) * 10430.38043493439); };
+    const s32 pair = l / 2;
+    if (std::fabs(d1) > std::fabs(d2)) {
+        w->floor = (floor[0] + floor[1]) * 0.5f;
+        w->angA = 0;
+        w->angB = pair == 1 ? t(d1) : 0x4000 + t(d1);
+    } else {
+        w->floor = (floor[2] + floor[3]) * 0.5f;
+        w->angA = pair == 2 ? 0x4000 + t(-d2) : t(-d2);
+        w->angB = pair == 0 ? 0x4000 : 0;
+    }
+    w->pos = centre;
+    w->face = l;
+    return true;
+}
+} // namespace
+
+void Stage22BgExec(Task* task) {
+    TaskData1* d = task->data1;
+    d->timer = (s16)(u16)((u16)d->timer + 1);
+    GravityShadeWork* w = Stage22ShadeOf(task);
+    if (!w) {
+        w = static_cast<GravityShadeWork*>(MEM_CALLOC(1, sizeof(GravityShadeWork)));
+        SlotSet(task->userWord, w);
+    }
+    UvScroll((u16)d->timer);
+    KillVolumes();
+    const s32 l = Stage22ShadowFace(&GravityDir);
+    d->index = 0;
+    TaskData1* p = PlayerData1Tbl[0];
+    bool found = false;
+    if (w && p && p->colli && p->colli->shapes && p->colli->shapeCount > 0) {
+        KZS_VECTOR centre;
+        ColliShapeWorldCenter(p, &p->colli->shapes[0], &centre);
+        found = ShadowProbe(w, l, centre);
+    }
+    if (found) {
+        d->scale.y = (kzSin((KZS_ANGLE)(GameFrameCount * 640)) + 1.0f) * 0.5f * 0.2f + 0.8f;
+        d->scale.x += (d->scale.y - d->scale.x) * 0.2f;
+    } else {
+        d->scale.x *= 0.98f;
+    }
+}
+
+void Stage22BgDraw(Task*) {
+    // The conveyor beams scroll 200 every 300 frames.
+    kzSetTextureList(&g_beamTex);
+    for (const Beam& b : kBeams) {
+        const KZS_VECTOR c = {(b.p0.x + b.p1.x) * 0.5f, (b.p0.y + b.p1.y) * 0.5f, (b.p0.z + b.p1.z) * 0.5f};
+        const f32 dx = b.p1.x - b.p0.x, dy = b.p1.y - b.p0.y, dz = b.p1.z - b.p0.z;
+        const f32 sq = dx * dx + dy * dy + dz * dz;
+        const f32 len = (sq < 0.025f ? 0.0f : std::sqrt(sq)) + 400.0f;
+        const f32 s = b.angY ? 1.0f : -1.0f;
+        const f32 o = s * (100.0f - ((f32)(GameFrameCount % 300) / 300.0f) * 200.0f) - len * 0.5f;
+        if (!ViewDepthInRange(&c, -len, 2000.0f)) continue;
+        if (!kzPushMatrix()) return;
+        kzTranslate(kzMatrixStack.current, c.x, c.y, c.z);
+        kzRotateY(kzMatrixStack.current, b.angY);
+        for (f32 drawn = 0.0f; drawn < len; drawn += 200.0f) {
+            if (!kzPushMatrix()) break;
+            kzTranslate(kzMatrixStack.current, o + drawn, 0.0f, 0.0f);
+            kzDrawModel(&g_beamModel);
+            kzPopMatrix();
+        }
+        kzPopMatrix();
+    }
+}
+
+void Stage22BgDraw2(Task* task) {
+    FogOff();
+    const GravityShadeWork* w = Stage22ShadeOf(task);
+    if (w && PlayerData1Tbl[0] && task->data1->scale.x > 0.0f) {
+        KZS_VECTOR c = w->pos;
+        Axis(c, w->face / 2) = w->floor;
+        const bool inner = c.x > -3960.0f && c.x < -3700.0f && c.y > -17.0f && c.y < 587.0f && c.z > -1485.0f &&
+                           c.z < -1225.0f;
+        (void)inner; // the shadow's texture (1 inside that box, else 0) comes with the stage's data
+        kzSetTextureList(&g_shadowTex);
+    }
+    FogOn();
+}
+
+void Stage22BgForget(Task* task) {
+    if (GravityShadeWork* w = Stage22ShadeOf(task)) MemFreeG(w, __FILE__, __LINE__);
+    task->userWord = 0;
+}

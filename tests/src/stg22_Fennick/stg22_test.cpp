@@ -1,0 +1,236 @@
+// Stage 22, the machine world whose gravity turns: the gravity helpers, the switch's new gravity,
+// the kill volumes and the shadow face; then the stage through the program's own path (direct
+// start, game-mode machine, stage frame loop): a pulled gravity switch turns gravity, and the
+// stage's objects answer the new gravity.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stg22_Fennick/o_cg_gsw.h"
+#include "src/stg22_Fennick/stg22.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+class GravityState : public ::testing::Test {
+  protected:
+    void TearDown() override { LandGravityReset(); }
+};
+
+TEST_F(GravityState, FacesRoomAndTheExecsAngles) {
+    struct Face {
+        KZS_VECTOR v;
+        s32 face;
+    };
+    const Face faces[] = {{{0, -1, 0}, 3}, {{0, 1, 0}, 2},       {{-1, 0, 0}, 1},     {{1, 0, 0}, 0},
+                          {{0, 0, 1}, 4},  {{0, 0, -1}, 5},      {{0.9f, 0, 0}, 0},   {{-0.9f, 0, 0}, 0},
+                          {{0.6f, 0.6f, 0.5f}, 0}, {{0, -0.95f, -0.95f}, 5}};
+    for (const Face& f : faces) EXPECT_EQ(GravityFaceOf(&f.v), f.face) << f.v.x << " " << f.v.y << " " << f.v.z;
+
+    struct Room {
+        KZS_VECTOR p;
+        s32 in;
+    };
+    const Room rooms[] = {{{-9000, -1000, -3000}, 1}, {{-8546, -1000, -3000}, 0}, {{-10410, -1000, -3000}, 0},
+                          {{-9000, -475, -3000}, 0},  {{-9000, -1441, -2293}, 1}, {{-9000, -1000, -2292}, 0}};
+    for (const Room& r : rooms) EXPECT_EQ(InGravityRoom(&r.p), r.in) << r.p.x << " " << r.p.y << " " << r.p.z;
+
+    // The exec derives the angles and face from the direction (a half turn is 32768).
+    struct Exec {
+        KZS_VECTOR g;
+        KZS_ANGLE ax, az;
+        s32 face;
+    };
+    const Exec execs[] = {{{0, -1, 0}, 0, 0, 3},         {{0, 1, 0}, 0, 32768, 2},   {{1, 0, 0}, 0, 16384, 0},
+                          {{-1, 0, 0}, 0, -16384, 1},     {{0, 0, 1}, -16384, 0, 4}, {{0, 0, -1}, 16384, 0, 5}};
+    for (const Exec& e : execs) {
+        GravityDir = e.g;
+        Stage22Exec(nullptr);
+        EXPECT_EQ(GravityAngX, e.ax) << e.g.x << " " << e.g.y << " " << e.g.z;
+        EXPECT_EQ(GravityAngZ, e.az) << e.g.x << " " << e.g.y << " " << e.g.z;
+        EXPECT_EQ(GravityAxis, e.face) << e.g.x << " " << e.g.y << " " << e.g.z;
+        if (ObjSetManTask) {
+            TaskRelease(ObjSetManTask);
+            ObjSetManTask = nullptr;
+        }
+    }
+}
+
+TEST_F(GravityState, ASwitchTurnsGravityOntoItsAxisOrAwayFromIt) {
+    struct Case {
+        KZS_VECTOR gravity, axis;
+        s32 selector;
+        KZS_VECTOR n;
+        u8 state;
+    };
+    const Case cases[] = {
+        {{0, -1, 0}, {0, 1, 0}, 0, {0, 1, 0}, 1},   // normal gravity inverted
+        {{0, 1, 0}, {0, 1, 0}, 0, {0, -1, 0}, 0},   // and back
+        {{0, -1, 0}, {0, -1, 0}, 1, {0, 1, 0}, 1},  // an axis along gravity turns it away
+        {{0, -1, 0}, {0, 0, 1}, 2, {0, 0, 1}, 3},   // gravity onto a side axis
+        {{0, 0, 1}, {0, 0, 1}, 2, {0, 0, -1}, 2},   //
+        {{0, -1, 0}, {0.6f, 0.6f, 0.5f}, 0, {1, 0, 0}, 1}, // an axis off every main axis: face 0
+    };
+    for (const Case& c : cases) {
+        GravityDir = c.gravity;
+        u8 state = 9;
+        const KZS_VECTOR n = GravitySwitchTarget(&c.axis, c.selector, &state);
+        EXPECT_EQ(n.x, c.n.x);
+        EXPECT_EQ(n.y, c.n.y);
+        EXPECT_EQ(n.z, c.n.z);
+        EXPECT_EQ(state, c.state);
+    }
+}
+
+TEST_F(GravityState, KillVolumesAndTheShadowFace) {
+    struct Case {
+        KZS_VECTOR p, gravity;
+        s32 row;
+    };
+    const Case cases[] = {
+        {{-9230, -1470, -2904}, {0, -1, 0}, 4},  // 10 below the floor volume's top
+        {{-9230, -1455, -2904}, {0, -1, 0}, -1}, // above it
+        {{-9230 - 1401, -1470, -2904}, {0, -1, 0}, -1},
+        {{-9230 + 699, -1470, -2904}, {0, -1, 0}, 4},
+        {{-9230 - 701, -1475, -2904}, {0, -1, 0}, 29}, // past row 4's half width, inside row 29's
+        {{-9230, -355, -2904}, {0, -1, 0}, -1},  // the ceiling volume counts only under turned gravity
+        {{-9230, -355, -2904}, {0, 1, 0}, 5},
+        {{-3830, -24, -1700}, {0, -1, 0}, 0},
+        {{-9230, -910, -2260}, {0, -1, 0}, 6}, // the wall volumes (turned a quarter about x) stand
+        {{-9230, -910, -2240}, {0, -1, 0}, 26}, // 30 deep on their +z side
+    };
+    for (const Case& c : cases) {
+        GravityDir = c.gravity;
+        EXPECT_EQ(Stage22KillVolumeAt(&c.p), c.row) << c.p.x << " " << c.p.y << " " << c.p.z;
+    }
+    struct Shadow {
+        KZS_VECTOR g;
+        s32 l;
+    };
+    const Shadow shadows[] = {{{0, -1, 0}, 2}, {{0, 1, 0}, 3}, {{1, 0, 0}, 1},
+                              {{-1, 0, 0}, 0}, {{0, 0, 1}, 5}, {{0, 0, -1}, 4}, {{0.5f, 0.5f, 0.5f}, 0}};
+    for (const Shadow& s : shadows) EXPECT_EQ(Stage22ShadowFace(&s.g), s.l);
+    EXPECT_EQ(Stage22UvPhase(52), 0);
+    EXPECT_EQ(Stage22UvPhase(53), 1);
+    EXPECT_EQ(Stage22UvPhase(4 * 53 - 1), 3);
+    EXPECT_EQ(Stage22UvPhase(4 * 53), 0);
+}
+
+constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+
+class Stage22Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+        LandGravityReset();
+    }
+    void Play() {
+        pads.input.SetPadConnected(0, true);
+        Start();
+        DirectStart = {22, 0, 0};
+        TestCharacterTakesOver({0.0f, G, 0.0f});
+        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    }
+    void End() {
+        StageEndCode = 1;
+        ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    }
+    // Puts player 1's body centre on the point.
+    void CentreAt(const KZS_VECTOR& p) {
+        TaskData1* d = PlayerData1Tbl[0];
+        KZS_VECTOR c;
+        ColliShapeWorldCenter(d, &d->colli->shapes[0], &c);
+        d->pos = {p.x + d->pos.x - c.x, p.y + d->pos.y - c.y, p.z + d->pos.z - c.z};
+    }
+};
+
+TEST_F(Stage22Scenario, APulledSwitchInvertsGravityAndASecondPullRestoresIt) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    // The handle at the height of a standing hero's body centre.
+    const f32 h = PlayerPhysicsTable[0].centerHeight;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + h, 40.0f}, {0, 0, 0}, "GSWITCH2"}};
+    Play();
+    EXPECT_EQ(CurrentMode->init, Stage22Init);
+    for (const char* name : {"BgExec", "ObjSetManExec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
+    Task* sw = Placed(stg22::TYPE_GSWITCH2);
+    ASSERT_NE(sw, nullptr);
+    EXPECT_EQ(GravityAxis, 3);
+
+    const KZS_VECTOR handle = {4.0f, G + h, 40.0f};
+    for (int pull = 0; pull < 2; pull++) {
+        // Away from the switch for more than 30 frames, then at its handle in the pull action.
+        PlayerData1Tbl[0]->pos = {-100.0f, G, -100.0f};
+        for (int f = 0; f < 32; f++) Frame();
+        PlayerData1Tbl[0]->pos = {handle.x, G, handle.z};
+        if (pull == 0) {
+            // On the floor the pull is offered and the action button takes it.
+            ASSERT_GE(Until(5, [] { return PlayerWorkTbl[0]->offerExtra == GSWITCH_ACTION; }), 0);
+            pads.input.SetPadButton(0, plat::PAD_SLOT_B, true);
+            ASSERT_GE(Until(5, [&] { return sw->data1->timer > 0; }), 0);
+            pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+        } else {
+            // Under the turned gravity the hero hangs at the handle in the pull action.
+            ASSERT_GE(Until(5,
+                            [&] {
+                                PlayerData1Tbl[0]->action = GSWITCH_ACTION;
+                                return sw->data1->timer > 0;
+                            }),
+                      0);
+        }
+        EXPECT_EQ(sw->data1->timer, GSWITCH_PULL_FRAMES - 1); // the start frame counts
+        EXPECT_EQ(PlayerData1Tbl[0]->action, GSWITCH_ACTION);
+        // The player is held at the handle and turned toward the switch.
+        EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, handle.x, 0.001f);
+        EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, handle.y, 0.001f);
+        // Gravity holds during the pull and turns on the frame the count reaches 0.
+        ASSERT_EQ(Until(38, [&] { return sw->data1->timer == 1; }), 38);
+        EXPECT_EQ(GravityAxis, pull == 0 ? 3 : 2);
+        Frame();
+        EXPECT_EQ(sw->data1->timer, 0);
+        Frame();
+        EXPECT_NE(PlayerData1Tbl[0]->action, GSWITCH_ACTION); // released (request 15): it stands or falls
+        if (pull == 0) {
+            EXPECT_EQ(GravityDir.y, 1.0f);
+            EXPECT_EQ(GravityAxis, 2);
+            EXPECT_EQ(GravityAngZ, 32768);
+            EXPECT_EQ(GravityAngX, 0);
+        } else {
+            EXPECT_EQ(GravityDir.y, -1.0f);
+            EXPECT_EQ(GravityAxis, 3);
+            EXPECT_EQ(GravityAngZ, 0);
+        }
+        EXPECT_EQ(GravityDir.x, 0.0f);
+        EXPECT_EQ(GravityDir.z, 0.0f);
+        // Still holding the pull action at the handle: no new pull.
+        PlayerData1Tbl[0]->action = GSWITCH_ACTION;
+        CentreAt(handle);
+        Frame();
+        EXPECT_EQ(sw->data1->timer, 0);
+        PlayerData1Tbl[0]->action = TESTCHAR_STAND;
+    }
+    End();
+    EXPECT_EQ(TaskFindByName("BgExec"), nullptr);
+    EXPECT_EQ(ObjSetManTask, nullptr);
+}
+
+} // namespace
