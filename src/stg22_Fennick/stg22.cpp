@@ -76,6 +76,7 @@
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -119,13 +120,13 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
     {F2, 2, C, 1000000.0f, LATER, "ORI"},
     {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, C, 4000000.0f, LATER, "CGWOOD"},
-    {F2, 2, C, 4000000.0f, LATER, "CGIRON"}, // 20
+    {F2, 2, C, 4000000.0f, stg22::ContWoodCreate, "CGWOOD"},
+    {F2, 2, C, 4000000.0f, stg22::ContIronCreate, "CGIRON"}, // 20
     {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
     {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
     {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
     {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"},
-    {F2, 2, C, 4000000.0f, LATER, "SGOLID"}, // 25
+    {F2, 2, C, 4000000.0f, stg22::SolidBoxCreate, "SGOLID"}, // 25
     {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
     {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
     {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},

@@ -15,7 +15,9 @@
 #include "src/set.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
+#include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
+#include "src/sound.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
@@ -128,6 +130,56 @@ TEST_F(GravityState, KillVolumesAndTheShadowFace) {
     EXPECT_EQ(Stage22UvPhase(4 * 53), 0);
 }
 
+
+TEST(GravityBoxes, RangeEndsBouncesAndContents) {
+    struct Step {
+        f32 pos, vel, start, e;
+        f32 wantPos, wantVel;
+        bool thump;
+    };
+    const Step steps[] = {
+        {131.0f, 2.5f, 10.0f, 120.0f, 130.0f, -0.25f, true},  // the far end, fast: a thump
+        {131.0f, 1.9f, 10.0f, 120.0f, 130.0f, -0.19f, false}, // slow: only the bounce
+        {5.0f, -2.1f, 10.0f, 120.0f, 10.0f, 0.21f, true},     // the start end
+        {-115.0f, -3.0f, 10.0f, -120.0f, -110.0f, 0.3f, true}, // a range on the negative side
+        {12.0f, 3.0f, 10.0f, -120.0f, 10.0f, -0.3f, true},
+        {60.0f, 3.0f, 10.0f, 120.0f, 60.0f, 3.0f, false},     // inside: untouched
+        {10.5f, 0.5f, 10.0f, 0.0f, 10.0f, -0.05f, false},     // no extent: pressed to the start
+    };
+    for (const Step& c : steps) {
+        f32 pos = c.pos, vel = c.vel;
+        EXPECT_EQ(GravityBoxAxisStep(&pos, &vel, c.start, c.e, 0.1f), c.thump) << c.pos << " " << c.vel;
+        EXPECT_FLOAT_EQ(pos, c.wantPos);
+        EXPECT_FLOAT_EQ(vel, c.wantVel);
+    }
+    // From rest, the speed first passes 2 after 44 to 47 frames.
+    struct Fall {
+        s32 kind, frames;
+    };
+    for (const Fall& f : {Fall{GBOX_IRON, 44}, Fall{GBOX_SOLID, 45}, Fall{GBOX_WOOD, 47}}) {
+        f32 v = 0.0f;
+        s32 n = 0;
+        while (v <= 2.0f) {
+            v = v * 0.99f + GravityBoxGain(f.kind);
+            n++;
+        }
+        EXPECT_EQ(n, f.frames) << f.kind;
+    }
+    struct Animal {
+        u8 contents;
+        f32 r;
+        bool out;
+        s32 kind;
+    };
+    const Animal animals[] = {{0x35, 0.02f, true, 2}, {0x35, 0.03f, false, 2}, {0xA0, 0.99f, true, 0},
+                              {0xF4, 0.99f, true, 1}, {0x05, 0.0f, false, 2}};
+    for (const Animal& a : animals) {
+        s32 kind = -1;
+        EXPECT_EQ(GravityBoxAnimal(a.contents, a.r, &kind), a.out) << (int)a.contents << " " << a.r;
+        EXPECT_EQ(kind, a.kind);
+    }
+}
+
 constexpr f32 G = -20.0f; // the synthetic stage's floor
 
 Task* Placed(u16 type, s32 n = 0) {
@@ -168,7 +220,8 @@ TEST_F(Stage22Scenario, APulledSwitchInvertsGravityAndASecondPullRestoresIt) {
     stage.objectList = &Stage22Objects;
     // The handle at the height of a standing hero's body centre.
     const f32 h = PlayerPhysicsTable[0].centerHeight;
-    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + h, 40.0f}, {0, 0, 0}, "GSWITCH2"}};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + h, 40.0f}, {0, 0, 0}, "GSWITCH2"},
+                        {0, {0, 0, 0}, {40.0f, G, 80.0f}, {0, 120.0f, 0}, "CGWOOD"}};
     Play();
     EXPECT_EQ(CurrentMode->init, Stage22Init);
     for (const char* name : {"BgExec", "ObjSetManExec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
@@ -176,6 +229,9 @@ TEST_F(Stage22Scenario, APulledSwitchInvertsGravityAndASecondPullRestoresIt) {
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ(GravityAxis, 3);
 
+    Task* box = Placed(stg22::TYPE_CGWOOD);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->data1->pos.y, G); // at the gravity end of its range
     const KZS_VECTOR handle = {4.0f, G + h, 40.0f};
     for (int pull = 0; pull < 2; pull++) {
         // Away from the switch for more than 30 frames, then at its handle in the pull action.
@@ -227,10 +283,62 @@ TEST_F(Stage22Scenario, APulledSwitchInvertsGravityAndASecondPullRestoresIt) {
         Frame();
         EXPECT_EQ(sw->data1->timer, 0);
         PlayerData1Tbl[0]->action = TESTCHAR_STAND;
+        PlayerData1Tbl[0]->pos = {-100.0f, G, -100.0f};
+        // The box falls the other way: one thump on arrival, 120 from the start.
+        s32 thumps = 0, last = 0;
+        const s32 frames = Until(89, [&] {
+            const s32 slot = SeFind(box, 16);
+            const s32 t = slot >= 0 ? SeTable->slots[slot].timer : 0;
+            if (t > last) thumps++;
+            last = t;
+            return false;
+        });
+        (void)frames;
+        EXPECT_EQ(thumps, 1) << pull;
+        EXPECT_EQ(box->data1->pos.y, pull == 0 ? G + 120.0f : G) << pull;
     }
     End();
     EXPECT_EQ(TaskFindByName("BgExec"), nullptr);
     EXPECT_EQ(ObjSetManTask, nullptr);
 }
 
+} // namespace
+
+namespace {
+TEST_F(Stage22Scenario, AnAttackBreaksTheWoodenBoxTheIronOneOnlyWithTheUpgradeAndNeitherComesBack) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {-40.0f, G, 60.0f}, {0, 0, 0}, "CGWOOD"},
+                        {0, {0, 0, 0}, {40.0f, G, 60.0f}, {0, 0, 0}, "CGIRON"}};
+    Play();
+    Task* wood = Placed(stg22::TYPE_CGWOOD);
+    Task* iron = Placed(stg22::TYPE_CGIRON);
+    ASSERT_NE(wood, nullptr);
+    ASSERT_NE(iron, nullptr);
+    PlayerWorkTbl[0]->upgrades = 0;
+
+    PlayerData1Tbl[0]->pos = {-54.0f, G, 60.0f};
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(30, [&] { return wood->data1->index != GBOX_WHOLE; }), 0);
+    EXPECT_EQ(wood->data1->index, GBOX_BREAKING);
+    ASSERT_GE(Until(10, [] { return Placed(stg22::TYPE_CGWOOD) == nullptr; }), 0);
+
+    // Without the hero's upgrade the iron box stands a spin; with it, it breaks.
+    PlayerData1Tbl[0]->pos = {26.0f, G, 60.0f};
+    TestCharacterSpin(0);
+    EXPECT_EQ(Until(30, [&] { return iron->data1->index != GBOX_WHOLE; }), -1);
+    PlayerWorkTbl[0]->upgrades = 0x8;
+    PlayerData1Tbl[0]->pos = {26.0f, G, 60.0f};
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(30, [&] { return iron->data1->index != GBOX_WHOLE; }), 0);
+    ASSERT_GE(Until(10, [] { return Placed(stg22::TYPE_CGIRON) == nullptr; }), 0);
+    // Far away and back: the broken boxes never respawn.
+    PlayerData1Tbl[0]->pos = {3000.0f, G, 0.0f};
+    for (int f = 0; f < 5; f++) Frame();
+    PlayerData1Tbl[0]->pos = {0.0f, G, 60.0f};
+    for (int f = 0; f < 5; f++) Frame();
+    EXPECT_EQ(Placed(stg22::TYPE_CGWOOD), nullptr);
+    EXPECT_EQ(Placed(stg22::TYPE_CGIRON), nullptr);
+    End();
+}
 } // namespace
