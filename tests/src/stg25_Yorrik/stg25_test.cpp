@@ -340,6 +340,15 @@ Task* Placed(u16 type, s32 n = 0) {
 
 class Stage25Scenario : public GameScenario {
   protected:
+    // Walks player 1 along +x from (x, G, 0) for n frames; the x it reaches.
+    f32 WalkEast(f32 x, s32 frames) {
+        PlayerSetPosition(0, x, G, 0.0f);
+        for (s32 f = 0; f < frames; f++) {
+            PlayerSetVelocity(0, 1.5f, 0.0f, 0.0f);
+            Frame();
+        }
+        return PlayerData1Tbl[0]->pos.x;
+    }
     void TearDown() override {
         GameScenario::TearDown();
         DirectStart = {0, 0, 0};
@@ -814,6 +823,68 @@ TEST_F(Stage25Scenario, DoorsChestsMouthsAndJarsAreSolidThroughTheirOwnLandModel
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
     for (Task* t : {door, mouth, jar}) EXPECT_EQ(DynEntryOf(t), nullptr);
+}
+
+// The hunt of the stage in one run: the shut door stops the player, the hunter's punch turns the
+// sandglass, the door stands 48 open 20 frames into the run and lets the player through, the
+// crates by the start break for 20 points, and when the sand is out the door is shut and solid
+// again.
+TEST_F(Stage25Scenario, TheSandglassOpensTheDoorForTheRunAndTheShutDoorStopsThePlayer) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 1}, {40.0f, G, 40.0f}, {600.0f, 0, 0}, "SANDGLASS"},
+                        {0, {0, 0x4000, 1}, {100.0f, G, 0.0f}, {0, 0, 0}, "DOOR"},
+                        {0, {0, 0, 0}, {-40.0f, G, 60.0f}, {0, 0, 0}, "CONTWOOD"},
+                        {0, {0, 0, 0}, {-40.0f, G + 20.0f, 60.0f}, {0, 0, 0}, "CONTWOOD"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({60.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* glass = Placed(stg25::TYPE_SANDGLASS);
+    Task* door = Placed(stg25::TYPE_DOOR);
+    ASSERT_NE(glass, nullptr);
+    ASSERT_NE(door, nullptr);
+    EXPECT_LT(WalkEast(60.0f, 40), 95.0f); // the door's face
+
+    const s8 base = PlayerWorkTbl[0]->baseChar;
+    PlayerWorkTbl[0]->baseChar = 4;
+    PlayerSetPosition(0, 30.0f, G, 40.0f);
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerData1Tbl[0]->action = 71;
+                        return glass->data1->action != SANDGLASS_STANDING;
+                    }),
+              0);
+    PlayerData1Tbl[0]->action = 0;
+    PlayerWorkTbl[0]->baseChar = base;
+    PlayerSetPosition(0, 60.0f, G, 0.0f);
+    ASSERT_GE(Until(120, [&] { return glass->data1->action == SANDGLASS_RUNNING; }), 0);
+    ASSERT_GE(Until(25, [&] { return SandglassWorkOf(glass)->count == 21; }), 0);
+    EXPECT_NEAR(door->data1->pos.y, G + 48.0f, 0.2001f);
+    EXPECT_EQ(DynLandSlot(door)->pos[1], door->data1->pos.y); // the land goes up with it
+    EXPECT_GT(WalkEast(60.0f, 50), 120.0f);
+
+    // Back at the crates the spin breaks the lower one for 20 points; the upper drops 20.
+    Task* upper = Placed(stg25::TYPE_CONTWOOD, 1);
+    ASSERT_NE(upper, nullptr);
+    const s32 score = Score;
+    PlayerSetPosition(0, -54.0f, G, 60.0f);
+    PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(30, [&] { return Score == score + 20; }), 0);
+    PlayerSetPosition(0, 60.0f, G, 0.0f);
+    ASSERT_GE(Until(10, [&] { return upper->data1->scale.y > 0.0f; }), 0);
+    ASSERT_GE(Until(60, [&] { return upper->data1->scale.y == 0.0f && upper->data1->scale.z == 0.0f; }), 0);
+    EXPECT_NEAR(upper->data1->pos.y, G, 0.001f);
+
+    // Out of sand (600 frames into the run) the door is shut and stops the player again.
+    ASSERT_GE(Until(600, [&] { return glass->data1->action == SANDGLASS_STANDING; }), 0);
+    Frame();
+    EXPECT_EQ(door->data1->action, DOOR_SHUT);
+    EXPECT_EQ(door->data1->pos.y, G);
+    EXPECT_LT(WalkEast(60.0f, 40), 95.0f);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
 TEST_F(Stage25Scenario, BatsWakeOnlyWithinFiftyOfTheirRoostFlyToTheTargetAndCircleTheCentre) {
