@@ -1,4 +1,5 @@
-// Shared object helpers of the Mission stage's folder that objects of many stages use.
+// Shared object helpers of the Mission stage's folder that objects of many stages use: the
+// out-of-range delete exec, the four-term wave sum of the shakes and the view-facing fade.
 #pragma once
 #include "src/gametypes.h"
 
@@ -16,3 +17,27 @@ struct KZS_VECTOR;
 // A line of fewer than three points extrapolates along what it has (a single point stays put);
 // no points: out is the origin and the result 1.
 s32 PolylinePointAt(s32 i, s32 n, const KZS_VECTOR* points, KZS_VECTOR* out);
+
+// One term of a wave table: amplitude x sin(angle x multiplier).
+struct WaveTerm {
+    s32 multiplier;
+    f32 amplitude;
+};
+static_assert(sizeof(WaveTerm) == 8);
+// The sum of the four terms, the angle taken as an unsigned 16-bit value (only the low 16 bits
+// of each product count). A frame counter as the angle gives four sines of periods
+// 65536 / multiplier frames.
+f32 WaveSum(s32 angle, const WaveTerm (&table)[4]);
+// The wave tables of the street: the camera shake of a shake column (x, y, z) and the
+// up-and-down shake of a road slab.
+extern const WaveTerm WaveShakeX[4];
+extern const WaveTerm WaveShakeY[4];
+extern const WaveTerm WaveShakeZ[4];
+extern const WaveTerm WaveLane[4];
+
+// The direction turned by the rotation of the current matrix; its view z clamped below at 0 is
+// the factor (kept in *factor) and the result is white with alpha = factor x 255 clamped to
+// 0..255 (also kept in *colour; either pointer may be null).
+u32 ViewFacingAlpha(const KZS_VECTOR* direction, f32* factor, u32* colour);
+// The same with |view z|: a surface fades alike seen from either side.
+u32 ViewFacingAlphaAbs(const KZS_VECTOR* direction, f32* factor, u32* colour);

@@ -1,0 +1,380 @@
+// Parked cars of the city street (see o_ms_car.h).
+#include "src/stg17_mission/o_ms_car.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_flash.h"
+#include "src/OBJECT/ef_shakerad.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg13_brisvale/o_carcrash.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg17_mission/o_ms_light.h"
+#include "src/task.h"
+
+namespace {
+f32 R() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+// ---- stage data ----
+KZS_TEXTURE_NAME g_carNames[2] = {{"nox64_ms_car", 0, nullptr}, {"nox64_ms_car2", 0, nullptr}};
+KZS_TEXTURE_LIST g_carTex = {g_carNames, 2};
+KZS_TEXTURE_NAME g_flareNames[2] = {{"nox128_rh004", 0, nullptr}, {"nox32_rh003", 0, nullptr}};
+KZS_TEXTURE_LIST g_flareTex = {g_flareNames, 2};
+KZS_MESH_MODEL g_carModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 8.0f, 0.0f}, 32.0f};
+KZS_MESH_MODEL g_wreckModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 8.0f, 0.0f}, 32.0f};
+KZS_OBJECT g_car = {0, &g_carModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+KZS_OBJECT g_wreck = {0, &g_wreckModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0.0f};
+
+constexpr ColliShape Ball(f32 z, f32 r, u32 attr) {
+    return {0, COLLI_FORM_SPHERE, 0, 0, attr, {0.0f, 0.0f, z}, r, 0.0f, 0.0f, 0, {0, 0, 0}};
+}
+const ColliShape kShapes20[4] = {Ball(20.0f, 15.0f, 0x800020), Ball(0.0f, 15.0f, 0x800020),
+                                 Ball(-20.0f, 15.0f, 0x800020), Ball(0.0f, 20.0f, 0x420)};
+const ColliShape kShapes15[4] = {Ball(20.0f, 15.0f, 0x800020), Ball(0.0f, 15.0f, 0x800020),
+                                 Ball(-20.0f, 15.0f, 0x800020), Ball(0.0f, 15.0f, 0x420)};
+
+constexpr CarKind Type(const char* name, const ColliShape* shapes, f32 sw, f32 sl, f32 pw, f32 ph, f32 pl, f32 front,
+                       u32 flags) {
+    return {name,  200.0f, &g_carTex, &g_car, &g_carTex, &g_car, 9,      shapes, 3,         {sw, 100.0f, sl},
+            pw,    ph,     pl,        front,  -front,    flags,  &g_wreck, 0};
+}
+} // namespace
+
+const CarKind CarTypeTable[16] = {
+    Type("C RND", kShapes20, 15.0f, 30.0f, 15.0f, 11.0f, 30.0f, 15.0f, 0),
+    Type("C RND(NOPUSH)", kShapes20, 15.0f, 30.0f, 20.0f, 11.0f, 30.0f, 15.0f, CARMS_TYPE_NOPUSH),
+    Type("CS'TAXI", kShapes20, 12.6f, 26.4f, 13.0f, 8.0f, 27.0f, 26.0f, 0),
+    Type("CS'BLACK", kShapes15, 12.6f, 26.4f, 13.0f, 7.0f, 27.0f, 26.0f, 0),
+    Type("CS'BLUE", kShapes15, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
+    Type("CS'RED", kShapes20, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
+    Type("CS'CIVIC", kShapes20, 12.4f, 24.2f, 13.0f, 7.0f, 25.0f, 24.0f, 0),
+    Type("CS'POLICE", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 30.0f, 25.0f, CARMS_TYPE_POLICE),
+    Type("CS'DPT", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 20.0f, 25.0f, CARMS_TYPE_STORE),
+    Type("CS'TAXI", kShapes20, 12.6f, 26.4f, 13.0f, 8.0f, 27.0f, 26.0f, 0),
+    Type("CS'BLACK", kShapes15, 12.6f, 26.4f, 13.0f, 7.0f, 27.0f, 26.0f, 0),
+    Type("CS'BLUE", kShapes15, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
+    Type("CS'RED", kShapes20, 12.6f, 26.8f, 13.5f, 8.5f, 28.0f, 27.0f, 0),
+    Type("CS'CIVIC", kShapes20, 12.4f, 24.2f, 13.0f, 7.0f, 25.0f, 24.0f, 0),
+    Type("CS'POLICE", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 30.0f, 25.0f, CARMS_TYPE_POLICE),
+    Type("CS'DPT", kShapes20, 15.0f, 30.0f, 15.0f, 8.0f, 20.0f, 25.0f, CARMS_TYPE_STORE),
+};
+
+namespace {
+// The crashed car of each type: the same record with the fourth sphere as its only shape.
+const CarKind* CrashKind(s32 type) {
+    static CarKind kinds[16];
+    static bool made = false;
+    if (!made) {
+        for (s32 i = 0; i < 16; i++) {
+            kinds[i] = CarTypeTable[i];
+            kinds[i].shapes = CarTypeTable[i].shapes + 3;
+            kinds[i].shapeCount = 1;
+        }
+        made = true;
+    }
+    return &kinds[type & 15];
+}
+
+s32 TypeOf(const TaskData1* d) {
+    return CarTypeIndex(d->scale.y);
+}
+
+void Matrix(const TaskData1* d, KZS_MATRIX* m) {
+    *m = kzUnitMatrix;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, d->ang[1]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateZ(m, d->ang[2]);
+}
+
+void ShapesSwitch(TaskData1* d, bool on) {
+    ColliInfo* c = d->colli;
+    if (!c || !c->shapes) return;
+    for (s32 k = 0; k < c->shapeCount; k++) {
+        if (on)
+            c->shapes[k].attr &= ~(u32)COLLI_ATTR_DISABLED;
+        else
+            c->shapes[k].attr |= COLLI_ATTR_DISABLED;
+    }
+}
+
+KZS_VECTOR PlayerVelocity(s32 p) {
+    return PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+}
+
+// Players inside the push box are pushed out along the axis of the smaller overlap (unless the
+// car never pushes); true when one was inside.
+bool Push(const TaskData1* d, const CarKind* kind) {
+    KZS_MATRIX m, inv;
+    Matrix(d, &m);
+    kzInvertMatrix(&m, &inv);
+    bool touched = false;
+    for (s32 p = 0; p < 2; p++) {
+        const TaskData1* pd = PlayerData1Tbl[p];
+        PlayerWork* pw = PlayerWorkTbl[p];
+        if (!pd || !pw || !pd->colli || !pd->colli->shapes || pd->colli->shapeCount == 0) continue;
+        KZS_VECTOR c;
+        ColliShapeWorldCenter(pd, &pd->colli->shapes[0], &c);
+        const KZS_VECTOR vel = PlayerVelocity(p);
+        const KZS_VECTOR world = {c.x + vel.x, c.y + vel.y, c.z + vel.z};
+        KZS_VECTOR local;
+        kzCalcPoint(&inv, &local, &world, 0);
+        const f32 hw = kind->pushHalfWidth, hl = kind->pushHalfLength;
+        if (!(std::fabs(local.x) < hw && std::fabs(local.y) < kind->pushHalfHeight + 10.0f && std::fabs(local.z) < hl))
+            continue;
+        touched = true;
+        if (d->index & CARMS_NOPUSH) continue;
+        if (hw - std::fabs(local.x) < hl - std::fabs(local.z))
+            local.x = local.x >= 0.0f ? hw : -hw;
+        else
+            local.z = local.z >= 0.0f ? hl : -hl;
+        KZS_VECTOR back;
+        kzCalcPoint(&m, &back, &local, 0);
+        KZS_VECTOR push = {back.x - c.x - vel.x, back.y - c.y - vel.y, back.z - c.z - vel.z};
+        if (push.y < 0.0f) push.y = 0.0f;
+        pw->carriedMove = push;
+    }
+    return touched;
+}
+
+u8 g_crashKeys[6];
+u32 g_crashTurn = 0;
+
+void Crash(Task* task, TaskData1* d, s32 type, s32 player, s32 strength) {
+    KZS_MATRIX r = kzUnitMatrix;
+    kzRotateY(&r, d->ang[1]);
+    kzRotateX(&r, (KZS_ANGLE)(d->ang[0] / 2));
+    const KZS_VECTOR base = {-0.5f, 2.3f, -0.01f};
+    KZS_VECTOR launch;
+    kzCalcPoint(&r, &launch, &base, 1);
+    const ColliInfo* info = d->colli;
+    const Task* first = info && info->hitCount > 0 ? info->hits[0].other : nullptr;
+    s32 firstPlayer = -1;
+    for (s32 p = 0; p < 2 && first; p++)
+        if (PlayerTaskTbl[p] == first) firstPlayer = p;
+    if (firstPlayer >= 0 && PlayerWork64Tbl[firstPlayer]) {
+        const KZS_VECTOR v = PlayerVelocity(firstPlayer);
+        launch = {launch.x + 0.3f * v.x, launch.y + 0.3f * v.y + 0.7f, launch.z + 0.3f * v.z};
+    } else {
+        launch.y += 1.1f;
+    }
+    if (launch.x * launch.x + launch.z * launch.z < 0.5f) {
+        launch.x = R() - 0.5f;
+        launch.z = R() - 0.5f;
+    }
+    if (strength == 0) launch.y *= 0.7f;
+    launch.y = std::fabs(launch.y);
+    if (launch.y < 2.0f) launch.y = 2.0f;
+    launch.x += R() - 0.5f;
+    launch.z += R() - 0.5f;
+    if (player >= 0 && player < 2 && PlayerData1Tbl[player]) {
+        ScoreAdd(CARMS_POINTS);
+        const TaskData1* pd = PlayerData1Tbl[player];
+        KZS_VECTOR c = pd->pos;
+        f32 rad = 0.0f;
+        if (pd->colli && pd->colli->shapes && pd->colli->shapeCount > 0) {
+            ColliShapeWorldCenter(pd, &pd->colli->shapes[0], &c);
+            rad = pd->colli->shapes[0].a;
+        }
+        const KZS_VECTOR to = {d->pos.x - c.x, d->pos.y - c.y, d->pos.z - c.z};
+        const f32 len = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+        if (len > 0.0f) c = {c.x + to.x * (rad + 5.0f) / len, c.y + to.y * (rad + 5.0f) / len, c.z + to.z * (rad + 5.0f) / len};
+        FlashStartPlain(c.x, c.y, c.z, 6.0f, 0);
+        const KZS_VECTOR v = PlayerVelocity(player);
+        PlayerSetVelocity(player, v.x * 0.8f, v.y * 0.8f + 0.6f, v.z * 0.8f);
+    }
+    CarCrashStart(CrashKind(type), &d->pos, d->ang, &launch, &d->pos, d->ang, (s8)strength, 0);
+    SeKeepOwned(GameRandom() % 2 == 0 ? 0 : 1, &g_crashKeys[g_crashTurn++ % 6], &d->pos, 0, 60, 80);
+    task->disp = nullptr;
+    d->index |= CARMS_HIDDEN;
+    if (task->setStatus)
+        SetObjectRetireNoRespawn(task);
+    else
+        task->exec = TaskRelease;
+    ShakeRadStart(&d->pos, 300.0f, 0.3f);
+}
+
+void Beacons(const TaskData1* d, const CarKind* kind) {
+    const KZS_OBJECT* beacon = kind->detailObject ? kind->detailObject->child : nullptr;
+    if (!beacon) return;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    kzSetBlend(8, 0);
+    kzSetBlend(10, 1);
+    if (beacon->model && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, beacon->pos[0], beacon->pos[1], beacon->pos[2]);
+        LateDrawModel(static_cast<KZS_MESH_MODEL*>(beacon->model));
+        kzPopMatrix();
+    }
+    KZS_MATRIX turn = kzUnitMatrix;
+    kzRotateY(&turn, (KZS_ANGLE)(GameFrameCount * 0x500));
+    const KZS_VECTOR dirs[2] = {{0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}};
+    const KZS_OBJECT* lamp = beacon->sibling;
+    for (s32 i = 0; i < 2 && lamp; i++, lamp = lamp->sibling) {
+        KZS_VECTOR dir;
+        kzCalcPoint(&turn, &dir, &dirs[i], 1);
+        const u32 colour = ViewFacingAlphaAbs(&dir, nullptr, nullptr);
+        const KZS_VECTOR at = {lamp->pos[0], lamp->pos[1] - 1.0f, lamp->pos[2]};
+        if (kind->detailTexlist) kzSetTextureList(kind->detailTexlist);
+        BillboardDrawIndexed(i, &at, 8.0f, 8.0f, 0, colour, 0x41, 10.0f);
+    }
+    static const KZS_VECTOR kPolice[2] = {{-8.5f, 7.0f, 24.5f}, {8.5f, 7.0f, 24.5f}};
+    static const KZS_VECTOR kStore[2] = {{4.0f, 4.0f, 17.0f}, {-4.0f, 4.0f, 17.0f}};
+    const KZS_VECTOR* flares = (kind->flags & CARMS_TYPE_STORE) ? kStore : kPolice;
+    kzSetTextureList(&g_flareTex);
+    const KZS_VECTOR back = {0.0f, 0.0f, -1.0f};
+    const u32 c = ViewFacingAlpha(&back, nullptr, nullptr);
+    for (s32 i = 0; i < 2; i++) {
+        KZS_VECTOR v;
+        kzCalcPoint(kzMatrixStack.current, &v, &flares[i], 0);
+        const f32 l = std::sqrt(v.x * v.x + v.y * v.y + (v.z * 0.001f) * (v.z * 0.001f));
+        BillboardDrawIndexed(0, &flares[i], 8.0f, 8.0f, (KZS_ANGLE)(s32)(3.0f * l * 182.04445f), c, 1, 10.0f);
+    }
+    kzSetBlend(8, 0);
+    kzSetBlend(6, 1);
+    KzFogEnable = 1;
+    kzUpdateFog();
+    (void)d;
+}
+} // namespace
+
+s32 CarTypeIndex(f32 parameter) {
+    return (s32)(parameter + 0.1f) & 15;
+}
+
+Stg17CarWork* Stg17CarWorkOf(const Task* task) {
+    return task ? SlotAs<Stg17CarWork*>(task->work64) : nullptr;
+}
+
+void Stg17CarCreate(Task* task) {
+    if (!task->data1) return;
+    task->data1->index = CARMS_MADE;
+    task->exec = Stg17CarSetup;
+}
+
+void Stg17CarSetup(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (SetObjectCullFarSet(task)) return;
+    auto* w = static_cast<Stg17CarWork*>(MEM_CALLOC(1, sizeof(Stg17CarWork)));
+    if (!w) {
+        GameLogWarn("stg17: a parked car without its work record stays inert");
+        task->exec = NullRoutine;
+        return;
+    }
+    SlotSet(task->work64, w);
+    if (TypeOf(d) == 0) {
+        d->scale.y = (f32)((s32)(R() * 100.0f) % 7 + 2);
+        d->index |= CARMS_RANDOM;
+    }
+    const CarKind* kind = &CarTypeTable[TypeOf(d)];
+    if ((kind->flags & CARMS_TYPE_NOPUSH) || d->scale.x != 0.0f) d->index |= CARMS_NOPUSH;
+    task->disp = Stg17CarDisplay;
+    task->exec = Stg17CarExec;
+    task->dest = Stg17CarFree;
+    w->bodyOffset = -1.5f;
+    ColliAttach(task, kind->shapes, kind->shapeCount, 4);
+    CarShapesUpdate(task, 1, kind);
+    if (kind->flags & CARMS_TYPE_POLICE) {
+        if (Task* siren = TaskSpawnChild(TASK_DATA1, Stg17SirenStart, task)) {
+            siren->data1->pos = d->pos;
+            siren->data1->index = 1;
+        }
+    }
+}
+
+void Stg17CarExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || !Stg17CarWorkOf(task)) return;
+    if (SetObjectCullFarSet(task)) return;
+    if (Task* siren = task->child; siren && siren->data1) {
+        siren->data1->pos = d->pos;
+        siren->data1->index = 1;
+    }
+    if (d->byte3 < 125) d->byte3++;
+    const s32 type = TypeOf(d);
+    const CarKind* kind = &CarTypeTable[type];
+    if (d->index & (CARMS_UNSEEN | CARMS_HIDDEN)) {
+        ShapesSwitch(d, false);
+        ColliEnlist(task);
+        return;
+    }
+    ShapesSwitch(d, true);
+    const bool touched = Push(d, kind);
+    ColliInfo* info = d->colli;
+    if (d->byte3 > CARMS_CALM_FRAMES && info && (info->flags & COLLI_HIT)) {
+        ColliHitCursorReset();
+        const bool playerBody = ColliHitByPlayer(task) != nullptr;
+        if (touched || !playerBody) {
+            s32 strength = -1;
+            const s32 player = CarHitClassify(task, &strength);
+            if (!(strength == -1 && player >= 0 && !(d->index & CARMS_NOPUSH))) {
+                Crash(task, d, type, player, strength < 0 ? 0 : strength);
+                return;
+            }
+        }
+    }
+    ColliEnlist(task);
+}
+
+void Stg17CarDisplay(Task* task) {
+    TaskData1* d = task->data1;
+    Stg17CarWork* w = Stg17CarWorkOf(task);
+    if (!d || !w || (d->index & CARMS_HIDDEN)) return;
+    const CarKind* kind = &CarTypeTable[TypeOf(d)];
+    const auto* model = kind->detailObject ? static_cast<KZS_MESH_MODEL*>(kind->detailObject->model) : nullptr;
+    const f32 radius = model ? model->radius : 0.0f;
+    if (!kzMatrixStack.current) return;
+    KZS_VECTOR view;
+    kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
+    const f32 depth = -view.z;
+    if (depth < -(radius + 5.0f) || depth > 700.0f) {
+        d->index |= CARMS_UNSEEN;
+        return;
+    }
+    d->index &= (u8)~CARMS_UNSEEN;
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y + w->bodyOffset + 1.0f + w->bodyLift, d->pos.z);
+    kzRotateY(m, (KZS_ANGLE)(d->ang[1] + w->tilt[1]));
+    kzRotateX(m, (KZS_ANGLE)(d->ang[0] + w->tilt[0]));
+    kzRotateZ(m, (KZS_ANGLE)(d->ang[2] + w->tilt[2]));
+    if (kind->simpleTexlist) kzSetTextureList(kind->simpleTexlist);
+    const auto* drawn = kind->simpleObject ? static_cast<KZS_MESH_MODEL*>(kind->simpleObject->model) : nullptr;
+    const CameraView* cam = CameraViewPtr[0];
+    bool near = false;
+    if (cam) {
+        const f32 dx = cam->pos.x - d->pos.x, dy = cam->pos.y - d->pos.y, dz = cam->pos.z - d->pos.z;
+        near = dx * dx + dy * dy + dz * dz < (radius + 5.0f) * (radius + 5.0f);
+    }
+    if (drawn && !kind->spare) {
+        if (near)
+            LateDrawModelParam(const_cast<KZS_MESH_MODEL*>(drawn), 0x60FFFFFFu);
+        else
+            LateDrawModel(const_cast<KZS_MESH_MODEL*>(drawn));
+    }
+    if (!near && (kind->flags & (CARMS_TYPE_POLICE | CARMS_TYPE_STORE))) Beacons(d, kind);
+    kzPopMatrix();
+}
+
+void Stg17CarFree(Task* task) {
+    if (Stg17CarWork* w = Stg17CarWorkOf(task)) MEM_FREE(w);
+    task->work64 = nullptr;
+}

@@ -1,0 +1,55 @@
+// Parked cars of the city street (CARKAZ). A car is a solid box that pushes the walkers out of
+// itself; a strong enough hit (the classifier of the city stage's cars), an attack, or a walk into
+// a never-push car crashes it: the car is gone for good and a knocked-away car
+// "ObjectCarCrashExec" (the city stage's, see src/stg13_brisvale/o_carcrash.h) tumbles off,
+// comes to rest on its roof and fades. Police and department-store cars carry beacons, and the
+// police car a siren child (o_ms_light.h).
+//
+// Car TaskData1: index = CARMS_* bits; byte3 = frames since the set-up (up to 125); parameter 1
+// non-zero = never push; parameter 2 = type (0: a random type 2..8 chosen at every spawn and
+// written back). The Stg17CarWork rides in the TaskWork64 slot.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+#include "src/stg13_brisvale/o_car.h"
+
+struct Task;
+
+enum : u8 {
+    CARMS_NOPUSH = 0x01,
+    CARMS_MADE = 0x04,   // set by the creation
+    CARMS_UNSEEN = 0x10, // not visible this frame: neither solid nor crashable
+    CARMS_RANDOM = 0x20,
+    CARMS_HIDDEN = 0x80,
+};
+enum : u32 {
+    CARMS_TYPE_NOPUSH = 0x2,
+    CARMS_TYPE_PLAIN_SPIN = 0x4,
+    CARMS_TYPE_LIST4 = 0x8,
+    CARMS_TYPE_POLICE = 0x10,
+    CARMS_TYPE_STORE = 0x20,
+};
+
+// 16 types indexed by (parameter 2 + 0.1) & 15; 9..15 repeat 2..8. Shapes: three spheres of the
+// standing car, then the crashed car's sphere.
+extern const CarKind CarTypeTable[16];
+s32 CarTypeIndex(f32 parameter);
+
+struct Stg17CarWork {
+    f32 bodyOffset;
+    f32 bodyLift;
+    KZS_ANGLE tilt[3];
+    u32 spare[13];
+};
+static_assert(sizeof(Stg17CarWork) == 72);
+Stg17CarWork* Stg17CarWorkOf(const Task* task);
+
+// Frames after the set-up during which a car cannot crash.
+inline constexpr s32 CARMS_CALM_FRAMES = 20;
+inline constexpr s32 CARMS_POINTS = 20;
+
+void Stg17CarCreate(Task* task);
+void Stg17CarSetup(Task* task);
+void Stg17CarExec(Task* task);
+void Stg17CarDisplay(Task* task);
+void Stg17CarFree(Task* task);

@@ -1,0 +1,331 @@
+// Stage 17, the city street at night (see stg17.h).
+#include "src/stg17_mission/stg17.h"
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg17_mission/o_ms_car.h"
+#include "src/stg17_mission/o_ms_light.h"
+#include "src/stg17_mission/o_ms_robj.h"
+#include "src/stg17_mission/o_ms_shakelane.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage17SetBlock = nullptr;
+Task* Stage17BgTask = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+// Rows whose objects are not built yet hold their places with the distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, C, 1210000.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1W56, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
+    {0x0E, 2, C, 1000000.0f, LATER, "HAMMER"},
+    {0x0F, 2, C, 1000000.0f, LATER, "HAMMER3"},
+    {D1, 2, SET_CLIP_FIRST | C, 4000000.0f, ShoukoExec, "E SHOUKO"},
+    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"},
+    {0x02, 2, C, 1000000.0f, Stg17CarCreate, "CARKAZ"},
+    {0x02, 2, SET_CLIP_ALWAYS, 0.0f, Stg17ShakeColumnCreate, "SCOL"},
+    {0x06, 2, C, 1000000.0f, Stg17ShakeLaneCreate, "SLANE"},
+    {0x02, 2, C, 640000.0f, LATER, "BUFFER"},
+    {0x02, 2, C, 640000.0f, Stg17RoadObjCreate, "ROBJ"},
+    {0x02, 2, C, 640000.0f, LATER, "RLIGHT"},
+    {0x02, 2, C, 640000.0f, Stg17FanCreate, "FUN"},
+    {0x02, 2, C, 640000.0f, Stg17GLightCreate, "GLIGHT"},
+    {0x02, 2, C, 640000.0f, LATER, "PANEL"},
+    {0x02, 2, C, 640000.0f, LATER, "SB_S"},
+    {0x02, 2, C, 640000.0f, LATER, "SB_L"},
+    {D1, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
+    {0x02, 2, C, 810000.0f, Stg17PoleObjCreate, "POLEOBJ"},
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {0x02, 2, C, 810000.0f, Stg17TreeStCreate, "TREEST"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {0x02, 2, C, 810000.0f, Stg17GLight2Create, "GLIGHT2"},
+    {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {0x06, 2, C, 1000000.0f, Stg17ShakeLane2Create, "SLANE2"},
+    {0x02, 2, 0, 0.0f, Stg17SeKazeCreate, "SE_KAZE"},
+    {0x02, 2, 0, 0.0f, Stg17SeToppuCreate, "SE_TOPPU"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 85);
+
+// ---- Land attribute map -----------------------------------------------------------------------
+const u32 kAttrColours[] = {0xFF000000, 0x00, 0xFFFF0000, 0x22, 0xFFFFFF00, 0x66, 0xFF00FFFF, 0x44, 0xFF0000FF,
+                            0xCC,       0xFFFF00FF, 0x08, 0xFF00FF00, 0x18, 0xFFFF6400, 0x10, 0xFF006400, 0x30};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 18);
+const KZS_VECTOR kAttrOrigin = {-1500.0f, 0.0f, 1898.1133f};
+const KZS_VECTOR kAttrCell = {18.163265f, 0.0f, 18.160378f};
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgArchive = {nullptr, 0};
+TexTableEntry g_landTextures[] = {{"objtex_stg17", &g_objTex},
+                                  {"efftex_common", &g_effTex},
+                                  {"objtex_common", &g_comTex},
+                                  {nullptr, nullptr}, // "texlist_landtx17" from the data module
+                                  {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex17", &g_bgArchive}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx17", nullptr};
+
+// ---- Lights, fog, sound, zones, motions -------------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+// The ten fall-out zones are stage data still to come: none for now (the fall below the street
+// is caught by the stage's exec).
+const FallZone g_zones[] = {{0, nullptr}};
+// Motion 86 of the 33-node walker (its 16 frames of keys are stage data: none yet).
+const StageMotionRecord g_motions[] = {{-1, 0, nullptr}};
+
+// ---- Sky --------------------------------------------------------------------------------------
+constexpr f32 kSkyLift = 886.5248f;
+KZS_TEXTURE_NAME g_skyNames[3] = {{"mission_nbg", 0, nullptr}, {"shcitynbg2", 0, nullptr}, {"st1_nbg2", 0, nullptr}};
+KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
+KZS_CHUNK_MODEL g_skyModel = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 5302.29f};
+KZS_OBJECT g_sky = {0, &g_skyModel, {0.0f, -kSkyLift, 0.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+
+s32 DrawChunkNode(void* model) {
+    return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(model));
+}
+
+void Background() {
+    Stage17BgTask = StageTaskCreate(1, NullRoutine, "BgExec");
+    if (!Stage17BgTask) return;
+    Stage17BgTask->disp = Stg17BgDisplay;
+    Stage17BgTask->dest = Stg17BgFree;
+}
+
+// The damaged walker's smoke of player 1 (kept in FootstepTasks) after the texts and the sound
+// bank.
+void Extras() {
+    if (!FootstepTasks[FOOTSTEP_BLACKSMOKE][0])
+        FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, 0, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.attrMap = "MISSION.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_landTextures[3];
+    f.textures = g_landTextures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage17Objects;
+    f.setBlock = &Stage17SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg17_light.bin";
+    f.music = "m_street.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg17_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_ms.mlt";
+    f.seTable = &g_seTable;
+    f.background = Background;
+    f.setup = Stage17MotionsRegister;
+    f.extras = Extras;
+    f.freeTail = Stage17MotionsRelease;
+    return f;
+}
+StageFrame g_frame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '1', '7', ' ', ' ', ' '}, 0, Stage17Init, Stage17Free, MODE_EXEC_TASK(Stage17Exec)};
+} // namespace
+
+SetObjList Stage17Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage17Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage17Init() {
+    // Two-player play takes the battle music at once (no holder task).
+    g_frame.music = TwoPlayerMode ? "btl_rh.adx" : "m_street.adx";
+    StageFrameInit(g_frame);
+}
+
+void Stage17Free() {
+    StageFrameFree(g_frame);
+}
+
+void Stage17Exec(Task*) {
+    if (!FallKillTask || FallKillTask->child) return;
+    for (s32 p = 0; p < 2; p++) {
+        const PlayerWork* pw = PlayerWorkTbl[p];
+        const TaskData1* d = PlayerData1Tbl[p];
+        if (!pw || !d || (pw->status & PLWS_MISSED)) continue;
+        if (d->pos.y < STG17_FALL_HEIGHT) PlayerMissStart(p);
+    }
+}
+
+void Stg17BgDisplay(Task*) {
+    KzFogEnable = 0;
+    kzUpdateFog();
+    const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    if (v && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y + kSkyLift, v->pos.z);
+        kzSetTextureList(&g_skyTex);
+        kzSetDrawMatrices();
+        kzDrawObjectCallback(&g_sky, DrawChunkNode);
+        kzPopMatrix();
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+void Stg17BgFree(Task* task) {
+    if (Stage17BgTask == task) Stage17BgTask = nullptr;
+}
+
+void Stage17MotionsRegister() {
+    StageMotionTableAdd(g_motions);
+}
+
+void Stage17MotionsRelease() {
+    StageMotionTableRemove(g_motions);
+}

@@ -1,0 +1,232 @@
+// Stage 17, the city street: its helpers and catalogues on their own, then the stage through the
+// program's own path (direct start of a walker, game-mode machine, stage frame loop): the module,
+// the shaking and falling road slab, the road object shot apart and the parked car crashed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stg17_mission/ef_ms_paper.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg17_mission/o_ms_car.h"
+#include "src/stg17_mission/o_ms_robj.h"
+#include "src/stg17_mission/o_ms_shakelane.h"
+#include "src/stg17_mission/stg17.h"
+#include "src/task.h"
+#include "tests/support/colli_inject.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+// ---- Helpers and tables ------------------------------------------------------------------------
+
+TEST(Stage17Helpers, WaveSumTakesTheLow16BitsOfTheAngle) {
+    const WaveTerm one[4] = {{16384, 1.0f}, {0, 5.0f}, {0, 0.0f}, {0, 0.0f}}; // sin(angle x 0x4000)
+    EXPECT_EQ(WaveSum(0, WaveShakeX), 0.0f);
+    EXPECT_EQ(WaveSum(65536, WaveLane), WaveSum(0, WaveLane));
+    EXPECT_NEAR(WaveSum(1, one), 1.0f, 1e-4f);      // a quarter turn
+    EXPECT_NEAR(WaveSum(65537, one), 1.0f, 1e-4f);  // the angle wraps first
+    EXPECT_NEAR(WaveSum(3, one), -1.0f, 1e-4f);     // only the product's low 16 bits count
+}
+
+TEST(Stage17Helpers, ViewFacingAlphaClampsAndTakesTheAbsoluteValue) {
+    ASSERT_EQ(kzInitMatrixStack(), 1); // the identity: view z is the direction's z
+    struct Case {
+        KZS_VECTOR dir;
+        f32 factor, absFactor;
+        u32 colour, absColour;
+    } const cases[] = {
+        {{0.0f, 0.0f, -1.0f}, 0.0f, 1.0f, 0x00FFFFFFu, 0xFFFFFFFFu},
+        {{0.0f, 0.0f, 2.0f}, 2.0f, 2.0f, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {{0.0f, 0.0f, 0.5f}, 0.5f, 0.5f, 0x7FFFFFFFu, 0x7FFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        f32 f = -1.0f;
+        u32 col = 0;
+        EXPECT_EQ(ViewFacingAlpha(&c.dir, &f, &col), c.colour);
+        EXPECT_EQ(col, c.colour);
+        EXPECT_EQ(f, c.factor);
+        EXPECT_EQ(ViewFacingAlphaAbs(&c.dir, &f, nullptr), c.absColour);
+        EXPECT_EQ(f, c.absFactor);
+    }
+}
+
+TEST(Stage17Helpers, SetIndicesStayInRange) {
+    struct IndexCase {
+        f32 parameter;
+        s32 record;
+    } const records[] = {{-3.0f, 0}, {0.0f, 0}, {12.9f, 12}, {20.0f, 20}, {21.0f, 20}, {500.0f, 20}};
+    for (const IndexCase& c : records)
+        EXPECT_EQ(RoadObjIndexClamp(c.parameter, Stg17RoadObjTable.count), c.record) << c.parameter;
+    EXPECT_EQ(Stg17RoadObjTable.count, 21u);
+    EXPECT_EQ(Stg17PoleObjTable.count, 3u);
+    EXPECT_EQ(Stg17PoleLampTable.count, 1u);
+    // Car type & 15 (9..15 repeat 2..8).
+    EXPECT_EQ(CarTypeIndex(2.0f), 2);
+    EXPECT_EQ(CarTypeIndex(1.95f), 2);
+    EXPECT_EQ(CarTypeIndex(18.0f), 2);
+    EXPECT_STREQ(CarTypeTable[9].name, CarTypeTable[2].name);
+    EXPECT_EQ(CarTypeTable[15].flags, CarTypeTable[8].flags);
+    // Slab variants: SLANE from rotation z, SLANE2 from rotation x bits 12-15, both mod 6.
+    const KZS_ANGLE a[3] = {(KZS_ANGLE)0x7000, 0, 13};
+    EXPECT_EQ(ShakeLaneVariant(a, false), 1);
+    EXPECT_EQ(ShakeLaneVariant(a, true), 1);
+    const KZS_ANGLE b[3] = {(KZS_ANGLE)0xF0FF, 0, 0xFFF5};
+    EXPECT_EQ(ShakeLaneVariant(b, false), 5);
+    EXPECT_EQ(ShakeLaneVariant(b, true), 3);
+}
+
+} // namespace
+
+namespace {
+// ---- The stage through the program -------------------------------------------------------------
+
+constexpr f32 kGround = -20.0f;
+
+s32 ChildCount(const Task* t) {
+    s32 n = 0;
+    if (!t || !t->child) return 0;
+    const Task* c = t->child;
+    do {
+        n++;
+        c = c->next;
+    } while (c && c != t->child);
+    return n;
+}
+
+class Stage17Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 17;
+        stage.objectList = &Stage17Objects;
+        stage.setObjects = objects;
+    }
+    std::vector<StageFixtureSetObject> objects = {{0, {0, 0, 0}, {0.0f, kGround, 400.0f}, {0, 0, 0}, "RING   "}};
+    bool Play() { return StartAndPlay(17, 6, 0) && Until(400, [] { return PlayerData1Tbl[0] != nullptr; }) >= 0; }
+    static Task* Placed(s32 i) {
+        return i < SetStatusCount ? SetStatusTask(i) : nullptr;
+    }
+};
+
+// The module: its own init, the sky task, the street music, the smoke of the damaged walker; a
+// walker exactly at -260 stays, below it misses once; leaving clears the hooks.
+TEST_F(Stage17Scenario, RunsItsModuleAndMissesBelowTheStreet) {
+    ASSERT_TRUE(Play());
+    EXPECT_EQ(CurrentMode->init, Stage17Init);
+    EXPECT_EQ(std::memcmp(CurrentMode->name, "STG17   ", 8), 0);
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg, Stage17BgTask);
+    EXPECT_EQ(bg->disp, Stg17BgDisplay);
+    ASSERT_NE(MusicStatePtr, nullptr);
+    EXPECT_TRUE((MusicStatePtr->fileName && MusicNameEqual(MusicStatePtr->fileName, "m_street.adx")) ||
+                MusicNameEqual(DeferredMusicName, "m_street.adx"));
+    EXPECT_NE(TaskFindByName("BrokenDownSmokeExec"), nullptr);
+    EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+    EXPECT_EQ(Stage17Objects.count, 85u);
+
+    ASSERT_NE(FallKillTask, nullptr);
+    TaskData1* p = PlayerData1Tbl[0];
+    p->pos.y = STG17_FALL_HEIGHT;
+    Stage17Exec(nullptr);
+    EXPECT_EQ(ChildCount(FallKillTask), 0);
+    p->pos.y = STG17_FALL_HEIGHT - 0.5f;
+    Stage17Exec(nullptr);
+    Stage17Exec(nullptr);
+    EXPECT_EQ(ChildCount(FallKillTask), 1); // once: the miss under way stops a second
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+}
+
+// The street: a shake column (slot 1, radius 40) with a slab bound to it (type 0, falls 30), a
+// taxi and a road object of record 12 (a paper bin that breaks toward the player). The walker
+// walks up the street (-z) for 100 frames; the slab shakes, falls 120 counter frames later and
+// rests 30 lower; then the bin and the car are shot.
+class Stage17Street : public Stage17Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {1, 0, 0}, {0.0f, kGround, -60.0f}, {30.0f, 0, 0}, "SCOL"},
+                   {0, {1, 0, 0}, {0.0f, kGround, -60.0f}, {0, 30.0f, 0}, "SLANE"},
+                   {0, {0, 0, 0}, {90.0f, kGround, -260.0f}, {0, 2.0f, 0}, "CARKAZ"},
+                   {0, {0, 0, 0}, {70.0f, kGround, -120.0f}, {12.0f, 0, 0}, "ROBJ"}};
+        Stage17Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage17Street, SlabFallsBinBreaksIntoPaperAndCarCrashes) {
+    ASSERT_TRUE(Play());
+    Task* column = Placed(0);
+    Task* slab = Placed(1);
+    ASSERT_NE(column, nullptr);
+    ASSERT_NE(slab, nullptr);
+    ASSERT_EQ(slab->exec, Stg17ShakeLaneExec);
+    EXPECT_EQ(ShakeColumnTable[1], column);
+    EXPECT_EQ(slab->data1->action, SLANE_WAITING);
+
+    // 1. Up the street: the column shakes the camera and the slab shakes.
+    pads.Key("UP", true);
+    s32 peakTimer = 0;
+    for (int f = 0; f < 100; f++) {
+        Frame();
+        peakTimer = column->data1->byte3 > peakTimer ? column->data1->byte3 : peakTimer;
+    }
+    pads.Key("UP", false);
+    EXPECT_LT(PlayerData1Tbl[0]->pos.z, -100.0f);
+    EXPECT_EQ(slab->data1->action, SLANE_SHAKING);
+    EXPECT_EQ(peakTimer, 59); // refreshed to 60 each triggered frame, then counted down once
+    EXPECT_EQ(column->data1->index, 1);
+    ASSERT_GE(Until(200, [&] { return slab->data1->action == SLANE_FALLING; }), 0);
+    EXPECT_EQ(column->data1->timer, SLANE_FALL_COUNT);
+    ASSERT_GE(Until(200, [&] { return slab->data1->action == SLANE_FALLEN; }), 0);
+    EXPECT_EQ(slab->data1->pos.y, kGround - 30.0f);
+    EXPECT_EQ(slab->setStatus->userByte, 1);
+
+    // 2. The bin's hittable part is shot: 20 points, pieces, eight sheets, and its stub stays.
+    Task* bin = Placed(3);
+    ASSERT_NE(bin, nullptr);
+    ASSERT_EQ(bin->exec, DecoObjExec);
+    ASSERT_NE(bin->child, nullptr);
+    const s32 score = Score;
+    bin->child->data1->status |= 0x4;
+    ASSERT_GE(Until(5, [&] { return PaperManagerTask != nullptr; }), 0);
+    EXPECT_EQ(PaperSheetCount(), ROBJ_PAPER_SHEETS);
+    EXPECT_EQ(Score - score, ROBJ_POINTS);
+    ASSERT_GE(Until(12, [&] { return (bin->data1->index & ROBJ_STUB) != 0; }), 0);
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(3), bin); // the stub stands
+    EXPECT_EQ(Score - score, ROBJ_POINTS);
+
+    // 3. The car is shot: it is gone for good and its crashed car flies, then goes.
+    Task* car = Placed(2);
+    ASSERT_NE(car, nullptr);
+    ASSERT_EQ(car->exec, Stg17CarExec);
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    Task* shot = ColliTestObject(1, &ball, 1, car->data1->pos);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(ColliInjectHit(car, 0, shot, 0), 1);
+    Frame();
+    TaskRelease(shot);
+    Frame();
+    EXPECT_EQ(Placed(2), nullptr);
+    EXPECT_EQ(SetStatusTbl[2].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+    ASSERT_NE(TaskFindByName("ObjectCarCrashExec"), nullptr);
+    EXPECT_GE(Until(300, [] { return TaskFindByName("ObjectCarCrashExec") == nullptr; }), 0);
+}
+} // namespace
