@@ -66,6 +66,7 @@
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg12_kelvash/o_wb_cont.h"
+#include "src/stg12_kelvash/o_wb_enefig.h"
 #include "src/stg12_kelvash/o_wb_lamp.h"
 #include "src/stg12_kelvash/o_wb_shutter.h"
 #include "src/stg12_kelvash/o_wb_signl.h"
@@ -90,8 +91,7 @@ constexpr f32 Sq(f32 v) {
     return v * v;
 }
 
-// Rows of the stage's own kinds not built yet (the guard figures, shutters, stopper and wall,
-// signals, radars and lamps, containers and the truck) and of "G LIGHT SW" hold their places
+// The global-light switch ("G LIGHT SW", another stage's object not built yet) holds its place
 // with the distance cull only.
 #define LATER ObjectDeleteOutOfRange
 
@@ -159,8 +159,8 @@ SetObjListEntry g_objects[] = {
     {D1, 2, C, Sq(2000), ShoukoExec, "E SHOUKO"},
     {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {6, 2, C, Sq(500), LATER, "FIG_AI"},
-    {6, 2, C, Sq(1500), LATER, "FIG_ENE"},
+    {6, 2, C, Sq(500), Stg12FigureAiCreate, "FIG_AI"},
+    {6, 2, C, Sq(1500), Stg12FigureEneCreate, "FIG_ENE"},
     {2, 2, C, Sq(1000), BlastShutterCreate, "SHUT"},
     {6, 2, C, Sq(800), Stg12StopperCreate, "STOPPER"},
     {2, 2, C, Sq(800), Stg12SignalCreate, "SIGNAL"},
@@ -180,7 +180,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, C, Sq(800), StopLockOnCreate, "STOPLOCKON"},
-    {6, 2, C, Sq(500), LATER, "FIG_AI2"},
+    {6, 2, C, Sq(500), Stg12FigureAi2Create, "FIG_AI2"},
     {D1, 2, 0, 0.0f, LATER, "G LIGHT SW"},
 };
 #undef LATER

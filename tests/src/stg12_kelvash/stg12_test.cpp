@@ -22,6 +22,8 @@
 #include "src/stg12_kelvash/o_wb_signl.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/stg12_kelvash/o_wb_cont.h"
+#include "src/stg12_kelvash/o_wb_enefig.h"
+#include "src/random.h"
 #include "src/stg12_kelvash/o_wb_truck.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_footstep.h"
@@ -488,6 +490,101 @@ TEST_F(Stage12Equipment, TruckDrivesCarriesAndIsWreckedByOneHit) {
     EXPECT_EQ(Score - score, TRUCK_POINTS);
     TaskRelease(truck);
     EXPECT_EQ(SetStatusTbl[0].userByte, 1);
+}
+
+// The figures: the walker stands on the large one, which stays shootable; a hit breaks a figure
+// into one piece per node of its tree for 20 points and it never returns; with 10 or more pieces
+// flying each node gives its piece only with probability 0.4; the large one uses its far tree from
+// 300 units on.
+s32 TreeNodes(const KZS_OBJECT* n) {
+    s32 count = 0;
+    for (; n; n = n->sibling ? n->sibling : n->child)
+        count++;
+    return count;
+}
+s32 g_random = 0;
+s32 FixedRandom() {
+    return g_random;
+}
+
+TEST_F(Stage12Equipment, FiguresBreakIntoTheirNodesAtTheFirstHit) {
+    Start({{0, {0, 0, 0}, {0.0f, kObjectGround, 100.0f}, {0, 0, 0}, "FIG_AI"},
+           {0, {0, 0, 0}, {150.0f, kObjectGround, 100.0f}, {0, 0, 0}, "FIG_ENE"},
+           {0, {0, 0, 0}, {-150.0f, kObjectGround, 100.0f}, {0, 0, 0}, "FIG_AI2"}});
+    Task* guard = Placed(0);
+    Task* big = Placed(1);
+    Task* guard2 = Placed(2);
+    ASSERT_TRUE(guard && big && guard2);
+    ASSERT_EQ(guard->exec, Stg12FigureExec);
+    EXPECT_EQ(guard->data1->byte3, FIG_AI);
+    EXPECT_EQ(big->data1->byte3, FIG_ENE);
+    EXPECT_EQ(guard2->data1->byte3, FIG_AI2);
+    EXPECT_EQ(Stg12LandNodeOf(guard), nullptr);
+    ASSERT_NE(Stg12LandNodeOf(big), nullptr);
+    ASSERT_NE(big->data1->colli, nullptr);
+    EXPECT_EQ(big->data1->colli->kind, 2);
+
+    // Far tree: only the large figure, from 300 on.
+    const struct {
+        Task* figure;
+        f32 distance;
+        s32 far;
+    } eyes[] = {{big, 299.0f, 0}, {big, 300.0f, 1}, {big, 900.0f, 1}, {guard, 900.0f, 0}};
+    for (const auto& e : eyes) {
+        const KZS_VECTOR eye = {e.figure->data1->pos.x, e.figure->data1->pos.y, e.figure->data1->pos.z - e.distance};
+        EXPECT_EQ(Stg12FigureFarTree(e.figure, &eye), e.far) << e.distance;
+    }
+
+    // The walker on the large figure's top (60 up).
+    Put(0, {150.0f, kObjectGround + 62.0f, 100.0f}, false);
+    ASSERT_GE(Until(30, [&] { return PlayerStandsOn(0, big) != 0; }), 0);
+    Frame();
+    EXPECT_EQ(big->data1->status & STG12_NEAR, STG12_NEAR);
+    EXPECT_EQ(big->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+    Put(0, {0.0f, kObjectGround, -300.0f});
+    Frame();
+
+    // A hit with few pieces flying: every node.
+    ASSERT_LT(CrashPieceCount(), FIG_CROWD);
+    s32 score = Score, pieces = CrashPieceCount();
+    guard->data1->status |= 0x4;
+    Frame();
+    EXPECT_EQ(CrashPieceCount() - pieces, TreeNodes(Stg12FigureTree(FIG_AI)));
+    EXPECT_EQ(Score - score, FIG_POINTS);
+    Frame();
+    EXPECT_EQ(Placed(0), nullptr);
+    EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+
+    // A crowd of pieces (the manager counts them as it moves them): each node draws its chance
+    // (0.5 fails, 0 passes).
+    static KZS_MESH_MODEL chip = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 1.0f};
+    for (int i = 0; i < FIG_CROWD; i++) {
+        const KZS_VECTOR at = {0.0f, 500.0f, 0.0f}, still = {0.0f, 0.0f, 0.0f};
+        const KZS_ANGLE ang[3] = {0, 0, 0};
+        ASSERT_NE(CrashPieceAdd(&at, ang, &chip, nullptr, -100000.0f, nullptr, &still, 0x8000), nullptr);
+    }
+    Frame();
+    pieces = CrashPieceCount();
+    ASSERT_GE(pieces, FIG_CROWD);
+    GameRandomHook = FixedRandom;
+    g_random = 16384;
+    score = Score;
+    guard2->data1->status |= 0x4;
+    Stg12FigureExec(guard2);
+    EXPECT_EQ(Score - score, FIG_POINTS);
+    GameRandomHook = nullptr;
+    Frame();
+    EXPECT_EQ(CrashPieceCount(), pieces);
+    GameRandomHook = FixedRandom;
+    g_random = 0;
+    big->data1->status |= 0x4;
+    Stg12FigureExec(big);
+    GameRandomHook = nullptr;
+    EXPECT_EQ(Score - score, 2 * FIG_POINTS);
+    Frame();
+    EXPECT_EQ(CrashPieceCount() - pieces, TreeNodes(Stg12FigureTree(FIG_ENE)));
+    EXPECT_EQ(Placed(1), nullptr);
+    EXPECT_EQ(Placed(2), nullptr);
 }
 
 } // namespace

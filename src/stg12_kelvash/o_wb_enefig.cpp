@@ -1,0 +1,223 @@
+// The guard figures (see o_wb_enefig.h).
+#include "src/stg12_kelvash/o_wb_enefig.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/c_colli.h"
+#include "src/play_counters.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/stg12_kelvash/o_wb_stopper.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+KZS_TEXTURE_NAME g_guardNames[5] = {{"enemy2", 0, nullptr}, {"enemy_01", 0, nullptr}, {"gun01", 0, nullptr},
+                                    {"gun_logo001", 0, nullptr}, {"gun_num02", 0, nullptr}};
+KZS_TEXTURE_LIST g_guardTex = {g_guardNames, 5};
+KZS_TEXTURE_NAME g_bigNames[9] = {{"airforce", 0, nullptr},   {"enemy2", 0, nullptr},     {"enemy_01", 0, nullptr},
+                                  {"gun01", 0, nullptr},      {"gun_logo001", 0, nullptr}, {"logo", 0, nullptr},
+                                  {"pr_2kage32", 0, nullptr}, {"pr_3kage32", 0, nullptr}, {"pr_kage32", 0, nullptr}};
+KZS_TEXTURE_LIST g_bigTex = {g_bigNames, 9};
+KZS_TEXTURE_NAME g_bigFarNames[8] = {{"airforce", 0, nullptr},   {"enemy2", 0, nullptr},     {"enemy_01", 0, nullptr},
+                                     {"gun_logo001", 0, nullptr}, {"logo", 0, nullptr},      {"pr_2kage32", 0, nullptr},
+                                     {"pr_3kage32", 0, nullptr}, {"pr_kage32", 0, nullptr}};
+KZS_TEXTURE_LIST g_bigFarTex = {g_bigFarNames, 8};
+
+#define MESH(y, r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, y, 0.0f}, r}
+KZS_MESH_MODEL g_legs = MESH(5.0f, 6.0f);
+KZS_MESH_MODEL g_body = MESH(5.0f, 6.0f);
+KZS_MESH_MODEL g_head = MESH(2.0f, 3.0f);
+KZS_MESH_MODEL g_gun = MESH(0.0f, 4.0f);
+KZS_MESH_MODEL g_bigLegs = MESH(15.0f, 18.0f);
+KZS_MESH_MODEL g_bigBody = MESH(15.0f, 18.0f);
+KZS_MESH_MODEL g_bigHead = MESH(5.0f, 8.0f);
+KZS_MESH_MODEL g_bigGun = MESH(0.0f, 12.0f);
+KZS_MESH_MODEL g_bigArm = MESH(-8.0f, 10.0f);
+KZS_MESH_MODEL g_bigFar = MESH(25.0f, 40.0f);
+#undef MESH
+
+// The trees (stage data): legs at the root, then body, head and gun side by side; the large
+// figure also has an arm. Each tree's gun is a special node: it drops where it is.
+#define NODE(m, x, y, z, ry, child, sibling) {0, &m, {x, y, z}, {0, ry, 0}, {1.0f, 1.0f, 1.0f}, child, sibling, 0.0f}
+KZS_OBJECT g_gunNode = NODE(g_gun, 4.0f, 14.0f, 3.0f, 0, nullptr, nullptr);
+KZS_OBJECT g_headNode = NODE(g_head, 0.0f, 18.0f, 0.0f, 0, nullptr, &g_gunNode);
+KZS_OBJECT g_bodyNode = NODE(g_body, 0.0f, 10.0f, 0.0f, 0, nullptr, &g_headNode);
+KZS_OBJECT g_guardTree = NODE(g_legs, 0.0f, 0.0f, 0.0f, 0, &g_bodyNode, nullptr);
+KZS_OBJECT g_bigArmNode = NODE(g_bigArm, -14.0f, 40.0f, 0.0f, 0x4000, nullptr, nullptr);
+KZS_OBJECT g_bigGunNode = NODE(g_bigGun, 14.0f, 40.0f, 8.0f, 0, nullptr, &g_bigArmNode);
+KZS_OBJECT g_bigHeadNode = NODE(g_bigHead, 0.0f, 55.0f, 0.0f, 0, nullptr, &g_bigGunNode);
+KZS_OBJECT g_bigBodyNode = NODE(g_bigBody, 0.0f, 30.0f, 0.0f, 0, nullptr, &g_bigHeadNode);
+KZS_OBJECT g_bigTree = NODE(g_bigLegs, 0.0f, 0.0f, 0.0f, 0, &g_bigBodyNode, nullptr);
+KZS_OBJECT g_bigFarTree = NODE(g_bigFar, 0.0f, 0.0f, 0.0f, 0, nullptr, nullptr);
+#undef NODE
+
+bool Special(const KZS_OBJECT* node) {
+    return node == &g_gunNode || node == &g_bigGunNode;
+}
+
+// The large figure's land node template: a block 40 wide and 60 high.
+const KZS_OBJECT& BigTemplate() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 20.0f, 0.0f, 60.0f, 20.0f);
+    return block.node;
+}
+
+struct FigureKind {
+    u32 flags;   // bit 0: drawn with render flags 0x2400
+    f32 farDistance;
+    KZS_TEXTURE_LIST* nearTex;
+    KZS_OBJECT* nearTree;
+    KZS_TEXTURE_LIST* farTex;
+    KZS_OBJECT* farTree;
+    ColliShape shape;
+    bool landNode;
+    u32 skipNear, skipFar;
+};
+const FigureKind kKinds[FIG_KINDS] = {
+    {0, 0.0f, &g_guardTex, &g_guardTree, &g_guardTex, &g_guardTree,
+     {12, COLLI_FORM_SPHERE, 0x77, 0x00, 0x780400, {0.0f, 10.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0, {0, 0, 0}}, false, 0, 0},
+    {1, 300.0f, &g_bigTex, &g_bigTree, &g_bigFarTex, &g_bigFarTree,
+     {12, COLLI_FORM_SPHERE, 0x77, 0x00, 0x400, {0.0f, 0.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0, {0, 0, 0}}, true, 0, 0},
+    {0, 0.0f, &g_guardTex, &g_guardTree, &g_guardTex, &g_guardTree,
+     {12, COLLI_FORM_SPHERE, 0x77, 0x00, 0x780400, {0.0f, 10.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0, {0, 0, 0}}, false, 0, 0}};
+
+const FigureKind& KindOf(const Task* task) {
+    const u8 k = task->data1 ? task->data1->byte3 : 0;
+    return kKinds[k < FIG_KINDS ? k : 0];
+}
+
+f32 Jitter() {
+    return ((f32)GameRandom() / 32768.0f - 0.5f) * 0.5f;
+}
+
+void Create(Task* task, s32 kind) {
+    if (!task || !task->data1) return;
+    task->data1->byte3 = (u8)kind;
+    Stg12FigureCreate(task);
+}
+
+// One flying piece per node of the near tree, visiting after each node its next sibling, else
+// its first child.
+void Break(Task* task) {
+    TaskData1* d = task->data1;
+    const FigureKind& k = KindOf(task);
+    KZS_MATRIX frame = kzUnitMatrix;
+    kzTranslate(&frame, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(&frame, d->ang[1]);
+    s32 guard = 0;
+    for (KZS_OBJECT* n = k.nearTree; n && guard < 64; n = n->sibling ? n->sibling : n->child, guard++) {
+        const KZS_VECTOR offset = {n->pos[0], n->pos[1], n->pos[2]};
+        KZS_VECTOR at;
+        kzCalcPoint(&frame, &at, &offset, 0);
+        const auto* model = static_cast<const KZS_MESH_MODEL*>(n->model);
+        KZS_MATRIX turn = kzUnitMatrix;
+        kzRotateY(&turn, d->ang[1]);
+        kzRotateZ(&turn, n->ang[2]);
+        kzRotateY(&turn, n->ang[1]);
+        kzRotateX(&turn, n->ang[0]);
+        const KZS_VECTOR centre = model ? KZS_VECTOR{model->center[0], model->center[1], model->center[2]}
+                                        : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+        KZS_VECTOR dir;
+        kzCalcPoint(&turn, &dir, &centre, 1);
+        const f32 len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+        if (len > 0.001f)
+            dir = {dir.x / len, dir.y / len, dir.z / len};
+        else
+            dir = {0.0f, 0.001f, 0.0f};
+        const f32 j1 = Jitter(), j2 = Jitter(), j3 = Jitter();
+        KZS_VECTOR vel = {dir.x + j1, dir.y + 1.8f + j2, dir.z + j3};
+        if (CrashPieceCount() >= FIG_CROWD && (f32)GameRandom() / 32768.0f >= 0.4f) continue;
+        u32 flags = 0x8060;
+        if (Special(n)) {
+            vel = {0.0f, 0.0f, 0.0f};
+            flags = 0x83C0;
+        }
+        const KZS_ANGLE ang[3] = {n->ang[0], n->ang[1] + d->ang[1], n->ang[2]};
+        CrashPieceAdd(&at, ang, n->model, k.nearTex, d->pos.y - 0.5f, nullptr, &vel, flags);
+    }
+    ScoreAdd(FIG_POINTS);
+    if (d->colli && d->colli->shapes && d->colli->shapeCount) d->colli->shapes[0].attr |= COLLI_ATTR_DISABLED;
+    EnemyDefeat(d, EnemyWorkOf(task));
+    if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
+    task->exec = TaskRelease;
+}
+} // namespace
+
+KZS_OBJECT* Stg12FigureTree(s32 kind) {
+    return kKinds[kind >= 0 && kind < FIG_KINDS ? kind : 0].nearTree;
+}
+
+void Stg12FigureAiCreate(Task* task) {
+    Create(task, FIG_AI);
+}
+void Stg12FigureEneCreate(Task* task) {
+    Create(task, FIG_ENE);
+}
+void Stg12FigureAi2Create(Task* task) {
+    Create(task, FIG_AI2);
+}
+
+void Stg12FigureCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || ComObjCull(task)) return;
+    if (d->byte3 >= FIG_KINDS) d->byte3 = 0;
+    const FigureKind& k = KindOf(task);
+    if (k.landNode) Stg12LandNodeNew(task, BigTemplate());
+    task->exec = Stg12FigureExec;
+    task->disp = Stg12FigureDisplay;
+    task->dest = Stg12FigureDestruct;
+    ColliAttach(task, &k.shape, 1, 2);
+    if (EnemyWork* w = EnemyWorkNew(task)) w->flags |= ENEMY_DEFEAT_SPARK;
+}
+
+void Stg12FigureExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    Stg12LandNodeNear(task);
+    if (!EnemyCheckHit(d, EnemyWorkOf(task))) {
+        ColliEnlist(task);
+        return;
+    }
+    Break(task);
+}
+
+s32 Stg12FigureFarTree(const Task* task, const KZS_VECTOR* eye) {
+    const FigureKind& k = KindOf(task);
+    if (!task->data1 || !eye || k.farDistance <= 0.0f) return 0;
+    const KZS_VECTOR& p = task->data1->pos;
+    const f32 dx = p.x - eye->x, dy = p.y - eye->y, dz = p.z - eye->z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz) >= k.farDistance ? 1 : 0;
+}
+
+void Stg12FigureDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    const FigureKind& k = KindOf(task);
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
+    const CameraView* v = CameraViewPtr[screen];
+    const bool far = v && Stg12FigureFarTree(task, &v->pos);
+    if (!kzPushMatrix()) return;
+    if (k.flags & 1) DrawCtrlSet(0x2400);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (!(far ? k.skipFar : k.skipNear)) {
+        kzSetTextureList(far ? k.farTex : k.nearTex);
+        LateDrawObject(far ? k.farTree : k.nearTree);
+    }
+    kzPopMatrix();
+    if (k.flags & 1) DrawCtrlClear(0x2400);
+}
+
+void Stg12FigureDestruct(Task* task) {
+    Stg12LandNodeFree(task);
+    EnemyTaskDestructor(task);
+}
