@@ -12,6 +12,8 @@
 #include "src/c_colli.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
+#include "src/pad.h"
+#include "src/player_request.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -119,6 +121,22 @@ TEST_F(Waves, AVertexAThousandAwayMovesSeventyFramesOnAndCrestsStayUnderTheCap) 
             }
     }
     EXPECT_TRUE(sank);
+}
+
+// Requests of a voice clip since the last call (each taken off its channel).
+s32 VoiceRequests(s32 clip) {
+    s32 n = 0;
+    if (!MusicStatePtr) return 0;
+    for (VoiceChannel& v : MusicStatePtr->voice)
+        if (v.clip == clip) {
+            n++;
+            v.clip = -1;
+        }
+    return n;
+}
+
+bool MusicIs(const char* name) {
+    return MusicStatePtr && MusicStatePtr->fileName && MusicNameEqual(MusicStatePtr->fileName, name);
 }
 
 // ---- The rocket's numbers -----------------------------------------------------------------------
@@ -277,9 +295,15 @@ TEST_F(Stage10Rocket, ContainerCarriesThePlayerThenTheRocketLeavesWithoutHim) {
     p->pos = {0.0f, -20.0f, 350.0f};
     ASSERT_GE(Until(5, [&] { return rocket->data1->action == MH_MISSILE_COUNTDOWN; }), 0);
     EXPECT_EQ(rocket->data1->byte3, 0);
-    // Kept out of reach of the handles but near the pad.
+    EXPECT_EQ(VoiceRequests(1920), 1);
+    // Kept out of reach of the handles but near the pad: the warning at 4 seconds.
     p->pos = {0.0f, -20.0f, 250.0f};
+    ASSERT_GE(Until(245, [&] { return (u16)rocket->data1->timer == 240; }), 0);
+    EXPECT_EQ(VoiceRequests(1921), 0);
+    Frame();
+    EXPECT_EQ(VoiceRequests(1921), 1);
     ASSERT_GE(Until(905, [&] { return rocket->data1->action != MH_MISSILE_COUNTDOWN; }), 0);
+    EXPECT_EQ(VoiceRequests(1922), 1);
     EXPECT_EQ(rocket->data1->action, MH_MISSILE_UNMANNED);
     EXPECT_FALSE(MhGantryGone());
     ASSERT_GE(Until(60, [&] { return MhGantryGone() != 0; }), 0);
@@ -295,3 +319,275 @@ TEST_F(Stage10Rocket, ContainerCarriesThePlayerThenTheRocketLeavesWithoutHim) {
 }
 
 } // namespace
+
+namespace {
+// The unmanned flight ends once its timer exceeds 600; the second track is selected and started on
+// the next frame, and the rocket goes some 30 frames later, taking its waves with it.
+TEST_F(Stage10Rocket, TheUnmannedFlightEndsWithTheSecondTrack) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    Task* rocket = TaskFindByName("MHMISSILE");
+    ASSERT_NE(rocket, nullptr);
+    TaskData1* d = rocket->data1;
+    d->action = MH_MISSILE_UNMANNED;
+    d->timer = 595;
+    // Timer 601 is reached on the sixth frame and read on the seventh.
+    EXPECT_EQ(Until(10, [&] { return d->action == MH_MISSILE_MUSIC; }), 7);
+    EXPECT_FALSE(MusicIs("m_harb2.adx"));
+    Frame();
+    EXPECT_TRUE(MusicIs("m_harb2.adx"));
+    MhWaveCount = 2;
+    // Old timer 31 on the 31st frame hands the task to its release, which runs on the next.
+    EXPECT_EQ(Until(40, [] { return MhMissileTask == nullptr; }), 32);
+    EXPECT_EQ(MhWaveCount, 0);
+}
+
+// A player held at a handle of the rocket grabs it during the countdown; the cling, the ride and
+// the jump-off follow.
+TEST_F(Stage10Rocket, AGrabClingsTheRiderAndTheRideThrowsHimOff) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    Task* rocket = TaskFindByName("MHMISSILE");
+    ASSERT_NE(rocket, nullptr);
+    TaskData1* d = rocket->data1;
+    TaskData1* p = PlayerData1Tbl[0];
+    p->pos = {0.0f, -20.0f, 350.0f};
+    ASSERT_GE(Until(5, [&] { return d->action == MH_MISSILE_COUNTDOWN; }), 0);
+    // Held at the upper handle (shape 2).
+    const KZS_VECTOR handle = {d->pos.x + 88.25f, d->pos.y + 616.75f - 10.0f, d->pos.z};
+    const int frames = Until(30, [&] {
+        p->pos = handle;
+        return d->action == MH_MISSILE_CLING;
+    });
+    ASSERT_GE(frames, 0);
+    EXPECT_EQ(d->index, 1);
+    EXPECT_NE(TaskFindByName("DispTechniqueScore"), nullptr);
+    EXPECT_EQ(VoiceRequests(1922), 1);
+    // The cling lasts 31 frames; the rider is held at his handle.
+    EXPECT_EQ(Until(40, [&] { return d->action == MH_MISSILE_RIDE; }), 31);
+    EXPECT_NEAR(p->pos.x, handle.x, 0.01f);
+    EXPECT_NEAR(p->pos.y, handle.y, 0.01f);
+    MhMissileWork* w = reinterpret_cast<MhMissileWork*>(rocket->work64);
+    ASSERT_NE(w, nullptr);
+    Frame();
+    ASSERT_GE(w->cameraLevel, 0); // the launch camera
+    EXPECT_EQ(CameraScreens[0].modes[w->cameraLevel].routine, MhLaunchCamera);
+    // The jump button counts only above 2800; above 3330 the rider goes without it.
+    struct Case {
+        f32 riderHeight;
+        u32 press;
+        bool off;
+    } cases[] = {{2790.0f, 4, false}, {2810.0f, 0, false}, {2810.0f, 4, true}, {3329.0f, 0, false}, {3331.0f, 0, true}};
+    for (const Case& c : cases) {
+        d->action = MH_MISSILE_RIDE;
+        d->timer = 300;
+        d->pos.y = c.riderHeight + 10.0f - 616.75f - w->speed - 0.001f;
+        PlayerPad[0].press = c.press;
+        MhMissileExec(rocket);
+        EXPECT_EQ(d->action == MH_MISSILE_JUMPED, c.off) << c.riderHeight << " " << c.press;
+    }
+    PlayerPad[0].press = 0;
+    // Once the stage is cleared the rocket stops where it is.
+    const f32 y = d->pos.y;
+    StageCleared = 1;
+    MhMissileExec(rocket);
+    EXPECT_EQ(d->pos.y, y);
+    StageCleared = 0;
+    MhMissileExec(rocket);
+    EXPECT_GT(d->pos.y, y);
+}
+} // namespace
+
+// ---- Harbour objects ------------------------------------------------------------------------------
+
+namespace {
+class Stage10Objects_ : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 10;
+        stage.objectList = &Stage10Objects;
+        stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {0, 0, 0}, "MSBRILONG"},
+                            {0, {0, 0, 0}, {-200.0f, -20.0f, 0.0f}, {5.0f, 0.0f, 0.0f}, "MHCONT"},
+                            {0, {0, 0, 0}, {200.0f, -20.0f, 0.0f}, {0, 0, 0}, "STOPPER"},
+                            {0, {0, 0, 0}, {0.0f, -20.0f, -200.0f}, {0, 0, 0}, "BOAB"},
+                            {0, {0, 0, 0}, {100.0f, 100.0f, -100.0f}, {100.0f, 50.0f, 100.0f}, "KAMOME"},
+                            {0, {0x1FF, 0, 0}, {-100.0f, 100.0f, -100.0f}, {100.0f, 50.0f, 100.0f}, "KAMOME"},
+                            {0, {1, 0, 0}, {-100.0f, -20.0f, 100.0f}, {0, 0, 0}, "BOARD"},
+                            {0, {0, 0, 0}, {100.0f, -20.0f, 100.0f}, {40.0f, 0, 0}, "BCOL"}};
+    }
+    // The player's first shape centre put at point (the player's position follows).
+    static void PutShapeAt(const KZS_VECTOR& point) {
+        TaskData1* p = PlayerData1Tbl[0];
+        KZS_VECTOR c;
+        ColliShapeWorldCenter(p, &p->colli->shapes[0], &c);
+        const KZS_VECTOR move = {point.x - c.x, point.y - c.y, point.z - c.z};
+        p->pos = {p->pos.x + move.x, p->pos.y + move.y, p->pos.z + move.z};
+        ColliShape& s = p->colli->shapes[0];
+        if (s.attr & COLLI_ATTR_WORLD) s.centre = point; // the player's exec keeps it in the world
+    }
+    static bool FloorOn(const Task* t) {
+        return (t->data1->status & 0x100) != 0;
+    }
+};
+} // namespace
+
+TEST_F(Stage10Objects_, FloorsAreOnOnlyWithAPlayerWithinTheirReach) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    Task* bridge = TaskFindByName("MSBRILONG");
+    Task* cont = TaskFindByName("MHCONT");
+    Task* stopper = TaskFindByName("STOPPER");
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_NE(cont, nullptr);
+    ASSERT_NE(stopper, nullptr);
+    ASSERT_EQ(stopper->exec, DynFloorNearExec);
+    ASSERT_EQ(MhMissileTask, nullptr);
+    const MhContWork* cw = MhContWorkOf(cont);
+    ASSERT_NE(cw, nullptr);
+    // Reach = bounding radius + 50 (bridge), + 5 (container, around its moved centre), + 15
+    // (static floor); the sphere test is strict.
+    struct Case {
+        Task* task;
+        KZS_VECTOR centre;
+        f32 reach;
+    } cases[] = {{bridge, {0.0f, -5.25f, 420.0f}, 242.66f + 50.0f},
+                 {cont, {-200.0f, -8.25f, 0.0f}, 16.44f + 5.0f},
+                 {stopper, {199.9f, -14.5f, 0.0f}, 18.93f + 15.0f}};
+    for (const Case& c : cases) {
+        const f32 dz = c.task == cont ? cw->offset.z : 0.0f;
+        for (const f32 d : {c.reach - 0.05f, c.reach + 0.05f}) {
+            PutShapeAt({c.centre.x + d, c.centre.y, c.centre.z + dz});
+            c.task->exec(c.task);
+            EXPECT_EQ(FloorOn(c.task), d < c.reach) << c.task->name << " " << d;
+        }
+    }
+    // Without a rocket in the stage the bridge never vanishes.
+    for (int i = 0; i < 60; i++)
+        Frame();
+    EXPECT_FALSE(MhGantryGone());
+    PutShapeAt({0.0f, -5.25f, 420.0f});
+    MhBridgeExec(bridge);
+    EXPECT_TRUE(FloorOn(bridge));
+}
+
+TEST_F(Stage10Objects_, TheBoardBreaksOnceAndStaysBrokenAcrossItsRespawn) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    Task* boab = TaskFindByName("BOAB");
+    ASSERT_NE(boab, nullptr);
+    ASSERT_EQ(boab->exec, MhBoabExec);
+    SetStatus* st = boab->setStatus;
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(boab->data1->action, 0);
+    EXPECT_EQ(boab->data1->colli->shapes[0].a, 25.0f);
+    const u8 spawns = st->spawnCount;
+    boab->data1->colli->flags |= COLLI_HIT;
+    MhBoabExec(boab);
+    EXPECT_EQ(boab->data1->action, 1);
+    EXPECT_EQ(boab->exec, TaskRelease);
+    Frame();
+    EXPECT_EQ(st->userByte, 1);
+    // Made again from its placement: broken, with the larger shape and nothing drawn.
+    ASSERT_GE(Until(30, [&] { return st->spawnCount != spawns && st->task; }), 0);
+    Task* again = st->task;
+    ASSERT_NE(again->data1, nullptr);
+    EXPECT_EQ(again->data1->action, 1);
+    EXPECT_EQ(again->data1->colli->shapes[0].a, 55.0f);
+}
+
+TEST_F(Stage10Objects_, FlocksBoardsAndTheEventTrigger) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    // Bird count: the low byte of rotation x plus one.
+    s32 counts[2] = {0, 0}, n = 0;
+    for (s32 i = 0; i < SetStatusCount && n < 2; i++) {
+        Task* t = SetStatusTask(i);
+        if (t && t->exec == GullFlockExec) counts[n++] = reinterpret_cast<GullFlockWork*>(t->work64)->count;
+    }
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(counts[0] + counts[1], 1 + 256);
+
+    // The board of player 2 (rotation x bit 0) does nothing without that player.
+    Task* board = TaskFindByName("BOARD");
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->exec, BoardFollowExec);
+    EXPECT_EQ(board->disp, MhBoardDisplay);
+    EXPECT_EQ(board->data1->index, 1);
+    const KZS_VECTOR at = board->data1->pos;
+    for (int i = 0; i < 5; i++)
+        Frame();
+    EXPECT_EQ(board->data1->action, BOARD_RESTING);
+    EXPECT_EQ(board->data1->pos.y, at.y);
+
+    // A trigger without bit 0 only stands its player up, once; it never ends a rocket event.
+    Task* bcol = TaskFindByName("BCOL");
+    ASSERT_NE(bcol, nullptr);
+    EXPECT_EQ(bcol->exec, MhBcolExec);
+    PutShapeAt({100.0f, -10.0f, 100.0f});
+    MhBcolExec(bcol);
+    EXPECT_EQ(bcol->data1->action, 1);
+    EXPECT_NE(bcol->exec, TaskRelease);
+    // With bit 0 and a rocket about: the rocket goes to its music state once.
+    Task fake{};
+    TaskData1 fd{};
+    fake.data1 = &fd;
+    fd.action = MH_MISSILE_RIDE;
+    fd.timer = 77;
+    MhMissileTask = &fake;
+    bcol->data1->action = 0;
+    bcol->data1->ang[0] = 1;
+    MhBcolExec(bcol);
+    EXPECT_EQ(fd.action, MH_MISSILE_MUSIC);
+    EXPECT_EQ(fd.timer, 0);
+    fd.timer = 5;
+    MhBcolExec(bcol); // gone for good: nothing again
+    EXPECT_EQ(fd.timer, 5);
+    MhMissileTask = nullptr;
+}
+
+TEST(GullSteer, TurnsAtMostFiftyDegreesAndBanksByTheLimit) {
+    struct Case {
+        KZS_VECTOR target;
+        s32 bank;
+    } cases[] = {{{100.0f, 0.0f, 0.0f}, -GULL_TURN_LIMIT}, // 90 degrees to the right of +z
+                 {{-100.0f, 0.0f, 0.0f}, GULL_TURN_LIMIT},
+                 {{0.0f, 0.0f, 100.0f}, 0}};
+    for (const Case& c : cases) {
+        GullBird b{};
+        b.velocity = {0.0f, 0.0f, 1.0f};
+        b.target = c.target;
+        b.speed = 0.5f;
+        EXPECT_EQ(GullSteer(&b), c.bank);
+        // The pull added to the velocity keeps within 50 degrees of the old heading.
+        const f32 dx = b.velocity.x, dz = b.velocity.z - 1.0f;
+        const f32 turn = std::fabs(std::atan2(dx, dz)) * 10430.38f;
+        EXPECT_LE(turn, (f32)GULL_TURN_LIMIT + 2.0f);
+        EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 0.5f, 0.01f);
+    }
+}
+
+TEST_F(Stage10Objects_, TheCloudColumnStreamsDownAndWraps) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    Task* owner = nullptr;
+    const KZS_VECTOR at = {50.0f, 0.0f, -50.0f};
+    Task* cloud = MhCloudCreate(&at, &owner);
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(owner, cloud);
+    EXPECT_STREQ(cloud->name, "CloudExec");
+    MhCloudWork* w = reinterpret_cast<MhCloudWork*>(cloud->work64);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->sheetCount, 16);
+    EXPECT_EQ(w->puffCount, 80);
+    EXPECT_EQ(cloud->data1->pos.y, 2180.0f); // the camera is far below
+    EXPECT_EQ(cloud->data1->pos.x, 50.0f);
+    w->sheets[0].y = -2495.0f;
+    w->sheets[1].y = 2480.0f; // coming down through the top fade
+    w->puffs[0] = {0.0f, 40.0f, 0.0f, 0x10ffffffu, 100.0f, 60.0f, 0.5f};
+    CloudExec(cloud);
+    EXPECT_EQ(w->sheets[0].y, 2500.0f);
+    EXPECT_EQ(w->sheets[0].colour, 0x00ffffffu);
+    EXPECT_EQ(w->sheets[1].colour, ((u32)(s32)(64.0f * (1.0f - 170.0f / 200.0f)) << 24) | 0xffffffu);
+    EXPECT_GE(w->puffs[0].y, 2480.0f); // respawned at the top
+    EXPECT_EQ(w->puffs[0].fade, 0.0f);
+    EXPECT_EQ(cloud->data1->timer, 3);
+    for (int i = 0; i < 90; i++)
+        CloudExec(cloud);
+    EXPECT_EQ(cloud->data1->timer, 255);
+    TaskRelease(cloud);
+    EXPECT_EQ(owner, nullptr);
+}
