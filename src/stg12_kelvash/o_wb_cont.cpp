@@ -20,6 +20,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -146,7 +147,7 @@ void Break(Task* task, Stg12PlatformWork* w, ContKind k) {
     }
     if ((d->index & 1) && d->byte3 == 0) {
         if (w->node.model) {
-            const KZS_VECTOR at = Stg12PlatformPoint(d, w->offset);
+            const KZS_VECTOR at = Stg12FramePoint(d, w->offset);
             const f32 floor = (d->ang[0] & 1) ? d->pos.y : -100000.0f;
             const KZS_VECTOR up = {0.0f, 0.8f, 0.0f};
             CrashPiecesFromList(&at, d->ang[1], Parts(k), CONT_PARTS, 0.7f, 0.5f, &up, floor, 0x2030);
@@ -197,20 +198,11 @@ bool Stg12SlideSpring(TaskData1* d, f32 p1, f32 top, f32* o, f32* speed, bool wr
     return true;
 }
 
-KZS_VECTOR Stg12PlatformPoint(const TaskData1* d, const KZS_VECTOR& local) {
-    KZS_MATRIX m = kzUnitMatrix;
-    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(&m, d->ang[1]);
-    KZS_VECTOR out;
-    kzCalcPoint(&m, &out, &local, 0);
-    return out;
-}
-
 void Stg12PlatformFollow(Task* task, KZS_OBJECT* node, const KZS_VECTOR& offset, f32 reach) {
     TaskData1* d = task->data1;
     const auto* model = static_cast<const LandColliModel*>(node->model);
     if (!model) return;
-    const KZS_VECTOR at = Stg12PlatformPoint(d, offset);
+    const KZS_VECTOR at = Stg12FramePoint(d, offset);
     const KZS_VECTOR move = {at.x - node->pos[0], at.y - node->pos[1], at.z - node->pos[2]};
     node->pos[0] = at.x;
     node->pos[1] = at.y;
@@ -220,7 +212,7 @@ void Stg12PlatformFollow(Task* task, KZS_OBJECT* node, const KZS_VECTOR& offset,
         carry[1].move = move;
     }
     const KZS_VECTOR local = {offset.x + model->centre.x, offset.y + model->centre.y, offset.z + model->centre.z};
-    const KZS_VECTOR centre = Stg12PlatformPoint(d, local);
+    const KZS_VECTOR centre = Stg12FramePoint(d, local);
     if (PlayerInSphere(&centre, model->radius + reach))
         d->status |= 0x100;
     else
@@ -258,7 +250,7 @@ void Stg12ContExec(Task* task) {
     }
     Stg12SlideSpeedSet(task, speed);
     if (kind.spring) Break(task, w, k);
-    if (Task* child = task->child; child && child->data1) child->data1->pos = Stg12PlatformPoint(d, w->offset);
+    if (Task* child = task->child; child && child->data1) child->data1->pos = Stg12FramePoint(d, w->offset);
     Stg12PlatformFollow(task, &w->node, w->offset, kind.reach);
 }
 

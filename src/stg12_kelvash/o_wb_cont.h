@@ -37,8 +37,6 @@ void Stg12SlideSpeedSet(Task* task, f32 speed);
 // springs back toward the end and turns round when the settle count was above 30. A wreck only
 // moves by its speed. True while travelling.
 bool Stg12SlideSpring(TaskData1* d, f32 p1, f32 top, f32* o, f32* speed, bool wreck);
-// The world frame (position, heading) applied to a local point.
-KZS_VECTOR Stg12PlatformPoint(const TaskData1* d, const KZS_VECTOR& local);
 // Moves the land node to the frame applied to the offset, hands the move of this frame to both
 // carry records (56-byte record slot) and sets status bit 0x100 while a player is within the node
 // model's radius + reach of its centre.

@@ -19,6 +19,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
 
 namespace {
@@ -53,21 +54,8 @@ void SlotSet(T*& slot, f32 v) {
     std::memcpy(&slot, &v, sizeof v);
 }
 
-bool Culled(Task* task) {
-    return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : 168100.0f) != 0;
-}
-
 f32 Random01() {
     return (f32)GameRandom() / 32768.0f;
-}
-
-KZS_VECTOR Local(const TaskData1* d, const KZS_VECTOR& p) {
-    KZS_MATRIX m = kzUnitMatrix;
-    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(&m, d->ang[1]);
-    KZS_VECTOR out;
-    kzCalcPoint(&m, &out, &p, 0);
-    return out;
 }
 
 // Whether any child of the post was hit by a player's attack with a hitting task.
@@ -113,7 +101,7 @@ f32 SignalPostSpeed(const Task* task) {
 
 void SignalPostCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || Culled(task)) return;
+    if (!d || ComObjCull(task)) return;
     const u8 kept = SetObjectUserByte(task);
     if (kept & 1) d->byte3 = SIGNL_HEAD_DONE;
     if (kept & 2) d->action = SIGNL_ARM_DONE;
@@ -125,7 +113,7 @@ void SignalPostCreate(Task* task) {
         std::memcpy(arm->data1->ang, d->ang, sizeof d->ang);
     }
     if (d->byte3 == 0) {
-        const KZS_VECTOR h = Local(d, kHeadOffset);
+        const KZS_VECTOR h = Stg12FramePoint(d, kHeadOffset);
         HitPartCreateEx(task, kHead, &h, 0);
     }
     task->work56 = nullptr;
@@ -137,10 +125,10 @@ void SignalPostCreate(Task* task) {
 
 void SignalPostExec(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || Culled(task)) return;
+    if (!d || ComObjCull(task)) return;
     // The head.
     if (d->byte3 == 0) {
-        const KZS_VECTOR h = Local(d, kHeadOffset);
+        const KZS_VECTOR h = Stg12FramePoint(d, kHeadOffset);
         if (const s32 who = PlayerInSphere(&d->pos, (f32)SIGNL_REACH)) {
             const TaskData1* p = PlayerData1Tbl[who - 1];
             if (p) {
@@ -177,7 +165,7 @@ void SignalPostExec(Task* task) {
     Spring(task);
     if (d->action < SIGNL_ARM_DONE) {
         if (Random01() < 0.5f) {
-            const KZS_VECTOR at = Local(d, {-47.0f, 45.0f, 0.0f});
+            const KZS_VECTOR at = Stg12FramePoint(d, {-47.0f, 45.0f, 0.0f});
             const KZS_VECTOR up = {0.0f, 0.8f, 0.0f};
             DustSpawnE(&up, &at, 2.0f + 6.0f * Random01(), 0.0f);
         }
@@ -236,7 +224,7 @@ KZS_ANGLE Degrees(f32 deg) {
 
 void Stg12SignalCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || Culled(task)) return;
+    if (!d || ComObjCull(task)) return;
     ColliAttach(task, kSignalShape, 1, 4);
     d->action = SetObjectUserByte(task);
     task->work56 = nullptr;
@@ -248,7 +236,7 @@ void Stg12SignalCreate(Task* task) {
 
 void Stg12SignalExec(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || Culled(task)) return;
+    if (!d || ComObjCull(task)) return;
     if (d->action == 0) {
         ColliHitCursorReset();
         const ColliHit* h = ColliHitByAttack(task);
@@ -266,7 +254,7 @@ void Stg12SignalExec(Task* task) {
     Spring(task);
     if (d->action < SIGNAL_DUST_FRAMES) {
         if (Random01() < 0.3f) {
-            const KZS_VECTOR at = Local(d, {0.0f, 26.0f, 0.0f});
+            const KZS_VECTOR at = Stg12FramePoint(d, {0.0f, 26.0f, 0.0f});
             const KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
             DustSpawnE(&up, &at, 2.0f + 6.0f * Random01(), 0.0f);
         }

@@ -20,6 +20,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg12_kelvash/o_wb_cont.h"
+#include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -138,7 +139,7 @@ void Stg12TruckExec(Task* task) {
     if (wrecked && w->hopVel > 0.0f)
         w->tilt = (s32)(kzSin((KZS_ANGLE)(s32)((w->hopVel * 0.5f * 90.0f + 90.0f) * 65536.0f / 360.0f)) * -8.0f *
                         65536.0f / 360.0f);
-    const KZS_VECTOR at = Stg12PlatformPoint(d, w->offset);
+    const KZS_VECTOR at = Stg12FramePoint(d, w->offset);
     PlaceChildren(task, at);
     // The hit.
     if (d->byte3 == 0 && (d->index & 1)) {
@@ -158,7 +159,7 @@ void Stg12TruckExec(Task* task) {
             const f32 r1 = Random01(), r2 = Random01(), r3 = Random01();
             const KZS_VECTOR local = {w->offset.x + 20.0f * (r1 - 0.5f), w->offset.y + 2.0f + 2.0f * (r2 - 0.5f),
                                       w->offset.z + 20.0f * (r3 - 0.5f)};
-            const KZS_VECTOR puff = Stg12PlatformPoint(d, local);
+            const KZS_VECTOR puff = Stg12FramePoint(d, local);
             const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
             DustSpawnE(&still, &puff, 30.0f, 10.0f);
         }
@@ -176,7 +177,7 @@ void Stg12TruckDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const Stg12TruckWork* w = Stg12TruckWorkOf(task);
     if (!d || !w) return;
-    const KZS_VECTOR ground = Stg12PlatformPoint(d, {w->offset.x, 0.0f, w->offset.z});
+    const KZS_VECTOR ground = Stg12FramePoint(d, {w->offset.x, 0.0f, w->offset.z});
     if (!ViewDepthGet(&ground, 38.0f, nullptr) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     const bool wrecked = d->byte3 != 0;
