@@ -79,6 +79,8 @@
 #include "src/stg03_Jungle/o_yaji.h"
 #include "src/stg03_Jungle/stg03.h"
 #include "src/stg04_Quillmere/ef_fg_rain.h"
+#include "src/stg04_Quillmere/o_fg_rollingtuta.h"
+#include "src/stg04_Quillmere/o_fg_yokotuta.h"
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
@@ -109,7 +111,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
     {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
     {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
-    {D1, 2, FAR, 0.0f, ModModCreate, "ROLTUTA   "},
+    {D1, 2, FAR, 0.0f, FgRolTutaExec, "ROLTUTA   "},
     {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
     {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
@@ -122,8 +124,8 @@ SetObjListEntry g_objects[] = {
     {D1, 2, OWN, Sq(1400.0f), JpFarCreate, "JP_FAR"},
     {D1W56, 2, 0, 0.0f, JoCreate, "JO "},
     {D1W56, 2, OWN, Sq(1400.0f), JoFarCreate, "JO_FAR"},
-    {D1, 2, FAR, 0.0f, ModModCreate, "YOKOTUTA"},
-    {D1, 2, FAR, 0.0f, ModModCreate, "TATETUTA"},
+    {D1, 2, FAR, 0.0f, YokoTutaExec, "YOKOTUTA"},
+    {D1, 2, FAR, 0.0f, TateTutaExec, "TATETUTA"},
     {D1W56, 2, OWN, Sq(800.0f), TobokuFarCreate, "TOBOKU_FAR"},
     {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftKCreate, "SHOUKOUK "},
     {D1, 2, OWN, Sq(800.0f), ModModCreate, "TAIMATU"},

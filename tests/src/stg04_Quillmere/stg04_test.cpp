@@ -26,7 +26,10 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/stg03_Jungle/o_bangietuta.h"
+#include "src/stg03_Jungle/o_rollingtuta.h"
 #include "src/stg04_Quillmere/ef_fg_rain.h"
+#include "src/stg04_Quillmere/o_fg_yokotuta.h"
 #include "src/stg04_Quillmere/stg04.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
@@ -181,6 +184,96 @@ TEST_F(Stage4, TwoPlayerRainAndMusicAtStepOneFrameTen) {
     EXPECT_GE(PoseStart2PCounter, 10);
     EXPECT_LE(PoseStart2PCounter, 11);
     TwoPlayerMode = 0;
+}
+
+} // namespace
+
+namespace {
+
+class Stage4Vines : public Stage4 {
+  protected:
+    // Player 0 at p, moving along +z at 12 (20 before the standing player's brake), until done()
+    // or frames run out.
+    int RunAlongZ(KZS_VECTOR p, int frames, const std::function<bool()>& done) {
+        PlayerSetPosition(0, p.x, p.y, p.z);
+        return Until(frames, [&] {
+            if (done()) return true;
+            if (PlayerData1Tbl[0]->action != PLACT_POSE) PlayerSetVelocity(0, 0.0f, 0.0f, 20.0f);
+            return false;
+        });
+    }
+};
+
+// The scenario: the sideways swing vine with P3 = 20 catches the rival running at 12 and
+// flings him on the first held frame; the revolving vine with P3 = 1 catches him at 10, carries
+// him once round the hub and throws him at the turn's end.
+TEST_F(Stage4Vines, SwingVineFlingsAtOnceAndRevolvingVineThrowsAfterOneTurn) {
+    constexpr f32 kFloor = -20.0f;
+    // The rival's body shape stands 5.4 above his feet: the swing vine's end is put 10 above
+    // the floor (its rider hangs 9 below it), the revolving vine's end at the shape.
+    const f32 tipY = kFloor + 10.0f;
+    Play({{0, {0, 0, 0x4000}, {0.0f, tipY + 408.5f, 100.0f}, {1.0f, 0.0f, 20.0f}, "YOKOTUTA"},
+          {0, {0, 0, 0}, {0.0f, kFloor + 5.4f + 141.0f - 100.0f, 600.0f}, {50.0f, 0.0f, 1.0f}, "ROLTUTA   "}});
+    Task* yoko = nullptr;
+    ASSERT_GE(Until(40, [&] {
+                  PlayerSetPosition(0, 0.0f, kFloor, -100.0f);
+                  return (yoko = Placed("YOKOTUTA")) != nullptr && SwingVineWorkOf(yoko) &&
+                         SwingVineWorkOf(yoko)->hold >= SWINGVINE_WAIT;
+              }),
+              0);
+    SwingVineWork* sw = SwingVineWorkOf(yoko);
+    EXPECT_NEAR(sw->restTip.x, 0.0f, 0.01f);
+    EXPECT_NEAR(sw->restTip.y, tipY, 0.01f);
+    EXPECT_NEAR(sw->restTip.z, 100.0f, 0.01f);
+    EXPECT_EQ(yoko->child != nullptr, true); // the two posts
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 40.0f}, 20, [&] { return sw->hold < 0; }), 0);
+    EXPECT_FLOAT_EQ(sw->swingSpeed, 200.0f); // |P3| x 10
+    Frame(); // the first held frame passes 100 degrees
+    EXPECT_EQ(sw->hold, 1); // let go, and counting again
+    EXPECT_GT(sw->swing, 18204);
+    EXPECT_LT(sw->swingSpeed, 0.0f);
+    EXPECT_EQ(PlayerWorkTbl[0]->noCtrl, 60);
+    const KZS_VECTOR push = PlayerMove(PlayerWork64Tbl[0])->push;
+    EXPECT_GT(std::sqrt(push.x * push.x + push.y * push.y + push.z * push.z), 100.0f);
+    Frame();
+    EXPECT_NE(PlayerData1Tbl[0]->action, PLACT_POSE);
+    // Left alone, the swing shrinks back to rest.
+    ASSERT_GE(Until(120, [&] { return sw->swing == 0; }), 0);
+
+    // The revolving vine: its end hangs 141 below its top.
+    Task* rol = Placed("ROLTUTA   ");
+    ASSERT_NE(rol, nullptr);
+    RolTutaWork* rw = RolTutaWorkOf(rol);
+    ASSERT_NE(rw, nullptr);
+    ASSERT_GE(Until(200,
+                    [] {
+                        PlayerSetPosition(0, 0.0f, -20.0f, 400.0f);
+                        return PlayerData1Tbl[0]->action == 0 && PlayerWorkTbl[0]->noCtrl == 0;
+                    }),
+              0);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 530.0f}, 30, [&] { return rw->hold < 0; }), 0);
+    EXPECT_FLOAT_EQ(rw->speed, 10.0f);
+    // Carried round: the rider stays at the end until the turn is complete.
+    int frames = 0;
+    f32 farthest = 0.0f;
+    while (rw->hold < 0 && frames < 60) {
+        Frame();
+        frames++;
+        if (rw->hold < 0) {
+            const TaskData1* p = PlayerData1Tbl[0];
+            EXPECT_NEAR(p->pos.x, rw->tip.x, 0.01f) << frames;
+            EXPECT_NEAR(p->pos.z, rw->tip.z, 0.01f) << frames;
+            farthest = std::fmax(farthest, std::fabs(p->pos.x));
+        }
+    }
+    EXPECT_GT(farthest, 100.0f); // round the hub 50 off, the trailing vine swung out
+    EXPECT_EQ(rw->hold, 1); // let go, and counting again
+    EXPECT_GT(rw->progress, 360.0f);
+    const f32 step = 10.0f / (50.0f * 2.0f * 3.14f) * 360.0f;
+    EXPECT_EQ(frames, (int)std::ceil(360.0f / step + 1e-4f));
+    const KZS_VECTOR v = PlayerMove(PlayerWork64Tbl[0])->velocity;
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 10.0f, 0.01f);
+    Leave();
 }
 
 } // namespace
