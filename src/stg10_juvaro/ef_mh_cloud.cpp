@@ -17,7 +17,9 @@
 #include "src/player.h"
 #include "src/random.h"
 #include "src/stage_frame.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
 constexpr f32 kFadeTop = 2300.0f;
@@ -27,6 +29,7 @@ constexpr f32 kFadeSpan = 200.0f;
 u32 g_emptyVertices[1] = {0xFFu};
 u16 g_emptyPolys[1] = {0x00FF};
 KZS_CHUNK_MODEL g_sheetModel = {g_emptyVertices, g_emptyPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
+const UvAnim* g_sheetUv = nullptr; // the sheet's UV key set
 KZS_TEXTURE_NAME g_sheetNames[1] = {{"pr128_31", 0, nullptr}};
 KZS_TEXTURE_LIST g_sheetTex = {g_sheetNames, 1};
 KZS_TEXTURE_NAME g_puffNames[3] = {{"ecsc_s_cla", 0, nullptr}, {"ecsc_s_clb", 0, nullptr}, {"ecsc_s_clc", 0, nullptr}};
@@ -205,8 +208,16 @@ void MhCloudDisplay(Task* task) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, s.x, s.y, s.z);
         kzRotateY(kzMatrixStack.current, s.yaw);
+        UvOffsetApply(g_sheetUv, &g_sheetModel, s.du, s.dv);
         kzSetDrawMatrices();
+        // The sheet's colour through its material chunk, when the model starts with one.
+        void* kept = g_sheetModel.vertexChunks;
+        const u32* words = static_cast<const u32*>(kept);
+        if (s.colour != 0xffffffffu && words && (words[0] & 0xFFu) == MATERIAL_CHUNK_TYPE &&
+            MaterialChunkTint(s.colour, words))
+            g_sheetModel.vertexChunks = MaterialScratch;
         kzDrawModel(&g_sheetModel);
+        g_sheetModel.vertexChunks = kept;
         kzPopMatrix();
     }
     kzSetTextureList(&g_puffTex);

@@ -96,7 +96,7 @@ void Create(Task* task, Kind& k, TaskRoutine exec, TaskRoutine disp, TaskRoutine
 }
 
 void Sound(const Kind& k, const TaskData1* d, SeId id) {
-    if (k.sounds && d->scale.x > 10.0f) SeStartAt(id, &d->pos, nullptr, 0, 0);
+    if (k.sounds && d->scale.x > 10.0f) SeStartAt(id, &d->pos, const_cast<TaskData1*>(d), 0, 0);
 }
 
 // One frame of the slide along the kind's axis.

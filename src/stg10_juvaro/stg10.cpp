@@ -201,7 +201,12 @@ const char* const kTextureExports[] = {"texlist_landtx10", nullptr};
 // ---- Lights, sound, paths, zones --------------------------------------------------------------
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
-const SeParamTable g_seTable = {0, nullptr};
+// The stage's own sound effects (ids 0-12): cue n of the stage's sheet.
+const SeParam kSeEntries[13] = {
+    {0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0},   {0, 3, 0, 0, 0, 0},   {0, 4, 0, 0, 0, 0},
+    {0, 5, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0}, {0, 7, 0, 0, 0, 0},   {0, 8, 0, 0, 0, 0},   {0, 9, 0, 0, 0, 0},
+    {0, 10, 0, 0, 0, 0}, {0, 11, 0, 0, 0, 0}, {0, 12, 0, 0, 0, 0}};
+const SeParamTable g_seTable = {13, kSeEntries};
 // The path list and fall-out zones are stage data still to come: none for now.
 PathData* g_paths[] = {nullptr};
 const FallZone g_zones[] = {{0, nullptr}};

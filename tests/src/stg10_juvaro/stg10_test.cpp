@@ -21,6 +21,7 @@
 #include "src/player_file.h"
 #include "src/player_miss.h"
 #include "src/set.h"
+#include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -302,7 +303,15 @@ TEST_F(Stage10Rocket, ContainerCarriesThePlayerThenTheRocketLeavesWithoutHim) {
     EXPECT_EQ(VoiceRequests(1921), 0);
     Frame();
     EXPECT_EQ(VoiceRequests(1921), 1);
-    ASSERT_GE(Until(905, [&] { return rocket->data1->action != MH_MISSILE_COUNTDOWN; }), 0);
+    // Meanwhile the container (half travel 20) sounds at its ends.
+    bool heard = false;
+    ASSERT_GE(Until(905,
+                    [&] {
+                        heard = heard || SeFind(cont->data1, 2) >= 0;
+                        return rocket->data1->action != MH_MISSILE_COUNTDOWN;
+                    }),
+              0);
+    EXPECT_TRUE(heard);
     EXPECT_EQ(VoiceRequests(1922), 1);
     EXPECT_EQ(rocket->data1->action, MH_MISSILE_UNMANNED);
     EXPECT_FALSE(MhGantryGone());
@@ -458,9 +467,16 @@ TEST_F(Stage10Objects_, FloorsAreOnOnlyWithAPlayerWithinTheirReach) {
             EXPECT_EQ(FloorOn(c.task), d < c.reach) << c.task->name << " " << d;
         }
     }
-    // Without a rocket in the stage the bridge never vanishes.
-    for (int i = 0; i < 60; i++)
+    // Without a rocket in the stage the bridge never vanishes; the container of half travel 5
+    // reaches its ends without a sound.
+    bool heard = false;
+    for (int i = 0; i < 200; i++) {
         Frame();
+        for (SeId id = 0; id < 3; id++)
+            heard = heard || SeFind(cont->data1, id) >= 0;
+    }
+    EXPECT_FALSE(heard);
+    EXPECT_EQ(cont->data1->action, MH_CONT_OUT2); // it has been to both ends
     EXPECT_FALSE(MhGantryGone());
     PutShapeAt({0.0f, -5.25f, 420.0f});
     MhBridgeExec(bridge);
