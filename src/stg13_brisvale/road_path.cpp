@@ -5,7 +5,7 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/stg13_brisvale/o_car.h"
-#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg22_Fennick/o_cg_tube.h"
 
 namespace {
 constexpr f32 kShortSq = 0.025f; // segments shorter than this (squared) count 0
@@ -57,8 +57,8 @@ s32 RoadPathPointAhead(const RoadPath* path, s32* segment, f32* fraction, f32 di
     f32 t = *fraction;
     KZS_VECTOR a, b;
     for (s32 steps = 0;; steps++) {
-        const s32 offA = PolylinePointAt(i, path->count, path->points, &a);
-        const s32 offB = PolylinePointAt(i + 1, path->count, path->points, &b);
+        const s32 offA = PathPointExtended(i, path->count, path->points, &a);
+        const s32 offB = PathPointExtended(i + 1, path->count, path->points, &b);
         if (offA || offB) result = 1;
         const f32 len = SegmentLength(a, b);
         // A zero-length segment off the road repeats for ever (a road of coinciding points):

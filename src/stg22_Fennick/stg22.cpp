@@ -78,6 +78,7 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
+#include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/utility.h"
@@ -416,6 +417,7 @@ void Stage22Exec(Task*) {
 namespace stg22 {
 void ObjSetManExec(Task* task) {
     TaskData1* d = task->data1;
+    if (!task->child) TubeBuild(task);
     if (Progress.currentStory != 1) return;
     const u8 m = TimeMinutes, s = TimeSeconds, f = TimeFrames;
     if (m == 0 && s == 0 && f == 5) VoiceStart(0, 1735);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "src/c_colli.h"
 #include "src/land.h"
@@ -17,6 +18,8 @@
 #include "src/stage_loop.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
+#include "src/stg22_Fennick/o_cg_tube.h"
+#include "src/path.h"
 #include "src/sound.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/task.h"
@@ -180,6 +183,63 @@ TEST(GravityBoxes, RangeEndsBouncesAndContents) {
     }
 }
 
+TEST(TubePaths, ExtendedPointsAndWalks) {
+    const KZS_VECTOR line[4] = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}};
+    struct Ext {
+        s32 i, n;
+        const KZS_VECTOR* pts;
+        KZS_VECTOR want;
+        s32 beyond;
+    };
+    const KZS_VECTOR same[3] = {{5, 5, 5}, {6, 6, 6}, {5, 5, 5}}; // points 0 and 2 coincide
+    const Ext ext[] = {
+        {2, 4, line, {20, 0, 0}, 0},    {6, 4, line, {330, 0, 0}, 1}, // n + 2: 300 beyond the end
+        {4, 4, line, {130, 0, 0}, 1},   {-1, 4, line, {-100, 0, 0}, 1},
+        {-3, 4, line, {-300, 0, 0}, 1}, {5, 2, line, {10, 0, 0}, 1}, // fewer than three: the end
+        {-2, 2, line, {0, 0, 0}, 1},    {4, 3, same, {5, 5, 5}, 1},  // coinciding: the end
+        {-1, 3, same, {5, 5, 5}, 1},    {0, 0, line, {0, 0, 0}, 1},
+    };
+    for (const Ext& e : ext) {
+        KZS_VECTOR out = {9, 9, 9};
+        EXPECT_EQ(PathPointExtended(e.i, e.n, e.pts, &out), e.beyond) << e.i << " " << e.n;
+        EXPECT_FLOAT_EQ(out.x, e.want.x) << e.i << " " << e.n;
+        EXPECT_FLOAT_EQ(out.y, e.want.y) << e.i << " " << e.n;
+        EXPECT_FLOAT_EQ(out.z, e.want.z) << e.i << " " << e.n;
+    }
+
+    PathPoint0 pts[4] = {{{0, 0, 0}}, {{10, 0, 0}}, {{10, 0, 0}}, {{30, 0, 0}}}; // a zero-length middle
+    const PathData path = {0, 4, 30.0f, pts, nullptr};
+    struct Walk {
+        s32 s;
+        f32 t, d;
+        s32 wantS;
+        f32 wantT, x;
+        s32 beyond;
+    };
+    const Walk walks[] = {
+        {0, 0.0f, 4.0f, 0, 0.4f, 4.0f, 0},     {0, 0.5f, 7.0f, 2, 0.1f, 12.0f, 0}, // across the empty one
+        {0, 0.0f, 0.0f, 0, 0.0f, 0.0f, 0},     {1, 0.0f, 0.0f, 1, 0.0f, 10.0f, 0}, // no length: its start
+        {2, 0.5f, -7.0f, 2, 0.15f, 13.0f, 0},  {2, 0.5f, -12.0f, 0, 0.8f, 8.0f, 0}, // back across it    {2, 0.0f, 25.0f, 3, 0.05f, 35.0f, 1}, // past the end
+        {0, 0.2f, -3.0f, -1, 0.99f, -1.0f, 1}, // before the start
+    };
+    for (const Walk& w : walks) {
+        s32 seg = w.s;
+        f32 t = w.t;
+        KZS_VECTOR p, dir;
+        EXPECT_EQ(PathWalk(&path, &seg, &t, w.d, &p, &dir), w.beyond) << w.s << " " << w.t << " " << w.d;
+        EXPECT_EQ(seg, w.wantS) << w.s << " " << w.t << " " << w.d;
+        EXPECT_NEAR(t, w.wantT, 1e-5f) << w.s << " " << w.t << " " << w.d;
+        EXPECT_NEAR(p.x, w.x, 1e-4f) << w.s << " " << w.t << " " << w.d;
+    }
+    // Another form is left alone.
+    const PathData other = {1, 4, 30.0f, pts, nullptr};
+    s32 seg = 0;
+    f32 t = 0.0f;
+    KZS_VECTOR p = {7, 7, 7};
+    EXPECT_EQ(PathWalk(&other, &seg, &t, 5.0f, &p, nullptr), 0);
+    EXPECT_EQ(p.x, 7.0f);
+}
+
 constexpr f32 G = -20.0f; // the synthetic stage's floor
 
 Task* Placed(u16 type, s32 n = 0) {
@@ -339,6 +399,46 @@ TEST_F(Stage22Scenario, AnAttackBreaksTheWoodenBoxTheIronOneOnlyWithTheUpgradeAn
     for (int f = 0; f < 5; f++) Frame();
     EXPECT_EQ(Placed(stg22::TYPE_CGWOOD), nullptr);
     EXPECT_EQ(Placed(stg22::TYPE_CGIRON), nullptr);
+    End();
+}
+} // namespace
+
+namespace {
+TEST_F(Stage22Scenario, ATubeCarriesThePlayerAcceleratingAndThrowsItOutOfTheExit) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    Play();
+    ASSERT_NE(ObjSetManTask, nullptr);
+    // The three controllers, each with its exit, entrance and rings (only the first two tubes).
+    Task* tubes[3] = {};
+    Task* c = ObjSetManTask->child;
+    for (s32 i = 0; i < 3 && c; i++, c = c->next) tubes[i] = c;
+    for (s32 i = 0; i < 3; i++) {
+        ASSERT_NE(tubes[i], nullptr);
+        EXPECT_EQ(TubeRecordOf(tubes[i]), &TubeTable[i]);
+        ASSERT_NE(tubes[i]->child, nullptr);
+        EXPECT_EQ(tubes[i]->child->exec, TubeExitExec);
+    }
+    // Tube 2 goes straight up 345 from (-10950, -1412, -4375): the player in its mouth rides.
+    Task* tube = tubes[2];
+    const KZS_VECTOR mouth = {-10950.0f, -1412.0f, -4375.0f};
+    TaskData1* p = PlayerData1Tbl[0];
+    p->pos = mouth;
+    ASSERT_GE(Until(3, [&] { return tube->data1->action == TUBE_RIDING; }), 0);
+    EXPECT_EQ(tube->data1->scale.z, 0.0f);
+    std::vector<f32> speeds;
+    const s32 frames = Until(120, [&] {
+        speeds.push_back(tube->data1->scale.z);
+        return tube->data1->action != TUBE_RIDING;
+    });
+    // 0, 0.1, 0.2 ... : the 84th step is the first past the end (0.05 x 84 x 83 > 345).
+    ASSERT_EQ(frames, 84);
+    EXPECT_NEAR(speeds[1], 0.1f, 1e-6f);
+    EXPECT_NEAR(speeds[83], 8.3f, 1e-3f);
+    EXPECT_EQ(PlayerWorkTbl[0]->noCtrl, 10 - 0); // the stick lock of the throw
+    EXPECT_NEAR(p->pos.y, -1067.0f + 10.0f, 0.5f);
+    EXPECT_EQ(tube->child->data1->action, TUBE_EXIT_OPENING);
+    EXPECT_EQ(tube->data1->timer, TUBE_COOLDOWN);
     End();
 }
 } // namespace
