@@ -92,7 +92,8 @@ bool Move(PaperSheet* s) {
         s->timer--;
     else
         s->alpha -= 1.0f / 15.0f;
-    return s->alpha > 0.0f;
+    // Fifteen steps of 1/15 leave a rounding rest: what is left below that counts as faded.
+    return s->alpha > 1e-5f;
 }
 } // namespace
 

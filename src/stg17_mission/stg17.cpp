@@ -69,8 +69,11 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg17_mission/o_ms_car.h"
+#include "src/stg17_mission/o_ms_fixtures.h"
+#include "src/stg17_mission/o_ms_hammer3.h"
 #include "src/stg17_mission/o_ms_light.h"
 #include "src/stg17_mission/o_ms_robj.h"
+#include "src/stg17_mission/o_ms_sign.h"
 #include "src/stg17_mission/o_ms_shakelane.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -84,9 +87,6 @@ constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
 constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
 constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
 constexpr u16 C = SET_CLIP_DISTANCE;
-
-// Rows whose objects are not built yet hold their places with the distance cull only.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10, 0.0f, Ring, "RING   "},
@@ -147,8 +147,8 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
-    {0x0E, 2, C, 1000000.0f, LATER, "HAMMER"},
-    {0x0F, 2, C, 1000000.0f, LATER, "HAMMER3"},
+    {0x0E, 2, C, 1000000.0f, Stg17PressCreate, "HAMMER"},
+    {0x0F, 2, C, 1000000.0f, Stg17Hammer3Create, "HAMMER3"},
     {D1, 2, SET_CLIP_FIRST | C, 4000000.0f, ShoukoExec, "E SHOUKO"},
     {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
@@ -156,14 +156,14 @@ SetObjListEntry g_objects[] = {
     {0x02, 2, C, 1000000.0f, Stg17CarCreate, "CARKAZ"},
     {0x02, 2, SET_CLIP_ALWAYS, 0.0f, Stg17ShakeColumnCreate, "SCOL"},
     {0x06, 2, C, 1000000.0f, Stg17ShakeLaneCreate, "SLANE"},
-    {0x02, 2, C, 640000.0f, LATER, "BUFFER"},
+    {0x02, 2, C, 640000.0f, Stg17BufferCreate, "BUFFER"},
     {0x02, 2, C, 640000.0f, Stg17RoadObjCreate, "ROBJ"},
-    {0x02, 2, C, 640000.0f, LATER, "RLIGHT"},
+    {0x02, 2, C, 640000.0f, Stg17RLightCreate, "RLIGHT"},
     {0x02, 2, C, 640000.0f, Stg17FanCreate, "FUN"},
     {0x02, 2, C, 640000.0f, Stg17GLightCreate, "GLIGHT"},
-    {0x02, 2, C, 640000.0f, LATER, "PANEL"},
-    {0x02, 2, C, 640000.0f, LATER, "SB_S"},
-    {0x02, 2, C, 640000.0f, LATER, "SB_L"},
+    {0x02, 2, C, 640000.0f, Stg17PanelCreate, "PANEL"},
+    {0x02, 2, C, 640000.0f, Stg17SignSCreate, "SB_S"},
+    {0x02, 2, C, 640000.0f, Stg17SignLCreate, "SB_L"},
     {D1, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
     {0x02, 2, C, 810000.0f, Stg17PoleObjCreate, "POLEOBJ"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
@@ -175,7 +175,6 @@ SetObjListEntry g_objects[] = {
     {0x02, 2, 0, 0.0f, Stg17SeKazeCreate, "SE_KAZE"},
     {0x02, 2, 0, 0.0f, Stg17SeToppuCreate, "SE_TOPPU"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 85);
 
 // ---- Land attribute map -----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "src/Camera/camera.h"
@@ -228,5 +229,158 @@ TEST_F(Stage17Street, SlabFallsBinBreaksIntoPaperAndCarCrashes) {
     EXPECT_EQ(SetStatusTbl[2].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
     ASSERT_NE(TaskFindByName("ObjectCarCrashExec"), nullptr);
     EXPECT_GE(Until(300, [] { return TaskFindByName("ObjectCarCrashExec") == nullptr; }), 0);
+}
+} // namespace
+
+namespace {
+// Slabs bound to columns that hold the walker (radius 1010): a tilting one (slot 2), a seesaw
+// (slot 3, tilt mirrored by bit 8), one that only trembles with the tilting one's column (slot 2),
+// one that falls 0 and fades
+// (slot 5), and one whose slot has no column (6).
+class Stage17Slabs : public Stage17Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {2, 0, 0}, {0.0f, kGround, 0.0f}, {1000.0f, 0, 0}, "SCOL"},
+                   {0, {3, 0, 0}, {0.0f, kGround, 0.0f}, {1000.0f, 0, 0}, "SCOL"},
+                   {0, {4, 0, 0}, {0.0f, kGround, 0.0f}, {1000.0f, 0, 0}, "SCOL"},
+                   {0, {5, 0, 0}, {0.0f, kGround, 0.0f}, {1000.0f, 0, 0}, "SCOL"},
+                   {0, {2, 0, 2}, {200.0f, kGround, 0.0f}, {0, 30.0f, 0}, "SLANE"},
+                   {0, {0x103, 0, 3}, {-200.0f, kGround, 0.0f}, {0, 30.0f, 0}, "SLANE"},
+                   {0, {2, 0, 5}, {200.0f, kGround, 200.0f}, {0, 30.0f, 0}, "SLANE"},
+                   {0, {5, 0, 0}, {-200.0f, kGround, 200.0f}, {0, 0.0f, 0}, "SLANE"},
+                   {0, {6, 0, 0}, {0.0f, kGround, 300.0f}, {0, 30.0f, 0}, "SLANE"}};
+        Stage17Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage17Slabs, VariantsTiltSeesawTrembleFadeAndAnEmptySlotIsInert) {
+    ASSERT_TRUE(Play());
+    Task* tilt = Placed(4);
+    Task* seesaw = Placed(5);
+    Task* tremble = Placed(6);
+    Task* lone = Placed(8);
+    ASSERT_TRUE(tilt && seesaw && tremble && Placed(7) && lone);
+    f32 tiltMax = 0.0f, seesawMin = 0.0f, trembleMax = 0.0f;
+    s32 tiltRollMax = 0, seesawRollMin = 0, fadeFrames = 0;
+    f32 lastFade = -1.0f;
+    for (int f = 0; f < 150; f++) {
+        Frame();
+        tiltMax = std::fmax(tiltMax, ShakeLaneWorkOf(tilt)->degrees);
+        tiltRollMax = std::max(tiltRollMax, ShakeLaneWorkOf(tilt)->roll);
+        seesawMin = std::fmin(seesawMin, -std::fabs(ShakeLaneWorkOf(seesaw)->degrees));
+        seesawRollMin = std::min(seesawRollMin, ShakeLaneWorkOf(seesaw)->roll);
+        trembleMax = std::fmax(trembleMax, std::fabs(ShakeLaneWorkOf(tremble)->shakeOffset));
+        EXPECT_EQ(tremble->data1->action, SLANE_WAITING);
+        EXPECT_EQ(lone->data1->action, SLANE_WAITING);
+        EXPECT_EQ(ShakeLaneWorkOf(lone)->shakeOffset, 0.0f);
+        if (Task* t = Placed(7); t && t->data1->action == SLANE_FADING) {
+            const f32 now = ShakeLaneWorkOf(t)->fade;
+            if (lastFade >= 0.0f) EXPECT_NEAR(lastFade - now, 1.0f / 70.0f, 1e-5f);
+            lastFade = now;
+            fadeFrames++;
+        }
+    }
+    EXPECT_EQ(tilt->data1->action, SLANE_TILTING);
+    EXPECT_EQ(tiltMax, 15.0f);
+    EXPECT_EQ(tiltRollMax, (s32)(15.0f * 182.04445f));
+    EXPECT_EQ(seesaw->data1->action, SLANE_SEESAW);
+    EXPECT_EQ(seesawMin, -30.0f);
+    EXPECT_EQ(seesawRollMin, -(s32)(30.0f * 182.04445f)); // bit 8 mirrors the roll
+    EXPECT_GT(trembleMax, 0.0f);
+    // Fall 0: fading 1/70 a frame (70 frames), then gone for good.
+    EXPECT_EQ(fadeFrames, 70);
+    EXPECT_EQ(Placed(7), nullptr);
+    EXPECT_EQ(SetStatusTbl[7].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+    EXPECT_EQ(Placed(8), lone);
+    EXPECT_EQ(lone->userWord, 0u);
+}
+
+// A fallen slab comes back fallen, lowered at once; its column slot is cleared with the column.
+TEST_F(Stage17Street, FallenSlabRespawnsFallenAndColumnsFreeTheirTable) {
+    ASSERT_TRUE(Play());
+    Task* slab = Placed(1);
+    ASSERT_NE(slab, nullptr);
+    slab->setStatus->userByte = 1;
+    TaskRelease(slab);
+    Frame();
+    Task* again = nullptr;
+    ASSERT_GE(Until(5, [&] { return (again = Placed(1)) != nullptr; }), 0);
+    EXPECT_EQ(again->data1->action, SLANE_FALLEN);
+    EXPECT_EQ(again->data1->pos.y, kGround - 30.0f);
+    ASSERT_NE(ShakeColumnTable, nullptr);
+    TaskRelease(Placed(0));
+    EXPECT_EQ(ShakeColumnTable, nullptr); // its only column gone: the table is freed
+}
+
+// Road objects: a leaning post hit by an attack (20 points once, then rocking between 0 and 1
+// with dust until its count reaches 60), a gantry whose lamp child comes back broken (0x41) when
+// the gantry remembers it, without points.
+class Stage17Road : public Stage17Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {0, 0, 0}, {100.0f, kGround, 100.0f}, {5.0f, 0, 0}, "ROBJ"},
+                   {0, {0, 0, 0}, {-100.0f, kGround, 100.0f}, {2.0f, 0, 0}, "POLEOBJ"},
+                   {0, {0, 0, 0}, {0.0f, kGround, 300.0f}, {-4.0f, 0, 0}, "ROBJ"}};
+        Stage17Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage17Road, LeaningPostAndRememberedPoleLamp) {
+    ASSERT_TRUE(Play());
+    Task* post = Placed(0);
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(Placed(2)->data1->scale.x, 0.0f); // record clamped and stored back
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    Task* shot = ColliTestObject(1, &ball, 1, post->data1->pos);
+    ASSERT_NE(shot, nullptr);
+    const s32 score = Score;
+    ASSERT_EQ(ColliInjectHit(post, 0, shot, 0), 1);
+    Frame();
+    TaskRelease(shot);
+    EXPECT_EQ(Score - score, ROBJ_POINTS);
+    for (int f = 0; f < 120; f++) {
+        Frame();
+        ASSERT_GE(RoadObjLean(post), 0.0f);
+        ASSERT_LE(RoadObjLean(post), 1.0f);
+    }
+    EXPECT_EQ(post->data1->index, 60);
+    EXPECT_EQ(Score - score, ROBJ_POINTS);
+    TaskRelease(post);
+    EXPECT_EQ(SetStatusTbl[0].userByte, 60); // leaning survives a respawn
+
+    Task* pole = Placed(1);
+    ASSERT_NE(pole, nullptr);
+    ASSERT_NE(pole->child, nullptr);
+    pole->data1->index = 1; // lamp 0 broken before
+    TaskRelease(pole->child);
+    Frame();
+    Frame();
+    ASSERT_NE(pole->child, nullptr);
+    const s32 before = Score;
+    for (int f = 0; f < 12; f++)
+        Frame();
+    EXPECT_EQ(pole->child->data1->index, ROBJ_HIT | ROBJ_DONE | ROBJ_STUB);
+    EXPECT_EQ(Score, before);
+}
+
+// Paper: a sheet far above its floor lives 80 to 84 frames and fades for 15; the manager frees
+// itself with its last sheet, and a spawn after that makes a new one.
+TEST_F(Stage17Scenario, PaperSheetLivesItsTimeAndTheManagerGoesWithIt) {
+    ASSERT_TRUE(Play());
+    const KZS_VECTOR at = {0.0f, 5000.0f, 0.0f}, up = {0.0f, 0.0f, 0.0f};
+    const KZS_ANGLE ang[3] = {0, 0, 0};
+    PaperSheet* s = PaperSheetSpawn(&at, ang, -100000.0f, &up, nullptr, nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_GE(s->timer, 80);
+    EXPECT_LE(s->timer, 84);
+    EXPECT_EQ(s->flags, PAPER_NEW);
+    const s32 life = s->timer + 15;
+    Task* manager = PaperManagerTask;
+    ASSERT_NE(manager, nullptr);
+    const s32 n = Until(120, [] { return PaperSheetList == nullptr; });
+    EXPECT_EQ(n, life);
+    EXPECT_EQ(PaperManagerTask, nullptr);
+    ASSERT_NE(PaperSheetSpawn(&at, ang, -100000.0f, &up, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_NE(PaperManagerTask, nullptr);
 }
 } // namespace

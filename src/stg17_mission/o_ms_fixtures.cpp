@@ -1,0 +1,318 @@
+// Street fixtures (see o_ms_fixtures.h).
+#include "src/stg17_mission/o_ms_fixtures.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player_colli.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg03_Jungle/o_jo.h"
+#include "src/stg13_brisvale/o_hammer.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+f32 R() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+KZS_TEXTURE_NAME g_lampNames[1] = {{"nox64_rh007", 0, nullptr}};
+KZS_TEXTURE_LIST g_lampTex = {g_lampNames, 1};
+KZS_TEXTURE_NAME g_glowNames[1] = {{"nox64_rh013", 0, nullptr}};
+KZS_TEXTURE_LIST g_glowTex = {g_glowNames, 1};
+KZS_MESH_MODEL g_lamp = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 5.0f, 0.0f}, 8.0f};
+KZS_TEXTURE_NAME g_barrelNames[2] = {{"nox64_rh009", 0, nullptr}, {"nox64_rh011", 0, nullptr}};
+KZS_TEXTURE_LIST g_barrelTex = {g_barrelNames, 2};
+KZS_TEXTURE_NAME g_sandNames[1] = {{"nox64_ms011", 0, nullptr}};
+KZS_TEXTURE_LIST g_sandTex = {g_sandNames, 1};
+KZS_MESH_MODEL g_barrel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 12.5f, 0.0f}, 16.0f};
+KZS_MESH_MODEL g_barrelSeeThrough = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 12.5f, 0.0f}, 16.0f};
+KZS_CHUNK_MODEL g_heapFinal = {nullptr, nullptr, {0.0f, 3.5f, 0.0f}, 14.0f};
+CrashPart g_barrelPieces[5] = {};
+const ColliShape kBarrelShape = {0, COLLI_FORM_CYLINDER, 0, 0, 0x400, {0.0f, 12.5f, 0.0f}, 10.0f, 14.5f, 0.0f, 0,
+                                 {0, 0, 0}};
+KZS_TEXTURE_NAME g_pressNames[4] = {{"nox128_ce002", 0, nullptr}, {"nox32_rh001", 0, nullptr},
+                                    {"nox32_rh005", 0, nullptr}, {"nox64_rh012", 0, nullptr}};
+KZS_TEXTURE_LIST g_pressTex = {g_pressNames, 4};
+KZS_MESH_MODEL g_press = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 25.0f, 0.0f}, 36.0f};
+KZS_MESH_MODEL g_pressGlow = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 25.0f, 0.0f}, 36.0f};
+
+// The press's land template: a block 50 wide and 50 high standing on its origin.
+const ComObjBlock& PressBlock() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 25.0f);
+    return block;
+}
+
+void Retire(Task* task) {
+    if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
+    task->exec = TaskRelease;
+}
+
+void RLightGlow(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzMatrixStack.current) return;
+    KZS_VECTOR view;
+    kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
+    const f32 l = std::sqrt(view.x * view.x + view.y * view.y + (view.z * 0.001f) * (view.z * 0.001f));
+    KzFogEnable = 0;
+    kzUpdateFog();
+    kzSetTextureList(&g_glowTex);
+    const f32 t = (kzSin((KZS_ANGLE)(u16)d->timer) + 1.0f) * 0.5f;
+    BillboardDrawIndexed(0, &d->pos, 6.0f, 6.0f, (KZS_ANGLE)(s32)(3.0f * l * 182.04445f),
+                         ArgbLerp(0xFFFFFFFFu, 0x50FFFFFFu, t), 1, 0.0f);
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+f32 Radius(const Task* task) {
+    return SlotAs<f32>(task->userWord);
+}
+} // namespace
+
+void Stg17RLightCreate(Task* task) {
+    if (!task->data1 || SetObjectCullFarSet(task)) return;
+    task->exec = Stg17RLightExec;
+    task->disp = Stg17RLightDisplay;
+    task->dest = NullRoutine;
+}
+
+void Stg17RLightExec(Task* task) {
+    if (!task->data1 || SetObjectCullFarSet(task)) return;
+    task->data1->timer = (s16)(task->data1->timer + 384);
+}
+
+void Stg17RLightDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzMatrixStack.current) return;
+    KZS_VECTOR view;
+    kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
+    if (-view.z < -25.0f || !kzPushMatrix()) return;
+    kzSetTextureList(&g_lampTex);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+    LateDrawModel(&g_lamp);
+    kzPopMatrix();
+    LateDrawAddTask(&d->pos, task, RLightGlow, 6.0f);
+}
+
+void Stg17BufferCreate(Task* task) {
+    if (!task->data1 || SetObjectCullFarSet(task)) return;
+    task->disp = Stg17BufferDisplay;
+    task->exec = Stg17BufferExec;
+    task->dest = NullRoutine;
+    ColliAttach(task, &kBarrelShape, 1, 4);
+}
+
+void Stg17BufferExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFarSet(task)) return;
+    ColliHitCursorReset();
+    const ColliHit* hit = d->colli ? ColliHitByAttack(task) : nullptr;
+    if (!(hit && hit->other) && !(d->status & 0x4)) {
+        ColliEnlist(task);
+        return;
+    }
+    Retire(task);
+    KZS_ANGLE rot[3] = {0, 0, 0};
+    const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, rot);
+    const KZS_VECTOR up = {0.0f, 0.7f, 0.0f};
+    CrashPiecesFromList(&d->pos, d->ang[1], g_barrelPieces, 5, 0.5f, 0.8f, &up, ground, 0x2010);
+    ScoreAdd(BUFFER_POINTS);
+    SeStart(12, nullptr, 0, 0);
+    if (Task* sand = TaskNewLinked(2, Stg17SandStart, "ObjectSand")) {
+        sand->data1 = TaskData1New();
+        if (!sand->data1) {
+            TaskRelease(sand);
+            return;
+        }
+        sand->data1->pos = d->pos;
+        for (s32 k = 0; k < 3; k++)
+            sand->data1->ang[k] = d->ang[k];
+    }
+}
+
+void Stg17BufferDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzMatrixStack.current) return;
+    KZS_VECTOR view;
+    kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
+    if (-view.z < -(g_barrel.radius + 15.0f) || !kzPushMatrix()) return;
+    kzSetTextureList(&g_barrelTex);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    const CameraView* cam = CameraViewPtr[0];
+    const f32 r = g_barrel.radius + 15.0f;
+    bool near = false;
+    if (cam) {
+        const f32 dx = cam->pos.x - d->pos.x, dy = cam->pos.y - d->pos.y, dz = cam->pos.z - d->pos.z;
+        near = dx * dx + dy * dy + dz * dz < r * r;
+    }
+    if (near)
+        LateDrawModelParam(&g_barrelSeeThrough, 0x60FFFFFFu);
+    else
+        LateDrawModel(&g_barrel);
+    kzPopMatrix();
+}
+
+f32 Stg17SandHeight(const Task* task) {
+    return SlotAs<f32>(task->userWord);
+}
+
+void Stg17SandStart(Task* task) {
+    task->exec = Stg17SandExec;
+    task->disp = Stg17SandDisplay;
+    task->disp3 = Stg17SandDisplay3;
+    task->dest = NullRoutine;
+    SlotSet(task->userWord, 0.0f);
+    Stg17SandExec(task);
+}
+
+void Stg17SandExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (R() < 0.3f) {
+        const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+        const KZS_VECTOR at = {d->pos.x + (R() - 0.5f) * 24.0f, d->pos.y + R() * 9.0f, d->pos.z + (R() - 0.5f) * 24.0f};
+        DustSpawnE(&still, &at, 15.0f, 3.0f + 5.0f * R());
+    }
+    d->timer++;
+    if (d->action == 0) {
+        if (d->timer < 3) return;
+        f32 h = Stg17SandHeight(task) + 0.3f;
+        if (h >= SAND_HEAP_HEIGHT) {
+            h = SAND_HEAP_HEIGHT;
+            d->action = 1;
+            d->timer = 0;
+        }
+        SlotSet(task->userWord, h);
+        return;
+    }
+    if (d->timer > 30) Retire(task);
+}
+
+void Stg17SandDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || (d->action != 0 && d->timer > 1) || !kzPushMatrix()) return;
+    kzSetTextureList(&g_sandTex);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    // The heap morphs from frame 0 at height 0 to frame 7 at its full height (stage data: no
+    // morph motion yet, so only the frame is worked out).
+    const f32 h = Stg17SandHeight(task);
+    const f32 frame = 7.0f * (1.0f - kzSin((KZS_ANGLE)(s32)((h / 7.0f * 90.0f + 90.0f) * 182.04445f)));
+    (void)frame;
+    kzPopMatrix();
+}
+
+void Stg17SandDisplay3(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || d->action == 0 || d->timer <= 1 || !kzPushMatrix()) return;
+    kzSetTextureList(&g_sandTex);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    const f32 a = (1.0f - (f32)d->timer / 30.0f) * 255.0f;
+    const u32 alpha = a <= 0.0f ? 0u : (a >= 255.0f ? 255u : (u32)a);
+    DrawCtrlSet(0x800);
+    ModelDrawTinted((alpha << 24) | 0xFFFFFFu, &g_heapFinal);
+    DrawCtrlClear(0x800);
+    kzPopMatrix();
+}
+
+f32 Stg17PressOffset(const Task* task) {
+    return task && task->work16 ? SlotAs<f32>(task->work16->word[0]) : 0.0f;
+}
+
+void Stg17PressCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || !task->work16) return;
+    if (SetObjectCullFarSet(task)) return;
+    task->disp = Stg17PressDisplay;
+    task->exec = Stg17PressExec;
+    task->dest = DynLandDestroy;
+    d->ang[2] = (KZS_ANGLE)(d->ang[2] & 0xFFF);
+    HammerPhase(task);
+    task->work16->word[0] = SlotAs<u32>(0.0f);
+    const f32 s2 = d->scale.y + 1.0f;
+    const f32 radius = std::sqrt((50.0f * s2) * (50.0f * s2) + 625.0f);
+    SlotSet(task->userWord, radius);
+    KZS_OBJECT* node = LandSlotNew();
+    if (!node) return;
+    *node = PressBlock().node;
+    node->evalFlags &= ~7u;
+    node->scale[0] = d->scale.x + 1.0f;
+    node->scale[1] = s2;
+    node->scale[2] = d->scale.x + 1.0f;
+    node->ang[1] = d->ang[1] & 0xFF00;
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    SlotSet(task->work64, node);
+    DynColliAdd(LandSizeClass(radius) | 0x08000001u, node, task);
+}
+
+void Stg17PressExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || !task->work16) return;
+    if (SetObjectCullFarSet(task)) return;
+    HammerPhase(task);
+    const s32 s = d->ang[2] & 0xFFF;
+    const KZS_ANGLE a = (KZS_ANGLE)((s32)(u16)d->timer * s - 0x4000 - (d->action == 0 ? 0x8000 : 0));
+    const f32 k = kzSin(a) * 0.5f + 0.5f;
+    const f32 offset = (d->ang[0] & 0xFF00) ? k * d->scale.z : -k * d->scale.z;
+    task->work16->word[0] = SlotAs<u32>(offset);
+    KZS_OBJECT* node = SlotAs<KZS_OBJECT*>(task->work64);
+    if (!node) return;
+    if (auto* carry = reinterpret_cast<FloorCarryWork*>(task->work56)) {
+        const f32 delta = d->pos.y + offset - node->pos[1];
+        carry[0].move.y = delta;
+        carry[1].move.y = delta;
+    }
+    node->pos[1] = d->pos.y + offset;
+    const KZS_VECTOR at = {node->pos[0], node->pos[1], node->pos[2]};
+    if (PlayerInSphere(&at, Radius(task) + 10.0f))
+        d->status |= 0x100;
+    else
+        d->status &= (u16)~0x100;
+}
+
+void Stg17PressDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y + Stg17PressOffset(task), d->pos.z);
+    if (d->ang[1] & 0xFF00) kzRotateY(m, d->ang[1] & 0xFF00);
+    kzScale(s1, s2, s1);
+    kzSetTextureList(&g_pressTex);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(&g_press);
+    DrawCtrlClear(0x2400);
+    DrawCtrlSet(0x810);
+    DrawCtrlClear(0x220);
+    const f32 pulse = 0.5f + 0.5f * std::fabs(kzSin((KZS_ANGLE)(GameFrameCount * 512)));
+    LateDrawModelParam(&g_pressGlow, ArgbLerp(0x00000000u, 0xFFFFFFFFu, pulse));
+    DrawCtrlClear(0x810);
+    kzPopMatrix();
+}

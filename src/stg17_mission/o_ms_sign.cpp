@@ -1,0 +1,89 @@
+// Signboards and panels (see o_ms_sign.h).
+#include "src/stg17_mission/o_ms_sign.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/set.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/uvanim.h"
+
+KZS_CHUNK_MODEL Stg17SignModel = {nullptr, nullptr, {0.0f, 20.0f, 0.0f}, 30.0f};
+
+namespace {
+KZS_TEXTURE_NAME g_faceNames[8] = {{"nox128_ce002", 0, nullptr}, {"nox128_ce008", 0, nullptr},
+                                   {"nox128_rh012", 0, nullptr}, {"nox64_ce041", 0, nullptr},
+                                   {"nox64_rh001", 0, nullptr},  {"nox128_ce008", 0, nullptr},
+                                   {"nox128_ce009", 0, nullptr}, {"nox128_ce010", 0, nullptr}};
+KZS_TEXTURE_LIST g_faceTex = {g_faceNames, 8};
+KZS_TEXTURE_NAME g_largeNames[6] = {{"nox128_ce002", 0, nullptr}, {"nox128_ce003", 0, nullptr},
+                                    {"nox128_ce004", 0, nullptr}, {"nox128_rh003", 0, nullptr},
+                                    {"nox128_rh012", 0, nullptr}, {"nox64_ce041", 0, nullptr}};
+KZS_TEXTURE_LIST g_largeTex = {g_largeNames, 6};
+KZS_TEXTURE_NAME g_arenaNames[6] = {{"nox128_ce002", 0, nullptr}, {"nox128_ms2p_a", 0, nullptr},
+                                    {"nox128_ms2p_b", 0, nullptr}, {"nox128_rh003", 0, nullptr},
+                                    {"nox128_rh012", 0, nullptr}, {"nox64_ce041", 0, nullptr}};
+KZS_TEXTURE_LIST g_arenaTex = {g_arenaNames, 6};
+KZS_TEXTURE_NAME g_panelNames[1] = {{"nox128_rh011", 0, nullptr}};
+KZS_TEXTURE_LIST g_panelTex = {g_panelNames, 1};
+KZS_CHUNK_MODEL g_largeModel = {nullptr, nullptr, {0.0f, 40.0f, 0.0f}, 60.0f};
+KZS_CHUNK_MODEL g_panelModel = {nullptr, nullptr, {0.0f, 20.0f, 0.0f}, 30.0f};
+KZS_CHUNK_MODEL g_arenaModel = {nullptr, nullptr, {0.0f, 20.0f, 0.0f}, 30.0f};
+
+void Draw(const TaskData1* d, KZS_TEXTURE_LIST* tex, KZS_CHUNK_MODEL* model) {
+    if (!kzPushMatrix()) return;
+    kzSetTextureList(tex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzDrawModel(model);
+    kzPopMatrix();
+}
+
+void SignCreate(Task* task, TaskRoutine display) {
+    if (!task->data1 || SetObjectCullFarSet(task)) return;
+    task->disp = display;
+    task->exec = ObjectDeleteOutOfRange;
+    task->dest = NullRoutine;
+    task->data1->action = 0;
+}
+} // namespace
+
+s32 SignFaceTexture(s32 rotX) {
+    return 5 + (rotX & 0xFF) % 3;
+}
+
+void Stg17SignSCreate(Task* task) {
+    SignCreate(task, Stg17SignDisplay);
+}
+
+void Stg17SignDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    ModelTextureNumberSet(&Stg17SignModel, SignFaceTexture(d->ang[0]));
+    Draw(d, &g_faceTex, &Stg17SignModel);
+}
+
+void Stg17SignLCreate(Task* task) {
+    if (!task->data1 || SetObjectCullFarSet(task)) return;
+    ComObjSimpleSetup(COMOBJ_CULL, task, &g_largeTex, &g_largeModel, nullptr, 0);
+}
+
+void Stg17PanelCreate(Task* task) {
+    if (!task->data1 || SetObjectCullFarSet(task)) return;
+    ComObjSimpleSetup(COMOBJ_CULL | COMOBJ_EFFECT_DRAW, task, &g_panelTex, &g_panelModel, nullptr, 0);
+}
+
+void VqSignSCreate(Task* task) {
+    SignCreate(task, VqSignSDisplay);
+}
+
+void VqSignSDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (d) Draw(d, (d->ang[0] & 1) ? &g_arenaTex : &g_largeTex, &g_arenaModel);
+}
+
+void VqSignboardsCreate(Task* task) {
+    SignCreate(task, Stg17SignDisplay);
+}
