@@ -78,6 +78,7 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
+#include "src/stg22_Fennick/o_cg_lazer.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -177,7 +178,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, LATER, "DITCH"},
     {F2, 2, 0, 0.0f, LATER, "MECHA"},
     {F2, 2, 0, 0.0f, LATER, "CAPSULE"},
-    {F6, 2, 0, 0.0f, LATER, "LAZER"}, // 75
+    {F6, 2, 0, 0.0f, stg22::LaserCreate, "LAZER"}, // 75
     {F3, 2, 0, 0.0f, LATER, "PIC"},
     {F2, 2, 0, 0.0f, LATER, "ARROW"},
     {F2, 2, 0, 0.0f, LATER, "EECONT"},

@@ -18,6 +18,8 @@
 #include "src/stage_loop.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
+#include "src/stg22_Fennick/o_cg_lazer.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/path.h"
 #include "src/sound.h"
@@ -240,6 +242,31 @@ TEST(TubePaths, ExtendedPointsAndWalks) {
     EXPECT_EQ(p.x, 7.0f);
 }
 
+TEST(LaserFence, BeamCountAndPulse) {
+    EXPECT_EQ(LaserBeamCount(0.0f), 1);
+    EXPECT_EQ(LaserBeamCount(-3.0f), 1);
+    EXPECT_EQ(LaserBeamCount(3.9f), 3);
+    EXPECT_EQ(LaserBeamCount(100.0f), LASER_BEAMS_MAX);
+    struct Pulse {
+        s32 f;
+        f32 w;
+        bool stop;
+        f32 s, e;
+    };
+    const Pulse pulses[] = {
+        {1, 30.0f, false, -30.0f, -30.0f},  // odd frames: centre 5f mod 4w - 2w, half w - 10 (here off the beam)
+        {13, 30.0f, false, -15.0f, 25.0f},
+        {2, 30.0f, false, -8.0f, 28.0f},         // even frames: shifted half a period, half w - 12
+        {7, 30.0f, true, 30.0f, 30.0f}, // time stop: an empty segment at the end
+    };
+    for (const Pulse& p : pulses) {
+        f32 s = 0, e = 0;
+        LaserPulse(p.f, p.w, p.stop, &s, &e);
+        EXPECT_FLOAT_EQ(s, p.s) << p.f;
+        EXPECT_FLOAT_EQ(e, p.e) << p.f;
+    }
+}
+
 constexpr f32 G = -20.0f; // the synthetic stage's floor
 
 Task* Placed(u16 type, s32 n = 0) {
@@ -439,6 +466,42 @@ TEST_F(Stage22Scenario, ATubeCarriesThePlayerAcceleratingAndThrowsItOutOfTheExit
     EXPECT_NEAR(p->pos.y, -1067.0f + 10.0f, 0.5f);
     EXPECT_EQ(tube->child->data1->action, TUBE_EXIT_OPENING);
     EXPECT_EQ(tube->data1->timer, TUBE_COOLDOWN);
+    End();
+}
+} // namespace
+
+namespace {
+TEST_F(Stage22Scenario, TheLaserHazardFollowsThePlayerAlongTheBarrierAndLeavesDuringATimeStop) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    // Beam count 0 acts as 1; half-length 30.
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 10.0f, 60.0f}, {30.0f, 10.0f, 0.0f}, "LAZER"},
+                        {0, {1, 0, 0}, {200.0f, G + 10.0f, 60.0f}, {30.0f, 10.0f, 3.0f}, "LAZER"}};
+    Play();
+    Task* laser = Placed(stg22::TYPE_LAZER, 0);
+    Task* solid = Placed(stg22::TYPE_LAZER, 1);
+    ASSERT_NE(laser, nullptr);
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->child, nullptr); // the solid variant is a wall of its own
+    ASSERT_NE(solid->data1->colli, nullptr);
+    EXPECT_FLOAT_EQ(solid->data1->colli->shapes[0].a, 40.0f);
+    EXPECT_FLOAT_EQ(solid->data1->colli->shapes[0].b, 30.0f);
+    // One player: one hazard, at the barrier point nearest to it (x clamped to w + 4, y to 2.5).
+    Task* hazard = laser->child;
+    ASSERT_NE(hazard, nullptr);
+    EXPECT_EQ(hazard->next, hazard);
+    PlayerData1Tbl[0]->pos = {100.0f, G, 40.0f};
+    Frame();
+    EXPECT_NEAR(hazard->data1->pos.x, 34.0f, 1e-3f);
+    EXPECT_NEAR(hazard->data1->pos.y, G + 7.5f, 1e-3f);
+    EXPECT_NEAR(hazard->data1->pos.z, 60.0f, 1e-3f);
+    // A time stop releases it; it comes back after.
+    TimeStopMask = 1;
+    Frame();
+    EXPECT_EQ(laser->child, nullptr);
+    TimeStopMask = 0;
+    Frame();
+    ASSERT_NE(laser->child, nullptr);
     End();
 }
 } // namespace

@@ -1,0 +1,27 @@
+// LAZER: a stack of horizontal laser beams between two emitters (also placed by stages 24, 27
+// and 55). As a hazard, each player gets a small collision child that rides along the barrier at
+// the point nearest to that player, so touching the beams anywhere touches the hazard; the first
+// child's touch holds a buzz. With bit 0 of the SET x angle it is a solid barrier instead. During
+// a time stop the hazards are removed and the beams freeze.
+// SET: parameter 1 = half-length w of each beam, 2 = gap g between beams, 3 = beam count n
+// (at least 1, at most 64).
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+
+enum : s32 { LASER_BEAMS_MAX = 64 };
+
+namespace stg22 {
+void LaserCreate(Task* task);
+void LaserExec(Task* task);
+void LaserDraw(Task* task);
+void LaserFree(Task* task);
+} // namespace stg22
+
+// The beam count of a SET parameter: trunc, at least 1, at most 64.
+s32 LaserBeamCount(f32 param);
+// The drawn pulse of beam phase f on a beam of half-length w: its two ends (s <= e), clamped to
+// [-w, w]; frozen during a time stop.
+void LaserPulse(s32 f, f32 w, bool timeStop, f32* s, f32* e);
