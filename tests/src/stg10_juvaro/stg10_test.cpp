@@ -350,6 +350,45 @@ TEST_F(Stage10Rocket, TheUnmannedFlightEndsWithTheSecondTrack) {
     EXPECT_EQ(MhWaveCount, 0);
 }
 
+// The background follows the rocket: the sea freezes where it was when the event starts, the
+// crests may rise to 800, and in the high flight sky and sea are hidden behind fog record B with
+// crests up to 2000; the clouds come and the sky turns dark blue.
+TEST_F(Stage10Rocket, TheBackgroundFreezesAndHidesWithTheFlight) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    Task* rocket = TaskFindByName("MHMISSILE");
+    Task* bg = Stg10BgTask;
+    ASSERT_NE(rocket, nullptr);
+    ASSERT_NE(bg, nullptr);
+    TaskData1* d = rocket->data1;
+    Frame();
+    EXPECT_EQ(bg->data1->index, 0);
+    EXPECT_EQ(MhWaveHeightCap, 0.0f);
+    d->action = MH_MISSILE_UNMANNED;
+    d->timer = 100;
+    Frame();
+    EXPECT_EQ(MhWaveHeightCap, 800.0f);
+    EXPECT_NE(bg->data1->index & (MH_BG_FROZEN | MH_BG_FREEZE_ASKED), 0);
+    EXPECT_EQ(bg->data1->index & MH_BG_HIDDEN, 0);
+    EXPECT_EQ(FogRecordA, &Stg10FogA);
+    // The high flight after the jump-off: the launch camera goes at timer 240, the ride camera
+    // comes after it.
+    d->action = MH_MISSILE_JUMPED;
+    d->timer = 238;
+    d->pos.y = 1000.0f;
+    for (int i = 0; i < 4; i++)
+        Frame();
+    EXPECT_EQ(MhWaveHeightCap, 2000.0f);
+    EXPECT_NE(bg->data1->index & MH_BG_HIDDEN, 0);
+    EXPECT_EQ(FogRecordA, &Stg10FogB);
+    EXPECT_EQ(Stg10BgDrawn, 0);
+    const MhMissileWork* w = reinterpret_cast<const MhMissileWork*>(rocket->work64);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->cloud, nullptr);
+    EXPECT_NE(TaskFindByName("CloudExec"), nullptr);
+    ASSERT_GE(w->cameraLevel, 0);
+    EXPECT_EQ(CameraScreens[0].modes[w->cameraLevel].routine, MhRideCameraB);
+}
+
 // A player held at a handle of the rocket grabs it during the countdown; the cling, the ride and
 // the jump-off follow.
 TEST_F(Stage10Rocket, AGrabClingsTheRiderAndTheRideThrowsHimOff) {
