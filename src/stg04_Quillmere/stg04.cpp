@@ -79,6 +79,7 @@
 #include "src/stg03_Jungle/o_yaji.h"
 #include "src/stg03_Jungle/stg03.h"
 #include "src/stg04_Quillmere/ef_fg_rain.h"
+#include "src/stg04_Quillmere/o_fg_bangietuta.h"
 #include "src/stg04_Quillmere/o_fg_rollingtuta.h"
 #include "src/stg04_Quillmere/o_fg_yokotuta.h"
 #include "src/stg13_brisvale/o_noinput.h"
@@ -119,7 +120,7 @@ SetObjListEntry g_objects[] = {
     {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftCreate, "SHOUKOU "},
     {D1W56, 2, OWN, Sq(800.0f), ModModCreate, "SLGATE "},
     {D1W56, 2, 0, 0.0f, TobokuCreate, "TOBOKU "},
-    {D1, 2, FAR, 0.0f, ModModCreate, "BANGIETUTA "},
+    {D1, 2, FAR, 0.0f, FgBangieTutaExec, "BANGIETUTA "},
     {D1, 2, 0, 0.0f, JpCreate, "JP "},
     {D1, 2, OWN, Sq(1400.0f), JpFarCreate, "JP_FAR"},
     {D1W56, 2, 0, 0.0f, JoCreate, "JO "},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input.h"
 #include "src/Camera/camera.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/adx.h"
@@ -29,6 +30,8 @@
 #include "src/stg03_Jungle/o_bangietuta.h"
 #include "src/stg03_Jungle/o_rollingtuta.h"
 #include "src/stg04_Quillmere/ef_fg_rain.h"
+#include "src/stg04_Quillmere/o_fg_bangietuta.h"
+#include "src/stg04_Quillmere/o_fg_rollingtuta.h"
 #include "src/stg04_Quillmere/o_fg_yokotuta.h"
 #include "src/stg04_Quillmere/stg04.h"
 #include "src/task.h"
@@ -275,5 +278,120 @@ TEST_F(Stage4Vines, SwingVineFlingsAtOnceAndRevolvingVineThrowsAfterOneTurn) {
     EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 10.0f, 0.01f);
     Leave();
 }
+
+} // namespace
+
+namespace {
+
+// The bungee vine: its rider is thrown up by a press of jump while the vine rises, or without any
+// input once it has hit the bottom twice and is on its way down; a rider who misses is let go.
+TEST_F(Stage4Vines, BungeeThrowsOnAPressOrAfterTwoBottomHitsAndLetsAMissedRiderGo) {
+    constexpr f32 kFloor = -20.0f;
+    pads.input.SetPadConnected(0, true);
+    // P1 3.4: the resting end 3.4 + 2 above the placement, at the rival's body shape.
+    Play({{0, {0, 0, 0}, {0.0f, kFloor, 900.0f}, {3.4f, 2.0f, 300.0f}, "BANGIETUTA "},
+          {0, {0, 0, 0}, {3000.0f, kFloor, 900.0f}, {3.4f, 2.0f, 300.0f}, "BANGIETUTA "},
+          {0, {0, 0, 0}, {-3000.0f, kFloor, 900.0f}, {3.4f, 2.0f, 300.0f}, "BANGIETUTA "}});
+    // Each vine in turn, ready (120 frames since its creation) and its rider standing.
+    auto catchAt = [&](s32 nth, f32 x) -> Task* {
+        Task* vine = nullptr;
+        EXPECT_GE(Until(300,
+                        [&] {
+                            PlayerSetPosition(0, x, kFloor, 500.0f);
+                            vine = Placed("BANGIETUTA ", nth);
+                            for (s32 i = 0; i < 3 && vine && std::fabs(vine->data1->pos.x - x) > 1.0f; i++)
+                                vine = Placed("BANGIETUTA ", i);
+                            return vine && BungeeWorkOf(vine) && BungeeWorkOf(vine)->hold >= BUNGEE_WAIT &&
+                                   PlayerData1Tbl[0]->action == 0;
+                        }),
+                  0);
+        if (!vine) return nullptr;
+        BungeeWork* w = BungeeWorkOf(vine);
+        EXPECT_NEAR(w->tip.y, kFloor + 5.4f, 0.5f);
+        EXPECT_GE(RunAlongZ({x, kFloor, 840.0f}, 20, [&] { return w->hold < 0; }), 0);
+        return vine;
+    };
+    Task* vine = catchAt(0, 0.0f);
+    ASSERT_NE(vine, nullptr);
+    BungeeWork* w = BungeeWorkOf(vine);
+    EXPECT_FLOAT_EQ(w->depthSpeed, 2.0f);
+    for (int i = 0; i < 20; i++)
+        Frame();
+    EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_POSE);
+    EXPECT_EQ(vine->data1->timer, 1); // stretched to the ground once
+    ASSERT_LE(w->depthSpeed, 0.6f);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    EXPECT_GE(w->hold, 0);
+    EXPECT_GT(PlayerMove(PlayerWork64Tbl[0])->velocity.y, 2.0f);
+
+    // Two hits counted: thrown without input on the way down.
+    Task* second = catchAt(1, 3000.0f);
+    ASSERT_NE(second, nullptr);
+    BungeeWork* w2 = BungeeWorkOf(second);
+    second->data1->timer = 2;
+    int frames = 0;
+    while (w2->hold < 0 && frames < 300) {
+        Frame();
+        frames++;
+    }
+    EXPECT_GE(w2->hold, 0) << "never thrown";
+    EXPECT_GT(PlayerMove(PlayerWork64Tbl[0])->velocity.y, 2.0f);
+
+    // A miss: the rider is handed back and the vine stays.
+    Task* third = catchAt(2, -3000.0f);
+    ASSERT_NE(third, nullptr);
+    BungeeWork* w3 = BungeeWorkOf(third);
+    Frame();
+    PlayerWorkTbl[0]->status |= PLWS_MISSED;
+    Frame();
+    EXPECT_GE(w3->hold, 0);
+    EXPECT_EQ(third->exec, static_cast<TaskRoutine>(FgBangieTutaExec));
+    Leave();
+}
+
+// TATETUTA with P3 = 0: a caught player hangs below its end with no swing until he misses.
+TEST_F(Stage4Vines, ForwardVineWithoutDriveHoldsItsRiderUntilHeMisses) {
+    constexpr f32 kFloor = -20.0f;
+    // Hanging straight down 206.5; the rider hangs 9 below the end, the end 10 above the floor.
+    Play({{0, {0, 0, 0}, {0.0f, kFloor + 10.0f + 206.5f, 300.0f}, {1.0f, 0.0f, 0.0f}, "TATETUTA"}});
+    Task* tate = nullptr;
+    ASSERT_GE(Until(40,
+                    [&] {
+                        PlayerSetPosition(0, 0.0f, kFloor, 100.0f);
+                        tate = Placed("TATETUTA");
+                        return tate && SwingVineWorkOf(tate) && SwingVineWorkOf(tate)->hold >= SWINGVINE_WAIT;
+                    }),
+              0);
+    SwingVineWork* w = SwingVineWorkOf(tate);
+    EXPECT_NEAR(w->restTip.y, kFloor + 10.0f, 0.01f);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 240.0f}, 20, [&] { return w->hold < 0; }), 0);
+    for (int i = 0; i < 30; i++)
+        Frame();
+    EXPECT_EQ(w->hold, -1);
+    EXPECT_EQ(w->swing, 0);
+    EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_POSE);
+    PlayerWorkTbl[0]->status |= PLWS_MISSED;
+    Frame();
+    EXPECT_GE(w->hold, 0);
+    Leave();
+}
+
+TEST(Stage4Roltuta, ThrowBonusReadsRotationZAsAByteSwappedFloat) {
+    struct Case {
+        f32 value; // the float whose bytes, swapped, make rotation z
+        s32 b;
+    };
+    // 300 = 0x012C: its low 16 bits swapped read 0x2C01; -2 = 0xFFFE: swapped 0xFEFF.
+    const Case cases[] = {{0.0f, 0}, {300.0f, 0x2C01}, {-2.0f, (s16)0xFEFF}, {1.9f, 0x0100}};
+    for (const Case& c : cases) {
+        u32 bits;
+        std::memcpy(&bits, &c.value, sizeof(bits));
+        const u32 word = ((bits & 0xFF) << 24) | ((bits & 0xFF00) << 8) | ((bits >> 8) & 0xFF00) | (bits >> 24);
+        EXPECT_EQ(FgRolTutaBonusB((s32)word), c.b) << c.value;
+    }
+}
+
 
 } // namespace

@@ -1,0 +1,148 @@
+// Stage 4's bungee vine (see o_fg_bangietuta.h).
+#include "src/stg04_Quillmere/o_fg_bangietuta.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/stage_play.h"
+#include "src/stg03_Jungle/o_bangietuta.h"
+#include "src/task.h"
+
+namespace {
+enum : u8 { MODE_REST = 0, MODE_STRETCH = 1, MODE_REBOUND = 2 };
+
+void Stretch(TaskData1* d, BungeeWork* w) {
+    const f32 p1 = d->scale.x, p3 = d->scale.z;
+    w->depth += w->depthSpeed;
+    const f32 bottom = d->timer < 3 ? 2600.0f : 2600.0f - p3;
+    if (w->depth > bottom) {
+        w->depth = bottom;
+        if (d->byte3 == MODE_REST) d->byte3 = MODE_STRETCH;
+        w->depthSpeed = 0.0f;
+        if (d->timer < 3) d->timer++;
+    }
+    if (d->byte3 != MODE_REST) {
+        if (w->depth < 2450.0f - p3) {
+            w->depth = 2450.0f - p3;
+            w->depthSpeed *= w->hold > 0 ? -0.7f : -1.0f;
+        }
+    } else if (w->depth < 2600.0f - p1) {
+        w->depth = 2600.0f - p1;
+        w->depthSpeed = -w->depthSpeed;
+    }
+    if (d->byte3 != MODE_REST && w->depth < 2600.0f - p3) {
+        w->lift = p3;
+        w->slack = 2600.0f - p3 - w->depth;
+    } else {
+        w->lift = 2600.0f - w->depth;
+        w->slack = 0.0f;
+    }
+}
+
+void Ride(TaskData1* d, BungeeWork* w) {
+    const s32 rider = d->index;
+    const KZS_VECTOR at = VineHandPoint(w->tip, w->tipPitch, w->tipRoll, d->ang[1], {1.0f, -14.5f, 0.3f});
+    PlayerSetPosition(rider, at.x, at.y, at.z);
+    if (d->byte3 == MODE_STRETCH) {
+        if (w->depthSpeed <= -4.0f) {
+            PlayerRequest(rider, 9, 188);
+            d->byte3 = MODE_REBOUND;
+        } else {
+            PlayerRequest(rider, 9, 187);
+        }
+    } else if (d->byte3 == MODE_REBOUND && w->depthSpeed <= -0.6f) {
+        d->byte3 = MODE_STRETCH;
+        PlayerRequest(rider, 9, 188);
+    }
+    if (TaskData1* p = PlayerData1Tbl[rider]) {
+        p->ang[0] = w->tipPitch + 0x8000;
+        p->ang[1] = 0x8000 - d->ang[1];
+        p->ang[2] = -w->tipRoll;
+    }
+    const bool pressed = rider >= 0 && rider < 8 && (PlayerPad[rider].press & 4);
+    const PlayerWork* pw = PlayerWorkTbl[rider];
+    if ((w->depthSpeed <= 0.6f && pressed) || ((w->depthSpeed > 0.2f || w->slack > 0.0f) && d->timer >= 2)) {
+        KZS_VECTOR v = {(f32)(s16)d->ang[2] * 0.1f, std::fabs(w->depthSpeed) + d->scale.y, 0.0f};
+        const f32 speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        KZS_MATRIX m = kzUnitMatrix;
+        kzRotateY(&m, d->ang[1]);
+        kzCalcPoint(&m, &v, &v, 1);
+        kzUnitVector(&v);
+        PlayerRequest(rider, 15, 0);
+        PlayerLaunchToward(rider, &v, speed);
+        w->depthSpeed *= -0.8f;
+        w->hold = 0;
+    } else if ((pw && (pw->status & PLWS_MISSED)) || StageCleared == 1 || !PlayerData1Tbl[rider]) {
+        //! The rider is let go as stage 3's vine does: otherwise the vine would keep placing a
+        //! player who has missed (and, after his restart, the new one) at its end.
+        PlayerRequest(rider, 15, 0);
+        w->depthSpeed *= -0.8f;
+        w->hold = 0;
+    }
+    w->depthSpeed += 0.2f;
+}
+
+void Catch(TaskData1* d, BungeeWork* w) {
+    const s32 p = VineGrabTest(&w->tip, 100.0f);
+    if (p < 0 || w->hold < BUNGEE_WAIT) return;
+    KZS_VECTOR v = PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
+    KZS_MATRIX turn = kzUnitMatrix;
+    kzRotateY(&turn, -d->ang[1]);
+    kzCalcPoint(&turn, &v, &v, 1);
+    v.y = 0.0f;
+    if (std::sqrt(v.x * v.x + v.z * v.z) < 0.0005f) {
+        w->rateX = ((f32)GameRandom() / 32768.0f - 0.5f) * 0.001f;
+        w->rateZ = ((f32)GameRandom() / 32768.0f - 0.5f) * 0.001f;
+    } else {
+        w->rateX = v.x;
+        w->rateZ = v.z;
+    }
+    w->hold = VINE_HELD;
+    w->depthSpeed = 2.0f;
+    d->index = (u8)p;
+    PlayerRequest(p, 9, 189);
+}
+} // namespace
+
+void FgBangieTutaExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (d->action == 0) {
+        if (!BungeeWorkCreate(task)) return;
+        BungeeWork* w = BungeeWorkOf(task);
+        d->action = 1;
+        w->top = {d->pos.x, d->pos.y + 2600.0f, d->pos.z};
+        w->depth = 2600.0f - d->scale.x;
+        w->depthSpeed = 0.0f;
+        d->byte3 = MODE_REST;
+        d->timer = 0;
+        w->rateX = 0.001f;
+        w->rateZ = -0.001f;
+        w->hold = 0;
+        if (task->setStatus) task->setStatus->userByte = 1;
+        return;
+    }
+    if (d->action != 1) {
+        d->action = 0;
+        return;
+    }
+    BungeeWork* w = BungeeWorkOf(task);
+    if (!w) return;
+    if (task->setStatus && task->setStatus->userByte == 0) {
+        task->exec = TaskRelease;
+        return;
+    }
+    if (!PlayerInSphere(&d->pos, 4000.0f)) return;
+    BungeeSway(w);
+    Stretch(d, w);
+    BungeeShape(task, w);
+    if (w->hold < 0) Ride(d, w);
+    w->depthSpeed -= w->depth * (d->byte3 != MODE_REST ? 0.00014f : 0.000014f);
+    if (w->hold >= 0) Catch(d, w);
+    if (w->hold >= 0 && w->hold < BUNGEE_WAIT) w->hold++;
+}
