@@ -389,6 +389,48 @@ TEST_F(Stage10Rocket, TheBackgroundFreezesAndHidesWithTheFlight) {
     EXPECT_EQ(CameraScreens[0].modes[w->cameraLevel].routine, MhRideCameraB);
 }
 
+// The launch camera circles the pad; the ride cameras follow the rider by height bands, turned
+// by the rocket's handle angle and heading.
+TEST_F(Stage10Rocket, LaunchAndRideCamerasFollowTheirTables) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    CameraSlot slot{};
+    slot.counter = 120; // the eye stands at the eye point itself
+    MhLaunchCamera(&CameraScreens[0], &slot);
+    EXPECT_NEAR(CameraWork.pos.x, MhLaunchEyePoint.x, 0.01f);
+    EXPECT_NEAR(CameraWork.pos.z, MhLaunchEyePoint.z, 0.01f);
+    EXPECT_NEAR(CameraWork.target.y, MhLaunchPadPoint.y + 18.0f, 0.01f);
+    EXPECT_EQ(CameraWork.target.x, MhLaunchPadPoint.x);
+
+    Task* rocket = TaskFindByName("MHMISSILE");
+    ASSERT_NE(rocket, nullptr);
+    rocket->data1->index = 1; // handle angle 0
+    rocket->data1->ang[1] = 0;
+    TaskData1* p = PlayerData1Tbl[0];
+    CameraCurScreen = 0;
+    struct Case {
+        void (*routine)(CameraScreen*, CameraSlot*);
+        f32 h; // the rider's shape centre height + 5
+        KZS_VECTOR offset;
+        bool followsHeight;
+    } cases[] = {{MhRideCameraA, 2225.0f, {15.0f, 32.5f, 25.0f}, true},
+                 {MhRideCameraA, 1000.0f, {23.125f, 2050.0f, 39.6875f}, false}, // t = 2200 / 3200
+                 {MhRideCameraA, 5000.0f, {30.0f, 2050.0f, 50.0f}, false}, // no band: the first, t 0
+                 {MhRideCameraB, 4650.0f, {45.0f, 3000.0f, 17.5f}, false}};
+    for (const Case& c : cases) {
+        KZS_VECTOR centre;
+        ColliShapeWorldCenter(p, &p->colli->shapes[0], &centre);
+        const f32 dy = c.h - 5.0f - centre.y;
+        p->pos.y += dy;
+        if (p->colli->shapes[0].attr & COLLI_ATTR_WORLD) p->colli->shapes[0].centre.y += dy;
+        ColliShapeWorldCenter(p, &p->colli->shapes[0], &centre);
+        c.routine(&CameraScreens[0], nullptr);
+        EXPECT_NEAR(CameraWork.pos.x, centre.x + c.offset.x, 0.01f) << c.h;
+        EXPECT_NEAR(CameraWork.pos.y, (c.followsHeight ? c.h : 0.0f) + c.offset.y, 0.01f) << c.h;
+        EXPECT_NEAR(CameraWork.pos.z, centre.z + c.offset.z, 0.01f) << c.h;
+        EXPECT_NEAR(CameraWork.target.y, c.h, 0.01f) << c.h;
+    }
+}
+
 // A player held at a handle of the rocket grabs it during the countdown; the cling, the ride and
 // the jump-off follow.
 TEST_F(Stage10Rocket, AGrabClingsTheRiderAndTheRideThrowsHimOff) {
