@@ -71,8 +71,12 @@ void Next(TaskData1* d, u8 state) {
     d->index = state;
 }
 
+// Settled: the side angle at or below its stop (or turned far), both rates small. A slab lying
+// flat keeps switching its side pivot every frame with a side rate that settles near 73, never
+// below 64, so a side angle held at its stop counts as settled sideways whatever that rate.
 bool DownTest(const Hammer3Motion* m) {
-    return (m->side <= 0 || m->side >= 0x2B00) && std::abs(m->fallRate) < 64 && std::abs(m->sideRate) < 64;
+    return (m->side <= 0 || m->side >= 0x2B00) && std::abs(m->fallRate) < 64 &&
+           (std::abs(m->sideRate) < 64 || m->side == 0);
 }
 
 void Standing(Task* task, TaskData1* d, Hammer3Motion* m) {

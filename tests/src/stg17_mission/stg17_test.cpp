@@ -22,7 +22,9 @@
 #include "src/stage_loop.h"
 #include "src/stg17_mission/ef_ms_paper.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/ef_blast.h"
 #include "src/stg17_mission/o_ms_car.h"
+#include "src/stg17_mission/o_ms_hammer3.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg17_mission/o_ms_shakelane.h"
 #include "src/stg17_mission/stg17.h"
@@ -382,5 +384,137 @@ TEST_F(Stage17Scenario, PaperSheetLivesItsTimeAndTheManagerGoesWithIt) {
     EXPECT_EQ(PaperManagerTask, nullptr);
     ASSERT_NE(PaperSheetSpawn(&at, ang, -100000.0f, &up, nullptr, nullptr, nullptr), nullptr);
     EXPECT_NE(PaperManagerTask, nullptr);
+}
+} // namespace
+
+namespace {
+// Cars: a taxi, a never-push car, a random one and a police car.
+class Stage17Cars : public Stage17Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {0, 0, 0}, {0.0f, kGround, 100.0f}, {0, 2.0f, 0}, "CARKAZ"},
+                   {0, {0, 0, 0}, {200.0f, kGround, 100.0f}, {1.0f, 2.0f, 0}, "CARKAZ"},
+                   {0, {0, 0, 0}, {-200.0f, kGround, 100.0f}, {0, 0.0f, 0}, "CARKAZ"},
+                   {0, {0, 0, 0}, {0.0f, kGround, 300.0f}, {0, 7.0f, 0}, "CARKAZ"}};
+        Stage17Scenario::Prepare();
+    }
+    // An attack on the car this frame.
+    static void Shoot(Task* car) {
+        const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+        Task* shot = ColliTestObject(1, &ball, 1, car->data1->pos);
+        ASSERT_NE(shot, nullptr);
+        ASSERT_EQ(ColliInjectHit(car, 0, shot, 0), 1);
+        Stg17CarExec(car);
+        TaskRelease(shot);
+    }
+};
+
+TEST_F(Stage17Cars, TypesCalmFramesOffScreenAndPushOut) {
+    ASSERT_TRUE(Play());
+    Task* taxi = Placed(0);
+    Task* random = Placed(2);
+    Task* police = Placed(3);
+    ASSERT_TRUE(taxi && random && police);
+    ASSERT_EQ(taxi->exec, Stg17CarExec);
+    EXPECT_GE(random->data1->scale.y, 2.0f);
+    EXPECT_LE(random->data1->scale.y, 8.0f);
+    EXPECT_NE(random->data1->index & CARMS_RANDOM, 0);
+    EXPECT_EQ(Placed(1)->data1->index & CARMS_NOPUSH, CARMS_NOPUSH); // parameter 1
+    ASSERT_NE(police->child, nullptr);                                  // the siren rides along
+    EXPECT_EQ(police->child->data1->index, 1);
+
+    // The walker inside the taxi's push box (13 x 8 x 27) is pushed out on the axis of the
+    // smaller overlap.
+    TaskData1* p = PlayerData1Tbl[0];
+    PlayerMove(PlayerWork64Tbl[0])->velocity = {0.0f, 0.0f, 0.0f};
+    struct PushCase {
+        KZS_VECTOR at;
+        KZS_VECTOR move;
+    } const pushes[] = {{{10.0f, kGround, 100.0f}, {3.0f, 0.0f, 0.0f}},    // x overlap 3, z 27
+                        {{-5.0f, kGround, 125.0f}, {0.0f, 0.0f, 2.0f}}};   // z overlap 2, x 8
+    // The walker's body sphere (kept in world space by the collision step) put level with the car.
+    ASSERT_NE(p->colli, nullptr);
+    ColliShape& body = p->colli->shapes[0];
+    ASSERT_NE(body.attr & COLLI_ATTR_WORLD, 0u);
+    for (const PushCase& c : pushes) {
+        p->pos = c.at;
+        body.centre = c.at;
+        taxi->data1->index &= (u8)~CARMS_UNSEEN; // behind the camera here: the display's flag
+        PlayerWorkTbl[0]->carriedMove = {0.0f, 0.0f, 0.0f};
+        Stg17CarExec(taxi);
+        const KZS_VECTOR m = PlayerWorkTbl[0]->carriedMove;
+        EXPECT_NEAR(m.x, c.move.x, 1e-4f);
+        EXPECT_NEAR(m.y, c.move.y, 1e-4f);
+        EXPECT_NEAR(m.z, c.move.z, 1e-4f);
+    }
+    p->pos = {0.0f, kGround, -200.0f};
+
+    // Calm for its first 21 frames, and not solid while off the screen.
+    struct CrashCase {
+        u8 age;
+        u8 flags;
+        bool crashes;
+    } const crashes[] = {{10, 0, false}, {19, 0, false}, {30, CARMS_UNSEEN, false}, {20, 0, true}};
+    for (const CrashCase& c : crashes) {
+        taxi->data1->byte3 = c.age; // counts up once before the test
+        taxi->data1->index = (u8)((taxi->data1->index & ~CARMS_UNSEEN) | c.flags);
+        const s32 score = Score;
+        Shoot(taxi);
+        EXPECT_EQ(taxi->exec == Stg17CarExec, !c.crashes) << (int)c.age;
+        if (c.flags & CARMS_UNSEEN) EXPECT_NE(taxi->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+        EXPECT_EQ(Score, score); // no player drove into it
+    }
+    EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+    EXPECT_NE(TaskFindByName("ObjectCarCrashExec"), nullptr);
+}
+
+// The never-push car crashes as soon as the walker overlaps it.
+TEST_F(Stage17Cars, NeverPushCarCrashesWhenTheWalkerOverlapsIt) {
+    ASSERT_TRUE(Play());
+    Task* car = Placed(1);
+    ASSERT_NE(car, nullptr);
+    PlayerData1Tbl[0]->pos = {200.0f, kGround, 100.0f};
+    ASSERT_GE(Until(5, [] { return Placed(1) == nullptr; }), 0);
+    EXPECT_NE(TaskFindByName("ObjectCarCrashExec"), nullptr);
+}
+
+// Toppling slabs: group 1 has no dynamite left, so it topples at once and ends down; group 0
+// waits for an explosion sphere; only the falling slab's collision child moves with it; a
+// respawned slab is down already, shifted 9 along its heading.
+class Stage17Topple : public Stage17Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {0, 0, 1}, {0.0f, kGround, 200.0f}, {0, 0, 0}, "HAMMER3"},
+                   {0, {0, 0, 0}, {0.0f, kGround, -200.0f}, {0, 0, 0}, "HAMMER3"}};
+        Stage17Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage17Topple, GroupAndExplosionTriggersAndRespawnDown) {
+    ASSERT_TRUE(Play());
+    Task* grouped = Placed(0);
+    Task* loose = Placed(1);
+    ASSERT_TRUE(grouped && loose);
+    ASSERT_GE(Until(300, [&] { return grouped->data1->action == HAMMER3_DOWN; }), 0);
+    EXPECT_EQ(Hammer3MotionOf(grouped)->fall, 0x4000);
+    EXPECT_EQ(grouped->setStatus->userByte, 1);
+
+    for (int f = 0; f < 5; f++)
+        Frame();
+    EXPECT_EQ(loose->data1->action, HAMMER3_STANDING);
+    ASSERT_NE(loose->child, nullptr);
+    EXPECT_EQ(loose->child->data1->pos.y, kGround); // not enlisted, not moved while standing
+    ExplosionAdd(&loose->data1->pos, 200.0f);
+    ASSERT_GE(Until(10, [&] { return loose->data1->action == HAMMER3_FALLING; }), 0);
+    Frame();
+    EXPECT_GT(loose->child->data1->pos.y, kGround); // at the falling slab's centre
+
+    TaskRelease(grouped);
+    Frame();
+    Task* again = nullptr;
+    ASSERT_GE(Until(5, [&] { return (again = Placed(0)) != nullptr; }), 0);
+    EXPECT_EQ(again->data1->index, HAMMER3_DOWN); // the state it takes on its first frame
+    EXPECT_EQ(Hammer3MotionOf(again)->slideOffset, -9.0f);
+    EXPECT_EQ(Hammer3MotionOf(again)->fall, 0x4000);
 }
 } // namespace
