@@ -325,6 +325,13 @@ TEST_F(Stage10Rocket, ContainerCarriesThePlayerThenTheRocketLeavesWithoutHim) {
     EXPECT_EQ(pw->life, 0.0f) << "a hero has no life gauge";
     EXPECT_NE(pw->status & PLWS_MISSED, 0); // missed at flight frame 120
     EXPECT_NE(TaskFindByName("GamePlayerMissed"), nullptr);
+    // The miss restarts the stage: freed and made again, with its motions registered anew and a
+    // fresh rocket waiting on its pad.
+    ASSERT_GE(Until(400, [] { return StageLoopState != 16; }), 0);
+    ASSERT_GE(Until(400, [] { return StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    EXPECT_NE(PlayerMotionTbl[250].motion, nullptr);
+    ASSERT_NE(MhMissileTask, nullptr);
+    EXPECT_EQ(MhMissileTask->data1->action, MH_MISSILE_WAIT);
 }
 
 } // namespace
