@@ -262,7 +262,7 @@ void DrawModelUniform(KZS_CHUNK_MODEL* model, f32 s) {
     model->radius = radius;
 }
 
-void DrawModelScaled2(const KZS_VECTOR* scale, KZS_CHUNK_MODEL* model) {
+void DrawModelScaled(const KZS_VECTOR* scale, KZS_CHUNK_MODEL* model) {
     if (!model || !scale) return;
     f32 m = scale->x;
     if (scale->y > m) m = scale->y;

@@ -35,7 +35,7 @@ void UvIndexAnim(KZS_CHUNK_MODEL* model, const UvAnim* anim, u32 tick);
 // 0 when the model has no texture chunk.
 s32 ModelTextureNumberSet(KZS_CHUNK_MODEL* model, s32 number);
 void DrawModelUniform(KZS_CHUNK_MODEL* model, f32 s);
-void DrawModelScaled2(const KZS_VECTOR* scale, KZS_CHUNK_MODEL* model);
+void DrawModelScaled(const KZS_VECTOR* scale, KZS_CHUNK_MODEL* model);
 void MaterialChunkTintInPlace(KZS_CHUNK_MODEL* model);
 // Plays the menu voice line for the character of MenuOptionByte: its channel, or a negative value.
 s32 VoiceByCharacter(s32 line);

@@ -1,11 +1,76 @@
-// Placed mesh draws and dynamic land slots (see boss_draw.h).
+// Placed mesh draws, random-direction dust, the impact shake and dynamic land slots (see
+// boss_draw.h).
 #include "src/BossCommon/boss_draw.h"
 
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpointlight.h"
+#include "src/OBJECT/ef_spark.h"
 #include "src/gamelog.h"
 #include "src/land.h"
+#include "src/move.h"
+#include "src/player.h"
+#include "src/random.h"
 #include "src/task.h"
+#include "src/vibration.h"
+
+f32 BossRandom() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+void AngleStepToward(s32* angle, s32 target) {
+    const s16 d = (s16)(target - *angle);
+    if (d >= -256 && d <= 256)
+        *angle = target;
+    else
+        *angle += d <= 0 ? -256 : 256;
+}
+
+void ImpactShake(const KZS_VECTOR* q, f32 k) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!q || !p) return;
+    const f32 d = kzDistance(&p->pos, q);
+    //! Within 1 of the point the full strength, not an endless one.
+    CameraScreens[0].shakeState = 1;
+    CameraScreens[0].shakeCount = 3;
+    CameraScreens[0].shakeAmp = d > 1.0f ? k / d : k;
+    const s32 strength = d > 10.0f ? (s32)(18.0f / (d / 10.0f)) : 18;
+    VibStart(0, 20, 1, strength);
+}
+
+namespace {
+void Spawn(const KZS_VECTOR* p, const KZS_VECTOR* v, f32 length, f32 scale, bool alt) {
+    if (!p) return;
+    s32 ax = 0, ay = 0, az = 0;
+    if (kzPushMatrix()) {
+        kzRotateY(kzMatrixStack.current, kzAngleFromRadians((BossRandom() * 120.0f + 120.0f) * 0.0174532925f));
+        kzRotateX(kzMatrixStack.current, kzAngleFromRadians(BossRandom() * 60.0f * 0.0174532925f));
+        MatrixEulerA(kzMatrixStack.current, &ax, &ay, &az);
+        kzPopMatrix();
+    }
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, p->x, p->y, p->z);
+    kzRotateZYX(&m, az, ay, ax);
+    const KZS_VECTOR local = {0.0f, 0.0f, length};
+    KZS_VECTOR at;
+    kzCalcPoint(&m, &at, &local, 0);
+    const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
+    if (alt)
+        DustSpawnA(v ? v : &zero, &at, scale);
+    else
+        DustSpawn(&at, v ? v : &zero, scale);
+}
+} // namespace
+
+void ParticleSpawnRandomDir(const KZS_VECTOR* p, const KZS_VECTOR* v, f32 length, f32 scale) {
+    Spawn(p, v, length, scale, false);
+}
+void ParticleSpawnRandomDirAlt(const KZS_VECTOR* p, const KZS_VECTOR* v, f32 length, f32 scale) {
+    Spawn(p, v, length, scale, true);
+}
 
 void DrawMeshModelPlaced(const KZS_VECTOR* s, const KZS_VECTOR* position, const KZS_ANGLE* angles,
                          KZS_MESH_MODEL* model, f32 lightRadius) {

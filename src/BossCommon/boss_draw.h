@@ -1,5 +1,7 @@
-// Drawing and land-slot helpers that the bosses share with the objects of many stages: a mesh
-// model drawn under a scale and lit by the point lights near where it stands, and the dynamic
+// Drawing, particle, shake and land-slot helpers that the bosses share with the objects of many
+// stages: a mesh model drawn under a scale and lit by the point lights near where it stands (the
+// scaled chunk-model draw is DrawModelScaled, src/uvanim.h), dust in a random direction behind
+// the current facing, a bounded turn step, the impact shake of camera and pad, and the dynamic
 // land slot of an object (taken from a template, registered, and released by the destructor).
 //
 // Minimal stand-in for the land-slot part: only the release destructor and the taking of a slot
@@ -17,6 +19,19 @@ struct Task;
 // matrix keeps the scale.
 void DrawMeshModelPlaced(const KZS_VECTOR* s, const KZS_VECTOR* position, const KZS_ANGLE* angles,
                          KZS_MESH_MODEL* model, f32 lightRadius);
+
+// angle moves to target when |target - angle| (signed 16-bit) <= 256, else by 256 toward it.
+void AngleStepToward(s32* angle, s32 target);
+// Screen 0's camera shakes (3 frames of amplitude k / d, k within 1 of the point) and player
+// 1's pad vibrates by player 1's distance d from q.
+void ImpactShake(const KZS_VECTOR* q, f32 k);
+// One dust particle (ParticleSpawnRandomDir: DustSpawn; the Alt form: DustSpawnA) at distance
+// length from p in a random direction 120-240 degrees of yaw and 0-60 of pitch from the current
+// matrix's facing.
+void ParticleSpawnRandomDir(const KZS_VECTOR* p, const KZS_VECTOR* v, f32 length, f32 scale);
+void ParticleSpawnRandomDirAlt(const KZS_VECTOR* p, const KZS_VECTOR* v, f32 length, f32 scale);
+// r in [0, 1) from the game's random generator.
+f32 BossRandom();
 
 // A land slot filled from tmpl with clearBits cleared from its evaluation flags, at the object's
 // position with the given scale and angles, held in the task's private-work slot and registered

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "src/Text.h"
+#include "src/module_table.h"
 #include "src/player_miss.h"
 #include "src/stage_standins.h"
 #include "tests/support/fog_writer.h"
@@ -118,7 +119,9 @@ void StageFixtureWrite(const StageFixture& stage,
     if (stage.moduleFile) {
         std::string rel(32, '\0');
         PutBE32(rel, stage.moduleDataSize);
-        put(Name("stg%02dD.REL", n), rel);
+        char buf[8], file[32];
+        const char* module = StageModuleName((u16)n, buf, sizeof(buf));
+        if (module && ModuleFileNameBuild(module, file, sizeof(file))) put(file, rel);
     }
     if (stage.dataModule) put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     if (stage.setFiles) {

@@ -3,7 +3,8 @@
 // (the direct start, the game-mode machine and the stage frame loop) and play it.
 //
 // Files written (all console data big-endian):
-//   "stg%02dD.REL"              the module file: 36 bytes, data-area size at byte 32
+//   "stg%02dD.REL"              the module file: 36 bytes, data-area size at byte 32 (a boss
+//                               stage's by its module name: "boss_golemD.REL" for 64)
 //   "DLL/Win32/Data_DLL.dll"    a 32-bit data module exporting "objLandTable0000" and
 //                               "objLandTable0003" to "objLandTable0059": one collision-only
 //                               entry (flags 0x1, drawn count 0), a flat square of half size 4000
@@ -16,7 +17,10 @@
 //                               looks up by name (item boxes, balloon, emblem with its motion,
 //                               kart light and karts in "player00", sound-test disc, tutorial
 //                               robot), each a strip of its own vertex count, and the menus'
-//                               shared digits (tools/stage_data/model_data.cpp)
+//                               shared digits (tools/stage_data/model_data.cpp); the golem
+//                               arenas: "objLandTableBossGolem" and "objLandTableBossGolemE" (the
+//                               same floor), the 64-entry motion tables and the nine-entry piece
+//                               tables (tools/stage_data/golem_data.cpp)
 //   "set%04d_s.bin"             the SET objects (default: one of type 0 at (0, -20, 100)); a
 //                               SET object with a name takes its type from objectList
 //   "set%04d_u.bin"             header only (setFirst / setSecond name both files instead)

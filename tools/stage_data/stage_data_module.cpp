@@ -1,9 +1,10 @@
 // The synthetic stage's data module: one land table per stage number 0 and 3 to 59, exported as
 // "objLandTable0000", "objLandTable0003" ... "objLandTable0059" like the game's data module,
 // beside an empty land texture list per stage ("texlist_landtx00" ..., with stage 3's variants
-// "texlist_landtx03_main" and "texlist_landtx03_suimen") and the stage motion tables
-// "header_stg13" and "header_stg10", and stage 22's UV scroll table "uvcd_stg22" with its count
-// "uvcdCount_stg22" (no rows). Every table holds one
+// "texlist_landtx03_main" and "texlist_landtx03_suimen"), the stage motion tables
+// "header_stg13" and "header_stg10", stage 22's UV scroll table "uvcd_stg22" with its count
+// "uvcdCount_stg22" (no rows), and the golem arenas' "objLandTableBossGolem" and
+// "objLandTableBossGolemE" (their motion and piece tables: golem_data.cpp). Every table holds one
 // collision-only entry, a flat square of half size 4000 at height -20 facing up. Near the
 // origin (within 1000) the square is a grid of 100-unit cells, so that the land probes, which
 // only look at polygons starting within 220 units of the point, find the floor there; four
@@ -124,6 +125,11 @@ __attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_landtx03_suimen 
 __attribute__((visibility("default"))) u32 uvcd_stg22[3] = {0, 0, 0};
 __attribute__((visibility("default"))) s32 uvcdCount_stg22 = 0;
 __attribute__((visibility("default"))) StageMotionRecord header_stg10[2] = {{250, 1, &g_stageMotion}, {-1, 0, nullptr}};
+}
+// The golem arenas stand on the same flat floor.
+extern "C" {
+__attribute__((visibility("default"))) LandTable objLandTableBossGolem = Table();
+__attribute__((visibility("default"))) LandTable objLandTableBossGolemE = Table();
 }
 STAGE_LAND(00)
 PLAY_STAGE_NUMBERS(STAGE_LAND)

@@ -1,0 +1,93 @@
+// The double fireball of the golem's collapse ("EffectGolemExplosionExec"): two camera-facing
+// explosion spheres growing from a start to an end scale over n frames, with dust rings on the
+// eighth and the half of its life (see golem.h).
+#include <cmath>
+
+#include "src/BossGolem/golem.h"
+#include "src/Camera/camera.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/memmgr.h"
+#include "src/task.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
+
+namespace {
+struct GolemExplosion {
+    s32 frame;
+    f32 outer, inner;
+    f32 outerGrowth, innerGrowth;
+    f32 frames;
+    u32 spare[10];
+};
+static_assert(sizeof(GolemExplosion) <= 64);
+
+GolemExplosion* Of(Task* t) {
+    return reinterpret_cast<GolemExplosion*>(t->work64);
+}
+
+void Sphere(f32 k) {
+    KZS_CHUNK_MODEL* m = &ExplosionShellModels[0];
+    kzScale(k, k, k);
+    const f32 r = m->radius;
+    m->radius = r * k;
+    kzDrawModel(m);
+    m->radius = r;
+}
+
+void Display(Task* task) {
+    const GolemExplosion* e = Of(task);
+    const TaskData1* d = task->data1;
+    if (!e || !d || e->frames <= 0.0f) return;
+    const f32 t = (e->frames - (f32)e->frame) / e->frames;
+    const s32 yaw = CameraViewPtr[0] ? CameraViewPtr[0]->ang[1] : 0;
+    kzSetTextureList(&ExplosionTexList);
+    DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+    const f32 scales[2] = {e->inner, e->outer};
+    const KzColourF colours[2] = {{t, t * 0.5f, t * 0.5f, t * 0.5f}, {t * 0.5f, t, t, t}};
+    for (int i = 0; i < 2; i++) {
+        if (!kzPushMatrix()) break;
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(kzMatrixStack.current, yaw);
+        ConstMaterialColour = colours[i];
+        Sphere(scales[i]);
+        kzPopMatrix();
+    }
+    DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
+}
+} // namespace
+
+Task* GolemExplosionCreate(const KZS_VECTOR* position, f32 start, f32 end, s32 frames) {
+    if (!position || frames <= 0) return nullptr;
+    Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK64, 1, EffectGolemExplosionExec, "EffectGolemExplosionExec");
+    if (!t) return nullptr;
+    t->disp = Display;
+    t->data1->pos = *position;
+    GolemExplosion* e = Of(t);
+    e->outer = start;
+    e->inner = 0.95f * start;
+    e->outerGrowth = (end - start) / (f32)frames;
+    e->innerGrowth = 0.95f * (end - start) / (f32)frames;
+    e->frames = (f32)frames;
+    return t;
+}
+
+void EffectGolemExplosionExec(Task* task) {
+    GolemExplosion* e = Of(task);
+    TaskData1* d = task->data1;
+    if (!e || !d) return;
+    e->outer += e->outerGrowth;
+    e->inner += e->innerGrowth;
+    e->outerGrowth *= 0.95f;
+    e->innerGrowth *= 0.95f;
+    const s32 n = (s32)e->frames;
+    if (e->frame == (s32)((f32)n * 0.125f) || e->frame == (s32)((f32)n * 0.5f)) {
+        const KZS_VECTOR up = {0.0f, 0.15f, 0.0f};
+        DustRingF(&d->pos, &up, (e->outerGrowth + e->outer) * 5.0f, 15.0f, 4);
+    }
+    if (++e->frame >= n) task->exec = TaskRelease;
+}

@@ -1,0 +1,112 @@
+// The shock ring that spreads from a platform the golem struck: a wave and a spinning ring whose
+// growing collision hurts the player for 54 frames (see golem.h).
+#include <cmath>
+
+#include "src/BossGolem/golem.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/c_colli.h"
+#include "src/play_counters.h"
+#include "src/stage_frame.h"
+#include "src/task.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
+
+namespace {
+struct ShockRing {
+    f32 waveGrowth, ringGrowth;
+    f32 waveAlpha, ringAlpha;
+    KZS_VECTOR waveScale, ringScale;
+    s32 spin, spinSpeed;
+    s32 frame;
+};
+static_assert(sizeof(ShockRing) == 52);
+
+ShockRing* RingOf(Task* t) {
+    return reinterpret_cast<ShockRing*>(t->work64);
+}
+
+void Exec(Task* task) {
+    ShockRing* r = RingOf(task);
+    TaskData1* d = task->data1;
+    if (!r || !d) return;
+    r->waveScale.x += r->waveGrowth / 50.0f;
+    r->waveScale.z += r->waveGrowth / 50.0f;
+    r->waveScale.y += r->waveGrowth / 200.0f;
+    r->waveGrowth *= 0.95f;
+    r->waveAlpha = kzCos((KZS_ANGLE)((f32)r->frame * 409.6f));
+    if (r->frame >= 10) {
+        r->ringScale.x += r->ringGrowth / 42.0f;
+        r->ringScale.z += r->ringGrowth / 42.0f;
+        r->ringScale.y += r->ringGrowth / 200.0f;
+        r->spin += r->spinSpeed;
+        r->spinSpeed = (s32)((f32)r->spinSpeed * 0.95f);
+        r->ringAlpha = kzCos((KZS_ANGLE)((f32)(r->frame - 10) * 381.02f));
+        if (d->colli) {
+            d->colli->shapes[0].a += r->ringGrowth;
+            ColliCalcRadius(task);
+        }
+        r->ringGrowth *= 0.95f;
+    }
+    if (++r->frame < 54)
+        ColliEnlist(task);
+    else
+        task->exec = TaskRelease;
+}
+
+void Display(Task* task) {
+    const ShockRing* r = RingOf(task);
+    const TaskData1* d = task->data1;
+    if (!r || !d) return;
+    const KZS_CHUNK_MODEL* wave = GolemShockModels.wave;
+    if (r->frame < 40 && wave && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        ConstMaterialColour = {r->waveAlpha, 1.0f, 1.0f, 1.0f};
+        DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+        if (GolemShockModels.waveTex) kzSetTextureList(GolemShockModels.waveTex);
+        DrawModelScaled(&r->waveScale, const_cast<KZS_CHUNK_MODEL*>(wave));
+        DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
+        kzPopMatrix();
+    }
+}
+} // namespace
+
+GolemShockModelSet GolemShockModels = {};
+
+void GolemShockModelsLoad(const char* wave, const char* waveTex) {
+    GolemShockModels.wave = static_cast<KZS_CHUNK_MODEL*>(wave ? StageExportNamed(wave) : nullptr);
+    GolemShockModels.waveTex = static_cast<KZS_TEXTURE_LIST*>(waveTex ? StageExportNamed(waveTex) : nullptr);
+}
+
+Task* ShockRingCreate(Task* golem, s32 count) {
+    const GolemWork* w = GolemWorkPtr;
+    if (!golem || !w) return nullptr;
+    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK64, Exec, golem);
+    if (!t) return nullptr;
+    t->disp = Display;
+    t->dest = NullRoutine;
+    ShockRing* r = RingOf(t);
+    *r = {};
+    r->waveGrowth = 2.1f;
+    r->ringGrowth = 2.0f;
+    r->waveAlpha = r->ringAlpha = 1.0f;
+    r->waveScale = {0.6f, 0.6f, 0.6f};
+    r->ringScale = {1.0f, 1.0f, 1.0f};
+    r->spinSpeed = 512;
+    TaskData1* d = t->data1;
+    const KZS_ANGLE a = w->targetPlatform * 5461;
+    d->ang[0] = d->ang[2] = 0;
+    d->ang[1] = a;
+    const f32 h = count == 0 ? 200.0f : count == 1 ? 185.0f : 170.0f;
+    d->pos = {kzSin(a) * 210.0f, h, kzCos(a) * 210.0f};
+    ColliShape s = {};
+    s.form = COLLI_FORM_CYLINDER;
+    s.attr = 0x400;
+    s.a = 15.0f;
+    s.b = 10.0f;
+    s.state = 0x23;
+    ColliAttach(t, &s, 1, 4);
+    return t;
+}

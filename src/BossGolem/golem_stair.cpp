@@ -1,0 +1,283 @@
+// The golem's body and head steps, their targets and the crest (see golem_stair.h).
+#include "src/BossGolem/golem_stair.h"
+
+#include <cmath>
+
+#include "src/BossCommon/boss.h"
+#include "src/BossGolem/golem.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/task.h"
+
+Task* GolemStairs[6] = {};
+
+namespace {
+constexpr const char* kBodyFile = "golem_stair";
+constexpr const char* kHeadFile = "golem_head";
+
+struct StairSpec {
+    const char* land;
+    const char* model;
+    const char* front;
+    const char* tex;
+    f32 outOffset, inOffset, outSide, distance;
+};
+const StairSpec kSpecs[6] = {
+    {"object_kihon2_cl_stairs3_cl_stairs3", "object_kihon2_stairs3_stairs3", "object_kihon2_stairs3__stairs3_",
+     "texlist_kihon2_stairs3", -40.0f, -10.0f, 0.0f, 190.0f},
+    {"object_kihon2_cl_stairs4_cl_stairs4", "object_kihon2_stairs4_stairs4", "object_kihon2_stairs4__stairs4_",
+     "texlist_kihon2_stairs4", -70.0f, 0.0f, 0.0f, 158.8f},
+    {"object_kihon2_cl_stairs5_cl_stairs5", "object_kihon2_stairs5_stairs5", "object_kihon2_stairs5__stairs5_",
+     "texlist_kihon2_stairs5", -100.0f, 0.0f, 0.0f, 149.9f},
+    {"object_kihon2_cl_stairs0_cl_stairs0", "object_kihon2_stairs0_stairs0", "object_kihon2_stairs0__stairs0_",
+     "texlist_kihon2_stairs0", -23.0f, 0.0f, -10.0f, 210.0f},
+    {"object_kihon2_cl_stairs1_cl_stairs1", "object_kihon2_stairs1_stairs1", "object_kihon2_stairs1__stairs1_",
+     "texlist_kihon2_stairs1", -24.0f, -5.0f, 0.0f, 210.0f},
+    {"object_kihon2_cl_stairs2_cl_stairs2", "object_kihon2_stairs2_stairs2", "object_kihon2_stairs2__stairs2_",
+     "texlist_kihon2_stairs2", -12.5f, 0.0f, 5.0f, 210.0f},
+};
+
+KZS_OBJECT* SlotOf(const Task* t) {
+    return reinterpret_cast<KZS_OBJECT*>(t->work64);
+}
+
+// The object player 1 stands on: the dynamic floor that carried him this frame.
+const Task* StoodOn() {
+    const PlayerWork* pw = PlayerWorkTbl[0];
+    return pw ? pw->carrier : nullptr;
+}
+bool PlayerOnGround() {
+    const TaskData1* p = PlayerData1Tbl[0];
+    return p && (p->status & 0x1);
+}
+
+void Place(Task* t, const KZS_MATRIX* piece, f32 distance) {
+    StairWork* w = StairWorkOf(t);
+    if (!w || !piece) return;
+    KZS_MATRIX m = *piece;
+    kzTranslate(&m, w->side, 0.0f, w->offset);
+    PieceUpdate(t, SlotOf(t), &m, distance);
+}
+
+void Create(Task* golem, s32 first, s32 piece, const char* file) {
+    for (s32 k = 0; k < 3; k++) {
+        const s32 n = first + k;
+        const StairSpec& s = kSpecs[n];
+        Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, StairExec, golem);
+        if (!t) continue;
+        auto* w = static_cast<StairWork*>(MemCallocG(1, sizeof(StairWork), file, __LINE__));
+        if (!w) {
+            TaskRelease(t);
+            continue;
+        }
+        t->work16 = reinterpret_cast<TaskWork16*>(w);
+        t->disp = StairDisplay;
+        t->dest = StairFree;
+        t->spare = 0xFFFFFFFFu; // no body piece matrix of its own
+        w->index = k;
+        w->piece = piece;
+        w->landId = 27 + n;
+        t->data1->kind = (u8)w->landId;
+        w->speedPerHealth = -0.0005f;
+        w->speedBase = 0.004f;
+        w->extendRate = 0.005f;
+        w->state = STAIR_OUT;
+        w->nextState = -1;
+        w->outOffset = s.outOffset;
+        w->inOffset = s.inOffset;
+        w->outSide = s.outSide;
+        w->offset = s.outOffset;
+        w->side = s.outSide;
+        w->model = StageExportNamed(s.model);
+        w->frontModel = StageExportNamed(s.front);
+        w->texList = StageExportNamed(s.tex);
+        if (auto* land = static_cast<KZS_OBJECT*>(StageExportNamed(s.land))) {
+            if (KZS_OBJECT* slot = LandSlotNew()) {
+                *slot = *land;
+                slot->evalFlags &= ~3u;
+                slot->scale[0] = slot->scale[1] = slot->scale[2] = 1.0f;
+                t->work64 = reinterpret_cast<TaskWork64*>(slot);
+                DynColliAdd(0x18000001u | LandSizeClass(s.distance), slot, t);
+            }
+        }
+        if (piece == 1) {
+            w->hasTarget = 1;
+            w->targetPoint = {0.0f, 0.0f, -5.0f};
+            if (Task* target = TaskSpawnChild(TASK_DATA1, TargetExec, t)) {
+                target->dest = NullRoutine;
+                ColliShape c = {};
+                c.form = COLLI_FORM_SPHERE;
+                c.a = 7.5f;
+                c.attr = 0x2400;
+                c.state = 0x04;
+                ColliAttach(target, &c, 1, 2);
+            }
+        }
+        GolemStairs[n] = t;
+    }
+}
+
+f32 Health() {
+    return GolemWorkPtr ? GolemWorkPtr->health : 0.0f;
+}
+} // namespace
+
+StairWork* StairWorkOf(const Task* task) {
+    return task && task->dest == StairFree ? reinterpret_cast<StairWork*>(task->work16) : nullptr;
+}
+
+void StairsCreate(Task* golem) {
+    Create(golem, 0, 0, kBodyFile);
+}
+
+void HeadCreate(Task* golem) {
+    Create(golem, 3, 1, kHeadFile);
+    Task* crest = TaskSpawnChild(TASK_DATA1, CrestExec, golem);
+    if (crest) {
+        crest->disp = CrestDisplay;
+        crest->dest = NullRoutine;
+    }
+}
+
+void StairExec(Task* task) {
+    StairWork* w = StairWorkOf(task);
+    if (!w) return;
+    if (w->nextState != -1) {
+        w->state = w->nextState;
+        w->nextState = -1;
+        w->stateFrames = 0;
+    }
+    switch (w->state) {
+    case STAIR_EXTENDING:
+        if (Health() > 0.0f) {
+            w->offset += w->outOffset * w->extendRate;
+            w->side += w->outSide * w->extendRate;
+            if (w->offset <= w->outOffset) {
+                w->offset = w->outOffset;
+                w->side = w->outSide;
+                w->nextState = STAIR_OUT;
+            }
+        }
+        break;
+    case STAIR_OUT:
+        if (GolemPlayerNear() && PlayerOnGround() && StoodOn() && StoodOn()->data1 &&
+            StoodOn()->data1->kind == (u8)w->landId)
+            w->nextState = STAIR_RETRACTING;
+        break;
+    case STAIR_RETRACTING: {
+        SeOnTaskKeep(task, (SeId)7, 15);
+        const f32 rate = w->speedPerHealth * Health() + w->speedBase;
+        w->offset -= rate * w->outOffset;
+        w->side -= rate * w->outSide;
+        if (w->offset >= w->inOffset) {
+            w->offset = w->inOffset;
+            w->side = w->outOffset != 0.0f ? w->inOffset / w->outOffset * w->outSide : 0.0f;
+            w->nextState = STAIR_IN;
+        }
+        break;
+    }
+    case STAIR_IN:
+        if (!GolemPlayerNear() && w->stateFrames > 180) w->nextState = STAIR_EXTENDING;
+        break;
+    default:
+        break;
+    }
+    w->stateFrames++;
+}
+
+void StairsPlace(const KZS_MATRIX* piece) {
+    for (s32 i = 0; i < 3; i++)
+        if (GolemStairs[i]) Place(GolemStairs[i], piece, kSpecs[i].distance);
+}
+
+void HeadStairsPlace(const KZS_MATRIX* piece) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    for (s32 i = 3; i < 6; i++) {
+        if (!GolemStairs[i]) continue;
+        //! While the player homes onto this step's target the step lets him through.
+        const Task* target = GolemStairs[i]->child;
+        const bool homing = p && p->action == 13 && target && PlayerWorkTbl[0] && PlayerWorkTbl[0]->hitObject == target;
+        Place(GolemStairs[i], piece, homing ? -1000.0f : kSpecs[i].distance);
+    }
+}
+
+s32 StairPlayerOnBodyStep() {
+    const Task* on = StoodOn();
+    return PlayerOnGround() && on && on->data1 && (on->data1->kind == 28 || on->data1->kind == 29) ? 1 : 0;
+}
+
+void StairDisplay(Task* task) {
+    const StairWork* w = StairWorkOf(task);
+    const KZS_OBJECT* slot = SlotOf(task);
+    if (!w || !slot || !w->frontModel || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, slot->pos[0], slot->pos[1], slot->pos[2]);
+    kzRotateZYX(m, slot->ang[2], slot->ang[1], slot->ang[0]);
+    if (w->texList) kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(w->texList));
+    kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(static_cast<KZS_OBJECT*>(w->frontModel)->model));
+    kzPopMatrix();
+}
+
+void StairFree(Task* task) {
+    if (KZS_OBJECT* slot = SlotOf(task)) {
+        DynColliRemove(task, slot);
+        LandSlotFree(slot);
+    }
+    task->work64 = nullptr;
+    for (Task*& s : GolemStairs)
+        if (s == task) s = nullptr;
+    StairWork* w = reinterpret_cast<StairWork*>(task->work16);
+    if (w) MemFreeG(w, w->piece ? kHeadFile : kBodyFile, __LINE__);
+    task->work16 = nullptr;
+}
+
+void TargetExec(Task* task) {
+    Task* step = task->parent;
+    StairWork* w = StairWorkOf(step);
+    TaskData1* d = task->data1;
+    const KZS_OBJECT* slot = step ? SlotOf(step) : nullptr;
+    if (!w || !d || !d->colli) return;
+    if (w->targetHit) {
+        d->status &= (u16)~0x0004;
+        if (++w->targetFrames > 179) {
+            w->targetHit = 0;
+            d->colli->flags |= 0x40;
+        }
+    } else if ((d->status & 0x0004) && ColliHitByPlayer(task)) {
+        d->status &= (u16)~0x0004;
+        d->colli->flags &= (u16)~COLLI_HIT;
+        w->targetHit = 1;
+        w->targetFrames = 0;
+        d->colli->flags &= (u16)~0x40;
+        SeStart((SeId)0x8015, task, 0, 0);
+        SeSetVolume(task, (SeId)0x8015, 75);
+        CreateExplosion(&d->pos, 4);
+    }
+    if (slot) {
+        KZS_MATRIX m = kzUnitMatrix;
+        kzTranslate(&m, slot->pos[0], slot->pos[1], slot->pos[2]);
+        kzRotateZYX(&m, slot->ang[2], slot->ang[1], slot->ang[0]);
+        kzCalcPoint(&m, &d->pos, &w->targetPoint, 0);
+        for (int k = 0; k < 3; k++)
+            d->ang[k] = slot->ang[k];
+    }
+    if (!w->targetHit) ColliEnlist(task);
+}
+
+void CrestExec(Task*) {
+    // The crest's dust rings during the collapse come with the stage's dust effects.
+}
+
+void CrestDisplay(Task*) {
+    // The crest model and its ring are data of the stage (none yet): nothing is drawn.
+}

@@ -1,0 +1,136 @@
+// The golem arenas' hanging lifts and bobbing platforms (see o_golem_udreel.h).
+#include "src/BossGolem/o_golem_udreel.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/land.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player_colli.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+
+Task* UdreelTable[UDREEL_RING_COUNT] = {};
+
+void UdreelCreate(Task* task) {
+    ReelCreate(task);
+    if (task->exec == ReelExec) task->exec = UdreelExec;
+}
+
+void UdreelExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    //! A cleared stage leaves nothing to grab: the regrab wait is held at its start.
+    if (StageCleared) d->byte3 = 0;
+    const u8 before = d->index;
+    ReelExec(task);
+    if (!(d->action & REEL_HELD) || d->timer != 0) return;
+    if (before == REEL_REST_B && d->index == REEL_GRABBED_B) PlayerPadOn[0] = 0;
+    if (d->index == REEL_DESCENDING) PlayerPadOn[0] = 1;
+}
+
+void UdreelRingCreate(f32 height, f32 upper) {
+    for (s32 i = 0; i < UDREEL_RING_COUNT; i++) {
+        UdreelTable[i] = nullptr;
+        Task* t = TaskSpawn(TASK_DATA1, 2, UdreelCreate, "ObjectGolemUdreel");
+        if (!t) continue;
+        TaskData1* d = t->data1;
+        const KZS_ANGLE a = (KZS_ANGLE)((f32)i * 10922.667f + 5461.333f);
+        d->pos = {kzSin(a) * 250.0f, height, kzCos(a) * 250.0f};
+        d->ang[0] = 1;
+        d->ang[1] = (a + 0xC000) & 0xFFFF;
+        d->ang[2] = 8192;
+        d->scale = {0.0f, upper, 1.0f};
+        UdreelCreate(t);
+        UdreelTable[i] = t;
+    }
+}
+
+// ---- UGOKIDAI ----
+namespace {
+const f32 kNear[6] = {71.0f, 71.0f, 87.0f, 71.0f, 71.0f, 87.0f};
+const ComObjBlock& Slab() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 40.0f, -10.0f, 0.0f, 40.0f);
+    return block;
+}
+KZS_VECTOR& Rest(Task* t) {
+    return *reinterpret_cast<KZS_VECTOR*>(t->work16);
+}
+KZS_OBJECT* SlotOf(Task* t) {
+    return reinterpret_cast<KZS_OBJECT*>(t->work64);
+}
+s32 Look(const TaskData1* d) {
+    return (d->ang[2] & 0xFF) % 6;
+}
+f32 HeightNow(Task* t) {
+    const TaskData1* d = t->data1;
+    return UgokidaiHeight(Rest(t).y, d->ang[0], d->ang[1] & 0xFF, d->scale.y, GameFrameCount);
+}
+} // namespace
+
+f32 UgokidaiHeight(f32 restY, s32 speed, s32 phase, f32 depth, s32 frame) {
+    return restY + (kzCos((KZS_ANGLE)(speed * frame + phase * 256)) - 1.0f) * depth;
+}
+
+void UgokidaiCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || !task->work16) return;
+    Rest(task) = d->pos;
+    d->pos.y = HeightNow(task);
+    const f32 clip = task->setStatus ? 1000.0f * 1000.0f : 168100.0f;
+    if (SetObjectCullFar(task, clip)) return;
+    task->exec = UgokidaiExec;
+    task->disp = UgokidaiDisplay;
+    task->dest = UgokidaiFree;
+    KZS_OBJECT* slot = LandSlotNew();
+    if (!slot) return;
+    *slot = Slab().node;
+    slot->evalFlags &= ~7u;
+    const f32 w = (d->scale.x + 1.0f) * 1.1f;
+    slot->scale[0] = w;
+    slot->scale[1] = 1.0f;
+    slot->scale[2] = w;
+    slot->ang[0] = slot->ang[2] = 0;
+    slot->ang[1] = d->ang[1] & 0xFF00;
+    slot->pos[0] = d->pos.x;
+    slot->pos[1] = d->pos.y - 10.0f;
+    slot->pos[2] = d->pos.z;
+    task->work64 = reinterpret_cast<TaskWork64*>(slot);
+    DynColliAdd(0x28000001u, slot, task);
+}
+
+void UgokidaiExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFar(task, task->setStatus ? 1000.0f * 1000.0f : 168100.0f)) return;
+    const f32 y = HeightNow(task);
+    const f32 dy = y - d->pos.y;
+    d->pos.y = y;
+    if (task->work56) {
+        auto* carry = reinterpret_cast<PlayerCarryRecord*>(task->work56);
+        carry[0].move = {0.0f, dy, 0.0f};
+        carry[1].move = {0.0f, dy, 0.0f};
+    }
+    if (KZS_OBJECT* slot = SlotOf(task)) slot->pos[1] = y - 10.0f;
+    if (PlayerInSphere(&d->pos, kNear[Look(d)] + 25.0f))
+        d->status |= 0x100;
+    else
+        d->status &= (u16)~0x100;
+}
+
+void UgokidaiDisplay(Task*) {
+    // The six looks' models are data of the stage (none yet): nothing is drawn.
+}
+
+void UgokidaiFree(Task* task) {
+    if (KZS_OBJECT* slot = SlotOf(task)) {
+        DynColliRemove(task, slot);
+        LandSlotFree(slot);
+    }
+    task->work64 = nullptr;
+}
