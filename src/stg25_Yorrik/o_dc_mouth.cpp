@@ -93,7 +93,7 @@ void MouthFlowDisplay(Task* task) {
     DrawCtrlSet(0x8000);
     kzSetTextureList(&g_tex);
     const KZS_VECTOR size = {Wide(task), High(task), Wide(task)};
-    DrawModelScaled2(&size, flow);
+    DrawModelScaled(&size, flow);
     DrawCtrlClear(0x8000);
     kzPopMatrix();
 }
