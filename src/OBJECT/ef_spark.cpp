@@ -268,6 +268,12 @@ Particle* GlitterSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f
 Particle* DustSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale) {
     return Spawn(&DustKind, position, velocity, scale, kDust, 0.0f);
 }
+Particle* PoisonPuffSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 size, f32 second) {
+    (void)second;
+    Particle* p = Spawn(&DustKind, position, velocity, size, kDust, 0.0f);
+    if (p) p->colour = 0xFF40C040u;
+    return p;
+}
 Particle* DustSpawnA(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale) {
     return Spawn(&DustKindA, position, velocity, scale, kDust, 0.0f);
 }

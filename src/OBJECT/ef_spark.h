@@ -84,6 +84,9 @@ Particle* DustSpawnE(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32
 Particle* DustSpawnGravity(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale, f32 phase);
 Particle* DustSpawnLight(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale);
 Particle* DustSpawnF(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale);
+// One green poison puff at the point with the velocity and size (the second value is the puff's
+// own). MINIMAL STAND-IN: a plain dust particle tinted green until the puff's own kind is built.
+Particle* PoisonPuffSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 size, f32 second);
 Particle* BlackSmokeSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
 Particle* DirtClodSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
 

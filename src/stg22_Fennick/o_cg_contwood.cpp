@@ -98,12 +98,7 @@ void Create(Task* task, s32 kind, TaskRoutine exec) {
 void Break(Task* task) {
     TaskData1* d = task->data1;
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
-    for (s32 i = 0; i < 14; i++) {
-        const f32 size = 2.5f + 4.0f * Rand();
-        const f32 speed = 0.5f + Rand();
-        const f32 distance = 7.0f + 3.0f * Rand();
-        DustSpawnDRandom(&at, distance, speed, size);
-    }
+    Stg22DustBurst(&at);
     d->timer = 0;
     d->index = GBOX_BREAKING;
     SeKeepOwned(0x1010, d, &d->pos, 1, 127, 80);
@@ -129,11 +124,7 @@ void Pieces(Task* task, s32 kind) {
         else if (std::fabs(GravityDir.z) > 0.9f)
             floor = f.z;
     }
-    const KZS_VECTOR size = {10.0f, 10.0f, 10.0f};
-    for (s32 k = 0; k < 3; k++)
-        for (s32 i = 0; i < kPieceCounts[k]; i++)
-            CrashPanelAdd(&centre, 1, &size, d->ang[1], Rand() * 1.2f + 0.7f, floor, &g_pieceModels[k], &g_tex[kind],
-                          0x4000);
+    Stg22BoxPanels(d, floor, &g_tex[kind]);
 }
 
 void Exec(Task* task, s32 kind) {
@@ -194,6 +185,23 @@ void Exec(Task* task, s32 kind) {
     w->velocity.z = w->velocity.z * 0.99f + GravityDir.z * gain;
 }
 } // namespace
+
+void Stg22DustBurst(const KZS_VECTOR* at) {
+    for (s32 i = 0; i < 14; i++) {
+        const f32 size = 2.5f + 4.0f * Rand();
+        const f32 speed = 0.5f + Rand();
+        const f32 distance = 7.0f + 3.0f * Rand();
+        DustSpawnDRandom(at, distance, speed, size);
+    }
+}
+
+void Stg22BoxPanels(const TaskData1* d, f32 floor, KZS_TEXTURE_LIST* tex) {
+    const KZS_VECTOR centre = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
+    const KZS_VECTOR size = {10.0f, 10.0f, 10.0f};
+    for (s32 k = 0; k < 3; k++)
+        for (s32 i = 0; i < kPieceCounts[k]; i++)
+            CrashPanelAdd(&centre, 1, &size, d->ang[1], Rand() * 1.2f + 0.7f, floor, &g_pieceModels[k], tex, 0x4000);
+}
 
 GravityBoxWork* GravityBoxWorkOf(const Task* task) {
     return task ? SlotAs<GravityBoxWork*>(task->work16) : nullptr;

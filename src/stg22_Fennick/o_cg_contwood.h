@@ -9,6 +9,8 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
+struct KZS_TEXTURE_LIST;
 
 // The work record (its 16-byte slot holds the pointer; the bounce factor is the task's user word).
 struct GravityBoxWork {
@@ -42,5 +44,10 @@ f32 GravityBoxGain(s32 kind);
 // the range; an arrival at an end faster than 2 reports true (a thump) and every arrival turns
 // the speed back into the range times the bounce factor.
 bool GravityBoxAxisStep(f32* pos, f32* vel, f32 start, f32 e, f32 bounce);
+// Fourteen kind-D dust puffs from the point in random directions (each draws its size, speed and
+// start distance in that order).
+void Stg22DustBurst(const KZS_VECTOR* at);
+// The 24 box panels (rows of 16, 4 and 4) from 10 above the position, resting at floor.
+void Stg22BoxPanels(const TaskData1* d, f32 floor, KZS_TEXTURE_LIST* tex);
 // Whether the animal of a contents byte comes out for the fraction r (0 to 1), and its kind.
 bool GravityBoxAnimal(u8 contents, f32 r, s32* kind);

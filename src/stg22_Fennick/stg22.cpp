@@ -79,6 +79,8 @@
 #include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
+#include "src/stg22_Fennick/o_cg_ori.h"
+#include "src/stg22_Fennick/o_cg_poison.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -120,7 +122,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
     {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
     {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
-    {F2, 2, C, 1000000.0f, LATER, "ORI"},
+    {F2, 2, C, 1000000.0f, stg22::CageCreate, "ORI"},
     {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
     {F2, 2, C, 4000000.0f, stg22::ContWoodCreate, "CGWOOD"},
     {F2, 2, C, 4000000.0f, stg22::ContIronCreate, "CGIRON"}, // 20
@@ -172,7 +174,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, LATER, "GLIND"},
     {F2, 2, C, 1000000.0f, LATER, "KAZ3"},
     {F6, 2, 0, 0.0f, GravitySwitchCreate, "GSWITCH2"},
-    {F2, 2, 0, 0.0f, LATER, "POISON"},
+    {F2, 2, 0, 0.0f, stg22::PoisonCreate, "POISON"},
     {F2, 2, 0, 0.0f, LATER, "LIGHT_A"}, // 70
     {F2, 2, 0, 0.0f, LATER, "LIGHT_BCDE"},
     {F2, 2, 0, 0.0f, LATER, "DITCH"},

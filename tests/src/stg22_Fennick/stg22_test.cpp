@@ -18,6 +18,9 @@
 #include "src/stage_loop.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
+#include "src/stg22_Fennick/o_cg_ori.h"
+#include "src/stg22_Fennick/o_cg_poison.h"
+#include "src/OBJECT/o_rocketmissile.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
@@ -502,6 +505,63 @@ TEST_F(Stage22Scenario, TheLaserHazardFollowsThePlayerAlongTheBarrierAndLeavesDu
     TimeStopMask = 0;
     Frame();
     ASSERT_NE(laser->child, nullptr);
+    End();
+}
+} // namespace
+
+namespace {
+// What an arriving missile of the key does: every watcher of the key gets the point.
+void FireLink(s32 key, KZS_VECTOR* at) {
+    for (ObjLink& l : ObjLinkTable)
+        if (l.out && (l.key & 0xFFFF) == key) *l.out = at;
+}
+
+TEST_F(Stage22Scenario, LinkedCagesBurstOutwardAndTheCurtainFadesOrStaysAfterACatch) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, 100.0f}, {0, 0, 0}, "ORI"},
+                        {0, {0, 0, 3}, {100.0f, G, 100.0f}, {0, 0, 0}, "ORI"},
+                        {0, {0, 0, 4}, {100.0f, G + 20.0f, 100.0f}, {0, 0, 0}, "ORI"},
+                        {0, {0, 0, 5}, {-100.0f, G, 100.0f}, {0, 0, 0}, "POISON"},
+                        {0, {0, 0, 6}, {-100.0f, G, -60.0f}, {0, 0, 0}, "POISON"}};
+    Play();
+    Task* near = Placed(stg22::TYPE_ORI, 0);
+    Task* far = Placed(stg22::TYPE_ORI, 1);
+    Task* above = Placed(stg22::TYPE_ORI, 2);
+    Task* released = Placed(stg22::TYPE_POISON, 0);
+    Task* catcher = Placed(stg22::TYPE_POISON, 1);
+    ASSERT_TRUE(near && far && above && released && catcher);
+    KZS_VECTOR trigger = {0.0f, G, 100.0f};
+    FireLink(3, &trigger);
+    FireLink(5, &trigger);
+    s32 nearGone = -1, farGone = -1, frame = 0;
+    Until(80, [&] {
+        frame++;
+        if (nearGone < 0 && near->data1->index == CAGE_GONE) nearGone = frame;
+        if (farGone < 0 && far->data1->index == CAGE_GONE) farGone = frame;
+        return farGone >= 0;
+    });
+    ASSERT_GE(nearGone, 0);
+    EXPECT_EQ(farGone - nearGone, 60); // 100 away: 60 frames later
+    // The cage above the far one dropped 20 onto the floor.
+    ASSERT_GE(Until(60, [&] { return above->data1->scale.y == 0.0f && above->data1->scale.z == 0.0f; }), 0);
+    EXPECT_NEAR(above->data1->pos.y, G, 0.001f);
+    EXPECT_EQ(Placed(stg22::TYPE_ORI, 2), above); // the dropped one stays; the burst ones are gone
+    EXPECT_EQ(Placed(stg22::TYPE_ORI, 1), nullptr);
+
+    // The released curtain fades over 120 frames and is gone for good.
+    EXPECT_EQ(released->data1->action, POISON_RELEASED);
+    EXPECT_EQ(PoisonShellAlpha(60), 127);
+    EXPECT_EQ(Placed(stg22::TYPE_POISON, 1), catcher);
+    // The other one catches player 1 and stays solid.
+    PlayerData1Tbl[0]->pos = {-100.0f, G, -60.0f};
+    ASSERT_GE(Until(5, [&] { return catcher->data1->action == POISON_RELEASED; }), 0);
+    EXPECT_EQ(catcher->data1->byte3, 1);
+    EXPECT_TRUE(PlayerWorkTbl[0]->status & PLWS_MISSED); // player 1's miss has started
+    for (int f = 0; f < 100; f++) Frame();
+    EXPECT_EQ(Placed(stg22::TYPE_POISON, 0), nullptr); // the released one is gone
+    EXPECT_EQ(Placed(stg22::TYPE_POISON, 1), catcher); // the catcher stays
+    EXPECT_NE(catcher->data1->colli, nullptr);
     End();
 }
 } // namespace

@@ -1,0 +1,111 @@
+// Stage 22's stacking cage (see o_cg_ori.h).
+#include "src/stg22_Fennick/o_cg_ori.h"
+
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/c_colli.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/stg22_Fennick/o_cg_contwood.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+const ColliShape kBox[1] = {{0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 10.0f, 0.0f}, 13.0f, 10.0f, 13.0f, 0, {0, 0, 0}}};
+// The cage's model and texture list are stage data: an empty model draws nothing.
+KZS_MESH_MODEL g_model = {};
+KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+} // namespace
+
+void** CageLinkSlot(const Task* task) {
+    return task ? SlotAs<void**>(task->work64) : nullptr;
+}
+
+s32 CageBurstDelay(f32 distance) {
+    return (s32)(0.6f * distance);
+}
+
+namespace stg22 {
+void CageCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    auto** slot = static_cast<void**>(MEM_CALLOC(1, sizeof(void*)));
+    if (!slot) return;
+    SlotSet(task->work64, slot);
+    task->disp = CageDraw;
+    task->exec = CageExec;
+    task->dest = CageFree;
+    TaskData1* d = task->data1;
+    ContStart(task); // state standing, ground not probed, no drop pending
+    d->ang[0] &= 1;
+    d->ang[2] &= 0x1F;
+    ColliAttach(task, kBox, 1, 4);
+    ObjLinkWatch(d->ang[2], slot);
+    ComObjRegister(task);
+}
+
+void CageExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (d->action == 0 && ComObjCull(task)) return;
+    StackedDropStep(task, kBox);
+    void** slot = CageLinkSlot(task);
+    switch (d->index) {
+    case CAGE_STANDING:
+        if (slot && *slot) {
+            const auto* p = static_cast<const KZS_VECTOR*>(*slot);
+            task->userWord = (u32)CageBurstDelay(kzDistance(p, &d->pos));
+            const KZS_VECTOR at = {d->pos.x, d->pos.y + 8.0f, d->pos.z};
+            Stg22DustBurst(&at);
+            d->timer = 0;
+            d->index = CAGE_BURSTING;
+            ScoreAdd(20);
+        } else {
+            ContGroundProbe(task);
+        }
+        break;
+    case CAGE_BURSTING: {
+        if (d->timer == 0 && (s32)task->userWord > 0) {
+            task->userWord--;
+            ColliEnlist(task);
+            return;
+        }
+        if (d->timer == 1) ComObjStackDrop(&d->pos);
+        const s16 was = d->timer++;
+        if (was > 2) {
+            Stg22BoxPanels(d, ContPieceFloor(task, (d->ang[0] & 1) != 0), &g_tex);
+            d->index = CAGE_GONE;
+        }
+        break;
+    }
+    default:
+        ContRetire(task);
+        return;
+    }
+    ColliEnlist(task);
+}
+
+void CageDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    DrawCtrlSet(0x2400);
+    kzDrawMeshModel(&g_model);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void CageFree(Task* task) {
+    void** slot = CageLinkSlot(task);
+    if (slot) ObjLinkUnwatch(slot);
+    ComObjUnregister(task); // also empties the ground word of the 16-byte slot
+    task->userWord = 0;
+    if (slot) MemFreeG(slot, __FILE__, __LINE__);
+    task->work64 = nullptr;
+}
+} // namespace stg22
