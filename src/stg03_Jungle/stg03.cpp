@@ -76,7 +76,9 @@
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
 #include "src/stg03_Jungle/o_bangietuta.h"
+#include "src/stg03_Jungle/o_karamituta.h"
 #include "src/stg03_Jungle/o_rollingtuta.h"
+#include "src/stg03_Jungle/o_rollingtuta_tate.h"
 #include "src/stg03_Jungle/o_gake.h"
 #include "src/stg03_Jungle/o_gf_dragonf.h"
 #include "src/stg03_Jungle/o_gf_kazani.h"
@@ -106,9 +108,6 @@ constexpr f32 Sq(f32 v) {
     return v * v;
 }
 
-// The vines' rows hold their places with the distance cull until the vines are built.
-#define LATER ObjectDeleteOutOfRange
-
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
     {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
@@ -123,11 +122,11 @@ SetObjListEntry g_objects[] = {
     {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
     {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
-    {D1, 2, FAR, 0.0f, LATER, "ROLTUTAT "},
+    {D1, 2, FAR, 0.0f, RolTutaTateExec, "ROLTUTAT "},
     {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
     {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftCreate, "SHOUKOU "},
     {D1W56, 2, OWN, Sq(5000.0f), GakeCreate, "GAKE "},
-    {D1W56, 2, FAR, 0.0f, LATER, "KARAMI "},
+    {D1W56, 2, FAR, 0.0f, KaramiExec, "KARAMI "},
     {D1W56, 2, 0, 0.0f, TobokuCreate, "TOBOKU "},
     {D1, 2, FAR, 0.0f, BangieTutaExec, "BANGIETUTA "},
     {D1, 2, 0, 0.0f, JpCreate, "JP "},
@@ -200,7 +199,6 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "G LIGHT SW"},
     {D1, 2, OWN, Sq(1000.0f), TestTreeCreate, "TEST"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 89);
 
 // ---- Land attribute map -----------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Stage 3, the jungle run, through the program's own path (direct start, game-mode machine,
-// stage frame loop): its set-up, the updraft and the lifts; and the floating lights' point
-// helpers.
+// stage frame loop): its set-up, the updraft and the lifts, the vines; and the floating lights'
+// point helpers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/adx.h"
@@ -19,6 +20,7 @@
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_action.h"
 #include "src/player_colli.h"
 #include "src/player_file.h"
 #include "src/player_request.h"
@@ -28,6 +30,11 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/stg03_Jungle/o_bangietuta.h"
+#include "src/stg03_Jungle/o_gf_tarvojump.h"
+#include "src/stg03_Jungle/o_karamituta.h"
+#include "src/stg03_Jungle/o_rollingtuta.h"
+#include "src/stg03_Jungle/o_rollingtuta_tate.h"
 #include "src/stg03_Jungle/o_gake.h"
 #include "src/stg03_Jungle/o_gf_dragonf.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -422,6 +429,198 @@ TEST_F(Stage3, DragonflyFliesFruitIsHeldAndLightsSurviveAJump) {
     EXPECT_EQ(w->points[7].x, before.x);
     EXPECT_EQ(w->points[7].y, before.y);
     EXPECT_EQ(w->points[7].z, before.z);
+    Leave();
+}
+
+} // namespace
+
+namespace {
+
+constexpr f32 kFloor = -20.0f;
+constexpr f32 kBody = 5.4f; // the hero's body shape above his feet: where the vines' ends are put
+
+class Stage3Vines : public Stage3 {
+  protected:
+    void TearDown() override {
+        Stage3::TearDown();
+        TimeStopMask = 0;
+    }
+    // Player 0 at p, moving along +z at about 12 (20 before the standing player's brake), until
+    // done() or frames run out.
+    int RunAlongZ(KZS_VECTOR p, int frames, const std::function<bool()>& done) {
+        PlayerSetPosition(0, p.x, p.y, p.z);
+        return Until(frames, [&] {
+            if (done()) return true;
+            if (PlayerData1Tbl[0]->action != PLACT_POSE) PlayerSetVelocity(0, 0.0f, 0.0f, 20.0f);
+            return false;
+        });
+    }
+    // Player 0 held at p until the vine named is placed and ready (its hold state at wait).
+    template <typename Work>
+    Task* Ready(const char* name, KZS_VECTOR p, s32 wait, Work* (*of)(const Task*)) {
+        Task* t = nullptr;
+        Until(300, [&] {
+            Hold(p);
+            t = Placed(name);
+            return t && of(t) && of(t)->hold >= wait && PlayerData1Tbl[0]->action == 0;
+        });
+        return t;
+    }
+};
+
+// The bungee vine: nothing moves with no player within 4000; a rider without jump springs back
+// at once from 1600 deep, one holding jump only at the ground, 2600 deep; the sprung vine throws
+// its rider into the thrown jump, which lands him at the stage's landing point, and retires.
+TEST_F(Stage3Vines, BungeeSpringsByTheJumpButtonAndThrowsIntoTheJump) {
+    pads.input.SetPadConnected(0, true);
+    // P1 1500: the resting end 1500 + 2 above the placement, 1100 below the anchor; P3 1400:
+    // thrown when the end has come up to 1200 below the anchor.
+    const f32 y = kFloor + kBody - 1502.0f;
+    Play({{0, {0, 0, 0}, {0.0f, y, 600.0f}, {1500.0f, 0.0f, 1400.0f}, "BANGIETUTA "},
+          {0, {0, 0, 0}, {3000.0f, y, 600.0f}, {1500.0f, 0.0f, 1400.0f}, "BANGIETUTA "}});
+    Task* vine = Ready("BANGIETUTA ", {0.0f, kFloor, 300.0f}, BUNGEE_WAIT, BungeeWorkOf);
+    ASSERT_NE(vine, nullptr);
+    BungeeWork* w = BungeeWorkOf(vine);
+    EXPECT_NEAR(w->tip.y, kFloor + kBody, 0.5f);
+    // Far away: frozen.
+    const BungeeWork before = *w;
+    for (int i = 0; i < 5; i++) {
+        Hold({0.0f, kFloor, 5000.0f});
+        Frame();
+    }
+    EXPECT_EQ(w->swayX, before.swayX);
+    EXPECT_EQ(w->rateZ, before.rateZ);
+
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 540.0f}, 20, [&] { return w->hold < 0; }), 0);
+    f32 deepest = 0.0f;
+    for (int i = 0; i < 400 && !vine->data1->byte3; i++) {
+        Frame();
+        deepest = std::fmax(deepest, w->depth);
+    }
+    ASSERT_EQ(vine->data1->byte3, 1); // sprung at 1600, back up at 30 % of its speed
+    EXPECT_GT(deepest, 1600.0f);
+    EXPECT_LT(deepest, 1620.0f);
+    EXPECT_LE(w->depthSpeed, -4.0f + 0.2f + 1e-3f);
+    EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_POSE);
+    // Thrown when the end has come up to 2600 - P3 below the anchor: the jump flies him.
+    ASSERT_GE(Until(400, [] { return TaskFindByName("ObjectTarvoJump") != nullptr; }), 0);
+    Frame();
+    Task* jump = TaskFindByName("ObjectTarvoJump");
+    ASSERT_NE(jump, nullptr);
+    const TarvoJumpWork* jw = TarvoJumpWorkOf(jump);
+    ASSERT_NE(jw, nullptr);
+    EXPECT_GT(jw->totalFrames, 20);
+    ASSERT_GE(Until(jw->totalFrames + 10, [] { return TaskFindByName("ObjectTarvoJump") == nullptr; }), 0);
+    const TaskData1* p = PlayerData1Tbl[0];
+    const f32 dx = p->pos.x - TarvoJumpLanding.x, dz = p->pos.z - TarvoJumpLanding.z;
+    EXPECT_LT(std::sqrt(dx * dx + dz * dz), 60.0f);
+
+    // The second vine, jump held through the drop: down to the ground before it springs.
+    Task* second = nullptr;
+    for (int n = 0; n < 2 && !second; n++) {
+        Task* t = Placed("BANGIETUTA ", n);
+        if (t && t->data1->pos.x > 1000.0f) second = t;
+    }
+    ASSERT_NE(second, nullptr);
+    BungeeWork* w2 = BungeeWorkOf(second);
+    ASSERT_GE(Until(300,
+                    [&] {
+                        Hold({3000.0f, kFloor, 300.0f});
+                        return w2->hold >= BUNGEE_WAIT && PlayerData1Tbl[0]->action == 0;
+                    }),
+              0);
+    ASSERT_GE(RunAlongZ({3000.0f, kFloor, 540.0f}, 20, [&] { return w2->hold < 0; }), 0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    deepest = 0.0f;
+    for (int i = 0; i < 600 && !second->data1->byte3; i++) {
+        Frame();
+        deepest = std::fmax(deepest, w2->depth);
+    }
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    EXPECT_EQ(second->data1->byte3, 1);
+    EXPECT_FLOAT_EQ(deepest, 2600.0f);
+    Leave();
+}
+
+// Stage 3's revolving vine with P3 = 0: one turn, the speed decays, the rider is let go
+// without a throw and the vine stays. A time stop begun after the catch freezes the ride; a ride
+// caught during one goes on.
+TEST_F(Stage3Vines, RevolvingVineWithoutTurnsLetsGoWithoutAThrow) {
+    Play({{0, {0, 0, 0}, {0.0f, kFloor + kBody + 41.0f, 600.0f}, {50.0f, 0.0f, 0.0f}, "ROLTUTA   "}});
+    Task* vine = Ready("ROLTUTA   ", {0.0f, kFloor, 300.0f}, ROLTUTA_WAIT, RolTutaWorkOf);
+    ASSERT_NE(vine, nullptr);
+    RolTutaWork* w = RolTutaWorkOf(vine);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 530.0f}, 30, [&] { return w->hold < 0; }), 0);
+    EXPECT_FLOAT_EQ(w->speed, 10.0f);
+    TimeStopMask = 2; // player 1 frozen: player 0 stops time
+    const f32 at = w->progress;
+    for (int i = 0; i < 5; i++)
+        Frame();
+    EXPECT_EQ(w->progress, at);
+    TimeStopMask = 0;
+    int frames = 0;
+    while (w->hold < 0 && frames < 400) {
+        Frame();
+        frames++;
+    }
+    EXPECT_GE(w->hold, 0);
+    EXPECT_FLOAT_EQ(w->progress, 360.0f);
+    EXPECT_LT(w->speed, 0.1f);
+    EXPECT_EQ(vine->userWord & VINE_WORD_THROWN, 0u);
+    EXPECT_EQ(vine->exec, static_cast<TaskRoutine>(RolTutaExec));
+    // Let go so slowly the vine asks nothing of its rider: he hangs on in his pose.
+    Frame();
+    EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_POSE);
+    PlayerRequest(0, 15, 0);
+
+    // Caught during a time stop: the ride goes on.
+    ASSERT_GE(Until(60,
+                    [&] {
+                        Hold({0.0f, kFloor, 300.0f});
+                        return w->hold >= ROLTUTA_WAIT && PlayerData1Tbl[0]->action == 0;
+                    }),
+              0);
+    w->roll = 0;
+    w->speed = 0.0f;
+    Frame(); // the end back at its first place
+    TimeStopMask = 2; // player 1 frozen: player 0 stops time
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 578.0f}, 10, [&] { return w->hold < 0; }), 0);
+    const f32 from = w->progress;
+    for (int i = 0; i < 5; i++)
+        Frame();
+    EXPECT_GT(w->progress, from);
+    TimeStopMask = 0;
+    Leave();
+}
+
+// The log vine with P1 = 0 winds at once and throws at its limit 0x18000 - rotation z; the
+// wrapping vine with W = 0 swings up at once and throws at P3 - 3.
+TEST_F(Stage3Vines, LogVineWindsAtOnceAndWrappingVineThrowsAtP3LessThree) {
+    // Log: the end 8 above the placement; wrapping vine: the same, P1 (radius) 0.
+    Play({{0, {0, 0, 0x4000}, {0.0f, kFloor + kBody - 8.0f, 600.0f}, {0.0f, 0.0f, 5.0f}, "ROLTUTAT "},
+          {0, {0, 0, 0}, {3000.0f, kFloor + kBody - 8.0f, 600.0f}, {0.0f, 0.0f, 13.0f}, "KARAMI "}});
+    Task* log = Ready("ROLTUTAT ", {0.0f, kFloor, 300.0f}, LOGVINE_WAIT, LogVineWorkOf);
+    ASSERT_NE(log, nullptr);
+    LogVineWork* w = LogVineWorkOf(log);
+    EXPECT_NEAR(w->tip.y, kFloor + kBody, 0.5f);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 530.0f}, 30, [&] { return w->hold < 0; }), 0);
+    EXPECT_FLOAT_EQ(w->speed, 30.0f); // 2.5 x 12, capped at 30
+    Frame();
+    Frame();
+    EXPECT_GT(w->wind, 0);
+    ASSERT_GE(Until(200, [&] { return w->hold >= 0; }), 0);
+    EXPECT_EQ(w->wind, 0x18000 - 0x4000);
+    EXPECT_NE(log->userWord & VINE_WORD_THROWN, 0u);
+
+    Task* wrap = Ready("KARAMI ", {3000.0f, kFloor, 300.0f}, LOGVINE_WAIT, KaramiWorkOf);
+    ASSERT_NE(wrap, nullptr);
+    KaramiWork* k = KaramiWorkOf(wrap);
+    ASSERT_GE(RunAlongZ({3000.0f, kFloor, 530.0f}, 30, [&] { return k->hold < 0; }), 0);
+    ASSERT_GE(Until(100, [&] { return k->hold >= 0; }), 0);
+    EXPECT_EQ(k->roll, 0x4000);
+    EXPECT_EQ(k->wrap, 0);
+    const KZS_VECTOR v = PlayerMove(PlayerWork64Tbl[0])->velocity;
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 10.0f, 0.01f);
     Leave();
 }
 

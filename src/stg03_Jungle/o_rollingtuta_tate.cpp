@@ -1,0 +1,246 @@
+// Stage 3's log vine (see o_rollingtuta_tate.h).
+#include "src/stg03_Jungle/o_rollingtuta_tate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_play.h"
+#include "src/stg03_Jungle/o_bangietuta.h"
+#include "src/task.h"
+#include "src/vibration.h"
+
+namespace {
+KZS_CHUNK_MODEL g_segment = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 20.0f};
+const f32 kLengths[LOGVINE_NODES] = {0, 0, 0, 285, 15, 15, 15, 15, 15, 15, 15, 15, 15, 60, 3, 4, 8};
+constexpr s32 kSixty = 10922; // 60 degrees
+
+bool Create(Task* task) {
+    TaskData1* d = task->data1;
+    if (!LogVineWorkOf(task)) {
+        auto* w = static_cast<LogVineWork*>(MEM_ALLOC(sizeof(LogVineWork)));
+        if (!w) return false;
+        std::memset(w, 0, sizeof(LogVineWork));
+        w->nodes = VineNodesCopy(LogVineTemplate(), LOGVINE_NODES);
+        if (!w->nodes) {
+            MEM_FREE(w);
+            return false;
+        }
+        w->nodeCount = LOGVINE_NODES;
+        task->work16 = reinterpret_cast<TaskWork16*>(w);
+    }
+    LogVineWork* w = LogVineWorkOf(task);
+    task->disp = LogVineDisplay;
+    task->dest = LogVineDestroy;
+    w->hub = {d->pos.x, d->pos.y + LogVineHubHeight(d->scale.y), d->pos.z};
+    w->hold = LOGVINE_WAIT;
+    w->wind = 0;
+    w->swing = -(d->ang[0] & 0xFFFF);
+    w->speed = 0.0f;
+    d->timer = 0;
+    d->action = 1;
+    return true;
+}
+
+// The winding factor: faster downwards than upwards.
+f32 Lean(KZS_ANGLE a) {
+    return 1.0f + 0.7f * kzSin(-a);
+}
+
+void Shape(Task* task, LogVineWork* w) {
+    const TaskData1* d = task->data1;
+    const f32 x = d->scale.y + 1.0f;
+    const KZS_ANGLE s = w->swing + w->wind;
+    const KZS_OBJECT* tmpl = LogVineTemplate();
+    const s32 n = w->wind / kSixty, r = w->wind % kSixty;
+    const s32 y = kzFloatToInt(kzSin(kzFloatToInt((f32)w->frame * 3.0f * 182.04f)) * w->speed * 182.04f);
+    const s32 z = kzFloatToInt(-kzSin(s) * 5.0f * 182.04f) -
+                  kzFloatToInt(Lean(s) * w->speed / (2.0f * 3.14f * LogVineHubHeight(d->scale.y)) * 360.0f * 25.0f *
+                               182.04f);
+    for (s32 i = 0; i < w->nodeCount && i < LOGVINE_NODES; i++) {
+        KZS_OBJECT& node = w->nodes[i];
+        node.evalFlags &= ~(u32)KZOBJ_NO_ROTATE;
+        if (i < 4) {
+            node.pos[0] = tmpl[i].pos[0] * x;
+            node.ang[1] = 0;
+            node.ang[2] = w->swing / 3;
+        } else if (i < 13) {
+            const s32 k = i - 4;
+            node.ang[1] = 0;
+            node.ang[2] = n > k ? kSixty : (n == k ? r : 0);
+        } else {
+            const bool last = i + 1 == LOGVINE_NODES;
+            node.ang[1] = last ? y / 2 : y;
+            node.ang[2] = last ? z / 2 : z;
+        }
+    }
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, w->hub.x, w->hub.y, w->hub.z);
+    kzRotateY(&m, d->ang[1]);
+    kzRotateZ(&m, -0x4000);
+    VineChainWalk(m, w->nodes, w->nodeCount - 1, true, &w->tip, &w->tipPitch, &w->tipRoll);
+}
+
+void Throw(Task* task, LogVineWork* w) {
+    TaskData1* d = task->data1;
+    const s32 rider = d->byte3;
+    KZS_MATRIX m = kzUnitMatrix;
+    kzRotateY(&m, d->ang[1]);
+    kzRotateZ(&m, w->swing + w->wind);
+    const KZS_VECTOR down = {0.0f, -1.0f, 0.0f};
+    KZS_VECTOR dir;
+    kzCalcPoint(&m, &dir, &down, 1);
+    PlayerRequest(rider, 15, 0);
+    VibStart(rider, 15, 0, 4);
+    task->userWord |= VINE_WORD_THROWN;
+    PlayerLaunchToward(rider, &dir, d->scale.z + w->speed);
+    w->hold = 0;
+    w->speed = 0.0f;
+}
+} // namespace
+
+const KZS_OBJECT* LogVineTemplate() {
+    static KZS_OBJECT nodes[LOGVINE_NODES];
+    static bool built = false;
+    if (!built) {
+        for (s32 i = 0; i < LOGVINE_NODES; i++)
+            nodes[i] = KZS_OBJECT{KZOBJ_NO_ROTATE,
+                                  i + 1 < LOGVINE_NODES ? &g_segment : nullptr,
+                                  {kLengths[i], 0, 0},
+                                  {0, 0, 0},
+                                  {1, 1, 1},
+                                  i + 1 < LOGVINE_NODES ? &nodes[i + 1] : nullptr,
+                                  nullptr,
+                                  0.0f};
+        built = true;
+    }
+    return nodes;
+}
+
+f32 LogVineHubHeight(f32 p2) {
+    return (p2 + 1.0f) * 285.0f + 210.0f;
+}
+
+s32 LogVineArc(f32 speed, f32 radius) {
+    return radius != 0.0f ? kzFloatToInt(speed / (2.0f * 3.14f * radius) * 360.0f * 182.04f) : 0;
+}
+
+LogVineWork* LogVineWorkOf(const Task* task) {
+    return task ? reinterpret_cast<LogVineWork*>(task->work16) : nullptr;
+}
+
+void RolTutaTateExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (d->action == 0) {
+        if (Create(task) && task->setStatus) task->setStatus->userByte = 1;
+        return;
+    }
+    if (d->action != 1) {
+        d->action = 0;
+        return;
+    }
+    LogVineWork* w = LogVineWorkOf(task);
+    if (!w) return;
+    if (task->setStatus && task->setStatus->userByte == 0) {
+        task->exec = TaskRelease;
+        return;
+    }
+    if (task->setStatus) task->setStatus->userByte = 1;
+    if (!PlayerInSphere(&d->pos, 4000.0f)) return;
+    if (TimeStopMask == 0) task->userWord &= ~VINE_WORD_TIMESTOP;
+    const bool allowed = VineMotionAllowed(task);
+    const bool held = w->hold < 0;
+    if (allowed) {
+        const s32 limit = -(d->ang[0] & 0xFFFF) + kzFloatToInt(d->scale.x * 182.04f);
+        if (w->swing < limit) {
+            w->wind = 0;
+        } else {
+            w->swing = limit;
+            const KZS_ANGLE old = w->wind;
+            const f32 radius = 210.0f - std::fabs((f32)old / 65535.0f * 94.2478f);
+            w->wind += LogVineArc(Lean(w->swing + old) * w->speed, radius);
+            if (held && kzCos(old) < 0.0f && kzCos(w->wind) >= 0.0f) SeStart(0, nullptr, 0, 0);
+            const s32 most = 0x18000 - d->ang[2];
+            if (w->wind > most) {
+                w->wind = most;
+                if (held) Throw(task, w);
+            }
+        }
+        w->frame++;
+        Shape(task, w);
+    }
+    if (w->hold < 0) {
+        const s32 rider = d->byte3;
+        const KZS_VECTOR at = VineHandPoint(w->tip, w->tipPitch, w->tipRoll, d->ang[1], {-2.0f, -7.0f, 0.0f});
+        PlayerSetPosition(rider, at.x, at.y, at.z);
+        if (TaskData1* p = PlayerData1Tbl[rider]) {
+            p->ang[0] = w->tipPitch + 0x8000;
+            p->ang[1] = -d->ang[1];
+            p->ang[2] = -w->tipRoll;
+        }
+        if (allowed)
+            w->swing += LogVineArc(Lean(w->swing + w->wind) * w->speed, LogVineHubHeight(d->scale.y));
+        const PlayerWork* pw = PlayerWorkTbl[rider];
+        if ((pw && (pw->status & PLWS_MISSED)) || StageCleared == 1 || !PlayerData1Tbl[rider]) {
+            PlayerRequest(rider, 15, 0);
+            w->hold = 0;
+        }
+    } else if (allowed && w->wind > 0x4000) {
+        w->speed = w->speed * 0.98f - (f32)(w->swing + w->wind - 0x10000) / 65535.0f * 0.5f;
+    }
+    if (w->hold >= 0) {
+        const s32 p = VineGrabTest(&w->tip, 100.0f);
+        if (p >= 0) {
+            if (w->hold < LOGVINE_WAIT) {
+                w->hold = 0;
+            } else {
+                const KZS_VECTOR v =
+                    PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
+                w->speed = std::clamp(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * 2.5f, 3.0f, 30.0f);
+                d->byte3 = (u8)p;
+                SeStart(0, nullptr, 0, 0);
+                PlayerRequest(p, 9, 186);
+                VibStart(p, 15, 2, 2);
+                task->userWord = (task->userWord & ~VINE_WORD_TIMESTOP) | TimeStopMask;
+                w->hold = VINE_HELD;
+            }
+        }
+    }
+    if (w->hold >= 0 && TimeStopMask == 0) {
+        w->hold = std::min(w->hold + 1, (s32)LOGVINE_WAIT);
+        if (w->hold == LOGVINE_WAIT && (task->userWord & VINE_WORD_THROWN)) task->exec = TaskRelease;
+    }
+}
+
+void LogVineDisplay(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    const LogVineWork* w = LogVineWorkOf(task);
+    if (!d || !w || !PlayerInSphere(&d->pos, 4000.0f)) return;
+    kzSetTextureList(VineTextures());
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, w->hub.x, w->hub.y, w->hub.z);
+    kzRotateY(m, d->ang[1]);
+    kzRotateZ(m, -0x4000);
+    kzDrawObject(w->nodes);
+    kzPopMatrix();
+}
+
+void LogVineDestroy(Task* task) {
+    auto* w = LogVineWorkOf(task);
+    if (!w) return;
+    VineNodesFree(&w->nodes);
+    MEM_FREE(w);
+    task->work16 = nullptr;
+}

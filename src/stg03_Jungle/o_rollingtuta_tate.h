@@ -1,0 +1,43 @@
+// Stage 3's log vine ROLTUTAT ("ROLTUTAT ", also placed by stage 19): a vine wound round a
+// horizontal log. A player at its end is caught at 2.5 times his speed (3..30), swings on it until
+// the swing has gone P1 degrees past its start, and is then carried over the top as the vine winds
+// round the log (faster downwards than upwards), and thrown along the vine at P3 + the speed when
+// it has wound one and a half turns (less rotation z). An empty vine wound past a quarter turn
+// swings back towards one full turn and settles.
+// SET: rotation x = starting angle, rotation y = heading, rotation z lowers the wind limit, P1 =
+// swing in degrees before the winding, P2 = log height ((P2 + 1) x 285 + 210) and rope length,
+// P3 = added to the throw speed. TaskData1: action 0 create / 1 run, byte 3 = rider.
+// Also the 17-node chain that the wrapping vine (o_karamituta) shares.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+
+struct Task;
+struct KZS_OBJECT;
+
+enum : s32 { LOGVINE_NODES = 17, LOGVINE_WAIT = 30 };
+
+struct LogVineWork {
+    KZS_VECTOR hub;
+    KZS_OBJECT* nodes;
+    s32 nodeCount;
+    KZS_ANGLE tipPitch, tipRoll;
+    KZS_VECTOR tip;
+    s32 hold;        // -1 while held, else frames since the release (to 30)
+    KZS_ANGLE wind;  // how far the vine is wound round the log
+    KZS_ANGLE swing; // where the vine leaves the log
+    f32 speed;
+    s32 frame; // frames run with motion allowed
+};
+static_assert(sizeof(LogVineWork) == 60);
+
+// The 17-node template: translations 0, 0, 0, 285, nine times 15, 60, 3, 4, 8.
+const KZS_OBJECT* LogVineTemplate();
+// The hub's height above the placement: (P2 + 1) x 285 + 210.
+f32 LogVineHubHeight(f32 p2);
+// Winding or wrapping of a speed on a circle of radius r in angle units, truncated.
+s32 LogVineArc(f32 speed, f32 radius);
+LogVineWork* LogVineWorkOf(const Task* task);
+void RolTutaTateExec(Task* task);
+void LogVineDisplay(Task* task);
+// Frees the node copy and the record of either vine of this chain.
+void LogVineDestroy(Task* task);
