@@ -2,6 +2,7 @@
 #include "tests/support/stage_session_fixture.h"
 
 #include "src/Kzutil/kzpad.h"
+#include "src/adx.h"
 #include "src/card.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
@@ -49,4 +50,15 @@ int StageSessionTest::Until(int frames, const std::function<bool()>& done) {
 bool StageSessionTest::StartAndPlay(s32 stageNumber, s32 character, s32 mission) {
     DirectStart = {stageNumber, character, mission};
     return Until(90, [] { return StageLoopState == 16; }) >= 0;
+}
+
+s32 VoiceRequests(s32 clip) {
+    s32 n = 0;
+    if (!MusicStatePtr) return 0;
+    for (VoiceChannel& v : MusicStatePtr->voice)
+        if (v.clip == clip) {
+            n++;
+            v.clip = -1;
+        }
+    return n;
 }

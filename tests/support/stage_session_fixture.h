@@ -29,3 +29,6 @@ class StageSessionTest : public ::testing::Test {
     StageFixture stage;
     ScriptedPads pads;
 };
+
+// Requests of a voice clip since the last call: each is counted and taken off its channel.
+s32 VoiceRequests(s32 clip);

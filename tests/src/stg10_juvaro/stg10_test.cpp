@@ -124,18 +124,6 @@ TEST_F(Waves, AVertexAThousandAwayMovesSeventyFramesOnAndCrestsStayUnderTheCap) 
     EXPECT_TRUE(sank);
 }
 
-// Requests of a voice clip since the last call (each taken off its channel).
-s32 VoiceRequests(s32 clip) {
-    s32 n = 0;
-    if (!MusicStatePtr) return 0;
-    for (VoiceChannel& v : MusicStatePtr->voice)
-        if (v.clip == clip) {
-            n++;
-            v.clip = -1;
-        }
-    return n;
-}
-
 bool MusicIs(const char* name) {
     return MusicStatePtr && MusicStatePtr->fileName && MusicNameEqual(MusicStatePtr->fileName, name);
 }
@@ -242,7 +230,7 @@ TEST_F(Stage10Scenario, RunsItsOwnModuleWithSkySeaMusicAndMotionsAndLeavesClean)
     EXPECT_EQ(PlayerMotionTbl[250].motion, nullptr);
 }
 
-// The run: a container ridden for 60 frames, then the rocket's radius entered and left
+// The harbour's end run: a container ridden for 60 frames, then the rocket's radius entered and left
 // alone: the countdown, the unmanned launch at frame 900, the gantry gone 45 frames later and the
 // miss at flight frame 120.
 class Stage10Rocket : public StageSessionTest {

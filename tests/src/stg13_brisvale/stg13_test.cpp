@@ -326,18 +326,6 @@ s32 ChildCount(const Task* t) {
     return n;
 }
 
-// Counts the requests of a voice clip since the last call (each request is taken off its channel).
-s32 VoiceRequests(s32 clip) {
-    s32 n = 0;
-    if (!MusicStatePtr) return 0;
-    for (VoiceChannel& v : MusicStatePtr->voice)
-        if (v.clip == clip) {
-            n++;
-            v.clip = -1;
-        }
-    return n;
-}
-
 TEST_F(Stage13Scenario, TrafficVoiceFallAndFree) {
     ASSERT_TRUE(StartAndPlay(13, 0, 0));
     ASSERT_NE(PlayerData1Tbl[0], nullptr);
