@@ -683,3 +683,43 @@ TEST_F(Stage10Objects_, TheCloudColumnStreamsDownAndWraps) {
     TaskRelease(cloud);
     EXPECT_EQ(owner, nullptr);
 }
+
+// Every kind of the stage's own rows placed once: each is made, installs its routines and runs
+// and draws for a while beside the others.
+namespace {
+class Stage10AllKinds : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 10;
+        stage.objectList = &Stage10Objects;
+        stage.setObjects.clear();
+        for (u32 i = 62; i < (u32)Stage10Objects.count; i++) {
+            const f32 x = -300.0f + 20.0f * (f32)(i - 62);
+            stage.setObjects.push_back({0, {0, 0, 0}, {x, -20.0f, 150.0f}, {10.0f, 1.0f, 10.0f}, Stage10Objects.entries[i].name});
+        }
+    }
+};
+} // namespace
+
+TEST_F(Stage10AllKinds, EveryOwnKindIsMadeAndRuns) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    for (int i = 0; i < 60; i++)
+        Frame();
+    const char* const kinds[] = {"MHMISSILE", "MHCONT",  "MHCONTB",   "MSBRILONG", "MSBRISHORT", "MSBRIMINI", "MSBRISLOPE",
+                                 "MHSLIDER",  "COVER",   "RADER",     "SIGNAL",    "CBRI",       "DAMMY",     "BCOL",
+                                 "MHCONT0",   "BOAB",    "STOPPER",   "PIC",       "TRUCK",      "NET",       "KAMOME",
+                                 "MHCONT_F",  "SIGNAL_F", "MHCONT0_F", "ISLAND",   "TANK",       "BOARD",     "G LIGHT SW"};
+    for (const char* k : kinds) {
+        const Task* t = TaskFindByName(k);
+        ASSERT_NE(t, nullptr) << k;
+        const SetObjListEntry* row = nullptr;
+        for (u32 i = 0; i < (u32)Stage10Objects.count; i++)
+            if (std::strcmp(Stage10Objects.entries[i].name, k) == 0) row = &Stage10Objects.entries[i];
+        ASSERT_NE(row, nullptr) << k;
+        EXPECT_NE(t->exec, row->create) << k; // its own routines are in
+    }
+    EXPECT_NE(TaskFindByName("ObjectGlobalLightManager"), nullptr);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(MhMissileTask, nullptr);
+}
