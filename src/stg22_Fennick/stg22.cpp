@@ -77,6 +77,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
+#include "src/stg22_Fennick/o_cg_glind.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
@@ -171,7 +172,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {F2, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
     {F2, 2, C, 1000000.0f, LATER, "SHUTTER"}, // 65
-    {F2, 2, 0, 0.0f, LATER, "GLIND"},
+    {F2, 2, 0, 0.0f, stg22::RailCreate, "GLIND"},
     {F2, 2, C, 1000000.0f, LATER, "KAZ3"},
     {F6, 2, 0, 0.0f, GravitySwitchCreate, "GSWITCH2"},
     {F2, 2, 0, 0.0f, stg22::PoisonCreate, "POISON"},

@@ -17,6 +17,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
+#include "src/stg22_Fennick/o_cg_glind.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
 #include "src/stg22_Fennick/o_cg_poison.h"
@@ -267,6 +268,38 @@ TEST(LaserFence, BeamCountAndPulse) {
         LaserPulse(p.f, p.w, p.stop, &s, &e);
         EXPECT_FLOAT_EQ(s, p.s) << p.f;
         EXPECT_FLOAT_EQ(e, p.e) << p.f;
+    }
+}
+
+TEST_F(GravityState, RailPathsAreBuiltForTheGravityOfTheirSpawn) {
+    struct Case {
+        KZS_VECTOR g;
+        KZS_VECTOR first, last;
+        s16 angX, angY;
+    };
+    const Case cases[] = {
+        {{0, -1, 0}, {-20, 2, 0}, {20, 2, 0}, 0, 0},                 // normal gravity: no shift
+        {{0, 1, 0}, {-20, 2, 0}, {20, 2, 0}, 0, 0},                  // inverted: template angles, no shift
+        {{1, 0, 0}, {-22, 0, 0}, {18, 0, 0}, 0, 16384},              // shifted 2 against gravity and 2 down
+        {{0, 0, -1}, {-20, 0, 2}, {20, 0, 2}, 16384, 0},
+    };
+    for (const Case& c : cases) {
+        GravityTurn(&c.g);
+        const KZS_VECTOR at = {0, 0, 0};
+        PathData* path = RailPathBuild(&at, 0, 2.0f);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->form, 1);
+        EXPECT_EQ(path->count, 2);
+        EXPECT_FLOAT_EQ(path->length, 40.0f);
+        const auto* pts = static_cast<const PathPoint1*>(path->points);
+        EXPECT_FLOAT_EQ(pts[0].segLen, 40.0f);
+        EXPECT_NEAR(pts[0].pos.x, c.first.x, 1e-4f) << c.g.x << c.g.y << c.g.z;
+        EXPECT_NEAR(pts[0].pos.y, c.first.y, 1e-4f) << c.g.x << c.g.y << c.g.z;
+        EXPECT_NEAR(pts[0].pos.z, c.first.z, 1e-4f) << c.g.x << c.g.y << c.g.z;
+        EXPECT_NEAR(pts[1].pos.x, c.last.x, 1e-4f) << c.g.x << c.g.y << c.g.z;
+        EXPECT_EQ(pts[1].angX, c.angX) << c.g.x << c.g.y << c.g.z;
+        EXPECT_EQ(pts[1].angY, c.angY) << c.g.x << c.g.y << c.g.z;
+        RailPathFree(path);
     }
 }
 
@@ -562,6 +595,37 @@ TEST_F(Stage22Scenario, LinkedCagesBurstOutwardAndTheCurtainFadesOrStaysAfterACa
     EXPECT_EQ(Placed(stg22::TYPE_POISON, 0), nullptr); // the released one is gone
     EXPECT_EQ(Placed(stg22::TYPE_POISON, 1), catcher); // the catcher stays
     EXPECT_NE(catcher->data1->colli, nullptr);
+    End();
+}
+} // namespace
+
+namespace {
+TEST_F(Stage22Scenario, ARailIsRebuiltWhenGravityTurns) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 30.0f, 100.0f}, {1.0f, 0, 0}, "GLIND"},
+                        {0, {0, 0, 0}, {0.0f, G + 30.0f, -100.0f}, {0.00009f, 0, 0}, "GLIND"}};
+    Play();
+    Task* rail = Placed(stg22::TYPE_GLIND, 0);
+    Task* bare = Placed(stg22::TYPE_GLIND, 1);
+    ASSERT_TRUE(rail && bare);
+    ASSERT_NE(RailPathOf(rail), nullptr);
+    EXPECT_FLOAT_EQ(RailPathOf(rail)->length, 40.0f);
+    ASSERT_NE(rail->child, nullptr);
+    EXPECT_EQ(rail->child->exec, PathCtrlExecRail);
+    EXPECT_EQ(RailPathOf(bare), nullptr); // below 0.0001: drawn only
+    EXPECT_EQ(bare->child, nullptr);
+    // Gravity turns: the rails delete themselves and come back for the new gravity.
+    const KZS_VECTOR up = {0, 1, 0};
+    GravityTurn(&up);
+    Frame();
+    Frame();
+    EXPECT_NE(Placed(stg22::TYPE_GLIND, 0), rail);
+    ASSERT_GE(Until(60, [] { return Placed(stg22::TYPE_GLIND, 0) != nullptr; }), 0);
+    Task* again = Placed(stg22::TYPE_GLIND, 0);
+    EXPECT_EQ(again->userWord, RailGravityKey());
+    ASSERT_NE(RailPathOf(again), nullptr);
+    EXPECT_FLOAT_EQ(static_cast<const PathPoint1*>(RailPathOf(again)->points)[0].pos.y, G + 30.0f + 2.0f);
     End();
 }
 } // namespace
