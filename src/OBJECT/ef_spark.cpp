@@ -262,6 +262,9 @@ Particle* SparkSpawnB(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f3
 Particle* SparkSpawnC(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale, f32 phase) {
     return SparkWithHook(&SparkKindC, position, velocity, scale, kSparkPhase, phase);
 }
+Particle* ShotFizzleSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale) {
+    return SparkSpawnC(position, velocity, scale, 0.0f);
+}
 Particle* GlitterSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale) {
     return Spawn(&GlitterKind, position, velocity, scale, kGlitter, 0.0f);
 }

@@ -89,6 +89,9 @@ Particle* DustSpawnF(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32
 Particle* PoisonPuffSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 size, f32 second);
 Particle* BlackSmokeSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
 Particle* DirtClodSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
+// The fizzle of a spent plasma shot. Minimal stand-in: a slow-fading spark until the shot
+// effects have their own particle kind.
+Particle* ShotFizzleSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
 
 // Compound spawners; each returns the number of particles made.
 s32 DustRectBurst(const KZS_VECTOR* position, const KZS_ANGLE* angles, f32 a, f32 b, f32 scale, f32 density,

@@ -1,0 +1,530 @@
+// Stage 24, the fox's walker run inside the engine (see stg24.h).
+#include "src/stg24_Quessar/stg24.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_gravsource.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/card.h"
+#include "src/datalib.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg22_Fennick/stg22.h"
+#include "src/stg24_Quessar/o_ee_drr.h"
+#include "src/stg24_Quessar/o_ee_tank.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
+
+void* Stage24SetBlock = nullptr;
+Task* Stage24BgTask = nullptr;
+const KZS_VECTOR Stage24CorePoint = {-5.7805023f, -1786.0f, -9150.0f};
+const KZS_VECTOR Stage24VoicePoint = {-9.0f, -1480.0f, -9150.0f};
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+// Rows whose objects belong to another stage's set still to come (stage 22's ditch and laser
+// fence) hold their places with the distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, C, 1000000.0f, OriCreate, "ORI"},
+    {F2, 2, 0x5, 160000.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, C, 360000.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, C, 360000.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, C, 90000.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, C, 250000.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
+    {F2, 2, SET_CLIP_FIRST | C, 490000.0f, EPathExec, "E PATH"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
+    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {F2, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
+    {F6, 2, C, 640000.0f, LATER, "BRIDGE"}, // 65
+    {F6, 2, C, 640000.0f, LATER, "HATCH_A"},
+    {F6, 2, C, 640000.0f, LATER, "HATCH_B"},
+    {F6, 2, C, 360000.0f, LATER, "STEP"},
+    {F2, 2, C, 1000000.0f, LATER, "WIND"},
+    {F2, 2, C, 1000000.0f, LATER, "WIND2"}, // 70
+    {F6, 2, C, 640000.0f, LATER, "BRIDGE_DYNA"},
+    {F6, 2, C, 1000000.0f, PowerCoreCreate, "DORYOKURO"},
+    {F2, 2, 0, 0.0f, LATER, "SHUTTER"},
+    {F2, 2, C, 360000.0f, LATER, "MUJINGUN"},
+    {F2, 2, C, 1000000.0f, LATER, "KAZOBJ"}, // 75
+    {F6, 2, C, 1000000.0f, LATER, "LASTSTEP"},
+    {F2, 2, C, 360000.0f, LATER, "CAMV"},
+    {F2, 2, C, 360000.0f, LATER, "CAMH"},
+    {F2, 2, C, 1440000.0f, LATER, "CAPSULEBOMB_FAR"},
+    {F2, 2, C, 360000.0f, LATER, "L_ORANGE"}, // 80
+    {F2, 2, C, 360000.0f, LATER, "L_BLUE"},
+    {F2, 2, C, 1000000.0f, LATER, "EECONT"},
+    {F2, 2, 0, 0.0f, LATER, "DITCH"},
+    {F2, 2, C, 640000.0f, LATER, "MACHINE"},
+    {F6, 2, 0, 0.0f, LATER, "LAZER"}, // 85
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathVendraExec, "E PATHVENDRA"},
+    {F6, 2, C, 360000.0f, LATER, "STEPB"},
+    {F2, 2, C, 360000.0f, Stg24TankCreate, "TANK"},
+    {F2, 2, C, 360000.0f, LATER, "CAPSULEBOMB"},
+    {F2, 2, C, 1000000.0f, LATER, "SHUTTER_FAR"}, // 90
+    {F6, 2, C, 1000000.0f, LATER, "STEP_FAR"},
+    {F6, 2, C, 1000000.0f, LATER, "STEPB_FAR"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg24::TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg24", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr}, // "texlist_landtx24" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex24", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx24", nullptr};
+// The flip-book and poison land with their lists (the data module's; null when missing).
+KZS_TEXTURE_LIST* g_landUvTex = nullptr;
+KZS_TEXTURE_LIST* g_landPoisonTex = nullptr;
+LandTable* g_landUv = nullptr;
+LandTable* g_landPoison = nullptr;
+
+// ---- Attribute map ----------------------------------------------------------------------------
+const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFF00, 0x18432, 0xFFFF0000, 0xD826,  0xFFFF00FF, 0x30104,
+                            0xFF00FFFF, 0x830C,     0xFFFF7D00, 0x6008,  0xFF0000FF, 0x218,   0xFF007D00, 0x20C10,
+                            0xFF7D007D, 0x10860,    0xFF7D0000, 0x3040,  0xFF007D7D, 0x610C0, 0xFF00FF00, 0x4600,
+                            0xFF00007D, 0x2180};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 26);
+const KZS_VECTOR kAttrOrigin = {-3216.0f, 0.0f, 419.203125f};
+const KZS_VECTOR kAttrCell = {19.80198f, 0.0f, 19.920319f};
+
+// ---- Lights, fog, sound, zones, paths, motions ------------------------------------------------
+const StageLightRecord kLightMain = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+
+constexpr SeParam Se(u8 bank, s8 cue) {
+    return {bank, cue, 0, 0, 0, 0};
+}
+const SeParam kSe[29] = {Se(5, 0),  Se(5, 1),  Se(5, 2),  Se(5, 3),  Se(5, 4),  Se(5, 5),  Se(5, 6),  Se(5, 7),
+                         Se(5, 8),  Se(5, 9),  Se(5, 10), Se(5, 11), Se(5, 12), Se(5, 13), Se(5, 14), Se(5, 15),
+                         Se(5, 16), Se(5, 17), Se(5, 18), Se(5, 19), Se(5, 20), Se(5, 21), Se(5, 22), Se(5, 23),
+                         Se(5, 24), Se(5, 25), Se(5, 26), Se(5, 27), Se(5, 28)};
+const SeParamTable g_seTable = {29, kSe};
+
+// The five fall-out zones (mask 0x3FFFF) are stage data still to come.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+// Motion 86 of the 33-node walker (its keys are stage data: a one-frame motion holds the slot).
+KZS_MOTION g_motion = {nullptr, 1, 0, 0};
+const StageMotionRecord g_motions[] = {{86, 33, &g_motion}, {-1, 0, nullptr}};
+
+// ---- Sky ---------------------------------------------------------------------------------------
+// The two sky objects are stage data: empty models draw nothing.
+u32 g_skyVertices[1] = {0xFFu};
+u16 g_skyPolys[1] = {0x00FF};
+KZS_CHUNK_MODEL g_skyModel = {g_skyVertices, g_skyPolys, {0.0f, 0.0f, 0.0f}, 0.0f};
+KZS_OBJECT g_sky[2] = {{0, &g_skyModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0},
+                       {0, &g_skyModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}};
+KZS_TEXTURE_LIST g_skyTex = {nullptr, 0};
+bool g_uvWarned = false;
+
+s32 DrawChunkNode(void* model) {
+    return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(model));
+}
+
+const CameraView* View() {
+    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+}
+
+void FogOff() {
+    KzFogEnable = 0;
+    kzUpdateFog();
+}
+void FogOn() {
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+void Early() {
+    g_landUvTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx24_uv"));
+    g_landPoisonTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx24_Poison"));
+    g_landUv = static_cast<LandTable*>(StageExportNamed("objLandTable0024_uv"));
+    g_landPoison = static_cast<LandTable*>(StageExportNamed("objLandTable0024_Poison"));
+    g_uvWarned = false;
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage24BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stage24BgDraw;
+    t->disp3 = Stage24BgDrawPoison;
+    t->dest = Stage24BgForget;
+    Stage24BgTask = t;
+}
+
+void Extras() {
+    BrokenDownSmokeCreate();
+    FogTaskManCreateEmpty();
+    FogFileLoad("stg24_fogA.bin", &g_fog);
+    ExplosionTexLoad();
+}
+
+void FreeTail() {
+    ObjSetManTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.attrMap = "QUESSAR.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = 13;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[3];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage24Objects;
+    f.setBlock = &Stage24SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg24_light.bin";
+    f.music = "q_essar.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_ee.mlt";
+    f.seTable = &g_seTable;
+    f.motions = g_motions;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '4', ' ', ' ', ' '}, 0, Stage24Init, Stage24Free, MODE_EXEC_TASK(Stage24Exec)};
+
+// The land piece rule of the flip-book and poison land: each entry of the table visible on the
+// screen's land mask whose centre lies within the draw depth.
+void DrawLandPieces(const LandTable* table) {
+    if (!table || !table->entries) return;
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
+    const s32 mask = LandScreenMask[screen];
+    for (s32 i = 0; i < table->count; i++) {
+        const LandEntry& e = table->entries[i];
+        if (!e.object || (e.groupMask != 0 && !(e.groupMask & (u32)mask))) continue;
+        KZS_VECTOR v;
+        kzCalcPointCurrent(&e.centre, &v);
+        const f32 depth = -v.z;
+        if (!(depth < 2000.0f && depth > -e.radius) || !kzPushMatrix()) continue;
+        KZS_MATRIX* m = kzMatrixStack.current;
+        const KZS_OBJECT* o = e.object;
+        kzTranslate(m, o->pos[0], o->pos[1], o->pos[2]);
+        if (o->ang[2]) kzRotateZ(m, o->ang[2]);
+        if (o->ang[1]) kzRotateY(m, o->ang[1]);
+        if (o->ang[0]) kzRotateX(m, o->ang[0]);
+        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(o->model));
+        kzPopMatrix();
+    }
+}
+
+// A one-entry list of entry k of a texture list (nothing when the list is missing or short).
+bool UseEntry(const KZS_TEXTURE_LIST* list, s32 k) {
+    static KZS_TEXTURE_LIST one = {nullptr, 1};
+    if (!list || !list->entries || k < 0 || (u32)k >= list->count) return false;
+    one.entries = &list->entries[k];
+    one.count = 1;
+    kzSetTextureList(&one);
+    return true;
+}
+} // namespace
+
+SetObjList Stage24Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage24Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage24Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage24Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage24GravityEffects(s32 i, const GravityRecord& g) {
+    TaskData1* d = PlayerData1Tbl[i];
+    if (!d) return;
+    if (g.flags & 0x2) PlayerSetPosition(i, d->pos.x + g.second.x, d->pos.y + g.second.y, d->pos.z + g.second.z);
+    if (g.flags & 0x4) {
+        const PlayerWork* pw = PlayerWorkTbl[i];
+        PlayerSetPosition(i, d->pos.x, d->pos.y + (pw ? pw->phys.gravity : 0.0f), d->pos.z);
+    }
+    if (g.flags & 0x8) {
+        const PlayerWork* pw = PlayerWorkTbl[i];
+        if (FallKillTask && !FallKillTask->child && !(pw && (pw->status & PLWS_MISSED))) PlayerMissStart(i);
+    }
+}
+
+void Stage24Exec(Task*) {
+    if (!ObjSetManTask) {
+        Task* t = StageTaskCreate(2, stg24::ObjSetManExec, "ObjSetManExec");
+        if (t) {
+            t->dest = stg24::ObjSetManForget;
+            ObjSetManTask = t;
+        }
+    }
+    FogRecordA = &g_fog;
+    FogRecordB = nullptr;
+    FogBlend = 0.0f;
+    for (s32 i = 0; i < 2; i++) {
+        TaskData1* d = PlayerData1Tbl[i];
+        if (!d) continue;
+        GravityRecord g;
+        GravityAt(&g, &d->pos);
+        Stage24GravityEffects(i, g);
+    }
+}
+
+namespace stg24 {
+void ObjSetManExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (PlayerData1Tbl[0] && PlayerInSphere(&Stage24CorePoint, 1500.0f)) {
+        if (!task->child) {
+            if (Task* c = TaskSpawnChild(TASK_DATA1, PowerCoreCreate, task)) {
+                if (c->data1) {
+                    c->data1->pos = Stage24CorePoint;
+                    c->data1->ang[0] = c->data1->ang[1] = c->data1->ang[2] = 0;
+                }
+            }
+        }
+    } else if (task->child) {
+        task->child->exec = TaskRelease;
+    }
+    if (d->timer == 0 && Progress.currentStory == 1) {
+        if (const TaskData1* p = PlayerData1Tbl[0]) {
+            const f32 dx = p->pos.x - Stage24VoicePoint.x, dz = p->pos.z - Stage24VoicePoint.z;
+            if (dx * dx + dz * dz < 150.0f * 150.0f && std::fabs(p->pos.y - Stage24VoicePoint.y) < 30.0f) d->timer = 1;
+        }
+    }
+    if (d->timer == 1) VoiceStart(0, 205);
+    if (d->timer == 240) VoiceStart(0, 206);
+    if (d->timer != 0 && d->timer < 10000) d->timer++;
+}
+
+void ObjSetManForget(Task* task) {
+    if (ObjSetManTask == task) ObjSetManTask = nullptr;
+}
+} // namespace stg24
+
+// ---- The background task ----------------------------------------------------------------------
+
+bool Stage24SkyVisible(f32 x, f32 z) {
+    const f32 dx = -11.0f - x, dz = -9150.0f - z;
+    return !(dx * dx + dz * dz < 32400.0f);
+}
+
+s32 Stage24UvLandFrame(s32 frame) {
+    const s32 l = (s32)(((u32)frame / 2) % 9);
+    return l < 5 ? l : 9 - l;
+}
+
+s32 Stage24PoisonFrame(s32 frame) {
+    return (s32)(((u32)frame / 2) % 13);
+}
+
+void Stage24BgExec(Task*) {
+    const auto* rows = static_cast<const UvScrollEntry*>(GetDataExport("uvcd_stg24"));
+    const auto* count = static_cast<const s32*>(GetDataExport("uvcdCount_stg24"));
+    if (!rows || !count) {
+        if (!g_uvWarned) GameLogWarn("stg24: no UV animation table (uvcd_stg24 / uvcdCount_stg24); nothing is animated");
+        g_uvWarned = true;
+        return;
+    }
+    for (s32 i = 0; i < *count; i++) {
+        const UvScrollEntry& r = rows[i];
+        if (!r.object || !r.object->model || !r.uv) continue;
+        UvAnimApply(r.uv, static_cast<KZS_CHUNK_MODEL*>(r.object->model), (u32)GameFrameCount * 4);
+    }
+}
+
+void Stage24BgDraw(Task*) {
+    const CameraView* v = View();
+    if (v && Stage24SkyVisible(v->pos.x, v->pos.z)) {
+        FogOff();
+        kzSetTextureList(&g_skyTex);
+        if (kzPushMatrix()) {
+            KZS_MATRIX* m = kzMatrixStack.current;
+            kzTranslate(m, v->pos.x, v->pos.y, v->pos.z);
+            const KZS_ANGLE ax = (KZS_ANGLE)(GameFrameCount + 0x3000);
+            if (ax) kzRotateX(m, ax);
+            if (kzPushMatrix()) {
+                const KZS_ANGLE ay = (KZS_ANGLE)(2 * GameFrameCount);
+                if (ay) kzRotateY(kzMatrixStack.current, ay);
+                kzSetDrawMatrices();
+                kzDrawObjectCallback(&g_sky[0], DrawChunkNode);
+                kzPopMatrix();
+            }
+            if (kzPushMatrix()) {
+                KZS_MATRIX* n = kzMatrixStack.current;
+                kzScale(0.7f, 0.75f, 0.7f);
+                kzRotateX(n, 0x1000);
+                const KZS_ANGLE ay = (KZS_ANGLE)(4 * GameFrameCount);
+                if (ay) kzRotateY(n, ay);
+                kzSetDrawMatrices();
+                kzDrawObjectCallback(&g_sky[1], DrawChunkNode);
+                kzPopMatrix();
+            }
+            kzPopMatrix();
+        }
+        FogOn();
+    }
+    if (UseEntry(g_landUvTex, Stage24UvLandFrame(GameFrameCount))) DrawLandPieces(g_landUv);
+}
+
+void Stage24BgDrawPoison(Task*) {
+    if (UseEntry(g_landPoisonTex, Stage24PoisonFrame(GameFrameCount))) DrawLandPieces(g_landPoison);
+}
+
+void Stage24BgForget(Task* task) {
+    if (Stage24BgTask == task) Stage24BgTask = nullptr;
+}

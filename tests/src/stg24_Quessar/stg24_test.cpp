@@ -1,0 +1,251 @@
+// Stage 24, the walker run inside the engine: its module through the program's own path (direct
+// start, game-mode machine, stage frame loop), the power core shot apart by the walker, and the
+// stage's objects on small synthetic placements.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/scripted_input.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/OBJECT/o_gravsource.h"
+#include "src/adx.h"
+#include "src/card.h"
+#include "src/c_colli.h"
+#include "src/figure/ewalker/ewalker.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg22_Fennick/stg22.h"
+#include "src/stg24_Quessar/o_ee_drr.h"
+#include "src/stg24_Quessar/o_ee_tank.h"
+#include "src/stg24_Quessar/stg24.h"
+#include "src/task.h"
+#include "tests/support/player_file_writer.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+constexpr f32 kGround = -20.0f;
+
+s32 CountByName(const char* name) {
+    s32 n = 0;
+    for (Task* head : TaskLevelHeads) {
+        if (!head) continue;
+        Task* t = head;
+        do {
+            if (t->name && std::strcmp(t->name, name) == 0) n++;
+            t = t->next;
+        } while (t != head);
+    }
+    return n;
+}
+
+// The fox's walker: body with its marked nodes (the eye 22 up), launchers and guns; the walker
+// faces -x in model space.
+std::string FoxWalkerModel() {
+    struct Node {
+        int32_t number, parent;
+        float x, y, z;
+    };
+    const Node nodes[] = {{293, -1, 0, 0, 0}, {294, 293, -3, 14, 4}, {296, 293, 0, 18, 0}, {302, 293, 3, 22, 0},
+                          {310, 293, -4, 12, 2}, {316, 293, -2, 15, 0}, {318, 293, 2, 6, 3}, {320, 293, 2, 6, -3},
+                          {304, -1, 0, 0, 0}, {303, 304, -5, 0, 0}, {306, -1, 0, 0, 0}, {305, 306, -8, 0, 0}};
+    std::vector<PlayerFileEntry> entries;
+    for (const Node& n : nodes) {
+        PlayerFileEntry e{n.number};
+        e.parent = n.parent;
+        e.hasPos = true;
+        e.pos[0] = n.x, e.pos[1] = n.y, e.pos[2] = n.z;
+        entries.push_back(e);
+    }
+    return PlayerModelFileBytes(entries);
+}
+
+Task* Placed(s32 i) {
+    return i < SetStatusCount ? SetStatusTask(i) : nullptr;
+}
+
+class Stage24Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 24;
+        stage.objectList = &Stage24Objects;
+        stage.setObjects = objects;
+        pads.input.SetPadConnected(0, true);
+        res.Put("TWALKMDL.PRS", FoxWalkerModel());
+    }
+    std::vector<StageFixtureSetObject> objects = {{0, {0, 0, 0}, {0.0f, kGround, 400.0f}, {0, 0, 0}, "RING"}};
+    bool Play() { return StartAndPlay(24, 6, 0) && Until(400, [] { return PlayerData1Tbl[0] != nullptr; }) >= 0; }
+};
+
+// The module: its own init, the engine music, the background task with its two passes, the
+// damaged walker's smoke, the explosion textures' holder and "ObjSetManExec"; leaving clears the hooks.
+TEST_F(Stage24Scenario, RunsItsModuleAndLeavesClean) {
+    ASSERT_TRUE(Play());
+    EXPECT_EQ(CurrentMode->init, Stage24Init);
+    EXPECT_EQ(std::memcmp(CurrentMode->name, "STG24   ", 8), 0);
+    EXPECT_EQ(Stage24Objects.count, 93u);
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg, Stage24BgTask);
+    EXPECT_EQ(bg->disp, Stage24BgDraw);
+    EXPECT_EQ(bg->disp3, Stage24BgDrawPoison);
+    ASSERT_NE(MusicStatePtr, nullptr);
+    EXPECT_TRUE((MusicStatePtr->fileName && MusicNameEqual(MusicStatePtr->fileName, "q_essar.adx")) ||
+                MusicNameEqual(DeferredMusicName, "q_essar.adx"));
+    EXPECT_NE(TaskFindByName("BrokenDownSmokeExec"), nullptr);
+    EXPECT_NE(ExplosionTexHolder, nullptr);
+    ASSERT_NE(ObjSetManTask, nullptr);
+    EXPECT_EQ(ObjSetManTask->exec, stg24::ObjSetManExec);
+    EXPECT_EQ(ObjSetManTask->child, nullptr); // far from the core point
+    EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+}
+
+TEST(Stage24Tables, SkyUvLandAndPoisonFrames) {
+    const s32 uv[18] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 4, 3, 3, 2, 2, 1, 1};
+    for (s32 f = 0; f < 36; f++)
+        EXPECT_EQ(Stage24UvLandFrame(f), uv[f % 18]) << f;
+    EXPECT_EQ(Stage24PoisonFrame(25), 12);
+    EXPECT_EQ(Stage24PoisonFrame(26), 0);
+    EXPECT_FALSE(Stage24SkyVisible(-11.0f + 179.9f, -9150.0f));
+    EXPECT_TRUE(Stage24SkyVisible(-11.0f + 180.0f, -9150.0f));
+    EXPECT_TRUE(Stage24SkyVisible(0.0f, 0.0f));
+}
+
+// The core kept near its point, the story voices, and a hatch's answer of bits 1 and 2 in one frame.
+TEST_F(Stage24Scenario, CoreNearItsPointVoicesAndGravityBits) {
+    ASSERT_TRUE(Play());
+    ASSERT_NE(ObjSetManTask, nullptr);
+    TaskData1* p = PlayerData1Tbl[0];
+    const KZS_VECTOR c = Stage24CorePoint;
+    PlayerSetPosition(0, c.x + 1400.0f, c.y, c.z);
+    Frame(); // the walker's shapes follow
+    stg24::ObjSetManExec(ObjSetManTask);
+    ASSERT_NE(ObjSetManTask->child, nullptr);
+    EXPECT_EQ(ObjSetManTask->child->data1->pos.z, c.z);
+    PlayerSetPosition(0, c.x + 1600.0f, c.y, c.z);
+    Frame();
+    stg24::ObjSetManExec(ObjSetManTask);
+    EXPECT_TRUE(!ObjSetManTask->child || ObjSetManTask->child->exec == TaskRelease);
+    Frame();
+    EXPECT_EQ(ObjSetManTask->child, nullptr); // not made again out of reach
+
+    // Story 1, player 1 at the voice point: 205 on the trigger frame, 206 239 frames later.
+    Progress.currentStory = 1;
+    ObjSetManTask->data1->timer = 0;
+    const KZS_VECTOR v = Stage24VoicePoint;
+    PlayerSetPosition(0, v.x + 100.0f, v.y + 20.0f, v.z);
+    stg24::ObjSetManExec(ObjSetManTask);
+    EXPECT_EQ(MusicStatePtr->voice[VoiceLastChannel].clip, 205);
+    for (int f = 1; f < 239; f++)
+        stg24::ObjSetManExec(ObjSetManTask);
+    EXPECT_EQ(MusicStatePtr->voice[VoiceLastChannel].clip, 205);
+    stg24::ObjSetManExec(ObjSetManTask);
+    EXPECT_EQ(MusicStatePtr->voice[VoiceLastChannel].clip, 206);
+    Progress.currentStory = 0;
+
+    // A pull by the offset, then one gravity step up, in the same frame.
+    PlayerSetPosition(0, 0.0f, 0.0f, 0.0f);
+    GravityRecord g{};
+    g.flags = 0x2 | 0x4;
+    g.second = {3.0f, 0.0f, -2.0f};
+    const f32 step = PlayerWorkTbl[0]->phys.gravity;
+    Stage24GravityEffects(0, g);
+    EXPECT_EQ(p->pos.x, 3.0f);
+    EXPECT_EQ(p->pos.z, -2.0f);
+    EXPECT_FLOAT_EQ(p->pos.y, step);
+}
+
+class Stage24Core : public Stage24Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {0, 0, 0}, {-40.0f, 90.0f, 0.0f}, {0, 0, 0}, "DORYOKURO"},
+                   {0, {0, 0, 0}, {60.0f, kGround, 150.0f}, {0, 0, 0}, "TANK"}};
+        Stage24Scenario::Prepare();
+    }
+};
+
+// The walker turns toward the first living target with the stick, holds its sight for four marks,
+// lets go and waits for its homing lasers, until all nine targets are gone (1500 frames at most).
+TEST_F(Stage24Core, WalkerShootsTheNineTargetsAndTheCoreBreaksOnce) {
+    ASSERT_TRUE(Play());
+    Task* core = Placed(0);
+    ASSERT_NE(core, nullptr);
+    ASSERT_EQ(core->exec, PowerCoreExec);
+    ASSERT_NE(CoreTask, nullptr);
+    Task* inner = CoreTask;
+    EXPECT_EQ(PowerCoreMask(core), 0xFFFFFE00u); // nine targets made
+    EXPECT_EQ(inner->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+    TaskData1* p = PlayerData1Tbl[0];
+    WalkerWork* ww = WalkerWorkOf(0);
+    ASSERT_NE(ww, nullptr);
+    int frames = 0;
+    bool gone = false;
+    // Runs up to n frames; stops after the frame in which the last target went.
+    auto run = [&](int n) {
+        for (int i = 0; i < n && !gone; i++, frames++) {
+            Frame();
+            gone = PowerCoreMask(core) == 0xFFFFFFFFu;
+        }
+    };
+    while (!gone && frames < 1500) {
+        Task* aim = nullptr;
+        for (Task* c : TaskRingLive(core->child))
+            if (c->exec == CoreTargetExec && (!aim || c->data1->byte3 < aim->data1->byte3)) aim = c;
+        ASSERT_NE(aim, nullptr);
+        const f32 dx = aim->data1->pos.x - p->pos.x, dz = aim->data1->pos.z - p->pos.z;
+        const f32 len = std::sqrt(dx * dx + dz * dz);
+        const s32 want = (s32)(std::atan2(dz, dx) * 65536.0f / 6.2831855f);
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, (int)(32000.0f * dx / len));
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, (int)(-32000.0f * dz / len));
+        for (int f = 0; f < 20 && !gone && std::abs((s16)(p->ang[1] - want)) > 0x500; f++)
+            run(1);
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 0);
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
+        run(4);
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, true);
+        run(34); // marks on frames 1, 9, 17 and 25 of the sight
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+        for (int f = 0; f < 90 && !gone && (ww->lockCount > 0 || ww->laserCount > 0); f++)
+            run(1);
+    }
+    pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+    ASSERT_TRUE(gone) << std::hex << PowerCoreMask(core);
+    EXPECT_LE(frames, 1500);
+    // A turret shot in flight as the last target goes.
+    const KZS_VECTOR v = {0.0f, 0.0f, 0.0f}, at = {p->pos.x + 100.0f, p->pos.y + 60.0f, p->pos.z};
+    ASSERT_NE(DrrTamaCreate(&v, &at), nullptr);
+    EXPECT_NE(CoreTask, nullptr); // the inner core breaks in its next frame
+    const s32 score = Score, pieces = CrashPieceCount();
+    Frame();
+    EXPECT_EQ(CoreTask, nullptr);
+    EXPECT_EQ(CrashPieceCount() - pieces, DRR_PIECES);
+    EXPECT_EQ(Score - score, DRR_PIECES * DRR_PIECE_POINTS);
+    EXPECT_EQ(CountByName("TaVibExec"), 1);
+    Frame();
+    EXPECT_EQ(CountByName("DrrTamaExec"), 0); // every shot in flight fizzled
+    for (int f = 0; f < 260; f++) {
+        Frame();
+        ASSERT_EQ(CountByName("DrrTamaExec"), 0) << f; // the turrets fire no more
+    }
+    EXPECT_NE(inner->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+    EXPECT_EQ(Placed(0), core);
+}
+
+} // namespace
