@@ -47,7 +47,9 @@ PlayerCarryRecord* Carry(Task* task) {
     return reinterpret_cast<PlayerCarryRecord*>(task->work56);
 }
 
-void Setup(Task* task, u8 kind) {
+} // namespace
+
+void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits) {
     if (SetObjectCullFarSet(task)) return;
     TaskData1* d = task->data1;
     if (!d) return;
@@ -57,7 +59,7 @@ void Setup(Task* task, u8 kind) {
     task->dest = ShoukouLiftDestroy;
     // Phase from the stage clock.
     const s32 s = d->ang[2] & 0xFFFF;
-    const s32 half = s ? 32768 / s : 32768;
+    const s32 half = s ? 32768 / s : (stillWaits ? 0 : 32768);
     const s32 e = half + (kzFloatToInt(d->scale.x) & 0xFF);
     const s32 f = e ? (s32)((u32)GameFrameCount % (u32)(2 * e)) : 0;
     d->byte3 = 0;
@@ -96,7 +98,6 @@ void Setup(Task* task, u8 kind) {
     if (std::fabs(d->scale.z) >= 0.001f) flags |= 0x08000000u;
     DynColliAdd(flags, node, task);
 }
-} // namespace
 
 u32 ShoukouLiftSizeClass(f32 r) {
     if (r > 20.0f) return 0;
@@ -112,13 +113,13 @@ f32 ShoukouLiftHeight(const Task* task) {
 }
 
 void ShoukouLiftCreate(Task* task) {
-    Setup(task, 0);
+    ShoukouLiftSetup(task, 0, false);
 }
 void ShoukouLiftKCreate(Task* task) {
-    Setup(task, 1);
+    ShoukouLiftSetup(task, 1, false);
 }
 void ShoukouLiftBoxCreate(Task* task) {
-    Setup(task, 2);
+    ShoukouLiftSetup(task, 2, false);
 }
 
 void ShoukouLiftExec(Task* task) {

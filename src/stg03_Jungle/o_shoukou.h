@@ -18,6 +18,10 @@ enum : u16 { SHOUKOU_NEAR = 0x100 };
 void ShoukouLiftCreate(Task* task);    // "SHOUKOU "
 void ShoukouLiftKCreate(Task* task);   // "SHOUKOUK "
 void ShoukouLiftBoxCreate(Task* task); // "BOXSHOUKOU"
+// The creation of a lift of kind 0-2: cull, routines, phase from the stage clock, land node. A
+// lift without speed has a move of 32768 frames (stage 3) or none at all (stillWaits, stage 4:
+// its phase is 0 and it only waits).
+void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits);
 void ShoukouLiftExec(Task* task);
 void ShoukouLiftDisplay(Task* task);
 void ShoukouLiftDestroy(Task* task);

@@ -72,7 +72,6 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
-#include "src/stg03_Jungle/o_gf_dragonf.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg03_Jungle/o_shoukou.h"
@@ -80,6 +79,7 @@
 #include "src/stg03_Jungle/stg03.h"
 #include "src/stg04_Quillmere/ef_fg_rain.h"
 #include "src/stg04_Quillmere/o_fg_bangietuta.h"
+#include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/stg04_Quillmere/o_fg_rollingtuta.h"
 #include "src/stg04_Quillmere/o_fg_yokotuta.h"
 #include "src/stg13_brisvale/o_noinput.h"
@@ -117,19 +117,19 @@ SetObjListEntry g_objects[] = {
     {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
-    {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftCreate, "SHOUKOU "},
-    {D1W56, 2, OWN, Sq(800.0f), ModModCreate, "SLGATE "},
+    {D1W56, 2, OWN, Sq(800.0f), FgShoukouLiftCreate, "SHOUKOU "},
+    {D1W56, 2, OWN, Sq(800.0f), FgSlGateCreate, "SLGATE "},
     {D1W56, 2, 0, 0.0f, TobokuCreate, "TOBOKU "},
     {D1, 2, FAR, 0.0f, FgBangieTutaExec, "BANGIETUTA "},
-    {D1, 2, 0, 0.0f, JpCreate, "JP "},
-    {D1, 2, OWN, Sq(1400.0f), JpFarCreate, "JP_FAR"},
-    {D1W56, 2, 0, 0.0f, JoCreate, "JO "},
-    {D1W56, 2, OWN, Sq(1400.0f), JoFarCreate, "JO_FAR"},
+    {D1, 2, 0, 0.0f, FgJpCreate, "JP "},
+    {D1, 2, OWN, Sq(1400.0f), FgJpFarCreate, "JP_FAR"},
+    {D1W56, 2, 0, 0.0f, FgJoCreate, "JO "},
+    {D1W56, 2, OWN, Sq(1400.0f), FgJoFarCreate, "JO_FAR"},
     {D1, 2, FAR, 0.0f, YokoTutaExec, "YOKOTUTA"},
     {D1, 2, FAR, 0.0f, TateTutaExec, "TATETUTA"},
     {D1W56, 2, OWN, Sq(800.0f), TobokuFarCreate, "TOBOKU_FAR"},
-    {D1W56, 2, OWN, Sq(800.0f), ShoukouLiftKCreate, "SHOUKOUK "},
-    {D1, 2, OWN, Sq(800.0f), ModModCreate, "TAIMATU"},
+    {D1W56, 2, OWN, Sq(800.0f), FgShoukouLiftKCreate, "SHOUKOUK "},
+    {D1, 2, OWN, Sq(800.0f), FgTaimatuCreate, "TAIMATU"},
     {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
     {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
     {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
@@ -177,14 +177,14 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {D1W64, 2, OWN, Sq(400.0f), FruitCreate, "PIC"},
+    {D1W64, 2, OWN, Sq(400.0f), FgPicCreate, "PIC"},
     {D1, 2, OWN, Sq(500.0f), SakuCreate, "SAKU"},
-    {D1, 2, OWN, Sq(3000.0f), ModModCreate, "TAKI"},
-    {D1W56, 2, OWN, Sq(2000.0f), ShoukouLiftBoxCreate, "BOXSHOUKOU"},
+    {D1, 2, OWN, Sq(3000.0f), FgTakiCreate, "TAKI"},
+    {D1W56, 2, OWN, Sq(2000.0f), FgShoukouLiftBoxCreate, "BOXSHOUKOU"},
     {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
     {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
-    {D1W56, 2, OWN, Sq(500.0f), JoCreate, "JO2 "},
-    {D1W56, 2, OWN, Sq(1400.0f), JoFarCreate, "JO2_FAR"},
+    {D1W56, 2, OWN, Sq(500.0f), FgJo2Create, "JO2 "},
+    {D1W56, 2, OWN, Sq(1400.0f), FgJo2FarCreate, "JO2_FAR"},
     {D1, 2, OWN, Sq(1000.0f), NoInputZoneCreate, "NOINPCOL"},
 };
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 83);

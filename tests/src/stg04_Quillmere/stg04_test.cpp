@@ -12,6 +12,7 @@
 #include "src/Camera/camera.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/adx.h"
+#include "src/c_colli.h"
 #include "src/menu/frontend.h"
 #include "src/player_standins.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -29,8 +30,10 @@
 #include "src/stg03_Jungle/ef_gf_hosi.h"
 #include "src/stg03_Jungle/o_bangietuta.h"
 #include "src/stg03_Jungle/o_rollingtuta.h"
+#include "src/stg03_Jungle/o_shoukou.h"
 #include "src/stg04_Quillmere/ef_fg_rain.h"
 #include "src/stg04_Quillmere/o_fg_bangietuta.h"
+#include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/stg04_Quillmere/o_fg_rollingtuta.h"
 #include "src/stg04_Quillmere/o_fg_yokotuta.h"
 #include "src/stg04_Quillmere/stg04.h"
@@ -393,5 +396,62 @@ TEST(Stage4Roltuta, ThrowBonusReadsRotationZAsAByteSwappedFloat) {
     }
 }
 
+
+} // namespace
+
+namespace {
+
+TEST(Stage4Props, PlantVariantKeepsTheLowFourBits) {
+    const struct {
+        f32 p1;
+        s32 v;
+    } cases[] = {{17.0f, 1}, {0.0f, 0}, {15.9f, 15}, {16.0f, 0}, {-1.0f, 15}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FgJpVariant(c.p1), c.v) << c.p1;
+}
+
+// The props stand where placed: JO2 with P1 5 takes variant 2, JO takes 0 whatever its P1; only
+// the plant of variant 0 collides; the torch has its pole and flame shapes; a lift without speed
+// only waits; the borrowed kinds (fence, no-input zone, trunk) run.
+TEST_F(Stage4, PropsTakeTheirVariantsAndALiftWithoutSpeedWaits) {
+    Play({{0, {0, 0, 0}, {60.0f, -20.0f, 100.0f}, {5.0f, 0.0f, 0.0f}, "JO2 "},
+          {0, {0, 0, 0}, {-60.0f, -20.0f, 100.0f}, {5.0f, 0.0f, 0.0f}, "JO "},
+          {0, {0, 0, 0}, {30.0f, -20.0f, 200.0f}, {17.0f, 0.0f, 0.0f}, "JP "},
+          {0, {0, 0, 0}, {-30.0f, -20.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, "JP "},
+          {0, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {10.0f, 0.0f, 80.0f}, "SHOUKOU "},
+          {0, {0, 0, 0}, {100.0f, -20.0f, 0.0f}, {0, 0, 0}, "TAIMATU"},
+          {0, {0, 0, 0}, {-100.0f, -20.0f, 0.0f}, {2.0f, 0, 0}, "TAKI"},
+          {0, {0, 0, 0}, {0.0f, -20.0f, -100.0f}, {0, 0, 0}, "SLGATE "},
+          {0, {0, 0, 0}, {50.0f, -20.0f, -50.0f}, {1.0f, 0, 0}, "SAKU"},
+          {0, {0, 0, 0}, {-50.0f, -20.0f, -50.0f}, {0, 0, 0}, "TOBOKU "},
+          {0, {0, 0, 0}, {0.0f, -20.0f, -300.0f}, {50.0f, 50.0f, 50.0f}, "NOINPCOL"}});
+    const char* names[] = {"JO2 ", "JO ", "JP ", "SHOUKOU ", "TAIMATU", "TAKI", "SLGATE ", "SAKU", "TOBOKU ", "NOINPCOL"};
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerSetPosition(0, 0.0f, -20.0f, 0.0f);
+                        for (const char* n : names)
+                            if (!Placed(n)) return false;
+                        return Placed("JP ", 1) != nullptr;
+                    }),
+              0);
+    EXPECT_EQ(Placed("JO2 ")->data1->byte3, 2);
+    EXPECT_EQ(Placed("JO ")->data1->byte3, 0);
+    EXPECT_NE(Placed("JO2 ")->work64, nullptr); // its land slot
+    s32 colliding = 0;
+    for (s32 n = 0; n < 2; n++)
+        if (Placed("JP ", n)->data1->colli) colliding++;
+    EXPECT_EQ(colliding, 1);
+    const ColliInfo* torch = Placed("TAIMATU")->data1->colli;
+    ASSERT_NE(torch, nullptr);
+    EXPECT_EQ(torch->shapeCount, 2);
+    Task* lift = Placed("SHOUKOU ");
+    const f32 h = ShoukouLiftHeight(lift);
+    for (int i = 0; i < 60; i++) {
+        PlayerSetPosition(0, 0.0f, -20.0f, 0.0f);
+        Frame();
+        ASSERT_EQ(ShoukouLiftHeight(lift), h) << i;
+    }
+    Leave();
+}
 
 } // namespace

@@ -1,0 +1,125 @@
+// Stage 4's rocks and roots JO, JO_FAR, JO2 and JO2_FAR, and the gate SLGATE's land (see
+// o_fg_props.h).
+#include "src/stg04_Quillmere/o_fg_jo.h"
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/land.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/stg03_Jungle/o_jo.h"
+#include "src/stg03_Jungle/o_shoukou.h"
+#include "src/stg04_Quillmere/o_fg_props.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+constexpr f32 kFar = 2102500.0f; // 1450 units
+
+#define TEX(n) {n, 0, nullptr}
+KZS_TEXTURE_NAME g_names[5] = {TEX("zud128_green007"), TEX("zud64_green002"), TEX("zud64_green004"),
+                               TEX("zud128_wj002"), TEX("jungle128_18")};
+#undef TEX
+KZS_TEXTURE_LIST g_tex[FG_JO_VARIANTS] = {{g_names, 3}, {g_names + 3, 2}, {g_names + 3, 2}};
+KZS_MESH_MODEL g_models[FG_JO_VARIANTS] = {};
+
+// The land models are stage data still to come: a rock slab 80 across stands in.
+const ComObjBlock& RockLand() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 40.0f, -30.0f, 0.0f, 40.0f);
+    return b;
+}
+
+f32 StatusCull(const Task* task) {
+    return task->setStatus ? task->setStatus->clip : 168100.0f;
+}
+
+void Draw(Task* task, bool flags) {
+    const TaskData1* d = task->data1;
+    if (!d || d->byte3 >= FG_JO_VARIANTS || !kzPushMatrix()) return;
+    kzSetTextureList(&g_tex[d->byte3]);
+    FgPlacedMatrix(d, kzMatrixStack.current);
+    if (flags) DrawCtrlSet(0x2400);
+    LateDrawModel(&g_models[d->byte3]);
+    if (flags) DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+void DisplayPlain(Task* task) {
+    Draw(task, false);
+}
+void DisplayFlags(Task* task) {
+    Draw(task, true);
+}
+
+void Near(Task* task, f32 margin) {
+    TaskData1* d = task->data1;
+    const bool near = SlotAs<KZS_OBJECT*>(task->work64) && PlayerInSphere(&d->scale, RockLand().model.radius + margin);
+    d->status = near ? (u16)(d->status | DYNLAND_NEAR) : (u16)(d->status & ~DYNLAND_NEAR);
+}
+void Exec(Task* task) {
+    if (SetObjectCullFar(task, StatusCull(task))) return;
+    Near(task, 15.0f);
+}
+void FarExec(Task* task) {
+    if (SetObjectCullFar(task, kFar)) return;
+    Near(task, 5.0f);
+}
+
+void Setup(Task* task, f32 cull, TaskRoutine exec, bool zeroFirst) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (zeroFirst) d->scale.x = 0.0f;
+    if (SetObjectCullFar(task, cull)) return;
+    const s32 v = JoVariant(d->scale.x);
+    d->byte3 = (u8)v;
+    task->disp = v == 0 ? DisplayPlain : DisplayFlags;
+    task->exec = exec;
+    task->dest = DynLandDestroy;
+    const ComObjBlock& land = RockLand();
+    if (!FgLandRegister(task, land, 1u, land.model.radius + 2.0f)) return;
+    // The land model's centre in the world: the near test's centre, kept over P1..P3.
+    KZS_MATRIX m = kzUnitMatrix;
+    FgPlacedMatrix(d, &m);
+    const KZS_VECTOR c = land.model.centre;
+    kzCalcPoint(&m, &d->scale, &c, 0);
+}
+} // namespace
+
+void FgPlacedMatrix(const TaskData1* d, KZS_MATRIX* m) {
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+}
+
+KZS_OBJECT* FgLandRegister(Task* task, const ComObjBlock& land, u32 flags, f32 classRadius) {
+    const TaskData1* d = task->data1;
+    KZS_OBJECT* node = LandSlotNew();
+    if (!node) return nullptr; // all slots taken: the object stands without collision
+    *node = land.node;
+    node->evalFlags &= ~3u;
+    for (s32 i = 0; i < 3; i++)
+        node->ang[i] = d->ang[i];
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    SlotSet(task->work64, node);
+    DynColliAdd(flags | ShoukouLiftSizeClass(classRadius), node, task);
+    return node;
+}
+
+void FgJoCreate(Task* task) {
+    Setup(task, StatusCull(task), Exec, true);
+}
+void FgJoFarCreate(Task* task) {
+    Setup(task, kFar, FarExec, true);
+}
+void FgJo2Create(Task* task) {
+    Setup(task, StatusCull(task), Exec, false);
+}
+void FgJo2FarCreate(Task* task) {
+    Setup(task, kFar, FarExec, false);
+}

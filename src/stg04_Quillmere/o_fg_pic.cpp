@@ -1,0 +1,16 @@
+// Stage 4's liftable object PIC (see o_fg_props.h).
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/stg04_Quillmere/o_fg_props.h"
+
+namespace {
+KZS_TEXTURE_NAME g_names[2] = {{"zud32_wj001", 0, nullptr}, {"zud64_green008", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_names, 2};
+// Its models are stage data still to come.
+KZS_MESH_MODEL g_models[2] = {};
+} // namespace
+
+void FgPicCreate(Task* task) {
+    ComObjHoldableSetup(task, &g_tex, g_models, 0x1800, 12);
+}

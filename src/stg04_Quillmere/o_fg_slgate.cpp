@@ -1,0 +1,63 @@
+// Stage 4's gate SLGATE (see o_fg_props.h).
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/stg03_Jungle/o_jo.h"
+#include "src/stg04_Quillmere/o_fg_jo.h"
+#include "src/stg04_Quillmere/o_fg_props.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+KZS_TEXTURE_NAME g_names[2] = {{"zud32_kage001", 0, nullptr}, {"zud64_green011", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_names, 2};
+KZS_MESH_MODEL g_model = {};
+
+// The gate's land model is stage data still to come: a wall 120 wide, 80 high and 10 thick.
+const ComObjBlock& GateLand() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 60.0f, 0.0f, 80.0f, 5.0f);
+    return b;
+}
+
+f32 StatusCull(const Task* task) {
+    return task->setStatus ? task->setStatus->clip : 168100.0f;
+}
+
+void Exec(Task* task) {
+    if (SetObjectCullFar(task, StatusCull(task))) return;
+    TaskData1* d = task->data1;
+    const KZS_OBJECT* node = SlotAs<KZS_OBJECT*>(task->work64);
+    bool near = false;
+    if (node) {
+        KZS_MATRIX m = kzUnitMatrix;
+        FgPlacedMatrix(d, &m);
+        KZS_VECTOR c;
+        kzCalcPoint(&m, &c, &GateLand().model.centre, 0);
+        near = PlayerInSphere(&c, GateLand().model.radius + 5.0f) != 0;
+    }
+    d->status = near ? (u16)(d->status | DYNLAND_NEAR) : (u16)(d->status & ~DYNLAND_NEAR);
+}
+
+void Display(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_tex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    LateDrawModel(&g_model);
+    kzPopMatrix();
+}
+} // namespace
+
+void FgSlGateCreate(Task* task) {
+    if (!task->data1 || SetObjectCullFar(task, StatusCull(task))) return;
+    task->disp = Display;
+    task->exec = Exec;
+    task->dest = DynLandDestroy;
+    FgLandRegister(task, GateLand(), 0x800001u, GateLand().model.radius);
+}

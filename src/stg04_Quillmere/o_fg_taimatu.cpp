@@ -1,0 +1,97 @@
+// Stage 4's torch TAIMATU (see o_fg_props.h).
+#include <cstring>
+
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_objlight.h"
+#include "src/c_colli.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stagelight.h"
+#include "src/stg04_Quillmere/o_fg_props.h"
+#include "src/task.h"
+
+namespace {
+constexpr s32 kFlames = 16;
+KZS_TEXTURE_NAME g_torchNames[1] = {{"zud64_green008", 0, nullptr}};
+KZS_TEXTURE_LIST g_torchTex = {g_torchNames, 1};
+KZS_TEXTURE_NAME g_flameNames[kFlames] = {
+    {"j_torch01", 0, nullptr}, {"j_torch02", 0, nullptr}, {"j_torch03", 0, nullptr}, {"j_torch04", 0, nullptr},
+    {"j_torch05", 0, nullptr}, {"j_torch06", 0, nullptr}, {"j_torch07", 0, nullptr}, {"j_torch08", 0, nullptr},
+    {"j_torch09", 0, nullptr}, {"j_torch10", 0, nullptr}, {"j_torch11", 0, nullptr}, {"j_torch12", 0, nullptr},
+    {"j_torch13", 0, nullptr}, {"j_torch14", 0, nullptr}, {"j_torch15", 0, nullptr}, {"j_torch16", 0, nullptr}};
+KZS_TEXTURE_LIST g_flameTex = {g_flameNames, kFlames};
+// The torch model is stage data still to come.
+KZS_OBJECT g_torch = {0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+
+const ColliShape kShapes[2] = {
+    {0, COLLI_FORM_SEGMENT, 0x77, 0, 0, {0.0f, 20.0f, 0.0f}, 4.0f, 20.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0x77, 0x22, 0x780000, {0.0f, 50.0f, 0.0f}, 6.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
+};
+const ObjLight kRed = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.0f, {1.0f, 0.0f, 0.0f}};
+
+f32 StatusCull(const Task* task) {
+    return task->setStatus ? task->setStatus->clip : 168100.0f;
+}
+
+void Exec(Task* task) {
+    if (SetObjectCullFar(task, StatusCull(task))) return;
+    TaskData1* d = task->data1;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 30.0f, d->pos.z};
+    for (s32 p = 0; p < 2; p++)
+        if (ObjLight* light = ObjLightAdd(p, &at, &kRed, 50.0f)) ObjLightFlicker(light);
+    ColliEnlist(task);
+    d->timer++;
+}
+
+void Display(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_torchTex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (g_torch.model) kzDrawMeshObject(&g_torch);
+    kzPopMatrix();
+}
+
+void Blend(u32 bits) {
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | bits;
+}
+
+// The flame: a billboard of the frame's picture over the cup, drawn without fog.
+void FlameDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    kzSetTextureList(&g_flameTex);
+    Blend(0x84000000u);
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 56.8f, d->pos.z};
+    const s32 frame = GameFrameCount % kFlames;
+    BillboardDrawIndexed(frame < 0 ? frame + kFlames : frame, &at, 7.0f, 7.0f, 0, 0xFFFFFFFFu, 0, 0.0f);
+    Blend(0x94000000u);
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+void Destroy(Task* task) {
+    SeStopOwner(task->data1);
+}
+} // namespace
+
+void FgTaimatuCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || SetObjectCullFar(task, StatusCull(task))) return;
+    task->disp = Display;
+    task->disp2 = FlameDisplay;
+    task->dest = Destroy;
+    task->exec = Exec;
+    ColliAttach(task, kShapes, 2, 4);
+    SeLoopAt(4, d, &d->pos, 0);
+}

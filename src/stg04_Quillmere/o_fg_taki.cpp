@@ -1,0 +1,37 @@
+// Stage 4's waterfall TAKI (see o_fg_props.h).
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/play_counters.h"
+#include "src/set.h"
+#include "src/stg04_Quillmere/o_fg_props.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+
+namespace {
+KZS_TEXTURE_NAME g_names[2] = {{"zud128_wj001", 0, nullptr}, {"zud64_green008", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_names, 2};
+// The water and the base (stage data still to come).
+KZS_MESH_MODEL g_water = {};
+KZS_MESH_MODEL g_base = {};
+
+void Display(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_tex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    const u16 scroll = (u16)((kzFloatToInt(d->scale.x) * GameFrameCount) & 0x1FF);
+    LateDrawModelParam2(&g_water, 0, scroll);
+    LateDrawModel(&g_base);
+    kzPopMatrix();
+}
+} // namespace
+
+void FgTakiCreate(Task* task) {
+    if (!task->data1 || SetObjectCullFarSet(task)) return;
+    task->disp = Display;
+    task->exec = ObjectDeleteOutOfRange;
+    task->dest = NullRoutine;
+}
