@@ -80,7 +80,9 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg22_Fennick/stg22.h"
+#include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
+#include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg24_Quessar/o_ee_tank.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -177,12 +179,12 @@ SetObjListEntry g_objects[] = {
     {F6, 2, C, 640000.0f, LATER, "BRIDGE_DYNA"},
     {F6, 2, C, 1000000.0f, PowerCoreCreate, "DORYOKURO"},
     {F2, 2, 0, 0.0f, LATER, "SHUTTER"},
-    {F2, 2, C, 360000.0f, LATER, "MUJINGUN"},
+    {F2, 2, C, 360000.0f, MujinGunCreate, "MUJINGUN"},
     {F2, 2, C, 1000000.0f, LATER, "KAZOBJ"}, // 75
     {F6, 2, C, 1000000.0f, LATER, "LASTSTEP"},
     {F2, 2, C, 360000.0f, LATER, "CAMV"},
     {F2, 2, C, 360000.0f, LATER, "CAMH"},
-    {F2, 2, C, 1440000.0f, LATER, "CAPSULEBOMB_FAR"},
+    {F2, 2, C, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB_FAR"},
     {F2, 2, C, 360000.0f, LATER, "L_ORANGE"}, // 80
     {F2, 2, C, 360000.0f, LATER, "L_BLUE"},
     {F2, 2, C, 1000000.0f, LATER, "EECONT"},
@@ -192,7 +194,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, SET_CLIP_FIRST, 0.0f, EPathVendraExec, "E PATHVENDRA"},
     {F6, 2, C, 360000.0f, LATER, "STEPB"},
     {F2, 2, C, 360000.0f, Stg24TankCreate, "TANK"},
-    {F2, 2, C, 360000.0f, LATER, "CAPSULEBOMB"},
+    {F2, 2, C, 360000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
     {F2, 2, C, 1000000.0f, LATER, "SHUTTER_FAR"}, // 90
     {F6, 2, C, 1000000.0f, LATER, "STEP_FAR"},
     {F6, 2, C, 1000000.0f, LATER, "STEPB_FAR"},

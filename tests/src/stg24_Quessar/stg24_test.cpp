@@ -28,10 +28,14 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg22_Fennick/stg22.h"
+#include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
+#include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg24_Quessar/o_ee_tank.h"
 #include "src/stg24_Quessar/stg24.h"
+#include "src/stg27_Nimbrel/o_dmgcol.h"
 #include "src/task.h"
+#include "src/vibration.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -246,6 +250,155 @@ TEST_F(Stage24Core, WalkerShootsTheNineTargetsAndTheCoreBreaksOnce) {
     }
     EXPECT_NE(inner->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
     EXPECT_EQ(Placed(0), core);
+}
+
+// Guns, a capsule bomb and a tank near the start: a gun of strength 150 and circle 400.25, a gun
+// of strength 0, an upward capsule (speed 1, half travel 30, wait 0) and a tank.
+class Stage24Objects : public Stage24Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {0, 0, 0}, {100.0f, 0.0f, 0.0f}, {150.0f, 1.0f, 400.25f}, "MUJINGUN"},
+                   {0, {0, 0, 0}, {-100.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 300.0f}, "MUJINGUN"},
+                   {0, {0, 0, 0}, {0.0f, 40.0f, 120.0f}, {1.0f, -30.0f, 0.0f}, "CAPSULEBOMB"},
+                   {0, {0, 0, 0}, {60.0f, kGround, -100.0f}, {0, 0, 0}, "TANK"}};
+        Stage24Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage24Objects, GunsAimWithinTheirCircleAndFireByStrength) {
+    ASSERT_TRUE(Play());
+    Task* gun = Placed(0);
+    Task* idle = Placed(1);
+    ASSERT_NE(gun, nullptr);
+    ASSERT_NE(idle, nullptr);
+    ASSERT_EQ(gun->exec, MujinGunExec);
+    EXPECT_EQ(gun->data1->scale.x, 100.0f); // 150 is stored as 100
+    KZS_VECTOR c;
+    s32 r = 0;
+    MujinGunCircle(gun, &c, &r);
+    EXPECT_EQ(r, 400);
+    EXPECT_NEAR(c.x, 100.0f - 250.0f, 0.01f);
+    EXPECT_NEAR(c.z, 0.0f, 0.01f);
+    MujinGunCircle(idle, &c, &r);
+    EXPECT_EQ(r, 300);
+    EXPECT_NEAR(c.x, -100.0f, 0.01f);
+    s32 largestTurn = 0, shots = 0;
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, -32000); // the walker walks; the gun follows
+    for (int f = 0; f < 60; f++) {
+        const s16 h = gun->data1->timer;
+        Frame();
+        largestTurn = std::max(largestTurn, std::abs((s16)(gun->data1->timer - h)));
+        for (Task* t = TaskLevelHeads[3]; t; t = t->next == TaskLevelHeads[3] ? nullptr : t->next) {
+            if (!t->name || std::strcmp(t->name, "DrrTamaExec") != 0 || t->data1->timer != 1) continue;
+            shots++;
+            EXPECT_EQ(t->data1->index, 0); // the gun's shots do not die with the core
+            EXPECT_NEAR(DrrTamaRecordOf(t)->origin.x, -150.0f, 0.01f); // all from the strong gun
+            EXPECT_EQ(DrrTamaRecordOf(t)->range, 400.0f);
+        }
+    }
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
+    EXPECT_GT(largestTurn, 0);
+    EXPECT_LE(largestTurn, 128); // at most 0.7 degrees a frame
+
+    EXPECT_GT(shots, 5); // 30 % a frame
+}
+
+TEST_F(Stage24Objects, CapsuleBreaksExplodesAndComesBackExploded) {
+    ASSERT_TRUE(Play());
+    Task* bomb = Placed(2);
+    ASSERT_NE(bomb, nullptr);
+    ASSERT_EQ(bomb->exec, CapsuleBombExec);
+    TaskData1* d = bomb->data1;
+    ASSERT_EQ(d->action, CAPSULE_TRAVEL);
+    ASSERT_GE(Until(80, [&] { return bomb->child && d->pos.y < 40.0f + 30.0f; }), 0);
+    bomb->child->data1->status |= 0x4; // a shot on the hit part
+    const s32 pieces = CrashPieceCount();
+    ASSERT_GE(Until(4, [&] { return d->action == CAPSULE_BREAKING; }), 0);
+    EXPECT_EQ(CrashPieceCount() - pieces, CAPSULE_SHELL_PIECES);
+    int fuse = 1; // the frame of the break
+    while (d->action != CAPSULE_EXPLODED && fuse < 40) {
+        Frame();
+        fuse++;
+    }
+    EXPECT_EQ(fuse, 22); // the blast in the 22nd frame
+    ASSERT_EQ(d->action, CAPSULE_EXPLODED);
+    Task* dmg = TaskFindByName("DmgColExec");
+    ASSERT_NE(dmg, nullptr);
+    const f32 r0 = dmg->data1->scale.x;
+    Frame();
+    EXPECT_FLOAT_EQ(dmg->data1->scale.x - r0, 1.5f);
+    EXPECT_EQ(dmg->data1->colli->shapes[0].a, dmg->data1->scale.x);
+    EXPECT_GE(Until(60, [] { return TaskFindByName("DmgColExec") == nullptr; }), 0); // gone above 80
+    // Removed while exploded: it comes back exploded.
+    ASSERT_EQ(d->action, CAPSULE_EXPLODED);
+    TaskRelease(bomb);
+    ASSERT_GE(Until(10, [] { return Placed(2) != nullptr; }), 0);
+    bomb = Placed(2);
+    d = bomb->data1;
+    EXPECT_EQ(d->action, CAPSULE_EXPLODED);
+    EXPECT_EQ(d->timer, 0);
+    // In its 182nd frame it restarts at the bottom of the shaft (b - a - 20), then rises.
+    int frames = 0;
+    while (d->action == CAPSULE_EXPLODED && frames < 300) {
+        Frame();
+        frames++;
+    }
+    EXPECT_EQ(frames, 182);
+    EXPECT_FLOAT_EQ(d->pos.y, 40.0f - 30.0f - 20.0f + 1.0f);
+}
+
+TEST_F(Stage24Objects, TankKeepsItsBrokenValvesAndBurstsForGood) {
+    ASSERT_TRUE(Play());
+    Task* tank = Placed(3);
+    ASSERT_NE(tank, nullptr);
+    ASSERT_EQ(tank->exec, Stg24TankExec);
+    std::vector<Task*> valves = TaskRingLive(tank->child);
+    ASSERT_EQ(valves.size(), 4u);
+    valves[1]->data1->status |= 0x4;
+    Frame();
+    EXPECT_EQ(tank->data1->index, 0x2);
+    EXPECT_EQ(TankSpringOf(tank)->velocity.y, 1.5f);
+    // Culled and back: valve 1 stays broken.
+    TaskRelease(tank);
+    ASSERT_GE(Until(10, [] { return Placed(3) != nullptr; }), 0);
+    tank = Placed(3);
+    EXPECT_EQ(tank->data1->index, 0x2);
+    Frame();
+    valves = TaskRingLive(tank->child);
+    ASSERT_EQ(valves.size(), 3u);
+    for (Task* v : valves)
+        EXPECT_NE(v->data1->byte3, 1);
+    const s32 score = Score;
+    for (Task* v : valves)
+        v->data1->status |= 0x4;
+    Frame();
+    EXPECT_EQ(tank->data1->index, 0xF);
+    EXPECT_EQ(Placed(3), tank); // it bursts in its next frame
+    Frame();
+    EXPECT_EQ(Score - score, TANK_POINTS);
+    EXPECT_EQ(CountByName("TaVibExec"), 1);
+    Frame();
+    EXPECT_EQ(Placed(3), nullptr);
+    EXPECT_EQ(SetStatusTbl[3].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(3), nullptr); // never back
+}
+
+TEST(Stage24Pulses, FourPulsesTenApartThenGone) {
+    Task* t = TaVibStart(5, 4, 10, 60);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->userWord, 5u);
+    std::vector<int> pulses;
+    int frame = 0;
+    while (t->exec == TaVibExec && frame < 100) {
+        frame++;
+        if (t->data1->timer == t->data1->byte3) pulses.push_back(frame);
+        TaVibExec(t);
+    }
+    EXPECT_EQ(pulses, (std::vector<int>{1, 11, 21, 31}));
+    EXPECT_EQ(frame, 40);
+    TaskRelease(t);
 }
 
 } // namespace

@@ -1,0 +1,239 @@
+// Capsule bombs (see o_ee_capsulebomb.h).
+#include "src/stg24_Quessar/o_ee_capsulebomb.h"
+
+#include <cmath>
+
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_blast.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_shakerad.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg24_Quessar/o_ee_tank.h"
+#include "src/stg27_Nimbrel/o_dmgcol.h"
+#include "src/task.h"
+
+namespace {
+// The halves, inner model, shell pieces, end caps and their lists are stage data: empty models
+// draw nothing.
+#define MESH(r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, r}
+KZS_MESH_MODEL g_upper = MESH(10.0f);
+KZS_MESH_MODEL g_lower = MESH(10.0f);
+KZS_MESH_MODEL g_shell = MESH(3.0f);
+KZS_MESH_MODEL g_capTop = MESH(10.0f);
+KZS_MESH_MODEL g_capBottom = MESH(10.0f);
+#undef MESH
+KZS_CHUNK_MODEL g_inner = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f};
+KZS_TEXTURE_LIST g_texA = {nullptr, 0};
+KZS_TEXTURE_LIST g_texB = {nullptr, 0};
+KZS_TEXTURE_LIST g_texC = {nullptr, 0};
+KZS_TEXTURE_LIST g_texD = {nullptr, 0};
+
+const ColliShape kShapes[3] = {
+    {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0, 0, 0}, 5.0f, 15.0f, 0, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0x77, 0, COLLI_ATTR_WORLD, {0, 0, 0}, 5.0f, 0, 0, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0x77, 0, COLLI_ATTR_WORLD, {0, 0, 0}, 15.0f, 0, 0, 0, {0, 0, 0}}};
+
+f32 Random01() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+f32 Base(const TaskData1* d) {
+    return d->scale.z;
+}
+
+f32 Half(const TaskData1* d) {
+    return std::fabs(SetParamFloat(d->scale.y));
+}
+
+Task* HitPart(Task* task) {
+    return task->child;
+}
+
+void Shell(TaskData1* d) {
+    const f32 h = LandGetGroundHeight(d->pos.x, d->pos.y, d->pos.z, nullptr);
+    KZS_MATRIX m = ComObjIdentity;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(&m, d->ang[1]);
+    for (s32 i = 0; i < 8; i++) {
+        const f32 s = kzSin((KZS_ANGLE)(i * 0x2000)), c = kzCos((KZS_ANGLE)(i * 0x2000));
+        for (s32 j = 0; j < 5; j++) {
+            const KZS_VECTOR local = {10.0f * s, 3.0f * (f32)j - 7.5f, 10.0f * c};
+            KZS_VECTOR at;
+            kzCalcPoint(&m, &at, &local, 0);
+            const f32 uy = Random01();
+            const KZS_VECTOR dir = {s, (f32)(j - 2) * 0.5f + 0.3f * uy, c};
+            KZS_VECTOR v;
+            kzCalcPoint(&m, &v, &dir, 1);
+            v.x *= 1.5f * Random01() + 0.8f;
+            v.y *= 1.5f * Random01() + 0.8f;
+            v.z *= 1.5f * Random01() + 0.8f;
+            const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)(d->ang[1] + i * 0x2000), 0};
+            CrashPieceAdd(&at, ang, &g_shell, ((i + j) & 1) ? &g_texB : &g_texA, h, nullptr, &v, 0x22000);
+        }
+    }
+}
+} // namespace
+
+void CapsuleBombCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || SetObjectCullFarSet(task)) return;
+    task->disp = CapsuleBombDraw;
+    task->exec = CapsuleBombExec;
+    task->dest = CapsuleBombFree;
+    ExplosionTexLoad();
+    d->scale.z = d->pos.y;
+    HitPartCreate(task, &d->pos);
+    if (ColliAttach(task, kShapes, 3, 4) && d->colli && d->colli->shapes) {
+        const f32 a = Half(d), b = Base(d);
+        d->colli->shapes[1].centre = {d->pos.x, b + a, d->pos.z};
+        d->colli->shapes[2].centre = {d->pos.x, b - a, d->pos.z};
+        ColliCalcRadius(task);
+    }
+    if (SetObjectUserByte(task)) d->action = CAPSULE_EXPLODED;
+}
+
+void CapsuleBombExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (SetObjectCullFarSet(task)) return;
+    const f32 a = Half(d), b = Base(d);
+    if (d->action == CAPSULE_TRAVEL && d->index) {
+        d->action = CAPSULE_BREAKING;
+        d->timer = 0;
+        SeStart(0x1011, nullptr, 0, 0);
+        Shell(d);
+    }
+    if (d->action == CAPSULE_BREAKING) {
+        const s16 was = d->timer;
+        d->timer = (s16)(was + 1);
+        if (was > CAPSULE_FUSE) {
+            SeStart(0x15, nullptr, 0, 0);
+            d->action = CAPSULE_EXPLODED;
+            d->timer = 0;
+            CreateExplosion(&d->pos, 3);
+            DmgColCreate(&d->pos);
+            ExplosionAdd(&d->pos, 80.0f);
+            ShakeRadStart(&d->pos, 300.0f, 5.0f);
+            TaVibStart(5, 4, 10, 60);
+        }
+    } else if (d->action == CAPSULE_EXPLODED) {
+        const s16 was = d->timer;
+        d->timer = (s16)(was + 1);
+        if (was > CAPSULE_REARM) {
+            d->index = 0;
+            d->timer = 0;
+            d->action = CAPSULE_TRAVEL;
+            d->pos.y = b - a - (f32)CAPSULE_MARGIN;
+        } else if (d->timer == 10) {
+            ShakeRadStart(&d->pos, 350.0f, 10.0f);
+        }
+    }
+    if (d->action != CAPSULE_TRAVEL) return;
+
+    const f32 span = a + (f32)CAPSULE_MARGIN;
+    const f32 speed = SetParamFloat(d->scale.x);
+    const s32 wait = d->ang[0] & 0xFF;
+    Task* part = HitPart(task);
+    if (speed <= 0.0f) {
+        if (d->pos.y > b - span) {
+            d->pos.y += speed;
+        } else if (d->timer > wait) {
+            d->pos.y = b + span;
+            d->timer = 0;
+        } else {
+            d->pos.y = b - span;
+            d->timer++;
+        }
+        if (d->pos.y <= b - span + 20.0f) {
+            if (part) part->exec = TaskRelease;
+        } else if (!part && d->timer == 0 && !d->index) {
+            HitPartCreate(task, &d->pos);
+        }
+    } else {
+        if (d->pos.y < b + span) {
+            d->pos.y += speed;
+        } else if (d->timer > wait) {
+            d->pos.y = b - span;
+            d->timer = 0;
+        } else {
+            d->pos.y = b + span;
+            d->timer++;
+        }
+        if (d->pos.y >= b + span - 20.0f) {
+            if (part) part->exec = TaskRelease;
+        } else if (!part && d->timer == 0 && !d->index) {
+            HitPartCreate(task, &d->pos);
+        }
+    }
+    part = HitPart(task);
+    if (part && part->exec != TaskRelease && part->data1) part->data1->pos.y = d->pos.y;
+    ColliEnlist(task);
+}
+
+void CapsuleCoreDraw(Task*) {
+    kzDrawModel(&g_inner);
+}
+
+void CapsuleBombDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!ViewDepthInRange(&d->pos, -50.0f, 500.0f) || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    const KZS_MATRIX base = *m;
+    const f32 a = Half(d), b = Base(d);
+    if (d->action == CAPSULE_BREAKING) {
+        kzSetTextureList(&g_texC);
+        f32 k = ((f32)d->timer / 20.0f) * ((f32)d->timer / 20.0f);
+        k = std::fmin(std::fmax(k, 0.0f), 1.0f);
+        const f32 o = (1.0f - k) * 9.5f;
+        for (s32 half = 0; half < 2; half++) {
+            *m = base;
+            kzTranslate(m, d->pos.x, d->pos.y + (half ? -o : o), d->pos.z);
+            if (d->ang[1]) kzRotateY(m, d->ang[1]);
+            LateDrawModel(half ? &g_lower : &g_upper);
+        }
+    } else if (d->action == CAPSULE_EXPLODED && d->timer < 30) {
+        const u32 colour = ArgbLerp(0x00FF1010u, 0xFFFFFFFFu, 1.0f - (f32)d->timer / 30.0f);
+        *m = base;
+        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+        if (d->ang[1]) kzRotateY(m, d->ang[1]);
+        LateDrawModelParam(&g_upper, colour);
+        LateDrawModelParam(&g_lower, colour);
+    }
+    kzSetTextureList(&g_texD);
+    if (d->action == CAPSULE_TRAVEL || (d->action == CAPSULE_BREAKING && d->timer == 0)) {
+        *m = base;
+        kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+        const KZS_ANGLE spin = (KZS_ANGLE)(224 * GameFrameCount + d->ang[1]);
+        if (spin) kzRotateY(m, spin);
+        const KZS_VECTOR centre = {g_inner.center[0], g_inner.center[1], g_inner.center[2]};
+        KZS_VECTOR c;
+        kzCalcPoint(m, &c, &centre, 0);
+        LateDrawAddTask(&c, task, CapsuleCoreDraw, g_inner.radius + 15.0f);
+    }
+    if (d->ang[0] & 0x100) {
+        const f32 ends[2] = {b + a, b - a};
+        KZS_MESH_MODEL* caps[2] = {&g_capTop, &g_capBottom};
+        for (s32 i = 0; i < 2; i++) {
+            *m = base;
+            kzTranslate(m, d->pos.x, ends[i], d->pos.z);
+            if (d->ang[1]) kzRotateY(m, d->ang[1]);
+            LateDrawModel(caps[i]);
+        }
+    }
+    kzPopMatrix();
+}
+
+void CapsuleBombFree(Task* task) {
+    if (task->setStatus && task->data1 && task->data1->action == CAPSULE_EXPLODED) task->setStatus->userByte = 1;
+}

@@ -1,0 +1,26 @@
+// Capsule bombs (CAPSULEBOMB, CAPSULEBOMB_FAR): a bomb capsule travelling endlessly up or down a
+// shaft. A shot breaks its shell; 22 frames later it explodes with a growing damage sphere, screen
+// shakes and controller pulses; in the 182nd frame after the blast a new capsule starts at the
+// bottom end. Solid (list kind 4) while travelling. Any stage may place it: the object keeps its
+// state in its own records and its SET status only.
+//   position: the start (its y is the base height b); yaw: facing of the model and the shell;
+//   angle x: low byte the wait at each end, bit 8 the two end caps;
+//   param 1: speed (<= 0 down, > 0 up); param 2: half the visible travel a (absolute value).
+#pragma once
+#include "src/gametypes.h"
+
+struct Task;
+
+enum : u8 { CAPSULE_TRAVEL = 0, CAPSULE_BREAKING = 1, CAPSULE_EXPLODED = 2 };
+enum : s32 {
+    CAPSULE_FUSE = 20,     // the blast comes when the timer was above this (the 22nd frame)
+    CAPSULE_REARM = 180,   // the restart comes when the timer was above this (the 182nd frame)
+    CAPSULE_MARGIN = 20,   // the wrap margin beyond each end of the visible travel
+    CAPSULE_SHELL_PIECES = 40,
+};
+
+void CapsuleBombCreate(Task* task);
+void CapsuleBombExec(Task* task);
+void CapsuleBombDraw(Task* task);
+void CapsuleBombFree(Task* task);
+void CapsuleCoreDraw(Task* task);
