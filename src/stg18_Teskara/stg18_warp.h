@@ -1,7 +1,6 @@
-// MINIMAL STAND-IN until stage 18 (the water world) is built: its warp exec, which stage 25's
-// upright WARP also runs. The warp sequence is stage 25's (WarpSequenceStep) with stage 18's
-// entry (player 1 in action 65-67 at a speed of at least 10) and its arrival step (player 1's
-// light index back to the stage default).
+// Stage 18's warp rings "WARP" and "WARP_N" (one routine): the canyon's warp-hole sequence for
+// player 1 alone (digging, actions 65-67 at motion frame 10 or later), with no level test.
+// Stage 25's upright WARP runs the same exec.
 #pragma once
 
 struct Task;

@@ -1,0 +1,341 @@
+// The canyon's smaller objects (see o_wc_small.h).
+#include "src/stg16_Koruna/o_wc_small.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stg16_Koruna/o_wc_stonehead.h"
+#include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg25_Yorrik/o_lionhead.h"
+#include "src/task.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
+#include "src/vibration.h"
+
+namespace {
+// Models, texture lists, flag animations and land templates are stage data still to come: empty
+// models draw nothing and blocks of the objects' sizes stand in for their land models.
+KZS_CHUNK_MODEL g_box[2] = {}, g_bone = {}, g_board2[2] = {}, g_pole = {}, g_fan[2] = {}, g_blades[2] = {};
+KZS_CHUNK_MODEL g_board[3] = {}, g_flag[2][24] = {}, g_flagLow[2][24] = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"objtex_stg16", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+const KZS_OBJECT* Block(s32 which) {
+    static ComObjBlock blocks[3];
+    static const f32 kSizes[3][4] = {{11.0f, -3.0f, 21.0f, 10.0f}, {20.0f, -2.0f, 0.0f, 10.0f}, {5.0f, 0.0f, 100.0f, 5.0f}};
+    ComObjBlockOnce(&blocks[which], kSizes[which][0], kSizes[which][1], kSizes[which][2], kSizes[which][3]);
+    return &blocks[which].node;
+}
+
+// The level test and the cull of a creation or exec: true when the object is gone.
+bool LevelAndCull(Task* task) {
+    if (Stg16OtherLevel(&task->data1->pos)) {
+        task->exec = TaskRelease;
+        return true;
+    }
+    return ComObjCull(task) != 0;
+}
+
+void NearBit(Task* task, const KZS_VECTOR* at, f32 r) {
+    if (PlayerInSphere(at, r))
+        task->data1->status |= 0x100;
+    else
+        task->data1->status &= ~0x100;
+}
+
+bool Push(const TaskData1* d) {
+    if (!kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    return true;
+}
+
+s32 Variant(f32 v) {
+    return std::abs((s32)v);
+}
+
+void BoxBreak(Task* task) {
+    TaskData1* d = task->data1;
+    const f32 g = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
+    const KZS_VECTOR start = {0.0f, 0.7f, 0.0f};
+    CrashPiecesFromList(&d->pos, d->ang[1], nullptr, 0, 0.8f, 0.4f, &start, g, 80);
+    DynLandRelease(task);
+    if (task->setStatus) task->setStatus->userByte = 1;
+    SeStart(6, task, 0, 0);
+    SeSetVolume(task, -1, 100);
+}
+
+void FlagCommon(Task* task, TaskRoutine disp, bool further) {
+    if (ComObjCull(task)) return;
+    task->exec = ObjectDeleteOutOfRange;
+    if (further)
+        task->disp2 = disp;
+    else
+        task->disp = disp;
+    task->dest = NullRoutine;
+    task->userWord = (u32)(GameRandom() % 24);
+}
+
+void FlagDrawOf(Task* task, KZS_CHUNK_MODEL (&set)[2][24]) {
+    const TaskData1* d = task->data1;
+    if (!Push(d)) return;
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    const s32 f = (s32)((task->userWord + (u32)GameFrameCount) % 24u);
+    kzSetTextureList(&g_tex);
+    kzDrawModel(&set[d->ang[2] & 1][f]);
+    kzPopMatrix();
+}
+} // namespace
+
+// ---- BOX --------------------------------------------------------------------------------------
+void BoxCreate(Task* task) {
+    if (LevelAndCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = BoxExec;
+    task->disp = BoxDraw;
+    task->dest = DynLandRelease;
+    d->index = 255;
+    if (task->setStatus && task->setStatus->userByte) {
+        d->action = WCBOX_BROKEN;
+        return;
+    }
+    d->action = WCBOX_INTACT;
+    const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
+    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+    DynLandTake(task, Block(0), 7u, &one, ang, 0x40000001u);
+    const ColliShape box = {0, COLLI_FORM_BOX, 0x77, 0, 0x2000, {0.0f, 9.0f, 0.0f}, 11.0f, 12.0f, 10.0f, 0, {0, 0, 0}};
+    ColliAttach(task, &box, 1, 4);
+}
+
+void BoxExec(Task* task) {
+    if (LevelAndCull(task)) return;
+    TaskData1* d = task->data1;
+    if (d->index != 255) {
+        d->action = d->index;
+        d->index = 255;
+    }
+    if (d->action != WCBOX_INTACT) return;
+    NearBit(task, &d->pos, 36.0f);
+    const ColliHit* hit = ColliHitCount(task) > 0 ? ColliHitByPlayer(task) : nullptr;
+    if (hit && HunterAttackCheck(hit->other)) {
+        BoxBreak(task);
+        d->index = WCBOX_BROKEN;
+        VibStart(TaskPlayerNumber(hit->other), 0, 7, 3);
+    } else {
+        ColliEnlist(task);
+    }
+}
+
+void BoxDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Push(d)) return;
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    kzDrawModel(&g_box[d->action == WCBOX_INTACT ? 0 : 1]);
+    kzPopMatrix();
+}
+
+// ---- BONE -------------------------------------------------------------------------------------
+void BoneCreate(Task* task) {
+    if (LevelAndCull(task)) return;
+    static const ColliShape kShapes[3] = {
+        {0, COLLI_FORM_CYLINDER, 0x70, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
+        {0, COLLI_FORM_CYLINDER, 0x27, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
+        {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+    task->exec = BoneExec;
+    task->disp = BoneDraw;
+    task->dest = ComObjPhysFree;
+    HoldableAnimalSetUp(task, kShapes);
+    if (task->work64) task->work64->word[12] = 0xD80;
+}
+
+void BoneExec(Task* task) {
+    if (Stg16OtherLevel(&task->data1->pos)) {
+        task->exec = TaskRelease;
+        return;
+    }
+    HoldableAnimalExec(task);
+}
+
+void BoneDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Push(d)) return;
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    kzDrawModel(&g_bone);
+    kzPopMatrix();
+}
+
+// ---- BOARD2, POLE -----------------------------------------------------------------------------
+void Board2Create(Task* task) {
+    if (LevelAndCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = Board2Exec;
+    task->disp = Board2Draw;
+    task->dest = DynLandRelease;
+    const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f};
+    DynLandTake(task, Block(1), 7u, &s, d->ang, 0x40000001u);
+}
+
+void Board2Exec(Task* task) {
+    if (LevelAndCull(task)) return;
+    const KZS_CHUNK_MODEL& m = g_board2[Variant(task->data1->scale.z) & 1];
+    NearBit(task, &task->data1->pos, m.radius + 10.0f);
+}
+
+void Board2Draw(Task* task) {
+    const TaskData1* d = task->data1;
+    DrawCtrlSet(0x2400);
+    if (Push(d)) {
+        kzRotateZYX(nullptr, d->ang[2], d->ang[1], d->ang[0]);
+        kzScale(d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f);
+        kzSetTextureList(&g_tex);
+        kzDrawModel(&g_board2[Variant(d->scale.z) & 1]);
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
+}
+
+void PoleCreate(Task* task) {
+    if (LevelAndCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = PoleExec;
+    task->disp = PoleDraw;
+    task->dest = DynLandRelease;
+    const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f};
+    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+    DynLandTake(task, Block(2), 7u, &s, ang, 1u);
+}
+
+void PoleExec(Task* task) {
+    if (LevelAndCull(task)) return;
+    const TaskData1* d = task->data1;
+    NearBit(task, &d->pos, 100.6382f * (d->scale.x + 1.0f) * (d->scale.y + 1.0f) + 10.0f);
+}
+
+void PoleDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Push(d)) return;
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f};
+    DrawModelScaled2(&s, &g_pole);
+    kzPopMatrix();
+}
+
+// ---- FAN, BOARD -------------------------------------------------------------------------------
+void Stg16FanCreate(Task* task) {
+    if (LevelAndCull(task)) return;
+    task->exec = Stg16FanExec;
+    task->disp = FanDraw;
+    task->disp2 = FanBladesDraw;
+    task->dest = NullRoutine;
+}
+
+void Stg16FanExec(Task* task) {
+    if (LevelAndCull(task)) return;
+    const TaskData1* d = task->data1;
+    bool near = false;
+    for (s32 i = 0; i < (TwoPlayerMode ? 2 : 1); i++) {
+        const TaskData1* p = PlayerData1Tbl[i];
+        if (!p) continue;
+        const f32 dx = p->pos.x - d->pos.x, dy = p->pos.y - d->pos.y, dz = p->pos.z - d->pos.z;
+        if (dx * dx + dy * dy + dz * dz < 200.0f * 200.0f) near = true;
+    }
+    if (near) SeOnTaskKeepAt(task, 8, 90, 15);
+    task->userWord = (u32)(((s32)task->userWord + d->ang[2]) & 0xFFFF);
+}
+
+void FanDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Push(d)) return;
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    kzScale(d->scale.y + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
+    kzSetTextureList(&g_tex);
+    kzDrawModel(&g_fan[Variant(d->scale.x) & 1]);
+    kzPopMatrix();
+}
+
+void FanBladesDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Push(d)) return;
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    kzScale(d->scale.y + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
+    kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)task->userWord);
+    kzSetTextureList(&g_tex);
+    kzDrawModel(&g_blades[Variant(d->scale.x) & 1]);
+    kzPopMatrix();
+}
+
+void Stg16BoardCreate(Task* task) {
+    if (LevelAndCull(task)) return;
+    task->exec = Stg16ObjectCull;
+    task->disp = Stg16BoardDraw;
+    task->dest = NullRoutine;
+}
+
+void Stg16BoardDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Push(d)) return;
+    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if ((s32)d->scale.y & 1) kzRotateX(kzMatrixStack.current, -0x4000);
+    kzSetTextureList(&g_tex);
+    const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f};
+    DrawModelScaled2(&s, &g_board[Variant(d->scale.z) % 3]);
+    kzPopMatrix();
+}
+
+// ---- FLAG, FLAGLOW ----------------------------------------------------------------------------
+void FlagCreate(Task* task) {
+    FlagCommon(task, FlagDraw, true);
+}
+
+void FlagLowCreate(Task* task) {
+    FlagCommon(task, FlagLowDraw, false);
+}
+
+void FlagDraw(Task* task) {
+    FlagDrawOf(task, g_flag);
+}
+
+void FlagLowDraw(Task* task) {
+    FlagDrawOf(task, g_flagLow);
+}
+
+// ---- EFLENSF0 ---------------------------------------------------------------------------------
+void Stg16LensFlareCreate(Task* task) {
+    LensFlareCreate(task);
+    task->disp5 = nullptr;
+    task->disp2 = LensFlareSourceDraw;
+}
+
+void LensFlareSourceDraw(Task* task) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (p && p->pos.y < STG16_LEVEL_SPLIT) {
+        const f32 dx = p->pos.x - 200.0f, dz = p->pos.z;
+        if (dx * dx + dz * dz > 70.0f * 70.0f) return;
+    }
+    if (LensFlareDrawsHere(task)) LensFlareDraw(&task->data1->pos);
+}

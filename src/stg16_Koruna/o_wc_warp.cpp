@@ -1,0 +1,154 @@
+// The warp holes (see o_wc_warp.h).
+#include "src/stg16_Koruna/o_wc_warp.h"
+
+#include <cstdlib>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/player.h"
+#include "src/player_local.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/score.h"
+#include "src/screen_fade.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// The hole models are stage data still to come: empty models draw nothing.
+KZS_CHUNK_MODEL g_models[2] = {};
+KZS_TEXTURE_NAME g_texNames[2] = {{"wc_warp", 0, nullptr}, {"wc_warp2", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex[2] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}};
+constexpr u8 kSizes[3] = {60, 50, 40};
+
+s32& Counter(Task* t) {
+    return reinterpret_cast<s32&>(t->spare);
+}
+
+f32 Uniform() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+void Sparkles(const KZS_VECTOR* at) {
+    if (!StageParticleHook) return;
+    for (s32 a = GameRandom() & 2047; a < 65536; a += 2048) {
+        const KZS_VECTOR v = {kzSin((KZS_ANGLE)a) * Uniform(), Uniform(), kzCos((KZS_ANGLE)a) * Uniform()};
+        StageParticleHook(at, &v, 1.0f);
+    }
+}
+
+void Arrive(Task* task, s32 player) {
+    TaskData1* d = task->data1;
+    TaskData1* p = PlayerData1Tbl[player];
+    if (!p) return;
+    PlayerSetPosition(player, d->scale.x, d->scale.y, d->scale.z);
+    CameraWarpToPoint(player, &d->scale);
+    PlayerRequest(player, 15, 0);
+    const KZS_ANGLE heading = (KZS_ANGLE)(u16)(0x4000 - (u16)d->timer);
+    p->ang[0] = 0;
+    p->ang[1] = heading;
+    p->ang[2] = 0;
+    if (PlayerWork64Tbl[player]) PlayerMove(PlayerWork64Tbl[player])->target[1] = heading;
+    StageLightPlayer[0] = StageLightPlayer[1] = StageLightObjIndex;
+    ScreenFadeColor = 0xFF000000u;
+    FadeColourAux = 0;
+    if (StageParticleHook) {
+        Sparkles(&p->pos);
+        KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
+        VecLocalToWorld(&up, p);
+        StageParticleHook(&p->pos, &up, 1.0f);
+    }
+}
+} // namespace
+
+s32 WarpHoleDigging(s32 player) {
+    const TaskData1* d = PlayerData1Tbl[player];
+    const PlayerWork* w = PlayerWorkTbl[player];
+    if (!d || !w) return 0;
+    return d->action >= 65 && d->action <= 67 && w->motion.frame >= 10.0f ? 1 : 0;
+}
+
+void WarpHoleCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (Stg16OtherLevel(&d->pos)) {
+        task->exec = TaskRelease;
+        return;
+    }
+    if (ComObjCull(task)) return;
+    task->exec = WarpHoleExec;
+    task->disp = WarpHoleDraw;
+    task->dest = NullRoutine;
+    d->byte3 = kSizes[std::abs((s32)(d->ang[0] & 0xF)) % 3];
+    d->ang[0] &= 0x1F;
+    d->timer = (s16)(d->ang[2] & 0xFFFF);
+    d->ang[2] = 0;
+    const f32 k = (f32)d->byte3 / 60.0f;
+    const ColliShape box = {0, COLLI_FORM_BOX, 0x77, 0, 0x2000, {0.0f, -10.0f * k, 0.0f}, 10.0f * k, 10.0f * k, 10.0f * k, 0, {0, 0, 0}};
+    ColliAttach(task, &box, 1, 4);
+    Counter(task) = 0;
+}
+
+void WarpHoleExec(Task* task) {
+    WarpHoleStep(task, 2, true);
+}
+
+void WarpHoleStep(Task* task, s32 players, bool levelTest) {
+    TaskData1* d = task->data1;
+    s32& c = Counter(task);
+    if (c == 0) {
+        if (levelTest && Stg16OtherLevel(&d->pos)) {
+            task->exec = TaskRelease;
+            return;
+        }
+        if (ComObjCull(task)) return;
+    }
+    if (c > 0) {
+        c++;
+        if (c <= WARPHOLE_ARRIVAL)
+            ScreenFadeOut();
+        else
+            ScreenFadeIn();
+        if (c == 59 || c == 67) Sparkles(&d->scale);
+        if (c == WARPHOLE_ARRIVAL) Arrive(task, d->index);
+        if (c == WARPHOLE_END) {
+            HudShown = 1;
+            PlayEnded = 0;
+            c = 0;
+        }
+    } else if (ColliHitCount(task) > 0 && ColliHitByPlayer(task)) {
+        const s32 n = (players > 1 && TwoPlayerMode) ? 2 : 1;
+        for (s32 i = 0; i < n; i++) {
+            if (!WarpHoleDigging(i)) continue;
+            HudShown = 0;
+            PlayEnded = 1;
+            FadeColourAux = 0;
+            c = 1;
+            d->index = (u8)i;
+        }
+    }
+    ColliEnlist(task);
+}
+
+void WarpHoleDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    const f32 k = (f32)d->byte3 / 60.0f;
+    kzScale(k, k, 1.0f);
+    const s32 look = (d->ang[0] >> 4) & 1;
+    DrawCtrlSet(0x2400);
+    kzSetTextureList(&g_tex[look]);
+    kzDrawModel(&g_models[look]);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}

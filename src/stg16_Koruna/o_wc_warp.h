@@ -1,0 +1,22 @@
+// "WARP" and "WARP_N": a hole in the ground into which the treasure hunter digs to travel. A
+// player in a digging action (65-67) at motion frame 10 or later who touches the hole starts a
+// 116-frame sequence with play stopped and the head-up display hidden: the screen fades to
+// black, at frame 75 the player is moved to the destination (SET scale) facing the exit heading
+// (SET rotation z) and the camera jumps after it, then the screen fades in. Rotation x: bits 0-3
+// the size code (60, 50, 40 by code mod 3), bit 4 the look. The sequence counter is the task's
+// spare word (WarpCounter of stage 25 reads it).
+#pragma once
+#include "src/gametypes.h"
+
+struct Task;
+
+enum { WARPHOLE_ARRIVAL = 75, WARPHOLE_END = 116 };
+
+void WarpHoleCreate(Task* task);
+void WarpHoleExec(Task* task);
+void WarpHoleDraw(Task* task);
+// One frame of a hole's sequence. players: how many players may dig into it (1: player 1 only,
+// 2: player 2 too in two-player play); levelTest: deleted while no player is on its level.
+void WarpHoleStep(Task* task, s32 players, bool levelTest);
+// 1 when the player digs (action 65-67 at motion frame 10 or later).
+s32 WarpHoleDigging(s32 player);

@@ -1,0 +1,479 @@
+// Stage 16, the canyon hunt (see stg16.h).
+#include "src/stg16_Koruna/stg16.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/file_ctl.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg16_Koruna/o_wc_rock.h"
+#include "src/stg16_Koruna/o_wc_small.h"
+#include "src/stg16_Koruna/o_wc_stonehead.h"
+#include "src/stg16_Koruna/o_wc_warp.h"
+#include "src/stg16_Koruna/o_wc_wind.h"
+#include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
+
+void* Stage16SetBlock = nullptr;
+Task* Stage16SmokeTasks[2] = {nullptr, nullptr};
+s32 Stage16LowerFlag[2] = {0, 0};
+KZS_VECTOR Stage16PrevPos[2] = {};
+f32 Stage16LightPrevY = 0.0f;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FA = TASK_DATA1 | TASK_WORK16;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, C, Sq(1000.0f), ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, C, Sq(1000.0f), GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, Stg16LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"},
+    {F2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
+    {FA, 2, C, Sq(1500.0f), Stg16WindCreate, "WIND"},
+    {F2, 2, 0x5, Sq(600.0f), RockCreate, "ROCK"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 60
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0x4, 0.0f, EmiExec, "E EMI"},
+    {F2, 2, C, Sq(600.0f), FlagCreate, "FLAG"},
+    {F2, 2, C, Sq(600.0f), Stg16BoardCreate, "BOARD"},
+    {F2, 2, 0, 0.0f, BoxCreate, "BOX"}, // 65
+    {F2, 2, 0, 0.0f, StoneHeadCreate, "STONEHEAD"},
+    {F2, 2, C, Sq(600.0f), Stg16FanCreate, "FAN"},
+    {F2, 2, C, Sq(600.0f), Board2Create, "BOARD2"},
+    {F2, 2, C, Sq(600.0f), PoleCreate, "POLE"},
+    {F3, 2, C, Sq(600.0f), BoneCreate, "BONE"}, // 70
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F2, 2, C, Sq(1000.0f), WarpHoleCreate, "WARP"},
+    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, C, Sq(600.0f), FlagLowCreate, "FLAGLOW"},
+    {F2, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"}, // 75
+    {F2, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"},
+    {F2, 2, C, Sq(300.0f), SgSpringAExec, "SG_SPRA"},
+    {F2, 2, C, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
+    {F2, 2, C, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {F2, 2, 0x30, 0.0f, ItemBox2Exec, "ITEMBOX2_B"}, // 80
+    {F2, 2, C, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "},
+    {F2, 2, 0, 0.0f, WarpHoleCreate, "WARP_N"},
+    {F2, 2, 0x85, Sq(4000.0f), EmeraldCreate, "EMERALD_F"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg16::TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_windTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_levTex},
+                              {"objtex_stg16", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"stg16_wind", &g_windTex},
+                              {nullptr, nullptr}, // "texlist_landtx16" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex16", &g_bgTex},
+                                {nullptr, nullptr}, // "texlist_landtx16" again
+                                {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx16", nullptr};
+
+// ---- Lights, sound, zones, motions ------------------------------------------------------------
+const StageLightRecord kLightMain = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+// The canyon light's record for the next frame (copied into record 10 one frame late).
+StageLightRecord g_canyonLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.45f, {0.4f, 0.4f, 0.5f}};
+// The stage's sound-effect table is stage data still to come; the wind sounds keep their
+// volumes (70 and 75) here.
+const SeParamTable g_seTable = {0, nullptr};
+constexpr s8 kWindVolume = 70, kWindVolumeNear = 75;
+PathData* g_paths[] = {nullptr};
+// The fall-out zone model is stage data still to come: no zone for now.
+const FallZone g_zones[] = {{0, nullptr}};
+// Motion 86's keys are stage data still to come: one frame with no channels holds the slot.
+KZS_MOTION g_motion86 = {nullptr, 1, 0, 0};
+
+// ---- Hunt routes ------------------------------------------------------------------------------
+// The routes' points are stage data still to come: their counts are kept, their points lie at
+// the origin.
+constexpr s16 kRouteCounts[12] = {51, 33, 25, 81, 41, 37, 81, 61, 91, 51, 57, 101};
+PathPoint0 g_routePoints[51 + 33 + 25 + 81 + 41 + 37 + 81 + 61 + 91 + 51 + 57 + 101] = {};
+PathData g_routes[12] = {};
+
+void RoutesMake() {
+    s32 at = 0;
+    for (s32 i = 0; i < 12; i++) {
+        g_routes[i] = {0, kRouteCounts[i], 10.0f * (f32)(kRouteCounts[i] - 1), &g_routePoints[at], nullptr};
+        at += kRouteCounts[i];
+    }
+}
+
+// ---- Background models ------------------------------------------------------------------------
+// The sky, the whirlwinds and the far background are stage data still to come: empty models
+// draw nothing.
+KZS_CHUNK_MODEL g_sky = {};
+KZS_CHUNK_MODEL g_whirl[2] = {};
+KZS_CHUNK_MODEL g_far = {};
+KZS_TEXTURE_NAME g_skyNames[1] = {{"kd_wc_gc001", 0, nullptr}};
+KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 1};
+KZS_TEXTURE_NAME g_farNames[1] = {{"kd_nde_hikari1", 0, nullptr}};
+KZS_TEXTURE_LIST g_farTex = {g_farNames, 1};
+
+const CameraView* ScreenView(s32 screen) {
+    return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
+}
+
+f32 AxisDistSq(f32 x, f32 z) {
+    const f32 dx = x - 200.0f;
+    return dx * dx + z * z;
+}
+
+void Early() {
+    kzSetBackColor(50, 50, 170);
+    RoutesMake();
+    StageTaskCreate(0, Stg16BgClip, "BgClip");
+}
+
+void Background() {
+    StageTaskCreate(1, Stg16CalcLight, "CalcLightForPlayer");
+    if (Task* bg = StageTaskCreate(1, Stg16BgSound, "BgExec")) {
+        bg->disp = Stg16BgSky;
+        bg->disp2 = Stg16BgWhirlwinds;
+    }
+}
+
+void Extras() {
+    HuntHintIndex = HuntHintTable;
+    LoadStageMessageFile("eh0016");
+    HuntPieceRoutes = Stage16HuntRoutes;
+    HuntPieceRouteCount = 12;
+    if (!Stage16SmokeTasks[0]) Stage16SmokeTasks[0] = SmokeTaskCreate(0);
+    if (TwoPlayerMode && !Stage16SmokeTasks[1]) Stage16SmokeTasks[1] = SmokeTaskCreate(1);
+    LandAttrMapOn = 1;
+}
+
+void FreeTail() {
+    HuntHintIndex = nullptr;
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+    HuntPieceRouteCount = -1;
+    HuntPieceRoutes = nullptr;
+    Stage16SmokeTasks[0] = Stage16SmokeTasks[1] = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[5];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage16Objects;
+    f.setBlock = &Stage16SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg16_light.bin";
+    f.music = "k_runa.adx";
+    f.demoMusic = "t9_groth.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_DIG;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_wc.mlt";
+    f.seTable = &g_seTable;
+    f.motions = Stage16Motions;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '1', '6', ' ', ' ', ' '}, 0, Stage16Init, Stage16Free, MODE_EXEC_TASK(Stage16Exec)};
+} // namespace
+
+SetObjList Stage16Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+PathData* Stage16HuntRoutes[12] = {&g_routes[0], &g_routes[1], &g_routes[2], &g_routes[3],
+                                   &g_routes[4], &g_routes[5], &g_routes[6], &g_routes[7],
+                                   &g_routes[8], &g_routes[9], &g_routes[10], &g_routes[11]};
+const StageMotionRecord Stage16Motions[2] = {{86, 62, &g_motion86}, {-1, 0, nullptr}};
+
+void Stage16Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage16Init() {
+    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx16"));
+    for (s32 i = 0; i < 2; i++) {
+        Stage16LowerFlag[i] = 0;
+        Stage16PrevPos[i] = {0.0f, 0.0f, 0.0f};
+    }
+    Stage16LightPrevY = PlayerData1Tbl[0] ? PlayerData1Tbl[0]->pos.y : STG16_LEVEL_SPLIT;
+    StageFrameInit(kFrame);
+}
+
+void Stage16Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage16Exec(Task* task) {
+    if (Task* t = StageTaskCreate(2, NullRoutine, "Bg2Exec")) {
+        t->data1->pos = {220.0f, 320.0f, -30.0f};
+        t->disp3 = Stg16Bg2Draw;
+    }
+    task->exec = NullRoutine;
+}
+
+s32 Stg16LandGroups(bool lower, f32 x) {
+    if (lower) return x < 580.0f ? 0x1E : 0x100000;
+    if (x < -275.0f) return 0xC00;
+    return x < 900.0f ? 0x1400 : 0x1C00;
+}
+
+void Stg16BgClip(Task*) {
+    LandAreaMask[0] = LandAreaMask[1] = 0;
+    for (s32 i = 0; i < 2; i++) {
+        const TaskData1* d = PlayerData1Tbl[i];
+        if (!d) continue;
+        const f32 y = d->pos.y;
+        s32& lower = Stage16LowerFlag[i];
+        if (y <= 570.0f)
+            lower = 1;
+        else if (y >= 600.0f)
+            lower = 0;
+        else if (Stage16PrevPos[i].y < 570.0f)
+            lower = 0;
+        else if (Stage16PrevPos[i].y > 600.0f)
+            lower = 1;
+        bool near = false;
+        if (const CameraView* v = ScreenView(i))
+            near = v->pos.y < 550.0f && AxisDistSq(d->pos.x, d->pos.z) < 4225.0f && AxisDistSq(v->pos.x, v->pos.z) > 1600.0f;
+        LandAreaMask[i] = Stg16LandGroups(lower || near, d->pos.x);
+        Stage16PrevPos[i] = d->pos;
+    }
+}
+
+void Stg16CalcLight(Task*) {
+    const TaskData1* d = PlayerData1Tbl[0];
+    if (!d) return;
+    const f32 y = d->pos.y;
+    if (y < STG16_LEVEL_SPLIT) {
+        f32 f = (300.0f - std::sqrt(AxisDistSq(d->pos.x, d->pos.z))) / 300.0f;
+        if (f < 0.0f) f = 0.0f;
+        StageLightRecordSet(10, &g_canyonLight);
+        KZS_VECTOR dir = {d->pos.x - 200.0f, y - 600.0f, d->pos.z};
+        kzUnitVector(&dir);
+        g_canyonLight.direction[0] = dir.x;
+        g_canyonLight.direction[1] = dir.y;
+        g_canyonLight.direction[2] = dir.z;
+        g_canyonLight.intensity = 1.0f;
+        g_canyonLight.ambient = 0.1f * f + 0.45f * (1.0f - f);
+        g_canyonLight.colour[0] = g_canyonLight.colour[1] = 0.85f * f + 0.4f * (1.0f - f);
+        g_canyonLight.colour[2] = f + 0.5f * (1.0f - f);
+        StageLightPlayer[0] = 10;
+    } else if (Stage16LightPrevY < STG16_LEVEL_SPLIT) {
+        StageLightPlayer[0] = 0;
+    }
+    Stage16LightPrevY = y;
+}
+
+s32 Stg16WindVolume(f32 d, s32 far) {
+    if (d <= 75.0f) return 125;
+    if (d >= 400.0f) return far;
+    return (s32)std::lround((f32)far + (400.0f - d) / 325.0f * (f32)(125 - far));
+}
+
+void Stg16BgSound(Task* task) {
+    const TaskData1* d = PlayerData1Tbl[0];
+    const CameraView* v = ScreenView(CameraCurScreen);
+    if (!d || !v) return;
+    u8* owner = reinterpret_cast<u8*>(task);
+    const f32 h = d->pos.y;
+    auto volumeAt = [&](f32 py) {
+        const f32 dx = v->pos.x - 200.0f, dy = v->pos.y - py, dz = v->pos.z;
+        return (s8)Stg16WindVolume(std::sqrt(dx * dx + dy * dy + dz * dz), 0);
+    };
+    const KZS_VECTOR column = {200.0f, h, 0.0f};
+    SeKeepOwned(0, owner + 1, &column, 1, kWindVolume, 10);
+    SeKeep(4, owner + 2, 1, 0, 10);
+    if (h > STG16_LEVEL_SPLIT) {
+        SeSetVolume(owner + 2, 4, volumeAt(675.0f));
+        const KZS_VECTOR top = {200.0f, 650.0f, 0.0f};
+        SeKeepOwned(1, owner + 3, &top, 1, kWindVolumeNear, 10);
+        SeKeep(9, owner + 4, 1, kWindVolume, 10);
+    } else {
+        SeSetVolume(owner + 2, 4, volumeAt(75.0f));
+        const KZS_VECTOR mid = {200.0f, 50.0f, 0.0f}, floor = {200.0f, 0.0f, 0.0f};
+        SeKeepOwned(2, owner + 5, &mid, 1, kWindVolumeNear, 10);
+        SeKeepOwned(3, owner + 6, &floor, 1, kWindVolumeNear, 10);
+        SeKeep(10, owner + 4, 1, kWindVolume, 10);
+    }
+}
+
+void Stg16BgSky(Task*) {
+    kzSetTextureList(&g_skyTex);
+    kzDrawModel(&g_sky);
+}
+
+void Stg16BgWhirlwinds(Task*) {
+    const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+    DrawCtrlFlags = (flags | 0x810u) & ~0x220u;
+    StripFlagAndMask = 0xFF;
+    StripFlagOrMask = 0x8300;
+    const s32 n = GameFrameCount;
+    static const f32 kHeights[2] = {250.0f, 902.02f};
+    kzSetTextureList(&g_windTex);
+    for (s32 i = 0; i < 2; i++) {
+        if (!kzPushMatrix()) break;
+        kzTranslate(kzMatrixStack.current, 200.0f, kHeights[i], -4.0f);
+        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)((384 * n) & 0xFFFF));
+        ModelTextureNumberSet(&g_whirl[i], n % 16);
+        kzDrawModel(&g_whirl[i]);
+        kzPopMatrix();
+    }
+    DrawCtrlFlags = flags;
+    StripFlagAndMask = andMask;
+    StripFlagOrMask = orMask;
+}
+
+void Stg16Bg2Draw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzSetTextureList(&g_farTex);
+    kzDrawModel(&g_far);
+    kzPopMatrix();
+}

@@ -1,0 +1,14 @@
+// MINIMAL STAND-IN until stage 34 is built: of its drawing and vibration helpers only the short
+// controller vibration that the wind columns of stages 16 and 18 start.
+#pragma once
+#include "src/gametypes.h"
+
+struct Task;
+
+// "VibSlightExec" (level 2) for player 1: strength 2, 20-frame pulses every 30 frames, 3 pulses.
+Task* VibSlightCreate();
+// The vibration task's exec. TaskData1: byte 3 player, timer strength, ang[0] pulse length,
+// ang[1] interval (0 taken as 1), ang[2] pulse count; the task's last word counts frames. A pulse
+// starts on every frame whose count is a multiple of the interval; the task ends when count /
+// interval reaches the pulse count.
+void VibSlightExec(Task* task);

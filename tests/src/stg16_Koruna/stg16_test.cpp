@@ -1,0 +1,258 @@
+// Stage 16, the canyon hunt: the land-group clip and its hysteresis, the two-level test, the
+// projection, the wind's shape and the rocks' limits, the floating rock's bob and the stone
+// head's saved place; then the stage through the program's own path (direct start, game-mode
+// machine, stage frame loop): a warp hole dug into, the wind lifting and throwing out the
+// player, a rock broken by the treasure hunter, and a free that leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_file.h"
+#include "src/player_hunt.h"
+#include "src/player_request.h"
+#include "src/score.h"
+#include "src/set.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/stg16_Koruna/o_wc_rock.h"
+#include "src/stg16_Koruna/o_wc_stonehead.h"
+#include "src/stg16_Koruna/o_wc_warp.h"
+#include "src/stg16_Koruna/o_wc_wind.h"
+#include "src/stg16_Koruna/stg16.h"
+#include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+// Player tables pointed at local records for the plain tests; put back afterwards.
+class FakePlayers : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (s32 i = 0; i < 2; i++) {
+            keptData[i] = PlayerData1Tbl[i];
+            PlayerData1Tbl[i] = nullptr;
+        }
+        keptTwo = TwoPlayerMode;
+        TwoPlayerMode = 0;
+    }
+    void TearDown() override {
+        for (s32 i = 0; i < 2; i++) PlayerData1Tbl[i] = keptData[i];
+        TwoPlayerMode = keptTwo;
+    }
+    TaskData1 p1{}, p2{};
+    TaskData1* keptData[2] = {};
+    u8 keptTwo = 0;
+};
+
+TEST_F(FakePlayers, BgClipKeepsTheLowerFlagBetween570And600FromThePreviousFrame) {
+    PlayerData1Tbl[0] = &p1;
+    struct Step {
+        f32 y, x;
+        s32 mask;
+    };
+    // Rising from 560: upper groups from the first frame above 570; falling from 650: lower from
+    // the first frame below 600; staying between keeps the flag.
+    const Step steps[] = {{560, 0, 0x1E},    {575, 0, 0x1400},  {590, 0, 0x1400}, {650, 0, 0x1400},
+                          {599, 0, 0x1E},    {585, 0, 0x1E},    {580, 600, 0x100000}, {620, -300, 0xC00},
+                          {620, 1000, 0x1C00}, {570, 0, 0x1E}, {600, 0, 0x1400}};
+    for (const Step& s : steps) {
+        p1.pos = {s.x, s.y, 0.0f};
+        Stg16BgClip(nullptr);
+        EXPECT_EQ(LandAreaMask[0], s.mask) << s.y << " " << s.x;
+    }
+    EXPECT_EQ(LandAreaMask[1], 0);
+}
+
+TEST_F(FakePlayers, OtherLevelProjectionAndAttackTest) {
+    PlayerData1Tbl[0] = &p1;
+    p1.pos = {0.0f, 599.0f, 0.0f};
+    const KZS_VECTOR at600 = {0.0f, 600.0f, 0.0f}, at100 = {0.0f, 100.0f, 0.0f};
+    EXPECT_EQ(Stg16OtherLevel(&at600), 1);
+    EXPECT_EQ(Stg16OtherLevel(&at100), 0);
+    // In two-player play a second player on the point's side keeps it.
+    TwoPlayerMode = 1;
+    PlayerData1Tbl[1] = &p2;
+    p2.pos = {0.0f, 700.0f, 0.0f};
+    EXPECT_EQ(Stg16OtherLevel(&at600), 0);
+    p2.pos.y = 10.0f;
+    EXPECT_EQ(Stg16OtherLevel(&at600), 1);
+
+    KZS_VECTOR v = {10.0f, 5.0f, 0.0f};
+    f32 x = 1.0f, y = 1.0f;
+    EXPECT_EQ(ScreenProject(&v, &x, &y), 0);
+    EXPECT_FLOAT_EQ(v.z, 0.001f);
+    KZS_VECTOR front = {0.0f, 0.0f, -100.0f};
+    EXPECT_EQ(ScreenProject(&front, &x, &y), 1);
+    EXPECT_FLOAT_EQ(x, 0.0f);
+    EXPECT_EQ(HunterAttackCheck(nullptr), 0);
+}
+
+TEST(Stage16Shapes, RockBobStaysBetweenZeroAndTwiceItsHeightAndTheGrooveSavesItsPlace) {
+    // Period 1 (p = 0, or any p whose T would be below 1): the offset runs 0 .. 2L .. toward 0.
+    for (s32 h = 0; h < 4; h++) {
+        const f32 o = RockBobOffset(h, 1, 0.1f);
+        EXPECT_GE(o, 0.0f);
+        EXPECT_LE(o, 0.2f);
+    }
+    EXPECT_FLOAT_EQ(RockBobOffset(2, 1, 0.1f), 0.2f);
+    EXPECT_FLOAT_EQ(RockBobOffset(0, 0, 0.1f), 0.0f); // a period below 1 counts as 1
+    EXPECT_FLOAT_EQ(RockBobOffset(5, 10, 1.0f), 0.25f);
+
+    StoneHeadGroove g = {{0, 0, 0}, {-40, 0, 0}, {-40, 0, 0}};
+    EXPECT_EQ(StoneHeadPlace(&g, -40.0f, 0.0f), 255);
+    EXPECT_EQ(StoneHeadPlace(&g, -0.01f, 0.0f), 1);
+    EXPECT_EQ(StoneHeadPlace(&g, -20.0f, 0.0f), 127);
+    const StoneHeadGroove alongZ = {{5, 0, 10}, {5, 0, 50}, {0, 0, 40}};
+    EXPECT_EQ(StoneHeadPlace(&alongZ, 5.0f, 30.0f), 127);
+    const StoneHeadGroove none = {{5, 0, 10}, {5, 0, 10}, {0, 0, 0}};
+    EXPECT_EQ(StoneHeadPlace(&none, 5.0f, 10.0f), 1);
+    // Kept on the line: past either end the head stands at that end.
+    KZS_VECTOR p = {10.0f, 3.0f, 7.0f};
+    StoneHeadKeepOnGroove(&g, &p);
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_EQ(p.y, 0.0f);
+    p = {-20.0f, 3.0f, 7.0f};
+    StoneHeadKeepOnGroove(&g, &p);
+    EXPECT_EQ(p.x, -20.0f);
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_EQ(p.y, 3.0f);
+}
+
+constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+// Poses player 1 in the hunter's digging action at motion frame 10 (a level-1 task made after
+// the player, so it runs after the player's own step).
+bool g_dig = false;
+void DigPose(Task*) {
+    if (!g_dig || !PlayerData1Tbl[0] || !PlayerWorkTbl[0]) return;
+    PlayerData1Tbl[0]->action = 65;
+    PlayerWorkTbl[0]->motion.frame = 10.0f;
+}
+
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+
+s32 PlacedIndex(u16 type) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type) return i;
+    return -1;
+}
+
+class Stage16Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+    void Begin() {
+        stage.stage = 16;
+        stage.objectList = &Stage16Objects;
+        Start();
+        DirectStart = {16, 4, 0};
+        TestCharacterTakesOver({0.0f, G, -100.0f});
+        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+        PlayerWorkTbl[0]->baseChar = 4; // the treasure hunter
+    }
+};
+
+TEST_F(Stage16Scenario, DigsThroughAHoleRidesTheWindBreaksARockAndFreesCleanly) {
+    stage.setObjects = {{0, {0, 0, 0x4000}, {0.0f, G + 10.0f, 40.0f}, {0.0f, G, 600.0f}, "WARP"},
+                        {0, {0, 0xFF, 0}, {0.0f, G + 10.0f, 300.0f}, {0, 0, 0}, "ROCK"},
+                        {0, {0, 0, 0}, {0.0f, G, 150.0f}, {40.0f, 300.0f, 40.0f}, "WIND"}};
+    Begin();
+    EXPECT_EQ(CurrentMode->init, Stage16Init);
+    for (const char* name : {"BgClip", "CalcLightForPlayer", "BgExec", "Bg2Exec", "SmokeExec"})
+        EXPECT_NE(TaskFindByName(name), nullptr) << name;
+    EXPECT_EQ(HuntHintIndex, HuntHintTable);
+    EXPECT_EQ(HuntPieceRouteCount, 12);
+    EXPECT_EQ(Stage16HuntRoutes[11]->count, 101);
+    EXPECT_EQ(PlayerMotionTbl[86].motion, Stage16Motions[0].motion);
+    EXPECT_EQ(LandAreaMask[0], 0x1E); // the lower area, x < 580
+    EXPECT_EQ(StageLightPlayer[0], 10); // the canyon light follows player 1 down here
+
+    // 1. Digging into the hole: the player is moved at 75; play resumes at 116.
+    Task* hole = Placed(stg16::TYPE_WARP);
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(hole->data1->byte3, 60);
+    EXPECT_EQ((u16)hole->data1->timer, 0x4000);
+    for (int f = 0; f < 3; f++) { // standing in it does nothing
+        PlayerData1Tbl[0]->pos = {0.0f, G, 40.0f};
+        Frame();
+    }
+    EXPECT_EQ(hole->spare, 0u);
+    // The hunter's digging motion, posed after the player's own step each frame.
+    g_dig = true;
+    ASSERT_NE(StageTaskCreate(1, DigPose, "DigPose"), nullptr);
+    ASSERT_GE(Until(10, [&] { return hole->spare > 0; }), 0);
+    g_dig = false;
+    EXPECT_EQ(PlayEnded, 1);
+    EXPECT_EQ(HudShown, 0);
+    ASSERT_GE(Until(80, [&] { return hole->spare >= (u32)WARPHOLE_ARRIVAL; }), 0);
+    EXPECT_EQ(hole->spare, (u32)WARPHOLE_ARRIVAL);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, 600.0f, 1.0f);
+    EXPECT_EQ((u16)PlayerData1Tbl[0]->ang[1], 0);
+    ASSERT_GE(Until(45, [&] { return hole->spare == 0; }), 0);
+    EXPECT_EQ(PlayEnded, 0);
+    EXPECT_EQ(HudShown, 1);
+
+    // 2. The wind column lifts the player and throws it out within 30 counted frames.
+    Task* wind = Placed(stg16::TYPE_WIND);
+    ASSERT_NE(wind, nullptr);
+    PlayerData1Tbl[0]->action = 0;
+    PlayerSetPosition(0, 0.0f, G, 150.0f);
+    Frame();
+    const f32 y0 = PlayerData1Tbl[0]->pos.y;
+    PlayerData1Tbl[0]->action = 6;
+    PlayerData1Tbl[0]->status &= (u16)~3u;
+    ASSERT_GE(Until(31, [&] { return (PlayerData1Tbl[0]->status & 0x1000) && PlayerData1Tbl[0]->index == 8; }), 0);
+    EXPECT_GT(PlayerData1Tbl[0]->pos.y, y0 + 1.0f);
+    EXPECT_EQ(wind->data1->ang[2] & 1, 1);
+    // It keeps lifting rocks (a plain column holds at most 100 ordinary ones).
+    EXPECT_GT(WindRockCount(wind), 0);
+    EXPECT_LE(WindRockCount(wind) - WindPieceCount(wind), WIND_ROCKS_ORDINARY_MAX);
+
+    // 3. A hunter's attack breaks the rock at once; 91 frames later it is gone for good.
+    Task* rock = Placed(stg16::TYPE_ROCK);
+    ASSERT_NE(rock, nullptr);
+    const s32 rockEntry = PlacedIndex(stg16::TYPE_ROCK);
+    PlayerSetPosition(0, 0.0f, G, 150.0f - 200.0f);
+    Frame();
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {0.0f, G, 280.0f};
+                        PlayerData1Tbl[0]->action = 72;
+                        return rock->data1->action == ROCK_BROKEN;
+                    }),
+              0);
+    PlayerData1Tbl[0]->action = 0;
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    ASSERT_GE(Until(100, [&] { return Placed(stg16::TYPE_ROCK) == nullptr; }), 88);
+    EXPECT_EQ(SetStatusTbl[rockEntry].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+    EXPECT_EQ(SetStatusTbl[rockEntry].userByte, 1);
+
+    // The end of play frees the stage.
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    for (const char* name : {"BgClip", "CalcLightForPlayer", "BgExec", "Bg2Exec"}) EXPECT_EQ(TaskFindByName(name), nullptr) << name;
+    EXPECT_NE(PlayerMotionTbl[86].motion, Stage16Motions[0].motion);
+    EXPECT_EQ(HuntHintIndex, nullptr);
+    EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+
+} // namespace
