@@ -237,7 +237,7 @@ void PoleDraw(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetTextureList(&g_tex);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f};
-    DrawModelScaled2(&s, &g_pole);
+    DrawModelScaled(&s, &g_pole);
     kzPopMatrix();
 }
 
@@ -303,7 +303,7 @@ void Stg16BoardDraw(Task* task) {
     if ((s32)d->scale.y & 1) kzRotateX(kzMatrixStack.current, -0x4000);
     kzSetTextureList(&g_tex);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f};
-    DrawModelScaled2(&s, &g_board[Variant(d->scale.z) % 3]);
+    DrawModelScaled(&s, &g_board[Variant(d->scale.z) % 3]);
     kzPopMatrix();
 }
 

@@ -454,7 +454,7 @@ void FlyingRockDraw(FlyingRock* rock) {
     KZS_CHUNK_MODEL* model = &g_models[rock->piece ? rock->kind : 0];
     kzSetTextureList(&g_tex);
     if (rock->alpha >= 1.0f) {
-        DrawModelScaled2(&rock->size, model);
+        DrawModelScaled(&rock->size, model);
     } else {
         const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
         const KzColourF colour = ConstMaterialColour;
