@@ -363,7 +363,10 @@ void GolemFrameEnd(Task* task) {
         w->raisedFrames++;
     else
         w->raisedFrames = 0;
-    if (!GolemModels.body) GolemHeadFallback(task);
+    if (!GolemModels.body) {
+        GolemHeadFallback(task);
+        GolemPiecesFallback(task);
+    }
 }
 
 void GolemExec(Task* task) {
@@ -397,6 +400,12 @@ void GolemIntro(Task* task) {
 }
 
 namespace {
+// A player behind the golem: the stomp to his side (golem E starts its rise at once).
+void Stomp(Task* task, GolemWork* w, s32 a) {
+    w->nextState = a > 0 ? GOLEM_STOMP_RIGHT : GOLEM_STOMP_LEFT;
+    if (w->quickMode) GolemMotionBlend(task, a > 0 ? 53 : 44);
+}
+
 // The choice of states 1 and 2 for a player who is not behind: a series by the side he faces.
 void ChooseSeries(GolemWork* w) {
     if (GolemPlayerSide() == 1) {
@@ -416,7 +425,7 @@ void GolemIdle(Task* task) {
         if (GolemAttackReady()) {
             const s32 a = GolemPlayerAngle();
             if (a >= 16384 || a <= -16384) {
-                w->nextState = a > 0 ? GOLEM_STOMP_RIGHT : GOLEM_STOMP_LEFT;
+                Stomp(task, w, a);
             } else if (GolemPlayerNear()) {
             } else if (a >= 10240 || a <= -10240 || w->health <= w->lowHealth) {
                 w->nextState = GOLEM_FACE;
@@ -440,7 +449,7 @@ void GolemFace(Task* task) {
     if (GolemAttackReady()) {
         const s32 a = GolemPlayerAngle();
         if (a >= 16384 || a <= -16384) {
-            w->nextState = a > 0 ? GOLEM_STOMP_RIGHT : GOLEM_STOMP_LEFT;
+            Stomp(task, w, a);
         } else if (w->health > w->lowHealth) {
             if (a < 10240 && a > -10240) ChooseSeries(w);
         } else if (a < 4096 && a > -4096) {
@@ -462,7 +471,7 @@ void Turn(Task* task, s32 side) {
     GolemWork* w = GolemWorkPtr;
     const s32 a = GolemPlayerAngle();
     if (a >= 16384 || a <= -16384) {
-        w->nextState = a > 0 ? GOLEM_STOMP_RIGHT : GOLEM_STOMP_LEFT;
+        Stomp(task, w, a);
     } else {
         s32 i = GolemPlayerPlatform();
         if (w->health > w->lowHealth) i = side == 0 ? (i + 11) % 12 : (i + 1) % 12;

@@ -224,11 +224,16 @@ void GolemModelsLoad(const GolemModelNames& names);
 enum { GOLEM_PIECES = 9 };
 extern Task* GolemPieceTasks[GOLEM_PIECES];
 extern KZS_MATRIX GolemPieceMatrix[GOLEM_PIECES][2];
+// Without a body model: each piece at the golem's place turned by its yaw and raised to its rest
+// height (150, 280, 200, 200, 230, 200, 200, 230, 60).
+void GolemPiecesFallback(Task* golem);
 // Moves a piece's land slot to the matrix and fills its carry record (distance: the near reach).
 void PieceUpdate(Task* piece, KZS_OBJECT* slot, const KZS_MATRIX* world, f32 distance);
 void GolemDisplay(Task* task);
 s32 GolemNodeCallback(KZS_OBJECT* node);
 Task* BodyPieceCreate(Task* golem, s32 index);
+// A piece's destructor: its land slot removed and freed, its table entries cleared.
+void BodyPieceFree(Task* task);
 void DebrisEmit(s32 piece, Task* golem);
 void CrownRingDisplay(Task* task);
 

@@ -254,7 +254,7 @@ void GolemBothHands(Task* task) {
         break;
     case 2:
         GolemTurnStep();
-        if (Passed(task, 24.0f) && (equal(i1) || equal(i2))) GolemSound(task, SE_SWING, 125);
+        if (Passed(task, 24.0f) && (equal(i1) || equal(i2))) GolemSound(task, w->quickMode ? 8 : SE_SWING, 125);
         if (f >= 27.0f) {
             const bool a = equal(i1), c = equal(i2);
             if (a) Strike(i1);
@@ -275,9 +275,10 @@ void GolemBothHands(Task* task) {
         }
         break;
     case 3:
-        if (Passed(task, 14.0f) && equal(p)) GolemSound(task, SE_HEAD_SWING, 100);
+        if (Passed(task, 14.0f) && equal(p)) GolemSound(task, w->quickMode ? 9 : SE_HEAD_SWING, 100);
         if (f >= 19.0f) {
             if (equal(p)) {
+                if (w->quickMode) GolemSound(task, 9, 100);
                 if ((p & 1) == 0)
                     AshibaBreak(p);
                 else
@@ -291,7 +292,7 @@ void GolemBothHands(Task* task) {
         if (GolemMotionEnded(task) || !GolemMotion(task)) {
             GolemMotionBlend(task, GolemMotionOf(35, 39, 43, b));
             w->phaseFrames = 0;
-            w->phase = 5;
+            w->phase = w->quickMode ? 6 : 5; // golem E has no hold after its blow
         }
         break;
     case 5:

@@ -142,6 +142,19 @@ void DebrisFree(Task* task) {
 }
 } // namespace
 
+void BodyPieceFree(Task* task) {
+    const s32 i = (s32)task->spare;
+    if (i < 0 || i >= GOLEM_PIECES) return;
+    if (GolemWorkPtr) {
+        if (auto* slot = static_cast<KZS_OBJECT*>(GolemWorkPtr->pieceSlots[i])) {
+            DynColliRemove(task, slot);
+            LandSlotFree(slot);
+        }
+        GolemWorkPtr->pieceSlots[i] = nullptr;
+    }
+    if (GolemPieceTasks[i] == task) GolemPieceTasks[i] = nullptr;
+}
+
 void GolemModelsLoad(const GolemModelNames& n) {
     GolemModels = {};
     GolemModels.body = Export<KZS_OBJECT>(n.body);
@@ -166,6 +179,7 @@ Task* BodyPieceCreate(Task* golem, s32 index) {
     if (!t) return nullptr;
     t->data1->kind = 33;
     t->spare = (u32)index;
+    t->dest = BodyPieceFree;
     KZS_OBJECT* slot = LandSlotNew();
     if (slot) {
         *slot = *model;
@@ -241,6 +255,27 @@ void PieceUpdate(Task* piece, KZS_OBJECT* slot, const KZS_MATRIX* world, f32 dis
         }
     } else {
         d->status &= (u16)~0x100;
+    }
+}
+
+void GolemPiecesFallback(Task* golem) {
+    static const f32 kRest[GOLEM_PIECES] = {150, 280, 200, 200, 230, 200, 200, 230, 60};
+    const GolemWork* w = GolemWorkPtr;
+    if (!w || !golem || !golem->data1) return;
+    for (s32 i = 0; i < GOLEM_PIECES; i++) {
+        Task* piece = GolemPieceTasks[i];
+        if (!piece) continue;
+        KZS_MATRIX m = kzUnitMatrix;
+        const KZS_VECTOR& g = golem->data1->pos;
+        kzTranslate(&m, g.x, g.y + w->bob, g.z);
+        kzRotateY(&m, w->yaw);
+        kzTranslate(&m, 0.0f, kRest[i], 0.0f);
+        auto* slot = static_cast<KZS_OBJECT*>(w->pieceSlots[i]);
+        PieceUpdate(piece, slot, &m, kPieceDistance[i]);
+        const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+        kzCalcPoint(&m, &piece->data1->pos, &origin, 0);
+        piece->data1->ang[1] = w->yaw;
+        if (i == 1) GolemHeadMatrix = m;
     }
 }
 

@@ -11,6 +11,8 @@
 #include "src/BossGolem/golem_stage.h"
 #include "src/BossGolem/o_golem_ashiba.h"
 #include "src/BossGolem/o_golem_udreel.h"
+#include "src/BossGolemE/golem_e.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/player.h"
@@ -101,5 +103,62 @@ TEST_F(GolemScenario, FiveStrikesOnTheCrownBringTheGolemDownAndClearTheStage) {
     EXPECT_EQ(GolemWorkPtr, nullptr);
     EXPECT_EQ(BossTitleCurrent, nullptr);
     EXPECT_EQ(PlayerMotionTbl[199].motion, nullptr);
+}
+
+TEST_F(GolemScenario, GolemEOpensItsFirstPlateAfterTwentyShotsAndFallsToItsThreeExplosions) {
+    Play(67, &GolemEObjects, "set_b_Golem_e_s.bin", "set_b_Golem_e_u.bin");
+    EXPECT_EQ(CurrentMode->init, GolemEStageInit);
+    ASSERT_NE(GolemWorkPtr, nullptr);
+    GolemWork* w = GolemWorkPtr;
+    EXPECT_EQ(w->quickMode, 1);
+    EXPECT_EQ(w->health, 6.0f);
+    for (Task* plate : GolemWeakTable)
+        ASSERT_NE(plate, nullptr);
+    ASSERT_GE(Until(400, [&] { return w->camState != 0; }), 0);
+
+    // Walker shots into the back of the body above 180: every counted hit chips 0.025 and needs
+    // the 6-frame flash of the last one to be over.
+    auto shoot = [&](s32 until, int frames) {
+        for (int f = 0; f < frames && w->hitCount < until; f++) {
+            if (f % 10 == 0) {
+                const KZS_VECTOR muzzle = {0.0f, 230.0f, -160.0f}, vel = {0.0f, 0.0f, 8.0f};
+                WalkerBulletSpawn(nullptr, &vel, &muzzle);
+            }
+            // The player waits on the floor behind the golem, below its stomping hands.
+            PlayerData1Tbl[0]->pos = {0.0f, -20.0f, -290.0f};
+            Frame();
+        }
+        ASSERT_EQ(GolemWorkPtr, w); // still the same fight
+    };
+    shoot(20, 600);
+    // A shot on a closed plate (the golem turns to the player behind it) counts 3 for 0.075.
+    EXPECT_GE(w->hitCount, 20);
+    EXPECT_LE(w->hitCount, 22);
+    EXPECT_NEAR(w->health, 6.0f - (f32)w->hitCount * 0.025f, 0.001f);
+    Until(3, [] { return false; });
+    EXPECT_EQ(GolemWeakWorkOf(GolemWeakTable[0])->state, GOLEM_WEAK_OPEN);
+    EXPECT_EQ(GolemWeakWorkOf(GolemWeakTable[1])->state, GOLEM_WEAK_CLOSED);
+    // On to 60, where the chipping stops.
+    shoot(60, 1200);
+    EXPECT_EQ(w->hitCount, 60);
+    shoot(61, 100);
+    EXPECT_EQ(w->hitCount, 60);
+    EXPECT_NEAR(w->health, 6.0f - 1.5f, 0.001f);
+
+    // Each plate's three cubes shot: the plate explodes for 1.501; the third ends the fight.
+    for (s32 i = 0; i < GOLEM_WEAK_COUNT; i++) {
+        ASSERT_GE(Until(5, [&] { return GolemWeakWorkOf(GolemWeakTable[i])->state == GOLEM_WEAK_OPEN; }), 0) << i;
+        Frame();
+        const f32 before = w->health;
+        for (Task* c = GolemWeakTable[i]->child; c; c = c->next == GolemWeakTable[i]->child ? nullptr : c->next)
+            c->data1->status |= 0x0004; // each cube hit by a shot
+        ASSERT_GE(Until(5, [&] { return GolemWeakWorkOf(GolemWeakTable[i])->state == GOLEM_WEAK_DESTROYED; }), 0) << i;
+        EXPECT_NEAR(w->health, before - 1.501f, 0.001f) << i;
+    }
+    // 6.0 - 60 x 0.025 - 3 x 1.501 < 0: the defeat; its check sets the health to 0.
+    ASSERT_GE(Until(10, [&] { return w->state == GOLEM_DEFEAT; }), 0);
+    EXPECT_EQ(w->health, 0.0f);
+    EXPECT_EQ(TaskFindByName("EffectGolemExplosionExec"), nullptr); // no fireball for golem E
+    ASSERT_GE(Until(400, [] { return StageCleared != 0; }), 0);
 }
 } // namespace

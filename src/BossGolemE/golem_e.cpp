@@ -1,0 +1,380 @@
+// Golem E: its stage module (mode "GOLEME  "), body, frame step, stomps and colliders (see
+// golem_e.h).
+#include "src/BossGolemE/golem_e.h"
+
+#include "src/BossCommon/boss.h"
+#include "src/BossCommon/boss_title.h"
+#include "src/BossGolem/golem.h"
+#include "src/BossGolem/golem_stage.h"
+#include "src/BossGolem/o_golem_ashiba.h"
+#include "src/BossGolem/o_golem_udreel.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Ghost/e_ghost.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/c_colli.h"
+#include "src/memmgr.h"
+#include "src/module_table.h"
+#include "src/motionctrl.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* GolemESetBlock = nullptr;
+
+namespace {
+constexpr const char* kFile = "golem_e";
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+
+SetObjListEntry g_objects[] = {
+    {D1W64, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},
+    {D1W64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
+    {D1W64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
+    {D1W64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},
+    {D1W64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0, 0.0f, Ring, "RING"},
+    {D1, 2, 0, 0.0f, RingLinearCreate, "RINGLINE"},
+    {D1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRINGA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRINGB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "BALLOON"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKETK"},
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, UdreelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, 0, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, 0, 0.0f, AiExec, "E AI"},
+    {D1, 2, 0, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, 0, 0.0f, NamieExec, "E NAMIE"},
+    {D1, 2, SET_CLIP_DISTANCE, 2000.0f * 2000.0f, ShoukoExec, "E SHOUKO"},
+    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {D1, 2, 0, 0.0f, EGhostExec, "E GHOST"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {14, 2, SET_CLIP_DISTANCE, 1000.0f * 1000.0f, UgokidaiCreate, "UGOKIDAI"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 46);
+
+const GolemModelNames kNames = {"object_weakpoint_golem_golem",
+                                "texlist_weakpoint_golem",
+                                "object_weakpoint_golem_head",
+                                "object_weakpoint_golem_rhand",
+                                "object_weakpoint_golem_lhand",
+                                "sGolemColiTbl_golem_E",
+                                "sGolemColiCorrespondenceTbl_golem_E",
+                                "model_stand0_particle_particle_boss_golemE",
+                                "texlist_stand0_particle_boss_golemE",
+                                "BossGolemMotionTable_golem_E"};
+
+void (*const kStates[11])(Task*) = {GolemIntro,      GolemIdle,        GolemFace,       GolemTurnRight,
+                                    GolemTurnLeft,   GolemRightSeries, GolemLeftSeries, GolemEStompLeft,
+                                    GolemEStompRight, GolemBothHands,  GolemDefeat};
+
+Task* StageCreate(const KZS_VECTOR* at) {
+    return GolemECreate(at);
+}
+const GolemStageKind kGolemE = {StageCreate, 255.0f, 8.0f};
+
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0}, g_comTex = {nullptr, 0}, g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"boss_pwguage_tex", &BossGaugeTexList},
+                              {"objtex_golem_e", nullptr}, // "texlist_objtex_golem_e" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgbossgolem", &g_bgTex}, {nullptr, nullptr}};
+KZS_TEXTURE_LIST** g_groups[2] = {nullptr, nullptr};
+const SeParamTable g_seTable = {0, nullptr};
+Task* g_brokenSmoke = nullptr;
+
+void Early() {
+    if (!g_brokenSmoke) g_brokenSmoke = BrokenDownSmokeCreate();
+}
+
+const GolemArenaData kArena = {&kGolemE,          "objLandTableBossGolemE", g_textures, "texlist_objtex_golem_e",
+                               g_groups,          "gGolemTexlists_boss_golemE", g_bgTextures,
+                               "set_b_Golem_e_s.bin", "set_b_Golem_e_u.bin", &GolemEObjects, &GolemESetBlock, "mh0057",
+                               "se_ac_egl.mlt",   &g_seTable,         Early};
+
+ModeRecord g_mode = {{'G', 'O', 'L', 'E', 'M', 'E', ' ', ' '},
+                     0,
+                     GolemEStageInit,
+                     GolemEStageFree,
+                     MODE_EXEC_TASK(GolemStageStart)};
+
+BossTitleLetter g_title[5] = {};
+BossTitleLetter g_titleSub[2] = {};
+BossTitleDesc g_titleDesc = {g_title, 5, 0, 20, g_titleSub, 2, 3, 360, nullptr, 320.0f, 275.0f, 1.75f, 0xBCBCBC};
+
+u32 GlobalIndex(const KZS_TEXTURE_LIST* list, u32 i) {
+    if (list && list->entries && i < list->count && list->entries[i].slot && list->entries[i].slot->surface)
+        return (u32)list->entries[i].slot->surface->id;
+    return 0x7FFFu;
+}
+
+Task* Collider(Task* golem, TaskRoutine exec) {
+    Task* t = TaskSpawnChild(TASK_DATA1, exec, golem);
+    if (!t) return nullptr;
+    t->dest = NullRoutine;
+    ColliShape s = {};
+    s.form = COLLI_FORM_SPHERE;
+    s.a = 45.0f;
+    s.b = 20.0f;
+    s.state = 0x23;
+    ColliAttach(t, &s, 1, 4);
+    return t;
+}
+
+void Stomp(Task* task, s32 rise) {
+    GolemWork* w = GolemWorkPtr;
+    const s32 e = GolemMotionEntry(task);
+    switch (w->phase) {
+    case 0:
+        GolemSound(task, 6, 25);
+        GolemSetTurn(0);
+        w->phase = 1;
+        break;
+    case 1:
+        GolemTurnStep();
+        if ((e == rise && GolemMotionEnded(task)) || !GolemMotion(task)) {
+            GolemMotionBlend(task, rise + 1);
+            w->phase = 2;
+        }
+        break;
+    case 2: {
+        const f32 f = GolemMotionFrame(task);
+        if (e == rise + 1 && f > 25.0f && f < 125.0f && GameFrameCount % 30 == 0) GolemSound(task, 7, 75);
+        if ((e == rise + 1 && GolemMotionEnded(task)) || !GolemMotion(task)) {
+            GolemMotionBlend(task, rise + 2);
+            w->phase = 3;
+        }
+        break;
+    }
+    case 3:
+        GolemTurnStep();
+        if ((e == rise + 2 && GolemMotionEnded(task)) || !GolemMotion(task)) {
+            w->idleFrames = 0;
+            w->nextState = GOLEM_IDLE;
+            GolemMotionBlend(task, GOLEM_MOT_IDLE);
+        }
+        break;
+    default:
+        break;
+    }
+    GolemHealthCheck(task);
+}
+
+bool In(s32 e, std::initializer_list<s32> list) {
+    for (s32 v : list)
+        if (v == e) return true;
+    return false;
+}
+} // namespace
+
+SetObjList GolemEObjects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void GolemEModuleProlog() {
+    CurrentMode = &g_mode;
+}
+
+void GolemEStageInit() {
+    AshibaShakeEndSound = 10;
+    GolemPlatformHit = AshibaHitE;
+    GolemShockRing = ShockRingCreate;
+    GolemArenaInit(kArena);
+}
+
+void GolemEStageFree() {
+    GolemArenaFree(kArena);
+    if (g_brokenSmoke) TaskRelease(g_brokenSmoke);
+    g_brokenSmoke = nullptr;
+}
+
+Task* GolemECreate(const KZS_VECTOR* position) {
+    Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, GolemEExec, "BossGolemExec");
+    if (!task) return nullptr;
+    GolemTask = task;
+    GolemModelsLoad(kNames);
+    GolemShockModelsLoad("model_wave01_wave01_golem_E", "texlist_wave01_boss_golemE");
+    BossWork* boss = BossWorkCreate(task, 1);
+    auto* w = static_cast<GolemWork*>(MemCallocG(1, sizeof(GolemWork), kFile, __LINE__));
+    if (!boss || !w) {
+        if (w) MemFreeG(w, kFile, __LINE__);
+        task->exec = TaskRelease;
+        return task;
+    }
+    GolemWorkPtr = w;
+    boss->extra = w;
+    task->dest = GolemEDestroy;
+    GolemWeakCreate();
+    if (!Collider(task, GolemEHandExec) || !Collider(task, GolemEHandExec) || !Collider(task, GolemEHeadExec))
+        return nullptr;
+    if (MotionEntry* table = GolemModels.motions) {
+        MotionCtrlInit(boss->motion, table);
+        MotionCtrlSet(boss->motion, GOLEM_MOT_INTRO);
+    }
+    TaskData1* d = task->data1;
+    d->pos = position ? *position : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+    d->scale = {1.0f, 1.0f, 1.0f};
+    d->ang[1] = 0;
+    PlayerSetPosition(0, 0.0f, 200.0f, 210.0f);
+    for (s32 i = 0; i < GOLEM_PIECES; i++)
+        GolemEPieceCreate(task, i);
+    task->disp = GolemDisplay;
+    w->quickMode = 1;
+    w->health = w->maxHealth = 6.0f;
+    w->lowHealth = 2.0f;
+    w->state = GOLEM_INTRO;
+    w->nextState = -1;
+    w->camHeight = w->camHeightTarget = 200.0f;
+    CameraInit(task);
+    GolemHeadFallback(task);
+    GolemPiecesFallback(task);
+    BossGaugeCreate(task, &w->health);
+    KZS_TEXTURE_LIST* titles = &GolemTitleTexList;
+    for (u32 i = 0; i < 5; i++)
+        g_title[i] = {GlobalIndex(titles, i), 32, 32, 20, 32, 32, 0};
+    for (u32 i = 0; i < 2; i++)
+        g_titleSub[i] = {GlobalIndex(titles, 5 + i), 16, 16, 0, 16, 16, 0};
+    g_titleDesc.texList = titles;
+    BossTitleCreate(task, &g_titleDesc);
+    return task;
+}
+
+void GolemEExec(Task* task) {
+    if (!GolemFrameStart(task, kStates)) return;
+    GolemWork* w = GolemWorkPtr;
+    if (w->flashFrames > 0) {
+        w->flashFrames--;
+    } else {
+        bool counting = false;
+        for (Task* plate : GolemWeakTable) {
+            GolemWeakWork* p = GolemWeakWorkOf(plate);
+            if (p && p->flashFrames > 0) {
+                p->flashFrames--;
+                counting = true;
+                break;
+            }
+        }
+        if (!counting) w->flash = 0;
+    }
+    if (w->camState != 0) {
+        for (s32 piece : {4, 7, 3, 6})
+            DebrisEmit(piece, task);
+        for (Task* piece : GolemPieceTasks)
+            if (piece) GolemEPieceExec(piece);
+    }
+    GolemFrameEnd(task);
+}
+
+void GolemEDestroy(Task* task) {
+    for (Task* plate : GolemWeakTable)
+        if (plate) plate->exec = TaskRelease;
+    GolemDestroy(task);
+}
+
+void GolemEStompLeft(Task* task) {
+    Stomp(task, 44);
+}
+void GolemEStompRight(Task* task) {
+    Stomp(task, 53);
+}
+
+void GolemEHandExec(Task* task) {
+    TaskData1* d = task->data1;
+    Task* golem = task->parent;
+    if (!d || !golem || !d->colli) return;
+    const bool right = golem->child == task;
+    d->pos = right ? RightHandPoint : LeftHandPoint;
+    const s32 e = GolemMotionEntry(golem);
+    const f32 f = GolemMotionFrame(golem);
+    ColliShape* s = d->colli->shapes;
+    const bool strike = right ? In(e, {3, 8, 13, 20, 25, 30, 33, 37, 41}) : In(e, {5, 10, 15, 18, 23, 28, 33, 37, 41});
+    if (strike) {
+        s->a = 45.0f;
+        s->b = 20.0f;
+    } else if ((In(e, {44, 47, 50, 53, 56, 59}) && f >= 36.0f) || (In(e, {45, 48, 51, 54, 57, 60}) && f > 25.0f && f < 125.0f)) {
+        s->a = 65.0f;
+        s->b = 5.0f;
+    } else {
+        return;
+    }
+    ColliCalcRadius(task);
+    ColliEnlist(task);
+}
+
+void GolemEHeadExec(Task* task) {
+    TaskData1* d = task->data1;
+    Task* golem = task->parent;
+    if (!d || !golem || !d->colli) return;
+    d->pos = CrownPoint;
+    ColliShape* s = d->colli->shapes;
+    *s = {};
+    s->form = COLLI_FORM_SPHERE;
+    s->a = 45.0f;
+    s->state = 0x23;
+    if (In(GolemMotionEntry(golem), {34, 38, 42})) {
+        ColliCalcRadius(task);
+        ColliEnlist(task);
+    }
+}

@@ -1,0 +1,261 @@
+// Golem E's damage: the body pieces as targets for shots (chip damage) and the three weak plates
+// that open at 20, 40 and 60 counted hits and explode once their three cubes are shot (see
+// golem_e.h).
+#include <cmath>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/BossGolem/golem.h"
+#include "src/BossGolemE/golem_e.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/move.h"
+#include "src/play_counters.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/task.h"
+
+Task* GolemWeakTable[GOLEM_WEAK_COUNT] = {};
+
+namespace {
+constexpr const char* kFile = "golem_e_weak";
+constexpr f32 kDegree = 182.04445f;
+struct PlateSpec {
+    KZS_VECTOR offset;
+    f32 angles[3]; // degrees
+    const char* model;
+    const char* texList;
+};
+const PlateSpec kPlates[GOLEM_WEAK_COUNT] = {
+    {{-50.0f, 60.6f, 55.5f}, {-16.0f, -26.0f, 0.0f}, "model_weakpoint_weakp0_weakp0", "texlist_weakpoint_weakp0_boss_golemE"},
+    {{16.0f, 57.5f, 66.5f}, {-5.0f, 11.5f, 0.0f}, "model_weakpoint_weakp1_weakp1", "texlist_weakpoint_weakp1_boss_golemE"},
+    {{77.0f, 47.0f, 37.0f}, {12.5f, 40.0f, -3.0f}, "model_weakpoint_weakp2_weakp2", "texlist_weakpoint_weakp2_boss_golemE"},
+};
+const KZS_VECTOR kCubes[3] = {{0.0f, 10.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, {-10.0f, 0.0f, 0.0f}};
+
+void Sound(Task* owner, s32 id, s32 volume) {
+    SeStart((SeId)id, owner, 0, 0);
+    SeSetVolume(owner, (SeId)id, (s8)volume);
+}
+
+void Dust(const KZS_VECTOR& at, s32 plateYaw) {
+    const f32 k = BossRandom() * 0.4f + 0.8f;
+    const s32 yaw = GolemWorkPtr ? GolemWorkPtr->yaw : 0;
+    const KZS_ANGLE c = (KZS_ANGLE)(BossRandom() * 8192.0f) + plateYaw + yaw - 4096;
+    const KZS_VECTOR v = {kzSin(c) * 0.9f * k, 0.6f * k, kzCos(c) * 0.9f * k};
+    DustSpawnF(&v, &at, BossRandom() * 3.0f + 12.0f);
+}
+
+// A burst of sparks at the attack object: dust puffs standing in for the shards.
+void HitSparks(const Task* attacker) {
+    if (!attacker || !attacker->data1) return;
+    for (int i = 0; i < 7; i++)
+        ParticleSpawnRandomDirAlt(&attacker->data1->pos, nullptr, 5.0f, BossRandom() * 0.4f + 0.8f);
+}
+
+void Counted(Task* attacker, f32 damage, s32 hits, s32* flashFrames) {
+    GolemWork* w = GolemWorkPtr;
+    Sound(GolemTask, 11, 25);
+    w->hitCount += hits;
+    w->health -= damage;
+    *flashFrames = 6;
+    w->flash = 1;
+    attacker->data1->status |= 0x0004;
+    HitSparks(attacker);
+}
+
+// ---- Cubes ----
+void CubeExec(Task* cube) {
+    Task* plate = cube->parent;
+    GolemWeakWork* p = GolemWeakWorkOf(plate);
+    TaskData1* d = cube->data1;
+    if (!p || !d) return;
+    const KZS_VECTOR& at = plate->data1->pos;
+    d->pos = {at.x + d->scale.x, at.y + d->scale.y, at.z + d->scale.z};
+    if (d->status & 0x0004) {
+        Dust(d->pos, plate->data1->ang[1]);
+        const s32 n = d->byte3 < 3 ? d->byte3 : 2;
+        p->cubeDown[n] = 1;
+        Sound(GolemTask, 13, 50);
+        cube->exec = TaskRelease;
+        return;
+    }
+    const s16 facing = (s16)(GolemPlayerAngle() - (s32)(kPlates[p->index].angles[1] * kDegree));
+    if (facing < 11264 && facing > -11264) ColliEnlist(cube);
+}
+
+void CubesCreate(Task* plate) {
+    GolemWeakWork* p = GolemWeakWorkOf(plate);
+    for (s32 i = 0; i < 3; i++) {
+        p->cubeDown[i] = 0;
+        Task* c = TaskSpawnChild(TASK_DATA1 | TASK_WORK64, CubeExec, plate);
+        if (!c) continue;
+        c->dest = NullRoutine;
+        c->data1->scale = kCubes[i];
+        c->data1->byte3 = (u8)i;
+        EnemyWorkNew(c);
+        ColliShape s = {};
+        s.form = COLLI_FORM_SPHERE;
+        s.a = 5.0f;
+        s.attr = COLLI_ATTR_VULNERABLE;
+        s.state = 0x04;
+        ColliAttach(c, &s, 1, 2);
+    }
+}
+
+void Enter(Task* plate, GolemWeakWork* p) {
+    switch (p->state) {
+    case GOLEM_WEAK_OPEN:
+        Sound(GolemTask, 12, 25);
+        CubesCreate(plate);
+        break;
+    case GOLEM_WEAK_DESTROYED:
+        CreateExplosion(&plate->data1->pos, 3);
+        Sound(GolemTask, 13, 75);
+        if (GolemWorkPtr) GolemWorkPtr->health -= 1.501f;
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+GolemWeakWork* GolemWeakWorkOf(const Task* task) {
+    return task && task->dest == GolemWeakFree ? reinterpret_cast<GolemWeakWork*>(task->work16) : nullptr;
+}
+
+Task* GolemEStruckBy(Task* task) {
+    const ColliInfo* ci = task && task->data1 ? task->data1->colli : nullptr;
+    if (!ci || !(ci->flags & COLLI_HIT)) return nullptr;
+    for (s32 i = 0; i < ci->hitCount && i < COLLI_HIT_MAX; i++) {
+        Task* other = ci->hits[i].other;
+        if (other && other->data1 && other->data1->kind == 6) return other;
+    }
+    return nullptr;
+}
+
+void GolemWeakCreate() {
+    for (s32 i = 0; i < GOLEM_WEAK_COUNT; i++) {
+        GolemWeakTable[i] = nullptr;
+        Task* t = TaskSpawn(TASK_DATA1, 2, GolemWeakExec, "GolemWeakExec");
+        if (!t) continue;
+        auto* p = static_cast<GolemWeakWork*>(MemCallocG(1, sizeof(GolemWeakWork), kFile, __LINE__));
+        if (!p) {
+            TaskRelease(t);
+            continue;
+        }
+        t->work16 = reinterpret_cast<TaskWork16*>(p);
+        t->dest = GolemWeakFree;
+        t->disp = GolemWeakDisplay;
+        p->state = GOLEM_WEAK_CLOSED;
+        p->nextState = -1;
+        p->index = i;
+        p->offset = kPlates[i].offset;
+        for (int k = 0; k < 3; k++)
+            p->angles[k] = (s32)(kPlates[i].angles[k] * kDegree);
+        p->openAt = 20 * (i + 1);
+        p->model = StageExportNamed(kPlates[i].model);
+        p->texList = StageExportNamed(kPlates[i].texList);
+        ColliShape s = {};
+        s.form = COLLI_FORM_SPHERE;
+        s.a = 35.0f;
+        s.centre = {0.0f, 0.0f, 25.0f};
+        s.attr = 0x2000;
+        ColliAttach(t, &s, 1, 4);
+        GolemWeakTable[i] = t;
+    }
+}
+
+void GolemWeakExec(Task* task) {
+    GolemWeakWork* p = GolemWeakWorkOf(task);
+    TaskData1* d = task->data1;
+    if (!p || !d) return;
+    KZS_MATRIX m = GolemPieceMatrix[p->piece][0];
+    kzTranslate(&m, p->offset.x, p->offset.y, p->offset.z);
+    kzRotateZYX(&m, p->angles[2], p->angles[1], p->angles[0]);
+    const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+    kzCalcPoint(&m, &d->pos, &origin, 0);
+    MatrixEulerA(&m, &d->ang[0], &d->ang[1], &d->ang[2]);
+    p->hittable = 0;
+    if (p->nextState != -1) {
+        p->state = p->nextState;
+        p->nextState = -1;
+        p->stateFrames = 0;
+        Enter(task, p);
+    }
+    const GolemWork* w = GolemWorkPtr;
+    switch (p->state) {
+    case GOLEM_WEAK_CLOSED:
+        if (w && w->hitCount >= p->openAt) p->nextState = GOLEM_WEAK_OPEN;
+        ColliEnlist(task);
+        p->hittable = 1;
+        break;
+    case GOLEM_WEAK_OPEN:
+        if (p->cubeDown[0] && p->cubeDown[1] && p->cubeDown[2]) p->nextState = GOLEM_WEAK_DESTROYED;
+        break;
+    case GOLEM_WEAK_DESTROYED:
+        if (BossRandom() < 0.07f) Dust(d->pos, d->ang[1]);
+        break;
+    default:
+        break;
+    }
+    p->stateFrames++;
+}
+
+void GolemWeakDisplay(Task*) {
+    // The plates' models and lamps are data of the stage (none yet): nothing is drawn.
+}
+
+void GolemWeakFree(Task* task) {
+    for (Task*& t : GolemWeakTable)
+        if (t == task) t = nullptr;
+}
+
+Task* GolemEPieceCreate(Task* golem, s32 index) {
+    if (index < 0 || index >= GOLEM_PIECES || !GolemWorkPtr) return nullptr;
+    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, NullRoutine, golem);
+    if (!t) return nullptr;
+    t->data1->kind = 33;
+    t->spare = (u32)index;
+    t->dest = BodyPieceFree;
+    KZS_OBJECT* model = GolemModels.pieces ? GolemModels.pieces[index] : nullptr;
+    KZS_OBJECT* slot = model && model->model ? LandSlotNew() : nullptr;
+    if (slot) {
+        *slot = *model;
+        slot->scale[0] = slot->scale[1] = slot->scale[2] = 1.0f;
+        slot->ang[0] = slot->ang[1] = slot->ang[2] = 0;
+        slot->evalFlags &= ~3u;
+        DynColliAdd(((index == 0 || index == 1) ? 0x18400001u : 0x18000001u), slot, t);
+    }
+    GolemWorkPtr->pieceSlots[index] = slot;
+    ColliShape s = {};
+    s.form = COLLI_FORM_CYLINDER;
+    s.attr = 0x2000;
+    s.a = 100.0f;
+    s.b = 100.0f;
+    ColliAttach(t, &s, 1, 4);
+    GolemPieceTasks[index] = t;
+    return t;
+}
+
+void GolemEPieceExec(Task* piece) {
+    GolemWork* w = GolemWorkPtr;
+    if (!w || !piece) return;
+    for (Task* plate : GolemWeakTable) {
+        GolemWeakWork* p = GolemWeakWorkOf(plate);
+        if (!p || !p->hittable || w->hitCount >= 60 || w->flash) continue;
+        if (Task* attacker = GolemEStruckBy(plate)) Counted(attacker, 0.075f, 3, &p->flashFrames);
+    }
+    if (w->hitCount >= 60) return;
+    Task* attacker = w->flash ? nullptr : GolemEStruckBy(piece);
+    if (attacker && attacker->data1->pos.y > 180.0f) {
+        Counted(attacker, 0.025f, 1, &w->flashFrames);
+        return;
+    }
+    ColliEnlist(piece);
+}
