@@ -80,6 +80,7 @@
 #include "src/stg22_Fennick/o_cg_glind.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
+#include "src/stg22_Fennick/o_cg_mecha.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
 #include "src/stg22_Fennick/o_cg_poison.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
@@ -173,17 +174,17 @@ SetObjListEntry g_objects[] = {
     {F2, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
     {F2, 2, C, 1000000.0f, LATER, "SHUTTER"}, // 65
     {F2, 2, 0, 0.0f, stg22::RailCreate, "GLIND"},
-    {F2, 2, C, 1000000.0f, LATER, "KAZ3"},
+    {F2, 2, C, 1000000.0f, stg22::Kaz3Create, "KAZ3"},
     {F6, 2, 0, 0.0f, GravitySwitchCreate, "GSWITCH2"},
     {F2, 2, 0, 0.0f, stg22::PoisonCreate, "POISON"},
-    {F2, 2, 0, 0.0f, LATER, "LIGHT_A"}, // 70
-    {F2, 2, 0, 0.0f, LATER, "LIGHT_BCDE"},
-    {F2, 2, 0, 0.0f, LATER, "DITCH"},
-    {F2, 2, 0, 0.0f, LATER, "MECHA"},
-    {F2, 2, 0, 0.0f, LATER, "CAPSULE"},
+    {F2, 2, 0, 0.0f, stg22::LightACreate, "LIGHT_A"}, // 70
+    {F2, 2, 0, 0.0f, stg22::LightBcdeCreate, "LIGHT_BCDE"},
+    {F2, 2, 0, 0.0f, stg22::DitchCreate, "DITCH"},
+    {F2, 2, 0, 0.0f, stg22::MechaCreate, "MECHA"},
+    {F2, 2, 0, 0.0f, stg22::CapsuleCreate, "CAPSULE"},
     {F6, 2, 0, 0.0f, stg22::LaserCreate, "LAZER"}, // 75
-    {F3, 2, 0, 0.0f, LATER, "PIC"},
-    {F2, 2, 0, 0.0f, LATER, "ARROW"},
+    {F3, 2, 0, 0.0f, stg22::PicCreate, "PIC"},
+    {F2, 2, 0, 0.0f, stg22::ArrowCreate, "ARROW"},
     {F2, 2, 0, 0.0f, LATER, "EECONT"},
 };
 #undef LATER

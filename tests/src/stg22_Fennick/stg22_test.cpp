@@ -23,6 +23,7 @@
 #include "src/stg22_Fennick/o_cg_poison.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
+#include "src/stg22_Fennick/o_cg_mecha.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/path.h"
@@ -301,6 +302,42 @@ TEST_F(GravityState, RailPathsAreBuiltForTheGravityOfTheirSpawn) {
         EXPECT_EQ(pts[1].angY, c.angY) << c.g.x << c.g.y << c.g.z;
         RailPathFree(path);
     }
+}
+
+TEST(Decorations, DitchCapsuleAndLampTables) {
+    // A DITCH offset from 0 going down: 0, -9.4 ... -47, back up from -37.6 to 0, then -9.4 again.
+    const f32 seq[] = {-9.4f, -18.8f, -28.2f, -37.6f, -47.0f, -37.6f, -28.2f, -18.8f, -9.4f, 0.0f, -9.4f};
+    f32 v = 0.0f;
+    bool up = false;
+    for (f32 want : seq) {
+        v = DitchStep(v, &up);
+        EXPECT_NEAR(v, want, 1e-4f);
+    }
+    EXPECT_FALSE(up);
+    struct Capsule {
+        s32 frame;
+        f32 period, a, b;
+    };
+    const Capsule caps[] = {{0, 0.0f, 0, 0}, {7, -5.0f, 0, 0}, {10, 40.0f, 45.0f, 135.0f}, {35, 40.0f, 157.5f, 67.5f}};
+    for (const Capsule& c : caps) {
+        f32 a, b;
+        CapsuleHeights(c.frame, c.period, &a, &b);
+        EXPECT_FLOAT_EQ(a, c.a) << c.frame << " " << c.period;
+        EXPECT_FLOAT_EQ(b, c.b) << c.frame << " " << c.period;
+    }
+    EXPECT_EQ(LightBcdeKind(7.0f), 3);
+    EXPECT_EQ(LightBcdeKind(-1.0f), 0);
+    EXPECT_EQ(LightBcdeKind(2.9f), 2);
+    struct Lamp {
+        s32 frame, c, k;
+        f32 b;
+    };
+    // Four lamps: the last lights first, one lamp every 30 frames, fading in over 8 frames while
+    // the one before fades out.
+    const Lamp lamps[] = {{0, 4, 3, 0.0f},  {4, 4, 3, 0.5f},   {8, 4, 3, 1.0f},  {29, 4, 3, 1.0f}, {4, 4, 0, 0.5f},
+                          {30, 4, 2, 0.0f}, {33, 4, 2, 0.375f}, {33, 4, 3, 0.625f}, {40, 4, 3, 0.0f}, {33, 4, 1, 0.0f},
+                          {119, 4, 0, 1.0f}};
+    for (const Lamp& l : lamps) EXPECT_FLOAT_EQ(LampChainBrightness(l.frame, l.c, l.k), l.b) << l.frame << " " << l.k;
 }
 
 constexpr f32 G = -20.0f; // the synthetic stage's floor
@@ -626,6 +663,47 @@ TEST_F(Stage22Scenario, ARailIsRebuiltWhenGravityTurns) {
     EXPECT_EQ(again->userWord, RailGravityKey());
     ASSERT_NE(RailPathOf(again), nullptr);
     EXPECT_FLOAT_EQ(static_cast<const PathPoint1*>(RailPathOf(again)->points)[0].pos.y, G + 30.0f + 2.0f);
+    End();
+}
+} // namespace
+
+namespace {
+TEST_F(Stage22Scenario, TheMachineryDecorationsRunInTheStage) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {50.0f, G, 50.0f}, {0, 0, 0}, "DITCH"},
+                        {0, {0, 0, 0}, {-50.0f, G, 50.0f}, {0, 0, 0}, "MECHA"},
+                        {0, {0, 0, 0}, {50.0f, G, -50.0f}, {-3.0f, 0, 0}, "CAPSULE"},
+                        {0, {0, 0, 0}, {-50.0f, G, -50.0f}, {0, 0, 0}, "ARROW"},
+                        {0, {0, 0, 0}, {80.0f, G, 0.0f}, {0, 0, 0}, "LIGHT_A"},
+                        {0, {0, 0, 0}, {-80.0f, G, 0.0f}, {7.0f, 0, 0}, "LIGHT_BCDE"},
+                        {0, {0, 0, 0}, {0.0f, G, 80.0f}, {5.0f, 0, 0}, "KAZ3"},
+                        {0, {0, 0, 0}, {0.0f, G, -80.0f}, {0, 0, 0}, "PIC"}};
+    Play();
+    Task* ditch = Placed(stg22::TYPE_DITCH);
+    Task* mecha = Placed(stg22::TYPE_MECHA);
+    Task* light = Placed(stg22::TYPE_LIGHT_BCDE);
+    Task* kaz = Placed(stg22::TYPE_KAZ3);
+    ASSERT_TRUE(ditch && mecha && light && kaz && Placed(stg22::TYPE_CAPSULE) && Placed(stg22::TYPE_ARROW) &&
+                Placed(stg22::TYPE_LIGHT_A) && Placed(stg22::TYPE_PIC));
+    EXPECT_EQ(light->data1->index, 3);
+    EXPECT_EQ(kaz->data1->scale.x, 0.0f); // one entry: the index is clamped and stored back
+    EXPECT_EQ(kaz->disp, stg22::Kaz3Draw);
+    // The DITCH steps 9.4 every 12 frames.
+    const f32 a0 = ditch->data1->scale.x;
+    ASSERT_GE(Until(13, [&] { return ditch->data1->scale.x != a0; }), 0);
+    const f32 a1 = ditch->data1->scale.x;
+    EXPECT_NEAR(a0 - a1, 9.4f, 1e-4f);
+    EXPECT_EQ(Until(12, [&] { return ditch->data1->scale.x != a1; }), 12);
+    // The pistons stay between 0 and 20.
+    for (int f = 0; f < 60; f++) {
+        Frame();
+        const auto* w = SlotAs<const MechaWork*>(mecha->work64);
+        for (s32 i = 0; i < 6; i++) {
+            EXPECT_GE(w->offset[i], 0.0f);
+            EXPECT_LE(w->offset[i], 20.0f);
+        }
+    }
     End();
 }
 } // namespace

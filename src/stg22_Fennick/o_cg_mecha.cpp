@@ -1,0 +1,365 @@
+// Stage 22's machinery decorations (see o_cg_mecha.h).
+#include "src/stg22_Fennick/o_cg_mecha.h"
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/set.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg17_mission/o_ms_robj.h"
+#include "src/stg22_Fennick/o_cg_gsw.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// The decorations' models, node positions and texture lists are stage data: empty models draw
+// nothing.
+KZS_MESH_MODEL g_mechaBody = {};
+KZS_MESH_MODEL g_piston = {};
+const KZS_VECTOR kPistonNodes[6] = {{-10, 10, 0}, {0, 10, 0}, {10, 10, 0}, {-10, 10, 0}, {0, 10, 0}, {10, 10, 0}};
+KZS_MESH_MODEL g_ditchBase = {};
+KZS_MESH_MODEL g_ditchPart = {};
+const KZS_VECTOR kDitchNode = {0.0f, 0.0f, 0.0f};
+KZS_MESH_MODEL g_capsule = {};
+KZS_MESH_MODEL g_arrowBase = {};
+KZS_MESH_MODEL g_arrow = {};
+KZS_CHUNK_MODEL g_lampA = {};
+KZS_MESH_MODEL g_lampBody[4] = {};
+KZS_MESH_MODEL g_lampChain = {};
+const s32 kChainLamps[4] = {4, 2, 2, 4};
+KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+KZS_TEXTURE_LIST g_flicker[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+KZS_MESH_MODEL g_picModel = {};
+
+// KAZ3's table: one entry (flags 5, no shapes, the decoration display, no update).
+KZS_MESH_MODEL g_decoModel = {};
+KZS_OBJECT g_decoNode = {0, &g_decoModel, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+const RoadObjRecord kDeco[1] = {{5, &g_tex, &g_decoNode, nullptr, 0, stg22::Kaz3Draw, nullptr, nullptr, 0, 0}};
+const RoadObjTable kDecoTable = {kDeco, 1};
+
+f32 Rand() {
+    return EffectRandom();
+}
+
+bool Cull(Task* task) {
+    return ComObjCull(task) != 0;
+}
+
+// translate, rotate z, y, x.
+bool Place(const TaskData1* d) {
+    if (!kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    return true;
+}
+
+bool PlaceY(const TaskData1* d) {
+    if (!kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    return true;
+}
+
+void Flicker(TaskData1* d) {
+    if (++d->timer > 3) {
+        d->timer = 0;
+        d->byte3 = (u8)((s32)(Rand() * 100.0f) % 3);
+    }
+}
+} // namespace
+
+f32 DitchStep(f32 v, bool* up) {
+    if (*up) {
+        v += 9.4f;
+        if (v > 0.1f) {
+            v = -9.4f;
+            *up = false;
+        }
+    } else {
+        v -= 9.4f;
+        if (v < -50.0f) {
+            v = -37.6f;
+            *up = true;
+        }
+    }
+    return v;
+}
+
+void CapsuleHeights(s32 frame, f32 period, f32* first, f32* second) {
+    s32 b = SetParamInt(period);
+    if (b < 1) b = 1;
+    *first = (f32)(frame % b) / (f32)b * 180.0f;
+    *second = (f32)((frame + b / 2) % b) / (f32)b * 180.0f;
+}
+
+s32 LightBcdeKind(f32 param) {
+    const s32 k = SetParamInt(param);
+    return k < 0 ? 0 : (k > 3 ? 3 : k);
+}
+
+f32 LampChainBrightness(s32 frame, s32 c, s32 k) {
+    if (c <= 0) return 0.0f;
+    const s32 d = frame % (30 * c);
+    const s32 step = d / 30, f = d % 30;
+    if (k == c - step - 1) return f <= 7 ? 0.125f * (f32)f : 1.0f;
+    if (k == (c - step) % c) return f <= 7 ? 0.125f * (f32)(8 - f) : 0.0f;
+    return 0.0f;
+}
+
+void DecoTableFree(Task* task) {
+    task->work64 = nullptr;
+    task->work56 = nullptr;
+    task->work16 = nullptr;
+    if (task->setStatus && task->data1) task->setStatus->userByte = task->data1->index;
+}
+
+namespace stg22 {
+// ---- MECHA ------------------------------------------------------------------------------------
+void MechaCreate(Task* task) {
+    if (Cull(task)) return;
+    auto* w = static_cast<MechaWork*>(MEM_CALLOC(1, sizeof(MechaWork)));
+    if (!w) return;
+    SlotSet(task->work64, w);
+    task->exec = MechaExec;
+    task->disp = MechaDraw;
+    task->dest = MechaFree;
+    TaskData1* d = task->data1;
+    d->index = 0;
+    for (s32 i = 0; i < 6; i++) {
+        if (Rand() > 0.5f) d->index |= (u8)(1 << i);
+        w->offset[i] = (f32)(((s32)(Rand() * 103.0f) % 3) * 10);
+        w->speed[i] = Rand() + 0.5f;
+    }
+}
+
+void MechaExec(Task* task) {
+    if (Cull(task)) return;
+    TaskData1* d = task->data1;
+    auto* w = SlotAs<MechaWork*>(task->work64);
+    for (s32 i = 0; i < 6; i++) {
+        const u8 bit = (u8)(1 << i);
+        if (d->index & bit) {
+            w->offset[i] += w->speed[i];
+            if (w->offset[i] > 20.0f) {
+                w->offset[i] = 20.0f;
+                d->index &= (u8)~bit;
+            }
+        } else {
+            w->offset[i] -= w->speed[i];
+            if (w->offset[i] < 0.0f) {
+                w->offset[i] = 0.0f;
+                d->index |= bit;
+            }
+        }
+    }
+}
+
+void MechaDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!GravityRoomVisible(&d->pos)) return;
+    const auto* w = SlotAs<const MechaWork*>(task->work64);
+    kzSetTextureList(&g_tex);
+    if (!Place(d)) return;
+    LateDrawModel(&g_mechaBody);
+    for (s32 i = 0; i < 6; i++) {
+        if (!kzPushMatrix()) break;
+        const f32 z = i < 3 ? w->offset[i] + 25.0f : -w->offset[i] - 25.0f;
+        kzTranslate(kzMatrixStack.current, kPistonNodes[i].x, kPistonNodes[i].y, z);
+        LateDrawModel(&g_piston);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+}
+
+void MechaFree(Task* task) {
+    if (void* w = SlotAs<void*>(task->work64)) MemFreeG(w, __FILE__, __LINE__);
+    task->work64 = nullptr;
+}
+
+// ---- DITCH ------------------------------------------------------------------------------------
+void DitchCreate(Task* task) {
+    if (Cull(task)) return;
+    task->exec = DitchExec;
+    task->disp = DitchDraw;
+    task->dest = NullRoutine;
+    task->data1->scale.x = 0.0f;
+    task->data1->scale.y = -9.4f;
+}
+
+void DitchExec(Task* task) {
+    if (Cull(task)) return;
+    TaskData1* d = task->data1;
+    if (d->timer <= 10) {
+        d->timer++;
+        return;
+    }
+    d->timer = 0;
+    bool a = (d->index & 1) != 0, b = (d->index & 2) != 0;
+    d->scale.x = DitchStep(d->scale.x, &a);
+    d->scale.y = DitchStep(d->scale.y, &b);
+    d->index = (u8)((d->index & ~3) | (a ? 1 : 0) | (b ? 2 : 0));
+}
+
+void DitchDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    f32 t = 1.0f - (f32)d->timer / 10.0f * 2.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    kzSetTextureList(&g_tex);
+    if (!Place(d)) return;
+    kzTranslate(kzMatrixStack.current, 0.0f, -0.2f, 0.0f);
+    LateDrawModel(&g_ditchBase);
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, kDitchNode.x, kDitchNode.y, kDitchNode.z + d->scale.y);
+        LateDrawModel(&g_ditchPart);
+        kzPopMatrix();
+    }
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, kDitchNode.x, kDitchNode.y, kDitchNode.z + d->scale.x);
+        LateDrawModelParam(&g_ditchPart, ArgbLerp(0xFF000000u, 0xFFFFFFFFu, t));
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+}
+
+// ---- CAPSULE, ARROW ---------------------------------------------------------------------------
+void CapsuleCreate(Task* task) {
+    if (Cull(task)) return;
+    task->exec = ObjectDeleteOutOfRange;
+    task->disp = CapsuleDraw;
+    task->dest = NullRoutine;
+}
+
+void CapsuleDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    f32 h[2];
+    CapsuleHeights(GameFrameCount, d->scale.x, &h[0], &h[1]);
+    kzSetTextureList(&g_tex);
+    if (!PlaceY(d)) return;
+    for (f32 y : h) {
+        if (!kzPushMatrix()) break;
+        kzTranslate(kzMatrixStack.current, 0.0f, y, 0.0f);
+        LateDrawModel(&g_capsule);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+}
+
+void ArrowCreate(Task* task) {
+    if (Cull(task)) return;
+    task->exec = ObjectDeleteOutOfRange;
+    task->disp = ArrowDraw;
+    task->dest = NullRoutine;
+}
+
+void ArrowDraw(Task* task) {
+    kzSetTextureList(&g_tex);
+    if (!PlaceY(task->data1)) return;
+    LateDrawModel(&g_arrowBase);
+    LateDrawModelParam2(&g_arrow, 0, (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
+    kzPopMatrix();
+}
+
+// ---- Lamps ------------------------------------------------------------------------------------
+void LightACreate(Task* task) {
+    if (Cull(task)) return;
+    task->exec = LightAExec;
+    task->disp = NullRoutine;
+    task->disp3 = LightADraw;
+    task->dest = NullRoutine;
+}
+
+void LightAExec(Task* task) {
+    if (Cull(task)) return;
+    Flicker(task->data1);
+}
+
+void LightADraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const f32 keep = g_lampA.radius;
+    g_lampA.radius *= (d->scale.x > d->scale.y ? d->scale.x : d->scale.y) + 1.0f;
+    kzSetTextureList(&g_flicker[d->byte3 % 3]);
+    if (Place(d)) {
+        kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, 1.0f);
+        kzDrawModel(&g_lampA);
+        kzPopMatrix();
+    }
+    g_lampA.radius = keep;
+}
+
+void LightBcdeCreate(Task* task) {
+    if (Cull(task)) return;
+    task->exec = LightBcdeExec;
+    task->disp = LightBcdeDraw;
+    task->dest = NullRoutine;
+    task->data1->index = (u8)LightBcdeKind(task->data1->scale.x);
+}
+
+void LightBcdeExec(Task* task) {
+    if (Cull(task)) return;
+    TaskData1* d = task->data1;
+    d->index = (u8)LightBcdeKind(d->scale.x);
+    Flicker(d);
+}
+
+void LightBcdeDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const s32 kind = d->index & 3;
+    if (!Place(d)) return;
+    if (kind < 3) {
+        kzSetTextureList(&g_flicker[d->byte3 % 3]);
+        LateDrawModel(&g_lampBody[kind]);
+    } else {
+        kzSetTextureList(&g_tex);
+    }
+    const s32 c = kChainLamps[kind];
+    for (s32 k = 0; k < c; k++) {
+        const f32 b = LampChainBrightness(GameFrameCount, c, k);
+        if (b <= 0.001f) continue;
+        LateDrawModelParam(&g_lampChain, b >= 1.0f ? 0xFFFFFFFFu : ArgbLerp(0xFF000000u, 0xFFFFFFFFu, b));
+    }
+    kzPopMatrix();
+}
+
+// ---- KAZ3, PIC --------------------------------------------------------------------------------
+void Kaz3Create(Task* task) {
+    if (Cull(task)) return;
+    SlotSet(task->work16, &kDecoTable);
+    task->exec = DecoObjExec;
+    task->dest = DecoTableFree;
+    TaskData1* d = task->data1;
+    const s32 i = RoadObjIndexClamp(d->scale.x, kDecoTable.count);
+    d->scale.x = (f32)i;
+    const RoadObjRecord& r = kDecoTable.records[i];
+    if (r.shapes && r.shapeCount > 0) ColliAttach(task, r.shapes, r.shapeCount, 4);
+    task->disp = r.display;
+    if (task->setStatus) d->index = task->setStatus->userByte;
+}
+
+void Kaz3Draw(Task* task) {
+    const RoadObjRecord* r = RoadObjRecordOf(task);
+    if (!r) return;
+    const TaskData1* d = task->data1;
+    kzSetTextureList(r->texList);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    if (!(r->flags & 0x8000) && r->node && r->node->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(r->node->model));
+    kzPopMatrix();
+}
+
+void PicCreate(Task* task) {
+    ComObjHoldableSetup(task, &g_tex, &g_picModel, 512, 4);
+}
+} // namespace stg22
