@@ -111,21 +111,37 @@ Task* HosiCreate(s32 p, s32 count, Task** owner) {
     return task;
 }
 
-void HosiExec(Task* task) {
+bool FocusCloudShift(Task* task, f32 rise, KZS_VECTOR* shift) {
     TaskData1* d = task->data1;
-    HosiWork* w = HosiWorkOf(task);
-    if (!d || !w) return;
+    if (!d || !HosiWorkOf(task)) return false;
     const s32 p = d->byte3;
     if (p >= 2 || !PlayerData1Tbl[p]) {
         TaskRelease(task);
-        return;
+        return false;
     }
     KZS_VECTOR focus;
     ScreenFocusPoint(&focus, p);
-    KZS_VECTOR shift = {d->pos.x - focus.x, d->pos.y - focus.y, d->pos.z - focus.z};
-    if (TimeStopMask == 0) shift.y += 0.05f;
+    *shift = {d->pos.x - focus.x, d->pos.y - focus.y, d->pos.z - focus.z};
+    if (TimeStopMask == 0) shift->y += rise;
     d->pos = focus;
-    if (d->action != 0 || Length(shift) > 100.0f) return;
+    return d->action == 0 && Length(*shift) <= 100.0f;
+}
+
+void FocusCloudMove(KZS_VECTOR* points, s32 count, const KZS_VECTOR& s, f32 radius) {
+    for (s32 k = 0; k < count; k++) {
+        KZS_VECTOR& o = points[k];
+        const KZS_VECTOR q = {o.x + s.x, o.y + s.y, o.z + s.z};
+        if (q.x * q.x + q.y * q.y + q.z * q.z > radius * radius)
+            o = {s.x - o.x, s.y - o.y, s.z - o.z}; // out of the ball: in again on the far side
+        else
+            o = q;
+    }
+}
+
+void HosiExec(Task* task) {
+    KZS_VECTOR shift;
+    if (!FocusCloudShift(task, 0.05f, &shift)) return;
+    HosiWork* w = HosiWorkOf(task);
     for (s32 i = 0; i < HOSI_GROUPS; i++) {
         KZS_VECTOR s = shift;
         if (TimeStopMask == 0) {
@@ -138,15 +154,7 @@ void HosiExec(Task* task) {
             const KZS_VECTOR v = {-y1 * kzSin(a), y1 * kzCos(a), z1};
             s = {v.x + shift.x, std::fabs(v.y * 0.3f) + shift.y + 0.03f * (f32)i, v.z + shift.z};
         }
-        KZS_VECTOR* group = w->points + i * w->groupSize;
-        for (s32 k = 0; k < w->groupSize; k++) {
-            KZS_VECTOR& o = group[k];
-            const KZS_VECTOR q = {o.x + s.x, o.y + s.y, o.z + s.z};
-            if (q.x * q.x + q.y * q.y + q.z * q.z > HOSI_RADIUS * HOSI_RADIUS)
-                o = {s.x - o.x, s.y - o.y, s.z - o.z}; // out of the ball: in again on the far side
-            else
-                o = q;
-        }
+        FocusCloudMove(w->points + i * w->groupSize, w->groupSize, s, HOSI_RADIUS);
     }
 }
 

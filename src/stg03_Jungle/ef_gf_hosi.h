@@ -27,6 +27,13 @@ Task* HosiCreate(s32 p, s32 count, Task** owner);
 // player p's focus point, kept by a task "name" of level 1 at that point (byte 3 = p) whose
 // destructor is HosiDestroy; null (one log line when the points cannot be had) otherwise.
 Task* FocusCloudCreate(s32 p, s32 count, s32 groups, f32 radius, TaskRoutine exec, const char* name);
+// The cloud's step: a task whose player is gone is released; otherwise the shift that keeps the
+// points in their world places as the focus point moves (plus rise upwards, outside a time
+// stop), and the focus kept. True when the points are to move: the task is not paused (action
+// 0) and the focus did not jump more than 100.
+bool FocusCloudShift(Task* task, f32 rise, KZS_VECTOR* shift);
+// Each point moved by s; one that would leave the ball of radius comes back on its far side.
+void FocusCloudMove(KZS_VECTOR* points, s32 count, const KZS_VECTOR& s, f32 radius);
 void HosiExec(Task* task);
 void HosiDisplay(Task* task);
 void HosiDestroy(Task* task);

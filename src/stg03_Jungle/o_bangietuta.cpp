@@ -137,19 +137,49 @@ KZS_TEXTURE_LIST* VineTextures() {
     return &g_vineTex;
 }
 
+bool VineWorkCreate(Task* task, u32 size, const KZS_OBJECT* tmpl, s32 count) {
+    if (task->work16) return true;
+    auto* w = static_cast<VineHead*>(MEM_ALLOC(size));
+    if (!w) return false;
+    std::memset(w, 0, size);
+    w->nodes = VineNodesCopy(tmpl, count);
+    if (!w->nodes) {
+        MEM_FREE(w);
+        return false;
+    }
+    w->nodeCount = count;
+    task->work16 = reinterpret_cast<TaskWork16*>(w);
+    return true;
+}
+
+void VineWorkDestroy(Task* task) {
+    auto* w = task ? reinterpret_cast<VineHead*>(task->work16) : nullptr;
+    if (!w) return;
+    VineNodesFree(&w->nodes);
+    MEM_FREE(w);
+    task->work16 = nullptr;
+}
+
+void VineTemplateBuild(KZS_OBJECT* nodes, const f32* lengths, s32 count, u32 bare) {
+    for (s32 i = 0; i < count; i++)
+        nodes[i] = KZS_OBJECT{KZOBJ_NO_ROTATE,
+                              (bare >> i) & 1 ? nullptr : &g_segment,
+                              {lengths[i], 0, 0},
+                              {0, 0, 0},
+                              {1, 1, 1},
+                              i + 1 < count ? &nodes[i + 1] : nullptr,
+                              nullptr,
+                              0.0f};
+}
+
 // ---- Bungee vines --------------------------------------------------------------------------------
 
 const KZS_OBJECT* BungeeTemplate() {
     static KZS_OBJECT nodes[BUNGEE_NODES];
     static bool built = false;
     if (!built) {
-        for (s32 i = 0; i < BUNGEE_NODES; i++) {
-            KZS_OBJECT& n = nodes[i];
-            n = KZS_OBJECT{KZOBJ_NO_ROTATE, nullptr, {kBungeeLengths[i], 0, 0}, {0, 0, 0}, {1, 1, 1},
-                           i + 1 < BUNGEE_NODES ? &nodes[i + 1] : nullptr, nullptr, 0.0f};
-            // The upper rope and the end carry no model.
-            if (i != 1 && i != BUNGEE_NODES - 1) n.model = &g_segment;
-        }
+        // The upper rope and the end carry no model.
+        VineTemplateBuild(nodes, kBungeeLengths, BUNGEE_NODES, (1u << 1) | (1u << (BUNGEE_NODES - 1)));
         built = true;
     }
     return nodes;
@@ -196,6 +226,21 @@ void BungeeJointsSet(KZS_OBJECT* nodes, s32 count, s32 a, s32 b, s32 c, s32 d, f
     }
 }
 
+void BungeeCatchSway(BungeeWork* w, s32 p, KZS_ANGLE heading) {
+    KZS_VECTOR v = PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
+    KZS_MATRIX turn = kzUnitMatrix;
+    kzRotateY(&turn, -heading);
+    kzCalcPoint(&turn, &v, &v, 1);
+    v.y = 0.0f;
+    if (std::sqrt(v.x * v.x + v.z * v.z) < 0.0005f) {
+        w->rateX = ((f32)GameRandom() / 32768.0f - 0.5f) * 0.001f;
+        w->rateZ = ((f32)GameRandom() / 32768.0f - 0.5f) * 0.001f;
+    } else {
+        w->rateX = v.x;
+        w->rateZ = v.z;
+    }
+}
+
 void BungeeSway(BungeeWork* w) {
     w->rateX = std::clamp(w->rateX, -0.2f, 0.2f);
     w->rateZ = std::clamp(w->rateZ, -0.2f, 0.2f);
@@ -220,19 +265,9 @@ void BungeeShape(Task* task, BungeeWork* w) {
 }
 
 bool BungeeWorkCreate(Task* task) {
-    if (BungeeWorkOf(task)) return true;
-    auto* w = static_cast<BungeeWork*>(MEM_ALLOC(sizeof(BungeeWork)));
-    if (!w) return false;
-    std::memset(w, 0, sizeof(BungeeWork));
-    w->nodes = VineNodesCopy(BungeeTemplate(), BUNGEE_NODES);
-    if (!w->nodes) {
-        MEM_FREE(w);
-        return false;
-    }
-    w->nodeCount = BUNGEE_NODES;
-    task->work16 = reinterpret_cast<TaskWork16*>(w);
+    if (!VineWorkCreate(task, sizeof(BungeeWork), BungeeTemplate(), BUNGEE_NODES)) return false;
     task->disp = BungeeDisplay;
-    task->dest = BungeeDestroy;
+    task->dest = VineWorkDestroy;
     return true;
 }
 
@@ -248,14 +283,6 @@ void BungeeDisplay(Task* task) {
     kzRotateZ(m, -0x4000);
     kzDrawObject(w->nodes);
     kzPopMatrix();
-}
-
-void BungeeDestroy(Task* task) {
-    BungeeWork* w = BungeeWorkOf(task);
-    if (!w) return;
-    VineNodesFree(&w->nodes);
-    MEM_FREE(w);
-    task->work16 = nullptr;
 }
 
 // ---- Stage 3's bungee vine ---------------------------------------------------------------------
@@ -377,17 +404,7 @@ void BangieTutaExec(Task* task) {
             if (w->hold < BUNGEE_WAIT) {
                 w->hold = 0;
             } else {
-                KZS_VECTOR v = PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
-                KZS_MATRIX turn = kzUnitMatrix;
-                kzRotateY(&turn, -d->ang[1]);
-                kzCalcPoint(&turn, &v, &v, 1);
-                v.y = 0.0f;
-                if (std::sqrt(v.x * v.x + v.z * v.z) < 0.0005f) {
-                    v.x = ((f32)GameRandom() / 32768.0f - 0.5f) * 0.001f;
-                    v.z = ((f32)GameRandom() / 32768.0f - 0.5f) * 0.001f;
-                }
-                w->rateX = v.x;
-                w->rateZ = v.z;
+                BungeeCatchSway(w, p, d->ang[1]);
                 w->hold = VINE_HELD;
                 d->index = (u8)p;
                 w->heldFrames = 0;

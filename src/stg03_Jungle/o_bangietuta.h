@@ -18,6 +18,8 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztypes.h"
 
+#include <cstddef>
+
 struct Task;
 struct KZS_OBJECT;
 struct KZS_TEXTURE_LIST;
@@ -55,6 +57,24 @@ struct BungeeWork {
 static_assert(sizeof(BungeeWork) == 80);
 
 // ---- Shared by the vines ----------------------------------------------------------------------
+// The head every vine's record starts with: its anchor point and its node copy.
+struct VineHead {
+    KZS_VECTOR at;
+    KZS_OBJECT* nodes;
+    s32 nodeCount;
+};
+static_assert(sizeof(VineHead) == 20);
+static_assert(offsetof(BungeeWork, nodes) == offsetof(VineHead, nodes));
+static_assert(offsetof(BungeeWork, nodeCount) == offsetof(VineHead, nodeCount));
+// A zeroed record of size bytes (a VineHead first) holding a copy of the template's count nodes,
+// in the task's TaskWork16 slot; an existing record is kept. False when a block cannot be had.
+bool VineWorkCreate(Task* task, u32 size, const KZS_OBJECT* tmpl, s32 count);
+// The vines' destructor: the node copy and the record freed, the slot cleared.
+void VineWorkDestroy(Task* task);
+// A template of count nodes with the given lengths (translation x), each the child of the one
+// before, with the no-rotate flag and the rope segment's model, except the nodes whose bit is
+// set in bare.
+void VineTemplateBuild(KZS_OBJECT* nodes, const f32* lengths, s32 count, u32 bare);
 // The first of players 0 and 1 whose first collision shape's centre is closer to point than the
 // square root of r2; -1 when neither.
 s32 VineGrabTest(const KZS_VECTOR* point, f32 r2);
@@ -87,6 +107,9 @@ void BungeeChainTip(Task* task, KZS_OBJECT* nodes, s32 count, KZS_VECTOR* tip, K
 // The rope's joints from the sway (a = rate z, b = rate x, c = sway x, d = sway z, in angle
 // units), the bend and the length factor e.
 void BungeeJointsSet(KZS_OBJECT* nodes, s32 count, s32 a, s32 b, s32 c, s32 d, f32 bend, f32 e);
+// The sway rates of a catch: player p's velocity in the vine's frame (heading), level; a player
+// standing still gives two small random rates.
+void BungeeCatchSway(BungeeWork* w, s32 p, KZS_ANGLE heading);
 // Sway step of both bungee vines (rates limited to +-0.2, angles to +-5).
 void BungeeSway(BungeeWork* w);
 // Joints from the sway, the slack and the depth limit (stage 3: the sprung level), then the tip.
@@ -96,7 +119,6 @@ BungeeWork* BungeeWorkOf(const Task* task);
 // cannot be had (the vine tries again next frame).
 bool BungeeWorkCreate(Task* task);
 void BungeeDisplay(Task* task);
-void BungeeDestroy(Task* task);
 
 // Stage 3's BANGIETUTA ("BANGIETUTA "): object-list routine and exec.
 void BangieTutaExec(Task* task);

@@ -90,36 +90,6 @@ KZS_OBJECT* Slot(const Task* task) {
     return SlotAs<KZS_OBJECT*>(task->work64);
 }
 
-// A land slot filled from the template at the object's place; null when none is left.
-KZS_OBJECT* Register(Task* task, const ComObjBlock& land, f32 classRadius) {
-    const TaskData1* d = task->data1;
-    KZS_OBJECT* node = LandSlotNew();
-    if (!node) return nullptr; // all slots taken: the object stands without collision
-    *node = land.node;
-    node->evalFlags &= ~3u;
-    for (s32 i = 0; i < 3; i++)
-        node->ang[i] = d->ang[i];
-    node->pos[0] = d->pos.x;
-    node->pos[1] = d->pos.y;
-    node->pos[2] = d->pos.z;
-    SlotSet(task->work64, node);
-    DynColliAdd(1u | ShoukouLiftSizeClass(classRadius), node, task);
-    return node;
-}
-
-void PlacedMatrix(const TaskData1* d, KZS_MATRIX* m, bool zyx) {
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (zyx) {
-        if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-        if (d->ang[1]) kzRotateY(m, d->ang[1]);
-        if (d->ang[0]) kzRotateX(m, d->ang[0]);
-    } else { // Z, X, then Y
-        if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-        if (d->ang[0]) kzRotateX(m, d->ang[0]);
-        if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    }
-}
-
 void JoSetup(Task* task, f32 cull, TaskRoutine exec) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, cull)) return;
@@ -129,11 +99,11 @@ void JoSetup(Task* task, f32 cull, TaskRoutine exec) {
     task->exec = exec;
     task->dest = DynLandDestroy;
     const ComObjBlock& land = RockLand();
-    if (!Register(task, land, land.model.radius + 2.0f)) return;
+    if (!JungleLandRegister(task, land, 1u, land.model.radius + 2.0f)) return;
     // The land model's centre in the world: the centre of the near test, kept over P1..P3.
     KZS_MATRIX m = {};
     m.m[0] = m.m[5] = m.m[10] = 1.0f;
-    PlacedMatrix(d, &m, true);
+    JunglePlacedMatrix(d, &m, true);
     const KZS_VECTOR c = land.model.centre;
     kzCalcPoint(&m, &d->scale, &c, 0);
 }
@@ -155,7 +125,7 @@ void JoDraw(Task* task, bool flags) {
     const TaskData1* d = task->data1;
     if (!d || d->byte3 >= JO_VARIANTS || !kzPushMatrix()) return;
     kzSetTextureList(&g_joTex[d->byte3]);
-    PlacedMatrix(d, kzMatrixStack.current, true);
+    JunglePlacedMatrix(d, kzMatrixStack.current, true);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.5f, 0.0f);
     if (flags) DrawCtrlSet(0x2400);
     LateDrawModel(&g_joModels[d->byte3]);
@@ -192,9 +162,39 @@ void TobokuSetup(Task* task, f32 cull, u8 far) {
     task->disp = TobokuDisplay;
     task->exec = DynLandExec;
     task->dest = DynLandDestroy;
-    Register(task, TrunkLand(), TrunkLand().model.radius);
+    JungleLandRegister(task, TrunkLand(), 1u, TrunkLand().model.radius);
 }
 } // namespace
+
+KZS_OBJECT* JungleLandRegister(Task* task, const ComObjBlock& land, u32 flags, f32 classRadius) {
+    const TaskData1* d = task->data1;
+    KZS_OBJECT* node = LandSlotNew();
+    if (!node) return nullptr; // all slots taken: the object stands without collision
+    *node = land.node;
+    node->evalFlags &= ~3u;
+    for (s32 i = 0; i < 3; i++)
+        node->ang[i] = d->ang[i];
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    SlotSet(task->work64, node);
+    DynColliAdd(flags | ShoukouLiftSizeClass(classRadius), node, task);
+    return node;
+}
+
+void JunglePlacedMatrix(const TaskData1* d, KZS_MATRIX* m, bool zyx) {
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (zyx) {
+        if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+        if (d->ang[1]) kzRotateY(m, d->ang[1]);
+        if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    } else { // Z, X, then Y
+        if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+        if (d->ang[0]) kzRotateX(m, d->ang[0]);
+        if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    }
+}
+
 
 s32 JoVariant(f32 p1) {
     return std::min(kzFloatToInt(p1) & 0xFF, 2);
@@ -238,7 +238,7 @@ void TobokuDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     kzSetTextureList(&g_tobokuTex);
-    PlacedMatrix(d, kzMatrixStack.current, true);
+    JunglePlacedMatrix(d, kzMatrixStack.current, true);
     LateDrawModel(&g_tobokuModel);
     kzPopMatrix();
 }
@@ -276,7 +276,7 @@ void JpDisplay(Task* task) {
     auto* model = SlotAs<KZS_MESH_MODEL*>(task->work64);
     if (!d || !model || !kzPushMatrix()) return;
     kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
-    PlacedMatrix(d, kzMatrixStack.current, false);
+    JunglePlacedMatrix(d, kzMatrixStack.current, false);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.5f, 0.0f);
     LateDrawModel(model);
     kzPopMatrix();
@@ -293,7 +293,7 @@ void TestTreeDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     kzSetTextureList(&g_testTreeTex);
-    PlacedMatrix(d, kzMatrixStack.current, false);
+    JunglePlacedMatrix(d, kzMatrixStack.current, false);
     kzSetDrawMatrices();
     if (g_testTree.model) kzDrawObjectCallback(&g_testTree, kzChunkNodeDraw);
     kzPopMatrix();
@@ -310,7 +310,7 @@ void TestWoodDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     kzSetTextureList(&g_woodTex);
-    PlacedMatrix(d, kzMatrixStack.current, false);
+    JunglePlacedMatrix(d, kzMatrixStack.current, false);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
     if (g_woodModel.vertexChunks) kzDrawModel(&g_woodModel);
     kzPopMatrix();

@@ -20,6 +20,9 @@
 #include "src/task.h"
 #include "src/vibration.h"
 
+static_assert(offsetof(KaramiWork, nodes) == offsetof(VineHead, nodes) &&
+              offsetof(KaramiWork, nodeCount) == offsetof(VineHead, nodeCount));
+
 namespace {
 bool Mirrored(const TaskData1* d) {
     return (d->ang[2] & 0x8000) != 0;
@@ -145,21 +148,10 @@ void KaramiExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     if (d->action == 0) {
-        if (!KaramiWorkOf(task)) {
-            auto* w = static_cast<KaramiWork*>(MEM_ALLOC(sizeof(KaramiWork)));
-            if (!w) return;
-            std::memset(w, 0, sizeof(KaramiWork));
-            w->nodes = VineNodesCopy(LogVineTemplate(), LOGVINE_NODES);
-            if (!w->nodes) {
-                MEM_FREE(w);
-                return;
-            }
-            w->nodeCount = LOGVINE_NODES;
-            task->work16 = reinterpret_cast<TaskWork16*>(w);
-        }
+        if (!VineWorkCreate(task, sizeof(KaramiWork), LogVineTemplate(), LOGVINE_NODES)) return;
         KaramiWork* w = KaramiWorkOf(task);
         task->disp = KaramiDisplay;
-        task->dest = LogVineDestroy;
+        task->dest = VineWorkDestroy;
         d->action = 1;
         w->hold = LOGVINE_WAIT;
         w->hub = {d->pos.x, d->pos.y + LogVineHubHeight(d->scale.y), d->pos.z};

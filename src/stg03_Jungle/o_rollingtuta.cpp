@@ -19,8 +19,10 @@
 #include "src/task.h"
 #include "src/vibration.h"
 
+static_assert(offsetof(RolTutaWork, nodes) == offsetof(VineHead, nodes) &&
+              offsetof(RolTutaWork, nodeCount) == offsetof(VineHead, nodeCount));
+
 namespace {
-KZS_CHUNK_MODEL g_segment = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 20.0f};
 const f32 kLengths[ROLTUTA_NODES] = {0, 0, 0, 132, 3, 3, 3, 9};
 
 // Degrees a frame along the circle of radius r at speed v (0 on a circle of no size).
@@ -33,15 +35,7 @@ const KZS_OBJECT* RolTutaTemplate() {
     static KZS_OBJECT nodes[ROLTUTA_NODES];
     static bool built = false;
     if (!built) {
-        for (s32 i = 0; i < ROLTUTA_NODES; i++)
-            nodes[i] = KZS_OBJECT{KZOBJ_NO_ROTATE,
-                                  i + 1 < ROLTUTA_NODES ? &g_segment : nullptr,
-                                  {kLengths[i], 0, 0},
-                                  {0, 0, 0},
-                                  {1, 1, 1},
-                                  i + 1 < ROLTUTA_NODES ? &nodes[i + 1] : nullptr,
-                                  nullptr,
-                                  0.0f};
+        VineTemplateBuild(nodes, kLengths, ROLTUTA_NODES, 1u << (ROLTUTA_NODES - 1)); // the end: no model
         built = true;
     }
     return nodes;
@@ -66,20 +60,9 @@ void VineChainTip(Task* task, KZS_OBJECT* nodes, s32 count, f32 radius, KZS_ANGL
 
 bool RolTutaSetup(Task* task) {
     TaskData1* d = task->data1;
-    if (!RolTutaWorkOf(task)) {
-        auto* w = static_cast<RolTutaWork*>(MEM_ALLOC(sizeof(RolTutaWork)));
-        if (!w) return false;
-        std::memset(w, 0, sizeof(RolTutaWork));
-        w->nodes = VineNodesCopy(RolTutaTemplate(), ROLTUTA_NODES);
-        if (!w->nodes) {
-            MEM_FREE(w);
-            return false;
-        }
-        w->nodeCount = ROLTUTA_NODES;
-        task->work16 = reinterpret_cast<TaskWork16*>(w);
-    }
+    if (!VineWorkCreate(task, sizeof(RolTutaWork), RolTutaTemplate(), ROLTUTA_NODES)) return false;
     task->disp = RolTutaDisplay;
-    task->dest = RolTutaDestroy;
+    task->dest = VineWorkDestroy;
     RolTutaWork* w = RolTutaWorkOf(task);
     const f32 p2 = d->scale.y + 1.0f;
     w->start = d->scale.z * 360.0f;
@@ -116,6 +99,15 @@ void RolTutaShape(Task* task, RolTutaWork* w) {
     VineChainTip(task, w->nodes, w->nodeCount - 1, d->scale.x, w->roll, &w->tip, &w->tipPitch, &w->tipRoll);
 }
 
+KZS_VECTOR RolTutaThrowDirection(const RolTutaWork* w, KZS_ANGLE turn) {
+    KZS_VECTOR dir = {-w->leanChange, 1.0f, -w->speed};
+    kzUnitVector(&dir);
+    KZS_MATRIX m = kzUnitMatrix;
+    kzRotateY(&m, turn);
+    kzCalcPoint(&m, &dir, &dir, 1);
+    return dir;
+}
+
 void RolTutaDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const RolTutaWork* w = RolTutaWorkOf(task);
@@ -130,14 +122,6 @@ void RolTutaDisplay(Task* task) {
     kzRotateZ(m, -0x4000);
     kzDrawObject(w->nodes);
     kzPopMatrix();
-}
-
-void RolTutaDestroy(Task* task) {
-    RolTutaWork* w = RolTutaWorkOf(task);
-    if (!w) return;
-    VineNodesFree(&w->nodes);
-    MEM_FREE(w);
-    task->work16 = nullptr;
 }
 
 void RolTutaExec(Task* task) {
@@ -227,11 +211,7 @@ void RolTutaExec(Task* task) {
         const PlayerWork* pw = PlayerWorkTbl[rider];
         if ((w->start > 0.01f && w->progress > w->start) || (w->start <= 0.01f && std::fabs(w->speed) < 0.1f)) {
             if (std::fabs(w->speed) > 0.5f) {
-                KZS_VECTOR dir = {-w->leanChange, 1.0f, -w->speed};
-                kzUnitVector(&dir);
-                KZS_MATRIX m = kzUnitMatrix;
-                kzRotateY(&m, turn);
-                kzCalcPoint(&m, &dir, &dir, 1);
+                const KZS_VECTOR dir = RolTutaThrowDirection(w, turn);
                 PlayerRequest(rider, 15, 0);
                 const f32 bonus = ((f32)(s16)d->ang[2] + 1.0f) * 0.1f;
                 PlayerLaunchToward(rider, &dir, std::fabs(w->speed) + bonus);

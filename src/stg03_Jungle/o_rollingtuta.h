@@ -47,7 +47,8 @@ RolTutaWork* RolTutaWorkOf(const Task* task);
 bool RolTutaSetup(Task* task);
 // Joints from lean angle, lean change and speed (a, b of the chain), then the tip.
 void RolTutaShape(Task* task, RolTutaWork* w);
+// The throw: (-lean change, 1, -speed) normalised, turned about Y by turn (roll + heading).
+KZS_VECTOR RolTutaThrowDirection(const RolTutaWork* w, KZS_ANGLE turn);
 void RolTutaDisplay(Task* task);
-void RolTutaDestroy(Task* task);
 // Stage 3's object-list routine and exec.
 void RolTutaExec(Task* task);

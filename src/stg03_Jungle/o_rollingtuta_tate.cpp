@@ -20,28 +20,19 @@
 #include "src/task.h"
 #include "src/vibration.h"
 
+static_assert(offsetof(LogVineWork, nodes) == offsetof(VineHead, nodes) &&
+              offsetof(LogVineWork, nodeCount) == offsetof(VineHead, nodeCount));
+
 namespace {
-KZS_CHUNK_MODEL g_segment = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 20.0f};
 const f32 kLengths[LOGVINE_NODES] = {0, 0, 0, 285, 15, 15, 15, 15, 15, 15, 15, 15, 15, 60, 3, 4, 8};
 constexpr s32 kSixty = 10922; // 60 degrees
 
 bool Create(Task* task) {
     TaskData1* d = task->data1;
-    if (!LogVineWorkOf(task)) {
-        auto* w = static_cast<LogVineWork*>(MEM_ALLOC(sizeof(LogVineWork)));
-        if (!w) return false;
-        std::memset(w, 0, sizeof(LogVineWork));
-        w->nodes = VineNodesCopy(LogVineTemplate(), LOGVINE_NODES);
-        if (!w->nodes) {
-            MEM_FREE(w);
-            return false;
-        }
-        w->nodeCount = LOGVINE_NODES;
-        task->work16 = reinterpret_cast<TaskWork16*>(w);
-    }
+    if (!VineWorkCreate(task, sizeof(LogVineWork), LogVineTemplate(), LOGVINE_NODES)) return false;
     LogVineWork* w = LogVineWorkOf(task);
     task->disp = LogVineDisplay;
-    task->dest = LogVineDestroy;
+    task->dest = VineWorkDestroy;
     w->hub = {d->pos.x, d->pos.y + LogVineHubHeight(d->scale.y), d->pos.z};
     w->hold = LOGVINE_WAIT;
     w->wind = 0;
@@ -113,15 +104,7 @@ const KZS_OBJECT* LogVineTemplate() {
     static KZS_OBJECT nodes[LOGVINE_NODES];
     static bool built = false;
     if (!built) {
-        for (s32 i = 0; i < LOGVINE_NODES; i++)
-            nodes[i] = KZS_OBJECT{KZOBJ_NO_ROTATE,
-                                  i + 1 < LOGVINE_NODES ? &g_segment : nullptr,
-                                  {kLengths[i], 0, 0},
-                                  {0, 0, 0},
-                                  {1, 1, 1},
-                                  i + 1 < LOGVINE_NODES ? &nodes[i + 1] : nullptr,
-                                  nullptr,
-                                  0.0f};
+        VineTemplateBuild(nodes, kLengths, LOGVINE_NODES, 1u << (LOGVINE_NODES - 1)); // the end: no model
         built = true;
     }
     return nodes;
@@ -235,12 +218,4 @@ void LogVineDisplay(Task* task) {
     kzRotateZ(m, -0x4000);
     kzDrawObject(w->nodes);
     kzPopMatrix();
-}
-
-void LogVineDestroy(Task* task) {
-    auto* w = LogVineWorkOf(task);
-    if (!w) return;
-    VineNodesFree(&w->nodes);
-    MEM_FREE(w);
-    task->work16 = nullptr;
 }

@@ -39,5 +39,3 @@ s32 LogVineArc(f32 speed, f32 radius);
 LogVineWork* LogVineWorkOf(const Task* task);
 void RolTutaTateExec(Task* task);
 void LogVineDisplay(Task* task);
-// Frees the node copy and the record of either vine of this chain.
-void LogVineDestroy(Task* task);

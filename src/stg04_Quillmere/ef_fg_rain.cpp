@@ -32,31 +32,12 @@ Task* RainTaskCreate(s32 player, s32 n, Task** slot) {
 }
 
 void RainExec(Task* task) {
-    TaskData1* d = task->data1;
+    KZS_VECTOR shift;
+    if (!FocusCloudShift(task, -3.0f, &shift)) return;
     HosiWork* w = HosiWorkOf(task);
-    if (!d || !w) return;
-    const s32 p = d->byte3;
-    if (p >= 2 || !PlayerData1Tbl[p]) {
-        TaskRelease(task);
-        return;
-    }
-    KZS_VECTOR centre;
-    ScreenFocusPoint(&centre, p);
-    KZS_VECTOR shift = {d->pos.x - centre.x, d->pos.y - centre.y, d->pos.z - centre.z};
-    if (TimeStopMask == 0) shift.y -= 3.0f;
-    d->pos = centre;
-    if (d->action != 0 || std::sqrt(shift.x * shift.x + shift.y * shift.y + shift.z * shift.z) > 100.0f) return;
     for (s32 k = 0; k < RAIN_LAYERS; k++) {
         const KZS_VECTOR s = {shift.x, TimeStopMask ? shift.y : shift.y - 0.5f * (f32)k, shift.z};
-        KZS_VECTOR* layer = w->points + k * w->groupSize;
-        for (s32 i = 0; i < w->groupSize; i++) {
-            KZS_VECTOR& o = layer[i];
-            const KZS_VECTOR q = {o.x + s.x, o.y + s.y, o.z + s.z};
-            if (q.x * q.x + q.y * q.y + q.z * q.z > RAIN_RADIUS * RAIN_RADIUS)
-                o = {s.x - o.x, s.y - o.y, s.z - o.z};
-            else
-                o = q;
-        }
+        FocusCloudMove(w->points + k * w->groupSize, w->groupSize, s, RAIN_RADIUS);
     }
 }
 

@@ -7,7 +7,6 @@
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/player_request.h"
-#include "src/random.h"
 #include "src/set.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/o_bangietuta.h"
@@ -90,18 +89,7 @@ void Ride(TaskData1* d, BungeeWork* w) {
 void Catch(TaskData1* d, BungeeWork* w) {
     const s32 p = VineGrabTest(&w->tip, 100.0f);
     if (p < 0 || w->hold < BUNGEE_WAIT) return;
-    KZS_VECTOR v = PlayerWork64Tbl[p] ? PlayerMove(PlayerWork64Tbl[p])->velocity : KZS_VECTOR{0, 0, 0};
-    KZS_MATRIX turn = kzUnitMatrix;
-    kzRotateY(&turn, -d->ang[1]);
-    kzCalcPoint(&turn, &v, &v, 1);
-    v.y = 0.0f;
-    if (std::sqrt(v.x * v.x + v.z * v.z) < 0.0005f) {
-        w->rateX = ((f32)GameRandom() / 32768.0f - 0.5f) * 0.001f;
-        w->rateZ = ((f32)GameRandom() / 32768.0f - 0.5f) * 0.001f;
-    } else {
-        w->rateX = v.x;
-        w->rateZ = v.z;
-    }
+    BungeeCatchSway(w, p, d->ang[1]);
     w->hold = VINE_HELD;
     w->depthSpeed = 2.0f;
     d->index = (u8)p;

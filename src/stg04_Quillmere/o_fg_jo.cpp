@@ -1,6 +1,4 @@
-// Stage 4's rocks and roots JO, JO_FAR, JO2 and JO2_FAR, and the gate SLGATE's land (see
-// o_fg_props.h).
-#include "src/stg04_Quillmere/o_fg_jo.h"
+// Stage 4's rocks and roots JO, JO_FAR, JO2 and JO2_FAR (see o_fg_props.h).
 
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
@@ -11,7 +9,6 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stg03_Jungle/o_jo.h"
-#include "src/stg03_Jungle/o_shoukou.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -41,7 +38,7 @@ void Draw(Task* task, bool flags) {
     const TaskData1* d = task->data1;
     if (!d || d->byte3 >= FG_JO_VARIANTS || !kzPushMatrix()) return;
     kzSetTextureList(&g_tex[d->byte3]);
-    FgPlacedMatrix(d, kzMatrixStack.current);
+    JunglePlacedMatrix(d, kzMatrixStack.current, true);
     if (flags) DrawCtrlSet(0x2400);
     LateDrawModel(&g_models[d->byte3]);
     if (flags) DrawCtrlClear(0x2400);
@@ -79,37 +76,14 @@ void Setup(Task* task, f32 cull, TaskRoutine exec, bool zeroFirst) {
     task->exec = exec;
     task->dest = DynLandDestroy;
     const ComObjBlock& land = RockLand();
-    if (!FgLandRegister(task, land, 1u, land.model.radius + 2.0f)) return;
+    if (!JungleLandRegister(task, land, 1u, land.model.radius + 2.0f)) return;
     // The land model's centre in the world: the near test's centre, kept over P1..P3.
     KZS_MATRIX m = kzUnitMatrix;
-    FgPlacedMatrix(d, &m);
+    JunglePlacedMatrix(d, &m, true);
     const KZS_VECTOR c = land.model.centre;
     kzCalcPoint(&m, &d->scale, &c, 0);
 }
 } // namespace
-
-void FgPlacedMatrix(const TaskData1* d, KZS_MATRIX* m) {
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    if (d->ang[0]) kzRotateX(m, d->ang[0]);
-}
-
-KZS_OBJECT* FgLandRegister(Task* task, const ComObjBlock& land, u32 flags, f32 classRadius) {
-    const TaskData1* d = task->data1;
-    KZS_OBJECT* node = LandSlotNew();
-    if (!node) return nullptr; // all slots taken: the object stands without collision
-    *node = land.node;
-    node->evalFlags &= ~3u;
-    for (s32 i = 0; i < 3; i++)
-        node->ang[i] = d->ang[i];
-    node->pos[0] = d->pos.x;
-    node->pos[1] = d->pos.y;
-    node->pos[2] = d->pos.z;
-    SlotSet(task->work64, node);
-    DynColliAdd(flags | ShoukouLiftSizeClass(classRadius), node, task);
-    return node;
-}
 
 void FgJoCreate(Task* task) {
     Setup(task, StatusCull(task), Exec, true);

@@ -129,11 +129,7 @@ void FgRolTutaExec(Task* task) {
         const PlayerWork* pw = PlayerWorkTbl[rider];
         if ((w->start > 0.01f && w->progress > w->start) || (w->start <= 0.01f && std::fabs(w->speed) < 0.1f)) {
             if (std::fabs(w->speed) > 0.5f) {
-                KZS_VECTOR dir = {-w->leanChange, 1.0f, -w->speed};
-                kzUnitVector(&dir);
-                KZS_MATRIX m = kzUnitMatrix;
-                kzRotateY(&m, turn);
-                kzCalcPoint(&m, &dir, &dir, 1);
+                const KZS_VECTOR dir = RolTutaThrowDirection(w, turn);
                 PlayerRequest(rider, 15, 0);
                 PlayerLaunchToward(rider, &dir, std::fabs(w->speed) + 0.1f * (f32)FgRolTutaBonusB(d->ang[2]));
                 VibStart(rider, 30, 0, 5);

@@ -7,7 +7,6 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stg03_Jungle/o_jo.h"
-#include "src/stg04_Quillmere/o_fg_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -35,7 +34,7 @@ void Exec(Task* task) {
     bool near = false;
     if (node) {
         KZS_MATRIX m = kzUnitMatrix;
-        FgPlacedMatrix(d, &m);
+        JunglePlacedMatrix(d, &m, true);
         KZS_VECTOR c;
         kzCalcPoint(&m, &c, &GateLand().model.centre, 0);
         near = PlayerInSphere(&c, GateLand().model.radius + 5.0f) != 0;
@@ -59,5 +58,5 @@ void FgSlGateCreate(Task* task) {
     task->disp = Display;
     task->exec = Exec;
     task->dest = DynLandDestroy;
-    FgLandRegister(task, GateLand(), 0x800001u, GateLand().model.radius);
+    JungleLandRegister(task, GateLand(), 0x800001u, GateLand().model.radius);
 }
