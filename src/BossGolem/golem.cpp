@@ -103,7 +103,8 @@ s32 GolemPlayerSide() {
 s32 GolemPlayerPlatform() {
     const TaskData1* p = Player();
     if (!p) return 0;
-    return ((GolemBearing(p->pos.x, p->pos.z) + 2730) & 0xFFFF) / 5461;
+    //! The last few angle units of the turn would give 12: they belong to platform 0.
+    return (((GolemBearing(p->pos.x, p->pos.z) + 2730) & 0xFFFF) / 5461) % 12;
 }
 
 s32 GolemPatience() {

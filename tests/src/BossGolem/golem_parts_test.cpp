@@ -1,0 +1,277 @@
+// The golem's parts one at a time: the arena rule, the patience and attack readiness, the
+// platforms' hit rules, the landing point of a throw, the turn step and impact shake, and the
+// body steps' retract and return.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/BossGolem/golem.h"
+#include "src/BossGolem/golem_stair.h"
+#include "src/BossGolem/o_golem_ashiba.h"
+#include "src/Camera/camera.h"
+#include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/memory_probe.h"
+
+namespace {
+class GolemParts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        work = {};
+        work.health = work.maxHealth = 5.0f;
+        work.lowHealth = 2.0f;
+        work.nextState = -1;
+        GolemWorkPtr = &work;
+        player = {};
+        PlayerData1Tbl[0] = &player;
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        GolemWorkPtr = nullptr;
+        PlayerData1Tbl[0] = nullptr;
+        PlayerWorkTbl[0] = nullptr;
+        StageRetryCount = 0;
+        GolemArenaRadius = 233.333f;
+        probe.flushAll();
+    }
+    static void Steps(int n) {
+        for (int i = 0; i < n; i++)
+            TaskRunLevels();
+    }
+    GolemWork work{};
+    TaskData1 player{};
+    MemoryProbe probe;
+};
+
+TEST_F(GolemParts, TheArenaKeepsARaisedPlayerOnTheRingAndLetsAFallenOneUseTheFloor) {
+    const struct {
+        f32 x, y, z;  // player before the step
+        f32 radius;   // the rule's radius after it
+        f32 distance; // the player's distance after it
+    } steps[] = {
+        {0.0f, 200.0f, 240.0f, 233.333f, 233.333f}, // on a platform, pulled back
+        {0.0f, 100.0f, 280.0f, 300.0f, 280.0f},     // fallen: the floor's 300
+        {0.0f, 150.0f, 260.0f, 300.0f, 260.0f},     // raised but outside: keeps 300
+        {0.0f, 150.0f, 320.0f, 300.0f, 300.0f},     // beyond the floor's edge
+        {0.0f, 130.0f, 200.0f, 233.333f, 200.0f},   // within the ring again: 233.333
+    };
+    GolemArenaRadius = 233.333f;
+    for (const auto& s : steps) {
+        player.pos = {s.x, s.y, s.z};
+        GolemArenaLimit(nullptr);
+        EXPECT_NEAR(GolemArenaRadius, s.radius, 0.001f) << s.z;
+        EXPECT_NEAR(std::sqrt(player.pos.x * player.pos.x + player.pos.z * player.pos.z), s.distance, 0.01f) << s.z;
+        EXPECT_EQ(player.pos.y, s.y);
+    }
+}
+
+TEST_F(GolemParts, PatienceGrowsWithRetriesAndHalvesInQuickMode) {
+    const struct {
+        f32 health;
+        s16 retries;
+        s32 quick;
+        s32 patience;
+    } cases[] = {{5.0f, 0, 0, 165}, {5.0f, 1, 0, 255}, {5.0f, 2, 0, 345}, {5.0f, 0, 1, 82},
+                 {1.0f, 0, 0, 105}, {6.0f, 0, 1, 90},  {0.0f, 3, 1, 180}};
+    for (const auto& c : cases) {
+        work.health = c.health;
+        work.quickMode = c.quick;
+        StageRetryCount = c.retries;
+        EXPECT_EQ(GolemPatience(), c.patience) << c.health << " " << c.retries << " " << c.quick;
+    }
+}
+
+TEST_F(GolemParts, ARaisedPlayerIsAttackedOnlyAfterHisGraceUnlessInQuickMode) {
+    player.pos = {0.0f, 200.0f, 210.0f}; // raised, not near
+    work.patience = 165;
+    work.idleFrames = 166;
+    work.raisedFrames = 149;
+    EXPECT_FALSE(GolemAttackReady()); // 150 raised frames at full health on the first try
+    work.raisedFrames = 150;
+    EXPECT_TRUE(GolemAttackReady());
+    work.idleFrames = 165;
+    EXPECT_FALSE(GolemAttackReady());
+    work.quickMode = 1;
+    work.raisedFrames = 0;
+    work.idleFrames = 166;
+    EXPECT_TRUE(GolemAttackReady());
+    // A climber near the body gets 720 frames on a fresh golem.
+    work.quickMode = 0;
+    work.raisedFrames = 1000;
+    player.pos = {0.0f, 200.0f, 100.0f};
+    work.idleFrames = 720;
+    EXPECT_FALSE(GolemAttackReady());
+    work.idleFrames = 721;
+    EXPECT_TRUE(GolemAttackReady());
+    // A player on the floor is never attacked.
+    player.pos = {0.0f, 100.0f, 210.0f};
+    EXPECT_FALSE(GolemAttackReady());
+}
+
+TEST_F(GolemParts, BearingsNameThePlatformsAndTheSideBehind) {
+    const struct {
+        f32 x, z;
+        s32 yaw;
+        s32 platform, angle;
+    } cases[] = {{0.0f, 210.0f, 0, 0, 0},         {210.0f, 0.0f, 0, 3, 16384},      {0.0f, -210.0f, 0, 6, -32768},
+                 {-210.0f, 0.0f, 0, 9, -16384},   {-60.0f, 201.2f, 0, 11, -3022},
+                 {-54.4f, 202.8f, 0, 0, -2733}, // the top 4 units of the turn wrap to platform 0, not 12
+                 {0.0f, 210.0f, 16384, 0, -16384}};
+    for (const auto& c : cases) {
+        player.pos = {c.x, 200.0f, c.z};
+        work.yaw = c.yaw;
+        EXPECT_EQ(GolemPlayerPlatform(), c.platform) << c.x << " " << c.z;
+        EXPECT_NEAR(GolemPlayerAngle(), c.angle, 4) << c.x << " " << c.z;
+    }
+}
+
+TEST_F(GolemParts, PlatformsCrackSinkAndBreakByTheirRules) {
+    AshibaRingCreate();
+    for (s32 i = 0; i < ASHIBA_COUNT; i++)
+        ASSERT_NE(AshibaTable[i], nullptr);
+    // Platforms 3, 6 and 9 sit exactly on the quarter turns.
+    EXPECT_NEAR(AshibaTable[3]->data1->pos.x, 210.0f, 0.01f);
+    EXPECT_NEAR(AshibaTable[3]->data1->pos.z, 0.0f, 0.01f);
+    EXPECT_EQ(AshibaTable[6]->data1->ang[1], 32768);
+    AshibaHit(4);
+    EXPECT_EQ(AshibaCount(4), 1);
+    EXPECT_EQ(AshibaAction(4), ASHIBA_SHAKE);
+    Steps(60);
+    EXPECT_EQ(AshibaAction(4), ASHIBA_SINK);
+    ASSERT_GE([] {
+        for (int f = 0; f < 200; f++) {
+            if (AshibaAction(4) == ASHIBA_CRACK) return f;
+            TaskRunLevels();
+        }
+        return -1;
+    }(), 0);
+    EXPECT_EQ(AshibaTable[4]->data1->pos.y, 185.0f); // sunk by 15
+    AshibaHit(4);
+    AshibaHit(4);
+    EXPECT_EQ(AshibaCount(4), 3);
+    EXPECT_EQ(AshibaAction(4), ASHIBA_GONE);
+    // An odd platform stays at 2 and does not even shake on the third blow.
+    for (int k = 0; k < 2; k++)
+        AshibaHit(5);
+    Steps(1);
+    TaskData1* five = AshibaTable[5]->data1;
+    five->byte3 = ASHIBA_NO_ACTION;
+    five->action = ASHIBA_IDLE;
+    AshibaHit(5);
+    EXPECT_EQ(AshibaCount(5), 2);
+    EXPECT_EQ(AshibaAction(5), ASHIBA_IDLE);
+    // Around 0: platforms 11, 0 and 1.
+    AshibaHit(11);
+    EXPECT_EQ(AshibaCountAround(0), 0);
+    AshibaHit(0);
+    AshibaHit(1);
+    EXPECT_EQ(AshibaCountAround(0), 1);
+    EXPECT_EQ(AshibaLowestCount(), 0);
+    // The defeat: damaged ones rise back over 240 frames, broken ones return.
+    AshibaPreBreak(2);
+    AshibaRestoreAll();
+    EXPECT_EQ(AshibaCount(5), 0);
+    EXPECT_EQ(AshibaAction(5), ASHIBA_RISE);
+    AshibaReviveBroken();
+    EXPECT_EQ(AshibaCount(4), 0);
+    EXPECT_EQ(AshibaAction(2), ASHIBA_REVIVED);
+    EXPECT_EQ(AshibaTable[2]->data1->pos.y, 200.0f);
+}
+
+TEST_F(GolemParts, GolemEBreaksAnEvenPlatformAtTheSecondBlowAndStopsAnOddOneAtOne) {
+    AshibaRingCreate();
+    AshibaHitE(4);
+    EXPECT_EQ(AshibaCount(4), 1);
+    AshibaHitE(4);
+    EXPECT_EQ(AshibaCount(4), 3);
+    for (int k = 0; k < 3; k++)
+        AshibaHitE(5);
+    EXPECT_EQ(AshibaCount(5), 1);
+    TaskRelease(AshibaTable[7]);
+    EXPECT_EQ(AshibaTable[7], nullptr);
+    EXPECT_EQ(AshibaCount(7), 3); // an empty slot counts as destroyed and is never struck
+    AshibaHitE(7);
+    AshibaHit(7);
+}
+
+TEST_F(GolemParts, AThrowLandsOnTheFirstUndamagedPlatformElseTheFirstOnceStruck) {
+    AshibaRingCreate();
+    KZS_VECTOR at;
+    LandingPoint(&at);
+    EXPECT_NEAR(at.x, 0.0f, 0.01f);
+    EXPECT_EQ(at.y, 200.0f);
+    EXPECT_NEAR(at.z, 240.0f, 0.01f);
+    for (s32 i = 0; i < ASHIBA_COUNT; i++)
+        AshibaHit(i);
+    AshibaHit(0);
+    AshibaHit(3);
+    LandingPoint(&at);
+    EXPECT_NEAR(at.x, 240.0f * std::sin(5461.0f * 3.14159265f / 32768.0f), 0.05f); // platform 1
+    for (s32 i = 0; i < ASHIBA_COUNT; i++)
+        AshibaHit(i);
+    LandingPoint(&at);
+    EXPECT_EQ(at.x, 240.0f);
+    EXPECT_EQ(at.z, 0.0f);
+}
+
+TEST_F(GolemParts, TurnStepsOf256AndTheImpactShakeByDistance) {
+    const struct {
+        s32 from, to, after;
+    } turns[] = {{0, 300, 256}, {256, 300, 300}, {0, 0x8000, -256}, {0, -100, -100}, {65000, 100, 65256}};
+    for (const auto& t : turns) { // 65000 to 100 is 636 forward across the wrap
+        s32 a = t.from;
+        AngleStepToward(&a, t.to);
+        EXPECT_EQ(a, t.after) << t.from << " -> " << t.to;
+    }
+    player.pos = {10.0f, 20.0f, 30.0f};
+    const struct {
+        KZS_VECTOR at;
+        f32 amplitude;
+    } shakes[] = {{{10.0f, 20.0f, 30.0f}, 150.0f}, {{10.0f, 20.5f, 30.0f}, 150.0f}, {{10.0f, 20.0f, 80.0f}, 3.0f}};
+    for (const auto& s : shakes) {
+        CameraScreens[0].shakeState = 0;
+        ImpactShake(&s.at, 150.0f);
+        EXPECT_EQ(CameraScreens[0].shakeState, 1);
+        EXPECT_EQ(CameraScreens[0].shakeCount, 3);
+        EXPECT_NEAR(CameraScreens[0].shakeAmp, s.amplitude, 0.001f);
+    }
+    CameraScreens[0].shakeState = 0;
+}
+
+TEST_F(GolemParts, AStepRetractsOnlyUnderANearPlayerAndReturns180FramesAfterHeLeft) {
+    Task* golem = TaskSpawn(TASK_DATA1, 2, NullRoutine, "golem");
+    StairsCreate(golem);
+    Task* step = GolemStairs[0];
+    ASSERT_NE(step, nullptr);
+    StairWork* s = StairWorkOf(step);
+    EXPECT_EQ(s->state, STAIR_OUT);
+    EXPECT_EQ(s->landId, 27);
+    static PlayerWork pw;
+    pw = {};
+    PlayerWorkTbl[0] = &pw;
+    pw.carrier = step;
+    player.status = 0x1;
+    player.pos = {0.0f, 200.0f, 170.0f}; // on the step but farther than 165
+    Steps(5);
+    EXPECT_EQ(s->state, STAIR_OUT);
+    player.pos = {0.0f, 200.0f, 100.0f};
+    Steps(2);
+    EXPECT_EQ(s->state, STAIR_RETRACTING);
+    // At health 5 the first body step takes 500 frames (rate 0.0015 of its -40 out per frame... to -10).
+    int frames = 0;
+    while (s->state == STAIR_RETRACTING && frames < 1000) {
+        Steps(1);
+        frames++;
+    }
+    EXPECT_NEAR(frames, 500, 2);
+    EXPECT_EQ(s->offset, -10.0f);
+    pw.carrier = nullptr;
+    player.pos = {0.0f, 200.0f, 210.0f}; // away from the golem
+    Steps(181);
+    EXPECT_EQ(s->state, STAIR_IN);
+    Steps(2);
+    EXPECT_EQ(s->state, STAIR_EXTENDING);
+}
+} // namespace
