@@ -568,8 +568,12 @@ TEST_F(Stage3Vines, RevolvingVineWithoutTurnsLetsGoWithoutAThrow) {
     EXPECT_LT(w->speed, 0.1f);
     EXPECT_EQ(vine->userWord & VINE_WORD_THROWN, 0u);
     EXPECT_EQ(vine->exec, static_cast<TaskRoutine>(RolTutaExec));
-    // Let go so slowly the vine asks nothing of its rider: he hangs on in his pose.
-    Frame();
+    // Let go so slowly the vine asks nothing of its rider: he hangs on in his pose, at the end,
+    // and a player lingering there restarts the vine's wait every frame.
+    for (int i = 0; i < 40; i++) {
+        Frame();
+        ASSERT_LE(w->hold, 1) << i;
+    }
     EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_POSE);
     PlayerRequest(0, 15, 0);
 

@@ -378,6 +378,53 @@ TEST_F(Stage4Vines, ForwardVineWithoutDriveHoldsItsRiderUntilHeMisses) {
     PlayerWorkTbl[0]->status |= PLWS_MISSED;
     Frame();
     EXPECT_GE(w->hold, 0);
+
+    // A revolving vine made without a SET status entry sets itself up and runs.
+    Task* bare = TaskNewLinked(2, FgRolTutaExec, "bare vine");
+    ASSERT_NE(bare, nullptr);
+    bare->data1 = TaskData1New();
+    ASSERT_NE(bare->data1, nullptr);
+    bare->data1->pos = {0.0f, 100.0f, 0.0f};
+    bare->data1->scale = {50.0f, 0.0f, 1.0f};
+    Frame();
+    Frame();
+    ASSERT_NE(RolTutaWorkOf(bare), nullptr);
+    EXPECT_EQ(bare->data1->action, 1);
+    EXPECT_EQ(bare->exec, static_cast<TaskRoutine>(FgRolTutaExec));
+    Leave();
+}
+
+// YOKOTUTA with P3 = 1: the swing grows while held; once the rider misses, it falls back by a
+// tenth a frame (its speed cut to 30 %) and comes to rest.
+TEST_F(Stage4Vines, SwingLetGoEarlyFallsBack) {
+    constexpr f32 kFloor = -20.0f;
+    Play({{0, {0, 0, 0x4000}, {0.0f, kFloor + 10.0f + 408.5f, 300.0f}, {1.0f, 0.0f, 1.0f}, "YOKOTUTA"}});
+    Task* yoko = nullptr;
+    ASSERT_GE(Until(40,
+                    [&] {
+                        PlayerSetPosition(0, 0.0f, kFloor, 100.0f);
+                        yoko = Placed("YOKOTUTA");
+                        return yoko && SwingVineWorkOf(yoko) && SwingVineWorkOf(yoko)->hold >= SWINGVINE_WAIT;
+                    }),
+              0);
+    SwingVineWork* w = SwingVineWorkOf(yoko);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 240.0f}, 20, [&] { return w->hold < 0; }), 0);
+    EXPECT_FLOAT_EQ(w->swingSpeed, 10.0f);
+    for (int i = 0; i < 5; i++)
+        Frame();
+    ASSERT_EQ(w->hold, -1);
+    ASSERT_GT(w->swing, 2730);
+    PlayerWorkTbl[0]->status |= PLWS_MISSED;
+    Frame();
+    EXPECT_GE(w->hold, 0);
+    for (int i = 0; i < 40 && w->swing > 0; i++) {
+        const s32 before = w->swing;
+        const f32 speed = w->swingSpeed;
+        Frame();
+        const s32 moved = before + (s32)std::lround(speed * 182.04445f);
+        EXPECT_NEAR(w->swing, moved * 0.9f, 1.0f) << i;
+    }
+    EXPECT_LT(w->swing, 200);
     Leave();
 }
 
