@@ -7,7 +7,12 @@
 #include <cmath>
 #include <vector>
 
+#include "src/adx.h"
+#include "src/card.h"
 #include "src/c_colli.h"
+#include "src/play_counters.h"
+#include "src/player_miss.h"
+#include "src/stage_play.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -704,6 +709,78 @@ TEST_F(Stage22Scenario, TheMachineryDecorationsRunInTheStage) {
             EXPECT_LE(w->offset[i], 20.0f);
         }
     }
+    End();
+}
+} // namespace
+
+namespace {
+// The clip the last voice request asked for (0 after Forget).
+s32 LastClip() {
+    return MusicStatePtr ? MusicStatePtr->voice[VoiceLastChannel].clip : -2;
+}
+void ForgetVoices() {
+    for (VoiceChannel& v : MusicStatePtr->voice) {
+        v.clip = 0;
+        v.state = 0;
+    }
+}
+
+TEST_F(Stage22Scenario, HintVoicesOfTheFirstStoryAndAKillVolumeMissOnce) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    Play();
+    ASSERT_NE(MusicStatePtr, nullptr);
+    ASSERT_NE(ObjSetManTask, nullptr);
+    VoiceOn = 1;
+    const u8 story = Progress.currentStory;
+    Progress.currentStory = 1;
+    struct Clock {
+        u8 m, s, f;
+        bool cleared;
+        s32 clip;
+    };
+    const Clock clocks[] = {{0, 0, 5, false, 1735}, {0, 0, 6, false, 0},   {2, 0, 0, false, 1736}, {4, 0, 0, false, 1737},
+                            {5, 0, 0, false, 0},    {2, 0, 0, true, 0},     {6, 0, 0, true, 0}};
+    for (const Clock& c : clocks) {
+        ForgetVoices();
+        TimeMinutes = c.m;
+        TimeSeconds = c.s;
+        TimeFrames = c.f;
+        StageCleared = c.cleared;
+        stg22::ObjSetManExec(ObjSetManTask);
+        EXPECT_EQ(LastClip(), c.clip) << (int)c.m << ":" << (int)c.s << ":" << (int)c.f;
+    }
+    StageCleared = 1;
+    TimeFrames = 1;
+    // Points A and B, once each per run (also after the stage is cleared); B ends the 4:00 reminders.
+    const KZS_VECTOR pa = {-10645.0f, -1007.0f, -2908.0f}, pb = {-9835.0f, -1027.0f, -2905.0f};
+    for (int i = 0; i < 2; i++) {
+        ForgetVoices();
+        PlayerData1Tbl[0]->pos = pa;
+        stg22::ObjSetManExec(ObjSetManTask);
+        EXPECT_EQ(LastClip(), i == 0 ? 1738 : 0);
+        ForgetVoices();
+        PlayerData1Tbl[0]->pos = pb;
+        stg22::ObjSetManExec(ObjSetManTask);
+        EXPECT_EQ(LastClip(), i == 0 ? 1739 : 0);
+    }
+    StageCleared = 0;
+    ForgetVoices();
+    TimeMinutes = 4;
+    TimeSeconds = 0;
+    TimeFrames = 0;
+    stg22::ObjSetManExec(ObjSetManTask);
+    EXPECT_EQ(LastClip(), 0);
+    Progress.currentStory = story;
+
+    // Player 1 inside kill volume 0 misses once.
+    ASSERT_NE(FallKillTask, nullptr);
+    PlayerData1Tbl[0]->pos = {-3830.0f, -24.0f, -1700.0f};
+    ASSERT_EQ(FallKillTask->child, nullptr);
+    ASSERT_GE(Until(3, [] { return FallKillTask->child != nullptr; }), 0);
+    EXPECT_EQ(FallKillTask->child->exec, GamePlayerMissed);
+    for (int f = 0; f < 5; f++) Frame();
+    EXPECT_EQ(FallKillTask->child->next, FallKillTask->child); // only once
     End();
 }
 } // namespace
