@@ -392,7 +392,9 @@ void GolemDestroy(Task* task) {
 // ---- Decision states ----
 void GolemIntro(Task* task) {
     GolemWork* w = GolemWorkPtr;
-    const bool pressed = (PlayerPad[0].press & 0x606u) != 0;
+    //! Player 1's controller is off during the intro: the skip reads his port's own pad.
+    const KZS_PAD* pad = PortPad[0];
+    const bool pressed = pad && (pad->press & 0x606u) != 0;
     if (w->camFrames < 360 && !pressed) return;
     w->camNext = 1;
     w->nextState = GOLEM_IDLE;

@@ -14,6 +14,7 @@
 #include "src/BossGolemE/golem_e.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/main_gc.h"
+#include "src/pad.h"
 #include "src/module_table.h"
 #include "src/player.h"
 #include "src/player_file.h"
@@ -103,6 +104,23 @@ TEST_F(GolemScenario, FiveStrikesOnTheCrownBringTheGolemDownAndClearTheStage) {
     EXPECT_EQ(GolemWorkPtr, nullptr);
     EXPECT_EQ(BossTitleCurrent, nullptr);
     EXPECT_EQ(PlayerMotionTbl[199].motion, nullptr);
+}
+
+TEST_F(GolemScenario, AnAPressEndsTheIntroAndGivesThePlayerHisPadBack) {
+    pads.input.SetPadConnected(0, true);
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    GolemWork* w = GolemWorkPtr;
+    ASSERT_NE(w, nullptr);
+    Until(30, [] { return false; });
+    EXPECT_EQ(w->camState, 0);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    ASSERT_GE(Until(3, [&] { return w->camState == 1; }), 0);
+    EXPECT_EQ(w->state, GOLEM_IDLE);
+    EXPECT_EQ(PlayerPadOn[0], 1);
+    EXPECT_LT(w->camFrames + 30, 360);
 }
 
 TEST_F(GolemScenario, GolemEOpensItsFirstPlateAfterTwentyShotsAndFallsToItsThreeExplosions) {
