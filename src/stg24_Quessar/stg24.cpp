@@ -82,7 +82,9 @@
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
+#include "src/stg24_Quessar/o_ee_hatch.h"
 #include "src/stg24_Quessar/o_ee_mujingun.h"
+#include "src/stg24_Quessar/o_ee_shutter.h"
 #include "src/stg24_Quessar/o_ee_tank.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -171,14 +173,14 @@ SetObjListEntry g_objects[] = {
     {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
     {F2, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
     {F6, 2, C, 640000.0f, LATER, "BRIDGE"}, // 65
-    {F6, 2, C, 640000.0f, LATER, "HATCH_A"},
-    {F6, 2, C, 640000.0f, LATER, "HATCH_B"},
+    {F6, 2, C, 640000.0f, HatchACreate, "HATCH_A"},
+    {F6, 2, C, 640000.0f, HatchBCreate, "HATCH_B"},
     {F6, 2, C, 360000.0f, LATER, "STEP"},
     {F2, 2, C, 1000000.0f, LATER, "WIND"},
     {F2, 2, C, 1000000.0f, LATER, "WIND2"}, // 70
     {F6, 2, C, 640000.0f, LATER, "BRIDGE_DYNA"},
     {F6, 2, C, 1000000.0f, PowerCoreCreate, "DORYOKURO"},
-    {F2, 2, 0, 0.0f, LATER, "SHUTTER"},
+    {F2, 2, 0, 0.0f, EeShutterCreate, "SHUTTER"},
     {F2, 2, C, 360000.0f, MujinGunCreate, "MUJINGUN"},
     {F2, 2, C, 1000000.0f, LATER, "KAZOBJ"}, // 75
     {F6, 2, C, 1000000.0f, LATER, "LASTSTEP"},
@@ -195,7 +197,7 @@ SetObjListEntry g_objects[] = {
     {F6, 2, C, 360000.0f, LATER, "STEPB"},
     {F2, 2, C, 360000.0f, Stg24TankCreate, "TANK"},
     {F2, 2, C, 360000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
-    {F2, 2, C, 1000000.0f, LATER, "SHUTTER_FAR"}, // 90
+    {F2, 2, C, 1000000.0f, EeShutterCreate, "SHUTTER_FAR"}, // 90
     {F6, 2, C, 1000000.0f, LATER, "STEP_FAR"},
     {F6, 2, C, 1000000.0f, LATER, "STEPB_FAR"},
 };

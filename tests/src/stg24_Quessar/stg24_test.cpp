@@ -30,6 +30,8 @@
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
+#include "src/stg24_Quessar/o_ee_hatch.h"
+#include "src/stg24_Quessar/o_ee_shutter.h"
 #include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg24_Quessar/o_ee_tank.h"
 #include "src/stg24_Quessar/stg24.h"
@@ -399,6 +401,88 @@ TEST(Stage24Pulses, FourPulsesTenApartThenGone) {
     EXPECT_EQ(pulses, (std::vector<int>{1, 11, 21, 31}));
     EXPECT_EQ(frame, 40);
     TaskRelease(t);
+}
+
+// A wall hatch and a floor hatch of group 1 (no charges: they open), a floor hatch of group 0,
+// a proximity shutter in front of the player and a shutter of mode 0 beside it.
+class Stage24Doors : public Stage24Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {1, 0, 0}, {-65.0f, kGround, 0.0f}, {0, 0, 0}, "HATCH_B"},
+                   {0, {1, 0, 0}, {300.0f, 0.0f, 300.0f}, {0, 0, 0}, "HATCH_A"},
+                   {0, {0, 0, 0}, {-300.0f, 0.0f, 300.0f}, {0, 0, 0}, "HATCH_A"},
+                   {0, {0, 0, 3}, {0.0f, kGround, 60.0f}, {0, 0, 0}, "SHUTTER"},
+                   {0, {0, 0, 0}, {0.0f, kGround, -60.0f}, {0, 0, 0}, "SHUTTER"}};
+        Stage24Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage24Doors, HatchesPullAndShuttersRunTheirSequence) {
+    ASSERT_TRUE(Play());
+    Task* wall = Placed(0);
+    Task* floor = Placed(1);
+    Task* shut = Placed(2);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(floor, nullptr);
+    ASSERT_NE(shut, nullptr);
+    EXPECT_EQ(wall->data1->action, HATCH_OPEN);
+    EXPECT_EQ(floor->data1->action, HATCH_OPEN);
+    EXPECT_EQ(shut->data1->action, HATCH_CLOSED); // group 0 never opens
+    EXPECT_GT(HatchBlockOf(wall)->opening, 25.0f);
+    ASSERT_NE(wall->child, nullptr); // the air stream
+    struct Case {
+        KZS_VECTOR at;
+        u32 flags;
+        KZS_VECTOR offset;
+    } cases[] = {
+        {{-65.0f + 131.0f, kGround, 0.0f}, 0, {0, 0, 0}},          // wall hatch: beyond 130
+        {{-65.0f + 65.0f, kGround, 0.0f}, 0x2, {-1.0f, 0, 0}},     // 65 in the room: 1 a frame
+        {{-65.0f + 5.0f, kGround, 0.0f}, 0x6, {-3.0f, 0, 0}},      // in the opening: lifted too
+        {{-65.0f - 6.0f, kGround, 0.0f}, 0xE, {-3.0f, 0, 0}},      // sucked through
+        {{300.0f, -6.0f, 300.0f}, 0x2, {0, -2.25f, 0}},            // inside the floor hole
+        {{300.0f, -21.0f, 300.0f}, 0xA, {0, -2.25f, 0}},           // below -20 within 100
+        {{-300.0f, -6.0f, 300.0f}, 0, {0, 0, 0}},                  // the closed hatch
+    };
+    for (const Case& k : cases) {
+        GravityRecord g;
+        GravityAt(&g, &k.at);
+        EXPECT_EQ(g.flags, k.flags) << k.at.x << " " << k.at.y;
+        EXPECT_NEAR(g.second.x, k.offset.x, 1e-4f) << k.at.x;
+        EXPECT_NEAR(g.second.y, k.offset.y, 1e-4f) << k.at.y;
+    }
+
+    // The proximity shutter: 16 + 20 + 67 frames to open; its blocking child goes in the first
+    // sliding frame. The mode-0 shutter stays shut.
+    Task* door = Placed(3);
+    Task* never = Placed(4);
+    ASSERT_NE(door, nullptr);
+    ASSERT_EQ(door->exec, EeShutterExec);
+    EXPECT_EQ(never->data1->action, SHUTTER_CLOSED);
+    // The player stood in front since the start: bring it back to the beginning of the sequence.
+    PlayerSetPosition(0, 0.0f, kGround, -300.0f);
+    ASSERT_GE(Until(400, [&] { return door->data1->action == SHUTTER_CLOSED; }), 0);
+    Frame(); // closed again: the blocking child is made anew
+    ASSERT_NE(door->child, nullptr);
+    PlayerSetPosition(0, 0.0f, kGround, 0.0f);
+    ASSERT_GE(Until(3, [&] { return door->data1->action == SHUTTER_UNLOCKING; }), 0);
+    int frames = 1;
+    bool childInLamps = false;
+    while (door->data1->action != SHUTTER_SLIDING && frames < 200) {
+        Frame();
+        frames++;
+        childInLamps = door->child != nullptr;
+    }
+    EXPECT_EQ(frames, 16 + 20);
+    EXPECT_TRUE(childInLamps);
+    Frame(); // the first sliding frame
+    frames++;
+    EXPECT_TRUE(door->child == nullptr || door->child->exec == TaskRelease);
+    while (door->data1->action != SHUTTER_OPEN && frames < 300) {
+        Frame();
+        frames++;
+    }
+    EXPECT_EQ(frames, 16 + 20 + 67);
+    EXPECT_EQ(never->data1->action, SHUTTER_CLOSED);
 }
 
 } // namespace

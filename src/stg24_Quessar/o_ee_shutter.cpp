@@ -1,0 +1,246 @@
+// The shutter (see o_ee_shutter.h).
+#include "src/stg24_Quessar/o_ee_shutter.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/c_colli.h"
+#include "src/menu/frontend.h"
+#include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg27_Nimbrel/o_nb_common.h"
+#include "src/task.h"
+
+namespace {
+// Leaves, lamps, bolt and their lists are stage data: empty models draw nothing; the nodes'
+// own positions are kept here.
+#define MESH(r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 30.0f, 0.0f}, r}
+KZS_MESH_MODEL g_leftLeaf = MESH(40.0f), g_rightLeaf = MESH(60.0f), g_housing = MESH(20.0f);
+KZS_MESH_MODEL g_lampA = MESH(3.0f), g_lampB = MESH(3.0f), g_lampC = MESH(3.0f), g_bolt = MESH(10.0f);
+KZS_MESH_MODEL g_seeLeft = MESH(40.0f), g_seeRight = MESH(60.0f), g_closed = MESH(100.0f);
+#undef MESH
+KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+KZS_TEXTURE_LIST g_texFar = {nullptr, 0};
+const KZS_VECTOR kLeftNode = {-50.0f, 0.0f, 0.0f}, kRightNode = {20.0f, 0.0f, 0.0f};
+const KZS_VECTOR kHousingNode = {60.0f, 40.0f, 5.0f}, kLampANode = {60.0f, 50.0f, 8.0f};
+const KZS_VECTOR kLampBNode = {60.0f, 45.0f, 8.0f}, kLampCNode = {60.0f, 40.0f, 8.0f};
+const KZS_VECTOR kBoltNode = {20.0f, 60.0f, 0.0f};
+
+const ColliShape kBoxes[2] = {
+    {0, COLLI_FORM_BOX, 0x77, 0, 0, {20.0f, 30.0f, 0.0f}, 60.0f, 30.0f, 18.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_BOX, 0x77, 0, 0, {-55.0f, 30.0f, 0.0f}, 25.0f, 30.0f, 18.0f, 0, {0, 0, 0}}};
+
+void Bolts(EeShutterWork* w, bool fromAbove) {
+    const f32 stiff[3] = {0.2f, 0.22f, 0.24f};
+    for (s32 k = 0; k < 3; k++) {
+        w->bolt[k] += w->boltSpeed[k];
+        w->boltSpeed[k] = w->boltSpeed[k] * 0.983f - w->bolt[k] * stiff[k];
+        if (!fromAbove && w->bolt[k] < 0.0f) {
+            w->bolt[k] = 0.0f;
+            w->boltSpeed[k] = std::fabs(w->boltSpeed[k]) * 0.6f;
+        } else if (fromAbove && w->bolt[k] > 0.0f) {
+            w->bolt[k] = 0.0f;
+            w->boltSpeed[k] = -std::fabs(w->boltSpeed[k]) * 0.6f;
+        }
+    }
+}
+
+void DropBlocker(Task* task) {
+    if (task->child) task->child->exec = TaskRelease;
+}
+
+void Part(KZS_MESH_MODEL* model, const KZS_VECTOR& node, f32 dx, f32 dy, bool tinted, u32 colour) {
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, node.x + dx, node.y + dy, node.z);
+    if (tinted)
+        LateDrawModelParam(model, colour);
+    else
+        LateDrawModel(model);
+    kzPopMatrix();
+}
+
+void FogSwitch(u8 on) {
+    KzFogEnable = on;
+    kzUpdateFog();
+}
+} // namespace
+
+EeShutterWork* EeShutterWorkOf(const Task* task) {
+    return task ? reinterpret_cast<EeShutterWork*>(task->work64) : nullptr;
+}
+
+void EeShutterCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || SetObjectCullFarSet(task)) return;
+    auto* w = static_cast<EeShutterWork*>(MemCallocG(1, sizeof(EeShutterWork), "o_ee_shutter", 231));
+    if (!w) return;
+    task->work64 = reinterpret_cast<TaskWork64*>(w);
+    task->disp = EeShutterDraw;
+    task->exec = EeShutterExec;
+    task->dest = EeShutterFree;
+    ColliAttach(task, kBoxes, 2, 4);
+    d->action = SHUTTER_CLOSED;
+}
+
+void EeShutterExec(Task* task) {
+    TaskData1* d = task->data1;
+    EeShutterWork* w = EeShutterWorkOf(task);
+    if (SetObjectCullFarSet(task) || !w) return;
+    const s32 mode = d->ang[2] & 3;
+    //! mode 0 never opens here, whatever the switch of its number does
+    const bool open = mode != 0 && ShutterOpenCondition(task);
+    if (!open) {
+        if (mode == 3) {
+            if (d->action == SHUTTER_OPEN) d->action = SHUTTER_CLOSING;
+        } else {
+            d->action = SHUTTER_CLOSED;
+        }
+    } else if (d->action == SHUTTER_CLOSED) {
+        d->action = SHUTTER_UNLOCKING;
+        SeStart(0x6, nullptr, 0, 0);
+    }
+    switch (d->action) {
+    case SHUTTER_CLOSED:
+        w->lampA = 1.0f, w->lampB = 0.0f, w->slide = 0.0f, w->lampSlide = 0.0f;
+        if (!task->child) {
+            const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+            const KZS_VECTOR size = {200.0f, 120.0f, 1.0f};
+            ComObjBoxColliChildCreate(task, ang, &size);
+        }
+        break;
+    case SHUTTER_UNLOCKING:
+        w->lampA = 1.0f, w->lampB = 1.0f;
+        d->timer++;
+        if (d->timer > 15) {
+            d->action = SHUTTER_LAMPS;
+            d->timer = 0;
+        }
+        break;
+    case SHUTTER_LAMPS:
+        w->lampA = 0.0f, w->lampB = 1.0f;
+        w->lampSlide += 0.05f;
+        if (w->lampSlide > 1.0f) {
+            w->lampSlide = 1.0f;
+            d->action = SHUTTER_SLIDING;
+        }
+        break;
+    case SHUTTER_SLIDING:
+        w->lampA = 0.0f, w->lampB = 1.0f;
+        w->slide += 0.015f;
+        if (w->slide > 1.0f) {
+            w->slide = 1.0f;
+            d->action = SHUTTER_OPEN;
+            SeStart(0x7, nullptr, 0, 0);
+            w->boltSpeed[0] = 1.0f, w->boltSpeed[1] = 1.5f, w->boltSpeed[2] = 2.0f;
+        }
+        DropBlocker(task);
+        break;
+    case SHUTTER_OPEN:
+        w->lampA = 0.0f, w->lampB = 1.0f;
+        Bolts(w, false);
+        DropBlocker(task);
+        break;
+    case SHUTTER_CLOSING:
+        w->lampA = 1.0f, w->lampB = 1.0f;
+        w->lampSlide -= 0.05f;
+        if (w->lampSlide <= 0.0f) {
+            w->lampSlide = 0.0f;
+            w->slide -= 0.015f;
+            if (w->slide < 0.0f) {
+                w->slide = 0.0f;
+                d->action = SHUTTER_LOCKING;
+                d->timer = 0;
+                w->boltSpeed[0] = -1.0f, w->boltSpeed[1] = -1.5f, w->boltSpeed[2] = -2.0f;
+            }
+        }
+        break;
+    default:
+        w->lampA = 1.0f, w->lampB = 0.0f;
+        Bolts(w, true);
+        d->timer++;
+        if (d->timer > 20) {
+            d->action = SHUTTER_CLOSED;
+            d->timer = 0;
+        }
+        break;
+    }
+    if (d->colli && d->colli->shapes) {
+        d->colli->shapes[0].centre.x = 20.0f + 95.0f * w->slide;
+        d->colli->shapes[1].centre.x = -55.0f - 30.5f * w->slide;
+        ColliCalcRadius(task);
+        ColliEnlist(task);
+    }
+}
+
+void EeShutterDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const EeShutterWork* w = EeShutterWorkOf(task);
+    if (!w || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    const s32 mode = d->ang[2] & 3;
+    const f32 L = w->bolt[0] - 30.5f * w->slide, R = 95.0f * w->slide - w->bolt[1], B = 55.0f * w->slide - w->bolt[2];
+    const u32 cA = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6) * w->lampA);
+    const u32 cB = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(10, 14, 3) * w->lampB);
+    const u32 cC = d->action == SHUTTER_CLOSED ? ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(15, 30, 5))
+                                               : 0xFFFFFFFFu;
+    // The screen's player behind the shutter (farther from the camera) sees through it.
+    bool behind = false;
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
+    if (const TaskData1* p = PlayerData1Tbl[screen]) {
+        f32 dp = 0.0f, ds = 0.0f;
+        if (ViewDepthGet(&p->pos, 0.0f, &dp) && ViewDepthGet(&d->pos, 0.0f, &ds)) behind = dp > ds;
+    }
+    KZS_VECTOR axis;
+    const KZS_VECTOR z = {0.0f, 0.0f, 1.0f};
+    kzCalcPoint(m, &axis, &z, 1);
+    f32 depth = 0.0f;
+    const bool deep = ViewDepthGet(&d->pos, 0.0f, &depth) && depth > 100.0f;
+    if (behind && DemoKind == 0 && mode == 3) {
+        if (kzPushMatrix()) {
+            kzTranslate(kzMatrixStack.current, kLeftNode.x + L, kLeftNode.y, kLeftNode.z);
+            LateDrawModelParam(&g_seeLeft, 0x70FFFFFFu);
+            kzPopMatrix();
+        }
+        if (kzPushMatrix()) {
+            kzTranslate(kzMatrixStack.current, kRightNode.x + R, kRightNode.y, kRightNode.z);
+            LateDrawModelParam(&g_seeRight, 0x70FFFFFFu);
+            kzPopMatrix();
+        }
+    } else if (d->action == SHUTTER_CLOSED && deep && axis.z < 0.0f) {
+        kzSetTextureList(&g_texFar);
+        LateDrawModel(&g_closed);
+        FogSwitch(0);
+        if (mode != 3) Part(&g_lampA, kLampANode, R + 20.0f * w->lampSlide, 0.0f, true, cA);
+        Part(&g_lampC, kLampCNode, R, 0.0f, true, cC);
+        FogSwitch(1);
+    } else {
+        Part(&g_leftLeaf, kLeftNode, L, 0.0f, false, 0);
+        Part(&g_housing, kHousingNode, R + 20.0f * w->lampSlide, 0.0f, false, 0);
+        FogSwitch(0);
+        if (mode != 3) Part(&g_lampA, kLampANode, R + 20.0f * w->lampSlide, 0.0f, true, cA);
+        Part(&g_lampB, kLampBNode, R + 20.0f * w->lampSlide, 0.0f, true, cB);
+        Part(&g_lampC, kLampCNode, R, 0.0f, true, cC);
+        FogSwitch(1);
+        Part(&g_rightLeaf, kRightNode, R, 0.0f, false, 0);
+        Part(&g_bolt, kBoltNode, R, B, false, 0);
+    }
+    kzPopMatrix();
+}
+
+void EeShutterFree(Task* task) {
+    if (task->work64) MemFreeG(task->work64, "o_ee_shutter", 255);
+    task->work64 = nullptr;
+}

@@ -1,0 +1,21 @@
+// Routines of the dark base's objects that the engine stage's objects share. Minimal stand-in:
+// the shutter's opening condition, the near flag of plain solid pieces and the set-up of table
+// decorations; the stage 27 module completes this file with its own objects.
+#pragma once
+#include "src/gametypes.h"
+
+struct Task;
+struct RoadObjTable;
+
+// Whether the condition of a shutter's kind (angle z & 3) holds for its number (angle x low
+// byte): 0 the switch flag is on, 1 the enemy group's count is 0, 2 the dynamite group's count
+// is 0, 3 player 1 or 2 stands in front of it (in its frame -100 < x < 100, -10 < y < 80,
+// -80 < z < 150).
+bool ShutterOpenCondition(const Task* shutter);
+// The cull test with the SET clip distance, then status bit 8 := a player lies within 100.
+void NearFlagExec(Task* task);
+// Set-up of a table decoration: the table (in the 16-byte-record slot, where DecoObjExec reads
+// it), the entry by parameter 1 clamped to the table and stored back, its shapes attached for
+// list kind 4, its display, exec DecoObjExec, destructor DecoTableFree, and the index byte from
+// the SET status user byte.
+void KazObjSetup(Task* task, const RoadObjTable* table);
