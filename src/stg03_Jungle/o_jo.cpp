@@ -155,16 +155,17 @@ void JpSetup(Task* task, f32 cull, TaskRoutine exec) {
     SlotSet(task->work56, (void*)JpTex(v));
 }
 
-void TobokuSetup(Task* task, f32 cull, u8 far) {
+} // namespace
+
+void TobokuSetup(Task* task, bool far, TaskRoutine display) {
     TaskData1* d = task->data1;
-    if (!d || SetObjectCullFar(task, cull)) return;
-    d->index = far;
-    task->disp = TobokuDisplay;
+    if (!d || SetObjectCullFar(task, far ? kTobokuFar : StatusCull(task))) return;
+    d->index = far ? 1 : 0;
+    task->disp = display;
     task->exec = DynLandExec;
     task->dest = DynLandDestroy;
     JungleLandRegister(task, TrunkLand(), 1u, TrunkLand().model.radius);
 }
-} // namespace
 
 KZS_OBJECT* JungleLandRegister(Task* task, const ComObjBlock& land, u32 flags, f32 classRadius) {
     const TaskData1* d = task->data1;
@@ -228,10 +229,10 @@ void JoDisplayPlain(Task* task) {
 }
 
 void TobokuCreate(Task* task) {
-    TobokuSetup(task, StatusCull(task), 0);
+    TobokuSetup(task, false, TobokuDisplay);
 }
 void TobokuFarCreate(Task* task) {
-    TobokuSetup(task, kTobokuFar, 1);
+    TobokuSetup(task, true, TobokuDisplay);
 }
 
 void TobokuDisplay(Task* task) {

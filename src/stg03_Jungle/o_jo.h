@@ -23,6 +23,9 @@ void JoDisplayPlain(Task* task); // variant 2
 void TobokuCreate(Task* task);    // "TOBOKU "
 void TobokuFarCreate(Task* task); // "TOBOKU_FAR"
 void TobokuDisplay(Task* task);
+// The trunk's creation with its display routine (stage 4 draws its own): cull (810 when far, else
+// the status distance), land registration, the dynamic land exec and destructor.
+void TobokuSetup(Task* task, bool far, TaskRoutine display);
 // The dynamic land exec (cull, near test) and destructor (registration and slot given back),
 // shared with stage 4.
 void DynLandExec(Task* task);

@@ -13,7 +13,8 @@
 //   flickering point light for each player and a 16-frame flame billboard.
 // - TAKI (o_fg_taki): a waterfall whose water scrolls by P1 x the frame count (512 steps).
 // - PIC (o_fg_pic): a liftable object.
-// TOBOKU and TOBOKU_FAR are stage 3's trunks (src/stg03_Jungle/o_jo.h).
+// - TOBOKU, TOBOKU_FAR (o_fg_toboku): stage 3's trunks (src/stg03_Jungle/o_jo.h) in stage 4's
+//   textures, drawn with the 0x2400 draw flags.
 #pragma once
 #include "src/gametypes.h"
 
@@ -30,6 +31,8 @@ void FgJoFarCreate(Task* task);  // "JO_FAR"
 void FgJo2Create(Task* task);    // "JO2 "
 void FgJo2FarCreate(Task* task); // "JO2_FAR"
 void FgSlGateCreate(Task* task); // "SLGATE "
+void FgTobokuCreate(Task* task);    // "TOBOKU "
+void FgTobokuFarCreate(Task* task); // "TOBOKU_FAR"
 void FgShoukouLiftCreate(Task* task);    // "SHOUKOU "
 void FgShoukouLiftKCreate(Task* task);   // "SHOUKOUK "
 void FgShoukouLiftBoxCreate(Task* task); // "BOXSHOUKOU"

@@ -1,0 +1,35 @@
+// Stage 4's trunks TOBOKU and TOBOKU_FAR (see o_fg_props.h): stage 3's trunk, drawn with stage 4's
+// textures and the 0x2400 draw flags.
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/stg03_Jungle/o_jo.h"
+#include "src/stg04_Quillmere/o_fg_props.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+KZS_TEXTURE_NAME g_names[3] = {{"zud32_kage001", 0, nullptr}, {"zud64_green007", 0, nullptr},
+                               {"zud64_green012", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_names, 3};
+KZS_MESH_MODEL g_model = {}; // stage data still to come
+
+void Display(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_tex);
+    JunglePlacedMatrix(d, kzMatrixStack.current, true);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(&g_model);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+} // namespace
+
+void FgTobokuCreate(Task* task) {
+    TobokuSetup(task, false, Display);
+}
+void FgTobokuFarCreate(Task* task) {
+    TobokuSetup(task, true, Display);
+}
