@@ -298,7 +298,6 @@ void StageStandInSeam() {
 
 STAGE_STANDIN(Stage14Prolog, Stg14Mode, "STG14   ", NullRoutine)
 STAGE_STANDIN(Stage15Prolog, Stg15Mode, "STG15   ", NullRoutine)
-STAGE_STANDIN(Stage18Prolog, Stg18Mode, "STG18   ", StageStandInExec)
 STAGE_STANDIN(Stage20Prolog, Stg20Mode, "STG20   ", StageStandInExec)
 STAGE_STANDIN(Stage21Prolog, Stg21Mode, "STG21   ", NullRoutine)
 STAGE_STANDIN(Stage23Prolog, Stg23Mode, "STG23   ", NullRoutine)

@@ -78,13 +78,17 @@ s32 WarpHoleDigging(s32 player) {
 }
 
 void WarpHoleCreate(Task* task) {
-    TaskData1* d = task->data1;
-    if (Stg16OtherLevel(&d->pos)) {
+    if (Stg16OtherLevel(&task->data1->pos)) {
         task->exec = TaskRelease;
         return;
     }
     if (ComObjCull(task)) return;
     task->exec = WarpHoleExec;
+    WarpHoleSetUp(task);
+}
+
+void WarpHoleSetUp(Task* task) {
+    TaskData1* d = task->data1;
     task->disp = WarpHoleDraw;
     task->dest = NullRoutine;
     d->byte3 = kSizes[std::abs((s32)(d->ang[0] & 0xF)) % 3];
@@ -92,7 +96,7 @@ void WarpHoleCreate(Task* task) {
     d->timer = (s16)(d->ang[2] & 0xFFFF);
     d->ang[2] = 0;
     const f32 k = (f32)d->byte3 / 60.0f;
-    const ColliShape box = {0, COLLI_FORM_BOX, 0x77, 0, 0x2000, {0.0f, -10.0f * k, 0.0f}, 10.0f * k, 10.0f * k, 10.0f * k, 0, {0, 0, 0}};
+    const ColliShape box = {0, COLLI_FORM_BOX, 0x70, 0x0C, 0x2000, {0.0f, -10.0f * k, 0.0f}, 10.0f * k, 10.0f * k, 10.0f * k, 0, {0, 0, 0}};
     ColliAttach(task, &box, 1, 4);
     Counter(task) = 0;
 }

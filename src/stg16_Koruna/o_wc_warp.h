@@ -15,6 +15,9 @@ enum { WARPHOLE_ARRIVAL = 75, WARPHOLE_END = 116 };
 void WarpHoleCreate(Task* task);
 void WarpHoleExec(Task* task);
 void WarpHoleDraw(Task* task);
+// The hole's state, display and collision box (size from rotation x, exit heading into the timer
+// word); the caller sets the exec.
+void WarpHoleSetUp(Task* task);
 // One frame of a hole's sequence. players: how many players may dig into it (1: player 1 only,
 // 2: player 2 too in two-player play); levelTest: deleted while no player is on its level.
 void WarpHoleStep(Task* task, s32 players, bool levelTest);

@@ -1,0 +1,371 @@
+// Stage 18's underwater effects (see ef_ts_mizugomi.h).
+#include "src/stg18_Teskara/ef_ts_mizugomi.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/move.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stg07_coalmine/suimen.h"
+#include "src/stg16_Koruna/o_wc_wind.h"
+#include "src/stg18_Teskara/stg18.h"
+#include "src/stg34_WendrelTarvo/stg34_helpers.h"
+#include "src/stg38_WendrelGrotha/stg38_currents.h"
+#include "src/task.h"
+#include "src/vibration.h"
+#include "src/Kzutil/kzlight.h"
+
+namespace {
+constexpr const char* kFile = "ef_ts_mizugomi";
+KZS_TEXTURE_NAME g_texNames[1] = {{"ts_awa", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+f32 Rand() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+const CameraView* ScreenView(s32 screen) {
+    return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
+}
+
+void BubblesFree(Task* child) {
+    BubbleSet* b = stg18::BubblesOf(child);
+    if (!b) return;
+    if (b->points) MemFreeG(b->points, kFile, 383);
+    if (b->distances) MemFreeG(b->distances, kFile, 387);
+    MemFreeG(b, kFile, 391);
+    SlotSet(child->work64, static_cast<BubbleSet*>(nullptr));
+}
+
+void BubblesDraw(Task* child) {
+    const TaskData1* d = child->data1;
+    BubbleSet* b = stg18::BubblesOf(child);
+    if (!b || !d || d->action != 0) return;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzSetTextureList(&g_tex);
+        SpriteDrawBegin(1);
+        BillboardDrawList(b->points, b->count, 0.0f, 0.15f, 0.15f, 0xFF809050u);
+        kzPopMatrix();
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+// A bubble child of the current with n points (and distances for a side current); null when an
+// allocation fails (nothing kept).
+Task* BubblesCreate(Task* parent, s32 n, bool distances, TaskRoutine exec) {
+    Task* child = TaskSpawnChild(TASK_DATA1, exec, parent);
+    if (!child) return nullptr;
+    auto* b = static_cast<BubbleSet*>(MemCallocG(1, sizeof(BubbleSet), kFile, distances ? 587 : 425));
+    KZS_VECTOR* pts = b && n > 0 ? static_cast<KZS_VECTOR*>(MemCallocG((u32)n, sizeof(KZS_VECTOR), kFile, distances ? 595 : 433)) : nullptr;
+    f32* dist = pts && distances ? static_cast<f32*>(MemCallocG((u32)n, sizeof(f32), kFile, 604)) : nullptr;
+    if (!b || (n > 0 && !pts) || (distances && n > 0 && !dist)) {
+        if (pts) MemFreeG(pts, kFile, 599);
+        if (b) MemFreeG(b, kFile, 608);
+        TaskRelease(child);
+        return nullptr;
+    }
+    b->points = pts;
+    b->count = n;
+    b->distances = dist;
+    SlotSet(child->work64, b);
+    child->dest = BubblesFree;
+    child->disp2 = BubblesDraw;
+    child->data1->pos = parent->data1->pos;
+    child->data1->ang[1] = parent->data1->ang[1];
+    child->data1->scale = parent->data1->scale;
+    child->data1->action = 0;
+    return child;
+}
+
+void ChildRetire(Task** slot) {
+    if (*slot) (*slot)->exec = TaskRelease;
+    *slot = nullptr;
+}
+
+Task*& WindChild(Task* wind) {
+    return reinterpret_cast<Task*&>(wind->work64);
+}
+
+Task*& SideChild(Task* side) {
+    return reinterpret_cast<Task*&>(side->work16);
+}
+
+void WindBubbles(Task* child) {
+    TaskData1* d = child->data1;
+    BubbleSet* b = stg18::BubblesOf(child);
+    if (!b) return;
+    if (!Stg18CurrentsVisible()) {
+        d->action = 1;
+        return;
+    }
+    d->action = 0;
+    const f32 h = d->scale.y;
+    for (s32 i = 0; i < b->count; i++) {
+        KZS_VECTOR& p = b->points[i];
+        p.y += 0.6f + 0.6f * Rand();
+        if ((p.y > h && Rand() < 0.05f) || p.y > h + 25.0f) p.y = 0.0f;
+    }
+}
+
+void SideBubbles(Task* child) {
+    TaskData1* d = child->data1;
+    BubbleSet* b = stg18::BubblesOf(child);
+    if (!b) return;
+    if (!Stg18CurrentsVisible()) {
+        d->action = 1;
+        return;
+    }
+    d->action = 0;
+    const f32 len = d->scale.y;
+    const f32 sx = kzSin(d->ang[1]), cz = kzCos(d->ang[1]);
+    for (s32 i = 0; i < b->count; i++) {
+        const f32 s = -(1.0f + Rand());
+        b->points[i].x += s * sx;
+        b->points[i].z += s * cz;
+        b->distances[i] += s;
+        const f32 t = std::fabs(b->distances[i]);
+        if ((t > len && Rand() < 0.05f) || t > len + 25.0f) {
+            b->points[i].x -= b->distances[i] * sx;
+            b->points[i].z -= b->distances[i] * cz;
+            b->distances[i] = 0.0f;
+        }
+    }
+}
+
+// The current's sound level for a camera e beyond its radius (quieter above the water).
+s32 SoundLevel(f32 e, bool above) {
+    const f32 v = above ? (75.0f - e) * 0.75f : 75.0f - e;
+    return (s32)(v * 4.0f / 3.0f - 75.0f);
+}
+
+f32 SegmentDist(const KZS_VECTOR& start, const KZS_VECTOR& dir, const KZS_VECTOR& p) {
+    const MoveSegment seg = {start, dir};
+    return std::sqrt(PointSegmentDistSq(&seg, &p));
+}
+
+void FallRumble(s32 player, bool heightTest, f32 before) {
+    const TaskData1* p = PlayerData1Tbl[player];
+    const PlayerWork* pw = PlayerWorkTbl[player];
+    if (!p || !pw || p->action != 10) return;
+    if (!(pw->motion.prevFrame <= 0.0f && pw->motion.frame > 0.0f)) return;
+    if (heightTest && !(p->pos.y - before < 2.0f)) return;
+    VibSlightStart18(player);
+}
+} // namespace
+
+BubbleSet* stg18::BubblesOf(const Task* child) {
+    return child ? SlotAs<BubbleSet*>(child->work64) : nullptr;
+}
+
+s32 stg18::BubbleCount(f32 length, f32 radius) {
+    const f32 n = length / 10.0f * (radius / 10.0f) * (radius / 10.0f) * 0.5f;
+    if (!(n > 0.0f)) return 0;
+    if (n > (f32)BUBBLES_MAX) {
+        GameLogWarn("current: %d bubbles asked for; %d made", (s32)n, BUBBLES_MAX);
+        return BUBBLES_MAX;
+    }
+    return (s32)n;
+}
+
+Task* stg18::MizugomiCreate() {
+    Task* t = ::MizugomiCreate(&MizugomiTask);
+    if (t) {
+        t->disp2 = t->disp;
+        t->disp = nullptr;
+    }
+    return t;
+}
+
+s32 stg18::WindContains(const Task* wind, const KZS_VECTOR* p, f32 lift, KZS_VECTOR* push) {
+    const TaskData1* d = wind->data1;
+    const f32 sx = d->scale.x, h = d->scale.y, sz = d->scale.z, wy = d->pos.y;
+    if (h <= 0.0f || p->y < wy - 2.0f || p->y > wy + h + 2.0f) return 0;
+    const f32 dx = p->x - d->pos.x, dz = p->z - d->pos.z;
+    const f32 dist = std::sqrt(dx * dx + dz * dz);
+    const f32 f = sx - sz;
+    if (f == 0.0f) {
+        if (!(dist < sx)) return 0;
+        if (push) *push = {0.0f, lift, 0.0f};
+        return 1;
+    }
+    const f32 a = wy + sx * h / f;
+    if (a == 0.0f || !(dist < (a - p->y) * sx / a)) return 0;
+    if (push) {
+        KZS_VECTOR v = {d->pos.x - p->x, a - p->y, d->pos.z - p->z};
+        kzUnitVector(&v);
+        *push = {0.0f, lift, 0.0f};
+        if (v.y != 0.0f) {
+            push->x = 2.5f * lift * v.x / v.y;
+            push->z = 2.5f * lift * v.z / v.y;
+        }
+    }
+    return 1;
+}
+
+void stg18::WindCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->disp = NullRoutine;
+    task->exec = WindExec;
+    task->dest = WindFree;
+    WindChild(task) = nullptr;
+    if ((d->ang[0] & 1) && PlayerData1Tbl[0]) {
+        const s32 n = BubbleCount(d->scale.y, d->scale.z);
+        if (Task* child = BubblesCreate(task, n, false, WindBubbles)) {
+            BubbleSet* b = BubblesOf(child);
+            for (s32 i = 0; i < b->count; i++) ColumnRandomPoint(&b->points[i], d->scale.y, d->scale.x);
+            WindChild(task) = child;
+        }
+    }
+    d->ang[2] = 0;
+    if (task->work16) {
+        f32* w = reinterpret_cast<f32*>(task->work16->word);
+        if (PlayerData1Tbl[0]) w[1] = PlayerData1Tbl[0]->pos.y;
+        if (TwoPlayerMode && PlayerData1Tbl[1]) w[3] = PlayerData1Tbl[1]->pos.y;
+    }
+}
+
+void stg18::WindExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    f32* heights = task->work16 ? reinterpret_cast<f32*>(task->work16->word) : nullptr;
+    for (s32 i = 0; i < (TwoPlayerMode ? 2 : 1); i++) {
+        const TaskData1* p = PlayerData1Tbl[i];
+        if (!p) continue;
+        const s32 bit = 1 << i;
+        KZS_VECTOR push;
+        if (WindContains(task, &p->pos, Stg16WindLift(task, i), &push)) {
+            if (!(d->ang[2] & bit)) VibStart(i, 0, 20, 3);
+            d->ang[2] |= bit;
+            PlayerRequestWithPush(i, push.x, push.y, push.z);
+            FallRumble(i, true, heights ? heights[i * 2 + 1] : p->pos.y);
+        } else {
+            d->ang[2] &= ~bit;
+        }
+    }
+    if (heights)
+        for (s32 i = 0; i < (TwoPlayerMode ? 2 : 1); i++)
+            if (PlayerData1Tbl[i] && heights[i * 2 + 1] != PlayerData1Tbl[i]->pos.y) heights[i * 2 + 1] = PlayerData1Tbl[i]->pos.y;
+    if (!(d->ang[0] & 1)) return;
+    s32 best = -1000;
+    bool any = false;
+    for (s32 s = (TwoPlayerMode ? 1 : 0); s >= 0; s--) {
+        const CameraView* v = ScreenView(s);
+        if (!v || !PlayerData1Tbl[s]) continue;
+        const f32 e = SegmentDist(d->pos, {0.0f, d->scale.y, 0.0f}, v->pos) - d->scale.x;
+        if (e > 75.0f) continue;
+        const s32 level = SoundLevel(e, v->pos.y > Stg18WaterHeight(s));
+        if (!any || level > best) best = level;
+        any = true;
+    }
+    if (any) {
+        SeKeep(6, task, 1, 0, 10);
+        SeSetVolume(task, -1, (s8)best);
+    }
+}
+
+void stg18::WindFree(Task* task) {
+    ChildRetire(&WindChild(task));
+}
+
+void stg18::SideWindCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->disp = NullRoutine;
+    task->exec = SideWindExec;
+    task->dest = SideWindFree;
+    SideChild(task) = nullptr;
+    if (!PlayerData1Tbl[0]) return;
+    const s32 n = BubbleCount(d->scale.y, d->scale.x);
+    if (Task* child = BubblesCreate(task, n, true, SideBubbles)) {
+        BubbleSet* b = BubblesOf(child);
+        for (s32 i = 0; i < b->count; i++) RandomPointInSideCurrent(&b->points[i], d->ang[1], d->scale.y, d->scale.x, &b->distances[i]);
+        SideChild(task) = child;
+    }
+}
+
+void stg18::SideWindExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    TaskData1* p = PlayerData1Tbl[0];
+    if (p && p->action != 87 && SideCurrentContains(task)) {
+        const f32 s = SideCurrentStrength(task);
+        p->status |= 0x1000;
+        p->index = 8;
+        if (PlayerWork64Tbl[0]) {
+            PlayerWork64* mv = PlayerMove(PlayerWork64Tbl[0]);
+            mv->push.x += -s * kzSin(d->ang[1]);
+            mv->push.z += -s * kzCos(d->ang[1]);
+        }
+        if (PlayerWorkTbl[0]) PlayerWorkTbl[0]->spd.y = 0.0f;
+        FallRumble(0, false, 0.0f);
+    }
+    if (const CameraView* v = ScreenView(CameraCurScreen)) {
+        const KZS_VECTOR dir = {-kzSin(d->ang[1]) * d->scale.y, 0.0f, -kzCos(d->ang[1]) * d->scale.y};
+        const f32 e = SegmentDist(d->pos, dir, v->pos) - d->scale.x;
+        if (e <= 75.0f) {
+            SeKeep(6, task, 1, 0, 10);
+            SeSetVolume(task, -1, (s8)SoundLevel(e, v->pos.y > Stg18WaterHeight(0)));
+        }
+    }
+}
+
+void stg18::SideWindFree(Task* task) {
+    ChildRetire(&SideChild(task));
+}
+
+void RandomPointInSideCurrent(KZS_VECTOR* out, KZS_ANGLE heading, f32 length, f32 radius, f32* distance) {
+    const KZS_ANGLE d = (KZS_ANGLE)(s32)(Rand() * 65536.0f);
+    const f32 px = Rand() * kzCos(d) * radius * 0.8f;
+    const f32 py = Rand() * kzSin(d) * radius * 0.8f;
+    const f32 t = -Rand() * length;
+    *out = {px * kzCos(heading) + t * kzSin(heading), py, -px * kzSin(heading) + t * kzCos(heading)};
+    if (distance) *distance = t;
+}
+
+f32 WaveSum3(s32 t) {
+    return MizugomiWave(t);
+}
+
+s32 Stg18CurrentsVisible() {
+    if (!((u32)LandAreaMask[0] & STG18_AREA_DEEP)) return 0;
+    const CameraView* v = ScreenView(CameraCurScreen);
+    if (!v || !(Stg18WaterHeight(0) > v->pos.y)) return 0;
+    if (const TaskData1* p = PlayerData1Tbl[0]) {
+        const f32 x = p->pos.x, z = p->pos.z;
+        if (p->pos.y > 100.0f && ((x >= -80.0f && x < 270.0f && z >= 860.0f && z < 1210.0f) ||
+                                  (x >= 140.0f && x < 270.0f && z >= 1210.0f && z < 1450.0f)))
+            return 0;
+    }
+    return 1;
+}
+
+Task* VibSlightStart18(s32 player) {
+    Task* t = StageTaskCreate(2, VibSlightExec, "VibSlightExec");
+    if (!t) return nullptr;
+    TaskData1* d = t->data1;
+    d->byte3 = (u8)player;
+    d->timer = 2;
+    d->ang[0] = 20;
+    d->ang[1] = 30;
+    d->ang[2] = 3;
+    t->userWord = 0;
+    return t;
+}

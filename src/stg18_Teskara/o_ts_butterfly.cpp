@@ -1,0 +1,124 @@
+// Stage 18's butterflies and lens flare (see o_ts_butterfly.h).
+#include "src/stg18_Teskara/o_ts_butterfly.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/move.h"
+#include "src/play_counters.h"
+#include "src/random.h"
+#include "src/task.h"
+#include "src/uvanim.h"
+
+namespace {
+constexpr const char* kFile = "o_ts_butterfly";
+KZS_CHUNK_MODEL g_models[3][3] = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"ts_butterfly", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+f32 Rand() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+s32 OddNegated(s32 v) {
+    return (v & 1) ? -v : v;
+}
+} // namespace
+
+void ButterflyMove(Butterfly* b) {
+    const Task* owner = b->owner;
+    if (!owner || !owner->data1) return;
+    const TaskData1* d = owner->data1;
+    const s32 t = b->phase + GameFrameCount;
+    const f32 amp = (f32)d->ang[0];
+    const KZS_ANGLE pitch = (KZS_ANGLE)((s32)(kzSin((KZS_ANGLE)((b->f2 * t) & 0xFFFF)) * amp) & 0xFFFF);
+    const KZS_ANGLE heading = (KZS_ANGLE)((s32)(amp * kzSin((KZS_ANGLE)((b->f3 * t) & 0xFFFF))) & 0xFFFF);
+    const f32 r = d->scale.x * (0.333f * kzSin((KZS_ANGLE)((b->f1 * t) & 0xFFFF)) + 0.667f);
+    KZS_MATRIX m = kzUnitMatrix;
+    kzRotateY(&m, heading);
+    kzRotateX(&m, pitch);
+    const KZS_VECTOR up = {0.0f, r, 0.0f};
+    KZS_VECTOR off;
+    kzCalcVector(&up, &off, &m);
+    const KZS_VECTOR next = {d->pos.x + off.x, d->pos.y + off.y, d->pos.z + off.z};
+    s32 px = 0, hy = 0;
+    DirToAngles(&px, next.x - b->pos.x, next.y - b->pos.y, next.z - b->pos.z, &hy);
+    b->pitch = px;
+    b->heading = hy;
+    b->pos = next;
+}
+
+Butterfly* stg18::ButterfliesOf(const Task* task) {
+    return task ? SlotAs<Butterfly*>(task->work16) : nullptr;
+}
+
+void stg18::ButterflyCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = ButterflyExec;
+    task->disp3 = ButterflyDisplay;
+    task->dest = ButterflyFree;
+    SlotSet(task->work16, static_cast<Butterfly*>(nullptr));
+    s32 n = d->ang[2];
+    if (n > BUTTERFLIES_MAX) {
+        GameLogWarn("butterflies: %d asked for; %d made", n, BUTTERFLIES_MAX);
+        n = BUTTERFLIES_MAX;
+    }
+    for (s32 i = 0; i < n; i++) {
+        auto* b = static_cast<Butterfly*>(MemCallocG(1, sizeof(Butterfly), kFile, 336));
+        if (!b) break;
+        b->kind = (s32)(3.0f * Rand());
+        b->phase = (s32)(65536.0f * Rand());
+        b->pos = d->pos;
+        b->scale = 1.0f + 0.25f * Rand();
+        b->f1 = 32 + (s32)(16.0f * Rand());
+        b->f2 = OddNegated(48 + (s32)(48.0f * Rand()));
+        b->f3 = OddNegated(48 + (s32)(48.0f * Rand()));
+        b->owner = task;
+        b->next = ButterfliesOf(task);
+        if (b->next) b->next->prev = b;
+        SlotSet(task->work16, b);
+    }
+}
+
+void stg18::ButterflyExec(Task* task) {
+    if (ComObjCull(task)) return;
+    for (Butterfly* b = ButterfliesOf(task); b; b = b->next) ButterflyMove(b);
+}
+
+void stg18::ButterflyDisplay(Task* task) {
+    for (Butterfly* b = ButterfliesOf(task); b; b = b->next) {
+        if (!kzPushMatrix()) return;
+        kzTranslate(kzMatrixStack.current, b->pos.x, b->pos.y, b->pos.z);
+        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(b->heading & 0xFFFF));
+        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(b->pitch & 0xFFFF));
+        kzSetTextureList(&g_tex);
+        const s32 w = ((GameFrameCount / 2 + b->phase) % 3 + 3) % 3;
+        DrawModelUniform(&g_models[b->kind % 3][w], b->scale);
+        kzPopMatrix();
+    }
+}
+
+void stg18::ButterflyFree(Task* task) {
+    while (Butterfly* b = ButterfliesOf(task)) {
+        SlotSet(task->work16, b->next);
+        MemFreeG(b, kFile, 388);
+    }
+}
+
+void stg18::LensFlareCreate(Task* task) {
+    ::LensFlareCreate(task);
+    task->disp5 = nullptr;
+    task->disp2 = LensFlareDisplay;
+}
+
+void stg18::LensFlareDisplay(Task* task) {
+    if ((u32)LandAreaMask[0] & 0x700000u) return;
+    if (LensFlareDrawsHere(task)) LensFlareDraw(&task->data1->pos);
+}

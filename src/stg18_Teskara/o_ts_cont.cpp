@@ -1,0 +1,81 @@
+// Stage 18's crate (see o_ts_cont.h).
+#include "src/stg18_Teskara/o_ts_cont.h"
+
+#include <cstdlib>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/c_colli.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+ColliShape g_shape = {0, COLLI_FORM_BOX, 0x77, 0x04, 0x4400, {0.0f, 10.0f, 0.0f}, 10.0f, 10.0f, 10.0f, 0, {0, 0, 0}};
+// The crate and panel models of both looks are stage data still to come: empty models.
+KZS_CHUNK_MODEL g_models[2] = {};
+KZS_CHUNK_MODEL g_panels[2] = {};
+KZS_TEXTURE_NAME g_texNames[2] = {{"ts_cont0", 0, nullptr}, {"ts_cont1", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex[2] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}};
+const ContPieceKind kPanels[2][1] = {{{&g_tex[0], &g_panels[0], 24}}, {{&g_tex[1], &g_panels[1], 24}}};
+constexpr s32 kSeBreak = 0x1010;
+
+s32 Look(const TaskData1* d) {
+    return std::abs((s32)d->scale.x) & 1;
+}
+
+// Every breaker stops but the hero type in action 69.
+bool KeepsSpeed(s32 base, s32 action) {
+    return base == 0 && action == 69;
+}
+} // namespace
+
+void stg18::ContCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->disp = ContDisplay;
+    task->exec = ContExec;
+    task->dest = ComObjUnregister;
+    ContStart(task);
+    ColliAttachShared(4, task, &g_shape, 1);
+    d->byte3 = (u8)d->ang[2];
+    ComObjRegister(task);
+}
+
+void stg18::ContExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    StackedDropStep(task, &g_shape);
+    switch (d->index) {
+    case CONT_INTACT:
+        if (Task* hitter = ContAttacker(task, false)) {
+            ContBreakStart(task, hitter, kSeBreak, &d->pos, KeepsSpeed);
+            return;
+        }
+        ContGroundProbe(task);
+        ColliEnlist(task);
+        break;
+    case CONT_BREAKING:
+        ContBreakingStep(task, kPanels[Look(d)]);
+        ColliEnlist(task);
+        break;
+    default:
+        ContAnimalRelease(task, d->byte3);
+        ContRetire(task);
+        break;
+    }
+}
+
+void stg18::ContDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex[Look(d)]);
+    kzDrawModel(&g_models[Look(d)]);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}

@@ -1,0 +1,149 @@
+// Stage 18's warp rings, pots and splash (see o_ts_tsubo.h).
+#include "src/stg18_Teskara/o_ts_tsubo.h"
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stg16_Koruna/o_wc_warp.h"
+#include "src/stg16_Koruna/stg16_helpers.h"
+#include "src/stg18_Teskara/stg18_warp.h"
+#include "src/stg25_Yorrik/o_lionhead.h"
+#include "src/task.h"
+#include "src/uvanim.h"
+#include "src/vibration.h"
+
+namespace {
+// Pot, small pot and splash models are stage data still to come: empty models draw nothing.
+KZS_MESH_MODEL g_pot = {};
+KZS_MESH_MODEL g_smallPot = {};
+KZS_CHUNK_MODEL g_splash[SHIBUKI_FRAMES] = {};
+KZS_TEXTURE_NAME g_texNames[3] = {{"ts_tsubo", 0, nullptr}, {"ts_minitsubo", 0, nullptr}, {"ts_shibuki", 0, nullptr}};
+KZS_TEXTURE_LIST g_potTex = {&g_texNames[0], 1};
+KZS_TEXTURE_LIST g_smallTex = {&g_texNames[1], 1};
+KZS_TEXTURE_LIST g_splashTex = {&g_texNames[2], 1};
+constexpr s8 kBreakVolume = 100;
+
+bool Push(const TaskData1* d) {
+    if (!kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    return true;
+}
+
+void TsuboBreak(Task* task) {
+    const TaskData1* d = task->data1;
+    const f32 h = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
+    const KZS_VECTOR start = {0.0f, 0.3f, 0.0f};
+    CrashPiecesFromList(&d->pos, d->ang[1], nullptr, 0, 0.35f, 0.7f, &start, h, 80);
+    if (task->setStatus) task->setStatus->userByte = 1;
+}
+} // namespace
+
+void stg18::WarpCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = Stage18WarpExec;
+    WarpHoleSetUp(task);
+}
+
+void stg18::TsuboCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = TsuboExec;
+    task->disp = TsuboDisplay;
+    task->dest = NullRoutine;
+    d->index = 255;
+    if (task->setStatus && task->setStatus->userByte) {
+        d->action = TSUBO_BROKEN;
+        return;
+    }
+    d->action = TSUBO_WHOLE;
+    const ColliShape shapes[2] = {
+        {0, COLLI_FORM_BOX, 0x70, 0x0C, 0x2000, {0.0f, 20.0f, 0.0f}, 15.0f, 15.0f, 10.0f, 0, {0, 0, 0}},
+        {0, COLLI_FORM_CYLINDER, 0x77, 0x0C, 0x2000, {0.0f, 10.0f, 0.0f}, 10.0f, 10.0f, 0.0f, 0, {0, 0, 0}}};
+    ColliAttach(task, shapes, 2, 4);
+}
+
+void stg18::TsuboExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (d->index != 255) {
+        d->action = d->index;
+        d->index = 255;
+    }
+    if (d->action != TSUBO_WHOLE) return;
+    const ColliHit* hit = ColliHitCount(task) > 0 ? ColliHitByPlayer(task) : nullptr;
+    if (hit && HunterAttackCheck(hit->other)) {
+        TsuboBreak(task);
+        d->index = TSUBO_BROKEN;
+        SeStart(7, task, 0, 0);
+        SeSetVolume(task, -1, kBreakVolume);
+        VibStart(TaskPlayerNumber(hit->other), 0, 7, 3);
+    } else {
+        ColliEnlist(task);
+    }
+}
+
+void stg18::TsuboDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (d->action != TSUBO_WHOLE || !Push(d)) return;
+    kzSetTextureList(&g_potTex);
+    kzDrawMeshModel(&g_pot);
+    kzPopMatrix();
+}
+
+void stg18::MiniTsuboCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    static const ColliShape kShapes[3] = {
+        {0, COLLI_FORM_CYLINDER, 0x70, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
+        {0, COLLI_FORM_CYLINDER, 0x27, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
+        {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+    task->exec = HoldableAnimalExec;
+    task->disp = MiniTsuboDisplay;
+    task->dest = ComObjPhysFree;
+    HoldableAnimalSetUp(task, kShapes);
+    if (task->work64) task->work64->word[12] = 0x1000;
+}
+
+void stg18::MiniTsuboDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Push(d)) return;
+    kzSetTextureList(&g_smallTex);
+    kzDrawMeshModel(&g_smallPot);
+    kzPopMatrix();
+}
+
+Task* stg18::EffectShibukiCreate(const KZS_VECTOR* point, f32 size) {
+    Task* t = StageTaskCreate(1, EffectShibukiExec, "EffectShibukiExec");
+    if (!t) return nullptr;
+    t->disp2 = EffectShibukiDisplay;
+    t->dest = NullRoutine;
+    t->data1->pos = *point;
+    t->data1->scale = {size, size, size};
+    t->data1->timer = 0;
+    return t;
+}
+
+void stg18::EffectShibukiExec(Task* task) {
+    if (++task->data1->timer >= SHIBUKI_FRAMES) task->exec = TaskRelease;
+}
+
+void stg18::EffectShibukiDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const s32 f = d->timer;
+    if (f < 0 || f >= SHIBUKI_FRAMES || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    const s32 s = CameraCurScreen;
+    if (s >= 0 && s < 4 && CameraViewPtr[s]) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)CameraViewPtr[s]->ang[1]);
+    kzSetTextureList(&g_splashTex);
+    DrawModelUniform(&g_splash[f], d->scale.x);
+    kzPopMatrix();
+}

@@ -1,0 +1,552 @@
+// Stage 18, the water world (see stg18.h).
+#include "src/stg18_Teskara/stg18.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/file_ctl.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/random.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stage_draw.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/stg07_coalmine/suimen.h"
+#include "src/stg18_Teskara/ef_ts_mizugomi.h"
+#include "src/stg18_Teskara/o_ts_butterfly.h"
+#include "src/stg18_Teskara/o_ts_cont.h"
+#include "src/stg18_Teskara/o_ts_fish.h"
+#include "src/stg18_Teskara/o_ts_kame.h"
+#include "src/stg18_Teskara/o_ts_plants.h"
+#include "src/stg18_Teskara/o_ts_scenery.h"
+#include "src/stg18_Teskara/o_ts_tsubo.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
+
+
+void* Stage18SetBlock = nullptr;
+Task* Stage18BgExec = nullptr;
+Task* Stage18Bg2Exec = nullptr;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FA = TASK_DATA1 | TASK_WORK16;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, C, Sq(800.0f), ContWoodCreate, "CONTWOOD"},
+    {F2, 2, C, Sq(800.0f), ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, C, Sq(800.0f), SearchBoxCreate, "SCHBOX"},
+    {F2, 2, C, Sq(800.0f), HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, C, Sq(800.0f), SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, C, Sq(600.0f), ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, C, Sq(800.0f), GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, stg18::LensFlareCreate, "EFLENSF0"},
+    {F6, 2, C, Sq(600.0f), BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, 0x5, Sq(800.0f), EmiExec, "E EMI"},
+    {F2, 2, 0x5, Sq(2500.0f), AiExec, "E AI"},
+    {F2, 2, 0x5, Sq(2500.0f), KyokoExec, "E KYOKO"},
+    {F2, 2, 0x4, 0.0f, MukkaExec, "MUKKA"}, // 60
+    {F6, 2, C, Sq(2000.0f), stg18::KameCreate, "KAME"},
+    {FA, 2, 0, 0.0f, stg18::WindCreate, "WIND"},
+    {F2, 2, 0, 0.0f, stg18::SideWindCreate, "SIDEWIND"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "},
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 65
+    {F2, 2, 0, 0.0f, stg18::Plant2Create, "PLANT2"},
+    {F2, 2, 0, 0.0f, stg18::Plant3Create, "PLANT3"},
+    {F2, 2, C, Sq(800.0f), stg18::PoolCreate, "POOL"},
+    {F2, 2, C, Sq(1000.0f), stg18::WarpCreate, "WARP"},
+    {F2, 2, 0, 0.0f, stg18::CanoeCreate, "CANOE"}, // 70
+    {F2, 2, C, Sq(800.0f), stg18::PalmCreate, "PALM"},
+    {F2, 2, C, Sq(800.0f), stg18::SasaCreate, "SASA"},
+    {F2, 2, C, Sq(600.0f), stg18::LeafCreate, "LEAF"},
+    {F2, 2, C, Sq(600.0f), stg18::FlowerCreate, "FLOWER"},
+    {F2, 2, 0, 0.0f, stg18::ChinCreate, "CHIN"}, // 75
+    {F2, 2, 0, 0.0f, stg18::Chin2Create, "CHIN2"},
+    {F2, 2, 0, 0.0f, stg18::Chin3Create, "CHIN3"},
+    {F2, 2, C, Sq(600.0f), stg18::TsuboCreate, "TSUBO"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "},
+    {F3, 2, 0, 0.0f, stg18::MiniTsuboCreate, "MINITSUBO"}, // 80
+    {FA, 2, 0, 0.0f, stg18::FishCreate, "FISH"},
+    {F2, 2, C, Sq(300.0f), stg18::ButterflyCreate, "BUTTERFLY"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "},
+    {F2, 2, 0, 0.0f, stg18::StakeCreate, "STAKE"}, // 85
+    {F2, 2, 0, 0.0f, stg18::ShelfCreate, "SHELF"},
+    {F2, 2, 0, 0.0f, stg18::ContCreate, "TSCONT"},
+    {F2, 2, 0x5, Sq(800.0f), EKumiExec, "E KUMI"},
+    {F2, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"},
+    {F2, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"}, // 90
+    {F2, 2, C, Sq(300.0f), SgSpringAExec, "SG_SPRA"},
+    {F2, 2, C, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
+    {F2, 2, C, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {F2, 2, 0x85, Sq(4000.0f), EmeraldCreate, "EMERALD_F"},
+    {F2, 2, 0x30, 0.0f, ItemBox2Exec, "ITEMBOX2_B"}, // 95
+    {F2, 2, C, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
+    {F2, 2, C, Sq(800.0f), stg18::WarpCreate, "WARP_N"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg18::TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_waterTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_levTex},
+                              {"objtex_stg18", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"stg18_suimenanim", &g_waterTex},
+                              {nullptr, nullptr}, // "texlist_landtx18" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex18", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx18", nullptr};
+
+// ---- Lights, fog, sound, zones, motions -------------------------------------------------------
+const StageLightRecord kLightMain = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog; // "stg18_fog.bin", applied under water
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+// The fall-out zone model is stage data still to come: no zone for now.
+const FallZone g_zones[] = {{0, nullptr}};
+// The ten player motions' keys are stage data still to come: one frame with no channels each.
+KZS_MOTION g_motions[10] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
+                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
+                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+
+// ---- Hunt routes ------------------------------------------------------------------------------
+// The routes' points are stage data still to come: eight routes of 51 points at the origin.
+PathPoint0 g_routePoints[8 * 51] = {};
+PathData g_routes[8] = {};
+
+void RoutesMake() {
+    for (s32 i = 0; i < 8; i++) g_routes[i] = {0, 51, 500.0f, &g_routePoints[i * 51], nullptr};
+}
+
+// ---- Background models ------------------------------------------------------------------------
+// The water surfaces, ripple sheets and far background are stage data still to come: empty
+// models draw nothing.
+KZS_CHUNK_MODEL g_above[6] = {};
+KZS_CHUNK_MODEL g_under[6] = {};
+KZS_CHUNK_MODEL g_ripples[2][16] = {};
+KZS_CHUNK_MODEL g_far = {};
+KZS_TEXTURE_NAME g_farNames[1] = {{"bgtex18", 0, nullptr}};
+KZS_TEXTURE_LIST g_farTex = {g_farNames, 1};
+
+const CameraView* ScreenView(s32 screen) {
+    return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
+}
+
+void ClearGlobal(Task* task) {
+    if (Stage18BgExec == task) Stage18BgExec = nullptr;
+    if (Stage18Bg2Exec == task) Stage18Bg2Exec = nullptr;
+}
+
+void Early() {
+    RoutesMake();
+    StageTaskCreate(0, Stg18BgClip, "BgClip");
+}
+
+void Background() {
+    if (Task* bg = StageTaskCreate(1, Stg18BgSound, "BgExec")) {
+        bg->disp3 = Stg18BgDisplay;
+        bg->dest = ClearGlobal;
+        Stage18BgExec = bg;
+    }
+}
+
+void Extras() {
+    SandyTaskCreate(0);
+    if (!MizugomiTask) stg18::MizugomiCreate();
+    HuntHintIndex = HuntHintTable;
+    LoadStageMessageFile("eh0018");
+    HuntPieceRoutes = Stage18HuntRoutes;
+    HuntPieceRouteCount = 8;
+    LandAttrMapOn = 1;
+}
+
+void FreeTail() {
+    HuntHintIndex = nullptr;
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+    HuntPieceRouteCount = -1;
+    HuntPieceRoutes = nullptr;
+    if (MizugomiTask) TaskRelease(MizugomiTask);
+    MizugomiTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[5];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage18Objects;
+    f.setBlock = &Stage18SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg18_light.bin";
+    f.music = "t_skara.adx";
+    f.demoMusic = "t9_vireen.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER;
+    f.fogKind = STAGE_FOG_RECORDS;
+    f.fogName = "stg18_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_ts.mlt";
+    f.seTable = &g_seTable;
+    f.motions = Stage18Motions;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '1', '8', ' ', ' ', ' '}, 0, Stage18Init, Stage18Free, MODE_EXEC_TASK(Stage18Exec)};
+
+// The water draw state around a set of surfaces; blend 0x8000 for surfaces, 0x8300 for ripples.
+struct WaterState {
+    u32 flags, andMask, orMask;
+    explicit WaterState(u32 blend) : flags(DrawCtrlFlags), andMask(StripFlagAndMask), orMask(StripFlagOrMask) {
+        DrawCtrlFlags = (flags | 0x810u) & ~0x220u;
+        StripFlagAndMask = 0xFF;
+        StripFlagOrMask = blend;
+    }
+    ~WaterState() {
+        DrawCtrlFlags = flags;
+        StripFlagAndMask = andMask;
+        StripFlagOrMask = orMask;
+    }
+};
+
+void SurfaceAt(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, bool atCurrent = false) {
+    if (!kzPushMatrix()) return;
+    if (!atCurrent) kzTranslate(kzMatrixStack.current, x, y, z);
+    kzDrawModel(model);
+    kzPopMatrix();
+}
+
+void RippleAt(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z) {
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, x, y, z);
+    ModelDrawTinted(0x40FFFFFFu, model);
+    kzPopMatrix();
+}
+
+void Bg2Display(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzSetTextureList(&g_farTex);
+    kzDrawModel(&g_far);
+    kzPopMatrix();
+}
+} // namespace
+
+SetObjList Stage18Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+PathData* Stage18HuntRoutes[8] = {&g_routes[0], &g_routes[1], &g_routes[2], &g_routes[3],
+                                  &g_routes[4], &g_routes[5], &g_routes[6], &g_routes[7]};
+const StageMotionRecord Stage18Motions[11] = {
+    {211, 62, &g_motions[0]}, {212, 62, &g_motions[1]}, {215, 62, &g_motions[2]}, {182, 62, &g_motions[3]},
+    {183, 62, &g_motions[4]}, {184, 62, &g_motions[5]}, {185, 62, &g_motions[6]}, {186, 62, &g_motions[7]},
+    {187, 62, &g_motions[8]}, {86, 62, &g_motions[9]},  {-1, 0, nullptr}};
+
+void Stage18Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage18Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage18Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage18Exec(Task* task) {
+    if (Task* t = StageTaskCreate(2, NullRoutine, "Bg2Exec")) {
+        t->data1->pos = {-438.0f, 320.0f, 1450.0f};
+        t->disp3 = Bg2Display;
+        t->dest = ClearGlobal;
+        if (!Stage18Bg2Exec) Stage18Bg2Exec = t;
+    }
+    task->exec = StageExecFogStart;
+}
+
+u32 Stg18AreaOf(f32 x, f32 y, f32 z) {
+    if (z < 460.0f) return x > 610.0f ? STG18_AREA_CAVE : STG18_AREA_LAGOON;
+    if (x < -250.0f) return STG18_AREA_WEST;
+    if (x > 750.0f) return STG18_AREA_EAST;
+    if (x < 137.0f && z < 1100.0f) return STG18_AREA_DEEP;
+    if (y < 120.0f) return STG18_AREA_DEEP;
+    if (x > 137.0f && x < 263.0f && z < 1453.0f && (z < 1200.0f || y < 190.0f)) return STG18_AREA_POOL;
+    return STG18_AREA_DEFAULT;
+}
+
+u32 Stg18AreaOfScreen(s32 screen) {
+    const CameraView* v = ScreenView(screen);
+    return v ? Stg18AreaOf(v->pos.x, v->pos.y, v->pos.z) : STG18_AREA_DEFAULT;
+}
+
+void Stg18LandAreaSet(s32 screen, s32* target) {
+    const u32 area = Stg18AreaOfScreen(screen);
+    switch (area) {
+    case STG18_AREA_LAGOON:
+    case STG18_AREA_DEFAULT:
+    case STG18_AREA_WEST:
+    case STG18_AREA_EAST:
+    case STG18_AREA_SPARE:
+    case STG18_AREA_CAVE:
+    case STG18_AREA_DEEP:
+    case STG18_AREA_POOL:
+        break;
+    default:
+        return;
+    }
+    if (screen == 0 || screen == 1)
+        LandAreaMask[screen] = (s32)area;
+    else if (target)
+        *target = (s32)area;
+}
+
+f32 Stg18WaterHeightOfArea(u32 area) {
+    switch (area) {
+    case STG18_AREA_LAGOON:
+    case STG18_AREA_CAVE:
+        return 0.0f;
+    case STG18_AREA_DEFAULT:
+    case STG18_AREA_SPARE:
+    case STG18_AREA_DEEP:
+    case STG18_AREA_POOL:
+        return 180.0f;
+    default:
+        return 245.0f;
+    }
+}
+
+f32 Stg18WaterHeight(s32 screen) {
+    return Stg18WaterHeightOfArea(Stg18AreaOfScreen(screen));
+}
+
+s32 Stg18UnderWater() {
+    const CameraView* v = ScreenView(CameraCurScreen);
+    if (!v) return 0;
+    const f32 h = Stg18WaterHeight(0);
+    return (h >= v->pos.y || CameraViewBottomCheck(h)) ? 1 : 0;
+}
+
+void DrawModelUniformTint(KZS_CHUNK_MODEL* model, f32 scale) {
+    if (!model) return;
+    const f32 radius = model->radius;
+    model->radius = radius * scale;
+    kzScale(scale, scale, scale);
+    ModelDrawTinted(0xC0FFFFFFu, model);
+    model->radius = radius;
+}
+
+void Stg18BgClip(Task*) {
+    Stg18LandAreaSet(0, nullptr);
+}
+
+void Stg18BgSound(Task* task) {
+    const CameraView* v = ScreenView(CameraCurScreen);
+    if (!v || v->pos.y <= Stg18WaterHeight(0)) return;
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (p && p->pos.x >= -90.0f && p->pos.x <= 320.0f && p->pos.z >= 860.0f && p->pos.z <= 1215.0f) {
+        if (GameFrameCount % 90 == 0 && (f32)GameRandom() / 32768.0f < 0.25f) {
+            SeStart(10, task, 0, 0);
+            SeSetVolume(task, -1, -20);
+        }
+    } else {
+        SeKeep(9, task, 1, 0, 10);
+        SeSetVolume(task, -1, -20);
+    }
+}
+
+void Stg18BgDisplay(Task*) {
+    const u32 mask = (u32)LandAreaMask[0];
+    const bool under = Stg18UnderWater() != 0;
+    const s32 n = GameFrameCount;
+    if (!under) {
+        KzFogEnable = 0;
+        kzUpdateFog();
+        KzFogLock = 1;
+        if (MizugomiTask && MizugomiTask->data1) MizugomiTask->data1->action = 1;
+        WaterState state(0x8000);
+        kzSetTextureList(&g_waterTex);
+        ModelTextureNumberSet(&g_above[0], 15 + n % 14);
+        if (mask & 0x2u) SurfaceAt(&g_above[0], 200.0f, 0.0f, -70.0f);
+        if (mask & 0x400000u) SurfaceAt(&g_above[1], 200.0f, 180.0f, 1180.0f);
+        if (mask & 0x600000u) SurfaceAt(&g_above[2], 10.0f, 180.0f, 970.0f);
+        if (mask & 0x1C00u) SurfaceAt(&g_above[3], 200.0f, 180.0f, 1500.0f);
+        if (mask & 0xC00u) SurfaceAt(&g_above[4], -460.0f, 280.0f, 1450.0f);
+        if (mask & 0x1400u) SurfaceAt(&g_above[5], 1080.0f, 245.0f, 1480.0f);
+    } else {
+        KzFogLock = 0;
+        FogParamsApply(&g_fog);
+        if (MizugomiTask && MizugomiTask->data1) {
+            const TaskData1* p = PlayerData1Tbl[0];
+            const bool pool = p && p->pos.x > 100.0f && p->pos.x < 270.0f && p->pos.z > 900.0f && p->pos.z < 1220.0f && p->pos.y < 100.0f;
+            MizugomiTask->data1->action = (Stg18AreaOfScreen(0) == STG18_AREA_LAGOON || pool) ? 1 : 0;
+        }
+        WaterState state(0x8000);
+        kzSetTextureList(&g_waterTex);
+        ModelTextureNumberSet(&g_under[0], n % 15);
+        if (mask & 0x2u) SurfaceAt(&g_under[0], 200.0f, 0.0f, -70.0f);
+        if (mask & 0x400000u) SurfaceAt(&g_under[1], 200.0f, 125.0f, 1220.0f);
+        if (mask & 0x200400u) {
+            SurfaceAt(&g_under[2], 200.0f, 150.0f, 1250.0f);
+            SurfaceAt(&g_under[2], 200.0f, 130.0f, 1450.0f);
+        }
+        if (mask & 0x200000u) SurfaceAt(&g_under[3], 13.0f, 0.0f, 970.0f);
+        if (mask & 0x1000u) SurfaceAt(&g_under[4], 0.0f, 0.0f, 0.0f, true);
+    }
+    // The ripple sheets, fog off while they draw.
+    KzFogEnable = 0;
+    kzUpdateFog();
+    {
+        WaterState state(0x8300);
+        const s32 f = (n >> 1) & 15;
+        if (mask & 0x2u) RippleAt(&g_ripples[0][f], 200.0f, -72.5f, -70.0f);
+        if (mask & 0x200400u) {
+            RippleAt(&g_ripples[1][f], 200.0f, 0.0f, 1220.0f);
+            RippleAt(&g_ripples[1][f], 200.0f, 0.0f, 1220.0f);
+            RippleAt(&g_ripples[1][f], 200.0f, 0.0f, 1450.0f);
+        }
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
+}

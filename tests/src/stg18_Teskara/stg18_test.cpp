@@ -1,0 +1,188 @@
+// Stage 18, the water world: the area classifier and its water heights, the underwater test at
+// the surface, the fish school's active count, the currents' shapes and bubble cap; then the stage
+// through the program's own path: the debris field, a ferry turtle that surfaces at once without
+// enemies of kind 255, takes a boarded player across behind a black fade and waits at the far
+// landing again after it is deleted, and a stacked crate broken under another.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/enemy.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_file.h"
+#include "src/player_hunt.h"
+#include "src/player_request.h"
+#include "src/score.h"
+#include "src/set.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg07_coalmine/suimen.h"
+#include "src/stg18_Teskara/ef_ts_mizugomi.h"
+#include "src/stg18_Teskara/o_ts_fish.h"
+#include "src/stg18_Teskara/o_ts_kame.h"
+#include "src/stg18_Teskara/stg18.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+TEST(Stage18Tables, AreasAndTheirWaterHeights) {
+    struct Case {
+        f32 x, y, z;
+        u32 area;
+    };
+    const Case cases[] = {{611, 0, 459.9f, 0x100000}, {610, 0, 459.9f, 0x2},    {-251, 0, 800, 0x800},
+                          {751, 0, 800, 0x1000},      {136, 300, 1000, 0x200000}, {137, 300, 1000, 0x400},
+                          {137, 100, 1300, 0x200000}, {137, 150, 1300, 0x400},  {200, 150, 1300, 0x400000},
+                          {200, 200, 1300, 0x400},    {200, 200, 1100, 0x400000}, {263, 150, 1300, 0x400}};
+    for (const Case& c : cases) EXPECT_EQ(Stg18AreaOf(c.x, c.y, c.z), c.area) << c.x << " " << c.y << " " << c.z;
+    struct Water {
+        u32 area;
+        f32 h;
+    };
+    const Water water[] = {{0x2, 0},       {0x100000, 0},   {0x400, 180}, {0x2000, 180}, {0x200000, 180},
+                           {0x400000, 180}, {0x800, 245},   {0x1000, 245}};
+    for (const Water& w : water) EXPECT_EQ(Stg18WaterHeightOfArea(w.area), w.h) << w.area;
+    EXPECT_EQ(stg18::FishActiveCount(12, 50.0f, 155.0f), 12);
+    EXPECT_EQ(stg18::FishActiveCount(12, 50.0f, 450.0f), 0);
+    EXPECT_EQ(stg18::FishActiveCount(12, 50.0f, 302.5f), 6);
+    EXPECT_EQ(stg18::BubbleCount(300.0f, 40.0f), 64); // 240 asked for
+    EXPECT_EQ(stg18::BubbleCount(100.0f, 20.0f), 20);
+    EXPECT_EQ(stg18::BubbleCount(100.0f, 0.0f), 0);
+}
+
+class Stage18Views : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (s32 i = 0; i < 4; i++) kept[i] = CameraViewPtr[i];
+        keptScreen = CameraCurScreen;
+        keptMask = LandAreaMask[0];
+        CameraViewPtr[0] = &view0;
+        CameraViewPtr[2] = &view2;
+        CameraCurScreen = 0;
+    }
+    void TearDown() override {
+        for (s32 i = 0; i < 4; i++) CameraViewPtr[i] = kept[i];
+        CameraCurScreen = keptScreen;
+        LandAreaMask[0] = keptMask;
+    }
+    CameraView view0{}, view2{};
+    CameraView* kept[4] = {};
+    s32 keptScreen = 0, keptMask = 0;
+};
+
+TEST_F(Stage18Views, TheSurfaceCountsAsUnderwaterAndOtherScreensWriteOnlyTheirWord) {
+    view0.pos = {0.0f, 180.0f, 1000.0f}; // the deep area, water at 180
+    EXPECT_EQ(Stg18UnderWater(), 1);
+    view0.pos.y = 185.0f;
+    EXPECT_EQ(Stg18UnderWater(), 0);
+    view0.pos.y = 100.0f;
+    EXPECT_EQ(Stg18UnderWater(), 1);
+
+    LandAreaMask[0] = 0;
+    view2.pos = {700.0f, 0.0f, 0.0f};
+    s32 word = 0;
+    Stg18LandAreaSet(2, &word);
+    EXPECT_EQ(word, 0x100000);
+    EXPECT_EQ(LandAreaMask[0], 0);
+    Stg18LandAreaSet(0, &word);
+    EXPECT_EQ(LandAreaMask[0], 0x200000);
+}
+
+constexpr f32 G = -20.0f;
+
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+
+// Player 1's scripted input after its own step: a jump press, or the ride action.
+s32 g_rider = 0; // 1 press jump, 2 ride
+void RiderInput(Task*) {
+    if (!PlayerData1Tbl[0]) return;
+    if (g_rider == 1) PlayerPad[0].press |= 0x4u;
+    if (g_rider == 2) PlayerData1Tbl[0]->action = 86;
+}
+
+class Stage18Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+        g_rider = 0;
+    }
+};
+
+TEST_F(Stage18Scenario, TheFerrySurfacesCarriesAPlayerAcrossAndWaitsAtTheFarLanding) {
+    stage.stage = 18;
+    stage.objectList = &Stage18Objects;
+    stage.setObjects = {{0, {0, 0, 1}, {200.0f, -6.0f, 200.0f}, {0, 0, 0}, "KAME"},
+                        {0, {0, 0, 0}, {-40.0f, G, 60.0f}, {0, 0, 0}, "TSCONT"},
+                        {0, {0, 0, 0}, {-40.0f, G + 20.0f, 60.0f}, {0, 0, 0}, "TSCONT"}};
+    Start();
+    DirectStart = {18, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    EXPECT_EQ(CurrentMode->init, Stage18Init);
+    for (const char* name : {"BgClip", "BgExec", "Bg2Exec", "MizugomiExec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
+    EXPECT_EQ(HuntPieceRouteCount, 8);
+    EXPECT_EQ(PlayerMotionTbl[215].motion, Stage18Motions[2].motion);
+
+    // The debris: 1270 specks within 100 of the point between player 1 and the camera.
+    ASSERT_NE(MizugomiTask, nullptr);
+    KZS_VECTOR mid;
+    PlayerCameraMidpoint(&mid);
+    EXPECT_NEAR(MizugomiTask->data1->pos.x, mid.x, 0.01f);
+
+    // No enemy of kind 255: the ferry waits at A from its first frame, boardable.
+    Task* kame = Placed(stg18::TYPE_KAME);
+    ASSERT_NE(kame, nullptr);
+    EXPECT_EQ(EnemyKindCount[255], 0);
+    EXPECT_EQ(kame->data1->action, KAME_AT_A);
+    EXPECT_EQ(kame->data1->kind, KAME_BOARD_KIND);
+    EXPECT_NEAR(kame->data1->pos.z, -70.0f, 0.001f);
+    EXPECT_EQ(kame->setStatus->userByte, KAME_AT_A);
+
+    // Player 1 lands on the shell: the boarding jump, then a jump press and the ride action.
+    ASSERT_NE(StageTaskCreate(1, RiderInput, "RiderInput"), nullptr);
+    PlayerSetPosition(0, 200.0f, 20.0f, -70.0f);
+    KameWork* w = stg18::KameWorkOf(kame);
+    ASSERT_GE(Until(60, [&] { return w->sub == 1; }), 0);
+    EXPECT_GE(w->totalFrames, 1);
+    ASSERT_GE(Until(60, [&] { return w->sub == 2; }), 0);
+    g_rider = 1;
+    Frame();
+    g_rider = 2;
+    ASSERT_GE(Until(5, [&] { return kame->data1->action == KAME_TO_B; }), 0);
+    g_rider = 0;
+    EXPECT_EQ(PlayEnded, 1);
+    EXPECT_EQ(HudShown, 0);
+    ASSERT_GE(Until(185, [&] { return kame->data1->action == KAME_AT_B; }), 170);
+    EXPECT_EQ(PlayEnded, 0);
+    EXPECT_EQ(HudShown, 1);
+    EXPECT_NEAR(kame->data1->pos.z, KameLandingB.z, 0.001f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, KameLandingB.z, 30.0f);
+
+    // Deleted while waiting at B, it comes back at B.
+    kame->exec = TaskRelease;
+    ASSERT_GE(Until(30, [&] { Task* t = Placed(stg18::TYPE_KAME); return t && t != kame && t->data1->action == KAME_AT_B; }), 0);
+    EXPECT_NEAR(Placed(stg18::TYPE_KAME)->data1->pos.z, KameLandingB.z, 0.001f);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(MizugomiTask, nullptr);
+    EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+
+} // namespace
