@@ -8,7 +8,15 @@
 #include "src/BossCommon/boss_draw.h"
 #include "src/BossGolem/golem.h"
 #include "src/BossGolem/golem_stair.h"
+#include "src/BossCommon/boss.h"
 #include "src/BossGolem/o_golem_ashiba.h"
+#include "src/BossGolem/o_golem_udreel.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/motionctrl.h"
+#include "src/pad.h"
+#include "src/stage_play.h"
+#include "tests/support/colli_inject.h"
 #include "src/Camera/camera.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
@@ -28,6 +36,9 @@ class GolemParts : public ::testing::Test {
         PlayerData1Tbl[0] = &player;
     }
     void TearDown() override {
+        if (hero) hero->work16 = nullptr; // the record is the test's
+        PlayerTaskTbl[0] = nullptr;
+        StageCleared = 0;
         TaskReleaseAll();
         GolemWorkPtr = nullptr;
         PlayerData1Tbl[0] = nullptr;
@@ -40,8 +51,24 @@ class GolemParts : public ::testing::Test {
         for (int i = 0; i < n; i++)
             TaskRunLevels();
     }
+    // A player task as the collision queries see one: kind 1, its PlayerWork, a body of kind 0.
+    Task* Hero(KZS_VECTOR at) {
+        static PlayerWork pw;
+        pw = {};
+        hero = TaskSpawn(TASK_DATA1, 1, NullRoutine, "hero");
+        hero->data1->kind = 1;
+        hero->data1->pos = at;
+        hero->work16 = reinterpret_cast<TaskWork16*>(&pw);
+        const ColliShape body = ColliTestShape(COLLI_FORM_SPHERE, 5.0f);
+        ColliAttach(hero, &body, 1, 0);
+        PlayerTaskTbl[0] = hero;
+        PlayerData1Tbl[0] = hero->data1;
+        PlayerWorkTbl[0] = &pw;
+        return hero;
+    }
     GolemWork work{};
     TaskData1 player{};
+    Task* hero = nullptr;
     MemoryProbe probe;
 };
 
@@ -273,5 +300,95 @@ TEST_F(GolemParts, AStepRetractsOnlyUnderANearPlayerAndReturns180FramesAfterHeLe
     EXPECT_EQ(s->state, STAIR_IN);
     Steps(2);
     EXPECT_EQ(s->state, STAIR_EXTENDING);
+}
+
+TEST_F(GolemParts, ALiftTakesARiderOnlyAfterItsWaitAndNeverOnceTheStageIsCleared) {
+    Hero({0.0f, 200.0f, 210.0f});
+    UdreelRingCreate(237.5f, 9.0f);
+    Task* lift = UdreelTable[0];
+    ASSERT_NE(lift, nullptr);
+    EXPECT_EQ(lift->exec, UdreelExec);
+    EXPECT_NEAR(lift->data1->pos.y, 237.5f, 0.001f);
+    EXPECT_NEAR(std::hypot(lift->data1->pos.x, lift->data1->pos.z), 250.0f, 0.01f);
+    PlayerPadOn[0] = 1;
+    int frames = 0;
+    while (!(lift->data1->action & REEL_HELD) && frames < 100) {
+        ColliInjectHit(lift, 0, hero, 0);
+        Steps(1);
+        frames++;
+    }
+    EXPECT_EQ(frames, 62); // the 61 frames of the wait since its creation, then the grab
+    EXPECT_EQ(PlayerPadOn[0], 1);
+    Steps(1);
+    EXPECT_EQ(lift->data1->index, REEL_GRABBED_B);
+    EXPECT_EQ(PlayerPadOn[0], 0); // off from the grab at the top
+    // Once the stage is cleared the rider is let go and nothing is taken again.
+    StageCleared = 1;
+    for (int f = 0; f < 120; f++) {
+        ColliInjectHit(lift, 0, hero, 0);
+        Steps(1);
+        EXPECT_EQ(lift->data1->action & REEL_HELD, 0) << f;
+    }
+}
+
+TEST_F(GolemParts, AStruckHeadTargetHidesFor180Frames) {
+    Hero({0.0f, 200.0f, 400.0f});
+    Task* golem = TaskSpawn(TASK_DATA1, 2, NullRoutine, "golem");
+    HeadCreate(golem);
+    ASSERT_NE(GolemStairs[3], nullptr);
+    Task* target = GolemStairs[3]->child;
+    ASSERT_NE(target, nullptr);
+    StairWork* s = StairWorkOf(GolemStairs[3]);
+    ColliInjectHit(target, 0, hero, 0);
+    target->data1->status |= 0x0004;
+    Steps(1);
+    EXPECT_EQ(s->targetHit, 1);
+    // A hidden target takes no hit.
+    ColliInjectHit(target, 0, hero, 0);
+    target->data1->status |= 0x0004;
+    Steps(179);
+    EXPECT_EQ(s->targetHit, 1);
+    Steps(1); // 180 frames after the strike
+    EXPECT_EQ(s->targetHit, 0);
+}
+
+TEST_F(GolemParts, APlayerBehindIsStompedAndALowGolemFacingHimRaisesBothHands) {
+    static MotionEntry table[GOLEM_MOTION_COUNT];
+    static KZS_MOTION motion = {nullptr, 100, 2, 0};
+    for (MotionEntry& e : table)
+        e = {&motion, MOTION_PLAY_LOOP, 0, -1, 8, 0.0f, 60.0f, 1.0f};
+    Task* golem = TaskSpawn(TASK_DATA1, 2, NullRoutine, "golem");
+    BossWork* b = BossWorkCreate(golem, 0);
+    ASSERT_NE(b, nullptr);
+    MotionCtrlInit(b->motion, table);
+    work.patience = 165;
+    work.idleFrames = 500;
+    work.raisedFrames = 500;
+    const struct {
+        f32 x, z;
+        s32 state;
+    } cases[] = {{0.0f, -210.0f, GOLEM_STOMP_LEFT},   // straight behind: -32768
+                 {210.0f, -10.0f, GOLEM_STOMP_RIGHT}, // behind on the right
+                 {-210.0f, -10.0f, GOLEM_STOMP_LEFT},
+                 {210.0f, 0.0f, GOLEM_STOMP_RIGHT},   // exactly a quarter turn: 16384
+                 {180.0f, 120.0f, GOLEM_FACE}};       // |a| >= 10240: first face him
+    for (const auto& c : cases) {
+        player.pos = {c.x, 200.0f, c.z};
+        work.nextState = -1;
+        b->motion->flags |= MOTION_CTRL_END;
+        GolemIdle(golem);
+        EXPECT_EQ(work.nextState, c.state) << c.x << " " << c.z;
+    }
+    // At health 2 the golem turns to the player and, nearly facing him, raises both hands over the
+    // lowest count around his own platform (no platforms: 3, the motion set of 2).
+    work.health = 2.0f;
+    player.pos = {0.0f, 200.0f, 210.0f};
+    work.nextState = -1;
+    GolemFace(golem);
+    EXPECT_EQ(work.nextState, GOLEM_BOTH_HANDS);
+    EXPECT_EQ(work.targetPlatform, 0);
+    EXPECT_EQ(work.bothCount, 3);
+    EXPECT_EQ(b->motion->next, 40);
+    BossWorkFree(golem);
 }
 } // namespace
