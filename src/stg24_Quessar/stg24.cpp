@@ -80,6 +80,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg22_Fennick/stg22.h"
+#include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/stg24_Quessar/o_ee_hatch.h"
@@ -175,7 +176,7 @@ SetObjListEntry g_objects[] = {
     {F6, 2, C, 640000.0f, LATER, "BRIDGE"}, // 65
     {F6, 2, C, 640000.0f, HatchACreate, "HATCH_A"},
     {F6, 2, C, 640000.0f, HatchBCreate, "HATCH_B"},
-    {F6, 2, C, 360000.0f, LATER, "STEP"},
+    {F6, 2, C, 360000.0f, StepCreate, "STEP"},
     {F2, 2, C, 1000000.0f, LATER, "WIND"},
     {F2, 2, C, 1000000.0f, LATER, "WIND2"}, // 70
     {F6, 2, C, 640000.0f, LATER, "BRIDGE_DYNA"},
@@ -183,7 +184,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, EeShutterCreate, "SHUTTER"},
     {F2, 2, C, 360000.0f, MujinGunCreate, "MUJINGUN"},
     {F2, 2, C, 1000000.0f, LATER, "KAZOBJ"}, // 75
-    {F6, 2, C, 1000000.0f, LATER, "LASTSTEP"},
+    {F6, 2, C, 1000000.0f, LastStepCreate, "LASTSTEP"},
     {F2, 2, C, 360000.0f, LATER, "CAMV"},
     {F2, 2, C, 360000.0f, LATER, "CAMH"},
     {F2, 2, C, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB_FAR"},
@@ -194,12 +195,12 @@ SetObjListEntry g_objects[] = {
     {F2, 2, C, 640000.0f, LATER, "MACHINE"},
     {F6, 2, 0, 0.0f, LATER, "LAZER"}, // 85
     {F2, 2, SET_CLIP_FIRST, 0.0f, EPathVendraExec, "E PATHVENDRA"},
-    {F6, 2, C, 360000.0f, LATER, "STEPB"},
+    {F6, 2, C, 360000.0f, StepBCreate, "STEPB"},
     {F2, 2, C, 360000.0f, Stg24TankCreate, "TANK"},
     {F2, 2, C, 360000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
     {F2, 2, C, 1000000.0f, EeShutterCreate, "SHUTTER_FAR"}, // 90
-    {F6, 2, C, 1000000.0f, LATER, "STEP_FAR"},
-    {F6, 2, C, 1000000.0f, LATER, "STEPB_FAR"},
+    {F6, 2, C, 1000000.0f, StepCreate, "STEP_FAR"},
+    {F6, 2, C, 1000000.0f, StepBCreate, "STEPB_FAR"},
 };
 #undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg24::TYPE_COUNT);

@@ -28,6 +28,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg22_Fennick/stg22.h"
+#include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/stg24_Quessar/o_ee_hatch.h"
@@ -483,6 +484,87 @@ TEST_F(Stage24Doors, HatchesPullAndShuttersRunTheirSequence) {
     }
     EXPECT_EQ(frames, 16 + 20 + 67);
     EXPECT_EQ(never->data1->action, SHUTTER_CLOSED);
+}
+
+TEST(Stage24PlatformTravel, RatioByFrame) {
+    struct Case {
+        s32 frame;
+        f32 distance, speed;
+        s32 wait;
+        f32 ratio;
+    } cases[] = {
+        {0, 10.0f, 0.9f, 0, 0.0f},   {5, 10.0f, 0.9f, 0, 0.5f},  {10, 10.0f, 0.9f, 0, 1.0f},
+        {15, 10.0f, 0.9f, 0, 0.5f},  {20, 10.0f, 0.9f, 0, 0.0f}, // W = 0 rises from the first frame
+        {2, 10.0f, 0.9f, 3, 0.0f},   {8, 10.0f, 0.9f, 3, 0.5f},  {14, 10.0f, 0.9f, 3, 1.0f},
+        {5, 0.0f, 0.9f, 20, 0.0f},   {25, 0.0f, 0.9f, 20, 1.0f}, // W >= C: never leaves its ends
+        {0, 0.0f, 0.9f, 0, 0.0f},    {1, 0.0f, 0.9f, 0, 1.0f},   // a zero period is one frame
+        {7, 10.0f, -5.0f, 0, 0.007f}, // the speed is at least 0.01
+    };
+    for (const Case& k : cases)
+        EXPECT_NEAR(StepTravelRatio(k.frame, k.distance, k.speed, k.wait), k.ratio, 1e-5f) << k.frame << " " << k.wait;
+    EXPECT_EQ(StepTravelType(0x0107), 1); // bits 0-3 mod 6
+    EXPECT_EQ(StepTravelType(0x000B), 5);
+}
+
+// A STEP going up and down by the frame count, a rising lift and the last step; the core far
+// away keeps the last step's clamps ready.
+class Stage24Platforms : public Stage24Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {1, 0, 0}, {200.0f, 0.0f, 200.0f}, {20.0f, 0.9f, 0.0f}, "STEP"},
+                   {0, {4, 0, 0}, {-200.0f, 0.0f, 200.0f}, {40.0f, 0.9f, 0.0f}, "STEP"},
+                   {0, {0, 0, 0}, {200.0f, 0.0f, -200.0f}, {0, 0, 0}, "LASTSTEP"},
+                   {0, {0, 0, 0}, {-300.0f, 90.0f, -300.0f}, {0, 0, 0}, "DORYOKURO"}};
+        Stage24Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage24Platforms, UpAndDownLiftAndLastStepHold) {
+    ASSERT_TRUE(Play());
+    Task* step = Placed(0);
+    Task* lift = Placed(1);
+    Task* last = Placed(2);
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(lift, nullptr);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(step->exec, StepExec);
+    ASSERT_NE(step->child, nullptr); // its rails
+    // Type 1, D 20 at speed 1: 20 frames up, 20 down, by the frame count.
+    ASSERT_GE(Until(60, [] { return GameFrameCount % 40 == 6; }), 0);
+    EXPECT_FLOAT_EQ(step->data1->pos.y, 5.0f);
+    ASSERT_GE(Until(60, [] { return GameFrameCount % 40 == 31; }), 0);
+    EXPECT_FLOAT_EQ(step->data1->pos.y, 10.0f);
+
+    // The lift at rest: player 1 lands after more than 30 frames away and it sets off.
+    EXPECT_GT(lift->data1->byte3, 30);
+    PlayerWork* pw = PlayerWorkTbl[0];
+    TaskData1* p = PlayerData1Tbl[0];
+    pw->carrier = lift;
+    p->status |= PLST_GROUND;
+    StepExec(lift);
+    EXPECT_EQ(lift->data1->index, STEP_MOVING);
+    EXPECT_EQ(lift->data1->byte3, 0);
+    const f32 y0 = lift->data1->pos.y;
+    StepExec(lift);
+    EXPECT_FLOAT_EQ(lift->data1->pos.y - y0, 1.0f);
+
+    // The last step holds player 1 while the core lives: pulled 65 % toward its centre.
+    ASSERT_NE(CoreTask, nullptr);
+    for (int f = 0; f < 3; f++)
+        Frame(); // its core counter rises
+    PlayerSetPosition(0, 200.0f + 10.0f, 0.0f, -200.0f);
+    pw->carrier = last;
+    p->status |= PLST_GROUND;
+    LastStepExec(last);
+    EXPECT_NE(last->data1->index & STEP_HOLDING, 0);
+    const StepWork* w = StepWorkOf(last);
+    const f32 cx = last->data1->pos.x;
+    LastStepExec(last);
+    EXPECT_NEAR(p->pos.x - cx, 3.5f, 1e-3f);
+    EXPECT_NEAR(p->pos.y, 0.65f * (w->bob + 1.0f), 0.05f);
+    LastStepExec(last);
+    EXPECT_NEAR(p->pos.x - cx, 1.225f, 1e-3f);
+    pw->carrier = nullptr;
 }
 
 } // namespace
