@@ -175,7 +175,7 @@ void RolTutaExec(Task* task) {
             w->lean = lean;
         }
         w->leanAngle = VineDeg(w->lean);
-        w->roll += VineDeg(dd);
+        w->roll = (KZS_ANGLE)((u32)w->roll + (u32)VineDeg(dd)); // wraps on a long ride
         RolTutaShape(task, w);
     }
     if (w->hold >= 0) {

@@ -65,7 +65,7 @@ void Revolve(Task* task, RolTutaWork* w) {
         w->leanChange = w->lean - old;
     }
     w->leanAngle = Round(w->lean * kDeg);
-    w->roll += Round(dd * kDeg);
+    w->roll = (KZS_ANGLE)((u32)w->roll + (u32)Round(dd * kDeg)); // wraps on a long ride
     RolTutaShape(task, w);
 }
 } // namespace

@@ -22,7 +22,7 @@ void Display(Task* task) {
     kzSetTextureList(&g_tex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    const u16 scroll = (u16)((kzFloatToInt(d->scale.x) * GameFrameCount) & 0x1FF);
+    const u16 scroll = (u16)(((u32)kzFloatToInt(d->scale.x) * (u32)GameFrameCount) & 0x1FF);
     LateDrawModelParam2(&g_water, 0, scroll);
     LateDrawModel(&g_base);
     kzPopMatrix();
