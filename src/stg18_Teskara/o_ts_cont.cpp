@@ -19,7 +19,9 @@ KZS_CHUNK_MODEL g_models[2] = {};
 KZS_CHUNK_MODEL g_panels[2] = {};
 KZS_TEXTURE_NAME g_texNames[2] = {{"ts_cont0", 0, nullptr}, {"ts_cont1", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex[2] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}};
-const ContPieceKind kPanels[2][1] = {{{&g_tex[0], &g_panels[0], 24}}, {{&g_tex[1], &g_panels[1], 24}}};
+// The 24 side panels of each look, as the common break-up's three kinds of eight.
+const ContPieceKind kPanels[2][3] = {{{&g_tex[0], &g_panels[0], 8}, {&g_tex[0], &g_panels[0], 8}, {&g_tex[0], &g_panels[0], 8}},
+                                     {{&g_tex[1], &g_panels[1], 8}, {&g_tex[1], &g_panels[1], 8}, {&g_tex[1], &g_panels[1], 8}}};
 constexpr s32 kSeBreak = 0x1010;
 
 s32 Look(const TaskData1* d) {

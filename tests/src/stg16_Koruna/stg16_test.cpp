@@ -99,6 +99,97 @@ TEST_F(FakePlayers, OtherLevelProjectionAndAttackTest) {
     EXPECT_EQ(HunterAttackCheck(nullptr), 0);
 }
 
+TEST_F(FakePlayers, CanyonLightFollowsPlayerOneAFrameLateAndIsDroppedOnTheWayUp) {
+    PlayerData1Tbl[0] = &p1;
+    const u8 keptLight = StageLightPlayer[0];
+    const StageLightRecord keptRecord = StageLightRecords[10];
+    Stage16LightPrevY = 700.0f;
+    p1.pos = {200.0f, 500.0f, 0.0f}; // on the axis: f = 1
+    Stg16CalcLight(nullptr);
+    EXPECT_EQ(StageLightPlayer[0], 10);
+    p1.pos = {200.0f, 400.0f, 300.0f}; // 300 from the axis: f = 0
+    Stg16CalcLight(nullptr);
+    // The table holds the first frame's values: full canyon colour, pointing down the axis.
+    EXPECT_FLOAT_EQ(StageLightRecords[10].colour[2], 1.0f);
+    EXPECT_FLOAT_EQ(StageLightRecords[10].ambient, 0.1f);
+    EXPECT_NEAR(StageLightRecords[10].direction[1], -1.0f, 1e-5f);
+    Stg16CalcLight(nullptr);
+    EXPECT_FLOAT_EQ(StageLightRecords[10].colour[2], 0.5f);
+    EXPECT_FLOAT_EQ(StageLightRecords[10].ambient, 0.45f);
+    // Exactly at 600 the canyon light is not used; the index returns to 0 on that frame only.
+    p1.pos.y = 600.0f;
+    Stg16CalcLight(nullptr);
+    EXPECT_EQ(StageLightPlayer[0], 0);
+    StageLightPlayer[0] = 5;
+    Stg16CalcLight(nullptr);
+    EXPECT_EQ(StageLightPlayer[0], 5);
+    StageLightPlayer[0] = keptLight;
+    StageLightRecords[10] = keptRecord;
+}
+
+TEST_F(FakePlayers, TheHuntersAttackActionsAndTheWindsShape) {
+    // A carried object (kind 5, index = player) answers for its player.
+    PlayerWork* keptWork = PlayerWorkTbl[0];
+    PlayerWork work{};
+    PlayerWorkTbl[0] = &work;
+    PlayerData1Tbl[0] = &p1;
+    TaskData1 od{};
+    od.kind = 5;
+    od.index = 0;
+    Task obj{};
+    obj.data1 = &od;
+    struct Case {
+        s8 base;
+        u8 action;
+        s32 attack;
+    };
+    const Case cases[] = {{4, 59, 1}, {5, 71, 1}, {15, 78, 1}, {16, 75, 1}, {4, 70, 0}, {4, 79, 0}, {0, 72, 0}, {6, 72, 0}};
+    for (const Case& c : cases) {
+        work.baseChar = c.base;
+        p1.action = c.action;
+        EXPECT_EQ(HunterAttackCheck(&obj), c.attack) << (int)c.base << " " << (int)c.action;
+    }
+    PlayerWorkTbl[0] = keptWork;
+
+    // A wind of radius 40 and height 300 at y 0: plain column with F set, 2 units of slack.
+    TaskData1 wd{};
+    Task wind{};
+    wind.data1 = &wd;
+    wd.scale = {40.0f, 300.0f, 40.0f};
+    wd.ang[0] = 1;
+    bool cone = true;
+    EXPECT_EQ(Stg16WindContains(&wind, 0, -2.0f, 39.0f, &cone), 1);
+    EXPECT_FALSE(cone);
+    EXPECT_EQ(Stg16WindContains(&wind, 0, 302.0f, 0, nullptr), 1);
+    EXPECT_EQ(Stg16WindContains(&wind, 0, -2.1f, 0, nullptr), 0);
+    EXPECT_EQ(Stg16WindContains(&wind, 0, 302.1f, 0, nullptr), 0);
+    // F clear: radius sx - 20 as a column; with radii that differ, a cone below 600 only.
+    wd.ang[0] = 0;
+    EXPECT_EQ(Stg16WindContains(&wind, 0, 100.0f, 25.0f, nullptr), 0);
+    wd.scale.z = 10.0f;
+    EXPECT_EQ(Stg16WindContains(&wind, 0, 100.0f, 25.0f, &cone), 1);
+    EXPECT_TRUE(cone);
+    wd.pos.y = 500.0f;
+    EXPECT_EQ(Stg16WindContains(&wind, 0, 650.0f, 0.0f, &cone), 1);
+    EXPECT_FALSE(cone);
+    // A cone whose apex lies at height 0, or a wind of no height, holds nothing.
+    wd.pos.y = -300.0f;
+    wd.scale = {40.0f, 300.0f, 0.0f}; // apex 300 above the base
+    EXPECT_EQ(Stg16WindContains(&wind, 0, -100.0f, 0.0f, nullptr), 0);
+    wd.scale = {40.0f, 0.0f, 40.0f};
+    EXPECT_EQ(Stg16WindContains(&wind, 0, -300.0f, 0.0f, nullptr), 0);
+    EXPECT_EQ(Stg16WindLift(&wind, 0), 0.0f);
+
+    // The rock limits: 100 ordinary, 250 in all.
+    const KZS_VECTOR at = {0, 0, 0};
+    wd.timer = 100;
+    wind.userWord = 0;
+    EXPECT_EQ(FlyingRockSpawn(&at, &wind), nullptr);
+    wd.timer = 250;
+    wind.userWord = 200;
+    EXPECT_EQ(FlyingRockSpawn(&at, &wind), nullptr);
+}
+
 TEST(Stage16Shapes, RockBobStaysBetweenZeroAndTwiceItsHeightAndTheGrooveSavesItsPlace) {
     // Period 1 (p = 0, or any p whose T would be below 1): the offset runs 0 .. 2L .. toward 0.
     for (s32 h = 0; h < 4; h++) {

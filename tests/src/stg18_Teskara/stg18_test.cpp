@@ -113,6 +113,7 @@ void RiderInput(Task*) {
     if (!PlayerData1Tbl[0]) return;
     if (g_rider == 1) PlayerPad[0].press |= 0x4u;
     if (g_rider == 2) PlayerData1Tbl[0]->action = 86;
+    if (g_rider == 3) PlayerData1Tbl[0]->action = 87;
 }
 
 class Stage18Scenario : public GameScenario {
@@ -183,6 +184,55 @@ TEST_F(Stage18Scenario, TheFerrySurfacesCarriesAPlayerAcrossAndWaitsAtTheFarLand
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(MizugomiTask, nullptr);
     EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+
+TEST_F(Stage18Scenario, TheSideCurrentSparesTheRiderAndCratesAboveABrokenOneDrop) {
+    stage.stage = 18;
+    stage.objectList = &Stage18Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 200.0f}, {30.0f, 100.0f, 0.0f}, "SIDEWIND"},
+                        {0, {0, 0, 0}, {-40.0f, G, 60.0f}, {0, 0, 0}, "TSCONT"},
+                        {0, {0, 0, 0}, {-40.0f, G + 20.0f, 60.0f}, {0, 0, 0}, "TSCONT"}};
+    Start();
+    DirectStart = {18, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    // Above the water the debris is hidden.
+    Frame();
+    ASSERT_NE(MizugomiTask, nullptr);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    if (CameraViewPtr[0]->pos.y > 3.0f) EXPECT_EQ(MizugomiTask->data1->action, 1);
+
+    // Riding (action 87) the side current does not push; otherwise it posts request 8.
+    ASSERT_NE(StageTaskCreate(1, RiderInput, "RiderInput"), nullptr);
+    g_rider = 3;
+    for (int f = 0; f < 5; f++) {
+        PlayerSetPosition(0, 0.0f, G, 150.0f);
+        Frame();
+        EXPECT_FALSE((PlayerData1Tbl[0]->status & 0x1000) && PlayerData1Tbl[0]->index == 8) << f;
+    }
+    g_rider = 0;
+    PlayerData1Tbl[0]->action = 0;
+    PlayerSetPosition(0, 0.0f, G, 150.0f);
+    Frame();
+    EXPECT_TRUE((PlayerData1Tbl[0]->status & 0x1000) && PlayerData1Tbl[0]->index == 8);
+
+    // A spin breaks the lower crate for 20 points; the upper one drops 20 and lands.
+    Task* lower = Placed(stg18::TYPE_TSCONT, 0);
+    Task* upper = Placed(stg18::TYPE_TSCONT, 1);
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    const s32 score = Score;
+    PlayerSetPosition(0, -54.0f, G, 60.0f);
+    PlayerData1Tbl[0]->action = 0;
+    Frame();
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(30, [&] { return lower->data1->index != CONT_INTACT; }), 0);
+    EXPECT_EQ(Score, score + 20);
+    PlayerSetPosition(0, 100.0f, G, 0.0f);
+    ASSERT_GE(Until(10, [&] { return upper->data1->scale.y > 0.0f; }), 0);
+    EXPECT_EQ(upper->data1->scale.y, 20.0f);
+    ASSERT_GE(Until(60, [&] { return upper->data1->scale.y == 0.0f && upper->data1->scale.z == 0.0f; }), 0);
+    EXPECT_NEAR(upper->data1->pos.y, G, 0.001f);
 }
 
 } // namespace
