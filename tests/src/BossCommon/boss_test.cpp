@@ -2,17 +2,23 @@
 // levels as the frame runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
 #include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kzviewport.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/raster.h"
+#include "tests/support/screen_quads.h"
 
 namespace {
 class BossFrame : public ::testing::Test {
@@ -163,6 +169,55 @@ TEST_F(BossFrame, TheGaugeAnchorMovesRightOnWideWindows) {
         KzWindowHeight = c.h;
         EXPECT_NEAR(BossGaugeAnchorX(), c.x, 0.01f) << c.w;
     }
+}
+
+// The bar drawn for a shown value in a state: its quads' colours and the span they cover.
+constexpr u32 kBlue = 0x0000FFFFu, kRed = 0xFF0000FFu;
+struct BarSeen {
+    int frame = 0, bar = 0;
+    u32 colour = 0;
+    float left = 1e9f, right = -1e9f;
+};
+
+TEST_F(BossFrame, TheBarCoversItsValueLeftOfTheRightEndAndTurnsRedOnlyWhenFollowing) {
+    raster::DrawHarness harness;
+    kzInitMatrixStack();
+    kzInitLibrary();
+    kzSetViewAngle(10922);
+    ViewportReset();
+    f32 health = 6.0f;
+    Task* g = BossGaugeCreate(nullptr, &health);
+    ASSERT_NE(g, nullptr);
+    const struct {
+        u8 state;
+        f32 value;
+        u32 colour; // of the bar pieces as the device's vertices hold it (RGBA; 0: none drawn)
+    } cases[] = {{BOSS_GAUGE_FILL, 20.0f, kBlue},   {BOSS_GAUGE_FOLLOW, 32.0f, kRed}, {BOSS_GAUGE_FOLLOW, 33.0f, kBlue},
+                 {BOSS_GAUGE_FOLLOW, 150.0f, kBlue}, {BOSS_GAUGE_WAIT, 0.0f, 0u}};
+    for (const auto& c : cases) {
+        g->data1->action = c.state;
+        g->data1->pos.x = c.value;
+        harness.gpu.draws.clear();
+        BossGaugeDisplay(g);
+        BarSeen seen;
+        for (const ScreenQuad& q : ScreenQuads(harness.gpu.draws)) {
+            if (q.colour == 0xFFFFFFFFu) {
+                seen.frame++;
+                continue;
+            }
+            seen.bar++;
+            seen.colour = q.colour;
+            seen.left = std::min(seen.left, std::min(q.x0, q.x1));
+            seen.right = std::max(seen.right, std::max(q.x0, q.x1));
+        }
+        EXPECT_EQ(seen.frame, 14 + 5) << c.value; // 2 x 6 + 2 frame pieces, 5 caption pieces
+        EXPECT_EQ(seen.colour, c.colour) << (int)c.state << " " << c.value;
+        if (c.colour) {
+            EXPECT_NEAR(seen.right, 582.0f - 8.0f, 0.6f) << c.value;
+            EXPECT_NEAR(seen.right - seen.left, c.value, 0.6f) << c.value;
+        }
+    }
+    EXPECT_EQ(ConstMaterialColour.a, 0.0f);
 }
 
 // ---- Title card ----
