@@ -81,9 +81,11 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
+#include "src/stg24_Quessar/o_ee_bridge.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/stg24_Quessar/o_ee_hatch.h"
+#include "src/stg24_Quessar/o_ee_lamp.h"
 #include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
 #include "src/stg24_Quessar/o_ee_tank.h"
@@ -173,23 +175,23 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
     {F2, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
-    {F6, 2, C, 640000.0f, LATER, "BRIDGE"}, // 65
+    {F6, 2, C, 640000.0f, BridgeCreate24, "BRIDGE"}, // 65
     {F6, 2, C, 640000.0f, HatchACreate, "HATCH_A"},
     {F6, 2, C, 640000.0f, HatchBCreate, "HATCH_B"},
     {F6, 2, C, 360000.0f, StepCreate, "STEP"},
     {F2, 2, C, 1000000.0f, LATER, "WIND"},
     {F2, 2, C, 1000000.0f, LATER, "WIND2"}, // 70
-    {F6, 2, C, 640000.0f, LATER, "BRIDGE_DYNA"},
+    {F6, 2, C, 640000.0f, BridgeDynaCreate, "BRIDGE_DYNA"},
     {F6, 2, C, 1000000.0f, PowerCoreCreate, "DORYOKURO"},
     {F2, 2, 0, 0.0f, EeShutterCreate, "SHUTTER"},
     {F2, 2, C, 360000.0f, MujinGunCreate, "MUJINGUN"},
     {F2, 2, C, 1000000.0f, LATER, "KAZOBJ"}, // 75
     {F6, 2, C, 1000000.0f, LastStepCreate, "LASTSTEP"},
-    {F2, 2, C, 360000.0f, LATER, "CAMV"},
-    {F2, 2, C, 360000.0f, LATER, "CAMH"},
+    {F2, 2, C, 360000.0f, CamVCreate, "CAMV"},
+    {F2, 2, C, 360000.0f, CamHCreate, "CAMH"},
     {F2, 2, C, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB_FAR"},
-    {F2, 2, C, 360000.0f, LATER, "L_ORANGE"}, // 80
-    {F2, 2, C, 360000.0f, LATER, "L_BLUE"},
+    {F2, 2, C, 360000.0f, LampOrangeCreate, "L_ORANGE"}, // 80
+    {F2, 2, C, 360000.0f, LampBlueCreate, "L_BLUE"},
     {F2, 2, C, 1000000.0f, LATER, "EECONT"},
     {F2, 2, 0, 0.0f, LATER, "DITCH"},
     {F2, 2, C, 640000.0f, LATER, "MACHINE"},

@@ -31,7 +31,9 @@
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
+#include "src/stg24_Quessar/o_ee_bridge.h"
 #include "src/stg24_Quessar/o_ee_hatch.h"
+#include "src/stg24_Quessar/o_ee_lamp.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
 #include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg24_Quessar/o_ee_tank.h"
@@ -565,6 +567,68 @@ TEST_F(Stage24Platforms, UpAndDownLiftAndLastStepHold) {
     LastStepExec(last);
     EXPECT_NEAR(p->pos.x - cx, 1.225f, 1e-3f);
     pw->carrier = nullptr;
+}
+
+TEST(Stage24Lamps, BlinkLevelOverTwentySteps) {
+    const f32 t = 1.0f / 3.0f;
+    const f32 levels[20] = {1, 2 * t, t, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, t, 2 * t, 1, 1};
+    for (s32 n = 0; n < 20; n++)
+        EXPECT_NEAR(LampBlinkLevel(n), levels[n], 1e-6f) << n;
+    EXPECT_EQ(LampBlinkLevel(20), 1.0f);
+    EXPECT_EQ(LampBlinkLevel(-5), 1.0f);
+}
+
+// A camera sweeping up and down, a sideways one of phase step 0, a bridge and a bridge held by
+// the (empty) dynamite group 3.
+class Stage24Props : public Stage24Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {0, 0, 0}, {100.0f, 30.0f, 100.0f}, {2.0f, 0, 0}, "CAMV"},
+                   {0, {0, 0, 0}, {-100.0f, 30.0f, 100.0f}, {40.0f, 0, 0}, "CAMH"},
+                   {0, {0, 0, 0}, {100.0f, 0.0f, -150.0f}, {0, 0, 0}, "BRIDGE"},
+                   {0, {3, 0, 0}, {-100.0f, 0.0f, -150.0f}, {0, 0, 0}, "BRIDGE_DYNA"}};
+        Stage24Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage24Props, CamerasBreakOnceAndTheBridgeFlies) {
+    ASSERT_TRUE(Play());
+    Task* camv = Placed(0);
+    Task* camh = Placed(1);
+    ASSERT_NE(camv, nullptr);
+    ASSERT_NE(camh, nullptr);
+    EXPECT_EQ(camh->data1->pos.x, -100.0f); // phase step 0: at its base point
+    EXPECT_EQ(camh->data1->pos.z, 100.0f);
+    // Hit twice in one frame: one piece, 20 points.
+    const s32 score = Score, pieces = CrashPieceCount();
+    ASSERT_NE(camv->child, nullptr);
+    camv->data1->index |= 1;
+    camv->data1->index |= 1;
+    Frame();
+    EXPECT_EQ(camv->data1->action, CAMERA_BROKEN);
+    EXPECT_EQ(Score - score, CAMERA_POINTS);
+    EXPECT_EQ(CrashPieceCount() - pieces, 1);
+    Frame();
+    EXPECT_EQ(Score - score, CAMERA_POINTS);
+    // Culled and back: still broken.
+    TaskRelease(camv);
+    ASSERT_GE(Until(10, [] { return Placed(0) != nullptr; }), 0);
+    EXPECT_EQ(Placed(0)->data1->action, CAMERA_BROKEN);
+
+    Task* bridge = Placed(2);
+    Task* dyna = Placed(3);
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_NE(dyna, nullptr);
+    EXPECT_EQ(dyna->data1->action, BRIDGE_FLYING); // its group has no charge
+    const BridgeWork* w = BridgeWorkOf(dyna);
+    const f32 vy = w->velocity.y;
+    Frame();
+    EXPECT_NEAR(w->velocity.y, vy * 0.995f - 0.05f, 1e-5f);
+    for (int f = 0; f < 300; f++)
+        Frame();
+    EXPECT_LT(w->velocity.y, -5.0f); // falling ever faster, toward 10 a frame
+    EXPECT_GT(w->velocity.y, -10.0f);
+    EXPECT_EQ(bridge->data1->action, BRIDGE_IN_PLACE);
 }
 
 } // namespace

@@ -1,0 +1,144 @@
+// Bridge pieces (see o_ee_bridge.h).
+#include "src/stg24_Quessar/o_ee_bridge.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg27_Nimbrel/o_nb_common.h"
+#include "src/task.h"
+
+namespace {
+// The bridge model, its two collision nodes and its list are stage data: an empty model draws
+// nothing, and flat blocks of the section's size stand in for the collision nodes.
+KZS_MESH_MODEL g_bridge = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 60.0f};
+KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+ComObjBlock g_deck, g_rail;
+const KZS_VECTOR kPivot = {0.0f, 3.366028f, 0.000726f};
+
+f32 Random01() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+void Create(Task* task, bool dyna) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || SetObjectCullFarSet(task)) return;
+    auto* w = static_cast<BridgeWork*>(MemCallocG(1, sizeof(BridgeWork), "o_ee_bridge", dyna ? 127 : 354));
+    if (!w) return;
+    task->work64 = reinterpret_cast<TaskWork64*>(w);
+    task->disp = BridgeDraw;
+    task->exec = dyna ? BridgeDynaExec : NearFlagExec;
+    task->dest = BridgeFree;
+    d->action = BRIDGE_IN_PLACE;
+    ComObjBlockOnce(&g_deck, 50.0f, -6.0f, 0.0f, 25.0f);
+    ComObjBlockOnce(&g_rail, 50.0f, 0.0f, 8.0f, 2.0f);
+    w->node = g_deck.node;
+    w->node.evalFlags = (w->node.evalFlags & ~0x3u) | 0x10;
+    w->node.child = w->node.sibling = nullptr;
+    w->node.ang[0] = 0, w->node.ang[1] = d->ang[1], w->node.ang[2] = 0;
+    w->node.pos[0] = d->pos.x, w->node.pos[1] = d->pos.y, w->node.pos[2] = d->pos.z;
+    const auto* model = static_cast<const LandColliModel*>(w->node.model);
+    DynColliAdd(0x1u | LandSizeClass((model ? model->radius : 0.0f) + 15.0f), &w->node, task);
+    ComObjDynColliChildCreateS(task, &w->node, 0x400000);
+    KZS_OBJECT second = g_rail.node;
+    second.pos[0] = d->pos.x, second.pos[1] = d->pos.y, second.pos[2] = d->pos.z;
+    second.ang[1] = d->ang[1];
+    ComObjDynColliChildCreateS(task, &second, 0x400000);
+}
+} // namespace
+
+BridgeWork* BridgeWorkOf(const Task* task) {
+    return task ? reinterpret_cast<BridgeWork*>(task->work64) : nullptr;
+}
+
+void BridgeCreate24(Task* task) {
+    Create(task, false);
+}
+
+void BridgeDynaCreate(Task* task) {
+    Create(task, true);
+}
+
+void BridgeDynaExec(Task* task) {
+    TaskData1* d = task->data1;
+    BridgeWork* w = BridgeWorkOf(task);
+    if (SetObjectCullFarSet(task) || !w) return;
+    const bool charged = DynamiteCountGroup((u32)d->ang[0] & 0xFF) != 0;
+    if (charged && d->action == BRIDGE_IN_PLACE) {
+        if (PlayerInSphere(&d->pos, 100.0f))
+            d->status |= 0x100;
+        else
+            d->status &= ~0x100;
+        w->offset = w->velocity = {0, 0, 0};
+        for (s32 i = 0; i < 3; i++)
+            w->ang[i] = w->spin[i] = 0;
+        return;
+    }
+    if (d->action == BRIDGE_IN_PLACE) {
+        KZS_MATRIX m = ComObjIdentity;
+        kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+        if (d->ang[1]) kzRotateY(&m, d->ang[1]);
+        const KZS_VECTOR up = {0.0f, 2.5f, 0.0f};
+        KZS_VECTOR at, dir;
+        kzCalcPoint(&m, &at, &kPivot, 0);
+        kzCalcPoint(&m, &dir, &up, 1);
+        SparkSpawn(&at, &dir, 18.0f);
+        w->velocity.x = (Random01() - 0.5f) * 2.0f + dir.x;
+        w->velocity.y = (Random01() - 0.5f) * 2.0f + dir.y;
+        w->velocity.z = (Random01() - 0.5f) * 2.0f + dir.z;
+        w->spin[0] = (s32)((Random01() - 0.5f) * 12.0f * 0.5f * 182.04445f);
+        w->spin[1] = (s32)((Random01() - 0.5f) * 12.0f * 0.5f * 182.04445f);
+        w->spin[2] = (s32)((Random01() - 0.5f) * 12.0f * 0.5f * 182.04445f);
+        SeStart(0x8, nullptr, 0, 0);
+        d->action = BRIDGE_FLYING;
+    }
+    for (s32 i = 0; i < 3; i++) {
+        w->ang[i] += w->spin[i];
+        w->spin[i] = (s16)((f32)(s16)w->spin[i] * 0.995f);
+    }
+    w->offset.x += w->velocity.x;
+    w->offset.y += w->velocity.y;
+    w->offset.z += w->velocity.z;
+    w->velocity.x *= 0.995f;
+    w->velocity.y = w->velocity.y * 0.995f - 0.05f;
+    w->velocity.z *= 0.995f;
+    d->status &= ~0x100;
+}
+
+void BridgeDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const BridgeWork* w = BridgeWorkOf(task);
+    if (!w) return;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    if (task->exec == BridgeDynaExec && d->action == BRIDGE_FLYING) {
+        kzTranslate(m, w->offset.x, w->offset.y, w->offset.z);
+        kzTranslate(m, kPivot.x, kPivot.y, kPivot.z);
+        if (w->ang[0]) kzRotateX(m, w->ang[0]);
+        if (w->ang[2]) kzRotateZ(m, w->ang[2]);
+        kzTranslate(m, -kPivot.x, -kPivot.y, -kPivot.z);
+    }
+    LateDrawModel(&g_bridge);
+    kzPopMatrix();
+}
+
+void BridgeFree(Task* task) {
+    BridgeWork* w = BridgeWorkOf(task);
+    if (w && w->node.model) DynColliRemove(task, &w->node);
+    if (w) MemFreeG(w, "o_ee_bridge", task->disp == BridgeDraw && task->data1 && task->data1->action ? 191 : 418);
+    task->work64 = nullptr;
+}

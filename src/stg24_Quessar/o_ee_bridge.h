@@ -1,0 +1,28 @@
+// Bridge pieces of the engine stage (also placed by the dark base): BRIDGE, a solid section, and
+// BRIDGE_DYNA, the same section held by dynamite: once all charges of its group (angle x low
+// byte) are gone it is thrown off with sparks and a random tumble and flies on for as long as it
+// lives, even if the charges come back.
+#pragma once
+#include "src/Kzutil/kzmodel.h"
+#include "src/gametypes.h"
+
+struct Task;
+
+enum : u8 { BRIDGE_IN_PLACE = 0, BRIDGE_FLYING = 1 };
+
+// The bridge record (in the 64-byte-record slot).
+struct BridgeWork {
+    KZS_OBJECT node;
+    KZS_VECTOR offset;
+    KZS_VECTOR velocity;
+    s32 ang[3];
+    s32 spin[3];
+};
+static_assert(sizeof(BridgeWork) == 104);
+
+void BridgeCreate24(Task* task);
+void BridgeDynaCreate(Task* task);
+void BridgeDynaExec(Task* task);
+void BridgeDraw(Task* task);
+void BridgeFree(Task* task);
+BridgeWork* BridgeWorkOf(const Task* task);

@@ -1,0 +1,196 @@
+// Lamps and security cameras (see o_ee_lamp.h).
+#include "src/stg24_Quessar/o_ee_lamp.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/set.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+
+namespace {
+// Lamp, camera and light-bar models and lists are stage data: empty models draw nothing.
+#define MESH(r) {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, r}
+KZS_MESH_MODEL g_orange = MESH(5.0f), g_blue = MESH(5.0f), g_mount = MESH(10.0f);
+KZS_MESH_MODEL g_headV = MESH(10.0f), g_headH = MESH(10.0f), g_lampV = MESH(2.0f), g_barH = MESH(4.0f);
+#undef MESH
+KZS_TEXTURE_LIST g_lampTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_camTex = {nullptr, 0};
+const KZS_VECTOR kHeadV = {20.0f, 0.0f, 1.0f};
+const KZS_VECTOR kHeadH = {13.0f, -14.5f, 0.0f};
+const KZS_VECTOR kLampV = {8.0f, 4.0f, 0.0f}; // the head's lamp child
+const KZS_VECTOR kBarH = {8.0f, 2.0f, 0.0f};
+const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0, 0, 0}, 8.5f, 0, 0, 0, {0, 0, 0}};
+
+bool IsH(const Task* task) {
+    return task->disp == CamDraw && task->dest == CamFree && task->data1 && task->data1->byte3 == 1;
+}
+
+KZS_VECTOR HeadPoint(const TaskData1* d, bool h) {
+    KZS_MATRIX m = ComObjIdentity;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(&m, d->ang[1]);
+    KZS_VECTOR out;
+    kzCalcPoint(&m, &out, h ? &kHeadH : &kHeadV, 0);
+    return out;
+}
+
+void LampCreate(Task* task, TaskRoutine draw) {
+    if (!task || !task->data1 || SetObjectCullFarSet(task)) return;
+    task->exec = ObjectDeleteOutOfRange;
+    task->dest = NullRoutine;
+    task->disp = draw;
+}
+
+void CamCreate(Task* task, bool h) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || SetObjectCullFarSet(task)) return;
+    task->disp = CamDraw;
+    task->exec = h ? CamHExec : CamVExec;
+    task->dest = CamFree;
+    d->byte3 = h ? 1 : 0; // the sideways sweep
+    const KZS_VECTOR head = HeadPoint(d, h);
+    HitPartCreate(task, &head);
+    ColliAttach(task, &kSphere, 1, 4);
+    if (SetObjectUserByte(task)) d->action = CAMERA_BROKEN;
+    d->timer = (s16)(d->ang[1] - ((d->ang[0] & 1) ? 0x8000 : 0));
+    if (h) {
+        d->scale.y = d->pos.x;
+        d->scale.z = d->pos.z;
+    } else {
+        d->scale.y = d->pos.y;
+    }
+}
+
+void CamExec(Task* task, bool h) {
+    TaskData1* d = task->data1;
+    if (SetObjectCullFarSet(task)) return;
+    if (d->action == CAMERA_WORKING && d->index) {
+        const KZS_VECTOR p = HeadPoint(d, h);
+        d->action = CAMERA_BROKEN;
+        const f32 floor = LandGetGroundHeight(p.x, p.y, p.z, nullptr);
+        ScoreAdd(CAMERA_POINTS);
+        const KZS_ANGLE ang[3] = {0, d->timer, 0};
+        const KZS_VECTOR up = {0.0f, 0.2f, 0.0f};
+        CrashPieceAdd(&p, ang, h ? &g_headH : &g_headV, &g_camTex, floor, nullptr, &up, 0x8070);
+        ComObjSePlay(1, &p);
+        if (task->child) task->child->exec = TaskRelease;
+    }
+    if (!h || d->action == CAMERA_WORKING) ColliEnlist(task);
+    if (d->action != CAMERA_WORKING) return;
+    if (!h) {
+        d->pos.y = d->scale.y + 20.0f * kzSin((KZS_ANGLE)((s32)(SetParamFloat(d->scale.x) * 182.04445f) * GameFrameCount));
+        if (Task* part = task->child)
+            if (part->data1) part->data1->pos.y = d->pos.y;
+    } else {
+        const f32 off = kzSin((KZS_ANGLE)(d->ang[2] * GameFrameCount)) * SetParamFloat(d->scale.x);
+        KZS_MATRIX m = ComObjIdentity;
+        kzTranslate(&m, d->scale.y, d->pos.y, d->scale.z);
+        if (d->ang[1]) kzRotateY(&m, d->ang[1]);
+        const KZS_VECTOR v = {off, 0.0f, 0.0f};
+        kzCalcPoint(&m, &d->pos, &v, 0);
+        if (Task* part = task->child)
+            if (part->data1) part->data1->pos = HeadPoint(d, true);
+    }
+}
+} // namespace
+
+f32 LampBlinkLevel(s32 n) {
+    const s32 r = n % 20;
+    f32 v;
+    if (r < 0)
+        v = 1.0f;
+    else if (r <= 2)
+        v = 1.0f - (f32)r / 3.0f;
+    else if (r <= 15)
+        v = 0.0f;
+    else if (r <= 17)
+        v = (f32)(r - 15) / 3.0f;
+    else
+        v = 1.0f;
+    return std::fmin(std::fmax(v, 0.0f), 1.0f);
+}
+
+void LampOrangeCreate(Task* task) {
+    LampCreate(task, LampOrangeDraw);
+}
+
+void LampBlueCreate(Task* task) {
+    LampCreate(task, LampBlueDraw);
+}
+
+void LampOrangeDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_lampTex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    LateDrawModelParam(&g_orange, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
+    kzPopMatrix();
+}
+
+void LampBlueDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_lampTex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    LateDrawModelParam2(&g_blue, (u16)((SetParamInt(d->scale.y) * (s16)GameFrameCount) & 0x1FF), 0);
+    kzPopMatrix();
+}
+
+void CamVCreate(Task* task) {
+    CamCreate(task, false);
+}
+void CamHCreate(Task* task) {
+    CamCreate(task, true);
+}
+void CamVExec(Task* task) {
+    CamExec(task, false);
+}
+void CamHExec(Task* task) {
+    CamExec(task, true);
+}
+
+void CamDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const bool h = IsH(task);
+    kzSetTextureList(&g_camTex);
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    LateDrawModel(&g_mount);
+    if (d->action == CAMERA_WORKING && kzPushMatrix()) {
+        const KZS_VECTOR& head = h ? kHeadH : kHeadV;
+        kzTranslate(kzMatrixStack.current, head.x, head.y, head.z);
+        const KZS_ANGLE turn = (KZS_ANGLE)(s16)(d->timer - d->ang[1]);
+        if (turn) kzRotateY(kzMatrixStack.current, turn);
+        LateDrawModel(h ? &g_headH : &g_headV);
+        if (!h) {
+            kzTranslate(kzMatrixStack.current, kLampV.x, kLampV.y, kLampV.z);
+            LateDrawModelParam(&g_lampV, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
+        } else {
+            const s32 k = (s32)(((u32)GameFrameCount % 160) / 20);
+            const s32 step = k < 5 ? k : 8 - k;
+            kzTranslate(kzMatrixStack.current, kBarH.x, kBarH.y - 3.5f * (f32)step, kBarH.z);
+            const f32 level = 1.0f - LampBlinkLevel((s32)((u32)GameFrameCount % 160));
+            LateDrawModelParam(&g_barH, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, level));
+        }
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+}
+
+void CamFree(Task* task) {
+    if (task->setStatus && task->data1 && task->data1->action == CAMERA_BROKEN) task->setStatus->userByte = 1;
+}
