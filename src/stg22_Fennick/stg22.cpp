@@ -83,6 +83,7 @@
 #include "src/stg22_Fennick/o_cg_mecha.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
 #include "src/stg22_Fennick/o_cg_poison.h"
+#include "src/stg22_Fennick/o_cg_shutter.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -172,7 +173,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
     {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {F2, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
-    {F2, 2, C, 1000000.0f, LATER, "SHUTTER"}, // 65
+    {F2, 2, C, 1000000.0f, Stg22ShutterCreate, "SHUTTER"}, // 65
     {F2, 2, 0, 0.0f, stg22::RailCreate, "GLIND"},
     {F2, 2, C, 1000000.0f, stg22::Kaz3Create, "KAZ3"},
     {F6, 2, 0, 0.0f, GravitySwitchCreate, "GSWITCH2"},

@@ -25,6 +25,9 @@
 #include "src/stg22_Fennick/o_cg_glind.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
+#include "src/stg22_Fennick/o_cg_shutter.h"
+#include "src/stg34_WendrelTarvo/o_wd_shutter.h"
+#include "src/Enemy/enemy.h"
 #include "src/stg22_Fennick/o_cg_poison.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
@@ -781,6 +784,51 @@ TEST_F(Stage22Scenario, HintVoicesOfTheFirstStoryAndAKillVolumeMissOnce) {
     EXPECT_EQ(FallKillTask->child->exec, GamePlayerMissed);
     for (int f = 0; f < 5; f++) Frame();
     EXPECT_EQ(FallKillTask->child->next, FallKillTask->child); // only once
+    End();
+}
+} // namespace
+
+namespace {
+TEST_F(Stage22Scenario, ShuttersOpenForAPlayerInFrontOrWhenTheirEnemiesAreGoneAndAPlayerIsNear) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    // A proximity door facing +z, and a mode-1 door (enemy kind 9, reach 50 + 100) turned a quarter.
+    stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, 100.0f}, {0, 0, 0}, "SHUTTER"},
+                        {0, {9, 0x4000, 1}, {300.0f, G, 0.0f}, {50.0f, 0, 0}, "SHUTTER"}};
+    Play();
+    Task* near = Placed(stg22::TYPE_SHUTTER, 0);
+    Task* kind = Placed(stg22::TYPE_SHUTTER, 1);
+    ASSERT_TRUE(near && kind);
+    EXPECT_EQ(near->child, nullptr); // no child wall: three leaf shapes
+    ASSERT_EQ(near->data1->colli->shapeCount, 3);
+    // The quarter-turned door's leaves are turned with it.
+    const ColliShape& right = kind->data1->colli->shapes[0];
+    EXPECT_NEAR(right.a, 18.0f, 1e-3f);
+    EXPECT_NEAR(right.c, 60.0f, 1e-3f);
+    EXPECT_NEAR(right.centre.z, -20.0f, 1e-3f);
+
+    // Behind the door (local z -100) nothing happens; 100 in front it opens: 16 frames of lamp,
+    // then the light and the slide.
+    PlayerData1Tbl[0]->pos = {0.0f, G, 0.0f};
+    for (int f = 0; f < 5; f++) Frame();
+    EXPECT_EQ(near->data1->action, WDSHUT_CLOSED);
+    PlayerData1Tbl[0]->pos = {0.0f, G, 200.0f};
+    ASSERT_GE(Until(3, [&] { return near->data1->action == WDSHUT_LAMP; }), 0);
+    EXPECT_EQ(Until(20, [&] { return near->data1->action == WDSHUT_LIGHT; }), 15);
+    ASSERT_GE(Until(120, [&] { return near->data1->action == WDSHUT_OPEN; }), 0);
+    EXPECT_NEAR(near->data1->colli->shapes[0].centre.x, 115.0f, 1e-3f);
+    // Nobody near: it closes and settles.
+    PlayerData1Tbl[0]->pos = {0.0f, G, 400.0f};
+    ASSERT_GE(Until(3, [&] { return near->data1->action == WDSHUT_CLOSING; }), 0);
+    ASSERT_GE(Until(120, [&] { return near->data1->action == WDSHUT_SETTLING; }), 0);
+    ASSERT_GE(Until(30, [&] { return near->data1->action == WDSHUT_CLOSED; }), 0);
+
+    // The enemy door: no enemy of its kind, but it waits for a player within 150.
+    EnemyKindCount[9] = 0;
+    for (int f = 0; f < 5; f++) Frame();
+    EXPECT_EQ(kind->data1->action, WDSHUT_CLOSED);
+    PlayerData1Tbl[0]->pos = {300.0f, G, 100.0f};
+    ASSERT_GE(Until(3, [&] { return kind->data1->action == WDSHUT_LAMP; }), 0);
     End();
 }
 } // namespace
