@@ -60,9 +60,7 @@ void MatrixStep(Task* task, RockWork* w) {
     KZS_MATRIX* m = w->matrix;
     *m = kzUnitMatrix;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateY(m, d->ang[1]);
-    kzRotateX(m, d->ang[0]);
+    kzRotateZYX(m, d->ang[2], d->ang[1], d->ang[0]);
     w->matrixValid = 1;
 }
 

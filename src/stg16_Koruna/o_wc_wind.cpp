@@ -78,9 +78,7 @@ void RockMatrix(FlyingRock* r) {
     KZS_MATRIX* m = r->matrix;
     *m = kzUnitMatrix;
     kzTranslate(m, r->pos.x, r->pos.y, r->pos.z);
-    kzRotateZ(m, r->ang[2]);
-    kzRotateY(m, r->ang[1]);
-    kzRotateX(m, r->ang[0]);
+    kzRotateZYX(m, r->ang[2], r->ang[1], r->ang[0]);
 }
 
 void SpinOfKind(FlyingRock* r) {

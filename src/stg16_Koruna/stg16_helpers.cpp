@@ -70,14 +70,5 @@ void DrawModelUniformScaleTint(u32 argb, KZS_CHUNK_MODEL* model, f32 s) {
 }
 
 Task* VibSlightStart16(s32 player) {
-    Task* t = StageTaskCreate(2, VibSlightExec, "VibSlightExec_stg16");
-    if (!t) return nullptr;
-    TaskData1* d = t->data1;
-    d->byte3 = (u8)player;
-    d->timer = 2;
-    d->ang[0] = 20;
-    d->ang[1] = 20;
-    d->ang[2] = 3;
-    t->userWord = 0;
-    return t;
+    return VibSlightStartNamed("VibSlightExec_stg16", player, 20);
 }

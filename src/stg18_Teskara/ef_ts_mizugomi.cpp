@@ -358,14 +358,5 @@ s32 Stg18CurrentsVisible() {
 }
 
 Task* VibSlightStart18(s32 player) {
-    Task* t = StageTaskCreate(2, VibSlightExec, "VibSlightExec");
-    if (!t) return nullptr;
-    TaskData1* d = t->data1;
-    d->byte3 = (u8)player;
-    d->timer = 2;
-    d->ang[0] = 20;
-    d->ang[1] = 30;
-    d->ang[2] = 3;
-    t->userWord = 0;
-    return t;
+    return VibSlightStartNamed("VibSlightExec", player, 30);
 }

@@ -6,13 +6,17 @@
 #include "src/vibration.h"
 
 Task* VibSlightCreate() {
-    Task* t = StageTaskCreate(2, VibSlightExec, "VibSlightExec");
+    return VibSlightStartNamed("VibSlightExec", 0, 30);
+}
+
+Task* VibSlightStartNamed(const char* name, s32 player, s32 interval) {
+    Task* t = StageTaskCreate(2, VibSlightExec, name);
     if (!t) return nullptr;
     TaskData1* d = t->data1;
-    d->byte3 = 0;
+    d->byte3 = (u8)player;
     d->timer = 2;
     d->ang[0] = 20;
-    d->ang[1] = 30;
+    d->ang[1] = interval;
     d->ang[2] = 3;
     t->userWord = 0;
     return t;

@@ -7,6 +7,8 @@ struct Task;
 
 // "VibSlightExec" (level 2) for player 1: strength 2, 20-frame pulses every 30 frames, 3 pulses.
 Task* VibSlightCreate();
+// The same vibration task under a name, for a player, with its own interval (the stages' twins).
+Task* VibSlightStartNamed(const char* name, s32 player, s32 interval);
 // The vibration task's exec. TaskData1: byte 3 player, timer strength, ang[0] pulse length,
 // ang[1] interval (0 taken as 1), ang[2] pulse count; the task's last word counts frames. A pulse
 // starts on every frame whose count is a multiple of the interval; the task ends when count /

@@ -337,6 +337,17 @@ TEST_F(Stage16Scenario, DigsThroughAHoleRidesTheWindBreaksARockAndFreesCleanly) 
     EXPECT_EQ(SetStatusTbl[rockEntry].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
     EXPECT_EQ(SetStatusTbl[rockEntry].userByte, 1);
 
+    // The wind's slight vibration: three pulses 20 frames apart, then the task ends.
+    Task* vib = VibSlightStart16(0);
+    ASSERT_NE(vib, nullptr);
+    EXPECT_EQ(vib->data1->ang[1], 20);
+    for (int f = 0; f < 59; f++) Frame();
+    EXPECT_NE(TaskFindByName("VibSlightExec_stg16"), nullptr);
+    EXPECT_EQ(vib->userWord, 59u);
+    Frame();
+    Frame();
+    EXPECT_EQ(TaskFindByName("VibSlightExec_stg16"), nullptr);
+
     // The end of play frees the stage.
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
