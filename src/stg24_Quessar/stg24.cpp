@@ -79,10 +79,13 @@
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/stg22_Fennick/o_cg_lazer.h"
+#include "src/stg22_Fennick/o_cg_mecha.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_bridge.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
+#include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/stg24_Quessar/o_ee_hatch.h"
 #include "src/stg24_Quessar/o_ee_lamp.h"
@@ -104,10 +107,6 @@ constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
 constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
 constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 constexpr u16 C = SET_CLIP_DISTANCE;
-
-// Rows whose objects belong to another stage's set still to come (stage 22's ditch and laser
-// fence) hold their places with the distance cull only.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 0
@@ -179,23 +178,23 @@ SetObjListEntry g_objects[] = {
     {F6, 2, C, 640000.0f, HatchACreate, "HATCH_A"},
     {F6, 2, C, 640000.0f, HatchBCreate, "HATCH_B"},
     {F6, 2, C, 360000.0f, StepCreate, "STEP"},
-    {F2, 2, C, 1000000.0f, LATER, "WIND"},
-    {F2, 2, C, 1000000.0f, LATER, "WIND2"}, // 70
+    {F2, 2, C, 1000000.0f, WindCreate24, "WIND"},
+    {F2, 2, C, 1000000.0f, Wind2Create24, "WIND2"}, // 70
     {F6, 2, C, 640000.0f, BridgeDynaCreate, "BRIDGE_DYNA"},
     {F6, 2, C, 1000000.0f, PowerCoreCreate, "DORYOKURO"},
     {F2, 2, 0, 0.0f, EeShutterCreate, "SHUTTER"},
     {F2, 2, C, 360000.0f, MujinGunCreate, "MUJINGUN"},
-    {F2, 2, C, 1000000.0f, LATER, "KAZOBJ"}, // 75
+    {F2, 2, C, 1000000.0f, KazObjCreate24, "KAZOBJ"}, // 75
     {F6, 2, C, 1000000.0f, LastStepCreate, "LASTSTEP"},
     {F2, 2, C, 360000.0f, CamVCreate, "CAMV"},
     {F2, 2, C, 360000.0f, CamHCreate, "CAMH"},
     {F2, 2, C, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB_FAR"},
     {F2, 2, C, 360000.0f, LampOrangeCreate, "L_ORANGE"}, // 80
     {F2, 2, C, 360000.0f, LampBlueCreate, "L_BLUE"},
-    {F2, 2, C, 1000000.0f, LATER, "EECONT"},
-    {F2, 2, 0, 0.0f, LATER, "DITCH"},
-    {F2, 2, C, 640000.0f, LATER, "MACHINE"},
-    {F6, 2, 0, 0.0f, LATER, "LAZER"}, // 85
+    {F2, 2, C, 1000000.0f, EeContCreate, "EECONT"},
+    {F2, 2, 0, 0.0f, stg22::DitchCreate, "DITCH"},
+    {F2, 2, C, 640000.0f, MachineCreate, "MACHINE"},
+    {F6, 2, 0, 0.0f, stg22::LaserCreate, "LAZER"}, // 85
     {F2, 2, SET_CLIP_FIRST, 0.0f, EPathVendraExec, "E PATHVENDRA"},
     {F6, 2, C, 360000.0f, StepBCreate, "STEPB"},
     {F2, 2, C, 360000.0f, Stg24TankCreate, "TANK"},
@@ -204,7 +203,6 @@ SetObjListEntry g_objects[] = {
     {F6, 2, C, 1000000.0f, StepCreate, "STEP_FAR"},
     {F6, 2, C, 1000000.0f, StepBCreate, "STEPB_FAR"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg24::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stg17_mission/o_ms_robj.h"
-#include "src/stg22_Fennick/o_cg_kaz3.h"
+#include "src/stg22_Fennick/o_cg_mecha.h"
 #include "src/task.h"
 
 bool ShutterOpenCondition(const Task* shutter) {

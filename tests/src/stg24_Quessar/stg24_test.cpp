@@ -27,9 +27,11 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
+#include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/stg24_Quessar/o_ee_bridge.h"
 #include "src/stg24_Quessar/o_ee_hatch.h"
@@ -629,6 +631,75 @@ TEST_F(Stage24Props, CamerasBreakOnceAndTheBridgeFlies) {
     EXPECT_LT(w->velocity.y, -5.0f); // falling ever faster, toward 10 a frame
     EXPECT_GT(w->velocity.y, -10.0f);
     EXPECT_EQ(bridge->data1->action, BRIDGE_IN_PLACE);
+}
+
+TEST(Stage24Container, FadeOverTheEnds) {
+    const struct {
+        f32 s, L, G, fade;
+    } cases[] = {
+        {0.0f, 10.0f, 20.0f, 0.0f}, {5.0f, 10.0f, 20.0f, 0.5f},  {10.0f, 10.0f, 20.0f, 1.0f},
+        {25.0f, 10.0f, 20.0f, 1.0f}, {35.0f, 10.0f, 20.0f, 0.5f}, {40.0f, 10.0f, 20.0f, 0.0f},
+        {5.0f, 0.0f, 20.0f, 1.0f},  {5.0f, -3.0f, 20.0f, 1.0f}, // no fade length: no fade
+    };
+    for (const auto& k : cases)
+        EXPECT_FLOAT_EQ(EeContFadeAt(k.s, k.L, k.G), k.fade) << k.s << " " << k.L;
+}
+
+// A container running backwards, a machine, decorations 9.7 and 4, and an updraft zone around
+// the player's start.
+class Stage24Small : public Stage24Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {0, 0, 0}, {100.0f, 0.0f, 100.0f}, {10.0f, 20.0f, -3.0f}, "EECONT"},
+                   {0, {0, 0, 0}, {-100.0f, 0.0f, 100.0f}, {0, 0, 2.0f}, "MACHINE"},
+                   {0, {0, 0, 0}, {100.0f, 0.0f, -100.0f}, {9.7f, 0, 0}, "KAZOBJ"},
+                   {0, {0, 0, 0}, {-100.0f, 0.0f, -100.0f}, {4.0f, 0, 0}, "KAZOBJ"},
+                   {0, {0, 0, 0}, {0.0f, 100.0f, 0.0f}, {50.0f, 0, 50.0f}, "WIND"}};
+        Stage24Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage24Small, ContainerMachineDecorationsAndUpdraft) {
+    ASSERT_TRUE(Play());
+    Task* cont = Placed(0);
+    Task* machine = Placed(1);
+    Task* deco = Placed(2);
+    Task* empty = Placed(3);
+    Task* wind = Placed(4);
+    ASSERT_NE(cont, nullptr);
+    ASSERT_NE(machine, nullptr);
+    ASSERT_NE(deco, nullptr);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_NE(wind, nullptr);
+    // Backwards at 3 a frame over 2 L + G = 40: it wraps from below 0 to 40.
+    f32 prev = EeContTravel(cont);
+    bool wrapped = false;
+    for (int f = 0; f < 20; f++) {
+        Frame();
+        const f32 s = EeContTravel(cont);
+        if (s > prev) {
+            EXPECT_EQ(s, 40.0f);
+            wrapped = true;
+        }
+        prev = s;
+    }
+    EXPECT_TRUE(wrapped);
+    // The pistons step every 12 frames: B from -12 goes -24, -36, -24, -12, 0, -12.
+    std::vector<f32> b;
+    f32 last = machine->data1->scale.y;
+    for (int f = 0; f < 12 * 7 && b.size() < 6; f++) {
+        Frame();
+        if (machine->data1->scale.y != last) b.push_back(last = machine->data1->scale.y);
+    }
+    EXPECT_EQ(b, (std::vector<f32>{-24.0f, -36.0f, -24.0f, -12.0f, 0.0f, -12.0f}));
+    // Decorations: 9.7 takes entry 7; entry 4 shows nothing.
+    EXPECT_EQ(deco->data1->scale.x, 7.0f);
+    EXPECT_EQ(deco->exec, DecoObjExec);
+    EXPECT_EQ(deco->disp, KazObjDraw24);
+    EXPECT_EQ(empty->disp, static_cast<TaskRoutine>(NullRoutine));
+    // The updraft: the player stands below it, rising slowly, and is pushed.
+    EXPECT_EQ(wind->exec, WindExec24);
+    EXPECT_GT(wind->data1->timer, 0);
 }
 
 } // namespace
