@@ -7,6 +7,7 @@
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_draw.h"
 #include "src/BossCommon/boss_title.h"
+#include "src/BossGolem/golem_stage.h"
 #include "src/BossGolem/golem_stair.h"
 #include "src/BossGolem/o_golem_ashiba.h"
 #include "src/Kzutil/kzmath.h"
@@ -259,12 +260,13 @@ void GolemHeadFallback(Task* task) {
 }
 
 // ---- Creation and the frame step ----
-Task* GolemCreate(const KZS_VECTOR* position) {
-    Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, GolemExec, "BossGolemExec");
+Task* GolemBodyBegin(TaskRoutine exec, TaskRoutine dest, const GolemModelNames& names, const char* wave,
+                     const char* waveTex) {
+    Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, exec, "BossGolemExec");
     if (!task) return nullptr;
     GolemTask = task;
-    GolemModelsLoad(GolemNames);
-    GolemShockModelsLoad("model_wave01_wave01_golem", "texlist_wave01_boss_golem");
+    GolemModelsLoad(names);
+    GolemShockModelsLoad(wave, waveTex);
     BossWork* boss = BossWorkCreate(task, 1);
     auto* w = static_cast<GolemWork*>(MemCallocG(1, sizeof(GolemWork), kFile, __LINE__));
     if (!boss || !w) {
@@ -274,7 +276,49 @@ Task* GolemCreate(const KZS_VECTOR* position) {
     }
     GolemWorkPtr = w;
     boss->extra = w;
-    task->dest = GolemDestroy;
+    task->dest = dest;
+    return task;
+}
+
+void GolemBodyEnd(Task* task, const KZS_VECTOR* position, Task* (*pieceCreate)(Task*, s32), f32 health, s32 quick) {
+    GolemWork* w = GolemWorkPtr;
+    BossWork* boss = BossWorkOf(task);
+    if (MotionEntry* table = GolemModels.motions) {
+        MotionCtrlInit(boss->motion, table);
+        MotionCtrlSet(boss->motion, GOLEM_MOT_INTRO);
+    }
+    TaskData1* d = task->data1;
+    d->pos = position ? *position : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+    d->scale = {1.0f, 1.0f, 1.0f};
+    d->ang[1] = 0;
+    PlayerSetPosition(0, 0.0f, 200.0f, 210.0f);
+    for (s32 i = 0; i < GOLEM_PIECES; i++)
+        pieceCreate(task, i);
+    task->disp = GolemDisplay;
+    w->quickMode = quick;
+    w->health = w->maxHealth = health;
+    w->lowHealth = 2.0f;
+    w->state = GOLEM_INTRO;
+    w->nextState = -1;
+    w->camHeight = w->camHeightTarget = 200.0f;
+    CameraInit(task);
+    if (!GolemModels.body) {
+        GolemHeadFallback(task);
+        GolemPiecesFallback(task);
+    }
+    BossGaugeCreate(task, &w->health);
+    KZS_TEXTURE_LIST* titles = GolemTitleList ? GolemTitleList : &GolemTitleTexList;
+    for (u32 i = 0; i < 5; i++)
+        g_title[i] = {GlobalIndex(titles, i), 32, 32, 20, 32, 32, 0};
+    for (u32 i = 0; i < 2; i++)
+        g_titleSub[i] = {GlobalIndex(titles, 5 + i), 16, 16, 0, 16, 16, 0};
+    g_titleDesc.texList = titles;
+    BossTitleCreate(task, &g_titleDesc);
+}
+
+Task* GolemCreate(const KZS_VECTOR* position) {
+    Task* task = GolemBodyBegin(GolemExec, GolemDestroy, GolemNames, "model_wave01_wave01_golem", "texlist_wave01_boss_golem");
+    if (!task || !GolemWorkPtr) return task;
     StairsCreate(task);
     HeadCreate(task);
     Task* right = Child(task, RightHandExec);
@@ -302,36 +346,7 @@ Task* GolemCreate(const KZS_VECTOR* position) {
     wp[1].centre = {0.0f, 5.0f, 0.0f};
     wp[1].attr = COLLI_ATTR_VULNERABLE;
     ColliAttach(weak, wp, 2, 2);
-
-    if (MotionEntry* table = GolemModels.motions) {
-        MotionCtrlInit(boss->motion, table);
-        MotionCtrlSet(boss->motion, GOLEM_MOT_INTRO);
-    }
-    TaskData1* d = task->data1;
-    d->pos = position ? *position : KZS_VECTOR{0.0f, 0.0f, 0.0f};
-    d->scale = {1.0f, 1.0f, 1.0f};
-    d->ang[1] = 0;
-    PlayerSetPosition(0, 0.0f, 200.0f, 210.0f);
-    for (s32 i = 0; i < 9; i++)
-        BodyPieceCreate(task, i);
-    task->disp = GolemDisplay;
-    w->quickMode = 0;
-    w->health = w->maxHealth = 5.0f;
-    w->lowHealth = 2.0f;
-    w->state = GOLEM_INTRO;
-    w->nextState = -1;
-    w->camHeight = w->camHeightTarget = 200.0f;
-    CameraInit(task);
-    GolemHeadFallback(task);
-    BossGaugeCreate(task, &w->health);
-    auto* titles = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_titletex_golem"));
-    for (u32 i = 0; i < 5; i++)
-        g_title[i] = {GlobalIndex(titles, i), 32, 32, 20, 32, 32, 0};
-    for (u32 i = 0; i < 2; i++)
-        g_titleSub[i] = {GlobalIndex(titles, 5 + i), 16, 16, 0, 16, 16, 0};
-    static KZS_TEXTURE_LIST none = {nullptr, 0};
-    g_titleDesc.texList = titles ? titles : &none;
-    BossTitleCreate(task, &g_titleDesc);
+    GolemBodyEnd(task, position, BodyPieceCreate, 5.0f, 0);
     return task;
 }
 

@@ -13,6 +13,7 @@
 // facing uses the same convention. "Player" is player 1 (PlayerData1Tbl[0]).
 #pragma once
 #include <cstddef>
+#include <initializer_list>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztypes.h"
@@ -124,6 +125,13 @@ extern const GolemStageKind* GolemStageCurrent;
 
 // ---- Body and decisions (golem.cpp) ----
 Task* GolemCreate(const KZS_VECTOR* position);
+// What both golems' creations share: first the task "BossGolemExec" with its models, BossWork and
+// GolemWork (GolemWorkPtr stays null when they cannot be had: the task then frees itself); last,
+// after the variant's own children, the motion, place, player 1's start, the nine pieces, the
+// record's start values, the camera director, the gauge and the title card.
+Task* GolemBodyBegin(TaskRoutine exec, TaskRoutine dest, const struct GolemModelNames& names, const char* wave,
+                     const char* waveTex);
+void GolemBodyEnd(Task* task, const KZS_VECTOR* position, Task* (*pieceCreate)(Task*, s32), f32 health, s32 quick);
 void GolemExec(Task* task);
 void GolemDestroy(Task* task);
 void GolemHealthCheck(Task* task);
@@ -159,6 +167,8 @@ bool GolemMotionEnded(const Task* task);
 // Blends to entry n when the table has it (out of range: logged once, the motion stays).
 void GolemMotionBlend(Task* task, s32 n, s32 frames = -1);
 void GolemMotionSet(Task* task, s32 n);
+// Whether a motion entry is one of a list.
+bool GolemMotionIn(s32 entry, std::initializer_list<s32> list);
 // Motion of a role for a platform count (3 uses the set of 2).
 s32 GolemMotionOf(s32 base0, s32 base1, s32 base2, s32 count);
 // The owned sound of the golem: SeStart then SeSetVolume.

@@ -53,6 +53,33 @@ bool AtOrPast(Task* task, f32 f) {
     return GolemMotionFrame(task) >= f;
 }
 
+// A strike phase of a series: turning, the swing sound at frame 12, the blow at frame 17 (nothing
+// on a destroyed platform), then the next phase.
+void SeriesStrike(Task* task, s32 p, const KZS_VECTOR& hand, s32 next) {
+    GolemTurnStep();
+    if (Passed(task, kSwingFrame) && !Gone(p)) GolemSound(task, SE_SWING, 125);
+    if (AtOrPast(task, kStrikeFrame)) {
+        if (!Gone(p)) {
+            ImpactShake(&hand, kShake);
+            GolemPlatformHit(p);
+        }
+        GolemWorkPtr->phase = next;
+    }
+}
+
+// After a strike: when its motion ends, the next motion, the shock ring on the struck platform.
+void SeriesAfter(Task* task, s32 count, s32 motion, s32 next) {
+    if (!GolemMotionEnded(task)) return;
+    GolemWork* w = GolemWorkPtr;
+    w->phase = next;
+    w->phaseFrames = 0;
+    GolemMotionBlend(task, motion);
+    if (count != 3) {
+        GolemShockRing(task, count);
+        GolemSound(task, SE_IMPACT, 25);
+    }
+}
+
 // The one-hand series of states 5 (right hand first) and 6 (left hand first).
 void Series(Task* task, bool right) {
     GolemWork* w = GolemWorkPtr;
@@ -67,26 +94,10 @@ void Series(Task* task, bool right) {
         w->phase = 1;
         break;
     case 1:
-        GolemTurnStep();
-        if (Passed(task, kSwingFrame) && !Gone(p)) GolemSound(task, SE_SWING, 125);
-        if (AtOrPast(task, kStrikeFrame)) {
-            if (!Gone(p)) {
-                ImpactShake(&firstHand, kShake);
-                GolemPlatformHit(p);
-            }
-            w->phase = 2;
-        }
+        SeriesStrike(task, p, firstHand, 2);
         break;
     case 2:
-        if (GolemMotionEnded(task)) {
-            w->phase = 3;
-            w->phaseFrames = 0;
-            GolemMotionBlend(task, right ? GolemMotionOf(4, 9, 14, first) : GolemMotionOf(19, 24, 29, first));
-            if (first != 3) {
-                GolemShockRing(task, first);
-                GolemSound(task, SE_IMPACT, 25);
-            }
-        }
+        SeriesAfter(task, first, right ? GolemMotionOf(4, 9, 14, first) : GolemMotionOf(19, 24, 29, first), 3);
         break;
     case 3:
         w->holdMotion = 1;
@@ -106,26 +117,10 @@ void Series(Task* task, bool right) {
         }
         break;
     case 5:
-        GolemTurnStep();
-        if (Passed(task, kSwingFrame) && !Gone(p)) GolemSound(task, SE_SWING, 125);
-        if (AtOrPast(task, kStrikeFrame)) {
-            if (!Gone(p)) {
-                ImpactShake(&secondHand, kShake);
-                GolemPlatformHit(p);
-            }
-            w->phase = 6;
-        }
+        SeriesStrike(task, p, secondHand, 6);
         break;
     case 6:
-        if (GolemMotionEnded(task)) {
-            w->phase = 7;
-            w->phaseFrames = 0;
-            GolemMotionBlend(task, right ? GolemMotionOf(6, 11, 16, second) : GolemMotionOf(21, 26, 31, second));
-            if (second != 3) {
-                GolemShockRing(task, second);
-                GolemSound(task, SE_IMPACT, 25);
-            }
-        }
+        SeriesAfter(task, second, right ? GolemMotionOf(6, 11, 16, second) : GolemMotionOf(21, 26, 31, second), 7);
         break;
     case 7:
         w->holdMotion = 1;
@@ -345,12 +340,13 @@ void GolemDefeat(Task* task) {
 }
 
 // ---- Colliders ----
-namespace {
-bool In(s32 entry, std::initializer_list<s32> list) {
+bool GolemMotionIn(s32 entry, std::initializer_list<s32> list) {
     for (s32 e : list)
         if (e == entry) return true;
     return false;
 }
+
+namespace {
 
 void HandExec(Task* task, bool right) {
     TaskData1* d = task->data1;
@@ -366,19 +362,19 @@ void HandExec(Task* task, bool right) {
     const s32 e = GolemMotionEntry(golem);
     const f32 f = GolemMotionFrame(golem);
     ColliShape* s = d->colli->shapes;
-    const bool strike = right ? In(e, {3, 8, 13, 20, 25, 30, 33, 37, 41}) : In(e, {5, 10, 15, 18, 23, 28, 33, 37, 41});
+    const bool strike = right ? GolemMotionIn(e, {3, 8, 13, 20, 25, 30, 33, 37, 41}) : GolemMotionIn(e, {5, 10, 15, 18, 23, 28, 33, 37, 41});
     if (strike) {
         offset = {10.0f * sx, -35.0f, 0.0f};
         s->a = 45.0f;
         s->b = 30.0f;
         s->angle[1] = 0x4000;
-    } else if (In(e, {44, 47, 50, 53, 56, 59}) && f >= 35.0f) {
+    } else if (GolemMotionIn(e, {44, 47, 50, 53, 56, 59}) && f >= 35.0f) {
         d->ang[0] = d->ang[1] = d->ang[2] = 0;
         offset = {10.0f * sx, -60.0f, 0.0f};
         s->a = 60.0f;
         s->b = 15.0f;
         s->angle[1] = 0;
-    } else if (In(e, {45, 48, 51, 54, 57, 60}) && f > 25.0f && f < 125.0f) {
+    } else if (GolemMotionIn(e, {45, 48, 51, 54, 57, 60}) && f > 25.0f && f < 125.0f) {
         KZS_MATRIX m = kzUnitMatrix;
         kzRotateZ(&m, ang[2]);
         kzRotateX(&m, ang[0]);
@@ -416,7 +412,7 @@ void CrownColliderExec(Task* task) {
     CrownRingState* rp = CrownRingOf(task);
     if (!rp) return;
     CrownRingState& r = *rp;
-    if (In(e, {33, 37, 41})) {
+    if (GolemMotionIn(e, {33, 37, 41})) {
         if (f == 0.0f) {
             r.phase = 0;
             r.scale = 0.0f;
@@ -426,7 +422,7 @@ void CrownColliderExec(Task* task) {
             r.phase = 1;
         }
     }
-    if (In(e, {33, 34, 35, 37, 38, 39, 41, 42, 43})) {
+    if (GolemMotionIn(e, {33, 34, 35, 37, 38, 39, 41, 42, 43})) {
         if (r.phase == 1) {
             r.scale += 0.025f;
             if (r.scale >= 1.0f) {
@@ -434,7 +430,7 @@ void CrownColliderExec(Task* task) {
                 r.phase = 2;
             }
         } else if (r.phase == 2) {
-            if (In(e, {34, 38, 42}) && f >= 22.0f) r.phase = 3;
+            if (GolemMotionIn(e, {34, 38, 42}) && f >= 22.0f) r.phase = 3;
         } else if (r.phase == 3) {
             r.scale -= 0.05f;
             if (r.scale <= 0.0f) {
@@ -449,7 +445,7 @@ void CrownColliderExec(Task* task) {
             r.jitter[i + 3] = r.jitter[i] * 0.9f;
         }
     }
-    if (In(e, {34, 38, 42})) {
+    if (GolemMotionIn(e, {34, 38, 42})) {
         d->colli->shapes[0].a = 45.0f;
         ColliCalcRadius(task);
         ColliEnlist(task);

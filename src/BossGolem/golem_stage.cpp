@@ -155,6 +155,7 @@ ModeRecord g_mode = {{'G', 'O', 'L', 'E', 'M', ' ', ' ', ' '},
 
 SetObjList GolemObjects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
 KZS_TEXTURE_LIST GolemTitleTexList = {nullptr, 0};
+KZS_TEXTURE_LIST* GolemTitleList = nullptr;
 KZS_TEXTURE_LIST GolemEffTex = {nullptr, 0}, GolemComTex = {nullptr, 0}, GolemBgTex = {nullptr, 0};
 
 void GolemModuleProlog() {
@@ -183,7 +184,9 @@ void GolemArenaInit(const GolemArenaData& a) {
     KillPlayerFallingCreate(g_zones);
     GolemMotionRegister();
     StageHooksInstall(StageHookBit(STAGE_HOOK_DAMAGE));
-    TexArchiveLoad("titletex_golem", &GolemTitleTexList);
+    auto* titles = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_titletex_golem"));
+    GolemTitleList = titles ? titles : &GolemTitleTexList;
+    TexArchiveLoad("titletex_golem", GolemTitleList);
     if (a.early) a.early();
     if (!GolemSmokeTask) GolemSmokeTask = SmokeTaskCreate(0);
     StageMusicStart("boss_02b.adx");
@@ -201,7 +204,8 @@ void GolemArenaFree(const GolemArenaData& a) {
     ParticleCoreTaskRelease();
     TexTableRelease(a.groups[0] ? a.groups : nullptr, a.textures);
     TexTableRelease(nullptr, a.bgTextures);
-    kzReleaseTextureList(&GolemTitleTexList);
+    if (GolemTitleList) kzReleaseTextureList(GolemTitleList);
+    GolemTitleList = nullptr;
     SetObjectFree();
     StageSetFree(a.setBlock);
     if (GolemSmokeTask) TaskRelease(GolemSmokeTask);

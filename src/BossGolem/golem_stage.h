@@ -32,6 +32,9 @@ extern SetObjList GolemObjects;
 extern void* GolemSetBlock;
 extern Task* GolemSmokeTask;
 extern KZS_TEXTURE_LIST GolemTitleTexList;
+// The title card's letters: the data module's "texlist_titletex_golem" (or GolemTitleTexList when
+// it has none), into which the arena loads the archive "titletex_golem".
+extern KZS_TEXTURE_LIST* GolemTitleList;
 
 void GolemArenaInit(const GolemArenaData& arena);
 void GolemArenaFree(const GolemArenaData& arena);

@@ -60,7 +60,6 @@
 void* GolemESetBlock = nullptr;
 
 namespace {
-constexpr const char* kFile = "golem_e";
 constexpr u8 D1 = TASK_DATA1;
 constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
 constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
@@ -162,16 +161,6 @@ ModeRecord g_mode = {{'G', 'O', 'L', 'E', 'M', 'E', ' ', ' '},
                      GolemEStageFree,
                      MODE_EXEC_TASK(GolemStageStart)};
 
-BossTitleLetter g_title[5] = {};
-BossTitleLetter g_titleSub[2] = {};
-BossTitleDesc g_titleDesc = {g_title, 5, 0, 20, g_titleSub, 2, 3, 360, nullptr, 320.0f, 275.0f, 1.75f, 0xBCBCBC};
-
-u32 GlobalIndex(const KZS_TEXTURE_LIST* list, u32 i) {
-    if (list && list->entries && i < list->count && list->entries[i].slot && list->entries[i].slot->surface)
-        return (u32)list->entries[i].slot->surface->id;
-    return 0x7FFFu;
-}
-
 Task* Collider(Task* golem, TaskRoutine exec) {
     Task* t = TaskSpawnChild(TASK_DATA1, exec, golem);
     if (!t) return nullptr;
@@ -224,11 +213,6 @@ void Stomp(Task* task, s32 rise) {
     GolemHealthCheck(task);
 }
 
-bool In(s32 e, std::initializer_list<s32> list) {
-    for (s32 v : list)
-        if (v == e) return true;
-    return false;
-}
 } // namespace
 
 SetObjList GolemEObjects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
@@ -251,53 +235,12 @@ void GolemEStageFree() {
 }
 
 Task* GolemECreate(const KZS_VECTOR* position) {
-    Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, GolemEExec, "BossGolemExec");
-    if (!task) return nullptr;
-    GolemTask = task;
-    GolemModelsLoad(kNames);
-    GolemShockModelsLoad("model_wave01_wave01_golem_E", "texlist_wave01_boss_golemE");
-    BossWork* boss = BossWorkCreate(task, 1);
-    auto* w = static_cast<GolemWork*>(MemCallocG(1, sizeof(GolemWork), kFile, __LINE__));
-    if (!boss || !w) {
-        if (w) MemFreeG(w, kFile, __LINE__);
-        task->exec = TaskRelease;
-        return task;
-    }
-    GolemWorkPtr = w;
-    boss->extra = w;
-    task->dest = GolemEDestroy;
+    Task* task = GolemBodyBegin(GolemEExec, GolemEDestroy, kNames, "model_wave01_wave01_golem_E", "texlist_wave01_boss_golemE");
+    if (!task || !GolemWorkPtr) return task;
     GolemWeakCreate();
     if (!Collider(task, GolemEHandExec) || !Collider(task, GolemEHandExec) || !Collider(task, GolemEHeadExec))
         return nullptr;
-    if (MotionEntry* table = GolemModels.motions) {
-        MotionCtrlInit(boss->motion, table);
-        MotionCtrlSet(boss->motion, GOLEM_MOT_INTRO);
-    }
-    TaskData1* d = task->data1;
-    d->pos = position ? *position : KZS_VECTOR{0.0f, 0.0f, 0.0f};
-    d->scale = {1.0f, 1.0f, 1.0f};
-    d->ang[1] = 0;
-    PlayerSetPosition(0, 0.0f, 200.0f, 210.0f);
-    for (s32 i = 0; i < GOLEM_PIECES; i++)
-        GolemEPieceCreate(task, i);
-    task->disp = GolemDisplay;
-    w->quickMode = 1;
-    w->health = w->maxHealth = 6.0f;
-    w->lowHealth = 2.0f;
-    w->state = GOLEM_INTRO;
-    w->nextState = -1;
-    w->camHeight = w->camHeightTarget = 200.0f;
-    CameraInit(task);
-    GolemHeadFallback(task);
-    GolemPiecesFallback(task);
-    BossGaugeCreate(task, &w->health);
-    KZS_TEXTURE_LIST* titles = &GolemTitleTexList;
-    for (u32 i = 0; i < 5; i++)
-        g_title[i] = {GlobalIndex(titles, i), 32, 32, 20, 32, 32, 0};
-    for (u32 i = 0; i < 2; i++)
-        g_titleSub[i] = {GlobalIndex(titles, 5 + i), 16, 16, 0, 16, 16, 0};
-    g_titleDesc.texList = titles;
-    BossTitleCreate(task, &g_titleDesc);
+    GolemBodyEnd(task, position, GolemEPieceCreate, 6.0f, 1);
     return task;
 }
 
@@ -349,11 +292,11 @@ void GolemEHandExec(Task* task) {
     const s32 e = GolemMotionEntry(golem);
     const f32 f = GolemMotionFrame(golem);
     ColliShape* s = d->colli->shapes;
-    const bool strike = right ? In(e, {3, 8, 13, 20, 25, 30, 33, 37, 41}) : In(e, {5, 10, 15, 18, 23, 28, 33, 37, 41});
+    const bool strike = right ? GolemMotionIn(e, {3, 8, 13, 20, 25, 30, 33, 37, 41}) : GolemMotionIn(e, {5, 10, 15, 18, 23, 28, 33, 37, 41});
     if (strike) {
         s->a = 45.0f;
         s->b = 20.0f;
-    } else if ((In(e, {44, 47, 50, 53, 56, 59}) && f >= 36.0f) || (In(e, {45, 48, 51, 54, 57, 60}) && f > 25.0f && f < 125.0f)) {
+    } else if ((GolemMotionIn(e, {44, 47, 50, 53, 56, 59}) && f >= 36.0f) || (GolemMotionIn(e, {45, 48, 51, 54, 57, 60}) && f > 25.0f && f < 125.0f)) {
         s->a = 65.0f;
         s->b = 5.0f;
     } else {
@@ -373,7 +316,7 @@ void GolemEHeadExec(Task* task) {
     s->form = COLLI_FORM_SPHERE;
     s->a = 45.0f;
     s->state = 0x23;
-    if (In(GolemMotionEntry(golem), {34, 38, 42})) {
+    if (GolemMotionIn(GolemMotionEntry(golem), {34, 38, 42})) {
         ColliCalcRadius(task);
         ColliEnlist(task);
     }
