@@ -41,6 +41,7 @@ enum Kind { KIND_STEP, KIND_STEPB, KIND_LAST };
 f32 Ratio(s32 f, s32 C, s32 W) {
     //! a period of 0 would divide by zero: it is at least one frame
     if (C < 1) C = 1;
+    if (C > 0x3FFFFFFF) C = 0x3FFFFFFF;
     const s32 d = (s32)((u32)f % (u32)(2 * C));
     f32 ratio;
     if (d < C) {
@@ -110,7 +111,7 @@ bool Standing(const Task* task) {
 }
 
 s32 Wait(const TaskData1* d) {
-    return (s32)(SetParamFloat(d->scale.z) + 0.1f);
+    return SetParamInt(SetParamFloat(d->scale.z) + 0.1f);
 }
 
 // Types 1-5. away: the off-platform counter (byte 3, or LASTSTEP's task word); lift effects
@@ -133,7 +134,7 @@ void Travel(Task* task, StepWork* w, s32 away, bool effects) {
         if (D == 0.0f) break;
         f32 u = (S + 0.1f) / (D * 2.0f * 3.14f) * 360.0f;
         if (!(u >= 0.1f)) u = 0.1f;
-        const f32 ratio = Ratio(f, (s32)(90.0f / u + (f32)W), W);
+        const f32 ratio = Ratio(f, SetParamInt(90.0f / u + (f32)W), W);
         w->swing = (s32)(ratio * 90.0f * 182.04445f);
         d->pos = AlongHeading(w->end, D, (KZS_ANGLE)(w->swing + d->ang[2] + 0x8000));
         break;
@@ -189,7 +190,7 @@ void Travel(Task* task, StepWork* w, s32 away, bool effects) {
 void Finish(Task* task, StepWork* w, const KZS_VECTOR& old, f32 oldBob) {
     TaskData1* d = task->data1;
     const f32 len = std::sqrt(w->start.x * w->start.x + w->start.y * w->start.y + w->start.z * w->start.z);
-    w->phase = ((s32)len + GameFrameCount) * 0x200;
+    w->phase = (s32)((((u32)SetParamInt(len) + (u32)GameFrameCount) * 0x200u) & 0xFFFFu);
     w->bob = kzSin((KZS_ANGLE)w->phase) * 3.0f;
     if (auto* carry = reinterpret_cast<FloorCarryWork*>(task->work56)) {
         const KZS_VECTOR move = {d->pos.x - old.x, (d->pos.y + w->bob) - (old.y + oldBob), d->pos.z - old.z};
@@ -243,7 +244,7 @@ s32 StepTravelType(s32 angleX) {
 f32 StepTravelRatio(s32 f, f32 D, f32 S, s32 W) {
     f32 v = S + 0.1f;
     if (!(v >= 0.01f)) v = 0.01f;
-    return Ratio(f, (s32)(D / v + (f32)W), W);
+    return Ratio(f, SetParamInt(D / v + (f32)W), W);
 }
 
 StepWork* StepWorkOf(const Task* task) {

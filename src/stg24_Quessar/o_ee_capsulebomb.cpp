@@ -214,7 +214,7 @@ void CapsuleBombDraw(Task* task) {
     if (d->action == CAPSULE_TRAVEL || (d->action == CAPSULE_BREAKING && d->timer == 0)) {
         *m = base;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-        const KZS_ANGLE spin = (KZS_ANGLE)(224 * GameFrameCount + d->ang[1]);
+        const KZS_ANGLE spin = (KZS_ANGLE)((224u * (u32)GameFrameCount + (u32)d->ang[1]) & 0xFFFFu);
         if (spin) kzRotateY(m, spin);
         const KZS_VECTOR centre = {g_inner.center[0], g_inner.center[1], g_inner.center[2]};
         KZS_VECTOR c;

@@ -151,7 +151,7 @@ void EeContDraw(Task* task) {
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         if (d->ang[1]) kzRotateY(m, d->ang[1]);
         kzTranslate(m, Middle(d) * 0.5f + FadeLength(d) - *s, 0.0f, 0.0f);
-        const KZS_ANGLE roll = (KZS_ANGLE)(GameFrameCount * 256);
+        const KZS_ANGLE roll = (KZS_ANGLE)(((u32)GameFrameCount * 256u) & 0xFFFFu);
         if (roll) kzRotateX(m, roll);
         const f32 f = EeContFade(task);
         if (f > 0.99f)
@@ -222,7 +222,7 @@ void MachineDraw(Task* task) {
     if (d->ang[2]) kzRotateZ(m, d->ang[2]);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     if (d->ang[0]) kzRotateX(m, d->ang[0]);
-    LateDrawModelParam2(&g_gear, (u16)((SetParamInt(d->scale.z) * (s16)GameFrameCount) & 0x1FF), 0);
+    LateDrawModelParam2(&g_gear, (u16)(((u32)SetParamInt(d->scale.z) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu), 0);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kPistonB.x - d->scale.y, kPistonB.y, kPistonB.z);
         LateDrawModel(&g_pistonB);

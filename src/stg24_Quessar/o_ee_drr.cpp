@@ -183,10 +183,10 @@ void PowerCoreCreate(Task* task) {
         Task* t = Spawn(TASK_DATA1, CoreTargetExec, task, Apply(m, kTargetPos[j]), ang);
         if (!t || !t->data1) continue; // its bit stays set: one target fewer to destroy
         t->data1->byte3 = (u8)j;
-        MaskOf(task) &= ~(1u << j);
         t->disp = CoreTargetDraw;
         t->dest = EnemyTaskDestructor;
-        if (!EnemyWorkNew(t)) continue;
+        if (!EnemyWorkNew(t)) continue; // it retired: its bit stays set
+        MaskOf(task) &= ~(1u << j);
         ColliAttach(t, &kTargetShape, 1, 2);
     }
     for (s32 side = 0; side < 2; side++) {
@@ -219,7 +219,7 @@ void PowerCoreDraw(Task* task) {
     if (kzPushMatrix()) {
         kzSetTextureList(&g_texA);
         kzTranslate(kzMatrixStack.current, 177.0704f, -43.5f, -0.000008f);
-        LateDrawModelParam2(&g_band, (u16)(5 * GameFrameCount), 0);
+        LateDrawModelParam2(&g_band, (u16)(5u * (u32)GameFrameCount), 0);
         kzPopMatrix();
     }
     if (kzPushMatrix()) {

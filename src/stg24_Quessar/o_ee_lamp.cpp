@@ -88,11 +88,11 @@ void CamExec(Task* task, bool h) {
     if (!h || d->action == CAMERA_WORKING) ColliEnlist(task);
     if (d->action != CAMERA_WORKING) return;
     if (!h) {
-        d->pos.y = d->scale.y + 20.0f * kzSin((KZS_ANGLE)((s32)(SetParamFloat(d->scale.x) * 182.04445f) * GameFrameCount));
+        d->pos.y = d->scale.y + 20.0f * kzSin((KZS_ANGLE)(((u32)SetParamInt(SetParamFloat(d->scale.x) * 182.04445f) * (u32)GameFrameCount) & 0xFFFFu));
         if (Task* part = task->child)
             if (part->data1) part->data1->pos.y = d->pos.y;
     } else {
-        const f32 off = kzSin((KZS_ANGLE)(d->ang[2] * GameFrameCount)) * SetParamFloat(d->scale.x);
+        const f32 off = kzSin((KZS_ANGLE)(((u32)d->ang[2] * (u32)GameFrameCount) & 0xFFFFu)) * SetParamFloat(d->scale.x);
         KZS_MATRIX m = ComObjIdentity;
         kzTranslate(&m, d->scale.y, d->pos.y, d->scale.z);
         if (d->ang[1]) kzRotateY(&m, d->ang[1]);
@@ -144,7 +144,7 @@ void LampBlueDraw(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModelParam2(&g_blue, (u16)((SetParamInt(d->scale.y) * (s16)GameFrameCount) & 0x1FF), 0);
+    LateDrawModelParam2(&g_blue, (u16)(((u32)SetParamInt(d->scale.y) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu), 0);
     kzPopMatrix();
 }
 

@@ -68,7 +68,7 @@ void MujinGunExec(Task* task) {
     TaskData1* d = task->data1;
     if (SetObjectCullFarSet(task)) return;
     ColliEnlist(task);
-    const f32 bob = kzSin((KZS_ANGLE)(GameFrameCount * 528)) * 3.5f;
+    const f32 bob = kzSin((KZS_ANGLE)(((u32)GameFrameCount * 528u) & 0xFFFFu)) * 3.5f;
     SetBob(task, bob);
     const TaskData1* p = PlayerData1Tbl[0];
     if (!p) return;
