@@ -303,11 +303,6 @@ void TravelState(Task* task, KameWork* w, TaskData1* d, bool toB) {
             p->ang[1] = (p->ang[1] + turn) & 0xFFFF;
             if (PlayerWork64Tbl[0]) PlayerMove(PlayerWork64Tbl[0])->target[1] = p->ang[1];
         }
-        // The rider turns with the turtle.
-        const f32 ox = w->riderOffset.x, oz = w->riderOffset.z;
-        const f32 s = toB ? 1.0f : -1.0f;
-        w->riderOffset.x = -s * oz;
-        w->riderOffset.z = s * ox;
         rider();
         camera();
         Stg18LandAreaSet(0, nullptr);
@@ -525,8 +520,8 @@ void stg18::KameExec(Task* task) {
     }
     const TaskData1* p = PlayerData1Tbl[0];
     const bool rising = Ferry(d) && d->action == KAME_AT_A && w->sub == 1 && w->jumpFrame < w->riseFrames;
-    if (p && p->action != 87 && !rising && HorizontalDist(p->pos, w->carry) <= kShellRadius + 10.0f &&
-        std::fabs(p->pos.y - w->carry.y) <= kShellRadius + 10.0f)
+    const f32 ex = p ? p->pos.x - w->carry.x : 0.0f, ey = p ? p->pos.y - w->carry.y : 0.0f, ez = p ? p->pos.z - w->carry.z : 0.0f;
+    if (p && p->action != 87 && !rising && ex * ex + ey * ey + ez * ez <= (kShellRadius + 10.0f) * (kShellRadius + 10.0f))
         d->status |= 0x100;
     else
         d->status &= ~0x100;

@@ -357,4 +357,28 @@ TEST_F(Stage16Scenario, DigsThroughAHoleRidesTheWindBreaksARockAndFreesCleanly) 
     EXPECT_EQ(HuntPieceRouteCount, -1);
 }
 
+TEST_F(Stage16Scenario, TheStoneHeadKeepsToItsGrooveAndRespawnsWhereItWasLeft) {
+    // Facing +x (0x4000), S = 1, t = 0: the groove runs from x 22 (A) to x 2 (B) in front.
+    stage.setObjects = {{0, {0, 0x4000, 0}, {0.0f, G, 80.0f}, {0, 0, 0}, "STONEHEAD"}};
+    Begin();
+    Task* stone = Placed(stg16::TYPE_STONEHEAD);
+    ASSERT_NE(stone, nullptr);
+    Task* head = stone->child;
+    ASSERT_NE(head, nullptr);
+    EXPECT_NEAR(head->data1->pos.x, 22.0f, 0.01f); // never moved: at A
+    EXPECT_EQ(head->data1->kind, 11);
+    // Pushed off the line and past its end, it comes back onto the groove.
+    head->data1->pos = {-30.0f, G, 95.0f};
+    Frame();
+    EXPECT_NEAR(head->data1->pos.x, 2.0f, 0.01f);
+    EXPECT_NEAR(head->data1->pos.z, 80.0f, 0.01f);
+    head->data1->pos = {12.0f, G, 80.0f};
+    Frame();
+    // Deleted, it saves its place; respawned, it stands there again.
+    stone->exec = TaskRelease;
+    ASSERT_GE(Until(30, [&] { Task* t = Placed(stg16::TYPE_STONEHEAD); return t && t != stone && t->child; }), 0);
+    EXPECT_EQ(SetStatusTbl[PlacedIndex(stg16::TYPE_STONEHEAD)].userByte, 127);
+    EXPECT_NEAR(Placed(stg16::TYPE_STONEHEAD)->child->data1->pos.x, 12.04f, 0.05f);
+}
+
 } // namespace

@@ -191,11 +191,32 @@ TEST_F(Stage18Scenario, TheSideCurrentSparesTheRiderAndCratesAboveABrokenOneDrop
     stage.objectList = &Stage18Objects;
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 200.0f}, {30.0f, 100.0f, 0.0f}, "SIDEWIND"},
                         {0, {0, 0, 0}, {-40.0f, G, 60.0f}, {0, 0, 0}, "TSCONT"},
-                        {0, {0, 0, 0}, {-40.0f, G + 20.0f, 60.0f}, {0, 0, 0}, "TSCONT"}};
+                        {0, {0, 0, 0}, {-40.0f, G + 20.0f, 60.0f}, {0, 0, 0}, "TSCONT"},
+                        {0, {0, 0, 0}, {80.0f, G, 0.0f}, {0, 0, 0}, "SASA"},
+                        {0, {0, 0, 0}, {-80.0f, G, 0.0f}, {20.0f, 20.0f, 20.0f}, "FISH"}};
     Start();
     DirectStart = {18, 0, 0};
     TestCharacterTakesOver({0.0f, G, 0.0f});
     ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    // A school of no fish is inert.
+    Task* fish = Placed(stg18::TYPE_FISH);
+    ASSERT_NE(fish, nullptr);
+    EXPECT_EQ(stg18::FishOf(fish), nullptr);
+    // A bush rustles only for a player moving faster than 0.2.
+    Task* bush = Placed(stg18::TYPE_SASA);
+    ASSERT_NE(bush, nullptr);
+    for (int f = 0; f < 5; f++) {
+        PlayerSetPosition(0, 80.0f, G, 0.0f);
+        Frame();
+    }
+    EXPECT_EQ(bush->userWord, 0u);
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerSetPosition(0, 80.0f, G, 0.0f);
+                        PlayerWorkTbl[0]->spd.x = 0.5f;
+                        return bush->userWord > 0;
+                    }),
+              0);
     // Above the water the debris is hidden.
     Frame();
     ASSERT_NE(MizugomiTask, nullptr);
