@@ -15,6 +15,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
+#include "src/land.h"
 #include "src/memmgr.h"
 #include "src/motionctrl.h"
 #include "src/pad.h"
@@ -394,10 +395,15 @@ void GolemExec(Task* task) {
 }
 
 void GolemDestroy(Task* task) {
-    BossWork* boss = BossWorkOf(task);
-    if (boss && boss->extra == GolemWorkPtr) {
-        for (void*& slot : GolemWorkPtr->pieceSlots)
-            slot = nullptr;
+    // The pieces leave the dynamic collision list and give their land slots back before the
+    // record goes (their own destructors run after this one).
+    if (GolemWorkPtr) {
+        for (s32 i = 0; i < GOLEM_PIECES; i++) {
+            auto* slot = static_cast<KZS_OBJECT*>(GolemWorkPtr->pieceSlots[i]);
+            if (slot && GolemPieceTasks[i]) DynColliRemove(GolemPieceTasks[i], slot);
+            if (slot) LandSlotFree(slot);
+            GolemWorkPtr->pieceSlots[i] = nullptr;
+        }
     }
     BossWorkFree(task);
     GolemWorkPtr = nullptr;

@@ -214,6 +214,8 @@ void GolemArenaFree(const GolemArenaData& a) {
     MessengerFree();
     LandManagerFree();
     GolemStageCurrent = nullptr;
+    for (Task*& lift : UdreelTable)
+        lift = nullptr;
 }
 
 namespace {
