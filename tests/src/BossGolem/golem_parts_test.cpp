@@ -18,6 +18,7 @@
 #include "src/stage_play.h"
 #include "tests/support/colli_inject.h"
 #include "src/Camera/camera.h"
+#include "src/play_counters.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -329,6 +330,39 @@ TEST_F(GolemParts, ALiftTakesARiderOnlyAfterItsWaitAndNeverOnceTheStageIsCleared
         Steps(1);
         EXPECT_EQ(lift->data1->action & REEL_HELD, 0) << f;
     }
+}
+
+TEST_F(GolemParts, LiftStopsAreOrderedAndABobbingPlatformRunsOnItsPhaseAndLook) {
+    Task* lift = TaskSpawn(TASK_DATA1, 2, NullRoutine, "lift");
+    lift->data1->scale = {3.0f, 1.0f, 0.0f}; // lower 3, upper 1: taken as lower 1, upper 3
+    UdreelCreate(lift);
+    EXPECT_EQ(lift->exec, UdreelExec);
+    EXPECT_EQ(lift->data1->scale.x, 1.0f);
+    EXPECT_EQ(lift->data1->scale.y, 3.0f);
+    // Heights: rest + (cos(speed x frame + phase x 256) - 1) x depth.
+    const struct {
+        s32 speed, phase, frame;
+        f32 height;
+    } bobs[] = {{256, 0, 0, 100.0f}, {256, 0x40, 0, 80.0f}, {256, 0, 64, 80.0f}, {256, 0x80, 0, 60.0f}};
+    for (const auto& b : bobs)
+        EXPECT_NEAR(UgokidaiHeight(100.0f, b.speed, b.phase, 20.0f, b.frame), b.height, 0.001f) << b.phase << " " << b.frame;
+    Task* dai = TaskSpawn(14, 2, NullRoutine, "dai");
+    dai->data1->pos = {0.0f, 50.0f, 0.0f};
+    dai->data1->ang[0] = 256;
+    dai->data1->ang[1] = 0x1240; // yaw 0x12 in the high byte, phase 0x40
+    dai->data1->ang[2] = 0x107;  // look 7 mod 6 = 1
+    dai->data1->scale = {1.0f, 20.0f, 0.0f};
+    const s32 frameWas = GameFrameCount;
+    GameFrameCount = 0;
+    UgokidaiCreate(dai);
+    EXPECT_EQ(dai->exec, UgokidaiExec);
+    EXPECT_NEAR(dai->data1->pos.y, 30.0f, 0.001f); // a quarter cycle ahead: down by the depth
+    GameFrameCount = 64;                            // 64 x 256 further: half a cycle, twice the depth
+    UgokidaiExec(dai);
+    EXPECT_NEAR(dai->data1->pos.y, 10.0f, 0.001f);
+    GameFrameCount = frameWas;
+    TaskRelease(lift);
+    TaskRelease(dai);
 }
 
 TEST_F(GolemParts, AStruckHeadTargetHidesFor180Frames) {
