@@ -832,3 +832,79 @@ TEST_F(Stage22Scenario, ShuttersOpenForAPlayerInFrontOrWhenTheirEnemiesAreGoneAn
     End();
 }
 } // namespace
+
+namespace {
+TEST_F(Stage22Scenario, TheGravityRingSetsGravityFromItsAnglesThenRestsThirtyFrames) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    // Type 59 (the gravity ring, not the switch ring of the same name at 58); angle z a half turn.
+    StageFixtureSetObject ring{stg22::TYPE_GRAVRING, {0, 0, (s16)0x8000}, {0.0f, G, 60.0f}, {0, 0, 0}};
+    stage.setObjects = {ring};
+    Play();
+    Task* t = Placed(stg22::TYPE_GRAVRING);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->exec, GravityRingExec);
+    PlayerData1Tbl[0]->pos = {0.0f, G, 60.0f};
+    ASSERT_GE(Until(3, [] { return GravityAxis == 2; }), 0);
+    EXPECT_NEAR(GravityDir.y, 1.0f, 1e-6f);
+    EXPECT_EQ(t->data1->byte3, GRAVRING_COOLDOWN);
+    // Touches during the cool-down do nothing; the next one after it sets gravity again.
+    LandGravityReset();
+    s32 frames = Until(40, [&] {
+        PlayerData1Tbl[0]->pos = {0.0f, G, 60.0f};
+        return GravityAxis == 2;
+    });
+    EXPECT_EQ(frames, 31); // 30 frames ignored, the 31st after the trigger acts
+    End();
+}
+} // namespace
+
+namespace {
+TEST_F(Stage22Scenario, AFastAttackBreaksATubeCapAndThePlayerIsDrawnIn) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    Play();
+    ASSERT_NE(ObjSetManTask, nullptr);
+    Task* tube = ObjSetManTask->child->prev; // the third controller
+    ASSERT_EQ(TubeRecordOf(tube), &TubeTable[2]);
+    Task* entrance = tube->child->child;
+    ASSERT_NE(entrance, nullptr);
+    EXPECT_EQ(entrance->exec, TubeEntranceExec);
+    // After its warm-up the cap stands at (20, 23, 0) in the entrance's frame (turned a quarter).
+    ASSERT_GE(Until(120, [&] { return entrance->child != nullptr; }), 0);
+    Task* cap = entrance->child;
+    const KZS_VECTOR at = cap->data1->pos;
+    EXPECT_NEAR(at.y, -1652.0f + 23.0f, 1e-3f);
+    // A slow touch or one without the attack does nothing.
+    auto touch = [&](u8 action, f32 speed) {
+        TaskData1* d = PlayerData1Tbl[0];
+        KZS_VECTOR c;
+        ColliShapeWorldCenter(d, &d->colli->shapes[0], &c);
+        d->pos = {at.x + d->pos.x - c.x, at.y + d->pos.y - c.y, at.z + d->pos.z - c.z};
+        d->action = action;
+        PlayerMove(PlayerWork64Tbl[0])->velocity = {speed, 0.0f, 0.0f};
+    };
+    EXPECT_EQ(Until(5, [&] {
+                  touch(13, 0.4f);
+                  return entrance->data1->action != TUBE_CAP_CLOSED;
+              }),
+              -1);
+    EXPECT_EQ(Until(5, [&] {
+                  touch(1, 3.0f);
+                  return entrance->data1->action != TUBE_CAP_CLOSED;
+              }),
+              -1);
+    const s32 score = Score;
+    ASSERT_GE(Until(5,
+                    [&] {
+                        touch(13, 3.0f);
+                        return entrance->data1->action == TUBE_CAP_OPEN;
+                    }),
+              0);
+    EXPECT_EQ(Score, score + 20);
+    // From frame 36 the player is pulled toward the mouth until the ride starts.
+    PlayerData1Tbl[0]->action = 0;
+    ASSERT_GE(Until(200, [&] { return tube->data1->action == TUBE_RIDING; }), 0);
+    End();
+}
+} // namespace
