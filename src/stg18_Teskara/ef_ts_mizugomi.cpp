@@ -94,17 +94,15 @@ Task* BubblesCreate(Task* parent, s32 n, bool distances, TaskRoutine exec) {
     return child;
 }
 
-void ChildRetire(Task** slot) {
-    if (*slot) (*slot)->exec = TaskRelease;
-    *slot = nullptr;
+// The bubble child of a wind is kept in its 64-byte record slot, of a side current in its
+// 16-byte record slot (neither row allocates that record).
+template <class Slot> Task* ChildOf(const Slot& slot) {
+    return SlotAs<Task*>(slot);
 }
 
-Task*& WindChild(Task* wind) {
-    return reinterpret_cast<Task*&>(wind->work64);
-}
-
-Task*& SideChild(Task* side) {
-    return reinterpret_cast<Task*&>(side->work16);
+template <class Slot> void ChildRetire(Slot& slot) {
+    if (Task* child = ChildOf(slot)) child->exec = TaskRelease;
+    SlotSet(slot, static_cast<Task*>(nullptr));
 }
 
 void WindBubbles(Task* child) {
@@ -225,13 +223,13 @@ void stg18::WindCreate(Task* task) {
     task->disp = NullRoutine;
     task->exec = WindExec;
     task->dest = WindFree;
-    WindChild(task) = nullptr;
+    SlotSet(task->work64, static_cast<Task*>(nullptr));
     if ((d->ang[0] & 1) && PlayerData1Tbl[0]) {
         const s32 n = BubbleCount(d->scale.y, d->scale.z);
         if (Task* child = BubblesCreate(task, n, false, WindBubbles)) {
             BubbleSet* b = BubblesOf(child);
             for (s32 i = 0; i < b->count; i++) ColumnRandomPoint(&b->points[i], d->scale.y, d->scale.x);
-            WindChild(task) = child;
+            SlotSet(task->work64, child);
         }
     }
     d->ang[2] = 0;
@@ -282,7 +280,7 @@ void stg18::WindExec(Task* task) {
 }
 
 void stg18::WindFree(Task* task) {
-    ChildRetire(&WindChild(task));
+    ChildRetire(task->work64);
 }
 
 void stg18::SideWindCreate(Task* task) {
@@ -291,13 +289,13 @@ void stg18::SideWindCreate(Task* task) {
     task->disp = NullRoutine;
     task->exec = SideWindExec;
     task->dest = SideWindFree;
-    SideChild(task) = nullptr;
+    SlotSet(task->work16, static_cast<Task*>(nullptr));
     if (!PlayerData1Tbl[0]) return;
     const s32 n = BubbleCount(d->scale.y, d->scale.x);
     if (Task* child = BubblesCreate(task, n, true, SideBubbles)) {
         BubbleSet* b = BubblesOf(child);
         for (s32 i = 0; i < b->count; i++) RandomPointInSideCurrent(&b->points[i], d->ang[1], d->scale.y, d->scale.x, &b->distances[i]);
-        SideChild(task) = child;
+        SlotSet(task->work16, child);
     }
 }
 
@@ -328,7 +326,7 @@ void stg18::SideWindExec(Task* task) {
 }
 
 void stg18::SideWindFree(Task* task) {
-    ChildRetire(&SideChild(task));
+    ChildRetire(task->work16);
 }
 
 void RandomPointInSideCurrent(KZS_VECTOR* out, KZS_ANGLE heading, f32 length, f32 radius, f32* distance) {
