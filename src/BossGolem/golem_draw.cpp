@@ -320,7 +320,14 @@ void GolemDisplay(Task* task) {
     const GolemWork* w = GolemWorkPtr;
     const BossWork* boss = BossWorkOf(task);
     if (!w || !boss || !boss->motion || !boss->motion->table || !GolemModels.body || !kzPushMatrix()) return;
-    DrawCtrlSet(0x2400);
+    // The golem draws with the additive-light flags; golem E without them, tinted red while a
+    // hit flashes (fading over 6 frames).
+    const u32 flags = w->quickMode ? (w->flash ? (u32)DRAWCTRL_CONST_MATERIAL : 0u) : 0x2400u;
+    if (w->quickMode && w->flash) {
+        const f32 f = (f32)w->flashFrames / 6.0f;
+        ConstMaterialColour = {1.0f, 1.0f - 0.2f * f, 1.0f - 0.8f * f, 1.0f - 0.8f * f};
+    }
+    if (flags) DrawCtrlSet(flags);
     kzInvertMatrix(kzMatrixStack.current, &g_invView);
     kzSetNodeHook(GolemNodeCallback);
     const TaskData1* d = task->data1;
@@ -331,7 +338,7 @@ void GolemDisplay(Task* task) {
     MotionCtrlDraw(boss->motion, GolemModels.body);
     kzPopMatrix();
     kzSetNodeHook(nullptr);
-    DrawCtrlClear(0x2400);
+    if (flags) DrawCtrlClear(flags);
 }
 
 void DebrisEmit(s32 piece, Task* golem) {
