@@ -193,11 +193,24 @@ TEST_F(Stage18Scenario, TheSideCurrentSparesTheRiderAndCratesAboveABrokenOneDrop
                         {0, {0, 0, 0}, {-40.0f, G, 60.0f}, {0, 0, 0}, "TSCONT"},
                         {0, {0, 0, 0}, {-40.0f, G + 20.0f, 60.0f}, {0, 0, 0}, "TSCONT"},
                         {0, {0, 0, 0}, {80.0f, G, 0.0f}, {0, 0, 0}, "SASA"},
-                        {0, {0, 0, 0}, {-80.0f, G, 0.0f}, {20.0f, 20.0f, 20.0f}, "FISH"}};
+                        {0, {0, 0, 0}, {-80.0f, G, 0.0f}, {20.0f, 20.0f, 20.0f}, "FISH"},
+                        {0, {0, 0, 0}, {150.0f, G, -100.0f}, {30.0f, 200.0f, 30.0f}, "WIND"}};
     Start();
     DirectStart = {18, 0, 0};
     TestCharacterTakesOver({0.0f, G, 0.0f});
     ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    // The upward current lifts a player standing in it.
+    Task* current = Placed(stg18::TYPE_WIND);
+    ASSERT_NE(current, nullptr);
+    PlayerSetPosition(0, 150.0f, G, -100.0f);
+    Frame();
+    EXPECT_EQ(current->data1->ang[2] & 1, 1);
+    ASSERT_GE(Until(60, [] { return PlayerData1Tbl[0]->pos.y > G + 5.0f; }), 0);
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+    Frame();
+    EXPECT_EQ(current->data1->ang[2] & 1, 0);
+    ASSERT_GE(Until(120, [] { return (PlayerData1Tbl[0]->status & 1) != 0; }), 0);
     // A school of no fish is inert.
     Task* fish = Placed(stg18::TYPE_FISH);
     ASSERT_NE(fish, nullptr);
