@@ -85,6 +85,18 @@ std::string FoxWalkerModel() {
     return PlayerModelFileBytes(entries);
 }
 
+// Whether the task is still in the ring of its level (checked before it is read again).
+bool Alive(const Task* task, s32 level) {
+    Task* head = TaskLevelHeads[level];
+    if (!head) return false;
+    Task* t = head;
+    do {
+        if (t == task) return true;
+        t = t->next;
+    } while (t != head);
+    return false;
+}
+
 Task* Placed(s32 i) {
     return i < SetStatusCount ? SetStatusTask(i) : nullptr;
 }
@@ -257,6 +269,22 @@ TEST_F(Stage24Core, WalkerShootsTheNineTargetsAndTheCoreBreaksOnce) {
     }
     EXPECT_NE(inner->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
     EXPECT_EQ(Placed(0), core);
+
+    // A gun's shot (it outlives the core) whose player is out of its range from the first frame:
+    // its age jumps to 1020 and it fizzles in the 182nd exec frame after that.
+    const KZS_VECTOR still = {0.0f, 0.0f, 0.0f}, high = {p->pos.x, p->pos.y + 600.0f, p->pos.z};
+    const KZS_VECTOR far = {p->pos.x + 5000.0f, p->pos.y, p->pos.z};
+    Task* shot = DrrTamaCreateRanged(&still, &high, &far, 100.0f);
+    ASSERT_NE(shot, nullptr);
+    Frame();
+    ASSERT_TRUE(Alive(shot, 3));
+    EXPECT_EQ(shot->data1->timer, DRR_SHOT_OUT_AGE);
+    for (int f = 0; f < 181; f++)
+        Frame();
+    ASSERT_TRUE(Alive(shot, 3));
+    EXPECT_EQ(shot->exec, DrrTamaExec);
+    Frame();
+    EXPECT_TRUE(!Alive(shot, 3) || shot->exec == TaskRelease);
 }
 
 // Guns, a capsule bomb and a tank near the start: a gun of strength 150 and circle 400.25, a gun
@@ -488,6 +516,23 @@ TEST_F(Stage24Doors, HatchesPullAndShuttersRunTheirSequence) {
     }
     EXPECT_EQ(frames, 16 + 20 + 67);
     EXPECT_EQ(never->data1->action, SHUTTER_CLOSED);
+    // The player leaves: 86 frames of closing and 21 of locking.
+    PlayerSetPosition(0, 0.0f, kGround, -300.0f);
+    ASSERT_GE(Until(3, [&] { return door->data1->action == SHUTTER_CLOSING; }), 0);
+    frames = 1; // the frame that began the closing closed a step too
+    while (door->data1->action == SHUTTER_CLOSING && frames < 200) {
+        Frame();
+        frames++;
+    }
+    EXPECT_EQ(frames, 86);
+    EXPECT_EQ(door->data1->action, SHUTTER_LOCKING);
+    frames = 0;
+    while (door->data1->action == SHUTTER_LOCKING && frames < 200) {
+        Frame();
+        frames++;
+    }
+    EXPECT_EQ(frames, 21);
+    EXPECT_EQ(door->data1->action, SHUTTER_CLOSED);
 }
 
 TEST(Stage24PlatformTravel, RatioByFrame) {
@@ -568,6 +613,29 @@ TEST_F(Stage24Platforms, UpAndDownLiftAndLastStepHold) {
     EXPECT_NEAR(p->pos.y, 0.65f * (w->bob + 1.0f), 0.05f);
     LastStepExec(last);
     EXPECT_NEAR(p->pos.x - cx, 1.225f, 1e-3f);
+    // The core goes: the clamps let go once the hold lasted 121 frames and the core is 50 gone.
+    TaskRelease(Placed(3));
+    EXPECT_EQ(CoreTask, nullptr);
+    int calls = 0;
+    while ((last->data1->index & STEP_HOLDING) && calls < 300) {
+        pw->carrier = last;
+        p->status |= PLST_GROUND;
+        LastStepExec(last);
+        calls++;
+        if (last->data1->index & STEP_HOLDING) EXPECT_TRUE(w->holdTimer <= 121 || w->coreCount > 0) << calls;
+    }
+    EXPECT_EQ(last->data1->index & STEP_HOLDING, 0);
+    EXPECT_EQ(w->coreCount, 0);
+    EXPECT_GE(calls, 121 - 3);
+    // With the core gone for 50 frames it holds no more.
+    for (int f = 0; f < 40; f++) {
+        pw->carrier = nullptr;
+        LastStepExec(last);
+    }
+    pw->carrier = last;
+    p->status |= PLST_GROUND;
+    LastStepExec(last);
+    EXPECT_EQ(last->data1->index & STEP_HOLDING, 0);
     pw->carrier = nullptr;
 }
 
