@@ -199,7 +199,8 @@ class Stage24Core : public Stage24Scenario {
   protected:
     void Prepare() override {
         objects = {{0, {0, 0, 0}, {-40.0f, 90.0f, 0.0f}, {0, 0, 0}, "DORYOKURO"},
-                   {0, {0, 0, 0}, {60.0f, kGround, 150.0f}, {0, 0, 0}, "TANK"}};
+                   {0, {0, 0, 0}, {60.0f, kGround, 150.0f}, {0, 0, 0}, "TANK"},
+                   {0, {0, 0, 0}, {60.0f, 40.0f, -150.0f}, {1.0f, 30.0f, 0.0f}, "CAPSULEBOMB"}};
         Stage24Scenario::Prepare();
     }
 };
