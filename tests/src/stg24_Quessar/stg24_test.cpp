@@ -41,6 +41,9 @@
 #include "src/stg24_Quessar/o_ee_tank.h"
 #include "src/stg24_Quessar/stg24.h"
 #include "src/stg27_Nimbrel/o_dmgcol.h"
+#include "src/stg27_Nimbrel/o_nb_common.h"
+#include "src/Enemy/enemy.h"
+#include "src/OBJECT/o_switch.h"
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/player_file_writer.h"
@@ -534,6 +537,29 @@ TEST_F(Stage24Doors, HatchesPullAndShuttersRunTheirSequence) {
     }
     EXPECT_EQ(frames, 21);
     EXPECT_EQ(door->data1->action, SHUTTER_CLOSED);
+
+    // The condition by kind, on the second shutter's record (number 5); the player stands 60 in
+    // front of it.
+    TaskData1* n = never->data1;
+    PlayerSetPosition(0, 0.0f, kGround, 0.0f);
+    n->ang[0] = 5;
+    const struct {
+        s32 kind;
+        u8 enemies, switchOn;
+        bool open;
+    } kinds[] = {{0, 0, 0, false}, {0, 0, SWITCH_ON, true}, {1, 1, 0, false}, {1, 0, 0, true},
+                 {2, 0, 0, true}, {3, 0, 0, true}};
+    for (const auto& k : kinds) {
+        n->ang[2] = k.kind;
+        EnemyGroupCount[5] = k.enemies;
+        SwitchFlags[5] = k.switchOn;
+        EXPECT_EQ(ShutterOpenCondition(never), k.open) << k.kind;
+    }
+    PlayerSetPosition(0, 0.0f, kGround + 100.0f, 0.0f); // above its reach
+    EXPECT_FALSE(ShutterOpenCondition(never));
+    EnemyGroupCount[5] = 0;
+    SwitchFlags[5] = 0;
+    n->ang[2] = 0;
 }
 
 TEST(Stage24PlatformTravel, RatioByFrame) {
