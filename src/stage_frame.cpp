@@ -251,6 +251,11 @@ void StageFrameInit(const StageFrame& f) {
     if (holder) StageTaskCreate(0, f.bgmStart, "BgmStart");
     if (f.early) f.early();
     LandTable* land = static_cast<LandTable*>(StageExport("objLandTable%04d", StageNumber));
+    if (land && f.landCopy) {
+        *f.landCopy = *land;
+        f.landCopy->drawDistance = f.landDrawDistance;
+        land = f.landCopy;
+    }
     switch (f.landKind) {
     case STAGE_LAND_FX:
         LandManagerCreateFx(f.landFxValue, land);

@@ -192,6 +192,10 @@ struct StageFrame {
     // Land: the export "objLandTable%04d" of the stage number (or landExport when set).
     s32 landKind;
     s32 landFxValue;          // late-list capacity handed to LandManagerCreateFx (128 as a rule)
+    // With landCopy set: the export's 32-byte header is copied there, its draw distance set to
+    // landDrawDistance, and the land manager gets the copy.
+    LandTable* landCopy;
+    f32 landDrawDistance;
     const char* attrMap;      // land attribute picture, or null
     const u32* attrColours;   // its colour table {ARGB, value}...
     u32 attrColourCount;      // the pairs attrColours holds

@@ -1,0 +1,12 @@
+// The land slot kept in an object's 64-byte record slot (objects whose 16-byte record holds
+// something else): its release destructor.
+#pragma once
+
+struct Task;
+struct KZS_OBJECT;
+
+// The slot kept in the task's 64-byte record slot, or null.
+KZS_OBJECT* LandSlotOf(const Task* task);
+void LandSlotKeep(Task* task, KZS_OBJECT* slot);
+// Destructor: the slot removed from the dynamic collision list and freed, the record slot cleared.
+void LandSlotDestroy(Task* task);

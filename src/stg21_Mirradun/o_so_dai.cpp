@@ -1,0 +1,356 @@
+// Crate stacks of stages 21 and 23 (see o_so_dai.h).
+#include "src/stg21_Mirradun/o_so_dai.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_flash.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/player.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/task.h"
+
+const DaiStyle Stg21DaiStyle = {70.0f, 15.0f, {35.0f, 50.0f}, 0xFFF0C0C0u, 0xFFE08080u, 42.0f, 25.0f, 35.0f, 3, 100};
+const DaiStyle Stg23DaiStyle = {45.0f, 15.0f, {25.0f, 35.0f}, 0xFFC0C0C0u, 0xFF808080u, 41.0f, 25.0f, 30.0f, 0, 50};
+
+namespace {
+constexpr u32 kWhite = 0xFFFFFFFFu;
+constexpr SeId kSeBurst = (SeId)0x8015;
+
+// The crate's spring (64-byte record): speeds, displacements, and the stack's style.
+struct CrateWork {
+    f32 speed[3];
+    f32 offset[3];
+    const DaiStyle* style;
+    u32 spare[9];
+};
+static_assert(sizeof(CrateWork) == 64);
+
+ColliShape CrateShape(const DaiStyle& s, bool broken) {
+    const f32 h = (broken ? s.remnantHeight : s.crateHeight) * 0.5f;
+    return {0, COLLI_FORM_CYLINDER, 0x77, 0x0C, 0x2000, {0.0f, h, 0.0f}, 15.0f, h, 0.0f, 0, {0, 0, 0}};
+}
+const ColliShape kTarget = {12, COLLI_FORM_SPHERE, 0x77, 0, 0x800000, {0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+
+// The crate models, straps, remnants, base and the seven-part crash list are stage data still to
+// come: nothing is drawn and the burst throws no pieces until they come.
+CrashPart g_parts[7] = {};
+
+Task** ListOf(const Task* stack) {
+    return SlotAs<Task**>(stack->work16);
+}
+const DaiStyle& StyleOfStack(const Task* stack) {
+    const DaiStyle* s = reinterpret_cast<const DaiStyle*>(stack->userWord);
+    return s ? *s : Stg21DaiStyle;
+}
+CrateWork* Work(const Task* crate) {
+    return reinterpret_cast<CrateWork*>(crate->work64);
+}
+const DaiStyle& StyleOf(const Task* crate) {
+    const CrateWork* w = Work(crate);
+    return w && w->style ? *w->style : Stg21DaiStyle;
+}
+s32& Pending(Task* crate) {
+    return *reinterpret_cast<s32*>(&crate->userWord);
+}
+u32& Colour(TaskData1* d) {
+    return *reinterpret_cast<u32*>(&d->scale.x);
+}
+Task* Below(const Task* crate) {
+    const s32 i = crate->data1->ang[0];
+    return i > 0 ? DaiCrate(crate->parent, i - 1) : nullptr;
+}
+f32 TopOf(const Task* crate) {
+    return crate->data1->pos.y + DaiCrateHeight(crate);
+}
+
+void Create(Task* task, const DaiStyle* style) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    task->exec = Stg21DaiExec;
+    task->disp = Stg21DaiDraw;
+    task->dest = Stg21DaiFree;
+    task->userWord = reinterpret_cast<u32>(style);
+    const s32 n = DaiCountOf(d->scale.z);
+    Task** list = static_cast<Task**>(MEM_CALLOC((u32)n + 1, sizeof(Task*)));
+    if (!list) return;
+    SlotSet(task->work16, list);
+    d->byte3 = (u8)n;
+    const u8 user = task->setStatus ? task->setStatus->userByte : 0;
+    f32 y = d->pos.y;
+    for (s32 i = 0; i < n; i++) {
+        Task* c = TaskSpawnChild(TASK_DATA1 | TASK_WORK64, Stg21DaiCrateInit, task);
+        if (!c) {
+            task->exec = TaskRelease;
+            return;
+        }
+        list[i] = c;
+        const u32 bits = i < DAI_KEPT_CRATES ? (user >> (2 * i)) & 3u : 0u;
+        TaskData1* cd = c->data1;
+        cd->ang[0] = i;
+        cd->ang[1] = d->ang[1];
+        cd->timer = bits == 3u ? 1 : 0;
+        cd->index = (u8)bits;
+        cd->pos = {d->pos.x, y, d->pos.z};
+        Work(c)->style = style;
+        y += cd->timer ? style->remnantHeight : style->crateHeight;
+    }
+}
+
+void Land(Task* crate) {
+    TaskData1* d = crate->data1;
+    const DaiStyle& s = StyleOf(crate);
+    const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)d->ang[1], 0};
+    DustRectBurst(&d->pos, ang, 5.0f, 4.0f, 2.0f, 1.0f, 0.3f);
+    if (const TaskData1* p = PlayerData1Tbl[0]) {
+        //! 40 / distance, but the full 40 within 1 rather than an endless shake.
+        const f32 dist = kzDistance(&p->pos, &d->pos);
+        CameraScreens[0].shakeState = 1;
+        CameraScreens[0].shakeCount = 1;
+        CameraScreens[0].shakeAmp = dist > 1.0f ? 40.0f / dist : 40.0f;
+    }
+    SeKeepOwned((SeId)s.landSound, reinterpret_cast<u8*>(crate) + 1, &d->pos, 1, s.landVolume, 90);
+}
+
+// One frame of falling; true when the crate reached the top of the crate below.
+bool Drop(Task* crate) {
+    TaskData1* d = crate->data1;
+    d->scale.y = (d->scale.y - 0.08f) * 0.997f;
+    d->pos.y += d->scale.y;
+    const Task* below = Below(crate);
+    if (!below || TopOf(below) < d->pos.y) return false;
+    d->pos.y = TopOf(below);
+    return true;
+}
+
+void Pulse(Task* crate) {
+    TaskData1* d = crate->data1;
+    const DaiStyle& s = StyleOf(crate);
+    s32& state = d->ang[2];
+    f32& phase = d->scale.z;
+    switch (state) {
+    case 0:
+        if (d->index) {
+            state = 1;
+            phase = 0.0f;
+            Colour(d) = kWhite;
+        }
+        break;
+    case 1:
+        phase += 0.05f;
+        Colour(d) = ArgbLerp(kWhite, s.pulseA, phase);
+        if (phase >= 1.0f) {
+            Colour(d) = s.pulseA;
+            phase = 0.0f;
+            state = 2;
+        }
+        break;
+    case 2:
+        phase += 1.0f / 30.0f;
+        Colour(d) = ArgbLerp(s.pulseA, s.pulseB, phase);
+        if (phase >= 1.0f) {
+            Colour(d) = s.pulseB;
+            phase = 0.0f;
+            state = 3;
+        }
+        break;
+    default:
+        phase += 0.05f;
+        Colour(d) = ArgbLerp(s.pulseB, s.pulseA, phase);
+        if (phase >= 1.0f) {
+            Colour(d) = s.pulseA;
+            phase = 0.0f;
+            state = 2;
+        }
+        break;
+    }
+}
+
+void Smoke(const Task* crate) {
+    const TaskData1* d = crate->data1;
+    if ((f32)GameRandom() / 32768.0f >= 0.07f) return;
+    const KZS_ANGLE a = (KZS_ANGLE)(d->ang[1] + 0x1000);
+    const f32 sx = kzSin(a), cz = kzCos(a);
+    const f32 y = d->pos.y + StyleOf(crate).smokeY;
+    for (s32 side = -1; side <= 1; side += 2) {
+        const KZS_VECTOR at = {d->pos.x + side * sx * 16.5f, y, d->pos.z + side * cz * 16.5f};
+        const KZS_VECTOR v = {side * sx * 0.2f, 0.3f, side * cz * 0.2f};
+        DustSpawnD(&at, &v, 5.0f + (f32)GameRandom() / 32768.0f);
+    }
+}
+
+void TargetFree(Task* task) {
+    EnemyTaskDestructor(task);
+}
+} // namespace
+
+s32 DaiCountOf(f32 value) {
+    return ((s32)std::fabs(value) & 7) + 1;
+}
+
+s32 DaiCrateCount(const Task* stack) {
+    return stack && stack->data1 && ListOf(stack) ? stack->data1->byte3 : 0;
+}
+
+Task* DaiCrate(const Task* stack, s32 i) {
+    if (i < 0 || i >= DaiCrateCount(stack)) return nullptr;
+    return ListOf(stack)[i];
+}
+
+bool DaiCrateBroken(const Task* crate) {
+    return crate->data1->timer != 0;
+}
+
+f32 DaiCrateHeight(const Task* crate) {
+    const DaiStyle& s = StyleOf(crate);
+    return DaiCrateBroken(crate) ? s.remnantHeight : s.crateHeight;
+}
+
+u32 DaiCrateColour(const Task* crate) {
+    return SlotAs<u32>(crate->data1->scale.x);
+}
+
+void Stg21DaiCreate(Task* task) {
+    Create(task, &Stg21DaiStyle);
+}
+
+void DaiCreate(Task* task) {
+    Create(task, &Stg23DaiStyle);
+}
+
+void Stg21DaiExec(Task* task) {
+    if (ComObjCull(task)) return;
+    if (!task->setStatus) return;
+    const s32 n = DaiCrateCount(task);
+    for (s32 i = 0; i < n && i < DAI_KEPT_CRATES; i++) {
+        const Task* c = DaiCrate(task, i);
+        if (c && DaiCrateBroken(c)) task->setStatus->userByte |= (u8)(3u << (2 * i));
+    }
+}
+
+void Stg21DaiDraw(Task*) {
+    // The base model is stage data still to come.
+}
+
+void Stg21DaiFree(Task* task) {
+    if (Task** list = ListOf(task)) MEM_FREE(list);
+    SlotSet(task->work16, static_cast<Task**>(nullptr));
+}
+
+void Stg21DaiCrateInit(Task* task) {
+    TaskData1* d = task->data1;
+    const DaiStyle& s = StyleOf(task);
+    task->exec = Stg21DaiCrateExec;
+    task->disp = Stg21DaiCrateDraw;
+    task->dest = NullRoutine;
+    if (!DaiCrateBroken(task)) {
+        for (s32 i = 0; i < 2; i++) {
+            if (d->index & (1 << i)) continue;
+            Task* t = TaskSpawnChild(TASK_DATA1, Stg21DaiTargetExec, task);
+            if (!t) continue;
+            t->dest = TargetFree;
+            t->data1->byte3 = (u8)i;
+            t->data1->scale = {0.0f, s.targetY[i], 0.0f};
+            t->data1->pos = {d->pos.x, d->pos.y + s.targetY[i], d->pos.z};
+            ColliAttach(t, &kTarget, 1, 2);
+            EnemyWorkNew(t);
+        }
+    }
+    const ColliShape shape = CrateShape(s, DaiCrateBroken(task));
+    ColliAttach(task, &shape, 1, 5);
+    d->action = DAI_REST;
+    Pending(task) = -1;
+    d->scale.y = 0.0f;
+    Colour(d) = kWhite;
+    d->scale.z = 0.0f;
+    d->ang[2] = 0;
+}
+
+void Stg21DaiCrateExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (Pending(task) >= 0) {
+        d->action = (u8)Pending(task);
+        Pending(task) = -1;
+    }
+    switch (d->action) {
+    case DAI_REST: {
+        const Task* below = Below(task);
+        if (below && TopOf(below) < d->pos.y) Pending(task) = DAI_FALL;
+        break;
+    }
+    case DAI_FALL:
+        if (Drop(task)) {
+            d->scale.y *= -0.11f;
+            Land(task);
+            Pending(task) = DAI_SETTLE;
+        }
+        break;
+    default:
+        if (Drop(task)) Pending(task) = DAI_REST;
+        break;
+    }
+    if (DaiCrateBroken(task)) return;
+    if (d->index == 1 || d->index == 2) Smoke(task);
+    if (d->index == 3) {
+        Stg21DaiCrateBreak(task);
+        return;
+    }
+    ColliEnlist(task);
+    CrateWork* w = Work(task);
+    for (s32 a = 0; a < 3; a++) w->offset[a] += w->speed[a];
+    w->speed[0] = w->speed[0] * 0.82f - w->offset[0] * 0.63f;
+    w->speed[1] = w->speed[1] * 0.8f - w->offset[1] * 0.62f;
+    w->speed[2] = w->speed[2] * 0.82f - w->offset[2] * 0.68f;
+    Pulse(task);
+}
+
+void Stg21DaiCrateBreak(Task* task) {
+    TaskData1* d = task->data1;
+    const DaiStyle& s = StyleOf(task);
+    const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y + 26.0f, d->pos.z, nullptr);
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + s.crashY, d->pos.z};
+    if (g_parts[0].model) CrashPiecesFromList(&at, (KZS_ANGLE)d->ang[1], g_parts, 7, 1.2f, 0.6f, nullptr, ground, 0x70);
+    const KZS_VECTOR spark = {d->pos.x, d->pos.y + s.sparkY, d->pos.z};
+    const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+    SparkSpawn(&spark, &still, 24.0f);
+    ColliDetach(task);
+    d->timer = 1;
+    const ColliShape shape = CrateShape(s, true);
+    ColliAttach(task, &shape, 1, 5);
+    Colour(d) = s.pulseA;
+    SeStartAt(kSeBurst, &d->pos, nullptr, 0, 127);
+}
+
+void Stg21DaiCrateDraw(Task*) {
+    // The crate bodies, straps and remnants are stage data still to come.
+}
+
+void Stg21DaiTargetExec(Task* task) {
+    TaskData1* d = task->data1;
+    const Task* crate = task->parent;
+    TaskData1* cd = crate->data1;
+    d->pos = {cd->pos.x + d->scale.x, cd->pos.y + d->scale.y, cd->pos.z + d->scale.z};
+    if (!(d->status & 0x4)) {
+        ColliEnlist(task);
+        return;
+    }
+    cd->index |= (u8)(1u << (d->byte3 & 1));
+    const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+    DustSpawn(&d->pos, &still, 6.0f);
+    FlashStart(d->pos.x, d->pos.y, d->pos.z, 20.0f, 3, 30.0f);
+    if (CrateWork* w = Work(crate)) w->speed[1] += 1.0f;
+    task->exec = TaskRelease;
+    SeStartAt(kSeBurst, &d->pos, nullptr, 0, 127);
+}

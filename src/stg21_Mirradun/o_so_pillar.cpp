@@ -1,0 +1,313 @@
+// Stage 21's pillars, their falling columns and stone chunks, and the opaque explosion cloud
+// (see o_so_pillar.h).
+#include "src/stg21_Mirradun/o_so_pillar.h"
+
+#include <cstring>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/BossGolem/golem.h"
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg21_Mirradun/stg21.h"
+#include "src/task.h"
+
+namespace {
+// The column's shape: a capsule from the base up, list kind 4.
+const ColliShape kColumn = {0, COLLI_FORM_CAPSULE, 0x77, 0x0C, 0x400, {0.0f, 182.5f, 0.0f}, 24.0f, 156.0f, 0.0f,
+                            0, {0, 0, 0}};
+
+// The base, column and chunk models and the fall motion are stage data still to come: without
+// them nothing is drawn and the column stays upright on its base.
+KZS_MESH_MODEL* g_base[2] = {nullptr, nullptr};
+KZS_MESH_MODEL* g_column = nullptr;
+
+struct Chunk {
+    KZS_CHUNK_MODEL* model;
+    KZS_TEXTURE_LIST* tex;
+    s32 alive;
+    KZS_VECTOR pos;
+    s32 ang[3];
+    KZS_VECTOR scale;
+    KZS_VECTOR vel;
+    s32 spin[3];
+    s32 age;
+    s32 life;
+};
+static_assert(sizeof(Chunk) == 80);
+
+f32 Random01() {
+    return (f32)GameRandom() / 32768.0f;
+}
+// A random angle within +-90 degrees.
+KZS_ANGLE RandomQuarter() {
+    return (KZS_ANGLE)((s32)(Random01() * 32768.0f) - 16384);
+}
+
+f32& Time(Task* t) {
+    return *reinterpret_cast<f32*>(&t->userWord);
+}
+
+void TakeLand(Task* task, bool fallen) {
+    const TaskData1* d = task->data1;
+    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+    const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
+    DynLandTake(task, Stg21PillarTemplate(fallen), 3u, &one, ang, 1u);
+}
+
+// Sound id of the stage's table at the point.
+void SoundAt(const Task* task, s32 id) {
+    SeStartAt((SeId)id, &task->data1->pos, nullptr, 0, 127);
+}
+
+void ChunksFree(Task* task) {
+    if (task->work64) {
+        MEM_FREE(SlotAs<Chunk*>(task->work64));
+        task->work64 = nullptr;
+    }
+}
+
+Chunk* ChunksOf(const Task* task) {
+    return SlotAs<Chunk*>(task->work64);
+}
+} // namespace
+
+const KZS_OBJECT* Stg21PillarTemplate(bool fallen) {
+    // Land of our own until the stage's templates come: a square base, and the fallen column as a
+    // long low block along the fall.
+    static ComObjBlock standing, lying;
+    ComObjBlockOnce(&standing, 40.0f, 0.0f, 365.0f, 40.0f);
+    ComObjBlockOnce(&lying, 30.0f, 0.0f, 50.0f, 200.0f);
+    return fallen ? &lying.node : &standing.node;
+}
+
+KZS_OBJECT* Stg21PillarLand(const Task* task) {
+    return DynLandSlot(task);
+}
+
+f32 Stg21PillarTime(const Task* task) {
+    return SlotAs<f32>(task->userWord);
+}
+
+void Stg21PillarCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    if (!TaskSpawnChild(TASK_DATA1, Stg21PillarColumnInit, task)) {
+        task->exec = TaskRelease;
+        return;
+    }
+    task->exec = Stg21PillarExec;
+    task->disp = Stg21PillarDraw;
+    task->dest = DynLandRelease;
+    d->index = 255;
+    const bool fallen = task->setStatus && (task->setStatus->flags & PILLAR_FALLEN_FLAG);
+    d->action = fallen ? PILLAR_FALLEN : PILLAR_STANDING;
+    Time(task) = fallen ? (f32)PILLAR_LAST_FRAME : 0.0f;
+    TakeLand(task, fallen);
+}
+
+void Stg21PillarExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (ComObjCull(task)) return;
+    d->byte3 = 0;
+    if (d->index != 255) {
+        d->action = d->index;
+        d->index = 255;
+    }
+    if (d->action == PILLAR_STANDING)
+        Stg21PillarWait(task);
+    else if (d->action == PILLAR_FALLING)
+        Stg21PillarFall(task);
+    const KZS_OBJECT* land = Stg21PillarLand(task);
+    const KZS_VECTOR at = land ? KZS_VECTOR{land->pos[0], land->pos[1], land->pos[2]} : d->pos;
+    if (PlayerInSphere(&at, 455.0f))
+        d->status |= PILLAR_NEAR;
+    else
+        d->status &= (u16)~PILLAR_NEAR;
+}
+
+void Stg21PillarWait(Task* task) {
+    TaskData1* d = task->data1;
+    if (DynamiteCountGroup((u32)(d->ang[2] & 0xFF)) != 0) return;
+    const KZS_ANGLE ry = (KZS_ANGLE)d->ang[1];
+    const KZS_VECTOR b = {d->pos.x + 20.0f * kzSin(ry), d->pos.y + 40.0f, d->pos.z + 20.0f * kzCos(ry)};
+    EffectOpaqueExplosionCreate(&b, 7.5f, 15.0f, 45);
+    ExplosionQuake(&b, 60.0f);
+    Stg21PillarChunks(task, &b);
+    if (task->setStatus) task->setStatus->flags |= PILLAR_FALLEN_FLAG;
+    d->index = PILLAR_FALLING;
+}
+
+void Stg21PillarFall(Task* task) {
+    TaskData1* d = task->data1;
+    f32& t = Time(task);
+    const s32 now = (s32)t;
+    const KZS_ANGLE ry = (KZS_ANGLE)d->ang[1];
+    switch (now) {
+    case 30:
+        ExplosionQuake(&d->pos, 65.0f);
+        SoundAt(task, 7);
+        break;
+    case 54:
+    case 146:
+        SoundAt(task, 7);
+        break;
+    case 70:
+        SoundAt(task, 0);
+        break;
+    case PILLAR_IMPACT: {
+        const KZS_VECTOR at = {d->pos.x - 360.0f * kzSin(ry), d->pos.y, d->pos.z - 360.0f * kzCos(ry)};
+        ExplosionQuake(&at, 70.0f);
+        SoundAt(task, 7);
+        DynLandRelease(task);
+        TakeLand(task, true);
+        d->byte3 = 1; // the column collides this frame
+        break;
+    }
+    case 134:
+        ExplosionQuake(&d->pos, 65.0f);
+        SoundAt(task, 7);
+        break;
+    default:
+        break;
+    }
+    t += 1.0f;
+    if (t >= (f32)PILLAR_LAST_FRAME) {
+        t = (f32)PILLAR_LAST_FRAME;
+        d->action = PILLAR_FALLEN;
+    }
+}
+
+void Stg21PillarDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
+    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+    DrawMeshModelPlaced(&one, &d->pos, ang, g_base[d->action == PILLAR_STANDING ? 0 : 1], 440.0f);
+}
+
+void Stg21PillarColumnInit(Task* task) {
+    const Task* pillar = task->parent;
+    TaskData1* d = task->data1;
+    task->exec = Stg21PillarColumnExec;
+    task->disp = Stg21PillarColumnDraw;
+    task->dest = NullRoutine;
+    d->pos = pillar->data1->pos;
+    d->ang[1] = pillar->data1->ang[1];
+    ColliAttach(task, &kColumn, 1, 4);
+}
+
+void Stg21PillarColumnExec(Task* task) {
+    const TaskData1* p = task->parent->data1;
+    TaskData1* d = task->data1;
+    d->pos = p->pos;
+    d->ang[0] = d->ang[2] = 0;
+    d->ang[1] = p->ang[1];
+    // The column hits what it lands on only at the impact.
+    if (p->byte3) ColliEnlist(task);
+}
+
+void Stg21PillarColumnDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
+    DrawMeshModelPlaced(&one, &d->pos, d->ang, g_column, 440.0f);
+}
+
+Task* Stg21PillarChunks(Task* pillar, const KZS_VECTOR* b) {
+    Task* t = TaskSpawnChild(0, Stg21PillarChunksExec, pillar);
+    if (!t) return nullptr;
+    Chunk* c = static_cast<Chunk*>(MEM_CALLOC(PILLAR_CHUNKS, sizeof(Chunk)));
+    if (!c) {
+        t->exec = TaskRelease;
+        return nullptr;
+    }
+    SlotSet(t->work64, c);
+    t->disp = Stg21PillarChunksDraw;
+    t->dest = ChunksFree;
+    const CameraView* v = (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const s32 camYaw = v ? v->ang[1] : 0;
+    for (s32 i = 0; i < PILLAR_CHUNKS; i++) {
+        Chunk& k = c[i];
+        const KZS_ANGLE yaw = (KZS_ANGLE)(camYaw + (s32)(16384.0f * kzSin(RandomQuarter())) + 0x8000);
+        const KZS_ANGLE pitch = (KZS_ANGLE)((s32)(7168.0f * kzSin(RandomQuarter())) + 5120);
+        // (0, 0, -1) turned by the pitch, then the yaw.
+        const KZS_VECTOR dir = {-kzSin(yaw) * kzCos(pitch), kzSin(pitch), -kzCos(yaw) * kzCos(pitch)};
+        const f32 reach = 22.5f * (0.9f + 0.2f * Random01());
+        const f32 speed = 1.6f * (0.9f + 0.2f * Random01());
+        k.pos = {b->x + dir.x * reach, b->y + dir.y * reach, b->z + dir.z * reach};
+        k.vel = {dir.x * speed, dir.y * speed, dir.z * speed};
+        for (s32 a = 0; a < 3; a++) {
+            k.ang[a] = GameRandom() * 2;
+            k.spin[a] = (s32)((0.8f + 0.4f * Random01()) * 896.0f);
+            if (GameRandom() & 1) k.spin[a] = -k.spin[a];
+        }
+        const f32 base = 0.55f * (0.85f + 0.3f * Random01());
+        k.scale = {base * (0.9f + 0.2f * Random01()), base * (0.9f + 0.2f * Random01()),
+                   base * (0.9f + 0.2f * Random01())};
+        if (Random01() >= 0.425f) {
+            k.vel = {k.vel.x * 1.275f, k.vel.y * 1.275f, k.vel.z * 1.275f};
+            k.scale = {k.scale.x * 0.8f, k.scale.y * 0.8f, k.scale.z * 0.8f};
+        }
+        k.age = 0;
+        k.life = PILLAR_CHUNK_LIFE;
+        k.alive = 1;
+    }
+    t->userWord = PILLAR_CHUNKS;
+    return t;
+}
+
+s32 Stg21PillarChunksAlive(const Task* task) {
+    return (s32)task->userWord;
+}
+
+void Stg21PillarChunksExec(Task* task) {
+    Chunk* c = ChunksOf(task);
+    if (!c) return;
+    s32 alive = (s32)task->userWord;
+    for (s32 i = 0; i < PILLAR_CHUNKS; i++) {
+        Chunk& k = c[i];
+        if (!k.alive) continue;
+        for (s32 a = 0; a < 3; a++) k.ang[a] += k.spin[a];
+        k.pos = {k.pos.x + k.vel.x, k.pos.y + k.vel.y, k.pos.z + k.vel.z};
+        k.vel = {k.vel.x * 0.98f, (k.vel.y - 0.08f) * 0.98f, k.vel.z * 0.98f};
+        for (s32 a = 0; a < 3; a++) k.spin[a] = (s32)((f32)k.spin[a] * 0.99f);
+        if (++k.age >= k.life) {
+            k.alive = 0;
+            alive--;
+        }
+    }
+    task->userWord = (u32)alive;
+    if (alive <= 0) task->exec = TaskRelease;
+}
+
+void Stg21PillarChunksDraw(Task* task) {
+    const Chunk* c = ChunksOf(task);
+    if (!c) return;
+    for (s32 i = 0; i < PILLAR_CHUNKS; i++) {
+        const Chunk& k = c[i];
+        if (!k.alive || !k.model || !kzPushMatrix()) continue;
+        kzTranslate(kzMatrixStack.current, k.pos.x, k.pos.y, k.pos.z);
+        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)k.ang[2]);
+        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)k.ang[1]);
+        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)k.ang[0]);
+        kzScaleV(&k.scale);
+        kzDrawModel(k.model);
+        kzPopMatrix();
+    }
+}
+
+Task* EffectOpaqueExplosionCreate(const KZS_VECTOR* point, f32 a, f32 b, s32 c) {
+    Task* t = GolemExplosionCreate(point, a, b, c);
+    if (t) t->name = "EffectOpaqueExplosionExec";
+    return t;
+}

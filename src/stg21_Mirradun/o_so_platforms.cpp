@@ -1,0 +1,222 @@
+// Stage 21's swinging footing and turntable (see o_so_platforms.h).
+#include "src/stg21_Mirradun/o_so_platforms.h"
+
+#include <cmath>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/play_counters.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/player.h"
+#include "src/player_colli.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg21_Mirradun/stg21.h"
+#include "src/task.h"
+
+namespace {
+constexpr u32 kLandFlags = 0x28000001u;
+
+// The six footing looks, the post, the turntable and its glow are stage data still to come. The
+// land is our own until the stage's templates come: a flat slab for the footing, a low disc-sized
+// slab for the turntable and its second layer.
+KZS_MESH_MODEL* g_footing[6] = {};
+KZS_MESH_MODEL* g_table = nullptr;
+
+const KZS_OBJECT* FootingTemplate() {
+    static ComObjBlock slab;
+    ComObjBlockOnce(&slab, 60.0f, -10.0f, 0.0f, 60.0f);
+    return &slab.node;
+}
+const KZS_OBJECT* TableTemplate() {
+    static ComObjBlock slab;
+    ComObjBlockOnce(&slab, 150.0f, -10.0f, 0.0f, 150.0f);
+    return &slab.node;
+}
+
+f32 SizeOf(const TaskData1* d) {
+    return d->scale.x + 1.0f;
+}
+
+KZS_VECTOR& Rest(Task* t) {
+    return *reinterpret_cast<KZS_VECTOR*>(t->work16);
+}
+
+void CarryWrite(Task* t, const KZS_VECTOR& move, KZS_ANGLE turn) {
+    if (!t->work56) return;
+    auto* carry = reinterpret_cast<PlayerCarryRecord*>(t->work56);
+    for (s32 i = 0; i < 2; i++) {
+        carry[i].angleDelta[0] = carry[i].angleDelta[2] = 0;
+        carry[i].angleDelta[1] = turn;
+        carry[i].move = move;
+    }
+}
+
+void NearBit(TaskData1* d, const KZS_VECTOR& at, f32 r) {
+    if (PlayerInSphere(&at, r))
+        d->status |= 0x100;
+    else
+        d->status &= (u16)~0x100;
+}
+
+KZS_ANGLE TurnOf(const TaskData1* d) {
+    const s32 r = d->ang[0];
+    return (KZS_ANGLE)((d->ang[2] & 1) ? -r : r);
+}
+
+KZS_ANGLE AngleAt(const TaskData1* d, u32 n) {
+    return (KZS_ANGLE)(d->ang[1] + (s32)TurnOf(d) * (s32)n);
+}
+
+const ColliShape kTableShape = {0, COLLI_FORM_CYLINDER, 0x77, 0x0C, 0x2000, {0.0f, -5.0f, 0.0f}, 150.0f, 5.0f, 0.0f,
+                                0, {0, 0, 0}};
+} // namespace
+
+KZS_VECTOR Stg21AshibaPlace(const KZS_VECTOR& rest, const s32 ang[3], const KZS_VECTOR& scale, u32 n, bool exec) {
+    const s32 a1 = ang[0] & 0xFF, a2 = (ang[0] >> 8) & 0xFF;
+    const s32 p = (ang[1] & 0xFF) * 256, h = ((ang[1] >> 8) & 0xFF) * 256;
+    const f32 s = kzCos((KZS_ANGLE)(a1 * 16 * (s32)n + p)) * scale.z;
+    const f32 w = kzCos((KZS_ANGLE)(p + a2 * 16 * (s32)n));
+    return {rest.x + kzSin((KZS_ANGLE)h) * s, rest.y + (exec ? w - 1.0f : w) * scale.y,
+            rest.z + kzCos((KZS_ANGLE)h) * s};
+}
+
+void Stg21AshibaCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || !task->work16) return;
+    Rest(task) = d->pos;
+    d->pos = Stg21AshibaPlace(Rest(task), d->ang, d->scale, GameFrameCount, false);
+    if (ComObjCull(task)) return;
+    task->exec = Stg21AshibaExec;
+    task->disp = Stg21AshibaDraw;
+    task->dest = LandSlotDestroy;
+    KZS_OBJECT* node = LandSlotNew();
+    if (!node) return;
+    const f32 s = SizeOf(d);
+    *node = *FootingTemplate();
+    node->evalFlags &= ~7u;
+    node->child = node->sibling = nullptr;
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    node->ang[0] = node->ang[2] = 0;
+    node->ang[1] = ((d->ang[1] >> 8) & 0xFF) * 256;
+    node->scale[0] = node->scale[2] = s;
+    node->scale[1] = 1.0f;
+    LandSlotKeep(task, node);
+    DynColliAdd(kLandFlags, node, task);
+}
+
+void Stg21AshibaExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (ComObjCull(task)) return;
+    const KZS_VECTOR now = Stg21AshibaPlace(Rest(task), d->ang, d->scale, GameFrameCount, true);
+    CarryWrite(task, {now.x - d->pos.x, now.y - d->pos.y, now.z - d->pos.z}, 0);
+    d->pos = now;
+    if (KZS_OBJECT* node = LandSlotOf(task)) {
+        node->pos[0] = now.x;
+        node->pos[1] = now.y;
+        node->pos[2] = now.z;
+    }
+    NearBit(d, now, 86.0f);
+}
+
+void Stg21AshibaDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const f32 s = SizeOf(d);
+    const KZS_VECTOR scale = {s, 1.0f, s};
+    const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)(((d->ang[1] >> 8) & 0xFF) * 256 + ((d->ang[2] & 0x100) ? 0x4000 : 0)), 0};
+    DrawMeshModelPlaced(&scale, &d->pos, ang, g_footing[(u32)(d->ang[2] & 0xFF) % 6], 71.0f);
+}
+
+void Stg21KaitenCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    if (!TaskSpawnChild(TASK_DATA1, Stg21KaitenLayerInit, task)) return;
+    task->exec = Stg21KaitenExec;
+    task->disp = Stg21KaitenDraw;
+    task->dest = DynLandRelease;
+    const KZS_ANGLE a = AngleAt(d, GameFrameCount);
+    task->userWord = (u32)(s32)a;
+    const f32 s = SizeOf(d);
+    const KZS_VECTOR scale = {s, s, s};
+    const KZS_ANGLE ang[3] = {0, a, 0};
+    DynLandTake(task, TableTemplate(), 0u, &scale, ang, kLandFlags);
+    ColliAttach(task, &kTableShape, 1, 4);
+}
+
+KZS_ANGLE Stg21KaitenAngle(const Task* task) {
+    return (KZS_ANGLE)(s32)task->userWord;
+}
+
+KZS_OBJECT* Stg21KaitenLand(const Task* task) {
+    return DynLandSlot(task);
+}
+
+void Stg21KaitenExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (ComObjCull(task)) return;
+    const KZS_ANGLE a = AngleAt(d, GameFrameCount);
+    task->userWord = (u32)(s32)a;
+    const KZS_ANGLE f = TurnOf(d);
+    KZS_VECTOR move = {0.0f, 0.0f, 0.0f};
+    if (const TaskData1* p = PlayerData1Tbl[0]) {
+        const f32 dx = p->pos.x - d->pos.x, dz = p->pos.z - d->pos.z;
+        f32 rx, rz;
+        RotateXZ(f, dx, dz, &rx, &rz);
+        move = {rx - dx, 0.0f, rz - dz};
+    }
+    CarryWrite(task, move, (KZS_ANGLE)-f);
+    const f32 s = SizeOf(d);
+    KZS_OBJECT* node = Stg21KaitenLand(task);
+    if (node) node->ang[1] = a;
+    const KZS_VECTOR at = node ? KZS_VECTOR{node->pos[0], node->pos[1], node->pos[2]} : d->pos;
+    NearBit(d, at, 150.0f * s + 15.0f);
+    ColliEnlist(task);
+    const KZS_VECTOR hum = {d->pos.x, d->pos.y + 10.0f * s, d->pos.z};
+    SeKeepOwned(1, task, &hum, 1, 100, 15);
+    if (const TaskData1* p = PlayerData1Tbl[0])
+        if (kzDistance(&p->pos, &hum) <= 100.0f) SeKeepOwned(2, reinterpret_cast<u8*>(task) + 1, &hum, 1, 100, 15);
+}
+
+void Stg21KaitenDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const f32 s = SizeOf(d);
+    const KZS_VECTOR scale = {s, s, s};
+    const KZS_ANGLE ang[3] = {0, Stg21KaitenAngle(task), 0};
+    DrawMeshModelPlaced(&scale, &d->pos, ang, g_table, 150.0f);
+}
+
+void Stg21KaitenLayerInit(Task* task) {
+    const Task* parent = task->parent;
+    TaskData1* d = task->data1;
+    task->exec = Stg21KaitenLayerExec;
+    task->dest = DynLandRelease;
+    d->pos = parent->data1->pos;
+    d->scale = parent->data1->scale;
+    const f32 s = SizeOf(d);
+    const KZS_VECTOR scale = {s, s, s};
+    const KZS_ANGLE ang[3] = {0, Stg21KaitenAngle(parent), 0};
+    DynLandTake(task, TableTemplate(), 0u, &scale, ang, kLandFlags);
+}
+
+void Stg21KaitenLayerExec(Task* task) {
+    const Task* parent = task->parent;
+    TaskData1* d = task->data1;
+    d->pos = parent->data1->pos;
+    for (s32 i = 0; i < 3; i++) d->ang[i] = parent->data1->ang[i];
+    d->scale = parent->data1->scale;
+    if (KZS_OBJECT* node = DynLandSlot(task)) {
+        node->pos[0] = d->pos.x;
+        node->pos[1] = d->pos.y;
+        node->pos[2] = d->pos.z;
+        node->ang[1] = Stg21KaitenAngle(parent);
+    }
+    d->status = (u16)((d->status & ~0x100) | (parent->data1->status & 0x100));
+}

@@ -1,0 +1,411 @@
+// Stage 21, the villain's desert ruins (see stg21.h).
+#include "src/stg21_Mirradun/stg21.h"
+
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/player_miss.h"
+#include "src/play_counters.h"
+#include "src/stage_loop.h"
+#include "src/uvanim.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg21_Mirradun/o_so_dai.h"
+#include "src/stg21_Mirradun/o_so_pillar.h"
+#include "src/stg21_Mirradun/o_so_platforms.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/vibration.h"
+
+void* Stage21SetBlock = nullptr;
+KZS_CHUNK_MODEL* Stage21TintModels[7] = {};
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+// The fires, chimneys, torches, graves, pots, boxes, flags, fences and the decor pillars come
+// later; their rows hold their places with the distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, C, Sq(2100.0f), DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, C, Sq(1200.0f), GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+    {F2, 2, SET_CLIP_FIRST | C, Sq(2000.0f), ShoukoExec, "E SHOUKO"}, // 60
+    {F2, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F6, 2, C, Sq(2000.0f), Stg21PillarCreate, "PILLAR"},
+    {F2, 2, C, Sq(600.0f), LATER, "FENCE"},
+    {F2, 2, C, Sq(600.0f), LATER, "CORNER"}, // 65
+    {FE, 2, C, Sq(600.0f), Stg21AshibaCreate, "ASHIBA"},
+    {F6, 2, C, Sq(1000.0f), Stg21KaitenCreate, "KAITEN"},
+    {F2, 2, 0, 0.0f, LATER, "WALL FIRE"},
+    {F2, 2, C, Sq(1000.0f), LATER, "FIRE2"},
+    {F2, 2, C, Sq(1000.0f), LATER, "FIRE3"}, // 70
+    {F2, 2, C, Sq(1000.0f), LATER, "FIRE4"},
+    {F2, 2, C, Sq(5000.0f), LATER, "CHIMNEY"},
+    {F2, 2, C, Sq(800.0f), LATER, "GRAVE"},
+    {F2, 2, 0, 0.0f, LATER, "TSUBO"},
+    {F2, 2, C, Sq(800.0f), LATER, "HAKO"}, // 75
+    {F2, 2, C, Sq(800.0f), Stg21DaiCreate, "DAI"},
+    {F2, 2, C, Sq(800.0f), LATER, "HATA"},
+    {F2, 2, C, Sq(800.0f), LATER, "HATA2"},
+    {F2, 2, C, Sq(1000.0f), LATER, "HATADAI"},
+    {F2, 2, C, Sq(3000.0f), LATER, "PILLAR2"}, // 80
+    {F2, 2, C, Sq(3000.0f), LATER, "PILLAR3"},
+    {F2, 2, C, Sq(3000.0f), LATER, "PILLAR4"},
+    {F2, 2, C, Sq(1000.0f), LATER, "LIGHT"},
+    {F2, 2, 0, 0.0f, LATER, "TAIMATSU"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"}, // 85
+    {F2, 2, C, Sq(800.0f), StopLockOnCreate, "STOPLOCKON"},
+    {F2, 2, C, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg21::TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_fireTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_sandTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_levTex},
+                              {"objtex_stg21", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"stg21_fire", &g_fireTex},
+                              {"stg21_ryuusa", &g_sandTex},
+                              {nullptr, nullptr}, // "texlist_landtx21" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex21", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx21", nullptr};
+
+// ---- Lights, fog, sound, zones, paths, motions ------------------------------------------------
+const StageLightRecord kLightMain = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+LandTable g_land;
+
+constexpr SeParam Se(u8 cue) {
+    return {5, (s8)cue, 0, 0, 0, 0};
+}
+const SeParam kSe[9] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8)};
+const SeParamTable g_seTable = {9, kSe};
+constexpr s8 kWindVolume = 100;
+
+// The four fall-out zones are stage data still to come.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+
+// The two 33-node motions are stage data still to come: a motion of one frame with no channels
+// holds each slot.
+KZS_MOTION g_motions[2] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+const StageMotionRecord kMotions[3] = {{138, 33, &g_motions[0]}, {86, 33, &g_motions[1]}, {-1, 0, nullptr}};
+
+// The sky, far piece and sand-flow sheets are stage data still to come: empty models draw nothing.
+KZS_CHUNK_MODEL g_sky[3] = {};
+KZS_CHUNK_MODEL g_far = {};
+
+Task* g_smoke = nullptr;
+
+void FogSwitch(u8 on) {
+    StageFogSwitch(on);
+}
+
+void Early() {
+    kzSetBackColor3(0x070714, 0x070714, 0x070714);
+    StageTaskCreate(0, Stg21BgClip, "BgClip");
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stg21BgSound, "BgExec");
+    if (!t) return;
+    t->disp = Stg21BgDraw;
+    t->dest = NullRoutine;
+}
+
+void Setup() {
+    kzSetAmbient(0.3f, 0.1f, 0.1f);
+}
+
+void Extras() {
+    SmokeTaskCreate(0);
+    if (TwoPlayerMode == 1) SmokeTaskCreate(1);
+    FogSwitch(0);
+    g_smoke = BrokenDownSmokeCreate();
+    kzSetClipZ(-3.0f, -50000.0f);
+    LandAttrMapOn = 1;
+    Stage21ModelsTint();
+    ExplosionTexLoad();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.landCopy = &g_land;
+    f.landDrawDistance = 5000.0f;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[6];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage21Objects;
+    f.setBlock = &Stage21SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg21_light.bin";
+    f.music = "M_IRRA.ADX";
+    f.demoMusic = "t9_druml.ADX";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg21_fog.bin";
+    f.fogRecord = &g_fog;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.seBank = "se_ac_so.mlt";
+    f.seTable = &g_seTable;
+    f.motions = kMotions;
+    f.early = Early;
+    f.background = Background;
+    f.setup = Setup;
+    f.extras = Extras;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '1', ' ', ' ', ' '}, 0, Stage21Init, Stage21Free, MODE_EXEC_TASK(NullRoutine)};
+
+const CameraView* CurrentView() {
+    return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
+}
+} // namespace
+
+SetObjList Stage21Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage21Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage21Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage21Free() {
+    StageFrameFree(kFrame);
+}
+
+s32 Stg21AreaOf(f32 x, f32 z) {
+    if (z > -1250.0f) return 0x2;
+    if (z > -1925.0f) return 0x4;
+    if (z > -2275.0f) return 0x8;
+    if (z < -5930.0f && x < 3060.0f) return 0x100;
+    if (x < 2510.0f) return 0x10;
+    if (z > -4600.0f) return x < 2860.0f ? 0x20 : 0x40;
+    return 0x80;
+}
+
+void Stg21BgClip(Task*) {
+    if (const CameraView* v = CurrentView()) LandAreaMask[0] = Stg21AreaOf(v->pos.x, v->pos.z);
+}
+
+void Stg21BgSound(Task* task) {
+    SeOnTaskKeep(task, 8, kWindVolume);
+}
+
+void Stg21BgDraw(Task*) {
+    // The sky and the far piece without fog; the sand flows (stage data still to come) with it.
+    FogSwitch(0);
+    const s32 area = LandAreaMask[0];
+    kzDrawModel(&g_sky[0]);
+    if (area & 0x3E) kzDrawModel(&g_sky[1]);
+    if (area & 0xC0) kzDrawModel(&g_sky[2]);
+    FogSwitch(1);
+}
+
+void Stage21ModelsTint() {
+    for (KZS_CHUNK_MODEL* m : Stage21TintModels) MaterialChunkTintInPlace(m);
+}
+
+void RotateXZ(KZS_ANGLE angle, f32 x, f32 z, f32* outX, f32* outZ) {
+    const f32 s = kzSin(angle), c = kzCos(angle);
+    const f32 rx = x * c + z * s;
+    const f32 rz = z * c - x * s;
+    if (outX) *outX = rx;
+    if (outZ) *outZ = rz;
+}
+
+s32 ExplosionQuakeStrength(f32 d) {
+    return d <= 10.0f ? 18 : (s32)(18.0f / (d / 10.0f));
+}
+
+void ExplosionQuake(const KZS_VECTOR* point, f32 power) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!point || !p) return;
+    const f32 d = kzDistance(&p->pos, point);
+    const f32 m = d > 1.0f ? power / d : power;
+    CameraScreen& cs = CameraScreens[0];
+    if (cs.shakeCount > 0 && cs.shakeAmp > m) return;
+    cs.shakeState = 1;
+    cs.shakeCount = 3;
+    cs.shakeAmp = m;
+    VibStart(0, 20, 1, ExplosionQuakeStrength(d));
+}
+
+bool MaterialChunkTintCopy(const u32* source, u32* dest, u32 argb) {
+    if (!source || !dest) return false;
+    const u32 size = source[0] >> 16;
+    if (size + 4 > MATERIAL_CHUNK_COPY_MAX) {
+        GameLogWarn("stg21: material chunk list of %u bytes is too long to copy", size);
+        return false;
+    }
+    const u32 words = (size + 4) / 4;
+    const u32 count = source[1] >> 16;
+    const u32 end = 2 + count * 4;
+    if (end >= words || (source[end] & 0xFF) != 0xFF) {
+        GameLogWarn("stg21: material chunk list without its end word; not copied");
+        return false;
+    }
+    std::memcpy(dest, source, (end + 1) * sizeof(u32));
+    for (u32 i = 0; i < count; i++) dest[2 + i * 4 + 3] = ArgbModulate(source[2 + i * 4 + 3], argb);
+    return true;
+}

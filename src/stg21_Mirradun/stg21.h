@@ -1,0 +1,59 @@
+// Stage 21, the villain's desert ruins: a sea of flowing sand with ruins, pillars toppled by
+// dynamite, crate stacks, moving and turning platforms, fires and torches. Its module on the
+// stage frame (mode record, init and free, the 89-row object list, the area task "BgClip", the
+// background task "BgExec", the smoke tasks, the explosion textures) and the small routines that
+// its objects and other stages use: RotateXZ, ExplosionQuake, MaterialChunkTintCopy.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct SetObjList;
+struct Task;
+struct KZS_CHUNK_MODEL;
+
+namespace stg21 {
+// Row indexes of the stage's own objects in its object list.
+enum : u16 {
+    TYPE_DYNAMITE = 18,
+    TYPE_PILLAR = 63,
+    TYPE_FENCE = 64,
+    TYPE_CORNER = 65,
+    TYPE_ASHIBA = 66,
+    TYPE_KAITEN = 67,
+    TYPE_DAI = 76,
+    TYPE_COUNT = 89,
+};
+} // namespace stg21
+
+extern SetObjList Stage21Objects;
+extern void* Stage21SetBlock;
+// The seven crash-piece models the init tints (stage data; empty until it comes).
+extern KZS_CHUNK_MODEL* Stage21TintModels[7];
+
+void Stage21Prolog();
+void Stage21Init();
+void Stage21Free();
+
+// The area code of a camera at (x, z): one of 0x2 ... 0x100 by the stage's rules.
+s32 Stg21AreaOf(f32 x, f32 z);
+// Exec of "BgClip": LandAreaMask[0] from the current screen's camera.
+void Stg21BgClip(Task* task);
+// Exec and display of "BgExec": the desert's wind sound; the sky, the far piece and the sand flows.
+void Stg21BgSound(Task* task);
+void Stg21BgDraw(Task* task);
+// The seven stage models given the stage's tint in place.
+void Stage21ModelsTint();
+
+// (x cos a + z sin a, z cos a - x sin a).
+void RotateXZ(KZS_ANGLE angle, f32 x, f32 z, f32* outX, f32* outZ);
+// The camera shake and player 1's vibration of an explosion of the power at the point, falling
+// off with player 1's distance d: strength 18 within 10, else 18 / (d / 10); magnitude power / d
+// beyond 1, else power. A running shake of a larger magnitude is kept.
+void ExplosionQuake(const KZS_VECTOR* point, f32 power);
+// The strength of player 1's vibration at distance d.
+s32 ExplosionQuakeStrength(f32 d);
+enum : u32 { MATERIAL_CHUNK_COPY_MAX = 768 };
+// Copies a model's material chunk list into dest (MATERIAL_CHUNK_COPY_MAX bytes) with each
+// entry's colour multiplied by argb. False (logged, dest untouched) when the list's size word
+// plus 4 is above 768 or its end word is missing.
+bool MaterialChunkTintCopy(const u32* source, u32* dest, u32 argb);

@@ -1,0 +1,250 @@
+// Stage 21, the desert ruins: the area rules, the quake's fall-off, the turn helper and the tinted
+// material copy; then the stage through the program's own path (direct start, game-mode machine,
+// stage frame loop): a blown dynamite stick topples its pillar, two shot targets burst a crate
+// and the crates above drop onto its remnant; the platforms move their land and carry records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/enemy.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_colli.h"
+#include "src/set.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/BossCommon/boss_draw.h"
+#include "src/stg21_Mirradun/o_so_dai.h"
+#include "src/stg21_Mirradun/o_so_pillar.h"
+#include "src/stg21_Mirradun/o_so_platforms.h"
+#include "src/stg21_Mirradun/stg21.h"
+#include "src/stg04_Quillmere/land_slot.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+TEST(Stage21Helpers, AreasByTheCameraPosition) {
+    struct Case {
+        f32 x, z;
+        s32 area;
+    };
+    const Case cases[] = {{0, -1249, 0x2},     {0, -1250, 0x4},     {0, -1925, 0x8},      {0, -2274, 0x8},
+                          {3000, -5931, 0x100}, {3000, -5930, 0x80}, {3060, -6000, 0x80}, {2000, -3000, 0x10},
+                          {2600, -4000, 0x20}, {2900, -4000, 0x40}, {2900, -4600, 0x80}};
+    for (const Case& c : cases) EXPECT_EQ(Stg21AreaOf(c.x, c.z), c.area) << c.x << " " << c.z;
+}
+
+TEST(Stage21Helpers, QuakeStrengthTurnAndTintedCopy) {
+    const struct {
+        f32 d;
+        s32 s;
+    } quakes[] = {{0.0f, 18}, {10.0f, 18}, {20.0f, 9}, {45.0f, 4}, {200.0f, 0}};
+    for (const auto& q : quakes) EXPECT_EQ(ExplosionQuakeStrength(q.d), q.s) << q.d;
+
+    f32 x = 0, z = 0;
+    RotateXZ(0x4000, 10.0f, 0.0f, &x, &z); // a quarter turn: (x cos + z sin, z cos - x sin)
+    EXPECT_NEAR(x, 0.0f, 1e-4f);
+    EXPECT_NEAR(z, -10.0f, 1e-4f);
+    RotateXZ(0, 3.0f, 4.0f, &x, &z);
+    EXPECT_EQ(x, 3.0f);
+    EXPECT_EQ(z, 4.0f);
+
+    // Header (size 40 in the upper half), count 2, two entries of three words and a colour, end.
+    u32 list[12] = {40u << 16, 2u << 16, 1, 2, 3, 0xFFFFFFFFu, 4, 5, 6, 0x80402010u, 0xFF, 0};
+    u32 out[MATERIAL_CHUNK_COPY_MAX / 4] = {};
+    ASSERT_TRUE(MaterialChunkTintCopy(list, out, 0xFF808080u));
+    EXPECT_EQ(out[2], 1u);
+    EXPECT_EQ(out[5] & 0x00FFFFFFu, 0x00808080u);
+    EXPECT_EQ(out[10], 0xFFu);
+    // Over 768 bytes, or without the end word: nothing copied.
+    u32 fresh[MATERIAL_CHUNK_COPY_MAX / 4] = {};
+    list[0] = 765u << 16;
+    EXPECT_FALSE(MaterialChunkTintCopy(list, fresh, 0xFF808080u));
+    list[0] = 40u << 16;
+    list[10] = 0;
+    EXPECT_FALSE(MaterialChunkTintCopy(list, fresh, 0xFF808080u));
+    EXPECT_EQ(fresh[0], 0u);
+    EXPECT_EQ(DaiCountOf(9.0f), 2);
+    EXPECT_EQ(DaiCountOf(-7.0f), 8);
+    EXPECT_EQ(DaiCountOf(8.0f), 1);
+}
+
+constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+
+std::vector<Task*> Children(Task* t, TaskRoutine exec) {
+    std::vector<Task*> out;
+    for (Task* c : TaskRingLive(t->child))
+        if (c->exec == exec) out.push_back(c);
+    return out;
+}
+
+class Stage21Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+    void Play() {
+        stage.stage = 21;
+        stage.objectList = &Stage21Objects;
+        pads.input.SetPadConnected(0, true);
+        Start();
+        DirectStart = {21, 0, 0};
+        TestCharacterTakesOver({0.0f, G, 0.0f});
+        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    }
+    void End() {
+        StageEndCode = 1;
+        ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    }
+    // A hit as a player's shot leaves it: the hit bit and player 1 as the holder.
+    static void Hit(Task* t) {
+        t->data1->status |= 0x4;
+        if (EnemyWork* ew = EnemyWorkOf(t)) ew->holder = 0;
+    }
+};
+
+TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate) {
+    stage.setObjects = {{0, {1, 0, 0}, {0.0f, G, 60.0f}, {0, 0, 0}, "DYNAMITE"},
+                        {0, {0, 0, 1}, {0.0f, G, 140.0f}, {0, 0, 0}, "PILLAR"},
+                        {0, {0, 0, 0}, {60.0f, G, 0.0f}, {0, 0, 2.0f}, "DAI"}};
+    Play();
+    ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG21   ", 8) == 0);
+    for (const char* name : {"BgClip", "BgExec", "ManTex"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
+    Task* stick = Placed(stg21::TYPE_DYNAMITE);
+    Task* pillar = Placed(stg21::TYPE_PILLAR);
+    Task* dai = Placed(stg21::TYPE_DAI);
+    ASSERT_NE(stick, nullptr);
+    ASSERT_NE(pillar, nullptr);
+    ASSERT_NE(dai, nullptr);
+    EXPECT_EQ(DynamiteCountGroup(1), 1);
+    const KZS_OBJECT* standing = Stg21PillarLand(pillar);
+    ASSERT_NE(standing, nullptr);
+    EXPECT_EQ(standing->model, Stg21PillarTemplate(false)->model);
+    Frame();
+    EXPECT_EQ(pillar->data1->action, PILLAR_STANDING); // its stick is still in place
+
+    // The stick fires on the hit: 100 points, out of the registry, retired 20 frames later.
+    const s32 score = Score;
+    Hit(stick);
+    Frame();
+    EXPECT_EQ(Score, score + 100);
+    EXPECT_EQ(DynamiteCountGroup(1), 0);
+    // The pillar bursts on its next frame: the fallen flag, the cloud and 40 chunks.
+    Frame();
+    ASSERT_NE(pillar->setStatus, nullptr);
+    EXPECT_TRUE(pillar->setStatus->flags & PILLAR_FALLEN_FLAG);
+    EXPECT_NE(TaskFindByName("EffectOpaqueExplosionExec"), nullptr);
+    const std::vector<Task*> chunks = Children(pillar, Stg21PillarChunksExec);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(Stg21PillarChunksAlive(chunks[0]), PILLAR_CHUNKS);
+    // Falling: the standing land piece until t = 121, then the fallen one.
+    ASSERT_GE(Until(130, [&] { return Stg21PillarTime(pillar) >= 121.0f; }), 0);
+    EXPECT_EQ(Stg21PillarLand(pillar)->model, Stg21PillarTemplate(false)->model);
+    Frame();
+    EXPECT_EQ(Stg21PillarTime(pillar), 122.0f);
+    EXPECT_EQ(Stg21PillarLand(pillar)->model, Stg21PillarTemplate(true)->model);
+    EXPECT_EQ(Placed(stg21::TYPE_DYNAMITE), nullptr); // retired for good
+    EXPECT_EQ(Children(pillar, Stg21PillarChunksExec).size(), 0u); // the chunks lived 45 frames
+    ASSERT_GE(Until(40, [&] { return pillar->data1->action == PILLAR_FALLEN; }), 0);
+    EXPECT_EQ(Stg21PillarTime(pillar), 159.0f);
+
+    // The crate stack: three crates 70 high on each other, two targets on each.
+    ASSERT_EQ(DaiCrateCount(dai), 3);
+    Task* crate[3] = {DaiCrate(dai, 0), DaiCrate(dai, 1), DaiCrate(dai, 2)};
+    EXPECT_EQ(crate[1]->data1->pos.y, G + 70.0f);
+    EXPECT_EQ(crate[2]->data1->pos.y, G + 140.0f);
+    std::vector<Task*> targets = Children(crate[0], Stg21DaiTargetExec);
+    ASSERT_EQ(targets.size(), 2u);
+    Hit(targets[0]);
+    Frame();
+    EXPECT_EQ(crate[0]->data1->index, 1); // one target gone: a jolt and the pulse
+    EXPECT_FALSE(DaiCrateBroken(crate[0]));
+    EXPECT_EQ(Children(crate[0], Stg21DaiTargetExec).size(), 1u);
+    EXPECT_GE(Until(3, [&] { return DaiCrateColour(crate[0]) != 0xFFFFFFFFu; }), 0);
+    Hit(targets[1]);
+    Frame();
+    Frame();
+    EXPECT_TRUE(DaiCrateBroken(crate[0]));
+    EXPECT_EQ(DaiCrateHeight(crate[0]), 15.0f);
+    // The crates above fall 55 each, bounce once on landing and rest.
+    bool bounced = false;
+    ASSERT_GE(Until(120, [&] {
+                  bounced |= crate[1]->data1->action == DAI_SETTLE;
+                  return crate[1]->data1->pos.y == G + 15.0f && crate[2]->data1->pos.y == G + 85.0f &&
+                         crate[1]->data1->action == DAI_REST && crate[2]->data1->action == DAI_REST;
+              }),
+              0);
+    EXPECT_TRUE(bounced);
+    // The broken crate is kept in the SET entry's user byte.
+    ASSERT_NE(dai->setStatus, nullptr);
+    EXPECT_EQ(dai->setStatus->userByte & 3, 3);
+    End();
+}
+
+TEST_F(Stage21Scenario, FootingsBobBelowTheirRestAndATurntableTurnsItsRecord) {
+    // A footing swinging 40 along +z and bobbing 20; a still turntable; one turning 256 a frame.
+    stage.setObjects = {{0, {0x4040, 0, 0}, {-200.0f, G + 60.0f, 0.0f}, {0, 20.0f, 40.0f}, "ASHIBA"},
+                        {0, {0, 0, 0}, {200.0f, G, 0.0f}, {0, 0, 0}, "KAITEN"},
+                        {0, {256, 0, 0}, {0.0f, G, 200.0f}, {0, 0, 0}, "KAITEN"}};
+    Play();
+    Task* footing = Placed(stg21::TYPE_ASHIBA);
+    Task* still = Placed(stg21::TYPE_KAITEN, 0);
+    Task* turning = Placed(stg21::TYPE_KAITEN, 1);
+    ASSERT_NE(footing, nullptr);
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(turning, nullptr);
+    f32 low = 1e9f, high = -1e9f;
+    for (int f = 0; f < 64; f++) {
+        Frame();
+        const TaskData1* d = footing->data1;
+        low = std::fmin(low, d->pos.y);
+        high = std::fmax(high, d->pos.y);
+        const KZS_OBJECT* node = LandSlotOf(footing);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->pos[1], d->pos.y);
+        EXPECT_EQ(node->pos[0], -200.0f); // the heading 0 swings along z only
+    }
+    EXPECT_GE(low, G + 60.0f - 40.0f - 0.01f);
+    EXPECT_LE(high, G + 60.0f + 0.01f);
+    EXPECT_LT(low, G + 60.0f - 39.0f);
+
+    // The still table's record is all zero; the turning one hands the turn and the move of the
+    // player's offset turned by -256.
+    const auto* zero = reinterpret_cast<const PlayerCarryRecord*>(still->work56);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(zero[i].angleDelta[1], 0);
+        EXPECT_EQ(zero[i].move.x, 0.0f);
+        EXPECT_EQ(zero[i].move.z, 0.0f);
+    }
+    const KZS_ANGLE a0 = Stg21KaitenAngle(turning);
+    Frame();
+    EXPECT_EQ((u16)(Stg21KaitenAngle(turning) - a0), 256);
+    EXPECT_EQ(Stg21KaitenLand(turning)->ang[1], Stg21KaitenAngle(turning));
+    const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(turning->work56);
+    EXPECT_EQ(carry[0].angleDelta[1], -256);
+    const TaskData1* p = PlayerData1Tbl[0];
+    const f32 dx = p->pos.x - turning->data1->pos.x, dz = p->pos.z - turning->data1->pos.z;
+    const f32 s = std::sin(256 * 3.14159265f / 32768.0f), c = std::cos(256 * 3.14159265f / 32768.0f);
+    EXPECT_NEAR(carry[0].move.x, dx * c + dz * s - dx, 0.05f);
+    EXPECT_NEAR(carry[0].move.z, dz * c - dx * s - dz, 0.05f);
+    End();
+}
+
+} // namespace
