@@ -1,0 +1,204 @@
+// Stage 23's breakable block BLOCK and the fixed stands KOTEIDAI, PILLAR, CORNER and MAT (see
+// o_ul_objects.h).
+#include <cmath>
+
+#include "src/BossGolemE/golem_e.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg09_pibboprison/o_pi_props.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg23_Ulmaro/o_ul_objects.h"
+#include "src/task.h"
+#include "src/uvanim.h"
+
+namespace {
+constexpr u8 kNone = 255;
+const f32 kKoteidaiHeights[5] = {10.0f, 60.0f, 110.0f, 160.0f, 210.0f};
+
+ColliShape Box(u8 state, u32 attr, f32 cy, f32 hx, f32 hy, f32 hz, f32 cx = 0.0f, f32 cz = 0.0f) {
+    return {0, COLLI_FORM_BOX, 0x77, state, attr, {cx, cy, cz}, hx, hy, hz, 0, {0, 0, 0}};
+}
+
+// The block's looks and parts lists, the stands' models are stage data still to come: nothing is
+// drawn and the bursts throw no pieces until they come.
+CrashPart g_blockParts[2][11] = {};
+KZS_CHUNK_MODEL g_blockModels[3] = {};
+
+f32 SizeOf(const TaskData1* d) {
+    return d->scale.x + 1.0f;
+}
+s32& Counter(Task* t) {
+    return *reinterpret_cast<s32*>(&t->userWord);
+}
+
+// On a hit: 12 dust puffs at the attacker.
+bool Struck(Task* task) {
+    const Task* by = GolemEStruckBy(task);
+    if (!by) return false;
+    const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+    for (s32 i = 0; i < 12; i++) DustSpawn(&by->data1->pos, &still, 2.0f);
+    return true;
+}
+
+void Burst(Task* task, s32 list, s32 count) {
+    TaskData1* d = task->data1;
+    if (!g_blockParts[list][0].model) return;
+    const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y + 10.0f, d->pos.z, nullptr);
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 5.0f, d->pos.z};
+    const KZS_VECTOR up = {0.0f, 0.25f, 0.0f};
+    CrashPiecesFromList(&at, (KZS_ANGLE)d->ang[1], g_blockParts[list], count, 0.7f, 0.35f, &up, ground, 0x50);
+}
+
+void Step(Task* task, s32 next, s32 list, s32 count, SeId sound) {
+    TaskData1* d = task->data1;
+    if (Counter(task) > BLOCK_STEP_FRAMES - 1) {
+        if (Struck(task)) {
+            Burst(task, list, count);
+            SeStartAt(sound, &d->pos, nullptr, 0, 125);
+            d->index = (u8)next;
+            Counter(task) = 0;
+        }
+    } else {
+        Counter(task)++;
+    }
+    ColliEnlist(task);
+}
+
+void Place(const TaskData1* d, const KZS_VECTOR* scale, f32 raise) {
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + raise, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    if (scale) kzScaleV(scale);
+}
+} // namespace
+
+void StageBlockCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    task->disp = StageBlockDraw;
+    task->exec = BlockStepExec;
+    task->dest = NullRoutine;
+    const ColliShape box = Box(0x04, 0x4400, 25.0f, 25.0f, 25.0f, 25.0f);
+    ColliAttach(task, &box, 1, 4);
+    d->action = task->setStatus ? task->setStatus->userByte : BLOCK_WHOLE;
+    if (d->action > BLOCK_GONE) d->action = BLOCK_GONE;
+    d->index = kNone;
+    Counter(task) = 0;
+}
+
+void BlockStepExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (ComObjCull(task)) return;
+    if (d->index != kNone) {
+        d->action = d->index;
+        if (task->setStatus) task->setStatus->userByte = d->action;
+        d->index = kNone;
+    }
+    switch (d->action) {
+    case BLOCK_WHOLE:
+        BlockWhole(task);
+        break;
+    case BLOCK_CRACKED:
+        BlockCracked(task);
+        break;
+    case BLOCK_BROKEN:
+        BlockBroken(task);
+        break;
+    default:
+        break;
+    }
+}
+
+void BlockWhole(Task* task) {
+    TaskData1* d = task->data1;
+    if (Struck(task)) {
+        SeStartAt(0x02, &d->pos, nullptr, 0, 125);
+        d->index = BLOCK_CRACKED;
+        Counter(task) = 0;
+    }
+    ColliEnlist(task);
+}
+
+void BlockCracked(Task* task) {
+    Step(task, BLOCK_BROKEN, 0, 8, 0x02);
+}
+
+void BlockBroken(Task* task) {
+    Step(task, BLOCK_GONE, 1, 11, 0x04);
+}
+
+void StageBlockDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (d->action >= BLOCK_GONE || !kzPushMatrix()) return;
+    Place(d, nullptr, 0.01f);
+    kzDrawModel(&g_blockModels[d->action]);
+    kzPopMatrix();
+}
+
+f32 KoteidaiHeight(f32 value) {
+    return kKoteidaiHeights[(s32)std::fabs(value) % 5];
+}
+
+void KoteidaiCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    task->disp = KoteidaiDraw;
+    task->exec = SetObjExecCullEnlist;
+    task->dest = NullRoutine;
+    const f32 s = SizeOf(d), h = KoteidaiHeight(d->scale.z) * s * 0.5f;
+    const ColliShape box = Box(0x0C, 0x2000, h, 25.0f * s, h, 25.0f * s);
+    ColliAttach(task, &box, 1, 4);
+}
+
+void KoteidaiDraw(Task*) {
+    // The five stands and their six looks are stage data still to come.
+}
+
+void Stg23PillarCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    task->disp = Stg23PillarDraw;
+    task->exec = SetObjExecCullEnlist;
+    task->dest = NullRoutine;
+    const f32 s = SizeOf(d);
+    const ColliShape box = Box(0x0C, 0x2000, 125.0f * s, 35.0f * s, 125.0f * s, 35.0f * s);
+    ColliAttach(task, &box, 1, 4);
+}
+
+void Stg23PillarDraw(Task*) {
+    // The pillar model is stage data still to come.
+}
+
+void CornerCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    task->disp = CornerDraw;
+    task->exec = SetObjExecCullEnlist;
+    task->dest = NullRoutine;
+    const ColliShape boxes[2] = {Box(0x0C, 0x2000, 20.0f, 85.0f, 20.0f, 5.0f, -80.0f, 0.0f),
+                                 Box(0x0C, 0x2000, 20.0f, 5.0f, 20.0f, 70.0f, 0.0f, 75.0f)};
+    ColliAttach(task, boxes, 2, 4);
+}
+
+void CornerDraw(Task*) {
+    // The corner model is stage data still to come.
+}
+
+void MatCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    task->disp = MatDraw;
+    task->exec = ObjectDeleteOutOfRange;
+    task->dest = NullRoutine;
+}
+
+void MatDraw(Task*) {
+    // The mat model is stage data still to come.
+}

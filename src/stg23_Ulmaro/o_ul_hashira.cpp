@@ -1,0 +1,305 @@
+// Stage 23's stacked target column HASHIRA (see o_ul_objects.h).
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_blast.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg21_Mirradun/o_so_pillar.h"
+#include "src/stg21_Mirradun/stg21.h"
+#include "src/stg23_Ulmaro/o_ul_objects.h"
+#include "src/task.h"
+#include "src/vibration.h"
+
+namespace {
+enum : s32 { REST = 0, FALL = 1, SETTLE = 2 };
+const ColliShape kBlockBox = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, 25.0f, 0.0f}, 25.0f, 25.0f, 25.0f,
+                              0, {0, 0, 0}};
+const ColliShape kTarget = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 7.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+const KZS_VECTOR kTargetPlaces[HASHIRA_TARGETS] = {{15.0f, 35.0f, 25.0f}, {-15.0f, 30.0f, 25.0f}, {10.0f, 15.0f, 25.0f}};
+
+// The block, target and mark models and the six-piece parts list are stage data still to come;
+// the solid block's land is our own block until then.
+CrashPart g_parts[6] = {};
+const KZS_OBJECT* SolidTemplate() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 25.0f);
+    return &block.node;
+}
+
+Task** ListOf(const Task* column) {
+    return SlotAs<Task**>(column->work16);
+}
+s32& Pending(Task* t) {
+    return *reinterpret_cast<s32*>(&t->userWord);
+}
+bool Burst(const Task* block) {
+    return block->data1->timer != 0;
+}
+Task* Below(const Task* block) {
+    const s32 j = block->data1->ang[2];
+    return j > 0 ? HashiraBlock(block->parent, j - 1) : nullptr;
+}
+f32 TopOf(const Task* block) {
+    return block->data1->pos.y + (Burst(block) ? 0.0f : (f32)HASHIRA_BLOCK_HEIGHT);
+}
+
+// One frame of falling; true on reaching the top of the block below.
+bool Drop(Task* block) {
+    TaskData1* d = block->data1;
+    d->scale.y = (d->scale.y - 0.08f) * 0.997f;
+    d->pos.y += d->scale.y;
+    const Task* below = Below(block);
+    if (!below || TopOf(below) < d->pos.y) return false;
+    d->pos.y = TopOf(below);
+    d->scale.y = 0.0f;
+    return true;
+}
+
+void Landed(Task* block) {
+    TaskData1* d = block->data1;
+    const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)d->ang[1], 0};
+    DustRectBurst(&d->pos, ang, 25.0f, 25.0f, 5.0f, 0.2f, 0.3f);
+    if (const TaskData1* p = PlayerData1Tbl[0]) {
+        //! 150 / distance, but the full 150 within 1 rather than an endless shake.
+        const f32 dist = kzDistance(&p->pos, &d->pos);
+        CameraScreens[0].shakeState = 1;
+        CameraScreens[0].shakeCount = 3;
+        CameraScreens[0].shakeAmp = dist > 1.0f ? 150.0f / dist : 150.0f;
+        VibStart(0, 20, 1, ExplosionQuakeStrength(dist));
+    }
+    SeStartAt(0x06, &d->pos, nullptr, 0, 125);
+}
+
+void TargetFree(Task* task) {
+    EnemyTaskDestructor(task);
+}
+
+// Touched this frame by an object of kind 7 (the players' explosive shots).
+bool ShotTouched(Task* t) {
+    const ColliInfo* info = t->data1->colli;
+    if (!info || !(info->flags & COLLI_HIT)) return false;
+    for (s32 i = 0; i < COLLI_HIT_MAX && info->hits[i].otherShape != 255; i++) {
+        const Task* other = info->hits[i].other;
+        if (other && other->data1 && other->data1->kind == DYNAMITE_SHOT_KIND) return true;
+    }
+    return false;
+}
+} // namespace
+
+s32 HashiraCountOf(s32 rotZ) {
+    return (rotZ & 0xF) + ((rotZ >> 4) & 0xF) + ((rotZ >> 8) & 0xF) + ((rotZ >> 12) & 0xF);
+}
+
+bool HashiraSolidAt(s32 rotZ, s32 j) {
+    const s32 a = rotZ & 0xF, b = (rotZ >> 4) & 0xF, c = (rotZ >> 8) & 0xF;
+    if (j < a) return false;
+    if (j < a + b) return true;
+    if (j < a + b + c) return false;
+    return true;
+}
+
+s32 HashiraBlockCount(const Task* column) {
+    return column && column->data1 && ListOf(column) ? column->data1->byte3 : 0;
+}
+
+Task* HashiraBlock(const Task* column, s32 j) {
+    if (j < 0 || j >= HashiraBlockCount(column)) return nullptr;
+    return ListOf(column)[j];
+}
+
+bool HashiraBlockSolid(const Task* block) {
+    return block->data1->scale.z != 0.0f;
+}
+
+void HashiraCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    task->disp = NullRoutine;
+    task->exec = HashiraExec;
+    task->dest = HashiraDestroy;
+    const s32 n = HashiraCountOf(d->ang[2]);
+    if (n <= 0) return;
+    Task** list = static_cast<Task**>(MEM_CALLOC((u32)n, sizeof(Task*)));
+    if (!list) return;
+    SlotSet(task->work16, list);
+    d->byte3 = (u8)n;
+    const u8 user = task->setStatus ? task->setStatus->userByte : 0;
+    f32 y = d->pos.y;
+    for (s32 j = 0; j < n; j++) {
+        Task* b = TaskSpawnChild(TASK_DATA1, HashiraBlockStart, task);
+        if (!b) {
+            task->exec = TaskRelease;
+            return;
+        }
+        list[j] = b;
+        TaskData1* bd = b->data1;
+        bd->ang[2] = j;
+        //! Only blocks 0-7 have a bit in the user byte; the others always start whole.
+        bd->timer = j < HASHIRA_KEPT_BLOCKS ? (s16)((user >> j) & 1) : 0;
+        bd->pos = {d->pos.x, y, d->pos.z};
+        bd->ang[0] = d->ang[0];
+        bd->ang[1] = d->ang[1];
+        bd->scale.z = HashiraSolidAt(d->ang[2], j) ? 1.0f : 0.0f;
+        if (!bd->timer) y += (f32)HASHIRA_BLOCK_HEIGHT;
+    }
+}
+
+void HashiraExec(Task* task) {
+    if (ComObjCull(task) || !task->setStatus) return;
+    u8 user = task->setStatus->userByte;
+    const s32 n = HashiraBlockCount(task);
+    for (s32 j = 0; j < n && j < HASHIRA_KEPT_BLOCKS; j++)
+        if (Burst(HashiraBlock(task, j))) user |= (u8)(1u << j);
+    task->setStatus->userByte = user;
+}
+
+void HashiraDestroy(Task* task) {
+    if (Task** list = ListOf(task)) MEM_FREE(list);
+    SlotSet(task->work16, static_cast<Task**>(nullptr));
+}
+
+void HashiraBlockStart(Task* task) {
+    TaskData1* d = task->data1;
+    task->exec = HashiraBlockExec;
+    task->disp = HashiraBlockDraw;
+    task->dest = LandSlotDestroy;
+    if (HashiraBlockSolid(task)) {
+        if (KZS_OBJECT* node = LandSlotNew()) {
+            *node = *SolidTemplate();
+            node->evalFlags &= ~3u;
+            node->child = node->sibling = nullptr;
+            node->pos[0] = d->pos.x;
+            node->pos[1] = d->pos.y;
+            node->pos[2] = d->pos.z;
+            node->ang[0] = node->ang[2] = 0;
+            node->ang[1] = d->ang[1];
+            LandSlotKeep(task, node);
+            DynColliAdd(0x28000001u, node, task);
+        }
+    } else if (!Burst(task)) {
+        const KZS_ANGLE face = (KZS_ANGLE)(d->ang[1] + ((d->ang[0] & 3) << 14));
+        for (s32 i = 0; i < HASHIRA_TARGETS; i++) HashiraTargetCreate(&kTargetPlaces[i], task, face, i);
+        ColliAttach(task, &kBlockBox, 1, 5);
+    }
+    d->action = REST;
+    Pending(task) = -1;
+    d->scale.y = 0.0f;
+}
+
+void HashiraBlockExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (Pending(task) >= 0) {
+        d->action = (u8)Pending(task);
+        Pending(task) = -1;
+    }
+    switch (d->action) {
+    case REST: {
+        const Task* below = Below(task);
+        if (below && TopOf(below) < d->pos.y) Pending(task) = FALL;
+        break;
+    }
+    case FALL:
+        if (Drop(task)) {
+            Landed(task);
+            Pending(task) = SETTLE;
+        }
+        break;
+    default:
+        if (Drop(task)) Pending(task) = REST;
+        break;
+    }
+    if (HashiraBlockSolid(task)) {
+        KZS_OBJECT* node = LandSlotOf(task);
+        if (node) node->pos[1] = d->pos.y;
+        const KZS_VECTOR at = node ? KZS_VECTOR{node->pos[0], node->pos[1], node->pos[2]} : d->pos;
+        if (PlayerInSphere(&at, 183.0f))
+            d->status |= STAND_NEAR;
+        else
+            d->status &= (u16)~STAND_NEAR;
+        return;
+    }
+    if (Burst(task)) return;
+    if ((d->index & 7) == 7) {
+        HashiraBlockBurst(task);
+        d->timer = 1;
+        ColliDetach(task);
+        return;
+    }
+    ColliEnlist(task);
+}
+
+void HashiraBlockBurst(Task* task) {
+    const TaskData1* d = task->data1;
+    if (g_parts[0].model) {
+        const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y + 10.0f, d->pos.z, nullptr);
+        const KZS_VECTOR at = {d->pos.x, d->pos.y + 15.0f, d->pos.z};
+        CrashPiecesFromList(&at, (KZS_ANGLE)d->ang[1], g_parts, 6, 1.0f, 0.5f, nullptr, ground, 0x50);
+    }
+    const KZS_ANGLE face = (KZS_ANGLE)(d->ang[1] + ((d->ang[0] & 3) << 14));
+    const KZS_VECTOR at = {d->pos.x + kzSin(face) * 15.0f, d->pos.y + 25.0f, d->pos.z + kzCos(face) * 15.0f};
+    EffectOpaqueExplosionCreate(&at, 7.5f, 15.5f, 25);
+}
+
+void HashiraBlockDraw(Task*) {
+    // The block models are stage data still to come.
+}
+
+Task* HashiraTargetCreate(const KZS_VECTOR* point, Task* block, KZS_ANGLE face, s32 index) {
+    Task* t = TaskSpawnChild(TASK_DATA1, HashiraTargetExec, block);
+    if (!t) return nullptr;
+    t->disp = HashiraTargetDraw;
+    t->dest = TargetFree;
+    TaskData1* d = t->data1;
+    f32 x, z;
+    RotateXZ(face, point->x, point->z, &x, &z);
+    d->scale = {x, point->y, z}; // the offset from the block
+    const TaskData1* b = block->data1;
+    d->pos = {b->pos.x + x, b->pos.y + point->y, b->pos.z + z};
+    d->ang[1] = face;
+    d->ang[0] = index;
+    ColliAttach(t, &kTarget, 1, 2);
+    EnemyWorkNew(t);
+    return t;
+}
+
+void HashiraTargetExec(Task* task) {
+    TaskData1* d = task->data1;
+    TaskData1* b = task->parent->data1;
+    d->pos = {b->pos.x + d->scale.x, b->pos.y + d->scale.y, b->pos.z + d->scale.z};
+    if (d->byte3) {
+        if (++d->byte3 > HASHIRA_TARGET_DYING) task->exec = TaskRelease;
+        return;
+    }
+    const EnemyWork* ew = EnemyWorkOf(task);
+    const s32 holder = ew ? ew->holder : 255;
+    if (((d->status & 0x4) && (holder == 0 || holder == 1)) || ShotTouched(task)) {
+        d->byte3 = 1;
+        ExplosionAdd(&d->pos, 100.0f);
+        CreateExplosion(&d->pos, 6);
+        SeStart(SE_DYNAMITE_BLAST, nullptr, 0, 0);
+        b->index |= (u8)(1u << (d->ang[0] & 7));
+        return;
+    }
+    ColliEnlist(task);
+}
+
+void HashiraTargetDraw(Task*) {
+    // The target and mark models are stage data still to come.
+}

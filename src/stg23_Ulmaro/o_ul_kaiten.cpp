@@ -1,0 +1,222 @@
+// Stage 23's rotating drum KAITEN and moving stand UGOKIDAI (see o_ul_objects.h).
+#include <cmath>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/land.h"
+#include "src/move.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_colli.h"
+#include "src/player_request.h"
+#include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg23_Ulmaro/o_ul_objects.h"
+#include "src/task.h"
+
+namespace {
+// The drum and the six stand looks are stage data still to come; the land is our own until then:
+// a drum-sized block and a flat disc-sized slab.
+KZS_MESH_MODEL* g_drum = nullptr;
+KZS_MESH_MODEL* g_stands[6] = {};
+const f32 kStandRadius[6] = {71.0f, 71.0f, 87.0f, 71.0f, 71.0f, 87.0f};
+
+const KZS_OBJECT* DrumTemplate() {
+    static ComObjBlock drum;
+    ComObjBlockOnce(&drum, 60.0f, -30.0f, 30.0f, 30.0f);
+    return &drum.node;
+}
+const KZS_OBJECT* StandTemplate() {
+    static ComObjBlock slab;
+    ComObjBlockOnce(&slab, 60.0f, -10.0f, 0.0f, 60.0f);
+    return &slab.node;
+}
+
+KZS_VECTOR& Base(Task* t) {
+    return *reinterpret_cast<KZS_VECTOR*>(t->work16);
+}
+
+// A land slot from the template at the object's place, kept in the 64-byte record slot.
+KZS_OBJECT* TakeSlot(Task* task, const KZS_OBJECT* tmpl, const KZS_VECTOR& scale, KZS_ANGLE heading, u32 flags) {
+    KZS_OBJECT* node = LandSlotNew();
+    if (!node) return nullptr;
+    *node = *tmpl;
+    node->evalFlags &= ~7u;
+    node->child = node->sibling = nullptr;
+    const TaskData1* d = task->data1;
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    node->ang[0] = node->ang[2] = 0;
+    node->ang[1] = heading;
+    node->scale[0] = scale.x;
+    node->scale[1] = scale.y;
+    node->scale[2] = scale.z;
+    LandSlotKeep(task, node);
+    DynColliAdd(flags, node, task);
+    return node;
+}
+
+void NodeFollow(Task* task) {
+    if (KZS_OBJECT* node = LandSlotOf(task)) {
+        node->pos[0] = task->data1->pos.x;
+        node->pos[1] = task->data1->pos.y;
+        node->pos[2] = task->data1->pos.z;
+    }
+}
+
+void NearBit(TaskData1* d, const KZS_OBJECT* node, f32 r) {
+    const KZS_VECTOR at = node ? KZS_VECTOR{node->pos[0], node->pos[1], node->pos[2]} : d->pos;
+    if (PlayerInSphere(&at, r))
+        d->status |= STAND_NEAR;
+    else
+        d->status &= (u16)~STAND_NEAR;
+}
+
+KZS_ANGLE Heading(const TaskData1* d) {
+    return (KZS_ANGLE)(d->ang[1] & ~0xFF);
+}
+s32 Phase(const TaskData1* d) {
+    return (d->ang[1] & 0xFF) * 256;
+}
+
+// The drum's place at frame f: the base, the sway along the heading and the bob (w - 1 in the
+// exec, w at the creation).
+KZS_VECTOR DrumPlace(const Task* t, u32 f, bool exec) {
+    const TaskData1* d = t->data1;
+    const KZS_VECTOR& base = *reinterpret_cast<const KZS_VECTOR*>(t->work16);
+    const s32 sx = d->ang[0] & 0xFF, by = (d->ang[0] >> 8) & 0xFF;
+    const f32 s = kzCos((KZS_ANGLE)(sx * 16 * (s32)f + Phase(d))) * d->scale.z;
+    const f32 w = kzCos((KZS_ANGLE)(by * 16 * (s32)f + Phase(d)));
+    const KZS_ANGLE h = Heading(d);
+    return {base.x + kzSin(h) * s, base.y + (exec ? w - 1.0f : w) * d->scale.y, base.z + kzCos(h) * s};
+}
+
+// Into the drum's frame (position, heading about Y, turn about X) and back out.
+KZS_VECTOR ToLocal(const KZS_VECTOR& p, const KZS_VECTOR& at, KZS_ANGLE h, KZS_ANGLE turn) {
+    const f32 x = p.x - at.x, y = p.y - at.y, z = p.z - at.z;
+    const f32 sh = kzSin(h), ch = kzCos(h);
+    const f32 lx = x * ch - z * sh, lz = x * sh + z * ch; // Y by -h
+    const f32 st = kzSin(turn), ct = kzCos(turn);
+    return {lx, y * ct + lz * st, -y * st + lz * ct}; // X by -turn
+}
+KZS_VECTOR ToWorld(const KZS_VECTOR& l, const KZS_VECTOR& at, KZS_ANGLE h, KZS_ANGLE turn) {
+    const f32 st = kzSin(turn), ct = kzCos(turn);
+    const f32 y = l.y * ct - l.z * st, lz = l.y * st + l.z * ct; // X by turn
+    const f32 sh = kzSin(h), ch = kzCos(h);
+    return {at.x + l.x * ch + lz * sh, at.y + y, at.z - l.x * sh + lz * ch}; // Y by h
+}
+
+bool OnADrum(const TaskData1* p, const PlayerWork* pw) {
+    if (!p || !pw) return false;
+    if (std::abs(p->ang[0]) >= 4096 || std::abs(p->ang[2]) >= 4096 || !(p->status & 1)) return false;
+    const Task* under = pw->carrier;
+    return under && under->data1 && under->data1->kind == DRUM_KIND;
+}
+} // namespace
+
+s16 Stg23DrumStep(s16 turn, s32 r) {
+    f32 v = std::fabs(kzSin((KZS_ANGLE)(turn + r)) - kzSin((KZS_ANGLE)turn));
+    if (r != 0 && v < 0.001f) v = 0.001f;
+    return (s16)(s32)((f32)turn + v * 4096.0f);
+}
+
+void Stg23KaitenCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || !task->work16) return;
+    Base(task) = d->pos;
+    d->pos = DrumPlace(task, GameFrameCount, false);
+    if (ComObjCull(task)) return;
+    task->exec = Stg23KaitenExec;
+    task->disp = Stg23KaitenDraw;
+    task->dest = LandSlotDestroy;
+    TakeSlot(task, DrumTemplate(), {1.0f, 1.0f, 1.0f}, Heading(d), 0x38000001u);
+    d->timer = 0;
+    d->kind = DRUM_KIND;
+}
+
+void Stg23KaitenExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (ComObjCull(task)) return;
+    const s16 oldTurn = d->timer;
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (OnADrum(p, PlayerWorkTbl[0])) {
+        if (std::abs(p->ang[0]) > 64 || std::abs(p->ang[2]) > 64) {
+            const s32 nearest = (((s32)(u16)d->timer + 0x2000) & 0xC000);
+            d->timer = (s16)AngleLerpRatio(nearest, d->timer, 1, 32);
+        }
+    } else {
+        d->timer = Stg23DrumStep(d->timer, d->ang[2]);
+    }
+    const KZS_VECTOR now = DrumPlace(task, GameFrameCount, true);
+    if (auto* carry = reinterpret_cast<PlayerCarryRecord*>(task->work56)) {
+        KZS_ANGLE turn[3] = {0, 0, 0};
+        KZS_VECTOR move = {0.0f, 0.0f, 0.0f};
+        if (p && p->action != 51) {
+            turn[0] = (KZS_ANGLE)(s16)(d->timer - oldTurn);
+            const KZS_VECTOR local = ToLocal(p->pos, d->pos, Heading(d), oldTurn);
+            const KZS_VECTOR carried = ToWorld(local, now, Heading(d), d->timer);
+            move = {carried.x - p->pos.x, carried.y - p->pos.y, carried.z - p->pos.z};
+        }
+        for (s32 i = 0; i < 2; i++) {
+            for (s32 a = 0; a < 3; a++) carry[i].angleDelta[a] = turn[a];
+            carry[i].move = move;
+        }
+    }
+    d->pos = now;
+    NodeFollow(task);
+    if (KZS_OBJECT* node = LandSlotOf(task)) {
+        node->ang[0] = d->timer;
+        node->ang[1] = Heading(d);
+    }
+    NearBit(d, LandSlotOf(task), 86.0f);
+}
+
+void Stg23KaitenDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
+    const KZS_ANGLE ang[3] = {d->timer, Heading(d), 0};
+    DrawMeshModelPlaced(&one, &d->pos, ang, g_drum, 71.0f);
+}
+
+void Stg23UgokidaiCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || !task->work16) return;
+    Base(task) = d->pos;
+    d->pos.y = Base(task).y + (kzCos((KZS_ANGLE)(d->ang[0] * (s32)GameFrameCount + Phase(d))) - 1.0f) * d->scale.y;
+    if (ComObjCull(task)) return;
+    task->exec = Stg23UgokidaiExec;
+    task->disp = Stg23UgokidaiDraw;
+    task->dest = LandSlotDestroy;
+    const f32 s = d->scale.x + 1.0f;
+    TakeSlot(task, StandTemplate(), {s, 1.0f, s}, (KZS_ANGLE)d->ang[1], 0x28000001u);
+}
+
+void Stg23UgokidaiExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (ComObjCull(task)) return;
+    const KZS_VECTOR& base = Base(task);
+    const KZS_VECTOR now = {base.x,
+                            base.y + (kzCos((KZS_ANGLE)(d->ang[0] * (s32)GameFrameCount + Phase(d))) - 1.0f) *
+                                         d->scale.y,
+                            base.z};
+    if (auto* carry = reinterpret_cast<PlayerCarryRecord*>(task->work56)) {
+        const KZS_VECTOR move = {now.x - d->pos.x, now.y - d->pos.y, now.z - d->pos.z};
+        carry[0].move = move;
+        carry[1].move = move;
+    }
+    d->pos = now;
+    NodeFollow(task);
+    NearBit(d, LandSlotOf(task), kStandRadius[(u32)(d->ang[2] & 0xFF) % 6] + 15.0f);
+}
+
+void Stg23UgokidaiDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const f32 s = d->scale.x + 1.0f;
+    const KZS_VECTOR scale = {s, 1.0f, s};
+    const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)d->ang[1], 0};
+    const u32 look = (u32)(d->ang[2] & 0xFF) % 6;
+    DrawMeshModelPlaced(&scale, &d->pos, ang, g_stands[look], kStandRadius[look]);
+}

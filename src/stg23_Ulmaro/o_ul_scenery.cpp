@@ -1,0 +1,231 @@
+// Stage 23's weed WEED, fence FENCE, pot TSUBO and breakable wall WALL (see o_ul_objects.h).
+#include <cmath>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/BossGolemE/golem_e.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg09_pibboprison/o_pi_props.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg23_Ulmaro/o_ul_objects.h"
+#include "src/task.h"
+
+namespace {
+constexpr u8 kNone = 255;
+enum : s32 { WALL_WHOLE = 0, WALL_CRACKED = 1, WALL_BROKEN = 2, WALL_GONE = 3 };
+
+// The looks and parts lists are stage data still to come: nothing is drawn and the bursts throw
+// no pieces until they come. The wall's land is our own block until then.
+CrashPart g_potParts[2][5] = {};
+CrashPart g_wallParts[2][9] = {};
+KZS_CHUNK_MODEL g_fence[2] = {};
+
+const KZS_OBJECT* WallTemplate() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 7.0f);
+    return &block.node;
+}
+
+s32& Counter(Task* t) {
+    return *reinterpret_cast<s32*>(&t->userWord);
+}
+u32 Look(f32 value) {
+    return (u32)std::abs((s32)value) & 1u;
+}
+
+bool Struck(Task* task, bool dust) {
+    const Task* by = GolemEStruckBy(task);
+    if (!by) return false;
+    if (dust) {
+        const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+        for (s32 i = 0; i < 12; i++) DustSpawn(&by->data1->pos, &still, 2.0f);
+    }
+    return true;
+}
+
+void Burst(Task* task, const CrashPart* parts, s32 count) {
+    TaskData1* d = task->data1;
+    if (!parts[0].model) return;
+    const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y + 10.0f, d->pos.z, nullptr);
+    const KZS_VECTOR up = {0.0f, 0.25f, 0.0f};
+    CrashPiecesFromList(&d->pos, (KZS_ANGLE)d->ang[1], parts, count, 1.0f, 0.5f, &up, ground, 0x50);
+}
+
+void Pend(Task* task) {
+    TaskData1* d = task->data1;
+    if (d->index == kNone) return;
+    d->action = d->index;
+    d->index = kNone;
+}
+} // namespace
+
+void WeedCreate(Task* task) {
+    if (!task->data1 || ComObjCull(task)) return;
+    task->disp = WeedDraw;
+    task->exec = ObjectDeleteOutOfRange;
+    task->dest = NullRoutine;
+}
+
+void WeedDraw(Task*) {
+    // The two weed looks are stage data still to come.
+}
+
+s32 FenceSegments(f32 param) {
+    const s32 d = (s32)param;
+    if (d > FENCE_MAX_SEGMENTS || d < -FENCE_MAX_SEGMENTS) {
+        GameLogWarn("fence: %d segments capped at %d", d, FENCE_MAX_SEGMENTS);
+        return d < 0 ? -FENCE_MAX_SEGMENTS : FENCE_MAX_SEGMENTS;
+    }
+    return d;
+}
+
+void FenceBox(s32 d, f32* centreX, f32* halfWidth) {
+    const s32 n = std::abs(d);
+    *centreX = 0.0f;
+    *halfWidth = 25.0f;
+    if (n <= 1) return;
+    *halfWidth = 25.0f * (f32)n;
+    *centreX = (f32)(n - 1) * 25.0f * (d > 0 ? 1.0f : -1.0f);
+}
+
+void Stg23FenceCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    task->disp = Stg23FenceDraw;
+    task->exec = SetObjExecCullEnlist;
+    task->dest = NullRoutine;
+    f32 cx, hw;
+    FenceBox(FenceSegments(d->scale.y), &cx, &hw);
+    const ColliShape box = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {cx, 20.0f, 0.0f}, hw, 20.0f, 5.0f, 0, {0, 0, 0}};
+    ColliAttach(task, &box, 1, 4);
+}
+
+void Stg23FenceDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    const s32 n = FenceSegments(d->scale.y);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    const f32 step = n > 0 ? 50.0f : -50.0f;
+    const s32 count = n == 0 ? 1 : std::abs(n);
+    KZS_CHUNK_MODEL* model = &g_fence[d->ang[2] & 1];
+    for (s32 i = 0; i < count; i++) {
+        kzDrawModel(model);
+        kzTranslate(kzMatrixStack.current, step, 0.0f, 0.0f);
+    }
+    kzPopMatrix();
+}
+
+void TsuboCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    task->disp = TsuboDraw;
+    task->exec = TsuboExec;
+    task->dest = NullRoutine;
+    const ColliShape shape = {0, COLLI_FORM_CYLINDER, 0x77, 0x04, 0x4400, {0.0f, 10.0f, 0.0f}, 7.0f, 10.0f, 0.0f,
+                              0, {0, 0, 0}};
+    ColliAttach(task, &shape, 1, 4);
+    d->action = 0;
+    d->index = kNone;
+}
+
+void TsuboExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (ComObjCull(task)) return;
+    Pend(task);
+    if (d->action != 0) return;
+    if (Struck(task, false))
+        TsuboBurst(task);
+    else
+        ColliEnlist(task);
+}
+
+void TsuboBurst(Task* task) {
+    TaskData1* d = task->data1;
+    Burst(task, g_potParts[Look(d->scale.z)], 5);
+    SeStartAt(0x01, &d->pos, nullptr, 0, 127);
+    if (task->setStatus) task->setStatus->flags &= (u16)~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
+    d->action = 1;
+    task->exec = TaskRelease;
+}
+
+void TsuboDraw(Task*) {
+    // The two pot looks are stage data still to come.
+}
+
+void Stg23WallCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ComObjCull(task)) return;
+    task->disp = Stg23WallDraw;
+    task->exec = Stg23WallExec;
+    task->dest = DynLandRelease;
+    const u8 user = task->setStatus ? task->setStatus->userByte : 0;
+    d->action = user > WALL_GONE ? WALL_GONE : user;
+    if (d->action != WALL_GONE) {
+        const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
+        const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)d->ang[1], 0};
+        DynLandTake(task, WallTemplate(), 0u, &one, ang, 0x40000001u);
+        const ColliShape box = {0, COLLI_FORM_BOX, 0x77, 0x04, 0x400, {0.0f, 25.0f, 0.0f}, 25.1f, 25.1f, 7.0f,
+                                0, {0, 0, 0}};
+        ColliAttach(task, &box, 1, 4);
+    }
+    d->index = kNone;
+    Counter(task) = 0;
+}
+
+void Stg23WallExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (ComObjCull(task)) return;
+    if (d->index != kNone && task->setStatus) task->setStatus->userByte = d->index;
+    Pend(task);
+    switch (d->action) {
+    case WALL_WHOLE:
+        if (Struck(task, true)) {
+            SeStartAt(0x02, &d->pos, nullptr, 0, 127);
+            d->index = WALL_CRACKED;
+            Counter(task) = 0;
+        }
+        ColliEnlist(task);
+        break;
+    case WALL_CRACKED:
+    case WALL_BROKEN:
+        if (Counter(task) > WALL_STEP_FRAMES - 1) {
+            if (Struck(task, true)) {
+                if (d->action == WALL_CRACKED) {
+                    SeStartAt(0x02, &d->pos, nullptr, 0, 127);
+                    d->index = WALL_BROKEN;
+                } else {
+                    WallCollapse(task);
+                    d->index = WALL_GONE;
+                    DynLandRelease(task);
+                }
+                Counter(task) = 0;
+            }
+        } else {
+            Counter(task)++;
+        }
+        ColliEnlist(task);
+        break;
+    default:
+        break;
+    }
+}
+
+void WallCollapse(Task* task) {
+    const TaskData1* d = task->data1;
+    Burst(task, g_wallParts[Look(d->scale.z)], 9);
+    SeStartAt(0x03, &d->pos, nullptr, 0, 127);
+}
+
+void Stg23WallDraw(Task*) {
+    // The wall's whole, cracked, broken and foot models are stage data still to come.
+}

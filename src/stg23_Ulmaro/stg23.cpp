@@ -1,0 +1,380 @@
+// Stage 23, the base built into a cliff (see stg23.h).
+#include "src/stg23_Ulmaro/stg23.h"
+
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/player_miss.h"
+#include "src/play_counters.h"
+#include "src/stage_loop.h"
+#include "src/uvanim.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Saru/e_saru.h"
+#include "src/Enemy/Uni/e_uni.h"
+#include "src/stg21_Mirradun/o_so_dai.h"
+#include "src/stg23_Ulmaro/o_ul_objects.h"
+#include "src/stg28_Hobbrin/o_containers.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/vibration.h"
+
+void* Stage23SetBlock = nullptr;
+KZS_CHUNK_MODEL* Stage23TintModels[7] = {};
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+// The flags, the spinning staff and the oil come later; their rows hold their places with the
+// distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, C, 4410000.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, C, 1440000.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, C, 1000000.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EUniExec, "E UNI"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, ESaruExec, "E SARU"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, E1000Exec, "E 1000"},
+    {F2, 2, SET_CLIP_FIRST | C, 4000000.0f, ShoukoExec, "E SHOUKO"}, // 60
+    {F2, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F2, 2, 0, 0.0f, TsuboCreate, "TSUBO"},
+    {F2, 2, C, 640000.0f, LATER, "HATA"},
+    {F2, 2, C, 640000.0f, LATER, "HATA2"}, // 65
+    {F2, 2, C, 640000.0f, DaiCreate, "DAI"},
+    {F2, 2, C, 640000.0f, LATER, "STAFF"},
+    {F2, 2, C, 1000000.0f, Stg23PillarCreate, "PILLAR"},
+    {F2, 2, C, 1000000.0f, HashiraCreate, "HASHIRA"},
+    {F2, 2, C, 1000000.0f, KoteidaiCreate, "KOTEIDAI"}, // 70
+    {FE, 2, C, 1000000.0f, Stg23UgokidaiCreate, "UGOKIDAI"},
+    {FE, 2, C, 1000000.0f, Stg23KaitenCreate, "KAITEN"},
+    {F2, 2, 0, 0.0f, WeedCreate, "WEED"},
+    {F2, 2, C, 640000.0f, Stg23WallCreate, "WALL"},
+    {F2, 2, C, 640000.0f, StageBlockCreate, "BLOCK"}, // 75
+    {F2, 2, C, 9000000.0f, LATER, "OIL"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {F2, 2, C, 360000.0f, Stg23FenceCreate, "FENCE"}, // 80
+    {F2, 2, C, 360000.0f, CornerCreate, "CORNER"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, C, 360000.0f, MatCreate, "MAT"},
+    {F2, 2, C, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
+    {F2, 2, SET_CLIP_FIRST | C, 1000000.0f, MukkaExec, "MUKKA"}, // 85
+    {F2, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg23::TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_sandTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_eggTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_levTex},
+                              {"objtex_stg23", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"stg21_ryuusa", &g_sandTex},
+                              {"eggconttex", &g_eggTex},
+                              {nullptr, nullptr}, // "texlist_landtx23" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex23", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx23", nullptr};
+
+// ---- Fog, sound, zones, paths, motions --------------------------------------------------------
+FogRecord g_fog;
+LandTable g_land;
+
+constexpr SeParam Se(u8 cue) {
+    return {5, (s8)cue, 0, 0, 0, 0};
+}
+const SeParam kSe[9] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8)};
+const SeParamTable g_seTable = {9, kSe};
+
+// The stage's paths and its four fall-out zones are stage data still to come.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+
+// The two 33-node motions are stage data still to come: a motion of one frame with no channels
+// holds each slot.
+KZS_MOTION g_motions[2] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+
+void Early() {
+    kzSetBackColor3(0, 0, 0);
+    StageTaskCreate(0, Stage23BgClip, "BgClip");
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage23Hum, "BgExec");
+    if (!t) return;
+    t->disp = Stage23BgDraw;
+    t->dest = NullRoutine;
+}
+
+void Extras() {
+    SmokeTaskCreate(0);
+    BrokenDownSmokeCreate();
+    kzSetClipZ(-3.0f, -50000.0f);
+    LandAttrMapOn = 1;
+    Stage23ModelsTint();
+    ExplosionTexLoad();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.landCopy = &g_land;
+    f.landDrawDistance = 5000.0f;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[6];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage23Objects;
+    f.setBlock = &Stage23SetBlock;
+    f.lightFile = "stg23_light.bin";
+    f.music = "u_maro.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg23_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.seBank = "se_ac_ul.mlt";
+    f.seTable = &g_seTable;
+    f.motions = Stage23Motions;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '3', ' ', ' ', ' '}, 0, Stage23Init, Stage23Free, MODE_EXEC_TASK(NullRoutine)};
+
+const CameraView* CurrentView() {
+    return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
+}
+
+// The far scenery and the animated machinery are stage data still to come: empty models draw
+// nothing.
+KZS_CHUNK_MODEL g_far[3] = {};
+} // namespace
+
+SetObjList Stage23Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+const StageMotionRecord Stage23Motions[3] = {{86, 33, &g_motions[0]}, {189, 33, &g_motions[1]}, {-1, 0, nullptr}};
+
+void Stage23Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage23Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage23Free() {
+    StageFrameFree(kFrame);
+}
+
+s32 Stage23AreaOf(f32 x, f32 y, f32 z) {
+    s32 a;
+    if (y < 500.0f) {
+        if (x > -1050.0f && z > -2050.0f)
+            a = 0x2;
+        else if (x > -1050.0f && z > -3400.0f)
+            a = 0x4;
+        else if (x > -1640.0f)
+            a = 0x8;
+        else if (x > -3940.0f)
+            a = 0x10;
+        else
+            a = 0x20;
+    } else if (y < 850.0f) {
+        a = z > -3820.0f ? 0x40 : (z > -4620.0f ? 0x80 : 0x100);
+    } else if (y < 1230.0f) {
+        a = x < -3950.0f ? 0x200 : (x < -3180.0f ? 0x400 : 0x800);
+    } else {
+        a = 0x1000;
+    }
+    if (y >= 550.0f && x >= -3770.0f && x < -3180.0f && z >= -5220.0f && z < -4450.0f &&
+        !(x < -3710.0f && z < -5120.0f))
+        a = 0x2000;
+    return a;
+}
+
+void Stage23BgClip(Task*) {
+    if (const CameraView* v = CurrentView()) LandAreaMask[0] = Stage23AreaOf(v->pos.x, v->pos.y, v->pos.z);
+}
+
+bool Stage23HumAt(const KZS_VECTOR& p) {
+    if (p.y < 500.0f || p.z > -3230.0f) return false;
+    if (p.x <= -3940.0f && p.z <= -4600.0f) return false;
+    if (p.x >= -3770.0f && p.z >= -5105.0f) return false;
+    if (p.x >= -3170.0f && p.z <= -5750.0f) return false;
+    if (p.x >= -3725.0f && p.z >= -5195.0f) return false;
+    return true;
+}
+
+void Stage23Hum(Task* task) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (p && Stage23HumAt(p->pos)) SeOnTaskKeepAt(task, 0x08, 125, 10);
+}
+
+void Stage23BgDraw(Task*) {
+    StageFogSwitch(0);
+    const s32 area = LandAreaMask[0];
+    if (area & 0x2) kzDrawModel(&g_far[0]);
+    if (area & 0x3E) kzDrawModel(&g_far[1]);
+    if (area & 0x3FC0) kzDrawModel(&g_far[2]);
+    StageFogSwitch(1);
+}
+
+void Stage23ModelsTint() {
+    for (KZS_CHUNK_MODEL* m : Stage23TintModels) MaterialChunkTintInPlace(m);
+}
+
+void Stage23MotionRegister() {
+    StageMotionTableAdd(Stage23Motions);
+}
+
+void Stage23PlayersReset() {
+    StageMotionTableRemove(Stage23Motions);
+}

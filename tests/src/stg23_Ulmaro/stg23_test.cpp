@@ -1,0 +1,210 @@
+// Stage 23, the cliff base: the area rules and the hum, the drum's turn, the stands' heights and
+// the fence's box; then the stage through the program's own path (direct start, game-mode
+// machine, stage frame loop): a crate stack, the target column, the block, the wall and the pot
+// answer shots and attacks as the stage's rules say.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Enemy/enemy.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg21_Mirradun/o_so_dai.h"
+#include "src/stg23_Ulmaro/o_ul_objects.h"
+#include "src/stg23_Ulmaro/stg23.h"
+#include "src/task.h"
+#include "tests/support/colli_inject.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+TEST(Stage23Helpers, AreasHumDrumStandsFenceAndColumn) {
+    struct Area {
+        f32 x, y, z;
+        s32 area;
+    };
+    const Area areas[] = {{-3500, 600, -4500, 0x2000}, {-3720, 600, -5150, 0x100}, {-500, 0, -1000, 0x2},
+                          {-500, 0, -3000, 0x4},       {-1200, 0, -1000, 0x8},      {-2000, 0, 0, 0x10},
+                          {-4000, 0, 0, 0x20},         {0, 600, -3000, 0x40},       {0, 600, -4000, 0x80},
+                          {-4000, 900, 0, 0x200},      {-3500, 900, 0, 0x400},      {-3000, 900, 0, 0x800},
+                          {0, 1230, 0, 0x1000},        {-3500, 540, -4500, 0x80}};
+    for (const Area& a : areas) EXPECT_EQ(Stage23AreaOf(a.x, a.y, a.z), a.area) << a.x << " " << a.y << " " << a.z;
+    EXPECT_FALSE(Stage23HumAt({-3000.0f, 499.0f, -4000.0f}));
+    EXPECT_FALSE(Stage23HumAt({-3000.0f, 500.0f, -4000.0f})); // x >= -3770 and z >= -5105
+    EXPECT_TRUE(Stage23HumAt({-3800.0f, 600.0f, -4000.0f}));
+
+    // The drum turns the same way whatever the sign of its rate, never below 4 a frame, and not
+    // at all with rate 0.
+    EXPECT_EQ(Stg23DrumStep(100, 0), 100);
+    EXPECT_GT(Stg23DrumStep(0, 256), 0);
+    EXPECT_EQ(Stg23DrumStep(0, 256), Stg23DrumStep(0, -256));
+    EXPECT_EQ(Stg23DrumStep(0x4000, 1), 0x4000 + 4);
+
+    const struct {
+        f32 v, h;
+    } stands[] = {{0, 10}, {7, 110}, {-7, 110}, {4, 210}, {5, 10}};
+    for (const auto& s : stands) EXPECT_EQ(KoteidaiHeight(s.v), s.h) << s.v;
+
+    f32 cx, hw;
+    FenceBox(-3, &cx, &hw); // segments at 0, -50, -100: the box spans -125..25
+    EXPECT_EQ(cx - hw, -125.0f);
+    EXPECT_EQ(cx + hw, 25.0f);
+    FenceBox(1, &cx, &hw);
+    EXPECT_EQ(cx, 0.0f);
+    EXPECT_EQ(hw, 25.0f);
+    EXPECT_EQ(FenceSegments(-300.0f), -100);
+
+    EXPECT_EQ(HashiraCountOf(0x0101), 2);
+    EXPECT_FALSE(HashiraSolidAt(0x0101, 0));
+    EXPECT_FALSE(HashiraSolidAt(0x0101, 1));
+    EXPECT_FALSE(HashiraSolidAt(0x0011, 0));
+    EXPECT_TRUE(HashiraSolidAt(0x0011, 1));
+}
+
+constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+
+std::vector<Task*> Children(Task* t, TaskRoutine exec) {
+    std::vector<Task*> out;
+    for (Task* c : TaskRingLive(t->child))
+        if (c->exec == exec) out.push_back(c);
+    return out;
+}
+
+class Stage23Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+    void Play() {
+        stage.stage = 23;
+        stage.objectList = &Stage23Objects;
+        pads.input.SetPadConnected(0, true);
+        Start();
+        DirectStart = {23, 0, 0};
+        TestCharacterTakesOver({0.0f, G, 0.0f});
+        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    }
+    void End() {
+        StageEndCode = 1;
+        ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    }
+    static void Hit(Task* t) {
+        t->data1->status |= 0x4;
+        if (EnemyWork* ew = EnemyWorkOf(t)) ew->holder = 0;
+    }
+};
+
+TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
+    stage.setObjects = {{0, {0, 0, 0}, {60.0f, G, 0.0f}, {0, 0, 2.0f}, "DAI"},
+                        {0, {0, 0, 0x0101}, {-60.0f, G, 0.0f}, {0, 0, 0}, "HASHIRA"},
+                        {0, {0, 0, 0x0011}, {-160.0f, G, 0.0f}, {0, 0, 0}, "HASHIRA"},
+                        {0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "BLOCK"},
+                        {0, {0, 0, 0}, {100.0f, G, 100.0f}, {0, 0, 0}, "WALL"},
+                        {0, {0, 0, 0}, {-100.0f, G, 100.0f}, {0, 0, 0}, "TSUBO"},
+                        {0, {0, 0, 0x100}, {0.0f, G + 40.0f, -150.0f}, {0, 0, 0}, "KAITEN"}};
+    Play();
+    ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG23   ", 8) == 0);
+    for (const char* name : {"BgClip", "BgExec", "ManTex"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
+
+    // The crate stack: three crates 45 high; bursting the middle one drops the top one 30.
+    Task* dai = Placed(stg23::TYPE_DAI);
+    ASSERT_NE(dai, nullptr);
+    ASSERT_EQ(DaiCrateCount(dai), 3);
+    Task* top = DaiCrate(dai, 2);
+    EXPECT_EQ(top->data1->pos.y, G + 90.0f);
+    for (Task* t : Children(DaiCrate(dai, 1), Stg21DaiTargetExec)) Hit(t);
+    ASSERT_GE(Until(120, [&] { return top->data1->pos.y == G + 60.0f && top->data1->action == DAI_REST; }), 0);
+    EXPECT_EQ(DaiCrateHeight(DaiCrate(dai, 1)), 15.0f);
+
+    // The column of two breakable blocks: all three targets of the bottom one burst it and the
+    // block above falls 50, remembered in the user byte.
+    Task* column = Placed(stg23::TYPE_HASHIRA, 0);
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(HashiraBlockCount(column), 2);
+    Task* upper = HashiraBlock(column, 1);
+    EXPECT_EQ(upper->data1->pos.y, G + 50.0f);
+    std::vector<Task*> targets = Children(HashiraBlock(column, 0), HashiraTargetExec);
+    ASSERT_EQ(targets.size(), 3u);
+    Hit(targets[0]);
+    Hit(targets[1]);
+    Frame();
+    EXPECT_EQ(HashiraBlock(column, 0)->data1->timer, 0); // two of three: still whole
+    Hit(targets[2]);
+    ASSERT_GE(Until(120, [&] { return upper->data1->pos.y == G && upper->data1->action == 0; }), 0);
+    EXPECT_EQ(column->setStatus->userByte & 1, 1);
+    // The solid block over a breakable one stands on land of its own.
+    Task* solid = HashiraBlock(Placed(stg23::TYPE_HASHIRA, 1), 1);
+    ASSERT_NE(LandSlotOf(solid), nullptr);
+    EXPECT_EQ(LandSlotOf(solid)->pos[1], G + 50.0f);
+
+    // Attacks: a block cracks at once, breaks only after its counter passed 29; a wall needs 10;
+    // a pot bursts at the first and never returns.
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 5.0f);
+    Task* attack = ColliTestObject(3, &ball, 1, {0.0f, 0.0f, 60.0f});
+    ASSERT_NE(attack, nullptr);
+    attack->data1->kind = 6;
+    Task* block = Placed(stg23::TYPE_BLOCK);
+    Task* wall = Placed(stg23::TYPE_WALL);
+    Task* pot = Placed(stg23::TYPE_TSUBO);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(pot, nullptr);
+    auto strike = [&](Task* t) {
+        ASSERT_EQ(ColliInjectHit(t, 0, attack, 0), 1);
+        t->exec(t);
+    };
+    strike(block);
+    strike(wall);
+    strike(pot);
+    Frame();
+    EXPECT_EQ(block->data1->action, BLOCK_CRACKED);
+    EXPECT_EQ(wall->data1->action, 1);
+    EXPECT_EQ(Placed(stg23::TYPE_TSUBO), nullptr);
+    for (int f = 0; f < 3; f++) {
+        strike(block);
+        strike(wall);
+        Frame();
+    }
+    EXPECT_EQ(block->data1->action, BLOCK_CRACKED);
+    EXPECT_EQ(wall->data1->action, 1);
+    Until(10, [] { return false; });
+    strike(wall);
+    Frame();
+    EXPECT_EQ(wall->data1->action, 2);
+    Until(20, [] { return false; });
+    strike(block);
+    Frame();
+    EXPECT_EQ(block->data1->action, BLOCK_BROKEN);
+    Until(30, [] { return false; });
+    strike(block);
+    Frame();
+    EXPECT_EQ(block->data1->action, BLOCK_GONE);
+    EXPECT_EQ(block->setStatus->userByte, BLOCK_GONE);
+
+    // The drum turns by itself while no one stands on it.
+    Task* drum = Placed(stg23::TYPE_KAITEN);
+    ASSERT_NE(drum, nullptr);
+    const s16 turn = drum->data1->timer;
+    Frame();
+    EXPECT_NE(drum->data1->timer, turn);
+    EXPECT_EQ(drum->data1->kind, DRUM_KIND);
+    End();
+}
+
+} // namespace
