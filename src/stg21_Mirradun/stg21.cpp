@@ -80,8 +80,11 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg21_Mirradun/o_so_dai.h"
+#include "src/stg21_Mirradun/o_so_decor.h"
+#include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg21_Mirradun/o_so_pillar.h"
 #include "src/stg21_Mirradun/o_so_platforms.h"
+#include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -101,9 +104,6 @@ constexpr f32 Sq(f32 v) {
     return v * v;
 }
 
-// The fires, chimneys, torches, graves, pots, boxes, flags, fences and the decor pillars come
-// later; their rows hold their places with the distance cull only.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
@@ -170,33 +170,32 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {F6, 2, C, Sq(2000.0f), Stg21PillarCreate, "PILLAR"},
-    {F2, 2, C, Sq(600.0f), LATER, "FENCE"},
-    {F2, 2, C, Sq(600.0f), LATER, "CORNER"}, // 65
+    {F2, 2, C, Sq(600.0f), Stg23FenceCreate, "FENCE"},
+    {F2, 2, C, Sq(600.0f), CornerCreate, "CORNER"}, // 65
     {FE, 2, C, Sq(600.0f), Stg21AshibaCreate, "ASHIBA"},
     {F6, 2, C, Sq(1000.0f), Stg21KaitenCreate, "KAITEN"},
-    {F2, 2, 0, 0.0f, LATER, "WALL FIRE"},
-    {F2, 2, C, Sq(1000.0f), LATER, "FIRE2"},
-    {F2, 2, C, Sq(1000.0f), LATER, "FIRE3"}, // 70
-    {F2, 2, C, Sq(1000.0f), LATER, "FIRE4"},
-    {F2, 2, C, Sq(5000.0f), LATER, "CHIMNEY"},
-    {F2, 2, C, Sq(800.0f), LATER, "GRAVE"},
-    {F2, 2, 0, 0.0f, LATER, "TSUBO"},
-    {F2, 2, C, Sq(800.0f), LATER, "HAKO"}, // 75
+    {F2, 2, 0, 0.0f, WallFireCreate, "WALL FIRE"},
+    {F2, 2, C, Sq(1000.0f), Fire2Create, "FIRE2"},
+    {F2, 2, C, Sq(1000.0f), Fire3Create, "FIRE3"}, // 70
+    {F2, 2, C, Sq(1000.0f), Fire4Create, "FIRE4"},
+    {F2, 2, C, Sq(5000.0f), ChimneyCreate, "CHIMNEY"},
+    {F2, 2, C, Sq(800.0f), GraveCreate, "GRAVE"},
+    {F2, 2, 0, 0.0f, Stg21TsuboCreate, "TSUBO"},
+    {F2, 2, C, Sq(800.0f), HakoCreate, "HAKO"}, // 75
     {F2, 2, C, Sq(800.0f), Stg21DaiCreate, "DAI"},
-    {F2, 2, C, Sq(800.0f), LATER, "HATA"},
-    {F2, 2, C, Sq(800.0f), LATER, "HATA2"},
-    {F2, 2, C, Sq(1000.0f), LATER, "HATADAI"},
-    {F2, 2, C, Sq(3000.0f), LATER, "PILLAR2"}, // 80
-    {F2, 2, C, Sq(3000.0f), LATER, "PILLAR3"},
-    {F2, 2, C, Sq(3000.0f), LATER, "PILLAR4"},
-    {F2, 2, C, Sq(1000.0f), LATER, "LIGHT"},
-    {F2, 2, 0, 0.0f, LATER, "TAIMATSU"},
+    {F2, 2, C, Sq(800.0f), Stg21HataCreate, "HATA"},
+    {F2, 2, C, Sq(800.0f), Stg21Hata2Create, "HATA2"},
+    {F2, 2, C, Sq(1000.0f), HatadaiCreate, "HATADAI"},
+    {F2, 2, C, Sq(3000.0f), Pillar2Create, "PILLAR2"}, // 80
+    {F2, 2, C, Sq(3000.0f), Pillar3Create, "PILLAR3"},
+    {F2, 2, C, Sq(3000.0f), Pillar4Create, "PILLAR4"},
+    {F2, 2, C, Sq(1000.0f), LightShaftCreate, "LIGHT"},
+    {F2, 2, 0, 0.0f, TorchLightCreate, "TAIMATSU"},
     {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"}, // 85
     {F2, 2, C, Sq(800.0f), StopLockOnCreate, "STOPLOCKON"},
     {F2, 2, C, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
     {F2, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg21::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------

@@ -91,3 +91,24 @@ void Stg23WallCreate(Task* task);
 void Stg23WallExec(Task* task);
 void Stg23WallDraw(Task* task);
 void WallCollapse(Task* task);
+
+// ---- Flags, the spinning staff and the oil ----
+enum : s32 {
+    STAFF_STANDING = 0,
+    STAFF_DOWN = 1,
+    FLAG_FRAMES_EVEN = 90,
+    FLAG_FRAMES_ODD = 74,
+};
+void HataCreate(Task* task);
+void Hata2Create(Task* task);
+// The flag frame of the kind (0 even, 1 odd) at game frame f for the phase.
+s32 HataFrame(s32 kind, u32 phase, u32 f);
+void StaffCreate(Task* task);
+void StaffExec(Task* task);
+void StaffSpin(Task* task);
+void StaffFall(Task* task);
+void StaffKnockDown(Task* task);
+void OilCreate(Task* task);
+void OilExec(Task* task);
+// One step of the oil's frame by the speed over the motion's length.
+s32 OilStep(s32 frame, f32 speed, s32 length);

@@ -100,9 +100,6 @@ constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
 constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 constexpr u16 C = SET_CLIP_DISTANCE;
 
-// The flags, the spinning staff and the oil come later; their rows hold their places with the
-// distance cull only.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
@@ -169,10 +166,10 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {F2, 2, 0, 0.0f, TsuboCreate, "TSUBO"},
-    {F2, 2, C, 640000.0f, LATER, "HATA"},
-    {F2, 2, C, 640000.0f, LATER, "HATA2"}, // 65
+    {F2, 2, C, 640000.0f, HataCreate, "HATA"},
+    {F2, 2, C, 640000.0f, Hata2Create, "HATA2"}, // 65
     {F2, 2, C, 640000.0f, DaiCreate, "DAI"},
-    {F2, 2, C, 640000.0f, LATER, "STAFF"},
+    {F2, 2, C, 640000.0f, StaffCreate, "STAFF"},
     {F2, 2, C, 1000000.0f, Stg23PillarCreate, "PILLAR"},
     {F2, 2, C, 1000000.0f, HashiraCreate, "HASHIRA"},
     {F2, 2, C, 1000000.0f, KoteidaiCreate, "KOTEIDAI"}, // 70
@@ -181,7 +178,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, WeedCreate, "WEED"},
     {F2, 2, C, 640000.0f, Stg23WallCreate, "WALL"},
     {F2, 2, C, 640000.0f, StageBlockCreate, "BLOCK"}, // 75
-    {F2, 2, C, 9000000.0f, LATER, "OIL"},
+    {F2, 2, C, 9000000.0f, OilCreate, "OIL"},
     {F2, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
     {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
     {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
@@ -195,7 +192,6 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"},
     {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg23::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------

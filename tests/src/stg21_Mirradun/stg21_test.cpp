@@ -23,11 +23,14 @@
 #include "src/stage_loop.h"
 #include "src/BossCommon/boss_draw.h"
 #include "src/stg21_Mirradun/o_so_dai.h"
+#include "src/stg21_Mirradun/o_so_decor.h"
+#include "src/stg21_Mirradun/o_so_fire.h"
 #include "src/stg21_Mirradun/o_so_pillar.h"
 #include "src/stg21_Mirradun/o_so_platforms.h"
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
 
@@ -244,6 +247,61 @@ TEST_F(Stage21Scenario, FootingsBobBelowTheirRestAndATurntableTurnsItsRecord) {
     const f32 s = std::sin(256 * 3.14159265f / 32768.0f), c = std::cos(256 * 3.14159265f / 32768.0f);
     EXPECT_NEAR(carry[0].move.x, dx * c + dz * s - dx, 0.05f);
     EXPECT_NEAR(carry[0].move.z, dz * c - dx * s - dz, 0.05f);
+    End();
+}
+
+TEST_F(Stage21Scenario, FiresCycleChimneysPuffAndBoxesAndPotsBreakForGood) {
+    stage.setObjects = {{0, {0, 0, 0}, {-100.0f, G, 100.0f}, {0, 0, 0}, "FIRE2"},
+                        {0, {0, 0, 0}, {100.0f, G, 100.0f}, {0, 0, 0}, "CHIMNEY"},
+                        {0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "HAKO"},
+                        {0, {0, 0, 0}, {50.0f, G, 100.0f}, {0, 0, 0}, "TSUBO"},
+                        {0, {0, 0, 0}, {0.0f, G, -150.0f}, {0, 0, 0}, "PILLAR4"},
+                        {0, {0, 0, 0}, {0.0f, G, -600.0f}, {-3.0f, 0, 0}, "PILLAR4"}};
+    Play();
+    Task* fire = Placed(69);
+    Task* chimney = Placed(72);
+    Task* box = Placed(75);
+    Task* pot = Placed(74);
+    Task* near = Placed(82, 0);
+    Task* far = Placed(82, 1);
+    for (Task* t : {fire, chimney, box, pot, near, far}) ASSERT_NE(t, nullptr);
+    // The flame steps once a frame through 16 frames.
+    const s32 f0 = FireFrame(fire);
+    Frame();
+    EXPECT_EQ(FireFrame(fire), (f0 + 1) % FIRE_FRAMES);
+    // A puff steps on even frames only: ten steps take 20 frames.
+    chimney->data1->action = 1;
+    chimney->userWord = 0;
+    const s32 frames = Until(40, [&] { return chimney->data1->action == 0; });
+    EXPECT_GE(frames, 19);
+    EXPECT_LE(frames, 20);
+    // The walkable column is near only within 153 s + 15 (s = 1 and -2).
+    Frame();
+    EXPECT_NE(DynLandSlot(near), nullptr);
+    EXPECT_TRUE(near->data1->status & 0x100);
+    EXPECT_FALSE(far->data1->status & 0x100);
+    // A touch of a player's body does nothing; an attack breaks the box to its stump (kept in
+    // the user byte) and bursts the pot for good.
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 5.0f);
+    Task* body = ColliTestObject(3, &ball, 1, {0.0f, 0.0f, 60.0f});
+    Task* attack = ColliTestObject(3, &ball, 1, {0.0f, 0.0f, 60.0f});
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(attack, nullptr);
+    body->data1->kind = 1;
+    attack->data1->kind = 6;
+    ASSERT_EQ(ColliInjectHit(box, 0, body, 0), 1);
+    box->exec(box);
+    Frame();
+    EXPECT_EQ(box->data1->action, HAKO_WHOLE);
+    ASSERT_EQ(ColliInjectHit(box, 0, attack, 0), 1);
+    ASSERT_EQ(ColliInjectHit(pot, 0, attack, 0), 1);
+    box->exec(box);
+    pot->exec(pot);
+    Frame();
+    EXPECT_EQ(box->data1->action, HAKO_BROKEN);
+    EXPECT_EQ(box->setStatus->userByte, 1);
+    EXPECT_EQ(box->data1->colli->shapes[0].centre.y, 7.5f);
+    EXPECT_EQ(Placed(74), nullptr);
     End();
 }
 

@@ -1,0 +1,31 @@
+// Stage 21's remaining scenery: the pot "TSUBO" that bursts at the first attack and never comes
+// back, the box "HAKO" that breaks down to a stump and stays broken, the grave, the two waving
+// flags and the flag stand, and the ruined columns "PILLAR2", "PILLAR3" and the walkable
+// "PILLAR4". (The fence and the wall corner are stage 23's, src/stg23_Ulmaro/o_ul_objects.h.)
+#pragma once
+#include "src/gametypes.h"
+
+struct Task;
+
+enum : s32 {
+    HAKO_WHOLE = 0,
+    HAKO_BROKEN = 1,
+    HATA_FRAMES = 90,
+};
+
+void Stg21TsuboCreate(Task* task);
+void Stg21TsuboExec(Task* task);
+void Stg21TsuboBurst(Task* task);
+void HakoCreate(Task* task);
+void HakoExec(Task* task);
+void HakoBreak(Task* task);
+void GraveCreate(Task* task);
+void Stg21HataCreate(Task* task);
+void Stg21Hata2Create(Task* task);
+// A flag's cloth frame at game frame n.
+s32 Stg21HataFrame(const Task* task, u32 n);
+void HatadaiCreate(Task* task);
+void Pillar2Create(Task* task);
+void Pillar3Create(Task* task);
+void Pillar4Create(Task* task);
+void Pillar4Exec(Task* task);
