@@ -8,6 +8,8 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpointlight.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Kzutil/kzmotionblend.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/gamelog.h"
 #include "src/land.h"
@@ -64,6 +66,33 @@ void Spawn(const KZS_VECTOR* p, const KZS_VECTOR* v, f32 length, f32 scale, bool
         DustSpawn(&at, v ? v : &zero, scale);
 }
 } // namespace
+
+void ExplosionSphereDraw(f32 k) {
+    KZS_CHUNK_MODEL* m = &ExplosionShellModels[0];
+    kzScale(k, k, k);
+    const f32 r = m->radius;
+    m->radius = r * k;
+    kzDrawModel(m);
+    m->radius = r;
+}
+
+namespace {
+s32 NodeDraw(void* model) {
+    return kzDrawModelNode(static_cast<KZS_CHUNK_MODEL*>(model));
+}
+} // namespace
+
+void DrawShapeMotionScaled(KZS_OBJECT* object, const KZS_VECTOR* s, const KZS_MOTION* shape,
+                           const KZS_MOTION* motion, f32 f) {
+    if (!object || !s || !shape || !motion) return;
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(object->model);
+    const f32 k = s->x > s->y ? (s->x > s->z ? s->x : s->z) : (s->y > s->z ? s->y : s->z);
+    const f32 r = model ? model->radius : 0.0f;
+    if (model) model->radius = r * k;
+    kzScaleV(s);
+    kzDrawShapeMotion(motion, shape, object, f, NodeDraw, 0);
+    if (model) model->radius = r;
+}
 
 void ParticleSpawnRandomDir(const KZS_VECTOR* p, const KZS_VECTOR* v, f32 length, f32 scale) {
     Spawn(p, v, length, scale, false);

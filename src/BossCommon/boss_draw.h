@@ -9,6 +9,7 @@
 // boss helpers come with the bosses.
 #pragma once
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/gametypes.h"
 
 struct Task;
@@ -30,6 +31,12 @@ void ImpactShake(const KZS_VECTOR* q, f32 k);
 // matrix's facing.
 void ParticleSpawnRandomDir(const KZS_VECTOR* p, const KZS_VECTOR* v, f32 length, f32 scale);
 void ParticleSpawnRandomDirAlt(const KZS_VECTOR* p, const KZS_VECTOR* v, f32 length, f32 scale);
+// The common explosion's core sphere under a uniform scale k (its culling radius x k for the draw).
+void ExplosionSphereDraw(f32 k);
+// A shape-motion object under the scale s (the object's model radius x the largest component for
+// the draw) at motion frame f, each node drawn by kzDrawModelNode.
+void DrawShapeMotionScaled(KZS_OBJECT* object, const KZS_VECTOR* s, const KZS_MOTION* shape,
+                           const KZS_MOTION* motion, f32 f);
 // r in [0, 1) from the game's random generator.
 f32 BossRandom();
 

@@ -3,6 +3,7 @@
 // eighth and the half of its life (see golem.h).
 #include <cmath>
 
+#include "src/BossCommon/boss_draw.h"
 #include "src/BossGolem/golem.h"
 #include "src/Camera/camera.h"
 #include "src/Enemy/Explosion/e_explosion.h"
@@ -30,15 +31,6 @@ GolemExplosion* Of(Task* t) {
     return reinterpret_cast<GolemExplosion*>(t->work64);
 }
 
-void Sphere(f32 k) {
-    KZS_CHUNK_MODEL* m = &ExplosionShellModels[0];
-    kzScale(k, k, k);
-    const f32 r = m->radius;
-    m->radius = r * k;
-    kzDrawModel(m);
-    m->radius = r;
-}
-
 void Display(Task* task) {
     const GolemExplosion* e = Of(task);
     const TaskData1* d = task->data1;
@@ -54,7 +46,7 @@ void Display(Task* task) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(kzMatrixStack.current, yaw);
         ConstMaterialColour = colours[i];
-        Sphere(scales[i]);
+        ExplosionSphereDraw(scales[i]);
         kzPopMatrix();
     }
     DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);

@@ -261,13 +261,12 @@ void GolemHeadFallback(Task* task) {
 }
 
 // ---- Creation and the frame step ----
-Task* GolemBodyBegin(TaskRoutine exec, TaskRoutine dest, const GolemModelNames& names, const char* wave,
-                     const char* waveTex) {
+Task* GolemBodyBegin(TaskRoutine exec, TaskRoutine dest, const GolemModelNames& names, bool e) {
     Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, exec, "BossGolemExec");
     if (!task) return nullptr;
     GolemTask = task;
     GolemModelsLoad(names);
-    GolemShockModelsLoad(wave, waveTex);
+    GolemShockModelsLoad(e);
     BossWork* boss = BossWorkCreate(task, 1);
     auto* w = static_cast<GolemWork*>(MemCallocG(1, sizeof(GolemWork), kFile, __LINE__));
     if (!boss || !w) {
@@ -318,7 +317,7 @@ void GolemBodyEnd(Task* task, const KZS_VECTOR* position, Task* (*pieceCreate)(T
 }
 
 Task* GolemCreate(const KZS_VECTOR* position) {
-    Task* task = GolemBodyBegin(GolemExec, GolemDestroy, GolemNames, "model_wave01_wave01_golem", "texlist_wave01_boss_golem");
+    Task* task = GolemBodyBegin(GolemExec, GolemDestroy, GolemNames, false);
     if (!task || !GolemWorkPtr) return task;
     StairsCreate(task);
     HeadCreate(task);

@@ -129,8 +129,7 @@ Task* GolemCreate(const KZS_VECTOR* position);
 // GolemWork (GolemWorkPtr stays null when they cannot be had: the task then frees itself); last,
 // after the variant's own children, the motion, place, player 1's start, the nine pieces, the
 // record's start values, the camera director, the gauge and the title card.
-Task* GolemBodyBegin(TaskRoutine exec, TaskRoutine dest, const struct GolemModelNames& names, const char* wave,
-                     const char* waveTex);
+Task* GolemBodyBegin(TaskRoutine exec, TaskRoutine dest, const struct GolemModelNames& names, bool e);
 void GolemBodyEnd(Task* task, const KZS_VECTOR* position, Task* (*pieceCreate)(Task*, s32), f32 health, s32 quick);
 void GolemExec(Task* task);
 void GolemDestroy(Task* task);
@@ -252,9 +251,14 @@ void CrownRingDisplay(Task* task);
 struct GolemShockModelSet {
     struct KZS_CHUNK_MODEL* wave;
     struct KZS_TEXTURE_LIST* waveTex;
+    KZS_OBJECT* ring; // the spinning ring object with its shape motion and motion
+    struct KZS_MOTION* ringShape;
+    struct KZS_MOTION* ringMotion;
+    struct KZS_TEXTURE_LIST* ringTex;
 };
 extern GolemShockModelSet GolemShockModels;
-void GolemShockModelsLoad(const char* wave, const char* waveTex);
+// The wave model and list, and the ring's object, shape motion, motion and list ("E": golem E's).
+void GolemShockModelsLoad(bool e);
 Task* ShockRingCreate(Task* golem, s32 count);
 Task* HeadRingCreate(Task* golem, s32 harmless);
 Task* GolemExplosionCreate(const KZS_VECTOR* position, f32 start, f32 end, s32 frames);

@@ -2,6 +2,7 @@
 // growing collision hurts the player for 54 frames (see golem.h).
 #include <cmath>
 
+#include "src/BossCommon/boss_draw.h"
 #include "src/BossGolem/golem.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -70,14 +71,31 @@ void Display(Task* task) {
         DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
         kzPopMatrix();
     }
+    const GolemShockModelSet& m = GolemShockModels;
+    if (r->frame > 10 && m.ring && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 20.0f, d->pos.z);
+        kzRotateY(kzMatrixStack.current, r->spin);
+        ConstMaterialColour = {r->ringAlpha, 1.0f, 1.0f, 1.0f};
+        DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+        if (m.ringTex) kzSetTextureList(m.ringTex);
+        DrawShapeMotionScaled(m.ring, &r->ringScale, m.ringShape, m.ringMotion, (f32)(GameFrameCount % 60) * 0.11667f);
+        DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
+        kzPopMatrix();
+    }
 }
 } // namespace
 
 GolemShockModelSet GolemShockModels = {};
 
-void GolemShockModelsLoad(const char* wave, const char* waveTex) {
-    GolemShockModels.wave = static_cast<KZS_CHUNK_MODEL*>(wave ? StageExportNamed(wave) : nullptr);
-    GolemShockModels.waveTex = static_cast<KZS_TEXTURE_LIST*>(waveTex ? StageExportNamed(waveTex) : nullptr);
+void GolemShockModelsLoad(bool e) {
+    GolemShockModelSet& m = GolemShockModels;
+    m.wave = static_cast<KZS_CHUNK_MODEL*>(StageExportNamed(e ? "model_wave01_wave01_golem_E" : "model_wave01_wave01_golem"));
+    m.waveTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(e ? "texlist_wave01_boss_golemE" : "texlist_wave01_boss_golem"));
+    m.ring = static_cast<KZS_OBJECT*>(StageExportNamed(e ? "object_magic_ring03_magic_ring03_boss_golemE"
+                                                         : "object_magic_ring03_magic_ring03_boss_golem"));
+    m.ringShape = static_cast<KZS_MOTION*>(StageExportNamed(e ? "shape_magic_ring03_boss_golemE" : "shape_magic_ring03_boss_golem"));
+    m.ringMotion = static_cast<KZS_MOTION*>(StageExportNamed(e ? "motion_magic_ring03_boss_golemE" : "motion_magic_ring03_boss_golem"));
+    m.ringTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(e ? "texlist_magic_ring03_boss_golemE" : "texlist_magic_ring03_boss_golem"));
 }
 
 Task* ShockRingCreate(Task* golem, s32 count) {

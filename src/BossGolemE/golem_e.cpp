@@ -235,7 +235,7 @@ void GolemEStageFree() {
 }
 
 Task* GolemECreate(const KZS_VECTOR* position) {
-    Task* task = GolemBodyBegin(GolemEExec, GolemEDestroy, kNames, "model_wave01_wave01_golem_E", "texlist_wave01_boss_golemE");
+    Task* task = GolemBodyBegin(GolemEExec, GolemEDestroy, kNames, true);
     if (!task || !GolemWorkPtr) return task;
     GolemWeakCreate();
     if (!Collider(task, GolemEHandExec) || !Collider(task, GolemEHandExec) || !Collider(task, GolemEHeadExec))
