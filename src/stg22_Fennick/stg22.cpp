@@ -75,7 +75,6 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
-#include "src/stg17_mission/mission_helpers.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_glind.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
@@ -85,6 +84,7 @@
 #include "src/stg22_Fennick/o_cg_poison.h"
 #include "src/stg22_Fennick/o_cg_shutter.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
+#include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/utility.h"
@@ -103,9 +103,6 @@ constexpr u16 C = SET_CLIP_DISTANCE;
 constexpr f32 Sq(f32 v) {
     return v * v;
 }
-
-// Kinds whose objects are still to come hold their places with the distance cull only.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
@@ -186,9 +183,8 @@ SetObjListEntry g_objects[] = {
     {F6, 2, 0, 0.0f, stg22::LaserCreate, "LAZER"}, // 75
     {F3, 2, 0, 0.0f, stg22::PicCreate, "PIC"},
     {F2, 2, 0, 0.0f, stg22::ArrowCreate, "ARROW"},
-    {F2, 2, 0, 0.0f, LATER, "EECONT"},
+    {F2, 2, C, 1000000.0f, EeContCreate, "EECONT"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg22::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------

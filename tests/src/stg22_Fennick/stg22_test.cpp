@@ -24,6 +24,9 @@
 #include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_glind.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
+#include "src/stg24_Quessar/o_ee_cont.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/OBJECT/o_ring.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
 #include "src/stg22_Fennick/o_cg_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
@@ -346,6 +349,36 @@ TEST(Decorations, DitchCapsuleAndLampTables) {
                           {30, 4, 2, 0.0f}, {33, 4, 2, 0.375f}, {33, 4, 3, 0.625f}, {40, 4, 3, 0.0f}, {33, 4, 1, 0.0f},
                           {119, 4, 0, 1.0f}};
     for (const Lamp& l : lamps) EXPECT_FLOAT_EQ(LampChainBrightness(l.frame, l.c, l.k), l.b) << l.frame << " " << l.k;
+}
+
+TEST(Stage22Tables, EveryRowOfTheObjectListIsWired) {
+    ASSERT_EQ(Stage22Objects.count, 79);
+    for (s32 i = 0; i < 79; i++) {
+        const SetObjListEntry& e = Stage22Objects.entries[i];
+        EXPECT_NE(e.create, nullptr) << i;
+        EXPECT_NE(e.create, ObjectDeleteOutOfRange) << i << " " << e.name;
+        EXPECT_EQ(e.level, 2) << i;
+    }
+    struct Row {
+        s32 i;
+        const char* name;
+        TaskRoutine create;
+    };
+    const Row rows[] = {{0, "RING   ", nullptr},
+                        {19, "CGWOOD", stg22::ContWoodCreate},
+                        {58, "SWDRNGC", SwRingCircleCreate},
+                        {59, "SWDRNGC", GravityRingCreate},
+                        {68, "GSWITCH2", GravitySwitchCreate},
+                        {75, "LAZER", stg22::LaserCreate},
+                        {78, "EECONT", EeContCreate}};
+    for (const Row& r : rows) {
+        EXPECT_STREQ(Stage22Objects.entries[r.i].name, r.name) << r.i;
+        if (r.create) {
+            EXPECT_EQ(Stage22Objects.entries[r.i].create, r.create) << r.i;
+        }
+    }
+    EXPECT_EQ(Stage22Objects.entries[68].subRecords, TASK_DATA1 | TASK_WORK56);
+    EXPECT_EQ(Stage22Objects.entries[19].clip, 4000000.0f);
 }
 
 constexpr f32 G = -20.0f; // the synthetic stage's floor
