@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/package.h"
 #include "engine/render_device.h"
@@ -31,9 +35,12 @@ const char* const kShaderMembers[] = {
 // Shader code of the fixture: a 12-byte head, then the member's name.
 constexpr size_t kShaderHead = 12;
 
+// Test programs run side by side and all read this one file: each writes its own copy and renames
+// it into place, so a reader never sees a half-written package.
 std::string WriteShaderPak() {
     const char* dir = std::getenv("ZEL_BINARY_DIR");
     std::string path = std::string(dir ? dir : "/tmp") + "/gpu_fixture_shaders.pak";
+    std::string part = path + "." + std::to_string(::getpid()) + ".part";
     Package* p = PackageCreate();
     for (const char* m : kShaderMembers) {
         std::vector<uint8_t> bytes(kShaderHead, 0);
@@ -41,8 +48,13 @@ std::string WriteShaderPak() {
         bytes.insert(bytes.end(), m, m + std::strlen(m));
         p->AddBytes(m, m, bytes.data(), (uint32_t)bytes.size());
     }
-    p->Save(path.c_str());
+    bool saved = p->Save(part.c_str());
     delete p;
+    std::error_code ec;
+    if (saved)
+        std::filesystem::rename(part, path, ec);
+    if (!saved || ec)
+        std::filesystem::remove(part, ec);
     return path;
 }
 
