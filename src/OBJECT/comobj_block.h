@@ -20,6 +20,10 @@ void ComObjBlockBuild(ComObjBlock* block, f32 hx, f32 y0, f32 y1, f32 hz);
 // The size class bits (29-30) of the dynamic collision list for reach radius r: 0 above 200,
 // 1 above 100, 2 above 30, else 3.
 u32 LandSizeClass(f32 r);
+// The same rule under the name the dynamic-collision objects of the later stages use.
+inline u32 LodFlagsForDistance(f32 distance) {
+    return LandSizeClass(distance);
+}
 // Builds the block once: nothing when it already has its model.
 void ComObjBlockOnce(ComObjBlock* block, f32 hx, f32 y0, f32 y1, f32 hz);
 // Registers an object's copy of a block's node as dynamic land: evaluation bits 0 and 1 cleared,

@@ -1,11 +1,18 @@
-// The highway's updraft zones. Minimal stand-in: only the zone test that the engine stage's
-// WIND objects share; the stage 14 module completes this file with its own wind objects.
+// The highway's updrafts: "WIND", a zone reaching down without limit from its origin, and "WIND2",
+// a box. A player inside whose upward speed is at most 1.0 is pushed up 0.4 a frame, and for 9
+// frames after it leaves (a timer per player); the push starts with a short vibration.
 #pragma once
 #include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
 
+struct Task;
 struct TaskData1;
 
-// 1 when the point lies in the zone of the object: taken into its frame (position subtracted,
-// turned back by its heading), |x| < scale x and |z| < scale z, and for form 1 (index byte)
-// |y| < scale y, for form 0 y < 0. All comparisons strict.
+// Zone data1: position and y angle place it, scale holds the half extents; index = form (0 the
+// open-bottomed zone, 1 the box); timer = player 1's push timer, byte3 = player 2's.
+// The point in the zone's frame (Ry(-rotation y) x T(-position)): inside when |x| < scale x and
+// |z| < scale z, and |y| < scale y (form 1) or y < 0 (form 0). All strict.
 s32 ZoneContains(const TaskData1* zone, const KZS_VECTOR* point);
+void WindZoneCreate(Task* task); // "WIND"
+void WindBoxCreate(Task* task);  // "WIND2"
+void WindZoneExec(Task* task);

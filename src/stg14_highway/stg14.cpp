@@ -1,0 +1,358 @@
+// Stage 14, the rival's highway (see stg14.h): its mode record, object list and stage data, the
+// init and free over the stage frame, and its two tasks.
+#include "src/stg14_highway/stg14.h"
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/playersub.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg13_brisvale/o_hammer.h"
+#include "src/stg13_brisvale/o_ironbar.h"
+#include "src/stg13_brisvale/o_noinput.h"
+#include "src/stg13_brisvale/o_ramp.h"
+#include "src/stg14_highway/o_rh_gust.h"
+#include "src/stg14_highway/o_rh_pic.h"
+#include "src/stg14_highway/o_rh_shakelane.h"
+#include "src/stg14_highway/o_rh_wind.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "src/texture.h"
+
+void* Stage14SetBlock = nullptr;
+Task* Stage14BgTask = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u16 OWN = SET_CLIP_DISTANCE;
+
+// The furniture, lights and scenery of the highway whose objects are not built yet hold their
+// rows with the plain distance cull.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
+    {D1W56, 2, OWN, 1000000.0f, RampCreate, "TJUMPDAI"},        // 58
+    {D1, 2, OWN, 250000.0f, WindZoneCreate, "WIND"},            // 59
+    {D1W56, 2, OWN, 1000000.0f, HammerCreate, "HAMMER"},        // 60
+    {D1W56, 2, OWN, 1000000.0f, LATER, "HAMMER2"},              // 61
+    {D1, 2, OWN, 4000000.0f, ShoukoExec, "E SHOUKO"},           // 62
+    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},          // 63
+    {D1, 2, OWN, 250000.0f, WindBoxCreate, "WIND2"},            // 64
+    {D1, 2, 0, 0.0f, SwingBarCreate, "IRONBAR"},                // 65
+    {D1, 2, OWN, 1000000.0f, LATER, "POLE"},                    // 66
+    {D1W56, 2, OWN, 2250000.0f, LATER, "TOLLGATE"},             // 67
+    {D1, 2, OWN, 1000000.0f, LATER, "FORKED"},                  // 68
+    {D1, 2, OWN, 640000.0f, LATER, "RBLK"},                     // 69
+    {D1, 2, OWN, 1440000.0f, LATER, "ROBJ"},                    // 70
+    {D1, 2, OWN, 1000000.0f, LATER, "GLIGHT"},                  // 71
+    {D1, 2, OWN, 4000000.0f, LATER, "AIRSHIP"},                 // 72
+    {D1, 2, OWN, 6250000.0f, LATER, "PALISK"},                  // 73
+    {D1, 2, OWN, 1000000.0f, LATER, "RLIGHT"},                  // 74
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},              // 75
+    {D1, 2, OWN, 490000.0f, LATER, "PANEL"},                    // 76
+    {D1, 2, OWN, 640000.0f, LATER, "FUN"},                      // 77
+    {D1, 2, OWN, 640000.0f, LATER, "ARROW"},                    // 78
+    {D1, 2, OWN, 640000.0f, LATER, "POSTER"},                   // 79
+    {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},               // 80
+    {D1, 2, OWN | SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"}, // 81
+    {D1, 2, OWN, 640000.0f, LATER, "ARROWH3"},                  // 82
+    {D1, 2, 0, 0.0f, LATER, "ROBJ_S"},                          // 83
+    {D1, 2, OWN, 640000.0f, LATER, "ROBJ_M"},                   // 84
+    {D1, 2, 0, 0.0f, Stg14ShakeTriggerCreate, "SCOL"},               // 85
+    {D1W56, 2, OWN, 1000000.0f, Stg14ShakeLaneCreate, "SLANE"},      // 86
+    {D1, 2, OWN, 640000.0f, LATER, "RBR"},                      // 87
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},         // 88
+    {D1, 2, OWN, 7840000.0f, GustSoundCreate, "SE_TOPPU"},      // 89
+    {D1W64, 2, OWN, 160000.0f, Stg14PictureCreate, "PIC"},      // 90
+    {D1, 2, OWN, 1000000.0f, NoInputZoneCreate, "NOINPCOL"},    // 91
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 92);
+
+// ---- Land attribute map -----------------------------------------------------------------------
+const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0x222, 0xFFFFFF00, 0x666, 0xFF00FFFF, 0x44,
+                            0xFF0000FF, 0xCC,       0xFFFF00FF, 0x88,  0xFF00FF00, 0x198, 0xFFFF6400, 0x110,
+                            0xFF006400, 0x330};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 18);
+const KZS_VECTOR kAttrOrigin = {-10500.0f, 0.0f, 4578.95f};
+const KZS_VECTOR kAttrCell = {46.0251f, 0.0f, 46.0526f};
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg14", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr}, // "texlist_landtx14" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex14", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx14", nullptr};
+
+// ---- Lights, fog, sound, paths, motions --------------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+const SeParam kSe[9] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0}, {5, 4, 0, 0, 0, 0},
+                        {6, 0, 0, 0, 0, 0}, {6, 1, 0, 0, 0, 0}, {6, 2, 0, 0, 0, 0}, {6, 3, 0, 0, 0, 0}};
+const SeParamTable g_seTable = {9, kSe};
+// The 16 paths and 16 fall-out zones are level data still to come: none for now.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+// The stage's motions (level data still to come: empty motions hold the slots).
+KZS_MOTION g_motions[8] = {};
+const StageMotionRecord kMotions[] = {{192, 62, &g_motions[0]}, {193, 62, &g_motions[1]}, {194, 62, &g_motions[2]},
+                                      {195, 62, &g_motions[3]}, {196, 62, &g_motions[4]}, {197, 62, &g_motions[5]},
+                                      {198, 62, &g_motions[6]}, {86, 62, &g_motions[7]},  {-1, 0, nullptr}};
+
+// The sky object (level data still to come: none).
+KZS_OBJECT* g_sky = nullptr;
+
+void Background() {
+    Stage14BgTask = StageTaskCreate(1, Stage14BgExec, "BgExec");
+    if (Stage14BgTask) {
+        Stage14BgTask->disp = Stage14SkyDisplay;
+        Stage14BgTask->dest = Stage14BgFree;
+    }
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 256;
+    f.attrMap = "HIGHWAY.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[3];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage14Objects;
+    f.setBlock = &Stage14SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg14_light.bin";
+    f.music = "r_hwy.adx";
+    f.demoMusic = "t9_dravi.adx";
+    f.bgmStart = Stage14BattleMusic;
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg14_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.messenger = 1;
+    f.seBank = "se_ac_rh.mlt";
+    f.seTable = &g_seTable;
+    f.motions = kMotions;
+    f.background = Background;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '1', '4', ' ', ' ', ' '}, 0, Stage14Init, Stage14Free, MODE_EXEC_TASK(NullRoutine)};
+
+f32 Random01() {
+    return (f32)GameRandom() / 32768.0f;
+}
+} // namespace
+
+SetObjList Stage14Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage14Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage14Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage14Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage14BgExec(Task*) {
+    if (!PlayerData1Tbl[0]) return;
+    if (!(Random01() < 0.05f)) return;
+    KZS_VECTOR at = PlayerData1Tbl[0]->pos;
+    if (PlayerData1Tbl[1]) at = PlayerData1Tbl[GameFrameCount & 1]->pos;
+    at.x += (Random01() - 0.5f) * 530.0f;
+    at.y += (Random01() - 0.5f) * 530.0f;
+    at.z += (Random01() - 0.5f) * 530.0f;
+    SeStartAt(7, &at, nullptr, 0, 0);
+}
+
+bool Stage14ScreenHidden() {
+    const s32 s = CameraCurScreen;
+    return (ObjectLevelsHidden == 1 && s == 0) || (ObjectLevelsHidden == 2 && s == 1) || ObjectLevelsHidden == 3;
+}
+
+void Stage14SkyDisplay(Task*) {
+    if (Stage14ScreenHidden()) return;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    const s32 s = CameraCurScreen;
+    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    if (v && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
+        kzSetTextureList(&g_bgTex);
+        if (g_sky) kzDrawObjectCallback(g_sky, nullptr);
+        kzPopMatrix();
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+void Stage14BgFree(Task* task) {
+    if (Stage14BgTask == task) Stage14BgTask = nullptr;
+}
+
+void BattleMusicAtIntro(s32 phase, s32 frame, const char* name) {
+    if (StageLoopState == 7) {
+        MusicStop();
+        return;
+    }
+    if (StageLoopState != 16) return;
+    const TaskData1* a = PlayerData1Tbl[0];
+    const TaskData1* b = PlayerData1Tbl[1];
+    if (!a || !b || a->action != 54 || b->action != 54) return;
+    const s32 now = PoseStart2PState == 255 ? -1 : PoseStart2PState;
+    if (now == phase && PoseStart2PCounter == frame) {
+        MusicFadeIn(0);
+        MusicSelectOrDefer(name);
+    } else if (now < phase || (now == phase && PoseStart2PCounter < frame)) {
+        MusicStop();
+    }
+}
+
+void Stage14BattleMusic(Task*) {
+    BattleMusicAtIntro(0, 30, "btl_rh.adx");
+}

@@ -1,0 +1,27 @@
+// Stage 14, the rival's highway: a long road course with shaking lanes, swing bars, presses,
+// updrafts and road furniture. The stage's own tasks are the background "BgExec" (ambient traffic
+// sounds around a player, the sky around the camera) and, in two-player play, "BgmStart", which
+// starts the battle music during player 1's start pose.
+#pragma once
+#include "src/gametypes.h"
+#include "src/set.h"
+
+struct Task;
+
+extern SetObjList Stage14Objects;
+extern void* Stage14SetBlock;
+extern Task* Stage14BgTask;
+
+void Stage14Prolog();
+void Stage14Init();
+void Stage14Free();
+void Stage14BgExec(Task* task);
+void Stage14SkyDisplay(Task* task);
+void Stage14BgFree(Task* task);
+void Stage14BattleMusic(Task* task);
+// The two-player start's music rule of the battle stages (stage loop state 16, both players
+// posing): the music starts at the pose phase's frame; before it, it is held off; in the stage
+// loop's waiting state 7 it is stopped.
+void BattleMusicAtIntro(s32 phase, s32 frame, const char* name);
+// Whether the screen being drawn is one whose object levels are hidden.
+bool Stage14ScreenHidden();

@@ -1,0 +1,248 @@
+// Stage 14, the rival's highway: the size-class, wave and zone rules on their own, then the stage
+// through the program's own path (direct start, game-mode machine, stage frame loop): its list,
+// music and motions, the shaking lanes of each type with their triggers, and the updraft.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "src/OBJECT/comobj_block.h"
+#include "src/adx.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_file.h"
+#include "src/playersub.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg13_brisvale/o_hammer.h"
+#include "src/stg14_highway/o_rh_shakelane.h"
+#include "src/stg14_highway/o_rh_wind.h"
+#include "src/stg14_highway/stg14.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+TEST(Stage14Rules, SizeClassWaveAndZone) {
+    EXPECT_EQ(LodFlagsForDistance(200.0f), 0x20000000u);
+    EXPECT_EQ(LodFlagsForDistance(200.5f), 0u);
+    EXPECT_EQ(LodFlagsForDistance(100.0f), 0x40000000u);
+    EXPECT_EQ(LodFlagsForDistance(30.0f), 0x60000000u);
+
+    EXPECT_EQ(WaveSum(0, WaveShakeX), 0.0f);
+    EXPECT_EQ(WaveSum(65536, WaveLane), 0.0f);
+    // One term alone: a quarter period of multiplier 16384 is 1 frame.
+    const WaveTerm single[4] = {{16384, 2.0f}, {0, 5.0f}, {0, 0.0f}, {0, 0.0f}};
+    EXPECT_NEAR(WaveSum(1, single), 2.0f, 1e-4f);
+    EXPECT_NEAR(WaveSum(65537, single), 2.0f, 1e-4f);
+
+    struct Case {
+        u8 form;
+        KZS_ANGLE heading;
+        KZS_VECTOR point;
+        s32 inside;
+    };
+    // Zone at (100, 0, 0), half extents (10, 20, 30).
+    const Case cases[] = {
+        {1, 0, {105, 5, 25}, 1},
+        {1, 0, {110, 0, 0}, 0},        // on the x face: outside
+        {1, 0, {100, 20, 0}, 0},       // on the top face
+        {1, 0, {100, 0, -30}, 0},      // on the z face
+        {0, 0, {100, -500, 0}, 1},     // form 0 reaches down without limit
+        {0, 0, {100, 0, 0}, 0},        // ... and y = 0 is outside
+        {0, 0, {100, 1, 0}, 0},
+        {1, 0x4000, {125, 0, 0}, 1},   // turned a quarter: its z extent lies along x
+        {1, 0x4000, {100, 0, 15}, 0},
+    };
+    for (const Case& c : cases) {
+        TaskData1 zone{};
+        zone.pos = {100.0f, 0.0f, 0.0f};
+        zone.scale = {10.0f, 20.0f, 30.0f};
+        zone.index = c.form;
+        zone.ang[1] = c.heading;
+        EXPECT_EQ(ZoneContains(&zone, &c.point), c.inside) << c.point.x << " " << c.point.y << " " << c.point.z;
+    }
+}
+
+// The press's cycle is 2 x (0x8000 / speed + rest) frames; phase byte 128 is half a cycle ahead;
+// speed 0 moves for 0x8000 frames.
+TEST(Stage14Rules, PressPhase) {
+    struct Case {
+        s32 speed, rest, phase;
+        u32 frame;
+        u8 action;
+        s16 timer;
+    };
+    const Case cases[] = {
+        {0x400, 16, 0, 0, 0, 0},
+        {0x400, 16, 0, 31, 0, 31},     // moving part: 32 frames
+        {0x400, 16, 0, 33, 1, 0},      // resting at the end
+        {0x400, 16, 0, 48, 1, 0},      // second half starts
+        {0x400, 16, 0, 50, 1, 2},
+        {0x400, 16, 0, 96, 0, 0},      // one period: 96 frames
+        {0x400, 16, 128, 2, 1, 2},     // half a cycle ahead
+        {0, 0, 0, 0x7FFF, 0, 0x7FFF},  // speed 0: a 0x8000-frame move
+        {0x400, 0, 0, 32, 1, 0},       // rest 0: reverses at once
+    };
+    for (const Case& c : cases) {
+        Task task{};
+        TaskData1 d{};
+        task.data1 = &d;
+        d.ang[0] = c.rest;
+        d.ang[1] = c.phase;
+        d.ang[2] = c.speed;
+        GameFrameCount = (s32)c.frame;
+        HammerPhase(&task);
+        EXPECT_EQ(d.action, c.action) << c.speed << " " << c.frame;
+        EXPECT_EQ(d.timer, c.timer) << c.speed << " " << c.frame;
+    }
+    GameFrameCount = 0;
+}
+
+class Stage14Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 14;
+        stage.objectList = &Stage14Objects;
+        // Three triggers around the start (lanes 1-3) and their lanes along +z: type 0 dropping
+        // 100 to rest, type 8 (2 by the modulo) tilting, type 3 swinging; an updraft box at x 200.
+        stage.setObjects = {
+            {0, {1, 0, 0}, {0.0f, -20.0f, 0.0f}, {40.0f, 0.0f, 0.0f}, "SCOL"},
+            {0, {2, 0, 0}, {0.0f, -20.0f, 0.0f}, {40.0f, 0.0f, 0.0f}, "SCOL"},
+            {0, {3, 0, 0}, {0.0f, -20.0f, 0.0f}, {40.0f, 0.0f, 0.0f}, "SCOL"},
+            {0, {1, 0, 0}, {0.0f, -20.0f, 400.0f}, {0.0f, 100.0f, 0.0f}, "SLANE"},
+            {0, {2, 0, 8}, {300.0f, -20.0f, 400.0f}, {0.0f, 50.0f, 0.0f}, "SLANE"},
+            {0, {3, 0, 3}, {-300.0f, -20.0f, 400.0f}, {0.0f, 50.0f, 0.0f}, "SLANE"},
+            {0, {0, 0, 0}, {200.0f, -40.0f, 0.0f}, {30.0f, 60.0f, 30.0f}, "WIND2"},
+        };
+    }
+};
+
+Task* Placed(const char* name, s32 lane) {
+    const u16 type = StageFixtureObjectType(&Stage14Objects, name);
+    for (s32 i = 0; i < SetStatusCount; i++) {
+        const SetStatus& s = SetStatusTbl[i];
+        if (s.entry && (s.entry->id & 0x7FFF) == type && s.task && s.task->data1 &&
+            (s.task->data1->ang[0] & 0xF) == lane)
+            return s.task;
+    }
+    return nullptr;
+}
+
+TEST_F(Stage14Scenario, LanesShakeFallTiltAndSwing) {
+    ASSERT_TRUE(StartAndPlay(14, 1, 0));
+    EXPECT_EQ(Stage14Objects.count, 92);
+    ASSERT_NE(MusicStatePtr, nullptr);
+    ASSERT_NE(MusicStatePtr->fileName, nullptr);
+    EXPECT_STREQ(MusicStatePtr->fileName, "r_hwy.adx");
+    EXPECT_EQ(TaskFindByName("BgmStart"), nullptr);
+    for (s32 slot : {192, 193, 194, 195, 196, 197, 198, 86}) {
+        EXPECT_NE(PlayerMotionTbl[slot].motion, nullptr) << slot;
+        EXPECT_EQ(PlayerMotionTbl[slot].nodeCount, 62) << slot;
+    }
+    ASSERT_NE(Stg14LaneTriggers, nullptr);
+    EXPECT_EQ(Stg14LaneTriggers->count, 3);
+
+    Task* drop = Placed("SLANE", 1);
+    Task* tilt = Placed("SLANE", 2);
+    Task* swing = Placed("SLANE", 3);
+    ASSERT_NE(drop, nullptr);
+    ASSERT_NE(tilt, nullptr);
+    ASSERT_NE(swing, nullptr);
+    EXPECT_EQ(Stg14ShakeLaneType(tilt), 2);
+    Task* trigger = Stg14LaneTriggers->slot[1];
+    ASSERT_NE(trigger, nullptr);
+
+    // Player 0 stands on the triggers: the type-0 lane shakes until its trigger counts 120.
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 0.0f};
+    ASSERT_GE(Until(20, [&] { return drop->data1->action == RHLANE_SHAKE; }), 0);
+    ASSERT_GE(Until(200, [&] { return drop->data1->action == RHLANE_FALL; }), 0);
+    EXPECT_EQ(trigger->data1->timer, 120);
+    EXPECT_TRUE(drop->userWord & RHLANE_BROKEN);
+
+    // The fall: v := (v - 0.07) x 0.99 from 0, until the next step would pass the 100 left; then
+    // exactly to the bottom.
+    int expected = 0;
+    for (f32 v = 0.0f, left = 100.0f; std::fabs(v) < left; expected++) {
+        left -= std::fabs(v);
+        v = (v - 0.07f) * 0.99f;
+    }
+    const int frames = Until(200, [&] { return drop->data1->action != RHLANE_FALL; });
+    EXPECT_NEAR(frames, expected + 1, 1);
+    EXPECT_EQ(drop->data1->action, RHLANE_DOWN);
+    EXPECT_FLOAT_EQ(drop->data1->pos.y, -120.0f);
+    EXPECT_FLOAT_EQ(Stg14LaneWorkOf(drop)->node.pos[1], -120.0f);
+    ASSERT_NE(drop->setStatus, nullptr);
+    EXPECT_EQ(drop->setStatus->userByte, 1);
+
+    // Type 2 settles pressed against 15 degrees; type 3 swings out to 30 and starts damping.
+    f32 widest = 0.0f, tiltMin = 90.0f, tiltMax = 0.0f;
+    s32 tiltWord = 0;
+    bool damped = false;
+    for (int i = 0; i < 200; i++) {
+        Frame();
+        if (i >= 100) {
+            tiltMin = std::fmin(tiltMin, Stg14LaneWorkOf(tilt)->swingAngle);
+            tiltMax = std::fmax(tiltMax, Stg14LaneWorkOf(tilt)->swingAngle);
+            tiltWord = std::max(tiltWord, Stg14LaneWorkOf(tilt)->tilt);
+        }
+        widest = std::fmax(widest, std::fabs(Stg14LaneWorkOf(swing)->swingAngle));
+        damped = damped || (swing->userWord & RHLANE_BROKEN);
+    }
+    EXPECT_EQ(tiltMax, 15.0f); // held against the limit, bouncing off it by less than a degree
+    EXPECT_GT(tiltMin, 14.5f);
+    EXPECT_EQ(tiltWord, 2730);
+    EXPECT_TRUE(tilt->userWord & RHLANE_BROKEN);
+    EXPECT_FLOAT_EQ(widest, 30.0f);
+    EXPECT_TRUE(damped);
+
+    // A fallen lane comes back fallen.
+    TaskRelease(drop);
+    ASSERT_GE(Until(5, [] { return Placed("SLANE", 1) != nullptr; }), 0);
+    drop = Placed("SLANE", 1);
+    EXPECT_EQ(drop->data1->action, RHLANE_DOWN);
+    EXPECT_FLOAT_EQ(drop->data1->pos.y, -120.0f);
+
+    // The updraft: a timer of 9 frames per player, held while inside and falling slower than 1.
+    Task* wind = Placed("WIND2", 0);
+    ASSERT_NE(wind, nullptr);
+    PlayerData1Tbl[0]->pos = {200.0f, -40.0f, 0.0f};
+    Frame();
+    EXPECT_EQ(wind->data1->timer, 8);
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 0.0f};
+    ASSERT_GE(Until(12, [&] { return wind->data1->timer == 0; }), 7);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(PlayerMotionTbl[192].motion, nullptr);
+    EXPECT_EQ(Stg14LaneTriggers, nullptr);
+}
+
+TEST_F(Stage14Scenario, TwoPlayerBattleMusicAtTheThirtiethFrame) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {14, 1, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 0;
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    ASSERT_NE(TaskFindByName("BgmStart"), nullptr);
+    // The holder runs before the pose counts its frame: it sees frame 30 in the frame after the one
+    // that counted it.
+    ASSERT_GE(Until(60, [] { return PoseStart2PState == 0 && PoseStart2PCounter == 30; }), 0);
+    EXPECT_TRUE(!MusicStatePtr->fileName || std::string(MusicStatePtr->fileName) != "btl_rh.adx");
+    Frame();
+    ASSERT_NE(MusicStatePtr->fileName, nullptr);
+    EXPECT_STREQ(MusicStatePtr->fileName, "btl_rh.adx");
+    TwoPlayerMode = 0;
+}
+
+} // namespace
