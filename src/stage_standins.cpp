@@ -296,8 +296,6 @@ void StageStandInSeam() {
         CurrentMode = &var;                                                                                  \
     }
 
-STAGE_STANDIN(Stage15Prolog, Stg15Mode, "STG15   ", NullRoutine)
-STAGE_STANDIN(Stage20Prolog, Stg20Mode, "STG20   ", StageStandInExec)
 STAGE_STANDIN(Stage26Prolog, Stg26Mode, "STG26   ", StageStandInExec)
 STAGE_STANDIN(Stage27Prolog, Stg27Mode, "STG27   ", StageStandInExec)
 STAGE_STANDIN(Stage28Prolog, Stg28Mode, "STG28   ", NullRoutine)

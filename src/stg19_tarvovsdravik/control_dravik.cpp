@@ -111,9 +111,8 @@ void IntroRuns(CpuControlWork* w, const PlayerWork* pw1) {
     if (w->counter > w->limit) {
         if (w->msgShown == 0) {
             w->msgShown = 1;
-            if (StageRetryCount != 0) {
-                s32 t = StageRetryCount == 1 ? 0 : StageRetryCount == 2 ? 1 : 2;
-                if (pw1 && pw1->baseChar == PLBASE_RIVAL) t += 3;
+            const s32 t = RivalHintIndex(pw1 && pw1->baseChar == PLBASE_RIVAL);
+            if (t >= 0) {
                 const f32 at[3] = {0.0f, kArena19CentreY + 300.0f, 0.0f};
                 MessengerShow(2, nullptr, at, 0, t);
             }
@@ -130,6 +129,12 @@ void IntroRuns(CpuControlWork* w, const PlayerWork* pw1) {
     }
 }
 } // namespace
+
+s32 RivalHintIndex(bool extra) {
+    if (StageRetryCount == 0) return -1;
+    const s32 t = StageRetryCount == 1 ? 0 : StageRetryCount == 2 ? 1 : 2;
+    return extra ? t + 3 : t;
+}
 
 CpuControlWork* CpuControlWorkOf(const Task* task) {
     return task ? reinterpret_cast<CpuControlWork*>(task->work16) : nullptr;

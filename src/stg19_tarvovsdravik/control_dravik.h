@@ -58,6 +58,9 @@ s32 OpponentFacesAttack(const TaskData1* attacker, const TaskData1* opponent);
 // The player dodges: action 13 with the opponent facing it, or action 3, 4 or 6 with the opponent
 // facing it within 20.
 s32 RivalDodgeCheck19(const TaskData1* player, const TaskData1* opponent);
+// The hint of a rival battle's introduction by the stage's restarts: none (-1) on the first try,
+// 0 after the first restart, 1 after the second, 2 after more; 3 more with extra.
+s32 RivalHintIndex(bool extra);
 // Puts the opponent back on the arena: 1 when it was outside the radius, else 0 (a fall below the
 // arena floor is lifted back in either case).
 s32 ArenaClamp19(TaskData1* opponent);

@@ -1,0 +1,266 @@
+// Stage 15, the two-player harbour arena (see stg15.h): its mode record, object list and stage
+// data and the init and free over the stage frame.
+#include "src/stg15/stg15.h"
+
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg12_kelvash/o_wb_cont.h"
+#include "src/stg12_kelvash/o_wb_enefig.h"
+#include "src/stg12_kelvash/o_wb_lamp.h"
+#include "src/stg12_kelvash/o_wb_shutter.h"
+#include "src/stg12_kelvash/o_wb_signl.h"
+#include "src/stg12_kelvash/o_wb_stopper.h"
+#include "src/stg12_kelvash/o_wb_truck.h"
+#include "src/stg12_kelvash/stg12.h"
+#include "src/stg14_highway/stg14.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg20_ewvstw/stg20.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage15SetBlock = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1W64, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {D1, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {D1, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1W56, 2, 0, 0.0f, GrodaiCreate, "GRODAI"},
+    {D1W56, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {D1, 2, 0, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {D1W56, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {D1, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {D1, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {D1, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {D1, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {D1, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+    {D1, 2, C, Sq(2000), ShoukoExec, "E SHOUKO"},
+    {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKOC"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {6, 2, C, 250000.0f, Stg12FigureAiCreate, "FIG_AI"},
+    {6, 2, C, 2250000.0f, Stg12FigureEneCreate, "FIG_ENE"},
+    {2, 2, C, Sq(1000), BlastShutterCreate, "SHUT"},
+    {6, 2, C, Sq(800), Stg12StopperCreate, "STOPPER"},
+    {2, 2, C, Sq(800), Stg12SignalCreate, "SIGNAL"},
+    {2, 2, C, Sq(2000), RadarDishCreate, "RADER"},
+    {2, 2, C, Sq(1000), BlastShutterSmallCreate, "SHUTS"},
+    {6, 2, C, Sq(800), Stg12ContACreate, "CONTA"},
+    {6, 2, C, Sq(800), Stg12ContBCreate, "CONTB"},
+    {6, 2, C, Sq(800), Stg12ContCCreate, "CONTC"},
+    {6, 2, C, Sq(800), Stg12TruckCreate, "TRUCK"},
+    {2, 2, C, Sq(1600), Stg12WallCreate, "WALL"},
+    {2, 2, 0, 0.0f, BaseLampCreate, "LIGHT"},
+    {2, 2, C, Sq(3000), Stg12SignCreate, "DUMMY"},
+    {2, 2, 0, 0.0f, Stg12SignCreate, "SIGN"},
+    {2, 2, C, Sq(1000), Stg12RadarSmallCreate, "RADERS"},
+    {2, 2, C, Sq(800), SignalPostCreate, "SIGNL"},
+    {2, 2, 0, 0.0f, BaseLampCreate, "LIGHTW"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 83);
+
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_harbourTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"objtex_stg15p", &g_harbourTex},
+                              {nullptr, nullptr}, // "texlist_landtx15" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex15", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx15", nullptr};
+
+FogRecord g_fog;
+// The arena's fall-out zones are level data still to come: none for now.
+const FallZone g_zones[] = {{0, nullptr}};
+
+// The battle music holder comes first, in every kind of play; the light indices are reset without
+// preset records.
+void Early() {
+    StageTaskCreate(0, Stage15BattleMusic, "BgmStart");
+    StageLightPreset(nullptr, nullptr);
+}
+
+// The background is stage 12's: its sky around the camera and its sea below.
+void Background() {
+    Task* t = StageTaskCreate(1, Stg12BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stg12BgDisplay;
+    t->disp3 = Stg12SeaDisplay;
+    t->dest = NullRoutine;
+}
+
+// The damaged walkers' smoke: player 1's, and player 2's when it exists.
+void Extras() {
+    for (s32 p = 0; p < 2; p++)
+        if (PlayerTaskTbl[p] && !FootstepTasks[FOOTSTEP_BLACKSMOKE][p])
+            FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, p, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[3];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setFirst = "set0015_s.bin";
+    f.setSecond = "set0015_u.bin";
+    f.setMin = 2048;
+    f.objects = &Stage15Objects;
+    f.setBlock = &Stage15SetBlock;
+    f.lightFile = "stg15_light.bin";
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg15_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_wb.mlt";
+    f.seTable = &Stage20SeTable;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '1', '5', ' ', ' ', ' '}, 0, Stage15Init, Stage15Free, MODE_EXEC_TASK(NullRoutine)};
+} // namespace
+
+SetObjList Stage15Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage15Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage15Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage15Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage15BattleMusic(Task*) {
+    BattleMusicAtIntro(1, 29, "btl_wb.adx");
+}

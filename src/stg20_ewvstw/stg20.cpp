@@ -1,0 +1,233 @@
+// Stage 20, the walker battle (see stg20.h): its mode record, object list and stage data and the
+// init and free over the stage frame.
+#include "src/stg20_ewvstw/stg20.h"
+
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/figure/ewalker/ewalker.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/player_start.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg12_kelvash/stg12.h"
+#include "src/stg12_kelvash/o_wb_cont.h"
+#include "src/stg12_kelvash/o_wb_enefig.h"
+#include "src/stg12_kelvash/o_wb_lamp.h"
+#include "src/stg12_kelvash/o_wb_shutter.h"
+#include "src/stg12_kelvash/o_wb_signl.h"
+#include "src/stg12_kelvash/o_wb_stopper.h"
+#include "src/stg12_kelvash/o_wb_truck.h"
+#include "src/stg20_ewvstw/control_twalker.h"
+#include "src/stg20_ewvstw/rival_battle.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage20SetBlock = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u16 C = SET_CLIP_DISTANCE;
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0x10, 0.0f, Ring, "RING"},
+    {D1, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {6, 2, C, Sq(2000), Stg12FigureAiCreate, "FIG_AI"},
+    {6, 2, C, Sq(2000), Stg12FigureEneCreate, "FIG_ENE"},
+    {2, 2, C, Sq(1000), BlastShutterCreate, "SHUT"},
+    {6, 2, C, Sq(800), Stg12StopperCreate, "STOPPER"},
+    {2, 2, C, Sq(800), Stg12SignalCreate, "SIGNAL"},
+    {2, 2, C, Sq(2000), RadarDishCreate, "RADER"},
+    {2, 2, C, Sq(1000), BlastShutterSmallCreate, "SHUTS"},
+    {6, 2, C, Sq(800), Stg12ContACreate, "CONTA"},
+    {6, 2, C, Sq(800), Stg12ContBCreate, "CONTB"},
+    {6, 2, C, Sq(800), Stg12ContCCreate, "CONTC"},
+    {6, 2, C, Sq(800), Stg12TruckCreate, "TRUCK"},
+    {2, 2, C, Sq(1600), Stg12WallCreate, "WALL"},
+    {2, 2, 0, 0.0f, BaseLampCreate, "LIGHT"},
+    {2, 2, C, Sq(3000), Stg12SignCreate, "DUMMY"},
+    {2, 2, 0, 0.0f, Stg12SignCreate, "SIGN"},
+    {2, 2, C, Sq(1000), Stg12RadarSmallCreate, "RADERS"},
+    {2, 2, C, Sq(800), SignalPostCreate, "SIGNL"},
+    {2, 2, 0, 0.0f, BaseLampCreate, "LIGHTW"},
+    {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
+    {D1, 2, C, Sq(800), StopLockOnCreate, "STOPLOCKON"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 56);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_harbourTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"objtex_stg15p", &g_harbourTex},
+                              {"boss_pwguage_tex", &g_gaugeTex},
+                              {nullptr, nullptr}, // "texlist_landtx20" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex12", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx20", nullptr};
+
+// ---- Lights, fog, sound -----------------------------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+const SeParam kSe[8] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0},  {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
+                        {5, 4, 0, 0, 0, 0}, {5, 51, 0, 0, 0, 0}, {6, 0, 0, 0, 0, 0}, {6, 1, 0, 0, 0, 0}};
+} // namespace
+const SeParamTable Stage20SeTable = {8, kSe};
+namespace {
+// The arena's fall-out zones are level data still to come: none for now.
+const FallZone g_zones[] = {{0, nullptr}};
+
+// Player 2 is the other walker: the fox's for the villain's, the villain's for the fox's; no
+// opponent for anyone else.
+void Opponent() {
+    if (Player1Char == PLBASE_VILLAIN_WALKER)
+        CreateCorvinWalker(1);
+    else if (Player1Char == PLBASE_FOX_WALKER)
+        CreateDruWalker(1);
+    if (PlayerTaskTbl[1] && PlayerData1Tbl[1]) {
+        PlayerPutAtStart(1);
+        PlayerData1Tbl[1]->kind = 3;
+        PlayerPadOn[1] = 0;
+        ControlTWalkerCreate();
+    }
+    // The damaged walkers' smoke, one watcher per player.
+    for (s32 p = 0; p < 2; p++)
+        if (PlayerTaskTbl[p] && !FootstepTasks[FOOTSTEP_BLACKSMOKE][p])
+            FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, p, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
+}
+
+// The background is stage 12's: its sky around the camera and its sea below.
+void Background() {
+    Task* t = StageTaskCreate(1, Stg12BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stg12BgDisplay;
+    t->disp3 = Stg12SeaDisplay;
+    t->dest = NullRoutine;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[4];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setFirst = "set0020_s.bin";
+    f.setSecond = "set0020_u.bin";
+    f.setMin = 1024;
+    f.objects = &Stage20Objects;
+    f.setBlock = &Stage20SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg20_light.bin";
+    f.music = "BOSS_03.ADX";
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg20_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.seBank = "se_ac_wb.mlt";
+    f.seTable = &Stage20SeTable;
+    f.early = Opponent;
+    f.background = Background;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '0', ' ', ' ', ' '}, 0, Stage20Init, Stage20Free, MODE_EXEC_TASK(RivalBattleExec)};
+} // namespace
+
+SetObjList Stage20Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage20Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage20Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage20Free() {
+    StageFrameFree(kFrame);
+}
