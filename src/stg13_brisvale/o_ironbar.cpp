@@ -94,6 +94,7 @@ void Pose(s32 player, const KZS_MATRIX& m, const KZS_VECTOR& hand) {
 bool InWindow(const BarWork* w, u16* dOut) {
     const u16 dd = (u16)(w->launchAngle - w->swingAngle);
     if (dOut) *dOut = dd;
+    if (w->flightFrames < 0) return false;
     return w->swingSpeed < 0.0f ? (dd >= 1 && dd <= 21844) : (dd >= 21847 && dd <= 43690);
 }
 
@@ -131,6 +132,10 @@ void Grab(Task* task, TaskData1* d, BarWork* w, s32 player) {
 }
 } // namespace
 
+bool SwingBarInWindow(const BarWork* w) {
+    return w && InWindow(w, nullptr);
+}
+
 void SwingBarCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
@@ -163,6 +168,13 @@ void SwingBarCreate(Task* task) {
     w->riseFrames = (s32)rise;
     w->fallFrames = (s32)fall;
     w->flightFrames = (s32)total;
+    //! The flight time divides by the gravity: without a positive gravity there is no flight plan
+    //! (an endless flight and undefined speeds), so the launch window never opens.
+    if (!(g > 0.0f)) {
+        w->velocity = {0.0f, 0.0f, 0.0f};
+        w->riseFrames = w->fallFrames = 0;
+        w->flightFrames = -1;
+    }
     w->flightHeading = Atan2(hx, hz);
     const s16 off = (s16)(w->flightHeading - d->ang[1]);
     if (off > 0x4000 || off < -0x4000) d->ang[1] += 0x8000;

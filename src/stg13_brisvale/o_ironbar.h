@@ -26,6 +26,9 @@ static_assert(sizeof(BarWork) == 52);
 
 enum : u8 { BAR_IDLE = 0, BAR_SWING = 1, BAR_FLIGHT = 2 };
 
+// Whether the swing lies in the launch window (never without a flight plan: flightFrames -1 when
+// player 1's gravity was not positive at the bar's creation).
+bool SwingBarInWindow(const BarWork* w);
 void SwingBarCreate(Task* task);
 void SwingBarExec(Task* task);
 void SwingBarDisplay(Task* task);

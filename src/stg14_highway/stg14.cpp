@@ -69,11 +69,13 @@
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
-#include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg13_brisvale/o_ramp.h"
+#include "src/stg14_highway/o_rh_fan.h"
 #include "src/stg14_highway/o_rh_gust.h"
+#include "src/stg14_highway/o_rh_hammer.h"
+#include "src/stg14_highway/o_rh_hammer2.h"
 #include "src/stg14_highway/o_rh_pic.h"
 #include "src/stg14_highway/o_rh_shakelane.h"
 #include "src/stg14_highway/o_rh_wind.h"
@@ -157,8 +159,8 @@ SetObjListEntry g_objects[] = {
     {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
     {D1W56, 2, OWN, 1000000.0f, RampCreate, "TJUMPDAI"},        // 58
     {D1, 2, OWN, 250000.0f, WindZoneCreate, "WIND"},            // 59
-    {D1W56, 2, OWN, 1000000.0f, HammerCreate, "HAMMER"},        // 60
-    {D1W56, 2, OWN, 1000000.0f, LATER, "HAMMER2"},              // 61
+    {D1W56, 2, OWN, 1000000.0f, Stg14HammerCreate, "HAMMER"},        // 60
+    {D1W56, 2, OWN, 1000000.0f, SpinHammerCreate, "HAMMER2"},              // 61
     {D1, 2, OWN, 4000000.0f, ShoukoExec, "E SHOUKO"},           // 62
     {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},          // 63
     {D1, 2, OWN, 250000.0f, WindBoxCreate, "WIND2"},            // 64
@@ -174,7 +176,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, OWN, 1000000.0f, LATER, "RLIGHT"},                  // 74
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},              // 75
     {D1, 2, OWN, 490000.0f, LATER, "PANEL"},                    // 76
-    {D1, 2, OWN, 640000.0f, LATER, "FUN"},                      // 77
+    {D1, 2, OWN, 640000.0f, Stg14FanCreate, "FUN"},                      // 77
     {D1, 2, OWN, 640000.0f, LATER, "ARROW"},                    // 78
     {D1, 2, OWN, 640000.0f, LATER, "POSTER"},                   // 79
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},               // 80

@@ -9,17 +9,20 @@
 
 #include "src/OBJECT/comobj_block.h"
 #include "src/adx.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_colli.h"
 #include "src/player_file.h"
 #include "src/playersub.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
-#include "src/stg13_brisvale/o_hammer.h"
+#include "src/stg13_brisvale/o_ironbar.h"
+#include "src/stg14_highway/o_rh_hammer.h"
 #include "src/stg14_highway/o_rh_shakelane.h"
 #include "src/stg14_highway/o_rh_wind.h"
 #include "src/stg14_highway/stg14.h"
@@ -90,6 +93,7 @@ TEST(Stage14Rules, PressPhase) {
         {0x400, 16, 128, 2, 1, 2},     // half a cycle ahead
         {0, 0, 0, 0x7FFF, 0, 0x7FFF},  // speed 0: a 0x8000-frame move
         {0x400, 0, 0, 32, 1, 0},       // rest 0: reverses at once
+        {0x400, 0x110, 0, 49, 1, 1},   // bits 8-15 (the upward stroke) are no rest
     };
     for (const Case& c : cases) {
         Task task{};
@@ -99,7 +103,7 @@ TEST(Stage14Rules, PressPhase) {
         d.ang[1] = c.phase;
         d.ang[2] = c.speed;
         GameFrameCount = (s32)c.frame;
-        HammerPhase(&task);
+        Stg14HammerPhase(&task);
         EXPECT_EQ(d.action, c.action) << c.speed << " " << c.frame;
         EXPECT_EQ(d.timer, c.timer) << c.speed << " " << c.frame;
     }
@@ -243,6 +247,89 @@ TEST_F(Stage14Scenario, TwoPlayerBattleMusicAtTheThirtiethFrame) {
     ASSERT_NE(MusicStatePtr->fileName, nullptr);
     EXPECT_STREQ(MusicStatePtr->fileName, "btl_rh.adx");
     TwoPlayerMode = 0;
+}
+
+// A press with a player standing on it, a spinning hammer and a fan.
+class Stage14Machines : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 14;
+        stage.objectList = &Stage14Objects;
+        // Press: speed 0x400 (32-frame strokes), 16 frames rest, upward 40.
+        stage.setObjects = {
+            {0, {0x110, 0, 0x400}, {0.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 40.0f}, "HAMMER"},
+            {0, {256, 0, 0}, {300.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "HAMMER2"},
+            {0, {0, 0, 0}, {-300.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "FUN"},
+        };
+    }
+};
+
+TEST_F(Stage14Machines, PressLiftsItsRiderHammerFollowsTheClockFanTurns) {
+    ASSERT_TRUE(StartAndPlay(14, 1, 0));
+    Task* press = Placed("HAMMER", 0);
+    ASSERT_NE(press, nullptr);
+    const KZS_OBJECT* node = SlotAs<KZS_OBJECT*>(press->work64);
+    ASSERT_NE(node, nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, node->pos[1] + 60.0f, 0.0f};
+    ASSERT_GE(Until(60, [] { return (PlayerData1Tbl[0]->status & 1) != 0; }), 0);
+    // Standing on it through two cycles, the rider rises with the press's top frame by frame.
+    int checked = 0;
+    for (int i = 0; i < 192; i++) {
+        const f32 y0 = PlayerData1Tbl[0]->pos.y, n0 = node->pos[1];
+        const bool stood = (PlayerData1Tbl[0]->status & 1) != 0;
+        Frame();
+        if (!stood || !(PlayerData1Tbl[0]->status & 1) || node->pos[1] <= n0) continue;
+        // The press hands each rider exactly its change of height; the rider's own ground
+        // following keeps it on the top.
+        EXPECT_EQ(reinterpret_cast<const FloorCarryWork*>(press->work56)[0].move.y, node->pos[1] - n0) << i;
+        EXPECT_NEAR(PlayerData1Tbl[0]->pos.y - y0, node->pos[1] - n0, 0.1f) << i;
+        checked++;
+    }
+    EXPECT_GT(checked, 40);
+
+    Task* hammer = Placed("HAMMER2", 0);
+    ASSERT_NE(hammer, nullptr);
+    const KZS_OBJECT* head = SlotAs<KZS_OBJECT*>(hammer->work64);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->ang[0], (s32)((256u * (u32)GameFrameCount - 256u) & 0xFFFFu));
+    Task* fan = Placed("FUN", 0);
+    ASSERT_NE(fan, nullptr);
+    const s16 blade = fan->data1->timer;
+    Frame();
+    EXPECT_EQ((s16)(fan->data1->timer - blade), 384);
+
+    // A swing bar made while player 1's gravity is not positive has no flight plan: its launch
+    // window never opens.
+    Task* barTask = TaskSpawn(TASK_DATA1, 2, NullRoutine, "TestBar");
+    ASSERT_NE(barTask, nullptr);
+    barTask->data1->pos = {PlayerData1Tbl[0]->pos.x, PlayerData1Tbl[0]->pos.y + 60.0f, PlayerData1Tbl[0]->pos.z};
+    barTask->data1->scale = {0.0f, -20.0f, 300.0f};
+    const f32 gravity = PlayerWorkTbl[0]->phys.gravity;
+    PlayerWorkTbl[0]->phys.gravity = 0.0f;
+    SwingBarCreate(barTask);
+    PlayerWorkTbl[0]->phys.gravity = gravity;
+    BarWork* bar = reinterpret_cast<BarWork*>(barTask->work64);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->flightFrames, -1);
+    for (s32 a = 0; a < 0x10000; a += 0x400) {
+        bar->swingAngle = a;
+        bar->swingSpeed = (a & 0x400) ? 1.0f : -1.0f;
+        EXPECT_FALSE(SwingBarInWindow(bar)) << a;
+    }
+    TaskRelease(barTask);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+TEST(Stage14Rules, SwingBarWindowWithAFlightPlan) {
+    BarWork w{};
+    w.launchAngle = 1000;
+    w.swingAngle = 900; // 100 before the launch angle: inside the window of a backward swing
+    w.swingSpeed = -1.0f;
+    w.flightFrames = 10;
+    EXPECT_TRUE(SwingBarInWindow(&w));
+    w.flightFrames = -1;
+    EXPECT_FALSE(SwingBarInWindow(&w));
 }
 
 } // namespace

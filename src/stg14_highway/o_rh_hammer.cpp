@@ -1,0 +1,160 @@
+// The highway's press (see o_rh_hammer.h).
+#include "src/stg14_highway/o_rh_hammer.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player_colli.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/stg03_Jungle/o_jo.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// The press's land model (stage data: a built-in block 50 wide and 50 high until the stage's
+// model exists) and its display and glow models (none yet).
+const ComObjBlock& PressBlock() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 25.0f);
+    return block;
+}
+KZS_MESH_MODEL* g_pressModel = nullptr;
+KZS_MESH_MODEL* g_glowModel = nullptr;
+
+KZS_OBJECT* Node(const Task* task) {
+    return SlotAs<KZS_OBJECT*>(task->work64);
+}
+s32 Speed(const TaskData1* d) {
+    return d->ang[2] & 0xFFFF;
+}
+void OffsetSet(Task* task, f32 v) {
+    std::memcpy(&task->work16, &v, sizeof(v));
+}
+f32 Radius(const Task* task) {
+    f32 r;
+    std::memcpy(&r, &task->userWord, sizeof(r));
+    return r;
+}
+} // namespace
+
+f32 Stg14HammerOffset(const Task* task) {
+    f32 v;
+    std::memcpy(&v, &task->work16, sizeof(v));
+    return v;
+}
+
+void Stg14HammerPhase(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    const s32 s = Speed(d);
+    const s32 a = s ? 0x8000 / s : 0x8000;
+    const s32 c = a + (d->ang[0] & 0xFF);
+    const s32 period = 2 * c;
+    u32 e = 0;
+    if (period != 0)
+        e = (u32)(s32)((f32)(d->ang[1] & 0xFF) / 256.0f * (f32)period + (f32)GameFrameCount) % (u32)period;
+    if ((s32)e < c) {
+        d->timer = (s16)e;
+        d->action = 0;
+        if (d->timer > a) {
+            d->timer = 0;
+            d->action = 1;
+        }
+    } else {
+        d->timer = (s16)((s32)e - c);
+        d->action = 1;
+        if (d->timer > a) {
+            d->timer = 0;
+            d->action = 0;
+        }
+    }
+}
+
+void Stg14HammerCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (SetObjectCullFarSet(task)) return;
+    KZS_OBJECT* node = LandSlotNew();
+    if (!node) {
+        // No dynamic land slot left: the press is left out and only waits to be culled.
+        static bool warned = false;
+        if (!warned) GameLogWarn("HAMMER: no free land slot; the press is left out");
+        warned = true;
+        task->exec = ObjectDeleteOutOfRange;
+        return;
+    }
+    task->disp = Stg14HammerDraw;
+    task->exec = Stg14HammerExec;
+    task->dest = DynLandDestroy;
+    Stg14HammerPhase(task);
+    OffsetSet(task, 0.0f);
+    const f32 p1 = d->scale.x + 1.0f, p2 = d->scale.y + 1.0f;
+    *node = PressBlock().node;
+    node->evalFlags &= ~7u;
+    node->scale[0] = p1;
+    node->scale[1] = p2;
+    node->scale[2] = p1;
+    node->ang[0] = node->ang[2] = 0;
+    node->ang[1] = d->ang[1] & 0xFF00;
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    SlotSet(task->work64, node);
+    const f32 radius = std::sqrt((50.0f * p2) * (50.0f * p2) + 625.0f);
+    std::memcpy(&task->userWord, &radius, sizeof(radius));
+    DynColliAdd(LodFlagsForDistance(radius) | 0x08000001u, node, task);
+}
+
+void Stg14HammerExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (SetObjectCullFarSet(task)) return;
+    KZS_OBJECT* node = Node(task);
+    if (!node) return;
+    if (!TimeStopMask) {
+        Stg14HammerPhase(task);
+        const s32 s = Speed(d);
+        const KZS_ANGLE a = (KZS_ANGLE)((((s32)(u16)d->timer * s) & 0xFFFF) + (d->action == 1 ? 0x8000 : 0) + 0x4000);
+        const f32 k = kzSin(a) * 0.5f + 0.5f;
+        OffsetSet(task, (d->ang[0] & 0xFF00) ? k * d->scale.z : -d->scale.z * k);
+    }
+    const f32 offset = Stg14HammerOffset(task);
+    const f32 change = offset + d->pos.y - node->pos[1];
+    if (auto* carry = reinterpret_cast<FloorCarryWork*>(task->work56)) {
+        carry[0].move.y = change;
+        carry[1].move.y = change;
+    }
+    node->pos[1] = offset + d->pos.y;
+    const KZS_VECTOR at = {node->pos[0], node->pos[1], node->pos[2]};
+    if (PlayerInSphere(&at, Radius(task) + 10.0f))
+        d->status |= 0x100;
+    else
+        d->status &= (u16)~0x100;
+}
+
+void Stg14HammerDraw(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || !g_pressModel || !kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + Stg14HammerOffset(task), d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1] & 0xFF00);
+    kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
+    LateDrawModel(g_pressModel);
+    if (g_glowModel) {
+        const f32 k = std::fabs(kzSin((KZS_ANGLE)(GameFrameCount * 512))) * 0.5f + 0.5f;
+        LateDrawModelParam(g_glowModel, ArgbLerp(0x00000000u, 0xFFFFFFFFu, k));
+    }
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
