@@ -84,6 +84,8 @@
 #include "src/stg22_Fennick/o_cg_poison.h"
 #include "src/stg22_Fennick/o_cg_shutter.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/particlecore.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -599,7 +601,104 @@ void Stage22BgExec(Task* task) {
     }
 }
 
-void Stage22BgDraw(Task*) {
+namespace {
+const CameraView* ScreenView() {
+    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+}
+
+u32 ScreenMask(s32 screen) {
+    return (u32)LandScreenMask[screen >= 0 && screen < 2 ? screen : 0];
+}
+
+// The entries of a land table of the data module that the screen sees, within 2000 in front.
+template <class Draw> void LandPass(const char* name, Draw draw) {
+    const auto* table = static_cast<const LandTable*>(GetDataExport(name));
+    if (!table || !table->entries) return;
+    const u32 mask = ScreenMask(CameraCurScreen);
+    for (s32 i = 0; i < table->count; i++) {
+        const LandEntry& e = table->entries[i];
+        if (!e.object || !e.object->model) continue;
+        if (e.groupMask != 0 && !(e.groupMask & mask)) continue;
+        if (!ViewDepthInRange(&e.centre, -e.radius, 2000.0f)) continue;
+        if (!kzPushMatrix()) return;
+        kzTranslate(kzMatrixStack.current, e.object->pos[0], e.object->pos[1], e.object->pos[2]);
+        kzRotateZ(kzMatrixStack.current, e.object->ang[2]);
+        kzRotateY(kzMatrixStack.current, e.object->ang[1]);
+        kzRotateX(kzMatrixStack.current, e.object->ang[0]);
+        draw(e);
+        kzPopMatrix();
+    }
+}
+
+// The sky piece, the two blinking panel trees and the 22 animated pieces are stage data still
+// to come: empty models draw nothing.
+KZS_CHUNK_MODEL g_skyModel = {};
+KZS_CHUNK_MODEL g_panelModels[2][4] = {};
+KZS_CHUNK_MODEL g_pieceModels[22] = {};
+KZS_TEXTURE_LIST g_pieceTex = {nullptr, 0};
+const u32 kPieceBits[22] = {0x4,     0x200,   0x20,    0x800,   0x40,    0x40,    0x2000,  0x2000,
+                            0x60000, 0x60000, 0x60000, 0x60000, 0x60000, 0x60000, 0x60000, 0x60000,
+                            0x60000, 0x60000, 0x60000, 0x60000, 0x100,   0x18000};
+
+void ShadowDisc(const Task* task, const GravityShadeWork* w) {
+    KZS_VECTOR c = w->pos;
+    const s32 a = w->face / 2;
+    Axis(c, a) = w->floor;
+    const bool inner = c.x > -3960.0f && c.x < -3700.0f && c.y > -17.0f && c.y < 587.0f && c.z > -1485.0f &&
+                       c.z < -1225.0f;
+    s32 alpha = (s32)(task->data1->scale.x * 255.0f);
+    alpha = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
+    const u32 centre = ((u32)alpha << 24) | 0xFFFFFFu;
+    const u32 rim = ArgbModulate(centre, 0x10FFFFFFu);
+    // The disc's two texture axes: the axes across gravity.
+    const s32 b = a == 0 ? 1 : 0, d = a == 2 ? 1 : 2;
+    kzSetTextureList(&g_shadowTex);
+    kzSetTexture(inner ? 1 : 0);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, c.x + GravityDir.x, c.y + GravityDir.y, c.z + GravityDir.z);
+    kzRotateZ(kzMatrixStack.current, w->angB);
+    kzRotateX(kzMatrixStack.current, w->angA);
+    kzBeginPolygon3D(1);
+    KZS_VECTOR cc = c;
+    const f32 cu = Axis(cc, b) * 0.2f, cv = Axis(cc, d) * 0.2f;
+    for (s32 i = 0; i < 32; i++) {
+        const KZS_ANGLE a0 = (KZS_ANGLE)(i * 0x800), a1 = (KZS_ANGLE)((i + 1) * 0x800);
+        const f32 x0 = 8.1f * kzCos(a0), z0 = 8.1f * kzSin(a0), x1 = 8.1f * kzCos(a1), z1 = 8.1f * kzSin(a1);
+        const KzWorldTexVertex v[3] = {{0.0f, 0.0f, 0.0f, centre, cu, cv},
+                                       {x0, 0.0f, z0, rim, (x0 + Axis(cc, b)) * 0.2f, (z0 + Axis(cc, d)) * 0.2f},
+                                       {x1, 0.0f, z1, rim, (x1 + Axis(cc, b)) * 0.2f, (z1 + Axis(cc, d)) * 0.2f}};
+        kzDrawTexturedStrip3D(v, 3);
+    }
+    kzPopMatrix();
+}
+} // namespace
+
+s32 Stage22FlipFrame(s32 frame) {
+    s32 f = (frame / 2) % 9;
+    if (f > 4) f = 9 - f;
+    return f;
+}
+
+f32 Stage22PanelBrightness(s32 frame, s32 piece) {
+    const s32 m = frame % 152;
+    const s32 k = 3 - m / 38, r = m % 38;
+    if (piece == k) {
+        const f32 b = 2.0f * (f32)r / 10.0f;
+        return b > 1.0f ? 1.0f : b;
+    }
+    if (piece == (k + 1) % 4) return r < 10 ? (f32)(10 - r) / 10.0f : 0.0f;
+    return 0.0f;
+}
+
+void Stage22BgDraw(Task* task) {
+    // The flip-book land: frames 0,1,2,3,4,4,3,2,1, each shown two frames.
+    FogOff();
+    if (g_landUvTex) {
+        kzSetTextureList(g_landUvTex);
+        kzSetTexture(Stage22FlipFrame(GameFrameCount));
+    }
+    LandPass("objLandTable0022_uv", [](const LandEntry& e) { kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(e.object->model)); });
+    FogOn();
     // The conveyor beams scroll 200 every 300 frames.
     kzSetTextureList(&g_beamTex);
     for (const Beam& b : kBeams) {
@@ -621,19 +720,44 @@ void Stage22BgDraw(Task*) {
         }
         kzPopMatrix();
     }
+    // The sky piece around the camera where the screen sees out.
+    if (ScreenMask(0) & 0x36C30u) {
+        if (const CameraView* v = ScreenView()) {
+            FogOff();
+            if (kzPushMatrix()) {
+                kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
+                kzDrawModel(&g_skyModel);
+                kzPopMatrix();
+            }
+            FogOn();
+        }
+    }
+    // The pulsing land, tinted by a wave over the entries' places.
+    FogOff();
+    if (g_landXTex) kzSetTextureList(g_landXTex);
+    const u16 timer = (u16)task->data1->timer;
+    LandPass("objLandTable0022_x", [timer](const LandEntry& e) {
+        const f32 t = 0.5f + 0.5f * kzSin((KZS_ANGLE)(timer * 800 + (s32)((std::fabs(e.centre.x) + std::fabs(e.centre.y) +
+                                                                              std::fabs(e.centre.z)) *
+                                                                             15.0f)));
+        ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, t), static_cast<KZS_CHUNK_MODEL*>(e.object->model));
+    });
+    FogOn();
 }
 
 void Stage22BgDraw2(Task* task) {
     FogOff();
+    // The blinking panels: four phases of 38 frames.
+    for (s32 tree = 0; tree < 2; tree++)
+        for (s32 k = 0; k < 4; k++)
+            ModelDrawTinted(ArgbLerp(0xFF000000u, 0xFFFFFFFFu, Stage22PanelBrightness(GameFrameCount, k)),
+                            &g_panelModels[tree][k]);
+    // The animated pieces the screen sees.
+    kzSetTextureList(&g_pieceTex);
+    for (s32 i = 0; i < 22; i++)
+        if (kPieceBits[i] & ScreenMask(0)) kzDrawModel(&g_pieceModels[i]);
     const GravityShadeWork* w = Stage22ShadeOf(task);
-    if (w && PlayerData1Tbl[0] && task->data1->scale.x > 0.0f) {
-        KZS_VECTOR c = w->pos;
-        Axis(c, w->face / 2) = w->floor;
-        const bool inner = c.x > -3960.0f && c.x < -3700.0f && c.y > -17.0f && c.y < 587.0f && c.z > -1485.0f &&
-                           c.z < -1225.0f;
-        (void)inner; // the shadow's texture (1 inside that box, else 0) comes with the stage's data
-        kzSetTextureList(&g_shadowTex);
-    }
+    if (w && PlayerData1Tbl[0] && task->data1->scale.x > 0.0f) ShadowDisc(task, w);
     FogOn();
 }
 

@@ -86,6 +86,10 @@ static_assert(sizeof(GravityShadeWork) == 28);
 s32 Stage22ShadowFace(const KZS_VECTOR* g);
 // The UV scroll phase of a background timer: (timer / 53) AND 3.
 s32 Stage22UvPhase(u16 timer);
+// The flip-book frame of the UV land at a frame: 0,1,2,3,4,4,3,2,1, each held two frames.
+s32 Stage22FlipFrame(s32 frame);
+// The brightness of blinking-panel piece k at a frame (a 152-frame cycle of four 38-frame phases).
+f32 Stage22PanelBrightness(s32 frame, s32 piece);
 // "BgExec" and its passes.
 void Stage22BgExec(Task* task);
 void Stage22BgDraw(Task* task);

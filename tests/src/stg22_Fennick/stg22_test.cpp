@@ -149,6 +149,17 @@ TEST_F(GravityState, KillVolumesAndTheShadowFace) {
     EXPECT_EQ(Stage22UvPhase(53), 1);
     EXPECT_EQ(Stage22UvPhase(4 * 53 - 1), 3);
     EXPECT_EQ(Stage22UvPhase(4 * 53), 0);
+    // The flip-book land: 0,1,2,3,4,4,3,2,1, each frame held two frames.
+    const s32 flip[] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0};
+    for (s32 f = 0; f < 20; f++) EXPECT_EQ(Stage22FlipFrame(f), flip[f]) << f;
+    // The panels: piece 3 lights first (full after 5 frames) while piece 0 fades over 10.
+    struct Panel {
+        s32 frame, piece;
+        f32 b;
+    };
+    const Panel panels[] = {{0, 3, 0.0f}, {2, 3, 0.4f},  {5, 3, 1.0f}, {37, 3, 1.0f}, {0, 0, 1.0f},
+                            {4, 0, 0.6f}, {10, 0, 0.0f}, {38, 2, 0.0f}, {39, 3, 0.9f}, {151, 0, 1.0f}};
+    for (const Panel& p : panels) EXPECT_FLOAT_EQ(Stage22PanelBrightness(p.frame, p.piece), p.b) << p.frame << " " << p.piece;
 }
 
 
@@ -430,6 +441,14 @@ TEST_F(Stage22Scenario, APulledSwitchInvertsGravityAndASecondPullRestoresIt) {
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ(GravityAxis, 3);
 
+    // The gravity shadow finds the floor under player 1 and fades in.
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, G, 0.0f};
+    ASSERT_GE(Until(60, [&] { return bg->data1->scale.x > 0.5f; }), 0);
+    ASSERT_NE(Stage22ShadeOf(bg), nullptr);
+    EXPECT_EQ(Stage22ShadeOf(bg)->face, 2);
+    EXPECT_NEAR(Stage22ShadeOf(bg)->floor, G, 0.01f);
     Task* box = Placed(stg22::TYPE_CGWOOD);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->data1->pos.y, G); // at the gravity end of its range
