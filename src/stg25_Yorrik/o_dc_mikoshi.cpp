@@ -67,20 +67,11 @@ void Exec(Task* task, TaskRoutine wait) {
     if (task->data1->action == SHRINE_STANDING) wait(task);
 }
 
-// A treasure hunter's strike this frame.
 bool Struck(Task* task) {
-    if (ColliHitCount(task) <= 0) return false;
-    const ColliHit* hit = ColliHitByPlayer(task);
-    return hit && hit->other && HunterAttackCheck(hit->other);
+    return BreakableStruck(task);
 }
-
-// Spent for good: the pieces were made by the caller; no respawn, released at its next exec.
 void Spend(Task* task) {
-    if (SetStatus* s = task->setStatus) {
-        s->userByte = 1;
-        s->flags &= ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
-    }
-    task->exec = TaskRelease;
+    BreakableSpend(task);
 }
 
 void Draw(Task* task, KZS_MESH_MODEL* models) {
@@ -93,6 +84,20 @@ void Draw(Task* task, KZS_MESH_MODEL* models) {
     kzPopMatrix();
 }
 } // namespace
+
+bool BreakableStruck(Task* task) {
+    if (ColliHitCount(task) <= 0) return false;
+    const ColliHit* hit = ColliHitByPlayer(task);
+    return hit && hit->other && HunterAttackCheck(hit->other);
+}
+
+void BreakableSpend(Task* task) {
+    if (SetStatus* s = task->setStatus) {
+        s->userByte = 1;
+        s->flags &= ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
+    }
+    task->exec = TaskRelease;
+}
 
 void MikoshiCreate(Task* task) {
     if (ComObjCull(task)) return;

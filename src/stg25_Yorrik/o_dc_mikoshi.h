@@ -9,6 +9,11 @@ struct Task;
 
 enum : u8 { SHRINE_STANDING = 0, SHRINE_BROKEN = 1 };
 
+// Shared by the breakable hunt objects (stage 26's coffin too): a treasure hunter's strike in
+// the last collision pass; and the spent object, never to come back in this play (user byte 1,
+// no respawn), released at its next exec.
+bool BreakableStruck(Task* task);
+void BreakableSpend(Task* task);
 void MikoshiCreate(Task* task);
 void MikoshiExec(Task* task);
 void MikoshiWaitState(Task* task);

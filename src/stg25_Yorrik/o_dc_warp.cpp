@@ -85,7 +85,7 @@ s32 WarpCounter(const Task* task) {
     return (s32)task->spare;
 }
 
-void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)()) {
+void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)(), bool dust) {
     s32& c = Counter(task);
     if (c == 0 && ComObjCull(task)) return;
     TaskData1* d = task->data1;
@@ -95,7 +95,7 @@ void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)()) {
             ScreenFadeOut();
         else
             ScreenFadeIn();
-        if (c == 59 || c == 67) PuffRing(&d->scale);
+        if (dust && (c == 59 || c == 67)) PuffRing(&d->scale);
         if (c == WARP_ARRIVAL && PlayerData1Tbl[0]) {
             TaskData1* p = PlayerData1Tbl[0];
             PlayerSetPosition(0, d->scale.x, d->scale.y, d->scale.z);
@@ -108,7 +108,7 @@ void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)()) {
             if (PlayerWork64Tbl[0]) PlayerMove(PlayerWork64Tbl[0])->target[1] = heading;
             ScreenFadeColor = 0xFF000000u;
             FadeColourAux = 0;
-            if (StageParticleHook) {
+            if (dust && StageParticleHook) {
                 PuffRing(&p->pos);
                 KZS_VECTOR up = {0.0f, 1.0f, 0.0f};
                 VecLocalToWorld(&up, p);

@@ -1,0 +1,96 @@
+// The coffin (see o_eq_coffin.h).
+#include "src/stg26_Palvane/o_eq_coffin.h"
+
+#include <cstdlib>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg25_Yorrik/o_dc_mikoshi.h"
+#include "src/task.h"
+
+namespace {
+const ColliShape kBox = {0, COLLI_FORM_BOX, 0x70, 0x0C, 0x2000, {0.0f, 16.0f, 0.0f}, 15.0f, 16.0f, 17.5f, 0, {0, 0, 0}};
+// The coffin models, parts lists and land template are stage data still to come: empty models
+// draw nothing and break into no pieces; a block of the coffin's box stands in for its land.
+KZS_MESH_MODEL g_models[3] = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"eq_coffin", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+const KZS_OBJECT* LandTemplate() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 15.0f, 0.0f, 32.0f, 17.5f);
+    return &b.node;
+}
+
+s32& Requested(Task* t) {
+    return reinterpret_cast<s32&>(t->spare);
+}
+} // namespace
+
+namespace stg26 {
+void CoffinCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = CoffinExec;
+    task->disp = CoffinDisplay;
+    task->dest = DynLandRelease;
+    Requested(task) = -1;
+    if (task->setStatus && task->setStatus->userByte) {
+        task->data1->action = COFFIN_BROKEN;
+        return;
+    }
+    const KZS_ANGLE facing[3] = {0, task->data1->ang[1], 0};
+    DynLandTake(task, LandTemplate(), 3u, nullptr, facing, 0x40000001u);
+    ColliAttach(task, &kBox, 1, 4);
+    task->data1->action = COFFIN_STANDING;
+}
+
+void CoffinExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (Requested(task) != -1) {
+        d->action = (u8)Requested(task);
+        Requested(task) = -1;
+    }
+    if (d->action != COFFIN_STANDING) return;
+    if (BreakableStruck(task)) {
+        CoffinBreak(task);
+        Requested(task) = COFFIN_BROKEN;
+        return;
+    }
+    if (PlayerInSphere(&d->pos, 48.7f))
+        d->status |= 0x100;
+    else
+        d->status &= ~0x100;
+    ColliEnlist(task);
+}
+
+void CoffinBreak(Task* task) {
+    const TaskData1* d = task->data1;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 7.5f, d->pos.z};
+    const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 8.5f, d->pos.z, nullptr);
+    const KZS_VECTOR start = {0.0f, 0.25f, 0.0f};
+    CrashPiecesFromList(&at, d->ang[1], nullptr, 0, 0.7f, 0.35f, &start, floor, 80);
+    SeStart(0x1011, nullptr, 0, 125);
+    BreakableSpend(task);
+}
+
+void CoffinDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (d->action != COFFIN_STANDING || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    kzDrawMeshModel(&g_models[std::abs((s32)d->scale.z) % 3]);
+    kzPopMatrix();
+}
+} // namespace stg26

@@ -1,0 +1,42 @@
+// The torch lights (see o_eq_taimatsu.h).
+#include "src/stg26_Palvane/o_eq_taimatsu.h"
+
+#include <cstdlib>
+
+#include "src/OBJECT/ef_objlight.h"
+#include "src/set.h"
+#include "src/stg26_Palvane/o_eq_hide.h"
+#include "src/task.h"
+
+namespace {
+const ObjLight kLights[3] = {{{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 0.75f, 1.0f}},
+                             {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 0.5f}},
+                             {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 0.75f, 0.25f}}};
+
+bool Cull(Task* task) {
+    const f32 r = task->data1->scale.x;
+    // A light of no range is gone at once (the shared cull reads a distance of 0 as "never").
+    if (r * r == 0.0f) {
+        task->exec = TaskRelease;
+        return true;
+    }
+    return SetObjectCullFar(task, r * r) != 0;
+}
+} // namespace
+
+namespace stg26 {
+void TaimatsuCreate(Task* task) {
+    if (Cull(task)) return;
+    task->exec = TaimatsuExec;
+}
+
+void TaimatsuExec(Task* task) {
+    if (Cull(task)) return;
+    const TaskData1* d = task->data1;
+    const ObjLight* light = &kLights[std::abs((s32)d->scale.z) % 3];
+    for (s32 p = 0; p < 2; p++) {
+        if (HideLightRecord.touched[p] || HideLightRecord.inside[p]) continue;
+        if (ObjLight* added = ObjLightAdd(p, &d->pos, light, d->scale.x)) ObjLightFlicker(added);
+    }
+}
+} // namespace stg26

@@ -1,0 +1,42 @@
+// The vase (see o_eq_vase.h).
+#include "src/stg26_Palvane/o_eq_vase.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/stg25_Yorrik/o_lionhead.h"
+#include "src/task.h"
+
+namespace {
+const ColliShape kShapes[3] = {
+    {0, COLLI_FORM_CYLINDER, 0x70, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_CYLINDER, 0x27, 0, 0x2000, {0.0f, 2.0f, 0.0f}, 0.2f, 4.5f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 2.25f, 0.0f}, 2.25f, 0.0f, 0.0f, 0, {0, 0, 0}}};
+// The vase model is stage data still to come: an empty model draws nothing.
+KZS_CHUNK_MODEL g_model = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"eq_vase", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+} // namespace
+
+namespace stg26 {
+void VaseCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = LionHeadExec;
+    task->disp = VaseDisplay;
+    task->dest = ComObjPhysFree;
+    HoldableAnimalSetUp(task, kShapes);
+    if (task->work64) task->work64->word[12] = 0x1000;
+}
+
+void VaseDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    kzDrawModel(&g_model);
+    kzPopMatrix();
+}
+} // namespace stg26

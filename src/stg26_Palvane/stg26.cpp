@@ -1,0 +1,511 @@
+// Stage 26, the dark building hunt (see stg26.h).
+#include "src/stg26_Palvane/stg26.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Ghost/e_ghost.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Saru/e_saru.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_asioto.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/file_ctl.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/player_standins.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/sound_bank.h"
+#include "src/stage_draw.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg07_coalmine/suimen.h"
+#include "src/stg25_Yorrik/o_dc_mecha.h"
+#include "src/stg25_Yorrik/o_dc_mikoshi.h"
+#include "src/stg25_Yorrik/o_dc_painting.h"
+#include "src/stg25_Yorrik/o_dc_spinner.h"
+#include "src/stg25_Yorrik/o_dc_store.h"
+#include "src/stg26_Palvane/o_eq_coffin.h"
+#include "src/stg26_Palvane/o_eq_hide.h"
+#include "src/stg26_Palvane/o_eq_radar.h"
+#include "src/stg26_Palvane/o_eq_robot.h"
+#include "src/stg26_Palvane/o_eq_taimatsu.h"
+#include "src/stg26_Palvane/o_eq_vase.h"
+#include "src/stg26_Palvane/o_eq_warp.h"
+#include "src/stg28_Hobbrin/o_containers.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
+
+void* Stage26SetBlock = nullptr;
+Task* Stage26MizugomiTask = nullptr;
+s32 Stage26Scroll[4] = {};
+f32 Stage26Bob[4] = {};
+s32 Stage26BobDir[4] = {};
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+// The fire pieces (FIREPOT, MOUTH, TORCH, TORCH2, SNAKEPOT) and the decorations PROPELLER,
+// PROPELLER2, NOREN, ARROW and NOCOLSKULL of this building are still to be built: their rows
+// hold the placeholder object until then.
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0x1, Sq(450.0f), OriCreate, "ORI"},
+    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, 0x1, Sq(1000.0f), GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {F2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"}, // 55
+    {F2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, 0x4, 0.0f, EmiExec, "E EMI"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, 0, 0.0f, ModModCreate, "FIREPOT"}, // 60
+    {F2, 2, 0, 0.0f, ModModCreate, "MOUTH"},
+    {F2, 2, 0, 0.0f, ModModCreate, "TORCH"},
+    {F2, 2, 0, 0.0f, ModModCreate, "TORCH2"},
+    {F2, 2, 0, 0.0f, TreasureCreate, "TREASURE"},
+    {F2, 2, 0, 0.0f, stg25::StoreCreate, "STORE"}, // 65
+    {F2, 2, 0, 0.0f, stg25::PaintingCreate, "PAINTING"},
+    {F2, 2, 0, 0.0f, stg26::CoffinCreate, "COFFIN"},
+    {F2, 2, 0, 0.0f, ModModCreate, "SNAKEPOT"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, stg26::TaimatsuCreate, "TAIMATSU"}, // 70
+    {F2, 2, 0, 0.0f, stg25::FanCreate, "FAN"},
+    {F2, 2, 0, 0.0f, stg25::MechaCreate, "MECHA"},
+    {F2, 2, 0, 0.0f, stg25::ShaftCreate, "SHAFT"},
+    {F2, 2, 0, 0.0f, stg25::SpinnerCreate, "SPINNER"},
+    {F2, 2, 0, 0.0f, HideLightCreate, "HIDELIGHT"}, // 75
+    {F2, 2, 0, 0.0f, HideColiCreate, "HIDECOLI"},
+    {F2, 2, 0, 0.0f, ModModCreate, "PROPELLER"},
+    {F2, 2, 0, 0.0f, ModModCreate, "NOREN"},
+    {F2, 2, 0x4, 0.0f, ESaruExec, "E SARU"},
+    {F2, 2, 0x4, 0.0f, E1000Exec, "E 1000"}, // 80
+    {F2, 2, 0x4, 0.0f, EGhostExec, "E GHOST"},
+    {F2, 2, 0, 0.0f, ModModCreate, "ARROW"},
+    {F2, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"},
+    {F2, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"},
+    {F2, 2, 0x1, Sq(300.0f), SgSpringAExec, "SG_SPRA"}, // 85
+    {F2, 2, 0x1, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
+    {F2, 2, 0x1, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {F2, 2, 0, 0.0f, ModModCreate, "PROPELLER2"},
+    {F3, 2, 0, 0.0f, stg26::VaseCreate, "VASE"},
+    {F2, 2, 0, 0.0f, stg26::WarpColiCreate, "WARPCOLI"}, // 90
+    {F2, 2, 0x1, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
+    {F2, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
+    {F2, 2, 0, 0.0f, ModModCreate, "NOCOLSKULL"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg26::TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_fireBlueTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_fireGreenTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_fireRedTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_waterTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_eggTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg26", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"stg26_fire_blue", &g_fireBlueTex},
+                              {"stg26_fire_green", &g_fireGreenTex},
+                              {"stg26_fire_red", &g_fireRedTex},
+                              {"stg26_water", &g_waterTex},
+                              {"eggconttex", &g_eggTex},
+                              {nullptr, nullptr}, // "texlist_landtx26" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex26", &g_bgTex},
+                                {nullptr, nullptr}, // "texlist_landtx26" again
+                                {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx26", nullptr};
+
+// ---- Lights, fog, sound, zones, motions -------------------------------------------------------
+const StageLightRecord kLight = {{0.2f, -1.0f, 0.3f}, 0.75f, 0.3f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog; // "stg26_fog.bin", applied only under water
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+// The stage's fall-out zone model is stage data still to come: no zone for now.
+const FallZone g_zones[] = {{0, nullptr}};
+
+// The fourteen player motions of the 62-node body. Their keys are stage data still to come: a
+// motion of one frame with no channels holds each slot.
+KZS_MOTION g_motions[14] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
+                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
+                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
+                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+
+// ---- Background -------------------------------------------------------------------------------
+// The glowing pieces, the bobbing pieces and the water surface are stage data still to come:
+// empty models draw nothing.
+KZS_CHUNK_MODEL g_glow[2] = {};
+KZS_CHUNK_MODEL g_bobbing[4] = {};
+KZS_CHUNK_MODEL g_water = {};
+bool g_ownHook = false;
+
+const CameraView* ScreenView(s32 screen) {
+    return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
+}
+
+void Piece(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, KZS_ANGLE turn, u32 tint) {
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, x, y, z);
+    if (turn) kzRotateY(kzMatrixStack.current, turn);
+    ModelDrawTinted(tint, model);
+    kzPopMatrix();
+}
+
+void Early() {
+    kzSetBackColor3(0, 0, 0);
+    for (s32 i = 0; i < 4; i++) {
+        Stage26Scroll[i] = 0;
+        Stage26Bob[i] = 0.0f;
+        Stage26BobDir[i] = 0;
+    }
+    LandAreaMask[0] = LandAreaMask[1] = -1;
+}
+
+void Background() {
+    StageTaskCreate(0, Stage26BgClip, "BgClip");
+    if (Task* fog = StageTaskCreate(0, NullRoutine, "FogExec")) fog->disp = Stage26FogDisp;
+    if (Task* bg = StageTaskCreate(1, Stage26BgExec, "BgExec")) {
+        bg->disp = Stage26BgDisp;
+        bg->disp2 = Stage26WaterDisp;
+        AsiotoTaskCreate(bg, 0, 1, 1);
+    }
+    SmokeTaskCreate(0);
+    if (TwoPlayerMode) SmokeTaskCreate(1);
+    if (!Stage26MizugomiTask) MizugomiCreate(&Stage26MizugomiTask);
+}
+
+void Setup() {
+    Stage26MotionsRegister();
+    g_ownHook = false;
+    if (!SpecialIdleHook) {
+        SpecialIdleHook = Stage26HideLightHook;
+        g_ownHook = true;
+    }
+}
+
+void Extras() {
+    HuntHintIndex = HuntHintTable;
+    LoadStageMessageFile("eh0026");
+    HideManagersCreate();
+}
+
+void FreeTail() {
+    HuntHintIndex = nullptr;
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+    if (Stage26MizugomiTask) TaskRelease(Stage26MizugomiTask);
+    Stage26MizugomiTask = nullptr;
+    KzFogLock = 0;
+    if (g_ownHook && SpecialIdleHook == Stage26HideLightHook) SpecialIdleHook = nullptr;
+    g_ownHook = false;
+    StageMotionTableRemove(Stage26Motions);
+    HideLightRecord = {};
+    HideColiRecord = {};
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_PLAIN;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[8];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage26Objects;
+    f.setBlock = &Stage26SetBlock;
+    f.lightA = &kLight;
+    f.lightB = &kLight;
+    f.lightFile = "stg26_light.bin";
+    f.music = "p_alvane.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG;
+    f.fogKind = STAGE_FOG_RECORDS;
+    f.fogName = "stg26_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_eq.mlt";
+    f.seTable = &g_seTable;
+    f.setup = Setup;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '6', ' ', ' ', ' '}, 0, Stage26Init, Stage26Free, MODE_EXEC_TASK(Stage26FirstFrame)};
+} // namespace
+
+SetObjList Stage26Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+const StageMotionRecord Stage26Motions[15] = {
+    {86, 62, &g_motions[0]},   {216, 62, &g_motions[1]},  {117, 62, &g_motions[2]},  {118, 62, &g_motions[3]},
+    {119, 62, &g_motions[4]},  {120, 62, &g_motions[5]},  {121, 62, &g_motions[6]},  {122, 62, &g_motions[7]},
+    {182, 62, &g_motions[8]},  {183, 62, &g_motions[9]},  {184, 62, &g_motions[10]}, {185, 62, &g_motions[11]},
+    {186, 62, &g_motions[12]}, {187, 62, &g_motions[13]}, {-1, 0, nullptr}};
+
+void Stage26Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage26Init() {
+    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx26"));
+    StageFrameInit(kFrame);
+}
+
+void Stage26Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage26FirstFrame(Task* task) {
+    if (!TwoPlayerMode) {
+        FogRaderCreate();
+        Stage26RobotsCreate();
+    }
+    if (task) task->exec = NullRoutine;
+}
+
+u32 Stage26AreaMask(f32 x, f32 z) {
+    if (z >= 1500.0f) return x < 30.0f ? 0x00400000u : 0x00800000u;
+    if (z >= 1120.0f) {
+        if (x < -200.0f) return 0x01000000u;
+        return x < 200.0f ? 0x00200000u : 0x02000000u;
+    }
+    if (x < -600.0f) return 0x00000002u;
+    if (x >= 600.0f) return 0x00000004u;
+    if (x < -260.0f) return z >= 800.0f ? 0x04000000u : 0x08000000u;
+    if (x >= 260.0f) return z >= 800.0f ? 0x10000000u : 0x20000000u;
+    return z >= 325.0f ? 0x40000000u : 0x00000008u;
+}
+
+f32 Stage26WaterHeightAt(f32 x, f32 z) {
+    if (x > -60.0f && x <= 60.0f && z > 230.0f && z <= 390.0f) return 60.0f;
+    if (x > -145.0f && x <= 145.0f && z > 20.0f && z <= 230.0f) return 10.0f;
+    return -20000.0f;
+}
+
+f32 Stage26WaterHeight() {
+    const CameraView* v = ScreenView(CameraCurScreen);
+    return v ? Stage26WaterHeightAt(v->pos.x, v->pos.z) : -20000.0f;
+}
+
+void Stage26BgClip(Task*) {
+    for (s32 s = 0; s < (TwoPlayerMode ? 2 : 1); s++)
+        if (const CameraView* v = ScreenView(s)) LandAreaMask[s] = (s32)Stage26AreaMask(v->pos.x, v->pos.z);
+}
+
+s32 Stage26AmbientVolume(f32 y, f32 floor) {
+    return (s32)(-15.0f - (y - floor) * 1.1333f);
+}
+
+void Stage26BgExec(Task* task) {
+    static const s32 kRates[4] = {256, 384, 128, 192};
+    static const s32 kSteps[4] = {896, 768, 960, 832};
+    static const f32 kSpeeds[4] = {1.0f, 1.1f, 0.9f, 0.8f};
+    const s32 t = GameFrameCount;
+    for (s32 i = 0; i < 4; i++) {
+        const f32 f = 1.0f + 0.2f * kzCos((KZS_ANGLE)((kRates[i] * t) & 0xFFFF));
+        Stage26Scroll[i] = (s32)((u32)Stage26Scroll[i] + (u32)(s32)std::lround(f * (f32)kSteps[i]));
+        if (Stage26BobDir[i] == 0) {
+            Stage26Bob[i] += f * kSpeeds[i];
+            if (Stage26Bob[i] >= 30.0f) {
+                Stage26Bob[i] = 30.0f;
+                Stage26BobDir[i] = 1;
+            }
+        } else {
+            Stage26Bob[i] -= f * kSpeeds[i];
+            if (Stage26Bob[i] <= 0.0f) {
+                Stage26Bob[i] = 0.0f;
+                Stage26BobDir[i] = 0;
+            }
+        }
+    }
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!p) return;
+    const f32 x = p->pos.x, y = p->pos.y, z = p->pos.z;
+    if (y >= -30.1f && y < 44.9f && z > 930.0f && z < 1220.0f && ((x > -590.0f && x < -300.0f) || (x > 300.0f && x < 590.0f))) {
+        SeKeep(9, task, 1, 0, 10);
+        SeSetVolume(task, 9, (s8)Stage26AmbientVolume(y, -30.1f));
+    }
+    if (y >= 19.9f && y < 94.9f && z > 180.0f && z < 340.0f && ((x > -340.0f && x < -180.0f) || (x > 180.0f && x < 340.0f))) {
+        SeKeep(9, task, 1, 0, 10);
+        SeSetVolume(task, 9, (s8)Stage26AmbientVolume(y, 19.9f));
+    }
+}
+
+void Stage26BgDisp(Task*) {
+    const s32 screen = CameraCurScreen;
+    if (!ScreenView(screen) || screen > 1) return;
+    const u32 mask = (u32)LandAreaMask[screen];
+    const s32 p = GameFrameCount % 60;
+    const f32 alpha = p < 5 ? (f32)p * 0.25f : (f32)(59 - p) / 54.0f;
+    const u32 tint = ((u32)(s32)(alpha * 255.0f) << 24) | 0x00FFFFFFu;
+    kzSetTextureList(&g_objTex);
+    if (mask & 0x03200000u) Piece(&g_glow[0], 0.0f, 120.0f, 1295.0f, 0x8000, tint);
+    if (mask & 0x05000002u) Piece(&g_glow[1], -470.0f, -30.0f, 1100.0f, 0x4000, tint);
+    if (mask & 0x12000004u) Piece(&g_glow[1], 470.0f, -30.0f, 1100.0f, 0x8000, tint);
+    if (mask & 0x4u)
+        for (s32 i = 0; i < 4; i++) Piece(&g_bobbing[i], 0.0f, Stage26Bob[i], 0.0f, 0, 0xFFFFFFFFu);
+}
+
+void Stage26WaterDisp(Task*) {
+    const s32 screen = CameraCurScreen;
+    const CameraView* v = ScreenView(screen);
+    if (!v || screen > 1) return;
+    const f32 h = Stage26WaterHeight();
+    if (!(h <= v->pos.y) || CameraViewBottomCheck(h) != 0) return;
+    if (!((u32)LandAreaMask[screen] & 0x40000008u)) return;
+    ModelTextureNumberSet(&g_water, GameFrameCount % 14);
+    kzSetTextureList(&g_waterTex);
+    Piece(&g_water, 0.0f, 0.0f, 250.0f, 0, 0xFFFFFFFFu);
+}
+
+void Stage26FogDisp(Task*) {
+    const CameraView* v = ScreenView(CameraCurScreen);
+    if (!v) return;
+    const f32 h = Stage26WaterHeight();
+    const bool under = h > v->pos.y || CameraViewBottomCheck(h) == 1;
+    if (under) {
+        KzFogLock = 0;
+        FogParamsApply(&g_fog);
+    } else {
+        KzFogEnable = 0;
+        kzUpdateFog();
+        KzFogLock = 1;
+    }
+    if (Stage26MizugomiTask && Stage26MizugomiTask->data1) Stage26MizugomiTask->data1->action = under ? 0 : 1;
+}
+
+void Stage26MotionsRegister() {
+    StageMotionTableAdd(Stage26Motions);
+}
+
+s32 Stage26HideLightHook() {
+    return HideLightRecord.inside[0] ? 1 : 0;
+}

@@ -1,0 +1,365 @@
+// Stage 26, the dark building hunt: the area and water tables, the robots' path walk and their
+// spacing; then the stage through the program's own path (direct start, game-mode machine, stage
+// frame loop): a patrol robot spotting player 1, the radar, the hide zone that shelters him, the
+// alarm and its eyes, the chest a hunter breaks and the warp zone; and a two-player start
+// without robots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/c_colli.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/player_file.h"
+#include "src/player_standins.h"
+#include "src/set.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/stg25_Yorrik/o_dc_warp.h"
+#include "src/stg26_Palvane/o_eq_eye.h"
+#include "src/stg26_Palvane/o_eq_hide.h"
+#include "src/stg26_Palvane/o_eq_radar.h"
+#include "src/stg26_Palvane/o_eq_robot.h"
+#include "src/stg26_Palvane/stg26.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+TEST(Stage26Tables, AreaOfAPointAndWaterUnderIt) {
+    struct Area {
+        f32 x, z;
+        u32 bit;
+    };
+    const Area areas[] = {{0, 1500, 0x00400000},    {30, 1500, 0x00800000},   {-201, 1200, 0x01000000},
+                          {-200, 1120, 0x00200000}, {199, 1499, 0x00200000},  {200, 1300, 0x02000000},
+                          {-601, 0, 0x00000002},    {600, 1119, 0x00000004},  {-600, 800, 0x04000000},
+                          {-261, 799, 0x08000000},  {260, 800, 0x10000000},   {599, 0, 0x20000000},
+                          {-260, 325, 0x40000000},  {259, 324, 0x00000008},   {0, -5000, 0x00000008}};
+    for (const Area& a : areas) EXPECT_EQ(Stage26AreaMask(a.x, a.z), a.bit) << a.x << " " << a.z;
+    struct Water {
+        f32 x, z, h;
+    };
+    const Water water[] = {{0, 300, 60},  {100, 300, -20000}, {60, 390, 60},   {-60, 300, -20000},  {0, 230, 10},
+                           {145, 21, 10}, {0, 20, -20000},    {146, 100, -20000}, {0, 391, -20000}};
+    for (const Water& w : water) EXPECT_EQ(Stage26WaterHeightAt(w.x, w.z), w.h) << w.x << " " << w.z;
+    // The ambient sound fades from -15 at a box's floor to about -100 at its top.
+    EXPECT_EQ(Stage26AmbientVolume(-30.1f, -30.1f), -15);
+    EXPECT_EQ(Stage26AmbientVolume(44.9f, -30.1f), -99);
+}
+
+class Stage26Path : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // A straight run 3 units a point with point 5 repeated (segment 5 has no length), closed
+        // by the long segment 299 back to point 0.
+        for (s32 i = 0; i < ROBOT_PATH_POINTS; i++) path[i] = {(f32)(i % ROBOT_PATH_SEGMENTS) * 3.0f, 10.0f, 0.0f};
+        for (s32 i = 6; i < ROBOT_PATH_POINTS; i++) path[i].x -= 3.0f;
+        Stage26RobotPath = path;
+    }
+    void TearDown() override {
+        Stage26RobotPath = nullptr;
+        RobotTable[0] = RobotTable[1] = nullptr;
+    }
+    KZS_VECTOR path[ROBOT_PATH_POINTS];
+};
+
+TEST_F(Stage26Path, AdvanceStepsOverARepeatedPointAndWrapsBothWays) {
+    struct Case {
+        s32 point;
+        f32 fraction, distance;
+        s32 endPoint;
+        f32 endFraction, x;
+        s32 wrapped;
+    };
+    // Segment 5 (point 5 to point 6) has no length; every other segment is 3 long.
+    const Case cases[] = {{4, 0.5f, 1.5f, 4, 1.0f, 15.0f, 0},        {4, 0.5f, 1.6f, 6, 0.1f / 3.0f, 15.1f, 0},
+                          {4, 0.5f, 2.1f, 6, 0.2f, 15.6f, 0},        {6, 0.5f, -4.5f, 4, 0.0f, 12.0f, 0},
+                          {299, 0.0f, 897.0f, 0, 1.0f, 3.0f, 1},     {0, 0.5f, -3.0f, 299, 1.0f - 1.5f / 894.0f, 1.5f, 1},
+                          {10, 0.25f, 0.0f, 10, 0.25f, 27.75f, 0}};
+    for (const Case& c : cases) {
+        s32 point = c.point;
+        f32 fraction = c.fraction;
+        KZS_VECTOR at{};
+        const s32 wrapped = RobotPathAdvance(&point, &fraction, c.distance, &at, nullptr, nullptr);
+        EXPECT_EQ(point, c.endPoint) << c.point << " " << c.distance;
+        EXPECT_NEAR(fraction, c.endFraction, 1e-4f) << c.point << " " << c.distance;
+        EXPECT_NEAR(at.x, c.x, 1e-3f) << c.point << " " << c.distance;
+        EXPECT_EQ(at.y, 10.0f);
+        EXPECT_EQ(wrapped, c.wrapped) << c.point << " " << c.distance;
+    }
+    // A path of one repeated point goes nowhere and divides by nothing.
+    for (KZS_VECTOR& p : path) p = {5.0f, 5.0f, 5.0f};
+    s32 point = 7;
+    f32 fraction = 0.5f;
+    KZS_VECTOR at{};
+    RobotPathAdvance(&point, &fraction, -0.7f, &at, nullptr, nullptr);
+    EXPECT_EQ(at.x, 5.0f);
+    EXPECT_TRUE(std::isfinite(fraction));
+    RobotWork w{};
+    w.point = 7;
+    const KZS_VECTOR player = {50.0f, 0.0f, 0.0f};
+    EXPECT_EQ(RobotPlayerAhead(&w, &player), 0);
+}
+
+TEST_F(Stage26Path, RobotOneWaitsWhileFewerThan149PointsBehindAndThePlayerAheadOnItsSegment) {
+    RobotWork a{}, b{};
+    a.number = 0;
+    b.number = 1;
+    RobotTable[0] = &a;
+    RobotTable[1] = &b;
+    struct Case {
+        s32 mine, other, trails;
+    };
+    const Case cases[] = {{270, 120, 0}, {120, 270, 0}, {268, 120, 1}, {121, 120, 1}, {120, 120, 1}, {0, 153, 1}, {0, 152, 0}};
+    for (const Case& c : cases) {
+        b.point = c.mine;
+        a.point = c.other;
+        EXPECT_EQ(RobotTrailsOther(&b), c.trails) << c.mine << " " << c.other;
+    }
+    // On segment 10 (x 27 to 30): ahead when the player's projection lies past the fraction.
+    b.point = 10;
+    b.fraction = 0.5f;
+    const KZS_VECTOR past = {29.5f, 0.0f, 9.0f}, before = {28.0f, 0.0f, 0.0f}, behind = {20.0f, 0.0f, 0.0f};
+    EXPECT_EQ(RobotPlayerAhead(&b, &past), 1);
+    EXPECT_EQ(RobotPlayerAhead(&b, &before), 0);
+    EXPECT_EQ(RobotPlayerAhead(&b, &behind), 0);
+}
+
+TEST(Stage26Radar, PulseColourScalesTheTintAndAThirdOfFullAlpha) {
+    EXPECT_EQ(RadarColour(0, RADAR_CHASE), 0u);
+    // level 60: k = 0.333 -> alpha 84, red 0xA0 x k = 53, green 0x20 x k = 10, blue 0x10 x k = 5.
+    EXPECT_EQ(RadarColour(60, RADAR_CHASE), 0x54350A05u);
+    EXPECT_EQ(RadarColour(60, RADAR_NEAR), 0x5405350Au);
+}
+
+constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+
+class Stage26Scenario : public GameScenario {
+  protected:
+    void SetUp() override {
+        // The robots' circuit: a circle of radius 150 around the start, 40 above the floor.
+        for (s32 i = 0; i < ROBOT_PATH_POINTS; i++) {
+            const KZS_ANGLE a = (KZS_ANGLE)((i % ROBOT_PATH_SEGMENTS) * 65536 / ROBOT_PATH_SEGMENTS);
+            loop[i] = {150.0f * kzSin(a), G + 20.0f, 150.0f * kzCos(a)};
+        }
+        Stage26RobotPath = loop;
+    }
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+        Stage26RobotPath = nullptr;
+        TwoPlayerMode = 0;
+    }
+    // Player 1 stood in robot n's search light, 45 ahead of it and on the floor.
+    void StandInLight(s32 n) {
+        const RobotWork* w = RobotTable[n];
+        const KZS_VECTOR local = {0.0f, -9.92f, -45.0f};
+        KZS_VECTOR at{};
+        kzCalcPoint(&w->matrix, &at, &local, 0);
+        PlayerData1Tbl[0]->pos = {at.x, G, at.z};
+        PlayerData1Tbl[0]->action = 0;
+    }
+    void StandAt(f32 x, f32 z) {
+        PlayerData1Tbl[0]->pos = {x, G, z};
+        PlayerData1Tbl[0]->action = 0;
+    }
+    KZS_VECTOR loop[ROBOT_PATH_POINTS];
+};
+
+TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsItsEyes) {
+    stage.stage = 26;
+    stage.objectList = &Stage26Objects;
+    stage.setObjects = {{0, {0, 0, 1}, {300.0f, G, 0.0f}, {20.0f, 20.0f, 20.0f}, "HIDELIGHT"}};
+    Start();
+    DirectStart = {26, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Frame();
+
+    EXPECT_EQ(CurrentMode->init, Stage26Init);
+    for (const char* name : {"BgClip", "FogExec", "BgExec", "MizugomiExec", "ObjectHideLightManager",
+                             "ObjectHideColiManager", "FogRaderExec"})
+        EXPECT_EQ(TaskCountByName(name), 1) << name;
+    EXPECT_EQ(TaskCountByName("ObjectRobotExec"), 2);
+    EXPECT_EQ(PlayerMotionTbl[216].motion, Stage26Motions[1].motion);
+    EXPECT_EQ(PlayerMotionTbl[187].nodeCount, 62);
+    EXPECT_EQ(SpecialIdleHook, Stage26HideLightHook);
+    ASSERT_NE(RobotTable[0], nullptr);
+    ASSERT_NE(RobotTable[1], nullptr);
+    RobotWork* robot = RobotTable[0];
+    EXPECT_EQ(robot->state, ROBOT_PATROL);
+    // Started at points 120 and 270 and patrolling backward.
+    EXPECT_LT(robot->point, 120);
+    EXPECT_GT(robot->point, 90);
+    EXPECT_LT(RobotTable[1]->point, 270);
+
+    // In the light: chased within a few frames, and the radar turns orange-red.
+    ASSERT_GE(Until(6,
+                    [&] {
+                        StandInLight(0);
+                        return robot->state == ROBOT_CHASE;
+                    }),
+              0);
+    Frame();
+    EXPECT_EQ(RadarTint, (u32)RADAR_CHASE);
+    EXPECT_EQ(RadarSpeed, 2.0f);
+    EXPECT_EQ(RobotRadarOn, 1);
+
+    // Into the dark corner: light record 5 once, and the robot has lost him.
+    ASSERT_GE(Until(6,
+                    [&] {
+                        StandAt(300.0f, 0.0f);
+                        return StageLightPlayer[0] == 5 && robot->state == ROBOT_PATROL;
+                    }),
+              0);
+    EXPECT_EQ(Stage26PlayerHidden(), 1);
+    EXPECT_EQ(Stage26HideLightHook(), 1);
+    for (int f = 0; f < 10; f++) {
+        StandAt(300.0f, 0.0f);
+        Frame();
+        EXPECT_EQ(StageLightPlayer[0], 5);
+        EXPECT_NE(robot->state, ROBOT_CHASE);
+    }
+    // Out again: the stage's light comes back.
+    ASSERT_GE(Until(4,
+                    [&] {
+                        StandAt(0.0f, 0.0f);
+                        return StageLightPlayer[0] == StageLightPlayerDefault;
+                    }),
+              0);
+    StandAt(0.0f, 0.0f);
+    Frame();
+    EXPECT_EQ(Stage26PlayerHidden(), 0);
+
+    // Spotted again and kept in sight for 150 frames: the alarm and up to four eyes.
+    ASSERT_GE(Until(10,
+                    [&] {
+                        StandInLight(0);
+                        return robot->state == ROBOT_CHASE;
+                    }),
+              0);
+    ASSERT_GE(Until(160,
+                    [&] {
+                        StandInLight(0);
+                        return robot->state == ROBOT_ALARM;
+                    }),
+              0);
+    EXPECT_EQ(RobotAlarmFlag, 1);
+    const int eyes = TaskCountByName("ObjectEyeExec");
+    EXPECT_GE(eyes, 1);
+    EXPECT_LE(eyes, 4);
+    EXPECT_EQ(RobotLiveEyes, eyes);
+    // The eyes beam for 30 frames and spin away; then the robot patrols with its lamp off.
+    ASSERT_GE(Until(120, [&] { return robot->state == ROBOT_PATROL; }), 0);
+    EXPECT_EQ(TaskCountByName("ObjectEyeExec"), 0);
+    EXPECT_EQ(RobotLiveEyes, 0);
+    EXPECT_EQ(RobotAlarmFlag, 0);
+    EXPECT_GT(robot->lampOff, 590);
+    // With the lamp off no one is spotted (the robot may wait for the other to go ahead).
+    for (int f = 0; f < 10; f++) {
+        StandInLight(0);
+        Frame();
+        EXPECT_NE(robot->state, ROBOT_CHASE);
+    }
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    for (const char* name : {"BgClip", "MizugomiExec", "ObjectRobotExec", "FogRaderExec"})
+        EXPECT_EQ(TaskFindByName(name), nullptr) << name;
+    EXPECT_EQ(Stage26MizugomiTask, nullptr);
+    EXPECT_EQ(SpecialIdleHook, nullptr);
+    EXPECT_NE(PlayerMotionTbl[216].motion, Stage26Motions[1].motion);
+}
+
+TEST_F(Stage26Scenario, AHuntersPunchBreaksTheChestAndTheWarpZoneCarriesPlayerOne) {
+    stage.stage = 26;
+    stage.objectList = &Stage26Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {-60.0f, G, 0.0f}, {0, 0, 0}, "TREASURE"},
+                        {0, {0, 0, 0x4000}, {0.0f, G + 10.0f, -200.0f}, {0.0f, G, 400.0f}, "WARPCOLI"},
+                        {0, {0, 0, 1}, {300.0f, G, 0.0f}, {20.0f, 20.0f, 20.0f}, "HIDELIGHT"}};
+    Start();
+    DirectStart = {26, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 60.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* chest = Placed(stg26::TYPE_TREASURE);
+    Task* zone = Placed(stg26::TYPE_WARPCOLI);
+    ASSERT_NE(chest, nullptr);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ((u16)zone->data1->timer, 0x4000);
+
+    // A hero's punch only bumps; the treasure hunter's breaks it for good.
+    for (int f = 0; f < 5; f++) {
+        StandAt(-72.0f, 0.0f);
+        PlayerData1Tbl[0]->action = 71;
+        Frame();
+    }
+    EXPECT_NE(Placed(stg26::TYPE_TREASURE), nullptr);
+    PlayerWorkTbl[0]->baseChar = 5;
+    ASSERT_GE(Until(10,
+                    [&] {
+                        StandAt(-72.0f, 0.0f);
+                        PlayerData1Tbl[0]->action = 72;
+                        return Placed(stg26::TYPE_TREASURE) == nullptr;
+                    }),
+              0);
+
+    // Hidden first (light record 5), then into the warp zone: the move on frame 75 faces
+    // 0x4000 - 0x4000 = 0 and gives both players the stage's light back; play resumes at 116.
+    ASSERT_GE(Until(6,
+                    [&] {
+                        StandAt(300.0f, 0.0f);
+                        return StageLightPlayer[0] == 5;
+                    }),
+              0);
+    ASSERT_GE(Until(10,
+                    [&] {
+                        StandAt(0.0f, -200.0f);
+                        return WarpCounter(zone) > 0;
+                    }),
+              0);
+    EXPECT_EQ(PlayEnded, 1);
+    EXPECT_EQ(InPlayFlag, 0);
+    ASSERT_GE(Until(80, [&] { return WarpCounter(zone) >= WARP_ARRIVAL; }), 0);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, 0.0f, 0.01f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, 400.0f, 0.01f);
+    EXPECT_EQ((u16)PlayerData1Tbl[0]->ang[1], 0);
+    EXPECT_EQ(StageLightPlayer[0], StageLightPlayerDefault);
+    EXPECT_EQ(StageLightPlayer[1], StageLightPlayerDefault);
+    ASSERT_GE(Until(45, [&] { return WarpCounter(zone) == 0; }), 0);
+    EXPECT_EQ(PlayEnded, 0);
+    EXPECT_EQ(InPlayFlag, 1);
+}
+
+TEST_F(Stage26Scenario, ATwoPlayerStartHasNoRobotAndNoRadar) {
+    stage.stage = 26;
+    stage.objectList = &Stage26Objects;
+    Start();
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {26, 0, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 4;
+    ASSERT_GE(Until(400, [] { return StageLoopState == 16 && PlayerData1Tbl[1]; }), 0);
+    Until(5, [] { return false; });
+    EXPECT_EQ(TaskFindByName("ObjectRobotExec"), nullptr);
+    EXPECT_EQ(TaskFindByName("FogRaderExec"), nullptr);
+    EXPECT_EQ(TaskCountByName("ObjectHideLightManager"), 1);
+    EXPECT_EQ(CameraViewPtr[1] != nullptr, true);
+}
+
+} // namespace
