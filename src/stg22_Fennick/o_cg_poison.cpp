@@ -97,7 +97,7 @@ void PoisonDraw(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (d->timer == 0) {
-        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * 256));
+        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(((u32)GameFrameCount * 256u) & 0xFFFFu));
         kzDrawMeshModel(&g_core);
     }
     kzPopMatrix();

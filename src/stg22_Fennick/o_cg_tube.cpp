@@ -629,7 +629,7 @@ void TubeEntranceDraw(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzDrawMeshModel(&g_entryBody);
-    const f32 pulse = std::fabs(kzSin((KZS_ANGLE)(GameFrameCount * 384)));
+    const f32 pulse = std::fabs(kzSin((KZS_ANGLE)(((u32)GameFrameCount * 384u) & 0xFFFFu)));
     LateDrawModelParam(&g_entryGlow[0], ArgbLerp(0xFF101010u, 0xFFFFFFFFu, pulse));
     LateDrawModelParam(&g_entryGlow[1], ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 35, 3)));
     if (!(d->action == TUBE_CAP_OPEN && (u16)d->timer >= 2)) {
@@ -660,7 +660,7 @@ void TubeEntranceFree(Task* task) {
 
 void TubeRingExec(Task* task) {
     TaskData1* d = task->data1;
-    d->ang[2] += 512;
+    d->ang[2] = (d->ang[2] + 512) & 0xFFFF;
     if (PlayerInSphere(&d->pos, 35.0f)) d->scale.x += (1.0f - d->scale.x) * 0.5f;
     d->scale.x *= 0.983f;
     if (d->scale.x < 0.1f) d->scale.x = 0.1f;

@@ -594,7 +594,7 @@ void Stage22BgExec(Task* task) {
         found = ShadowProbe(w, l, centre);
     }
     if (found) {
-        d->scale.y = (kzSin((KZS_ANGLE)(GameFrameCount * 640)) + 1.0f) * 0.5f * 0.2f + 0.8f;
+        d->scale.y = (kzSin((KZS_ANGLE)(((u32)GameFrameCount * 640u) & 0xFFFFu)) + 1.0f) * 0.5f * 0.2f + 0.8f;
         d->scale.x += (d->scale.y - d->scale.x) * 0.2f;
     } else {
         d->scale.x *= 0.98f;

@@ -536,6 +536,11 @@ TEST_F(Stage22Scenario, AnAttackBreaksTheWoodenBoxTheIronOneOnlyWithTheUpgradeAn
     ASSERT_NE(wood, nullptr);
     ASSERT_NE(iron, nullptr);
     PlayerWorkTbl[0]->upgrades = 0;
+    // A bounce keeps 10 to 12 percent of the speed.
+    for (Task* t : {wood, iron}) {
+        EXPECT_GE(GravityBoxBounce(t), 0.1f);
+        EXPECT_LE(GravityBoxBounce(t), 0.12f);
+    }
 
     PlayerData1Tbl[0]->pos = {-54.0f, G, 60.0f};
     TestCharacterSpin(0);
