@@ -633,6 +633,9 @@ TEST_F(Stage22Scenario, TheLaserHazardFollowsThePlayerAlongTheBarrierAndLeavesDu
     EXPECT_NEAR(hazard->data1->pos.x, 34.0f, 1e-3f);
     EXPECT_NEAR(hazard->data1->pos.y, G + 7.5f, 1e-3f);
     EXPECT_NEAR(hazard->data1->pos.z, 60.0f, 1e-3f);
+    // Touching the beams touches the hazard: the buzz is held.
+    PlayerData1Tbl[0]->pos = {10.0f, G, 60.0f};
+    ASSERT_GE(Until(5, [&] { return SeFind(laser->child, 15) >= 0; }), 0);
     // A time stop releases it; it comes back after.
     TimeStopMask = 1;
     Frame();
