@@ -1,0 +1,566 @@
+// Stage 27, the dark base lit by play (see stg27.h).
+#include "src/stg27_Nimbrel/stg27.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_gravsource.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/card.h"
+#include "src/datalib.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/c_colli.h"
+#include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/stg24_Quessar/o_ee_asiba.h"
+#include "src/stg24_Quessar/o_ee_bridge.h"
+#include "src/stg24_Quessar/o_ee_capsulebomb.h"
+#include "src/stg24_Quessar/o_ee_lamp.h"
+#include "src/stg24_Quessar/o_ee_shutter.h"
+#include "src/stg22_Fennick/o_cg_lazer.h"
+#include "src/stg27_Nimbrel/o_lc_light.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+s32 DarkStageFlag = 0;
+void* Stage27SetBlock = nullptr;
+
+namespace stg27 {
+f32 FlashAccum = 0.0f;
+u32 LightBombMask = 0;
+Task* LightBombSlots[5] = {};
+s32 LightZoneRequest[2] = {};
+s32 LightZoneSaved[2] = {};
+s32 LightZoneForced[2] = {};
+Task* BgInitTask = nullptr;
+} // namespace stg27
+
+using namespace stg27;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+// The platforms and bridges of this stage carry a light zone.
+void Stg27StepCreate(Task* task) {
+    StepCreate(task);
+    stg27::LightZoneCreate(task);
+}
+void Stg27LastStepCreate(Task* task) {
+    LastStepCreate(task);
+    stg27::LightZoneCreate(task);
+}
+void Stg27BridgeCreate(Task* task) {
+    BridgeCreate24(task);
+    stg27::LightZoneCreate(task);
+}
+void Stg27BridgeDynaCreate(Task* task) {
+    BridgeDynaCreate(task);
+    stg27::LightZoneCreate(task);
+}
+
+// CONT and KAZOBJ (this stage's container and decorations) stand on the MODMOD placeholder.
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING    "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA    "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB    "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU  "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH  "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, C, 1210000.0f, OriCreate, "ORI"},
+    {F2, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD  "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
+    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {F2, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
+    {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {F2, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
+    {F6, 2, 0, 0.0f, Stg27BridgeCreate, "BRIDGE"}, // 65
+    {F6, 2, 0, 0.0f, stg22::LaserCreate, "LAZER"},
+    {F2, 2, 0, 0.0f, FogColCreate, "FOGCOL"},
+    {F6, 2, C, 1000000.0f, Stg27StepCreate, "STEP"},
+    {F2, 2, 0, 0.0f, Stg27BridgeDynaCreate, "BRIDGE_DYNA"},
+    {F2, 2, C, 1000000.0f, EeShutterCreate, "SHUTTER"}, // 70
+    {F6, 2, C, 1000000.0f, Stg27LastStepCreate, "LASTSTEP"},
+    {F2, 2, 0, 0.0f, ModModCreate, "CONT"},
+    {F2, 2, 0, 0.0f, CamVCreate, "CAMV"},
+    {F2, 2, 0, 0.0f, CamHCreate, "CAMH"},
+    {F2, 2, C, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB"}, // 75
+    {F2, 2, C, 1000000.0f, ModModCreate, "KAZOBJ"},
+    {F2, 2, 0, 0.0f, SparkObjCreate, "SPARK"},
+    {F2, 2, C, 1000000.0f, RedLaserACreate, "REDLA"},
+    {F2, 2, C, 1000000.0f, RedLaserBCreate, "REDLB"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == OBJECT_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg27", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr}, // "texlist_landtx27" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex27", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx27", nullptr};
+
+// ---- Attribute map ----------------------------------------------------------------------------
+const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0x222, 0xFFFFFF00, 0x666,  0xFF00FFFF, 0x44,
+                            0xFF0000FF, 0xCC,       0xFFFF00FF, 0x88,  0xFF00FF00, 0x198,  0xFFFF6400, 0x110,
+                            0xFF006400, 0x330};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 18);
+const KZS_VECTOR kAttrOrigin = {-1850.0f, 0.0f, 343.67358f};
+const KZS_VECTOR kAttrCell = {13.228963f, 0.0f, 13.061225f};
+
+// ---- Lights, fog, sound, zones, motions --------------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fogA;
+FogRecord g_fogB;
+PathData* g_paths[] = {nullptr};
+// The four fall-out zones (mask 0x3FFFF) are stage data still to come.
+const FallZone g_zones[] = {{0, nullptr}};
+// Motion 86 of the 33-node player (its keys are stage data: a one-frame motion holds the slot).
+KZS_MOTION g_motion = {nullptr, 1, 0, 0};
+const StageMotionRecord g_motions[] = {{86, 33, &g_motion}, {-1, 0, nullptr}};
+
+// Variant lands and the light table (the data module's; null when missing).
+struct LightTableEntry {
+    KZS_OBJECT* object;
+    s32 phase; // 90-degree steps
+};
+static_assert(sizeof(LightTableEntry) == 8);
+
+// Every vertex colour of a model's first list (16-byte vertices, count at byte 6, vertices from
+// byte 8, the colour in each vertex's last word).
+void VertexColoursSet(const KZS_CHUNK_MODEL* model, u32 colour) {
+    if (!model || !model->vertexChunks) return;
+    u8* list = reinterpret_cast<u8*>(model->vertexChunks);
+    u16 count;
+    std::memcpy(&count, list + 6, sizeof(count));
+    for (u32 i = 0; i < count; i++) std::memcpy(list + 8 + 16 * i + 12, &colour, sizeof(colour));
+}
+
+void Early() {
+    DarkStageFlag = 1;
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage27BgStart, "BgInit");
+    if (!t) return;
+    t->disp = Stage27LightLandDisp;
+    t->disp3 = Stage27UvPoisonLandDisp;
+    t->dest = Stage27BgEnd;
+    BgInitTask = t;
+}
+
+void Extras() {
+    FogFileLoad("stg27_fogB.bin", &g_fogB);
+    StageFlashHook = Stage27FlashHook;
+    ExplosionTexLoad();
+}
+
+void FreeTail() {
+    Stage27FreePlayerMotions();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.attrMap = "NIMBREL.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = 9;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[3];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage27Objects;
+    f.setBlock = &Stage27SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg27_light.bin";
+    f.music = "n_nimbrel.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg27_fog.bin";
+    f.fogRecord = &g_fogA;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_lc.mlt";
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '7', ' ', ' ', ' '}, 0, Stage27Init, Stage27Free, MODE_EXEC_TASK(Stage27Exec)};
+
+const KZS_VECTOR* ScreenCamera(s32 screen) {
+    const CameraView* v = screen >= 0 && screen < 4 ? CameraViewPtr[screen] : nullptr;
+    return v ? &v->pos : nullptr;
+}
+} // namespace
+
+SetObjList Stage27Objects = {OBJECT_COUNT, g_objects};
+
+void Stage27Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage27Init() {
+    StageFrameInit(kFrame);
+    Stage27MotionRegister();
+}
+
+void Stage27Free() {
+    StageFlashHook = nullptr;
+    StageFrameFree(kFrame);
+}
+
+void Stage27MotionRegister() {
+    StageMotionTableAdd(g_motions);
+}
+
+void Stage27FreePlayerMotions() {
+    StageMotionTableRemove(g_motions);
+}
+
+// ---- Light level ------------------------------------------------------------------------------
+
+namespace stg27 {
+f32 LightLevel(const Task* exec) {
+    return exec ? SlotAs<f32>(exec->userWord) : 0.0f;
+}
+
+f32 SmoothedLevel(const Task* exec) {
+    return exec && exec->data1 ? exec->data1->scale.x : 0.0f;
+}
+
+f32 Brightness(f32 s) {
+    f32 b = s <= 0.9f ? s : 0.9f + (s - 0.9f) / 1.1f * 0.1f;
+    return b < 0.0f ? 0.0f : b;
+}
+} // namespace stg27
+
+void Stage27Exec(Task* task) {
+    if (!task) return;
+    f32 level = LightLevel(task);
+    f32 smoothed = SmoothedLevel(task);
+    smoothed += (level - smoothed) * 0.38f;
+    if (task->data1) task->data1->scale.x = smoothed;
+    const f32 b = Brightness(smoothed);
+    FogRecordA = &g_fogB;
+    FogRecordB = &g_fogA;
+    FogBlend = kzSin((KZS_ANGLE)(s32)(b * 90.0f * 182.04445f));
+    FogBusy = 0;
+    level *= LightBombMask ? 0.96f : 0.9f;
+    level += (f32)DynamiteBlownCount * 0.8f + FlashAccum;
+    DynamiteBlownCount = 0;
+    FlashAccum = 0.0f;
+    if (level > 2.0f) level = 2.0f;
+    SlotSet(task->userWord, level);
+}
+
+// ---- Light bombs -------------------------------------------------------------------------------
+
+void Stage27FlashHook(const KZS_VECTOR* position, const void*, f32 strength, f32) {
+    if (!position) return;
+    if (const KZS_VECTOR* cam = ScreenCamera(0)) {
+        const f32 t = (400.0f - kzDistance(position, cam)) / 400.0f;
+        if (t > 0.0f) FlashAccum += t * strength * 0.1f;
+    }
+    const f32 f = strength * 0.1f;
+    Task* nearest = nullptr;
+    f32 best = 100000.0f;
+    for (s32 slot = LIGHT_BOMB_FIRST; slot <= LIGHT_BOMB_LAST; slot++) {
+        Task* t = LightBombSlots[slot];
+        if (!(LightBombMask & (1u << slot)) || !t || !t->data1) continue;
+        const f32 d = kzDistance(position, &t->data1->pos);
+        if (d < best) {
+            best = d;
+            nearest = t;
+        }
+    }
+    if (!(f > 0.1f)) return;
+    if (nearest) {
+        f32 s = LightBombStrength(nearest);
+        if (s < 2.0f) SlotSet(nearest->userWord, s + f < 2.0f ? s + f : 2.0f);
+        return;
+    }
+    for (s32 slot = LIGHT_BOMB_FIRST; slot <= LIGHT_BOMB_LAST; slot++) {
+        if (LightBombMask & (1u << slot)) continue;
+        Task* t = StageTaskCreate(3, LightBombExec, "LightBombExec");
+        if (!t) return;
+        t->disp = LightBombDisp;
+        t->dest = LightBombEnd;
+        LightBombMask |= 1u << slot;
+        t->data1->index = (u8)slot;
+        SlotSet(t->userWord, f < 2.0f ? f : 2.0f);
+        t->data1->pos = *position;
+        LightBombSlots[slot] = t;
+        return;
+    }
+}
+
+namespace stg27 {
+f32 LightBombStrength(const Task* task) {
+    return task ? SlotAs<f32>(task->userWord) : 0.0f;
+}
+
+void LightBombExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    f32 s = LightBombStrength(task);
+    d->scale.x += (s - d->scale.x) * 0.5f;
+    s *= 0.97f;
+    SlotSet(task->userWord, s);
+    const s32 slot = d->index;
+    if (slot >= LIGHT_BOMB_FIRST && slot <= LIGHT_BOMB_LAST) {
+        LightBombSlots[slot] = task;
+        LightBombMask |= 1u << slot;
+    }
+    if (s < 0.1f) TaskRelease(task);
+}
+
+void LightBombEnd(Task* task) {
+    const s32 slot = task->data1 ? task->data1->index : 0;
+    if (slot < LIGHT_BOMB_FIRST || slot > LIGHT_BOMB_LAST) return;
+    KzLightMask &= ~(1u << slot);
+    if (LightBombSlots[slot] == task) LightBombSlots[slot] = nullptr;
+    LightBombMask &= ~(1u << slot);
+}
+} // namespace stg27
+
+void LightBombDisp(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || d->index >= 5) return;
+    const s32 n = d->index;
+    KZS_VECTOR down = {0.0f, -1.0f, 0.0f};
+    KZS_VECTOR view = down;
+    if (kzMatrixStack.current) kzCalcVector(&down, &view, kzMatrixStack.current);
+    const f32 c = d->scale.x < 1.0f ? d->scale.x : 1.0f;
+    KzLightMask |= 1u << n;
+    kzSetLightVector(n, view.x, view.y, view.z);
+    kzSetLightColor(n, c, c, 0.9f * c);
+    kzApplyLight(n);
+}
+
+// ---- Background task ---------------------------------------------------------------------------
+
+namespace stg27 {
+void Stage27BgStart(Task* task) {
+    task->exec = Stage27BgExec;
+    KzLightModel = 1;
+    Stage27BgExec(task);
+}
+
+void Stage27BgExec(Task* task) {
+    for (s32 p = 0; p < 2; p++) {
+        if (!PlayerData1Tbl[p]) continue;
+        if (LightZoneRequest[p]) {
+            if (StageLightPlayer[p] != LIGHT_ZONE_INDEX) {
+                LightZoneSaved[p] = StageLightPlayer[p];
+                StageLightPlayer[p] = LIGHT_ZONE_INDEX;
+            }
+            LightZoneRequest[p] = 0;
+            LightZoneForced[p] = 1;
+        } else {
+            if (LightZoneForced[p] && StageLightPlayer[p] == LIGHT_ZONE_INDEX)
+                StageLightPlayer[p] = (u8)LightZoneSaved[p];
+            LightZoneForced[p] = 0;
+        }
+    }
+    TaskData1* d = task->data1;
+    if (!d) return;
+    const auto* table = static_cast<const LightTableEntry*>(GetDataExport("ligc_stg27"));
+    const auto* count = static_cast<const s32*>(GetDataExport("ligcCount_stg27"));
+    if (table && count) {
+        for (s32 i = 0; i < *count; i++) {
+            const KZS_OBJECT* o = table[i].object;
+            if (!o || !o->model) continue;
+            const f32 k = kzSin((KZS_ANGLE)(s32)((u16)d->timer * 600 + table[i].phase * 16384)) * 0.5f + 0.5f;
+            VertexColoursSet(static_cast<const KZS_CHUNK_MODEL*>(o->model), ArgbLerp(0xFF000000u, 0xFFFFFFFFu, k));
+        }
+    }
+    d->timer = (s16)(u16)((u16)d->timer + 1);
+}
+
+void Stage27LightLandDisp(Task*) {
+    KzLightMask |= 1u << 2; // the headlight
+}
+
+void Stage27UvPoisonLandDisp(Task*) {}
+
+void Stage27BgEnd(Task* task) {
+    KzLightMask &= ~0x1Eu;
+    KzLightModel = 2;
+    if (BgInitTask == task) BgInitTask = nullptr;
+}
+
+// ---- Light zones -------------------------------------------------------------------------------
+
+void LightZoneCreate(Task* parent) {
+    if (!parent || !parent->data1) return;
+    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, LightZoneStart, parent);
+    if (!t || !t->data1) return;
+    t->data1->pos = parent->data1->pos;
+    t->data1->scale = {0.0f, 0.0f, 0.0f};
+}
+
+void LightZoneStart(Task* task) {
+    task->exec = stg27::LightZoneExec;
+    task->disp = NullRoutine;
+    stg27::LightZoneExec(task);
+}
+
+void LightZoneExec(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    const f32 radius = (d->scale.x + 1.0f) * 35.0f;
+    for (s32 p = 0; p < 2; p++) {
+        const TaskData1* pd = PlayerData1Tbl[p];
+        if (!pd || !pd->colli || !pd->colli->shapes || pd->colli->shapeCount == 0) continue;
+        KZS_VECTOR c;
+        ColliShapeWorldCenter(pd, &pd->colli->shapes[0], &c);
+        if (kzDistance(&c, &d->pos) < radius) LightZoneRequest[p] = 1;
+    }
+}
+} // namespace stg27

@@ -1,0 +1,84 @@
+// Stage 27, the dark base lit by play. Its module on the stage frame: mode record, init and free,
+// the per-frame exec that keeps the stage light level (raised by flashes and dynamite, decaying
+// every frame) and blends the fog between the dark and the lit record, the flash hook that lights
+// and feeds the two light bombs (library lights 3 and 4), the background task "BgInit" (light
+// zones, headlight, the pulsing light fixtures) and the light zones its platforms and bridges make.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct SetObjList;
+struct Task;
+
+namespace stg27 {
+enum : s32 {
+    OBJECT_COUNT = 80,
+    LIGHT_BOMB_FIRST = 3,
+    LIGHT_BOMB_LAST = 4,
+    LIGHT_ZONE_INDEX = 3, // the light record a light zone gives a player
+};
+// SET types of the stage's own objects (the object list's indices).
+enum : u16 {
+    TYPE_DYNAMITE = 18,
+    TYPE_BRIDGE = 65,
+    TYPE_FOGCOL = 67,
+    TYPE_STEP = 68,
+    TYPE_BRIDGE_DYNA = 69,
+    TYPE_SHUTTER = 70,
+    TYPE_LASTSTEP = 71,
+    TYPE_CAPSULEBOMB = 75,
+};
+
+// Flash light gathered this frame near the camera; added to the light level and cleared by the
+// stage's exec.
+extern f32 FlashAccum;
+// Light bombs: bit n set while light slot n (3 or 4) holds one; the task of each slot.
+extern u32 LightBombMask;
+extern Task* LightBombSlots[5];
+// Set to 1 by a light zone holding the player this frame; consumed by the background task.
+extern s32 LightZoneRequest[2];
+// The index a player had before a zone forced record 3, and whether 3 is being forced.
+extern s32 LightZoneSaved[2];
+extern s32 LightZoneForced[2];
+extern Task* BgInitTask;
+
+// The light level (the last word of the exec task) and its smoothed value (its data1 scale x).
+f32 LightLevel(const Task* exec);
+f32 SmoothedLevel(const Task* exec);
+// Smoothed level -> brightness 0..1 (linear to 0.9, then the rest of 1.1 onto 0.1).
+f32 Brightness(f32 smoothed);
+
+// Light zones: a child of the object at its position; a player within 35 takes record 3.
+void LightZoneCreate(Task* parent);
+void LightZoneStart(Task* task);
+void LightZoneExec(Task* task);
+
+void LightBombExec(Task* task);
+void LightBombEnd(Task* task);
+f32 LightBombStrength(const Task* task);
+
+void Stage27BgStart(Task* task);
+void Stage27BgExec(Task* task);
+void Stage27LightLandDisp(Task* task);
+void Stage27UvPoisonLandDisp(Task* task);
+void Stage27BgEnd(Task* task);
+} // namespace stg27
+
+// Shared with the light bombs of the other dark stages: switches light slot `index byte` on as a
+// downward spot above the bomb, coloured by its smoothed strength.
+void LightBombDisp(Task* task);
+
+// Set as the init's first step and never cleared: the common objects draw their glow without fog.
+extern s32 DarkStageFlag;
+
+extern SetObjList Stage27Objects;
+extern void* Stage27SetBlock;
+
+void Stage27Prolog();
+void Stage27Init();
+void Stage27Free();
+void Stage27Exec(Task* task);
+// Installed in the stage flash hook: (position, descriptor (unused), strength, unused).
+void Stage27FlashHook(const KZS_VECTOR* position, const void* descriptor, f32 strength, f32 extra);
+void Stage27MotionRegister();
+void Stage27FreePlayerMotions();

@@ -1,0 +1,221 @@
+// Stage 27, the dark base lit by play: its module through the program's own path (direct start,
+// game-mode machine, stage frame loop), the light level that follows dynamite and flashes and
+// blends the fog, the light bombs, the light zones of its platforms and its light boxes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "src/Camera/camera.h"
+#include "src/c_colli.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/main_gc.h"
+#include "src/player_request.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg24_Quessar/o_ee_bridge.h"
+#include "src/stg24_Quessar/o_ee_shutter.h"
+#include "src/stg27_Nimbrel/o_lc_light.h"
+#include "src/stg27_Nimbrel/stg27.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+
+// A player's explosive shot: a small sphere of common kind 7, enlisted while it lives.
+void ShotExec(Task* task) {
+    ColliEnlist(task);
+}
+Task* Shot(KZS_VECTOR at) {
+    static const ColliShape sphere = {0, COLLI_FORM_SPHERE, 0, 0, 0, {0, 0, 0}, 3.0f, 0, 0, 0, {0, 0, 0}};
+    Task* t = TaskSpawn(TASK_DATA1, 2, ShotExec, "TestShot");
+    t->data1->kind = DYNAMITE_SHOT_KIND;
+    t->data1->pos = at;
+    if (ColliAttach(t, &sphere, 1, 1)) ColliCalcRadius(t);
+    return t;
+}
+
+TEST(Stage27Light, BrightnessOfTheSmoothedLevel) {
+    const struct {
+        f32 s, b;
+    } cases[] = {{-1.0f, 0.0f}, {0.0f, 0.0f}, {0.5f, 0.5f}, {0.9f, 0.9f}, {1.45f, 0.95f}, {2.0f, 1.0f}};
+    for (const auto& c : cases) EXPECT_NEAR(stg27::Brightness(c.s), c.b, 1e-6f) << c.s;
+}
+
+class Stage27Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+    void Play() {
+        stage.stage = 27;
+        stage.objectList = &Stage27Objects;
+        pads.input.SetPadConnected(0, true);
+        Start();
+        DirectStart = {27, 0, 0};
+        TestCharacterTakesOver({0.0f, G, 0.0f});
+        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+        exec = TaskFindByName("pfo->exec.subprgmanager");
+        ASSERT_NE(exec, nullptr);
+    }
+    f32 Level() const { return stg27::LightLevel(exec); }
+    void SetLevel(f32 v) { SlotSet(exec->userWord, v); }
+    Task* exec = nullptr;
+};
+
+// The module, then a blown charge: the level rises by 0.8 the frame after and decays by 0.9 a
+// frame; the bridge of its group breaks at once and the shutter of its group opens in about 104
+// frames; the fog settles on the dark record.
+TEST_F(Stage27Scenario, DynamiteLightsTheStageBreaksTheBridgeAndOpensTheShutter) {
+    stage.setObjects = {{0, {1, 0, 0}, {0.0f, G, 200.0f}, {0, 0, 0}, "DYNAMITE"},
+                        {0, {1, 0, 0}, {100.0f, G, 200.0f}, {0, 0, 0}, "BRIDGE_DYNA"},
+                        {0, {1, 0, 2}, {-100.0f, G, 200.0f}, {0, 0, 0}, "SHUTTER"},
+                        {0, {0, 0, 0}, {0.0f, 40.0f, -300.0f}, {1.0f, 30.0f, 0.0f}, "CAPSULEBOMB"}};
+    Play();
+    ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG27   ", 8) == 0);
+    EXPECT_EQ(CurrentMode->init, Stage27Init);
+    EXPECT_EQ(exec->exec, Stage27Exec);
+    EXPECT_EQ(Stage27Objects.count, 80u);
+    EXPECT_EQ(StageFlashHook, Stage27FlashHook);
+    EXPECT_EQ(DarkStageFlag, 1);
+    ASSERT_NE(stg27::BgInitTask, nullptr);
+    EXPECT_EQ(stg27::BgInitTask->exec, stg27::Stage27BgExec);
+    EXPECT_EQ(stg27::BgInitTask->disp, stg27::Stage27LightLandDisp);
+    EXPECT_EQ(KzLightModel, 1);
+
+    // No flash: x 0.9 a frame; the fog goes to the dark record.
+    SetLevel(1.0f);
+    Frame();
+    EXPECT_NEAR(Level(), 0.9f, 1e-6f);
+    Frame();
+    EXPECT_NEAR(Level(), 0.81f, 1e-6f);
+    SetLevel(0.0f);
+    exec->data1->scale.x = 0.0f;
+    Frame();
+    ASSERT_NE(FogRecordA, nullptr);
+    ASSERT_NE(FogRecordB, nullptr);
+    EXPECT_NE(FogRecordA, FogRecordB);
+    EXPECT_EQ(FogBlend, 0.0f); // dark: all on the dark record
+    const FogRecord* dark = FogRecordA;
+    exec->data1->scale.x = 2.0f; // smoothed at the cap: brightness 1, all on the lit record
+    SetLevel(2.0f);
+    Frame();
+    EXPECT_EQ(FogRecordA, dark);
+    EXPECT_NEAR(FogBlend, 1.0f, 1e-4f);
+
+    Task* charge = Placed(stg27::TYPE_DYNAMITE);
+    Task* bridge = Placed(stg27::TYPE_BRIDGE_DYNA);
+    Task* shutter = Placed(stg27::TYPE_SHUTTER);
+    ASSERT_NE(charge, nullptr);
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_NE(shutter, nullptr);
+    EXPECT_EQ(DynamiteCountGroup(1), 1);
+    EXPECT_EQ(bridge->data1->action, BRIDGE_IN_PLACE);
+    EXPECT_EQ(shutter->data1->action, SHUTTER_CLOSED);
+
+    SetLevel(0.0f);
+    Task* shot = Shot(charge->data1->pos);
+    ASSERT_GE(Until(5, [] { return DynamiteCountGroup(1) == 0; }), 0);
+    TaskRelease(shot);
+    const f32 flash = stg27::FlashAccum;
+    Frame();
+    EXPECT_NEAR(Level(), 0.8f + flash, 1e-5f);
+    EXPECT_EQ(DynamiteBlownCount, 0);
+    EXPECT_EQ(bridge->data1->action, BRIDGE_FLYING);
+    const int opened = Until(200, [&] { return shutter->data1->action == SHUTTER_OPEN; });
+    EXPECT_NEAR(opened, 104, 4);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(StageFlashHook, nullptr);
+    EXPECT_EQ(stg27::BgInitTask, nullptr);
+}
+
+// Flashes: near the camera they add light; 400 or more away nothing; strength 1 or less never
+// makes a light bomb; two in one frame make one in slot 3 and feed it; it decays and frees its slot.
+TEST_F(Stage27Scenario, FlashesAndLightBombs) {
+    Play();
+    const KZS_VECTOR cam = CameraViewPtr[0]->pos;
+    stg27::FlashAccum = 0.0f;
+    const KZS_VECTOR far = {cam.x + 400.0f, cam.y, cam.z};
+    Stage27FlashHook(&far, nullptr, 1.0f, 0.0f);
+    EXPECT_EQ(stg27::FlashAccum, 0.0f);
+    EXPECT_EQ(stg27::LightBombMask, 0u);
+    const KZS_VECTOR near = {cam.x + 100.0f, cam.y, cam.z};
+    Stage27FlashHook(&near, nullptr, 1.0f, 0.0f);
+    EXPECT_NEAR(stg27::FlashAccum, 0.75f * 0.1f, 1e-6f);
+    EXPECT_EQ(stg27::LightBombMask, 0u); // 0.1 is not above 0.1
+
+    stg27::FlashAccum = 0.0f;
+    Stage27FlashHook(&far, nullptr, 5.0f, 0.0f); // far: no light, but a bomb of 0.5
+    EXPECT_EQ(stg27::FlashAccum, 0.0f);
+    ASSERT_EQ(stg27::LightBombMask, 1u << 3);
+    Task* bomb = stg27::LightBombSlots[3];
+    ASSERT_NE(bomb, nullptr);
+    EXPECT_EQ(bomb->data1->index, 3);
+    EXPECT_NEAR(stg27::LightBombStrength(bomb), 0.5f, 1e-6f);
+    Stage27FlashHook(&near, nullptr, 30.0f, 0.0f); // fed, capped at 2.0
+    EXPECT_EQ(stg27::LightBombMask, 1u << 3);
+    EXPECT_NEAR(stg27::LightBombStrength(bomb), 2.0f, 1e-6f);
+
+    // While a bomb lives the level decays by 0.96.
+    stg27::FlashAccum = 0.0f;
+    SlotSet(exec->userWord, 1.0f);
+    Frame();
+    EXPECT_NEAR(Level(), 0.96f, 1e-6f);
+    // From 2.0 it lives 99 frames of x 0.97 (one already run).
+    ASSERT_GE(Until(120, [] { return stg27::LightBombMask == 0; }), 0);
+    EXPECT_EQ(stg27::LightBombSlots[3], nullptr);
+    EXPECT_EQ(KzLightMask & (1u << 3), 0u);
+
+    // Four blasts at once are capped at 2.0.
+    SlotSet(exec->userWord, 0.0f);
+    DynamiteBlownCount = 4;
+    Frame();
+    EXPECT_EQ(Level(), 2.0f);
+}
+
+// A platform's light zone gives player 1 record 3 from the next frame and its own back in the first
+// frame no zone holds it; a FOGCOL box of ramp 0 acts as ramp 1 and adds 1.0 a frame while the
+// camera is inside.
+TEST_F(Stage27Scenario, LightZoneAndLightBox) {
+    stage.setObjects = {{0, {0, 0, 0}, {300.0f, G - 10.0f, 0.0f}, {0, 0, 0}, "STEP"},
+                        {0, {0, 0, 0}, {0.0f, 0.0f, 0.0f}, {100000.0f, 100000.0f, 100000.0f}, "FOGCOL"}};
+    Play();
+    Task* box = Placed(stg27::TYPE_FOGCOL);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(FogColRamp(box), 1);
+    Frame();
+    EXPECT_EQ(box->data1->timer, 1);
+    SlotSet(exec->userWord, 0.0f);
+    Frame();
+    EXPECT_NEAR(Level(), 1.0f, 1e-6f);
+
+    const u8 own = StageLightPlayer[0];
+    ASSERT_NE(own, stg27::LIGHT_ZONE_INDEX);
+    Task* step = Placed(stg27::TYPE_STEP);
+    ASSERT_NE(step, nullptr);
+    PlayerSetPosition(0, step->data1->pos.x, step->data1->pos.y + 10.0f, step->data1->pos.z);
+    ASSERT_GE(Until(3, [] { return StageLightPlayer[0] == stg27::LIGHT_ZONE_INDEX; }), 0);
+    PlayerSetPosition(0, step->data1->pos.x - 300.0f, step->data1->pos.y + 10.0f, step->data1->pos.z);
+    ASSERT_GE(Until(3, [&] { return StageLightPlayer[0] == own; }), 0);
+}
+
+} // namespace
