@@ -428,7 +428,7 @@ void TubeController(Task* task) {
         }
         if (exit && exit->data1 && exit->data1->colli && exit->data1->colli->shapes) {
             exit->data1->byte3 = 0;
-            for (s32 i = 0; i < exit->data1->colli->shapeCount; i++) exit->data1->colli->shapes[i].state &= (u8)~0x7u;
+            for (s32 i = 0; i < exit->data1->colli->shapeCount; i++) exit->data1->colli->shapes[i].pushMask &= (u8)~0x7u;
         }
     }
     if (!task->child) Build(task, r, pe, de);
@@ -467,7 +467,7 @@ void TubeExitExec(Task* task) {
     }
     if (d->colli && d->colli->shapes) {
         if (d->action == TUBE_EXIT_REST && d->byte3 > 10)
-            for (s32 i = 0; i < d->colli->shapeCount; i++) d->colli->shapes[i].state |= 0x7;
+            for (s32 i = 0; i < d->colli->shapeCount; i++) d->colli->shapes[i].pushMask |= 0x7;
         ColliEnlist(task);
     }
     const PartWork* w = PartOf(task);

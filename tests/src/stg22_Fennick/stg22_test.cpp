@@ -591,9 +591,12 @@ TEST_F(Stage22Scenario, ATubeCarriesThePlayerAcceleratingAndThrowsItOutOfTheExit
     p->pos = mouth;
     ASSERT_GE(Until(3, [&] { return tube->data1->action == TUBE_RIDING; }), 0);
     EXPECT_EQ(tube->data1->scale.z, 0.0f);
+    const ColliInfo* exitColli = tube->child->data1->colli;
+    ASSERT_NE(exitColli, nullptr);
     std::vector<f32> speeds;
     const s32 frames = Until(120, [&] {
         speeds.push_back(tube->data1->scale.z);
+        if (speeds.size() > 1) EXPECT_EQ(exitColli->shapes[0].pushMask & 7, 0); // the exit lets the rider pass
         return tube->data1->action != TUBE_RIDING;
     });
     // 0, 0.1, 0.2 ... : the 84th step is the first past the end (0.05 x 84 x 83 > 345).
@@ -604,6 +607,9 @@ TEST_F(Stage22Scenario, ATubeCarriesThePlayerAcceleratingAndThrowsItOutOfTheExit
     EXPECT_NEAR(p->pos.y, -1067.0f + 10.0f, 0.5f);
     EXPECT_EQ(tube->child->data1->action, TUBE_EXIT_OPENING);
     EXPECT_EQ(tube->data1->timer, TUBE_COOLDOWN);
+    // The flap opens and closes; resting again, the exit pushes once more.
+    ASSERT_GE(Until(120, [&] { return tube->child->data1->action == TUBE_EXIT_REST; }), 0);
+    ASSERT_GE(Until(20, [&] { return (exitColli->shapes[0].pushMask & 7) == 7; }), 0);
     End();
 }
 } // namespace
