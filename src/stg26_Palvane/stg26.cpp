@@ -84,6 +84,7 @@
 #include "src/stg25_Yorrik/o_dc_spinner.h"
 #include "src/stg25_Yorrik/o_dc_store.h"
 #include "src/stg26_Palvane/o_eq_coffin.h"
+#include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/stg26_Palvane/o_eq_hide.h"
 #include "src/stg26_Palvane/o_eq_radar.h"
 #include "src/stg26_Palvane/o_eq_robot.h"
@@ -112,9 +113,8 @@ constexpr f32 Sq(f32 v) {
     return v * v;
 }
 
-// The fire pieces (FIREPOT, MOUTH, TORCH, TORCH2, SNAKEPOT) and the decorations PROPELLER,
-// PROPELLER2, NOREN, ARROW and NOCOLSKULL of this building are still to be built: their rows
-// hold the placeholder object until then.
+// The decorations PROPELLER, PROPELLER2, NOREN, ARROW and NOCOLSKULL of this building are still
+// to be built: their rows hold the placeholder object until then.
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
     {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -176,15 +176,15 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0x4, 0.0f, EmiExec, "E EMI"},
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
-    {F2, 2, 0, 0.0f, ModModCreate, "FIREPOT"}, // 60
-    {F2, 2, 0, 0.0f, ModModCreate, "MOUTH"},
-    {F2, 2, 0, 0.0f, ModModCreate, "TORCH"},
-    {F2, 2, 0, 0.0f, ModModCreate, "TORCH2"},
+    {F2, 2, 0, 0.0f, stg26::FirepotCreate, "FIREPOT"}, // 60
+    {F2, 2, 0, 0.0f, stg26::MouthCreate, "MOUTH"},
+    {F2, 2, 0, 0.0f, stg26::TorchCreate, "TORCH"},
+    {F2, 2, 0, 0.0f, stg26::Torch2Create, "TORCH2"},
     {F2, 2, 0, 0.0f, TreasureCreate, "TREASURE"},
     {F2, 2, 0, 0.0f, stg25::StoreCreate, "STORE"}, // 65
     {F2, 2, 0, 0.0f, stg25::PaintingCreate, "PAINTING"},
     {F2, 2, 0, 0.0f, stg26::CoffinCreate, "COFFIN"},
-    {F2, 2, 0, 0.0f, ModModCreate, "SNAKEPOT"},
+    {F2, 2, 0, 0.0f, stg26::SnakepotCreate, "SNAKEPOT"},
     {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
     {F2, 2, 0, 0.0f, stg26::TaimatsuCreate, "TAIMATSU"}, // 70
     {F2, 2, 0, 0.0f, stg25::FanCreate, "FAN"},

@@ -17,12 +17,14 @@
 #include "src/player_file.h"
 #include "src/player_standins.h"
 #include "src/set.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/stg26_Palvane/o_eq_eye.h"
+#include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/stg26_Palvane/o_eq_hide.h"
 #include "src/stg26_Palvane/o_eq_radar.h"
 #include "src/stg26_Palvane/o_eq_robot.h"
@@ -138,6 +140,40 @@ TEST(Stage26Radar, PulseColourScalesTheTintAndAThirdOfFullAlpha) {
     // level 60: k = 0.333 -> alpha 84, red 0xA0 x k = 53, green 0x20 x k = 10, blue 0x10 x k = 5.
     EXPECT_EQ(RadarColour(60, RADAR_CHASE), 0x54350A05u);
     EXPECT_EQ(RadarColour(60, RADAR_NEAR), 0x5405350Au);
+}
+
+TEST(Stage26Fog, UnderWaterTheFogIsOnAndTheSpecksShowAboveItBothAreOff) {
+    kzInitMatrixStack();
+    CameraView view{};
+    CameraView* keptView = CameraViewPtr[0];
+    const s32 keptScreen = CameraCurScreen;
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    TaskData1 specksData{};
+    Task specks{};
+    specks.data1 = &specksData;
+    Task* keptSpecks = Stage26MizugomiTask;
+    Stage26MizugomiTask = &specks;
+    struct Case {
+        f32 x, y, z;
+        u8 action; // 0 shown (under water), 1 hidden
+    };
+    // A level camera 0.4 above the surface at 60 sees its lower edge under it; at x 100 there is
+    // no water at all.
+    const Case cases[] = {{0.0f, 60.4f, 300.0f, 0}, {0.0f, 59.0f, 300.0f, 0}, {0.0f, 63.0f, 300.0f, 1},
+                          {100.0f, 0.0f, 300.0f, 1}, {0.0f, 10.3f, 100.0f, 0}};
+    for (const Case& c : cases) {
+        view.pos = {c.x, c.y, c.z};
+        specksData.action = 9;
+        KzFogLock = 0;
+        Stage26FogDisp(nullptr);
+        EXPECT_EQ(specksData.action, c.action) << c.x << " " << c.y << " " << c.z;
+        EXPECT_EQ(KzFogLock, c.action == 0 ? 0 : 1) << c.x << " " << c.y << " " << c.z;
+    }
+    KzFogLock = 0;
+    Stage26MizugomiTask = keptSpecks;
+    CameraViewPtr[0] = keptView;
+    CameraCurScreen = keptScreen;
 }
 
 constexpr f32 G = -20.0f; // the synthetic stage's floor
@@ -342,6 +378,70 @@ TEST_F(Stage26Scenario, AHuntersPunchBreaksTheChestAndTheWarpZoneCarriesPlayerOn
     ASSERT_GE(Until(45, [&] { return WarpCounter(zone) == 0; }), 0);
     EXPECT_EQ(PlayEnded, 0);
     EXPECT_EQ(InPlayFlag, 1);
+}
+
+s32 OtherStand() {
+    return 0;
+}
+
+TEST_F(Stage26Scenario, FiresTakeTheirSizesTheBowlItsLandChildAndAnotherStandHookStays) {
+    SpecialIdleHook = OtherStand;
+    stage.stage = 26;
+    stage.objectList = &Stage26Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {60.0f, G, 0.0f}, {0, 1.0f, 0}, "FIREPOT"},
+                        {0, {0, 0, 0}, {-60.0f, G, 0.0f}, {0, 40.0f, 0}, "TORCH"},
+                        {0, {0, 0x2000, 0}, {0.0f, G, 200.0f}, {0, 0, 0}, "SNAKEPOT"}};
+    Start();
+    DirectStart = {26, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* pot = Placed(60);
+    Task* torch = Placed(62);
+    Task* bowl = Placed(68);
+    ASSERT_NE(pot, nullptr);
+    ASSERT_NE(torch, nullptr);
+    ASSERT_NE(bowl, nullptr);
+    // p2 = 1: the flame capsule 74 up, 30 long; the pot cylinder 22 up.
+    ASSERT_NE(pot->data1->colli, nullptr);
+    EXPECT_EQ(pot->data1->colli->shapes[0].centre.y, 74.0f);
+    EXPECT_EQ(pot->data1->colli->shapes[0].b, 30.0f);
+    EXPECT_EQ(pot->data1->colli->shapes[0].attr, 0x400u);
+    EXPECT_EQ(pot->data1->colli->shapes[1].centre.y, 22.0f);
+    EXPECT_EQ(pot->exec, stg26::FirepotExec);
+    EXPECT_LE(pot->spare, 15u);
+    // p2 = 40: the torch stands 40 higher.
+    EXPECT_EQ(torch->data1->pos.y, G + 40.0f);
+    EXPECT_EQ(torch->data1->colli->shapes[2].angle[1], 0x2000);
+    // The bowl: eight flames on its ring and a land child; both near bits within their radii.
+    ASSERT_NE(bowl->child, nullptr);
+    EXPECT_EQ(bowl->exec, stg26::SnakepotExec);
+    EXPECT_EQ(bowl->data1->colli->shapeCount, 8);
+    EXPECT_EQ(bowl->data1->colli->shapes[5].centre.x, 51.3906f);
+    Task* child = bowl->child;
+    StandAt(0.0f, 200.0f - 120.0f);
+    Frame();
+    Frame();
+    EXPECT_NE(bowl->data1->status & 0x100, 0);
+    EXPECT_EQ(child->data1->status & 0x100, 0);
+    EXPECT_EQ(child->data1->pos.z, 200.0f);
+    StandAt(0.0f, 200.0f - 110.0f);
+    Frame();
+    Frame();
+    EXPECT_NE(child->data1->status & 0x100, 0);
+    StandAt(0.0f, 200.0f - 130.0f);
+    Frame();
+    Frame();
+    EXPECT_EQ(bowl->data1->status & 0x100, 0);
+    EXPECT_EQ(stg26::LodFlagsForDistance(117.1f), 0x20000000u);
+    EXPECT_EQ(stg26::LodFlagsForDistance(30.0f), 0x60000000u);
+    EXPECT_EQ(stg26::LodFlagsForDistance(201.0f), 0u);
+
+    // The stand-motion slot held another routine: the stage left it alone, and leaves it.
+    EXPECT_EQ(SpecialIdleHook, OtherStand);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(SpecialIdleHook, OtherStand);
+    SpecialIdleHook = nullptr;
 }
 
 TEST_F(Stage26Scenario, ATwoPlayerStartHasNoRobotAndNoRadar) {

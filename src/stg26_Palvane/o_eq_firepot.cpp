@@ -1,0 +1,119 @@
+// The fire pots and the shared fire steps (see o_eq_fire.h).
+#include "src/stg26_Palvane/o_eq_fire.h"
+
+#include <cstdlib>
+
+#include "engine/shader_manager.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_draw.h"
+#include "src/stg25_Yorrik/o_dc_firepot.h"
+#include "src/stg25_Yorrik/stg25.h"
+#include "src/task.h"
+#include "src/uvanim.h"
+
+namespace {
+// The pot and flame models are stage data still to come: empty models draw nothing.
+KZS_MESH_MODEL g_pots[3] = {};
+KZS_CHUNK_MODEL g_flames[3] = {};
+KZS_TEXTURE_NAME g_texNames[3] = {{"eq_firepot_blue", 0, nullptr}, {"eq_firepot_green", 0, nullptr}, {"eq_firepot_red", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex[3] = {{&g_texNames[0], 1}, {&g_texNames[1], 1}, {&g_texNames[2], 1}};
+const KZS_VECTOR kFlameOffset = {0.0f, 17.9449f, 0.0f};
+
+s32 Variant(const Task* task) {
+    return std::abs((s32)task->data1->scale.z) % 3;
+}
+} // namespace
+
+namespace stg26 {
+void FireSound(Task* task, const KZS_VECTOR* at, f32 range, s32 volume) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!p) return;
+    const f32 x = p->pos.x - at->x, y = p->pos.y - at->y, z = p->pos.z - at->z;
+    if (x * x + y * y + z * z < range * range) SeKeepOwned(0, task, at, 1, (s8)volume, 15);
+}
+
+void FireCounterStep(Task* task) {
+    task->spare = task->spare + 1 > 15 ? 0 : task->spare + 1;
+}
+
+u32 FireCounterStart() {
+    return (u32)(s32)((f32)GameRandom() / 32768.0f * 16.0f);
+}
+
+void FlameDraw(KZS_CHUNK_MODEL* model, u32 counter) {
+    ModelTextureNumberSet(model, (s32)counter);
+    KzFogEnable = 0;
+    if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
+    DrawModelAdditiveTint(model, 0xFFFFFFFFu);
+    KzFogEnable = 1;
+    if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
+}
+
+void NearBit(TaskData1* d, const KZS_VECTOR* at, f32 r) {
+    if (PlayerInSphere(at, r))
+        d->status |= 0x100;
+    else
+        d->status &= ~0x100;
+}
+
+void FirepotCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
+    const ColliShape shapes[2] = {
+        {0, COLLI_FORM_CAPSULE, 0x70, 0x22, 0x400, {0.0f, 37.0f * s2, 0.0f}, 9.0f * s1, 15.0f * s2, 0.0f, 0, {0, 0, 0}},
+        {0, COLLI_FORM_CYLINDER, 0xFF, 0x0C, 0x2000, {0.0f, 11.0f * s2, 0.0f}, 15.0f * s1, 11.0f * s2, 0.0f, 0, {0, 0, 0}}};
+    task->exec = FirepotExec;
+    task->disp = FirepotDisplay;
+    task->disp2 = FirepotFlameDisplay;
+    task->dest = NullRoutine;
+    ColliAttach(task, shapes, 2, 4);
+    d->ang[0] = 0;
+    d->ang[2] = 0;
+    task->spare = FireCounterStart();
+}
+
+void FirepotExec(Task* task) {
+    if (ComObjCull(task)) return;
+    const TaskData1* d = task->data1;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 8.0f * (d->scale.y + 1.0f), d->pos.z};
+    FireSound(task, &at, 100.0f, 20);
+    ColliEnlist(task);
+    FireCounterStep(task);
+}
+
+void FirepotDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex[Variant(task)]);
+    DrawMeshModelScaled(&g_pots[Variant(task)], d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
+    kzPopMatrix();
+}
+
+void FirepotFlameDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Stage25FlamePush(d, &kFlameOffset)) return;
+    kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
+    kzSetTextureList(&g_tex[Variant(task)]);
+    FlameDraw(&g_flames[Variant(task)], task->spare);
+    kzPopMatrix();
+}
+
+u32 LodFlagsForDistance(f32 size) {
+    if (size > 200.0f) return 0;
+    if (size > 100.0f) return 0x20000000u;
+    if (size > 30.0f) return 0x40000000u;
+    return 0x60000000u;
+}
+} // namespace stg26

@@ -1,0 +1,85 @@
+// The fire-breathing wall mouth (see o_eq_fire.h): solid through its land model while a player is
+// near, its fire flow hurts.
+#include <cstdlib>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/stage_draw.h"
+#include "src/stg25_Yorrik/o_dc_firepot.h"
+#include "src/stg26_Palvane/o_eq_fire.h"
+#include "src/task.h"
+
+namespace {
+// The mouth and flow models and the land template are stage data still to come: empty models
+// draw nothing, and a block of the mouth's size stands in for its land model.
+KZS_MESH_MODEL g_mouths[3] = {};
+KZS_CHUNK_MODEL g_flows[3] = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"eq_mouth", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+const KZS_VECTOR kFlowOffset = {0.0f, -12.5f, 12.6816f};
+
+const KZS_OBJECT* LandTemplate() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 12.0f, -12.0f, 12.0f, 10.0f);
+    return &b.node;
+}
+
+s32 Variant(const Task* task) {
+    return std::abs((s32)task->data1->scale.z) % 3;
+}
+} // namespace
+
+namespace stg26 {
+void MouthCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
+    task->exec = MouthExec;
+    task->disp = MouthDisplay;
+    task->disp2 = MouthFlowDisplay;
+    task->dest = DynLandRelease;
+    const KZS_VECTOR size = {s1, s2, s1};
+    const KZS_ANGLE facing[3] = {0, d->ang[1], 0};
+    DynLandTake(task, LandTemplate(), 7u, &size, facing, 0x40000001u);
+    const ColliShape flow = {0, COLLI_FORM_CYLINDER, 0x70, 0x22, 0x400, {0.0f, -3.842f * s2, 12.6816f * s1},
+                             3.5f * s1, 11.725f * s2, 0.0f, 0, {0, 0, 0}};
+    ColliAttach(task, &flow, 1, 4);
+    if (d->colli) d->colli->radius = 20.0f;
+    task->spare = FireCounterStart();
+}
+
+void MouthExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
+    NearBit(d, &d->pos, 31.1f * (s1 > s2 ? s1 : s2) + 10.0f);
+    ColliEnlist(task);
+    const KZS_VECTOR at = {d->pos.x, d->pos.y - 5.0f * s2, d->pos.z};
+    FireSound(task, &at, 100.0f, 20);
+    FireCounterStep(task);
+}
+
+void MouthDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    DrawMeshModelScaled(&g_mouths[Variant(task)], d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
+    kzPopMatrix();
+}
+
+void MouthFlowDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Stage25FlamePush(d, &kFlowOffset)) return;
+    kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
+    kzSetTextureList(&g_tex);
+    FlameDraw(&g_flows[Variant(task)], task->spare);
+    kzPopMatrix();
+}
+} // namespace stg26

@@ -1,0 +1,131 @@
+// The two kinds of torch (see o_eq_fire.h): TORCH stands p2 higher than its SET point with its
+// foot drawn at the SET height; TORCH2 is p1 + 1 times its size and its flame faces the camera.
+#include <cstdlib>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/stage_draw.h"
+#include "src/stg25_Yorrik/o_dc_firepot.h"
+#include "src/stg26_Palvane/o_eq_fire.h"
+#include "src/task.h"
+
+namespace {
+// The torch, foot and flame models are stage data still to come: empty models draw nothing.
+KZS_CHUNK_MODEL g_torches[3] = {};
+KZS_MESH_MODEL g_torches2[3] = {};
+KZS_CHUNK_MODEL g_foot = {};
+KZS_CHUNK_MODEL g_flames[3] = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"eq_torch", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+s32 Variant(const Task* task) {
+    return std::abs((s32)task->data1->scale.z) % 3;
+}
+
+void Body(const TaskData1* d) {
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+}
+} // namespace
+
+namespace stg26 {
+void TorchCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = TorchExec;
+    task->disp = TorchDisplay;
+    task->disp2 = TorchFlameDisplay;
+    task->dest = NullRoutine;
+    d->pos.y += d->scale.y;
+    const ColliShape shapes[3] = {
+        {0, COLLI_FORM_CAPSULE, 0x70, 0x22, 0x400, {0.0f, 72.5f, 0.0f}, 6.0f, 6.0f, 0.0f, 0, {0, 0, 0}},
+        {0, COLLI_FORM_CYLINDER, 0xFF, 0x0C, 0x2000, {0.0f, 27.5f, 0.0f}, 2.0f, 27.5f, 0.0f, 0, {0, 0, 0}},
+        {0, COLLI_FORM_BOX, 0xFF, 0x0C, 0x2000, {0.0f, 57.5f, 0.0f}, 7.071f, 2.5f, 7.071f, 0, {0, 0x2000, 0}}};
+    ColliAttach(task, shapes, 3, 4);
+    d->ang[0] = 0;
+    d->ang[2] = 0;
+    task->spare = FireCounterStart();
+}
+
+void TorchExec(Task* task) {
+    if (ComObjCull(task)) return;
+    const TaskData1* d = task->data1;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + d->scale.y + 60.0f, d->pos.z};
+    FireSound(task, &at, 100.0f, 20);
+    ColliEnlist(task);
+    FireCounterStep(task);
+}
+
+void TorchDisplay(Task* task) {
+    if (!kzPushMatrix()) return;
+    Body(task->data1);
+    kzDrawModel(&g_torches[Variant(task)]);
+    kzPopMatrix();
+}
+
+void TorchFlameDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    Body(d);
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, 0.0f, -d->scale.y, 0.0f);
+        kzDrawModel(&g_foot);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+    const KZS_VECTOR flame = {0.0f, 57.1593f, 0.0f};
+    if (!Stage25FlamePush(d, &flame)) return;
+    kzSetTextureList(&g_tex);
+    FlameDraw(&g_flames[Variant(task)], task->spare);
+    kzPopMatrix();
+}
+
+void Torch2Create(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const f32 s1 = d->scale.x + 1.0f;
+    task->exec = Torch2Exec;
+    task->disp = Torch2Display;
+    task->disp2 = Torch2FlameDisplay;
+    task->dest = NullRoutine;
+    const ColliShape shapes[2] = {
+        {0, COLLI_FORM_CAPSULE, 0x70, 0x22, 0x400, {0.0f, 15.5f * s1, 5.0f * s1}, 3.0f * s1, 5.0f * s1, 0.0f, 0, {0, 0, 0}},
+        {0, COLLI_FORM_CYLINDER, 0xFF, 0x0C, 0x2000, {0.0f, 2.5f * s1, 0.0f}, 10.0f * s1, 2.5f * s1, 0.0f, 0, {0, 0, 0}}};
+    ColliAttach(task, shapes, 2, 4);
+    d->ang[0] = 0;
+    d->ang[2] = 0;
+    task->spare = FireCounterStart();
+}
+
+void Torch2Exec(Task* task) {
+    if (ComObjCull(task)) return;
+    const TaskData1* d = task->data1;
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 8.0f * (d->scale.x + 1.0f), d->pos.z};
+    FireSound(task, &at, 100.0f, 20);
+    ColliEnlist(task);
+    FireCounterStep(task);
+}
+
+void Torch2Display(Task* task) {
+    if (!kzPushMatrix()) return;
+    Body(task->data1);
+    DrawMeshModelUniform(&g_torches2[Variant(task)], task->data1->scale.x + 1.0f);
+    kzPopMatrix();
+}
+
+void Torch2FlameDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    Body(d);
+    kzTranslate(kzMatrixStack.current, 0.0f, 6.8318f, 5.1163f);
+    const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    if (v && (KZS_ANGLE)(s16)(v->ang[1] - d->ang[1]) != 0) kzRotateY(kzMatrixStack.current, v->ang[1] - d->ang[1]);
+    FlameDraw(&g_flames[Variant(task)], task->spare);
+    kzPopMatrix();
+}
+} // namespace stg26
