@@ -467,7 +467,9 @@ TEST_F(Stage8Air, ContainersSlideInOppositePhaseAndCarry) {
             EXPECT_NEAR(ContWorkOf(a)->slide.x, 2.0f * t - 20.0f, 1e-3f) << f;
             EXPECT_NEAR(ContWorkOf(b)->slide.x, 20.0f - 2.0f * t, 1e-3f) << f;
         }
-        if (t >= 50 && t < 70) EXPECT_NEAR(ContWorkOf(a)->slide.x, 20.0f - 2.0f * (t - 50), 1e-3f) << f;
+        if (t >= 50 && t < 70) {
+            EXPECT_NEAR(ContWorkOf(a)->slide.x, 20.0f - 2.0f * (t - 50), 1e-3f) << f;
+        }
         EXPECT_LE(std::fabs(ContWorkOf(a)->slide.x), 20.0f + 1e-3f);
         if (f > 200) {
             const auto* rec = reinterpret_cast<const FloorCarryWork*>(a->work56);

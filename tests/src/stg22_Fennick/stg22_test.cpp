@@ -596,7 +596,9 @@ TEST_F(Stage22Scenario, ATubeCarriesThePlayerAcceleratingAndThrowsItOutOfTheExit
     std::vector<f32> speeds;
     const s32 frames = Until(120, [&] {
         speeds.push_back(tube->data1->scale.z);
-        if (speeds.size() > 1) EXPECT_EQ(exitColli->shapes[0].pushMask & 7, 0); // the exit lets the rider pass
+        if (speeds.size() > 1) {
+            EXPECT_EQ(exitColli->shapes[0].pushMask & 7, 0); // the exit lets the rider pass
+        }
         return tube->data1->action != TUBE_RIDING;
     });
     // 0, 0.1, 0.2 ... : the 84th step is the first past the end (0.05 x 84 x 83 > 345).

@@ -649,7 +649,9 @@ TEST_F(Stage24Platforms, UpAndDownLiftAndLastStepHold) {
         p->status |= PLST_GROUND;
         LastStepExec(last);
         calls++;
-        if (last->data1->index & STEP_HOLDING) EXPECT_TRUE(w->holdTimer <= 121 || w->coreCount > 0) << calls;
+        if (last->data1->index & STEP_HOLDING) {
+            EXPECT_TRUE(w->holdTimer <= 121 || w->coreCount > 0) << calls;
+        }
     }
     EXPECT_EQ(last->data1->index & STEP_HOLDING, 0);
     EXPECT_EQ(w->coreCount, 0);
