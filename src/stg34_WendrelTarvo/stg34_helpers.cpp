@@ -1,6 +1,8 @@
-// MINIMAL STAND-IN: stage 34's short vibration (see stg34_helpers.h).
+// Stage 34's shared helpers (see stg34_helpers.h).
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
 
+#include "src/c_colli.h"
+#include "src/player.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
 #include "src/vibration.h"
@@ -32,4 +34,15 @@ void VibSlightExec(Task* task) {
     if (task->userWord % interval == 0) VibStart(d->byte3, 0, d->ang[0], d->timer);
     task->userWord++;
     if (task->userWord / interval >= (u32)(d->ang[2] > 0 ? d->ang[2] : 0)) task->exec = TaskRelease;
+}
+
+s32 ColliTouchedByPlayer(Task* task, s32 player) {
+    if (!task || !task->data1 || !task->data1->colli) return 0;
+    const ColliInfo* ci = task->data1->colli;
+    for (s32 i = 0; i < ci->hitCount && i < COLLI_HIT_MAX; i++) {
+        const ColliHit& h = ci->hits[i];
+        if (h.otherShape == 255 || (s8)h.ownShape != 0 || !h.other) continue;
+        if (TaskPlayerNumber(h.other) == player) return 1;
+    }
+    return 0;
 }

@@ -1,5 +1,7 @@
-// MINIMAL STAND-IN until stage 34 is built: of its drawing and vibration helpers only the short
-// controller vibration that the wind columns of stages 16 and 18 start.
+// Stage 34's shared helpers: the short controller vibration (also started by the wind columns of
+// stages 16 and 18) and the player-touch query of its volumes.
+// MINIMAL STAND-IN: the drawing helpers (constant-colour and scaled-tinted model draws) are not
+// here yet.
 #pragma once
 #include "src/gametypes.h"
 
@@ -14,3 +16,7 @@ Task* VibSlightStartNamed(const char* name, s32 player, s32 interval);
 // starts on every frame whose count is a multiple of the interval; the task ends when count /
 // interval reaches the pulse count.
 void VibSlightExec(Task* task);
+
+// 1 when a hit entry of the task's collision record on its shape 0 comes from player `player`
+// (a player task or an object the player owns), else 0.
+s32 ColliTouchedByPlayer(Task* task, s32 player);

@@ -1,0 +1,417 @@
+// Stage 34, the Wendrel machinery (see stg34.h): its mode record, object list and stage data, the
+// init and free over the stage frame, and the stage task's routines.
+#include "src/stg34_WendrelTarvo/stg34.h"
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Ghost/e_ghost.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Saru/e_saru.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg13_brisvale/o_noinput.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/stg34_WendrelTarvo/o_wd_shutter.h"
+#include "src/stg34_WendrelTarvo/o_wd_switch.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage34SetBlock = nullptr;
+s32 LandAreaMaskPrev = 0;
+Task* MusicChangeTask = nullptr;
+Task* const Stage34MusicDone = reinterpret_cast<Task*>(~(uintptr_t)0);
+u8 MessengerShown[2] = {0, 0};
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+constexpr u16 E = SET_CLIP_FIRST;
+
+// Kinds whose objects are still to come hold their places with the distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, E, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, E, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, E, 0.0f, EGhostExec, "E GHOST"},
+    {F2, 2, E, 0.0f, ESaruExec, "E SARU"},
+    {F2, 2, E, 0.0f, E1000Exec, "E 1000"},
+    {F2, 2, E | C, 1000000.0f, EPathExec, "E PATH"},
+    {F2, 2, E, 0.0f, EGoldExec, "E GOLD"}, // 60
+    {F2, 2, E, 0.0f, MukkaExec, "MUKKA"},
+    {F2, 2, C, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
+    {F2, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
+    {F2, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
+    {F2, 2, C, 1000000.0f, LATER, "ELEPIL"}, // 65
+    {F2, 2, C, 1000000.0f, LATER, "ELEPIL2"},
+    {FE, 2, C, 360000.0f, LATER, "BLOCK"},
+    {FE, 2, C, 360000.0f, LATER, "BLOCK2"},
+    {F2, 2, C, 1000000.0f, stg34::ShutterCreate, "SHUTTER"},
+    {F6, 2, C, 1000000.0f, LATER, "STEP"}, // 70
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F6, 2, 0, 0.0f, LATER, "LAZER"},
+    {F6, 2, C, 1000000.0f, LATER, "STEPB"}, // 75
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, WdSwitchExec, "WD SWITCH"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F2, 2, 0, 0.0f, AiExec, "E AI"},
+    {F2, 2, 0, 0.0f, NamieExec, "E NAMIE"},
+    {F2, 2, E | C, 562500.0f, EVendraExec, "E VENDRA"}, // 80
+    {F2, 2, E | C, 562500.0f, EPathVendraExec, "E PATHVENDRA"},
+    {F2, 2, C, 1000000.0f, NoInputZoneCreate, "NOINPCOL"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg34::TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_wdTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_waterTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_poisonTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+} // namespace
+// The second water list is the one list the program exports by name.
+KZS_TEXTURE_LIST texlist_stg34_water2 = {nullptr, 0};
+namespace {
+TexTableEntry g_textures[] = {{"objtex_stg34", &g_objTex},
+                              {"objtex_wd_common", &g_wdTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"stg34_water", &g_waterTex},
+                              {"stg34_water2", &texlist_stg34_water2},
+                              {"wd_poison", &g_poisonTex},
+                              {nullptr, nullptr}, // "texlist_landtx34" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex34", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx34", nullptr};
+
+// ---- Lights, sound, zones, paths, motions -----------------------------------------------------
+const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+
+constexpr SeParam Se(u8 bank, s8 cue) {
+    return {bank, cue, 0, 0, 0, 0};
+}
+const SeParam kSe[24] = {Se(5, 0),  Se(5, 1),  Se(5, 2),  Se(5, 3),  Se(5, 4),  Se(5, 5),  Se(5, 6),  Se(5, 7),
+                         Se(5, 8),  Se(5, 9),  Se(5, 10), Se(5, 11), Se(5, 12), Se(5, 13), Se(5, 14), Se(5, 15),
+                         Se(5, 16), Se(5, 17), Se(5, 18), Se(5, 19), Se(5, 20), Se(5, 21), Se(5, 22), Se(5, 23)};
+const SeParamTable g_seTable = {24, kSe};
+
+// The six paths and the four fall-out zones are stage data still to come.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+
+// The two motions of the 62-node body are stage data still to come: a motion without channels
+// holds each slot.
+KZS_MOTION g_motions[2] = {{nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}};
+
+constexpr s32 kLineStart = 21;
+constexpr s32 kLineDeep = 22;
+
+void Early() {
+    StageTaskCreate(0, BgClip, "BgClip");
+}
+
+void Extras() {
+    // The stage has no fog: the renderer's fog is off and library fog updates are ignored.
+    KzFogLock = 1;
+}
+
+void FreeTail() {
+    KzFogLock = 0;
+    MusicChangeTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_PLAIN;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[7];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 512;
+    f.objects = &Stage34Objects;
+    f.setBlock = &Stage34SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = "stg34_light.bin";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.seBank = "se_ac_wd_ta.mlt";
+    f.seTable = &g_seTable;
+    f.motions = Stage34Motions;
+    f.early = Early;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '3', '4', ' ', ' ', ' '}, 0, Stage34Init, Stage34Free, MODE_EXEC_TASK(Stage34Start)};
+
+void ShowLine(s32 line) {
+    MessengerShow(1, nullptr, nullptr, 0, line);
+}
+
+bool Player1Z(f32* z) {
+    if (!PlayerData1Tbl[0]) return false;
+    *z = PlayerData1Tbl[0]->pos.z;
+    return true;
+}
+
+const ColliShape kInputColiShape = {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 20.0f, 20.0f, 0, {0, 0, 0}};
+} // namespace
+
+SetObjList Stage34Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+const StageMotionRecord Stage34Motions[3] = {{200, 62, &g_motions[0]}, {202, 62, &g_motions[1]}, {-1, 0, nullptr}};
+
+void Stage34Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage34Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage34Free() {
+    StageFrameFree(kFrame);
+}
+
+u32 Stage34AreaOf(f32 x, f32, f32 z) {
+    if (z >= -1250.0f) return 0x2;
+    if (z >= -1650.0f) return 0x4;
+    if (z >= -2150.0f) return x >= -350.0f ? 0x8 : 0x10;
+    if (z >= -2450.0f) return 0x20;
+    if (z >= -2660.0f) return 0x40;
+    if (z >= -2940.0f) return 0x80;
+    if (z >= -3750.0f) return 0x100;
+    if (z >= -4800.0f) return 0x200;
+    if (z >= -5600.0f) return 0x400;
+    if (z >= -6700.0f) return 0x800;
+    if (z >= -8700.0f) return 0x1000;
+    return 0x2000;
+}
+
+void BgClip(Task*) {
+    LandAreaMaskPrev = LandAreaMask[0];
+    LandAreaMask[0] = 0;
+    const s32 s = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
+    if (const CameraView* v = CameraViewPtr[s]) LandAreaMask[0] = (s32)Stage34AreaOf(v->pos.x, v->pos.y, v->pos.z);
+}
+
+Task* InputColiCreate() {
+    Task* t = StageTaskCreate(2, InputColi, "InputColi");
+    if (!t) return nullptr;
+    t->data1->pos = {0.0f, -480.0f, -1125.0f};
+    ColliAttach(t, &kInputColiShape, 1, 4);
+    PlayerPadOn[0] = 0;
+    return t;
+}
+
+void InputColi(Task* task) {
+    if (ColliHit* h = ColliHitByPlayer(task)) {
+        if (h->other && TaskPlayerBaseChar(h->other) == 0) {
+            PlayerPadOn[0] = 1;
+            task->exec = TaskRelease;
+            return;
+        }
+    }
+    ColliEnlist(task);
+    PlayerPadOn[0] = 0;
+}
+
+void Stage34Start(Task* task) {
+    InputColiCreate();
+    StageMusicStart("w_drel_5.adx");
+    MusicChangeTask = nullptr;
+    MessengerShown[0] = MessengerShown[1] = 0;
+    ShowLine(kLineStart);
+    MessengerShown[0] = 1;
+    task->exec = Stage34Exec;
+}
+
+void Stage34Exec(Task* task) {
+    f32 z = 0.0f;
+    if (!MusicChangeTask && Player1Z(&z) && z < -3400.0f) {
+        if (Task* w = TaskSpawnChild(TASK_DATA1, Stage34MusicChange, task)) {
+            if (!w->data1) {
+                TaskRelease(w);
+            } else {
+                const TaskData1* p = PlayerData1Tbl[0];
+                const PlayerWork* pw = PlayerWorkTbl[0];
+                w->data1->byte3 = p->action == 72 && pw && pw->spd.z < -2.0f ? 1 : 0;
+                w->data1->index = 0;
+                MusicChangeTask = w;
+            }
+        }
+    }
+    if (!TimeStopMask) {
+        if (LandAreaMask[0] & 0xFE) {
+            SeKeep(0x13, task, 1, -20, 10);
+        } else {
+            void* key = reinterpret_cast<u8*>(task) + 1;
+            const s32 vol = (s32)(kzSin((KZS_ANGLE)(s32)((f32)GameFrameCount * 136.53333f)) * 20.0f + 10.0f);
+            SeKeep(0x15, key, 1, (s8)vol, 10);
+            SeSetVolume(key, 0x15, (s8)vol);
+        }
+    }
+    if (!MessengerShown[1] && (LandAreaMaskPrev & 0x80) && (LandAreaMask[0] & 0x100)) {
+        ShowLine(kLineDeep);
+        MessengerShown[1] = 1;
+    }
+}
+
+void Stage34MusicChange(Task* task) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    TaskData1* d = task->data1;
+    if (!p || p->pos.z > -3400.0f) {
+        task->exec = TaskRelease;
+        if (MusicChangeTask == task) MusicChangeTask = nullptr;
+        return;
+    }
+    if (d->index == 0) {
+        if (p->pos.z < -3500.0f) {
+            MusicStop();
+            d->index = 1;
+        }
+        return;
+    }
+    if (d->byte3) PlayerPadOn[0] = 0;
+    const PlayerWork* pw = PlayerWorkTbl[0];
+    if (p->pos.z < -3500.0f && p->pos.y < -785.0f && pw && p->pos.y - pw->probe.floorHeight < 10.0f) {
+        PlayerPadOn[0] = 1;
+        MusicSelect("w_drel_6.adx");
+        MusicStart();
+        task->exec = TaskRelease;
+        MusicChangeTask = Stage34MusicDone;
+    }
+}

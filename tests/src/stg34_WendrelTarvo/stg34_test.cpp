@@ -1,0 +1,162 @@
+// Stage 34, the Wendrel machinery: the area bands, the count-down's tick delay, and the stage
+// through the program's own path (direct start, game-mode machine, stage frame loop): the input
+// lock, the music watcher, the global light switch and the time-stop switch.
+#include <gtest/gtest.h>
+
+#include "src/Camera/camera.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/stg34_WendrelTarvo/o_wd_switch.h"
+#include "src/stg34_WendrelTarvo/stg34.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+TEST(Stage34Areas, TheCameraBandsFirstMatchWins) {
+    struct Case {
+        f32 x, z;
+        u32 bit;
+    };
+    const Case cases[] = {{0, 0, 0x2},          {0, -1250, 0x2},         {0, -1250.5f, 0x4},
+                          {0, -1650, 0x4},      {-350, -2150, 0x8},      {-350.01f, -2150, 0x10},
+                          {-400, -1700, 0x10},  {0, -2450, 0x20},        {0, -2660, 0x40},
+                          {0, -2940, 0x80},     {0, -3750, 0x100},       {0, -4800, 0x200},
+                          {0, -5600, 0x400},    {0, -6700, 0x800},       {0, -8700, 0x1000},
+                          {0, -8700.01f, 0x2000}, {0, -20000, 0x2000}};
+    for (const Case& c : cases) EXPECT_EQ(Stage34AreaOf(c.x, 0.0f, c.z), c.bit) << c.x << " " << c.z;
+}
+
+TEST(Stage34CountDown, TicksComeFasterNearTheEndAndAlternateLongAndShort) {
+    struct Case {
+        s32 time;
+        u8 phase;
+        s32 delay;
+    };
+    // 300 - 40 = 260: 260 x 0.06 = 15.6, 260 x 0.04 = 10.4.
+    const Case cases[] = {{300, 1, 16}, {300, 0, 11}, {40, 1, 1}, {41, 1, 1}, {0, 0, 1}, {-5, 1, 1}, {90, 0, 3}};
+    for (const Case& c : cases) EXPECT_EQ(CountDownTickDelayFor(c.time, c.phase), c.delay) << c.time;
+}
+
+constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SET_STATUS_MAX; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+
+class Stage34Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+        TimeStopMask = 0;
+    }
+    void Play() {
+        stage.stage = 34;
+        stage.objectList = &Stage34Objects;
+        pads.input.SetPadConnected(0, true);
+        Start();
+        DirectStart = {34, 0, 0};
+        TestCharacterTakesOver({0.0f, G, 0.0f});
+        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    }
+    void End() {
+        StageEndCode = 1;
+        ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    }
+    // Holds player 1 at a point for some frames.
+    void HoldAt(const KZS_VECTOR& p, int frames) {
+        for (int f = 0; f < frames; f++) {
+            PlayerData1Tbl[0]->pos = p;
+            Frame();
+        }
+    }
+};
+
+TEST_F(Stage34Scenario, TheInputLockTheAreaAndTheMusicWatcher) {
+    Play();
+    EXPECT_EQ(CurrentMode->init, Stage34Init);
+    EXPECT_NE(TaskFindByName("BgClip"), nullptr);
+    EXPECT_EQ(LandAreaMask[0], 0x2); // the camera stands near z 0
+    // Player 1 cannot steer until the hero touches the lock.
+    Task* lock = TaskFindByName("InputColi");
+    ASSERT_NE(lock, nullptr);
+    HoldAt({0.0f, G, 0.0f}, 2);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    HoldAt({0.0f, -480.0f, -1125.0f}, 3);
+    EXPECT_EQ(PlayerPadOn[0], 1);
+    EXPECT_EQ(TaskFindByName("InputColi"), nullptr);
+
+    // The watcher comes below z -3400, goes when player 1 climbs back, and comes again.
+    EXPECT_EQ(MusicChangeTask, nullptr);
+    HoldAt({0.0f, G, -3450.0f}, 2);
+    Task* watcher = MusicChangeTask;
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_EQ(watcher->data1->index, 0); // above -3500: the music plays on
+    HoldAt({0.0f, G, -3300.0f}, 2);
+    EXPECT_EQ(MusicChangeTask, nullptr);
+    HoldAt({0.0f, G, -3600.0f}, 2);
+    ASSERT_NE(MusicChangeTask, nullptr);
+    EXPECT_EQ(MusicChangeTask->data1->index, 1); // the music stopped
+    End();
+}
+
+TEST_F(Stage34Scenario, TheGlobalLightSwitchLightsAPlayerInsideAndGivesTheDefaultBack) {
+    // A sphere of radius 30 at z -100.
+    stage.setObjects = {{0, {0, 0, 1}, {0.0f, G + 10.0f, -100.0f}, {30.0f, 0.0f, 0.0f}, "G LIGHT SW"}};
+    Play();
+    ASSERT_NE(Placed(stg34::TYPE_GLIGHTSW), nullptr);
+    ASSERT_NE(LightSwitchManager, nullptr);
+    const u8 def = StageLightPlayerDefault;
+    HoldAt({0.0f, G, 0.0f}, 2);
+    EXPECT_EQ(StageLightPlayer[0], def);
+    HoldAt({0.0f, G, -100.0f}, 4);
+    EXPECT_EQ(StageLightPlayer[0], GLIGHTSW_LIGHT);
+    // Written on entering only: another routine's change holds while the player stays inside.
+    StageLightPlayer[0] = 3;
+    HoldAt({0.0f, G, -100.0f}, 3);
+    EXPECT_EQ(StageLightPlayer[0], 3);
+    HoldAt({0.0f, G, 0.0f}, 4);
+    EXPECT_EQ(StageLightPlayer[0], def);
+    EXPECT_EQ(StageLightPlayer[1], def);
+    End();
+}
+
+TEST_F(Stage34Scenario, ASpinIntoTheKnobStopsTimeForTheSwitchsFrames) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -40.0f}, {0.0f, 0.0f, 300.0f}, "WD SWITCH"}};
+    Play();
+    Task* sw = Placed(stg34::TYPE_WDSWITCH);
+    ASSERT_NE(sw, nullptr);
+    ASSERT_NE(CountDownManager, nullptr);
+    ASSERT_NE(sw->child, nullptr); // the knob
+    EXPECT_EQ(TimeStopMask, 0);
+    PlayerData1Tbl[0]->pos = {0.0f, G, -29.0f};
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(30, [] { return TimeStopMask == 2; }), 0);
+    EXPECT_GT(CountDownTime, 280);
+    EXPECT_EQ(CountDownRunning, 1); // a knob hit starts the count at once
+    // The count runs down to 0 and the mask clears the frame after.
+    PlayerData1Tbl[0]->pos = {0.0f, G, 100.0f};
+    const s32 left = CountDownTime;
+    const s32 frames = Until(400, [] { return TimeStopMask == 0; });
+    ASSERT_GE(frames, 0);
+    EXPECT_EQ(frames, left + 1); // the mask clears the frame after the count reaches 0
+    EXPECT_EQ(CountDownTime, 0);
+    End();
+}
+} // namespace
