@@ -296,7 +296,6 @@ void StageStandInSeam() {
         CurrentMode = &var;                                                                                  \
     }
 
-STAGE_STANDIN(Stage28Prolog, Stg28Mode, "STG28   ", NullRoutine)
 STAGE_STANDIN(Stage29Prolog, Stg29Mode, "STG29   ", StageStandInExec)
 STAGE_STANDIN(Stage30Prolog, Stg30Mode, "STG30   ", NullRoutine)
 STAGE_STANDIN(Stage31Prolog, Stg31Mode, "STG31   ", StageStandInExec)

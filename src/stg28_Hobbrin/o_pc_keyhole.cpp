@@ -1,0 +1,214 @@
+// The keyhole of the key puzzle (see o_pc_keyhole.h).
+#include "src/stg28_Hobbrin/o_pc_keyhole.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_colli.h"
+#include "src/sound.h"
+#include "src/stg28_Hobbrin/o_pc_key.h"
+#include "src/stg28_Hobbrin/stg28.h"
+#include "src/task.h"
+
+namespace {
+// The keyhole's models (base, base glow, moving part, its glow, three lights) and its
+// collision-model node are stage data still to come: empty models draw nothing and a block the
+// keyhole's size (its top at the key's rest height, 10) stands in for the node.
+KZS_CHUNK_MODEL g_base[2] = {};
+KZS_CHUNK_MODEL g_baseGlow[2] = {};
+KZS_CHUNK_MODEL g_part[2] = {};
+KZS_CHUNK_MODEL g_partGlow[2] = {};
+KZS_CHUNK_MODEL g_lights[3] = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"pc_keyhole", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+const KZS_OBJECT* LandTemplate() {
+    static ComObjBlock b;
+    ComObjBlockOnce(&b, 15.0f, 0.0f, 10.0f, 15.0f);
+    return &b.node;
+}
+
+using StateRoutine = void (*)(Task*);
+const StateRoutine kExec[3] = {KeyholeWaitExec, KeyholeSinkExec, KeyholeSunkExec};
+
+FloorCarryWork* Carry(Task* task) {
+    return task->work56 ? reinterpret_cast<FloorCarryWork*>(task->work56) : nullptr;
+}
+
+void Hum(Task* task) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!p) return;
+    const f32 dx = p->pos.x - task->data1->pos.x, dy = p->pos.y - task->data1->pos.y, dz = p->pos.z - task->data1->pos.z;
+    if (dx * dx + dy * dy + dz * dz < 100.0f * 100.0f) SeOnTaskKeepAt(task, 7, 0, 15);
+}
+
+void SetMove(Task* task, f32 dy) {
+    if (FloorCarryWork* c = Carry(task)) c[0].move = {0.0f, dy, 0.0f};
+}
+} // namespace
+
+KZS_OBJECT* KeyPuzzleLandTake(Task* task, const KZS_OBJECT* tmpl) {
+    if (!tmpl || !tmpl->model) {
+        GameLogWarn("stg28: %s has no land template; it stands without a land slot", task->name ? task->name : "key puzzle");
+        return nullptr;
+    }
+    KZS_OBJECT* node = LandSlotNew();
+    if (!node) {
+        GameLogWarn("stg28: no land slot left; the object stands without land collision");
+        return nullptr;
+    }
+    *node = *tmpl;
+    node->child = node->sibling = nullptr;
+    const TaskData1* d = task->data1;
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    node->ang[0] = 0;
+    node->ang[1] = d->ang[1];
+    node->ang[2] = 0;
+    node->scale[0] = node->scale[1] = node->scale[2] = 1.0f;
+    DynColliAdd(0x48000001u, node, task);
+    return node;
+}
+
+void KeyPuzzleLandFree(Task* task, KZS_OBJECT* slot) {
+    if (!slot) return;
+    DynColliRemove(task, slot);
+    LandSlotFree(slot);
+}
+
+KeyholeWork* KeyholeWorkOf(const Task* task) {
+    return task ? SlotAs<KeyholeWork*>(task->work16) : nullptr;
+}
+
+void KeyholeCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    KeyholeWork* w = KeyholeWorkNew(task);
+    if (!w) return;
+    KeyPuzzleSlots[KEYPUZZLE_KEYHOLE][KeyPuzzlePair(task->data1)] = task;
+    task->disp = KeyholeDisplay;
+    task->exec = KeyholeExec;
+    task->dest = KeyholeDestruct;
+    w->landSlot = KeyPuzzleLandTake(task, LandTemplate());
+}
+
+KeyholeWork* KeyholeWorkNew(Task* task) {
+    auto* w = static_cast<KeyholeWork*>(MemCallocG(1, sizeof(KeyholeWork), "o_pc_keyhole", 432));
+    if (!w) return nullptr;
+    w->offset = 0.0f;
+    w->landSlot = nullptr;
+    w->state = KEYHOLE_WAITING;
+    w->nextState = -1;
+    w->frames = 0;
+    SlotSet(task->work16, w);
+    return w;
+}
+
+void KeyholeExec(Task* task) {
+    KeyPuzzleSlots[KEYPUZZLE_KEYHOLE][KeyPuzzlePair(task->data1)] = task;
+    KeyholeStateStep(task);
+    task->data1->status |= 0x100;
+}
+
+void KeyholeStateStep(Task* task) {
+    KeyholeWork* w = KeyholeWorkOf(task);
+    if (!w) return;
+    if (w->nextState != -1) {
+        w->state = w->nextState;
+        w->nextState = -1;
+        w->frames = 0;
+    }
+    if (w->state >= 0 && w->state < 3) kExec[w->state](task);
+    w->frames++;
+}
+
+void KeyholeWaitExec(Task* task) {
+    KeyholeWork* w = KeyholeWorkOf(task);
+    const Task* key = KeyPuzzleSlots[KEYPUZZLE_KEY][KeyPuzzlePair(task->data1)];
+    const KeyWork* kw = KeyWorkOf(key);
+    if (kw && kw->state == KEY_SEATED) w->nextState = KEYHOLE_SINKING;
+    SetMove(task, 0.0f);
+    Hum(task);
+}
+
+void KeyholeSinkExec(Task* task) {
+    KeyholeWork* w = KeyholeWorkOf(task);
+    f32 step;
+    if (w->offset - 0.02f > -7.5f) {
+        w->offset -= 0.02f;
+        step = 0.02f;
+    } else {
+        step = w->offset + 7.5f;
+        w->offset = -7.5f;
+        w->nextState = KEYHOLE_SUNK;
+    }
+    SetMove(task, -step);
+    if (w->landSlot) w->landSlot->pos[1] = task->data1->pos.y + w->offset;
+    if (Task* key = KeyPuzzleSlots[KEYPUZZLE_KEY][KeyPuzzlePair(task->data1)]; key && key->data1) key->data1->pos.y -= step;
+    Hum(task);
+}
+
+void KeyholeSunkExec(Task* task) {
+    SetMove(task, 0.0f);
+}
+
+u32 KeyholeLightColour(u32 n, s32 i) {
+    const u32 c = (n - 30u * (u32)i) % 180u;
+    const u32 a = c < 60 ? (u32)(s32)((f32)c / 60.0f * 255.0f) : (u32)(s32)((f32)(179 - c) / 119.0f * 255.0f);
+    return (a << 24) | 0x00FFFFFFu;
+}
+
+u32 KeyholeGlowColour(u32 n) {
+    const u32 c = n % 180u;
+    const u32 a = c < 90 ? (u32)(s32)((f32)c / 89.0f * 192.0f) : (u32)(s32)((f32)(179 - c) / 90.0f * 192.0f);
+    return (a << 24) | 0x00FFFFFFu;
+}
+
+void KeyholeDisplay(Task* task) {
+    const KeyholeWork* w = KeyholeWorkOf(task);
+    const TaskData1* d = task->data1;
+    if (!w) return;
+    const u32 n = (u32)GameFrameCount;
+    u32 light[3], glow;
+    if (w->state != KEYHOLE_WAITING) {
+        const u32 blink = (Stage28BlinkAlpha(n) << 24) | 0x00FFFFFFu;
+        light[0] = light[1] = light[2] = blink;
+        glow = 0xFFFFFFFFu;
+    } else {
+        for (s32 i = 0; i < 3; i++) light[i] = KeyholeLightColour(n, i);
+        glow = KeyholeGlowColour(n);
+    }
+    const s32 pair = KeyPuzzlePair(d);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 0.2f, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    kzDrawModel(&g_base[pair]);
+    ModelDrawTinted(glow, &g_baseGlow[pair]);
+    kzTranslate(kzMatrixStack.current, 0.0f, w->offset, 0.0f);
+    kzDrawModel(&g_part[pair]);
+    ModelDrawTinted(glow, &g_partGlow[pair]);
+    for (s32 i = 0; i < 3; i++) ModelDrawTinted(light[i], &g_lights[i]);
+    kzPopMatrix();
+}
+
+void KeyholeDestruct(Task* task) {
+    KeyholeWork* w = KeyholeWorkOf(task);
+    if (w) {
+        KeyPuzzleLandFree(task, w->landSlot);
+        MemFreeG(w, "o_pc_keyhole", 458);
+    }
+    task->work16 = nullptr;
+    const s32 pair = KeyPuzzlePair(task->data1);
+    if (KeyPuzzleSlots[KEYPUZZLE_KEYHOLE][pair] == task) KeyPuzzleSlots[KEYPUZZLE_KEYHOLE][pair] = nullptr;
+}

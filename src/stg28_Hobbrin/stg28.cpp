@@ -1,0 +1,394 @@
+// Stage 28, the stone halls (see stg28.h).
+#include "src/stg28_Hobbrin/stg28.h"
+
+#include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Ghost/e_ghost.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Saru/e_saru.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound_bank.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg28_Hobbrin/o_containers.h"
+#include "src/stg28_Hobbrin/o_pc_key.h"
+#include "src/stg28_Hobbrin/o_pc_keydoor.h"
+#include "src/stg28_Hobbrin/o_pc_keyhole.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage28SetBlock = nullptr;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 F7 = TASK_DATA1 | TASK_WORK56 | TASK_WORK64;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+// The stage's objects still to come (sand glasses and their doors, fire burners, warp, ring,
+// windmill, ship, chimney, scenery and the small animated objects) and the global-light switch
+// hold their places with the distance cull only.
+#define LATER ObjectDeleteOutOfRange
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0x1, Sq(800.0f), BigJumpExec, "BIGJUMP"},
+    {F2, 2, 0x1, Sq(800.0f), DashPanelExec, "KASOKU"},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING"},
+    {F2, 2, 0, 0.0f, stg28::ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, stg28::ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F2, 2, 0x10, 0.0f, Ring, "RING"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0x2, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, 0x1, Sq(1000.0f), GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, 0x4, 0.0f, EGhostExec, "E GHOST"},
+    {F2, 2, 0x4, 0.0f, ESaruExec, "E SARU"},
+    {F2, 2, 0x5, Sq(800.0f), E1000Exec, "E 1000"},
+    {F2, 2, 0x5, Sq(1000.0f), Ring, "E PATH"},
+    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 60
+    {F2, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F2, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
+    {F2, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "IRONBAR"}, // 65
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "WALL"},
+    {F3, 2, 0x4, 0.0f, KeyCreate, "KEY"},
+    {F6, 2, 0x1, Sq(1000.0f), KeyholeCreate, "KEYHOLE"},
+    {F7, 2, 0x1, Sq(1000.0f), KeyDoorCreate, "KEYDOOR"},
+    {F7, 2, 0x1, 99980000.0f, LATER, "SANDGLASS"}, // 70
+    {F7, 2, 0x1, 99980000.0f, LATER, "DOOR"},
+    {F2, 2, 0x1, Sq(5000.0f), LATER, "CHIMNEY"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "NEON"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "FIREPOT"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "TORCHCUP"}, // 75
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "SNEAKHEAD"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "SNEAKRAIL"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "BLOCK"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "AWNING"},
+    {F2, 2, 0x1, Sq(1500.0f), LATER, "EYE"}, // 80
+    {F2, 2, 0, 0.0f, LATER, "LIGHT"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "WINDMILL"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "WEED"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "SNAKEDISH"},
+    {F2, 2, 0, 0.0f, LATER, "WARP"}, // 85
+    {F3, 2, 0, 0.0f, LATER, "PYRAMID"},
+    {F2, 2, 0x1, Sq(1500.0f), LATER, "SNAKESTATUE"},
+    {F2, 2, 0x1, Sq(5000.0f), LATER, "SHIP"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "HANGRING"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "SPIDERWEB"}, // 90
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "BOARD"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "SNAKEDISH2"},
+    {F2, 2, 0x1, Sq(1000.0f), LATER, "G LIGHT SW"},
+    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+};
+#undef LATER
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg28::TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_fireTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_eggTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"objtex_stg28", &g_objTex},
+                              {"stg28_fire_red", &g_fireTex},
+                              {"eggconttex", &g_eggTex},
+                              {nullptr, nullptr}, // "texlist_landtx28" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex28", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx28", nullptr};
+
+// ---- Lights, fog, sound, zones, motions -------------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+const SeParamTable g_seTable = {0, nullptr};
+
+// The eight player motions of the 62-node body. Their keys are stage data still to come: a
+// motion of one frame with no channels holds each slot.
+KZS_MOTION g_motions[8] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
+                           {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+
+// ---- Paths --------------------------------------------------------------------------------------
+// The paths' points are stage data still to come: each path keeps its point form and length with
+// two points far below the halls, where no player comes near its controller.
+constexpr f32 kPathLengths[13] = {1352.8f, 1352.8f, 1340.2f, 1508.7f, 1508.7f, 2081.3f, 759.6f,
+                                  759.6f,  401.0f,  401.0f,  399.6f,  399.6f,  414.4f};
+PathPoint1 g_pathPoints[13][2] = {};
+PathData g_pathData[13] = {};
+
+void PathsMake() {
+    for (s32 i = 0; i < 13; i++) {
+        const f32 x = -1000.0f * (f32)i;
+        g_pathPoints[i][0] = {0, 0, kPathLengths[i], {x, -60000.0f, 0.0f}};
+        g_pathPoints[i][1] = {0, 0, 0.0f, {x, -60000.0f, -kPathLengths[i]}};
+        // Paths 0-4 catch a player coming within 40 of them; 5-12 ride with a 50 margin.
+        g_pathData[i] = {1, 2, kPathLengths[i], g_pathPoints[i], i < 5 ? PathCtrlExecGrab : PathCtrlInitFeet};
+        Stage28Paths[i] = &g_pathData[i];
+    }
+    Stage28Paths[13] = nullptr;
+}
+
+// The zone models are stage data still to come: empty nodes hold the eight zones.
+KZS_OBJECT g_zoneNodes[8] = {};
+
+// ---- Background ---------------------------------------------------------------------------------
+// The distant hall model and the light model are stage data still to come: empty models draw
+// nothing.
+KZS_CHUNK_MODEL g_farModel = {};
+KZS_CHUNK_MODEL g_lightModel = {};
+constexpr KZS_VECTOR kLights[8] = {{-685.0f, -4200.0f, -19700.0f}, {-685.0f, -4230.0f, -19840.0f},
+                                   {-685.0f, -4260.0f, -19980.0f}, {-685.0f, -4290.0f, -20130.0f},
+                                   {-685.0f, -4240.0f, -21070.0f}, {-685.0f, -4230.0f, -21220.0f},
+                                   {-685.0f, -4140.0f, -21410.0f}, {-685.0f, -4040.0f, -21600.0f}};
+
+void Early() {
+    StageTaskCreate(0, Stage28BgClip, "BgClip");
+}
+
+void Background() {
+    if (Task* bg = StageTaskCreate(1, NullRoutine, "BgExec")) bg->disp = Stage28BgDisplay;
+}
+
+void Extras() {
+    LandAttrMapOn = 1;
+}
+
+void FreeTail() {
+    Stage28MotionsRelease();
+}
+
+PathData* g_checkedPaths[14] = {};
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[5];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage28Objects;
+    f.setBlock = &Stage28SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg28_light.bin";
+    f.music = "h_obbrin.adx";
+    f.paths = g_checkedPaths;
+    f.zones = Stage28Zones;
+    f.hooks = STAGE_HOOKS_EVERY;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg28_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.seBank = "se_ac_pc.mlt";
+    f.seTable = &g_seTable;
+    f.setup = Stage28MotionsRegister;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '8', ' ', ' ', ' '}, 0, Stage28Init, Stage28Free, MODE_EXEC_TASK(NullRoutine)};
+} // namespace
+
+SetObjList Stage28Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+PathData* Stage28Paths[14] = {};
+const FallZone Stage28Zones[9] = {{0x3FFFF, &g_zoneNodes[0]}, {0x3FFFF, &g_zoneNodes[1]}, {0x3FFFF, &g_zoneNodes[2]},
+                                  {0x3FFFF, &g_zoneNodes[3]}, {0x3FFFF, &g_zoneNodes[4]}, {0x3FFFF, &g_zoneNodes[5]},
+                                  {0x3FFFF, &g_zoneNodes[6]}, {0x3FFFF, &g_zoneNodes[7]}, {0, nullptr}};
+const StageMotionRecord Stage28Motions[9] = {{192, 62, &g_motions[0]}, {193, 62, &g_motions[1]}, {194, 62, &g_motions[2]},
+                                             {195, 62, &g_motions[3]}, {196, 62, &g_motions[4]}, {197, 62, &g_motions[5]},
+                                             {198, 62, &g_motions[6]}, {86, 62, &g_motions[7]},   {-1, 0, nullptr}};
+
+void Stage28Prolog() {
+    CurrentMode = &g_mode;
+}
+
+s32 Stage28PathsCheck(PathData** list) {
+    s32 n = 0;
+    for (s32 i = 0; list && list[i] && i < 13; i++) {
+        PathData* p = list[i];
+        if ((p->form & PATH_FORM_MASK) != 1 || p->count < 2 || !p->points) {
+            GameLogWarn("stg28: path %d is not a path of form 1 with two points or more; left out", (int)i);
+            continue;
+        }
+        g_checkedPaths[n++] = p;
+    }
+    g_checkedPaths[n] = nullptr;
+    return n;
+}
+
+void Stage28Init() {
+    PathsMake();
+    Stage28PathsCheck(Stage28Paths);
+    StageFrameInit(kFrame);
+}
+
+void Stage28Free() {
+    StageFrameFree(kFrame);
+}
+
+u32 Stage28AreaOf(f32 x, f32 z) {
+    if (z >= -4000.0f) return 2;
+    if (z >= -8650.0f) return x >= -2150.0f ? 4 : 8;
+    if (z >= -9600.0f) return 16;
+    if (z >= -11600.0f) return 32;
+    if (z >= -13600.0f) return 64;
+    if (z >= -15900.0f) return 128;
+    if (z >= -18550.0f) return 256;
+    if (x < -850.0f && z >= -20000.0f) return 512;
+    return z >= -21790.0f ? 1024 : 2048;
+}
+
+void Stage28BgClip(Task*) {
+    const TaskData1* d = PlayerData1Tbl[0];
+    if (d) LandAreaMask[0] = (s32)Stage28AreaOf(d->pos.x, d->pos.z);
+}
+
+u32 Stage28BlinkAlpha(u32 n) {
+    n %= 60;
+    if (n <= 4) return (u32)(s32)((f32)n * 0.25f * 255.0f);
+    return (u32)(s32)((f32)(59 - n) / 54.0f * 255.0f);
+}
+
+void Stage28BgDisplay(Task*) {
+    const u32 mask = (u32)LandAreaMask[0];
+    StageFogSwitch(0);
+    if ((mask & 0x60u) && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, -2600.0f, -2480.0f, -11000.0f);
+        kzSetTextureList(&g_bgTex);
+        kzDrawModel(&g_farModel);
+        kzPopMatrix();
+    }
+    StageFogSwitch(1);
+    if (!(mask & 1024u)) return;
+    kzSetTextureList(&g_objTex);
+    const u32 colour = (Stage28BlinkAlpha((u32)GameFrameCount) << 24) | 0x00FFFFFFu;
+    for (const KZS_VECTOR& p : kLights) {
+        if (!kzPushMatrix()) return;
+        kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
+        ModelDrawTinted(colour, &g_lightModel);
+        kzPopMatrix();
+    }
+}
+
+void Stage28MotionsRegister() {
+    StageMotionTableAdd(Stage28Motions);
+}
+
+void Stage28MotionsRelease() {
+    StageMotionTableRemove(Stage28Motions);
+}

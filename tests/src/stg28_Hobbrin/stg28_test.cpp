@@ -1,0 +1,214 @@
+// Stage 28, the stone halls: the area clip, the blink, the pair rule and the keyhole's glow as
+// tables; then the stage through the program's own path (direct start, game-mode machine, stage
+// frame loop): its tasks, paths, zones and motions, and the key puzzle played out (the key
+// caught, seated, the keyhole sinking, the door rising and closing behind player 1).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/player.h"
+#include "src/player_file.h"
+#include "src/player_miss.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stg28_Hobbrin/o_pc_key.h"
+#include "src/stg28_Hobbrin/o_pc_keydoor.h"
+#include "src/stg28_Hobbrin/o_pc_keyhole.h"
+#include "src/stg28_Hobbrin/stg28.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
+
+namespace {
+
+TEST(Stage28Tables, AreasFollowPlayerOnesPositionWithEveryBoundIncluded) {
+    struct Case {
+        f32 x, z;
+        u32 area;
+    } cases[] = {{0.0f, -4000.0f, 2},        {-2150.0f, -4000.01f, 4},   {-2150.01f, -4000.01f, 8},
+                 {0.0f, -8650.0f, 4},        {0.0f, -8650.01f, 16},      {0.0f, -9600.01f, 32},
+                 {0.0f, -11600.01f, 64},     {0.0f, -13600.01f, 128},    {0.0f, -15900.01f, 256},
+                 {0.0f, -18550.0f, 256},     {-900.0f, -19000.0f, 512},  {-850.0f, -19000.0f, 1024},
+                 {-900.0f, -20000.01f, 1024}, {-900.0f, -21790.0f, 1024}, {0.0f, -21800.0f, 2048}};
+    for (const Case& c : cases) EXPECT_EQ(Stage28AreaOf(c.x, c.z), c.area) << c.x << " " << c.z;
+}
+
+TEST(Stage28Tables, LightsBlinkOnASixtyFrameCycleAndTheKeyholeGlowsOnOneOfOneEighty) {
+    const u32 blink[][2] = {{0, 0}, {1, 63}, {2, 127}, {3, 191}, {4, 255}, {5, 255}, {32, 127}, {59, 0}, {60, 0}, {64, 255}};
+    for (const auto& b : blink) EXPECT_EQ(Stage28BlinkAlpha(b[0]), b[1]) << b[0];
+    // Light i runs 30 frames behind light i - 1; before frame 30 i the count wraps as an unsigned
+    // 32-bit value: (2^32 - 30) mod 180 = 46.
+    EXPECT_EQ(KeyholeLightColour(30, 0) >> 24, 127u);
+    EXPECT_EQ(KeyholeLightColour(60, 1) >> 24, 127u);
+    EXPECT_EQ(KeyholeLightColour(0, 1) >> 24, 195u);
+    EXPECT_EQ(KeyholeLightColour(179, 0), 0x00FFFFFFu);
+    EXPECT_EQ(KeyholeGlowColour(89) >> 24, 192u);
+    EXPECT_EQ(KeyholeGlowColour(90) >> 24, 189u);
+    EXPECT_EQ(KeyholeGlowColour(180) >> 24, 0u);
+}
+
+TEST(Stage28Tables, ThePairIsTheWholePartOfTheThirdParameterModTwo) {
+    const f32 cases[][2] = {{2.0f, 0}, {3.0f, 1}, {2.9f, 0}, {-2.1f, 0}, {-3.5f, 1}, {0.5f, 0}, {NAN, 0}};
+    for (const auto& c : cases) {
+        TaskData1 d{};
+        d.scale.z = c[0];
+        EXPECT_EQ(KeyPuzzlePair(&d), (s32)c[1]) << c[0];
+    }
+}
+
+constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+
+class Stage28Scenario : public GameScenario {
+  protected:
+    void Play() {
+        stage.stage = 28;
+        stage.objectList = &Stage28Objects;
+        Start();
+        DirectStart = {28, 0, 0};
+        TestCharacterTakesOver({0.0f, G, 0.0f});
+        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    }
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+};
+
+TEST_F(Stage28Scenario, StartsItsTasksPathsZonesAndMotionsClipsByPlayerOneThenFreesCleanly) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 300.0f}, {0, 0, 0}, "RING"}};
+    Play();
+    EXPECT_EQ(CurrentMode->init, Stage28Init);
+    for (const char* name : {"BgClip", "BgExec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
+    EXPECT_EQ(LandAttrMapOn, 1);
+    for (s32 i = 0; i < 8; i++) {
+        EXPECT_EQ(PlayerMotionTbl[Stage28Motions[i].slot].motion, Stage28Motions[i].motion) << i;
+        EXPECT_EQ(PlayerMotionTbl[Stage28Motions[i].slot].nodeCount, 62) << i;
+    }
+    EXPECT_EQ(Stage28Motions[7].slot, 86);
+    // Thirteen paths of point form 1, the first five caught within 40, the rest ridden.
+    ASSERT_EQ(Stage28PathsCheck(Stage28Paths), 13);
+    EXPECT_EQ(Stage28Paths[0]->control, PathCtrlExecGrab);
+    EXPECT_EQ(Stage28Paths[5]->control, PathCtrlInitFeet);
+    EXPECT_FLOAT_EQ(Stage28Paths[12]->length, 414.4f);
+    for (s32 i = 0; i < 8; i++) EXPECT_EQ(Stage28Zones[i].flags, 0x3FFFFu) << i;
+    EXPECT_EQ(Stage28Zones[8].model, nullptr);
+    EXPECT_EQ(FallZoneTable, Stage28Zones);
+    // The clip follows player 1.
+    PlayerSetPosition(0, -900.0f, G, -19000.0f);
+    Frame();
+    EXPECT_EQ(LandAreaMask[0], 512);
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    Frame();
+    EXPECT_EQ(LandAreaMask[0], 2);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    for (const char* name : {"BgClip", "BgExec"}) EXPECT_EQ(TaskFindByName(name), nullptr) << name;
+    for (s32 i = 0; i < 8; i++) EXPECT_NE(PlayerMotionTbl[Stage28Motions[i].slot].motion, Stage28Motions[i].motion) << i;
+}
+
+TEST(Stage28Paths, APathOfAnotherFormOrWithoutPointsIsLeftOut) {
+    PathPoint1 pts[2] = {};
+    PathData good = {1, 2, 10.0f, pts, nullptr}, form2 = {2, 2, 10.0f, pts, nullptr}, one = {1, 1, 10.0f, pts, nullptr};
+    PathData* list[] = {&good, &form2, &one, &good, nullptr};
+    EXPECT_EQ(Stage28PathsCheck(list), 2);
+}
+
+TEST_F(Stage28Scenario, TheSeatedKeySinksWithItsKeyholeAndTheDoorRisesThenClosesBehindPlayerOne) {
+    const f32 hx = 60.0f;
+    stage.setObjects = {{0, {0, 0, 0}, {hx, G, 0.0f}, {0, 0, 2.0f}, "KEYHOLE"},
+                        {0, {0, 0, 0}, {hx + 10.0f, G + 10.0f, 0.0f}, {0, 0, 0.0f}, "KEY"},
+                        {0, {0, 0, 0}, {150.0f, G, 0.0f}, {0, 0, 4.0f}, "KEYDOOR"}};
+    Play();
+    Task* key = KeyPuzzleSlots[KEYPUZZLE_KEY][0];
+    Task* hole = KeyPuzzleSlots[KEYPUZZLE_KEYHOLE][0];
+    Task* door = KeyPuzzleSlots[KEYPUZZLE_KEYDOOR][0];
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(hole, nullptr);
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(key, Placed(stg28::TYPE_KEY));
+    EXPECT_EQ(KeyPuzzleSlots[KEYPUZZLE_KEY][1], nullptr);
+
+    // Caught at once, the key glides to the keyhole's centre, sinks and seats.
+    ASSERT_GE(Until(20, [&] { return KeyWorkOf(key)->state == KEY_GLIDING; }), 0);
+    ASSERT_GE(Until(200, [&] { return KeyWorkOf(key)->state == KEY_SEATED; }), 0);
+    EXPECT_FLOAT_EQ(key->data1->pos.x, hx);
+    EXPECT_NEAR(key->data1->pos.y, G + 7.1281f, 1e-4f);
+    // The next step starts the keyhole; the door starts with it.
+    ASSERT_GE(Until(3, [&] { return KeyholeWorkOf(hole)->state == KEYHOLE_SINKING; }), 0);
+    Frame();
+    EXPECT_EQ(KeyDoorWorkOf(door)->state, KEYDOOR_RISING);
+    s32 steps = 1; // the sinking steps run so far
+    while (KeyholeWorkOf(hole)->state == KEYHOLE_SINKING && steps < 400) {
+        if (KeyDoorWorkOf(door)->frames == 187) {
+            EXPECT_NEAR(KeyDoorLift(door), 24.9333f, 1e-3f);
+        }
+        Frame();
+        steps++;
+    }
+    // The 375th step reaches -7.5 (the state reads sunk from the next); the key went down by the
+    // same amount, the last partial step included.
+    EXPECT_EQ(steps, 376);
+    EXPECT_FLOAT_EQ(KeyholeWorkOf(hole)->offset, -7.5f);
+    EXPECT_NEAR(key->data1->pos.y, G + 7.1281f - 7.5f, 1e-3f);
+    ASSERT_GE(Until(3, [&] { return KeyDoorWorkOf(door)->state == KEYDOOR_OPEN; }), 0);
+    EXPECT_EQ(KeyDoorLift(door), 50.0f);
+    EXPECT_EQ(door->data1->pos.y, G + 50.0f);
+    EXPECT_EQ(CameraScreens[0].shakeState, 1);
+    EXPECT_NEAR(CameraScreens[0].shakeAmp, 8.0f / std::sqrt(150.0f * 150.0f + 50.0f * 50.0f), 0.01f);
+
+    // Player 1 walks under the open door into the sensor behind it: it closes in 30 frames along a
+    // cosine and stays shut.
+    PlayerSetPosition(0, 150.0f, G, 20.0f);
+    ASSERT_GE(Until(120,
+                    [&] {
+                        PlayerSetVelocity(0, 0.0f, 0.0f, -1.5f);
+                        return KeyDoorWorkOf(door)->state == KEYDOOR_CLOSING;
+                    }),
+              0);
+    EXPECT_LT(PlayerData1Tbl[0]->pos.z, -25.0f);
+    ASSERT_GE(Until(40, [&] { return KeyDoorWorkOf(door)->frames == 15; }), 0);
+    EXPECT_NEAR(KeyDoorLift(door), 50.0f * std::cos(3.14159265f / 4.0f), 0.01f);
+    ASSERT_GE(Until(40, [&] { return KeyDoorWorkOf(door)->state == KEYDOOR_SHUT; }), 0);
+    EXPECT_EQ(KeyDoorWorkOf(door)->frames, 30);
+    for (s32 f = 0; f < 30; f++) Frame();
+    EXPECT_EQ(KeyDoorWorkOf(door)->state, KEYDOOR_SHUT);
+    EXPECT_EQ(door->data1->pos.y, G);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    for (s32 r = 0; r < 3; r++) EXPECT_EQ(KeyPuzzleSlots[r][0], nullptr) << r;
+}
+
+TEST_F(Stage28Scenario, APlayerBehindTheRisingDoorDropsItForGood) {
+    stage.setObjects = {{0, {0, 0, 0}, {60.0f, G, 0.0f}, {0, 0, 1.0f}, "KEYHOLE"},
+                        {0, {0, 0, 0}, {70.0f, G + 10.0f, 0.0f}, {0, 0, 3.0f}, "KEY"},
+                        {0, {0, 0, 0}, {150.0f, G, 0.0f}, {0, 0, -1.0f}, "KEYDOOR"}};
+    Play();
+    Task* door = KeyPuzzleSlots[KEYPUZZLE_KEYDOOR][1];
+    ASSERT_NE(door, nullptr);
+    ASSERT_GE(Until(300, [&] { return KeyDoorWorkOf(door)->state == KEYDOOR_RISING && KeyDoorWorkOf(door)->frames > 20; }), 0);
+    PlayerSetPosition(0, 150.0f, G, -50.0f);
+    ASSERT_GE(Until(5, [&] { return KeyDoorWorkOf(door)->state == KEYDOOR_SHUT; }), 0);
+    EXPECT_EQ(KeyDoorLift(door), 0.0f);
+    for (s32 f = 0; f < 400; f++) Frame();
+    EXPECT_EQ(KeyDoorWorkOf(door)->state, KEYDOOR_SHUT);
+    EXPECT_EQ(door->data1->pos.y, G);
+}
+
+} // namespace
