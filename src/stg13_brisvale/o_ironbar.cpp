@@ -136,6 +136,10 @@ bool SwingBarInWindow(const BarWork* w) {
     return w && InWindow(w, nullptr);
 }
 
+BarWork* SwingBarWorkOf(const Task* task) {
+    return WorkOf(task);
+}
+
 void SwingBarCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
@@ -183,6 +187,10 @@ void SwingBarCreate(Task* task) {
 }
 
 void SwingBarExec(Task* task) {
+    SwingBarStep(task, 6);
+}
+
+void SwingBarStep(Task* task, s32 windowSound) {
     TaskData1* d = task ? task->data1 : nullptr;
     BarWork* w = WorkOf(task);
     if (!d || !w) return;
@@ -220,7 +228,7 @@ void SwingBarExec(Task* task) {
         const f32 frames = MotionFrames(pw);
         if (pw && frames > 0.0f) pw->motion.frame = (f32)(w->swingAngle & 0xFFFF) / 65535.0f * (frames - 1.0f);
         inWindow = InWindow(w, nullptr);
-        if (inWindow && d->byte3 == 0) SeStartOnce(6, task, 20);
+        if (inWindow && d->byte3 == 0) SeStartOnce((SeId)windowSound, task, 20);
         if (d->action == BAR_SWING && (PlayerPad[pl].press & 0x4)) {
             PlayerRequest(pl, 15, 0);
             d->action = BAR_IDLE;

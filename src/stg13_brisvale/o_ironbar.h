@@ -31,6 +31,11 @@ enum : u8 { BAR_IDLE = 0, BAR_SWING = 1, BAR_FLIGHT = 2 };
 bool SwingBarInWindow(const BarWork* w);
 void SwingBarCreate(Task* task);
 void SwingBarExec(Task* task);
+// One frame of a bar (idle, swing, flight) whose launch-window sound is windowSound; the city
+// stage's bar uses 6, the stone halls' iron bar 14.
+void SwingBarStep(Task* task, s32 windowSound);
+// The bar's record, or null.
+BarWork* SwingBarWorkOf(const Task* task);
 void SwingBarDisplay(Task* task);
 void SwingBarDestroy(Task* task);
 void SwingBarCamera(CameraScreen* screen, CameraSlot* slot);

@@ -64,6 +64,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg28_Hobbrin/o_containers.h"
+#include "src/stg28_Hobbrin/o_pc_ironbar.h"
 #include "src/stg28_Hobbrin/o_pc_key.h"
 #include "src/stg28_Hobbrin/o_pc_keydoor.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
@@ -154,7 +155,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {F2, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
     {F2, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "IRONBAR"}, // 65
+    {F2, 2, 0x1, Sq(1000.0f), IronBarCreate, "IRONBAR"}, // 65
     {F2, 2, 0x1, Sq(1000.0f), LATER, "WALL"},
     {F3, 2, 0x4, 0.0f, KeyCreate, "KEY"},
     {F6, 2, 0x1, Sq(1000.0f), KeyholeCreate, "KEYHOLE"},

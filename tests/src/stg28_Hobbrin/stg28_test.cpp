@@ -6,7 +6,11 @@
 
 #include <cmath>
 
+#include "platform/input.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/c_colli.h"
+#include "src/stg13_brisvale/o_ironbar.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -77,6 +81,7 @@ class Stage28Scenario : public GameScenario {
   protected:
     void Play() {
         stage.stage = 28;
+        pads.input.SetPadConnected(0, true);
         stage.objectList = &Stage28Objects;
         Start();
         DirectStart = {28, 0, 0};
@@ -209,6 +214,55 @@ TEST_F(Stage28Scenario, APlayerBehindTheRisingDoorDropsItForGood) {
     for (s32 f = 0; f < 400; f++) Frame();
     EXPECT_EQ(KeyDoorWorkOf(door)->state, KEYDOOR_SHUT);
     EXPECT_EQ(door->data1->pos.y, G);
+}
+
+TEST_F(Stage28Scenario, TheIronBarSwingsAPlayerAndThrowsHimAlongItsArcToTheTarget) {
+    // A bar 50 long at height 0 with 2 of extra grab radius; its target 100 away at the same height.
+    stage.setObjects = {{0, {50, 0, 2}, {0.0f, 0.0f, -100.0f}, {100.0f, 0.0f, -100.0f}, "IRONBAR"}};
+    Play();
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    ASSERT_GE(Until(5, [] { return Placed(stg28::TYPE_IRONBAR) != nullptr; }), 0);
+    Task* bar = Placed(stg28::TYPE_IRONBAR);
+    Frame();
+    const BarWork* w = SwingBarWorkOf(bar);
+    ASSERT_NE(w, nullptr);
+    // The bar's capsule (22 long, radius 3 + 2) and the posts child's two capsules.
+    ASSERT_NE(bar->data1->colli, nullptr);
+    EXPECT_EQ(bar->data1->colli->shapes[0].b, 22.0f);
+    EXPECT_EQ(bar->data1->colli->shapes[0].a, 5.0f);
+    ASSERT_NE(bar->child, nullptr);
+    ASSERT_NE(bar->child->data1->colli, nullptr);
+    EXPECT_EQ(bar->child->data1->colli->shapeCount, 2);
+    // The arc: apex 50 above, rise and fall of sqrt(100 / g) frames each.
+    const f32 g = PlayerWorkTbl[0]->phys.gravity;
+    ASSERT_GT(g, 0.0f);
+    const f32 half = std::sqrt(100.0f / g);
+    EXPECT_EQ(w->riseFrames, (s32)half);
+    EXPECT_EQ(w->flightFrames, (s32)(2.0f * half));
+    EXPECT_NEAR(w->velocity.y, half * g, 1e-3f);
+    EXPECT_NEAR(w->velocity.x, 100.0f / (2.0f * half), 1e-3f);
+
+    // A standing grab swings at about 3 degrees a frame (the frame's fall adds a little).
+    ASSERT_GE(Until(30,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {0.0f, -10.0f, -100.0f};
+                        return bar->data1->action == BAR_SWING;
+                    }),
+              0);
+    EXPECT_NEAR(std::fabs(w->swingSpeed), 3.0f, 0.5f);
+    auto inWindow = [w] {
+        const u16 d = (u16)(w->launchAngle - w->swingAngle);
+        return w->swingSpeed < 0.0f ? (d >= 1 && d <= 21844) : (d >= 21847 && d <= 43690);
+    };
+    ASSERT_GE(Until(200, inWindow), 0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    ASSERT_EQ(bar->data1->action, BAR_FLIGHT);
+    ASSERT_GE(Until(400, [bar] { return bar->data1->action == BAR_IDLE; }), 0);
+    const KZS_VECTOR target = {100.0f, 0.0f, -100.0f};
+    EXPECT_LT(kzDistance(&PlayerData1Tbl[0]->pos, &target), 5.0f);
+    EXPECT_EQ(w->cameraLevel, -1);
 }
 
 } // namespace

@@ -1,0 +1,100 @@
+// The stone halls' iron bar (see o_pc_ironbar.h).
+#include "src/stg28_Hobbrin/o_pc_ironbar.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/c_colli.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/stage_draw.h"
+#include "src/stage_frame.h"
+#include "src/stg13_brisvale/o_ironbar.h"
+#include "src/task.h"
+#include "src/uvanim.h"
+
+namespace {
+const ColliShape kPostShapes[2] = {
+    {0, COLLI_FORM_SEGMENT, 0, 0, 0x800000, {37.1f, 0.0f, 0.0f}, 10.0f, 7.2f, 0.0f, 0, {0, 0, 0x4000}},
+    {0, COLLI_FORM_SEGMENT, 0, 0, 0x800000, {-37.1f, 0.0f, 0.0f}, 10.0f, 7.2f, 0.0f, 0, {0, 0, 0x4000}},
+};
+
+// The posts, the bar and the release arc are stage data still to come: empty models draw nothing.
+KZS_CHUNK_MODEL g_posts = {};
+KZS_CHUNK_MODEL g_bar = {};
+KZS_CHUNK_MODEL g_arc = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"pc_ironbar", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+} // namespace
+
+void IronBarPostsExec(Task* task) {
+    ColliEnlist(task);
+}
+
+void IronBarCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    // The city stage's bar: the cull, its record, the grab shape and the throw arc.
+    SwingBarCreate(task);
+    if (!SwingBarWorkOf(task)) return;
+    Task* posts = TaskSpawnChild(TASK_DATA1, IronBarPostsExec, task);
+    if (!posts) {
+        task->exec = NullRoutine;
+        return;
+    }
+    task->exec = IronBarExec;
+    task->disp = IronBarDisplay;
+    d->ang[2] &= 0xF;
+    if (d->colli && d->colli->shapes) {
+        d->colli->shapes[0].a = 3.0f + (f32)(d->ang[2] & 0xF);
+        d->colli->shapes[0].b = 22.0f;
+        ColliCalcRadius(task);
+    }
+    posts->data1->pos = d->pos;
+    posts->data1->ang[0] = 0;
+    posts->data1->ang[1] = d->ang[1];
+    posts->data1->ang[2] = 0;
+    ColliAttach(posts, kPostShapes, 2, 4);
+}
+
+void IronBarExec(Task* task) {
+    SwingBarStep(task, 14);
+}
+
+void IronBarDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const BarWork* w = SwingBarWorkOf(task);
+    if (!d || !w || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    kzDrawModel(&g_posts);
+    // The bar spins along its length, its model stretched to the bar's length.
+    kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * 384));
+    const KZS_VECTOR stretch = {1.0f, (f32)(u16)d->ang[0] / 100.0f, 1.0f};
+    DrawModelScaled(&stretch, &g_bar);
+    kzPopMatrix();
+    if (d->action != BAR_SWING) return;
+    const s16 dd = (s16)(w->launchAngle - w->swingAngle);
+    f32 v;
+    if (w->swingSpeed < 0.0f) {
+        if (dd < 1 || dd > 21844) return;
+        v = (f32)dd;
+    } else {
+        if ((u16)(dd - 21847) > 21843) return;
+        v = (f32)-(s16)(dd + 21845);
+    }
+    const f32 e = 1.0f - v / 21845.0f;
+    if (e < 0.0f || !kzPushMatrix()) return;
+    const u32 colour = ArgbLerp(0x30804000u, 0x70FF0000u, e);
+    StageFogSwitch(0);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1] - 0x4000);
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -w->gripOffset);
+    kzRotateZ(kzMatrixStack.current, w->swingSpeed >= 0.0f ? w->swingAngle - 21845 : w->swingAngle);
+    ModelDrawTinted(colour, &g_arc);
+    kzPopMatrix();
+    StageFogSwitch(1);
+}
