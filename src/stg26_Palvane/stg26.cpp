@@ -84,6 +84,7 @@
 #include "src/stg25_Yorrik/o_dc_spinner.h"
 #include "src/stg25_Yorrik/o_dc_store.h"
 #include "src/stg26_Palvane/o_eq_coffin.h"
+#include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/stg26_Palvane/o_eq_hide.h"
 #include "src/stg26_Palvane/o_eq_radar.h"
@@ -113,8 +114,6 @@ constexpr f32 Sq(f32 v) {
     return v * v;
 }
 
-// The decorations PROPELLER, PROPELLER2, NOREN, ARROW and NOCOLSKULL of this building are still
-// to be built: their rows hold the placeholder object until then.
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
     {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -193,23 +192,23 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, stg25::SpinnerCreate, "SPINNER"},
     {F2, 2, 0, 0.0f, HideLightCreate, "HIDELIGHT"}, // 75
     {F2, 2, 0, 0.0f, HideColiCreate, "HIDECOLI"},
-    {F2, 2, 0, 0.0f, ModModCreate, "PROPELLER"},
-    {F2, 2, 0, 0.0f, ModModCreate, "NOREN"},
+    {F2, 2, 0, 0.0f, stg26::PropellerCreate, "PROPELLER"},
+    {F2, 2, 0, 0.0f, stg26::NorenCreate, "NOREN"},
     {F2, 2, 0x4, 0.0f, ESaruExec, "E SARU"},
     {F2, 2, 0x4, 0.0f, E1000Exec, "E 1000"}, // 80
     {F2, 2, 0x4, 0.0f, EGhostExec, "E GHOST"},
-    {F2, 2, 0, 0.0f, ModModCreate, "ARROW"},
+    {F2, 2, 0, 0.0f, stg26::ArrowCreate, "ARROW"},
     {F2, 2, 0x31, Sq(300.0f), ItemBoxSightExec, "SG_ITEMBOX"},
     {F2, 2, 0x11, Sq(300.0f), SgRing, "SG_RING"},
     {F2, 2, 0x1, Sq(300.0f), SgSpringAExec, "SG_SPRA"}, // 85
     {F2, 2, 0x1, Sq(300.0f), SgSpringBExec, "SG_SPRB"},
     {F2, 2, 0x1, Sq(300.0f), SearchBoxCreateSg, "SG_SEARCHBOX"},
-    {F2, 2, 0, 0.0f, ModModCreate, "PROPELLER2"},
+    {F2, 2, 0, 0.0f, stg26::Propeller2Create, "PROPELLER2"},
     {F3, 2, 0, 0.0f, stg26::VaseCreate, "VASE"},
     {F2, 2, 0, 0.0f, stg26::WarpColiCreate, "WARPCOLI"}, // 90
     {F2, 2, 0x1, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
     {F2, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
-    {F2, 2, 0, 0.0f, ModModCreate, "NOCOLSKULL"},
+    {F2, 2, 0, 0.0f, stg26::NoColSkullCreate, "NOCOLSKULL"},
 };
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg26::TYPE_COUNT);
 

@@ -23,6 +23,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
+#include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/stg26_Palvane/o_eq_eye.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/stg26_Palvane/o_eq_hide.h"
@@ -442,6 +443,47 @@ TEST_F(Stage26Scenario, FiresTakeTheirSizesTheBowlItsLandChildAndAnotherStandHoo
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(SpecialIdleHook, OtherStand);
     SpecialIdleHook = nullptr;
+}
+
+TEST(Stage26Decorations, TheSignGlowsUpInFourFramesAndFadesOverFiftyFour) {
+    struct Case {
+        s32 frame;
+        u32 grey;
+    };
+    const Case cases[] = {{0, 0}, {1, 63}, {4, 255}, {5, 255}, {32, 127}, {59, 0}, {60, 0}, {64, 255}};
+    for (const Case& c : cases) EXPECT_EQ(stg26::ArrowPulse(c.frame), c.grey * 0x01010101u) << c.frame;
+}
+
+TEST_F(Stage26Scenario, PropellersAreSolidOnlyWithoutP2AndTheSkullHasNoCollision) {
+    stage.stage = 26;
+    stage.objectList = &Stage26Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {60.0f, G, 0.0f}, {4.0f, 0.0f, 1.0f}, "PROPELLER"},
+                        {0, {0, 0, 0}, {-60.0f, G, 0.0f}, {0.0f, 1.0f, 0.0f}, "PROPELLER"},
+                        {0, {0, 0, 0}, {0.0f, G, 60.0f}, {0.0f, 0.0f, 1.0f}, "PROPELLER2"},
+                        {0, {0, 0, 0}, {0.0f, G, -60.0f}, {0, 0, 0}, "NOCOLSKULL"},
+                        {0, {0, 0, 0}, {30.0f, G, -60.0f}, {0, 0, 2.0f}, "ARROW"}};
+    Start();
+    DirectStart = {26, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* solid = Placed(77, 0);
+    Task* loose = Placed(77, 1);
+    Task* hub = Placed(88);
+    Task* skull = Placed(93);
+    ASSERT_NE(solid, nullptr);
+    ASSERT_NE(loose, nullptr);
+    ASSERT_NE(hub, nullptr);
+    ASSERT_NE(skull, nullptr);
+    ASSERT_NE(Placed(82), nullptr);
+    ASSERT_NE(solid->data1->colli, nullptr);
+    EXPECT_EQ(solid->data1->colli->shapes[0].centre.y, 50.0f); // 25 (p3 + 1)
+    EXPECT_EQ(solid->data1->colli->shapes[0].b, 50.0f);
+    EXPECT_EQ(loose->data1->colli, nullptr);
+    ASSERT_NE(hub->data1->colli, nullptr);
+    EXPECT_EQ(hub->data1->colli->shapes[0].a, 5.0f);
+    EXPECT_EQ(hub->data1->colli->radius, 6.0f);
+    EXPECT_EQ(skull->data1->colli, nullptr);
+    EXPECT_EQ(skull->data1->action, 4);
 }
 
 TEST_F(Stage26Scenario, ATwoPlayerStartHasNoRobotAndNoRadar) {

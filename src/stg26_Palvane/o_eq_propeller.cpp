@@ -1,0 +1,68 @@
+// The propellers (see o_eq_deco.h).
+#include <cstdlib>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/stg26_Palvane/o_eq_deco.h"
+#include "src/task.h"
+#include "src/uvanim.h"
+
+namespace {
+// The propeller models are stage data still to come: empty models draw nothing.
+KZS_CHUNK_MODEL g_models[2][3] = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"eq_propeller", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+// The task's spare word: 1 for PROPELLER2.
+void Create(Task* task, u32 kind) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = stg26::PropellerExec;
+    task->disp = stg26::PropellerDisplay;
+    task->dest = NullRoutine;
+    task->spare = kind;
+    if (d->scale.y != 0.0f) return;
+    const f32 s = d->scale.z + 1.0f;
+    if (kind == 0) {
+        const ColliShape blade = {0, COLLI_FORM_CAPSULE, 0x77, 0x0C, 0x2000, {0.0f, 25.0f * s, 0.0f}, 0.75f * s, 25.0f * s, 0.0f, 0, {0, 0, 0}};
+        ColliAttach(task, &blade, 1, 4);
+        ColliCalcRadius(task);
+    } else {
+        const ColliShape hub = {0, COLLI_FORM_SPHERE, 0x77, 0x0C, 0x2000, {0.0f, 0.0f, 0.0f}, 2.5f * s, 0.0f, 0.0f, 0, {0, 0, 0}};
+        ColliAttach(task, &hub, 1, 4);
+        ColliCalcRadius(task);
+        if (d->colli) d->colli->radius = 3.0f * s;
+    }
+}
+} // namespace
+
+namespace stg26 {
+void PropellerCreate(Task* task) {
+    Create(task, 0);
+}
+
+void Propeller2Create(Task* task) {
+    Create(task, 1);
+}
+
+void PropellerExec(Task* task) {
+    if (ComObjCull(task)) return;
+    if (task->data1->scale.y == 0.0f) ColliEnlist(task);
+}
+
+void PropellerDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[2]) kzRotateZ(m, d->ang[2]);
+    if (d->ang[0]) kzRotateX(m, d->ang[0]);
+    if (d->ang[1]) kzRotateY(m, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    DrawModelUniform(&g_models[task->spare ? 1 : 0][std::abs((s32)d->scale.x) % 3], d->scale.z + 1.0f);
+    kzPopMatrix();
+}
+} // namespace stg26
