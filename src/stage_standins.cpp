@@ -297,7 +297,6 @@ void StageStandInSeam() {
     }
 
 STAGE_STANDIN(Stage29Prolog, Stg29Mode, "STG29   ", StageStandInExec)
-STAGE_STANDIN(Stage30Prolog, Stg30Mode, "STG30   ", NullRoutine)
 STAGE_STANDIN(Stage31Prolog, Stg31Mode, "STG31   ", StageStandInExec)
 STAGE_STANDIN(Stage32Prolog, Stg32Mode, "STG32   ", StageStandInExec)
 STAGE_STANDIN(Stage33Prolog, Stg33Mode, "STG33   ", NullRoutine)

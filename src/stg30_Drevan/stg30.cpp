@@ -1,0 +1,519 @@
+// Stage 30, the space run (see stg30.h): its mode record, object list and stage data, the init
+// and free on the stage frame, and the background task with the meteor rain and the descent tube.
+#include "src/stg30_Drevan/stg30.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/card.h"
+#include "src/datalib.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg30_Drevan/o_fr_burst.h"
+#include "src/vibration.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/texture.h"
+#include "src/task.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/Camera/camera.h"
+#include "src/stage_loop.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/OBJECT/ef_spark.h"
+
+void* Stage30SetBlock = nullptr;
+
+namespace stg30 {
+const KZS_VECTOR TubeA = {2532.0f, -21343.0f, 11232.0f};
+const KZS_VECTOR TubeB = {2532.0f, -26571.0f, 8211.0f};
+FogRecord FogA;
+FogRecord FogB;
+FogRecord FogNeutral;
+s32 FogOverrideFlagA = 0;
+s32 FogOverrideFlagB = 0;
+Task* BgTask = nullptr;
+} // namespace stg30
+
+using namespace stg30;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+// The stage's own rows whose objects are not built yet stand on the MODMOD placeholder: the grind
+// rails, meteors, platforms, the launch rocket, the signs, the light bar, the liftable object and
+// the tunnel sound trigger.
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
+    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {F2, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
+    {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {F2, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
+    {F6, 2, C, 1000000.0f, ModModCreate, "GLIND"}, // 65
+    {F2, 2, C, 1000000.0f, ModModCreate, "GLINDRB"},
+    {F2, 2, 0, 0.0f, ModModCreate, "METEO_MOVE"},
+    {F2, 2, 0, 0.0f, ModModCreate, "METEO_SET"},
+    {F6, 2, C, 1000000.0f, ModModCreate, "FRSTAGE"},
+    {F6, 2, C, 1000000.0f, ModModCreate, "GLIND_B"}, // 70
+    {F6, 2, 0, 0.0f, ModModCreate, "STROCKET"},
+    {F2, 2, C, 1000000.0f, ModModCreate, "SIGNEND"},
+    {F6, 2, C, 6250000.0f, ModModCreate, "FRSTAGE_FAR"},
+    {F2, 2, C, 2250000.0f, ModModCreate, "RINGKAZ"},
+    {F2, 2, C, 360000.0f, ModModCreate, "ARROW"}, // 75
+    {F2, 2, C, 9000000.0f, stg30::ObjectBurst, "BURST"},
+    {F2, 2, C, 640000.0f, ModModCreate, "SIGNENDE"},
+    {F2, 2, C, 640000.0f, ModModCreate, "LIGHTBAR"},
+    {F2, 2, C, 6250000.0f, ModModCreate, "METEO_MOVE_FAR"},
+    {F2, 2, C, 6250000.0f, ModModCreate, "METEO_SET_FAR"}, // 80
+    {F2, 2, C, 1000000.0f, ModModCreate, "SIGNSHIP"},
+    {F2, 2, C, 1000000.0f, ModModCreate, "SIGNTRICK"},
+    {F3, 2, 0, 0.0f, ModModCreate, "PIC"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
+    {F2, 2, 0, 0.0f, ModModCreate, "SE_TUNNEL"}, // 85
+    {F2, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == OBJECT_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg30", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"landtx30_uv", nullptr}, // "texlist_landtx30_uv" from the data module
+                              {"levupdai_tmtex", &g_levTex},
+                              {nullptr, nullptr}, // "texlist_landtx30" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex30", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx30_uv", "texlist_landtx30", nullptr};
+const s32 kTextureRows[] = {3, 5};
+
+// ---- Attribute map ----------------------------------------------------------------------------
+const u32 kAttrColours[] = {
+    0xFF000000, 0xFFFFFFFF, 0xFFFFFF00, 0xC2,   0xFFFF0000, 0xC180, 0xFFFF00FF, 0x2104, 0xFF00FFFF, 0x30C,
+    0xFFFF7D00, 0x208,      0xFF0000FF, 0x618,  0xFF007D00, 0xC10,  0xFF7D007D, 0x860,  0xFF7D0000, 0x9840,
+    0xFF007D7D, 0x80,       0xFF00FF00, 0x26,   0xFF00007D, 0x430,  0xFF7D7D00, 0x1000, 0xFF7D7D7D, 0x3000,
+    0xFFFFFFFF, 0x6000,     0xFFFF7DFC, 0x4000, 0xFF101010, 0xFFFFFFFF};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 36);
+const KZS_VECTOR kAttrOrigin = {-640.0f, 0.0f, 24837.89f};
+const KZS_VECTOR kAttrCell = {52.63158f, 0.0f, 52.788845f};
+
+// ---- Lights, sound, paths, zones, motions -----------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+const SeParam kSe[11] = {{5, 0, 0, 0, 0, 0},   {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 900}, {5, 3, 0, 0, 0, 900},
+                         {5, 4, 0, 0, 0, 0},   {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0},   {5, 7, 0, 0, 0, 800},
+                         {5, 8, 0, 0, 0, 0},   {6, 0, 0, 0, 0, 0}, {6, 1, 2, 0, 0, 0}};
+const SeParamTable g_seTable = {11, kSe};
+// The 61 rail paths and the 18 fall-out zones are stage data still to come.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+// Motion 86 of the 62-node player (its keys are stage data: a one-frame motion holds the slot).
+KZS_MOTION g_motion = {nullptr, 1, 0, 0};
+const StageMotionRecord g_motions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
+LandTable g_land;
+
+void Background() {
+    Task* t = StageTaskCreate(1, BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stage30BgDisplay;
+    t->disp3 = Stage30BgSkyOnly;
+    t->dest = Stage30BgDestroy;
+    BgTask = t;
+}
+
+void Extras() {
+    FogTaskManCreateEmpty();
+    FogFileLoad("stg30_fogA.bin", &FogA);
+    FogFileLoad("stg30_fogB.bin", &FogB);
+    std::memset(&FogNeutral, 0, sizeof FogNeutral);
+    FogNeutral.farDist = 100000.0f;
+    FogRecordA = &FogA;
+    FogRecordB = &FogB;
+    FogBlend = 0.0f;
+    FogBusy = 0;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.landCopy = &g_land;
+    f.landDrawDistance = 4000.0f;
+    f.attrMap = "DREVAN.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = 18;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = g_textures;
+    f.textureExportRows = kTextureRows;
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage30Objects;
+    f.setBlock = &Stage30SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg30_light.bin";
+    f.music = "d_revan.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.motions = g_motions;
+    f.hooks = STAGE_HOOKS_EVERY;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_fr.mlt";
+    f.seTable = &g_seTable;
+    f.background = Background;
+    f.extras = Extras;
+    return f;
+}
+StageFrame g_frame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '3', '0', ' ', ' ', ' '}, 0, Stage30Init, Stage30Free, MODE_EXEC_TASK(NullRoutine)};
+
+f32 Rand() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+const KZS_VECTOR* ScreenCamera(s32 screen) {
+    const CameraView* v = screen >= 0 && screen < 4 ? CameraViewPtr[screen] : nullptr;
+    return v ? &v->pos : nullptr;
+}
+
+f32 Dist(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    const f32 x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+// Byte 3 of the background task's record: the tube fog counter; its user word: the cool-down.
+u8& FogCounter(Task* bg) {
+    return bg->data1->byte3;
+}
+
+void MeteorRain() {
+    const KZS_VECTOR* cam0 = ScreenCamera(0);
+    if (!cam0 || Rand() >= 0.05f || TimeStopMask) return;
+    KZS_VECTOR off = {3000.0f + 500.0f * Rand(), 2500.0f, 0.0f};
+    const KZS_VECTOR* centre = cam0;
+    const KZS_VECTOR* cam1 = ScreenCamera(1);
+    if (cam1 && Rand() > 0.5f) centre = cam1;
+    const KZS_ANGLE turn = (KZS_ANGLE)(s32)(Rand() * 720.0f * 182.04445f);
+    const f32 s = kzSin(turn), c = kzCos(turn);
+    const KZS_VECTOR p = {centre->x + off.x * c + off.z * s, centre->y + off.y, centre->z - off.x * s + off.z * c};
+    Task* t = TaskNewLinked(2, MeteoFallStart, "ObjectMeteoFall_stg30");
+    if (!t) return;
+    t->data1 = TaskData1New();
+    if (!t->data1) {
+        TaskRelease(t);
+        return;
+    }
+    TaskData1* d = t->data1;
+    d->pos = p;
+    d->scale.z = (2.0f * Rand() - 1.0f) * 40.0f;
+    d->scale.x = (2.0f * Rand() - 1.0f) * 40.0f;
+    d->scale.y = -50.0f;
+    d->ang[2] = METEOR_LIFETIME;
+}
+
+Task* BurstNew(const KZS_VECTOR& pos) {
+    Task* t = TaskNewLinked(2, ObjectBurst, "ObjectBurst");
+    if (!t) return nullptr;
+    t->data1 = TaskData1New();
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    t->data1->pos = pos;
+    return t;
+}
+
+void Tube(Task* bg) {
+    const TaskData1* p1 = PlayerData1Tbl[0];
+    const KZS_VECTOR& pp = p1->pos;
+    // Entry burst, one per visit of the tube mouth.
+    if (Dist(pp, TubeA) < 400.0f && pp.y < TubeA.y) {
+        if (bg->userWord == 0) {
+            Task* t = BurstNew({TubeA.x, TubeA.y + 50.0f, TubeA.z});
+            if (t) {
+                SeStart(9, t, 0, 0);
+                t->data1->scale = {0.0f, 0.0f, 80.0f};
+                if (BurstSetup(t)) {
+                    BurstWorkOf(t)->velocity = {0.0f, 0.0f, -1.0f};
+                    t->data1->action = BURST_ACTIVE;
+                }
+            }
+        }
+        bg->userWord = TUBE_COOLDOWN;
+    }
+    if (bg->userWord > 0) bg->userWord--;
+    if (pp.y >= -21022.0f || pp.z >= 11350.0f) {
+        FogCounter(bg) = 0;
+        return;
+    }
+    KZS_LINE axis;
+    axis.point = {(TubeA.x + TubeB.x) * 0.5f, (TubeA.y + TubeB.y) * 0.5f, (TubeA.z + TubeB.z) * 0.5f};
+    axis.direction = {TubeA.x - TubeB.x, TubeA.y - TubeB.y, TubeA.z - TubeB.z};
+    KZS_VECTOR foot{};
+    if (kzLineDistance(&axis, &foot, &pp) >= 500.0f) return;
+    const f32 ab = Dist(TubeA, TubeB);
+    if (!(Dist(foot, TubeA) < ab && Dist(foot, TubeB) < ab)) {
+        if (FogCounter(bg) > 0) FogCounter(bg)--;
+        return;
+    }
+    if (Rand() < 0.03f) {
+        static const s8 kVolume[3] = {25, 15, -15};
+        const s32 k = (s32)(100.0f * Rand()) % 3;
+        if (const KZS_VECTOR* cam = ScreenCamera(0)) {
+            KZS_VECTOR at = *cam;
+            at.x += (Rand() - 0.5f) * 200.0f;
+            at.y += (Rand() - 0.5f) * 200.0f;
+            at.z += (Rand() - 0.5f) * 200.0f;
+            SeStartAt(4 + k, &at, nullptr, 0, kVolume[k]);
+        }
+    }
+    if (GameFrameCount % 13 == 0) VibStart(0, 1, 20 + (s32)(GameRandom() % 5), 1);
+    if (FogCounter(bg) < TUBE_FOG_MAX) FogCounter(bg)++;
+    if (BurstCount >= TUBE_BURST_MAX) return;
+    KZS_VECTOR ahead = pp;
+    ahead.z += 250.0f + 500.0f * Rand();
+    KZS_VECTOR at{};
+    kzLineDistance(&axis, &at, &ahead);
+    at.y += 20.0f;
+    at.x += (Rand() - 0.5f) * 150.0f;
+    at.y += 30.0f * Rand();
+    at.z += (Rand() - 0.5f) * 150.0f;
+    Task* t = BurstNew(at);
+    if (!t) return;
+    t->data1->scale.x = (f32)(1 + (s32)(100.0f * Rand()) % 3);
+    t->data1->timer = (s16)(300 + GameRandom() % 150);
+    if (!BurstSetup(t)) return;
+    const KZS_VECTOR v = PlayerWork64Tbl[0] ? PlayerMove(PlayerWork64Tbl[0])->velocity : KZS_VECTOR{};
+    BurstWorkOf(t)->velocity = {3.0f * (Rand() - 0.5f) + 0.3f * v.x, 3.0f * (Rand() - 0.5f) + 0.3f * v.y,
+                                3.0f * (Rand() - 0.5f) + 0.3f * v.z};
+    t->data1->action = BURST_ACTIVE;
+}
+} // namespace
+
+SetObjList Stage30Objects = {OBJECT_COUNT, g_objects};
+
+void Stage30Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage30Init() {
+    g_frame.landDrawDistance = TwoPlayerMode ? 3000.0f : 4000.0f;
+    StageFrameInit(g_frame);
+}
+
+void Stage30Free() {
+    StageFrameFree(g_frame);
+}
+
+namespace stg30 {
+s32 TubeFogCounter(const Task* bg) {
+    return bg && bg->data1 ? bg->data1->byte3 : 0;
+}
+
+s32 TubeCooldown(const Task* bg) {
+    return bg ? (s32)bg->userWord : 0;
+}
+
+void BgExec(Task* task) {
+    if (!task || !task->data1) return;
+    MeteorRain();
+    if (PlayerData1Tbl[0] && !TimeStopMask) Tube(task);
+    if (!FogOverrideFlagA && !FogOverrideFlagB) {
+        FogRecordA = &FogA;
+        FogRecordB = &FogB;
+        FogBlend = (f32)FogCounter(task) / (f32)TUBE_FOG_MAX;
+    } else {
+        FogRecordA = &FogNeutral;
+        FogRecordB = &FogNeutral;
+        FogBlend = 1.0f;
+    }
+    FogBusy = 0;
+}
+
+// The sky, the turning background models and the scrolling land are stage data still to come:
+// the display routines draw nothing yet.
+void Stage30BgDisplay(Task*) {}
+void Stage30BgSkyOnly(Task*) {}
+
+void Stage30BgDestroy(Task* task) {
+    if (BgTask == task) BgTask = nullptr;
+}
+
+void MeteoFallStart(Task* task) {
+    if (!task) return;
+    task->exec = MeteoFallExec;
+    task->disp = MeteoFallDisplay;
+    task->dest = NullRoutine;
+}
+
+void MeteoFallExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || TimeStopMask) return;
+    d->pos.x += d->scale.x;
+    d->pos.y += d->scale.y;
+    d->pos.z += d->scale.z;
+    if (Rand() < 0.8f) {
+        const KZS_VECTOR at = {d->pos.x + 0.5f * d->scale.x, d->pos.y + 0.5f * d->scale.y,
+                               d->pos.z + 0.5f * d->scale.z};
+        Particle* p = SparkSpawnC(&at, &d->scale, 20.0f + 30.0f * Rand(), 0.0f);
+        if (p) {
+            const f32 f = (f32)(u16)d->timer / (f32)METEOR_LIFETIME;
+            p->colour = ArgbLerp(0xFF0070FF, 0xFF3020FF, f > 0.5f ? 2.0f * (f - 0.5f) : 0.0f);
+        }
+    }
+    d->ang[0] = (KZS_ANGLE)(d->ang[0] + 65);
+    d->ang[1] = (KZS_ANGLE)(d->ang[1] + 81);
+    const s32 age = (u16)d->timer;
+    d->timer = (s16)(age + 1);
+    if (age > (s32)d->ang[2]) task->exec = TaskRelease;
+}
+
+// The falling meteor's model is stage data still to come.
+void MeteoFallDisplay(Task*) {}
+} // namespace stg30

@@ -1,0 +1,57 @@
+// Stage 30, the space run: long descents, grind rails, rockets, meteors, burning debris and the
+// descent tube near the end. The stage has no exec of its own: its per-frame work (meteor rain
+// around the camera, the tube's debris, rumble, sounds and fog) runs in the background task
+// "BgExec".
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct SetObjList;
+struct Task;
+struct FogRecord;
+
+namespace stg30 {
+enum : s32 {
+    OBJECT_COUNT = 87,
+    TUBE_FOG_MAX = 30,   // the tube fog counter (byte 3 of the background task's record)
+    TUBE_COOLDOWN = 80,  // frames between two entry bursts
+    TUBE_BURST_MAX = 15, // no tube burst while this many live
+    METEOR_LIFETIME = 100,
+};
+// SET types of the stage's own objects (the object list's indices).
+enum : u16 {
+    TYPE_GLIND = 65,
+    TYPE_GLINDRB = 66,
+    TYPE_STROCKET = 71,
+    TYPE_BURST = 76,
+};
+// The descent tube's axis, from its mouth A down to B.
+extern const KZS_VECTOR TubeA;
+extern const KZS_VECTOR TubeB;
+extern FogRecord FogA;
+extern FogRecord FogB;
+extern FogRecord FogNeutral;
+// Set by modes outside the stages; both 0 at load. Either set: the neutral fog is blended.
+extern s32 FogOverrideFlagA;
+extern s32 FogOverrideFlagB;
+extern Task* BgTask;
+
+void BgExec(Task* task);
+void Stage30BgDisplay(Task* task);
+void Stage30BgSkyOnly(Task* task);
+void Stage30BgDestroy(Task* task);
+// The falling meteors of the rain ("ObjectMeteoFall_stg30").
+void MeteoFallStart(Task* task);
+void MeteoFallExec(Task* task);
+void MeteoFallDisplay(Task* task);
+// The tube counters of the background task.
+s32 TubeFogCounter(const Task* bg);
+s32 TubeCooldown(const Task* bg);
+} // namespace stg30
+
+extern SetObjList Stage30Objects;
+extern void* Stage30SetBlock;
+
+void Stage30Prolog();
+void Stage30Init();
+void Stage30Free();

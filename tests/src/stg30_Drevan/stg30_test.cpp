@@ -1,0 +1,191 @@
+// Stage 30, the space run: its module through the program's own path (direct start, game-mode
+// machine, stage frame loop), the meteor rain of the background task, the descent tube and the
+// burning debris.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stg30_Drevan/o_fr_burst.h"
+#include "src/stg30_Drevan/stg30.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+Task* Placed(u16 type) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type) return SetStatusTask(i);
+    return nullptr;
+}
+
+s32 CountByName(const char* name) {
+    s32 n = 0;
+    for (s32 level = 0; level < TASK_LEVEL_COUNT; level++) {
+        Task* head = TaskLevelHeads[level];
+        if (!head) continue;
+        Task* t = head;
+        do {
+            if (t->name && std::strcmp(t->name, name) == 0) n++;
+            t = t->next;
+        } while (t && t != head);
+    }
+    return n;
+}
+
+class Stage30Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        TimeStopMask = 0;
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+    void Play() {
+        stage.stage = 30;
+        stage.objectList = &Stage30Objects;
+        pads.input.SetPadConnected(0, true);
+        Start();
+        DirectStart = {30, 0, 0};
+        TestCharacterTakesOver({0.0f, G, 0.0f});
+        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    }
+    // Player 1 held at a point (he falls freely there: no floor).
+    void HoldAt(const KZS_VECTOR& p) { PlayerData1Tbl[0]->pos = p; }
+};
+
+// The module and the meteor rain: the stage runs on its own mode record with its background task;
+// meteors come around screen 0's camera and live 102 steps; none come during a time stop, and the
+// falling ones stand still then.
+TEST_F(Stage30Scenario, ModuleAndMeteorRain) {
+    Play();
+    ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG30   ", 8) == 0);
+    EXPECT_EQ(CurrentMode->init, Stage30Init);
+    EXPECT_EQ(Stage30Objects.count, 87u);
+    EXPECT_EQ(std::strcmp(Stage30Objects.entries[stg30::TYPE_BURST].name, "BURST"), 0);
+    ASSERT_NE(stg30::BgTask, nullptr);
+    EXPECT_EQ(stg30::BgTask->exec, stg30::BgExec);
+    EXPECT_EQ(FogRecordA, &stg30::FogA);
+    EXPECT_EQ(FogRecordB, &stg30::FogB);
+    EXPECT_EQ(FogBlend, 0.0f);
+
+    while (Task* old = TaskFindByName("ObjectMeteoFall_stg30")) TaskRelease(old);
+    KZS_VECTOR cam = CameraViewPtr[0]->pos;
+    ASSERT_GE(Until(400,
+                    [&] {
+                        if (TaskFindByName("ObjectMeteoFall_stg30")) return true;
+                        cam = CameraViewPtr[0]->pos; // where the rain centred
+                        return false;
+                    }),
+              0);
+    Task* m = TaskFindByName("ObjectMeteoFall_stg30");
+    const f32 dx = m->data1->pos.x - cam.x, dz = m->data1->pos.z - cam.z;
+    const f32 r = std::sqrt(dx * dx + dz * dz);
+    EXPECT_GE(r, 3000.0f); // 3000-3500 out, not moved before its first step
+    EXPECT_LE(r, 3500.0f);
+    EXPECT_NEAR(m->data1->pos.y, cam.y + 2500.0f, 1e-2f);
+    EXPECT_EQ(m->data1->ang[2], stg30::METEOR_LIFETIME);
+
+    // Time stop: nothing new, the falling ones hold.
+    TimeStopMask = 1;
+    const s32 before = CountByName("ObjectMeteoFall_stg30");
+    const KZS_VECTOR held = m->data1->pos;
+    for (int i = 0; i < 200; i++) Frame();
+    EXPECT_LE(CountByName("ObjectMeteoFall_stg30"), before);
+    EXPECT_EQ(m->data1->pos.y, held.y);
+    TimeStopMask = 0;
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(stg30::BgTask, nullptr);
+}
+
+// The descent tube: an entry burst at the mouth (one per visit), then inside the tube the fog
+// counter climbs to 30 and the fog follows it; with 15 bursts live no new one comes, but the
+// counter still climbs.
+TEST_F(Stage30Scenario, DescentTube) {
+    Play();
+    Task* bg = stg30::BgTask;
+    ASSERT_NE(bg, nullptr);
+    // At the mouth, just outside the tube's lower region.
+    const KZS_VECTOR mouth = {stg30::TubeA.x, stg30::TubeA.y - 100.0f, stg30::TubeA.z + 150.0f};
+    HoldAt(mouth);
+    Frame();
+    EXPECT_EQ(stg30::TubeCooldown(bg), stg30::TUBE_COOLDOWN - 1);
+    ASSERT_EQ(stg30::BurstCount, 1);
+    HoldAt(mouth);
+    Frame();
+    EXPECT_EQ(stg30::BurstCount, 1); // the same visit
+
+    // Inside, on the axis: the midpoint of A and B.
+    const KZS_VECTOR mid = {stg30::TubeA.x, (stg30::TubeA.y + stg30::TubeB.y) * 0.5f,
+                            (stg30::TubeA.z + stg30::TubeB.z) * 0.5f};
+    for (int i = 0; i < 10; i++) {
+        HoldAt(mid);
+        Frame();
+    }
+    EXPECT_EQ(stg30::TubeFogCounter(bg), 10);
+    EXPECT_NEAR(FogBlend, 10.0f / 30.0f, 1e-6f);
+    EXPECT_GT(stg30::BurstCount, 1);
+
+    stg30::BurstCount += 100; // as if many were live
+    const s32 live = CountByName("ObjectBurst");
+    for (int i = 0; i < 30; i++) {
+        HoldAt(mid);
+        Frame();
+    }
+    EXPECT_EQ(stg30::TubeFogCounter(bg), 30);
+    EXPECT_LE(CountByName("ObjectBurst"), live);
+    stg30::BurstCount -= 100;
+
+    // Below the mouth but far off the axis: the counter stays.
+    HoldAt({mid.x + 2000.0f, mid.y, mid.z});
+    Frame();
+    EXPECT_EQ(stg30::TubeFogCounter(bg), 30);
+    // Out of the lower region: back to 0.
+    HoldAt({0.0f, 0.0f, 20000.0f});
+    Frame();
+    EXPECT_EQ(stg30::TubeFogCounter(bg), 0);
+}
+
+// A placed burst with start delay 80 waits for a player, then 80 active frames, then falls.
+TEST_F(Stage30Scenario, PlacedBurstWaitsItsDelay) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 200.0f, 8000.0f}, {0.0f, 0.0f, 80.0f}, "BURST"}};
+    Play();
+    // Debris lives only while player 1 is short of the course's end (z 7500).
+    Task* b = nullptr;
+    ASSERT_GE(Until(60,
+                    [&] {
+                        HoldAt({0.0f, 200.0f, 8100.0f});
+                        return (b = Placed(stg30::TYPE_BURST)) != nullptr;
+                    }),
+              0);
+    EXPECT_EQ(b->exec, stg30::BurstExec);
+    EXPECT_EQ(b->data1->action, stg30::BURST_WAITING);
+    const f32 y0 = b->data1->pos.y;
+    for (int i = 0; i < 5; i++) {
+        HoldAt({0.0f, 200.0f, 8100.0f});
+        Frame();
+    }
+    EXPECT_EQ(b->data1->pos.y, y0); // no player within 10
+    HoldAt({0.0f, 200.0f, 8000.0f});
+    Frame();
+    EXPECT_EQ(b->data1->action, stg30::BURST_ACTIVE);
+    const int moved = Until(200, [&] {
+        HoldAt({0.0f, 200.0f, 8000.0f});
+        return b->data1->pos.y != y0;
+    });
+    EXPECT_EQ(moved, 80);
+}
+
+} // namespace
