@@ -86,6 +86,8 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
+#include "src/stg24_Quessar/o_ee_mujingun.h"
+#include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
 #include "src/task.h"
 
 namespace {
@@ -133,6 +135,8 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},
     {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"},
     {TASK_DATA1, 2, 0, 0.0f, SgSpringAExec, "SG_SPRA"},
+    {TASK_DATA1, 2, 0, 0.0f, BreakDoorCreate, "GOALDOOR"},
+    {TASK_DATA1, 2, SET_CLIP_DISTANCE, 360000.0f, MujinGunCreate, "MUJINGUN"},
     {TASK_DATA1, 2, 0, 0.0f, SgSpringBExec, "SG_SPRB"},
     {TASK_DATA1, 2, 0, 0.0f, ItemBoxSightExec, "SG_ITEMBOX"},
     {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},

@@ -1,0 +1,173 @@
+// Debris of the breakable goal door (see o_cc_balkandoor.h).
+#include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/memmgr.h"
+#include "src/random.h"
+#include "src/task.h"
+
+namespace {
+f32 Rand() {
+    return (f32)GameRandom() / 32768.0f;
+}
+s32 Sign() {
+    return GameRandom() & 1 ? 1 : -1;
+}
+
+Task* NewBurst(Task* door) {
+    if (!door || !door->data1) return nullptr;
+    Task* t = TaskSpawnChild(TASK_DATA1, DebrisExec, door);
+    if (!t) return nullptr;
+    auto* f = static_cast<DebrisFragment*>(MEM_CALLOC(DEBRIS_MAX, sizeof(DebrisFragment)));
+    if (!f) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    t->work16 = reinterpret_cast<TaskWork16*>(f);
+    t->disp = DebrisDisplay;
+    t->dest = DebrisFree;
+    t->userWord = 0;
+    if (t->data1) t->data1->pos = door->data1->pos;
+    return t;
+}
+
+// Flight direction of a fragment at door-local (x, y): backward from the door, fanned out by
+// its place on it; the velocity and the particle velocity along it.
+void Launch(DebrisFragment& f, KZS_ANGLE yaw, f32 x, f32 y, f32 speed) {
+    KZS_MATRIX m;
+    kzMakeTranslate(&m, 0.0f, 0.0f, 0.0f);
+    const KZS_ANGLE ay = (KZS_ANGLE)(((s32)yaw + (s32)((x / 25.0f * 4096.0f) * (0.95f + 0.1f * Rand()))) ^ 0x8000);
+    kzRotateY(&m, ay);
+    kzRotateX(&m, (KZS_ANGLE)(s32)((y / 50.0f * 4096.0f) * (0.95f + 0.1f * Rand())));
+    const KZS_VECTOR v = {0.0f, 0.0f, speed * (0.8f + 0.4f * Rand())};
+    kzCalcPoint(&m, &f.velocity, &v, 1);
+    for (s32& s : f.spin) s = Sign() * (s32)(384.0f * (0.9f + 0.2f * Rand()));
+    f.age = 0;
+    f.life = DEBRIS_LIFE;
+    f.alive = 1;
+}
+
+Task* TreeBurst(Task* door, const KZS_OBJECT* tree, KZS_TEXTURE_LIST* texlist, bool collapse, bool hitSet) {
+    if (!tree || !tree->child) return nullptr;
+    Task* t = NewBurst(door);
+    if (!t) return nullptr;
+    DebrisFragment* frags = DebrisFragments(t);
+    const TaskData1* d = door->data1;
+    const f32 c = kzCos(d->ang[1]), s = kzSin(d->ang[1]);
+    s32 n = 0;
+    for (const KZS_OBJECT* node = tree->child; node && n < DEBRIS_MAX; node = node->sibling, n++) {
+        DebrisFragment& f = frags[n];
+        f.model = node->model;
+        f.texlist = texlist;
+        const f32 x = node->pos[0], y = node->pos[1], z = node->pos[2];
+        f.pos = {d->pos.x + x * c + z * s, d->pos.y + y, d->pos.z - x * s + z * c};
+        f.ang[0] = node->ang[0];
+        f.ang[1] = node->ang[1] + d->ang[1];
+        f.ang[2] = node->ang[2];
+        f.scale = {1.0f, 1.0f, 1.0f};
+        Launch(f, d->ang[1], x, y, collapse ? -1.0f : -0.75f);
+        f.solid = collapse ? 1 : 0;
+        f.tint = !collapse && hitSet ? 0xFFFF4040u : 0xFFFFFFFFu;
+    }
+    t->userWord = (u32)n;
+    return t;
+}
+} // namespace
+
+DebrisFragment* DebrisFragments(const Task* task) {
+    return task ? reinterpret_cast<DebrisFragment*>(task->work16) : nullptr;
+}
+
+s32 DebrisAlive(const Task* task) {
+    return task ? (s32)task->userWord : 0;
+}
+
+Task* DebrisBurstPanels(Task* door, const KZS_OBJECT* tree, KZS_TEXTURE_LIST* texlist, bool hitSet) {
+    return TreeBurst(door, tree, texlist, false, hitSet);
+}
+
+// The door body's tree is stage data: without it the collapse throws nothing.
+Task* DebrisBurstCollapse(Task*) {
+    return nullptr;
+}
+
+Task* DebrisBurstRubble(Task* door, void* model, KZS_TEXTURE_LIST* texlist) {
+    Task* t = NewBurst(door);
+    if (!t) return nullptr;
+    DebrisFragment* frags = DebrisFragments(t);
+    const TaskData1* d = door->data1;
+    const f32 c = kzCos(d->ang[1]), s = kzSin(d->ang[1]);
+    for (s32 i = 0; i < DEBRIS_RUBBLE; i++) {
+        DebrisFragment& f = frags[i];
+        f.model = model;
+        f.texlist = texlist;
+        const f32 l = -25.0f + 50.0f * Rand(), h = 10.0f + 40.0f * Rand();
+        f.pos = {d->pos.x + l * c, d->pos.y + h, d->pos.z - l * s};
+        f.ang[0] = (s32)(Rand() * 65536.0f);
+        f.ang[1] = (s32)(Rand() * 65536.0f) + d->ang[1];
+        f.ang[2] = (s32)(Rand() * 65536.0f);
+        Launch(f, d->ang[1], l, h, -1.2f);
+        const f32 r = Rand();
+        if (r < 0.5f) {
+            const f32 k = r < 0.25f ? 0.3f : 0.6f;
+            f.scale = {k * (0.75f + 0.5f * Rand()), k * (0.75f + 0.5f * Rand()), k * (0.75f + 0.5f * Rand())};
+            f.scaled = 1;
+        } else {
+            f.scale = {1.0f, 1.0f, 1.0f};
+        }
+        f.solid = 1;
+        f.tint = 0xFFFFFFFFu;
+    }
+    t->userWord = DEBRIS_RUBBLE;
+    return t;
+}
+
+void DebrisExec(Task* task) {
+    DebrisFragment* frags = DebrisFragments(task);
+    if (!frags) {
+        TaskRelease(task);
+        return;
+    }
+    for (s32 i = 0; i < DEBRIS_MAX; i++) {
+        DebrisFragment& f = frags[i];
+        if (!f.alive) continue;
+        f.pos.x += f.velocity.x;
+        f.pos.y += f.velocity.y;
+        f.pos.z += f.velocity.z;
+        for (s32 k = 0; k < 3; k++) f.ang[k] += f.spin[k];
+        f.velocity.x *= 0.9775f;
+        f.velocity.z *= 0.9775f;
+        f.velocity.y = (f.velocity.y - 0.06f) * 0.9775f;
+        for (s32& s : f.spin) s = (s32)((f32)s * 0.98f);
+        if (++f.age >= f.life) {
+            f.alive = 0;
+            if (task->userWord) task->userWord--;
+        }
+    }
+    if (task->userWord == 0) TaskRelease(task);
+}
+
+void DebrisDisplay(Task* task) {
+    const DebrisFragment* frags = DebrisFragments(task);
+    if (!frags) return;
+    if (frags[0].texlist) kzSetTextureList(frags[0].texlist);
+    for (s32 i = 0; i < DEBRIS_MAX; i++) {
+        const DebrisFragment& f = frags[i];
+        if (!f.alive || !f.model || !kzPushMatrix()) continue;
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, f.pos.x, f.pos.y, f.pos.z);
+        kzRotateZYX(m, (KZS_ANGLE)f.ang[2], (KZS_ANGLE)f.ang[1], (KZS_ANGLE)f.ang[0]);
+        if (f.scaled) kzScale(f.scale.x, f.scale.y, f.scale.z);
+        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(f.model));
+        kzPopMatrix();
+    }
+}
+
+void DebrisFree(Task* task) {
+    if (task->work16) MEM_FREE(task->work16);
+    task->work16 = nullptr;
+}

@@ -1,0 +1,167 @@
+// The breakable goal door (see o_cc_breakdoor.h).
+#include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/land.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_clear.h"
+#include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
+#include "src/task.h"
+
+namespace {
+constexpr f32 kDefaultClip = 168100.0f;
+const ColliShape kBox = {0, 3, 0x77, 0x04, 0x400, {0.0f, 25.0f, 0.0f}, 25.1f, 25.1f, 7.0f, 0, {0, 0, 0}};
+
+struct Emitter {
+    f32 x, y;
+    s32 period;
+};
+const Emitter kEmitters[4] = {{10.0f, 10.0f, 62}, {-10.0f, 33.0f, 50}, {-5.0f, 15.0f, 73}, {12.5f, 38.0f, 86}};
+
+// The door's models are stage data: the bursts throw what exists (rubble of no model still flies).
+void* g_rubbleModel = nullptr;
+
+bool Cull(Task* task) {
+    return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kDefaultClip) != 0;
+}
+
+f32 Rand() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+KZS_VECTOR Local(const TaskData1* d, f32 x, f32 y) {
+    return {d->pos.x + x * kzCos(d->ang[1]), d->pos.y + y, d->pos.z - x * kzSin(d->ang[1])};
+}
+
+void StepDebris(Task* task, s32 step) {
+    (void)step;
+    DebrisBurstRubble(task, g_rubbleModel, nullptr);
+    DebrisBurstRubble(task, g_rubbleModel, nullptr);
+}
+
+// Hit counting of states 0-2: true when the step is complete (the next state is requested).
+bool CountHits(Task* task, s32 state) {
+    TaskData1* d = task->data1;
+    s32 cool = (s32)task->userWord;
+    if (cool > 0) {
+        task->userWord = (u32)(cool - 1);
+    } else if (d->colli && (d->colli->flags & COLLI_HIT) && d->colli->lastOther && d->colli->lastOther->owner &&
+               d->colli->lastOther->owner->data1 &&
+               d->colli->lastOther->owner->data1->kind == BREAKDOOR_ATTACK_KIND) {
+        task->userWord = BREAKDOOR_COOLDOWN;
+        d->timer++;
+        if (d->timer >= BREAKDOOR_HITS) {
+            const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
+            DustSpawnB(&zero, &d->colli->lastOther->owner->data1->pos, 12.0f);
+            SeStart(0x8015, task, 0, 125);
+            if (state < 2)
+                StepDebris(task, state);
+            else
+                BreakDoorFall(task);
+            d->index = (u8)(state + 1);
+            d->timer = 0;
+            return true;
+        }
+        if (state > 0) DebrisBurstPanels(task, nullptr, nullptr, true);
+    }
+    ColliEnlist(task);
+    return false;
+}
+
+void DamageEffects(Task* task, s32 emitters) {
+    if (TimeStopMask) return;
+    const TaskData1* d = task->data1;
+    for (s32 i = 0; i < emitters; i++) {
+        const KZS_VECTOR p = Local(d, kEmitters[i].x, kEmitters[i].y);
+        if (Rand() < 0.07f) {
+            const KZS_ANGLE a = (KZS_ANGLE)(d->ang[1] + (s32)((Rand() * 2.0f - 1.0f) * 8192.0f));
+            const KZS_VECTOR v = {0.2f * kzSin(a) * (0.8f + 0.4f * Rand()), 0.15f * (0.8f + 0.4f * Rand()),
+                                  0.2f * kzCos(a) * (0.8f + 0.4f * Rand())};
+            DustSpawnF(&v, &p, 3.0f + Rand());
+        }
+    }
+}
+
+TaskRoutine const kStates[4] = {BreakDoorIntact, BreakDoorDamaged, BreakDoorBadlyDamaged, BreakDoorBroken};
+} // namespace
+
+s32 BreakDoorCounter(const Task* task) {
+    return task ? (s32)task->userWord : 0;
+}
+
+void BreakDoorCreate(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || Cull(task)) return;
+    task->disp = BreakDoorDisplay;
+    task->exec = BreakDoorExec;
+    task->dest = NullRoutine;
+    u8 state = task->setStatus ? task->setStatus->userByte : 0;
+    if (state > BREAKDOOR_BROKEN) state = BREAKDOOR_BROKEN;
+    if (state != BREAKDOOR_BROKEN && ColliAttach(task, &kBox, 1, 4)) ColliCalcRadius(task);
+    d->action = state;
+    d->index = 0xFF;
+    task->userWord = 0;
+    d->timer = 0;
+}
+
+void BreakDoorExec(Task* task) {
+    if (Cull(task)) return;
+    TaskData1* d = task->data1;
+    if (d->index != 0xFF) {
+        d->action = d->index <= BREAKDOOR_BROKEN ? d->index : BREAKDOOR_BROKEN;
+        if (task->setStatus) task->setStatus->userByte = d->action;
+        d->index = 0xFF;
+    }
+    kStates[d->action <= BREAKDOOR_BROKEN ? d->action : BREAKDOOR_BROKEN](task);
+}
+
+void BreakDoorIntact(Task* task) {
+    CountHits(task, 0);
+}
+
+void BreakDoorDamaged(Task* task) {
+    if (!CountHits(task, 1)) DamageEffects(task, 3);
+}
+
+void BreakDoorBadlyDamaged(Task* task) {
+    if (!CountHits(task, 2)) DamageEffects(task, 4);
+}
+
+void BreakDoorFall(Task* task) {
+    TaskData1* d = task->data1;
+    LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
+    SeStart(11, task, 0, 125);
+    task->userWord = 0;
+    DebrisBurstCollapse(task);
+    DebrisBurstRubble(task, g_rubbleModel, nullptr);
+    DebrisBurstRubble(task, g_rubbleModel, nullptr);
+    const KZS_VECTOR at = {d->pos.x, d->pos.y + 25.0f, d->pos.z};
+    const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
+    SparkSpawn(&at, &zero, 25.0f);
+}
+
+void BreakDoorBroken(Task* task) {
+    TaskData1* d = task->data1;
+    const s32 c = (s32)task->userWord;
+    const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
+    if (c == 10) {
+        const KZS_VECTOR at = Local(d, -15.0f, 35.0f);
+        SparkSpawn(&at, &zero, 15.0f);
+        SeStart(0x100C, task, 0, 125);
+    } else if (c == 20) {
+        const KZS_VECTOR at = Local(d, 10.0f, 10.0f);
+        SparkSpawn(&at, &zero, 10.0f);
+        SeStart(0x100C, task, 0, 125);
+    }
+    if (c == BREAKDOOR_CLEAR_FRAMES) StageClearByPlayer(0);
+    task->userWord = (u32)(c + 1);
+    if (d->colli) ColliEnlist(task);
+}
+
+// The door's models are stage data: nothing is drawn until they exist.
+void BreakDoorDisplay(Task*) {}
