@@ -1,0 +1,434 @@
+// Stage 32, the meteor hunt (see stg32.h): its mode record, object list and stage data, the init
+// and free on the stage frame, and the stage's exec with the level switch and the meteor rain.
+#include "src/stg32_Castiv/stg32.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/card.h"
+#include "src/datalib.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/vibration.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/texture.h"
+#include "src/task.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg03_Jungle/o_wind.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/Camera/camera.h"
+#include "src/stage_loop.h"
+#include "src/Enemy/Akahige/e_akahige.h"
+#include "src/Enemy/Bomb/e_bomb.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/file_ctl.h"
+#include "src/player_hunt.h"
+#include "src/OBJECT/ef_asioto.h"
+
+void* Stage32SetBlock = nullptr;
+
+namespace stg32 {
+s32 MeteoFallCount32 = 0;
+s32 FireBallCount = 0;
+Task* BgTask = nullptr;
+} // namespace stg32
+
+using namespace stg32;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+// The stage's own rows whose objects are not built yet stand on the MODMOD placeholder.
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"}, // 60
+    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {F2, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
+    {F2, 2, C, 360000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {F2, 2, SET_CLIP_FIRST, 360000.0f, MukkaExec, "MUKKA"},
+    {F2, 2, C, 250000.0f, ModModCreate, "TANK"}, // 65
+    {F6, 2, C, 2250000.0f, ModModCreate, "AIRCONT"},
+    {F2, 2, C, 640000.0f, ModModCreate, "METEO"},
+    {F2, 2, C, 2250000.0f, ModModCreate, "MDCONTBOX"},
+    {F3, 2, C, 490000.0f, ModModCreate, "METEOBIG"},
+    {F2, 2, C, 360000.0f, ModModCreate, "BAR"}, // 70
+    {F6, 2, C, 2250000.0f, ModModCreate, "STAGE"},
+    {F2, 2, C, 360000.0f, ModModCreate, "BORING"},
+    {F2, 2, C, 4000000.0f, ModModCreate, "BLINE"},
+    {F2, 2, C, 9000000.0f, ModModCreate, "BIGSHUTTER"},
+    {F2, 2, C, 250000.0f, ModModCreate, "FENCE"}, // 75
+    {F6, 2, C, 2250000.0f, ModModCreate, "METEOSHUT"},
+    {F6, 2, C, 360000.0f, ModModCreate, "DMARK"},
+    {F2, 2, C, 360000.0f, ModModCreate, "POLE"},
+    {F2, 2, C, 250000.0f, ModModCreate, "IRON3"},
+    {F2, 2, C, 250000.0f, ModModCreate, "SOLID3"}, // 80
+    {F3, 2, 0, 0.0f, ModModCreate, "PIC"},
+    {F2, 2, 0, 0.0f, ModModCreate, "O HAZ BOMB"},
+    {F2, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
+    {F2, 2, 0x11, 90000.0f, SgRing, "SG_RING"},
+    {F2, 2, C, 90000.0f, SgSpringAExec, "SG_SPRA"}, // 85
+    {F2, 2, C, 90000.0f, SgSpringBExec, "SG_SPRB"},
+    {F2, 2, C, 90000.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {F2, 2, 0, 0.0f, ModModCreate, "MDCONTWOOD"},
+    {F2, 2, 0, 0.0f, ModModCreate, "LIGHTEFF"},
+    {F2, 2, C, 1000000.0f, WindCreate, "WIND"}, // 90
+    {F2, 2, C, 1000000.0f, Wind2Create, "WIND2"},
+    {F2, 2, SET_CLIP_FIRST, 0.0f, AkahigeExec, "E AKAHIGE"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == OBJECT_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg32", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"landtx32_ma", nullptr}, // "texlist_landtx32_ma" from the data module
+                              {"landtx32_uv", nullptr}, // "texlist_landtx32_uv" from the data module
+                              {nullptr, nullptr},       // "texlist_landtx32" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex32", &g_bgTex},
+                                {nullptr, nullptr}, // "texlist_landtx32" again
+                                {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx32_ma", "texlist_landtx32_uv", "texlist_landtx32", nullptr};
+const s32 kTextureRows[] = {3, 4, 5};
+
+// ---- Lights, fog, sound, paths, zones, motions ------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+const SeParam kSe[12] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
+                         {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}, {5, 7, 0, 0, 0, 0},
+                         {5, 8, 0, 0, 0, 0}, {5, 9, 0, 0, 0, 0}, {5, 10, 0, 0, 0, 0}, {6, 0, 0, 0, 0, 0}};
+const SeParamTable g_seTable = {12, kSe};
+FogRecord g_fog;
+// The rail path, the fall-out zone and the hunt routes are stage data still to come.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+KZS_MOTION g_motion = {nullptr, 1, 0, 0};
+const StageMotionRecord g_motions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage32BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stage32BgDisplay;
+    t->disp3 = Stage32BgBackDisplay;
+    t->dest = Stage32BgDestroy;
+    BgTask = t;
+    // Footsteps of the players (the footprints themselves are still to come).
+    AsiotoTaskCreate(t, 0, 9, 9);
+    if (PlayerData1Tbl[1]) AsiotoTaskCreate(t, 1, 9, 9);
+}
+
+void Extras() {
+    HuntHintIndex = HuntHintTable;
+    LoadStageMessageFile("eh0032");
+    // The eight routes of moving pieces are stage data still to come.
+    HuntPieceRoutes = nullptr;
+    HuntPieceRouteCount = 0;
+    ExplosionTexLoad();
+    BombTexturesLoad();
+}
+
+void FreeTail() {
+    HuntHintIndex = nullptr;
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+    HuntPieceRouteCount = -1;
+    HuntPieceRoutes = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = g_textures;
+    f.textureExportRows = kTextureRows;
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage32Objects;
+    f.setBlock = &Stage32SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg32_light.bin";
+    f.music = "c_stiv.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.motions = g_motions;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | StageHookBit(STAGE_HOOK_RIPPLE);
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg32_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_meh.mlt";
+    f.seTable = &g_seTable;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '3', '2', ' ', ' ', ' '}, 0, Stage32Init, Stage32Free, MODE_EXEC_TASK(Stage32Exec)};
+
+f32 Rand() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+void MeteorRain() {
+    const CameraView* v = CameraViewPtr[0];
+    if (!v || Rand() >= 0.1f || MeteoFallCount32 >= METEOR_MAX) return;
+    const f32 out = 3000.0f + 500.0f * Rand();
+    const KZS_ANGLE turn = (KZS_ANGLE)(s32)(Rand() * 360.0f * 182.04445f);
+    const f32 s = kzSin(turn), c = kzCos(turn);
+    Task* t = TaskNewLinked(2, MeteoFall32Start, "ObjectMeteoFall_stg32");
+    if (!t) return;
+    t->data1 = TaskData1New();
+    if (!t->data1) {
+        TaskRelease(t);
+        return;
+    }
+    TaskData1* d = t->data1;
+    d->pos = {v->pos.x + out * c, v->pos.y + 2500.0f, v->pos.z - out * s};
+    d->scale.z = (2.0f * Rand() - 1.0f) * 40.0f;
+    d->scale.x = (2.0f * Rand() - 1.0f) * 40.0f;
+    d->scale.y = -50.0f;
+    d->ang[2] = METEOR_LIFETIME;
+}
+} // namespace
+
+SetObjList Stage32Objects = {OBJECT_COUNT, g_objects};
+
+void Stage32Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage32Init() {
+    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx32"));
+    StageFrameInit(kFrame);
+}
+
+void Stage32Free() {
+    StageFrameFree(kFrame);
+}
+
+namespace stg32 {
+void LevelCollisionSet(LandTable* land, const KZS_VECTOR& p) {
+    if (!land || !land->entries) return;
+    const bool upper = p.y > 200.0f;
+    const bool shaft = !upper && std::fabs(p.x) < 100.0f && std::fabs(p.z) < 100.0f;
+    for (s32 i = 0; i < land->count; i++) {
+        LandEntry& e = land->entries[i];
+        if (!(e.flags & LEVEL_MASK)) continue;
+        bool solid;
+        if (upper)
+            solid = e.centre.y > 200.0f;
+        else if (shaft)
+            solid = false;
+        else
+            solid = e.centre.y <= 200.0f;
+        if (solid)
+            e.flags |= 1u;
+        else
+            e.flags &= ~1u;
+    }
+}
+
+void Stage32Exec(Task*) {
+    const TaskData1* p1 = PlayerData1Tbl[0];
+    const bool solo = p1 && !PlayerData1Tbl[1];
+    if (solo) LevelCollisionSet(LandCurrent, p1->pos);
+    if (p1 && FallKillTask && FallKillTask->child && Rand() > 0.5f) {
+        const KZS_VECTOR v = PlayerWork64Tbl[0] ? PlayerMove(PlayerWork64Tbl[0])->velocity : KZS_VECTOR{};
+        SparkSpawn(&p1->pos, &v, 3.0f + 3.5f * Rand());
+    }
+    MeteorRain();
+}
+
+void MeteoFall32Start(Task* task) {
+    if (!task) return;
+    MeteoFallCount32++;
+    task->exec = MeteoFall32Exec;
+    task->disp = MeteoFall32Display;
+    task->dest = MeteoFall32Destroy;
+}
+
+// Unlike stage 30's, these keep falling during a time stop.
+void MeteoFall32Exec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    d->pos.x += d->scale.x;
+    d->pos.y += d->scale.y;
+    d->pos.z += d->scale.z;
+    if (Rand() < 0.8f) {
+        const KZS_VECTOR at = {d->pos.x + 0.5f * d->scale.x, d->pos.y + 0.5f * d->scale.y,
+                               d->pos.z + 0.5f * d->scale.z};
+        if (Particle* p = SparkSpawnC(&at, &d->scale, 38.0f + 70.0f * Rand(), 0.0f)) {
+            const f32 f = (f32)(u16)d->timer / (f32)METEOR_LIFETIME;
+            p->colour = ArgbLerp(0xFFFF7000, 0xFFFF2030, f > 0.5f ? 2.0f * (f - 0.5f) : 0.0f);
+        }
+    }
+    d->ang[0] = (KZS_ANGLE)(d->ang[0] + 65);
+    d->ang[1] = (KZS_ANGLE)(d->ang[1] + 81);
+    const s32 age = (u16)d->timer;
+    d->timer = (s16)(age + 1);
+    if (age > (s32)d->ang[2]) task->exec = TaskRelease;
+}
+
+// The falling meteor's model is stage data still to come.
+void MeteoFall32Display(Task*) {}
+
+void MeteoFall32Destroy(Task*) {
+    MeteoFallCount32--;
+}
+
+// The scrolled, frame-animated and flip-book land and the sky are stage data still to come.
+void Stage32BgExec(Task*) {}
+void Stage32BgDisplay(Task*) {}
+void Stage32BgBackDisplay(Task*) {}
+
+void Stage32BgDestroy(Task* task) {
+    if (BgTask == task) BgTask = nullptr;
+}
+} // namespace stg32
