@@ -21,7 +21,9 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg24_Quessar/o_ee_tank.h"
+#include "src/stage_loop.h"
 #include "src/stg27_Nimbrel/o_dmgcol.h"
+#include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
 
 namespace {
@@ -126,6 +128,7 @@ void CapsuleBombExec(Task* task) {
             ExplosionAdd(&d->pos, 80.0f);
             ShakeRadStart(&d->pos, 300.0f, 5.0f);
             TaVibStart(5, 4, 10, 60);
+            if (StageNumber == 27) stg27::FlashAccum += 0.3f; // the dark base lights up
         }
     } else if (d->action == CAPSULE_EXPLODED) {
         const s16 was = d->timer;
@@ -137,6 +140,7 @@ void CapsuleBombExec(Task* task) {
             d->pos.y = b - a - (f32)CAPSULE_MARGIN;
         } else if (d->timer == 10) {
             ShakeRadStart(&d->pos, 350.0f, 10.0f);
+            if (StageNumber == 27) stg27::FlashAccum += 3.0f;
         }
     }
     if (d->action != CAPSULE_TRAVEL) return;

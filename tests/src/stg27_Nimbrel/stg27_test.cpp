@@ -21,6 +21,7 @@
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg24_Quessar/o_ee_bridge.h"
+#include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg27_Nimbrel/stg27.h"
@@ -141,6 +142,17 @@ TEST_F(Stage27Scenario, DynamiteLightsTheStageBreaksTheBridgeAndOpensTheShutter)
     EXPECT_EQ(bridge->data1->action, BRIDGE_FLYING);
     const int opened = Until(200, [&] { return shutter->data1->action == SHUTTER_OPEN; });
     EXPECT_NEAR(opened, 104, 4);
+
+    // A capsule bomb's blast in this stage: 0.3 of flash light, then 3.0 in its tenth frame,
+    // which takes the level to its cap.
+    Task* capsule = Placed(stg27::TYPE_CAPSULEBOMB);
+    ASSERT_NE(capsule, nullptr);
+    capsule->data1->index = 1; // hit
+    ASSERT_GE(Until(30, [&] { return capsule->data1->action == CAPSULE_EXPLODED; }), 0);
+    SetLevel(0.0f);
+    ASSERT_GE(Until(12, [&] { return capsule->data1->timer == 10; }), 0);
+    EXPECT_LT(Level(), 0.5f);
+    ASSERT_GE(Until(2, [&] { return Level() == 2.0f; }), 0);
 
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
