@@ -177,6 +177,128 @@ TEST(Stage26Fog, UnderWaterTheFogIsOnAndTheSpecksShowAboveItBothAreOff) {
     CameraCurScreen = keptScreen;
 }
 
+class Stage26RadarExec : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kept = PlayerData1Tbl[0];
+        PlayerData1Tbl[0] = &player;
+        radar.data1 = &radarData;
+        w0.number = 0;
+        w1.number = 1;
+        Mission = 0;
+        RobotTable[0] = RobotTable[1] = nullptr;
+        RobotRadarOn = 0;
+        RadarTint = 0;
+        RadarSpeed = 0.0f;
+    }
+    void TearDown() override {
+        PlayerData1Tbl[0] = kept;
+        RobotTable[0] = RobotTable[1] = nullptr;
+        RobotPositions[0] = RobotPositions[1] = {};
+        HideLightRecord = {};
+        Mission = 0;
+    }
+    // Robot 0 at distance d0 (visible, in state), robot 1 far off or present with its lamp off.
+    void Place(f32 d0, s32 state, bool secondLampOff) {
+        w0.state = state;
+        w0.visible = 1;
+        RobotTable[0] = &w0;
+        RobotPositions[0] = {d0, 0.0f, 0.0f};
+        RobotPositions[1] = {5000.0f, 0.0f, 0.0f};
+        w1.lampOff = secondLampOff ? 600 : 0;
+        w1.visible = 1;
+        RobotTable[1] = secondLampOff ? &w1 : nullptr;
+    }
+    TaskData1* kept = nullptr;
+    TaskData1 player{};
+    TaskData1 radarData{};
+    Task radar{};
+    RobotWork w0{}, w1{};
+};
+
+TEST_F(Stage26RadarExec, ColourAndPaceFollowTheNearestRobotAndAPulseAlwaysFinishes) {
+    struct Case {
+        f32 d0;
+        s32 state;
+        bool lampOff;
+        u8 mission;
+        u32 tint;
+        f32 speed;
+    };
+    const Case cases[] = {{100.0f, ROBOT_PATROL, false, 0, RADAR_NEAR, 2.0f},
+                          {149.0f, ROBOT_PATROL, false, 0, RADAR_NEAR, 2.0f},
+                          {150.0f, ROBOT_PATROL, false, 0, RADAR_NEAR, 1.0f},
+                          {299.0f, ROBOT_PATROL, false, 0, RADAR_NEAR, 1.0f},
+                          {100.0f, ROBOT_PATROL, true, 0, RADAR_NEAR, 1.0f}, // the other's lamp is off
+                          {500.0f, ROBOT_CHASE, false, 0, RADAR_CHASE, 2.0f},
+                          {500.0f, ROBOT_ALARM, false, 4, RADAR_CHASE, 2.0f},
+                          {100.0f, ROBOT_PATROL, false, 4, 0, 0.0f}, // mission 4: silent
+                          {300.0f, ROBOT_PATROL, false, 0, 0, 0.0f}};
+    for (const Case& c : cases) {
+        radarData.timer = 0;
+        radarData.index = 0;
+        RobotRadarOn = 0;
+        RadarTint = 0;
+        RadarSpeed = 0.0f;
+        Mission = c.mission;
+        Place(c.d0, c.state, c.lampOff);
+        FogRaderExec(&radar);
+        EXPECT_EQ(RadarTint, c.tint) << c.d0 << " " << c.state;
+        EXPECT_EQ(RobotRadarOn, c.tint ? 1 : 0) << c.d0 << " " << c.state;
+        if (c.tint) {
+            EXPECT_EQ(RadarSpeed, c.speed) << c.d0 << " " << c.state;
+            EXPECT_EQ(radarData.timer, (s16)c.speed) << c.d0 << " " << c.state;
+        }
+    }
+    // A near robot pulses up to 60 and down; when it goes away the pulse runs out, then stops.
+    Mission = 0;
+    Place(100.0f, ROBOT_PATROL, false);
+    radarData.timer = 0;
+    radarData.index = 0;
+    for (int f = 0; f < 30; f++) FogRaderExec(&radar);
+    EXPECT_EQ(radarData.timer, 60);
+    EXPECT_EQ(radarData.index, 1);
+    FogRaderExec(&radar);
+    EXPECT_EQ(radarData.timer, 58);
+    Place(1000.0f, ROBOT_PATROL, false);
+    for (int f = 0; f < 29; f++) FogRaderExec(&radar);
+    EXPECT_EQ(radarData.timer, 0);
+    EXPECT_EQ(RobotRadarOn, 1);
+    FogRaderExec(&radar);
+    EXPECT_EQ(RadarTint, 0u);
+    EXPECT_EQ(RobotRadarOn, 0);
+    // The beep is quieter while player 1 hides.
+    EXPECT_EQ(RadarBeepVolume(), 100);
+    HideLightRecord.inside[0] = 1;
+    EXPECT_EQ(RadarBeepVolume(), 66);
+}
+
+TEST(Stage26Eyes, PlacesNearerThan25ToTheCameraAreNotFree) {
+    TaskData1 player{};
+    player.pos = {100.0f, 0.0f, 50.0f};
+    TaskData1* kept = PlayerData1Tbl[0];
+    PlayerData1Tbl[0] = &player;
+    CameraView view{};
+    CameraView* keptView = CameraViewPtr[0];
+    const s32 keptScreen = CameraCurScreen;
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    // The camera 5 above place 3: places 2 to 4 are within 25 of it, places 1 and 5 just beyond.
+    const KZS_VECTOR o = {25.0f, 20.0f, 0.0f}; // place 3: a quarter turn
+    view.pos = {player.pos.x + o.x, player.pos.y + o.y + 5.0f, player.pos.z + o.z};
+    EyePlacesBuild();
+    const s32 expected[] = {0, 1, 5, 6, 7, 8, 9, 10, 11};
+    ASSERT_EQ(RobotFreeEyeCount, 9);
+    for (s32 i = 0; i < 9; i++) EXPECT_EQ(RobotFreeEyes[i], expected[i]) << i;
+    view.pos = {0.0f, 500.0f, 0.0f};
+    EyePlacesBuild();
+    EXPECT_EQ(RobotFreeEyeCount, 12);
+    PlayerData1Tbl[0] = kept;
+    CameraViewPtr[0] = keptView;
+    CameraCurScreen = keptScreen;
+    RobotFreeEyeCount = 0;
+}
+
 constexpr f32 G = -20.0f; // the synthetic stage's floor
 
 Task* Placed(u16 type, s32 n = 0) {
