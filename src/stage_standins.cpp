@@ -88,6 +88,8 @@
 #include "src/stagelight.h"
 #include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
+#include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
+#include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
 #include "src/task.h"
 
 namespace {
@@ -136,6 +138,8 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1 | TASK_WORK64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"},
     {TASK_DATA1, 2, 0, 0.0f, SgSpringAExec, "SG_SPRA"},
     {TASK_DATA1, 2, 0, 0.0f, BreakDoorCreate, "GOALDOOR"},
+    {TASK_DATA1, 2, 0, 0.0f, SwitchGoalDoorCreate, "GOAL DOOR"},
+    {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, ClearSwitchCreate, "CLEAR SW"},
     {TASK_DATA1, 2, SET_CLIP_DISTANCE, 360000.0f, MujinGunCreate, "MUJINGUN"},
     {TASK_DATA1, 2, 0, 0.0f, SgSpringBExec, "SG_SPRB"},
     {TASK_DATA1, 2, 0, 0.0f, ItemBoxSightExec, "SG_ITEMBOX"},

@@ -10,6 +10,10 @@
 #include "src/stage_play.h"
 #include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
+#include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
+#include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
+#include "src/pad.h"
+#include "src/player.h"
 #include "src/task.h"
 #include "tests/support/object_stage.h"
 #include "tests/support/task_find.h"
@@ -75,6 +79,61 @@ TEST_F(WendrelDoors, GoalDoorBreaksInThreeStepsAndClearsTheStage) {
     const int frames = Until(200, [] { return StageCleared != 0; });
     EXPECT_NEAR(frames, BREAKDOOR_CLEAR_FRAMES, 2);
     EXPECT_EQ(door->setStatus->userByte, BREAKDOOR_BROKEN);
+}
+
+// The clear switch takes only player 1 standing on it, sinks 3 in five frames and stays down; the
+// goal door then pins player 1 15 above it with the pad off and clears the stage after its
+// 120-frame wait, its motion and 120 more frames.
+TEST_F(WendrelDoors, ClearSwitchOpensTheGoalDoorAndClearsTheStage) {
+    playStage = 37;
+    const u16 sw = StageFixtureObjectType("CLEAR SW");
+    const u16 door = StageFixtureObjectType("GOAL DOOR");
+    ASSERT_NE(sw, 0xFFFF);
+    ASSERT_NE(door, 0xFFFF);
+    Start({{sw, {0, 0, 0}, {0.0f, kObjectGround, 80.0f}, {0, 0, 0}}, {door, {0, 0, 0}, {0.0f, kObjectGround, 300.0f}, {0, 0, 0}}},
+          true);
+    Task* s = Placed(0);
+    Task* d = Placed(1);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ClearSwitchTask, s);
+    EXPECT_EQ(s->data1->kind, CLEARSW_KIND);
+
+    // Player 2 on it: nothing.
+    for (int f = 0; f < 10; f++) {
+        Put(1, {0.0f, kObjectGround + 5.0f, 80.0f});
+        Frame();
+    }
+    EXPECT_EQ(ClearSwitchState(s), CLEARSW_WAITING);
+    Put(1, {-300.0f, kObjectGround, 0.0f});
+
+    int frames = -1;
+    for (int f = 0; f < 20 && frames < 0; f++) {
+        Put(0, {0.0f, kObjectGround + 5.0f, 80.0f});
+        Frame();
+        if (ClearSwitchState(s) == CLEARSW_SINKING) frames = f;
+    }
+    ASSERT_GE(frames, 0);
+    const struct {
+        s32 state;
+        f32 depth;
+    } sink[] = {{CLEARSW_SINKING, -0.6f}, {CLEARSW_SINKING, -1.2f}, {CLEARSW_SINKING, -1.8f},
+                {CLEARSW_SINKING, -2.4f}, {CLEARSW_SINKING, -3.0f}, {CLEARSW_PRESSED, -3.0f}};
+    EXPECT_NEAR(ClearSwitchDepth(s), -0.6f, 1e-5f);
+    for (size_t i = 1; i < sizeof(sink) / sizeof(sink[0]); i++) {
+        Frame();
+        EXPECT_EQ(ClearSwitchState(s), sink[i].state) << i;
+        EXPECT_NEAR(ClearSwitchDepth(s), sink[i].depth, 1e-5f) << i;
+    }
+    // The door: pad off, player 1 pinned above the switch.
+    ASSERT_GE(Until(3, [&] { return SwitchGoalDoorWork(d)->state == GOALDOOR_OPENING; }), 0);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    Frame();
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, kObjectGround + GOALDOOR_PIN_HEIGHT, 0.5f);
+    Frame();
+    EXPECT_EQ(ClearSwitchState(s), CLEARSW_PRESSED); // never returns
+    const int total = Until(GOALDOOR_WAIT_FRAMES * 2 + SwitchGoalDoorMotionFrames() + 10, [] { return StageCleared != 0; });
+    EXPECT_NEAR(total, GOALDOOR_WAIT_FRAMES * 2 + SwitchGoalDoorMotionFrames() - 4, 4);
 }
 
 } // namespace
