@@ -138,13 +138,14 @@ void StateStep(Task* door, DoorWork* w) {
     const s32 n = gw->count;
     const f32 s = Size(door), full = 48.0f * s;
     const f32 duration = g->data1->scale.x;
+    const s32 open = w->openFrames > 0 ? w->openFrames : 20;
     switch (door->data1->action) {
     case DOOR_SHUT:
         if (running) Request(door, DOOR_OPENING);
         return;
     case DOOR_OPENING:
-        w->offset = (1.0f - kzCos((KZS_ANGLE)(819 * n))) * full;
-        if (n >= 20) {
+        w->offset = (1.0f - kzCos((KZS_ANGLE)(16384 / open * n))) * full;
+        if (n >= open) {
             if (!TwoPlayerMode) DoorQuake(door);
             w->offset = full;
             door->data1->scale.y = 0.2f;
@@ -153,16 +154,16 @@ void StateStep(Task* door, DoorWork* w) {
         }
         break;
     case DOOR_RATTLING:
-        w->offset = kzCos((KZS_ANGLE)(32768 * (n - 20))) * door->data1->scale.y + full;
+        w->offset = kzCos((KZS_ANGLE)(32768 * (n - open))) * door->data1->scale.y + full;
         door->data1->scale.y *= 0.9f;
-        if (duration * kRattleFactor + 20.0f <= (f32)n) {
+        if (duration * kRattleFactor + (f32)open <= (f32)n) {
             w->offset = full;
             Request(door, DOOR_CLOSING);
         }
         break;
     default: {
-        const f32 b = duration * kRattleFactor + 20.0f;
-        const f32 c = DoorStepLength(duration);
+        const f32 b = duration * kRattleFactor + (f32)open;
+        const f32 c = DoorStepLength(duration, (f32)open);
         const s32 e = (s32)((f32)n - b);
         if (c < 1.0f) {
             // Too short a run for sixteen steps: the door shuts at once.
@@ -174,7 +175,7 @@ void StateStep(Task* door, DoorWork* w) {
         const f32 t = FloatWrap((f32)e, c);
         const f32 wv = (1.0f - kzCos((KZS_ANGLE)(t / c * 16384.0f))) * 3.0f * s + 3.0f * s * m;
         w->offset = full - wv > 0.0f ? full - wv : 0.0f;
-        const s32 k = DoorDustInterval(duration);
+        const s32 k = DoorDustInterval(duration, (f32)open);
         if (e >= 0 && e % k == 0) Dust(door, w, wv);
         break;
     }
@@ -210,13 +211,13 @@ s32 DoorType(const Task* task) {
     return std::abs((s32)(s16)task->data1->ang[0]) % 4;
 }
 
-f32 DoorStepLength(f32 duration) {
-    const f32 b = duration * kRattleFactor + 20.0f;
+f32 DoorStepLength(f32 duration, f32 openFrames) {
+    const f32 b = duration * kRattleFactor + openFrames;
     return 0.0625f * (f32)(s32)(duration - b);
 }
 
-s32 DoorDustInterval(f32 duration) {
-    const f32 c = DoorStepLength(duration);
+s32 DoorDustInterval(f32 duration, f32 openFrames) {
+    const f32 c = DoorStepLength(duration, openFrames);
     s32 k = (s32)c;
     if (k < 15) k = (s32)(2.0f * c);
     return k < 15 ? 15 : k;

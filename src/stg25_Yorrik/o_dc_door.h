@@ -15,8 +15,9 @@ enum : u8 { DOOR_SHUT = 0, DOOR_OPENING = 1, DOOR_RATTLING = 2, DOOR_CLOSING = 3
 struct DoorWork {
     KZS_VECTOR framePoint;
     KZS_VECTOR closed;
-    f32 offset; // d: how far it stands open
-    u32 spare[9];
+    f32 offset;     // d: how far it stands open
+    s32 openFrames; // frames of the opening (0: 20, the tomb's; the stone halls' doors take 12)
+    u32 spare[8];
 };
 static_assert(sizeof(DoorWork) == 64);
 
@@ -42,6 +43,6 @@ DoorWork* DoorWorkOf(Task* task);
 s32 DoorType(const Task* task);
 // The closing step's length in frames (16 steps over the run left after the rattle); below one
 // frame the door shuts at once.
-f32 DoorStepLength(f32 duration);
+f32 DoorStepLength(f32 duration, f32 openFrames = 20.0f);
 // Frames between the dust bursts of the closing.
-s32 DoorDustInterval(f32 duration);
+s32 DoorDustInterval(f32 duration, f32 openFrames = 20.0f);

@@ -182,9 +182,10 @@ void BodyExec(Task* body) {
     if (!w->fromBoss && glass->data1->action == SANDGLASS_STANDING && ColliHitCount(body) > 0) {
         const ColliHit* hit = ColliHitByPlayer(body);
         Task* other = hit ? hit->other : nullptr;
-        if (other && HunterAttackCheck(other)) {
+        const bool struck = other && (w->heroRule ? PlayerAttackCheck(other) : HunterAttackCheck(other));
+        if (struck) {
             const s32 p = TaskPlayerNumber(other);
-            if (HunterPunchCheck(other) && p >= 0) {
+            if ((w->heroRule ? PlayerSpinCheck(other) : HunterPunchCheck(other)) && p >= 0) {
                 PlayerRequest(p, 15, 0);
                 PlayerSetVelocity(p, 0.0f, 0.0f, 0.0f);
             }
@@ -430,6 +431,24 @@ Task* SandglassFindByKey(s32 key) {
 s32 SandglassTickInterval(f32 duration, s32 count) {
     const s32 x = (s32)(duration - (f32)count) + 15;
     return x > 1.5f ? 1 + x / 10 : 15;
+}
+
+namespace {
+s32 HeroAction(const Task* task) {
+    const s32 p = TaskPlayerNumber(task);
+    if (p < 0 || p >= PLAYER_MAX || !PlayerWorkTbl[p] || !PlayerData1Tbl[p]) return -1;
+    return PlayerWorkTbl[p]->baseChar == 0 ? PlayerData1Tbl[p]->action : -1;
+}
+} // namespace
+
+s32 PlayerAttackCheck(const Task* task) {
+    const s32 a = HeroAction(task);
+    return a >= 61 && a <= 69 ? 1 : 0;
+}
+
+s32 PlayerSpinCheck(const Task* task) {
+    const s32 a = HeroAction(task);
+    return a >= 61 && a <= 68 ? 1 : 0;
 }
 
 s32 HunterPunchCheck(const Task* task) {

@@ -35,7 +35,7 @@ struct SandglassWork {
     Task* body;
     s32 fromBoss;
     s32 tick;
-    s32 spare;
+    s32 heroRule; // 1: the stone halls' glass (a hero's attack hops it), 0: a treasure hunter's strike
 };
 static_assert(sizeof(SandglassWork) == 72);
 
@@ -69,3 +69,7 @@ void SandglassUnregister(Task* task);
 s32 SandglassTickInterval(f32 duration, s32 count);
 // 1 when the task (or its player) is a treasure hunter in a punch (action 71 to 76).
 s32 HunterPunchCheck(const Task* task);
+// The player behind the task (its parent player, the player it belongs to, or itself) is the hero
+// (base character 0) in action 61-69 (attack) or 61-68 (spin).
+s32 PlayerAttackCheck(const Task* task);
+s32 PlayerSpinCheck(const Task* task);

@@ -68,6 +68,7 @@
 #include "src/stg28_Hobbrin/o_pc_key.h"
 #include "src/stg28_Hobbrin/o_pc_keydoor.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
+#include "src/stg28_Hobbrin/o_pc_sandglass.h"
 #include "src/task.h"
 #include "src/texture.h"
 
@@ -160,8 +161,8 @@ SetObjListEntry g_objects[] = {
     {F3, 2, 0x4, 0.0f, KeyCreate, "KEY"},
     {F6, 2, 0x1, Sq(1000.0f), KeyholeCreate, "KEYHOLE"},
     {F7, 2, 0x1, Sq(1000.0f), KeyDoorCreate, "KEYDOOR"},
-    {F7, 2, 0x1, 99980000.0f, LATER, "SANDGLASS"}, // 70
-    {F7, 2, 0x1, 99980000.0f, LATER, "DOOR"},
+    {F7, 2, 0x1, 99980000.0f, SandglassPcCreate, "SANDGLASS"}, // 70
+    {F7, 2, 0x1, 99980000.0f, SandDoorCreate, "DOOR"},
     {F2, 2, 0x1, Sq(5000.0f), LATER, "CHIMNEY"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "NEON"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "FIREPOT"},

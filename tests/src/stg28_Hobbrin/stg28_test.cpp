@@ -11,6 +11,8 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/c_colli.h"
 #include "src/stg13_brisvale/o_ironbar.h"
+#include "src/stg25_Yorrik/o_dc_door.h"
+#include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -263,6 +265,47 @@ TEST_F(Stage28Scenario, TheIronBarSwingsAPlayerAndThrowsHimAlongItsArcToTheTarge
     const KZS_VECTOR target = {100.0f, 0.0f, -100.0f};
     EXPECT_LT(kzDistance(&PlayerData1Tbl[0]->pos, &target), 5.0f);
     EXPECT_EQ(w->cameraLevel, -1);
+}
+
+TEST_F(Stage28Scenario, TheHerosAttackHopsTheSandGlassAndItsDoorOpensWithinTwelveFrames) {
+    stage.setObjects = {{0, {0, 0, 1}, {0.0f, G, -80.0f}, {600.0f, 0, 0}, "SANDGLASS"},
+                        {0, {0, 0, 1}, {0.0f, G, -160.0f}, {0, 0, 0}, "DOOR"}};
+    Play();
+    PlayerSetPosition(0, 0.0f, G, 40.0f);
+    ASSERT_GE(Until(5, [] { return Placed(stg28::TYPE_SANDGLASS) && Placed(stg28::TYPE_DOOR); }), 0);
+    Task* glass = Placed(stg28::TYPE_SANDGLASS);
+    Task* door = Placed(stg28::TYPE_DOOR);
+    Frame();
+    ASSERT_NE(SandglassWorkOf(glass), nullptr);
+    // Touching it outside an attack does nothing; the hero's attack (action 62) hops it.
+    ASSERT_EQ(PlayerWorkTbl[0]->baseChar, 0);
+    for (s32 f = 0; f < 5; f++) {
+        PlayerSetPosition(0, 0.0f, G, -70.0f);
+        Frame();
+    }
+    EXPECT_EQ(glass->data1->action, SANDGLASS_STANDING);
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerSetPosition(0, 0.0f, G, -70.0f);
+                        PlayerData1Tbl[0]->action = 62;
+                        return glass->data1->action != SANDGLASS_STANDING;
+                    }),
+              0);
+    EXPECT_EQ(glass->data1->action, SANDGLASS_HOPPING);
+    PlayerSetPosition(0, 0.0f, G, 40.0f);
+    ASSERT_GE(Until(120, [&] { return glass->data1->action == SANDGLASS_RUNNING; }), 0);
+    EXPECT_EQ(glass->data1->pos.y, G);
+    EXPECT_EQ(glass->data1->ang[1], 0);
+    // Twelve counted frames open the door 48 (then it rattles).
+    ASSERT_GE(Until(30, [&] { return door->data1->action == DOOR_RATTLING; }), 0);
+    EXPECT_LE(SandglassWorkOf(glass)->count, 14);
+    EXPECT_NEAR(door->data1->pos.y, G + 48.0f, 0.201f);
+    // It rattles until 600 x 0.0667 + 12 = 52.02, then closes.
+    ASSERT_GE(Until(60, [&] { return door->data1->action == DOOR_CLOSING; }), 0);
+    EXPECT_EQ(SandglassWorkOf(glass)->count, 54);
+    // The step of the closing: 16 steps over trunc(600 - 52.02) frames; the dust every 34.
+    EXPECT_FLOAT_EQ(DoorStepLength(600.0f, 12.0f), 547.0f / 16.0f);
+    EXPECT_EQ(DoorDustInterval(600.0f, 12.0f), 34);
 }
 
 } // namespace
