@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/land.h"
@@ -442,6 +443,29 @@ void ObjectRobotLightDisp(Task* task) {
     kzScale(1.0f, 1.2f, 1.0f);
     kzDrawModel(&g_spotModel);
     kzPopMatrix();
+    for (const RobotNode& g : w->glow) {
+        if (g.age < 0) continue;
+        const f32 a = kzCos((KZS_ANGLE)(s32)((f32)g.age * 0.125f * 8192.0f));
+        const KZS_VECTOR at = {g.pos.x, g.pos.y + 2.5f, g.pos.z};
+        BillboardDraw(&at, 0.0f, 5.0f * a, 5.0f * a, 0, RobotGlowColour(g.age), 0);
+    }
+    for (const RobotNode& n : w->dust) {
+        if (n.age < 0) continue;
+        const f32 a = (kzCos((KZS_ANGLE)(s32)((f32)n.age / 30.0f * 8192.0f)) - 0.7071f) / 0.2929f;
+        const f32 size = 5.5f * n.size * a;
+        BillboardDraw(&n.pos, 0.0f, size, size, 0, RobotDustColour(n.age), 0);
+    }
+}
+
+u32 RobotGlowColour(s32 age) {
+    const f32 a = kzCos((KZS_ANGLE)(s32)((f32)age * 0.125f * 8192.0f));
+    const u32 grey = (u32)(s32)((a - 0.7071f) / 0.2929f * 192.0f * 0.75f) & 0xFF;
+    return grey << 24 | grey << 16 | grey << 8 | grey;
+}
+
+u32 RobotDustColour(s32 age) {
+    const f32 a = (kzCos((KZS_ANGLE)(s32)((f32)age / 30.0f * 8192.0f)) - 0.7071f) / 0.2929f;
+    return ((u32)(s32)(a * 255.0f * 0.75f) << 24) + 0x00FFFFFFu;
 }
 
 s32 RobotTrailsOther(const RobotWork* w) {

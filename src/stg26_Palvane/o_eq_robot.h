@@ -87,5 +87,9 @@ s32 RobotPlayerAhead(const RobotWork* w, const KZS_VECTOR* player);
 // Moves (point, fraction) by distance along the path (backward when negative); zero-length
 // segments are stepped over. 1 when it wrapped past the end or the start.
 s32 RobotPathAdvance(s32* point, f32* fraction, f32 distance, KZS_VECTOR* pos, s32* angX, s32* angY);
+// The lamp glow's grey (all four bytes) and the beam dust's colour at an age: both fade from full
+// at age 0 toward nothing as the age's eighth of a turn nears 45 degrees.
+u32 RobotGlowColour(s32 age);
+u32 RobotDustColour(s32 age);
 // 0 beyond 600 from player 1; else 1 when the robot's area is the camera's or a neighbour.
 s32 RobotAreaVisible(const KZS_VECTOR* robot);

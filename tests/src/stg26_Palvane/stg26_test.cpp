@@ -273,6 +273,26 @@ TEST_F(Stage26RadarExec, ColourAndPaceFollowTheNearestRobotAndAPulseAlwaysFinish
     EXPECT_EQ(RadarBeepVolume(), 66);
 }
 
+TEST(Stage26Robot, LampGlowAndBeamDustFadeWithAge) {
+    struct Case {
+        s32 age;
+        s32 grey, dustAlpha;
+    };
+    // grey = (cos(age / 64 turn) - 0.7071) / 0.2929 x 144; dust alpha the same over 30 frames x 191.
+    // A glow lives 8 frames, a speck 24 (grey -1: no glow of that age).
+    const Case cases[] = {{0, 144, 191}, {4, 106, 187}, {7, 32, 180}, {8, 0, 176}, {23, -1, 76}};
+    for (const Case& c : cases) {
+        const u32 glow = RobotGlowColour(c.age);
+        if (c.grey >= 0) {
+            EXPECT_NEAR((s32)(glow & 0xFF), c.grey, 1) << c.age;
+            EXPECT_EQ(glow, (glow & 0xFF) * 0x01010101u) << c.age;
+        }
+        const u32 dust = RobotDustColour(c.age);
+        EXPECT_NEAR((s32)(dust >> 24), c.dustAlpha, 1) << c.age;
+        EXPECT_EQ(dust & 0x00FFFFFFu, 0x00FFFFFFu) << c.age;
+    }
+}
+
 TEST(Stage26Eyes, PlacesNearerThan25ToTheCameraAreNotFree) {
     TaskData1 player{};
     player.pos = {100.0f, 0.0f, 50.0f};
