@@ -20,7 +20,6 @@
 #include "src/task.h"
 
 namespace {
-const ColliShape kHazard[1] = {{0, COLLI_FORM_SPHERE, 0x77, 0, 0x400, {0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}}};
 
 // The beam and emitter models and the laser's texture list are stage data: empty models draw
 // nothing.
@@ -32,13 +31,13 @@ bool Solid(const TaskData1* d) {
     return (d->ang[0] & 1) != 0;
 }
 
-void Hazards(Task* task) {
+void Hazards(Task* task, const LaserStyle* style) {
     const TaskData1* d = task->data1;
     for (s32 i = 0; i < 2; i++) {
         if (!PlayerData1Tbl[i]) continue;
         Task* c = TaskSpawnChild(TASK_DATA1, stg34::BlockPostExec, task);
         if (!c) continue;
-        ColliAttach(c, kHazard, 1, 2);
+        ColliAttach(c, &style->hazard, 1, 2);
         c->data1->byte3 = (u8)i;
         c->data1->pos = d->pos;
         if (c->data1->colli) c->data1->colli->flags &= (u16)~0x40;
@@ -80,15 +79,16 @@ void LaserPulse(s32 f, f32 w, bool timeStop, f32* s, f32* e) {
     *s = clamp(c - h);
 }
 
-namespace stg22 {
-void LaserCreate(Task* task) {
+const LaserStyle LaserStyle22 = {{0, COLLI_FORM_SPHERE, 0x77, 0, 0x400, {0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}}, 0};
+
+void LaserSetup(Task* task, const LaserStyle* style, TaskRoutine exec) {
     if (ComObjCull(task)) return;
     void* work = MEM_CALLOC(1, 64);
     if (!work) return;
     SlotSet(task->work64, work);
-    task->disp = LaserDraw;
-    task->exec = LaserExec;
-    task->dest = LaserFree;
+    task->disp = stg22::LaserDraw;
+    task->exec = exec;
+    task->dest = stg22::LaserFree;
     TaskData1* d = task->data1;
     if (SetParamInt(d->scale.z) > LASER_BEAMS_MAX)
         GameLogWarn("LAZER: %d beams asked for, %d drawn", SetParamInt(d->scale.z), LASER_BEAMS_MAX);
@@ -101,10 +101,10 @@ void LaserCreate(Task* task) {
         ColliCalcRadius(task);
         return;
     }
-    Hazards(task);
+    Hazards(task, style);
 }
 
-void LaserExec(Task* task) {
+void LaserStep(Task* task, const LaserStyle* style) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
     if (TimeStopMask) {
@@ -145,15 +145,24 @@ void LaserExec(Task* task) {
                 kzCalcPoint(&m, &cd->pos, &local, 0);
                 if (first->data1 && first->data1->colli) {
                     const ColliHit* hit = ColliHitByPlayer(first);
-                    if (hit && hit->other) SeKeep(15, first, 1, 0, 120);
+                    if (hit && hit->other) SeKeep(15, first, 1, style->buzzVolume, 120);
                 }
             }
             c = c->next;
         } while (c && c != first);
     } else if (!Solid(d)) {
-        Hazards(task);
+        Hazards(task, style);
     }
     if (Solid(d)) ColliEnlist(task);
+}
+
+namespace stg22 {
+void LaserCreate(Task* task) {
+    LaserSetup(task, &LaserStyle22, LaserExec);
+}
+
+void LaserExec(Task* task) {
+    LaserStep(task, &LaserStyle22);
 }
 
 void LaserDraw(Task* task) {

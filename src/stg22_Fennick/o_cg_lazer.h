@@ -4,12 +4,23 @@
 // child's touch holds a buzz. With bit 0 of the SET x angle it is a solid barrier instead. During
 // a time stop the hazards are removed and the beams freeze.
 // SET: parameter 1 = half-length w of each beam, 2 = gap g between beams, 3 = beam count n
-// (at least 1, at most 64).
+// (at least 1, at most 64). Stage 34's fence runs the same code with its own LaserStyle.
 #pragma once
 #include "src/Kzutil/kztypes.h"
+#include "src/c_colli.h"
 #include "src/gametypes.h"
+#include "src/task.h"
 
-struct Task;
+// What a stage's fence does its own way: the hazard children's shape and the buzz's volume.
+struct LaserStyle {
+    ColliShape hazard;
+    s8 buzzVolume;
+};
+extern const LaserStyle LaserStyle22;
+
+// The shared fence: set-up (cull, record, hazards or the wall shape; exec := exec) and the step.
+void LaserSetup(Task* task, const LaserStyle* style, TaskRoutine exec);
+void LaserStep(Task* task, const LaserStyle* style);
 
 enum : s32 { LASER_BEAMS_MAX = 64 };
 

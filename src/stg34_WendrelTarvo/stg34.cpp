@@ -76,6 +76,7 @@
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
 #include "src/task.h"
@@ -173,7 +174,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
     {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
     {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
-    {F6, 2, 0, 0.0f, LATER, "LAZER"},
+    {F6, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"},
     {F6, 2, C, 1000000.0f, LATER, "STEPB"}, // 75
     {F2, 2, SET_CLIP_ALWAYS, 0.0f, WdSwitchExec, "WD SWITCH"},
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},

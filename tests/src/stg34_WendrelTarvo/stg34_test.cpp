@@ -12,11 +12,14 @@
 #include "src/module_table.h"
 #include "src/pad.h"
 #include "src/player.h"
+#include "src/player_action.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
 #include "src/task.h"
@@ -157,6 +160,42 @@ TEST_F(Stage34Scenario, ASpinIntoTheKnobStopsTimeForTheSwitchsFrames) {
     ASSERT_GE(frames, 0);
     EXPECT_EQ(frames, left + 1); // the mask clears the frame after the count reaches 0
     EXPECT_EQ(CountDownTime, 0);
+    End();
+}
+
+TEST_F(Stage34Scenario, DuringTheStopTheLaserLetsThePlayerThroughAndASwitchOpensTheShutter) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -40.0f}, {0.0f, 0.0f, 300.0f}, "WD SWITCH"},
+                        {0, {0, 0, 0}, {0.0f, G + 10.0f, -100.0f}, {60.0f, 10.0f, 1.0f}, "LAZER"},
+                        {0, {1, 0, 0}, {0.0f, G, -200.0f}, {0, 0, 0}, "SHUTTER"}};
+    Play();
+    Task* laser = Placed(stg34::TYPE_LAZER);
+    Task* shutter = Placed(stg34::TYPE_SHUTTER);
+    ASSERT_NE(laser, nullptr);
+    ASSERT_NE(shutter, nullptr);
+    ASSERT_NE(laser->child, nullptr); // one hazard for the one player
+    PlayerData1Tbl[0]->pos = {0.0f, G, -29.0f};
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(30, [] { return TimeStopMask == 2; }), 0);
+    // Through the beams while time stands: no hazard, no harm.
+    HoldAt({0.0f, G, -100.0f}, 20);
+    EXPECT_EQ(laser->child, nullptr);
+    EXPECT_NE(PlayerData1Tbl[0]->action, PLACT_HURT);
+    EXPECT_EQ(PlayerData1Tbl[0]->timer, 0);
+    // Once the count has run out the fence strikes the player who crosses it.
+    ASSERT_GE(Until(300, [] { return TimeStopMask == 0; }), 0);
+    HoldAt({0.0f, G, -60.0f}, 2);
+    ASSERT_NE(laser->child, nullptr);
+    bool hurt = false;
+    for (int f = 0; f < 10 && !hurt; f++) {
+        PlayerData1Tbl[0]->pos.z -= 6.0f;
+        Frame();
+        hurt = PlayerData1Tbl[0]->action == PLACT_HURT || PlayerData1Tbl[0]->timer > 0;
+    }
+    EXPECT_TRUE(hurt);
+    // Switch 1 on: the shutter lights up and slides open.
+    EXPECT_EQ(shutter->data1->action, WDSHUT_CLOSED);
+    SwitchSet(1, true);
+    ASSERT_GE(Until(150, [&] { return shutter->data1->action == WDSHUT_OPEN; }), 0);
     End();
 }
 } // namespace
