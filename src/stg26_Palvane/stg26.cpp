@@ -429,7 +429,7 @@ void Stage26BgExec(Task* task) {
     static const f32 kSpeeds[4] = {1.0f, 1.1f, 0.9f, 0.8f};
     const s32 t = GameFrameCount;
     for (s32 i = 0; i < 4; i++) {
-        const f32 f = 1.0f + 0.2f * kzCos((KZS_ANGLE)((kRates[i] * t) & 0xFFFF));
+        const f32 f = 1.0f + 0.2f * kzCos((KZS_ANGLE)(((u32)kRates[i] * (u32)t) & 0xFFFFu));
         Stage26Scroll[i] = (s32)((u32)Stage26Scroll[i] + (u32)(s32)std::lround(f * (f32)kSteps[i]));
         if (Stage26BobDir[i] == 0) {
             Stage26Bob[i] += f * kSpeeds[i];
