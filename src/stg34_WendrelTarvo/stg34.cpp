@@ -76,6 +76,7 @@
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/stg34_WendrelTarvo/o_wd_block.h"
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
@@ -167,8 +168,8 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
     {F2, 2, C, 1000000.0f, LATER, "ELEPIL"}, // 65
     {F2, 2, C, 1000000.0f, LATER, "ELEPIL2"},
-    {FE, 2, C, 360000.0f, LATER, "BLOCK"},
-    {FE, 2, C, 360000.0f, LATER, "BLOCK2"},
+    {FE, 2, C, 360000.0f, stg34::BlockCreate, "BLOCK"},
+    {FE, 2, C, 360000.0f, stg34::Block2Create, "BLOCK2"},
     {F2, 2, C, 1000000.0f, stg34::ShutterCreate, "SHUTTER"},
     {F6, 2, C, 1000000.0f, LATER, "STEP"}, // 70
     {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},

@@ -17,7 +17,9 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
+#include "src/play_counters.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/stg34_WendrelTarvo/o_wd_block.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
@@ -52,6 +54,44 @@ TEST(Stage34CountDown, TicksComeFasterNearTheEndAndAlternateLongAndShort) {
     // 300 - 40 = 260: 260 x 0.06 = 15.6, 260 x 0.04 = 10.4.
     const Case cases[] = {{300, 1, 16}, {300, 0, 11}, {40, 1, 1}, {41, 1, 1}, {0, 0, 1}, {-5, 1, 1}, {90, 0, 3}};
     for (const Case& c : cases) EXPECT_EQ(CountDownTickDelayFor(c.time, c.phase), c.delay) << c.time;
+}
+
+TEST(Stage34Blocks, TheTimetableAlongTheAxis) {
+    struct Case {
+        s32 angX;    // A in the high byte, B in the low byte
+        f32 dir, t;  // parameter 2, cycle time
+        f32 block, block2;
+    };
+    // Size 1 (parameter 1 = 0), posts 40 apart: BLOCK e = 100, BLOCK2 e = 70.
+    const Case cases[] = {
+        {0x0101, 0, 0, 50.0f, -35.0f},   // the starting end
+        {0x0101, 0, 1, 25.0f, -17.5f},   // a quarter of the 4 moving frames
+        {0x0101, 0, 2, 0.0f, 0.0f},
+        {0x0101, 0, 4, 50.0f, 35.0f},    // waiting: BLOCK back at its start, BLOCK2 at its far end
+        {0x0101, 1, 1, -25.0f, 17.5f},   // reversed
+        {0x0101, -3, 1, -25.0f, 17.5f},  // an odd negative direction too
+        {0x0001, 0, 0, 50.0f, 35.0f},    // A = 0 never moves
+        {0x0000, 0, 0, 50.0f, 35.0f},    // nor does a block without a cycle
+    };
+    for (const Case& c : cases) {
+        TaskData1 d{};
+        d.ang[0] = c.angX;
+        d.scale = {0.0f, c.dir, 40.0f};
+        EXPECT_FLOAT_EQ(stg34::BlockOffset(&d, (s32)c.t), c.block) << c.angX << " " << c.t;
+        EXPECT_FLOAT_EQ(stg34::Block2Offset(&d, (s32)c.t), c.block2) << c.angX << " " << c.t;
+    }
+    // The phase: half of the 8-frame cycle plus the clock.
+    TaskData1 d{};
+    d.ang[0] = 0x0101;
+    d.ang[1] = 0x4080;
+    const s32 keep = GameFrameCount;
+    GameFrameCount = 3;
+    EXPECT_EQ(stg34::BlockCycleTime(&d), 7);
+    GameFrameCount = 5;
+    EXPECT_EQ(stg34::BlockCycleTime(&d), 1);
+    d.ang[0] = 0;
+    EXPECT_EQ(stg34::BlockCycleTime(&d), 0);
+    GameFrameCount = keep;
 }
 
 constexpr f32 G = -20.0f; // the synthetic stage's floor
@@ -196,6 +236,28 @@ TEST_F(Stage34Scenario, DuringTheStopTheLaserLetsThePlayerThroughAndASwitchOpens
     EXPECT_EQ(shutter->data1->action, WDSHUT_CLOSED);
     SwitchSet(1, true);
     ASSERT_GE(Until(150, [&] { return shutter->data1->action == WDSHUT_OPEN; }), 0);
+    End();
+}
+
+TEST_F(Stage34Scenario, ABlockTakesALandNodeAndItsPostsUnlessTheyAreLeftOut) {
+    stage.setObjects = {{0, {0x0101, 0, 0}, {0.0f, G + 15.0f, -80.0f}, {0.0f, 0.0f, 40.0f}, "BLOCK"},
+                        {0, {0x0101, 0, 0x1000}, {100.0f, G + 15.0f, -80.0f}, {0.0f, 0.0f, 40.0f}, "BLOCK2"}};
+    Play();
+    Task* block = Placed(stg34::TYPE_BLOCK);
+    Task* block2 = Placed(stg34::TYPE_BLOCK2);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(block2, nullptr);
+    EXPECT_NE(SlotAs<KZS_OBJECT*>(block->work64), nullptr); // the dynamic land node
+    ASSERT_NE(block->child, nullptr);
+    EXPECT_NE(block->child->next, block->child); // two posts
+    EXPECT_EQ(block2->child, nullptr);           // bit 0x1000: no post colliders
+    // The cube slides along +z (heading 0) from +50 to -50 and waits back at +50.
+    for (int f = 0; f < 8; f++) {
+        const s32 t = (s32)((u32)GameFrameCount % 8u); // the clock the frame's objects read
+        Frame();
+        const f32 want = t < 4 ? 50.0f - 25.0f * (f32)t : 50.0f;
+        EXPECT_NEAR(block->data1->pos.z, -80.0f + want, 1e-3f) << t;
+    }
     End();
 }
 } // namespace
