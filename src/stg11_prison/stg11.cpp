@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_3spring.h"
@@ -278,6 +279,7 @@ void Background() {
 }
 
 void Extras() {
+    BrokenDownSmokeCreate(); // player 1's damaged-walker smoke, made once
     StageFlashHook = LightBombSpawn;
 }
 

@@ -6,6 +6,7 @@
 
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/main_gc.h"
@@ -30,6 +31,7 @@
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/object_stage.h"
+#include "tests/support/task_find.h"
 
 namespace {
 // Object-list indices of stage 11 and stage 9.
@@ -72,6 +74,9 @@ TEST_F(Stage11, ModuleInstallsItsHooksAndReleasesThem) {
     EXPECT_TRUE(ModeIs("STG11   "));
     EXPECT_EQ(StageFlashHook, LightBombSpawn);
     EXPECT_NE(Stage11BgTask, nullptr);
+    const Task* smoke = TaskFindByName("BrokenDownSmokeExec");
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->exec, BlackSmokeWatchExec);
     EXPECT_EQ(Stg11Objects.count, STG11_OBJECT_COUNT);
     EXPECT_TRUE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
     // The background task played the opening voice on the stage's first frames.
