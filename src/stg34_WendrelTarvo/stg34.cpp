@@ -77,6 +77,7 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 #include "src/stg34_WendrelTarvo/o_wd_block.h"
+#include "src/stg34_WendrelTarvo/o_wd_elepil.h"
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
@@ -166,8 +167,8 @@ SetObjListEntry g_objects[] = {
     {F2, 2, C, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
     {F2, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
     {F2, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
-    {F2, 2, C, 1000000.0f, LATER, "ELEPIL"}, // 65
-    {F2, 2, C, 1000000.0f, LATER, "ELEPIL2"},
+    {F2, 2, C, 1000000.0f, stg34::ElePilCreate, "ELEPIL"}, // 65
+    {F2, 2, C, 1000000.0f, stg34::ElePil2Create, "ELEPIL2"},
     {FE, 2, C, 360000.0f, stg34::BlockCreate, "BLOCK"},
     {FE, 2, C, 360000.0f, stg34::Block2Create, "BLOCK2"},
     {F2, 2, C, 1000000.0f, stg34::ShutterCreate, "SHUTTER"},

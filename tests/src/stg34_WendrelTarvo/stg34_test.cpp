@@ -239,9 +239,11 @@ TEST_F(Stage34Scenario, DuringTheStopTheLaserLetsThePlayerThroughAndASwitchOpens
     End();
 }
 
-TEST_F(Stage34Scenario, ABlockTakesALandNodeAndItsPostsUnlessTheyAreLeftOut) {
+TEST_F(Stage34Scenario, ABlockTakesALandNodeAndItsPostsUnlessTheyAreLeftOutAndThePillarsStand) {
     stage.setObjects = {{0, {0x0101, 0, 0}, {0.0f, G + 15.0f, -80.0f}, {0.0f, 0.0f, 40.0f}, "BLOCK"},
-                        {0, {0x0101, 0, 0x1000}, {100.0f, G + 15.0f, -80.0f}, {0.0f, 0.0f, 40.0f}, "BLOCK2"}};
+                        {0, {0x0101, 0, 0x1000}, {100.0f, G + 15.0f, -80.0f}, {0.0f, 0.0f, 40.0f}, "BLOCK2"},
+                        {0, {0, 0, 0}, {-100.0f, G, -80.0f}, {0, 0, 0}, "ELEPIL"},
+                        {0, {0, 0, 0}, {-150.0f, G, -80.0f}, {0, 0, 0}, "ELEPIL2"}};
     Play();
     Task* block = Placed(stg34::TYPE_BLOCK);
     Task* block2 = Placed(stg34::TYPE_BLOCK2);
@@ -251,6 +253,16 @@ TEST_F(Stage34Scenario, ABlockTakesALandNodeAndItsPostsUnlessTheyAreLeftOut) {
     ASSERT_NE(block->child, nullptr);
     EXPECT_NE(block->child->next, block->child); // two posts
     EXPECT_EQ(block2->child, nullptr);           // bit 0x1000: no post colliders
+    // The pillars: solid cylinders; ELEPIL2 keeps a flip-book phase 0-29.
+    Task* pillar = Placed(stg34::TYPE_ELEPIL);
+    Task* pillar2 = Placed(stg34::TYPE_ELEPIL2);
+    ASSERT_NE(pillar, nullptr);
+    ASSERT_NE(pillar2, nullptr);
+    ASSERT_NE(pillar->data1->colli, nullptr);
+    ASSERT_NE(pillar2->data1->colli, nullptr);
+    EXPECT_EQ(pillar->data1->colli->shapes[0].a, 10.0f);
+    EXPECT_EQ(pillar2->data1->colli->shapes[0].b, 700.0f);
+    EXPECT_LT(pillar2->userWord, 30u);
     // The cube slides along +z (heading 0) from +50 to -50 and waits back at +50.
     for (int f = 0; f < 8; f++) {
         const s32 t = (s32)((u32)GameFrameCount % 8u); // the clock the frame's objects read

@@ -1,0 +1,56 @@
+// The electric pillars (see o_wd_elepil.h).
+#include "src/stg34_WendrelTarvo/o_wd_elepil.h"
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/play_counters.h"
+#include "src/task.h"
+#include "src/random.h"
+
+namespace {
+const ColliShape kPillar = {0, COLLI_FORM_CYLINDER, 0x77, 0x0C, 0x2000, {0.0f, 0.0f, 0.0f}, 10.0f, 350.0f, 0.0f, 0, {0, 0, 0}};
+const ColliShape kPillar2 = {0, COLLI_FORM_CYLINDER, 0x77, 0x0C, 0x2000, {0.0f, 0.0f, 0.0f}, 25.0f, 700.0f, 0.0f, 0, {0, 0, 0}};
+
+// The pillar, glow and flip-book models are stage data: empty models draw nothing.
+KZS_MESH_MODEL g_pillar[2] = {};
+KZS_MESH_MODEL g_glow = {};
+
+void DrawAt(const Task* task, KZS_MESH_MODEL* model) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    LateDrawModel(model);
+    kzPopMatrix();
+}
+
+void Setup(Task* task, const ColliShape* shape, TaskRoutine draw) {
+    if (!task->data1 || ComObjCull(task)) return;
+    task->disp = draw;
+    task->exec = ObjCullEnlistExec;
+    task->dest = NullRoutine;
+    ColliAttach(task, shape, 1, 4);
+}
+} // namespace
+
+namespace stg34 {
+void ElePilCreate(Task* task) {
+    Setup(task, &kPillar, ElePilDraw);
+}
+
+void ElePil2Create(Task* task) {
+    task->userWord = (u32)(s32)((f32)GameRandom() / 32768.0f * 30.0f);
+    Setup(task, &kPillar2, ElePil2Draw);
+}
+
+void ElePilDraw(Task* task) {
+    DrawAt(task, &g_pillar[0]);
+    DrawAt(task, &g_glow);
+}
+
+void ElePil2Draw(Task* task) {
+    DrawAt(task, &g_pillar[1]);
+}
+} // namespace stg34
