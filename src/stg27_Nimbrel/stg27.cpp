@@ -90,6 +90,7 @@
 #include "src/stg24_Quessar/o_ee_lamp.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
+#include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -135,7 +136,6 @@ void Stg27BridgeDynaCreate(Task* task) {
     stg27::LightZoneCreate(task);
 }
 
-// CONT and KAZOBJ (this stage's container and decorations) stand on the MODMOD placeholder.
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING    "}, // 0
     {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -209,11 +209,11 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, Stg27BridgeDynaCreate, "BRIDGE_DYNA"},
     {F2, 2, C, 1000000.0f, EeShutterCreate, "SHUTTER"}, // 70
     {F6, 2, C, 1000000.0f, Stg27LastStepCreate, "LASTSTEP"},
-    {F2, 2, 0, 0.0f, ModModCreate, "CONT"},
+    {F2, 2, 0, 0.0f, stg27::ContCreate, "CONT"},
     {F2, 2, 0, 0.0f, CamVCreate, "CAMV"},
     {F2, 2, 0, 0.0f, CamHCreate, "CAMH"},
     {F2, 2, C, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB"}, // 75
-    {F2, 2, C, 1000000.0f, ModModCreate, "KAZOBJ"},
+    {F2, 2, C, 1000000.0f, stg27::KazObjCreate, "KAZOBJ"},
     {F2, 2, 0, 0.0f, SparkObjCreate, "SPARK"},
     {F2, 2, C, 1000000.0f, RedLaserACreate, "REDLA"},
     {F2, 2, C, 1000000.0f, RedLaserBCreate, "REDLB"},

@@ -23,6 +23,7 @@
 #include "src/stg24_Quessar/o_ee_bridge.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
+#include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
@@ -228,6 +229,34 @@ TEST_F(Stage27Scenario, LightZoneAndLightBox) {
     ASSERT_GE(Until(3, [] { return StageLightPlayer[0] == stg27::LIGHT_ZONE_INDEX; }), 0);
     PlayerSetPosition(0, step->data1->pos.x - 300.0f, step->data1->pos.y + 10.0f, step->data1->pos.z);
     ASSERT_GE(Until(3, [&] { return StageLightPlayer[0] == own; }), 0);
+}
+
+// KAZOBJ kinds clamp to the six of the table (9.7 is 5, -3 is 0) and only kind 1 is solid; CONT
+// is solid.
+TEST_F(Stage27Scenario, ContainerAndDecorationKinds) {
+    stage.setObjects = {{0, {0, 0, 0}, {200.0f, G, 200.0f}, {9.7f, 0, 0}, "KAZOBJ"},
+                        {0, {0, 0, 0}, {-200.0f, G, 200.0f}, {-3.0f, 0, 0}, "KAZOBJ"},
+                        {0, {0, 0, 0}, {0.0f, G, 200.0f}, {1.0f, 0, 0}, "KAZOBJ"},
+                        {0, {0, 0, 0}, {0.0f, G, -200.0f}, {0, 0, 0}, "CONT"}};
+    Play();
+    const u16 kaz = StageFixtureObjectType(&Stage27Objects, "KAZOBJ");
+    const u16 cont = StageFixtureObjectType(&Stage27Objects, "CONT");
+    const struct {
+        s32 n;
+        f32 kind;
+        bool solid;
+    } cases[] = {{0, 5.0f, false}, {1, 0.0f, false}, {2, 1.0f, true}};
+    for (const auto& c : cases) {
+        Task* t = Placed(kaz, c.n);
+        ASSERT_NE(t, nullptr) << c.n;
+        EXPECT_EQ(t->data1->scale.x, c.kind) << c.n;
+        EXPECT_EQ(t->data1->colli != nullptr, c.solid) << c.n;
+    }
+    EXPECT_EQ(Placed(kaz, 0)->disp, stg27::KazObjGlowDisp);
+    Task* box = Placed(cont);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->data1->colli, nullptr);
+    EXPECT_EQ(box->data1->colli->shapes[0].a, 50.0f);
 }
 
 } // namespace

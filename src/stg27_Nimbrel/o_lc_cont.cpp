@@ -1,0 +1,77 @@
+// CONT and KAZOBJ of the dark base (see o_lc_cont.h).
+#include "src/stg27_Nimbrel/o_lc_cont.h"
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/c_colli.h"
+#include "src/set.h"
+#include "src/stg17_mission/o_ms_robj.h"
+#include "src/stg24_Quessar/o_ee_cont.h"
+#include "src/stg27_Nimbrel/o_nb_common.h"
+#include "src/task.h"
+
+namespace {
+// The container and decoration models (and their texture lists) are stage data still to come:
+// empty models draw nothing.
+KZS_MESH_MODEL g_cont = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 50.0f};
+KZS_TEXTURE_LIST g_contTex = {nullptr, 0};
+const ColliShape kContShape = {0, COLLI_FORM_SEGMENT, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 50.0f, 85.0f, 0.0f, 0, {0, 0, 0}};
+
+KZS_CHUNK_MODEL g_deco[STAGE27_DECO_KINDS] = {};
+KZS_TEXTURE_LIST g_decoTex = {nullptr, 0};
+#define NODE(i) {0, &g_deco[i], {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}
+KZS_OBJECT g_decoNodes[STAGE27_DECO_KINDS] = {NODE(0), NODE(1), NODE(2), NODE(3), NODE(4), NODE(5)};
+#undef NODE
+const ColliShape kDecoBox = {0, COLLI_FORM_BOX, 0x77, 0, 0, {-15.0f, 75.0f, 0.0f}, 15.0f, 15.0f, 40.0f, 0, {0, 0, 0}};
+#define PLAIN(i, shape, n) {0x1, &g_decoTex, &g_decoNodes[i], shape, n, KazObjDraw24, nullptr, nullptr, 0, 0}
+#define GLOW(i) {0x11, &g_decoTex, &g_decoNodes[i], nullptr, 0, stg27::KazObjGlowDisp, nullptr, nullptr, 0, 0}
+const RoadObjRecord kDeco[STAGE27_DECO_KINDS] = {PLAIN(0, nullptr, 0), PLAIN(1, &kDecoBox, 1), PLAIN(2, nullptr, 0),
+                                                 GLOW(3), GLOW(4), GLOW(5)};
+#undef PLAIN
+#undef GLOW
+} // namespace
+
+const RoadObjTable Stage27DecoTable = {kDeco, STAGE27_DECO_KINDS};
+
+namespace stg27 {
+
+void ContCreate(Task* task) {
+    if (!task || !task->data1 || SetObjectCullFarSet(task)) return;
+    task->disp = ContDisp;
+    task->exec = ContExec;
+    task->dest = NullRoutine;
+    ColliAttach(task, &kContShape, 1, 4);
+}
+
+void ContExec(Task* task) {
+    if (SetObjectCullFarSet(task)) return;
+    ColliEnlist(task);
+}
+
+void ContDisp(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_contTex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    LateDrawModel(&g_cont);
+    kzPopMatrix();
+}
+
+void KazObjCreate(Task* task) {
+    if (!task || !task->data1 || SetObjectCullFarSet(task)) return;
+    KazObjSetup(task, &Stage27DecoTable);
+}
+
+void KazObjGlowDisp(Task* task) {
+    const u8 fog = KzFogEnable;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    KazObjDraw24(task);
+    KzFogEnable = fog;
+    kzUpdateFog();
+}
+} // namespace stg27
