@@ -71,6 +71,7 @@
 #include "src/stg11_prison/o_rn_rocketmissile.h"
 #include "src/stg11_prison/o_rn_shelt.h"
 #include "src/stg11_prison/o_rn_tank.h"
+#include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
 #include "src/texture.h"
 
@@ -383,6 +384,7 @@ void LightBombSpawn(const KZS_VECTOR* point, const void*, f32 size, f32) {
         if ((LightBombMask & (1u << slot)) && LightSlotTasks[slot]) continue;
         Task* t = StageTaskCreate(3, LightBombExec, "LightBombExec");
         if (!t) return;
+        t->disp = LightBombDisp;
         t->dest = LightBombDestroy;
         LightBombMask |= 1u << slot;
         t->data1->index = (u8)slot;
