@@ -64,6 +64,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg28_Hobbrin/o_containers.h"
+#include "src/stg28_Hobbrin/o_pc_fire.h"
 #include "src/stg28_Hobbrin/o_pc_ironbar.h"
 #include "src/stg28_Hobbrin/o_pc_key.h"
 #include "src/stg28_Hobbrin/o_pc_keydoor.h"
@@ -165,17 +166,17 @@ SetObjListEntry g_objects[] = {
     {F7, 2, 0x1, 99980000.0f, SandDoorCreate, "DOOR"},
     {F2, 2, 0x1, Sq(5000.0f), LATER, "CHIMNEY"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "NEON"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "FIREPOT"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "TORCHCUP"}, // 75
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "SNEAKHEAD"},
+    {F2, 2, 0x1, Sq(1000.0f), FirePotCreate, "FIREPOT"},
+    {F2, 2, 0x1, Sq(1000.0f), TorchCupCreate, "TORCHCUP"}, // 75
+    {F2, 2, 0x1, Sq(1000.0f), SnakeHeadCreate, "SNEAKHEAD"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "SNEAKRAIL"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "BLOCK"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "AWNING"},
+    {F2, 2, 0x1, Sq(1000.0f), AwningCreate, "AWNING"},
     {F2, 2, 0x1, Sq(1500.0f), LATER, "EYE"}, // 80
     {F2, 2, 0, 0.0f, LATER, "LIGHT"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "WINDMILL"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "WEED"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "SNAKEDISH"},
+    {F2, 2, 0x1, Sq(1000.0f), SnakeDishCreate, "SNAKEDISH"},
     {F2, 2, 0, 0.0f, LATER, "WARP"}, // 85
     {F3, 2, 0, 0.0f, LATER, "PYRAMID"},
     {F2, 2, 0x1, Sq(1500.0f), LATER, "SNAKESTATUE"},
@@ -183,7 +184,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0x1, Sq(1000.0f), LATER, "HANGRING"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "SPIDERWEB"}, // 90
     {F2, 2, 0x1, Sq(1000.0f), LATER, "BOARD"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "SNAKEDISH2"},
+    {F2, 2, 0x1, Sq(1000.0f), SnakeDish2Create, "SNAKEDISH2"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "G LIGHT SW"},
     {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/input.h"
+#include "src/BossCommon/boss_draw.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/c_colli.h"
@@ -25,6 +26,7 @@
 #include "src/set.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
+#include "src/stg28_Hobbrin/o_pc_fire.h"
 #include "src/stg28_Hobbrin/o_pc_key.h"
 #include "src/stg28_Hobbrin/o_pc_keydoor.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
@@ -306,6 +308,52 @@ TEST_F(Stage28Scenario, TheHerosAttackHopsTheSandGlassAndItsDoorOpensWithinTwelv
     // The step of the closing: 16 steps over trunc(600 - 52.02) frames; the dust every 34.
     EXPECT_FLOAT_EQ(DoorStepLength(600.0f, 12.0f), 547.0f / 16.0f);
     EXPECT_EQ(DoorDustInterval(600.0f, 12.0f), 34);
+}
+
+TEST_F(Stage28Scenario, FireBurnersTakeTheirSizesAndHumPointsAndTheirFlamesHurtWhileBodiesOnlyBlock) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -200.0f}, {1.0f, 0, 0}, "SNAKEDISH2"},
+                        {0, {0, 0x4000, 0}, {200.0f, G, 0.0f}, {0, 0, 0}, "SNEAKHEAD"},
+                        {0, {0, 0x4000, 0}, {-200.0f, G, 0.0f}, {0, 0, 0}, "AWNING"},
+                        {0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "TORCHCUP"}};
+    Play();
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    Frame();
+    Task* dish = Placed(92);
+    Task* head = Placed(76);
+    Task* awning = Placed(79);
+    Task* cup = Placed(75);
+    ASSERT_TRUE(dish && head && awning && cup);
+    // Parameter 1 = 1 doubles the twin bowl: flame at twice the height, hum at 220.
+    const ColliInfo* c = dish->data1->colli;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->shapeCount, 8);
+    EXPECT_FLOAT_EQ(c->shapes[0].centre.y, 2.0f * 108.664f);
+    EXPECT_FLOAT_EQ(c->shapes[0].a, 50.0f);
+    EXPECT_EQ(c->shapes[0].form, COLLI_FORM_CAPSULE);
+    EXPECT_EQ(c->shapes[0].attr, 0x400u);
+    EXPECT_EQ(c->shapes[1].attr, 0x2000u);
+    KZS_VECTOR hum[3];
+    ASSERT_EQ(FireBurnerHumPoints(dish, hum), 1);
+    EXPECT_FLOAT_EQ(hum[0].y, G + 220.0f);
+    // The snake head hums at both flames; the awning's hum turns with its heading (20 ahead, 20 up).
+    ASSERT_EQ(FireBurnerHumPoints(head, hum), 2);
+    EXPECT_NEAR(hum[0].x, 200.0f, 1e-3f);
+    EXPECT_NEAR(hum[0].z, -70.0f, 1e-3f);
+    EXPECT_NEAR(hum[1].z, 70.0f, 1e-3f);
+    ASSERT_EQ(FireBurnerHumPoints(awning, hum), 1);
+    EXPECT_NEAR(hum[0].x, -180.0f, 1e-3f);
+    EXPECT_NEAR(hum[0].y, G + 20.0f, 1e-3f);
+    EXPECT_NEAR(hum[0].z, 0.0f, 1e-3f);
+    EXPECT_EQ(head->dest, DynLandRelease);
+    EXPECT_LT(cup->userWord, 16u);
+    // Player 1 in the cup's flame is hurt.
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerSetPosition(0, 0.0f, G + 60.0f, 100.0f);
+                        PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+                        return PlayerData1Tbl[0]->colli && (PlayerData1Tbl[0]->colli->flags & COLLI_DAMAGED);
+                    }),
+              0);
 }
 
 } // namespace

@@ -1,0 +1,283 @@
+// The stone halls' fire burners (see o_pc_fire.h).
+#include "src/stg28_Hobbrin/o_pc_fire.h"
+
+#include <cmath>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/task.h"
+#include "src/uvanim.h"
+
+namespace {
+// Flame: capsule with the damage attribute and attack state; solid shapes block only.
+ColliShape Flame(f32 x, f32 y, f32 z, f32 a, f32 b) {
+    return {0, COLLI_FORM_CAPSULE, 0, 0x22, 0x400, {x, y, z}, a, b, 0.0f, 0, {0, 0, 0}};
+}
+ColliShape Solid(u8 form, f32 x, f32 y, f32 z, f32 a, f32 b, KZS_ANGLE tilt) {
+    return {0, form, 0, 0, 0x2000, {x, y, z}, a, b, 0.0f, 0, {0, 0, tilt}};
+}
+
+// The bowl's shapes: the flame, the bowl and the snakes' bodies, then the two legs.
+const ColliShape kDish[10] = {
+    Flame(0.0f, 108.664f, 0.0f, 25.0f, 30.0f),
+    Solid(COLLI_FORM_CYLINDER, 0.0f, 56.34f, 0.0f, 35.0f, 7.5f, 0),
+    Solid(COLLI_FORM_SEGMENT, 73.2643f, 90.7332f, 0.0f, 12.0f, 31.5f, (KZS_ANGLE)-13288),
+    Solid(COLLI_FORM_SEGMENT, -73.2643f, 90.7332f, 0.0f, 12.0f, 31.5f, 13288),
+    Solid(COLLI_FORM_SEGMENT, 129.74f, 69.4049f, 0.0f, 12.0f, 43.25f, 8829),
+    Solid(COLLI_FORM_SEGMENT, -129.74f, 69.4049f, 0.0f, 12.0f, 43.25f, (KZS_ANGLE)-8829),
+    Solid(COLLI_FORM_SEGMENT, 124.129f, -0.3042f, 0.0f, 12.0f, 53.0f, (KZS_ANGLE)-6863),
+    Solid(COLLI_FORM_SEGMENT, -124.129f, -0.3042f, 0.0f, 12.0f, 53.0f, 6863),
+    Solid(COLLI_FORM_CYLINDER, 89.8929f, -286.273f, 0.0f, 15.0f, 250.0f, 0),
+    Solid(COLLI_FORM_CYLINDER, -89.8929f, -286.273f, 0.0f, 15.0f, 250.0f, 0),
+};
+
+// Models and collision-model nodes are stage data still to come: empty models draw nothing and
+// blocks of the objects' sizes stand in for the land nodes.
+KZS_CHUNK_MODEL g_body[6] = {};
+KZS_CHUNK_MODEL g_flame = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"stg28_fire_red", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+const KZS_OBJECT* LandTemplate(s32 kind) {
+    static ComObjBlock head, pot, awning;
+    ComObjBlockOnce(&head, 80.0f, 0.0f, 25.0f, 15.0f);
+    ComObjBlockOnce(&pot, 30.0f, 0.0f, 20.0f, 30.0f);
+    ComObjBlockOnce(&awning, 30.0f, 10.0f, 25.0f, 25.0f);
+    return kind == FIRE_SNAKEHEAD ? &head.node : kind == FIRE_FIREPOT ? &pot.node : &awning.node;
+}
+
+s32 Kind(const Task* t) {
+    return t->data1->index;
+}
+
+f32 S1(const Task* t) {
+    return SetParamFloat(t->data1->scale.x) + 1.0f;
+}
+f32 S2(const Task* t) {
+    return SetParamFloat(t->data1->scale.y) + 1.0f;
+}
+
+// The object frame turned by the heading: local (x, y, z) to world.
+KZS_VECTOR ToWorld(const TaskData1* d, f32 x, f32 y, f32 z) {
+    const f32 sn = kzSin(d->ang[1]), cs = kzCos(d->ang[1]);
+    return {d->pos.x + x * cs + z * sn, d->pos.y + y, d->pos.z + z * cs - x * sn};
+}
+
+// Flame positions in the object's frame (before scaling) and their texture-frame offsets.
+struct FlameAt {
+    KZS_VECTOR at;
+    s32 frame;
+};
+s32 Flames(s32 kind, FlameAt out[3]) {
+    switch (kind) {
+    case FIRE_SNAKEHEAD:
+        out[0] = {{-68.5973f, 12.7058f, 0.0f}, 0};
+        out[1] = {{68.5973f, 12.7058f, 0.0f}, 0};
+        return 2;
+    case FIRE_TORCHCUP:
+        out[0] = {{0.0f, 69.2788f, 0.0f}, 0};
+        return 1;
+    case FIRE_FIREPOT:
+        out[0] = {{0.0f, 58.2466f, 0.0f}, 0};
+        return 1;
+    case FIRE_AWNING:
+        out[0] = {{0.0f, 16.2601f, 20.4154f}, 0};
+        out[1] = {{-20.3932f, 17.2136f, 13.0681f}, 5};
+        out[2] = {{20.3932f, 17.2136f, 13.0681f}, 10};
+        return 3;
+    default:
+        out[0] = {{0.0f, 108.268f, 0.0f}, 0};
+        return 1;
+    }
+}
+
+KZS_VECTOR Scale(const Task* t) {
+    switch (Kind(t)) {
+    case FIRE_SNAKEDISH2:
+    case FIRE_TORCHCUP: {
+        const f32 s = S1(t);
+        return {s, s, s};
+    }
+    case FIRE_FIREPOT:
+        return {S1(t), S2(t), S1(t)};
+    default:
+        return {1.0f, 1.0f, 1.0f};
+    }
+}
+
+f32 ActiveRange(const Task* t) {
+    if (Kind(t) == FIRE_FIREPOT) return std::fmax(S1(t), S2(t)) * 70.58f + 10.0f;
+    return 310.0f;
+}
+
+bool HasLand(s32 kind) {
+    return kind == FIRE_SNAKEHEAD || kind == FIRE_FIREPOT || kind == FIRE_AWNING;
+}
+
+void Create(Task* task, s32 kind) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    d->index = (u8)kind;
+    task->exec = FireBurnerExec;
+    task->disp = FireBurnerDisplay;
+    task->disp2 = FireBurnerFlameDisplay;
+    task->dest = HasLand(kind) ? DynLandRelease : NullRoutine;
+    d->ang[0] = 0;
+    d->ang[2] = 0;
+    const f32 s1 = S1(task), s2 = S2(task);
+    ColliShape shapes[10];
+    s32 n = 0;
+    switch (kind) {
+    case FIRE_SNAKEDISH:
+        for (const ColliShape& c : kDish) shapes[n++] = c;
+        break;
+    case FIRE_SNAKEDISH2:
+        for (s32 i = 0; i < 8; i++) {
+            ColliShape c = kDish[i];
+            c.centre = {c.centre.x * s1, c.centre.y * s1, c.centre.z * s1};
+            c.a *= s1;
+            c.b *= s1;
+            shapes[n++] = c;
+        }
+        break;
+    case FIRE_SNAKEHEAD:
+        shapes[n++] = Flame(-68.5973f, 12.7058f, 0.0f, 4.0f, 13.0f);
+        shapes[n++] = Flame(68.5973f, 12.7058f, 0.0f, 4.0f, 13.0f);
+        break;
+    case FIRE_TORCHCUP:
+        shapes[n++] = Flame(0.0f, 65.0f * s1, 0.0f, 25.0f * s1, 35.0f);
+        shapes[n++] = Solid(COLLI_FORM_CYLINDER, 0.0f, 15.0f * s1, 0.0f, 30.0f * s1, 15.0f * s1, 0);
+        break;
+    case FIRE_FIREPOT:
+        shapes[n++] = Flame(0.0f, 55.0f * s2, 0.0f, 20.0f * s1, 25.0f * s2);
+        shapes[n++] = Solid(COLLI_FORM_CYLINDER, 0.0f, 10.0f * s2, 0.0f, 30.0f * s1, 10.0f * s2, 0);
+        break;
+    default:
+        shapes[n++] = Flame(0.0f, 16.2601f, 20.4154f, 3.5f, 5.0f);
+        shapes[n++] = Flame(-20.3932f, 17.2136f, 13.0681f, 3.0f, 3.0f);
+        shapes[n++] = Flame(20.3932f, 17.2136f, 13.0681f, 3.0f, 3.0f);
+        break;
+    }
+    ColliAttach(task, shapes, n, 4);
+    if (HasLand(kind)) {
+        const KZS_VECTOR scale = Scale(task);
+        const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+        DynLandTake(task, LandTemplate(kind), 7u, &scale, ang, kind == FIRE_FIREPOT ? 0x20000001u : 0x00000001u);
+    }
+    task->userWord = (u32)(s32)((f32)GameRandom() / 32768.0f * 16.0f) & 15u;
+}
+} // namespace
+
+void SnakeDishCreate(Task* task) {
+    Create(task, FIRE_SNAKEDISH);
+}
+void SnakeDish2Create(Task* task) {
+    Create(task, FIRE_SNAKEDISH2);
+}
+void SnakeHeadCreate(Task* task) {
+    Create(task, FIRE_SNAKEHEAD);
+}
+void TorchCupCreate(Task* task) {
+    Create(task, FIRE_TORCHCUP);
+}
+void FirePotCreate(Task* task) {
+    Create(task, FIRE_FIREPOT);
+}
+void AwningCreate(Task* task) {
+    Create(task, FIRE_AWNING);
+}
+
+s32 FireBurnerHumPoints(const Task* task, KZS_VECTOR out[3]) {
+    const TaskData1* d = task->data1;
+    const f32 s1 = S1(task), s2 = S2(task);
+    switch (Kind(task)) {
+    case FIRE_SNAKEDISH:
+        out[0] = ToWorld(d, 0.0f, 110.0f, 0.0f);
+        return 1;
+    case FIRE_SNAKEDISH2:
+        out[0] = ToWorld(d, 0.0f, 110.0f * s1, 0.0f);
+        return 1;
+    case FIRE_SNAKEHEAD: {
+        const f32 cs = kzCos(d->ang[1]), sn = kzSin(d->ang[1]);
+        out[0] = {d->pos.x + 70.0f * cs, d->pos.y + 15.0f, d->pos.z - 70.0f * sn};
+        out[1] = {d->pos.x - 70.0f * cs, d->pos.y + 15.0f, d->pos.z + 70.0f * sn};
+        return 2;
+    }
+    case FIRE_TORCHCUP:
+        out[0] = ToWorld(d, 0.0f, 75.0f * s1, 0.0f);
+        return 1;
+    case FIRE_FIREPOT:
+        out[0] = ToWorld(d, 0.0f, 8.0f * s2, 0.0f);
+        return 1;
+    default:
+        out[0] = ToWorld(d, 0.0f, 20.0f, 20.0f);
+        return 1;
+    }
+}
+
+void FireBurnerExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const s32 kind = Kind(task);
+    if (HasLand(kind)) {
+        if (PlayerInSphere(&d->pos, ActiveRange(task)))
+            d->status |= 0x100;
+        else
+            d->status &= (u16)~0x100u;
+    }
+    ColliEnlist(task);
+    const f32 range = (kind == FIRE_TORCHCUP || kind == FIRE_FIREPOT) ? 100.0f : 120.0f;
+    KZS_VECTOR hum[3];
+    const s32 n = FireBurnerHumPoints(task, hum);
+    if (const TaskData1* p = PlayerData1Tbl[0])
+        for (s32 i = 0; i < n; i++) {
+            const f32 dx = p->pos.x - hum[i].x, dy = p->pos.y - hum[i].y, dz = p->pos.z - hum[i].z;
+            if (dx * dx + dy * dy + dz * dz < range * range) SeKeepOwned(5, reinterpret_cast<u8*>(task) + i, &hum[i], 1, 25, 15);
+        }
+    task->userWord = (task->userWord + 1) & 15u;
+}
+
+void FireBurnerDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    const KZS_VECTOR s = Scale(task);
+    DrawModelScaled(&s, &g_body[Kind(task)]);
+    kzPopMatrix();
+}
+
+void FireBurnerFlameDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const s32 screen = CameraCurScreen;
+    const CameraView* v = (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
+    const KZS_ANGLE face = (KZS_ANGLE)((v ? v->ang[1] : 0) - d->ang[1]);
+    const KZS_VECTOR s = Scale(task);
+    FlameAt flames[3];
+    const s32 n = Flames(Kind(task), flames);
+    StageFogSwitch(0);
+    kzSetTextureList(&g_tex);
+    for (s32 i = 0; i < n; i++) {
+        if (!kzPushMatrix()) break;
+        ModelTextureNumberSet(&g_flame, (s32)task->userWord + flames[i].frame);
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(kzMatrixStack.current, d->ang[1]);
+        kzTranslate(kzMatrixStack.current, flames[i].at.x * s.x, flames[i].at.y * s.y, flames[i].at.z * s.z);
+        kzRotateY(kzMatrixStack.current, face);
+        DrawModelScaled(&s, &g_flame);
+        kzPopMatrix();
+    }
+    StageFogSwitch(1);
+}
