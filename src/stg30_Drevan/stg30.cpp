@@ -81,6 +81,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg30_Drevan/o_fr_burst.h"
+#include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/vibration.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
@@ -117,7 +118,7 @@ static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
 constexpr u16 C = SET_CLIP_DISTANCE;
 
 // The stage's own rows whose objects are not built yet stand on the MODMOD placeholder: the grind
-// rails, meteors, platforms, the launch rocket, the signs, the light bar, the liftable object and
+// rails, meteors, platforms, the signs, the light bar, the liftable object and
 // the tunnel sound trigger.
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
@@ -191,7 +192,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, ModModCreate, "METEO_SET"},
     {F6, 2, C, 1000000.0f, ModModCreate, "FRSTAGE"},
     {F6, 2, C, 1000000.0f, ModModCreate, "GLIND_B"}, // 70
-    {F6, 2, 0, 0.0f, ModModCreate, "STROCKET"},
+    {F6, 2, 0, 0.0f, StRocketCreate, "STROCKET"},
     {F2, 2, C, 1000000.0f, ModModCreate, "SIGNEND"},
     {F6, 2, C, 6250000.0f, ModModCreate, "FRSTAGE_FAR"},
     {F2, 2, C, 2250000.0f, ModModCreate, "RINGKAZ"},

@@ -14,7 +14,10 @@
 #include "src/player.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_switch.h"
 #include "src/stg30_Drevan/o_fr_burst.h"
+#include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/stg30_Drevan/stg30.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
@@ -24,9 +27,9 @@ namespace {
 
 constexpr f32 G = -20.0f; // the synthetic stage's floor
 
-Task* Placed(u16 type) {
+Task* Placed(u16 type, s32 n = 0) {
     for (s32 i = 0; i < SetStatusCount; i++)
-        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type) return SetStatusTask(i);
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
     return nullptr;
 }
 
@@ -186,6 +189,70 @@ TEST_F(Stage30Scenario, PlacedBurstWaitsItsDelay) {
         return b->data1->pos.y != y0;
     });
     EXPECT_EQ(moved, 80);
+}
+
+// The launch rocket: a player by the pad boards once the rocket has risen, it aims (at least 8
+// frames in the aiming state), flies straight at 9 a step and ends within 9 of the target with the
+// player let go; the pad makes a new rocket. Targets over 45 degrees up, or below the pad, make
+// steep pads; a pad waiting for its switch keeps its rocket down until the switch is on.
+TEST_F(Stage30Scenario, LaunchRocketCarriesThePlayerToItsTarget) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -120.0f}, {0.0f, 0.0f, -500.0f}, "STROCKET"},
+                        {0, {0, 0, 0}, {150.0f, G, 0.0f}, {150.0f, 400.0f, 100.0f}, "STROCKET"},
+                        {0, {0, 0, 0}, {-150.0f, G, 0.0f}, {-150.0f, G - 100.0f, 300.0f}, "STROCKET"},
+                        {0, {1, 0, 5}, {100.0f, G, 100.0f}, {100.0f, G, 400.0f}, "STROCKET"}};
+    Play();
+    Task* pad = Placed(stg30::TYPE_STROCKET, 0);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->exec, stg30::StRocketPadExec);
+    EXPECT_NE(pad->data1->index, RPAD_UPRIGHT);
+    EXPECT_EQ(pad->data1->ang[1], 0x4000); // toward -z
+    Task* up = Placed(stg30::TYPE_STROCKET, 1);
+    Task* down = Placed(stg30::TYPE_STROCKET, 2);
+    Task* waiting = Placed(stg30::TYPE_STROCKET, 3);
+    ASSERT_TRUE(up && down && waiting);
+    EXPECT_EQ(up->data1->index, RPAD_UPRIGHT);
+    EXPECT_EQ(down->data1->index, RPAD_UPRIGHT);
+    EXPECT_NE(waiting->data1->index, RPAD_UPRIGHT);
+    EXPECT_EQ(waiting->data1->action, RPAD_READY);
+    for (int i = 0; i < 3; i++) Frame();
+    EXPECT_EQ(waiting->data1->action, RPAD_READY); // switch 5 off
+    SwitchFlags[5] |= SWITCH_ON;
+    Frame();
+    EXPECT_EQ(waiting->data1->action, RPAD_RISING);
+    SwitchFlags[5] = 0;
+
+    RocketPadWork* w = RocketPadWorkOf(pad);
+    ASSERT_GE(Until(120,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {0.0f, G, -100.0f};
+                        return pad->data1->action == RPAD_AIMING;
+                    }),
+              0);
+    Task* rocket = w->rocket;
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_EQ(rocket->data1->index, 0);
+    EXPECT_EQ(rocket->data1->action, ROCKET_CARRYING);
+    const int aiming = Until(60, [&] { return pad->data1->action == RPAD_READY; });
+    EXPECT_GE(aiming, 8);
+    EXPECT_EQ(rocket->data1->action, ROCKET_FLYING);
+    EXPECT_EQ(w->rocket, nullptr);
+    EXPECT_EQ(w->rides, 1);
+    const KZS_VECTOR target = {0.0f, 0.0f, -500.0f};
+    KZS_VECTOR last{};
+    ASSERT_GE(Until(100,
+                    [&] {
+                        last = rocket->data1->pos;
+                        return rocket->exec == TaskRelease;
+                    }),
+              0);
+    const f32 dx = last.x - target.x, dy = last.y - target.y, dz = last.z - target.z;
+    EXPECT_LT(std::sqrt(dx * dx + dy * dy + dz * dz), 9.0f);
+    // On the way the rider was held at the nose.
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, last.z, 5.0f);
+    Frame();
+    EXPECT_EQ(w->rides, 0);
+    // A new rocket rises from the pad.
+    ASSERT_GE(Until(30, [&] { return w->rocket != nullptr && pad->data1->action == RPAD_RISING; }), 0);
 }
 
 } // namespace

@@ -1,0 +1,254 @@
+// The launch rocket of stage 30 (see o_fr_rocket.h).
+//
+// MINIMAL STAND-IN for the rocket's own collision shapes (the body is not touched by shots yet)
+// and for the player's rail countdown while the rocket rises.
+#include "src/stg30_Drevan/o_fr_rocket.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/ef_thrust.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/task.h"
+#include "src/utility.h"
+#include "src/vibration.h"
+
+namespace stg30 {
+namespace {
+const f32 kRadToAngle = 10430.38f;
+
+f32 Rand() {
+    return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
+}
+
+const ComObjBlock& Base() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 10.0f, -2.0f, 0.0f, 10.0f);
+    return block;
+}
+
+bool Steep(const TaskData1* pad) {
+    return pad->index == RPAD_UPRIGHT;
+}
+
+s32 Approach(s32 from, s32 to, s32 step) {
+    s32 diff = (s16)(to - from);
+    if (diff > step) diff = step;
+    if (diff < -step) diff = -step;
+    return (s32)(KZS_ANGLE)(from + diff);
+}
+
+// Heading and pitch from a point to a target, as 16-bit angles.
+void Aim(const KZS_VECTOR& from, const KZS_VECTOR& to, s32* heading, s32* pitch) {
+    const f32 dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+    *heading = (s32)(KZS_ANGLE)(s32)(-std::atan2(dz, dx) * kRadToAngle);
+    *pitch = (s32)(KZS_ANGLE)(s32)(std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * kRadToAngle);
+}
+
+// The player (0 or 1) within 60 of the pad, or -1.
+s32 Near(const TaskData1* d) {
+    const s32 p = NearestPlayer(&d->pos);
+    if (p < 0 || p >= PLAYER_MAX || !PlayerData1Tbl[p]) return -1;
+    const KZS_VECTOR& q = PlayerData1Tbl[p]->pos;
+    const f32 dx = q.x - d->pos.x, dy = q.y - d->pos.y, dz = q.z - d->pos.z;
+    return dx * dx + dy * dy + dz * dz < (f32)(STROCKET_NEAR * STROCKET_NEAR) ? p : -1;
+}
+
+KZS_VECTOR Ahead(KZS_ANGLE heading, f32 n) {
+    return {n * kzCos(heading), 0.0f, -n * kzSin(heading)};
+}
+
+void OnPad(const TaskData1* d, RocketPadWork* w) {
+    TaskData1* r = w->rocket->data1;
+    r->index = ROCKET_NO_RIDER;
+    r->pos = d->pos;
+    if (Steep(d)) {
+        const KZS_VECTOR a = Ahead(d->ang[1], 10.0f);
+        r->pos.x += a.x;
+        r->pos.z += a.z;
+    }
+    r->pos.y -= 1.5f;
+    r->ang[0] = 0;
+    r->ang[1] = d->ang[1];
+    r->ang[2] = Steep(d) ? 0x4000 : 0;
+    w->fade = w->opening = 0.0f;
+}
+
+void Raise(TaskData1* d, RocketPadWork* w, s32 near) {
+    TaskData1* r = w->rocket ? w->rocket->data1 : nullptr;
+    if (w->fade < 1.0f) {
+        if (!TimeStopMask) w->fade += 0.5f;
+        if (w->fade > 1.0f) w->fade = 1.0f;
+        return;
+    }
+    if (!r) return;
+    if (r->pos.y < d->pos.y + 8.0f) {
+        r->pos.y += 0.5f;
+        if (r->pos.y > d->pos.y + 8.0f) r->pos.y = d->pos.y + 8.0f;
+        return;
+    }
+    if (w->opening < 7.0f) {
+        w->opening += 3.0f;
+        if (w->opening > 7.0f) w->opening = 7.0f;
+        return;
+    }
+    if (near < 0) return;
+    r->scale = d->scale;
+    r->index = (u8)near;
+    r->action = ROCKET_CARRYING;
+    PlayerRequest(near, 9, 76);
+    w->rides++;
+    d->action = RPAD_AIMING;
+    d->timer = 0;
+    PlayerSetAngles(near, 0, r->ang[1], 0);
+    d->byte3 = 1;
+}
+
+void Aiming(TaskData1* d, RocketPadWork* w) {
+    TaskData1* r = w->rocket->data1;
+    s32 h, p;
+    Aim(r->pos, r->scale, &h, &p);
+    if ((s16)(h - r->ang[1]) != 0)
+        r->ang[1] = Approach(r->ang[1], h, STROCKET_TURN);
+    else
+        r->ang[2] = Approach(r->ang[2], p, STROCKET_TURN);
+    r->pos.y = d->pos.y + 8.0f;
+    if (Rand() < 0.6f) {
+        const KZS_VECTOR vel = {(Rand() - 0.5f) * 0.8f, -0.3f + (Rand() - 0.5f) * 0.8f, (Rand() - 0.5f) * 0.8f};
+        const f32 size = 2.0f + Rand();
+        ThrustSpawnSized(&vel, &r->pos, size, d->pos.y + 1.0f + size);
+    }
+    d->timer++;
+    const bool aimed = (s16)(h - r->ang[1]) == 0 && (s16)(p - r->ang[2]) == 0;
+    if (!aimed || d->timer <= STROCKET_AIM_WAIT) return;
+    w->fade -= 0.5f;
+    if (w->fade > 0.0f) return;
+    w->fade = 0.0f;
+    PlayerRequest(r->index, 9, 77);
+    d->action = RPAD_READY;
+    d->timer = 0;
+    r->action = ROCKET_FLYING;
+    r->byte3 = 1;
+    w->rocket = nullptr;
+    d->byte3 = 0;
+}
+} // namespace
+
+void StRocketCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || ComObjCull(task)) return;
+    auto* w = static_cast<RocketPadWork*>(MEM_ALLOC(sizeof(RocketPadWork)));
+    if (!w) return;
+    *w = RocketPadWork{};
+    SlotSet(task->work64, w);
+    task->disp = RocketPadDisplay;
+    task->exec = StRocketPadExec;
+    task->dest = RocketPadDestroy;
+    d->action = RPAD_READY;
+    w->rides = 0;
+    s32 h, p;
+    Aim(d->pos, d->scale, &h, &p);
+    d->ang[1] = h;
+    // The elevation is compared unsigned: a target below the pad is steep too.
+    if ((u16)p > 8192) d->index = RPAD_UPRIGHT;
+    ComObjBlockRegister(&w->node, Base(), task, 0x101u, 5.0f);
+    d->ang[0] &= 1;
+    d->ang[2] &= 31;
+}
+
+void StRocketPadExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    RocketPadWork* w = RocketPadWorkOf(task);
+    if (!d || !w) return;
+    if (w->rides == 0 && ComObjCull(task)) return;
+    const s32 near = Near(d);
+    if (TimeStopMask && d->action != RPAD_RISING && !d->byte3) return;
+    switch (d->action) {
+    case RPAD_READY:
+        if (!w->rocket) w->rocket = TaskSpawnChild(TASK_DATA1, StRocketBodyStart, task);
+        if (w->rocket && w->rocket->data1) OnPad(d, w);
+        if (!(d->ang[0] & 1) || (SwitchFlags[d->ang[2] & 31] & SWITCH_ON)) {
+            d->action = RPAD_RISING;
+            SeStart((SeId)SE_ROCKET_RISE, nullptr, 0, 0);
+        }
+        break;
+    case RPAD_RISING:
+        Raise(d, w, near);
+        break;
+    case RPAD_AIMING:
+        if (w->rocket && w->rocket->data1) Aiming(d, w);
+        break;
+    default:
+        break;
+    }
+    if (near >= 0 && PlayerInSphere(&d->pos, 10.0f + 32.0f))
+        d->status |= RPAD_HAS_ROCKET;
+    else
+        d->status &= (u16)~RPAD_HAS_ROCKET;
+}
+
+void StRocketBodyStart(Task* task) {
+    Task* pad = task ? task->parent : nullptr;
+    TaskData1* r = task ? task->data1 : nullptr;
+    if (!pad || !pad->data1 || !RocketPadWorkOf(pad) || !r) return;
+    const TaskData1* d = pad->data1;
+    task->exec = StRocketBodyExec;
+    task->dest = RocketDestroy;
+    task->disp = RocketDisplay;
+    r->pos = d->pos;
+    if (Steep(d)) {
+        const KZS_VECTOR a = Ahead(d->ang[1], 10.0f);
+        r->pos.x += a.x;
+        r->pos.z += a.z;
+    }
+    r->ang[0] = 0;
+    r->ang[1] = d->ang[1];
+    r->ang[2] = Steep(d) ? 0x4000 : 0;
+    r->index = ROCKET_NO_RIDER;
+    r->action = ROCKET_ON_PAD;
+    task->spare = 0;
+}
+
+void StRocketBodyExec(Task* task) {
+    Task* pad = task ? task->parent : nullptr;
+    TaskData1* r = task ? task->data1 : nullptr;
+    RocketPadWork* w = RocketPadWorkOf(pad);
+    if (!w || !r || r->index == ROCKET_NO_RIDER) return;
+    if (TimeStopMask && !(pad->data1 && pad->data1->byte3)) return;
+    task->spare++;
+    const s32 p = r->index;
+    if (r->action == ROCKET_FLYING) {
+        const KZS_VECTOR d = {r->scale.x - r->pos.x, r->scale.y - r->pos.y, r->scale.z - r->pos.z};
+        const f32 len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (len < (f32)ROCKET_STEP) {
+            SparkSpawn(&r->pos, &d, 15.0f);
+            task->exec = TaskRelease;
+            return;
+        }
+        const f32 k = (f32)ROCKET_STEP / len;
+        r->pos = {r->pos.x + d.x * k, r->pos.y + d.y * k, r->pos.z + d.z * k};
+        if (task->spare % 19 == 0) VibStart(p, 1, 60, 1);
+        const f32 f = 0.5f + 0.5f * Rand();
+        const KZS_VECTOR vel = {d.x * k * f + (Rand() - 0.5f) * 0.25f, d.y * k * f + (Rand() - 0.5f) * 0.25f,
+                                d.z * k * f + (Rand() - 0.5f) * 0.25f};
+        if (Particle* flame = ThrustSpawn(&vel, &r->pos, 3.5f + 3.0f * Rand())) flame->colour = 0xA0FFFFFFu;
+    }
+    // The rider is held at the nose.
+    const bool current = w->rocket == task;
+    const f32 back = current ? -3.0f : -4.0f;
+    const f32 c = kzCos(r->ang[1]), s = kzSin(r->ang[1]);
+    PlayerSetPosition(p, r->pos.x + back * c, r->pos.y - 6.0f, r->pos.z - back * s);
+    PlayerSetAngles(p, 0, (KZS_ANGLE)(-(s32)r->ang[1]), 0);
+    SeKeep((SeId)SE_ROCKET_FLIGHT, pad, 1, 0, 30);
+}
+} // namespace stg30

@@ -1,0 +1,22 @@
+// The launch rocket of stage 30 ("STROCKET"): a pad raises a rocket (once its switch is on when it
+// waits for one), a player within 60 boards, the rocket turns to the pad's target and flies there
+// at 9 units a step holding the player at its nose, then ends and lets him go; the pad makes a new
+// rocket. Stage 30's form of the common rocket pad: it keeps the common pad's record, display and
+// destructors.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+
+namespace stg30 {
+enum : s32 {
+    STROCKET_NEAR = 60,    // boarding reach
+    STROCKET_TURN = 768,   // aim step a frame
+    STROCKET_AIM_WAIT = 7, // aiming frames the counter must pass before the countdown
+};
+void StRocketCreate(Task* task);
+void StRocketPadExec(Task* task);
+void StRocketBodyStart(Task* task);
+void StRocketBodyExec(Task* task);
+} // namespace stg30
