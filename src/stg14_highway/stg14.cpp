@@ -74,6 +74,9 @@
 #include "src/stg13_brisvale/o_ramp.h"
 #include "src/stg14_highway/o_rh_fan.h"
 #include "src/stg14_highway/o_rh_gust.h"
+#include "src/stg14_highway/o_rh_palisk.h"
+#include "src/stg14_highway/o_rh_roadobj.h"
+#include "src/stg14_highway/o_rh_scenery.h"
 #include "src/stg14_highway/o_rh_hammer.h"
 #include "src/stg14_highway/o_rh_hammer2.h"
 #include "src/stg14_highway/o_rh_pic.h"
@@ -165,25 +168,25 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},          // 63
     {D1, 2, OWN, 250000.0f, WindBoxCreate, "WIND2"},            // 64
     {D1, 2, 0, 0.0f, SwingBarCreate, "IRONBAR"},                // 65
-    {D1, 2, OWN, 1000000.0f, LATER, "POLE"},                    // 66
+    {D1, 2, OWN, 1000000.0f, Stg14PoleCreate, "POLE"},                    // 66
     {D1W56, 2, OWN, 2250000.0f, LATER, "TOLLGATE"},             // 67
     {D1, 2, OWN, 1000000.0f, LATER, "FORKED"},                  // 68
-    {D1, 2, OWN, 640000.0f, LATER, "RBLK"},                     // 69
-    {D1, 2, OWN, 1440000.0f, LATER, "ROBJ"},                    // 70
+    {D1, 2, OWN, 640000.0f, RoadBlockCreate, "RBLK"},                     // 69
+    {D1, 2, OWN, 1440000.0f, Stg14RoadObjCreate, "ROBJ"},                    // 70
     {D1, 2, OWN, 1000000.0f, LATER, "GLIGHT"},                  // 71
-    {D1, 2, OWN, 4000000.0f, LATER, "AIRSHIP"},                 // 72
-    {D1, 2, OWN, 6250000.0f, LATER, "PALISK"},                  // 73
-    {D1, 2, OWN, 1000000.0f, LATER, "RLIGHT"},                  // 74
+    {D1, 2, OWN, 4000000.0f, AirshipCreate, "AIRSHIP"},                 // 72
+    {D1, 2, OWN, 6250000.0f, PaliskCreate, "PALISK"},                  // 73
+    {D1, 2, OWN, 1000000.0f, Stg14RLightCreate, "RLIGHT"},                  // 74
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},              // 75
     {D1, 2, OWN, 490000.0f, LATER, "PANEL"},                    // 76
     {D1, 2, OWN, 640000.0f, Stg14FanCreate, "FUN"},                      // 77
-    {D1, 2, OWN, 640000.0f, LATER, "ARROW"},                    // 78
-    {D1, 2, OWN, 640000.0f, LATER, "POSTER"},                   // 79
+    {D1, 2, OWN, 640000.0f, Stg14ArrowCreate, "ARROW"},                    // 78
+    {D1, 2, OWN, 640000.0f, Stg14PosterCreate, "POSTER"},                   // 79
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},               // 80
     {D1, 2, OWN | SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"}, // 81
-    {D1, 2, OWN, 640000.0f, LATER, "ARROWH3"},                  // 82
-    {D1, 2, 0, 0.0f, LATER, "ROBJ_S"},                          // 83
-    {D1, 2, OWN, 640000.0f, LATER, "ROBJ_M"},                   // 84
+    {D1, 2, OWN, 640000.0f, Stg14ArrowH3Create, "ARROWH3"},                  // 82
+    {D1, 2, 0, 0.0f, Stg14RoadObjCreate, "ROBJ_S"},                          // 83
+    {D1, 2, OWN, 640000.0f, Stg14RoadObjCreate, "ROBJ_M"},                   // 84
     {D1, 2, 0, 0.0f, Stg14ShakeTriggerCreate, "SCOL"},               // 85
     {D1W56, 2, OWN, 1000000.0f, Stg14ShakeLaneCreate, "SLANE"},      // 86
     {D1, 2, OWN, 640000.0f, LATER, "RBR"},                      // 87

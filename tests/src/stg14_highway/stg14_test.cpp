@@ -8,6 +8,7 @@
 #include <string>
 
 #include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
 #include "src/adx.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -23,6 +24,8 @@
 #include "src/stage_play.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg14_highway/o_rh_hammer.h"
+#include "src/stg14_highway/o_rh_palisk.h"
+#include "src/stg14_highway/o_rh_roadobj.h"
 #include "src/stg14_highway/o_rh_shakelane.h"
 #include "src/stg14_highway/o_rh_wind.h"
 #include "src/stg14_highway/stg14.h"
@@ -260,6 +263,12 @@ class Stage14Machines : public StageSessionTest {
             {0, {0x110, 0, 0x400}, {0.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 40.0f}, "HAMMER"},
             {0, {256, 0, 0}, {300.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "HAMMER2"},
             {0, {0, 0, 0}, {-300.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "FUN"},
+            {0, {13, 0, 0}, {0.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "ROBJ"},   // variant 3
+            {0, {4, 0, 0}, {100.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "POLE"},  // variant 1
+            {0, {0, 0, 0}, {200.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "ARROWH3"},
+            {0, {1, 0, 0}, {-100.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "PALISK"},
+            {0, {0, 0, 0}, {-200.0f, -20.0f, 300.0f}, {10.0f, 10.0f, 3.0f}, "POSTER"},
+            {0, {0, 0, 0}, {-250.0f, -20.0f, 300.0f}, {10.0f, 10.0f, 2.0f}, "POSTER"},
         };
     }
 };
@@ -286,6 +295,40 @@ TEST_F(Stage14Machines, PressLiftsItsRiderHammerFollowsTheClockFanTurns) {
         checked++;
     }
     EXPECT_GT(checked, 40);
+
+    // The catalogue: the variant is rotation x modulo the kind's count.
+    Task* rail = Placed("ROBJ", 13 & 0xF);
+    ASSERT_NE(rail, nullptr);
+    ASSERT_NE(rail->data1->colli, nullptr);
+    EXPECT_EQ(rail->data1->colli->shapeCount, 7);
+    EXPECT_EQ(rail->data1->index, 10);
+    Task* pole = Placed("POLE", 4);
+    ASSERT_NE(pole, nullptr);
+    EXPECT_EQ(Stg14RoadObjVariant(1, 4), 1);
+    ASSERT_NE(pole->data1->colli, nullptr);
+    EXPECT_EQ(pole->data1->colli->shapeCount, 5);
+    Task* arrow = Placed("ARROWH3", 0);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->data1->action, 255);
+    EXPECT_EQ(Stg14RoadObjVariant(0, 0x10A), 0); // only the low byte counts: 10 mod 10
+    // Posters: the integer part of scale z AND 1 picks the texture.
+    const u16 posterType = StageFixtureObjectType(&Stage14Objects, "POSTER");
+    int posters = 0;
+    for (s32 i = 0; i < SetStatusCount; i++) {
+        const SetStatus& st = SetStatusTbl[i];
+        if (!st.entry || (st.entry->id & 0x7FFF) != posterType || !st.task) continue;
+        EXPECT_EQ(st.task->data1->index, st.task->data1->scale.z == 3.0f ? 1 : 0);
+        posters++;
+    }
+    EXPECT_EQ(posters, 2);
+    // The turning sign's lamp cycle: 287 frames.
+    Task* sign = Placed("PALISK", 1);
+    ASSERT_NE(sign, nullptr);
+    const auto restart = [&] { return sign->data1->action == 1 && sign->data1->index == 7; };
+    ASSERT_GE(Until(300, restart), 0);
+    ASSERT_GE(Until(300, [&] { return !restart(); }), 0);
+    const int lit = Until(300, restart);
+    EXPECT_EQ(lit + Until(300, [&] { return !restart(); }), 287);
 
     Task* hammer = Placed("HAMMER2", 0);
     ASSERT_NE(hammer, nullptr);

@@ -1,0 +1,242 @@
+// The highway's road furniture (see o_rh_roadobj.h).
+#include "src/stg14_highway/o_rh_roadobj.h"
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/set.h"
+#include "src/task.h"
+
+namespace {
+constexpr u8 R = 0x77;
+constexpr ColliShape Sphere(f32 x, f32 y, f32 z, KZS_ANGLE az) {
+    return {0, COLLI_FORM_SPHERE, R, 0, 0, {x, y, z}, 13.0f, 0.0f, 0.0f, 0, {0, 0, az}};
+}
+constexpr ColliShape Shape(u8 form, f32 x, f32 y, f32 z, f32 a, f32 b, f32 c, KZS_ANGLE ay = 0, KZS_ANGLE az = 0) {
+    return {0, form, R, 0, 0, {x, y, z}, a, b, c, 0, {0, ay, az}};
+}
+
+// ---- Kind 0: ROBJ ----------------------------------------------------------------------------
+const ColliShape kSign[1] = {Shape(COLLI_FORM_SLOPE, 0, 25, 0, 10, 10, 1, 0, 0x2000)};
+const ColliShape kRail[7] = {Sphere(-65.5f, 32, -98.5f, 0x2E38), Sphere(-82.5f, 38.5f, -155.5f, 0x2AAA),
+                             Sphere(-37, 26, -46, 0x31C7),        Sphere(0, 20, 0, 0x3555),
+                             Sphere(47, 13, 38, 0x38E3),          Sphere(99, 7, 66, 0x3C71),
+                             Sphere(156, 0.5f, 83, 0x4000)};
+const ColliShape kRailMirror[7] = {Sphere(-98.5f, 32, -65.5f, -0x6E38), Sphere(-155.5f, 38.5f, -82.5f, -0x6AAA),
+                                   Sphere(-46, 26, -37, -0x71C7),        Sphere(0, 20, 0, -0x7555),
+                                   Sphere(38, 13, 47, -0x78E3),          Sphere(66, 7, 99, -0x7C71),
+                                   Sphere(83, 0.5f, 156, -0x8000)};
+const ColliShape kBarrier[4] = {Shape(COLLI_FORM_BOX, 0, 40, 0, 30, 40, 7), Shape(COLLI_FORM_BOX, 20, 4, 10, 2, 4, 17),
+                                Shape(COLLI_FORM_BOX, -20, 4, 10, 2, 4, 17), Shape(COLLI_FORM_BOX, 0, 4, 27, 20, 4, 2)};
+const ColliShape kPost[1] = {Shape(COLLI_FORM_CAPSULE, 0, 20, 0, 10, 20, 1)};
+const ColliShape kGate[2] = {Shape(COLLI_FORM_CAPSULE, -55, 30, 0, 8, 15, 0), Shape(COLLI_FORM_CAPSULE, 55, 30, 0, 8, 15, 0)};
+const ColliShape kStub[1] = {Shape(COLLI_FORM_CAPSULE, 0, 5, 0, 5, 15, 0, 0x4000)};
+
+// ---- Kind 1: POLE ----------------------------------------------------------------------------
+const ColliShape kPole0[4] = {Shape(COLLI_FORM_CAPSULE, 55, 53, 0, 5, 38, 1), Shape(COLLI_FORM_CAPSULE, -55, 53, 0, 5, 38, 1),
+                              Shape(COLLI_FORM_BOX, -30, 75, 0, 20, 15, 1), Shape(COLLI_FORM_BOX, -30, 57.5f, 0, 20, 2.5f, 3.5f)};
+const ColliShape kPole1[5] = {Shape(COLLI_FORM_CAPSULE, 105, 53, 0, 5, 38, 1), Shape(COLLI_FORM_CAPSULE, -105, 53, 0, 5, 38, 1),
+                              Shape(COLLI_FORM_BOX, -65, 77.5f, 0, 35, 15, 3), Shape(COLLI_FORM_BOX, -65, 60, 0, 35, 2.5f, 11),
+                              Shape(COLLI_FORM_BOX, 75, 77.5f, 0, 35, 15, 3)};
+const ColliShape kPole2[5] = {Shape(COLLI_FORM_CAPSULE, 55, 53, 0, 5, 38, 1), Shape(COLLI_FORM_CAPSULE, -55, 53, 0, 5, 38, 1),
+                              Shape(COLLI_FORM_BOX, -27, 75, 0, 28, 15, 3), Shape(COLLI_FORM_BOX, 32, 75, 0, 23, 15, 3),
+                              Shape(COLLI_FORM_BOX, 0, 57.5f, 0, 55, 2.5f, 9)};
+
+// ---- Kind 2: ARROW ---------------------------------------------------------------------------
+const ColliShape kArrow1[1] = {Shape(COLLI_FORM_SLOPE, 0, 0, 0, 10, 20, 5)};
+
+// Texture lists (the names of each variant) and models (stage data: none yet, so nothing is
+// drawn).
+KZS_TEXTURE_NAME g_signNames[2] = {{"nox128_rh002", 0, nullptr}, {"nox128_rh005", 0, nullptr}};
+KZS_TEXTURE_NAME g_railNames[3] = {{"nox128_rh002", 0, nullptr}, {"nox32_rh005", 0, nullptr}, {"nox64_rh012", 0, nullptr}};
+KZS_TEXTURE_NAME g_barrierNames[9] = {{"nox128_rh002", 0, nullptr}, {"nox128_rh006", 0, nullptr}, {"nox256_rh001", 0, nullptr},
+                                      {"nox32_rh006", 0, nullptr},  {"nox32_rh007", 0, nullptr},  {"nox32_rh008", 0, nullptr},
+                                      {"nox32_rh010", 0, nullptr},  {"nox64_rh014", 0, nullptr},  {"nox64_rh015", 0, nullptr}};
+KZS_TEXTURE_NAME g_postNames[4] = {{"nox128_rh002", 0, nullptr}, {"nox32_rh001", 0, nullptr}, {"nox64_rh002", 0, nullptr},
+                                   {"nox64_rh018", 0, nullptr}};
+KZS_TEXTURE_NAME g_stubNames[2] = {{"nox64_rh022", 0, nullptr}, {"shcity128_16", 0, nullptr}};
+KZS_TEXTURE_NAME g_pole0Names[7] = {{"nox128_ce002", 0, nullptr}, {"nox128_rh002", 0, nullptr}, {"nox128_rh003", 0, nullptr},
+                                    {"nox128_rh008", 0, nullptr}, {"nox64_rh001", 0, nullptr},  {"nox64_rh020", 0, nullptr},
+                                    {"shcity128_8", 0, nullptr}};
+KZS_TEXTURE_NAME g_pole1Names[8] = {{"nox128_rh009", 0, nullptr}, {"nox128_ce002", 0, nullptr}, {"nox128_rh002", 0, nullptr},
+                                    {"nox128_rh003", 0, nullptr}, {"nox128_rh008", 0, nullptr}, {"nox64_rh001", 0, nullptr},
+                                    {"nox64_rh020", 0, nullptr},  {"shcity128_8", 0, nullptr}};
+KZS_TEXTURE_NAME g_pole2Names[7] = {{"nox128_rh002", 0, nullptr}, {"nox128_rh003", 0, nullptr}, {"nox128_rh010", 0, nullptr},
+                                    {"nox256_rh002", 0, nullptr}, {"nox64_rh001", 0, nullptr},  {"nox64_rh020", 0, nullptr},
+                                    {"shcity128_8", 0, nullptr}};
+KZS_TEXTURE_NAME g_arrowNames[2] = {{"nox128_rh012", 0, nullptr}, {"nox64_rh021", 0, nullptr}};
+KZS_TEXTURE_LIST g_signTex = {g_signNames, 2};
+KZS_TEXTURE_LIST g_railTex = {g_railNames, 3};
+KZS_TEXTURE_LIST g_barrierTex = {g_barrierNames, 9};
+KZS_TEXTURE_LIST g_postTex = {g_postNames, 4};
+KZS_TEXTURE_LIST g_stubTex = {g_stubNames, 2};
+KZS_TEXTURE_LIST g_pole0Tex = {g_pole0Names, 7};
+KZS_TEXTURE_LIST g_pole1Tex = {g_pole1Names, 8};
+KZS_TEXTURE_LIST g_pole2Tex = {g_pole2Names, 7};
+KZS_TEXTURE_LIST g_arrowTex = {g_arrowNames, 2};
+
+KZS_TEXTURE_LIST* const kRoadTex[10] = {&g_signTex, &g_railTex, &g_railTex, &g_railTex, &g_railTex,
+                                        &g_barrierTex, &g_postTex, &g_postTex, &g_stubTex, &g_stubTex};
+KZS_OBJECT* const kRoadModels[10] = {};
+const ColliShape* const kRoadShapes[10] = {kSign, kRail, kRailMirror, kRailMirror, kRail, kBarrier, kPost, kGate, kStub, kStub};
+const s32 kRoadCounts[10] = {1, 7, 7, 7, 7, 4, 1, 2, 1, 1};
+KZS_TEXTURE_LIST* const kPoleTex[3] = {&g_pole0Tex, &g_pole1Tex, &g_pole2Tex};
+KZS_OBJECT* const kPoleModels[3] = {};
+const ColliShape* const kPoleShapes[3] = {kPole0, kPole1, kPole2};
+const s32 kPoleCounts[3] = {4, 5, 5};
+KZS_TEXTURE_LIST* const kArrowTex[2] = {&g_arrowTex, &g_arrowTex};
+KZS_OBJECT* const kArrowModels[2] = {};
+const ColliShape* const kArrowShapes[2] = {nullptr, kArrow1};
+const s32 kArrowCounts[2] = {0, 1};
+
+void Setup(Task* task, s32 kind, s32 variant) {
+    TaskData1* d = task->data1;
+    const Stg14RoadObjKind& k = Stg14RoadObjTable[kind];
+    d->index = (u8)k.count;
+    d->byte3 = (u8)kind;
+    SlotSet(task->work64, k.models[variant]);
+    SlotSet(task->work16, k.texLists[variant]);
+    if (k.shapes[variant] && k.shapeCounts[variant] > 0) ColliAttach(task, k.shapes[variant], k.shapeCounts[variant], 4);
+}
+
+bool Begin(Task* task) {
+    return task && task->data1 && !SetObjectCullFarSet(task);
+}
+
+void Count(Task* task) {
+    if (TimeStopMask) return;
+    if (++task->userWord > 5) {
+        task->userWord = 0;
+        task->data1->timer = (s16)((task->data1->timer + 1) & 0xFF);
+    }
+}
+} // namespace
+
+const Stg14RoadObjKind Stg14RoadObjTable[3] = {
+    {10, kRoadTex, kRoadModels, kRoadShapes, kRoadCounts},
+    {3, kPoleTex, kPoleModels, kPoleShapes, kPoleCounts},
+    {2, kArrowTex, kArrowModels, kArrowShapes, kArrowCounts},
+};
+
+s32 Stg14RoadObjVariant(s32 kind, s32 rotationX) {
+    if (kind < 0 || kind > 2) return 0;
+    return (rotationX & 0xFF) % Stg14RoadObjTable[kind].count;
+}
+
+void Stg14RoadObjCreate(Task* task) {
+    if (!Begin(task)) return;
+    task->exec = Stg14RoadObjExec;
+    task->disp = Stg14RoadObjDraw;
+    task->dest = Stg14RoadObjFree;
+    task->data1->action = 0;
+    Setup(task, 0, Stg14RoadObjVariant(0, task->data1->ang[0]));
+}
+
+void Stg14PoleCreate(Task* task) {
+    if (!Begin(task)) return;
+    task->exec = Stg14RoadObjExec;
+    task->disp = Stg14PoleDraw;
+    task->dest = Stg14RoadObjFree;
+    task->data1->action = 0;
+    Setup(task, 1, Stg14RoadObjVariant(1, task->data1->ang[0]));
+}
+
+void Stg14ArrowCreate(Task* task) {
+    if (!Begin(task)) return;
+    task->exec = Stg14RoadObjExec;
+    task->disp = Stg14ArrowDraw;
+    task->dest = Stg14RoadObjFree;
+    task->data1->action = 0;
+    const s32 variant = Stg14RoadObjVariant(2, task->data1->ang[0]);
+    //! Variant 0 stands upright; its solid part is the board's own dynamic land, which comes with
+    //! the stage's arrow model.
+    if (variant == 0) task->data1->ang[0] = 0;
+    Setup(task, 2, variant);
+}
+
+void Stg14ArrowH3Create(Task* task) {
+    if (!Begin(task)) return;
+    task->exec = Stg14ArrowH3Exec;
+    task->disp = Stg14ArrowDraw;
+    task->dest = Stg14RoadObjFree;
+    task->data1->action = 255;
+    Setup(task, 2, 0);
+}
+
+void Stg14RoadObjExec(Task* task) {
+    if (!Begin(task)) return;
+    if (task->data1->colli) ColliEnlist(task);
+    Count(task);
+}
+
+void Stg14ArrowH3Exec(Task* task) {
+    if (!Begin(task)) return;
+    Count(task);
+}
+
+namespace {
+void DrawModel(Task* task, bool pole) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    KZS_OBJECT* model = d ? SlotAs<KZS_OBJECT*>(task->work64) : nullptr;
+    if (!model || !model->model || !kzPushMatrix()) return;
+    kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work16));
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (pole ? model->ang[1] : 0) + d->ang[1]);
+    LateDrawModel(static_cast<KZS_MESH_MODEL*>(model->model));
+    kzPopMatrix();
+}
+} // namespace
+
+void Stg14RoadObjDraw(Task* task) {
+    DrawModel(task, false);
+}
+void Stg14PoleDraw(Task* task) {
+    DrawModel(task, true);
+}
+void Stg14ArrowDraw(Task* task) {
+    DrawModel(task, false);
+}
+
+void Stg14RoadObjFree(Task* task) {
+    if (!task) return;
+    task->work64 = nullptr;
+    task->work16 = nullptr;
+}
+
+// ---- RBLK and RLIGHT -------------------------------------------------------------------------
+
+namespace {
+const ColliShape kBlock[1] = {Shape(COLLI_FORM_BOX, 0, 9, 0, 10, 9, 50)};
+} // namespace
+
+void RoadBlockCreate(Task* task) {
+    if (!Begin(task)) return;
+    task->exec = RoadBlockExec;
+    task->dest = NullRoutine;
+    ColliAttach(task, kBlock, 1, 4);
+}
+
+void RoadBlockExec(Task* task) {
+    if (!Begin(task)) return;
+    TaskData1* d = task->data1;
+    if (d->colli) ColliEnlist(task);
+    if (TimeStopMask) return;
+    if (d->byte3++ > 30) {
+        d->byte3 = 0;
+        d->index = (u8)((d->index + 1) % 3);
+    }
+}
+
+void Stg14RLightCreate(Task* task) {
+    if (!Begin(task)) return;
+    task->exec = Stg14RLightExec;
+    task->dest = NullRoutine;
+}
+
+void Stg14RLightExec(Task* task) {
+    if (!Begin(task)) return;
+    if (!TimeStopMask) task->data1->timer = (s16)(task->data1->timer + 384);
+}
