@@ -75,6 +75,7 @@
 #include "src/stg14_highway/o_rh_fan.h"
 #include "src/stg14_highway/o_rh_gust.h"
 #include "src/stg14_highway/o_rh_palisk.h"
+#include "src/stg14_highway/o_rh_plain.h"
 #include "src/stg14_highway/o_rh_roadobj.h"
 #include "src/stg14_highway/o_rh_scenery.h"
 #include "src/stg14_highway/o_rh_hammer.h"
@@ -169,8 +170,8 @@ SetObjListEntry g_objects[] = {
     {D1, 2, OWN, 250000.0f, WindBoxCreate, "WIND2"},            // 64
     {D1, 2, 0, 0.0f, SwingBarCreate, "IRONBAR"},                // 65
     {D1, 2, OWN, 1000000.0f, Stg14PoleCreate, "POLE"},                    // 66
-    {D1W56, 2, OWN, 2250000.0f, LATER, "TOLLGATE"},             // 67
-    {D1, 2, OWN, 1000000.0f, LATER, "FORKED"},                  // 68
+    {D1W56, 2, OWN, 2250000.0f, Stg14TollGateCreate, "TOLLGATE"},             // 67
+    {D1, 2, OWN, 1000000.0f, Stg14ForkedCreate, "FORKED"},                  // 68
     {D1, 2, OWN, 640000.0f, RoadBlockCreate, "RBLK"},                     // 69
     {D1, 2, OWN, 1440000.0f, Stg14RoadObjCreate, "ROBJ"},                    // 70
     {D1, 2, OWN, 1000000.0f, LATER, "GLIGHT"},                  // 71
@@ -178,7 +179,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, OWN, 6250000.0f, PaliskCreate, "PALISK"},                  // 73
     {D1, 2, OWN, 1000000.0f, Stg14RLightCreate, "RLIGHT"},                  // 74
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},              // 75
-    {D1, 2, OWN, 490000.0f, LATER, "PANEL"},                    // 76
+    {D1, 2, OWN, 490000.0f, Stg14PanelCreate, "PANEL"},                    // 76
     {D1, 2, OWN, 640000.0f, Stg14FanCreate, "FUN"},                      // 77
     {D1, 2, OWN, 640000.0f, Stg14ArrowCreate, "ARROW"},                    // 78
     {D1, 2, OWN, 640000.0f, Stg14PosterCreate, "POSTER"},                   // 79

@@ -269,6 +269,8 @@ class Stage14Machines : public StageSessionTest {
             {0, {1, 0, 0}, {-100.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "PALISK"},
             {0, {0, 0, 0}, {-200.0f, -20.0f, 300.0f}, {10.0f, 10.0f, 3.0f}, "POSTER"},
             {0, {0, 0, 0}, {-250.0f, -20.0f, 300.0f}, {10.0f, 10.0f, 2.0f}, "POSTER"},
+            {0, {0, 0, 0}, {300.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "TOLLGATE"},
+            {0, {0, 0, 0}, {-300.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "FORKED"},
         };
     }
 };
@@ -321,6 +323,14 @@ TEST_F(Stage14Machines, PressLiftsItsRiderHammerFollowsTheClockFanTurns) {
         posters++;
     }
     EXPECT_EQ(posters, 2);
+    Task* toll = Placed("TOLLGATE", 0);
+    ASSERT_NE(toll, nullptr);
+    ASSERT_NE(toll->data1->colli, nullptr);
+    EXPECT_EQ(toll->data1->colli->shapeCount, 6);
+    Task* fork = Placed("FORKED", 0);
+    ASSERT_NE(fork, nullptr);
+    ASSERT_NE(fork->data1->colli, nullptr);
+    EXPECT_EQ(fork->data1->colli->shapeCount, 3);
     // The turning sign's lamp cycle: 287 frames.
     Task* sign = Placed("PALISK", 1);
     ASSERT_NE(sign, nullptr);

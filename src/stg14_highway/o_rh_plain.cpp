@@ -1,0 +1,62 @@
+// The highway's plain furniture (see o_rh_plain.h).
+#include "src/stg14_highway/o_rh_plain.h"
+
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/set.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+
+namespace {
+constexpr ColliShape Ball(f32 x, f32 y, f32 z) {
+    return {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {x, y, z}, 15.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+}
+const ColliShape kTollShapes[6] = {Ball(-37, 68, 5), Ball(20, 68, 5), Ball(80, 68, 5),
+                                   Ball(-7, 18, 29), Ball(-67, 18, 29), Ball(51, 18, 29)};
+const ColliShape kForkedShapes[3] = {
+    {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x2000, {0, 12, 27}, 10, 12, 0, 0, {0, 0, 0}},
+    {0, COLLI_FORM_BOX, 0x77, 0, 0x2000, {0, 12, 5}, 7, 12, 20, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0x77, 0, 0x2000, {0, 50, -20}, 12, 0, 0, 0, {0, 0, 0}},
+};
+KZS_TEXTURE_NAME g_tollNames[12] = {{"nox128_rh001", 0, nullptr}, {"nox128_rh002", 0, nullptr}, {"nox128_rh003", 0, nullptr},
+                                    {"nox32_rh010", 0, nullptr},  {"nox64_rh001", 0, nullptr},  {"nox64_rh002", 0, nullptr},
+                                    {"nox64_rh003", 0, nullptr},  {"nox64_rh004", 0, nullptr},  {"nox64_rh005", 0, nullptr},
+                                    {"nox64_rh007", 0, nullptr},  {"nox64_rh008", 0, nullptr},  {nullptr, 0, nullptr}};
+KZS_TEXTURE_LIST g_tollTex = {g_tollNames, 11};
+KZS_MESH_MODEL g_tollModel = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0.0f, 0.0f, 0.0f}, 0.0f};
+
+const ComObjBlock& TollBlock() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 90.0f, 0.0f, 10.0f, 20.0f);
+    return block;
+}
+} // namespace
+
+void Stg14TollGateCreate(Task* task) {
+    if (!task || !task->data1) return;
+    ComObjDynColliSetup(task, &g_tollTex, &g_tollModel, kTollShapes, 6, &TollBlock().node, COMOBJ_CULL);
+}
+
+void Stg14ForkedCreate(Task* task) {
+    if (!task || !task->data1) return;
+    if (SetObjectCullFarSet(task)) return;
+    task->data1->action = 4;
+    task->exec = Stg14ForkedExec;
+    ColliAttach(task, kForkedShapes, 3, 4);
+}
+
+void Stg14ForkedExec(Task* task) {
+    if (!task || !task->data1) return;
+    if (SetObjectCullFarSet(task)) return;
+    if (task->data1->colli) ColliEnlist(task);
+}
+
+void Stg14PanelCreate(Task* task) {
+    if (!task || !task->data1) return;
+    if (SetObjectCullFarSet(task)) return;
+    task->data1->action = 6;
+    task->exec = ObjectDeleteOutOfRange;
+}
