@@ -96,6 +96,7 @@
 #include "src/file_ctl.h"
 #include "src/player_hunt.h"
 #include "src/OBJECT/ef_asioto.h"
+#include "src/stg32_Castiv/o_md_meteo.h"
 
 void* Stage32SetBlock = nullptr;
 
@@ -184,7 +185,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, SET_CLIP_FIRST, 360000.0f, MukkaExec, "MUKKA"},
     {F2, 2, C, 250000.0f, ModModCreate, "TANK"}, // 65
     {F6, 2, C, 2250000.0f, ModModCreate, "AIRCONT"},
-    {F2, 2, C, 640000.0f, ModModCreate, "METEO"},
+    {F2, 2, C, 640000.0f, stg32::MeteoCreate, "METEO"},
     {F2, 2, C, 2250000.0f, ModModCreate, "MDCONTBOX"},
     {F3, 2, C, 490000.0f, ModModCreate, "METEOBIG"},
     {F2, 2, C, 360000.0f, ModModCreate, "BAR"}, // 70

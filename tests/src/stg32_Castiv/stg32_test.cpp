@@ -13,6 +13,7 @@
 #include "src/player_standins.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
+#include "src/stg32_Castiv/o_md_meteo.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
@@ -110,6 +111,30 @@ TEST_F(Stage32Scenario, ModuleMeteorRainAndHooks) {
     EXPECT_EQ(HuntPieceTouchHook, nullptr);
     EXPECT_EQ(HuntHintIndex, nullptr);
     EXPECT_EQ(stg32::BgTask, nullptr);
+}
+
+Task* Placed(u16 type) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type) return SetStatusTask(i);
+    return nullptr;
+}
+
+// A meteor spins while untouched and bursts the frame a player's body touches it.
+TEST_F(Stage32Scenario, MeteorBurstsOnAnyTouch) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 20.0f, 150.0f}, {0.0f, 1.0f, 1.0f}, "METEO"}};
+    Play();
+    Task* m = Placed(stg32::TYPE_METEO);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->exec, stg32::MeteoBreakExec);
+    const KZS_ANGLE a0 = m->data1->ang[0];
+    Frame();
+    EXPECT_EQ(m->data1->ang[0], a0 + (s32)(1.36f * 182.04445f));
+    ASSERT_GE(Until(30,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {0.0f, G + 10.0f, 150.0f};
+                        return Placed(stg32::TYPE_METEO) == nullptr || m->exec == TaskRelease;
+                    }),
+              0);
 }
 
 } // namespace
