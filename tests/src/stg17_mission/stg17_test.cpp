@@ -24,7 +24,12 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/stg17_mission/o_ms_car.h"
+#include "src/OBJECT/comobj_trail.h"
+#include "src/stg13_brisvale/o_hammer.h"
+#include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/stg17_mission/o_ms_hammer3.h"
+#include "src/stg17_mission/o_ms_light.h"
+#include "src/stg17_mission/o_ms_sign.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg17_mission/o_ms_shakelane.h"
 #include "src/stg17_mission/stg17.h"
@@ -516,5 +521,114 @@ TEST_F(Stage17Topple, GroupAndExplosionTriggersAndRespawnDown) {
     EXPECT_EQ(again->data1->index, HAMMER3_DOWN); // the state it takes on its first frame
     EXPECT_EQ(Hammer3MotionOf(again)->slideOffset, -9.0f);
     EXPECT_EQ(Hammer3MotionOf(again)->fall, 0x4000);
+}
+} // namespace
+
+namespace {
+// Fixtures and lights: a sand barrel, a press of speed 0x1000 (speed bits 0..11: 0), a revolving
+// lamp, a coloured street light and a plain one.
+class Stage17Fixtures : public Stage17Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {0, 0, 0}, {100.0f, kGround, 100.0f}, {0, 0, 0}, "BUFFER"},
+                   {0, {5, 0, 0x1000}, {-100.0f, kGround, 100.0f}, {0, 0, 20.0f}, "HAMMER"},
+                   {0, {0, 0, 0}, {0.0f, kGround, 200.0f}, {0, 0, 0}, "RLIGHT"},
+                   {0, {0, 0, 0}, {50.0f, kGround, 150.0f}, {2.0f, 0.5f, -1.0f}, "GLIGHT2"},
+                   {0, {0, 0, 0}, {-50.0f, kGround, 150.0f}, {0, 0, 0}, "GLIGHT"}};
+        Stage17Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage17Fixtures, BarrelBurstsOnceIntoAHeapAndPressAndLightsKeepTheirRules) {
+    ASSERT_TRUE(Play());
+    Task* barrel = Placed(0);
+    ASSERT_NE(barrel, nullptr);
+    // Hit twice in one frame (an attack and the hit bit): one burst, 20 points, gone for good.
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    Task* shot = ColliTestObject(1, &ball, 1, barrel->data1->pos);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(ColliInjectHit(barrel, 0, shot, 0), 1);
+    barrel->data1->status |= 0x4;
+    const s32 score = Score;
+    Frame();
+    TaskRelease(shot);
+    EXPECT_EQ(Score - score, BUFFER_POINTS);
+    EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+    Task* heap = TaskFindByName("ObjectSand");
+    ASSERT_NE(heap, nullptr);
+    // The heap: 0.3 a frame from its third frame, held at 7, then 30 frames and gone.
+    f32 last = Stg17SandHeight(heap);
+    s32 growing = 0;
+    while (heap->data1->action == 0 && growing < 40) {
+        Frame();
+        const f32 h = Stg17SandHeight(heap);
+        if (heap->data1->action == 0 && heap->data1->timer >= 3) EXPECT_NEAR(h - last, 0.3f, 1e-4f);
+        last = h;
+        growing++;
+    }
+    EXPECT_EQ(Stg17SandHeight(heap), SAND_HEAP_HEIGHT);
+    EXPECT_EQ(Until(40, [] { return TaskFindByName("ObjectSand") == nullptr; }), 31);
+    EXPECT_EQ(Score - score, BUFFER_POINTS);
+
+    // The press: speed 0 moves for 0x8000 frames, its rest time the whole rotation x.
+    Task* press = Placed(1);
+    ASSERT_NE(press, nullptr);
+    EXPECT_EQ(press->data1->ang[2], 0);
+    GameFrameCount = 100;
+    HammerPhase(press);
+    EXPECT_EQ(press->data1->action, 0);
+    EXPECT_EQ(press->data1->timer, 100);
+    GameFrameCount = 0x8000 + 3; // resting: 5 - 3 frames of rest left
+    HammerPhase(press);
+    EXPECT_EQ(press->data1->timer, 0);
+    EXPECT_EQ(press->data1->byte3, 2);
+
+    // The lamp turns 384 a frame.
+    Task* lamp = Placed(2);
+    ASSERT_NE(lamp, nullptr);
+    const s16 spin = lamp->data1->timer;
+    Frame();
+    EXPECT_EQ((u16)(lamp->data1->timer - spin), 384u);
+
+    // GLIGHT2 packs its channels clamped to 255; the halo feeds the trail only within 350, not
+    // during a mini event, and leaves it alone more than 100 behind the view.
+    Task* coloured = Placed(3);
+    Task* plain = Placed(4);
+    ASSERT_TRUE(coloured && plain);
+    EXPECT_EQ((u32)coloured->data1->ang[0], 0xFFFF7F00u);
+    EXPECT_EQ((u32)coloured->data1->ang[1], 0x50FF7F00u);
+    TrailRec* trail = Stg17LightRecordOf(plain)->trail[0];
+    ASSERT_NE(trail, nullptr);
+    const KZS_VECTOR view = {0.0f, 0.0f, 0.0f};
+    struct HaloCase {
+        f32 depth;
+        u8 miniEvent;
+        s32 countBefore, countAfter;
+    } const halos[] = {{-150.0f, 0, 3, 3}, {400.0f, 0, 3, 0}, {100.0f, 1, 3, 3}};
+    CameraCurScreen = 0;
+    for (const HaloCase& c : halos) {
+        trail->trailCount = c.countBefore;
+        MiniEventActive = c.miniEvent;
+        Stg17GLightHaloAt(plain, &view, c.depth);
+        EXPECT_EQ(trail->trailCount, c.countAfter) << c.depth;
+    }
+    MiniEventActive = 0;
+}
+
+TEST(Stage17Signs, FaceFollowsRotationXModThree) {
+    u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    void* kept = Stg17SignModel.polygonChunks;
+    Stg17SignModel.polygonChunks = list;
+    TaskData1 d{};
+    Task t{};
+    t.data1 = &d;
+    const s32 faces[4][2] = {{0, 5}, {1, 6}, {2, 7}, {3, 5}};
+    for (const auto& f : faces) {
+        d.ang[0] = f[0] | 0x100; // only the low byte counts
+        Stg17SignDisplay(&t);
+        EXPECT_EQ(list[2] & 0x3FFF, f[1]) << f[0];
+        EXPECT_EQ(list[2] & 0xC000, 0xC000); // its other bits kept
+    }
+    Stg17SignModel.polygonChunks = kept;
 }
 } // namespace
