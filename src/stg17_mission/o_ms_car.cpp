@@ -275,7 +275,9 @@ void Stg17CarSetup(Task* task) {
     if (SetObjectCullFarSet(task)) return;
     auto* w = static_cast<Stg17CarWork*>(MEM_CALLOC(1, sizeof(Stg17CarWork)));
     if (!w) {
-        GameLogWarn("stg17: a parked car without its work record stays inert");
+        static bool logged1 = false; // logged once
+        if (!logged1) GameLogWarn("stg17: a parked car without its work record stays inert");
+        logged1 = true;
         task->exec = NullRoutine;
         return;
     }

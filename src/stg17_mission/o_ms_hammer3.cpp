@@ -237,7 +237,9 @@ void Stg17Hammer3Create(Task* task) {
     const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
     Task* child = TaskSpawnChild(TASK_DATA1, Stg17Hammer3ColliExec, task);
     if (!child) {
-        GameLogWarn("stg17: a toppling slab without its collision child is gone");
+        static bool logged1 = false; // logged once
+        if (!logged1) GameLogWarn("stg17: a toppling slab without its collision child is gone");
+        logged1 = true;
         task->exec = TaskRelease;
         return;
     }
@@ -279,7 +281,9 @@ void Stg17Hammer3Create(Task* task) {
         LandSet(task, node);
         DynColliAdd(LandSizeClass(radius) | 0x18000001u, node, task);
     } else {
-        GameLogWarn("stg17: no land slot for a toppling slab; it cannot be stood on");
+        static bool logged2 = false; // logged once
+        if (!logged2) GameLogWarn("stg17: no land slot for a toppling slab; it cannot be stood on");
+        logged2 = true;
     }
     if (matrix) Hammer3Place(task, matrix);
 }

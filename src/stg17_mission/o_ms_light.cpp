@@ -56,7 +56,9 @@ bool GLightCreate(Task* task) {
     if (SetObjectCullFarSet(task)) return false;
     auto* rec = static_cast<Stg17LightRecord*>(MEM_CALLOC(1, sizeof(Stg17LightRecord)));
     if (!rec) {
-        GameLogWarn("stg17: a street light without its record stays dark");
+        static bool logged1 = false; // logged once
+        if (!logged1) GameLogWarn("stg17: a street light without its record stays dark");
+        logged1 = true;
         task->exec = NullRoutine;
         return false;
     }

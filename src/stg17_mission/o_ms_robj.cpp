@@ -100,11 +100,6 @@ void DisplayS(Task* task);
 void DisplayL(Task* task);
 void DisplayBR(Task* task);
 void DisplayCH(Task* task);
-void UpdateB(Task* task, TaskData1* d, const RoadObjRecord* r);
-void UpdateC(Task* task, TaskData1* d, const RoadObjRecord* r);
-void UpdateD(Task* task, TaskData1* d, const RoadObjRecord* r);
-void UpdateE(Task* task, TaskData1* d, const RoadObjRecord* r);
-void UpdateF(Task* task, TaskData1* d, const RoadObjRecord* r);
 
 const RoadObjRecord kRobj[21] = {
     {0x01, &g_robjTex, &g_node, kCurve, 7, DisplayS, nullptr, nullptr, 0, 0},
@@ -112,19 +107,19 @@ const RoadObjRecord kRobj[21] = {
     {0x01, &g_robjTex, &g_node, kCurveMirror, 7, DisplayS, nullptr, nullptr, 0, 0},
     {0x01, &g_robjTex, &g_node, kCurve, 7, DisplayS, nullptr, nullptr, 0, 0},
     {0x01, &g_robjTex, &g_node, nullptr, 0, DisplayP, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, &kPost15, 1, DisplayS, UpdateB, nullptr, 0, 0},
-    {0x00, &g_robjTex, &g_node, &kPost15, 1, DisplayS, UpdateB, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, &kBoard, 1, DisplayL, UpdateC, &kBreak12, 1, 0},
-    {0x01, &g_robjTex, &g_node, &kBoardSmall, 1, DisplayL, UpdateC, &kBreak6, 1, 0},
-    {0x0D, &g_robjTex, &g_node, &kBin, 1, DisplayBR, UpdateD, &kBreak1, 1, 0},
+    {0x01, &g_robjTex, &g_node, &kPost15, 1, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
+    {0x00, &g_robjTex, &g_node, &kPost15, 1, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_node, &kBoard, 1, DisplayL, RoadObjUpdateC, &kBreak12, 1, 0},
+    {0x01, &g_robjTex, &g_node, &kBoardSmall, 1, DisplayL, RoadObjUpdateC, &kBreak6, 1, 0},
+    {0x0D, &g_robjTex, &g_node, &kBin, 1, DisplayBR, RoadObjUpdateD, &kBreak1, 1, 0},
     {0x01, &g_robjTex, &g_tallNode, &kPost35, 1, DisplayP, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, &kPostLow, 1, DisplayBR, UpdateD, &kBreak5, 1, 0},
-    {0x09, &g_robjTex, &g_node, &kBox9, 1, DisplayBR, UpdateC, &kBreak4, 1, 0},
-    {0x09, &g_robjTex, &g_node, &kBox9, 1, DisplayBR, UpdateC, &kBreak4, 1, 0},
-    {0x11, &g_robjTex, &g_node, &kRail, 1, DisplayL, UpdateD, &kBreakNoStub, 1, 0},
-    {0x01, &g_robjTex, &g_node, &kPost25, 1, DisplayS, UpdateB, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, &kPost25, 1, DisplayS, UpdateB, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_node, nullptr, 0, DisplayS, UpdateB, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_node, &kPostLow, 1, DisplayBR, RoadObjUpdateD, &kBreak5, 1, 0},
+    {0x09, &g_robjTex, &g_node, &kBox9, 1, DisplayBR, RoadObjUpdateC, &kBreak4, 1, 0},
+    {0x09, &g_robjTex, &g_node, &kBox9, 1, DisplayBR, RoadObjUpdateC, &kBreak4, 1, 0},
+    {0x11, &g_robjTex, &g_node, &kRail, 1, DisplayL, RoadObjUpdateD, &kBreakNoStub, 1, 0},
+    {0x01, &g_robjTex, &g_node, &kPost25, 1, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_node, &kPost25, 1, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
+    {0x01, &g_robjTex, &g_node, nullptr, 0, DisplayS, RoadObjUpdateB, nullptr, 0, 0},
     {0x01, &g_robjTex, &g_node, nullptr, 0, DisplayP, nullptr, nullptr, 0, 0},
     {0x01, &g_robjTex, &g_node, nullptr, 0, DisplayP2, nullptr, nullptr, 0, 0},
     {0x01, &g_robjTex, &g_node, &kPost25, 1, DisplayP, nullptr, nullptr, 0, 0},
@@ -135,11 +130,11 @@ const RoadObjChildRow kPoleChildren[1] = {{{6.8f, 59.0f, 0.0f}, {0.0f, 0.0f, 0.0
 const RoadObjRecord kPole[3] = {
     {0x01, &g_robjTex, &g_tallNode, kGantry0, 4, DisplayP, nullptr, nullptr, 0, 0},
     {0x01, &g_robjTex, &g_tallNode, kGantry1, 5, DisplayP, nullptr, nullptr, 0, 0},
-    {0x01, &g_robjTex, &g_tallNode, kGantry2, 3, DisplayP, UpdateF, kPoleChildren, 1, 0},
+    {0x01, &g_robjTex, &g_tallNode, kGantry2, 3, DisplayP, RoadObjUpdateF, kPoleChildren, 1, 0},
 };
 
 const RoadObjRecord kPoleLamp[1] = {
-    {0x01, &g_robjTex, &g_node, &kLampBox, 1, DisplayCH, UpdateE, &kBreakLamp, 1, 0},
+    {0x01, &g_robjTex, &g_node, &kLampBox, 1, DisplayCH, RoadObjUpdateE, &kBreakLamp, 1, 0},
 };
 
 // ---- the three borrowed task words ----
@@ -203,7 +198,7 @@ void Broken(Task* task, TaskData1* d, const RoadObjRecord* r, char kind) {
         if (!(d->index & ROBJ_DONE)) {
             if (d->index & ROBJ_HIT) {
                 ScoreAdd(ROBJ_POINTS);
-                SeStart(8, nullptr, 0, 0);
+                if (!(kind == 'C' && (r->spare & ROBJ_ARENA))) SeStart(8, nullptr, 0, 0);
                 if (kind == 'D' && (r->flags & ROBJ_F_EXTRA)) SeStart(10, nullptr, 0, 0);
                 if (kind == 'E') SeStart(11, nullptr, 0, 0);
             }
@@ -249,7 +244,9 @@ void Broken(Task* task, TaskData1* d, const RoadObjRecord* r, char kind) {
     SetObjectRetireNoRespawn(task);
 }
 
-void UpdateB(Task* task, TaskData1* d, const RoadObjRecord*) {
+} // namespace
+
+void RoadObjUpdateB(Task* task, TaskData1* d, const RoadObjRecord*) {
     if (d->index == 0) {
         if (AttackHit(task)) {
             d->index = 1;
@@ -281,13 +278,15 @@ void UpdateB(Task* task, TaskData1* d, const RoadObjRecord*) {
     Enlist(task);
 }
 
+namespace {
 void HitPartOnTop(Task* task, const TaskData1* d, const RoadObjRecord* r) {
     if (task->child) return;
     const KZS_VECTOR at = {d->pos.x, d->pos.y + ModelRadius(r), d->pos.z};
     HitPartCreateDual(task, &at);
 }
+} // namespace
 
-void UpdateC(Task* task, TaskData1* d, const RoadObjRecord* r) {
+void RoadObjUpdateC(Task* task, TaskData1* d, const RoadObjRecord* r) {
     if (d->index == 0) {
         HitPartOnTop(task, d, r);
         Enlist(task);
@@ -298,9 +297,9 @@ void UpdateC(Task* task, TaskData1* d, const RoadObjRecord* r) {
     if (d->timer < 8) Enlist(task);
 }
 
-void UpdateD(Task* task, TaskData1* d, const RoadObjRecord* r) {
+void RoadObjUpdateD(Task* task, TaskData1* d, const RoadObjRecord* r) {
     if (d->index == 0) {
-        if (AttackHit(task)) d->index |= ROBJ_HIT;
+        if (AttackHit(task) || ((r->spare & ROBJ_ARENA) && (d->status & 0x4))) d->index |= ROBJ_HIT;
         if (d->index == 0) {
             Enlist(task);
             return;
@@ -311,7 +310,7 @@ void UpdateD(Task* task, TaskData1* d, const RoadObjRecord* r) {
     if (d->timer < 8) Enlist(task);
 }
 
-void UpdateE(Task* task, TaskData1* d, const RoadObjRecord* r) {
+void RoadObjUpdateE(Task* task, TaskData1* d, const RoadObjRecord* r) {
     if (d->index == 0) {
         const TaskData1* pole = task->parent ? task->parent->data1 : nullptr;
         if (pole && d->byte3 < 8 && (pole->index & (1u << d->byte3))) {
@@ -327,7 +326,7 @@ void UpdateE(Task* task, TaskData1* d, const RoadObjRecord* r) {
     if (d->timer < 8) Enlist(task);
 }
 
-void UpdateF(Task* task, TaskData1* d, const RoadObjRecord* r) {
+void RoadObjUpdateF(Task* task, TaskData1* d, const RoadObjRecord* r) {
     if (!task->child) {
         const auto* rows = static_cast<const RoadObjChildRow*>(r->breakRecord);
         KZS_MATRIX m = kzUnitMatrix;
@@ -347,6 +346,7 @@ void UpdateF(Task* task, TaskData1* d, const RoadObjRecord* r) {
     Enlist(task);
 }
 
+namespace {
 // ---- displays ----
 bool Place(Task* task, const RoadObjRecord* r, KZS_ANGLE extraY) {
     const TaskData1* d = task->data1;
@@ -474,13 +474,14 @@ void DisplayCH(Task* task) {
     kzPopMatrix();
 }
 
-void Create(Task* task, const RoadObjTable* table) {
-    if (!task->data1) return;
+} // namespace
+
+void RoadObjCreateFrom(Task* task, const RoadObjTable* table) {
+    if (!task->data1 || !table) return;
     if (SetObjectCullFarSet(task)) return;
     task->exec = DecoObjExec;
     Setup(task, table);
 }
-} // namespace
 
 const RoadObjTable Stg17RoadObjTable = {kRobj, 21};
 const RoadObjTable Stg17PoleObjTable = {kPole, 3};
@@ -509,11 +510,11 @@ f32 RoadObjLean(const Task* task) {
 }
 
 void Stg17RoadObjCreate(Task* task) {
-    Create(task, &Stg17RoadObjTable);
+    RoadObjCreateFrom(task, &Stg17RoadObjTable);
 }
 
 void Stg17PoleObjCreate(Task* task) {
-    Create(task, &Stg17PoleObjTable);
+    RoadObjCreateFrom(task, &Stg17PoleObjTable);
 }
 
 void Stg17PoleLampCreate(Task* task) {

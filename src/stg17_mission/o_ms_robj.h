@@ -84,6 +84,19 @@ extern const RoadObjTable Stg17PoleLampTable;
 inline constexpr s32 ROBJ_POINTS = 20;
 inline constexpr s32 ROBJ_PAPER_SHEETS = 8;
 
+// The record's spare word: ROBJ_ARENA marks the street arena's chunk-model twins (their C break
+// is silent, their D break also takes the status hit bit).
+enum : u32 { ROBJ_ARENA = 0x1 };
+
+// The updates of the catalogues (B lean, C break through a hittable part, D break by attack, E
+// the pole lamp, F the pole that carries lamps).
+void RoadObjUpdateB(Task* task, TaskData1* d, const RoadObjRecord* r);
+void RoadObjUpdateC(Task* task, TaskData1* d, const RoadObjRecord* r);
+void RoadObjUpdateD(Task* task, TaskData1* d, const RoadObjRecord* r);
+void RoadObjUpdateE(Task* task, TaskData1* d, const RoadObjRecord* r);
+void RoadObjUpdateF(Task* task, TaskData1* d, const RoadObjRecord* r);
+// The creation of a road object of a catalogue: the cull test, DecoObjExec and the set-up.
+void RoadObjCreateFrom(Task* task, const RoadObjTable* table);
 void Stg17RoadObjCreate(Task* task);
 void Stg17PoleObjCreate(Task* task);
 void Stg17PoleLampCreate(Task* task);

@@ -130,7 +130,9 @@ void Create(Task* task, bool second) {
     if (SetObjectCullFarSet(task)) return;
     auto* w = static_cast<ShakeLaneWork*>(MEM_CALLOC(1, sizeof(ShakeLaneWork)));
     if (!w) {
-        GameLogWarn("stg17: a road slab without its work record stays inert");
+        static bool logged1 = false; // logged once
+        if (!logged1) GameLogWarn("stg17: a road slab without its work record stays inert");
+        logged1 = true;
         task->exec = NullRoutine;
         return;
     }
@@ -389,7 +391,9 @@ void Stg17ShakeColumnCreate(Task* task) {
     if (!ShakeColumnTable) {
         ShakeColumnTable = static_cast<Task**>(MEM_CALLOC(SHAKE_COLUMN_SLOTS, sizeof(Task*)));
         if (!ShakeColumnTable) {
-            GameLogWarn("stg17: no shake column table; the column binds no slab");
+            static bool logged2 = false; // logged once
+            if (!logged2) GameLogWarn("stg17: no shake column table; the column binds no slab");
+            logged2 = true;
             return;
         }
     }

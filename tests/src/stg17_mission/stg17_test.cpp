@@ -30,6 +30,7 @@
 #include "src/stg17_mission/o_ms_hammer3.h"
 #include "src/stg17_mission/o_ms_light.h"
 #include "src/stg17_mission/o_ms_sign.h"
+#include "src/stg17_mission/o_vq_robj.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg17_mission/o_ms_shakelane.h"
 #include "src/stg17_mission/stg17.h"
@@ -282,7 +283,7 @@ TEST_F(Stage17Slabs, VariantsTiltSeesawTrembleFadeAndAnEmptySlotIsInert) {
         EXPECT_EQ(ShakeLaneWorkOf(lone)->shakeOffset, 0.0f);
         if (Task* t = Placed(7); t && t->data1->action == SLANE_FADING) {
             const f32 now = ShakeLaneWorkOf(t)->fade;
-            if (lastFade >= 0.0f) EXPECT_NEAR(lastFade - now, 1.0f / 70.0f, 1e-5f);
+            if (lastFade >= 0.0f) { EXPECT_NEAR(lastFade - now, 1.0f / 70.0f, 1e-5f); }
             lastFade = now;
             fadeFrames++;
         }
@@ -466,7 +467,7 @@ TEST_F(Stage17Cars, TypesCalmFramesOffScreenAndPushOut) {
         const s32 score = Score;
         Shoot(taxi);
         EXPECT_EQ(taxi->exec == Stg17CarExec, !c.crashes) << (int)c.age;
-        if (c.flags & CARMS_UNSEEN) EXPECT_NE(taxi->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+        if (c.flags & CARMS_UNSEEN) { EXPECT_NE(taxi->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u); }
         EXPECT_EQ(Score, score); // no player drove into it
     }
     EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
@@ -562,7 +563,7 @@ TEST_F(Stage17Fixtures, BarrelBurstsOnceIntoAHeapAndPressAndLightsKeepTheirRules
     while (heap->data1->action == 0 && growing < 40) {
         Frame();
         const f32 h = Stg17SandHeight(heap);
-        if (heap->data1->action == 0 && heap->data1->timer >= 3) EXPECT_NEAR(h - last, 0.3f, 1e-4f);
+        if (heap->data1->action == 0 && heap->data1->timer >= 3) { EXPECT_NEAR(h - last, 0.3f, 1e-4f); }
         last = h;
         growing++;
     }
@@ -630,5 +631,30 @@ TEST(Stage17Signs, FaceFollowsRotationXModThree) {
         EXPECT_EQ(list[2] & 0xC000, 0xC000); // its other bits kept
     }
     Stg17SignModel.polygonChunks = kept;
+}
+} // namespace
+
+namespace {
+// The street arena's twins: ten records without collision; the D bin breaks on the status hit
+// bit alone and stays as a stub; the C record breaks silently through its hittable part.
+TEST_F(Stage17Scenario, ArenaRoadObjectsBreakOnTheStatusHitBit) {
+    ASSERT_TRUE(Play());
+    EXPECT_EQ(VqRoadObjTable.count, 10u);
+    Task* bin = TaskNewLinked(2, VqRoadObjCreate, "ROBJ");
+    ASSERT_NE(bin, nullptr);
+    bin->data1 = TaskData1New();
+    ASSERT_NE(bin->data1, nullptr);
+    bin->data1->pos = {0.0f, kGround, 100.0f};
+    bin->data1->scale.x = 0.0f; // record 0: D'
+    Frame();
+    ASSERT_EQ(bin->exec, DecoObjExec);
+    EXPECT_EQ(bin->data1->colli, nullptr);
+    const s32 score = Score;
+    bin->data1->status |= 0x4;
+    for (int f = 0; f < 12; f++)
+        Frame();
+    EXPECT_EQ(bin->data1->index, ROBJ_HIT | ROBJ_DONE | ROBJ_STUB);
+    EXPECT_EQ(Score - score, ROBJ_POINTS);
+    TaskRelease(bin);
 }
 } // namespace
