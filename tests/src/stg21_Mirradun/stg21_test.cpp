@@ -82,6 +82,34 @@ TEST(Stage21Helpers, QuakeStrengthTurnAndTintedCopy) {
     EXPECT_EQ(DaiCountOf(8.0f), 1);
 }
 
+TEST(Stage21Helpers, TheDynamiteRegistryHoldsEightyDistinctSticks) {
+    static SetFileEntry entries[DYNAMITE_MAX + 1];
+    static SetStatus statuses[DYNAMITE_MAX + 1];
+    static TaskData1 data[DYNAMITE_MAX + 1];
+    static Task tasks[DYNAMITE_MAX + 1];
+    for (int i = 0; i <= DYNAMITE_MAX; i++) {
+        statuses[i].entry = &entries[i];
+        data[i].ang[0] = 0x0103; // group 3 (the low byte)
+        tasks[i].setStatus = &statuses[i];
+        tasks[i].data1 = &data[i];
+    }
+    DynamiteTableReset();
+    EXPECT_EQ(DynamiteCountGroup(3), 0); // before the table is set up
+    for (int i = 0; i <= DYNAMITE_MAX; i++) DynamiteRegister(&tasks[i]);
+    EXPECT_EQ(DynamiteCountGroup(3), DYNAMITE_MAX); // the 81st stays out
+    DynamiteUnregister(&tasks[0]);
+    DynamiteRegister(&tasks[1]); // already in: not added twice
+    EXPECT_EQ(DynamiteCountGroup(3), DYNAMITE_MAX - 1);
+    DynamiteRegister(&tasks[DYNAMITE_MAX]); // the freed slot takes it now
+    EXPECT_EQ(DynamiteCountGroup(3), DYNAMITE_MAX);
+    Task loose{};
+    loose.data1 = &data[0];
+    DynamiteUnregister(&tasks[1]);
+    DynamiteRegister(&loose); // no SET record: never registered
+    EXPECT_EQ(DynamiteCountGroup(3), DYNAMITE_MAX - 1);
+    DynamiteTableReset();
+}
+
 constexpr f32 G = -20.0f; // the synthetic stage's floor
 
 Task* Placed(u16 type, s32 n = 0) {
@@ -205,7 +233,8 @@ TEST_F(Stage21Scenario, FootingsBobBelowTheirRestAndATurntableTurnsItsRecord) {
     // A footing swinging 40 along +z and bobbing 20; a still turntable; one turning 256 a frame.
     stage.setObjects = {{0, {0x4040, 0, 0}, {-200.0f, G + 60.0f, 0.0f}, {0, 20.0f, 40.0f}, "ASHIBA"},
                         {0, {0, 0, 0}, {200.0f, G, 0.0f}, {0, 0, 0}, "KAITEN"},
-                        {0, {256, 0, 0}, {0.0f, G, 200.0f}, {0, 0, 0}, "KAITEN"}};
+                        {0, {256, 0, 0}, {0.0f, G, 200.0f}, {0, 0, 0}, "KAITEN"},
+                        {0, {0, 0, 0}, {200.0f, G, 200.0f}, {0, 0, -7.0f}, "DAI"}};
     Play();
     Task* footing = Placed(stg21::TYPE_ASHIBA);
     Task* still = Placed(stg21::TYPE_KAITEN, 0);
@@ -247,6 +276,31 @@ TEST_F(Stage21Scenario, FootingsBobBelowTheirRestAndATurntableTurnsItsRecord) {
     const f32 s = std::sin(256 * 3.14159265f / 32768.0f), c = std::cos(256 * 3.14159265f / 32768.0f);
     EXPECT_NEAR(carry[0].move.x, dx * c + dz * s - dx, 0.05f);
     EXPECT_NEAR(carry[0].move.z, dz * c - dx * s - dz, 0.05f);
+
+    // Eight crates: only crates 0-3 have room in the user byte; a broken crate 6 is not kept
+    // (and shifts nothing past bit 7).
+    Task* tall = Placed(stg21::TYPE_DAI);
+    ASSERT_NE(tall, nullptr);
+    ASSERT_EQ(DaiCrateCount(tall), 8);
+    for (Task* t : Children(DaiCrate(tall, 6), Stg21DaiTargetExec)) Hit(t);
+    ASSERT_GE(Until(5, [&] { return DaiCrateBroken(DaiCrate(tall, 6)); }), 0);
+    Frame();
+    EXPECT_EQ(tall->setStatus->userByte, 0);
+
+    // The quake: power / distance, kept while a stronger shake runs.
+    CameraScreen& cs = CameraScreens[0];
+    cs.shakeCount = 0;
+    const KZS_VECTOR at = {p->pos.x, p->pos.y, p->pos.z + 50.0f};
+    ExplosionQuake(&at, 100.0f);
+    EXPECT_EQ(cs.shakeState, 1);
+    EXPECT_EQ(cs.shakeCount, 3);
+    EXPECT_FLOAT_EQ(cs.shakeAmp, 2.0f);
+    ExplosionQuake(&at, 50.0f);
+    EXPECT_FLOAT_EQ(cs.shakeAmp, 2.0f);
+    ExplosionQuake(&at, 200.0f);
+    EXPECT_FLOAT_EQ(cs.shakeAmp, 4.0f);
+    ExplosionQuake(&p->pos, 30.0f); // within 1: the whole power
+    EXPECT_FLOAT_EQ(cs.shakeAmp, 30.0f);
     End();
 }
 

@@ -204,6 +204,24 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
     Frame();
     EXPECT_NE(drum->data1->timer, turn);
     EXPECT_EQ(drum->data1->kind, DRUM_KIND);
+    // Player 1 standing level on a drum stops it; tilted, it settles toward the nearest quarter
+    // turn by 1/33 a frame.
+    TaskData1* p = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(pw, nullptr);
+    p->status |= 1;
+    p->ang[0] = p->ang[2] = 0;
+    pw->carrier = drum;
+    drum->data1->timer = 0x1000;
+    drum->exec(drum);
+    EXPECT_EQ(drum->data1->timer, 0x1000);
+    p->ang[0] = 100;
+    drum->exec(drum);
+    EXPECT_LT(drum->data1->timer, 0x1000);
+    EXPECT_GT(drum->data1->timer, 0x1000 - 0x1000 / 30);
+    drum->data1->timer = 0x3000;
+    drum->exec(drum);
+    EXPECT_GT(drum->data1->timer, 0x3000);
     End();
 }
 
