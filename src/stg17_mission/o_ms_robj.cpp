@@ -154,9 +154,11 @@ KZS_MATRIX* Matrix(const Task* task) {
     return SlotAs<KZS_MATRIX*>(task->work64);
 }
 
+// The street's records carry mesh models, the arena twins' chunk models.
 f32 ModelRadius(const RoadObjRecord* r) {
-    const auto* m = r && r->node ? static_cast<const KZS_MESH_MODEL*>(r->node->model) : nullptr;
-    return m ? m->radius : 0.0f;
+    if (!r || !r->node || !r->node->model) return 0.0f;
+    if (r->spare & ROBJ_ARENA) return static_cast<const KZS_CHUNK_MODEL*>(r->node->model)->radius;
+    return static_cast<const KZS_MESH_MODEL*>(r->node->model)->radius;
 }
 
 void Enlist(Task* task) {
