@@ -748,7 +748,11 @@ void GameShutdown() {
     }
     kzTextureSlots = nullptr;
     kzTextureSurfaces = nullptr;
+    // The stack lived in a freed buffer: no push or pop may reach it until the next start-up.
     kzMatrixStack.storage = nullptr;
+    kzMatrixStack.base = nullptr;
+    kzMatrixStack.current = nullptr;
+    kzMatrixStack.limit = nullptr;
 }
 
 void NonPlayModeSetup() {

@@ -617,6 +617,7 @@ TEST_F(Stage17Fixtures, BarrelBurstsOnceIntoAHeapAndPressAndLightsKeepTheirRules
 }
 
 TEST(Stage17Signs, FaceFollowsRotationXModThree) {
+    kzInitMatrixStack();
     u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
     void* kept = Stg17SignModel.polygonChunks;
     Stg17SignModel.polygonChunks = list;
