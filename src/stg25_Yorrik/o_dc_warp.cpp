@@ -85,7 +85,7 @@ s32 WarpCounter(const Task* task) {
     return (s32)task->spare;
 }
 
-void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)(), bool dust) {
+void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)(), bool dust, bool camera) {
     s32& c = Counter(task);
     if (c == 0 && ComObjCull(task)) return;
     TaskData1* d = task->data1;
@@ -99,7 +99,7 @@ void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)(), bool dust) 
         if (c == WARP_ARRIVAL && PlayerData1Tbl[0]) {
             TaskData1* p = PlayerData1Tbl[0];
             PlayerSetPosition(0, d->scale.x, d->scale.y, d->scale.z);
-            CameraWarpToPoint(0, &d->scale);
+            if (camera) CameraWarpToPoint(0, &d->scale);
             PlayerRequest(0, 15, 0);
             const KZS_ANGLE heading = (KZS_ANGLE)(u16)(0x4000 - (u16)d->timer);
             p->ang[0] = 0;

@@ -19,5 +19,6 @@ s32 WarpCounter(const Task* task);
 // The warp sequence of both kinds: the cull while idle, the fade, the arrival and the end; an
 // idle hole starts when touched by a player while entry() holds for player 1. On arrival
 // arrive() (may be null) runs once more for the kind. Without dust (stage 26's invisible warp
-// zones) no puffs are made at either end.
-void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)(), bool dust = true);
+// zones) no puffs are made at either end; without camera (stage 28's warp) screen 0's camera
+// stays where it is and follows the player as usual.
+void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)(), bool dust = true, bool camera = true);

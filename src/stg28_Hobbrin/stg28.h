@@ -24,6 +24,7 @@ enum : u16 {
     TYPE_KEYDOOR = 69,
     TYPE_SANDGLASS = 70,
     TYPE_DOOR = 71,
+    TYPE_WARP = 85,
     TYPE_COUNT = 95,
 };
 } // namespace stg28

@@ -30,6 +30,11 @@
 #include "src/stg28_Hobbrin/o_pc_key.h"
 #include "src/stg28_Hobbrin/o_pc_keydoor.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
+#include "src/stg28_Hobbrin/o_pc_warp.h"
+#include "src/stg25_Yorrik/o_dc_warp.h"
+#include "src/stage_play.h"
+#include "src/screen_fade.h"
+#include "src/stagelight.h"
 #include "src/stg28_Hobbrin/stg28.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
@@ -354,6 +359,43 @@ TEST_F(Stage28Scenario, FireBurnersTakeTheirSizesAndHumPointsAndTheirFlamesHurtW
                         return PlayerData1Tbl[0]->colli && (PlayerData1Tbl[0]->colli->flags & COLLI_DAMAGED);
                     }),
               0);
+}
+
+TEST_F(Stage28Scenario, TheWarpZoneStopsPlayMovesPlayerOneOnFrame75AndResumesAt116) {
+    // Rotation z 0: player 1 arrives facing 0x4000.
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 10.0f, -200.0f}, {50.0f, G, 400.0f}, "WARP"}};
+    Play();
+    Task* zone = Placed(stg28::TYPE_WARP);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->exec, Stage28WarpExec);
+    ASSERT_NE(zone->data1->colli, nullptr);
+    const ColliShape& box = zone->data1->colli->shapes[0];
+    EXPECT_EQ(box.form, COLLI_FORM_BOX);
+    EXPECT_EQ(box.attr, 0x2000u);
+    EXPECT_FLOAT_EQ(box.centre.y, -10.0f);
+    EXPECT_FLOAT_EQ(box.a, 25.0f);
+    EXPECT_FLOAT_EQ(box.c, 25.0f);
+    StageLightPlayer[0] = StageLightPlayer[1] = StageLightPlayerDefault + 1;
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerSetPosition(0, 0.0f, G, -200.0f);
+                        return WarpCounter(zone) > 0;
+                    }),
+              0);
+    EXPECT_EQ(PlayEnded, 1);
+    EXPECT_EQ(InPlayFlag, 0);
+    ASSERT_GE(Until(80, [&] { return WarpCounter(zone) >= WARP_ARRIVAL; }), 0);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, 50.0f, 0.01f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, 400.0f, 0.01f);
+    EXPECT_EQ((u16)PlayerData1Tbl[0]->ang[1], 0x4000);
+    EXPECT_EQ(ScreenFadeColor, 0xFF000000u);
+    EXPECT_EQ(StageLightPlayer[0], StageLightPlayerDefault);
+    EXPECT_EQ(StageLightPlayer[1], StageLightPlayerDefault);
+    // Far from the zone now, it still counts to the end and is not culled.
+    ASSERT_GE(Until(45, [&] { return WarpCounter(zone) == 0; }), 0);
+    EXPECT_EQ(Placed(stg28::TYPE_WARP), zone);
+    EXPECT_EQ(InPlayFlag, 1);
+    EXPECT_EQ(PlayEnded, 0);
 }
 
 } // namespace
