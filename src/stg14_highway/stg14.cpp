@@ -77,6 +77,8 @@
 #include "src/stg14_highway/o_rh_palisk.h"
 #include "src/stg14_highway/o_rh_plain.h"
 #include "src/stg14_highway/o_rh_roadobj.h"
+#include "src/stg14_highway/o_rh_light.h"
+#include "src/stg14_highway/o_rh_rblock_rail.h"
 #include "src/stg14_highway/o_rh_scenery.h"
 #include "src/stg14_highway/o_rh_hammer.h"
 #include "src/stg14_highway/o_rh_hammer2.h"
@@ -97,10 +99,6 @@ constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
 constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
 constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
 constexpr u16 OWN = SET_CLIP_DISTANCE;
-
-// The furniture, lights and scenery of the highway whose objects are not built yet hold their
-// rows with the plain distance cull.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
@@ -174,7 +172,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, OWN, 1000000.0f, Stg14ForkedCreate, "FORKED"},                  // 68
     {D1, 2, OWN, 640000.0f, RoadBlockCreate, "RBLK"},                     // 69
     {D1, 2, OWN, 1440000.0f, Stg14RoadObjCreate, "ROBJ"},                    // 70
-    {D1, 2, OWN, 1000000.0f, LATER, "GLIGHT"},                  // 71
+    {D1, 2, OWN, 1000000.0f, GlowLightCreate, "GLIGHT"},        // 71
     {D1, 2, OWN, 4000000.0f, AirshipCreate, "AIRSHIP"},                 // 72
     {D1, 2, OWN, 6250000.0f, PaliskCreate, "PALISK"},                  // 73
     {D1, 2, OWN, 1000000.0f, Stg14RLightCreate, "RLIGHT"},                  // 74
@@ -190,7 +188,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, OWN, 640000.0f, Stg14RoadObjCreate, "ROBJ_M"},                   // 84
     {D1, 2, 0, 0.0f, Stg14ShakeTriggerCreate, "SCOL"},               // 85
     {D1W56, 2, OWN, 1000000.0f, Stg14ShakeLaneCreate, "SLANE"},      // 86
-    {D1, 2, OWN, 640000.0f, LATER, "RBR"},                      // 87
+    {D1, 2, OWN, 640000.0f, RailBlockCreate, "RBR"},            // 87
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},         // 88
     {D1, 2, OWN, 7840000.0f, GustSoundCreate, "SE_TOPPU"},      // 89
     {D1W64, 2, OWN, 160000.0f, Stg14PictureCreate, "PIC"},      // 90

@@ -23,7 +23,10 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg13_brisvale/o_ironbar.h"
+#include "src/path.h"
 #include "src/stg14_highway/o_rh_hammer.h"
+#include "src/stg14_highway/o_rh_light.h"
+#include "src/stg14_highway/o_rh_rblock_rail.h"
 #include "src/stg14_highway/o_rh_palisk.h"
 #include "src/stg14_highway/o_rh_roadobj.h"
 #include "src/stg14_highway/o_rh_shakelane.h"
@@ -271,6 +274,8 @@ class Stage14Machines : public StageSessionTest {
             {0, {0, 0, 0}, {-250.0f, -20.0f, 300.0f}, {10.0f, 10.0f, 2.0f}, "POSTER"},
             {0, {0, 0, 0}, {300.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "TOLLGATE"},
             {0, {0, 0, 0}, {-300.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "FORKED"},
+            {0, {0, 0, 0}, {150.0f, 20.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, "GLIGHT"},
+            {0, {0, -0x8000, 0}, {-150.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "RBR"},  // turned half
         };
     }
 };
@@ -331,6 +336,35 @@ TEST_F(Stage14Machines, PressLiftsItsRiderHammerFollowsTheClockFanTurns) {
     ASSERT_NE(fork, nullptr);
     ASSERT_NE(fork->data1->colli, nullptr);
     EXPECT_EQ(fork->data1->colli->shapeCount, 3);
+    // The street light keeps its distance cull and draws its halo and trail in the third pass.
+    Task* light = Placed("GLIGHT", 0);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->exec, ObjectDeleteOutOfRange);
+    EXPECT_EQ(light->disp3, GlowLightDraw);
+    ASSERT_NE(GlowLightRecordOf(light), nullptr);
+    EXPECT_NE(GlowLightRecordOf(light)->trail[0], nullptr);
+    EXPECT_NE(GlowLightRecordOf(light)->trail[1], nullptr);
+    // The rail block: one box, and the rail template turned half about y at the block, ridden
+    // through its child controller.
+    Task* block = Placed("RBR", 0);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(block->data1->colli, nullptr);
+    EXPECT_EQ(block->data1->colli->shapeCount, 1);
+    const PathData* railPath = RailBlockPathOf(block);
+    ASSERT_NE(railPath, nullptr);
+    ASSERT_EQ(railPath->count, 4);
+    EXPECT_EQ(railPath->form, 1);
+    const struct { f32 z, segLen; } railPoints[4] = {{250.0f, 33.3333f}, {283.3333f, 33.3333f}, {316.6667f, 33.3333f}, {350.0f, 0.0f}};
+    for (int i = 0; i < 4; i++) {
+        const PathPoint1& pt = static_cast<const PathPoint1*>(railPath->points)[i];
+        EXPECT_NEAR(pt.pos.x, -150.25f, 1e-3f) << i;
+        EXPECT_NEAR(pt.pos.y, -0.8f, 1e-3f) << i;
+        EXPECT_NEAR(pt.pos.z, railPoints[i].z, 1e-3f) << i;
+        EXPECT_EQ(pt.segLen, railPoints[i].segLen) << i;
+    }
+    ASSERT_NE(block->child, nullptr);
+    ASSERT_NE(PathCtrlWorkOf(block->child), nullptr);
+    EXPECT_EQ(PathCtrlWorkOf(block->child)->path, railPath);
     // The turning sign's lamp cycle: 287 frames.
     Task* sign = Placed("PALISK", 1);
     ASSERT_NE(sign, nullptr);

@@ -1,0 +1,73 @@
+// The highway's road block with a grind rail (see o_rh_rblock_rail.h).
+#include "src/stg14_highway/o_rh_rblock_rail.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/memmgr.h"
+#include "src/path.h"
+#include "src/set.h"
+#include "src/task.h"
+
+namespace {
+const ColliShape kRailBlock[1] = {{0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 9.0f, 0.0f}, 10.0f, 9.0f, 46.0f, 0, {0, 0, 0}}};
+
+PathPoint1 g_railPoints[4] = {{0, 0, 33.3333f, {0.25f, 19.2f, 50.0f}},
+                              {0, 0, 33.3333f, {0.25f, 19.2f, 16.6667f}},
+                              {0, 0, 33.3333f, {0.25f, 19.2f, -16.6667f}},
+                              {0, 0, 0.0f, {0.25f, 19.2f, -50.0f}}};
+const PathData kRailTemplate = {1, 4, 100.00004f, g_railPoints, PathCtrlInitFeet};
+} // namespace
+
+PathData* RailBlockPathOf(const Task* task) {
+    return task ? SlotAs<PathData*>(task->userWord) : nullptr;
+}
+
+PathData* RailBlockPathBuild(const KZS_VECTOR* p, KZS_ANGLE a) {
+    auto* path = static_cast<PathData*>(MEM_CALLOC(1, sizeof(PathData)));
+    auto* pts = static_cast<PathPoint1*>(MEM_CALLOC((u32)kRailTemplate.count, sizeof(PathPoint1)));
+    if (!path || !pts) {
+        if (path) MEM_FREE(path);
+        if (pts) MEM_FREE(pts);
+        return nullptr;
+    }
+    KZS_MATRIX m = ComObjIdentity;
+    kzTranslate(&m, p->x, p->y, p->z);
+    kzRotateY(&m, a);
+    const auto* tp = static_cast<const PathPoint1*>(kRailTemplate.points);
+    for (s32 i = 0; i < kRailTemplate.count; i++) {
+        pts[i].angX = tp[i].angX;
+        pts[i].angY = tp[i].angY;
+        pts[i].segLen = tp[i].segLen;
+        kzCalcPoint(&m, &pts[i].pos, &tp[i].pos, 0);
+    }
+    *path = {kRailTemplate.form, kRailTemplate.count, kRailTemplate.length, pts, kRailTemplate.control};
+    return path;
+}
+
+void RailBlockCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    task->exec = ObjCullEnlistExec;
+    task->dest = RailBlockFree;
+    ColliAttach(task, kRailBlock, 1, 4);
+    PathData* rail = RailBlockPathBuild(&task->data1->pos, task->data1->ang[1]);
+    if (!rail) return;
+    SlotSet(task->userWord, rail);
+    Task* child = TaskSpawnChild(0, rail->control, task);
+    if (!child) return;
+    auto* work = static_cast<PathCtrlWork*>(MEM_CALLOC(1, sizeof(PathCtrlWork)));
+    if (!work) {
+        TaskRelease(child);
+        return;
+    }
+    work->path = rail;
+    SlotSet(child->work16, work);
+}
+
+void RailBlockFree(Task* task) {
+    PathData* rail = RailBlockPathOf(task);
+    if (!rail) return;
+    if (rail->points) MEM_FREE(rail->points);
+    MEM_FREE(rail);
+    task->userWord = 0;
+}
