@@ -65,6 +65,7 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg28_Hobbrin/o_pc_fire.h"
+#include "src/stg28_Hobbrin/o_pc_hangring.h"
 #include "src/stg28_Hobbrin/o_pc_warp.h"
 #include "src/stg28_Hobbrin/o_pc_ironbar.h"
 #include "src/stg28_Hobbrin/o_pc_key.h"
@@ -87,7 +88,7 @@ constexpr f32 Sq(f32 v) {
     return v * v;
 }
 
-// The stage's objects still to come (sand glasses and their doors, fire burners, ring,
+// The stage's objects still to come (sand glasses and their doors, fire burners,
 // windmill, ship, chimney, scenery and the small animated objects) and the global-light switch
 // hold their places with the distance cull only.
 #define LATER ObjectDeleteOutOfRange
@@ -182,7 +183,7 @@ SetObjListEntry g_objects[] = {
     {F3, 2, 0, 0.0f, LATER, "PYRAMID"},
     {F2, 2, 0x1, Sq(1500.0f), LATER, "SNAKESTATUE"},
     {F2, 2, 0x1, Sq(5000.0f), LATER, "SHIP"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "HANGRING"},
+    {F2, 2, 0x1, Sq(1000.0f), HangRingCreate, "HANGRING"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "SPIDERWEB"}, // 90
     {F2, 2, 0x1, Sq(1000.0f), LATER, "BOARD"},
     {F2, 2, 0x1, Sq(1000.0f), SnakeDish2Create, "SNAKEDISH2"},

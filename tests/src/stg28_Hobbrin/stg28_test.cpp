@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/input.h"
 #include "src/BossCommon/boss_draw.h"
@@ -30,6 +31,7 @@
 #include "src/stg28_Hobbrin/o_pc_key.h"
 #include "src/stg28_Hobbrin/o_pc_keydoor.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
+#include "src/stg28_Hobbrin/o_pc_hangring.h"
 #include "src/stg28_Hobbrin/o_pc_warp.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/stage_play.h"
@@ -396,6 +398,42 @@ TEST_F(Stage28Scenario, TheWarpZoneStopsPlayMovesPlayerOneOnFrame75AndResumesAt1
     EXPECT_EQ(Placed(stg28::TYPE_WARP), zone);
     EXPECT_EQ(InPlayFlag, 1);
     EXPECT_EQ(PlayEnded, 0);
+}
+
+TEST_F(Stage28Scenario, HangingRingsTurnByTheirSpeedAndStretchTheirAxleWithSpokesFollowing) {
+    // p1 = 38 moves each end out by 19; p3 = 1 turns 256 a frame, p3 = -0.5 turns back 128.
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 100.0f, 200.0f}, {38.0f, 0, 1.0f}, "HANGRING"},
+                        {0, {0, 0, 0}, {0.0f, G + 100.0f, -200.0f}, {0, 0, -0.5f}, "HANGRING"}};
+    Play();
+    Task* rings[2] = {Placed(89, 0), Placed(89, 1)};
+    ASSERT_TRUE(rings[0] && rings[1]);
+    const ColliInfo* c = rings[0]->data1->colli;
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->shapeCount, 4);
+    EXPECT_FLOAT_EQ(c->shapes[0].centre.x, 60.0f);
+    EXPECT_FLOAT_EQ(c->shapes[0].b, 38.0f);
+    EXPECT_FLOAT_EQ(c->shapes[1].centre.x, -60.0f);
+    EXPECT_FLOAT_EQ(c->shapes[2].centre.x, 108.0f);
+    EXPECT_FLOAT_EQ(c->shapes[3].centre.x, -108.0f);
+    EXPECT_EQ(c->shapes[0].attr, 0x200u);
+    std::vector<Task*> spokes;
+    if (Task* t = rings[0]->child) do {
+            if (t->exec == HangRingSpokeExec) spokes.push_back(t);
+            t = t->next;
+        } while (t && t != rings[0]->child && spokes.size() < 10);
+    ASSERT_EQ(spokes.size(), 6u);
+    const KZS_ANGLE start[2] = {rings[0]->data1->ang[0], rings[1]->data1->ang[0]};
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ((s16)(rings[0]->data1->ang[0] - start[0]), 2560);
+    EXPECT_EQ((s16)(rings[1]->data1->ang[0] - start[1]), -1280);
+    // The spoke without a roll offset turns with the wheel about x alone.
+    Task* first = nullptr;
+    for (Task* t : spokes)
+        if (t->spare == 0) first = t;
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR((s16)(first->data1->ang[0] - rings[0]->data1->ang[0]), 0, 256 + 2);
+    EXPECT_EQ(first->data1->pos.z, 200.0f);
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+// The hanging ring (see o_pc_hangring.h).
+#include "src/stg28_Hobbrin/o_pc_hangring.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/c_colli.h"
+#include "src/task.h"
+#include "src/uvanim.h"
+
+namespace {
+constexpr u32 kOrderYZX = COLLI_ATTR_ORDER_YZX;
+constexpr KZS_ANGLE kRolls[6] = {0, 6553, 13106, 19659, 26212, 32765};
+const ColliShape kSpokeShapes[2] = {
+    {0, COLLI_FORM_SEGMENT, 0, 0, kOrderYZX, {20.1849f, 0.0f, 0.0f}, 2.1115f, 7.1774f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SEGMENT, 0, 0, kOrderYZX, {-20.1849f, 0.0f, 0.0f}, 2.1115f, 7.1774f, 0.0f, 0, {0, 0, 0}},
+};
+
+// The end blocks, the wheel halves and the axle are stage data still to come: empty models draw
+// nothing.
+KZS_CHUNK_MODEL g_end = {};
+KZS_CHUNK_MODEL g_half = {};
+KZS_CHUNK_MODEL g_axle = {};
+KZS_TEXTURE_NAME g_frameNames[1] = {{"pc_hangring_frame", 0, nullptr}};
+KZS_TEXTURE_LIST g_frameTex = {g_frameNames, 1};
+KZS_TEXTURE_NAME g_wheelNames[1] = {{"pc_hangring_wheel", 0, nullptr}};
+KZS_TEXTURE_LIST g_wheelTex = {g_wheelNames, 1};
+KZS_TEXTURE_NAME g_axleNames[1] = {{"pc_hangring_axle", 0, nullptr}};
+KZS_TEXTURE_LIST g_axleTex = {g_axleNames, 1};
+
+// The model at x along the axle, and again turned half round about y (the opposite side).
+void DrawPair(KZS_CHUNK_MODEL* model, f32 x, f32 stretch) {
+    const KZS_VECTOR s = {stretch, 1.0f, 1.0f};
+    for (s32 side = 0; side < 2; side++) {
+        if (!kzPushMatrix()) return;
+        if (side) kzRotateY(kzMatrixStack.current, 0x8000);
+        kzTranslate(kzMatrixStack.current, x, 0.0f, 0.0f);
+        DrawModelScaled(&s, model);
+        kzPopMatrix();
+    }
+}
+} // namespace
+
+void HangRingCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = HangRingExec;
+    task->disp = HangRingDisplay;
+    task->dest = NullRoutine;
+    const f32 h = d->scale.x * 0.5f;
+    const ColliShape wheel[4] = {
+        {0, COLLI_FORM_SEGMENT, 0, 0, kOrderYZX, {41.0f + h, 0.0f, 0.0f}, 2.0f, 19.0f + h, 0.0f, 0, {0, 0, 0x4000}},
+        {0, COLLI_FORM_SEGMENT, 0, 0, kOrderYZX, {-41.0f - h, 0.0f, 0.0f}, 2.0f, 19.0f + h, 0.0f, 0, {0, 0, 0x4000}},
+        {0, COLLI_FORM_SPHERE, 0, 0, kOrderYZX, {70.0f + d->scale.x, 0.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
+        {0, COLLI_FORM_SPHERE, 0, 0, kOrderYZX, {-70.0f - d->scale.x, 0.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
+    };
+    ColliAttach(task, wheel, 4, 4);
+    for (KZS_ANGLE roll : kRolls) {
+        Task* spoke = TaskSpawnChild(TASK_DATA1, HangRingSpokeExec, task);
+        if (!spoke) break;
+        spoke->spare = (u32)roll;
+        spoke->data1->pos = d->pos;
+        ColliAttach(spoke, kSpokeShapes, 2, 4);
+    }
+}
+
+void HangRingExec(Task* task) {
+    if (ComObjCull(task)) return;
+    ColliEnlist(task);
+    TaskData1* d = task->data1;
+    // Kept within one turn so that a long run or a huge speed never leaves the integer range.
+    const f32 next = std::fmod(d->scale.z * 256.0f + (f32)d->ang[0], 65536.0f);
+    d->ang[0] = (s16)(s32)next;
+}
+
+void HangRingSpokeExec(Task* task) {
+    const Task* wheel = task->parent;
+    TaskData1* d = task->data1;
+    if (!wheel || !wheel->data1 || !d) return;
+    const TaskData1* w = wheel->data1;
+    d->pos = w->pos;
+    if (kzPushMatrix()) {
+        *kzMatrixStack.current = kzUnitMatrix;
+        kzRotateY(kzMatrixStack.current, w->ang[1]);
+        kzRotateZ(kzMatrixStack.current, w->ang[2]);
+        kzRotateX(kzMatrixStack.current, w->ang[0]);
+        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(s32)task->spare);
+        MatrixToAngles(d->ang);
+        kzPopMatrix();
+    }
+    ColliEnlist(task);
+}
+
+void HangRingDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    const f32 p1 = d->scale.x;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    kzSetTextureList(&g_frameTex);
+    DrawPair(&g_end, -(p1 + 38.0f + 22.0f), 1.0f);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    kzSetTextureList(&g_wheelTex);
+    DrawPair(&g_half, -22.0f, (p1 + 38.0f) / 38.0f);
+    kzSetTextureList(&g_axleTex);
+    kzDrawModel(&g_axle);
+    kzPopMatrix();
+}
