@@ -37,8 +37,9 @@ const ColliShape kRails[2] = {
 
 enum Kind { KIND_STEP, KIND_STEPB, KIND_LAST };
 
-// The ratio 0..1 at frame f of a travel of period C (at least 1) with waits W at the ends.
-f32 Ratio(s32 f, s32 C, s32 W) {
+} // namespace
+
+f32 StepPeriodRatio(s32 f, s32 C, s32 W) {
     //! a period of 0 would divide by zero: it is at least one frame
     if (C < 1) C = 1;
     if (C > 0x3FFFFFFF) C = 0x3FFFFFFF;
@@ -55,12 +56,15 @@ f32 Ratio(s32 f, s32 C, s32 W) {
     return ratio;
 }
 
+namespace {
 f32 ModelRadius(const KZS_OBJECT& node) {
     const auto* m = static_cast<const LandColliModel*>(node.model);
     return m ? m->radius : 0.0f;
 }
 
-KZS_VECTOR AlongHeading(const KZS_VECTOR& from, f32 dist, KZS_ANGLE heading) {
+} // namespace
+
+KZS_VECTOR StepAlongHeading(const KZS_VECTOR& from, f32 dist, KZS_ANGLE heading) {
     KZS_MATRIX m = ComObjIdentity;
     if (heading) kzRotateY(&m, heading);
     const KZS_VECTOR v = {dist, 0.0f, 0.0f};
@@ -68,6 +72,8 @@ KZS_VECTOR AlongHeading(const KZS_VECTOR& from, f32 dist, KZS_ANGLE heading) {
     kzCalcPoint(&m, &out, &v, 1);
     return {from.x + out.x, from.y + out.y, from.z + out.z};
 }
+
+namespace {
 
 void Create(Task* task, Kind kind) {
     TaskData1* d = task ? task->data1 : nullptr;
@@ -82,7 +88,7 @@ void Create(Task* task, Kind kind) {
     d->action = 0;
     w->start = d->pos;
     const f32 D = SetParamFloat(d->scale.x);
-    w->end = D < 0.1f ? w->start : AlongHeading(w->start, D, d->ang[2]);
+    w->end = D < 0.1f ? w->start : StepAlongHeading(w->start, D, d->ang[2]);
     ComObjBlockOnce(&g_stepBlock, 21.0f, -4.0f, 0.0f, 21.0f);
     ComObjBlockOnce(&g_lastBlock, 21.0f, -4.0f, 0.0f, 21.0f);
     w->node = kind == KIND_LAST ? g_lastBlock.node : g_stepBlock.node;
@@ -106,20 +112,20 @@ void Create(Task* task, Kind kind) {
     }
 }
 
-bool Standing(const Task* task) {
+} // namespace
+
+bool StepStanding(const Task* task) {
     return PlayerWorkTbl[0] && PlayerWork64Tbl[0] && PlayerStandsOn(0, task);
 }
 
-s32 Wait(const TaskData1* d) {
+s32 StepWait(const TaskData1* d) {
     return SetParamInt(SetParamFloat(d->scale.z) + 0.1f);
 }
 
-// Types 1-5. away: the off-platform counter (byte 3, or LASTSTEP's task word); lift effects
-// (sounds, vibration, clunk) only for STEP and STEPB.
-void Travel(Task* task, StepWork* w, s32 away, bool effects) {
+void StepTravelPath(Task* task, StepWork* w) {
     TaskData1* d = task->data1;
     const f32 D = SetParamFloat(d->scale.x), S = SetParamFloat(d->scale.y);
-    const s32 W = Wait(d);
+    const s32 W = StepWait(d);
     const s32 f = GameFrameCount;
     switch (StepTravelType(d->ang[0])) {
     case 1:
@@ -127,24 +133,41 @@ void Travel(Task* task, StepWork* w, s32 away, bool effects) {
         break;
     case 2:
         w->ratio = StepTravelRatio(f, D, S, W);
-        d->pos = AlongHeading(w->start, w->ratio * D, d->ang[2]);
+        d->pos = StepAlongHeading(w->start, w->ratio * D, d->ang[2]);
         break;
     case 3: {
         //! a zero distance does not swing (the speed would be divided by it)
         if (D == 0.0f) break;
         f32 u = (S + 0.1f) / (D * 2.0f * 3.14f) * 360.0f;
         if (!(u >= 0.1f)) u = 0.1f;
-        const f32 ratio = Ratio(f, SetParamInt(90.0f / u + (f32)W), W);
+        const f32 ratio = StepPeriodRatio(f, SetParamInt(90.0f / u + (f32)W), W);
         w->swing = (s32)(ratio * 90.0f * 182.04445f);
-        d->pos = AlongHeading(w->end, D, (KZS_ANGLE)(w->swing + d->ang[2] + 0x8000));
+        d->pos = StepAlongHeading(w->end, D, (KZS_ANGLE)(w->swing + d->ang[2] + 0x8000));
         break;
     }
+    default:
+        break;
+    }
+}
+
+namespace {
+// Types 1-5. away: the off-platform counter (byte 3, or LASTSTEP's task word); lift effects
+// (sounds, vibration, clunk) only for STEP and STEPB.
+void Travel(Task* task, StepWork* w, s32 away, bool effects) {
+    TaskData1* d = task->data1;
+    const f32 D = SetParamFloat(d->scale.x), S = SetParamFloat(d->scale.y);
+    switch (StepTravelType(d->ang[0])) {
+    case 1:
+    case 2:
+    case 3:
+        StepTravelPath(task, w);
+        break;
     case 4:
     case 5: {
         const bool up = StepTravelType(d->ang[0]) == 4;
         const f32 step = S + 0.1f;
         const f32 farY = up ? w->start.y + D : w->start.y - D;
-        const bool on = Standing(task);
+        const bool on = StepStanding(task);
         const f32 trigger = ((f32)(((u32)d->ang[0] >> 8) & 0xFF) * 10.0f + 10.0f) * 2.0f;
         auto setOff = [&]() {
             d->index |= STEP_MOVING;
@@ -186,8 +209,9 @@ void Travel(Task* task, StepWork* w, s32 away, bool effects) {
     }
 }
 
-// Bob, carry, node and near flag (after the move; old is the position before it).
-void Finish(Task* task, StepWork* w, const KZS_VECTOR& old, f32 oldBob) {
+} // namespace
+
+void StepFinish(Task* task, StepWork* w, const KZS_VECTOR& old, f32 oldBob) {
     TaskData1* d = task->data1;
     const f32 len = std::sqrt(w->start.x * w->start.x + w->start.y * w->start.y + w->start.z * w->start.z);
     w->phase = (s32)((((u32)SetParamInt(len) + (u32)GameFrameCount) * 0x200u) & 0xFFFFu);
@@ -204,6 +228,8 @@ void Finish(Task* task, StepWork* w, const KZS_VECTOR& old, f32 oldBob) {
     else
         d->status &= ~0x100;
 }
+
+namespace {
 
 void Draw(Task* task, KZS_MESH_MODEL* model, bool clamps) {
     const TaskData1* d = task->data1;
@@ -244,7 +270,7 @@ s32 StepTravelType(s32 angleX) {
 f32 StepTravelRatio(s32 f, f32 D, f32 S, s32 W) {
     f32 v = S + 0.1f;
     if (!(v >= 0.01f)) v = 0.01f;
-    return Ratio(f, SetParamInt(D / v + (f32)W), W);
+    return StepPeriodRatio(f, SetParamInt(D / v + (f32)W), W);
 }
 
 StepWork* StepWorkOf(const Task* task) {
@@ -266,7 +292,7 @@ void StepExec(Task* task) {
     StepWork* w = StepWorkOf(task);
     if (SetObjectCullFarSet(task) || !w) return;
     SeKeepOwned(0x0A, task, &d->pos, 1, 0, 120);
-    const bool on = Standing(task);
+    const bool on = StepStanding(task);
     const KZS_VECTOR old = d->pos;
     const f32 oldBob = w->bob;
     Travel(task, w, d->byte3, true);
@@ -275,7 +301,7 @@ void StepExec(Task* task) {
     else if (d->byte3 < 125)
         d->byte3++;
     if (w->clunk != 0 && --w->clunk == 0) SeStart(0x12, nullptr, 0, 0);
-    Finish(task, w, old, oldBob);
+    StepFinish(task, w, old, oldBob);
     if (task->child && task->child->data1) { // STEP's rails
         task->child->data1->pos = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
         task->child->data1->ang[1] = d->ang[1];
@@ -286,7 +312,7 @@ void LastStepExec(Task* task) {
     TaskData1* d = task->data1;
     StepWork* w = StepWorkOf(task);
     if (SetObjectCullFarSet(task) || !w) return;
-    const bool on = Standing(task);
+    const bool on = StepStanding(task);
     SeKeepOwned(0x0A, task, &d->pos, 1, 0, 120);
     if (CoreTask) {
         if (w->coreCount < 50) w->coreCount++;
@@ -336,7 +362,7 @@ void LastStepExec(Task* task) {
         task->userWord = 0;
         if (w->holdTimer < 127) w->holdTimer++;
     }
-    Finish(task, w, old, oldBob);
+    StepFinish(task, w, old, oldBob);
 }
 
 void StepDraw(Task* task) {

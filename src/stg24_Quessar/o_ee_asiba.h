@@ -8,6 +8,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 
 enum : u8 {
     STEP_AT_FAR = 0x1,  // lift flags: at the far end
@@ -46,3 +47,16 @@ s32 StepTravelType(s32 angleX);
 // The ratio 0..1 along the travel of types 1 and 2 at frame f (distance D, speed S, wait W);
 // the period is at least one frame.
 f32 StepTravelRatio(s32 f, f32 distance, f32 speed, s32 wait);
+// The ratio 0..1 at frame f of a travel of period C (at least one frame) with waits W at the ends.
+f32 StepPeriodRatio(s32 f, s32 C, s32 W);
+// from plus (dist, 0, 0) turned about Y by heading.
+KZS_VECTOR StepAlongHeading(const KZS_VECTOR& from, f32 dist, KZS_ANGLE heading);
+// Player 1 stands on the platform.
+bool StepStanding(const Task* task);
+// The wait at each end in frames (parameter 3).
+s32 StepWait(const TaskData1* d);
+// Moves a platform of travel type 1 to 3 (up and down, to and fro, quarter swing) for this frame.
+void StepTravelPath(Task* task, StepWork* w);
+// After the move (old: the position and bob before it): the bob, the carry of the standing players,
+// the land node's position and the near flag (status 0x100).
+void StepFinish(Task* task, StepWork* w, const KZS_VECTOR& old, f32 oldBob);

@@ -76,6 +76,7 @@
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/stg34_WendrelTarvo/o_wd_asiba.h"
 #include "src/stg34_WendrelTarvo/o_wd_block.h"
 #include "src/stg34_WendrelTarvo/o_wd_elepil.h"
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
@@ -97,9 +98,6 @@ constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
 constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 constexpr u16 C = SET_CLIP_DISTANCE;
 constexpr u16 E = SET_CLIP_FIRST;
-
-// Kinds whose objects are still to come hold their places with the distance cull only.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 0
@@ -172,12 +170,12 @@ SetObjListEntry g_objects[] = {
     {FE, 2, C, 360000.0f, stg34::BlockCreate, "BLOCK"},
     {FE, 2, C, 360000.0f, stg34::Block2Create, "BLOCK2"},
     {F2, 2, C, 1000000.0f, stg34::ShutterCreate, "SHUTTER"},
-    {F6, 2, C, 1000000.0f, LATER, "STEP"}, // 70
+    {F6, 2, C, 1000000.0f, Stg34StepCreate, "STEP"}, // 70
     {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
     {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
     {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
     {F6, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"},
-    {F6, 2, C, 1000000.0f, LATER, "STEPB"}, // 75
+    {F6, 2, C, 1000000.0f, Stg34StepBCreate, "STEPB"}, // 75
     {F2, 2, SET_CLIP_ALWAYS, 0.0f, WdSwitchExec, "WD SWITCH"},
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {F2, 2, 0, 0.0f, AiExec, "E AI"},
@@ -186,7 +184,6 @@ SetObjListEntry g_objects[] = {
     {F2, 2, E | C, 562500.0f, EPathVendraExec, "E PATHVENDRA"},
     {F2, 2, C, 1000000.0f, NoInputZoneCreate, "NOINPCOL"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg34::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------

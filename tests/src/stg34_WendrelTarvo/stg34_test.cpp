@@ -13,12 +13,15 @@
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/player_action.h"
+#include "src/player_request.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/play_counters.h"
+#include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/stg34_WendrelTarvo/o_wd_asiba.h"
 #include "src/stg34_WendrelTarvo/o_wd_block.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
@@ -270,6 +273,53 @@ TEST_F(Stage34Scenario, ABlockTakesALandNodeAndItsPostsUnlessTheyAreLeftOutAndTh
         const f32 want = t < 4 ? 50.0f - 25.0f * (f32)t : 50.0f;
         EXPECT_NEAR(block->data1->pos.z, -80.0f + want, 1e-3f) << t;
     }
+    End();
+}
+// A STEP sliding to and fro along x (40 at speed 1: one a frame) carries player 1 who stands on
+// it; a lift (type 4, 30 up at speed 2) rises under player 1 and stops at the top; STEPB has no
+// collider child.
+TEST_F(Stage34Scenario, AStepCarriesTheStandingPlayerAndALiftRaisesPlayer1) {
+    stage.setObjects = {{0, {2, 0, 0}, {0.0f, G + 30.0f, -100.0f}, {40.0f, 0.9f, 0.0f}, "STEP"},
+                        {0, {4, 0, 0}, {-200.0f, G + 30.0f, -100.0f}, {30.0f, 1.9f, 0.0f}, "STEP"},
+                        {0, {0, 0, 0}, {200.0f, G + 30.0f, -100.0f}, {0, 0, 0}, "STEPB"}};
+    Play();
+    Task* step = Placed(stg34::TYPE_STEP, 0);
+    Task* lift = Placed(stg34::TYPE_STEP, 1);
+    Task* stepB = Placed(stg34::TYPE_STEPB);
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(lift, nullptr);
+    ASSERT_NE(stepB, nullptr);
+    EXPECT_EQ(step->exec, Stg34StepExec);
+    ASSERT_NE(step->child, nullptr); // the box collider
+    EXPECT_EQ(step->child->exec, StepColliExec);
+    EXPECT_EQ(stepB->child, nullptr);
+    EXPECT_GT(lift->data1->byte3, 30); // counted from 120 at creation
+
+    // Land on it before an outward run (which starts at frame count 0 mod 80).
+    ASSERT_GE(Until(80, [] { return GameFrameCount % 80 == 70; }), 0);
+    PlayerSetPosition(0, step->data1->pos.x, step->data1->pos.y + 4.0f, step->data1->pos.z);
+    ASSERT_GE(Until(12, [&] { return PlayerStandsOn(0, step) != 0; }), 0);
+    ASSERT_GE(Until(20, [] { return GameFrameCount % 80 == 5; }), 0);
+    const f32 px = PlayerData1Tbl[0]->pos.x, sx = step->data1->pos.x;
+    for (int f = 0; f < 20; f++)
+        Frame();
+    EXPECT_NEAR(step->data1->pos.x - sx, 20.0f, 1e-3f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.x - px, 20.0f, 1.01f);
+    EXPECT_TRUE(PlayerStandsOn(0, step));
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, step->data1->pos.y + StepWorkOf(step)->bob, 0.5f);
+
+    // Onto the lift: it sets off and climbs 2 a frame to 30 above its start, carrying player 1.
+    PlayerSetPosition(0, lift->data1->pos.x, lift->data1->pos.y + 4.0f, lift->data1->pos.z);
+    ASSERT_GE(Until(30, [&] { return (lift->data1->index & STEP_MOVING) != 0; }), 0);
+    const f32 y0 = lift->data1->pos.y;
+    Frame();
+    EXPECT_NEAR(lift->data1->pos.y - y0, 2.0f, 1e-4f);
+    ASSERT_GE(Until(20, [&] { return lift->data1->index == STEP_AT_FAR; }), 0);
+    EXPECT_FLOAT_EQ(lift->data1->pos.y, G + 60.0f);
+    // The stop throws player 1 up a little; it lands on the lift again.
+    ASSERT_GE(Until(30, [&] { return PlayerStandsOn(0, lift) != 0; }), 0);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, G + 60.0f + StepWorkOf(lift)->bob, 0.5f);
+    EXPECT_EQ(lift->data1->index, STEP_AT_FAR); // player 1 never left it: it stays up
     End();
 }
 } // namespace
