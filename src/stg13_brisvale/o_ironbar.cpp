@@ -141,9 +141,13 @@ BarWork* SwingBarWorkOf(const Task* task) {
 }
 
 void SwingBarCreate(Task* task) {
+    if (!task || !task->data1 || SetObjectCullFarSet(task)) return;
+    SwingBarSetUp(task);
+}
+
+void SwingBarSetUp(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    if (SetObjectCullFarSet(task)) return;
     BarWork* w = static_cast<BarWork*>(MEM_CALLOC(1, sizeof(BarWork)));
     if (!w) return; // tried again next frame
     task->work64 = reinterpret_cast<TaskWork64*>(w);
@@ -190,7 +194,7 @@ void SwingBarExec(Task* task) {
     SwingBarStep(task, 6);
 }
 
-void SwingBarStep(Task* task, s32 windowSound) {
+void SwingBarStep(Task* task, s32 windowSound, s32 served) {
     TaskData1* d = task ? task->data1 : nullptr;
     BarWork* w = WorkOf(task);
     if (!d || !w) return;
@@ -201,11 +205,14 @@ void SwingBarStep(Task* task, s32 windowSound) {
     PlayerWork* pw = PlayerWorkTbl[pl];
     switch (d->action) {
     case BAR_IDLE: {
-        if (SetObjectCullFarSet(task)) return;
+        if (served <= 0 && SetObjectCullFarSet(task)) return;
         ColliHitCursorReset();
         const ColliHit* hit = ColliHitByPlayer(task);
+        // A bar serving one player sees only that player's touches.
+        if (served >= 0)
+            while (hit && !(PlayerTaskTbl[served] && hit->other == PlayerTaskTbl[served])) hit = ColliHitByPlayer(task);
         if (hit) {
-            w->player = (PlayerTaskTbl[1] && hit->other == PlayerTaskTbl[1]) ? 1 : 0;
+            w->player = served >= 0 ? served : (PlayerTaskTbl[1] && hit->other == PlayerTaskTbl[1]) ? 1 : 0;
             if (d->byte3 == 0) Grab(task, d, w, w->player);
             d->byte3 = 20;
         } else if (d->byte3) {

@@ -30,10 +30,13 @@ enum : u8 { BAR_IDLE = 0, BAR_SWING = 1, BAR_FLIGHT = 2 };
 // player 1's gravity was not positive at the bar's creation).
 bool SwingBarInWindow(const BarWork* w);
 void SwingBarCreate(Task* task);
+// The bar's record, routines, catch shape and flight plan, without the distance cull.
+void SwingBarSetUp(Task* task);
 void SwingBarExec(Task* task);
 // One frame of a bar (idle, swing, flight) whose launch-window sound is windowSound; the city
-// stage's bar uses 6, the stone halls' iron bar 14.
-void SwingBarStep(Task* task, s32 windowSound);
+// stage's bar uses 6, the stone halls' iron bar 14. A bar serving one player (served 0 or 1)
+// catches only that player, and only the bar serving player 1 (or any) culls itself.
+void SwingBarStep(Task* task, s32 windowSound, s32 served = -1);
 // The bar's record, or null.
 BarWork* SwingBarWorkOf(const Task* task);
 void SwingBarDisplay(Task* task);

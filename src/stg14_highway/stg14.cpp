@@ -77,6 +77,7 @@
 #include "src/stg14_highway/o_rh_palisk.h"
 #include "src/stg14_highway/o_rh_plain.h"
 #include "src/stg14_highway/o_rh_roadobj.h"
+#include "src/stg14_highway/o_hw_ironbar.h"
 #include "src/stg14_highway/o_rh_light.h"
 #include "src/stg14_highway/o_rh_rblock_rail.h"
 #include "src/stg14_highway/o_rh_scenery.h"
@@ -166,7 +167,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, OWN, 4000000.0f, ShoukoExec, "E SHOUKO"},           // 62
     {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},          // 63
     {D1, 2, OWN, 250000.0f, WindBoxCreate, "WIND2"},            // 64
-    {D1, 2, 0, 0.0f, SwingBarCreate, "IRONBAR"},                // 65
+    {D1, 2, 0, 0.0f, stg14::IronBarCreate, "IRONBAR"},          // 65
     {D1, 2, OWN, 1000000.0f, Stg14PoleCreate, "POLE"},                    // 66
     {D1W56, 2, OWN, 2250000.0f, Stg14TollGateCreate, "TOLLGATE"},             // 67
     {D1, 2, OWN, 1000000.0f, Stg14ForkedCreate, "FORKED"},                  // 68

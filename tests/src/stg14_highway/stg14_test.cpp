@@ -24,6 +24,7 @@
 #include "src/stage_play.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/path.h"
+#include "src/stg14_highway/o_hw_ironbar.h"
 #include "src/stg14_highway/o_rh_hammer.h"
 #include "src/stg14_highway/o_rh_light.h"
 #include "src/stg14_highway/o_rh_rblock_rail.h"
@@ -131,6 +132,8 @@ class Stage14Scenario : public StageSessionTest {
             {0, {2, 0, 8}, {300.0f, -20.0f, 400.0f}, {0.0f, 50.0f, 0.0f}, "SLANE"},
             {0, {3, 0, 3}, {-300.0f, -20.0f, 400.0f}, {0.0f, 50.0f, 0.0f}, "SLANE"},
             {0, {0, 0, 0}, {200.0f, -40.0f, 0.0f}, {30.0f, 60.0f, 30.0f}, "WIND2"},
+            // A swing bar away from the lanes, throwing toward -z.
+            {0, {0x10, 0, 4}, {0.0f, 40.0f, -300.0f}, {0.0f, -20.0f, -400.0f}, "IRONBAR"},
         };
     }
 };
@@ -153,6 +156,11 @@ TEST_F(Stage14Scenario, LanesShakeFallTiltAndSwing) {
     ASSERT_NE(MusicStatePtr->fileName, nullptr);
     EXPECT_STREQ(MusicStatePtr->fileName, "r_hwy.adx");
     EXPECT_EQ(TaskFindByName("BgmStart"), nullptr);
+    // One player: the swing bar has no twin.
+    Task* bar = Placed("IRONBAR", 0);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->exec, stg14::IronBarExec);
+    EXPECT_EQ(bar->child, nullptr);
     for (s32 slot : {192, 193, 194, 195, 196, 197, 198, 86}) {
         EXPECT_NE(PlayerMotionTbl[slot].motion, nullptr) << slot;
         EXPECT_EQ(PlayerMotionTbl[slot].nodeCount, 62) << slot;
@@ -252,6 +260,24 @@ TEST_F(Stage14Scenario, TwoPlayerBattleMusicAtTheThirtiethFrame) {
     Frame();
     ASSERT_NE(MusicStatePtr->fileName, nullptr);
     EXPECT_STREQ(MusicStatePtr->fileName, "btl_rh.adx");
+    // Two players: the swing bar has exactly one twin, serving player 2, at the same place.
+    Task* bar = Placed("IRONBAR", 0);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(PlayerTaskTbl[1], nullptr);
+    ASSERT_GE(Until(400, [&] { return bar->exec == stg14::IronBarExec; }), 0);
+    ASSERT_NE(bar->child, nullptr);
+    Task* twin = bar->child;
+    EXPECT_EQ(twin->next, twin); // the only child
+    EXPECT_EQ(twin->exec, stg14::IronBarExec);
+    EXPECT_EQ(twin->child, nullptr);
+    EXPECT_EQ(stg14::IronBarServed(bar), 0);
+    EXPECT_EQ(stg14::IronBarServed(twin), 1);
+    ASSERT_NE(twin->data1, nullptr);
+    EXPECT_EQ(twin->data1->pos.z, -300.0f);
+    EXPECT_EQ(twin->data1->scale.z, -400.0f);
+    EXPECT_EQ(twin->data1->ang[1], bar->data1->ang[1]);
+    ASSERT_NE(SwingBarWorkOf(twin), nullptr);
+    EXPECT_EQ(SwingBarWorkOf(twin)->flightFrames, SwingBarWorkOf(bar)->flightFrames);
     TwoPlayerMode = 0;
 }
 

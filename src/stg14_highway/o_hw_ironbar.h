@@ -1,0 +1,14 @@
+// "IRONBAR" of the highway: the city's swing bar, one instance per player. The bar itself serves
+// player 1 and culls itself by distance; in two-player play it spawns one twin (a child task with
+// the same position, rotations and landing point) that serves player 2 and ends with it.
+#pragma once
+#include "src/gametypes.h"
+
+struct Task;
+
+namespace stg14 {
+void IronBarCreate(Task* task);
+void IronBarExec(Task* task);
+// The player a highway bar serves: 0 for the bar itself, 1 for its twin.
+s32 IronBarServed(const Task* task);
+} // namespace stg14
