@@ -51,10 +51,6 @@ CrashPart g_parts[7] = {};
 Task** ListOf(const Task* stack) {
     return SlotAs<Task**>(stack->work16);
 }
-const DaiStyle& StyleOfStack(const Task* stack) {
-    const DaiStyle* s = reinterpret_cast<const DaiStyle*>(stack->userWord);
-    return s ? *s : Stg21DaiStyle;
-}
 CrateWork* Work(const Task* crate) {
     return reinterpret_cast<CrateWork*>(crate->work64);
 }

@@ -241,7 +241,6 @@ const StageMotionRecord kMotions[3] = {{138, 33, &g_motions[0]}, {86, 33, &g_mot
 
 // The sky, far piece and sand-flow sheets are stage data still to come: empty models draw nothing.
 KZS_CHUNK_MODEL g_sky[3] = {};
-KZS_CHUNK_MODEL g_far = {};
 
 Task* g_smoke = nullptr;
 

@@ -87,7 +87,7 @@ void StageBlockCreate(Task* task) {
     task->dest = NullRoutine;
     const ColliShape box = Box(0x04, 0x4400, 25.0f, 25.0f, 25.0f, 25.0f);
     ColliAttach(task, &box, 1, 4);
-    d->action = task->setStatus ? task->setStatus->userByte : BLOCK_WHOLE;
+    d->action = task->setStatus ? task->setStatus->userByte : (u8)BLOCK_WHOLE;
     if (d->action > BLOCK_GONE) d->action = BLOCK_GONE;
     d->index = kNone;
     Counter(task) = 0;

@@ -169,7 +169,7 @@ void Stg23WallCreate(Task* task) {
     task->exec = Stg23WallExec;
     task->dest = DynLandRelease;
     const u8 user = task->setStatus ? task->setStatus->userByte : 0;
-    d->action = user > WALL_GONE ? WALL_GONE : user;
+    d->action = user > WALL_GONE ? (u8)WALL_GONE : user;
     if (d->action != WALL_GONE) {
         const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
         const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)d->ang[1], 0};

@@ -113,11 +113,11 @@ void BreakDoorExec(Task* task) {
     if (Cull(task)) return;
     TaskData1* d = task->data1;
     if (d->index != 0xFF) {
-        d->action = d->index <= BREAKDOOR_BROKEN ? d->index : BREAKDOOR_BROKEN;
+        d->action = d->index <= BREAKDOOR_BROKEN ? d->index : (u8)BREAKDOOR_BROKEN;
         if (task->setStatus) task->setStatus->userByte = d->action;
         d->index = 0xFF;
     }
-    kStates[d->action <= BREAKDOOR_BROKEN ? d->action : BREAKDOOR_BROKEN](task);
+    kStates[d->action <= BREAKDOOR_BROKEN ? d->action : (u8)BREAKDOOR_BROKEN](task);
 }
 
 void BreakDoorIntact(Task* task) {

@@ -27,7 +27,7 @@ const StateRoutine kStates[3] = {SwitchGoalDoorWait, SwitchGoalDoorOpen, SwitchG
 void PinPlayer() {
     if (!ClearSwitchTask || !ClearSwitchTask->data1) return;
     const KZS_VECTOR& p = ClearSwitchTask->data1->pos;
-    PlayerSetPosition(0, p.x, p.y + GOALDOOR_PIN_HEIGHT, p.z);
+    PlayerSetPosition(0, p.x, p.y + (f32)GOALDOOR_PIN_HEIGHT, p.z);
 }
 } // namespace
 

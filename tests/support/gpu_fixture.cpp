@@ -43,9 +43,10 @@ std::string WriteShaderPak() {
     std::string part = path + "." + std::to_string(::getpid()) + ".part";
     Package* p = PackageCreate();
     for (const char* m : kShaderMembers) {
-        std::vector<uint8_t> bytes(kShaderHead, 0);
+        const size_t nameLength = std::strlen(m);
+        std::vector<uint8_t> bytes(kShaderHead + nameLength, 0);
         std::memcpy(bytes.data(), "ZSHD", 4);
-        bytes.insert(bytes.end(), m, m + std::strlen(m));
+        std::memcpy(bytes.data() + kShaderHead, m, nameLength);
         p->AddBytes(m, m, bytes.data(), (uint32_t)bytes.size());
     }
     bool saved = p->Save(part.c_str());

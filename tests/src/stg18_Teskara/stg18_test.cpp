@@ -234,7 +234,9 @@ TEST_F(Stage18Scenario, TheSideCurrentSparesTheRiderAndCratesAboveABrokenOneDrop
     Frame();
     ASSERT_NE(MizugomiTask, nullptr);
     ASSERT_NE(CameraViewPtr[0], nullptr);
-    if (CameraViewPtr[0]->pos.y > 3.0f) EXPECT_EQ(MizugomiTask->data1->action, 1);
+    if (CameraViewPtr[0]->pos.y > 3.0f) {
+        EXPECT_EQ(MizugomiTask->data1->action, 1);
+    }
 
     // Riding (action 87) the side current does not push; otherwise it posts request 8.
     ASSERT_NE(StageTaskCreate(1, RiderInput, "RiderInput"), nullptr);

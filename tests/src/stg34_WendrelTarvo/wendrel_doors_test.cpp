@@ -129,7 +129,7 @@ TEST_F(WendrelDoors, ClearSwitchOpensTheGoalDoorAndClearsTheStage) {
     ASSERT_GE(Until(3, [&] { return SwitchGoalDoorWork(d)->state == GOALDOOR_OPENING; }), 0);
     EXPECT_EQ(PlayerPadOn[0], 0);
     Frame();
-    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, kObjectGround + GOALDOOR_PIN_HEIGHT, 0.5f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, kObjectGround + (f32)GOALDOOR_PIN_HEIGHT, 0.5f);
     Frame();
     EXPECT_EQ(ClearSwitchState(s), CLEARSW_PRESSED); // never returns
     const int total = Until(GOALDOOR_WAIT_FRAMES * 2 + SwitchGoalDoorMotionFrames() + 10, [] { return StageCleared != 0; });
