@@ -91,6 +91,7 @@
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/texture.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
 
 void* Stage3SetBlock = nullptr;
 Task* Stage3HosiTask[2] = {nullptr, nullptr};
@@ -196,7 +197,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, OWN, Sq(1000.0f), Wind2Create, "WIND2"},
     {D1, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
     {D1, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
-    {D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "G LIGHT SW"},
+    {D1, 2, OWN, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
     {D1, 2, OWN, Sq(1000.0f), TestTreeCreate, "TEST"},
 };
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 89);

@@ -76,6 +76,7 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
 
 void* Stage12SetBlock = nullptr;
 Task*& Stage12SmokeTask = FootstepTasks[FOOTSTEP_BLACKSMOKE][0];
@@ -91,9 +92,6 @@ constexpr f32 Sq(f32 v) {
     return v * v;
 }
 
-// The global-light switch ("G LIGHT SW", another stage's object not built yet) holds its place
-// with the distance cull only.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {D1, 2, 0x10, 0.0f, Ring, "RING"},
@@ -181,9 +179,8 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, C, Sq(800), StopLockOnCreate, "STOPLOCKON"},
     {6, 2, C, Sq(500), Stg12FigureAi2Create, "FIG_AI2"},
-    {D1, 2, 0, 0.0f, LATER, "G LIGHT SW"},
+    {D1, 2, C, Sq(1000), GLightSwCreate, "G LIGHT SW"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 86);
 
 // ---- Textures ---------------------------------------------------------------------------------

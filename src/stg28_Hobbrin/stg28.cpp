@@ -74,6 +74,7 @@
 #include "src/stg28_Hobbrin/o_pc_sandglass.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
 
 void* Stage28SetBlock = nullptr;
 
@@ -187,7 +188,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0x1, Sq(1000.0f), LATER, "SPIDERWEB"}, // 90
     {F2, 2, 0x1, Sq(1000.0f), LATER, "BOARD"},
     {F2, 2, 0x1, Sq(1000.0f), SnakeDish2Create, "SNAKEDISH2"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "G LIGHT SW"},
+    {F2, 2, 0x1, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
     {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
 };
 #undef LATER
