@@ -49,7 +49,4 @@ void SnakepotChildStart(Task* task);
 void SnakepotChildExec(Task* task);
 // The flame points of the bowl (before scaling), in order.
 extern const KZS_VECTOR SnakepotFlamePoints[8];
-// Land evaluation flags by the size of a model: 0 above 200, 0x20000000 above 100, 0x40000000
-// above 30, else 0x60000000.
-u32 LodFlagsForDistance(f32 size);
 } // namespace stg26

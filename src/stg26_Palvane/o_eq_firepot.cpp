@@ -109,11 +109,4 @@ void FirepotFlameDisplay(Task* task) {
     FlameDraw(&g_flames[Variant(task)], task->spare);
     kzPopMatrix();
 }
-
-u32 LodFlagsForDistance(f32 size) {
-    if (size > 200.0f) return 0;
-    if (size > 100.0f) return 0x20000000u;
-    if (size > 30.0f) return 0x40000000u;
-    return 0x60000000u;
-}
 } // namespace stg26

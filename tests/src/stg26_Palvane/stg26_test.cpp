@@ -9,6 +9,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
@@ -575,9 +576,9 @@ TEST_F(Stage26Scenario, FiresTakeTheirSizesTheBowlItsLandChildAndAnotherStandHoo
     Frame();
     Frame();
     EXPECT_EQ(bowl->data1->status & 0x100, 0);
-    EXPECT_EQ(stg26::LodFlagsForDistance(117.1f), 0x20000000u);
-    EXPECT_EQ(stg26::LodFlagsForDistance(30.0f), 0x60000000u);
-    EXPECT_EQ(stg26::LodFlagsForDistance(201.0f), 0u);
+    EXPECT_EQ(LodFlagsForDistance(117.1f), 0x20000000u);
+    EXPECT_EQ(LodFlagsForDistance(30.0f), 0x60000000u);
+    EXPECT_EQ(LodFlagsForDistance(201.0f), 0u);
 
     // The stand-motion slot held another routine: the stage left it alone, and leaves it.
     EXPECT_EQ(SpecialIdleHook, OtherStand);
