@@ -14,6 +14,7 @@
 #include "src/memmgr.h"
 #include "src/particle_standins.h"
 #include "src/player.h"
+#include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -64,6 +65,13 @@ f32 SetParamFloat(f32 value) {
 s32 ComObjCull(Task* task) {
     if (!task) return 0;
     return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kDefaultCull);
+}
+
+void ComObjNearBit(TaskData1* d, const KZS_VECTOR* at, f32 r) {
+    if (PlayerInSphere(at, r))
+        d->status |= 0x100;
+    else
+        d->status &= (u16)~0x100;
 }
 
 s32 SightPlayerNear(const KZS_VECTOR* point, f32 r) {

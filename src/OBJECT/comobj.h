@@ -29,6 +29,9 @@ f32 SetParamFloat(f32 value);
 // an entry); 1 when the object was culled.
 s32 ComObjCull(Task* task);
 
+// The near bit (0x100) of an object's status: set while a player is within r of the point.
+void ComObjNearBit(TaskData1* d, const KZS_VECTOR* at, f32 r);
+
 // The first of players 0 and 1 with a collision record and its sight bit whose first shape's
 // centre lies within r of the point; -1 when none.
 s32 SightPlayerNear(const KZS_VECTOR* point, f32 r);

@@ -58,13 +58,6 @@ void CarryWrite(Task* t, const KZS_VECTOR& move, KZS_ANGLE turn) {
     }
 }
 
-void NearBit(TaskData1* d, const KZS_VECTOR& at, f32 r) {
-    if (PlayerInSphere(&at, r))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
-}
-
 KZS_ANGLE TurnOf(const TaskData1* d) {
     const s32 r = d->ang[0];
     return (KZS_ANGLE)((d->ang[2] & 1) ? -r : r);
@@ -124,7 +117,7 @@ void Stg21AshibaExec(Task* task) {
         node->pos[1] = now.y;
         node->pos[2] = now.z;
     }
-    NearBit(d, now, 86.0f);
+    ComObjNearBit(d, &now, 86.0f);
 }
 
 void Stg21AshibaDraw(Task* task) {
@@ -177,7 +170,7 @@ void Stg21KaitenExec(Task* task) {
     KZS_OBJECT* node = Stg21KaitenLand(task);
     if (node) node->ang[1] = a;
     const KZS_VECTOR at = node ? KZS_VECTOR{node->pos[0], node->pos[1], node->pos[2]} : d->pos;
-    NearBit(d, at, 150.0f * s + 15.0f);
+    ComObjNearBit(d, &at, 150.0f * s + 15.0f);
     ColliEnlist(task);
     const KZS_VECTOR hum = {d->pos.x, d->pos.y + 10.0f * s, d->pos.z};
     SeKeepOwned(1, task, &hum, 1, 100, 15);

@@ -68,10 +68,7 @@ void MouthExec(Task* task) {
     TaskData1* d = task->data1;
     const f32 w = Wide(task), h = High(task);
     const KZS_VECTOR at = {d->pos.x, d->pos.y - 5.0f * h, d->pos.z};
-    if (PlayerInSphere(&d->pos, 31.1f * (w > h ? w : h) + 10.0f))
-        d->status |= 0x100;
-    else
-        d->status &= ~0x100;
+    ComObjNearBit(d, &d->pos, 31.1f * (w > h ? w : h) + 10.0f);
     Stage25FireTick(task, &at);
 }
 

@@ -21,8 +21,6 @@ u32 FireCounterStart();
 // Draws a flame model without fog, additively, at the current matrix; the counter picks its
 // texture frame.
 void FlameDraw(KZS_CHUNK_MODEL* model, u32 counter);
-// Status bit 0x100 while a player is within r of the point.
-void NearBit(TaskData1* d, const KZS_VECTOR* at, f32 r);
 
 void FirepotCreate(Task* task);
 void FirepotExec(Task* task);

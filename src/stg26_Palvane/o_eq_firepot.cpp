@@ -58,13 +58,6 @@ void FlameDraw(KZS_CHUNK_MODEL* model, u32 counter) {
     if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
 }
 
-void NearBit(TaskData1* d, const KZS_VECTOR* at, f32 r) {
-    if (PlayerInSphere(at, r))
-        d->status |= 0x100;
-    else
-        d->status &= ~0x100;
-}
-
 void FirepotCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;

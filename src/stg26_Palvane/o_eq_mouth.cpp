@@ -57,7 +57,7 @@ void MouthExec(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
     const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
-    NearBit(d, &d->pos, 31.1f * (s1 > s2 ? s1 : s2) + 10.0f);
+    ComObjNearBit(d, &d->pos, 31.1f * (s1 > s2 ? s1 : s2) + 10.0f);
     ColliEnlist(task);
     const KZS_VECTOR at = {d->pos.x, d->pos.y - 5.0f * s2, d->pos.z};
     FireSound(task, &at, 100.0f, 20);

@@ -80,7 +80,7 @@ void SnakepotCreate(Task* task) {
 void SnakepotExec(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    NearBit(d, &d->pos, 117.1f * Larger(d) + 10.0f);
+    ComObjNearBit(d, &d->pos, 117.1f * Larger(d) + 10.0f);
     ColliEnlist(task);
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 100.0f * (d->scale.y + 1.0f), d->pos.z};
     FireSound(task, &at, 150.0f * (d->scale.x + 1.0f), 50);
@@ -133,6 +133,6 @@ void SnakepotChildStart(Task* task) {
 
 void SnakepotChildExec(Task* task) {
     CopyParent(task);
-    if (TaskData1* d = task->data1) NearBit(d, &d->pos, 105.0f * Larger(d) + 10.0f);
+    if (TaskData1* d = task->data1) ComObjNearBit(d, &d->pos, 105.0f * Larger(d) + 10.0f);
 }
 } // namespace stg26
