@@ -46,13 +46,21 @@ void FirepotCreate(Task* task) {
     task->dest = NullRoutine;
 }
 
-void Stage25FireTick(Task* task, const KZS_VECTOR* soundAt) {
-    if (const TaskData1* p = PlayerData1Tbl[0]) {
-        const f32 x = p->pos.x - soundAt->x, y = p->pos.y - soundAt->y, z = p->pos.z - soundAt->z;
-        if (x * x + y * y + z * z < 100.0f * 100.0f) SeKeepOwned(5, task, soundAt, 1, 20, 15);
-    }
-    ColliEnlist(task);
+void FireCrackle(Task* task, const KZS_VECTOR* at, f32 range, s32 sound, s32 volume) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!p) return;
+    const f32 x = p->pos.x - at->x, y = p->pos.y - at->y, z = p->pos.z - at->z;
+    if (x * x + y * y + z * z < range * range) SeKeepOwned(sound, task, at, 1, (s8)volume, 15);
+}
+
+void FireCounterStep(Task* task) {
     task->spare = (task->spare + 1) & 15;
+}
+
+void Stage25FireTick(Task* task, const KZS_VECTOR* soundAt) {
+    FireCrackle(task, soundAt, 100.0f, 5, 20);
+    ColliEnlist(task);
+    FireCounterStep(task);
 }
 
 bool Stage25FlamePush(const TaskData1* d, const KZS_VECTOR* offset) {

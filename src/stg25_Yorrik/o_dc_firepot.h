@@ -12,6 +12,11 @@ struct TaskData1;
 // matrix, turns by the object's y angle, applies the offset and leaves a pure translation to
 // that point (false when the stack is full).
 void Stage25FireTick(Task* task, const KZS_VECTOR* soundAt);
+// Also serve the fires of stage 26: the crackle (sound `sound` of the stage bank, held by the
+// task at the point, while player 1 is nearer than range) and the flame counter's step (0-15,
+// round).
+void FireCrackle(Task* task, const KZS_VECTOR* at, f32 range, s32 sound, s32 volume);
+void FireCounterStep(Task* task);
 bool Stage25FlamePush(const TaskData1* d, const KZS_VECTOR* offset);
 
 void FirepotCreate(Task* task);

@@ -12,10 +12,8 @@ struct TaskData1;
 struct KZS_CHUNK_MODEL;
 
 namespace stg26 {
-// The crackle (sound 0 of the stage bank, while player 1 is nearer than range to the sound
-// point), the collision entry and the counter step. MOUTH and SNAKEPOT enlist before.
-void FireSound(Task* task, const KZS_VECTOR* at, f32 range, s32 volume);
-void FireCounterStep(Task* task);
+// Each fire crackles with sound 0 of the stage bank (FireCrackle), enlists its collision and
+// steps its counter (FireCounterStep); MOUTH and SNAKEPOT enlist before the crackle.
 // The first-frame counter: trunc(r x 16).
 u32 FireCounterStart();
 // Draws a flame model without fog, additively, at the current matrix; the counter picks its

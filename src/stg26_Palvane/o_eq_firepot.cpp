@@ -34,17 +34,6 @@ s32 Variant(const Task* task) {
 } // namespace
 
 namespace stg26 {
-void FireSound(Task* task, const KZS_VECTOR* at, f32 range, s32 volume) {
-    const TaskData1* p = PlayerData1Tbl[0];
-    if (!p) return;
-    const f32 x = p->pos.x - at->x, y = p->pos.y - at->y, z = p->pos.z - at->z;
-    if (x * x + y * y + z * z < range * range) SeKeepOwned(0, task, at, 1, (s8)volume, 15);
-}
-
-void FireCounterStep(Task* task) {
-    task->spare = task->spare + 1 > 15 ? 0 : task->spare + 1;
-}
-
 u32 FireCounterStart() {
     return (u32)(s32)((f32)GameRandom() / 32768.0f * 16.0f);
 }
@@ -79,7 +68,7 @@ void FirepotExec(Task* task) {
     if (ComObjCull(task)) return;
     const TaskData1* d = task->data1;
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 8.0f * (d->scale.y + 1.0f), d->pos.z};
-    FireSound(task, &at, 100.0f, 20);
+    FireCrackle(task, &at, 100.0f, 0, 20);
     ColliEnlist(task);
     FireCounterStep(task);
 }

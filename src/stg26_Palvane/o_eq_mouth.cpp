@@ -60,7 +60,7 @@ void MouthExec(Task* task) {
     ComObjNearBit(d, &d->pos, 31.1f * (s1 > s2 ? s1 : s2) + 10.0f);
     ColliEnlist(task);
     const KZS_VECTOR at = {d->pos.x, d->pos.y - 5.0f * s2, d->pos.z};
-    FireSound(task, &at, 100.0f, 20);
+    FireCrackle(task, &at, 100.0f, 0, 20);
     FireCounterStep(task);
 }
 

@@ -12,6 +12,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/stage_draw.h"
+#include "src/stg25_Yorrik/o_dc_firepot.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -83,7 +84,7 @@ void SnakepotExec(Task* task) {
     ComObjNearBit(d, &d->pos, 117.1f * Larger(d) + 10.0f);
     ColliEnlist(task);
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 100.0f * (d->scale.y + 1.0f), d->pos.z};
-    FireSound(task, &at, 150.0f * (d->scale.x + 1.0f), 50);
+    FireCrackle(task, &at, 150.0f * (d->scale.x + 1.0f), 0, 50);
     FireCounterStep(task);
 }
 

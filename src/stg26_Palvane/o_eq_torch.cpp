@@ -56,7 +56,7 @@ void TorchExec(Task* task) {
     if (ComObjCull(task)) return;
     const TaskData1* d = task->data1;
     const KZS_VECTOR at = {d->pos.x, d->pos.y + d->scale.y + 60.0f, d->pos.z};
-    FireSound(task, &at, 100.0f, 20);
+    FireCrackle(task, &at, 100.0f, 0, 20);
     ColliEnlist(task);
     FireCounterStep(task);
 }
@@ -106,7 +106,7 @@ void Torch2Exec(Task* task) {
     if (ComObjCull(task)) return;
     const TaskData1* d = task->data1;
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 8.0f * (d->scale.x + 1.0f), d->pos.z};
-    FireSound(task, &at, 100.0f, 20);
+    FireCrackle(task, &at, 100.0f, 0, 20);
     ColliEnlist(task);
     FireCounterStep(task);
 }
