@@ -81,6 +81,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg30_Drevan/o_fr_burst.h"
+#include "src/stg30_Drevan/o_fr_glind.h"
 #include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/vibration.h"
 #include "src/stage_frame.h"
@@ -117,9 +118,8 @@ constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
 constexpr u16 C = SET_CLIP_DISTANCE;
 
-// The stage's own rows whose objects are not built yet stand on the MODMOD placeholder: the grind
-// rails, meteors, platforms, the signs, the light bar, the liftable object and
-// the tunnel sound trigger.
+// The stage's own rows whose objects are not built yet stand on the MODMOD placeholder: meteors,
+// platforms, the signs, the light bar, the liftable object and the tunnel sound trigger.
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
     {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -186,12 +186,12 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
     {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
     {F2, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
-    {F6, 2, C, 1000000.0f, ModModCreate, "GLIND"}, // 65
-    {F2, 2, C, 1000000.0f, ModModCreate, "GLINDRB"},
+    {F6, 2, C, 1000000.0f, stg30::RailPieceCreate, "GLIND"}, // 65
+    {F2, 2, C, 1000000.0f, stg30::RailBCreate, "GLINDRB"},
     {F2, 2, 0, 0.0f, ModModCreate, "METEO_MOVE"},
     {F2, 2, 0, 0.0f, ModModCreate, "METEO_SET"},
     {F6, 2, C, 1000000.0f, ModModCreate, "FRSTAGE"},
-    {F6, 2, C, 1000000.0f, ModModCreate, "GLIND_B"}, // 70
+    {F6, 2, C, 1000000.0f, stg30::RailPieceCreateB, "GLIND_B"}, // 70
     {F6, 2, 0, 0.0f, StRocketCreate, "STROCKET"},
     {F2, 2, C, 1000000.0f, ModModCreate, "SIGNEND"},
     {F6, 2, C, 6250000.0f, ModModCreate, "FRSTAGE_FAR"},

@@ -22,6 +22,7 @@ enum : s32 {
 enum : u16 {
     TYPE_GLIND = 65,
     TYPE_GLINDRB = 66,
+    TYPE_GLIND_B = 70,
     TYPE_STROCKET = 71,
     TYPE_BURST = 76,
 };

@@ -16,7 +16,9 @@
 #include "src/stage_loop.h"
 #include "src/OBJECT/o_rocket.h"
 #include "src/OBJECT/o_switch.h"
+#include "src/path.h"
 #include "src/stg30_Drevan/o_fr_burst.h"
+#include "src/stg30_Drevan/o_fr_glind.h"
 #include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/stg30_Drevan/stg30.h"
 #include "src/task.h"
@@ -253,6 +255,118 @@ TEST_F(Stage30Scenario, LaunchRocketCarriesThePlayerToItsTarget) {
     EXPECT_EQ(w->rides, 0);
     // A new rocket rises from the pad.
     ASSERT_GE(Until(30, [&] { return w->rocket != nullptr && pad->data1->action == RPAD_RISING; }), 0);
+}
+
+// The rail path builder: the template moved to the position, angles kept at rotation 0; a jump
+// of the X angle over 0x3000 gives the pair (x - 0x8000, 0x8000 - y) from there on, a jump of the
+// Y angle the pair (0x8000 - x, y - 0x8000); without continuity the angles stay as computed.
+TEST(Stage30Rails, PathBuilderPlacesAndKeepsAnglesContinuous) {
+    const s32 rot0[3] = {0, 0, 0};
+    const KZS_VECTOR at = {100.0f, 20.0f, -30.0f};
+    PathData* p = stg30::RailPiecePathBuild(&at, rot0, &stg30::RailCurvedTemplate, true);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->count, 13);
+    EXPECT_EQ(p->form, 1);
+    EXPECT_NEAR(p->length, 116.62f, 1e-3f);
+    const auto* pts = static_cast<const PathPoint1*>(p->points);
+    EXPECT_NEAR(pts[0].pos.x, 105.25f, 1e-3f);
+    EXPECT_NEAR(pts[0].pos.y, 20.0f, 1e-3f);
+    EXPECT_NEAR(pts[12].pos.x, 60.0f, 1e-3f);
+    EXPECT_NEAR(pts[12].pos.y, 105.25f, 1e-3f);
+    EXPECT_NEAR(pts[12].pos.z, -30.0f, 1e-3f);
+    const s16 angY[13] = {-15723, -12626, -6984, -2166, -1665, -4903, -9815, -13909, -15148, -12358, -6150, -1323, -1323};
+    for (int i = 0; i < 13; i++) {
+        EXPECT_NEAR(pts[i].angX, 0, 2) << i;
+        EXPECT_NEAR(pts[i].angY, angY[i], 2) << i;
+    }
+    EXPECT_FLOAT_EQ(pts[8].segLen, 47.14f);
+    stg30::RailPiecePathFree(p);
+
+    // Half a turn about y: the rail's far end lies on the other side.
+    const s32 rotY[3] = {0, 0x8000, 0};
+    p = stg30::RailPiecePathBuild(&at, rotY, &stg30::RailCurvedTemplate, true);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NEAR(static_cast<const PathPoint1*>(p->points)[12].pos.x, 140.0f, 1e-2f);
+    EXPECT_NEAR(static_cast<const PathPoint1*>(p->points)[0].pos.x, 94.75f, 1e-2f);
+    stg30::RailPiecePathFree(p);
+
+    struct Case {
+        s16 x1, y1;
+        s16 wantX, wantY; // points 1 and 2 with continuity
+    };
+    const Case cases[] = {
+        {0x3800, 0, (s16)-0x4800, (s16)-0x8000}, // X jump: flip A
+        {0, 0x4000, (s16)-0x8000, (s16)-0x4000}, // Y jump: flip B
+        {0x2000, 0x2000, 0x2000, 0x2000},        // within 0x3000: as computed
+    };
+    for (const Case& c : cases) {
+        PathPoint1 raw[3] = {{0, 0, 10.0f, {0, 0, 0}}, {c.x1, c.y1, 10.0f, {10, 0, 0}}, {c.x1, c.y1, 0.0f, {20, 0, 0}}};
+        const PathData tmpl = {1, 3, 20.0f, raw, nullptr};
+        for (bool cont : {true, false}) {
+            PathData* q = stg30::RailPiecePathBuild(&at, rot0, &tmpl, cont);
+            ASSERT_NE(q, nullptr);
+            const auto* qp = static_cast<const PathPoint1*>(q->points);
+            for (int i = 1; i < 3; i++) {
+                EXPECT_NEAR(qp[i].angX, cont ? c.wantX : c.x1, 2) << c.x1 << " " << c.y1 << " " << cont << " " << i;
+                EXPECT_NEAR(qp[i].angY, cont ? c.wantY : c.y1, 2) << c.x1 << " " << c.y1 << " " << cont << " " << i;
+            }
+            stg30::RailPiecePathFree(q);
+        }
+    }
+
+    // The straight kind: (int)scale x as unsigned, mod 3.
+    const struct { f32 x; s32 kind; } kinds[] = {{0.0f, 0}, {4.0f, 1}, {4.9f, 1}, {5.0f, 2}, {-1.0f, 0}, {-2.0f, 2}};
+    for (const auto& k : kinds) EXPECT_EQ(stg30::RailStraightKind(k.x), k.kind) << k.x;
+    EXPECT_EQ(stg30::RailStraightTemplates[1].length, 150.0f);
+}
+
+// Placed rails in the frame loop: GLIND and GLIND_B carry their curved rail and a feet-rail
+// controller (GLIND_B a second collision child); a GLINDRB of scale x 4 is 150 long, its lamp
+// phase steps 640 a frame, and player 1 standing on it is taken onto its path.
+TEST_F(Stage30Scenario, GrindRailsTakeThePlayer) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 0.0f}, {4.0f, 2.0f, 0.0f}, "GLINDRB"},
+                        {0, {0, 0, 0}, {300.0f, G, 300.0f}, {1.0f, 0.0f, 0.0f}, "GLIND"},
+                        {0, {0, 0, 0}, {-300.0f, G, 300.0f}, {1.0f, 0.0f, 0.0f}, "GLIND_B"}};
+    Play();
+    Task* a = Placed(stg30::TYPE_GLIND);
+    Task* b = Placed(stg30::TYPE_GLIND_B);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->exec, stg30::RailPieceExec);
+    EXPECT_EQ(a->data1->index, stg30::RAIL_CURVED);
+    EXPECT_EQ(b->data1->index, stg30::RAIL_CURVED_B);
+    for (Task* t : {a, b}) {
+        const PathData* path = stg30::RailPiecePathOf(t);
+        ASSERT_NE(path, nullptr);
+        const auto* pts = static_cast<const PathPoint1*>(path->points);
+        EXPECT_NEAR(pts[0].pos.x - t->data1->pos.x, 5.25f, 1e-3f);
+        EXPECT_NEAR(pts[12].pos.x - t->data1->pos.x, -40.0f, 1e-3f);
+        EXPECT_NEAR(pts[12].pos.y - t->data1->pos.y, 85.25f, 1e-3f);
+        Task* ctrl = t->child;
+        while (ctrl && ctrl->exec != PathCtrlExecRide) ctrl = ctrl->next == t->child ? nullptr : ctrl->next;
+        ASSERT_NE(ctrl, nullptr);
+        EXPECT_EQ(PathCtrlWorkOf(ctrl)->path, path);
+    }
+    bool second = false;
+    for (Task* c = b->child; c; c = c->next == b->child ? nullptr : c->next) second |= c->exec == stg30::RailPieceBExec;
+    EXPECT_TRUE(second);
+    EXPECT_EQ(a->data1->status & 0x100, 0); // no player near
+
+    Task* r = Placed(stg30::TYPE_GLINDRB);
+    ASSERT_NE(r, nullptr);
+    const PathData* rail = stg30::RailPiecePathOf(r);
+    ASSERT_NE(rail, nullptr);
+    EXPECT_EQ(rail->length, 150.0f);
+    EXPECT_NEAR(static_cast<const PathPoint1*>(rail->points)[0].pos.x, 75.0f, 1e-3f);
+    const s16 phase = r->data1->timer;
+    Frame();
+    EXPECT_EQ((s16)(r->data1->timer - phase), stg30::RAIL_LAMP_STEP);
+    ASSERT_GE(Until(30,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {10.0f, G, 0.0f};
+                        return (PlayerData1Tbl[0]->status & 0x1000) && PlayerData1Tbl[0]->index == 31;
+                    }),
+              0);
+    EXPECT_EQ(PlayerWorkTbl[0]->path, rail);
 }
 
 } // namespace

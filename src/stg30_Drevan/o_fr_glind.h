@@ -1,0 +1,53 @@
+// The grind-rail pieces of stage 30 placed from the SET file: "GLIND" and "GLIND_B" are a curved
+// rail with a solid model (GLIND_B has a second collision model on a child), "GLINDRB" a straight
+// rail of three lengths (model only). Each piece turns its template path to its SET position and
+// rotation and hands the world path to a feet-rail controller child, which lets a running player
+// land on it and slide along it.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct PathData;
+
+namespace stg30 {
+enum : s32 {
+    RAIL_CURVED = 0,      // index byte of GLIND
+    RAIL_CURVED_B = 1,    // index byte of GLIND_B
+    RAIL_LAMP_STEP = 640, // GLINDRB lamp phase a frame
+};
+// The curved template (13 points) and the three straight ones (kind = scale x mod 3).
+extern const PathData RailCurvedTemplate;
+extern const PathData RailStraightTemplates[3];
+
+struct RailPieceWork {
+    KZS_VECTOR centre; // the model's world centre
+};
+
+// The template turned by rotation Z, Y, X and moved to pos, in a new path (free with
+// RailPiecePathFree); null when it cannot be allocated. With continuity the point angles are
+// kept free of half-turn jumps: a point whose X angle differs from the previous one's by more
+// than 0x3000 gets the pair (x - 0x8000, 0x8000 - y), one whose Y angle does the pair
+// (0x8000 - x, y - 0x8000), and that flip holds for the points after it.
+PathData* RailPiecePathBuild(const KZS_VECTOR* pos, const s32 rot[3], const PathData* tmpl, bool continuity);
+void RailPiecePathFree(PathData* path);
+// The world path of a piece (GLIND, GLIND_B or GLINDRB), or null.
+PathData* RailPiecePathOf(const Task* task);
+// The GLINDRB kind of a SET scale x: ((int)x as unsigned) mod 3.
+s32 RailStraightKind(f32 scaleX);
+
+void RailPieceCreate(Task* task);  // "GLIND"
+void RailPieceCreateB(Task* task); // "GLIND_B"
+void RailPieceExec(Task* task);
+void RailPieceDisplay(Task* task);
+void RailPieceDestroy(Task* task);
+void RailPieceBInit(Task* task);
+void RailPieceBExec(Task* task);
+void RailPieceBDestroy(Task* task);
+RailPieceWork* RailPieceWorkOf(const Task* task);
+
+void RailBCreate(Task* task); // "GLINDRB"
+void RailBExec(Task* task);
+void RailBDisplay(Task* task);
+void RailBDestroy(Task* task);
+} // namespace stg30
