@@ -72,6 +72,8 @@
 #include "src/stg28_Hobbrin/o_pc_keydoor.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/stg28_Hobbrin/o_pc_sandglass.h"
+#include "src/stg28_Hobbrin/o_pc_ship.h"
+#include "src/stg28_Hobbrin/o_pc_windmill.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
@@ -177,13 +179,13 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0x1, Sq(1000.0f), AwningCreate, "AWNING"},
     {F2, 2, 0x1, Sq(1500.0f), LATER, "EYE"}, // 80
     {F2, 2, 0, 0.0f, LATER, "LIGHT"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "WINDMILL"},
+    {F2, 2, 0x1, Sq(1000.0f), WindmillCreate, "WINDMILL"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "WEED"},
     {F2, 2, 0x1, Sq(1000.0f), SnakeDishCreate, "SNAKEDISH"},
     {F2, 2, 0, 0.0f, Stage28WarpCreate, "WARP"}, // 85
     {F3, 2, 0, 0.0f, LATER, "PYRAMID"},
     {F2, 2, 0x1, Sq(1500.0f), LATER, "SNAKESTATUE"},
-    {F2, 2, 0x1, Sq(5000.0f), LATER, "SHIP"},
+    {F2, 2, 0x1, Sq(5000.0f), Stage28ShipCreate, "SHIP"},
     {F2, 2, 0x1, Sq(1000.0f), HangRingCreate, "HANGRING"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "SPIDERWEB"}, // 90
     {F2, 2, 0x1, Sq(1000.0f), LATER, "BOARD"},
@@ -215,7 +217,13 @@ const char* const kTextureExports[] = {"texlist_landtx28", nullptr};
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
-const SeParamTable g_seTable = {0, nullptr};
+// The stage's own sounds (ids 0-13): cue n of the stage's sheet (among them 1-2 the key door,
+// 3-4 the sand glass, 5 the fires' hum, 8-9 the key, 10 the ship's engine, 11 the warp's hum,
+// 12-13 the chimney's puff).
+const SeParam kSe[14] = {{5, 0, 0, 0, 0, 0},  {5, 1, 0, 0, 0, 0},  {5, 2, 0, 0, 0, 0},  {5, 3, 0, 0, 0, 0},  {5, 4, 0, 0, 0, 0},
+                         {5, 5, 0, 0, 0, 0},  {5, 6, 0, 0, 0, 0},  {5, 7, 0, 0, 0, 0},  {5, 8, 0, 0, 0, 0},  {5, 9, 0, 0, 0, 0},
+                         {5, 10, 0, 0, 0, 0}, {5, 11, 0, 0, 0, 0}, {5, 12, 0, 0, 0, 0}, {5, 13, 0, 0, 0, 0}};
+const SeParamTable g_seTable = {14, kSe};
 
 // The eight player motions of the 62-node body. Their keys are stage data still to come: a
 // motion of one frame with no channels holds each slot.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/input.h"
@@ -33,6 +34,9 @@
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/stg28_Hobbrin/o_pc_hangring.h"
 #include "src/stg28_Hobbrin/o_pc_warp.h"
+#include "src/stg28_Hobbrin/o_pc_ship.h"
+#include "src/stg28_Hobbrin/o_pc_windmill.h"
+#include "src/sound.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/stage_play.h"
 #include "src/screen_fade.h"
@@ -434,6 +438,131 @@ TEST_F(Stage28Scenario, HangingRingsTurnByTheirSpeedAndStretchTheirAxleWithSpoke
     ASSERT_NE(first, nullptr);
     EXPECT_NEAR((s16)(first->data1->ang[0] - rings[0]->data1->ang[0]), 0, 256 + 2);
     EXPECT_EQ(first->data1->pos.z, 200.0f);
+}
+
+const DynColliEntry* DynEntryOf(const Task* owner) {
+    for (s32 i = 0; DynColliList && i < DynColliCount; i++)
+        if (DynColliList[i].owner == owner) return &DynColliList[i];
+    return nullptr;
+}
+
+TEST_F(Stage28Scenario, WindmillSailsTurnByRotationZWithTheirLandAtTheHubLiveOnlyNearIt) {
+    // Two mills of the same data, heading 0x4000: the hub lies 50 along the turned x axis (-z).
+    stage.setObjects = {{0, {0, 0x4000, 256}, {200.0f, G + 100.0f, 0.0f}, {50.0f, 0, 0}, "WINDMILL"},
+                        {0, {0, 0x4000, 256}, {-200.0f, G + 100.0f, 0.0f}, {50.0f, 0, 0}, "WINDMILL"}};
+    Play();
+    Task* mills[2] = {Placed(stg28::TYPE_WINDMILL, 0), Placed(stg28::TYPE_WINDMILL, 1)};
+    ASSERT_TRUE(mills[0] && mills[1]);
+    Task* m = mills[0];
+    EXPECT_EQ(m->data1->timer, 256);
+    EXPECT_EQ(m->data1->ang[2], 0);
+    EXPECT_NE(m->userWord, mills[1]->userWord); // random starting angles
+    const DynColliEntry* e = DynEntryOf(m);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->flags, 0x38400001u);
+    EXPECT_EQ(e->object, DynLandSlot(m));
+    EXPECT_EQ(m->dest, DynLandRelease);
+    EXPECT_NEAR(e->object->pos[0], 200.0f, 1e-3f);
+    EXPECT_NEAR(e->object->pos[2], -50.0f, 1e-3f);
+    EXPECT_EQ(e->object->ang[1], 0x4000);
+    const ColliInfo* c = m->data1->colli;
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->shapeCount, 3);
+    EXPECT_EQ(c->shapes[0].form, COLLI_FORM_BOX);
+    EXPECT_FLOAT_EQ(c->shapes[0].a, 100.0f);
+    EXPECT_FLOAT_EQ(c->shapes[0].b, 0.175f);
+    EXPECT_FLOAT_EQ(c->shapes[2].centre.x, -100.0f);
+    EXPECT_EQ(c->shapes[1].attr, 0x2000u);
+    // 256 a frame: 128 frames are half a turn; the land node takes the angle each frame.
+    const u32 start = m->userWord;
+    for (int f = 0; f < 128; f++) Frame();
+    EXPECT_EQ((m->userWord - start) & 0xFFFFu, 0x8000u);
+    EXPECT_EQ((u16)DynLandSlot(m)->ang[0], (u16)(m->userWord - 256u));
+    for (int f = 0; f < 128; f++) Frame();
+    EXPECT_EQ(m->userWord, start);
+    // Live within 88.74 of the hub only.
+    EXPECT_EQ(m->data1->status & 0x100, 0);
+    PlayerSetPosition(0, 200.0f, G + 100.0f, -50.0f + 88.0f);
+    PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+    Frame();
+    EXPECT_NE(m->data1->status & 0x100, 0);
+    EXPECT_EQ(mills[1]->data1->status & 0x100, 0);
+}
+
+TEST(Stage28Tables, TheShipsEngineIsFullUpTo1500FallsTo30At2500AndIsNotKeptFrom3500) {
+    const struct {
+        f32 d;
+        bool kept;
+        s32 volume;
+    } cases[] = {{0.0f, true, 85}, {1500.0f, true, 85}, {2500.0f, true, 30}, {3300.0f, true, -14},
+                 {3499.0f, true, -24}, {3500.0f, false, 0}, {NAN, false, 0}};
+    for (const auto& c : cases) {
+        s32 v = 0;
+        EXPECT_EQ(ShipEngineVolume(c.d, &v), c.kept) << c.d;
+        if (c.kept) {
+            EXPECT_EQ(v, c.volume) << c.d;
+        }
+    }
+}
+
+TEST_F(Stage28Scenario, TheShipsEngineFollowsPlayerOneAndItsMotionRunsLoopsFreezesOrRunsBackwards) {
+    // A ten-frame motion for kind 0 (the stage's own is still to come).
+    struct TenFrames {
+        KZS_MOTION saved = *ShipMotion(0);
+        TenFrames() { ShipMotion(0)->frameCount = 10; }
+        ~TenFrames() { *ShipMotion(0) = saved; }
+    } tenFrames;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -2500.0f}, {0, 0, 0}, "SHIP"},
+                        {0, {0, 0, 0}, {0.0f, G, 2500.0f}, {0, -3.0f, 0}, "SHIP"},
+                        {0, {0, 0, 0}, {2500.0f, G, 0.0f}, {0, -1.0f, 2.0f}, "SHIP"}};
+    Play();
+    Task* ships[3] = {Placed(stg28::TYPE_SHIP, 0), Placed(stg28::TYPE_SHIP, 1), Placed(stg28::TYPE_SHIP, 2)};
+    ASSERT_TRUE(ships[0] && ships[1] && ships[2]);
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+    Frame();
+    const s32 slot = SeFind(ships[0], 10);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(SeTable->slots[slot].volume, 30);
+    auto frame = [](const Task* t) {
+        f32 f;
+        std::memcpy(&f, &t->userWord, sizeof f);
+        return f;
+    };
+    // Forward at 0.667 a frame, back to 0 past frame 9; p2 -3 wraps to the last frame; -1 holds.
+    f32 last[2] = {frame(ships[0]), frame(ships[1])};
+    s32 loops[2] = {0, 0};
+    for (int i = 0; i < 30; i++) {
+        Frame();
+        const f32 f[2] = {frame(ships[0]), frame(ships[1])};
+        if (f[0] < last[0]) {
+            loops[0]++;
+            EXPECT_EQ(f[0], 0.0f);
+        } else {
+            EXPECT_NEAR(f[0] - last[0], 0.667f, 1e-4f);
+        }
+        if (f[1] > last[1]) {
+            loops[1]++;
+            EXPECT_EQ(f[1], 9.0f);
+        } else {
+            EXPECT_NEAR(last[1] - f[1], 2.0f * 0.667f, 1e-4f);
+        }
+        EXPECT_LE(f[0], 9.0f);
+        EXPECT_GE(f[1], 0.0f);
+        last[0] = f[0];
+        last[1] = f[1];
+    }
+    EXPECT_GE(loops[0], 2);
+    EXPECT_GE(loops[1], 3);
+    EXPECT_EQ(frame(ships[2]), 0.0f);
+    // 3700 from the ship its engine is no longer kept and dies out after 15 frames.
+    // (The scenario's frame leaves out the sound step of the full frame: run here.)
+    for (int i = 0; i < 20; i++) {
+        PlayerSetPosition(0, 0.0f, G, 1200.0f);
+        Frame();
+        SeTableUpdate();
+    }
+    EXPECT_LT(SeFind(ships[0], 10), 0);
 }
 
 } // namespace

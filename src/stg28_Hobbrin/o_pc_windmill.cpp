@@ -1,0 +1,95 @@
+// The windmill (see o_pc_windmill.h).
+#include "src/stg28_Hobbrin/o_pc_windmill.h"
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/random.h"
+#include "src/stg25_Yorrik/o_dc_door.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+const ColliShape kSails[3] = {
+    {0, COLLI_FORM_BOX, 0, 0, 0x2000, {0.0f, 0.0f, 0.0f}, 100.0f, 0.175f, 0.175f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0, 0, 0x2000, {100.0f, 0.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0, 0, 0x2000, {-100.0f, 0.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
+};
+constexpr f32 kActiveRange = 88.74f;
+constexpr u32 kLandFlags = 0x38400001u;
+
+// The mill, the sails and the sails' land node are stage data still to come: empty models draw
+// nothing and a flat cross-shaped block of the sails' reach stands in for the node.
+KZS_CHUNK_MODEL g_mill = {};
+KZS_CHUNK_MODEL g_sails = {};
+KZS_TEXTURE_NAME g_millNames[1] = {{"pc_windmill", 0, nullptr}};
+KZS_TEXTURE_LIST g_millTex = {g_millNames, 1};
+KZS_TEXTURE_NAME g_sailNames[1] = {{"pc_windmill_sail", 0, nullptr}};
+KZS_TEXTURE_LIST g_sailTex = {g_sailNames, 1};
+
+const KZS_OBJECT* SailNode() {
+    static ComObjBlock sails;
+    ComObjBlockOnce(&sails, 5.0f, -100.0f, 100.0f, 10.0f);
+    return &sails.node;
+}
+
+KZS_ANGLE SailAngle(const Task* t) {
+    return (KZS_ANGLE)(s16)(u16)t->userWord;
+}
+} // namespace
+
+KZS_VECTOR WindmillHub(const Task* task) {
+    const TaskData1* d = task->data1;
+    f32 x, z;
+    XZRotate(d->ang[1], SetParamFloat(d->scale.x), 0.0f, &x, &z);
+    return {d->pos.x + x, d->pos.y, d->pos.z + z};
+}
+
+void WindmillCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = WindmillExec;
+    task->disp = WindmillDisplay;
+    task->dest = DynLandRelease;
+    d->timer = (s16)(u16)(d->ang[2] & 0xFFFF);
+    d->ang[2] = 0;
+    task->userWord = (u32)(s32)((f32)GameRandom() / 32768.0f * 65535.0f) & 0xFFFFu;
+    const KZS_ANGLE ang[3] = {SailAngle(task), d->ang[1], 0};
+    if (KZS_OBJECT* node = DynLandTake(task, SailNode(), 3u, nullptr, ang, kLandFlags)) {
+        const KZS_VECTOR hub = WindmillHub(task);
+        node->pos[0] = hub.x;
+        node->pos[1] = hub.y;
+        node->pos[2] = hub.z;
+    }
+    ColliAttach(task, kSails, 3, 4);
+}
+
+void WindmillExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (KZS_OBJECT* node = DynLandSlot(task)) node->ang[0] = SailAngle(task);
+    const KZS_VECTOR hub = WindmillHub(task);
+    ComObjNearBit(d, &hub, kActiveRange);
+    ColliEnlist(task);
+    task->userWord = (task->userWord + (u16)d->timer) & 0xFFFFu;
+}
+
+void WindmillDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_millTex);
+    kzDrawModel(&g_mill);
+    kzTranslate(kzMatrixStack.current, SetParamFloat(d->scale.x), 0.0f, 0.0f);
+    kzRotateX(kzMatrixStack.current, SailAngle(task));
+    kzSetTextureList(&g_sailTex);
+    kzDrawModel(&g_sails);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
