@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/particlecore.h"
@@ -194,136 +195,166 @@ void SwingBarExec(Task* task) {
     SwingBarStep(task, 6);
 }
 
-void SwingBarStep(Task* task, s32 windowSound, s32 served) {
+namespace {
+// The idle bar's catch test; true when it took a player this frame.
+bool IdleFrame(Task* task, TaskData1* d, BarWork* w, s32 served) {
+    ColliHitCursorReset();
+    const ColliHit* hit = ColliHitByPlayer(task);
+    // A bar serving one player sees only that player's touches.
+    if (served >= 0)
+        while (hit && !(PlayerTaskTbl[served] && hit->other == PlayerTaskTbl[served])) hit = ColliHitByPlayer(task);
+    if (hit) {
+        w->player = served >= 0 ? served : (PlayerTaskTbl[1] && hit->other == PlayerTaskTbl[1]) ? 1 : 0;
+        const bool take = d->byte3 == 0;
+        if (take) Grab(task, d, w, w->player);
+        d->byte3 = 20;
+        return take && d->action == BAR_SWING;
+    }
+    if (d->byte3) d->byte3--;
+    return false;
+}
+
+// One swinging frame; true when the swing lies in the launch window.
+bool SwingFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
+    bool inWindow = false;
+    const s32 pl = w->player;
+    PlayerWork* pw = PlayerWorkTbl[pl];
+    if (MustLetGo(w)) Release(d, w);
+    if (d->byte3) d->byte3--;
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(&m, d->ang[1] + 0x4000);
+    kzTranslate(&m, 0.0f, 0.0f, w->gripOffset);
+    kzRotateZ(&m, 0x8000 - w->swingAngle);
+    Pose(pl, m, {0.0f, -10.0f, 0.0f});
+    f32 c = kzCos(0x4000 - w->swingAngle);
+    if (task->userWord) c = -c;
+    w->swingAngle += (s32)((6.0f - c) * 0.2f * w->swingSpeed * kDeg);
+    const f32 frames = MotionFrames(pw);
+    if (pw && frames > 0.0f) pw->motion.frame = (f32)(w->swingAngle & 0xFFFF) / 65535.0f * (frames - 1.0f);
+    inWindow = InWindow(w, nullptr);
+    if (inWindow && d->byte3 == 0) SeStartOnce((SeId)r.windowSound, task, 20);
+    if (d->action == BAR_SWING && (PlayerPad[pl].press & 0x4)) {
+        PlayerRequest(pl, 15, 0);
+        d->action = BAR_IDLE;
+        d->byte3 = 20;
+        if (inWindow) {
+            VibStart(pl, 15, 0, 4);
+            d->action = BAR_FLIGHT;
+            d->timer = 0;
+            PlayerRequest(pl, 9, task->userWord ? 0xC2 : 0xC3);
+            if (pw) pw->motion.frame = 0.0f;
+            d->index = 0;
+        }
+    }
+    return inWindow;
+}
+
+// One frame of the flight.
+void FlightFrame(Task* task, TaskData1* d, BarWork* w) {
+    const s32 pl = w->player;
+    PlayerWork* pw = PlayerWorkTbl[pl];
+    if (MustLetGo(w)) {
+        Release(d, w);
+        return;
+    }
+    if (w->cameraLevel == -1 && pl < CAMERA_SCREEN_MAX) {
+        s32 level = CameraScreens[pl].top + 1;
+        if (level < 15) level = 15;
+        if (level < CAMERA_LEVELS && CameraPushUser(pl, level, SwingBarCamera)) w->cameraLevel = level;
+    }
+    const f32 t = (f32)(u16)d->timer;
+    const f32 g = pw ? pw->phys.gravity : 0.0f;
+    if ((s32)(u16)d->timer > w->flightFrames) {
+        PlayerRequest(pl, 15, 0);
+        PlayerSetVelocity(pl, w->velocity.x, w->velocity.y - g * t, w->velocity.z);
+        if (pw) pw->noCtrl = 2;
+        d->action = BAR_IDLE;
+        return;
+    }
+    // The untruncated flight time, from the horizontal run and its speed.
+    f32 total = (f32)w->flightFrames;
+    if (std::fabs(w->velocity.x) > 1e-6f)
+        total = (d->scale.x - d->pos.x) / w->velocity.x;
+    else if (std::fabs(w->velocity.z) > 1e-6f)
+        total = (d->scale.z - d->pos.z) / w->velocity.z;
+    const f32 ratio = total > 0.0f ? t / total : 1.0f;
+    KZS_VECTOR grip = {w->gripOffset, 0.0f, 0.0f};
+    KZS_MATRIX turn = kzUnitMatrix;
+    kzRotateY(&turn, d->ang[1]);
+    kzCalcPoint(&turn, &grip, &grip, 1);
+    const KZS_VECTOR P = {d->pos.x + w->velocity.x * t + grip.x * ratio,
+                          d->pos.y + w->velocity.y * t - 0.5f * g * t * t + grip.y * ratio,
+                          d->pos.z + w->velocity.z * t + grip.z * ratio};
+    if (pl < 2) {
+        g_flyPoint[pl] = P;
+        g_flyRatio[pl] = ratio;
+    }
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, P.x, P.y, P.z);
+    kzRotateY(&m, w->flightHeading + 0x4000);
+    if (d->index < 2) {
+        kzRotateZ(&m, 0x8000 - w->swingAngle);
+        Pose(pl, m, {0.0f, -5.0f, 0.0f});
+        const f32 s = std::fmin(std::fabs(w->swingSpeed) + 0.8f, d->index == 0 ? 3.6f : 36.0f);
+        w->swingSpeed += (s - w->swingSpeed) * 0.3f;
+        w->swingAngle += (s32)(task->userWord ? -s * kDeg : s * kDeg);
+        const f32 frames = MotionFrames(pw);
+        if (pw && frames > 1.0f) {
+            const f32 want = (f32)(w->swingAngle & 0xFFFF) / 65535.0f * (frames - 1.0f);
+            f32 step = want - pw->motion.frame;
+            if (step > frames * 0.5f) step -= frames;
+            if (step < -frames * 0.5f) step += frames;
+            f32 f = pw->motion.frame + step;
+            if (f < 0.0f) f += frames;
+            if (f >= frames) f -= frames;
+            pw->motion.frame = f;
+        }
+    } else {
+        Pose(pl, m, {0.0f, 0.0f, 0.0f});
+    }
+    const s32 third = w->flightFrames / 3;
+    if (d->index == 1 && (s32)t >= 2 * third) {
+        PlayerRequest(pl, 9, 198);
+        d->index = 2;
+    }
+    if (d->index == 0 && (s32)t >= third) {
+        d->index = 1;
+        PlayerRequest(pl, 9, task->userWord ? 196 : 197);
+    }
+    d->timer = (s16)(d->timer + 1);
+}
+} // namespace
+
+void SwingBarStep(Task* task, const SwingBarRules& r) {
     TaskData1* d = task ? task->data1 : nullptr;
     BarWork* w = WorkOf(task);
     if (!d || !w) return;
     const StageLightRecord glow = {{0.0f, 1.0f, 0.0f}, 1.0f, 0.9f, {1.0f, 0.5f, 0.5f}};
     StageLightRecords[4] = glow;
+    if (d->action == BAR_IDLE && r.served <= 0 && SetObjectCullFarSet(task)) return;
     bool inWindow = false;
+    if (!r.highway) {
+        switch (d->action) {
+        case BAR_IDLE: IdleFrame(task, d, w, r.served); break;
+        case BAR_SWING: inWindow = SwingFrame(task, d, w, r); break;
+        default: FlightFrame(task, d, w); break;
+        }
+    } else {
+        if (StageCleared == 1) {
+            task->exec = TaskRelease; // freed on its next turn; the destructor lets the player go
+            return;
+        }
+        if (d->action != BAR_IDLE && MustLetGo(w)) Release(d, w);
+        if (TimeStopMask == 0) w->timeStopCopy = 0;
+        if (d->action == BAR_IDLE && IdleFrame(task, d, w, r.served)) w->timeStopCopy = TimeStopMask;
+        // Another player's time stop holds a bar that was not caught during it.
+        if (TimeStopMask == 0 || w->timeStopCopy != 0) {
+            if (d->action == BAR_SWING) inWindow = SwingFrame(task, d, w, r);
+            if (d->action == BAR_FLIGHT) FlightFrame(task, d, w);
+        }
+    }
     const s32 pl = w->player;
-    PlayerWork* pw = PlayerWorkTbl[pl];
-    switch (d->action) {
-    case BAR_IDLE: {
-        if (served <= 0 && SetObjectCullFarSet(task)) return;
-        ColliHitCursorReset();
-        const ColliHit* hit = ColliHitByPlayer(task);
-        // A bar serving one player sees only that player's touches.
-        if (served >= 0)
-            while (hit && !(PlayerTaskTbl[served] && hit->other == PlayerTaskTbl[served])) hit = ColliHitByPlayer(task);
-        if (hit) {
-            w->player = served >= 0 ? served : (PlayerTaskTbl[1] && hit->other == PlayerTaskTbl[1]) ? 1 : 0;
-            if (d->byte3 == 0) Grab(task, d, w, w->player);
-            d->byte3 = 20;
-        } else if (d->byte3) {
-            d->byte3--;
-        }
-        break;
-    }
-    case BAR_SWING: {
-        if (MustLetGo(w)) Release(d, w);
-        if (d->byte3) d->byte3--;
-        KZS_MATRIX m = kzUnitMatrix;
-        kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
-        kzRotateY(&m, d->ang[1] + 0x4000);
-        kzTranslate(&m, 0.0f, 0.0f, w->gripOffset);
-        kzRotateZ(&m, 0x8000 - w->swingAngle);
-        Pose(pl, m, {0.0f, -10.0f, 0.0f});
-        f32 c = kzCos(0x4000 - w->swingAngle);
-        if (task->userWord) c = -c;
-        w->swingAngle += (s32)((6.0f - c) * 0.2f * w->swingSpeed * kDeg);
-        const f32 frames = MotionFrames(pw);
-        if (pw && frames > 0.0f) pw->motion.frame = (f32)(w->swingAngle & 0xFFFF) / 65535.0f * (frames - 1.0f);
-        inWindow = InWindow(w, nullptr);
-        if (inWindow && d->byte3 == 0) SeStartOnce((SeId)windowSound, task, 20);
-        if (d->action == BAR_SWING && (PlayerPad[pl].press & 0x4)) {
-            PlayerRequest(pl, 15, 0);
-            d->action = BAR_IDLE;
-            d->byte3 = 20;
-            if (inWindow) {
-                VibStart(pl, 15, 0, 4);
-                d->action = BAR_FLIGHT;
-                d->timer = 0;
-                PlayerRequest(pl, 9, task->userWord ? 0xC2 : 0xC3);
-                if (pw) pw->motion.frame = 0.0f;
-                d->index = 0;
-            }
-        }
-        break;
-    }
-    default: {
-        if (MustLetGo(w)) {
-            Release(d, w);
-            break;
-        }
-        if (w->cameraLevel == -1 && pl < CAMERA_SCREEN_MAX) {
-            s32 level = CameraScreens[pl].top + 1;
-            if (level < 15) level = 15;
-            if (level < CAMERA_LEVELS && CameraPushUser(pl, level, SwingBarCamera)) w->cameraLevel = level;
-        }
-        const f32 t = (f32)(u16)d->timer;
-        const f32 g = pw ? pw->phys.gravity : 0.0f;
-        if ((s32)(u16)d->timer > w->flightFrames) {
-            PlayerRequest(pl, 15, 0);
-            PlayerSetVelocity(pl, w->velocity.x, w->velocity.y - g * t, w->velocity.z);
-            if (pw) pw->noCtrl = 2;
-            d->action = BAR_IDLE;
-            break;
-        }
-        // The untruncated flight time, from the horizontal run and its speed.
-        f32 total = (f32)w->flightFrames;
-        if (std::fabs(w->velocity.x) > 1e-6f)
-            total = (d->scale.x - d->pos.x) / w->velocity.x;
-        else if (std::fabs(w->velocity.z) > 1e-6f)
-            total = (d->scale.z - d->pos.z) / w->velocity.z;
-        const f32 ratio = total > 0.0f ? t / total : 1.0f;
-        KZS_VECTOR grip = {w->gripOffset, 0.0f, 0.0f};
-        KZS_MATRIX turn = kzUnitMatrix;
-        kzRotateY(&turn, d->ang[1]);
-        kzCalcPoint(&turn, &grip, &grip, 1);
-        const KZS_VECTOR P = {d->pos.x + w->velocity.x * t + grip.x * ratio,
-                              d->pos.y + w->velocity.y * t - 0.5f * g * t * t + grip.y * ratio,
-                              d->pos.z + w->velocity.z * t + grip.z * ratio};
-        if (pl < 2) {
-            g_flyPoint[pl] = P;
-            g_flyRatio[pl] = ratio;
-        }
-        KZS_MATRIX m = kzUnitMatrix;
-        kzTranslate(&m, P.x, P.y, P.z);
-        kzRotateY(&m, w->flightHeading + 0x4000);
-        if (d->index < 2) {
-            kzRotateZ(&m, 0x8000 - w->swingAngle);
-            Pose(pl, m, {0.0f, -5.0f, 0.0f});
-            const f32 s = std::fmin(std::fabs(w->swingSpeed) + 0.8f, d->index == 0 ? 3.6f : 36.0f);
-            w->swingSpeed += (s - w->swingSpeed) * 0.3f;
-            w->swingAngle += (s32)(task->userWord ? -s * kDeg : s * kDeg);
-            const f32 frames = MotionFrames(pw);
-            if (pw && frames > 1.0f) {
-                const f32 want = (f32)(w->swingAngle & 0xFFFF) / 65535.0f * (frames - 1.0f);
-                f32 step = want - pw->motion.frame;
-                if (step > frames * 0.5f) step -= frames;
-                if (step < -frames * 0.5f) step += frames;
-                f32 f = pw->motion.frame + step;
-                if (f < 0.0f) f += frames;
-                if (f >= frames) f -= frames;
-                pw->motion.frame = f;
-            }
-        } else {
-            Pose(pl, m, {0.0f, 0.0f, 0.0f});
-        }
-        const s32 third = w->flightFrames / 3;
-        if (d->index == 1 && (s32)t >= 2 * third) {
-            PlayerRequest(pl, 9, 198);
-            d->index = 2;
-        }
-        if (d->index == 0 && (s32)t >= third) {
-            d->index = 1;
-            PlayerRequest(pl, 9, task->userWord ? 196 : 197);
-        }
-        d->timer = (s16)(d->timer + 1);
-        break;
-    }
-    }
     if (d->action != BAR_FLIGHT && w->cameraLevel != -1) {
         CameraReleaseLevel(pl, w->cameraLevel);
         w->cameraLevel = -1;

@@ -21,8 +21,10 @@ struct BarWork {
     f32 gripOffset;        // along the bar, where the player took hold
     s32 cameraLevel;       // -1: none
     s32 player;
+    u8 timeStopCopy;       // the highway bar: the time-stop mask at the catch, 0 once no stop runs
+    u8 pad[3];
 };
-static_assert(sizeof(BarWork) == 52);
+static_assert(sizeof(BarWork) == 56);
 
 enum : u8 { BAR_IDLE = 0, BAR_SWING = 1, BAR_FLIGHT = 2 };
 
@@ -33,10 +35,20 @@ void SwingBarCreate(Task* task);
 // The bar's record, routines, catch shape and flight plan, without the distance cull.
 void SwingBarSetUp(Task* task);
 void SwingBarExec(Task* task);
-// One frame of a bar (idle, swing, flight) whose launch-window sound is windowSound; the city
-// stage's bar uses 6, the stone halls' iron bar 14. A bar serving one player (served 0 or 1)
-// catches only that player, and only the bar serving player 1 (or any) culls itself.
-void SwingBarStep(Task* task, s32 windowSound, s32 served = -1);
+// How a bar runs its frame beyond the city's rules.
+struct SwingBarRules {
+    s32 windowSound; // the launch-window sound: the city bar 6, the stone halls' 14, the highway's 0
+    s32 served;      // -1: any player; 0 or 1: only that player (only the bar of player 1 culls)
+    // The highway's order: a cleared stage frees the bar (its destructor lets the player go), the
+    // let-go checks run before the frame's work, a catch swings in the same frame, and while
+    // another player's time stop runs a bar not caught during it holds still.
+    bool highway;
+};
+// One frame of a bar (idle, swing, flight).
+void SwingBarStep(Task* task, const SwingBarRules& rules);
+inline void SwingBarStep(Task* task, s32 windowSound, s32 served = -1) {
+    SwingBarStep(task, SwingBarRules{windowSound, served, false});
+}
 // The bar's record, or null.
 BarWork* SwingBarWorkOf(const Task* task);
 void SwingBarDisplay(Task* task);

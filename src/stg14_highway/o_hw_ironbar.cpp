@@ -1,6 +1,7 @@
 // The highway's swing bar and its twin for player 2 (see o_hw_ironbar.h).
 #include "src/stg14_highway/o_hw_ironbar.h"
 
+#include "src/c_colli.h"
 #include "src/player.h"
 #include "src/stage_play.h"
 #include "src/set.h"
@@ -20,6 +21,7 @@ void IronBarCreate(Task* task) {
     SwingBarSetUp(task);
     if (!SwingBarWorkOf(task)) return; // tried again next frame
     task->exec = IronBarExec;
+    if (d->colli && d->colli->shapes) d->colli->shapes[0].pushMask = 0x70; // pushes nobody
     if (served != 0 || !PlayerTaskTbl[1]) return;
     Task* twin = TaskSpawnChild(TASK_DATA1, IronBarCreate, task);
     if (!twin || !twin->data1) return;
@@ -29,6 +31,6 @@ void IronBarCreate(Task* task) {
 }
 
 void IronBarExec(Task* task) {
-    SwingBarStep(task, 0, IronBarServed(task));
+    SwingBarStep(task, SwingBarRules{0, IronBarServed(task), true});
 }
 } // namespace stg14

@@ -1,6 +1,8 @@
 // "IRONBAR" of the highway: the city's swing bar, one instance per player. The bar itself serves
 // player 1 and culls itself by distance; in two-player play it spawns one twin (a child task with
-// the same position, rotations and landing point) that serves player 2 and ends with it.
+// the same position, rotations and landing point) that serves player 2 and ends with it. Unlike
+// the city's bar it frees itself when the stage is cleared (letting its player go), and while the
+// other player's time stop runs it holds still unless it was caught during the stop.
 #pragma once
 #include "src/gametypes.h"
 

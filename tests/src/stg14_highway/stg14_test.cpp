@@ -12,6 +12,7 @@
 #include "src/adx.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
@@ -279,6 +280,60 @@ TEST_F(Stage14Scenario, TwoPlayerBattleMusicAtTheThirtiethFrame) {
     ASSERT_NE(SwingBarWorkOf(twin), nullptr);
     EXPECT_EQ(SwingBarWorkOf(twin)->flightFrames, SwingBarWorkOf(bar)->flightFrames);
     TwoPlayerMode = 0;
+}
+
+// The highway bar under the other player's time stop, and on stage clear.
+TEST_F(Stage14Scenario, BarHoldsStillInATimeStopItDidNotCatchAndFreesItselfOnClear) {
+    ASSERT_TRUE(StartAndPlay(14, 1, 0));
+    Task* bar = Placed("IRONBAR", 0);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(Until(5, [&] { return bar->exec == stg14::IronBarExec; }), 0);
+    BarWork* w = SwingBarWorkOf(bar);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(bar->data1->colli, nullptr);
+    EXPECT_EQ(bar->data1->colli->shapes[0].pushMask, 0x70);
+    // A stop is running when player 1 takes the bar: caught during it, the bar keeps swinging.
+    TimeStopMask = 2;
+    ASSERT_GE(Until(30, [&] {
+                  PlayerData1Tbl[0]->pos = {0.0f, 30.0f, -300.0f};
+                  return bar->data1->action == BAR_SWING;
+              }), 0);
+    EXPECT_EQ(w->timeStopCopy, 2);
+    EXPECT_NEAR(std::fabs(w->swingSpeed), 3.0f, 0.5f);
+    s32 angle = w->swingAngle;
+    for (int i = 0; i < 3; i++) {
+        Frame();
+        EXPECT_NE(w->swingAngle, angle) << i;
+        angle = w->swingAngle;
+    }
+    // Once no stop runs the copy is gone; a new stop now holds the bar (and its player) still.
+    TimeStopMask = 0;
+    Frame();
+    EXPECT_EQ(w->timeStopCopy, 0);
+    TimeStopMask = 2;
+    angle = w->swingAngle;
+    for (int i = 0; i < 10; i++) Frame();
+    EXPECT_EQ(w->swingAngle, angle);
+    EXPECT_EQ(bar->data1->action, BAR_SWING);
+    EXPECT_EQ(w->timeStopCopy, 0);
+    TimeStopMask = 0;
+    Frame();
+    EXPECT_NE(w->swingAngle, angle);
+
+    // The stage is cleared while the player hangs on: the bar frees itself on its next turn and
+    // lets him go; it does not come back while the stage stays cleared.
+    StageCleared = 1;
+    Frame();
+    EXPECT_EQ(bar->exec, TaskRelease);
+    Frame();
+    EXPECT_TRUE(PlayerData1Tbl[0]->status & PLST_REQUEST);
+    EXPECT_EQ(PlayerData1Tbl[0]->index, 15);
+    for (int i = 0; i < 3; i++) {
+        Frame();
+        Task* again = Placed("IRONBAR", 0);
+        EXPECT_TRUE(!again || again->exec != stg14::IronBarExec);
+    }
+    StageCleared = 0;
 }
 
 // A press with a player standing on it, a spinning hammer and a fan.
