@@ -13,6 +13,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stg03_Jungle/o_shoukou.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -86,10 +87,6 @@ KZS_TEXTURE_LIST* JpTex(s32 v) {
     return &g_jpTex[v];
 }
 
-KZS_OBJECT* Slot(const Task* task) {
-    return SlotAs<KZS_OBJECT*>(task->work64);
-}
-
 void JoSetup(Task* task, f32 cull, TaskRoutine exec) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, cull)) return;
@@ -97,7 +94,7 @@ void JoSetup(Task* task, f32 cull, TaskRoutine exec) {
     d->byte3 = (u8)v;
     task->disp = v < 2 ? JoDisplay : JoDisplayPlain;
     task->exec = exec;
-    task->dest = DynLandDestroy;
+    task->dest = LandSlotDestroy;
     const ComObjBlock& land = RockLand();
     if (!JungleLandRegister(task, land, 1u, land.model.radius + 2.0f)) return;
     // The land model's centre in the world: the centre of the near test, kept over P1..P3.
@@ -111,7 +108,7 @@ void JoSetup(Task* task, f32 cull, TaskRoutine exec) {
 void JoNear(Task* task) {
     TaskData1* d = task->data1;
     const f32 r = RockLand().model.radius + 5.0f;
-    if (Slot(task) && PlayerInSphere(&d->scale, r))
+    if (LandSlotOf(task) && PlayerInSphere(&d->scale, r))
         d->status |= DYNLAND_NEAR;
     else
         d->status &= (u16)~DYNLAND_NEAR;
@@ -163,7 +160,7 @@ void TobokuSetup(Task* task, bool far, TaskRoutine display) {
     d->index = far ? 1 : 0;
     task->disp = display;
     task->exec = DynLandExec;
-    task->dest = DynLandDestroy;
+    task->dest = LandSlotDestroy;
     JungleLandRegister(task, TrunkLand(), 1u, TrunkLand().model.radius);
 }
 
@@ -178,7 +175,7 @@ KZS_OBJECT* JungleLandRegister(Task* task, const ComObjBlock& land, u32 flags, f
     node->pos[0] = d->pos.x;
     node->pos[1] = d->pos.y;
     node->pos[2] = d->pos.z;
-    SlotSet(task->work64, node);
+    LandSlotKeep(task, node);
     DynColliAdd(flags | ShoukouLiftSizeClass(classRadius), node, task);
     return node;
 }
@@ -247,7 +244,7 @@ void TobokuDisplay(Task* task) {
 void DynLandExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, d->index ? kTobokuFar : StatusCull(task))) return;
-    const KZS_OBJECT* node = Slot(task);
+    const KZS_OBJECT* node = LandSlotOf(task);
     bool near = false;
     if (node && node->model) {
         const LandColliModel* m = static_cast<const LandColliModel*>(node->model);
@@ -255,14 +252,6 @@ void DynLandExec(Task* task) {
         near = PlayerInSphere(&c, m->radius + 10.0f) != 0;
     }
     d->status = near ? (u16)(d->status | DYNLAND_NEAR) : (u16)(d->status & ~DYNLAND_NEAR);
-}
-
-void DynLandDestroy(Task* task) {
-    if (KZS_OBJECT* node = Slot(task)) {
-        DynColliRemove(task, node);
-        LandSlotFree(node);
-    }
-    task->work64 = nullptr;
 }
 
 void JpCreate(Task* task) {

@@ -31,11 +31,10 @@ void TobokuSetup(Task* task, bool far, TaskRoutine display);
 void DynLandExec(Task* task);
 // A land slot filled from the block at the object's place and angles, registered as dynamic land
 // with flags and the size class of classRadius, kept in the task's TaskWork64 slot (given back by
-// DynLandDestroy); null when no slot is left (the object stands without collision).
+// LandSlotDestroy); null when no slot is left (the object stands without collision).
 KZS_OBJECT* JungleLandRegister(Task* task, const ComObjBlock& land, u32 flags, f32 classRadius);
 // translate(position), then the object's angles Z, Y, X (zyx) or Z, X, Y; zero angles skipped.
 void JunglePlacedMatrix(const TaskData1* d, KZS_MATRIX* m, bool zyx);
-void DynLandDestroy(Task* task);
 void JpCreate(Task* task);    // "JP "
 void JpFarCreate(Task* task); // "JP_FAR"
 void JpDisplay(Task* task);

@@ -20,6 +20,7 @@
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 
 namespace {
@@ -178,6 +179,6 @@ void ShoukouLiftDisplay(Task* task) {
 }
 
 void ShoukouLiftDestroy(Task* task) {
-    DynLandDestroy(task);
+    LandSlotDestroy(task);
     task->work16 = nullptr;
 }

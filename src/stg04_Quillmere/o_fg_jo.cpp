@@ -10,6 +10,7 @@
 #include "src/set.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -53,7 +54,7 @@ void DisplayFlags(Task* task) {
 
 void Near(Task* task, f32 margin) {
     TaskData1* d = task->data1;
-    const bool near = SlotAs<KZS_OBJECT*>(task->work64) && PlayerInSphere(&d->scale, RockLand().model.radius + margin);
+    const bool near = LandSlotOf(task) && PlayerInSphere(&d->scale, RockLand().model.radius + margin);
     d->status = near ? (u16)(d->status | DYNLAND_NEAR) : (u16)(d->status & ~DYNLAND_NEAR);
 }
 void Exec(Task* task) {
@@ -74,7 +75,7 @@ void Setup(Task* task, f32 cull, TaskRoutine exec, bool zeroFirst) {
     d->byte3 = (u8)v;
     task->disp = v == 0 ? DisplayPlain : DisplayFlags;
     task->exec = exec;
-    task->dest = DynLandDestroy;
+    task->dest = LandSlotDestroy;
     const ComObjBlock& land = RockLand();
     if (!JungleLandRegister(task, land, 1u, land.model.radius + 2.0f)) return;
     // The land model's centre in the world: the near test's centre, kept over P1..P3.

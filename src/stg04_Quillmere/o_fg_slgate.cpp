@@ -8,6 +8,7 @@
 #include "src/set.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -30,7 +31,7 @@ f32 StatusCull(const Task* task) {
 void Exec(Task* task) {
     if (SetObjectCullFar(task, StatusCull(task))) return;
     TaskData1* d = task->data1;
-    const KZS_OBJECT* node = SlotAs<KZS_OBJECT*>(task->work64);
+    const KZS_OBJECT* node = LandSlotOf(task);
     bool near = false;
     if (node) {
         KZS_MATRIX m = kzUnitMatrix;
@@ -57,6 +58,6 @@ void FgSlGateCreate(Task* task) {
     if (!task->data1 || SetObjectCullFar(task, StatusCull(task))) return;
     task->disp = Display;
     task->exec = Exec;
-    task->dest = DynLandDestroy;
+    task->dest = LandSlotDestroy;
     JungleLandRegister(task, GateLand(), 0x800001u, GateLand().model.radius);
 }

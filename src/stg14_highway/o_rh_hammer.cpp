@@ -18,6 +18,7 @@
 #include "src/set.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -33,7 +34,7 @@ KZS_MESH_MODEL* g_pressModel = nullptr;
 KZS_MESH_MODEL* g_glowModel = nullptr;
 
 KZS_OBJECT* Node(const Task* task) {
-    return SlotAs<KZS_OBJECT*>(task->work64);
+    return LandSlotOf(task);
 }
 s32 Speed(const TaskData1* d) {
     return d->ang[2] & 0xFFFF;
@@ -96,7 +97,7 @@ void Stg14HammerCreate(Task* task) {
     }
     task->disp = Stg14HammerDraw;
     task->exec = Stg14HammerExec;
-    task->dest = DynLandDestroy;
+    task->dest = LandSlotDestroy;
     Stg14HammerPhase(task);
     OffsetSet(task, 0.0f);
     const f32 p1 = d->scale.x + 1.0f, p2 = d->scale.y + 1.0f;
@@ -110,7 +111,7 @@ void Stg14HammerCreate(Task* task) {
     node->pos[0] = d->pos.x;
     node->pos[1] = d->pos.y;
     node->pos[2] = d->pos.z;
-    SlotSet(task->work64, node);
+    LandSlotKeep(task, node);
     const f32 radius = std::sqrt((50.0f * p2) * (50.0f * p2) + 625.0f);
     std::memcpy(&task->userWord, &radius, sizeof(radius));
     DynColliAdd(LodFlagsForDistance(radius) | 0x08000001u, node, task);

@@ -24,6 +24,7 @@
 #include "src/sound.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg13_brisvale/o_hammer.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -250,7 +251,7 @@ void Stg17PressCreate(Task* task) {
     if (SetObjectCullFarSet(task)) return;
     task->disp = Stg17PressDisplay;
     task->exec = Stg17PressExec;
-    task->dest = DynLandDestroy;
+    task->dest = LandSlotDestroy;
     d->ang[2] = (KZS_ANGLE)(d->ang[2] & 0xFFF);
     HammerPhase(task);
     task->work16->word[0] = SlotAs<u32>(0.0f);
@@ -268,7 +269,7 @@ void Stg17PressCreate(Task* task) {
     node->pos[0] = d->pos.x;
     node->pos[1] = d->pos.y;
     node->pos[2] = d->pos.z;
-    SlotSet(task->work64, node);
+    LandSlotKeep(task, node);
     DynColliAdd(LandSizeClass(radius) | 0x08000001u, node, task);
 }
 
@@ -282,7 +283,7 @@ void Stg17PressExec(Task* task) {
     const f32 k = kzSin(a) * 0.5f + 0.5f;
     const f32 offset = (d->ang[0] & 0xFF00) ? k * d->scale.z : -k * d->scale.z;
     task->work16->word[0] = SlotAs<u32>(offset);
-    KZS_OBJECT* node = SlotAs<KZS_OBJECT*>(task->work64);
+    KZS_OBJECT* node = LandSlotOf(task);
     if (!node) return;
     if (auto* carry = reinterpret_cast<FloorCarryWork*>(task->work56)) {
         const f32 delta = d->pos.y + offset - node->pos[1];
