@@ -79,3 +79,9 @@ s32 ColliHitHasPlayer(const ColliInfo* colli, s32 player) {
     }
     return 0;
 }
+
+void MatrixFaceScreen(KZS_MATRIX* m) {
+    if (!m) return;
+    for (s32 r = 0; r < 3; r++)
+        for (s32 c = 0; c < 3; c++) m->m[r * 4 + c] = r == c ? 1.0f : 0.0f;
+}

@@ -3,6 +3,7 @@
 // of the water stages, and "did this player touch me this frame". None keeps state of its own.
 // The drawing routines leave their scale on the current matrix: callers push before, pop after.
 #pragma once
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/gametypes.h"
 
@@ -21,3 +22,6 @@ s32 CameraViewBottomCheck(f32 h);
 // 1 when one of this frame's hit entries (up to the first empty one) is the body (first shape,
 // collision list 0) of that player.
 s32 ColliHitHasPlayer(const ColliInfo* colli, s32 player);
+// The matrix's turn and scale replaced by the identity, its translation kept: what is drawn
+// after it faces the screen.
+void MatrixFaceScreen(KZS_MATRIX* m);

@@ -91,6 +91,10 @@ void ObjCullEnlistExec(Task* task) {
     if (!ComObjCull(task)) ColliEnlist(task);
 }
 
+void EnlistExec(Task* task) {
+    ColliEnlist(task);
+}
+
 Task* ComObjFirstPlayerHit(Task* task) {
     ColliHitCursorReset();
     return ColliHitByPlayerTask(task);

@@ -38,6 +38,8 @@ s32 SightPlayerNear(const KZS_VECTOR* point, f32 r);
 
 // The generic object exec: the cull test, then enlisting for collision.
 void ObjCullEnlistExec(Task* task);
+// An exec that only enlists the task's collision every frame.
+void EnlistExec(Task* task);
 
 // The task of the first hit from a player body this step (the hit cursor starts afresh), or null.
 Task* ComObjFirstPlayerHit(Task* task);

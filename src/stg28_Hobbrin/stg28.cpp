@@ -64,6 +64,7 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg28_Hobbrin/o_containers.h"
+#include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg28_Hobbrin/o_pc_fire.h"
 #include "src/stg28_Hobbrin/o_pc_hangring.h"
 #include "src/stg28_Hobbrin/o_pc_warp.h"
@@ -169,7 +170,7 @@ SetObjListEntry g_objects[] = {
     {F7, 2, 0x1, Sq(1000.0f), KeyDoorCreate, "KEYDOOR"},
     {F7, 2, 0x1, 99980000.0f, SandglassPcCreate, "SANDGLASS"}, // 70
     {F7, 2, 0x1, 99980000.0f, SandDoorCreate, "DOOR"},
-    {F2, 2, 0x1, Sq(5000.0f), LATER, "CHIMNEY"},
+    {F2, 2, 0x1, Sq(5000.0f), stg28::ChimneyCreate, "CHIMNEY"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "NEON"},
     {F2, 2, 0x1, Sq(1000.0f), FirePotCreate, "FIREPOT"},
     {F2, 2, 0x1, Sq(1000.0f), TorchCupCreate, "TORCHCUP"}, // 75

@@ -34,7 +34,10 @@
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/stg28_Hobbrin/o_pc_hangring.h"
 #include "src/stg28_Hobbrin/o_pc_warp.h"
+#include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg28_Hobbrin/o_pc_ship.h"
+#include "src/OBJECT/comobj.h"
+#include "src/random.h"
 #include "src/stg28_Hobbrin/o_pc_windmill.h"
 #include "src/sound.h"
 #include "src/stg25_Yorrik/o_dc_warp.h"
@@ -563,6 +566,99 @@ TEST_F(Stage28Scenario, TheShipsEngineFollowsPlayerOneAndItsMotionRunsLoopsFreez
         SeTableUpdate();
     }
     EXPECT_LT(SeFind(ships[0], 10), 0);
+}
+
+TEST(Stage28Tables, ChimneyBodiesSwellOverTenStepsAndBackgroundChimneysPuffElevenFramesApart) {
+    const s32 body[10] = {1, 2, 3, 4, 5, 4, 3, 2, 1, 0};
+    for (s32 n = 0; n < 10; n++) EXPECT_EQ(ChimneyBodyFrame(n), body[n]) << n;
+    const struct {
+        s32 i;
+        u32 frame;
+        s32 step;
+    } cases[] = {{0, 0, 0}, {0, 9, 9}, {0, 10, -1}, {1, 0, -1}, {1, 289, 0}, {1, 298, 9},
+                 {2, 278, 0}, {27, 3, 0}, {0, 300, 0}, {0, 0xFFFFFFFFu, -1}};
+    for (const auto& c : cases) EXPECT_EQ(ChimneyBgStep(c.i, c.frame), c.step) << c.i << " " << c.frame;
+}
+
+s32 g_fixedRandom = 0;
+s32 FixedRandom() {
+    return g_fixedRandom;
+}
+
+TEST_F(Stage28Scenario, AChimneyPuffsForTwentyFramesOnARollBelowOneIn300HeardOnlyWithin250) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -100.0f}, {1.0f, 0, 0}, "CHIMNEY"},
+                        {0, {0, 0, 0}, {600.0f, G, -100.0f}, {0, 0, 0}, "CHIMNEY"}};
+    Play();
+    Task* near = Placed(stg28::TYPE_CHIMNEY, 0);
+    Task* far = Placed(stg28::TYPE_CHIMNEY, 1);
+    ASSERT_TRUE(near && far);
+    const ColliInfo* c = near->data1->colli;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->kind, 4);
+    EXPECT_EQ(c->shapes[0].form, COLLI_FORM_CAPSULE);
+    EXPECT_EQ(c->shapes[0].attr, 0xA000u);
+    EXPECT_FLOAT_EQ(c->shapes[0].centre.y, -380.0f);
+    EXPECT_FLOAT_EQ(c->shapes[0].a, 50.0f);
+    EXPECT_FLOAT_EQ(c->shapes[0].b, 600.0f);
+    PlayerSetPosition(0, 0.0f, G, -100.0f);
+    PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+    struct Hook {
+        Hook() { GameRandomHook = FixedRandom; }
+        ~Hook() { GameRandomHook = nullptr; }
+    } hook;
+    // A roll of 110 / 32768 is above 1 / 300: nothing; 109 / 32768 below: both puff.
+    for (s32 roll : {110, 109}) {
+        GameRandomHook = nullptr;
+        for (int i = 0; i < 30 && (near->data1->action || far->data1->action); i++) Frame();
+        ASSERT_EQ(near->data1->action, CHIMNEY_RESTING);
+        GameRandomHook = FixedRandom;
+        g_fixedRandom = roll;
+        Frame();
+        EXPECT_EQ(near->data1->action, roll == 109 ? CHIMNEY_PUFFING : CHIMNEY_RESTING) << roll;
+        EXPECT_EQ(far->data1->action, near->data1->action) << roll;
+    }
+    g_fixedRandom = 30000;
+    EXPECT_GE(SeFind(near, 12), 0);
+    EXPECT_LT(SeFind(far, 12), 0);
+    s32 frames = 1;
+    while (near->data1->action == CHIMNEY_PUFFING && frames < 40) {
+        EXPECT_LE(near->userWord, 9u);
+        Frame();
+        frames++;
+        if (near->data1->action == CHIMNEY_PUFFING) {
+            EXPECT_GE(SeFind(near, 13), 0);
+            EXPECT_LT(SeFind(far, 13), 0);
+        }
+    }
+    EXPECT_EQ(frames, 20);
+    EXPECT_EQ(far->data1->action, CHIMNEY_RESTING);
+    EXPECT_EQ(near->userWord, 0u);
+
+    // The background chimneys of a tree: one collision task per child node.
+    static KZS_OBJECT nodes[4] = {};
+    nodes[0].child = &nodes[1];
+    nodes[1].sibling = &nodes[2];
+    nodes[2].sibling = &nodes[3];
+    nodes[3].pos[1] = 50.0f;
+    nodes[3].ang[1] = 0x1000;
+    EXPECT_EQ(ChimneyBgCreate(nullptr), 0);
+    EXPECT_EQ(ChimneyBgCreate(&nodes[0]), 3);
+    EXPECT_EQ(TaskCountByName("ChimneyBGExec"), 3);
+    Task* bg = TaskFindByName("ChimneyBGExec");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->exec, EnlistExec);
+    EXPECT_EQ(bg->data1->scale.x, 3.0f);
+    ASSERT_NE(bg->data1->colli, nullptr);
+    EXPECT_FLOAT_EQ(bg->data1->colli->shapes[0].centre.y, -570.0f);
+    EXPECT_FLOAT_EQ(bg->data1->colli->shapes[0].a, 82.5f);
+    EXPECT_FLOAT_EQ(bg->data1->colli->shapes[0].b, 900.0f);
+    Frame();
+    EXPECT_EQ(TaskCountByName("ChimneyBGExec"), 3);
+    // Their draws walk the same nodes (the models are empty) and leave the matrix stack as found.
+    const KZS_MATRIX* top = kzMatrixStack.current;
+    ChimneyTopsDraw(&nodes[0]);
+    ChimneyPuffsDraw(&nodes[0]);
+    EXPECT_EQ(kzMatrixStack.current, top);
 }
 
 } // namespace
