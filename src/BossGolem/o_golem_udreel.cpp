@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/land.h"
@@ -117,10 +118,7 @@ void UgokidaiExec(Task* task) {
         carry[1].move = {0.0f, dy, 0.0f};
     }
     if (KZS_OBJECT* slot = SlotOf(task)) slot->pos[1] = y - 10.0f;
-    if (PlayerInSphere(&d->pos, kNear[Look(d)] + 25.0f))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
+    ComObjNearBit(d, &d->pos, kNear[Look(d)] + 25.0f);
 }
 
 void UgokidaiDisplay(Task*) {

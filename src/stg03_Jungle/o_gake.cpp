@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
@@ -187,10 +188,7 @@ void GakePieceExec(Task* task) {
         carry[1].move.y = n.pos[1] - before;
     }
     const KZS_VECTOR centre = {p.x, p.y + PieceLand().model.centre.y, p.z};
-    if (PlayerInSphere(&centre, PieceLand().model.radius + 32.0f))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
+    ComObjNearBit(d, &centre, PieceLand().model.radius + 32.0f);
 }
 
 void GakePieceDisplay(Task* task) {

@@ -73,10 +73,7 @@ void GraveStoneExec(Task* task) {
     const GraveWork* w = WorkOf(task);
     if (w) {
         const KZS_VECTOR at = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
-        if (PlayerInSphere(&at, Reach(w)))
-            d->status |= 0x100;
-        else
-            d->status &= (u16)~0x100u;
+        ComObjNearBit(d, &at, Reach(w));
     }
     ColliEnlist(task);
 }

@@ -476,10 +476,7 @@ void TrainExec(Task* task) {
             carry[0].move = {rv.x - v.x + moved.x, rv.y - v.y + moved.y, rv.z - v.z + moved.z};
         }
         const KZS_VECTOR np = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
-        if (PlayerInSphere(&np, g_trailColli.radius + 32.0f))
-            d->status |= 0x100;
-        else
-            d->status &= (u16)~0x100u;
+        ComObjNearBit(d, &np, g_trailColli.radius + 32.0f);
         // Speed toward the target.
         const f32 t = SetParamFloat(d->scale.x) + 2.0f;
         if (t > 0.0f)

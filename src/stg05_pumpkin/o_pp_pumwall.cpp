@@ -132,10 +132,7 @@ void WallPieceExec(Task* task) {
     if (!d->index && ComObjCull(task)) return;
     const WallWork* w = WallPieceWorkOf(task);
     if (!w || !ColliModel(w)) return;
-    if (PlayerInSphere(&w->centre, ColliModel(w)->radius + 15.0f))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100u;
+    ComObjNearBit(d, &w->centre, ColliModel(w)->radius + 15.0f);
 }
 
 void WallPieceDisplay(Task* task) {

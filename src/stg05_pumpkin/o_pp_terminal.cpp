@@ -184,10 +184,7 @@ void TerminalExec(Task* task) {
         }
         w->node.ang[1] = w->heading;
         const KZS_VECTOR np = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
-        if (PlayerInSphere(&np, g_deckColli.radius + 5.0f))
-            d->status |= 0x100;
-        else
-            d->status &= (u16)~0x100u;
+        ComObjNearBit(d, &np, g_deckColli.radius + 5.0f);
     }
 }
 

@@ -207,10 +207,7 @@ void FloatDeckExec(Task* task) {
     w->node.ang[1] = d->ang[1];
     w->node.ang[2] = d->ang[2];
     const KZS_VECTOR at = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
-    if (PlayerInSphere(&at, g_landModel.radius + 15.0f))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100u;
+    ComObjNearBit(d, &at, g_landModel.radius + 15.0f);
 }
 
 void FloatDeckSplash(Task* task, f32 waterHeight) {

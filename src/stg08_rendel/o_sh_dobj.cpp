@@ -5,6 +5,7 @@
 
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
 #include "src/land.h"
@@ -88,10 +89,7 @@ void DobjExec(Task* task) {
         k.exec(task);
     else if (d->colli)
         ColliEnlist(task);
-    if (PlayerInSphere(&w->centre, k.land()->model.radius + kReach))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
+    ComObjNearBit(d, &w->centre, k.land()->model.radius + kReach);
 }
 
 void DobjDisplay(Task* task) {

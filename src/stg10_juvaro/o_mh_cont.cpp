@@ -181,10 +181,7 @@ void Exec(Task* task) {
     const KZS_VECTOR local = {model->centre.x + w->offset.x, model->centre.y + w->offset.y, model->centre.z + w->offset.z};
     KZS_VECTOR centre;
     kzCalcPoint(&m, &centre, &local, 0);
-    if (PlayerInSphere(&centre, model->radius + kReach))
-        d->status |= 0x100u;
-    else
-        d->status &= (u16)~0x100u;
+    ComObjNearBit(d, &centre, model->radius + kReach);
 }
 
 void Place(const TaskData1* d, const MhContWork* w) {

@@ -195,10 +195,7 @@ void DynFloorNearExec(Task* task) {
     if (!d || ComObjCull(task)) return;
     const MhFloorWork* w = FloorOf(task);
     if (!w || !w->node.model) return;
-    if (PlayerInSphere(&w->centre, w->reach))
-        d->status |= 0x100u;
-    else
-        d->status &= (u16)~0x100u;
+    ComObjNearBit(d, &w->centre, w->reach);
 }
 
 void MhSliderCreate(Task* task) {

@@ -110,10 +110,7 @@ void PlatformBounce(f32* offset, f32* vel, f32* bounce) {
 
 void PlatformNearFlag(TaskData1* d, const KZS_OBJECT& node, f32 reach) {
     const KZS_VECTOR at = {node.pos[0], node.pos[1], node.pos[2]};
-    if (PlayerInSphere(&at, reach))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
+    ComObjNearBit(d, &at, reach);
 }
 
 void PlatformFollow(Task* task, KZS_OBJECT* node, const KZS_VECTOR& before, f32 offset, f32 drop) {

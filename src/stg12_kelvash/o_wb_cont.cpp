@@ -213,10 +213,7 @@ void Stg12PlatformFollow(Task* task, KZS_OBJECT* node, const KZS_VECTOR& offset,
     }
     const KZS_VECTOR local = {offset.x + model->centre.x, offset.y + model->centre.y, offset.z + model->centre.z};
     const KZS_VECTOR centre = Stg12FramePoint(d, local);
-    if (PlayerInSphere(&centre, model->radius + reach))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
+    ComObjNearBit(d, &centre, model->radius + reach);
 }
 
 Stg12PlatformWork* Stg12PlatformWorkOf(const Task* task) {

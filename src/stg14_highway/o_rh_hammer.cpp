@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
@@ -138,10 +139,7 @@ void Stg14HammerExec(Task* task) {
     }
     node->pos[1] = offset + d->pos.y;
     const KZS_VECTOR at = {node->pos[0], node->pos[1], node->pos[2]};
-    if (PlayerInSphere(&at, Radius(task) + 10.0f))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
+    ComObjNearBit(d, &at, Radius(task) + 10.0f);
 }
 
 void Stg14HammerDraw(Task* task) {

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/gamelog.h"
 #include "src/land.h"
@@ -106,10 +107,7 @@ void SpinHammerExec(Task* task) {
     if (!head) return;
     head->ang[0] = (u16)d->timer;
     const KZS_VECTOR at = {head->pos[0], head->pos[1], head->pos[2]};
-    if (PlayerInSphere(&at, Radius(task) + 10.0f))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
+    ComObjNearBit(d, &at, Radius(task) + 10.0f);
     SeKeepOwned(4, d, &d->pos, 1, 0, 5);
 }
 

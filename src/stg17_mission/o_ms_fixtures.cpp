@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_crash3D.h"
@@ -292,10 +293,7 @@ void Stg17PressExec(Task* task) {
     }
     node->pos[1] = d->pos.y + offset;
     const KZS_VECTOR at = {node->pos[0], node->pos[1], node->pos[2]};
-    if (PlayerInSphere(&at, Radius(task) + 10.0f))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
+    ComObjNearBit(d, &at, Radius(task) + 10.0f);
 }
 
 void Stg17PressDisplay(Task* task) {

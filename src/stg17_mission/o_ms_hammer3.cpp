@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_dynamite.h"
@@ -332,10 +333,7 @@ void Stg17Hammer3Exec(Task* task) {
                 carry[p].angleDelta[k] = (KZS_ANGLE)(s16)(node->ang[k] - before[k]);
     }
     const KZS_VECTOR at = {node->pos[0], node->pos[1], node->pos[2]};
-    if (PlayerInSphere(&at, Radius(task) + 10.0f))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
+    ComObjNearBit(d, &at, Radius(task) + 10.0f);
 }
 
 void Stg17Hammer3ColliExec(Task* task) {

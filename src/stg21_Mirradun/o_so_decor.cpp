@@ -195,8 +195,5 @@ void Pillar4Exec(Task* task) {
     if (ComObjCull(task)) return;
     const KZS_OBJECT* node = DynLandSlot(task);
     const KZS_VECTOR at = node ? KZS_VECTOR{node->pos[0], node->pos[1], node->pos[2]} : d->pos;
-    if (PlayerInSphere(&at, 153.0f * SizeOf(d) + 15.0f))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
+    ComObjNearBit(d, &at, 153.0f * SizeOf(d) + 15.0f);
 }

@@ -210,10 +210,7 @@ void GravitySwitchExec(Task* task) {
         SeKeepOwned(0, d, &d->pos, 1, 0, 5);
 
     const KZS_VECTOR at = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
-    if (PlayerInSphere(&at, g_bodyColli.radius + 32.0f))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
+    ComObjNearBit(d, &at, g_bodyColli.radius + 32.0f);
 }
 
 void GravitySwitchDraw(Task* task) {

@@ -223,10 +223,7 @@ void StepFinish(Task* task, StepWork* w, const KZS_VECTOR& old, f32 oldBob) {
     }
     w->node.pos[0] = d->pos.x, w->node.pos[1] = d->pos.y + w->bob, w->node.pos[2] = d->pos.z;
     const KZS_VECTOR n = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
-    if (PlayerInSphere(&n, ModelRadius(w->node) + 20.0f))
-        d->status |= 0x100;
-    else
-        d->status &= ~0x100;
+    ComObjNearBit(d, &n, ModelRadius(w->node) + 20.0f);
 }
 
 namespace {

@@ -76,10 +76,7 @@ void BridgeDynaExec(Task* task) {
     if (SetObjectCullFarSet(task) || !w) return;
     const bool charged = DynamiteCountGroup((u32)d->ang[0] & 0xFF) != 0;
     if (charged && d->action == BRIDGE_IN_PLACE) {
-        if (PlayerInSphere(&d->pos, 100.0f))
-            d->status |= 0x100;
-        else
-            d->status &= ~0x100;
+        ComObjNearBit(d, &d->pos, 100.0f);
         w->offset = w->velocity = {0, 0, 0};
         for (s32 i = 0; i < 3; i++)
             w->ang[i] = w->spin[i] = 0;

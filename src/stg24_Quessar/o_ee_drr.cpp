@@ -204,10 +204,7 @@ void PowerCoreExec(Task* task) {
     const KZS_OBJECT* node = NodeOf(task);
     if (!node) return;
     const KZS_VECTOR p = {node->pos[0], node->pos[1], node->pos[2]};
-    if (PlayerInSphere(&p, 500.0f))
-        d->status |= 0x100;
-    else
-        d->status &= ~0x100;
+    ComObjNearBit(d, &p, 500.0f);
 }
 
 void PowerCoreDraw(Task* task) {

@@ -289,10 +289,7 @@ void DoorExec(Task* task) {
         land->pos[1] = d->pos.y;
         land->pos[2] = d->pos.z;
     }
-    if (PlayerInSphere(&d->pos, 71.0f * Size(task) + 10.0f))
-        d->status |= 0x100;
-    else
-        d->status &= ~0x100;
+    ComObjNearBit(d, &d->pos, 71.0f * Size(task) + 10.0f);
 }
 
 void DoorColliExec(Task* child) {

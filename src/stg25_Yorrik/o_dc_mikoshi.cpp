@@ -149,10 +149,7 @@ void TreasureWaitState(Task* task) {
         return;
     }
     TaskData1* d = task->data1;
-    if (PlayerInSphere(&d->pos, 36.0f))
-        d->status |= 0x100;
-    else
-        d->status &= ~0x100;
+    ComObjNearBit(d, &d->pos, 36.0f);
     ColliEnlist(task);
 }
 

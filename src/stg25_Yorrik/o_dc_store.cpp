@@ -43,10 +43,7 @@ void StoreCreate(Task* task) {
 void StoreExec(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    if (PlayerInSphere(&d->pos, 67.8f))
-        d->status |= 0x100;
-    else
-        d->status &= ~0x100;
+    ComObjNearBit(d, &d->pos, 67.8f);
 }
 
 void StoreDisplay(Task* task) {

@@ -67,10 +67,7 @@ void CoffinExec(Task* task) {
         Requested(task) = COFFIN_BROKEN;
         return;
     }
-    if (PlayerInSphere(&d->pos, 48.7f))
-        d->status |= 0x100;
-    else
-        d->status &= ~0x100;
+    ComObjNearBit(d, &d->pos, 48.7f);
     ColliEnlist(task);
 }
 

@@ -40,10 +40,7 @@ bool ShutterOpenCondition(const Task* shutter) {
 void NearFlagExec(Task* task) {
     if (SetObjectCullFarSet(task)) return;
     TaskData1* d = task->data1;
-    if (PlayerInSphere(&d->pos, 100.0f))
-        d->status |= 0x100;
-    else
-        d->status &= ~0x100;
+    ComObjNearBit(d, &d->pos, 100.0f);
 }
 
 void KazObjSetup(Task* task, const RoadObjTable* table) {

@@ -231,10 +231,7 @@ void FireBurnerExec(Task* task) {
     TaskData1* d = task->data1;
     const s32 kind = Kind(task);
     if (HasLand(kind)) {
-        if (PlayerInSphere(&d->pos, ActiveRange(task)))
-            d->status |= 0x100;
-        else
-            d->status &= (u16)~0x100u;
+        ComObjNearBit(d, &d->pos, ActiveRange(task));
     }
     ColliEnlist(task);
     const f32 range = (kind == FIRE_TORCHCUP || kind == FIRE_FIREPOT) ? 100.0f : 120.0f;

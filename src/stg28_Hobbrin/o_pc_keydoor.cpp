@@ -154,10 +154,7 @@ void KeyDoorExec(Task* task) {
         w->landSlot->pos[1] = d->pos.y;
         w->landSlot->pos[2] = d->pos.z;
     }
-    if (PlayerInSphere(&d->pos, 81.0f))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100u;
+    ComObjNearBit(d, &d->pos, 81.0f);
 }
 
 void KeyDoorWaitState(Task* task) {

@@ -175,10 +175,7 @@ void Step(Task* task, bool vertical) {
     d->pos = now;
     if (w->camera) w->camera->centre = d->pos;
     if (KZS_OBJECT* node = NodeOf(task)) node->pos[0] = d->pos.x, node->pos[1] = d->pos.y, node->pos[2] = d->pos.z;
-    if (PlayerInSphere(&d->pos, 57.5f))
-        d->status |= 0x100;
-    else
-        d->status &= (u16)~0x100;
+    ComObjNearBit(d, &d->pos, 57.5f);
     ColliEnlist(task);
     if (const TaskData1* p = PlayerData1Tbl[0]) {
         const f32 dx = p->pos.x - d->pos.x, dy = p->pos.y - d->pos.y, dz = p->pos.z - d->pos.z;
