@@ -23,6 +23,7 @@
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/vibration.h"
+#include "src/figure/tarvo/time_stop.h"
 
 s32 WaterLevel = 0;
 Task* SuimenManagerTask = nullptr;
@@ -317,6 +318,8 @@ void MizugomiExecute(Task* task) {
         TaskRelease(task);
         return;
     }
+    // Nothing drifts while time stands still (only Tarvo's stages stop it).
+    if (TimeStopMask) return;
     KZS_VECTOR m = d->pos;
     PlayerCameraMidpoint(&m);
     const KZS_VECTOR delta = {d->pos.x - m.x, d->pos.y - m.y, d->pos.z - m.z};
@@ -338,6 +341,12 @@ void MizugomiExecute(Task* task) {
         else
             w->points[i] = q;
     }
+}
+
+const KZS_VECTOR* MizugomiPoints(const Task* task, s32* count) {
+    const DebrisWork* w = task ? SlotAs<DebrisWork*>(task->work64) : nullptr;
+    if (count) *count = w ? w->count : 0;
+    return w ? w->points : nullptr;
 }
 
 void MizugomiDisplay(Task* task) {

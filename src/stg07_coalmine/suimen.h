@@ -62,6 +62,8 @@ void MizugomiExecute(Task* task);
 void MizugomiDisplay(Task* task);
 void MizugomiDestruct(Task* task);
 f32 MizugomiWave(s32 frame);
+// The debris task's points (offsets from its centre) and their count; null when it has none.
+const KZS_VECTOR* MizugomiPoints(const Task* task, s32* count);
 void PlayerCameraMidpoint(KZS_VECTOR* out);
 
 // The background task's exec and display.

@@ -23,6 +23,7 @@
 #include "src/stg16_Koruna/o_wc_wind.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
+#include "src/stg38_WendrelGrotha/ef_cc_mizugomi.h"
 #include "src/stg38_WendrelGrotha/stg38_currents.h"
 #include "src/task.h"
 #include "src/vibration.h"
@@ -114,12 +115,7 @@ void WindBubbles(Task* child) {
         return;
     }
     d->action = 0;
-    const f32 h = d->scale.y;
-    for (s32 i = 0; i < b->count; i++) {
-        KZS_VECTOR& p = b->points[i];
-        p.y += 0.6f + 0.6f * Rand();
-        if ((p.y > h && Rand() < 0.05f) || p.y > h + 25.0f) p.y = 0.0f;
-    }
+    ColumnParticlesStep(b->points, b->count, d->scale.y);
 }
 
 void SideBubbles(Task* child) {
@@ -131,20 +127,7 @@ void SideBubbles(Task* child) {
         return;
     }
     d->action = 0;
-    const f32 len = d->scale.y;
-    const f32 sx = kzSin(d->ang[1]), cz = kzCos(d->ang[1]);
-    for (s32 i = 0; i < b->count; i++) {
-        const f32 s = -(1.0f + Rand());
-        b->points[i].x += s * sx;
-        b->points[i].z += s * cz;
-        b->distances[i] += s;
-        const f32 t = std::fabs(b->distances[i]);
-        if ((t > len && Rand() < 0.05f) || t > len + 25.0f) {
-            b->points[i].x -= b->distances[i] * sx;
-            b->points[i].z -= b->distances[i] * cz;
-            b->distances[i] = 0.0f;
-        }
-    }
+    StreamParticlesStep(b->points, b->distances, b->count, d->ang[1], d->scale.y);
 }
 
 // The current's sound level for a camera e beyond its radius (quieter above the water).

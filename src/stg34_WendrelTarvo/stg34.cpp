@@ -82,6 +82,7 @@
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
+#include "src/stg34_WendrelTarvo/stg34_helpers.h"
 #include "src/task.h"
 #include "src/texture.h"
 
@@ -374,16 +375,7 @@ void Stage34Exec(Task* task) {
             }
         }
     }
-    if (!TimeStopMask) {
-        if (LandAreaMask[0] & 0xFE) {
-            SeKeep(0x13, task, 1, -20, 10);
-        } else {
-            void* key = reinterpret_cast<u8*>(task) + 1;
-            const s32 vol = (s32)(kzSin((KZS_ANGLE)(s32)((f32)GameFrameCount * 136.53333f)) * 20.0f + 10.0f);
-            SeKeep(0x15, key, 1, (s8)vol, 10);
-            SeSetVolume(key, 0x15, (s8)vol);
-        }
-    }
+    if (!TimeStopMask) WendrelAmbientSound(task, (LandAreaMask[0] & 0xFE) != 0);
     if (!MessengerShown[1] && (LandAreaMaskPrev & 0x80) && (LandAreaMask[0] & 0x100)) {
         ShowLine(kLineDeep);
         MessengerShown[1] = 1;

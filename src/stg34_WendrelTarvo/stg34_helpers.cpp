@@ -2,6 +2,9 @@
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
 
 #include "src/c_colli.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/play_counters.h"
+#include "src/sound.h"
 #include "src/player.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
@@ -45,4 +48,15 @@ s32 ColliTouchedByPlayer(Task* task, s32 player) {
         if (TaskPlayerNumber(h.other) == player) return 1;
     }
     return 0;
+}
+
+void WendrelAmbientSound(Task* task, bool hall) {
+    if (hall) {
+        SeKeep(0x13, task, 1, -20, 10);
+        return;
+    }
+    void* key = reinterpret_cast<u8*>(task) + 1;
+    const s32 vol = (s32)(kzSin((KZS_ANGLE)(s32)((f32)GameFrameCount * 136.53333f)) * 20.0f + 10.0f);
+    SeKeep(0x15, key, 1, (s8)vol, 10);
+    SeSetVolume(key, 0x15, (s8)vol);
 }

@@ -17,6 +17,11 @@ Task* VibSlightStartNamed(const char* name, s32 player, s32 interval);
 // interval reaches the pulse count.
 void VibSlightExec(Task* task);
 
+// The Wendrel stages' ambient hum, unless a time stop holds (the caller tests it): in the hall
+// areas (hall true) sound 19 held by the stage task at volume -20; elsewhere sound 21 held by the
+// task's address + 1 at volume sin(frame x 136.533) x 20 + 10.
+void WendrelAmbientSound(Task* task, bool hall);
+
 // 1 when a hit entry of the task's collision record on its shape 0 comes from player `player`
 // (a player task or an object the player owns), else 0.
 s32 ColliTouchedByPlayer(Task* task, s32 player);

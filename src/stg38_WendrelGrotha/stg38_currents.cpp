@@ -1,4 +1,4 @@
-// MINIMAL STAND-IN: stage 38's shared current routines (see stg38_currents.h).
+// Stage 38's shared current routines (see stg38_currents.h).
 #include "src/stg38_WendrelGrotha/stg38_currents.h"
 
 #include <cmath>

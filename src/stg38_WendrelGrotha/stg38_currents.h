@@ -1,6 +1,6 @@
-// MINIMAL STAND-IN until stage 38 is built: of its water code only the three routines that
-// stage 18's currents share with it (a random point in an upright column, the side current's
-// strength and its containment test).
+// Stage 38's current routines that stage 18's currents and stage 34 share: a random point in an
+// upright column (the upstream's particle seeding), the side current's push strength and its
+// containment test (the STREAM object's).
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"

@@ -1,0 +1,451 @@
+// Stage 38, the flooded hall (see stg38.h): its mode record, object list and stage data, the init
+// and free over the stage frame, the stage task's routines and the background tasks.
+#include "src/stg38_WendrelGrotha/stg38.h"
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bubble.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_draw.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
+#include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/stg34_WendrelTarvo/o_wd_asiba.h"
+#include "src/stg34_WendrelTarvo/o_wd_block.h"
+#include "src/stg34_WendrelTarvo/o_wd_lazer.h"
+#include "src/stg34_WendrelTarvo/stg34.h"
+#include "src/stg34_WendrelTarvo/stg34_helpers.h"
+#include "src/stg38_WendrelGrotha/ef_cc_mizugomi.h"
+#include "src/stg38_WendrelGrotha/o_cc_beamfence.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
+
+void* Stage38SetBlock = nullptr;
+s32 PrevLandAreaMask = 0;
+Task* Stage38MizugomiTask = nullptr;
+
+namespace stg38 {
+s32 FogState = FOG_START;
+s32 SheetCounter = 0;
+FogRecord FogA;
+FogRecord FogB;
+Task* BgTask = nullptr;
+} // namespace stg38
+
+using namespace stg38;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+constexpr u16 E = SET_CLIP_FIRST;
+
+// CC SWITCH stands on the distance-cull placeholder until its object is built.
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, E, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {F2, 2, E, 0.0f, KyokoExec, "E KYOKO"}, // 55
+    {F2, 2, E, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, E, 0.0f, EmiExec, "E EMI"},
+    {F2, 2, C, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
+    {F2, 2, E, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, E | C, 360000.0f, SwitchGoalDoorCreate, "GOAL DOOR"}, // 60
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F6, 2, C, 1000000.0f, Stg34StepCreate, "STEP"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 65
+    {F6, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"},
+    {F6, 2, C, 1000000.0f, Stg34StepBCreate, "STEPB"},
+    {F2, 2, 0, 0.0f, ModModCreate, "CC SWITCH"},
+    {FE, 2, C, 360000.0f, stg34::BlockCreate, "BLOCK"},
+    {FE, 2, C, 360000.0f, stg34::Block2Create, "BLOCK2"}, // 70
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F2, 2, E, 0.0f, AiExec, "E AI"},
+    {F2, 2, E, 0.0f, NamieExec, "E NAMIE"},
+    {F2, 2, E, 0.0f, EVendraExec, "E VENDRA"},
+    {F2, 2, E, 0.0f, EPathVendraExec, "E PATHVENDRA"}, // 75
+    {F2, 2, 0, 0.0f, StreamCreate, "STREAM"},
+    {F2, 2, 0, 0.0f, BubbleVentCreate, "BUBBLE"},
+    {F2, 2, 0, 0.0f, BubblesCreate, "BUBBLES"},
+    {F6, 2, 0, 0.0f, ClearSwitchCreate, "CLEAR SW"},
+    {F2, 2, E, 0.0f, MukkaExec, "MUKKA"}, // 80
+    {F2, 2, 0, 0.0f, UpstreamCreate, "UPSTREAM"},
+    {F2, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
+    {F2, 2, 0x11, 90000.0f, SgRing, "SG_RING"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_ccTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_poisonTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+} // namespace
+KZS_TEXTURE_LIST Stage38WaterTex = {nullptr, 0};
+namespace {
+TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"stg38_water", &Stage38WaterTex},
+                              {"cc_poison", &g_poisonTex},
+                              {nullptr, nullptr}, // "texlist_landtx38" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex38", &g_bgTex}, {nullptr, nullptr}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx38", nullptr};
+
+// ---- Lights, sound, zones, motions ------------------------------------------------------------
+const StageLightRecord kLightA = {{0.2f, -1.0f, 0.3f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.2f, -1.0f, 0.3f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+
+constexpr SeParam Se(u8 bank, s8 cue) {
+    return {bank, cue, 0, 0, 0, 0};
+}
+const SeParam kSe[24] = {Se(5, 0),  Se(5, 1),  Se(5, 2),  Se(5, 3),  Se(5, 4),  Se(5, 5),  Se(5, 6),  Se(5, 7),
+                         Se(5, 8),  Se(5, 9),  Se(5, 10), Se(5, 11), Se(5, 12), Se(5, 13), Se(5, 14), Se(5, 15),
+                         Se(5, 16), Se(5, 17), Se(5, 18), Se(5, 19), Se(5, 20), Se(5, 21), Se(5, 22), Se(5, 23)};
+const SeParamTable g_seTable = {24, kSe};
+
+// The two fall-out zones (mask 0x3FFFF) are stage data still to come.
+const FallZone g_zones[] = {{0, nullptr}};
+
+// The six 62-node motions (slots 117-122) are stage data still to come: a motion without channels
+// holds each slot.
+KZS_MOTION g_motions[6] = {{nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}, {nullptr, 16, 0, 0},
+                           {nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}};
+const StageMotionRecord kMotions[] = {{117, 62, &g_motions[0]}, {118, 62, &g_motions[1]}, {119, 62, &g_motions[2]},
+                                      {120, 62, &g_motions[3]}, {121, 62, &g_motions[4]}, {122, 62, &g_motions[5]},
+                                      {-1, 0, nullptr}};
+
+constexpr s32 kLineStart = 21;
+constexpr s32 kLineDeep = 22;
+Task* g_smoke = nullptr;
+
+void Early() {
+    kzSetBackColor3(0xE6AF32, 0xE6AF32, 0xE6AF32);
+    StageTaskCreate(0, Stage38BgClip, "BgClip");
+    // The land list closes the background table too.
+    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx38"));
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage38BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stage38BgDisplay;
+    t->disp2 = Stage38BgDisplay2;
+    BgTask = t;
+}
+
+void Extras() {
+    if (!g_smoke) g_smoke = SmokeTaskCreate(0);
+    if (!Stage38MizugomiTask) Stage38MizugomiCreate();
+    LandAttrMapOn = 1;
+}
+
+void FreeTail() {
+    if (Stage38MizugomiTask) TaskRelease(Stage38MizugomiTask);
+    Stage38MizugomiTask = nullptr;
+    g_smoke = nullptr;
+    BgTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[5];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage38Objects;
+    f.setBlock = &Stage38SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = "stg38_light.bin";
+    f.music = "w_drel_2.adx";
+    f.zones = g_zones;
+    f.motions = kMotions;
+    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER;
+    f.fogKind = STAGE_FOG_RECORDS;
+    f.fogName = "stg38_fog.bin";
+    f.fogRecord = &FogA;
+    f.fogNameB = "stg38_fogB.bin";
+    f.fogRecordB = &FogB;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.seBank = "se_ac_cc_kn.mlt";
+    f.seTable = &g_seTable;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '3', '8', ' ', ' ', ' '}, 0, Stage38Init, Stage38Free, MODE_EXEC_TASK(Stage38Start)};
+
+const ColliShape kSlabShape = {0, COLLI_FORM_BOX, 0x77, 0x22, 0x2000, {0.0f, 0.0f, 0.0f}, 135.0f, 5.0f, 135.0f, 0, {0, 0, 0}};
+
+void SlabExec(Task* task) {
+    ColliEnlist(task);
+}
+
+void ShowLine(s32 line) {
+    MessengerShow(1, nullptr, nullptr, 0, line);
+}
+
+const CameraView* CurrentView() {
+    const s32 s = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
+    return CameraViewPtr[s];
+}
+} // namespace
+
+SetObjList Stage38Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage38Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage38Init() {
+    FogState = FOG_START;
+    SheetCounter = 0;
+    StageFrameInit(kFrame);
+}
+
+void Stage38Free() {
+    StageFrameFree(kFrame);
+}
+
+u32 Stage38AreaOf(f32 y, f32 z) {
+    if (z < -1100.0f) return 0x1000;
+    if (y < 200.0f && z < -700.0f) return 0x8;
+    if (y < 200.0f && z < -350.0f) return 0x4;
+    if (z < -450.0f) return 0x800;
+    if (y < 400.0f) return 0x2;
+    if (y < 560.0f) return 0x200000;
+    return 0x400000;
+}
+
+void Stage38BgClip(Task*) {
+    PrevLandAreaMask = LandAreaMask[0];
+    if (const CameraView* v = CurrentView()) LandAreaMask[0] = (s32)Stage38AreaOf(v->pos.y, v->pos.z);
+}
+
+s32 Stage38ViewBelowSurface(f32 height) {
+    return CameraViewBottomCheck(height);
+}
+
+void Stage38BgExec(Task*) {
+    const CameraView* v = CurrentView();
+    if (!v) return;
+    const KZS_VECTOR& c = v->pos;
+    if ((FogState == FOG_START || FogState == FOG_ABOVE) && c.z < 360.0f &&
+        (c.y <= WATER_HEIGHT || Stage38ViewBelowSurface(WATER_HEIGHT))) {
+        FogRecordA = &FogA;
+        FogRecordB = nullptr;
+        FogBlend = 0.0f;
+        if (Stage38MizugomiTask && Stage38MizugomiTask->data1) Stage38MizugomiTask->data1->action = 0;
+        FogState = FOG_UNDER;
+        return;
+    }
+    if ((FogState == FOG_START || FogState == FOG_UNDER) && c.y > WATER_HEIGHT && !Stage38ViewBelowSurface(WATER_HEIGHT)) {
+        FogRecordA = &FogB;
+        if (Stage38MizugomiTask && Stage38MizugomiTask->data1) Stage38MizugomiTask->data1->action = 1;
+        FogState = FOG_ABOVE;
+    }
+}
+
+// The flipbook pieces, the animated machines and the model tables of the hall hang on the land's
+// node lists, which are stage data still to come: the opaque pass draws nothing yet.
+void Stage38BgDisplay(Task*) {}
+
+void Stage38BgDisplay2(Task*) {
+    // The rising and sinking sheets under water move on a counter of their own.
+    if (FogState == FOG_UNDER && StageLoopState != 17) SheetCounter++;
+}
+
+void Stage38NodesDraw(const KZS_OBJECT* root, KZS_CHUNK_MODEL* model) {
+    if (!root || !model) return;
+    for (const KZS_OBJECT* n = root->child; n; n = n->sibling) {
+        if (!kzPushMatrix()) return;
+        kzTranslate(kzMatrixStack.current, n->pos[0], n->pos[1], n->pos[2]);
+        if (n->ang[2]) kzRotateZ(kzMatrixStack.current, n->ang[2]);
+        if (n->ang[1]) kzRotateY(kzMatrixStack.current, n->ang[1]);
+        if (n->ang[0]) kzRotateX(kzMatrixStack.current, n->ang[0]);
+        kzDrawModel(model);
+        kzPopMatrix();
+    }
+}
+
+void Stage38NodesDrawTexId(const KZS_OBJECT* root, s32 texId) {
+    if (!root) return;
+    for (const KZS_OBJECT* n = root->child; n; n = n->sibling) {
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(n->model);
+        if (!model) continue;
+        ModelTextureNumberSet(model, texId);
+        if (!kzPushMatrix()) return;
+        kzTranslate(kzMatrixStack.current, n->pos[0], n->pos[1], n->pos[2]);
+        if (n->ang[2]) kzRotateZ(kzMatrixStack.current, n->ang[2]);
+        if (n->ang[1]) kzRotateY(kzMatrixStack.current, n->ang[1]);
+        if (n->ang[0]) kzRotateX(kzMatrixStack.current, n->ang[0]);
+        kzDrawModel(model);
+        kzPopMatrix();
+    }
+}
+
+Task* Stage38PoisonSlabCreate(const KZS_VECTOR& at) {
+    Task* t = StageTaskCreate(2, SlabExec, "PoisonColi");
+    if (!t) return nullptr;
+    t->data1->pos = at;
+    ColliAttach(t, &kSlabShape, 1, 4);
+    return t;
+}
+
+void Stage38Start(Task* task) {
+    Stage38PoisonSlabCreate({0.0f, 133.0f, -550.0f});
+    Stage38PoisonSlabCreate({0.0f, 455.0f, -1400.0f});
+    BeamFence1Create();
+    BeamFence2Create();
+    FogState = FOG_START;
+    MessengerShown[0] = MessengerShown[1] = 0;
+    ShowLine(kLineStart);
+    task->exec = Stage38Exec;
+}
+
+void Stage38Exec(Task* task) {
+    FogTaskManCreateEmpty();
+    if (!TimeStopMask) {
+        const s32 m = LandAreaMask[0];
+        WendrelAmbientSound(task, m == 0x2 || m == 0x200000 || m == 0x400000);
+    }
+    if (!MessengerShown[1] && (PrevLandAreaMask & 0x2) && (LandAreaMask[0] & 0x800)) {
+        ShowLine(kLineDeep);
+        MessengerShown[1] = 1;
+    }
+}
