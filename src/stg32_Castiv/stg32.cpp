@@ -96,6 +96,7 @@
 #include "src/file_ctl.h"
 #include "src/player_hunt.h"
 #include "src/OBJECT/ef_asioto.h"
+#include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
 
 void* Stage32SetBlock = nullptr;
@@ -385,6 +386,8 @@ void Stage32Exec(Task*) {
         SparkSpawn(&p1->pos, &v, 3.0f + 3.5f * Rand());
     }
     MeteorRain();
+    FireBallNearPlayer();
+    FireBallOnLandModel(LandCurrent);
 }
 
 void MeteoFall32Start(Task* task) {

@@ -3,6 +3,7 @@
 // meteor rain and its hooks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "src/land.h"
@@ -13,6 +14,9 @@
 #include "src/player_standins.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/task.h"
@@ -135,6 +139,81 @@ TEST_F(Stage32Scenario, MeteorBurstsOnAnyTouch) {
                         return Placed(stg32::TYPE_METEO) == nullptr || m->exec == TaskRelease;
                     }),
               0);
+}
+
+// The launch geometry: the sky point on the circle of radius 1300 round the origin on the
+// impact point's side, 1000 above it, the target 20 short of the impact point; near the origin's
+// vertical the sky point is a random point of the 2600 square.
+TEST(Stage32FireBalls, AimFromTheSkyCircle) {
+    const struct {
+        KZS_VECTOR p;
+        f32 rx, rz;
+        KZS_VECTOR sky;
+    } cases[] = {{{500.0f, 0.0f, 0.0f}, 0.0f, 0.0f, {1300.0f, 1000.0f, 0.0f}},
+                 {{-30.0f, 50.0f, 40.0f}, 0.0f, 0.0f, {-780.0f, 1050.0f, 1040.0f}},
+                 {{0.5f, -20.0f, 0.5f}, 0.75f, 0.25f, {650.0f, 980.0f, -650.0f}},
+                 {{0.0f, 0.0f, 0.0f}, 0.0f, 1.0f, {-1300.0f, 1000.0f, 1300.0f}}};
+    for (const auto& c : cases) {
+        KZS_VECTOR s{}, t{};
+        stg32::FireBallAim(c.p, c.rx, c.rz, &s, &t);
+        EXPECT_NEAR(s.x, c.sky.x, 1e-2f) << c.p.x;
+        EXPECT_NEAR(s.y, c.sky.y, 1e-2f) << c.p.x;
+        EXPECT_NEAR(s.z, c.sky.z, 1e-2f) << c.p.x;
+        const f32 dx = c.p.x - t.x, dy = c.p.y - t.y, dz = c.p.z - t.z;
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 20.0f, 1e-2f);
+        // on the line from the sky point
+        const f32 ex = c.p.x - c.sky.x, ey = c.p.y - c.sky.y, ez = c.p.z - c.sky.z;
+        const f32 cx = ey * dz - ez * dy, cy = ez * dx - ex * dz, cz = ex * dy - ey * dx;
+        EXPECT_NEAR(cx * cx + cy * cy + cz * cz, 0.0f, 1.0f);
+    }
+}
+
+bool TargetNear(const Task* t, const KZS_VECTOR& p, f32 r) {
+    const f32 dx = t->data1->scale.x - p.x, dz = t->data1->scale.z - p.z;
+    return dx * dx + dz * dz < r * r;
+}
+
+// Fireballs in the frame loop: none near player 1 while three live; then one comes down onto the
+// floor round him at 5 a step and, the floor lacking the soft flag, lands at once (shake, pieces,
+// gone). A staged one far from players bounces and lives 60 landed frames, without explosion.
+TEST_F(Stage32Scenario, FireBallsFallNearPlayerOne) {
+    Play();
+    const KZS_VECTOR home = PlayerData1Tbl[0]->pos;
+    for (Task* t : TaskRingLive(TaskLevelHeads[2], "ObjectFireBall")) TaskRelease(t);
+    stg32::FireBallCount += 3; // as if three were live
+    for (int i = 0; i < 100; i++) {
+        Frame();
+        for (Task* t : TaskRingLive(TaskLevelHeads[2], "ObjectFireBall")) ASSERT_FALSE(TargetNear(t, home, 400.0f));
+    }
+    stg32::FireBallCount -= 3;
+    Task* fb = nullptr;
+    ASSERT_GE(Until(200,
+                    [&] {
+                        for (Task* t : TaskRingLive(TaskLevelHeads[2], "ObjectFireBall"))
+                            if (TargetNear(t, home, 400.0f)) fb = t;
+                        return fb != nullptr;
+                    }),
+              0);
+    EXPECT_EQ(fb->data1->index, 1); // the floor has no soft flag: instant
+    EXPECT_NEAR(fb->data1->scale.y, G, 20.0f); // 20 short of the floor along a fall from 1000 above
+    KZS_VECTOR last = fb->data1->pos;
+    if (fb->exec == stg32::FireBallExec) {
+        Frame();
+        const f32 dx = fb->data1->pos.x - last.x, dy = fb->data1->pos.y - last.y, dz = fb->data1->pos.z - last.z;
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 5.0f, 1e-3f);
+    }
+    const s32 pieces = CrashPieceCount();
+    ASSERT_GE(Until(400, [&] { return fb->exec == TaskRelease; }), 0);
+    EXPECT_EQ((u16)fb->data1->timer, stg32::FIREBALL_LANDED_END);
+    EXPECT_GE(CrashPieceCount(), pieces + 1);
+
+    // Staged, 1500 away from the player: 60 landed frames.
+    Task* st = stg32::FireBallLaunch({home.x + 1500.0f, G, home.z}, false);
+    ASSERT_NE(st, nullptr);
+    ASSERT_GE(Until(400, [&] { return (u16)st->data1->timer != 0; }), 0);
+    const int rest = Until(100, [&] { return st->exec == TaskRelease; });
+    EXPECT_EQ(rest, stg32::FIREBALL_LANDED_END - 1);
+    EXPECT_EQ(TaskRingCountByExec(TaskLevelHeads[3], ExplosionExec), 0);
 }
 
 } // namespace
