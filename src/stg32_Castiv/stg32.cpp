@@ -96,6 +96,7 @@
 #include "src/file_ctl.h"
 #include "src/player_hunt.h"
 #include "src/OBJECT/ef_asioto.h"
+#include "src/stg32_Castiv/EF_asiato.h"
 #include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
 
@@ -254,9 +255,11 @@ void Background() {
     t->disp3 = Stage32BgBackDisplay;
     t->dest = Stage32BgDestroy;
     BgTask = t;
-    // Footsteps of the players (the footprints themselves are still to come).
+    // Footsteps and footprints of the players.
     AsiotoTaskCreate(t, 0, 9, 9);
     if (PlayerData1Tbl[1]) AsiotoTaskCreate(t, 1, 9, 9);
+    AsiatoCreate(t, 0);
+    if (PlayerData1Tbl[1]) AsiatoCreate(t, 1);
 }
 
 void Extras() {

@@ -16,12 +16,14 @@
 #include "src/stage_loop.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/OBJECT/ef_crash3D.h"
+#include "src/stg32_Castiv/EF_asiato.h"
 #include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
 
 namespace {
 
@@ -214,6 +216,70 @@ TEST_F(Stage32Scenario, FireBallsFallNearPlayerOne) {
     const int rest = Until(100, [&] { return st->exec == TaskRelease; });
     EXPECT_EQ(rest, stg32::FIREBALL_LANDED_END - 1);
     EXPECT_EQ(TaskRingCountByExec(TaskLevelHeads[3], ExplosionExec), 0);
+}
+
+// Footprints in the frame loop: a hunter (base 4) walking on a floor that takes prints lays one
+// print a planted foot, flat 0.01 above his ground under the foot; the ring keeps 32 (the 33rd
+// replaces the oldest); standing still, on a floor without the flag, or as base character 0
+// he leaves none.
+TEST_F(Stage32Scenario, FootprintsFollowAWalkingHunter) {
+    Play();
+    Task* prints = nullptr;
+    for (Task* c : TaskRingLive(stg32::BgTask->child))
+        if (c->exec == stg32::AsiatoExec) prints = c;
+    ASSERT_NE(prints, nullptr);
+    EXPECT_EQ(prints->disp3, stg32::AsiatoDisplay);
+    stg32::AsiatoWork* w = stg32::AsiatoWorkOf(prints);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(LandCurrent, nullptr);
+    PlayerWorkTbl[0]->baseChar = 4;
+    f32 z = 0.0f;
+    int n = 0;
+    // One stride a frame: the foot behind is planted (its sole facing down the body's up), the
+    // other swings ahead; standing, nothing moves.
+    const auto stride = [&](bool move) {
+        if (move) {
+            z += 15.0f;
+            n++;
+        }
+        const bool secondPlanted = (n & 1) == 0;
+        PlayerData1Tbl[0]->pos = {0.0f, G, z};
+        PlayerData1Tbl[0]->ang[0] = PlayerData1Tbl[0]->ang[1] = PlayerData1Tbl[0]->ang[2] = 0;
+        PlayerWork* pw = PlayerWorkTbl[0];
+        pw->nodePos[2] = {-2.0f, G, z + (secondPlanted ? -10.0f : 2.0f)};
+        pw->nodePos[3] = {2.0f, G, z + (secondPlanted ? 2.0f : -10.0f)};
+        pw->nodeDir[2] = pw->nodeDir[3] = {0.0f, 1.0f, 0.0f};
+        Frame();
+    };
+    LandCurrent->entries[0].flags &= ~0x800u;
+    for (int i = 0; i < 6; i++) stride(true);
+    EXPECT_EQ(w->count, 0); // the floor takes no prints
+    LandCurrent->entries[0].flags |= 0x800u;
+    stride(true); // the floor's flags reach the player with his next collision step
+    const s32 c0 = w->count;
+    for (int i = 0; i < 9; i++) stride(true);
+    EXPECT_EQ(w->count, c0 + 9);
+    EXPECT_EQ(w->start, 0);
+    const stg32::AsiatoPrint& last = w->prints[w->count - 1];
+    f32 cx = 0.0f, cz = 0.0f;
+    for (const KzWorldTexVertex& v : last.v) {
+        EXPECT_NEAR(v.y, G + 0.01f, 1e-3f);
+        cx += v.x / 4.0f;
+        cz += v.z / 4.0f;
+    }
+    const KZS_VECTOR& foot = PlayerWorkTbl[0]->nodePos[last.foot == 0 ? 3 : 2];
+    EXPECT_NEAR(cx, foot.x, 3.0f);
+    EXPECT_NEAR(cz, foot.z, 3.0f);
+    const s32 c1 = w->count;
+    for (int i = 0; i < 6; i++) stride(false);
+    EXPECT_EQ(w->count, c1); // standing: the feet stay where they were printed
+    for (int i = c1; i < 33; i++) stride(true);
+    EXPECT_EQ(w->count, 32);
+    EXPECT_EQ(w->start, 1); // the 33rd print took the oldest's slot
+    PlayerWorkTbl[0]->baseChar = 0;
+    for (int i = 0; i < 4; i++) stride(true);
+    EXPECT_EQ(w->count, 32);
+    EXPECT_EQ(w->start, 1);
 }
 
 } // namespace
