@@ -332,13 +332,12 @@ void XZRotate(KZS_ANGLE angle, f32 b, f32 c, f32* x, f32* z) {
 
 namespace {
 // The current screen's player and camera in the door's frame; false when either is missing.
-bool SightEnds(const Task* door, KZS_VECTOR* player, KZS_VECTOR* camera) {
+bool SightEnds(const TaskData1* d, KZS_VECTOR* player, KZS_VECTOR* camera) {
     const s32 screen = CameraCurScreen;
     if (screen < 0 || screen >= 4 || screen >= PLAYER_MAX) return false;
     const TaskData1* p = PlayerData1Tbl[screen];
     const CameraView* v = CameraViewPtr[screen];
     if (!p || !v) return false;
-    const TaskData1* d = door->data1;
     const KZS_ANGLE back = (KZS_ANGLE)-d->ang[1];
     const KZS_VECTOR ends[2] = {p->pos, v->pos};
     KZS_VECTOR* out[2] = {player, camera};
@@ -353,19 +352,25 @@ bool SightEnds(const Task* door, KZS_VECTOR* player, KZS_VECTOR* camera) {
 }
 } // namespace
 
-s32 DoorLineOfSightWall(const Task* door) {
+s32 LineOfSightPanel(const TaskData1* d, f32 back, f32 halfWidth, f32 yMin, f32 yMax) {
     KZS_VECTOR p, c;
-    if (!SightEnds(door, &p, &c)) return 0;
+    if (!d || !SightEnds(d, &p, &c)) return 0;
+    p.z += back;
+    c.z += back;
     if (p.z == c.z || (p.z < 0.0f) == (c.z < 0.0f)) return 0;
     const f32 t = c.z / (c.z - p.z);
     const f32 x = c.x + (p.x - c.x) * t, y = c.y + (p.y - c.y) * t;
+    return (x > -halfWidth && x < halfWidth && y > yMin && y < yMax) ? 1 : 0;
+}
+
+s32 DoorLineOfSightWall(const Task* door) {
     const f32 a = 50.0f * Size(door);
-    return (x > -a * 0.5f - 5.0f && x < a * 0.5f + 5.0f && y > -10.0f && y < a) ? 1 : 0;
+    return LineOfSightPanel(door->data1, 0.0f, a * 0.5f + 5.0f, -10.0f, a);
 }
 
 s32 DoorLineOfSightFloorPlane(const Task* door) {
     KZS_VECTOR p, c;
-    if (!SightEnds(door, &p, &c)) return 0;
+    if (!SightEnds(door->data1, &p, &c)) return 0;
     if (p.y == c.y || (p.y < 0.0f) == (c.y < 0.0f)) return 0;
     const f32 t = c.y / (c.y - p.y);
     const f32 x = c.x + (p.x - c.x) * t, z = c.z + (p.z - c.z) * t;

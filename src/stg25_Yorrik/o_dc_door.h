@@ -8,6 +8,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 
 enum : u8 { DOOR_SHUT = 0, DOOR_OPENING = 1, DOOR_RATTLING = 2, DOOR_CLOSING = 3, DOOR_NO_REQUEST = 255 };
 
@@ -32,6 +33,10 @@ void DoorGhostDisplay(Task* task);
 // floor panel (its plane y = 0 within 5 of its square).
 s32 DoorLineOfSightWall(const Task* door);
 s32 DoorLineOfSightFloorPlane(const Task* door);
+// The test of upright panels (doors, walls): 1 when the segment from the current screen's player
+// to its camera, taken into the object's frame (turned back by its heading) and moved back along
+// z, crosses the plane z = 0 with |x| < halfWidth and yMin < y < yMax.
+s32 LineOfSightPanel(const TaskData1* d, f32 back, f32 halfWidth, f32 yMin, f32 yMax);
 // The camera shake of the nearer player's screen: strength 8 / distance (8 within 1), 2 frames.
 void DoorQuake(Task* door);
 // (x, z) := (b cos + c sin, c cos - b sin) of the angle.

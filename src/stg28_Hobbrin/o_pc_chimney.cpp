@@ -13,7 +13,7 @@
 #include "src/sound.h"
 #include "src/stage_draw.h"
 #include "src/stage_frame.h"
-#include "src/stg25_Yorrik/stg25.h"
+#include "src/stg28_Hobbrin/stg28_draw.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 
@@ -48,14 +48,9 @@ void DrawBody(s32 k, f32 s) {
 // fog.
 void DrawPuff(s32 n, f32 s) {
     MatrixFaceScreen(kzMatrixStack.current);
-    kzScale(s, s, s);
     StageFogSwitch(0);
     kzSetTextureList(&g_puffTex);
-    KZS_CHUNK_MODEL* puff = &g_puff[n];
-    const f32 radius = puff->radius;
-    puff->radius = radius * s;
-    DrawModelAdditiveTint(puff, 0xFFFFFFFFu);
-    puff->radius = radius;
+    DrawModelAdditiveScaled(&g_puff[n], s, s, s, 0xFFFFFFFFu);
     StageFogSwitch(1);
 }
 

@@ -234,22 +234,7 @@ void KeyDoorFrameExec(Task* task) {
 }
 
 s32 KeyDoorLineOfSight(const Task* task) {
-    const s32 screen = CameraCurScreen;
-    if (screen < 0 || screen >= 4 || screen >= PLAYER_MAX) return 0;
-    const TaskData1* p = PlayerData1Tbl[screen];
-    const CameraView* v = CameraViewPtr[screen];
-    if (!p || !v || !task || !task->data1) return 0;
-    const TaskData1* d = task->data1;
-    const KZS_ANGLE back = (KZS_ANGLE)-d->ang[1];
-    KZS_VECTOR a, b;
-    XZRotate(back, p->pos.x - d->pos.x, p->pos.z - d->pos.z, &a.x, &a.z);
-    a.y = p->pos.y - d->pos.y;
-    XZRotate(back, v->pos.x - d->pos.x, v->pos.z - d->pos.z, &b.x, &b.z);
-    b.y = v->pos.y - d->pos.y;
-    if (a.z == b.z || a.z * b.z > 0.0f) return 0;
-    const f32 t = -b.z / (a.z - b.z);
-    const f32 x = b.x + (a.x - b.x) * t, y = b.y + (a.y - b.y) * t;
-    return (x > -30.0f && x < 30.0f && y > -10.0f && y < 50.0f) ? 1 : 0;
+    return task ? LineOfSightPanel(task->data1, 0.0f, 30.0f, -10.0f, 50.0f) : 0;
 }
 
 void KeyDoorDisplay(Task* task) {

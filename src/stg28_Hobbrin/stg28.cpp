@@ -64,7 +64,14 @@
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg28_Hobbrin/o_containers.h"
+#include "src/stg28_Hobbrin/o_pc_block.h"
+#include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
+#include "src/stg28_Hobbrin/o_pc_eye.h"
+#include "src/stg28_Hobbrin/o_pc_snakestatue.h"
+#include "src/stg28_Hobbrin/o_pc_sneakrail.h"
+#include "src/stg28_Hobbrin/o_pc_spiderweb.h"
+#include "src/stg28_Hobbrin/o_pc_wall.h"
 #include "src/stg28_Hobbrin/o_pc_fire.h"
 #include "src/stg28_Hobbrin/o_pc_hangring.h"
 #include "src/stg28_Hobbrin/o_pc_warp.h"
@@ -164,7 +171,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"},
     {F2, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"},
     {F2, 2, 0x1, Sq(1000.0f), IronBarCreate, "IRONBAR"}, // 65
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "WALL"},
+    {F2, 2, 0x1, Sq(1000.0f), Stage28WallCreate, "WALL"},
     {F3, 2, 0x4, 0.0f, KeyCreate, "KEY"},
     {F6, 2, 0x1, Sq(1000.0f), KeyholeCreate, "KEYHOLE"},
     {F7, 2, 0x1, Sq(1000.0f), KeyDoorCreate, "KEYDOOR"},
@@ -175,21 +182,21 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0x1, Sq(1000.0f), FirePotCreate, "FIREPOT"},
     {F2, 2, 0x1, Sq(1000.0f), TorchCupCreate, "TORCHCUP"}, // 75
     {F2, 2, 0x1, Sq(1000.0f), SnakeHeadCreate, "SNEAKHEAD"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "SNEAKRAIL"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "BLOCK"},
+    {F2, 2, 0x1, Sq(1000.0f), SnakeRailCreate, "SNEAKRAIL"},
+    {F2, 2, 0x1, Sq(1000.0f), stg28::BlockCreate, "BLOCK"},
     {F2, 2, 0x1, Sq(1000.0f), AwningCreate, "AWNING"},
-    {F2, 2, 0x1, Sq(1500.0f), LATER, "EYE"}, // 80
+    {F2, 2, 0x1, Sq(1500.0f), EyeCreate, "EYE"}, // 80
     {F2, 2, 0, 0.0f, LATER, "LIGHT"},
     {F2, 2, 0x1, Sq(1000.0f), WindmillCreate, "WINDMILL"},
     {F2, 2, 0x1, Sq(1000.0f), LATER, "WEED"},
     {F2, 2, 0x1, Sq(1000.0f), SnakeDishCreate, "SNAKEDISH"},
     {F2, 2, 0, 0.0f, Stage28WarpCreate, "WARP"}, // 85
     {F3, 2, 0, 0.0f, LATER, "PYRAMID"},
-    {F2, 2, 0x1, Sq(1500.0f), LATER, "SNAKESTATUE"},
+    {F2, 2, 0x1, Sq(1500.0f), SnakeStatueCreate, "SNAKESTATUE"},
     {F2, 2, 0x1, Sq(5000.0f), Stage28ShipCreate, "SHIP"},
     {F2, 2, 0x1, Sq(1000.0f), HangRingCreate, "HANGRING"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "SPIDERWEB"}, // 90
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "BOARD"},
+    {F2, 2, 0x1, Sq(1000.0f), SpiderWebCreate, "SPIDERWEB"}, // 90
+    {F2, 2, 0x1, Sq(1000.0f), stg28::BoardCreate, "BOARD"},
     {F2, 2, 0x1, Sq(1000.0f), SnakeDish2Create, "SNAKEDISH2"},
     {F2, 2, 0x1, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
     {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},

@@ -10,3 +10,7 @@ void DrawModelUniformFaded(KZS_CHUNK_MODEL* model, f32 s);
 // The chunk model with its material colours replaced by (a, r, g, b); the draw-mode words and the
 // override are restored after.
 void DrawModelColourOverride(KZS_CHUNK_MODEL* model, f32 a, f32 r, f32 g, f32 b);
+// The chunk model drawn additively (the glow state) under the scale (x, y, z), its culling radius
+// scaled by the largest component, its coloured vertices modulated by tint (0xFFFFFFFF: none).
+// The current matrix is kept.
+void DrawModelAdditiveScaled(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, u32 tint);

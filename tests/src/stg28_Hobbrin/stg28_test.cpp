@@ -36,6 +36,9 @@
 #include "src/stg28_Hobbrin/o_pc_warp.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg28_Hobbrin/o_pc_ship.h"
+#include "src/stg28_Hobbrin/o_pc_board.h"
+#include "src/stg28_Hobbrin/o_pc_wall.h"
+#include "src/stg17_mission/mission_helpers.h"
 #include "src/OBJECT/comobj.h"
 #include "src/random.h"
 #include "src/stg28_Hobbrin/o_pc_windmill.h"
@@ -659,6 +662,97 @@ TEST_F(Stage28Scenario, AChimneyPuffsForTwentyFramesOnARollBelowOneIn300HeardOnl
     ChimneyTopsDraw(&nodes[0]);
     ChimneyPuffsDraw(&nodes[0]);
     EXPECT_EQ(kzMatrixStack.current, top);
+}
+
+TEST(Stage28Tables, TheBoardsGlowRisesToTwoHundredAndEightInFourFramesThenFades) {
+    const u32 cases[][2] = {{0, 0}, {1, 52}, {2, 104}, {3, 156}, {4, 208}, {5, 208}, {32, 104}, {59, 0}, {64, 208}};
+    for (const auto& c : cases) EXPECT_EQ(BoardGlowLevel(c[0]), c[1]) << c[0];
+}
+
+TEST_F(Stage28Scenario, SceneryStandsOnItsLandNodesLiveOnlyNearAndTheWallTurnsSeeThroughInTheLineOfSight) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -100.0f}, {0, 0, 1.0f}, "WALL"},
+                        {0, {0, 0x2000, 0}, {400.0f, G, 0.0f}, {1.0f, 0, 0}, "BLOCK"},
+                        {0, {0, 0x4000, 0}, {-300.0f, G, 0.0f}, {0, 0, 1.0f}, "SNAKESTATUE"},
+                        {0, {0, 0, 0}, {-300.0f, G, 200.0f}, {0, 0, 0}, "SNEAKRAIL"},
+                        {0, {0x4000, 0, 0}, {-300.0f, G + 200.0f, -200.0f}, {0, 0, 0}, "EYE"},
+                        {0, {0, 0, 0}, {100.0f, G, 300.0f}, {1.0f, 0, 1.0f}, "BOARD"},
+                        {0, {0, 0, 0}, {-100.0f, G, 300.0f}, {1.0f, 0, 0}, "SPIDERWEB"}};
+    Play();
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+    Frame();
+    Task* wall = Placed(stg28::TYPE_WALL);
+    Task* block = Placed(stg28::TYPE_BLOCK);
+    Task* statue = Placed(stg28::TYPE_SNAKESTATUE);
+    Task* rail = Placed(stg28::TYPE_SNEAKRAIL);
+    Task* eye = Placed(stg28::TYPE_EYE);
+    Task* board = Placed(stg28::TYPE_BOARD);
+    Task* web = Placed(stg28::TYPE_SPIDERWEB);
+    ASSERT_TRUE(wall && block && statue && rail && eye && board && web);
+    const struct {
+        Task* task;
+        u32 flags;
+        f32 sx;
+        KZS_ANGLE ay;
+    } solid[] = {{wall, 0x20000001u, 1.0625f, 0}, {block, 0x00000001u, 2.0f, 0x2000}, {statue, 0x20000001u, 1.0f, 0x4000},
+                 {rail, 0x40000001u, 1.0f, 0}, {eye, 0x40000001u, 1.0f, 0}};
+    for (const auto& c : solid) {
+        const DynColliEntry* e = DynEntryOf(c.task);
+        ASSERT_NE(e, nullptr) << c.task->name;
+        EXPECT_EQ(e->flags, c.flags) << c.task->name;
+        EXPECT_EQ(e->object, DynLandSlot(c.task));
+        EXPECT_EQ(c.task->dest, DynLandRelease);
+        EXPECT_FLOAT_EQ(e->object->scale[0], c.sx) << c.task->name;
+        EXPECT_EQ((u16)e->object->ang[1], (u16)c.ay) << c.task->name;
+    }
+    EXPECT_EQ((u16)DynLandSlot(eye)->ang[0], 0x4000);
+    // The wall's box: 37.5 x W wide, turned a quarter about z.
+    const ColliInfo* c = wall->data1->colli;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->shapes[0].form, COLLI_FORM_BOX);
+    EXPECT_FLOAT_EQ(c->shapes[0].a, 37.5f * 1.0625f);
+    EXPECT_FLOAT_EQ(c->shapes[0].centre.z, -15.0f);
+    EXPECT_EQ(c->shapes[0].angle[2], 0x4000);
+    // The boards are drawn only.
+    for (Task* t : {board, web}) {
+        EXPECT_EQ(t->exec, ObjectDeleteOutOfRange);
+        EXPECT_EQ(t->data1->colli, nullptr);
+        EXPECT_EQ(DynEntryOf(t), nullptr);
+    }
+    // Live only near: the block (twice as long) within 2 x 200 + 10 = 410, the wall within 113.4.
+    const struct {
+        f32 x, z;
+        bool block, wall, statue;
+    } spots[] = {{0.0f, 0.0f, true, true, false}, {-15.0f, 0.0f, false, true, false},
+                 {-200.0f, 0.0f, false, false, true}, {0.0f, 120.0f, false, false, false}};
+    for (const auto& p : spots) {
+        PlayerSetPosition(0, p.x, G, p.z);
+        PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+        Frame();
+        EXPECT_EQ((block->data1->status & 0x100) != 0, p.block) << p.x << " " << p.z;
+        EXPECT_EQ((wall->data1->status & 0x100) != 0, p.wall) << p.x << " " << p.z;
+        EXPECT_EQ((statue->data1->status & 0x100) != 0, p.statue) << p.x << " " << p.z;
+        EXPECT_EQ(rail->data1->status & 0x100, 0);
+        EXPECT_EQ(eye->data1->status & 0x100, 0);
+    }
+    // The line of sight: player 1 beyond the wall (z -200), the camera before it (z 0); the
+    // segment meets the face (z -110) 0.55 of the way from the camera, where it must pass within
+    // 1.0625 x 50 + 5 = 58.125 of the middle and between -10 and 60 in height.
+    PlayerSetPosition(0, 0.0f, G, -200.0f);
+    Frame();
+    CameraCurScreen = 0;
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    const struct {
+        f32 px, cx, cy, cz;
+        s32 sees;
+    } views[] = {{0.0f, 0.0f, 30.0f, 0.0f, 1},    {58.0f, 58.0f, 30.0f, 0.0f, 1}, {59.0f, 59.0f, 30.0f, 0.0f, 0},
+                 {0.0f, 0.0f, 200.0f, 0.0f, 0},   {0.0f, 0.0f, 100.0f, 0.0f, 1},  {0.0f, 0.0f, 30.0f, -150.0f, 0},
+                 {0.0f, 0.0f, -30.0f, 0.0f, 0}};
+    for (const auto& v : views) {
+        PlayerData1Tbl[0]->pos = {v.px, G, -200.0f};
+        CameraViewPtr[0]->pos = {v.cx, G + v.cy, v.cz};
+        EXPECT_EQ(WallLineOfSight(wall), v.sees) << v.px << " " << v.cy << " " << v.cz;
+    }
 }
 
 } // namespace

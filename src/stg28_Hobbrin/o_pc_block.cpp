@@ -1,0 +1,73 @@
+// The stone block (see o_pc_block.h).
+#include "src/stg28_Hobbrin/o_pc_block.h"
+
+#include <algorithm>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/move.h"
+#include "src/task.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
+
+namespace {
+// The block and its land node are stage data still to come: the empty model draws nothing and a
+// cube of 200 stands in for the node.
+KZS_CHUNK_MODEL g_block = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"pc_block", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+const KZS_OBJECT* LandNode() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 100.0f, -100.0f, 100.0f, 100.0f);
+    return &block.node;
+}
+
+KZS_VECTOR Size(const TaskData1* d) {
+    return {SetParamFloat(d->scale.x) + 1.0f, SetParamFloat(d->scale.y) + 1.0f, SetParamFloat(d->scale.z) + 1.0f};
+}
+} // namespace
+
+namespace stg28 {
+void BlockCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = BlockExec;
+    task->disp = BlockDisplay;
+    task->dest = DynLandRelease;
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateZ(&m, d->ang[2]);
+    kzRotateX(&m, d->ang[0]);
+    kzRotateY(&m, d->ang[1]);
+    s32 ang[3];
+    MatrixEulerA(&m, &ang[0], &ang[1], &ang[2]);
+    const KZS_VECTOR size = Size(d);
+    DynLandTake(task, LandNode(), 3u, &size, ang, 0x00000001u);
+}
+
+void BlockExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const KZS_VECTOR s = Size(d);
+    ComObjNearBit(d, &d->pos, std::max({s.x, s.y, s.z}) * 200.0f + 10.0f);
+}
+
+void BlockDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    const KZS_VECTOR s = Size(d);
+    DrawModelScaled(&s, &g_block);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+} // namespace stg28

@@ -1,0 +1,66 @@
+// The wall eye (see o_pc_eye.h).
+#include "src/stg28_Hobbrin/o_pc_eye.h"
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/move.h"
+#include "src/stage_draw.h"
+#include "src/stage_frame.h"
+#include "src/stg28_Hobbrin/stg28_draw.h"
+#include "src/task.h"
+
+namespace {
+// The eye, its glow and its land node are stage data still to come: empty models draw nothing
+// and a slab stands in for the node.
+KZS_CHUNK_MODEL g_eye = {};
+KZS_CHUNK_MODEL g_glow = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"pc_eye", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+const KZS_OBJECT* LandNode() {
+    static ComObjBlock eye;
+    ComObjBlockOnce(&eye, 100.0f, -100.0f, 100.0f, 20.0f);
+    return &eye.node;
+}
+} // namespace
+
+void EyeCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    const TaskData1* d = task->data1;
+    task->exec = EyeExec;
+    task->disp = EyeDisplay;
+    task->dest = DynLandRelease;
+    KZS_MATRIX m = ComObjIdentity;
+    kzRotateY(&m, d->ang[1]);
+    kzRotateX(&m, d->ang[0]);
+    kzRotateZ(&m, d->ang[2]);
+    s32 ang[3];
+    MatrixEulerA(&m, &ang[0], &ang[1], &ang[2]);
+    DynLandTake(task, LandNode(), 3u, nullptr, ang, 0x40000001u);
+}
+
+void EyeExec(Task* task) {
+    if (ComObjCull(task)) return;
+    ComObjNearBit(task->data1, &task->data1->pos, 210.0f);
+}
+
+void EyeDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzRotateX(kzMatrixStack.current, d->ang[0]);
+    kzRotateZ(kzMatrixStack.current, d->ang[2]);
+    kzSetTextureList(&g_tex);
+    kzDrawModel(&g_eye);
+    MatrixFaceScreen(kzMatrixStack.current);
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -20.0f);
+    StageFogSwitch(0);
+    DrawModelAdditiveScaled(&g_glow, 1.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
+    StageFogSwitch(1);
+    kzPopMatrix();
+}

@@ -1,0 +1,48 @@
+// The snake rail (see o_pc_sneakrail.h).
+#include "src/stg28_Hobbrin/o_pc_sneakrail.h"
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/task.h"
+
+namespace {
+// The rail and its land node are stage data still to come: the empty model draws nothing and a
+// low bar stands in for the node.
+KZS_CHUNK_MODEL g_rail = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"pc_sneakrail", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+const KZS_OBJECT* LandNode() {
+    static ComObjBlock rail;
+    ComObjBlockOnce(&rail, 30.0f, 0.0f, 10.0f, 5.0f);
+    return &rail.node;
+}
+} // namespace
+
+void SnakeRailCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    task->exec = SnakeRailExec;
+    task->disp = SnakeRailDisplay;
+    task->dest = DynLandRelease;
+    const KZS_ANGLE ang[3] = {0, task->data1->ang[1], 0};
+    DynLandTake(task, LandNode(), 3u, nullptr, ang, 0x40000001u);
+}
+
+void SnakeRailExec(Task* task) {
+    if (ComObjCull(task)) return;
+    ComObjNearBit(task->data1, &task->data1->pos, 34.223f);
+}
+
+void SnakeRailDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(&g_tex);
+    kzDrawModel(&g_rail);
+    kzPopMatrix();
+}
