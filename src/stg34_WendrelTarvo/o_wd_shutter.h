@@ -5,8 +5,7 @@
 // selects its differences through a ShutterStyle.
 // SET: rotation x low byte N = switch number, enemy kind or dynamite group; rotation y = facing;
 // rotation z low byte mod 4 = mode; parameter 1 = (stage 22) the reach that a mode-1 door needs.
-// MINIMAL STAND-IN for stage 34: its door runs this shared code with the stage-34 style, but its
-// models and the stage's own wiring come with that stage.
+// The door's models and texture lists are stage data (empty models draw nothing).
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"

@@ -97,6 +97,26 @@ TEST(Stage34Blocks, TheTimetableAlongTheAxis) {
     GameFrameCount = keep;
 }
 
+// The proximity box of a door turned by 90 degrees (local x along world -z): the strict bounds
+// -10 < y < 80, |x| < 100, -150 < z < 80.
+TEST(Stage34Shutter, TheProximityBoxIsStrict) {
+    TaskData1 d{};
+    d.pos = {100.0f, 0.0f, -200.0f};
+    d.ang[1] = 0x4000;
+    struct Case {
+        f32 x, y, z; // local
+        bool in;
+    };
+    const Case cases[] = {{0, 0, 0, true},      {0, 79.9f, 0, true},  {0, 80, 0, false},   {0, -10, 0, false},
+                          {99.9f, 0, 0, true},  {100, 0, 0, false},   {-100, 0, 0, false}, {0, 0, -149.9f, true},
+                          {0, 0, -150, false},  {0, 0, 79.9f, true},  {0, 0, 80, false}};
+    for (const Case& c : cases) {
+        // local (x, z) turned by +90 degrees about y: world dx = z, dz = -x
+        const KZS_VECTOR p = {d.pos.x + c.z, d.pos.y + c.y, d.pos.z - c.x};
+        EXPECT_EQ(WdShutterNearBox(&d, &p, &ShutterStyle34), c.in) << c.x << " " << c.y << " " << c.z;
+    }
+}
+
 constexpr f32 G = -20.0f; // the synthetic stage's floor
 
 Task* Placed(u16 type, s32 n = 0) {
@@ -320,6 +340,48 @@ TEST_F(Stage34Scenario, AStepCarriesTheStandingPlayerAndALiftRaisesPlayer1) {
     ASSERT_GE(Until(30, [&] { return PlayerStandsOn(0, lift) != 0; }), 0);
     EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, G + 60.0f + StepWorkOf(lift)->bob, 0.5f);
     EXPECT_EQ(lift->data1->index, STEP_AT_FAR); // player 1 never left it: it stays up
+    End();
+}
+
+// A proximity door: the lamp stage of a first opening lasts 16 frames, the door slides open with
+// its wall gone, closes when nobody is near and, once settled, opens again with a one-frame lamp.
+TEST_F(Stage34Scenario, AProximityDoorOpensForAPlayerInFrontAndClosesBehindHim) {
+    stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, -200.0f}, {0, 0, 0}, "SHUTTER"}};
+    Play();
+    Task* door = Placed(stg34::TYPE_SHUTTER);
+    ASSERT_NE(door, nullptr);
+    Frame();
+    EXPECT_EQ(door->data1->action, WDSHUT_CLOSED);
+    ASSERT_NE(door->child, nullptr); // the wall
+    HoldAt({0.0f, G + 1.0f, -150.0f}, 1);
+    ASSERT_EQ(door->data1->action, WDSHUT_LAMP);
+    s32 lamp = 1;
+    while (door->data1->action == WDSHUT_LAMP && lamp < 100) {
+        HoldAt({0.0f, G + 1.0f, -150.0f}, 1);
+        lamp++;
+    }
+    EXPECT_EQ(lamp, 16);
+    s32 frames = 0;
+    while (door->data1->action != WDSHUT_OPEN && frames < 200) {
+        HoldAt({0.0f, G + 1.0f, -150.0f}, 1);
+        frames++;
+    }
+    ASSERT_EQ(door->data1->action, WDSHUT_OPEN);
+    EXPECT_EQ(frames, 20 + 67); // light: 20 x 0.05f passes 1 in single precision; slide 0.015 a frame
+    EXPECT_FLOAT_EQ(WdShutterWorkOf(door)->open, 1.0f);
+    EXPECT_FLOAT_EQ(door->data1->colli->shapes[0].centre.x, 115.0f);
+    EXPECT_FLOAT_EQ(door->data1->colli->shapes[1].centre.x, -85.5f);
+    Frame();
+    EXPECT_EQ(door->child, nullptr);
+    // Away: it closes, settles and stands closed with a new wall.
+    HoldAt({0.0f, G + 1.0f, 100.0f}, 1);
+    EXPECT_EQ(door->data1->action, WDSHUT_CLOSING);
+    ASSERT_GE(Until(200, [&] { return door->data1->action == WDSHUT_CLOSED; }), 0);
+    Frame();
+    EXPECT_NE(door->child, nullptr);
+    // Back in front: the counter still stands above 20, so the lamp stage passes at once.
+    HoldAt({0.0f, G + 1.0f, -150.0f}, 2);
+    EXPECT_EQ(door->data1->action, WDSHUT_LIGHT);
     End();
 }
 } // namespace
