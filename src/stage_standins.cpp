@@ -90,6 +90,7 @@
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
+#include "src/stg34_WendrelTarvo/o_cc_lastasiba.h"
 #include "src/task.h"
 
 namespace {
@@ -141,6 +142,7 @@ SetObjListEntry g_defaultEntries[] = {
     {TASK_DATA1, 2, 0, 0.0f, SwitchGoalDoorCreate, "GOAL DOOR"},
     {TASK_DATA1 | TASK_WORK56, 2, 0, 0.0f, ClearSwitchCreate, "CLEAR SW"},
     {TASK_DATA1, 2, SET_CLIP_DISTANCE, 360000.0f, MujinGunCreate, "MUJINGUN"},
+    {TASK_DATA1 | TASK_WORK56, 2, SET_CLIP_DISTANCE, 1000000.0f, LastStep34Create, "LASTSTEP"},
     {TASK_DATA1, 2, 0, 0.0f, SgSpringBExec, "SG_SPRB"},
     {TASK_DATA1, 2, 0, 0.0f, ItemBoxSightExec, "SG_ITEMBOX"},
     {TASK_DATA1, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},

@@ -47,7 +47,7 @@ void CommonCreate(Task* task, bool wide) {
     if (!d || Culled(task)) return;
     task->exec = wide ? BlastShutterExec : BlastShutterSmallExec;
     task->disp = BlastShutterDisplay;
-    task->dest = DestroyedFlagKeep;
+    task->dest = CamEnd;
     ColliAttach(task, wide ? kWide : kNarrow, 1, 4);
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
     const KZS_VECTOR size = {wide ? 110.0f : 70.0f, 60.0f, 1.0f};

@@ -15,6 +15,7 @@
 #include "src/play_counters.h"
 #include "src/set.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/stg27_Nimbrel/camend.h"
 #include "src/task.h"
 
 namespace {
@@ -32,7 +33,7 @@ const KZS_VECTOR kBarH = {8.0f, 2.0f, 0.0f};
 const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0, 0, 0}, 8.5f, 0, 0, 0, {0, 0, 0}};
 
 bool IsH(const Task* task) {
-    return task->disp == CamDraw && task->dest == CamFree && task->data1 && task->data1->byte3 == 1;
+    return task->data1 && task->data1->byte3 == 1;
 }
 
 KZS_VECTOR HeadPoint(const TaskData1* d, bool h) {
@@ -51,12 +52,12 @@ void LampCreate(Task* task, TaskRoutine draw) {
     task->disp = draw;
 }
 
-void CamCreate(Task* task, bool h) {
+void CamCreate(Task* task, bool h, TaskRoutine disp) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || SetObjectCullFarSet(task)) return;
-    task->disp = CamDraw;
+    task->disp = disp;
     task->exec = h ? CamHExec : CamVExec;
-    task->dest = CamFree;
+    task->dest = CamEnd;
     d->byte3 = h ? 1 : 0; // the sideways sweep
     const KZS_VECTOR head = HeadPoint(d, h);
     HitPartCreate(task, &head);
@@ -149,10 +150,13 @@ void LampBlueDraw(Task* task) {
 }
 
 void CamVCreate(Task* task) {
-    CamCreate(task, false);
+    CamCreate(task, false, CamDraw);
 }
 void CamHCreate(Task* task) {
-    CamCreate(task, true);
+    CamCreate(task, true, CamDraw);
+}
+void CamSetup(Task* task, bool sweep, TaskRoutine disp) {
+    CamCreate(task, sweep, disp);
 }
 void CamVExec(Task* task) {
     CamExec(task, false);
@@ -191,6 +195,3 @@ void CamDraw(Task* task) {
     kzPopMatrix();
 }
 
-void CamFree(Task* task) {
-    if (task->setStatus && task->data1 && task->data1->action == CAMERA_BROKEN) task->setStatus->userByte = 1;
-}

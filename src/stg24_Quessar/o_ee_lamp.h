@@ -24,4 +24,6 @@ void CamHCreate(Task* task);
 void CamVExec(Task* task);
 void CamHExec(Task* task);
 void CamDraw(Task* task);
-void CamFree(Task* task);
+// The camera set-up shared with the dark base's cameras: its exec (CamVExec or CamHExec by
+// sweep), the given display and the destructor CamEnd (src/stg27_Nimbrel/camend.h).
+void CamSetup(Task* task, bool sweep, TaskRoutine disp);

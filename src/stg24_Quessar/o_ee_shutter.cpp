@@ -75,30 +75,41 @@ void FogSwitch(u8 on) {
 }
 } // namespace
 
+const EeShutterStyle EeShutterStyle24 = {0, 0x7, 0, 0};
+const EeShutterStyle EeShutterStyle27 = {1, 0x6, 1, 0};
+
 EeShutterWork* EeShutterWorkOf(const Task* task) {
     return task ? reinterpret_cast<EeShutterWork*>(task->work64) : nullptr;
 }
 
 void EeShutterCreate(Task* task) {
+    EeShutterSetup(task, EeShutterExec, EeShutterDraw);
+}
+
+void EeShutterSetup(Task* task, TaskRoutine exec, TaskRoutine draw) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || SetObjectCullFarSet(task)) return;
     auto* w = static_cast<EeShutterWork*>(MemCallocG(1, sizeof(EeShutterWork), "o_ee_shutter", 231));
     if (!w) return;
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    task->disp = EeShutterDraw;
-    task->exec = EeShutterExec;
+    task->disp = draw;
+    task->exec = exec;
     task->dest = EeShutterFree;
     ColliAttach(task, kBoxes, 2, 4);
     d->action = SHUTTER_CLOSED;
 }
 
 void EeShutterExec(Task* task) {
+    EeShutterStep(task, &EeShutterStyle24);
+}
+
+void EeShutterStep(Task* task, const EeShutterStyle* style) {
     TaskData1* d = task->data1;
     EeShutterWork* w = EeShutterWorkOf(task);
     if (SetObjectCullFarSet(task) || !w) return;
     const s32 mode = d->ang[2] & 3;
-    //! mode 0 never opens here, whatever the switch of its number does
-    const bool open = mode != 0 && ShutterOpenCondition(task);
+    //! mode 0 never opens on the engine stage, whatever the switch of its number does
+    const bool open = (mode != 0 || style->switchMode) && ShutterOpenCondition(task);
     if (!open) {
         if (mode == 3) {
             if (d->action == SHUTTER_OPEN) d->action = SHUTTER_CLOSING;
@@ -140,7 +151,7 @@ void EeShutterExec(Task* task) {
         if (w->slide > 1.0f) {
             w->slide = 1.0f;
             d->action = SHUTTER_OPEN;
-            SeStart(0x7, nullptr, 0, 0);
+            SeStart(style->openSe, nullptr, 0, 0);
             w->boltSpeed[0] = 1.0f, w->boltSpeed[1] = 1.5f, w->boltSpeed[2] = 2.0f;
         }
         DropBlocker(task);
@@ -183,6 +194,10 @@ void EeShutterExec(Task* task) {
 }
 
 void EeShutterDraw(Task* task) {
+    EeShutterDrawStyled(task, &EeShutterStyle24);
+}
+
+void EeShutterDrawStyled(Task* task, const EeShutterStyle* style) {
     const TaskData1* d = task->data1;
     const EeShutterWork* w = EeShutterWorkOf(task);
     if (!w || !kzPushMatrix()) return;
@@ -196,12 +211,19 @@ void EeShutterDraw(Task* task) {
     const u32 cB = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(10, 14, 3) * w->lampB);
     const u32 cC = d->action == SHUTTER_CLOSED ? ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(15, 30, 5))
                                                : 0xFFFFFFFFu;
-    // The screen's player behind the shutter (farther from the camera) sees through it.
+    // The screen's player (the dark base: the camera's target) behind the shutter, farther from
+    // the camera, sees through it.
     bool behind = false;
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
-    if (const TaskData1* p = PlayerData1Tbl[screen]) {
+    const KZS_VECTOR* behindPoint = nullptr;
+    if (style->byTarget) {
+        if (const CameraView* v = CameraViewPtr[screen]) behindPoint = &v->target;
+    } else if (const TaskData1* p = PlayerData1Tbl[screen]) {
+        behindPoint = &p->pos;
+    }
+    if (behindPoint) {
         f32 dp = 0.0f, ds = 0.0f;
-        if (ViewDepthGet(&p->pos, 0.0f, &dp) && ViewDepthGet(&d->pos, 0.0f, &ds)) behind = dp > ds;
+        if (ViewDepthGet(behindPoint, 0.0f, &dp) && ViewDepthGet(&d->pos, 0.0f, &ds)) behind = dp > ds;
     }
     KZS_VECTOR axis;
     const KZS_VECTOR z = {0.0f, 0.0f, 1.0f};
@@ -244,3 +266,4 @@ void EeShutterFree(Task* task) {
     if (task->work64) MemFreeG(task->work64, "o_ee_shutter", 255);
     task->work64 = nullptr;
 }
+

@@ -3,7 +3,10 @@
 // player in front of it) and, in the proximity mode only, closes again once the player has left.
 // Angle x low byte: the group; angle z & 3: the mode (1 enemies, 2 dynamite, 3 proximity; 0 never
 // opens here). States: 0 closed, 1 unlocking (16 frames), 2 lamps (20), 3 sliding open (67),
-// 4 open, 5 closing (86), 6 locking (21).
+// 4 open, 5 closing (86), 6 locking (21). The dark base's shutter (src/stg27_Nimbrel/o_lc_shutter.h) runs the
+// same door with its own style: mode 0 opens on its switch (the switch number in angle x), the
+// open door sounds 0x6 again, and a proximity door is seen through while it lies nearer to the
+// camera than the camera's target point.
 #pragma once
 #include "src/gametypes.h"
 
@@ -29,8 +32,23 @@ struct EeShutterWork {
 };
 static_assert(sizeof(EeShutterWork) == 40);
 
+// What a stage's shutter does its own way.
+struct EeShutterStyle {
+    u8 switchMode; // mode 0 opens while its switch is on
+    u8 openSe;     // the sound of the fully open door
+    u8 byTarget;   // see-through measured against the camera's target, not the screen's player
+    u8 pad;
+};
+extern const EeShutterStyle EeShutterStyle24;
+extern const EeShutterStyle EeShutterStyle27;
+
+void EeShutterSetup(Task* task, TaskRoutine exec, TaskRoutine draw);
+void EeShutterStep(Task* task, const EeShutterStyle* style);
+void EeShutterDrawStyled(Task* task, const EeShutterStyle* style);
+
 void EeShutterCreate(Task* task);
 void EeShutterExec(Task* task);
 void EeShutterDraw(Task* task);
 void EeShutterFree(Task* task);
 EeShutterWork* EeShutterWorkOf(const Task* task);
+

@@ -90,7 +90,10 @@
 #include "src/stg24_Quessar/o_ee_lamp.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
+#include "src/stg27_Nimbrel/o_lc_camera.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
+#include "src/stg27_Nimbrel/o_lc_lastasiba.h"
+#include "src/stg27_Nimbrel/o_lc_shutter.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -121,10 +124,6 @@ constexpr u16 C = SET_CLIP_DISTANCE;
 // The platforms and bridges of this stage carry a light zone.
 void Stg27StepCreate(Task* task) {
     StepCreate(task);
-    stg27::LightZoneCreate(task);
-}
-void Stg27LastStepCreate(Task* task) {
-    LastStepCreate(task);
     stg27::LightZoneCreate(task);
 }
 void Stg27BridgeCreate(Task* task) {
@@ -207,11 +206,11 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, FogColCreate, "FOGCOL"},
     {F6, 2, C, 1000000.0f, Stg27StepCreate, "STEP"},
     {F2, 2, 0, 0.0f, Stg27BridgeDynaCreate, "BRIDGE_DYNA"},
-    {F2, 2, C, 1000000.0f, EeShutterCreate, "SHUTTER"}, // 70
-    {F6, 2, C, 1000000.0f, Stg27LastStepCreate, "LASTSTEP"},
+    {F2, 2, C, 1000000.0f, stg27::ShutterCreate, "SHUTTER"}, // 70
+    {F6, 2, C, 1000000.0f, stg27::LastStepCreate, "LASTSTEP"},
     {F2, 2, 0, 0.0f, stg27::ContCreate, "CONT"},
-    {F2, 2, 0, 0.0f, CamVCreate, "CAMV"},
-    {F2, 2, 0, 0.0f, CamHCreate, "CAMH"},
+    {F2, 2, 0, 0.0f, stg27::CamVCreate, "CAMV"},
+    {F2, 2, 0, 0.0f, stg27::CamHCreate, "CAMH"},
     {F2, 2, C, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB"}, // 75
     {F2, 2, C, 1000000.0f, stg27::KazObjCreate, "KAZOBJ"},
     {F2, 2, 0, 0.0f, SparkObjCreate, "SPARK"},
@@ -537,12 +536,13 @@ void Stage27BgEnd(Task* task) {
 
 // ---- Light zones -------------------------------------------------------------------------------
 
-void LightZoneCreate(Task* parent) {
-    if (!parent || !parent->data1) return;
+Task* LightZoneCreate(Task* parent) {
+    if (!parent || !parent->data1) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, LightZoneStart, parent);
-    if (!t || !t->data1) return;
+    if (!t || !t->data1) return nullptr;
     t->data1->pos = parent->data1->pos;
     t->data1->scale = {0.0f, 0.0f, 0.0f};
+    return t;
 }
 
 void LightZoneStart(Task* task) {

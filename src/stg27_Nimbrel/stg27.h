@@ -26,6 +26,8 @@ enum : u16 {
     TYPE_BRIDGE_DYNA = 69,
     TYPE_SHUTTER = 70,
     TYPE_LASTSTEP = 71,
+    TYPE_CAMV = 73,
+    TYPE_CAMH = 74,
     TYPE_CAPSULEBOMB = 75,
 };
 
@@ -49,7 +51,7 @@ f32 SmoothedLevel(const Task* exec);
 f32 Brightness(f32 smoothed);
 
 // Light zones: a child of the object at its position; a player within 35 takes record 3.
-void LightZoneCreate(Task* parent);
+Task* LightZoneCreate(Task* parent);
 void LightZoneStart(Task* task);
 void LightZoneExec(Task* task);
 

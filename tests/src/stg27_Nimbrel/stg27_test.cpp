@@ -3,6 +3,8 @@
 // blends the fog, the light bombs, the light zones of its platforms and its light boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -23,7 +25,15 @@
 #include "src/stg24_Quessar/o_ee_bridge.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_shutter.h"
+#include "src/stg27_Nimbrel/o_lc_camera.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
+#include "src/stg27_Nimbrel/o_lc_shutter.h"
+#include "src/stg27_Nimbrel/camend.h"
+#include "src/stg24_Quessar/o_ee_lamp.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/play_counters.h"
+#include "src/stg27_Nimbrel/o_lc_lastasiba.h"
+#include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
@@ -259,4 +269,102 @@ TEST_F(Stage27Scenario, ContainerAndDecorationKinds) {
     EXPECT_EQ(box->data1->colli->shapes[0].a, 50.0f);
 }
 
+// A one-shot lift (type 4, distance 100, speed 1.9): player 1 who steps on it after more than 30
+// frames off it is held; it waits until counter B passes 29, rises 2 a frame for 50 frames and
+// lets player 1 go 3 above its top in the next frame. Its box hangs under its light zone.
+TEST_F(Stage27Scenario, ALastStepLiftHoldsPlayer1RisesAndLetsGoAtTheTop) {
+    stage.setObjects = {{0, {4, 0, 0}, {0.0f, G + 30.0f, -150.0f}, {100.0f, 1.9f, 0.0f}, "LASTSTEP"}};
+    Play();
+    Task* lift = Placed(stg27::TYPE_LASTSTEP);
+    ASSERT_NE(lift, nullptr);
+    EXPECT_EQ(lift->exec, stg27::LastStepExec);
+    ASSERT_NE(lift->child, nullptr); // the light zone
+    EXPECT_EQ(lift->child->exec, stg27::LightZoneExec);
+    EXPECT_NEAR(lift->child->data1->pos.y, lift->data1->pos.y + 5.0f, 1e-4f);
+    ASSERT_NE(LastStepBox(lift, &LastStepStyle27), nullptr);
+    EXPECT_EQ(LastStepBox(lift, &LastStepStyle27)->parent, lift->child);
+    const f32 y0 = lift->data1->pos.y;
+    ASSERT_GE(Until(40, [&] { return lift->userWord > 30; }), 0);
+    PlayerSetPosition(0, lift->data1->pos.x, lift->data1->pos.y + 4.0f, lift->data1->pos.z);
+    ASSERT_GE(Until(20, [&] { return (lift->data1->index & STEP_HOLDING) != 0; }), 0);
+    EXPECT_EQ(lift->data1->index & STEP_MOVING, STEP_MOVING);
+    const StepWork* w = StepWorkOf(lift);
+    // It waits for the clamps: no move until counter B passes 29.
+    s32 waited = 0;
+    while (lift->data1->pos.y == y0 && waited < 60) {
+        Frame();
+        waited++;
+    }
+    EXPECT_EQ(w->clamp, 30);
+    EXPECT_EQ(waited, 30);
+    EXPECT_NEAR(lift->data1->pos.y - y0, 2.0f, 1e-4f);
+    s32 rising = 1;
+    while (!(lift->data1->index & STEP_AT_FAR) && rising < 100) {
+        Frame();
+        rising++;
+        EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, lift->data1->pos.x, 1.0f); // held in the middle
+    }
+    EXPECT_EQ(rising, 50);
+    EXPECT_FLOAT_EQ(lift->data1->pos.y, y0 + 100.0f);
+    EXPECT_EQ(w->holdTimer, 127);
+    EXPECT_NE(lift->data1->index & STEP_HOLDING, 0);
+    Frame();
+    EXPECT_EQ(lift->data1->index & STEP_HOLDING, 0);
+    EXPECT_EQ(lift->data1->index, STEP_AT_FAR);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, lift->data1->pos.y + 3.0f + w->bob, 2.0f);
+}
+// This stage's shutter opens on its switch (kind 0, which the engine stage's never does) and
+// snaps shut when the switch goes off while it opens; a camera hit once breaks for 20 points,
+// stops moving and leaves the SET user byte set when it is freed. CAMV with speed 0 never bobs.
+TEST_F(Stage27Scenario, ASwitchShutterAndTheCameras) {
+    stage.setObjects = {{0, {2, 0, 0}, {-100.0f, G, 200.0f}, {0, 0, 0}, "SHUTTER"},
+                        {0, {0, 0, 0}, {100.0f, G + 40.0f, 100.0f}, {0.0f, 0, 0}, "CAMV"},
+                        {0, {0, 0, 0x200}, {150.0f, G + 40.0f, 100.0f}, {30.0f, 0, 0}, "CAMH"}};
+    Play();
+    Task* shutter = Placed(stg27::TYPE_SHUTTER);
+    Task* camV = Placed(stg27::TYPE_CAMV);
+    Task* camH = Placed(stg27::TYPE_CAMH);
+    ASSERT_NE(shutter, nullptr);
+    ASSERT_NE(camV, nullptr);
+    ASSERT_NE(camH, nullptr);
+    EXPECT_EQ(shutter->exec, stg27::ShutterExec);
+    EXPECT_EQ(camV->disp, stg27::CamVDisp);
+    EXPECT_EQ(camH->disp, stg27::CamHDisp);
+    EXPECT_EQ(camV->dest, CamEnd);
+
+    SwitchSet(2, true);
+    Frame();
+    EXPECT_EQ(shutter->data1->action, SHUTTER_UNLOCKING);
+    ASSERT_GE(Until(60, [&] { return shutter->data1->action == SHUTTER_SLIDING && EeShutterWorkOf(shutter)->slide > 0.1f; }), 0);
+    SwitchSet(2, false);
+    Frame();
+    EXPECT_EQ(shutter->data1->action, SHUTTER_CLOSED);
+    EXPECT_EQ(EeShutterWorkOf(shutter)->slide, 0.0f);
+    EXPECT_FLOAT_EQ(shutter->data1->colli->shapes[0].centre.x, 20.0f);
+    SwitchSet(2, true);
+    EXPECT_NEAR(Until(200, [&] { return shutter->data1->action == SHUTTER_OPEN; }), 104, 4);
+
+    // CAMV of speed 0 stays at its height; CAMH sweeps from its centre.
+    const f32 vy = camV->data1->pos.y;
+    f32 swept = 0.0f;
+    for (int f = 0; f < 10; f++) {
+        Frame();
+        EXPECT_EQ(camV->data1->pos.y, vy);
+        swept = std::max(swept, std::fabs(camH->data1->pos.x - 150.0f));
+    }
+    EXPECT_GT(swept, 1.0f);
+    const s32 score = Score;
+    camH->data1->index = 1;
+    Frame();
+    EXPECT_EQ(camH->data1->action, CAMERA_BROKEN);
+    EXPECT_EQ(Score, score + CAMERA_POINTS);
+    const KZS_VECTOR at = camH->data1->pos;
+    Frame();
+    EXPECT_EQ(camH->data1->pos.x, at.x);
+    SetStatus* status = camH->setStatus;
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->userByte, 0);
+    TaskRelease(camH);
+    EXPECT_EQ(status->userByte, 1);
+}
 } // namespace
