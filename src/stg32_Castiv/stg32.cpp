@@ -97,6 +97,8 @@
 #include "src/player_hunt.h"
 #include "src/OBJECT/ef_asioto.h"
 #include "src/stg32_Castiv/EF_asiato.h"
+#include "src/stg32_Castiv/o_md_contbox.h"
+#include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
 
@@ -139,7 +141,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
     {F2, 2, 0, 0.0f, OriCreate, "ORI"},
     {F2, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
-    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ::ContWoodCreate, "CONTWOOD"},
     {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
     {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
     {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
@@ -185,10 +187,10 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, ::LightZoneCreate, "LIGHT SW"},
     {F2, 2, C, 360000.0f, StopLockOnCreate, "STOPLOCKON"},
     {F2, 2, SET_CLIP_FIRST, 360000.0f, MukkaExec, "MUKKA"},
-    {F2, 2, C, 250000.0f, ModModCreate, "TANK"}, // 65
+    {F2, 2, C, 250000.0f, stg32::Tank32Create, "TANK"}, // 65
     {F6, 2, C, 2250000.0f, ModModCreate, "AIRCONT"},
     {F2, 2, C, 640000.0f, stg32::MeteoCreate, "METEO"},
-    {F2, 2, C, 2250000.0f, ModModCreate, "MDCONTBOX"},
+    {F2, 2, C, 2250000.0f, stg32::ContBoxCreate, "MDCONTBOX"},
     {F3, 2, C, 490000.0f, ModModCreate, "METEOBIG"},
     {F2, 2, C, 360000.0f, ModModCreate, "BAR"}, // 70
     {F6, 2, C, 2250000.0f, ModModCreate, "STAGE"},
@@ -199,8 +201,8 @@ SetObjListEntry g_objects[] = {
     {F6, 2, C, 2250000.0f, ModModCreate, "METEOSHUT"},
     {F6, 2, C, 360000.0f, ModModCreate, "DMARK"},
     {F2, 2, C, 360000.0f, ModModCreate, "POLE"},
-    {F2, 2, C, 250000.0f, ModModCreate, "IRON3"},
-    {F2, 2, C, 250000.0f, ModModCreate, "SOLID3"}, // 80
+    {F2, 2, C, 250000.0f, stg32::IronCreate, "IRON3"},
+    {F2, 2, C, 250000.0f, stg32::SolidCreate, "SOLID3"}, // 80
     {F3, 2, 0, 0.0f, ModModCreate, "PIC"},
     {F2, 2, 0, 0.0f, ModModCreate, "O HAZ BOMB"},
     {F2, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
@@ -208,7 +210,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, C, 90000.0f, SgSpringAExec, "SG_SPRA"}, // 85
     {F2, 2, C, 90000.0f, SgSpringBExec, "SG_SPRB"},
     {F2, 2, C, 90000.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},
-    {F2, 2, 0, 0.0f, ModModCreate, "MDCONTWOOD"},
+    {F2, 2, 0, 0.0f, stg32::ContWoodCreate, "MDCONTWOOD"},
     {F2, 2, 0, 0.0f, ModModCreate, "LIGHTEFF"},
     {F2, 2, C, 1000000.0f, WindCreate, "WIND"}, // 90
     {F2, 2, C, 1000000.0f, Wind2Create, "WIND2"},

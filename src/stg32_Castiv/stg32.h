@@ -20,6 +20,11 @@ enum : s32 {
 enum : u16 {
     TYPE_TANK = 65,
     TYPE_METEO = 67,
+    TYPE_MDCONTBOX = 68,
+    TYPE_BIGSHUTTER = 74,
+    TYPE_METEOSHUT = 76,
+    TYPE_IRON3 = 79,
+    TYPE_SOLID3 = 80,
     TYPE_MDCONTWOOD = 88,
 };
 extern s32 MeteoFallCount32;

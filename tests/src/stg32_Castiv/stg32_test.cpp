@@ -16,7 +16,12 @@
 #include "src/stage_loop.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/OBJECT/ef_crash3D.h"
+#include "src/BossCommon/boss_draw.h"
+#include "src/c_colli.h"
+#include "src/play_counters.h"
 #include "src/stg32_Castiv/EF_asiato.h"
+#include "src/stg32_Castiv/o_md_contbox.h"
+#include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
 #include "src/stg32_Castiv/stg32.h"
@@ -280,6 +285,117 @@ TEST_F(Stage32Scenario, FootprintsFollowAWalkingHunter) {
     for (int i = 0; i < 4; i++) stride(true);
     EXPECT_EQ(w->count, 32);
     EXPECT_EQ(w->start, 1);
+}
+
+// A blast of the enemy bomb's kind: a tag-19 sphere enlisted every frame.
+void BlastExec(Task* t) {
+    ColliEnlist(t);
+}
+
+// Boxes and the tank in the frame loop, broken by a hero's spin attack: the wooden box breaks
+// (score 20) and retires; the iron box only with the power upgrade; the tank bursts, its body
+// shape goes off, and made again after a distance deletion it is still broken; the container
+// ignores the attack and breaks only under a blast.
+TEST_F(Stage32Scenario, BoxesAndTankBreak) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 10.0f, 60.0f}, {0.0f, 0.0f, 0.0f}, "MDCONTWOOD"},
+                        {0, {0, 0, 0}, {60.0f, G + 10.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "IRON3"},
+                        {0, {0, 0, 0}, {-60.0f, G, 0.0f}, {0.0f, 0.0f, 0.0f}, "TANK"},
+                        {0, {0, 0, 0}, {0.0f, G, -200.0f}, {0.0f, 0.0f, 0.0f}, "MDCONTBOX"}};
+    Play();
+    Task* wood = Placed(stg32::TYPE_MDCONTWOOD);
+    Task* iron = Placed(stg32::TYPE_IRON3);
+    Task* tank = Placed(stg32::TYPE_TANK);
+    Task* cont = Placed(stg32::TYPE_MDCONTBOX);
+    ASSERT_TRUE(wood && iron && tank && cont);
+    EXPECT_EQ(iron->exec, stg32::IronExec);
+    EXPECT_EQ(tank->exec, stg32::Tank32Exec);
+    ASSERT_NE(DynLandSlot(cont), nullptr);
+    // The spin attack at a point, held there.
+    const auto spinAt = [&](const KZS_VECTOR& at) {
+        if (PlayerData1Tbl[0]->action != TESTCHAR_SPIN) TestCharacterSpin(0);
+        PlayerData1Tbl[0]->pos = at;
+    };
+    const s32 score = Score;
+    ASSERT_GE(Until(30,
+                    [&] {
+                        spinAt({0.0f, G + 5.0f, 52.0f});
+                        return wood->data1->index != stg32::BOX_WHOLE;
+                    }),
+              0);
+    EXPECT_EQ(Score, score + stg32::BOX_SCORE);
+    ASSERT_GE(Until(10, [&] { return Placed(stg32::TYPE_MDCONTWOOD) == nullptr; }), 0);
+
+    PlayerWorkTbl[0]->upgrades &= ~0x8u;
+    for (int i = 0; i < 20; i++) {
+        spinAt({52.0f, G + 5.0f, 0.0f});
+        Frame();
+    }
+    EXPECT_EQ(iron->data1->index, stg32::BOX_WHOLE);
+    PlayerWorkTbl[0]->upgrades |= 0x8u; // the hero's power upgrade
+    ASSERT_GE(Until(30,
+                    [&] {
+                        spinAt({52.0f, G + 5.0f, 0.0f});
+                        return iron->data1->index != stg32::BOX_WHOLE;
+                    }),
+              0);
+
+    for (int i = 0; i < 20; i++) {
+        spinAt({0.0f, G + 5.0f, -170.0f});
+        Frame();
+    }
+    EXPECT_EQ(Placed(stg32::TYPE_MDCONTBOX), cont);
+    ASSERT_GE(Until(30,
+                    [&] {
+                        spinAt({-48.0f, G + 5.0f, 0.0f});
+                        return tank->data1->index != 0;
+                    }),
+              0);
+    Frame();
+    EXPECT_TRUE(tank->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED);
+    // Away until the tank is deleted, then back: made again, still broken.
+    ASSERT_GE(Until(100,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {-3000.0f, G, 0.0f};
+                        return Placed(stg32::TYPE_TANK) == nullptr;
+                    }),
+              0);
+    ASSERT_GE(Until(100,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {-100.0f, G, 0.0f};
+                        return Placed(stg32::TYPE_TANK) != nullptr;
+                    }),
+              0);
+    EXPECT_EQ(Placed(stg32::TYPE_TANK)->data1->index, 1);
+
+    // A blast at the container.
+    Task* blast = TaskSpawn(TASK_DATA1, 2, BlastExec, "TestBlast");
+    ASSERT_NE(blast, nullptr);
+    blast->data1->pos = {0.0f, G + 20.0f, -170.0f};
+    const ColliShape sphere = {stg32::BLAST_TAG, COLLI_FORM_SPHERE, 0x70, 0xE2, 0x8000, {0, 0, 0}, 20.0f, 0, 0, 0, {0, 0, 0}};
+    ASSERT_NE(ColliAttach(blast, &sphere, 1, 3), 0);
+    const s32 before = Score;
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {0.0f, G, -100.0f};
+                        return Placed(stg32::TYPE_MDCONTBOX) == nullptr;
+                    }),
+              0);
+    EXPECT_EQ(Score, before + stg32::BOX_SCORE);
+    TaskRelease(blast);
+}
+
+// In two-player play an iron box turns into a wooden one from its next frame.
+TEST(Stage32Boxes, IronIsWoodInTwoPlayerPlay) {
+    Task* t = TaskSpawn(TASK_DATA1, 2, stg32::IronCreate, "TestIron");
+    ASSERT_NE(t, nullptr);
+    TaskData1 second{};
+    TaskData1* keep = PlayerData1Tbl[1];
+    PlayerData1Tbl[1] = &second;
+    stg32::IronCreate(t);
+    PlayerData1Tbl[1] = keep;
+    EXPECT_EQ(t->exec, stg32::ContWoodCreate);
+    EXPECT_EQ(t->data1->colli, nullptr);
+    TaskReleaseAll();
 }
 
 } // namespace

@@ -1,0 +1,145 @@
+// Stage 32's container platform and tank (see o_md_contbox.h).
+#include "src/stg32_Castiv/o_md_contbox.h"
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/c_colli.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/stg32_Castiv/o_md_contwood.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace stg32 {
+namespace {
+// The models, piece lists and land model are stage data still to come: the container stands on
+// our own 50-unit block, empty models draw nothing and the piece lists have empty models.
+const KZS_OBJECT* ContBoxLand() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 25.0f, 0.0f, 50.0f, 25.0f);
+    return &block.node;
+}
+const ColliShape kContBoxShape = {0,     COLLI_FORM_BOX, 0x77,  0, 0,        {0.0f, 25.0f, 0.0f},
+                                  26.0f, 26.0f,          26.0f, 0, {0, 0, 0}};
+const ColliShape kTankShapes[2] = {
+    {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 15.0f, 20.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 16.0f, 3.0f, 0.0f, 0, {0, 0, 0}}};
+KZS_MESH_MODEL g_contBox = {}, g_contBoxLamp = {};
+KZS_MESH_MODEL g_tank = {}, g_tankBroken = {};
+KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+KZS_CHUNK_MODEL g_piece = {};
+CrashPart MakePart() {
+    return {&g_tex, &g_piece, {0.0f, 0.0f, 0.0f}, {0, 0, 0}};
+}
+const CrashPart kContBoxPieces[9] = {MakePart(), MakePart(), MakePart(), MakePart(), MakePart(),
+                                     MakePart(), MakePart(), MakePart(), MakePart()};
+const CrashPart kTankPieces[10] = {MakePart(), MakePart(), MakePart(), MakePart(), MakePart(),
+                                   MakePart(), MakePart(), MakePart(), MakePart(), MakePart()};
+constexpr f32 kContBoxRadius = 45.0f;
+} // namespace
+
+void ContBoxCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->disp = ContBoxDisplay;
+    task->exec = ContBoxExec;
+    task->dest = ContBoxDestroy;
+    d->action = 0;
+    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+    DynLandTake(task, ContBoxLand(), 3u, nullptr, ang, 1u | LodFlagsForDistance(kContBoxRadius + 15.0f));
+    ColliAttach(task, &kContBoxShape, 1, 4);
+}
+
+void ContBoxExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    ColliHitCursorReset();
+    const ColliHit* blast = ColliHitByTag(task, BLAST_TAG);
+    if (blast && blast->other) {
+        const KZS_VECTOR centre = {0.0f, 0.8f, 0.0f};
+        CrashPiecesFromList(&d->pos, (KZS_ANGLE)d->ang[1], kContBoxPieces, 9, 1.2f, 0.3f, &centre,
+                            -1000000.0f, 0x2000);
+        ScoreAdd(BOX_SCORE);
+        if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
+        task->exec = TaskRelease;
+        return;
+    }
+    ColliEnlist(task);
+    ComObjNearBit(d, &d->pos, 80.0f);
+}
+
+void ContBoxDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(&g_contBox);
+    DrawCtrlClear(0x2400);
+    LateDrawModelParam(&g_contBoxLamp, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(12, 16, 3)));
+    kzPopMatrix();
+}
+
+void ContBoxDestroy(Task* task) {
+    DynLandRelease(task);
+}
+
+void Tank32Create(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->disp = Tank32Display;
+    task->exec = Tank32Exec;
+    task->dest = SetStatusSaveIndex;
+    d->action = 0;
+    ColliAttach(task, kTankShapes, 2, 4);
+    if (task->setStatus) d->index = task->setStatus->userByte;
+}
+
+void Tank32Exec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (!d->index) {
+        ColliHitCursorReset();
+        const ColliHit* hit = ColliHitOnShapeByPlayer(task, 0);
+        if (hit && hit->other && BreakAttackTest(task, hit->other)) {
+            const KZS_VECTOR centre = {0.0f, 0.15f, 0.0f};
+            CrashPiecesFromList(&d->pos, (KZS_ANGLE)d->ang[1], kTankPieces, 10, 1.2f, 1.3f, &centre,
+                                d->pos.y - 0.1f, 0x2010);
+            d->index = 1;
+            ScoreAdd(BOX_SCORE);
+            ComObjSePlay(7, &d->pos);
+        }
+    }
+    d->status &= (u16)~0x4u;
+    if (d->index && d->colli && d->colli->shapes && d->colli->shapeCount > 0)
+        d->colli->shapes[0].attr |= 0x10u;
+    ColliEnlist(task);
+}
+
+void Tank32Display(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    KZS_MESH_MODEL* m = d->index ? &g_tankBroken : &g_tank;
+    DrawCtrlSet(0x2400);
+    LateDrawModel(m);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void SetStatusSaveIndex(Task* task) {
+    if (task && task->setStatus && task->data1) task->setStatus->userByte = task->data1->index;
+}
+} // namespace stg32
