@@ -16,6 +16,7 @@
 #include "src/move.h"
 #include "src/player.h"
 #include "src/random.h"
+#include "src/stage_draw.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -92,6 +93,10 @@ void DrawShapeMotionScaled(KZS_OBJECT* object, const KZS_VECTOR* s, const KZS_MO
     kzScaleV(s);
     kzDrawShapeMotion(motion, shape, object, f, NodeDraw, 0);
     if (model) model->radius = r;
+}
+
+void DrawModelScaledTinted(const KZS_VECTOR* s, u32 tint, KZS_CHUNK_MODEL* model) {
+    if (s) ModelDrawScaledTinted(model, s->x, s->y, s->z, tint);
 }
 
 void ParticleSpawnRandomDir(const KZS_VECTOR* p, const KZS_VECTOR* v, f32 length, f32 scale) {

@@ -37,6 +37,11 @@ void ExplosionSphereDraw(f32 k);
 // the draw) at motion frame f, each node drawn by kzDrawModelNode.
 void DrawShapeMotionScaled(KZS_OBJECT* object, const KZS_VECTOR* s, const KZS_MOTION* shape,
                            const KZS_MOTION* motion, f32 f);
+// The chunk model under the scale s (its culling radius x the largest component for the draw,
+// restored after), its material colours modulated by tint through a copy of the list (tint
+// 0xFFFFFFFF, or a model whose list does not begin with a material chunk: the plain draw). The
+// current matrix keeps the scale.
+void DrawModelScaledTinted(const KZS_VECTOR* s, u32 tint, KZS_CHUNK_MODEL* model);
 // r in [0, 1) from the game's random generator.
 f32 BossRandom();
 

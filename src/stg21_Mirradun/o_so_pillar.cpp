@@ -10,6 +10,11 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/utility.h"
+#include "src/move.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/o_dynamite.h"
@@ -23,15 +28,22 @@
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/task.h"
 
+// The fall motion and the chunk models are stage data still to come: without a motion the column
+// stays upright on its base, and the empty chunk models draw nothing.
+KZS_MOTION* Stg21PillarFallMotion = nullptr;
+KZS_CHUNK_MODEL Stg21PillarChunkModels[5] = {};
+KZS_TEXTURE_LIST Stg21PillarChunkTex[2] = {{nullptr, 0}, {nullptr, 0}};
+
 namespace {
 // The column's shape: a capsule from the base up, list kind 4.
 const ColliShape kColumn = {0, COLLI_FORM_CAPSULE, 0x77, 0x0C, 0x400, {0.0f, 182.5f, 0.0f}, 24.0f, 156.0f, 0.0f,
                             0, {0, 0, 0}};
 
-// The base, column and chunk models and the fall motion are stage data still to come: without
-// them nothing is drawn and the column stays upright on its base.
+// The base and column models are stage data still to come: without them nothing is drawn.
 KZS_MESH_MODEL* g_base[2] = {nullptr, nullptr};
 KZS_MESH_MODEL* g_column = nullptr;
+// The column's node: the fall motion poses it (with no motion it keeps this upright rest).
+KZS_OBJECT g_columnNode = {0, nullptr, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr, 0.0f};
 
 struct Chunk {
     KZS_CHUNK_MODEL* model;
@@ -191,9 +203,16 @@ void Stg21PillarFall(Task* task) {
 
 void Stg21PillarDraw(Task* task) {
     const TaskData1* d = task->data1;
+    const bool fallen = d->action == PILLAR_FALLEN;
+    if (!kzPushMatrix()) return;
+    if (fallen) DrawCtrlSet(0x2400);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
     DrawMeshModelPlaced(&one, &d->pos, ang, g_base[d->action == PILLAR_STANDING ? 0 : 1], 440.0f);
+    if (fallen) DrawCtrlClear(0x2400);
+    kzPopMatrix();
 }
 
 void Stg21PillarColumnInit(Task* task) {
@@ -208,19 +227,43 @@ void Stg21PillarColumnInit(Task* task) {
 }
 
 void Stg21PillarColumnExec(Task* task) {
-    const TaskData1* p = task->parent->data1;
+    Task* pillar = task->parent;
+    const TaskData1* p = pillar->data1;
     TaskData1* d = task->data1;
-    d->pos = p->pos;
-    d->ang[0] = d->ang[2] = 0;
-    d->ang[1] = p->ang[1];
+    // The fall motion's node at the pillar's time, placed at the pillar and turned by its heading.
+    MotionStateCurrent = &MotionStateA;
+    kzSetMotion(Stg21PillarFallMotion, Stg21PillarTime(pillar));
+    f32 at[3] = {g_columnNode.pos[0], g_columnNode.pos[1], g_columnNode.pos[2]}, scale[3];
+    KZS_ANGLE ang[3] = {0, 0, 0};
+    kzGetNodeTransformAngles(&g_columnNode, at, ang, scale);
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, p->pos.x, p->pos.y, p->pos.z);
+    kzRotateY(&m, (KZS_ANGLE)p->ang[1]);
+    kzTranslate(&m, at[0], at[1], at[2]);
+    kzRotateZ(&m, ang[2]);
+    kzRotateY(&m, ang[1]);
+    kzRotateX(&m, ang[0]);
+    const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+    kzCalcPoint(&m, &d->pos, &origin, 0);
+    MatrixEulerB(&m, &d->ang[0], &d->ang[1], &d->ang[2]);
     // The column hits what it lands on only at the impact.
     if (p->byte3) ColliEnlist(task);
 }
 
 void Stg21PillarColumnDraw(Task* task) {
     const TaskData1* d = task->data1;
+    const bool fallen = task->parent->data1->action == PILLAR_FALLEN;
+    if (!kzPushMatrix()) return;
+    if (fallen) DrawCtrlSet(0x2400);
+    // The angles are those of the collision's order: Z, then X, then Y.
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
+    kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
     DrawMeshModelPlaced(&one, &d->pos, d->ang, g_column, 440.0f);
+    if (fallen) DrawCtrlClear(0x2400);
+    kzPopMatrix();
 }
 
 Task* Stg21PillarChunks(Task* pillar, const KZS_VECTOR* b) {
@@ -254,7 +297,12 @@ Task* Stg21PillarChunks(Task* pillar, const KZS_VECTOR* b) {
         const f32 base = 0.55f * (0.85f + 0.3f * Random01());
         k.scale = {base * (0.9f + 0.2f * Random01()), base * (0.9f + 0.2f * Random01()),
                    base * (0.9f + 0.2f * Random01())};
-        if (Random01() >= 0.425f) {
+        if (Random01() < 0.425f) {
+            k.model = &Stg21PillarChunkModels[GameRandom() & 1];
+            k.tex = &Stg21PillarChunkTex[0];
+        } else {
+            k.model = &Stg21PillarChunkModels[2 + GameRandom() % 3];
+            k.tex = &Stg21PillarChunkTex[1];
             k.vel = {k.vel.x * 1.275f, k.vel.y * 1.275f, k.vel.z * 1.275f};
             k.scale = {k.scale.x * 0.8f, k.scale.y * 0.8f, k.scale.z * 0.8f};
         }
@@ -290,6 +338,13 @@ void Stg21PillarChunksExec(Task* task) {
     if (alive <= 0) task->exec = TaskRelease;
 }
 
+u32 Stg21PillarChunkColour(s32 age, s32 life) {
+    const f32 d = life > 0 ? (f32)age / (f32)life : 1.0f;
+    const u32 grey = (u32)(s32)((1.0f - d) * 255.0f) & 0xFF;
+    const u32 alpha = d < 0.75f ? 255u : (u32)(s32)((1.0f - d) * 4.0f * 255.0f) & 0xFF;
+    return alpha << 24 | grey << 16 | grey << 8 | grey;
+}
+
 void Stg21PillarChunksDraw(Task* task) {
     const Chunk* c = ChunksOf(task);
     if (!c) return;
@@ -300,8 +355,15 @@ void Stg21PillarChunksDraw(Task* task) {
         kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)k.ang[2]);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)k.ang[1]);
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)k.ang[0]);
-        kzScaleV(&k.scale);
-        kzDrawModel(k.model);
+        const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+        DrawCtrlFlags |= DRAWCTRL_STRIP_MASKS;
+        StripFlagAndMask = 255;
+        StripFlagOrMask = 0x800;
+        if (k.tex) kzSetTextureList(k.tex);
+        DrawModelScaledTinted(&k.scale, Stg21PillarChunkColour(k.age, k.life), k.model);
+        DrawCtrlFlags = flags;
+        StripFlagAndMask = andMask;
+        StripFlagOrMask = orMask;
         kzPopMatrix();
     }
 }

@@ -9,6 +9,15 @@
 
 struct Task;
 struct KZS_OBJECT;
+struct KZS_MOTION;
+struct KZS_CHUNK_MODEL;
+struct KZS_TEXTURE_LIST;
+
+// The column's 160-frame fall motion (its first node poses the column; null: upright), the two
+// small and three large chunk models and their texture lists (small, large): stage data.
+extern KZS_MOTION* Stg21PillarFallMotion;
+extern KZS_CHUNK_MODEL Stg21PillarChunkModels[5];
+extern KZS_TEXTURE_LIST Stg21PillarChunkTex[2];
 
 enum : s32 {
     PILLAR_STANDING = 0,
@@ -39,6 +48,9 @@ void Stg21PillarColumnDraw(Task* task);
 Task* Stg21PillarChunks(Task* pillar, const KZS_VECTOR* b);
 void Stg21PillarChunksExec(Task* task);
 void Stg21PillarChunksDraw(Task* task);
+// A chunk's colour at its age: grey (1 - age / life) x 255, opaque until three quarters of its
+// life, then fading out by (1 - age / life) x 4.
+u32 Stg21PillarChunkColour(s32 age, s32 life);
 // The chunks still alive of a chunk task.
 s32 Stg21PillarChunksAlive(const Task* task);
 

@@ -681,7 +681,11 @@ void HomingLaserStep(Task* task) {
     if (!PlayerTarget(target)) {
         Task* owner =
             target->data1->colli && target->data1->colli->owner ? target->data1->colli->owner : target;
+        // The target learns who shot it (a dynamite stick or a target block fires only for a
+        // player's hit).
+        if (EnemyWork* own = EnemyWorkOf(target)) own->holder = (u8)pw->pl;
         EnemyWork* ew = EnemyWorkOf(owner);
+        if (ew && ew != EnemyWorkOf(target)) ew->holder = (u8)pw->pl;
         if (ew && (ew->flags & kEnemyDefeated)) m->kills++;
     }
 }

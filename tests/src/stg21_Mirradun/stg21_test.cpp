@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/Enemy/enemy.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/c_colli.h"
@@ -151,10 +154,41 @@ class Stage21Scenario : public GameScenario {
     }
 };
 
+TEST(Stage21Helpers, ChunksFadeGreyThenOut) {
+    const struct {
+        s32 age, life;
+        u32 colour;
+    } cases[] = {{0, 45, 0xFFFFFFFFu}, {1, 4, 0xFFBFBFBFu}, {3, 4, 0xFF3F3F3Fu}, {7, 8, 0x7F1F1F1Fu}, {45, 45, 0u}};
+    for (const auto& c : cases) EXPECT_EQ(Stg21PillarChunkColour(c.age, c.life), c.colour) << c.age << "/" << c.life;
+    // The scaled tinted draw scales the matrix, swaps the tinted copy in only for the draw and puts
+    // the culling radius back.
+    u32 words[7] = {35u | 5u << 16, 1u << 16, 0, 0, 0, 0xFFFFFFFFu, 0xFFu};
+    KZS_CHUNK_MODEL model{words, nullptr, {0, 0, 0}, 3.0f};
+    kzInitMatrixStack();
+    ASSERT_EQ(kzPushMatrix(), 1);
+    *kzMatrixStack.current = kzUnitMatrix;
+    const KZS_VECTOR scale = {1.0f, 2.0f, 0.5f};
+    DrawModelScaledTinted(&scale, 0xFF808080u, &model);
+    EXPECT_FLOAT_EQ(kzMatrixStack.current->m[5], 2.0f);
+    EXPECT_FLOAT_EQ(kzMatrixStack.current->m[10], 0.5f);
+    kzPopMatrix();
+    EXPECT_EQ(model.radius, 3.0f);
+    EXPECT_EQ(model.vertexChunks, static_cast<void*>(words));
+    EXPECT_EQ(MaterialScratch[5], 0xFE7F7F7Fu); // each channel (255 x 128) >> 8
+}
+
 TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate) {
     stage.setObjects = {{0, {1, 0, 0}, {0.0f, G, 60.0f}, {0, 0, 0}, "DYNAMITE"},
                         {0, {0, 0, 1}, {0.0f, G, 140.0f}, {0, 0, 0}, "PILLAR"},
                         {0, {0, 0, 0}, {60.0f, G, 0.0f}, {0, 0, 2.0f}, "DAI"}};
+    // The fall motion tips the column 0x3000 about x over its 160 frames; the chunks get a
+    // material list of one white entry.
+    KZS_KEY_ANGLE3 keys[2] = {{0, {0, 0, 0}}, {159, {0x3000, 0, 0}}};
+    uintptr_t table[2] = {(uintptr_t)keys, 2};
+    KZS_MOTION fall = {table, 160, KZMOT_ANGLES, 1};
+    Stg21PillarFallMotion = &fall;
+    u32 words[7] = {35u | 5u << 16, 1u << 16, 0, 0, 0, 0xFFFFFFFFu, 0xFFu};
+    for (KZS_CHUNK_MODEL& m : Stg21PillarChunkModels) m = {words, nullptr, {0, 0, 0}, 0.0f};
     Play();
     ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG21   ", 8) == 0);
     for (const char* name : {"BgClip", "BgExec", "ManTex"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
@@ -185,6 +219,21 @@ TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate)
     const std::vector<Task*> chunks = Children(pillar, Stg21PillarChunksExec);
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(Stg21PillarChunksAlive(chunks[0]), PILLAR_CHUNKS);
+    std::vector<Task*> column = Children(pillar, Stg21PillarColumnExec);
+    ASSERT_EQ(column.size(), 1u);
+    // The column follows the motion at the pillar's time (here linear in it).
+    EXPECT_NEAR(column[0]->data1->ang[0], Stg21PillarTime(pillar) * 0x3000 / 159.0f, 2.0f);
+    // The chunks are drawn tinted grey, darker as they age.
+    u32 grey = 0x100;
+    for (int i = 0; i < 3; i++) {
+        Frame();
+        const u32 c = MaterialScratch[5];
+        EXPECT_EQ(c >> 24, 0xFEu);
+        EXPECT_EQ((c >> 16) & 0xFF, c & 0xFF);
+        EXPECT_EQ((c >> 8) & 0xFF, c & 0xFF);
+        EXPECT_LT(c & 0xFF, grey);
+        grey = c & 0xFF;
+    }
     // Falling: the standing land piece until t = 121, then the fallen one.
     ASSERT_GE(Until(130, [&] { return Stg21PillarTime(pillar) >= 121.0f; }), 0);
     EXPECT_EQ(Stg21PillarLand(pillar)->model, Stg21PillarTemplate(false)->model);
@@ -195,6 +244,14 @@ TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate)
     EXPECT_EQ(Children(pillar, Stg21PillarChunksExec).size(), 0u); // the chunks lived 45 frames
     ASSERT_GE(Until(40, [&] { return pillar->data1->action == PILLAR_FALLEN; }), 0);
     EXPECT_EQ(Stg21PillarTime(pillar), 159.0f);
+    // Down: the column lies as the motion's last frame has it, at the pillar's foot.
+    Frame();
+    EXPECT_NEAR(column[0]->data1->ang[0], 0x3000, 2);
+    EXPECT_NEAR((s16)column[0]->data1->ang[1], 0, 2);
+    EXPECT_NEAR((s16)column[0]->data1->ang[2], 0, 2);
+    EXPECT_NEAR(column[0]->data1->pos.z, 140.0f, 1e-3f);
+    Stg21PillarFallMotion = nullptr;
+    for (KZS_CHUNK_MODEL& m : Stg21PillarChunkModels) m = {};
 
     // The crate stack: three crates 70 high on each other, two targets on each.
     ASSERT_EQ(DaiCrateCount(dai), 3);

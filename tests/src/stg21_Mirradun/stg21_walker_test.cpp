@@ -32,6 +32,40 @@ class Stage21Walker : public walker_test::Walker {
     }
 };
 
+// Locks onto the stick placed 120 ahead of the walker's eye and fires, with the given upgrades.
+class Stage21WalkerShot : public Stage21Walker {
+  protected:
+    Task* FireAtTheStick(u32 upgrades) {
+        if (!StartAndPlay(21, PLBASE_VILLAIN_WALKER)) return nullptr;
+        d = PlayerData1Tbl[0];
+        ww = WalkerWorkOf(0);
+        if (!d || !ww) return nullptr;
+        if (Until(120, [&] { return (d->status & PLST_GROUND) && d->action == 0; }) < 0) return nullptr;
+        Task* stick = Placed(stg21::TYPE_DYNAMITE);
+        if (!stick) return nullptr;
+        const KZS_VECTOR eye = ww->head.nodePos[WALKER_EYE];
+        const KZS_VECTOR sight = ww->head.walkerVec[WALKER_SIGHT];
+        const f32 len = std::sqrt(sight.x * sight.x + sight.z * sight.z);
+        if (!(len > 0.0f)) return nullptr;
+        stick->data1->pos = {eye.x + 120.0f * sight.x / len, eye.y, eye.z + 120.0f * sight.z / len};
+        ww->head.upgrades = upgrades;
+        Frame();
+        Sight(2);
+        Hold(plat::PAD_SLOT_B, false);
+        return stick;
+    }
+};
+
+// Without the blast upgrade the laser only hits: the hit names the walker's player, and that
+// alone fires the stick.
+TEST_F(Stage21WalkerShot, APlainLaserHitFiresTheStick) {
+    const s32 score = Score;
+    ASSERT_NE(FireAtTheStick(0), nullptr);
+    EXPECT_GE(ww->lockCount, 1);
+    ASSERT_GE(Until(120, [&] { return DynamiteCountGroup(1) == 0; }), 0);
+    EXPECT_GE(Score, score + 100);
+}
+
 TEST_F(Stage21Walker, TheWalkerLocksOntoTheStickAndItsPillarFalls) {
     ASSERT_TRUE(StartAndPlay(21, PLBASE_VILLAIN_WALKER));
     d = PlayerData1Tbl[0];
