@@ -101,6 +101,7 @@
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
+#include "src/stg32_Castiv/o_md_shutter.h"
 
 void* Stage32SetBlock = nullptr;
 
@@ -196,9 +197,9 @@ SetObjListEntry g_objects[] = {
     {F6, 2, C, 2250000.0f, ModModCreate, "STAGE"},
     {F2, 2, C, 360000.0f, ModModCreate, "BORING"},
     {F2, 2, C, 4000000.0f, ModModCreate, "BLINE"},
-    {F2, 2, C, 9000000.0f, ModModCreate, "BIGSHUTTER"},
+    {F2, 2, C, 9000000.0f, stg32::BigShutterCreate, "BIGSHUTTER"},
     {F2, 2, C, 250000.0f, ModModCreate, "FENCE"}, // 75
-    {F6, 2, C, 2250000.0f, ModModCreate, "METEOSHUT"},
+    {F6, 2, C, 2250000.0f, stg32::MeteoShutCreate, "METEOSHUT"},
     {F6, 2, C, 360000.0f, ModModCreate, "DMARK"},
     {F2, 2, C, 360000.0f, ModModCreate, "POLE"},
     {F2, 2, C, 250000.0f, stg32::IronCreate, "IRON3"},

@@ -24,6 +24,8 @@
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
+#include "src/stg32_Castiv/o_md_shutter.h"
+#include "src/OBJECT/o_switch.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
@@ -396,6 +398,93 @@ TEST(Stage32Boxes, IronIsWoodInTwoPlayerPlay) {
     EXPECT_EQ(t->exec, stg32::ContWoodCreate);
     EXPECT_EQ(t->data1->colli, nullptr);
     TaskReleaseAll();
+}
+
+// The big shutter: its solid pieces exist only while a player is near and within 50 of its
+// height; its switch opens it (the inner parts slide first); off while opening snaps it back and
+// on again restarts; 196 frames after the switch it is gone for good. The meteor shutter breaks
+// under a blast and starts closed again when it is made anew.
+TEST_F(Stage32Scenario, ShuttersOpenAndBreak) {
+    stage.setObjects = {{0, {3, 0, 0}, {0.0f, G, 150.0f}, {0.0f, 0.0f, 0.0f}, "BIGSHUTTER"},
+                        {0, {0, 0, 0}, {0.0f, G, -150.0f}, {0.0f, 0.0f, 0.0f}, "METEOSHUT"}};
+    Play();
+    SwitchFlags[3] = 0;
+    Task* big = Placed(stg32::TYPE_BIGSHUTTER);
+    Task* shut = Placed(stg32::TYPE_METEOSHUT);
+    ASSERT_TRUE(big && shut);
+    const auto hold = [&](const KZS_VECTOR& p) { PlayerData1Tbl[0]->pos = p; };
+    const auto pieces = [&] { return TaskRingCountByExec(big->child, stg32::BigShutterPieceExec); };
+    hold({0.0f, G + 60.0f, 100.0f});
+    Frame();
+    hold({0.0f, G + 60.0f, 100.0f});
+    Frame();
+    EXPECT_EQ(pieces(), 0); // 60 above: nothing to collide with
+    hold({0.0f, G, 100.0f});
+    Frame();
+    hold({0.0f, G, 100.0f});
+    Frame();
+    ASSERT_EQ(pieces(), 4);
+    for (Task* c : TaskRingLive(big->child)) EXPECT_NE(DynLandSlot(c), nullptr);
+
+    SwitchFlags[3] |= SWITCH_ON;
+    for (int i = 0; i < 10; i++) {
+        hold({0.0f, G, 100.0f});
+        Frame();
+    }
+    EXPECT_EQ(big->data1->action, stg32::SHUTTER_OPENING);
+    EXPECT_FLOAT_EQ(stg32::BigShutterWorkOf(big)->inner, 5.0f);
+    // The inner part of the right panel: 8 + 16 + 5 out along x, at the shutter's height.
+    bool found = false;
+    for (Task* c : TaskRingLive(big->child))
+        if (c->data1->index == 0 && c->data1->pos.x > 0.0f) {
+            EXPECT_NEAR(c->data1->pos.x, 29.0f, 1e-3f);
+            EXPECT_NEAR(c->data1->pos.z, 150.0f, 1e-3f);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    SwitchFlags[3] = 0;
+    hold({0.0f, G, 100.0f});
+    Frame();
+    EXPECT_EQ(big->data1->action, stg32::SHUTTER_CLOSED);
+    EXPECT_EQ(stg32::BigShutterWorkOf(big)->inner, 0.0f);
+    SwitchFlags[3] |= SWITCH_ON;
+    const int open = Until(400, [&] {
+        hold({0.0f, G, 100.0f});
+        return Placed(stg32::TYPE_BIGSHUTTER) == nullptr;
+    });
+    EXPECT_EQ(open, 196); // 130 frames for the inner parts, 66 for the outer
+    for (int i = 0; i < 20; i++) {
+        hold({0.0f, G, 100.0f});
+        Frame();
+    }
+    EXPECT_EQ(Placed(stg32::TYPE_BIGSHUTTER), nullptr);
+    SwitchFlags[3] = 0;
+
+    Task* blast = TaskSpawn(TASK_DATA1, 2, BlastExec, "TestBlast");
+    ASSERT_NE(blast, nullptr);
+    blast->data1->pos = {0.0f, G + 30.0f, -140.0f};
+    const ColliShape sphere = {stg32::BLAST_TAG, COLLI_FORM_SPHERE, 0x70, 0xE2, 0x8000, {0, 0, 0}, 20.0f, 0, 0, 0, {0, 0, 0}};
+    ASSERT_NE(ColliAttach(blast, &sphere, 1, 3), 0);
+    ASSERT_GE(Until(10,
+                    [&] {
+                        hold({0.0f, G, -50.0f});
+                        return shut->data1->action == stg32::METEOSHUT_BROKEN;
+                    }),
+              0);
+    TaskRelease(blast);
+    ASSERT_GE(Until(100,
+                    [&] {
+                        hold({3000.0f, G, -150.0f});
+                        return Placed(stg32::TYPE_METEOSHUT) == nullptr;
+                    }),
+              0);
+    ASSERT_GE(Until(100,
+                    [&] {
+                        hold({0.0f, G, -50.0f});
+                        return Placed(stg32::TYPE_METEOSHUT) != nullptr;
+                    }),
+              0);
+    EXPECT_EQ(Placed(stg32::TYPE_METEOSHUT)->data1->action, stg32::METEOSHUT_CLOSED);
 }
 
 } // namespace

@@ -1,0 +1,313 @@
+// Stage 32's doors (see o_md_shutter.h).
+#include "src/stg32_Castiv/o_md_shutter.h"
+
+#include <cmath>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/player.h"
+#include "src/player_colli.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg32_Castiv/o_md_contbox.h"
+#include "src/task.h"
+#include "src/utility.h"
+#include "src/vibration.h"
+
+namespace stg32 {
+namespace {
+// The node lists, land templates and models are stage data still to come. Our own stand-in: two
+// panels left and right of the centre, each with an inner part further out; the land of a panel
+// a 16-wide slab, that of an inner part a 16-wide slab, both 120 high.
+struct PanelNode {
+    KZS_VECTOR pos;      // the panel node (shutter space)
+    KZS_VECTOR childPos; // its child node (relative to the panel)
+};
+const PanelNode kPanels[2] = {{{-8.0f, 0.0f, 0.0f}, {-16.0f, 0.0f, 0.0f}},
+                              {{8.0f, 0.0f, 0.0f}, {16.0f, 0.0f, 0.0f}}};
+constexpr s32 kPanelCount = 2;
+constexpr f32 kModelRadius = 60.0f;
+const KZS_OBJECT* SlabLand() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 8.0f, 0.0f, 120.0f, 4.0f);
+    return &block.node;
+}
+KZS_MESH_MODEL g_panel = {}, g_inner = {};
+KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+
+// A node position moved along its own horizontal direction by s.
+KZS_VECTOR Slid(const KZS_VECTOR& p, f32 s) {
+    const f32 l = std::sqrt(p.x * p.x + p.z * p.z);
+    if (!(l > 0.0f)) return p;
+    return {p.x + p.x / l * s, p.y, p.z + p.z / l * s};
+}
+
+bool SwitchOn(const TaskData1* d) {
+    const s32 n = d->ang[0] & 0xFF;
+    if (n >= SWITCH_COUNT) {
+        static bool warned;
+        if (!warned)
+            GameLogWarn("BIGSHUTTER: switch %d beyond the %d switches; the shutter stays shut", n,
+                        SWITCH_COUNT);
+        warned = true;
+        return false;
+    }
+    return (SwitchFlags[n] & SWITCH_ON) != 0;
+}
+
+bool PlayerNearHeight(const TaskData1* d) {
+    for (s32 i = 0; i < 2; i++)
+        if (PlayerData1Tbl[i] && std::fabs(PlayerData1Tbl[i]->pos.y - d->pos.y) < 50.0f) return true;
+    return false;
+}
+
+BigShutterPieceWork* PieceWorkOf(const Task* t) {
+    return t ? reinterpret_cast<BigShutterPieceWork*>(t->work64) : nullptr;
+}
+
+void Retire(Task* task) {
+    if (task->setStatus)
+        SetObjectRetireNoRespawn(task);
+    else
+        task->exec = TaskRelease;
+}
+
+void FreeWork64(Task* task) {
+    if (task && task->work64) {
+        MEM_FREE(task->work64);
+        task->work64 = nullptr;
+    }
+}
+
+// The METEOSHUT's land: a wall while closed, rubble when broken.
+const KZS_OBJECT* MeteoShutLand(bool broken) {
+    static ComObjBlock wall, rubble;
+    ComObjBlockOnce(&wall, 40.0f, 0.0f, 80.0f, 5.0f);
+    ComObjBlockOnce(&rubble, 40.0f, 0.0f, 8.0f, 5.0f);
+    return broken ? &rubble.node : &wall.node;
+}
+const ColliShape kMeteoShutShape = {0,     COLLI_FORM_BOX, 0x77, 0, 0,        {0.0f, 40.0f, 0.0f},
+                                    40.0f, 40.0f,          6.0f, 0, {0, 0, 0}};
+KZS_MESH_MODEL g_shut = {}, g_shutBroken = {}, g_lamp = {};
+const KZS_VECTOR kLampNodes[2] = {{-20.0f, 70.0f, 6.0f}, {20.0f, 70.0f, 6.0f}};
+} // namespace
+
+BigShutterWork* BigShutterWorkOf(const Task* task) {
+    return task ? reinterpret_cast<BigShutterWork*>(task->work64) : nullptr;
+}
+
+KZS_VECTOR BigShutterPiecePlace(const TaskData1* s, const BigShutterWork* w, s32 panel, s32 side) {
+    const PanelNode& n = kPanels[panel < 0 || panel >= kPanelCount ? 0 : panel];
+    KZS_VECTOR off = Slid(n.pos, w->outer);
+    if (side == 0) {
+        const KZS_VECTOR c = Slid(n.childPos, w->inner);
+        off = {off.x + c.x, off.y + c.y, off.z + c.z};
+    }
+    KZS_MATRIX m = ComObjIdentity;
+    kzTranslate(&m, s->pos.x, s->pos.y, s->pos.z);
+    kzRotateY(&m, (KZS_ANGLE)s->ang[1]);
+    KZS_VECTOR out{};
+    kzCalcPoint(&m, &out, &off, 0);
+    return out;
+}
+
+void BigShutterCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    auto* w = static_cast<BigShutterWork*>(MEM_CALLOC(1, sizeof(BigShutterWork)));
+    if (!w) return;
+    task->work64 = reinterpret_cast<TaskWork64*>(w);
+    task->exec = BigShutterExec;
+    task->disp = BigShutterDisplay;
+    task->dest = BigShutterDestroy;
+    task->data1->action = SHUTTER_CLOSED;
+}
+
+void BigShutterExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    BigShutterWork* w = BigShutterWorkOf(task);
+    if (!w) return;
+    if (SwitchOn(d)) {
+        if (d->action == SHUTTER_CLOSED) {
+            SeStartAt(9, &d->pos, nullptr, 0, 100);
+            d->action = SHUTTER_OPENING;
+            for (s32 i = 0; i < 2; i++) {
+                const TaskData1* p = PlayerData1Tbl[i];
+                if (!p) continue;
+                const f32 dx = p->pos.x - d->pos.x, dy = p->pos.y - d->pos.y, dz = p->pos.z - d->pos.z;
+                if (dx * dx + dy * dy + dz * dz < 200.0f * 200.0f) VibStartRamp(i, 5, 20, 7);
+            }
+        }
+        if (w->inner < SHUTTER_INNER_MAX) {
+            w->inner += 0.5f;
+            if (w->inner > SHUTTER_INNER_MAX) w->inner = SHUTTER_INNER_MAX;
+        } else {
+            w->outer += 1.0f;
+            if (w->outer >= SHUTTER_OUTER_MAX) {
+                w->outer = SHUTTER_OUTER_MAX;
+                d->action = SHUTTER_OPEN;
+                Retire(task);
+                return;
+            }
+        }
+    } else {
+        d->action = SHUTTER_CLOSED;
+        w->inner = w->outer = 0.0f;
+    }
+    if (d->action == SHUTTER_OPEN) return;
+    if (PlayerNearHeight(d) && PlayerInSphere(&d->pos, 200.0f)) {
+        if (!task->child)
+            for (s32 p = 0; p < kPanelCount; p++)
+                for (s32 side = 1; side >= 0; side--) {
+                    Task* c = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, BigShutterPieceStart, task);
+                    if (c && c->data1) {
+                        c->data1->index = (u8)side;
+                        c->data1->byte3 = (u8)p;
+                    }
+                }
+    } else if (task->child) {
+        TaskReleaseChildren(task);
+    }
+}
+
+void BigShutterDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const BigShutterWork* w = BigShutterWorkOf(task);
+    if (!w || !kzPushMatrix()) return;
+    DrawCtrlSet(0x2400);
+    kzSetTextureList(&g_tex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    for (const PanelNode& n : kPanels) {
+        if (!kzPushMatrix()) break;
+        const KZS_VECTOR p = Slid(n.pos, w->outer);
+        kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
+        LateDrawModel(&g_panel);
+        const KZS_VECTOR c = Slid(n.childPos, -w->inner);
+        kzTranslate(kzMatrixStack.current, c.x, c.y, c.z);
+        LateDrawModel(&g_inner);
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void BigShutterDestroy(Task* task) {
+    TaskReleaseChildren(task);
+    FreeWork64(task);
+}
+
+void BigShutterPieceStart(Task* task) {
+    if (!task || !task->data1 || !task->parent) return;
+    auto* w = static_cast<BigShutterPieceWork*>(MEM_CALLOC(1, sizeof(BigShutterPieceWork)));
+    if (!w) return;
+    task->work64 = reinterpret_cast<TaskWork64*>(w);
+    w->side = task->data1->index;
+    w->panel = task->data1->byte3;
+    task->exec = BigShutterPieceExec;
+    task->dest = BigShutterPieceDestroy;
+    const TaskData1* s = task->parent->data1;
+    const BigShutterWork* sw = BigShutterWorkOf(task->parent);
+    if (!sw) return;
+    task->data1->pos = BigShutterPiecePlace(s, sw, w->panel, w->side);
+    const KZS_ANGLE ang[3] = {0, s->ang[1], 0};
+    if (KZS_OBJECT* node = DynLandTake(task, SlabLand(), 3u, nullptr, ang,
+                                       0x8000001u | LodFlagsForDistance(kModelRadius + 15.0f)))
+        node->evalFlags |= 0x10u;
+}
+
+void BigShutterPieceExec(Task* task) {
+    const BigShutterPieceWork* w = PieceWorkOf(task);
+    const TaskData1* s = task->parent ? task->parent->data1 : nullptr;
+    const BigShutterWork* sw = BigShutterWorkOf(task->parent);
+    if (!w || !s || !sw) return;
+    TaskData1* d = task->data1;
+    const KZS_VECTOR old = d->pos;
+    d->pos = BigShutterPiecePlace(s, sw, w->panel, w->side);
+    if (KZS_OBJECT* node = DynLandSlot(task)) {
+        node->pos[0] = d->pos.x;
+        node->pos[1] = d->pos.y;
+        node->pos[2] = d->pos.z;
+    }
+    if (task->work56) {
+        auto* carry = reinterpret_cast<PlayerCarryRecord*>(task->work56);
+        for (s32 i = 0; i < 2; i++) {
+            carry[i].angleDelta[0] = carry[i].angleDelta[1] = carry[i].angleDelta[2] = 0;
+            carry[i].move = {d->pos.x - old.x, d->pos.y - old.y, d->pos.z - old.z};
+        }
+    }
+    ComObjNearBit(d, &s->pos, kModelRadius + 130.0f);
+}
+
+void BigShutterPieceDestroy(Task* task) {
+    DynLandRelease(task);
+    FreeWork64(task);
+}
+
+void MeteoShutCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = MeteoShutExec;
+    task->disp = MeteoShutDisplay;
+    task->dest = MeteoShutDestroy;
+    d->action = METEOSHUT_CLOSED;
+    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+    DynLandTake(task, MeteoShutLand(false), 3u, nullptr, ang,
+                0x8000001u | LodFlagsForDistance(kModelRadius + 15.0f));
+    ColliAttach(task, &kMeteoShutShape, 1, 4);
+}
+
+void MeteoShutExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    KZS_OBJECT* node = DynLandSlot(task);
+    if (d->action == METEOSHUT_CLOSED) {
+        if (node) node->model = MeteoShutLand(false)->model;
+        ColliHitCursorReset();
+        const ColliHit* blast = ColliHitByTag(task, BLAST_TAG);
+        if (blast && blast->other) d->action = METEOSHUT_BROKEN;
+    } else if (node) {
+        node->model = MeteoShutLand(true)->model;
+    }
+    ComObjNearBit(d, &d->pos, 120.0f);
+    ColliEnlist(task);
+}
+
+void MeteoShutDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    if (d->action == METEOSHUT_BROKEN) {
+        LateDrawModel(&g_shutBroken);
+    } else {
+        LateDrawModel(&g_shut);
+        const u32 lamp[2] = {ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)),
+                             ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(15, 30, 5))};
+        for (s32 i = 0; i < 2; i++) {
+            if (!kzPushMatrix()) break;
+            kzTranslate(kzMatrixStack.current, kLampNodes[i].x, kLampNodes[i].y, kLampNodes[i].z);
+            LateDrawModelParam(&g_lamp, lamp[i]);
+            kzPopMatrix();
+        }
+    }
+    kzPopMatrix();
+}
+
+void MeteoShutDestroy(Task* task) {
+    DynLandRelease(task);
+}
+} // namespace stg32
