@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/ef_blast.h"
@@ -27,8 +28,19 @@
 #include "src/task.h"
 #include "src/vibration.h"
 
+KZS_MOTION* HashiraLandMotion = nullptr;
+KZS_OBJECT* HashiraBlockObject[2] = {nullptr, nullptr};
+
 namespace {
 enum : s32 { REST = 0, FALL = 1, SETTLE = 2 };
+
+f32 LandLength() {
+    return HashiraLandMotion ? (f32)HashiraLandMotion->frameCount : 0.0f;
+}
+// One frame more of the landing animation, not past limit.
+void AnimateUpTo(TaskData1* d, f32 limit) {
+    if (d->scale.x < limit) d->scale.x += 1.0f;
+}
 const ColliShape kBlockBox = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, 25.0f, 0.0f}, 25.0f, 25.0f, 25.0f,
                               0, {0, 0, 0}};
 const ColliShape kTarget = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 7.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
@@ -211,18 +223,28 @@ void HashiraBlockExec(Task* task) {
     }
     switch (d->action) {
     case REST: {
+        if (d->scale.x != 0.0f) {
+            d->scale.x += 1.0f;
+            if (d->scale.x >= LandLength()) d->scale.x = 0.0f;
+        }
         const Task* below = Below(task);
-        if (below && TopOf(below) < d->pos.y) Pending(task) = FALL;
+        if (below && TopOf(below) < d->pos.y) {
+            Pending(task) = FALL;
+            d->scale.x = 1.0f;
+        }
         break;
     }
     case FALL:
+        AnimateUpTo(d, (f32)HASHIRA_IMPACT_FRAME);
         if (Drop(task)) {
             Landed(task);
             Pending(task) = SETTLE;
+            d->scale.x = (f32)HASHIRA_IMPACT_FRAME;
         }
         break;
     default:
         if (Drop(task)) Pending(task) = REST;
+        AnimateUpTo(d, LandLength() - 1.0f);
         break;
     }
     if (HashiraBlockSolid(task)) {
@@ -257,8 +279,23 @@ void HashiraBlockBurst(Task* task) {
     EffectOpaqueExplosionCreate(&at, 7.5f, 15.5f, 25);
 }
 
-void HashiraBlockDraw(Task*) {
-    // The block models are stage data still to come.
+f32 HashiraLandFrame(const Task* block) {
+    return block && block->data1 ? block->data1->scale.x : 0.0f;
+}
+
+void HashiraBlockDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (Burst(task)) return;
+    KZS_OBJECT* object = HashiraBlockObject[HashiraBlockSolid(task) ? 1 : 0];
+    if (!object || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    // A landing block is drawn by its animation, a resting one as it stands.
+    if (HashiraLandMotion && d->scale.x != 0.0f)
+        kzDrawMotion(HashiraLandMotion, object, d->scale.x);
+    else
+        kzDrawObject(object);
+    kzPopMatrix();
 }
 
 Task* HashiraTargetCreate(const KZS_VECTOR* point, Task* block, KZS_ANGLE face, s32 index) {

@@ -8,6 +8,7 @@
 
 struct Task;
 struct KZS_OBJECT;
+struct KZS_MOTION;
 
 enum : s32 {
     DRUM_KIND = 26,       // the drum's common-record kind: a player stands on a drum
@@ -57,6 +58,14 @@ void MatCreate(Task* task);
 void MatDraw(Task* task);
 
 // ---- HASHIRA ----
+// A block's landing animation: the motion and the block's node tree it poses (stage data; null:
+// the frame still counts and the block draws nothing). The frame (the block's scale x, 0 = none)
+// starts at 1 when the block begins to fall, runs up to 36 while it falls, is 36 at the impact,
+// then runs on to the motion's end, where it stops at 0.
+extern KZS_MOTION* HashiraLandMotion;
+extern KZS_OBJECT* HashiraBlockObject[2]; // breakable, solid
+enum : s32 { HASHIRA_IMPACT_FRAME = 36 };
+f32 HashiraLandFrame(const Task* block);
 void HashiraCreate(Task* task);
 void HashiraExec(Task* task);
 void HashiraDestroy(Task* task);

@@ -4,11 +4,13 @@
 // answer shots and attacks as the stage's rules say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "src/BossCommon/boss_draw.h"
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -146,7 +148,29 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
     Frame();
     EXPECT_EQ(HashiraBlock(column, 0)->data1->timer, 0); // two of three: still whole
     Hit(targets[2]);
-    ASSERT_GE(Until(120, [&] { return upper->data1->pos.y == G && upper->data1->action == 0; }), 0);
+    // Its landing animation (a motion of 60 frames): counted up to 36 while it falls, 36 at the
+    // impact, then on to the motion's end, where it stops.
+    KZS_MOTION landing = {nullptr, 60, 0, 0};
+    HashiraLandMotion = &landing;
+    std::vector<s32> frames;
+    for (int i = 0; i < 120; i++) {
+        Frame();
+        frames.push_back((s32)HashiraLandFrame(upper));
+    }
+    HashiraLandMotion = nullptr;
+    EXPECT_EQ(upper->data1->pos.y, G);
+    EXPECT_EQ(upper->data1->action, 0);
+    // The fall starts from frame 1 and is held at 36 until the block lands.
+    const auto start = std::find_if(frames.begin(), frames.end(), [](s32 f) { return f != 0; });
+    ASSERT_NE(start, frames.end());
+    EXPECT_EQ(*start, 1);
+    const auto impact = std::find(frames.rbegin(), frames.rend(), (s32)HASHIRA_IMPACT_FRAME).base() - 1;
+    ASSERT_GT(impact, start);
+    for (auto f = start + 1; f <= impact; ++f) EXPECT_EQ(*f, std::min(f[-1] + 1, (s32)HASHIRA_IMPACT_FRAME));
+    s32 expect = HASHIRA_IMPACT_FRAME;
+    for (auto f = impact; f != frames.end(); ++f, expect = expect == 59 ? 0 : expect == 0 ? 0 : expect + 1)
+        ASSERT_EQ(*f, expect) << (f - frames.begin());
+    EXPECT_EQ(frames.back(), 0);
     EXPECT_EQ(column->setStatus->userByte & 1, 1);
     // The solid block over a breakable one stands on land of its own.
     Task* solid = HashiraBlock(Placed(stg23::TYPE_HASHIRA, 1), 1);
