@@ -62,12 +62,15 @@
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
-#include "src/stg17_mission/mission_helpers.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg28_Hobbrin/o_pc_eye.h"
+#include "src/stg28_Hobbrin/o_pc_light.h"
+#include "src/stg28_Hobbrin/o_pc_neon.h"
+#include "src/stg28_Hobbrin/o_pc_pyramid.h"
+#include "src/stg28_Hobbrin/o_pc_weed.h"
 #include "src/stg28_Hobbrin/o_pc_snakestatue.h"
 #include "src/stg28_Hobbrin/o_pc_sneakrail.h"
 #include "src/stg28_Hobbrin/o_pc_spiderweb.h"
@@ -98,11 +101,6 @@ constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 constexpr f32 Sq(f32 v) {
     return v * v;
 }
-
-// The stage's objects still to come (sand glasses and their doors, fire burners,
-// windmill, ship, chimney, scenery and the small animated objects) and the global-light switch
-// hold their places with the distance cull only.
-#define LATER ObjectDeleteOutOfRange
 
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 0
@@ -178,7 +176,7 @@ SetObjListEntry g_objects[] = {
     {F7, 2, 0x1, 99980000.0f, SandglassPcCreate, "SANDGLASS"}, // 70
     {F7, 2, 0x1, 99980000.0f, SandDoorCreate, "DOOR"},
     {F2, 2, 0x1, Sq(5000.0f), stg28::ChimneyCreate, "CHIMNEY"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "NEON"},
+    {F2, 2, 0x1, Sq(1000.0f), NeonCreate, "NEON"},
     {F2, 2, 0x1, Sq(1000.0f), FirePotCreate, "FIREPOT"},
     {F2, 2, 0x1, Sq(1000.0f), TorchCupCreate, "TORCHCUP"}, // 75
     {F2, 2, 0x1, Sq(1000.0f), SnakeHeadCreate, "SNEAKHEAD"},
@@ -186,12 +184,12 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0x1, Sq(1000.0f), stg28::BlockCreate, "BLOCK"},
     {F2, 2, 0x1, Sq(1000.0f), AwningCreate, "AWNING"},
     {F2, 2, 0x1, Sq(1500.0f), EyeCreate, "EYE"}, // 80
-    {F2, 2, 0, 0.0f, LATER, "LIGHT"},
+    {F2, 2, 0, 0.0f, stg28::LightCreate, "LIGHT"},
     {F2, 2, 0x1, Sq(1000.0f), WindmillCreate, "WINDMILL"},
-    {F2, 2, 0x1, Sq(1000.0f), LATER, "WEED"},
+    {F2, 2, 0x1, Sq(1000.0f), stg28::WeedCreate, "WEED"},
     {F2, 2, 0x1, Sq(1000.0f), SnakeDishCreate, "SNAKEDISH"},
     {F2, 2, 0, 0.0f, Stage28WarpCreate, "WARP"}, // 85
-    {F3, 2, 0, 0.0f, LATER, "PYRAMID"},
+    {F3, 2, 0, 0.0f, PyramidCreate, "PYRAMID"},
     {F2, 2, 0x1, Sq(1500.0f), SnakeStatueCreate, "SNAKESTATUE"},
     {F2, 2, 0x1, Sq(5000.0f), Stage28ShipCreate, "SHIP"},
     {F2, 2, 0x1, Sq(1000.0f), HangRingCreate, "HANGRING"},
@@ -201,7 +199,6 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0x1, Sq(1000.0f), GLightSwCreate, "G LIGHT SW"},
     {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
 };
-#undef LATER
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg28::TYPE_COUNT);
 
 // ---- Textures ---------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +37,11 @@
 #include "src/stg28_Hobbrin/o_pc_warp.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg28_Hobbrin/o_pc_ship.h"
+#include "src/stg28_Hobbrin/o_pc_light.h"
+#include "src/stg28_Hobbrin/o_pc_neon.h"
+#include "src/stg28_Hobbrin/o_pc_pyramid.h"
+#include "src/stg28_Hobbrin/o_pc_weed.h"
+#include "src/OBJECT/ef_objlight.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_wall.h"
 #include "src/stg17_mission/mission_helpers.h"
@@ -753,6 +759,166 @@ TEST_F(Stage28Scenario, SceneryStandsOnItsLandNodesLiveOnlyNearAndTheWallTurnsSe
         CameraViewPtr[0]->pos = {v.cx, G + v.cy, v.cz};
         EXPECT_EQ(WallLineOfSight(wall), v.sees) << v.px << " " << v.cy << " " << v.cz;
     }
+}
+
+TEST(Stage28Tables, APyramidsAnimalCodeGivesTheChanceOfItsFirstLift) {
+    const struct {
+        u8 code;
+        f32 chance;
+    } cases[] = {{0x52, 0.55f}, {0x02, 0.0f}, {0x10, 0.15f}, {0xF1, 1.55f}, {0x00, 0.0f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(PyramidReleaseChance(c.code), c.chance) << (int)c.code;
+}
+
+TEST_F(Stage28Scenario, APyramidFreesItsAnimalOnTheFirstLiftOnlyWhenTheRollIsBelowItsChance) {
+    // Code 0x52: chance 0.55, kind 2; code 0x02: never.
+    stage.setObjects = {{0, {0, 0, 0x52}, {30.0f, G, 0.0f}, {0, 0, 0}, "PYRAMID"},
+                        {0, {0, 0, 0x02}, {-30.0f, G, 0.0f}, {0, 0, 0}, "PYRAMID"},
+                        {0, {0, 0, 0x52}, {0.0f, G, 30.0f}, {0, 0, 0}, "PYRAMID"}};
+    Play();
+    Task* p[3] = {Placed(stg28::TYPE_PYRAMID, 0), Placed(stg28::TYPE_PYRAMID, 1), Placed(stg28::TYPE_PYRAMID, 2)};
+    ASSERT_TRUE(p[0] && p[1] && p[2]);
+    EXPECT_EQ(p[0]->data1->byte3, 0x52);
+    EXPECT_EQ(p[0]->data1->ang[2], 0);
+    EXPECT_EQ(p[0]->dest, ComObjPhysFree);
+    ASSERT_NE(ComObjPhysOf(p[0]), nullptr);
+    EXPECT_FLOAT_EQ(ComObjPhysOf(p[0])->floorBounce, 0.39f);
+    ASSERT_NE(p[0]->data1->colli, nullptr);
+    EXPECT_EQ(p[0]->data1->colli->shapeCount, 3);
+    EXPECT_EQ(p[0]->data1->colli->shapes[0].attr, 0x2400u);
+    struct Hook {
+        ~Hook() { GameRandomHook = nullptr; }
+    } hook;
+    auto lift = [&](Task* t, s32 roll) {
+        g_fixedRandom = roll;
+        GameRandomHook = FixedRandom;
+        PlayerWorkTbl[0]->held = t;
+        t->data1->status |= 0x8000;
+        PyramidExec(t);
+        t->data1->status &= (u16)~0x8000u;
+        PlayerWorkTbl[0]->held = nullptr;
+        GameRandomHook = nullptr;
+    };
+    const int before = TaskCountByName("Minimal_Exec");
+    lift(p[2], 18350); // 0.56: above the chance
+    lift(p[1], 0);     // chance level 0
+    EXPECT_EQ(TaskCountByName("Minimal_Exec"), before);
+    lift(p[0], 18000); // 0.549: below
+    EXPECT_EQ(TaskCountByName("Minimal_Exec"), before + 1);
+    for (Task* t : p) EXPECT_EQ(t->setStatus->userByte, 1);
+    // The second lift of a placement frees nothing, whatever the roll.
+    lift(p[0], 0);
+    lift(p[2], 0);
+    EXPECT_EQ(TaskCountByName("Minimal_Exec"), before + 1);
+}
+
+TEST_F(Stage28Scenario, ANeonSwaysAroundItsSpeedAndAFlickerDipsTheTubeAndEndsAtFullBrightness) {
+    stage.setObjects = {{0, {0, 0, 100}, {0.0f, G + 50.0f, -100.0f}, {0, 0, 0}, "NEON"}};
+    Play();
+    Task* neon = Placed(stg28::TYPE_NEON);
+    ASSERT_NE(neon, nullptr);
+    TaskData1* d = neon->data1;
+    EXPECT_EQ(d->byte3, 255);
+    EXPECT_EQ(d->timer, 0x4000);
+    struct Hook {
+        ~Hook() { GameRandomHook = nullptr; }
+    } hook;
+    GameRandomHook = FixedRandom;
+    g_fixedRandom = 328; // just above 1 in 100: no flicker
+    // Counter 0: cos 0 = 1, a turn of 120; counter 1: cos 256 < 1, a turn of 119.
+    d->ang[0] = 0;
+    const KZS_ANGLE y0 = d->ang[1];
+    Frame();
+    EXPECT_EQ((s16)(d->ang[1] - y0), 120);
+    Frame();
+    EXPECT_EQ((s16)(d->ang[1] - y0), 239);
+    for (int i = 0; i < 20; i++) Frame();
+    EXPECT_EQ(d->action, NEON_TURNING);
+    // 327: a flicker; the same low rolls climb back at once and dip no further.
+    g_fixedRandom = 327;
+    Frame();
+    EXPECT_EQ(neon->userWord, (u32)NEON_FLICKERING);
+    s32 frames = 0, lowest = 255;
+    do {
+        Frame();
+        frames++;
+        lowest = std::min<s32>(lowest, d->byte3);
+        ASSERT_EQ(d->action, NEON_FLICKERING);
+    } while (neon->userWord != (u32)NEON_TURNING && frames < 40);
+    // Down to 2048 in 7 frames, up one step, down again, then up to 0x4000 in 7.
+    EXPECT_EQ(frames, 16);
+    EXPECT_NEAR(lowest, 255.0 * std::sin(2048.0 / 65536.0 * 2.0 * M_PI), 1.0);
+    EXPECT_EQ(d->timer, 0x4000);
+    EXPECT_EQ(d->byte3, 255);
+    g_fixedRandom = 30000;
+    Frame();
+    EXPECT_EQ(d->action, NEON_TURNING);
+}
+
+TEST_F(Stage28Scenario, AWeedSwaysOnceWhenPlayerOneRunsThroughItsTouchZone) {
+    struct TwentyFrames {
+        KZS_MOTION saved = *WeedMotion(1);
+        TwentyFrames() { WeedMotion(1)->frameCount = 20; }
+        ~TwentyFrames() { *WeedMotion(1) = saved; }
+    } twenty;
+    // Size 2: kind 0 reaches 8 and 4 up, kind 1 (p3 1) 16 and 8 up; p2 2 runs 3 frames a frame.
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -100.0f}, {1.0f, 2.0f, 1.0f}, "WEED"},
+                        {0, {0, 0, 0}, {100.0f, G, -100.0f}, {1.0f, 0, 0}, "WEED"}};
+    Play();
+    Task* big = Placed(stg28::TYPE_WEED, 0);
+    Task* small = Placed(stg28::TYPE_WEED, 1);
+    ASSERT_TRUE(big && small);
+    EXPECT_EQ(big->exec, stg28::WeedExec);
+    const struct {
+        Task* weed;
+        f32 dx, dy;
+        s32 touch;
+    } cases[] = {{big, 15.9f, 0.0f, 1},  {big, 16.1f, 0.0f, 0},  {big, 0.0f, 8.0f, 1},  {big, 0.0f, 8.1f, 0},
+                 {big, 0.0f, -25.0f, 1}, {big, 0.0f, -25.1f, 0}, {small, 7.9f, 0.0f, 1}, {small, 8.1f, 0.0f, 0},
+                 {small, 0.0f, 4.1f, 0}};
+    TaskData1* pd = PlayerData1Tbl[0];
+    const KZS_VECTOR home = pd->pos;
+    for (const auto& c : cases) {
+        pd->pos = {c.weed->data1->pos.x + c.dx, c.weed->data1->pos.y + c.dy, c.weed->data1->pos.z};
+        EXPECT_EQ(WeedTouchTest(c.weed), c.touch) << c.dx << " " << c.dy;
+    }
+    // Standing still in it: nothing; running (on the ground, forward speed above 0.2): it sways.
+    pd->pos = {0.0f, G, -100.0f};
+    pd->status |= 1;
+    PlayerWorkTbl[0]->spd.x = 0.2f;
+    stg28::WeedExec(big);
+    EXPECT_EQ(big->userWord, 0u);
+    PlayerWorkTbl[0]->spd.x = 3.0f;
+    stg28::WeedExec(big);
+    EXPECT_EQ(big->userWord, 3u);
+    pd->pos = home;
+    // 3, 6, ... 18, then 21 is past the twenty frames: back to rest.
+    s32 frames = 0;
+    while (big->userWord != 0 && frames < 20) {
+        Frame();
+        frames++;
+    }
+    EXPECT_EQ(frames, 6);
+}
+
+TEST_F(Stage28Scenario, AFlickeringLightLightsPlayerOneWithinItsRangeAndIsCulledBeyondIt) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 20.0f, -50.0f}, {200.0f, 0, 1.0f}, "LIGHT"}};
+    Play();
+    Task* light = Placed(stg28::TYPE_LIGHT);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->exec, stg28::LightExec);
+    const StageLightRecord* preset = Stage28LightPreset(1);
+    EXPECT_FLOAT_EQ(preset->intensity, 100.0f);
+    EXPECT_FLOAT_EQ(preset->colour[2], 0.5f);
+    EXPECT_FLOAT_EQ(Stage28LightPreset(-2)->colour[2], 0.25f);
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    ASSERT_GE(Until(5, [] { return StageLightPlayer[0] == OBJLIGHT_SLOT; }), 0);
+    // Beyond its range (its own cull distance) the light goes and player 1 is back on his own.
+    ASSERT_GE(Until(10,
+                    [] {
+                        PlayerSetPosition(0, 0.0f, G, 400.0f);
+                        return Placed(stg28::TYPE_LIGHT) == nullptr && StageLightPlayer[0] == 0;
+                    }),
+              0);
 }
 
 } // namespace
