@@ -82,6 +82,7 @@
 #include "src/sound.h"
 #include "src/stg30_Drevan/o_fr_burst.h"
 #include "src/stg30_Drevan/o_fr_glind.h"
+#include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/vibration.h"
 #include "src/stage_frame.h"
@@ -118,8 +119,6 @@ constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
 constexpr u16 C = SET_CLIP_DISTANCE;
 
-// The stage's own rows whose objects are not built yet stand on the MODMOD placeholder: meteors,
-// platforms, the signs, the light bar, the liftable object and the tunnel sound trigger.
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
     {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -188,25 +187,25 @@ SetObjListEntry g_objects[] = {
     {F2, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
     {F6, 2, C, 1000000.0f, stg30::RailPieceCreate, "GLIND"}, // 65
     {F2, 2, C, 1000000.0f, stg30::RailBCreate, "GLINDRB"},
-    {F2, 2, 0, 0.0f, ModModCreate, "METEO_MOVE"},
-    {F2, 2, 0, 0.0f, ModModCreate, "METEO_SET"},
-    {F6, 2, C, 1000000.0f, ModModCreate, "FRSTAGE"},
+    {F2, 2, 0, 0.0f, stg30::MeteoMoveCreate, "METEO_MOVE"},
+    {F2, 2, 0, 0.0f, stg30::MeteoSetCreate, "METEO_SET"},
+    {F6, 2, C, 1000000.0f, stg30::PlatformCreate, "FRSTAGE"},
     {F6, 2, C, 1000000.0f, stg30::RailPieceCreateB, "GLIND_B"}, // 70
     {F6, 2, 0, 0.0f, StRocketCreate, "STROCKET"},
-    {F2, 2, C, 1000000.0f, ModModCreate, "SIGNEND"},
-    {F6, 2, C, 6250000.0f, ModModCreate, "FRSTAGE_FAR"},
-    {F2, 2, C, 2250000.0f, ModModCreate, "RINGKAZ"},
-    {F2, 2, C, 360000.0f, ModModCreate, "ARROW"}, // 75
+    {F2, 2, C, 1000000.0f, stg30::SignEndCreate, "SIGNEND"},
+    {F6, 2, C, 6250000.0f, stg30::PlatformCreate, "FRSTAGE_FAR"},
+    {F2, 2, C, 2250000.0f, stg30::RingKazCreate, "RINGKAZ"},
+    {F2, 2, C, 360000.0f, stg30::ArrowCreate, "ARROW"}, // 75
     {F2, 2, C, 9000000.0f, stg30::ObjectBurst, "BURST"},
-    {F2, 2, C, 640000.0f, ModModCreate, "SIGNENDE"},
-    {F2, 2, C, 640000.0f, ModModCreate, "LIGHTBAR"},
-    {F2, 2, C, 6250000.0f, ModModCreate, "METEO_MOVE_FAR"},
-    {F2, 2, C, 6250000.0f, ModModCreate, "METEO_SET_FAR"}, // 80
-    {F2, 2, C, 1000000.0f, ModModCreate, "SIGNSHIP"},
-    {F2, 2, C, 1000000.0f, ModModCreate, "SIGNTRICK"},
-    {F3, 2, 0, 0.0f, ModModCreate, "PIC"},
+    {F2, 2, C, 640000.0f, stg30::SignEndECreate, "SIGNENDE"},
+    {F2, 2, C, 640000.0f, stg30::LightBarCreate, "LIGHTBAR"},
+    {F2, 2, C, 6250000.0f, stg30::MeteoMoveCreate, "METEO_MOVE_FAR"},
+    {F2, 2, C, 6250000.0f, stg30::MeteoSetCreate, "METEO_SET_FAR"}, // 80
+    {F2, 2, C, 1000000.0f, stg30::SignShipCreate, "SIGNSHIP"},
+    {F2, 2, C, 1000000.0f, stg30::SignTrickCreate, "SIGNTRICK"},
+    {F3, 2, 0, 0.0f, stg30::PicCreate, "PIC"},
     {F2, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
-    {F2, 2, 0, 0.0f, ModModCreate, "SE_TUNNEL"}, // 85
+    {F2, 2, 0, 0.0f, stg30::SeTunnelCreate, "SE_TUNNEL"}, // 85
     {F2, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
 };
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == OBJECT_COUNT);

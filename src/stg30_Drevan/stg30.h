@@ -22,8 +22,15 @@ enum : s32 {
 enum : u16 {
     TYPE_GLIND = 65,
     TYPE_GLINDRB = 66,
+    TYPE_METEO_MOVE = 67,
+    TYPE_METEO_SET = 68,
+    TYPE_FRSTAGE = 69,
     TYPE_GLIND_B = 70,
     TYPE_STROCKET = 71,
+    TYPE_SIGNEND = 72,
+    TYPE_RINGKAZ = 74,
+    TYPE_LIGHTBAR = 78,
+    TYPE_SE_TUNNEL = 85,
     TYPE_BURST = 76,
 };
 // The descent tube's axis, from its mouth A down to B.

@@ -19,6 +19,14 @@
 #include "src/path.h"
 #include "src/stg30_Drevan/o_fr_burst.h"
 #include "src/stg30_Drevan/o_fr_glind.h"
+#include "src/stg30_Drevan/o_fr_small.h"
+#include "src/stg40_Tollask/o_meteo_spin.h"
+#include "src/stg43_Ferrun/o_platform_proximity.h"
+#include "src/BossCommon/boss_draw.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/play_counters.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/stg30_Drevan/stg30.h"
 #include "src/task.h"
@@ -367,6 +375,84 @@ TEST_F(Stage30Scenario, GrindRailsTakeThePlayer) {
                     }),
               0);
     EXPECT_EQ(PlayerWorkTbl[0]->path, rail);
+}
+
+// The light bar's running lamp and the platform's part switches.
+TEST(Stage30Objects, LampsAndParts) {
+    const struct { s32 frame; bool reversed; s32 lit, next; } lamps[] = {
+        {0, false, 0, 1}, {15, false, 0, 1}, {16, false, 1, 2}, {96, false, 6, 0}, {112, false, 0, 1},
+        {0, true, 6, 5}, {96, true, 0, 6}};
+    for (const auto& c : lamps) {
+        s32 lit = -1, next = -1;
+        stg30::LightBarLamps(c.frame, c.reversed, &lit, &next);
+        EXPECT_EQ(lit, c.lit) << c.frame << " " << c.reversed;
+        EXPECT_EQ(next, c.next) << c.frame << " " << c.reversed;
+    }
+    const struct { s32 rotX; u32 parts; } parts[] = {{0, 0}, {0x0101, 0x5}, {0xF000, 0x8}, {0x0030, 0x2}, {0x1111, 0xF}};
+    for (const auto& c : parts) EXPECT_EQ(stg30::PlatformParts(c.rotX), c.parts) << c.rotX;
+}
+
+// The small objects in the frame loop: a spinning meteor turns 65 and 81 a frame with no extra
+// rate, a still one stands; a platform with rotation x 0x0101 has its land and parts 0 and 2,
+// live near a player; the light bar's shape bobs; the sign counts 32 frames a sound; the wind
+// ring spins 144 a frame and marks a touch for 3 frames.
+TEST_F(Stage30Scenario, SmallObjects) {
+    stage.setObjects = {{0, {0, 0, 0}, {100.0f, G + 100.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "METEO_MOVE"},
+                        {0, {0, 0, 0}, {-100.0f, G + 100.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, "METEO_SET"},
+                        {0, {0x0101, 0x1000, 0}, {0.0f, G - 200.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "FRSTAGE"},
+                        {0, {0, 0, 0}, {0.0f, G, -300.0f}, {0.0f, 0.0f, 0.0f}, "LIGHTBAR"},
+                        {0, {0, 0, 0}, {200.0f, G, -300.0f}, {1.0f, 0.0f, 0.0f}, "SIGNEND"},
+                        {0, {0, 0, 0}, {-200.0f, G + 50.0f, -300.0f}, {0.0f, 0.0f, 0.0f}, "RINGKAZ"}};
+    Play();
+    Task* move = Placed(stg30::TYPE_METEO_MOVE);
+    Task* still = Placed(stg30::TYPE_METEO_SET);
+    Task* plat = Placed(stg30::TYPE_FRSTAGE);
+    Task* bar = Placed(stg30::TYPE_LIGHTBAR);
+    Task* sign = Placed(stg30::TYPE_SIGNEND);
+    Task* ring = Placed(stg30::TYPE_RINGKAZ);
+    ASSERT_TRUE(move && still && plat && bar && sign && ring);
+    EXPECT_EQ(move->exec, MeteoSpinExec);
+    EXPECT_EQ(still->exec, ObjCullEnlistExec);
+    ASSERT_NE(move->data1->colli, nullptr);
+    EXPECT_FLOAT_EQ(move->data1->colli->shapes[0].a, 38.0f); // 0.7 of a 40-unit model, plus 10 for kind 0
+    const KZS_ANGLE a0 = move->data1->ang[0], a1 = move->data1->ang[1];
+    const KZS_ANGLE s0 = still->data1->ang[0];
+    Frame();
+    EXPECT_EQ((u16)(move->data1->ang[0] - a0), 65);
+    EXPECT_EQ((u16)(move->data1->ang[1] - a1), 81);
+    EXPECT_EQ(still->data1->ang[0], s0);
+
+    EXPECT_EQ(plat->exec, PlatformProximityExec);
+    EXPECT_NE(DynLandSlot(plat), nullptr);
+    std::vector<KZS_ANGLE> yaws;
+    for (Task* c : TaskRingLive(plat->child)) yaws.push_back(c->data1->ang[1]);
+    ASSERT_EQ(yaws.size(), 2u);
+    EXPECT_EQ(yaws[0], 0x1000);
+    EXPECT_EQ(yaws[1], 0x9000);
+    EXPECT_EQ(plat->data1->status & 0x100, 0);
+    PlayerData1Tbl[0]->pos = {0.0f, G - 190.0f, 300.0f};
+    Frame();
+    EXPECT_NE(plat->data1->status & 0x100, 0);
+
+    for (int i = 0; i < 3; i++) {
+        PlayerData1Tbl[0]->pos = {0.0f, G, 0.0f};
+        const s32 n = GameFrameCount; // the count the objects see in this frame
+        Frame();
+        EXPECT_NEAR(bar->data1->colli->shapes[0].centre.y, 5.0f * kzSin((KZS_ANGLE)(n * 384)) + 19.5f, 1e-4f);
+    }
+    ASSERT_GE(Until(40, [&] { return sign->data1->timer == 0; }), 0);
+    Frame();
+    EXPECT_EQ(Until(40, [&] { return sign->data1->timer == 0; }), 31);
+
+    const s16 spin = ring->data1->timer;
+    Frame();
+    EXPECT_EQ((s16)(ring->data1->timer - spin), 144);
+    PlayerData1Tbl[0]->pos = {-200.0f, G + 40.0f, -300.0f};
+    Frame();
+    EXPECT_EQ(ring->data1->byte3, 3);
+    PlayerData1Tbl[0]->pos = {0.0f, G, 0.0f};
+    Frame();
+    EXPECT_EQ(ring->data1->byte3, 2);
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+// Stage 30's placed meteors (see o_fr_small.h).
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/random.h"
+#include "src/stagelight.h"
+#include "src/stg30_Drevan/o_fr_small.h"
+#include "src/stg40_Tollask/o_meteo_spin.h"
+#include "src/task.h"
+
+namespace stg30 {
+namespace {
+// The four meteor models are stage data still to come; these radii stand for theirs.
+const f32 kModelRadius[4] = {40.0f, 25.0f, 30.0f, 20.0f};
+KZS_CHUNK_MODEL g_models[4] = {};
+KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+
+s32 KindOf(const TaskData1* d) {
+    return SetParamInt(d->scale.x) & 3;
+}
+
+void Setup(Task* task, TaskRoutine exec) {
+    TaskData1* d = task->data1;
+    task->exec = exec;
+    task->disp = MeteoDisplay;
+    task->dest = NullRoutine;
+    const ColliShape sphere = {
+        0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, MeteoRadius(KindOf(d)), 0, 0, 0, {0, 0, 0}};
+    if (ColliAttach(task, &sphere, 1, 4)) ColliCalcRadius(task);
+}
+} // namespace
+
+f32 MeteoRadius(s32 kind) {
+    kind &= 3;
+    return 0.7f * kModelRadius[kind] + (kind == 0 || kind == 3 ? 10.0f : 0.0f);
+}
+
+void MeteoMoveCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    Setup(task, MeteoSpinExec);
+    for (KZS_ANGLE& a : task->data1->ang)
+        a = (KZS_ANGLE)(s32)((f32)(GameRandom() & 0x7FFF) / 32768.0f * 360.0f * 182.04445f);
+}
+
+void MeteoSetCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    Setup(task, ObjCullEnlistExec);
+}
+
+void MeteoDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    StageLightSet(3);
+    kzSetTextureList(&g_tex);
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
+        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+        kzDrawModel(&g_models[KindOf(d)]);
+        kzPopMatrix();
+    }
+    StageLightSet(StageLightObjIndex);
+}
+} // namespace stg30

@@ -1,0 +1,95 @@
+// Stage 30's wind ring and tunnel sound trigger (see o_fr_small.h).
+#include <cstring>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/stg30_Drevan/o_fr_small.h"
+#include "src/task.h"
+
+namespace stg30 {
+namespace {
+KZS_MESH_MODEL g_ring = {}, g_inner = {};
+KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+
+void* Key(TaskRoutine r) {
+    void* key = nullptr;
+    static_assert(sizeof(r) == sizeof(key));
+    std::memcpy(&key, &r, sizeof r);
+    return key;
+}
+
+u16 Scroll(s32 rate) {
+    return (u16)(((rate * GameFrameCount) % 512 + 512) % 512);
+}
+
+void RingKazDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+    kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(u16)d->timer);
+    LateDrawModel(&g_ring);
+    LateDrawModelParam2(&g_inner, Scroll(6), Scroll(7));
+    kzPopMatrix();
+}
+} // namespace
+
+void RingKazCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    task->exec = RingKazExec;
+    task->disp = RingKazDisplay;
+    task->dest = NullRoutine;
+}
+
+void RingKazExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (TimeStopMask) return;
+    d->timer = (s16)(d->timer + 144);
+    if (PlayerInSphere(&d->pos, 30.0f)) {
+        if (d->byte3 == 0) SeStart(8, nullptr, 0, 0);
+        d->byte3 = 3;
+    } else if (d->byte3 > 0) {
+        d->byte3--;
+    }
+    if (PlayerInSphere(&d->pos, 400.0f)) {
+        SeKeepOwned(7, Key(RingKazExec), &d->pos, 1, 80, 120);
+        SeSetPosition(Key(RingKazExec), 7, &d->pos);
+    }
+}
+
+void SeTunnelCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    task->exec = SeTunnelExec;
+    task->disp = NullRoutine;
+    task->dest = NullRoutine;
+    task->data1->action = 0;
+}
+
+// A player falling through the trigger's sphere starts the tunnel sound; one rising does not.
+void SeTunnelExec(Task* task) {
+    if (ComObjCull(task) || TimeStopMask) return;
+    const TaskData1* d = task->data1;
+    for (s32 i = 0; i < 2; i++) {
+        const TaskData1* p = PlayerData1Tbl[i];
+        if (!p || !PlayerWork64Tbl[i]) continue;
+        const f32 dx = p->pos.x - d->pos.x, dy = p->pos.y - d->pos.y, dz = p->pos.z - d->pos.z;
+        if (dx * dx + dy * dy + dz * dz >= 15.0f * 15.0f) continue;
+        if (PlayerMove(PlayerWork64Tbl[i])->velocity.y < 0.0f) {
+            SeKeep(1, Key(SeTunnelExec), 1, 0, 70);
+            return;
+        }
+    }
+}
+} // namespace stg30

@@ -1,0 +1,47 @@
+// The smaller objects of stage 30: placed meteors (spinning or still), the scrolling and blinking
+// signs, the bobbing light bar, the wind ring, the floating platforms with up to four parts, the
+// liftable picture and the tunnel sound trigger. Their models, texture lists and collision
+// templates are stage data; where those are missing the objects draw nothing and our own sizes
+// stand for the collision.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+
+namespace stg30 {
+// Meteors (o_fr_meteo): METEO_MOVE and METEO_MOVE_FAR spin, METEO_SET and METEO_SET_FAR stand.
+void MeteoMoveCreate(Task* task);
+void MeteoSetCreate(Task* task);
+void MeteoDisplay(Task* task);
+// The sphere radius of a meteor kind (0.7 of the model's, plus 10 for kinds 0 and 3).
+f32 MeteoRadius(s32 kind);
+
+// Signs (o_fr_sign).
+void SignTrickCreate(Task* task);
+void SignEndECreate(Task* task);
+void SignShipCreate(Task* task);
+void SignEndCreate(Task* task);
+void SignEndExec(Task* task);
+void ArrowCreate(Task* task);
+void LightBarCreate(Task* task);
+void LightBarExec(Task* task);
+// The lit lamp and the next one of the light bar at a frame (numbered backward when reversed).
+void LightBarLamps(s32 frame, bool reversed, s32* lit, s32* next);
+
+// The wind ring and the tunnel sound (o_fr_ringkaz).
+void RingKazCreate(Task* task);
+void RingKazExec(Task* task);
+void SeTunnelCreate(Task* task);
+void SeTunnelExec(Task* task);
+
+// Floating platforms (o_fr_stage).
+void PlatformCreate(Task* task);
+void PlatformDisplay(Task* task);
+void PlatformDestroy(Task* task);
+// Which of the four parts rotation x enables (bit i set: part i).
+u32 PlatformParts(s32 rotX);
+
+// The liftable picture (o_fr_pic).
+void PicCreate(Task* task);
+} // namespace stg30

@@ -1,0 +1,95 @@
+// Stage 30's floating platforms and the liftable picture (see o_fr_small.h).
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/stg30_Drevan/o_fr_small.h"
+#include "src/stg43_Ferrun/o_platform_proximity.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace stg30 {
+namespace {
+// The platform's model and land, and its four part templates, are stage data still to come: our
+// own slab (150 across, 10 deep) and four ledges round it stand for them.
+constexpr f32 kRadius = 110.0f;
+const KZS_OBJECT* PlatformLand() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 75.0f, -10.0f, 0.0f, 75.0f);
+    return &block.node;
+}
+const KZS_OBJECT* PartLand() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 20.0f, -10.0f, 0.0f, 95.0f);
+    return &block.node;
+}
+const KZS_ANGLE kPartYaw[4] = {0, 0x4000, 0x8000, 0xC000};
+KZS_MESH_MODEL g_platform = {}, g_lamp = {}, g_parts[4] = {};
+KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+KZS_MESH_MODEL g_pic = {};
+KZS_TEXTURE_LIST g_picTex = {nullptr, 0};
+} // namespace
+
+u32 PlatformParts(s32 rotX) {
+    u32 parts = 0;
+    for (s32 i = 0; i < 4; i++)
+        if ((rotX >> (4 * i)) & 0xF) parts |= 1u << i;
+    return parts;
+}
+
+void PlatformCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->disp = PlatformDisplay;
+    task->exec = PlatformProximityExec;
+    task->dest = PlatformDestroy;
+    d->action = 0;
+    const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+    if (KZS_OBJECT* node =
+            DynLandTake(task, PlatformLand(), 3u, nullptr, ang, 1u | LodFlagsForDistance(kRadius + 15.0f)))
+        node->evalFlags |= 0x10u;
+    const u32 parts = PlatformParts(d->ang[0]);
+    for (s32 i = 0; i < 4; i++) {
+        if (!(parts & (1u << i))) continue;
+        Task* c = ComObjDynColliChildCreate(0, task, PartLand());
+        if (!c) continue;
+        c->data1->ang[1] = (KZS_ANGLE)(u16)(kPartYaw[i] + d->ang[1]);
+        if (ComObjDynColli* rec = ComObjDynColliOf(c)) rec->dynNode.ang[1] = c->data1->ang[1];
+    }
+}
+
+void PlatformDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(&g_platform);
+    DrawCtrlClear(0x2400);
+    LateDrawModelParam(&g_lamp, ArgbLerp(0xFFFFFFFFu, 0xFF101010u,
+                                         (kzSin((KZS_ANGLE)(GameFrameCount * 768)) + 1.0f) * 0.5f));
+    const u32 parts = PlatformParts(d->ang[0]);
+    for (s32 i = 0; i < 4; i++) {
+        if (!(parts & (1u << i)) || !kzPushMatrix()) continue;
+        kzRotateY(kzMatrixStack.current, kPartYaw[i]);
+        LateDrawModel(&g_parts[i]);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+}
+
+void PlatformDestroy(Task* task) {
+    DynLandRelease(task);
+}
+
+void PicCreate(Task* task) {
+    if (!task || !task->data1) return;
+    ComObjHoldableSetup(task, &g_picTex, &g_pic, 512, 4);
+}
+} // namespace stg30
