@@ -120,12 +120,24 @@ void Stg21AshibaExec(Task* task) {
     ComObjNearBit(d, &now, 86.0f);
 }
 
+namespace {
+// The mesh model at the object's place, turned about Y, under the scale and its point lights.
+void DrawAt(const TaskData1* d, const KZS_VECTOR* scale, KZS_ANGLE turn, KZS_MESH_MODEL* model, f32 lightRadius) {
+    if (!model || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (turn) kzRotateY(kzMatrixStack.current, turn);
+    const KZS_ANGLE ang[3] = {0, turn, 0};
+    DrawMeshModelPlaced(scale, &d->pos, ang, model, lightRadius);
+    kzPopMatrix();
+}
+} // namespace
+
 void Stg21AshibaDraw(Task* task) {
     const TaskData1* d = task->data1;
     const f32 s = SizeOf(d);
     const KZS_VECTOR scale = {s, 1.0f, s};
-    const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)(((d->ang[1] >> 8) & 0xFF) * 256 + ((d->ang[2] & 0x100) ? 0x4000 : 0)), 0};
-    DrawMeshModelPlaced(&scale, &d->pos, ang, g_footing[(u32)(d->ang[2] & 0xFF) % 6], 71.0f);
+    const KZS_ANGLE turn = (KZS_ANGLE)(((d->ang[1] >> 8) & 0xFF) * 256 + ((d->ang[2] & 0x100) ? 0x4000 : 0));
+    DrawAt(d, &scale, turn, g_footing[(u32)(d->ang[2] & 0xFF) % 6], 71.0f);
 }
 
 void Stg21KaitenCreate(Task* task) {
@@ -182,8 +194,7 @@ void Stg21KaitenDraw(Task* task) {
     const TaskData1* d = task->data1;
     const f32 s = SizeOf(d);
     const KZS_VECTOR scale = {s, s, s};
-    const KZS_ANGLE ang[3] = {0, Stg21KaitenAngle(task), 0};
-    DrawMeshModelPlaced(&scale, &d->pos, ang, g_table, 150.0f);
+    DrawAt(d, &scale, Stg21KaitenAngle(task), g_table, 150.0f);
 }
 
 void Stg21KaitenLayerInit(Task* task) {

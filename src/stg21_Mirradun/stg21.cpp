@@ -239,8 +239,28 @@ const FallZone g_zones[] = {{0, nullptr}};
 KZS_MOTION g_motions[2] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
 const StageMotionRecord kMotions[3] = {{138, 33, &g_motions[0]}, {86, 33, &g_motions[1]}, {-1, 0, nullptr}};
 
-// The sky, far piece and sand-flow sheets are stage data still to come: empty models draw nothing.
+// The sky and far piece are stage data still to come: empty models draw nothing.
 KZS_CHUNK_MODEL g_sky[3] = {};
+KZS_CHUNK_MODEL g_farPiece = {};
+// The smoke edges of the sand flows.
+KZS_TEXTURE_NAME g_edgeNames[1] = {{"kd_so_gckemuri01", 0, nullptr}};
+KZS_TEXTURE_LIST g_edgeTex = {g_edgeNames, 1};
+
+AreaSheet Sand(u32 areas, s32 i, bool placed, f32 x, f32 z) {
+    return {areas, &Stage21SandSheets[i], &Stage21SandUv[i], &g_sandTex, placed, {x, 0.1f, z}, 0, 1, true};
+}
+AreaSheet Edge(u32 areas, s32 i, bool placed) {
+    return {areas, &Stage21SandSheets[i], &Stage21SandUv[i], &g_edgeTex, placed, {0.0f, 0.1f, 0.0f}, 0, 0, false};
+}
+const AreaSheet kSand[STG21_SAND_SHEETS] = {
+    Sand(0x2 | 0x4, 0, true, 0.0f, 0.0f),         Sand(0x8, 1, true, 450.0f, -2200.0f),
+    Sand(0x20, 2, true, 2585.0f, -3970.0f),        Sand(0x100, 3, true, 2895.0f, -6830.0f),
+    Sand(0x20 | 0x40 | 0x80, 4, true, 3450.0f, -4250.0f), Sand(0x8 | 0x10, 5, true, 1000.0f, -3500.0f),
+    Sand(0x40 | 0x80 | 0x100, 6, false, 0.0f, 0.0f),
+    Edge(0x2 | 0x4, 7, false),                     Edge(0x2 | 0x4, 8, true),
+    Edge(0x20 | 0x40 | 0x80, 9, false),            Edge(0x20 | 0x40 | 0x80, 10, true),
+    Edge(0x8 | 0x10, 11, false),                   Edge(0x8 | 0x10, 12, true),
+};
 
 Task* g_smoke = nullptr;
 
@@ -318,6 +338,9 @@ const CameraView* CurrentView() {
 }
 } // namespace
 
+KZS_CHUNK_MODEL Stage21SandSheets[STG21_SAND_SHEETS] = {};
+const UvAnim* Stage21SandUv[STG21_SAND_SHEETS] = {};
+
 SetObjList Stage21Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
 
 void Stage21Prolog() {
@@ -351,13 +374,44 @@ void Stg21BgSound(Task* task) {
 }
 
 void Stg21BgDraw(Task*) {
-    // The sky and the far piece without fog; the sand flows (stage data still to come) with it.
+    // The sky and the far piece without fog, the sand flows with it.
     FogSwitch(0);
     const s32 area = LandAreaMask[0];
+    kzSetTextureList(&g_bgTex);
     kzDrawModel(&g_sky[0]);
     if (area & 0x3E) kzDrawModel(&g_sky[1]);
     if (area & 0xC0) kzDrawModel(&g_sky[2]);
+    if (kzMatrixStack.current) {
+        const KZS_VECTOR far = {-3500.0f, 4500.0f, -20000.0f};
+        KZS_VECTOR at;
+        kzCalcPoint(kzMatrixStack.current, &at, &far, 0);
+        if (kzPushMatrix()) {
+            *kzMatrixStack.current = kzUnitMatrix;
+            kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
+            kzRotateX(kzMatrixStack.current, 0x8000);
+            kzDrawModel(&g_farPiece);
+            kzPopMatrix();
+        }
+    }
     FogSwitch(1);
+    AreaSheetsDraw(kSand, STG21_SAND_SHEETS, (u32)area, (u32)GameFrameCount);
+}
+
+void AreaSheetsDraw(const AreaSheet* rows, s32 count, u32 area, u32 frame) {
+    for (s32 i = 0; rows && i < count; i++) {
+        const AreaSheet& r = rows[i];
+        if (!(r.areas & area) || !r.model) continue;
+        if (r.tex) kzSetTextureList(r.tex);
+        if (r.textureStep) ModelTextureNumberSet(r.model, (s32)((frame >> 1) & 31));
+        if (r.uv && *r.uv) UvAnimApply(*r.uv, r.model, frame >> r.uvShift);
+        if (!kzPushMatrix()) continue;
+        if (r.placed) {
+            kzTranslate(kzMatrixStack.current, r.at.x, r.at.y, r.at.z);
+            if (r.turnY) kzRotateY(kzMatrixStack.current, r.turnY);
+        }
+        kzDrawModel(r.model);
+        kzPopMatrix();
+    }
 }
 
 void Stage21ModelsTint() {

@@ -10,6 +10,8 @@
 struct SetObjList;
 struct Task;
 struct KZS_CHUNK_MODEL;
+struct KZS_TEXTURE_LIST;
+struct UvAnim;
 
 namespace stg21 {
 // Row indexes of the stage's own objects in its object list.
@@ -24,6 +26,30 @@ enum : u16 {
     TYPE_COUNT = 89,
 };
 } // namespace stg21
+
+// One sheet of animated scenery (sand flows, machinery), drawn while the area code shares a bit
+// with its areas: its texture list made current, its first texture number stepped with the frame
+// when asked ((frame >> 1) & 31, the number's two top bits kept), its UV animation (a slot of the
+// stage data that may hold null) applied at frame >> uvShift, and the model drawn at its place
+// turned by turnY about Y, or at the current matrix.
+struct AreaSheet {
+    u32 areas;
+    KZS_CHUNK_MODEL* model;
+    const UvAnim* const* uv;
+    KZS_TEXTURE_LIST* tex;
+    bool placed;
+    KZS_VECTOR at;
+    KZS_ANGLE turnY;
+    u8 uvShift;
+    bool textureStep;
+};
+void AreaSheetsDraw(const AreaSheet* rows, s32 count, u32 area, u32 frame);
+
+// The sand-flow sheets of the desert (seven flows, then six smoke edges) and their UV
+// animations: stage data (empty models and null animations draw and animate nothing).
+enum : s32 { STG21_SAND_SHEETS = 13 };
+extern KZS_CHUNK_MODEL Stage21SandSheets[STG21_SAND_SHEETS];
+extern const UvAnim* Stage21SandUv[STG21_SAND_SHEETS];
 
 extern SetObjList Stage21Objects;
 extern void* Stage21SetBlock;

@@ -83,6 +83,7 @@
 #include "src/Enemy/Saru/e_saru.h"
 #include "src/Enemy/Uni/e_uni.h"
 #include "src/stg21_Mirradun/o_so_dai.h"
+#include "src/stg21_Mirradun/stg21.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
@@ -290,10 +291,33 @@ const CameraView* CurrentView() {
     return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
 }
 
-// The far scenery and the animated machinery are stage data still to come: empty models draw
-// nothing.
+// The far scenery is stage data still to come: empty models draw nothing.
 KZS_CHUNK_MODEL g_far[3] = {};
+const UvAnim* const kNoUv = nullptr;
+AreaSheet Far(u32 areas, s32 i, f32 x, f32 z) {
+    return {areas, &g_far[i], &kNoUv, &g_bgTex, true, {x, 0.0f, z}, 0, 0, false};
+}
+const AreaSheet kFar[3] = {Far(0x2, 0, 0.0f, -4700.0f), Far(0x3E, 1, 0.0f, -2250.0f),
+                           Far(0x40 | 0x80 | 0x3F00, 2, -3000.0f, -5000.0f)};
+
+AreaSheet Machine(u32 areas, s32 i, f32 x, f32 y, f32 z, KZS_ANGLE turn) {
+    return {areas, &Stage23Machinery[i], &Stage23MachineryUv[i], &g_bgTex, true, {x, y, z}, turn, 0, false};
+}
+const AreaSheet kMachinery[9] = {
+    Machine(0x400, 0, -3830.0f, 900.0f, -5310.0f, 0),
+    Machine(0x800, 1, -3580.0f, 900.0f, -5785.0f, 0),
+    Machine(0x10 | 0x20 | 0x40, 2, -4095.0f, 220.0f, -3085.0f, 0),
+    Machine(0x80 | 0x100 | 0x200, 3, -4085.0f, 580.0f, -4745.0f, -0x4000),
+    Machine(0x400 | 0x800 | 0x1000, 4, -3025.0f, 940.0f, -5785.0f, 0x8000),
+    Machine(0x2000, 5, -3625.0f, 580.0f, -4640.0f, -0x4000),
+    Machine(0x2000, 5, -3625.0f, 580.0f, -4940.0f, -0x4000),
+    Machine(0x2, 6, 0.0f, 0.1f, -1000.0f, 0),
+    Machine(0x4 | 0x8 | 0x10 | 0x20, 7, -2000.0f, 0.1f, -1500.0f, 0),
+};
 } // namespace
+
+KZS_CHUNK_MODEL Stage23Machinery[STG23_MACHINERY] = {};
+const UvAnim* Stage23MachineryUv[STG23_MACHINERY] = {};
 
 SetObjList Stage23Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
 const StageMotionRecord Stage23Motions[3] = {{86, 33, &g_motions[0]}, {189, 33, &g_motions[1]}, {-1, 0, nullptr}};
@@ -355,12 +379,11 @@ void Stage23Hum(Task* task) {
 }
 
 void Stage23BgDraw(Task*) {
+    const u32 area = (u32)LandAreaMask[0];
     StageFogSwitch(0);
-    const s32 area = LandAreaMask[0];
-    if (area & 0x2) kzDrawModel(&g_far[0]);
-    if (area & 0x3E) kzDrawModel(&g_far[1]);
-    if (area & 0x3FC0) kzDrawModel(&g_far[2]);
+    AreaSheetsDraw(kFar, 3, area, 0);
     StageFogSwitch(1);
+    AreaSheetsDraw(kMachinery, 9, area, (u32)GameFrameCount);
 }
 
 void Stage23ModelsTint() {

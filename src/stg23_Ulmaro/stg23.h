@@ -10,6 +10,7 @@ struct SetObjList;
 struct Task;
 struct KZS_CHUNK_MODEL;
 struct StageMotionRecord;
+struct UvAnim;
 
 namespace stg23 {
 enum : u16 {
@@ -33,6 +34,13 @@ enum : u16 {
     TYPE_COUNT = 89,
 };
 } // namespace stg23
+
+// The base's animated machinery (eight pieces; the sixth stands twice in the high deck) and
+// their UV animations, run by the frame count: stage data (empty models and null animations draw
+// and animate nothing).
+enum : s32 { STG23_MACHINERY = 8 };
+extern KZS_CHUNK_MODEL Stage23Machinery[STG23_MACHINERY];
+extern const UvAnim* Stage23MachineryUv[STG23_MACHINERY];
 
 extern SetObjList Stage23Objects;
 extern void* Stage23SetBlock;

@@ -33,6 +33,7 @@
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
@@ -283,6 +284,49 @@ TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate)
     // The broken crate is kept in the SET entry's user byte.
     ASSERT_NE(dai->setStatus, nullptr);
     EXPECT_EQ(dai->setStatus->userByte & 3, 3);
+    End();
+}
+
+// Sheets of a texture chunk (flags 0xC000, number 5) and a second one that the UV animation's
+// index step writes (100 + its time); returns the frame m whose values the sheet shows, or -1.
+s32 SheetFrame(const u16* list, bool stepped, s32 uvShift, s32 n) {
+    for (s32 m : {n, n - 1}) {
+        const u16 number = stepped ? (u16)(0xC000 | ((m >> 1) & 31)) : (u16)0xC005;
+        if (list[2] == number && list[4] == 100 + ((m >> uvShift) % 1000)) return m;
+    }
+    return -1;
+}
+
+TEST_F(Stage21Scenario, SandFlowsRunInTheCameraArea) {
+    // Flow 0 (areas 0x2, 0x4), flow 1 (0x8) and an edge of flow 0 (0x2, 0x4).
+    u16 lists[3][6];
+    for (auto& l : lists) {
+        const u16 init[6] = {0x0001, 0x0008, 0xC005, 0x0009, 0x0003, 0x00FF};
+        std::memcpy(l, init, sizeof(init));
+    }
+    static const s16 kIndex[] = {1, 4, 100, 1000};
+    const UvAnim anim = {0, 0, 1, nullptr, nullptr, nullptr, kIndex};
+    const s32 sheets[3] = {0, 1, 8};
+    for (s32 k = 0; k < 3; k++) {
+        Stage21SandSheets[sheets[k]] = {nullptr, lists[k], {0, 0, 0}, 0.0f};
+        Stage21SandUv[sheets[k]] = &anim;
+    }
+    Play();
+    Until(4, [] { return false; });
+    EXPECT_EQ(LandAreaMask[0], 0x2);
+    const s32 n = GameFrameCount;
+    ASSERT_GE(n, 4);
+    // The flow steps its first texture and runs its UVs at half the frame count, the edge at the
+    // full count with its texture untouched; the flow of another area stays as it was.
+    const s32 m = SheetFrame(lists[0], true, 1, n);
+    EXPECT_GE(m, 0);
+    EXPECT_EQ(SheetFrame(lists[2], false, 0, n), m);
+    EXPECT_EQ(lists[1][2], 0xC005);
+    EXPECT_EQ(lists[1][4], 0x0003);
+    for (s32 k : sheets) {
+        Stage21SandSheets[k] = {};
+        Stage21SandUv[k] = nullptr;
+    }
     End();
 }
 

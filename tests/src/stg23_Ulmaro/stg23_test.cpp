@@ -23,6 +23,8 @@
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg23_Ulmaro/stg23.h"
 #include "src/task.h"
+#include "src/play_counters.h"
+#include "src/uvanim.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
@@ -120,8 +122,28 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
                         {0, {0, 0, 0}, {100.0f, G, 100.0f}, {0, 0, 0}, "WALL"},
                         {0, {0, 0, 0}, {-100.0f, G, 100.0f}, {0, 0, 0}, "TSUBO"},
                         {0, {0, 0, 0x100}, {0.0f, G + 40.0f, -150.0f}, {0, 0, 0}, "KAITEN"}};
+    // Two pieces of machinery, one of the start area 0x2 and one of the upper deck 0x400, whose UV
+    // animation writes 100 + its time into the model's second texture chunk.
+    u16 lists[2][6];
+    for (auto& l : lists) {
+        const u16 init[6] = {0x0001, 0x0008, 0xC005, 0x0009, 0x0003, 0x00FF};
+        std::memcpy(l, init, sizeof(init));
+    }
+    static const s16 kIndex[] = {1, 4, 100, 1000};
+    const UvAnim anim = {0, 0, 1, nullptr, nullptr, nullptr, kIndex};
+    Stage23Machinery[6] = {nullptr, lists[0], {0, 0, 0}, 0.0f};
+    Stage23Machinery[0] = {nullptr, lists[1], {0, 0, 0}, 0.0f};
+    Stage23MachineryUv[6] = Stage23MachineryUv[0] = &anim;
     Play();
     ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG23   ", 8) == 0);
+    Until(3, [] { return false; });
+    EXPECT_EQ(LandAreaMask[0], 0x2);
+    const s32 n = GameFrameCount;
+    EXPECT_TRUE(lists[0][4] == 100 + n % 1000 || lists[0][4] == 100 + (n - 1) % 1000) << lists[0][4] << " " << n;
+    EXPECT_EQ(lists[0][2], 0xC005);
+    EXPECT_EQ(lists[1][4], 0x0003);
+    Stage23Machinery[6] = Stage23Machinery[0] = {};
+    Stage23MachineryUv[6] = Stage23MachineryUv[0] = nullptr;
     for (const char* name : {"BgClip", "BgExec", "ManTex"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
 
     // The crate stack: three crates 45 high; bursting the middle one drops the top one 30.
