@@ -62,6 +62,11 @@ f32 SetParamFloat(f32 value) {
     return std::isfinite(value) ? value : 0.0f;
 }
 
+s32 SetParamMod(f32 value, s32 m) {
+    if (m <= 0) return 0;
+    return SetParamInt(std::fabs(SetParamFloat(value))) % m;
+}
+
 s32 ComObjCull(Task* task) {
     if (!task) return 0;
     return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kDefaultCull);

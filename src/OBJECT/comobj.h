@@ -24,6 +24,8 @@ inline constexpr KZS_MATRIX ComObjIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 
 s32 SetParamInt(f32 value);
 // A SET float as a number: a value that is not finite (NaN, infinities) reads as 0.
 f32 SetParamFloat(f32 value);
+// A kind or look chosen by a SET float: the integer part of |value| mod m (m > 0; 0 otherwise).
+s32 SetParamMod(f32 value, s32 m);
 
 // The cull test of objects: SetObjectCullFar with the SET entry's clip distance (168100 without
 // an entry); 1 when the object was culled.

@@ -75,7 +75,7 @@ f32 Pulse() {
 
 s32 KeyPuzzlePair(const TaskData1* data1) {
     if (!data1) return 0;
-    return SetParamInt(std::fabs(SetParamFloat(data1->scale.z))) % 2;
+    return SetParamMod(data1->scale.z, 2);
 }
 
 KeyWork* KeyWorkOf(const Task* task) {

@@ -24,8 +24,7 @@ s32 Cull(Task* task) {
 } // namespace
 
 const StageLightRecord* Stage28LightPreset(s32 preset) {
-    const s32 k = preset % 3;
-    return &kPresets[k < 0 ? -k : k];
+    return &kPresets[(preset < 0 ? -(preset % 3) : preset % 3)];
 }
 
 namespace stg28 {
@@ -39,7 +38,7 @@ void LightCreate(Task* task) {
 void LightExec(Task* task) {
     if (Cull(task)) return;
     const TaskData1* d = task->data1;
-    const StageLightRecord* preset = Stage28LightPreset(SetParamInt(SetParamFloat(d->scale.z)));
+    const StageLightRecord* preset = Stage28LightPreset(SetParamMod(d->scale.z, 3));
     for (s32 p = 0; p < 2; p++)
         if (ObjLight* light = ObjLightAdd(p, &d->pos, preset, Range(d))) ObjLightFlicker(light);
 }

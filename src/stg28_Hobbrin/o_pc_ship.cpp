@@ -25,8 +25,7 @@ KZS_TEXTURE_NAME g_texNames[2][1] = {{{"pc_ship0", 0, nullptr}}, {{"pc_ship1", 0
 KZS_TEXTURE_LIST g_tex[2] = {{g_texNames[0], 1}, {g_texNames[1], 1}};
 
 s32 Kind(const TaskData1* d) {
-    const s32 k = SetParamInt(SetParamFloat(d->scale.z)) % 2;
-    return k < 0 ? -k : k;
+    return SetParamMod(d->scale.z, 2);
 }
 
 f32 Frame(const Task* t) {

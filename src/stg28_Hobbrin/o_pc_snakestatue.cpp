@@ -23,8 +23,7 @@ const KZS_OBJECT* LandNode() {
 }
 
 s32 Kind(const TaskData1* d) {
-    const s32 k = SetParamInt(SetParamFloat(d->scale.z)) % 2;
-    return k < 0 ? -k : k;
+    return SetParamMod(d->scale.z, 2);
 }
 } // namespace
 

@@ -34,14 +34,12 @@ const KZS_OBJECT* LandNode() {
 }
 
 s32 Look(const TaskData1* d) {
-    const s32 k = SetParamInt(SetParamFloat(d->scale.x)) % 2;
-    return k < 0 ? -k : k;
+    return SetParamMod(d->scale.x, 2);
 }
 } // namespace
 
 f32 WallWidth(const Task* task) {
-    const s32 w = SetParamInt(SetParamFloat(task->data1->scale.z)) % 2;
-    return w == 0 ? 0.8f : 1.0625f;
+    return SetParamMod(task->data1->scale.z, 2) == 0 ? 0.8f : 1.0625f;
 }
 
 void Stage28WallCreate(Task* task) {
