@@ -1,7 +1,9 @@
 // The highway's road block with a grind rail (see o_rh_rblock_rail.h).
 #include "src/stg14_highway/o_rh_rblock_rail.h"
 
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/memmgr.h"
@@ -17,7 +19,23 @@ PathPoint1 g_railPoints[4] = {{0, 0, 33.3333f, {0.25f, 19.2f, 50.0f}},
                               {0, 0, 33.3333f, {0.25f, 19.2f, -16.6667f}},
                               {0, 0, 0.0f, {0.25f, 19.2f, -50.0f}}};
 const PathData kRailTemplate = {1, 4, 100.00004f, g_railPoints, PathCtrlInitFeet};
+
+// The block's node tree (stage data: none yet, nothing drawn).
+KZS_OBJECT* g_railBlockBody = nullptr;
+KZS_TEXTURE_NAME g_railBlockNames[4] = {{"nox128_rh002", 0, nullptr}, {"nox128_rh003", 0, nullptr},
+                                        {"nox64_rh008", 0, nullptr}, {"nox64_rh010", 0, nullptr}};
+KZS_TEXTURE_LIST g_railBlockTex = {g_railBlockNames, 4};
 } // namespace
+
+void RailBlockDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!g_railBlockBody || !kzPushMatrix()) return;
+    kzSetTextureList(&g_railBlockTex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    LateDrawObject(g_railBlockBody);
+    kzPopMatrix();
+}
 
 PathData* RailBlockPathOf(const Task* task) {
     return task ? SlotAs<PathData*>(task->userWord) : nullptr;
@@ -48,6 +66,7 @@ PathData* RailBlockPathBuild(const KZS_VECTOR* p, KZS_ANGLE a) {
 void RailBlockCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     task->exec = ObjCullEnlistExec;
+    task->disp = RailBlockDraw;
     task->dest = RailBlockFree;
     ColliAttach(task, kRailBlock, 1, 4);
     PathData* rail = RailBlockPathBuild(&task->data1->pos, task->data1->ang[1]);

@@ -11,6 +11,8 @@ struct PathData;
 
 void RailBlockCreate(Task* task);
 void RailBlockFree(Task* task);
+// The block's node tree drawn late where it stands.
+void RailBlockDraw(Task* task);
 // The block's rail: the template moved to P and turned by a; null when either allocation fails.
 PathData* RailBlockPathBuild(const KZS_VECTOR* p, KZS_ANGLE a);
 PathData* RailBlockPathOf(const Task* task);

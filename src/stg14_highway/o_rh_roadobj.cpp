@@ -1,7 +1,17 @@
 // The highway's road furniture (see o_rh_roadobj.h).
 #include "src/stg14_highway/o_rh_roadobj.h"
 
+#include <cmath>
+
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/stg13_brisvale/o_scenery.h"
+#include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -178,26 +188,113 @@ void Stg14ArrowH3Exec(Task* task) {
 }
 
 namespace {
-void DrawModel(Task* task, bool pole) {
+KZS_MESH_MODEL* Mesh(const KZS_OBJECT* node) {
+    return node ? static_cast<KZS_MESH_MODEL*>(node->model) : nullptr;
+}
+
+// Whether the point lies more than margin behind the viewer.
+bool Behind(const KZS_VECTOR* p, f32 margin) {
+    if (!kzMatrixStack.current) return true;
+    KZS_VECTOR v;
+    kzCalcPoint(kzMatrixStack.current, &v, p, 0);
+    return v.z > margin;
+}
+
+// The node's model drawn late at its node position with the colour.
+void LampAt(const KZS_OBJECT* node, u32 colour) {
+    if (!node || !node->model || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
+    LateDrawModelParam(Mesh(node), colour);
+    kzPopMatrix();
+}
+
+void BlendBits(u32 top) {
+    if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | top;
+}
+
+void FogOff() {
+    KzFogEnable = 0;
+    kzUpdateFog();
+}
+void FogOn() {
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+// The gantry's two scrolling light beams (variant 2).
+void Beams(const TaskData1* d, KZS_TEXTURE_LIST* tex) {
+    const f32 t = (f32)d->timer / 32.0f;
+    FogOff();
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = ((kzCurrentTexState->attribute & 0x03FFFFFFu) & ~0x78000u) | 0x84000000u;
+    kzSetTextureList(tex);
+    kzSetTexture(3);
+    const f32 x[2][2] = {{14.641949f, 46.753178f}, {-36.585518f, -4.474290f}};
+    for (s32 k = 0; k < 2; k++) {
+        const f32 v = t + (k ? 0.5f : 0.0f);
+        const KzWorldTexVertex strip[4] = {{x[k][0], 64.404922f, 1.700001f, 0xFFFFFFFFu, 0.0f, v + 1.0f},
+                                           {x[k][0], 87.053627f, 1.700001f, 0xFFFFFFFFu, 0.0f, v},
+                                           {x[k][1], 64.404922f, 1.700018f, 0xFFFFFFFFu, 1.0f, v + 1.0f},
+                                           {x[k][1], 87.053627f, 1.700018f, 0xFFFFFFFFu, 1.0f, v}};
+        kzDrawTexturedStrip3D(strip, 4);
+    }
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FE7FFFu) | 0x94018000u;
+    FogOn();
+}
+
+enum CatalogueKind { ROAD, POLE, ARROW };
+
+void DrawCatalogue(Task* task, CatalogueKind kind) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    KZS_OBJECT* model = d ? SlotAs<KZS_OBJECT*>(task->work64) : nullptr;
-    if (!model || !model->model || !kzPushMatrix()) return;
-    kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work16));
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(kzMatrixStack.current, (pole ? model->ang[1] : 0) + d->ang[1]);
-    LateDrawModel(static_cast<KZS_MESH_MODEL*>(model->model));
+    KZS_OBJECT* node = d ? SlotAs<KZS_OBJECT*>(task->work64) : nullptr;
+    KZS_MESH_MODEL* body = Mesh(node);
+    if (!body || Behind(&d->pos, body->radius + 10.0f) || !kzPushMatrix()) return;
+    auto* tex = SlotAs<KZS_TEXTURE_LIST*>(task->work16);
+    kzSetTextureList(tex);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (kind == ARROW) {
+        kzRotateZ(m, (KZS_ANGLE)d->ang[2]);
+        kzRotateY(m, (KZS_ANGLE)d->ang[1]);
+        if (d->action == 255) kzRotateX(m, (KZS_ANGLE)d->ang[0]);
+    } else if (kind == POLE) {
+        kzRotateY(m, (KZS_ANGLE)(node->ang[1] + d->ang[1]));
+    } else {
+        kzRotateY(m, (KZS_ANGLE)d->ang[1]);
+        if (Stg14RoadObjVariant(0, d->ang[0]) == 7) kzRotateX(m, (KZS_ANGLE)d->ang[2]);
+    }
+    LateDrawModel(body);
+    const KZS_OBJECT* lamp = node->child;
+    if (kind == ROAD && lamp) {
+        // Two lamps blinking in turn.
+        f32 a = FrameBlinkFactor(25, 50, 5) * 255.0f;
+        const u32 alpha = a <= 0.0f ? 0u : a >= 255.0f ? 255u : (u32)a;
+        LampAt(lamp, alpha << 24 | 0xFFFFFFu);
+        if (lamp->sibling) LampAt(lamp->sibling, (255u - alpha) << 24 | 0xFFFFFFu);
+        BlendBits(0x94000000u);
+    } else if (kind == POLE && lamp) {
+        Beams(d, tex);
+    } else if (kind == ARROW) {
+        // Three lamps chasing.
+        for (s32 i = 0; i < 3 && lamp; i++, lamp = lamp->sibling) {
+            const f32 level = ArrowLampBrightness(i, (u32)GameFrameCount);
+            if (level > 0.001f) LampAt(lamp, ArgbLerp(0xFF000000u, 0xFFFFFFFFu, level));
+        }
+        BlendBits(0x94000000u);
+    }
     kzPopMatrix();
 }
 } // namespace
 
 void Stg14RoadObjDraw(Task* task) {
-    DrawModel(task, false);
+    DrawCatalogue(task, ROAD);
 }
 void Stg14PoleDraw(Task* task) {
-    DrawModel(task, true);
+    DrawCatalogue(task, POLE);
 }
 void Stg14ArrowDraw(Task* task) {
-    DrawModel(task, false);
+    DrawCatalogue(task, ARROW);
 }
 
 void Stg14RoadObjFree(Task* task) {
@@ -210,13 +307,68 @@ void Stg14RoadObjFree(Task* task) {
 
 namespace {
 const ColliShape kBlock[1] = {Shape(COLLI_FORM_BOX, 0, 9, 0, 10, 9, 50)};
+
+// The road block's body with its three lamp nodes and its glow (stage data: no body, nothing drawn).
+KZS_TEXTURE_NAME g_blockNames[5] = {{"nox128_rh002", 0, nullptr}, {"nox128_rh003", 0, nullptr}, {"nox32_rh009", 0, nullptr},
+                                    {"nox64_rh008", 0, nullptr},  {"nox64_rh010", 0, nullptr}};
+KZS_TEXTURE_LIST g_blockTex = {g_blockNames, 5};
+KZS_TEXTURE_NAME g_blockGlowNames[1] = {{"nox64_rh019", 0, nullptr}};
+KZS_TEXTURE_LIST g_blockGlowTex = {g_blockGlowNames, 1};
+KZS_OBJECT* g_blockBody = nullptr;
+
+// The lit lamp's node of the body, or null.
+const KZS_OBJECT* LitLamp(const TaskData1* d) {
+    const KZS_OBJECT* lamp = g_blockBody ? g_blockBody->child : nullptr;
+    for (s32 i = 0; lamp && i < d->index && i < 2; i++) lamp = lamp->sibling;
+    return lamp;
+}
 } // namespace
 
 void RoadBlockCreate(Task* task) {
     if (!Begin(task)) return;
     task->exec = RoadBlockExec;
+    task->disp = RoadBlockDraw;
+    task->disp3 = RoadBlockGlowDraw;
     task->dest = NullRoutine;
     ColliAttach(task, kBlock, 1, 4);
+}
+
+void RoadBlockDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    KZS_MESH_MODEL* body = Mesh(g_blockBody);
+    if (!body || Behind(&d->pos, body->radius + 3.0f) || !kzPushMatrix()) return;
+    kzSetTextureList(&g_blockTex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    LateDrawModel(body);
+    FogOff();
+    BlendBits(0x84000000u);
+    if (const KZS_OBJECT* lamp = LitLamp(d)) LampAt(lamp, 0xFFFFFFFFu);
+    BlendBits(0x94000000u);
+    FogOn();
+    kzPopMatrix();
+}
+
+void RoadBlockGlowDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    KZS_MESH_MODEL* body = Mesh(g_blockBody);
+    const KZS_OBJECT* lamp = LitLamp(d);
+    if (!body || !lamp || Behind(&d->pos, body->radius + 3.0f) || !kzMatrixStack.current) return;
+    KZS_VECTOR v;
+    kzCalcPoint(kzMatrixStack.current, &v, &d->pos, 0);
+    const f32 l = std::sqrt(v.x * v.x + v.y * v.y + (v.z * -0.001f) * (v.z * -0.001f));
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    kzTranslate(kzMatrixStack.current, lamp->pos[0], lamp->pos[1], lamp->pos[2]);
+    FogOff();
+    BlendBits(0x84000000u);
+    kzSetTextureList(&g_blockGlowTex);
+    const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+    BillboardDrawIndexed(0, &origin, 6.0f, 6.0f, (KZS_ANGLE)(s32)(l * 3.0f * 182.04445f), 0x80FFFFFFu, 1, 5.0f);
+    BlendBits(0x94000000u);
+    FogOn();
+    kzPopMatrix();
 }
 
 void RoadBlockExec(Task* task) {
@@ -233,6 +385,7 @@ void RoadBlockExec(Task* task) {
 void Stg14RLightCreate(Task* task) {
     if (!Begin(task)) return;
     task->exec = Stg14RLightExec;
+    task->disp = Stg17RLightDisplay; // the street's revolving lamp: the same lamp and glow
     task->dest = NullRoutine;
 }
 

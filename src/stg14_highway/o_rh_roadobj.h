@@ -39,6 +39,10 @@ s32 Stg14RoadObjVariant(s32 kind, s32 rotationX);
 // lit lamp, byte3 = frame counter).
 void RoadBlockCreate(Task* task);
 void RoadBlockExec(Task* task);
-// "RLIGHT": a revolving warning lamp (timer = its angle, +384 a frame).
+// The body with its lit lamp; the lit lamp's glow in the third pass.
+void RoadBlockDraw(Task* task);
+void RoadBlockGlowDraw(Task* task);
+// "RLIGHT": a revolving warning lamp (timer = its angle, +384 a frame, held in a time stop),
+// drawn as the street's lamp (Stg17RLightDisplay).
 void Stg14RLightCreate(Task* task);
 void Stg14RLightExec(Task* task);

@@ -35,6 +35,7 @@
 #include "src/stg14_highway/o_rh_wind.h"
 #include "src/stg14_highway/stg14.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/task.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -357,6 +358,8 @@ class Stage14Machines : public StageSessionTest {
             {0, {0, 0, 0}, {-300.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "FORKED"},
             {0, {0, 0, 0}, {150.0f, 20.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, "GLIGHT"},
             {0, {0, -0x8000, 0}, {-150.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, "RBR"},  // turned half
+            {0, {0, 0, 0}, {-250.0f, -20.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, "RBLK"},
+            {0, {0, 0, 0}, {250.0f, -20.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, "RLIGHT"},
         };
     }
 };
@@ -446,6 +449,23 @@ TEST_F(Stage14Machines, PressLiftsItsRiderHammerFollowsTheClockFanTurns) {
     ASSERT_NE(block->child, nullptr);
     ASSERT_NE(PathCtrlWorkOf(block->child), nullptr);
     EXPECT_EQ(PathCtrlWorkOf(block->child)->path, railPath);
+    // The blocks and the revolving lamp draw themselves (their bodies are stage data); the road
+    // block's lit lamp moves on every 32 frames and the lamp turns 384 a frame.
+    EXPECT_EQ(block->disp, RailBlockDraw);
+    Task* lamps = Placed("RBLK", 0);
+    Task* beacon = Placed("RLIGHT", 0);
+    ASSERT_NE(lamps, nullptr);
+    ASSERT_NE(beacon, nullptr);
+    EXPECT_EQ(lamps->disp, RoadBlockDraw);
+    EXPECT_EQ(lamps->disp3, RoadBlockGlowDraw);
+    EXPECT_EQ(beacon->disp, Stg17RLightDisplay);
+    const u8 litLamp = lamps->data1->index;
+    const s16 turn = beacon->data1->timer;
+    ASSERT_GE(Until(40, [&] { return lamps->data1->index != litLamp; }), 0);
+    EXPECT_EQ(lamps->data1->index, (litLamp + 1) % 3);
+    const s16 turned = beacon->data1->timer;
+    EXPECT_EQ((s16)(turned - turn) % 384, 0);
+    EXPECT_NE(turned, turn);
     // The turning sign's lamp cycle: 287 frames.
     Task* sign = Placed("PALISK", 1);
     ASSERT_NE(sign, nullptr);
