@@ -17,6 +17,7 @@
 #include "port/controller_manager.h"
 #include "port/launch_config.h"
 #include "src/Event/event_mode.h"
+#include "src/Event/minievent.h"
 #include "src/utility.h"
 #include "src/keyframe.h"
 #include "src/Kzutil/kzchunk.h"
@@ -432,6 +433,7 @@ void GameStartup() {
     PlayCounterLinksInstall();
     PlayCountersReset();
     DisplayDefaultsReset();
+    MiniEventReset();
 
     for (int i = 0; i < 4; ++i)
         kzPadTable[i] = &kzPad[i];

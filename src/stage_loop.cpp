@@ -610,8 +610,9 @@ void LoadState() {
 void FadeInState() {
     LoadingTipsShow = 0;
     if (StoryStageListed()) {
-        StoryMiniEventStart();
-        MiniEventActive = 1;
+        //! an event whose files are missing would leave the mini-event flag set for good,
+        //! stopping the clock and the enemies: the flag follows a real start only
+        if (StoryMiniEventStart()) MiniEventActive = 1;
     }
     const s32 done = ScreenFadeIn();
     PlayFrame();

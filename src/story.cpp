@@ -6,6 +6,7 @@
 #include "port/metrics_agent.h"
 #include "src/Event/event_mode.h"
 #include "src/Event/event_movie.h"
+#include "src/Event/minievent.h"
 #include "src/card.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
@@ -219,10 +220,10 @@ s32 StoryStageListed() {
     return MiniEventFind() ? 1 : 0;
 }
 
-void StoryMiniEventStart() {
+s32 StoryMiniEventStart() {
     const MiniEventRow* r = MiniEventFind();
-    if (!r) return;
-    MiniEventLoad(r->event);
-    TaskSpawn(0, 1, miniEventExec, "miniEventExec");
+    if (!r) return 0;
+    const bool started = MiniEventLoad(r->event) && MiniEventStart() == 0;
     Progress.storyMode = 0;
+    return started ? 1 : 0;
 }

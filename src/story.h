@@ -29,5 +29,6 @@ void StoryNext();
 void StoryStepRun(const StoryStep* step);
 // 1 when story mode may start an in-stage event for (StageNumber, player 1's character id).
 s32 StoryStageListed();
-// Loads and starts that event (task "miniEventExec") and clears the story-mode byte.
-void StoryMiniEventStart();
+// Loads and starts that event (task "miniEventExec") and clears the story-mode byte; 1 when it
+// started.
+s32 StoryMiniEventStart();

@@ -58,9 +58,6 @@ KZS_VECTOR EventCameraPos;
 KZS_VECTOR EventCameraTarget;
 u8 EventSkipAllowed = 0;
 u8 EventClosingLive = 0;
-f32 PoseFrame = 0.0f;
-s32 MiniEventLoaded = -1;
-s32 MiniEventLoadCalls = 0;
 
 namespace {
 enum : u32 { FOR_MOVIE_TEXTURES = 16 };
@@ -362,14 +359,4 @@ bool PlayerPoseMotion(const TaskData1* d, const PlayerWork* pw, const KZS_MOTION
 
 void EventModuleProlog() {
     CurrentMode = &EventMode;
-}
-
-void MiniEventLoad(s32 event) {
-    MiniEventLoaded = event;
-    MiniEventLoadCalls++;
-}
-
-void miniEventExec(Task* task) {
-    MiniEventActive = 0;
-    TaskRetire(task);
 }

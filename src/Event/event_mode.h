@@ -50,8 +50,8 @@ extern u8 EventClosingLive;
 
 // The viewing counters of event numbers 0-609 are the progress's emblem flags (Emblems).
 
-// The motion frame at which a player held in a cut-scene pose (action 54) is drawn. Minimal
-// stand-in: the mini-event player that moves it is not built yet, so it stays at 0.
+// The motion frame at which a player held in a cut-scene pose (action 54) is drawn: the
+// current frame of the playing mini event (minievent.h).
 extern f32 PoseFrame;
 struct TaskData1;
 struct PlayerWork;
@@ -59,11 +59,3 @@ struct KZS_MOTION;
 // True for a player held in a cut-scene pose (action 54 with the event's parts record); *motion
 // (when asked) is then the record's first part group's motion, which poses the body at PoseFrame.
 bool PlayerPoseMotion(const TaskData1* d, const PlayerWork* pw, const KZS_MOTION** motion);
-
-// In-stage mini events. Minimal stand-in until the mini-event player is built: loading records
-// the event number and counts the calls; the "miniEventExec" task ends the event at its first
-// step (MiniEventActive := 0).
-extern s32 MiniEventLoaded;    // number of the last event loaded, -1 none
-extern s32 MiniEventLoadCalls; // loads since start-up
-void MiniEventLoad(s32 event);
-void miniEventExec(Task* task);

@@ -330,14 +330,7 @@ bool SceneFileConvert() {
 s32 EventRead(s32 n) {
     char name[32];
     // 1. Message list.
-    const char range = n < 100 ? 'H' : n < 200 ? 'D' : 'L';
-    std::snprintf(name, sizeof(name), "evmes%c%1d.prs", range, (int)TextLanguage);
-    ConvertRegionRelease(g_messageBuf);
-    const s32 msgSize = PrsRead(name, g_messageBuf, sizeof(g_messageBuf));
-    g_messageSize = msgSize > 0 ? (u32)msgSize : 0;
-    g_messagesConverted = 0;
-    EventMessages = nullptr;
-    if (g_messageSize) ConsoleBufferRegister(EVENT_MESSAGE_LOAD_ADDRESS, g_messageBuf, g_messageSize);
+    EventMessagesRead(n);
     // 2. Timeline state.
     EventTimelineClear();
     // 3. Effect tables of the text language.
@@ -577,27 +570,51 @@ s32 LoadStep() {
 }
 } // namespace
 
-void EventMessageListSelect() {
+bool EventMessagesRead(s32 n) {
+    char name[32];
+    const char range = n < 100 ? 'H' : n < 200 ? 'D' : 'L';
+    std::snprintf(name, sizeof(name), "evmes%c%1d.prs", range, (int)TextLanguage);
+    ConvertRegionRelease(g_messageBuf);
+    const s32 msgSize = PrsRead(name, g_messageBuf, sizeof(g_messageBuf));
+    g_messageSize = msgSize > 0 ? (u32)msgSize : 0;
+    g_messagesConverted = 0;
     EventMessages = nullptr;
-    if (!g_messageSize) return;
+    if (g_messageSize) ConsoleBufferRegister(EVENT_MESSAGE_LOAD_ADDRESS, g_messageBuf, g_messageSize);
+    return g_messageSize != 0;
+}
+
+EventMessageList* EventMessageListFind(s32 n) {
+    if (!g_messageSize) return nullptr;
     u8* p = g_messageBuf;
     const u32 records = g_messageSize / sizeof(EventMessageList);
     for (u32 i = 0; i < records; i++, p += sizeof(EventMessageList)) {
         EventMessageList* rec = (EventMessageList*)p;
         s32 r;
         if ((s32)i < g_messagesConverted) {
-            r = rec->event < 0 ? -1 : rec->event == EventCurrent ? 1 : 0;
+            r = rec->event < 0 ? -1 : rec->event == n ? 1 : 0;
         } else {
-            r = ByteSwapIdEntry(p, EventCurrent);
+            r = ByteSwapIdEntry(p, n);
             g_messagesConverted = (s32)i + 1;
         }
-        if (r < 0) return;
+        if (r < 0) return nullptr;
         if (r == 1) {
             if (rec->count < 0 || (rec->count > 0 && !Fits(rec->entries, rec->count, 8))) rec->count = 0;
-            EventMessages = rec;
-            return;
+            return rec;
         }
     }
+    return nullptr;
+}
+
+void EventWordConvert(void* p) {
+    Swap(p);
+}
+
+void EventPointerConvert(void* p) {
+    SwapPtr(p);
+}
+
+void EventMessageListSelect() {
+    EventMessages = EventMessageListFind(EventCurrent);
 }
 
 void EventEnd() {

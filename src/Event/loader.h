@@ -260,6 +260,15 @@ extern s32 EventSelectorIndex;          // the event selector's entry outside st
 s32 EventLoad();
 // Makes the message list of the current event the current list (none: null).
 void EventMessageListSelect();
+// Reads the message list of event (or mini event) n's range, "evmesH%1d.prs" below 100,
+// "evmesD%1d.prs" to 199, else "evmesL%1d.prs" in the text language; false when none was read.
+bool EventMessagesRead(s32 n);
+// The record of event n in the list read (its count checked against the buffer), or null.
+EventMessageList* EventMessageListFind(s32 n);
+// Inside a conversion pass: a 32-bit word to host order, and a console pointer word to a host
+// pointer (null, logged, when it leads outside every registered buffer); each once per pass.
+void EventWordConvert(void* p);
+void EventPointerConvert(void* p);
 // Releases what a loaded event holds.
 void EventEnd();
 // Converts the effect tables of a loaded effect file to host order.

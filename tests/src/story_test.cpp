@@ -8,6 +8,7 @@
 #include "port/metrics_agent.h"
 #include "src/Event/event_mode.h"
 #include "src/Event/event_movie.h"
+#include "src/Event/minievent.h"
 #include "src/card.h"
 #include "src/figure/figure_standin.h"
 #include "src/main_gc.h"
@@ -152,12 +153,15 @@ TEST_F(Story, InStageEventsPlayOnceByCharacter) {
         SCOPED_TRACE(testing::Message() << "character " << (int)c.id);
         PlayerWorkTbl[0]->charId = c.id;
         Progress.storyMode = 1;
-        MiniEventLoaded = -1;
+        MiniEventNumber = -1;
         EXPECT_EQ(StoryStageListed(), c.event >= 0 ? 1 : 0);
-        StoryMiniEventStart();
-        EXPECT_EQ(MiniEventLoaded, c.event);
+        // No mini-event files here: the matching one is looked for, and the stage goes on
+        // without it.
+        EXPECT_EQ(StoryMiniEventStart(), 0);
+        EXPECT_EQ(MiniEventNumber, c.event);
         if (c.event < 0) continue;
-        EXPECT_NE(TaskFindByName("miniEventExec"), nullptr);
+        EXPECT_EQ(TaskFindByName("miniEventExec"), nullptr);
+        EXPECT_EQ(MiniEventActive, 0);
         EXPECT_EQ(Progress.storyMode, 0);
         EXPECT_EQ(StoryStageListed(), 0); // once
     }

@@ -2,6 +2,7 @@
 #include "tests/support/event_writer.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "tests/support/console_image.h"
 #include "tests/support/console_model.h"
@@ -278,4 +279,66 @@ void EventMessagesWrite(const ResourceFolder& res, char range, int language,
     char name[32];
     std::snprintf(name, sizeof(name), "EVENT/evmes%c%d.prs", range, language);
     res.Put(name, Packed(EventMessageImage(events)));
+}
+
+std::vector<uint8_t> MiniEventImage(const MiniEventSpec& me) {
+    ConsoleImage img(0x816DFE60u);
+    const uint32_t header = img.Reserve(44);
+    img.Set32(header, me.mask);
+    img.SetPtr(header + 4, PutMotion(img, me.camera));
+    for (uint32_t c = 0; c < 9; c++) {
+        if (!(me.mask & (1u << c))) continue;
+        const uint32_t tree = PutTree(img, (float)c);
+        const uint32_t motion = PutMotion(img, EventMotionSpec{me.camera.frames, {}, {}});
+        const uint32_t record = img.Reserve(52);
+        img.SetPtr(record + 4, tree);
+        img.SetPtr(record + 8, motion);
+        img.SetPtr(header + 8 + 4 * c, record);
+    }
+    return img.Bytes();
+}
+
+std::vector<uint8_t> MiniEventScriptImage(const MiniEventSpec& me) {
+    std::vector<uint8_t> bytes(0x141C, 0);
+    auto put16 = [&](size_t at, uint32_t v) { bytes[at] = (uint8_t)(v >> 8), bytes[at + 1] = (uint8_t)v; };
+    auto put32 = [&](size_t at, uint32_t v) {
+        put16(at, v >> 16);
+        put16(at + 2, v);
+    };
+    for (size_t i = 0; i < me.subtitles.size() && i < 32; i++) {
+        put32(8 * i, (uint32_t)me.subtitles[i].first);
+        put32(8 * i + 4, (uint32_t)me.subtitles[i].second);
+    }
+    for (size_t i = 0; i < me.cues.size() && i < 64; i++) {
+        const MiniEventCueSpec& c = me.cues[i];
+        const size_t at = 0x100 + 76 * i;
+        put32(at, (uint32_t)c.frame);
+        bytes[at + 4] = (uint8_t)c.fade;
+        bytes[at + 5] = (uint8_t)c.se;
+        bytes[at + 6] = (uint8_t)c.se2;
+        put16(at + 8, (uint16_t)c.voice);
+        std::memcpy(&bytes[at + 10], c.music.data(), c.music.size() < 16 ? c.music.size() : 16);
+        std::memcpy(&bytes[at + 26], c.jingle.data(), c.jingle.size() < 18 ? c.jingle.size() : 18);
+        put32(at + 44, (uint32_t)c.vibration);
+    }
+    for (size_t k = 0; k < 3; k++) {
+        uint32_t f;
+        std::memcpy(&f, &me.origin[k], 4);
+        put32(0x1400 + 4 * k, f);
+        put32(0x140C + 4 * k, (uint32_t)me.rotation[k]);
+    }
+    put32(0x1418, me.cameraFlags);
+    return bytes;
+}
+
+void MiniEventFilesWrite(const ResourceFolder& res, const MiniEventSpec& me) {
+    char name[48];
+    if (me.file) {
+        std::snprintf(name, sizeof(name), "EVENT/me%04d.prs", (int)me.number);
+        res.Put(name, Packed(MiniEventImage(me)));
+    }
+    if (me.script) {
+        std::snprintf(name, sizeof(name), "EVENT/me%04d_%1d.scr", (int)me.number, me.language);
+        res.Put(name, Bytes(MiniEventScriptImage(me)));
+    }
 }

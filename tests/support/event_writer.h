@@ -102,3 +102,28 @@ void EventFilesWrite(const ResourceFolder& res, const EventFiles& ev);
 // Writes "EVENT/evmes<range><language>.prs".
 void EventMessagesWrite(const ResourceFolder& res, char range, int language,
                         const std::vector<EventMessageSpec>& events);
+
+// ---- Mini events: "EVENT/me%04d.prs" (console address 0x816DFE60) and "me%04d_%1d.scr" ----
+struct MiniEventCueSpec {
+    int32_t frame = 0;
+    int8_t fade = 0;
+    int8_t se = -1, se2 = -1;
+    int16_t voice = -1;
+    std::string music, jingle;
+    int32_t vibration = 0;
+};
+struct MiniEventSpec {
+    int32_t number = 117;
+    uint32_t mask = 0;                      // characters taking part (each an actor record)
+    EventMotionSpec camera = {120, {}, {}}; // its frames are the event's length
+    std::vector<std::pair<int32_t, int32_t>> subtitles; // start frame, display time
+    std::vector<MiniEventCueSpec> cues;
+    float origin[3] = {0.0f, 0.0f, 0.0f};
+    int32_t rotation[3] = {0, 0, 0};
+    uint32_t cameraFlags = 0;
+    int language = 0; // the script's language digit
+    bool file = true, script = true;
+};
+std::vector<uint8_t> MiniEventImage(const MiniEventSpec& me);
+std::vector<uint8_t> MiniEventScriptImage(const MiniEventSpec& me);
+void MiniEventFilesWrite(const ResourceFolder& res, const MiniEventSpec& me);

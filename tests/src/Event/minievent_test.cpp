@@ -1,0 +1,143 @@
+// In-stage mini events: mini event 117 on stage 19 with character 1, played through the stage
+// frame loop from the event writer's files (subtitle, cue sounds, vibration, the players at
+// the origin and back), the vibration codes, and a stage whose mini-event files are missing.
+#include <gtest/gtest.h>
+
+#include "src/Event/minievent.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/card.h"
+#include "src/main_gc.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stg19_tarvovsdravik/stg19.h"
+#include "src/task.h"
+#include "src/vibration.h"
+#include "tests/support/event_writer.h"
+#include "tests/support/stage_session_fixture.h"
+
+namespace {
+
+constexpr s32 kSound1 = 3, kSound2 = 4;
+
+class MiniEventScenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 19;
+        stage.objectList = &Stage19Objects;
+        stage.setObjects = {};
+        me.mask = 1u << 1; // character 1 acts
+        me.camera.frames = 120;
+        me.subtitles = {{10, 60}};
+        me.cues = {{20, 0, kSound1, kSound2, 0, "", "", 21530}}; // player 0, strength 2, 15, 30
+        me.origin[0] = 50.0f;
+        me.origin[2] = 70.0f;
+        me.rotation[1] = 0x4000;
+        if (withFiles) {
+            for (int language = 0; language < 6; language++) {
+                me.language = language;
+                MiniEventFilesWrite(res, me);
+                EventMessagesWrite(res, 'D', language, {{117, {"Over here!"}}});
+            }
+        }
+    }
+    // Starts stage 19 with character 1 as a story step would and runs until player 1 exists.
+    void StartStoryStage() {
+        DirectStart = {19, 1, 0};
+        ASSERT_GE(Until(60, [] { return DirectStart.stage == 0; }), 0);
+        Progress.currentStory = 1; // a story step: the stage's mini event may play
+        ASSERT_GE(Until(90, [] { return PlayerData1Tbl[0] != nullptr || MiniEventActive; }), 0);
+    }
+
+    MiniEventSpec me;
+    bool withFiles = true;
+};
+
+TEST_F(MiniEventScenario, PlaysThroughTheStageFrameLoop) {
+    StartStoryStage();
+    ASSERT_NE(PlayerData1Tbl[0], nullptr);
+    ASSERT_EQ(MiniEventActive, 0) << "the player exists before the fade-in starts the event";
+    const KZS_VECTOR start = PlayerData1Tbl[0]->pos;
+    ASSERT_GE(Until(30, [] { return MiniEventActive == 1; }), 0);
+    EXPECT_EQ(MiniEventNumber, 117);
+    EXPECT_EQ(Progress.storyMode, 0); // once per story step
+    EXPECT_EQ(PlayShowFlag, 0);
+    ASSERT_NE(MiniEventTask, nullptr);
+    // Every player stands at the origin, turned as the script says.
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.x, 50.0f);
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.z, 70.0f);
+    EXPECT_EQ(PlayerData1Tbl[0]->ang[1], 0x4000);
+
+    ASSERT_GE(Until(20, [] { return PoseFrame >= 10.0f; }), 0);
+    EXPECT_NE(MsgWinCurrent, nullptr); // the subtitle at 10
+    EXPECT_LT(SeFind(nullptr, kSound1), 0);
+    ASSERT_GE(Until(20, [] { return PoseFrame >= 20.0f; }), 0);
+    EXPECT_GE(SeFind(nullptr, kSound1), 0); // both sounds of the cue at 20
+    EXPECT_GE(SeFind(nullptr, kSound2), 0);
+    Task* vib = VibTasks[PlayerPort[0]];
+    ASSERT_NE(vib, nullptr);
+    const VibRecord* rec = SlotAs<VibRecord*>(vib->work16->word[VIB_WORK_RECORD]);
+    EXPECT_EQ(rec->strength, 2);
+    EXPECT_EQ(rec->duration, 15);
+    EXPECT_EQ(rec->length, 31);
+    EXPECT_EQ(MiniEventActive, 1);
+
+    // The camera motion's end ends it: the players go back to where they stood.
+    const int frames = Until(200, [] { return MiniEventActive == 0; });
+    ASSERT_GE(frames, 0) << "frame " << PoseFrame << " of " << MiniEventLength;
+    // 120 frames of camera motion: the camera ends it when its next frame would pass frame 119.
+    EXPECT_NEAR(PoseFrame, 118.0f, 1.0f);
+    EXPECT_EQ(PlayShowFlag, 1);
+    EXPECT_EQ(MiniEventTask, nullptr);
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.x, start.x);
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.z, start.z);
+}
+
+class MiniEventMissing : public MiniEventScenario {
+  protected:
+    void Prepare() override {
+        withFiles = false;
+        MiniEventScenario::Prepare();
+    }
+};
+
+TEST_F(MiniEventMissing, StageGoesOnWithoutIt) {
+    StartStoryStage();
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    EXPECT_EQ(MiniEventActive, 0);
+    EXPECT_EQ(MiniEventTask, nullptr);
+    EXPECT_EQ(Progress.storyMode, 0);
+}
+
+// Codes P S D I, and with the leading ramp digit P S D L, for player index 1 in two-player play.
+TEST(MiniEventVibration, CodesSplitIntoTheirDigits) {
+    const u8 twoWas = TwoPlayerMode, onWas = VibrationOn;
+    const s32 portWas = PlayerPort[1];
+    TwoPlayerMode = 1;
+    VibrationOn = 1;
+    PlayerPort[1] = 1;
+    struct Case {
+        s32 code;
+        u8 mode;
+        s32 length; // frames + 1
+    } cases[] = {{1021530, VIB_MODE_LENGTH, 31}, {11021530, VIB_MODE_RAMP, 15 * 30 / (2 * 4) + 1}};
+    for (const Case& c : cases) {
+        MiniEventVibrate(c.code);
+        Task* t = VibTasks[1];
+        ASSERT_NE(t, nullptr) << c.code;
+        const VibRecord* rec = SlotAs<VibRecord*>(t->work16->word[VIB_WORK_RECORD]);
+        EXPECT_EQ(rec->mode, c.mode) << c.code;
+        EXPECT_EQ(rec->strength, 2) << c.code;
+        EXPECT_EQ(rec->duration, 15) << c.code;
+        EXPECT_EQ(rec->length, c.length) << c.code;
+        TaskRelease(t);
+    }
+    MiniEventVibrate(0); // none
+    EXPECT_EQ(VibTasks[1], nullptr);
+    TwoPlayerMode = twoWas;
+    VibrationOn = onWas;
+    PlayerPort[1] = portWas;
+}
+
+} // namespace
