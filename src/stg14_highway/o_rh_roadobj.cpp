@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "src/Kzutil/kzlatedraw.h"
-#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
+#include "src/stage_frame.h"
 #include "src/stg13_brisvale/o_scenery.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/Kzutil/kzmath.h"
@@ -212,19 +212,11 @@ void BlendBits(u32 top) {
     if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | top;
 }
 
-void FogOff() {
-    KzFogEnable = 0;
-    kzUpdateFog();
-}
-void FogOn() {
-    KzFogEnable = 1;
-    kzUpdateFog();
-}
 
 // The gantry's two scrolling light beams (variant 2).
 void Beams(const TaskData1* d, KZS_TEXTURE_LIST* tex) {
     const f32 t = (f32)d->timer / 32.0f;
-    FogOff();
+    StageFogSwitch(0);
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = ((kzCurrentTexState->attribute & 0x03FFFFFFu) & ~0x78000u) | 0x84000000u;
     kzSetTextureList(tex);
@@ -240,7 +232,7 @@ void Beams(const TaskData1* d, KZS_TEXTURE_LIST* tex) {
     }
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FE7FFFu) | 0x94018000u;
-    FogOn();
+    StageFogSwitch(1);
 }
 
 enum CatalogueKind { ROAD, POLE, ARROW };
@@ -341,11 +333,11 @@ void RoadBlockDraw(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     LateDrawModel(body);
-    FogOff();
+    StageFogSwitch(0);
     BlendBits(0x84000000u);
     if (const KZS_OBJECT* lamp = LitLamp(d)) LampAt(lamp, 0xFFFFFFFFu);
     BlendBits(0x94000000u);
-    FogOn();
+    StageFogSwitch(1);
     kzPopMatrix();
 }
 
@@ -361,13 +353,13 @@ void RoadBlockGlowDraw(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzTranslate(kzMatrixStack.current, lamp->pos[0], lamp->pos[1], lamp->pos[2]);
-    FogOff();
+    StageFogSwitch(0);
     BlendBits(0x84000000u);
     kzSetTextureList(&g_blockGlowTex);
     const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
     BillboardDrawIndexed(0, &origin, 6.0f, 6.0f, (KZS_ANGLE)(s32)(l * 3.0f * 182.04445f), 0x80FFFFFFu, 1, 5.0f);
     BlendBits(0x94000000u);
-    FogOn();
+    StageFogSwitch(1);
     kzPopMatrix();
 }
 
