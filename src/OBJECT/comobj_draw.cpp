@@ -77,6 +77,13 @@ u32 MaterialChunkTint(u32 tint, const u32* chunk) {
     return 3 + n * 4;
 }
 
+u32 MaterialChunkColourSet(u32* chunk, u32 colour) {
+    u32 n;
+    if (!chunk || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE || !ListFits(chunk, 4, &n, "MaterialChunkColourSet")) return 0;
+    for (u32 i = 0; i < n; i++) chunk[2 + i * 4 + 3] = colour;
+    return n;
+}
+
 u32 MaterialChunkSolid(const u32* chunk, u32 colour) {
     u32 n;
     if (!ListFits(chunk, 6, &n, "MaterialChunkSolid")) return 0;

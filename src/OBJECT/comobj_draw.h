@@ -15,6 +15,9 @@ extern u32 MaterialScratch[MATERIAL_SCRATCH_WORDS];
 // when the list is not of the expected type, lacks its end word or does not fit.
 u32 MaterialChunkTint(u32 tint, const u32* chunk);
 u32 MaterialChunkSolid(const u32* chunk, u32 colour);
+// The colour of every entry of a model's own material list (type 35, four words an entry) set in
+// place; the entries changed, or 0 when the list is not one.
+u32 MaterialChunkColourSet(u32* chunk, u32 colour);
 u32 ColourListTint(s32 count, u32 tint, const u32* colours);
 
 void ModelDrawTinted(u32 tint, KZS_CHUNK_MODEL* model);

@@ -15,11 +15,10 @@
 #include "src/particle_standins.h"
 
 Task* CrashManager = nullptr;
+CrashParams CrashPieceParams = {0.989f, 0.089f, 160, 55.0f};
 
 namespace {
 const char kFile[] = "ef_crash3D";
-const f32 kDrag = 0.989f;
-const f32 kGravity = 0.089f;
 const f32 kPuffFactor = 1.0f; // the shared default size factor of landing sparks and puffs
 
 // (first, falling, second) axes of the axis modes; -k is the negated axis k.
@@ -96,7 +95,7 @@ CrashPiece* NewPiece(void* model, KZS_TEXTURE_LIST* texList, f32 floor, u32 flag
     else
         p->chunkModel = static_cast<KZS_CHUNK_MODEL*>(model);
     p->floor = floor;
-    p->life = 160 + (s32)(EffectRandom() * 55.0f);
+    p->life = CrashPieceParams.lifeBase + (s32)(EffectRandom() * CrashPieceParams.lifeRange);
     p->alpha = 1.0f;
     p->flags = flags;
     if (TimeStopMask) p->flags |= CRASH_IN_TIMESTOP;
@@ -291,13 +290,13 @@ void CrashManagerExec(Task* task) {
                 pos[i] += vel[i];
             const f32 puff = ((p->flags & CRASH_SMALL_PUFFS) ? 0.9f : kPuffFactor) * ModelRadius(*p);
             if (pos[1] <= p->floor) {
-                vel[0] *= kDrag;
-                vel[2] *= kDrag;
+                vel[0] *= CrashPieceParams.drag;
+                vel[2] *= CrashPieceParams.drag;
                 if (p->flags & (CRASH_NO_BOUNCE | CRASH_NO_GRAVITY)) {
-                    vel[1] *= kDrag;
+                    vel[1] *= CrashPieceParams.drag;
                 } else {
                     pos[1] = p->floor;
-                    if (std::fabs(vel[1]) < kGravity * 5.0f) {
+                    if (std::fabs(vel[1]) < CrashPieceParams.gravity * 5.0f) {
                         vel[1] = 0.0f;
                         vel[0] *= 0.6f;
                         vel[2] *= 0.6f;
@@ -322,9 +321,9 @@ void CrashManagerExec(Task* task) {
                     else
                         DustSpawnE(&v, &p->pos, puff, 0.0f);
                 }
-                vel[0] *= kDrag;
-                vel[2] *= kDrag;
-                vel[1] = vel[1] * kDrag - ((p->flags & CRASH_NO_GRAVITY) ? 0.0f : kGravity);
+                vel[0] *= CrashPieceParams.drag;
+                vel[2] *= CrashPieceParams.drag;
+                vel[1] = vel[1] * CrashPieceParams.drag - ((p->flags & CRASH_NO_GRAVITY) ? 0.0f : CrashPieceParams.gravity);
             }
             Put(p->pos, first, pos[0]);
             Put(p->pos, fall, pos[1]);
@@ -335,7 +334,7 @@ void CrashManagerExec(Task* task) {
             p->ang[0] += kzFloatToInt(p->spin.x * 182.04445f);
             p->ang[1] += kzFloatToInt(p->spin.y * 182.04445f);
             p->ang[2] += kzFloatToInt(p->spin.z * 182.04445f);
-            p->spin = {p->spin.x * kDrag, p->spin.y * kDrag, p->spin.z * kDrag};
+            p->spin = {p->spin.x * CrashPieceParams.drag, p->spin.y * CrashPieceParams.drag, p->spin.z * CrashPieceParams.drag};
             p->life--;
         }
         if (p->alpha <= 0.0f) {

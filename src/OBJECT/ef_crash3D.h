@@ -52,6 +52,17 @@ static_assert(sizeof(CrashPart) == 32);
 
 extern Task* CrashManager;
 
+// The pieces' motion: velocity factor per frame, gravity per frame, shortest life and random extra
+// life in frames. A stage init may overwrite them; they stay in force after that stage.
+struct CrashParams {
+    f32 drag;
+    f32 gravity;
+    s32 lifeBase;
+    f32 lifeRange;
+};
+static_assert(sizeof(CrashParams) == 16);
+extern CrashParams CrashPieceParams;
+
 CrashPiece* CrashPieceAdd(const KZS_VECTOR* position, const KZS_ANGLE* angles, void* model,
                           KZS_TEXTURE_LIST* texList, f32 floor, const KZS_VECTOR* spin,
                           const KZS_VECTOR* velocity, u32 flags);

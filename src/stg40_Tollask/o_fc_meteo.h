@@ -1,0 +1,47 @@
+// Stage 40's rocks: the distant meteors that streak down around the camera as scenery
+// ("ObjectMeteoFall_stg40", spawned by the background task), and three SET objects: FIREBALL, a
+// glowing rock that bursts into debris when a player touches it or 61 frames after a player came
+// near, and never comes back; METEO_MOVE (also METEO_MOVE_F), a spinning rock players collide
+// with harmlessly; METEO_SET, a fixed rock that hurts players (attack level 2).
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct KZS_CHUNK_MODEL;
+struct KZS_TEXTURE_LIST;
+
+enum : s32 {
+    METEOR_LIFE = 100,
+    FIREBALL_COUNTDOWN = 60, // a running countdown bursts the fireball once it exceeds this
+    FIREBALL_PIECES = 20,
+    FIREBALL_BIG_PIECES = 5,
+    FIREBALL_BURST = 1, // action byte after bursting
+};
+
+// The rocks' models and texture lists (stage data; null draws nothing, a missing model gives its
+// collision sphere no model part).
+extern KZS_CHUNK_MODEL* MeteorModel;
+extern KZS_CHUNK_MODEL* FireballModel;
+extern KZS_CHUNK_MODEL* MeteoModels[4];
+extern KZS_CHUNK_MODEL* DebrisModels[2]; // large, small
+extern KZS_TEXTURE_LIST* MeteoTexLists[4];
+
+// The spawner of the background task: with probability 0.1 a frame (none during a time stop or
+// without screen 0's camera) a meteor far out around a camera.
+Task* MeteorSpawn();
+void MeteorStart(Task* task);
+void MeteorExec(Task* task);
+void MeteorDisplay(Task* task);
+// Orange turning red over the second half of the life.
+u32 MeteorColour(s32 age, s32 life);
+
+void Stage40FireballCreate(Task* task);
+void Stage40FireballExec(Task* task);
+void Stage40FireballDisplay(Task* task);
+void MeteoMoveCreate(Task* task);
+void MeteoMoveExec(Task* task);
+void MeteoSetCreate(Task* task);
+void MeteoDisplay(Task* task);
+// The rock sphere's radius: 0.7 of the model's radius, 10 more for models 0 and 3.
+f32 MeteoRadius(s32 model);

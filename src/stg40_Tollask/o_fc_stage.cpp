@@ -1,0 +1,250 @@
+// Stage 40's remaining pieces (see o_fc_stage.h).
+#include "src/stg40_Tollask/o_fc_stage.h"
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg43_Ferrun/o_cw_piece.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+KZS_OBJECT* FrStageTemplate = nullptr;
+KZS_OBJECT* FrStageSideTemplates[FRSTAGE_SIDES] = {};
+
+namespace {
+constexpr const char* kFile = "o_fc_stage";
+// The pieces' models (stage data).
+KZS_MESH_MODEL* g_ring = nullptr;
+KZS_MESH_MODEL* g_wind = nullptr;
+KZS_MESH_MODEL* g_signModel[2] = {};
+KZS_MESH_MODEL* g_signLight[2] = {};
+KZS_MESH_MODEL* g_picModel[3] = {};
+
+const ColliShape kSignShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 0.0f, 0.0f, 0, {0, 0x4000, 0}};
+const ColliShape kPicShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 40.0f, 0.0f, 0, {0, 0x4000, 0}};
+
+bool PlaceZYX(const TaskData1* d, KZS_ANGLE spinZ = 0) {
+    if (!kzPushMatrix()) return false;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateY(m, d->ang[1]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateZ(m, spinZ);
+    return true;
+}
+
+u32 SlowBlink(s32 rate, u32 dim) {
+    return ArgbLerp(0xFFFFFFFFu, dim, (kzSin((KZS_ANGLE)((GameFrameCount * rate) & 0xFFFF)) + 1.0f) * 0.5f);
+}
+
+// The platform's collision node, kept in the 64-byte record slot.
+struct FrStageWork {
+    KZS_OBJECT node;
+    u8 registered;
+};
+} // namespace
+
+// ---- RINGKAZ ----------------------------------------------------------------------------------
+
+void RingKazCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = RingKazExec;
+    task->disp = RingKazDisplay;
+    task->dest = NullRoutine;
+    task->data1->byte3 = 0;
+}
+
+void RingKazExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (!TimeStopMask) d->timer = (s16)(d->timer + RINGKAZ_SPIN);
+    if (!TimeStopMask && PlayerInSphere(&d->pos, 30.0f)) {
+        if (d->byte3 == 0) SeStart(8, nullptr, 0, 0);
+        d->byte3 = RINGKAZ_COOLDOWN;
+    } else if (d->byte3 > 0) {
+        d->byte3--;
+    }
+    if (!TimeStopMask && PlayerInSphere(&d->pos, 300.0f)) {
+        void* key = reinterpret_cast<void*>(&RingKazExec);
+        SeKeepOwned(7, key, &d->pos, 1, 80, 120);
+        SeSetPosition(key, 7, &d->pos);
+    }
+}
+
+void RingKazDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if ((!g_ring && !g_wind) || !PlaceZYX(d, (KZS_ANGLE)(u16)d->timer)) return;
+    if (g_ring) LateDrawModel(g_ring);
+    if (g_wind) LateDrawModelParam2(g_wind, (u16)((GameFrameCount * 6) % 512), (u16)((GameFrameCount * 7) % 512));
+    kzPopMatrix();
+}
+
+// ---- ARROW ------------------------------------------------------------------------------------
+
+void Stage40ArrowCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = ObjectDeleteOutOfRange;
+    task->disp = Stage40ArrowDisplay;
+    task->dest = NullRoutine;
+}
+
+// The arrow models are stage data still to come: the blink pair has nothing to draw yet.
+void Stage40ArrowDisplay(Task*) {}
+
+// ---- SE_TUNNEL --------------------------------------------------------------------------------
+
+void SeTunnelCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = SeTunnelExec;
+    task->disp = NullRoutine;
+    task->dest = NullRoutine;
+    task->data1->action = 0;
+}
+
+void SeTunnelExec(Task* task) {
+    if (ComObjCull(task) || TimeStopMask) return;
+    const s32 who = PlayerInSphere(&task->data1->pos, 15.0f);
+    if (!who || !PlayerWork64Tbl[who - 1]) return;
+    if (PlayerMove(PlayerWork64Tbl[who - 1])->velocity.y < 0.0f)
+        SeKeep(9, reinterpret_cast<void*>(&SeTunnelExec), 1, 0, 70);
+}
+
+// ---- SIGNEND ----------------------------------------------------------------------------------
+
+s32 Stage40SignEndSound(f32 param1) {
+    return SetParamFloat(param1) >= 1.0f ? 11 : 10;
+}
+
+s32 Stage40SignEndModelSet(f32 param1) {
+    return SetParamFloat(param1) > 0.0f ? 2 : 1;
+}
+
+void Stage40SignEndCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = Stage40SignEndExec;
+    task->disp = Stage40SignEndDisplay;
+    task->dest = NullRoutine;
+    task->data1->timer = 0;
+    ColliAttach(task, &kSignShape, 1, 4);
+}
+
+void Stage40SignEndExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    ColliEnlist(task);
+    const s16 before = d->timer;
+    d->timer = (s16)(before + 1);
+    if (before >= SIGNEND_BEEP - 1) {
+        SeKeepOwned(Stage40SignEndSound(d->scale.x), d, &d->pos, 1, 0, 20);
+        d->timer = 0;
+    }
+}
+
+void Stage40SignEndDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const s32 set = Stage40SignEndModelSet(d->scale.x) - 1;
+    if (!g_signModel[set]) return;
+    TaskData1 raised = *d;
+    raised.pos.y += kzSin((KZS_ANGLE)((GameFrameCount * 384) & 0xFFFF)) * 5.0f;
+    if (!PlaceZYX(&raised)) return;
+    LateDrawModel(g_signModel[set]);
+    if (g_signLight[set]) LateDrawModelParam(g_signLight[set], SlowBlink(4096, 0xFF101010u));
+    kzPopMatrix();
+}
+
+// ---- PIC --------------------------------------------------------------------------------------
+
+void Stage40PicCreate(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = ObjCullEnlistExec;
+    task->disp = Stage40PicDisplay;
+    task->dest = NullRoutine;
+    ColliAttach(task, &kPicShape, 1, 4);
+}
+
+void Stage40PicDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!g_picModel[0] || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, d->ang[1]);
+    LateDrawModel(g_picModel[0]);
+    if (g_picModel[1]) LateDrawModelParam(g_picModel[1], SlowBlink(4096, 0xFF101010u));
+    if (g_picModel[2]) LateDrawModelParam2(g_picModel[2], 0, (u16)((GameFrameCount * 5) % 512));
+    kzPopMatrix();
+}
+
+void Stage40PicHoldCreate(Task* task) {
+    ComObjHoldableSetup(task, nullptr, g_picModel[0], 512, 4);
+}
+
+// ---- FRSTAGE ----------------------------------------------------------------------------------
+
+u32 FrStageSides(KZS_ANGLE angX) {
+    u32 sides = 0;
+    for (s32 i = 0; i < FRSTAGE_SIDES; i++)
+        if ((angX >> (4 * i)) & 0xF) sides |= 1u << i;
+    return sides;
+}
+
+void FrStageCreate(Task* task) {
+    TaskData1* d = task->data1;
+    auto* w = static_cast<FrStageWork*>(MemCallocG(1, sizeof(FrStageWork), kFile, 300));
+    if (!w) return; // tried again at the next exec
+    SlotSet(task->work64, w);
+    task->exec = Stage43PieceExec;
+    task->disp = FrStageDisplay;
+    task->dest = FrStageFree;
+    d->action = 0;
+    if (!FrStageTemplate) {
+        static bool logged = false;
+        if (!logged) GameLogWarn("FRSTAGE: no collision template; the platforms are not solid");
+        logged = true;
+        return;
+    }
+    w->node = *FrStageTemplate;
+    w->node.evalFlags = (w->node.evalFlags & ~3u) | 0x10u;
+    w->node.child = w->node.sibling = nullptr;
+    w->node.ang[0] = w->node.ang[2] = 0;
+    w->node.ang[1] = d->ang[1];
+    w->node.pos[0] = d->pos.x;
+    w->node.pos[1] = d->pos.y;
+    w->node.pos[2] = d->pos.z;
+    const auto* model = static_cast<const LandColliModel*>(w->node.model);
+    DynColliAdd(1u | ComObjSizeClass(model ? model->radius : 0.0f), &w->node, task);
+    w->registered = 1;
+    const u32 sides = FrStageSides(d->ang[0]);
+    for (s32 i = 0; i < FRSTAGE_SIDES; i++) {
+        if (!(sides & (1u << i)) || !FrStageSideTemplates[i]) continue;
+        if (Task* c = ComObjDynColliChildCreate(0, task, FrStageSideTemplates[i]))
+            c->data1->ang[1] = (KZS_ANGLE)(FrStageSideTemplates[i]->ang[1] + d->ang[1]);
+    }
+}
+
+// The platform, light and side-part models are stage data still to come: nothing to draw yet.
+void FrStageDisplay(Task*) {}
+
+void FrStageFree(Task* task) {
+    auto* w = SlotAs<FrStageWork*>(task->work64);
+    if (!w) return;
+    if (w->registered) DynColliRemove(task, &w->node);
+    MemFreeG(w, kFile, 340);
+    SlotSet(task->work64, static_cast<FrStageWork*>(nullptr));
+}

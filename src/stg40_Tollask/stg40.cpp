@@ -1,0 +1,391 @@
+// Stage 40, the space chase (see stg40.h): its mode record, object list and stage data, the init
+// and free on the stage frame, and the background task.
+#include "src/stg40_Tollask/stg40.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/datalib.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg30_Drevan/o_fr_glind.h"
+#include "src/stg40_Tollask/o_fc_gcyl.h"
+#include "src/stg40_Tollask/o_fc_meteo.h"
+#include "src/stg40_Tollask/o_fc_stage.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
+
+void* Stage40SetBlock = nullptr;
+Task* Stage40BgTask = nullptr;
+
+namespace stg40 {
+FogRecord Fog;
+} // namespace stg40
+
+using namespace stg40;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+constexpr u16 E = SET_CLIP_FIRST;
+
+// LIGHTBAR and SIGNENDE (stage 30's objects) stand on the distance-cull placeholder until stage
+// 30 builds them.
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, C, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, E, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, C, 1210000.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, C, 1000000.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, E, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, E, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, E, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, E, 0.0f, EVendraExec, "E VENDRA"},
+    {F2, 2, E, 0.0f, EPathExec, "E PATH"},
+    {F2, 2, E, 0.0f, NamieExec, "E NAMIE"}, // 60
+    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {F2, 2, E, 0.0f, MukkaExec, "MUKKA"},
+    {F2, 2, C, 360000.0f, Stage40ArrowCreate, "ARROW"}, // 65
+    {F2, 2, C, 2560000.0f, stg30::RailBCreate, "GLINDRB"},
+    {F6, 2, C, 2560000.0f, FrStageCreate, "FRSTAGE"},
+    {F2, 2, 0, 0.0f, MeteoMoveCreate, "METEO_MOVE"},
+    {F2, 2, 0, 0.0f, MeteoSetCreate, "METEO_SET"},
+    {F2, 2, C, 2560000.0f, FcgCyl1Create, "FCG_CYL1"}, // 70
+    {F2, 2, C, 2250000.0f, RingKazCreate, "RINGKAZ"},
+    {F2, 2, C, 640000.0f, ModModCreate, "LIGHTBAR"},
+    {F2, 2, C, 1000000.0f, Stage40SignEndCreate, "SIGNEND"},
+    {F2, 2, C, 640000.0f, ModModCreate, "SIGNENDE"},
+    {F2, 2, C, 1000000.0f, Stage40FireballCreate, "FIREBALL"}, // 75
+    {F2, 2, C, 2560000.0f, FcgCyl0Create, "FCG_CYL0"},
+    {F2, 2, C, 2560000.0f, FcgCylPartsCreate, "FCG_CYL_PARTS"},
+    {F2, 2, C, 2560000.0f, FcgCylSparkCreate, "FCG_CYL_SPARK"},
+    {F3, 2, 0, 0.0f, Stage40PicHoldCreate, "PIC"},
+    {F2, 2, C, 1000000.0f, Stage40PicCreate, "PIC"}, // 80
+    {F2, 2, E, 0.0f, AiExec, "E AI"},
+    {F2, 2, C, 1000000.0f, MeteoMoveCreate, "METEO_MOVE_F"},
+    {F2, 2, 0, 0.0f, SeTunnelCreate, "SE_TUNNEL"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg40", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"landtx40_uv", nullptr}, // "texlist_landtx40_uv" from the data module
+                              {"levupdai_tmtex", &g_levTex},
+                              {nullptr, nullptr}, // "texlist_landtx40" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex40", &g_bgTex}, {nullptr, nullptr}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx40_uv", "texlist_landtx40", nullptr};
+const s32 kTextureRows[] = {3, 5};
+
+// ---- Attribute map ----------------------------------------------------------------------------
+const u32 kAttrColours[] = {0xFF000000, 0x0,    0xFFFFFF00, 0x602,  0xFFFF00FF, 0x404,  0xFF00FFFF, 0xC0C,
+                            0xFFFF7D00, 0x808,  0xFF0000FF, 0x1818, 0xFF007D00, 0x1010, 0xFF00007D, 0x3030,
+                            0xFF7D007D, 0x2020, 0xFF7D0000, 0x6060, 0xFFFF7DFF, 0x4040, 0xFF007D7D, 0xC0C0,
+                            0xFFFF0000, 0x86,   0xFF00FF00, 0x180,  0xFF7D7D00, 0x100,  0xFF7D7D7D, 0xC300,
+                            0xFFFFFFFF, 0x4200};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 34);
+const KZS_VECTOR kAttrOrigin = {-1850.0f, 0.0f, 20210.525f};
+const KZS_VECTOR kAttrCell = {39.408867f, 0.0f, 39.473682f};
+
+// ---- Lights, sound, paths, zones, motions -----------------------------------------------------
+const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+constexpr SeParam Se(u8 bank, s8 cue) {
+    return {bank, cue, 0, 0, 0, 0};
+}
+const SeParam kSe[16] = {Se(5, 0), Se(5, 1), Se(5, 2),  Se(5, 3),  Se(5, 4),  Se(5, 5),  Se(5, 6),  Se(5, 7),
+                         Se(5, 8), Se(5, 9), Se(5, 10), Se(5, 11), Se(5, 12), Se(5, 13), Se(5, 14), Se(5, 15)};
+const SeParamTable g_seTable = {16, kSe};
+// The eleven rail paths and the six fall-out zones (mask 0x3FFFF) are stage data still to come.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+KZS_MOTION g_motion = {nullptr, 16, 0, 0};
+const StageMotionRecord kMotions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
+LandTable g_land;
+
+void Early() {
+    // The land list closes the background table too.
+    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx40"));
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage40BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stage40SkyDisplay;
+    t->disp3 = Stage40SkyDisplay2;
+    t->dest = Stage40BgExecFree;
+    Stage40BgTask = t;
+}
+
+void Extras() {
+    // Slow, long-lived debris in space.
+    CrashPieceParams = {0.99f, 0.03f, 90, 30.0f};
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.landCopy = &g_land;
+    f.landDrawDistance = 3500.0f;
+    f.attrMap = "TOLLASK.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = 17;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = g_textures;
+    f.textureExportRows = kTextureRows;
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage40Objects;
+    f.setBlock = &Stage40SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = "stg40_light.bin";
+    f.music = "t_olask.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.motions = kMotions;
+    f.hooks = STAGE_HOOKS_EVERY;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg40_fog.bin";
+    f.fogRecord = &Fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_fc.mlt";
+    f.seTable = &g_seTable;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    return f;
+}
+StageFrame g_frame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '4', '0', ' ', ' ', ' '}, 0, Stage40Init, Stage40Free, MODE_EXEC_TASK(NullRoutine)};
+
+// One record of the data module's texture-animation table.
+struct UvcRecord {
+    KZS_OBJECT* node;
+    const UvAnim* anim;
+    s16 du, dv;
+};
+
+void LandTextureAnimation() {
+    const auto* table = static_cast<const UvcRecord*>(GetDataExport("uvcinfo_stg40"));
+    const auto* count = static_cast<const s32*>(GetDataExport("uvcCount_stg40"));
+    if (!table || !count) return;
+    const s32 k = (GameFrameCount * 35) & 0xFFFF;
+    const f32 t = kzSin((KZS_ANGLE)((GameFrameCount * 512) & 0xFFFF)) * 0.5f + 0.5f;
+    const u32 glow = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, t);
+    for (s32 i = 0; i < *count; i++) {
+        const UvcRecord& r = table[i];
+        auto* model = r.node ? static_cast<KZS_CHUNK_MODEL*>(r.node->model) : nullptr;
+        if (!model) continue;
+        if (r.anim)
+            UvOffsetApply(r.anim, model, (k * r.du) % 512, (k * r.dv) % 512);
+        else
+            MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), glow);
+    }
+}
+} // namespace
+
+SetObjList Stage40Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage40Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage40Init() {
+    // The view distance the running load's land takes: nearer in two-player play.
+    g_frame.landDrawDistance = TwoPlayerMode ? 3000.0f : 3500.0f;
+    StageFrameInit(g_frame);
+}
+
+void Stage40Free() {
+    StageFrameFree(g_frame);
+    Stage40BgTask = nullptr;
+}
+
+s32 Stage40BurningPlayers() {
+    Task* first = FallKillTask ? FallKillTask->child : nullptr;
+    if (!first) return 0;
+    Task* second = first->next != first ? first->next : nullptr;
+    s32 made = 0;
+    for (s32 i = 0; i < 2; i++) {
+        const TaskData1* d = PlayerData1Tbl[i];
+        if (!d) continue;
+        const bool burning = (first->work16 && (s32)(first->work16->word[0] & 0xFF) == i) ||
+                             (second && second->work16 && (s32)(second->work16->word[0] & 0xFF) == i);
+        if (!burning) continue;
+        const KZS_VECTOR v = PlayerWork64Tbl[i] ? PlayerMove(PlayerWork64Tbl[i])->velocity : KZS_VECTOR{};
+        if (SparkSpawn(&d->pos, &v, 3.0f + (f32)GameRandom() / 32768.0f * 3.5f)) made++;
+    }
+    return made;
+}
+
+void Stage40BgExec(Task*) {
+    MeteorSpawn();
+    LandTextureAnimation();
+    Stage40BurningPlayers();
+}
+
+void Stage40BgExecFree(Task* task) {
+    if (Stage40BgTask == task) Stage40BgTask = nullptr;
+}
+
+s32 Stage40ScreenSkipped() {
+    const u8 skip = ObjectLevelsHidden;
+    return (CameraCurScreen == 0 && (skip & 1)) || (CameraCurScreen == 1 && (skip & 2));
+}
+
+// The four sky layers are stage data still to come: the sky draws nothing yet, the fog is left
+// as the stage keeps it.
+void Stage40Sky() {}
+
+void Stage40SkyDisplay(Task*) {
+    if (Stage40ScreenSkipped()) return;
+    Stage40Sky();
+}
+
+void Stage40SkyDisplay2(Task*) {
+    if (Stage40ScreenSkipped()) return;
+    Stage40Sky();
+}
