@@ -102,6 +102,7 @@
 #include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
 #include "src/stg32_Castiv/o_md_shutter.h"
+#include "src/stg32_Castiv/o_md_small.h"
 
 void* Stage32SetBlock = nullptr;
 
@@ -121,7 +122,7 @@ constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
 constexpr u16 C = SET_CLIP_DISTANCE;
 
-// The stage's own rows whose objects are not built yet stand on the MODMOD placeholder.
+// METEOBIG and PIC (the liftable object of stage 44's kind) still stand on the MODMOD placeholder.
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
     {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -189,30 +190,30 @@ SetObjListEntry g_objects[] = {
     {F2, 2, C, 360000.0f, StopLockOnCreate, "STOPLOCKON"},
     {F2, 2, SET_CLIP_FIRST, 360000.0f, MukkaExec, "MUKKA"},
     {F2, 2, C, 250000.0f, stg32::Tank32Create, "TANK"}, // 65
-    {F6, 2, C, 2250000.0f, ModModCreate, "AIRCONT"},
+    {F6, 2, C, 2250000.0f, stg32::AirContCreate, "AIRCONT"},
     {F2, 2, C, 640000.0f, stg32::MeteoCreate, "METEO"},
     {F2, 2, C, 2250000.0f, stg32::ContBoxCreate, "MDCONTBOX"},
     {F3, 2, C, 490000.0f, ModModCreate, "METEOBIG"},
-    {F2, 2, C, 360000.0f, ModModCreate, "BAR"}, // 70
-    {F6, 2, C, 2250000.0f, ModModCreate, "STAGE"},
-    {F2, 2, C, 360000.0f, ModModCreate, "BORING"},
-    {F2, 2, C, 4000000.0f, ModModCreate, "BLINE"},
+    {F2, 2, C, 360000.0f, stg32::BarCreate, "BAR"}, // 70
+    {F6, 2, C, 2250000.0f, stg32::StagePlatCreate, "STAGE"},
+    {F2, 2, C, 360000.0f, stg32::BoringCreate, "BORING"},
+    {F2, 2, C, 4000000.0f, stg32::BlineCreate, "BLINE"},
     {F2, 2, C, 9000000.0f, stg32::BigShutterCreate, "BIGSHUTTER"},
-    {F2, 2, C, 250000.0f, ModModCreate, "FENCE"}, // 75
+    {F2, 2, C, 250000.0f, stg32::FenceCreate, "FENCE"}, // 75
     {F6, 2, C, 2250000.0f, stg32::MeteoShutCreate, "METEOSHUT"},
-    {F6, 2, C, 360000.0f, ModModCreate, "DMARK"},
-    {F2, 2, C, 360000.0f, ModModCreate, "POLE"},
+    {F6, 2, C, 360000.0f, stg32::DmarkCreate, "DMARK"},
+    {F2, 2, C, 360000.0f, stg32::PoleCreate, "POLE"},
     {F2, 2, C, 250000.0f, stg32::IronCreate, "IRON3"},
     {F2, 2, C, 250000.0f, stg32::SolidCreate, "SOLID3"}, // 80
     {F3, 2, 0, 0.0f, ModModCreate, "PIC"},
-    {F2, 2, 0, 0.0f, ModModCreate, "O HAZ BOMB"},
+    {F2, 2, 0, 0.0f, stg32::HazBombCreate, "O HAZ BOMB"},
     {F2, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
     {F2, 2, 0x11, 90000.0f, SgRing, "SG_RING"},
     {F2, 2, C, 90000.0f, SgSpringAExec, "SG_SPRA"}, // 85
     {F2, 2, C, 90000.0f, SgSpringBExec, "SG_SPRB"},
     {F2, 2, C, 90000.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},
     {F2, 2, 0, 0.0f, stg32::ContWoodCreate, "MDCONTWOOD"},
-    {F2, 2, 0, 0.0f, ModModCreate, "LIGHTEFF"},
+    {F2, 2, 0, 0.0f, stg32::LightEffCreate, "LIGHTEFF"},
     {F2, 2, C, 1000000.0f, WindCreate, "WIND"}, // 90
     {F2, 2, C, 1000000.0f, Wind2Create, "WIND2"},
     {F2, 2, SET_CLIP_FIRST, 0.0f, AkahigeExec, "E AKAHIGE"},

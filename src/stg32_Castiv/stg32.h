@@ -21,10 +21,13 @@ enum : u16 {
     TYPE_TANK = 65,
     TYPE_METEO = 67,
     TYPE_MDCONTBOX = 68,
+    TYPE_STAGE = 71,
+    TYPE_BORING = 72,
     TYPE_BIGSHUTTER = 74,
     TYPE_METEOSHUT = 76,
     TYPE_IRON3 = 79,
     TYPE_SOLID3 = 80,
+    TYPE_HAZBOMB = 82,
     TYPE_MDCONTWOOD = 88,
 };
 extern s32 MeteoFallCount32;

@@ -17,6 +17,7 @@
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/BossCommon/boss_draw.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/play_counters.h"
 #include "src/stg32_Castiv/EF_asiato.h"
@@ -25,6 +26,7 @@
 #include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
 #include "src/stg32_Castiv/o_md_shutter.h"
+#include "src/stg32_Castiv/o_md_small.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/task.h"
@@ -485,6 +487,62 @@ TEST_F(Stage32Scenario, ShuttersOpenAndBreak) {
                     }),
               0);
     EXPECT_EQ(Placed(stg32::TYPE_METEOSHUT)->data1->action, stg32::METEOSHUT_CLOSED);
+}
+
+// The light line: step |y| + 0.1, one position a frame; a line shorter than one step keeps its
+// light at the start.
+TEST(Stage32Objects, LightLineSteps) {
+    for (int f = 0; f < 12; f++) EXPECT_NEAR(stg32::BlineOffset(100.0f, 9.9f, f), 10.0f * (f % 10), 1e-3f) << f;
+    for (int f = 0; f < 3; f++) EXPECT_EQ(stg32::BlineOffset(5.0f, 9.9f, f), 0.0f);
+    EXPECT_EQ(stg32::BlineOffset(0.0f, 0.0f, 7), 0.0f);
+    EXPECT_NEAR(stg32::BlineOffset(-30.0f, -4.9f, 4), 20.0f, 1e-3f); // |x| and |y|: 6 positions 5 apart
+    EXPECT_NEAR(stg32::BlineOffset(-30.0f, -4.9f, 6), 0.0f, 1e-3f);
+}
+
+// The hammer rests 51 frames at the bottom, rises to 160 in 80 and falls again; the platform has
+// solid parts only while a player is within 300; the bomb, touched, rises 42 frames and explodes.
+TEST_F(Stage32Scenario, HammerPlatformAndBomb) {
+    stage.setObjects = {{0, {0, 0, 0}, {300.0f, G, 300.0f}, {0.0f, 0.0f, 0.0f}, "BORING"},
+                        {0, {0, 0, 0}, {0.0f, G - 50.0f, -500.0f}, {0.0f, 0.0f, 0.0f}, "STAGE"},
+                        {0, {0, 0, 0}, {-100.0f, G + 10.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "O HAZ BOMB"}};
+    Play();
+    Task* hammer = Placed(stg32::TYPE_BORING);
+    Task* plat = Placed(stg32::TYPE_STAGE);
+    Task* bomb = Placed(stg32::TYPE_HAZBOMB);
+    ASSERT_TRUE(hammer && plat && bomb);
+    EXPECT_EQ(hammer->exec, stg32::BoringExec);
+    ASSERT_GE(Until(200, [&] { return hammer->data1->timer >= stg32::BORING_REST; }), 0);
+    EXPECT_EQ(Until(200, [&] { return hammer->data1->timer == 0; }), 80);
+    EXPECT_EQ(hammer->data1->scale.y, (f32)stg32::BORING_TOP);
+    Frame();
+    Frame();
+    EXPECT_LT(hammer->data1->scale.y, (f32)stg32::BORING_TOP); // falling again
+
+    EXPECT_EQ(plat->child, nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, G, -300.0f};
+    Frame();
+    EXPECT_EQ(TaskRingCountByExec(plat->child, ComObjDynColliExec), 2);
+    PlayerData1Tbl[0]->pos = {0.0f, G, 0.0f};
+    Frame();
+    EXPECT_EQ(TaskRingLive(plat->child).size(), 0u);
+
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {-100.0f, G + 5.0f, 0.0f};
+                        return bomb->data1->action == 1;
+                    }),
+              0);
+    PlayerData1Tbl[0]->pos = {0.0f, G, 0.0f};
+    f32 top = bomb->data1->pos.y;
+    const f32 y0 = top;
+    EXPECT_EQ(Until(60,
+                    [&] {
+                        if (Placed(stg32::TYPE_HAZBOMB) == nullptr) return true;
+                        top = bomb->data1->pos.y;
+                        return false;
+                    }),
+              42);
+    EXPECT_GT(top, y0 + 40.0f); // it rose about 52 before the blast
 }
 
 } // namespace

@@ -1,0 +1,369 @@
+// Stage 32's remaining objects (see o_md_small.h).
+#include "src/stg32_Castiv/o_md_small.h"
+
+#include <cmath>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Enemy/Bomb/e_bomb.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_shakerad.h"
+#include "src/c_colli.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace stg32 {
+namespace {
+ColliShape g_poleShape = {0,        COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 5.0f, 40.0f, 0.0f, 0,
+                          {0, 0, 0}};
+ColliShape g_fenceShape = {0,     COLLI_FORM_BOX, 0x77, 0, 0,        {0.0f, 15.0f, 0.0f},
+                           30.0f, 15.0f,          2.0f, 0, {0, 0, 0}};
+const ColliShape kBombShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 8.0f, 0.0f, 0.0f,
+                               0, {0, 0, 0}};
+KZS_MESH_MODEL g_pole = {}, g_poleHead = {}, g_poleLamp = {}, g_fence = {}, g_fenceLamp = {};
+KZS_MESH_MODEL g_dmark[2] = {}, g_dmarkLamp = {}, g_bline = {}, g_boringFrame = {}, g_boringHammer = {};
+KZS_MESH_MODEL g_stage[2] = {}, g_bar = {}, g_airCont = {}, g_airLamp = {}, g_bomb = {};
+KZS_TEXTURE_LIST g_tex = {nullptr, 0}, g_lightTex = {nullptr, 0};
+
+template <int N> const KZS_OBJECT* Block(f32 hx, f32 y0, f32 y1, f32 hz) {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, hx, y0, y1, hz);
+    return &block.node;
+}
+const KZS_OBJECT* DmarkLand() {
+    return Block<0>(15.0f, 0.0f, 10.0f, 15.0f);
+}
+const KZS_OBJECT* StageLandA() {
+    return Block<1>(100.0f, -10.0f, 0.0f, 100.0f);
+}
+const KZS_OBJECT* StageLandB() {
+    return Block<2>(100.0f, -30.0f, -10.0f, 100.0f);
+}
+const KZS_OBJECT* BarLand() {
+    return Block<3>(60.0f, 0.0f, 5.0f, 5.0f);
+}
+const KZS_OBJECT* AirContLand() {
+    return Block<4>(40.0f, 0.0f, 50.0f, 25.0f);
+}
+
+f32 Rand() {
+    return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
+}
+
+bool Start(Task* task) {
+    return task && task->data1 && !ComObjCull(task);
+}
+
+u32 Pulse() {
+    return ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin((KZS_ANGLE)(768 * GameFrameCount)) + 1.0f) * 0.5f);
+}
+
+bool PushYaw(const TaskData1* d, f32 lift = 0.0f) {
+    if (!kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + lift, d->pos.z);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    return true;
+}
+
+bool PushZYX(const TaskData1* d) {
+    if (!kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
+    kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+    return true;
+}
+
+void Retire(Task* task) {
+    if (task->setStatus)
+        SetObjectRetireNoRespawn(task);
+    else
+        task->exec = TaskRelease;
+}
+
+void PoleDisplay(Task* task) {
+    kzSetTextureList(&g_tex);
+    if (!PushYaw(task->data1)) return;
+    LateDrawModel(&g_pole);
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(256 * GameFrameCount));
+    LateDrawModel(&g_poleHead);
+    LateDrawModelParam(&g_poleLamp, Pulse());
+    kzPopMatrix();
+}
+
+void FenceDisplay(Task* task) {
+    kzSetTextureList(&g_tex);
+    if (!PushYaw(task->data1)) return;
+    LateDrawModel(&g_fence);
+    LateDrawModelParam(&g_fenceLamp, Pulse());
+    kzPopMatrix();
+}
+
+void DmarkDisplay(Task* task) {
+    kzSetTextureList(&g_tex);
+    if (!PushYaw(task->data1)) return;
+    LateDrawModel(&g_dmark[task->data1->scale.x >= 1.0f ? 1 : 0]);
+    LateDrawModelParam(&g_dmarkLamp, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(12, 16, 3)));
+    kzPopMatrix();
+}
+
+void BlineDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!PushZYX(d)) return;
+    kzTranslate(kzMatrixStack.current, BlineOffset(d->scale.x, d->scale.y, GameFrameCount), 0.0f, 0.0f);
+    kzScale(1.0f, 1.0f, d->scale.z + 1.0f);
+    kzTranslate(kzMatrixStack.current, -g_bline.center[0], -g_bline.center[1], -g_bline.center[2]);
+    LateDrawModel(&g_bline);
+    kzPopMatrix();
+}
+
+void BoringDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!PushYaw(d)) return;
+    LateDrawModel(&g_boringFrame);
+    kzTranslate(kzMatrixStack.current, 0.0f, -((f32)BORING_TOP - d->scale.y), 0.0f);
+    LateDrawModel(&g_boringHammer);
+    kzPopMatrix();
+}
+
+void StagePlatDisplay(Task* task) {
+    kzSetTextureList(&g_tex);
+    if (!PushYaw(task->data1)) return;
+    DrawCtrlSet(0x2400);
+    LateDrawModel(&g_stage[task->data1->scale.x >= 1.0f ? 1 : 0]);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void AirContDisplay(Task* task) {
+    kzSetTextureList(&g_tex);
+    DrawCtrlSet(0x2400);
+    if (PushZYX(task->data1)) {
+        LateDrawModel(&g_airCont);
+        LateDrawModelParam(&g_airLamp, Pulse());
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
+}
+
+void AirContDestroy(Task* task) {
+    DynLandRelease(task);
+}
+
+// A flat flickering quad drawn without fog.
+void LightEffDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const f32 sx = d->scale.x, sy = d->scale.y;
+    const f32 u0 = d->action ? 1.0f : 0.0f, u1 = 1.0f - u0;
+    const f32 v0 = d->byte3 ? 1.0f : 0.0f, v1 = 1.0f - v0;
+    const KzWorldTexVertex v[4] = {{-sx, -sy, 0.0f, 0xFFFFFFFFu, u0, v0},
+                                   {-sx, sy, 0.0f, 0xFFFFFFFFu, u0, v1},
+                                   {sx, -sy, 0.0f, 0xFFFFFFFFu, u1, v0},
+                                   {sx, sy, 0.0f, 0xFFFFFFFFu, u1, v1}};
+    KzFogEnable = 0;
+    kzUpdateFog();
+    kzSetTextureList(&g_lightTex);
+    kzSetTexture(d->index % 3);
+    if (PushZYX(d)) {
+        kzBeginPolygon3D(1);
+        kzDrawTexturedStrip3D(v, 4);
+        kzPopMatrix();
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+void HazBombDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    LateDrawModel(&g_bomb);
+    kzPopMatrix();
+}
+} // namespace
+
+void PoleCreate(Task* task) {
+    if (!Start(task)) return;
+    task->exec = ObjCullEnlistExec;
+    task->disp = PoleDisplay;
+    task->dest = NullRoutine;
+    task->data1->action = 0;
+    ColliAttachShared(4, task, &g_poleShape, 1);
+}
+
+void FenceCreate(Task* task) {
+    if (!Start(task)) return;
+    task->exec = ObjCullEnlistExec;
+    task->disp = FenceDisplay;
+    task->dest = NullRoutine;
+    task->data1->action = 0;
+    ColliAttachShared(4, task, &g_fenceShape, 1);
+}
+
+void DmarkCreate(Task* task) {
+    if (!Start(task)) return;
+    if (!ComObjDynColliSetupS(task, DmarkLand(), 0, 0)) task->dest = NullRoutine;
+    task->exec = ObjectDeleteOutOfRange;
+    task->disp = DmarkDisplay;
+}
+
+f32 BlineOffset(f32 scaleX, f32 scaleY, s32 frame) {
+    const f32 c = std::fabs(SetParamFloat(scaleY)) + 0.1f;
+    const f32 len = std::fabs(SetParamFloat(scaleX));
+    s32 n = len / c < 2147483520.0f ? (s32)(len / c) : 2147483520;
+    if (n < 1) n = 1;
+    const s32 k = (frame < 0 ? -frame : frame) % n;
+    return (f32)k * c;
+}
+
+void BlineCreate(Task* task) {
+    if (!Start(task)) return;
+    task->exec = ObjectDeleteOutOfRange;
+    task->disp = BlineDisplay;
+    task->dest = NullRoutine;
+    task->data1->action = 0;
+}
+
+void BoringCreate(Task* task) {
+    if (!Start(task)) return;
+    task->exec = BoringExec;
+    task->disp = BoringDisplay;
+    task->dest = NullRoutine;
+    task->data1->action = 0;
+    task->data1->scale.y = 0.0f;
+    task->data1->scale.z = 0.0f;
+}
+
+// The hammer: h (scale y) above its bottom, v (scale z) its speed; the 16-bit word after the
+// status counts the frames it spends at the bottom.
+void BoringExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    f32& h = d->scale.y;
+    f32& v = d->scale.z;
+    h += v;
+    if (h < 0.0f) {
+        h = 0.0f;
+        v = 0.38f * std::fabs(v);
+        if (d->timer == 0) {
+            ShakeRadStart(&d->pos, 50.0f, 2.0f);
+            if (PlayerInSphere(&d->pos, 500.0f)) SeKeepOwned(7, d, &d->pos, 1, 80, 80);
+        }
+        d->timer = (s16)(d->timer + 1);
+    }
+    v = (v - 0.8f) * 0.99f;
+    if (d->timer >= BORING_REST) {
+        v = 0.0f;
+        h += 2.0f;
+        if (h > (f32)BORING_TOP) {
+            h = (f32)BORING_TOP;
+            d->timer = 0;
+        }
+    }
+}
+
+void StagePlatCreate(Task* task) {
+    if (!Start(task)) return;
+    task->exec = StagePlatExec;
+    task->disp = StagePlatDisplay;
+    task->dest = NullRoutine;
+}
+
+void StagePlatExec(Task* task) {
+    if (ComObjCull(task)) return;
+    if (PlayerInSphere(&task->data1->pos, (f32)STAGE_PLAT_NEAR)) {
+        if (!task->child) {
+            ComObjDynColliChildCreateS(task, StageLandA(), 0);
+            ComObjDynColliChildCreateS(task, StageLandB(), 0x20);
+        }
+    } else if (task->child) {
+        TaskReleaseChildren(task);
+    }
+}
+
+void BarCreate(Task* task) {
+    if (!task || !task->data1) return;
+    ComObjDynColliSetup(task, &g_tex, &g_bar, nullptr, 0, BarLand(), COMOBJ_CULL | COMOBJ_EFFECT_DRAW);
+}
+
+void AirContCreate(Task* task) {
+    if (!Start(task)) return;
+    TaskData1* d = task->data1;
+    task->disp = AirContDisplay;
+    task->exec = AirContExec;
+    task->dest = AirContDestroy;
+    d->action = 0;
+    DynLandTake(task, AirContLand(), 3u, nullptr, d->ang, 1u | LodFlagsForDistance(50.0f + 15.0f));
+}
+
+void AirContExec(Task* task) {
+    if (ComObjCull(task)) return;
+    ComObjNearBit(task->data1, &task->data1->pos, 120.0f);
+}
+
+void LightEffCreate(Task* task) {
+    if (!Start(task)) return;
+    task->exec = LightEffExec;
+    task->disp3 = LightEffDisplay;
+    task->dest = NullRoutine;
+    task->data1->index = 0;
+}
+
+void LightEffExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (!(GameFrameCount & 1)) return;
+    d->index = (u8)((s32)(100.0f * Rand()) % 3);
+    d->action = Rand() < 0.5f ? 1 : 0;
+    d->byte3 = Rand() < 0.5f ? 1 : 0;
+}
+
+void HazBombCreate(Task* task) {
+    if (!Start(task)) return;
+    task->exec = HazBombExec;
+    task->disp = HazBombDisplay;
+    task->dest = NullRoutine;
+    ColliAttach(task, &kBombShape, 1, 4);
+}
+
+// Touched, it rises at 2.5 a frame slowing by 0.06, and at its top becomes an enemy bomb's blast.
+void HazBombExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    f32& speed = d->scale.y;
+    if (d->action == 0) {
+        ColliHitCursorReset();
+        const ColliHit* hit = ColliHitByPlayer(task);
+        if (hit && hit->other) {
+            d->action = 1;
+            speed = 2.5f;
+        }
+    } else {
+        d->pos.y += speed;
+        speed -= 0.06f;
+        if (speed < 0.0f) {
+            EnemyBombCreate(nullptr, &d->pos, 0, 1);
+            Retire(task);
+            return;
+        }
+    }
+    ColliEnlist(task);
+}
+} // namespace stg32
