@@ -134,6 +134,11 @@ class Stage21Scenario : public GameScenario {
     void TearDown() override {
         GameScenario::TearDown();
         DirectStart = {0, 0, 0};
+        // Stage data a test lent from its own frame.
+        Stg21PillarFallMotion = nullptr;
+        for (KZS_CHUNK_MODEL& m : Stg21PillarChunkModels) m = {};
+        for (KZS_CHUNK_MODEL& m : Stage21SandSheets) m = {};
+        for (const UvAnim*& a : Stage21SandUv) a = nullptr;
     }
     void Play() {
         stage.stage = 21;

@@ -94,6 +94,10 @@ class Stage23Scenario : public GameScenario {
     void TearDown() override {
         GameScenario::TearDown();
         DirectStart = {0, 0, 0};
+        // Stage data a test lent from its own frame.
+        HashiraLandMotion = nullptr;
+        for (KZS_CHUNK_MODEL& m : Stage23Machinery) m = {};
+        for (const UvAnim*& a : Stage23MachineryUv) a = nullptr;
     }
     void Play() {
         stage.stage = 23;
