@@ -25,4 +25,12 @@ s32 EventMovieStopHook(s32) {
     return 0;
 }
 
+void EffectMovieStart(const char* name, s32, s32, f32, s32) {
+    GameLogWarn("movie %s is not played over the event: the movie player is not built", name ? name : "(none)");
+}
+
+void TextureMovieStart(const char* name, s32) {
+    GameLogWarn("movie %s is not played on a texture: the movie player is not built", name ? name : "(none)");
+}
+
 void EventMovieTasksRelease() {}

@@ -19,5 +19,9 @@ void MoviePlayBlocking(const char* name, s32 number);
 s32 EventMoviePauseHook(s32 pause);
 s32 EventMovieStatusHook(s32 unused);
 s32 EventMovieStopHook(s32 unused);
+// The movie records of the effect timeline: an effect movie (kinds 1, 3, 4) over the event at
+// (x, y) and the depth value, and a texture movie shown in texture n of the event's list.
+void EffectMovieStart(const char* name, s32 x, s32 y, f32 depth, s32 kind);
+void TextureMovieStart(const char* name, s32 texture);
 // Releases the texture-movie and effect-movie tasks of the event.
 void EventMovieTasksRelease();

@@ -605,6 +605,10 @@ EventMessageList* EventMessageListFind(s32 n) {
     return nullptr;
 }
 
+KZS_TEXTURE_LIST* EventEffectTextures() {
+    return &g_evEffList;
+}
+
 void EventWordConvert(void* p) {
     Swap(p);
 }

@@ -269,6 +269,8 @@ EventMessageList* EventMessageListFind(s32 n);
 // pointer (null, logged, when it leads outside every registered buffer); each once per pass.
 void EventWordConvert(void* p);
 void EventPointerConvert(void* p);
+// The event effects' own texture list ("eveff").
+KZS_TEXTURE_LIST* EventEffectTextures();
 // Releases what a loaded event holds.
 void EventEnd();
 // Converts the effect tables of a loaded effect file to host order.

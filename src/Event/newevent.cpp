@@ -140,7 +140,7 @@ void AttachmentsDraw() {
     DrawCtrlFlags &= ~0x2400u;
 }
 
-void EntityLights(const EventEntity* e) {
+void EntityLightsOn(const EventEntity* e) {
     KzLightMask |= 1u << 1;
     kzApplyLight(1);
     if (e->flags & EVENT_ENT_LIGHT2) {
@@ -197,7 +197,7 @@ void EntityDrawMain(const EventEntity* e, s32 kind) {
     case 3:
     case 6:
     case 7:
-        if (kind >= 6) EntityLights(e);
+        if (kind >= 6) EntityLightsOn(e);
         kzPushMatrix();
         EntityPose(e, kind);
         kzPopMatrix();
@@ -295,7 +295,7 @@ void ReflectionsDraw(s32 scene) {
             if (!(e->flags & EVENT_ENT_REFLECTED)) continue;
             const s32 kind = EventEntityKind(e);
             if (kind != 1 && kind != 2 && kind != 3 && kind != 6 && kind != 7) continue;
-            if (kind >= 6) EntityLights(e);
+            if (kind >= 6) EntityLightsOn(e);
             kzPushMatrix();
             kzTranslateOpt(nullptr, c0[0], c0[1], c0[2]);
             if (w) kzRotateYOpt(w, nullptr);
@@ -386,6 +386,10 @@ void TextureAnimStep() {
     }
 }
 } // namespace
+
+void EventEntityLights(const EventEntity* entity) {
+    if (entity) EntityLightsOn(entity);
+}
 
 void EventTimeReset() {
     EventSpeed = 0.5f;
@@ -626,6 +630,7 @@ void EventDisplay(Task*) {
         EventDrawLayer(EventScene, layer, 0);
     }
     AttachmentsDraw();
+    EventGlareDraw();
 }
 
 void EventShadowDisplay(Task*) {

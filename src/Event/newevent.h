@@ -36,6 +36,8 @@ extern s32 EventShadowCount; // shadow slots used in the current frame
 
 void EventTimeReset();
 void EventSceneSelect();
+// The lights of a lit entity (light 1, and light 2 with EVENT_ENT_LIGHT2).
+void EventEntityLights(const EventEntity* entity);
 // Drawing kind 0-9 of an entity (0: not drawn).
 s32 EventEntityKind(const EventEntity* entity);
 // Root position of a motion at a frame (clamped to its last frame); 0 with (0, 0, 0) for a

@@ -295,6 +295,25 @@ Particle* DustSpawnGravity(const KZS_VECTOR* velocity, const KZS_VECTOR* positio
 Particle* DustSpawnLight(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale) {
     return Spawn(&DustKindLight, position, velocity, scale, kDust, 0.0f);
 }
+// The cut-scene particle kinds of the effect records: random roll and spin on the shared looks.
+namespace {
+const Jitter kTurning = {180.0f, 6.0f, 0.0f, false, 0.0f};
+} // namespace
+Particle* ParticleSpawnKind4(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale) {
+    return Spawn(&GlitterKind, position, velocity, scale, kTurning, 0.0f);
+}
+Particle* ParticleSpawnKind7(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale) {
+    return Spawn(&DustKindLight, position, velocity, scale, kTurning, 0.0f);
+}
+Particle* ParticleSpawnKind10(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale) {
+    return Spawn(&SparkKindB, position, velocity, scale, kTurning, 0.0f);
+}
+Particle* ParticleSpawnKind14(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale) {
+    return SparkSpawn(position, velocity, scale);
+}
+Particle* ParticleSpawnKind15(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale) {
+    return Spawn(&DustKindE, position, velocity, scale, kTurning, 0.0f);
+}
 Particle* DustSpawnF(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 scale) {
     return Spawn(&DustKindF, position, velocity, scale, kDust, 0.0f);
 }

@@ -87,6 +87,12 @@ Particle* DustSpawnF(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32
 // One green poison puff at the point with the velocity and size (the second value is the puff's
 // own). MINIMAL STAND-IN: a plain dust particle tinted green until the puff's own kind is built.
 Particle* PoisonPuffSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 size, f32 second);
+// The cut-scene kinds 4, 7, 10, 14 (one spark) and 15: shared looks turned at random.
+Particle* ParticleSpawnKind4(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
+Particle* ParticleSpawnKind7(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
+Particle* ParticleSpawnKind10(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
+Particle* ParticleSpawnKind14(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
+Particle* ParticleSpawnKind15(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
 Particle* BlackSmokeSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
 Particle* DirtClodSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale);
 // The fizzle of a spent plasma shot. Minimal stand-in: a slow-fading spark until the shot

@@ -230,6 +230,33 @@ std::vector<uint8_t> EventEffectImage(const std::vector<EventCueSpec>& cues) {
     return bytes;
 }
 
+std::vector<uint8_t> EventEffectImage(const EventFiles& ev) {
+    std::vector<uint8_t> bytes = EventEffectImage();
+    auto put32 = [&](size_t at, uint32_t v) {
+        bytes[at] = (uint8_t)(v >> 24), bytes[at + 1] = (uint8_t)(v >> 16), bytes[at + 2] = (uint8_t)(v >> 8),
+        bytes[at + 3] = (uint8_t)v;
+    };
+    for (size_t i = 0; i < ev.screens.size() && i < 64; i++) {
+        const size_t at = 0x9800 + 64 * i;
+        put32(at, (uint32_t)ev.screens[i].frame);
+        bytes[at + 4] = (uint8_t)ev.screens[i].type;
+        put32(at + 8, ev.screens[i].colour);
+    }
+    size_t used[4] = {};
+    for (const EventLightKeySpec& k : ev.lightKeys) {
+        if (k.channel < 0 || k.channel > 3 || used[k.channel] >= 256) continue;
+        const size_t at = 0x26800 + 68 * (256 * (size_t)k.channel + used[k.channel]++);
+        put32(at, (uint32_t)k.frame);
+        put32(at + 4, (uint32_t)k.kind);
+        for (int v = 0; v < 10; v++) {
+            uint32_t f;
+            std::memcpy(&f, &k.value[v], 4);
+            put32(at + 8 + 4 * (size_t)v, f);
+        }
+    }
+    return bytes;
+}
+
 std::vector<uint8_t> EventMessageImage(const std::vector<EventMessageSpec>& events) {
     ConsoleImage img(kMessageBase);
     const uint32_t records = img.Reserve(12u * (uint32_t)(events.size() + 1));
@@ -271,7 +298,7 @@ void EventFilesWrite(const ResourceFolder& res, const EventFiles& ev) {
     if (ev.textureFile) res.Put(path("e%04dtexture.prs"), Packed(TextureArchiveImage(ev.textures)));
     if (ev.sceneFile) res.Put(path("e%04d.prs"), Packed(EventSceneImage(ev)));
     if (ev.motionFile) res.Put(path("e%04dmotion.bin"), Bytes(EventMotionImage(ev)));
-    if (ev.effectFile) res.Put(path("e%04d_0.prs"), Packed(EventEffectImage()));
+    if (ev.effectFile) res.Put(path("e%04d_0.prs"), Packed(EventEffectImage(ev)));
 }
 
 void EventMessagesWrite(const ResourceFolder& res, char range, int language,

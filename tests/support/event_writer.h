@@ -52,8 +52,21 @@ struct EventPlaneSpec {
     float corner[4][3] = {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}, {100, 0, 100}};
 };
 
+// Effect records written into the event's effect file besides its cues.
+struct EventScreenSpec {
+    int32_t frame;
+    int8_t type;
+    uint32_t colour;
+};
+struct EventLightKeySpec {
+    int32_t channel, frame, kind;
+    float value[10];
+};
+
 struct EventFiles {
     int32_t number = 2;
+    std::vector<EventScreenSpec> screens;
+    std::vector<EventLightKeySpec> lightKeys;
     // Scene 0 (the common scene; its frame count is the event's) and scenes 1..n.
     std::vector<EventSceneSpec> scenes = {EventSceneSpec{40, {}, {}, {}, false, {}, 0},
                                           EventSceneSpec{20, {}, {1}, {}, true, {}, 0},
@@ -90,6 +103,8 @@ struct EventCueSpec {
     int16_t voice;
 };
 std::vector<uint8_t> EventEffectImage(const std::vector<EventCueSpec>& cues = {});
+// The same with the event's screen records and light keys.
+std::vector<uint8_t> EventEffectImage(const EventFiles& ev);
 // The message list of some events: {event, texts}, written at console address 0x817AFE60.
 struct EventMessageSpec {
     int32_t event;

@@ -12,6 +12,7 @@
 #include "port/launch_config.h"
 #include "src/Event/event_mode.h"
 #include "src/Event/event_movie.h"
+#include "src/Event/event_timeline.h"
 #include "src/Event/loader.h"
 #include "src/Event/newevent.h"
 #include "src/Kzutil/kzfile.h"
@@ -134,6 +135,22 @@ TEST_F(EventModeScenario, AStoryStepPlaysItsTwoEventsSavesAndStartsTheNextStage)
     Frame();
     EXPECT_EQ(GameModeState, GM_SESSION_NEW);
     EXPECT_EQ(StageNumber, 16);
+}
+
+// The effect file's records fire as the event plays: an overlay colour set at frame 3 and
+// moving toward the frame-6 target, and a light key of frame 4 in the light slot.
+TEST_F(EventModeScenario, EffectRecordsFireAsTheEventPlays) {
+    EventFiles ev;
+    ev.screens = {{3, 2, 0x80000000u}, {6, 1, 0x86000000u}};
+    ev.lightKeys = {{0, 4, 1, {0, -1, 0, 0.7f, 0.6f, 0.5f, 0.3f, 1, 1, 1}}};
+    WriteEvent(2, ev);
+    StartQueue({2});
+    ASSERT_GE(Until(30, [] { return EventModeState == EVMODE_PLAY && EventFrame >= 4.0f; }), 0);
+    EXPECT_EQ(EventOverlayColour, 0x80000000u);
+    EXPECT_FLOAT_EQ(EventLightSlots[0].colour[0], 0.7f);
+    EXPECT_FLOAT_EQ(EventLightSlots[0].ambient, 0.3f);
+    ASSERT_GE(Until(10, [] { return EventFrame >= 8.0f; }), 0);
+    EXPECT_EQ(EventOverlayColour, 0x86000000u); // 3 a step from frame 6
 }
 
 TEST_F(EventModeScenario, LoaderWaitsThreeCallsCountsViewingsAndTurns360Into361) {
