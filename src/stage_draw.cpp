@@ -6,7 +6,9 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/land.h"
 #include "src/player.h"
 #include "src/task.h"
 
@@ -84,4 +86,32 @@ void MatrixFaceScreen(KZS_MATRIX* m) {
     if (!m) return;
     for (s32 r = 0; r < 3; r++)
         for (s32 c = 0; c < 3; c++) m->m[r * 4 + c] = r == c ? 1.0f : 0.0f;
+}
+
+s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth) {
+    if (!table || !table->entries || entry < 0 || entry >= table->count) return 0;
+    const LandEntry& e = table->entries[entry];
+    if (e.groupMask != 0 && !(e.groupMask & mask)) return 0;
+    if (!(depth > -e.radius)) return 0;
+    return (e.flags & 0x800000u) || depth < table->drawDistance ? 1 : 0;
+}
+
+void ModelListDraw(const LandTable* table) {
+    if (!table) return;
+    const s32 screen = CameraCurScreen == 1 ? 1 : 0;
+    const u32 mask = (u32)LandScreenMask[screen];
+    kzSetTextureList(table->texList);
+    for (s32 i = 0; i < table->count && table->entries; i++) {
+        const LandEntry& e = table->entries[i];
+        if (!e.object || !e.object->model) continue;
+        f32 depth = 0.0f;
+        ViewDepthGet(&e.centre, 0.0f, &depth);
+        if (!ModelListEntryShown(table, i, mask, depth) || !kzPushMatrix()) continue;
+        kzTranslate(kzMatrixStack.current, e.object->pos[0], e.object->pos[1], e.object->pos[2]);
+        kzRotateZ(kzMatrixStack.current, e.object->ang[2]);
+        kzRotateY(kzMatrixStack.current, e.object->ang[1]);
+        kzRotateX(kzMatrixStack.current, e.object->ang[0]);
+        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(e.object->model));
+        kzPopMatrix();
+    }
 }

@@ -25,3 +25,14 @@ s32 ColliHitHasPlayer(const ColliInfo* colli, s32 player);
 // The matrix's turn and scale replaced by the identity, its translation kept: what is drawn
 // after it faces the screen.
 void MatrixFaceScreen(KZS_MATRIX* m);
+
+struct LandTable;
+// Draws a land table directly, without the land manager (the backgrounds of several stages):
+// the table's texture list becomes current as it stands (null included, so callers set it
+// first); every entry whose mask word is 0 or shares a bit with the current screen's land mask
+// is drawn when its centre lies in front of the view by more than minus its radius and nearer
+// than the table's far distance (any distance with flag 0x800000): at its node's position,
+// turned Z, Y, X by the node's angles. A null table draws nothing.
+void ModelListDraw(const LandTable* table);
+// 1 when ModelListDraw would draw the entry at view depth depth on a screen of land mask mask.
+s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth);

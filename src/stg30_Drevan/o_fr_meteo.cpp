@@ -8,7 +8,7 @@
 #include "src/random.h"
 #include "src/stagelight.h"
 #include "src/stg30_Drevan/o_fr_small.h"
-#include "src/stg40_Tollask/o_meteo_spin.h"
+#include "src/stg40_Tollask/o_fc_meteo.h"
 #include "src/task.h"
 
 namespace stg30 {
@@ -40,7 +40,7 @@ f32 MeteoRadius(s32 kind) {
 
 void MeteoMoveCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    Setup(task, MeteoSpinExec);
+    Setup(task, MeteoMoveExec); // stage 40's spinning-meteor exec
     for (KZS_ANGLE& a : task->data1->ang)
         a = (KZS_ANGLE)(s32)((f32)(GameRandom() & 0x7FFF) / 32768.0f * 360.0f * 182.04445f);
 }

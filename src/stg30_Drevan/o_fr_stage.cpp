@@ -9,7 +9,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/stg30_Drevan/o_fr_small.h"
-#include "src/stg43_Ferrun/o_platform_proximity.h"
+#include "src/stg43_Ferrun/o_cw_piece.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -46,7 +46,7 @@ void PlatformCreate(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
     TaskData1* d = task->data1;
     task->disp = PlatformDisplay;
-    task->exec = PlatformProximityExec;
+    task->exec = Stage43PieceExec; // stage 43's platform exec
     task->dest = PlatformDestroy;
     d->action = 0;
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};

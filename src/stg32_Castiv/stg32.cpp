@@ -97,6 +97,12 @@
 #include "src/player_hunt.h"
 #include "src/OBJECT/ef_asioto.h"
 #include "src/stg32_Castiv/EF_asiato.h"
+#include "src/stg32_Castiv/ef_landmodchg.h"
+#include "src/stage_draw.h"
+#include "src/task_disp.h"
+#include "src/uvanim.h"
+#include "src/datalib.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/stg32_Castiv/o_md_contbox.h"
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/stg32_Castiv/o_md_fireball.h"
@@ -110,6 +116,9 @@ namespace stg32 {
 s32 MeteoFallCount32 = 0;
 s32 FireBallCount = 0;
 Task* BgTask = nullptr;
+LandTable* UvLand = nullptr;
+LandTable* TaniLand = nullptr;
+KZS_TEXTURE_LIST* TaniTex = nullptr;
 } // namespace stg32
 
 using namespace stg32;
@@ -259,6 +268,9 @@ void Background() {
     t->disp3 = Stage32BgBackDisplay;
     t->dest = Stage32BgDestroy;
     BgTask = t;
+    UvLand = static_cast<LandTable*>(GetDataExport("objLandTable0032_uv"));
+    TaniLand = static_cast<LandTable*>(GetDataExport("objLandTable0032_tani"));
+    TaniTex = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx32_tani"));
     // Footsteps and footprints of the players.
     AsiotoTaskCreate(t, 0, 9, 9);
     if (PlayerData1Tbl[1]) AsiotoTaskCreate(t, 1, 9, 9);
@@ -274,6 +286,7 @@ void Extras() {
     HuntPieceRouteCount = 0;
     ExplosionTexLoad();
     BombTexturesLoad();
+    LandModChgCreate(static_cast<const LandTable*>(StageExportNamed("objLandTable0032_ma")));
 }
 
 void FreeTail() {
@@ -323,6 +336,21 @@ ModeRecord g_mode = {{'S', 'T', 'G', '3', '2', ' ', ' ', ' '}, 0, Stage32Init, S
 
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
+}
+
+// One entry of the data module's texture animation table.
+struct UvcEntry {
+    u32 mode; // 0: scroll the key set; else pulse the materials
+    KZS_OBJECT* holder;
+    const UvAnim* keys;
+    s16 rate1, pad1;
+    s16 rate2, pad2;
+};
+static_assert(sizeof(UvcEntry) == 20);
+
+bool BgScreenSkipped() {
+    const u8 skip = ObjectLevelsHidden;
+    return skip == 3 || (skip == 1 && CameraCurScreen == 0) || (skip == 2 && CameraCurScreen == 1);
 }
 
 void MeteorRain() {
@@ -434,10 +462,46 @@ void MeteoFall32Destroy(Task*) {
     MeteoFallCount32--;
 }
 
-// The scrolled, frame-animated and flip-book land and the sky are stage data still to come.
-void Stage32BgExec(Task*) {}
-void Stage32BgDisplay(Task*) {}
-void Stage32BgBackDisplay(Task*) {}
+void Stage32BgExec(Task*) {
+    const UvcEntry* table = static_cast<const UvcEntry*>(GetDataExport("uvcinfo_stg32"));
+    const s32* count = static_cast<const s32*>(GetDataExport("uvcCount_stg32"));
+    if (!table || !count) return;
+    const u32 pulse =
+        ArgbLerp(0xFF101010u, 0xFFFFFFFFu, 0.5f * kzSin((KZS_ANGLE)(512 * GameFrameCount)) + 0.5f);
+    for (s32 i = 0; i < *count && i < 4096; i++) {
+        const UvcEntry& e = table[i];
+        auto* model = e.holder ? static_cast<KZS_CHUNK_MODEL*>(e.holder->model) : nullptr;
+        if (!model) continue;
+        if (e.mode != 0) {
+            MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), pulse);
+        } else if (e.keys) {
+            const s32 du = (s32)(((s64)GameFrameCount * e.rate2 * 35) % 512);
+            const s32 dv = (s32)(((s64)GameFrameCount * e.rate1 * 35) % 512);
+            UvOffsetApply(e.keys, model, du, dv);
+        }
+    }
+}
+
+// The sky group and its turning models are stage data still to come; the scrolled land and the
+// land with the 13-frame texture are drawn from the data module's tables.
+void Stage32BgDisplay(Task*) {
+    if (BgScreenSkipped()) return;
+    ModelListDraw(UvLand);
+    if (TaniLand && TaniTex && TaniTex->entries && TaniTex->count > 0) {
+        KZS_TEXTURE_LIST one = {&TaniTex->entries[TaniFrame(GameFrameCount) % TaniTex->count], 1};
+        TaniLand->texList = &one;
+        ModelListDraw(TaniLand);
+        TaniLand->texList = nullptr;
+    }
+}
+
+void Stage32BgBackDisplay(Task*) {
+    if (BgScreenSkipped()) return;
+}
+
+s32 TaniFrame(s32 frame) {
+    return (frame < 0 ? 0 : frame / 2) % TANI_FRAMES;
+}
 
 void Stage32BgDestroy(Task* task) {
     if (BgTask == task) BgTask = nullptr;

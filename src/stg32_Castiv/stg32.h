@@ -8,6 +8,7 @@
 struct SetObjList;
 struct Task;
 struct LandTable;
+struct KZS_TEXTURE_LIST;
 
 namespace stg32 {
 enum : s32 {
@@ -33,6 +34,14 @@ enum : u16 {
 extern s32 MeteoFallCount32;
 extern s32 FireBallCount;
 extern Task* BgTask;
+// The background's land tables and the 13-frame texture list (null when the data module lacks
+// them).
+extern LandTable* UvLand;
+extern LandTable* TaniLand;
+extern KZS_TEXTURE_LIST* TaniTex;
+enum : s32 { TANI_FRAMES = 13 };
+// The texture number of the frame-animated land at a game frame (each shown 2 frames).
+s32 TaniFrame(s32 frame);
 
 void Stage32Exec(Task* task);
 // The two levels' collision for player 1 at the point: above y 200 the upper level is solid and

@@ -20,8 +20,8 @@
 #include "src/stg30_Drevan/o_fr_burst.h"
 #include "src/stg30_Drevan/o_fr_glind.h"
 #include "src/stg30_Drevan/o_fr_small.h"
-#include "src/stg40_Tollask/o_meteo_spin.h"
-#include "src/stg43_Ferrun/o_platform_proximity.h"
+#include "src/stg40_Tollask/o_fc_meteo.h"
+#include "src/stg43_Ferrun/o_cw_piece.h"
 #include "src/BossCommon/boss_draw.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
@@ -411,7 +411,7 @@ TEST_F(Stage30Scenario, SmallObjects) {
     Task* sign = Placed(stg30::TYPE_SIGNEND);
     Task* ring = Placed(stg30::TYPE_RINGKAZ);
     ASSERT_TRUE(move && still && plat && bar && sign && ring);
-    EXPECT_EQ(move->exec, MeteoSpinExec);
+    EXPECT_EQ(move->exec, MeteoMoveExec);
     EXPECT_EQ(still->exec, ObjCullEnlistExec);
     ASSERT_NE(move->data1->colli, nullptr);
     EXPECT_FLOAT_EQ(move->data1->colli->shapes[0].a, 38.0f); // 0.7 of a 40-unit model, plus 10 for kind 0
@@ -422,7 +422,7 @@ TEST_F(Stage30Scenario, SmallObjects) {
     EXPECT_EQ((u16)(move->data1->ang[1] - a1), 81);
     EXPECT_EQ(still->data1->ang[0], s0);
 
-    EXPECT_EQ(plat->exec, PlatformProximityExec);
+    EXPECT_EQ(plat->exec, Stage43PieceExec);
     EXPECT_NE(DynLandSlot(plat), nullptr);
     std::vector<KZS_ANGLE> yaws;
     for (Task* c : TaskRingLive(plat->child)) yaws.push_back(c->data1->ang[1]);

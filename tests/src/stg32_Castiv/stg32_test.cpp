@@ -26,6 +26,8 @@
 #include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
 #include "src/stg32_Castiv/o_md_shutter.h"
+#include "src/stg32_Castiv/ef_landmodchg.h"
+#include "src/stage_draw.h"
 #include "src/stg32_Castiv/o_md_small.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/stg32_Castiv/stg32.h"
@@ -543,6 +545,74 @@ TEST_F(Stage32Scenario, HammerPlatformAndBomb) {
                     }),
               42);
     EXPECT_GT(top, y0 + 40.0f); // it rose about 52 before the blast
+}
+
+// The direct land draw's entry test: the screen mask, the far distance (any distance with flag
+// 0x800000) and the radius behind the camera.
+TEST(Stage32Background, ModelListEntryTest) {
+    LandEntry e[3] = {};
+    e[0].radius = 10.0f;
+    e[1].radius = 10.0f;
+    e[1].groupMask = 0x2;
+    e[2].radius = 10.0f;
+    e[2].flags = 0x800000u;
+    LandTable t{};
+    t.count = 3;
+    t.entries = e;
+    t.drawDistance = 1000.0f;
+    const struct { s32 entry; u32 mask; f32 depth; s32 shown; } cases[] = {
+        {0, 0x1, 500.0f, 1}, {0, 0x1, 1000.0f, 0}, {0, 0x1, -5.0f, 1}, {0, 0x1, -10.0f, 0},
+        {1, 0x2, 500.0f, 1}, {1, 0x1, 500.0f, 0},  {1, 0x3, 500.0f, 1}, {2, 0x1, 50000.0f, 1},
+        {2, 0x1, -15.0f, 0}, {3, 0x1, 0.0f, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ModelListEntryShown(&t, c.entry, c.mask, c.depth), c.shown) << c.entry << " " << c.mask << " " << c.depth;
+    EXPECT_EQ(ModelListEntryShown(nullptr, 0, 1, 0.0f), 0);
+    ModelListDraw(nullptr); // nothing
+    EXPECT_EQ(stg32::TaniFrame(0), 0);
+    EXPECT_EQ(stg32::TaniFrame(3), 1);
+    EXPECT_EQ(stg32::TaniFrame(25), 12);
+    EXPECT_EQ(stg32::TaniFrame(26), 0);
+}
+
+// The flip-book land: group 0 has three frame models and two frame-0 entries; group 1 has none
+// (a gap), group 2 one frame. Group 0 shows model n mod 3 at frame n; the gap shows nothing.
+TEST(Stage32Background, LandModChgGroups) {
+    KZS_CHUNK_MODEL models[4] = {};
+    KZS_OBJECT nodes[5] = {};
+    LandEntry e[5] = {};
+    const struct { u32 mask; s32 model; } rows[5] = {{0x0000, 0}, {0x0001, 1}, {0x0002, 2}, {0x0000, 0}, {0x0200, 3}};
+    for (int i = 0; i < 5; i++) {
+        nodes[i].model = &models[rows[i].model];
+        e[i].object = &nodes[i];
+        e[i].groupMask = rows[i].mask;
+    }
+    LandTable t{};
+    t.count = 5;
+    t.entries = e;
+    s32 lo = 0, hi = 0;
+    LandModChgGroupRange(&t, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 2);
+    LandTable empty{};
+    LandModChgGroupRange(&empty, &lo, &hi);
+    EXPECT_EQ(lo, -1);
+    EXPECT_EQ(hi, -1);
+
+    Task* task = LandModChgCreate(&t);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->data1->timer, 3);
+    const stg32::LandModChgWork* w = LandModChgWorkOf(task);
+    ASSERT_TRUE(w && w->groups);
+    EXPECT_EQ(w->groups[0].frameCount, 3);
+    EXPECT_EQ(w->groups[0].entryCount, 2);
+    EXPECT_EQ(w->groups[1].frameCount, 0);
+    EXPECT_EQ(w->groups[1].entryCount, 0);
+    EXPECT_EQ(w->groups[2].frameCount, 1);
+    for (int n = 0; n < 7; n++) EXPECT_EQ(LandModChgFrame(&w->groups[0], n), &models[n % 3]) << n;
+    EXPECT_EQ(LandModChgFrame(&w->groups[1], 5), nullptr);
+    EXPECT_EQ(LandModChgFrame(&w->groups[2], 5), &models[3]);
+    EXPECT_EQ(LandModChgCreate(nullptr), nullptr);
+    TaskReleaseAll();
 }
 
 } // namespace
