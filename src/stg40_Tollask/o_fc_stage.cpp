@@ -8,25 +8,16 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
-#include "src/gamelog.h"
-#include "src/land.h"
-#include "src/memmgr.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
-#include "src/stg17_mission/mission_helpers.h"
-#include "src/stg43_Ferrun/o_cw_piece.h"
 #include "src/task.h"
 #include "src/utility.h"
 
-KZS_OBJECT* FrStageTemplate = nullptr;
-KZS_OBJECT* FrStageSideTemplates[FRSTAGE_SIDES] = {};
-
 namespace {
-constexpr const char* kFile = "o_fc_stage";
 // The pieces' models (stage data).
 KZS_MESH_MODEL* g_ring = nullptr;
 KZS_MESH_MODEL* g_wind = nullptr;
@@ -51,12 +42,6 @@ bool PlaceZYX(const TaskData1* d, KZS_ANGLE spinZ = 0) {
 u32 SlowBlink(s32 rate, u32 dim) {
     return ArgbLerp(0xFFFFFFFFu, dim, (kzSin((KZS_ANGLE)((GameFrameCount * rate) & 0xFFFF)) + 1.0f) * 0.5f);
 }
-
-// The platform's collision node, kept in the 64-byte record slot.
-struct FrStageWork {
-    KZS_OBJECT node;
-    u8 registered;
-};
 } // namespace
 
 // ---- RINGKAZ ----------------------------------------------------------------------------------
@@ -93,18 +78,6 @@ void RingKazDisplay(Task* task) {
     if (g_wind) LateDrawModelParam2(g_wind, (u16)((GameFrameCount * 6) % 512), (u16)((GameFrameCount * 7) % 512));
     kzPopMatrix();
 }
-
-// ---- ARROW ------------------------------------------------------------------------------------
-
-void Stage40ArrowCreate(Task* task) {
-    if (ComObjCull(task)) return;
-    task->exec = ObjectDeleteOutOfRange;
-    task->disp = Stage40ArrowDisplay;
-    task->dest = NullRoutine;
-}
-
-// The arrow models are stage data still to come: the blink pair has nothing to draw yet.
-void Stage40ArrowDisplay(Task*) {}
 
 // ---- SE_TUNNEL --------------------------------------------------------------------------------
 
@@ -191,60 +164,3 @@ void Stage40PicDisplay(Task* task) {
     kzPopMatrix();
 }
 
-void Stage40PicHoldCreate(Task* task) {
-    ComObjHoldableSetup(task, nullptr, g_picModel[0], 512, 4);
-}
-
-// ---- FRSTAGE ----------------------------------------------------------------------------------
-
-u32 FrStageSides(KZS_ANGLE angX) {
-    u32 sides = 0;
-    for (s32 i = 0; i < FRSTAGE_SIDES; i++)
-        if ((angX >> (4 * i)) & 0xF) sides |= 1u << i;
-    return sides;
-}
-
-void FrStageCreate(Task* task) {
-    TaskData1* d = task->data1;
-    auto* w = static_cast<FrStageWork*>(MemCallocG(1, sizeof(FrStageWork), kFile, 300));
-    if (!w) return; // tried again at the next exec
-    SlotSet(task->work64, w);
-    task->exec = Stage43PieceExec;
-    task->disp = FrStageDisplay;
-    task->dest = FrStageFree;
-    d->action = 0;
-    if (!FrStageTemplate) {
-        static bool logged = false;
-        if (!logged) GameLogWarn("FRSTAGE: no collision template; the platforms are not solid");
-        logged = true;
-        return;
-    }
-    w->node = *FrStageTemplate;
-    w->node.evalFlags = (w->node.evalFlags & ~3u) | 0x10u;
-    w->node.child = w->node.sibling = nullptr;
-    w->node.ang[0] = w->node.ang[2] = 0;
-    w->node.ang[1] = d->ang[1];
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
-    const auto* model = static_cast<const LandColliModel*>(w->node.model);
-    DynColliAdd(1u | ComObjSizeClass(model ? model->radius : 0.0f), &w->node, task);
-    w->registered = 1;
-    const u32 sides = FrStageSides(d->ang[0]);
-    for (s32 i = 0; i < FRSTAGE_SIDES; i++) {
-        if (!(sides & (1u << i)) || !FrStageSideTemplates[i]) continue;
-        if (Task* c = ComObjDynColliChildCreate(0, task, FrStageSideTemplates[i]))
-            c->data1->ang[1] = (KZS_ANGLE)(FrStageSideTemplates[i]->ang[1] + d->ang[1]);
-    }
-}
-
-// The platform, light and side-part models are stage data still to come: nothing to draw yet.
-void FrStageDisplay(Task*) {}
-
-void FrStageFree(Task* task) {
-    auto* w = SlotAs<FrStageWork*>(task->work64);
-    if (!w) return;
-    if (w->registered) DynColliRemove(task, &w->node);
-    MemFreeG(w, kFile, 340);
-    SlotSet(task->work64, static_cast<FrStageWork*>(nullptr));
-}

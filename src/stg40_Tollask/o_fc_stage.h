@@ -1,32 +1,23 @@
-// Stage 40's remaining pieces: RINGKAZ, a ring that whooshes once per pass; ARROW, a blinking
-// direction sign; SE_TUNNEL, an invisible spot that hums while a player drops through it;
-// SIGNEND, a bobbing sign that beeps every 32 frames; the fixed and the holdable PIC; FRSTAGE, a
-// solid platform with up to four optional side parts (one 4-bit field of its x angle each).
-// Models, texture lists and collision templates are stage data: a missing one draws nothing (a
-// platform without its template is not solid).
+// Stage 40's own pieces: RINGKAZ, a ring that whooshes once per pass; SE_TUNNEL, an invisible
+// spot that hums while a player drops through it; SIGNEND, a bobbing sign that beeps every 32
+// frames; the fixed PIC. (ARROW, FRSTAGE, the holdable PIC, LIGHTBAR and SIGNENDE are stage 30's
+// objects.) Models and texture lists are stage data: a missing one draws nothing.
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
 struct Task;
-struct KZS_OBJECT;
 struct KZS_MESH_MODEL;
 
 enum : s32 {
     RINGKAZ_SPIN = 144,
     RINGKAZ_COOLDOWN = 3,
     SIGNEND_BEEP = 32,
-    FRSTAGE_SIDES = 4,
 };
-
-extern KZS_OBJECT* FrStageTemplate;
-extern KZS_OBJECT* FrStageSideTemplates[FRSTAGE_SIDES];
 
 void RingKazCreate(Task* task);
 void RingKazExec(Task* task);
 void RingKazDisplay(Task* task);
-void Stage40ArrowCreate(Task* task);
-void Stage40ArrowDisplay(Task* task);
 void SeTunnelCreate(Task* task);
 void SeTunnelExec(Task* task);
 void Stage40SignEndCreate(Task* task);
@@ -37,9 +28,3 @@ s32 Stage40SignEndSound(f32 param1);
 s32 Stage40SignEndModelSet(f32 param1);
 void Stage40PicCreate(Task* task);
 void Stage40PicDisplay(Task* task);
-void Stage40PicHoldCreate(Task* task);
-void FrStageCreate(Task* task);
-void FrStageDisplay(Task* task);
-void FrStageFree(Task* task);
-// Which of the four side parts an x angle switches on (bit i for field i).
-u32 FrStageSides(KZS_ANGLE angX);

@@ -80,6 +80,7 @@
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
 #include "src/stg30_Drevan/o_fr_glind.h"
+#include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg40_Tollask/o_fc_gcyl.h"
 #include "src/stg40_Tollask/o_fc_meteo.h"
 #include "src/stg40_Tollask/o_fc_stage.h"
@@ -105,8 +106,8 @@ constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 constexpr u16 C = SET_CLIP_DISTANCE;
 constexpr u16 E = SET_CLIP_FIRST;
 
-// LIGHTBAR and SIGNENDE (stage 30's objects) stand on the distance-cull placeholder until stage
-// 30 builds them.
+// The light bar, the scrolling end sign, the arrow, the platforms and the liftable picture are
+// stage 30's objects, which this stage places too.
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
     {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -173,21 +174,21 @@ SetObjListEntry g_objects[] = {
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {F2, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
     {F2, 2, E, 0.0f, MukkaExec, "MUKKA"},
-    {F2, 2, C, 360000.0f, Stage40ArrowCreate, "ARROW"}, // 65
+    {F2, 2, C, 360000.0f, stg30::ArrowCreate, "ARROW"}, // 65
     {F2, 2, C, 2560000.0f, stg30::RailBCreate, "GLINDRB"},
-    {F6, 2, C, 2560000.0f, FrStageCreate, "FRSTAGE"},
+    {F6, 2, C, 2560000.0f, stg30::PlatformCreate, "FRSTAGE"},
     {F2, 2, 0, 0.0f, MeteoMoveCreate, "METEO_MOVE"},
     {F2, 2, 0, 0.0f, MeteoSetCreate, "METEO_SET"},
     {F2, 2, C, 2560000.0f, FcgCyl1Create, "FCG_CYL1"}, // 70
     {F2, 2, C, 2250000.0f, RingKazCreate, "RINGKAZ"},
-    {F2, 2, C, 640000.0f, ModModCreate, "LIGHTBAR"},
+    {F2, 2, C, 640000.0f, stg30::LightBarCreate, "LIGHTBAR"},
     {F2, 2, C, 1000000.0f, Stage40SignEndCreate, "SIGNEND"},
-    {F2, 2, C, 640000.0f, ModModCreate, "SIGNENDE"},
+    {F2, 2, C, 640000.0f, stg30::SignEndECreate, "SIGNENDE"},
     {F2, 2, C, 1000000.0f, Stage40FireballCreate, "FIREBALL"}, // 75
     {F2, 2, C, 2560000.0f, FcgCyl0Create, "FCG_CYL0"},
     {F2, 2, C, 2560000.0f, FcgCylPartsCreate, "FCG_CYL_PARTS"},
     {F2, 2, C, 2560000.0f, FcgCylSparkCreate, "FCG_CYL_SPARK"},
-    {F3, 2, 0, 0.0f, Stage40PicHoldCreate, "PIC"},
+    {F3, 2, 0, 0.0f, stg30::PicCreate, "PIC"},
     {F2, 2, C, 1000000.0f, Stage40PicCreate, "PIC"}, // 80
     {F2, 2, E, 0.0f, AiExec, "E AI"},
     {F2, 2, C, 1000000.0f, MeteoMoveCreate, "METEO_MOVE_F"},

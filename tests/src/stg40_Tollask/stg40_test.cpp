@@ -1,4 +1,4 @@
-// Stage 40, the space chase: the meteor colour, signs and platform fields, and the stage through
+// Stage 40, the space chase: the meteor colour, sign variants and rock radius, and the stage through
 // the program's own path (direct start, game-mode machine, stage frame loop): gravity cylinders
 // taking and giving back player 1's gravity, fireballs bursting on touch or after their countdown
 // and never coming back, the rocks' harm, the meteor spawner under a time stop, the whoosh ring,
@@ -33,7 +33,7 @@
 
 namespace {
 
-TEST(Stage40Pieces, MeteorColourSignVariantsAndPlatformSides) {
+TEST(Stage40Pieces, MeteorColourSignVariantsAndRockRadius) {
     EXPECT_EQ(MeteorColour(0, 100), 0xFFFF7000u);
     EXPECT_EQ(MeteorColour(50, 100), 0xFFFF7000u); // orange through the first half
     EXPECT_EQ(MeteorColour(100, 100), 0xFFFF2030u);
@@ -46,9 +46,6 @@ TEST(Stage40Pieces, MeteorColourSignVariantsAndPlatformSides) {
         EXPECT_EQ(Stage40SignEndSound(s.p), s.sound) << s.p;
         EXPECT_EQ(Stage40SignEndModelSet(s.p), s.set) << s.p;
     }
-    EXPECT_EQ(FrStageSides(0), 0u);
-    EXPECT_EQ(FrStageSides(0x0101), 0x5u);
-    EXPECT_EQ(FrStageSides((KZS_ANGLE)0xF000), 0x8u);
     EXPECT_EQ(MeteoRadius(0), 10.0f); // no model: only the extra 10 of models 0 and 3
     EXPECT_EQ(MeteoRadius(1), 0.0f);
 }
