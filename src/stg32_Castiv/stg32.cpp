@@ -107,6 +107,7 @@
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
+#include "src/stg32_Castiv/o_md_meteobig.h"
 #include "src/stg32_Castiv/o_md_shutter.h"
 #include "src/stg32_Castiv/o_md_small.h"
 
@@ -131,7 +132,7 @@ constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
 constexpr u16 C = SET_CLIP_DISTANCE;
 
-// METEOBIG and PIC (the liftable object of stage 44's kind) still stand on the MODMOD placeholder.
+// PIC (the liftable object of stage 44's kind) still stands on the MODMOD placeholder.
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
     {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -202,7 +203,7 @@ SetObjListEntry g_objects[] = {
     {F6, 2, C, 2250000.0f, stg32::AirContCreate, "AIRCONT"},
     {F2, 2, C, 640000.0f, stg32::MeteoCreate, "METEO"},
     {F2, 2, C, 2250000.0f, stg32::ContBoxCreate, "MDCONTBOX"},
-    {F3, 2, C, 490000.0f, ModModCreate, "METEOBIG"},
+    {F3, 2, C, 490000.0f, stg32::MeteoBigCreate, "METEOBIG"},
     {F2, 2, C, 360000.0f, stg32::BarCreate, "BAR"}, // 70
     {F6, 2, C, 2250000.0f, stg32::StagePlatCreate, "STAGE"},
     {F2, 2, C, 360000.0f, stg32::BoringCreate, "BORING"},

@@ -22,6 +22,7 @@ enum : u16 {
     TYPE_TANK = 65,
     TYPE_METEO = 67,
     TYPE_MDCONTBOX = 68,
+    TYPE_METEOBIG = 69,
     TYPE_STAGE = 71,
     TYPE_BORING = 72,
     TYPE_BIGSHUTTER = 74,

@@ -25,6 +25,7 @@
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/stg32_Castiv/o_md_fireball.h"
 #include "src/stg32_Castiv/o_md_meteo.h"
+#include "src/stg32_Castiv/o_md_meteobig.h"
 #include "src/stg32_Castiv/o_md_shutter.h"
 #include "src/stg32_Castiv/ef_landmodchg.h"
 #include "src/stage_draw.h"
@@ -613,6 +614,44 @@ TEST(Stage32Background, LandModChgGroups) {
     EXPECT_EQ(LandModChgFrame(&w->groups[2], 5), &models[3]);
     EXPECT_EQ(LandModChgCreate(nullptr), nullptr);
     TaskReleaseAll();
+}
+
+// The big meteor: not set up while a player stands within 180 of its place; then raised by 5;
+// a player touching it without an attack leaves it whole; another object hitting it makes it
+// burst on the next frame.
+TEST_F(Stage32Scenario, BigMeteorWaitsAndBursts) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 30.0f, 100.0f}, {0.0f, 0.0f, 0.0f}, "METEOBIG"}};
+    Play();
+    Task* m = Placed(stg32::TYPE_METEOBIG);
+    ASSERT_NE(m, nullptr);
+    for (int i = 0; i < 5; i++) {
+        PlayerData1Tbl[0]->pos = {0.0f, G, 0.0f};
+        Frame();
+    }
+    EXPECT_EQ(m->exec, stg32::MeteoBigCreate);
+    PlayerData1Tbl[0]->pos = {0.0f, G, -200.0f};
+    Frame();
+    ASSERT_EQ(m->exec, stg32::MeteoBigExec);
+    EXPECT_EQ(m->dispExtra, stg32::MeteoBigLightDisplay);
+    EXPECT_NEAR(m->data1->pos.y, G + 35.0f, 1.0f);
+
+    for (int i = 0; i < 10; i++) {
+        PlayerData1Tbl[0]->pos = {m->data1->pos.x, m->data1->pos.y - 10.0f, m->data1->pos.z - 25.0f};
+        Frame();
+    }
+    ASSERT_EQ(Placed(stg32::TYPE_METEOBIG), m);
+    EXPECT_EQ(m->data1->index, 0);
+    PlayerData1Tbl[0]->pos = {0.0f, G, -300.0f};
+
+    Task* rock = TaskSpawn(TASK_DATA1, 2, BlastExec, "TestRock");
+    ASSERT_NE(rock, nullptr);
+    rock->data1->pos = m->data1->pos;
+    const ColliShape sphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0, 0, 0}, 20.0f, 0, 0, 0, {0, 0, 0}};
+    ASSERT_NE(ColliAttach(rock, &sphere, 1, 4), 0);
+    ASSERT_GE(Until(10, [&] { return m->data1->index != 0; }), 0);
+    Frame();
+    EXPECT_EQ(m->exec, TaskRelease); // burst
+    TaskRelease(rock);
 }
 
 } // namespace
