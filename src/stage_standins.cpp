@@ -306,7 +306,6 @@ void StageStandInSeam() {
         CurrentMode = &var;                                                                                  \
     }
 
-STAGE_STANDIN(Stage29Prolog, Stg29Mode, "STG29   ", StageStandInExec)
 STAGE_STANDIN(Stage31Prolog, Stg31Mode, "STG31   ", StageStandInExec)
 STAGE_STANDIN(Stage33Prolog, Stg33Mode, "STG33   ", NullRoutine)
 STAGE_STANDIN(Stage35Prolog, Stg35Mode, "STG35   ", StageStandInExec)

@@ -40,9 +40,6 @@ BossTitleLetter kDrumlowLetters[7] = {
     {3, 32, 32, 6, 32, 32, 0}, {1, 32, 32, 6, 32, 32, 0}, {1, 32, 32, 6, 32, 32, 0}, {1, 32, 32, 6, 32, 32, 0},
     {1, 32, 32, 6, 32, 32, 0}, {1, 32, 32, 6, 32, 32, 0}, {1, 32, 32, 6, 32, 32, 0}};
 
-void ReleasePibbo(Task*) {
-    kzReleaseTextureList(&TitleListPibbo);
-}
 void ReleaseDrumlow(Task*) {
     kzReleaseTextureList(&TitleListDrumlow);
 }
@@ -123,7 +120,9 @@ void ToStrafe(TWalkerWork* w) {
     w->limit = (s16)(Base() == PLBASE_VILLAIN_WALKER ? Random01() * 180.0f + 180.0f : Random01() * 120.0f + 60.0f);
 }
 
-BossTitleDesc TitleFor(s32 opponent) {
+} // namespace
+
+BossTitleDesc TWalkerTitleDesc(s32 opponent) {
     BossTitleDesc d{};
     const bool fox = opponent == PLBASE_FOX_WALKER;
     d.text = fox ? kPibboLetters : kDrumlowLetters;
@@ -137,6 +136,12 @@ BossTitleDesc TitleFor(s32 opponent) {
     d.colour = 0xFFFFFF;
     return d;
 }
+
+void TitleListPibboRelease(Task*) {
+    kzReleaseTextureList(&TitleListPibbo);
+}
+
+namespace {
 
 void Approach(TWalkerWork* w, const TaskData1* p1, const TaskData1* p2) {
     if (WalkerFacingCheck20(p2, p1))
@@ -152,7 +157,7 @@ void Approach(TWalkerWork* w, const TaskData1* p1, const TaskData1* p2) {
     } else if (FireRoll(w, false)) {
         Fire();
     } else if (w->counter > w->limit) {
-        if (TWalkerLockCheck()) {
+        if (WalkerBattlePlayerAiming()) {
             ToStrafe(w);
         } else if (Random01() < 0.2f) {
             ToCircle(w);
@@ -250,7 +255,7 @@ Task* ControlTWalkerCreate() {
         BossGaugeCreate(t, &w->gauge);
         if (pw2->baseChar == PLBASE_FOX_WALKER) {
             TexArchiveLoad("TITLETEX_PIBBO", &TitleListPibbo);
-            t->dest = ReleasePibbo;
+            t->dest = TitleListPibboRelease;
         } else if (pw2->baseChar == PLBASE_VILLAIN_WALKER) {
             TexArchiveLoad("TITLETEX_DRUMLOW", &TitleListDrumlow);
             t->dest = ReleaseDrumlow;
@@ -279,7 +284,7 @@ void BattleCpuControl20(Task* task) {
             PlayEnded = 1;
             w->state = TW_INTRO;
             w->limit = 360;
-            const BossTitleDesc title = TitleFor(base);
+            const BossTitleDesc title = TWalkerTitleDesc(base);
             BossTitleCreate(nullptr, &title);
             w->point = p2->pos;
             w->point.y = kCentre.y + 14.0f;
@@ -328,7 +333,7 @@ void BattleCpuControl20(Task* task) {
         break;
     case TW_CLOSE:
         if (pw1->prevStatus & 3) SteerAt(p2, p1->pos, 0.2f);
-        if (!WalkerNearCheck20(p2, p1) && TWalkerLockCheck()) {
+        if (!WalkerNearCheck20(p2, p1) && WalkerBattlePlayerAiming()) {
             ToStrafe(w);
         } else if (FireRoll(w, true)) {
             Fire();
@@ -341,7 +346,7 @@ void BattleCpuControl20(Task* task) {
         Strafe(w, p1, p2);
         break;
     case TW_STILL:
-        if (base == PLBASE_FOX_WALKER && TWalkerLockCheck())
+        if (base == PLBASE_FOX_WALKER && WalkerBattlePlayerAiming())
             ToStrafe(w);
         else if (w->counter > 120)
             ToApproach(w);

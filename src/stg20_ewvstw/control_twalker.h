@@ -5,6 +5,7 @@
 // waiting and a hurt state by random draws and distances; the fox's walker (base 6) and the
 // villain's (base 7) get their own timings, speeds and firing rates.
 #pragma once
+#include "src/BossCommon/boss_title.h"
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
@@ -40,6 +41,11 @@ extern KZS_TEXTURE_LIST TitleListPibbo;   // "TITLETEX_PIBBO" (list A)
 extern KZS_TEXTURE_LIST TitleListDrumlow; // "TITLETEX_DRUMLOW" (list B)
 
 Task* ControlTWalkerCreate();
+// The walker battles' title card for the opponent's base character (the fox's walker: list A,
+// otherwise list B; 360 frames at (320, 240), scale 2).
+BossTitleDesc TWalkerTitleDesc(s32 opponent);
+// The controller's destructor when the opponent is the fox's walker: releases list A.
+void TitleListPibboRelease(Task* task);
 void BattleCpuControl20(Task* task);
 TWalkerWork* TWalkerWorkOf(const Task* task);
 // Clamps player 2 into x -175..205, y -340..-70, z -320..280: 1 when it had to.

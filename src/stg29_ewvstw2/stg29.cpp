@@ -1,0 +1,193 @@
+// Stage 29, the second walker battle (see stg29.h): its mode record, object list and stage data
+// and the init and free over the stage frame.
+#include "src/stg29_ewvstw2/stg29.h"
+
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/figure/ewalker/ewalker.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/player_start.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg20_ewvstw/rival_battle.h"
+#include "src/stg24_Quessar/o_ee_capsulebomb.h"
+#include "src/stg29_ewvstw2/control_twalker2.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage29SetBlock = nullptr;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0, 0.0f, Ring, "RING"},
+    {D1, 2, 0, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
+    {D1, 2, C, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {D1, 2, C, 90000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 39);
+
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_stageTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"boss_pwguage_tex", &g_gaugeTex},
+                              {"objtex_stg29", &g_stageTex},
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex29", &g_bgTex}, {nullptr, nullptr}};
+
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+const FallZone g_zones[] = {{0, nullptr}};
+
+// Player 2 is the walker of the other kind, driven by the controller; no opponent for anyone
+// else. Then one damaged-walker smoke watcher per player.
+void Opponent() {
+    if (Player1Char == PLBASE_VILLAIN_WALKER)
+        CreateCorvinWalker(1);
+    else if (Player1Char == PLBASE_FOX_WALKER)
+        CreateDruWalker(1);
+    if (PlayerTaskTbl[1] && PlayerData1Tbl[1]) {
+        PlayerPutAtStart(1);
+        PlayerData1Tbl[1]->kind = 3;
+        PlayerPadOn[1] = 0;
+        stg29::ControlTWalkerCreate();
+    }
+    for (s32 p = 0; p < 2; p++)
+        if (PlayerTaskTbl[p] && !FootstepTasks[FOOTSTEP_BLACKSMOKE][p])
+            FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, p, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, NullRoutine, "BgExec");
+    if (t) {
+        t->disp = Stage29BgDisp;
+        t->dest = NullRoutine;
+    }
+    if (!ExplosionTexHolder) ExplosionTexLoad();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setFirst = "set0029_s.bin";
+    f.setSecond = "set0029_u.bin";
+    f.setMin = 512;
+    f.objects = &Stage29Objects;
+    f.setBlock = &Stage29SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.music = "BOSS_03.ADX";
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg29_fog.bin";
+    f.fogRecord = &g_fog;
+    f.messenger = 1;
+    f.early = Opponent;
+    f.background = Background;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '9', ' ', ' ', ' '}, 0, Stage29Init, Stage29Free, MODE_EXEC_TASK(RivalBattleExec)};
+} // namespace
+
+SetObjList Stage29Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage29Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage29Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage29Free() {
+    StageFrameFree(kFrame);
+}
+
+// The sky and the two spinning pieces are models of the stage's background data, which this
+// build does not have: nothing is drawn.
+void Stage29BgDisp(Task*) {}

@@ -1,0 +1,250 @@
+// Stage 29, the second walker battle: the opponent's choices by life, its special attacks and the
+// arena clamps on synthetic players, then the stage through the program's own path with the real
+// controller driving player 2.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/figure/ewalker/ewalker.h"
+#include "src/main_gc.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg19_tarvovsdravik/control_dravik.h"
+#include "src/stg29_ewvstw2/control_twalker2.h"
+#include "src/stg29_ewvstw2/stg29.h"
+#include "src/task.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+// Player 1 (the fox's walker) 100 in front of player 2 (the villain's walker) inside the arena;
+// the controller's task on its own.
+struct Arena {
+    TaskData1 d1{}, d2{};
+    WalkerWork w1{}, w2{};
+    TWalker2Work work{};
+    Task task{};
+    Arena(u8 state, s16 count, f32 life) {
+        d1.pos = {15.0f, -20.0f, 60.0f};
+        d2.pos = {15.0f, -20.0f, -40.0f};
+        d2.ang[1] = DirectionTo(d2.pos, d1.pos);
+        w1.head.baseChar = PLBASE_FOX_WALKER;
+        w2.head.baseChar = PLBASE_VILLAIN_WALKER;
+        w2.head.pl = 1;
+        w2.head.life = life;
+        PlayerData1Tbl[0] = &d1;
+        PlayerData1Tbl[1] = &d2;
+        PlayerWorkTbl[0] = &w1.head;
+        PlayerWorkTbl[1] = &w2.head;
+        work.state = state;
+        work.count = count;
+        work.limit = 30000;
+        task.work16 = reinterpret_cast<TaskWork16*>(&work);
+        GameFrameCount = 1001;
+        StageLoopState = 16;
+        SpecialAttackTimer[1] = 0;
+        SpecialAttackLevel[1][0] = SpecialAttackLevel[1][1] = SpecialAttackLevel[1][2] = 0;
+        PadActionPressed[1] = PadActionHeld[1] = PadActionHeld[0] = 0;
+    }
+    ~Arena() {
+        if (task.child) TaskRelease(task.child);
+        PlayerData1Tbl[0] = PlayerData1Tbl[1] = nullptr;
+        PlayerWorkTbl[0] = PlayerWorkTbl[1] = nullptr;
+        GameFrameCount = 0;
+        StageLoopState = 0;
+        SpecialAttackTimer[1] = 0;
+    }
+};
+
+constexpr s32 R(f32 r) {
+    return (s32)(r * 32768.0f);
+}
+
+// The fight state's choice after 120 frames: two ways at life 9 and above, four below, the
+// special from life 8 down; none while a special's timer runs.
+TEST(Stage29Walker, FightChoiceByLife) {
+    struct Case {
+        f32 life;
+        u8 timer; // SpecialAttackTimer[1]
+        s16 count;
+        s32 draw;
+        u8 state;
+    };
+    const Case cases[] = {
+        {9.0f, 0, 121, R(0.4f), TW2_ORBIT},      // trunc(0.8) = 0
+        {9.0f, 0, 121, R(0.99f), TW2_SHOOT},     // trunc(1.98) = 1: never the special
+        {8.5f, 0, 121, R(0.2f), TW2_ORBIT},      // trunc(0.8) = 0
+        {8.5f, 0, 121, R(0.3f), TW2_SHOOT},      // trunc(1.2) = 1
+        {8.5f, 0, 121, R(0.6f), TW2_SPECIAL_A},  // trunc(2.4) = 2
+        {8.5f, 0, 121, R(0.99f), TW2_SPECIAL_A}, // trunc(3.96) = 3
+        {8.0f, 0, 121, R(0.0f), TW2_SPECIAL_A},  // always the special
+        {8.0f, 30, 121, R(0.0f), TW2_SHOOT},     // the timer runs: choice 1
+        {6.0f, 0, 5, R(0.0f), TW2_FIGHT},        // life 6 stays
+        {5.9f, 0, 5, R(0.0f), TW2_FIGHT_LOW},
+    };
+    for (const Case& c : cases) {
+        ScriptedRandom random({c.draw, c.draw});
+        Arena a(TW2_FIGHT, c.count, c.life);
+        SpecialAttackTimer[1] = c.timer;
+        stg29::ControlTWalkerExec(&a.task);
+        EXPECT_EQ(a.work.state, c.state) << c.life << " " << c.draw;
+        if (c.state == TW2_SPECIAL_A) {
+            EXPECT_EQ(SpecialAttackTimer[1], 60);
+            EXPECT_EQ(SpecialAttackLevel[1][1], 1);
+            EXPECT_EQ(SpecialAttackLevel[1][2], 0);
+        }
+    }
+}
+
+// The special states hold while the timer runs; after it the walker circles (A) or closes in
+// and shoots (B), firing once as it leaves.
+TEST(Stage29Walker, SpecialStatesHoldOnTheTimer) {
+    for (u8 state : {TW2_SPECIAL_A, TW2_SPECIAL_B}) {
+        ScriptedRandom random({0, 0, 0});
+        Arena a(state, 0, 10.0f);
+        SpecialAttackTimer[1] = 2;
+        for (int f = 0; f < 2; f++) {
+            stg29::ControlTWalkerExec(&a.task);
+            EXPECT_EQ(a.work.state, state);
+            EXPECT_EQ(PadActionPressed[1], 0);
+            SpecialAttackTimer[1]--;
+        }
+        stg29::ControlTWalkerExec(&a.task);
+        EXPECT_EQ(a.work.state, state == TW2_SPECIAL_A ? TW2_CIRCLE : TW2_SHOOT);
+        EXPECT_EQ(PadActionPressed[1], 1);
+    }
+}
+
+// Nothing advances during a mini event or once the stage is cleared.
+TEST(Stage29Walker, FrozenDuringMiniEventAndAfterClear) {
+    Arena a(TW2_IDLE, 50, 10.0f);
+    MiniEventActive = 1;
+    stg29::ControlTWalkerExec(&a.task);
+    MiniEventActive = 0;
+    StageCleared = 1;
+    stg29::ControlTWalkerExec(&a.task);
+    StageCleared = 0;
+    EXPECT_EQ(a.work.count, 50);
+    stg29::ControlTWalkerExec(&a.task);
+    EXPECT_EQ(a.work.count, 51);
+}
+
+// A restart after a miss puts the opponent back to waiting with its life refilled.
+TEST(Stage29Walker, RestartRefillsLife) {
+    Arena a(TW2_CIRCLE, 50, 3.0f);
+    const s32 stageWas = StageNumber;
+    StageNumber = 29;
+    StageLoopState = 7;
+    stg29::ControlTWalkerExec(&a.task);
+    StageNumber = stageWas;
+    EXPECT_FLOAT_EQ(a.w2.head.life, 12.0f);
+    EXPECT_EQ(a.work.state, TW2_WAIT);
+    EXPECT_EQ(a.work.count, 0);
+    EXPECT_FLOAT_EQ(a.work.gauge, 6.0f);
+}
+
+TEST(Stage29Walker, ArenaClampsPlayer2ToTheRimAndPlayer1ToTheFloor) {
+    struct Case {
+        KZS_VECTOR at, held;
+        bool turned;
+    };
+    const Case cases[] = {
+        {{15.0f, -20.0f, 100.0f}, {15.0f, -20.0f, 100.0f}, false},     // 120 from the centre
+        {{15.0f, -50.0f, 110.0f}, {15.0f, -50.0f, 110.0f}, true},      // exactly 130: put back
+        {{215.0f, -80.0f, -20.0f}, {145.0f, -50.0f, -20.0f}, true},    // below the floor: y -50
+        {{15.0f, 200.0f, -20.0f}, {15.0f, 200.0f, -20.0f}, false},     // above the centre: left
+        {{15.0f, -300.0f, -20.0f}, {15.0f, -300.0f, -20.0f}, false},   // in the centre, below
+    };
+    for (const Case& c : cases) {
+        Arena a(TW2_IDLE, 0, 10.0f);
+        a.d2.pos = c.at;
+        PlayerStick[1].angle = 0x1000;
+        WalkerBattleArenaClamp();
+        EXPECT_NEAR(a.d2.pos.x, c.held.x, 1e-3f);
+        EXPECT_NEAR(a.d2.pos.y, c.held.y, 1e-3f);
+        EXPECT_NEAR(a.d2.pos.z, c.held.z, 1e-3f);
+        EXPECT_EQ(PlayerStick[1].angle, c.turned ? 0x5000u : 0x1000u);
+    }
+    Arena a(TW2_IDLE, 0, 10.0f);
+    a.d1.pos.y = -50.5f;
+    WalkerBattleFloorClamp();
+    EXPECT_FLOAT_EQ(a.d1.pos.y, -50.0f);
+}
+
+class Stage29Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 29;
+        stage.objectList = &Stage29Objects;
+        stage.setObjects = {};
+        stage.setFirst = "set0029_s.bin";
+        stage.setSecond = "set0029_u.bin";
+    }
+};
+
+f32 RimDistance() {
+    const KZS_VECTOR& p = PlayerData1Tbl[1]->pos;
+    const f32 y = p.y < -50.0f ? -50.0f : p.y;
+    const f32 dx = p.x - 15.0f, dy = y + 50.0f, dz = p.z + 20.0f;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Player 1 the fox's walker: the villain's walker is player 2 with life 12, waits for play, holds
+// both pads off for the 480-frame introduction, idles, and circles once player 1 takes aim,
+// never leaving the arena.
+TEST_F(Stage29Scenario, VillainWalkerIntroductionThenCirclesWhenAimedAt) {
+    ASSERT_TRUE(StartAndPlay(29, 6, 0));
+    ASSERT_NE(PlayerWorkTbl[1], nullptr);
+    EXPECT_EQ(PlayerWorkTbl[1]->baseChar, PLBASE_VILLAIN_WALKER);
+    EXPECT_EQ(PlayerData1Tbl[1]->kind, 3);
+    EXPECT_FLOAT_EQ(PlayerWorkTbl[1]->life, 12.0f);
+    Task* control = TaskFindByName("ControlTWalker");
+    ASSERT_NE(control, nullptr);
+    TWalker2Work* w = TWalker2WorkOf(control);
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(Until(30, [&] { return w->state == TW2_INTRO; }), 0);
+    bool padsOff = true, inside = true;
+    int intro = w->count; // the count runs on from the wait (it was cleared on the first frame)
+    while (w->state == TW2_INTRO && intro < 600) {
+        padsOff = padsOff && PlayerPadOn[0] == 0 && PlayerPadOn[1] == 0;
+        Frame();
+        intro++;
+    }
+    EXPECT_TRUE(padsOff);
+    EXPECT_EQ(intro, 482); // the intro ends in the exec whose count is 481, counted from the reset
+    EXPECT_EQ(w->state, TW2_IDLE);
+    EXPECT_EQ(PlayerPadOn[0], 1);
+    EXPECT_NE(control->child, nullptr); // the gauge
+    EXPECT_FLOAT_EQ(w->gauge, 6.0f);
+
+    pads.Key("Z", true); // the action button
+    ASSERT_GE(Until(3, [&] { return w->state == TW2_CIRCLE; }), 0);
+    EXPECT_EQ(PadActionHeld[0], 1);
+    for (int i = 0; i < 300; i++) {
+        Frame();
+        inside = inside && RimDistance() < 130.01f;
+    }
+    pads.Key("Z", false);
+    EXPECT_TRUE(inside);
+    Task* exec = TaskFindByName("pfo->exec.subprgmanager");
+    ASSERT_NE(exec, nullptr);
+    EXPECT_FLOAT_EQ(exec->data1->pos.y, PlayerData1Tbl[1]->pos.y + 18.0f);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+TEST_F(Stage29Scenario, FoxWalkerForTheVillainAndNoneForOthers) {
+    ASSERT_TRUE(StartAndPlay(29, 7, 0));
+    ASSERT_NE(PlayerWorkTbl[1], nullptr);
+    EXPECT_EQ(PlayerWorkTbl[1]->baseChar, PLBASE_FOX_WALKER);
+    EXPECT_EQ(PlayerPadOn[1], 0);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+} // namespace
