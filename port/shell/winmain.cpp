@@ -8,6 +8,7 @@
 #include "engine/render_device.h"
 #include "engine/stream_player_table.h"
 #include "port/launch_config.h"
+#include "port/message_pump.h"
 #include "port/shell/port_game.h"
 #include "port/shell/port_steps.h"
 #include "port/timer.h"
@@ -121,13 +122,14 @@ int WinMain(plat::InstanceId instance, plat::InstanceId, const char* commandLine
 }
 
 LoopPass PortLoopPass() {
-    if (plat::EventPeek()) {
-        plat::Event event{};
-        if (!plat::EventGet(&event)) return LoopPass::Quit;
-        plat::EventTranslate(event);
-        plat::EventDispatch(event);
+    switch (MessagePumpOne()) {
+    case PumpResult::Quit:
+        return LoopPass::Quit;
+    case PumpResult::Handled:
         ++PortLoopCount.messages;
         return LoopPass::Message;
+    case PumpResult::None:
+        break;
     }
     if (DeviceLostCheck()) {
         StreamPlayerTable* table = StreamPlayerTable::Instance();
@@ -142,7 +144,7 @@ LoopPass PortLoopPass() {
     }
     s32 end = PortGame.frameRun();
     ++PortLoopCount.frames;
-    plat::WindowFramePresented();
+    MessageFramePresented();
     return end ? LoopPass::Quit : LoopPass::Frame;
 }
 

@@ -307,15 +307,9 @@ s32 EventModeExec() {
             if (const s32 movie = FollowingMovie(EventCurrent)) {
                 char name[32];
                 std::snprintf(name, sizeof(name), "e%04d_m.sfd", (int)movie);
-                const int32_t display = NowLoadingMode;
-                const u8 capture = CaptureWanted, overlay = LoadingIconReady;
-                NowLoadingMode = 0;
-                CaptureWanted = 1;
-                LoadingIconReady = 0;
+                MovieLoadDisplayQuiet(true);
                 MoviePlayBlocking(name, movie);
-                NowLoadingMode = display;
-                CaptureWanted = capture;
-                LoadingIconReady = overlay;
+                MovieLoadDisplayQuiet(false);
             }
             EventEndDone = 1;
         }
@@ -355,6 +349,10 @@ bool PlayerPoseMotion(const TaskData1* d, const PlayerWork* pw, const KZS_MOTION
     const PlayerEventParts* parts = static_cast<const PlayerEventParts*>(pw->parts);
     if (motion) *motion = static_cast<const KZS_MOTION*>(parts->group[0].motion);
     return true;
+}
+
+KZS_TEXTURE_LIST* EventForMovieTextures() {
+    return &g_forMovieList;
 }
 
 void EventModuleProlog() {

@@ -48,6 +48,10 @@ extern u8 EventSkipAllowed;
 // While clear, a story step that starts with the closing event 360 or 361 plays movie 401.
 extern u8 EventClosingLive;
 
+struct KZS_TEXTURE_LIST;
+// The "forMovie" texture list the mode loads.
+KZS_TEXTURE_LIST* EventForMovieTextures();
+
 // The viewing counters of event numbers 0-609 are the progress's emblem flags (Emblems).
 
 // The motion frame at which a player held in a cut-scene pose (action 54) is drawn: the

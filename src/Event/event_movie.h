@@ -1,10 +1,15 @@
-// Cut-scene movies: the blocking movie player, the texture and effect movie tasks and the
-// hooks the device warning calls while the event mode runs.
-//
-// Minimal stand-in until the movie front end is built: the blocking player logs the movie and
-// returns at once, the hooks do nothing and report no movie.
+// Cut-scene movies over the port's movie system: the front end shared by every movie path, the
+// blocking player that plays a movie to its end in its own loop (with its own window-message
+// pump), the texture movie shown in a texture of the event and the effect movie drawn over it,
+// and the hooks through which the game core pauses, reads and stops the current movie.
+// Movie names: a ".m1v" name opens the ".sfd" file of the same stem, lower-cased, from
+// "./resource/" + the current data folder.
 #pragma once
+#include <string>
+
 #include "src/gametypes.h"
+
+struct Task;
 
 enum : u32 { MOVIE_PARAM_BLOCK_SIZE = 568 };
 
@@ -13,7 +18,30 @@ extern s32 MoviePlaying;     // 1 while the blocking player runs (the event task
 extern s32 MoviePlaneOverlay; // the plane overlay drawn over movie 409 in story 1
 extern u8 MovieAllPads;      // any of the four pads may skip the next movie
 
-// Plays the movie file to its end in its own loop.
+extern Task* TextureMovieTask; // at most one of the two movie tasks exists
+extern Task* EffectMovieTask;
+extern f32 MovieFrameCounter;  // the blocking player's frames
+
+// Front end: a new current player (the parameter block reset); the open result (1/0, -1 without
+// a player); open and start at 640 x 480 with the audio track of the voice language (track 0 for
+// "e0401_m.sfd"); close; the game's movie status (0 idle or stopped, 1 opened, 2 playing or
+// paused, 3 finished, 4 error or no player); the current frame as a quad (depth 0 when z > -1,
+// else -1 / (z + 1)); the side bar quad.
+std::string MovieFileName(const char* name);
+// The loading display while a movie opens: the current frame kept without the now-loading
+// overlay (true), and back as it was (false).
+void MovieLoadDisplayQuiet(bool on);
+void MovieReset();
+s32 MovieOpen(const char* name, s32 width, s32 height);
+s32 MovieOpenStart(const char* name);
+void MovieClose();
+s32 MovieStatusMap(s32 status);
+void MovieDrawFrame(f32 x, f32 y, f32 width, f32 height, f32 z, u32 colour);
+void ColourQuadDraw(f32 x, f32 y, f32 width, f32 height, f32 depth);
+void MovieColourScaleSet(s32 movie, f32 frame);
+// Plays the movie file to its end in its own loop; Start on pad 1 (or pads 2-4 while
+// MovieAllPads) skips it, a restart or reset request ends it, a quit message ends it and then
+// the program. A movie that cannot be opened is skipped at once (logged).
 void MoviePlayBlocking(const char* name, s32 number);
 // Hooks of the device warning (GardenHooks slots 10, 11 and 13).
 s32 EventMoviePauseHook(s32 pause);

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound_system.h"
+#include "platform/audio.h"
+#include "platform/audio_headless.h"
 #include "port/launch_config.h"
 #include "src/Event/event_mode.h"
 #include "src/Event/event_movie.h"
@@ -151,6 +154,21 @@ TEST_F(EventModeScenario, EffectRecordsFireAsTheEventPlays) {
     EXPECT_FLOAT_EQ(EventLightSlots[0].ambient, 0.3f);
     ASSERT_GE(Until(10, [] { return EventFrame >= 8.0f; }), 0);
     EXPECT_EQ(EventOverlayColour, 0x86000000u); // 3 a step from frame 6
+}
+
+// Event 28 is followed by its movie 428, played to its end by the blocking player.
+TEST_F(EventModeScenario, Event28IsFollowedByItsMovie) {
+    SoundSystem* sound = SoundSystem::Instance();
+    ASSERT_TRUE(sound && sound->movie && sound->movie->Initialize(0, 1));
+    res.Put("e0428_m.sfd", plat::MovieHeaderImage({64, 32, 6, 30000})); // 12 passes
+    WriteEvent(28);
+    StartQueue({28});
+    const uint32_t before = plat::HeadlessMovieKitGet().serverSteps;
+    ASSERT_GE(Until(300, [] { return GameModeState != GM_EVENT_RUN; }), 0);
+    EXPECT_GE(plat::HeadlessMovieKitGet().serverSteps - before, 12u);
+    EXPECT_EQ(MoviePlaying, 0);
+    EXPECT_EQ(sound->current, nullptr);
+    sound->movie->Shutdown();
 }
 
 TEST_F(EventModeScenario, LoaderWaitsThreeCallsCountsViewingsAndTurns360Into361) {

@@ -1,0 +1,148 @@
+// Cut-scene movies over the headless movie kit: the status map and file names, the blocking
+// player (to its end, skipped by Start on the pads it may be, a quit message, a missing file),
+// the audio track, and the effect timeline's texture movie task.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/sound_system.h"
+#include "platform/audio.h"
+#include "platform/audio_headless.h"
+#include "platform/scripted_input.h"
+#include "platform/window.h"
+#include "src/Event/event_movie.h"
+#include "src/Event/event_timeline.h"
+#include "src/Event/loader.h"
+#include "src/Event/newevent.h"
+#include "src/adx.h"
+#include "src/main_gc.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+TEST(MovieFrontEnd, StatusMapAndFileNames) {
+    const s32 map[][2] = {{0, 0}, {2, 0}, {1, 1}, {3, 2}, {5, 2}, {4, 3}, {-1, 4}, {6, 4}};
+    for (const auto& m : map)
+        EXPECT_EQ(MovieStatusMap(m[0]), m[1]) << m[0];
+    EXPECT_EQ(MovieFileName("OP360US.M1V"), "op360us.sfd");
+    EXPECT_EQ(MovieFileName("e0428_m.sfd"), "e0428_m.sfd");
+    EXPECT_EQ(MovieFileName(nullptr), "");
+}
+
+int g_passes = 0;
+void CountPass(Task*) {
+    g_passes++;
+}
+
+class MovieScenario : public GameScenario {
+  protected:
+    void SetUp() override {
+        pads.input.SetPadConnected(0, true);
+        pads.input.SetPadConnected(1, true); // player 2's pad, for the all-pads skip
+        Start();
+        SoundSystem* s = SoundSystem::Instance();
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->movie, nullptr);
+        ASSERT_TRUE(s->movie->Initialize(0, 1));
+        g_passes = 0;
+        counter = TaskNewLinked(0, CountPass, "passCounter");
+    }
+    void TearDown() override {
+        if (SoundSystem* s = SoundSystem::Instance())
+            if (s->movie) s->movie->Shutdown();
+        MovieAllPads = 0;
+        GameScenario::TearDown();
+    }
+    // A movie of `frames` pictures at 30 a second: two passes of the loop a picture.
+    void Movie(const std::string& name, uint32_t frames) {
+        res.Put(name, plat::MovieHeaderImage({64, 32, frames, 30000}));
+    }
+    Task* counter = nullptr;
+};
+
+TEST_F(MovieScenario, BlockingMoviePlaysToItsEnd) {
+    Movie("e0428_m.sfd", 6);
+    MoviePlayBlocking("e0428_m.sfd", 428);
+    EXPECT_GE(g_passes, 12); // the task levels ran once a pass
+    EXPECT_LT(g_passes, 40);
+    EXPECT_EQ(MoviePlaying, 0);
+    EXPECT_EQ(SoundSystem::Instance()->current, nullptr); // the player is released
+    EXPECT_FLOAT_EQ(MovieFrameCounter, 0.0f);
+}
+
+TEST_F(MovieScenario, StartOnTheOtherPadsSkipsOnlyWithTheAllPadsFlag) {
+    Movie("long.sfd", 100000);
+    Movie("short.sfd", 6);
+    // Player 2's Start: with the flag the movie ends at once and the flag is cleared...
+    pads.input.SetPadButton(1, plat::PAD_SLOT_START, true);
+    MovieAllPads = 1;
+    MoviePlayBlocking("long.sfd", 401);
+    EXPECT_LT(g_passes, 5);
+    EXPECT_EQ(MovieAllPads, 0);
+    // ...without it the movie plays on to its end.
+    pads.input.SetPadButton(1, plat::PAD_SLOT_START, false);
+    Frame();
+    pads.input.SetPadButton(1, plat::PAD_SLOT_START, true);
+    g_passes = 0;
+    MoviePlayBlocking("short.sfd", 402);
+    EXPECT_GE(g_passes, 12);
+    pads.input.SetPadButton(1, plat::PAD_SLOT_START, false);
+}
+
+TEST_F(MovieScenario, AQuitMessageEndsTheMovieAndThenTheProgram) {
+    Movie("long.sfd", 100000);
+    plat::EventPostQuit(0);
+    MoviePlayBlocking("long.sfd", 430);
+    EXPECT_LT(g_passes, 3);
+    EXPECT_EQ(MoviePlaying, 0);
+    // The quit is posted again for the main loop.
+    ASSERT_TRUE(plat::EventPeek());
+    plat::Event e{};
+    EXPECT_FALSE(plat::EventGet(&e));
+}
+
+TEST_F(MovieScenario, AMissingMovieIsSkippedAtOnce) {
+    MoviePlayBlocking("e0999_m.sfd", 999);
+    EXPECT_EQ(g_passes, 0);
+    EXPECT_EQ(MoviePlaying, 0);
+}
+
+TEST_F(MovieScenario, TheAudioTrackFollowsTheVoiceLanguageExceptForMovie401) {
+    Movie("e0401_m.sfd", 6);
+    Movie("e0409_m.sfd", 6);
+    const u8 was = VoiceLanguage;
+    VoiceLanguage = 1;
+    struct Case {
+        const char* name;
+        s32 channel;
+    } cases[] = {{"E0401_M.SFD", 0}, {"e0409_m.sfd", 1}};
+    for (const Case& c : cases) {
+        MovieReset();
+        ASSERT_EQ(MovieOpenStart(c.name), 1) << c.name;
+        MoviePlayer* p = SoundSystem::Instance()->current;
+        ASSERT_NE(p, nullptr);
+        plat::MovieInfo info{};
+        ASSERT_TRUE(plat::HeadlessMovieKitGet().Info(p->handle, &info));
+        EXPECT_EQ(info.audioChannel, c.channel) << c.name;
+        MovieClose();
+    }
+    VoiceLanguage = was;
+}
+
+TEST_F(MovieScenario, TextureMovieRunsToItsEndAndBlocksFurtherMovies) {
+    Movie("tex.sfd", 3);
+    TextureMovieStart("tex.sfd", 0);
+    ASSERT_NE(TextureMovieTask, nullptr);
+    Task* first = TextureMovieTask;
+    EffectMovieStart("tex.sfd", 0, 0, 1.0f, 1); // ignored while one exists
+    EXPECT_EQ(EffectMovieTask, nullptr);
+    EXPECT_EQ(TextureMovieTask, first);
+    for (int i = 0; i < 30 && TextureMovieTask; i++)
+        TaskRunLevels();
+    EXPECT_EQ(TextureMovieTask, nullptr);
+    EXPECT_EQ(SoundSystem::Instance()->current, nullptr);
+}
+
+} // namespace
