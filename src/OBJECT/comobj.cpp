@@ -100,6 +100,10 @@ void EnlistExec(Task* task) {
     ColliEnlist(task);
 }
 
+void SetStatusKeepIndex(Task* task) {
+    if (task && task->setStatus && task->data1) task->setStatus->userByte = task->data1->index;
+}
+
 Task* ComObjFirstPlayerHit(Task* task) {
     ColliHitCursorReset();
     return ColliHitByPlayerTask(task);

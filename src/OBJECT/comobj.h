@@ -42,6 +42,9 @@ s32 SightPlayerNear(const KZS_VECTOR* point, f32 r);
 void ObjCullEnlistExec(Task* task);
 // An exec that only enlists the task's collision every frame.
 void EnlistExec(Task* task);
+// The shared destructor that keeps an object's index byte across respawns: copied into the user
+// byte of its SET status entry (nothing without one).
+void SetStatusKeepIndex(Task* task);
 
 // The task of the first hit from a player body this step (the hit cursor starts afresh), or null.
 Task* ComObjFirstPlayerHit(Task* task);

@@ -9,7 +9,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/stg30_Drevan/o_fr_small.h"
-#include "src/stg43_Ferrun/o_cw_piece.h"
+#include "src/stg43_Ferrun/o_cw_stage.h"
 #include "src/task.h"
 #include "src/utility.h"
 

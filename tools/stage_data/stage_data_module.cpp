@@ -3,7 +3,8 @@
 // beside an empty land texture list per stage ("texlist_landtx00" ..., with stage 3's variants
 // "texlist_landtx03_main" and "texlist_landtx03_suimen"), the stage motion tables
 // "header_stg13" and "header_stg10", stage 22's UV scroll table "uvcd_stg22" with its count
-// "uvcdCount_stg22" (no rows), and the golem arenas' "objLandTableBossGolem" and
+// "uvcdCount_stg22" (no rows), stage 43's "uvcinfo_stg43", "uvcCount_stg43" (no rows),
+// "objLandTable0043_uv" and "texlist_landtx43_uv", and the golem arenas' "objLandTableBossGolem" and
 // "objLandTableBossGolemE" (their motion and piece tables: golem_data.cpp). Every table holds one
 // collision-only entry, a flat square of half size 4000 at height -20 facing up. Near the
 // origin (within 1000) the square is a grid of 100-unit cells, so that the land probes, which
@@ -124,12 +125,18 @@ __attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_landtx03_suimen 
 // Stage 22's UV scroll rows (12 bytes each: object, UV animation, mode) and their count.
 __attribute__((visibility("default"))) u32 uvcd_stg22[3] = {0, 0, 0};
 __attribute__((visibility("default"))) s32 uvcdCount_stg22 = 0;
+// Stage 43's UV scroll rows (20 bytes each: kind, object, UV keys, v and u speed; none), its
+// scrolled land (no entries) and that land's texture list.
+__attribute__((visibility("default"))) u32 uvcinfo_stg43[5] = {0, 0, 0, 0, 0};
+__attribute__((visibility("default"))) s32 uvcCount_stg43 = 0;
+__attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_landtx43_uv = {nullptr, 0};
 __attribute__((visibility("default"))) StageMotionRecord header_stg10[2] = {{250, 1, &g_stageMotion}, {-1, 0, nullptr}};
 }
 // The golem arenas stand on the same flat floor.
 extern "C" {
 __attribute__((visibility("default"))) LandTable objLandTableBossGolem = Table();
 __attribute__((visibility("default"))) LandTable objLandTableBossGolemE = Table();
+__attribute__((visibility("default"))) LandTable objLandTable0043_uv = {}; // no entries
 }
 STAGE_LAND(00)
 PLAY_STAGE_NUMBERS(STAGE_LAND)

@@ -21,7 +21,7 @@
 #include "src/stg30_Drevan/o_fr_glind.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg40_Tollask/o_fc_meteo.h"
-#include "src/stg43_Ferrun/o_cw_piece.h"
+#include "src/stg43_Ferrun/o_cw_stage.h"
 #include "src/BossCommon/boss_draw.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"

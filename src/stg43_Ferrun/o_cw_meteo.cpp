@@ -1,0 +1,200 @@
+// Stage 43's meteor rocks and arrow signs (see o_cw_meteo.h).
+#include "src/stg43_Ferrun/o_cw_meteo.h"
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stagelight.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/task.h"
+#include "src/vibration.h"
+
+namespace {
+// The rocks' models and fragments are stage data still to come: empty models of the rocks'
+// sizes (variant A 40, variant B 25) stand for them and draw nothing.
+KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+KZS_CHUNK_MODEL g_rock = {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 32.0f};
+KZS_CHUNK_MODEL g_rockFrag[2] = {};
+KZS_TEXTURE_LIST g_tex2[2] = {{nullptr, 0}, {nullptr, 0}};
+KZS_CHUNK_MODEL g_rock2[2] = {{nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 25.0f}, {nullptr, nullptr, {0.0f, 0.0f, 0.0f}, 40.0f}};
+KZS_CHUNK_MODEL g_rock2Frag[2][3] = {};
+const ColliShape kRockShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 32.0f, 0, 0, 0, {0, 0, 0}};
+
+KZS_TEXTURE_LIST g_arrowTex[2] = {{nullptr, 0}, {nullptr, 0}};
+KZS_MESH_MODEL g_arrow[2] = {}, g_arrowA[2] = {};
+KZS_MESH_MODEL* g_arrowB[2] = {nullptr, nullptr}; // the first set has no second light
+
+f32 Rand() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+bool Second(const Task* task) {
+    return task->exec == MeteoBullet2Exec || task->disp == MeteoBullet2Display;
+}
+
+// Variant of a METEOBULLET2: 1 (A) when scale X is 1 or more, else 0 (B).
+s32 Variant(const TaskData1* d) {
+    return SetParamFloat(d->scale.x) >= 1.0f ? 1 : 0;
+}
+
+void FlashSet(Task* task, f32 f) {
+    SlotSet(task->userWord, f);
+}
+
+void Break(Task* task, bool second) {
+    TaskData1* d = task->data1;
+    SeStartAt(12, &d->pos, nullptr, 0, 127);
+    const f32 r = d->colli && d->colli->shapes ? d->colli->shapes[0].a : 32.0f;
+    const s32 v = Variant(d);
+    const s32 n = second ? (v ? 10 : 15) : 15;
+    for (s32 i = 0; i < n; i++) {
+        const KZS_VECTOR off = {(Rand() - 0.5f) * r, (Rand() - 0.5f) * r, (Rand() - 0.5f) * r};
+        const KZS_VECTOR at = {d->pos.x + off.x, d->pos.y + off.y, d->pos.z + off.z};
+        const KZS_ANGLE ang[3] = {(KZS_ANGLE)(Rand() * 131072.0f), 0, (KZS_ANGLE)(Rand() * 131072.0f)};
+        const KZS_VECTOR vel = {off.x * 0.05f, off.y * 0.05f, off.z * 0.05f};
+        const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
+        KZS_CHUNK_MODEL* m = second ? &g_rock2Frag[v][i % 3] : &g_rockFrag[i < 5 ? 0 : 1];
+        CrashPieceAdd(&at, ang, m, second ? &g_tex2[v] : &g_tex, d->pos.y - 10000.0f, &spin, &vel, 0);
+    }
+    ScoreAdd(METEO_POINTS);
+    if (task->setStatus) task->setStatus->flags &= (u16)~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
+    task->exec = TaskRelease;
+}
+
+void Exec(Task* task, bool second) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const ColliHit* hit = d->colli ? ColliHitByAttack(task) : nullptr;
+    if (hit && hit->other) {
+        SeStartAt(11, &d->pos, nullptr, 0, 127);
+        if (d->byte3 == 0) {
+            d->index++;
+            FlashSet(task, 1.0f);
+        }
+        d->byte3 = METEO_COOLDOWN;
+    } else if (d->byte3 > 0) {
+        d->byte3--;
+    }
+    FlashSet(task, MeteoFlash(task) * 0.98f);
+    const ColliHit* body = d->colli ? ColliHitByPlayer(task) : nullptr;
+    const bool ran = body && body->other;
+    if (ran) VibStart(0, 20, 0, 6);
+    if (ran || d->index >= MeteoHitsToBreak(task)) {
+        Break(task, second);
+        return;
+    }
+    ColliEnlist(task);
+    d->ang[0] += (s32)((SetParamFloat(d->scale.y) + 0.36f) * 182.044f);
+    d->ang[1] += (s32)((SetParamFloat(d->scale.z) + 0.45f) * 182.044f);
+    if (PlayerInSphere(&d->pos, 300.0f) && (second || !PlayerData1Tbl[1])) SeKeepOwned(10, task, &d->pos, 1, 0, 30);
+    if (!second && Rand() < 0.2f) {
+        const KZS_VECTOR dir = {(Rand() - 0.5f) * 2.0f, Rand() - 0.2f, (Rand() - 0.5f) * 2.0f};
+        Particle* p = SparkSpawnC(&d->pos, &dir, 20.0f * (1.0f + 0.3f * MeteoFlash(task)) + 30.0f * Rand(), 0.0f);
+        if (p) p->colour = 0xFF3020FFu;
+    }
+}
+
+bool Push(const TaskData1* d) {
+    if (!kzPushMatrix()) return false;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateY(m, d->ang[1]);
+    kzRotateX(m, d->ang[0]);
+    return true;
+}
+
+void Create(Task* task, TaskRoutine exec, TaskRoutine disp) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    task->exec = exec;
+    task->disp = disp;
+    task->dest = NullRoutine;
+    ColliAttach(task, &kRockShape, 1, 4);
+}
+} // namespace
+
+f32 MeteoFlash(const Task* task) {
+    return task ? SlotAs<f32>(task->userWord) : 0.0f;
+}
+
+s32 MeteoHitsToBreak(const Task* task) {
+    return Second(task) && Variant(task->data1) ? 2 : 4;
+}
+
+void MeteoBulletInit(Task* task) {
+    Create(task, MeteoBulletExec, MeteoBulletDisplay);
+}
+
+void MeteoBullet2Init(Task* task) {
+    Create(task, MeteoBullet2Exec, MeteoBullet2Display);
+    if (task->exec != MeteoBullet2Exec) return;
+    TaskData1* d = task->data1;
+    if (d->colli && d->colli->shapes && d->colli->shapeCount > 0) {
+        d->colli->shapes[0].a = g_rock2[Variant(d)].radius;
+        ColliCalcRadius(task);
+    }
+}
+
+void MeteoBulletExec(Task* task) {
+    Exec(task, false);
+}
+
+void MeteoBullet2Exec(Task* task) {
+    Exec(task, true);
+}
+
+void MeteoBulletDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Push(d)) return;
+    kzSetTextureList(&g_tex);
+    const f32 f = MeteoFlash(task);
+    if (f > 0.0f)
+        ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF2020u, f), &g_rock);
+    else
+        kzDrawModel(&g_rock);
+    kzPopMatrix();
+}
+
+void MeteoBullet2Display(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Push(d)) return;
+    const s32 v = Variant(d);
+    kzSetTextureList(&g_tex2[v]);
+    StageLightSet(3);
+    kzDrawModel(&g_rock2[v]);
+    StageLightSet(2);
+    kzPopMatrix();
+}
+
+void ArrowInit(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    task->exec = ObjectDeleteOutOfRange;
+    task->disp = ArrowDisplay;
+    task->dest = NullRoutine;
+}
+
+void ArrowDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const s32 v = SetParamFloat(d->scale.x) >= 1.0f ? 1 : 0;
+    if (!Push(d)) return;
+    kzSetTextureList(&g_arrowTex[v]);
+    LateDrawModel(&g_arrow[v]);
+    const f32 f = FrameBlinkFactor(25, 50, 8);
+    LateDrawModelParam(&g_arrowA[v], ArgbLerp(0xFFFFFFFFu, 0xFF303030u, f));
+    if (g_arrowB[v]) LateDrawModelParam(g_arrowB[v], ArgbLerp(0xFF303030u, 0xFFFFFFFFu, f));
+    kzPopMatrix();
+}

@@ -1,0 +1,172 @@
+// Stage 43's platforms, gates and end sign (see o_cw_stage.h).
+#include "src/stg43_Ferrun/o_cw_stage.h"
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/c_colli.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/sound.h"
+#include "src/stg43_Ferrun/o_cw_pathcart.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+// The models and collision templates of platform, second piece and gate are stage data still to
+// come: our own slabs stand for the templates, the models are empty and draw nothing.
+const KZS_OBJECT* PieceLand() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 100.0f, -10.0f, 0.0f, 100.0f);
+    return &block.node;
+}
+const KZS_OBJECT* SecondLand() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 40.0f, -10.0f, 0.0f, 120.0f);
+    return &block.node;
+}
+const KZS_OBJECT* GateLand() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 80.0f, 0.0f, 10.0f, 10.0f);
+    return &block.node;
+}
+KZS_TEXTURE_LIST g_tex = {nullptr, 0};
+KZS_MESH_MODEL g_body = {}, g_light = {}, g_second = {};
+KZS_TEXTURE_LIST g_gateIdle = {nullptr, 0}, g_gateInUse = {nullptr, 0};
+KZS_MESH_MODEL g_gate = {}, g_gateSheet = {};
+KZS_TEXTURE_LIST g_signTex = {nullptr, 0};
+KZS_MESH_MODEL g_sign = {}, g_signGlow = {};
+const KZS_VECTOR kGlowOffset = {0.0f, 0.0f, 0.0f};
+const ColliShape kSignShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 0, 0, 0, {0, 0, 0}};
+
+f32 Radius(const KZS_OBJECT* node) {
+    return node && node->model ? static_cast<const LandColliModel*>(node->model)->radius : 0.0f;
+}
+
+KZS_OBJECT* TakeLand(Task* task, const KZS_OBJECT* tmpl) {
+    const KZS_ANGLE ang[3] = {0, task->data1->ang[1], 0};
+    return DynLandTake(task, tmpl, 3u, nullptr, ang, 1u | LandSizeClass(Radius(tmpl) + 15.0f));
+}
+
+bool Push(const TaskData1* d) {
+    if (!kzPushMatrix()) return false;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    return true;
+}
+
+f32 Wave(s32 step) {
+    return (kzSin((KZS_ANGLE)(GameFrameCount * step)) + 1.0f) * 0.5f;
+}
+} // namespace
+
+void Stage43PieceInit(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    task->exec = Stage43PieceExec;
+    task->disp = Stage43PieceDisplay;
+    task->dest = Stage43PieceFree;
+    d->action = 0;
+    if (KZS_OBJECT* node = TakeLand(task, PieceLand())) node->evalFlags |= 0x10u;
+    if (d->ang[0] & 1) {
+        const KZS_OBJECT* tmpl = SecondLand();
+        Task* c = ComObjDynColliChildCreate(0, task, tmpl);
+        if (c) {
+            c->data1->ang[1] = (KZS_ANGLE)(u16)(d->ang[1] + tmpl->ang[1]);
+            if (ComObjDynColli* rec = ComObjDynColliOf(c)) rec->dynNode.ang[1] = c->data1->ang[1];
+        }
+    }
+}
+
+void Stage43PieceExec(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    ComObjNearBit(task->data1, &task->data1->pos, 80.0f);
+}
+
+void Stage43PieceDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_tex);
+    if (!Push(d)) return;
+    DrawCtrlSet(0x2400);
+    LateDrawModel(&g_body);
+    DrawCtrlClear(0x2400);
+    LateDrawModelParam(&g_light, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Wave(768)));
+    if ((d->ang[0] & 1) && kzPushMatrix()) {
+        kzRotateY(kzMatrixStack.current, SecondLand()->ang[1]);
+        LateDrawModel(&g_second);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+}
+
+void Stage43PieceFree(Task* task) {
+    DynLandRelease(task);
+}
+
+namespace stg43 {
+int GateCart(const Task* task) {
+    return SetParamFloat(task->data1->scale.y) >= 1.0f ? 1 : 0;
+}
+
+void GateInit(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    task->exec = GateExec;
+    task->disp = GateDisplay;
+    task->dest = GateFree;
+    task->data1->action = 0;
+    TakeLand(task, GateLand());
+}
+
+void GateExec(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const int k = GateCart(task);
+    task->userWord += k ? (u32)-8 : 8u;
+    d->action = (u8)CartActiveTbl[k];
+    ComObjNearBit(d, &d->pos, 50.0f);
+    SeKeepOwned(17, task, &d->pos, 1, 30, 30);
+}
+
+void GateDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(d->action ? &g_gateInUse : &g_gateIdle);
+    if (!Push(d)) return;
+    LateDrawModel(&g_gate);
+    const u16 off = (u16)((s16)task->userWord % 512);
+    LateDrawModelParam2(&g_gateSheet, off, off);
+    kzPopMatrix();
+}
+
+void GateFree(Task* task) {
+    DynLandRelease(task);
+}
+
+} // namespace stg43
+
+void SignEndInit(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    task->exec = ObjCullEnlistExec;
+    task->disp = SignEndDisplay;
+    task->dest = NullRoutine;
+    ColliAttach(task, &kSignShape, 1, 4);
+}
+
+void SignEndDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    kzSetTextureList(&g_signTex);
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y + kzSin((KZS_ANGLE)(GameFrameCount * 384)) * 5.0f, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateY(m, d->ang[1]);
+    kzRotateX(m, d->ang[0]);
+    LateDrawModel(&g_sign);
+    kzTranslate(m, kGlowOffset.x, kGlowOffset.y, kGlowOffset.z);
+    kzRotateZ(m, (KZS_ANGLE)(SetParamInt(d->scale.x) * 0x4000));
+    LateDrawModelParam(&g_signGlow, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Wave(4096)));
+    kzPopMatrix();
+}

@@ -1,0 +1,492 @@
+// Stage 43, the space structures (see stg43.h): its mode record, object list and stage data, the
+// init and free on the stage frame, the stage's exec with the object-set manager that keeps the
+// two path carts, and the background task with the texture scroll, the pulse and the sky.
+#include "src/stg43_Ferrun/stg43.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Laser/e_laser.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/datalib.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stage_draw.h"
+#include "src/stg43_Ferrun/o_cw_lazer.h"
+#include "src/stg43_Ferrun/o_cw_meteo.h"
+#include "src/stg43_Ferrun/o_cw_pathcart.h"
+#include "src/stg43_Ferrun/o_cw_stage.h"
+#include "src/stg43_Ferrun/o_cw_valucan.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
+
+void* Stage43SetBlock = nullptr;
+Task* Stage43ObjSetManTask = nullptr;
+
+namespace stg43 {
+Task* BgTask = nullptr;
+}
+using namespace stg43;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0x1, 1210000.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0x1, 1000000.0f, OriCreate, "ORI"},
+    {F2, 2, 0x5, 160000.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0x1, 640000.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0x1, 640000.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"}, // 30
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, 0x1, 250000.0f, GrodaiCreate, "GRODAI"}, // 35
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"}, // 40
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"}, // 45
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 50
+    {F2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {F2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 55
+    {F2, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"},
+    {F2, 2, 0x5, 490000.0f, EPathExec, "E PATH"},
+    {F2, 2, 0x4, 0.0f, NamieExec, "E NAMIE"},
+    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 60
+    {F2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {F2, 2, 0x4, 640000.0f, MukkaExec, "MUKKA"},
+    {F2, 2, 0x4, 0.0f, EPathVendraExec, "E PATHVENDRA"},
+    {F2, 2, 0, 0.0f, ArrowInit, "ARROW"},
+    {F6, 2, 0x1, 640000.0f, Stage43PieceInit, "STAGE"}, // 65
+    {F2, 2, 0, 0.0f, DrillColInit, "DRILLCOL"},
+    {F2, 2, 0, 0.0f, SignEndInit, "SIGNEND"},
+    {F6, 2, 0, 0.0f, GateInit, "GATE"},
+    {F2, 2, 0, 0.0f, IndctrInit, "INDCTR"},
+    {F6, 2, 0, 0.0f, VulcanInit, "VULCAN"}, // 70
+    {F2, 2, 0, 0.0f, LockonInit, "LOCKON"},
+    {F2, 2, 0, 0.0f, Stage43LazerInit, "LAZER"},
+    {F2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {F2, 2, 0x1, 640000.0f, MeteoBulletInit, "METEOBULLET"},
+    {F2, 2, 0x1, 640000.0f, MeteoBullet2Init, "METEOBULLET2"}, // 75
+    {F2, 2, 0x1, 640000.0f, LockonInit, "LOCKON_FAR"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == OBJECT_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"bgtex43", &g_bgTex},
+                              {nullptr, nullptr}, // "texlist_landtx43" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_textures2[] = {{"objtex_stg43", &g_objTex},
+                               {"efftex_common", &g_effTex},
+                               {"objtex_common", &g_comTex},
+                               {"landtx43_uv", nullptr}, // "texlist_landtx43_uv" from the data module
+                               {nullptr, nullptr},       // "texlist_landtx43" from the data module
+                               {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx43_uv", "texlist_landtx43", nullptr};
+const s32 kTextureRows[] = {3, 4};
+
+// ---- Attribute map ----------------------------------------------------------------------------
+const u32 kAttrColours[] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFF00, 0x182,  0xFFFF0000, 0x106,  0xFFFF00FF, 0x304,
+                            0xFF00FFFF, 0x20C,      0xFFFF7D00, 0x608,  0xFF0000FF, 0x418,  0xFF007D00, 0xC10,
+                            0xFF7D007D, 0x1060,     0xFF7D0000, 0x3040, 0xFF007D7D, 0x80,   0xFF00FF00, 0x1820,
+                            0xFF00007D, 0x830,      0xFFFFFFFF, 0xC0};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 28);
+const KZS_VECTOR kAttrOrigin = {-550.0f, 0.0f, 31549.4f};
+const KZS_VECTOR kAttrCell = {65.89147f, 0.0f, 66.60040f};
+
+// ---- Lights, sound, paths, zones, motions -----------------------------------------------------
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+// The stage bank's 19 effects, played by number (their parameters are stage data still to come).
+const SeParam kSe[19] = {{5, 0, 0, 0, 0, 0},  {5, 1, 0, 0, 0, 0},  {5, 2, 0, 0, 0, 0},  {5, 3, 0, 0, 0, 0},
+                         {5, 4, 0, 0, 0, 0},  {5, 5, 0, 0, 0, 0},  {5, 6, 0, 0, 0, 0},  {5, 7, 0, 0, 0, 0},
+                         {5, 8, 0, 0, 0, 0},  {5, 9, 0, 0, 0, 0},  {5, 10, 0, 0, 0, 0}, {5, 11, 0, 0, 0, 0},
+                         {5, 12, 0, 0, 0, 0}, {5, 13, 0, 0, 0, 0}, {5, 14, 0, 0, 0, 0}, {5, 15, 0, 0, 0, 0},
+                         {5, 16, 0, 0, 0, 0}, {5, 17, 0, 0, 0, 0}, {5, 18, 0, 0, 0, 0}};
+const SeParamTable g_seTable = {19, kSe};
+PathData* g_paths[] = {nullptr};
+// The 17 fall-out zones (3 of word 0x3FFFF, 14 of 0x403FFFF) each have their own zone model,
+// which is stage data still to come: no zone is installed yet.
+const FallZone g_zones[] = {{0, nullptr}};
+// The cart rider's posture (slot 86, 33 nodes); its keys are stage data: a one-frame motion holds
+// the slot.
+KZS_MOTION g_motion = {nullptr, 1, 0, 0};
+const StageMotionRecord g_motions[] = {{MOTION_SLOT, MOTION_NODES, &g_motion}, {-1, 0, nullptr}};
+FogRecord g_fog;
+
+// The rails' stand-ins: three points each, straight from the real start to the real end.
+PathPoint1 g_railPoints[2][3];
+PathData g_rails[2];
+void RailStandIn(s32 i, const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    const KZS_VECTOR m = {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
+    const f32 dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    const f32 half = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+    g_railPoints[i][0] = {0, 0, half, a};
+    g_railPoints[i][1] = {0, 0, half, m};
+    g_railPoints[i][2] = {0, 0, 0.0f, b};
+    g_rails[i] = {1, 3, 2.0f * half, g_railPoints[i], nullptr};
+}
+struct RailsBuilt {
+    RailsBuilt() {
+        RailStandIn(0, {4425.5f, 3192.0f, -1000.0f}, {5598.0f, 3192.0f, 3381.5f});
+        RailStandIn(1, {6648.0f, 4342.0f, 9852.5f}, {3548.0f, -1306.0f, 28650.0f});
+    }
+} g_railsBuilt;
+
+// The sky's models are stage data still to come: empty models draw nothing.
+KZS_TEXTURE_LIST g_shellTex[2] = {{nullptr, 0}, {nullptr, 0}};
+KZS_MESH_MODEL g_shell[2] = {};
+const KZS_VECTOR kShellPivot[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+KZS_TEXTURE_LIST g_planetTex = {nullptr, 0}, g_backTex = {nullptr, 0};
+KZS_OBJECT* g_planet = nullptr;
+KZS_OBJECT* g_backdrop = nullptr;
+
+bool g_uvWarned = false;
+
+void Early() {
+    g_textures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx43"));
+    LandAttrMapOn = 1;
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage43BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stage43BgDisplay;
+    t->disp3 = Stage43BgDisplay3;
+    t->dest = Stage43BgFree;
+    BgTask = t;
+}
+
+void Extras() {
+    FogTaskManCreateEmpty();
+    FogFileLoad("stg43_fogA.bin", &g_fog);
+    BrokenDownSmokeCreate();
+    LaserTexturesLoad();
+    CrashPieceParams = {0.99f, 0.03f, 90, 30.0f};
+    g_uvWarned = false;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.attrMap = "FERRUN.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = 14;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = g_textures2;
+    f.textureExportRows = kTextureRows;
+    f.textures = g_textures;
+    f.textures2 = g_textures2;
+    f.setMin = 2048;
+    f.objects = &Stage43Objects;
+    f.setBlock = &Stage43SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg43_light.bin";
+    f.music = "f_errun.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.motions = g_motions;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_cw.mlt";
+    f.seTable = &g_seTable;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    return f;
+}
+StageFrame g_frame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '4', '3', ' ', ' ', ' '}, 0, Stage43Init, Stage43Free, MODE_EXEC_TASK(Stage43Exec)};
+
+f32 Rand() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+// Colour c into every material entry of the model's first chunk when it is a material chunk.
+void MaterialColourSet(KZS_CHUNK_MODEL* model, u32 c) {
+    if (!model || !model->vertexChunks) return;
+    u32* chunk = static_cast<u32*>(model->vertexChunks);
+    if ((chunk[0] & 0xFF) != 35) return;
+    const u32 count = chunk[1] >> 16;
+    for (u32 i = 0; i < count; i++) chunk[2 + i * 4 + 3] = c;
+}
+
+void UvScroll() {
+    const auto* rows = static_cast<const Stage43UvScrollRecord*>(StageExportNamed("uvcinfo_stg43"));
+    const auto* count = static_cast<const s32*>(StageExportNamed("uvcCount_stg43"));
+    if (!rows || !count) {
+        if (!g_uvWarned) GameLogWarn("stg43: no UV scroll table (uvcinfo_stg43 / uvcCount_stg43); the land does not scroll");
+        g_uvWarned = true;
+        return;
+    }
+    const u32 c = Stage43PulseColour(GameFrameCount);
+    for (s32 i = 0; i < *count; i++) {
+        const Stage43UvScrollRecord& r = rows[i];
+        if (!r.object || !r.object->model) continue;
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(r.object->model);
+        if (r.kind == 0) {
+            if (r.keys)
+                UvOffsetApply(r.keys, model, Stage43UvOffset(r.uSpeed, GameFrameCount),
+                              Stage43UvOffset(r.vSpeed, GameFrameCount));
+        } else {
+            MaterialColourSet(model, c);
+        }
+    }
+}
+
+void FogOff() {
+    KzFogEnable = 0;
+    if (!KzFogLock) kzUpdateFog();
+}
+
+void FogOn() {
+    KzFogEnable = 1;
+    if (!KzFogLock) kzUpdateFog();
+}
+
+void Shell(s32 i, KZS_ANGLE ax, KZS_ANGLE ay) {
+    if (!kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    const KZS_VECTOR& p = kShellPivot[i];
+    kzTranslate(m, p.x, -2509.28f + p.y, p.z);
+    if (ax) kzRotateX(m, ax);
+    if (ay) kzRotateY(m, ay);
+    kzTranslate(m, -p.x, -p.y, -p.z);
+    kzScale(2.0f, 2.0f, 2.0f);
+    kzSetTextureList(&g_shellTex[i]);
+    kzDrawMeshModel(&g_shell[i]);
+    kzPopMatrix();
+}
+} // namespace
+
+SetObjList Stage43Objects = {OBJECT_COUNT, g_objects};
+PathData* Stage43CartRails[2] = {&g_rails[0], &g_rails[1]};
+
+void Stage43Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage43Init() {
+    StageFrameInit(g_frame);
+}
+
+void Stage43Free() {
+    StageFrameFree(g_frame);
+}
+
+u32 Stage43PulseColour(s32 frame) {
+    return ArgbLerp(0xFF101010u, 0xFFFFFFFFu, kzSin((KZS_ANGLE)(frame * 512)) * 0.5f + 0.5f);
+}
+
+s32 Stage43UvOffset(u32 speed, s32 frame) {
+    const u16 t = (u16)((u32)frame * 35u);
+    return (s32)((u16)((speed & 0xFFFFu) * t) % 512u);
+}
+
+void Stage43Exec(Task*) {
+    if (Stage43ObjSetManTask) return;
+    Task* t = TaskNewLinked(2, Stage43ObjSetMan, "ObjSetManExec");
+    if (!t) return;
+    t->data1 = TaskData1New();
+    if (!t->data1) {
+        TaskRelease(t); // tried again next frame
+        return;
+    }
+    t->dest = Stage43ObjSetManFree;
+    Stage43ObjSetManTask = t;
+}
+
+void Stage43ObjSetMan(Task* task) {
+    if (task->child) return;
+    for (s32 i = 0; i < 2; i++) {
+        Task* cart = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, PathCartInit, task);
+        if (!cart) continue;
+        cart->data1->index = (u8)i;
+        PathCartRailSet(cart, Stage43CartRails[i]);
+    }
+}
+
+void Stage43ObjSetManFree(Task* task) {
+    if (Stage43ObjSetManTask == task) Stage43ObjSetManTask = nullptr;
+}
+
+void Stage43BgExec(Task*) {
+    UvScroll();
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (p && FallKillTask && FallKillTask->child && PlayerWork64Tbl[0]) {
+        const KZS_VECTOR v = PlayerMove(PlayerWork64Tbl[0])->velocity;
+        SparkSpawn(&p->pos, &v, 3.0f + 3.5f * Rand());
+    }
+}
+
+void Stage43BgDisplay(Task*) {
+    Stage43SkyDraw();
+    ModelListDraw(static_cast<const LandTable*>(StageExportNamed("objLandTable0043_uv")));
+}
+
+void Stage43BgDisplay3(Task*) {
+    Stage43SkyDraw();
+}
+
+void Stage43BgFree(Task* task) {
+    if (BgTask == task) BgTask = nullptr;
+}
+
+void Stage43SkyDraw() {
+    const CameraView* view = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    if (!view) view = CameraViewPtr[0];
+    if (!view) return;
+    FogOff();
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, view->pos.x, view->pos.y, view->pos.z);
+        if (kzPushMatrix()) {
+            Shell(0, (KZS_ANGLE)(GameFrameCount + 0x3000), (KZS_ANGLE)(2 * GameFrameCount));
+            Shell(1, (KZS_ANGLE)(2 * GameFrameCount + 0x3000), (KZS_ANGLE)(4 * GameFrameCount));
+            if (kzPushMatrix()) {
+                kzTranslate(kzMatrixStack.current, 0.0f, 1500.0f, 0.0f);
+                kzScale(1.6f, 1.0f, 1.6f);
+                kzSetTextureList(&g_planetTex);
+                kzDrawMeshObject(g_planet);
+                kzPopMatrix();
+            }
+            kzSetTextureList(&g_backTex);
+            kzDrawMeshObject(g_backdrop);
+            kzPopMatrix();
+        }
+        kzPopMatrix();
+    }
+    FogOn();
+}
+
+void Stage43MotionsRegister() {
+    StageMotionTableAdd(g_motions);
+}
+
+void Stage43MotionsRelease() {
+    StageMotionTableRemove(g_motions);
+}

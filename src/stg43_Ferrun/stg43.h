@@ -1,0 +1,72 @@
+// Stage 43, the space structures: the player runs over floating platforms and rides two path
+// carts along long rails through meteors, lock-on targets and laser cannons. The stage's exec
+// keeps the object-set manager "ObjSetManExec" alive, and the manager keeps the two carts; the
+// background task "BgExec" scrolls and pulses the land's textures, throws sparks off player 1
+// during a miss and draws the sky around the camera. The object list is shared with stage 53.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct SetObjList;
+struct Task;
+struct PathData;
+struct KZS_OBJECT;
+struct UvAnim;
+
+namespace stg43 {
+enum : s32 { OBJECT_COUNT = 77, MOTION_SLOT = 86, MOTION_NODES = 33 };
+// SET types of the stage's own objects (the object list's indices).
+enum : u16 {
+    TYPE_ARROW = 64,
+    TYPE_STAGE = 65,
+    TYPE_DRILLCOL = 66,
+    TYPE_SIGNEND = 67,
+    TYPE_GATE = 68,
+    TYPE_INDCTR = 69,
+    TYPE_VULCAN = 70,
+    TYPE_LOCKON = 71,
+    TYPE_LAZER = 72,
+    TYPE_STOPLOCKON2 = 73,
+    TYPE_METEOBULLET = 74,
+    TYPE_METEOBULLET2 = 75,
+    TYPE_LOCKON_FAR = 76,
+};
+extern Task* BgTask;
+} // namespace stg43
+
+// One row of the data module's "uvcinfo_stg43".
+struct Stage43UvScrollRecord {
+    u32 kind; // 0 UV scroll, otherwise colour pulse
+    KZS_OBJECT* object;
+    const UvAnim* keys;
+    u32 vSpeed; // low 16 bits used
+    u32 uSpeed; // low 16 bits used
+};
+static_assert(sizeof(Stage43UvScrollRecord) == 20);
+
+extern SetObjList Stage43Objects;
+extern void* Stage43SetBlock;
+// The object-set manager while it lives.
+extern Task* Stage43ObjSetManTask;
+// The two carts' rails (cart 0, cart 1). The rails are stage data still to come: straight
+// three-point stand-ins between the rails' real end points are installed; a stage build or a
+// test may point them elsewhere before the carts are made.
+extern PathData* Stage43CartRails[2];
+
+void Stage43Prolog();
+void Stage43Init();
+void Stage43Free();
+void Stage43Exec(Task* task);
+void Stage43ObjSetMan(Task* task);
+void Stage43ObjSetManFree(Task* task);
+void Stage43BgExec(Task* task);
+void Stage43BgDisplay(Task* task);
+void Stage43BgDisplay3(Task* task);
+void Stage43BgFree(Task* task);
+void Stage43SkyDraw();
+void Stage43MotionsRegister();
+void Stage43MotionsRelease();
+// The pulse colour of the background at a frame: 0xFF101010 to white, one pulse in 128 frames.
+u32 Stage43PulseColour(s32 frame);
+// The UV scroll offset of a speed at a frame: (speed x ((frame x 35) mod 65536)) in 16 bits, mod 512.
+s32 Stage43UvOffset(u32 speed, s32 frame);
