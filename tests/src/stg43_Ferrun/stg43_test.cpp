@@ -30,6 +30,8 @@
 #include "src/stg43_Ferrun/o_cw_valucan.h"
 #include "src/stg43_Ferrun/stg43.h"
 #include "src/task.h"
+#include "platform/system.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/log_count.h"
 #include "tests/support/task_find.h"
@@ -332,6 +334,198 @@ TEST_F(Stage43Scenario, SecondCartLongJump) {
     ASSERT_GE(Until(60, [] { return (PlayerData1Tbl[0]->status & PLST_GROUND) && PlayerData1Tbl[0]->action == PLACT_STAND; }), 0);
     EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, -1570.0f, 2.0f);
     EXPECT_EQ(TaskFindByName("ObjectZivJump"), nullptr);
+}
+
+// The background's texture scroll and pulse: offsets wrap at 512 on the 16-bit product and the
+// pulse runs from 0xFF101010 to white once in 128 frames.
+TEST(Stage43Background, ScrollAndPulse) {
+    const struct {
+        u32 speed;
+        s32 frame;
+        s32 offset;
+    } scroll[] = {{1, 15, 13}, {3, 1000, 40}, {1, 1873, 19}, {0x10001, 15, 13}, {0, 500, 0}};
+    for (const auto& c : scroll) EXPECT_EQ(Stage43UvOffset(c.speed, c.frame), c.offset) << c.speed << " " << c.frame;
+    EXPECT_EQ(Stage43PulseColour(32), 0xFFFFFFFFu);
+    EXPECT_EQ(Stage43PulseColour(96), 0xFF101010u);
+    EXPECT_EQ(Stage43PulseColour(32 + 128), 0xFFFFFFFFu);
+}
+
+// The turret: attacks in consecutive frames count once (two-frame cool-down), the fourth hit
+// breaks it for 20 points and spends its SET entry; the lock-on targets bob unless the low 12
+// bits of their Z angle are 0, and fall apart for 20 points when their parts are hit.
+TEST_F(Stage43Scenario, TurretAndTargets) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 200.0f}, {0, 0, 0}, "VULCAN"},
+                        {0, {0, 0, 0x1000}, {100.0f, 50.0f, 100.0f}, {20.0f, 0.99f, 0.0f}, "LOCKON"},
+                        {0, {0, 0, 0x0100}, {-100.0f, 50.0f, 100.0f}, {20.0f, 1.0f, 0.0f}, "LOCKON"}};
+    Play({0.0f, -20.0f, 0.0f});
+    Task* turret = Placed(stg43::TYPE_VULCAN);
+    ASSERT_NE(turret, nullptr);
+    ASSERT_EQ(turret->exec, VulcanExec);
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    Task* attack = ColliTestObject(1, &ball, 1, {0.0f, 0.0f, 180.0f});
+    ASSERT_NE(attack, nullptr);
+    // Hits in frames 1, 2 and 3 count in 1 and 3; then one more hit after a gap, one for the fourth.
+    const bool hitIn[] = {true, true, true, false, false, true, false, false, true};
+    const s32 counted[] = {1, 1, 2, 2, 2, 3, 3, 3, 4};
+    const s32 score = Score;
+    for (size_t f = 0; f + 1 < sizeof(hitIn); f++) {
+        if (hitIn[f]) ASSERT_EQ(ColliInjectHit(turret, 0, attack, 0), 1);
+        Frame();
+        EXPECT_EQ(turret->data1->timer, counted[f]) << f;
+    }
+    EXPECT_EQ(Score, score);
+    EXPECT_GT(VulcanWorkOf(turret)->flash, 0.0f);
+    ASSERT_EQ(ColliInjectHit(turret, 0, attack, 0), 1);
+    Frame();
+    EXPECT_EQ(Score - score, VULCAN_POINTS);
+    TaskRelease(attack);
+    Frame();
+    EXPECT_EQ(Placed(stg43::TYPE_VULCAN), nullptr);
+
+    // Targets: the one with Z angle 0x1000 keeps still; the other bobs by up to 20.
+    Task* still = Placed(stg43::TYPE_LOCKON, 0);
+    Task* bobbing = Placed(stg43::TYPE_LOCKON, 1);
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(bobbing, nullptr);
+    EXPECT_EQ(Children(still), 1);   // scale Y 0.99: one part
+    EXPECT_EQ(Children(bobbing), 2); // scale Y 1: two parts
+    f32 moved = 0.0f;
+    for (int f = 0; f < 40; f++) {
+        Frame();
+        EXPECT_EQ(still->data1->scale.z, 0.0f);
+        moved = std::fmax(moved, std::fabs(bobbing->data1->scale.z));
+        EXPECT_LE(std::fabs(bobbing->data1->scale.z), 20.0f);
+    }
+    EXPECT_GT(moved, 1.0f);
+    // One part hit: the target stays; both: it falls apart once.
+    const s32 before = Score;
+    bobbing->child->data1->status |= 0x4;
+    Frame();
+    Frame();
+    EXPECT_EQ(Children(bobbing), 1);
+    EXPECT_EQ(Score, before);
+    bobbing->child->data1->status |= 0x4;
+    ASSERT_GE(Until(5, [&] { return Score != before; }), 0);
+    EXPECT_EQ(Score - before, LOCKON_POINTS);
+    Frame();
+    EXPECT_EQ(Placed(stg43::TYPE_LOCKON, 1), nullptr);
+    EXPECT_EQ(Score - before, LOCKON_POINTS);
+}
+
+// The laser cannon: with scale Y 0 it leaves its wait at once and charges; one hit on its part
+// destroys it for 20 points, once; culled and placed again it comes back destroyed.
+TEST_F(Stage43Scenario, LaserCannon) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {100.0f, 0.0f, 0.0f}, "LAZER"}};
+    Play({0.0f, -20.0f, 0.0f});
+    Task* cannon = Placed(stg43::TYPE_LAZER);
+    ASSERT_NE(cannon, nullptr);
+    ASSERT_EQ(cannon->exec, Stage43LazerExec);
+    // Placed in a frame that already ran it once: no longer waiting.
+    EXPECT_NE(cannon->data1->action, LAZER_WAIT);
+    // The cycle comes round to firing: charge, hold 10, cool.
+    ASSERT_GE(Until(40, [&] { return cannon->data1->action == LAZER_COOL; }), 0);
+    EXPECT_EQ(Stage43LazerGauge(cannon), 10.0f);
+    ASSERT_NE(cannon->child, nullptr);
+    const s32 score = Score;
+    cannon->child->data1->status |= 0x4;
+    Frame();
+    Frame();
+    EXPECT_EQ(cannon->data1->action, LAZER_DESTROYED);
+    EXPECT_EQ(Score - score, LAZER_POINTS);
+    for (int f = 0; f < 5; f++) Frame();
+    EXPECT_EQ(Score - score, LAZER_POINTS);
+    // Away (culled) and back: destroyed at once, no points.
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 3000.0f};
+    ASSERT_GE(Until(30, [] { return Placed(stg43::TYPE_LAZER) == nullptr; }), 0);
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 0.0f};
+    ASSERT_GE(Until(60, [] { return Placed(stg43::TYPE_LAZER) != nullptr; }), 0);
+    cannon = Placed(stg43::TYPE_LAZER);
+    EXPECT_EQ(cannon->data1->action, LAZER_DESTROYED);
+    EXPECT_EQ(cannon->child, nullptr);
+    for (int f = 0; f < 5; f++) Frame();
+    EXPECT_EQ(Score - score, LAZER_POINTS);
+}
+
+// Meteors: an attack held over consecutive frames counts once, one every fourth frame at most;
+// METEOBULLET breaks at 4 hits, METEOBULLET2 variant A at 2; running into one breaks it at once.
+TEST_F(Stage43Scenario, MeteorHitsAndRunningIntoOne) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 50.0f, 200.0f}, {0, 0, 0}, "METEOBULLET"},
+                        {0, {0, 0, 0}, {150.0f, 50.0f, 200.0f}, {1.0f, 0, 0}, "METEOBULLET2"},
+                        {0, {0, 0, 0}, {-150.0f, 50.0f, 200.0f}, {0.5f, 0, 0}, "METEOBULLET2"}};
+    Play({0.0f, -20.0f, 0.0f});
+    Task* rock = Placed(stg43::TYPE_METEOBULLET);
+    Task* big = Placed(stg43::TYPE_METEOBULLET2, 0);
+    Task* small = Placed(stg43::TYPE_METEOBULLET2, 1);
+    ASSERT_TRUE(rock && big && small);
+    EXPECT_EQ(MeteoHitsToBreak(rock), 4);
+    EXPECT_EQ(MeteoHitsToBreak(big), 2);
+    EXPECT_EQ(MeteoHitsToBreak(small), 4);
+    EXPECT_EQ(big->data1->colli->shapes[0].a, 40.0f); // its variant's model radius
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    Task* attack = ColliTestObject(1, &ball, 1, {0.0f, 50.0f, 180.0f});
+    ASSERT_NE(attack, nullptr);
+    const bool hitIn[] = {true, true, true, false, false, false, true, true, false, false, false};
+    const s32 counted[] = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2};
+    for (size_t f = 0; f < sizeof(hitIn); f++) {
+        if (hitIn[f]) ASSERT_EQ(ColliInjectHit(rock, 0, attack, 0), 1);
+        Frame();
+        EXPECT_EQ(rock->data1->index, counted[f]) << f;
+    }
+    // Variant A: two hits break it for 20 points.
+    const s32 score = Score;
+    ASSERT_EQ(ColliInjectHit(big, 0, attack, 0), 1);
+    for (int f = 0; f < 4; f++) Frame();
+    ASSERT_EQ(ColliInjectHit(big, 0, attack, 0), 1);
+    Frame();
+    EXPECT_EQ(Score - score, METEO_POINTS);
+    // A player's body running into the rock: broken at once whatever its count.
+    Task* body = ColliTestObject(0, &ball, 1, {0.0f, 50.0f, 190.0f});
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(ColliInjectHit(rock, 0, body, 0), 1);
+    Frame();
+    EXPECT_EQ(Score - score, 2 * METEO_POINTS);
+    TaskRelease(attack);
+    TaskRelease(body);
+    Frame();
+    EXPECT_EQ(Placed(stg43::TYPE_METEOBULLET), nullptr);
+    EXPECT_EQ(Placed(stg43::TYPE_METEOBULLET2, 0), nullptr); // only the small one is left
+    EXPECT_NE(Placed(stg43::TYPE_METEOBULLET2, 1), nullptr);
+}
+
+// Gates: scale Y exactly 1 belongs to cart 1 and scrolls by -8, others to cart 0 by +8; each
+// shows its cart's in-use flag. Bad input: a rail of one point leaves its cart waiting, said once;
+// a drill marker's negative delay counts as 0.
+TEST_F(Stage43Scenario, GatesAndBadRails) {
+    static PathPoint1 onePoint[1] = {{0, 0, 0.0f, {0.0f, 0.0f, 0.0f}}};
+    static PathData broken = {1, 1, 0.0f, onePoint, nullptr};
+    static TestRail far({3000.0f, 0.0f, 0.0f}, 3);
+    Stage43CartRails[0] = &broken;
+    Stage43CartRails[1] = &far.data;
+    stage.setObjects = {{0, {0, 0, 0}, {100.0f, -20.0f, 100.0f}, {0.0f, 1.0f, 0.0f}, "GATE"},
+                        {0, {0, 0, 0}, {-100.0f, -20.0f, 100.0f}, {0.0f, 0.99f, 0.0f}, "GATE"}};
+    plat::DebugCaptureStart();
+    Play({0.0f, -20.0f, 0.0f});
+    for (int f = 0; f < 5; f++) Frame();
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "path cart 0: its rail is missing or has fewer than two points"), 1u);
+    ASSERT_NE(Cart(0), nullptr);
+    EXPECT_EQ(Cart(0)->exec, PathCartInit); // still waiting for a rail
+    EXPECT_EQ(Cart(1)->exec, PathCartExec);
+
+    Task* g1 = Placed(stg43::TYPE_GATE, 0);
+    Task* g0 = Placed(stg43::TYPE_GATE, 1);
+    ASSERT_TRUE(g1 && g0);
+    EXPECT_EQ(stg43::GateCart(g1), 1);
+    EXPECT_EQ(stg43::GateCart(g0), 0);
+    const u32 s1 = g1->userWord, s0 = g0->userWord;
+    CartActiveTbl[1] = 1; // as cart 1 leaves it while in use (the gates run before the carts)
+    Frame();
+    EXPECT_EQ(g1->userWord, s1 - 8u);
+    EXPECT_EQ(g0->userWord, s0 + 8u);
+    EXPECT_EQ(g1->data1->action, 1);
+    EXPECT_EQ(g0->data1->action, 0);
+    Frame(); // cart 1 waits: not in use
+    EXPECT_EQ(g1->data1->action, 0);
 }
 
 } // namespace
