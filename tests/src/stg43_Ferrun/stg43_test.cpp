@@ -18,6 +18,7 @@
 #include "src/player.h"
 #include "src/player_action.h"
 #include "src/player_motion.h"
+#include "src/player_request.h"
 #include "src/player_file.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
@@ -34,6 +35,7 @@
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -227,6 +229,25 @@ TEST_F(Stage43Scenario, CartRideStopsAndReleases) {
     EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_STAND);
     EXPECT_EQ(cart->data1->action, CART_STOPPED);
     EXPECT_EQ(CartActiveTbl[0], 0); // what the gates show
+
+    // As if back at the start: while the player stands on it the cool-down holds at 120; stepping
+    // off and on again within 120 frames does not start it.
+    cart->data1->action = CART_WAITING;
+    ASSERT_GE(Until(20, [&] { return PlayerStandsOn(0, cart) != 0; }), 0);
+    for (int f = 0; f < 5; f++) Frame();
+    EXPECT_EQ(cart->data1->action, CART_WAITING);
+    EXPECT_EQ(w->cooldown, CART_COOLDOWN);
+    const KZS_VECTOR on = PlayerData1Tbl[0]->pos;
+    for (int f = 0; f < 50; f++) {
+        PlayerSetPosition(0, on.x + 300.0f, -20.0f, on.z);
+        Frame();
+    }
+    EXPECT_EQ(w->cooldown, CART_COOLDOWN - 50);
+    PlayerSetPosition(0, on.x, on.y + 2.0f, on.z);
+    ASSERT_GE(Until(20, [&] { return PlayerStandsOn(0, cart) != 0; }), 0);
+    Frame();
+    EXPECT_EQ(cart->data1->action, CART_WAITING);
+    EXPECT_EQ(w->cooldown, CART_COOLDOWN);
 }
 
 // The drill: it comes out after its marker's delay with six plates; two plate hits in one frame
@@ -274,6 +295,54 @@ TEST_F(Stage43Scenario, DrillPlatesAndTopSpeed) {
         DrillExec(drill);
         EXPECT_EQ(w->speed, c.top) << (int)c.mask;
     }
+
+    // A drill whose record cannot be had goes at once instead of running without it.
+    Task* lost = TaskSpawnChild(TASK_DATA1, DrillExec, cart);
+    ASSERT_NE(lost, nullptr);
+    PathCartRailSet(lost, &rail.data);
+    {
+        MemoryProbe probe;
+        probe.failAfter(0);
+        EXPECT_EQ(DrillInit(lost, 0, 0.0f, 5.0f), 0);
+    }
+    EXPECT_EQ(lost->exec, TaskRelease);
+    Frame();
+    EXPECT_EQ(Children(cart), 1);
+}
+
+// Leaving the stage mid-ride: the rider is stood (action 0) unless it is in action 54 while it is
+// the frozen one, and slot 86 is emptied only while it holds the stage's motion.
+TEST_F(Stage43Scenario, LeavingMidRide) {
+    static TestRail rail({0.0f, 0.0f, 0.0f}, 21);
+    static TestRail far({3000.0f, 0.0f, 0.0f}, 3);
+    Stage43CartRails[0] = &rail.data;
+    Stage43CartRails[1] = &far.data;
+    Play({0.0f, 12.0f, 15.0f});
+    Task* cart = Cart(0);
+    ASSERT_NE(cart, nullptr);
+    ASSERT_GE(Until(120, [&] { return (cart->data1->byte3 & 1) != 0; }), 0);
+    ASSERT_EQ(PlayerData1Tbl[0]->action, PLACT_POSE);
+    KZS_MOTION* mine = PlayerMotionTbl[stg43::MOTION_SLOT].motion;
+    ASSERT_NE(mine, nullptr);
+    const struct {
+        u8 action;
+        s8 frozen;
+        u8 after;
+    } cases[] = {{PLACT_POSE, 0, PLACT_STAND}, {54, 2, 54}, {54, 0, PLACT_STAND}};
+    for (const auto& c : cases) {
+        PlayerData1Tbl[0]->action = c.action;
+        FrozenPlayer = c.frozen;
+        Stage43MotionsRelease();
+        EXPECT_EQ(PlayerData1Tbl[0]->action, c.after) << (int)c.action << " " << (int)c.frozen;
+    }
+    FrozenPlayer = 0;
+    EXPECT_EQ(PlayerMotionTbl[stg43::MOTION_SLOT].motion, nullptr);
+    // A slot holding another motion is left alone.
+    KZS_MOTION other = {nullptr, 1, 0, 0};
+    PlayerMotionTbl[stg43::MOTION_SLOT].motion = &other;
+    Stage43MotionsRelease();
+    EXPECT_EQ(PlayerMotionTbl[stg43::MOTION_SLOT].motion, &other);
+    PlayerMotionTbl[stg43::MOTION_SLOT].motion = mine;
 }
 
 // The second cart at its rail's end throws the player in the long jump: from about
