@@ -4,6 +4,8 @@
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
+#include "src/OBJECT/rendertex.h"
+#include "src/land.h"
 
 struct Task;
 
@@ -15,15 +17,20 @@ enum : s32 {
     BURST_UNDRAWN_MAX = 11,  // display calls undrawn before a limited piece frees itself
 };
 struct BurstWork {
+    KZS_MATRIX orient; // the chunk's orientation
+    s32 spin[3];       // per-frame turn about z, y and x (16-bit, decaying)
     KZS_VECTOR velocity;
-    s32 spin[3];
-    f32 speedFactor;
-    s32 nearTimer;
-    s32 delay;     // start-delay frames counted so far
-    s32 undrawn;   // display calls in a row without drawing (kinds 1-3)
-    KZS_VECTOR half;
+    KZS_VECTOR groundPoint; // the ground plane: a point and its pitch and yaw
+    s32 groundAng[3];
+    s32 sparks;          // frames of sparks left after a ground contact
+    KZS_VECTOR half;     // half size
+    LandAxesQuery sides; // the last land probe (floor and the four walls)
+    s32 nearTimer;       // frames of slowing near a player
+    s32 delay;           // start-delay frames counted so far
+    f32 speedFactor;     // speed kept a frame
+    s32 undrawn;         // display calls in a row without drawing (kinds 1-3)
+    RenderTexRec glow;   // the light's picture
 };
-
 // Live bursts with a work record.
 extern s32 BurstCount;
 
@@ -35,6 +42,12 @@ s32 BurstSetup(Task* task);
 void BurstExec(Task* task);
 void BurstDisplay(Task* task);
 void BurstDestroy(Task* task);
+void BurstLightDisplay(Task* task);
+// Probes the land round the burst until a floor is known.
+void BurstGroundProbe(Task* task);
+// The pitch and yaw (16-bit) of a floor normal: yaw atan2(nx, nz) (0 when its horizontal part is
+// below 0.01), pitch atan2(horizontal length, ny).
+void BurstGroundAngles(const KZS_VECTOR& normal, s32* pitch, s32* yaw);
 BurstWork* BurstWorkOf(const Task* task);
 // Whether a limited burst is hidden on this frame (its last 29 frames blink).
 bool BurstHidden(const Task* task);

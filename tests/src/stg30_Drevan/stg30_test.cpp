@@ -455,4 +455,81 @@ TEST_F(Stage30Scenario, SmallObjects) {
     EXPECT_EQ(ring->data1->byte3, 2);
 }
 
+// A burst made by code at a point, active at once with a velocity.
+Task* MakeBurst(const KZS_VECTOR& at, s32 kind, s32 life, const KZS_VECTOR& v) {
+    Task* t = TaskSpawn(TASK_DATA1, 2, stg30::ObjectBurst, "ObjectBurst");
+    if (!t) return nullptr;
+    t->data1->pos = at;
+    t->data1->scale = {(f32)kind, 0.0f, 0.0f};
+    t->data1->timer = (s16)life;
+    if (!stg30::BurstSetup(t)) return nullptr;
+    stg30::BurstWorkOf(t)->velocity = v;
+    t->data1->action = stg30::BURST_ACTIVE;
+    return t;
+}
+
+// Debris made by code: a limited piece blinks in its last 29 frames and is gone after its last;
+// a piece behind the camera frees itself after 11 undrawn display calls, an unlimited one does
+// not; a big chunk hit while moving toward -z is slowed to a fifth, reversed, and held 120
+// frames near the player; one moving toward +z is not.
+TEST_F(Stage30Scenario, BurstLifetimeAndHits) {
+    Play();
+    const KZS_VECTOR home = {0.0f, 300.0f, 8000.0f};
+    HoldAt(home);
+    Frame();
+    Task* limited = MakeBurst({0.0f, 300.0f, 8600.0f}, 1, 40, {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(limited, nullptr);
+    EXPECT_EQ(limited->dispExtra, stg30::BurstLightDisplay);
+    int hidden = 0, life = 0;
+    life = Until(60, [&] {
+        HoldAt(home);
+        const s32 left = (u16)limited->data1->timer;
+        if (stg30::BurstHidden(limited)) {
+            EXPECT_LE(left, stg30::BURST_BLINK_FRAMES);
+            hidden++;
+        }
+        return limited->exec == TaskRelease;
+    });
+    EXPECT_EQ(life, 40);
+    EXPECT_GT(hidden, 10);
+
+    // Behind the camera.
+    const CameraView* v = CameraViewPtr[0];
+    ASSERT_NE(v, nullptr);
+    const KZS_VECTOR back = {v->pos.x - v->dir.x * 300.0f, v->pos.y - v->dir.y * 300.0f, v->pos.z - v->dir.z * 300.0f};
+    Task* behind = MakeBurst(back, 2, 1000, {0.0f, 0.12f, 0.0f});
+    Task* forever = MakeBurst(back, 2, 0, {0.0f, 0.12f, 0.0f});
+    ASSERT_TRUE(behind && forever);
+    const int gone = Until(40, [&] {
+        HoldAt(home);
+        return behind->exec == TaskRelease;
+    });
+    EXPECT_GE(gone, stg30::BURST_UNDRAWN_MAX);
+    EXPECT_LE(gone, stg30::BURST_UNDRAWN_MAX + 2);
+    EXPECT_NE(forever->exec, TaskRelease);
+    TaskRelease(forever);
+
+    struct Case {
+        f32 vz;
+        bool slowed;
+    };
+    for (const Case c : {Case{-2.0f, true}, Case{2.0f, false}}) {
+        Task* big = MakeBurst({0.0f, 300.0f, 8000.0f}, 0, 0, {0.0f, 0.0f, c.vz});
+        ASSERT_NE(big, nullptr);
+        const int hit = Until(10, [&] {
+            HoldAt({big->data1->pos.x, big->data1->pos.y, big->data1->pos.z});
+            return stg30::BurstWorkOf(big)->nearTimer > 100;
+        });
+        if (c.slowed) {
+            ASSERT_GE(hit, 0);
+            EXPECT_GT(stg30::BurstWorkOf(big)->velocity.z, 0.0f);
+            EXPECT_LT(stg30::BurstWorkOf(big)->velocity.z, 0.2f * 2.0f);
+        } else {
+            EXPECT_LT(hit, 0);
+        }
+        TaskRelease(big);
+        Frame();
+    }
+}
+
 } // namespace
