@@ -170,14 +170,15 @@ TEST_F(Stage43Scenario, ModuleKeepsTheCarts) {
 // The ride: player 1 placed on cart 0 at the start of a straight rail of 2000 is pulled into the
 // seat for 65 frames (bars closed, request 9), the cart runs at 3.5 to 13 per frame, a speed zone
 // of 20 on the way lifts it to 13 and no higher, a drill marker sends a drill after its delay,
-// and at the end the cart stops and lets the player go standing after the pause.
+// and at the end the cart stops and lets the player go standing after the pause. The drill
+// marker's delay of -5 counts as 0, said once.
 TEST_F(Stage43Scenario, CartRideStopsAndReleases) {
     static TestRail rail({0.0f, 0.0f, 0.0f}, 21);
     static TestRail far({3000.0f, 0.0f, 0.0f}, 3);
     Stage43CartRails[0] = &rail.data;
     Stage43CartRails[1] = &far.data;
     stage.setObjects = {{0, {1, 0, 0}, {0.0f, 0.0f, 1000.0f}, {300.0f, 0.0f, 20.0f}, "DRILLCOL"},
-                        {0, {0, 0, 0}, {0.0f, 0.0f, 300.0f}, {120.0f, 30.0f, 0.0f}, "DRILLCOL"},
+                        {0, {0, 0, 0}, {0.0f, 0.0f, 300.0f}, {120.0f, -5.0f, 0.0f}, "DRILLCOL"},
                         {0, {0, 0, 0}, {100.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f}, "GATE"}};
     Play({0.0f, 12.0f, 15.0f});
     Task* cart = Cart(0);
@@ -205,6 +206,7 @@ TEST_F(Stage43Scenario, CartRideStopsAndReleases) {
     f32 top = 0.0f;
     bool drill = false;
     Frame(); // the first run step
+    plat::DebugCaptureStart();
     const int ran = Until(800, [&] {
         EXPECT_GE(w->speed, CART_SPEED_MIN);
         EXPECT_LE(w->speed, CART_SPEED_MAX);
@@ -219,6 +221,9 @@ TEST_F(Stage43Scenario, CartRideStopsAndReleases) {
     ASSERT_GE(ran, 0);
     EXPECT_EQ(top, CART_SPEED_MAX);
     EXPECT_TRUE(drill);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "DRILLCOL: delay -5 below 0 taken as 0"), 1u);
+    ASSERT_NE(cart->child, nullptr);
+    EXPECT_EQ(cart->child->data1->timer, 0);
     EXPECT_GT(cart->data1->pos.z, 1950.0f);
     EXPECT_EQ(CartActiveTbl[0], 1); // still riding through the pause
 
@@ -403,6 +408,26 @@ TEST_F(Stage43Scenario, SecondCartLongJump) {
     ASSERT_GE(Until(60, [] { return (PlayerData1Tbl[0]->status & PLST_GROUND) && PlayerData1Tbl[0]->action == PLACT_STAND; }), 0);
     EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, -1570.0f, 2.0f);
     EXPECT_EQ(TaskFindByName("ObjectZivJump"), nullptr);
+}
+
+// A miss during the long jump retires it; its destructor gives the player back its control.
+TEST_F(Stage43Scenario, JumpEndsOnAMiss) {
+    Play({0.0f, -20.0f, 0.0f});
+    const KZS_VECTOR at = {0.0f, -15.0f, 0.0f};
+    Task* jump = ZivJumpCreate(&at);
+    ASSERT_NE(jump, nullptr);
+    Frame();
+    Frame();
+    ASSERT_EQ(jump->data1->action, 2);
+    EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_POSE);
+    PlayerWorkTbl[0]->status |= PLWS_MISSED;
+    Frame();
+    EXPECT_EQ(jump->exec, TaskRelease);
+    PlayerWorkTbl[0]->status &= (u16)~PLWS_MISSED;
+    Frame();
+    EXPECT_EQ(TaskFindByName("ObjectZivJump"), nullptr);
+    Frame();
+    EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_STAND); // request 15 from the destructor
 }
 
 // The background's texture scroll and pulse: offsets wrap at 512 on the 16-bit product and the
