@@ -1,11 +1,13 @@
 // The sliding blocks (see o_wd_block.h).
 #include "src/stg34_WendrelTarvo/o_wd_block.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "src/Camera/camera_file.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/comobj.h"
@@ -18,7 +20,10 @@
 #include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/sound.h"
+#include "src/stg34_WendrelTarvo/stg34_helpers.h"
 #include "src/task.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 constexpr ColliShape Box(u8 state, u32 attr, KZS_VECTOR c, f32 a, f32 b, f32 cc) {
@@ -38,9 +43,12 @@ const ColliShape kPosts2[6] = {Box(0x0C, 0x2000, {0, -26, 0}, 17, 25, 17),
                                Box(0x0C, 0x2000, {17.5f, -2.5f, 0}, 2.5f, 7.5f, 20),
                                Box(0x0C, 0x2000, {-17.5f, -2.5f, 0}, 2.5f, 7.5f, 20)};
 
-// The cube, post and panel models are stage data: empty models draw nothing.
+// The cube, post, panel, post-light and shadow models are stage data: empty models draw nothing.
 KZS_MESH_MODEL g_cube[2] = {};
 KZS_MESH_MODEL g_post[2] = {};
+KZS_CHUNK_MODEL g_panel[2][2] = {};
+KZS_CHUNK_MODEL g_postLight[2] = {};
+KZS_CHUNK_MODEL g_shadow = {};
 
 const KZS_OBJECT* LandTemplate() {
     static ComObjBlock b;
@@ -124,6 +132,7 @@ void Create(Task* task, bool vertical, TaskRoutine exec, TaskRoutine draw) {
     if (ComObjCull(task)) return;
     task->exec = exec;
     task->disp = draw;
+    task->disp2 = vertical ? stg34::Block2DrawPosts : stg34::BlockDrawPosts;
     task->dest = stg34::BlockDestroy;
     const f32 s = Size(d);
     if (KZS_OBJECT* node = LandSlotNew()) {
@@ -183,25 +192,50 @@ void Step(Task* task, bool vertical) {
     }
 }
 
-void Draw(Task* task, bool vertical) {
+// The post places that are drawn (bit 0x1000 hides the first, 0x100 the second).
+s32 ShownPosts(const Task* task, bool vertical, KZS_VECTOR out[2], KZS_ANGLE turn[2]) {
     const TaskData1* d = task->data1;
     const WdBlockWork* w = WorkOf(task);
-    if (!w) return;
-    const f32 s = Size(d);
     const f32 half = SetParamFloat(d->scale.z) * 0.5f;
+    s32 n = 0;
     for (s32 k = 0; k < 2; k++) {
         if ((k == 0 && (d->ang[2] & 0x1000)) || (k == 1 && (d->ang[2] & 0x100))) continue;
         const f32 sign = k == 0 ? 1.0f : -1.0f;
-        const KZS_VECTOR p = vertical ? KZS_VECTOR{w->base.x, w->base.y - sign * half, w->base.z}
-                                      : Along(d, w->base, sign * half, false);
-        if (!kzPushMatrix()) return;
-        kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
-        kzRotateY(kzMatrixStack.current, Heading(d) + (k == 1 ? 0x8000 : 0));
+        out[n] = vertical ? KZS_VECTOR{w->base.x, w->base.y - sign * half, w->base.z} : Along(d, w->base, sign * half, false);
+        turn[n] = (KZS_ANGLE)(Heading(d) + (k == 1 ? 0x8000 : 0));
+        n++;
+    }
+    return n;
+}
+
+// A panel with its fading constant colour (not drawn outside its window of the cycle).
+void BlockPanelFade(KZS_CHUNK_MODEL* model, s32 q, s32 start) {
+    const f32 v = stg34::BlockPanelValue(q, (s32)((u32)GameFrameCount % (u32)(q < 1 ? 1 : q)), start);
+    if (v < 0.0f) return;
+    DrawModelColourRGBA(model, v, v, v, v);
+}
+
+void Draw(Task* task, bool vertical) {
+    TaskData1* d = task->data1;
+    const WdBlockWork* w = WorkOf(task);
+    if (!w) return;
+    const f32 s = Size(d);
+    KZS_VECTOR posts[2];
+    KZS_ANGLE turn[2];
+    const s32 n = ShownPosts(task, vertical, posts, turn);
+    DrawCtrlSet(0x2400);
+    for (s32 k = 0; k < n; k++) {
+        if (!kzPushMatrix()) break;
+        kzTranslate(kzMatrixStack.current, posts[k].x, posts[k].y, posts[k].z);
+        kzRotateY(kzMatrixStack.current, turn[k]);
         kzScale(s, s, s);
         LateDrawModel(&g_post[vertical ? 1 : 0]);
         kzPopMatrix();
     }
-    if (!kzPushMatrix()) return;
+    if (!kzPushMatrix()) {
+        DrawCtrlClear(0x2400);
+        return;
+    }
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, Heading(d));
     if (vertical)
@@ -210,7 +244,56 @@ void Draw(Task* task, bool vertical) {
         kzRotateX(kzMatrixStack.current, Reversed(d) ? -0x4000 : 0x4000);
     kzScale(s, s, s);
     LateDrawModel(&g_cube[vertical ? 1 : 0]);
+    const s32 q = stg34::BlockPanelPeriod(d);
+    KzFogEnable = 0;
+    kzUpdateFog();
+    BlockPanelFade(&g_panel[vertical ? 1 : 0][0], q, 0);
+    BlockPanelFade(&g_panel[vertical ? 1 : 0][1], q, (s32)((f32)q * 0.4f));
+    KzFogEnable = 1;
+    kzUpdateFog();
     kzPopMatrix();
+    DrawCtrlClear(0x2400);
+    if (vertical) return;
+    // The under-side decoration: 1 a shadow plate on the ground under the cube (found once and
+    // kept in the task's last word), 2 only a scaled frame.
+    const s32 deco = (d->ang[2] & 0xF) % 3;
+    if (deco == 1) {
+        f32 ground;
+        std::memcpy(&ground, &task->userWord, sizeof(ground));
+        if (ground <= -1000000.0f) {
+            ground = LandGetGroundHeight(d->pos.x, d->pos.y - s * 15.0f - 0.01f, d->pos.z, nullptr);
+            std::memcpy(&task->userWord, &ground, sizeof(ground));
+        }
+        if (kzPushMatrix()) {
+            kzTranslate(kzMatrixStack.current, d->pos.x, ground + 0.01f, d->pos.z);
+            kzRotateY(kzMatrixStack.current, Heading(d));
+            kzScale(s, s, s);
+            kzDrawModel(&g_shadow);
+            kzPopMatrix();
+        }
+    } else if (deco == 2 && kzPushMatrix()) {
+        MatrixScaleUniform(s);
+        kzPopMatrix();
+    }
+}
+
+void DrawPosts(Task* task, bool vertical) {
+    const TaskData1* d = task->data1;
+    if (!d || !WorkOf(task)) return;
+    const f32 s = Size(d);
+    KZS_VECTOR posts[2];
+    KZS_ANGLE turn[2];
+    const s32 n = ShownPosts(task, vertical, posts, turn);
+    KZS_CHUNK_MODEL* light = &g_postLight[vertical ? 1 : 0];
+    ModelTextureNumberSet(light, (s32)((u32)GameFrameCount % 13u));
+    for (s32 k = 0; k < n; k++) {
+        if (!kzPushMatrix()) break;
+        kzTranslate(kzMatrixStack.current, posts[k].x, posts[k].y, posts[k].z);
+        kzRotateY(kzMatrixStack.current, turn[k]);
+        kzScale(s, s, s);
+        kzDrawModel(light);
+        kzPopMatrix();
+    }
 }
 } // namespace
 
@@ -234,6 +317,15 @@ f32 Block2Offset(const TaskData1* d, s32 t) {
     const s32 m = MoveFrames(d);
     const f32 h = t < m ? e / (f32)m * (f32)t - e / 2.0f : e / 2.0f;
     return Reversed(d) ? -h : h;
+}
+
+f32 BlockPanelValue(s32 q, s32 c, s32 start) {
+    const s32 e = std::max((s32)((f32)q * 0.1f), 1), f = std::max((s32)((f32)q * 0.3f), 1);
+    if (c < start) return -1.0f;
+    if (c < start + e) return (f32)(c - start) / (f32)e * 0.9f;
+    if (c < start + e + f) return 1.0f;
+    if (c < start + e + f + e) return (f32)(start + e + f + e - c) / (f32)e * 0.9f;
+    return -1.0f;
 }
 
 s32 BlockPanelPeriod(const TaskData1* d) {
@@ -260,6 +352,12 @@ void BlockDraw(Task* task) {
 }
 void Block2Draw(Task* task) {
     Draw(task, true);
+}
+void BlockDrawPosts(Task* task) {
+    DrawPosts(task, false);
+}
+void Block2DrawPosts(Task* task) {
+    DrawPosts(task, true);
 }
 
 void BlockDestroy(Task* task) {

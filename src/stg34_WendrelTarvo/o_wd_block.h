@@ -30,6 +30,10 @@ s32 BlockCycleTime(const TaskData1* d);
 // +e/2, then +e/2); reversed blocks negate it.
 f32 BlockOffset(const TaskData1* d, s32 t);
 f32 Block2Offset(const TaskData1* d, s32 t);
+// The colour value of a panel whose window starts at `start` at cycle frame c (of Q): rising
+// 0..0.9 over e = max((int)(Q x 0.1), 1) frames, 1.0 for f = max((int)(Q x 0.3), 1), falling
+// over e more; below 0 (not drawn) outside the window.
+f32 BlockPanelValue(s32 q, s32 c, s32 start);
 // The panel period Q = (int)(4A / |L| x 30 x |s|), at least 1.
 s32 BlockPanelPeriod(const TaskData1* d);
 
@@ -39,6 +43,9 @@ void BlockExec(Task* task);
 void Block2Exec(Task* task);
 void BlockDraw(Task* task);
 void Block2Draw(Task* task);
+// First further displays: the posts' lights with their texture cell GameFrameCount mod 13.
+void BlockDrawPosts(Task* task);
+void Block2DrawPosts(Task* task);
 void BlockDestroy(Task* task);
 // The exec of a collision-only child (the posts, the laser fences' hazards): enlists its
 // collision every frame.

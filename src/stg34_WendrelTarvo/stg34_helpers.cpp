@@ -1,8 +1,11 @@
 // Stage 34's shared helpers (see stg34_helpers.h).
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
 
-#include "src/c_colli.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/c_colli.h"
 #include "src/play_counters.h"
 #include "src/sound.h"
 #include "src/player.h"
@@ -59,4 +62,50 @@ void WendrelAmbientSound(Task* task, bool hall) {
     const s32 vol = (s32)(kzSin((KZS_ANGLE)(s32)((f32)GameFrameCount * 136.53333f)) * 20.0f + 10.0f);
     SeKeep(0x15, key, 1, (s8)vol, 10);
     SeSetVolume(key, 0x15, (s8)vol);
+}
+
+namespace {
+constexpr u32 kConstColourFlags = 0x8810;
+
+bool MaterialHead(const KZS_CHUNK_MODEL* model) {
+    const u32* chunk = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
+    return chunk && (chunk[0] & 0xFF) == MATERIAL_CHUNK_TYPE;
+}
+
+s32 TintedNodeDraw(void* model) {
+    return kzDrawModelNode(static_cast<KZS_CHUNK_MODEL*>(model));
+}
+} // namespace
+
+void DrawModelColourRGBA(KZS_CHUNK_MODEL* model, f32 a, f32 r, f32 g, f32 b) {
+    ConstMaterialColour = {a, r, g, b};
+    DrawModelConstColour(0xFFFFFFFFu, model);
+}
+
+void DrawModelConstColour(u32 tint, KZS_CHUNK_MODEL* model) {
+    if (model) {
+        const u32 flags = DrawCtrlFlags;
+        DrawCtrlFlags = (flags & ~0x220u) | kConstColourFlags;
+        if (tint != 0xFFFFFFFFu && MaterialHead(model))
+            ModelDrawTinted(tint, model);
+        else
+            kzDrawModel(model);
+        DrawCtrlFlags = flags;
+    }
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+void DrawShapeMotionTinted(u32 tint, KZS_OBJECT* object, const KZS_MOTION* motion, const KZS_MOTION* shape, f32 frame) {
+    if (!object || !motion || !shape) return;
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(object->model);
+    void* kept = model ? model->vertexChunks : nullptr;
+    const bool tinted = tint != 0xFFFFFFFFu && MaterialHead(model) &&
+                        MaterialChunkTint(tint, static_cast<const u32*>(model->vertexChunks)) != 0;
+    if (tinted) model->vertexChunks = MaterialScratch;
+    kzDrawShapeMotion(motion, shape, object, frame, TintedNodeDraw, 0);
+    if (tinted) model->vertexChunks = kept;
+}
+
+void MatrixScaleUniform(f32 s) {
+    kzScale(s, s, s);
 }

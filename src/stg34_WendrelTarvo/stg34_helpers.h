@@ -1,11 +1,28 @@
 // Stage 34's shared helpers: the short controller vibration (also started by the wind columns of
-// stages 16 and 18) and the player-touch query of its volumes.
-// MINIMAL STAND-IN: the drawing helpers (constant-colour and scaled-tinted model draws) are not
-// here yet.
+// stages 16 and 18), the player-touch query of its volumes, and the model draws under a constant
+// colour or a tint that its objects and the Wendrel stages share (the scaled tinted draw is
+// DrawModelScaledTinted, src/BossCommon/boss_draw.h).
 #pragma once
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/gametypes.h"
 
 struct Task;
+
+// The chunk model drawn with the library's constant material colour (alpha, red, green, blue in
+// 0..1) in place of its own, through the constant-colour draw state (draw flags without 0x220,
+// with 0x8810); the flags are restored and the constant colour cleared after.
+void DrawModelColourRGBA(KZS_CHUNK_MODEL* model, f32 a, f32 r, f32 g, f32 b);
+// The same draw state with the constant colour the caller has set; with a tint other than
+// 0xFFFFFFFF and a material chunk at the head of the model's list, through a tinted copy of its
+// materials. The constant colour is cleared after.
+void DrawModelConstColour(u32 tint, KZS_CHUNK_MODEL* model);
+// An object tree posed by a motion and a shape motion at a frame, each node drawn by
+// kzDrawModelNode; with a tint other than 0xFFFFFFFF and a material chunk at the head of the
+// first node's model, that model's materials are swapped for a tinted copy during the draw.
+void DrawShapeMotionTinted(u32 tint, KZS_OBJECT* object, const KZS_MOTION* motion, const KZS_MOTION* shape, f32 frame);
+// The current matrix times a uniform scale s.
+void MatrixScaleUniform(f32 s);
 
 // "VibSlightExec" (level 2) for player 1: strength 2, 20-frame pulses every 30 frames, 3 pulses.
 Task* VibSlightCreate();

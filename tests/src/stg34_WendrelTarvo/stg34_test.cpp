@@ -3,7 +3,13 @@
 // lock, the music watcher, the global light switch and the time-stop switch.
 #include <gtest/gtest.h>
 
+#include "src/BossCommon/boss_draw.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/stg34_WendrelTarvo/stg34_helpers.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -115,6 +121,88 @@ TEST(Stage34Shutter, TheProximityBoxIsStrict) {
         const KZS_VECTOR p = {d.pos.x + c.z, d.pos.y + c.y, d.pos.z - c.x};
         EXPECT_EQ(WdShutterNearBox(&d, &p, &ShutterStyle34), c.in) << c.x << " " << c.y << " " << c.z;
     }
+}
+
+// The panels' fade over a cycle of 100 frames: e = 10, f = 30.
+TEST(Stage34Blocks, ThePanelsFadeInHoldAndFadeOut) {
+    struct Case {
+        s32 q, c, start;
+        f32 v; // below 0: not drawn
+    };
+    const Case cases[] = {{100, 0, 0, 0.0f},  {100, 5, 0, 0.45f},  {100, 10, 0, 1.0f},  {100, 39, 0, 1.0f},
+                          {100, 40, 0, 0.9f}, {100, 45, 0, 0.45f}, {100, 50, 0, -1.0f}, {100, 39, 40, -1.0f},
+                          {100, 40, 40, 0.0f}, {1, 0, 0, 0.0f},    {1, 1, 0, 1.0f},     {5, 2, 0, 0.9f},    {5, 3, 0, -1.0f}};
+    for (const Case& c : cases) {
+        const f32 v = stg34::BlockPanelValue(c.q, c.c, c.start);
+        if (c.v < 0.0f)
+            EXPECT_LT(v, 0.0f) << c.q << " " << c.c << " " << c.start;
+        else
+            EXPECT_NEAR(v, c.v, 1e-6f) << c.q << " " << c.c << " " << c.start;
+    }
+}
+
+// What the library sees at the end of a draw.
+struct SeenDraw {
+    f32 radius;
+    u32 flags;
+    KzColourF colour;
+    int draws;
+};
+SeenDraw g_seen;
+const KZS_CHUNK_MODEL* g_seenModel;
+void SeeDraw() {
+    g_seen = {g_seenModel->radius, DrawCtrlFlags, ConstMaterialColour, g_seen.draws + 1};
+}
+
+// The scaled tinted draw culls with the radius times the largest scale component and restores
+// it exactly; a tint of -1 draws plainly also for a model with a material chunk, another tint
+// draws a tinted copy. The constant-colour draws set their state for the draw only.
+TEST(Stage34Draw, ScaledTintedAndConstantColourDraws) {
+    // One material entry and its end word.
+    u32 list[7] = {MATERIAL_CHUNK_TYPE | (5u << 16), 1u << 16, 0x3f800000u, 0u, 0u, 0xFFFFFFFFu, MATERIAL_END_WORD};
+    KZS_CHUNK_MODEL model{};
+    model.vertexChunks = list;
+    model.radius = 3.3f;
+    g_seenModel = &model;
+    const auto keepHook = KzPort.cacheDrawEnded;
+    KzPort.cacheDrawEnded = SeeDraw;
+    const KZS_VECTOR s = {1.0f, 2.0f, 0.5f};
+    MaterialScratch[5] = 0;
+    g_seen = {};
+    kzInitMatrixStack();
+    ASSERT_TRUE(kzPushMatrix());
+    DrawModelScaledTinted(&s, 0xFFFFFFFFu, &model);
+    kzPopMatrix();
+    EXPECT_EQ(g_seen.draws, 1);
+    EXPECT_FLOAT_EQ(g_seen.radius, 6.6f);
+    EXPECT_EQ(model.radius, 3.3f);
+    EXPECT_EQ(MaterialScratch[5], 0u); // no tinted copy
+    ASSERT_TRUE(kzPushMatrix());
+    DrawModelScaledTinted(&s, 0x80808080u, &model);
+    kzPopMatrix();
+    EXPECT_EQ(MaterialScratch[5], 0x7F7F7F7Fu);
+    EXPECT_EQ(model.vertexChunks, list);
+    EXPECT_EQ(model.radius, 3.3f);
+
+    const u32 flags = DrawCtrlFlags;
+    DrawCtrlFlags = flags | 0x220u;
+    g_seen = {};
+    DrawModelColourRGBA(&model, 0.5f, 0.25f, 0.75f, 1.0f);
+    EXPECT_EQ(g_seen.draws, 1);
+    EXPECT_EQ(g_seen.flags & 0x220u, 0u);
+    EXPECT_EQ(g_seen.flags & 0x8810u, 0x8810u);
+    EXPECT_EQ(g_seen.colour.a, 0.5f);
+    EXPECT_EQ(g_seen.colour.b, 1.0f);
+    EXPECT_EQ(DrawCtrlFlags, flags | 0x220u);
+    EXPECT_EQ(ConstMaterialColour.a, 0.0f);
+    EXPECT_EQ(ConstMaterialColour.r, 0.0f);
+    MaterialScratch[5] = 0;
+    ConstMaterialColour = {1.0f, 1.0f, 1.0f, 1.0f};
+    DrawModelConstColour(0xFFFFFFFFu, &model);
+    EXPECT_EQ(MaterialScratch[5], 0u);
+    EXPECT_EQ(ConstMaterialColour.g, 0.0f);
+    DrawCtrlFlags = flags;
+    KzPort.cacheDrawEnded = keepHook;
 }
 
 constexpr f32 G = -20.0f; // the synthetic stage's floor
@@ -273,6 +361,8 @@ TEST_F(Stage34Scenario, ABlockTakesALandNodeAndItsPostsUnlessTheyAreLeftOutAndTh
     ASSERT_NE(block, nullptr);
     ASSERT_NE(block2, nullptr);
     EXPECT_NE(SlotAs<KZS_OBJECT*>(block->work64), nullptr); // the dynamic land node
+    EXPECT_EQ(block->disp2, stg34::BlockDrawPosts);          // the posts' lights
+    EXPECT_EQ(block2->disp2, stg34::Block2DrawPosts);
     ASSERT_NE(block->child, nullptr);
     EXPECT_NE(block->child->next, block->child); // two posts
     EXPECT_EQ(block2->child, nullptr);           // bit 0x1000: no post colliders
