@@ -367,3 +367,27 @@ void HazBombExec(Task* task) {
     ColliEnlist(task);
 }
 } // namespace stg32
+
+namespace stg32 {
+namespace {
+KZS_MESH_MODEL g_pic = {};
+KZS_TEXTURE_LIST g_picTex[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+} // namespace
+
+s32 PicLook(f32 scaleX) {
+    return (s32)((u32)SetParamInt(scaleX) % 3u);
+}
+
+void PicCreate(Task* task) {
+    if (!task || !task->data1) return;
+    if (ComObjHoldableSetup(task, &g_picTex[PicLook(task->data1->scale.x)], &g_pic, 768, COMOBJ_CULL) &&
+        task->exec == HoldableExec)
+        task->disp = PicDisplay;
+}
+
+// The common liftable draw with the look's texture list.
+void PicDisplay(Task* task) {
+    SlotSet(task->userWord, &g_picTex[PicLook(task->data1->scale.x)]);
+    HoldableDraw(task);
+}
+} // namespace stg32

@@ -34,3 +34,12 @@ void LightEffExec(Task* task);
 void HazBombCreate(Task* task);
 void HazBombExec(Task* task);
 } // namespace stg32
+
+namespace stg32 {
+// The liftable picture: the common liftable object (value 768, culled) drawn in one of three
+// looks by ((int)scale x as unsigned) mod 3. Its nine collision shapes are stage data still to
+// come: the common liftable shapes stand for them.
+void PicCreate(Task* task);
+void PicDisplay(Task* task);
+s32 PicLook(f32 scaleX);
+} // namespace stg32

@@ -132,7 +132,6 @@ constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 static_assert(F3 == 0x3 && F6 == 0x6 && FE == 0xe);
 constexpr u16 C = SET_CLIP_DISTANCE;
 
-// PIC (the liftable object of stage 44's kind) still stands on the MODMOD placeholder.
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
     {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -215,7 +214,7 @@ SetObjListEntry g_objects[] = {
     {F2, 2, C, 360000.0f, stg32::PoleCreate, "POLE"},
     {F2, 2, C, 250000.0f, stg32::IronCreate, "IRON3"},
     {F2, 2, C, 250000.0f, stg32::SolidCreate, "SOLID3"}, // 80
-    {F3, 2, 0, 0.0f, ModModCreate, "PIC"},
+    {F3, 2, 0, 0.0f, stg32::PicCreate, "PIC"},
     {F2, 2, 0, 0.0f, stg32::HazBombCreate, "O HAZ BOMB"},
     {F2, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
     {F2, 2, 0x11, 90000.0f, SgRing, "SG_RING"},

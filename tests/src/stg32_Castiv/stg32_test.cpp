@@ -500,6 +500,9 @@ TEST(Stage32Objects, LightLineSteps) {
     EXPECT_EQ(stg32::BlineOffset(0.0f, 0.0f, 7), 0.0f);
     EXPECT_NEAR(stg32::BlineOffset(-30.0f, -4.9f, 4), 20.0f, 1e-3f); // |x| and |y|: 6 positions 5 apart
     EXPECT_NEAR(stg32::BlineOffset(-30.0f, -4.9f, 6), 0.0f, 1e-3f);
+    // The picture's look: (int)x as unsigned, mod 3.
+    const struct { f32 x; s32 look; } looks[] = {{0.0f, 0}, {2.0f, 2}, {4.0f, 1}, {-1.0f, 0}, {-2.0f, 2}};
+    for (const auto& c : looks) EXPECT_EQ(stg32::PicLook(c.x), c.look) << c.x;
 }
 
 // The hammer rests 51 frames at the bottom, rises to 160 in 80 and falls again; the platform has
@@ -507,8 +510,16 @@ TEST(Stage32Objects, LightLineSteps) {
 TEST_F(Stage32Scenario, HammerPlatformAndBomb) {
     stage.setObjects = {{0, {0, 0, 0}, {300.0f, G, 300.0f}, {0.0f, 0.0f, 0.0f}, "BORING"},
                         {0, {0, 0, 0}, {0.0f, G - 50.0f, -500.0f}, {0.0f, 0.0f, 0.0f}, "STAGE"},
-                        {0, {0, 0, 0}, {-100.0f, G + 10.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "O HAZ BOMB"}};
+                        {0, {0, 0, 0}, {-100.0f, G + 10.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "O HAZ BOMB"},
+                        {0, {0, 0, 0}, {100.0f, G + 10.0f, -100.0f}, {1.0f, 0.0f, 0.0f}, "PIC"}};
     Play();
+    // The picture is the common liftable object in its own look.
+    Task* pic = Placed(81);
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->exec, HoldableExec);
+    EXPECT_EQ(pic->disp, stg32::PicDisplay);
+    ASSERT_NE(pic->child, nullptr);
+    EXPECT_EQ(pic->child->data1->kind, 6);
     Task* hammer = Placed(stg32::TYPE_BORING);
     Task* plat = Placed(stg32::TYPE_STAGE);
     Task* bomb = Placed(stg32::TYPE_HAZBOMB);
