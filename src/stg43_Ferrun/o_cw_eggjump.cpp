@@ -58,7 +58,7 @@ void ObjectZivJump(Task* task) {
     task->dest = ZivJumpFree;
     const KZS_VECTOR s = d->pos, e = d->scale;
     f32 g = pw->phys.gravity;
-    if (!(g > 0.0f)) g = 0.08f; // a player without gravity still lands
+    if (!(g > 0.001f)) g = 0.08f; // a player without gravity still lands
     w->gravity = g;
     const f32 dx = e.x - s.x, dz = e.z - s.z;
     const f32 flat = std::sqrt(dx * dx + dz * dz);
@@ -68,7 +68,7 @@ void ObjectZivJump(Task* task) {
     const f32 total = t1 + t2;
     w->rise = (s32)t1;
     w->fall = (s32)t2;
-    w->total = (s32)total;
+    w->total = total < 1.0e6f ? (s32)total : 1000000;
     w->vx = total > 0.0f ? dx / total : 0.0f;
     w->vz = total > 0.0f ? dz / total : 0.0f;
     w->vy = t1 * g;

@@ -20,6 +20,7 @@
 #include "src/sound.h"
 #include "src/stagelight.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -98,8 +99,8 @@ void Exec(Task* task, bool second) {
         return;
     }
     ColliEnlist(task);
-    d->ang[0] += (s32)((SetParamFloat(d->scale.y) + 0.36f) * 182.044f);
-    d->ang[1] += (s32)((SetParamFloat(d->scale.z) + 0.45f) * 182.044f);
+    d->ang[0] = (KZS_ANGLE)(u16)(d->ang[0] + SetParamInt((SetParamFloat(d->scale.y) + 0.36f) * 182.044f));
+    d->ang[1] = (KZS_ANGLE)(u16)(d->ang[1] + SetParamInt((SetParamFloat(d->scale.z) + 0.45f) * 182.044f));
     if (PlayerInSphere(&d->pos, 300.0f) && (second || !PlayerData1Tbl[1])) SeKeepOwned(10, task, &d->pos, 1, 0, 30);
     if (!second && Rand() < 0.2f) {
         const KZS_VECTOR dir = {(Rand() - 0.5f) * 2.0f, Rand() - 0.2f, (Rand() - 0.5f) * 2.0f};

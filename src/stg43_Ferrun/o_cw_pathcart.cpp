@@ -30,6 +30,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/stg43_Ferrun/o_cw_eggjump.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 #include "src/vibration.h"
 
@@ -246,7 +247,7 @@ s32 BrokenCount(u8 mask) {
 
 void DrillMatrix(KZS_MATRIX* m, const TaskData1* d) {
     PoseMatrix(m, d);
-    kzRotateZ(m, (KZS_ANGLE)(GameFrameCount * 512));
+    kzRotateZ(m, FrameAngle(GameFrameCount, 512));
 }
 
 KZS_VECTOR Scaled(const KZS_VECTOR& v, f32 length) {
@@ -449,7 +450,7 @@ void PathCartDisplay(Task* cart) {
         ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF8080u, w->bump), &g_cartBody);
     else
         kzDrawModel(&g_cartBody);
-    ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, (kzSin((KZS_ANGLE)(GameFrameCount * 1280)) + 1.0f) * 0.5f),
+    ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, (kzSin(FrameAngle(GameFrameCount, 1280)) + 1.0f) * 0.5f),
                     &g_cartGlow);
     f32 t = (f32)w->rideTimer / 32.0f;
     if (t > 2.0f) t = 2.0f;
@@ -518,7 +519,7 @@ void DrillExec(Task* drill) {
         if (d->timer == 0) {
             DrillMatrix(&m, d);
             for (s32 i = 0; i < DRILL_PLATES; i++) {
-                const KZS_VECTOR rim = DrillRimPoint(DrillPlateBase[i], (KZS_ANGLE)(GameFrameCount * 512));
+                const KZS_VECTOR rim = DrillRimPoint(DrillPlateBase[i], FrameAngle(GameFrameCount, 512));
                 const KZS_VECTOR at = Apply(&m, rim);
                 DrillPlateCreate(drill, i, &at);
             }
@@ -539,7 +540,7 @@ void DrillExec(Task* drill) {
         do {
             if (c->data1 && c->exec == DrillPlateExec) {
                 const s32 i = c->data1->byte3 % DRILL_PLATES;
-                const KZS_VECTOR rim = DrillRimPoint(DrillPlateBase[i], (KZS_ANGLE)(GameFrameCount * 512));
+                const KZS_VECTOR rim = DrillRimPoint(DrillPlateBase[i], FrameAngle(GameFrameCount, 512));
                 const KZS_VECTOR local = Scaled(rim, 90.0f);
                 c->data1->pos = Apply(&m, {local.x, local.y, 170.0f});
                 c->data1->index = w->hitTimer != 0 ? 1 : 0;
@@ -552,7 +553,7 @@ void DrillExec(Task* drill) {
             const u8 changed = (u8)(d->index ^ d->byte3);
             for (s32 i = 0; i < DRILL_PLATES; i++) {
                 if (!(changed & (1u << i))) continue;
-                const KZS_VECTOR rim = DrillRimPoint(DrillPlateBase[i], (KZS_ANGLE)(GameFrameCount * 512));
+                const KZS_VECTOR rim = DrillRimPoint(DrillPlateBase[i], FrameAngle(GameFrameCount, 512));
                 const KZS_VECTOR f = Apply(&m, {rim.x, rim.y, 150.0f});
                 FlashStart(f.x, f.y, f.z, 55.0f + 15.0f * Rand(), 1, 120.0f);
                 const KZS_VECTOR v0 = {2.0f, 8.0f, w->speed + 12.0f};
@@ -610,11 +611,11 @@ void DrillDisplay(Task* drill) {
     kzRotateX(m, d->ang[0]);
     kzRotateY(m, d->ang[1]);
     kzDrawModel(&g_drillBody);
-    kzRotateZ(m, (KZS_ANGLE)(GameFrameCount * 512));
+    kzRotateZ(m, FrameAngle(GameFrameCount, 512));
     kzDrawModel(&g_drillHub);
     for (s32 i = 0; i < DRILL_PLATES; i++) {
         if ((d->index & (1u << i)) || !kzPushMatrix()) continue;
-        const KZS_VECTOR rim = DrillRimPoint(DrillPlateBase[i], (KZS_ANGLE)(GameFrameCount * 512));
+        const KZS_VECTOR rim = DrillRimPoint(DrillPlateBase[i], FrameAngle(GameFrameCount, 512));
         kzTranslate(kzMatrixStack.current, rim.x, rim.y, 0.0f);
         kzDrawModel(&g_plateModel[i]);
         kzPopMatrix();

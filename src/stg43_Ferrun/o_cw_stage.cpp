@@ -13,6 +13,7 @@
 #include "src/play_counters.h"
 #include "src/sound.h"
 #include "src/stg43_Ferrun/o_cw_pathcart.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -60,7 +61,7 @@ bool Push(const TaskData1* d) {
 }
 
 f32 Wave(s32 step) {
-    return (kzSin((KZS_ANGLE)(GameFrameCount * step)) + 1.0f) * 0.5f;
+    return (kzSin(FrameAngle(GameFrameCount, step)) + 1.0f) * 0.5f;
 }
 } // namespace
 
@@ -160,13 +161,13 @@ void SignEndDisplay(Task* task) {
     kzSetTextureList(&g_signTex);
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y + kzSin((KZS_ANGLE)(GameFrameCount * 384)) * 5.0f, d->pos.z);
+    kzTranslate(m, d->pos.x, d->pos.y + kzSin(FrameAngle(GameFrameCount, 384)) * 5.0f, d->pos.z);
     kzRotateZ(m, d->ang[2]);
     kzRotateY(m, d->ang[1]);
     kzRotateX(m, d->ang[0]);
     LateDrawModel(&g_sign);
     kzTranslate(m, kGlowOffset.x, kGlowOffset.y, kGlowOffset.z);
-    kzRotateZ(m, (KZS_ANGLE)(SetParamInt(d->scale.x) * 0x4000));
+    kzRotateZ(m, FrameAngle(SetParamInt(d->scale.x), 0x4000));
     LateDrawModelParam(&g_signGlow, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Wave(4096)));
     kzPopMatrix();
 }

@@ -18,6 +18,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stg17_mission/mission_helpers.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 
 namespace {
@@ -124,7 +125,7 @@ void VulcanDisplay(Task* task) {
     else
         LateDrawModel(&g_body);
     LateDrawModelParam(&g_lamp, ArgbLerp(0xFFFFFFFFu, 0xFF303030u,
-                                         (kzSin((KZS_ANGLE)(GameFrameCount * 640)) + 1.0f) * 0.5f));
+                                         (kzSin(FrameAngle(GameFrameCount, 640)) + 1.0f) * 0.5f));
     kzPopMatrix();
 }
 
@@ -134,7 +135,7 @@ void VulcanFree(Task* task) {
 
 f32 LockonBob(const Task* task, s32 frame) {
     const TaskData1* d = task->data1;
-    return kzSin((KZS_ANGLE)((d->ang[2] & 0xFFF) * frame)) * SetParamFloat(d->scale.x);
+    return kzSin(FrameAngle(frame, d->ang[2] & 0xFFF)) * SetParamFloat(d->scale.x);
 }
 
 void LockonInit(Task* task) {
@@ -194,7 +195,7 @@ void LockonDisplay(Task* task) {
     kzTranslate(m, d->pos.x, d->pos.y + d->scale.z, d->pos.z);
     kzRotateY(m, d->ang[1]);
     LateDrawModel(&g_lockBody[v]);
-    kzRotateZ(m, (KZS_ANGLE)(GameFrameCount * 562));
+    kzRotateZ(m, FrameAngle(GameFrameCount, 562));
     LateDrawModel(&g_lockRing[v]);
     kzPopMatrix();
 }
@@ -214,6 +215,6 @@ void IndctrDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(&g_panel[v]);
-    LateDrawModelParam2(&g_sheet[v], 0, (u16)((u32)(GameFrameCount * 16) % 512u));
+    LateDrawModelParam2(&g_sheet[v], 0, (u16)(((u32)GameFrameCount * 16u) % 512u));
     kzPopMatrix();
 }

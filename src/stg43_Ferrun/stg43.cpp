@@ -87,6 +87,7 @@
 #include "src/stg43_Ferrun/o_cw_pathcart.h"
 #include "src/stg43_Ferrun/o_cw_stage.h"
 #include "src/stg43_Ferrun/o_cw_valucan.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
@@ -400,7 +401,7 @@ void Stage43Free() {
 }
 
 u32 Stage43PulseColour(s32 frame) {
-    return ArgbLerp(0xFF101010u, 0xFFFFFFFFu, kzSin((KZS_ANGLE)(frame * 512)) * 0.5f + 0.5f);
+    return ArgbLerp(0xFF101010u, 0xFFFFFFFFu, kzSin(FrameAngle(frame, 512)) * 0.5f + 0.5f);
 }
 
 s32 Stage43UvOffset(u32 speed, s32 frame) {
@@ -465,8 +466,8 @@ void Stage43SkyDraw() {
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, view->pos.x, view->pos.y, view->pos.z);
         if (kzPushMatrix()) {
-            Shell(0, (KZS_ANGLE)(GameFrameCount + 0x3000), (KZS_ANGLE)(2 * GameFrameCount));
-            Shell(1, (KZS_ANGLE)(2 * GameFrameCount + 0x3000), (KZS_ANGLE)(4 * GameFrameCount));
+            Shell(0, FrameAngle(GameFrameCount + 0x3000, 1), FrameAngle(GameFrameCount, 2));
+            Shell(1, (KZS_ANGLE)(FrameAngle(GameFrameCount, 2) + 0x3000), FrameAngle(GameFrameCount, 4));
             if (kzPushMatrix()) {
                 kzTranslate(kzMatrixStack.current, 0.0f, 1500.0f, 0.0f);
                 kzScale(1.6f, 1.0f, 1.6f);
