@@ -8,7 +8,12 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/task_disp.h"
+#include "src/uvanim.h"
 #include "src/player.h"
 #include "src/task.h"
 
@@ -113,5 +118,38 @@ void ModelListDraw(const LandTable* table) {
         kzRotateX(kzMatrixStack.current, e.object->ang[0]);
         kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(e.object->model));
         kzPopMatrix();
+    }
+}
+
+s32 StageBgScreenSkipped() {
+    const u8 skip = ObjectLevelsHidden;
+    return skip == 3 || (skip == 1 && CameraCurScreen == 0) || (skip == 2 && CameraCurScreen == 1);
+}
+
+namespace {
+struct UvcEntry {
+    u32 mode; // 0: scroll the key set; else pulse the materials
+    KZS_OBJECT* holder;
+    const UvAnim* keys;
+    s16 rate1, pad1;
+    s16 rate2, pad2;
+};
+static_assert(sizeof(UvcEntry) == 20);
+} // namespace
+
+void UvcTableAnimate(const char* info, const char* count) {
+    const auto* table = static_cast<const UvcEntry*>(GetDataExport(info));
+    const auto* n = static_cast<const s32*>(GetDataExport(count));
+    if (!table || !n || *n < 1) return;
+    const s32 a = (35 * GameFrameCount) & 0xFFFF;
+    const u32 pulse = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, 0.5f * kzSin((KZS_ANGLE)(GameFrameCount * 512)) + 0.5f);
+    for (s32 i = 0; i < *n && i < 4096; i++) {
+        const UvcEntry& e = table[i];
+        auto* model = e.holder ? static_cast<KZS_CHUNK_MODEL*>(e.holder->model) : nullptr;
+        if (!model) continue;
+        if (e.mode != 0)
+            MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), pulse);
+        else if (e.keys)
+            UvOffsetApply(e.keys, model, (e.rate2 * a) % 512, (e.rate1 * a) % 512);
     }
 }

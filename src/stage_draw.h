@@ -36,3 +36,13 @@ struct LandTable;
 void ModelListDraw(const LandTable* table);
 // 1 when ModelListDraw would draw the entry at view depth depth on a screen of land mask mask.
 s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth);
+// The stage backgrounds' screen-skip test: 1 when the skip byte (ObjectLevelsHidden) names the
+// current screen (1 screen 0, 2 screen 1, 3 both).
+s32 StageBgScreenSkipped();
+// One frame of a stage's land texture animation from the data module's table info (20-byte
+// entries: mode word, model holder, UV key set, first rate s16, second rate s16, each rate in a
+// 4-byte slot) with count entries: mode 0 scrolls the key set by (second rate x a, first rate x
+// a) mod 512 with a = 35 x the frame count as a 16-bit value; another mode writes the pulse
+// colour (0xFF101010 to white and back every 128 frames) into the model's materials. Nothing
+// when either export is missing or the count is below 1.
+void UvcTableAnimate(const char* info, const char* count);

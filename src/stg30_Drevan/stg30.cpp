@@ -80,6 +80,9 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/datalib.h"
+#include "src/stage_draw.h"
+#include "src/stg40_Tollask/stg40.h"
 #include "src/stg30_Drevan/o_fr_burst.h"
 #include "src/stg30_Drevan/o_fr_glind.h"
 #include "src/stg30_Drevan/o_fr_small.h"
@@ -251,8 +254,14 @@ const FallZone g_zones[] = {{0, nullptr}};
 KZS_MOTION g_motion = {nullptr, 1, 0, 0};
 const StageMotionRecord g_motions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
 LandTable g_land;
+LandTable* UvLand = nullptr;
+KZS_TEXTURE_LIST* UvTex = nullptr;
+KZS_MESH_MODEL g_skyInner = {}, g_skyOuter = {}, g_turning[2] = {};
+const KZS_VECTOR kTurnNodes[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
 
 void Background() {
+    UvLand = static_cast<LandTable*>(GetDataExport("objLandTable0030_uv"));
+    UvTex = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx30_uv"));
     Task* t = StageTaskCreate(1, BgExec, "BgExec");
     if (!t) return;
     t->disp = Stage30BgDisplay;
@@ -462,6 +471,8 @@ s32 TubeCooldown(const Task* bg) {
 
 void BgExec(Task* task) {
     if (!task || !task->data1) return;
+    UvcTableAnimate("uvcinfo_stg30", "uvcCount_stg30");
+    Stage40BurningPlayers(); // the same sparks behind players the fall-out is taking
     MeteorRain();
     if (PlayerData1Tbl[0] && !TimeStopMask) Tube(task);
     if (!FogOverrideFlagA && !FogOverrideFlagB) {
@@ -476,10 +487,56 @@ void BgExec(Task* task) {
     FogBusy = 0;
 }
 
-// The sky, the turning background models and the scrolling land are stage data still to come:
-// the display routines draw nothing yet.
-void Stage30BgDisplay(Task*) {}
-void Stage30BgSkyOnly(Task*) {}
+// The sky domes and the two turning models are stage data still to come: empty models draw
+// nothing; the fog switches round them as the stage expects.
+void Stage30SkyDraw() {
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
+    const CameraView* v = CameraViewPtr[screen];
+    if (!v) return;
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
+        kzDrawMeshModel(&g_skyInner);
+        kzPopMatrix();
+    }
+    KzFogEnable = 0;
+    kzUpdateFog();
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
+        kzScale(2.0f, 1.0f, 2.0f);
+        kzDrawMeshModel(&g_skyOuter);
+        kzPopMatrix();
+    }
+    for (s32 i = 0; i < 2; i++) {
+        if (!kzPushMatrix()) break;
+        kzTranslate(kzMatrixStack.current, kTurnNodes[i].x, kTurnNodes[i].y - 2509.28f, kTurnNodes[i].z);
+        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)((i + 1) * GameFrameCount + 0x3000));
+        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(2 * (i + 1) * GameFrameCount));
+        kzScale(2.0f, 2.0f, 2.0f);
+        kzDrawMeshModel(&g_turning[i]);
+        kzPopMatrix();
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+// The sky, then the scrolled land without fog (nearer than 4500, any screen it is meant for).
+void Stage30BgDisplay(Task*) {
+    if (StageBgScreenSkipped()) return;
+    Stage30SkyDraw();
+    KzFogEnable = 0;
+    kzUpdateFog();
+    if (UvLand) {
+        LandTable view = *UvLand;
+        view.drawDistance = 4500.0f;
+        view.texList = UvTex;
+        ModelListDraw(&view);
+    }
+}
+
+void Stage30BgSkyOnly(Task*) {
+    if (StageBgScreenSkipped()) return;
+    Stage30SkyDraw();
+}
 
 void Stage30BgDestroy(Task* task) {
     if (BgTask == task) BgTask = nullptr;

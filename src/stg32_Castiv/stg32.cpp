@@ -338,20 +338,6 @@ f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
 }
 
-// One entry of the data module's texture animation table.
-struct UvcEntry {
-    u32 mode; // 0: scroll the key set; else pulse the materials
-    KZS_OBJECT* holder;
-    const UvAnim* keys;
-    s16 rate1, pad1;
-    s16 rate2, pad2;
-};
-static_assert(sizeof(UvcEntry) == 20);
-
-bool BgScreenSkipped() {
-    const u8 skip = ObjectLevelsHidden;
-    return skip == 3 || (skip == 1 && CameraCurScreen == 0) || (skip == 2 && CameraCurScreen == 1);
-}
 
 void MeteorRain() {
     const CameraView* v = CameraViewPtr[0];
@@ -463,29 +449,13 @@ void MeteoFall32Destroy(Task*) {
 }
 
 void Stage32BgExec(Task*) {
-    const UvcEntry* table = static_cast<const UvcEntry*>(GetDataExport("uvcinfo_stg32"));
-    const s32* count = static_cast<const s32*>(GetDataExport("uvcCount_stg32"));
-    if (!table || !count) return;
-    const u32 pulse =
-        ArgbLerp(0xFF101010u, 0xFFFFFFFFu, 0.5f * kzSin((KZS_ANGLE)(512 * GameFrameCount)) + 0.5f);
-    for (s32 i = 0; i < *count && i < 4096; i++) {
-        const UvcEntry& e = table[i];
-        auto* model = e.holder ? static_cast<KZS_CHUNK_MODEL*>(e.holder->model) : nullptr;
-        if (!model) continue;
-        if (e.mode != 0) {
-            MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), pulse);
-        } else if (e.keys) {
-            const s32 du = (s32)(((s64)GameFrameCount * e.rate2 * 35) % 512);
-            const s32 dv = (s32)(((s64)GameFrameCount * e.rate1 * 35) % 512);
-            UvOffsetApply(e.keys, model, du, dv);
-        }
-    }
+    UvcTableAnimate("uvcinfo_stg32", "uvcCount_stg32");
 }
 
 // The sky group and its turning models are stage data still to come; the scrolled land and the
 // land with the 13-frame texture are drawn from the data module's tables.
 void Stage32BgDisplay(Task*) {
-    if (BgScreenSkipped()) return;
+    if (StageBgScreenSkipped()) return;
     ModelListDraw(UvLand);
     if (TaniLand && TaniTex && TaniTex->entries && TaniTex->count > 0) {
         KZS_TEXTURE_LIST one = {&TaniTex->entries[TaniFrame(GameFrameCount) % TaniTex->count], 1};
@@ -496,7 +466,7 @@ void Stage32BgDisplay(Task*) {
 }
 
 void Stage32BgBackDisplay(Task*) {
-    if (BgScreenSkipped()) return;
+    if (StageBgScreenSkipped()) return;
 }
 
 s32 TaniFrame(s32 frame) {
