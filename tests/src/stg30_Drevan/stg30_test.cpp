@@ -532,4 +532,38 @@ TEST_F(Stage30Scenario, BurstLifetimeAndHits) {
     }
 }
 
+// The hero himself on a 200-long straight rail (turned a quarter about y: along +z): dropped on
+// its start he is taken onto it and grinds; given a speed of 4 along it he slides 4 a frame on
+// the rail's line and leaves it past its end, falling off.
+TEST_F(Stage30Scenario, HeroGrindsAlongARail) {
+    stage.setObjects = {{0, {0, 0x4000, 0}, {0.0f, G + 30.0f, -100.0f}, {2.0f, 0.0f, 0.0f}, "GLINDRB"}};
+    stage.stage = 30;
+    stage.objectList = &Stage30Objects;
+    pads.input.SetPadConnected(0, true);
+    Start();
+    DirectStart = {30, 0, 0};
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* r = Placed(stg30::TYPE_GLINDRB);
+    ASSERT_NE(r, nullptr);
+    const PathData* rail = stg30::RailPiecePathOf(r);
+    ASSERT_NE(rail, nullptr);
+    ASSERT_EQ(rail->length, 200.0f);
+    const auto* pts = static_cast<const PathPoint1*>(rail->points);
+    EXPECT_NEAR(pts[0].pos.z, -200.0f, 1e-3f);
+    EXPECT_NEAR(pts[1].pos.z, 0.0f, 1e-3f);
+    TaskData1* hero = PlayerData1Tbl[0];
+    hero->pos = {pts[0].pos.x, pts[0].pos.y + 2.0f, pts[0].pos.z - 5.0f};
+    ASSERT_GE(Until(10, [&] { return (hero->status & 0x2000) && PlayerWorkTbl[0]->path == rail; }), 0);
+    PlayerWorkTbl[0]->spd.x = -4.0f; // forward for his facing is back along the rail
+    Frame();
+    const f32 d0 = PlayerWorkTbl[0]->pathDist;
+    for (int i = 0; i < 20; i++) Frame();
+    EXPECT_NEAR(PlayerWorkTbl[0]->pathDist - d0, 80.0f, 1.0f);
+    EXPECT_NEAR(hero->pos.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(hero->pos.y, pts[0].pos.y, 1e-3f);
+    EXPECT_NEAR(hero->pos.z, pts[0].pos.z + PlayerWorkTbl[0]->pathDist, 1e-2f);
+    ASSERT_GE(Until(60, [&] { return !(hero->status & 0x2000); }), 0);
+    EXPECT_GT(hero->pos.z, pts[1].pos.z - 5.0f);
+}
+
 } // namespace
