@@ -90,7 +90,8 @@ s32 ColliHitHasPlayer(const ColliInfo* colli, s32 player) {
 void MatrixFaceScreen(KZS_MATRIX* m) {
     if (!m) return;
     for (s32 r = 0; r < 3; r++)
-        for (s32 c = 0; c < 3; c++) m->m[r * 4 + c] = r == c ? 1.0f : 0.0f;
+        for (s32 c = 0; c < 3; c++)
+            m->m[r * 4 + c] = r == c ? 1.0f : 0.0f;
 }
 
 s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth) {
@@ -141,8 +142,8 @@ void UvcTableAnimate(const char* info, const char* count) {
     const auto* table = static_cast<const UvcEntry*>(GetDataExport(info));
     const auto* n = static_cast<const s32*>(GetDataExport(count));
     if (!table || !n || *n < 1) return;
-    const s32 a = (35 * GameFrameCount) & 0xFFFF;
-    const u32 pulse = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, 0.5f * kzSin((KZS_ANGLE)(GameFrameCount * 512)) + 0.5f);
+    const s32 a = (u16)FrameTurn(35);
+    const u32 pulse = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, 0.5f * kzSin(FrameTurn(512)) + 0.5f);
     for (s32 i = 0; i < *n && i < 4096; i++) {
         const UvcEntry& e = table[i];
         auto* model = e.holder ? static_cast<KZS_CHUNK_MODEL*>(e.holder->model) : nullptr;
@@ -152,4 +153,12 @@ void UvcTableAnimate(const char* info, const char* count) {
         else if (e.keys)
             UvOffsetApply(e.keys, model, (e.rate2 * a) % 512, (e.rate1 * a) % 512);
     }
+}
+
+KZS_ANGLE FrameTurn(s32 k) {
+    return (KZS_ANGLE)(u16)((u32)k * (u32)GameFrameCount);
+}
+
+u16 FrameScroll(s32 k) {
+    return (u16)(((u32)k * (u32)GameFrameCount) % 512u);
 }

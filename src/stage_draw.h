@@ -46,3 +46,8 @@ s32 StageBgScreenSkipped();
 // colour (0xFF101010 to white and back every 128 frames) into the model's materials. Nothing
 // when either export is missing or the count is below 1.
 void UvcTableAnimate(const char* info, const char* count);
+// The 16-bit angle k x the game's frame count, wrapping as the angle does (no overflow however
+// long the stage runs).
+KZS_ANGLE FrameTurn(s32 k);
+// (k x the frame count) mod 512, in 0..511: the texture scroll offsets of the stage objects.
+u16 FrameScroll(s32 k);

@@ -1,6 +1,7 @@
 // Stage 30's curved grind-rail pieces, GLIND and GLIND_B, and the rail path builder that the
 // straight pieces share (see o_fr_glind.h).
 #include "src/stg30_Drevan/o_fr_glind.h"
+#include "src/stage_draw.h"
 
 #include "src/BossCommon/boss_draw.h"
 #include "src/Kzutil/kzlatedraw.h"
@@ -201,7 +202,7 @@ void RailPieceDisplay(Task* task) {
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
     LateDrawModel(&g_model[v]);
-    const s32 u = (s32)((long long)SetParamInt(d->scale.x) * GameFrameCount % 512);
+    const s32 u = FrameScroll(SetParamInt(d->scale.x));
     LateDrawModelParam2(&g_strip[v], (u16)u, 0);
     kzPopMatrix();
 }
@@ -280,7 +281,7 @@ void RailBDisplay(Task* task) {
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
     LateDrawModel(&g_railB[k]);
-    const s32 u = (s32)((long long)SetParamInt(d->scale.y) * GameFrameCount % 512);
+    const s32 u = FrameScroll(SetParamInt(d->scale.y));
     LateDrawModelParam2(&g_railBStrip[k], (u16)u, 0);
     const f32 pulse = (kzSin((KZS_ANGLE)(u16)d->timer) + 1.0f) * 0.5f;
     LateDrawModelParam(&g_railBLamp[k], ArgbLerp(0xFFFFFFFFu, 0xFF303030u, pulse));

@@ -1,5 +1,6 @@
 // Stage 30's wind ring and tunnel sound trigger (see o_fr_small.h).
 #include <cstring>
+#include "src/stage_draw.h"
 
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
@@ -27,7 +28,7 @@ void* Key(TaskRoutine r) {
 }
 
 u16 Scroll(s32 rate) {
-    return (u16)(((rate * GameFrameCount) % 512 + 512) % 512);
+    return FrameScroll(rate);
 }
 
 void RingKazDisplay(Task* task) {

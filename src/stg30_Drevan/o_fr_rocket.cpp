@@ -124,7 +124,8 @@ void Aiming(TaskData1* d, RocketPadWork* w) {
         r->ang[2] = Approach(r->ang[2], p, STROCKET_TURN);
     r->pos.y = d->pos.y + 8.0f;
     if (Rand() < 0.6f) {
-        const KZS_VECTOR vel = {(Rand() - 0.5f) * 0.8f, -0.3f + (Rand() - 0.5f) * 0.8f, (Rand() - 0.5f) * 0.8f};
+        const KZS_VECTOR vel = {(Rand() - 0.5f) * 0.8f, -0.3f + (Rand() - 0.5f) * 0.8f,
+                                (Rand() - 0.5f) * 0.8f};
         const f32 size = 2.0f + Rand();
         ThrustSpawnSized(&vel, &r->pos, size, d->pos.y + 1.0f + size);
     }

@@ -1,5 +1,6 @@
 // Stage 30's signs and the light bar (see o_fr_small.h).
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/stage_draw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -38,7 +39,7 @@ s32 Variant(const TaskData1* d, bool strict) {
 }
 
 u16 Scroll(s32 rate) {
-    return (u16)(((rate * GameFrameCount) % 512 + 512) % 512);
+    return FrameScroll(rate);
 }
 
 bool Push(const TaskData1* d, f32 lift = 0.0f) {
@@ -51,11 +52,11 @@ bool Push(const TaskData1* d, f32 lift = 0.0f) {
 }
 
 f32 Bob() {
-    return 5.0f * kzSin((KZS_ANGLE)(GameFrameCount * 384));
+    return 5.0f * kzSin(FrameTurn(384));
 }
 
 u32 Pulse16() {
-    return ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin((KZS_ANGLE)(GameFrameCount * 4096)) + 1.0f) * 0.5f);
+    return ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin(FrameTurn(4096)) + 1.0f) * 0.5f);
 }
 
 void SignTrickDisplay(Task* task) {

@@ -1,5 +1,6 @@
 // Stage 30's floating platforms and the liftable picture (see o_fr_small.h).
 #include "src/BossCommon/boss_draw.h"
+#include "src/stage_draw.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -72,8 +73,7 @@ void PlatformDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     LateDrawModel(&g_platform);
     DrawCtrlClear(0x2400);
-    LateDrawModelParam(&g_lamp, ArgbLerp(0xFFFFFFFFu, 0xFF101010u,
-                                         (kzSin((KZS_ANGLE)(GameFrameCount * 768)) + 1.0f) * 0.5f));
+    LateDrawModelParam(&g_lamp, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin(FrameTurn(768)) + 1.0f) * 0.5f));
     const u32 parts = PlatformParts(d->ang[0]);
     for (s32 i = 0; i < 4; i++) {
         if (!(parts & (1u << i)) || !kzPushMatrix()) continue;

@@ -232,9 +232,9 @@ const s32 kTextureRows[] = {3, 5};
 
 // ---- Attribute map ----------------------------------------------------------------------------
 const u32 kAttrColours[] = {
-    0xFF000000, 0xFFFFFFFF, 0xFFFFFF00, 0xC2,   0xFFFF0000, 0xC180, 0xFFFF00FF, 0x2104, 0xFF00FFFF, 0x30C,
-    0xFFFF7D00, 0x208,      0xFF0000FF, 0x618,  0xFF007D00, 0xC10,  0xFF7D007D, 0x860,  0xFF7D0000, 0x9840,
-    0xFF007D7D, 0x80,       0xFF00FF00, 0x26,   0xFF00007D, 0x430,  0xFF7D7D00, 0x1000, 0xFF7D7D7D, 0x3000,
+    0xFF000000, 0xFFFFFFFF, 0xFFFFFF00, 0xC2,   0xFFFF0000, 0xC180,    0xFFFF00FF, 0x2104, 0xFF00FFFF, 0x30C,
+    0xFFFF7D00, 0x208,      0xFF0000FF, 0x618,  0xFF007D00, 0xC10,     0xFF7D007D, 0x860,  0xFF7D0000, 0x9840,
+    0xFF007D7D, 0x80,       0xFF00FF00, 0x26,   0xFF00007D, 0x430,     0xFF7D7D00, 0x1000, 0xFF7D7D7D, 0x3000,
     0xFFFFFFFF, 0x6000,     0xFFFF7DFC, 0x4000, 0xFF101010, 0xFFFFFFFF};
 static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 36);
 const KZS_VECTOR kAttrOrigin = {-640.0f, 0.0f, 24837.89f};
@@ -243,9 +243,9 @@ const KZS_VECTOR kAttrCell = {52.63158f, 0.0f, 52.788845f};
 // ---- Lights, sound, paths, zones, motions -----------------------------------------------------
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
-const SeParam kSe[11] = {{5, 0, 0, 0, 0, 0},   {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 900}, {5, 3, 0, 0, 0, 900},
-                         {5, 4, 0, 0, 0, 0},   {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0},   {5, 7, 0, 0, 0, 800},
-                         {5, 8, 0, 0, 0, 0},   {6, 0, 0, 0, 0, 0}, {6, 1, 2, 0, 0, 0}};
+const SeParam kSe[11] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 900}, {5, 3, 0, 0, 0, 900},
+                         {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0},   {5, 7, 0, 0, 0, 800},
+                         {5, 8, 0, 0, 0, 0}, {6, 0, 0, 0, 0, 0}, {6, 1, 2, 0, 0, 0}};
 const SeParamTable g_seTable = {11, kSe};
 // The 61 rail paths and the 18 fall-out zones are stage data still to come.
 PathData* g_paths[] = {nullptr};
@@ -320,7 +320,8 @@ StageFrame MakeFrame() {
 }
 StageFrame g_frame = MakeFrame();
 
-ModeRecord g_mode = {{'S', 'T', 'G', '3', '0', ' ', ' ', ' '}, 0, Stage30Init, Stage30Free, MODE_EXEC_TASK(NullRoutine)};
+ModeRecord g_mode = {
+    {'S', 'T', 'G', '3', '0', ' ', ' ', ' '}, 0, Stage30Init, Stage30Free, MODE_EXEC_TASK(NullRoutine)};
 
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
@@ -350,7 +351,8 @@ void MeteorRain() {
     if (cam1 && Rand() > 0.5f) centre = cam1;
     const KZS_ANGLE turn = (KZS_ANGLE)(s32)(Rand() * 720.0f * 182.04445f);
     const f32 s = kzSin(turn), c = kzCos(turn);
-    const KZS_VECTOR p = {centre->x + off.x * c + off.z * s, centre->y + off.y, centre->z - off.x * s + off.z * c};
+    const KZS_VECTOR p = {centre->x + off.x * c + off.z * s, centre->y + off.y,
+                          centre->z - off.x * s + off.z * c};
     Task* t = TaskNewLinked(2, MeteoFallStart, "ObjectMeteoFall_stg30");
     if (!t) return;
     t->data1 = TaskData1New();
@@ -509,8 +511,8 @@ void Stage30SkyDraw() {
     for (s32 i = 0; i < 2; i++) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, kTurnNodes[i].x, kTurnNodes[i].y - 2509.28f, kTurnNodes[i].z);
-        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)((i + 1) * GameFrameCount + 0x3000));
-        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(2 * (i + 1) * GameFrameCount));
+        kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(u16)(FrameTurn(i + 1) + 0x3000));
+        kzRotateY(kzMatrixStack.current, FrameTurn(2 * (i + 1)));
         kzScale(2.0f, 2.0f, 2.0f);
         kzDrawMeshModel(&g_turning[i]);
         kzPopMatrix();

@@ -1,5 +1,6 @@
 // Footprints of stage 32 (see EF_asiato.h).
 #include "src/stg32_Castiv/EF_asiato.h"
+#include "src/stage_draw.h"
 
 #include <cmath>
 
@@ -168,7 +169,7 @@ void AsiatoDisplay(Task* task) {
     kzBeginPolygon3D(1);
     for (s32 i = 0; i < w->count && i < ASIATO_RING; i++) {
         const AsiatoPrint& p = w->prints[(w->start + i) % ASIATO_RING];
-        const f32 shimmer = (kzSin((KZS_ANGLE)(768 * GameFrameCount + 128 * i + 128)) + 1.0f) * 0.5f;
+        const f32 shimmer = (kzSin((KZS_ANGLE)(u16)(FrameTurn(768) + 128 * i + 128)) + 1.0f) * 0.5f;
         const u32 colour =
             ArgbModulate(ArgbLerp(0xA080E0FFu, 0xFFFFFF80u, shimmer),
                          ArgbLerp(0xFFFFE0FFu, 0x05FFFFFFu, (f32)(w->count - i) / (f32)ASIATO_RING));

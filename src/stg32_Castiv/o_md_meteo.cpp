@@ -16,7 +16,8 @@
 namespace stg32 {
 namespace {
 constexpr f32 kModelRadius = 30.0f;
-const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 0.7f * kModelRadius, 0, 0, 0, {0, 0, 0}};
+const ColliShape kSphere = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 0.7f * kModelRadius, 0, 0,
+                            0, {0, 0, 0}};
 
 f32 Rand() {
     return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
@@ -30,7 +31,8 @@ void MeteoCreate(Task* task) {
     task->disp = Meteo32Display;
     task->dest = NullRoutine;
     if (ColliAttach(task, &kSphere, 1, 4)) ColliCalcRadius(task);
-    for (KZS_ANGLE& a : d->ang) a = (KZS_ANGLE)(s32)(Rand() * 360.0f * 182.04445f);
+    for (KZS_ANGLE& a : d->ang)
+        a = (KZS_ANGLE)(s32)(Rand() * 360.0f * 182.04445f);
 }
 
 void MeteoBreakExec(Task* task) {

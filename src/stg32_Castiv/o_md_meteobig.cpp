@@ -1,5 +1,6 @@
 // Stage 32's big meteor (see o_md_meteobig.h).
 #include "src/stg32_Castiv/o_md_meteobig.h"
+#include "src/stage_draw.h"
 
 #include <cmath>
 #include <cstring>
@@ -165,9 +166,7 @@ void MeteoBigDisplay(Task* task) {
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
         kzDrawModel(&g_body);
         ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(10, 14, 3)), &g_glow);
-        ModelDrawTinted(
-            ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin((KZS_ANGLE)(512 * GameFrameCount)) + 1.0f) * 0.5f),
-            &g_core);
+        ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin(FrameTurn(512)) + 1.0f) * 0.5f), &g_core);
         kzPopMatrix();
     }
     StageLightSet(StageLightObjIndex);

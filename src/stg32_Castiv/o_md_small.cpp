@@ -1,5 +1,6 @@
 // Stage 32's remaining objects (see o_md_small.h).
 #include "src/stg32_Castiv/o_md_small.h"
+#include "src/stage_draw.h"
 
 #include <cmath>
 
@@ -69,7 +70,7 @@ bool Start(Task* task) {
 }
 
 u32 Pulse() {
-    return ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin((KZS_ANGLE)(768 * GameFrameCount)) + 1.0f) * 0.5f);
+    return ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin(FrameTurn(768)) + 1.0f) * 0.5f);
 }
 
 bool PushYaw(const TaskData1* d, f32 lift = 0.0f) {
@@ -99,7 +100,7 @@ void PoleDisplay(Task* task) {
     kzSetTextureList(&g_tex);
     if (!PushYaw(task->data1)) return;
     LateDrawModel(&g_pole);
-    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(256 * GameFrameCount));
+    kzRotateY(kzMatrixStack.current, FrameTurn(256));
     LateDrawModel(&g_poleHead);
     LateDrawModelParam(&g_poleLamp, Pulse());
     kzPopMatrix();

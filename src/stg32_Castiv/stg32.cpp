@@ -234,24 +234,24 @@ KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
-TexTableEntry g_textures[] = {{"objtex_stg32", &g_objTex},
-                              {"efftex_common", &g_effTex},
-                              {"objtex_common", &g_comTex},
-                              {"landtx32_ma", nullptr}, // "texlist_landtx32_ma" from the data module
-                              {"landtx32_uv", nullptr}, // "texlist_landtx32_uv" from the data module
-                              {nullptr, nullptr},       // "texlist_landtx32" from the data module
-                              {nullptr, nullptr}};
+TexTableEntry g_textures[] = {
+    {"objtex_stg32", &g_objTex}, {"efftex_common", &g_effTex}, {"objtex_common", &g_comTex},
+    {"landtx32_ma", nullptr}, // "texlist_landtx32_ma" from the data module
+    {"landtx32_uv", nullptr}, // "texlist_landtx32_uv" from the data module
+    {nullptr, nullptr},       // "texlist_landtx32" from the data module
+    {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex32", &g_bgTex},
                                 {nullptr, nullptr}, // "texlist_landtx32" again
                                 {nullptr, nullptr}};
-const char* const kTextureExports[] = {"texlist_landtx32_ma", "texlist_landtx32_uv", "texlist_landtx32", nullptr};
+const char* const kTextureExports[] = {"texlist_landtx32_ma", "texlist_landtx32_uv", "texlist_landtx32",
+                                       nullptr};
 const s32 kTextureRows[] = {3, 4, 5};
 
 // ---- Lights, fog, sound, paths, zones, motions ------------------------------------------------
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
-const SeParam kSe[12] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
-                         {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}, {5, 7, 0, 0, 0, 0},
+const SeParam kSe[12] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0},  {5, 3, 0, 0, 0, 0},
+                         {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0},  {5, 7, 0, 0, 0, 0},
                          {5, 8, 0, 0, 0, 0}, {5, 9, 0, 0, 0, 0}, {5, 10, 0, 0, 0, 0}, {6, 0, 0, 0, 0, 0}};
 const SeParamTable g_seTable = {12, kSe};
 FogRecord g_fog;
@@ -332,12 +332,12 @@ StageFrame MakeFrame() {
 }
 const StageFrame kFrame = MakeFrame();
 
-ModeRecord g_mode = {{'S', 'T', 'G', '3', '2', ' ', ' ', ' '}, 0, Stage32Init, Stage32Free, MODE_EXEC_TASK(Stage32Exec)};
+ModeRecord g_mode = {
+    {'S', 'T', 'G', '3', '2', ' ', ' ', ' '}, 0, Stage32Init, Stage32Free, MODE_EXEC_TASK(Stage32Exec)};
 
 f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
 }
-
 
 void MeteorRain() {
     const CameraView* v = CameraViewPtr[0];
