@@ -75,6 +75,7 @@
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_draw.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -384,6 +385,8 @@ void Stage40Sky() {}
 void Stage40SkyDisplay(Task*) {
     if (Stage40ScreenSkipped()) return;
     Stage40Sky();
+    // Then the land models whose textures scroll, placed by the data module.
+    ModelListDraw(static_cast<const LandTable*>(GetDataExport("objLandTable0040_uv")));
 }
 
 void Stage40SkyDisplay2(Task*) {

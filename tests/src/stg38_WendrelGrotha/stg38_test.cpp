@@ -7,6 +7,7 @@
 #include "src/Camera/camera.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_switch.h"
+#include "src/c_colli.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -145,6 +146,17 @@ TEST_F(Stage38Scenario, TheSurfaceSwitchesFogAndSpecksAndTheDeepHallSpeaksOnce) 
     EXPECT_EQ(FogRecordB, nullptr);
     EXPECT_EQ(specks->action, MIZUGOMI_SHOWN);
 
+    // Just above the surface the camera counts as under water while the bottom edge of its view
+    // dips below it (half a unit above, level), not a unit above.
+    CameraAt({0.0f, 700.0f, -100.0f});
+    ASSERT_EQ(stg38::FogState, stg38::FOG_ABOVE);
+    CameraViewPtr[0]->ang[0] = 0;
+    CameraAt({0.0f, 621.0f, -100.0f});
+    EXPECT_EQ(stg38::FogState, stg38::FOG_ABOVE);
+    CameraAt({0.0f, 620.5f, -100.0f});
+    EXPECT_EQ(stg38::FogState, stg38::FOG_UNDER);
+    CameraAt({0.0f, 500.0f, -100.0f});
+
     // Shown, the specks stay put in the world: player 1 moved by 10 moves the centre by 5 and
     // every speck inside the sphere by -5 (within the wobble); hidden, they keep their offsets.
     s32 n = 0;
@@ -220,7 +232,20 @@ TEST_F(Stage38Scenario, AStreamPushesOnlyBetweenItsEndsAndTheFencesOpenOnTheirSw
     EXPECT_EQ(PlayerPadOn[0], 0);
     ASSERT_GE(Until(130, [&] { return fence1->data1->action == FENCE1_OPEN; }), 110);
     EXPECT_EQ(PlayerPadOn[0], 1);
-    // A fence made while its switch is on opens in its first frame.
+    // A fence made while its switch is on opens in its first frame; a closed fence 1 out of sight
+    // (the camera in area 0x1000) still blocks.
+    SwitchFlags[1] = 0;
+    Task* hidden = BeamFence1Create();
+    ASSERT_NE(hidden, nullptr);
+    CameraAt({0.0f, 500.0f, -1200.0f}, 1);
+    ASSERT_EQ(LandAreaMask[0], 0x1000);
+    PlayerSetPosition(0, 0.0f, 300.0f, -255.0f);
+    CameraAt({0.0f, 500.0f, -1200.0f}, 1);
+    PlayerSetPosition(0, 0.0f, 300.0f, -255.0f);
+    CameraAt({0.0f, 500.0f, -1200.0f}, 1);
+    EXPECT_EQ(hidden->data1->action, FENCE_CLOSED);
+    EXPECT_NE(ColliHitByPlayer(hidden), nullptr);
+    SwitchFlags[3] |= SWITCH_ON;
     Task* again = BeamFence2Create();
     ASSERT_NE(again, nullptr);
     Frame();

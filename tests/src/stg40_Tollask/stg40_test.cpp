@@ -188,8 +188,18 @@ TEST_F(Stage40Scenario, TheLowerIdWinsATouchBurstsAndOnlyTheFixedRockHurts) {
 
 TEST_F(Stage40Scenario, MeteorsWaitForTimeRingsSoundOncePerPassTunnelsHumOnlyDownwardAndFallersBurn) {
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 10.0f, -200.0f}, {0, 0, 0}, "RINGKAZ"},
-                        {0, {0, 0, 0}, {200.0f, G + 10.0f, -200.0f}, {0, 0, 0}, "SE_TUNNEL"}};
+                        {0, {0, 0, 0}, {200.0f, G + 10.0f, -200.0f}, {0, 0, 0}, "SE_TUNNEL"},
+                        {0, {0, 0, 0}, {-100.0f, G + 10.0f, 100.0f}, {1.0f, 0, 0}, "SIGNEND"}};
     Play();
+    // The sign beeps (sound 11 for param 1 of 1) every 32 frames.
+    Task* sign = Placed(stg40::TYPE_SIGNEND);
+    ASSERT_NE(sign, nullptr);
+    ASSERT_GE(Until(40, [&] { return sign->data1->timer == 0; }), 0);
+    EXPECT_GE(SeFind(sign->data1, 11), 0);
+    HoldAt({0.0f, G, 0.0f}, 31);
+    EXPECT_EQ(sign->data1->timer, 31);
+    HoldAt({0.0f, G, 0.0f}, 1);
+    EXPECT_EQ(sign->data1->timer, 0);
     // No meteor falls during a time stop; one soon does after it.
     for (Task* t; (t = TaskFindByName("ObjectMeteoFall_stg40"));) TaskRelease(t);
     TimeStopMask = 1;
