@@ -8,6 +8,7 @@
 
 #include "src/land.h"
 #include "src/main_gc.h"
+#include "src/menu/frontend.h"
 #include "src/module_table.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
@@ -663,6 +664,42 @@ TEST_F(Stage32Scenario, BigMeteorWaitsAndBursts) {
     Frame();
     EXPECT_EQ(m->exec, TaskRelease); // burst
     TaskRelease(rock);
+}
+
+// Two-player play: the levels are not switched, no fireballs come, meteors still fall, an iron
+// box is a wooden one, and both players get footprints.
+TEST_F(Stage32Scenario, TwoPlayerPlay) {
+    stage.stage = 32;
+    stage.objectList = &Stage32Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {60.0f, G + 10.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "IRON3"}};
+    Start();
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {32, 0, 4};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 4;
+    ASSERT_GE(Until(400, [] { return StageLoopState == 16 && PlayerData1Tbl[0] && PlayerData1Tbl[1]; }), 0);
+    ASSERT_NE(stg32::BgTask, nullptr);
+    EXPECT_EQ(TaskRingCountByExec(stg32::BgTask->child, stg32::AsiatoExec), 2);
+    Task* box = Placed(stg32::TYPE_IRON3);
+    ASSERT_NE(box, nullptr);
+    // The two-player start shows its intro before objects run.
+    ASSERT_GE(Until(400, [&] { return box->exec != stg32::IronCreate; }), 0);
+    EXPECT_GE(Until(3, [&] { return box->exec == stg32::ContWoodExec; }), 0); // from its second run
+    ASSERT_NE(LandCurrent, nullptr);
+    LandCurrent->entries[0].flags |= 0x20000000u | 1u; // a lower-level entry, solid
+    s32 meteors = 0;
+    for (int i = 0; i < 300; i++) {
+        PlayerData1Tbl[0]->pos = {500.0f, 250.0f, 500.0f}; // on the upper level
+        Frame();
+        ASSERT_EQ(TaskFindByName("ObjectFireBall"), nullptr);
+        if (stg32::MeteoFallCount32 > meteors) meteors = stg32::MeteoFallCount32;
+    }
+    EXPECT_TRUE(LandCurrent->entries[0].flags & 1u); // not switched
+    EXPECT_GT(meteors, 0);
+    LandCurrent->entries[0].flags &= ~0x20000000u;
 }
 
 } // namespace
