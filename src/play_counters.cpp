@@ -24,6 +24,8 @@ u8 CheckpointTime[3];
 s32 GameFrameCount;
 u8 SpecialAttackLevel[2][3];
 u8 SpecialAttackTimer[2];
+s16 RivalEventTimer = 0;
+u8 RivalEventFlags[3] = {0, 0, 0};
 u8 HandicapOption;
 s32 SpecialVoiceToggle;
 PlayCounterLinks PlayCounterLink;

@@ -25,6 +25,8 @@ extern u8 CheckpointTime[3];                    // minutes, seconds, frames copi
 extern s32 GameFrameCount;                      // frames played in the stage
 extern u8 SpecialAttackLevel[2][3];             // per player one flag each for levels 1, 2 and 3
 extern u8 SpecialAttackTimer[2];                // set when a level is raised; counted down by the players
+extern s16 RivalEventTimer;                     // time left of a rival's event; counted down by the game clock
+extern u8 RivalEventFlags[3];                   // the rival's event kinds; the stage start clears the last two
 extern u8 HandicapOption;      // two-player handicap: 0 off, 1 on, 2 on with a stronger raise
 extern s32 SpecialVoiceToggle; // alternates the two special clips of character 8
 

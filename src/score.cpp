@@ -308,6 +308,7 @@ void DigitsDraw(const DigitsRecord* record) {
 void GameClockTick() {
     if (TimeStopMask) return;
     GameFrameCount++;
+    if (RivalEventTimer > 0) RivalEventTimer--;
     if (ClockStopped == 1 || MiniEventActive == 1) return;
     if (++TimeFrames >= 60) {
         TimeFrames = 0;

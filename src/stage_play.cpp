@@ -193,6 +193,7 @@ void StageStart() {
     LogicSteps = 1;
     LogicStepIndex = 0;
     PlayStartFlags();
+    RivalEventFlags[1] = RivalEventFlags[2] = 0;
     if (ModuleRunning && CurrentMode && CurrentMode->kind == 0) {
         if (Task* t = TaskNewLinked(2, ModeExecTask(CurrentMode), "pfo->exec.subprgmanager")) {
             t->data1 = TaskData1New();

@@ -1,0 +1,136 @@
+// The pit's updraft, its vents and its rising sprites (see o_updraft.h).
+#include "src/stg33_grothavsvireen/o_updraft.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/adx.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/stage_draw.h"
+#include "src/stage_frame.h"
+#include "src/stage_play.h"
+#include "src/stg33_grothavsvireen/control_vireen.h"
+#include "src/stg33_grothavsvireen/stg33.h"
+#include "src/task.h"
+#include "src/vibration.h"
+
+Task* RisingSpriteMan = nullptr;
+
+namespace {
+f32 Random01() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+void Push(s32 player, const TaskData1* d) {
+    if (!d) return;
+    const f32 s = UpdraftPush(d->pos.y);
+    if (s > 0.0f) PlayerRequestWithPush(player, 0.0f, s, 0.0f);
+}
+
+bool FirstChild(const Task* task) {
+    return task->parent && task->parent->child == task;
+}
+bool LastChild(const Task* task) {
+    return task->parent && task->parent->child == task->next;
+}
+} // namespace
+
+f32 UpdraftPush(f32 y) {
+    const f32 s = (170.0f - (y + 340.0f)) * 0.03f;
+    return s > 0.8f ? 0.8f : s;
+}
+
+void UpdraftPhaseStep(VireenWork* w, const TaskData1* p1, const TaskData1* p2) {
+    if (!w) return;
+    const u8 previous = w->updraft;
+    w->updraft = 0;
+    const s32 c = w->phaseCounter;
+    if (c < UPDRAFT_START) return;
+    if (c > UPDRAFT_CYCLE) {
+        w->phaseCounter = 0;
+        return;
+    }
+    if (c > UPDRAFT_END) return;
+    w->updraft = 1;
+    if (previous == 0) {
+        VoiceStart(2, 2115);
+        VoiceStart(2, 2202);
+    }
+    RisingSpriteSpawn();
+    Push(0, p1);
+    Push(1, p2);
+}
+
+void RisingSpriteManDestroy(Task* task) {
+    if (RisingSpriteMan == task) RisingSpriteMan = nullptr;
+}
+
+void RisingSpriteSpawn() {
+    if (!RisingSpriteMan) {
+        RisingSpriteMan = TaskNewLinked(4, NullRoutine, "EffectSpriteKvsRMan");
+        if (!RisingSpriteMan) return;
+        RisingSpriteMan->dest = RisingSpriteManDestroy;
+    }
+    Task* t = TaskSpawnChild(TASK_DATA1, RisingSpriteExec, RisingSpriteMan);
+    if (t && t->data1) {
+        TaskData1* d = t->data1;
+        d->pos.x = Random01() * 260.0f - 130.0f;
+        d->pos.y = Random01() * 170.0f - 460.0f;
+        d->pos.z = Random01() * 260.0f - 130.0f;
+        d->scale.x = Random01() * 0.1f + 0.4f;
+        d->ang[2] = (KZS_ANGLE)(Random01() * 65536.0f);
+        t->disp = RisingSpriteDraw;
+    }
+    if (GameFrameCount % 64 == 0) VibStart(0, 15, 0, 4);
+}
+
+void RisingSpriteExec(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    d->timer++;
+    if (d->timer < RISING_SPRITE_LIFE) {
+        d->pos.y += 3.0f;
+    } else {
+        d->timer = RISING_SPRITE_LIFE - 1;
+        task->exec = TaskRelease;
+    }
+}
+
+// Each sprite a camera-facing quad of the stage's sprite list (frame timer / 3), drawn without
+// fog; the first child of the manager switches the fog off and the last one back on.
+void RisingSpriteDraw(Task* task) {
+    const TaskData1* d = task ? task->data1 : nullptr;
+    if (!d) return;
+    if (FirstChild(task)) StageFogSwitch(0);
+    kzSetTextureList(&Stage33ObjTex);
+    kzSetTexture(d->timer / 3);
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        MatrixFaceScreen(kzMatrixStack.current);
+        kzScale(d->scale.x, d->scale.x, d->scale.x);
+        if (d->ang[2]) kzRotateZ(kzMatrixStack.current, d->ang[2]);
+        static const KzWorldTexVertex kQuad[4] = {{-16.0f, 16.0f, 0.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
+                                                  {-16.0f, -16.0f, 0.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
+                                                  {16.0f, 16.0f, 0.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
+                                                  {16.0f, -16.0f, 0.0f, 0xFFFFFFFFu, 1.0f, 1.0f}};
+        kzBeginPolygon3D(1);
+        kzDrawTexturedStrip3D(kQuad, 4);
+        kzPopMatrix();
+    }
+    if (LastChild(task)) StageFogSwitch(1);
+}
+
+f32 VentFrame33(const VireenWork* w) {
+    if (StageLost == 1 || !w) return 0.0f;
+    return w->ventFrame;
+}
+
+// The vents' mesh and its 20-frame motion belong to the stage's background data, which this build
+// does not have: the frame is worked out and nothing is drawn.
+void VentDraw33(Task* task) {
+    (void)VentFrame33(VireenWorkOf(task));
+}

@@ -1,0 +1,214 @@
+// Stage 33, the treasure hunters' pit battle (see stg33.h): its mode record, object list and
+// stage data, the init and free over the stage frame and the background task.
+#include "src/stg33_grothavsvireen/stg33.h"
+
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/player_start.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/datalib.h"
+#include "src/figure/grotha/grotha.h"
+#include "src/gamelog.h"
+#include "src/play_counters.h"
+#include "src/stg33_grothavsvireen/control_vireen.h"
+#include "src/uvanim.h"
+
+void* Stage33SetBlock = nullptr;
+KZS_TEXTURE_LIST Stage33ObjTex = {nullptr, 0};
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0, 0.0f, Ring, "RING"},
+    {D1, 2, 0, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {D1, 2, 0, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {D1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {D1, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
+    {D1, 2, 0, 0.0f, ModModCreate, "LIGHTEFF"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 38);
+
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+// The land's UV list is looked up in the data module; it comes last so that a missing export
+// (which ends the table) keeps the others.
+TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"boss_pwguage_tex", &g_gaugeTex},
+                              {"stg33_objtex", &Stage33ObjTex},
+                              {"landtx33_uv", nullptr},
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex33", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx33_uv", nullptr};
+const s32 kTextureExportRows[] = {4};
+
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+bool g_uvWarned = false;
+
+// Player 2 is the other treasure hunter, driven by the controller.
+void Opponent() {
+    if (Player1Char == PLBASE_HEROINE)
+        CreateGrotha(1);
+    else if (Player1Char == PLBASE_HUNTER)
+        CreateVireen(1);
+    if (PlayerTaskTbl[1] && PlayerData1Tbl[1]) {
+        PlayerPutAtStart(1);
+        PlayerData1Tbl[1]->kind = 3;
+        PlayerPadOn[1] = 0;
+        ControlVireenCreate();
+    }
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stg33UvScroll, "BgExec");
+    if (!t) return;
+    t->disp = Stg33BgDraw;
+    t->dest = NullRoutine;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = g_textures;
+    f.textureExportRows = kTextureExportRows;
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setFirst = "set0033_s.bin";
+    f.setSecond = "set0033_u.bin";
+    f.setMin = 512;
+    f.objects = &Stage33Objects;
+    f.setBlock = &Stage33SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.music = "BOSS_03.ADX";
+    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_FLASH);
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg33_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.early = Opponent;
+    f.background = Background;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '3', '3', ' ', ' ', ' '}, 0, Stage33Init, Stage33Free, MODE_EXEC_TASK(NullRoutine)};
+} // namespace
+
+SetObjList Stage33Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage33Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage33Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage33Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stg33UvScroll(Task* task) {
+    const u32 f = (u32)GameFrameCount;
+    const u16 t = (u16)((f * 35) & 0xFFFF);
+    const auto* rows = static_cast<const Stg33UvEntry*>(GetDataExport("uvcinfo_stg33"));
+    const auto* count = static_cast<const s32*>(GetDataExport("uvcCount_stg33"));
+    if (!rows || !count) {
+        if (!g_uvWarned) GameLogWarn("stg33: no UV scroll table (uvcinfo_stg33 / uvcCount_stg33); the land does not scroll");
+        g_uvWarned = true;
+    } else {
+        for (s32 i = 0; i < *count; i++) {
+            const Stg33UvEntry& e = rows[i];
+            //! Only the scrolling rows are run; the colour-pulse rows need the mesh's vertex colours.
+            if (e.mode != 0 || !e.object || !e.object->model) continue;
+            UvOffsetApply(e.keys, static_cast<KZS_CHUNK_MODEL*>(e.object->model), (u16)(e.speedB * t) & 0x1FF,
+                          (u16)(e.speedA * t) & 0x1FF);
+        }
+    }
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (d) d->timer = (s16)(d->timer + 1 >= 13 ? 0 : d->timer + 1);
+}
+
+// The sky, the three turning pieces and the pit are models of the stage's background data,
+// which this build does not have: nothing is drawn.
+void Stg33BgDraw(Task*) {}

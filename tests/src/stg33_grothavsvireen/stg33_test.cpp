@@ -1,0 +1,200 @@
+// Stage 33, the treasure hunters' pit battle: the opponent's chase decision by life, its taunt,
+// the pit clamp and the updraft's push and cycle on synthetic players, then the stage through
+// the program's own path: the controller's reset, the updraft at count 1200 pushing player 1
+// up from the pit floor and the rising sprites.
+#include <gtest/gtest.h>
+
+#include "src/figure/grotha/grotha.h"
+#include "src/main_gc.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg19_tarvovsdravik/control_dravik.h"
+#include "src/stg33_grothavsvireen/control_vireen.h"
+#include "src/stg33_grothavsvireen/o_updraft.h"
+#include "src/stg33_grothavsvireen/stg33.h"
+#include "src/task.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+// Player 1 (the treasure hunter) 100 in front of player 2 (the heroine) on the pit floor; the
+// controller's task on its own.
+struct Pit {
+    TaskData1 d1{}, d2{};
+    GrothaWork w1{}, w2{};
+    VireenWork work{};
+    Task task{};
+    Pit(u8 state, s16 counter, f32 life) {
+        d1.pos = {0.0f, -340.0f, 60.0f};
+        d2.pos = {0.0f, -340.0f, -40.0f};
+        d1.status = d2.status = 1;
+        d2.ang[1] = DirectionTo(d2.pos, d1.pos);
+        d1.ang[1] = DirectionTo(d1.pos, d2.pos);
+        w1.head.baseChar = PLBASE_HUNTER;
+        w2.head.baseChar = PLBASE_HEROINE;
+        w2.head.life = life;
+        PlayerData1Tbl[0] = &d1;
+        PlayerData1Tbl[1] = &d2;
+        PlayerWorkTbl[0] = &w1.head;
+        PlayerWorkTbl[1] = &w2.head;
+        work.state = state;
+        work.counter = counter;
+        task.work16 = reinterpret_cast<TaskWork16*>(&work);
+        GameFrameCount = 1001;
+        StageLoopState = 16;
+    }
+    ~Pit() {
+        if (task.child) TaskRelease(task.child);
+        if (RisingSpriteMan) TaskRelease(RisingSpriteMan);
+        PlayerData1Tbl[0] = PlayerData1Tbl[1] = nullptr;
+        PlayerWorkTbl[0] = PlayerWorkTbl[1] = nullptr;
+        GameFrameCount = 0;
+        StageLoopState = 0;
+    }
+};
+
+constexpr s32 R(f32 r) {
+    return (s32)(r * 32768.0f);
+}
+
+// After 300 frames of the chase: life 4.0 always circles, 3.0 on one draw in three, 2.0 never.
+TEST(Stage33Vireen, ChaseDecisionByLife) {
+    struct Case {
+        f32 life;
+        s32 draw;
+        u8 state;
+    };
+    const Case cases[] = {
+        {4.0f, R(0.99f), VR_CIRCLE}, {4.0f, R(0.0f), VR_CIRCLE},  {3.0f, R(0.3f), VR_CIRCLE},
+        {3.0f, R(0.34f), VR_RISE},   {2.5f, R(0.0f), VR_CIRCLE},  {2.0f, R(0.0f), VR_RISE},
+        {1.0f, R(0.0f), VR_RISE},
+    };
+    for (const Case& c : cases) {
+        ScriptedRandom random({c.draw, 0});
+        Pit p(VR_CHASE2, 301, c.life);
+        PadJumpPressed[1] = 0;
+        BattleCpuControl33(&p.task);
+        EXPECT_EQ(p.work.state, c.state) << c.life << " " << c.draw;
+        EXPECT_EQ(PadJumpPressed[1], c.state == VR_RISE ? 1 : 0);
+    }
+}
+
+TEST(Stage33Vireen, TauntSetsTheRivalEvent) {
+    Pit p(VR_HURT_CHASE, 0, 2.0f);
+    RivalEventTimer = 0;
+    VireenTaunt(&p.work);
+    EXPECT_EQ(p.work.state, VR_TAUNT_A);
+    EXPECT_EQ(RivalEventTimer, 120);
+    EXPECT_EQ(RivalEventFlags[0], 1);
+    RivalEventTimer = 0;
+}
+
+// The first play frame of a try resets the opponent to life 4.0; states 8 and 10 have no step.
+TEST(Stage33Vireen, FrameZeroResetsToLifeFour) {
+    Pit p(VR_JAB, 50, 3.0f);
+    p.work.phaseCounter = 2000;
+    GameFrameCount = 0;
+    BattleCpuControl33(&p.task);
+    EXPECT_FLOAT_EQ(p.w2.head.life, 4.0f);
+    EXPECT_EQ(p.work.state, VR_WAIT);
+    EXPECT_EQ(p.work.phaseCounter, 0);
+    EXPECT_NE(p.task.child, nullptr); // the gauge made again
+}
+
+TEST(Stage33Vireen, PitClampAndUpdraftPush) {
+    Pit p(VR_MISSED, 0, 4.0f);
+    p.d1.pos = {150.0f, -341.0f, -146.0f};
+    EXPECT_EQ(ArenaClamp33(0), 1);
+    EXPECT_FLOAT_EQ(p.d1.pos.x, 145.0f);
+    EXPECT_FLOAT_EQ(p.d1.pos.y, -340.0f);
+    EXPECT_FLOAT_EQ(p.d1.pos.z, -145.0f);
+    EXPECT_EQ(ArenaClamp33(0), 0);
+    struct Case {
+        f32 y, push;
+    };
+    const Case cases[] = {{-340.0f, 0.8f}, {-197.0f, 0.8f}, {-180.0f, 0.3f}, {-170.0f, 0.0f}, {0.0f, -5.1f}};
+    for (const Case& c : cases) EXPECT_NEAR(UpdraftPush(c.y), c.push, 1e-4f) << c.y;
+}
+
+TEST(Stage33Vireen, UpdraftCycleAndVents) {
+    struct Case {
+        s32 count;
+        u8 updraft;
+        s32 after;
+    };
+    const Case cases[] = {{1199, 0, 1199}, {1200, 1, 1200}, {4200, 1, 4200}, {4201, 0, 4201}, {5400, 0, 5400}, {5401, 0, 0}};
+    for (const Case& c : cases) {
+        Pit p(VR_MISSED, 0, 4.0f);
+        PlayerData1Tbl[0] = PlayerData1Tbl[1] = nullptr;
+        p.work.phaseCounter = c.count;
+        UpdraftPhaseStep(&p.work, nullptr, nullptr);
+        EXPECT_EQ(p.work.updraft, c.updraft) << c.count;
+        EXPECT_EQ(p.work.phaseCounter, c.after);
+    }
+    VireenWork w{};
+    w.ventFrame = 19.0f;
+    EXPECT_FLOAT_EQ(VentFrame33(&w), 19.0f);
+    StageLost = 1;
+    EXPECT_FLOAT_EQ(VentFrame33(&w), 0.0f);
+    StageLost = 0;
+}
+
+class Stage33Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 33;
+        stage.objectList = &Stage33Objects;
+        stage.setObjects = {};
+        stage.setFirst = "set0033_s.bin";
+        stage.setSecond = "set0033_u.bin";
+    }
+};
+
+s32 Sprites() {
+    s32 n = 0;
+    if (RisingSpriteMan && RisingSpriteMan->child) {
+        Task* c = RisingSpriteMan->child;
+        do {
+            n++;
+            c = c->next;
+        } while (c != RisingSpriteMan->child);
+    }
+    return n;
+}
+
+// Player 1 the treasure hunter: the heroine is player 2 at life 4.0; at count 1200 of the cycle the
+// updraft starts, player 1 held on the pit floor is pushed up by 0.8 and about 60 sprites live.
+TEST_F(Stage33Scenario, UpdraftLiftsPlayerOneFromThePitFloor) {
+    ASSERT_TRUE(StartAndPlay(33, 4, 0));
+    ASSERT_NE(PlayerWorkTbl[1], nullptr);
+    EXPECT_EQ(PlayerWorkTbl[1]->baseChar, PLBASE_HEROINE);
+    EXPECT_EQ(PlayerData1Tbl[1]->kind, 3);
+    Task* control = TaskFindByName("ControlVireen");
+    ASSERT_NE(control, nullptr);
+    VireenWork* w = VireenWorkOf(control);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FLOAT_EQ(PlayerWorkTbl[1]->life, 4.0f);
+    ASSERT_GE(Until(1300, [&] { return w->phaseCounter >= 1200; }), 0);
+    EXPECT_EQ(w->updraft, 0);
+    EXPECT_EQ(Sprites(), 0);
+    Frame();
+    EXPECT_EQ(w->updraft, 1);
+    // The push of the step on player 1 at the pit floor, as the controller hands it over (the
+    // player's own frame spends it).
+    PlayerSetPosition(0, 0.0f, -340.0f, 0.0f);
+    UpdraftPhaseStep(w, PlayerData1Tbl[0], PlayerData1Tbl[1]);
+    EXPECT_FLOAT_EQ(PlayerMove(PlayerWork64Tbl[0])->push.y, 0.8f);
+    ASSERT_GE(Until(100, [&] { return w->phaseCounter >= 1300; }), 0);
+    EXPECT_NEAR(Sprites(), 60, 1);
+    EXPECT_GT(w->ventFrame, 0.0f);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+} // namespace
