@@ -306,7 +306,6 @@ void StageStandInSeam() {
         CurrentMode = &var;                                                                                  \
     }
 
-STAGE_STANDIN(Stage31Prolog, Stg31Mode, "STG31   ", StageStandInExec)
 STAGE_STANDIN(Stage35Prolog, Stg35Mode, "STG35   ", StageStandInExec)
 STAGE_STANDIN(Stage36Prolog, Stg36Mode, "STG36   ", StageStandInExec)
 STAGE_STANDIN(Stage37Prolog, Stg37Mode, "STG37   ", StageStandInExec)

@@ -1,0 +1,152 @@
+// Stage 31's platform ASHIBA (see o_lu_ashiba.h).
+#include "src/stg31_Lumora/o_lu_ashiba.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+namespace {
+constexpr const char* kFile = "o_lu_ashiba";
+KZS_TEXTURE_NAME g_texNames[3] = {{"lumora128_2", 0, nullptr}, {"lumora128_4", 0, nullptr}, {"lumora128_6", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 3};
+// The platform's model and collision template are stage data still to come: the empty model
+// draws nothing and the node registers no collision.
+KZS_MESH_MODEL g_model = {};
+const KZS_OBJECT g_colli = {};
+
+KZS_OBJECT* Node(const Task* t) {
+    return SlotAs<KZS_OBJECT*>(t->work64);
+}
+
+f32 Radius(const KZS_OBJECT* node) {
+    const auto* m = static_cast<const KZS_MESH_MODEL*>(node->model);
+    return m ? m->radius : 0.0f;
+}
+
+u32 Flags(f32 r, s32 mode) {
+    u32 f = 1;
+    if (mode != ASHIBA_STATIC) f |= 0x8000000u;
+    if (r + 15.0f > 200.0f) return f;
+    if (r + 15.0f > 100.0f) return f | 0x20000000u;
+    if (r + 15.0f > 30.0f) return f | 0x40000000u;
+    return f | 0x60000000u;
+}
+
+void Anchor(TaskData1* c, const TaskData1* p) {
+    c->pos = p->pos;
+    c->ang[1] = p->ang[1];
+}
+} // namespace
+
+s32 AshibaMode(f32 scaleX) {
+    return SetParamInt(scaleX) & 3;
+}
+
+f32 AshibaShuttleOffset(f32 speedValue, f32 travel, s32 frame) {
+    const f32 v = speedValue > 0.0f ? speedValue + 0.1f : speedValue - 0.1f;
+    s32 w = SetParamInt((std::fabs(travel) + 10.0f) / std::fabs(v));
+    //! A speed above the travel would give no steps at all: one step out and back instead.
+    if (w < 1) w = 1;
+    const s32 n = (s32)((u32)frame % (u32)(2 * w));
+    const s32 k = n <= w ? n : 2 * w - n;
+    return v * (f32)k;
+}
+
+void Stg31AshibaCreate(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    if (!task->child) TaskSpawnChild(TASK_DATA1 | TASK_WORK56, Stg31AshibaInit, task);
+}
+
+void Stg31AshibaInit(Task* task) {
+    auto* node = static_cast<KZS_OBJECT*>(MemCallocG(1, sizeof(KZS_OBJECT), kFile, 106));
+    if (!node || !task->data1 || !task->parent || !task->parent->data1) {
+        if (node) MemFreeG(node, kFile, 165);
+        return;
+    }
+    SlotSet(task->work64, node);
+    task->disp = Stg31AshibaDraw;
+    task->exec = Stg31AshibaExec;
+    task->dest = Stg31AshibaFree;
+    TaskData1* d = task->data1;
+    d->action = 0;
+    *node = g_colli;
+    node->evalFlags &= ~3u;
+    node->ang[0] = node->ang[2] = 0;
+    node->ang[1] = d->ang[1];
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    node->scale[0] = node->scale[1] = node->scale[2] = 1.0f;
+    if (node->model) DynColliAdd(Flags(Radius(node), AshibaMode(task->parent->data1->scale.x)), node, task);
+}
+
+void Stg31AshibaExec(Task* task) {
+    TaskData1* d = task->data1;
+    TaskData1* p = task->parent ? task->parent->data1 : nullptr;
+    if (!d || !p) return;
+    const KZS_VECTOR old = d->pos;
+    const s32 mode = AshibaMode(p->scale.x);
+    if (mode == ASHIBA_STATIC) {
+        Anchor(d, p);
+    } else if (mode == ASHIBA_DROP) {
+        if (d->timer == 0) {
+            if (PlayerStandsOn(0, task))
+                d->timer = 1;
+            else
+                Anchor(d, p);
+        } else if (d->timer <= 60) {
+            d->timer++;
+        } else {
+            d->pos.y -= 0.8f;
+            if (d->pos.y < p->pos.y - 200.0f) p->index = 1;
+        }
+    } else {
+        const KZS_VECTOR local = {AshibaShuttleOffset(p->scale.y, p->scale.z, GameFrameCount), 0.0f, 0.0f};
+        KZS_MATRIX m = ComObjIdentity;
+        kzTranslate(&m, p->pos.x, p->pos.y, p->pos.z);
+        kzRotateY(&m, p->ang[1]);
+        kzCalcPoint(&m, &d->pos, &local, 0);
+        d->ang[1] = p->ang[1];
+    }
+    KZS_OBJECT* node = Node(task);
+    if (!node || !node->model) return;
+    if (task->work56) {
+        task->work56->word[4] = SlotAs<u32>(d->pos.x - old.x);
+        task->work56->word[5] = SlotAs<u32>(d->pos.y - old.y);
+        task->work56->word[6] = SlotAs<u32>(d->pos.z - old.z);
+    }
+    node->pos[0] = d->pos.x;
+    node->pos[1] = d->pos.y;
+    node->pos[2] = d->pos.z;
+    ComObjNearBit(d, &d->pos, Radius(node) + 30.0f);
+}
+
+void Stg31AshibaDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    kzSetTextureList(&g_tex);
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(&g_model);
+    DrawCtrlClear(0x2400);
+    kzPopMatrix();
+}
+
+void Stg31AshibaFree(Task* task) {
+    KZS_OBJECT* node = Node(task);
+    if (!node) return;
+    if (node->model) DynColliRemove(task, node);
+    MemFreeG(node, kFile, 165);
+    task->work64 = nullptr;
+}

@@ -1,0 +1,88 @@
+// Stage 31's flowers (see o_lu_flower.h).
+#include "src/stg31_Lumora/o_lu_flower.h"
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/play_counters.h"
+#include "src/task.h"
+
+namespace {
+const ColliShape kStem = {0, 6, 0x77, 0, 0, {0.0f, 11.0f, 0.0f}, 3.5f, 11.0f, 0.0f, 0, {0, 0, 0}};
+
+// The flowers' models are stage data still to come: the empty models draw nothing.
+KZS_MESH_MODEL g_hanaBase[2] = {}, g_hanaHead[2] = {}, g_hana2Base = {}, g_hana2Head = {};
+const KZS_VECTOR kHeadNode = {0.0f, 15.0f, 0.0f};
+
+bool Setup(Task* task, TaskRoutine exec, TaskRoutine draw) {
+    if (!task || !task->data1 || ComObjCull(task)) return false;
+    task->exec = exec;
+    task->disp = draw;
+    task->dest = NullRoutine;
+    task->data1->action = 0;
+    ColliAttach(task, &kStem, 1, 4);
+    return true;
+}
+
+bool Step(Task* task) {
+    if (ComObjCull(task)) return false;
+    ColliEnlist(task);
+    return true;
+}
+
+void Base(const TaskData1* d, KZS_MESH_MODEL* model) {
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(kzMatrixStack.current, d->ang[1]);
+    LateDrawModel(model);
+}
+} // namespace
+
+f32 Hana2Lift(s32 d) {
+    if (d < 20) return 1.5f * (f32)d / 20.0f;
+    if (d < 35) return 1.5f * (1.0f - (f32)(d - 20) / 15.0f);
+    return 0.0f;
+}
+
+s32 HanaLookB(f32 scaleX) {
+    return scaleX < 1.0f ? 1 : 0;
+}
+
+void HanaCreate(Task* task) {
+    Setup(task, HanaExec, HanaDraw);
+}
+
+void HanaExec(Task* task) {
+    if (!task->data1 || !Step(task)) return;
+    if (GameFrameCount % 20 < 10) task->data1->timer = (s16)(u16)((u16)task->data1->timer + 1280);
+}
+
+void HanaDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    const s32 look = HanaLookB(d->scale.x);
+    Base(d, &g_hanaBase[look]);
+    kzTranslate(kzMatrixStack.current, kHeadNode.x, kHeadNode.y, kHeadNode.z);
+    kzRotateZ(kzMatrixStack.current, (u16)d->timer);
+    LateDrawModel(&g_hanaHead[look]);
+    kzPopMatrix();
+}
+
+void Hana2Create(Task* task) {
+    Setup(task, Hana2Exec, Hana2Draw);
+}
+
+void Hana2Exec(Task* task) {
+    if (!task->data1 || !Step(task)) return;
+    task->data1->scale.z = Hana2Lift((s32)((u32)GameFrameCount % 40));
+}
+
+void Hana2Draw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !kzPushMatrix()) return;
+    Base(d, &g_hana2Base);
+    kzTranslate(kzMatrixStack.current, 0.0f, 15.0f + d->scale.z, 0.0f);
+    LateDrawModel(&g_hana2Head);
+    kzPopMatrix();
+}

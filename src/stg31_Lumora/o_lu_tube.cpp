@@ -1,0 +1,164 @@
+// The slide tubes of stage 31 (see o_lu_tube.h).
+#include "src/stg31_Lumora/o_lu_tube.h"
+
+#include <cmath>
+
+#include "src/gamelog.h"
+#include "src/path.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/stg22_Fennick/o_cg_tube.h"
+#include "src/task.h"
+
+Task* Stg31TubeManager = nullptr;
+
+namespace {
+// The tube paths are stage data still to come: each is laid as a straight run of its 25 points
+// (about 675.3 long) from its bottom end up to its mouth.
+PathPoint0 g_points[LU_TUBE_COUNT][LU_TUBE_POINTS];
+PathData g_paths[LU_TUBE_COUNT] = {{0, LU_TUBE_POINTS, 0.0f, g_points[0], nullptr},
+                                   {0, LU_TUBE_POINTS, 0.0f, g_points[1], nullptr},
+                                   {0, LU_TUBE_POINTS, 0.0f, g_points[2], nullptr}};
+
+bool Lay(s32 k, const KZS_VECTOR& bottom, const KZS_VECTOR& top) {
+    PathData& p = g_paths[k];
+    for (s32 i = 0; i < LU_TUBE_POINTS; i++) {
+        const f32 f = (f32)i / (f32)(LU_TUBE_POINTS - 1);
+        g_points[k][i].pos = {bottom.x + (top.x - bottom.x) * f, bottom.y + (top.y - bottom.y) * f,
+                              bottom.z + (top.z - bottom.z) * f};
+    }
+    const f32 dx = top.x - bottom.x, dy = top.y - bottom.y, dz = top.z - bottom.z;
+    p.length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return true;
+}
+const bool g_laid = Lay(0, {-400.0f, -20.0f, 600.0f}, {-400.0f, 355.3f, 38.8f}) &&
+                    Lay(1, {900.0f, -20.0f, -300.0f}, {338.8f, 355.3f, -300.0f}) &&
+                    Lay(2, {1500.0f, -20.0f, 1500.0f}, {1103.0f, 355.3f, 1103.0f});
+
+// The controller's plain values in its three sub-record slots.
+s32 Segment(const Task* t) {
+    return SlotAs<s32>(t->work64);
+}
+void SetSegment(Task* t, s32 s) {
+    SlotSet(t->work64, s);
+}
+f32 Speed(const Task* t) {
+    return SlotAs<f32>(t->work56);
+}
+void SetSpeed(Task* t, f32 v) {
+    SlotSet(t->work56, v);
+}
+f32 Fraction(const Task* t) {
+    return SlotAs<f32>(t->work16);
+}
+void SetFraction(Task* t, f32 v) {
+    SlotSet(t->work16, v);
+}
+
+bool PathUsable(const PathData* p) {
+    return p && (p->form & 0x7FFF) == 0 && p->count >= 2 && p->points;
+}
+
+void ManagerFree(Task* task) {
+    if (Stg31TubeManager == task) Stg31TubeManager = nullptr;
+}
+
+const KZS_VECTOR& Point(const PathData* p, s32 i) {
+    return static_cast<const PathPoint0*>(p->points)[i].pos;
+}
+} // namespace
+
+PathData* Stg31TubePaths[LU_TUBE_COUNT] = {&g_paths[0], &g_paths[1], &g_paths[2]};
+
+const PathData* Stg31TubePathOf(const Task* task) {
+    return task ? SlotAs<PathData*>(task->userWord) : nullptr;
+}
+s32 Stg31TubeSegment(const Task* task) {
+    return task ? Segment(task) : 0;
+}
+f32 Stg31TubeSpeed(const Task* task) {
+    return task ? Speed(task) : 0.0f;
+}
+
+void Stg31TubeStart(Task*) {
+    if (Stg31TubeManager) return;
+    Task* m = TaskNewLinked(2, Stg31TubeBuild, "ObjSetManExec");
+    if (!m) return;
+    m->data1 = TaskData1New();
+    if (!m->data1) {
+        TaskRelease(m);
+        return;
+    }
+    m->dest = ManagerFree;
+    Stg31TubeManager = m;
+    Stg31TubeBuild(m);
+}
+
+void Stg31TubeBuild(Task* manager) {
+    if (!manager || manager->child) return;
+    for (s32 i = 0; i < LU_TUBE_COUNT; i++) {
+        PathData* p = Stg31TubePaths[i];
+        if (!PathUsable(p)) {
+            GameLogWarn("stg31: tube %d has no usable path (form 0, at least 2 points); no tube", (int)i);
+            continue;
+        }
+        Task* t = TaskSpawnChild(TASK_DATA1, Stg31TubeInit, manager);
+        if (t) SlotSet(t->userWord, p);
+    }
+}
+
+void Stg31TubeInit(Task* task) {
+    task->disp = NullRoutine;
+    task->exec = Stg31TubeController;
+    task->dest = WorkSlotsClear;
+    SetSegment(task, 0);
+    SetSpeed(task, 0.0f);
+    SetFraction(task, 0.0f);
+}
+
+void Stg31TubeController(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    const PathData* p = Stg31TubePathOf(task);
+    if (!d || !PathUsable(p)) return;
+    const s32 n = p->count;
+    if (d->action == LU_TUBE_IDLE) {
+        const s32 player = PlayerInSphere(&Point(p, n - 1), kLuTubeMouth) - 1;
+        if (player >= 0) {
+            if (d->timer > 0) {
+                d->timer = LU_TUBE_WAIT;
+            } else {
+                d->byte3 = (u8)player;
+                d->action = LU_TUBE_CARRYING;
+                SetFraction(task, 1.0f);
+                SetSegment(task, n - 2);
+                PlayerRequest(player, 10, 11);
+                SetSpeed(task, 0.0f);
+            }
+        }
+        if (d->timer > 0) d->timer--;
+        return;
+    }
+    if (d->action != LU_TUBE_CARRYING) return;
+    s32 s = Segment(task);
+    f32 t = Fraction(task);
+    KZS_VECTOR at;
+    const s32 off = PathWalk(p, &s, &t, -Speed(task), &at, nullptr);
+    SetSegment(task, s);
+    SetFraction(task, t);
+    const f32 v = Speed(task) + kLuTubeAccel;
+    SetSpeed(task, v > kLuTubeTopSpeed ? kLuTubeTopSpeed : v);
+    const s32 rider = d->byte3;
+    if (!off && s >= 0) {
+        PlayerSetPosition(rider, at.x, at.y, at.z);
+        return;
+    }
+    PlayerRequest(rider, 15, 0);
+    const KZS_VECTOR& a = Point(p, 1);
+    const KZS_VECTOR& b = Point(p, 0);
+    KZS_VECTOR dir = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const f32 len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    if (len > 0.0f) dir = {dir.x / len, dir.y / len, dir.z / len};
+    PlayerSetVelocity(rider, 3.0f * dir.x, 3.0f * dir.y, 3.0f * dir.z);
+    d->action = LU_TUBE_IDLE;
+    d->timer = LU_TUBE_COOLDOWN;
+}

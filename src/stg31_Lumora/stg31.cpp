@@ -1,0 +1,266 @@
+// Stage 31 (see stg31.h): its mode record, object list and stage data, the init and free over the
+// stage frame and the background task; the stage exec builds the slide tubes.
+#include "src/stg31_Lumora/stg31.h"
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/file_ctl.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/random.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stage_draw.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/stg07_coalmine/suimen.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
+#include "src/Enemy/Akahige/e_akahige.h"
+#include "src/Enemy/Batabata/e_batabata.h"
+#include "src/Enemy/Beeton/e_beeton.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Saru/e_saru.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/stg31_Lumora/o_lu_ashiba.h"
+#include "src/stg31_Lumora/o_lu_fallashiba.h"
+#include "src/stg31_Lumora/o_lu_flower.h"
+#include "src/stg31_Lumora/o_lu_scenery.h"
+#include "src/stg31_Lumora/o_lu_toge.h"
+#include "src/stg31_Lumora/o_lu_tube.h"
+
+void* Stage31SetBlock = nullptr;
+Task* Stage31BgTask = nullptr;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+constexpr f32 Sq(f32 v) {
+    return v * v;
+}
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING"}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA"},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB"},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX"}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, C, Sq(1100.0f), GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, C, Sq(1100.0f), DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, Sq(800.0f), ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, Sq(800.0f), ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET"},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, Sq(800.0f), SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, Sq(800.0f), HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, Sq(800.0f), SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, Sq(600.0f), ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, C, Sq(1000.0f), GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, Sq(600.0f), BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, 0x4, 0.0f, BeetonExec, "E BEETON"},
+    {F2, 2, 0x4, 0.0f, BatabataExec, "E BATABATA"},
+    {F2, 2, 0x4, 0.0f, AkahigeExec, "E AKAHIGE"},
+    {F2, 2, 0x4, 0.0f, ESaruExec, "E SARU"},
+    {F2, 2, 0x4, 0.0f, NamieExec, "E NAMIE"}, // 60
+    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F2, 2, C, Sq(800.0f), StopLockOnCreate, "STOPLOCKON"},
+    {F2, 2, 0x4, Sq(800.0f), MukkaExec, "MUKKA"},
+    {F2, 2, C, Sq(1200.0f), YasiCreate, "YASI"}, // 65
+    {F2, 2, C, Sq(800.0f), HanaCreate, "HANA"},
+    {F2, 2, C, Sq(800.0f), Hana2Create, "HANA2"},
+    {F2, 2, C, Sq(800.0f), TogeCreate, "TOGE"},
+    {F2, 2, C, Sq(800.0f), KusaCreate, "KUSA"},
+    {F6, 2, C, Sq(800.0f), LuRockCreate, "ROCK"}, // 70
+    {F2, 2, C, Sq(1200.0f), KageCreate, "KAGE"},
+    {F2, 2, C, Sq(800.0f), Tp1Create, "TP1"},
+    {F2, 2, C, Sq(800.0f), Tp2Create, "TP2"},
+    {F2, 2, C, Sq(800.0f), Stg31AshibaCreate, "ASHIBA"},
+    {F6, 2, C, Sq(800.0f), FallAshibaCreate, "FALLASHIBA"}, // 75
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 76);
+
+KZS_TEXTURE_LIST g_stageTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg31", &g_stageTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr}, // "texlist_landtx31" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex31", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx31", nullptr};
+
+const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+const SeParam kSe[2] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}};
+} // namespace
+const SeParamTable Stage31SeTable = {2, kSe};
+namespace {
+PathData* g_paths[] = {nullptr};        // the running path is stage data still to come
+const FallZone g_zones[] = {{0, nullptr}}; // so are the fall-out zones
+
+void BgFree(Task* task) {
+    if (Stage31BgTask == task) Stage31BgTask = nullptr;
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, NullRoutine, "BgExec");
+    if (!t) return;
+    t->disp = Stg31BgDisplay;
+    t->dest = BgFree;
+    Stage31BgTask = t;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[3];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage31Objects;
+    f.setBlock = &Stage31SetBlock;
+    f.lightA = &kLightMain;
+    f.lightB = &kLightSecond;
+    f.lightFile = "stg31_light.bin";
+    f.music = "l_mora.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH);
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_lu.mlt";
+    f.seTable = &Stage31SeTable;
+    f.background = Background;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '3', '1', ' ', ' ', ' '}, 0, Stage31Init, Stage31Free, MODE_EXEC_TASK(Stg31TubeStart)};
+} // namespace
+
+SetObjList Stage31Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage31Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage31Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage31Free() {
+    StageFrameFree(kFrame);
+}
+
+// The sky trees, the scrolling trees and the animated and scrolling lands are models of the
+// stage's background data, which this build does not have: nothing is drawn.
+void Stg31BgDisplay(Task*) {}

@@ -1,0 +1,116 @@
+// Stage 31: the slide tubes through the program's own path (the stage exec builds them, player 1
+// at a tube's mouth rides it to the bottom and is let go, the mouth waits out its cool-down), the
+// rider's top speed on a long synthetic tube and the path check.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/main_gc.h"
+#include "src/path.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/stage_loop.h"
+#include "src/stg31_Lumora/o_lu_tube.h"
+#include "src/stg31_Lumora/stg31.h"
+#include "src/task.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+s32 Children(const Task* t) {
+    s32 n = 0;
+    if (t && t->child) {
+        const Task* c = t->child;
+        do {
+            n++;
+            c = c->next;
+        } while (c != t->child);
+    }
+    return n;
+}
+
+const KZS_VECTOR& PathPoint(const PathData* p, s32 i) {
+    return static_cast<const PathPoint0*>(p->points)[i].pos;
+}
+
+class Stage31Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 31;
+        stage.objectList = &Stage31Objects;
+        stage.setObjects = {};
+    }
+};
+
+TEST_F(Stage31Scenario, TubeCarriesPlayerOneDownAndWaitsOutItsCoolDown) {
+    ASSERT_TRUE(StartAndPlay(31, 0, 0));
+    ASSERT_GE(Until(5, [] { return Stg31TubeManager && Children(Stg31TubeManager) == LU_TUBE_COUNT; }), 0);
+    EXPECT_EQ(TaskFindByName("ObjSetManExec"), Stg31TubeManager);
+    Task* tube = Stg31TubeManager->child;
+    const PathData* path = Stg31TubePathOf(tube);
+    ASSERT_NE(path, nullptr);
+    const KZS_VECTOR top = PathPoint(path, path->count - 1);
+    const KZS_VECTOR bottom = PathPoint(path, 0);
+
+    PlayerSetPosition(0, top.x, top.y, top.z);
+    ASSERT_GE(Until(3, [&] { return tube->data1->action == LU_TUBE_CARRYING; }), 0);
+    EXPECT_EQ(tube->data1->byte3, 0);
+    EXPECT_EQ(Stg31TubeSegment(tube), path->count - 2);
+    // Down the tube: 0.2 faster each frame, the rider held on the path.
+    Frame();
+    Frame();
+    EXPECT_NEAR(Stg31TubeSpeed(tube), 0.4f, 1e-4f); // 0 on the frame it took the rider
+    const KZS_VECTOR& p = PlayerData1Tbl[0]->pos;
+    EXPECT_LT(p.y, top.y);
+    EXPECT_GT(p.y, bottom.y);
+    ASSERT_GE(Until(120, [&] { return tube->data1->action == LU_TUBE_IDLE; }), 0);
+    EXPECT_EQ(tube->data1->timer, LU_TUBE_COOLDOWN);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, bottom.z, 40.0f);
+
+    // Back at the mouth during the cool-down: it is held at 50 and nobody rides.
+    PlayerSetPosition(0, top.x, top.y, top.z);
+    for (int i = 0; i < 5; i++) {
+        Frame();
+        PlayerSetPosition(0, top.x, top.y, top.z);
+    }
+    EXPECT_EQ(tube->data1->action, LU_TUBE_IDLE);
+    EXPECT_EQ(tube->data1->timer, LU_TUBE_WAIT - 1);
+    PlayerSetPosition(0, bottom.x, bottom.y + 20.0f, bottom.z);
+    ASSERT_GE(Until(60, [&] { return tube->data1->timer == 0; }), 0);
+    PlayerSetPosition(0, top.x, top.y, top.z);
+    ASSERT_GE(Until(3, [&] { return tube->data1->action == LU_TUBE_CARRYING; }), 0);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// On a tube long enough the speed reaches 25 after 125 frames and stays there; a path of one
+// point builds no controller.
+TEST(Stage31Tube, TopSpeedAndPathCheck) {
+    PathPoint0 pts[2] = {{{0.0f, 0.0f, 0.0f}}, {{0.0f, 0.0f, 100000.0f}}};
+    PathData path = {0, 2, 100000.0f, pts, nullptr};
+    Task* manager = TaskNewLinked(2, NullRoutine, "test manager");
+    ASSERT_NE(manager, nullptr);
+    PathData* kept[LU_TUBE_COUNT];
+    for (s32 i = 0; i < LU_TUBE_COUNT; i++) kept[i] = Stg31TubePaths[i];
+    PathData single = {0, 1, 0.0f, pts, nullptr};
+    Stg31TubePaths[0] = &path;
+    Stg31TubePaths[1] = &single;
+    Stg31TubePaths[2] = nullptr;
+    Stg31TubeBuild(manager);
+    for (s32 i = 0; i < LU_TUBE_COUNT; i++) Stg31TubePaths[i] = kept[i];
+    ASSERT_EQ(Children(manager), 1);
+    Task* tube = manager->child;
+    Stg31TubeInit(tube);
+    tube->data1->action = LU_TUBE_CARRYING;
+    SlotSet(tube->work16, 1.0f); // at the far end of segment 0, sliding back toward point 0
+    for (int f = 0; f < 124; f++) Stg31TubeController(tube);
+    EXPECT_LT(Stg31TubeSpeed(tube), 25.0f);
+    Stg31TubeController(tube);
+    EXPECT_NEAR(Stg31TubeSpeed(tube), 25.0f, 1e-3f);
+    for (int f = 0; f < 10; f++) Stg31TubeController(tube);
+    EXPECT_FLOAT_EQ(Stg31TubeSpeed(tube), 25.0f);
+    TaskRelease(manager);
+}
+
+} // namespace
