@@ -176,6 +176,19 @@ TEST(Stage29Walker, ArenaClampsPlayer2ToTheRimAndPlayer1ToTheFloor) {
     EXPECT_FLOAT_EQ(a.d1.pos.y, -50.0f);
 }
 
+// The introduction's hint: none on the first try, then 0, 1 and 2 by restarts (2 for three or
+// more), 3 more when player 1 is the villain's walker.
+TEST(Stage29Walker, HintByRestarts) {
+    const s16 kept = StageRetryCount;
+    const s32 cases[][3] = {{0, -1, -1}, {1, 0, 3}, {2, 1, 4}, {3, 2, 5}, {9, 2, 5}};
+    for (const auto& c : cases) {
+        StageRetryCount = (s16)c[0];
+        EXPECT_EQ(RivalHintIndex(false), c[1]) << c[0];
+        EXPECT_EQ(RivalHintIndex(true), c[2]) << c[0];
+    }
+    StageRetryCount = kept;
+}
+
 class Stage29Scenario : public StageSessionTest {
   protected:
     void Prepare() override {
