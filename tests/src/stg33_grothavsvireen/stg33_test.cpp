@@ -83,6 +83,36 @@ TEST(Stage33Vireen, ChaseDecisionByLife) {
         EXPECT_EQ(p.work.state, c.state) << c.life << " " << c.draw;
         EXPECT_EQ(PadJumpPressed[1], c.state == VR_RISE ? 1 : 0);
     }
+    // During the updraft it never circles: it jumps.
+    ScriptedRandom random({0, 0});
+    Pit p(VR_CHASE2, 301, 4.0f);
+    p.work.updraft = 1;
+    p.work.phaseCounter = 2000;
+    BattleCpuControl33(&p.task);
+    EXPECT_EQ(p.work.state, VR_RISE);
+}
+
+// Taunt B needs the two apart: both at the same wall (player 1's wall taken first by x, then z)
+// within 50 in height blocks it.
+TEST(Stage33Vireen, WallCheck) {
+    struct Case {
+        KZS_VECTOR p1, p2;
+        s32 result;
+    };
+    const Case cases[] = {
+        {{130, 0, 0}, {140, 40, 50}, 0},      // the +x wall, 40 apart in height
+        {{130, 0, 0}, {140, 60, 50}, 1},      // 60 apart
+        {{130, 0, 0}, {0, 0, 140}, 1},        // another wall
+        {{-10, 0, -130}, {50, 10, -126}, 0},  // the -z wall
+        {{130, 0, 130}, {0, 0, 130}, 1},      // player 1's wall is +x (x first)
+        {{0, 0, 0}, {0, 0, 0}, 1},            // player 1 at no wall
+    };
+    for (const Case& c : cases) {
+        Pit p(VR_HURT_CHASE, 0, 2.0f);
+        p.d1.pos = c.p1;
+        p.d2.pos = c.p2;
+        EXPECT_EQ(VireenWallCheck(), c.result) << c.p1.x << " " << c.p1.z;
+    }
 }
 
 TEST(Stage33Vireen, TauntSetsTheRivalEvent) {
