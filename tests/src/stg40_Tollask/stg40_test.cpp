@@ -117,6 +117,20 @@ TEST_F(Stage40Scenario, ACylinderTakesTheGravityAFrameAfterTheTouchAndAFireballB
     EXPECT_NEAR(GravityDir.y, 0.0f, 1e-4f);
     EXPECT_EQ(GravityAngX, 0);
     EXPECT_EQ(GravityAngZ, (KZS_ANGLE)(s32)(std::atan2(1.0f, 0.0f) * -10430.38f));
+    EXPECT_EQ(GravityCylDone[0], 0); // within the shell, off the surface: no carry
+    // On the surface the spin carries the player; a little off it, only the gravity holds.
+    ASSERT_GE(Until(6,
+                    [] {
+                        PlayerSetPosition(0, 31.0f, G, -200.0f);
+                        PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+                        return GravityCylDone[0] == 1;
+                    }),
+              0);
+    for (int f = 0; f < 4; f++) {
+        HoldAt({55.0f, G, -200.0f}, 1);
+        EXPECT_EQ(GravityCylDone[0], 0) << f;
+    }
+    EXPECT_NEAR(GravityDir.x, -1.0f, 1e-4f);
     // Away (a jump clear): normal gravity at the manager's next step.
     HoldAt({200.0f, G + 100.0f, -200.0f}, 2);
     EXPECT_FLOAT_EQ(GravityDir.x, 0.0f);
