@@ -4,6 +4,8 @@
 // stream's push and the two beam fences' scenes.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "src/Camera/camera.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_switch.h"
@@ -192,12 +194,35 @@ TEST_F(Stage38Scenario, TheSurfaceSwitchesFogAndSpecksAndTheDeepHallSpeaksOnce) 
 
 TEST_F(Stage38Scenario, AStreamPushesOnlyBetweenItsEndsAndTheFencesOpenOnTheirSwitches) {
     // A stream of radius 30 running 200 from z -200 toward -z.
-    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -200.0f}, {30.0f, 200.0f, 0.0f}, "STREAM"}};
+    // Beside it a stream of no radius (inert) and a straight upstream column.
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -200.0f}, {30.0f, 200.0f, 0.0f}, "STREAM"},
+                        {0, {0, 0, 0}, {-200.0f, G, -200.0f}, {0.0f, 200.0f, 0.0f}, "STREAM"},
+                        {0, {1, 0, 0}, {150.0f, G, -100.0f}, {30.0f, 200.0f, 30.0f}, "UPSTREAM"}};
     Play();
-    Task* stream = nullptr;
-    for (s32 i = 0; i < SET_STATUS_MAX && !stream; i++)
-        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == stg38::TYPE_STREAM) stream = SetStatusTask(i);
+    auto placed = [](u16 type, s32 n) -> Task* {
+        for (s32 i = 0; i < SET_STATUS_MAX; i++)
+            if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+        return nullptr;
+    };
+    Task* stream = placed(stg38::TYPE_STREAM, 0);
+    Task* inert = placed(stg38::TYPE_STREAM, 1);
+    Task* column = placed(stg38::TYPE_UPSTREAM, 0);
     ASSERT_NE(stream, nullptr);
+    ASSERT_NE(inert, nullptr);
+    ASSERT_NE(column, nullptr);
+    if (inert->data1->pos.x == 0.0f) std::swap(stream, inert);
+    EXPECT_EQ(StreamChildOf(inert), nullptr);
+    EXPECT_NE(StreamChildOf(column), nullptr);
+    // The column lifts player 1 standing in it.
+    PlayerSetPosition(0, 150.0f, G, -100.0f);
+    Frame();
+    EXPECT_EQ(column->data1->ang[2], 1);
+    ASSERT_GE(Until(60, [] { return PlayerData1Tbl[0]->pos.y > G + 5.0f; }), 0);
+    PlayerSetPosition(0, -200.0f, G, -300.0f); // where the inert stream would run
+    PlayerData1Tbl[0]->status &= (u16)~0x1000;
+    Frame();
+    EXPECT_EQ(column->data1->ang[2], 0);
+    EXPECT_FALSE((PlayerData1Tbl[0]->status & 0x1000) && PlayerData1Tbl[0]->index == 8);
     ASSERT_NE(StreamChildOf(stream), nullptr);
     EXPECT_EQ(StreamParticlesOf(StreamChildOf(stream))->count, 162);
     struct Case {
