@@ -1,5 +1,5 @@
 // The synthetic stage's data module: one land table per stage number 0 and 3 to 59, exported as
-// "objLandTable0000", "objLandTable0003" ... "objLandTable0059" like the game's data module,
+// "objLandTable0000", "objLandTable0003" ... "objLandTable0059" and the garden's "objLandTable0090" like the game's data module,
 // beside an empty land texture list per stage ("texlist_landtx00" ..., with stage 3's variants
 // "texlist_landtx03_main" and "texlist_landtx03_suimen"), the stage motion tables
 // "header_stg13" and "header_stg10", stage 22's UV scroll table "uvcd_stg22" with its count
@@ -139,4 +139,5 @@ __attribute__((visibility("default"))) LandTable objLandTableBossGolemE = Table(
 __attribute__((visibility("default"))) LandTable objLandTable0043_uv = {}; // no entries
 }
 STAGE_LAND(00)
+STAGE_LAND(90) // the garden's areas stand on the same floor
 PLAY_STAGE_NUMBERS(STAGE_LAND)

@@ -1,0 +1,285 @@
+// Idling, wandering and the four walking styles with their shared step, hops, glides and the
+// stumble; and the wander-cry candidate.
+#include <cmath>
+
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/move.h"
+#include "src/random.h"
+#include "src/sound.h"
+
+namespace {
+bool OnGround(Task* task) {
+    MoveWork* m = MoveWorkOf(task);
+    return m && (m->flags & MOVE_ON_GROUND);
+}
+
+void Sound(Task* task, s32 id) {
+    if (GardenArea == GardenAreaRequested) SeStartAt(id, &PemuWorkOf(task)->common.pos, task, 0, 0);
+}
+
+f32 Sin16(s32 a) {
+    return std::sin(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
+}
+f32 Cos16(s32 a) {
+    return std::cos(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
+}
+
+void Push(Task* task, f32 speed) {
+    MoveWork* m = MoveWorkOf(task);
+    if (!m || !OnGround(task)) return;
+    const s32 yaw = PemuWorkOf(task)->common.ang[1];
+    m->push.x += Sin16(yaw) * speed;
+    m->push.z += Cos16(yaw) * speed;
+}
+
+f32 VelocityLength(Task* task) {
+    MoveWork* m = MoveWorkOf(task);
+    if (!m) return 0.0f;
+    return std::sqrt(m->velocity.x * m->velocity.x + m->velocity.y * m->velocity.y + m->velocity.z * m->velocity.z);
+}
+
+void Leap(Task* task) {
+    MoveWork* m = MoveWorkOf(task);
+    if (!m) return;
+    const s32 yaw = PemuWorkOf(task)->common.ang[1];
+    m->velocity.x = Sin16(yaw) * 0.4f;
+    m->velocity.z = Cos16(yaw) * 0.4f;
+    m->velocity.y = 0.35f;
+}
+
+s32 WalkStyle(Task* task, s32 motion, f32 speed, f32 motionSpeed) {
+    PemuWork* w = PemuWorkOf(task);
+    if (w->bhvState == 0) {
+        PemuMotionTo(task, motion, 0);
+        w->bhvState = 1;
+    }
+    Push(task, speed);
+    if (motionSpeed > 0.0f) w->motion.stepScale = motionSpeed * VelocityLength(task);
+    return PemuWalkStep(task);
+}
+} // namespace
+
+s32 PemuAreaMapRandomPoint(Task* task, s32, KZS_VECTOR* out) {
+    // Minimal stand-in until the garden area map is built: a random point within the wander
+    // radius of the wander centre.
+    PemuWork* w = PemuWorkOf(task);
+    const f32 r = w->wanderRadius * PemuRand();
+    const s32 a = static_cast<s32>(PemuRand() * 65536.0f);
+    out->x = w->wanderCentre.x + Sin16(a) * r;
+    out->y = w->wanderCentre.y;
+    out->z = w->wanderCentre.z + Cos16(a) * r;
+    return 1;
+}
+
+s32 PemuBhvIdle(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    if (w->bhvState == 0) {
+        const f32 r = PemuRand();
+        if (r < 0.15f) {
+            PemuMotionTo(task, 3, 0);
+            PemuEmoteSet(task, 3, 180);
+            Sound(task, 24604);
+        } else if (r < 0.5f) {
+            PemuMotionTo(task, 0, 0);
+        } else if (r < 0.6f) {
+            PemuMotionTo(task, 238, 0);
+        } else if (r < 0.7f) {
+            PemuMotionTo(task, 239, 0);
+        } else {
+            PemuMotionTo(task, 1, 0);
+        }
+        w->bhvCountA = 60 + static_cast<s32>(PemuRand() * 121.0f);
+        w->bhvState = 1;
+    }
+    if (w->bhvCountA-- <= 0) return 2;
+    if (OnGround(task)) {
+        MoveWork* m = MoveWorkOf(task);
+        m->velocity.x *= 0.8f;
+        m->velocity.y *= 0.8f;
+        m->velocity.z *= 0.8f;
+    }
+    return 0;
+}
+
+s32 PemuBhvWander(Task* task) {
+    if (MoveWork* m = MoveWorkOf(task)) {
+        KZS_VECTOR p;
+        if (PemuAreaMapRandomPoint(task, 1, &p)) m->goal = p;
+    }
+    PemuWalkStart(task);
+    return 0;
+}
+
+void PemuWalkStart(Task* task) {
+    const s32 s = PemuStatEffective(task, 2);
+    if (s < 150) {
+        PemuBehaviorSet(task, PemuBhvSitDown, -1);
+        PemuBehaviorAppend(task, PemuBhvCrawl);
+        return;
+    }
+    PemuBehaviorSet(task, PemuBhvStandUp, -1);
+    if (s < 2000) {
+        PemuBehaviorAppend(task, PemuBhvWalkSlow);
+    } else if (s < 4000) {
+        PemuBehaviorAppend(task, PemuBhvWalkMid);
+    } else {
+        PemuBehaviorAppend(task, PemuBhvWalkFast);
+    }
+}
+
+s32 PemuWalkStep(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    if (!m) return 1;
+    const f32 dx = m->goal.x - w->common.pos.x;
+    const f32 dz = m->goal.z - w->common.pos.z;
+    if (dx * dx + dz * dz < 36.0f) return 1;
+    if (m->flags & MOVE_FACING_WALL) {
+        PemuBehaviorSet(task, PemuBhvTurnAroundA, -1);
+        return 0;
+    }
+    ++w->walkFrames;
+    MoveWorkTurnToGoal(task, 288);
+    if (PemuNeedTickTake(task)) {
+        PemuSlot* s = w->slot;
+        s->needs[4] = static_cast<u16>(s->needs[4] < 100 ? 0 : s->needs[4] - 100);
+        s->needs[6] = static_cast<u16>(s->needs[6] + 300 > 10000 ? 10000 : s->needs[6] + 300);
+    }
+    return 0;
+}
+
+s32 PemuBhvCrawl(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    if (w->frameCount % 120 == 0 && PemuRand() < 0.3f) Sound(task, PemuRand() < 0.5f ? 24596 : 24597);
+    return WalkStyle(task, 115, 0.038f, 0.0f);
+}
+
+s32 PemuBhvWalkSlow(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    ++w->bhvCountA;
+    if (w->bhvCountA % 85 == 1 && PemuRand() < 0.03f) {
+        PemuBehaviorSet(task, PemuBhvStumble, -1);
+        w->queue.previous = PemuBhvWalkSlow;
+        return 0;
+    }
+    return WalkStyle(task, 100, 0.055f, 16.0f);
+}
+
+s32 PemuBhvWalkMid(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    ++w->bhvCountA;
+    if (w->bhvCountA % 100 == 0 && PemuRand() < 0.02f) {
+        PemuBehaviorSet(task, PemuBhvStumble, -1);
+        w->queue.previous = PemuBhvWalkMid;
+        return 0;
+    }
+    return WalkStyle(task, 101, 0.028f + 0.000007f * PemuStatEffective(task, 2), 14.0f);
+}
+
+s32 PemuBhvWalkFast(Task* task) {
+    return WalkStyle(task, 102, 0.028f + 0.000007f * PemuStatEffective(task, 2), 14.0f);
+}
+
+s32 PemuBhvStumble(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    switch (w->bhvState) {
+    case 0:
+        PemuMotionTo(task, 159, 15);
+        w->bhvCountA = 0;
+        w->bhvState = 1;
+        [[fallthrough]];
+    case 1:
+        ++w->bhvCountA;
+        if (w->bhvCountA == 40) Sound(task, 4106);
+        if (w->bhvCountA > 60) {
+            PemuEmoteSet(task, 5, 240);
+            w->bhvState = 2;
+        }
+        Push(task, 0.055f);
+        break;
+    case 2:
+        if (++w->bhvCountA > 300) {
+            PemuMotionTo(task, 160, 15);
+            w->bhvState = 3;
+        }
+        break;
+    default:
+        if (!w->motion.table || MotionCtrlEndReached(&w->motion)) PemuBehaviorResume(task);
+        break;
+    }
+    return 0;
+}
+
+s32 PemuBhvHop(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    if (w->bhvState == 0) {
+        PemuMotionTo(task, 138, 0);
+        Leap(task);
+        w->bhvState = 1;
+    } else if (OnGround(task)) {
+        PemuBehaviorSet(task, PemuBhvWander, -1);
+        return 0;
+    }
+    if (m) m->push.y += -0.45f * m->gravity;
+    return 0;
+}
+
+s32 PemuBhvGlide(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    if (w->bhvState == 0) {
+        PemuMotionTo(task, 130, 15);
+        Leap(task);
+        w->bhvCountA = 300 + static_cast<s32>(PemuRand() * 301.0f);
+        w->bhvState = 1;
+    } else if (OnGround(task)) {
+        PemuBehaviorSet(task, PemuBhvWander, -1);
+        return 0;
+    }
+    if (!m) return 0;
+    MoveWorkTurnToGoal(task, 256);
+    const s32 yaw = w->common.ang[1];
+    m->push.x += Sin16(yaw) * 0.05f - 0.1f * m->velocity.x;
+    m->push.z += Cos16(yaw) * 0.05f - 0.1f * m->velocity.z;
+    m->push.y += (w->bhvCountA-- > 0 ? -0.95f : -0.92f) * m->gravity;
+    if (w->common.pos.y > 100.0f) w->common.pos.y = 100.0f;
+    return 0;
+}
+
+void PemuCandWanderCry(Task* task, f32* best) {
+    if (*best >= 1.0f) return;
+    const f32 score = PemuScoreJitter(PemuScoreRamp(PemuSlotOf(task)->needs[10], 9000.0f) * 0.99f);
+    if (!(score > *best)) return;
+    PemuBehaviorSet(task, PemuBhvWanderCry, -1);
+    *best = score;
+    PemuWork* w = PemuWorkOf(task);
+    w->followUp = 0;
+    w->followUpArg = 0;
+}
+
+s32 PemuBhvWanderCry(Task* task) {
+    if (MoveWork* m = MoveWorkOf(task)) {
+        KZS_VECTOR p;
+        if (PemuAreaMapRandomPoint(task, 9, &p)) m->goal = p;
+    }
+    const s32 r = GameRandom();
+    Sound(task, r == 0 ? 24644 : 24643);
+    PemuWalkStart(task);
+    return 0;
+}
+
+// Sitting down, standing up and turning round belong to the held and interaction family; until
+// that is built they finish at once so that the walk queued after them starts.
+s32 PemuBhvSitDown(Task*) {
+    return 1;
+}
+s32 PemuBhvStandUp(Task*) {
+    return 1;
+}
+s32 PemuBhvTurnAroundA(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    w->common.ang[1] = (w->common.ang[1] + 0x8000) & 0xFFFF;
+    return 2;
+}

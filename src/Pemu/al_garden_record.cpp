@@ -1,0 +1,167 @@
+// The garden record: selection, a new garden, the creature slots, and turning the residents into
+// live creatures when a garden area starts and back before the garden is left or saved.
+#include "src/Pemu/al_garden_record.h"
+
+#include <cstring>
+
+#include "src/Pemu/al_save.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/gamelog.h"
+#include "src/random.h"
+
+GardenRecord GardenRecords[2];
+s32 SelectedCardSlot = 0;
+
+const f32 GardenSpawnPoints[3][16][3] = {
+    {{-132.27f, 12.93f, -140.57f}, {-157.98f, 20.67f, -67.38f}, {60.93f, 0.0f, -66.52f}, {20.48f, 0.25f, -72.79f},
+     {-87.52f, 8.0f, -152.34f}, {-58.61f, 2.24f, 5.39f}, {49.57f, 10.0f, 53.68f}, {-8.12f, 9.59f, 50.53f},
+     {-126.04f, 12.0f, -45.7f}, {-6.38f, 0.0f, -148.2f}, {34.71f, 0.25f, -37.96f}, {-26.44f, 0.0f, -57.23f},
+     {69.84f, 9.78f, 3.59f}, {-14.27f, 0.1f, -101.63f}, {40.83f, 0.0f, -94.11f}, {-35.07f, 0.0f, -161.74f}},
+    {{-7.5f, 0.0f, 7.5f}, {104.0f, 0.0f, 70.0f}, {-62.0f, 0.0f, 0.0f}, {-0.5f, 33.8f, -68.0f},
+     {-107.5f, 0.0f, 35.0f}, {-3.5f, 0.0f, 85.0f}, {91.0f, 1.6f, -110.0f}, {-44.0f, 5.5f, -58.0f},
+     {54.0f, 0.0f, 39.0f}, {85.0f, 0.0f, 90.0f}, {-7.5f, 0.0f, 7.5f}, {104.0f, 0.0f, 7.0f},
+     {-148.0f, 0.0f, 0.0f}, {-0.5f, 33.8f, -68.0f}, {-107.5f, 0.0f, 35.0f}, {-3.5f, 0.0f, -85.0f}},
+    {{-13.0f, 0.0f, -12.0f}, {-27.0f, 0.0f, -85.0f}, {-95.0f, 0.0f, 26.0f}, {105.0f, 0.0f, -111.0f},
+     {22.0f, 0.0f, 33.0f}, {-8.0f, 0.0f, -63.0f}, {137.0f, 0.7f, 15.0f}, {14.5f, 0.0f, -118.0f},
+     {-112.0f, 2.5f, -55.0f}, {-54.0f, 0.0f, 85.0f}, {-13.0f, 0.0f, -12.0f}, {-27.0f, 0.0f, -85.0f},
+     {-95.0f, 0.0f, 26.0f}, {105.0f, 0.0f, -111.0f}, {22.0f, 0.0f, 33.0f}, {-8.0f, 0.0f, -63.0f}},
+};
+
+namespace {
+f32 Rand01() {
+    return static_cast<f32>(GameRandom()) / 32768.0f;
+}
+
+void TreesNew(GardenRecord* r) {
+    for (s32 g = 0; g < 3; ++g) {
+        for (s32 t = 0; t < 7; ++t) {
+            u8* slot = r->trees[g][t];
+            std::memset(slot, 0, 8);
+            if (t >= 3) continue;
+            slot[0] = 8;
+            slot[1] = 5;
+            slot[4] = static_cast<u8>(Rand01() * 80.0f);
+            slot[5] = static_cast<u8>(Rand01() * 100.0f);
+            slot[6] = static_cast<u8>(Rand01() * 50.0f);
+        }
+    }
+}
+
+void ItemRegionClear(GardenItemRecord* items, s32 count) {
+    for (s32 i = 0; i < count; ++i) {
+        std::memset(&items[i], 0, sizeof items[i]);
+        items[i].kind = -1;
+        items[i].area = -1;
+    }
+}
+} // namespace
+
+GardenRecord* GardenRecordCurrent() {
+    return &GardenRecords[SelectedCardSlot == 1 ? 1 : 0];
+}
+
+GardenRecord* GardenRecordOther() {
+    return &GardenRecords[SelectedCardSlot == 1 ? 0 : 1];
+}
+
+u32* GardenIdGet() {
+    return GardenRecordCurrent()->id;
+}
+
+u32 GardenIdNoise() {
+    //! The state is not restarted when the garden module begins, so that every new garden of a
+    //! run gets an id of its own (the other-garden check compares ids).
+    GardenIdNoiseState = static_cast<s32>(static_cast<u32>(GardenIdNoiseState) * 1664525u + 1013904223u);
+    return static_cast<u32>(GardenIdNoiseState) ^ (static_cast<u32>(GameRandom()) << 8);
+}
+
+s32 GardenOpenTest(u32 mask) {
+    return (GardenRecordCurrent()->openAreas & mask) ? 1 : 0;
+}
+
+s32 GardenFlagBitTest(s32 bit) {
+    if (bit < 0 || bit > 31) return 0;
+    return (GardenRecordCurrent()->toyFlags >> bit) & 1u;
+}
+
+void GardenEggsNew() {
+    GardenRecord* r = GardenRecordCurrent();
+    std::memset(r->slots, 0, sizeof r->slots);
+    static const u8 kAreas[4] = {1, 1, 2, 3};
+    for (s32 i = 0; i < 4; ++i) {
+        PemuSlot* s = &r->slots[i];
+        s->kind = 1;
+        s->homeArea = kAreas[i];
+        PemuGenesNew(s->genes);
+    }
+    for (s32 g = 116; g <= 121; ++g) r->slots[0].genes[g] = 0;
+    r->slots[2].genes[114] = r->slots[2].genes[115] = 5;
+    r->slots[3].genes[114] = r->slots[3].genes[115] = static_cast<u8>(-5);
+}
+
+void GardenRecordNew() {
+    GardenRecord* r = GardenRecordCurrent();
+    std::memset(r, 0, sizeof *r);
+    r->id[0] = 0;
+    r->id[1] = GardenIdNoise();
+    TreesNew(r);
+    r->raceBlock[0] = 1;
+    r->raceBlock[5] = 1;
+    for (s32 i = 6; i <= 31; ++i) r->raceBlock[i] = 0xFF;
+    GardenEggsNew();
+    ItemRegionClear(r->animals, 10);
+    ItemRegionClear(r->fruit, 40);
+    ItemRegionClear(r->seeds, 12);
+    ItemRegionClear(r->headwear, 24);
+}
+
+PemuSlot* GardenSlotNew() {
+    GardenRecord* r = GardenRecordCurrent();
+    for (PemuSlot& s : r->slots) {
+        if (s.kind != 0) continue;
+        std::memset(&s, 0, sizeof s);
+        return &s;
+    }
+    return nullptr;
+}
+
+s32 GardenResidentCount(s32 area) {
+    s32 n = 0;
+    for (const PemuSlot& s : GardenRecordCurrent()->slots)
+        if (s.kind != 0 && s.homeArea == area) ++n;
+    return n;
+}
+
+void GardenRecordRepair(GardenRecord* record) {
+    for (s32 i = 0; i < GARDEN_SLOT_COUNT; ++i) {
+        PemuSlot& s = record->slots[i];
+        if (s.kind <= 25) continue;
+        GameLogWarn("garden record: creature slot %d has kind %d, emptied", static_cast<int>(i), static_cast<int>(s.kind));
+        std::memset(&s, 0, sizeof s);
+    }
+}
+
+void GardenResidentsSpawn() {
+    if (GardenArea < 1 || GardenArea > 3) return;
+    GardenRecord* r = GardenRecordCurrent();
+    for (PemuSlot& s : r->slots) {
+        if (s.homeArea != GardenArea) continue;
+        const s32 point = static_cast<s32>(Rand01() * 16.0f) & 15;
+        const f32* p = GardenSpawnPoints[GardenArea - 1][point];
+        const s32 yaw = static_cast<s32>(Rand01() * 65536.0f);
+        if (s.kind == 0) continue;
+        if (s.kind == 1) {
+            CreatePemu(&s, 0, nullptr, p, yaw); // the ziv hands itself to the ziv code
+            continue;
+        }
+        if (s.kinderChoice != 255) continue;
+        CreatePemu(&s, 0, nullptr, p, yaw);
+    }
+}
+
+void GardenObjectsStore() {
+    // Creatures work on their slots directly; the items and trees store themselves once their
+    // objects are built. The check block is renewed for the save.
+    GardenCheckMake(GardenRecordCurrent());
+}

@@ -1,0 +1,75 @@
+// The garden record: everything the garden keeps between visits, in one fixed layout that is
+// also the payload of the garden save file. Two records are held side by side: the selected one
+// (the garden being played) and the other one (a garden read for a visit from elsewhere).
+#pragma once
+#include <cstddef>
+
+#include "src/Pemu/pemu.h"
+#include "src/gametypes.h"
+
+// One item of the garden (fruit, seed, headwear, drive or small animal), 20 bytes.
+struct GardenItemRecord {
+    s16 kind;  // -1 = free
+    s16 area;  // 1-3 the garden it lies in, -1 none
+    s16 param; // fruit: growth (0 = no fruit)
+    s16 age;   // fruit: number of stores survived
+    f32 pos[3];
+};
+static_assert(sizeof(GardenItemRecord) == 20);
+
+enum : s32 {
+    GARDEN_SLOT_COUNT = 24,
+    GARDEN_RECORD_SIZE = 51820,
+    GARDEN_CHECK_OFFSET = 51812,
+};
+
+struct GardenRecord {
+    u32 zero;
+    u32 id[2];       // garden id: 0, then a value of the id generator
+    u32 openAreas;   // 0x04 kindergarten, 0x10 hero garden, 0x40 dark garden open
+    u32 toyFlags;    // toys present, and the race's further bits
+    u8 reserved20[8];
+    u32 serialCounter;  // creature serial numbers
+    u8 trees[3][7][8];  // tree slots of gardens 1-3
+    GardenItemRecord fruit[40];
+    GardenItemRecord seeds[12];
+    GardenItemRecord headwear[24];
+    GardenItemRecord animals[10]; // drives and small animals
+    u8 raceBlock[592];            // race and karate progress
+    u8 reserved2512[32];
+    u8 shopBlock[116];
+    PemuSlot slots[GARDEN_SLOT_COUNT];
+    u8 check[8]; // check value and filler
+};
+static_assert(sizeof(GardenRecord) == GARDEN_RECORD_SIZE);
+static_assert(offsetof(GardenRecord, serialCounter) == 28 && offsetof(GardenRecord, trees) == 32);
+static_assert(offsetof(GardenRecord, fruit) == 200 && offsetof(GardenRecord, seeds) == 1000);
+static_assert(offsetof(GardenRecord, headwear) == 1240 && offsetof(GardenRecord, animals) == 1720);
+static_assert(offsetof(GardenRecord, raceBlock) == 1920 && offsetof(GardenRecord, shopBlock) == 2544);
+static_assert(offsetof(GardenRecord, slots) == 2660 && offsetof(GardenRecord, check) == GARDEN_CHECK_OFFSET);
+
+extern GardenRecord GardenRecords[2];
+// The game core's chosen card slot: record 1 is selected when it is exactly 1.
+extern s32 SelectedCardSlot;
+
+GardenRecord* GardenRecordCurrent();
+GardenRecord* GardenRecordOther();
+u32* GardenIdGet();
+// The garden id generator; its state is kept across visits so that new gardens differ.
+u32 GardenIdNoise();
+
+s32 GardenOpenTest(u32 mask);
+s32 GardenFlagBitTest(s32 bit);
+void GardenRecordNew();
+void GardenEggsNew();
+// The first empty creature slot of the selected record, zeroed; null when all are used.
+PemuSlot* GardenSlotNew();
+s32 GardenResidentCount(s32 area);
+// Makes a damaged record playable: slot kinds above 25 are emptied.
+void GardenRecordRepair(GardenRecord* record);
+
+void GardenResidentsSpawn();
+void GardenObjectsStore();
+
+// Spawn points of the three gardens (16 each).
+extern const f32 GardenSpawnPoints[3][16][3];

@@ -1,0 +1,39 @@
+// The garden save file "./resource/gd_PC/SAVEDATA/TARVO2B__ALF": a title, an icon block and the
+// garden record, rounded up to whole 8192-byte sectors; and the record's integrity check.
+#pragma once
+#include "src/gametypes.h"
+
+struct GardenRecord;
+
+enum : s32 {
+    GARDEN_IMAGE_RECORD_OFFSET = 12352,
+    GARDEN_IMAGE_END = 64172, // zeros from here to the written size
+    GARDEN_SECTOR_SIZE = 8192,
+    GARDEN_IMAGE_SIZE = GARDEN_SECTOR_SIZE * ((64171 / GARDEN_SECTOR_SIZE) + 1), // 65,536
+    GARDEN_READ_SIZE = 0xFC00,
+};
+
+extern const char GardenSaveFileName[];
+// Set when the garden was read and passed its check, or a new file was written; the visit's save
+// is written only then.
+extern s32 GardenLoadedSuccessfully;
+
+u32 GardenCheckCompute(const GardenRecord* record);
+void GardenCheckMake(GardenRecord* record);
+s32 GardenCheckTest(GardenRecord* record);
+// buffer: GARDEN_IMAGE_SIZE bytes, zeroed by the caller.
+void GardenSaveImageBuild(u8* buffer, const GardenRecord* record);
+s32 GardenSaveWrite(s32 slot, GardenRecord* record);
+// 1 when the whole record was read (the check is the caller's); 0 and the record untouched else.
+s32 GardenSaveRead(s32 slot, GardenRecord* record);
+
+// The load at the start of a visit, as the load confirmation runs it: a missing file is created
+// with a new garden; a short, unreadable or damaged file gives messages 59 and 61 and a new
+// garden that is not saved at the end of the visit.
+void GardenLoadConfirm();
+// The save at the end of a visit: only after a good load.
+s32 GardenSaveConfirm();
+
+// Warning window of the garden (minimal stand-in: the message number is logged).
+void GardenWarnMessage(s32 n);
+extern s32 GardenWarnLast[4]; // the last messages shown, newest first

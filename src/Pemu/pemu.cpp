@@ -1,0 +1,221 @@
+// The "PEMU" task: creation from a garden slot, the per-frame exec, display and destructor, and
+// the small slot queries shared by the garden and the behaviours.
+#include "src/Pemu/pemu.h"
+
+#include <cstring>
+
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/move.h"
+#include "src/random.h"
+
+s32 PemuCreatedCount = 0;
+
+namespace {
+const ColliShape kPemuShapes[5] = {
+    {145, COLLI_FORM_CYLINDER, 0x70, 0, 0x782008, {0.0f, 2.0f, 0.0f}, 15.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
+    {129, COLLI_FORM_SPHERE, 0x07, 0, 0x2400, {0.0f, 2.0f, 0.0f}, 1.5f, 2.5f, 0.7f, 0, {0, 0, 0}},
+    {146, COLLI_FORM_CYLINDER, 0x70, 0, 0x782008, {0.0f, 2.0f, 0.0f}, 5.0f, 4.0f, 0.0f, 0, {0, 0, 0}},
+    {149, COLLI_FORM_SPHERE, 0x70, 0xEE, 0x2410, {0.0f, 2.0f, 3.7f}, 2.8f, 0.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0x70, 0, 0x2410, {0.0f, 2.0f, 0.0f}, 1.4f, 0.0f, 0.0f, 0, {0, 0, 0}},
+};
+
+bool StageArea(s32 area) {
+    return area == 5 || area == 8 || area == 10 || area == 11 || area == 12;
+}
+
+// The garden's character-scale routine: the movement record's reach for a body size.
+s32 CharScale(f32 value) {
+    return static_cast<s32>(value * 10.0f);
+}
+
+// The ziv (egg) is its own object; until it is built an ziv slot makes nothing.
+Task* PemuZivCreate(const u8*, PemuSlot*, s32, const f32*, s32) {
+    return nullptr;
+}
+} // namespace
+
+void PemuGenesNew(u8* genes) {
+    // Minimal stand-in until the genetics are built: a marked, random gene block.
+    std::memset(genes, 0, 164);
+    for (s32 i = 1; i < 164; ++i) genes[i] = static_cast<u8>(GameRandom());
+}
+
+void PemuSlotNewInit(Task* task) {
+    // Minimal stand-in until the genetics are built: the values a new creature starts with.
+    PemuSlot* s = PemuSlotOf(task);
+    s->kinderChoice = 255;
+    s->lifePoints = 3000;
+    s->lifeLow = 3000;
+    std::memset(s->bodyParts, 255, sizeof s->bodyParts);
+    s->genes[0] = 1;
+}
+
+void PemuMotionTableInit(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    auto* table = static_cast<MotionEntry*>(GetDataExport("al_motion_table"));
+    MotionCtrlInit(&w->motion, table);
+}
+
+Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* position, s32 yaw) {
+    if (slot) {
+        if (slot->kind == 1) return PemuZivCreate(nullptr, slot, copy, position, 0);
+        if (slot->kind == 0) {
+            if (slot->valid == 0xFF) {
+                GameLogWarn("CreatePemu Recieved Illegal Data !!!!");
+                return nullptr;
+            }
+            slot->kind = 2;
+            PemuGenesNew(slot->genes);
+        }
+    }
+    Task* task = TaskNewLinked(StageArea(GardenArea) ? 4 : 2, PemuExec, "PEMU");
+    if (!task) return nullptr;
+    auto* w = static_cast<PemuWork*>(MEM_CALLOC(1, sizeof(PemuWork)));
+    if (!w) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    task->data1 = &w->common;
+    if (position) {
+        w->common.pos.x = position[0];
+        w->common.pos.y = position[1];
+        w->common.pos.z = position[2];
+    }
+    w->common.ang[1] = yaw;
+    ALW_Register(ALW_CAT_PEMU, task, 0, copy ? nullptr : slot);
+    task->dest = PemuFree;
+    task->disp = PemuDisplay;
+    if (StageArea(GardenArea)) {
+        task->disp2 = PemuDisplayBall;
+    } else {
+        task->disp3 = PemuDisplayBall;
+    }
+    ColliAttach(task, kPemuShapes, 5, 9);
+    w->stripProgress = 0.0f;
+    if (MoveWork* m = MoveWorkCreate(task)) {
+        m->gravity = -0.055f;
+        m->probeHeight = 3.0f;
+        m->ownerParam180 = 1.5f;
+        m->footOffset = -3.0f;
+        m->groundBounce = 0.7f;
+        m->groundFriction = 0.6f;
+        m->owner24 = w->common.byte3;
+        m->flags |= MOVE_MAY_REST;
+        m->owner76[0] = static_cast<u32>(CharScale(3.0f));
+    }
+    if (slot && copy) {
+        w->slot = static_cast<PemuSlot*>(MEM_CALLOC(1, sizeof(PemuSlot)));
+        if (w->slot) std::memcpy(w->slot, slot, PEMU_SLOT_USED);
+        w->slotOwned = 1;
+    } else if (slot) {
+        w->slot = slot;
+    } else {
+        w->slot = static_cast<PemuSlot*>(MEM_CALLOC(1, sizeof(PemuSlot)));
+        if (w->slot) {
+            w->slot->kind = 2;
+            PemuGenesNew(w->slot->genes);
+        }
+        w->slotOwned = 1;
+    }
+    if (!w->slot) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    if (w->slot->genes[0] == 0) {
+        w->slot->homeArea = static_cast<u8>(GardenArea);
+        PemuSlotNewInit(task);
+    }
+    if (GardenArea <= 3) w->slot->homeArea = static_cast<u8>(GardenArea);
+    (void)summary; // the summary copy comes with the race's creature records
+    PemuPerceptionInit(task);
+    PemuAiReset(task);
+    PemuMotionTableInit(task);
+    if (MoveWorkOf(task)) ColliSetAttrKind(&w->common, 10);
+    w->common.status |= 0x240;
+    w->flags |= 0x200 | PEMU_FLAG_COLLI | PEMU_FLAG_MOVE | PEMU_FLAG_MOTION | PEMU_FLAG_AI | PEMU_FLAG_LIFE | 0x20 | 0x40;
+    w->flags &= ~(0x80u | PEMU_FLAG_SCRIPT);
+    w->flags |= 0x40000 | PEMU_FLAG_SHADOW | PEMU_FLAG_BALL;
+    ++PemuCreatedCount;
+    return task;
+}
+
+void PemuExec(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    if (!PemuUpdateEnabled) return;
+    PemuAiMain(task);
+    if (w->flags & PEMU_FLAG_MOTION) MotionCtrlStep(&w->motion);
+    if (w->flags & PEMU_FLAG_MOVE) MoveWorkApply(task);
+    PemuMoveStep(task);
+    ++w->frameCount;
+    if (w->flags & PEMU_FLAG_COLLI) {
+        ColliEnlist(task);
+    } else {
+        ColliReset(task);
+    }
+}
+
+void PemuDisplay(Task* task) {
+    // The body, the ziv and runner models and the special models are drawn by the look code;
+    // a form of 5 or more draws nothing.
+    (void)task;
+}
+
+void PemuDisplayBall(Task* task) {
+    (void)task;
+}
+
+void PemuFree(Task* task) {
+    ALW_Remove(task);
+    PemuWork* w = PemuWorkOf(task);
+    if (w && w->slotOwned && w->slot) MEM_FREE(w->slot);
+    if (w) w->slot = nullptr;
+}
+
+void PemuReleaseSlot(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    if (w->slot) std::memset(w->slot, 0, PEMU_SLOT_USED);
+    TaskRetire(task);
+}
+
+s32 PemuKindRow(Task* task) {
+    const s32 k = PemuSlotOf(task)->kind;
+    if (k == 0 || k == 3 || k == 4) return -1;
+    if (k == 1) return 0;
+    if (k == 2) return 1;
+    if (k >= 20 && k <= 22) return 7;
+    if (k >= 23 && k <= 25) return -1;
+    return 2 + (k - 5) / 3;
+}
+
+s32 PemuIsHeroKind(Task* task) {
+    const s32 d = PemuSlotOf(task)->kind - 6;
+    return d >= 0 && d <= 16 && d % 3 == 0 ? 1 : 0;
+}
+
+s32 PemuIsDarkKind(Task* task) {
+    const s32 d = PemuSlotOf(task)->kind - 7;
+    return d >= 0 && d <= 15 && d % 3 == 0 ? 1 : 0;
+}
+
+s32 PemuAlignKind(Task* task) {
+    if (PemuIsHeroKind(task)) return 1;
+    if (PemuIsDarkKind(task)) return 2;
+    return 0;
+}
+
+s32 PemuStatEffective(Task* task, s32 index) {
+    if (index < 0 || index >= 8) index = 0;
+    const s32 v = PemuSlotOf(task)->statPoints[index];
+    return GardenArea == 6 || GardenArea == 10 || GardenArea == 11 ? v : v * 3;
+}
+
+s32 PemuKnowsBit(Task* task, s32 bit) {
+    if (bit < 0 || bit > 15) return 0;
+    return (PemuSlotOf(task)->knownBits >> bit) & 1;
+}

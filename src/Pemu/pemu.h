@@ -1,0 +1,295 @@
+// The Pemu creature: its permanent save slot (PemuSlot, one of the garden record's 24 creature
+// slots) and the work record of its "PEMU" task (PemuWork), the task's creation, exec, display
+// and destructor, and the routines the garden and the behaviours share.
+#pragma once
+#include <cstddef>
+
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+#include "src/motionctrl.h"
+#include "src/task.h"
+
+struct ALW_Entry;
+
+// The creature's permanent record (2048 bytes; the creature code uses the first 1244).
+struct PemuSlot {
+    u8 valid; // 0xFF: must never become a creature
+    u8 keep1[17];
+    u8 name[8];
+    u8 keep26[6];
+    u8 statProgress[8]; // 0..99
+    u8 statGrade[8];    // 0..5
+    u8 statLevel[8];    // 0..99
+    u16 statPoints[8];  // at most 4000 from level gains
+    u8 keep72[56];
+    u8 kind;     // 0 empty, 1 ziv, 2 child, 5..25 grown kinds
+    u8 homeArea; // 1..3
+    s16 attachment; // -100..100
+    u8 kinderChoice; // 255 none
+    u8 keep133;
+    u16 ageTicks;
+    u16 grownTicks;
+    u16 lifeLow;
+    u16 lifePoints; // 0..9999
+    u16 rebirths;
+    u8 gardenId[8];
+    u8 keep152[8];
+    u32 serial;
+    u32 lifeRuns; // life-timer runs since the last age tick
+    f32 axisA;
+    f32 axisB;
+    f32 alignment;
+    f32 keep180[3];
+    f32 growth; // 0..1.2
+    u8 keep196[13];
+    u8 lookA, lookB, lookC;
+    u8 keep212;
+    u8 lookD[3];
+    u8 colour, colourFlag, colour2, colourFlag2;
+    u8 zivColour;
+    u8 form;      // 0 and 4 body, 1 ziv model, 2 runner model, 3 special model, others nothing
+    u8 formModel;
+    u8 keep223[57];
+    u32 marks;
+    u8 bodyParts[8];
+    u16 paramWord0;
+    u16 emotionTicks;
+    u16 ailmentTicks;
+    u16 needTicks; // also the need-tick marker of the behaviours
+    u8 emotions[8]; // 0..200
+    u16 needs[11];  // 0..10000
+    s8 personality[13];
+    u8 tastes[3];
+    s8 ailments[6];
+    u8 lessons[4];
+    u16 knownBits;
+    u8 keep358[2];
+    u32 memoryRuns;
+    u8 charMemory[6][6]; // like s8, fear u8, absence u16, meetings u16
+    u8 keep400[20];
+    u8 pemuMemory[20][28]; // u16 absence count at offset 2 of each
+    u8 keep980[100];
+    u8 genes[164];
+    u8 unused1244[804];
+};
+static_assert(sizeof(PemuSlot) == 2048);
+static_assert(offsetof(PemuSlot, statProgress) == 32 && offsetof(PemuSlot, statPoints) == 56);
+static_assert(offsetof(PemuSlot, kind) == 128 && offsetof(PemuSlot, attachment) == 130);
+static_assert(offsetof(PemuSlot, kinderChoice) == 132 && offsetof(PemuSlot, ageTicks) == 134);
+static_assert(offsetof(PemuSlot, lifePoints) == 140 && offsetof(PemuSlot, gardenId) == 144);
+static_assert(offsetof(PemuSlot, serial) == 160 && offsetof(PemuSlot, growth) == 192);
+static_assert(offsetof(PemuSlot, lookA) == 209 && offsetof(PemuSlot, lookD) == 213);
+static_assert(offsetof(PemuSlot, form) == 221 && offsetof(PemuSlot, marks) == 280);
+static_assert(offsetof(PemuSlot, emotionTicks) == 294 && offsetof(PemuSlot, needTicks) == 298);
+static_assert(offsetof(PemuSlot, emotions) == 300 && offsetof(PemuSlot, needs) == 308);
+static_assert(offsetof(PemuSlot, personality) == 330 && offsetof(PemuSlot, ailments) == 346);
+static_assert(offsetof(PemuSlot, knownBits) == 356 && offsetof(PemuSlot, memoryRuns) == 360);
+static_assert(offsetof(PemuSlot, charMemory) == 364 && offsetof(PemuSlot, pemuMemory) == 420);
+static_assert(offsetof(PemuSlot, genes) == 1080 && offsetof(PemuSlot, unused1244) == 1244);
+
+enum : u32 { PEMU_SLOT_USED = 1244 };
+
+// A behaviour routine: 0 continue, 1 done (next queued), 2 done (think), 3 give up (idle).
+typedef s32 (*PemuBhvRoutine)(Task*);
+
+struct PemuBehaviorQueue {
+    PemuBhvRoutine previous; // routine replaced last
+    s32 count;               // entries queued
+    s32 index;               // running entry
+    PemuBhvRoutine routines[16];
+    s32 frameLimits[16]; // -1 none
+};
+static_assert(sizeof(PemuBehaviorQueue) == 140);
+
+struct PemuPerceptEntry {
+    s16 key[4]; // -1 after a reset
+    f32 distance;
+    u32 filled;
+    u32 word[2];
+    ALW_Entry* registryEntry; // null for the player
+};
+static_assert(sizeof(PemuPerceptEntry) == 28);
+
+struct PemuPerceptList {
+    s16 count;
+    s16 gap;
+    u32 found;
+    u32 word[2];
+    f32 nearestDistance;
+    s16 nearestIndex;
+    s16 gap2;
+    PemuPerceptEntry entries[32];
+};
+static_assert(sizeof(PemuPerceptList) == 920);
+
+enum : s32 { PEMU_PERCEPT_LISTS = 6, PEMU_PERCEPT_MAX = 32 };
+
+// PemuWork flag bits.
+enum : u32 {
+    PEMU_FLAG_MOVE = 0x2,        // apply the movement record each frame
+    PEMU_FLAG_MOTION = 0x4,      // step the body motion
+    PEMU_FLAG_COLLI = 0x8,       // take part in collision
+    PEMU_FLAG_AI = 0x10,         // the behaviour engine runs
+    PEMU_FLAG_SCRIPT = 0x2000,   // script mode of the engine
+    PEMU_FLAG_LIFE = 0x20000,    // the life timer runs
+    PEMU_FLAG_SHADOW = 0x80000,  // a ground shadow each frame
+    PEMU_FLAG_BALL = 0x100000,   // the emotion ball is drawn
+};
+
+// The work record of a "PEMU" task (7540 bytes, zeroed); it is the task's common record.
+struct PemuWork {
+    TaskData1 common; // byte3 is the registry index
+    u32 frameCount;
+    Task* cocoonTask;
+    Task* attachedTaskA;
+    s32 flowerKeep;
+    Task* attachedTaskB;
+    void* turnObject;
+    u32 resourceA, resourceB;
+    u32 changeWord; // cleared at every behaviour change
+    u32 word84;
+    u32 slotOwned; // 1 when slot is a copy owned by the task
+    PemuSlot* slot;
+    u8 snapProgress[8];
+    u8 snapGap[8];
+    u8 snapLevel[8];
+    u16 snapPoints[8];
+    u32 flags; // PEMU_FLAG_*
+    s16 moveMode; // 0 ground, 2 race strip
+    s16 walkFrames; // counted by the walk step
+    f32 stripProgress;
+    MotionCtrl motion;
+    MotionCtrl formMotion;
+    u8 formMotionTable[112];
+    s16 bhvState;
+    s16 bhvState2;
+    u32 bhvWord2; // cleared by a resume
+    s32 bhvCountA;
+    s32 bhvCountB;
+    s32 bhvLongTimer;
+    s16 followUp;
+    s16 followUpArg;
+    s32 cooldowns[16];
+    u32 cooldownTail[2]; // cleared with the cool-downs
+    u32 bhvWord;
+    f32 wanderRadius;
+    KZS_VECTOR wanderCentre;
+    PemuBehaviorQueue queue;
+    u8 bodyBlock[180]; // body model nodes and shape lists
+    KZS_VECTOR bodyPoint[2];
+    KZS_VECTOR handPoint[2];
+    u8 lookBlock[240];
+    u16 lookFlags; // 2 the body morphs again, 8 on a water field
+    s16 emote;
+    s32 emoteTimer;
+    s32 emoteParam;
+    u8 ballBlock[64];
+    f32 stripPlane[6];
+    f32 viewRange;
+    s32 viewAngle;
+    s32 viewHalfAngle;
+    f32 viewWord[2];
+    PemuPerceptList percept[PEMU_PERCEPT_LISTS];
+    u8 spare[764];
+};
+static_assert(offsetof(PemuWork, frameCount) == 48);
+static_assert(sizeof(PemuWork) == 7540);
+
+inline PemuWork* PemuWorkOf(Task* task) {
+    return reinterpret_cast<PemuWork*>(task->data1);
+}
+inline PemuSlot* PemuSlotOf(Task* task) {
+    return PemuWorkOf(task)->slot;
+}
+
+// A new creature from a slot (or a brand-new child without one); null when refused.
+Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* position, s32 yaw);
+void PemuExec(Task* task);
+void PemuDisplay(Task* task);
+void PemuDisplayBall(Task* task);
+void PemuFree(Task* task);
+void PemuReleaseSlot(Task* task);
+void PemuMotionTableInit(Task* task);
+// Number of "PEMU" tasks created since start-up (a count for the garden's checks).
+extern s32 PemuCreatedCount;
+
+// Display row and kinds.
+s32 PemuKindRow(Task* task);
+s32 PemuIsHeroKind(Task* task);
+s32 PemuIsDarkKind(Task* task);
+s32 PemuAlignKind(Task* task);
+s32 PemuStatEffective(Task* task, s32 index);
+s32 PemuKnowsBit(Task* task, s32 bit);
+
+// Genes and a new creature's values (stand-ins until the genetics are built).
+void PemuGenesNew(u8* genes);
+void PemuSlotNewInit(Task* task);
+
+// ---- Behaviour engine ----
+void PemuBehaviorSet(Task* task, PemuBhvRoutine routine, s32 limit);
+void PemuBehaviorAppend(Task* task, PemuBhvRoutine routine);
+s32 PemuBehaviorAdvance(Task* task);
+void PemuBehaviorResume(Task* task);
+void PemuAiReset(Task* task);
+void PemuAiMain(Task* task);
+s32 PemuInterruptChecks(Task* task);
+void PemuFaceReset(Task* task);
+void PemuEmoteSet(Task* task, s32 mark, s32 parameter);
+void PemuMoveStep(Task* task);
+s32 PemuBhvPause(Task* task);
+s32 PemuBhvPauseThenIdle(Task* task);
+void PemuThink(Task* task);
+f32 PemuScoreRamp(f32 value, f32 threshold);
+f32 PemuScoreRamp200(f32 value, f32 threshold);
+f32 PemuScoreJitter(f32 score);
+// A uniform number in [0, 1) from the game's generator.
+f32 PemuRand();
+// Blends the body motion to an entry of the creature motion table (nothing without a table).
+void PemuMotionTo(Task* task, s32 entry, s32 frames);
+
+// ---- Perception ----
+void PemuPerceptionInit(Task* task);
+void PemuPerceptListReset(PemuPerceptList* list);
+void PemuPerceptionUpdate(Task* task);
+Task* PemuSeenPlayer(Task* task);
+Task* PemuSeenToy(Task* task);
+
+// ---- Parameters and growth ----
+void PemuLifeTimerSchedule();
+void PemuLifeTimerReset();
+void PemuLifeTimer(Task* task);
+void PemuGrowthAdd(Task* task, f32 x);
+void PemuAxisAAdd(Task* task, f32 x);
+void PemuAxisBAdd(Task* task, f32 x);
+void PemuAlignmentAdd(Task* task, f32 x);
+s32 PemuLifeAdd(Task* task, s32 n);
+void PemuAttachmentAdd(Task* task, s32 n, f32 x);
+void PemuCharLikeAdd(Task* task, s32 n);
+void PemuCharFearAdd(Task* task, s32 n);
+void PemuCharMeet(Task* task);
+s32 PemuCharIndex();
+s32 PemuNeedGet(Task* task, s32 index);
+s32 PemuNeedTickTake(Task* task);
+void PemuStatGain(Task* task, s32 row, s32 tableKind, s32 last);
+void PemuStatSnapshot(Task* task);
+
+// ---- Idling, wandering, walking ----
+s32 PemuBhvIdle(Task* task);
+s32 PemuBhvWander(Task* task);
+void PemuWalkStart(Task* task);
+s32 PemuWalkStep(Task* task);
+s32 PemuBhvCrawl(Task* task);
+s32 PemuBhvWalkSlow(Task* task);
+s32 PemuBhvWalkMid(Task* task);
+s32 PemuBhvWalkFast(Task* task);
+s32 PemuBhvStumble(Task* task);
+s32 PemuBhvHop(Task* task);
+s32 PemuBhvGlide(Task* task);
+s32 PemuBhvWanderCry(Task* task);
+void PemuCandWanderCry(Task* task, f32* best);
+// Sitting down and standing up before a walk.
+s32 PemuBhvSitDown(Task* task);
+s32 PemuBhvStandUp(Task* task);
+s32 PemuBhvTurnAroundA(Task* task);
+// A random point of the garden's walk region (within the wander radius of the wander centre).
+s32 PemuAreaMapRandomPoint(Task* task, s32 region, KZS_VECTOR* out);

@@ -1,0 +1,262 @@
+// The garden record, its save file and the world registry.
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/system.h"
+#include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_save.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/module_table.h"
+#include "src/task.h"
+#include "tests/support/garden_save_writer.h"
+#include "tests/support/log_count.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+class GardenSave : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SelectedCardSlot = 0;
+        std::memset(GardenRecords, 0, sizeof GardenRecords);
+    }
+    std::string File() const { return FileText(res.Folder() / GardenSaveFixturePath); }
+    ResourceFolder res;
+};
+
+TEST_F(GardenSave, WrittenFileHasItsLayoutAndReadsBackWithAPassingCheck) {
+    GardenRecordNew();
+    GardenRecord* r = GardenRecordCurrent();
+    GardenChildSlot(&r->slots[5], 1);
+    r->slots[5].needs[0] = 7000;
+    r->serialCounter = 77;
+    GardenCheckMake(r);
+    GardenRecord written = *r;
+    ASSERT_EQ(GardenSaveWrite(0, r), 1);
+
+    const std::string f = File();
+    ASSERT_EQ(f.size(), 65536u);
+    EXPECT_EQ(f.substr(0, 64), std::string("ZELVARO 2 BATTLE") + std::string(16, ' ') + "PEMU GARDEN DATA" +
+                                   std::string(16, ' '));
+    EXPECT_EQ(std::memcmp(f.data() + 12352, &written, sizeof written), 0);
+    EXPECT_EQ(f.find_first_not_of('\0', 64172), std::string::npos);
+    EXPECT_FALSE(PathExists(res.Folder() / (std::string(GardenSaveFixturePath) + ".tmp")));
+
+    // The check written by the game is the one the fixture computes on its own.
+    GardenRecord sealed = written;
+    GardenRecordSeal(&sealed);
+    for (int b : {0, 2, 5, 7}) EXPECT_EQ(sealed.check[b], written.check[b]) << b;
+
+    GardenRecord back;
+    ASSERT_EQ(GardenSaveRead(0, &back), 1);
+    EXPECT_EQ(GardenCheckTest(&back), 1);
+    EXPECT_EQ(back.slots[5].needs[0], 7000);
+    for (u8 b : back.check) EXPECT_EQ(b, 0); // the check block is left zeroed
+
+    for (size_t at : {size_t{0}, size_t{2660 + 5 * 2048 + 128}, size_t{51811}}) {
+        GardenRecord bad = written;
+        reinterpret_cast<u8*>(&bad)[at] ^= 0x01;
+        EXPECT_EQ(GardenCheckTest(&bad), 0) << at;
+    }
+}
+
+TEST_F(GardenSave, LoadOfAGoodFileKeepsTheGardenAndEmptiesDamagedSlots) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    r.slots[0].lifeRuns = 120;
+    GardenChildSlot(&r.slots[3], 2);
+    r.slots[3].kind = 26;
+    r.slots[4].kind = 25;
+    GardenSaveFileWrite(res, r);
+
+    GardenLoadConfirm();
+    EXPECT_EQ(GardenLoadedSuccessfully, 1);
+    const GardenRecord* g = GardenRecordCurrent();
+    EXPECT_EQ(g->id[1], 0x1234u);
+    EXPECT_EQ(g->slots[0].kind, 2);
+    EXPECT_EQ(g->slots[0].lifeRuns, 120u);
+    EXPECT_EQ(g->slots[3].kind, 0);
+    EXPECT_EQ(g->slots[3].homeArea, 0);
+    EXPECT_EQ(g->slots[4].kind, 25);
+}
+
+// Every bad file: messages 59 and 61, a new garden of four eggs, no save at the end.
+TEST_F(GardenSave, ShortOrDamagedFilesGiveANewGardenThatIsNotSaved) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenRecordSeal(&r);
+    const std::string good = GardenSaveImageBytes(r);
+    std::string flipped = good;
+    flipped[12352 + 2660 + 128] ^= 0x04;
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"short by one byte", good.substr(0, 64171)},
+        {"only the header", good.substr(0, 100)},
+        {"empty", std::string()},
+        {"one byte changed", flipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        res.Put("SAVEDATA/TARVO2B__ALF", c.bytes);
+        plat::DebugCaptureStart();
+        GardenLoadConfirm();
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(GardenLoadedSuccessfully, 0);
+        EXPECT_EQ(GardenWarnLast[1], 59);
+        EXPECT_EQ(GardenWarnLast[0], 61);
+        EXPECT_EQ(Occurrences(log, "garden message 59"), 1u);
+        const GardenRecord* g = GardenRecordCurrent();
+        EXPECT_NE(g->id[1], 0x1234u);
+        int eggs = 0;
+        for (const PemuSlot& s : g->slots) eggs += s.kind == 1;
+        EXPECT_EQ(eggs, 4);
+        EXPECT_EQ(GardenSaveConfirm(), 0);
+        EXPECT_EQ(File(), c.bytes);
+    }
+}
+
+TEST_F(GardenSave, AMissingFileIsCreatedWithANewGardenAndSavedLater) {
+    GardenLoadConfirm();
+    EXPECT_EQ(GardenLoadedSuccessfully, 1);
+    EXPECT_EQ(GardenWarnLast[0], 54);
+    EXPECT_EQ(File().size(), 65536u);
+    GardenRecordCurrent()->slots[10].kind = 2;
+    EXPECT_EQ(GardenSaveConfirm(), 1);
+    EXPECT_EQ(static_cast<u8>(File()[12352 + 2660 + 10 * 2048 + 128]), 2);
+}
+
+TEST_F(GardenSave, ANewGardenHasFourEggsAndDistinctIds) {
+    GardenRecordNew();
+    const GardenRecord a = *GardenRecordCurrent();
+    struct {
+        int slot;
+        u8 area;
+    } eggs[] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}};
+    for (auto e : eggs) {
+        EXPECT_EQ(a.slots[e.slot].kind, 1);
+        EXPECT_EQ(a.slots[e.slot].homeArea, e.area);
+    }
+    for (int g = 116; g <= 121; ++g) EXPECT_EQ(a.slots[0].genes[g], 0);
+    EXPECT_EQ(a.slots[2].genes[114], 5);
+    EXPECT_EQ(static_cast<s8>(a.slots[3].genes[115]), -5);
+    EXPECT_EQ(a.slots[4].kind, 0);
+    EXPECT_EQ(a.fruit[0].kind, -1);
+    EXPECT_EQ(a.raceBlock[6], 0xFF);
+    EXPECT_EQ(a.trees[0][0][0], 8);
+    EXPECT_EQ(a.trees[0][3][0], 0);
+    // A second visit's new garden gets another id even though the module began again.
+    PemuMainProlog();
+    GardenRecordNew();
+    EXPECT_NE(GardenRecordCurrent()->id[1], a.id[1]);
+    PemuMainEpilog();
+
+    SelectedCardSlot = 1;
+    EXPECT_EQ(GardenRecordCurrent(), &GardenRecords[1]);
+    EXPECT_EQ(GardenRecordOther(), &GardenRecords[0]);
+}
+
+TEST_F(GardenSave, SlotNewTakesTheFirstEmptySlotZeroed) {
+    GardenRecord* r = GardenRecordCurrent();
+    for (PemuSlot& s : r->slots) s.kind = 5;
+    EXPECT_EQ(GardenSlotNew(), nullptr);
+    r->slots[7].kind = 0;
+    r->slots[7].name[0] = 9;
+    r->slots[9].kind = 0;
+    EXPECT_EQ(GardenSlotNew(), &r->slots[7]);
+    EXPECT_EQ(r->slots[7].name[0], 0);
+}
+
+class GardenRegistry : public ::testing::Test {
+  protected:
+    void SetUp() override { ALW_Init(); }
+    void TearDown() override {
+        for (Task* t : tasks) {
+            ALW_Remove(t);
+            TaskRelease(t);
+        }
+        ALW_Init();
+    }
+    Task* NewTask() {
+        Task* t = TaskSpawn(TASK_DATA1, 2, nullptr, "obj");
+        tasks.push_back(t);
+        return t;
+    }
+    std::vector<Task*> tasks;
+};
+
+TEST_F(GardenRegistry, CapacityReuseAndNthSkipFreeEntries) {
+    Task* t[33];
+    for (int i = 0; i < 32; ++i) {
+        t[i] = NewTask();
+        ASSERT_EQ(ALW_Register(ALW_CAT_PEMU, t[i], 0, nullptr), 1) << i;
+        EXPECT_EQ(t[i]->data1->byte3, i);
+    }
+    t[32] = NewTask();
+    EXPECT_EQ(ALW_Register(ALW_CAT_PEMU, t[32], 0, nullptr), 0);
+    EXPECT_EQ(ALW_Count[0], 32);
+    EXPECT_EQ(ALW_Remove(t[1]), 1);
+    EXPECT_EQ(t[1]->work56, nullptr);
+    EXPECT_EQ(ALW_GetNth(0, 1), t[2]);
+    EXPECT_EQ(ALW_GetNth(0, 31), nullptr);
+    ASSERT_EQ(ALW_Register(ALW_CAT_PEMU, t[32], 0, nullptr), 1);
+    EXPECT_EQ(ALW_EntryOf(t[32]), &ALW_Table[0][1]);
+    EXPECT_EQ(ALW_GetNth(0, 32), nullptr);
+    // Categories without capacity take nobody.
+    EXPECT_EQ(ALW_Register(10, NewTask(), 0, nullptr), 0);
+}
+
+TEST_F(GardenRegistry, LinksCommandsAndUnregisteredTasks) {
+    Task* a = NewTask();
+    Task* b = NewTask();
+    Task* c = NewTask();
+    Task* loose = NewTask();
+    ALW_Register(ALW_CAT_PEMU, a, 0, nullptr);
+    ALW_Register(ALW_CAT_FRUIT, b, 0, nullptr);
+    ALW_Register(ALW_CAT_TOY, c, 0, nullptr);
+    ALW_LinkIdCounter = 255;
+    ASSERT_EQ(ALW_Pair(a, b), 1);
+    EXPECT_EQ(ALW_EntryOf(a)->linkId, 255);
+    EXPECT_EQ(ALW_LinkIdCounter, 0);
+    EXPECT_EQ(ALW_GetPartnerOfCat(a, ALW_CAT_FRUIT), ALW_EntryOf(b));
+    EXPECT_EQ(ALW_GetPartnerOfCat(a, ALW_CAT_TOY), nullptr);
+    EXPECT_EQ(ALW_SendCommand(a, 2), 1);
+    EXPECT_EQ(ALW_TakeCommand(b), 2);
+    EXPECT_EQ(ALW_TakeCommand(b), 0);
+    EXPECT_EQ(ALW_LinkedElsewhere(a, c), 1);
+    ALW_Unpair(b); // mutual: both sides cleared
+    EXPECT_EQ(ALW_EntryOf(a)->partner, nullptr);
+    EXPECT_EQ(ALW_EntryOf(a)->linkId, -1);
+
+    ASSERT_EQ(ALW_LinkOneWay(c, a), 1);
+    EXPECT_EQ(ALW_EntryOf(c)->linkId, 0);
+    EXPECT_EQ(ALW_GetPartner(c), nullptr);
+    ALW_EntryOf(a)->linkId = 7;
+    ALW_Unpair(c); // one way: the other keeps its partner word, loses its link id
+    EXPECT_EQ(ALW_EntryOf(c)->partner, nullptr);
+    EXPECT_EQ(ALW_EntryOf(a)->linkId, -1);
+
+    c->data1->pos = {3.0f, 0.0f, 4.0f};
+    ALW_SetTarget(a, c);
+    EXPECT_FLOAT_EQ(ALW_TargetDistance(a, nullptr), 5.0f);
+
+    EXPECT_EQ(ALW_Pair(loose, a), 0);
+    EXPECT_EQ(ALW_SendCommand(loose, 1), 0);
+    EXPECT_EQ(ALW_TakeCommand(loose), 0);
+    EXPECT_EQ(ALW_GetPartner(loose), nullptr);
+    EXPECT_EQ(ALW_HeldPosValid(loose), 0);
+    EXPECT_FLOAT_EQ(ALW_TargetDistance(loose, nullptr), -1.0f);
+    EXPECT_EQ(ALW_Remove(loose), 1);
+}
+
+TEST_F(GardenRegistry, ATaskWithItsOwnRecordIsNotRegisteredAndReleaseFreesNoEntry) {
+    Task* own = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, nullptr, "own");
+    tasks.push_back(own);
+    EXPECT_EQ(ALW_Register(ALW_CAT_TOY, own, 0, nullptr), 0);
+    EXPECT_EQ(ALW_Count[ALW_CAT_TOY], 0);
+}
+} // namespace
