@@ -14,6 +14,7 @@
 #include "src/stage_standins.h"
 #include "tests/support/fog_writer.h"
 #include "tests/support/message_writer.h"
+#include "tests/support/prs_encoder.h"
 
 namespace {
 void PutBE32(std::string& out, u32 v) {
@@ -122,6 +123,13 @@ void StageFixtureWrite(const StageFixture& stage,
         char buf[8], file[32];
         const char* module = StageModuleName((u16)n, buf, sizeof(buf));
         if (module && ModuleFileNameBuild(module, file, sizeof(file))) put(file, rel);
+        if (n == 90) {
+            // The garden module is read packed; its data-area size is a little-endian word.
+            std::vector<uint8_t> garden(36, 0);
+            garden[32] = 0x40;
+            const std::vector<uint8_t> packed = PrsEncode(garden);
+            put("PEMUMAIN.prs", std::string(packed.begin(), packed.end()));
+        }
     }
     if (stage.dataModule) put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     if (stage.setFiles) {

@@ -4,7 +4,9 @@
 //
 // Files written (all console data big-endian):
 //   "stg%02dD.REL"              the module file: 36 bytes, data-area size at byte 32 (a boss
-//                               stage's by its module name: "boss_golemD.REL" for 64)
+//                               stage's by its module name: "boss_golemD.REL" for 64); the
+//                               garden (stage 90) also gets "PEMUMAIN.prs", the packed module;
+//                               its save file comes from tests/support/garden_save_writer
 //   "DLL/Win32/Data_DLL.dll"    a 32-bit data module exporting "objLandTable0000" and
 //                               "objLandTable0003" to "objLandTable0059": one collision-only
 //                               entry (flags 0x1, drawn count 0), a flat square of half size 4000

@@ -1,0 +1,400 @@
+// The "PEMU" task: creation, the behaviour engine, the think step, perception, the life timer
+// and the value changers, the stat gain and the walking styles.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/system.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/c_colli.h"
+#include "src/memmgr.h"
+#include "src/move.h"
+#include "src/player.h"
+#include "src/task.h"
+#include "tests/support/garden_save_writer.h"
+#include "tests/support/log_count.h"
+#include "tests/support/scripted_random.h"
+
+namespace {
+int g_runsA = 0;
+int g_runsB = 0;
+s32 g_resultA = 0;
+s32 RoutineA(Task*) {
+    ++g_runsA;
+    return g_resultA;
+}
+s32 RoutineB(Task*) {
+    ++g_runsB;
+    return 0;
+}
+
+int LevelOf(Task* t) {
+    for (int level = 0; level < TASK_LEVEL_COUNT; ++level) {
+        Task* head = TaskLevelHeads[level];
+        if (!head) continue;
+        Task* x = head;
+        do {
+            if (x == t) return level;
+            x = x->next;
+        } while (x && x != head);
+    }
+    return -1;
+}
+
+class PemuTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ColliSystemReset();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = 1;
+        PemuUpdateEnabled = 1;
+        PemuLifeTimerReset();
+        g_runsA = g_runsB = 0;
+        g_resultA = 0;
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        ColliListsClear();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = -1;
+        PemuUpdateEnabled = 0;
+    }
+    Task* Child(PemuSlot* slot, KZS_VECTOR at = {0, 0, 0}) {
+        GardenChildSlot(slot, 1);
+        const f32 p[3] = {at.x, at.y, at.z};
+        Task* t = CreatePemu(slot, 0, nullptr, p, 0);
+        EXPECT_NE(t, nullptr);
+        return t;
+    }
+    PemuSlot slots[4];
+};
+
+TEST_F(PemuTest, CreationRefusesMarkedSlotsAndMakesChildren) {
+    PemuSlot marked{};
+    marked.valid = 0xFF;
+    plat::DebugCaptureStart();
+    EXPECT_EQ(CreatePemu(&marked, 0, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "CreatePemu Recieved Illegal Data !!!!"), 1u);
+    EXPECT_EQ(marked.kind, 0);
+
+    PemuSlot empty{};
+    const f32 at[3] = {1.0f, 2.0f, 3.0f};
+    Task* t = CreatePemu(&empty, 0, nullptr, at, 0x1234);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->name, "PEMU");
+    EXPECT_EQ(empty.kind, 2);
+    EXPECT_EQ(empty.homeArea, 1);
+    PemuWork* w = PemuWorkOf(t);
+    EXPECT_EQ(reinterpret_cast<void*>(t->data1), reinterpret_cast<void*>(w));
+    EXPECT_EQ(w->slot, &empty);
+    EXPECT_EQ(w->flags, 0x1E027Eu);
+    EXPECT_FLOAT_EQ(w->common.pos.z, 3.0f);
+    EXPECT_EQ(w->common.ang[1], 0x1234);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvIdle);
+    EXPECT_FLOAT_EQ(w->wanderRadius, 80.0f);
+    EXPECT_FLOAT_EQ(w->viewRange, 50.0f);
+    ALW_Entry* e = ALW_EntryOf(t);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->category, 0);
+    EXPECT_EQ(e->data, &empty);
+    ASSERT_NE(t->data1->colli, nullptr);
+    EXPECT_EQ(t->data1->colli->shapeCount, 5);
+    EXPECT_EQ(t->data1->colli->shapes[1].tag, 129);
+    ASSERT_NE(MoveWorkOf(t), nullptr);
+    EXPECT_FLOAT_EQ(MoveWorkOf(t)->gravity, -0.055f);
+
+    // Level by area; a creature of its own copy leaves the garden slot alone and frees the copy.
+    struct {
+        s32 area;
+        int level;
+    } levels[] = {{1, 2}, {6, 2}, {5, 4}, {8, 4}, {10, 4}, {11, 4}, {12, 4}};
+    for (auto c : levels) {
+        GardenArea = c.area;
+        PemuSlot s{};
+        GardenChildSlot(&s, 1);
+        const int live = MemLiveBlockCount();
+        Task* x = CreatePemu(&s, 1, nullptr, nullptr, 0);
+        ASSERT_NE(x, nullptr) << c.area;
+        EXPECT_EQ(LevelOf(x), c.level) << c.area;
+        EXPECT_EQ(ALW_EntryOf(x)->data, nullptr);
+        PemuGrowthAdd(x, 0.5f);
+        EXPECT_EQ(s.growth, 0.0f);
+        TaskRelease(x);
+        EXPECT_EQ(MemLiveBlockCount(), live - 0) << c.area;
+    }
+    GardenArea = 1;
+    const int before = MemLiveBlockCount();
+    Task* fresh = CreatePemu(nullptr, 0, nullptr, nullptr, 0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(PemuSlotOf(fresh)->kind, 2);
+    EXPECT_EQ(PemuWorkOf(fresh)->slotOwned, 1u);
+    TaskRelease(fresh);
+    EXPECT_EQ(MemLiveBlockCount(), before);
+    EXPECT_EQ(ALW_Count[0], 1);
+}
+
+TEST_F(PemuTest, EngineQueueLimitsAndResults) {
+    Task* t = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(t);
+    // Frame limit 1: one frame, then the next queued routine in the following frame.
+    PemuBehaviorSet(t, RoutineA, 1);
+    PemuBehaviorAppend(t, RoutineB);
+    PemuAiMain(t);
+    EXPECT_EQ(g_runsA, 1);
+    EXPECT_EQ(g_runsB, 0);
+    PemuAiMain(t);
+    EXPECT_EQ(g_runsA, 1);
+    EXPECT_EQ(g_runsB, 1);
+
+    // Fifteen entries at most; the entry after the last stays null.
+    PemuBehaviorSet(t, RoutineB, -1);
+    for (int i = 0; i < 15; ++i) PemuBehaviorAppend(t, RoutineA);
+    EXPECT_EQ(w->queue.count, 15);
+    EXPECT_EQ(w->queue.routines[15], nullptr);
+
+    struct {
+        s32 result;
+        PemuBhvRoutine after;
+    } results[] = {{3, PemuBhvIdle}, {1, PemuBhvIdle}, {0, RoutineA}, {7, RoutineA}};
+    for (auto c : results) {
+        PemuBehaviorSet(t, RoutineA, -1);
+        g_resultA = c.result;
+        PemuAiMain(t);
+        EXPECT_EQ(w->queue.routines[w->queue.index], c.after) << c.result;
+    }
+
+    // Script mode: no limits, result 2 ignored, cool-downs kept.
+    w->flags |= PEMU_FLAG_SCRIPT;
+    w->cooldowns[3] = 5;
+    PemuBehaviorSet(t, RoutineA, 1);
+    g_resultA = 2;
+    for (int i = 0; i < 3; ++i) PemuAiMain(t);
+    EXPECT_EQ(w->queue.routines[w->queue.index], RoutineA);
+    EXPECT_EQ(w->cooldowns[3], 5);
+    w->flags &= ~PEMU_FLAG_SCRIPT;
+    g_resultA = 0;
+    PemuAiMain(t);
+    EXPECT_EQ(w->cooldowns[3], 4);
+    // A mind switched off runs nothing.
+    w->flags &= ~PEMU_FLAG_AI;
+    const int runs = g_runsA;
+    PemuAiMain(t);
+    EXPECT_EQ(g_runsA, runs);
+}
+
+TEST_F(PemuTest, ThinkWandersUnlessAScoreBeatsTheBest) {
+    Task* t = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(t);
+    PemuThink(t);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvWander);
+
+    // The wander cry with need 10 at its top and the lowest jitter scores 0.99 x 0.4.
+    slots[0].needs[10] = 10000;
+    ScriptedRandom r({0, 0, 0, 0});
+    const f32 score = 0.99f * 0.4f;
+    f32 best = score;
+    PemuBehaviorSet(t, RoutineB, -1);
+    PemuCandWanderCry(t, &best);
+    EXPECT_EQ(w->queue.routines[0], RoutineB);
+    best = score - 0.001f;
+    PemuCandWanderCry(t, &best);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvWanderCry);
+    EXPECT_FLOAT_EQ(best, score);
+}
+
+TEST_F(PemuTest, PerceptionSeesWithinRangeAndAngleUpToThirtyTwo) {
+    Task* t = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(t);
+    struct Case {
+        KZS_VECTOR at;
+        s32 yaw;
+        bool seen;
+    } cases[] = {
+        {{0, 0, 50.0f}, 0, false},  {{0, 0, 49.9f}, 0, true},    {{0, 0, 10.0f}, 10012, false},
+        {{0, 0, 10.0f}, 10011, true}, {{0, 0, -10.0f}, 0, false}, {{0, 0, 10.0f}, -10011, true},
+    };
+    Task* fruit = TaskSpawn(TASK_DATA1, 2, nullptr, "fruit");
+    ALW_Register(ALW_CAT_FRUIT, fruit, 0, nullptr);
+    for (const Case& c : cases) {
+        fruit->data1->pos = c.at;
+        w->common.ang[1] = c.yaw;
+        PemuPerceptionUpdate(t);
+        EXPECT_EQ(w->percept[2].count, c.seen ? 1 : 0) << c.at.z << " " << c.yaw;
+        EXPECT_EQ(w->percept[2].nearestIndex, c.seen ? 0 : -1);
+    }
+    w->common.ang[1] = 0;
+    for (int i = 0; i < 40; ++i) {
+        Task* f = TaskSpawn(TASK_DATA1, 2, nullptr, "fruit");
+        f->data1->pos = {0, 0, 5.0f + i * 0.1f};
+        ALW_Register(ALW_CAT_FRUIT, f, 0, nullptr);
+    }
+    PemuPerceptionUpdate(t);
+    EXPECT_EQ(w->percept[2].count, 32);
+    EXPECT_EQ(w->percept[1].count, 0); // the creature does not see itself
+    EXPECT_EQ(PemuSeenPlayer(t), nullptr);
+    for (int i = 0; i < 64; ++i)
+        if (ALW_Table[ALW_CAT_FRUIT][i].task) ALW_Remove(ALW_Table[ALW_CAT_FRUIT][i].task);
+}
+
+TEST_F(PemuTest, LifeTimerRunsEachCreatureEveryNinetySixFramesAndAgesIt) {
+    Task* t = Child(&slots[0]);
+    ASSERT_EQ(ALW_EntryOf(t)->index, 0);
+    slots[0].lifeRuns = 0;
+    int calls = 0;
+    auto runTo = [&](int n) {
+        for (; calls < n; ++calls) PemuLifeTimerSchedule();
+    };
+    runTo(2);
+    EXPECT_EQ(slots[0].lifeRuns, 0u);
+    runTo(3);
+    EXPECT_EQ(slots[0].lifeRuns, 1u);
+    runTo(98);
+    EXPECT_EQ(slots[0].lifeRuns, 1u);
+    runTo(99);
+    EXPECT_EQ(slots[0].lifeRuns, 2u);
+
+    // A child's age tick in the hero garden; needs and emotions stay within their ranges.
+    GardenArea = GardenAreaRequested = 2;
+    PemuSlot& s = slots[0];
+    s.lifeRuns = 120;
+    s.growth = 0.5f;
+    s.needTicks = 10;
+    s.emotionTicks = 7;
+    s.needs[0] = 10000;
+    s.needs[8] = 0;
+    s.needs[4] = 5000;
+    s.emotions[0] = 0;
+    s.emotions[1] = 2;
+    ScriptedRandom r(std::vector<s32>(8, 32767));
+    PemuLifeTimer(t);
+    EXPECT_EQ(s.ageTicks, 1);
+    EXPECT_EQ(s.lifeRuns, 0u);
+    EXPECT_FLOAT_EQ(s.growth, 0.5f + 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(s.alignment, 1.0f / 120.0f);
+    EXPECT_EQ(s.needs[0], 10000);
+    EXPECT_EQ(s.needs[8], 0);
+    EXPECT_EQ(s.needs[4], 5120);
+    EXPECT_EQ(s.needs[10], 150);
+    EXPECT_EQ(s.needTicks, 0);
+    EXPECT_EQ(s.emotions[0], 0);
+    EXPECT_EQ(s.emotions[1], 0);
+
+    // A grown creature of kind 20 never loses life by ageing; kind 5 does.
+    struct {
+        u8 kind;
+        u16 life;
+    } grown[] = {{20, 3000}, {5, 3000 - 101 / 15}};
+    for (auto g : grown) {
+        s.kind = g.kind;
+        s.lifePoints = s.lifeLow = 3000;
+        s.grownTicks = 0;
+        s.lifeRuns = 120;
+        PemuLifeTimer(t);
+        EXPECT_EQ(s.lifePoints, g.life) << int(g.kind);
+        EXPECT_EQ(s.lifeLow, g.life);
+    }
+    // Clamped changers.
+    PemuAttachmentAdd(t, 150, 0.0f);
+    EXPECT_EQ(s.attachment, 100);
+    EXPECT_EQ(PemuWorkOf(t)->emote, 4);
+    PemuAttachmentAdd(t, -300, 0.0f);
+    EXPECT_EQ(s.attachment, -100);
+    PemuAttachmentAdd(t, 0, 0.0f);
+    EXPECT_EQ(PemuWorkOf(t)->emote, 5);
+    PemuGrowthAdd(t, 5.0f);
+    EXPECT_FLOAT_EQ(s.growth, 1.2f);
+    PemuAlignmentAdd(t, -9.0f);
+    EXPECT_FLOAT_EQ(s.alignment, -1.0f);
+    EXPECT_EQ(PemuLifeAdd(t, 20000), 9999);
+    EXPECT_EQ(PemuLifeAdd(t, -20000), 0);
+    EXPECT_EQ(s.lifeLow, 0);
+}
+
+TEST_F(PemuTest, StatGainLevelsCapsAndBites) {
+    Task* t = Child(&slots[0]);
+    PemuSlot& s = slots[0];
+    ScriptedRandom r(std::vector<s32>(64, 32767)); // the largest bonus, 4
+    // Level 99 with progress 150: progress 99, no gain. Item row 0 raises stat 4 by 40.
+    s.statLevel[4] = 99;
+    s.statProgress[4] = 150;
+    s.statPoints[4] = 500;
+    PemuStatGain(t, 0, 1, 0);
+    EXPECT_EQ(s.statProgress[4], 99);
+    EXPECT_EQ(s.statLevel[4], 99);
+    EXPECT_EQ(s.statPoints[4], 500);
+    // Points capped at 4000: item row 11 gives +50 to stats 0-4.
+    s.statProgress[0] = 60;
+    s.statLevel[0] = 10;
+    s.statGrade[0] = 5;
+    s.statPoints[0] = 3990;
+    s.statProgress[1] = 60;
+    s.statGrade[1] = 2;
+    s.statPoints[1] = 100;
+    PemuStatGain(t, 11, 1, 0);
+    EXPECT_EQ(s.statLevel[0], 11);
+    EXPECT_EQ(s.statProgress[0], 10);
+    EXPECT_EQ(s.statPoints[0], 4000);
+    EXPECT_EQ(s.statPoints[1], 100 + 6 + 11 + 4);
+    // Four bites of item row 13 (30, -20, -20, 30, 10) add up to the whole row; no stat below 0.
+    std::memset(s.statProgress, 0, sizeof s.statProgress);
+    s.statProgress[1] = 50;
+    s.statProgress[2] = 10;
+    for (int bite = 0; bite < 4; ++bite) PemuStatGain(t, 13, 3, bite == 3);
+    const u8 want[8] = {30, 30, 0, 30, 10, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(s.statProgress[i], want[i]) << i;
+}
+
+TEST_F(PemuTest, WalkStyleByEffectiveRunStatAndArrival) {
+    Task* t = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(t);
+    struct Case {
+        s32 area;
+        u16 points;
+        PemuBhvRoutine first, walk;
+    } cases[] = {
+        {6, 149, PemuBhvSitDown, PemuBhvCrawl},   {6, 150, PemuBhvStandUp, PemuBhvWalkSlow},
+        {6, 1999, PemuBhvStandUp, PemuBhvWalkSlow}, {6, 2000, PemuBhvStandUp, PemuBhvWalkMid},
+        {6, 4000, PemuBhvStandUp, PemuBhvWalkFast}, {1, 49, PemuBhvSitDown, PemuBhvCrawl},
+        {1, 50, PemuBhvStandUp, PemuBhvWalkSlow},   {1, 1334, PemuBhvStandUp, PemuBhvWalkFast},
+    };
+    for (const Case& c : cases) {
+        GardenArea = GardenAreaRequested = c.area;
+        slots[0].statPoints[2] = c.points;
+        PemuWalkStart(t);
+        EXPECT_EQ(w->queue.routines[0], c.first) << c.area << " " << c.points;
+        EXPECT_EQ(w->queue.routines[1], c.walk) << c.area << " " << c.points;
+    }
+    GardenArea = GardenAreaRequested = 1;
+    MoveWork* m = MoveWorkOf(t);
+    w->common.pos = {10.0f, 0.0f, 10.0f};
+    m->goal = {10.0f, 3.0f, 15.9f};
+    EXPECT_EQ(PemuWalkStep(t), 1);
+    m->goal = {10.0f, 0.0f, 16.1f};
+    EXPECT_EQ(PemuWalkStep(t), 0);
+    // The wander picks a goal within the wander radius and starts a walk.
+    PemuAiReset(t);
+    PemuBehaviorSet(t, PemuBhvWander, -1);
+    PemuAiMain(t);
+    const f32 dx = m->goal.x - w->wanderCentre.x, dz = m->goal.z - w->wanderCentre.z;
+    EXPECT_LE(dx * dx + dz * dz, 80.0f * 80.0f);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvStandUp);
+}
+
+TEST_F(PemuTest, IdleThinksWhenItsTimeIsUp) {
+    Task* t = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(t);
+    ScriptedRandom r(std::vector<s32>(16, 0)); // motion 3 and the shortest wait, 60 frames
+    PemuBehaviorSet(t, PemuBhvIdle, -1);
+    int frames = 0;
+    while (w->queue.routines[0] == PemuBhvIdle && frames < 500) {
+        PemuAiMain(t);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 61);
+    EXPECT_EQ(w->emote, 0); // the think step's behaviour change cleared the mark of the idle
+}
+} // namespace
