@@ -83,6 +83,11 @@
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/Saru/e_saru.h"
 #include "src/OBJECT/o_linklink.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/datalib.h"
+#include "src/land.h"
+#include "src/play_counters.h"
+#include "src/stage_draw.h"
 #include "src/stg31_Lumora/o_lu_ashiba.h"
 #include "src/stg31_Lumora/o_lu_fallashiba.h"
 #include "src/stg31_Lumora/o_lu_flower.h"
@@ -261,6 +266,22 @@ void Stage31Free() {
     StageFrameFree(kFrame);
 }
 
-// The sky trees, the scrolling trees and the animated and scrolling lands are models of the
-// stage's background data, which this build does not have: nothing is drawn.
-void Stg31BgDisplay(Task*) {}
+// Fog off for the animated land: its texture list is a one-entry view of frame (f / 10) mod 5 of
+// the animated land list. The scrolling land goes to the late list with v scrolling 10 a frame.
+// The sky trees and the scrolling trees are models of the stage's background data still to come.
+void Stg31BgDisplay(Task*) {
+    StageFogSwitch(0);
+    auto* ani = static_cast<LandTable*>(GetDataExport("objLandTable0031_ani"));
+    const auto* aniTex = static_cast<const KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx31_ani"));
+    if (ani) {
+        const u32 k = (u32)GameFrameCount / 10 % 5;
+        static KZS_TEXTURE_LIST one = {nullptr, 1};
+        one.entries = aniTex && aniTex->entries && aniTex->count > k ? &aniTex->entries[k] : nullptr;
+        LandTable view = *ani;
+        view.texList = one.entries ? &one : nullptr;
+        ModelListDraw(&view);
+    }
+    StageFogSwitch(1);
+    if (auto* uv = static_cast<LandTable*>(GetDataExport("objLandTable0031_uv")))
+        LateDrawLand(uv, FrameScroll(-10));
+}

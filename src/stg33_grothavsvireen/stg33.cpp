@@ -45,10 +45,10 @@
 #include "src/texture.h"
 #include "src/datalib.h"
 #include "src/figure/grotha/grotha.h"
-#include "src/gamelog.h"
 #include "src/play_counters.h"
 #include "src/stg33_grothavsvireen/control_vireen.h"
-#include "src/uvanim.h"
+#include "src/land.h"
+#include "src/stage_draw.h"
 
 void* Stage33SetBlock = nullptr;
 KZS_TEXTURE_LIST Stage33ObjTex = {nullptr, 0};
@@ -119,7 +119,6 @@ const s32 kTextureExportRows[] = {4};
 const StageLightRecord kLightMain = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
 const StageLightRecord kLightSecond = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
 FogRecord g_fog;
-bool g_uvWarned = false;
 
 // Player 2 is the other treasure hunter, driven by the controller.
 void Opponent() {
@@ -189,26 +188,16 @@ void Stage33Free() {
 }
 
 void Stg33UvScroll(Task* task) {
-    const u32 f = (u32)GameFrameCount;
-    const u16 t = (u16)((f * 35) & 0xFFFF);
-    const auto* rows = static_cast<const Stg33UvEntry*>(GetDataExport("uvcinfo_stg33"));
-    const auto* count = static_cast<const s32*>(GetDataExport("uvcCount_stg33"));
-    if (!rows || !count) {
-        if (!g_uvWarned) GameLogWarn("stg33: no UV scroll table (uvcinfo_stg33 / uvcCount_stg33); the land does not scroll");
-        g_uvWarned = true;
-    } else {
-        for (s32 i = 0; i < *count; i++) {
-            const Stg33UvEntry& e = rows[i];
-            //! Only the scrolling rows are run; the colour-pulse rows need the mesh's vertex colours.
-            if (e.mode != 0 || !e.object || !e.object->model) continue;
-            UvOffsetApply(e.keys, static_cast<KZS_CHUNK_MODEL*>(e.object->model), (u16)(e.speedB * t) & 0x1FF,
-                          (u16)(e.speedA * t) & 0x1FF);
-        }
-    }
+    UvcTableAnimate("uvcinfo_stg33", "uvcCount_stg33");
     TaskData1* d = task ? task->data1 : nullptr;
     if (d) d->timer = (s16)(d->timer + 1 >= 13 ? 0 : d->timer + 1);
 }
 
-// The sky, the three turning pieces and the pit are models of the stage's background data,
-// which this build does not have: nothing is drawn.
-void Stg33BgDraw(Task*) {}
+void Stg33BgDraw(Task*) {
+    if (StageBgScreenSkipped()) return;
+    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0033_uv"));
+    if (!land) return;
+    LandTable view = *land;
+    view.texList = g_textures[4].list;
+    ModelListDraw(&view);
+}

@@ -14,23 +14,13 @@ extern void* Stage33SetBlock;
 // "stg33_objtex": the rising sprites' frames.
 extern KZS_TEXTURE_LIST Stage33ObjTex;
 
-// One row of the data module's "uvcinfo_stg33" (count in "uvcCount_stg33").
-struct KZS_OBJECT;
-struct UvAnim;
-struct Stg33UvEntry {
-    u32 mode;           // 0 scroll the UVs, other: pulse the vertex colours
-    KZS_OBJECT* object; // its first model is the target
-    const UvAnim* keys; // the UV key set
-    s16 speedA;
-    u8 padA[2];
-    s16 speedB;
-    u8 padB[2];
-};
-static_assert(sizeof(Stg33UvEntry) == 20);
 
 void Stage33Prolog();
 void Stage33Init();
 void Stage33Free();
-// "BgExec": the land's UV scroll and the 13-step texture timer.
+// "BgExec": the land's texture animation ("uvcinfo_stg33", "uvcCount_stg33") and the 13-step
+// texture timer.
 void Stg33UvScroll(Task* task);
+// The background's display: the placed UV models of "objLandTable0033_uv" with their list (the
+// sky, the turning pieces and the pit are models of the stage's background data still to come).
 void Stg33BgDraw(Task* task);
