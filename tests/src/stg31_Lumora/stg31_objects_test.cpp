@@ -3,7 +3,9 @@
 // below player 1, dangerous below that).
 #include <gtest/gtest.h>
 
+#include "src/play_counters.h"
 #include "src/player.h"
+#include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stg31_Lumora/o_lu_ashiba.h"
 #include "src/stg31_Lumora/o_lu_fallashiba.h"
@@ -101,6 +103,28 @@ TEST_F(Stage31ObjectScenario, SpikeBlockArmsOnlyBelowPlayerOne) {
     ASSERT_NE(ashiba, nullptr);
     ASSERT_NE(ashiba->child, nullptr);
     EXPECT_FLOAT_EQ(ashiba->child->data1->pos.z, 60.0f);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// Player 1 (without rings) touching an armed block: the touch sounds and sets the 30-frame
+// guard (29 once the touching frame has counted), which runs out after 29 untouched frames.
+TEST_F(Stage31ObjectScenario, SpikeBlockTouchGuard) {
+    ASSERT_TRUE(StartAndPlay(31, 0, 0));
+    Task* toge = nullptr;
+    ASSERT_GE(Until(10, [&] { return (toge = Placed(TogeExec)) != nullptr; }), 0);
+    ASSERT_EQ(Rings[0], 0);
+    EXPECT_LT(SeFind(nullptr, 0), 0);
+    const KZS_VECTOR at = PlayerData1Tbl[0]->pos;
+    toge->data1->pos = {at.x, at.y - 15.5f, at.z};
+    ASSERT_GE(Until(5, [&] { return toge->data1->timer > 0; }), 0);
+    EXPECT_EQ(toge->data1->timer, 29);
+    EXPECT_GE(SeFind(nullptr, 0), 0);
+    toge->data1->pos = {at.x + 500.0f, at.y, at.z};
+    Until(28, [] { return false; });
+    EXPECT_EQ(toge->data1->timer, 1);
+    Frame();
+    EXPECT_EQ(toge->data1->timer, 0);
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
