@@ -247,6 +247,10 @@ void PemuMoveStep(Task* task) {
     if (!m || (m->flags & MOVE_RESTING)) return;
     m->flags &= 0xA0FF;
     if (w->moveMode == 0) MoveWorkLandStep(task);
+    if (w->moveMode == 2) {
+        if (w->flags & 0x80) MoveWorkLandStep(task);
+        PemuRaceStripStep(task);
+    }
     if (GardenArea == 1) m->waterHeight = -2.0f;
     if (GardenArea == 2) m->waterHeight = -1.5f;
     if (GardenArea == 3) m->waterHeight = -1.0f;
@@ -272,6 +276,131 @@ s32 PemuBhvPauseThenIdle(Task* task) {
     if (++w->bhvCountA > 61) {
         w->flags |= PEMU_FLAG_COLLI;
         PemuBehaviorSet(task, PemuBhvIdle, -1);
+        return 1;
+    }
+    return 0;
+}
+
+const PemuStripCourse* PemuStripCourseCurrent = nullptr;
+
+namespace {
+// y of the horizontal cross product (b - a) x (p - a).
+f32 Cross(const PemuStripPoint& a, const PemuStripPoint& b, f32 px, f32 pz) {
+    return (b.z - a.z) * (px - a.x) - (b.x - a.x) * (pz - a.z);
+}
+
+// Whether a lies on the side of a line where the reference value ref lies (on the line counts);
+// a line whose reference lies on it (a segment whose ends coincide) holds only its own points.
+bool SameSide(f32 a, f32 ref) {
+    if (ref == 0.0f) return a == 0.0f;
+    return a == 0.0f || (a > 0.0f) == (ref > 0.0f);
+}
+
+// Horizontal distance from the point to the line through a and b (to a when they coincide).
+f32 LineDistance(const PemuStripPoint& a, const PemuStripPoint& b, f32 px, f32 pz) {
+    const f32 dx = b.x - a.x, dz = b.z - a.z;
+    const f32 len = std::sqrt(dx * dx + dz * dz);
+    if (len <= 0.0f) return std::sqrt((px - a.x) * (px - a.x) + (pz - a.z) * (pz - a.z));
+    return std::fabs(Cross(a, b, px, pz)) / len;
+}
+
+// The point moved onto the line through a and b (horizontally).
+void ProjectOnto(const PemuStripPoint& a, const PemuStripPoint& b, KZS_VECTOR* p) {
+    const f32 dx = b.x - a.x, dz = b.z - a.z;
+    const f32 len2 = dx * dx + dz * dz;
+    if (len2 <= 0.0f) return;
+    const f32 s = ((p->x - a.x) * dx + (p->z - a.z) * dz) / len2;
+    p->x = a.x + dx * s;
+    p->z = a.z + dz * s;
+}
+
+// Stores the plane of the floor triangle (a, b, c) and lifts the creature onto it when below.
+void FloorTriangle(Task* task, const PemuStripPoint& a, const PemuStripPoint& b, const PemuStripPoint& c,
+                   f32 bounce) {
+    PemuWork* w = PemuWorkOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    const f32 ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    const f32 vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    f32 nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const f32 len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (len <= 0.0f) return;
+    if (ny < 0.0f) {
+        nx = -nx;
+        ny = -ny;
+        nz = -nz;
+    }
+    nx /= len;
+    ny /= len;
+    nz /= len;
+    w->stripPlane[0] = nx;
+    w->stripPlane[1] = ny;
+    w->stripPlane[2] = nz;
+    w->stripPlane[3] = a.x;
+    w->stripPlane[4] = a.y;
+    w->stripPlane[5] = a.z;
+    if (ny <= 0.0f || !m) return;
+    KZS_VECTOR& p = w->common.pos;
+    const f32 floorY = a.y - (nx * (p.x - a.x) + nz * (p.z - a.z)) / ny;
+    if (!(p.y < floorY)) return;
+    p.y = floorY;
+    if (!(m->flags & MOVE_REFLECT_NEXT)) {
+        m->velocity.x *= m->groundFriction;
+        m->velocity.y *= m->groundFriction;
+        m->velocity.z *= m->groundFriction;
+    }
+    m->flags = static_cast<u16>((m->flags & ~MOVE_REFLECT_NEXT) | MOVE_ON_GROUND);
+    if (m->velocity.y < 0.0f) m->velocity.y = -m->velocity.y * bounce;
+    if (ny < 0.6f) m->flags = static_cast<u16>((m->flags & ~MOVE_ON_GROUND) | MOVE_AT_WALL);
+}
+} // namespace
+
+s32 PemuRaceStripStep(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    const PemuStripCourse* c = PemuStripCourseCurrent;
+    if (!c || !c->left || !c->right || c->lastSegment < 0) return 0;
+    const s32 old = static_cast<s32>(w->stripProgress);
+    s32 i = old > 0 ? old - 1 : 0;
+    KZS_VECTOR& p = w->common.pos;
+    for (; i <= c->lastSegment; ++i) {
+        const PemuStripPoint& l0 = c->left[i];
+        const PemuStripPoint& l1 = c->left[i + 1];
+        const PemuStripPoint& r0 = c->right[i];
+        const PemuStripPoint& r1 = c->right[i + 1];
+        if (!SameSide(Cross(l0, r0, p.x, p.z), Cross(l0, r0, l1.x, l1.z))) continue;
+        if (!SameSide(Cross(l1, r1, p.x, p.z), Cross(l1, r1, l0.x, l0.z))) continue;
+        if (w->flags & 0x40) {
+            if (!SameSide(Cross(l0, l1, p.x, p.z), Cross(l0, l1, r0.x, r0.z))) ProjectOnto(l0, l1, &p);
+            if (!SameSide(Cross(r0, r1, p.x, p.z), Cross(r0, r1, l0.x, l0.z))) ProjectOnto(r0, r1, &p);
+        }
+        if (SameSide(Cross(l1, r0, p.x, p.z), Cross(l1, r0, l0.x, l0.z))) {
+            FloorTriangle(task, l0, l1, r0, 0.5f);
+        } else {
+            FloorTriangle(task, r0, r1, l1, 0.1f);
+        }
+        const f32 d0 = LineDistance(l0, r0, p.x, p.z);
+        const f32 d1 = LineDistance(l1, r1, p.x, p.z);
+        //! A segment whose ends coincide gives no fraction: 0 rather than a division by zero.
+        f32 t = d1 + d0 > 0.0f ? d0 / (d1 + d0) : 0.0f;
+        if (t < 0.0f) t = 0.0f;
+        if (t >= 1.0f) t = 1.0f;
+        w->stripProgress = static_cast<f32>(i) + t;
+        if (i == old) {
+            w->flags &= ~0x1u;
+        } else {
+            w->flags |= 0x1u;
+        }
+        if (w->flags & 0x8000) {
+            //! The point after the segment's end does not exist past the last segment: the rails'
+            //! last point is taken instead of reading beyond them.
+            s32 k = (w->flags & 0x10000) ? i + 1 : i + 2;
+            if (k > c->lastSegment + 1) k = c->lastSegment + 1;
+            if (MoveWork* m = MoveWorkOf(task)) {
+                const f32 lw = w->laneWeight;
+                m->goal.x = c->left[k].x * (1.0f - lw) + c->right[k].x * lw;
+                m->goal.y = c->left[k].y * (1.0f - lw) + c->right[k].y * lw;
+                m->goal.z = c->left[k].z * (1.0f - lw) + c->right[k].z * lw;
+            }
+        }
         return 1;
     }
     return 0;

@@ -132,7 +132,7 @@ Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* posit
         PemuSlotNewInit(task);
     }
     if (GardenArea <= 3) w->slot->homeArea = static_cast<u8>(GardenArea);
-    (void)summary; // the summary copy comes with the race's creature records
+    if (summary) PemuSummaryToSlot(static_cast<const PemuSummary*>(summary), w->slot);
     PemuPerceptionInit(task);
     PemuAiReset(task);
     PemuMotionTableInit(task);
@@ -181,6 +181,37 @@ void PemuReleaseSlot(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->slot) std::memset(w->slot, 0, PEMU_SLOT_USED);
     TaskRetire(task);
+}
+
+void PemuSummaryFromSlot(const PemuSlot* slot, PemuSummary* out) {
+    std::memset(out, 0, sizeof *out);
+    out->kind = slot->kind;
+    out->look[0] = slot->lookA;
+    out->look[1] = slot->lookB;
+    out->look[2] = slot->lookC;
+    std::memcpy(out->look2, reinterpret_cast<const u8*>(slot) + offsetof(PemuSlot, lookD), 7);
+    std::memcpy(out->bodyParts, slot->bodyParts, 8);
+    out->axisA = static_cast<s16>(slot->axisA * 10000.0f);
+    out->axisB = static_cast<s16>(slot->axisB * 10000.0f);
+    out->alignment = static_cast<s16>(slot->alignment * 10000.0f);
+    out->growth = static_cast<s16>(slot->growth * 10000.0f);
+    std::memcpy(out->name, slot->name, 8);
+    std::memcpy(out->statPoints, slot->statPoints, sizeof out->statPoints);
+}
+
+void PemuSummaryToSlot(const PemuSummary* summary, PemuSlot* slot) {
+    slot->kind = summary->kind;
+    slot->lookA = summary->look[0];
+    slot->lookB = summary->look[1];
+    slot->lookC = summary->look[2];
+    std::memcpy(reinterpret_cast<u8*>(slot) + offsetof(PemuSlot, lookD), summary->look2, 7);
+    std::memcpy(slot->bodyParts, summary->bodyParts, 8);
+    slot->axisA = summary->axisA * 0.0001f;
+    slot->axisB = summary->axisB * 0.0001f;
+    slot->alignment = summary->alignment * 0.0001f;
+    slot->growth = summary->growth * 0.0001f;
+    std::memcpy(slot->name, summary->name, 8);
+    std::memcpy(slot->statPoints, summary->statPoints, sizeof summary->statPoints);
 }
 
 s32 PemuKindRow(Task* task) {

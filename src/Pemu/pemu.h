@@ -89,6 +89,22 @@ static_assert(offsetof(PemuSlot, genes) == 1080 && offsetof(PemuSlot, unused1244
 
 enum : u32 { PEMU_SLOT_USED = 1244 };
 
+// The 50-byte summary of a creature that races and the garden pass around.
+struct PemuSummary {
+    u8 kind;
+    u8 look[3];   // lookA, lookB, lookC
+    u8 look2[7];  // slot bytes 213..219: lookD, colour, colourFlag, colour2, colourFlag2
+    u8 bodyParts[8];
+    u8 pad;
+    s16 axisA, axisB, alignment, growth; // value x 10000, truncated
+    u8 name[8];
+    u16 statPoints[7];
+};
+static_assert(sizeof(PemuSummary) == 50);
+static_assert(offsetof(PemuSummary, axisA) == 20 && offsetof(PemuSummary, statPoints) == 36);
+void PemuSummaryFromSlot(const PemuSlot* slot, PemuSummary* out);
+void PemuSummaryToSlot(const PemuSummary* summary, PemuSlot* slot);
+
 // A behaviour routine: 0 continue, 1 done (next queued), 2 done (think), 3 give up (idle).
 typedef s32 (*PemuBhvRoutine)(Task*);
 
@@ -190,7 +206,8 @@ struct PemuWork {
     s32 viewHalfAngle;
     f32 viewWord[2];
     PemuPerceptList percept[PEMU_PERCEPT_LISTS];
-    u8 spare[764];
+    f32 laneWeight; // the race lane: 0 the left rail, 1 the right rail
+    u8 spare[760];
 };
 static_assert(offsetof(PemuWork, frameCount) == 48);
 static_assert(sizeof(PemuWork) == 7540);
@@ -236,6 +253,20 @@ s32 PemuInterruptChecks(Task* task);
 void PemuFaceReset(Task* task);
 void PemuEmoteSet(Task* task, s32 mark, s32 parameter);
 void PemuMoveStep(Task* task);
+// The race course strip between two rails (set by the race; null when none): rails of 16-byte
+// points, segment i from point i to point i + 1, segments 0..lastSegment.
+struct PemuStripPoint {
+    u32 word;
+    f32 x, y, z;
+};
+static_assert(sizeof(PemuStripPoint) == 16);
+struct PemuStripCourse {
+    const PemuStripPoint* left;
+    const PemuStripPoint* right;
+    s32 lastSegment;
+};
+extern const PemuStripCourse* PemuStripCourseCurrent;
+s32 PemuRaceStripStep(Task* task);
 s32 PemuBhvPause(Task* task);
 s32 PemuBhvPauseThenIdle(Task* task);
 void PemuThink(Task* task);

@@ -137,6 +137,43 @@ TEST_F(PemuTest, CreationRefusesMarkedSlotsAndMakesChildren) {
     EXPECT_EQ(ALW_Count[0], 1);
 }
 
+TEST_F(PemuTest, SummaryRoundTripAndKindRows) {
+    PemuSlot a{};
+    a.kind = 9;
+    a.axisA = 0.12345f;
+    a.axisB = -0.5f;
+    a.alignment = -0.99991f;
+    a.growth = 1.2f;
+    a.colour2 = 7;
+    a.bodyParts[3] = 255;
+    a.statPoints[6] = 3999;
+    std::memcpy(a.name, "ABCDEFG", 8);
+    PemuSummary sum;
+    PemuSummaryFromSlot(&a, &sum);
+    EXPECT_EQ(sum.axisA, 1234);
+    PemuSlot b{};
+    PemuSummaryToSlot(&sum, &b);
+    for (auto [x, y] : {std::pair{a.axisA, b.axisA}, {a.axisB, b.axisB}, {a.alignment, b.alignment}, {a.growth, b.growth}})
+        EXPECT_NEAR(x, y, 0.0001f);
+    EXPECT_EQ(b.kind, 9);
+    EXPECT_EQ(b.colour2, 7);
+    EXPECT_EQ(b.bodyParts[3], 255);
+    EXPECT_EQ(b.statPoints[6], 3999);
+    EXPECT_EQ(std::memcmp(b.name, "ABCDEFG", 8), 0);
+
+    Task* t = Child(&slots[0]);
+    struct {
+        u8 kind;
+        s32 row, align;
+    } rows[] = {{0, -1, 0}, {1, 0, 0}, {2, 1, 0}, {3, -1, 0}, {5, 2, 0}, {6, 2, 1}, {7, 2, 2},
+                {17, 6, 0}, {18, 6, 1}, {19, 6, 2}, {20, 7, 0}, {21, 7, 1}, {22, 7, 2}, {23, -1, 0}};
+    for (auto r : rows) {
+        slots[0].kind = r.kind;
+        EXPECT_EQ(PemuKindRow(t), r.row) << int(r.kind);
+        EXPECT_EQ(PemuAlignKind(t), r.align) << int(r.kind);
+    }
+}
+
 TEST_F(PemuTest, EngineQueueLimitsAndResults) {
     Task* t = Child(&slots[0]);
     PemuWork* w = PemuWorkOf(t);
@@ -382,6 +419,45 @@ TEST_F(PemuTest, WalkStyleByEffectiveRunStatAndArrival) {
     const f32 dx = m->goal.x - w->wanderCentre.x, dz = m->goal.z - w->wanderCentre.z;
     EXPECT_LE(dx * dx + dz * dz, 80.0f * 80.0f);
     EXPECT_EQ(w->queue.routines[0], PemuBhvStandUp);
+}
+
+// A straight strip along z between rails at x -5 and 5: points at z 0, 10, 10 (a segment whose
+// ends coincide), 20.
+TEST_F(PemuTest, RaceStripFindsTheSegmentLiftsOntoTheFloorAndClampsTheGoal) {
+    Task* t = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(t);
+    MoveWork* m = MoveWorkOf(t);
+    const PemuStripPoint left[4] = {{0, -5, 0, 0}, {0, -5, 0, 10}, {0, -5, 0, 10}, {0, -5, 0, 20}};
+    const PemuStripPoint right[4] = {{0, 5, 0, 0}, {0, 5, 0, 10}, {0, 5, 0, 10}, {0, 5, 0, 20}};
+    const PemuStripCourse course = {left, right, 2};
+    PemuStripCourseCurrent = &course;
+    w->flags |= 0x8000;
+    w->laneWeight = 0.25f;
+
+    w->stripProgress = 0.0f;
+    w->common.pos = {1.0f, -1.0f, 15.0f};
+    m->velocity = {0.0f, -0.4f, 0.0f};
+    m->flags = 0;
+    EXPECT_EQ(PemuRaceStripStep(t), 1);
+    EXPECT_FLOAT_EQ(w->stripProgress, 2.5f);
+    EXPECT_FLOAT_EQ(w->common.pos.y, 0.0f);
+    EXPECT_TRUE(m->flags & MOVE_ON_GROUND);
+    EXPECT_GT(m->velocity.y, 0.0f);
+    EXPECT_EQ(w->flags & 1u, 1u);
+    EXPECT_FLOAT_EQ(m->goal.z, 20.0f); // index 4 lies past the rails: their last point
+    EXPECT_FLOAT_EQ(m->goal.x, -2.5f);
+
+    // On the coinciding segment the fraction is 0, not a division by zero.
+    w->stripProgress = 2.0f;
+    w->common.pos = {0.0f, 0.0f, 10.0f};
+    EXPECT_EQ(PemuRaceStripStep(t), 1);
+    EXPECT_FLOAT_EQ(w->stripProgress, 1.0f);
+
+    // Off the strip: nothing changes.
+    w->common.pos = {0.0f, 0.0f, 30.0f};
+    EXPECT_EQ(PemuRaceStripStep(t), 0);
+    EXPECT_FLOAT_EQ(w->stripProgress, 1.0f);
+    PemuStripCourseCurrent = nullptr;
 }
 
 TEST_F(PemuTest, IdleThinksWhenItsTimeIsUp) {
