@@ -142,6 +142,100 @@ void GardenRecordRepair(GardenRecord* record) {
     }
 }
 
+namespace {
+GardenItemRecord* Region(GardenRecord* r, s32 category, s32* count) {
+    switch (category) {
+    case 2:
+        *count = 10;
+        return r->animals;
+    case 3:
+        *count = 40;
+        return r->fruit;
+    case 7:
+        *count = 12;
+        return r->seeds;
+    case 9:
+        *count = 24;
+        return r->headwear;
+    default:
+        *count = 0;
+        return nullptr;
+    }
+}
+} // namespace
+
+s32 GardenItemCapacity(s32 category) {
+    s32 n = 0;
+    Region(GardenRecordCurrent(), category, &n);
+    return n;
+}
+
+GardenItemRecord* GardenItemRecordFree(s32 category) {
+    s32 n = 0;
+    GardenItemRecord* items = Region(GardenRecordCurrent(), category, &n);
+    for (s32 i = 0; i < n; ++i)
+        if (items[i].kind < 0) return &items[i];
+    return nullptr;
+}
+
+void GardenItemRecordClear(GardenItemRecord* record) {
+    if (record) ItemRegionClear(record, 1);
+}
+
+void GardenItemRegionClear(s32 category) {
+    s32 n = 0;
+    GardenItemRecord* items = Region(GardenRecordCurrent(), category, &n);
+    if (items) ItemRegionClear(items, n);
+}
+
+s32 GardenItemCount(s32 category) {
+    GardenRecord* r = GardenRecordCurrent();
+    s32 n = 0;
+    GardenItemRecord* items = Region(r, category, &n);
+    s32 used = 0;
+    for (s32 i = 0; i < n; ++i)
+        if (items[i].kind >= 0) ++used;
+    if (category == 3)
+        for (auto& garden : r->trees)
+            for (auto& tree : garden)
+                for (s32 b = 4; b <= 6; ++b)
+                    if (tree[b] > 44) ++used;
+    return used;
+}
+
+s32 GardenPlaceCount() {
+    GardenRecord* r = GardenRecordCurrent();
+    s32 n = 0;
+    for (const PemuSlot& s : r->slots)
+        if (s.kind != 0) ++n;
+    const u32 carried = static_cast<u32>(r->shopBlock[2580 - 2544]) | static_cast<u32>(r->shopBlock[2581 - 2544]) << 8;
+    for (u32 i = 0; i < carried && i < 5; ++i)
+        if (r->shopBlock[2648 - 2544 + 2 * i] == 1) ++n;
+    if (!(r->openAreas & 0x10)) n += 7;
+    if (!(r->openAreas & 0x40)) n += 7;
+    return n;
+}
+
+PemuSlot* PemuSelectLists[6][8];
+
+void PemuSelectListBuild(s32 type) {
+    std::memset(PemuSelectLists, 0, sizeof PemuSelectLists);
+    for (s32 rec = 0; rec < 2; ++rec) {
+        s32 filled[3] = {0, 0, 0};
+        for (PemuSlot& s : GardenRecords[rec].slots) {
+            if (s.homeArea < 1 || s.homeArea > 3 || s.kinderChoice != 255) continue;
+            const s32 k = s.kind;
+            bool listed = false;
+            if (type == 0) listed = k >= 2 && k <= 25;
+            if (type == 1) listed = k > 1 && (k < 7 || (k - 7) % 3 != 0);
+            if (type == 2) listed = k > 1 && (k < 6 || (k - 6) % 3 != 0);
+            s32& n = filled[s.homeArea - 1];
+            if (!listed || n >= 8) continue;
+            PemuSelectLists[rec * 3 + s.homeArea - 1][n++] = &s;
+        }
+    }
+}
+
 void GardenResidentsSpawn() {
     if (GardenArea < 1 || GardenArea > 3) return;
     GardenRecord* r = GardenRecordCurrent();

@@ -68,6 +68,20 @@ s32 GardenResidentCount(s32 area);
 // Makes a damaged record playable: slot kinds above 25 are emptied.
 void GardenRecordRepair(GardenRecord* record);
 
+// Item regions by registry category: 2 drives and animals, 3 fruit, 7 seeds, 9 headwear.
+GardenItemRecord* GardenItemRecordFree(s32 category);
+void GardenItemRecordClear(GardenItemRecord* record);
+void GardenItemRegionClear(s32 category);
+// Records in use (kind not negative); for fruit also the ripe fruit on the trees.
+s32 GardenItemCount(s32 category);
+s32 GardenItemCapacity(s32 category);
+// Slots in use + carried eggs + 7 for each closed garden (hero, dark).
+s32 GardenPlaceCount();
+
+// The selection lists: 0-2 gardens 1-3 of record 0, 3-5 gardens 1-3 of record 1.
+extern PemuSlot* PemuSelectLists[6][8];
+void PemuSelectListBuild(s32 type);
+
 void GardenResidentsSpawn();
 void GardenObjectsStore();
 

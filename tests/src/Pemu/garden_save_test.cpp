@@ -1,5 +1,7 @@
 // The garden record, its save file and the world registry.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,54 @@ TEST_F(GardenSave, SlotNewTakesTheFirstEmptySlotZeroed) {
     r->slots[9].kind = 0;
     EXPECT_EQ(GardenSlotNew(), &r->slots[7]);
     EXPECT_EQ(r->slots[7].name[0], 0);
+}
+
+TEST_F(GardenSave, ItemRegionsPlacesAndSelectionLists) {
+    GardenRecordNew();
+    GardenRecord* r = GardenRecordCurrent();
+    EXPECT_EQ(GardenItemCapacity(3), 40);
+    EXPECT_EQ(GardenItemCapacity(4), 0);
+    EXPECT_EQ(GardenItemRecordFree(4), nullptr);
+    GardenItemRecord* f = GardenItemRecordFree(9);
+    ASSERT_EQ(f, &r->headwear[0]);
+    f->kind = 2;
+    EXPECT_EQ(GardenItemRecordFree(9), &r->headwear[1]);
+    EXPECT_EQ(GardenItemCount(9), 1);
+    GardenItemRegionClear(9);
+    EXPECT_EQ(GardenItemCount(9), 0);
+    // Four eggs, both special gardens closed.
+    EXPECT_EQ(GardenPlaceCount(), 4 + 14);
+    r->openAreas = 0x10 | 0x40;
+    EXPECT_EQ(GardenPlaceCount(), 4);
+
+    // Selection: every kind 0..26 in garden 1 of record 0; seat taken and area 4 never listed.
+    for (int k = 0; k < 24; ++k) {
+        r->slots[k] = PemuSlot{};
+        r->slots[k].kind = static_cast<u8>(k + 2);
+        r->slots[k].homeArea = static_cast<u8>(1 + k % 3);
+        r->slots[k].kinderChoice = 255;
+    }
+    r->slots[0].kinderChoice = 0;
+    r->slots[1].homeArea = 4;
+    struct {
+        int type;
+        std::vector<int> never;
+    } cases[] = {{1, {7, 10, 13, 16, 19, 22, 25}}, {2, {6, 9, 12, 15, 18, 21, 24}}, {0, {}}};
+    for (const auto& c : cases) {
+        PemuSelectListBuild(c.type);
+        int listed = 0;
+        for (int l = 0; l < 3; ++l)
+            for (PemuSlot* s : PemuSelectLists[l]) {
+                if (!s) continue;
+                ++listed;
+                EXPECT_EQ(s->homeArea, l + 1);
+                EXPECT_EQ(std::count(c.never.begin(), c.never.end(), s->kind), 0) << c.type << " " << int(s->kind);
+                EXPECT_NE(s, &r->slots[0]);
+                EXPECT_NE(s, &r->slots[1]);
+            }
+        EXPECT_EQ(listed, 22 - static_cast<int>(c.never.size())) << c.type;
+        EXPECT_EQ(PemuSelectLists[3][0], nullptr);
+    }
 }
 
 class GardenRegistry : public ::testing::Test {
