@@ -300,10 +300,10 @@ s32 StageRecordUpdate(s32 score) {
 }
 
 void KartTimeRecord(s32 minutes, s32 seconds, s32 hundredths) {
-    if (KartCourse < 0 || KartCourse > 2) return;
+    if (KartMenuCourse < 0 || KartMenuCourse > 2) return;
     KartEntry fresh{static_cast<u8>(minutes), static_cast<u8>(seconds), static_cast<u8>(hundredths),
                     KartCharacter};
-    KartEntry* list = SaveImageBuf.karts[KartCourse].best;
+    KartEntry* list = SaveImageBuf.karts[KartMenuCourse].best;
     const u32 key = KartTimeKey(fresh);
     for (s32 i = 0; i < 3; ++i) {
         if (key < KartTimeKey(list[i])) {

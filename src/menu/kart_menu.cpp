@@ -23,7 +23,7 @@ s32 KartDownloadSlots[KART_DOWNLOAD_SLOTS];
 u32 KartDownloadCourse[KART_DOWNLOAD_WORDS];
 
 u8 KartCharacter = 0;
-s32 KartCourse = 0;
+s32 KartMenuCourse = 0;
 
 namespace {
 enum : s32 { DOWNLOAD_COURSE = 3, KART_STAGE = 71, RETURN_FRAMES = 60 };
@@ -192,7 +192,7 @@ void RaceStart() {
     DemoKind = 0;
     Mission = 0;
     NextGameModeState = GM_SESSION_NEW;
-    KartCourse = r.courseCursor;
+    KartMenuCourse = r.courseCursor;
     if (r.courseCursor == DOWNLOAD_COURSE) {
         const s32 i = r.downloadCursor >= 0 && r.downloadCursor < KART_DOWNLOAD_SLOTS ? r.downloadCursor : 0;
         DownloadCourseRead(KartDownloadSlots[i]);

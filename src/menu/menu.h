@@ -636,7 +636,7 @@ extern KartRaceState KartRaceRec;
 extern KartRaceWork KartRaceAnim;
 extern const u8 KartCharacters[6]; // the character of each kart
 extern u8 KartCharacter;           // player 1's character of the race started last (kept with kart times)
-extern s32 KartCourse;             // the kart course being raced, 0-2
+extern s32 KartMenuCourse;             // the kart course being raced, 0-2
 extern s32 KartConfirmed[2];
 extern s32 KartReturnWait;
 extern s32 KartPad2Lost;

@@ -1,16 +1,286 @@
-// Kart mode (module "cart", stages 70 and 71). Minimal stand-in until the kart race is built: an
-// empty play module.
+// Kart mode (module "cart", stages 70 and 71): the mode record, its init, per-frame exec and free,
+// the race set-up run by the first exec, the race tasks made by the race starter object and the
+// creation of the karts on the start grid.
+#include "src/Cart/ModeMain/cart_mode.h"
+
+#include <cstring>
+
+#include "src/Camera/camera_file.h"
+#include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cart_course.h"
+#include "src/Cart/ModeMain/cart_objects.h"
+#include "src/Cart/ModeMain/cartStartGoal.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/a_window.h"
+#include "src/adx.h"
+#include "src/file_ctl.h"
+#include "src/gamelog.h"
 #include "src/module_table.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/score.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/sound_bank.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 
+
+s32 KartCourseKind = 0;
+s32 KartStoryRace = 0;
+s32 KartSetUpPending = 1;
+s32 KartSetUpDone = 0;
+Task* KartTasks[KART_MAX] = {};
+Task* KartPlayerKarts[2] = {};
+s32 KartCourseLength = 0;
+f32 KartCourseFloor = 100000.0f;
+s32 KartCountingDown = 0;
+s32 KartCountdownDigit = 3;
+s32 KartDropIn = 0;
+s32 KartDropSteps = 0;
+s32 KartTimeLeft = 3600;
+s32 KartRaceFrames = 0;
+s8 KartRaceTime[3] = {};
+s8 KartLapTimes[2][3][3] = {};
+s32 KartGoalReached = 0;
+s32 KartLimoCaught = 0;
+s32 KartGoalFrames = 0;
+s32 KartLayoutHidden = 0;
+s32 KartResultsOpen = 0;
+s32 KartBoostReady[2] = {};
+s32 KartPadDelay = 0;
+u8 KartCourseParts[KART_COURSE_PART_MAX] = {};
+s32 KartCoursePartCount = 0;
+const s32 KartKindOfChar[8] = {2, 6, 4, 5, 3, 7, 4, 5};
+u8 KartSetBuffer[KART_SET_BUFFER] = {};
+void (*KartDigitSpriteQuery)(f32 uv[4], KZS_TEXTURE_LIST** list) = nullptr;
+
 namespace {
-void CartModeInit() {}
-void CartModeFree() {}
-void CartModeExec(Task*) {}
-ModeRecord CART = {
-    {'C', 'A', 'R', 'T', ' ', ' ', ' ', ' '}, 0, CartModeInit, CartModeFree, MODE_EXEC_TASK(CartModeExec)};
+ModeRecord CART = {{'C', 'A', 'R', 'T', ' ', ' ', ' ', ' '}, 0, CartModeInit, CartModeFree, MODE_EXEC_TASK(CartModeExec)};
+
+// The pad ring of "delaykeyExec": 100 slots of the two players' pad records.
+enum : s32 { PAD_RING = 100 };
+KZS_PAD g_padRing[PAD_RING][2];
+s32 g_padWrite = 0;
+s32 g_padRead = 0;
+s32 g_padRingKill = 0;
+
+const KZS_TEXTURE_LIST* g_courseTex = nullptr;
+
+// The race set-up's story flag: which SET layout a course kind places.
+const char* SetFileOfKind(s32 kind) {
+    switch (kind) {
+    case 0:
+        return Mission == 4 ? "setCartPibbo_hd.bin" : "setCartPibbo.bin";
+    case 1:
+        return Mission == 4 ? "setCartVireen_hd.bin" : "setCartVireen.bin";
+    case 2:
+        return "setCartMini1.bin";
+    case 3:
+        return "setCartMini2.bin";
+    case 4:
+        return "setCartMini3.bin";
+    default:
+        return nullptr;
+    }
+}
+
+u32 BigU32(const u8* p) {
+    return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3];
+}
+
+// Loads the SET layout of the course kind into the mode's buffer: a file that cannot be read
+// leaves it empty, a count beyond the buffer is cut to what it holds.
+void KartSetLoad(s32 kind) {
+    std::memset(KartSetBuffer, 0, sizeof KartSetBuffer);
+    const char* name = SetFileOfKind(kind);
+    s32 got = 0;
+    if (!name || FileLoadWhole(name, &got, FileWorkBuffer, FILE_WORK_BUFFER_SIZE) != 0 || got < 32) {
+        GameLogWarn("cart: SET layout %s cannot be read; the course has no objects", name ? name : "(none)");
+        return;
+    }
+    const u32 copy = (u32)got < sizeof KartSetBuffer ? (u32)got : (u32)sizeof KartSetBuffer;
+    std::memcpy(KartSetBuffer, FileWorkBuffer, copy);
+    u32 count = BigU32(FileWorkBuffer);
+    const u32 room = (copy - 32) / 32;
+    if (count > room) {
+        GameLogWarn("cart: SET layout %s counts %u records, the buffer holds %u", name, count, room);
+        count = room;
+    }
+    reinterpret_cast<SetFileHeader*>(KartSetBuffer)->count = count;
+}
+
+void DelayKeyExec(Task* task) {
+    if (g_padRingKill) {
+        TaskRetire(task);
+        return;
+    }
+    g_padRing[g_padWrite][0] = PlayerPad[0];
+    g_padRing[g_padWrite][1] = PlayerPad[1];
+    g_padRead = g_padWrite - KartPadDelay;
+    if (g_padRead < 0) g_padRead += PAD_RING;
+    if (g_padRead < 0 || g_padRead >= PAD_RING) g_padRead = g_padWrite;
+    g_padWrite = (g_padWrite + 1) % PAD_RING;
+}
+
+void LightsSet() {
+    const StageLightRecord a{{0.0f, -0.707f, 0.707f}, 1.0f, 0.4f, {1.0f, 1.0f, 1.0f}};
+    const StageLightRecord b{{0.0f, -0.707f, 0.707f}, 0.5f, 0.2f, {0.5f, 0.5f, 0.5f}};
+    StageLightRecords[0] = a;
+    StageLightRecords[1] = b;
+    StageLightRecords[2] = a;
+    StageLightRecords[3] = a;
+}
+
+void SpriteRect(f32 uv[4], KZS_TEXTURE_LIST** list, s16 l, s16 t, s16 r, s16 b) {
+    uv[0] = l / 256.0f;
+    uv[1] = t / 256.0f;
+    uv[2] = r / 256.0f;
+    uv[3] = b / 256.0f;
+    if (list) *list = const_cast<KZS_TEXTURE_LIST*>(g_courseTex);
+}
 } // namespace
+
+const KZS_PAD* KartPadRead(s32 player) {
+    if (player < 0 || player > 1) return nullptr;
+    return &g_padRing[g_padRead][player];
+}
+
+void KartIconSprite(f32 uv[4], KZS_TEXTURE_LIST** list) {
+    SpriteRect(uv, list, 0, 219, 55, 255);
+}
+
+void KartDigitSprite(f32 uv[4], KZS_TEXTURE_LIST** list) {
+    SpriteRect(uv, list, 3, 190, 28, 199);
+}
+
+const u8* KartStaticPartList(s32 kind, s32* count) {
+    return KartCourseStaticList(kind, count);
+}
+
+void KartCourseDataSelect(s32 kind) {
+    std::memset(KartCourseParts, 0xFF, sizeof KartCourseParts);
+    s32 n = 0;
+    const u8* list = KartStaticPartList(kind, &n);
+    if (!list) {
+        GameLogWarn("cart: course kind %d has no part list", kind);
+        n = 0;
+    }
+    if (n > KART_COURSE_PART_MAX) n = KART_COURSE_PART_MAX;
+    if (n > 0) std::memcpy(KartCourseParts, list, (size_t)n);
+    KartCoursePartCount = 0;
+    while (KartCoursePartCount < KART_COURSE_PART_MAX && KartCourseParts[KartCoursePartCount] != 0xFF)
+        KartCoursePartCount++;
+}
 
 void CartModeBegin() {
     CurrentMode = &CART;
+}
+
+void CartModeInit() {
+    LogicSteps = 1;
+    LogicStepIndex = 0;
+    SeKartBankLoad(VoiceLanguage != 0 ? "se_kart_e.mlt" : "se_kart.mlt",
+                   static_cast<const SeParamTable*>(StageExportNamed("KartSeEntry")));
+    if (StageNumber == 70) {
+        KartStoryRace = 1;
+        KartCourseKind = Player1Char == 5 ? 1 : 0;
+        SeStart(4104, nullptr, 0, 0);
+        s32 lives = Lives[0] + 1;
+        if (lives > 99 || lives < 0) lives = 99;
+        Lives[0] = (s16)lives;
+        if (HudRecord) HudRecord->lives[0] = Lives[0];
+    } else {
+        KartStoryRace = 0;
+        if (KartMenuCourse < 0 || KartMenuCourse > 2) {
+            GameLogWarn("cart: kart course %d is not offered; course 0 is raced", KartMenuCourse);
+            KartMenuCourse = 0;
+        }
+        KartCourseKind = KartMenuCourse + 2;
+    }
+    CameraFilesLoad();
+    LightsSet();
+    KartIconQuery = KartIconSprite;
+    KartDigitSpriteQuery = KartDigitSprite;
+    g_courseTex = static_cast<const KZS_TEXTURE_LIST*>(StageExportNamed("texlist_course"));
+    KartSetLoad(KartCourseKind);
+    SetObjectCreate(&KartObjectList, KartSetBuffer);
+}
+
+void KartRaceSetUp() {
+    KartCourseDataSelect(KartCourseKind);
+    KartAiTuningSet();
+    KartCourseBuild(KartCourseParts, KartCoursePartCount);
+    KartPadDelay = 0;
+    KartSetUpDone = 1;
+}
+
+void CartModeExec(Task*) {
+    if (!KartSetUpPending) return;
+    KartRaceSetUp();
+    KartSetUpPending = 0;
+}
+
+void KartCreateAll(s32 story) {
+    for (Task*& t : KartTasks)
+        t = nullptr;
+    KartPlayerKarts[0] = KartPlayerKarts[1] = nullptr;
+    const s32 karts = story ? 1 : KART_MAX;
+    KartDropIn = story ? 1 : 0;
+    KartDropSteps = 0;
+    KartCountingDown = story ? 0 : 1;
+    KartBoostReady[0] = KartBoostReady[1] = 0;
+    const s32 players = TwoPlayerMode ? 2 : 1;
+    s32 used[KART_MAX] = {};
+    s32 players2 = 0;
+    for (s32 i = 0; i < karts; ++i) {
+        KartCreateArgs a{};
+        a.slot = i;
+        a.isPlayer = i < players;
+        a.kind = KartSlotKind(i, used, i);
+        used[i] = a.kind;
+        a.pos = {30.0f - 80.0f * (f32)(i % 2), 6.0f, -100.0f - 40.0f * (f32)i};
+        if (TwoPlayerMode && i < 2) a.pos.z = -100.0f;
+        Task* t = KartCreate(&a);
+        KartTasks[i] = t;
+        if (t && a.isPlayer && players2 < 2) KartPlayerKarts[players2++] = t;
+    }
+    KartTrailsClear();
+}
+
+s32 KartSlotKind(s32 slot, const s32* used, s32 usedCount) {
+    if (KartCourseKind == 0 || KartCourseKind == 1) return KartCourseKind;
+    if (slot == 0) return KartKindOfChar[Player1Char & 7];
+    if (slot == 1 && TwoPlayerMode) return KartKindOfChar[Player2Char & 7];
+    for (s32 k = 2; k <= 7; ++k) {
+        bool taken = false;
+        for (s32 j = 0; j < usedCount; ++j)
+            taken = taken || used[j] == k;
+        if (!taken) return k;
+    }
+    return 2;
+}
+
+void KartRaceTasksCreate() {
+    KartCourseEntriesCreate();
+    if (Task* t = TaskNewLinked(0, DelayKeyExec, "delaykeyExec")) t->dest = NullRoutine;
+    g_padWrite = 0;
+    g_padRead = 0;
+    g_padRingKill = 0;
+    KartPadDelay = 0;
+    KartCreateAll(KartStoryRace);
+    KartRefereeCreate();
+    KartStartSignalCreate();
+}
+
+void CartModeFree() {
+    SetObjectFree();
+    KartIconQuery = nullptr;
+    KartDigitSpriteQuery = nullptr;
+    g_courseTex = nullptr;
+    KartSetUpDone = 0;
+    KartSetUpPending = 1;
 }

@@ -117,7 +117,7 @@ TEST_F(KartMenu, OneDriverFromTheMainMenuRacesAndComesBackToTheCourseChoice) {
     EXPECT_EQ(StageNumber, 71);
     EXPECT_EQ(Player1Char, 4);
     EXPECT_EQ(KartExChoice[0], 4 | 0x80);
-    EXPECT_EQ(KartCourse, 1);
+    EXPECT_EQ(KartMenuCourse, 1);
     EXPECT_EQ(KartCharacter, Player1Char); // kept with the course times
     EXPECT_EQ(SplitScreen, 0);
     EXPECT_EQ(TwoPlayerMode, 0);

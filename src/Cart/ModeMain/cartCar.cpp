@@ -1,0 +1,496 @@
+// The kart task "cartExecuter": creation on the grid, input from the delayed pad ring, throttle,
+// brake and coast, the drift, spinning out, the CPU driver along the course path, gravity, the
+// ground query over the course parts, fall-out and respawn.
+#include "src/Cart/ModeMain/cartCar.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera_colli.h"
+#include "src/Cart/ModeMain/cart_course.h"
+#include "src/Cart/ModeMain/cart_mode.h"
+#include "src/Kzutil/kzpad.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+const f32 KartParamTable[15][10] = {
+    {0.07f, -0.07f, -0.05f, 10.0f, 0.4f, 1.0f, 1.05f, 7.0f, 1.8f, 15.0f},
+    {0.07f, -0.08f, -0.06f, 12.0f, 0.2f, 1.0f, 1.05f, 7.0f, 1.8f, 15.0f},
+    {0.06f, -0.05f, -0.02f, 14.0f, 0.25f, 1.5f, 1.05f, 7.0f, 1.0f, 16.0f},
+    {0.07f, -0.07f, -0.03f, 13.0f, 0.3f, 1.0f, 1.05f, 7.0f, 1.8f, 16.0f},
+    {0.12f, -0.08f, -0.04f, 12.0f, 0.2f, 1.0f, 1.05f, 7.0f, 1.5f, 15.5f},
+    {0.055f, -0.08f, -0.05f, 13.5f, 0.4f, 1.0f, 1.05f, 7.0f, 1.8f, 16.0f},
+    {0.06f, -0.05f, -0.02f, 14.0f, 0.25f, 1.5f, 1.05f, 7.0f, 1.0f, 16.0f},
+    {0.12f, -0.08f, -0.04f, 12.0f, 0.2f, 1.0f, 1.05f, 7.0f, 1.5f, 15.5f},
+    {0.07f, -0.07f, -0.03f, 12.0f, 0.3f, 1.0f, 1.05f, 7.0f, 1.5f, 15.0f},
+    {0.07f, -0.02f, -0.01f, 16.0f, 0.25f, 1.7f, 1.05f, 8.0f, 0.5f, 16.0f},
+    {0.15f, -0.03f, -0.02f, 13.0f, 0.25f, 1.2f, 1.05f, 7.0f, 1.5f, 16.0f},
+    {0.07f, -0.03f, -0.02f, 14.0f, 0.15f, 1.2f, 1.05f, 7.0f, 1.5f, 16.0f},
+    {0.055f, -0.08f, -0.05f, 15.5f, 0.7f, 1.0f, 1.05f, 7.0f, 1.8f, 16.0f},
+    {0.03f, -0.03f, -0.02f, 20.0f, 0.25f, 1.2f, 1.05f, 7.0f, 1.5f, 20.0f},
+    {0.085f, -0.08f, -0.05f, 15.5f, 0.3f, 3.0f, 1.05f, 7.0f, 1.8f, 16.0f},
+};
+KartParamRow KartParams = {};
+f32 KartAiSpeedScale = 0.8f;
+f32 KartAiRankFactor = 0.3f;
+f32 KartAiBehindBonus = 0.1f;
+s32 KartSteerHistory[2][60] = {};
+s32 KartSteerIndex[2] = {};
+
+namespace {
+constexpr f32 kToAngle = 65536.0f / 6.2831853f;
+
+f32 HLen(const KZS_VECTOR& v) {
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
+
+// The vector turned by the kart's angles (rotate z, then x, then y).
+KZS_VECTOR Turn(const s32 ang[3], const KZS_VECTOR& v) {
+    KZS_MATRIX m{};
+    m.m[0] = m.m[5] = m.m[10] = 1.0f;
+    kzRotateZ(&m, ang[2]);
+    kzRotateX(&m, ang[0]);
+    kzRotateY(&m, ang[1]);
+    KZS_VECTOR out;
+    kzCalcVector(&v, &out, &m);
+    return out;
+}
+
+void HeadingFromVel(TaskData1* d, const KartWork* w) {
+    if (std::fabs(w->vel.x) > 0.5f || std::fabs(w->vel.z) > 0.5f) {
+        const s32 a = -0x4000 - (s32)(std::atan2(w->vel.z, w->vel.x) * kToAngle);
+        d->ang[1] = (s32)(u16)a;
+    }
+}
+
+const KZS_PAD* PadOf(const KartWork* w) {
+    return w->pad >= 0 ? KartPadRead(w->pad) : nullptr;
+}
+
+void Input(KartWork* w) {
+    const KZS_PAD* p = PadOf(w);
+    const u32 held = p ? p->on : 0;
+    w->throttle = (held & 0x4) != 0;
+    w->brake = (held & 0x402) != 0;
+    if (w->airTime > 10) w->brake = 0;
+}
+
+s32 StickX(const KartWork* w) {
+    const KZS_PAD* p = PadOf(w);
+    return p ? p->x1 : 0;
+}
+
+void Gravity(TaskData1* d, KartWork* w) {
+    if (w->vel.y > 0.0f && w->onGround)
+        d->pos.y += w->vel.y - KartParams.gravity * 0.25f;
+    else
+        d->pos.y += w->vel.y - KartParams.gravity;
+}
+
+void Drive(TaskData1* d, KartWork* w) {
+    f32 scale = 1.0f;
+    if (TwoPlayerMode) scale = 1.0f + 0.2f * (f32)(w->rank - 1);
+    f32 steer = 0.0f;
+    if (w->pad >= 0 && w->pad < 2)
+        for (s32 i = 1; i <= 10; ++i)
+            steer += (f32)KartSteerHistory[w->pad][(KartSteerIndex[w->pad] - i + 60) % 60];
+    steer *= 0.1f;
+    w->yawOffset = 0;
+    const f32 speed = HLen(w->vel);
+    d->ang[1] = (s32)(u16)(d->ang[1] + (s32)(steer * 0.007086614f * -182.04445f));
+    f32 a;
+    if (w->throttle) {
+        w->counter--;
+        a = KartParams.accel * scale * (KartParams.topSpeed - speed) / KartParams.topSpeed;
+    } else {
+        w->counter = 10;
+        a = w->brake ? KartParams.brake * scale : KartParams.coast;
+    }
+    const KZS_VECTOR mv = Turn(d->ang, {0.0f, 0.0f, -(speed + a)});
+    d->pos.x += mv.x;
+    d->pos.z += mv.z;
+    Gravity(d, w);
+    if (speed > KartParams.driftSpeed && w->counter > 0) {
+        w->flags |= 1;
+        const s32 half = StickX(w) / 2;
+        if (w->throttle && (half > 20 || half < -20)) {
+            w->mode = 2;
+            w->yawOffset = 0;
+            w->driftDir = half;
+            w->counter = 0;
+        }
+    }
+}
+
+// The slide of the drift modes: the travel in body axes, gripped across, turned back.
+void Slide(TaskData1* d, KartWork* w) {
+    const s32 body = d->ang[1] + w->yawOffset;
+    const s32 back[3] = {0, -body, 0};
+    KZS_VECTOR s = Turn(back, {w->vel.x, 0.0f, w->vel.z});
+    f32 len = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+    s.z *= KartParams.slideGrip;
+    if (!w->throttle) len *= 0.99f;
+    const f32 n = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+    //! A zero slide stays zero instead of being divided by its zero length.
+    if (n > 0.0f) {
+        s.x = s.x / n * len;
+        s.z = s.z / n * len;
+    } else {
+        s = {0.0f, 0.0f, 0.0f};
+    }
+    w->slide = s;
+    const s32 fwd[3] = {0, body, 0};
+    const KZS_VECTOR mv = Turn(fwd, s);
+    d->pos.x += mv.x;
+    d->pos.z += mv.z;
+}
+
+void Drift(TaskData1* d, KartWork* w) {
+    if (w->mode == 2) {
+        HeadingFromVel(d, w);
+        w->yawOffset += w->driftDir < 0 ? 364 : -364;
+        if (++w->counter >= 5) {
+            w->mode = 3;
+            w->counter = 0;
+        }
+    } else {
+        const s32 before = d->ang[1];
+        HeadingFromVel(d, w);
+        w->yawOffset += (s32)(s16)(before - d->ang[1]);
+        w->yawOffset -= (s32)((f32)(StickX(w) / 2) * 0.015748031f * 182.04445f);
+    }
+    Slide(d, w);
+    if (w->mode == 3) {
+        const f32 v = std::sqrt(w->vel.x * w->vel.x + w->vel.y * w->vel.y + w->vel.z * w->vel.z);
+        w->counter = std::fabs(w->slide.x) < 1.0f ? w->counter + 1 : 0;
+        if (w->counter >= 20 || v == 0.0f || v < KartParams.driftSpeed * 0.5f) {
+            w->mode = 0;
+            w->counter = 0;
+        }
+    }
+    w->flags |= 4;
+    Gravity(d, w);
+}
+
+void Spin(TaskData1* d, KartWork* w) {
+    w->flags |= 2;
+    w->yawOffset += w->spin;
+    const s32 before = w->spin;
+    w->spin += w->spin > 0 ? -18 : 18;
+    if ((before > 0 && w->spin <= 0) || (before <= 0 && w->spin > 0)) {
+        w->mode = 0;
+        HeadingFromVel(d, w);
+        w->yawOffset = 0;
+    }
+    const f32 speed = HLen(w->vel);
+    const KZS_VECTOR mv = Turn(d->ang, {0.0f, 0.0f, -0.98f * speed});
+    d->pos.x += mv.x;
+    d->pos.z += mv.z;
+    Gravity(d, w);
+}
+
+void CpuDrive(TaskData1* d, KartWork* w) {
+    if (KartPathCount <= 0) return;
+    w->aiTarget = ((w->aiTarget % KartPathCount) + KartPathCount) % KartPathCount;
+    const f32* t = KartPath[w->aiTarget].lane[w->aiLane & 3];
+    const s32 a = (s32)(std::atan2(t[1] - d->pos.z, t[0] - d->pos.x) * kToAngle);
+    const f32 S = (10.0f + (f32)(5 - w->args.slot) * 0.5f + (f32)(2 - w->lap) * 0.2f +
+                   (f32)w->rank * KartAiRankFactor + (w->rank > 1 ? 1.0f : 0.0f) * KartAiBehindBonus) *
+                  KartAiSpeedScale;
+    const s32 diff = (s32)(s16)(w->aiHeading - a);
+    if (diff < 364 && diff > -364) {
+        w->aiSpeed += KartParams.accel;
+        if (w->aiSpeed > S) w->aiSpeed = S;
+    } else {
+        w->aiSpeed += KartParams.brake;
+        if (w->aiSpeed < 0.01f) w->aiSpeed = 0.01f;
+    }
+    w->aiHeading = AngleApproach(w->aiHeading, a, 1092);
+    const f32 h = (f32)w->aiHeading / kToAngle;
+    d->pos.x += std::cos(h) * w->aiSpeed;
+    d->pos.z += std::sin(h) * w->aiSpeed;
+    d->pos.y += w->vel.y - KartParams.gravity;
+    const f32 dx = t[0] - d->pos.x, dz = t[1] - d->pos.z;
+    if (w->aiTarget == w->pathIndex || dx * dx + dz * dz < 400.0f) {
+        w->aiPrev = w->aiTarget;
+        w->aiPrevLane = w->aiLane;
+        w->aiTarget = (w->aiTarget + 1) % KartPathCount;
+        const s32 r = GameRandom() * 5 / 32768;
+        if (r == 0) w->aiLane = w->aiLane < 3 ? w->aiLane + 1 : 3;
+        if (r == 1) w->aiLane = w->aiLane > 0 ? w->aiLane - 1 : 0;
+    }
+    if (w->onGround) w->lastGround = d->pos;
+    d->ang[1] = (s32)(u16)(-w->aiHeading - 0x4000);
+}
+
+KZS_VECTOR PrevPos(const KartWork* w) {
+    TaskData1 p;
+    std::memcpy(&p, w->prev, sizeof p);
+    return p.pos;
+}
+
+// Ground query over the course parts in the collision list, then the resolved move.
+void Ground(Task* task, TaskData1* d, KartWork* w) {
+    CameraColliRequest q{};
+    q.from = PrevPos(w);
+    q.to = d->pos;
+    q.radius = 6.0f;
+    // The land's working set is gathered around the players; a kart's query gathers it around
+    // the kart itself (every kart drives on the course parts near it).
+    TaskData1* const keep[2] = {PlayerData1Tbl[0], PlayerData1Tbl[1]};
+    PlayerData1Tbl[0] = d;
+    PlayerData1Tbl[1] = nullptr;
+    LandPolyCacheUpdate();
+    const s32 hits = CameraColliSweep(&q);
+    PlayerData1Tbl[0] = keep[0];
+    PlayerData1Tbl[1] = keep[1];
+    w->onGround = hits > 0;
+    if (w->onGround) {
+        w->airTime = 0;
+    } else {
+        w->airTime++;
+    }
+    d->pos = q.result;
+    const KZS_VECTOR prev = PrevPos(w);
+    w->vel = {d->pos.x - prev.x, d->pos.y - prev.y, d->pos.z - prev.z};
+    if (w->onGround && w->args.isPlayer && std::fabs(q.hit[0].normal.y) < 0.2f) {
+        w->knock = {q.hit[0].normal.x * 3.0f, 0.0f, q.hit[0].normal.z * 3.0f};
+        w->vel.y = 0.0f;
+        d->pos = q.from;
+        SeStart(18, task, 0, 0);
+    }
+    if (w->onGround && w->args.isPlayer) {
+        d->pos.x += w->knock.x;
+        d->pos.z += w->knock.z;
+        w->knock.x *= 0.9f;
+        w->knock.z *= 0.9f;
+    }
+}
+
+void SpeedLoss(Task* task, KartWork* w, f32 before) {
+    if (HLen(w->vel) < before - 2.5f) {
+        w->mode = 4;
+        w->spin = w->yawOffset > 0 ? 1820 : -1820;
+        SeStart(15, task, 0, 0);
+    }
+}
+
+void Fall(TaskData1* d, KartWork* w) {
+    if (w->onGround) w->lastGround = d->pos;
+    if (d->pos.y >= KartCourseFloor) return;
+    if (KartStoryRace) {
+        if (Lives[0] < 1) {
+            w->mode = KART_MODE_STOP;
+            StageEndCode = 8;
+            return;
+        }
+        StageEndCode = 4;
+        d->pos = PrevPos(w);
+        return;
+    }
+    w->respawnTime = 181;
+    const s32 c = KartPathCount;
+    if (c <= 0) return;
+    //! The point five back is taken modulo the path length (one addition is not enough on short
+    //! paths).
+    if (!w->args.isPlayer) {
+        const s32 at = (((w->aiPrev - 5) % c) + c) % c;
+        const f32* l = KartPath[at].lane[w->aiPrevLane & 3];
+        d->pos = {l[0], w->lastGround.y + 170.0f, l[1]};
+        w->aiTarget = (((w->aiPrev - 4) % c) + c) % c;
+        w->aiPrev = at;
+    } else {
+        w->pathIndex -= 5;
+        if (w->pathIndex < 0) {
+            w->pathIndex = ((w->pathIndex % c) + c) % c;
+            w->lap--;
+            w->lapBack = 2;
+        }
+        const f32* l = KartPath[w->pathIndex].lane[1];
+        d->pos = {l[0], w->lastGround.y + 150.0f, l[1]};
+        w->airPitch = w->tilt2 = w->tilt3 = 0;
+        w->respawnTime = 0;
+    }
+    TaskData1 p;
+    std::memcpy(&p, w->prev, sizeof p);
+    p.pos = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
+    std::memcpy(w->prev, &p, sizeof p);
+    w->vel.x /= 100.0f;
+    w->vel.z /= 100.0f;
+    w->vel.y = 0.0f;
+    w->yawOffset = 0;
+    d->action = 0;
+}
+
+void HandOver(TaskData1* d, KartWork* w) {
+    const s32 c = KartPathCount > 0 ? KartPathCount : 1;
+    w->mode = KART_MODE_CPU;
+    w->aiLane = w->aiPrevLane = 1;
+    w->aiTarget = (w->pathIndex + 2) % c;
+    w->aiPrev = (w->pathIndex + 1) % c;
+    const f32 v = std::sqrt(w->vel.x * w->vel.x + w->vel.y * w->vel.y + w->vel.z * w->vel.z);
+    w->aiSpeed = v > 0.0f ? v : 0.1f;
+    w->yawOffset = 0;
+    w->args.isPlayer = 0;
+    w->pad = -1;
+    if (KartPathCount > 0) {
+        const f32* t = KartPath[w->aiTarget].lane[1];
+        w->aiHeading = (s32)(std::atan2(t[1] - d->pos.z, t[0] - d->pos.x) * kToAngle);
+    }
+}
+} // namespace
+
+KartWork* KartWorkOf(const Task* task) {
+    if (!task || task->exec != cartExecuter || !task->work16) return nullptr;
+    return SlotAs<KartWork*>(task->work16->word[0]);
+}
+
+void KartAiTuningSet() {
+    KartAiSpeedScale = 0.8f;
+    KartAiRankFactor = 0.3f;
+    KartAiBehindBonus = 0.1f;
+    if (KartCourseKind == 2) KartAiSpeedScale = 0.98f;
+    if (KartCourseKind == 3) KartAiSpeedScale = 0.93f;
+    if (KartCourseKind == 4) {
+        KartAiSpeedScale = 0.9f;
+        KartAiBehindBonus = 0.2f;
+    }
+}
+
+void KartTrailsClear() {
+    std::memset(KartSteerHistory, 0, sizeof KartSteerHistory);
+    KartSteerIndex[0] = KartSteerIndex[1] = 0;
+}
+
+Task* KartCreate(const KartCreateArgs* args) {
+    Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK16, 2, cartExecuter, "cartExecuter");
+    if (!t) return nullptr;
+    auto* w = static_cast<KartWork*>(MEM_CALLOC(1, sizeof(KartWork)));
+    if (!t->data1 || !t->work16 || !w) {
+        if (w) MEM_FREE(w);
+        TaskRelease(t);
+        return nullptr;
+    }
+    SlotSet(t->work16->word[0], w);
+    t->dest = KartDestroy;
+    w->args = *args;
+    TaskData1* d = t->data1;
+    d->pos = args->pos;
+    for (s32 i = 0; i < 3; ++i)
+        d->ang[i] = args->ang[i];
+    w->mode = KART_MODE_DRIVE;
+    w->player = args->slot;
+    std::memcpy(w->prev, d, sizeof w->prev);
+    w->pad = args->isPlayer ? args->slot : -1;
+    w->rank = args->slot + 1;
+    w->lastGround = d->pos;
+    if (!args->isPlayer) {
+        w->aiSpeed = 0.0f;
+        w->aiTarget = args->slot + 1;
+        w->aiPrev = args->slot;
+        w->aiLane = w->aiPrevLane = 1;
+        w->aiHeading = args->ang[1] - 0x4000;
+        w->mode = KART_MODE_CPU;
+    }
+    PlayerData1Tbl[0] = d;
+    static const ColliShape kShape = {0, 0, 0, 0, 0x400, {0.0f, 0.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+    ColliAttach(t, &kShape, 1, 3);
+    return t;
+}
+
+void KartDestroy(Task* task) {
+    KartWork* w = KartWorkOf(task);
+    if (w) MEM_FREE(w);
+    if (task->work16) SlotSet(task->work16->word[0], (KartWork*)nullptr);
+    PlayerData1Tbl[0] = nullptr;
+}
+
+void cartExecuter(Task* task) {
+    KartWork* w = KartWorkOf(task);
+    TaskData1* d = task->data1;
+    if (!w || !d) return;
+    std::memcpy(w->prev, d, sizeof w->prev);
+    w->flags = 0;
+    const f32 before = HLen(w->vel);
+    if (w->pad >= 0 && w->pad < 2) {
+        const KZS_PAD* p = PadOf(w);
+        KartSteerHistory[w->pad][KartSteerIndex[w->pad]] = (p ? p->x1 : 0) / 2;
+        KartSteerIndex[w->pad] = (KartSteerIndex[w->pad] + 1) % 60;
+    }
+    const s32 row = w->args.kind >= 0 && w->args.kind < 15 ? w->args.kind : 2;
+    std::memcpy(&KartParams, KartParamTable[row], sizeof KartParams);
+    if (KartDropIn) {
+        w->mode = KART_MODE_DROP;
+    } else if (KartCountingDown) {
+        Ground(task, d, w);
+        Fall(d, w);
+        return;
+    }
+    const f32 v = std::sqrt(w->vel.x * w->vel.x + w->vel.y * w->vel.y + w->vel.z * w->vel.z);
+    if (v > KartParams.maxSpeed && v > 0.0f) {
+        const f32 k = KartParams.maxSpeed / v;
+        w->vel = {w->vel.x * k, w->vel.y * k, w->vel.z * k};
+    }
+    const f32 clamped = HLen(w->vel) < before ? HLen(w->vel) : before;
+    switch (w->mode) {
+    case 0:
+    case 2:
+    case 3:
+        Input(w);
+        if (w->boostTime > 0) {
+            w->boostTime--;
+            KartParams.accel *= 1.5f;
+            KartParams.topSpeed *= 1.5f;
+        }
+        if (w->mode == 0)
+            Drive(d, w);
+        else
+            Drift(d, w);
+        Ground(task, d, w);
+        SpeedLoss(task, w, clamped);
+        Fall(d, w);
+        break;
+    case 4:
+        Input(w);
+        Spin(d, w);
+        Ground(task, d, w);
+        Fall(d, w);
+        break;
+    case KART_MODE_CPU:
+        CpuDrive(d, w);
+        Ground(task, d, w);
+        Fall(d, w);
+        break;
+    case KART_MODE_DROP: {
+        d->pos.y -= 10.0f;
+        w->yawOffset = 0;
+        w->boostTime = 0;
+        if (KartDropSteps++ > 120) {
+            KartDropIn = 0;
+            w->mode = 0;
+        }
+        Ground(task, d, w);
+        break;
+    }
+    default:
+        break;
+    }
+    if (w->wallVoiceWait > 0) w->wallVoiceWait--;
+    if (w->invincibleTime > 0 && --w->invincibleTime == 0) w->invincible = 0;
+    if (KartGoalReached) {
+        if (w->lap > 3) w->lap = 3;
+        if (w->lapMax > 3) w->lapMax = 3;
+        if (w->args.isPlayer) HandOver(d, w);
+    }
+    ColliEnlist(task);
+}

@@ -1,0 +1,90 @@
+// The kart task "cartExecuter": its work record, creation and per-step driving.
+#pragma once
+#include <cstddef>
+
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+
+struct KartCreateArgs {
+    s32 isPlayer;
+    s32 kind; // kart kind 0-7
+    s32 slot; // 0-5
+    KZS_VECTOR pos;
+    s32 ang[3];
+};
+static_assert(sizeof(KartCreateArgs) == 36);
+
+// The private record of a kart task (fields in the order the race code expects).
+struct KartWork {
+    u8 prev[48]; // the kart's data1 at the start of the step
+    s32 mode;
+    void* modelNear;
+    void* modelFar;
+    void* texList;
+    s32 hasWheels;
+    KartCreateArgs args;
+    s32 yawOffset;
+    s32 pad; // player index of the driving pad; -1 for a CPU kart
+    s32 onGround;
+    s32 player;
+    KZS_VECTOR vel;
+    KZS_VECTOR localVel;
+    KZS_VECTOR knock;
+    s32 counter;
+    s32 driftDir;
+    KZS_VECTOR slide;
+    s32 spin;
+    s32 pathIndex;
+    s32 rank;
+    s32 lap;
+    s32 lapMax;
+    s32 lapBack;
+    s32 wheelSpin;
+    s32 boostRings;
+    s32 boostTime;
+    Task* limo;
+    s32 bodyPitch, bodyYaw, bodyRoll, airPitch;
+    s32 tilt2, tilt3;
+    s32 invincible;
+    u32 flags;
+    s32 throttle;
+    s32 brake;
+    s32 aiTarget, aiLane, aiPrev, aiPrevLane;
+    f32 aiSpeed;
+    KZS_VECTOR lastGround;
+    s32 aiHeading;
+    s32 tunnel;
+    s32 invincibleTime;
+    s32 airTime;
+    s32 wallVoiceWait;
+    s32 respawnTime;
+    s32 leadTime;
+    s32 lastTime;
+    s32 voiceWait;
+};
+static_assert(offsetof(KartWork, mode) == 48 && offsetof(KartWork, args) == 68);
+
+enum : s32 { KART_MODE_DRIVE = 0, KART_MODE_CPU = 7, KART_MODE_DROP = 9, KART_MODE_STOP = 10 };
+
+// One row of the kart parameter table (the current step's copy is KartParams).
+struct KartParamRow {
+    f32 accel, brake, coast, topSpeed, gravity, p5, slideGrip, driftSpeed, p8, maxSpeed;
+};
+static_assert(sizeof(KartParamRow) == 40);
+
+extern const f32 KartParamTable[15][10];
+extern KartParamRow KartParams;
+extern f32 KartAiSpeedScale, KartAiRankFactor, KartAiBehindBonus;
+extern s32 KartSteerHistory[2][60]; // per player: stick x halved, one entry a step
+extern s32 KartSteerIndex[2];
+
+void KartAiTuningSet();
+void KartTrailsClear();
+// Creates a kart task at its start position; null when a record cannot be had.
+Task* KartCreate(const KartCreateArgs* args);
+void cartExecuter(Task* task);
+void KartDestroy(Task* task);
+// The work record of a kart task (null for anything else).
+KartWork* KartWorkOf(const Task* task);

@@ -1,0 +1,307 @@
+// The race referee, the start signal and the start/goal gate.
+#include "src/Cart/ModeMain/cartStartGoal.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cart_course.h"
+#include "src/Cart/ModeMain/cart_mode.h"
+#include "src/card.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+
+s32 KartMaxLap = 0;
+s32 KartGateVoiceCount = 0;
+s32 KartRefereeKill = 0;
+s32 KartCameraFrame = 0;
+
+namespace {
+KZS_VECTOR Sub(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+KZS_VECTOR Cross(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+void StartDestroy(Task*) {
+    KartCountingDown = 0;
+}
+
+void StartExec(Task* task) {
+    TaskRetire(task);
+}
+
+// Race camera stand-in: counts the camera frames and runs the count-down. The camera's views,
+// sweep and follow come with the race camera itself.
+void SignalExec(Task* task) {
+    const s32 f = KartCameraFrame++;
+    if (f == 0) KartCountdownDigit = 3;
+    if (f == 360) KartCountdownDigit = 2;
+    if (f == 420) KartCountdownDigit = 1;
+    if (f == 480) {
+        KartCountdownDigit = 0;
+        KartRaceStartCreate();
+        TaskRetire(task);
+    }
+}
+
+s32 PlayerKart(const KartWork* w) {
+    return w->args.isPlayer;
+}
+
+void PathProgress(KartWork* w, Task* t) {
+    const s32 c = KartPathCount;
+    if (c <= 0) return;
+    if (KartPathCross((w->pathIndex + 1) % c, t)) {
+        if (++w->pathIndex >= c) {
+            w->lap++;
+            w->pathIndex = 0;
+        }
+    } else {
+        const s32 most = PlayerKart(w) ? 9 : 3;
+        s32 moved = 0;
+        for (s32 k = 2; k <= most && !moved; ++k)
+            if (KartPathCross((w->pathIndex + k) % c, t)) {
+                moved = 1;
+                w->pathIndex += k;
+                if (w->pathIndex >= c) {
+                    w->lap++;
+                    w->pathIndex -= c;
+                }
+            }
+        for (s32 k = 1; k <= 2 && !moved && PlayerKart(w); ++k)
+            if (KartPathCross(((w->pathIndex - k) % c + c) % c, t)) {
+                moved = 1;
+                w->pathIndex -= k + 1;
+                if (w->pathIndex < 0) {
+                    if (KartStoryRace) {
+                        w->pathIndex = 0;
+                    } else {
+                        w->pathIndex += c;
+                        w->lap--;
+                    }
+                }
+            }
+    }
+    if (w->lap > w->lapMax) w->lapMax = w->lap;
+}
+
+void Rank() {
+    const s32 c = KartPathCount;
+    //! Without path points there is no progress to rank by.
+    if (c <= 0) return;
+    s32 scores[KART_MAX], order[KART_MAX];
+    KartWork* works[KART_MAX];
+    s32 n = 0;
+    for (Task* t : KartTasks) {
+        KartWork* w = KartWorkOf(t);
+        if (!w) break;
+        const s32 p = ((w->pathIndex % c) + c) % c;
+        const s32 q = (p + 1) % c;
+        const f32* a = KartPath[p].lane[1];
+        const f32* b = KartPath[q].lane[1];
+        const f32 seg = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]));
+        const f32 dx = t->data1->pos.x - b[0], dz = t->data1->pos.z - b[1];
+        const f32 d = std::sqrt(dx * dx + dz * dz);
+        //! Two equal path points give no progress instead of a division by zero.
+        f32 prog = seg > 0.0f ? 100.0f - 100.0f * d / seg : 0.0f;
+        if (prog < 0.0f) prog = 0.0f;
+        scores[n] = ((w->lap + 10) * 1000 + p) * 1000 + (s32)prog;
+        works[n++] = w;
+    }
+    KartRankSort(scores, n, order);
+    for (s32 i = 0; i < n; ++i)
+        works[order[i]]->rank = n - i;
+}
+
+void Decide(Task* t, KartWork* w) {
+    if (w->lap < 3 || KartGoalReached) return;
+    if (TwoPlayerMode) {
+        if (!PlayerKart(w)) return;
+        KartGoalReached = 1;
+        KartResultsOpen = 1;
+    } else {
+        KartGoalReached = 1;
+    }
+    (void)t;
+}
+} // namespace
+
+s32 SegmentHitsTriangle(const KZS_VECTOR& p0, const KZS_VECTOR& p1, const KZS_VECTOR& a, const KZS_VECTOR& b,
+                        const KZS_VECTOR& c, KZS_VECTOR* at) {
+    const KZS_VECTOR n = Cross(Sub(b, a), Sub(c, a));
+    const f32 d0 = Dot(n, Sub(p0, a)), d1 = Dot(n, Sub(p1, a));
+    if ((d0 > 0.0f && d1 > 0.0f) || (d0 < 0.0f && d1 < 0.0f) || d0 == d1) return 0;
+    const f32 s = d0 / (d0 - d1);
+    const KZS_VECTOR x = {p0.x + (p1.x - p0.x) * s, p0.y + (p1.y - p0.y) * s, p0.z + (p1.z - p0.z) * s};
+    const f32 e0 = Dot(n, Cross(Sub(b, a), Sub(x, a)));
+    const f32 e1 = Dot(n, Cross(Sub(c, b), Sub(x, b)));
+    const f32 e2 = Dot(n, Cross(Sub(a, c), Sub(x, c)));
+    if (!((e0 >= 0.0f && e1 >= 0.0f && e2 >= 0.0f) || (e0 <= 0.0f && e1 <= 0.0f && e2 <= 0.0f))) return 0;
+    if (at) *at = x;
+    return 1;
+}
+
+s32 KartPathCross(s32 n, Task* kart) {
+    const KartWork* w = KartWorkOf(kart);
+    if (!w || n < 0 || n >= KartPathCount) return 0;
+    TaskData1 prev;
+    std::memcpy(&prev, w->prev, sizeof prev);
+    const KZS_VECTOR p0 = {kart->data1->pos.x, 0.0f, kart->data1->pos.z};
+    const KZS_VECTOR p1 = {prev.pos.x, 0.0f, prev.pos.z};
+    if (p0.x == p1.x && p0.z == p1.z) return 0;
+    const f32* l0 = KartPath[n].lane[0];
+    const f32* l3 = KartPath[n].lane[3];
+    const f32* l2 = KartPath[n].lane[2];
+    const f32 dx = l3[0] - l0[0], dz = l3[1] - l0[1];
+    const KZS_VECTOR A = {l0[0] - 3.0f * dx, -20.0f, l0[1] - 3.0f * dz};
+    const KZS_VECTOR B = {l3[0] + 3.0f * dx, -20.0f, l3[1] + 3.0f * dz};
+    const KZS_VECTOR C = {l2[0], 100.0f, l2[1]};
+    return SegmentHitsTriangle(p0, p1, A, B, C, nullptr);
+}
+
+void KartRankSort(const s32* scores, s32 n, s32* order) {
+    s32 copy[KART_MAX];
+    if (n > KART_MAX) n = KART_MAX;
+    for (s32 i = 0; i < n; ++i) {
+        copy[i] = scores[i];
+        order[i] = i;
+    }
+    for (s32 gap = n / 2; gap > 0; gap /= 2)
+        for (s32 i = gap; i < n; ++i)
+            for (s32 j = i - gap; j >= 0 && copy[j + gap] < copy[j]; j -= gap) {
+                const s32 s = copy[j];
+                copy[j] = copy[j + gap];
+                copy[j + gap] = s;
+                const s32 o = order[j];
+                order[j] = order[j + gap];
+                order[j + gap] = o;
+            }
+}
+
+void KartTimeDiff(const s8 a[3], const s8 b[3], s8 out[3]) {
+    const s32 d = ((a[0] - b[0]) * 60 + a[1] - b[1]) * 100 + a[2] - b[2];
+    out[0] = (s8)(d / 6000);
+    out[1] = (s8)((d / 100) % 60);
+    out[2] = (s8)(d % 100);
+}
+
+s32 KartGateMaxLap() {
+    s32 m = -1;
+    for (Task* t : KartTasks)
+        if (const KartWork* w = KartWorkOf(t))
+            if (w->lap > m) m = w->lap;
+    return m;
+}
+
+void KartRaceStartCreate() {
+    if (Task* t = TaskNewLinked(2, StartExec, "startExec")) {
+        t->data1 = TaskData1New();
+        t->dest = StartDestroy;
+    }
+}
+
+void KartStartSignalCreate() {
+    KartCameraFrame = 0;
+    KartCountdownDigit = 3;
+    if (KartStoryRace) return;
+    if (Task* t = TaskNewLinked(2, SignalExec, "cartCameraExec")) t->dest = NullRoutine;
+}
+
+void KartRefereeCreate() {
+    std::memset(KartLapTimes, 0, sizeof KartLapTimes);
+    for (auto& p : KartLapTimes)
+        for (auto& l : p)
+            l[0] = (s8)0xFF;
+    KartRaceFrames = 0;
+    std::memset(KartRaceTime, 0, sizeof KartRaceTime);
+    KartTimeLeft = 3600;
+    KartRefereeKill = 0;
+    KartLimoCaught = 0;
+    KartGoalFrames = 0;
+    KartGoalReached = 0;
+    KartResultsOpen = 0;
+    KartLayoutHidden = 0;
+    KartGateVoiceCount = 0;
+    if (Task* t = TaskNewLinked(2, startGoalExec, "startGoalExec")) {
+        t->data1 = TaskData1New();
+        t->dest = NullRoutine;
+    }
+}
+
+void startGoalExec(Task* task) {
+    KartPlayerKarts[0] = KartTasks[0];
+    KartPlayerKarts[1] = KartTasks[1];
+    if (KartRefereeKill) {
+        TaskRetire(task);
+        return;
+    }
+    if (KartGoalReached) {
+        KartGoalFrames++;
+        ClockStopped = 1;
+        if (KartGoalFrames == 300) {
+            KartLayoutHidden = 1;
+            if (Mission != 1) StageEndCode = 8;
+        }
+        if (KartGoalFrames == 200 && KartResultsOpen) KartGoalFrames = 199;
+        if (KartGoalFrames == 60) {
+            const KartWork* w = KartWorkOf(KartTasks[0]);
+            if (w && w->rank == 1 && !TwoPlayerMode && KartCourseKind >= 2)
+                KartTimeRecord(KartRaceTime[0], KartRaceTime[1], KartRaceTime[2]);
+            PlayEnded = 1;
+        }
+    } else {
+        KartTimeLeft--;
+    }
+    if (!KartCountingDown && !KartGoalReached) {
+        if (KartRaceFrames < 268435456) KartRaceFrames++;
+        KartRaceTime[0] = (s8)(KartRaceFrames / 3600);
+        KartRaceTime[1] = (s8)((KartRaceFrames / 60) % 60);
+        KartRaceTime[2] = (s8)((KartRaceFrames % 60) * 100 / 60);
+    }
+    for (Task* t : KartTasks) {
+        KartWork* w = KartWorkOf(t);
+        if (!w) break;
+        PathProgress(w, t);
+    }
+    if (KartGoalReached) return;
+    Rank();
+    for (Task* t : KartTasks) {
+        KartWork* w = KartWorkOf(t);
+        if (!w) break;
+        Decide(t, w);
+    }
+}
+
+void KartGateExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (KartCountingDown) {
+        const s32 lamp = 3 - KartCountdownDigit;
+        if (d->index != (u8)lamp) {
+            SeStart(KartCountdownDigit > 0 ? 24 : 25, task, 0, 0);
+            d->index = (u8)lamp;
+        }
+        d->timer = 600;
+        KartMaxLap = KartGateMaxLap();
+    } else if (KartGoalReached) {
+        d->index = 7;
+    } else {
+        d->timer--;
+        const s32 m = KartGateMaxLap();
+        if (d->timer < 0) d->index = m == 2 ? 6 : 4;
+        if (m != KartMaxLap) {
+            d->index = 5;
+            d->timer = 600;
+        }
+        KartMaxLap = m;
+    }
+}

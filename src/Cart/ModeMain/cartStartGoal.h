@@ -1,0 +1,26 @@
+// The race referee "startGoalExec" (clock, time limit, laps, positions, the decision), the start
+// signal, the start/goal gate GATE and the path-line crossing test.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+
+extern s32 KartMaxLap;
+extern s32 KartGateVoiceCount;
+extern s32 KartRefereeKill;
+extern s32 KartCameraFrame; // frames of the race camera since the race tasks were made
+
+void KartRefereeCreate();
+void startGoalExec(Task* task);
+void KartRaceStartCreate();
+// The count-down of the race camera: digits 3, 2, 1, 0 at camera frames 0, 360, 420, 480.
+void KartStartSignalCreate();
+s32 KartPathCross(s32 n, Task* kart);
+void KartRankSort(const s32* scores, s32 n, s32* order);
+void KartTimeDiff(const s8 a[3], const s8 b[3], s8 out[3]);
+s32 KartGateMaxLap();
+void KartGateExec(Task* task);
+// 1 when the segment p0-p1 meets triangle a, b, c (the point in *at when not null).
+s32 SegmentHitsTriangle(const KZS_VECTOR& p0, const KZS_VECTOR& p1, const KZS_VECTOR& a, const KZS_VECTOR& b,
+                        const KZS_VECTOR& c, KZS_VECTOR* at);

@@ -1,0 +1,270 @@
+// Kart course building and course collision: the static part lists of the five courses, the path
+// points of every part, the course laid out part by part from the data module's course part
+// table, and the collision entry of each part that only registers while a kart is near.
+#include "src/Cart/ModeMain/cart_course.h"
+
+#include <array>
+#include <cstring>
+
+#include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cart_mode.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/random.h"
+#include "src/stage_frame.h"
+#include "src/task.h"
+
+KartPart KartParts[512];
+KartPathPoint KartPath[KART_PATH_MAX];
+s32 KartPathCount = 0;
+s16 KartPathPart[KART_PATH_MAX];
+s32 KartCourseEntryKill = 0;
+
+namespace {
+// Part ids of the course lists: 1 a long straight, 2 a quarter turn, 3 a short straight (half a
+// long one), 4 and 5 the start straight: two long straights whose path (the start line and the
+// line after it) lies past the start grid, which covers the first 300 units. Each course is a
+// loop of four sides joined by four quarter turns; opposite sides are equally long, so the last
+// part ends where the first begins.
+enum : u8 { P_LONG = 1, P_TURN = 2, P_SHORT = 3, P_GRID = 4, P_GRID2 = 5 };
+
+struct Side {
+    s32 longs, shorts;
+};
+
+template <s32 N> constexpr std::array<u8, N> Loop(Side a, Side b, Side c, Side d) {
+    std::array<u8, N> out{};
+    s32 n = 0;
+    out[n++] = P_GRID;
+    out[n++] = P_GRID2;
+    a.longs -= 2;
+    for (const Side& s : {a, b, c, d}) {
+        for (s32 i = 0; i < s.longs; ++i)
+            out[n++] = P_LONG;
+        for (s32 i = 0; i < s.shorts; ++i)
+            out[n++] = P_SHORT;
+        out[n++] = P_TURN;
+    }
+    return out;
+}
+
+constexpr auto kList0 = Loop<321>({80, 0}, {78, 0}, {79, 2}, {78, 0});
+constexpr auto kList1 = Loop<369>({92, 0}, {90, 0}, {91, 2}, {90, 0});
+constexpr auto kList2 = Loop<88>({21, 0}, {21, 0}, {21, 0}, {21, 0});
+constexpr auto kList3 = Loop<112>({30, 0}, {24, 0}, {30, 0}, {24, 0});
+constexpr auto kList4 = Loop<123>({30, 0}, {29, 0}, {29, 2}, {29, 0});
+
+// Path points in a part's axes: lanes 0-3 at x -60, -20, 20, 60; travel runs towards -z.
+constexpr KartPathPoint Row(f32 z) {
+    return {{{-60.0f, z}, {-20.0f, z}, {20.0f, z}, {60.0f, z}}};
+}
+constexpr KartPathPoint kLongPath[4] = {Row(0.0f), Row(-50.0f), Row(-100.0f), Row(-150.0f)};
+constexpr KartPathPoint kShortPath[2] = {Row(0.0f), Row(-50.0f)};
+constexpr KartPathPoint kTurnPath[2] = {Row(0.0f), Row(-50.0f)};
+constexpr KartPathPoint kGridPath[2] = {Row(-340.0f), Row(-380.0f)};
+
+constexpr std::array<KartPartPath, KART_PART_IDS> MakePaths() {
+    std::array<KartPartPath, KART_PART_IDS> p{};
+    for (s32 id = 1; id < KART_PART_IDS; ++id)
+        p[id] = {kLongPath, 4};
+    p[P_TURN] = {kTurnPath, 2};
+    p[P_SHORT] = {kShortPath, 2};
+    p[P_GRID] = {kGridPath, 2};
+    p[P_GRID2] = {nullptr, 0};
+    return p;
+}
+constexpr auto kPaths = MakePaths();
+
+struct EntryWork {
+    KZS_OBJECT node; // the part's collision node placed at the part
+    s32 registered;
+};
+
+f32 Word(const u32* row, s32 w) {
+    f32 f;
+    std::memcpy(&f, &row[w], 4);
+    return f;
+}
+} // namespace
+
+const KartPartPath KartPartPaths[KART_PART_IDS] = {
+    kPaths[0],  kPaths[1],  kPaths[2],  kPaths[3],  kPaths[4],  kPaths[5],  kPaths[6],  kPaths[7],  kPaths[8],
+    kPaths[9],  kPaths[10], kPaths[11], kPaths[12], kPaths[13], kPaths[14], kPaths[15], kPaths[16], kPaths[17],
+    kPaths[18], kPaths[19], kPaths[20], kPaths[21], kPaths[22], kPaths[23], kPaths[24], kPaths[25], kPaths[26],
+    kPaths[27], kPaths[28], kPaths[29], kPaths[30], kPaths[31], kPaths[32], kPaths[33], kPaths[34], kPaths[35],
+    kPaths[36], kPaths[37], kPaths[38], kPaths[39], kPaths[40], kPaths[41], kPaths[42], kPaths[43], kPaths[44],
+    kPaths[45], kPaths[46], kPaths[47], kPaths[48], kPaths[49], kPaths[50], kPaths[51], kPaths[52], kPaths[53],
+    kPaths[54], kPaths[55], kPaths[56], kPaths[57], kPaths[58], kPaths[59], kPaths[60], kPaths[61], kPaths[62],
+    kPaths[63], kPaths[64], kPaths[65], kPaths[66], kPaths[67], kPaths[68], kPaths[69], kPaths[70], kPaths[71],
+    kPaths[72], kPaths[73], kPaths[74], kPaths[75], kPaths[76], kPaths[77], kPaths[78], kPaths[79], kPaths[80],
+    kPaths[81], kPaths[82], kPaths[83], kPaths[84]};
+
+const u8* KartCourseStaticList(s32 kind, s32* count) {
+    const u8* list = nullptr;
+    s32 n = 0;
+    switch (kind) {
+    case 0:
+        list = kList0.data(), n = (s32)kList0.size();
+        break;
+    case 1:
+        list = kList1.data(), n = (s32)kList1.size();
+        break;
+    case 2:
+        list = kList2.data(), n = (s32)kList2.size();
+        break;
+    case 3:
+        list = kList3.data(), n = (s32)kList3.size();
+        break;
+    case 4:
+        list = kList4.data(), n = (s32)kList4.size();
+        break;
+    default:
+        break;
+    }
+    if (count) *count = n;
+    return list;
+}
+
+void KartYawAxes(s32 yaw, f32* m00, f32* m02, f32* m20, f32* m22) {
+    KZS_MATRIX m{};
+    m.m[0] = m.m[5] = m.m[10] = 1.0f;
+    kzRotateY(&m, (KZS_ANGLE)yaw);
+    *m00 = m.m[0];
+    *m02 = m.m[2];
+    *m20 = m.m[8];
+    *m22 = m.m[10];
+}
+
+void KartPathAppend(s32 yaw, const KartPathPoint* points, s32 count, const KZS_VECTOR& origin, KartPathPoint* out) {
+    f32 m00, m02, m20, m22;
+    KartYawAxes(yaw, &m00, &m02, &m20, &m22);
+    for (s32 i = 0; i < count; ++i)
+        for (s32 l = 0; l < 4; ++l) {
+            const f32 lx = points[i].lane[l][0], lz = points[i].lane[l][1];
+            out[i].lane[l][0] = origin.x + lx * m00 + lz * m02;
+            out[i].lane[l][1] = origin.z + lx * m20 + lz * m22;
+        }
+}
+
+s32 KartCourseBuild(const u8* list, s32 count) {
+    KartCourseFloor = 100000.0f;
+    KartPathCount = 0;
+    KartCourseLength = 0;
+    const u32* table = static_cast<const u32*>(StageExportNamed("CartCourseModels"));
+    if (!table || !list || count <= 0) {
+        GameLogWarn("cart: no course part table or part list; the course is not built");
+        return 0;
+    }
+    if (count > 512) count = 512;
+    for (s32 i = 0; i < count; ++i)
+        if (list[i] < 1 || list[i] > 84) {
+            GameLogWarn("cart: course part %d has id %d, outside 1-84; the course is not built", i, list[i]);
+            return 0;
+        }
+    for (s32 i = 0; i < count; ++i) {
+        const s32 id = list[i];
+        const u32* row = table + id * KART_PART_ROW_WORDS;
+        KartPart& p = KartParts[i];
+        s32 places = (s32)row[26];
+        for (s32 j = 0; j < 4; ++j) {
+            p.posters[j] = 0;
+            if (i < count - 20 && j < places && GameRandom() / 32768.0f > 0.5f)
+                p.posters[j] = (s32)(GameRandom() / 32768.0f * 4.0f + 1.0f);
+        }
+        if (i == 0) {
+            p.pos = {0.0f, 0.0f, 0.0f};
+            p.yaw = 0;
+        } else {
+            const KartPart& q = KartParts[i - 1];
+            const u32* qrow = table + q.id * KART_PART_ROW_WORDS;
+            f32 m00, m02, m20, m22;
+            KartYawAxes(q.yaw, &m00, &m02, &m20, &m22);
+            const f32 ex = Word(qrow, 2), ey = Word(qrow, 3), ez = Word(qrow, 4);
+            p.pos = {q.pos.x + ex * m00 + ez * m02, q.pos.y + ey, q.pos.z + ex * m20 + ez * m22};
+            p.yaw = (s32)(u16)(q.yaw + (s32)qrow[5]);
+            if (p.pos.y < KartCourseFloor) KartCourseFloor = p.pos.y;
+        }
+        const KartPartPath& path = KartPartPaths[id];
+        if (KartPathCount + path.count <= KART_PATH_MAX) {
+            KartPathAppend(p.yaw, path.points, path.count, p.pos, &KartPath[KartPathCount]);
+            for (s32 k = 0; k < path.count; ++k)
+                KartPathPart[KartPathCount++] = (s16)i;
+        }
+        SlotSet(p.model, row[0]);
+        p.extra = (s32)row[24];
+        SlotSet(p.collision, row[1]);
+        p.id = id;
+    }
+    KartCourseLength = count;
+    return 1;
+}
+
+s32 KartPartNeeded(s32 p) {
+    for (Task* t : KartTasks) {
+        const KartWork* w = KartWorkOf(t);
+        if (!w) break;
+        if ((KartCourseKind == 0 || KartCourseKind == 1) && p >= KartCourseLength - 30) return 1;
+        if (p < 5 || p > KartCourseLength - 5) return 1;
+        if (KartPathCount <= 0) continue;
+        const s32 k = KartPathPart[((w->pathIndex % KartPathCount) + KartPathCount) % KartPathCount];
+        if (p >= k - 10 && p <= k + 4) return 1;
+    }
+    return 0;
+}
+
+namespace {
+void EntryDestroy(Task* task) {
+    EntryWork* w = task->work16 ? SlotAs<EntryWork*>(task->work16->word[0]) : nullptr;
+    if (!w) return;
+    if (w->registered) DynColliRemove(task, &w->node);
+    MEM_FREE(w);
+    SlotSet(task->work16->word[0], (EntryWork*)nullptr);
+}
+
+void EntryExec(Task* task) {
+    if (KartCourseEntryKill) {
+        TaskRetire(task);
+        return;
+    }
+    EntryWork* w = SlotAs<EntryWork*>(task->work16->word[0]);
+    const s32 needed = KartPartNeeded((s32)task->userWord);
+    if (needed && !w->registered) {
+        DynColliAdd(0x20000001u, &w->node, task);
+        w->registered = 1;
+    } else if (!needed && w->registered) {
+        DynColliRemove(task, &w->node);
+        w->registered = 0;
+    }
+}
+} // namespace
+
+void KartCourseEntriesCreate() {
+    KartCourseEntryKill = 0;
+    for (s32 i = 0; i < KartCourseLength; ++i) {
+        const KartPart& p = KartParts[i];
+        if (p.id >= 25 && p.id <= 27) continue;
+        if (!p.collision) continue;
+        Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK16, 2, EntryExec, "coursePartsEntryExec");
+        if (!t) continue;
+        auto* w = static_cast<EntryWork*>(MEM_CALLOC(1, sizeof(EntryWork)));
+        if (!t->data1 || !t->work16 || !w) {
+            if (w) MEM_FREE(w);
+            TaskRelease(t);
+            continue;
+        }
+        w->node = *p.collision;
+        w->node.evalFlags &= ~(u32)(KZOBJ_NO_TRANSLATE | KZOBJ_NO_ROTATE);
+        w->node.ang[0] = 0;
+        w->node.ang[1] = p.yaw;
+        w->node.ang[2] = 0;
+        w->node.pos[0] = p.pos.x;
+        w->node.pos[1] = p.pos.y;
+        w->node.pos[2] = p.pos.z;
+        SlotSet(t->work16->word[0], w);
+        t->userWord = (u32)i;
+        t->dest = EntryDestroy;
+    }
+}

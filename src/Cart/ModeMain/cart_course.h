@@ -1,0 +1,52 @@
+// Kart course: the chain of course parts laid end to end, the lap path built from their path
+// points, and the per-part collision entries that are registered only while a kart is near.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct KZS_OBJECT;
+
+enum : s32 {
+    KART_PART_IDS = 85,        // part ids 0-84 (0: none)
+    KART_PATH_MAX = 2048,      // path points of a course
+    KART_PART_ROW_WORDS = 27,  // words of a "CartCourseModels" row
+};
+
+struct KartPathPoint {
+    f32 lane[4][2]; // x, z of lanes 0-3 across the road
+};
+static_assert(sizeof(KartPathPoint) == 32);
+
+struct KartPartPath {
+    const KartPathPoint* points; // in the part's axes
+    s32 count;                   // 0-4
+};
+
+struct KartPart {
+    s32 id;
+    KZS_VECTOR pos;
+    KZS_OBJECT* model;
+    KZS_OBJECT* collision;
+    s32 yaw;
+    s32 extra;
+    s32 posters[4];
+};
+
+extern KartPart KartParts[512];
+extern KartPathPoint KartPath[KART_PATH_MAX];
+extern s32 KartPathCount;
+extern s16 KartPathPart[KART_PATH_MAX];
+extern const KartPartPath KartPartPaths[KART_PART_IDS];
+extern s32 KartCourseEntryKill;
+
+// The static part list of a course kind 0-4 (its length in *count), null for another kind.
+const u8* KartCourseStaticList(s32 kind, s32* count);
+// Lays out the course; 0 (no course, logged) without "CartCourseModels" or with a bad part id.
+s32 KartCourseBuild(const u8* list, s32 count);
+void KartPathAppend(s32 yaw, const KartPathPoint* points, s32 count, const KZS_VECTOR& origin, KartPathPoint* out);
+// Creates one "coursePartsEntryExec" per part that collides (not ids 25-27).
+void KartCourseEntriesCreate();
+// 1 when part p must be in the collision list for the karts of the race.
+s32 KartPartNeeded(s32 p);
+// The rotation (m00, m02, m20, m22) of a yaw about y.
+void KartYawAxes(s32 yaw, f32* m00, f32* m02, f32* m20, f32* m22);

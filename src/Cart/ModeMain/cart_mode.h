@@ -1,0 +1,65 @@
+// Kart mode (module "cart", stages 70 and 71): the race state every part of the kart race reads,
+// the mode's set-up and the creation of the race tasks.
+#pragma once
+#include "src/gametypes.h"
+
+struct Task;
+struct KZS_TEXTURE_LIST;
+
+enum : s32 {
+    KART_MAX = 6,              // karts of a race
+    KART_COURSE_PART_MAX = 512, // course part ids of a course
+    KART_SET_BUFFER = 32768,    // bytes of the SET layout buffer
+};
+
+#include "src/menu/frontend.h"
+#include "src/menu/menu.h" // KartMenuCourse, KartExChoice
+
+extern s32 KartCourseKind;   // 0, 1 story courses (stage 70); 2-4 the kart select's courses
+extern s32 KartStoryRace;    // 1 on stage 70
+extern s32 KartSetUpPending; // 1 until the first exec has run the race set-up
+extern s32 KartSetUpDone;
+extern Task* KartTasks[KART_MAX];
+extern Task* KartPlayerKarts[2];
+extern s32 KartCourseLength;
+extern f32 KartCourseFloor;
+extern s32 KartCountingDown;
+extern s32 KartCountdownDigit;
+extern s32 KartDropIn;
+extern s32 KartDropSteps;
+extern s32 KartTimeLeft;
+extern s32 KartRaceFrames;
+extern s8 KartRaceTime[3];
+extern s8 KartLapTimes[2][3][3];
+extern s32 KartGoalReached;
+extern s32 KartLimoCaught;
+extern s32 KartGoalFrames;
+extern s32 KartLayoutHidden;
+extern s32 KartResultsOpen;
+extern s32 KartBoostReady[2];
+extern s32 KartPadDelay;
+extern u8 KartCourseParts[KART_COURSE_PART_MAX];
+extern s32 KartCoursePartCount;
+extern const s32 KartKindOfChar[8];
+extern u8 KartSetBuffer[KART_SET_BUFFER];
+
+// The kart's digit sprite for the race HUD; installed by the mode's init, cleared by its free.
+extern void (*KartDigitSpriteQuery)(f32 uv[4], KZS_TEXTURE_LIST** list);
+
+void CartModeBegin();
+void CartModeInit();
+void CartModeFree();
+void CartModeExec(Task* task);
+void KartRaceSetUp();
+void KartRaceTasksCreate();
+void KartCreateAll(s32 story);
+void KartCourseDataSelect(s32 kind);
+// The static part list of a course kind 0-4 and its length (null, 0 for another kind).
+const u8* KartStaticPartList(s32 kind, s32* count);
+// The kart kind of each slot of a race of the current course kind (players first).
+s32 KartSlotKind(s32 slot, const s32* used, s32 usedCount);
+void KartIconSprite(f32 uv[4], KZS_TEXTURE_LIST** list);
+void KartDigitSprite(f32 uv[4], KZS_TEXTURE_LIST** list);
+// The player-pad ring of "delaykeyExec": the record karts read their input from.
+struct KZS_PAD;
+const KZS_PAD* KartPadRead(s32 player);

@@ -1,0 +1,119 @@
+// The kart mode through the program's own path: stage 71 started directly, the kart course's SET
+// layout with its race starter, the course laid out, six karts on the grid, the count-down and the
+// race decided on laps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cartStartGoal.h"
+#include "src/Cart/ModeMain/cart_course.h"
+#include "src/Cart/ModeMain/cart_mode.h"
+#include "src/Cart/ModeMain/cart_objects.h"
+#include "src/a_window.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+class KartRace : public GameScenario {
+  protected:
+    // Starts the race of a kart-select course with the race starter and a start gate.
+    void Race(s32 course, s32 character) {
+        stage.stage = 71;
+        stage.objectList = &KartObjectList;
+        stage.setFirst = course == 0 ? "setCartMini1.bin" : course == 1 ? "setCartMini2.bin" : "setCartMini3.bin";
+        stage.setSecond = "setCartMini_u.bin";
+        stage.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, -50.0f}, {0, 0, 0}, "RESTART_OBJ"},
+                            {0, {0, 0, 0}, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, "GATE"}};
+        Start();
+        KartMenuCourse = course;
+        DirectStart = {71, character, 0};
+        ASSERT_GE(Until(400,
+                        [] {
+                            return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && KartTasks[0] &&
+                                   KartTasks[5];
+                        }),
+                  0)
+            << "state " << StageLoopState << " mode " << GameModeState << " stage " << StageNumber;
+    }
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+        KartMenuCourse = 0;
+    }
+};
+
+// The mode is the kart module; its set-up lays out the course and the race starter puts six karts
+// on the grid: the player's kind from its character, the others the lowest unused kinds.
+TEST_F(KartRace, SetUpPutsSixKartsOnTheGrid) {
+    Race(0, 1); // character 1: kart kind 6
+    ASSERT_NE(CurrentMode, nullptr);
+    EXPECT_EQ(std::memcmp(CurrentMode->name, "CART    ", 8), 0);
+    EXPECT_EQ(KartCourseKind, 2);
+    EXPECT_EQ(KartStoryRace, 0);
+    EXPECT_EQ(KartSetUpPending, 0);
+    EXPECT_EQ(KartCourseLength, 88);
+    EXPECT_EQ(KartPathCount, 82 * 4 + 4 * 2 + 2); // the start straight has two lines
+    EXPECT_TRUE(KartIconQuery != nullptr);
+    EXPECT_EQ(TaskCountByName("cartExecuter"), 6);
+    EXPECT_EQ(TaskCountByName("startGoalExec"), 1);
+    const s32 kinds[6] = {6, 2, 3, 4, 5, 7};
+    for (s32 i = 0; i < 6; ++i) {
+        const KartWork* w = KartWorkOf(KartTasks[i]);
+        ASSERT_NE(w, nullptr) << i;
+        EXPECT_EQ(w->args.kind, kinds[i]) << i;
+        EXPECT_EQ(w->args.isPlayer, i == 0) << i;
+        EXPECT_FLOAT_EQ(w->args.pos.x, i % 2 ? -50.0f : 30.0f) << i;
+        EXPECT_FLOAT_EQ(w->args.pos.z, -100.0f - 40.0f * i) << i;
+    }
+    // The four quarter turns bring the last part's exit back to the start of part 0.
+    const KartPart& last = KartParts[87];
+    EXPECT_EQ(last.id, 2);
+    EXPECT_EQ(last.yaw, 0xC000);
+    EXPECT_NEAR(KartParts[1].pos.z, -200.0f, 1e-3f);
+    EXPECT_NEAR(KartParts[22].pos.x, -100.0f, 1e-3f); // after the first turn: 100 to the side
+}
+
+// Digits 3, 2, 1, 0 at camera frames 0, 360, 420, 480; the gate beeps 24, 24, 25; no kart moves
+// before the start; then the CPU karts lap and the first to finish lap 3 decides the race, and
+// 300 frames later the stage ends with code 8.
+TEST_F(KartRace, CountDownThenCpuKartsDecideTheRace) {
+    Race(0, 0);
+    KZS_VECTOR start[6];
+    for (s32 i = 0; i < 6; ++i)
+        start[i] = KartTasks[i]->data1->pos;
+    ASSERT_GE(Until(600, [] { return KartCameraFrame > 360; }), 0);
+    EXPECT_EQ(KartCountdownDigit, 2);
+    ASSERT_GE(Until(100, [] { return KartCameraFrame > 420; }), 0);
+    EXPECT_EQ(KartCountdownDigit, 1);
+    EXPECT_EQ(KartCountingDown, 1);
+    for (s32 i = 0; i < 6; ++i) {
+        EXPECT_NEAR(KartTasks[i]->data1->pos.x, start[i].x, 1e-3f) << i;
+        EXPECT_NEAR(KartTasks[i]->data1->pos.z, start[i].z, 1e-3f) << i;
+    }
+    ASSERT_GE(Until(100, [] { return KartCountingDown == 0; }), 0);
+    EXPECT_EQ(KartCountdownDigit, 0);
+    const int frames = Until(9000, [] { return KartGoalReached != 0; });
+    ASSERT_GE(frames, 0);
+    const KartWork* player = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->rank, 6);
+    EXPECT_EQ(KartGateMaxLap(), 3);
+    const s16 lives = Lives[0];
+    ASSERT_GE(Until(320, [] { return KartGoalFrames >= 300; }), 0);
+    // The end code hands the stage back: the module is freed and leaves the set-up pending.
+    ASSERT_GE(Until(600, [] { return KartSetUpPending == 1; }), 0);
+    EXPECT_EQ(TaskCountByName("cartExecuter"), 0);
+    EXPECT_EQ(KartIconQuery, nullptr);
+    EXPECT_EQ(Lives[0], lives); // the kart-select race gives no life
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// The kart courses' part table "CartCourseModels" of the synthetic data module: 85 rows of 27
+// words by part id. Part 1 is a long straight (exit 200 ahead), part 2 a quarter turn (exit 100
+// ahead and 100 to the side, heading turned by 0x4000), part 3 a short straight (exit 100 ahead);
+// every other id is a long straight. Travel runs towards -z in a part's axes. Each part has a
+// collision node: a flat road 240 wide at height 0 in 40-unit cells (so that the land probes,
+// which look at polygons near the kart, find it), covering the part and a little beyond its
+// exit. The parts have no display model and no poster places.
+#include <cstring>
+
+#include "src/Kzutil/kzmodel.h"
+#include "src/land.h"
+
+namespace {
+constexpr int kIds = 85;
+constexpr int kWords = 27;
+constexpr float kCell = 40.0f;
+constexpr int kAcross = 6; // 240 wide
+
+struct Road {
+    KZS_VECTOR points[(kAcross + 1) * 8];
+    s16 indices[kAcross * 7 * 4];
+    LandMeshSet set;
+    LandColliModel model;
+    KZS_OBJECT node;
+
+    // A road from z = 0 to z = -rows * kCell (x from -120 to 120; the turn is wider).
+    void Make(int rows, float x0, int across) {
+        int n = 0;
+        for (int j = 0; j <= rows; j++)
+            for (int i = 0; i <= across; i++)
+                points[n++] = {x0 + i * kCell, 0.0f, (j - rows) * kCell}; // rows run towards +z: faces up
+        int k = 0;
+        for (int j = 0; j < rows; j++)
+            for (int i = 0; i < across; i++) {
+                const s16 p = (s16)(j * (across + 1) + i);
+                indices[k++] = p;
+                indices[k++] = (s16)(p + across + 1);
+                indices[k++] = (s16)(p + 1);
+                indices[k++] = (s16)(p + across + 2);
+            }
+        set = {(u16)(1u << 14), (u16)(rows * across), indices, nullptr, nullptr, nullptr, nullptr};
+        model = {};
+        model.points = points;
+        model.pointCount = n;
+        model.meshSets = &set;
+        model.meshSetCount = 1;
+        model.centre = {x0 + across * kCell * 0.5f, 0.0f, -rows * kCell * 0.5f};
+        model.radius = (rows + across) * kCell;
+        node = {};
+        node.model = &model;
+        node.scale[0] = node.scale[1] = node.scale[2] = 1.0f;
+    }
+};
+
+Road g_long, g_short, g_turn;
+
+u32 F(float f) {
+    u32 w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+void Row(u32* row, KZS_OBJECT* node, float ex, float ez, s32 yaw) {
+    std::memset(row, 0, kWords * 4);
+    row[1] = (u32)(uintptr_t)node;
+    row[2] = F(ex);
+    row[3] = F(0.0f);
+    row[4] = F(ez);
+    row[5] = (u32)yaw;
+}
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) u32 CartCourseModels[kIds * kWords];
+}
+
+namespace {
+struct Builder {
+    Builder() {
+        g_long.Make(6, -120.0f, kAcross);   // 240 long: 200 and a bit beyond the exit
+        g_short.Make(4, -120.0f, kAcross);  // 160 long
+        g_turn.Make(7, -240.0f, kAcross + 3); // wide enough for the quarter turn
+        for (int id = 0; id < kIds; id++)
+            Row(&CartCourseModels[id * kWords], &g_long.node, 0.0f, -200.0f, 0);
+        Row(&CartCourseModels[2 * kWords], &g_turn.node, -100.0f, -100.0f, 0x4000);
+        Row(&CartCourseModels[3 * kWords], &g_short.node, 0.0f, -100.0f, 0);
+    }
+} g_builder;
+} // namespace
