@@ -26,20 +26,23 @@ namespace {
 class KartRace : public GameScenario {
   protected:
     // Starts the race of a kart-select course with the race starter and a start gate.
-    void Race(s32 course, s32 character) {
-        stage.stage = 71;
+    void Race(s32 course, s32 character, s32 stageNumber = 71, const char* setFile = nullptr) {
+        stage.stage = stageNumber;
         stage.objectList = &KartObjectList;
-        stage.setFirst = course == 0 ? "setCartMini1.bin" : course == 1 ? "setCartMini2.bin" : "setCartMini3.bin";
+        stage.setFirst = setFile                        ? setFile
+                         : course == 0 ? "setCartMini1.bin"
+                         : course == 1 ? "setCartMini2.bin"
+                                       : "setCartMini3.bin";
         stage.setSecond = "setCartMini_u.bin";
         stage.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, -50.0f}, {0, 0, 0}, "RESTART_OBJ"},
                             {0, {0, 0, 0}, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, "GATE"}};
         Start();
         KartMenuCourse = course;
-        DirectStart = {71, character, 0};
+        DirectStart = {stageNumber, character, stageNumber == 70 ? 4 : 0};
         ASSERT_GE(Until(400,
                         [] {
                             return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && KartTasks[0] &&
-                                   KartTasks[5];
+                                   (KartStoryRace || KartTasks[5]);
                         }),
                   0)
             << "state " << StageLoopState << " mode " << GameModeState << " stage " << StageNumber;
@@ -101,6 +104,19 @@ TEST_F(KartRace, CountDownThenCpuKartsDecideTheRace) {
     }
     ASSERT_GE(Until(100, [] { return KartCountingDown == 0; }), 0);
     EXPECT_EQ(KartCountdownDigit, 0);
+    // Player 1 holds the throttle for 100 frames: each step adds accel x (top - speed) / top
+    // (kart kind 2: accel 0.06, top speed 14), then lets go.
+    pads.Key("X", true);
+    f32 speed = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+        Frame();
+        speed += 0.06f * (14.0f - speed) / 14.0f;
+    }
+    pads.Key("X", false);
+    const KartWork* p1 = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(p1, nullptr);
+    EXPECT_NEAR(std::sqrt(p1->vel.x * p1->vel.x + p1->vel.z * p1->vel.z), speed, 0.05f);
+    EXPECT_EQ(p1->mode, 0);
     const int frames = Until(9000, [] { return KartGoalReached != 0; });
     ASSERT_GE(frames, 0);
     const KartWork* player = KartWorkOf(KartTasks[0]);
@@ -114,6 +130,50 @@ TEST_F(KartRace, CountDownThenCpuKartsDecideTheRace) {
     EXPECT_EQ(TaskCountByName("cartExecuter"), 0);
     EXPECT_EQ(KartIconQuery, nullptr);
     EXPECT_EQ(Lives[0], lives); // the kart-select race gives no life
+}
+
+// Stage 70 with character 5 is the second story course: its "_hd" layout on mission 4, one kart
+// of kind 1 that drops onto the course for 121 steps and then drives at once (no count-down).
+TEST_F(KartRace, StoryCourseDropsOneKartIn) {
+    Race(0, 5, 70, "setCartVireen_hd.bin");
+    EXPECT_EQ(KartCourseKind, 1);
+    EXPECT_EQ(KartStoryRace, 1);
+    EXPECT_EQ(KartCourseLength, 369);
+    EXPECT_EQ(TaskCountByName("cartExecuter"), 1);
+    const KartWork* w = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->args.kind, 1);
+    EXPECT_EQ(KartCountingDown, 0);
+    ASSERT_GE(Until(200, [] { return KartDropIn == 0; }), 0);
+    EXPECT_EQ(KartDropSteps, 122); // the drop ends once the count before the step is above 120
+    EXPECT_EQ(KartWorkOf(KartTasks[0])->mode, 0);
+}
+
+// Ranking sorts ascending with a halving gap and only moves a strictly smaller later score, so
+// equal scores keep slot order; the lowest score is the last rank.
+TEST(KartReferee, RankSortAndTimeDifference) {
+    struct Case {
+        s32 n;
+        s32 scores[6];
+        s32 order[6];
+    } cases[] = {
+        {6, {5, 4, 3, 2, 1, 0}, {5, 4, 3, 2, 1, 0}},
+        {6, {7, 7, 7, 7, 7, 7}, {0, 1, 2, 3, 4, 5}},
+        {4, {12000, 11000, 12000, 11000}, {1, 3, 0, 2}},
+        {1, {3}, {0}},
+    };
+    for (const Case& c : cases) {
+        s32 order[6] = {};
+        KartRankSort(c.scores, c.n, order);
+        for (s32 i = 0; i < c.n; ++i)
+            EXPECT_EQ(order[i], c.order[i]) << c.n << " " << i;
+    }
+    const s8 a[3] = {1, 5, 20}, b[3] = {0, 50, 90};
+    s8 d[3];
+    KartTimeDiff(a, b, d); // 65.20 s - 50.90 s = 14.30 s
+    EXPECT_EQ(d[0], 0);
+    EXPECT_EQ(d[1], 14);
+    EXPECT_EQ(d[2], 30);
 }
 
 } // namespace
