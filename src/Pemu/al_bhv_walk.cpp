@@ -4,9 +4,11 @@
 
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/c_colli.h"
 #include "src/move.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/utility.h"
 
 namespace {
 bool OnGround(Task* task) {
@@ -136,10 +138,18 @@ s32 PemuWalkStep(Task* task) {
     const f32 dz = m->goal.z - w->common.pos.z;
     if (dx * dx + dz * dz < 36.0f) return 1;
     if (m->flags & MOVE_FACING_WALL) {
+        if (ColliHitByTag(task, 203)) {
+            PemuBehaviorSet(task, PemuBhvClimb, -1);
+            w->common.pos.y += 0.1f;
+        } else {
+            PemuBehaviorSet(task, PemuBhvTurnAroundA, -1);
+        }
+        return 0;
+    }
+    if (++w->walkFrames > 30 && ColliHitOnShapeByTag(task, 1, 204)) {
         PemuBehaviorSet(task, PemuBhvTurnAroundA, -1);
         return 0;
     }
-    ++w->walkFrames;
     MoveWorkTurnToGoal(task, 288);
     if (PemuNeedTickTake(task)) {
         PemuSlot* s = w->slot;
@@ -208,6 +218,51 @@ s32 PemuBhvStumble(Task* task) {
         if (!w->motion.table || MotionCtrlEndReached(&w->motion)) PemuBehaviorResume(task);
         break;
     }
+    return 0;
+}
+
+s32 PemuBhvClimb(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    if (!m) return 1;
+    if (w->bhvState == 0) {
+        PemuMotionTo(task, 155, 0);
+        m->velocity = {0.0f, 0.0f, 0.0f};
+        w->bhvState = 1;
+        w->bhvCountA = 0;
+    }
+    if (++w->bhvCountB > 240) return 1;
+    const bool blocked = (m->flags & (MOVE_FACING_WALL | MOVE_AT_WALL)) != 0;
+    if (w->bhvState == 1) {
+        if (blocked) {
+            const s32 wallYaw = static_cast<s32>(std::atan2(-m->wallNormal.x, -m->wallNormal.z) * (65536.0f / (2.0f * 3.14159265f)));
+            w->common.ang[1] = AngleApproach(w->common.ang[1], wallYaw, 2048);
+            w->bhvCountA = 0;
+        } else if (++w->bhvCountA >= 3) {
+            w->bhvWord = static_cast<u32>(static_cast<s32>(w->common.pos.y * 1000.0f)); // the height when the wall ended
+            w->bhvCountA = 0;
+            w->bhvState = 2;
+        }
+    } else {
+        ++w->bhvCountA;
+        const f32 start = static_cast<f32>(static_cast<s32>(w->bhvWord)) / 1000.0f;
+        if (OnGround(task) && w->bhvCountA >= 3) {
+            PemuBehaviorSet(task, PemuBhvWander, -1);
+            return 0;
+        }
+        if (blocked) {
+            w->bhvState = 1;
+            w->bhvCountA = 0;
+        } else if (w->bhvCountA >= 30 || w->common.pos.y > start + 2.5f) {
+            PemuBehaviorSet(task, PemuBhvWander, -1);
+            return 0;
+        }
+    }
+    const s32 yaw = w->common.ang[1];
+    w->common.pos.x += Sin16(yaw) * 0.1f;
+    w->common.pos.z += Cos16(yaw) * 0.1f;
+    w->common.pos.y += 0.08f;
+    m->push.y -= m->gravity;
     return 0;
 }
 

@@ -133,6 +133,13 @@ s32 GardenSaveRead(s32, GardenRecord* record) {
     return ok ? 1 : 0;
 }
 
+s32 GardenQuickSave(s32 slot) {
+    GardenObjectsStore();
+    GardenRecord* record = &GardenRecords[slot == 1 ? 1 : 0];
+    GardenCheckMake(record);
+    return GardenSaveWrite(slot, record);
+}
+
 void GardenLoadConfirm() {
     GardenLoadedSuccessfully = 0;
     GardenRecordNew();

@@ -27,6 +27,10 @@ s32 GardenSaveWrite(s32 slot, GardenRecord* record);
 // 1 when the whole record was read (the check is the caller's); 0 and the record untouched else.
 s32 GardenSaveRead(s32 slot, GardenRecord* record);
 
+// The garden's quick save (stage hook 7): the live objects stored, then the record of the card
+// slot written. 1 on success.
+s32 GardenQuickSave(s32 slot);
+
 // The load at the start of a visit, as the load confirmation runs it: a missing file is created
 // with a new garden; a short, unreadable or damaged file gives messages 59 and 61 and a new
 // garden that is not saved at the end of the visit.

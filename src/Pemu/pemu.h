@@ -315,6 +315,7 @@ s32 PemuBhvWalkMid(Task* task);
 s32 PemuBhvWalkFast(Task* task);
 s32 PemuBhvStumble(Task* task);
 s32 PemuBhvHop(Task* task);
+s32 PemuBhvClimb(Task* task);
 s32 PemuBhvGlide(Task* task);
 s32 PemuBhvWanderCry(Task* task);
 void PemuCandWanderCry(Task* task, f32* best);

@@ -9,6 +9,7 @@
 #include "src/Pemu/al_world.h"
 #include "src/module_table.h"
 #include "src/stage_frame.h"
+#include "src/stage_loop.h"
 #include "src/task.h"
 
 s32 GardenIdNoiseState = 0;
@@ -30,6 +31,7 @@ void PemuMainInit() {
     StageFrameInit(GardenFrame());
     ALW_ControlCreate();
     GardenResidentsSpawn();
+    GardenHooks[7] = [](s32) { return GardenQuickSave(SelectedCardSlot); };
 }
 
 void PemuMainFree() {

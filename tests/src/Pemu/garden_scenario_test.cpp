@@ -83,7 +83,13 @@ TEST_F(GardenVisit, AChildAgesThinksWandersAndIsSavedByteForByte) {
     const f32 dx = w->common.pos.x - start.x, dz = w->common.pos.z - start.z;
     EXPECT_GT(std::sqrt(dx * dx + dz * dz), 1.0f);
 
+    // The pause menu's garden save writes the file during play.
+    ASSERT_NE(GardenHooks[7], nullptr);
+    EXPECT_EQ(GardenHooks[7](0), 1);
+    EXPECT_EQ(static_cast<u8>(SaveFile()[12352 + 2660 + 134]), 1); // ageTicks of slot 0
+
     Leave();
+    EXPECT_EQ(GardenHooks[7], nullptr);
     const GardenRecord live = *GardenRecordCurrent();
     EXPECT_EQ(live.slots[0].ageTicks, 1); // the next age tick is 121 timer runs away
     const std::string file = SaveFile();

@@ -15,6 +15,7 @@
 #include "src/move.h"
 #include "src/player.h"
 #include "src/task.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/log_count.h"
 #include "tests/support/scripted_random.h"
@@ -412,6 +413,33 @@ TEST_F(PemuTest, WalkStyleByEffectiveRunStatAndArrival) {
     EXPECT_EQ(PemuWalkStep(t), 1);
     m->goal = {10.0f, 0.0f, 16.1f};
     EXPECT_EQ(PemuWalkStep(t), 0);
+    // A wall with a climbing object starts the climb; a fence touching the body turns the
+    // creature round, but only after the walk's first 30 frames.
+    ColliShape sphere = ColliTestShape(COLLI_FORM_SPHERE, 1.0f);
+    sphere.tag = 203;
+    Task* ivy = ColliTestObject(4, &sphere, 1, {10.0f, 0.0f, 12.0f});
+    sphere.tag = 204;
+    Task* fence = ColliTestObject(4, &sphere, 1, {10.0f, 0.0f, 12.0f});
+    ASSERT_TRUE(ivy && fence);
+    m->flags = MOVE_FACING_WALL;
+    ColliReset(t);
+    ColliInjectHit(t, 1, ivy, 0);
+    PemuBehaviorSet(t, PemuBhvWalkSlow, -1);
+    const f32 y = w->common.pos.y;
+    EXPECT_EQ(PemuWalkStep(t), 0);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvClimb);
+    EXPECT_FLOAT_EQ(w->common.pos.y, y + 0.1f);
+    m->flags = 0;
+    ColliReset(t);
+    ColliInjectHit(t, 1, fence, 0);
+    for (int frames : {0, 31}) {
+        PemuBehaviorSet(t, PemuBhvWalkSlow, -1);
+        w->walkFrames = static_cast<s16>(frames);
+        PemuWalkStep(t);
+        EXPECT_EQ(w->queue.routines[0], frames ? PemuBhvTurnAroundA : PemuBhvWalkSlow) << frames;
+    }
+    ColliReset(t);
+
     // The wander picks a goal within the wander radius and starts a walk.
     PemuAiReset(t);
     PemuBehaviorSet(t, PemuBhvWander, -1);
