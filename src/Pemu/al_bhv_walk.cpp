@@ -169,8 +169,7 @@ s32 PemuBhvWalkSlow(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     ++w->bhvCountA;
     if (w->bhvCountA % 85 == 1 && PemuRand() < 0.03f) {
-        PemuBehaviorSet(task, PemuBhvStumble, -1);
-        w->queue.previous = PemuBhvWalkSlow;
+        PemuBehaviorSet(task, PemuBhvStumble, -1); // the walk becomes the routine to resume
         return 0;
     }
     return WalkStyle(task, 100, 0.055f, 16.0f);
@@ -181,7 +180,6 @@ s32 PemuBhvWalkMid(Task* task) {
     ++w->bhvCountA;
     if (w->bhvCountA % 100 == 0 && PemuRand() < 0.02f) {
         PemuBehaviorSet(task, PemuBhvStumble, -1);
-        w->queue.previous = PemuBhvWalkMid;
         return 0;
     }
     return WalkStyle(task, 101, 0.028f + 0.000007f * PemuStatEffective(task, 2), 14.0f);

@@ -488,6 +488,26 @@ TEST_F(PemuTest, RaceStripFindsTheSegmentLiftsOntoTheFloorAndClampsTheGoal) {
     PemuStripCourseCurrent = nullptr;
 }
 
+TEST_F(PemuTest, AStumbleReturnsToTheWalk) {
+    Task* t = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(t);
+    MoveWorkOf(t)->goal = {100.0f, 0.0f, 100.0f};
+    PemuBehaviorSet(t, PemuBhvWalkSlow, -1);
+    {
+        ScriptedRandom r({0}); // the 3% chance on the walk's first frame
+        PemuAiMain(t);
+    }
+    EXPECT_EQ(w->queue.routines[0], PemuBhvStumble);
+    int frames = 0;
+    while (w->queue.routines[0] == PemuBhvStumble && frames < 1000) {
+        PemuAiMain(t);
+        ++frames;
+    }
+    EXPECT_EQ(w->queue.routines[0], PemuBhvWalkSlow);
+    EXPECT_GT(frames, 300);
+    EXPECT_EQ(w->bhvState, 0);
+}
+
 TEST_F(PemuTest, IdleThinksWhenItsTimeIsUp) {
     Task* t = Child(&slots[0]);
     PemuWork* w = PemuWorkOf(t);
