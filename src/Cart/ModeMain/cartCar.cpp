@@ -22,6 +22,7 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/vibration.h"
 
 const f32 KartParamTable[15][10] = {
     {0.07f, -0.07f, -0.05f, 10.0f, 0.4f, 1.0f, 1.05f, 7.0f, 1.8f, 15.0f},
@@ -332,6 +333,27 @@ void Fall(TaskData1* d, KartWork* w) {
     d->action = 0;
 }
 
+// Boost of a player kart: 20 rings make it ready, the live pad's press of 0x200 starts it.
+void Boost(Task* task, KartWork* w) {
+    if (!w->args.isPlayer || w->pad < 0 || w->pad > 1) return;
+    if (w->boostRings >= 20) {
+        KartBoostReady[w->pad] = 1;
+        w->boostRings = 0;
+    }
+    if (w->boostTime > 0) {
+        w->boostTime--;
+        KartParams.accel *= 1.5f;
+        KartParams.topSpeed *= 1.5f;
+    } else if (KartBoostReady[w->pad] && (PlayerPad[w->pad].press & 0x200)) {
+        w->boostTime = 120;
+        KartBoostReady[w->pad] = 0;
+        const f32 v = std::sqrt(w->vel.x * w->vel.x + w->vel.y * w->vel.y + w->vel.z * w->vel.z);
+        if (v > 0.0f) w->vel = {w->vel.x / v * 20.0f, w->vel.y / v * 20.0f, w->vel.z / v * 20.0f};
+        KartKindSound(task, 1);
+        VibStartRamp(w->pad, 4, 50, 120);
+    }
+}
+
 void HandOver(TaskData1* d, KartWork* w) {
     const s32 c = KartPathCount > 0 ? KartPathCount : 1;
     w->mode = KART_MODE_CPU;
@@ -349,6 +371,33 @@ void HandOver(TaskData1* d, KartWork* w) {
     }
 }
 } // namespace
+
+s32 KartSoundIds[15][2] = {{8, 9},  {6, 7},   {0, 1}, {4, 5}, {8, 9},  {10, 11}, {2, 3},  {6, 7},
+                           {0, 1},  {4, 5},   {-1, -1}, {10, 11}, {2, 3}, {-1, -1}, {0, 0}};
+
+s32 KartKindSound(Task* task, s32 index) {
+    const KartWork* w = KartWorkOf(task);
+    if (!w || !w->args.isPlayer || w->args.kind < 0 || w->args.kind >= 8 || index < 0 || index > 1) return 0;
+    const s32 id = KartSoundIds[w->args.kind][index];
+    if (id != -1) SeStart(id, task, 0, 0);
+    return 1;
+}
+
+void KartPanelPush(Task* task, const KZS_VECTOR& push) {
+    KartWork* w = KartWorkOf(task);
+    if (!w || !task->data1) return;
+    if (w->args.isPlayer) {
+        w->mode = 0;
+        w->yawOffset = 0;
+        w->vel = push;
+        HeadingFromVel(task->data1, w);
+    } else {
+        const f32 len = std::sqrt(push.x * push.x + push.y * push.y + push.z * push.z);
+        w->aiSpeed = len;
+        if (len > 0.0f)
+            w->aiHeading = AngleApproach(w->aiHeading, (s32)(std::atan2(push.z, push.x) * kToAngle), 0x4000);
+    }
+}
 
 KartWork* KartWorkOf(const Task* task) {
     if (!task || task->exec != cartExecuter || !task->work16) return nullptr;
@@ -447,11 +496,7 @@ void cartExecuter(Task* task) {
     case 2:
     case 3:
         Input(w);
-        if (w->boostTime > 0) {
-            w->boostTime--;
-            KartParams.accel *= 1.5f;
-            KartParams.topSpeed *= 1.5f;
-        }
+        Boost(task, w);
         if (w->mode == 0)
             Drive(d, w);
         else

@@ -80,7 +80,13 @@ extern f32 KartAiSpeedScale, KartAiRankFactor, KartAiBehindBonus;
 extern s32 KartSteerHistory[2][60]; // per player: stick x halved, one entry a step
 extern s32 KartSteerIndex[2];
 
+extern s32 KartSoundIds[15][2]; // {dash, boost} sound of each kart kind, -1 none
+
 void KartAiTuningSet();
+// A panel's push: a player kart takes it as its velocity, a CPU kart as its speed and heading.
+void KartPanelPush(Task* task, const KZS_VECTOR& push);
+// Plays the kart's dash (0) or boost (1) sound; 1 when the kart is a player kart of kind 0-7.
+s32 KartKindSound(Task* task, s32 index);
 void KartTrailsClear();
 // Creates a kart task at its start position; null when a record cannot be had.
 Task* KartCreate(const KartCreateArgs* args);

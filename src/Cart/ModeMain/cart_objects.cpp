@@ -22,17 +22,17 @@ void RestartDestroy(Task*) {
 SetObjListEntry g_entries[] = {
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, DmyObjCreate, "DMYOBJ"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, ModModCreate, "JUMP PANEL"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, ModModCreate, "DASH PANEL"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, KartDashPanelExec, "DASH PANEL"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, KartGateExec, "GATE"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, ModModCreate, "GATE2"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, ModModCreate, "KANBAN"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, KartRestartExec, "RESTART_OBJ"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, ModModCreate, "CART RING"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, CartRingExec, "CART RING"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, ModModCreate, "BALOON"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, ModModCreate, "HIKOUSEN"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, ModModCreate, "KAKUSI"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, ModModCreate, "G RING"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, KartRingLineExec, "G RING"},
 };
 } // namespace
 

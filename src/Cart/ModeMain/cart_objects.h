@@ -9,3 +9,8 @@ extern SetObjList KartObjectList;
 extern s32 KartRaceStartFlag; // set at program start; the race starter makes the race tasks once
 
 void KartRestartExec(Task* task);
+void CartRingExec(Task* task);
+void KartRingLineExec(Task* task);
+void KartDashPanelExec(Task* task);
+struct KZS_VECTOR;
+Task* KartRingCreate(const KZS_VECTOR& pos);

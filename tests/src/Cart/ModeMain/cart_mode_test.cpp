@@ -13,6 +13,7 @@
 #include "src/Cart/ModeMain/cart_objects.h"
 #include "src/a_window.h"
 #include "src/main_gc.h"
+#include "src/set.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -34,8 +35,11 @@ class KartRace : public GameScenario {
                          : course == 1 ? "setCartMini2.bin"
                                        : "setCartMini3.bin";
         stage.setSecond = "setCartMini_u.bin";
+        // A ring on player 1's line just ahead of it and one on the line of the CPU kart in slot 1.
         stage.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, -50.0f}, {0, 0, 0}, "RESTART_OBJ"},
-                            {0, {0, 0, 0}, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, "GATE"}};
+                            {0, {0, 0, 0}, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, "GATE"},
+                            {0, {0, 0, 0}, {30.0f, 6.0f, -125.0f}, {0, 0, 0}, "CART RING"},
+                            {0, {0, 0, 0}, {-50.0f, 6.0f, -165.0f}, {0, 0, 0}, "CART RING"}};
         Start();
         KartMenuCourse = course;
         DirectStart = {stageNumber, character, stageNumber == 70 ? 4 : 0};
@@ -115,6 +119,12 @@ TEST_F(KartRace, CountDownThenCpuKartsDecideTheRace) {
     pads.Key("X", false);
     const KartWork* p1 = KartWorkOf(KartTasks[0]);
     ASSERT_NE(p1, nullptr);
+    // Player 1 took its ring (one ring, one boost ring); the CPU kart took the other for nothing.
+    EXPECT_EQ(Rings[0], 1);
+    EXPECT_EQ(p1->boostRings, 1);
+    ASSERT_NE(SetStatusTask(3), nullptr);
+    EXPECT_EQ(SetStatusTask(3)->data1->action, 4);
+    EXPECT_EQ(SetStatusTask(2)->data1->action, 4);
     EXPECT_NEAR(std::sqrt(p1->vel.x * p1->vel.x + p1->vel.z * p1->vel.z), speed, 0.05f);
     EXPECT_EQ(p1->mode, 0);
     const int frames = Until(9000, [] { return KartGoalReached != 0; });
