@@ -502,6 +502,25 @@ void LandGravityDirSet(KZS_ANGLE ax, KZS_ANGLE az) {
         GravityAngZ = kzFloatToInt(std::atan2(-GravityDir.x, -GravityDir.y) * -k);
 }
 
+void PlayerGravityDirSet(s32 player, const KZS_VECTOR& g) {
+    const KZS_ANGLE ax = (KZS_ANGLE)(s32)(std::asin(-g.z) * 10430.38f);
+    const KZS_ANGLE az = (KZS_ANGLE)(s32)(std::atan2(-g.x, -g.y) * -10430.38f);
+    if (player == 0) {
+        GravityDir = g;
+        GravityDirCopy = g;
+        GravityAngX = ax;
+        GravityAngZ = az;
+    } else {
+        GravityDir2 = g;
+        GravityAngX2 = ax;
+        GravityAngZ2 = az;
+    }
+}
+
+KZS_VECTOR PlayerGravityDirOf(s32 player) {
+    return player == 0 ? GravityDir : GravityDir2;
+}
+
 s32 ColliSetAttrKind(TaskData1* data1, s32 kind) {
     if (!data1) return 0;
     u16 bits;

@@ -216,6 +216,11 @@ s32 LandAttrMapLookup(s32 defaultMask, f32 x, f32 z);
 
 void LandGravityReset();
 void LandGravityDirSet(KZS_ANGLE ax, KZS_ANGLE az);
+// A player's gravity on the stages that bend each player's gravity (player 0: GravityDir, its
+// copy and tilts; else the second set): the direction as given, angle X := asin(-g.z) and
+// angle Z := -atan2(-g.x, -g.y) in KZS_ANGLE units (truncated).
+void PlayerGravityDirSet(s32 player, const KZS_VECTOR& g);
+KZS_VECTOR PlayerGravityDirOf(s32 player);
 
 s32 ColliSetAttrKind(TaskData1* data1, s32 kind);
 void StageObjFlagsClear();

@@ -135,18 +135,7 @@ bool PlaceObject(const TaskData1* d) {
 // ---- Gravity ----------------------------------------------------------------------------------
 
 void CylGravitySet(s32 player, const KZS_VECTOR& g) {
-    const KZS_ANGLE ax = (KZS_ANGLE)(s32)(std::asin(-g.z) * 10430.38f);
-    const KZS_ANGLE az = (KZS_ANGLE)(s32)(std::atan2(-g.x, -g.y) * -10430.38f);
-    if (player == 0) {
-        GravityDir = g;
-        GravityDirCopy = g;
-        GravityAngX = ax;
-        GravityAngZ = az;
-    } else {
-        GravityDir2 = g;
-        GravityAngX2 = ax;
-        GravityAngZ2 = az;
-    }
+    PlayerGravityDirSet(player, g);
 }
 
 void CylGravityReset(s32 player) {
@@ -154,7 +143,7 @@ void CylGravityReset(s32 player) {
 }
 
 KZS_VECTOR CylGravityOf(s32 player) {
-    return player == 0 ? GravityDir : GravityDir2;
+    return PlayerGravityDirOf(player);
 }
 
 Task* GravityCylManagerCreate(s32 player) {

@@ -17,7 +17,9 @@
 //                               "header_stg10" (slot 250, 1 node); stage 22's UV scroll table "uvcd_stg22" and its
 //                               count "uvcdCount_stg22" (0 rows); stage 43's "uvcinfo_stg43",
 //                               "uvcCount_stg43" (0 rows), "objLandTable0043_uv" (no
-//                               entries) and "texlist_landtx43_uv"; and the models the program
+//                               entries) and "texlist_landtx43_uv"; stage 44's "uvcinfo_stg44",
+//                               "uvcCount_stg44" (1 row without an object) and
+//                               "objLandTable0044_uv" (empty); and the models the program
 //                               looks up by name (item boxes, balloon, emblem with its motion,
 //                               kart light and karts in "player00", sound-test disc, tutorial
 //                               robot), each a strip of its own vertex count, and the menus'

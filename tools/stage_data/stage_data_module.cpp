@@ -4,7 +4,9 @@
 // "texlist_landtx03_main" and "texlist_landtx03_suimen"), the stage motion tables
 // "header_stg13" and "header_stg10", stage 22's UV scroll table "uvcd_stg22" with its count
 // "uvcdCount_stg22" (no rows), stage 43's "uvcinfo_stg43", "uvcCount_stg43" (no rows),
-// "objLandTable0043_uv" and "texlist_landtx43_uv", and the golem arenas' "objLandTableBossGolem" and
+// "objLandTable0043_uv" and "texlist_landtx43_uv", stage 44's "uvcinfo_stg44", "uvcCount_stg44"
+// (one row without an object) and "objLandTable0044_uv" (empty), and the golem arenas'
+// "objLandTableBossGolem" and
 // "objLandTableBossGolemE" (their motion and piece tables: golem_data.cpp). Every table holds one
 // collision-only entry, a flat square of half size 4000 at height -20 facing up. Near the
 // origin (within 1000) the square is a grid of 100-unit cells, so that the land probes, which
@@ -130,6 +132,10 @@ __attribute__((visibility("default"))) s32 uvcdCount_stg22 = 0;
 __attribute__((visibility("default"))) u32 uvcinfo_stg43[5] = {0, 0, 0, 0, 0};
 __attribute__((visibility("default"))) s32 uvcCount_stg43 = 0;
 __attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_landtx43_uv = {nullptr, 0};
+// Stage 44's texture-scroll rows (16 bytes each: object, UV keys, v speed, u speed; one row
+// without an object) and their count.
+__attribute__((visibility("default"))) u32 uvcinfo_stg44[4] = {0, 0, 0, 0};
+__attribute__((visibility("default"))) s32 uvcCount_stg44 = 1;
 __attribute__((visibility("default"))) StageMotionRecord header_stg10[2] = {{250, 1, &g_stageMotion}, {-1, 0, nullptr}};
 }
 // The golem arenas stand on the same flat floor.
@@ -137,6 +143,7 @@ extern "C" {
 __attribute__((visibility("default"))) LandTable objLandTableBossGolem = Table();
 __attribute__((visibility("default"))) LandTable objLandTableBossGolemE = Table();
 __attribute__((visibility("default"))) LandTable objLandTable0043_uv = {}; // no entries
+__attribute__((visibility("default"))) LandTable objLandTable0044_uv = {}; // no entries
 }
 STAGE_LAND(00)
 STAGE_LAND(90) // the garden's areas stand on the same floor

@@ -1,0 +1,301 @@
+// Stage 44's circuit movers and the mad boxes (see o_ms_madbox.h).
+#include "src/stg44_Zintar/o_ms_madbox.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/land.h"
+#include "src/memmgr.h"
+#include "src/move.h"
+#include "src/path.h"
+#include "src/player.h"
+#include "src/player_colli.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/task.h"
+
+KZS_MESH_MODEL* MadBoxModel = nullptr;
+KZS_TEXTURE_LIST* MadBoxTexList = nullptr;
+KZS_OBJECT* MadBoxTemplate = nullptr;
+
+namespace {
+// The built-in block that stands for a missing collision template: a 40 x 40 box, 30 high.
+ComObjBlock g_box;
+
+const PathPoint1* Point(const PathData* c, s32 i) {
+    const s32 n = c->count;
+    i %= n;
+    if (i < 0) i += n;
+    return static_cast<const PathPoint1*>(c->points) + i;
+}
+
+f32 Dist(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    const f32 x = b.x - a.x, y = b.y - a.y, z = b.z - a.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+s32 Wrap(s32 i, s32 n) {
+    i %= n;
+    return i < 0 ? i + n : i;
+}
+
+KZS_ANGLE Smooth(KZS_ANGLE from, KZS_ANGLE to) {
+    const s16 gap = (s16)(to - from);
+    return (KZS_ANGLE)(u16)(from + (s32)((f32)gap * 0.3f));
+}
+
+// PathCartPlace over the wrapping circuit arithmetic.
+s32 Place(Task* task, f32 d, KZS_VECTOR* direction, f32 chordLength, bool headingOnly) {
+    MoverWork* w = MoverWorkOf(task);
+    const PathData* c = MoverCircuit(task);
+    if (!w || !c) return 0;
+    KZS_VECTOR a, b;
+    s32 a1, a2, b1, b2;
+    Stage44PathAdvance(c, &a, &w->segment, &w->fraction, d, nullptr, &a1, &a2);
+    s32 seg = w->segment;
+    f32 frac = w->fraction;
+    Stage44PathAdvance(c, &b, &seg, &frac, chordLength, nullptr, &b1, &b2);
+    KZS_VECTOR v = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (direction) *direction = len > 0.0f ? KZS_VECTOR{v.x / len, v.y / len, v.z / len} : KZS_VECTOR{};
+    TaskData1* t = task->data1;
+    t->pos = {a.x + v.x * 0.5f, a.y + v.y * 0.5f, a.z + v.z * 0.5f};
+    s32 x = (s16)(a1 + (s16)((f32)(s16)(b1 - a1) * 0.5f));
+    s32 z = (s16)(a2 + (s16)((f32)(s16)(b2 - a2) * 0.5f));
+    if (headingOnly) {
+        x = z = 0;
+    } else {
+        KZS_MATRIX m = kzUnitMatrix;
+        kzRotateZ(&m, -z);
+        kzRotateX(&m, -x);
+        kzCalcPoint(&m, &v, &v, 1);
+    }
+    const KZS_ANGLE heading = (KZS_ANGLE)(u16)(s32)(std::atan2(v.x, v.z) * 10430.38f);
+    if (d == 0.0f) {
+        t->ang[0] = (KZS_ANGLE)(u16)x;
+        t->ang[1] = heading;
+        t->ang[2] = (KZS_ANGLE)(u16)z;
+    } else {
+        t->ang[0] = Smooth(t->ang[0], (KZS_ANGLE)x);
+        t->ang[1] = Smooth(t->ang[1], heading);
+        t->ang[2] = Smooth(t->ang[2], (KZS_ANGLE)z);
+    }
+    return 0;
+}
+
+KZS_MATRIX MoverMatrix(const TaskData1* d) {
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(&m, d->ang[2]);
+    kzRotateX(&m, d->ang[0]);
+    kzRotateY(&m, d->ang[1]);
+    return m;
+}
+} // namespace
+
+s32 Stage44PathAdvance(const PathData* c, KZS_VECTOR* point, s32* segment, f32* fraction, f32 d, KZS_VECTOR* chord,
+                       s32* angle1, s32* angle2) {
+    if (!c || !c->points || c->count < 2 || (c->form & PATH_FORM_MASK) != 1 || !segment || !fraction) return 0;
+    const s32 n = c->count;
+    s32 m = Wrap(*segment, n);
+    f32 f = *fraction;
+    // A circuit without length holds the mover where it is.
+    const bool moving = c->length > 0.0f;
+    for (s32 guard = 0; moving && guard < 100000; guard++) {
+        const f32 len = Dist(Point(c, m)->pos, Point(c, m + 1)->pos);
+        const f32 L = len < 0.025f ? 0.0f : len;
+        if (d > 0.0f) {
+            f32 r = L - L * f;
+            if (r < 0.0f) r = 0.0f;
+            if (r < d) {
+                d -= r;
+                m = Wrap(m + 1, n);
+                f = 0.0f;
+                continue;
+            }
+            f = L > 0.0f ? 1.0f - (r - d) / L : 0.0f;
+            if (f < 0.0f) f = 0.0f;
+        } else {
+            const f32 covered = L * f;
+            if (covered < -d) {
+                d += covered;
+                m = Wrap(m - 1, n);
+                f = 1.0f;
+                continue;
+            }
+            f = L > 0.0f ? (covered + d) / L : 0.0f;
+        }
+        break;
+    }
+    const PathPoint1* s = Point(c, m);
+    const PathPoint1* e = Point(c, m + 1);
+    if (point)
+        *point = {s->pos.x + (e->pos.x - s->pos.x) * f, s->pos.y + (e->pos.y - s->pos.y) * f,
+                  s->pos.z + (e->pos.z - s->pos.z) * f};
+    if (chord) *chord = {e->pos.x - s->pos.x, e->pos.y - s->pos.y, e->pos.z - s->pos.z};
+    if (angle1) *angle1 = (s16)(s->angX + (s16)(f * (f32)(s16)(e->angX - s->angX)));
+    if (angle2) *angle2 = (s16)(s->angY + (s16)(f * (f32)(s16)(e->angY - s->angY)));
+    *segment = m;
+    *fraction = f;
+    return 0;
+}
+
+MoverWork* MoverWorkOf(const Task* task) {
+    return task ? SlotAs<MoverWork*>(task->work64) : nullptr;
+}
+
+const PathData* MoverCircuit(const Task* task) {
+    return task ? SlotAs<const PathData*>(task->userWord) : nullptr;
+}
+
+s32 MadBoxPlace(Task* task, f32 distance, KZS_VECTOR* direction) {
+    return Place(task, distance, direction, 20.0f, true);
+}
+
+s32 TruckPlace(Task* task, f32 distance, KZS_VECTOR* direction) {
+    return Place(task, distance, direction, 30.0f, false);
+}
+
+void MoverNodeRegister(Task* task, const KZS_OBJECT* tmpl) {
+    MoverWork* w = MoverWorkOf(task);
+    if (!w) return;
+    if (!tmpl) {
+        ComObjBlockOnce(&g_box, 20.0f, 0.0f, 30.0f, 20.0f);
+        tmpl = &g_box.node;
+    }
+    const TaskData1* d = task->data1;
+    w->node = *tmpl;
+    w->node.evalFlags &= ~3u;
+    const KZS_MATRIX m = MoverMatrix(d);
+    MatrixEulerB(&m, &w->node.ang[0], &w->node.ang[1], &w->node.ang[2]);
+    w->node.pos[0] = d->pos.x;
+    w->node.pos[1] = d->pos.y;
+    w->node.pos[2] = d->pos.z;
+    const auto* model = static_cast<const LandColliModel*>(w->node.model);
+    DynColliAdd(0x08000001u | LandSizeClass((model ? model->radius : 0.0f) + 15.0f), &w->node, task);
+    w->registered = 1;
+}
+
+void MoverCarryUpdate(Task* task, const KZS_VECTOR* pieceOffset, bool eulerA, f32 standRadius) {
+    MoverWork* w = MoverWorkOf(task);
+    TaskData1* d = task->data1;
+    if (!w || !w->registered) return;
+    const KZS_MATRIX m = MoverMatrix(d);
+    if (pieceOffset && task->child && task->child->data1) kzCalcPoint(&m, &task->child->data1->pos, pieceOffset, 0);
+    s32 nx, ny, nz;
+    if (eulerA)
+        MatrixEulerA(&m, &nx, &ny, &nz);
+    else
+        MatrixEulerB(&m, &nx, &ny, &nz);
+    KZS_MATRIX c = m;
+    kzRotateX(&c, -w->node.ang[0]);
+    kzRotateY(&c, -w->node.ang[1]);
+    kzRotateZ(&c, -w->node.ang[2]);
+    kzTranslate(&c, -w->node.pos[0], -w->node.pos[1], -w->node.pos[2]);
+    auto* carry = reinterpret_cast<PlayerCarryRecord*>(task->work56);
+    for (s32 i = 0; i < 2 && carry; i++) {
+        const TaskData1* p = PlayerData1Tbl[i];
+        if (!p) continue;
+        KZS_VECTOR q;
+        kzCalcPoint(&c, &q, &p->pos, 0);
+        carry[i].callback = nullptr;
+        carry[i].move = {q.x - p->pos.x, q.y - p->pos.y, q.z - p->pos.z};
+        carry[i].angleDelta[0] = nx - w->node.ang[0];
+        carry[i].angleDelta[1] = w->node.ang[1] - ny;
+        carry[i].angleDelta[2] = nz - w->node.ang[2];
+    }
+    w->node.pos[0] = d->pos.x;
+    w->node.pos[1] = d->pos.y;
+    w->node.pos[2] = d->pos.z;
+    w->node.ang[0] = nx;
+    w->node.ang[1] = ny;
+    w->node.ang[2] = nz;
+    const KZS_VECTOR at = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
+    ComObjNearBit(d, &at, standRadius);
+}
+
+void MoverPieceWake(Task* task) {
+    Task* c = task->child;
+    if (!c || !c->data1 || c->data1->byte3 != MOVER_PIECE) return;
+    c->data1->action = 4;
+    if (c->data1->index == 3) c->data1->index = 1;
+}
+
+void MoverFree(Task* task) {
+    MoverWork* w = MoverWorkOf(task);
+    if (!w) return;
+    if (w->registered) DynColliRemove(task, &w->node);
+    MEM_FREE(w);
+    task->work64 = nullptr;
+}
+
+// ---- Mad box ----------------------------------------------------------------------------------
+
+void MadBoxInit(Task* box) {
+    if (!box || !box->data1) return;
+    auto* w = static_cast<MoverWork*>(MEM_CALLOC(1, sizeof(MoverWork)));
+    if (!w) return; // tried again at the next exec
+    SlotSet(box->work64, w);
+    box->exec = MadBoxExec;
+    box->disp = MadBoxDisplay;
+    box->dest = MadBoxFree;
+    TaskData1* d = box->data1;
+    MadBoxPlace(box, d->index == 0 ? (f32)MADBOX_SPACING : 0.0f, nullptr);
+    if (d->index == 0) {
+        Task* second = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, MadBoxInit, box);
+        if (second && second->data1) {
+            TaskData1* s = second->data1;
+            s->index = 1;
+            s->pos = d->pos;
+            for (s32 i = 0; i < 3; i++) s->ang[i] = d->ang[i];
+            s->byte3 = d->byte3;
+            second->userWord = box->userWord;
+            if (d->byte3) {
+                Task* piece = EmeraldSpawnChild(second, &d->pos, d->byte3 - 1);
+                if (piece) piece->data1->byte3 = MOVER_PIECE;
+            }
+        }
+    }
+    MoverNodeRegister(box, MadBoxTemplate);
+}
+
+void MadBoxExec(Task* box) {
+    TaskData1* d = box->data1;
+    MoverWork* w = MoverWorkOf(box);
+    if (!w) return;
+    if (d->action == 0) {
+        d->action = 1;
+    } else {
+        if (PlayerInSphere(&d->pos, (f32)MADBOX_NEAR)) {
+            SeKeepOwned(0, d, &d->pos, 1, 0, 30);
+            MoverPieceWake(box);
+        }
+        MadBoxPlace(box, w->speed, nullptr);
+        f32 s = (w->speed + 0.03f) * 0.98f;
+        w->speed = s < 1.0f ? 1.0f : s > 13.0f ? 13.0f : s;
+    }
+    const KZS_VECTOR seat = {0.0f, 15.0f, 0.0f};
+    MoverCarryUpdate(box, d->index == 1 ? &seat : nullptr, false, (f32)MADBOX_STAND);
+}
+
+void MadBoxDisplay(Task* box) {
+    const TaskData1* d = box->data1;
+    if (!MadBoxModel || !kzPushMatrix()) return;
+    kzSetTextureList(MadBoxTexList);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, d->ang[1]);
+    LateDrawModel(MadBoxModel);
+    kzPopMatrix();
+}
+
+void MadBoxFree(Task* box) {
+    MoverFree(box);
+}

@@ -1,0 +1,568 @@
+// Stage 44, the gravity-bending treasure hunt (see stg44.h): its mode record, object list and
+// stage data, the init and free on the stage frame, the per-frame routine, the object-set manager
+// and the background task.
+#include "src/stg44_Zintar/stg44.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Akahige/e_akahige.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_gravsource.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/Enemy/Bomb/e_bomb.h"
+#include "src/datalib.h"
+#include "src/file_ctl.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg32_Castiv/o_md_contwood.h"
+#include "src/stg32_Castiv/o_md_small.h"
+#include "src/stg40_Tollask/stg40.h"
+#include "src/stg44_Zintar/o_ms_gravsw.h"
+#include "src/stg44_Zintar/o_ms_madbox.h"
+#include "src/stg44_Zintar/o_ms_truck.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
+#include "src/vibration.h"
+
+void* Stage44SetBlock = nullptr;
+Task* Stage44BgTask = nullptr;
+Task* Stage44ObjSetTask = nullptr;
+
+namespace stg44 {
+FogRecord FogNone;
+FogRecord FogA;
+FogRecord FogB;
+PathData CircuitTruckA;
+PathData CircuitTruckB;
+PathData CircuitMadBox;
+} // namespace stg44
+
+using namespace stg44;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+constexpr u16 C = SET_CLIP_DISTANCE;
+constexpr u16 E = SET_CLIP_FIRST;
+
+// Rows of objects still to come stand on the distance-cull placeholder (MODMOD's routine).
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, ::ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"}, // 30
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"},
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"}, // 35
+    {F6, 2, C, 19360000.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, E, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"},
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"}, // 40
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"},
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"}, // 45
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "}, // 50
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {F2, 2, E, 0.0f, EKumiExec, "E KUMI"}, // 55
+    {F2, 2, E, 0.0f, EmiExec, "E EMI"},
+    {F2, 2, E, 0.0f, AiExec, "E AI"},
+    {F2, 2, E, 0.0f, KyokoExec, "E KYOKO"},
+    {F2, 2, C | E, 416260.0f, MukkaExec, "MUKKA"},
+    {F2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"}, // 60
+    {F2, 2, C | E, 1000000.0f, EPathExec, "E PATH"},
+    {F2, 2, E, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
+    {F2, 2, 0x11, 90000.0f, SgRing, "SG_RING"},
+    {F2, 2, 0, 0.0f, SgSpringAExec, "SG_SPRA"}, // 65
+    {F2, 2, 0, 0.0f, SgSpringBExec, "SG_SPRB"},
+    {F2, 2, 0, 0.0f, SearchBoxCreateSg, "SG_SEARCHBOX"},
+    {F2, 2, C, 9000000.0f, GravSwInit, "GRAV_SW"},
+    {F6, 2, C, 4000000.0f, stg32::AirContCreate, "AIRCONT"},
+    {F2, 2, C, 640000.0f, stg32::IronCreate, "IRON3"}, // 70
+    {F2, 2, C, 640000.0f, stg32::SolidCreate, "SOLID3"},
+    {F6, 2, C, 3240000.0f, ModModCreate, "SHUT"},
+    {F2, 2, C, 160000.0f, ModModCreate, "FIREBALL"},
+    {F6, 2, C, 640000.0f, ModModCreate, "DMK"},
+    {F2, 2, C, 640000.0f, ModModCreate, "ORE"}, // 75
+    {F2, 2, C, 640000.0f, ModModCreate, "SL"},
+    {F6, 2, C, 640000.0f, ModModCreate, "ASHIBA"},
+    {F6, 2, C, 640000.0f, ModModCreate, "STAGE"},
+    {F3, 2, C, 640000.0f, ModModCreate, "PIC"},
+    {F2, 2, C, 640000.0f, ModModCreate, "FB2"}, // 80
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F2, 2, C, 640000.0f, ModModCreate, "POLE"},
+    {F6, 2, C, 3240000.0f, ModModCreate, "PLANTER"},
+    {F2, 2, C, 810000.0f, LightZoneCreate, "LIGHT SW F"},
+    {F2, 2, 0, 0.0f, stg32::HazBombCreate, "O HAZ BOMB"}, // 85
+    {F2, 2, C, 3240000.0f, ModModCreate, "LINE"},
+    {F2, 2, 0, 0.0f, stg32::ContWoodCreate, "MDCONTWOOD"},
+    {F2, 2, 0, 0.0f, ModModCreate, "FENCE"},
+    {F2, 2, E, 0.0f, EVendraExec, "E VENDRA"},
+    {F2, 2, E, 0.0f, NamieExec, "E NAMIE"}, // 90
+    {F2, 2, E, 0.0f, AkahigeExec, "E AKAHIGE"},
+    {F6, 2, C, 3240000.0f, ModModCreate, "STAGE_F"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == TYPE_COUNT);
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg44", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"landtx44_uv", nullptr}, // "texlist_landtx44_uv" from the data module
+                              {nullptr, nullptr},       // "texlist_landtx44" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex44", &g_bgTex}, {nullptr, nullptr}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx44_uv", "texlist_landtx44", nullptr};
+const s32 kTextureRows[] = {3, 4};
+
+// ---- Lights, sound, paths, zones, motions -----------------------------------------------------
+const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+constexpr SeParam Se(u8 bank, s8 cue) {
+    return {bank, cue, 0, 0, 0, 0};
+}
+const SeParam kSe[13] = {Se(5, 0), Se(5, 1), Se(5, 2), Se(5, 3),  Se(5, 4),  Se(5, 5), Se(5, 6),
+                         Se(5, 7), Se(5, 8), Se(5, 9), Se(5, 10), Se(5, 11), Se(5, 12)};
+const SeParamTable g_seTable = {13, kSe};
+// The path list is empty: the circuits of the trucks and the mad boxes are not rails.
+PathData* g_paths[] = {nullptr};
+// The fall-out zone (mask 0x3FFFF) and its model are stage data still to come.
+const FallZone g_zones[] = {{0, nullptr}};
+KZS_MOTION g_motion = {nullptr, 62, 0, 0};
+const StageMotionRecord kMotions[] = {{86, 62, &g_motion}, {-1, 0, nullptr}};
+
+// ---- Circuits ---------------------------------------------------------------------------------
+// The circuits' own points are stage data still to come: each circuit stands as a regular
+// polygon with the circuit's point count, length, first point and point angles, closed (its last
+// point is its first), in the plane square to the up direction its angles give (the x axis: the
+// movers run on a wall).
+struct CircuitSpec {
+    PathData* path;
+    PathPoint1* points;
+    s32 count;
+    f32 length;
+    KZS_VECTOR first;
+    s16 angle2;
+};
+PathPoint1 g_pointsTruckA[37];
+PathPoint1 g_pointsTruckB[37];
+PathPoint1 g_pointsMadBox[25];
+const CircuitSpec kCircuits[] = {
+    {&CircuitTruckA, g_pointsTruckA, 37, 2101.42f, {-450.0f, 1200.5f, -891.5f}, -16384},
+    {&CircuitTruckB, g_pointsTruckB, 37, 2384.58f, {192.9f, 2200.5f, -320.0f}, 16384},
+    {&CircuitMadBox, g_pointsMadBox, 25, 939.79f, {475.0f, 2331.5f, -320.1f}, 16384},
+};
+
+void CircuitsBuild() {
+    for (const CircuitSpec& c : kCircuits) {
+        const s32 sides = c.count - 1;
+        const f32 side = c.length / (f32)sides;
+        const f32 radius = side / (2.0f * std::sin(3.14159265f / (f32)sides));
+        const KZS_VECTOR centre = {c.first.x, c.first.y, c.first.z - radius};
+        f32 total = 0.0f;
+        for (s32 i = 0; i < c.count; i++) {
+            const f32 a = 6.2831853f * (f32)(i % sides) / (f32)sides;
+            PathPoint1& p = c.points[i];
+            p.angX = 0;
+            p.angY = c.angle2;
+            p.pos = i == 0 || i == sides ? c.first
+                                          : KZS_VECTOR{centre.x, centre.y + radius * std::sin(a), centre.z + radius * std::cos(a)};
+        }
+        for (s32 i = 0; i < c.count; i++) {
+            const KZS_VECTOR& a = c.points[i].pos;
+            const KZS_VECTOR& b = c.points[i + 1 < c.count ? i + 1 : i].pos;
+            const f32 dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+            c.points[i].segLen = std::sqrt(dx * dx + dy * dy + dz * dz);
+            total += c.points[i].segLen;
+        }
+        *c.path = {1, (s16)c.count, total, c.points, nullptr};
+    }
+}
+
+
+void Early() {
+    // The land list closes the background table too.
+    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx44"));
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage44BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stage44BgDisplay;
+    t->disp3 = Stage44BgDisplay3;
+    t->dest = Stage44BgFree;
+    Stage44BgTask = t;
+}
+
+void Setup() {
+    Stage44MotionsRegister();
+}
+
+void Extras() {
+    HuntHintIndex = HuntHintTable;
+    LoadStageMessageFile("eh0044");
+    // The eight candidate sets of moving pieces are stage data still to come.
+    HuntPieceRoutes = nullptr;
+    HuntPieceRouteCount = 0;
+    FogTaskManCreateEmpty();
+    std::memset(&FogNone, 0, sizeof FogNone);
+    FogNone.farDist = 100000.0f;
+    FogFileLoad("stg44_fogA.bin", &FogA);
+    FogFileLoad("stg44_fogB.bin", &FogB);
+    FogRecordA = &FogNone;
+    FogRecordB = &FogB;
+    FogBlend = 0.0f;
+    BombTexturesLoad();
+    // Slow, long-lived debris in space.
+    CrashPieceParams = {0.99f, 0.03f, 60, 30.0f};
+    CircuitsBuild();
+}
+
+void FreeTail() {
+    HuntHintIndex = nullptr;
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+    HuntPieceRouteCount = -1;
+    HuntPieceRoutes = nullptr;
+    Stage44MotionsRelease();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = g_textures;
+    f.textureExportRows = kTextureRows;
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage44Objects;
+    f.setBlock = &Stage44SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = "stg44_light.bin";
+    f.music = "z_intar.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_mp.mlt";
+    f.seTable = &g_seTable;
+    f.early = Early;
+    f.background = Background;
+    f.setup = Setup;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '4', '4', ' ', ' ', ' '}, 0, Stage44Init, Stage44Free, MODE_EXEC_TASK(Stage44Exec)};
+
+// One record of the data module's texture-scroll table.
+struct UvScrollRecord {
+    KZS_OBJECT* node;
+    const UvAnim* keys; // null: a colour pulse instead
+    u32 vSpeed;
+    u32 uSpeed;
+};
+static_assert(sizeof(UvScrollRecord) == 16);
+
+void LandTextureAnimation() {
+    const auto* table = static_cast<const UvScrollRecord*>(GetDataExport("uvcinfo_stg44"));
+    const auto* count = static_cast<const s32*>(GetDataExport("uvcCount_stg44"));
+    if (!table || !count) return;
+    const u16 t = (u16)((u32)GameFrameCount * 8u);
+    const f32 k = kzSin((KZS_ANGLE)((GameFrameCount * 512) & 0xFFFF)) * 0.5f + 0.5f;
+    const u32 glow = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, k);
+    for (s32 i = 0; i < *count; i++) {
+        const UvScrollRecord& r = table[i];
+        auto* model = r.node ? static_cast<KZS_CHUNK_MODEL*>(r.node->model) : nullptr;
+        if (!model) continue;
+        if (r.keys)
+            UvOffsetApply(r.keys, model, (u16)((u16)r.uSpeed * t) % 512, (u16)((u16)r.vSpeed * t) % 512);
+        else
+            MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), glow);
+    }
+}
+
+f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The sky models (stage data still to come: a missing model draws nothing).
+struct SkyModel {
+    KZS_OBJECT* model;
+    KZS_TEXTURE_LIST* textures;
+};
+SkyModel g_sky[5] = {};
+} // namespace
+
+SetObjList Stage44Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage44Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage44Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage44Free() {
+    FogRecordA = FogRecordB = nullptr;
+    StageFrameFree(kFrame);
+    Stage44BgTask = nullptr;
+}
+
+void Stage44MotionsRegister() {
+    StageMotionTableAdd(kMotions);
+}
+
+void Stage44MotionsRelease() {
+    StageMotionTableRemove(kMotions);
+}
+
+void Stage44GravityUpdate() {
+    for (s32 i = 0; i < 2; i++) {
+        const TaskData1* d = PlayerData1Tbl[i];
+        if (!d) continue;
+        GravityRecord g;
+        GravityAt(&g, &d->pos);
+        const KZS_VECTOR next = (g.flags & 1u) ? g.direction : KZS_VECTOR{0.0f, -1.0f, 0.0f};
+        if (Dot(next, PlayerGravityDirOf(i)) < kGravityTurnDot) VibStart(i, 1, 40, 1);
+        PlayerGravityDirSet(i, next);
+    }
+}
+
+void Stage44Exec(Task* task) {
+    if (!Stage44ObjSetTask) {
+        Task* t = StageTaskCreate(2, Stage44ObjSetMan, "ObjSetManExec");
+        if (t) {
+            t->dest = Stage44ObjSetManFree;
+            Stage44ObjSetTask = t;
+            Stage44ObjSetMan(t);
+        }
+    }
+    const TaskData1* p1 = PlayerData1Tbl[0];
+    if (p1 && p1->pos.y < (f32)AMBIENT_CEILING && CameraViewPtr[0]) {
+        const KZS_VECTOR at = {CameraViewPtr[0]->pos.x, 160.0f, CameraViewPtr[0]->pos.z};
+        SeKeepOwned(SE_AMBIENT, task, &at, 1, 127, 30);
+    }
+    Stage44GravityUpdate();
+}
+
+void Stage44ObjSetMan(Task* task) {
+    if (!task || task->child) return;
+    struct Mover {
+        TaskRoutine first;
+        PathData* circuit;
+        u8 kind;
+    };
+    const Mover movers[] = {{stg44::TruckInit, &CircuitTruckA, 3}, {stg44::TruckInit, &CircuitTruckB, 2}, {MadBoxInit, &CircuitMadBox, 1}};
+    for (const Mover& m : movers) {
+        Task* c = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, m.first, task);
+        if (!c || !c->data1) continue;
+        SlotSet(c->userWord, m.circuit);
+        c->data1->byte3 = m.kind;
+        m.first(c);
+    }
+}
+
+void Stage44ObjSetManFree(Task* task) {
+    if (Stage44ObjSetTask == task) Stage44ObjSetTask = nullptr;
+}
+
+void Stage44FogBlend(KZS_ANGLE pitch) {
+    const f32 s = kzSin((KZS_ANGLE)(pitch & 0xFFFF));
+    FogRecordA = &FogNone;
+    FogBusy = 0;
+    if (s > 0.0f) {
+        FogRecordB = &FogA;
+        FogBlend = s;
+    } else {
+        FogRecordB = &FogB;
+        FogBlend = -s;
+    }
+}
+
+void Stage44BgExec(Task*) {
+    const CameraView* v = CameraViewPtr[CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0];
+    if (v) Stage44FogBlend((KZS_ANGLE)v->ang[0]);
+    LandTextureAnimation();
+    Stage40BurningPlayers();
+}
+
+void Stage44BgFree(Task* task) {
+    if (Stage44BgTask == task) Stage44BgTask = nullptr;
+}
+
+s32 Stage44SkyModels() {
+    return TwoPlayerMode ? 4 : 5;
+}
+
+void Stage44SkyDraw() {
+    const CameraView* v = CameraViewPtr[CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0];
+    if (!v) return;
+    const s32 n = Stage44SkyModels();
+    const s32 frame = GameFrameCount;
+    for (s32 i = 0; i < n; i++) {
+        SkyModel& m = g_sky[i];
+        if (!m.model || !kzPushMatrix()) continue;
+        kzSetTextureList(m.textures);
+        KZS_MATRIX* c = kzMatrixStack.current;
+        switch (i) {
+        case 0: kzTranslate(c, v->pos.x, v->pos.y + 6000.0f, v->pos.z); break;
+        case 1:
+            kzTranslate(c, v->pos.x, v->pos.y + 1500.0f, v->pos.z);
+            kzScale(1.6f, 1.0f, 1.6f);
+            break;
+        case 2:
+        case 3:
+            kzTranslate(c, v->pos.x, v->pos.y - 2509.28f, v->pos.z);
+            kzRotateY(c, (KZS_ANGLE)((2 * frame) & 0xFFFF));
+            kzRotateX(c, (KZS_ANGLE)(((i == 2 ? 1 : 2) * frame + 0x3000) & 0xFFFF));
+            kzScale(2.5f, 2.5f, 2.5f);
+            break;
+        default:
+            kzTranslate(c, v->pos.x, v->pos.y, v->pos.z);
+            kzRotateY(c, (KZS_ANGLE)((2 * frame) & 0xFFFF));
+            kzScale(1.5f, 1.5f, 1.5f);
+            break;
+        }
+        kzDrawObject(m.model);
+        kzPopMatrix();
+    }
+}
+
+void Stage44BgDisplay(Task*) {
+    if (Stage40ScreenSkipped()) return;
+    Stage44SkyDraw();
+    // The scrolling models of "objLandTable0044_uv" are drawn with the land until the model-list
+    // draw is built.
+}
+
+void Stage44BgDisplay3(Task*) {
+    if (Stage40ScreenSkipped()) return;
+    Stage44SkyDraw();
+}

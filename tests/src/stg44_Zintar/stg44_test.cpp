@@ -1,0 +1,390 @@
+// Stage 44, the gravity-bending treasure hunt: the gravity sources' pull (spheres, cylinders,
+// normal-gravity zones, their order and bad values), the circuit arithmetic, the fog blend, the
+// sky and the chase light, and the stage through the program's own path (direct start,
+// game-mode machine, stage frame loop): a gravity source turning player 1's gravity and letting
+// it go, the ambient hum, the trucks and mad boxes that the object-set manager keeps running, a
+// rider carried by a trailer and a hunt piece woken by a player near the box that carries it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "src/Camera/camera.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_gravsource.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg44_Zintar/o_ms_gravsw.h"
+#include "src/stg44_Zintar/o_ms_madbox.h"
+#include "src/stg44_Zintar/o_ms_truck.h"
+#include "src/stg44_Zintar/stg44.h"
+#include "src/task.h"
+#include "src/vibration.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+// ---- Gravity sources --------------------------------------------------------------------------
+
+struct Source {
+    s32 angX, angY, angZ;
+    KZS_VECTOR pos;
+    f32 r, h;
+};
+
+class GravitySources : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        for (Task* t : tasks_) {
+            GravSwFree(t);
+            TaskRelease(t);
+        }
+        EXPECT_EQ(GravSourceList, nullptr);
+    }
+    // Links sources in the given order (the last one is the newest).
+    void Add(const Source& s) {
+        Task* t = TaskSpawn(TASK_DATA1, 2, NullRoutine, "test source");
+        ASSERT_NE(t, nullptr);
+        t->data1->ang[0] = s.angX;
+        t->data1->ang[1] = s.angY;
+        t->data1->ang[2] = s.angZ;
+        t->data1->pos = s.pos;
+        t->data1->scale = {s.r, s.h, 0.0f};
+        GravSourceAdd(t, GravSwPull);
+        tasks_.push_back(t);
+    }
+    std::vector<Task*> tasks_;
+};
+
+struct PullCase {
+    const char* what;
+    KZS_VECTOR point;
+    u32 flags;
+    KZS_VECTOR dir;
+};
+
+void ExpectPulls(const PullCase* cases, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        const PullCase& c = cases[i];
+        GravityRecord g;
+        GravityAt(&g, &c.point);
+        EXPECT_EQ(g.flags & 1u, c.flags) << c.what;
+        EXPECT_NEAR(g.direction.x, c.dir.x, 1e-3f) << c.what;
+        EXPECT_NEAR(g.direction.y, c.dir.y, 1e-3f) << c.what;
+        EXPECT_NEAR(g.direction.z, c.dir.z, 1e-3f) << c.what;
+    }
+}
+
+TEST_F(GravitySources, SpheresAndCylindersPullWithin10BeyondTheirRadius) {
+    Add({0, 0, 0, {0.0f, 300.0f, 400.0f}, 200.0f, 0.0f});                 // sphere
+    Add({1, 0, 0, {1000.0f, 0.0f, 0.0f}, 50.0f, 100.0f});                 // upright cylinder
+    Add({0x11, 0x4000, 0x4000, {-1000.0f, 0.0f, 0.0f}, 50.0f, 100.0f});   // cylinder along z
+    Add({0x21, 0, 0x4000, {0.0f, 0.0f, -1000.0f}, 50.0f, 100.0f});        // cylinder along x
+    const PullCase cases[] = {
+        {"sphere at r + 9.9", {-209.9f, 300.0f, 400.0f}, 1, {1.0f, 0.0f, 0.0f}},
+        {"sphere at r + 10", {-210.0f, 300.0f, 400.0f}, 0, {0.0f, 0.0f, 0.0f}},
+        {"sphere above", {0.0f, 500.0f, 400.0f}, 1, {0.0f, -1.0f, 0.0f}},
+        {"beside the upright axis", {1059.9f, 50.0f, 0.0f}, 1, {-1.0f, 0.0f, 0.0f}},
+        {"beyond its top end", {1030.0f, 140.0f, 0.0f}, 1, {-0.6f, -0.8f, 0.0f}},
+        {"beyond its bottom end", {1000.0f, -150.0f, 0.0f}, 1, {0.0f, 1.0f, 0.0f}},
+        {"out of its reach", {1061.0f, 0.0f, 0.0f}, 0, {0.0f, 0.0f, 0.0f}},
+        {"beside the z axis", {-1000.0f, 40.0f, 70.0f}, 1, {0.0f, -1.0f, 0.0f}},
+        {"beyond the z axis' end", {-960.0f, 0.0f, 130.0f}, 1, {-0.8f, 0.0f, -0.6f}},
+        {"beside the x axis", {-70.0f, 0.0f, -1030.0f}, 1, {0.0f, 0.0f, 1.0f}},
+        {"beyond the x axis' end", {-130.0f, 40.0f, -1000.0f}, 1, {0.6f, -0.8f, 0.0f}},
+    };
+    ExpectPulls(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(GravitySources, TheNewerSourceWinsAndANormalZoneOverridesAll) {
+    Add({2, 0, 0, {0.0f, 0.0f, 0.0f}, 30.0f, 0.0f});      // zone (oldest)
+    Add({0, 0, 0, {100.0f, 0.0f, 0.0f}, 200.0f, 0.0f});   // sphere A
+    Add({0x10, 0, 0, {0.0f, 0.0f, 100.0f}, 200.0f, 0.0f}); // sphere B (newest; 0x10 & 0xF is 0)
+    const PullCase cases[] = {
+        {"both spheres: the newer", {0.0f, 0.0f, 50.0f + 0.0f}, 1, {0.0f, 0.0f, 1.0f}},
+        {"only the older", {250.0f, 0.0f, -50.0f}, 1, {-0.9487f, 0.0f, 0.3162f}},
+        {"inside the zone", {0.0f, 10.0f, 0.0f}, 1, {0.0f, -1.0f, 0.0f}},
+        {"the zone's rim", {0.0f, 39.9f, 0.0f}, 1, {0.0f, -1.0f, 0.0f}},
+        {"no source", {0.0f, 5000.0f, 0.0f}, 0, {0.0f, 0.0f, 0.0f}},
+    };
+    ExpectPulls(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(GravitySources, KindsWrapAndSizesNotAboveZeroMakeNoSource) {
+    struct Kind {
+        s32 angX, kind;
+    };
+    const Kind kinds[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {0x13, 0}, {0x5, 2}, {0xF, 0}, {0xE, 2}, {-1, 0}};
+    for (const Kind& k : kinds) EXPECT_EQ(GravSwKind(k.angX), k.kind) << k.angX;
+    Add({0, 0, 0, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f});       // sphere of radius 0
+    Add({1, 0, 0, {500.0f, 0.0f, 0.0f}, 50.0f, 0.0f});    // cylinder of no length
+    Add({2, 0, 0, {-500.0f, 0.0f, 0.0f}, -5.0f, 0.0f});   // zone of negative radius
+    Add({0, 0, 0, {0.0f, 500.0f, 0.0f}, NAN, 0.0f});      // radius not a number
+    const PullCase cases[] = {
+        {"radius 0", {0.0f, 5.0f, 0.0f}, 0, {0.0f, 0.0f, 0.0f}},
+        {"length 0", {510.0f, 0.0f, 0.0f}, 0, {0.0f, 0.0f, 0.0f}},
+        {"negative zone", {-500.0f, 1.0f, 0.0f}, 0, {0.0f, 0.0f, 0.0f}},
+        {"radius NaN", {0.0f, 505.0f, 0.0f}, 0, {0.0f, 0.0f, 0.0f}},
+    };
+    ExpectPulls(cases, sizeof cases / sizeof cases[0]);
+}
+
+// ---- Circuits, fog, sky, lights ---------------------------------------------------------------
+
+TEST(Stage44Pieces, CircuitsWrapFogFollowsThePitchAndTheLightsFold) {
+    // A square of side 100 closed by its first point: 400 long.
+    PathPoint1 pts[5] = {{0, 0, 100.0f, {0.0f, 0.0f, 0.0f}},
+                         {0, 0, 100.0f, {100.0f, 0.0f, 0.0f}},
+                         {0, 0, 100.0f, {100.0f, 0.0f, 100.0f}},
+                         {0, 0, 100.0f, {0.0f, 0.0f, 100.0f}},
+                         {0, 0, 0.0f, {0.0f, 0.0f, 0.0f}}};
+    const PathData c = {1, 5, 400.0f, pts, nullptr};
+    struct Walk {
+        s32 seg;
+        f32 frac, d;
+        s32 seg2;
+        f32 frac2;
+        KZS_VECTOR at;
+    };
+    const Walk walks[] = {
+        {0, 0.0f, 450.0f, 0, 0.5f, {50.0f, 0.0f, 0.0f}},   // once round and on
+        {0, 0.0f, -50.0f, 3, 0.5f, {0.0f, 0.0f, 50.0f}},   // back past the start
+        {2, 0.5f, 0.0f, 2, 0.5f, {50.0f, 0.0f, 100.0f}},   // standing
+        {7, 0.25f, 25.0f, 2, 0.5f, {50.0f, 0.0f, 100.0f}}, // a stored segment beyond the count wraps
+    };
+    for (const Walk& w : walks) {
+        s32 seg = w.seg;
+        f32 frac = w.frac;
+        KZS_VECTOR p;
+        EXPECT_EQ(Stage44PathAdvance(&c, &p, &seg, &frac, w.d, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(seg, w.seg2) << w.d;
+        EXPECT_NEAR(frac, w.frac2, 1e-4f) << w.d;
+        EXPECT_NEAR(p.x, w.at.x, 1e-3f) << w.d;
+        EXPECT_NEAR(p.z, w.at.z, 1e-3f) << w.d;
+    }
+
+    struct Pitch {
+        KZS_ANGLE pitch;
+        FogRecord* to;
+        f32 factor;
+    };
+    const Pitch pitches[] = {{0, &stg44::FogB, 0.0f},
+                             {0x4000, &stg44::FogA, 1.0f},
+                             {-0x2000, &stg44::FogB, 0.70711f},
+                             {0xC000, &stg44::FogB, 1.0f}};
+    for (const Pitch& p : pitches) {
+        Stage44FogBlend(p.pitch);
+        EXPECT_EQ(FogRecordA, &stg44::FogNone);
+        EXPECT_EQ(FogRecordB, p.to) << p.pitch;
+        EXPECT_NEAR(FogBlend, p.factor, 1e-3f) << p.pitch;
+    }
+    FogRecordA = FogRecordB = nullptr;
+    FogBlend = 0.0f;
+
+    // The chase light steps every 15 frames through 0, 1, 2, 3, 4, 3, 2, 1.
+    const s32 frames[][2] = {{0, 0}, {14, 0}, {15, 1}, {30, 2}, {45, 3}, {60, 4}, {75, 3}, {90, 2}, {119, 1}, {120, 0}};
+    for (const auto& f : frames) EXPECT_EQ(stg44::TruckLightPlace(f[0]), f[1]) << f[0];
+}
+
+// ---- The stage ----------------------------------------------------------------------------------
+
+constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SET_STATUS_MAX; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+
+std::vector<Task*> Children(Task* parent) {
+    std::vector<Task*> out;
+    if (parent && parent->child) {
+        Task* c = parent->child;
+        do {
+            out.push_back(c);
+            c = c->next;
+        } while (c && c != parent->child);
+    }
+    return out;
+}
+
+class Stage44Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+        CrashPieceParams = {0.989f, 0.089f, 160, 55.0f};
+        LandGravityReset();
+        PlayerGravityDirSet(1, {0.0f, -1.0f, 0.0f});
+    }
+    void Play() {
+        stage.stage = 44;
+        stage.objectList = &Stage44Objects;
+        Start();
+        DirectStart = {44, 0, 0};
+        TestCharacterTakesOver({0.0f, G, 0.0f});
+        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    }
+    void End() {
+        StageEndCode = 1;
+        ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    }
+    void HoldAt(const KZS_VECTOR& p, int frames) {
+        for (int f = 0; f < frames; f++) {
+            PlayerSetPosition(0, p.x, p.y, p.z);
+            PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+            Frame();
+        }
+    }
+};
+
+TEST_F(Stage44Scenario, AGravitySourceTurnsPlayerOneAndLetsGoTheSameFrameAndTheHumStopsHigh) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 300.0f, 400.0f}, {200.0f, 0.0f, 0.0f}, "GRAV_SW"}};
+    Play();
+    EXPECT_EQ(CurrentMode->init, Stage44Init);
+    EXPECT_NE(Stage44BgTask, nullptr);
+    EXPECT_FLOAT_EQ(CrashPieceParams.gravity, 0.03f);
+    EXPECT_EQ(CrashPieceParams.lifeBase, 60);
+    Task* source = Placed(stg44::TYPE_GRAV_SW);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(GravSourceList, source);
+
+    // Walking toward it: normal gravity until within 210 of its centre, then toward the centre
+    // with one vibration at the turn.
+    const f32 zs[] = {0.0f, 100.0f, 180.0f};
+    for (f32 z : zs) {
+        HoldAt({0.0f, 160.0f, z}, 1);
+        EXPECT_FLOAT_EQ(GravityDir.y, -1.0f) << z;
+    }
+    EXPECT_EQ(VibTasks[0], nullptr);
+    HoldAt({0.0f, 160.0f, 260.0f}, 1); // 198 from the centre
+    const f32 k = 1.0f / std::sqrt(140.0f * 140.0f + 140.0f * 140.0f);
+    // (The pull has moved the player a little within the frame.)
+    EXPECT_NEAR(GravityDir.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(GravityDir.y, 140.0f * k, 1e-3f);
+    EXPECT_NEAR(GravityDir.z, 140.0f * k, 1e-3f);
+    EXPECT_NEAR(GravityAngX, -8192, 8); // asin(-0.7071): an eighth of a turn down
+    EXPECT_NE(VibTasks[0], nullptr);
+    // Back out: normal gravity the same frame.
+    HoldAt({0.0f, 160.0f, 180.0f}, 1);
+    EXPECT_FLOAT_EQ(GravityDir.x, 0.0f);
+    EXPECT_FLOAT_EQ(GravityDir.y, -1.0f);
+    EXPECT_FLOAT_EQ(GravityDir.z, 0.0f);
+    EXPECT_EQ(GravityAngX, 0);
+    EXPECT_EQ(GravityAngZ, 0);
+
+    // The ambient hum low in the level stops 31 frames after player 1 rises to y 500.
+    Task* stageTask = TaskFindByName("pfo->exec.subprgmanager");
+    ASSERT_NE(stageTask, nullptr);
+    HoldAt({0.0f, G, -300.0f}, 1);
+    EXPECT_GE(SeFind(stageTask, stg44::SE_AMBIENT), 0);
+    // (The scenario frame leaves out the program's sound step, which comes before the logic of
+    // a frame: it is run here.)
+    s32 heard = 0;
+    while (SeFind(stageTask, stg44::SE_AMBIENT) >= 0 && heard < 60) {
+        SeTableUpdate();
+        HoldAt({0.0f, 505.0f, -300.0f}, 1); // (it falls a little within the frame)
+        heard++;
+    }
+    EXPECT_EQ(heard, 31);
+
+    // The sky has its meteor only in one-player play.
+    EXPECT_EQ(Stage44SkyModels(), 5);
+    TwoPlayerMode = 1;
+    EXPECT_EQ(Stage44SkyModels(), 4);
+    TwoPlayerMode = 0;
+    End();
+    EXPECT_EQ(GravSourceList, nullptr);
+}
+
+TEST_F(Stage44Scenario, TheManagerKeepsTrucksAndMadBoxesRunningAndATrailerCarriesItsRider) {
+    Play();
+    Frame();
+    ASSERT_NE(Stage44ObjSetTask, nullptr);
+    std::vector<Task*> movers = Children(Stage44ObjSetTask);
+    ASSERT_EQ(movers.size(), 3u);
+    EXPECT_EQ(movers[0]->exec, stg44::TruckExec);
+    EXPECT_EQ(movers[1]->exec, stg44::TruckExec);
+    EXPECT_EQ(movers[2]->exec, MadBoxExec);
+    EXPECT_EQ(movers[0]->data1->byte3, 3);
+    EXPECT_EQ(movers[1]->data1->byte3, 2);
+    EXPECT_EQ(movers[2]->data1->byte3, 1);
+    for (Task* m : movers) {
+        ASSERT_NE(m->child, nullptr); // the trailer or the second box
+        ASSERT_NE(m->child->child, nullptr);
+        EXPECT_EQ(m->child->child->data1->byte3, MOVER_PIECE); // its hunt piece
+        EXPECT_EQ(m->child->child->data1->ang[0] & 0xFF, m->data1->byte3 - 1);
+    }
+
+    // Head and trailer 80 apart at 1.2 a frame; the boxes about 180 apart.
+    Task* head = movers[1];
+    Task* trailer = head->child;
+    HoldAt({0.0f, G, 0.0f}, 5);
+    const KZS_VECTOR h0 = head->data1->pos;
+    HoldAt({0.0f, G, 0.0f}, 10);
+    auto dist = [](const KZS_VECTOR& a, const KZS_VECTOR& b) {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    };
+    EXPECT_NEAR(dist(head->data1->pos, h0), 12.0f, 0.2f);
+    EXPECT_NEAR(dist(head->data1->pos, trailer->data1->pos), 80.0f, 1.0f);
+    // Along the mad boxes' circuit (24 even segments).
+    const MoverWork* w0 = MoverWorkOf(movers[2]);
+    const MoverWork* w1 = MoverWorkOf(movers[2]->child);
+    ASSERT_TRUE(w0 && w1);
+    const f32 seg = stg44::CircuitMadBox.length / 24.0f;
+    const f32 ahead = std::fmod((w0->segment + w0->fraction - w1->segment - w1->fraction) * seg + 939.79f, 939.79f);
+    EXPECT_NEAR(ahead, 180.0f, 2.0f);
+
+    // A circuit on the floor for truck B: the manager makes it anew when its movers are gone.
+    static PathPoint1 pts[5] = {{0, 0, 0.0f, {0.0f, G, 200.0f}},
+                                {0, 0, 0.0f, {400.0f, G, 200.0f}},
+                                {0, 0, 0.0f, {400.0f, G, 600.0f}},
+                                {0, 0, 0.0f, {0.0f, G, 600.0f}},
+                                {0, 0, 0.0f, {0.0f, G, 200.0f}}};
+    stg44::CircuitTruckB = {1, 5, 1600.0f, pts, nullptr};
+    TaskRelease(Stage44ObjSetTask);
+    EXPECT_EQ(Stage44ObjSetTask, nullptr);
+    Frame();
+    ASSERT_NE(Stage44ObjSetTask, nullptr);
+    movers = Children(Stage44ObjSetTask);
+    ASSERT_EQ(movers.size(), 3u);
+    trailer = movers[1]->child;
+    ASSERT_NE(trailer, nullptr);
+    Frame();
+    // Stand on the trailer (its block is 30 high) and ride.
+    const KZS_VECTOR t0 = trailer->data1->pos;
+    HoldAt({t0.x, t0.y + 31.0f, t0.z}, 1);
+    ASSERT_GE(Until(30, [&] { return PlayerStandsOn(0, trailer) != 0; }), 0);
+    const KZS_VECTOR p0 = PlayerData1Tbl[0]->pos, b0 = trailer->data1->pos;
+    Until(40, [] { return false; });
+    const KZS_VECTOR p1 = PlayerData1Tbl[0]->pos, b1 = trailer->data1->pos;
+    EXPECT_GT(dist(b1, b0), 40.0f);
+    EXPECT_NEAR(p1.x - p0.x, b1.x - b0.x, 2.5f);
+    EXPECT_NEAR(p1.z - p0.z, b1.z - b0.z, 2.5f);
+    EXPECT_EQ(trailer->data1->status & 0x100, 0x100);
+
+    // Near the trailer its hidden hunt piece asks the hunt again (index 3 -> 1).
+    Task* piece = trailer->child;
+    ASSERT_NE(piece, nullptr);
+    piece->data1->action = 5;
+    HoldAt({0.0f, G, 1500.0f}, 1);
+    ASSERT_EQ(trailer->child, piece);
+    EXPECT_EQ(piece->data1->action, 5);
+    HoldAt({0.0f, G, 300.0f}, 1);
+    ASSERT_EQ(trailer->child, piece);
+    EXPECT_EQ(piece->data1->action, 4);
+    End();
+}
+
+} // namespace
