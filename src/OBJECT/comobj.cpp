@@ -466,7 +466,7 @@ s32 ComObjHoldableSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* m
     SlotSet(task->work16, (void*)model);
     SlotSet(task->userWord, texList);
     task->exec = HoldableExec;
-    task->dest = HoldableFree;
+    task->dest = ComObjHoldableFree;
     if (task->work64) task->work64->word[12] = value;
     ColliAttach(task, ComObjHoldableShapes(flags), HOLDABLE_SHAPE_COUNT, HOLDABLE_COLLI_KIND);
     if (ComObjPhys* p = ComObjPhysAttach(task)) {
@@ -543,7 +543,7 @@ void HoldableDraw(Task* task) {
     kzPopMatrix();
 }
 
-void HoldableFree(Task* task) {
+void ComObjHoldableFree(Task* task) {
     TaskData1* d = task->data1;
     if (d && !(d->action & COMOBJ_NOT_HOLDABLE)) {
         for (KZS_VECTOR*& slot : HoldablePosTable)

@@ -145,7 +145,9 @@ const ColliShape* ComObjHoldableShapes(u8 flags);
 enum : s32 { HOLDABLE_SHAPE_COUNT = 2, HOLDABLE_COLLI_KIND = 9 };
 void HoldableExec(Task* task);
 void HoldableDraw(Task* task);
-void HoldableFree(Task* task);
+// The destructor of liftable objects (also stage 44's PIC): its position's slot of HoldablePosTable
+// emptied unless it is not holdable, the physics block freed, the model and block slots cleared.
+void ComObjHoldableFree(Task* task);
 void ComObjChildExec(Task* task);
 s32 PlayerHoldingIndex(const Task* task);
 

@@ -58,18 +58,7 @@ void Burst(Task* task) {
     TaskData1* d = task->data1;
     SeStartAt(12, &d->pos, nullptr, 0, 60);
     d->action = FIREBALL_BURST;
-    for (s32 i = 0; i < FIREBALL_PIECES; i++) {
-        const f32 g = Rand();
-        const KZS_ANGLE az = RandomAngle(), ax = RandomAngle();
-        const KZS_VECTOR off = TurnZX({0.0f, 32.0f * (g + 1.0f) * 0.5f, 0.0f}, az, ax);
-        KZS_VECTOR vel = TurnZX({0.0f, g * 2.0f + 1.0f, 0.0f}, az, ax);
-        vel.y += 0.5f;
-        const KZS_VECTOR at = {d->pos.x + off.x, d->pos.y + off.y, d->pos.z + off.z};
-        const KZS_ANGLE ang[3] = {ax, 0, az};
-        const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
-        const s32 big = i < FIREBALL_BIG_PIECES ? 0 : 1;
-        CrashPieceAdd(&at, ang, DebrisModels[big], MeteoTexLists[big], -100000.0f, &spin, &vel, CRASH_TINTED);
-    }
+    FireMineBurst(&d->pos, DebrisModels, MeteoTexLists, -1);
     SetObjectRetireNoRespawn(task);
 }
 
@@ -155,6 +144,23 @@ void MeteorDisplay(Task* task) {
 }
 
 // ---- FIREBALL ---------------------------------------------------------------------------------
+
+void FireMineBurst(const KZS_VECTOR* at, KZS_CHUNK_MODEL* const models[2], KZS_TEXTURE_LIST* const lists[2],
+                   s32 pieceSound) {
+    for (s32 i = 0; i < FIREBALL_PIECES; i++) {
+        const f32 g = Rand();
+        const KZS_ANGLE az = RandomAngle(), ax = RandomAngle();
+        const KZS_VECTOR off = TurnZX({0.0f, 32.0f * (g + 1.0f) * 0.5f, 0.0f}, az, ax);
+        KZS_VECTOR vel = TurnZX({0.0f, g * 2.0f + 1.0f, 0.0f}, az, ax);
+        vel.y += 0.5f;
+        const KZS_VECTOR p = {at->x + off.x, at->y + off.y, at->z + off.z};
+        const KZS_ANGLE ang[3] = {ax, 0, az};
+        const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
+        const s32 small = i < FIREBALL_BIG_PIECES ? 0 : 1;
+        CrashPieceAdd(&p, ang, models[small], lists[small], -100000.0f, &spin, &vel, CRASH_TINTED);
+        if (pieceSound >= 0) SeStartAt((SeId)pieceSound, at, nullptr, 0, -45);
+    }
+}
 
 void Stage40FireballCreate(Task* task) {
     if (ComObjCull(task)) return;

@@ -36,6 +36,11 @@ void MeteorDisplay(Task* task);
 // Orange turning red over the second half of the life.
 u32 MeteorColour(s32 age, s32 life);
 
+// The burst of a fire mine (stages 40 and 44): 20 pieces flying out from its sphere of radius 32,
+// the first five of models[0] (large), the rest of models[1]; after each piece, when pieceSound
+// is not negative, that sound at the place (volume -45).
+void FireMineBurst(const KZS_VECTOR* at, KZS_CHUNK_MODEL* const models[2], KZS_TEXTURE_LIST* const lists[2],
+                   s32 pieceSound);
 void Stage40FireballCreate(Task* task);
 void Stage40FireballExec(Task* task);
 void Stage40FireballDisplay(Task* task);

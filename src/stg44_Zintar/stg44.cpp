@@ -88,8 +88,12 @@
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/stg32_Castiv/o_md_small.h"
 #include "src/stg40_Tollask/stg40.h"
+#include "src/stg44_Zintar/o_ms_fittings.h"
 #include "src/stg44_Zintar/o_ms_gravsw.h"
 #include "src/stg44_Zintar/o_ms_madbox.h"
+#include "src/stg44_Zintar/o_ms_meteo.h"
+#include "src/stg44_Zintar/o_ms_ore.h"
+#include "src/stg44_Zintar/o_ms_parts.h"
 #include "src/stg44_Zintar/o_ms_truck.h"
 #include "src/task.h"
 #include "src/task_disp.h"
@@ -120,7 +124,6 @@ constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
 constexpr u16 C = SET_CLIP_DISTANCE;
 constexpr u16 E = SET_CLIP_FIRST;
 
-// Rows of objects still to come stand on the distance-cull placeholder (MODMOD's routine).
 SetObjListEntry g_objects[] = {
     {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
     {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
@@ -194,27 +197,27 @@ SetObjListEntry g_objects[] = {
     {F6, 2, C, 4000000.0f, stg32::AirContCreate, "AIRCONT"},
     {F2, 2, C, 640000.0f, stg32::IronCreate, "IRON3"}, // 70
     {F2, 2, C, 640000.0f, stg32::SolidCreate, "SOLID3"},
-    {F6, 2, C, 3240000.0f, ModModCreate, "SHUT"},
-    {F2, 2, C, 160000.0f, ModModCreate, "FIREBALL"},
-    {F6, 2, C, 640000.0f, ModModCreate, "DMK"},
-    {F2, 2, C, 640000.0f, ModModCreate, "ORE"}, // 75
-    {F2, 2, C, 640000.0f, ModModCreate, "SL"},
-    {F6, 2, C, 640000.0f, ModModCreate, "ASHIBA"},
-    {F6, 2, C, 640000.0f, ModModCreate, "STAGE"},
-    {F3, 2, C, 640000.0f, ModModCreate, "PIC"},
-    {F2, 2, C, 640000.0f, ModModCreate, "FB2"}, // 80
+    {F6, 2, C, 3240000.0f, ShutInit, "SHUT"},
+    {F2, 2, C, 160000.0f, Stage44FireballInit, "FIREBALL"},
+    {F6, 2, C, 640000.0f, DmkInit, "DMK"},
+    {F2, 2, C, 640000.0f, OreInit, "ORE"}, // 75
+    {F2, 2, C, 640000.0f, SlInit, "SL"},
+    {F6, 2, C, 640000.0f, AshibaInit, "ASHIBA"},
+    {F6, 2, C, 640000.0f, Stage44PieceInit, "STAGE"},
+    {F3, 2, C, 640000.0f, PicInit, "PIC"},
+    {F2, 2, C, 640000.0f, Fb2Exec, "FB2"}, // 80
     {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
-    {F2, 2, C, 640000.0f, ModModCreate, "POLE"},
-    {F6, 2, C, 3240000.0f, ModModCreate, "PLANTER"},
+    {F2, 2, C, 640000.0f, PoleInit, "POLE"},
+    {F6, 2, C, 3240000.0f, PlanterInit, "PLANTER"},
     {F2, 2, C, 810000.0f, LightZoneCreate, "LIGHT SW F"},
     {F2, 2, 0, 0.0f, stg32::HazBombCreate, "O HAZ BOMB"}, // 85
-    {F2, 2, C, 3240000.0f, ModModCreate, "LINE"},
+    {F2, 2, C, 3240000.0f, LightLineInit, "LINE"},
     {F2, 2, 0, 0.0f, stg32::ContWoodCreate, "MDCONTWOOD"},
-    {F2, 2, 0, 0.0f, ModModCreate, "FENCE"},
+    {F2, 2, 0, 0.0f, FenceInit, "FENCE"},
     {F2, 2, E, 0.0f, EVendraExec, "E VENDRA"},
     {F2, 2, E, 0.0f, NamieExec, "E NAMIE"}, // 90
     {F2, 2, E, 0.0f, AkahigeExec, "E AKAHIGE"},
-    {F6, 2, C, 3240000.0f, ModModCreate, "STAGE_F"},
+    {F6, 2, C, 3240000.0f, Stage44PieceInit, "STAGE_F"},
 };
 static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == TYPE_COUNT);
 

@@ -24,16 +24,23 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/OBJECT/comobj.h"
+#include "src/stg44_Zintar/o_ms_fittings.h"
 #include "src/stg44_Zintar/o_ms_gravsw.h"
 #include "src/stg44_Zintar/o_ms_madbox.h"
+#include "src/stg44_Zintar/o_ms_meteo.h"
+#include "src/stg44_Zintar/o_ms_ore.h"
+#include "src/stg44_Zintar/o_ms_parts.h"
 #include "src/stg44_Zintar/o_ms_truck.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "src/task.h"
 #include "src/vibration.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
 
 namespace {
+using namespace stg44;
 
 // ---- Gravity sources --------------------------------------------------------------------------
 
@@ -191,6 +198,35 @@ TEST(Stage44Pieces, CircuitsWrapFogFollowsThePitchAndTheLightsFold) {
     }
     FogRecordA = FogRecordB = nullptr;
     FogBlend = 0.0f;
+
+    // Variants wrap; FB2 scales are held to their ranges.
+    struct Variant {
+        f32 x;
+        s32 dmk, sl, ashiba, pic;
+    };
+    const Variant variants[] = {{0.0f, 0, 0, 0, 0}, {1.0f, 1, 1, 1, 1}, {3.9f, 3, 0, 1, 0},
+                                {5.0f, 1, 2, 1, 2}, {4.0f, 0, 1, 1, 1}, {NAN, 0, 0, 0, 0}};
+    for (const Variant& v : variants) {
+        EXPECT_EQ(DmkVariant(v.x), v.dmk) << v.x;
+        EXPECT_EQ(SlVariant(v.x), v.sl) << v.x;
+        EXPECT_EQ(AshibaVariant(v.x), v.ashiba) << v.x;
+        EXPECT_EQ(PicVariant(v.x), v.pic) << v.x;
+    }
+    EXPECT_EQ(OreVariant(0.99f), 0);
+    EXPECT_EQ(OreVariant(1.0f), 1);
+    EXPECT_FLOAT_EQ(Fb2Speed(0.0f), 0.5f);
+    EXPECT_FLOAT_EQ(Fb2Speed(-3.0f), 0.0f);
+    EXPECT_FLOAT_EQ(Fb2Speed(1e9f), 50.0f);
+    EXPECT_FLOAT_EQ(Fb2Size(1.0f), 2.0f);
+    EXPECT_FLOAT_EQ(Fb2Size(-7.0f), 0.0f);
+    EXPECT_FLOAT_EQ(Fb2Size(NAN), 1.0f);
+    // The fence light wraps every 512; scale x 0 leaves it still.
+    EXPECT_EQ(FenceScroll(3.0f, 100), 300);
+    EXPECT_EQ(FenceScroll(3.0f, 200), 600 - 512);
+    EXPECT_EQ(FenceScroll(0.0f, 12345), 0);
+    // The pole light climbs 0, 1, 2, 1 in steps of 21 frames.
+    const s32 pole[][2] = {{0, 0}, {20, 0}, {21, 1}, {42, 2}, {63, 1}, {84, 0}};
+    for (const auto& p : pole) EXPECT_EQ(PoleLightStep(p[0]), p[1]) << p[0];
 
     // The chase light steps every 15 frames through 0, 1, 2, 3, 4, 3, 2, 1.
     const s32 frames[][2] = {{0, 0}, {14, 0}, {15, 1}, {30, 2}, {45, 3}, {60, 4}, {75, 3}, {90, 2}, {119, 1}, {120, 0}};
@@ -385,6 +421,189 @@ TEST_F(Stage44Scenario, TheManagerKeepsTrucksAndMadBoxesRunningAndATrailerCarrie
     ASSERT_EQ(trailer->child, piece);
     EXPECT_EQ(piece->data1->action, 4);
     End();
+}
+
+TEST_F(Stage44Scenario, OreBreaksByBlowsShuttersOpenOnlyToMissilesAndFittingsAreSolidNear) {
+    stage.setObjects = {{0, {0, 0, 0}, {200.0f, G, -100.0f}, {0.0f, 0.0f, 0.0f}, "ORE"},
+                        {0, {0, 0, 0}, {300.0f, G, -100.0f}, {1.0f, 0.0f, 0.0f}, "ORE"},
+                        {0, {0, 0, 0}, {0.0f, G, 300.0f}, {0.0f, 0.0f, 0.0f}, "SHUT"},
+                        {0, {0, 0, 0}, {-300.0f, G, 0.0f}, {5.0f, 0.0f, 0.0f}, "DMK"},
+                        {0, {0, 0, 0}, {-300.0f, G, 300.0f}, {0.0f, 0.0f, 0.0f}, "ASHIBA"},
+                        {0, {0, 0, 0}, {300.0f, G, 300.0f}, {1.0f, 0.0f, 0.0f}, "LINE"}};
+    Play();
+    Task* oreA = Placed(stg44::TYPE_ORE, 0);
+    Task* oreB = Placed(stg44::TYPE_ORE, 1);
+    Task* shut = Placed(stg44::TYPE_SHUT);
+    Task* dmk = Placed(stg44::TYPE_DMK);
+    Task* ashiba = Placed(stg44::TYPE_ASHIBA);
+    Task* line = Placed(stg44::TYPE_LINE);
+    ASSERT_TRUE(oreA && oreB && shut && dmk && ashiba && line);
+    EXPECT_EQ(oreA->exec, OreExec);
+    EXPECT_EQ(shut->exec, ShutExec);
+
+    // An attack (kind 6) against the ores; a touch is none.
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    Task* attack = ColliTestObject(1, &ball, 1, {250.0f, G, -100.0f});
+    ASSERT_NE(attack, nullptr);
+    attack->data1->kind = 6;
+    auto blow = [&](Task* ore) {
+        ASSERT_EQ(ColliInjectHit(ore, 0, attack, 0), 1);
+        HoldAt({0.0f, G, 0.0f}, 1);
+    };
+    const s32 score = Score;
+    blow(oreA);
+    EXPECT_EQ(oreA->data1->index, 1);
+    HoldAt({0.0f, G, 0.0f}, 14);
+    blow(oreA); // 15 frames after: too soon, and the wait starts again
+    EXPECT_EQ(oreA->data1->index, 1);
+    HoldAt({0.0f, G, 0.0f}, 15);
+    blow(oreA); // 16 frames after
+    EXPECT_EQ(oreA->data1->index, ORE_BROKEN);
+    EXPECT_EQ(Score - score, ORE_POINTS);
+    EXPECT_NE(oreA->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+    EXPECT_EQ(oreA->data1->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
+    blow(oreB);
+    EXPECT_EQ(oreB->data1->index, ORE_BROKEN);
+    EXPECT_EQ(Score - score, 2 * ORE_POINTS);
+
+    // A touch by a body (kind 0 hitter without the attack kind) leaves the shutter closed; a
+    // rocket missile's shape (tag 19) opens it for 20 points.
+    ColliShape missileShape = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    Task* body = ColliTestObject(1, &missileShape, 1, {0.0f, G, 290.0f});
+    missileShape.tag = SHUT_TAG;
+    Task* missile = ColliTestObject(1, &missileShape, 1, {0.0f, G, 290.0f});
+    ASSERT_TRUE(body && missile);
+    ColliInjectHit(shut, 0, body, 0);
+    HoldAt({0.0f, G, 200.0f}, 1);
+    EXPECT_EQ(shut->data1->action, 0);
+    EXPECT_EQ(shut->data1->status & 0x100, 0x100); // closed and a player within 120
+    ColliInjectHit(shut, 0, missile, 0);
+    HoldAt({0.0f, G, 200.0f}, 1);
+    EXPECT_EQ(shut->data1->action, SHUT_OPEN);
+    EXPECT_EQ(Score - score, 2 * ORE_POINTS + SHUT_POINTS);
+    EXPECT_EQ(shut->data1->status & 0x100, 0); // open: not solid
+    TaskRelease(body);
+    TaskRelease(missile);
+    TaskRelease(attack);
+
+    // Near bits: the marker within 22, the footing within 80.
+    struct Near {
+        Task* t;
+        KZS_VECTOR at;
+        u16 bit;
+    };
+    const Near nears[] = {{dmk, {-300.0f, G, 21.0f}, 0x100},   {dmk, {-300.0f, G, 30.0f}, 0},
+                          {ashiba, {-300.0f, G, 379.0f}, 0x100}, {ashiba, {-300.0f, G, 390.0f}, 0}};
+    for (const Near& n : nears) {
+        HoldAt(n.at, 1);
+        EXPECT_EQ(n.t->data1->status & 0x100, n.bit) << n.at.z;
+    }
+
+    // The light line rises 150 in 100 frames and starts again: frames from one start to the next.
+    auto nextStart = [&](int limit) {
+        for (int f = 1; f <= limit; f++) {
+            const f32 was = line->data1->scale.z;
+            HoldAt({0.0f, G, 0.0f}, 1);
+            EXPECT_GE(line->data1->scale.z, 0.0f);
+            EXPECT_LE(line->data1->scale.z, 1.0f);
+            if (line->data1->scale.z < was) return f;
+        }
+        return -1;
+    };
+    ASSERT_GT(nextStart(110), 0);
+    const int period = nextStart(110);
+    EXPECT_GE(period, 100);
+    EXPECT_LE(period, 101);
+
+    // Away and back: the ore comes back broken, the shutter open, and no more points.
+    const s32 before = Score;
+    HoldAt({0.0f, G, -3500.0f}, 4);
+    EXPECT_EQ(Placed(stg44::TYPE_ORE, 0), nullptr);
+    EXPECT_EQ(Placed(stg44::TYPE_SHUT), nullptr);
+    HoldAt({0.0f, G, 0.0f}, 4);
+    Task* again = Placed(stg44::TYPE_ORE, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->data1->index, ORE_BROKEN);
+    EXPECT_NE(again->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+    Task* shutAgain = Placed(stg44::TYPE_SHUT);
+    ASSERT_NE(shutAgain, nullptr);
+    EXPECT_EQ(shutAgain->data1->action, SHUT_OPEN);
+    EXPECT_EQ(Score, before);
+    End();
+}
+
+TEST_F(Stage44Scenario, FireMinesBurstOnTheirFuseOrATouchAndMeteorsCircleTheirLoop) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 20.0f, -300.0f}, {50.0f, 0.0f, 0.0f}, "FIREBALL"},
+                        {0, {0, 0, 0}, {300.0f, G + 20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "FIREBALL"},
+                        {0, {0, 0, 0}, {-400.0f, G + 200.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, "FB2"},
+                        {0, {0, 0, 0}, {-400.0f, G + 200.0f, -300.0f}, {0.0f, 1.0f, 0.0f}, "FB2"}};
+    Play();
+    Task* mine = Placed(stg44::TYPE_FIREBALL, 0);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->exec, Stage44FireballExec);
+    // Within 80: the fuse starts; 121 frames later it bursts although the player has left.
+    HoldAt({0.0f, G, -230.0f}, 1);
+    EXPECT_EQ(mine->data1->timer, 1);
+    HoldAt({0.0f, G, 0.0f}, 1);
+    const int waited = Until(140, [] { return Placed(stg44::TYPE_FIREBALL, 0) == nullptr ||
+                                               Placed(stg44::TYPE_FIREBALL, 0)->data1->index == 1; });
+    EXPECT_EQ(waited, 120); // 121 frames after the fuse started
+    HoldAt({0.0f, G, -200.0f}, 30);
+    EXPECT_EQ(Placed(stg44::TYPE_FIREBALL, 0), nullptr); // gone for good, although near
+    ASSERT_NE(Placed(stg44::TYPE_FIREBALL, 1), nullptr);
+    // A touch bursts the other at once.
+    Rings[0] = 50;
+    HoldAt({300.0f, G + 20.0f, 0.0f}, 1);
+    ASSERT_GE(Until(3, [] { return Placed(stg44::TYPE_FIREBALL, 1) == nullptr; }), 0);
+
+    // The meteors: harmless with scale z 1, hurting below; a loop of radius about 51 (twice with
+    // scale y 1) done in 647 frames.
+    Task* fb0 = Placed(stg44::TYPE_FB2, 0);
+    Task* fb1 = Placed(stg44::TYPE_FB2, 1);
+    ASSERT_TRUE(fb0 && fb1 && fb0->child && fb1->child);
+    EXPECT_EQ(fb0->child->data1->colli->shapes[0].state & 3, 0); // attack level
+    EXPECT_EQ(fb1->child->data1->colli->shapes[0].state & 3, 2);
+    auto from = [](Task* fb) {
+        const KZS_VECTOR& p = fb->child->data1->pos;
+        const KZS_VECTOR& c = fb->data1->pos;
+        return std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) + (p.z - c.z) * (p.z - c.z));
+    };
+    EXPECT_NEAR(from(fb0), 51.5f, 1.0f);
+    EXPECT_NEAR(from(fb1), 103.0f, 2.0f);
+    const KZS_VECTOR start = fb1->child->data1->pos;
+    f32 farthest = 0.0f;
+    for (int f = 0; f < 647; f++) {
+        HoldAt({0.0f, G, 0.0f}, 1);
+        const KZS_VECTOR& p = fb1->child->data1->pos;
+        const f32 d = std::sqrt((p.x - start.x) * (p.x - start.x) + (p.z - start.z) * (p.z - start.z));
+        if (d > farthest) farthest = d;
+    }
+    EXPECT_NEAR(farthest, 206.0f, 3.0f);
+    const KZS_VECTOR& end = fb1->child->data1->pos;
+    EXPECT_NEAR(end.x, start.x, 1.5f);
+    EXPECT_NEAR(end.z, start.z, 1.5f);
+    End();
+}
+
+TEST_F(Stage44Scenario, SixteenHoldablesTakeTheTableAndOnlyALoosePicAttacks) {
+    for (int i = 0; i < 17; i++)
+        stage.setObjects.push_back({0, {0, 0, 0}, {-200.0f + 20.0f * (f32)i, G + 5.0f, -150.0f}, {0.0f, 0.0f, 0.0f}, "PIC"});
+    Play();
+    s32 taken = 0;
+    for (KZS_VECTOR* slot : HoldablePosTable) taken += slot ? 1 : 0;
+    EXPECT_EQ(taken, HOLDABLE_POS_MAX);
+    Task* pic = Placed(stg44::TYPE_PIC, 0);
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->exec, PicExec);
+    ASSERT_NE(pic->child, nullptr);
+    HoldAt({0.0f, G, 0.0f}, 1);
+    EXPECT_EQ(pic->child->data1->action, 0); // loose: its attack sphere works
+    pic->data1->status |= 0x8000;           // carried
+    HoldAt({0.0f, G, 0.0f}, 1);
+    EXPECT_EQ(pic->child->data1->action, 1);
+    pic->data1->status &= (u16)~0x8000;
+    End();
+    for (KZS_VECTOR* slot : HoldablePosTable) EXPECT_EQ(slot, nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // of the two-gravity stages, the worn upgrade items drawn at the body's nodes, and the earthquake
 // and earth flame leaving a victim that is gone alone.
 #include "tests/src/figure/grotha/grotha_fixture.h"
+#include "src/stg44_Zintar/stg44.h"
 
 namespace {
 
@@ -172,6 +173,10 @@ class GrothaGravity : public Grotha {
     void Prepare() override {
         Grotha::Prepare();
         stage.stage = 44;
+        // Stage 44 sets each player's gravity from its gravity sources: one above and beside the
+        // second player pulls it upward, the first player is out of its reach.
+        stage.objectList = &Stage44Objects;
+        stage.setObjects = {{0, {0, 0, 0}, {200.0f, 300.0f, 0.0f}, {220.0f, 0.0f, 0.0f}, "GRAV_SW"}};
     }
     void TearDown() override {
         GravityDir2 = {0.0f, -1.0f, 0.0f};
@@ -185,7 +190,6 @@ TEST_F(GrothaGravity, SecondPlayerFallsByTheSecondSet) {
     TaskData1* one = PlayerData1Tbl[0];
     TaskData1* two = PlayerData1Tbl[1];
     ASSERT_NE(two, nullptr);
-    GravityDir2 = {0.0f, 1.0f, 0.0f}; // the second player falls upward
     for (TaskData1* d : {one, two}) {
         d->pos = {d == one ? 0.0f : 100.0f, 100.0f, 0.0f};
         d->status &= (u16) ~(PLST_GROUND | PLST_GROUND2);

@@ -1,0 +1,252 @@
+// Stage 44's fittings (see o_ms_fittings.h).
+#include "src/stg44_Zintar/o_ms_fittings.h"
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/c_colli.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/set.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg43_Ferrun/o_cw_piece.h"
+#include "src/stg44_Zintar/o_ms_solid.h"
+#include "src/task.h"
+
+namespace stg44 {
+
+FittingLook DmkLooks[4] = {};
+FittingLook AshibaLooks[2] = {};
+FittingLook SlLooks[3] = {};
+FittingLook PoleLook = {};
+FittingLook PlanterLook = {};
+FittingLook ShutLook = {};
+KZS_MESH_MODEL* ShutSecondLight = nullptr;
+KZS_OBJECT* DmkTemplate = nullptr;
+KZS_OBJECT* ShutTemplate = nullptr;
+KZS_OBJECT* AshibaTemplate = nullptr;
+
+namespace {
+const ColliShape kPoleShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 50.0f, 0.0f}, 10.0f, 50.0f, 0.0f, 0, {0, 0, 0}};
+const ColliShape kShutShape = {0, COLLI_FORM_BOX, 0x70, 0, 0, {0.0f, 40.0f, 0.0f}, 30.0f, 40.0f, 5.0f, 0, {0, 0, 0}};
+const ColliShape kSlShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0x400, {0.0f, 5.0f, 0.0f}, 10.0f, 5.0f, 0.0f, 0, {0, 0, 0}};
+
+enum Order { ZXY, ZYX };
+
+bool At(const TaskData1* d, Order order) {
+    if (!kzPushMatrix()) return false;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    if (order == ZXY) {
+        kzRotateX(m, d->ang[0]);
+        kzRotateY(m, d->ang[1]);
+    } else {
+        kzRotateY(m, d->ang[1]);
+        kzRotateX(m, d->ang[0]);
+    }
+    return true;
+}
+
+// A body and its light tinted from a to b by t.
+void DrawLook(const FittingLook& look, u32 a, u32 b, f32 t) {
+    kzSetTextureList(look.textures);
+    if (look.body) LateDrawModel(look.body);
+    if (look.light) LateDrawModelParam(look.light, ArgbLerp(a, b, t));
+}
+
+f32 Pulse(s32 k) {
+    return (kzSin((KZS_ANGLE)((GameFrameCount * k) & 0xFFFF)) + 1.0f) / 2.0f;
+}
+
+s32 Fold3(s32 n) {
+    return n == 3 ? 1 : n;
+}
+} // namespace
+
+s32 DmkVariant(f32 scaleX) {
+    return SetParamInt(scaleX) & 3;
+}
+
+s32 AshibaVariant(f32 scaleX) {
+    return SetParamFloat(scaleX) >= 1.0f ? 1 : 0;
+}
+
+s32 SlVariant(f32 scaleX) {
+    const s32 v = SetParamInt(scaleX) % 3;
+    return v < 0 ? v + 3 : v;
+}
+
+s32 PoleLightStep(s32 frame) {
+    return Fold3((frame / 21) % 4);
+}
+
+// ---- POLE, PLANTER, SL ------------------------------------------------------------------------
+
+void PoleInit(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = ObjCullEnlistExec;
+    task->disp = PoleDisplay;
+    task->dest = NullRoutine;
+    task->data1->action = 0;
+    ColliAttach(task, &kPoleShape, 1, 4);
+}
+
+void PoleDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!PoleLook.body || !At(d, ZXY)) return;
+    kzSetTextureList(PoleLook.textures);
+    LateDrawModel(PoleLook.body);
+    if (PoleLook.light) {
+        const s32 e = GameFrameCount;
+        const s32 n = PoleLightStep(e), m = Fold3(((e / 21) % 4 + 1) % 4);
+        const f32 t = (0.5f - (f32)(e % 21) / 21.0f) * 2.0f;
+        if (kzPushMatrix()) {
+            kzTranslate(kzMatrixStack.current, 0.0f, 89.5f + 3.5f * (f32)m, 0.0f);
+            LateDrawModel(PoleLook.light);
+            kzPopMatrix();
+        }
+        if (kzPushMatrix()) {
+            kzTranslate(kzMatrixStack.current, 0.0f, 89.5f + 3.5f * (f32)n, 0.0f);
+            LateDrawModelParam(PoleLook.light, ArgbLerp(0x00000000u, 0xFFFFFFFFu, t > 0.0f ? t : 0.0f));
+            kzPopMatrix();
+        }
+    }
+    kzPopMatrix();
+}
+
+void PlanterInit(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = ObjectDeleteOutOfRange;
+    task->disp = PlanterDisplay;
+    task->dest = NullRoutine;
+    task->data1->action = 0;
+}
+
+void PlanterDisplay(Task* task) {
+    if (!PlanterLook.body || !At(task->data1, ZYX)) return;
+    kzRotateY(kzMatrixStack.current, (KZS_ANGLE)((GameFrameCount * 384) & 0xFFFF));
+    kzSetTextureList(PlanterLook.textures);
+    LateDrawModel(PlanterLook.body);
+    kzPopMatrix();
+}
+
+void SlInit(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = ObjCullEnlistExec;
+    task->disp = SlDisplay;
+    task->dest = NullRoutine;
+    ColliAttach(task, &kSlShape, 1, 4);
+}
+
+void SlDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const FittingLook& look = SlLooks[SlVariant(d->scale.x)];
+    if (!look.body || !At(d, ZXY)) return;
+    DrawLook(look, 0xFFFFFFFFu, 0xFF101010u, Pulse(640));
+    kzPopMatrix();
+}
+
+// ---- DMK --------------------------------------------------------------------------------------
+
+void DmkInit(Task* task) {
+    if (ComObjCull(task)) return;
+    if (!Stage44SolidCreate(task, DmkTemplate, 0x1u, SOLID_ANGLES_XYZ)) return; // tried again
+    task->exec = DmkExec;
+    task->disp = DmkDisplay;
+    task->dest = DmkFree;
+}
+
+void DmkExec(Task* task) {
+    if (ComObjCull(task)) return;
+    const KZS_OBJECT* node = Stage44SolidNode(task);
+    if (!node) return;
+    const KZS_VECTOR at = {node->pos[0], node->pos[1], node->pos[2]};
+    ComObjNearBit(task->data1, &at, (f32)DMK_NEAR);
+}
+
+void DmkDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const FittingLook& look = DmkLooks[DmkVariant(d->scale.x)];
+    if (!look.body || !At(d, ZYX)) return;
+    DrawLook(look, 0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(12, 16, 3));
+    kzPopMatrix();
+}
+
+void DmkFree(Task* task) {
+    Stage44SolidFree(task);
+}
+
+// ---- SHUT -------------------------------------------------------------------------------------
+
+void ShutInit(Task* task) {
+    if (ComObjCull(task)) return;
+    if (!Stage44SolidCreate(task, ShutTemplate, 0x08000001u, SOLID_ANGLES_Y)) return; // tried again
+    task->exec = ShutExec;
+    task->disp = ShutDisplay;
+    task->dest = ShutFree;
+    ColliAttach(task, &kShutShape, 1, 4);
+    if (task->setStatus) task->data1->action = task->setStatus->userByte ? SHUT_OPEN : 0;
+}
+
+void ShutExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    if (d->action != SHUT_OPEN) {
+        const ColliHit* hit = ColliHitByTag(task, SHUT_TAG);
+        if (hit && hit->other) {
+            d->action = SHUT_OPEN;
+            ScoreAdd(SHUT_POINTS);
+        }
+    }
+    if (d->action != SHUT_OPEN && PlayerInSphere(&d->pos, (f32)SHUT_NEAR))
+        d->status |= 0x100;
+    else
+        d->status &= (u16)~0x100;
+    ColliEnlist(task);
+}
+
+void ShutDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (d->action == SHUT_OPEN || !ShutLook.body || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, d->ang[1]);
+    kzSetTextureList(ShutLook.textures);
+    LateDrawModel(ShutLook.body);
+    if (ShutLook.light) LateDrawModelParam(ShutLook.light, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
+    if (ShutSecondLight)
+        LateDrawModelParam(ShutSecondLight, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(15, 30, 5)));
+    kzPopMatrix();
+}
+
+void ShutFree(Task* task) {
+    if (task->setStatus && task->data1) task->setStatus->userByte = task->data1->action;
+    Stage44SolidFree(task);
+}
+
+// ---- ASHIBA -----------------------------------------------------------------------------------
+
+void AshibaInit(Task* task) {
+    if (ComObjCull(task)) return;
+    if (!Stage44SolidCreate(task, AshibaTemplate, 0x81u, SOLID_ANGLES_XYZ_BARE)) return; // tried again
+    task->exec = Stage43PieceExec;
+    task->disp = AshibaDisplay;
+    task->dest = AshibaFree;
+}
+
+void AshibaDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    const FittingLook& look = AshibaLooks[AshibaVariant(d->scale.x)];
+    if (!look.body || !At(d, ZYX)) return;
+    DrawLook(look, 0xFFFFFFFFu, 0xFF101010u, Pulse(768));
+    kzPopMatrix();
+}
+
+void AshibaFree(Task* task) {
+    Stage44SolidFree(task);
+}
+} // namespace stg44

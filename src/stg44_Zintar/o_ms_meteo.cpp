@@ -1,0 +1,199 @@
+// Stage 44's fire mines and orbiting meteors (see o_ms_meteo.h).
+#include "src/stg44_Zintar/o_ms_meteo.h"
+
+#include <cmath>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/c_colli.h"
+#include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/path.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/stg40_Tollask/o_fc_meteo.h"
+#include "src/stg44_Zintar/o_ms_madbox.h"
+#include "src/task.h"
+
+KZS_CHUNK_MODEL* Stage44FireballModel = nullptr;
+KZS_CHUNK_MODEL* Stage44FireballPieces[2] = {};
+KZS_TEXTURE_LIST* Stage44FireballTexLists[2] = {};
+KZS_CHUNK_MODEL* OrbitMeteorModel = nullptr;
+KZS_TEXTURE_LIST* OrbitMeteorTexList = nullptr;
+PathData MeteorLoop = {};
+
+namespace {
+const ColliShape kMineShape = {0, COLLI_FORM_SPHERE, 0x70, 0x36, 0x400, {0.0f, 0.0f, 0.0f}, 32.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+const ColliShape kRockShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0x400, {0.0f, 0.0f, 0.0f}, 32.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+const ColliShape kHotRockShape = {0, COLLI_FORM_SPHERE, 0x77, 0x36, 0x400, {0.0f, 0.0f, 0.0f}, 32.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+
+// The loop's own points are stage data still to come: it stands as a regular polygon of 50 sides
+// and the loop's length round the centre.
+PathPoint1 g_loop[METEOR_LOOP_POINTS];
+
+void LoopBuild() {
+    if (MeteorLoop.points) return;
+    const s32 sides = METEOR_LOOP_POINTS - 1;
+    const f32 length = 323.55f;
+    const f32 r = length / (2.0f * (f32)sides * std::sin(3.14159265f / (f32)sides));
+    for (s32 i = 0; i < METEOR_LOOP_POINTS; i++) {
+        const f32 a = 6.2831853f * (f32)(i % sides) / (f32)sides;
+        g_loop[i] = {0, 0, length / (f32)sides, {r * std::sin(a), 0.0f, r * std::cos(a)}};
+    }
+    MeteorLoop = {1, METEOR_LOOP_POINTS, length, g_loop, nullptr};
+}
+
+f32 Rand() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+void Spark(const KZS_VECTOR* at, f32 up) {
+    if (!(Rand() < 0.2f)) return;
+    const f32 r1 = Rand(), r2 = Rand(), r3 = Rand();
+    const KZS_VECTOR dir = {(r1 - 0.5f) * 2.0f, up < 0.0f ? (r2 - 0.5f) * 2.0f : r2 - up, (r3 - 0.5f) * 2.0f};
+    if (Particle* p = SparkSpawnC(at, &dir, 20.0f + 30.0f * Rand(), 0.0f)) p->colour = 0xFF3020FFu;
+}
+
+struct MeteorWork {
+    f32 fraction;
+    s32 segment;
+};
+
+MeteorWork* WorkOf(const Task* t) {
+    return SlotAs<MeteorWork*>(t->work64);
+}
+} // namespace
+
+// ---- FIREBALL ---------------------------------------------------------------------------------
+
+void Stage44FireballInit(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = Stage44FireballExec;
+    task->disp = Stage44FireballDisplay;
+    task->dest = NullRoutine;
+    ColliAttach(task, &kMineShape, 1, 4);
+}
+
+void Stage44FireballExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const ColliHit* hit = ColliHitByPlayer(task);
+    if ((hit && hit->other) || d->timer > STG44_FIREBALL_FUSE) {
+        d->index = 1;
+        FireMineBurst(&d->pos, Stage44FireballPieces, Stage44FireballTexLists, STG44_FIREBALL_SE_PIECE);
+        SetObjectRetireNoRespawn(task);
+    } else {
+        ColliEnlist(task);
+    }
+    if (d->timer > 0)
+        d->timer = (s16)(d->timer + 1);
+    else if (PlayerInSphere(&d->pos, SetParamFloat(d->scale.x) + 30.0f))
+        d->timer = 1;
+    Spark(&d->pos, 0.2f);
+}
+
+void Stage44FireballDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!Stage44FireballModel || !kzPushMatrix()) return;
+    kzSetTextureList(Stage44FireballTexLists[0]);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateY(m, d->ang[1]);
+    kzRotateX(m, d->ang[0]);
+    u32 c = 0xFFFFFFFFu;
+    if (d->timer > 0) {
+        const f32 s = kzSin((KZS_ANGLE)((d->timer * 1280) & 0xFFFF));
+        c = ArgbLerp(0xFFFFFFFFu, 0xFFFF2020u, s > 0.0f ? s : 0.0f);
+    }
+    if (c != 0xFFFFFFFFu)
+        ModelDrawTinted(c, Stage44FireballModel);
+    else
+        kzDrawModel(Stage44FireballModel);
+    kzPopMatrix();
+}
+
+// ---- FB2 and its meteor -----------------------------------------------------------------------
+
+f32 Fb2Speed(f32 scaleX) {
+    const f32 v = SetParamFloat(scaleX) + 0.5f;
+    return v < 0.0f ? 0.0f : v > 50.0f ? 50.0f : v;
+}
+
+f32 Fb2Size(f32 scaleY) {
+    const f32 v = SetParamFloat(scaleY) + 1.0f;
+    return v < 0.0f ? 0.0f : v > 20.0f ? 20.0f : v;
+}
+
+void Fb2Exec(Task* task) {
+    if (ComObjCull(task)) return;
+    LoopBuild();
+    SlotSet(task->userWord, &MeteorLoop);
+    if (!task->child) TaskSpawnChild(TASK_DATA1 | TASK_WORK56, OrbitMeteorInit, task);
+}
+
+void OrbitMeteorInit(Task* meteor) {
+    if (!meteor || !meteor->data1 || !meteor->parent || !meteor->parent->data1) return;
+    auto* w = static_cast<MeteorWork*>(MEM_CALLOC(1, sizeof(MeteorWork)));
+    if (!w) return; // tried again at the next exec
+    SlotSet(meteor->work64, w);
+    meteor->exec = OrbitMeteorExec;
+    meteor->disp = OrbitMeteorDisplay;
+    meteor->dest = OrbitMeteorFree;
+    meteor->userWord = meteor->parent->userWord;
+    OrbitMeteorPlace(meteor, 0.0f);
+    ColliAttach(meteor, SetParamFloat(meteor->parent->data1->scale.z) >= 1.0f ? &kRockShape : &kHotRockShape, 1, 4);
+}
+
+void OrbitMeteorPlace(Task* meteor, f32 distance) {
+    MeteorWork* w = WorkOf(meteor);
+    const auto* loop = SlotAs<const PathData*>(meteor->userWord);
+    const TaskData1* p = meteor->parent ? meteor->parent->data1 : nullptr;
+    if (!w || !loop || !p) return;
+    KZS_VECTOR at;
+    Stage44PathAdvance(loop, &at, &w->segment, &w->fraction, distance, nullptr, nullptr, nullptr);
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, p->pos.x, p->pos.y, p->pos.z);
+    kzRotateZ(&m, p->ang[2]);
+    kzRotateY(&m, p->ang[1]);
+    kzRotateX(&m, p->ang[0]);
+    const f32 k = Fb2Size(p->scale.y);
+    const KZS_VECTOR scaled = {at.x * k, at.y * k, at.z * k};
+    kzCalcPoint(&m, &meteor->data1->pos, &scaled, 0);
+}
+
+void OrbitMeteorExec(Task* meteor) {
+    TaskData1* d = meteor->data1;
+    ColliEnlist(meteor);
+    Spark(&d->pos, -1.0f);
+    d->ang[0] = (KZS_ANGLE)((d->ang[0] + 182) & 0xFFFF);
+    d->ang[1] = (KZS_ANGLE)((d->ang[1] + 127) & 0xFFFF);
+    d->ang[2] = (KZS_ANGLE)((d->ang[2] + 18) & 0xFFFF);
+    const TaskData1* p = meteor->parent ? meteor->parent->data1 : nullptr;
+    if (p) OrbitMeteorPlace(meteor, Fb2Speed(p->scale.x));
+}
+
+void OrbitMeteorDisplay(Task* meteor) {
+    const TaskData1* d = meteor->data1;
+    if (!OrbitMeteorModel || !kzPushMatrix()) return;
+    kzSetTextureList(OrbitMeteorTexList);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, d->ang[1]);
+    kzDrawModel(OrbitMeteorModel);
+    kzPopMatrix();
+}
+
+void OrbitMeteorFree(Task* meteor) {
+    if (MeteorWork* w = WorkOf(meteor)) {
+        MEM_FREE(w);
+        meteor->work64 = nullptr;
+    }
+}

@@ -1,0 +1,34 @@
+// ORE, stage 44's glowing ore rock: it wobbles when struck, breaks after two blows at least 16
+// frames apart (variant A, scale x below 1) or at the first (variant B), bursting into 15 pieces
+// for 20 points, and stays broken: its SET status keeps the blows, so it comes back broken,
+// solid with its smaller broken shape.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct KZS_MESH_MODEL;
+struct KZS_CHUNK_MODEL;
+struct KZS_TEXTURE_LIST;
+
+// (Other stages have routines of the same names.)
+namespace stg44 {
+enum : s32 {
+    ORE_BROKEN = 2,    // index byte: blows taken
+    ORE_COOLDOWN = 15, // byte 3 after a blow
+    ORE_PIECES = 15,
+    ORE_POINTS = 20,
+};
+
+// Stage data per variant (A, B): whole and broken models with their lists; three piece models.
+extern KZS_MESH_MODEL* OreModels[2][2];
+extern KZS_TEXTURE_LIST* OreTexLists[2][2];
+extern KZS_CHUNK_MODEL* OrePieceModels[3];
+extern KZS_TEXTURE_LIST* OrePieceTexLists[3];
+
+// Variant 0 (A) or 1 (B) of a scale x.
+s32 OreVariant(f32 scaleX);
+void OreInit(Task* task);
+void OreExec(Task* task);
+void OreDisplay(Task* task);
+} // namespace stg44

@@ -1,0 +1,156 @@
+// Stage 44's light lines, PIC, fences and floor pieces (see o_ms_parts.h).
+#include "src/stg44_Zintar/o_ms_parts.h"
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/task.h"
+
+namespace stg44 {
+
+KZS_MESH_MODEL* LightLineModel = nullptr;
+KZS_TEXTURE_LIST* LightLineTexList = nullptr;
+KZS_MESH_MODEL* PicModel = nullptr;
+KZS_TEXTURE_LIST* PicTexLists[3] = {};
+KZS_MESH_MODEL* FenceModel = nullptr;
+KZS_MESH_MODEL* FenceLightModel = nullptr;
+KZS_TEXTURE_LIST* FenceTexList = nullptr;
+KZS_MESH_MODEL* FloorPieceModel = nullptr;
+KZS_TEXTURE_LIST* FloorPieceTexList = nullptr;
+KZS_OBJECT* FloorPieceTemplates[2] = {};
+
+namespace {
+const ColliShape kFenceShape = {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 9.0f, 0.0f}, 2.0f, 5.0f, 65.0f, 0, {0, 0, 0}};
+constexpr u16 kCarried = 0x8000;
+} // namespace
+
+// ---- LINE -------------------------------------------------------------------------------------
+
+void LightLineInit(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = LightLineExec;
+    task->disp = LightLineDisplay;
+    task->dest = NullRoutine;
+    task->data1->action = 0;
+}
+
+void LightLineExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    d->scale.z = SetParamFloat(d->scale.z) + SetParamFloat(d->scale.x) * 0.01f;
+    if (d->scale.z > 1.0f) d->scale.z = 0.0f;
+}
+
+void LightLineDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!LightLineModel || !kzPushMatrix()) return;
+    kzSetTextureList(LightLineTexList);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateY(m, d->ang[1]);
+    kzRotateX(m, d->ang[0]);
+    kzTranslate(m, 0.0f, d->scale.z * (f32)LINE_RISE, 0.0f);
+    LateDrawModelParam(LightLineModel, ArgbLerp(0xFFFFFFFFu, 0x00FFFFFFu, d->scale.z));
+    kzPopMatrix();
+}
+
+// ---- PIC --------------------------------------------------------------------------------------
+
+s32 PicVariant(f32 scaleX) {
+    return SetParamMod(scaleX, 3);
+}
+
+void PicInit(Task* task) {
+    if (!task || !task->data1 || ComObjCull(task)) return;
+    // (Without its attack part it goes on all the same.)
+    ComObjHoldableSetup(task, PicTexLists[0], PicModel, PIC_VALUE, COMOBJ_CULL);
+    task->exec = PicExec;
+    task->disp = PicDisplay;
+    if (task->work64) ColliSetAttrKind(task->data1, 10);
+}
+
+void PicExec(Task* task) {
+    TaskData1* d = task->data1;
+    if ((d->action & COMOBJ_CULL) && ComObjCull(task)) return;
+    const bool carried = (d->status & kCarried) != 0;
+    if (carried) {
+        const s32 i = PlayerHoldingIndex(task);
+        if (i >= 0) {
+            d->index = (u8)i;
+            if (PlayerData1Tbl[i]) d->ang[1] = 0x4000 - PlayerData1Tbl[i]->ang[1];
+        }
+    }
+    ComObjPhysStep(task);
+    if (Task* child = task->child) {
+        if (child->data1) {
+            child->data1->pos = d->pos;
+            child->data1->action = carried ? 1 : 0;
+        }
+    }
+}
+
+void PicDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!PicModel || !kzPushMatrix()) return;
+    kzSetTextureList(PicTexLists[PicVariant(d->scale.x)]);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if ((d->status & kCarried) && d->index < 2 && PlayerData1Tbl[d->index]) {
+        const TaskData1* h = PlayerData1Tbl[d->index];
+        kzTranslate(m, 0.0f, -2.0f, 0.0f);
+        kzRotateZ(m, h->ang[2]);
+        kzRotateX(m, h->ang[0]);
+    }
+    kzRotateY(m, d->ang[1]);
+    if (const ComObjPhys* p = ComObjPhysOf(task)) {
+        kzTranslate(m, 0.0f, 3.5f, 0.0f);
+        kzMultiplyMatrix(m, m, &p->rollMatrix);
+        kzTranslate(m, 0.0f, -3.5f, 0.0f);
+    }
+    LateDrawModel(PicModel);
+    kzPopMatrix();
+}
+
+// ---- FENCE ------------------------------------------------------------------------------------
+
+u16 FenceScroll(f32 scaleX, s32 frame) {
+    return (u16)((u16)(SetParamInt(scaleX) * frame) & 0x1FF);
+}
+
+void FenceInit(Task* task) {
+    if (ComObjCull(task)) return;
+    task->exec = ObjCullEnlistExec;
+    task->disp = FenceDisplay;
+    task->dest = NullRoutine;
+    task->data1->action = 0;
+    ColliAttach(task, &kFenceShape, 1, 4);
+}
+
+void FenceDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!FenceModel || !kzPushMatrix()) return;
+    kzSetTextureList(FenceTexList);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, d->ang[1]);
+    LateDrawModel(FenceModel);
+    if (FenceLightModel) LateDrawModelParam2(FenceLightModel, FenceScroll(d->scale.x, GameFrameCount), 0);
+    kzPopMatrix();
+}
+
+// ---- STAGE, STAGE_F ---------------------------------------------------------------------------
+
+void Stage44PieceInit(Task* task) {
+    if (!task || !task->data1) return;
+    if (ComObjDynColliSetup(task, FloorPieceTexList, FloorPieceModel, nullptr, 0, FloorPieceTemplates[0],
+                            COMOBJ_CULL | COMOBJ_EFFECT_DRAW))
+        ComObjDynColliChildCreateS(task, FloorPieceTemplates[1], 0x20);
+}
+} // namespace stg44
