@@ -350,10 +350,6 @@ u8 SetObjectUserByte(Task* task) {
     return task && task->setStatus ? task->setStatus->userByte : 0;
 }
 
-void SetStatusKeepIndex(Task* task) {
-    if (task && task->setStatus && task->data1) task->setStatus->userByte = task->data1->index;
-}
-
 void SetStatusStageReset() {
     for (s32 i = 0; i < SetStatusCount; ++i) {
         SetStatus* s = &SetStatusTbl[i];

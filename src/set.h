@@ -103,9 +103,6 @@ s32 SetObjectCullFar(Task* task, f32 squaredDistance);
 s32 SetObjectCullFarSet(Task* task);
 void SetObjectRetireNoRespawn(Task* task);
 u8 SetObjectUserByte(Task* task);
-// Destructor of objects that keep a state across respawns: the index byte into the user byte of
-// the SET status entry (when it has one).
-void SetStatusKeepIndex(Task* task);
 void SetStatusStageReset();
 void SetStatusRestartKeep();
 void SetStatusRestartAll();

@@ -12,9 +12,10 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stg17_mission/mission_helpers.h"
-#include "src/stg43_Ferrun/o_cw_piece.h"
+#include "src/stg43_Ferrun/o_cw_stage.h"
 #include "src/stg44_Zintar/o_ms_solid.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 namespace stg44 {
 
@@ -242,7 +243,11 @@ void AshibaDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const FittingLook& look = AshibaLooks[AshibaVariant(d->scale.x)];
     if (!look.body || !At(d, ZYX)) return;
-    DrawLook(look, 0xFFFFFFFFu, 0xFF101010u, Pulse(768));
+    kzSetTextureList(look.textures);
+    DrawCtrlSet(0x2400);
+    LateDrawModel(look.body);
+    DrawCtrlClear(0x2400);
+    if (look.light) LateDrawModelParam(look.light, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Pulse(768)));
     kzPopMatrix();
 }
 

@@ -12,6 +12,7 @@
 #include "src/sound.h"
 #include "src/stg44_Zintar/o_ms_madbox.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 KZS_MESH_MODEL* TruckHeadModel = nullptr;
 KZS_MESH_MODEL* TruckTrailerModel = nullptr;
@@ -91,7 +92,9 @@ void TruckDisplay(Task* truck) {
     kzRotateZ(m, d->ang[2]);
     kzRotateX(m, d->ang[0]);
     kzRotateY(m, d->ang[1]);
+    DrawCtrlSet(0x2400);
     LateDrawModel(body);
+    DrawCtrlClear(0x2400);
     if (d->index == 0 && TruckLightModel) {
         const s32 e = GameFrameCount;
         const s32 a = TruckLightPlace(e), b = Fold(((e / 15) % 8 + 1) % 8);

@@ -81,6 +81,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_draw.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -88,6 +89,7 @@
 #include "src/stg32_Castiv/o_md_contwood.h"
 #include "src/stg32_Castiv/o_md_small.h"
 #include "src/stg40_Tollask/stg40.h"
+#include "src/stg43_Ferrun/stg43.h"
 #include "src/stg44_Zintar/o_ms_fittings.h"
 #include "src/stg44_Zintar/o_ms_gravsw.h"
 #include "src/stg44_Zintar/o_ms_madbox.h"
@@ -397,8 +399,7 @@ void LandTextureAnimation() {
     const auto* count = static_cast<const s32*>(GetDataExport("uvcCount_stg44"));
     if (!table || !count) return;
     const u16 t = (u16)((u32)GameFrameCount * 8u);
-    const f32 k = kzSin((KZS_ANGLE)((GameFrameCount * 512) & 0xFFFF)) * 0.5f + 0.5f;
-    const u32 glow = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, k);
+    const u32 glow = Stage43PulseColour(GameFrameCount); // the same pulse as stage 43's
     for (s32 i = 0; i < *count; i++) {
         const UvScrollRecord& r = table[i];
         auto* model = r.node ? static_cast<KZS_CHUNK_MODEL*>(r.node->model) : nullptr;
@@ -561,8 +562,7 @@ void Stage44SkyDraw() {
 void Stage44BgDisplay(Task*) {
     if (Stage40ScreenSkipped()) return;
     Stage44SkyDraw();
-    // The scrolling models of "objLandTable0044_uv" are drawn with the land until the model-list
-    // draw is built.
+    ModelListDraw(static_cast<const LandTable*>(StageExportNamed("objLandTable0044_uv")));
 }
 
 void Stage44BgDisplay3(Task*) {
