@@ -560,12 +560,12 @@ void Stage44SkyDraw() {
 }
 
 void Stage44BgDisplay(Task*) {
-    if (Stage40ScreenSkipped()) return;
+    if (StageBgScreenSkipped()) return;
     Stage44SkyDraw();
     ModelListDraw(static_cast<const LandTable*>(StageExportNamed("objLandTable0044_uv")));
 }
 
 void Stage44BgDisplay3(Task*) {
-    if (Stage40ScreenSkipped()) return;
+    if (StageBgScreenSkipped()) return;
     Stage44SkyDraw();
 }
