@@ -8,7 +8,9 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/rendertex.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/move.h"
@@ -236,14 +238,32 @@ void MoverFree(Task* task) {
 
 // ---- Mad box ----------------------------------------------------------------------------------
 
+namespace {
+// The mad box's work record: the mover's, then the render texture of its silhouette.
+struct MadBoxWork {
+    MoverWork mover;
+    RenderTexRec tex;
+};
+
+void Place(const TaskData1* d) {
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, d->ang[1]);
+}
+} // namespace
+
 void MadBoxInit(Task* box) {
     if (!box || !box->data1) return;
-    auto* w = static_cast<MoverWork*>(MEM_CALLOC(1, sizeof(MoverWork)));
+    auto* w = static_cast<MadBoxWork*>(MEM_CALLOC(1, sizeof(MadBoxWork)));
     if (!w) return; // tried again at the next exec
     SlotSet(box->work64, w);
     box->exec = MadBoxExec;
     box->disp = MadBoxDisplay;
     box->dest = MadBoxFree;
+    box->dispExtra = MadBoxTexturePass;
+    RenderTexCreate(0, nullptr, &w->tex, 64);
     TaskData1* d = box->data1;
     MadBoxPlace(box, d->index == 0 ? (f32)MADBOX_SPACING : 0.0f, nullptr);
     if (d->index == 0) {
@@ -283,19 +303,31 @@ void MadBoxExec(Task* box) {
     MoverCarryUpdate(box, d->index == 1 ? &seat : nullptr, false, (f32)MADBOX_STAND);
 }
 
+void MadBoxTexturePass(Task* box) {
+    const TaskData1* d = box->data1;
+    auto* w = reinterpret_cast<MadBoxWork*>(MoverWorkOf(box));
+    if (!w || !w->tex.texture) return;
+    RenderTexBegin(&w->tex, 2.0f, 1.0f, 0.0f, &d->pos);
+    if (MadBoxModel && kzPushMatrix()) {
+        Place(d);
+        MeshModelDrawParam(MadBoxModel, 0xFF000000u);
+        kzPopMatrix();
+    }
+    RenderTexEnd();
+    PointLightAdd(&d->pos, 2, 90.0f, &w->tex.slot, (u32)(uintptr_t)&w->tex, &w->tex.texMatrix);
+}
+
 void MadBoxDisplay(Task* box) {
     const TaskData1* d = box->data1;
     if (!MadBoxModel || !kzPushMatrix()) return;
     kzSetTextureList(MadBoxTexList);
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateY(m, d->ang[1]);
+    Place(d);
     LateDrawModel(MadBoxModel);
     kzPopMatrix();
 }
 
 void MadBoxFree(Task* box) {
+    auto* w = reinterpret_cast<MadBoxWork*>(MoverWorkOf(box));
+    if (w && w->tex.texture) RenderTexRelease(&w->tex);
     MoverFree(box);
 }

@@ -58,4 +58,7 @@ void MoverFree(Task* task);
 void MadBoxInit(Task* box);
 void MadBoxExec(Task* box);
 void MadBoxDisplay(Task* box);
+// The special pass: the box's silhouette into its 64 x 64 render texture, which lights its
+// surroundings as a point light of kind 2 (range 90).
+void MadBoxTexturePass(Task* box);
 void MadBoxFree(Task* box);

@@ -286,15 +286,19 @@ class Stage44Scenario : public GameScenario {
 };
 
 TEST_F(Stage44Scenario, AGravitySourceTurnsPlayerOneAndLetsGoTheSameFrameAndTheHumStopsHigh) {
-    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 300.0f, 400.0f}, {200.0f, 0.0f, 0.0f}, "GRAV_SW"}};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 300.0f, 400.0f}, {200.0f, 0.0f, 0.0f}, "GRAV_SW"},
+                        {0, {1, 0, 0}, {-400.0f, G + 50.0f, 0.0f}, {60.0f, 100.0f, 0.0f}, "GRAV_SW"}};
     Play();
     EXPECT_EQ(CurrentMode->init, Stage44Init);
     EXPECT_NE(Stage44BgTask, nullptr);
     EXPECT_FLOAT_EQ(CrashPieceParams.gravity, 0.03f);
     EXPECT_EQ(CrashPieceParams.lifeBase, 60);
-    Task* source = Placed(stg44::TYPE_GRAV_SW);
-    ASSERT_NE(source, nullptr);
-    EXPECT_EQ(GravSourceList, source);
+    Task* source = Placed(stg44::TYPE_GRAV_SW, 0);
+    Task* cylinder = Placed(stg44::TYPE_GRAV_SW, 1);
+    ASSERT_TRUE(source && cylinder);
+    EXPECT_EQ(GravSourceList, cylinder); // the newer first
+    EXPECT_EQ(SlotAs<Task*>(cylinder->work16), source);
+
 
     // Walking toward it: normal gravity until within 210 of its centre, then toward the centre
     // with one vibration at the turn.
@@ -319,6 +323,13 @@ TEST_F(Stage44Scenario, AGravitySourceTurnsPlayerOneAndLetsGoTheSameFrameAndTheH
     EXPECT_FLOAT_EQ(GravityDir.z, 0.0f);
     EXPECT_EQ(GravityAngX, 0);
     EXPECT_EQ(GravityAngZ, 0);
+
+    // The cylinder hums only while player 1 is inside it.
+    HoldAt({-400.0f, G + 50.0f, 100.0f}, 1);
+    EXPECT_LT(SeFind(cylinder, GRAVSW_SE_HUM), 0);
+    HoldAt({-400.0f, G + 50.0f, 40.0f}, 1);
+    EXPECT_GE(SeFind(cylinder, GRAVSW_SE_HUM), 0);
+    EXPECT_NEAR(GravityDir.z, -1.0f, 1e-3f); // toward its axis
 
     // The ambient hum low in the level stops 31 frames after player 1 rises to y 500.
     Task* stageTask = TaskFindByName("pfo->exec.subprgmanager");
@@ -409,6 +420,10 @@ TEST_F(Stage44Scenario, TheManagerKeepsTrucksAndMadBoxesRunningAndATrailerCarrie
     EXPECT_NEAR(p1.x - p0.x, b1.x - b0.x, 2.5f);
     EXPECT_NEAR(p1.z - p0.z, b1.z - b0.z, 2.5f);
     EXPECT_EQ(trailer->data1->status & 0x100, 0x100);
+    // Near it, the horn sounds when the trailer's running frames reach a multiple of 120.
+    ASSERT_GE(Until(121, [&] { return SeFind(trailer, 1) >= 0; }), 0);
+    EXPECT_EQ(trailer->data1->timer % TRUCK_HORN, 0);
+    EXPECT_LT(SeFind(movers[0]->child, 1), 0); // truck A's trailer is far away
 
     // Near the trailer its hidden hunt piece asks the hunt again (index 3 -> 1).
     Task* piece = trailer->child;
