@@ -219,16 +219,16 @@ void GravityCylExec(Task* task) {
                 kzCalcPoint(&frame, &g, &in, 1);
                 kzUnitVector(&g);
                 CylGravitySet(i, g);
-                if (PlayerTaskTbl[i] && PlayerWork64Tbl[i] && HitByPlayer(ChainLast(task), i)) {
+                if (PlayerTaskTbl[i] && PlayerWorkTbl[i] && HitByPlayer(ChainLast(task), i)) {
                     const s32 s = (s16)d->timer;
                     const f32 cs = kzCos((KZS_ANGLE)s) - 1.0f, sn = kzSin((KZS_ANGLE)s);
                     const KZS_VECTOR turn = {local.x * cs - local.z * sn, 0.0f, local.x * sn + local.z * cs};
                     KZS_VECTOR c;
                     kzCalcPoint(&frame, &c, &turn, 1);
-                    PlayerWork64* mv = PlayerMove(PlayerWork64Tbl[i]);
-                    mv->push.x += c.x + g.x * 0.1f;
-                    mv->push.y += c.y + g.y * 0.1f;
-                    mv->push.z += c.z + g.z * 0.1f;
+                    KZS_VECTOR& acc = PlayerWorkTbl[i]->accel;
+                    acc.x += c.x + g.x * 0.1f;
+                    acc.y += c.y + g.y * 0.1f;
+                    acc.z += c.z + g.z * 0.1f;
                     GravityCylDone[i] = 1;
                 }
                 setNow = true;
