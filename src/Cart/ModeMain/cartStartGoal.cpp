@@ -122,6 +122,26 @@ void Rank() {
         works[order[i]]->rank = n - i;
 }
 
+// Player 1's lap times: on a story race the split of the current gate, else the running lap.
+void LapTimes() {
+    const KartWork* w = KartWorkOf(KartTasks[0]);
+    if (!w) return;
+    if (KartStoryRace) {
+        if (w->lap >= 0 && w->lap < 3) std::memcpy(KartLapTimes[0][w->lap], KartRaceTime, 3);
+        return;
+    }
+    const s32 l = w->lapMax;
+    if (l < 0 || l >= 3) return;
+    s8 t[3];
+    std::memcpy(t, KartRaceTime, 3);
+    for (s32 i = 0; i < l; ++i) {
+        s8 d[3];
+        KartTimeDiff(t, KartLapTimes[0][i], d);
+        std::memcpy(t, d, 3);
+    }
+    std::memcpy(KartLapTimes[0][l], t, 3);
+}
+
 void Decide(Task* t, KartWork* w) {
     if (w->lap < 3 || KartGoalReached) return;
     if (TwoPlayerMode) {
@@ -254,8 +274,11 @@ void startGoalExec(Task* task) {
         if (KartGoalFrames == 200 && KartResultsOpen) KartGoalFrames = 199;
         if (KartGoalFrames == 60) {
             const KartWork* w = KartWorkOf(KartTasks[0]);
-            if (w && w->rank == 1 && !TwoPlayerMode && KartCourseKind >= 2)
+            if (w && w->rank == 1 && !TwoPlayerMode && KartCourseKind >= 2 && KartMenuCourse >= 0 &&
+                KartMenuCourse <= 2) {
+                SaveImageBuf.karts[KartMenuCourse].emblem = 1; // the course is cleared
                 KartTimeRecord(KartRaceTime[0], KartRaceTime[1], KartRaceTime[2]);
+            }
             PlayEnded = 1;
         }
     } else {
@@ -266,6 +289,7 @@ void startGoalExec(Task* task) {
         KartRaceTime[0] = (s8)(KartRaceFrames / 3600);
         KartRaceTime[1] = (s8)((KartRaceFrames / 60) % 60);
         KartRaceTime[2] = (s8)((KartRaceFrames % 60) * 100 / 60);
+        LapTimes();
     }
     for (Task* t : KartTasks) {
         KartWork* w = KartWorkOf(t);

@@ -13,6 +13,7 @@
 #include "src/Cart/ModeMain/cart_objects.h"
 #include "src/a_window.h"
 #include "src/main_gc.h"
+#include "src/card.h"
 #include "src/set.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -81,12 +82,28 @@ TEST_F(KartRace, SetUpPutsSixKartsOnTheGrid) {
         EXPECT_FLOAT_EQ(w->args.pos.x, i % 2 ? -50.0f : 30.0f) << i;
         EXPECT_FLOAT_EQ(w->args.pos.z, -100.0f - 40.0f * i) << i;
     }
-    // The four quarter turns bring the last part's exit back to the start of part 0.
-    const KartPart& last = KartParts[87];
-    EXPECT_EQ(last.id, 2);
-    EXPECT_EQ(last.yaw, 0xC000);
     EXPECT_NEAR(KartParts[1].pos.z, -200.0f, 1e-3f);
     EXPECT_NEAR(KartParts[22].pos.x, -100.0f, 1e-3f); // after the first turn: 100 to the side
+    // Every course closes into a loop: its last part is a quarter turn heading 0xC000 at
+    // (-100, 0, 100), whose exit (100 ahead, 100 to the side) ends at part 0's origin.
+    const s32 lengths[5] = {321, 369, 88, 112, 123};
+    for (s32 kind = 0; kind < 5; ++kind) {
+        KartCourseDataSelect(kind);
+        EXPECT_EQ(KartCoursePartCount, lengths[kind]) << kind;
+        ASSERT_EQ(KartCourseBuild(KartCourseParts, KartCoursePartCount), 1) << kind;
+        const KartPart& last = KartParts[KartCoursePartCount - 1];
+        EXPECT_EQ(last.id, 2) << kind;
+        EXPECT_EQ(last.yaw, 0xC000) << kind;
+        EXPECT_NEAR(last.pos.x, -100.0f, 0.05f) << kind;
+        EXPECT_NEAR(last.pos.z, 100.0f, 0.05f) << kind;
+        EXPECT_FLOAT_EQ(KartCourseFloor, 0.0f) << kind;
+    }
+    // Part ids outside 1-84 leave no course (logged).
+    const u8 bad[][3] = {{1, 0, 1}, {1, 85, 1}, {255, 1, 1}};
+    for (const auto& list : bad) {
+        EXPECT_EQ(KartCourseBuild(list, 3), 0);
+        EXPECT_EQ(KartCourseLength, 0);
+    }
 }
 
 // Digits 3, 2, 1, 0 at camera frames 0, 360, 420, 480; the gate beeps 24, 24, 25; no kart moves
@@ -133,6 +150,10 @@ TEST_F(KartRace, CountDownThenCpuKartsDecideTheRace) {
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->rank, 6);
     EXPECT_EQ(KartGateMaxLap(), 3);
+    // Player 1 never finished a lap: its first lap time runs with the race time, the others unset.
+    EXPECT_EQ(std::memcmp(KartLapTimes[0][0], KartRaceTime, 3), 0);
+    EXPECT_EQ((u8)KartLapTimes[0][1][0], 0xFF);
+    EXPECT_EQ(SaveImageBuf.karts[0].emblem, 0); // not won: the course stays uncleared
     const s16 lives = Lives[0];
     ASSERT_GE(Until(320, [] { return KartGoalFrames >= 300; }), 0);
     // The end code hands the stage back: the module is freed and leaves the set-up pending.
