@@ -19,7 +19,7 @@ namespace {
 KZS_TEXTURE_LIST g_tex = {nullptr, 0}, g_brokenTex = {nullptr, 0};
 KZS_MESH_MODEL g_base = {}, g_barrel = {}, g_broken = {};
 CrashPart g_parts[1] = {};
-KZS_CHUNK_MODEL g_fragment = {};
+KZS_MESH_MODEL g_fragment = {}; // a mesh model: its pieces fly with the mesh flag (0x8000)
 const ColliShape kPartShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 30.0f, 0.0f}, 30.0f, 30.0f, 0, 0, {0, 0, 0}};
 
 f32 Rand() {
