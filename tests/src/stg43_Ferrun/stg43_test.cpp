@@ -121,7 +121,9 @@ TEST_F(Stage43Scenario, ModuleKeepsTheCarts) {
                 {stg43::TYPE_LAZER, "LAZER", Stage43LazerInit}};
     for (const auto& r : rows) {
         EXPECT_STREQ(Stage43Objects.entries[r.type].name, r.name);
-        if (r.create) EXPECT_EQ(Stage43Objects.entries[r.type].create, r.create) << r.name;
+        if (r.create) {
+            EXPECT_EQ(Stage43Objects.entries[r.type].create, r.create) << r.name;
+        }
     }
     EXPECT_EQ(Stage43Objects.entries[stg43::TYPE_LOCKON_FAR].clip, 640000.0f);
     EXPECT_EQ(Stage43Objects.entries[stg43::TYPE_LOCKON].clip, 0.0f);
@@ -463,7 +465,9 @@ TEST_F(Stage43Scenario, TurretAndTargets) {
     const s32 counted[] = {1, 1, 2, 2, 2, 3, 3, 3, 4};
     const s32 score = Score;
     for (size_t f = 0; f + 1 < sizeof(hitIn); f++) {
-        if (hitIn[f]) ASSERT_EQ(ColliInjectHit(turret, 0, attack, 0), 1);
+        if (hitIn[f]) {
+            ASSERT_EQ(ColliInjectHit(turret, 0, attack, 0), 1);
+        }
         Frame();
         EXPECT_EQ(turret->data1->timer, counted[f]) << f;
     }
@@ -561,7 +565,9 @@ TEST_F(Stage43Scenario, MeteorHitsAndRunningIntoOne) {
     const bool hitIn[] = {true, true, true, false, false, false, true, true, false, false, false};
     const s32 counted[] = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2};
     for (size_t f = 0; f < sizeof(hitIn); f++) {
-        if (hitIn[f]) ASSERT_EQ(ColliInjectHit(rock, 0, attack, 0), 1);
+        if (hitIn[f]) {
+            ASSERT_EQ(ColliInjectHit(rock, 0, attack, 0), 1);
+        }
         Frame();
         EXPECT_EQ(rock->data1->index, counted[f]) << f;
     }
