@@ -82,6 +82,21 @@ TEST_F(KartRace, SetUpPutsSixKartsOnTheGrid) {
         EXPECT_FLOAT_EQ(w->args.pos.x, i % 2 ? -50.0f : 30.0f) << i;
         EXPECT_FLOAT_EQ(w->args.pos.z, -100.0f - 40.0f * i) << i;
     }
+    // A CPU kart that falls below the course floor reappears five path points behind its last
+    // point (wrapping past the start), 170 above its last ground.
+    {
+        Task* cpu = KartTasks[1];
+        KartWork* w = KartWorkOf(cpu);
+        const s32 back = ((w->aiPrev - 5) % KartPathCount + KartPathCount) % KartPathCount;
+        EXPECT_EQ(back, KartPathCount - 4);
+        const f32 groundY = w->lastGround.y;
+        cpu->data1->pos.y = -50.0f;
+        Frame();
+        EXPECT_EQ(w->aiPrev, back);
+        EXPECT_NEAR(cpu->data1->pos.x, KartPath[back].lane[1][0], 1e-3f);
+        EXPECT_NEAR(cpu->data1->pos.z, KartPath[back].lane[1][1], 1e-3f);
+        EXPECT_NEAR(cpu->data1->pos.y, groundY + 170.0f, 1e-3f);
+    }
     EXPECT_NEAR(KartParts[1].pos.z, -200.0f, 1e-3f);
     EXPECT_NEAR(KartParts[22].pos.x, -100.0f, 1e-3f); // after the first turn: 100 to the side
     // Every course closes into a loop: its last part is a quarter turn heading 0xC000 at
