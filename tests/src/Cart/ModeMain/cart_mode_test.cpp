@@ -97,6 +97,45 @@ TEST_F(KartRace, SetUpPutsSixKartsOnTheGrid) {
         EXPECT_NEAR(cpu->data1->pos.z, KartPath[back].lane[1][1], 1e-3f);
         EXPECT_NEAR(cpu->data1->pos.y, groundY + 170.0f, 1e-3f);
     }
+    // Path lines: the start line at z -340, the next at -380, then every 50 from -400 (line 9 at
+    // -750). A player kart may skip up to nine lines in one step, a CPU kart three; a player kart
+    // crossing the start backwards loses a lap, one crossing it forwards from the last line gains one.
+    {
+        Task* referee = TaskFindByName("startGoalExec");
+        ASSERT_NE(referee, nullptr);
+        const s32 c = KartPathCount;
+        struct Case {
+            s32 slot, path, lap;
+            f32 from, to;
+            s32 wantPath, wantLap;
+        } cases[] = {
+            {0, 1, 1, -350.0f, -330.0f, c - 1, 0}, {0, 0, 0, -740.0f, -760.0f, 9, 0},
+            {1, 0, 0, -740.0f, -760.0f, 0, 0},     {1, 0, 0, -440.0f, -460.0f, 3, 0},
+            {0, c - 1, 0, -330.0f, -350.0f, 0, 1},
+        };
+        for (const Case& k : cases) {
+            Task* t = KartTasks[k.slot];
+            KartWork* w = KartWorkOf(t);
+            const KZS_VECTOR keep = t->data1->pos;
+            const s32 keepPath = w->pathIndex, keepLap = w->lap, keepMax = w->lapMax;
+            w->pathIndex = k.path;
+            w->lap = k.lap;
+            TaskData1 prev;
+            std::memcpy(&prev, w->prev, sizeof prev);
+            prev.pos = {-20.0f, 6.0f, k.from};
+            std::memcpy(w->prev, &prev, sizeof prev);
+            t->data1->pos = {-20.0f, 6.0f, k.to};
+            startGoalExec(referee);
+            EXPECT_EQ(w->pathIndex, k.wantPath) << k.slot << " " << k.path << " " << k.from;
+            EXPECT_EQ(w->lap, k.wantLap) << k.slot << " " << k.path << " " << k.from;
+            t->data1->pos = keep;
+            prev.pos = keep;
+            std::memcpy(w->prev, &prev, sizeof prev);
+            w->pathIndex = keepPath;
+            w->lap = keepLap;
+            w->lapMax = keepMax;
+        }
+    }
     EXPECT_NEAR(KartParts[1].pos.z, -200.0f, 1e-3f);
     EXPECT_NEAR(KartParts[22].pos.x, -100.0f, 1e-3f); // after the first turn: 100 to the side
     // Every course closes into a loop: its last part is a quarter turn heading 0xC000 at
