@@ -5,6 +5,7 @@
 
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stg31_Lumora/o_lu_ashiba.h"
@@ -59,6 +60,89 @@ TEST(Stage31Platform, CrumblingWave) {
     EXPECT_NEAR(FallAshibaPieceRise(5.0f / 3.0f), 5.0f / 12.0f, 1e-5f);
     EXPECT_LT(FallAshibaPieceRise(1.5f), 5.0f / 12.0f);
     EXPECT_FLOAT_EQ(FallAshibaPieceRise(-3.0f), 0.0f);
+}
+
+// Player 1 standing on a task (its floor carrier) or not, on synthetic records.
+struct Standing {
+    TaskData1 d{};
+    PlayerWork w{};
+    TaskWork64 m{};
+    Standing() {
+        PlayerData1Tbl[0] = &d;
+        PlayerWorkTbl[0] = &w;
+        PlayerWork64Tbl[0] = &m;
+        d.pos = {0.0f, 500.0f, 0.0f};
+    }
+    ~Standing() {
+        PlayerData1Tbl[0] = nullptr;
+        PlayerWorkTbl[0] = nullptr;
+        PlayerWork64Tbl[0] = nullptr;
+    }
+    void On(Task* t) {
+        d.status = 1;
+        w.carrier = t;
+    }
+    void Off() {
+        d.status = 0;
+        w.carrier = nullptr;
+    }
+};
+
+// A dropping platform stepped on once counts down without player 1 and falls 0.8 a frame from
+// the 61st frame; a still one (2.9) stays at its anchor.
+TEST(Stage31Platform, DropCountsDownWithoutPlayerOne) {
+    Standing p1;
+    Task parent{}, child{};
+    TaskData1 pd{}, cd{};
+    parent.data1 = &pd;
+    child.data1 = &cd;
+    child.parent = &parent;
+    pd.pos = {10.0f, 0.0f, 20.0f};
+    pd.scale.x = 3.0f;
+    Stg31AshibaExec(&child);
+    EXPECT_FLOAT_EQ(cd.pos.x, 10.0f);
+    EXPECT_EQ(cd.timer, 0);
+    p1.On(&child);
+    Stg31AshibaExec(&child);
+    EXPECT_EQ(cd.timer, 1);
+    p1.Off();
+    for (int f = 0; f < 60; f++) Stg31AshibaExec(&child);
+    EXPECT_EQ(cd.timer, 61);
+    EXPECT_FLOAT_EQ(cd.pos.y, 0.0f);
+    Stg31AshibaExec(&child);
+    EXPECT_FLOAT_EQ(cd.pos.y, -0.8f);
+    pd.scale.x = 2.9f;
+    Stg31AshibaExec(&child);
+    EXPECT_FLOAT_EQ(cd.pos.y, 0.0f);
+}
+
+// The crumbling platform starts on the 11th frame in a row with player 1 on it (stepping off
+// before resets the count) and is gone for good 1200 frames later.
+TEST(Stage31Platform, FallAshibaCrumblesAfterElevenFrames) {
+    Standing p1;
+    Task task{};
+    TaskData1 d{};
+    SetStatus status{};
+    status.flags = SET_STATUS_ALIVE | SET_STATUS_MAYSPAWN;
+    task.data1 = &d;
+    task.setStatus = &status;
+    task.exec = FallAshibaExec;
+    p1.On(&task);
+    for (int f = 0; f < 9; f++) FallAshibaExec(&task);
+    p1.Off();
+    FallAshibaExec(&task);
+    EXPECT_EQ(d.byte3, 0);
+    p1.On(&task);
+    for (int f = 0; f < 10; f++) FallAshibaExec(&task);
+    EXPECT_EQ(d.action, FALLASHIBA_INTACT);
+    FallAshibaExec(&task);
+    EXPECT_EQ(d.action, FALLASHIBA_CRUMBLING);
+    p1.Off();
+    for (int f = 0; f < 1200; f++) FallAshibaExec(&task);
+    EXPECT_EQ(task.exec, FallAshibaExec);
+    FallAshibaExec(&task);
+    EXPECT_EQ(task.exec, TaskRelease);
+    EXPECT_EQ(status.flags & (SET_STATUS_ALIVE | SET_STATUS_MAYSPAWN), 0);
 }
 
 class Stage31ObjectScenario : public StageSessionTest {
