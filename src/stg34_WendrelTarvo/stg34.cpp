@@ -82,6 +82,7 @@
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
+#include "src/stg34_WendrelTarvo/stg34_bg.h"
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -238,6 +239,10 @@ void Early() {
     StageTaskCreate(0, BgClip, "BgClip");
 }
 
+void Background() {
+    BgExecCreate();
+}
+
 void Extras() {
     // The stage has no fog: the renderer's fog is off and library fog updates are ignored.
     KzFogLock = 1;
@@ -271,6 +276,7 @@ StageFrame MakeFrame() {
     f.seTable = &g_seTable;
     f.motions = Stage34Motions;
     f.early = Early;
+    f.background = Background;
     f.extras = Extras;
     f.freeTail = FreeTail;
     return f;
@@ -350,8 +356,14 @@ void InputColi(Task* task) {
     PlayerPadOn[0] = 0;
 }
 
+KZS_TEXTURE_LIST* Stage34WaterList() {
+    return &g_waterTex;
+}
+
 void Stage34Start(Task* task) {
+    Stage34BgReset();
     InputColiCreate();
+    Stage34DenkiColiSetUp();
     StageMusicStart("w_drel_5.adx");
     MusicChangeTask = nullptr;
     MessengerShown[0] = MessengerShown[1] = 0;

@@ -37,6 +37,11 @@ extern Task* MusicChangeTask; // the watcher, null while none runs, Stage34Music
 extern Task* const Stage34MusicDone;
 extern u8 MessengerShown[2]; // lines 21 and 22
 
+// The "stg34_water" texture list of the object texture table (the background's waters).
+struct KZS_TEXTURE_LIST;
+KZS_TEXTURE_LIST* Stage34WaterList();
+extern KZS_TEXTURE_LIST texlist_stg34_water2;
+
 void Stage34Prolog();
 void Stage34Init();
 void Stage34Free();

@@ -33,6 +33,7 @@
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
+#include "src/stg34_WendrelTarvo/stg34_bg.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
@@ -203,6 +204,51 @@ TEST(Stage34Draw, ScaledTintedAndConstantColourDraws) {
     EXPECT_EQ(ConstMaterialColour.g, 0.0f);
     DrawCtrlFlags = flags;
     KzPort.cacheDrawEnded = keepHook;
+}
+
+// The swinging wall: a turn starts when the counter is a multiple of 60, takes 40 frames and
+// settles exactly on the old angle plus the step (a multiple of 8192), then rests for 20 frames.
+// r 0.25 gives -4 x 8192, r 0.99 gives 7 x 8192, r 0.5 a step of 0 (the wall still turns "on").
+TEST(Stage34Background, TheWallTurnsAndSettlesExactly) {
+    struct Case {
+        f32 r;
+        s32 step;
+    };
+    const Case cases[] = {{0.25f, -4 * 8192}, {0.99f, 7 * 8192}, {0.5f, 0}, {0.0f, -8 * 8192}};
+    for (const Case& c : cases) {
+        Stage34BgReset();
+        SwingAngle = 1000;
+        Stage34SwingStep(c.r);
+        EXPECT_EQ(SwingState, 1);
+        EXPECT_EQ(SwingStep, c.step) << c.r;
+        for (int i = 0; i < 39; i++) Stage34SwingStep(0.9f);
+        EXPECT_EQ(SwingState, 1) << c.r; // still turning at count 39
+        Stage34SwingStep(0.9f);
+        EXPECT_EQ(SwingState, 0) << c.r;
+        EXPECT_EQ(SwingAngle, 1000 + c.step) << c.r;
+        for (int i = 0; i < 19; i++) Stage34SwingStep(0.9f);
+        EXPECT_EQ(SwingAngle, 1000 + c.step) << c.r; // rests
+        EXPECT_EQ(SwingState, 0);
+        Stage34SwingStep(0.9f); // count 60: the next turn
+        EXPECT_EQ(SwingState, 1);
+    }
+    Stage34BgReset();
+}
+
+// Light schedule A over its 420 frames and schedule B's flicker.
+TEST(Stage34Background, TheLightSchedules) {
+    for (s32 i = 0; i < 8; i++) FlickerTable[i] = i == 1 ? 0.2f : 0.7f;
+    struct Case {
+        s32 t, node, alpha;
+    };
+    const Case cases[] = {{59, 0, -1},  {60, 0, 0},    {67, 0, 119},  {75, 0, 255},   {224, 0, 255},
+                          {225, 0, 255}, {239, 0, 17}, {240, 0, -1},  {329, 1, -1},   {330, 1, 255},
+                          {330, 2, -1}, {389, 9, 255}, {390, 1, -1},  {419, 1, -1}};
+    for (const Case& c : cases) EXPECT_EQ(Stage34LightAlphaA(c.t, c.node), c.alpha) << c.t << " " << c.node;
+    EXPECT_EQ(Stage34LightShownB(39, 1), 0);
+    EXPECT_EQ(Stage34LightShownB(40, 1), 1);
+    EXPECT_EQ(Stage34LightShownB(40, 2), 0);
+    EXPECT_EQ(Stage34LightShownB(120, 9), 1);
 }
 
 constexpr f32 G = -20.0f; // the synthetic stage's floor
@@ -472,6 +518,46 @@ TEST_F(Stage34Scenario, AProximityDoorOpensForAPlayerInFrontAndClosesBehindHim) 
     // Back in front: the counter still stands above 20, so the lamp stage passes at once.
     HoldAt({0.0f, G + 1.0f, -150.0f}, 2);
     EXPECT_EQ(door->data1->action, WDSHUT_LIGHT);
+    End();
+}
+
+// The background task runs in the stage: the wall settles exactly at every count of 40 mod 60;
+// the electric slab takes part in collision only while its areas (0x20, 0x40) are active.
+TEST_F(Stage34Scenario, TheBackgroundTurnsTheWallAndTheSlabFollowsItsArea) {
+    Play();
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->disp, Stg34BgExecDraw);
+    EXPECT_EQ(bg->disp2, BgExecDrawBeams);
+    Task* slab = TaskFindByName("DenkiColi");
+    ASSERT_NE(slab, nullptr);
+    EXPECT_EQ(slab->userWord, 0x60u);
+    int settled = 0;
+    for (int f = 0; f < 130; f++) {
+        Frame();
+        if (SwingCounter % 60 == 41) {
+            EXPECT_EQ(SwingState, 0);
+            EXPECT_EQ(SwingAngle, SwingBase + SwingStep);
+            EXPECT_EQ(SwingStep % 8192, 0);
+            settled++;
+        }
+    }
+    EXPECT_GE(settled, 2);
+    auto listed = [&] {
+        const ColliFrameList& l = ColliFrameLists[4];
+        for (u32 i = 0; i < l.count; i++)
+            if (l.tasks[i] == slab) return true;
+        return false;
+    };
+    const s32 keep = LandAreaMask[0];
+    ColliListsClear();
+    LandAreaMask[0] = 0x2;
+    DenkiColi(slab);
+    EXPECT_FALSE(listed());
+    LandAreaMask[0] = 0x40;
+    DenkiColi(slab);
+    EXPECT_TRUE(listed());
+    LandAreaMask[0] = keep;
     End();
 }
 } // namespace
