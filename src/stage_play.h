@@ -22,6 +22,10 @@ extern s16 LoadedStageNumber;                             // the stage number St
 extern s32 DebugRingToggle, DebugToggleB, DebugUnlockAll; // flipped by the debug keys
 extern u8 StageCleared;                                   // 1 once the stage is cleared
 extern u8 StageLost;                                      // 1 after the stage was lost
+// Set by modes outside the stages; both 0 at load. While either is set the stages that blend
+// their fog (27, 30, 32) hold a neutral fog.
+extern u8 FogOverrideFlagA;
+extern u8 FogOverrideFlagB;
 extern u8 PemuKeyTaken; // 1 once the stage's Pemu key was collected; cleared at play start
 extern u8 PlayEnded;    // 1 while play is stopped (start, hand-over, clear, miss)
 // 0 while a warp, a mini event or a result display runs, 1 otherwise.

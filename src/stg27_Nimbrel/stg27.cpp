@@ -65,6 +65,10 @@
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/datalib.h"
+#include "engine/shader_manager.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/stage_play.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/minimal/minimal.h"
@@ -338,6 +342,69 @@ const KZS_VECTOR* ScreenCamera(s32 screen) {
 }
 } // namespace
 
+namespace stg27 {
+namespace {
+// The sky is the program's own object tree (no model yet: not drawn).
+KZS_OBJECT g_sky = {};
+KZS_TEXTURE_LIST g_skyTex = {nullptr, 0};
+// The poison land's one-texture window into its list.
+KZS_TEXTURE_LIST g_poisonWindow = {nullptr, 1};
+
+const KZS_VECTOR* ScreenCameraOf(s32 screen) {
+    return ScreenCamera(screen);
+}
+
+void FogSwitch(u8 on) {
+    KzFogEnable = on;
+    kzUpdateFog();
+}
+
+enum Variant : s32 { VARIANT_LIGHT, VARIANT_UV, VARIANT_POISON };
+const char* const kVariantLand[3] = {"objLandTable0027_light", "objLandTable0027_uv", "objLandTable0027_poison"};
+const char* const kVariantList[3] = {"texlist_landtx27_light", "texlist_landtx27_uv", "texlist_landtx27_poison"};
+DataExportCache g_variantCache[6] = {};
+
+// The variant land's entries that the screen's land mask allows and that lie between minus their
+// radius and 2000 in front of the eye; the uv land's vertex colours run a wave by each entry's
+// centre, the poison land steps through 13 textures every second frame.
+void VariantLandDraw(s32 v, const u16* counter) {
+    auto* table = static_cast<const LandTable*>(DataExportOnce(&g_variantCache[v], kVariantLand[v], "stage 27"));
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_variantCache[3 + v], kVariantList[v], "stage 27"));
+    if (!table || !table->entries || table->count <= 0 || !list) return;
+    if (v == VARIANT_POISON) {
+        if (list->count < 13 || !list->entries) return;
+        g_poisonWindow.entries = &list->entries[(counter ? *counter / 2 : 0) % 13];
+        kzSetTextureList(&g_poisonWindow);
+    } else {
+        kzSetTextureList(list);
+    }
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
+    for (s32 i = 0; i < table->count; i++) {
+        const LandEntry& e = table->entries[i];
+        if (!e.object || !e.object->model) continue;
+        if (e.groupMask && !(e.groupMask & (u32)LandAreaMask[screen])) continue;
+        f32 depth = 0.0f;
+        ViewDepthGet(&e.centre, 0.0f, &depth);
+        if (!(depth < 2000.0f && depth > -e.radius)) continue;
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(e.object->model);
+        if (v == VARIANT_UV && counter) {
+            const s32 phase = (s32)(15.0f * (std::fabs(e.centre.x) + std::fabs(e.centre.y) + std::fabs(e.centre.z)));
+            const f32 k = kzSin((KZS_ANGLE)(s32)((s32)*counter * 600 + phase)) * 0.5f + 0.5f;
+            VertexColoursSet(model, ArgbLerp(0xFF202020u, 0xFFFFFFFFu, k));
+        }
+        if (!kzPushMatrix()) return;
+        const KZS_OBJECT* o = e.object;
+        kzTranslate(kzMatrixStack.current, o->pos[0], o->pos[1], o->pos[2]);
+        if (o->ang[2]) kzRotateZ(kzMatrixStack.current, o->ang[2]);
+        if (o->ang[1]) kzRotateY(kzMatrixStack.current, o->ang[1]);
+        if (o->ang[0]) kzRotateX(kzMatrixStack.current, o->ang[0]);
+        kzDrawModel(model);
+        kzPopMatrix();
+    }
+}
+} // namespace
+} // namespace stg27
+
 SetObjList Stage27Objects = {OBJECT_COUNT, g_objects};
 
 void Stage27Prolog() {
@@ -386,9 +453,14 @@ void Stage27Exec(Task* task) {
     smoothed += (level - smoothed) * 0.38f;
     if (task->data1) task->data1->scale.x = smoothed;
     const f32 b = Brightness(smoothed);
-    FogRecordA = &g_fogB;
-    FogRecordB = &g_fogA;
-    FogBlend = kzSin((KZS_ANGLE)(s32)(b * 90.0f * 182.04445f));
+    if (FogOverrideFlagA || FogOverrideFlagB) {
+        FogRecordA = FogRecordB = &g_fogB;
+        FogBlend = 1.0f;
+    } else {
+        FogRecordA = &g_fogB;
+        FogRecordB = &g_fogA;
+        FogBlend = kzSin((KZS_ANGLE)(s32)(b * 90.0f * 182.04445f));
+    }
     FogBusy = 0;
     level *= LightBombMask ? 0.96f : 0.9f;
     level += (f32)DynamiteBlownCount * 0.8f + FlashAccum;
@@ -468,18 +540,35 @@ void LightBombEnd(Task* task) {
 }
 } // namespace stg27
 
+void Stage27SpotLight(s32 n, const KZS_VECTOR* dir, const KZS_VECTOR* pos, s32 type, f32 cutOff,
+                      const f32 attenuation[3], f32 r, f32 g, f32 b) {
+    LightRecord* l = kzLightRecord(n);
+    if (!l || !dir || !pos) return;
+    LightSpotInit(l, type, cutOff);
+    l->f[14] = attenuation[0];
+    l->f[15] = attenuation[1];
+    l->f[16] = attenuation[2];
+    KzLightMask |= 1u << n;
+    kzSetLightVector(n, dir->x, dir->y, dir->z);
+    kzSetLightColor(n, r, g, b);
+    l->f[0] = pos->x;
+    l->f[1] = pos->y;
+    l->f[2] = pos->z;
+    kzApplyLight(n);
+}
+
 void LightBombDisp(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || d->index >= 5) return;
+    if (!d || d->index >= 5 || !kzMatrixStack.current) return;
     const s32 n = d->index;
-    KZS_VECTOR down = {0.0f, -1.0f, 0.0f};
-    KZS_VECTOR view = down;
-    if (kzMatrixStack.current) kzCalcVector(&down, &view, kzMatrixStack.current);
+    const KZS_VECTOR down = {0.0f, -1.0f, 0.0f};
+    KZS_VECTOR dir = down, pos;
+    kzCalcVector(&down, &dir, kzMatrixStack.current);
+    const KZS_VECTOR above = {d->pos.x, d->pos.y + 180.0f, d->pos.z};
+    kzCalcPoint(kzMatrixStack.current, &pos, &above, 0);
+    static const f32 kAttenuation[3] = {1.0f, 0.0007142857f, 0.0000010204081f};
     const f32 c = d->scale.x < 1.0f ? d->scale.x : 1.0f;
-    KzLightMask |= 1u << n;
-    kzSetLightVector(n, view.x, view.y, view.z);
-    kzSetLightColor(n, c, c, 0.9f * c);
-    kzApplyLight(n);
+    Stage27SpotLight(n, &dir, &pos, 3, 3.0f + 25.0f * d->scale.x, kAttenuation, c, c, 0.9f * c);
 }
 
 // ---- Background task ---------------------------------------------------------------------------
@@ -522,11 +611,52 @@ void Stage27BgExec(Task* task) {
     d->timer = (s16)(u16)((u16)d->timer + 1);
 }
 
-void Stage27LightLandDisp(Task*) {
-    KzLightMask |= 1u << 2; // the headlight
+bool Stage27SkyHidden(f32 x, f32 z) {
+    const f32 dx = x - 2500.0f, dz = z + 2400.0f;
+    return dx * dx + dz * dz < 500.0f * 500.0f;
 }
 
-void Stage27UvPoisonLandDisp(Task*) {}
+void Stage27LightLandDisp(Task*) {
+    if (!kzMatrixStack.current) return;
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
+    // The headlight of the drawn screen's player.
+    if (const TaskData1* p = PlayerData1Tbl[screen]) {
+        const f32 k = 1.0f / std::sqrt(1.0f + 0.01f);
+        KZS_MATRIX m = ComObjIdentity;
+        kzRotateY(&m, (KZS_ANGLE)(0x8000 - p->ang[1]));
+        const KZS_VECTOR local = {-k, -0.1f * k, 0.0f};
+        KZS_VECTOR world, dir;
+        kzCalcPoint(&m, &world, &local, 1);
+        kzCalcVector(&world, &dir, kzMatrixStack.current);
+        KZS_VECTOR pos = {0.0f, 0.0f, 0.0f};
+        if (const TaskData1* p1 = PlayerData1Tbl[0]) {
+            const KZS_VECTOR raised = {p1->pos.x, p1->pos.y + 10.0f, p1->pos.z};
+            kzCalcPoint(kzMatrixStack.current, &pos, &raised, 0);
+        }
+        pos = {pos.x - 8.0f * dir.x, pos.y - 8.0f * dir.y, pos.z - 8.0f * dir.z};
+        static const f32 kAttenuation[3] = {1.0f, 0.0f, 0.000072016453f};
+        Stage27SpotLight(2, &dir, &pos, 2, 35.0f, kAttenuation, 1.0f, 1.0f, 0.8f);
+    }
+    const KZS_VECTOR* cam = ScreenCameraOf(screen);
+    if (!cam || Stage27SkyHidden(cam->x, cam->z)) return;
+    FogSwitch(0);
+    if (g_sky.model && kzPushMatrix()) {
+        kzSetTextureList(&g_skyTex);
+        kzTranslate(kzMatrixStack.current, cam->x, cam->y, cam->z);
+        kzDrawObjectCallback(&g_sky, kzChunkNodeDraw);
+        kzPopMatrix();
+    }
+    VariantLandDraw(VARIANT_LIGHT, nullptr);
+    FogSwitch(1);
+}
+
+void Stage27UvPoisonLandDisp(Task* task) {
+    const u16 counter = task && task->data1 ? (u16)task->data1->timer : 0;
+    FogSwitch(0);
+    VariantLandDraw(VARIANT_UV, &counter);
+    FogSwitch(1);
+    VariantLandDraw(VARIANT_POISON, &counter);
+}
 
 void Stage27BgEnd(Task* task) {
     KzLightMask &= ~0x1Eu;

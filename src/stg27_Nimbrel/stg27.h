@@ -64,11 +64,17 @@ void Stage27BgExec(Task* task);
 void Stage27LightLandDisp(Task* task);
 void Stage27UvPoisonLandDisp(Task* task);
 void Stage27BgEnd(Task* task);
+// Near (2500, -2400) (within 500 across the ground) the sky and the light land are not drawn.
+bool Stage27SkyHidden(f32 x, f32 z);
 } // namespace stg27
 
 // Shared with the light bombs of the other dark stages: switches light slot `index byte` on as a
 // downward spot above the bomb, coloured by its smoothed strength.
 void LightBombDisp(Task* task);
+// Library light n as a spot: the spot of the type and cut-off (degrees), the three attenuation
+// words, switched on with the view-space direction, colour and view-space position, uploaded.
+void Stage27SpotLight(s32 n, const KZS_VECTOR* dir, const KZS_VECTOR* pos, s32 type, f32 cutOff,
+                      const f32 attenuation[3], f32 r, f32 g, f32 b);
 
 // Set as the init's first step and never cleared: the common objects draw their glow without fog.
 extern s32 DarkStageFlag;

@@ -2,6 +2,8 @@
 // and free on the stage frame, and the background task with the meteor rain and the descent tube.
 #include "src/stg30_Drevan/stg30.h"
 
+#include "src/stage_play.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -107,8 +109,6 @@ const KZS_VECTOR TubeB = {2532.0f, -26571.0f, 8211.0f};
 FogRecord FogA;
 FogRecord FogB;
 FogRecord FogNeutral;
-s32 FogOverrideFlagA = 0;
-s32 FogOverrideFlagB = 0;
 Task* BgTask = nullptr;
 } // namespace stg30
 

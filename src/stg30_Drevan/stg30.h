@@ -39,9 +39,6 @@ extern const KZS_VECTOR TubeB;
 extern FogRecord FogA;
 extern FogRecord FogB;
 extern FogRecord FogNeutral;
-// Set by modes outside the stages; both 0 at load. Either set: the neutral fog is blended.
-extern s32 FogOverrideFlagA;
-extern s32 FogOverrideFlagB;
 extern Task* BgTask;
 
 void BgExec(Task* task);

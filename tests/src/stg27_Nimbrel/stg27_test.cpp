@@ -36,6 +36,8 @@
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg27_Nimbrel/stg27.h"
+#include "engine/shader_manager.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
@@ -366,5 +368,34 @@ TEST_F(Stage27Scenario, ASwitchShutterAndTheCameras) {
     EXPECT_EQ(status->userByte, 0);
     TaskRelease(camH);
     EXPECT_EQ(status->userByte, 1);
+}
+// Either fog-freeze flag holds the fog on the dark record at factor 1; the headlight is library
+// light 2, a spot of type 2 with a 35-degree cut-off; near (2500, -2400) the sky is not drawn.
+TEST_F(Stage27Scenario, FogFreezeHeadlightAndTheSkysHole) {
+    Play();
+    Frame();
+    const FogRecord* dark = FogRecordA;
+    ASSERT_NE(dark, nullptr);
+    FogOverrideFlagB = 1;
+    SetLevel(2.0f);
+    exec->data1->scale.x = 2.0f;
+    Frame();
+    EXPECT_EQ(FogRecordA, dark);
+    EXPECT_EQ(FogRecordB, dark);
+    EXPECT_EQ(FogBlend, 1.0f);
+    FogOverrideFlagB = 0;
+    Frame();
+    EXPECT_NE(FogRecordB, dark);
+    Frame();
+    EXPECT_NE(KzLightMask & 0x4u, 0u);
+    const LightRecord* l = kzLightRecord(2);
+    ASSERT_NE(l, nullptr);
+    EXPECT_NEAR(l->f[13], std::cos(35.0f * 3.14159265f / 180.0f), 1e-5f);
+    EXPECT_FLOAT_EQ(l->f[16], 0.000072016453f);
+    const struct {
+        f32 x, z;
+        bool hidden;
+    } cases[] = {{2500, -2400, true}, {2999, -2400, true}, {3000, -2400, false}, {2500, -1901, true}, {0, 0, false}};
+    for (const auto& c : cases) EXPECT_EQ(stg27::Stage27SkyHidden(c.x, c.z), c.hidden) << c.x << " " << c.z;
 }
 } // namespace
