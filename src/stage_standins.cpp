@@ -306,9 +306,6 @@ void StageStandInSeam() {
         CurrentMode = &var;                                                                                  \
     }
 
-STAGE_STANDIN(Stage35Prolog, Stg35Mode, "STG35   ", StageStandInExec)
-STAGE_STANDIN(Stage36Prolog, Stg36Mode, "STG36   ", StageStandInExec)
-STAGE_STANDIN(Stage37Prolog, Stg37Mode, "STG37   ", StageStandInExec)
 STAGE_STANDIN(Stage39Prolog, Stg39Mode, "STG39   ", NullRoutine)
 STAGE_STANDIN(Stage41Prolog, Stg41Mode, "STG41   ", StageStandInExec)
 STAGE_STANDIN(Stage42Prolog, Stg42Mode, "STG42   ", StageStandInExec)

@@ -222,7 +222,6 @@ constexpr SeParam Se(u8 bank, s8 cue) {
 const SeParam kSe[24] = {Se(5, 0),  Se(5, 1),  Se(5, 2),  Se(5, 3),  Se(5, 4),  Se(5, 5),  Se(5, 6),  Se(5, 7),
                          Se(5, 8),  Se(5, 9),  Se(5, 10), Se(5, 11), Se(5, 12), Se(5, 13), Se(5, 14), Se(5, 15),
                          Se(5, 16), Se(5, 17), Se(5, 18), Se(5, 19), Se(5, 20), Se(5, 21), Se(5, 22), Se(5, 23)};
-const SeParamTable g_seTable = {24, kSe};
 
 // The six paths and the four fall-out zones are stage data still to come.
 PathData* g_paths[] = {nullptr};
@@ -273,7 +272,7 @@ StageFrame MakeFrame() {
     f.objLight = 1;
     f.messenger = 1;
     f.seBank = "se_ac_wd_ta.mlt";
-    f.seTable = &g_seTable;
+    f.seTable = &WendrelSeTable;
     f.motions = Stage34Motions;
     f.early = Early;
     f.background = Background;
@@ -298,6 +297,7 @@ bool Player1Z(f32* z) {
 const ColliShape kInputColiShape = {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 20.0f, 20.0f, 0, {0, 0, 0}};
 } // namespace
 
+const SeParamTable WendrelSeTable = {24, kSe};
 SetObjList Stage34Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
 const StageMotionRecord Stage34Motions[3] = {{200, 62, &g_motions[0]}, {202, 62, &g_motions[1]}, {-1, 0, nullptr}};
 

@@ -9,6 +9,7 @@
 struct SetObjList;
 struct Task;
 struct StageMotionRecord;
+struct SeParamTable;
 
 namespace stg34 {
 // SET types of the stage's own objects (the object list's indices).
@@ -31,6 +32,8 @@ enum : u16 {
 extern SetObjList Stage34Objects;
 extern void* Stage34SetBlock;
 extern const StageMotionRecord Stage34Motions[3];
+// The sound-effect table of the Wendrel stages 34 to 38 (bank 5, cues 0-23).
+extern const SeParamTable WendrelSeTable;
 
 extern s32 LandAreaMaskPrev;  // LandAreaMask before this frame's classification
 extern Task* MusicChangeTask; // the watcher, null while none runs, Stage34MusicDone after the change

@@ -59,9 +59,13 @@ void WendrelAmbientSound(Task* task, bool hall) {
         return;
     }
     void* key = reinterpret_cast<u8*>(task) + 1;
-    const s32 vol = (s32)(kzSin((KZS_ANGLE)(s32)((f32)GameFrameCount * 136.53333f)) * 20.0f + 10.0f);
-    SeKeep(0x15, key, 1, (s8)vol, 10);
-    SeSetVolume(key, 0x15, (s8)vol);
+    const s8 vol = WendrelHumVolume((u32)GameFrameCount);
+    SeKeep(0x15, key, 1, vol, 10);
+    SeSetVolume(key, 0x15, vol);
+}
+
+s8 WendrelHumVolume(u32 frame) {
+    return (s8)(s32)(kzSin((KZS_ANGLE)(s32)((f32)frame * 136.53333f)) * 20.0f + 10.0f);
 }
 
 namespace {

@@ -38,6 +38,8 @@ void VibSlightExec(Task* task);
 // areas (hall true) sound 19 held by the stage task at volume -20; elsewhere sound 21 held by the
 // task's address + 1 at volume sin(frame x 136.533) x 20 + 10.
 void WendrelAmbientSound(Task* task, bool hall);
+// The hum's level at a frame: trunc(20 sin(frame x 65536 / 480) + 10), a 480-frame swell.
+s8 WendrelHumVolume(u32 frame);
 
 // 1 when a hit entry of the task's collision record on its shape 0 comes from player `player`
 // (a player task or an object the player owns), else 0.

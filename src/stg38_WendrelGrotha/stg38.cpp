@@ -82,6 +82,7 @@
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
+#include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/stg38_WendrelGrotha/ef_cc_mizugomi.h"
 #include "src/stg38_WendrelGrotha/o_cc_beamfence.h"
 #include "src/task.h"
@@ -391,32 +392,11 @@ void Stage38BgDisplay2(Task*) {
 }
 
 void Stage38NodesDraw(const KZS_OBJECT* root, KZS_CHUNK_MODEL* model) {
-    if (!root || !model) return;
-    for (const KZS_OBJECT* n = root->child; n; n = n->sibling) {
-        if (!kzPushMatrix()) return;
-        kzTranslate(kzMatrixStack.current, n->pos[0], n->pos[1], n->pos[2]);
-        if (n->ang[2]) kzRotateZ(kzMatrixStack.current, n->ang[2]);
-        if (n->ang[1]) kzRotateY(kzMatrixStack.current, n->ang[1]);
-        if (n->ang[0]) kzRotateX(kzMatrixStack.current, n->ang[0]);
-        kzDrawModel(model);
-        kzPopMatrix();
-    }
+    NodeListDrawModel(root, model);
 }
 
 void Stage38NodesDrawTexId(const KZS_OBJECT* root, s32 texId) {
-    if (!root) return;
-    for (const KZS_OBJECT* n = root->child; n; n = n->sibling) {
-        auto* model = static_cast<KZS_CHUNK_MODEL*>(n->model);
-        if (!model) continue;
-        ModelTextureNumberSet(model, texId);
-        if (!kzPushMatrix()) return;
-        kzTranslate(kzMatrixStack.current, n->pos[0], n->pos[1], n->pos[2]);
-        if (n->ang[2]) kzRotateZ(kzMatrixStack.current, n->ang[2]);
-        if (n->ang[1]) kzRotateY(kzMatrixStack.current, n->ang[1]);
-        if (n->ang[0]) kzRotateX(kzMatrixStack.current, n->ang[0]);
-        kzDrawModel(model);
-        kzPopMatrix();
-    }
+    NodeListDrawTexId(root, texId);
 }
 
 Task* Stage38PoisonSlabCreate(const KZS_VECTOR& at) {

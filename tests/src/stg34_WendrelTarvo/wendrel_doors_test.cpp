@@ -1,5 +1,5 @@
-// The Wendrel stages' doors through the program's own path: stage 36 (still on the stand-in list)
-// with the breakable goal door hit by an attack object in the stage frame loop.
+// The Wendrel stages' doors through the program's own path: stage 36's module with the breakable
+// goal door hit by an attack object in the stage frame loop.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,6 +12,8 @@
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
 #include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
+#include "src/stg36_WendrelPibbo/stg36.h"
+#include "src/stg37_WendrelVireen/stg37.h"
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/task.h"
@@ -47,9 +49,9 @@ std::vector<Task*> Bursts(Task* door) {
 // the SET status, rubble after each step, and the stage cleared 120 frames after the last.
 TEST_F(WendrelDoors, GoalDoorBreaksInThreeStepsAndClearsTheStage) {
     playStage = 36;
-    const u16 type = StageFixtureObjectType("GOALDOOR");
+    const u16 type = StageFixtureObjectType(&Stage36Objects, "GOALDOOR");
     ASSERT_NE(type, 0xFFFF);
-    ASSERT_NE(StageFixtureObjectType("MUJINGUN"), 0xFFFF);
+    ASSERT_NE(StageFixtureObjectType(&Stage36Objects, "MUJINGUN"), 0xFFFF);
     Start({{type, {0, 0, 0}, {0.0f, kObjectGround, 120.0f}, {0, 0, 0}}});
     Task* door = Placed(0);
     ASSERT_NE(door, nullptr);
@@ -86,8 +88,8 @@ TEST_F(WendrelDoors, GoalDoorBreaksInThreeStepsAndClearsTheStage) {
 // 120-frame wait, its motion and 120 more frames.
 TEST_F(WendrelDoors, ClearSwitchOpensTheGoalDoorAndClearsTheStage) {
     playStage = 37;
-    const u16 sw = StageFixtureObjectType("CLEAR SW");
-    const u16 door = StageFixtureObjectType("GOAL DOOR");
+    const u16 sw = StageFixtureObjectType(&Stage37Objects, "CLEAR SW");
+    const u16 door = StageFixtureObjectType(&Stage37Objects, "GOAL DOOR");
     ASSERT_NE(sw, 0xFFFF);
     ASSERT_NE(door, 0xFFFF);
     Start({{sw, {0, 0, 0}, {0.0f, kObjectGround, 80.0f}, {0, 0, 0}}, {door, {0, 0, 0}, {0.0f, kObjectGround, 300.0f}, {0, 0, 0}}},

@@ -1,0 +1,110 @@
+// The Wendrel set pieces (see ef_wd_setpiece.h).
+#include "src/stg35_WendrelDrumlow/ef_wd_setpiece.h"
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/play_counters.h"
+#include "src/stg34_WendrelTarvo/stg34_helpers.h"
+#include "src/stg37_WendrelVireen/nodelist_draw.h"
+#include "src/uvanim.h"
+
+s32 SetPieceShownCount = 0;
+
+namespace {
+const char* g_noted[8];
+s32 g_notedCount = 0;
+
+s32 DrawNode(void* model) {
+    return kzDrawModelNode(static_cast<KZS_CHUNK_MODEL*>(model));
+}
+} // namespace
+
+s32 SetPieceTextureCell(u32 frame) {
+    const s32 c = (s32)((frame / 2) & 7);
+    return c >= 5 ? 8 - c : c;
+}
+
+bool SetPieceShown(u32 area) {
+    if (!(area & (u32)LandAreaMask[0])) return false;
+    SetPieceShownCount++;
+    return true;
+}
+
+void SetPieceMissing(const char* what) {
+    for (s32 i = 0; i < g_notedCount; i++)
+        if (g_noted[i] == what) return;
+    if (g_notedCount >= 8) return;
+    g_noted[g_notedCount++] = what;
+    GameLogWarn("set piece: no %s in the stage data; drawn as nothing", what);
+}
+
+void SetPieceFrameBegin() {
+    SetPieceShownCount = 0;
+}
+
+void SetPieceStageBegin() {
+    g_notedCount = 0;
+    SetPieceShownCount = 0;
+}
+
+s32 SetPieceMotionFrames(const KZS_MOTION* motion) {
+    return motion && motion->frameCount >= 1 ? (s32)motion->frameCount : 1;
+}
+
+s32 SetPieceUvDraw(u32 area, KZS_OBJECT* node, const UvAnim* uv, s32 cell, u32 time) {
+    if (!SetPieceShown(area)) return 0;
+    KZS_CHUNK_MODEL* model = node ? static_cast<KZS_CHUNK_MODEL*>(node->model) : nullptr;
+    if (!model) {
+        SetPieceMissing("machine panel");
+        return 1;
+    }
+    ModelTextureNumberSet(model, cell);
+    if (!kzPushMatrix()) return 1;
+    NodeTransform(node);
+    UvAnimApply(uv, model, time);
+    kzDrawModel(model);
+    kzPopMatrix();
+    return 1;
+}
+
+void SetPieceGlowDraw(KZS_OBJECT* node, s32 cell) {
+    KZS_CHUNK_MODEL* model = node ? static_cast<KZS_CHUNK_MODEL*>(node->model) : nullptr;
+    if (!model) {
+        SetPieceMissing("glow tank");
+        return;
+    }
+    ModelTextureNumberSet(model, cell);
+    if (!kzPushMatrix()) return;
+    NodeTransform(node);
+    DrawModelConstColour(0x80FFFFFFu, model);
+    kzPopMatrix();
+}
+
+void SetPieceGlowMotionDraw(KZS_OBJECT* object, const KZS_MOTION* motion, const KZS_MOTION* shape, f32 frame,
+                            u32 tint) {
+    if (!object || !motion) {
+        SetPieceMissing("posed piece");
+        return;
+    }
+    if (!kzPushMatrix()) return;
+    NodeTransform(object);
+    const u32 kept = DrawCtrlFlags;
+    DrawCtrlFlags = (DrawCtrlFlags & ~0x220u) | 0x8810u;
+    KZS_CHUNK_MODEL* model = static_cast<KZS_CHUNK_MODEL*>(object->model);
+    void* keptChunks = model ? model->vertexChunks : nullptr;
+    const u32* chunk = static_cast<const u32*>(keptChunks);
+    if (model && tint != 0xFFFFFFFFu && chunk && (chunk[0] & 0xFF) == MATERIAL_CHUNK_TYPE &&
+        MaterialChunkTint(tint, chunk))
+        model->vertexChunks = MaterialScratch;
+    kzDrawShapeMotion(motion, shape, object, frame, DrawNode, 0);
+    if (model) model->vertexChunks = keptChunks;
+    DrawCtrlFlags = kept;
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    kzPopMatrix();
+}

@@ -1,0 +1,46 @@
+// The set pieces of the Wendrel walker stages 35 and 36: machine panels with scrolling and
+// frame-cycled textures, glowing tanks, spinning parts, wave elements and screw machines that
+// the stages' background displays draw. A piece belongs to areas and is drawn only while
+// LandAreaMask shares a bit with its mask; everything it shows is a function of GameFrameCount.
+// The models, nodes and UV records are stage data: a piece without them is counted but draws
+// nothing (logged once per stage start).
+#pragma once
+#include "src/gametypes.h"
+
+struct KZS_OBJECT;
+struct KZS_MOTION;
+struct UvAnim;
+
+// One UV piece: its areas, node and UV animation record.
+struct SetPieceUv {
+    u32 area;
+    KZS_OBJECT* node;
+    const UvAnim* uv;
+};
+static_assert(sizeof(SetPieceUv) == 12);
+
+// Pieces whose area matched in the last background display (set pieces, rings, lamp sets and
+// machines, each placement once).
+extern s32 SetPieceShownCount;
+
+// The machine texture cell of a frame: (frame / 2) AND 7, 8 - c from 5 on (0 1 2 3 4 3 2 1).
+s32 SetPieceTextureCell(u32 frame);
+// Whether a piece of these areas shows now; counts it when it does.
+bool SetPieceShown(u32 area);
+// Logs once per stage start that a piece's data is missing.
+void SetPieceMissing(const char* what);
+// Clears the shown count and the missing-data notes (each display and each stage start).
+void SetPieceFrameBegin();
+void SetPieceStageBegin();
+
+// A UV piece: texture cell into the model's first texture chunk, node transform, UV animation at
+// time, drawn. Only when area matches (then 1).
+s32 SetPieceUvDraw(u32 area, KZS_OBJECT* node, const UvAnim* uv, s32 cell, u32 time);
+// Stage 35's glow piece: texture (frame / 2) mod 13, node transform, constant colour 0x80FFFFFF.
+void SetPieceGlowDraw(KZS_OBJECT* node, s32 cell);
+// An object tree posed by its motion and shape motion at a frame in the constant-colour state,
+// tinted. A null object or motion draws nothing.
+void SetPieceGlowMotionDraw(KZS_OBJECT* object, const KZS_MOTION* motion, const KZS_MOTION* shape, f32 frame,
+                            u32 tint);
+// Frames of a motion (at least 1; 1 without a motion).
+s32 SetPieceMotionFrames(const KZS_MOTION* motion);

@@ -1,0 +1,369 @@
+// Stage 35, the villain's walker part of the Wendrel machinery (see stg35.h).
+#include "src/stg35_WendrelDrumlow/stg35.h"
+
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg24_Quessar/o_ee_asiba.h"
+#include "src/stg24_Quessar/o_ee_capsulebomb.h"
+#include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/stg34_WendrelTarvo/o_wd_asiba.h"
+#include "src/stg34_WendrelTarvo/o_wd_block.h"
+#include "src/stg34_WendrelTarvo/o_wd_lazer.h"
+#include "src/stg34_WendrelTarvo/o_wd_shutter.h"
+#include "src/stg34_WendrelTarvo/o_wd_switch.h"
+#include "src/stg34_WendrelTarvo/stg34.h"
+#include "src/stg34_WendrelTarvo/stg34_helpers.h"
+#include "src/stg35_WendrelDrumlow/ef_wd_groundspot.h"
+#include "src/stg35_WendrelDrumlow/ef_wd_lights.h"
+#include "src/stg35_WendrelDrumlow/ef_wd_setpiece.h"
+#include "src/stg38_WendrelGrotha/stg38.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage35SetBlock = nullptr;
+Task* Stage35BgTask = nullptr;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, 0x1, 4410000.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, 0x1, 1440000.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, 0x4, 0.0f, EmiExec, "E EMI"},
+    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"},
+    {F2, 2, 0x5, 4000000.0f, ShoukoExec, "E SHOUKO"}, // 60
+    {F2, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {F2, 2, 0x1, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
+    {F2, 2, 0x4, 0.0f, EPathExec, "E PATH"},
+    {F2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {F2, 2, 0x1, 1000000.0f, stg34::ShutterCreate, "SHUTTER"}, // 65
+    {F6, 2, 0x1, 1000000.0f, Stg34StepCreate, "STEP"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F6, 2, 0x1, 1000000.0f, LastStepCreate, "LASTSTEP"},
+    {F2, 2, 0x1, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
+    {F6, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"}, // 70
+    {F6, 2, 0x1, 1000000.0f, Stg34StepBCreate, "STEPB"},
+    {F2, 2, 0, 0.0f, WdSwitchExec, "CC SWITCH"},
+    {FE, 2, 0x1, 360000.0f, stg34::BlockCreate, "BLOCK"},
+    {FE, 2, 0x1, 360000.0f, stg34::Block2Create, "BLOCK2"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 75
+    {F2, 2, 0x4, 0.0f, AiExec, "E AI"},
+    {F2, 2, 0x4, 0.0f, NamieExec, "E NAMIE"},
+    {F2, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"},
+    {F2, 2, 0x4, 0.0f, EPathVendraExec, "E PATHVENDRA"},
+    {F2, 2, 0, 0.0f, BreakDoorCreate, "GOALDOOR"}, // 80
+    {F2, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg35::TYPE_COUNT);
+
+// ---- Textures: table A, its land list, the end; table B, its land list, the end -----------------
+KZS_TEXTURE_LIST g_ccCommonTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_ccWalkerTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_poisonTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_machineTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccCommonTex},
+                              {"objtex_cc_walker", &g_ccWalkerTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"cc_poison", &g_poisonTex},
+                              {"stg35_machine", &g_machineTex},
+                              {nullptr, nullptr}, // "texlist_landtx35"
+                              {nullptr, nullptr},
+                              {"bgtex35", &g_bgTex},
+                              {nullptr, nullptr}, // "texlist_landtx35"
+                              {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx35", "texlist_landtx35", nullptr};
+const s32 kTextureExportRows[] = {6, 9};
+
+const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+
+PathData* g_paths[] = {nullptr};
+// The three fall-out zones (zone word 0x3FFFF) are stage data still to come.
+const FallZone g_zones[] = {{0x3FFFF, nullptr}};
+
+// ---- The fences -------------------------------------------------------------------------------
+struct Fence {
+    KZS_VECTOR pos;
+    KZS_ANGLE yaw;
+};
+const Fence kFences[stg35::FENCE_COUNT] = {
+    {{-179.0f, -29.0f, -700.0f}, -16384}, {{570.0f, -2709.0f, -3120.0f}, 0},
+    {{570.0f, -2709.0f, -2770.0f}, 32768}, {{570.0f, 121.0f, -2284.0f}, 0},
+    {{-500.0f, -29.0f, -1021.0f}, 32768},  {{-500.0f, 579.0f, -879.0f}, 0},
+    {{-321.0f, 579.0f, -700.0f}, -16384},
+};
+constexpr ColliShape FenceBox(f32 x, f32 z, f32 a, f32 c) {
+    return {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {x, 8.5f, z}, a, 8.5f, c, 0, {0, 0, 0}};
+}
+const ColliShape kFenceShapes[4] = {FenceBox(48.0f, -23.0f, 27.5f, 2.0f), FenceBox(-48.0f, -23.0f, 27.5f, 2.0f),
+                                    FenceBox(73.5f, 0.0f, 2.0f, 25.0f), FenceBox(-73.5f, 0.0f, 2.0f, 25.0f)};
+
+void Early() {
+    StageTaskCreate(0, Stage35BgClip, "BgClip");
+    kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
+    SetPieceStageBegin();
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage35BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stage35BgDisplay;
+    t->dest = Stage35BgDestroy;
+    Stage35BgTask = t;
+    BrokenDownSmokeCreate();
+}
+
+void Extras() {
+    kzSetClipZ(-3.0f, -50000.0f);
+    LandAttrMapOn = 1;
+}
+
+void FreeTail() {
+    Stage35BgTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_PLAIN;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = g_textures;
+    f.textureExportRows = kTextureExportRows;
+    f.textures = g_textures;
+    f.textures2 = &g_textures[8];
+    f.setMin = 2048;
+    f.objects = &Stage35Objects;
+    f.setBlock = &Stage35SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = "stg35_light.bin";
+    f.music = "w_drel_1.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WATER | STAGE_HOOKS_WALKER;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.seBank = "se_ac_cc_e.mlt";
+    f.seTable = &WendrelSeTable;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '3', '5', ' ', ' ', ' '}, 0, Stage35Init, Stage35Free, MODE_EXEC_TASK(Stage35Start)};
+
+void FencesCreate() {
+    for (const Fence& f : kFences) {
+        Task* t = StageTaskCreate(2, EnlistExec, "BgColi");
+        if (!t) continue;
+        ColliAttach(t, kFenceShapes, 4, 4);
+        t->data1->pos = f.pos;
+        t->data1->ang[1] = f.yaw;
+    }
+}
+} // namespace
+
+SetObjList Stage35Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage35Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage35Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage35Free() {
+    StageFrameFree(kFrame);
+}
+
+u32 Stage35AreaOf(f32 x, f32 y, f32 z) {
+    if (z > -600.0f) return 0x2;
+    if (z > -800.0f) {
+        if (x > -150.0f) return 0x4;
+        if (x <= -350.0f) return 0x20;
+        return y >= 120.0f ? 0x10 : 0x8;
+    }
+    if (z > -1100.0f) return y > 120.0f ? 0x40 : 0x80;
+    if (x < -230.0f) return z > -1300.0f ? 0x100 : 0x200;
+    if (z > -1840.0f) {
+        if (x < 20.0f) return 0x400;
+        if (x < 400.0f) return 0x800;
+        if (x < 670.0f) return 0x1000;
+        return 0x2000;
+    }
+    if (z > -2260.0f) return x > 670.0f ? 0x4000 : 0x8000;
+    if (y > 40.0f) return 0x10000;
+    if (z > -2650.0f) return 0x20000;
+    if (z > -3045.0f) return 0x40000;
+    return 0x80000;
+}
+
+Task* WendrelMessageOpen(s32 line) {
+    return MessengerShow(1, nullptr, nullptr, 0, line);
+}
+
+void Stage35BgClip(Task*) {
+    PrevLandAreaMask = LandAreaMask[0];
+    if (const TaskData1* p = PlayerData1Tbl[0]) LandAreaMask[0] = (s32)Stage35AreaOf(p->pos.x, p->pos.y, p->pos.z);
+}
+
+void Stage35Start(Task* task) {
+    FencesCreate();
+    MessengerShown[0] = MessengerShown[1] = 0;
+    if (LandAreaMask[0] & 0x2) WendrelMessageOpen(stg35::LINE_START);
+    task->exec = Stage35Exec;
+}
+
+void Stage35Exec(Task* task) {
+    if (TimeStopMask) return;
+    const s8 vol = WendrelHumVolume((u32)GameFrameCount);
+    SeKeep(21, task, 1, vol, 10);
+    SeSetVolume(task, 21, vol);
+}
+
+void Stage35BgExec(Task* task) {
+    if (LandAreaMask[0] & 0x502) GroundSpotUpdate(task);
+    if (!MessengerShown[1] && (PrevLandAreaMask & 0x40000) && (LandAreaMask[0] & 0x80000)) {
+        WendrelMessageOpen(stg35::LINE_LAST);
+        MessengerShown[1] = 1;
+    }
+}
+
+void Stage35BgDestroy(Task* task) {
+    GroundSpotFree(task);
+    if (Stage35BgTask == task) Stage35BgTask = nullptr;
+}

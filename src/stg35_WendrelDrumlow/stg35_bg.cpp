@@ -1,0 +1,172 @@
+// Stage 35's background display: the set pieces, colour rings, chase and running lights and the
+// ground spot, each switched by the area mask (see ef_wd_setpiece.h). The models, nodes, motions
+// and UV records are stage data still to come: the placements the display fixes are here.
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/land.h"
+#include "src/play_counters.h"
+#include "src/stg35_WendrelDrumlow/ef_wd_groundspot.h"
+#include "src/stg35_WendrelDrumlow/ef_wd_lights.h"
+#include "src/stg35_WendrelDrumlow/ef_wd_setpiece.h"
+#include "src/stg35_WendrelDrumlow/stg35.h"
+#include "src/task.h"
+
+namespace {
+constexpr u32 kUvAreas[61] = {
+    0x8,     0x1C,    0x8,     0x1E,    0x18,    0x30,    0x60,    0xC0,    0x1C0,   0xC0,    0xC0,   0x1C0,  0x1E,
+    0x70,    0x70,    0x3C0,   0x6,     0x6,     0xE,     0xE,     0xE,     0xE,     0x380,   0x380,  0xF00,  0xF00,
+    0x10000, 0x10000, 0xE0000, 0xE0000, 0x10000, 0xE,     0xE,     0x70,    0x70,    0x1C000, 0x1C000, 0xC,   0x70,
+    0x8000,  0x6,     0xE,     0x70,    0x70,    0x380,   0xE00,   0x7000,  0x1C000, 0x1C000, 0x18000, 0x10000,
+    0xC0000, 0x60000, 0x80000, 0xC0000, 0x78000, 0x1E00,  0x1C00,  0x3C00,  0x3800,  0x1C00,
+};
+SetPieceUv g_uv[61];
+
+struct Glow {
+    u32 area;
+    KZS_OBJECT node;
+};
+Glow g_glow[4] = {{0x3E00, {0, nullptr, {270.0f, -35.0f, -1570.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}},
+                  {0x3800, {0, nullptr, {545.0f, -180.1f, -1570.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}},
+                  {0x60000, {0, nullptr, {572.0f, -2780.05f, -2530.0f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}},
+                  {0xC0000, {0, nullptr, {570.0f, -2715.0f, -3220.02f}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0}}};
+
+// The spinning parts' chain: per group its turn rate, node count and areas.
+struct Spin {
+    s32 rate;
+    s32 count;
+    u32 area;
+};
+constexpr Spin kSpins[5] = {{128, 2, 0x78000}, {96, 2, 0x70000}, {64, 2, 0x70000}, {-112, 3, 0x70000}, {-80, 2, 0x70000}};
+KZS_OBJECT* g_spinChain = nullptr;
+
+// A wave element's placement: offset, whether the column height counts, areas, yaw.
+struct Place {
+    f32 x, y, z;
+    u32 area;
+    KZS_ANGLE yaw;
+};
+constexpr Place kWaveA[7] = {{0.0f, 0.0f, 0.0f, 0x6, 0},         {0.0f, 0.0f, -200.0f, 0x6, 0},
+                             {0.0f, 0.0f, -400.0f, 0xE, 0},      {-500.0f, 0.0f, -1100.0f, 0x380, 0},
+                             {-230.0f, 0.0f, -1570.0f, 0xE00, -16384}, {570.0f, 151.0f, -2595.0f, 0xE0000, 0},
+                             {570.0f, -2679.0f, -2845.0f, 0xE0000, 0}};
+constexpr Place kWaveB[7] = {{0.0f, 0.0f, -100.2f, 0x6, 0},           {0.0f, 0.0f, -300.2f, 0x6, 0},
+                             {0.0f, 0.0f, -500.2f, 0xE, 0},           {-500.0f, 0.0f, -1200.2f, 0x380, 0},
+                             {-129.8f, 0.0f, -1569.5f, 0xE00, -16384}, {570.0f, 150.0f, -2695.2f, 0xE0000, 0},
+                             {570.0f, -2680.0f, -2945.2f, 0xE0000, 0}};
+KZS_OBJECT* g_waveA = nullptr;
+const KZS_MOTION* g_waveAMotion = nullptr;
+KZS_OBJECT* g_waveB = nullptr;
+const KZS_MOTION* g_waveBMotion = nullptr;
+
+constexpr Place kChase[3] = {{-0.004f, 46.0f, -699.999f, 0xE, 0},
+                             {-500.004f, 654.0f, -699.999f, 0x70, 0},
+                             {569.996f, 196.0f, -2109.999f, 0x1C000, 0}};
+ChaseLampSet g_chase = {};
+KZS_OBJECT* g_dots[15 + 12 + 12 + 15] = {};
+KZS_OBJECT* g_arrows[12] = {};
+
+void DrawAt(const Place& p, f32 yOffset, KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame) {
+    if (!SetPieceShown(p.area) || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, p.x, p.y + yOffset, p.z);
+    if (p.yaw) kzRotateY(m, p.yaw);
+    SetPieceGlowMotionDraw(object, motion, nullptr, frame, 0x60606060u);
+    kzPopMatrix();
+}
+
+void WavesA() {
+    const s32 n = SetPieceMotionFrames(g_waveAMotion);
+    s32 l = (s32)((f32)n / 0.375f);
+    if (l < 1) l = 1;
+    for (s32 k = 0; k < 2; k++) {
+        for (s32 q = k; q <= k + 2; q += 2) {
+            const f32 base = (f32)GameFrameCount + (f32)q * (f32)n / 1.5f;
+            const f32 f[3] = {(f32)((s32)base % l) * 0.375f, (f32)((s32)(base + 53.333f) % l) * 0.375f,
+                              (f32)((s32)(base + 106.667f) % l) * 0.375f};
+            const f32 y = 62.0f * (f32)k - 31.0f;
+            DrawAt(kWaveA[0], y, g_waveA, g_waveAMotion, f[0]);
+            DrawAt(kWaveA[1], y, g_waveA, g_waveAMotion, f[1]);
+            DrawAt(kWaveA[2], y, g_waveA, g_waveAMotion, f[2]);
+            DrawAt(kWaveA[3], y, g_waveA, g_waveAMotion, f[0]);
+            DrawAt(kWaveA[4], y, g_waveA, g_waveAMotion, f[0]);
+            DrawAt(kWaveA[5], 62.0f * (f32)k - 31.0f, g_waveA, g_waveAMotion, f[0]);
+            DrawAt(kWaveA[6], 62.0f * (f32)k - 31.0f, g_waveA, g_waveAMotion, f[0]);
+        }
+    }
+}
+
+void WavesB() {
+    const s32 n = SetPieceMotionFrames(g_waveBMotion);
+    const f32 frame = (f32)((u32)GameFrameCount % (u32)(2 * n)) * 0.5f;
+    for (const Place& p : kWaveB)
+        DrawAt(p, 0.0f, g_waveB, g_waveBMotion, frame);
+}
+
+void Spins() {
+    const KZS_OBJECT* node = g_spinChain;
+    for (const Spin& s : kSpins) {
+        const bool shown = SetPieceShown(s.area);
+        for (s32 i = 0; i < s.count && node; i++, node = node->sibling) {
+            if (!shown || !node->model || !kzPushMatrix()) continue;
+            KZS_MATRIX* m = kzMatrixStack.current;
+            kzTranslate(m, node->pos[0], node->pos[1], node->pos[2]);
+            const KZS_ANGLE yaw = (KZS_ANGLE)(node->ang[1] + s.rate * GameFrameCount);
+            if (yaw) kzRotateY(m, yaw);
+            kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(node->model));
+            kzPopMatrix();
+        }
+    }
+}
+
+void Ring(f32 x, f32 y, f32 z, f32 sweep, u32 area) {
+    if (!SetPieceShown(area) || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, x, y, z);
+    kzRotateY(m, -16384);
+    ColourRingArrayDraw(sweep, 4, area);
+    kzPopMatrix();
+}
+} // namespace
+
+void Stage35BgDisplay(Task* task) {
+    SetPieceFrameBegin();
+    const s32 cell = SetPieceTextureCell((u32)GameFrameCount);
+    for (s32 i = 0; i < 61; i++) {
+        g_uv[i].area = kUvAreas[i];
+        SetPieceUvDraw(g_uv[i].area, g_uv[i].node, g_uv[i].uv, cell, 2u * (u32)GameFrameCount);
+    }
+    const s32 glowCell = (s32)(((u32)GameFrameCount / 2) % 13);
+    for (Glow& g : g_glow)
+        if (SetPieceShown(g.area)) SetPieceGlowDraw(g.node.model ? &g.node : nullptr, glowCell);
+    Spins();
+    WavesA();
+    WavesB();
+    Ring(-230.0f, -30.0f, -1300.0f, 180.0f, 0x780);
+    Ring(720.0f, 120.0f, -1839.5f, -180.0f, 0xF000);
+    if (SetPieceShown(0xC0702)) GroundSpotDraw(task, "texlist_landtx35");
+    for (const Place& p : kChase) {
+        if (!SetPieceShown(p.area) || !kzPushMatrix()) continue;
+        kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
+        MirrorChaseLightsDraw(&g_chase);
+        kzPopMatrix();
+    }
+    if (SetPieceShown(0x1C00)) {
+        static const s32 kDotRows[4] = {15, 12, 12, 15};
+        if (kzPushMatrix()) {
+            kzTranslate(kzMatrixStack.current, 669.687f, 40.0f, -1569.5f);
+            s32 at = 0;
+            for (s32 n : kDotRows) {
+                RunLightsDraw(&g_dots[at], n);
+                at += n;
+            }
+            kzPopMatrix();
+        }
+        if (kzPushMatrix()) {
+            kzTranslate(kzMatrixStack.current, 669.858f, 36.75f, -1569.5f);
+            RunLightsDraw(&g_arrows[0], 6);
+            RunLightsDraw(&g_arrows[6], 6);
+            kzPopMatrix();
+        }
+    }
+}

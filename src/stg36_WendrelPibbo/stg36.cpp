@@ -1,0 +1,401 @@
+// Stage 36, the fox's walker part of the Wendrel machinery (see stg36.h).
+#include "src/stg36_WendrelPibbo/stg36.h"
+
+#include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Saru/e_saru.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/Enemy/Uni/e_uni.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/adx.h"
+#include "src/gamelog.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg24_Quessar/o_ee_asiba.h"
+#include "src/stg24_Quessar/o_ee_capsulebomb.h"
+#include "src/stg24_Quessar/o_ee_mujingun.h"
+#include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/stg34_WendrelTarvo/o_wd_asiba.h"
+#include "src/stg34_WendrelTarvo/o_wd_block.h"
+#include "src/stg34_WendrelTarvo/o_wd_lazer.h"
+#include "src/stg34_WendrelTarvo/o_wd_shutter.h"
+#include "src/stg34_WendrelTarvo/o_wd_switch.h"
+#include "src/stg34_WendrelTarvo/stg34.h"
+#include "src/stg34_WendrelTarvo/stg34_helpers.h"
+#include "src/stg35_WendrelDrumlow/ef_wd_groundspot.h"
+#include "src/stg35_WendrelDrumlow/ef_wd_setpiece.h"
+#include "src/stg35_WendrelDrumlow/stg35.h"
+#include "src/stg38_WendrelGrotha/stg38.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage36SetBlock = nullptr;
+Task* Stage36BgTask = nullptr;
+Task* Stage36BodyTask = nullptr;
+s32 Stage36StartCount = 0;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, 0x1, 4410000.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, 0x1, 1440000.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"},
+    {F2, 2, 0x4, 0.0f, EUniExec, "E UNI"},
+    {F2, 2, 0x4, 0.0f, ESaruExec, "E SARU"},
+    {F2, 2, 0x4, 0.0f, E1000Exec, "E 1000"},
+    {F2, 2, 0x5, 4000000.0f, ShoukoExec, "E SHOUKO"}, // 60
+    {F2, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
+    {F2, 2, 0x1, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
+    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"},
+    {F2, 2, 0x1, 1000000.0f, stg34::ShutterCreate, "SHUTTER"}, // 65
+    {F6, 2, 0x1, 1000000.0f, Stg34StepCreate, "STEP"},
+    {F2, 2, 0x1, 360000.0f, MujinGunCreate, "MUJINGUN"},
+    {F6, 2, 0x1, 1000000.0f, LastStepCreate, "LASTSTEP"},
+    {F2, 2, 0x1, 1440000.0f, CapsuleBombCreate, "CAPSULEBOMB"},
+    {F6, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"}, // 70
+    {F6, 2, 0x1, 1000000.0f, Stg34StepBCreate, "STEPB"},
+    {F2, 2, 0, 0.0f, WdSwitchExec, "CC SWITCH"},
+    {FE, 2, 0x1, 360000.0f, stg34::BlockCreate, "BLOCK"},
+    {FE, 2, 0x1, 360000.0f, stg34::Block2Create, "BLOCK2"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 75
+    {F2, 2, 0x4, 0.0f, AiExec, "E AI"},
+    {F2, 2, 0x4, 0.0f, NamieExec, "E NAMIE"},
+    {F2, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"},
+    {F2, 2, 0x4, 0.0f, EPathVendraExec, "E PATHVENDRA"},
+    {F2, 2, 0, 0.0f, BreakDoorCreate, "GOALDOOR"}, // 80
+    {F2, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
+    {F2, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
+    {F2, 2, 0x11, 90000.0f, SgRing, "SG_RING"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg36::TYPE_COUNT);
+
+KZS_TEXTURE_LIST g_ccCommonTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_ccWalkerTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_patternTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_pattern2Tex = {nullptr, 0};
+KZS_TEXTURE_LIST g_poisonTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccCommonTex},
+                              {"objtex_cc_walker", &g_ccWalkerTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"stg36_texpattern", &g_patternTex},
+                              {"stg36_texpattern2", &g_pattern2Tex},
+                              {"cc_poison", &g_poisonTex},
+                              {nullptr, nullptr}, // "texlist_landtx36"
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex36", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx36", nullptr};
+
+const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+
+PathData* g_paths[] = {nullptr};
+// The three fall-out zones (zone word 0x3FFFF) are stage data still to come.
+const FallZone g_zones[] = {{0x3FFFF, nullptr}};
+
+constexpr KZS_VECTOR kBodyPos = {-1991.0f, -1229.0f, -2500.0f};
+
+void Early() {
+    StageTaskCreate(0, Stage36BgClip, "BgClip");
+    kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
+    SetPieceStageBegin();
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage36BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stage36BgDisplay;
+    t->dest = Stage36BgDestroy;
+    Stage36BgTask = t;
+    BrokenDownSmokeCreate();
+}
+
+void Extras() {
+    LandAttrMapOn = 1;
+}
+
+void FreeTail() {
+    Stage36BgTask = nullptr;
+    Stage36BodyTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_PLAIN;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[7];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage36Objects;
+    f.setBlock = &Stage36SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = "stg36_light.bin";
+    f.music = "w_drel_1.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.seBank = "se_ac_cc_t.mlt";
+    f.seTable = &WendrelSeTable;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '3', '6', ' ', ' ', ' '}, 0, Stage36Init, Stage36Free, MODE_EXEC_TASK(Stage36Start)};
+
+void BodyForget(Task* task) {
+    LandSlotDestroy(task);
+    if (Stage36BodyTask == task) Stage36BodyTask = nullptr;
+}
+} // namespace
+
+SetObjList Stage36Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage36Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage36Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage36Free() {
+    StageFrameFree(kFrame);
+}
+
+u32 Stage36AreaOf(f32 x, f32 y, f32 z) {
+    if (z < -2140.0f) return 0x200;
+    if (z >= -100.0f) return 0x2;
+    if (z >= -400.0f) return 0x4;
+    if (x >= -450.0f) return 0x8;
+    if (z >= -770.0f) return 0x10;
+    if (z >= -1020.0f) return y < -487.0f ? 0x400 : 0x20;
+    if (x >= -1090.0f) return 0x40;
+    if (x < -1890.0f) return 0x100;
+    return y < -1200.0f ? 0x800 : 0x80;
+}
+
+const KZS_OBJECT* Stage36BodyTemplate() {
+    static ComObjBlock body;
+    if (!body.node.model) {
+        // A box 197 wide, y -29 to 50, z -100.04 to 110 (its centre plane at z 4.98).
+        ComObjBlockBuild(&body, 98.5f, -29.0f, 50.0f, 105.02f);
+        for (KZS_VECTOR& p : body.points)
+            p.z += 4.98f;
+        body.model.centre = {0.0f, 10.5f, 4.98f};
+        body.model.radius = 149.3f;
+        body.node.evalFlags = 0x17;
+    }
+    return &body.node;
+}
+
+Task* BgColiBodyCreate() {
+    KZS_OBJECT* slot = LandSlotNew();
+    if (!slot) {
+        GameLogWarn("stage 36: no dynamic land slot for the collision body");
+        return nullptr;
+    }
+    Task* t = StageTaskCreate(2, BgColiBodyExec, "BgColiExec");
+    if (!t) {
+        LandSlotFree(slot);
+        return nullptr;
+    }
+    t->data1->pos = kBodyPos;
+    t->dest = BodyForget;
+    *slot = *Stage36BodyTemplate();
+    slot->evalFlags &= ~1u;
+    slot->pos[0] = kBodyPos.x;
+    slot->pos[1] = kBodyPos.y;
+    slot->pos[2] = kBodyPos.z;
+    LandSlotKeep(t, slot);
+    DynColliAdd(1, slot, t);
+    Stage36BodyTask = t;
+    return t;
+}
+
+void BgColiBodyExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (!TimeStopMask && (LandAreaMask[0] & 0x200))
+        d->status |= 0x100;
+    else
+        d->status &= (u16)~0x100u;
+}
+
+void Stage36BgClip(Task*) {
+    PrevLandAreaMask = LandAreaMask[0];
+    if (const TaskData1* p = PlayerData1Tbl[0]) LandAreaMask[0] = (s32)Stage36AreaOf(p->pos.x, p->pos.y, p->pos.z);
+}
+
+void Stage36Start(Task* task) {
+    BgColiBodyCreate();
+    task->exec = Stage36Exec;
+    MessengerShown[0] = MessengerShown[1] = 0;
+    VoiceStart(0, stg36::START_VOICE);
+    Stage36StartCount = 0;
+}
+
+void Stage36Exec(Task* task) {
+    if (TimeStopMask) return;
+    const s32 area = LandAreaMask[0];
+    if (area == 0x80 || area == 0x800) {
+        SeKeep(20, task, 1, stg36::QUIET_HUM_LEVEL, 10);
+        SeSetVolume(task, -1, stg36::QUIET_HUM_LEVEL);
+    } else {
+        const s8 vol = WendrelHumVolume((u32)GameFrameCount);
+        SeKeep(21, task, 1, vol, 10);
+        SeSetVolume(task, -1, vol);
+    }
+    if (Stage36StartCount < stg36::START_SOUND_FRAMES) {
+        Stage36StartCount++;
+        void* key = reinterpret_cast<u8*>(task) + 1;
+        SeKeep(22, key, 1, stg36::START_SOUND_LEVEL, 10);
+        SeSetVolume(key, 22, stg36::START_SOUND_LEVEL);
+    }
+}
+
+void Stage36BgExec(Task* task) {
+    if (LandAreaMask[0] & 0x54) GroundSpotUpdate(task);
+    if (!MessengerShown[0] && (PrevLandAreaMask & 0x4) && (LandAreaMask[0] & 0x8)) {
+        WendrelMessageOpen(stg36::LINE_FIRST);
+        MessengerShown[0] = 1;
+    }
+    if (!MessengerShown[1] && (PrevLandAreaMask & 0x100) && (LandAreaMask[0] & 0x200)) {
+        WendrelMessageOpen(stg36::LINE_LAST);
+        MessengerShown[1] = 1;
+    }
+}
+
+void Stage36BgDestroy(Task* task) {
+    GroundSpotFree(task);
+    if (Stage36BgTask == task) Stage36BgTask = nullptr;
+}

@@ -1,0 +1,174 @@
+// Stage 37's cover at the shaft (see stg37.h): closed until switch 4 is turned on, then a
+// 480-frame camera scene in which player 1 reads no pad and cannot be hurt, after which the
+// cover's collision becomes the open cover's. Also the collision tasks it owns ("BgColiExec").
+// MINIMAL STAND-IN: the cover's collision models and drawn models are stage data still to come;
+// slabs of the given reach at the shaft's head stand in for the collision models, and nothing is
+// drawn.
+#include "src/Camera/camera.h"
+#include "src/Camera/camera_modes.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/land.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/stage_frame.h"
+#include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg35_WendrelDrumlow/stg35.h"
+#include "src/stg37_WendrelVireen/stg37.h"
+#include "src/task.h"
+
+Task* Stage37CoverTask = nullptr;
+
+namespace {
+constexpr f32 kClosedRadius = 54.1f;
+constexpr f32 kPlateRadius = 80.0f;
+
+// The shaft's head: the stand-in slabs lie there (the closed cover 76 across, the plate and the
+// open cover 112 across).
+const KZS_OBJECT* Template(s32 which) {
+    static ComObjBlock closed, plate, open;
+    ComObjBlockOnce(&closed, 38.0f, 38.0f, 42.0f, 38.0f);
+    ComObjBlockOnce(&plate, 56.0f, 36.0f, 40.0f, 56.0f);
+    ComObjBlockOnce(&open, 56.0f, 30.0f, 34.0f, 56.0f);
+    return which == 0 ? &closed.node : which == 1 ? &plate.node : &open.node;
+}
+
+Task* PartA(const Task* t) {
+    return t ? SlotAs<Task*>(t->work16) : nullptr;
+}
+Task* PartB(const Task* t) {
+    return t ? SlotAs<Task*>(t->work64) : nullptr;
+}
+void SetA(Task* t, Task* a) {
+    SlotSet(t->work16, a);
+}
+void SetB(Task* t, Task* b) {
+    SlotSet(t->work64, b);
+}
+
+KZS_VECTOR g_keptPos = {0.0f, 0.0f, 0.0f};
+KZS_VECTOR g_keptTarget = {0.0f, 0.0f, 0.0f};
+
+void Begin(Task* task) {
+    PlayerPadOn[0] = 0;
+    if (TaskData1* p = PlayerData1Tbl[0]) p->timer = 1;
+    task->userWord = 0;
+    task->data1->index = stg37::SCENE_RUN;
+    if (const CameraView* v = CameraViewPtr[0]) {
+        g_keptPos = v->pos;
+        g_keptTarget = v->target;
+    }
+    if (CameraGetLevel(0) < 15) CameraSetMode(0, CameraGetLevel(0) + 1, CAMERA_EASYSET);
+    CameraSetAdjust(0, CameraGetLevel(0), 0);
+    CameraWorkRec& cam = CameraEasySet[0];
+    cam = {};
+    cam.resolve = 0;
+    cam.pos = {60.0f, 130.0f, 180.0f};
+    cam.target = {10.0f, 10.0f, 0.0f};
+    WendrelMessageOpen(stg37::LINE_COVER);
+}
+
+void Open(Task* task) {
+    PlayerPadOn[0] = 1;
+    if (TaskData1* p = PlayerData1Tbl[0]) p->timer = 0;
+    CameraWorkRec& cam = CameraEasySet[0];
+    cam.pos = g_keptPos;
+    cam.target = g_keptTarget;
+    task->data1->index = stg37::SCENE_END;
+    if (Task* a = PartA(task)) {
+        BgColiDestroy(a);
+        if (KZS_OBJECT* slot = LandSlotNew()) {
+            *slot = *Template(2);
+            slot->evalFlags &= ~1u;
+            LandSlotKeep(a, slot);
+            DynColliAdd(LodFlagsForDistance(kPlateRadius) | 0x81u, slot, a);
+            SlotSet(a->userWord, kPlateRadius);
+        }
+    }
+    if (Task* b = PartB(task)) {
+        b->exec = TaskRelease;
+        SetB(task, nullptr);
+    }
+}
+} // namespace
+
+s32 Stage37SceneCount(const Task* task) {
+    return task ? (s32)task->userWord : 0;
+}
+
+Task* BgCoverPartA(const Task* cover) {
+    return PartA(cover);
+}
+
+Task* BgCoverPartB(const Task* cover) {
+    return PartB(cover);
+}
+
+Task* BgColiExecCreate(const KZS_OBJECT* shape, f32 radius, u32 flags) {
+    KZS_OBJECT* slot = LandSlotNew();
+    if (!slot) return nullptr;
+    Task* t = StageTaskCreate(2, BgColiExec, "BgColiExec");
+    if (!t) {
+        LandSlotFree(slot);
+        return nullptr;
+    }
+    t->dest = BgColiDestroy;
+    *slot = *shape;
+    slot->evalFlags &= ~1u;
+    LandSlotKeep(t, slot);
+    DynColliAdd(flags, slot, t);
+    SlotSet(t->userWord, radius);
+    return t;
+}
+
+void BgColiExec(Task* task) {
+    if (task->data1) task->data1->status |= 0x100;
+}
+
+void BgColiDestroy(Task* task) {
+    LandSlotDestroy(task);
+}
+
+Task* BgCoverOpenCreate() {
+    Task* t = StageTaskCreate(2, BgCoverOpenExec, "BgCoverOpenExec");
+    if (!t) return nullptr;
+    t->disp = BgCoverOpenDisplay;
+    t->disp2 = BgCoverOpenDisplay2;
+    t->dest = BgCoverOpenDestroy;
+    SetA(t, BgColiExecCreate(Template(0), kClosedRadius, LodFlagsForDistance(kClosedRadius) | 1u));
+    SetB(t, BgColiExecCreate(Template(1), kPlateRadius, LodFlagsForDistance(kPlateRadius) | 0x81u));
+    t->data1->index = stg37::SCENE_WAIT;
+    t->userWord = 0;
+    Stage37CoverTask = t;
+    return t;
+}
+
+void BgCoverOpenExec(Task* task) {
+    TaskData1* d = task->data1;
+    switch (d->index) {
+    case stg37::SCENE_WAIT:
+        if (SwitchFlags[stg37::COVER_SWITCH] & SWITCH_ON) Begin(task);
+        break;
+    case stg37::SCENE_RUN:
+        if (TaskData1* p = PlayerData1Tbl[0]) p->timer = 1;
+        if (++task->userWord == (u32)stg37::COVER_FRAMES) Open(task);
+        break;
+    case stg37::SCENE_END:
+        CameraReleaseLevel(0, CameraGetLevel(0));
+        d->index = stg37::SCENE_IDLE;
+        break;
+    default:
+        break;
+    }
+}
+
+void BgCoverOpenDestroy(Task* task) {
+    SetA(task, nullptr);
+    SetB(task, nullptr);
+    if (Stage37CoverTask == task) Stage37CoverTask = nullptr;
+}
+
+// The cover's drawn models (closed cover, its opening motion, the open cover, the cover light)
+// are stage data still to come.
+void BgCoverOpenDisplay(Task*) {}
+void BgCoverOpenDisplay2(Task*) {}

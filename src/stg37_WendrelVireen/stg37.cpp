@@ -1,0 +1,368 @@
+// Stage 37, the heroine's shaft in the Wendrel machinery (see stg37.h): module, area, sounds and
+// the first-frame set-up.
+#include "src/stg37_WendrelVireen/stg37.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/land.h"
+#include "src/minimal/minimal.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg13_brisvale/o_noinput.h"
+#include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
+#include "src/stg34_WendrelTarvo/o_cc_goaldoor.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/stg34_WendrelTarvo/o_wd_asiba.h"
+#include "src/stg34_WendrelTarvo/o_wd_block.h"
+#include "src/stg34_WendrelTarvo/o_wd_lazer.h"
+#include "src/stg34_WendrelTarvo/o_wd_switch.h"
+#include "src/stg34_WendrelTarvo/stg34.h"
+#include "src/stg34_WendrelTarvo/stg34_helpers.h"
+#include "src/stg35_WendrelDrumlow/stg35.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage37SetBlock = nullptr;
+
+namespace {
+constexpr u8 F2 = TASK_DATA1;
+constexpr u8 F3 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 F6 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 FE = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+
+SetObjListEntry g_objects[] = {
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {F2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"},
+    {F2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"},
+    {F2, 2, 0, 0.0f, SpringAExec, "SPRA   "},
+    {F2, 2, 0, 0.0f, SpringBExec, "SPRB   "},
+    {F2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {F6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "},
+    {F2, 2, 0, 0.0f, DashPanelExec, "KASOKU "},
+    {FE, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {F2, 2, 0, 0.0f, SwitchExec, "SWITCH   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {F2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "},
+    {F2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"},
+    {F2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {F2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {F2, 2, 0x10, 0.0f, Ring, "RING   "}, // 15
+    {F2, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {F2, 2, 0, 0.0f, OriCreate, "ORI"},
+    {F2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {F2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {F2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {F6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "},
+    {F6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"},
+    {F2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {F2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {F3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {F3, 2, 0, 0.0f, WeightBlockCreate, "SSS"},
+    {F2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {F2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {F3, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {F2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {F2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"},
+    {F2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"},
+    {F2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {F2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {F6, 2, 0x1, 640000.0f, GrodaiCreate, "GRODAI"},
+    {F6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"},
+    {F2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"},
+    {F6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {F2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"},
+    {F2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"},
+    {F2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"},
+    {F2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"},
+    {F2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {F2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {F2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {F2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {F2, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {F2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {F2, 2, 0, 0.0f, ModModCreate, "MODMOD "},
+    {F2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {F2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {F6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {F2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {F2, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"},
+    {F2, 2, 0x4, 0.0f, EPathVendraExec, "E PATHVENDRA"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F6, 2, 0x1, 1000000.0f, Stg34StepCreate, "STEP"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 60
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"},
+    {F6, 2, 0, 0.0f, stg34::LazerCreate, "LAZER"},
+    {F6, 2, 0x1, 1000000.0f, Stg34StepBCreate, "STEPB"},
+    {F2, 2, 0, 0.0f, WdSwitchExec, "CC SWITCH"}, // 65
+    {FE, 2, 0x1, 360000.0f, stg34::BlockCreate, "BLOCK"},
+    {FE, 2, 0x1, 360000.0f, stg34::Block2Create, "BLOCK2"},
+    {F2, 2, 0x1, 1000000.0f, GLightSwCreate, "G LIGHT SW"},
+    {F2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {F6, 2, 0, 0.0f, ClearSwitchCreate, "CLEAR SW"}, // 70
+    {F2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"},
+    {F2, 2, 0x4, 0.0f, MukkaExec, "MUKKA"},
+    {F2, 2, 0x4, 0.0f, NamieExec, "E NAMIE"},
+    {F2, 2, 0x5, 6250000.0f, AiExec, "E AI"},
+    {F2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 75
+    {F2, 2, 0x1, 360000.0f, SwitchGoalDoorCreate, "GOAL DOOR"},
+    {F2, 2, 0x31, 90000.0f, ItemBoxSightExec, "SG_ITEMBOX"},
+    {F2, 2, 0x11, 90000.0f, SgRing, "SG_RING"},
+    {F2, 2, 0x1, 1000000.0f, NoInputZoneCreate, "NOINPCOL"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg37::TYPE_COUNT);
+
+KZS_TEXTURE_LIST g_ccCommonTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_poisonTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+} // namespace
+// The water surfaces' lists are the ones the displays bind by name.
+KZS_TEXTURE_LIST texlist_stg37_suimenanim = {nullptr, 0};
+KZS_TEXTURE_LIST texlist_stg37_suimenanim2 = {nullptr, 0};
+namespace {
+// Table 1, its land list and end; table 2, its land list and end.
+TexTableEntry g_textures[] = {{"objtex_cc_common", &g_ccCommonTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"stg37_suimenanim", &texlist_stg37_suimenanim},
+                              {"stg37_suimenanim2", &texlist_stg37_suimenanim2},
+                              {"cc_poison", &g_poisonTex},
+                              {nullptr, nullptr}, // "texlist_landtx37"
+                              {nullptr, nullptr},
+                              {"bgtex37", &g_bgTex},
+                              {nullptr, nullptr}, // "texlist_landtx37"
+                              {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx37", "texlist_landtx37", nullptr};
+const s32 kTextureExportRows[] = {6, 9};
+
+const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+
+// The two riding paths (9 points each, 622.96 and 635.25 long) are stage data still to come.
+PathData* g_paths[] = {nullptr};
+// The two fall-out zones (zone word 0x3FFFF) are stage data still to come.
+const FallZone g_zones[] = {{0x3FFFF, nullptr}};
+
+// The six motions of the 62-node body are stage data still to come: a motion without channels
+// holds each slot.
+KZS_MOTION g_motions[6] = {{nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}, {nullptr, 16, 0, 0},
+                           {nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}, {nullptr, 16, 0, 0}};
+
+void Early() {
+    StageTaskCreate(0, Stage37BgClip, "BgClip");
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage37BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stage37BgDisplay;
+    t->disp2 = Stage37BgDisplay2;
+}
+
+void Setup() {
+    SandyTaskCreate(0);
+}
+
+void Extras() {
+    LandAttrMapOn = 1;
+}
+
+void FreeTail() {
+    Stage37CoverTask = nullptr;
+    Stage37ClosingTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = g_textures;
+    f.textureExportRows = kTextureExportRows;
+    f.textures = g_textures;
+    f.textures2 = &g_textures[8];
+    f.setMin = 2048;
+    f.objects = &Stage37Objects;
+    f.setBlock = &Stage37SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = "stg37_light.bin";
+    f.music = "w_drel_2.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_PARTICLE) | STAGE_HOOKS_WATER;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.seBank = "se_ac_cc_ru.mlt";
+    f.seTable = &WendrelSeTable;
+    f.motions = Stage37Motions;
+    f.early = Early;
+    f.background = Background;
+    f.setup = Setup;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '3', '7', ' ', ' ', ' '}, 0, Stage37Init, Stage37Free, MODE_EXEC_TASK(Stage37Start)};
+
+constexpr ColliShape kPoisonBox = {0, COLLI_FORM_BOX, 0x77, 0x22, 0x2000, {0.0f, 0.0f, 0.0f}, 100.0f, 5.0f, 100.0f, 0, {0, 0, 0}};
+constexpr ColliShape kWallBox = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, 0.0f, 0.0f}, 30.0f, 240.0f, 7.5f, 0, {0, 0, 0}};
+
+// The distance from a point to the shaft's axis segment (0, -240, 0) - (0, 40, 0).
+f32 ShaftDistance(const KZS_VECTOR& p) {
+    const f32 y = p.y < -240.0f ? -240.0f : p.y > 40.0f ? 40.0f : p.y;
+    const f32 dy = p.y - y;
+    f32 sq = p.x * p.x + dy * dy + p.z * p.z;
+    if (sq < 0.0f) sq = 0.0f;
+    return std::sqrt(sq);
+}
+} // namespace
+
+SetObjList Stage37Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+const StageMotionRecord Stage37Motions[7] = {{182, 62, &g_motions[0]}, {183, 62, &g_motions[1]},
+                                             {184, 62, &g_motions[2]}, {185, 62, &g_motions[3]},
+                                             {186, 62, &g_motions[4]}, {187, 62, &g_motions[5]},
+                                             {-1, 0, nullptr}};
+
+void Stage37Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage37Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage37Free() {
+    StageFrameFree(kFrame);
+}
+
+u32 Stage37AreaOf(f32 z) {
+    if (z >= -330.0f) return 0x2;
+    if (z < -700.0f) return 0x8;
+    return 0x4;
+}
+
+void Stage37BgClip(Task*) {
+    const s32 top = CameraGetLevel(0);
+    if (CameraGetModeAt(0, top) == CAMERA_EASYSET) {
+        const s32 s = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
+        if (const CameraView* v = CameraViewPtr[s]) {
+            LandAreaMask[0] = (s32)Stage37AreaOf(v->pos.z);
+            return;
+        }
+    }
+    if (const TaskData1* p = PlayerData1Tbl[0]) LandAreaMask[0] = (s32)Stage37AreaOf(p->pos.z);
+}
+
+Task* PoisonColiCreate() {
+    Task* t = StageTaskCreate(2, EnlistExec, "PoisonColi");
+    if (!t) return nullptr;
+    t->data1->pos = {0.0f, 133.0f, -550.0f};
+    ColliAttach(t, &kPoisonBox, 1, 4);
+    return t;
+}
+
+Task* FallColiCreate() {
+    Task* t = StageTaskCreate(2, FallColi, "FallColi");
+    if (!t) return nullptr;
+    t->data1->pos = {0.0f, 250.0f, -243.0f};
+    ColliAttach(t, &kWallBox, 1, 4);
+    return t;
+}
+
+void FallColi(Task* task) {
+    if (!TimeStopMask) ColliEnlist(task);
+}
+
+void Stage37Start(Task* task) {
+    PoisonColiCreate();
+    FallColiCreate();
+    BgAnimeCreate();
+    BgCoverOpenCreate();
+    MessengerShown[0] = MessengerShown[1] = 0;
+    WendrelMessageOpen(stg37::LINE_START);
+    task->exec = Stage37Exec;
+}
+
+void Stage37Exec(Task* task) {
+    if (!TimeStopMask) WendrelAmbientSound(task, LandAreaMask[0] == 0x2);
+}
+
+void Stage37BgExec(Task* task) {
+    if (TimeStopMask) return;
+    const s32 area = LandAreaMask[0];
+    if (area & 0xE) BubbleAttempt(0);
+    if (area & 0xC) BubbleAttempt(1);
+    const s32 s = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
+    if (const CameraView* v = CameraViewPtr[s]) {
+        const f32 d = ShaftDistance(v->pos) - 25.0f;
+        if (d <= 300.0f) {
+            SeKeep(5, task, 1, 0, 10);
+            SeSetVolume(task, 5, (s8)(s32)((300.0f - d) * 0.48333f - 25.0f));
+        }
+    }
+}
