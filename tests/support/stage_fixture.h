@@ -26,7 +26,10 @@
 //                               shared digits (tools/stage_data/model_data.cpp); the golem
 //                               arenas: "objLandTableBossGolem" and "objLandTableBossGolemE" (the
 //                               same floor), the 64-entry motion tables and the nine-entry piece
-//                               tables (tools/stage_data/golem_data.cpp)
+//                               tables (tools/stage_data/golem_data.cpp); the mech-boss arenas:
+//                               "objLandTableBossBrommik", "objLandTableBossGuard0",
+//                               "objLandTableBossSkavver" (the same floor) and the walker boss's
+//                               17-entry "BossBrommikMotionTable" (tools/stage_data/grobo_data.cpp)
 //   "set%04d_s.bin"             the SET objects (default: one of type 0 at (0, -20, 100)); a
 //                               SET object with a name takes its type from objectList
 //   "set%04d_u.bin"             header only (setFirst / setSecond name both files instead)

@@ -148,3 +148,11 @@ __attribute__((visibility("default"))) LandTable objLandTable0044_uv = {}; // no
 STAGE_LAND(00)
 STAGE_LAND(90) // the garden's areas stand on the same floor
 PLAY_STAGE_NUMBERS(STAGE_LAND)
+
+// The mech-boss arenas stand on the same flat floor (the walker boss's motion table:
+// grobo_data.cpp).
+extern "C" {
+__attribute__((visibility("default"))) LandTable objLandTableBossBrommik = Table();
+__attribute__((visibility("default"))) LandTable objLandTableBossGuard0 = Table();
+__attribute__((visibility("default"))) LandTable objLandTableBossSkavver = Table();
+}

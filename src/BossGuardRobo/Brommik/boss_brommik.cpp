@@ -1,0 +1,1143 @@
+// The heavy walker boss of stage 60 (see brommik.h): creation, the frame step with its state
+// machine and damage rule, the drawing and the end.
+#include "src/BossGuardRobo/Brommik/brommik.h"
+
+#include <cmath>
+
+#include "src/BossCommon/boss.h"
+#include "src/BossGuardRobo/GroboLib/grobo.h"
+#include "src/Camera/camera.h"
+#include "src/Camera/camera_modes.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/gamelog.h"
+#include "src/motionctrl.h"
+#include "src/move.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_clear.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+#include "src/utility.h"
+#include "src/vibration.h"
+
+KZS_VECTOR BrommikBodyPoint = {0.0f, 0.0f, 0.0f};
+KZS_VECTOR BrommikGunPoint[2] = {};
+KZS_VECTOR BrommikLauncherLeft[4] = {};
+KZS_VECTOR BrommikLauncherRight[4] = {};
+Task* BrommikTask = nullptr;
+
+namespace {
+constexpr f32 kHealth = 4.0f;
+constexpr f32 kDegrees = 182.04445f;
+
+// The body shapes: spheres at a node point plus an offset (world space).
+struct ShapeRow {
+    s32 node; // 0 body, 1-2 guns, 3 left launchers, 4 right launchers, 5 the feet
+    KZS_VECTOR offset;
+    f32 radius;
+};
+const ShapeRow kShapeRows[BROMMIK_SHAPES] = {
+    {0, {0.0f, 0.0f, 0.0f}, 12.0f},   {0, {0.0f, -6.0f, 0.0f}, 10.0f}, {1, {0.0f, 0.0f, 0.0f}, 4.0f},
+    {2, {0.0f, 0.0f, 0.0f}, 4.0f},    {3, {0.0f, 0.0f, 0.0f}, 5.0f},   {4, {0.0f, 0.0f, 0.0f}, 5.0f},
+    {5, {0.0f, 4.0f, 0.0f}, 6.0f},    {0, {0.0f, -12.0f, 0.0f}, 9.0f}, {5, {0.0f, 0.0f, 0.0f}, 8.0f},
+    {0, {0.0f, 8.0f, 0.0f}, 7.0f},    {0, {0.0f, 4.0f, -6.0f}, 6.0f},
+};
+// Attack 1, defence 0, damaging kinds 5-7; not beatable (no vulnerable bit).
+constexpr u8 kShapeState = 0xA1;
+
+KZS_OBJECT* g_body = nullptr;
+KZS_OBJECT g_gunNode = {}; // the gun node when the data module has no body
+
+// The built-in motion table when the data module has none: the same 17 entries without poses,
+// so that the fight keeps its timing.
+KZS_MOTION g_plainMotion = {nullptr, 200, 2, 0};
+constexpr MotionEntry E(u16 mode, f32 end) {
+    return {&g_plainMotion, mode, 0, -1, 4, 0.0f, end, 1.0f};
+}
+MotionEntry g_plainTable[17] = {E(3, 30.0f), E(3, 20.0f), E(3, 60.0f), E(0, 60.0f), E(0, 60.0f), E(3, 40.0f),
+                                E(0, 60.0f), E(3, 40.0f), E(0, 60.0f), E(0, 60.0f), E(3, 30.0f), E(0, 60.0f),
+                                E(3, 40.0f), E(3, 60.0f), E(3, 40.0f), E(3, 30.0f), E(0, 60.0f)};
+
+const s32 kGunLimits[9] = {0, 0x20, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00};
+
+KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+BossWork* Boss(Task* t) {
+    return BossWorkOf(t);
+}
+MoveWork* Move(Task* t) {
+    return MoveWorkOf(t);
+}
+
+u8 Loaded(const BossWork* b) {
+    return (u8)(b->user0 >> 8);
+}
+void SetLoaded(BossWork* b, u32 n) {
+    b->user0 = (b->user0 & ~0xFF00u) | ((n & 0xFF) << 8);
+}
+u8 Passes(const BossWork* b) {
+    return (u8)(b->user0 >> 16);
+}
+void SetPasses(BossWork* b, u32 n) {
+    b->user0 = (b->user0 & ~0xFF0000u) | ((n & 0xFF) << 16);
+}
+
+void Motion(Task* t, s32 n) {
+    if (BossWork* b = Boss(t)) MotionCtrlSet(b->motion, n);
+}
+s32 MotionNow(Task* t) {
+    BossWork* b = Boss(t);
+    return b ? b->motion->entry : -1;
+}
+bool MotionEnded(Task* t) {
+    BossWork* b = Boss(t);
+    return b && (MotionCtrlEndReached(b->motion) || MotionCtrlIsStopped(b->motion));
+}
+
+s32 Toward(s32 value, s32 target, s32 step) {
+    const s32 e = (s16)(target - value);
+    if (e >= -step && e <= step) return target;
+    return value + (e < 0 ? -step : step);
+}
+
+f32 HorizontalToPlayer(const TaskData1* d) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!p) return 0.0f;
+    const f32 dx = p->pos.x - d->pos.x, dz = p->pos.z - d->pos.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// The node points from the boss's place (the body is not drawn by a model with nodes here).
+void NodePoints(const TaskData1* d) {
+    const s32 y = d->ang[1];
+    const KZS_VECTOR& p = d->pos;
+    BrommikBodyPoint = {p.x, p.y + 12.0f, p.z};
+    BrommikGunPoint[0] = Add(p, GroboRotY({7.0f, 9.0f, 8.0f}, y));
+    BrommikGunPoint[1] = Add(p, GroboRotY({-7.0f, 9.0f, 8.0f}, y));
+    for (s32 i = 0; i < 4; i++) {
+        BrommikLauncherLeft[i] = Add(p, GroboRotY({-5.0f, 16.0f + 1.5f * (f32)i, -1.0f - (f32)i}, y));
+        BrommikLauncherRight[i] = Add(p, GroboRotY({5.0f, 16.0f + 1.5f * (f32)i, -1.0f - (f32)i}, y));
+    }
+}
+
+void SwayRefresh(Task* t, BrommikWork* w) {
+    const TaskData1* d = t->data1;
+    const GroboFlight* f = GroboFlightOf(t);
+    const f32 s1 = f ? kzSin((KZS_ANGLE)f->sway[0]) : 0.0f, s3 = f ? kzSin((KZS_ANGLE)f->sway[2]) : 0.0f;
+    w->swayAngles[0] = d->ang[0] + (s32)(s1 * 0.8f * kDegrees);
+    w->swayAngles[1] = d->ang[1];
+    w->swayAngles[2] = d->ang[2] + (s32)(s3 * 1.5f * kDegrees);
+    w->pitPoint = {BrommikBodyPoint.x, BrommikBodyPoint.y + 6.5f, BrommikBodyPoint.z};
+}
+
+void Marker(Task* t) {
+    if (BossWork* b = Boss(t)) b->point = {t->data1->pos.x, BrommikBodyPoint.y, t->data1->pos.z};
+}
+
+void Burners(Task* t, f32 s) {
+    const TaskData1* d = t->data1;
+    const s32 turns[3] = {-22573, 0x8000, -22573};
+    const f32 side[3] = {-6.0f, 0.0f, 6.0f};
+    for (s32 i = 0; i < 3; i++) {
+        const KZS_VECTOR at = Add(d->pos, GroboRotY({side[i], 8.0f, -6.0f}, d->ang[1]));
+        const f32 down = kzCos((KZS_ANGLE)turns[i]);
+        const KZS_VECTOR v = GroboRotY({0.0f, 0.6f * down * s, -0.3f * s}, d->ang[1]);
+        GroboBurnCreate(t, &at, i == 1 ? GROBO_FLAME_A : GROBO_FLAME_B, &v);
+    }
+}
+
+void Flight(Task* t, f32 thrust, f32 damping, f32 gain, f32 burner = 1.0f) {
+    MoveWork* m = Move(t);
+    TaskData1* d = t->data1;
+    m->push.x += kzSin((KZS_ANGLE)d->ang[1]) * thrust;
+    m->push.z += kzCos((KZS_ANGLE)d->ang[1]) * thrust;
+    m->velocity.x *= damping;
+    m->velocity.z *= damping;
+    GroboSteer(t, gain);
+    m->push.y += 0.05f;
+    Marker(t);
+    Burners(t, burner);
+}
+
+// Holds the hover at height 10: true once settled there.
+bool HeightHold(Task* t) {
+    MoveWork* m = Move(t);
+    GroboFlight* f = GroboFlightOf(t);
+    TaskData1* d = t->data1;
+    f->sway[0] += 0x210;
+    f->sway[1] += 0x250;
+    f32 e = d->pos.y - 10.0f;
+    e = e < -3.0f ? -3.0f : e > 3.0f ? 3.0f : e;
+    m->velocity.y *= 0.8f;
+    m->push.y -= 0.02f * e;
+    if (std::fabs(e) < 0.05f && std::fabs(m->velocity.y) < 0.05f) {
+        d->pos.y = 10.0f;
+        m->velocity.y = m->push.y = 0.0f;
+        return true;
+    }
+    return false;
+}
+
+void Enter(Task* t, u8 state) {
+    t->data1->action = state;
+    t->data1->index = 0;
+}
+
+bool PlayerBehind(const TaskData1* d) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!p) return false;
+    return (p->pos.x - d->pos.x) * kzSin((KZS_ANGLE)d->ang[1]) + (p->pos.z - d->pos.z) * kzCos((KZS_ANGLE)d->ang[1]) < 0.0f;
+}
+
+void CursorRetire(BrommikWork* w) {
+    if (w->cursor) TaskRetire(w->cursor);
+    w->cursor = nullptr;
+}
+
+bool AtCentreSide(const TaskData1* d, const MoveWork* m) {
+    return (d->pos.x > 0.0f && m->velocity.x < 0.0f) || (d->pos.x < 0.0f && m->velocity.x > 0.0f);
+}
+
+// The turn-back goal z: 0.9 (or k) x the boss's z when it is beyond +-48 with player 1 farther
+// out on that side, else player 1's z.
+f32 TurnGoalZ(const TaskData1* d, f32 k) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    const f32 pz = p ? p->pos.z : 0.0f;
+    if ((d->pos.z > 48.0f && pz > d->pos.z) || (d->pos.z < -48.0f && pz < d->pos.z)) return k * d->pos.z;
+    return pz;
+}
+
+void DebrisRing(const TaskData1* d, s8 count, f32 radius, f32 size, const KZS_VECTOR& v) {
+    const GroboDebrisDesc desc = {count, radius, size, v};
+    GroboDebrisRing(&desc, &d->pos);
+}
+
+void ReleaseChildren(Task* t, BrommikWork* w) {
+    TaskReleaseChildren(t);
+    w->cursor = nullptr;
+    w->pit = nullptr;
+    for (Task*& m : w->missiles)
+        m = nullptr;
+    if (BossWork* b = Boss(t)) b->user6 = 0;
+}
+
+void RandomSpark(BrommikWork* w) {
+    const KZS_VECTOR* spots[5] = {&w->pitPoint, &BrommikBodyPoint, &BrommikGunPoint[0], &BrommikGunPoint[1],
+                                  &BrommikBodyPoint};
+    const KZS_VECTOR up = {0.0f, 0.5f, 0.0f};
+    SparkSpawn(spots[(u32)GameRandom() % 5], &up, 1.0f);
+}
+
+void Burst(Task* t, BrommikWork* w) {
+    GroboBurstDesc desc = {3, {0, t->data1->ang[1], 0}, BrommikBodyPoint};
+    const KZS_VECTOR points[3] = {{0.0f, 0.0f, 0.0f}, {5.0f, -4.0f, 2.0f}, {-5.0f, -6.0f, -2.0f}};
+    GroboExplosionBurst(&desc, points);
+    RandomSpark(w);
+}
+
+void Clear() {
+    StageClearByPlayer(0);
+    PlayerPadOn[0] = 0;
+}
+
+void Wreck(Task* t, BrommikWork* w) {
+    TaskData1* d = t->data1;
+    d->timer++;
+    const KZS_VECTOR at = {-40.0f, d->pos.y, 0.0f};
+    if (GroboPlaceIfLost(t, &at)) d->ang[1] = 0x4000;
+    if (d->timer % 5 == 0) Burst(t, w);
+}
+
+// ---- States ----
+void Intro(Task* t, BrommikWork*) {
+    TaskData1* d = t->data1;
+    BossWork* b = Boss(t);
+    b->point = {d->pos.x, d->pos.y + 38.0f, d->pos.z};
+    if (d->index == 0) {
+        const CameraBossInitRequest r = {0.6666f, d->ang[1] + 0xA000, &b->point, 100.0f, 60.0f, 0x471C};
+        CameraPushBossInit(0, &r);
+        PlayerSetPosition(0, -d->pos.x, 0.0f, 0.0f);
+        Motion(t, 6);
+        d->status |= BROMMIK_LANDED;
+        b->user5 = 0;
+        SlotSet(b->user5, BossGaugeCreate(nullptr, &b->health));
+        const KZS_VECTOR at = {370.0f, 280.0f, -1.5f};
+        SlotSet(b->user6, GroboTitleCreate(t, &at, GROBO_BROMMIK));
+        d->timer = 450;
+        GroboAdxCreate(GROBO_BROMMIK, &b->health);
+        d->index = 1;
+        return;
+    }
+    if (--d->timer > 0) return;
+    if (CameraGetModeAt(0, CameraGetLevel(0)) == CAMERA_BOSSINIT) CameraReleaseLevel(0, CameraGetLevel(0));
+    CameraBossPointRequest r = {};
+    r.point = &b->point;
+    r.distance = 30.0f;
+    r.height = 15.0f;
+    r.adjust = 10;
+    r.colli = 1;
+    r.targetHeight = 10.0f;
+    r.aim = 0.5f;
+    CameraPushBossPoint(0, &r);
+    PlayerPadOn[0] = 1;
+    d->status |= BROMMIK_GUARD;
+    if (Task* title = SlotAs<Task*>(b->user6)) TaskRetire(title);
+    b->user6 = 0;
+    BossHintShow(3, 0, t);
+    Enter(t, BROMMIK_TAKEOFF);
+}
+
+void TakeOff(Task* t, BrommikWork* w) {
+    TaskData1* d = t->data1;
+    MoveWork* m = Move(t);
+    GroboFlight* f = GroboFlightOf(t);
+    switch (d->index) {
+    case 0:
+        m->goal.y = 40.0f;
+        m->goal.z = 0.0f;
+        f->sway[0] = f->sway[1] = f->sway[2] = 0;
+        f->burnerScale = 0.0f;
+        f->spareCount = 0;
+        ColliShapeEnable(t, 8);
+        GroboRoarCreate(t);
+        Motion(t, 0);
+        d->index = 1;
+        break;
+    case 1:
+        f->burnerScale = f->burnerScale + 0.05f > 1.5f ? 1.5f : f->burnerScale + 0.05f;
+        Burners(t, f->burnerScale);
+        if (MotionEnded(t)) {
+            m->push.y = 0.8f;
+            GroboRoarFade();
+            Motion(t, 1);
+            DebrisRing(d, 8, 5.0f, 10.0f, {0.2f, 0.05f, 0.2f});
+            if (d->status & BROMMIK_HIT) BrommikPitRestore(t);
+            f->spareCount = 1;
+            d->index = 2;
+        }
+        break;
+    case 2:
+    case 3:
+        if (d->index == 2) {
+            m->push.y = m->push.y * 0.95f - 0.002f;
+            m->velocity.y *= 0.9f;
+        }
+        if (MotionNow(t) == 1 && MotionEnded(t)) {
+            d->status &= (u16)~BROMMIK_LANDED;
+            Motion(t, 2);
+        }
+        if (d->index == 2) {
+            if (m->velocity.y <= 0.0f) d->index = 3;
+            break;
+        }
+        MoveWorkTurnToPlayer(t, 0, 0x40);
+        if (HeightHold(t)) {
+            d->timer = 30;
+            d->index = 4;
+        }
+        break;
+    default:
+        f->sway[0] += 0x210;
+        f->sway[1] += 0x250;
+        f->sway[2] += 0x300;
+        m->velocity.x = d->pos.x > 0.0f ? -0.01f : 0.01f;
+        if (MotionNow(t) == 1 && MotionEnded(t)) {
+            d->status &= (u16)~BROMMIK_LANDED;
+            Motion(t, 2);
+        } else if (MotionEnded(t)) {
+            SetPasses(Boss(t), 3);
+            Motion(t, 3);
+            d->status &= (u16)~BROMMIK_GUN_PASS;
+            Enter(t, BROMMIK_PASS);
+        }
+        break;
+    }
+    if (!(d->status & BROMMIK_LANDED)) m->push.y += 0.05f;
+    if (d->pos.y > 5.0f) d->status &= (u16)~BROMMIK_GUARD;
+    if (f->spareCount >= 1 && f->spareCount <= 14) {
+        if (f->spareCount == 5 || f->spareCount == 10) {
+            DebrisRing(d, 8, 5.0f, 10.0f, {0.2f, 0.05f, 0.2f});
+            DebrisRing(d, 4, 5.0f, 10.0f, {0.2f, 0.05f, 0.2f});
+        }
+        f->spareCount++;
+    }
+    (void)w;
+}
+
+void Pass(Task* t, BrommikWork* w) {
+    TaskData1* d = t->data1;
+    MoveWork* m = Move(t);
+    const TaskData1* p = PlayerData1Tbl[0];
+    const bool gun = d->status & BROMMIK_GUN_PASS;
+    switch (d->index) {
+    case 0:
+        if (gun) {
+            const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, &BrommikGunPoint[1]};
+            w->cursor = GroboCursorCreate(&desc, t);
+            if (w->cursor) {
+                const GroboMarkerDesc fire = {2, &BrommikGunPoint[1], &w->cursor->data1->pos, &m->velocity};
+                GroboMarkerCreate(&fire, w->cursor);
+                w->cursor->data1->action = GROBO_CURSOR_TRACK;
+            }
+        }
+        ColliShapeDisable(t, 7);
+        SeKeepOwned(6, reinterpret_cast<char*>(t) + 1, &d->pos, 1, 60, 80);
+        GroboFlightOf(t)->spareCount = 0;
+        d->index = 1;
+        break;
+    case 1:
+        if (p) {
+            m->goal.x = p->pos.x;
+            m->goal.z = p->pos.z < -90.0f ? -90.0f : p->pos.z > 90.0f ? 90.0f : p->pos.z;
+            if (std::fabs(p->pos.x - d->pos.x) < 10.0f) {
+                m->goal.z = 0.0f;
+                d->index = 2;
+            }
+        }
+        break;
+    default:
+        m->goal.x = m->velocity.x <= 0.0f ? -120.0f : 120.0f;
+        if (w->cursor && PlayerBehind(d)) w->cursor->data1->action = GROBO_CURSOR_HOME;
+        if ((m->goal.x < 0.0f && d->pos.x < m->goal.x) || (m->goal.x > 0.0f && d->pos.x > m->goal.x)) {
+            CursorRetire(w);
+            GroboGunRest(w->gun);
+            SetPasses(Boss(t), Passes(Boss(t)) ? Passes(Boss(t)) - 1u : 0u);
+            Enter(t, BROMMIK_TURN);
+        }
+        break;
+    }
+    if (w->cursor) GroboGunAim(w->gun, w->cursor->data1->ang);
+    if (gun)
+        Flight(t, 0.1f, 0.94f, 0.07f);
+    else
+        Flight(t, 0.1f, 0.96f, 0.081f);
+    if (CameraBossPointWork[0]) {
+        const bool close = p && (p->status & PLST_GROUND) && HorizontalToPlayer(d) < 100.0f;
+        CameraBossPointWork[0]->request.toPlayer = close ? 1 : 0;
+    }
+}
+
+void Turn(Task* t, BrommikWork*) {
+    TaskData1* d = t->data1;
+    MoveWork* m = Move(t);
+    const TaskData1* p = PlayerData1Tbl[0];
+    switch (d->index) {
+    case 0:
+        m->goal.x = p ? p->pos.x : 0.0f;
+        m->goal.z = TurnGoalZ(d, 0.9f);
+        d->index = 1;
+        break;
+    case 1:
+        if (AtCentreSide(d, m)) d->index = 2;
+        break;
+    default:
+        if (std::fabs(d->pos.x) < 150.0f) {
+            if (Passes(Boss(t)) == 0) {
+                Enter(t, BROMMIK_LAND);
+            } else {
+                d->status |= BROMMIK_GUN_PASS;
+                Enter(t, BROMMIK_PASS);
+            }
+        }
+        break;
+    }
+    Flight(t, 0.09f, 0.92f, 0.081f);
+}
+
+void Land(Task* t, BrommikWork* w) {
+    TaskData1* d = t->data1;
+    MoveWork* m = Move(t);
+    GroboFlight* f = GroboFlightOf(t);
+    BossWork* b = Boss(t);
+    const f32 r = std::sqrt(d->pos.x * d->pos.x + d->pos.z * d->pos.z);
+    switch (d->index) {
+    case 0:
+        m->goal.x = m->goal.z = 0.0f;
+        d->status &= (u16)~BROMMIK_TURNED;
+        d->index = 1;
+        break;
+    case 1:
+        Flight(t, 0.1f, 0.93f, 0.07f);
+        if (r < 170.0f) {
+            ColliShapeEnable(t, 7);
+            d->index = 2;
+        }
+        break;
+    case 2:
+        f->sway[0] += 0x210;
+        f->sway[1] += 0x250;
+        f->sway[2] += 0x300;
+        Flight(t, 0.07f, 0.96f, 0.07f);
+        if (r < 90.0f) {
+            m->push = {0.0f, 0.0f, 0.0f};
+            m->goalAngle = AngleToPlayer(t, 0);
+            w->xTarget = d->ang[0] - 0x400;
+            d->index = 3;
+        }
+        break;
+    case 3:
+        m->velocity = {m->velocity.x * 0.5f, m->velocity.y * 0.5f, m->velocity.z * 0.5f};
+        if (std::fabs(m->velocity.x) < 0.005f) m->velocity.x = 0.0f;
+        if (std::fabs(m->velocity.y) < 0.005f) m->velocity.y = 0.0f;
+        if (std::fabs(m->velocity.z) < 0.005f) m->velocity.z = 0.0f;
+        d->ang[0] = Toward(d->ang[0], w->xTarget, 0xC0);
+        if (d->ang[0] == w->xTarget) {
+            if (!(d->status & BROMMIK_TURNED)) {
+                d->status |= BROMMIK_TURNED;
+                w->xTarget = 0;
+            } else {
+                Motion(t, 4);
+                d->timer = 90;
+                d->index = 4;
+            }
+        }
+        break;
+    case 4:
+        d->ang[1] = Toward(d->ang[1], m->goalAngle, 0x80);
+        d->ang[0] = Toward(d->ang[0], 0, 0x80);
+        d->ang[2] = Toward(d->ang[2], 0, 0x80);
+        if (--d->timer < 45) d->index = 5;
+        break;
+    case 5:
+        m->push.y -= 0.0015f;
+        for (s32 i = 0; i < 3; i++)
+            f->sway[i] = Toward(f->sway[i], 0, 0x80);
+        d->ang[0] = Toward(d->ang[0], 0, 0x100);
+        d->ang[2] = Toward(d->ang[2], 0, 0x100);
+        d->ang[1] = Toward(d->ang[1], m->goalAngle, 0x100);
+        if (--d->timer <= 0) d->index = 6;
+        break;
+    case 6:
+        f->burnerScale = 0.8f;
+        if (m->velocity.y < -0.1f) {
+            m->push.y += 0.005f;
+            break;
+        }
+        m->velocity.y = 0.0f;
+        d->ang[1] = Toward(d->ang[1], m->goalAngle, 0x100);
+        if ((s16)(d->ang[1] - m->goalAngle) == 0 && d->ang[0] == 0 && d->ang[2] == 0) {
+            SeStartAt(11, &d->pos, t, 0, 10);
+            Motion(t, 5);
+            const s32 n = BrommikVolleySize(b->health);
+            SetLoaded(b, (u32)n);
+            // Launcher order: left 0, left 2, right 0, right 2, left 1, left 3, right 1, right 3.
+            static const s32 kSide[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+            static const s32 kSlot[8] = {0, 2, 0, 2, 1, 3, 1, 3};
+            for (s32 i = 0; i < n; i++) {
+                KZS_VECTOR* at = kSide[i % 8] ? &BrommikLauncherRight[kSlot[i % 8]] : &BrommikLauncherLeft[kSlot[i % 8]];
+                w->missiles[i] = GroboMissileCreate(t, at, w->swayAngles, 120.0f);
+            }
+            d->status |= BROMMIK_HATCH;
+            ColliShapeDisable(t, 8);
+            d->index = 7;
+        }
+        break;
+    case 7:
+        f->burnerScale = f->burnerScale - 0.05f < 0.0f ? 0.0f : f->burnerScale - 0.05f;
+        if (d->pos.y <= 0.0f) {
+            d->ang[0] = d->ang[2] = 0;
+            d->status |= BROMMIK_LANDED;
+            GroboQuake(&d->pos);
+            d->pos.y = 0.0f;
+            SeStartAt(7, &d->pos, t, 0, 100);
+            SeAutoPan(t, 7);
+            DebrisRing(d, 16, 10.0f, 10.0f, {0.1f, 0.02f, 0.1f});
+            VibStart(0, 20, 1, 2);
+            d->index = 8;
+        }
+        break;
+    default:
+        if (MotionEnded(t)) Enter(t, BROMMIK_VOLLEY);
+        break;
+    }
+}
+
+void Volley(Task* t, BrommikWork* w) {
+    TaskData1* d = t->data1;
+    BossWork* b = Boss(t);
+    const TaskData1* p = PlayerData1Tbl[0];
+    switch (d->index) {
+    case 0:
+    case 1:
+        d->timer = 1;
+        GroboFlightOf(t)->spareCount = Loaded(b);
+        d->index = 2;
+        break;
+    case 2: {
+        if (--d->timer > 0) break;
+        const s32 n = Loaded(b);
+        if (n <= 0) {
+            d->timer = 0;
+            d->index = 3;
+            break;
+        }
+        if (Task* m = w->missiles[n - 1]) {
+            const s32 spread = (s32)(GroboRandom() * 4096.0f) - 2048;
+            const s32 a = (d->ang[1] - AngleToPlayer(t, 0)) + spread;
+            GroboMissileLaunch(m, p ? p->pos.x : 0.0f, p ? p->pos.y : 0.0f, p ? p->pos.z : 0.0f, a, 1.8f);
+        }
+        w->missiles[n - 1] = nullptr;
+        SetLoaded(b, (u32)(n - 1));
+        d->timer = (s16)BrommikVolleyPause(n - 1);
+        if (d->timer == 45) d->index = 3;
+        break;
+    }
+    case 3:
+        if (--d->timer > 0) break;
+        if (Loaded(b) == 0) {
+            SeStartAt(11, &d->pos, t, 0, 10);
+            Motion(t, 10);
+            d->status &= (u16)~BROMMIK_HATCH;
+            d->timer = 60;
+            d->index = 4;
+        } else {
+            d->index = 1;
+        }
+        break;
+    default:
+        if (--d->timer <= 0) Enter(t, BROMMIK_STOMP);
+        break;
+    }
+}
+
+void Footsteps(Task* t) {
+    BossWork* b = Boss(t);
+    if (MotionNow(t) != 7) return;
+    const s32 f = (s32)b->motion->frame;
+    if (f == 14) SeKeep(8, t, 1, 0, 40);
+    if (f == 29) SeKeep(8, reinterpret_cast<char*>(t) + 1, 1, 0, 40);
+}
+
+void Stomp(Task* t, BrommikWork*) {
+    TaskData1* d = t->data1;
+    switch (d->index) {
+    case 0:
+        d->timer = 120;
+        d->index = 1;
+        break;
+    case 1: {
+        const s32 rel = (s16)(AngleToPlayer(t, 0) - d->ang[1]);
+        if (rel < -0x100 || rel > 0x100) {
+            Motion(t, 7);
+            d->index = 2;
+        } else {
+            d->index = 3;
+        }
+        break;
+    }
+    case 2:
+        MoveWorkTurnToPlayer(t, 0, 0x80);
+        Footsteps(t);
+        if (--d->timer <= 0) d->index = 3;
+        break;
+    case 3:
+        Footsteps(t);
+        if (MotionEnded(t)) {
+            d->timer = 40;
+            Motion(t, 6);
+            d->index = 4;
+        }
+        break;
+    default:
+        if (--d->timer <= 0) Enter(t, BROMMIK_TAKEOFF);
+        break;
+    }
+}
+
+void GroundHit(Task* t, BrommikWork* w) {
+    TaskData1* d = t->data1;
+    switch (d->index) {
+    case 0:
+        Motion(t, (d->status & BROMMIK_HATCH) ? 12 : 14);
+        d->status |= BROMMIK_HIT;
+        SeStart(0, t, 0, 120);
+        if (GroboRoarTask) TaskRetire(GroboRoarTask);
+        d->timer = 60;
+        d->index = 1;
+        break;
+    case 1:
+        if (GameFrameCount % 25 == 0) VibStart(0, 20, 1, 3);
+        if (d->timer > 0) d->timer--;
+        if (d->timer == 0 && MotionEnded(t)) {
+            if (d->status & BROMMIK_HATCH) {
+                d->timer = 30;
+                SeStartAt(11, &d->pos, t, 0, 10);
+                Motion(t, 10);
+                d->status &= (u16)~BROMMIK_HATCH;
+            } else {
+                d->timer = 1;
+            }
+            d->index = 2;
+        }
+        break;
+    default:
+        if (--d->timer > 0) break;
+        for (Task*& m : w->missiles) {
+            if (m && m->data1 && m->data1->action == GROBO_MISSILE_LOADED) TaskRetire(m);
+            m = nullptr;
+        }
+        SetLoaded(Boss(t), 0);
+        Enter(t, BROMMIK_TAKEOFF);
+        break;
+    }
+}
+
+void Level(TaskData1* d) {
+    d->ang[0] = Toward(d->ang[0], 0, 0x100);
+    d->ang[2] = Toward(d->ang[2], 0, 0x100);
+}
+
+void AirHit(Task* t, BrommikWork* w) {
+    TaskData1* d = t->data1;
+    MoveWork* m = Move(t);
+    GroboFlight* f = GroboFlightOf(t);
+    const TaskData1* p = PlayerData1Tbl[0];
+    switch (d->index) {
+    case 0: {
+        const bool plus = m->velocity.x > 0.0f || (m->velocity.x == 0.0f && d->pos.x <= 0.0f);
+        d->status = plus ? (u16)(d->status | BROMMIK_TO_PLUS_X) : (u16)(d->status & ~BROMMIK_TO_PLUS_X);
+        KZS_VECTOR& v = m->velocity;
+        f32 s = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        if (s > 1.0f) {
+            v = {v.x / s, v.y / s, v.z / s};
+            s = 1.0f;
+        }
+        v = s <= 0.01f ? KZS_VECTOR{0.0f, -0.03f, 0.0f} : KZS_VECTOR{-v.x, -0.03f, -v.z};
+        if (MotionNow(t) != 3) Motion(t, 15);
+        SeStart(0, t, 0, 120);
+        VibStart(0, 20, 1, 3);
+        CursorRetire(w);
+        d->status |= BROMMIK_HIT;
+        d->timer = 120;
+        d->index = 1;
+        break;
+    }
+    case 1:
+        f->sway[0] += 0x420;
+        f->sway[1] += 0x500;
+        f->sway[2] += 0x600;
+        m->velocity = {m->velocity.x * 0.98f, m->velocity.y * 0.98f, m->velocity.z * 0.98f};
+        Level(d);
+        Burners(t, 0.5f);
+        if (m->velocity.y < 0.005f) m->velocity.y = 0.0f;
+        if (--d->timer <= 0) {
+            m->velocity = {0.0f, 0.0f, 0.0f};
+            m->push.y = 0.5f;
+            if (MotionNow(t) != 3) Motion(t, 15);
+            d->index = 2;
+        }
+        break;
+    case 2:
+        f->sway[0] += 0x300;
+        f->sway[1] += 0x370;
+        f->sway[2] += 0x400;
+        Level(d);
+        m->push.y += 0.05f;
+        if (HeightHold(t)) {
+            m->goal.x = (d->status & BROMMIK_TO_PLUS_X) ? 120.0f : -120.0f;
+            m->goal.z = 0.0f;
+            BrommikPitRestore(t);
+            ColliShapeDisable(t, 7);
+            d->index = 3;
+        }
+        break;
+    case 3:
+        Flight(t, 0.1f, 0.94f, 0.081f);
+        if (std::fabs(d->pos.x) > 120.0f) {
+            m->goal.x = p ? p->pos.x : 0.0f;
+            m->goal.z = TurnGoalZ(d, 0.8f);
+            d->status &= (u16)~BROMMIK_HIT;
+            d->index = 4;
+        }
+        break;
+    case 4:
+        Flight(t, 0.09f, 0.92f, 0.081f);
+        if (AtCentreSide(d, m)) d->index = 5;
+        break;
+    default:
+        Flight(t, 0.09f, 0.92f, 0.081f);
+        if (std::fabs(d->pos.x) < 200.0f) {
+            const f32 h = Boss(t)->health;
+            SetPasses(Boss(t), h == 1.0f ? 4u : h == 4.0f ? 2u : 3u);
+            d->status &= (u16)~BROMMIK_TURNED;
+            d->status |= BROMMIK_GUN_PASS;
+            Enter(t, BROMMIK_PASS);
+        }
+        break;
+    }
+}
+
+void DeathSounds(Task* t) {
+    if (GameFrameCount % 35 != 0) return;
+    if (SeStart(1, t, 0, (s8)(60 + (s32)(GroboRandom() * 60.0f))) >= 0) SeSetPitch(t, 1, (s16)((s32)(GroboRandom() * 2048.0f) - 1024));
+}
+
+void DownGround(Task* t, BrommikWork* w) {
+    TaskData1* d = t->data1;
+    MoveWork* m = Move(t);
+    BossWork* b = Boss(t);
+    if (d->index <= 2) DeathSounds(t);
+    switch (d->index) {
+    case 0:
+        ReleaseChildren(t, w);
+        Motion(t, 12);
+        m->velocity = m->push = {0.0f, 0.0f, 0.0f};
+        d->timer = 90;
+        if (ColliInfo* ci = d->colli) {
+            ci->shapes[0].a = 35.0f;
+            ci->shapes[0].centre = Add(d->pos, GroboRotY({0.0f, 40.0f, -40.0f}, d->ang[1]));
+        }
+        d->index = 1;
+        break;
+    case 1:
+        if (90 - d->timer > 30 && GameFrameCount % 15 == 0) VibStart(0, 20, 1, 3);
+        if (d->timer % 5 == 0) RandomSpark(w);
+        if (--d->timer <= 0) {
+            Motion(t, 13);
+            w->motionScale = 0.0f;
+            d->status = 0;
+            d->timer = 240;
+            d->index = 2;
+        }
+        break;
+    case 2:
+        w->motionScale = w->motionScale + 0.006f > 1.0f ? 1.0f : w->motionScale + 0.006f;
+        b->motion->stepScale = w->motionScale;
+        if (MotionNow(t) == 13 && (s32)b->motion->frame == 14 && !(d->status & BROMMIK_LANDED))
+            SeKeep(16, t, 1, 127, 50);
+        if (!MotionEnded(t) && GameFrameCount % 25 == 0) VibStart(0, 20, 1, 3);
+        if (d->timer % 3 == 0) Burst(t, w);
+        if (--d->timer <= 0) {
+            Clear();
+            d->index = 3;
+        }
+        break;
+    default:
+        Wreck(t, w);
+        break;
+    }
+}
+
+void DownAir(Task* t, BrommikWork* w) {
+    TaskData1* d = t->data1;
+    MoveWork* m = Move(t);
+    GroboFlight* f = GroboFlightOf(t);
+    switch (d->index) {
+    case 0:
+        m->velocity = m->push = {0.0f, 0.0f, 0.0f};
+        d->status &= (u16)~BROMMIK_TURNED;
+        if (d->colli) d->colli->shapes[0].a = 30.0f;
+        ReleaseChildren(t, w);
+        d->timer = 240;
+        d->index = 1;
+        break;
+    case 1:
+        d->ang[0] = Toward(d->ang[0], 0, 0x100);
+        if (d->ang[0] == 0) d->status |= BROMMIK_TURNED;
+        d->ang[2] = Toward(d->ang[2], 0, 0x100);
+        if (d->timer < 210) m->push.y -= 0.0125f;
+        if (d->pos.y < 20.0f) d->ang[0] = Toward(d->ang[0], 0, 0x100);
+        if (d->timer < 210) {
+            f->sway[0] += 0x420;
+            f->sway[1] += 0x500;
+            f->sway[2] += 0x600;
+        } else {
+            for (s32 i = 0; i < 3; i++)
+                f->sway[i] = Toward(f->sway[i], 0, 0x100);
+        }
+        DeathSounds(t);
+        if (GameFrameCount % 35 == 0 && !(d->status & BROMMIK_LANDED)) VibStart(0, 20, 1, 3);
+        if (d->timer % 5 == 0) Burst(t, w);
+        if (--d->timer <= 0) {
+            Clear();
+            d->index = 2;
+        }
+        break;
+    default:
+        Wreck(t, w);
+        break;
+    }
+    if (BrommikBodyPoint.y < 11.5f && GroboGunStep(w->gun)) {
+        d->pos.y += 11.5f - BrommikBodyPoint.y;
+        m->velocity.y = 0.0f;
+        SeKeep(15, t, 1, 120, 5);
+        GroboQuake(&d->pos);
+        if (VibrationOn) VibStart(0, 45, 1, 3);
+        NodePoints(d);
+    }
+}
+
+void Damage(Task* t, BrommikWork* w) {
+    TaskData1* d = t->data1;
+    BossWork* b = Boss(t);
+    if (w->pit && ColliCheckFlag20(w->pit) && !(d->status & (BROMMIK_HIT | BROMMIK_GUARD))) {
+        const KZS_VECTOR back = {-2.5f, 1.8f, 0.0f};
+        const KZS_ANGLE ang[3] = {0, d->ang[1] + 0x8000, 0};
+        PlayerLaunchLocal(0, &back, ang, 60);
+        if (d->action != BROMMIK_GROUND_HIT && d->action != BROMMIK_DOWN_GROUND) {
+            b->health -= 1.0f;
+            GroboShapesMark(t);
+            GroboPitHit(w->pit);
+        }
+        if (b->health <= 0.0f) {
+            d->status &= (u16)~BROMMIK_HIT;
+            d->action = d->pos.y >= 5.0f ? BROMMIK_DOWN_AIR : BROMMIK_DOWN_GROUND;
+        } else {
+            d->action = (d->status & BROMMIK_LANDED) ? BROMMIK_GROUND_HIT : BROMMIK_AIR_HIT;
+        }
+        d->index = d->byte3 = 0;
+        d->timer = 0;
+        return;
+    }
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (p && (p->status & PLST_FREE) && !(d->status & BROMMIK_HIT)) {
+        for (ColliHit* h = ColliHitByPlayer(t); h; h = ColliHitByPlayer(t)) {
+            if (h->other != PlayerTaskTbl[0]) continue;
+            const KZS_VECTOR back = {-1.0f, 1.0f, 0.0f};
+            const KZS_ANGLE ang[3] = {0, p->ang[1] + 0x8000, 0};
+            PlayerLaunchLocal(0, &back, ang, 60);
+            break;
+        }
+    }
+}
+
+void Sounds(Task* t, BrommikWork* w) {
+    TaskData1* d = t->data1;
+    MoveWork* m = Move(t);
+    if ((d->status & BROMMIK_LANDED) || d->action == BROMMIK_DOWN_AIR) {
+        w->lastDistance = 0.0f;
+        return;
+    }
+    const KZS_VECTOR& v = m->velocity;
+    const f32 speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    f32 vol = 15.0f - 10.0f * speed;
+    SeKeepOwned(4, t, &d->pos, 1, (s8)(s32)(vol < -40.0f ? -40.0f : vol), 5);
+    const f32 pitch = 1536.0f * speed - 4096.0f;
+    SeSetPitch(t, 4, (s16)(s32)(pitch > 4096.0f ? 4096.0f : pitch));
+    const f32 h = std::sqrt(v.x * v.x + v.z * v.z);
+    f32 vol6 = 60.0f * h - 20.0f;
+    if (vol6 > 120.0f) vol6 = 120.0f;
+    const f32 dist = HorizontalToPlayer(d);
+    if (vol6 >= -99.0f) {
+        SeKeepOwned(6, t, &d->pos, 1, (s8)(s32)vol6, 5);
+        if (w->lastDistance != 0.0f) {
+            f32 p = (w->lastDistance - dist) * 2560.0f;
+            p = p < -8192.0f ? -8192.0f : p > 8192.0f ? 8192.0f : p;
+            SeSetPitch(t, 6, (s16)(s32)p);
+        }
+        SeAutoPan(t, 6);
+    }
+    w->lastDistance = dist;
+}
+
+KZS_VECTOR NodeOf(s32 node, s32 i) {
+    switch (node) {
+    case 1: return BrommikGunPoint[0];
+    case 2: return BrommikGunPoint[1];
+    case 3: return BrommikLauncherLeft[i % 4];
+    case 4: return BrommikLauncherRight[i % 4];
+    default: return BrommikBodyPoint;
+    }
+}
+
+void ShapesRefresh(Task* t) {
+    TaskData1* d = t->data1;
+    ColliInfo* ci = d->colli;
+    if (!ci) return;
+    const bool dead = d->action == BROMMIK_DOWN_GROUND || d->action == BROMMIK_DOWN_AIR;
+    for (s32 i = 0; i < BROMMIK_SHAPES && i < (s32)ci->shapeCount; i++) {
+        if (i == 0 && dead) continue;
+        const ShapeRow& r = kShapeRows[i];
+        KZS_VECTOR at = r.node == 5 ? d->pos : NodeOf(r.node, i);
+        at = Add(at, r.offset);
+        if (d->action == BROMMIK_DOWN_AIR && BrommikBodyPoint.y <= 13.5f) at.z += 20.0f;
+        ci->shapes[i].centre = at;
+    }
+    ColliEnlist(t);
+}
+} // namespace
+
+s32 BrommikVolleySize(f32 health) {
+    const s32 h = (s32)health;
+    return h == 1 ? 16 : h == 4 ? 8 : 12;
+}
+
+s32 BrommikVolleyPause(s32 left) {
+    return left % 4 == 0 ? 45 : 15;
+}
+
+BrommikWork* BrommikWorkOf(const Task* task) {
+    const BossWork* b = task ? BossWorkOf(task) : nullptr;
+    return b ? static_cast<BrommikWork*>(b->extra) : nullptr;
+}
+
+Task* BrommikCreate(const KZS_VECTOR* point) {
+    Task* t = TaskSpawn(TASK_DATA1, 2, BossBrommikExec, "BossBrommikExec");
+    if (!t) return nullptr;
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    BossWork* b = BossWorkCreate(t, 1);
+    auto* w = b ? static_cast<BrommikWork*>(BossWorkExtraAlloc(b, sizeof(BrommikWork))) : nullptr;
+    if (!w) {
+        if (b) t->dest = BrommikDestroy;
+        TaskRetire(t);
+        return nullptr;
+    }
+    t->dest = BrommikDestroy;
+    BrommikTask = t;
+    // Looked up at every creation: the data module may have been loaded anew since.
+    auto* motions = static_cast<MotionEntry*>(StageExportNamed("BossBrommikMotionTable"));
+    MotionCtrlInit(b->motion, motions ? motions : g_plainTable);
+    g_body = static_cast<KZS_OBJECT*>(GetDataExport("object_brommik"));
+    w->gun = GroboGunCreate(g_body ? g_body : &g_gunNode, &BrommikGunPoint[1]);
+    GroboGunSetLimits(w->gun, kGunLimits);
+    TaskData1* d = t->data1;
+    d->pos = point ? *point : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+    d->ang[1] = -0x4000;
+    NodePoints(d);
+    const GroboPitDesc pit = {GROBO_BROMMIK, &w->pitPoint, w->swayAngles, 120.0f};
+    w->pit = GroboPitCreate(t, &pit);
+    b->moveWork->gravity = -0.05f;
+    ColliShape shapes[BROMMIK_SHAPES] = {};
+    for (s32 i = 0; i < BROMMIK_SHAPES; i++)
+        shapes[i] = {0, COLLI_FORM_SPHERE, 0, kShapeState, COLLI_ATTR_WORLD, {0.0f, 0.0f, 0.0f}, kShapeRows[i].radius,
+                     0.0f, 0.0f, 0, {0, 0, 0}};
+    ColliAttach(t, shapes, BROMMIK_SHAPES, 3);
+    if (d->colli) d->colli->flags &= (u16)~COLLI_NEAR_LIST;
+    BrommikEnterIntro(t);
+    PlayerPadOn[0] = 0;
+    t->disp = BrommikDisplay;
+    return t;
+}
+
+void BrommikEnterIntro(Task* task) {
+    TaskData1* d = task->data1;
+    BossWork* b = Boss(task);
+    BrommikWork* w = BrommikWorkOf(task);
+    if (!d || !b || !w) return;
+    d->action = BROMMIK_INTRO;
+    d->index = 0;
+    d->byte3 = 0;
+    d->timer = 0;
+    d->kind = 6;
+    b->health = kHealth;
+    BrommikBodyPoint = d->pos;
+    w->pitPoint = d->pos;
+    for (Task*& m : w->missiles)
+        m = nullptr;
+    w->cursor = nullptr;
+    MotionCtrlSet(b->motion, 6);
+    d->status |= BROMMIK_LANDED;
+}
+
+void BrommikPitRestore(Task* task) {
+    BrommikWork* w = BrommikWorkOf(task);
+    if (!w || !task->data1) return;
+    u8 levels[BROMMIK_SHAPES * 2];
+    for (s32 i = 0; i < BROMMIK_SHAPES; i++) {
+        levels[i * 2] = kShapeState & 3;
+        levels[i * 2 + 1] = (kShapeState >> 2) & 3;
+    }
+    GroboShapesSet(task, levels);
+    GroboPitRestore(w->pit);
+    task->data1->status &= (u16)~BROMMIK_HIT;
+}
+
+void BossBrommikExec(Task* task) {
+    TaskData1* d = task->data1;
+    BossWork* b = Boss(task);
+    BrommikWork* w = BrommikWorkOf(task);
+    if (!d || !b || !w || TimeStopMask) return;
+    if (MiniEventActive) {
+        MotionCtrlStep(b->motion);
+        return;
+    }
+    Sounds(task, w);
+    switch (d->action) {
+    case BROMMIK_INTRO: Intro(task, w); break;
+    case BROMMIK_TAKEOFF: TakeOff(task, w); break;
+    case BROMMIK_PASS: Pass(task, w); break;
+    case BROMMIK_TURN: Turn(task, w); break;
+    case BROMMIK_LAND: Land(task, w); break;
+    case BROMMIK_STOMP: Stomp(task, w); break;
+    case BROMMIK_VOLLEY: Volley(task, w); break;
+    case BROMMIK_GROUND_HIT: GroundHit(task, w); break;
+    case BROMMIK_AIR_HIT: AirHit(task, w); break;
+    case BROMMIK_DOWN_GROUND: DownGround(task, w); break;
+    case BROMMIK_DOWN_AIR: DownAir(task, w); break;
+    default: break;
+    }
+    MotionCtrlStep(b->motion);
+    if (!StageCleared) MoveWorkApply(task);
+    MoveWork* m = Move(task);
+    if (d->action != BROMMIK_DOWN_AIR && d->pos.y < 0.0f && m->velocity.y < 0.0f) {
+        d->pos.y = 0.0f;
+        m->velocity.y = 0.0f;
+    }
+    NodePoints(d);
+    if (d->action != BROMMIK_DOWN_GROUND && d->action != BROMMIK_DOWN_AIR) {
+        SwayRefresh(task, w);
+        Damage(task, w);
+        if (d->status & BROMMIK_HIT) d->byte3 = (u8)(d->byte3 >= 9 ? 0 : d->byte3 + 1);
+    }
+    ShapesRefresh(task);
+}
+
+void BrommikDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    BossWork* b = Boss(task);
+    if (!d || !b || !g_body) return;
+    const GroboFlight* f = GroboFlightOf(task);
+    kzPushMatrix();
+    kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateYOpt((KZS_ANGLE)d->ang[1], nullptr);
+    if (!(d->status & BROMMIK_LANDED) && f) {
+        kzTranslateOpt(nullptr, 0.0f, 35.0f + kzSin((KZS_ANGLE)f->sway[1]) * 0.9f, 0.0f);
+        kzRotateZOpt((KZS_ANGLE)(d->ang[2] - (s32)(kzSin((KZS_ANGLE)f->sway[2]) * 1.5f * kDegrees)), nullptr);
+        kzRotateXOpt((KZS_ANGLE)(d->ang[0] - (s32)(kzSin((KZS_ANGLE)f->sway[0]) * 0.8f * kDegrees)), nullptr);
+    } else {
+        kzTranslateOpt(nullptr, 0.0f, 35.0f, 0.0f);
+        kzRotateZOpt((KZS_ANGLE)d->ang[2], nullptr);
+        kzRotateXOpt((KZS_ANGLE)d->ang[0], nullptr);
+    }
+    kzTranslateOpt(nullptr, 0.0f, -35.0f, 0.0f);
+    kzRotateYOpt(0x4000, nullptr);
+    const bool flash = (d->status & BROMMIK_HIT) && d->byte3 <= 4;
+    if (flash) {
+        DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+        ConstMaterialColour = {1.0f, 1.0f, 1.0f, 1.0f};
+    }
+    MotionCtrlDrawB(b->motion, g_body);
+    MotionCtrlDrawB(b->motion, g_body);
+    if (flash) DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
+    kzPopMatrix();
+}
+
+void BrommikDestroy(Task* task) {
+    if (BrommikWork* w = BrommikWorkOf(task)) {
+        GroboGunFree(w->gun);
+        w->gun = nullptr;
+    }
+    VoiceStopAll();
+    BossWorkFree(task);
+    if (BrommikTask == task) BrommikTask = nullptr;
+}

@@ -1,0 +1,255 @@
+// The mech-boss arenas through the program's own path: stage 60 played by the villain's walker
+// against the heavy walker boss until it is destroyed and the stage is cleared, and stage 61,
+// whose boss is still to come, holding the player inside its box.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "src/BossCommon/boss.h"
+#include "src/BossGuardRobo/Brommik/brommik.h"
+#include "src/BossGuardRobo/GroboLib/grobo.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/c_colli.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/stage_clear.h"
+#include "tests/src/figure/ewalker/walker_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+class BrommikScenario : public walker_test::Walker {
+  protected:
+    void Prepare() override {
+        Walker::Prepare();
+        stage.stage = 60;
+        stage.objectList = &BrommikObjects;
+        stage.setFirst = "set_b_brommik_s.bin";
+        stage.setSecond = "set_b_brommik_u.bin";
+        stage.setObjects = {};
+    }
+    void Voices(std::vector<s32>& heard) {
+        for (s32 clip : {2091, 2092, 2093, 2094})
+            for (s32 n = VoiceRequests(clip); n > 0; n--)
+                heard.push_back(clip);
+    }
+    Task* Gauge() {
+        for (Task* t : TaskRingLive(TaskLevelHeads[3]))
+            if (t->exec == BossPowerGuageExec) return t;
+        return nullptr;
+    }
+};
+
+TEST_F(BrommikScenario, FourCockpitHitsDestroyTheWalkerBossAndClearTheStage) {
+    ASSERT_TRUE(StartAndPlay(60, PLBASE_VILLAIN_WALKER));
+    EXPECT_EQ(CurrentMode->init, BossBrommikInit);
+    Task* boss = BrommikTask;
+    ASSERT_NE(boss, nullptr);
+    BrommikWork* w = BrommikWorkOf(boss);
+    BossWork* b = BossWorkOf(boss);
+    TaskData1* bd = boss->data1;
+    d = PlayerData1Tbl[0];
+    ww = WalkerWorkOf(0);
+    ASSERT_NE(ww, nullptr);
+    EXPECT_EQ(bd->action, BROMMIK_INTRO);
+    EXPECT_EQ(bd->pos.x, 90.0f);
+    EXPECT_EQ(d->pos.x, -90.0f);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    EXPECT_NE(ExplosionTexHolder, nullptr);
+
+    std::vector<s32> heard;
+    int intro = 0;
+    while (PlayerPadOn[0] == 0 && intro < 600) {
+        Frame();
+        Voices(heard);
+        intro++;
+    }
+    EXPECT_NEAR(intro, 450, 100); // counted from the end of the fade-in
+    Task* gauge = Gauge();
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->data1->pos.x, 128.0f);
+    EXPECT_EQ(bd->action, BROMMIK_TAKEOFF);
+    EXPECT_TRUE(bd->status & BROMMIK_GUARD);
+
+    // Shots at the cockpit whenever it is lockable and the boss is not recovering.
+    int hits = 0, frames = 0;
+    f32 health = b->health;
+    while (b->health > 0.0f && frames < 6000) {
+        ww->head.life = 100.0f; // the walker outlives the fight
+        const bool open = (w->pit->data1->status & 0x100) && !(bd->status & (BROMMIK_HIT | BROMMIK_GUARD));
+        if (open && frames % 6 == 0) {
+            const KZS_VECTOR to = w->pitPoint;
+            KZS_VECTOR dir = {to.x - d->pos.x, to.y - (d->pos.y + 15.0f), to.z - d->pos.z};
+            const f32 len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+            dir = {dir.x / len, dir.y / len, dir.z / len};
+            const KZS_VECTOR muzzle = {to.x - dir.x * 20.0f, to.y - dir.y * 20.0f, to.z - dir.z * 20.0f};
+            const KZS_VECTOR vel = {dir.x * 8.0f, dir.y * 8.0f, dir.z * 8.0f};
+            WalkerBulletSpawn(nullptr, &vel, &muzzle);
+        }
+        Frame();
+        Voices(heard);
+        frames++;
+        if (b->health < health) {
+            hits++;
+            EXPECT_EQ(b->health, health - 1.0f);
+            health = b->health;
+            if (b->health > 0.0f) {
+                // Thrown back, the cockpit off; the boss blinks from the next frame on.
+                EXPECT_FALSE(w->pit->data1->colli->flags & 0x40) << hits;
+                Frame();
+                Voices(heard);
+                frames++;
+                EXPECT_TRUE(bd->status & BROMMIK_HIT) << hits;
+                EXPECT_TRUE(bd->action == BROMMIK_AIR_HIT || bd->action == BROMMIK_GROUND_HIT) << hits;
+            }
+        }
+    }
+    ASSERT_EQ(hits, 4);
+    Frame();
+    Voices(heard);
+    EXPECT_TRUE(bd->action == BROMMIK_DOWN_AIR || bd->action == BROMMIK_DOWN_GROUND);
+    const bool air = bd->action == BROMMIK_DOWN_AIR;
+    EXPECT_EQ(w->pit, nullptr); // released with the other children
+    int clearAt = 0;
+    while (!StageCleared && clearAt < 400) {
+        Frame();
+        Voices(heard);
+        clearAt++;
+    }
+    EXPECT_NEAR(clearAt, air ? 240 : 330, 2);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    // The gauge ran down to nothing and closes.
+    ASSERT_GE(Until(200, [&] { Voices(heard); return Gauge() == nullptr || Gauge()->data1->action == BOSS_GAUGE_CLOSE; }), 0);
+    EXPECT_EQ(heard, std::vector<s32>({2091, 2092, 2093, 2094}));
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(BrommikTask, nullptr);
+}
+
+TEST_F(BrommikScenario, LeftAloneItMakesItsPassesLandsForAVolleyOfEightAndStomps) {
+    ASSERT_TRUE(StartAndPlay(60, PLBASE_VILLAIN_WALKER));
+    Task* boss = BrommikTask;
+    ASSERT_NE(boss, nullptr);
+    BossWork* b = BossWorkOf(boss);
+    TaskData1* bd = boss->data1;
+    ww = WalkerWorkOf(0);
+    ASSERT_NE(ww, nullptr);
+    auto run = [&](int limit, u8 state) {
+        for (int f = 0; f < limit; f++) {
+            if (bd->action == state) return f;
+            ww->head.life = 100.0f;
+            Frame();
+        }
+        return -1;
+    };
+    ASSERT_GE(run(700, BROMMIK_PASS), 0);
+    ASSERT_GE(run(4000, BROMMIK_VOLLEY), 0);
+    EXPECT_EQ((b->user0 >> 8) & 0xFF, 8u);
+    EXPECT_TRUE(bd->status & BROMMIK_LANDED);
+    // Launch gaps: 15, 15, 15, then the pause of 45 after the fourth (and the two frames of the
+    // next load), and three more of 15.
+    std::vector<int> gaps;
+    int last = 0, f = 0;
+    u32 loaded = 8;
+    while (loaded > 0 && f < 600) {
+        Frame();
+        f++;
+        const u32 now = (b->user0 >> 8) & 0xFF;
+        if (now < loaded) {
+            gaps.push_back(f - last);
+            last = f;
+            loaded = now;
+        }
+    }
+    ASSERT_EQ(gaps.size(), 8u);
+    EXPECT_EQ(std::vector<int>(gaps.begin() + 1, gaps.end()), std::vector<int>({15, 15, 15, 47, 15, 15, 15}));
+    ASSERT_GE(run(400, BROMMIK_STOMP), 0);
+    ASSERT_GE(run(400, BROMMIK_TAKEOFF), 0);
+    EXPECT_EQ(b->health, 4.0f);
+}
+
+// The damage rule on a boss of its own (no stage): which state a cockpit hit leads to.
+class BrommikDamage : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        TaskReleaseAll();
+        ColliListsClear();
+        PlayerData1Tbl[0] = nullptr;
+        PlayerPadOn[0] = 0;
+    }
+    TaskData1 player{};
+};
+
+TEST_F(BrommikDamage, TheLastHitHighUpOrLowDownAndHitsThatCostNothing) {
+    PlayerData1Tbl[0] = &player;
+    const struct {
+        u8 state;
+        bool landed;
+        f32 y, health;
+        u8 next;
+        f32 after;
+    } cases[] = {
+        {BROMMIK_PASS, false, 5.0f, 1.0f, BROMMIK_DOWN_AIR, 0.0f},
+        {BROMMIK_PASS, false, 4.9f, 1.0f, BROMMIK_DOWN_GROUND, 0.0f},
+        {BROMMIK_STOMP, true, 0.0f, 1.0f, BROMMIK_DOWN_GROUND, 0.0f},
+        {BROMMIK_PASS, false, 10.0f, 3.0f, BROMMIK_AIR_HIT, 2.0f},
+        {BROMMIK_STOMP, true, 0.0f, 3.0f, BROMMIK_GROUND_HIT, 2.0f},
+        {BROMMIK_GROUND_HIT, true, 0.0f, 3.0f, BROMMIK_GROUND_HIT, 3.0f}, // thrown back, no cost
+    };
+    for (const auto& c : cases) {
+        const KZS_VECTOR at = {0.0f, c.y, 0.0f};
+        Task* boss = BrommikCreate(&at);
+        ASSERT_NE(boss, nullptr);
+        BrommikWork* w = BrommikWorkOf(boss);
+        BossWork* b = BossWorkOf(boss);
+        boss->data1->action = c.state;
+        boss->data1->index = 1;
+        boss->data1->timer = 100;
+        boss->data1->status = c.landed ? BROMMIK_LANDED : 0;
+        b->health = c.health;
+        w->pit->data1->colli->flags |= 0x20;
+        BossBrommikExec(boss);
+        EXPECT_EQ(boss->data1->action, c.next) << (int)c.state << " " << c.y;
+        EXPECT_EQ(b->health, c.after) << (int)c.state << " " << c.y;
+        EXPECT_EQ(boss->data1->index, 0);
+        TaskRelease(boss);
+    }
+    const struct {
+        f32 health;
+        s32 missiles;
+    } volleys[] = {{4.0f, 8}, {3.0f, 12}, {2.0f, 12}, {1.0f, 16}};
+    for (const auto& v : volleys)
+        EXPECT_EQ(BrommikVolleySize(v.health), v.missiles) << v.health;
+}
+
+class GroboArena : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 61;
+        stage.objectList = &VarkelObjects;
+        stage.setFirst = "SET_B_VARKEL_S.BIN";
+        stage.setSecond = "SET_B_VARKEL_U.BIN";
+        stage.setObjects = {};
+        stage.lightFile = false; // the default records stay
+    }
+};
+
+TEST_F(GroboArena, WithoutItsBossTheBoxStillHoldsThePlayer) {
+    ASSERT_TRUE(StartAndPlay(61, 0));
+    EXPECT_EQ(CurrentMode->init, BossVarkelInit);
+    TaskData1* p = PlayerData1Tbl[0];
+    ASSERT_NE(p, nullptr);
+    p->pos = {250.0f, p->pos.y, -300.0f};
+    Frame();
+    EXPECT_EQ(p->pos.x, 200.0f);
+    EXPECT_EQ(p->pos.z, -175.0f);
+    // The explosion textures are held once.
+    Task* holder = ExplosionTexHolder;
+    ASSERT_NE(holder, nullptr);
+    const int holders = TaskCountByName("ManTex");
+    ExplosionTexLoad();
+    EXPECT_EQ(ExplosionTexHolder, holder);
+    EXPECT_EQ(TaskCountByName("ManTex"), holders);
+}
+} // namespace

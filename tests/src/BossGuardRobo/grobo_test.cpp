@@ -1,0 +1,473 @@
+// The mech-boss library one part at a time: the arena rules and the tint, steering, flames and
+// the roar, shape levels, the voice lines, the cockpit, the gun turret, the cursor and its fire,
+// the missiles and the name title.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/system.h"
+#include "src/BossGuardRobo/GroboLib/grobo.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/memmgr.h"
+#include "src/move.h"
+#include "src/player.h"
+#include "src/task.h"
+#include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
+
+namespace {
+class GroboParts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        player = {};
+        PlayerData1Tbl[0] = &player;
+        boss = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, NullRoutine, "boss");
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        ColliListsClear();
+        PlayerData1Tbl[0] = nullptr;
+        if (MusicStatePtr == &music) MusicStatePtr = nullptr;
+        VoiceOn = voiceWas;
+        probe.flushAll();
+    }
+    static void Run(Task* t, int n) {
+        for (int i = 0; i < n && t->exec != TaskRelease; i++)
+            t->exec(t);
+    }
+    TaskData1 player{};
+    Task* boss = nullptr;
+    MusicState music{};
+    u8 voiceWas = VoiceOn;
+    MemoryProbe probe;
+};
+
+TEST_F(GroboParts, ArenaRulesPutThePlayerBackAndTheTintPulsesEvery64Frames) {
+    const struct {
+        bool box;
+        KZS_VECTOR at, expect;
+    } cases[] = {
+        {true, {250.0f, 7.0f, -300.0f}, {200.0f, 7.0f, -175.0f}},
+        {true, {-150.0f, 0.0f, 100.0f}, {-150.0f, 0.0f, 100.0f}},
+        {false, {90.0f, 10.0f, 120.0f}, {72.0f, 10.0f, 96.0f}}, // distance 150 -> 120
+        {false, {60.0f, 3.0f, -80.0f}, {60.0f, 3.0f, -80.0f}},
+    };
+    for (const auto& c : cases) {
+        player.pos = c.at;
+        (c.box ? ArenaKeepInBox : ArenaKeepInCircle)(nullptr);
+        EXPECT_NEAR(player.pos.x, c.expect.x, 1e-3f) << c.at.x;
+        EXPECT_EQ(player.pos.y, c.expect.y);
+        EXPECT_NEAR(player.pos.z, c.expect.z, 1e-3f) << c.at.x;
+    }
+    // A at the sine's peaks (frames 32, 96), B where it is 0 (frames 0, 64).
+    const u32 a = 0x30FF0000u, b = 0x0EFF3010u;
+    EXPECT_EQ(SkavverTintColour(0), b);
+    EXPECT_EQ(SkavverTintColour(32), a);
+    EXPECT_EQ(SkavverTintColour(64), b);
+    EXPECT_EQ(SkavverTintColour(96), a);
+    EXPECT_EQ(SkavverTintColour(16), SkavverTintColour(16 + 64));
+}
+
+TEST_F(GroboParts, SteeringAGoalStraightBehindSaturatesTheTurn) {
+    MoveWork* m = static_cast<MoveWork*>(MemCallocG(1, sizeof(MoveWork), "test", 1));
+    SlotSet(boss->work64, m);
+    // Just left and just right of straight behind: the doubled error wraps past +-32768.
+    const struct {
+        f32 goalX;
+        f32 rate;
+    } cases[] = {{0.001f, 1.0f}, {-0.001f, -1.0f}};
+    for (const auto& c : cases) {
+        *m = {};
+        boss->data1->ang[0] = boss->data1->ang[1] = boss->data1->ang[2] = 0;
+        m->goal = {c.goalX, 0.0f, -10.0f};
+        GroboSteer(boss, 0.081f);
+        const GroboFlight* f = GroboFlightOf(boss);
+        EXPECT_FLOAT_EQ(f->yawRate, c.rate * 0.081f) << c.goalX;
+        EXPECT_EQ(boss->data1->ang[1], (s32)(c.rate * 0.081f * 182.04445f)) << c.goalX;
+        EXPECT_EQ(f->sway[0], 528);
+        EXPECT_EQ(f->sway[2], 768);
+    }
+}
+
+TEST_F(GroboParts, FlamesFadeOutAndTheRoarLives240Frames) {
+    const KZS_VECTOR at = {1.0f, 2.0f, 3.0f}, v = {0.0f, 1.0f, 0.0f};
+    // Type 1: 1.0 -> 0.75 -> 0.5 -> 0.25 -> 0, then the frame that sees 0 retires it.
+    Task* f = GroboBurnCreate(boss, &at, GROBO_FLAME_A, &v);
+    ASSERT_NE(f, nullptr);
+    Run(f, 4);
+    EXPECT_EQ(f->data1->scale.x, 0.0f);
+    EXPECT_NE(f->exec, TaskRelease);
+    // Still in place for its first two frames, then moving by 2 x (1 + 0.2 (r - 0.5)) a frame.
+    EXPECT_GT(f->data1->pos.y, 2.0f + 2.0f * 1.8f - 0.01f);
+    Run(f, 1);
+    EXPECT_EQ(f->exec, TaskRelease);
+
+    Task* roar = GroboRoarCreate(boss);
+    ASSERT_NE(roar, nullptr);
+    EXPECT_EQ(GroboRoarCreate(boss), roar); // one at a time
+    Run(roar, 100);
+    GroboRoarFade();
+    EXPECT_EQ(roar->data1->action, 1);
+    Run(roar, 139);
+    EXPECT_NE(roar->exec, TaskRelease);
+    Run(roar, 1);
+    EXPECT_EQ(roar->exec, TaskRelease);
+    TaskRelease(roar);
+    EXPECT_EQ(GroboRoarTask, nullptr);
+}
+
+TEST_F(GroboParts, ShapeLevelsAndDebrisCounts) {
+    ColliShape s[2] = {};
+    s[0].state = 0xA1;
+    s[1].state = 0xE6;
+    ColliAttach(boss, s, 2, 3);
+    GroboShapesMark(boss);
+    EXPECT_EQ(boss->data1->colli->shapes[0].state, 0xAC);
+    EXPECT_EQ(boss->data1->colli->shapes[1].state, 0xEC);
+    const u8 levels[4] = {1, 0, 7, 6}; // masked to 3 and 2
+    GroboShapesSet(boss, levels);
+    EXPECT_EQ(boss->data1->colli->shapes[0].state, 0xA1);
+    EXPECT_EQ(boss->data1->colli->shapes[1].state, 0xEB);
+
+    const struct {
+        s8 count;
+        s32 step;
+    } rings[] = {{4, 0x4000}, {6, 0x2AAA}, {8, 0x2000}, {16, 0x1000}, {5, 0}, {0, 0}, {-8, 0}};
+    for (const auto& r : rings)
+        EXPECT_EQ(GroboDebrisStep(r.count), r.step) << (int)r.count;
+    // Six steps of 0x2AAA fall 4 short of a full turn.
+    EXPECT_EQ(65536 - 6 * GroboDebrisStep(6), 4);
+    plat::DebugCaptureStart();
+    const GroboDebrisDesc bad = {5, 5.0f, 10.0f, {0.2f, 0.05f, 0.2f}};
+    const KZS_VECTOR c = {0.0f, 0.0f, 0.0f};
+    GroboDebrisRing(&bad, &c);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "debris ring of 5"), 1u);
+}
+
+// The voice lines over a music state of the test's own: clips started are read off the channels.
+class GroboVoice : public GroboParts {
+  protected:
+    void SetUp() override {
+        GroboParts::SetUp();
+        for (VoiceChannel& ch : music.voice) {
+            ch.clip = -1;
+            ch.lastStatus = -1;
+        }
+        MusicStatePtr = &music;
+        VoiceOn = 1;
+        task = GroboAdxCreate(GROBO_BROMMIK, &health);
+        ASSERT_NE(task, nullptr);
+    }
+    // One frame; the clips the frame started (the channels' pending clips, then cleared).
+    std::vector<s32> Frame() {
+        if (task->exec != TaskRelease) task->exec(task);
+        std::vector<s32> started;
+        for (VoiceChannel& ch : music.voice) {
+            if (ch.clip >= 0) started.push_back(ch.clip);
+            ch.clip = -1;
+        }
+        return started;
+    }
+    s32 FramesUntilClip(s32 clip, int limit) {
+        for (int f = 1; f <= limit; f++)
+            for (s32 c : Frame())
+                if (c == clip) return f;
+        return -1;
+    }
+    void Playing(s32 status) {
+        for (VoiceChannel& ch : music.voice)
+            ch.lastStatus = status;
+    }
+    f32 health = 4.0f;
+    Task* task = nullptr;
+};
+
+TEST_F(GroboVoice, TheReplyFollowsFifteenFramesAfterTheFirstClipEnds) {
+    EXPECT_EQ(FramesUntilClip(2091, 10), 6);
+    Playing(1);
+    for (int i = 0; i < 30; i++)
+        EXPECT_TRUE(Frame().empty());
+    Playing(0); // the clip ended
+    Frame();
+    EXPECT_EQ(FramesUntilClip(2092, 30), 16);
+    health = 1.0f;
+    EXPECT_EQ(FramesUntilClip(2093, 3), 1);
+    health = 0.5f; // counts as 0: line 2 is taken at once and starts the frame after
+    EXPECT_EQ(FramesUntilClip(2094, 3), 2);
+}
+
+TEST_F(GroboVoice, TheLastHitWhileTheFirstClipPlaysSkipsTheReply) {
+    EXPECT_EQ(FramesUntilClip(2091, 10), 6);
+    Playing(1);
+    health = 1.0f;
+    std::vector<s32> all;
+    for (int i = 0; i < 40; i++)
+        for (s32 c : Frame())
+            all.push_back(c);
+    Playing(0);
+    for (int i = 0; i < 40; i++)
+        for (s32 c : Frame())
+            all.push_back(c);
+    EXPECT_EQ(all, std::vector<s32>({2093}));
+}
+
+TEST_F(GroboVoice, ALineWithoutAChannelCountsAsEndedAtOnce) {
+    VoiceOn = 0; // every start gives channel -1
+    for (int i = 0; i < 6; i++)
+        Frame();
+    EXPECT_EQ(task->data1->action, 2);
+    EXPECT_EQ(task->data1->ang[2], -1);
+    Frame(); // the clip "ended": the gap starts
+    EXPECT_EQ(task->data1->action, 3);
+    for (int i = 0; i < 16; i++)
+        Frame();
+    EXPECT_EQ(task->data1->index, 1); // the reply's turn went by; line 1 waits for its trigger
+    health = 1.0f;
+    for (int i = 0; i < 20; i++)
+        Frame();
+    health = 0.0f;
+    for (int i = 0; i < 20; i++)
+        Frame();
+    EXPECT_EQ(task->data1->action, 4); // all three lines done: the closing wait of 90
+    for (int i = 0; i < 91; i++)
+        Frame();
+    EXPECT_EQ(task->exec, TaskRelease);
+}
+
+TEST_F(GroboParts, TheCockpitIsLockableOnlyWithinItsLimitAndNotAfterAHit) {
+    KZS_VECTOR point = {0.0f, 20.0f, 0.0f};
+    s32 angles[3] = {0, 0x1000, 0};
+    const GroboPitDesc desc = {GROBO_BROMMIK, &point, angles, 120.0f};
+    Task* pit = GroboPitCreate(boss, &desc);
+    ASSERT_NE(pit, nullptr);
+    auto lockable = [&] { return (pit->data1->colli->flags & 0x40) != 0 && (pit->data1->status & 0x100) != 0; };
+    EXPECT_TRUE(lockable());
+    const struct {
+        f32 x;
+        bool expect;
+    } steps[] = {{119.0f, true}, {120.0f, true}, {121.0f, false}, {120.0f, false}, {100.0f, true}};
+    for (const auto& s : steps) {
+        point.x = s.x;
+        pit->exec(pit);
+        EXPECT_EQ(lockable(), s.expect) << s.x;
+    }
+    EXPECT_EQ(pit->data1->ang[1], 0x1000);
+    GroboPitHit(pit);
+    point.x = 10.0f;
+    pit->exec(pit);
+    EXPECT_FALSE(lockable());
+    EXPECT_EQ(pit->data1->colli->shapes[0].state & 0xF, 0xC);
+    GroboPitRestore(pit);
+    EXPECT_TRUE(lockable());
+    EXPECT_EQ(pit->data1->colli->shapes[0].state, 0xA1);
+    EXPECT_EQ(pit->data1->status & 0x4, 0);
+    EXPECT_EQ(GroboPitCreate(nullptr, &desc), nullptr);
+}
+
+TEST_F(GroboParts, TheTurretTurnsByItsStepWithinItsLimits) {
+    KZS_OBJECT node = {};
+    KZS_VECTOR muzzle = {0.0f, 10.0f, 0.0f};
+    GroboGun* gun = GroboGunCreate(&node, &muzzle);
+    ASSERT_NE(gun, nullptr);
+    const s32 limits[9] = {0, 0x20, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00};
+    GroboGunSetLimits(gun, limits);
+    // Straight behind (a hair to the left): 0x20 a call up to 0x1400 = 160 calls.
+    const KZS_VECTOR behind = {0.01f, 10.0f, -100.0f};
+    int calls = 0;
+    while (node.ang[1] < 0x1400 && calls < 400) {
+        const s32 before = node.ang[1];
+        GroboGunTrack(&behind, gun, boss, 500.0f);
+        EXPECT_EQ(node.ang[1] - before, 0x20);
+        calls++;
+    }
+    EXPECT_EQ(calls, 160);
+    GroboGunTrack(&behind, gun, boss, 500.0f);
+    EXPECT_EQ(node.ang[1], 0x1400);
+    // Beyond range the pitch goes back to 0 at 0x20 a call.
+    node.ang[2] = 0x100;
+    GroboGunTrack(&behind, gun, boss, 50.0f);
+    EXPECT_EQ(node.ang[2], 0xE0);
+    // Rest reports 1 only when all current angles are 0, whatever the rest angles.
+    KZS_OBJECT tilted = {};
+    tilted.ang[1] = 0x40;
+    GroboGun* g2 = GroboGunCreate(&tilted, &muzzle);
+    GroboGunSetLimits(g2, limits);
+    EXPECT_EQ(GroboGunStep(g2), 0);
+    EXPECT_EQ(GroboGunStep(g2), 0);
+    EXPECT_EQ(g2->current[1], 0x40);
+    const s32 aim[3] = {1, 2, -0x2000};
+    GroboGunAim(gun, aim);
+    EXPECT_EQ(node.ang[2], -0xC00);
+    GroboGunFree(gun);
+    GroboGunFree(g2);
+    EXPECT_EQ(tilted.ang[1], 0x40);
+    EXPECT_EQ(GroboGunCreate(nullptr, &muzzle), nullptr);
+}
+
+TEST_F(GroboParts, TheCursorSwingsAtItsStepAndItsBeamHurtsOnlyBelowTheGun) {
+    KZS_VECTOR gun = {0.0f, 20.0f, 0.0f};
+    const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, &gun};
+    Task* cursor = GroboCursorCreate(&desc, boss);
+    ASSERT_NE(cursor, nullptr);
+    cursor->data1->action = GROBO_CURSOR_TRACK;
+    cursor->data1->ang[1] = -0x1400;
+    // Player far off to the boss's right: the yaw runs up to its maximum at 0x20 a frame.
+    player.pos = {300.0f, 0.0f, 10.0f};
+    int frames = 0;
+    while (cursor->data1->ang[1] < 0x1400 && frames < 1000) {
+        cursor->exec(cursor);
+        frames++;
+    }
+    EXPECT_EQ(frames, 0x2800 / 0x20);
+    EXPECT_NEAR(std::sqrt(cursor->data1->pos.x * cursor->data1->pos.x + cursor->data1->pos.z * cursor->data1->pos.z),
+                40.0f, 1e-3f);
+    EXPECT_EQ(cursor->data1->pos.y, 1.0f);
+
+    const KZS_VECTOR at = {30.0f, 1.0f, 0.0f};
+    const struct {
+        KZS_VECTOR p;
+        bool hit;
+    } beams[] = {
+        {{15.0f, 10.0f, 0.0f}, true},  // on the line
+        {{15.0f, 10.0f, 9.0f}, true},  // 9 off it
+        {{15.0f, 10.0f, 11.0f}, false}, // 11 off it
+        {{0.0f, 21.0f, 0.0f}, false},  // above the gun
+        {{0.0f, 20.0f, 0.0f}, true},   // at the gun's height
+    };
+    for (const auto& b : beams)
+        EXPECT_EQ(GroboCursorBeamHits(&at, &gun, &b.p), b.hit) << b.p.y << " " << b.p.z;
+
+    // The fire: a tracer every third frame.
+    KZS_VECTOR velocity = {0.0f, 0.0f, 0.0f};
+    const GroboMarkerDesc fire = {2, &gun, &cursor->data1->pos, &velocity};
+    Task* marker = GroboMarkerCreate(&fire, cursor);
+    ASSERT_NE(marker, nullptr);
+    auto tracers = [&] {
+        int n = 0;
+        for (Task* c = marker->child; c; c = c->next == marker->child ? nullptr : c->next)
+            n += c->exec == GroboTracerExec;
+        return n;
+    };
+    const int counts[9] = {0, 0, 1, 1, 1, 2, 2, 2, 3};
+    for (int f = 0; f < 9; f++) {
+        marker->exec(marker);
+        EXPECT_EQ(tracers(), counts[f]) << f;
+    }
+}
+
+TEST_F(GroboParts, ATracerTenBelowItsMuzzleReachesTheGroundInAbout14Frames) {
+    KZS_VECTOR muzzle = {0.0f, 10.2f, 0.0f}, target = {-2.0f, 0.0f, 30.0f}, v = {};
+    Task* cursor = TaskSpawn(TASK_DATA1, 3, NullRoutine, "cursor");
+    const GroboMarkerDesc fire = {2, &muzzle, &target, &v};
+    Task* marker = GroboMarkerCreate(&fire, cursor);
+    for (int f = 0; f < 3; f++)
+        marker->exec(marker);
+    Task* tracer = marker->child;
+    ASSERT_NE(tracer, nullptr);
+    int frames = 0;
+    while (tracer->exec != TaskRelease && frames < 100) {
+        tracer->exec(tracer);
+        frames++;
+    }
+    // 10 below, 0.07 of it a frame: below the ground after 1 / 0.07 = 14.3 steps.
+    EXPECT_EQ(frames, 16);
+}
+
+TEST_F(GroboParts, MissilesFlyOutCurveOntoTheTargetAndExplode) {
+    KZS_VECTOR launcher = {0.0f, 30.0f, 0.0f};
+    s32 angles[3] = {0, 0, 0};
+    Task* m = GroboMissileCreate(boss, &launcher, angles, 1000.0f);
+    ASSERT_NE(m, nullptr);
+    GroboMissileWork* w = GroboMissileWorkOf(m);
+    Run(m, 3);
+    EXPECT_EQ(m->data1->action, GROBO_MISSILE_LOADED);
+    // Target 200 ahead of where the straight flight ends: step 1.8 / 200 = 0.009.
+    GroboMissileLaunch(m, 0.0f, 30.0f, 0.0f, 0, 1.8f);
+    Run(m, 1); // phase 0
+    const f32 vz = w->velocity.z;
+    EXPECT_NEAR(vz, 0.8f * 1.8f, 1e-4f);
+    w->target = {0.0f, 30.0f, 6.0f * vz + 200.0f};
+    Run(m, 6);
+    EXPECT_EQ(m->data1->index, 2);
+    EXPECT_NEAR(w->step, 0.009f, 1e-5f);
+    int curve = 0;
+    while (w->t <= 1.0f && curve < 400) {
+        Run(m, 1);
+        curve++;
+    }
+    EXPECT_GE(curve, 111);
+    EXPECT_LE(curve, 112);
+    // Straight on along the last displacement of the curve, until it leaves the arena (+ 40).
+    const KZS_VECTOR last = w->velocity, from = m->data1->pos;
+    EXPECT_GT(last.z, 0.0f);
+    Run(m, 1);
+    EXPECT_NEAR(m->data1->pos.z - from.z, last.z, 1e-4f);
+    m->data1->scale.x = m->data1->pos.z - 40.0f; // the arena ends just behind it
+    Run(m, 1);
+    EXPECT_EQ(m->exec, TaskRelease);
+}
+
+TEST_F(GroboParts, AMissileAtItsTargetAlreadyFliesOnInsteadOfHovering) {
+    KZS_VECTOR launcher = {0.0f, 30.0f, 0.0f};
+    s32 angles[3] = {0, 0, 0};
+    Task* m = GroboMissileCreate(boss, &launcher, angles, 1000.0f);
+    GroboMissileWork* w = GroboMissileWorkOf(m);
+    GroboMissileLaunch(m, 0.0f, 30.0f, 0.0f, 0, 1.0f);
+    Run(m, 1);
+    w->target = {0.0f, 30.0f, 6.0f * w->velocity.z}; // where the straight frames end
+    Run(m, 6);
+    const f32 z = m->data1->pos.z;
+    Run(m, 1);
+    EXPECT_NEAR(m->data1->pos.z - z, 0.8f, 1e-4f);
+    // Down onto the floor: it explodes.
+    w->velocity = {0.0f, -31.0f, 0.0f};
+    Run(m, 1);
+    EXPECT_EQ(m->exec, TaskRelease);
+}
+
+TEST_F(GroboParts, TheTitleTypesAfter60FramesSilentSpacesAndEndsAtABadGlyph) {
+    const KZS_VECTOR at = {370.0f, 280.0f, -1.5f};
+    // (glyph, delay): A 60, space 3, B 3, then glyph 40 (bad) 5, C ...
+    const u8 seq[] = {0, 60, 19, 3, 1, 3, 40, 5, 2, 3, 20, 20};
+    Task* holder = GroboTitleCreateWith(boss, &at, GROBO_BROMMIK, seq);
+    ASSERT_NE(holder, nullptr);
+    Task* type = holder->child;
+    Task* bar = type->next;
+    Task* pic = bar->next;
+    ASSERT_EQ(type->exec, GroboTitleTypeExec);
+    ASSERT_EQ(pic->exec, GroboTitlePictureExec);
+    Run(type, 59);
+    EXPECT_EQ(type->data1->action, 0);
+    Run(type, 1);
+    EXPECT_EQ(type->data1->action, 1);
+    Run(type, 3);
+    EXPECT_EQ(type->data1->action, 2); // the space
+    plat::DebugCaptureStart();
+    Run(type, 100);
+    EXPECT_EQ(type->data1->action, 3); // B; the bad glyph ends it
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "glyph 40"), 1u);
+    Run(bar, 200);
+    EXPECT_EQ(bar->data1->scale.x, 1.0f);
+    int frames = 0;
+    while (pic->exec != TaskRelease && frames < 1000) {
+        pic->exec(pic);
+        frames++;
+    }
+    EXPECT_EQ(frames, 334);
+    // The shipped sequences: 12, 12 and 14 glyphs, each opening with 60 and closing with (20, 20).
+    const int glyphs[3] = {12, 12, 14};
+    for (int k = 0; k < 3; k++) {
+        const u8* s = GroboTitleSequences[k];
+        int n = 0;
+        while (s[2 * n] != 20)
+            n++;
+        EXPECT_EQ(n, glyphs[k]);
+        EXPECT_EQ(s[1], 60);
+        EXPECT_EQ(s[2 * n + 1], 20);
+    }
+}
+} // namespace
