@@ -1,6 +1,6 @@
 // The mech-boss arenas through the program's own path: stage 60 played by the villain's walker
-// against the heavy walker boss until it is destroyed and the stage is cleared, and stage 61,
-// whose boss is still to come, holding the player inside its box.
+// against the heavy walker boss until it is destroyed and the stage is cleared, and stages 61
+// and 62, whose bosses are still to come, holding the player inside their box.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +13,9 @@
 #include "src/c_colli.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
+#include "platform/system.h"
 #include "src/stage_clear.h"
+#include "tests/support/log_count.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -252,4 +254,32 @@ TEST_F(GroboArena, WithoutItsBossTheBoxStillHoldsThePlayer) {
     EXPECT_EQ(ExplosionTexHolder, holder);
     EXPECT_EQ(TaskCountByName("ManTex"), holders);
 }
+class SkavverArena : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 62;
+        stage.objectList = &SkavverObjects;
+        stage.setFirst = "set_b_skavver_s.bin";
+        stage.setSecond = "set_b_skavver_u.bin";
+        stage.setObjects = {};
+    }
+};
+
+TEST_F(SkavverArena, WithoutItsFogFileTheArenaTintsTheScreenAndHoldsThePlayer) {
+    plat::DebugCaptureStart();
+    ASSERT_TRUE(StartAndPlay(62, 0));
+    EXPECT_GE(Occurrences(plat::DebugCaptureTake(), "skavver: the boss body is not built"), 1u);
+    EXPECT_EQ(CurrentMode->init, BossSkavverInit);
+    Task* sub = TaskFindByName("pfo->exec.subprgmanager");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->exec, ArenaKeepInBox);
+    EXPECT_EQ(sub->disp, SkavverScreenTint);
+    TaskData1* p = PlayerData1Tbl[0];
+    ASSERT_NE(p, nullptr);
+    p->pos = {-260.0f, p->pos.y, 190.0f};
+    Frame();
+    EXPECT_EQ(p->pos.x, -200.0f);
+    EXPECT_EQ(p->pos.z, 175.0f);
+}
+
 } // namespace
