@@ -15,16 +15,19 @@ constexpr int kIds = 85;
 constexpr int kWords = 27;
 constexpr float kCell = 40.0f;
 constexpr int kAcross = 6; // 240 wide
+constexpr int kMaxAcross = kAcross + 3; // the turn's width
+constexpr int kMaxRows = 7;
 
 struct Road {
-    KZS_VECTOR points[(kAcross + 1) * 8];
-    s16 indices[kAcross * 7 * 4];
+    KZS_VECTOR points[(kMaxAcross + 1) * (kMaxRows + 1)];
+    s16 indices[kMaxAcross * kMaxRows * 4];
     LandMeshSet set;
     LandColliModel model;
     KZS_OBJECT node;
 
     // A road from z = 0 to z = -rows * kCell (x from -120 to 120; the turn is wider).
     void Make(int rows, float x0, int across) {
+        if (rows > kMaxRows || across > kMaxAcross) return; // larger roads do not fit the arrays
         int n = 0;
         for (int j = 0; j <= rows; j++)
             for (int i = 0; i <= across; i++)
