@@ -174,30 +174,10 @@ Task* stg18::MizugomiCreate() {
     return t;
 }
 
+// The same column as the flooded hall's upstream: a cylinder, or a cone whose radius shrinks from
+// the base radius at the column's foot to the top radius at its head wherever the column stands.
 s32 stg18::WindContains(const Task* wind, const KZS_VECTOR* p, f32 lift, KZS_VECTOR* push) {
-    const TaskData1* d = wind->data1;
-    const f32 sx = d->scale.x, h = d->scale.y, sz = d->scale.z, wy = d->pos.y;
-    if (h <= 0.0f || p->y < wy - 2.0f || p->y > wy + h + 2.0f) return 0;
-    const f32 dx = p->x - d->pos.x, dz = p->z - d->pos.z;
-    const f32 dist = std::sqrt(dx * dx + dz * dz);
-    const f32 f = sx - sz;
-    if (f == 0.0f) {
-        if (!(dist < sx)) return 0;
-        if (push) *push = {0.0f, lift, 0.0f};
-        return 1;
-    }
-    const f32 a = wy + sx * h / f;
-    if (a == 0.0f || !(dist < (a - p->y) * sx / a)) return 0;
-    if (push) {
-        KZS_VECTOR v = {d->pos.x - p->x, a - p->y, d->pos.z - p->z};
-        kzUnitVector(&v);
-        *push = {0.0f, lift, 0.0f};
-        if (v.y != 0.0f) {
-            push->x = 2.5f * lift * v.x / v.y;
-            push->z = 2.5f * lift * v.z / v.y;
-        }
-    }
-    return 1;
+    return UpstreamContains(wind, p, lift, push);
 }
 
 void stg18::WindCreate(Task* task) {
