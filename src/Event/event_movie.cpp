@@ -136,12 +136,6 @@ u8* g_plane = nullptr;
 f32 g_planeFrame = 0.0f;
 KZS_CAMERA g_planeCamera = {};
 
-void PlaneMotionConvert(KZS_MOTION* m) {
-    if (!m) return;
-    ByteSwapMotionHeader(m);
-    ByteSwapMotionKeys(m);
-}
-
 PlaneHeader* PlaneLoad() {
     enum : u32 { PLANE_BUFFER = 0x100000 };
     s32 size = 0;
@@ -164,8 +158,8 @@ PlaneHeader* PlaneLoad() {
     EventPointerConvert(&h->camera);
     if (h->texList) ByteSwapTextureList(h->texList);
     if (h->tree) ByteSwapObjectTree(h->tree, nullptr);
-    PlaneMotionConvert(h->motion);
-    PlaneMotionConvert(h->camera);
+    EventMotionConvert(h->motion);
+    EventMotionConvert(h->camera);
     ByteSwapEnd();
     if (h->texList) TexArchiveLoad("pibboPlainTex", h->texList);
     return h;

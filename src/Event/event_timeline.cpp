@@ -109,10 +109,6 @@ bool Fires(s32 frame) {
     return EventFramePrev < at && at <= EventFrame;
 }
 
-bool NameGiven(const char* name) {
-    return name[0] != '\0' && name[0] != ' ';
-}
-
 const EventSceneRec* CurrentScene() {
     if (!EventData || EventScene < 0 || EventScene > EventData->lastScene) return nullptr;
     return &EventData->scenes[EventScene];
@@ -143,11 +139,6 @@ bool TextureValid(s32 n) {
     return EventTexList && n >= 0 && (u32)n < EventTexList->count;
 }
 
-void CopyName(char* out, const char* field, u32 size) {
-    std::memcpy(out, field, size);
-    out[size] = '\0';
-}
-
 void CueFire(const EventSoundCue& c) {
     if (c.se >= 0) SeStartLong((SeId)c.se);
     if (EventCurrent == 210 && c.staffRoll >= 0) {
@@ -160,19 +151,15 @@ void CueFire(const EventSoundCue& c) {
         if (clip >= 0) VoiceStart(2, clip);
     }
     char name[sizeof(c.music) + 1];
-    if (NameGiven(c.music)) {
-        if (c.music[0] == '-' && c.music[1] == '\0') {
+    if (EventNameField(name, c.music, sizeof(c.music))) {
+        if (std::strcmp(name, "-") == 0) {
             if (MusicStatePtr) MusicStatePtr->pendingState = 3;
         } else {
-            CopyName(name, c.music, sizeof(c.music));
             MusicSelect(name);
             MusicStart();
         }
     }
-    if (NameGiven(c.jingle)) {
-        CopyName(name, c.jingle, sizeof(c.jingle));
-        JingleStart(name);
-    }
+    if (EventNameField(name, c.jingle, sizeof(c.jingle))) JingleStart(name);
 }
 
 // ---- Screen sprites ----
@@ -510,11 +497,11 @@ void MovieFire(EventMovieRecord& r) {
             r.name[5] = 'u';
             r.name[6] = 's';
         }
-        CopyName(name, r.name, sizeof(r.name));
+        EventNameField(name, r.name, sizeof(r.name));
         EffectMovieStart(name, r.x, r.y, r.depth == 0.0f ? 1.0f : -r.depth, r.kind);
         break;
     case 2:
-        CopyName(name, r.name, sizeof(r.name));
+        EventNameField(name, r.name, sizeof(r.name));
         TextureMovieStart(name, r.texture);
         break;
     case 5:

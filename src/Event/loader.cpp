@@ -617,6 +617,18 @@ void EventPointerConvert(void* p) {
     SwapPtr(p);
 }
 
+void EventMotionConvert(void* motion) {
+    if (!motion) return;
+    ByteSwapMotionHeader(static_cast<KZS_MOTION*>(motion));
+    ByteSwapMotionKeys(static_cast<KZS_MOTION*>(motion));
+}
+
+bool EventNameField(char* out, const char* field, u32 size) {
+    std::memcpy(out, field, size);
+    out[size] = '\0';
+    return out[0] != '\0' && out[0] != ' ';
+}
+
 void EventMessageListSelect() {
     EventMessages = EventMessageListFind(EventCurrent);
 }

@@ -269,6 +269,12 @@ EventMessageList* EventMessageListFind(s32 n);
 // pointer (null, logged, when it leads outside every registered buffer); each once per pass.
 void EventWordConvert(void* p);
 void EventPointerConvert(void* p);
+// Inside a conversion pass: a motion of console addresses (its header, then its node table and
+// keys); null does nothing.
+void EventMotionConvert(void* motion);
+// A fixed-size name field of an effect or script record (not always terminated) copied into out,
+// which holds size + 1 bytes; false when the field names nothing (empty or blank-first).
+bool EventNameField(char* out, const char* field, u32 size);
 // The event effects' own texture list ("eveff").
 KZS_TEXTURE_LIST* EventEffectTextures();
 // Releases what a loaded event holds.

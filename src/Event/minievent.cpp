@@ -54,17 +54,6 @@ CameraMotionRequest g_cameraRequest = {};
 // The camera record's own flags: call the end routine, and turn about the origin.
 constexpr u32 kCameraFlags = CAMERA_MOTION_CALL_END | CAMERA_MOTION_PIVOT;
 
-bool NameGiven(const char* name) {
-    return name[0] != '\0' && name[0] != ' ';
-}
-
-// A motion of console addresses: its header, then its node table and keys.
-void MotionConvert(void* motion) {
-    if (!motion) return;
-    ByteSwapMotionHeader(static_cast<KZS_MOTION*>(motion));
-    ByteSwapMotionKeys(static_cast<KZS_MOTION*>(motion));
-}
-
 bool FileConvert(s32 size) {
     ConvertRegionRelease(g_file);
     ConsoleBufferRegister(MINI_EVENT_LOAD_ADDRESS, g_file, (u32)size);
@@ -72,7 +61,7 @@ bool FileConvert(s32 size) {
     ByteSwapBegin();
     EventWordConvert(&h->mask);
     EventPointerConvert(&h->camera);
-    MotionConvert(h->camera);
+    EventMotionConvert(h->camera);
     for (PlayerEventParts*& actor : h->actor) {
         EventPointerConvert(&actor);
         if (!actor) continue;
@@ -87,8 +76,8 @@ bool FileConvert(s32 size) {
             EventPointerConvert(&g.motion);
             EventPointerConvert(&g.shapeMotion);
             if (g.object) ByteSwapObjectTree(static_cast<KZS_OBJECT*>(g.object), nullptr);
-            MotionConvert(g.motion);
-            MotionConvert(g.shapeMotion);
+            EventMotionConvert(g.motion);
+            EventMotionConvert(g.shapeMotion);
         }
     }
     ByteSwapEnd();
@@ -138,21 +127,11 @@ void CueFire(const MiniEventCue& c) {
         if (clip >= 0) VoiceStart(2, clip);
     }
     char name[sizeof(c.jingle) + 1];
-    if (NameGiven(c.music)) {
-        if (c.music[0] == '-' && c.music[1] == '\0') {
-            MusicSelect(DeferredMusicName);
-        } else {
-            std::memcpy(name, c.music, sizeof(c.music));
-            name[sizeof(c.music)] = '\0';
-            MusicSelect(name);
-        }
+    if (EventNameField(name, c.music, sizeof(c.music))) {
+        MusicSelect(std::strcmp(name, "-") == 0 ? DeferredMusicName : name);
         MusicStart();
     }
-    if (NameGiven(c.jingle)) {
-        std::memcpy(name, c.jingle, sizeof(c.jingle));
-        name[sizeof(c.jingle)] = '\0';
-        JingleStart(name);
-    }
+    if (EventNameField(name, c.jingle, sizeof(c.jingle))) JingleStart(name);
     if (c.fade > 0) MiniEventFade = c.fade;
     if (c.vibration > 0) MiniEventVibrate(c.vibration);
 }
