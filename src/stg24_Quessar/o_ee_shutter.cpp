@@ -73,10 +73,19 @@ void FogSwitch(u8 on) {
     KzFogEnable = on;
     kzUpdateFog();
 }
+
+// The lamps' pass: fog off and, for glowing lamps, additive blending (source alpha onto one);
+// closing it puts back the fog and the usual alpha blending.
+void LampPass(const EeShutterStyle* style, bool open) {
+    FogSwitch(open ? 0 : 1);
+    if (!style->glowLamps) return;
+    kzSetBlend(8, 0);
+    kzSetBlend(open ? 10 : 6, 1);
+}
 } // namespace
 
 const EeShutterStyle EeShutterStyle24 = {0, 0x7, 0, 0};
-const EeShutterStyle EeShutterStyle27 = {1, 0x6, 1, 0};
+const EeShutterStyle EeShutterStyle27 = {1, 0x6, 1, 1};
 
 EeShutterWork* EeShutterWorkOf(const Task* task) {
     return task ? reinterpret_cast<EeShutterWork*>(task->work64) : nullptr;
@@ -244,18 +253,18 @@ void EeShutterDrawStyled(Task* task, const EeShutterStyle* style) {
     } else if (d->action == SHUTTER_CLOSED && deep && axis.z < 0.0f) {
         kzSetTextureList(&g_texFar);
         LateDrawModel(&g_closed);
-        FogSwitch(0);
+        LampPass(style, true);
         if (mode != 3) Part(&g_lampA, kLampANode, R + 20.0f * w->lampSlide, 0.0f, true, cA);
         Part(&g_lampC, kLampCNode, R, 0.0f, true, cC);
-        FogSwitch(1);
+        LampPass(style, false);
     } else {
         Part(&g_leftLeaf, kLeftNode, L, 0.0f, false, 0);
         Part(&g_housing, kHousingNode, R + 20.0f * w->lampSlide, 0.0f, false, 0);
-        FogSwitch(0);
+        LampPass(style, true);
         if (mode != 3) Part(&g_lampA, kLampANode, R + 20.0f * w->lampSlide, 0.0f, true, cA);
         Part(&g_lampB, kLampBNode, R + 20.0f * w->lampSlide, 0.0f, true, cB);
         Part(&g_lampC, kLampCNode, R, 0.0f, true, cC);
-        FogSwitch(1);
+        LampPass(style, false);
         Part(&g_rightLeaf, kRightNode, R, 0.0f, false, 0);
         Part(&g_bolt, kBoltNode, R, B, false, 0);
     }

@@ -37,7 +37,7 @@ struct EeShutterStyle {
     u8 switchMode; // mode 0 opens while its switch is on
     u8 openSe;     // the sound of the fully open door
     u8 byTarget;   // see-through measured against the camera's target, not the screen's player
-    u8 pad;
+    u8 glowLamps;  // the lamps add their light (additive blending) instead of covering
 };
 extern const EeShutterStyle EeShutterStyle24;
 extern const EeShutterStyle EeShutterStyle27;

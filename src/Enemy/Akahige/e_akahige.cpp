@@ -37,6 +37,8 @@ const NamieRobotKind AkahigeKind = {2,
                                     "E_AKAHIGETEX",
                                     AkahigeTexRelease,
                                     EnemyTaskDestructor,
+                                    AkahigePodExec,
+                                    AkahigePodDisplay,
                                     1,
                                     1,
                                     {0, 0}};

@@ -105,6 +105,8 @@ const NamieRobotKind NamieKind = {4,
                                   "E_NAMITEX",
                                   nullptr,
                                   NamieOrbDestroy,
+                                  NamieOrbExec,
+                                  NamieOrbDisp,
                                   0,
                                   0,
                                   {0, 0}};

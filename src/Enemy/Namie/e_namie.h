@@ -75,6 +75,8 @@ struct NamieRobotKind {
     const char* texArchive;
     TaskRoutine texRelease; // destructor of the texture holder
     TaskRoutine orbDest;    // destructor of the orbs
+    TaskRoutine orbExec;    // exec of the orbs
+    TaskRoutine orbDisp;    // display of the orbs
     u8 freshOrbs;           // 1: a respawned robot comes back with its orbs
     u8 orbSoundsAt;         // 1: orb sounds at the orb (the release kept 40 frames); 0: cycling owners
     u8 pad[2];
@@ -118,5 +120,18 @@ void NamieDisp(Task* task);
 void NamieDestroy(Task* task);
 void NamieOrbsCreate(Task* robot);
 void NamieOrbExec(Task* orb);
+
+// ---- What one orb family does its own way ----
+struct NamieOrbRules {
+    // The big blast at the point (fromBelow: the orb lay on the floor).
+    void (*blast)(Task* orb, bool fromBelow, const KZS_VECTOR* point);
+    u8 retireWithRobot; // 1: every orb retires once its robot is dead or being freed, in any state
+    u8 strictBigBlast;  // 1: only an orb whose own hit bit is set, hit by no player task, blows big
+    u8 pad[2];
+};
+// One frame of an orb under the family's rules.
+void NamieOrbRun(Task* orb, const NamieOrbRules* rules);
+// The hit test of an orb under the family's rules (starts the blast on a hit).
+void NamieOrbHitTest(Task* orb, const NamieOrbRules* rules);
 void NamieOrbDisp(Task* orb);
 void NamieOrbDestroy(Task* orb);

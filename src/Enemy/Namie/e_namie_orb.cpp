@@ -100,7 +100,7 @@ void BlastArm(Task* orb, TaskData1* d) {
     ColliShapeDisable(orb, ORB_BODY);
 }
 
-void OrbBlast(const KZS_VECTOR* point, Task* orb, bool onFloor) {
+void OrbBlast(Task* orb, bool onFloor, const KZS_VECTOR* point) {
     TaskData1* d = orb->data1;
     NamieWork* n = RobotWork(orb);
     if (n && n->hasBigBlast && n->frame - n->lastBigBlastFrame < 15) {
@@ -131,7 +131,9 @@ bool KindSixAttack(Task* orb) {
     return a && a->other && a->other->data1 && a->other->data1->kind == 6;
 }
 
-void OrbHitCheck(Task* orb, TaskData1* d, EnemyWork* w) {
+const NamieOrbRules kNamieRules = {OrbBlast, 0, 0, {0, 0}};
+
+void OrbHitCheck(Task* orb, TaskData1* d, EnemyWork* w, const NamieOrbRules* rules) {
     if (d->action == ORB_ATTACHED && w->holder == 255 && (d->status & 0x4) && KindSixAttack(orb)) {
         d->status &= (u16)~0x4;
         w->flags &= (u16)~ENEMY_WAS_HIT;
@@ -147,12 +149,18 @@ void OrbHitCheck(Task* orb, TaskData1* d, EnemyWork* w) {
     ColliHitCursorReset();
     const bool byPlayer = ColliHitByPlayer(orb) != nullptr;
     ColliHitCursorReset();
-    const bool byAttack = ColliHitByAttack(orb) != nullptr;
+    bool byAttack;
+    if (rules->strictBigBlast) {
+        byAttack = ColliHitByAttackTask(orb) != nullptr || !(d->status & 0x4);
+    } else {
+        byAttack = ColliHitByAttack(orb) != nullptr;
+    }
     if (!w->lockOn && !byEnemy && !byPlayer && !byAttack) {
-        OrbBlast(&d->pos, orb, false);
+        rules->blast(orb, false, &d->pos);
         d->action = ORB_BIG_BLAST;
     } else {
         // Shot or struck by a player: a small blast.
+        d->index = 5;
         CreateExplosion(&d->pos, 5);
         SparkBurst(8, &d->pos, nullptr);
         BlastSound(orb, &d->pos);
@@ -179,16 +187,16 @@ bool Contact(const EnemyWork* w) {
     return (w->flags & (ENEMY_CEILING | ENEMY_ON_FLOOR | ENEMY_WALL)) != 0;
 }
 
-void ContactBlast(Task* orb, TaskData1* d, EnemyWork* w) {
+void ContactBlast(Task* orb, TaskData1* d, EnemyWork* w, const NamieOrbRules* rules) {
     BlastArm(orb, d);
-    OrbBlast(&d->pos, orb, (w->flags & ENEMY_ON_FLOOR) != 0);
+    rules->blast(orb, (w->flags & ENEMY_ON_FLOOR) != 0, &d->pos);
     d->action = ORB_BIG_BLAST;
     d->timer = 0;
 }
 
-void OrbAttached(Task* orb, TaskData1* d, EnemyWork* w) {
+void OrbAttached(Task* orb, TaskData1* d, EnemyWork* w, const NamieOrbRules* rules) {
     Task* robot = Robot(orb);
-    OrbHitCheck(orb, d, w);
+    OrbHitCheck(orb, d, w, rules);
     if (d->action == ORB_BIG_BLAST || d->action == ORB_SMALL_BLAST) {
         if (robot && robot->data1) robot->data1->status |= NAMIE_DEAD;
         return;
@@ -209,8 +217,8 @@ void OrbAttached(Task* orb, TaskData1* d, EnemyWork* w) {
     }
 }
 
-void OrbFalling(Task* orb, TaskData1* d, EnemyWork* w) {
-    OrbHitCheck(orb, d, w);
+void OrbFalling(Task* orb, TaskData1* d, EnemyWork* w, const NamieOrbRules* rules) {
+    OrbHitCheck(orb, d, w, rules);
     if (d->action != ORB_FALLING) return;
     if (d->timer < 70 && Robot(orb) && Robot(orb)->data1) {
         const KZS_VECTOR s = SlotOffset(d);
@@ -221,7 +229,7 @@ void OrbFalling(Task* orb, TaskData1* d, EnemyWork* w) {
     }
     OrbMove(orb, d, w);
     if (Contact(w)) {
-        ContactBlast(orb, d, w);
+        ContactBlast(orb, d, w, rules);
     } else if (d->timer >= 181) {
         d->action = ORB_HOMING;
         d->timer = 0;
@@ -233,8 +241,8 @@ void OrbFalling(Task* orb, TaskData1* d, EnemyWork* w) {
     }
 }
 
-void OrbHoming(Task* orb, TaskData1* d, EnemyWork* w) {
-    OrbHitCheck(orb, d, w);
+void OrbHoming(Task* orb, TaskData1* d, EnemyWork* w, const NamieOrbRules* rules) {
+    OrbHitCheck(orb, d, w, rules);
     if (d->action != ORB_HOMING) return;
     if (!TimeStopMask) {
         EnemyHomingSteer(d, w);
@@ -244,7 +252,7 @@ void OrbHoming(Task* orb, TaskData1* d, EnemyWork* w) {
         w->accel = {0.0f, 0.0f, 0.0f};
     }
     OrbMove(orb, d, w);
-    if (Contact(w) || d->timer > 300) ContactBlast(orb, d, w);
+    if (Contact(w) || d->timer > 300) ContactBlast(orb, d, w, rules);
 }
 
 void OrbBlastGrow(TaskData1* d, bool big) {
@@ -261,7 +269,8 @@ void NamieOrbsCreate(Task* robot) {
     if (!robot || !robot->data1) return;
     const s32 n = kOrbCount[robot->data1->index & 3];
     for (s32 i = 0; i < n; i++) {
-        Task* orb = TaskSpawnChild(TASK_DATA1, NamieOrbExec, robot);
+        const NamieRobotKind* kind = NamieKindOf(robot);
+        Task* orb = TaskSpawnChild(TASK_DATA1, kind->orbExec ? kind->orbExec : NamieOrbExec, robot);
         if (!orb) continue;
         if (!orb->data1) {
             TaskRelease(orb);
@@ -286,32 +295,41 @@ void NamieOrbsCreate(Task* robot) {
         w->spotSize = 5.0f;
         w->wantAngle = d->ang[1];
         w->home = d->pos;
-        orb->disp = NamieOrbDisp;
-        orb->dest = NamieKindOf(robot)->orbDest;
+        orb->disp = kind->orbDisp ? kind->orbDisp : NamieOrbDisp;
+        orb->dest = kind->orbDest;
     }
 }
 
 void NamieOrbExec(Task* orb) {
+    NamieOrbRun(orb, &kNamieRules);
+}
+
+void NamieOrbHitTest(Task* orb, const NamieOrbRules* rules) {
+    EnemyWork* w = EnemyWorkOf(orb);
+    if (orb && orb->data1 && w && rules) OrbHitCheck(orb, orb->data1, w, rules);
+}
+
+void NamieOrbRun(Task* orb, const NamieOrbRules* rules) {
     TaskData1* d = orb->data1;
     EnemyWork* w = EnemyWorkOf(orb);
     if (!d || !w) return;
     Task* robot = Robot(orb);
     if (!robot) {
         if (SetObjectCullFarSet(orb)) return;
-    } else if (d->action == ORB_ATTACHED &&
+    } else if ((rules->retireWithRobot || d->action == ORB_ATTACHED) &&
                (robot->exec == TaskRelease || (robot->data1 && (robot->data1->status & NAMIE_DEAD)))) {
         TaskRetire(orb);
         return;
     }
     switch (d->action) {
     case ORB_ATTACHED:
-        OrbAttached(orb, d, w);
+        OrbAttached(orb, d, w, rules);
         break;
     case ORB_FALLING:
-        OrbFalling(orb, d, w);
+        OrbFalling(orb, d, w, rules);
         break;
     case ORB_HOMING:
-        OrbHoming(orb, d, w);
+        OrbHoming(orb, d, w, rules);
         break;
     case ORB_BIG_BLAST:
     case ORB_SMALL_BLAST: {

@@ -191,10 +191,11 @@ TEST_F(RobotScenario, TheOrbRobotComesBackWithItsOrbsAfterACullAndHasOnlyTypesZe
     ASSERT_EQ(a->exec, AkahigeExec);
     EXPECT_EQ(NamieKindOf(a), &AkahigeKind);
     EXPECT_EQ(b->data1->index, 0);
-    EXPECT_EQ(TaskRingCountByExec(b->child, NamieOrbExec), 3);
+    EXPECT_EQ(TaskRingCountByExec(b->child, AkahigePodExec), 3);
     EXPECT_EQ(c->data1->index, 1);
-    EXPECT_EQ(TaskRingCountByExec(c->child, NamieOrbExec), 6);
-    EXPECT_EQ(TaskRingCountByExec(a->child, NamieOrbExec), 3);
+    EXPECT_EQ(TaskRingCountByExec(c->child, AkahigePodExec), 6);
+    EXPECT_EQ(TaskRingCountByExec(a->child, AkahigePodExec), 3);
+    EXPECT_EQ(a->child->disp, AkahigePodDisplay);
     EXPECT_EQ(a->child->dest, EnemyTaskDestructor);
     // The character ahead: the orbs are let go.
     ASSERT_GE(Until(200,
@@ -219,7 +220,7 @@ TEST_F(RobotScenario, TheOrbRobotComesBackWithItsOrbsAfterACullAndHasOnlyTypesZe
     ASSERT_NE(a->child, nullptr);
     int attached = 0;
     for (Task* orb : TaskRingLive(a->child))
-        attached += orb->exec == NamieOrbExec && orb->data1->action == ORB_ATTACHED;
+        attached += orb->exec == AkahigePodExec && orb->data1->action == ORB_ATTACHED;
     EXPECT_EQ(attached, 3);
     ASSERT_GE(Until(200,
                     [&] {
@@ -234,6 +235,56 @@ TEST_F(RobotScenario, TheOrbRobotComesBackWithItsOrbsAfterACullAndHasOnlyTypesZe
     EnemyHitHook = nullptr;
     EXPECT_EQ(Score - before, 200);
     EXPECT_EQ(c->data1->action, NAMIE_DESTROYED);
+}
+
+TEST_F(RobotScenario, PodsChainTheirBlastsBlowSmallWhenNotHitThroughTheirOwnBitAndGoWithTheRobot) {
+    const u16 type = StageFixtureObjectType("E AKAHIGE");
+    ASSERT_NE(type, 0xFFFF);
+    Start({{type, {0, 0x00ff, 0}, {60.0f, kObjectGround + 40.0f, 0.0f}, {1.0f, 0.0f, 40.0f}}});
+    Task* r = Placed(0);
+    ASSERT_NE(r, nullptr);
+    ASSERT_GE(Until(200,
+                    [&] {
+                        Guard();
+                        return r->data1->action == NAMIE_ATTACK;
+                    }),
+              0);
+    std::vector<Task*> pods;
+    for (Task* t : TaskRingLive(r->child))
+        if (t->exec == AkahigePodExec) pods.push_back(t);
+    ASSERT_EQ(pods.size(), 6u);
+    Frame();
+    for (Task* p : pods)
+        ASSERT_EQ(p->data1->action, ORB_FALLING);
+    // Two homing pods side by side run out of time in the same frame: the first blows in full
+    // (in the air: kind 1), the second, 10 away, only chains off it (kind 9).
+    const KZS_VECTOR at = {r->data1->pos.x, r->data1->pos.y + 30.0f, r->data1->pos.z};
+    for (int i = 0; i < 2; i++) {
+        pods[i]->data1->action = ORB_HOMING;
+        pods[i]->data1->timer = 301;
+        pods[i]->data1->pos = {at.x + 10.0f * (f32)i, at.y, at.z};
+        EnemyWorkOf(pods[i])->vel = {0.0f, 0.0f, 0.0f};
+    }
+    // A third, far off, is caught in a blast that did not come through its own hit bit: small.
+    pods[2]->data1->pos = {r->data1->pos.x, r->data1->pos.y, r->data1->pos.z + 300.0f};
+    EnemyHitHook = [](const KZS_VECTOR* p) -> s32 { return p->z > 250.0f; };
+    Guard();
+    Frame();
+    EnemyHitHook = nullptr;
+    EXPECT_EQ(pods[0]->data1->action, ORB_BIG_BLAST);
+    EXPECT_EQ(pods[0]->data1->index, 1);
+    EXPECT_EQ(pods[1]->data1->action, ORB_BIG_BLAST);
+    EXPECT_EQ(pods[1]->data1->index, 9);
+    EXPECT_EQ(pods[2]->data1->action, ORB_SMALL_BLAST);
+    EXPECT_EQ(pods[2]->data1->index, 5);
+    EXPECT_EQ(pods[0]->disp, nullptr);
+    EXPECT_EQ(pods[3]->data1->action, ORB_FALLING);
+    // The robot is done for: every pod goes with it, whatever its state.
+    r->data1->status |= NAMIE_DEAD;
+    Guard();
+    Frame();
+    Frame();
+    EXPECT_EQ(TaskRingCountByExec(r->child, AkahigePodExec), 0);
 }
 
 } // namespace

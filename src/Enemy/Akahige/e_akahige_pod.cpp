@@ -1,0 +1,98 @@
+// E AKAHIGE's pods: the orb frame of the robot family under the pods' own rules. A pod retires in
+// any state once its robot is dead or being freed; a player body or a player's attack task (or a
+// hit that did not come through the pod's own hit bit) blows it small; a big blast next to a pod
+// of the same robot that blew up less than 15 frames ago chains off it. The pods draw with the
+// robot's texture list, without fog on stage 27, and their UV animation follows the first pod
+// drawn in a frame.
+#include "src/Enemy/Akahige/e_akahige.h"
+
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Spark/e_spark.h"
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/play_counters.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/task.h"
+#include "src/uvanim.h"
+
+namespace {
+constexpr s32 kChainFrames = 15;
+constexpr f32 kChainReach = 30.0f;
+
+const NamieOrbRules kPodRules = {AkahigePodBlast, 1, 1, {0, 0}};
+
+// The pod model's UV animation is the robot's data; without it the pods draw unanimated.
+const UvAnim* g_podUvAnim = nullptr;
+u32 g_podUvFrame = 0xFFFFFFFFu;
+
+// Another pod of the same robot that already blew up in a full blast (kind 0 or 1), at most 14
+// frames ago and nearer than 30 to the point.
+bool ChainPartnerNear(Task* pod, const KZS_VECTOR* point) {
+    Task* robot = pod->parent;
+    if (!robot || !robot->child) return false;
+    Task* other = robot->child;
+    do {
+        const TaskData1* o = other->data1;
+        if (other != pod && other->exec == AkahigePodExec && other->disp == nullptr && o && o->index <= 1 &&
+            o->timer < kChainFrames) {
+            const f32 dx = point->x - o->pos.x, dy = point->y - o->pos.y, dz = point->z - o->pos.z;
+            if (dx * dx + dy * dy + dz * dz < kChainReach * kChainReach) return true;
+        }
+        other = other->next;
+    } while (other && other != robot->child);
+    return false;
+}
+} // namespace
+
+void AkahigePodExec(Task* pod) {
+    NamieOrbRun(pod, &kPodRules);
+}
+
+void AkahigePodHitTest(Task* pod) {
+    NamieOrbHitTest(pod, &kPodRules);
+}
+
+void AkahigePodBlast(Task* pod, bool fromBelow, const KZS_VECTOR* point) {
+    if (!pod || !pod->data1 || !point) return;
+    TaskData1* d = pod->data1;
+    if (ChainPartnerNear(pod, point)) {
+        d->index = fromBelow ? 8 : 9;
+        CreateExplosion(point, d->index);
+        return;
+    }
+    d->index = fromBelow ? 0 : 1;
+    CreateExplosion(point, d->index);
+    SparkBurst(20, point, nullptr);
+    SeStartAt(0x4019, point, nullptr, 0, 90);
+    const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+    SparkSpawn(point, &origin, 15.0f);
+}
+
+void AkahigePodDisplay(Task* pod) {
+    TaskData1* d = pod->data1;
+    if (!d || !kzPushMatrix()) return;
+    const bool stage27 = StageNumber == 27;
+    const u8 fogBefore = KzFogEnable;
+    StageLightSet(8);
+    if (stage27) KzFogEnable = 0;
+    kzSetTextureList(&AkahigeTexList);
+    EnemyWork* w = EnemyWorkOf(pod);
+    if (g_podUvAnim && AkahigeKind.orbModel && (u32)GameFrameCount != g_podUvFrame) {
+        g_podUvFrame = (u32)GameFrameCount;
+        UvAnimApply(g_podUvAnim, AkahigeKind.orbModel, w ? (u32)(u16)w->short72 : 0u);
+    }
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1] != -16384) kzRotateY(m, d->ang[1] + 0x4000);
+    kzRotateX(m, -d->ang[0]);
+    kzRotateZ(m, d->ang[2]);
+    kzDrawModel(AkahigeKind.orbModel);
+    kzPopMatrix();
+    if (stage27) KzFogEnable = fogBefore;
+    StageLightSet(StageLightObjIndex);
+}
