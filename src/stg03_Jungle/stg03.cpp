@@ -71,6 +71,7 @@
 #include "src/playersub.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -297,7 +298,7 @@ StageFrame MakeFrame() {
     f.setBlock = &Stage3SetBlock;
     f.lightFile = "stg03_light.bin";
     f.music = "g_fores.adx";
-    f.bgmStart = Stage3MusicHolder;
+    f.bgmStart = BattleMusicStart;
     f.paths = g_paths;
     f.zones = g_zones;
     f.hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_SPLASH);
@@ -357,28 +358,6 @@ void Stage3Free() {
         t = nullptr;
     }
     StageFrameFree(kFrame);
-}
-
-void Stage3MusicHolder(Task*) {
-    JungleMusicHold("g_fores.adx", 118);
-}
-
-void JungleMusicHold(const char* music, s32 frame) {
-    if (StageLoopState == 7) {
-        MusicStop();
-        return;
-    }
-    if (StageLoopState != 16) return;
-    const TaskData1* a = PlayerData1Tbl[0];
-    const TaskData1* b = PlayerData1Tbl[1];
-    if (!a || !b || a->action != 54 || b->action != 54) return;
-    const s32 step = PoseStart2PState == 255 ? -1 : PoseStart2PState;
-    if (step == 1 && PoseStart2PCounter == frame) {
-        MusicFadeIn(0);
-        MusicSelectOrDefer(music);
-    } else if (step < 1 || (step == 1 && PoseStart2PCounter < frame)) {
-        MusicStop();
-    }
 }
 
 void Stage3BgExec(Task* task) {

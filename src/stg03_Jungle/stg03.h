@@ -19,12 +19,6 @@ extern Task* Stage3BgTask;
 void Stage03Prolog();
 void Stage3Init();
 void Stage3Free();
-// "BgmStart" (two-player play): the music starts at step 1, frame 118 of the start poses and is
-// held off before; stopped while the stage fades in.
-void Stage3MusicHolder(Task* task);
-// The jungle stages' holder rule (stages 3 and 4): the music at the given frame of step 1 of the
-// two-player start poses, held off before it; stopped while the stage fades in.
-void JungleMusicHold(const char* music, s32 frame);
 // The background: per screen, the low-sky bit (action bit s) and the no-river bit (bit s + 2),
 // and the river's texture counter 0..13 (timer); the sky in the main pass, the river in the
 // third.

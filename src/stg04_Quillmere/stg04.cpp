@@ -69,6 +69,7 @@
 #include "src/playersub.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -281,7 +282,7 @@ StageFrame MakeFrame() {
     f.lightB = &kLightSecond;
     f.lightFile = "stg04_light.bin";
     f.music = "w_jungl.adx";
-    f.bgmStart = Stage4MusicHolder;
+    f.bgmStart = BattleMusicStart;
     f.paths = g_paths;
     f.zones = g_zones;
     f.hooks = StageHookBit(STAGE_HOOK_DAMAGE) | StageHookBit(STAGE_HOOK_SPLASH);
@@ -349,10 +350,6 @@ void Stage4Free() {
 
 void Stage4Exec(Task* task) {
     SeKeep(5, task, 1, 0, 10);
-}
-
-void Stage4MusicHolder(Task*) {
-    JungleMusicHold("btl_wj.adx", 10);
 }
 
 void Stage4RainCreate() {

@@ -20,8 +20,6 @@ void Stage4Init();
 void Stage4Free();
 // The per-frame routine: the rain ambience (sound 5) kept sounding.
 void Stage4Exec(Task* task);
-// "BgmStart" in two-player play.
-void Stage4MusicHolder(Task* task);
 // The background: per screen, the low-sky bit (action bit s) while that camera is in the low
 // basin (x > 6530.394, y < -1827); two turning angles for the middle layer and the rain curtain.
 void Stage4BgExec(Task* task);

@@ -67,6 +67,7 @@
 #include "src/playersub.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -256,7 +257,7 @@ StageFrame MakeFrame() {
     f.lightB = &kLightSecond;
     f.lightFile = "stg06_light.bin";
     f.music = "s_rail.adx";
-    f.bgmStart = Stage6MusicHolder;
+    f.bgmStart = BattleMusicStart;
     f.paths = g_paths;
     f.zones = g_zones;
     f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT;
@@ -316,23 +317,6 @@ void Stage6Init() {
 
 void Stage6Free() {
     StageFrameFree(kFrame);
-}
-
-void Stage6MusicHolder(Task*) {
-    if (StageLoopState == 7) {
-        MusicStop();
-        return;
-    }
-    if (StageLoopState != 16) return;
-    const TaskData1* a = PlayerData1Tbl[0];
-    const TaskData1* b = PlayerData1Tbl[1];
-    if (!a || !b || a->action != 54 || b->action != 54) return;
-    if (PoseStart2PCountdown == 198) {
-        MusicFadeIn(0);
-        MusicSelectOrDefer("s_rail.adx");
-    } else if (PoseStart2PCountdown > 198) {
-        MusicStop();
-    }
 }
 
 void Stage6BgExec(Task* task) {

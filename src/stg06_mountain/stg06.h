@@ -19,9 +19,6 @@ extern Task* Stage6BgTask;
 void Stage6Prolog();
 void Stage6Init();
 void Stage6Free();
-// The "BgmStart" task of two-player play: the music starts when the start poses' countdown
-// reaches 198; it is held off above that and while the stage fades in.
-void Stage6MusicHolder(Task* task);
 // The background: the exec keeps, per screen, whether its camera is past the mountain's
 // shoulder (bit n of the action byte) and a frame counter 0..13 (timer); the sky is drawn in the
 // main pass, the two scrolling cloud layers and the haze in the third.

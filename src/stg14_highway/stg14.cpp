@@ -65,6 +65,7 @@
 #include "src/playersub.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -266,7 +267,7 @@ StageFrame MakeFrame() {
     f.lightFile = "stg14_light.bin";
     f.music = "r_hwy.adx";
     f.demoMusic = "t9_dravi.adx";
-    f.bgmStart = Stage14BattleMusic;
+    f.bgmStart = BattleMusicStart;
     f.paths = g_paths;
     f.zones = g_zones;
     f.hooks = STAGE_HOOKS_EVERY;
@@ -340,24 +341,3 @@ void Stage14BgFree(Task* task) {
     if (Stage14BgTask == task) Stage14BgTask = nullptr;
 }
 
-void BattleMusicAtIntro(s32 phase, s32 frame, const char* name) {
-    if (StageLoopState == 7) {
-        MusicStop();
-        return;
-    }
-    if (StageLoopState != 16) return;
-    const TaskData1* a = PlayerData1Tbl[0];
-    const TaskData1* b = PlayerData1Tbl[1];
-    if (!a || !b || a->action != 54 || b->action != 54) return;
-    const s32 now = PoseStart2PState == 255 ? -1 : PoseStart2PState;
-    if (now == phase && PoseStart2PCounter == frame) {
-        MusicFadeIn(0);
-        MusicSelectOrDefer(name);
-    } else if (now < phase || (now == phase && PoseStart2PCounter < frame)) {
-        MusicStop();
-    }
-}
-
-void Stage14BattleMusic(Task*) {
-    BattleMusicAtIntro(0, 30, "btl_rh.adx");
-}

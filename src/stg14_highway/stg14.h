@@ -18,10 +18,5 @@ void Stage14Free();
 void Stage14BgExec(Task* task);
 void Stage14SkyDisplay(Task* task);
 void Stage14BgFree(Task* task);
-void Stage14BattleMusic(Task* task);
-// The two-player start's music rule of the battle stages (stage loop state 16, both players
-// posing): the music starts at the pose phase's frame; before it, it is held off; in the stage
-// loop's waiting state 7 it is stopped.
-void BattleMusicAtIntro(s32 phase, s32 frame, const char* name);
 // Whether the screen being drawn is one whose object levels are hidden.
 bool Stage14ScreenHidden();

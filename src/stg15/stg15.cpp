@@ -58,6 +58,7 @@
 #include "src/player.h"
 #include "src/player_miss.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
 #include "src/stg03_Jungle/o_modmod.h"
@@ -193,7 +194,7 @@ const FallZone g_zones[] = {{0, nullptr}};
 // The battle music holder comes first, in every kind of play; the light indices are reset without
 // preset records.
 void Early() {
-    StageTaskCreate(0, Stage15BattleMusic, "BgmStart");
+    StageTaskCreate(0, BattleMusicStart, "BgmStart");
     StageLightPreset(nullptr, nullptr);
 }
 
@@ -259,8 +260,4 @@ void Stage15Init() {
 
 void Stage15Free() {
     StageFrameFree(kFrame);
-}
-
-void Stage15BattleMusic(Task*) {
-    BattleMusicAtIntro(1, 29, "btl_wb.adx");
 }

@@ -13,4 +13,3 @@ extern void* Stage15SetBlock;
 void Stage15Prolog();
 void Stage15Init();
 void Stage15Free();
-void Stage15BattleMusic(Task* task);

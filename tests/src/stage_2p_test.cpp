@@ -1,0 +1,169 @@
+// The two-player stages' battle-music start: for each stage's row, where in the start poses the
+// music starts, where it is stopped and where it is left alone; and the hide test of the
+// background displays.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/stream_player_table.h"
+#include "platform/system.h"
+#include "src/Camera/camera.h"
+#include "src/adx.h"
+#include "src/player.h"
+#include "src/playersub.h"
+#include "src/sound.h"
+#include "src/stage_2p.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+enum Outcome { NOTHING, STOPS, STARTS };
+
+class BattleMusic : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        oldDir_ = plat::CurrentDirectory();
+        plat::CurrentDirectorySet(folder_.Path());
+        folder_.Write("resource/gd_PC/ADX/title.adx", plat::StreamHeaderImage({48000, 2, 10 * 48000}));
+        StreamPlayerTable::InstanceSet(&table_);
+        table_.Init(0, 0);
+        MusicOn = 1;
+        SoundMono = 0;
+        ASSERT_NE(AdxTaskCreate(), nullptr);
+        ASSERT_NE(MusicStatePtr, nullptr);
+        PlayerData1Tbl[0] = &players_[0];
+        PlayerData1Tbl[1] = &players_[1];
+        oldLoop_ = StageLoopState;
+        oldStage_ = StageNumber;
+    }
+    void TearDown() override {
+        PlayerData1Tbl[0] = PlayerData1Tbl[1] = nullptr;
+        StageLoopState = oldLoop_;
+        StageNumber = oldStage_;
+        TaskReleaseAll();
+        table_.Shutdown();
+        StreamPlayerTable::InstanceSet(nullptr);
+        plat::CurrentDirectorySet(oldDir_);
+    }
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            TaskRunLevels();
+            table_.adx->Update();
+        }
+    }
+    // "title.adx" playing, both players posing, play state.
+    void Playing() {
+        MusicSelect("title.adx");
+        MusicStart();
+        Steps(8);
+        ASSERT_TRUE(TitlePlays());
+        players_[0].action = players_[1].action = 54;
+        StageLoopState = 16;
+    }
+    bool TitlePlays() {
+        StreamPlayer* p = table_.players[0];
+        return p && p->GetStatus() == STREAM_PLAYING && p->fileName.find("title") != std::string::npos;
+    }
+    Outcome After(s32 stage) {
+        StageNumber = (s16)stage;
+        BattleMusicStart(nullptr);
+        const std::string selected = MusicStatePtr->fileName ? MusicStatePtr->fileName : "";
+        if (selected != "title.adx") return STARTS;
+        return TitlePlays() ? NOTHING : STOPS;
+    }
+
+    TempFolder folder_;
+    std::string oldDir_;
+    StreamPlayerTable table_;
+    TaskData1 players_[2] = {};
+    s16 oldLoop_ = 0;
+    s16 oldStage_ = 0;
+};
+
+TEST_F(BattleMusic, EachStageStartsAtItsPhaseAndFrameAndStopsOnlyBefore) {
+    struct Case {
+        s32 stage;
+        u8 phase;
+        s16 frame;
+        Outcome expect;
+        const char* music;
+    };
+    const Case cases[] = {
+        {39, 0, 73, STOPS, nullptr},        {39, 0, 74, STARTS, "m_street.adx"}, {39, 255, 0, NOTHING, nullptr},
+        {45, 255, 0, NOTHING, nullptr},     {45, 0, 1, STOPS, nullptr},          {45, 0, 2, STARTS, "btl_so.adx"},
+        {45, 0, 3, NOTHING, nullptr},       {45, 1, 0, NOTHING, nullptr},        {47, 0, 12, STARTS, "btl_hb.adx"},
+        {48, 0, 11, STOPS, nullptr},        {48, 0, 12, STARTS, "btl_hb.adx"},   {51, 255, 0, STOPS, nullptr},
+        {51, 0, 100, STOPS, nullptr},       {51, 1, 28, STOPS, nullptr},         {51, 1, 29, STARTS, "btl_wb.adx"},
+        {51, 1, 30, NOTHING, nullptr},      {52, 255, 0, NOTHING, nullptr},      {52, 0, 5, STOPS, nullptr},
+        {52, 1, 35, STARTS, "btl_ce.adx"},  {53, 0, 14, STARTS, "f_errun.adx"},  {53, 255, 0, NOTHING, nullptr},
+        {54, 255, 0, STOPS, nullptr},       {54, 1, 57, STARTS, "btl_pc.adx"},   {58, 255, 0, NOTHING, nullptr},
+        {58, 0, 119, STOPS, nullptr},       {58, 1, 26, STARTS, "btl_ig.adx"},   {14, 255, 0, STOPS, nullptr},
+        {14, 0, 30, STARTS, "btl_rh.adx"},  {3, 1, 118, STARTS, "g_fores.adx"},  {40, 0, 0, NOTHING, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << " phase " << int(c.phase) << " frame " << c.frame);
+        Playing();
+        PoseStart2PState = c.phase;
+        PoseStart2PCounter = c.frame;
+        EXPECT_EQ(After(c.stage), c.expect);
+        if (c.music) {
+            EXPECT_STREQ(MusicStatePtr->fileName, c.music);
+        }
+    }
+}
+
+TEST_F(BattleMusic, CountdownRowsCompareTheStartCountdown) {
+    const struct {
+        s32 stage;
+        s16 countdown;
+        Outcome expect;
+    } cases[] = {{57, 186, STOPS}, {57, 185, STARTS}, {57, 184, NOTHING}, {6, 199, STOPS}, {6, 198, STARTS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << " countdown " << c.countdown);
+        Playing();
+        PoseStart2PState = 0;
+        PoseStart2PCounter = 0;
+        PoseStart2PCountdown = c.countdown;
+        EXPECT_EQ(After(c.stage), c.expect);
+    }
+    Playing();
+    PoseStart2PCountdown = 185;
+    After(57);
+    EXPECT_STREQ(MusicStatePtr->fileName, "btl_mh.adx");
+}
+
+TEST_F(BattleMusic, OutsideTheStartPoseNothingHappensAndTheFadeInStopsTheMusic) {
+    Playing();
+    players_[1].action = 0; // player 2 no longer posing
+    PoseStart2PState = 0;
+    PoseStart2PCounter = 1;
+    EXPECT_EQ(After(45), NOTHING);
+    StageLoopState = 15;
+    players_[1].action = 54;
+    EXPECT_EQ(After(45), NOTHING);
+    StageLoopState = 7;
+    EXPECT_EQ(After(45), STOPS);
+}
+
+TEST(TwoPlayerScreen, TheHideByteHidesScreenZeroOneOrBoth) {
+    const u8 old = ObjectLevelsHidden;
+    const s32 oldScreen = CameraCurScreen;
+    const struct {
+        u8 hide;
+        bool screen0, screen1;
+    } cases[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, true, true}, {4, false, false}};
+    for (const auto& c : cases) {
+        ObjectLevelsHidden = c.hide;
+        CameraCurScreen = 0;
+        EXPECT_EQ(TwoPlayerScreenHidden(), c.screen0) << int(c.hide);
+        CameraCurScreen = 1;
+        EXPECT_EQ(TwoPlayerScreenHidden(), c.screen1) << int(c.hide);
+    }
+    ObjectLevelsHidden = old;
+    CameraCurScreen = oldScreen;
+}
+
+} // namespace
