@@ -1,0 +1,327 @@
+// Stages 47 and 48 (see stg47.h): two battle arenas on stage 23's ground objects, textures and
+// motions. Their object lists are stage 23's with rings in the places of the objects an arena
+// leaves out; stage 47 has its own WALL.
+#include "src/stg47_ulmaro_2p/stg47.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/land.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg14_highway/stg14.h"
+#include "src/stg23_Ulmaro/stg23.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
+
+void* Stage47SetBlock = nullptr;
+void* Stage48SetBlock = nullptr;
+
+namespace {
+SetObjListEntry g_objects47[stg47::OBJECT_COUNT];
+SetObjListEntry g_objects48[stg47::OBJECT_COUNT];
+
+// Both lists from stage 23's: a ring row in the places the arena leaves out.
+void ListFrom23(SetObjListEntry* out, const s32* ringRows, s32 ringCount) {
+    for (s32 i = 0; i < stg47::OBJECT_COUNT && i < (s32)Stage23Objects.count; i++) out[i] = Stage23Objects.entries[i];
+    for (s32 i = 0; i < ringCount; i++) out[ringRows[i]] = out[0];
+    out[15].clipFlags = 0x4; // EMERALD
+}
+
+struct ListsMade {
+    ListsMade() {
+        static const s32 k47[] = {33, 34, 85};
+        static const s32 k48[] = {33, 34, 57, 58, 59, 60, 61, 77, 78, 85};
+        ListFrom23(g_objects47, k47, 3);
+        g_objects47[stg47::TYPE_WALL] = {TASK_DATA1, 2, SET_CLIP_DISTANCE, 640000.0f, WallCreate, "WALL"};
+        ListFrom23(g_objects48, k48, 10);
+    }
+} g_listsMade;
+
+// ---- Textures ---------------------------------------------------------------------------------
+KZS_TEXTURE_LIST g_levTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_obj23Tex = {nullptr, 0};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_sandTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_eggTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures47[] = {{"levupdai_tmtex", &g_levTex},
+                                {"objtex_stg23", &g_obj23Tex},
+                                {"objtex_stg47", &g_objTex},
+                                {"efftex_common", &g_effTex},
+                                {"objtex_common", &g_comTex},
+                                {"stg21_ryuusa", &g_sandTex},
+                                {"eggconttex", &g_eggTex},
+                                {nullptr, nullptr}, // "texlist_landtx47"
+                                {nullptr, nullptr}};
+TexTableEntry g_bgTextures47[] = {{"bgtex47", &g_bgTex}, {nullptr, nullptr}};
+TexTableEntry g_textures48[] = {{"levupdai_tmtex", &g_levTex},
+                                {"objtex_stg23", &g_obj23Tex},
+                                {"objtex_stg47", &g_objTex},
+                                {"efftex_common", &g_effTex},
+                                {"objtex_common", &g_comTex},
+                                {"stg21_ryuusa", &g_sandTex},
+                                {"eggconttex", &g_eggTex},
+                                {nullptr, nullptr}, // "texlist_landtx48"
+                                {nullptr, nullptr}};
+TexTableEntry g_bgTextures48[] = {{"bgtex48", &g_bgTex}, {nullptr, nullptr}, {nullptr, nullptr}};
+const char* const kExports47[] = {"texlist_landtx47", nullptr};
+const char* const kExports48[] = {"texlist_landtx48", nullptr};
+
+// ---- Lights, fog, sound, zones, paths ---------------------------------------------------------
+const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog;
+LandTable g_land48;
+
+constexpr SeParam Se(u8 cue) {
+    return {5, (s8)cue, 0, 0, 0, 0};
+}
+const SeParam kSe[11] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8), Se(9), Se(10)};
+const SeParamTable g_seTable = {11, kSe};
+
+// The arenas' paths and stage 48's fall-out zone shape are stage data still to come.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones48[] = {{0x3FFFF, nullptr}};
+
+// ---- Background models (stage data still to come: empty models draw nothing) -------------------
+KZS_OBJECT g_sky = {};
+KZS_TEXTURE_LIST* g_skyTex = &g_bgTex;
+KZS_CHUNK_MODEL* g_sand[2] = {};
+const UvAnim* g_sandUv[2] = {};
+KZS_CHUNK_MODEL* g_lamp = nullptr;
+KZS_CHUNK_MODEL* g_beam = nullptr;
+KZS_CHUNK_MODEL* g_sign[2] = {};
+KZS_CHUNK_MODEL* g_far[2] = {};
+
+void ClearColour() {
+    for (s32 i = 0; i < 3; i++) kzSetBackColor3(0x96A4A4, 0x96A4A4, 0x96A4A4);
+}
+
+void Early47() {
+    ClearColour();
+    StageTaskCreate(0, Stage47BgmStart, "BgmStart");
+}
+
+// Stage 48's land list is bound into both tables.
+void Early48() {
+    Early47();
+    g_bgTextures48[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx48"));
+}
+
+void Background47() {
+    if (Task* t = StageTaskCreate(1, NullRoutine, "BgExec")) {
+        t->disp = Stage47BgDisplay;
+        t->dest = NullRoutine;
+    }
+    SmokeTaskCreate(0);
+    BrokenDownSmokeCreate();
+}
+
+void Background48() {
+    if (Task* t = StageTaskCreate(1, NullRoutine, "BgExec")) {
+        t->disp = Stage48LampDisplay;
+        t->disp2 = Stage48BeamDisplay;
+        t->dest = NullRoutine;
+    }
+    if (Task* t = StageTaskCreate(0, NullRoutine, "BgExec2")) {
+        t->disp3 = Stage48FarDisplay;
+        t->dest = NullRoutine;
+    }
+    SmokeTaskCreate(0);
+    BrokenDownSmokeCreate();
+}
+
+void Setup47() {
+    kzSetClipZ(-3.0f, -50000.0f);
+}
+
+void Setup48() {
+    kzSetClipZ(-3.0f, -50000.0f);
+    LandAttrMapOn = 1;
+    KzFogLock = 1;
+}
+
+void Extras() {
+    Stage23ModelsTint();
+    ExplosionTexLoad();
+}
+
+StageFrame MakeFrame(bool is48) {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    if (is48) {
+        f.landCopy = &g_land48;
+        f.landDrawDistance = 10000.0f;
+    }
+    f.textureExports = is48 ? kExports48 : kExports47;
+    f.textureExportTable = is48 ? &g_textures48[7] : &g_textures47[7];
+    f.textures = is48 ? g_textures48 : g_textures47;
+    f.textures2 = is48 ? g_bgTextures48 : g_bgTextures47;
+    f.setMin = 2048;
+    f.objects = is48 ? &Stage48Objects : &Stage47Objects;
+    f.setBlock = is48 ? &Stage48SetBlock : &Stage47SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = is48 ? "stg48_light.bin" : "stg47_light.bin";
+    f.paths = g_paths;
+    f.zones = is48 ? g_zones48 : nullptr;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    if (!is48) {
+        f.fogKind = STAGE_FOG_MANAGER;
+        f.fogName = "stg23_fog.bin";
+        f.fogRecord = &g_fog;
+        f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    }
+    f.seBank = "se_ac_hb.mlt";
+    f.seTable = &g_seTable;
+    f.motions = Stage23Motions;
+    f.early = is48 ? Early48 : Early47;
+    f.background = is48 ? Background48 : Background47;
+    f.setup = is48 ? Setup48 : Setup47;
+    f.extras = Extras;
+    return f;
+}
+const StageFrame kFrame47 = MakeFrame(false);
+const StageFrame kFrame48 = MakeFrame(true);
+
+ModeRecord g_mode47 = {{'S', 'T', 'G', '4', '7', ' ', ' ', ' '}, 0, Stage47Init, Stage47Free, MODE_EXEC_TASK(NullRoutine)};
+ModeRecord g_mode48 = {{'S', 'T', 'G', '4', '8', ' ', ' ', ' '}, 0, Stage48Init, Stage48Free, MODE_EXEC_TASK(NullRoutine)};
+
+// The drawn screen's camera, or null.
+const CameraView* CurrentView() {
+    return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
+}
+
+void FogSet(u8 on) {
+    KzFogEnable = on;
+    kzUpdateFog();
+}
+
+void DrawAt(KZS_CHUNK_MODEL* model, const KZS_VECTOR& at, KZS_ANGLE ay, KZS_ANGLE ax, KZS_TEXTURE_LIST* tex) {
+    if (!model || !kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
+    if (ay) kzRotateY(kzMatrixStack.current, ay);
+    if (ax) kzRotateX(kzMatrixStack.current, ax);
+    kzSetTextureList(tex);
+    kzDrawModel(model);
+    kzPopMatrix();
+}
+
+const KZS_VECTOR kLamp[2] = {{13.0f, 114.0f, -61.0f}, {-13.0f, 114.0f, -61.0f}};
+} // namespace
+
+SetObjList Stage47Objects = {stg47::OBJECT_COUNT, g_objects47};
+SetObjList Stage48Objects = {stg47::OBJECT_COUNT, g_objects48};
+
+void Stage47Prolog() {
+    CurrentMode = &g_mode47;
+}
+
+void Stage48Prolog() {
+    CurrentMode = &g_mode48;
+}
+
+void Stage47Init() {
+    StageFrameInit(kFrame47);
+}
+
+void Stage48Init() {
+    StageFrameInit(kFrame48);
+}
+
+void Stage47Free() {
+    StageFrameFree(kFrame47);
+}
+
+// Stage 48 has no fog: its free lifts the lock in place of the fog-off step.
+void Stage48Free() {
+    StageFrameFree(kFrame48);
+    KzFogLock = 0;
+}
+
+void Stage47BgmStart(Task*) {
+    BattleMusicAtIntro(0, 12, "btl_hb.adx");
+}
+
+void Stage47BgDisplay(Task*) {
+    if (Stage14ScreenHidden()) return;
+    FogSet(0);
+    if (g_sky.model) {
+        kzSetTextureList(g_skyTex);
+        kzDrawObject(&g_sky);
+    }
+    FogSet(1);
+    const u32 t = (u32)GameFrameCount;
+    if (g_sand[0]) {
+        UvAnimApply(g_sandUv[0], g_sand[0], t / 2);
+        kzDrawModel(g_sand[0]);
+    }
+    if (g_sand[1]) {
+        UvAnimApply(g_sandUv[1], g_sand[1], 2 * t);
+        kzDrawModel(g_sand[1]);
+    }
+}
+
+void Stage48LampAngles(u32 t, KZS_ANGLE* x, KZS_ANGLE* y) {
+    *x = (KZS_ANGLE)(s32)(6371.0f + 3640.0f * kzSin((KZS_ANGLE)(64 * t)));
+    *y = (KZS_ANGLE)(s32)(6371.0f * kzSin((KZS_ANGLE)(128 * t)));
+}
+
+void Stage48LampDisplay(Task*) {
+    if (Stage14ScreenHidden()) return;
+    KZS_ANGLE ax, ay;
+    Stage48LampAngles((u32)GameFrameCount, &ax, &ay);
+    DrawAt(g_lamp, kLamp[0], (KZS_ANGLE)(ay + 3640), ax, &g_bgTex);
+    DrawAt(g_lamp, kLamp[1], (KZS_ANGLE)(ay - 3640), ax, &g_bgTex);
+    DrawAt(g_sign[0], {-65.9f, 77.2f, -60.0f}, 0, 0, &g_bgTex);
+    DrawAt(g_sign[1], {68.7f, 68.2f, -59.9f}, 0, 0, &g_bgTex);
+}
+
+void Stage48BeamDisplay(Task*) {
+    if (Stage14ScreenHidden() || !g_beam) return;
+    const CameraView* v = CurrentView();
+    if (!v) return;
+    KZS_ANGLE ax, ay;
+    Stage48LampAngles((u32)GameFrameCount, &ax, &ay);
+    for (s32 i = 0; i < 2; i++) {
+        const KZS_VECTOR& p = kLamp[i];
+        const f32 dx = p.x - v->pos.x, dy = p.y - v->pos.y, dz = p.z - v->pos.z;
+        const f32 len = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const f32 uz = len > 0.0f ? dz / len : 0.0f;
+        const KZS_ANGLE roll = (KZS_ANGLE)(s32)(std::asin(uz < -1.0f ? -1.0f : uz > 1.0f ? 1.0f : uz) * 65536.0f /
+                                                 6.2831855f);
+        if (!kzPushMatrix()) return;
+        kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
+        kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(ay + (i == 0 ? 3640 : -3640)));
+        kzRotateX(kzMatrixStack.current, ax);
+        kzRotateZ(kzMatrixStack.current, roll);
+        kzSetTextureList(&g_bgTex);
+        kzDrawModel(g_beam);
+        kzPopMatrix();
+    }
+}
+
+void Stage48FarDisplay(Task*) {
+    if (Stage14ScreenHidden()) return;
+    for (KZS_CHUNK_MODEL* m : g_far) DrawAt(m, {-5900.0f, 1540.0f, -9800.0f}, 0, 0, &g_bgTex);
+}

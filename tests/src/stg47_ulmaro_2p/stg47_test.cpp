@@ -1,0 +1,152 @@
+// Stages 47 and 48, the arenas in the cliff base's world, through the program's own path: stage
+// 47's WALL takes three attacks with its ten-frame waits and comes back broken after a cull, and
+// the arena has no fall-out watcher; stage 48 in two-player play keeps stage 23's wall, holds the
+// fog off, and starts the battle music at player 1's twelfth pose frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/playersub.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stg23_Ulmaro/o_ul_objects.h"
+#include "src/stg47_ulmaro_2p/stg47.h"
+#include "src/task.h"
+#include "tests/support/colli_inject.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+constexpr f32 G = -20.0f; // the synthetic stage's floor
+
+Task* Placed(u16 type) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type) return SetStatusTask(i);
+    return nullptr;
+}
+
+class Stage47Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+};
+
+TEST_F(Stage47Scenario, WallTakesThreeAttacksWithWaitsAndComesBackBroken) {
+    // The lists: stage 23's with rings in the places the arenas leave out.
+    ASSERT_EQ(Stage47Objects.count, 89u);
+    ASSERT_EQ(Stage48Objects.count, 89u);
+    EXPECT_EQ(Stage47Objects.entries[74].create, WallCreate);
+    EXPECT_EQ(Stage48Objects.entries[74].create, Stg23WallCreate);
+    for (s32 i : {33, 34, 85}) EXPECT_STREQ(Stage47Objects.entries[i].name, "RING   ") << i;
+    for (s32 i : {33, 34, 57, 58, 59, 60, 61, 77, 78, 85}) EXPECT_STREQ(Stage48Objects.entries[i].name, "RING   ") << i;
+    EXPECT_STREQ(Stage47Objects.entries[56].name, "E KUMI");
+    EXPECT_STREQ(Stage47Objects.entries[57].name, "E UNI");
+
+    stage.stage = 47;
+    stage.objectList = &Stage47Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {100.0f, G, 100.0f}, {0, 0, 0}, "WALL"}};
+    pads.input.SetPadConnected(0, true);
+    Start();
+    DirectStart = {47, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG47   ", 8) == 0);
+    for (const char* name : {"BgmStart", "BgExec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
+    EXPECT_EQ(TaskFindByName("KillPlayerFallingDownStageP"), nullptr);
+
+    Task* wall = Placed(stg47::TYPE_WALL);
+    ASSERT_NE(wall, nullptr);
+    EXPECT_NE(DynLandSlot(wall), nullptr);
+    ASSERT_NE(wall->data1->colli, nullptr);
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 5.0f);
+    Task* bump = ColliTestObject(3, &ball, 1, {100.0f, G, 80.0f});
+    Task* attack = ColliTestObject(3, &ball, 1, {100.0f, G, 80.0f});
+    ASSERT_NE(bump, nullptr);
+    ASSERT_NE(attack, nullptr);
+    attack->data1->kind = 6;
+    auto strike = [&](Task* by) {
+        ASSERT_EQ(ColliInjectHit(wall, 0, by, 0), 1);
+        wall->exec(wall);
+    };
+    // A bump is no hit; an attack cracks the wall.
+    strike(bump);
+    Frame();
+    EXPECT_EQ(wall->data1->action, 0);
+    strike(attack);
+    Frame();
+    EXPECT_EQ(wall->data1->action, 1);
+    EXPECT_EQ(wall->setStatus->userByte, 1);
+    // Within ten frames of the change a hit does not count; after them it does.
+    for (int f = 0; f < 3; f++) {
+        strike(attack);
+        Frame();
+    }
+    EXPECT_EQ(wall->data1->action, 1);
+    Until(10, [] { return false; });
+    strike(attack);
+    Frame();
+    EXPECT_EQ(wall->data1->action, 2);
+    Until(11, [] { return false; });
+    strike(attack);
+    Frame();
+    EXPECT_EQ(wall->data1->action, stg47::WALL_BROKEN);
+    EXPECT_EQ(wall->setStatus->userByte, stg47::WALL_BROKEN);
+    EXPECT_EQ(DynLandSlot(wall), nullptr);
+
+    // Culled and placed again: it comes back broken, with no land and no collision.
+    wall->exec = TaskRelease;
+    ASSERT_GE(Until(30, [&] { Task* w = Placed(stg47::TYPE_WALL); return w && w != wall && w->exec == WallExec; }), 0);
+    wall = Placed(stg47::TYPE_WALL);
+    EXPECT_EQ(wall->data1->action, stg47::WALL_BROKEN);
+    EXPECT_EQ(DynLandSlot(wall), nullptr);
+    EXPECT_EQ(wall->data1->colli, nullptr);
+    TaskRelease(bump);
+    TaskRelease(attack);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+class Stage48Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 48;
+        stage.objectList = &Stage48Objects;
+        stage.setObjects = {};
+    }
+};
+
+TEST_F(Stage48Scenario, TwoPlayerArenaHoldsTheFogAndStartsItsMusic) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {48, 7, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 6;
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG48   ", 8) == 0);
+    for (const char* name : {"BgmStart", "BgExec", "BgExec2", "KillPlayerFallingDownStageP"})
+        EXPECT_NE(TaskFindByName(name), nullptr) << name;
+    EXPECT_EQ(KzFogLock, 1);
+    ASSERT_GE(Until(400, [] { return PoseStart2PState == 0 && PoseStart2PCounter == 12; }), 0);
+    EXPECT_TRUE(!MusicStatePtr->fileName || std::string(MusicStatePtr->fileName) != "btl_hb.adx");
+    Frame();
+    ASSERT_NE(MusicStatePtr->fileName, nullptr);
+    EXPECT_STREQ(MusicStatePtr->fileName, "btl_hb.adx");
+    TwoPlayerMode = 0;
+}
+
+} // namespace
