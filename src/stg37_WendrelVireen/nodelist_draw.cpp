@@ -19,6 +19,18 @@ const KZS_OBJECT* First(const KZS_OBJECT* root) {
     return root ? root->child : nullptr;
 }
 
+// A list longer than any placed list can be (a sibling chain that loops back in damaged data)
+// is cut off, with one warning.
+constexpr s32 kMaxNodes = 4096;
+
+const KZS_OBJECT* Next(const KZS_OBJECT* node, s32* walked) {
+    if (++*walked < kMaxNodes) return node->sibling;
+    static bool warned = false;
+    if (!warned) GameLogWarn("nodelist: a node list runs past %d nodes; the rest is not drawn", kMaxNodes);
+    warned = true;
+    return nullptr;
+}
+
 KZS_CHUNK_MODEL* ModelOf(const KZS_OBJECT* node) {
     return node ? static_cast<KZS_CHUNK_MODEL*>(node->model) : nullptr;
 }
@@ -32,7 +44,8 @@ void NodeTransform(const KZS_OBJECT* node) {
 
 void NodeListDrawModel(const KZS_OBJECT* list, KZS_CHUNK_MODEL* model) {
     if (!model) return;
-    for (const KZS_OBJECT* n = First(list); n; n = n->sibling) {
+    s32 walked = 0;
+    for (const KZS_OBJECT* n = First(list); n; n = Next(n, &walked)) {
         if (!kzPushMatrix()) return;
         NodeTransform(n);
         kzDrawModel(model);
@@ -41,7 +54,8 @@ void NodeListDrawModel(const KZS_OBJECT* list, KZS_CHUNK_MODEL* model) {
 }
 
 void NodeListDraw(const KZS_OBJECT* list) {
-    for (const KZS_OBJECT* n = First(list); n; n = n->sibling) {
+    s32 walked = 0;
+    for (const KZS_OBJECT* n = First(list); n; n = Next(n, &walked)) {
         if (!ModelOf(n) || !kzPushMatrix()) continue;
         NodeTransform(n);
         kzDrawModel(ModelOf(n));
@@ -99,7 +113,8 @@ void NodeListDrawFlipbook(u32 area, const KZS_OBJECT* list, s32 d) {
     if (!(area & (u32)LandAreaMask[0])) return;
     s32 u, v;
     FlipbookShift((u32)GameFrameCount, d, &u, &v);
-    for (const KZS_OBJECT* n = First(list); n; n = n->sibling) {
+    s32 walked = 0;
+    for (const KZS_OBJECT* n = First(list); n; n = Next(n, &walked)) {
         if (!ModelOf(n) || !kzPushMatrix()) continue;
         NodeTransform(n);
         ModelDrawUvShift(ModelOf(n), u, v);
@@ -111,7 +126,8 @@ void NodeListDrawFlipbook2(const KZS_OBJECT* list, KZS_CHUNK_MODEL* model) {
     if (!model) return;
     s32 u, v;
     FlipbookShift((u32)GameFrameCount, 2, &u, &v);
-    for (const KZS_OBJECT* n = First(list); n; n = n->sibling) {
+    s32 walked = 0;
+    for (const KZS_OBJECT* n = First(list); n; n = Next(n, &walked)) {
         if (!kzPushMatrix()) return;
         NodeTransform(n);
         ModelDrawUvShift(model, u, v);
@@ -129,6 +145,7 @@ void NodeDrawTexId(const KZS_OBJECT* node, s32 id) {
 }
 
 void NodeListDrawTexId(const KZS_OBJECT* list, s32 id) {
-    for (const KZS_OBJECT* n = First(list); n; n = n->sibling)
+    s32 walked = 0;
+    for (const KZS_OBJECT* n = First(list); n; n = Next(n, &walked))
         NodeDrawTexId(n, id);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
@@ -16,6 +17,7 @@
 #include "src/stage_clear.h"
 #include "src/stage_play.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
+#include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/stg37_WendrelVireen/stg37.h"
 #include "src/task.h"
 #include "tests/support/object_stage.h"
@@ -54,6 +56,16 @@ class Stage37Scenario : public ObjectStage {
         return CameraGetModeAt(0, CameraGetLevel(0)) == CAMERA_EASYSET;
     }
 };
+
+TEST(NodeLists, ALoopingSiblingChainIsCutOffInsteadOfWalkedForever) {
+    KZS_OBJECT root{}, a{}, b{};
+    root.child = &a;
+    a.sibling = &b;
+    b.sibling = &a; // damaged data: the chain comes back on itself
+    NodeListDraw(&root);
+    NodeListDrawTexId(&root, 3);
+    SUCCEED();
+}
 
 TEST_F(Stage37Scenario, TheCoverOpensOnceAfterItsScene) {
     Play();
