@@ -23,9 +23,9 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
-#include "src/stg14_highway/stg14.h"
 #include "src/stg23_Ulmaro/stg23.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -119,7 +119,7 @@ void ClearColour() {
 
 void Early47() {
     ClearColour();
-    StageTaskCreate(0, Stage47BgmStart, "BgmStart");
+    StageTaskCreate(0, BattleMusicStart, "BgmStart");
 }
 
 // Stage 48's land list is bound into both tables.
@@ -259,12 +259,8 @@ void Stage48Free() {
     KzFogLock = 0;
 }
 
-void Stage47BgmStart(Task*) {
-    BattleMusicAtIntro(0, 12, "btl_hb.adx");
-}
-
 void Stage47BgDisplay(Task*) {
-    if (Stage14ScreenHidden()) return;
+    if (TwoPlayerScreenHidden()) return;
     FogSet(0);
     if (g_sky.model) {
         kzSetTextureList(g_skyTex);
@@ -288,7 +284,7 @@ void Stage48LampAngles(u32 t, KZS_ANGLE* x, KZS_ANGLE* y) {
 }
 
 void Stage48LampDisplay(Task*) {
-    if (Stage14ScreenHidden()) return;
+    if (TwoPlayerScreenHidden()) return;
     KZS_ANGLE ax, ay;
     Stage48LampAngles((u32)GameFrameCount, &ax, &ay);
     DrawAt(g_lamp, kLamp[0], (KZS_ANGLE)(ay + 3640), ax, &g_bgTex);
@@ -298,7 +294,7 @@ void Stage48LampDisplay(Task*) {
 }
 
 void Stage48BeamDisplay(Task*) {
-    if (Stage14ScreenHidden() || !g_beam) return;
+    if (TwoPlayerScreenHidden() || !g_beam) return;
     const CameraView* v = CurrentView();
     if (!v) return;
     KZS_ANGLE ax, ay;
@@ -322,6 +318,6 @@ void Stage48BeamDisplay(Task*) {
 }
 
 void Stage48FarDisplay(Task*) {
-    if (Stage14ScreenHidden()) return;
+    if (TwoPlayerScreenHidden()) return;
     for (KZS_CHUNK_MODEL* m : g_far) DrawAt(m, {-5900.0f, 1540.0f, -9800.0f}, 0, 0, &g_bgTex);
 }

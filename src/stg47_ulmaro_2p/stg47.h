@@ -29,9 +29,6 @@ void Stage48Prolog();
 void Stage48Init();
 void Stage48Free();
 
-// The battle-music start of both arenas.
-void Stage47BgmStart(Task* task);
-
 void Stage47BgDisplay(Task* task);
 void Stage48LampDisplay(Task* task);
 void Stage48BeamDisplay(Task* task);
