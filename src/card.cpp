@@ -470,6 +470,10 @@ void ProgressUnlockCheck() {
     }
 }
 
+void AchievementUnlock(s32 number) {
+    AchievementQueue(number);
+}
+
 void SaveAchievementsCheck() {
     AchievementsRun(true);
 }

@@ -167,6 +167,8 @@ void SaveImagePlayFramesAdd(u32 frames);
 void ProgressUnlockCheck();
 void ProgressUnlockAll();
 void SaveAchievementsCheck();
+// Queues store achievement number (1-15) for the unlock.
+void AchievementUnlock(s32 number);
 // The emblem count of an image, 0-180.
 s32 EmblemCountOf(const SaveImage& image);
 u8 SaveImageEmblemCount();

@@ -70,6 +70,7 @@ s16 EmblemCountSeen = 0;
 s32 ExitLock = 0;
 u8 GamePauseByte = 0;
 u8 PlayShowFlag = 0;
+s32 PlayControlWord = 1;
 u8 CountdownEnabled = 1;
 s32 SaveImageInitPending = 1;
 s32 TipsFirstPending = 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "src/Camera/camera_colli.h"
+#include "src/Cart/ModeMain/cartResult.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Kzutil/kzpad.h"
@@ -22,6 +23,7 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/adx.h"
 #include "src/vibration.h"
 
 const f32 KartParamTable[15][10] = {
@@ -269,6 +271,15 @@ void Ground(Task* task, TaskData1* d, KartWork* w) {
         w->vel.y = 0.0f;
         d->pos = q.from;
         SeStart(18, task, 0, 0);
+        if (w->wallVoiceWait == 0) {
+            if (w->args.kind == 0 || w->args.kind == 1) VoiceStart(2, w->args.kind == 0 ? 1671 : 1291);
+            // The mission without wall contact ends at the first wall.
+            if (KartStoryRace && Mission == 3 && w->mode != KART_MODE_STOP) {
+                w->mode = KART_MODE_STOP;
+                KartTimeOverStart();
+            }
+            w->wallVoiceWait = 180;
+        }
     }
     if (w->onGround && w->args.isPlayer) {
         d->pos.x += w->knock.x;
@@ -352,6 +363,40 @@ void Boost(Task* task, KartWork* w) {
         KartKindSound(task, 1);
         VibStartRamp(w->pad, 4, 50, 120);
     }
+}
+
+// The story course's end conditions: the ring mission, the clock, and the end of the path,
+// where the kart is set back and the chased vehicle appears.
+void StoryRules(Task* task, TaskData1* d, KartWork* w) {
+    if (!KartStoryRace) return;
+    if (Mission == 1 && Rings[0] >= 100 && !KartGoalReached) {
+        w->mode = KART_MODE_STOP;
+        KartGoalReached = 1;
+    }
+    if (KartTimeLeft <= 0) {
+        if (w->mode != KART_MODE_STOP) {
+            w->mode = KART_MODE_STOP;
+            KartTimeOverStart();
+        }
+        return;
+    }
+    const s32 c = KartPathCount;
+    if (c <= 0 || w->pathIndex <= c - 20) return;
+    if (Mission == 1) {
+        const f32 speed = HLen(w->vel);
+        d->pos = {30.0f, 6.0f, -50.0f};
+        d->ang[0] = d->ang[1] = d->ang[2] = 0;
+        TaskData1 p;
+        std::memcpy(&p, w->prev, sizeof p);
+        p.pos = d->pos;
+        std::memcpy(w->prev, &p, sizeof p);
+        w->vel = {0.0f, 0.0f, speed};
+        w->pathIndex = 0;
+        return;
+    }
+    w->pathIndex = c - 25;
+    d->pos.x -= 3200.0f;
+    if (!w->limo) KartLimousineCreate(task);
 }
 
 void HandOver(TaskData1* d, KartWork* w) {
@@ -462,6 +507,8 @@ void KartDestroy(Task* task) {
     if (w) MEM_FREE(w);
     if (task->work16) SlotSet(task->work16->word[0], (KartWork*)nullptr);
     PlayerData1Tbl[0] = nullptr;
+    for (Task*& t : KartTasks)
+        if (t == task) t = nullptr;
 }
 
 void cartExecuter(Task* task) {
@@ -516,6 +563,14 @@ void cartExecuter(Task* task) {
         Ground(task, d, w);
         Fall(d, w);
         break;
+    case KART_MODE_CAUGHT:
+        d->pos.x += 7.0f;
+        d->ang[0] = d->ang[2] = 0;
+        d->ang[1] = -0x4000;
+        w->yawOffset = 0;
+        w->boostTime = 0;
+        Ground(task, d, w);
+        break;
     case KART_MODE_DROP: {
         d->pos.y -= 10.0f;
         w->yawOffset = 0;
@@ -532,10 +587,13 @@ void cartExecuter(Task* task) {
     }
     if (w->wallVoiceWait > 0) w->wallVoiceWait--;
     if (w->invincibleTime > 0 && --w->invincibleTime == 0) w->invincible = 0;
+    if (KartStoryRace) StoryRules(task, d, w);
     if (KartGoalReached) {
         if (w->lap > 3) w->lap = 3;
         if (w->lapMax > 3) w->lapMax = 3;
         if (w->args.isPlayer) HandOver(d, w);
+    } else if (KartLimoCaught) {
+        w->mode = KART_MODE_CAUGHT;
     }
     ColliEnlist(task);
 }

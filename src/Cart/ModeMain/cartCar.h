@@ -66,7 +66,7 @@ struct KartWork {
 };
 static_assert(offsetof(KartWork, mode) == 48 && offsetof(KartWork, args) == 68);
 
-enum : s32 { KART_MODE_DRIVE = 0, KART_MODE_CPU = 7, KART_MODE_DROP = 9, KART_MODE_STOP = 10 };
+enum : s32 { KART_MODE_DRIVE = 0, KART_MODE_CPU = 7, KART_MODE_CAUGHT = 8, KART_MODE_DROP = 9, KART_MODE_STOP = 10 };
 
 // One row of the kart parameter table (the current step's copy is KartParams).
 struct KartParamRow {

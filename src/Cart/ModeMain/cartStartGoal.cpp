@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cartResult.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
 #include "src/card.h"
 #include "src/gamelog.h"
+#include "src/main_gc.h"
 #include "src/memmgr.h"
+#include "src/play_counters.h"
+#include "src/score.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -147,6 +151,8 @@ void Decide(Task* t, KartWork* w) {
     if (TwoPlayerMode) {
         if (!PlayerKart(w)) return;
         KartGoalReached = 1;
+        PlayControlWord = 0;
+        KartResultChoiceCreate();
         KartResultsOpen = 1;
     } else {
         KartGoalReached = 1;
@@ -241,6 +247,13 @@ void KartRefereeCreate() {
     for (auto& p : KartLapTimes)
         for (auto& l : p)
             l[0] = (s8)0xFF;
+    TimeMinutes = TimeSeconds = TimeFrames = 0;
+    if (HudRecord) {
+        HudRecord->minutes = 0;
+        HudRecord->seconds = 0;
+        HudRecord->frames = 0;
+    }
+    GameFrameCount = 0;
     KartRaceFrames = 0;
     std::memset(KartRaceTime, 0, sizeof KartRaceTime);
     KartTimeLeft = 3600;
@@ -264,7 +277,13 @@ void startGoalExec(Task* task) {
         TaskRetire(task);
         return;
     }
-    if (KartGoalReached) {
+    if (KartLimoCaught) {
+        KartGoalFrames++;
+        ClockStopped = 1;
+        KartLayoutHidden = 1;
+        PlayEnded = 1;
+        if (KartGoalFrames == 300) ResultDisplayStart(0);
+    } else if (KartGoalReached) {
         KartGoalFrames++;
         ClockStopped = 1;
         if (KartGoalFrames == 300) {
@@ -278,6 +297,8 @@ void startGoalExec(Task* task) {
                 KartMenuCourse <= 2) {
                 SaveImageBuf.karts[KartMenuCourse].emblem = 1; // the course is cleared
                 KartTimeRecord(KartRaceTime[0], KartRaceTime[1], KartRaceTime[2]);
+                if (KartMenuCourse == 2) AchievementUnlock(10);
+                SaveImageBuild();
             }
             PlayEnded = 1;
         }

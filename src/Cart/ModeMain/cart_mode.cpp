@@ -7,6 +7,8 @@
 
 #include "src/Camera/camera_file.h"
 #include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cartResult.h"
+#include "src/Cart/ModeMain/cart_layout.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_objects.h"
 #include "src/Cart/ModeMain/cartStartGoal.h"
@@ -69,6 +71,7 @@ s32 g_padRead = 0;
 s32 g_padRingKill = 0;
 
 const KZS_TEXTURE_LIST* g_courseTex = nullptr;
+u8 g_hudShown = 1;
 
 // The race set-up's story flag: which SET layout a course kind places.
 const char* SetFileOfKind(s32 kind) {
@@ -208,14 +211,22 @@ void CartModeInit() {
     g_courseTex = static_cast<const KZS_TEXTURE_LIST*>(StageExportNamed("texlist_course"));
     KartSetLoad(KartCourseKind);
     SetObjectCreate(&KartObjectList, KartSetBuffer);
+    // The race draws its own HUD: the stage HUD stays off until the mode is freed.
+    g_hudShown = HudShown;
+    HudShown = 0;
+    KartBoostTextsMake();
 }
 
 void KartRaceSetUp() {
     KartCourseDataSelect(KartCourseKind);
+    if (KartStoryRace) KartLimoTexLoad();
     KartAiTuningSet();
     KartCourseBuild(KartCourseParts, KartCoursePartCount);
     KartPadDelay = 0;
+    KartResultSpritesLoad();
     KartSetUpDone = 1;
+    if (KartCourseKind == 0) VoiceStart(2, 1792);
+    if (KartCourseKind == 1) VoiceStart(2, 1799);
 }
 
 void CartModeExec(Task*) {
@@ -274,10 +285,19 @@ void KartRaceTasksCreate() {
     KartCreateAll(KartStoryRace);
     KartRefereeCreate();
     KartStartSignalCreate();
+    const s32 players = TwoPlayerMode ? 2 : 1;
+    for (s32 i = 0; i < players; ++i)
+        KartActionWindowCreate(&KartWindows[i], TwoPlayerMode ? i + 1 : 0);
+    KartHudCreate();
+    KartGateVoiceCount = 0;
 }
 
 void CartModeFree() {
     SetObjectFree();
+    if (KartStoryRace) KartLimoTexRelease();
+    if (KartSetUpDone) KartResultSpritesRelease();
+    HudShown = g_hudShown;
+    KartBoostTextsFree();
     KartIconQuery = nullptr;
     KartDigitSpriteQuery = nullptr;
     g_courseTex = nullptr;

@@ -7,16 +7,20 @@
 #include <cstring>
 
 #include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cartResult.h"
+#include "src/Cart/ModeMain/cart_layout.h"
 #include "src/Cart/ModeMain/cartStartGoal.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Cart/ModeMain/cart_objects.h"
 #include "src/a_window.h"
+#include "src/adx.h"
 #include "src/main_gc.h"
 #include "src/card.h"
 #include "src/set.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
+#include "src/pad.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -44,6 +48,11 @@ class KartRace : public GameScenario {
         Start();
         KartMenuCourse = course;
         DirectStart = {stageNumber, character, stageNumber == 70 ? 4 : 0};
+        if (TwoPlayerModeForRace) {
+            ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+            TwoPlayerMode = 1;
+            Player2Char = 1;
+        }
         ASSERT_GE(Until(400,
                         [] {
                             return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && KartTasks[0] &&
@@ -51,6 +60,27 @@ class KartRace : public GameScenario {
                         }),
                   0)
             << "state " << StageLoopState << " mode " << GameModeState << " stage " << StageNumber;
+    }
+    bool TwoPlayerModeForRace = false;
+    void StoryTimeOver(s16 lives, s32 wantState) {
+        Race(0, 0, 70, "setCartPibbo_hd.bin");
+        ASSERT_GE(Until(200, [] { return KartDropIn == 0; }), 0);
+        Lives[0] = lives;
+        KartTimeLeft = 2;
+        ASSERT_GE(Until(5, [] { return TaskCountByName("CartTimeOverExec") == 1; }), 0);
+        EXPECT_LE(KartTimeLeft, 0);
+        EXPECT_EQ(KartWorkOf(KartTasks[0])->mode, KART_MODE_STOP);
+        EXPECT_TRUE(VoiceQueued(1798));
+        // 181 steps, the first in the frame the kart starts the time over.
+        const s32 frames = Until(300, [] { return StageLoopState != 16; });
+        EXPECT_EQ(frames, 180);
+        EXPECT_EQ(StageLoopState, wantState);
+    }
+    static bool VoiceQueued(s32 clip) {
+        if (!MusicStatePtr) return false;
+        for (const VoiceChannel& v : MusicStatePtr->voice)
+            if (v.clip == clip) return true;
+        return false;
     }
     void TearDown() override {
         GameScenario::TearDown();
@@ -232,6 +262,96 @@ TEST_F(KartRace, StoryCourseDropsOneKartIn) {
     ASSERT_GE(Until(200, [] { return KartDropIn == 0; }), 0);
     EXPECT_EQ(KartDropSteps, 122); // the drop ends once the count before the step is above 120
     EXPECT_EQ(KartWorkOf(KartTasks[0])->mode, 0);
+}
+
+// The story clock runs out: the kart stops, time over says its line and waits 181 steps, then the
+// stage ends with code 4 while a life is left (the loop retries) or 8 without one (game over).
+TEST_F(KartRace, StoryTimeOverRetriesWithALifeLeft) {
+    StoryTimeOver(3, 12);
+}
+
+TEST_F(KartRace, StoryTimeOverWithoutLivesEndsTheGame) {
+    StoryTimeOver(0, 14);
+}
+
+// Two players: player 1's kart finishing lap 3 opens the result choice. The winner sign shows
+// 300 steps, the choice opens on quit, left selects retry and the A button ends with code 4.
+TEST_F(KartRace, TwoPlayerChoiceRetries) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    TwoPlayerModeForRace = true;
+    Race(0, 0);
+    ASSERT_EQ(TwoPlayerMode, 1);
+    ASSERT_GE(Until(600, [] { return KartCountingDown == 0; }), 0);
+    KartWork* p1 = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(p1, nullptr);
+    p1->lap = 3;
+    Frame();
+    EXPECT_EQ(KartGoalReached, 1);
+    EXPECT_EQ(KartResultsOpen, 1);
+    EXPECT_EQ(PlayControlWord, 0);
+    Task* choice = TaskFindByName("cartResultExec");
+    ASSERT_NE(choice, nullptr);
+    ASSERT_GE(Until(320, [choice] { return choice->data1->action == KART_RESULT_CHOICE; }), 0);
+    EXPECT_EQ(choice->data1->byte3, KART_RESULT_QUIT);
+    EXPECT_EQ(KartLayoutHidden, 1);
+    // The referee holds at 199 while the choice is open.
+    EXPECT_EQ(KartGoalFrames, 199);
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, -32767);
+    Frame();
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftX, 0);
+    Frame();
+    EXPECT_EQ(choice->data1->byte3, KART_RESULT_RETRY);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    ASSERT_GE(Until(3, [] { return StageLoopState == 12; }), 0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+}
+
+// The one-player HUD: placeholders for lap times not reached, the lap display 1/3 and rank 6
+// of player 1 at the start; the story HUD's limit shows 60 at 3600 frames left.
+TEST_F(KartRace, HudShowsLapsRankAndLimit) {
+    Race(0, 0);
+    Frame();
+    ASSERT_EQ(TaskCountByName("layoutExec"), 1);
+    ASSERT_GT(KartHudLogCount, 0);
+    auto drawn = [](s32 frame, s32 x, s32 y) {
+        for (s32 i = 0; i < KartHudLogCount; ++i)
+            if (KartHudLog[i].frame == frame && KartHudLog[i].x == x && KartHudLog[i].y == y) return true;
+        return false;
+    };
+    // On the grid every kart scores alike and slot order stands: player 1 is rank 6 (plate,
+    // digit 6 and the fourth suffix).
+    EXPECT_EQ(KartWorkOf(KartTasks[0])->rank, 6);
+    EXPECT_TRUE(drawn(29, 26, 136));
+    EXPECT_TRUE(drawn(27, 26, 110));
+    EXPECT_TRUE(drawn(21, 76, 126));
+    // Lap 1/3: the digit 1 (frame 8), the separator and the 3 (frame 10).
+    bool lapOne = false;
+    for (s32 i = 0; i < KartHudLogCount; ++i)
+        lapOne = lapOne || (KartHudLog[i].frame == 8 && KartHudLog[i].y == 88);
+    EXPECT_TRUE(lapOne);
+    // Rank 1 shows the first suffix.
+    KartHudRankDraw({0, 116, 0}, 1);
+    EXPECT_EQ(KartHudLog[KartHudLogCount - 2].frame, 22);
+    EXPECT_EQ(KartHudLog[KartHudLogCount - 1].frame, 18);
+    // The limit: 60 at 3600 frames, clamped to 0-99, no leading zero.
+    struct Case {
+        s32 seconds;
+        s32 tens, units;
+    } cases[] = {{60, 13, 7}, {0, -1, 7}, {-5, -1, 7}, {150, 16, 16}, {7, -1, 14}};
+    for (const Case& c : cases) {
+        KartHudLogCount = 0;
+        KartHudLimitDraw({16, 64, 0}, c.seconds);
+        ASSERT_EQ(KartHudLogCount, c.tens < 0 ? 3 : 4) << c.seconds;
+        EXPECT_EQ(KartHudLog[0].frame, 3);
+        if (c.tens >= 0) EXPECT_EQ(KartHudLog[1].frame, c.tens) << c.seconds;
+        EXPECT_EQ(KartHudLog[KartHudLogCount - 2].frame, c.units) << c.seconds;
+        EXPECT_EQ(KartHudLog[KartHudLogCount - 1].frame, 4);
+    }
+    // Once the race is decided the HUD hides at 300 frames.
+    KartLayoutHidden = 1;
+    Frame();
+    EXPECT_EQ(KartHudLogCount, 0);
 }
 
 // Ranking sorts ascending with a halving gap and only moves a strictly smaller later score, so
