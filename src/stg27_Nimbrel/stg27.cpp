@@ -478,45 +478,52 @@ void Stage27FlashHook(const KZS_VECTOR* position, const void*, f32 strength, f32
         const f32 t = (400.0f - kzDistance(position, cam)) / 400.0f;
         if (t > 0.0f) FlashAccum += t * strength * 0.1f;
     }
+    const LightBombSet set = {&LightBombMask, LightBombSlots};
+    const s32 slot = LightBombFeed(set, position, strength);
+    if (slot < 0) return;
+    Task* t = StageTaskCreate(3, LightBombExec, "LightBombExec");
+    if (t) LightBombBegin(set, t, slot, position, strength, LightBombEnd);
+}
+
+s32 LightBombFeed(const LightBombSet& set, const KZS_VECTOR* position, f32 strength) {
+    if (!position || !set.mask || !set.slots) return -1;
     const f32 f = strength * 0.1f;
     Task* nearest = nullptr;
     f32 best = 100000.0f;
     for (s32 slot = LIGHT_BOMB_FIRST; slot <= LIGHT_BOMB_LAST; slot++) {
-        Task* t = LightBombSlots[slot];
-        if (!(LightBombMask & (1u << slot)) || !t || !t->data1) continue;
+        Task* t = set.slots[slot];
+        if (!(*set.mask & (1u << slot)) || !t || !t->data1) continue;
         const f32 d = kzDistance(position, &t->data1->pos);
         if (d < best) {
             best = d;
             nearest = t;
         }
     }
-    if (!(f > 0.1f)) return;
+    if (!(f > 0.1f)) return -1;
     if (nearest) {
         f32 s = LightBombStrength(nearest);
         if (s < 2.0f) SlotSet(nearest->userWord, s + f < 2.0f ? s + f : 2.0f);
-        return;
+        return -1;
     }
-    for (s32 slot = LIGHT_BOMB_FIRST; slot <= LIGHT_BOMB_LAST; slot++) {
-        if (LightBombMask & (1u << slot)) continue;
-        Task* t = StageTaskCreate(3, LightBombExec, "LightBombExec");
-        if (!t) return;
-        t->disp = LightBombDisp;
-        t->dest = LightBombEnd;
-        LightBombMask |= 1u << slot;
-        t->data1->index = (u8)slot;
-        SlotSet(t->userWord, f < 2.0f ? f : 2.0f);
-        t->data1->pos = *position;
-        LightBombSlots[slot] = t;
-        return;
-    }
+    for (s32 slot = LIGHT_BOMB_FIRST; slot <= LIGHT_BOMB_LAST; slot++)
+        if (!(*set.mask & (1u << slot))) return slot;
+    return -1;
 }
 
-namespace stg27 {
-f32 LightBombStrength(const Task* task) {
-    return task ? SlotAs<f32>(task->userWord) : 0.0f;
+void LightBombBegin(const LightBombSet& set, Task* t, s32 slot, const KZS_VECTOR* position, f32 strength,
+                    void (*dest)(Task*)) {
+    if (!t || !t->data1 || slot < LIGHT_BOMB_FIRST || slot > LIGHT_BOMB_LAST) return;
+    const f32 f = strength * 0.1f;
+    t->disp = LightBombDisp;
+    t->dest = dest;
+    *set.mask |= 1u << slot;
+    t->data1->index = (u8)slot;
+    SlotSet(t->userWord, f < 2.0f ? f : 2.0f);
+    t->data1->pos = *position;
+    set.slots[slot] = t;
 }
 
-void LightBombExec(Task* task) {
+void LightBombStep(const LightBombSet& set, Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
     f32 s = LightBombStrength(task);
@@ -525,18 +532,31 @@ void LightBombExec(Task* task) {
     SlotSet(task->userWord, s);
     const s32 slot = d->index;
     if (slot >= LIGHT_BOMB_FIRST && slot <= LIGHT_BOMB_LAST) {
-        LightBombSlots[slot] = task;
-        LightBombMask |= 1u << slot;
+        set.slots[slot] = task;
+        *set.mask |= 1u << slot;
     }
     if (s < 0.1f) TaskRelease(task);
 }
 
-void LightBombEnd(Task* task) {
+void LightBombClear(const LightBombSet& set, Task* task) {
     const s32 slot = task->data1 ? task->data1->index : 0;
     if (slot < LIGHT_BOMB_FIRST || slot > LIGHT_BOMB_LAST) return;
     KzLightMask &= ~(1u << slot);
-    if (LightBombSlots[slot] == task) LightBombSlots[slot] = nullptr;
-    LightBombMask &= ~(1u << slot);
+    if (set.slots[slot] == task) set.slots[slot] = nullptr;
+    *set.mask &= ~(1u << slot);
+}
+
+namespace stg27 {
+f32 LightBombStrength(const Task* task) {
+    return task ? SlotAs<f32>(task->userWord) : 0.0f;
+}
+
+void LightBombExec(Task* task) {
+    LightBombStep({&LightBombMask, LightBombSlots}, task);
+}
+
+void LightBombEnd(Task* task) {
+    LightBombClear({&LightBombMask, LightBombSlots}, task);
 }
 } // namespace stg27
 
@@ -555,6 +575,26 @@ void Stage27SpotLight(s32 n, const KZS_VECTOR* dir, const KZS_VECTOR* pos, s32 t
     l->f[1] = pos->y;
     l->f[2] = pos->z;
     kzApplyLight(n);
+}
+
+void PlayerHeadlight(s32 n, const TaskData1* player, const TaskData1* at, f32 dy, f32 attenuation) {
+    if (!player || !kzMatrixStack.current) return;
+    KZS_VECTOR local = {-1.0f, dy, 0.0f};
+    kzUnitVector(&local);
+    KZS_MATRIX m = ComObjIdentity;
+    const KZS_ANGLE turn = (KZS_ANGLE)(0x8000 - player->ang[1]);
+    if (turn) kzRotateY(&m, turn);
+    KZS_VECTOR world, dir;
+    kzCalcPoint(&m, &world, &local, 1);
+    kzCalcVector(&world, &dir, kzMatrixStack.current);
+    KZS_VECTOR pos = {0.0f, 0.0f, 0.0f};
+    if (at) {
+        const KZS_VECTOR raised = {at->pos.x, at->pos.y + 10.0f, at->pos.z};
+        kzCalcPoint(kzMatrixStack.current, &pos, &raised, 0);
+    }
+    pos = {pos.x - 8.0f * dir.x, pos.y - 8.0f * dir.y, pos.z - 8.0f * dir.z};
+    const f32 kAttenuation[3] = {1.0f, 0.0f, attenuation};
+    Stage27SpotLight(n, &dir, &pos, 2, 35.0f, kAttenuation, 1.0f, 1.0f, 0.8f);
 }
 
 void LightBombDisp(Task* task) {
@@ -620,23 +660,7 @@ void Stage27LightLandDisp(Task*) {
     if (!kzMatrixStack.current) return;
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
     // The headlight of the drawn screen's player.
-    if (const TaskData1* p = PlayerData1Tbl[screen]) {
-        const f32 k = 1.0f / std::sqrt(1.0f + 0.01f);
-        KZS_MATRIX m = ComObjIdentity;
-        kzRotateY(&m, (KZS_ANGLE)(0x8000 - p->ang[1]));
-        const KZS_VECTOR local = {-k, -0.1f * k, 0.0f};
-        KZS_VECTOR world, dir;
-        kzCalcPoint(&m, &world, &local, 1);
-        kzCalcVector(&world, &dir, kzMatrixStack.current);
-        KZS_VECTOR pos = {0.0f, 0.0f, 0.0f};
-        if (const TaskData1* p1 = PlayerData1Tbl[0]) {
-            const KZS_VECTOR raised = {p1->pos.x, p1->pos.y + 10.0f, p1->pos.z};
-            kzCalcPoint(kzMatrixStack.current, &pos, &raised, 0);
-        }
-        pos = {pos.x - 8.0f * dir.x, pos.y - 8.0f * dir.y, pos.z - 8.0f * dir.z};
-        static const f32 kAttenuation[3] = {1.0f, 0.0f, 0.000072016453f};
-        Stage27SpotLight(2, &dir, &pos, 2, 35.0f, kAttenuation, 1.0f, 1.0f, 0.8f);
-    }
+    if (const TaskData1* p = PlayerData1Tbl[screen]) PlayerHeadlight(2, p, PlayerData1Tbl[0], -0.1f, 0.000072016453f);
     const KZS_VECTOR* cam = ScreenCameraOf(screen);
     if (!cam || Stage27SkyHidden(cam->x, cam->z)) return;
     FogSwitch(0);

@@ -9,6 +9,7 @@
 
 struct SetObjList;
 struct Task;
+struct TaskData1;
 
 namespace stg27 {
 enum : s32 {
@@ -68,9 +69,36 @@ void Stage27BgEnd(Task* task);
 bool Stage27SkyHidden(f32 x, f32 z);
 } // namespace stg27
 
+// A player's headlight on library light n: the direction (-1, dy, 0) made unit, turned by 0x8000
+// minus the player's y rotation and taken into view space; the position 10 above `at` in view
+// space moved back 8 along it; a spot of type 2 and 35 degrees with the attenuation words 1, 0 and
+// the given one, coloured (1, 1, 0.8).
+void PlayerHeadlight(s32 n, const TaskData1* player, const TaskData1* at, f32 dy, f32 attenuation);
+
 // Shared with the light bombs of the other dark stages: switches light slot `index byte` on as a
 // downward spot above the bomb, coloured by its smoothed strength.
 void LightBombDisp(Task* task);
+
+// The light bombs of a dark stage (27, 55, 58), each stage on its own mask and slot table (slots
+// 3 and 4; a light bomb is a task whose index byte is its slot, its position where the flash was,
+// its scale x the smoothed strength and its last word the strength).
+struct LightBombSet {
+    u32* mask;    // bit n while slot n holds a light bomb
+    Task** slots; // five entries; 3 and 4 are used
+};
+// A flash of the strength at the position: with f = strength x 0.1 above 0.1, the nearest live
+// light bomb (slot 3, then 4; below 100000; a tie keeps slot 3) is fed up to 2.0 and -1 returned;
+// with none, the first clear slot is returned for a new one (-1 when both are taken).
+s32 LightBombFeed(const LightBombSet& set, const KZS_VECTOR* position, f32 strength);
+// A made task becomes the light bomb of the slot: the shared display, the destructor, the slot
+// bit set, index byte := slot, strength := min(strength x 0.1, 2.0), position := the flash's.
+void LightBombBegin(const LightBombSet& set, Task* t, s32 slot, const KZS_VECTOR* position, f32 strength,
+                    void (*dest)(Task*));
+// One frame of a light bomb: the smoothed strength half way to the strength, the strength x 0.97,
+// the slot and bit set again; below 0.1 the task ends.
+void LightBombStep(const LightBombSet& set, Task* task);
+// The end of a light bomb: its library light off, its slot emptied, only its own bit cleared.
+void LightBombClear(const LightBombSet& set, Task* task);
 // Library light n as a spot: the spot of the type and cut-off (degrees), the three attenuation
 // words, switched on with the view-space direction, colour and view-space position, uploaded.
 void Stage27SpotLight(s32 n, const KZS_VECTOR* dir, const KZS_VECTOR* pos, s32 type, f32 cutOff,

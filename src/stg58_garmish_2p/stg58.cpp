@@ -1,0 +1,168 @@
+// Stage 58, the two-player prison arena (see stg58.h): stage 11's objects and motions with the
+// LAZER added, the battle music, a spot headlight on each player and light bombs where sparks and
+// flashes happen, run on the stage's own mask and slots.
+#include "src/stg58_garmish_2p/stg58.h"
+
+#include "src/Kzutil/kzlight.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_2p.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg11_prison/stg11.h"
+#include "src/stg27_Nimbrel/stg27.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage58SetBlock = nullptr;
+Task* Stage58BgTask = nullptr;
+FogRecord Stage58FogRecord;
+u32 Stage58LightBombMask = 0;
+Task* Stage58LightBombSlots[5] = {};
+
+namespace {
+SetObjListEntry g_objects[stg58::OBJECT_COUNT];
+
+// Stage 11's list, then the LAZER.
+struct ListMade {
+    ListMade() {
+        for (s32 i = 0; i < stg58::TYPE_LAZER && i < (s32)Stg11Objects.count; i++) g_objects[i] = Stg11Objects.entries[i];
+        g_objects[stg58::TYPE_LAZER] = {TASK_DATA1, 2, SET_CLIP_DISTANCE, 1440000.0f, Stage58LazerCreate, "LAZER"};
+    }
+} g_listMade;
+
+KZS_TEXTURE_LIST g_obj11Tex = {nullptr, 0};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg11", &g_obj11Tex},
+                              {"objtex_stg58", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr}, // "texlist_landtx58"
+                              {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx58", nullptr};
+
+const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+
+constexpr SeParam Se(u8 cue) {
+    return {5, (s8)cue, 0, 0, 0, 0};
+}
+const SeParam kSe[8] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7)};
+const SeParamTable g_seTable = {8, kSe};
+
+// The three fall-out zones' shapes (mask 0x3FFFF each) are stage data still to come.
+const FallZone g_zones[] = {{0x3FFFF, nullptr}, {0x3FFFF, nullptr}, {0x3FFFF, nullptr}, {0, nullptr}};
+
+void Early() {
+    StageTaskCreate(0, BattleMusicStart, "BgmStart");
+    EpTaskCreate(128, nullptr);
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, NullRoutine, "BgExec");
+    if (!t) return;
+    t->disp = Stage58HeadlightDisplay;
+    t->dest = Stage58BgEnd;
+    if (!Stage58BgTask) Stage58BgTask = t;
+    KzLightModel = 1;
+}
+
+void Setup() {
+    Stage11MotionsRegister();
+}
+
+void Extras() {
+    if (!FootstepTasks[FOOTSTEP_BLACKSMOKE][0]) BrokenDownSmokeCreate();
+    StageFlashHook = Stage58FlashHook;
+}
+
+void FreeTail() {
+    Stage11MotionsRelease();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[4];
+    f.textures = g_textures;
+    f.setMin = 2048;
+    f.objects = &Stage58Objects;
+    f.setBlock = &Stage58SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = "stg58_light.bin";
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg58_fog.bin";
+    f.fogRecord = &Stage58FogRecord;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_ig.mlt";
+    f.seTable = &g_seTable;
+    f.early = Early;
+    f.background = Background;
+    f.setup = Setup;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '5', '8', ' ', ' ', ' '}, 0, Stage58Init, Stage58Free, MODE_EXEC_TASK(StageExecFogStart)};
+
+const LightBombSet kBombs = {&Stage58LightBombMask, Stage58LightBombSlots};
+} // namespace
+
+SetObjList Stage58Objects = {stg58::OBJECT_COUNT, g_objects};
+
+void Stage58Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage58Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage58Free() {
+    StageFlashHook = nullptr;
+    StageFrameFree(kFrame);
+}
+
+void Stage58FlashHook(const KZS_VECTOR* position, const void*, f32 strength, f32) {
+    const s32 slot = LightBombFeed(kBombs, position, strength);
+    if (slot < 0) return;
+    if (Task* t = StageTaskCreate(3, Stage58LightBombExec, "LightBombExec"))
+        LightBombBegin(kBombs, t, slot, position, strength, Stage58LightBombEnd);
+}
+
+void Stage58LightBombExec(Task* task) {
+    LightBombStep(kBombs, task);
+}
+
+void Stage58LightBombEnd(Task* task) {
+    LightBombClear(kBombs, task);
+}
+
+void Stage58HeadlightDisplay(Task*) {
+    if (TwoPlayerScreenHidden()) return;
+    for (s32 p = 0; p < 2; p++)
+        if (const TaskData1* d = PlayerData1Tbl[p]) PlayerHeadlight(1 + p, d, d, -0.05f, 0.00005833333f);
+}
+
+void Stage58BgEnd(Task* task) {
+    KzLightMask &= ~((1u << 1) | (1u << 2) | (1u << 3) | (1u << 4));
+    KzLightModel = 2;
+    if (Stage58BgTask == task) Stage58BgTask = nullptr;
+}
