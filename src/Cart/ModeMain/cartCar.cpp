@@ -8,6 +8,7 @@
 
 #include "src/Camera/camera_colli.h"
 #include "src/Cart/ModeMain/cartResult.h"
+#include "src/Cart/ModeMain/cart_draw.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Kzutil/kzpad.h"
@@ -49,6 +50,8 @@ f32 KartAiRankFactor = 0.3f;
 f32 KartAiBehindBonus = 0.1f;
 s32 KartSteerHistory[2][60] = {};
 s32 KartSteerIndex[2] = {};
+s32 KartYawTrail[2][KART_YAW_TRAIL] = {};
+s32 KartYawTrailIndex[2] = {};
 
 namespace {
 constexpr f32 kToAngle = 65536.0f / 6.2831853f;
@@ -464,6 +467,13 @@ void KartAiTuningSet() {
 void KartTrailsClear() {
     std::memset(KartSteerHistory, 0, sizeof KartSteerHistory);
     KartSteerIndex[0] = KartSteerIndex[1] = 0;
+    std::memset(KartYawTrail, 0, sizeof KartYawTrail);
+    KartYawTrailIndex[0] = KartYawTrailIndex[1] = 0;
+}
+
+s32 KartTrailYawLag(s32 p) {
+    if (p < 0 || p > 1) return 0;
+    return KartYawTrail[p][(KartYawTrailIndex[p] - 5 + KART_YAW_TRAIL) % KART_YAW_TRAIL];
 }
 
 Task* KartCreate(const KartCreateArgs* args) {
@@ -477,6 +487,8 @@ Task* KartCreate(const KartCreateArgs* args) {
     }
     SlotSet(t->work16->word[0], w);
     t->dest = KartDestroy;
+    t->disp = KartDraw;
+    t->disp2 = NullRoutine;
     w->args = *args;
     TaskData1* d = t->data1;
     d->pos = args->pos;
@@ -587,6 +599,10 @@ void cartExecuter(Task* task) {
     }
     if (w->wallVoiceWait > 0) w->wallVoiceWait--;
     if (w->invincibleTime > 0 && --w->invincibleTime == 0) w->invincible = 0;
+    if (w->args.isPlayer && w->pad >= 0 && w->pad < 2) {
+        KartYawTrail[w->pad][KartYawTrailIndex[w->pad]] = d->ang[1];
+        KartYawTrailIndex[w->pad] = (KartYawTrailIndex[w->pad] + 1) % KART_YAW_TRAIL;
+    }
     if (KartStoryRace) StoryRules(task, d, w);
     if (KartGoalReached) {
         if (w->lap > 3) w->lap = 3;

@@ -79,6 +79,9 @@ extern KartParamRow KartParams;
 extern f32 KartAiSpeedScale, KartAiRankFactor, KartAiBehindBonus;
 extern s32 KartSteerHistory[2][60]; // per player: stick x halved, one entry a step
 extern s32 KartSteerIndex[2];
+enum : s32 { KART_YAW_TRAIL = 8 };
+extern s32 KartYawTrail[2][KART_YAW_TRAIL]; // per player: the kart's yaw, one entry a step
+extern s32 KartYawTrailIndex[2];
 
 extern s32 KartSoundIds[15][2]; // {dash, boost} sound of each kart kind, -1 none
 

@@ -43,20 +43,6 @@ void StartExec(Task* task) {
     TaskRetire(task);
 }
 
-// Race camera stand-in: counts the camera frames and runs the count-down. The camera's views,
-// sweep and follow come with the race camera itself.
-void SignalExec(Task* task) {
-    const s32 f = KartCameraFrame++;
-    if (f == 0) KartCountdownDigit = 3;
-    if (f == 360) KartCountdownDigit = 2;
-    if (f == 420) KartCountdownDigit = 1;
-    if (f == 480) {
-        KartCountdownDigit = 0;
-        KartRaceStartCreate();
-        TaskRetire(task);
-    }
-}
-
 s32 PlayerKart(const KartWork* w) {
     return w->args.isPlayer;
 }
@@ -233,13 +219,6 @@ void KartRaceStartCreate() {
         t->data1 = TaskData1New();
         t->dest = StartDestroy;
     }
-}
-
-void KartStartSignalCreate() {
-    KartCameraFrame = 0;
-    KartCountdownDigit = 3;
-    if (KartStoryRace) return;
-    if (Task* t = TaskNewLinked(2, SignalExec, "cartCameraExec")) t->dest = NullRoutine;
 }
 
 void KartRefereeCreate() {

@@ -9,13 +9,11 @@ struct Task;
 extern s32 KartMaxLap;
 extern s32 KartGateVoiceCount;
 extern s32 KartRefereeKill;
-extern s32 KartCameraFrame; // frames of the race camera since the race tasks were made
+extern s32 KartCameraFrame; // frames player 1's race camera has run since the race tasks were made
 
 void KartRefereeCreate();
 void startGoalExec(Task* task);
 void KartRaceStartCreate();
-// The count-down of the race camera: digits 3, 2, 1, 0 at camera frames 0, 360, 420, 480.
-void KartStartSignalCreate();
 s32 KartPathCross(s32 n, Task* kart);
 void KartRankSort(const s32* scores, s32 n, s32* order);
 void KartTimeDiff(const s8 a[3], const s8 b[3], s8 out[3]);

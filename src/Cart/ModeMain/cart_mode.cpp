@@ -8,6 +8,7 @@
 #include "src/Camera/camera_file.h"
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cartResult.h"
+#include "src/Cart/ModeMain/cart_draw.h"
 #include "src/Cart/ModeMain/cart_layout.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_objects.h"
@@ -284,10 +285,12 @@ void KartRaceTasksCreate() {
     KartPadDelay = 0;
     KartCreateAll(KartStoryRace);
     KartRefereeCreate();
-    KartStartSignalCreate();
+    KartCameraFrame = 0;
     const s32 players = TwoPlayerMode ? 2 : 1;
-    for (s32 i = 0; i < players; ++i)
+    for (s32 i = 0; i < players; ++i) {
+        KartCameraStart(i);
         KartActionWindowCreate(&KartWindows[i], TwoPlayerMode ? i + 1 : 0);
+    }
     KartHudCreate();
     KartGateVoiceCount = 0;
 }

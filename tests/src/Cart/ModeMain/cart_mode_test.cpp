@@ -8,7 +8,9 @@
 
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cartResult.h"
+#include "src/Cart/ModeMain/cart_draw.h"
 #include "src/Cart/ModeMain/cart_layout.h"
+#include "src/Camera/camera.h"
 #include "src/Cart/ModeMain/cartStartGoal.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
@@ -198,6 +200,19 @@ TEST_F(KartRace, CountDownThenCpuKartsDecideTheRace) {
     KZS_VECTOR start[6];
     for (s32 i = 0; i < 6; ++i)
         start[i] = KartTasks[i]->data1->pos;
+    // The race camera sweeps in: at camera frame 150 it looks at the kart from
+    // 150² / 90000 x 400 + 40 = 140 away, heading with it.
+    ASSERT_GE(Until(300, [] { return KartCameraFrame == 151; }), 0);
+    {
+        const CameraScreen& cs = CameraScreens[0];
+        EXPECT_EQ(cs.modes[cs.top].routine, KartCameraRoutine);
+        const KZS_VECTOR& k = KartTasks[0]->data1->pos;
+        EXPECT_NEAR(cs.view.target.x, k.x, 1e-3f);
+        EXPECT_NEAR(cs.view.target.y, k.y + 10.0f, 1e-3f);
+        EXPECT_NEAR(cs.view.target.z, k.z, 1e-3f);
+        EXPECT_NEAR(cs.view.dist, 140.0f, 1e-2f);
+        EXPECT_EQ(KartCountdownDigit, 3);
+    }
     ASSERT_GE(Until(600, [] { return KartCameraFrame > 360; }), 0);
     EXPECT_EQ(KartCountdownDigit, 2);
     ASSERT_GE(Until(100, [] { return KartCameraFrame > 420; }), 0);
@@ -228,6 +243,13 @@ TEST_F(KartRace, CountDownThenCpuKartsDecideTheRace) {
     EXPECT_EQ(SetStatusTask(2)->data1->action, 4);
     EXPECT_NEAR(std::sqrt(p1->vel.x * p1->vel.x + p1->vel.z * p1->vel.z), speed, 0.05f);
     EXPECT_EQ(p1->mode, 0);
+    // Following: 40 behind the kart, 10 above its position.
+    {
+        const CameraScreen& cs = CameraScreens[0];
+        const KZS_VECTOR& k = KartTasks[0]->data1->pos;
+        EXPECT_NEAR(cs.view.target.y, k.y + 10.0f, 1e-3f);
+        EXPECT_NEAR(cs.view.dist, 40.0f, 0.5f);
+    }
     const int frames = Until(9000, [] { return KartGoalReached != 0; });
     ASSERT_GE(frames, 0);
     const KartWork* player = KartWorkOf(KartTasks[0]);

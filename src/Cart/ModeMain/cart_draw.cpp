@@ -1,0 +1,223 @@
+// Kart drawing and the race camera.
+#include "src/Cart/ModeMain/cart_draw.h"
+
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cartStartGoal.h"
+#include "src/Cart/ModeMain/cart_course.h"
+#include "src/Cart/ModeMain/cart_mode.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+s32 KartAmbientState = -1;
+
+namespace {
+// The owner word of the ambient loop.
+s32 g_ambientOwner = 28;
+
+KartCamWork* CamWork(CameraSlot* slot) {
+    return reinterpret_cast<KartCamWork*>(slot->work);
+}
+
+void Follow(const TaskData1* d, s32 player) {
+    CameraWork.resolve = 3;
+    CameraWork.colli = 1;
+    CameraWork.look = 0;
+    CameraWork.target = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
+    CameraWork.ang[0] = TwoPlayerMode ? -910 : -1820;
+    CameraWork.ang[1] = KartTrailYawLag(player);
+    CameraWork.ang[2] = 0;
+    CameraWork.dist = TwoPlayerMode ? 80.0f : 40.0f;
+}
+
+void Intro(const TaskData1* d, KartCamWork* w, s32 frame) {
+    const f32 left = (f32)(300 - frame);
+    CameraWork.resolve = 3;
+    CameraWork.colli = 0;
+    CameraWork.look = 0;
+    CameraWork.target = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
+    CameraWork.ang[1] = d->ang[1];
+    CameraWork.ang[2] = 0;
+    if (TwoPlayerMode) {
+        w->elevation = AngleApproach(w->elevation, -910, 27);
+        CameraWork.dist = left * left / 90000.0f * 800.0f + 80.0f;
+    } else {
+        w->elevation = AngleApproach(w->elevation, -1820, 24);
+        CameraWork.dist = left * left / 90000.0f * 400.0f + 40.0f;
+    }
+    CameraWork.ang[0] = w->elevation;
+}
+
+// The goal-in view: eye and target drift towards a side view of kart and vehicle.
+void GoalIn(const CameraScreen* screen, const TaskData1* d, KartCamWork* w, const Task* limo) {
+    const TaskData1* l = limo && limo->data1 ? limo->data1 : d;
+    const f32 ty = (l->pos.y + d->pos.y) / 2.0f - d->pos.y;
+    const f32 tz = (l->pos.z + d->pos.z) / 2.0f - d->pos.z;
+    const KZS_VECTOR wantTarget = {50.0f, ty, tz};
+    const KZS_VECTOR wantEye = {350.0f, ty + 300.0f, tz - 300.0f};
+    KZS_VECTOR eye = {screen->view.pos.x - w->kart.x, screen->view.pos.y - w->kart.y, screen->view.pos.z - w->kart.z};
+    KZS_VECTOR target = {screen->view.target.x - w->kart.x, screen->view.target.y - w->kart.y,
+                         screen->view.target.z - w->kart.z};
+    KartLerp3(eye, &eye, wantEye, 0.002f);
+    KartLerp3(target, &target, wantTarget, 0.002f);
+    CameraWork.resolve = 0;
+    CameraWork.colli = 0;
+    CameraWork.look = 0;
+    CameraWork.pos = {d->pos.x + eye.x, d->pos.y + eye.y, d->pos.z + eye.z};
+    CameraWork.target = {d->pos.x + target.x, d->pos.y + target.y, d->pos.z + target.z};
+    CameraWork.ang[2] = 0;
+    w->kart = d->pos;
+}
+
+void Ambient(Task* kart) {
+    const s32 e = KartEchoUpdate(kart);
+    if (e == KartAmbientState) return;
+    SeStopOwner(&g_ambientOwner);
+    SeLoop(28 + e, &g_ambientOwner, -50);
+    KartAmbientState = e;
+}
+} // namespace
+
+void KartLerp3(const KZS_VECTOR& a, KZS_VECTOR* out, const KZS_VECTOR& b, f32 t) {
+    *out = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
+
+s32 KartEchoUpdate(Task* kart) {
+    const KartWork* w = KartWorkOf(kart);
+    if (!w || KartPathCount <= 0) return 0;
+    const s32 p = ((w->pathIndex % KartPathCount) + KartPathCount) % KartPathCount;
+    const s32 part = KartPathPart[p];
+    if (part < 0 || part >= KartCourseLength) return 0;
+    const s32 id = KartParts[part].id;
+    return id >= 50 && id <= 71 ? 1 : 0;
+}
+
+void KartCameraStart(s32 player) {
+    if (player < 0 || player >= CameraScreenCount || player >= CAMERA_SCREEN_MAX) return;
+    CameraScreen& cs = CameraScreens[player];
+    for (s32 l = CAMERA_LEVELS - 1; l > 0; --l) {
+        cs.modes[l].id = 0;
+        std::memset(&cs.adjusts[l], 0, sizeof cs.adjusts[l]);
+    }
+    std::memset(&cs.adjusts[0], 0, sizeof cs.adjusts[0]);
+    cs.top = 0;
+    CameraPushUser(player, 1, KartCameraRoutine);
+    KartGoalReached = 0;
+}
+
+void KartCameraRoutine(CameraScreen* screen, CameraSlot* slot) {
+    const s32 s = CameraScreenIndex(screen);
+    Task* kart = s >= 0 && s < KART_MAX ? KartTasks[s] : nullptr;
+    if (!kart || !kart->data1 || !KartWorkOf(kart)) return;
+    const TaskData1* d = kart->data1;
+    KartCamWork* w = CamWork(slot);
+    const s32 frame = slot->counter;
+    if (frame == 0) w->state = KART_CAM_FIRST;
+    if (KartGoalReached) w->state = KART_CAM_DECIDED;
+    if (s == 0) KartCameraFrame = frame + 1;
+    switch (w->state) {
+    case KART_CAM_FIRST:
+        w->next = KartCourseKind >= 2 ? KART_CAM_COUNTDOWN : KART_CAM_FOLLOW;
+        if (KartCourseKind >= 2) KartCountdownDigit = 3;
+        KartAmbientState = -1;
+        w->elevation = -9102;
+        w->state = KART_CAM_INTRO;
+        [[fallthrough]];
+    case KART_CAM_INTRO:
+        Intro(d, w, frame);
+        if (frame >= 300) w->state = w->next;
+        break;
+    case KART_CAM_COUNTDOWN:
+        CameraWork.resolve = 0;
+        CameraWork.colli = 0;
+        CameraWork.look = 0;
+        CameraWork.pos = screen->view.pos;
+        CameraWork.target = screen->view.target;
+        for (s32 i = 0; i < 3; ++i)
+            CameraWork.ang[i] = screen->view.ang[i];
+        if (frame == 360) KartCountdownDigit = 2;
+        if (frame == 420) KartCountdownDigit = 1;
+        if (frame == 480) {
+            KartCountdownDigit = 0;
+            w->state = KART_CAM_FOLLOW;
+            KartRaceStartCreate();
+        }
+        break;
+    case KART_CAM_FOLLOW:
+        Follow(d, s);
+        if (KartLimoCaught) {
+            w->state = KART_CAM_GOAL_IN;
+            w->kart = d->pos;
+        }
+        break;
+    case KART_CAM_DECIDED:
+        std::memcpy(&CameraWork, w->request, sizeof CameraWork);
+        break;
+    case KART_CAM_GOAL_IN:
+        GoalIn(screen, d, w, KartWorkOf(kart)->limo);
+        break;
+    default:
+        break;
+    }
+    static_assert(sizeof CameraWork == sizeof w->request);
+    std::memcpy(w->request, &CameraWork, sizeof CameraWork);
+    if (!TwoPlayerMode && s == 0) Ambient(kart);
+}
+
+// ---- Drawing ----
+
+s32 KartIsFar(Task* task) {
+    const KartWork* w = KartWorkOf(task);
+    if (!w || !w->modelFar || !task->data1) return 0;
+    const s32 s = CameraCurScreen >= 0 && CameraCurScreen < CAMERA_SCREEN_MAX ? CameraCurScreen : 0;
+    const KZS_VECTOR& c = CameraScreens[s].view.pos;
+    const KZS_VECTOR& p = task->data1->pos;
+    const f32 dx = p.x - c.x, dy = p.y - c.y, dz = p.z - c.z;
+    return dx * dx + dy * dy + dz * dz > 40000.0f ? 1 : 0;
+}
+
+void KartDraw(Task* task) {
+    KartWork* w = KartWorkOf(task);
+    TaskData1* d = task->data1;
+    if (!w || !d) return;
+    TaskData1 prev;
+    std::memcpy(&prev, w->prev, sizeof prev);
+    if (!w->args.isPlayer) {
+        prev.pos = d->pos;
+        std::memcpy(w->prev, &prev, sizeof prev);
+    }
+    const s32 s = CameraCurScreen >= 0 && CameraCurScreen < CAMERA_SCREEN_MAX ? CameraCurScreen : 0;
+    const KZS_VECTOR& c = CameraScreens[s].view.pos;
+    const f32 dx = prev.pos.x - c.x, dy = prev.pos.y - c.y, dz = prev.pos.z - c.z;
+    if (dx * dx + dy * dy + dz * dz > 25000000.0f) return;
+    auto* model = static_cast<KZS_OBJECT*>(KartIsFar(task) ? w->modelFar : w->modelNear);
+    if (!model) return;
+    kzPushMatrix();
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, prev.pos.x, prev.pos.y - 5.0f, prev.pos.z);
+    if (w->texList) kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(w->texList));
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, w->yawOffset + d->ang[1] - 0x8000);
+    kzRotateZ(m, w->tilt3 + w->bodyRoll);
+    kzRotateX(m, w->airPitch + w->bodyPitch);
+    kzRotateY(m, w->tilt2 + w->bodyYaw);
+    if (w->args.kind >= 2 && w->hasWheels && model == w->modelNear) {
+        KZS_OBJECT* wheel = model->child;
+        for (s32 i = 0; i < 3 && wheel; ++i, wheel = wheel->sibling) {
+            wheel->evalFlags &= ~(u32)KZOBJ_NO_ROTATE;
+            wheel->ang[0] = w->wheelSpin;
+        }
+    }
+    kzTranslate(m, 0.0f, -1.0f, 0.0f);
+    kzDrawObject(model);
+    kzPopMatrix();
+}
