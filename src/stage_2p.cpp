@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_footstep.h"
 #include "src/adx.h"
 #include "src/gamelog.h"
 #include "src/player.h"
@@ -86,6 +87,12 @@ void BattleMusicStart(Task*) {
         return;
     }
     BattleMusicStep(*row);
+}
+
+void TwoPlayerBrokenDownSmoke() {
+    BrokenDownSmokeCreate();
+    if (PlayerData1Tbl[1])
+        FootstepTaskCreate(FOOTSTEP_BLACKSMOKE, 1, "BrokenDownSmokeExec", BlackSmokeWatchExec, BlackSmokeWatchFree);
 }
 
 Task* TwoPlayerBgExecCreate(const TwoPlayerBgRow& row, s32 level, const char* name) {

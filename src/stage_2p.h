@@ -47,6 +47,10 @@ void BattleMusicStep(const BattleMusicRow& row);
 // Exec of "BgmStart": BattleMusicStep with the row of StageNumber.
 void BattleMusicStart(Task* task);
 
+// "BrokenDownSmokeExec" (the damaged walker's smoke watcher) for player 1 and, when player 2
+// exists, for player 2 (each only when its slot is free).
+void TwoPlayerBrokenDownSmoke();
+
 // ---- "BgExec" --------------------------------------------------------------------------------
 struct TwoPlayerBgRow {
     TaskRoutine exec;  // null: NullRoutine

@@ -1,0 +1,222 @@
+// Stage 45's module (see stg45.h): its mode record, object list, stage data, init and free on the
+// stage frame, and the background display.
+#include "src/stg45_Mirradun2P/stg45.h"
+
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg21_Mirradun/o_so_decor.h"
+#include "src/stg21_Mirradun/o_so_fire.h"
+#include "src/stg21_Mirradun/o_so_platforms.h"
+#include "src/stg23_Ulmaro/o_ul_objects.h"
+#include "src/stg45_Mirradun2P/o_kaiten.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/sound.h"
+#include "src/stage_2p.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg21_Mirradun/stg21.h"
+#include "src/stg45_Mirradun2P/o_kaiten.h"
+#include "src/texture.h"
+
+void* Stage45SetBlock = nullptr;
+KZS_CHUNK_MODEL* Stage45FireModel = nullptr;
+const UvAnim* Stage45FireUv = nullptr;
+KZS_OBJECT* Stage45SkyModel = nullptr;
+KZS_CHUNK_MODEL* Stage45FarModel = nullptr;
+
+namespace {
+SetObjListEntry g_objects[] = {
+    {0x2, 2, 0, 0.0f, Ring, "RING   "}, // 0
+    {0x2, 2, 0, 0.0f, RingLinearCreate, "RING_LINEAR"}, // 1
+    {0x2, 2, 0, 0.0f, RingCircleCreate, "RING_CIRCLE"}, // 2
+    {0x2, 2, 0, 0.0f, SpringAExec, "SPRA"}, // 3
+    {0x2, 2, 0, 0.0f, SpringBExec, "SPRB"}, // 4
+    {0x2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {0x6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"}, // 6
+    {0x2, 2, 0, 0.0f, DashPanelExec, "KASOKU"}, // 7
+    {0x2, 2, 0, 0.0f, SwitchExec, "SWITCH"}, // 8
+    {0x2, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"}, // 9
+    {0x2, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"}, // 10
+    {0x2, 2, 0, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"}, // 11
+    {0x2, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"}, // 12
+    {0x2, 2, 0, 0.0f, ReelCreate, "UDREEL"}, // 13
+    {0x2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"}, // 14
+    {0x2, 2, 0, 0.0f, OriCreate, "ORI"}, // 15
+    {0x2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"}, // 16
+    {0x2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 17
+    {0x2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"}, // 18
+    {0x6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "}, // 19
+    {0x6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 20
+    {0x6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"}, // 21
+    {0x2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 22
+    {0x2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"}, // 23
+    {0x2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"}, // 24
+    {0x2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"}, // 25
+    {0x2, 2, 0, 0.0f, ColliWallExec, "CWALL"}, // 26
+    {0x2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 27
+    {0x2, 2, 0, 0.0f, ModModCreate, "MODMOD "}, // 28
+    {0x2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 29
+    {0x2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"}, // 30
+    {0x2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"}, // 31
+    {0x2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 32
+    {0x2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 33
+    {0x2, 2, 0x10, 0.0f, Ring, "RING   "}, // 34
+    {0x6, 2, 0x1, 1000000.0f, KaitenCreate, "KAITEN"}, // 35
+    {0x2, 2, 0x1, 360000.0f, Stg23FenceCreate, "FENCE"}, // 36
+    {0xe, 2, 0x1, 360000.0f, Stg21AshibaCreate, "ASHIBA"}, // 37
+    {0x2, 2, 0x1, 25000000.0f, ChimneyCreate, "CHIMNEY"}, // 38
+    {0x2, 2, 0, 0.0f, Stg21TsuboCreate, "TSUBO"}, // 39
+    {0x2, 2, 0x1, 9000000.0f, Pillar2Create, "PILLAR2"}, // 40
+    {0x2, 2, 0x1, 9000000.0f, Pillar3Create, "PILLAR3"}, // 41
+    {0x2, 2, 0x1, 9000000.0f, Pillar4Create, "PILLAR4"}, // 42
+    {0x2, 2, 0x1, 1000000.0f, Fire4Create, "FIRE4"}, // 43
+    {0x2, 2, 0, 0.0f, TorchLightCreate, "TAIMATSU"}, // 44
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg45::TYPE_COUNT);
+
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_fireTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg45", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"stg21_fire", &g_fireTex},
+                              {nullptr, nullptr}, // "texlist_landtx45" from the data module
+                              {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx45", nullptr};
+
+const SeParamTable g_seTable = {0, nullptr};
+// One fall-out zone (characters 0x3FFFF, a pit) whose shape is stage data still to come.
+const FallZone g_zones[] = {{0, nullptr}};
+// Motions 138 and 189 of the 33-node model are stage data still to come: a motion of one frame
+// with no channels holds each slot.
+KZS_MOTION g_motions[2] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+const StageMotionRecord kMotions[3] = {{138, 33, &g_motions[0]}, {189, 33, &g_motions[1]}, {-1, 0, nullptr}};
+
+// The light indices are reset; the stage has no preset light rows.
+void Early() {
+    StageLightPreset(nullptr, nullptr);
+}
+
+void Background() {
+    TwoPlayerBgExecCreate({nullptr, Stage45BgDisplay, nullptr, nullptr, nullptr});
+}
+
+void Extras() {
+    SmokeTaskCreate(0);
+    if (TwoPlayerMode == 1) SmokeTaskCreate(1);
+    TwoPlayerBrokenDownSmoke();
+    kzSetClipZ(-3.0f, -50000.0f);
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[4];
+    f.textures = g_textures;
+    f.setFirst = "set0045_s.bin";
+    f.setSecond = "set0045_u.bin";
+    f.setMin = 1024;
+    f.objects = &Stage45Objects;
+    f.setBlock = &Stage45SetBlock;
+    f.lightFile = "stg45_light.bin";
+    f.music = "btl_so.adx";
+    f.bgmStart = BattleMusicStart;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.objLight = 1;
+    f.seBank = "se_ac_so.mlt";
+    f.seTable = &g_seTable;
+    f.motions = kMotions;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '4', '5', ' ', ' ', ' '}, 0, Stage45Init, Stage45Free, MODE_EXEC_TASK(NullRoutine)};
+} // namespace
+
+SetObjList Stage45Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage45Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage45Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage45Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage45MotionsRegister() {
+    StageMotionTableAdd(kMotions);
+}
+
+void Stage45MotionsRelease() {
+    StageMotionTableRemove(kMotions);
+}
+
+void Stage45BgDisplay(Task*) {
+    if (TwoPlayerScreenHidden()) return;
+    const AreaSheet fire = {~0u, Stage45FireModel, &Stage45FireUv, &g_fireTex, true, {0.0f, 0.1f, 0.0f}, 0, 1, true};
+    AreaSheetsDraw(&fire, 1, ~0u, (u32)GameFrameCount);
+    KzFogEnable = 0;
+    kzUpdateFog();
+    if (Stage45SkyModel) {
+        kzSetDrawMatrices();
+        kzDrawObjectCallback(Stage45SkyModel, kzChunkNodeDraw);
+    }
+    if (Stage45FarModel && kzPushMatrix()) {
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, -3500.0f, 4500.0f, -11000.0f);
+        for (s32 r = 0; r < 3; r++)
+            for (s32 c = 0; c < 3; c++)
+                m->m[r * 4 + c] = r == c ? 1.0f : 0.0f;
+        kzRotateX(m, 0x8000);
+        kzDrawModel(Stage45FarModel);
+        kzPopMatrix();
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
