@@ -1,0 +1,136 @@
+// Stage 55, the dark race for two, through the program's own path: the light task and its
+// lights, light bombs as its children (on the stage's own slots), as level-1 tasks of their own
+// once the light task is gone, each screen's headlight on its own player, and what the free
+// leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/shader_manager.h"
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/stg27_Nimbrel/stg27.h"
+#include "src/stg55_nimbrel_2p/stg55.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+constexpr f32 G = -20.0f;
+
+TEST(Stage55Pieces, ListAndPoisonSteps) {
+    ASSERT_EQ(Stage55Objects.count, 81u);
+    EXPECT_STREQ(Stage55Objects.entries[80].name, "ITEMBOXBAL GEN");
+    EXPECT_STREQ(Stage55Objects.entries[70].name, "SHUTTER");
+    EXPECT_NE(Stage55Objects.entries[70].create, Stage27Objects.entries[70].create);
+    EXPECT_EQ(Stage55Objects.entries[66].create, Stage27Objects.entries[66].create); // LAZER
+    const struct {
+        u16 field;
+        u32 t;
+        u16 want;
+    } cases[] = {{0xC005, 0, 0xC001}, {0x0000, 3, 0x0002}, {0x4000, 25, 0x400D}, {0x8FFF, 26, 0x8001}};
+    for (const auto& c : cases) EXPECT_EQ(Stage55PoisonTexture(c.field, c.t), c.want) << c.t;
+}
+
+class Stage55Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+};
+
+s32 BombChildren() {
+    return Stage55LiTask ? TaskRingCountByExec(Stage55LiTask->child, Stage55LightBombExec) : 0;
+}
+
+TEST_F(Stage55Scenario, LightTaskLightsAndLightBombs) {
+    stage.stage = 55;
+    stage.objectList = &Stage55Objects;
+    stage.setObjects = {};
+    pads.input.SetPadConnected(0, true);
+    Start();
+    DirectStart = {55, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG55   ", 8) == 0);
+    ASSERT_NE(Stage55LiTask, nullptr);
+    ASSERT_NE(Stage55BgTask, nullptr);
+    EXPECT_EQ(DarkStageFlag, 1);
+    EXPECT_EQ(StageFlashHook, Stage55FlashHook);
+    DynamiteBlownCount = 3;
+    Frame();
+    EXPECT_EQ(DynamiteBlownCount, 0);
+    EXPECT_EQ(KzLightModel, 1);
+    // The fixed green spot on light 1 and player 1's headlight on light 2.
+    ASSERT_NE(kzLightRecord(1), nullptr);
+    EXPECT_FLOAT_EQ(kzLightRecord(1)->f[15], 0.0014583332f);
+    EXPECT_FLOAT_EQ(kzLightRecord(2)->f[16], 0.000072016453f);
+
+    // Each screen's pass lights its own player on light 2 (here drawn with the identity view).
+    TaskData1 other{};
+    other.pos = {500.0f, 40.0f, -300.0f};
+    Task* const p2 = PlayerTaskTbl[1];
+    TaskData1* const p2data = PlayerData1Tbl[1];
+    PlayerData1Tbl[1] = &other;
+    ASSERT_TRUE(kzPushMatrixFrom(&ComObjIdentity));
+    const s32 screen = CameraCurScreen;
+    for (s32 s : {1, 0}) {
+        CameraCurScreen = s;
+        Stage55LightDisplay(Stage55LiTask);
+        const KZS_VECTOR& at = PlayerData1Tbl[s]->pos;
+        // The headlight stands 10 above its player, moved back 8 along a mostly level beam.
+        EXPECT_NEAR(kzLightRecord(2)->f[0], at.x, 8.0f) << s;
+        EXPECT_NEAR(kzLightRecord(2)->f[1], at.y + 10.0f, 2.0f) << s;
+        EXPECT_NEAR(kzLightRecord(2)->f[2], at.z, 8.0f) << s;
+    }
+    CameraCurScreen = screen;
+    kzPopMatrix();
+    PlayerData1Tbl[1] = p2data;
+    EXPECT_EQ(PlayerTaskTbl[1], p2);
+
+    // Strength 1 or less makes nothing; 5 makes a child light bomb in slot 3; a near one feeds it.
+    const KZS_VECTOR here = {0.0f, G, 50.0f};
+    Stage55FlashHook(&here, nullptr, 1.0f, 0.0f);
+    EXPECT_EQ(Stage55LightBombMask, 0u);
+    Stage55FlashHook(&here, nullptr, 5.0f, 0.0f);
+    EXPECT_EQ(Stage55LightBombMask, 1u << 3);
+    EXPECT_EQ(BombChildren(), 1);
+    EXPECT_EQ(stg27::LightBombMask, 0u);
+    ASSERT_NE(Stage55LightBombSlots[3], nullptr);
+    Stage55FlashHook(&here, nullptr, 5.0f, 0.0f);
+    EXPECT_EQ(BombChildren(), 1);
+    EXPECT_NEAR(stg27::LightBombStrength(Stage55LightBombSlots[3]), 1.0f, 1e-6f);
+
+    // Without the light task its bombs are gone and new ones are level-1 tasks of their own.
+    TaskRelease(Stage55LiTask);
+    EXPECT_EQ(Stage55LiTask, nullptr);
+    EXPECT_EQ(Stage55LightBombMask, 0u);
+    EXPECT_EQ(Stage55LightBombSlots[3], nullptr);
+    Stage55FlashHook(&here, nullptr, 5.0f, 0.0f);
+    Task* bomb = TaskFindByName("LightBombExec");
+    ASSERT_NE(bomb, nullptr);
+    EXPECT_EQ(bomb, Stage55LightBombSlots[3]);
+    EXPECT_EQ(bomb->exec, Stage55LightBombExec);
+    ASSERT_GE(Until(120, [] { return Stage55LightBombMask == 0; }), 0);
+    EXPECT_EQ(TaskFindByName("LightBombExec"), nullptr);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(StageFlashHook, nullptr);
+    EXPECT_EQ(Stage55BgTask, nullptr);
+    EXPECT_EQ(KzLightModel, 2);
+    EXPECT_EQ(DarkStageFlag, 1);
+}
+
+} // namespace
