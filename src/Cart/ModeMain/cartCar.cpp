@@ -447,6 +447,17 @@ void KartPanelPush(Task* task, const KZS_VECTOR& push) {
     }
 }
 
+void KartHitByObstacle(Task* task, const KZS_VECTOR& obstacle) {
+    KartWork* w = KartWorkOf(task);
+    if (!w || !task->data1) return;
+    SeStart(18, task, 0, 0);
+    w->knock = {(task->data1->pos.x - obstacle.x) * 0.1f, 0.0f, (task->data1->pos.z - obstacle.z) * 0.1f};
+    w->vel = {w->vel.x * 0.8f, w->vel.y * 0.8f, w->vel.z * 0.8f};
+    if (w->pad >= 0) VibStart(w->pad, 30, 0, 5);
+    // The mission without a single touch ends at the first one.
+    if (Mission == 2 && (w->args.kind == 0 || w->args.kind == 1)) StageEndCode = Lives[0] < 1 ? 8 : 4;
+}
+
 KartWork* KartWorkOf(const Task* task) {
     if (!task || task->exec != cartExecuter || !task->work16) return nullptr;
     return SlotAs<KartWork*>(task->work16->word[0]);

@@ -95,5 +95,7 @@ void KartTrailsClear();
 Task* KartCreate(const KartCreateArgs* args);
 void cartExecuter(Task* task);
 void KartDestroy(Task* task);
+// An obstacle kart at the position touched the kart: knocked back and slowed.
+void KartHitByObstacle(Task* task, const KZS_VECTOR& obstacle);
 // The work record of a kart task (null for anything else).
 KartWork* KartWorkOf(const Task* task);

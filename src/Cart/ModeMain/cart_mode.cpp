@@ -7,6 +7,7 @@
 
 #include "src/Camera/camera_file.h"
 #include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cartJama.h"
 #include "src/Cart/ModeMain/cartResult.h"
 #include "src/Cart/ModeMain/cart_draw.h"
 #include "src/Cart/ModeMain/cart_layout.h"
@@ -284,6 +285,7 @@ void KartRaceTasksCreate() {
     g_padRingKill = 0;
     KartPadDelay = 0;
     KartCreateAll(KartStoryRace);
+    if (KartStoryRace && Mission != 3) KartJamaSpawnAll();
     KartRefereeCreate();
     KartCameraFrame = 0;
     const s32 players = TwoPlayerMode ? 2 : 1;

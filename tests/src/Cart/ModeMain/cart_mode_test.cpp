@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cartJama.h"
 #include "src/Cart/ModeMain/cartResult.h"
 #include "src/Cart/ModeMain/cart_draw.h"
 #include "src/Cart/ModeMain/cart_layout.h"
@@ -18,6 +19,7 @@
 #include "src/a_window.h"
 #include "src/adx.h"
 #include "src/main_gc.h"
+#include "src/c_colli.h"
 #include "src/card.h"
 #include "src/set.h"
 #include "src/module_table.h"
@@ -34,7 +36,7 @@ namespace {
 class KartRace : public GameScenario {
   protected:
     // Starts the race of a kart-select course with the race starter and a start gate.
-    void Race(s32 course, s32 character, s32 stageNumber = 71, const char* setFile = nullptr) {
+    void Race(s32 course, s32 character, s32 stageNumber = 71, const char* setFile = nullptr, s32 mission = -1) {
         stage.stage = stageNumber;
         stage.objectList = &KartObjectList;
         stage.setFirst = setFile                        ? setFile
@@ -49,7 +51,7 @@ class KartRace : public GameScenario {
                             {0, {0, 0, 0}, {-50.0f, 6.0f, -165.0f}, {0, 0, 0}, "CART RING"}};
         Start();
         KartMenuCourse = course;
-        DirectStart = {stageNumber, character, stageNumber == 70 ? 4 : 0};
+        DirectStart = {stageNumber, character, mission >= 0 ? mission : stageNumber == 70 ? 4 : 0};
         if (TwoPlayerModeForRace) {
             ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
             TwoPlayerMode = 1;
@@ -374,6 +376,52 @@ TEST_F(KartRace, HudShowsLapsRankAndLimit) {
     KartLayoutHidden = 1;
     Frame();
     EXPECT_EQ(KartHudLogCount, 0);
+}
+
+// The story course's traffic: 60 obstacle karts on mission 4, 30 on the others, none on mission 3.
+// They advance one recorded point every second step on mission 4; a player kart that touches one
+// is knocked away and slowed while the obstacle tumbles off, and on mission 2 that ends the run.
+TEST_F(KartRace, StoryObstacleKarts) {
+    Race(0, 0, 70, "setCartPibbo_hd.bin");
+    ASSERT_EQ(TaskCountByName("jamaExecuter"), 60);
+    Task* jama = TaskFindByName("jamaExecuter");
+    KartJamaWork* w = KartJamaWorkOf(jama);
+    ASSERT_NE(w, nullptr);
+    s32 size = 0;
+    EXPECT_EQ(w->path, KartJamaPath(0, 1, w->start & 1, &size));
+    EXPECT_EQ(w->size, size);
+    const s32 before = w->index;
+    Frame();
+    Frame();
+    EXPECT_EQ(w->index, before + 1);
+    // An obstacle at the end of its table continues from point 10.
+    w->index = w->size - 11;
+    Frame();
+    Frame();
+    EXPECT_EQ(w->index, 10);
+}
+
+TEST_F(KartRace, StoryObstacleHitEndsMissionTwo) {
+    Race(0, 0, 70, "setCartPibbo.bin", 2);
+    ASSERT_EQ(TaskCountByName("jamaExecuter"), 30);
+    ASSERT_GE(Until(200, [] { return KartDropIn == 0; }), 0);
+    Task* jama = TaskFindByName("jamaExecuter");
+    KartJamaWork* w = KartJamaWorkOf(jama);
+    ASSERT_NE(w, nullptr);
+    // The kart waits on the obstacle's next point.
+    Task* kart = KartTasks[0];
+    kart->data1->pos = w->path[w->index + 1];
+    Frame();
+    EXPECT_EQ(jama->data1->action, 0); // the touch is seen on the obstacle's next step
+    Frame();
+    ASSERT_EQ(jama->data1->action, 1);
+    EXPECT_NE(KartWorkOf(kart)->knock.x + KartWorkOf(kart)->knock.z, 0.0f);
+    EXPECT_EQ(StageLoopState, 12); // a life left: the stage restarts
+}
+
+TEST_F(KartRace, StoryMissionThreeHasNoObstacles) {
+    Race(0, 0, 70, "setCartPibbo.bin", 3);
+    EXPECT_EQ(TaskCountByName("jamaExecuter"), 0);
 }
 
 // Ranking sorts ascending with a halving gap and only moves a strictly smaller later score, so
