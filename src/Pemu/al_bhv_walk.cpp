@@ -62,18 +62,6 @@ s32 WalkStyle(Task* task, s32 motion, f32 speed, f32 motionSpeed) {
 }
 } // namespace
 
-s32 PemuAreaMapRandomPoint(Task* task, s32, KZS_VECTOR* out) {
-    // Minimal stand-in until the garden area map is built: a random point within the wander
-    // radius of the wander centre.
-    PemuWork* w = PemuWorkOf(task);
-    const f32 r = w->wanderRadius * PemuRand();
-    const s32 a = static_cast<s32>(PemuRand() * 65536.0f);
-    out->x = w->wanderCentre.x + Sin16(a) * r;
-    out->y = w->wanderCentre.y;
-    out->z = w->wanderCentre.z + Cos16(a) * r;
-    return 1;
-}
-
 s32 PemuBhvIdle(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
@@ -106,8 +94,8 @@ s32 PemuBhvIdle(Task* task) {
 
 s32 PemuBhvWander(Task* task) {
     if (MoveWork* m = MoveWorkOf(task)) {
-        KZS_VECTOR p;
-        if (PemuAreaMapRandomPoint(task, 1, &p)) m->goal = p;
+        KZS_VECTOR p = m->goal;
+        if (PemuAreaMapRegion(PEMU_REGION_WALK, &p)) m->goal = p;
     }
     PemuWalkStart(task);
     return 0;
@@ -314,8 +302,8 @@ void PemuCandWanderCry(Task* task, f32* best) {
 
 s32 PemuBhvWanderCry(Task* task) {
     if (MoveWork* m = MoveWorkOf(task)) {
-        KZS_VECTOR p;
-        if (PemuAreaMapRandomPoint(task, 9, &p)) m->goal = p;
+        KZS_VECTOR p = m->goal;
+        if (PemuAreaMapRegion(PEMU_REGION_WATER, &p)) m->goal = p;
     }
     const s32 r = GameRandom();
     Sound(task, r == 0 ? 24644 : 24643);

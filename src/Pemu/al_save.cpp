@@ -5,6 +5,7 @@
 
 #include "src/Kzutil/kzfile.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_msg.h"
 #include "src/card.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -52,8 +53,17 @@ void IconBuild(u8* out) {
 
 void GardenWarnMessage(s32 n) {
     GameLogWarn("garden message %d", static_cast<int>(n));
+    AlWarnText(n);
     for (s32 i = 3; i > 0; --i) GardenWarnLast[i] = GardenWarnLast[i - 1];
     GardenWarnLast[0] = n;
+}
+
+void GardenCardSlotsClear() {
+    CardBusy = 0;
+}
+
+void GardenCardExit() {
+    CardBusy = 0;
 }
 
 u32 GardenCheckCompute(const GardenRecord* record) {

@@ -38,6 +38,10 @@ void GardenLoadConfirm();
 // The save at the end of a visit: only after a good load.
 s32 GardenSaveConfirm();
 
-// Warning window of the garden (minimal stand-in: the message number is logged).
+// Garden system message n queued in the warning window when it is open (also logged and noted).
 void GardenWarnMessage(s32 n);
+// The card slot records of the visit. Minimal stand-ins until the save confirmations are built:
+// the garden save has no card slots to mount on this platform.
+void GardenCardSlotsClear();
+void GardenCardExit();
 extern s32 GardenWarnLast[4]; // the last messages shown, newest first

@@ -323,5 +323,28 @@ void PemuCandWanderCry(Task* task, f32* best);
 s32 PemuBhvSitDown(Task* task);
 s32 PemuBhvStandUp(Task* task);
 s32 PemuBhvTurnAroundA(Task* task);
-// A random point of the garden's walk region (within the wander radius of the wander centre).
-s32 PemuAreaMapRandomPoint(Task* task, s32 region, KZS_VECTOR* out);
+// ---- The garden area map ----
+enum : s32 {
+    PEMU_AREA_COLUMNS = 32,
+    PEMU_AREA_ROWS = 40,
+    PEMU_AREA_REGIONS = 16, // lists 1-15 by region code (list 0 unused)
+    PEMU_AREA_LIST_MAX = 512,
+    PEMU_REGION_WALK = 1,
+    PEMU_REGION_WATER = 9,
+};
+// The cells of one region: a count and (column, row) pairs.
+struct PemuAreaRegionList {
+    s32 count;
+    s32 cells[PEMU_AREA_LIST_MAX][2];
+};
+static_assert(sizeof(PemuAreaRegionList) == 1025 * 4);
+extern PemuAreaRegionList PemuAreaLists[PEMU_AREA_REGIONS];
+// The cell lists of the current area (empty outside the three gardens).
+void PemuAreaMapBuild();
+// A random point (x and z; y untouched) in a random cell of the first n cells of a list; an
+// empty list leaves the point as it is. Always 1.
+s32 PemuAreaMapRandomPoint(const PemuAreaRegionList* list, KZS_VECTOR* out, s32 n);
+// The same over a region's whole list; 0 (point untouched) when the region has no cells.
+s32 PemuAreaMapRegion(s32 region, KZS_VECTOR* out);
+// The region code of the cell under a point (0 outside the gardens and outside the lookup).
+s32 PemuAreaMapRegionAt(const KZS_VECTOR* point);

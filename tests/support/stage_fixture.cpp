@@ -145,11 +145,14 @@ void StageFixtureWrite(const StageFixture& stage,
             for (f32 p : o.param)
                 PutBEF(s, p);
         }
-        put(stage.setFirst.empty() ? Name("set%04d_s.bin", n) : stage.setFirst, s);
+        // The garden's placements are its neutral garden's SET files.
+        const std::string first = n == 90 ? "set_pemu_neut_s.bin" : Name("set%04d_s.bin", n);
+        const std::string second = n == 90 ? "set_pemu_neut_u.bin" : Name("set%04d_u.bin", n);
+        put(stage.setFirst.empty() ? first : stage.setFirst, s);
         std::string u;
         PutBE32(u, 0);
         u.append(28, '\0');
-        put(stage.setSecond.empty() ? Name("set%04d_u.bin", n) : stage.setSecond, u);
+        put(stage.setSecond.empty() ? second : stage.setSecond, u);
     }
     if (stage.camsetFile) {
         std::string c;

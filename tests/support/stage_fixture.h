@@ -30,9 +30,16 @@
 //                               "objLandTableBossBrommik", "objLandTableBossGuard0",
 //                               "objLandTableBossSkavver" (the same floor) and the walker boss's
 //                               17-entry "BossBrommikMotionTable" (tools/stage_data/grobo_data.cpp)
+//                               the garden areas' floors at height 0: "objLandTableNeut",
+//                               "objLandTableHero", "objLandTableDark", the lobby variants
+//                               "objLandTableLobby000" ... "objLandTableLobbyhdk", the entrance,
+//                               stadium, race, karate hall and kindergarten hall
+//                               (tools/stage_data/garden_data.cpp)
 //   "set%04d_s.bin"             the SET objects (default: one of type 0 at (0, -20, 100)); a
-//                               SET object with a name takes its type from objectList
-//   "set%04d_u.bin"             header only (setFirst / setSecond name both files instead)
+//                               SET object with a name takes its type from objectList; the
+//                               garden's are its neutral garden's "set_pemu_neut_s.bin"
+//   "set%04d_u.bin"             header only (setFirst / setSecond name both files instead;
+//                               the garden's "set_pemu_neut_u.bin")
 //   "camset%04d.bin"            the camera-set records (default: one empty record)
 //   "stg%02d_light.bin"         twelve light records (default: record 0 a white light from
 //                               above, the others zero); "_gc" entries when given

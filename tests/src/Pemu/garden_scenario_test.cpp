@@ -1,17 +1,24 @@
-// A garden visit through the program's own path: the garden save with one child, stage 90 started
-// directly, the creature living in the neutral garden, and the garden saved when it is left.
+// Garden visits through the program's own path: the garden save with one child, the garden
+// entered directly or from the title's garden entry, the lobby, the way into the neutral garden
+// where the creature lives, and the garden saved when it is left.
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "src/Pemu/al_camera.h"
+#include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/main_gc.h"
+#include "src/menu/menu.h"
+#include "src/pad.h"
 #include "src/module_table.h"
 #include "src/player.h"
 #include "src/random.h"
@@ -29,21 +36,31 @@ class GardenVisit : public GameScenario {
         GameScenario::TearDown();
         DirectStart = {0, 0, 0};
     }
-    // Starts the garden and plays until its creature lives; the "PEMU" task, or null.
+    // Starts the garden, which opens in the lobby, asks for the neutral garden through the stage
+    // loop's area hook and plays until its creature lives; the "PEMU" task, or null.
     Task* Visit() {
         stage.stage = 90;
         Start();
-        GameRandomSeed(1234);
         DirectStart = {90, 0, 0};
+        const int lobby = Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == 7; });
+        EXPECT_GE(lobby, 0) << "state " << StageLoopState << " mode " << GameModeState;
+        if (lobby < 0 || !GardenHooks[8]) return nullptr;
+        GardenHooks[8](1);
         const int frames = Until(600, [] {
-            return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && TaskCountByName("PEMU") == 1;
+            return StageLoopState == 16 && GardenArea == 1 && TaskCountByName("PEMU") == 1;
         });
         EXPECT_GE(frames, 0) << "state " << StageLoopState << " mode " << GameModeState;
+        GameRandomSeed(1234);
         return frames >= 0 ? TaskFindByName("PEMU") : nullptr;
     }
-    void Leave() {
-        StageEndCode = 1;
-        ASSERT_GE(Until(300, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    // Leaves as the lobby exit's "yes" does: the visit's end, with its save after a good load.
+    // The record as it was saved (the creatures live on through the closing fade).
+    GardenRecord Leave() {
+        GardenLeaveRequest();
+        EXPECT_GE(Until(10, [] { return GardenModuleTask && GardenModuleTask->data1->action >= 12; }), 0);
+        const GardenRecord saved = *GardenRecordCurrent();
+        EXPECT_GE(Until(300, [] { return GameModeState == GM_TO_TITLE; }), 0);
+        return saved;
     }
     std::string SaveFile() const { return FileText(res.Folder() / GardenSaveFixturePath); }
 };
@@ -88,9 +105,8 @@ TEST_F(GardenVisit, AChildAgesThinksWandersAndIsSavedByteForByte) {
     EXPECT_EQ(GardenHooks[7](0), 1);
     EXPECT_EQ(static_cast<u8>(SaveFile()[12352 + 2660 + 134]), 1); // ageTicks of slot 0
 
-    Leave();
+    const GardenRecord live = Leave();
     EXPECT_EQ(GardenHooks[7], nullptr);
-    const GardenRecord live = *GardenRecordCurrent();
     EXPECT_EQ(live.slots[0].ageTicks, 1); // the next age tick is 121 timer runs away
     const std::string file = SaveFile();
     ASSERT_EQ(file.size(), 65536u);
@@ -116,12 +132,114 @@ TEST_F(GardenVisit, ADamagedSaveIsPlayedAsANewGardenAndNotSaved) {
     stage.stage = 90;
     Start();
     DirectStart = {90, 0, 0};
-    ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && ALW_Control; }), 0);
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && ALW_Control && GardenArea == 7; }), 0);
     EXPECT_EQ(GardenLoadedSuccessfully, 0);
     EXPECT_EQ(GardenWarnLast[1], 59);
     EXPECT_EQ(GardenWarnLast[0], 61);
     EXPECT_EQ(TaskCountByName("PEMU"), 0); // the new garden's eggs are not creatures
     Leave();
     EXPECT_EQ(SaveFile(), image);
+}
+} // namespace
+
+namespace {
+class GardenEntry : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        GardenEntryMode = 0;
+        StickCameraRelative = 0;
+    }
+    void Tap(const char* key) {
+        pads.Key(key, true);
+        Frame();
+        pads.Key(key, false);
+        Frame();
+    }
+    // The module task's modes in the order they were first seen.
+    void NoteMode() {
+        Task* t = GardenModuleTask ? GardenModuleTask : TaskFindByName("pfo->exec.subprgmanager");
+        if (!t || !t->data1) return;
+        const int m = t->data1->action;
+        if (modes.empty() || modes.back() != m) modes.push_back(m);
+    }
+    std::vector<int> modes;
+};
+
+// The title's garden entry: the lobby, a walk into the neutral gate, the child as a resident at
+// one of the spawn points, and the leave through the pause menu with its save.
+TEST_F(GardenEntry, TheTitlesEntryWalksIntoTheNeutralGardenAndSavesWhenLeft) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenSaveFileWrite(res, r);
+    stage.stage = 90;
+    Start();
+    GardenPlayStart(0);
+    GameModeState = NextGameModeState; // as the menus hand over when they end
+
+    ASSERT_GE(Until(120, [this] {
+                  NoteMode();
+                  return StageLoopState == 16 && GardenArea == 7;
+              }),
+              0)
+        << "state " << StageLoopState << " area " << GardenArea;
+    NoteMode();
+    EXPECT_EQ(modes, (std::vector<int>{1, 2, 7, 8})); // mode 0 ran in the frame the task was made
+    ASSERT_EQ(GardenRunCount, 2); // the module task, then the lobby's message task
+    EXPECT_EQ(GardenRunList[0], GardenModuleTask);
+    EXPECT_EQ(GardenRunList[1], AlWarnTask);
+    EXPECT_EQ(GardenAreaPrevious, -1);
+    ASSERT_NE(GardenModuleRunning, nullptr);
+    EXPECT_STREQ(GardenModuleRunning->name, "PemuStgLobby000"); // no garden opened yet
+    EXPECT_EQ(AreaTitleActive, 1);
+    EXPECT_EQ(TaskCountByName("ALO_LobbyExitExecutor"), 1);
+    EXPECT_EQ(TaskCountByName("ALO_LobbyGateNeutExecutor"), 1);
+    EXPECT_EQ(TaskCountByName("ALO_LobbyGateKinderExecutor"), 0);
+    EXPECT_EQ(GardenHooks[6](0), 7);
+
+    // Player 1 starts on the exit facing the neutral gate and walks into it, the stick taken
+    // relative to the garden camera behind it.
+    StickCameraRelative = 1;
+    pads.Key("UP", true);
+    const int walked = Until(300, [] { return GardenArea == 1; });
+    pads.Key("UP", false);
+    ASSERT_GE(walked, 0) << "player at " << PlayerData1Tbl[0]->pos.x << ", " << PlayerData1Tbl[0]->pos.z;
+    EXPECT_EQ(GardenAreaPrevious, 7);
+    ASSERT_GE(Until(200, [] { return TaskCountByName("PEMU") == 1; }), 0);
+    Task* pemu = TaskFindByName("PEMU");
+    const KZS_VECTOR at = pemu->data1->pos;
+    bool atSpawn = false;
+    for (const auto& p : GardenSpawnPoints[0])
+        atSpawn = atSpawn || (std::fabs(p[0] - at.x) < 0.01f && std::fabs(p[2] - at.z) < 0.01f);
+    EXPECT_TRUE(atSpawn) << at.x << ", " << at.z;
+    EXPECT_EQ(GardenRecordCurrent()->openAreas & 0x06u, 0x06u); // the kindergarten opens
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16; }), 0);
+
+    // The pause menu's leave: modes 11 -> 12 -> 13, the save, and the play's end.
+    modes.clear();
+    Tap("RETURN");
+    ASSERT_EQ(StageLoopState, 17);
+    QuitDialogOpen = 1;
+    DialogYes = 1;
+    Tap("RETURN");
+    GardenRecord saved{};
+    ASSERT_GE(Until(20, [this, &saved] {
+                  NoteMode();
+                  if (GardenModuleTask && GardenModuleTask->data1->action == 12) saved = *GardenRecordCurrent();
+                  return StageEndCode == 1 || GameModeState == GM_TO_TITLE;
+              }),
+              0);
+    EXPECT_EQ(modes, (std::vector<int>{11, 12, 13}));
+    ASSERT_GE(Until(300, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    const std::string file = FileText(res.Folder() / GardenSaveFixturePath);
+    ASSERT_EQ(file.size(), 65536u);
+    GardenRecord back;
+    std::memcpy(&back, file.data() + 12352, sizeof back);
+    EXPECT_EQ(back.slots[0].kind, 2);
+    EXPECT_EQ(back.slots[0].homeArea, 1);
+    EXPECT_EQ(back.openAreas & 0x06u, 0x06u);
+    EXPECT_EQ(std::memcmp(&back.slots[0], &saved.slots[0], sizeof back.slots[0]), 0);
+    EXPECT_EQ(GardenCheckTest(&back), 1);
+    EXPECT_EQ(GardenArea, -1);
 }
 } // namespace

@@ -1,0 +1,323 @@
+// The garden's sound banks and 2D helpers.
+#include "src/Pemu/al_draw2d.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/Text.h"
+#include "src/memmgr.h"
+#include "src/sound.h"
+#include "src/sound_bank.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+s32 GardenSoundActive = 0;
+s32 AlItemIconVisible = 0;
+Task* AlItemIconTask = nullptr;
+s32 AreaTitleActive = 0;
+Task* AreaTitleTask = nullptr;
+KZS_TEXTURE_LIST AlCommonTexList = {nullptr, 0};
+
+namespace {
+const char kFile[] = "al_draw2d.cpp";
+u32 g_spriteColour = 0xFFFFFFFFu;
+
+const char* const kTitleNames[6] = {"lobby", "gneut", "ghero", "gdark", "race", "kinder"};
+const u32 kGaugeColours[11] = {0xFF7F7F7Fu, 0xFF00FFFFu, 0xFF007FFFu, 0xFF0000FFu, 0xFFC47FFFu, 0xFFC47FFFu,
+                               0xFF6EFF00u, 0xFFFFA300u, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+
+// Frames of the garden common texture (512 x 256): the digits 0-9 (14 x 20 from u 0, v 200),
+// the area title (256 x 64 of the title archive), the name glyph cells (22 x 22, 23 to a row).
+KZS_SPRITE_FRAME g_digits[10];
+KZS_SPRITE_FRAME g_nameCells[253];
+const KZS_SPRITE_FRAME kTitleFrame = {256, 64, 128, 32, 0, 0, 256, 64, 0, 0};
+bool g_framesMade = false;
+
+void FramesMake() {
+    if (g_framesMade) return;
+    g_framesMade = true;
+    for (s32 i = 0; i < 10; i++)
+        g_digits[i] = {14, 20, 0, 0, (s16)(i * 14), 200, (s16)(i * 14 + 14), 220, 0, 0};
+    for (s32 i = 0; i < 253; i++) {
+        const s16 u = (s16)((i % 23) * 22), v = (s16)((i / 23) * 22);
+        g_nameCells[i] = {22, 22, 0, 0, u, v, (s16)(u + 22), (s16)(v + 22), 0, 0};
+    }
+}
+
+u32 ColourWithAlpha(u32 colour, f32 alpha) {
+    s32 a = (s32)(alpha * 255.0f);
+    if (a < 0) a = 0;
+    if (a > 255) a = 255;
+    return (colour & 0x00FFFFFFu) | ((u32)a << 24);
+}
+
+// ---- The area title ----
+struct AreaTitleWork {
+    s32 state;
+    s32 alpha; // 0-255
+    s32 style;
+    s32 wait;  // frames before fading in (0)
+    s32 hold;  // frames shown at full alpha
+    KZS_TEXTURE_LIST* list;
+    KZS_TEXTURE_LIST own;
+    u32 spare[2];
+};
+static_assert(sizeof(AreaTitleWork) == 40);
+
+AreaTitleWork* TitleWork(Task* t) {
+    return t ? reinterpret_cast<AreaTitleWork*>(t->work56) : nullptr;
+}
+
+void AreaTitleDisplay(Task* task) {
+    AreaTitleWork* w = TitleWork(task);
+    if (!w || w->alpha <= 0) return;
+    KZS_SPRITE s = {{320.0f, 120.0f, -1.5f}, 1.0f, 1.0f, 0, w->list, &kTitleFrame};
+    AlSpriteColourSet((f32)w->alpha / 255.0f, 1.0f, 1.0f, 1.0f);
+    kzDrawSprite2D(0, &s, -1.5f, SPRITE_BLEND);
+}
+
+void AreaTitleDestruct(Task* task) {
+    if (AreaTitleWork* w = TitleWork(task)) {
+        if (w->list) kzReleaseTextureList(w->list);
+        w->list = nullptr;
+    }
+    if (task == AreaTitleTask) AreaTitleTask = nullptr;
+    AreaTitleActive = 0;
+}
+
+void AreaTitleExec(Task* task) {
+    AreaTitleWork* w = TitleWork(task);
+    if (!w) return;
+    switch (w->state) {
+    case 0: {
+        task->disp = AreaTitleDisplay;
+        task->dest = AreaTitleDestruct;
+        char name[64];
+        AreaTitleArchiveName(w->style, name, sizeof name);
+        w->list = &w->own;
+        TexArchiveLoad(name, w->list);
+        w->state = 1;
+        break;
+    }
+    case 1:
+        if (w->wait > 0) {
+            w->wait--;
+        } else {
+            w->state = 2;
+        }
+        break;
+    case 2:
+        w->alpha += 4;
+        if (w->alpha >= 255) {
+            w->alpha = 255;
+            w->state = 3;
+        }
+        break;
+    case 3:
+        if (--w->hold <= 0) w->state = 4;
+        break;
+    case 4:
+        w->alpha -= 4;
+        if (w->alpha <= 0) {
+            w->alpha = 0;
+            w->state = 5;
+            TaskRetire(task);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void NameCellsDraw(s32 n, const u8* text, f32 x, f32 y, f32 cw, f32 ch) {
+    FramesMake();
+    for (s32 i = 0; i < n; i++) {
+        const s32 cell = PemuNameCell(text[i]);
+        if (cell >= 0) {
+            KZS_SPRITE s = {{x + (f32)i * (cw - 1.0f), y, -1.5f}, cw / 22.0f, ch / 22.0f, 0, &AlCommonTexList,
+                            g_nameCells};
+            kzDrawSprite2D(cell, &s, -1.5f, SPRITE_BLEND | SPRITE_TINT);
+        }
+    }
+}
+} // namespace
+
+const char* GardenCharBankName(s32 character) {
+    switch (character) {
+    case 2:
+    case 3:
+        return "pemu_chara_pd.mlt";
+    case 4:
+    case 5:
+        return "pemu_chara_gv.mlt";
+    default:
+        return "pemu_chara_td.mlt";
+    }
+}
+
+void GardenSoundInit() {
+    SeStopAll();
+    SeBankFolderLoad("pemu_sound_std.mlt");
+    SeBankFolderLoad(GardenCharBankName(Player1Char));
+    GardenSoundActive = 1;
+}
+
+void GardenAreaBankLoad() {
+    GardenSeBankLoad(GardenAreaBankName(GardenArea), nullptr);
+}
+
+void AlSpriteColourSet(f32 alpha, f32 red, f32 green, f32 blue) {
+    auto b = [](f32 v) { return (u32)(v < 0.0f ? 0 : v > 1.0f ? 255 : (s32)(v * 255.0f)); };
+    g_spriteColour = (b(alpha) << 24) | (b(red) << 16) | (b(green) << 8) | b(blue);
+    ConstMaterialColour = {alpha, red, green, blue};
+}
+
+void AlSpriteDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 n, f32 x, f32 y, f32 depth,
+                  f32 scaleX, f32 scaleY, s32 alignX, s32 alignY) {
+    if (!frames || n < 0) return;
+    const KZS_SPRITE_FRAME& f = frames[n];
+    const f32 w = f.width * scaleX, h = f.height * scaleY;
+    f32 left = alignX == 0 ? x - w * 0.5f : alignX == 1 ? x - w : x;
+    f32 top = alignY == 0 ? y - h * 0.5f : alignY == 1 ? y - h : y;
+    KZS_SPRITE s = {{left + f.centreX * scaleX, top + f.centreY * scaleY, depth}, scaleX, scaleY, 0, list, frames};
+    kzDrawSprite2D(n, &s, depth, SPRITE_BLEND | SPRITE_TINT);
+}
+
+void AlRectFill(u32 colour, f32 x1, f32 y1, f32 x2, f32 y2, f32 depth) {
+    const f32 pos[8] = {x1, y1, x1, y2, x2, y1, x2, y2};
+    const u32 colours[4] = {colour, colour, colour, colour};
+    SpriteQuadRec q = {pos, colours, nullptr};
+    SpriteDrawQuad(&q, depth, 0x40);
+}
+
+s32 AreaTitleShow(s32 style, s32 frames) {
+    if (AreaTitleActive) return 0;
+    if (style < 0 || style > 5) return 0;
+    Task* t = TaskSpawn(TASK_WORK56, 4, AreaTitleExec, "ALO_StageTitleExec");
+    if (!t) return 0;
+    AreaTitleWork* w = TitleWork(t);
+    w->style = style;
+    w->hold = frames;
+    AreaTitleActive = 1;
+    AreaTitleTask = t;
+    t->dest = AreaTitleDestruct;
+    return 1;
+}
+
+void AreaTitleArchiveName(s32 style, char* out, u32 capacity) {
+    if (style < 0 || style > 5) style = 0;
+    std::snprintf(out, capacity, "al_stagetitle_%s_%c_tex", kTitleNames[style], TextLanguage == 0 ? 'j' : 'e');
+}
+
+void PemuStatGaugeColours(s32 value, u32* background, u32* bar, f32* fill) {
+    if (value < 0) value = 0;
+    s32 level = value / 1000;
+    s32 progress = value % 1000;
+    //! The colour table ends at level 10: larger values show a full level-10 gauge.
+    if (level >= 10) {
+        level = 10;
+        progress = value >= 11000 ? 999 : progress;
+    }
+    *background = kGaugeColours[level];
+    *bar = kGaugeColours[level < 10 ? level + 1 : 10];
+    *fill = (f32)progress / 1000.0f;
+}
+
+void PemuStatGaugeDraw(s32 value, f32 x, f32 y, f32 width, f32 height, f32 alpha) {
+    u32 back = 0, bar = 0;
+    f32 fill = 0.0f;
+    PemuStatGaugeColours(value, &back, &bar, &fill);
+    AlRectFill(ColourWithAlpha(0xFF000000u, alpha), x, y, x + width, y + height, -1.2f);
+    AlRectFill(back, x + 2.0f, y + 2.0f, x + width - 2.0f, y + height - 2.0f, -1.2f);
+    AlRectFill(bar, x + 2.0f, y + 2.0f, x + 2.0f + fill * (width - 4.0f), y + height - 2.0f, -1.1f);
+}
+
+void PemuDigits4(s32 value, s32 out[4]) {
+    if (value < 0) value = -value;
+    value %= 10000;
+    out[0] = value / 1000;
+    out[1] = value / 100 % 10;
+    out[2] = value / 10 % 10;
+    out[3] = value % 10;
+}
+
+void PemuDigits4Draw(s32 value, f32 x, f32 y, u32 colour) {
+    FramesMake();
+    s32 d[4];
+    PemuDigits4(value, d);
+    AlSpriteColourSet((f32)(colour >> 24) / 255.0f, (f32)((colour >> 16) & 0xFF) / 255.0f,
+                      (f32)((colour >> 8) & 0xFF) / 255.0f, (f32)(colour & 0xFF) / 255.0f);
+    for (s32 i = 0; i < 4; i++)
+        AlSpriteDraw(&AlCommonTexList, g_digits, d[i], x + 14.0f * (f32)i, y, -1.5f, 1.0f, 1.0f, 2, 2);
+}
+
+s32 PemuNameCell(u8 b) {
+    if (b >= 1 && b <= 94) return b - 1;
+    if (b >= 96 && b <= 254) return b - 2;
+    return -1;
+}
+
+s32 PemuNameLength(const u8* text, s32 whole) {
+    if (!text) return 0;
+    s32 n = 0;
+    while (text[n] && (whole || n < 7))
+        n++;
+    return n;
+}
+
+void PemuNameDraw(s32 align, f32 x, f32 y, f32 cellWidth, f32 cellHeight, u32 colour, const u8* text, s32 whole) {
+    const s32 n = PemuNameLength(text, whole);
+    if (n == 0) return;
+    const f32 total = (f32)n * (cellWidth - 1.0f);
+    if (align == 0) x -= total * 0.5f;
+    if (align == 1) x -= total;
+    AlSpriteColourSet((f32)(colour >> 24) / 255.0f, (f32)((colour >> 16) & 0xFF) / 255.0f,
+                      (f32)((colour >> 8) & 0xFF) / 255.0f, (f32)(colour & 0xFF) / 255.0f);
+    NameCellsDraw(n, text, x, y, cellWidth, cellHeight);
+}
+
+u32 PemuStatBarCellColour(s32 i, s32 count, s32 n) {
+    const bool a = i < count, b = i < n;
+    if (a && b) return 0xFFFF5A5Au;
+    if (a) return 0xFF0000FFu;
+    if (b) return 0xFF00FFFFu;
+    return 0xFF7F7F7Fu;
+}
+
+void PemuStatBarDraw(f32 x, f32 y, f32 width, f32 height, f32 alpha, s32 count, s32 n) {
+    AlRectFill(ColourWithAlpha(0xFF000000u, alpha), x, y, x + width, y + height, -1.02f);
+    for (s32 i = 0; i < 10; i++) {
+        const f32 cx = x + 2.0f + 9.0f * (f32)i;
+        AlRectFill(PemuStatBarCellColour(i, count, n), cx, y + 2.0f, cx + 7.0f, y + 6.0f, -1.01f);
+    }
+}
+
+void AlItemIconDisplay(Task*) {
+    if (!AlItemIconVisible) return;
+    const s32 a = GardenArea;
+    if (!(GardenIsGarden(a) || a == GARDEN_AREA_KINDER || a == GARDEN_AREA_LOBBY)) return;
+    // The carried-items list belongs to the shop block, which nothing fills yet: no icons.
+}
+
+void AlItemIconTaskCreate() {
+    if (!AlItemIconTask) {
+        Task* t = TaskNewLinked(0, NullRoutine, "AlItemIconTaskExec");
+        if (t) {
+            t->disp = AlItemIconDisplay;
+            AlItemIconTask = t;
+        }
+    }
+    AlItemIconVisible = 0;
+    FramesMake();
+}
+
+void AlItemIconTaskRelease() {
+    if (AlItemIconTask) TaskRelease(AlItemIconTask);
+    AlItemIconTask = nullptr;
+}

@@ -1,0 +1,55 @@
+// The garden's sound banks and its 2D helpers: the visit's and each area's sound banks, sprites
+// and rectangles on the 640 x 480 screen, the area title, the item icon row, stat gauges,
+// four-digit numbers, creature names and the ten-cell bar.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct KZS_TEXTURE_LIST;
+struct KZS_SPRITE_FRAME;
+
+extern s32 GardenSoundActive;   // the garden's sound set is installed
+extern s32 AlItemIconVisible;   // the item icon row may show
+extern Task* AlItemIconTask;    // "AlItemIconTaskExec", or null
+extern s32 AreaTitleActive;     // a title is showing
+extern Task* AreaTitleTask;     // its task, or null
+extern KZS_TEXTURE_LIST AlCommonTexList; // "AL_TEX_COMMON" (loaded by the garden's init)
+
+// Sound.
+// The character sound bank of a character id ("pemu_chara_td.mlt" ...).
+const char* GardenCharBankName(s32 character);
+void GardenSoundInit();
+void GardenAreaBankLoad();
+
+// Sprites and rectangles.
+void AlSpriteColourSet(f32 alpha, f32 red, f32 green, f32 blue);
+// Frame n of a sprite set at (x, y); align 0 centres, 1 puts the point at the right (bottom)
+// edge, any other value at the left (top).
+void AlSpriteDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 n, f32 x, f32 y, f32 depth,
+                  f32 scaleX, f32 scaleY, s32 alignX, s32 alignY);
+void AlRectFill(u32 colour, f32 x1, f32 y1, f32 x2, f32 y2, f32 depth);
+
+// Widgets.
+// 1 when the title task was made; 0 while another title shows.
+s32 AreaTitleShow(s32 style, s32 frames);
+// The texture archive of a title style ("al_stagetitle_lobby_j_tex" ...), into out.
+void AreaTitleArchiveName(s32 style, char* out, u32 capacity);
+// The stat gauge's background and bar colours for a value (level x 1000 + progress); levels
+// past 10 are drawn as level 10.
+void PemuStatGaugeColours(s32 value, u32* background, u32* bar, f32* fill);
+void PemuStatGaugeDraw(s32 value, f32 x, f32 y, f32 width, f32 height, f32 alpha);
+// The four digits shown for a value (thousands to units of value mod 10000).
+void PemuDigits4(s32 value, s32 out[4]);
+void PemuDigits4Draw(s32 value, f32 x, f32 y, u32 colour);
+// The name glyph cell of a name byte (-1 for a gap).
+s32 PemuNameCell(u8 b);
+// The bytes a name shows: up to 7, or the whole text when asked.
+s32 PemuNameLength(const u8* text, s32 whole);
+void PemuNameDraw(s32 align, f32 x, f32 y, f32 cellWidth, f32 cellHeight, u32 colour, const u8* text, s32 whole);
+u32 PemuStatBarCellColour(s32 i, s32 count, s32 n);
+void PemuStatBarDraw(f32 x, f32 y, f32 width, f32 height, f32 alpha, s32 count, s32 n);
+
+void AlItemIconTaskCreate();
+void AlItemIconTaskRelease();
+void AlItemIconDisplay(Task* task);

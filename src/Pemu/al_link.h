@@ -1,0 +1,72 @@
+// The handheld link manager: one record per link port with a small protocol machine, and what
+// arrived (a creature slot, values, item bytes) offered to the garden objects that take it. On
+// this platform no link port ever connects: the manager runs, resets its ports and offers
+// nothing. Also the race and karate block helpers of the activities.
+#pragma once
+#include "src/Pemu/pemu.h"
+#include "src/gametypes.h"
+
+struct Task;
+
+enum : s32 {
+    LINK_PORTS = 4,
+    LINK_PENDING_FLAGS = 11, // slot, value A, value B, items 0-7
+    LINK_ITEMS = 8,
+    LINK_NO_ITEM = 0xF0,
+    LINK_IDLE_RESET = 50,
+};
+
+struct LinkPortRecord {
+    s32 conn;      // 0 none, 1 handshake, 2 ready, 3 connected
+    s32 prevConn;  // the connection state of the previous frame (-1 none known)
+    s32 mode;      // 0 idle, 1 receiving, 2 done
+    s32 idle;      // idle frames
+    u8 pending[LINK_PENDING_FLAGS];
+    u8 items[LINK_ITEMS]; // 255 none
+    u8 pad;
+    PemuSlot* slot; // the lent creature slot
+    s32 valueA;     // -1 none
+    s32 valueB;     // 0 none
+    PemuSlot data;  // the port's creature data (kind and area 255 when empty)
+};
+
+// The platform's side of one port (nothing feeds it here: the status stays 0).
+struct LinkPortState {
+    s32 state, subState, request, counter;
+    u32 received;
+    const void* sendData;
+    s32 sendSize;
+    u32 status;
+};
+
+struct LinkManagerWork {
+    s32 busy; // 2: a transfer waits for the confirm button
+    s32 changed;
+    PemuSlot* transferSlot;
+    Task* task;
+    s32 portsOpened;
+    LinkPortRecord ports[LINK_PORTS];
+    LinkPortState link[LINK_PORTS];
+};
+
+extern LinkManagerWork* LinkManager; // null until created
+extern u32 LinkPresenceMask;
+
+void LinkManagerCreate();
+void LinkManagerRelease();
+void LinkPortsOpen();
+void LinkPortReset(s32 port);
+PemuSlot* LinkTransferSlot();
+s32 LinkPendingAny();
+PemuSlot* LinkTakeSlot();
+s32 LinkTakeValueA();
+s32 LinkTakeValueB();
+s32 LinkTakeItems();
+
+// Race and karate block helpers (on a 592-byte working block).
+void RaceLevelRaise(u8* block, s32 kind, s32 level);
+void RaceLevelRaise2(u8* block, s32 kind, s32 level);
+struct PlayTimeCounter {
+    s32 frames, seconds, minutes;
+};
+void PlayTimeTick(PlayTimeCounter* t);

@@ -1,0 +1,450 @@
+// The garden's area sub-modules and set-ups, its warp and collision objects and the item hold
+// tilt.
+#include "src/Pemu/al_stage.h"
+
+#include <cstring>
+
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/stage_light_file.h"
+#include "src/Pemu/al_camera.h"
+#include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_link.h"
+#include "src/Pemu/al_msg.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/task.h"
+
+s32 GardenPlayerParked = 0;
+Task* GardenAreaMaster = nullptr;
+void* GardenSetBlock = nullptr;
+
+const StageLightRecord GardenLightA = {{0.1f, -0.9f, 0.3f}, 1.0f, 0.6f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord GardenLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.0f, {0.4f, 0.6f, 0.5f}};
+const StageLightRecord LobbyLightA = {{0.1f, -0.8f, 0.4f}, 0.9f, 0.4f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord HallLightA = {{0.1f, -0.9f, -0.3f}, 0.9f, 0.45f, {1.0f, 1.0f, 1.0f}};
+
+namespace {
+KZS_TEXTURE_LIST g_areaTex = {nullptr, 0};
+
+// ---- Warp objects ----
+const ColliShape kWarpShape = {205, COLLI_FORM_BOX, 0x00, 0x00, 0, {0.0f, 0.0f, 0.0f}, 10.0f, 10.0f, 10.0f, 0,
+                               {0, 0, 0}};
+
+void WarpExec(Task* task, s32 area) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    const f32 clip = task->setStatus ? task->setStatus->clip : 168100.0f;
+    if (SetObjectCullFar(task, clip)) return;
+    if (d->action == 0) {
+        if (!ColliAttach(task, &kWarpShape, 1, 4) || !d->colli || !d->colli->shapes) return;
+        ColliPrimSizeSet(task, &d->colli->shapes[0]);
+        d->colli->shapes[0].angle[1] = d->ang[1];
+        d->action = 1;
+        return;
+    }
+    if (d->action == 1) {
+        ColliHitCursorReset();
+        if (ColliHitOnShapeByPlayer(task, 0)) {
+            d->action = 2; // once
+            GardenAreaChangeRequest(area);
+            return;
+        }
+    }
+    ColliEnlist(task);
+}
+
+void ClimbExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    const f32 clip = task->setStatus ? task->setStatus->clip : 168100.0f;
+    if (SetObjectCullFar(task, clip)) return;
+    if (d->action == 0) {
+        const ColliShape shape = {203, COLLI_FORM_BOX, 0x77, 0xE0, 0x2000, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0,
+                                  {0, d->ang[1], 0}};
+        if (!ColliAttach(task, &shape, 1, 4) || !d->colli || !d->colli->shapes) return;
+        ColliPrimSizeSet(task, &d->colli->shapes[0]);
+        d->action = 1;
+        return;
+    }
+    ColliEnlist(task);
+}
+
+// ---- Ambient sounds of the gardens ----
+f32 R() {
+    return static_cast<f32>(GameRandom()) / 32768.0f;
+}
+bool Every(s32 frame, s32 n, f32 p) {
+    return frame % n == 0 && R() < p;
+}
+void Loop(Task* task, s32 id, f32 x, f32 y, f32 z) {
+    const KZS_VECTOR at = {x, y, z};
+    SeLoopAt(id, task, &at, 10);
+}
+void Spot(Task* task, s32 id, f32 cx, f32 cz, f32 spread) {
+    const KZS_VECTOR at = {cx + spread * (R() - 0.5f), 0.0f, cz + spread * (R() - 0.5f)};
+    SeKeepOwned(id, task, &at, 0, 0, static_cast<s16>(120.0f + 300.0f * R()));
+}
+
+bool AmbientOn() {
+    return GardenArea == GardenAreaRequested;
+}
+
+void NeutExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || !AmbientOn()) return;
+    const s32 f = d->timer++;
+    Loop(task, 1, -100.0f, 0.0f, -100.0f);
+    if (Every(f, 900, 0.4f)) Spot(task, 3, 25.0f, -75.0f, 150.0f);
+}
+
+void HeroExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || !AmbientOn()) return;
+    const s32 f = d->timer++;
+    Loop(task, 2, 93.0f, 13.0f, -90.0f);
+    if (Every(f, 900, 0.4f)) Spot(task, 3, 0.0f, 0.0f, 150.0f);
+    if (Every(f, 60, 0.1f)) Spot(task, 3, 0.0f, 0.0f, 150.0f);
+    const struct {
+        s32 n;
+        f32 p;
+        s32 id;
+    } rows[] = {{120, 0.1f, 5}, {150, 0.1f, 6}, {100, 0.1f, 7}, {180, 0.1f, 8}, {120, 0.03f, 4}};
+    for (const auto& r : rows)
+        if (Every(f, r.n, r.p)) SeStart(r.id, task, 0, 0);
+}
+
+void DarkExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || !AmbientOn()) return;
+    const s32 f = d->timer++;
+    const s32 rows[][2] = {{200, 3}, {220, 4}, {250, 6}, {180, 8}, {160, 9}, {230, 7}};
+    for (const auto& r : rows)
+        if (Every(f, r[0], 0.1f)) SeStart(r[1], task, 0, 0);
+}
+
+// ---- The gardens ----
+struct GardenConfig {
+    const char* master;
+    const char* land;
+    const char* set;
+    const char* tex;
+    const char* music;
+    u32 clear[3];
+    SetObjList* objects;
+    TaskRoutine exec;
+};
+const GardenConfig kGardens[3] = {
+    {"AL_NeutGardenMaster", "objLandTableNeut", "set_pemu_neut.bin", "AL_NEUT_OBJ_TEX", "pemu_g_bgm_n.adx",
+     {0, 0, 0}, &GardenNeutObjects, NeutExec},
+    {"AL_HeroGardenMaster", "objLandTableHero", "set_pemu_hero.bin", "AL_HERO_OBJ_TEX", "pemu_g_bgm_h.adx",
+     {0xBBBBFF, 0x3333FF, 0x3333FF}, &GardenHeroObjects, HeroExec},
+    {"AL_DarkGardenMaster", "objLandTableDark", "set_pemu_dark.bin", "AL_DARK_OBJ_TEX", "pemu_g_bgm_d.adx",
+     {0xBBBBFF, 0x3333FF, 0x3333FF}, &GardenDarkObjects, DarkExec},
+};
+
+void LightsSet(const StageLightRecord* a) {
+    StageLightPreset(a, &GardenLightB);
+    StageLightSetForPlayer(0);
+}
+
+void Cameras() {
+    GardenCameraDistance = 9466;
+    GardenCameraAngle = 0x4000;
+    AlCameraManagerCreate();
+    AlNormalCameraCreate();
+}
+
+void LandFrom(const char* name) {
+    LandManagerCreateSorted(static_cast<LandTable*>(StageExportNamed(name)));
+}
+
+void GardenSetup(Task* task, const GardenConfig& c) {
+    LandFrom(c.land);
+    GardenSetBlock = GardenSetFileLoad(c.set);
+    SetObjectCreate(c.objects, GardenSetBlock);
+    GardenTexLoad(1, c.tex, &g_areaTex);
+    LightsSet(&GardenLightA);
+    if (c.objects == &GardenNeutObjects) StageLightLoad("stg13_light.bin");
+    StageMusicStart(c.music);
+    kzSetBackColor3(c.clear[0], c.clear[1], c.clear[2]);
+    Cameras();
+    ALW_ControlCreate();
+    task->exec = c.exec;
+    task->dest = GardenAreaDestruct;
+    GardenResidentsSpawn();
+    if (c.objects == &GardenNeutObjects) GardenRecordCurrent()->openAreas |= 0x02 | 0x04;
+}
+
+void NeutSetup(Task* t) {
+    GardenSetup(t, kGardens[0]);
+}
+void HeroSetup(Task* t) {
+    GardenSetup(t, kGardens[1]);
+}
+void DarkSetup(Task* t) {
+    GardenSetup(t, kGardens[2]);
+}
+
+Task* MasterCreate(s32 level, TaskRoutine setup, const char* name) {
+    Task* t = StageTaskCreate(level, setup, name);
+    if (t) GardenAreaMaster = t;
+    return t;
+}
+
+// ---- The lobby ----
+void LobbyDestruct(Task* task) {
+    if (task->data1 && task->data1->byte3) AlWarnUsersRelease();
+    GardenTexGroupRelease(1);
+    SeStopAll();
+    if (task == GardenAreaMaster) GardenAreaMaster = nullptr;
+}
+
+void LobbyExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (!d->byte3) {
+        d->byte3 = 1; // the lobby's message resources, opened once
+        AlWarnUsersAdd();
+    }
+}
+
+void LobbySetup(Task* task) {
+    const u32 open = GardenRecordCurrent()->openAreas;
+    const s32 v = LobbyVariant(open);
+    GardenModuleLoad(LobbyVariantModule(v));
+    LandFrom(LobbyVariantLand(v));
+    GardenTexLoad(1, "AL_LOBBY_OBJ_TEX", &g_areaTex);
+    LightsSet(&LobbyLightA);
+    StageMusicStart("pemu_hall.adx");
+    kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
+    Cameras();
+    ALW_ControlCreate();
+    const KZS_VECTOR exit = {0.0f, 0.0f, 0.0f};
+    LobbyExitCreate(&exit);
+    const KZS_VECTOR neut = {99.0f, 0.03f, 99.0f};
+    LobbyGateCreate(GARDEN_AREA_NEUT, &neut);
+    if (open & 0x10) {
+        const KZS_VECTOR hero = {0.9f, 51.02f, -121.0f};
+        LobbyGateCreate(GARDEN_AREA_HERO, &hero);
+    }
+    if (open & 0x40) {
+        const KZS_VECTOR dark = {1.1f, -51.0f, 122.0f};
+        LobbyGateCreate(GARDEN_AREA_DARK, &dark);
+    }
+    if (open & 0x04) {
+        const KZS_VECTOR kinder = {-104.0f, 0.03f, -104.0f};
+        LobbyGateCreate(GARDEN_AREA_KINDER, &kinder);
+    }
+    task->exec = LobbyExec;
+    task->dest = LobbyDestruct;
+}
+
+// ---- Areas whose activities are not built: the master only builds a floor and places player 1 ----
+struct PlaceOnly {
+    const char* master;
+    const char* land;
+    const char* music;
+    s32 parked;
+};
+const PlaceOnly kRace = {"AL_RaceMaster", "objLandTableRace", nullptr, 0};
+const PlaceOnly kStadium = {"AL_StadiumMaster", "objLandTableStadium", "pemu_l_m.adx", 1};
+const PlaceOnly kKarate = {"AL_KarateMaster", "objLandTablePemuKarate", nullptr, 0};
+const PlaceOnly kOdekake = {"AL_OdekakeStage", nullptr, "pemu_r_e.ADX", 1};
+const PlaceOnly kEntrance = {"AL_EntranceMaster", "objLandTableEntrance", "c_btl_cv.adx", 1};
+const PlaceOnly kKinder = {"AlgKinderMaster", "objLandTableKinderHo", "pemu_k_m.adx", 0};
+const PlaceOnly* g_placeOnly = nullptr;
+
+void PlaceOnlyExec(Task* task) {
+    if (g_placeOnly && g_placeOnly->parked) GardenPlayerParked = 1;
+    (void)task;
+}
+
+void PlaceOnlyDestruct(Task* task) {
+    GardenTexGroupRelease(1);
+    if (task == GardenAreaMaster) GardenAreaMaster = nullptr;
+}
+
+void PlaceOnlySetup(Task* task) {
+    const PlaceOnly* c = g_placeOnly;
+    if (!c) return;
+    if (c->land) LandFrom(c->land);
+    LightsSet(c == &kKinder ? &GardenLightA : &HallLightA);
+    if (c->music) StageMusicStart(c->music);
+    Cameras();
+    ALW_ControlCreate();
+    if (c == &kEntrance) LinkPortsOpen();
+    if (TaskData1* p = PlayerData1Tbl[0]) {
+        p->pos = {0.0f, 0.0f, 0.0f};
+        p->ang[1] = -0x4000;
+    }
+    task->exec = PlaceOnlyExec;
+    task->dest = PlaceOnlyDestruct;
+    PlaceOnlyExec(task);
+}
+
+void PlaceOnlyCreate(const PlaceOnly& c, s32 level) {
+    g_placeOnly = &c;
+    MasterCreate(level, PlaceOnlySetup, c.master);
+}
+
+SetObjListEntry kNeutEntries[] = {
+    {TASK_DATA1, 2, 0, 0.0f, GardenColliCube, "C_CUBE2"},   {TASK_DATA1, 2, 0, 0.0f, GardenColliClimb, "C_CLIMB"},
+    {TASK_DATA1, 2, 0, 0.0f, GardenWarpLobby, "LOBBY"},     {TASK_DATA1, 2, 0, 0.0f, GardenWarpEntrance, "ENTRANCE"},
+    {TASK_DATA1, 2, 0, 0.0f, PlantA, "PLANT A"},            {TASK_DATA1, 2, 0, 0.0f, PlantB, "PLANT B"},
+    {TASK_DATA1, 2, 0, 0.0f, PlantC00, "PLANT C00"},        {TASK_DATA1, 2, 0, 0.0f, PlantC01, "PLANT C01"},
+    {TASK_DATA1, 2, 0, 0.0f, PlantC02, "PLANT C02"},
+};
+SetObjListEntry kHeroEntries[] = {
+    {TASK_DATA1, 2, 0, 0.0f, GardenColliCube, "C_CUBE2"},   {TASK_DATA1, 2, 0, 0.0f, GardenColliClimb, "C_CLIMB"},
+    {TASK_DATA1, 2, 0, 0.0f, GardenWarpLobby, "LOBBY"},     {TASK_DATA1, 2, 0, 0.0f, GardenWarpEntrance, "ENTRANCE"},
+    {TASK_DATA1, 2, 0, 0.0f, Hasira, "HASIRA"},             {TASK_DATA1, 2, 0, 0.0f, Hasirakake, "HASIRAKAKE"},
+    {TASK_DATA1, 2, 0, 0.0f, Hanaaka, "HANAAKA"},           {TASK_DATA1, 2, 0, 0.0f, Hanamura, "HANAMURA"},
+    {TASK_DATA1, 2, 0, 0.0f, KusaA, "KUSA A"},              {TASK_DATA1, 2, 0, 0.0f, KusaBHero, "KUSA B"},
+    {TASK_DATA1, 2, SET_CLIP_DISTANCE, 250000.0f, KusaCHero, "KUSA C"},
+    {TASK_DATA1, 2, 0, 0.0f, Tower, "TOWER"},
+};
+SetObjListEntry kDarkEntries[] = {
+    {TASK_DATA1, 2, 0, 0.0f, GardenColliCube, "C_CUBE2"},   {TASK_DATA1, 2, 0, 0.0f, GardenColliClimb, "C_CLIMB"},
+    {TASK_DATA1, 2, 0, 0.0f, GardenWarpLobby, "LOBBY"},     {TASK_DATA1, 2, 0, 0.0f, GardenWarpEntrance, "ENTRANCE"},
+    {TASK_DATA1, 2, 0, 0.0f, FenceL, "FENCE L"},            {TASK_DATA1, 2, 0, 0.0f, FenceM, "FENCE M"},
+    {TASK_DATA1, 2, 0, 0.0f, FenceS, "FENCE S"},            {TASK_DATA1, 2, 0, 0.0f, HakaA, "HAKA A"},
+    {TASK_DATA1, 2, 0, 0.0f, HakaB, "HAKA B"},              {TASK_DATA1, 2, 0, 0.0f, Kirikabu, "KIRIKABU"},
+    {TASK_DATA1, 2, 0, 0.0f, KuwaA, "KUWA A"},              {TASK_DATA1, 2, 0, 0.0f, KusaB, "KUSA B"},
+    {TASK_DATA1, 2, 0, 0.0f, KusaC, "KUSA C"},              {TASK_DATA1, 2, 0, 0.0f, KusaD, "KUSA D"},
+    {TASK_DATA1, 2, 0, 0.0f, Skull, "SKULL"},
+};
+} // namespace
+
+SetObjList GardenNeutObjects = {sizeof kNeutEntries / sizeof kNeutEntries[0], kNeutEntries};
+SetObjList GardenHeroObjects = {sizeof kHeroEntries / sizeof kHeroEntries[0], kHeroEntries};
+SetObjList GardenDarkObjects = {sizeof kDarkEntries / sizeof kDarkEntries[0], kDarkEntries};
+
+void NeutGardenCreate() {
+    MasterCreate(3, NeutSetup, kGardens[0].master);
+}
+void HeroGardenCreate() {
+    MasterCreate(3, HeroSetup, kGardens[1].master);
+}
+void DarkGardenCreate() {
+    MasterCreate(3, DarkSetup, kGardens[2].master);
+}
+void LobbyCreate() {
+    MasterCreate(2, LobbySetup, "AL_LobbyMaster");
+}
+void RaceAreaCreate() {
+    PlaceOnlyCreate(kRace, 3);
+}
+void StadiumCreate() {
+    PlaceOnlyCreate(kStadium, 3);
+}
+void KarateAreaCreate() {
+    PlaceOnlyCreate(kKarate, 3);
+}
+void OdekakeStageCreate() {
+    PlaceOnlyCreate(kOdekake, 3);
+}
+void EntranceCreate() {
+    PlaceOnlyCreate(kEntrance, 3);
+}
+void KinderMasterCreate() {
+    PlaceOnlyCreate(kKinder, 2);
+}
+
+void GardenAreaEnd() {}
+
+void GardenParkedAreaEnd() {
+    GardenPlayerParked = 0;
+}
+
+void GardenAreaDestruct(Task* task) {
+    SeStopAll();
+    VoiceStopAll();
+    GardenTexGroupRelease(1);
+    SetObjectFree();
+    StageSetFree(&GardenSetBlock);
+    if (task == GardenAreaMaster) GardenAreaMaster = nullptr;
+}
+
+s32 LobbyVariant(u32 open) {
+    const bool hero = (open & 0x10) != 0, dark = (open & 0x40) != 0;
+    if (hero && dark) return 4;
+    if (hero) return 2;
+    if (dark) return 3;
+    if (open & 0x04) return 1;
+    return 0;
+}
+
+const char* LobbyVariantModule(s32 v) {
+    static const char* const kNames[5] = {"PemuStgLobby000", "PemuStgLobby00K", "PemuStgLobbyH0K",
+                                          "PemuStgLobby0DK", "PemuStgLobbyHDK"};
+    return kNames[v >= 0 && v < 5 ? v : 0];
+}
+
+const char* LobbyVariantLand(s32 v) {
+    static const char* const kNames[5] = {"objLandTableLobby000", "objLandTableLobby00k", "objLandTableLobbyh0k",
+                                          "objLandTableLobby0dk", "objLandTableLobbyhdk"};
+    return kNames[v >= 0 && v < 5 ? v : 0];
+}
+
+void* GardenSetFileLoad(const char* name) {
+    if (!name) return nullptr;
+    char base[260];
+    u32 n = 0;
+    while (name[n] && name[n] != '.' && n < sizeof base - 1) {
+        base[n] = name[n];
+        n++;
+    }
+    base[n] = '\0';
+    void* block = SetFileLoad(base, 512);
+    if (!block) GameLogWarn("garden: no SET data \"%s\", the area is built without its objects", base);
+    return block;
+}
+
+f32 AlCarryTilt(f32 size) {
+    const PlayerWork* pw = PlayerWorkTbl[0];
+    if (!pw) return 0.0f;
+    switch (pw->charId) {
+    case 0:
+    case 1:
+    case 4:
+    case 5:
+        return (size * 0.5f - 3.5f) * -2304.0f;
+    case 2:
+        return (size * 0.5f - 3.0f) * -3072.0f;
+    case 3:
+        return (size * 0.5f - 3.2f) * 1792.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+void GardenWarpLobby(Task* task) {
+    task->exec = [](Task* t) { WarpExec(t, GARDEN_AREA_LOBBY); };
+}
+
+void GardenWarpEntrance(Task* task) {
+    task->exec = [](Task* t) { WarpExec(t, GARDEN_AREA_STADIUM); };
+}
+
+void GardenColliCube(Task* task) {
+    task->exec = ColliCubeExec;
+}
+
+void GardenColliClimb(Task* task) {
+    task->exec = ClimbExec;
+}
