@@ -38,10 +38,40 @@ void SetFrame(Task* t, f32 f) {
 }
 } // namespace
 
-bool ShipEngineVolume(f32 d, s32* volume) {
-    if (!(d < 3500.0f)) return false;
-    *volume = d <= 1500.0f ? 85 : (s32)((3500.0f - d) / 2000.0f * 110.0f - 25.0f);
+bool ShipEngineVolumeIn(f32 d, f32 nearD, f32 farD, s32* volume) {
+    if (!(d < farD)) return false;
+    *volume = d <= nearD ? 85 : (s32)((farD - d) / (farD - nearD) * 110.0f - 25.0f);
     return true;
+}
+
+bool ShipEngineVolume(f32 d, s32* volume) {
+    return ShipEngineVolumeIn(d, 1500.0f, 3500.0f, volume);
+}
+
+f32 ShipFrameStep(f32 frame, f32 rate, s32 frameCount) {
+    const f32 last = (f32)frameCount - 1.0f;
+    f32 f = frame + (SetParamFloat(rate) + 1.0f) * 0.667f;
+    if (f > last) f = 0.0f;
+    if (f < 0.0f) f = last;
+    return f;
+}
+
+void ShipDraw(const TaskData1* d, f32 frame, KZS_OBJECT* tree, const KZS_MOTION* motion, KZS_TEXTURE_LIST* tex) {
+    if (!d || !tree || !kzPushMatrix()) return;
+    const f32 s = SetParamFloat(d->scale.x) + 1.0f;
+    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+    kzSetTextureList(tex);
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(tree->model);
+    const f32 radius = model ? model->radius : 0.0f;
+    if (model) model->radius = radius * s;
+    kzScale(s, s, s);
+    if (model) {
+        kzSetMotion(motion, frame);
+        kzDrawMotionTree(tree);
+    }
+    if (model) model->radius = radius;
+    kzPopMatrix();
 }
 
 KZS_MOTION* ShipMotion(s32 kind) {
@@ -66,29 +96,12 @@ void Stage28ShipExec(Task* task) {
             SeSetVolume(task, -1, (s8)volume);
         }
     }
-    const f32 last = (f32)ShipMotion(Kind(d))->frameCount - 1.0f;
-    f32 f = Frame(task) + (SetParamFloat(d->scale.y) + 1.0f) * 0.667f;
-    if (f > last) f = 0.0f;
-    if (f < 0.0f) f = last;
-    SetFrame(task, f);
+    SetFrame(task, ShipFrameStep(Frame(task), d->scale.y, (s32)ShipMotion(Kind(d))->frameCount));
 }
 
 void Stage28ShipDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    if (!d) return;
     const s32 kind = Kind(d);
-    const f32 s = SetParamFloat(d->scale.x) + 1.0f;
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(&g_tex[kind]);
-    auto* model = static_cast<KZS_CHUNK_MODEL*>(g_tree[kind].model);
-    const f32 radius = model ? model->radius : 0.0f;
-    if (model) model->radius = radius * s;
-    kzScale(s, s, s);
-    if (model) {
-        kzSetMotion(&g_motion[kind], Frame(task));
-        kzDrawMotionTree(&g_tree[kind]);
-    }
-    if (model) model->radius = radius;
-    kzPopMatrix();
+    ShipDraw(d, Frame(task), &g_tree[kind], &g_motion[kind], &g_tex[kind]);
 }

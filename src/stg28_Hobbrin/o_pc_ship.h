@@ -7,7 +7,10 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 struct KZS_MOTION;
+struct KZS_OBJECT;
+struct KZS_TEXTURE_LIST;
 
 void Stage28ShipCreate(Task* task);
 void Stage28ShipExec(Task* task);
@@ -15,5 +18,13 @@ void Stage28ShipDisplay(Task* task);
 // The engine volume at distance d from player 1 (85 up to 1500, falling to -25 at 3500); false
 // from 3500 on, where the sound is not refreshed.
 bool ShipEngineVolume(f32 d, s32* volume);
+// The same rule for any pair of distances: 85 up to nearD, -25 at farD; false from farD on.
+bool ShipEngineVolumeIn(f32 d, f32 nearD, f32 farD, s32* volume);
+// One step of a ship's looping motion: frame + (rate + 1) x 0.667, past the last frame back to
+// 0, below 0 on to the last frame (rate -1 stands still).
+f32 ShipFrameStep(f32 frame, f32 rate, s32 frameCount);
+// A ship drawn at its place, turned by its heading and scaled by scale x + 1, its tree posed by
+// the motion at the frame (nothing without the tree's model).
+void ShipDraw(const TaskData1* d, f32 frame, KZS_OBJECT* tree, const KZS_MOTION* motion, KZS_TEXTURE_LIST* tex);
 // The motion of a kind (0 or 1).
 KZS_MOTION* ShipMotion(s32 kind);

@@ -1,0 +1,103 @@
+// Stage 54's SHIP (see stg54.h): scale x + 1 its size, scale y its motion rate (-1 stands still,
+// below -1 plays backwards and wraps), the parity of scale z whether it has collision (even) or
+// not (odd). With collision its deck rocks with the motion's rocking node and carries players.
+#include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stg28_Hobbrin/o_pc_ship.h"
+#include "src/stg54_hobbrin_2p/stg54.h"
+#include "src/task.h"
+
+namespace {
+// The ship's tree, motion, texture list and land template are stage data still to come: an empty
+// tree draws nothing, an empty motion holds frame 0 and rocks nothing, and the deck is our own
+// block until the template comes.
+KZS_OBJECT g_tree = {};
+KZS_MOTION g_motion = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"pc_ship54", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+const KZS_OBJECT* LandTemplate() {
+    static ComObjBlock block;
+    ComObjBlockOnce(&block, 120.0f, 0.0f, 30.0f, 40.0f);
+    return &block.node;
+}
+
+f32 Size(const TaskData1* d) {
+    return SetParamFloat(d->scale.x) + 1.0f;
+}
+
+// The node the deck rocks with: the tree's first child, or the root.
+const KZS_OBJECT* RockingNode() {
+    return g_tree.child ? g_tree.child : &g_tree;
+}
+} // namespace
+
+f32 ShipFrame(const Task* task) {
+    return task ? SlotAs<f32>(task->userWord) : 0.0f;
+}
+
+bool ShipVolume(f32 d, s32* volume) {
+    return ShipEngineVolumeIn(d, 750.0f, 1500.0f, volume);
+}
+
+void ShipCreate(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || ComObjCull(task)) return;
+    task->disp = ShipDisplay;
+    task->exec = ShipExec;
+    task->dest = DynLandRelease;
+    SlotSet(task->userWord, 0.0f);
+    if (SetParamMod(d->scale.z, 2) == 1) return;
+    const f32 s = Size(d);
+    const KZS_VECTOR scale = {s, s, s};
+    const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)d->ang[1], 0};
+    DynLandTake(task, LandTemplate(), 0x7u, &scale, ang, 1u);
+}
+
+void ShipExec(Task* task) {
+    if (ComObjCull(task)) return;
+    TaskData1* d = task->data1;
+    const f32 s = Size(d);
+    if (KZS_OBJECT* slot = DynLandSlot(task)) {
+        if (g_tree.model && g_motion.frameCount) {
+            kzSetMotion(&g_motion, ShipFrame(task));
+            f32 pos[3], quat[4], scale[3];
+            KZS_ANGLE ang[3] = {0, 0, 0};
+            kzGetNodeTransform(RockingNode(), pos, ang, quat, scale);
+            slot->ang[0] = ang[0];
+        }
+        const KZS_VECTOR at = {slot->pos[0], slot->pos[1], slot->pos[2]};
+        if (PlayerInSphere(&at, s * 500.0f + 10.0f))
+            d->status |= 0x100;
+        else
+            d->status &= (u16)~0x100;
+    }
+    // The engine: the nearer of the players in two-player play.
+    f32 dist = -1.0f;
+    for (s32 p = 0; p < (TwoPlayerMode ? 2 : 1); p++) {
+        if (const TaskData1* pd = PlayerData1Tbl[p]) {
+            const f32 e = kzDistance(&pd->pos, &d->pos);
+            if (dist < 0.0f || e < dist) dist = e;
+        }
+    }
+    s32 volume;
+    if (dist >= 0.0f && ShipVolume(dist, &volume)) {
+        SeKeep(stg54::SHIP_ENGINE_SE, task, 1, (s8)volume, 15);
+        SeSetVolume(task, -1, (s8)volume);
+    }
+    SlotSet(task->userWord, ShipFrameStep(ShipFrame(task), d->scale.y, (s32)g_motion.frameCount));
+}
+
+void ShipDisplay(Task* task) {
+    ShipDraw(task->data1, ShipFrame(task), &g_tree, &g_motion, &g_tex);
+}

@@ -1,0 +1,269 @@
+// Stage 54, the two-player arena on the stone halls' ground (see stg54.h).
+#include "src/stg54_hobbrin_2p/stg54.h"
+
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Camera/camera_file.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
+#include "src/c_colli.h"
+#include "src/land.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_2p.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg28_Hobbrin/o_pc_chimney.h"
+#include "src/stg28_Hobbrin/stg28.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage54SetBlock = nullptr;
+
+namespace {
+SetObjListEntry g_objects[stg54::OBJECT_COUNT];
+
+// Stage 28's list up to its switch rings, with rings where the arena leaves objects out, then
+// the stage-28 set pieces, the ship, the light switch and the link.
+struct ListMade {
+    ListMade() {
+        const SetObjListEntry* s28 = Stage28Objects.entries;
+        for (s32 i = 0; i < 65; i++) g_objects[i] = s28[i];
+        static const s32 kRings[] = {15, 17, 18, 21, 22, 23, 24, 26, 33, 34, 36, 37,
+                                     38, 39, 40, 41, 51, 52, 53, 61};
+        // The stored names of the first rows carry trailing blanks.
+        static const struct {
+            s32 row;
+            const char* name;
+        } kBlanked[] = {{0, "RING   "},   {3, "SPRA   "},    {4, "SPRB   "},       {6, "BIGJUMP   "},
+                        {7, "KASOKU "},   {9, "SWITCH   "}, {10, "ITEMBOX   "},   {11, "ITEMBOXAIR   "}};
+        for (const auto& b : kBlanked) g_objects[b.row].name = b.name;
+        for (s32 i : kRings) g_objects[i] = g_objects[0];
+        g_objects[65] = s28[stg28::TYPE_WALL];
+        g_objects[66] = s28[stg28::TYPE_CHIMNEY];
+        g_objects[67] = s28[stg28::TYPE_NEON];
+        g_objects[68] = s28[74]; // FIREPOT
+        g_objects[69] = s28[stg28::TYPE_WARP];
+        g_objects[70] = {TASK_DATA1, 2, SET_CLIP_DISTANCE, 25000000.0f, ShipCreate, "SHIP"};
+        g_objects[71] = {TASK_DATA1, 2, SET_CLIP_DISTANCE, 1000000.0f, GLightSwCreate, "G LIGHT SW"};
+        g_objects[72] = s28[94]; // LINKLINK
+        g_objects[65].clip = 1000000.0f;
+        g_objects[66].clip = 25000000.0f;
+        g_objects[67].clip = 6250000.0f;
+        g_objects[68].clip = 1000000.0f;
+    }
+} g_listMade;
+
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_obj28Tex = {nullptr, 0};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_fireRedTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_eggTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_fireTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"objtex_stg28", &g_obj28Tex},
+                              {"objtex_stg54", &g_objTex},
+                              {"stg28_fire_red", &g_fireRedTex},
+                              {"eggconttex", &g_eggTex},
+                              {nullptr, nullptr}, // "texlist_landtx54"
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex28", &g_bgTex}, {"stg54_fire", &g_fireTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx54", nullptr};
+
+const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+LandTable g_land;
+
+constexpr SeParam Se(u8 cue) {
+    return {5, (s8)cue, 0, 0, 0, 0};
+}
+const SeParam kSe[11] = {Se(0), Se(1), Se(2), Se(3), Se(4), Se(5), Se(6), Se(7), Se(8), Se(9), Se(10)};
+const SeParamTable g_seTable = {11, kSe};
+
+// The arena's paths, its 21 fall-out zones (mask 0x803ffff each), its two chimney trees, its fire
+// points and fire model are stage data still to come.
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0x803FFFF, nullptr}, {0, nullptr}};
+const KZS_OBJECT* g_chimneyTrees[2] = {};
+const KZS_VECTOR* g_firePoints = nullptr;
+s32 g_fireCount = 0;
+KZS_CHUNK_MODEL* g_fire = nullptr;
+
+// The four invisible walls.
+struct ColiWall {
+    KZS_VECTOR pos;
+    f32 hx, hy, hz;
+};
+const ColiWall kWalls[stg54::COLI_WALLS] = {{{9845.0f, -29000.0f, 13080.0f}, 15.0f, 8000.0f, 1500.0f},
+                                           {{9845.0f, -29000.0f, 9560.0f}, 15.0f, 8000.0f, 1500.0f},
+                                           {{9845.0f, -23500.0f, 11320.0f}, 15.0f, 4000.0f, 275.0f},
+                                           {{9845.0f, -33070.0f, 11320.0f}, 15.0f, 4000.0f, 275.0f}};
+
+CameraSetRecord*& CameraEntryOf(Task* t) {
+    return *reinterpret_cast<CameraSetRecord**>(&t->work56);
+}
+
+void ColiWallCreate(const ColiWall& w) {
+    Task* t = StageTaskCreate(1, EnlistExec, "ColiExec");
+    if (!t) return;
+    t->dest = Stage54ColiFree;
+    t->data1->pos = w.pos;
+    const ColliShape box = {0, COLLI_FORM_BOX, 0x77, 0, 0x2000, {0.0f, 0.0f, 0.0f}, w.hx, w.hy, w.hz, 0, {0, 0, 0}};
+    ColliAttach(t, &box, 1, 4);
+    s32 words[10] = {3};
+    std::memcpy(&words[1], &w.pos, sizeof(KZS_VECTOR));
+    const f32 half[3] = {w.hx, w.hy, w.hz};
+    std::memcpy(&words[7], half, sizeof(half));
+    CameraEntryOf(t) = CameraSetAddCollision(words);
+}
+
+void Early() {
+    StageTaskCreate(0, Stage54BgClip, "BgClip");
+    StageTaskCreate(0, BattleMusicStart, "BgmStart");
+}
+
+void Background() {
+    TwoPlayerBgExecCreate({nullptr, Stage54ChimneyDisplay, Stage54FireDisplay, nullptr, nullptr});
+    for (const ColiWall& w : kWalls) ColiWallCreate(w);
+}
+
+void Setup() {
+    Stage28MotionsRegister();
+    KzFogLock = 1;
+}
+
+void FreeTail() {
+    Stage28MotionsRelease();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.landCopy = &g_land;
+    f.landDrawDistance = 10000.0f;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[6];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage54Objects;
+    f.setBlock = &Stage54SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = "stg54_light.bin";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.seBank = "se_ac_pc.mlt";
+    f.seTable = &g_seTable;
+    f.early = Early;
+    f.background = Background;
+    f.setup = Setup;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '5', '4', ' ', ' ', ' '}, 0, Stage54Init, Stage54Free, MODE_EXEC_TASK(Stage54FirstFrame)};
+
+u32 ScreenMask() {
+    const s32 s = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
+    return (u32)LandAreaMask[s];
+}
+
+void FogSend(u8 on) {
+    KzFogEnable = on;
+    if (!KzFogLock) kzUpdateFog();
+}
+} // namespace
+
+SetObjList Stage54Objects = {stg54::OBJECT_COUNT, g_objects};
+
+void Stage54Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage54Init() {
+    StageFrameInit(kFrame);
+}
+
+// No fog reset and no fog-off step: the lock is lifted instead.
+void Stage54Free() {
+    KzFogLock = 0;
+    StageFrameFree(kFrame);
+}
+
+void Stage54FirstFrame(Task* task) {
+    for (const KZS_OBJECT* tree : g_chimneyTrees)
+        if (tree) ChimneyBgCreate(tree);
+    task->exec = NullRoutine;
+}
+
+s32 Stage54AreaOf(f32 x, f32 z) {
+    if (x < -1250.0f) return 512;
+    if (z < 4900.0f) return 2;
+    if (x < 1560.0f) return 4;
+    if (z < 7500.0f) return 8;
+    if (x < 6700.0f) return z < 9300.0f ? 16 : 32;
+    if (x < 7500.0f) return 64;
+    if (x < 9840.0f) return 128;
+    return 256;
+}
+
+void Stage54BgClip(Task*) {
+    for (s32 s = 0; s < 2; s++)
+        if (const CameraView* v = CameraViewPtr[s]) LandAreaMask[s] = Stage54AreaOf(v->pos.x, v->pos.z);
+}
+
+void Stage54ChimneyDisplay(Task*) {
+    if (TwoPlayerScreenHidden()) return;
+    if (ScreenMask() & 0x100)
+        for (const KZS_OBJECT* tree : g_chimneyTrees)
+            if (tree) ChimneyTopsDraw(tree);
+}
+
+void Stage54FireDisplay(Task*) {
+    if (TwoPlayerScreenHidden()) return;
+    Stage54FirePoints();
+    if (ScreenMask() & 0x100)
+        for (const KZS_OBJECT* tree : g_chimneyTrees)
+            if (tree) ChimneyPuffsDraw(tree);
+}
+
+void Stage54FirePoints() {
+    const CameraView* v = TwoPlayerScreenCamera();
+    FogSend(0);
+    for (s32 i = 0; v && g_fire && g_firePoints && i < g_fireCount; i++) {
+        const KZS_VECTOR& p = g_firePoints[i];
+        if (kzDistance(&p, &v->pos) > 1000.0f) continue;
+        if (auto* polys = static_cast<u16*>(g_fire->polygonChunks))
+            polys[7] = (u16)((polys[7] & 0xC000u) | (u16)(((u32)GameFrameCount - 5u * (u32)i) % 16u));
+        KZS_VECTOR view;
+        kzCalcPoint(kzMatrixStack.current, &view, &p, 0);
+        if (view.z >= 0.0f || !kzPushMatrixFrom(&ComObjIdentity)) continue;
+        kzTranslate(kzMatrixStack.current, view.x, view.y, view.z);
+        kzSetTextureList(&g_fireTex);
+        kzDrawModel(g_fire);
+        kzPopMatrix();
+    }
+    FogSend(1);
+}
+
+void Stage54ColiFree(Task* task) {
+    if (CameraSetRecord* r = CameraEntryOf(task)) r->mode = 0;
+    CameraEntryOf(task) = nullptr;
+}

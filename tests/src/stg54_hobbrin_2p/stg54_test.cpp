@@ -1,0 +1,115 @@
+// Stage 54, the two-player arena on the stone halls' ground: the ship's volume and motion steps,
+// the land areas, the list; then through the program's own path a ship with an even scale z
+// carries player 1 on its deck while one with an odd scale z has no collision, both sounding by
+// distance, and the arena's walls, camera entries and fog lock come and go with the stage.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "src/BossCommon/boss_draw.h"
+#include "src/Camera/camera_file.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
+#include "src/stg28_Hobbrin/o_pc_ship.h"
+#include "src/stg54_hobbrin_2p/stg54.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+constexpr f32 G = -20.0f;
+
+TEST(Stage54Pieces, ShipVolumeMotionAreasAndList) {
+    const struct {
+        f32 d;
+        bool on;
+        s32 volume;
+    } volumes[] = {{1500.0f, false, 0}, {1499.0f, true, -24}, {1125.0f, true, 30}, {750.0f, true, 85}, {10.0f, true, 85}};
+    for (const auto& v : volumes) {
+        s32 got = 1000;
+        EXPECT_EQ(ShipVolume(v.d, &got), v.on) << v.d;
+        if (v.on) EXPECT_EQ(got, v.volume) << v.d;
+    }
+    // Rate -1 stands still; below -1 runs backwards and wraps to the last frame; past the last
+    // frame back to 0; a rate that is no number counts as 0.
+    const struct {
+        f32 frame, rate, want;
+    } steps[] = {{10.0f, -1.0f, 10.0f}, {0.0f, -3.0f, 59.0f}, {5.0f, -3.0f, 5.0f - 1.334f},
+                 {59.0f, 0.0f, 0.0f},   {10.0f, 0.0f, 10.667f}, {10.0f, __builtin_nanf(""), 10.667f}};
+    for (const auto& s : steps) EXPECT_NEAR(ShipFrameStep(s.frame, s.rate, 60), s.want, 1e-4f) << s.frame << " " << s.rate;
+    const struct {
+        f32 x, z;
+        s32 area;
+    } areas[] = {{-1300, 0, 512}, {0, 4000, 2},    {1000, 5000, 4},   {2000, 7000, 8},  {5000, 9000, 16},
+                 {5000, 9300, 32}, {7000, 9300, 64}, {9000, 9300, 128}, {9840, 9300, 256}};
+    for (const auto& a : areas) EXPECT_EQ(Stage54AreaOf(a.x, a.z), a.area) << a.x << " " << a.z;
+    ASSERT_EQ(Stage54Objects.count, 73u);
+    const struct {
+        s32 i;
+        const char* name;
+    } names[] = {{17, "RING   "}, {42, "KDDRNGL"}, {65, "WALL"}, {66, "CHIMNEY"}, {67, "NEON"}, {68, "FIREPOT"},
+                 {69, "WARP"},    {70, "SHIP"},    {71, "G LIGHT SW"}, {72, "LINKLINK"}};
+    for (const auto& n : names) EXPECT_STREQ(Stage54Objects.entries[n.i].name, n.name) << n.i;
+}
+
+Task* Placed(u16 type, s32 n = 0) {
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type && n-- == 0) return SetStatusTask(i);
+    return nullptr;
+}
+
+class Stage54Scenario : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+};
+
+TEST_F(Stage54Scenario, EvenShipCarriesThePlayerOddShipHasNoCollision) {
+    stage.stage = 54;
+    stage.objectList = &Stage54Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 0.0f}, {0.0f, 0.0f, 2.0f}, "SHIP"},
+                        {0, {0, 0, 0}, {0.0f, G, 1000.0f}, {0.0f, 0.0f, 1.0f}, "SHIP"}};
+    pads.input.SetPadConnected(0, true);
+    Start();
+    DirectStart = {54, 0, 0};
+    TestCharacterTakesOver({0.0f, G + 40.0f, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG54   ", 8) == 0);
+    EXPECT_EQ(TaskCountByName("ColiExec"), stg54::COLI_WALLS);
+    for (const char* name : {"BgClip", "BgmStart", "BgExec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
+    EXPECT_EQ(KzFogLock, 1);
+    Until(40, [] { return false; });
+
+    Task* even = Placed(stg54::TYPE_SHIP, 0);
+    Task* odd = Placed(stg54::TYPE_SHIP, 1);
+    ASSERT_NE(even, nullptr);
+    ASSERT_NE(odd, nullptr);
+    ASSERT_NE(DynLandSlot(even), nullptr);
+    EXPECT_EQ(DynLandSlot(odd), nullptr);
+    // Player 1 stands on the even ship's deck (30 up), which marks the player near it.
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, G + 30.0f, 1.0f);
+    EXPECT_NE(even->data1->status & 0x100, 0);
+    EXPECT_EQ(odd->data1->status & 0x100, 0);
+    // Both sound: the near one at 85, the one about 1000 away at about 48.
+    const s32 near = SeFind(even, stg54::SHIP_ENGINE_SE);
+    const s32 far = SeFind(odd, stg54::SHIP_ENGINE_SE);
+    ASSERT_GE(near, 0);
+    ASSERT_GE(far, 0);
+    EXPECT_EQ(SeTable->slots[near].volume, 85);
+    EXPECT_NEAR(SeTable->slots[far].volume, 48, 1);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(KzFogLock, 0);
+    EXPECT_EQ(TaskCountByName("ColiExec"), 0);
+}
+
+} // namespace
