@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_ring.h"
@@ -299,6 +300,11 @@ void Stage48BeamDisplay(Task*) {
     if (!v) return;
     KZS_ANGLE ax, ay;
     Stage48LampAngles((u32)GameFrameCount, &ax, &ay);
+    // Translucent for the beams, restored after them.
+    const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
+    DrawCtrlFlags = (flags | 0x810u) & ~0x220u;
+    StripFlagAndMask = 0xFF;
+    StripFlagOrMask = 0x8300;
     for (s32 i = 0; i < 2; i++) {
         const KZS_VECTOR& p = kLamp[i];
         const f32 dx = p.x - v->pos.x, dy = p.y - v->pos.y, dz = p.z - v->pos.z;
@@ -306,15 +312,18 @@ void Stage48BeamDisplay(Task*) {
         const f32 uz = len > 0.0f ? dz / len : 0.0f;
         const KZS_ANGLE roll = (KZS_ANGLE)(s32)(std::asin(uz < -1.0f ? -1.0f : uz > 1.0f ? 1.0f : uz) * 65536.0f /
                                                  6.2831855f);
-        if (!kzPushMatrix()) return;
+        if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(ay + (i == 0 ? 3640 : -3640)));
         kzRotateX(kzMatrixStack.current, ax);
         kzRotateZ(kzMatrixStack.current, roll);
         kzSetTextureList(&g_bgTex);
-        kzDrawModel(g_beam);
+        ModelDrawTinted(0x40FFFFFFu, g_beam);
         kzPopMatrix();
     }
+    DrawCtrlFlags = flags;
+    StripFlagAndMask = andMask;
+    StripFlagOrMask = orMask;
 }
 
 void Stage48FarDisplay(Task*) {

@@ -36,6 +36,19 @@ Task* Placed(u16 type) {
     return nullptr;
 }
 
+TEST(Stage48Pieces, LampSwing) {
+    const struct {
+        u32 t;
+        s32 x, y;
+    } cases[] = {{0, 6371, 0}, {256, 6371 + 3640, 0}, {128, 6371 + 2573, 6371}, {768, 6371 - 3640, 0}};
+    for (const auto& c : cases) {
+        KZS_ANGLE x, y;
+        Stage48LampAngles(c.t, &x, &y);
+        EXPECT_NEAR((s32)x, c.x, 2) << c.t;
+        EXPECT_NEAR((s32)y, c.y, 2) << c.t;
+    }
+}
+
 class Stage47Scenario : public GameScenario {
   protected:
     void TearDown() override {

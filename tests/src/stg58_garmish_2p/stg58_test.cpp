@@ -23,7 +23,9 @@
 #include "src/stg58_garmish_2p/stg58.h"
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
+#include "src/menu/frontend.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -132,6 +134,35 @@ TEST_F(Stage58Scenario, LazersFlickerSwingAndCountTouchesWithLightBombs) {
     EXPECT_EQ(KzLightModel, 2);
     EXPECT_EQ(KzLightMask & 0x1Eu, 0u);
     EXPECT_EQ(Stage58LightBombMask, 0u);
+}
+
+class Stage58TwoPlayer : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 58;
+        stage.objectList = &Stage58Objects;
+        stage.setObjects = {};
+    }
+};
+
+// In two-player play each player has a headlight: player 2's on library light 2.
+TEST_F(Stage58TwoPlayer, BothPlayersHaveHeadlights) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {58, 7, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 6;
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, "STG58   ", 8) == 0);
+    ASSERT_NE(PlayerData1Tbl[1], nullptr);
+    Frame();
+    for (s32 n : {1, 2}) {
+        ASSERT_NE(kzLightRecord(n), nullptr);
+        EXPECT_FLOAT_EQ(kzLightRecord(n)->f[16], 0.00005833333f) << n;
+    }
+    TwoPlayerMode = 0;
 }
 
 } // namespace
