@@ -130,24 +130,14 @@ void Early48() {
 }
 
 void Background47() {
-    if (Task* t = StageTaskCreate(1, NullRoutine, "BgExec")) {
-        t->disp = Stage47BgDisplay;
-        t->dest = NullRoutine;
-    }
+    TwoPlayerBgExecCreate({nullptr, Stage47BgDisplay, nullptr, nullptr, nullptr});
     SmokeTaskCreate(0);
     BrokenDownSmokeCreate();
 }
 
 void Background48() {
-    if (Task* t = StageTaskCreate(1, NullRoutine, "BgExec")) {
-        t->disp = Stage48LampDisplay;
-        t->disp2 = Stage48BeamDisplay;
-        t->dest = NullRoutine;
-    }
-    if (Task* t = StageTaskCreate(0, NullRoutine, "BgExec2")) {
-        t->disp3 = Stage48FarDisplay;
-        t->dest = NullRoutine;
-    }
+    TwoPlayerBgExecCreate({nullptr, Stage48LampDisplay, Stage48BeamDisplay, nullptr, nullptr});
+    TwoPlayerBgExecCreate({nullptr, nullptr, nullptr, Stage48FarDisplay, nullptr}, 0, "BgExec2");
     SmokeTaskCreate(0);
     BrokenDownSmokeCreate();
 }

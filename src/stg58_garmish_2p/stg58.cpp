@@ -68,10 +68,8 @@ void Early() {
 }
 
 void Background() {
-    Task* t = StageTaskCreate(1, NullRoutine, "BgExec");
+    Task* t = TwoPlayerBgExecCreate({nullptr, Stage58HeadlightDisplay, nullptr, nullptr, Stage58BgEnd});
     if (!t) return;
-    t->disp = Stage58HeadlightDisplay;
-    t->dest = Stage58BgEnd;
     if (!Stage58BgTask) Stage58BgTask = t;
     KzLightModel = 1;
 }
