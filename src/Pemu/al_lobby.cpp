@@ -16,10 +16,10 @@ Task* LobbyExit = nullptr;
 
 namespace {
 // The touch shapes of the gates and the exit (their solid frames belong to their models).
-const ColliShape kGateShape = {0, COLLI_FORM_SPHERE, 0x00, 0x00, 0, {0.0f, 5.0f, 0.0f}, 8.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+const ColliShape kGateShape = {0, COLLI_FORM_SPHERE, 0xF0, 0x00, 0, {0.0f, 5.0f, 0.0f}, 8.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 const ColliShape kExitShapes[2] = {
-    {0, COLLI_FORM_SPHERE, 0x00, 0x00, 0, {0.0f, 2.0f, 0.0f}, 6.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
-    {0, COLLI_FORM_SPHERE, 0x00, 0x00, 0, {0.0f, 2.0f, 0.0f}, 12.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0xF0, 0x00, 0, {0.0f, 2.0f, 0.0f}, 6.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SPHERE, 0xF0, 0x00, 0, {0.0f, 2.0f, 0.0f}, 12.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
 };
 
 struct GateRow {
@@ -75,6 +75,15 @@ bool PlayerOnShape(Task* task, s32 shape) {
     return ColliHitOnShapeByPlayer(task, shape) != nullptr;
 }
 
+// Player 1 within the exit's outer ring (its shape 1), measured on the ground: the collision of
+// the frame the exit wakes up has no hits yet.
+bool PlayerOnOuter(const TaskData1* d) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!p) return false;
+    const f32 dx = p->pos.x - d->pos.x, dz = p->pos.z - d->pos.z;
+    return std::sqrt(dx * dx + dz * dz) < kExitShapes[1].a;
+}
+
 void InputOff(bool off) {
     PadInputOn = off ? 0 : 1;
 }
@@ -88,15 +97,12 @@ void ExitExec(Task* task) {
         if (d->timer > 5) {
             d->action = EXIT_IDLE;
             // A player who arrives standing on the exit is not asked until stepping off it.
-            if (const TaskData1* p = PlayerData1Tbl[0]) {
-                const f32 dx = p->pos.x - d->pos.x, dz = p->pos.z - d->pos.z;
-                if (std::sqrt(dx * dx + dz * dz) < kExitShapes[1].a) d->status |= LOBBY_EXIT_STANDING;
-            }
+            if (PlayerOnOuter(d)) d->status |= LOBBY_EXIT_STANDING;
         }
         break;
     case EXIT_IDLE:
         if (d->status & LOBBY_EXIT_STANDING) {
-            if (!PlayerOnShape(task, 1)) d->status &= static_cast<u16>(~LOBBY_EXIT_STANDING);
+            if (!PlayerOnOuter(d)) d->status &= static_cast<u16>(~LOBBY_EXIT_STANDING);
         } else if (PlayerOnShape(task, 0)) {
             d->status |= LOBBY_EXIT_STANDING;
             InputOff(true);

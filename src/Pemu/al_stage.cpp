@@ -42,7 +42,7 @@ namespace {
 KZS_TEXTURE_LIST g_areaTex = {nullptr, 0};
 
 // ---- Warp objects ----
-const ColliShape kWarpShape = {205, COLLI_FORM_BOX, 0x00, 0x00, 0, {0.0f, 0.0f, 0.0f}, 10.0f, 10.0f, 10.0f, 0,
+const ColliShape kWarpShape = {205, COLLI_FORM_BOX, 0xF0, 0x00, 0, {0.0f, 0.0f, 0.0f}, 10.0f, 10.0f, 10.0f, 0,
                                {0, 0, 0}};
 
 void WarpExec(Task* task, s32 area) {

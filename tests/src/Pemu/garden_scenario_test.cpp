@@ -13,6 +13,9 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_save.h"
+#include "src/Pemu/al_stage.h"
+#include "src/Pemu/stg_odekake/choice_box.h"
+#include "src/card.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -241,5 +244,108 @@ TEST_F(GardenEntry, TheTitlesEntryWalksIntoTheNeutralGardenAndSavesWhenLeft) {
     EXPECT_EQ(std::memcmp(&back.slots[0], &saved.slots[0], sizeof back.slots[0]), 0);
     EXPECT_EQ(GardenCheckTest(&back), 1);
     EXPECT_EQ(GardenArea, -1);
+}
+} // namespace
+
+namespace {
+// The lobby exit asks its question when player 1 steps on it; after "no" it asks again only once
+// the player has stepped off; "yes" ends the visit with its save.
+TEST_F(GardenEntry, TheLobbyExitAsksOnceUntilSteppedOffAndLeavesOnYes) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenSaveFileWrite(res, r);
+    stage.stage = 90;
+    Start();
+    GardenPlayStart(0);
+    GameModeState = NextGameModeState;
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7 && LobbyExit; }), 0);
+    TaskData1* exit = LobbyExit->data1;
+    TaskData1* p = PlayerData1Tbl[0];
+    // Arrived standing on it: not asked.
+    ASSERT_GE(Until(20, [exit] { return exit->action == 1; }), 0);
+    EXPECT_NE(exit->status & LOBBY_EXIT_STANDING, 0);
+    for (int i = 0; i < 10; i++)
+        Frame();
+    EXPECT_EQ(exit->action, 1);
+    EXPECT_EQ(AlWarnSlots[0].open, 0);
+    auto stepOff = [&] {
+        p->pos = {50.0f, 0.0f, 50.0f};
+        Frame();
+        Frame();
+    };
+    auto stepOn = [&] {
+        p->pos = {0.0f, 0.0f, 0.0f};
+        return Until(5, [exit] { return exit->action != 1; });
+    };
+    stepOff();
+    EXPECT_EQ(exit->status & LOBBY_EXIT_STANDING, 0);
+    ASSERT_GE(stepOn(), 0);
+    EXPECT_EQ(exit->action, 4);
+    EXPECT_EQ(AlWarnSlots[0].open, 1);
+    EXPECT_EQ(GardenWarnLast[0], 49);
+    EXPECT_EQ(PadInputOn, 0);
+    ASSERT_GE(Until(60, [exit] { return exit->action == 5; }), 0);
+    EXPECT_EQ(ChoiceBoxes[0].open, 1);
+    // "No": input back, not asked again while standing on it.
+    ChoiceBoxes[0].answer = 1;
+    ChoiceBoxMade = 1;
+    Frame();
+    EXPECT_EQ(exit->action, 1);
+    EXPECT_EQ(PadInputOn, 1);
+    EXPECT_EQ(AlWarnSlots[0].open, 0);
+    EXPECT_LT(stepOn(), 0);
+    stepOff();
+    ASSERT_GE(stepOn(), 0);
+    ASSERT_GE(Until(60, [exit] { return exit->action == 5; }), 0);
+    // "Yes": the visit ends with its save.
+    ChoiceBoxes[0].answer = 0;
+    ChoiceBoxMade = 1;
+    ASSERT_GE(Until(300, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    const std::string file = FileText(res.Folder() / GardenSaveFixturePath);
+    ASSERT_EQ(file.size(), 65536u);
+    EXPECT_EQ(static_cast<u8>(file[12352 + 2660 + 128]), 2); // the child's kind
+}
+
+// The battle menu's entries start the race entrance (1) and the karate hall (2); in a story
+// campaign asking a garden for the lobby leaves the garden; the ENTRANCE warp leads to the stadium.
+TEST_F(GardenEntry, EntryKindsWarpsAndTheStoryLeave) {
+    GardenSaveFileWrite(res, GardenRecordFixture());
+    stage.stage = 90;
+    stage.objectList = &GardenNeutObjects;
+    stage.setObjects = {{0, {0, 0, 0}, {-100.0f, 0.0f, 100.0f}, {5.0f, 5.0f, 5.0f}, "ENTRANCE"}};
+    Start();
+    GardenPlayStart(2);
+    GameModeState = NextGameModeState;
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea != -1; }), 0);
+    EXPECT_EQ(GardenArea, 11);
+    EXPECT_STREQ(GardenModuleRunning->name, "PemuStgKarate");
+    EXPECT_NE(GardenRecordCurrent()->slots[0].kind, 0); // a new garden gets its eggs
+
+    // To the neutral garden, then onto the ENTRANCE warp: the stadium (area 9).
+    GardenAreaChangeRequest(1);
+    EXPECT_EQ(StageEndCode, 4);
+    EXPECT_EQ(GardenAreaPrevious, 11);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 1; }), 0);
+    EXPECT_EQ(TaskCountByName("AL_NeutGardenMaster"), 1);
+    PlayerData1Tbl[0]->pos = {-100.0f, 0.0f, 100.0f};
+    ASSERT_GE(Until(60, [] { return GardenAreaRequested == 9; }), 0);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 9; }), 0);
+    EXPECT_EQ(GardenPlayerParked, 1);
+
+    // Back in a garden during a story campaign, the lobby request leaves (white fade, mode 10).
+    GardenAreaChangeRequest(2);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 2; }), 0);
+    Progress.currentStory = 1;
+    GardenAreaChangeRequest(7);
+    EXPECT_EQ(GardenAreaRequested, -1);
+    EXPECT_EQ(GardenAreaPrevious, 2);
+    bool faded = false;
+    const int frames = Until(300, [&faded] {
+        faded = faded || (GardenModuleTask && GardenModuleTask->data1->action == 10);
+        return StageEndCode == 1 || GameModeState == GM_TO_TITLE;
+    });
+    Progress.currentStory = 0;
+    ASSERT_GE(frames, 0);
+    EXPECT_TRUE(faded);
 }
 } // namespace

@@ -1,0 +1,474 @@
+// The garden's parts outside the visit: the area map, the message windows, the glyph cache and
+// layout, the message files, the 2D helpers, the area protocol's edges and the link manager.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "port/launch_config.h"
+#include "src/OBJECT/ef_message.h"
+#include "src/Pemu/al_camera.h"
+#include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_link.h"
+#include "src/Pemu/al_msg.h"
+#include "src/Pemu/al_stage.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/Text.h"
+#include "src/file_ctl.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/memory_probe.h"
+#include "tests/support/message_writer.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/scripted_random.h"
+
+namespace {
+// The rows of the neutral garden's grid that the lookups below reach (columns 0-31).
+TEST(GardenAreaMap, LookupEdgesAndRegionLists) {
+    GardenArea = 1;
+    // Rows 10 and 35 of the neutral garden: "....99999999111111111111......." and all dots.
+    const struct {
+        f32 x, z;
+        s32 code;
+    } cases[] = {
+        {-150.0f, -200.0f, 0}, // row 0, column 1
+        {-105.0f, -95.0f, 9},  // column 5, row 10 (x -105 -> 89 - 84; z -95 -> 90 - 80)
+        {-25.0f, -95.0f, 1},   // column 13
+        {150.0f, -95.0f, 0},   // column 31
+        {150.01f, -95.0f, 0},  // outside the lookup
+        {-25.0f, 150.0f, 0},   // row 35
+        {-25.0f, 160.0f, 0},   // z 160: outside the lookup
+    };
+    for (const auto& c : cases) {
+        const KZS_VECTOR p = {c.x, 0.0f, c.z};
+        EXPECT_EQ(PemuAreaMapRegionAt(&p), c.code) << c.x << ", " << c.z;
+    }
+    PemuAreaMapBuild();
+    EXPECT_EQ(PemuAreaLists[1].count, 288);
+    EXPECT_EQ(PemuAreaLists[8].count, 21);
+    EXPECT_EQ(PemuAreaLists[9].count, 45);
+    EXPECT_EQ(PemuAreaLists[2].count, 0);
+    // The first walk cell is column 11 of row 2; the first water cell column 6 of row 7.
+    EXPECT_EQ(PemuAreaLists[1].cells[0][0], 11);
+    EXPECT_EQ(PemuAreaLists[1].cells[0][1], 2);
+    EXPECT_EQ(PemuAreaLists[9].cells[0][0], 6);
+    EXPECT_EQ(PemuAreaLists[9].cells[0][1], 7);
+
+    // A random point lies in the drawn cell; an empty list leaves the point alone.
+    ScriptedRandom rnd({0, 16384, 16384}); // cell 0, then the middle of the cell
+    KZS_VECTOR p = {1.0f, 7.0f, 1.0f};
+    EXPECT_EQ(PemuAreaMapRandomPoint(&PemuAreaLists[9], &p, PemuAreaLists[9].count), 1);
+    EXPECT_NEAR(p.x, (6 - 16 + 0.5f) * 10.0f, 0.01f);
+    EXPECT_NEAR(p.z, (7 - 20 + 0.5f) * 10.0f, 0.01f);
+    EXPECT_FLOAT_EQ(p.y, 7.0f);
+    p = {1.0f, 2.0f, 3.0f};
+    EXPECT_EQ(PemuAreaMapRegion(2, &p), 0);
+    EXPECT_EQ(PemuAreaMapRandomPoint(&PemuAreaLists[2], &p, 0), 1);
+    EXPECT_FLOAT_EQ(p.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.z, 3.0f);
+
+    // Outside the gardens every list is empty and every lookup gives 0.
+    GardenArea = 7;
+    PemuAreaMapBuild();
+    EXPECT_EQ(PemuAreaLists[1].count, 0);
+    const KZS_VECTOR q = {-25.0f, 0.0f, -95.0f};
+    EXPECT_EQ(PemuAreaMapRegionAt(&q), 0);
+    GardenArea = -1;
+}
+
+// The fonts of the text tests: glyph g a bar g % 24 + 1 texels wide.
+class GardenText : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TextLanguage = 1;
+        MsgFontsFree();
+        res.Put("efmsgfont_kanji24.bin", FontFileBytes(500, FontBarTexel));
+        res.Put("efmsgfont_ascii24S.bin", FontFileBytes(96, FontBarTexel));
+        res.Put("efmsgfont_ascii24E.bin", FontFileBytes(96, FontBarTexel));
+        AlMsgFontOpen();
+        std::memset(&win, 0, sizeof win);
+        ASSERT_EQ(AlMsgWindowInit(&win), 1);
+        win.width = 200.0f;
+        win.height = 60.0f;
+        PadPress[0] = PadHeld[0] = 0;
+    }
+    void TearDown() override {
+        AlMsgWindowFree(&win);
+        AlMsgFontRelease();
+        MsgFontsFree();
+        PadPress[0] = PadHeld[0] = 0;
+        probe.flushAll();
+    }
+    // The advance of a single-byte code in the font's own width table.
+    static s32 W(char c) { return MsgGlyphWidth(c, 1) - 1; }
+    MemoryProbe probe;
+    ResourceFolder res;
+    AlMsgWindow win;
+};
+
+TEST_F(GardenText, LayoutWrapsEnglishAtSpacesAndColoursAndSharesCells) {
+    const s32 a = W('a'), b = W('b');
+    // "aa bb" fits a width of two a's, the space and two b's; a width one short wraps at the space.
+    const s32 fits = 2 * a + 2 + 2 + 8 + 2 * b + 2;
+    AlGlyphList* one = AlMsgTextBuild("aa bb", 0, fits);
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(one->count, 4);
+    EXPECT_EQ(one->glyphs[2].mark, 1);
+    EXPECT_EQ(one->glyphs[2].x, 2 * a + 4 + 8);
+    EXPECT_EQ(one->height, 24);
+    AlGlyphList* two = AlMsgTextBuild("aa bb", 0, 2 * a + 2 + 2 + 8 + 2 * b);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->glyphs[2].mark, 2);
+    EXPECT_EQ(two->glyphs[2].x, 0);
+    EXPECT_EQ(two->glyphs[2].y, 28);
+    EXPECT_EQ(two->height, 52);
+    // The same text twice uses the same cells with two users; freeing both leaves none.
+    const s16 cellA = one->glyphs[0].cell;
+    EXPECT_EQ(two->glyphs[0].cell, cellA);
+    EXPECT_EQ(AlGlyphCache[cellA].users, 4); // two a's in each
+    AlMsgTextFree(one);
+    AlMsgTextFree(two);
+    EXPECT_EQ(AlGlyphCache[cellA].users, 0);
+    // A word longer than the width breaks at the glyph that overflows.
+    AlGlyphList* word = AlMsgTextBuild("aaaa", 0, 2 * a + 3);
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(word->glyphs[2].mark, 2);
+    AlMsgTextFree(word);
+    // Colour codes colour every following glyph; 177 stays white.
+    AlMsgColourTable[0] = 0xFF101010u;
+    const u16 codes[] = {'a', 0xFF12, 'b', 177, 'a', 0xFF10, 'b', 0};
+    AlGlyphList* c = AlMsgTextLayout(codes, 9999);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->count, 5);
+    const u32 want[] = {0xFF101010u, AlMsgColourTable[2], 0xFFFFFFFFu, AlMsgColourTable[2], 0xFF101010u};
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(c->glyphs[i].colour, want[i]) << i;
+    AlMsgTextFree(c);
+    AlMsgColourTable[0] = 0xFFFFFFFFu;
+}
+
+TEST_F(GardenText, JapaneseBreaksBeforeAnyGlyphButPunctuation) {
+    // Four double-byte glyphs then the full stop 0x8142; the width holds three glyphs.
+    const u16 codes[] = {0x889F, 0x88A0, 0x88A1, 0x8142, 0};
+    const s32 w = AlGlyphWidth(0x889F);
+    AlGlyphList* l = AlMsgTextLayout(codes, 3 * (w + 2));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->glyphs[1].mark, 0);
+    // The full stop may not start a line: the break falls before the glyph ahead of it.
+    EXPECT_EQ(l->glyphs[3].mark, 0);
+    EXPECT_EQ(l->glyphs[2].mark, 2);
+    AlMsgTextFree(l);
+}
+
+TEST_F(GardenText, FullCacheGivesNoCellAndSuchGlyphsAreSkipped) {
+    std::vector<AlGlyphList*> held;
+    for (u16 i = 0; i < AL_GLYPH_CELLS; i++) {
+        const u16 codes[] = {static_cast<u16>(0x889F + i), 0};
+        held.push_back(AlMsgTextLayout(codes, 9999));
+    }
+    const u16 more[] = {0x8140 + 1, 0};
+    AlGlyphList* l = AlMsgTextLayout(more, 9999);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->glyphs[0].cell, -1);
+    AlMsgTextDrawClipped(1, l, 0.0f, 0.0f, -1.2f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f); // nothing drawn, no fault
+    AlMsgTextFree(l);
+    for (AlGlyphList* h : held)
+        AlMsgTextFree(h);
+    // With users gone, a new code compacts the cache and gets a cell.
+    EXPECT_GE(AlGlyphCacheFind(0x8150), 0);
+}
+
+TEST_F(GardenText, WindowRevealsScrollsWaitsAndClears) {
+    win.height = 30.0f; // one line and a bit
+    AlMsgWindowShow(&win);
+    ASSERT_NE(AlMsgWindowAddText("ab", &win, 0), nullptr);
+    EXPECT_EQ(AlMsgWindowStep(&win), 1); // show
+    EXPECT_EQ(win.visible, 1);
+    AlMsgWindowStep(&win);
+    EXPECT_EQ(win.counter, 1); // one glyph a frame
+    AlMsgWindowStep(&win);
+    EXPECT_EQ(win.lineCount, 1);
+    EXPECT_FLOAT_EQ(win.nextY, 28.0f);
+    // The next text does not fit: the window scrolls 2 a frame until the glyph fits, and the
+    // first line goes once it has scrolled out.
+    AlMsgWindowAddText("c", &win, 0);
+    AlMsgWindowStep(&win);
+    EXPECT_FLOAT_EQ(win.scroll, 2.0f);
+    int frames = 0;
+    while (win.itemCount && frames < 100) {
+        AlMsgWindowStep(&win);
+        frames++;
+    }
+    EXPECT_FLOAT_EQ(win.scroll, 22.0f); // 28 + 24 - 30
+    EXPECT_EQ(win.lineCount, 2);
+
+    // A wait takes only new presses of 0x406; a held button does not dismiss it.
+    AlMsgWindowWaitA(&win);
+    PadHeld[0] = 0x4;
+    AlMsgWindowStep(&win);
+    EXPECT_EQ(win.itemCount, 1);
+    PadPress[0] = 0x1; // not in the mask
+    AlMsgWindowStep(&win);
+    EXPECT_EQ(win.itemCount, 1);
+    PadPress[0] = 0x400;
+    EXPECT_EQ(AlMsgWindowStep(&win), 0);
+    EXPECT_EQ(win.itemCount, 0);
+    PadPress[0] = PadHeld[0] = 0;
+    // A clear frees every line and the next text starts at the top.
+    AlMsgWindowClear(&win);
+    AlMsgWindowStep(&win);
+    EXPECT_EQ(win.lineCount, 0);
+    EXPECT_FLOAT_EQ(win.nextY, 0.0f);
+    EXPECT_FLOAT_EQ(win.scroll, 0.0f);
+}
+
+TEST_F(GardenText, QueueAndLinesAreBounded) {
+    win.height = 10000.0f;
+    for (int i = 0; i < AL_MSG_ITEMS; i++)
+        ASSERT_NE(AlMsgWindowAddText("a", &win, 0), nullptr);
+    EXPECT_EQ(AlMsgWindowAddText("a", &win, 0), nullptr); // the 33rd is refused
+    for (int i = 0; i < 200 && win.itemCount; i++)
+        AlMsgWindowStep(&win);
+    EXPECT_EQ(win.itemCount, 0);
+    EXPECT_EQ(win.lineCount, AL_MSG_LINES); // the oldest lines gave way
+    EXPECT_FLOAT_EQ(win.lines[AL_MSG_LINES - 1].y, 31 * 28.0f);
+}
+
+TEST_F(GardenText, MessageFilesByInputWayAndMalformedTablesRefused) {
+    TextLanguage = 1;
+    res.Put("Message/MsgAlWarn_e.prs", MessageTablePrs({std::string("pad"), std::nullopt, std::string("end")}));
+    res.Put("MessageK/MsgAlWarn_e.prs", MessageTablePrs({std::string("keys")}));
+    PlayerInputWay[0] = 1;
+    u8* t = AlMsgFileLoad(TextLanguage, "MsgAlWarn");
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(AlMsgTableGet(t, 0), "pad");
+    EXPECT_EQ(AlMsgTableGet(t, 1), nullptr);
+    EXPECT_STREQ(AlMsgTableGet(t, 2), "end");
+    EXPECT_EQ(AlMsgTableGet(t, 3), nullptr);
+    FileFree(t);
+    PlayerInputWay[0] = 0;
+    t = AlMsgFileLoad(TextLanguage, "MsgAlWarn");
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(AlMsgTableGet(t, 0), "keys");
+    FileFree(t);
+    PlayerInputWay[0] = 1;
+    // An offset past the table's end, or no end word: refused.
+    std::string bad = MessageTableBytes({std::string("x")});
+    bad[3] = 100;
+    res.Put("Message/Bad_e.prs", PrsBytes(bad));
+    EXPECT_EQ(AlMsgFileLoad(1, "Bad"), nullptr);
+    res.Put("Message/Cut_e.prs", PrsBytes(std::string("\0\0\0\x08", 4)));
+    EXPECT_EQ(AlMsgFileLoad(1, "Cut"), nullptr);
+    EXPECT_EQ(AlMsgFileLoad(1, "Missing"), nullptr);
+}
+
+TEST(GardenStrings, DecodeEncodeAndNameCodes) {
+    u16 codes[16];
+    // Byte 14 turns double-byte mode on, 15 off.
+    EXPECT_EQ(AlMsgDecode(codes, 16, 0, "a\x0e\x88\x9f\x0f\xb1"), 3);
+    EXPECT_EQ(codes[0], 'a');
+    EXPECT_EQ(codes[1], 0x889F);
+    EXPECT_EQ(codes[2], 0xB1);
+    char out[16];
+    EXPECT_EQ(AlMsgEncode(out, 16, codes, 0), 6);
+    EXPECT_EQ(std::string(out), std::string("a\x0e\x88\x9f\x0f\xb1"));
+    const u8 name[] = {'A' - 32, 0x5F, 0x77, 0xC2, 0xE0, 0xF3, 0};
+    EXPECT_EQ(AlMsgFromAscii(name, codes, 16), 6);
+    const u16 want[] = {'A', 32, 191, 0x8363, 0x8381, 0x8142};
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(codes[i], want[i]) << i;
+}
+
+TEST(GardenDraw, DigitsGaugesBarsNamesAndTitles) {
+    s32 d[4];
+    PemuDigits4(12345, d);
+    EXPECT_EQ(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3], 2345);
+    u32 back = 0, bar = 0;
+    f32 fill = 0.0f;
+    PemuStatGaugeColours(3500, &back, &bar, &fill);
+    EXPECT_EQ(back, 0xFF0000FFu);
+    EXPECT_EQ(bar, 0xFFC47FFFu);
+    EXPECT_FLOAT_EQ(fill, 0.5f);
+    PemuStatGaugeColours(12000, &back, &bar, &fill); // past the table: a full level-10 gauge
+    EXPECT_EQ(back, 0xFF0000FFu);
+    EXPECT_EQ(bar, 0xFF0000FFu);
+    EXPECT_EQ(PemuStatBarCellColour(1, 3, 2), 0xFFFF5A5Au);
+    EXPECT_EQ(PemuStatBarCellColour(2, 3, 2), 0xFF0000FFu);
+    EXPECT_EQ(PemuStatBarCellColour(2, 1, 3), 0xFF00FFFFu);
+    EXPECT_EQ(PemuStatBarCellColour(5, 3, 2), 0xFF7F7F7Fu);
+    const u8 longName[] = "ABCDEFGHIJ";
+    EXPECT_EQ(PemuNameLength(longName, 0), 7);
+    EXPECT_EQ(PemuNameLength(longName, 1), 10);
+    EXPECT_EQ(PemuNameCell(1), 0);
+    EXPECT_EQ(PemuNameCell(95), -1);
+    EXPECT_EQ(PemuNameCell(96), 94);
+    EXPECT_EQ(PemuNameCell(255), -1);
+    char name[64];
+    TextLanguage = 0;
+    AreaTitleArchiveName(3, name, sizeof name);
+    EXPECT_STREQ(name, "al_stagetitle_gdark_j_tex");
+    TextLanguage = 1;
+    // One title at a time.
+    ASSERT_EQ(AreaTitleShow(0, 60), 1);
+    EXPECT_EQ(AreaTitleShow(1, 60), 0);
+    TaskRelease(AreaTitleTask);
+    EXPECT_EQ(AreaTitleActive, 0);
+    EXPECT_EQ(AreaTitleShow(1, 60), 1);
+    TaskRelease(AreaTitleTask);
+}
+
+TEST(GardenAreas, TablesOfTheAreaProtocol) {
+    const struct {
+        s32 area, previous, style, frames;
+        const char* module;
+        const char* bank;
+    } rows[] = {
+        {1, 7, 1, 60, "PemuStgNeut", "bank12_n_garden.mpb"}, {4, 5, -1, 0, "PemuStgRace", "bank12_race.mpb"},
+        {5, 4, -1, 30, "PemuStgEntrance", "bank12_r_ent.mpb"}, {8, 9, 4, 30, "PemuStgEntrance", "bank12_r_ent.mpb"},
+        {7, -1, 0, 60, "PemuStgLobby", "bank12_race.mpb"},     {0, -1, 0, 60, "PemuStgLobby", "bank12_n_garden.mpb"},
+        {11, 9, -1, 0, "PemuStgKarate", "bank12_karate.mpb"},
+    };
+    for (const auto& r : rows) {
+        s32 style = 9, frames = 9;
+        GardenAreaTitle(r.area, r.previous, &style, &frames);
+        EXPECT_EQ(style, r.style) << r.area;
+        if (style >= 0) EXPECT_EQ(frames, r.frames) << r.area;
+        EXPECT_STREQ(GardenAreaModuleName(r.area), r.module) << r.area;
+        EXPECT_STREQ(GardenAreaBankName(r.area), r.bank) << r.area;
+    }
+    const struct {
+        u32 open;
+        const char* module;
+    } lobbies[] = {{0, "PemuStgLobby000"}, {0x04, "PemuStgLobby00K"}, {0x10, "PemuStgLobbyH0K"},
+                   {0x40, "PemuStgLobby0DK"}, {0x50, "PemuStgLobbyHDK"}, {0x54, "PemuStgLobbyHDK"}};
+    for (const auto& l : lobbies)
+        EXPECT_STREQ(LobbyVariantModule(LobbyVariant(l.open)), l.module) << l.open;
+    f32 pos[3];
+    s32 angle = 0;
+    EXPECT_EQ(GardenStartPoint(1, 8, pos, &angle), 1);
+    EXPECT_FLOAT_EQ(pos[0], -127.7f);
+    EXPECT_EQ(angle, 2799);
+    EXPECT_EQ(GardenStartPoint(3, 2, pos, &angle), 1);
+    EXPECT_EQ(angle, 0xF000);
+    EXPECT_EQ(GardenStartPoint(7, 4, pos, &angle), 0);
+    EXPECT_EQ(GardenStartPoint(9, 7, pos, &angle), 0);
+}
+
+TEST(GardenLink, NothingConnectsAndTheQueriesTakeOnce) {
+    LinkManagerCreate();
+    ASSERT_NE(LinkManager, nullptr);
+    EXPECT_EQ(LinkPendingAny(), 0);
+    EXPECT_EQ(LinkTakeSlot(), nullptr);
+    EXPECT_EQ(LinkTakeValueA(), -1);
+    EXPECT_EQ(LinkTakeItems(), 0xF0);
+    for (int i = 0; i < 60; i++)
+        LinkManager->task->exec(LinkManager->task);
+    EXPECT_EQ(LinkManager->ports[0].conn, 0);
+    PemuSlot slot{};
+    LinkManager->ports[2].slot = &slot;
+    LinkManager->ports[2].pending[0] = 1;
+    LinkManager->ports[1].items[5] = 42;
+    LinkManager->ports[1].pending[3 + 5] = 1;
+    EXPECT_EQ(LinkPendingAny(), 1);
+    EXPECT_EQ(LinkTakeSlot(), &slot);
+    EXPECT_EQ(LinkTakeSlot(), nullptr);
+    EXPECT_EQ(LinkTakeItems(), 42);
+    EXPECT_EQ(LinkTakeItems(), 0xF0);
+    LinkManagerRelease();
+    EXPECT_EQ(LinkManager, nullptr);
+
+    u8 block[592];
+    std::memset(block, 0xFF, sizeof block);
+    RaceLevelRaise(block, 2, 4); // above the cap of 3
+    EXPECT_EQ(block[8], 0xFF);
+    RaceLevelRaise(block, 10, 12);
+    EXPECT_EQ(block[16], 12);
+    RaceLevelRaise2(block, 10, 12); // must stay below 12
+    EXPECT_EQ(block[29], 0xFF);
+    RaceLevelRaise2(block, 10, 11);
+    EXPECT_EQ(block[29], 11);
+    PlayTimeCounter t = {59, 59, 99};
+    PlayTimeTick(&t);
+    EXPECT_EQ(t.minutes, 99);
+    EXPECT_EQ(t.seconds, 59);
+    EXPECT_EQ(t.frames, 59);
+    t = {59, 59, 3};
+    PlayTimeTick(&t);
+    EXPECT_EQ(t.minutes, 4);
+    EXPECT_EQ(t.seconds, 0);
+}
+} // namespace
+
+namespace {
+// The garden camera behind a player stand-in at the origin (no land: the camera never rests).
+class GardenCamera : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        player.pos = {0.0f, 0.0f, 0.0f};
+        player.ang[1] = 0x4000;
+        PlayerData1Tbl[0] = &player;
+        PadHeld[0] = 0;
+        AlNormalCameraCreate();
+        ASSERT_NE(AlNormalCamera, nullptr);
+        w = AlNormalCameraWorkOf(AlNormalCamera);
+    }
+    void TearDown() override {
+        if (AlNormalCamera) TaskRelease(AlNormalCamera);
+        PlayerData1Tbl[0] = nullptr;
+        PadHeld[0] = 0;
+        probe.flushAll();
+    }
+    void Step() { AlNormalCamera->exec(AlNormalCamera); }
+    f32 Angle() const { return std::atan2(w->desired.z - player.pos.z, w->desired.x - player.pos.x); }
+    MemoryProbe probe;
+    TaskData1 player{};
+    AlNormalCameraWork* w = nullptr;
+};
+
+TEST_F(GardenCamera, ShoulderButtonsTurnItAroundThePlayerAndItCatchesUpThreeAFrame) {
+    Step();
+    // Placed 10 behind along the facing and heading for 25 behind (0.01 of the way this frame).
+    EXPECT_NEAR(w->pos.x, 0.0f, 0.001f);
+    EXPECT_NEAR(w->pos.z, -10.15f, 0.001f);
+    EXPECT_NEAR(w->desired.z, -25.0f, 0.001f);
+    EXPECT_FLOAT_EQ(w->desired.y, 5.0f);
+    f32 turns[2] = {};
+    int k = 0;
+    const f32 unit = 512.0f / 65536.0f * 2.0f * 3.14159265f;
+    for (u32 button : {AL_CAMERA_TURN_LEFT, AL_CAMERA_TURN_RIGHT}) {
+        const f32 before = Angle();
+        PadHeld[0] = button;
+        Step();
+        PadHeld[0] = 0;
+        const f32 dx = w->desired.x - player.pos.x, dz = w->desired.z - player.pos.z;
+        EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 25.0f, 0.001f);
+        f32 turned = Angle() - before;
+        if (turned > 3.2f) turned -= 6.2831853f;
+        if (turned < -3.2f) turned += 6.2831853f;
+        EXPECT_NEAR(std::fabs(turned), unit, 0.0005f) << button;
+        turns[k++] = turned;
+    }
+    EXPECT_LT(turns[0] * turns[1], 0.0f); // the two buttons turn opposite ways
+    // A teleported player: the camera follows at most 3 units a frame.
+    player.pos = {200.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 5; i++) {
+        const KZS_VECTOR from = w->pos;
+        Step();
+        const f32 dx = w->pos.x - from.x, dy = w->pos.y - from.y, dz = w->pos.z - from.z;
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 3.0f, 0.001f) << i;
+    }
+    // Carrying (action 23): the look-at point moves 0.04 of the way toward 22 above the player.
+    player.pos = {0.0f, 0.0f, 0.0f};
+    player.action = 23;
+    const KZS_VECTOR look = w->lookAt;
+    Step();
+    EXPECT_NEAR(w->lookAt.y, look.y + (22.0f - look.y) * 0.04f, 0.001f);
+    player.action = 0;
+}
+} // namespace
