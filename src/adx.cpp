@@ -845,6 +845,21 @@ void VoiceStop(s32 k) {
     if (h && kit.State(h) != plat::StreamState::Stopped) kit.Stop(h);
 }
 
+void VoicesGiveWay() {
+    if (!MusicStatePtr) return;
+    for (s32 k = 0; k < 2 && k < VOICE_CHANNEL_COUNT; k++) {
+        const VoiceChannel& ch = MusicStatePtr->voice[k];
+        const bool playing = ch.lastStatus < -1 || (ch.lastStatus > 0 && ch.lastStatus != 5);
+        if (playing && ch.cls >= 0 && ch.cls <= 2) continue;
+        VoiceStop(k);
+    }
+}
+
+s32 VoicePlayOver(s32 clip) {
+    VoicesGiveWay();
+    return VoiceStart(3, clip);
+}
+
 void VoiceStopAll() {
     for (s32 k = 0; k < VOICE_CHANNEL_COUNT; ++k)
         VoiceStop(k);

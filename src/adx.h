@@ -133,6 +133,11 @@ s32 VoiceStart(s8 cls, s32 clip);
 s32 VoiceStartDefault(s32 clip);
 bool VoiceChannelAccepts(s32 k, s8 cls);
 void VoiceStop(s32 k);
+// The talk on the first two voice channels gives way: a channel goes on only while it plays a
+// voice of class 0, 1 or 2.
+void VoicesGiveWay();
+// A battle voice: the channels give way, then the clip starts with class 3.
+s32 VoicePlayOver(s32 clip);
 void VoiceStopAll();
 void VoicePauseAll();
 void VoiceResumeAll();

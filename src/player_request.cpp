@@ -512,3 +512,27 @@ void PlayerEventRelease(s32 base) {
         PlayerRequest(p, PLREQ_RELEASE, 0);
     w->parts = nullptr;
 }
+
+// ---- Player 2's appearance (minimal stand-in) ----
+
+namespace {
+constexpr s16 kAppearFrames = 60;
+void Player2AppearExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || ++d->timer >= kAppearFrames) task->exec = TaskRelease;
+}
+} // namespace
+
+Task* Player2AppearEffect(const KZS_VECTOR* point) {
+    const TaskData1* p2 = PlayerData1Tbl[1];
+    if (!point && !p2) return nullptr;
+    Task* t = TaskNewLinked(2, Player2AppearExec, "Player2Appear");
+    if (!t) return nullptr;
+    t->data1 = TaskData1New();
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    t->data1->pos = point ? *point : p2->pos;
+    return t;
+}

@@ -37,7 +37,9 @@ BossTitleLetter kDravikLetters[6] = {
     {3, 32, 32, 6, 32, 32, 0}, {1, 32, 32, 6, 32, 32, 0}, {1, 32, 32, 6, 32, 32, 0},
     {1, 32, 32, 6, 32, 32, 0}, {1, 32, 32, 6, 32, 32, 0}, {1, 32, 32, 6, 32, 32, 0}};
 
-BossTitleDesc TitleFor(s32 opponent) {
+} // namespace
+
+BossTitleDesc RivalTitleDesc(s32 opponent) {
     BossTitleDesc d{};
     const bool hero = opponent == PLBASE_HERO;
     d.text = hero ? kTarvoLetters : kDravikLetters;
@@ -52,12 +54,14 @@ BossTitleDesc TitleFor(s32 opponent) {
     return d;
 }
 
-void ReleaseTarvo(Task*) {
+void RivalTitleReleaseTarvo(Task*) {
     kzReleaseTextureList(&TitleListTarvo);
 }
-void ReleaseDravik(Task*) {
+void RivalTitleReleaseDravik(Task*) {
     kzReleaseTextureList(&TitleListDravik);
 }
+
+namespace {
 
 f32 Random01() {
     return (f32)GameRandom() / 32768.0f;
@@ -99,7 +103,7 @@ void Intro(CpuControlWork* w, const TaskData1* p2) {
     w->state = CPU_INTRO;
     w->limit = 360;
     const PlayerWork* pw2 = PlayerWorkTbl[1];
-    const BossTitleDesc title = TitleFor(pw2 ? (s32)pw2->baseChar : (s32)PLBASE_RIVAL);
+    const BossTitleDesc title = RivalTitleDesc(pw2 ? (s32)pw2->baseChar : (s32)PLBASE_RIVAL);
     BossTitleCreate(nullptr, &title);
     w->point = p2->pos;
     w->point.y = kArena19CentreY + 7.0f;
@@ -200,10 +204,10 @@ Task* ControlDravik_stg19Create() {
         BossGaugeCreate(t, &pw2->life);
         if (pw2->baseChar == PLBASE_HERO) {
             TexArchiveLoad("TITLETEX_TARVO", &TitleListTarvo);
-            t->dest = ReleaseTarvo;
+            t->dest = RivalTitleReleaseTarvo;
         } else if (pw2->baseChar == PLBASE_RIVAL) {
             TexArchiveLoad("TITLETEX_DRAVIK", &TitleListDravik);
-            t->dest = ReleaseDravik;
+            t->dest = RivalTitleReleaseDravik;
         }
     }
     w->state = CPU_WAIT;

@@ -42,6 +42,13 @@ constexpr f32 kArena19PutBack = 129.0f;
 extern KZS_TEXTURE_LIST TitleListTarvo;  // "TITLETEX_TARVO" (list A)
 extern KZS_TEXTURE_LIST TitleListDravik; // "TITLETEX_DRAVIK" (list B)
 
+// The title card of the rival battles for the opponent's base character (the hero's name or the
+// rival's), held 360 frames; and the destructors that release each card's texture list.
+struct BossTitleDesc;
+BossTitleDesc RivalTitleDesc(s32 opponent);
+void RivalTitleReleaseTarvo(Task* task);
+void RivalTitleReleaseDravik(Task* task);
+
 // The controller task (level 0). Player 2's life := 3.0 and its gauge is made.
 Task* ControlDravik_stg19Create();
 void BattleCpuControl19(Task* task);

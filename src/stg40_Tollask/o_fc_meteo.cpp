@@ -58,7 +58,7 @@ void Burst(Task* task) {
     TaskData1* d = task->data1;
     SeStartAt(12, &d->pos, nullptr, 0, 60);
     d->action = FIREBALL_BURST;
-    FireMineBurst(&d->pos, DebrisModels, MeteoTexLists, -1);
+    FireMineBurst(&d->pos, DebrisModels, MeteoTexLists, -1, 0.5f);
     SetObjectRetireNoRespawn(task);
 }
 
@@ -146,13 +146,13 @@ void MeteorDisplay(Task* task) {
 // ---- FIREBALL ---------------------------------------------------------------------------------
 
 void FireMineBurst(const KZS_VECTOR* at, KZS_CHUNK_MODEL* const models[2], KZS_TEXTURE_LIST* const lists[2],
-                   s32 pieceSound) {
+                   s32 pieceSound, f32 lift) {
     for (s32 i = 0; i < FIREBALL_PIECES; i++) {
         const f32 g = Rand();
         const KZS_ANGLE az = RandomAngle(), ax = RandomAngle();
         const KZS_VECTOR off = TurnZX({0.0f, 32.0f * (g + 1.0f) * 0.5f, 0.0f}, az, ax);
         KZS_VECTOR vel = TurnZX({0.0f, g * 2.0f + 1.0f, 0.0f}, az, ax);
-        vel.y += 0.5f;
+        vel.y += lift;
         const KZS_VECTOR p = {at->x + off.x, at->y + off.y, at->z + off.z};
         const KZS_ANGLE ang[3] = {ax, 0, az};
         const KZS_VECTOR spin = {0.0f, 0.0f, 0.0f};
@@ -175,14 +175,15 @@ void Stage40FireballCreate(Task* task) {
 
 void Stage40FireballExec(Task* task) {
     if (ComObjCull(task)) return;
+    if (FireMineFuse(task, true)) Burst(task);
+}
+
+s32 FireMineFuse(Task* task, bool pauseInTimeStop) {
     TaskData1* d = task->data1;
     const ColliHit* hit = ColliHitByPlayer(task);
-    if ((hit && hit->other) || d->timer > FIREBALL_COUNTDOWN) {
-        Burst(task);
-        return;
-    }
+    if ((hit && hit->other) || d->timer > FIREBALL_COUNTDOWN) return 1;
     ColliEnlist(task);
-    if (TimeStopMask) return;
+    if (pauseInTimeStop && TimeStopMask) return 0;
     if (d->timer > 0)
         d->timer++;
     else if (PlayerInSphere(&d->pos, SetParamFloat(d->scale.x) + 30.0f))
@@ -194,16 +195,20 @@ void Stage40FireballExec(Task* task) {
         const KZS_VECTOR dir = {(r - 0.5f) * 2.0f, r - 0.2f, (r - 0.5f) * 2.0f};
         if (Particle* p = SparkSpawnC(&d->pos, &dir, Rand() * 30.0f + 20.0f, 0.0f)) p->colour = 0xFF3020FFu;
     }
+    return 0;
 }
 
 void Stage40FireballDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    if (!FireballModel || !DrawAt(d)) return;
+    FireMineDraw(task->data1, FireballModel);
+}
+
+void FireMineDraw(const TaskData1* d, KZS_CHUNK_MODEL* model) {
+    if (!d || !model || !DrawAt(d)) return;
     if (d->timer > 0) {
         const f32 s = kzSin((KZS_ANGLE)((d->timer * 1280) & 0xFFFF));
-        ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF2020u, s > 0.0f ? s : 0.0f), FireballModel);
+        ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF2020u, s > 0.0f ? s : 0.0f), model);
     } else {
-        kzDrawModel(FireballModel);
+        kzDrawModel(model);
     }
     kzPopMatrix();
 }

@@ -8,6 +8,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 struct KZS_CHUNK_MODEL;
 struct KZS_TEXTURE_LIST;
 
@@ -37,10 +38,18 @@ void MeteorDisplay(Task* task);
 u32 MeteorColour(s32 age, s32 life);
 
 // The burst of a fire mine (stages 40 and 44): 20 pieces flying out from its sphere of radius 32,
-// the first five of models[0] (large), the rest of models[1]; after each piece, when pieceSound
-// is not negative, that sound at the place (volume -45).
+// the first five of models[0] (large), the rest of models[1], each flying 1 + 2f along its
+// direction with lift added upward; after each piece, when pieceSound is not negative, that sound
+// at the place (volume -45).
 void FireMineBurst(const KZS_VECTOR* at, KZS_CHUNK_MODEL* const models[2], KZS_TEXTURE_LIST* const lists[2],
-                   s32 pieceSound);
+                   s32 pieceSound, f32 lift);
+// One frame of a fire mine before its burst: 1 when it must burst now (a player body touched it or
+// its fuse ran past 60); else it enlists its collision, counts a running fuse on or lights it when
+// a player comes within scale x + 30, turns and sheds a spark now and then (nothing of that during
+// a time stop when pauseInTimeStop), and gives 0.
+s32 FireMineFuse(Task* task, bool pauseInTimeStop);
+// The mine's model turned by z, y, x at its place, pulsing red while the fuse runs.
+void FireMineDraw(const TaskData1* d, KZS_CHUNK_MODEL* model);
 void Stage40FireballCreate(Task* task);
 void Stage40FireballExec(Task* task);
 void Stage40FireballDisplay(Task* task);

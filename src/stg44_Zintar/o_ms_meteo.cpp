@@ -85,7 +85,7 @@ void Stage44FireballExec(Task* task) {
     const ColliHit* hit = ColliHitByPlayer(task);
     if ((hit && hit->other) || d->timer > STG44_FIREBALL_FUSE) {
         d->index = 1;
-        FireMineBurst(&d->pos, Stage44FireballPieces, Stage44FireballTexLists, STG44_FIREBALL_SE_PIECE);
+        FireMineBurst(&d->pos, Stage44FireballPieces, Stage44FireballTexLists, STG44_FIREBALL_SE_PIECE, 0.5f);
         SetObjectRetireNoRespawn(task);
     } else {
         ColliEnlist(task);

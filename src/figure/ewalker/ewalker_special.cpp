@@ -140,18 +140,6 @@ s32 Voice(const PlayerWork* pw, s32 c13, s32 c14, s32 c7, s32 c6) {
     }
 }
 
-// On the battle stage the talk on the first two voice channels gives way to the attack's voice: a
-// channel goes on only while it plays a voice of class 0, 1 or 2.
-void BattleVoicesGiveWay() {
-    if (!MusicStatePtr) return;
-    for (s32 k = 0; k < 2 && k < VOICE_CHANNEL_COUNT; k++) {
-        const VoiceChannel& ch = MusicStatePtr->voice[k];
-        const bool playing = ch.lastStatus < -1 || (ch.lastStatus > 0 && ch.lastStatus != 5);
-        if (playing && ch.cls >= 0 && ch.cls <= 2) continue;
-        VoiceStop(k);
-    }
-}
-
 f32 Motion130Frames() {
     return PlayerMotionTbl[130].motion ? (f32)PlayerMotionTbl[130].motion->frameCount : 0.0f;
 }
@@ -173,7 +161,7 @@ s32 WalkerSpecial1Start(TaskData1* d, WalkerWork* ww) {
 s32 WalkerSpecial2Start(TaskData1* d, WalkerWork* ww) {
     PlayerWork* pw = &ww->head;
     if (StageNumber == 29) {
-        BattleVoicesGiveWay();
+        VoicesGiveWay();
         if (pw->charId == CORVIN_WALKER_ID) VoiceStart(2, 2275);
         if (pw->charId == DRU_WALKER_ID) VoiceStart(2, 2084);
     } else {

@@ -1,0 +1,256 @@
+// Stage 42, the rival race in space (see stg42.h): its mode record, object list and stage data,
+// the init and free in the stage's own order (it has no land), the per-frame routine and the
+// background.
+#include "src/stg42_tarvovsdravik2/stg42.h"
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Camera/camera_file.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/stage_light_file.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "src/land.h"
+#include "src/module_table.h"
+#include "src/pad.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/player_start.h"
+#include "src/sound_bank.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg42_tarvovsdravik2/control_dravik2.h"
+#include "src/stg42_tarvovsdravik2/o_ss2_dodai.h"
+#include "src/stg42_tarvovsdravik2/o_ss2_fireball.h"
+#include "src/task.h"
+#include "src/task_disp.h"
+#include "src/texture.h"
+
+void* Stage42SetBlock = nullptr;
+Task* Stage42BgTask = nullptr;
+
+namespace stg42 {
+KZS_OBJECT* BgStructure = nullptr;
+KZS_OBJECT* BgPlanet = nullptr;
+KZS_OBJECT* BgStars = nullptr;
+KZS_OBJECT* BgNebula[2] = {};
+} // namespace stg42
+
+using namespace stg42;
+
+namespace {
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u16 OWN = SET_CLIP_DISTANCE;
+
+SetObjListEntry g_objects[] = {
+    {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, OWN, 640000.0f, Ring, "RING"},
+    {D1, 2, OWN, 640000.0f, RingLinearCreate, "RINGLINE"},
+    {D1, 2, OWN, 640000.0f, RingCircleCreate, "RINGCIRC"},
+    {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1W64, 2, 0, 0.0f, PSkullCreate, "PSKULL"},
+    {D1, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"},
+    {D1, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, 0, 0.0f, ColliSphereExec, "SPHERE"},
+    {D1, 2, 0, 0.0f, ColliCylinderExec, "CCYL"},
+    {D1, 2, 0, 0.0f, ColliCubeExec, "CCUBE"},
+    {D1, 2, 0, 0.0f, ColliWallExec, "CWALL"},
+    {D1, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"},
+    {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"},
+    {D1, 2, OWN | SET_CLIP_FIRST, 640000.0f, MukkaExec, "MUKKA"},
+    {D1W56, 2, OWN | SET_CLIP_ALWAYS, 1000000.0f, ObjectSS2Dodai, "DODAI"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, DodaiGenExec, "DODAIGEN"},
+    {D1, 2, OWN, 1000000.0f, FireBallCreate, "FIREBALL"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == TYPE_COUNT);
+
+// ---- Textures, fog, sound ---------------------------------------------------------------------
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg42", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"boss_pwguage_tex", &g_gaugeTex},
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex42", &g_bgTex}, {nullptr, nullptr}};
+FogRecord g_fog;
+const SeParam kSe[10] = {{5, 0, 0, 0, 0, 0}, {5, 1, 0, 0, 0, 0}, {5, 2, 0, 0, 0, 0}, {5, 3, 0, 0, 0, 0},
+                         {5, 4, 0, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, {5, 6, 0, 0, 0, 0}, {5, 7, 0, 0, 0, 0},
+                         {5, 8, 0, 0, 0, 0}, {5, 9, 0, 0, 0, 0}};
+const SeParamTable g_seTable = {10, kSe};
+// No fall-out zones: falling below the course is the per-frame routine's business.
+const FallZone g_zones[] = {{0, nullptr}};
+constexpr u32 kHooks = STAGE_HOOKS_EVERY;
+
+ModeRecord g_mode = {{'S', 'T', 'G', '4', '2', ' ', ' ', ' '}, 0, Stage42Init, Stage42Free, MODE_EXEC_TASK(Stage42Exec)};
+
+// Player 2 is the character player 1 does not play, driven by the opponent task.
+void Opponent() {
+    if (Player1Char == PLBASE_HERO)
+        CreateDravik(1);
+    else if (Player1Char == PLBASE_RIVAL)
+        CreateTarvo(1);
+    if (!PlayerTaskTbl[1] || !PlayerData1Tbl[1]) return;
+    PlayerPutAtStart(1);
+    PlayerData1Tbl[1]->kind = 3;
+    PlayerPadOn[1] = 0;
+    ControlDravikCreate();
+}
+
+bool ScreenHidden() {
+    const s32 s = CameraCurScreen;
+    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
+}
+
+void DrawTree(KZS_OBJECT* tree, f32 x, f32 y, f32 z, f32 scale, KZS_ANGLE ax, KZS_ANGLE ay) {
+    if (!tree || !kzPushMatrix()) return;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, x, y, z);
+    if (ay) kzRotateY(m, ay);
+    if (ax) kzRotateX(m, ax);
+    if (scale != 1.0f) kzScale(scale, scale, scale);
+    kzSetDrawMatrices();
+    kzDrawObject(tree);
+    kzPopMatrix();
+}
+
+// Moves every placed object that is neither alive nor kept, and that may be culled, into the
+// 2400-unit window around player 1, spawnable again.
+void ObjectWrap(f32 centre) {
+    if (!SetObjListHead || !SetObjListHead->entries) return;
+    for (s32 i = 0; i < SetStatusCount && i < SET_STATUS_MAX; i++) {
+        SetStatus& st = SetStatusTbl[i];
+        if (!st.entry || (st.flags & (SET_STATUS_ALIVE | SET_STATUS_NOCULL))) continue;
+        const u32 type = st.entry->id & 0x7FFFu;
+        if (type >= SetObjListHead->count || (SetObjListHead->entries[type].clipFlags & SET_CLIP_ALWAYS)) continue;
+        const f32 x = Stage42WrapX(st.entry->pos[0], centre);
+        if (x == st.entry->pos[0]) continue;
+        st.entry->pos[0] = x;
+        st.flags = SET_STATUS_MAYSPAWN;
+        st.spawnCount = 0;
+        st.userByte = 0;
+    }
+}
+} // namespace
+
+SetObjList Stage42Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage42Prolog() {
+    CurrentMode = &g_mode;
+}
+
+f32 stg42::Stage42WrapX(f32 x, f32 centre) {
+    if (!std::isfinite(x) || !std::isfinite(centre)) return x;
+    const f32 hi = centre + 1200.0f, lo = centre - 1200.0f;
+    if (x > hi) x -= 2400.0f * std::ceil((x - hi) / 2400.0f);
+    while (x > hi) x -= 2400.0f;
+    if (x <= lo) x += 2400.0f * (std::floor((lo - x) / 2400.0f) + 1.0f);
+    while (x <= lo) x += 2400.0f;
+    return x;
+}
+
+void Stage42Init() {
+    Opponent();
+    TexTableLoad(g_textures, nullptr);
+    TexTableLoad(g_bgTextures, nullptr);
+    Stage42SetBlock = SetFileLoadPair(512, "set0042_s.bin", "set0042_u.bin");
+    SetObjectCreate(&Stage42Objects, Stage42SetBlock);
+    CameraFilesLoad();
+    ParticleCoreTaskCreate();
+    Stage42BgTask = StageTaskCreate(1, NullRoutine, "BgExec");
+    if (Stage42BgTask) Stage42BgTask->disp = Stage42BgDisp;
+    StageLightLoad("stg42_light.bin");
+    FogTaskManCreate("stg42_fog.bin", &g_fog);
+    StageFogSwitch(1);
+    MessengerLoad("mh0042");
+    kzSetBackColor3(0xFF001020u, 0xFF001020u, 0xFF001020u);
+    KillPlayerFallingCreate(g_zones);
+    StageHooksInstall(kHooks);
+    StageCallbacksSet();
+    SeBankLoad("se_vs_dravik.mlt", &g_seTable);
+    StageMusicStart("boss_05.ADX");
+    kzSetClipZ(-3.0f, -20000.0f);
+}
+
+void Stage42Free() {
+    MessengerFree();
+    StageHooksClear(kHooks);
+    FogReset();
+    StageFogSwitch(0);
+    ParticleCoreTaskRelease();
+    TexTableRelease(nullptr, g_textures);
+    TexTableRelease(nullptr, g_bgTextures);
+    SetObjectFree();
+    StageSetFree(&Stage42SetBlock);
+    LandManagerFree();
+    Stage42BgTask = nullptr;
+    kzSetClipZ(-3.0f, -3000.0f);
+}
+
+void Stage42Exec(Task*) {
+    const TaskData1* p1 = PlayerData1Tbl[0];
+    const PlayerWork* w1 = PlayerWorkTbl[0];
+    const PlayerWork* w2 = PlayerWorkTbl[1];
+    if (!p1) return;
+    if (FallKillTask && !FallKillTask->child && w1 && w2 && PlayerData1Tbl[1] &&
+        !((w1->status | w2->status) & PLWS_MISSED) && p1->pos.y < -100.0f)
+        PlayerMissStart(0);
+    if (p1->pos.x >= 300.0f) ObjectWrap(p1->pos.x);
+}
+
+void Stage42BgDisp(Task*) {
+    if (ScreenHidden()) return;
+    const s32 s = CameraCurScreen;
+    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    if (!v) return;
+    kzSetTextureList(&g_bgTex);
+    const f32 band = 7000.0f * std::floor(v->pos.x / 7000.0f) - 21000.0f;
+    for (s32 k = 0; k < 6; k++) DrawTree(BgStructure, band + 7000.0f * (f32)k, 0.0f, 0.0f, 1.0f, 0, 0);
+    KzFogEnable = 0;
+    kzUpdateFog();
+    DrawTree(BgPlanet, v->pos.x, v->pos.y + 1500.0f, v->pos.z, 1.6f, 0, 0);
+    DrawTree(BgStars, v->pos.x, v->pos.y, v->pos.z, 1.0f, 0, 0);
+    for (s32 n = 1; n <= 2; n++)
+        DrawTree(BgNebula[n - 1], v->pos.x, v->pos.y - 2509.281f, v->pos.z, 2.0f,
+                 (KZS_ANGLE)(n * GameFrameCount + 0x3000), (KZS_ANGLE)(2 * n * GameFrameCount));
+    KzFogEnable = 1;
+    kzUpdateFog();
+}

@@ -1,0 +1,39 @@
+// Stage 42, the hero's second race against the rival: no land, an endless straight course along
+// +x built from floating platforms (o_ss2_dodai.h) with fire mines (o_ss2_fireball.h), player 2
+// driven by "ControlDravik" (control_dravik2.h). The stage's per-frame routine starts player 1's
+// miss when it falls below the course and keeps the placed objects repeating every 2400 units
+// around player 1; the background draws a space scene that scrolls with the camera.
+#pragma once
+#include "src/gametypes.h"
+#include "src/set.h"
+
+struct Task;
+struct KZS_OBJECT;
+
+extern SetObjList Stage42Objects;
+extern void* Stage42SetBlock;
+extern Task* Stage42BgTask;
+
+namespace stg42 {
+enum : u16 {
+    TYPE_DODAI = 24,
+    TYPE_DODAIGEN = 25,
+    TYPE_FIREBALL = 26,
+    TYPE_COUNT = 27,
+};
+// The background's models (stage data; null draws nothing): the space structure, the planet,
+// the star field and the two nebulae.
+extern KZS_OBJECT* BgStructure;
+extern KZS_OBJECT* BgPlanet;
+extern KZS_OBJECT* BgStars;
+extern KZS_OBJECT* BgNebula[2];
+
+// Moves a SET x by multiples of 2400 into the window (centre - 1200, centre + 1200].
+f32 Stage42WrapX(f32 x, f32 centre);
+} // namespace stg42
+
+void Stage42Prolog();
+void Stage42Init();
+void Stage42Free();
+void Stage42Exec(Task* task);
+void Stage42BgDisp(Task* task);
