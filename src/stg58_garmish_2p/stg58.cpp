@@ -34,6 +34,18 @@ SetObjListEntry g_objects[stg58::OBJECT_COUNT];
 struct ListMade {
     ListMade() {
         for (s32 i = 0; i < stg58::TYPE_LAZER && i < (s32)Stg11Objects.count; i++) g_objects[i] = Stg11Objects.entries[i];
+        // Where the arena's rows differ from stage 11's: the blank-padded names of the first
+        // rows, the switch's clip distance and the emerald's clip kind.
+        static const struct {
+            s32 row;
+            const char* name;
+        } kBlanked[] = {{0, "RING   "},     {1, "SPRA   "},    {2, "SPRB   "},      {3, "KASOKU "},
+                        {5, "SWITCH   "},   {6, "ITEMBOX   "}, {7, "ITEMBOXAIR   "}, {9, "BIGJUMP   "},
+                        {10, "ROCKET   "},  {11, "MODMOD "}};
+        for (const auto& b : kBlanked) g_objects[b.row].name = b.name;
+        g_objects[5].clipFlags = SET_CLIP_DISTANCE;
+        g_objects[5].clip = 4000000.0f;
+        g_objects[14].clipFlags = 0x4;
         g_objects[stg58::TYPE_LAZER] = {TASK_DATA1, 2, SET_CLIP_DISTANCE, 1440000.0f, Stage58LazerCreate, "LAZER"};
     }
 } g_listMade;
