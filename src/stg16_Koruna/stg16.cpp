@@ -363,6 +363,28 @@ s32 Stg16LandGroups(bool lower, f32 x) {
     return x < 900.0f ? 0x1400 : 0x1C00;
 }
 
+s32 Stg16LowerStep(s32 lower, f32 y, f32 prevY) {
+    if (y <= 570.0f) return 1;
+    if (y >= 600.0f) return 0;
+    if (prevY < 570.0f) return 0;
+    if (prevY > 600.0f) return 1;
+    return lower;
+}
+
+void Stg16CanyonLightCompute(StageLightRecord* light, const KZS_VECTOR& pos) {
+    f32 f = (300.0f - std::sqrt(AxisDistSq(pos.x, pos.z))) / 300.0f;
+    if (f < 0.0f) f = 0.0f;
+    KZS_VECTOR dir = {pos.x - 200.0f, pos.y - 600.0f, pos.z};
+    kzUnitVector(&dir);
+    light->direction[0] = dir.x;
+    light->direction[1] = dir.y;
+    light->direction[2] = dir.z;
+    light->intensity = 1.0f;
+    light->ambient = 0.1f * f + 0.45f * (1.0f - f);
+    light->colour[0] = light->colour[1] = 0.85f * f + 0.4f * (1.0f - f);
+    light->colour[2] = f + 0.5f * (1.0f - f);
+}
+
 void Stg16BgClip(Task*) {
     LandAreaMask[0] = LandAreaMask[1] = 0;
     for (s32 i = 0; i < 2; i++) {
@@ -370,14 +392,7 @@ void Stg16BgClip(Task*) {
         if (!d) continue;
         const f32 y = d->pos.y;
         s32& lower = Stage16LowerFlag[i];
-        if (y <= 570.0f)
-            lower = 1;
-        else if (y >= 600.0f)
-            lower = 0;
-        else if (Stage16PrevPos[i].y < 570.0f)
-            lower = 0;
-        else if (Stage16PrevPos[i].y > 600.0f)
-            lower = 1;
+        lower = Stg16LowerStep(lower, y, Stage16PrevPos[i].y);
         bool near = false;
         if (const CameraView* v = ScreenView(i))
             near = v->pos.y < 550.0f && AxisDistSq(d->pos.x, d->pos.z) < 4225.0f && AxisDistSq(v->pos.x, v->pos.z) > 1600.0f;
@@ -391,18 +406,8 @@ void Stg16CalcLight(Task*) {
     if (!d) return;
     const f32 y = d->pos.y;
     if (y < STG16_LEVEL_SPLIT) {
-        f32 f = (300.0f - std::sqrt(AxisDistSq(d->pos.x, d->pos.z))) / 300.0f;
-        if (f < 0.0f) f = 0.0f;
         StageLightRecordSet(10, &g_canyonLight);
-        KZS_VECTOR dir = {d->pos.x - 200.0f, y - 600.0f, d->pos.z};
-        kzUnitVector(&dir);
-        g_canyonLight.direction[0] = dir.x;
-        g_canyonLight.direction[1] = dir.y;
-        g_canyonLight.direction[2] = dir.z;
-        g_canyonLight.intensity = 1.0f;
-        g_canyonLight.ambient = 0.1f * f + 0.45f * (1.0f - f);
-        g_canyonLight.colour[0] = g_canyonLight.colour[1] = 0.85f * f + 0.4f * (1.0f - f);
-        g_canyonLight.colour[2] = f + 0.5f * (1.0f - f);
+        Stg16CanyonLightCompute(&g_canyonLight, d->pos);
         StageLightPlayer[0] = 10;
     } else if (Stage16LightPrevY < STG16_LEVEL_SPLIT) {
         StageLightPlayer[0] = 0;

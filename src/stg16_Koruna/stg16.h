@@ -12,6 +12,7 @@ struct SetObjList;
 struct Task;
 struct PathData;
 struct StageMotionRecord;
+struct StageLightRecord;
 
 namespace stg16 {
 // SET types of the stage's own objects (the object list's indices).
@@ -57,6 +58,13 @@ void Stg16BgClip(Task* task);
 // The land-group mask of a screen: lower (or near the axis) 0x1E / 0x100000 by x < 580, else
 // 0xC00 / 0x1400 / 0x1C00 by x < -275, x < 900.
 s32 Stg16LandGroups(bool lower, f32 x);
+// The lower flag of a player at height y whose previous height was prevY: lower at 570 and
+// below, upper at 600 and above; in between the side it came from flips it (rising from below
+// 570 makes it upper, falling from above 600 lower), else it stays.
+s32 Stg16LowerStep(s32 lower, f32 y, f32 prevY);
+// The canyon light for a player at pos: pointing from the canyon's light point (200, 600, 0),
+// brighter and bluer near the axis (full within 0, plain from 300 on).
+void Stg16CanyonLightCompute(StageLightRecord* light, const KZS_VECTOR& pos);
 // "CalcLightForPlayer": light record 10 follows player 1 inside the canyon, one frame late.
 void Stg16CalcLight(Task* task);
 // "BgExec": the canyon's wind sounds.
