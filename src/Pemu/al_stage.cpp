@@ -10,6 +10,7 @@
 #include "src/OBJECT/o_colliprim.h"
 #include "src/OBJECT/stage_light_file.h"
 #include "src/Pemu/al_camera.h"
+#include "src/Pemu/al_entrance_obj.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_link.h"
 #include "src/Pemu/al_msg.h"
@@ -287,7 +288,13 @@ void PlaceOnlySetup(Task* task) {
     if (c->music) StageMusicStart(c->music);
     Cameras();
     ALW_ControlCreate();
-    if (c == &kEntrance) LinkPortsOpen();
+    if (c == &kEntrance) {
+        LinkPortsOpen();
+        for (f32 x : {-41.0f, -23.0f, 23.0f, 41.0f})
+            EntranceLampCreate(x, 24.0f, -101.5f);
+        EntranceElevatorCreate();
+        EntranceGateCreate();
+    }
     if (TaskData1* p = PlayerData1Tbl[0]) {
         p->pos = {0.0f, 0.0f, 0.0f};
         p->ang[1] = -0x4000;

@@ -10,6 +10,7 @@
 
 #include "src/Pemu/al_camera.h"
 #include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_entrance_obj.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_save.h"
@@ -347,5 +348,38 @@ TEST_F(GardenEntry, EntryKindsWarpsAndTheStoryLeave) {
     Progress.currentStory = 0;
     ASSERT_GE(frames, 0);
     EXPECT_TRUE(faded);
+}
+} // namespace
+
+namespace {
+// The entrance (the battle menu's race entry): the elevator rises and shakes, the gate opens 600
+// frames later and the race starts 240 frames after the gate stands open.
+TEST_F(GardenEntry, TheEntranceGateStartsTheRaceAfterTheElevator) {
+    GardenSaveFileWrite(res, GardenRecordFixture());
+    stage.stage = 90;
+    Start();
+    GardenPlayStart(1);
+    GameModeState = NextGameModeState;
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea != -1; }), 0);
+    EXPECT_EQ(GardenArea, 8);
+    EXPECT_EQ(TaskCountByName("ALO_EntranceLampExecutor"), 4);
+    ASSERT_NE(EntranceElevator, nullptr);
+    ASSERT_NE(EntranceGate, nullptr);
+    auto* lift = reinterpret_cast<EntranceElevatorWork*>(EntranceElevator->work56);
+    auto* gate = reinterpret_cast<EntranceGateWork*>(EntranceGate->work56);
+    const s32 lamp = EntranceLampTexId;
+    Frame();
+    Frame();
+    EXPECT_EQ(EntranceLampTexId, lamp + 1); // every second frame
+    EntranceElevatorStart();
+    EXPECT_EQ(lift->state, 1);
+    EXPECT_NEAR(Until(200, [lift] { return lift->state == 2; }), 100, 1); // -6 + 0.06 a frame, in floats
+    EXPECT_EQ(Until(20, [lift] { return lift->state == 3; }), 8);
+    EXPECT_EQ(Until(700, [gate] { return gate->state == 1; }), 600);
+    EXPECT_EQ(Until(100, [gate] { return gate->state == 2; }), 70);
+    EXPECT_EQ(Until(300, [] { return GardenAreaRequested == 4; }), 240);
+    EXPECT_EQ(GardenAreaPrevious, 8);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 4; }), 0);
+    EXPECT_EQ(TaskCountByName("AL_RaceMaster"), 1);
 }
 } // namespace

@@ -1,0 +1,168 @@
+// The race entrance's objects: the lamp wall and its texture animation, the elevator that lifts
+// the race entrants, and the gate that opens onto the race and starts it.
+#include "src/Pemu/al_entrance_obj.h"
+
+#include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/adx.h"
+#include "src/particlecore.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+
+Task* EntranceGate = nullptr;
+Task* EntranceElevator = nullptr;
+Task* EntranceLampManager = nullptr;
+s32 EntranceLampTexId = 16;
+
+namespace {
+bool Quiet() {
+    return GardenArea != GardenAreaRequested;
+}
+
+EntranceGateWork* GateWork(Task* t) {
+    return t ? reinterpret_cast<EntranceGateWork*>(t->work56) : nullptr;
+}
+EntranceElevatorWork* LiftWork(Task* t) {
+    return t ? reinterpret_cast<EntranceElevatorWork*>(t->work56) : nullptr;
+}
+
+void GateExec(Task* task) {
+    EntranceGateWork* w = GateWork(task);
+    if (!w || !task->data1) return;
+    if (w->state == 1) {
+        w->openFrame += 0.1f;
+        if (!Quiet()) SeKeepOwned(3, task, &task->data1->pos, 1, 0, 10);
+        if (w->openFrame >= ENTRANCE_GATE_OPEN_FRAME) {
+            w->openFrame = ENTRANCE_GATE_OPEN_FRAME;
+            w->state = 2;
+            w->frames = 0;
+        }
+    } else if (w->state == 2) {
+        if (++w->frames == ENTRANCE_GATE_RACE_FRAMES) RaceStartNow();
+    }
+}
+
+void GateDestruct(Task* task) {
+    if (task == EntranceGate) EntranceGate = nullptr;
+}
+
+void LiftExec(Task* task) {
+    EntranceElevatorWork* w = LiftWork(task);
+    if (!w || !task->data1) return;
+    switch (w->state) {
+    case 1:
+        w->offset += 0.06f;
+        if (!Quiet()) SeKeepOwned(0, task, &task->data1->pos, 1, 30, 10);
+        if (w->offset > 0.0f) {
+            w->offset = 0.0f;
+            w->timer = 0;
+            w->state = 2;
+            if (!Quiet()) SeStart(1, task, 0, 0);
+        }
+        break;
+    case 2:
+        if (w->timer++ < 7) {
+            w->offset = (static_cast<f32>(GameRandom()) / 32768.0f - 0.5f) * 0.1f;
+        } else {
+            w->offset = 0.0f;
+            w->timer = 0;
+            w->state = 3;
+        }
+        break;
+    case 3:
+        if (++w->timer >= ENTRANCE_GATE_WAIT_FRAMES) {
+            if (EntranceGate && GateWork(EntranceGate)) GateWork(EntranceGate)->state = 1;
+            JingleStart("pemu_r_gate_open.adx");
+            w->state = 4;
+        }
+        break;
+    default:
+        break;
+    }
+    if (w->state >= 1) {
+        w->liftFrame += 0.12f;
+        if (w->liftFrame > 24.0f) w->liftFrame = 24.0f;
+    }
+}
+
+void LiftDestruct(Task* task) {
+    if (task == EntranceElevator) EntranceElevator = nullptr;
+}
+
+void LampManagerExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (d->timer++ & 1) {
+        EntranceLampTexId++;
+        if (EntranceLampTexId > 31) EntranceLampTexId = 16;
+    }
+}
+
+void LampManagerDestruct(Task* task) {
+    if (task == EntranceLampManager) EntranceLampManager = nullptr;
+}
+
+Task* Worked(s32 level, TaskRoutine exec, const char* name, const KZS_VECTOR& at) {
+    Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK56, level, exec, name);
+    if (!t) return nullptr;
+    if (!t->data1 || !t->work56) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    t->data1->pos = at;
+    return t;
+}
+} // namespace
+
+Task* EntranceLampCreate(f32 x, f32 y, f32 z) {
+    Task* lamp = StageTaskCreate(2, NullRoutine, "ALO_EntranceLampExecutor");
+    if (lamp) lamp->data1->pos = {x, y, z};
+    if (!EntranceLampManager) {
+        EntranceLampTexId = 16;
+        EntranceLampManager = StageTaskCreate(2, LampManagerExec, "ALO_EntranceLampManager");
+        if (EntranceLampManager) EntranceLampManager->dest = LampManagerDestruct;
+    }
+    return lamp;
+}
+
+Task* EntranceGateCreate() {
+    Task* t = Worked(2, GateExec, "ALO_EntranceGateExecutor", {0.0f, 0.0f, -101.5f});
+    if (!t) return nullptr;
+    t->dest = GateDestruct;
+    EntranceGate = t;
+    return t;
+}
+
+Task* EntranceElevatorCreate() {
+    Task* t = Worked(2, LiftExec, "ALO_EntranceElevatorExecutor", {0.0f, 0.0f, -75.5f});
+    if (!t) return nullptr;
+    EntranceElevatorWork* w = LiftWork(t);
+    w->width = 12.0f;
+    w->offset = ENTRANCE_LIFT_START;
+    t->dest = LiftDestruct;
+    EntranceElevator = t;
+    return t;
+}
+
+void EntranceElevatorStart() {
+    EntranceElevatorWork* w = LiftWork(EntranceElevator);
+    if (!w) return;
+    w->state = 1;
+    if (!Quiet()) SeStart(2, EntranceElevator, 0, 0);
+}
+
+void RaceStartNow() {
+    SeStopAll();
+    VoiceStopAll();
+    GardenCarriedSlot = nullptr;
+    GardenObjectsStore();
+    if (GardenArea != GARDEN_AREA_RACE) {
+        GardenAreaPrevious = GardenArea;
+        GardenAreaRequested = GARDEN_AREA_RACE;
+    }
+    StageEndCode = 4;
+    ParticleKindsClear();
+}
