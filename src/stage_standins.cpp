@@ -307,7 +307,6 @@ void StageStandInSeam() {
     }
 
 STAGE_STANDIN(Stage39Prolog, Stg39Mode, "STG39   ", NullRoutine)
-STAGE_STANDIN(Stage46Prolog, Stg46Mode, "STG46   ", StageStandInExec)
 STAGE_STANDIN(Stage49Prolog, Stg49Mode, "STG49   ", StageExecFogStart)
 STAGE_STANDIN(Stage50Prolog, Stg50Mode, "STG50   ", StageStandInExec)
 STAGE_STANDIN(Stage51Prolog, Stg51Mode, "STG51   ", NullRoutine)

@@ -60,31 +60,42 @@ Butterfly* stg18::ButterfliesOf(const Task* task) {
 
 void stg18::ButterflyCreate(Task* task) {
     if (ComObjCull(task)) return;
-    TaskData1* d = task->data1;
     task->exec = ButterflyExec;
     task->disp3 = ButterflyDisplay;
     task->dest = ButterflyFree;
+    ButterfliesMake(task, 1.0f, 0.25f, kFile, 336);
+}
+
+s32 ButterfliesMake(Task* task, f32 sizeBase, f32 sizeSpan, const char* file, s32 line) {
+    TaskData1* d = task->data1;
     SlotSet(task->work16, static_cast<Butterfly*>(nullptr));
+    if (!d) return 0;
     s32 n = d->ang[2];
     if (n > BUTTERFLIES_MAX) {
         GameLogWarn("butterflies: %d asked for; %d made", n, BUTTERFLIES_MAX);
         n = BUTTERFLIES_MAX;
     }
-    for (s32 i = 0; i < n; i++) {
-        auto* b = static_cast<Butterfly*>(MemCallocG(1, sizeof(Butterfly), kFile, 336));
+    s32 made = 0;
+    for (; made < n; made++) {
+        auto* b = static_cast<Butterfly*>(MemCallocG(1, sizeof(Butterfly), file, line));
         if (!b) break;
         b->kind = (s32)(3.0f * Rand());
         b->phase = (s32)(65536.0f * Rand());
         b->pos = d->pos;
-        b->scale = 1.0f + 0.25f * Rand();
+        b->scale = sizeBase + sizeSpan * Rand();
         b->f1 = 32 + (s32)(16.0f * Rand());
         b->f2 = OddNegated(48 + (s32)(48.0f * Rand()));
         b->f3 = OddNegated(48 + (s32)(48.0f * Rand()));
         b->owner = task;
-        b->next = ButterfliesOf(task);
+        b->next = stg18::ButterfliesOf(task);
         if (b->next) b->next->prev = b;
         SlotSet(task->work16, b);
     }
+    return made;
+}
+
+s32 ButterflyWingCell(s32 frame, s32 phase) {
+    return ((frame / 2 + phase) % 3 + 3) % 3;
 }
 
 void stg18::ButterflyExec(Task* task) {
@@ -99,7 +110,7 @@ void stg18::ButterflyDisplay(Task* task) {
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(b->heading & 0xFFFF));
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(b->pitch & 0xFFFF));
         kzSetTextureList(&g_tex);
-        const s32 w = ((GameFrameCount / 2 + b->phase) % 3 + 3) % 3;
+        const s32 w = ButterflyWingCell(GameFrameCount, b->phase);
         DrawModelUniform(&g_models[b->kind % 3][w], b->scale);
         kzPopMatrix();
     }

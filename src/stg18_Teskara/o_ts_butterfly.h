@@ -26,6 +26,12 @@ enum : s32 { BUTTERFLIES_MAX = 64 };
 
 // One flight step of a butterfly round its swarm's centre.
 void ButterflyMove(Butterfly* b);
+// The swarm of a butterfly object: rotation z butterflies (none below 1, at most 64, fewer when
+// an allocation fails: those made so far stay), each of a random look, phase, size sizeBase to
+// sizeBase + sizeSpan and rates, linked in the task's 16-byte slot. The number made.
+s32 ButterfliesMake(Task* task, f32 sizeBase, f32 sizeSpan, const char* file, s32 line);
+// The wing cell (0-2) of a butterfly: it advances every second frame.
+s32 ButterflyWingCell(s32 frame, s32 phase);
 
 namespace stg18 {
 void ButterflyCreate(Task* task);

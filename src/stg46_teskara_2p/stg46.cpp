@@ -1,0 +1,331 @@
+// Stage 46, the water-world race for two (see stg46.h).
+#include "src/stg46_teskara_2p/stg46.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/file_ctl.h"
+#include "src/land.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_draw.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg18_Teskara/stg18.h"
+#include "src/stg46_teskara_2p/o_dl2_butterfly.h"
+#include "src/task.h"
+#include "src/texture.h"
+#include "src/utility.h"
+#include "src/uvanim.h"
+
+void* Stage46SetBlock = nullptr;
+Task* Stage46BgTask = nullptr;
+Task* Stage46Bg2Task = nullptr;
+Task* Stage46Bg3Task = nullptr;
+
+using namespace stg46;
+
+namespace {
+constexpr u16 C = SET_CLIP_DISTANCE;
+
+// Stage 18's list with rings in place of its entries 25, 33, 34, 53, 60, 61 and 63, the clip
+// values of this stage, and the light shafts and the second butterflies added.
+struct Clip {
+    u8 index;
+    u16 flags;
+    f32 distance;
+};
+const Clip kClips[] = {
+    {0, 0x10, 0},       {1, 0x20, 0},       {2, 0x20, 0},      {10, 0x30, 0},      {11, 0x30, 0},
+    {12, 0x30, 0},      {15, 0x84, 0},      {25, 0x10, 0},     {33, 0x10, 0},      {34, 0x10, 0},
+    {37, C, 640000},    {39, 0x4, 0},       {41, 0x30, 0},     {42, 0x20, 0},      {43, 0x20, 0},
+    {53, 0x10, 0},      {56, 0x4, 0},       {57, 0x4, 0},      {58, 0x5, 6250000}, {59, 0x5, 6250000},
+    {60, 0x10, 0},      {61, 0x10, 0},      {63, 0x10, 0},     {64, 0x10, 0},      {65, 0x10, 0},
+    {69, C, 1000000},   {71, C, 640000},    {76, 0x10, 0},     {77, 0x10, 0},      {79, 0x10, 0},
+    {82, C, 90000},     {84, 0x10, 0},      {88, 0x4, 0},      {89, 0x31, 90000},  {90, 0x11, 90000},
+    {91, C, 90000},     {92, C, 90000},     {93, C, 90000},    {94, 0x85, 16000000}, {95, 0x30, 0},
+    {96, C, 1000000},   {99, C, 360000},
+};
+SetObjListEntry g_objects[TYPE_COUNT];
+const bool g_objectsMade = [] {
+    std::memcpy(g_objects, Stage18Objects.entries, stg18::TYPE_COUNT * sizeof(SetObjListEntry));
+    for (u32 i : {25u, 33u, 34u, 53u, 60u, 61u, 63u}) g_objects[i] = g_objects[0];
+    for (SetObjListEntry& e : g_objects) {
+        e.clipFlags = 0;
+        e.clip = 0.0f;
+    }
+    g_objects[TYPE_BUTTERFLY].create = stg46::ButterflyCreate;
+    g_objects[TYPE_LIGHTING] = {TASK_DATA1, 2, 0, 0.0f, stg46::LightingCreate, "LIGHTING"};
+    g_objects[TYPE_BUTTERFLY_F] = {TASK_DATA1, 2, 0, 0.0f, stg46::ButterflyCreate, "BUTTERFLY_F"};
+    for (const Clip& c : kClips) {
+        g_objects[c.index].clipFlags = c.flags;
+        g_objects[c.index].clip = c.distance;
+    }
+    return true;
+}();
+
+// ---- Textures, lights, fog, sound, motions ----------------------------------------------------
+KZS_TEXTURE_LIST g_tex[9] = {};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"levupdai_tmtex", &g_tex[0]}, {"objtex_stg18", &g_tex[1]}, {"objtex_stg46", &g_tex[2]},
+                              {"efftex_common", &g_tex[3]},  {"objtex_common", &g_tex[4]}, {"stg18_suimenanim", &g_tex[5]},
+                              {"stg46_water", &g_tex[6]},    {"stg46_hamon", &g_tex[7]},   {"stg46_boko", &g_tex[8]},
+                              {nullptr, nullptr}, // "texlist_landtx46" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex46", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx46", nullptr};
+const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog; // "stg18_fog.bin", applied under water
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+// The fall-out zone model is stage data still to come: no zone for now.
+const FallZone g_zones[] = {{0, nullptr}};
+// The twelve motions' keys are stage data still to come: one frame with no channels holds each
+// slot.
+KZS_MOTION g_motions[12] = {{nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
+                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0},
+                            {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}, {nullptr, 1, 0, 0}};
+constexpr u32 kHooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER;
+
+// The set pieces, the water layers and the waterfall (stage data; empty models draw nothing).
+KZS_CHUNK_MODEL g_setPiece = {};
+KZS_CHUNK_MODEL g_layers[3] = {};
+KZS_CHUNK_MODEL g_fall = {};
+
+const CameraView* ScreenView(s32 screen) {
+    return (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
+}
+
+void ClearGlobal(Task* task) {
+    if (Stage46BgTask == task) Stage46BgTask = nullptr;
+    if (Stage46Bg2Task == task) Stage46Bg2Task = nullptr;
+    if (Stage46Bg3Task == task) Stage46Bg3Task = nullptr;
+}
+
+// The current screen looks from under the water of its area.
+bool UnderWater() {
+    const CameraView* v = ScreenView(CameraCurScreen);
+    if (!v) return false;
+    const f32 h = Stg18WaterHeight(CameraCurScreen);
+    return h >= v->pos.y || CameraViewBottomCheck(h);
+}
+
+void Early() {
+    StageTaskCreate(0, Stg18BgClip, "BgClip");
+}
+
+void Background() {
+    if (Task* fog = StageTaskCreate(0, NullRoutine, "FogExec")) {
+        fog->disp = Stage46FogDisplay;
+        // The stage's pointer is the fog task's when it was made first: its end clears it too, so
+        // that no pointer to a released task is left behind.
+        fog->dest = ClearGlobal;
+        if (!Stage46BgTask) Stage46BgTask = fog;
+    }
+    if (Task* bg = StageTaskCreate(1, NullRoutine, "BgExec")) {
+        bg->disp3 = Stage46WaterDisplay;
+        bg->dest = Stage46BgFree;
+        if (!Stage46BgTask) Stage46BgTask = bg;
+    }
+    SandyTaskCreate(0);
+}
+
+void Extras() {
+    HuntHintIndex = HuntHintTable;
+    LoadStageMessageFile("eh0018");
+    HuntPieceRoutes = Stage18HuntRoutes;
+    HuntPieceRouteCount = 8;
+    LandAttrMapOn = 1;
+}
+
+void FreeTail() {
+    HuntHintIndex = nullptr;
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+    HuntPieceRouteCount = -1;
+    HuntPieceRoutes = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[9];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage46Objects;
+    f.setBlock = &Stage46SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = "stg46_light.bin";
+    f.music = "t_eskara.adx";
+    f.demoMusic = "t9_vireen.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = kHooks;
+    f.fogKind = STAGE_FOG_RECORDS;
+    f.fogName = "stg18_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_dl.mlt";
+    f.seTable = &g_seTable;
+    f.motions = Stage46Motions;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '4', '6', ' ', ' ', ' '}, 0, Stage46Init, Stage46Free, MODE_EXEC_TASK(Stage46FirstFrame)};
+
+void PieceAt(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, KZS_ANGLE turn) {
+    if (!kzPushMatrix()) return;
+    kzTranslate(kzMatrixStack.current, x, y, z);
+    if (turn) kzRotateY(kzMatrixStack.current, turn);
+    kzDrawModel(model);
+    kzPopMatrix();
+}
+
+void Bg2Display(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d) return;
+    kzSetTextureList(&g_tex[2]);
+    PieceAt(&g_setPiece, d->pos.x, d->pos.y, d->pos.z, 0);
+}
+
+// The distance from a point to the upright segment from top 50 units down.
+f32 SegmentDistance(const KZS_VECTOR& p, const KZS_VECTOR& top) {
+    f32 y = p.y;
+    if (y > top.y) y = top.y;
+    if (y < top.y - 50.0f) y = top.y - 50.0f;
+    const f32 dx = p.x - top.x, dy = p.y - y, dz = p.z - top.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+} // namespace
+
+SetObjList Stage46Objects = {TYPE_COUNT, g_objects};
+const StageMotionRecord Stage46Motions[13] = {
+    {117, 62, &g_motions[0]}, {118, 62, &g_motions[1]}, {119, 62, &g_motions[2]},  {120, 62, &g_motions[3]},
+    {121, 62, &g_motions[4]}, {122, 62, &g_motions[5]}, {182, 62, &g_motions[6]},  {183, 62, &g_motions[7]},
+    {184, 62, &g_motions[8]}, {185, 62, &g_motions[9]}, {186, 62, &g_motions[10]}, {187, 62, &g_motions[11]},
+    {-1, 0, nullptr}};
+
+void Stage46Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage46Init() {
+    (void)g_objectsMade;
+    StageFrameInit(kFrame);
+}
+
+void Stage46Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage46MotionsRegister() {
+    StageMotionTableAdd(Stage46Motions);
+}
+
+void Stage46MotionsRelease() {
+    StageMotionTableRemove(Stage46Motions);
+}
+
+void Stage46FirstFrame(Task* task) {
+    if (Task* t = StageTaskCreate(2, NullRoutine, "Bg2Exec")) {
+        t->data1->pos = {-438.0f, 320.0f, 1450.0f};
+        t->disp3 = Bg2Display;
+        t->dest = ClearGlobal;
+        if (!Stage46Bg2Task) Stage46Bg2Task = t;
+    }
+    if (Task* t = StageTaskCreate(2, Bg3Exec, "Bg3Exec")) {
+        t->data1->pos = {-500.0f, 320.0f, 1450.0f};
+        t->disp3 = Stage46Bg3Display;
+        t->dest = ClearGlobal;
+        if (!Stage46Bg3Task) Stage46Bg3Task = t;
+    }
+    task->exec = NullRoutine;
+}
+
+void Stage46BgFree(Task* task) {
+    ClearGlobal(task);
+}
+
+void Stage46FogDisplay(Task*) {
+    if (UnderWater()) {
+        KzFogLock = 0;
+        FogParamsApply(&g_fog);
+    } else {
+        KzFogEnable = 0;
+        kzUpdateFog();
+        KzFogLock = 1;
+    }
+}
+
+void Stage46WaterDisplay(Task*) {
+    const bool under = UnderWater();
+    const u32 mask = (u32)LandAreaMask[CameraCurScreen == 1 ? 1 : 0];
+    KzFogEnable = 0;
+    kzUpdateFog();
+    DrawCtrlSet(0x8000);
+    kzSetTextureList(&g_tex[6]);
+    if (mask & 0x1C00u) {
+        ModelTextureNumberSet(&g_layers[0], (s32)(GameFrameCount % 14) + 15);
+        PieceAt(&g_layers[0], 200.0f, -10.6f, 1450.0f, 0);
+    }
+    if (!under) {
+        PieceAt(&g_layers[1], 200.0f, -7.4f, 1450.0f, (KZS_ANGLE)(GameFrameCount * 16));
+        PieceAt(&g_layers[2], 200.0f, -6.9f, 1450.0f, (KZS_ANGLE)(-GameFrameCount * 16));
+    }
+    DrawCtrlClear(0x8000);
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+f32 Stage46FallVolume(f32 d) {
+    return d <= 150.0f ? (150.0f - d) * 0.7f - 75.0f : -1000.0f;
+}
+
+void Bg3Exec(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !((u32)LandAreaMask[0] & 0xC00u)) return;
+    const s32 players = TwoPlayerMode ? 2 : 1;
+    f32 loudest = -1000.0f;
+    for (s32 i = 0; i < players; i++) {
+        const CameraView* v = ScreenView(i);
+        if (!v || !PlayerData1Tbl[i]) continue;
+        const f32 vol = Stage46FallVolume(SegmentDistance(v->pos, d->pos) - 100.0f);
+        if (vol > loudest) loudest = vol;
+    }
+    if (loudest <= -1000.0f) return;
+    SeKeep(6, task, 1, 0, 10);
+    SeSetVolume(task, 6, (s8)loudest);
+}
+
+void Stage46Bg3Display(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || !((u32)LandAreaMask[CameraCurScreen == 1 ? 1 : 0] & 0xC00u)) return;
+    kzSetTextureList(&g_tex[8]);
+    ModelTextureNumberSet(&g_fall, (s32)(GameFrameCount % 16));
+    PieceAt(&g_fall, d->pos.x, d->pos.y, d->pos.z, 0);
+}

@@ -1,0 +1,156 @@
+// Stage 46, the water-world race for two: its object list over stage 18's, the butterflies'
+// swarm (count, wing cells, an allocation failing part-way) and the waterfall's volume, then the
+// stage through the program's own path with its light shafts and butterflies placed, and its free.
+#include <gtest/gtest.h>
+
+#include "src/main_gc.h"
+#include "src/memmgr.h"
+#include "src/player.h"
+#include "src/player_file.h"
+#include "src/player_hunt.h"
+#include "src/set.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg18_Teskara/o_ts_butterfly.h"
+#include "src/stg18_Teskara/stg18.h"
+#include "src/stg46_teskara_2p/o_dl2_butterfly.h"
+#include "src/stg46_teskara_2p/stg46.h"
+#include "src/task.h"
+#include "tests/support/memory_probe.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+using namespace stg46;
+
+TEST(Stage46List, Stage18sObjectsWithRingsAndItsOwn) {
+    ASSERT_EQ(Stage46Objects.count, 100u);
+    for (u32 i = 0; i < stg18::TYPE_COUNT; i++) {
+        const bool ring = i == 25 || i == 33 || i == 34 || i == 53 || i == 60 || i == 61 || i == 63;
+        const SetObjListEntry& own = Stage46Objects.entries[i];
+        const SetObjListEntry& twin = Stage18Objects.entries[ring ? 0 : i];
+        EXPECT_STREQ(own.name, twin.name) << i;
+        if (i != TYPE_BUTTERFLY) {
+            EXPECT_EQ(own.create, twin.create) << i;
+        }
+    }
+    EXPECT_EQ(Stage46Objects.entries[TYPE_BUTTERFLY].create, stg46::ButterflyCreate);
+    const struct {
+        u32 index;
+        u16 flags;
+        f32 distance;
+    } rows[] = {{19, 0, 0}, {37, 1, 640000}, {60, 0x10, 0}, {68, 0, 0}, {69, 1, 1000000}, {82, 1, 90000}, {98, 0, 0}, {99, 1, 360000}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(Stage46Objects.entries[r.index].clipFlags, r.flags) << r.index;
+        EXPECT_FLOAT_EQ(Stage46Objects.entries[r.index].clip, r.distance) << r.index;
+    }
+    EXPECT_STREQ(Stage46Objects.entries[TYPE_LIGHTING].name, "LIGHTING");
+    EXPECT_STREQ(Stage46Objects.entries[TYPE_BUTTERFLY_F].name, "BUTTERFLY_F");
+}
+
+TEST(Stage46Swarm, WingCellsCountsAndAFailedAllocation) {
+    // The wing cell advances every second frame, offset by the phase.
+    const s32 cells[][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 0, 1}, {4, 0, 2}, {6, 0, 0}, {0, 1, 1}, {2, 65535, 1}};
+    for (const auto& c : cells) EXPECT_EQ(ButterflyWingCell(c[0], c[1]), c[2]) << c[0] << " " << c[1];
+
+    Task task{};
+    TaskData1 d{};
+    task.data1 = &d;
+    for (s32 count : {0, -3}) {
+        d.ang[2] = count;
+        EXPECT_EQ(ButterfliesMake(&task, 2.0f, 0.5f, "test", 1), 0);
+        EXPECT_EQ(stg18::ButterfliesOf(&task), nullptr);
+    }
+    d.ang[2] = 5;
+    {
+        MemoryProbe probe;
+        probe.failAfter(3);
+        EXPECT_EQ(ButterfliesMake(&task, 2.0f, 0.5f, "test", 1), 3);
+        probe.failAfter(-1);
+        s32 n = 0;
+        for (Butterfly* b = stg18::ButterfliesOf(&task); b; b = b->next) {
+            n++;
+            EXPECT_GE(b->scale, 2.0f);
+            EXPECT_LT(b->scale, 2.5f);
+            EXPECT_EQ(b->owner, &task);
+        }
+        EXPECT_EQ(n, 3);
+        stg18::ButterflyFree(&task);
+        EXPECT_EQ(stg18::ButterfliesOf(&task), nullptr);
+        probe.flushAll();
+    }
+    d.ang[2] = 100000; // capped
+    EXPECT_EQ(ButterfliesMake(&task, 2.0f, 0.5f, "test", 1), BUTTERFLIES_MAX);
+    stg18::ButterflyFree(&task);
+
+    EXPECT_FLOAT_EQ(Stage46FallVolume(0.0f), 30.0f);
+    EXPECT_FLOAT_EQ(Stage46FallVolume(150.0f), -75.0f);
+    EXPECT_LE(Stage46FallVolume(151.0f), -1000.0f);
+}
+
+s32 CountOf(const Task* t) {
+    s32 n = 0;
+    for (Butterfly* b = stg18::ButterfliesOf(t); b; b = b->next) n++;
+    return n;
+}
+
+class Stage46Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 46;
+        stage.objectList = &Stage46Objects;
+        stage.setObjects = {{0, {0x800, 0, 4}, {0.0f, 0.0f, 60.0f}, {40.0f, 0, 0}, "BUTTERFLY"},
+                            {0, {0x800, 0, 0}, {20.0f, 0.0f, 60.0f}, {40.0f, 0, 0}, "BUTTERFLY"},
+                            {0, {0, 0, 2}, {-20.0f, 0.0f, 60.0f}, {30.0f, 0, 0}, "BUTTERFLY_F"},
+                            {0, {0, 0x4000, 0}, {0.0f, 50.0f, 80.0f}, {1.0f, 0, 0}, "LIGHTING"}};
+    }
+};
+
+TEST_F(Stage46Scenario, ButterfliesLightShaftsAndTheFree) {
+    ASSERT_TRUE(StartAndPlay(46, 0, 0));
+    Until(3, [] { return false; });
+    for (const char* name : {"BgClip", "FogExec", "BgExec", "Bg2Exec", "Bg3Exec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
+    EXPECT_EQ(Stage46BgTask, TaskFindByName("FogExec"));
+    EXPECT_EQ(Stage46Bg3Task, TaskFindByName("Bg3Exec"));
+    EXPECT_EQ(PlayerMotionTbl[117].motion, Stage46Motions[0].motion);
+    EXPECT_EQ(PlayerMotionTbl[187].motion, Stage46Motions[11].motion);
+    EXPECT_EQ(HuntHintIndex, HuntHintTable);
+    EXPECT_EQ(HuntPieceRouteCount, 8);
+
+    std::vector<s32> counts;
+    Task* swarm = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++) {
+        Task* t = SetStatusTask(i);
+        const u32 type = SetStatusTbl[i].entry->id & 0x7FFF;
+        if (type == TYPE_LIGHTING) {
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->disp, LightingDisplay);
+        } else if (t) {
+            counts.push_back(CountOf(t));
+            if (CountOf(t) == 4) swarm = t;
+        }
+    }
+    EXPECT_EQ(counts, (std::vector<s32>{4, 0, 2}));
+    ASSERT_NE(swarm, nullptr);
+    // The swarm flutters round its centre within its height (scale x 40) and swing.
+    const KZS_VECTOR before = stg18::ButterfliesOf(swarm)->pos;
+    Frame();
+    Frame();
+    const Butterfly* b = stg18::ButterfliesOf(swarm);
+    EXPECT_NE(b->pos.x + b->pos.y + b->pos.z, before.x + before.y + before.z);
+    const f32 dx = b->pos.x, dy = b->pos.y, dz = b->pos.z - 60.0f;
+    const f32 r = std::sqrt(dx * dx + dy * dy + dz * dz);
+    EXPECT_GE(r, 40.0f * 0.334f - 0.01f);
+    EXPECT_LE(r, 40.0f + 0.01f);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    for (const char* name : {"BgClip", "FogExec", "BgExec", "Bg2Exec", "Bg3Exec"}) EXPECT_EQ(TaskFindByName(name), nullptr) << name;
+    EXPECT_EQ(Stage46BgTask, nullptr);
+    EXPECT_EQ(Stage46Bg2Task, nullptr);
+    EXPECT_EQ(Stage46Bg3Task, nullptr);
+    EXPECT_NE(PlayerMotionTbl[117].motion, Stage46Motions[0].motion);
+    EXPECT_EQ(HuntHintIndex, nullptr);
+}
+} // namespace
