@@ -5,10 +5,18 @@
 #include <cstring>
 
 #include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cartJama.h"
 #include "src/Cart/ModeMain/cartResult.h"
+#include "src/Cart/ModeMain/cart_layout.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
+#include "src/adx.h"
+#include "src/c_colli.h"
 #include "src/card.h"
+#include "src/datalib.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
 #include "src/memmgr.h"
@@ -328,4 +336,92 @@ void KartGateExec(Task* task) {
         }
         KartMaxLap = m;
     }
+}
+
+// ---- Time gates and their voices (story course) ----
+
+const s32 KartGateVoices[6][2] = {{1794, -1}, {1795, 1796}, {1797, -1}, {1801, -1}, {1802, 1803}, {1804, -1}};
+
+namespace {
+const ColliShape kTimeGateShape = {3, 0, 0, 0, 0x240000, {0.0f, 30.0f, 0.0f}, 100.0f, 50.0f, 5.0f, 0, {0, 0, 0}};
+DataExportCache g_checkGate = {}, g_gateTex = {};
+
+void GateSerifuExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (--d->timer > 0) return;
+    const s32 i = d->index;
+    if (i >= 0 && i < 6 && KartGateVoices[i][1] >= 0) VoiceStart(2, KartGateVoices[i][1]);
+    TaskRelease(task);
+}
+} // namespace
+
+void KartGateVoice() {
+    //! Each story course has three voice entries: a fourth time gate says nothing instead of
+    //! reading the next course's lines or past the table.
+    if (KartGateVoiceCount < 0 || KartGateVoiceCount >= 3) {
+        KartGateVoiceCount++;
+        return;
+    }
+    const s32 i = KartGateVoiceCount + (KartCourseKind == 1 ? 3 : 0);
+    VoiceStart(2, KartGateVoices[i][0]);
+    KartGateVoiceCount++;
+    if (KartGateVoices[i][1] < 0) return;
+    if (Task* t = TaskNewLinked(2, GateSerifuExec, "cartGateSerifu")) {
+        t->data1 = TaskData1New();
+        if (!t->data1) {
+            TaskRelease(t);
+            return;
+        }
+        t->data1->index = (u8)i;
+        t->data1->timer = 240;
+    }
+}
+
+void KartTimeGateExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (d->action == 0) {
+        if (KartFarFromAllScreens(d->pos)) return;
+        task->disp = KartTimeGateDraw;
+        task->dest = NullRoutine;
+        ColliAttach(task, &kTimeGateShape, 1, 5);
+        d->action = 1;
+    }
+    if (d->action == 1) {
+        const ColliInfo* c = d->colli;
+        if (c && (c->flags & COLLI_HIT) && c->hitCount > 0 && KartIsRacer(c->hits[0].other) &&
+            KartWorkOf(c->hits[0].other)) {
+            d->action = 2;
+            SeStart(25, task, 0, 0);
+            s32 seconds = (s32)d->scale.y;
+            if (seconds < 0 || seconds > 99) {
+                GameLogWarn("cart: time gate adds %d seconds; kept to 0-99", seconds);
+                seconds = seconds < 0 ? 0 : 99;
+            }
+            KartTimeLeft += seconds * 60;
+            if (KartWorkOf(KartTasks[0])) KartWorkOf(KartTasks[0])->lap++;
+            KartTimeExtShow();
+            KartGateVoice();
+        } else {
+            ColliEnlist(task);
+        }
+    }
+    d->byte3 = (GameFrameCount >> 2) & 1; // the sign variant alternates every 4 steps
+}
+
+void KartTimeGateDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || KartFarFromScreen(d->pos)) return;
+    auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_checkGate, "object_check_gate_gate", "time gate"));
+    if (!model) return;
+    kzPushMatrix();
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, d->ang[1]);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_gateTex, "texlist_course", "time gate")));
+    kzDrawObject(model);
+    kzPopMatrix();
 }

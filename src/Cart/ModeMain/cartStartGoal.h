@@ -19,6 +19,12 @@ void KartRankSort(const s32* scores, s32 n, s32* order);
 void KartTimeDiff(const s8 a[3], const s8 b[3], s8 out[3]);
 s32 KartGateMaxLap();
 void KartGateExec(Task* task);
+// Time gates of the story course: passing one adds its seconds (parameter 1) to the limit,
+// counts as a lap and says the course's next gate line.
+extern const s32 KartGateVoices[6][2];
+void KartTimeGateExec(Task* task);
+void KartTimeGateDraw(Task* task);
+void KartGateVoice();
 // 1 when the segment p0-p1 meets triangle a, b, c (the point in *at when not null).
 s32 SegmentHitsTriangle(const KZS_VECTOR& p0, const KZS_VECTOR& p1, const KZS_VECTOR& a, const KZS_VECTOR& b,
                         const KZS_VECTOR& c, KZS_VECTOR* at);

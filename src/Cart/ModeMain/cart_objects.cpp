@@ -24,7 +24,7 @@ SetObjListEntry g_entries[] = {
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, ModModCreate, "JUMP PANEL"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, KartDashPanelExec, "DASH PANEL"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, KartGateExec, "GATE"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, ModModCreate, "GATE2"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, KartTimeGateExec, "GATE2"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, ModModCreate, "KANBAN"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, KartRestartExec, "RESTART_OBJ"},
     {D1, 2, SET_CLIP_ALWAYS, 0.0f, LightZoneCreate, "LIGHT SW"},

@@ -49,6 +49,10 @@ class KartRace : public GameScenario {
                             {0, {0, 0, 0}, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, "GATE"},
                             {0, {0, 0, 0}, {30.0f, 6.0f, -125.0f}, {0, 0, 0}, "CART RING"},
                             {0, {0, 0, 0}, {-50.0f, 6.0f, -165.0f}, {0, 0, 0}, "CART RING"}};
+        if (stageNumber == 70) { // two time gates on the story course
+            stage.setObjects.push_back({0, {0, 0, 0}, {30.0f, 6.0f, -400.0f}, {0, 10.0f, 0}, "GATE2"});
+            stage.setObjects.push_back({0, {0, 0, 0}, {30.0f, 6.0f, -600.0f}, {0, 150.0f, 0}, "GATE2"});
+        }
         Start();
         KartMenuCourse = course;
         DirectStart = {stageNumber, character, mission >= 0 ? mission : stageNumber == 70 ? 4 : 0};
@@ -417,6 +421,33 @@ TEST_F(KartRace, StoryObstacleHitEndsMissionTwo) {
     ASSERT_EQ(jama->data1->action, 1);
     EXPECT_NE(KartWorkOf(kart)->knock.x + KartWorkOf(kart)->knock.z, 0.0f);
     EXPECT_EQ(StageLoopState, 12); // a life left: the stage restarts
+}
+
+// Passing a time gate adds its seconds (at most 99) to the limit, counts as a lap and shows the
+// time-extension sign; the course's gate lines play in turn, the second with a follow-up line
+// 240 steps later.
+TEST_F(KartRace, StoryTimeGatesExtendTheLimit) {
+    Race(0, 0, 70, "setCartPibbo.bin", 0);
+    ASSERT_GE(Until(200, [] { return KartDropIn == 0; }), 0);
+    Task* kart = KartTasks[0];
+    const s32 lap = KartWorkOf(kart)->lap;
+    const s32 left = KartTimeLeft;
+    kart->data1->pos = {30.0f, 6.0f, -400.0f};
+    ASSERT_GE(Until(3, [] { return TaskCountByName("timeExtExec") == 1; }), 0);
+    EXPECT_GE(KartTimeLeft, left + 600 - 3);
+    EXPECT_LE(KartTimeLeft, left + 600);
+    EXPECT_EQ(KartWorkOf(kart)->lap, lap + 1);
+    EXPECT_TRUE(VoiceQueued(1794));
+    // The sign lives 1 + 21 + 121 + 21 steps, the first in the frame the gate is passed.
+    EXPECT_EQ(Until(200, [] { return TaskCountByName("timeExtExec") == 0; }), 163);
+    const s32 left2 = KartTimeLeft;
+    kart->data1->pos = {30.0f, 6.0f, -600.0f};
+    ASSERT_GE(Until(3, [] { return KartGateVoiceCount == 2; }), 0);
+    EXPECT_GE(KartTimeLeft, left2 + 99 * 60 - 3);
+    EXPECT_TRUE(VoiceQueued(1795));
+    EXPECT_EQ(TaskCountByName("cartGateSerifu"), 1);
+    ASSERT_GE(Until(260, [] { return TaskCountByName("cartGateSerifu") == 0; }), 0);
+    EXPECT_TRUE(VoiceQueued(1796));
 }
 
 TEST_F(KartRace, StoryMissionThreeHasNoObstacles) {
