@@ -1,19 +1,299 @@
-// First final-boss stage module ("boss_last1").
-// Minimal stand-in until the boss is built: an empty play module.
+// The first final boss's stage module ("boss_last1", mode "LASTBS1 "): the circular water arena,
+// its object list, init and free, the first-frame routine that raises the boss, the rule that
+// keeps player 1 inside the arena and the animated water surface (see last1.h).
+#include <cmath>
+
+#include "src/BossCommon/boss.h"
+#include "src/BossLast1/last1.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Camera/camera_file.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/stage_light_file.h"
+#include "src/land.h"
 #include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/player_request.h"
+#include "src/pad.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/sound_bank.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg03_Jungle/o_modmod.h"
 #include "src/task.h"
+#include "src/texture.h"
+#include "src/uvanim.h"
+
+void* LastBoss1SetBlock = nullptr;
+KZS_TEXTURE_LIST LastBoss1EffTex = {nullptr, 0};
+KZS_TEXTURE_LIST LastBoss1Eff2Tex = {nullptr, 0};
+KZS_TEXTURE_LIST LastBoss1ModelTex = {nullptr, 0};
+KZS_TEXTURE_LIST LastBoss1WaterTex = {nullptr, 0};
+KZS_TEXTURE_LIST LastBoss1TitleTex = {nullptr, 0};
+// The player motion lent to shared slot 202 (no keys of its own here: the rider keeps its pose).
+KZS_MOTION LastBoss1PlayerMotion = {nullptr, 63, 3, 62};
 
 namespace {
-void LastBoss1StageInit() {}
-void LastBoss1StageFree() {}
-void LastBoss1StageStart(Task*) {}
-ModeRecord LastBoss1StageMode = {{'L', 'A', 'S', 'T', 'B', 'S', '1', ' '},
-                                 0,
-                                 LastBoss1StageInit,
-                                 LastBoss1StageFree,
-                                 MODE_EXEC_TASK(LastBoss1StageStart)};
+constexpr u8 D1 = TASK_DATA1;
+constexpr u8 D1W64 = TASK_DATA1 | TASK_WORK64;
+constexpr u8 D1W56 = TASK_DATA1 | TASK_WORK56;
+constexpr u8 D1W16 = TASK_DATA1 | TASK_WORK16;
+constexpr f32 kKeepRadius = 345.0f;
+
+SetObjListEntry g_objects[] = {
+    {D1W64, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},
+    {D1W64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
+    {D1W64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
+    {D1W64, 2, 0, 0.0f, SampleBlockSwCreate, "SAMPLESW"},
+    {D1W64, 2, 0, 0.0f, SampleBlockUCreate, "SAMPLE U"},
+    {D1, 2, 0, 0.0f, ModModCreate, "MODMOD"},
+    {D1, 2, 0, 0.0f, Ring, "RING"},
+    {D1, 2, 0, 0.0f, RingLinearCreate, "RINGLINE"},
+    {D1, 2, 0, 0.0f, RingCircleCreate, "RINGCIRC"},
+    {D1, 2, 0, 0.0f, SpringAExec, "SPRINGA"},
+    {D1, 2, 0, 0.0f, SpringBExec, "SPRINGB"},
+    {D1, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"},
+    {D1, 2, 0, 0.0f, DashPanelExec, "KASOKU"},
+    {D1W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"},
+    {D1, 2, 0, 0.0f, SwitchExec, "SWITCH"},
+    {D1, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"},
+    {D1, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"},
+    {D1, 2, 0, 0.0f, ItemBoxBalloonExec, "BALLOON"},
+    {D1, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"},
+    {D1W56, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"},
+    {D1W56, 2, 0, 0.0f, RocketPadCreate, "ROCKETK"},
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "MISSSILE"},
+    {D1W56, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"},
+    {D1, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"},
+    {D1, 2, 0, 0.0f, OriCreate, "ORI"},
+    {D1, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"},
+    {D1, 2, 0, 0.0f, ContIronCreate, "CONTIRON"},
+    {D1, 2, 0, 0.0f, SkullStaticCreate, "SKULL"},
+    {D1, 2, 0, 0.0f, ReelCreate, "UDREEL"},
+    {D1, 2, 0, 0.0f, GoalRingCreate, "GOALRING"},
+    {D1, 2, 0, 0.0f, EmeraldCreate, "EMERALD"},
+    {D1, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"},
+    {D1, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0x10, 0.0f, Ring, "RING   "},
+    {D1, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"},
+    {D1, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"},
+    {D1, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, LensFlareCreate, "EFLENSF0"},
+    {D1, 2, SET_CLIP_FIRST, 2000.0f * 2000.0f, MukkaExec, "MUKKA"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, EneSparkCreate, "ENESPARK"},
+    {D1W64, 2, SET_CLIP_ALWAYS, 0.0f, MsgerCreate, "MSGER"},
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == 48);
+
+KZS_TEXTURE_LIST g_effCommon = {nullptr, 0}, g_objCommon = {nullptr, 0};
+TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon},
+                              {"objtex_common", &g_objCommon},
+                              {"boss_pwguage_tex", &BossGaugeTexList},
+                              {nullptr, nullptr}};
+
+const StageLightRecord kLight0 = {{0.0f, 0.707f, 0.707f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLight1 = {{0.0f, 0.707f, 0.707f}, 0.3f, 0.6f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLight9 = {{1.0f, 0.707f, 0.0f}, 0.5f, 0.5f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLight6 = {{0.0f, 0.707f, 0.707f}, 0.0f, 1.0f, {1.0f, 0.5f, 0.5f}};
+
+const StageMotionRecord g_motions[] = {{202, 62, &LastBoss1PlayerMotion}, {-1, 0, nullptr}};
+
+// Ids 0-15: bank 5 entries 0-15; 16-18: bank 6 entries 0-2, class 2, flags 2; 19: bank 6 entry 3,
+// flags 2.
+struct SeRows {
+    SeParam rows[20];
+    SeRows() : rows{} {
+        for (s32 i = 0; i < 16; i++)
+            rows[i] = {5, (s8)i, 0, 0, 0, 0};
+        for (s32 i = 0; i < 3; i++)
+            rows[16 + i] = {6, (s8)i, 2, 2, 0, 0};
+        rows[19] = {6, 3, 0, 2, 0, 0};
+    }
+};
+const SeRows kSeRows;
+const SeParamTable g_seTable = {20, kSeRows.rows};
+
+// The two ring paths: a half circle at height 0 from the near side to the far side, out over
+// the water and back.
+PathPoint1 g_ringPoints[2][11];
+PathData g_ringPaths[2] = {{1, 11, 0.0f, g_ringPoints[0], PathCtrlExecRide}, {1, 11, 0.0f, g_ringPoints[1], PathCtrlExecRide}};
+PathData* g_pathList[3] = {&g_ringPaths[0], &g_ringPaths[1], nullptr};
+
+void RingPathsBuild() {
+    const f32 startZ[2] = {-195.0f, -199.0f};
+    const f32 reach[2] = {153.25f, -152.75f};
+    for (s32 k = 0; k < 2; k++) {
+        PathPoint1* p = g_ringPoints[k];
+        for (s32 i = 0; i < 9; i++) {
+            const s32 a = i * 0x1000; // 0 .. half a turn
+            p[i].pos = {-6.25f + reach[k] * kzSin(a), 0.0f, startZ[k] * kzCos(a)};
+        }
+        p[8].pos = {-6.25f, 0.0f, 196.16f};
+        p[9].pos = {-6.25f, 0.0f, 1132.31f};
+        p[10].pos = {-6.25f, 0.0f, 196.16f};
+        g_ringPaths[k].length = GlidePathPointsFill(p, 11);
+    }
+}
+
+KZS_OBJECT* g_water = nullptr;
+
+ModeRecord g_mode = {{'L', 'A', 'S', 'T', 'B', 'S', '1', ' '},
+                     0,
+                     LastBoss1StageInit,
+                     LastBoss1StageFree,
+                     MODE_EXEC_TASK(LastBoss1StageStart)};
 } // namespace
 
+SetObjList LastBoss1Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
 void LastBoss1ModuleProlog() {
-    CurrentMode = &LastBoss1StageMode;
+    CurrentMode = &g_mode;
+}
+
+void LastBoss1TexturesLoad() {
+    TexArchiveLoad("efftex_bosslast1", &LastBoss1EffTex);
+    TexArchiveLoad("efftex2_bosslast1", &LastBoss1Eff2Tex);
+    TexArchiveLoad("modeltex_bosslast1", &LastBoss1ModelTex);
+    TexArchiveLoad("watertex_bosslast1", &LastBoss1WaterTex);
+    TexArchiveLoad("titletex_bosslast1", &LastBoss1TitleTex);
+}
+
+void LastBoss1StageInit() {
+    LandMeshMode = 1;
+    LandManagerCreate(static_cast<LandTable*>(StageExportNamed("objLandTableBossLast1")));
+    kzSetBackColor3(0xFF333333u, 0xFF333333u, 0xFF333333u);
+    LastBoss1SetBlock = SetFileLoadPair(512, "set_b_Last1_s.bin", "set_b_Last1_u.bin");
+    SetObjectCreate(&LastBoss1Objects, LastBoss1SetBlock);
+    if (!ParticleCoreTaskPtr) ParticleCoreTaskCreate();
+    StageLightRecordSet(0, &kLight0);
+    StageLightRecordSet(1, &kLight1);
+    StageLightRecordSet(2, &kLight1);
+    StageLightRecordSet(9, &kLight9);
+    StageLightRecordSet(6, &kLight6);
+    StageLightPlayerSet(0, 0);
+    StageLightPlayerSet(1, 0);
+    StageLightPlayerDefaultSet(2);
+    StageLightObjIndexSet(2);
+    StageLightLoad("stgbl1_light.bin");
+    StageHooksInstall(StageHookBit(STAGE_HOOK_DAMAGE));
+    TexTableLoad(g_textures, nullptr);
+    LastBoss1TexturesLoad();
+    StageMotionTableAdd(g_motions);
+    StageMusicStart("boss_06.adx");
+    EnemyKindCountClear();
+    StageCallbacksSet();
+    CameraFilesLoad();
+    RingPathsBuild();
+    ManagePathCreate(g_pathList);
+    MessengerLoad("mh0065");
+    StageHooksInstall(STAGE_HOOKS_WATER);
+    g_water = static_cast<KZS_OBJECT*>(StageExportNamed("object_bosslast1_water"));
+    SeBankLoad("se_ac_lb1.mlt", &g_seTable);
+}
+
+void LastBoss1StageFree() {
+    StageHooksClear(StageHookBit(STAGE_HOOK_DAMAGE));
+    ParticleCoreTaskRelease();
+    TexTableRelease(nullptr, g_textures);
+    kzReleaseTextureList(&LastBoss1EffTex);
+    kzReleaseTextureList(&LastBoss1Eff2Tex);
+    kzReleaseTextureList(&LastBoss1ModelTex);
+    kzReleaseTextureList(&LastBoss1WaterTex);
+    kzReleaseTextureList(&LastBoss1TitleTex);
+    SetObjectFree();
+    StageSetFree(&LastBoss1SetBlock);
+    LandManagerFree();
+    MessengerFree();
+    StageHooksClear(STAGE_HOOKS_WATER);
+    StageMotionTableRemove(g_motions);
+    g_water = nullptr;
+}
+
+void LastBoss1StageStart(Task* task) {
+    LastBoss1Create();
+    task->exec = LastBoss1StageExec;
+    task->disp = LastBoss1WaterDisplay;
+}
+
+void LastBoss1StageExec(Task*) {
+    LastBoss1ArenaKeep();
+}
+
+void LastBoss1ArenaKeep() {
+    TaskData1* p = PlayerData1Tbl[0];
+    if (!p) return;
+    KZS_VECTOR v = {p->pos.x - LastBoss1Centre.x, 6.0f, p->pos.z - LastBoss1Centre.z};
+    const f32 d = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const PlayerWork* pw = PlayerWorkTbl[0];
+    if (!pw || pw->motion.cur != 202) {
+        if (d > kKeepRadius) {
+            v = {v.x / d, v.y / d, v.z / d};
+            PlayerSetPosition(0, LastBoss1Centre.x + v.x * kKeepRadius, p->pos.y, LastBoss1Centre.z + v.z * kKeepRadius);
+        }
+        return;
+    }
+    const f32 mx = p->pos.x, my = p->pos.y, mz = p->pos.z - 345.0f;
+    const bool nearMouth = std::sqrt(mx * mx + my * my + mz * mz) < 50.0f;
+    const bool defeat = LastBoss1Task && LastBoss1Task->data1 && LastBoss1Task->data1->action == L1_DEFEAT;
+    if (nearMouth && p->action != 57 && d > kKeepRadius && !defeat) {
+        PlayerMiss(0);
+        PlayerPadOn[0] = 0;
+    }
+}
+
+void LastBoss1WaterDisplay(Task*) {
+    if (!g_water) return;
+    kzSetTextureList(&LastBoss1WaterTex);
+    if (auto* model = static_cast<KZS_CHUNK_MODEL*>(g_water->model)) ModelTextureNumberSet(model, GameFrameCount & 15);
+    kzPushMatrix();
+    kzTranslateOpt(nullptr, 0.0f, 0.0f, 0.0f);
+    kzSetDrawMatrices();
+    kzDrawObjectCallback(g_water, kzNodeDrawModel);
+    kzPopMatrix();
 }

@@ -29,12 +29,16 @@
 //                               tables (tools/stage_data/golem_data.cpp); the mech-boss arenas:
 //                               "objLandTableBossBrommik", "objLandTableBossGuard0",
 //                               "objLandTableBossSkavver" (the same floor) and the walker boss's
-//                               17-entry "BossBrommikMotionTable" (tools/stage_data/grobo_data.cpp)
+//                               17-entry "BossBrommikMotionTable" (tools/stage_data/grobo_data.cpp);
 //                               the garden areas' floors at height 0: "objLandTableNeut",
 //                               "objLandTableHero", "objLandTableDark", the lobby variants
 //                               "objLandTableLobby000" ... "objLandTableLobbyhdk", the entrance,
 //                               stadium, race, karate hall and kindergarten hall
-//                               (tools/stage_data/garden_data.cpp)
+//                               (tools/stage_data/garden_data.cpp);
+//                               the first final boss's water arena "objLandTableBossLast1" (the
+//                               same floor), its 44-node model "object_bosslast1", its 26-entry
+//                               "BossLast1MotionTable" and the near/far pairs "BossLast1FarMotions"
+//                               (tools/stage_data/last1_data.cpp)
 //   "set%04d_s.bin"             the SET objects (default: one of type 0 at (0, -20, 100)); a
 //                               SET object with a name takes its type from objectList; the
 //                               garden's are its neutral garden's "set_pemu_neut_s.bin"

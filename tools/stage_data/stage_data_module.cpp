@@ -156,3 +156,9 @@ __attribute__((visibility("default"))) LandTable objLandTableBossBrommik = Table
 __attribute__((visibility("default"))) LandTable objLandTableBossGuard0 = Table();
 __attribute__((visibility("default"))) LandTable objLandTableBossSkavver = Table();
 }
+
+// The first final boss's water arena stands on the same flat floor (the boss's model and motion
+// tables: last1_data.cpp).
+extern "C" {
+__attribute__((visibility("default"))) LandTable objLandTableBossLast1 = Table();
+}

@@ -1,0 +1,464 @@
+// The first final boss's small body objects (see last1.h): the weak point on its back, the perch
+// of the last bubble rain, the splash watchers at the front limbs, the tail's sound watcher, and
+// the defend effect shown where the player bumps into the body (a controller, an expanding ring
+// and sparkles; the second final boss uses it too). Also the effect sprite the boss's effects
+// share.
+#include <cmath>
+
+#include "src/BossGuardRobo/GroboLib/grobo.h"
+#include "src/BossLast1/last1.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/ef_splash.h"
+#include "src/Pemu/al_math.h"
+#include "src/c_colli.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/move.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/task.h"
+#include "src/uvanim.h"
+#include "src/vibration.h"
+
+Task* DefendRingTask = nullptr;
+
+namespace {
+f32 Rand() {
+    return (f32)GameRandom() / 32768.0f;
+}
+
+// Each child's pointers live in its 16-byte slot.
+struct WatchRec {
+    KZS_VECTOR* point;
+    KZS_VECTOR* base;
+    f32 offset;
+    s32 lastAngle;
+};
+static_assert(sizeof(WatchRec) == 16);
+WatchRec* Watch(Task* t) {
+    return t->work16 ? reinterpret_cast<WatchRec*>(t->work16) : nullptr;
+}
+
+// The weak point's pointers: its boss and the followed point.
+struct WeakRec {
+    Task* boss;
+    KZS_VECTOR* point;
+    u32 spare[2];
+};
+static_assert(sizeof(WeakRec) == 16);
+WeakRec* Weak(Task* t) {
+    return t->work16 ? reinterpret_cast<WeakRec*>(t->work16) : nullptr;
+}
+
+enum : u8 { kWeakAttack = 1 };
+
+void ShapeLevels(Task* t, s32 attack, s32 defence) {
+    ColliInfo* ci = t->data1 ? t->data1->colli : nullptr;
+    if (!ci || ci->shapeCount < 1) return;
+    u8& st = ci->shapes[0].state;
+    st = (u8)((st & ~0x0F) | (attack & 3) | ((defence & 3) << 2));
+}
+s32 ShapeAttack(Task* t) {
+    ColliInfo* ci = t->data1 ? t->data1->colli : nullptr;
+    return ci && ci->shapeCount ? ci->shapes[0].state & 3 : 0;
+}
+
+// Models of the small objects (boss data; missing: nothing drawn).
+KZS_OBJECT* Model(const char* name) {
+    return static_cast<KZS_OBJECT*>(StageExportNamed(name));
+}
+} // namespace
+
+// ---- Shared effect sprite ----
+// A camera-facing square sprite of the list at p, frame entry `frame`, half size `size`, drawn
+// additively with the constant colour `alpha` and the fog off.
+void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p, f32 size, f32 alpha) {
+    if (!list || !list->entries || frame < 0 || (u32)frame >= list->count) return;
+    static KZS_SPRITE_FRAME f = {32, 32, 16, 16, 0, 0, 256, 256, 0, 0};
+    f.textureIndex = (s16)frame;
+    KZS_SPRITE s = {*p, size, size, 0, list, &f};
+    const s32 a = kzFloatToInt(alpha * 255.0f);
+    GroboEffectBegin(((u32)(a < 0 ? 0 : a > 255 ? 255 : a) << 24) | 0xFFFFFF);
+    kzDrawSprite3D(0, &s, SPRITE_TINT | SPRITE_BLEND);
+    GroboEffectEnd();
+}
+
+// ---- Weak point ----
+Task* LastBoss1WeakPointCreate(Task* boss, KZS_VECTOR* point) {
+    if (!boss || !point) return nullptr;
+    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK16, LastBoss1WeakPointExec, boss);
+    if (!t) return nullptr;
+    if (!t->data1 || !t->work16) {
+        TaskRetire(t);
+        return nullptr;
+    }
+    *Weak(t) = {boss, point, {0, 0}};
+    t->data1->pos = *point;
+    ColliShape s = {};
+    s.form = COLLI_FORM_SPHERE;
+    s.state = kWeakAttack;
+    s.attr = COLLI_ATTR_VULNERABLE | COLLI_ATTR_UNROTATED;
+    s.centre = {0.0f, -10.0f, 0.0f};
+    s.a = 25.0f;
+    if (!ColliAttach(t, &s, 1, 3)) {
+        TaskRetire(t);
+        return nullptr;
+    }
+    ColliSetRadius(t, nullptr, 200.0f);
+    t->disp = LastBoss1WeakPointDisplay;
+    t->dest = NullRoutine;
+    return t;
+}
+
+void LastBoss1WeakPointReset(Task* weak) {
+    if (!weak || !weak->data1) return;
+    ShapeLevels(weak, 1, 0);
+    weak->data1->status &= (u16)~L1_ST_HIT;
+    weak->data1->action = L1_WEAK_ARMED;
+    weak->data1->index = 0;
+}
+
+void LastBoss1WeakPointExec(Task* t) {
+    TaskData1* d = t->data1;
+    WeakRec* w = Weak(t);
+    if (!d || !w || TimeStopMask) return;
+    Task* boss = w->boss;
+    const TaskData1* bd = boss ? boss->data1 : nullptr;
+    if (d->action == L1_WEAK_ARMED) {
+        if (d->colli && (d->colli->flags & COLLI_DAMAGED)) {
+            ColliHit* hit = ColliHitByPlayer(t);
+            if (hit && hit->other) {
+                ShapeLevels(t, 0, 3);
+                d->status |= L1_ST_HIT;
+                d->action = L1_WEAK_STRUCK;
+                d->index = 0;
+            } else {
+                d->status &= (u16)~L1_ST_HIT;
+            }
+        }
+        if (d->action == L1_WEAK_ARMED) {
+            const LastBoss1State* s = LastBoss1StateOf(boss);
+            const s32 want = s && s->code == 7 ? 0 : 1;
+            if (ShapeAttack(t) != want) ShapeLevels(t, want, 0);
+        }
+        d->ang[0] = (d->ang[0] + 0x200) & 0xFFFF;
+        d->scale.x = kzSin(d->ang[0]);
+    } else {
+        if (!bd || (bd->action != L1_HURT && bd->action != L1_DEFEAT)) {
+            LastBoss1WeakPointReset(t);
+        } else {
+            if (d->scale.x > -0.2f) {
+                d->ang[0] = (d->ang[0] + 0x200) & 0xFFFF;
+                d->scale.x = kzSin(d->ang[0]);
+            }
+            if (GameFrameCount % 5 != 0) {
+                const KZS_VECTOR at = {d->pos.x + 30.0f - Rand() * 60.0f, d->pos.y + 10.0f - Rand() * 15.0f,
+                                       d->pos.z + 30.0f - Rand() * 60.0f};
+                const KZS_VECTOR up = {0.0f, 0.2f, 0.0f};
+                SparkSpawn(&at, &up, 8.0f);
+            }
+        }
+    }
+    if (w->point) d->pos = *w->point;
+    d->scale.z += 2.0f;
+    if (d->scale.z > 6.0f) d->scale.z -= 6.0f;
+    ColliEnlist(t);
+}
+
+void LastBoss1WeakPointDisplay(Task* t) {
+    const TaskData1* d = t->data1;
+    WeakRec* w = Weak(t);
+    static KZS_OBJECT* base = nullptr;
+    static KZS_OBJECT* glow = nullptr;
+    static KZS_MOTION* glowMotion = nullptr;
+    static bool looked = false;
+    if (!looked) {
+        looked = true;
+        base = Model("object_bl1_weakpoint");
+        glow = Model("object_bl1_weakpoint_glow");
+        glowMotion = static_cast<KZS_MOTION*>(StageExportNamed("motion_bl1_weakpoint_glow"));
+    }
+    if (!d || !w || (!base && !glow)) return;
+    kzSetTextureList(&LastBoss1EffTex);
+    ConstMaterialColour = {d->scale.x, d->scale.x, d->scale.x, d->scale.x};
+    StageLightSet(6);
+    kzPushMatrix();
+    kzTranslateOpt(nullptr, d->pos.x, d->pos.y - 11.0f, d->pos.z);
+    if (w->boss && w->boss->data1) kzRotateYOpt(w->boss->data1->ang[1], nullptr);
+    kzSetDrawMatrices();
+    if (base) kzDrawObjectCallback(base, kzNodeDrawModel);
+    if (glow && glowMotion) {
+        kzSetMotion(glowMotion, d->scale.z);
+        kzDrawMotionTree(glow);
+    }
+    kzPopMatrix();
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+    StageLightSet(StageLightObjIndex);
+}
+
+// ---- Perch ----
+void PerchExec(Task* t) {
+    if (TimeStopMask || GameHoldFlag) return;
+    ColliEnlist(t);
+}
+
+Task* PerchCreate(Task* boss) {
+    if (!boss) return nullptr;
+    Task* t = TaskSpawnChild(TASK_DATA1, PerchExec, boss);
+    if (!t) return nullptr;
+    if (!t->data1) {
+        TaskRetire(t);
+        return nullptr;
+    }
+    t->data1->pos = {0.0f, 147.0f, 0.0f};
+    ColliShape s = {};
+    s.form = COLLI_FORM_CYLINDER;
+    s.state = 3 << 2;
+    s.a = 65.0f;
+    s.b = 8.0f;
+    if (!ColliAttach(t, &s, 1, 4)) {
+        TaskRetire(t);
+        return nullptr;
+    }
+    t->data1->colli->flags &= (u16)~COLLI_NEAR_LIST;
+    ColliSetRadius(t, nullptr, 200.0f);
+    return t;
+}
+
+// ---- Splash watcher ----
+Task* SplashWatchCreate(Task* boss, KZS_VECTOR* point, f32 offset) {
+    if (!boss || !point) return nullptr;
+    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK16, SplashWatchExec, boss);
+    if (!t) return nullptr;
+    if (!t->data1 || !t->work16) {
+        TaskRetire(t);
+        return nullptr;
+    }
+    *Watch(t) = {point, nullptr, offset, 0};
+    return t;
+}
+
+void SplashWatchExec(Task* t) {
+    TaskData1* d = t->data1;
+    WatchRec* w = Watch(t);
+    if (!d || !w || TimeStopMask || GameHoldFlag) return;
+    d->pos = *w->point;
+    d->pos.y += w->offset;
+    if (!(d->status & 1)) {
+        if (d->pos.y < 1.0f) {
+            SplashBurstCreate(&d->pos, nullptr, 5.8f, 1.2f);
+            SeStartAt(4, &d->pos, nullptr, 0, 25);
+            SeStartAt(5, &d->pos, nullptr, 0, 30);
+            if (const TaskData1* p = PlayerData1Tbl[0]) {
+                const f32 dx = p->pos.x - d->pos.x, dy = p->pos.y - d->pos.y, dz = p->pos.z - d->pos.z;
+                const f32 dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+                if (dist < 150.0f) VibStart(0, 5, 1, 3);
+                if (dist < 250.0f) VibStart(0, 5, 0, 1);
+            }
+            d->status |= 1;
+        }
+    } else if (d->pos.y > 4.0f) {
+        d->status &= (u16)~1;
+    }
+}
+
+// ---- Tail watcher ----
+Task* TailWatchCreate(Task* boss, KZS_VECTOR* base, KZS_VECTOR* watched) {
+    if (!boss || !base || !watched) return nullptr;
+    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK16, TailWatchExec, boss);
+    if (!t) return nullptr;
+    if (!t->data1 || !t->work16) {
+        TaskRetire(t);
+        return nullptr;
+    }
+    *Watch(t) = {watched, base, 0.0f, 0};
+    return t;
+}
+
+void TailWatchExec(Task* t) {
+    TaskData1* d = t->data1;
+    WatchRec* w = Watch(t);
+    if (!d || !w || TimeStopMask) return;
+    d->pos = *w->point;
+    const s32 a = LastBoss1AngleDiff(w->base, w->point);
+    if ((a >= 0) != (w->lastAngle >= 0)) d->status |= 0x100;
+    if ((d->status & 0x100) && (a > 512 || a < -512)) {
+        SeStartAt(6, &d->pos, nullptr, 0, 60);
+        d->status &= (u16)~0x100;
+    }
+    w->lastAngle = a;
+    const f32 dy = w->point->y - w->base->y;
+    if (dy > 100.0f) d->status |= 0x200;
+    if ((d->status & 0x200) && dy < 5.0f) {
+        SeStartAt(6, &d->pos, nullptr, 0, 60);
+        d->status &= (u16)~0x200;
+    }
+}
+
+// ---- Defend effect ----
+namespace {
+void AnglesOf(const KZS_VECTOR& dir, TaskData1* d) {
+    s32 x = 0, z = 0;
+    DirToAnglesB(&x, dir.x, dir.y, dir.z, &z);
+    d->ang[0] = x;
+    d->ang[1] = 0;
+    d->ang[2] = z;
+}
+} // namespace
+
+Task* BL1DefendCtlCreate(const KZS_VECTOR* position, const KZS_VECTOR* direction) {
+    if (DefendRingTask || !position) return nullptr;
+    Task* t = TaskSpawn(TASK_DATA1, 3, BL1DefendCtlExec, "BL1DefendCtlExec");
+    if (!t) return nullptr;
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    TaskData1* d = t->data1;
+    d->timer = 40;
+    d->pos = *position;
+    d->scale = direction ? *direction : KZS_VECTOR{0.0f, 1.0f, 0.0f};
+    AnglesOf(d->scale, d);
+    t->dest = BL1DefendCtlFree;
+    return t;
+}
+
+void BL1DefendCtlFree(Task*) {
+    DefendRingTask = nullptr;
+}
+
+void BL1DefendCtlExec(Task* t) {
+    TaskData1* d = t->data1;
+    if (!d) return;
+    if (d->timer == 0) {
+        TaskRetire(t);
+        return;
+    }
+    if (d->timer == 40) BL1DefendCreate(&d->pos, &d->scale);
+    if (d->timer > 10 && GameFrameCount % 3 == 0) {
+        KZS_VECTOR base;
+        VecScaleTo(&base, &d->scale, 2.0f);
+        base = {d->pos.x + base.x, d->pos.y + base.y, d->pos.z + base.z};
+        KZS_MATRIX m = kzUnitMatrix;
+        kzRotateZ(&m, d->ang[2]);
+        kzRotateX(&m, d->ang[0]);
+        kzRotateY(&m, kzFloatToInt(Rand() * 65536.0f));
+        const KZS_VECTOR v0 = {4.0f + Rand(), 0.0f, 0.0f};
+        KZS_VECTOR v;
+        kzCalcVector(&v0, &v, &m);
+        const KZS_VECTOR at = {base.x + v.x, base.y + v.y, base.z + v.z};
+        BL1DefendPikaCreate(&at);
+    }
+    d->timer--;
+}
+
+Task* BL1DefendCreate(const KZS_VECTOR* position, const KZS_VECTOR* direction) {
+    if (DefendRingTask || !position) return nullptr;
+    Task* t = TaskSpawn(TASK_DATA1, 3, BL1DefendExec, "BL1DefendExec");
+    if (!t) return nullptr;
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    TaskData1* d = t->data1;
+    d->pos = *position;
+    d->timer = 2;
+    d->index = 0;
+    d->scale = {0.3f, 0.0f, 0.8f};
+    AnglesOf(direction ? *direction : KZS_VECTOR{0.0f, 1.0f, 0.0f}, d);
+    t->disp = BL1DefendDisplay;
+    DefendRingTask = t;
+    return t;
+}
+
+void BL1DefendExec(Task* t) {
+    TaskData1* d = t->data1;
+    if (!d || TimeStopMask) return;
+    if (d->index == 7) {
+        d->scale.z -= 0.1f;
+        if (d->scale.z < 0.1f) TaskRetire(t);
+        return;
+    }
+    if (d->timer == 0) {
+        d->index++;
+        d->timer = 2;
+    } else {
+        d->timer--;
+    }
+    d->scale.x += 0.02f;
+    d->scale.y += 0.66f;
+    if (d->scale.y >= 5.0f) d->scale.y -= 5.0f;
+}
+
+void BL1DefendDisplay(Task* t) {
+    const TaskData1* d = t->data1;
+    static KZS_OBJECT* ring = nullptr;
+    static bool looked = false;
+    if (!looked) {
+        looked = true;
+        ring = Model("object_bl1_defend_ring");
+    }
+    if (!d || !ring) return;
+    if (auto* model = static_cast<KZS_CHUNK_MODEL*>(ring->model)) ModelTextureNumberSet(model, d->index);
+    StageLightSet(9);
+    kzPushMatrix();
+    kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZOpt(d->ang[2], nullptr);
+    kzRotateXOpt(d->ang[0], nullptr);
+    kzScale(0.8f * d->scale.x, 0.8f * d->scale.x, 1.2f * d->scale.x);
+    kzSetTextureList(&LastBoss1Eff2Tex);
+    kzSetDrawMatrices();
+    kzDrawObjectCallback(ring, kzNodeDrawModel);
+    kzPopMatrix();
+    StageLightSet(StageLightObjIndex);
+}
+
+Task* BL1DefendPikaCreate(const KZS_VECTOR* position) {
+    if (!position) return nullptr;
+    Task* t = TaskSpawn(TASK_DATA1, 3, BL1DefendPikaExec, "BL1DefendPikaExec");
+    if (!t) return nullptr;
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    TaskData1* d = t->data1;
+    d->pos = *position;
+    d->index = 8;
+    d->timer = 2;
+    d->scale = {0.25f + Rand() * 0.5f, 0.0f, 1.0f};
+    t->disp = BL1DefendPikaDisplay;
+    return t;
+}
+
+void BL1DefendPikaExec(Task* t) {
+    TaskData1* d = t->data1;
+    if (!d || TimeStopMask || GameHoldFlag) return;
+    if (d->index < 13) {
+        if (d->timer == 0) {
+            d->index++;
+            d->timer = 2;
+        } else {
+            d->timer--;
+        }
+    }
+    d->scale.z -= 0.06f;
+    if (d->scale.z < 0.05f) TaskRetire(t);
+}
+
+void BL1DefendPikaDisplay(Task* t) {
+    const TaskData1* d = t->data1;
+    if (d) LastBoss1SpriteDraw(&LastBoss1Eff2Tex, d->index, &d->pos, d->scale.x * 0.109f, d->scale.z);
+}

@@ -1,0 +1,16 @@
+// Vector helpers of the garden creatures (see al_math.h).
+#include "src/Pemu/al_math.h"
+
+#include <cmath>
+
+void VecScaleTo(KZS_VECTOR* out, const KZS_VECTOR* v, f32 length) {
+    if (!out || !v) return;
+    const KZS_VECTOR in = *v;
+    const f32 d = std::sqrt(in.x * in.x + in.y * in.y + in.z * in.z);
+    if (d == 0.0f) {
+        *out = in;
+        return;
+    }
+    const f32 k = length / d;
+    *out = {in.x * k, in.y * k, in.z * k};
+}

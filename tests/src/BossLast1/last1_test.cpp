@@ -1,0 +1,175 @@
+// The first final boss's water arena (stage 65) through the program's own path: the direct
+// start, the game-mode machine and the stage frame loop on the synthetic arena (its 44-node
+// model places the body points), with the test character striking the weak point six times
+// until the creature dies and the stage is cleared; and the arena rule, the pattern rows and the
+// energy orbs' reach on the live boss.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/BossCommon/boss.h"
+#include "src/BossCommon/boss_title.h"
+#include "src/BossLast1/last1.h"
+#include "src/c_colli.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/motionctrl.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/player_file.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/test_character.h"
+
+namespace {
+class Last1Scenario : public GameScenario {
+  protected:
+    void Play(const KZS_VECTOR& at) {
+        stage.stage = 65;
+        stage.objectList = &LastBoss1Objects;
+        stage.setFirst = "set_b_Last1_s.bin";
+        stage.setSecond = "set_b_Last1_u.bin";
+        stage.setObjects = {};
+        Start();
+        DirectStart = {65, 0, 0};
+        TestCharacterTakesOver(at);
+        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+        ASSERT_NE(LastBoss1Task, nullptr);
+    }
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+    static TaskData1* Boss() {
+        return LastBoss1Task->data1;
+    }
+    static BossWork* Work() {
+        return BossWorkOf(LastBoss1Task);
+    }
+    static LastBoss1State* State() {
+        return LastBoss1StateOf(LastBoss1Task);
+    }
+    // Through the appearance: 490 frames with the pad off, then the first pattern.
+    void Appear() {
+        EXPECT_EQ(Boss()->action, L1_APPEAR);
+        EXPECT_EQ(PlayerPadOn[0], 0);
+        EXPECT_NE(BossTitleCurrent, nullptr);
+        // The timer counts 490 down from the first frame; the frame after it reached 0 ends it.
+        const s32 left = Boss()->timer;
+        EXPECT_LE(left, 490);
+        const int frames = Until(600, [] { return Boss()->action != L1_APPEAR; });
+        ASSERT_GE(frames, 0);
+        EXPECT_EQ(frames, left + 1);
+        EXPECT_EQ(PlayerPadOn[0], 1);
+        EXPECT_EQ(BossTitleClosing(), 1);
+        EXPECT_EQ(BossTitleDescOf(BossTitleCurrent) != nullptr, true);
+        EXPECT_FLOAT_EQ(BossTitleCurrent->data1->scale.z, 0.05f);
+    }
+};
+
+TEST_F(Last1Scenario, SixStrikesOnTheWeakPointKillTheCreatureAndClearTheStage) {
+    Play({265.0f, 10.0f, 0.0f});
+    EXPECT_EQ(CurrentMode->init, LastBoss1StageInit);
+    EXPECT_EQ(Work()->health, 6.0f);
+    EXPECT_NE(PlayerMotionTbl[202].motion, nullptr);
+    Appear();
+    // Health 6: the walk (code 0) for 900 frames at the slow step.
+    EXPECT_EQ(Boss()->action, L1_WALK);
+    EXPECT_EQ(State()->code, 0);
+    EXPECT_EQ(LastBoss1WorkOf(LastBoss1Task)->turnStep, 56);
+    EXPECT_FLOAT_EQ(State()->stepScale, 1.0f);
+    EXPECT_GE(Boss()->timer, 895);
+    // The body points follow the drawn model: the weak point on the back, the snout in front.
+    const TaskData1* weak = State()->weakPoint->data1;
+    EXPECT_NEAR(LastBoss1Points[2].y, 112.0f, 0.5f);
+    EXPECT_NEAR(weak->pos.y, LastBoss1Points[2].y, 0.01f);
+
+    for (int strike = 0; strike < 6; strike++) {
+        ASSERT_GE(Until(900, [] { return Boss()->action != L1_HURT && State()->weakPoint->data1->action == L1_WEAK_ARMED; }), 0)
+            << strike;
+        const f32 before = Work()->health;
+        const KZS_VECTOR p = State()->weakPoint->data1->pos;
+        PlayerData1Tbl[0]->pos = {p.x, p.y + 15.0f, p.z};
+        TestCharacterSpin(0);
+        ASSERT_GE(Until(60, [&] { return Work()->health < before; }), 0) << strike;
+        EXPECT_EQ(Work()->health, before - 1.0f) << strike;
+        if (strike < 5) {
+            EXPECT_EQ(Boss()->action, L1_HURT) << strike;
+            // The weak point stays struck while the boss is hurt; the player flies off.
+            Until(20, [] { return false; });
+            EXPECT_EQ(State()->weakPoint->data1->action, L1_WEAK_STRUCK);
+            const TaskData1* pl = PlayerData1Tbl[0];
+            EXPECT_GT(std::hypot(pl->pos.x - p.x, pl->pos.z - p.z), 10.0f) << strike;
+            ASSERT_GE(Until(400, [] { return Boss()->action != L1_HURT; }), 0) << strike;
+            // The first pattern of the new row: code 1 (fast walk) down to health 2, code 7 at 1.
+            const s32 h = (s32)Work()->health;
+            EXPECT_EQ(State()->code, h == 1 ? 7 : 1) << strike;
+            if (h > 1) {
+                EXPECT_EQ(LastBoss1WorkOf(LastBoss1Task)->turnStep, 72);
+                EXPECT_FLOAT_EQ(State()->stepScale, 1.3f);
+            }
+        }
+    }
+    EXPECT_EQ(Boss()->action, L1_DEFEAT);
+    EXPECT_EQ(Work()->health, 0.0f);
+    ASSERT_GE(Until(700, [] { return StageCleared != 0; }), 0);
+    EXPECT_EQ(State()->weakPoint->data1->action, L1_WEAK_STRUCK);
+    EXPECT_EQ(BossWorkOf(LastBoss1Task)->motion->entry, MTN_DEAD);
+    StageEndCode = 1;
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(LastBoss1Task, nullptr);
+    EXPECT_EQ(PlayerMotionTbl[202].motion, nullptr);
+}
+
+TEST_F(Last1Scenario, TheArenaKeepsPlayerOneInsideAndThePatternRowsFollowHealth) {
+    Play({265.0f, 10.0f, 0.0f});
+    // The arena rule counts the constant 6 in its distance.
+    PlayerData1Tbl[0]->pos = {400.0f, 10.0f, 0.0f};
+    Frame();
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, 345.0f * 400.0f / std::sqrt(400.0f * 400.0f + 36.0f), 0.01f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, 0.0f, 0.01f);
+    // Carried in motion 202 far from the mouth: neither moved nor missed.
+    PlayerWorkTbl[0]->motion.cur = 202;
+    PlayerData1Tbl[0]->pos = {400.0f, 10.0f, 0.0f};
+    LastBoss1ArenaKeep();
+    EXPECT_EQ(PlayerData1Tbl[0]->pos.x, 400.0f);
+    EXPECT_EQ(PlayerWorkTbl[0]->status & PLWS_MISSED, 0);
+    PlayerWorkTbl[0]->motion.cur = 0;
+
+    // Rows by health (first, then the next ones, wrapping).
+    struct Case {
+        f32 health;
+        u8 codes[4];
+    } cases[] = {{6.0f, {0, 2, 0, 2}}, {5.0f, {1, 3, 2, 1}}, {4.5f, {1, 4, 2, 1}}, {3.0f, {1, 5, 6, 1}},
+                 {2.0f, {1, 5, 6, 1}}, {1.0f, {7, 5, 7, 5}}, {0.0f, {7, 5, 7, 5}}, {9.0f, {0, 2, 0, 2}}};
+    const f32 kept = Work()->health;
+    for (const Case& c : cases) {
+        Work()->health = c.health;
+        EXPECT_EQ(LastBoss1PatternFirst(LastBoss1Task), LastBoss1CodePhase(c.codes[0])) << c.health;
+        EXPECT_EQ(State()->code, c.codes[0]) << c.health;
+        for (int i = 1; i < 4; i++) {
+            LastBoss1PatternNext(LastBoss1Task);
+            EXPECT_EQ(State()->code, c.codes[i]) << c.health << " " << i;
+        }
+    }
+    Work()->health = kept;
+    const s32 phases[9] = {L1_WALK_NEW, L1_WALK_NEW, L1_INHALE, L1_ENERGY, L1_ENERGY, L1_ENERGY, L1_BUBBLE, L1_BUBBLE, 255};
+    for (s32 code = 0; code < 9; code++)
+        EXPECT_EQ(LastBoss1CodePhase(code), phases[code]) << code;
+}
+
+TEST_F(Last1Scenario, StandingInFrontOfTheSnoutTheBiteTakesThePlayersRingsAndNoClearFollows) {
+    Play({0.0f, -20.0f, 250.0f});
+    Appear();
+    bool bit = false;
+    ASSERT_GE(Until(900, [&] {
+                  bit = bit || Boss()->action == L1_BITE;
+                  return PlayerWorkTbl[0] && (PlayerWorkTbl[0]->status & PLWS_MISSED);
+              }),
+              0);
+    EXPECT_TRUE(bit);
+    EXPECT_EQ(StageCleared, 0);
+}
+} // namespace
