@@ -118,8 +118,7 @@ Task* LastBoss1CameraCreate(Task* boss, KZS_VECTOR* point, u8* request) {
     Task* t = TaskSpawnChild(TASK_DATA1, LastBoss1CameraExec, boss);
     if (!t) return nullptr;
     auto* r = static_cast<LastBoss1CameraRec*>(MemCallocG(1, sizeof(LastBoss1CameraRec), "bl1_camera", 815));
-    if (!r || !t->data1) {
-        if (r) MemFreeG(r, "bl1_camera", 815);
+    if (!r) {
         TaskRetire(t);
         return nullptr;
     }

@@ -55,10 +55,6 @@ Task* BL1BreathCreate(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f3
     if (!velocity || !position) return nullptr;
     Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, BL1BreathExec, "BL1BreathExec");
     if (!t) return nullptr;
-    if (!t->data1 || !t->work64) {
-        TaskRelease(t);
-        return nullptr;
-    }
     TaskData1* d = t->data1;
     PuffRec* r = Puff(t);
     r->velocity = *velocity;

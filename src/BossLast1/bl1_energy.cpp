@@ -103,10 +103,6 @@ Task* EnergyCtlCreate(Task* owner, const EnergyParams* params, s16* outMotionWor
     if (!owner || !params) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK64, EnergyCtlExec, owner);
     if (!t) return nullptr;
-    if (!t->data1 || !t->work64) {
-        TaskRetire(t);
-        return nullptr;
-    }
     CtlRec* r = Ctl(t);
     r->variant = Variant(params->variant);
     r->count = params->count;
@@ -205,7 +201,7 @@ Task* EnergyShotCreate(Task* ctl, s32 side, s32 variant) {
     if (!r) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1, EnergyShotExec, ctl);
     if (!t) return nullptr;
-    auto* o = t->data1 ? static_cast<OrbRec*>(MemCallocG(1, sizeof(OrbRec), "bl1_energy", 301)) : nullptr;
+    auto* o = static_cast<OrbRec*>(MemCallocG(1, sizeof(OrbRec), "bl1_energy", 301));
     if (!o) {
         TaskRetire(t);
         return nullptr;

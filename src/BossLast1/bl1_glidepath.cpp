@@ -217,15 +217,13 @@ Task* GlideChainCreate(PathData** list, s32 count, s32 angle) {
     }
     if (marker && GlideChainFirst) {
         Task* m = TaskSpawnChild(TASK_DATA1, PerchExec, GlideChainFirst);
-        if (m && m->data1) {
+        if (m) {
             PathGetPoint(GlidePathFirst, 3, &m->data1->pos);
             ColliShape s = {};
             s.form = COLLI_FORM_SPHERE;
             s.state = 3 << 2;
             s.a = 7.0f;
             if (!ColliAttach(m, &s, 1, 3)) TaskRetire(m);
-        } else if (m) {
-            TaskRetire(m);
         }
     }
     return GlideChainFirst;
@@ -253,10 +251,6 @@ Task* TubeEmitterCreate(Task* chain, PathData* copy) {
     if (!chain || !copy) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK64, TubeEmitterExec, chain);
     if (!t) return nullptr;
-    if (!t->data1 || !t->work64) {
-        TaskRetire(t);
-        return nullptr;
-    }
     t->data1->timer = 10;
     auto* r = reinterpret_cast<EmitterRec*>(t->work64);
     *r = {3.0f, (u16)copy->count, copy};
@@ -277,10 +271,6 @@ Task* TubeParticleCreate(Task* emitter, s32 count, void* points) {
     if (!emitter || count < 2 || !points) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK64, TubeParticleExec, emitter);
     if (!t) return nullptr;
-    if (!t->data1 || !t->work64) {
-        TaskRetire(t);
-        return nullptr;
-    }
     static_assert(sizeof(TubeRec) <= sizeof(TaskWork64));
     auto* r = reinterpret_cast<TubeRec*>(t->work64);
     auto* p = static_cast<PathPoint1*>(points);
@@ -349,10 +339,6 @@ Task* UpdraftCreate(Task* boss) {
     if (!boss || !boss->data1) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK16, UpdraftExec, boss);
     if (!t) return nullptr;
-    if (!t->data1 || !t->work16) {
-        TaskRetire(t);
-        return nullptr;
-    }
     SlotSet(t->work16->word[0], boss->data1);
     t->dest = UpdraftFree;
     UpdraftTask = t;

@@ -192,7 +192,7 @@ Task* RoeRainCreate(Task* boss, s32 anchorCount, s32 final, LastBoss1ShapeAnchor
     if (!boss) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1, RoeRainExec, boss);
     if (!t) return nullptr;
-    RoeRainRec* r = t->data1 ? RecordInSlot<RoeRainRec>(t, 260) : nullptr;
+    RoeRainRec* r = RecordInSlot<RoeRainRec>(t, 260);
     if (!r) {
         TaskRetire(t);
         return nullptr;
@@ -316,6 +316,19 @@ void Rain(Task* t, RoeRainRec* r) {
     if (!fired && !r->final && firstMet) Fire(firstMet);
     d->timer = 60;
 }
+// Up to two random bubbles leave their slots into the action; none left: the rain is done.
+void TakeTwo(Task* t, u8 action) {
+    for (s32 k = 0; k < 2; k++) {
+        Task* drop = RoeRandomDrop(t);
+        if (!drop) {
+            t->data1->action = RAIN_DONE;
+            return;
+        }
+        if (DropRec* dr = Drop(drop)) RoeSlots[dr->slot] = nullptr;
+        drop->data1->action = action;
+        drop->data1->index = 0;
+    }
+}
 } // namespace
 
 void RoeRainExec(Task* t) {
@@ -331,29 +344,9 @@ void RoeRainExec(Task* t) {
         if (LastBoss1StunRequest == 1) break;
         Rain(t, r);
         break;
-    case RAIN_BURST:
-        for (s32 k = 0; k < 2; k++) {
-            Task* drop = RoeRandomDrop(t);
-            if (!drop) {
-                d->action = RAIN_DONE;
-                break;
-            }
-            if (DropRec* dr = Drop(drop)) RoeSlots[dr->slot] = nullptr;
-            drop->data1->action = DROP_BURST;
-        }
-        break;
+    case RAIN_BURST: TakeTwo(t, DROP_BURST); break;
     case RAIN_FADE:
-        if (GameFrameCount % 5 != 0) break;
-        for (s32 k = 0; k < 2; k++) {
-            Task* drop = RoeRandomDrop(t);
-            if (!drop) {
-                d->action = RAIN_DONE;
-                break;
-            }
-            if (DropRec* dr = Drop(drop)) RoeSlots[dr->slot] = nullptr;
-            drop->data1->action = DROP_FADE;
-            drop->data1->index = 0;
-        }
+        if (GameFrameCount % 5 == 0) TakeTwo(t, DROP_FADE);
         break;
     case RAIN_AWAY:
         if (d->index == 0) {
@@ -376,7 +369,7 @@ Task* RoeDropCreate(Task* controller, const KZS_VECTOR* position, s32 sector, s3
     if (!controller || !position || slot < 0 || slot >= 128) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1, RoeDropExec, controller);
     if (!t) return nullptr;
-    DropRec* r = t->data1 ? RecordInSlot<DropRec>(t, 330) : nullptr;
+    DropRec* r = RecordInSlot<DropRec>(t, 330);
     if (!r) {
         TaskRetire(t);
         return nullptr;
@@ -603,10 +596,6 @@ Task* BL1IkuraSmokeCreate(Task* parent, const KZS_VECTOR* from, const KZS_VECTOR
     Task* t = parent ? TaskSpawnChild(TASK_DATA1, BL1IkuraSmokeExec, parent)
                      : TaskSpawn(TASK_DATA1, 3, BL1IkuraSmokeExec, "BL1IkuraSmokeExec");
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRetire(t);
-        return nullptr;
-    }
     const KZS_VECTOR v = Sub(*to, *from);
     t->data1->pos = *from;
     SegmentAngles(&v, t->data1->ang);
@@ -640,11 +629,9 @@ void SubFlashExec(Task* t) {
     if (d->scale.z >= 0.05f) return;
     if (d->index > 0) {
         if (Task* n = TaskSpawn(TASK_DATA1, 3, SubFlashExec, "BL1IkuraSubFlash")) {
-            if (n->data1) {
-                *n->data1 = *d;
-                n->data1->index = (u8)(d->index - 1);
-                n->data1->scale = {k.startSize, 0.0f, 1.0f};
-            }
+            *n->data1 = *d;
+            n->data1->index = (u8)(d->index - 1);
+            n->data1->scale = {k.startSize, 0.0f, 1.0f};
         }
     }
     TaskRetire(t);
@@ -663,24 +650,17 @@ void FlashExec(Task* t) {
 
 void Flash(Task* drop, s32 kind) {
     Task* t = TaskSpawnChild(TASK_DATA1, FlashExec, drop);
-    if (!t || !t->data1) {
-        if (t) TaskRetire(t);
-        return;
-    }
+    if (!t) return;
     const FlashKind& k = kFlashKinds[kind & 1];
     t->data1->byte3 = (u8)(kind & 1);
     t->data1->timer = k.life;
     t->data1->pos = drop->data1->pos;
     t->data1->scale = {0.0f, 0.0f, 1.0f};
     if (Task* s = TaskSpawn(TASK_DATA1, 3, SubFlashExec, "BL1IkuraSubFlash")) {
-        if (s->data1) {
-            s->data1->byte3 = (u8)(kind & 1);
-            s->data1->index = (u8)(k.generations - 1);
-            s->data1->pos = drop->data1->pos;
-            s->data1->scale = {k.startSize, 0.0f, 1.0f};
-        } else {
-            TaskRelease(s);
-        }
+        s->data1->byte3 = (u8)(kind & 1);
+        s->data1->index = (u8)(k.generations - 1);
+        s->data1->pos = drop->data1->pos;
+        s->data1->scale = {k.startSize, 0.0f, 1.0f};
     }
 }
 } // namespace

@@ -101,10 +101,6 @@ Task* LastBoss1WeakPointCreate(Task* boss, KZS_VECTOR* point) {
     if (!boss || !point) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK16, LastBoss1WeakPointExec, boss);
     if (!t) return nullptr;
-    if (!t->data1 || !t->work16) {
-        TaskRetire(t);
-        return nullptr;
-    }
     *Weak(t) = {boss, point, {0, 0}};
     t->data1->pos = *point;
     ColliShape s = {};
@@ -149,11 +145,9 @@ void LastBoss1WeakPointExec(Task* t) {
                 d->status &= (u16)~L1_ST_HIT;
             }
         }
-        if (d->action == L1_WEAK_ARMED) {
-            const LastBoss1State* s = LastBoss1StateOf(boss);
-            const s32 want = s && s->code == 7 ? 0 : 1;
-            if (ShapeAttack(t) != want) ShapeLevels(t, want, 0);
-        }
+        const LastBoss1State* s = LastBoss1StateOf(boss);
+        const s32 want = s && s->code == 7 ? 0 : 1;
+        if (d->colli && ShapeAttack(t) != want) ShapeLevels(t, want, (d->colli->shapes[0].state >> 2) & 3);
         d->ang[0] = (d->ang[0] + 0x200) & 0xFFFF;
         d->scale.x = kzSin(d->ang[0]);
     } else {
@@ -219,10 +213,6 @@ Task* PerchCreate(Task* boss) {
     if (!boss) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1, PerchExec, boss);
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRetire(t);
-        return nullptr;
-    }
     t->data1->pos = {0.0f, 147.0f, 0.0f};
     ColliShape s = {};
     s.form = COLLI_FORM_CYLINDER;
@@ -243,10 +233,6 @@ Task* SplashWatchCreate(Task* boss, KZS_VECTOR* point, f32 offset) {
     if (!boss || !point) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK16, SplashWatchExec, boss);
     if (!t) return nullptr;
-    if (!t->data1 || !t->work16) {
-        TaskRetire(t);
-        return nullptr;
-    }
     *Watch(t) = {point, nullptr, offset, 0};
     return t;
 }
@@ -280,10 +266,6 @@ Task* TailWatchCreate(Task* boss, KZS_VECTOR* base, KZS_VECTOR* watched) {
     if (!boss || !base || !watched) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK16, TailWatchExec, boss);
     if (!t) return nullptr;
-    if (!t->data1 || !t->work16) {
-        TaskRetire(t);
-        return nullptr;
-    }
     *Watch(t) = {watched, base, 0.0f, 0};
     return t;
 }
@@ -323,10 +305,6 @@ Task* BL1DefendCtlCreate(const KZS_VECTOR* position, const KZS_VECTOR* direction
     if (DefendRingTask || !position) return nullptr;
     Task* t = TaskSpawn(TASK_DATA1, 3, BL1DefendCtlExec, "BL1DefendCtlExec");
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     TaskData1* d = t->data1;
     d->timer = 40;
     d->pos = *position;
@@ -369,10 +347,6 @@ Task* BL1DefendCreate(const KZS_VECTOR* position, const KZS_VECTOR* direction) {
     if (DefendRingTask || !position) return nullptr;
     Task* t = TaskSpawn(TASK_DATA1, 3, BL1DefendExec, "BL1DefendExec");
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     TaskData1* d = t->data1;
     d->pos = *position;
     d->timer = 2;
@@ -430,10 +404,6 @@ Task* BL1DefendPikaCreate(const KZS_VECTOR* position) {
     if (!position) return nullptr;
     Task* t = TaskSpawn(TASK_DATA1, 3, BL1DefendPikaExec, "BL1DefendPikaExec");
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     TaskData1* d = t->data1;
     d->pos = *position;
     d->index = 8;

@@ -560,10 +560,6 @@ void LastBoss1TitleShow(Task* task) {
 Task* LastBoss1Create() {
     Task* t = TaskSpawn(TASK_DATA1, 2, LastBoss1Exec, "LastBoss1Exec");
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
     std::memcpy(LastBoss1ShapeAnchors, kAnchors.rows, sizeof(LastBoss1ShapeAnchors));
     BossWork* b = BossWorkCreate(t, 0);
     LastBoss1State* s = b ? static_cast<LastBoss1State*>(BossWorkExtraAlloc(b, sizeof(LastBoss1State))) : nullptr;

@@ -408,8 +408,7 @@ void Bubbles(const Ctx& c) {
         c.d->index = 4;
         break;
     case 4:
-        if (LastBoss1StunRequest == 1) LastBoss1SetPhase(c.t, L1_BUMP);
-        if (c.d->action != L1_BUBBLE) break;
+        if (LastBoss1StunRequest == 1) LastBoss1SetPhase(c.t, L1_BUMP); // the step goes on
         if (RoeRainDone(c.s->attackTask)) {
             c.s->attackTask = nullptr;
             if (c.s->glideChain) TaskRetire(c.s->glideChain);

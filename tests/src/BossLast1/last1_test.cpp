@@ -5,7 +5,9 @@
 // energy orbs' reach on the live boss.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
@@ -158,6 +160,73 @@ TEST_F(Last1Scenario, TheArenaKeepsPlayerOneInsideAndThePatternRowsFollowHealth)
     const s32 phases[9] = {L1_WALK_NEW, L1_WALK_NEW, L1_INHALE, L1_ENERGY, L1_ENERGY, L1_ENERGY, L1_BUBBLE, L1_BUBBLE, 255};
     for (s32 code = 0; code < 9; code++)
         EXPECT_EQ(LastBoss1CodePhase(code), phases[code]) << code;
+}
+
+TEST_F(Last1Scenario, TheEnergyShotsTheInhaleAndBothRainsRunTheirCourse) {
+    Play({265.0f, 10.0f, 0.0f});
+    Appear();
+    PlayerWorkTbl[0]->upgrades |= 0x8000; // hits only slow the player down
+    // Energy (code 3): eight orbs, one per energy cycle, then the next pattern.
+    LastBoss1SetPhase(LastBoss1Task, LastBoss1CodeSet(3));
+    ASSERT_EQ(Boss()->action, L1_ENERGY);
+    s32 fewest = 99;
+    Task* ctl = nullptr;
+    f32 scale = 0.0f;
+    ASSERT_GE(Until(4000, [&] {
+                  if (State()->attackTask) ctl = State()->attackTask;
+                  if (State()->attackTask) scale = State()->stepScale;
+                  if (State()->attackTask) fewest = std::min(fewest, EnergyShotsLeft(State()->attackTask));
+                  return Boss()->action != L1_ENERGY && Boss()->action != L1_BUMP;
+              }),
+              0);
+    EXPECT_NE(ctl, nullptr);
+    EXPECT_EQ(fewest, 0);
+    EXPECT_EQ(State()->attackTask, nullptr);
+    EXPECT_FLOAT_EQ(scale, 1.1f); // 88 x 0.0125
+    EXPECT_EQ(Boss()->action, L1_WALK); // code 3 had no place in the row: its first code next
+
+    // Inhale (code 2): one path copy with its end marker, gone with the phase.
+    LastBoss1SetPhase(LastBoss1Task, LastBoss1CodeSet(2));
+    ASSERT_GE(Until(200, [] { return GlideChainFirst != nullptr; }), 0);
+    EXPECT_EQ(State()->glideChain, GlideChainFirst);
+    EXPECT_NE(GlideChainFirst->child, nullptr); // the tube emitter and the end marker
+    ASSERT_GE(Until(1200, [] { return Boss()->action != L1_INHALE; }), 0);
+    ASSERT_GE(Until(5, [] { return GlideChainFirst == nullptr; }), 0);
+
+    // The normal rain (code 6): 80 bubbles; it ends when 40 are left.
+    LastBoss1SetPhase(LastBoss1Task, LastBoss1CodeSet(6));
+    ASSERT_GE(Until(400, [] { return State()->attackTask && State()->attackTask->data1->action == 1; }), 0);
+    Task* rain = State()->attackTask;
+    RoeRainRec* rec = RoeRainRecOf(rain);
+    EXPECT_EQ(rec->total, 80);
+    EXPECT_EQ(std::count_if(std::begin(RoeSlots), std::end(RoeSlots), [](Task* t) { return t != nullptr; }), 80);
+    ASSERT_GE(Until(400, [&] { return rain->data1->action == 2; }), 0);
+    rec->remaining = 42;
+    ASSERT_GE(Until(1200, [&] { return rain->data1->action != 2; }), 0);
+    EXPECT_EQ(rec->remaining, 40);
+    EXPECT_EQ(rain->data1->action, 6);
+    ASSERT_GE(Until(1200, [] { return Boss()->action != L1_BUBBLE && Boss()->action != L1_BUMP; }), 0);
+
+    // The last rain (code 7): 54 of 55 bubbles rise, the updraft, four top paths and the perch;
+    // it ends when 27 are left and the rest float away.
+    LastBoss1SetPhase(LastBoss1Task, LastBoss1CodeSet(7));
+    ASSERT_GE(Until(400, [] { return State()->attackTask && State()->attackTask->data1->action == 2; }), 0);
+    rain = State()->attackTask;
+    rec = RoeRainRecOf(rain);
+    EXPECT_EQ(rec->total, 55);
+    EXPECT_EQ(rec->final, 1);
+    EXPECT_NE(UpdraftTask, nullptr);
+    EXPECT_NE(State()->perch, nullptr);
+    EXPECT_NE(GlideChainFirst, nullptr);
+    EXPECT_EQ(State()->weakPoint->data1->colli->shapes[0].state & 3, 0);
+    EXPECT_NE(Boss()->colli->shapes[3].attr & COLLI_ATTR_DISABLED, 0u);
+    rec->remaining = 29;
+    ASSERT_GE(Until(1200, [&] { return rain->data1->action != 2; }), 0);
+    EXPECT_EQ(rec->remaining, 27);
+    EXPECT_EQ(rain->data1->action, 7);
+    ASSERT_GE(Until(2000, [] { return Boss()->action != L1_BUBBLE && Boss()->action != L1_BUMP; }), 0);
+    EXPECT_EQ(Boss()->colli->shapes[3].attr & COLLI_ATTR_DISABLED, 0u);
+    ASSERT_GE(Until(5, [] { return GlideChainFirst == nullptr && UpdraftTask == nullptr; }), 0);
 }
 
 TEST_F(Last1Scenario, StandingInFrontOfTheSnoutTheBiteTakesThePlayersRingsAndNoClearFollows) {
