@@ -91,6 +91,10 @@ void ScreenFadeDraw() {
 }
 
 void ScreenColourQuadDraw(u32 colour) {
+    ScreenColourQuadDrawBlend(colour, kBlendAttr);
+}
+
+void ScreenColourQuadDrawBlend(u32 colour, u32 blend) {
     const s32 a = Byte(colour, 24);
     if (a == 0) return;
     const f32 w = (KzWindowWidth > 0.0f ? KzWindowWidth : 640.0f) / 640.0f;
@@ -104,8 +108,10 @@ void ScreenColourQuadDraw(u32 colour) {
     KzFogEnable = 0;
     kzUpdateFog();
     if (kzCurrentTexState)
+        kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | (blend & 0xFC000000u);
+    kzDrawPolygon2D(a < 255 || blend != kBlendAttr ? 1 : 0, 4, FadeQuad);
+    if (kzCurrentTexState && blend != kBlendAttr)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | kBlendAttr;
-    kzDrawPolygon2D(a < 255 ? 1 : 0, 4, FadeQuad);
     KzFogEnable = 1;
     kzUpdateFog();
 }

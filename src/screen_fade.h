@@ -34,6 +34,9 @@ void ScreenFadeClear();
 void ScreenFadeDraw();
 // The same quad in any colour (nothing when its alpha is 0); objects flash the screen with it.
 void ScreenColourQuadDraw(u32 colour);
+// The same quad with the blend mode bits (top six bits) given, set back to the blended mode
+// afterwards: 0x84000000 adds the colour to the picture.
+void ScreenColourQuadDrawBlend(u32 colour, u32 blend);
 
 // Zeroes the per-kind enemy counters that enemy creation raises (also called EnemyKindCountClear).
 void EnemyKindCountsClear();

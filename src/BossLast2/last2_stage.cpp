@@ -1,19 +1,183 @@
-// Second final-boss stage module ("boss_last2").
-// Minimal stand-in until the boss is built: an empty play module.
+// The second final boss's stage module ("boss_last2", mode "LASTBS2 "): the fight in space. Its
+// init builds the scene (black sky, lights, textures, music, hooks, messenger, sound bank and the
+// star field), its first-frame routine raises the boss and turns the stage task into the
+// background: the sky, a planet travelling with the camera and a red tint that grows from the
+// second to the fifth minute of the fight (see last2.h).
+#include "src/BossCommon/boss.h"
+#include "src/BossCommon/boss_draw.h"
+#include "src/BossLast2/last2.h"
+#include "src/Camera/camera.h"
+#include "src/Camera/camera_file.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/stage_light_file.h"
 #include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/play_counters.h"
+#include "src/screen_fade.h"
+#include "src/sound.h"
+#include "src/sound_bank.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
-void LastBoss2StageInit() {}
-void LastBoss2StageFree() {}
-void LastBoss2StageStart(Task*) {}
-ModeRecord LastBoss2StageMode = {{'L', 'A', 'S', 'T', 'B', 'S', '2', ' '},
-                                 0,
-                                 LastBoss2StageInit,
-                                 LastBoss2StageFree,
-                                 MODE_EXEC_TASK(LastBoss2StageStart)};
+KZS_TEXTURE_LIST g_effCommon = {nullptr, 0}, g_objCommon = {nullptr, 0}, g_space = {nullptr, 0};
+TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon},
+                              {"objtex_common", &g_objCommon},
+                              {"boss_pwguage_tex", &BossGaugeTexList},
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex_space0", &g_space}, {nullptr, nullptr}};
+
+// A white key light, a soft fill, the side light of the effects and the pink glow.
+const StageLightRecord kLightA = {{0.0f, 0.707f, 0.707f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.0f, 0.707f, 0.707f}, 0.3f, 0.6f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightC = {{1.0f, 0.707f, 0.0f}, 0.5f, 0.5f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightD = {{0.0f, 0.707f, 0.707f}, 0.0f, 1.0f, {1.0f, 0.5f, 0.5f}};
+
+// Ids 0-15: bank 5 entries 0-15; 16-18: bank 6 entries 0-2 (class 2, flags 2).
+struct SeRows {
+    SeParam rows[19];
+    SeRows() : rows{} {
+        for (s32 i = 0; i < 16; i++)
+            rows[i] = {5, (s8)i, 0, 0, 0, 0};
+        for (s32 i = 0; i < 3; i++)
+            rows[16 + i] = {6, (s8)i, 2, 2, 0, 0};
+    }
+};
+const SeRows kSeRows;
+const SeParamTable g_seTable = {19, kSeRows.rows};
+
+// The background's models (module data; missing ones are not drawn).
+KZS_OBJECT* g_sky = nullptr;
+KZS_OBJECT* g_planet = nullptr;
+KZS_OBJECT* g_haze = nullptr;
+
+void DrawPlain(KZS_OBJECT* node) {
+    if (auto* m = static_cast<KZS_CHUNK_MODEL*>(node->model)) kzDrawModel(m);
+}
+
+ModeRecord g_mode = {{'L', 'A', 'S', 'T', 'B', 'S', '2', ' '},
+                     0,
+                     LastBoss2StageInit,
+                     LastBoss2StageFree,
+                     MODE_EXEC_TASK(LastBoss2StageStart)};
 } // namespace
 
 void LastBoss2ModuleProlog() {
-    CurrentMode = &LastBoss2StageMode;
+    CurrentMode = &g_mode;
+}
+
+f32 LastBoss2TimeFactor(s32 frame) {
+    if (frame <= 7200) return 0.0f;
+    if (frame >= 18000) return 1.0f;
+    const f32 t = (f32)(frame - 7200) / 10800.0f;
+    return t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+}
+
+f32 LastBoss2TimeFactorOf(const Task* stageTask) {
+    return stageTask ? SlotAs<f32>(stageTask->userWord) : 0.0f;
+}
+
+void LastBoss2StageInit() {
+    kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
+    CameraFilesLoad();
+    if (!ParticleCoreTaskPtr) ParticleCoreTaskCreate();
+    StageLightRecordSet(0, &kLightA);
+    StageLightRecordSet(1, &kLightB);
+    StageLightRecordSet(2, &kLightB);
+    StageLightRecordSet(8, &kLightC);
+    StageLightRecordSet(9, &kLightC);
+    StageLightRecordSet(6, &kLightD);
+    StageLightPlayerSet(0, 0);
+    StageLightPlayerSet(1, 0);
+    StageLightPlayerDefaultSet(2);
+    StageLightObjIndexSet(2);
+    StageLightLoad("stg66_light.bin");
+    StageHooksInstall(StageHookBit(STAGE_HOOK_DAMAGE));
+    TexTableLoad(g_textures, nullptr);
+    TexTableLoad(g_bgTextures, nullptr);
+    StageMusicStart("boss_07.adx");
+    StageCallbacksSet();
+    LastBoss2TexturesLoad();
+    MessengerLoad("mh0066");
+    SeBossBankLoad("se_ac_lb2.mlt", &g_seTable, 2);
+    if (!HosiTask) LastBoss2HosiCreate();
+    g_sky = static_cast<KZS_OBJECT*>(StageExportNamed("object_bg_space0_sky"));
+    g_planet = static_cast<KZS_OBJECT*>(StageExportNamed("object_bg_space0_planet"));
+    g_haze = static_cast<KZS_OBJECT*>(StageExportNamed("object_bg_space0_haze"));
+}
+
+void LastBoss2StageFree() {
+    if (HosiTask) TaskRelease(HosiTask);
+    HosiTask = nullptr;
+    StageHooksClear(StageHookBit(STAGE_HOOK_DAMAGE));
+    ParticleCoreTaskRelease();
+    TexTableRelease(nullptr, g_bgTextures);
+    TexTableRelease(nullptr, g_textures);
+    MessengerFree();
+    LastBoss2TexturesRelease();
+    g_sky = g_planet = g_haze = nullptr;
+}
+
+void LastBoss2StageStart(Task* task) {
+    LastBoss2Create();
+    SlotSet(task->userWord, 0.0f);
+    task->exec = LastBoss2TimeStep;
+    task->disp = LastBoss2BgDisplay;
+    task->disp2 = LastBoss2RedOverlay;
+}
+
+void LastBoss2TimeStep(Task* task) {
+    SlotSet(task->userWord, LastBoss2TimeFactor(GameFrameCount));
+}
+
+void LastBoss2BgDisplay(Task* task) {
+    if (!g_sky && !g_planet && !g_haze) return;
+    const f32 t = LastBoss2TimeFactorOf(task);
+    const CameraView* v = CameraViewPtr[0];
+    const KZS_VECTOR cam = v ? v->pos : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+    KzFogEnable = 0;
+    kzUpdateFog();
+    kzSetTextureList(&g_space);
+    if (g_sky) {
+        kzPushMatrix();
+        kzRotateZOpt(5461, nullptr);
+        kzSetDrawMatrices();
+        kzDrawObjectCallback(g_sky, kzNodeDrawModel);
+        kzPopMatrix();
+    }
+    if (g_planet) {
+        kzPushMatrix();
+        kzTranslateOpt(nullptr, cam.x + g_planet->pos[0], cam.y + g_planet->pos[1], cam.z + g_planet->pos[2]);
+        kzRotateYOpt((3 * GameFrameCount) & 0xFFFF, nullptr);
+        kzScale(2.0f, 2.0f, 2.0f);
+        DrawPlain(g_planet);
+        kzPopMatrix();
+    }
+    if (g_haze) {
+        kzPushMatrix();
+        kzTranslateOpt(nullptr, cam.x + g_haze->pos[0], cam.y + g_haze->pos[1], cam.z + g_haze->pos[2]);
+        kzScale(1.6f, 1.0f, 1.6f);
+        if (auto* m = static_cast<KZS_CHUNK_MODEL*>(g_haze->model)) {
+            const u32 tint = ArgbLerp(0xFFFFFFFFu, 0xFFFF8080u, t);
+            const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
+            DrawModelScaledTinted(&one, tint, m);
+        }
+        kzPopMatrix();
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+void LastBoss2RedOverlay(Task* task) {
+    ScreenColourQuadDrawBlend(ArgbLerp(0xFF000000u, 0xFF400000u, LastBoss2TimeFactorOf(task)), 0x84000000u);
 }

@@ -1,0 +1,112 @@
+// The second final boss's star field and the helpers its fight shares (see last2.h): 600 stars
+// around a centre 500 in front of the camera, streaming past it with a steady drift; a star
+// that would leave the ball comes back on its far side, and a camera cut moves none of them.
+#include <cmath>
+
+#include "src/BossLast2/last2.h"
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+Task* HosiTask = nullptr;
+KZS_TEXTURE_LIST LastBoss2ModelTex = {nullptr, 0};
+KZS_TEXTURE_LIST LastBoss2EffTex = {nullptr, 0};
+KZS_TEXTURE_LIST LastBoss2Eff2Tex = {nullptr, 0};
+KZS_TEXTURE_LIST LastBoss2TitleTex = {nullptr, 0};
+
+namespace {
+const KZS_VECTOR kDrift = {2.15f, 2.0f, 0.05f};
+constexpr u32 kStarColour = 0xFFFFFFD0u;
+KZS_TEXTURE_NAME g_starNames[1] = {{"hikari", 0, nullptr}};
+KZS_TEXTURE_LIST g_starTex = {g_starNames, 1};
+} // namespace
+
+void CameraPointAhead(KZS_VECTOR* out, s32 s) {
+    if (!out) return;
+    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    if (!v) {
+        *out = {0.0f, 0.0f, 0.0f};
+        return;
+    }
+    KZS_VECTOR dir = v->dir;
+    if (kzUnitVector(&dir) == 0.0f) dir = {0.0f, 0.0f, -1.0f};
+    *out = {v->pos.x + dir.x * 500.0f, v->pos.y + dir.y * 500.0f, v->pos.z + dir.z * 500.0f};
+}
+
+Task* LastBoss2HosiCreate() {
+    if (HosiTask) return nullptr;
+    Task* t = TaskSpawn(TASK_DATA1, 1, LastBoss2HosiExec, "HosiExec");
+    if (!t) return nullptr;
+    auto* w = static_cast<HosiWork*>(MEM_CALLOC(1, sizeof(HosiWork)));
+    auto* stars = w ? static_cast<KZS_VECTOR*>(MEM_CALLOC(LAST2_STARS, sizeof(KZS_VECTOR))) : nullptr;
+    if (!stars) {
+        GameLogWarn("HosiExec: no room for the stars; no star field");
+        if (w) MEM_FREE(w);
+        TaskRelease(t);
+        return nullptr;
+    }
+    *w = {stars, LAST2_STARS, &HosiTask};
+    SlotSet(t->work64, w);
+    t->dest = HosiDestroy;
+    t->disp2 = LastBoss2HosiDisplay;
+    CameraPointAhead(&t->data1->pos, 0);
+    for (s32 i = 0; i < LAST2_STARS; i++)
+        RandomPointInBall(&stars[i], LAST2_STAR_RADIUS);
+    HosiTask = t;
+    return t;
+}
+
+void LastBoss2HosiExec(Task* t) {
+    TaskData1* d = t->data1;
+    HosiWork* w = HosiWorkOf(t);
+    if (!d || !w) return;
+    KZS_VECTOR c;
+    CameraPointAhead(&c, d->byte3);
+    KZS_VECTOR delta = {d->pos.x - c.x, d->pos.y - c.y, d->pos.z - c.z};
+    if (!TimeStopMask) delta = {delta.x + kDrift.x, delta.y + kDrift.y, delta.z + kDrift.z};
+    d->pos = c;
+    const f32 len = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+    if (d->action != 0 || len > 100.0f) return; // a camera cut moves nothing
+    FocusCloudMove(w->points, w->groupSize, {delta.x * 2.0f, delta.y * 2.0f, delta.z * 2.0f}, LAST2_STAR_RADIUS);
+}
+
+void LastBoss2HosiDisplay(Task* t) {
+    const TaskData1* d = t->data1;
+    const HosiWork* w = HosiWorkOf(t);
+    if (!d || !w || d->action != 0 || CameraCurScreen != d->byte3) return;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzSetBlend(8, 0);
+        kzSetTextureList(&g_starTex);
+        SpriteDrawBegin(1);
+        BillboardDrawList(w->points, w->groupSize, 0.0f, 0.5f, 0.5f, kStarColour);
+        kzPopMatrix();
+    }
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+void LastBoss2TexturesLoad() {
+    TexArchiveLoad("modeltex_bosslast2", &LastBoss2ModelTex);
+    TexArchiveLoad("efftex_bosslast2", &LastBoss2EffTex);
+    TexArchiveLoad("efftex2_bosslast1", &LastBoss2Eff2Tex);
+    TexArchiveLoad("titletex_bosslast2", &LastBoss2TitleTex);
+}
+
+void LastBoss2TexturesRelease() {
+    kzReleaseTextureList(&LastBoss2ModelTex);
+    kzReleaseTextureList(&LastBoss2EffTex);
+    kzReleaseTextureList(&LastBoss2Eff2Tex);
+    kzReleaseTextureList(&LastBoss2TitleTex);
+}
