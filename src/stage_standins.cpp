@@ -220,8 +220,6 @@ SetObjListEntry g_defaultEntries[] = {
 // The stage's two default light records: a white light from above.
 const StageLightRecord kDefaultLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
 
-void StageStandInExec(Task*) {}
-
 FogRecord g_fog; // the stage's fog record
 
 f32 StageStandInWaterHeight(const KZS_VECTOR*) {
@@ -308,7 +306,6 @@ void StageStandInSeam() {
 
 STAGE_STANDIN(Stage39Prolog, Stg39Mode, "STG39   ", NullRoutine)
 STAGE_STANDIN(Stage49Prolog, Stg49Mode, "STG49   ", StageExecFogStart)
-STAGE_STANDIN(Stage50Prolog, Stg50Mode, "STG50   ", StageStandInExec)
 STAGE_STANDIN(Stage51Prolog, Stg51Mode, "STG51   ", NullRoutine)
 STAGE_STANDIN(Stage52Prolog, Stg52Mode, "STG52   ", NullRoutine)
 STAGE_STANDIN(Stage53Prolog, Stg53Mode, "STG53   ", NullRoutine)

@@ -276,7 +276,9 @@ const CircuitSpec kCircuits[] = {
     {&CircuitMadBox, g_pointsMadBox, 25, 939.79f, {475.0f, 2331.5f, -320.1f}, 16384},
 };
 
-void CircuitsBuild() {
+} // namespace
+
+void Stage44CircuitsBuild() {
     for (const CircuitSpec& c : kCircuits) {
         const s32 sides = c.count - 1;
         const f32 side = c.length / (f32)sides;
@@ -301,6 +303,8 @@ void CircuitsBuild() {
         *c.path = {1, (s16)c.count, total, c.points, nullptr};
     }
 }
+
+namespace {
 
 
 void Early() {
@@ -338,7 +342,7 @@ void Extras() {
     BombTexturesLoad();
     // Slow, long-lived debris in space.
     CrashPieceParams = {0.99f, 0.03f, 60, 30.0f};
-    CircuitsBuild();
+    Stage44CircuitsBuild();
 }
 
 void FreeTail() {
@@ -394,9 +398,11 @@ struct UvScrollRecord {
 };
 static_assert(sizeof(UvScrollRecord) == 16);
 
-void LandTextureAnimation() {
-    const auto* table = static_cast<const UvScrollRecord*>(GetDataExport("uvcinfo_stg44"));
-    const auto* count = static_cast<const s32*>(GetDataExport("uvcCount_stg44"));
+} // namespace
+
+void Stage44LandTextureAnimation(const char* tableName, const char* countName) {
+    const auto* table = static_cast<const UvScrollRecord*>(GetDataExport(tableName));
+    const auto* count = static_cast<const s32*>(GetDataExport(countName));
     if (!table || !count) return;
     const u16 t = (u16)((u32)GameFrameCount * 8u);
     const u32 glow = Stage43PulseColour(GameFrameCount); // the same pulse as stage 43's
@@ -410,6 +416,8 @@ void LandTextureAnimation() {
             MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), glow);
     }
 }
+
+namespace {
 
 f32 Dot(const KZS_VECTOR& a, const KZS_VECTOR& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
@@ -460,12 +468,16 @@ void Stage44GravityUpdate() {
 }
 
 void Stage44Exec(Task* task) {
-    if (!Stage44ObjSetTask) {
-        Task* t = StageTaskCreate(2, Stage44ObjSetMan, "ObjSetManExec");
+    Stage44ExecWith(task, &Stage44ObjSetTask, Stage44ObjSetMan, Stage44ObjSetManFree);
+}
+
+void Stage44ExecWith(Task* task, Task** manager, TaskRoutine man, TaskRoutine manFree) {
+    if (!*manager) {
+        Task* t = StageTaskCreate(2, man, "ObjSetManExec");
         if (t) {
-            t->dest = Stage44ObjSetManFree;
-            Stage44ObjSetTask = t;
-            Stage44ObjSetMan(t);
+            t->dest = manFree;
+            *manager = t;
+            man(t);
         }
     }
     const TaskData1* p1 = PlayerData1Tbl[0];
@@ -498,14 +510,18 @@ void Stage44ObjSetManFree(Task* task) {
 }
 
 void Stage44FogBlend(KZS_ANGLE pitch) {
+    Stage44FogBlendOn(pitch, &FogNone, &FogA, &FogB);
+}
+
+void Stage44FogBlendOn(KZS_ANGLE pitch, FogRecord* none, FogRecord* up, FogRecord* down) {
     const f32 s = kzSin((KZS_ANGLE)(pitch & 0xFFFF));
-    FogRecordA = &FogNone;
+    FogRecordA = none;
     FogBusy = 0;
     if (s > 0.0f) {
-        FogRecordB = &FogA;
+        FogRecordB = up;
         FogBlend = s;
     } else {
-        FogRecordB = &FogB;
+        FogRecordB = down;
         FogBlend = -s;
     }
 }
@@ -513,7 +529,7 @@ void Stage44FogBlend(KZS_ANGLE pitch) {
 void Stage44BgExec(Task*) {
     const CameraView* v = CameraViewPtr[CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0];
     if (v) Stage44FogBlend((KZS_ANGLE)v->ang[0]);
-    LandTextureAnimation();
+    Stage44LandTextureAnimation("uvcinfo_stg44", "uvcCount_stg44");
     Stage40BurningPlayers();
 }
 

@@ -58,6 +58,14 @@ void Stage44Prolog();
 void Stage44Init();
 void Stage44Free();
 void Stage44Exec(Task* task);
+// The per-frame routine over a stage's own object-set manager: the "ObjSetManExec" task of man
+// (destructor manFree) made when *manager is null and run at once, the hum low in the level and
+// each player's gravity from the gravity sources.
+void Stage44ExecWith(Task* task, Task** manager, TaskRoutine man, TaskRoutine manFree);
+// Builds the circuits of the trucks and the mad boxes.
+void Stage44CircuitsBuild();
+// The land's texture scroll and pulse from the data module's table and count of those names.
+void Stage44LandTextureAnimation(const char* tableName, const char* countName);
 void Stage44ObjSetMan(Task* task);
 void Stage44ObjSetManFree(Task* task);
 void Stage44BgExec(Task* task);
@@ -72,6 +80,8 @@ void Stage44MotionsRelease();
 // The fog blend of a camera pitch: FogRecordA := none, FogRecordB := fog A looking up (factor the
 // sine of the pitch), else fog B (factor minus the sine; level: fog B with 0).
 void Stage44FogBlend(KZS_ANGLE pitch);
+// The same over a stage's own three records.
+void Stage44FogBlendOn(KZS_ANGLE pitch, FogRecord* none, FogRecord* up, FogRecord* down);
 // Each existing player's gravity from the gravity sources (normal gravity outside them); a turn
 // with a dot product below 0.7 in one frame vibrates that player's pad.
 void Stage44GravityUpdate();

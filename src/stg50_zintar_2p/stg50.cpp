@@ -1,0 +1,235 @@
+// Stage 50, stage 44's race for two (see stg50.h).
+#include "src/stg50_zintar_2p/stg50.h"
+
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Enemy/Bomb/e_bomb.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/file_ctl.h"
+#include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/path.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_draw.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg44_Zintar/o_ms_truck.h"
+#include "src/stg44_Zintar/stg44.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage50SetBlock = nullptr;
+Task* Stage50BgTask = nullptr;
+Task* Stage50ObjSetTask = nullptr;
+
+namespace stg50 {
+SkyPiece Sky[5] = {};
+FogRecord FogNone;
+FogRecord FogA;
+FogRecord FogB;
+s32 SkyPiecesDrawn = 0;
+} // namespace stg50
+
+using namespace stg50;
+
+namespace {
+constexpr u32 kCount = stg44::TYPE_COUNT;
+constexpr u32 kMukka = 59;
+
+// Stage 44's list; only MUKKA's clip values are the stage's own.
+SetObjListEntry g_objects[kCount];
+const bool g_objectsMade = [] {
+    std::memcpy(g_objects, Stage44Objects.entries, sizeof(g_objects));
+    g_objects[kMukka].clipFlags = SET_CLIP_FIRST;
+    g_objects[kMukka].clip = 1000000.0f;
+    return true;
+}();
+
+KZS_TEXTURE_LIST g_tex44 = {nullptr, 0};
+KZS_TEXTURE_LIST g_tex50 = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg44", &g_tex44},
+                              {"objtex_stg50", &g_tex50},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"landtx50_uv", nullptr}, // "texlist_landtx50_uv" from the data module
+                              {nullptr, nullptr},       // "texlist_landtx50" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex44", &g_bgTex}, {nullptr, &g_tex50}, {nullptr, nullptr}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx50_uv", "texlist_landtx50", nullptr};
+const s32 kTextureRows[] = {4, 5};
+const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+// The fall-out zone (mask 0x3FFFF) and its model are stage data still to come.
+const FallZone g_zones[] = {{0, nullptr}};
+// Truck A's circuit, the stage's own copy.
+PathData g_truckCircuit = {};
+
+void Early() {
+    EpTaskCreate(128, nullptr);
+    // The land list closes the background table too.
+    g_bgTextures[2].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx50"));
+}
+
+void Background() {
+    Task* t = StageTaskCreate(1, Stage50BgExec, "BgExec");
+    if (!t) return;
+    t->disp = Stage50SkyDisplay;
+    t->dest = Stage50BgFree;
+    Stage50BgTask = t;
+}
+
+void Extras() {
+    HuntHintIndex = HuntHintTable;
+    LoadStageMessageFile("eh0050");
+    // The routes of the moving pieces are stage data still to come.
+    HuntPieceRoutes = nullptr;
+    HuntPieceRouteCount = 0;
+    FogTaskManCreateEmpty();
+    std::memset(&FogNone, 0, sizeof FogNone);
+    FogNone.farDist = 100000.0f;
+    FogFileLoad("stg50_fogA.bin", &FogA);
+    FogFileLoad("stg50_fogB.bin", &FogB);
+    FogRecordA = &FogNone;
+    FogRecordB = &FogB;
+    FogBlend = 0.0f;
+    BombTexturesLoad();
+    CrashPieceParams = {0.99f, 0.03f, 60, 30.0f};
+    Stage44CircuitsBuild();
+    g_truckCircuit = stg44::CircuitTruckA;
+}
+
+void FreeTail() {
+    // The hint rows are forgotten with the stage: a later stage must not read this module's rows
+    // after it is gone.
+    HuntHintIndex = nullptr;
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+    HuntPieceRouteCount = -1;
+    HuntPieceRoutes = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = g_textures;
+    f.textureExportRows = kTextureRows;
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage50Objects;
+    f.setBlock = &Stage50SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = "stg50_light.bin";
+    f.music = "z_intar.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_mp.mlt";
+    f.seTable = &g_seTable;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '5', '0', ' ', ' ', ' '}, 0, Stage50Init, Stage50Free, MODE_EXEC_TASK(Stage50Exec)};
+
+void SkyPieceDraw(s32 i, f32 y, f32 scaleX, f32 scaleY, KZS_ANGLE turnX, KZS_ANGLE turnY, bool tree) {
+    const SkyPiece& p = Sky[i];
+    if (!p.model || !kzPushMatrix()) return;
+    kzSetTextureList(p.textures);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, 0.0f, y, 0.0f);
+    if (turnY) kzRotateY(m, turnY);
+    if (turnX) kzRotateX(m, turnX);
+    if (scaleX != 1.0f || scaleY != 1.0f) kzScale(scaleX, scaleY, scaleX);
+    if (tree) kzSetDrawMatrices();
+    kzDrawObject(p.model);
+    kzPopMatrix();
+    SkyPiecesDrawn++;
+}
+} // namespace
+
+SetObjList Stage50Objects = {kCount, g_objects};
+
+void Stage50Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage50Init() {
+    (void)g_objectsMade;
+    StageFrameInit(kFrame);
+}
+
+void Stage50Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage50Exec(Task* task) {
+    Stage44ExecWith(task, &Stage50ObjSetTask, Stage50ObjSetMan, Stage50ObjSetManFree);
+}
+
+void Stage50ObjSetMan(Task* task) {
+    if (!task || task->child) return;
+    Task* c = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, stg44::TruckInit, task);
+    if (!c) return; // tried again next frame
+    if (!c->data1) {
+        TaskRelease(c);
+        return;
+    }
+    SlotSet(c->userWord, &g_truckCircuit);
+    c->data1->byte3 = 3;
+    stg44::TruckInit(c);
+}
+
+void Stage50ObjSetManFree(Task* task) {
+    if (Stage50ObjSetTask == task) Stage50ObjSetTask = nullptr;
+}
+
+void Stage50BgExec(Task*) {
+    const CameraView* v = CameraViewPtr[CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0];
+    if (v) Stage44FogBlendOn((KZS_ANGLE)v->ang[0], &FogNone, &FogA, &FogB);
+    Stage44LandTextureAnimation("uvcinfo_stg50", "uvcCount_stg50");
+}
+
+void Stage50SkyDisplay(Task*) {
+    SkyPiecesDrawn = 0;
+    if (StageBgScreenSkipped()) return;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    const s32 n = GameFrameCount;
+    SkyPieceDraw(0, 1500.0f, 1.6f, 1.0f, 0, 0, true);
+    SkyPieceDraw(1, 6000.0f, 1.0f, 1.0f, 0, 0, true);
+    SkyPieceDraw(2, -2509.281f, 2.0f, 2.0f, (KZS_ANGLE)(n + 0x3000), (KZS_ANGLE)(2 * n), false);
+    SkyPieceDraw(3, -2509.281f, 2.0f, 2.0f, (KZS_ANGLE)(2 * n + 0x3000), (KZS_ANGLE)(2 * n), false);
+    SkyPieceDraw(4, 0.0f, 1.0f, 1.0f, 0, (KZS_ANGLE)(2 * n), false);
+    KzFogEnable = 1;
+    kzUpdateFog();
+}
+
+void Stage50BgFree(Task* task) {
+    if (Stage50BgTask == task) Stage50BgTask = nullptr;
+}
