@@ -123,13 +123,7 @@ void EneSparkCreate(Task* t) {
 
 void EneSparkDisplay(Task* t) {
     const TaskData1* d = t->data1;
-    static KZS_OBJECT* models[2] = {nullptr, nullptr};
-    static bool looked = false;
-    if (!looked) {
-        looked = true;
-        models[0] = static_cast<KZS_OBJECT*>(StageExportNamed("object_bl1_enespark0"));
-        models[1] = static_cast<KZS_OBJECT*>(StageExportNamed("object_bl1_enespark1"));
-    }
+    KZS_OBJECT* const* models = LastBoss1Exports.spark;
     if (!d || !models[d->index & 1]) return;
     kzSetTextureList(&LastBoss1EffTex);
     kzPushMatrix();

@@ -346,12 +346,7 @@ void EnergyShotExec(Task* t) {
 void EnergyShotDisplay(Task* t) {
     const TaskData1* d = t->data1;
     const OrbRec* o = Orb(t);
-    static KZS_CHUNK_MODEL* body = nullptr;
-    static bool looked = false;
-    if (!looked) {
-        looked = true;
-        body = static_cast<KZS_CHUNK_MODEL*>(StageExportNamed("model_bl1_energy"));
-    }
+    KZS_CHUNK_MODEL* body = LastBoss1Exports.energy;
     if (!d || !o || !body) return;
     kzSetTextureList(&LastBoss1EffTex);
     StageLightSet(8);

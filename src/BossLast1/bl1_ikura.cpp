@@ -13,7 +13,10 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
@@ -401,7 +404,7 @@ Task* RoeDropCreate(Task* controller, const KZS_VECTOR* position, s32 sector, s3
     return t;
 }
 
-void RoeDropBurst(Task* drop) {
+void RoeBubbleBurst(Task* drop) {
     TaskData1* d = drop ? drop->data1 : nullptr;
     if (!d) return;
     if (d->action == DROP_RISE || d->action == DROP_HOVER)
@@ -482,12 +485,12 @@ void RoeDropExec(Task* t) {
         if (dist < 10.0f) {
             SeStartAt(10, &d->pos, nullptr, 0, 10);
             SeStartAt(0x8015, &d->pos, nullptr, 0, 0);
-            RoeDropBurst(t);
+            RoeBubbleBurst(t);
             return;
         }
         if (dist > 500.0f) {
             SeStartAt(10, &d->pos, nullptr, 0, -10);
-            RoeDropBurst(t);
+            RoeBubbleBurst(t);
             return;
         }
         const KZS_VECTOR old = d->pos;
@@ -511,7 +514,7 @@ void RoeDropExec(Task* t) {
     }
     case DROP_BURST:
         SeStartAt(10, &d->pos, nullptr, 0, -10);
-        RoeDropBurst(t);
+        RoeBubbleBurst(t);
         return;
     case DROP_FADE:
         if (d->index == 0) {
@@ -559,7 +562,7 @@ void RoeDropExec(Task* t) {
                 SeStartAt(10, &d->pos, nullptr, 0, -10);
             }
             VibStart(0, 10, 1, 1);
-            RoeDropBurst(t);
+            RoeBubbleBurst(t);
             return;
         }
     }
@@ -570,12 +573,7 @@ void RoeDropExec(Task* t) {
 void RoeDropDisplay(Task* t) {
     const TaskData1* d = t->data1;
     const DropRec* r = Drop(t);
-    static KZS_CHUNK_MODEL* model = nullptr;
-    static bool looked = false;
-    if (!looked) {
-        looked = true;
-        model = static_cast<KZS_CHUNK_MODEL*>(StageExportNamed("model_bl1_ikura"));
-    }
+    KZS_CHUNK_MODEL* model = LastBoss1Exports.ikura;
     if (!d || !r || !model) return;
     if (r->alpha < 0.0f) ConstMaterialColour = {r->alpha, r->alpha, r->alpha, r->alpha};
     kzSetTextureList(&LastBoss1EffTex);
@@ -600,7 +598,51 @@ Task* BL1IkuraSmokeCreate(Task* parent, const KZS_VECTOR* from, const KZS_VECTOR
     t->data1->pos = *from;
     SegmentAngles(&v, t->data1->ang);
     t->data1->scale.x = Len(v);
+    t->disp3 = BL1IkuraSmokeDisplay;
     return t;
+}
+
+namespace {
+// Red 0x33, green 0, blue 0x11; alpha 0xFF, then 0xE0 for ages 1-6, then 0x10 less per age.
+struct SmokeColours {
+    u32 c[20];
+    SmokeColours() : c{} {
+        for (s32 age = 0; age < 20; age++) {
+            const u32 a = age == 0 ? 0xFFu : age <= 6 ? 0xE0u : 0xD0u - 0x10u * (u32)(age - 7);
+            c[age] = (a << 24) | 0x330011u;
+        }
+    }
+};
+const SmokeColours kSmoke;
+} // namespace
+
+void RoeSmokeDraw(const TaskData1* d, const u32* colours, s32 count, s32 turned) {
+    if (!d || !colours || count <= 0) return;
+    const s32 age = d->timer < 0 ? 0 : d->timer;
+    const u32 newer = colours[age < count ? age : count - 1];
+    const u32 older = colours[age + 1 < count ? age + 1 : count - 1];
+    static const f32 kXY[4][2] = {{0.0f, 0.5f}, {1.0f, -0.25f}, {-1.0f, -0.25f}, {0.0f, 0.5f}};
+    KzWorldColVertex v[8];
+    for (s32 i = 0; i < 4; i++) {
+        v[i * 2] = {kXY[i][0], kXY[i][1], 1.0f, newer};
+        v[i * 2 + 1] = {kXY[i][0], kXY[i][1], 0.0f, older};
+    }
+    kzPushMatrix();
+    kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateYOpt(d->ang[1], nullptr);
+    kzRotateXOpt(d->ang[0], nullptr);
+    kzScale(1.0f, 1.0f, d->scale.x);
+    for (s32 pass = 0; pass < (turned ? 2 : 1); pass++) {
+        if (pass) kzRotateXOpt(0x4000, nullptr);
+        kzSetBlend(8, 0);
+        kzBeginPolygon3D(1);
+        kzDrawColorStrip3D(v, 8);
+    }
+    kzPopMatrix();
+}
+
+void BL1IkuraSmokeDisplay(Task* t) {
+    RoeSmokeDraw(t->data1, kSmoke.c, 20, 1);
 }
 
 void BL1IkuraSmokeExec(Task* t) {
@@ -617,6 +659,8 @@ struct FlashKind {
 const FlashKind kFlashKinds[2] = {{30, 10, 1, 0.25f, 0.625f, 0.05f, 0.06f, 0.0f},
                                   {60, 6, 2, 0.1f, 0.42f, 0.02f, 0.1f, 0.008f}};
 
+void SubFlashDisplay(Task* t);
+
 void SubFlashExec(Task* t) {
     TaskData1* d = t->data1;
     if (!d || TimeStopMask) return;
@@ -630,6 +674,7 @@ void SubFlashExec(Task* t) {
     if (d->index > 0) {
         if (Task* n = TaskSpawn(TASK_DATA1, 3, SubFlashExec, "BL1IkuraSubFlash")) {
             *n->data1 = *d;
+            n->disp3 = SubFlashDisplay;
             n->data1->index = (u8)(d->index - 1);
             n->data1->scale = {k.startSize, 0.0f, 1.0f};
         }
@@ -648,15 +693,37 @@ void FlashExec(Task* t) {
     if (--d->timer <= 0 || d->scale.z <= -1.0f) TaskRetire(t);
 }
 
+void FlashDisplay(Task* t) {
+    const TaskData1* d = t->data1;
+    KZS_OBJECT* model = LastBoss1Exports.ikuraFlash;
+    const FlashKind& k = kFlashKinds[d->byte3 & 1];
+    if (!model || (d->timer % k.blink) > k.blink / 2) return;
+    ConstMaterialColour = {d->scale.z, d->scale.z, d->scale.z, d->scale.z};
+    kzSetTextureList(&LastBoss1EffTex);
+    kzPushMatrix();
+    kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
+    kzSetDrawMatrices();
+    kzDrawObjectCallback(model, kzNodeDrawModel);
+    kzPopMatrix();
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+void SubFlashDisplay(Task* t) {
+    const TaskData1* d = t->data1;
+    LastBoss1SpriteDraw(&LastBoss1EffTex, 7, &d->pos, d->scale.x, d->scale.z);
+}
+
 void Flash(Task* drop, s32 kind) {
     Task* t = TaskSpawnChild(TASK_DATA1, FlashExec, drop);
     if (!t) return;
+    t->disp = FlashDisplay;
     const FlashKind& k = kFlashKinds[kind & 1];
     t->data1->byte3 = (u8)(kind & 1);
     t->data1->timer = k.life;
     t->data1->pos = drop->data1->pos;
     t->data1->scale = {0.0f, 0.0f, 1.0f};
     if (Task* s = TaskSpawn(TASK_DATA1, 3, SubFlashExec, "BL1IkuraSubFlash")) {
+        s->disp3 = SubFlashDisplay;
         s->data1->byte3 = (u8)(kind & 1);
         s->data1->index = (u8)(k.generations - 1);
         s->data1->pos = drop->data1->pos;

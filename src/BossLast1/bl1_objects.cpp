@@ -76,10 +76,6 @@ s32 ShapeAttack(Task* t) {
     return ci && ci->shapeCount ? ci->shapes[0].state & 3 : 0;
 }
 
-// Models of the small objects (boss data; missing: nothing drawn).
-KZS_OBJECT* Model(const char* name) {
-    return static_cast<KZS_OBJECT*>(StageExportNamed(name));
-}
 } // namespace
 
 // ---- Shared effect sprite ----
@@ -175,16 +171,9 @@ void LastBoss1WeakPointExec(Task* t) {
 void LastBoss1WeakPointDisplay(Task* t) {
     const TaskData1* d = t->data1;
     WeakRec* w = Weak(t);
-    static KZS_OBJECT* base = nullptr;
-    static KZS_OBJECT* glow = nullptr;
-    static KZS_MOTION* glowMotion = nullptr;
-    static bool looked = false;
-    if (!looked) {
-        looked = true;
-        base = Model("object_bl1_weakpoint");
-        glow = Model("object_bl1_weakpoint_glow");
-        glowMotion = static_cast<KZS_MOTION*>(StageExportNamed("motion_bl1_weakpoint_glow"));
-    }
+    KZS_OBJECT* base = LastBoss1Exports.weakBase;
+    KZS_OBJECT* glow = LastBoss1Exports.weakGlow;
+    KZS_MOTION* glowMotion = LastBoss1Exports.weakGlowMotion;
     if (!d || !w || (!base && !glow)) return;
     kzSetTextureList(&LastBoss1EffTex);
     ConstMaterialColour = {d->scale.x, d->scale.x, d->scale.x, d->scale.x};
@@ -379,12 +368,7 @@ void BL1DefendExec(Task* t) {
 
 void BL1DefendDisplay(Task* t) {
     const TaskData1* d = t->data1;
-    static KZS_OBJECT* ring = nullptr;
-    static bool looked = false;
-    if (!looked) {
-        looked = true;
-        ring = Model("object_bl1_defend_ring");
-    }
+    KZS_OBJECT* ring = LastBoss1Exports.defendRing;
     if (!d || !ring) return;
     if (auto* model = static_cast<KZS_CHUNK_MODEL*>(ring->model)) ModelTextureNumberSet(model, d->index);
     StageLightSet(9);

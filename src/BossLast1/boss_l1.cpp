@@ -370,6 +370,7 @@ void LastBoss1SetPhase(Task* task, s32 phase) {
     if (!skip) {
         if (left == L1_BUBBLE) {
             if (s->perch) TaskRetire(s->perch);
+            s->perch = nullptr; // retired: the next change must not retire it again
             if (ColliInfo* ci = d->colli)
                 for (s32 i = 3; i <= 4; i++)
                     ci->shapes[i].attr &= ~COLLI_ATTR_DISABLED;

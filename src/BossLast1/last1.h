@@ -23,6 +23,7 @@ struct TaskData1;
 struct ColliHit;
 struct KZS_OBJECT;
 struct KZS_MOTION;
+struct KZS_CHUNK_MODEL;
 struct KZS_TEXTURE_LIST;
 struct MotionCtrl;
 struct MotionEntry;
@@ -135,6 +136,23 @@ extern LastBoss1ShapeAnchor LastBoss1ShapeAnchors[LAST1_SHAPES];
 extern const s8 LastBoss1PatternRows[6][4];
 extern SetObjList LastBoss1Objects;
 extern void* LastBoss1SetBlock;
+
+// The boss's small models and motions from the data module (null when missing: not drawn),
+// looked up by LastBoss1ExportsBind at the stage's init.
+struct LastBoss1ExportSet {
+    KZS_OBJECT* water;
+    KZS_OBJECT* weakBase;
+    KZS_OBJECT* weakGlow;
+    KZS_MOTION* weakGlowMotion;
+    KZS_OBJECT* defendRing;
+    KZS_CHUNK_MODEL* energy;
+    KZS_CHUNK_MODEL* ikura;
+    KZS_OBJECT* ikuraFlash;
+    KZS_OBJECT* spark[2];
+};
+extern LastBoss1ExportSet LastBoss1Exports;
+void LastBoss1ExportsBind();
+void LastBoss1ExportsClear();
 
 // ---- Stage module (last1_stage.cpp) ----
 void LastBoss1StageInit();
@@ -329,7 +347,7 @@ s32 RoeRainDone(Task* controller);
 Task* RoeDropCreate(Task* controller, const KZS_VECTOR* position, s32 sector, s32 slot);
 void RoeDropExec(Task* task);
 void RoeDropDisplay(Task* task);
-void RoeDropBurst(Task* drop);
+void RoeBubbleBurst(Task* drop);
 Task* RoeRandomDrop(Task* controller);
 void RoePlayerSectors(u8* out);
 s32 RoeSector(s32 angle);
@@ -340,6 +358,12 @@ void UpdraftBuoy(f32* velocity, u16* bob, KZS_VECTOR* position);
 void SegmentAngles(const KZS_VECTOR* v, s32* out);
 Task* BL1IkuraSmokeCreate(Task* parent, const KZS_VECTOR* from, const KZS_VECTOR* to);
 void BL1IkuraSmokeExec(Task* task);
+void BL1IkuraSmokeDisplay(Task* task);
+// A smoke segment (position, angles x and y, length in scale x, age in the timer word) drawn as
+// an eight-vertex triangular tube along its length, additively: its newer end in colours[age],
+// its older end in the next entry (the last one past the list's end); `turned` draws it a second
+// time turned a quarter about x. Shared by both final bosses' roe smoke.
+void RoeSmokeDraw(const TaskData1* d, const u32* colours, s32 count, s32 turned);
 // The controller's record (work16 slot holds a pointer to it).
 struct RoeRainRec {
     s16 total, remaining, anchorCount;

@@ -181,7 +181,6 @@ void RingPathsBuild() {
     }
 }
 
-KZS_OBJECT* g_water = nullptr;
 
 ModeRecord g_mode = {{'L', 'A', 'S', 'T', 'B', 'S', '1', ' '},
                      0,
@@ -189,6 +188,28 @@ ModeRecord g_mode = {{'L', 'A', 'S', 'T', 'B', 'S', '1', ' '},
                      LastBoss1StageFree,
                      MODE_EXEC_TASK(LastBoss1StageStart)};
 } // namespace
+
+LastBoss1ExportSet LastBoss1Exports = {};
+
+void LastBoss1ExportsBind() {
+    auto obj = [](const char* n) { return static_cast<KZS_OBJECT*>(StageExportNamed(n)); };
+    auto model = [](const char* n) { return static_cast<KZS_CHUNK_MODEL*>(StageExportNamed(n)); };
+    LastBoss1ExportSet& e = LastBoss1Exports;
+    e.water = obj("object_bosslast1_water");
+    e.weakBase = obj("object_bl1_weakpoint");
+    e.weakGlow = obj("object_bl1_weakpoint_glow");
+    e.weakGlowMotion = static_cast<KZS_MOTION*>(StageExportNamed("motion_bl1_weakpoint_glow"));
+    e.defendRing = obj("object_bl1_defend_ring");
+    e.energy = model("model_bl1_energy");
+    e.ikura = model("model_bl1_ikura");
+    e.ikuraFlash = obj("object_bl1_ikura_flash");
+    e.spark[0] = obj("object_bl1_enespark0");
+    e.spark[1] = obj("object_bl1_enespark1");
+}
+
+void LastBoss1ExportsClear() {
+    LastBoss1Exports = {};
+}
 
 SetObjList LastBoss1Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
 
@@ -233,7 +254,7 @@ void LastBoss1StageInit() {
     ManagePathCreate(g_pathList);
     MessengerLoad("mh0065");
     StageHooksInstall(STAGE_HOOKS_WATER);
-    g_water = static_cast<KZS_OBJECT*>(StageExportNamed("object_bosslast1_water"));
+    LastBoss1ExportsBind();
     SeBankLoad("se_ac_lb1.mlt", &g_seTable);
 }
 
@@ -252,7 +273,7 @@ void LastBoss1StageFree() {
     MessengerFree();
     StageHooksClear(STAGE_HOOKS_WATER);
     StageMotionTableRemove(g_motions);
-    g_water = nullptr;
+    LastBoss1ExportsClear();
 }
 
 void LastBoss1StageStart(Task* task) {
@@ -288,12 +309,12 @@ void LastBoss1ArenaKeep() {
 }
 
 void LastBoss1WaterDisplay(Task*) {
-    if (!g_water) return;
+    if (!LastBoss1Exports.water) return;
     kzSetTextureList(&LastBoss1WaterTex);
-    if (auto* model = static_cast<KZS_CHUNK_MODEL*>(g_water->model)) ModelTextureNumberSet(model, GameFrameCount & 15);
+    if (auto* model = static_cast<KZS_CHUNK_MODEL*>(LastBoss1Exports.water->model)) ModelTextureNumberSet(model, GameFrameCount & 15);
     kzPushMatrix();
     kzTranslateOpt(nullptr, 0.0f, 0.0f, 0.0f);
     kzSetDrawMatrices();
-    kzDrawObjectCallback(g_water, kzNodeDrawModel);
+    kzDrawObjectCallback(LastBoss1Exports.water, kzNodeDrawModel);
     kzPopMatrix();
 }
