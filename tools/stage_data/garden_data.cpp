@@ -4,8 +4,7 @@
 // and "objLandTableEntrance", "objLandTableStadium", "objLandTableRace", "objLandTablePemuKarate",
 // "objLandTableKinderHo". All are one collision-only entry: a flat floor at height 0 from -400 to
 // 400 on both axes in 40-unit cells (the land probes look at polygons near the point).
-#include "src/Kzutil/kzmodel.h"
-#include "src/land.h"
+#include "tools/stage_data/flat_floor.h"
 
 namespace {
 constexpr float kHalf = 400.0f;
@@ -15,10 +14,7 @@ constexpr int kPoints = (kCells + 1) * (kCells + 1);
 
 KZS_VECTOR g_points[kPoints];
 s16 g_indices[kCells * kCells * 4];
-LandMeshSet g_set;
-LandColliModel g_model;
-KZS_OBJECT g_object;
-LandEntry g_entry;
+FlatFloor g_floor;
 
 struct Builder {
     Builder() {
@@ -35,32 +31,12 @@ struct Builder {
                 g_indices[k++] = (s16)(p + 1);
                 g_indices[k++] = (s16)(p + kCells + 2);
             }
-        g_set = {(u16)(1u << 14), (u16)(kCells * kCells), g_indices, nullptr, nullptr, nullptr, nullptr};
-        g_model = {};
-        g_model.points = g_points;
-        g_model.pointCount = kPoints;
-        g_model.meshSets = &g_set;
-        g_model.meshSetCount = 1;
-        g_model.centre = {0.0f, 0.0f, 0.0f};
-        g_model.radius = kHalf * 1.4143f;
-        g_object = {};
-        g_object.model = &g_model;
-        g_object.scale[0] = g_object.scale[1] = g_object.scale[2] = 1.0f;
-        g_entry = {};
-        g_entry.centre = {0.0f, 0.0f, 0.0f};
-        g_entry.radius = kHalf * 1.4143f;
-        g_entry.object = &g_object;
-        g_entry.flags = 0x1; // collision only
+        FlatFloorMake(g_floor, g_points, kPoints, g_indices, kCells * kCells, 0.0f, kHalf);
     }
 } g_builder;
 
 constexpr LandTable Floor() {
-    LandTable t{};
-    t.count = 1;
-    t.drawCount = 0;
-    t.drawDistance = 2000.0f;
-    t.entries = &g_entry;
-    return t;
+    return FlatFloorTable(&g_floor.entry, 2000.0f);
 }
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/land.h"
 #include "src/stage_frame.h"
+#include "tools/stage_data/flat_floor.h"
 #include "tools/stage_data/play_stages.h"
 
 namespace {
@@ -31,10 +32,7 @@ constexpr int kQuads = kCells * kCells + 4;
 
 KZS_VECTOR g_points[kGridPoints + 16];
 s16 g_indices[kQuads * 4];
-LandMeshSet g_set;
-LandColliModel g_model;
-KZS_OBJECT g_object;
-LandEntry g_entry;
+FlatFloor g_floor;
 
 int g_pointCount = 0;
 int g_indexCount = 0;
@@ -72,34 +70,12 @@ struct Builder {
         QuadAt(-kHalf, -kInner, -kInner, kInner);
         QuadAt(kInner, -kInner, kHalf, kInner);
 
-        g_set = {(u16)(1u << 14), (u16)kQuads, g_indices, nullptr, nullptr, nullptr, nullptr};
-        g_model = {};
-        g_model.points = g_points;
-        g_model.pointCount = g_pointCount;
-        g_model.meshSets = &g_set;
-        g_model.meshSetCount = 1;
-        g_model.centre = {0.0f, kY, 0.0f};
-        g_model.radius = kHalf * 1.4143f;
-
-        g_object = {};
-        g_object.model = &g_model;
-        g_object.scale[0] = g_object.scale[1] = g_object.scale[2] = 1.0f;
-
-        g_entry = {};
-        g_entry.centre = {0.0f, kY, 0.0f};
-        g_entry.radius = kHalf * 1.4143f;
-        g_entry.object = &g_object;
-        g_entry.flags = 0x1; // collision only
+        FlatFloorMake(g_floor, g_points, g_pointCount, g_indices, kQuads, kY, kHalf);
     }
 } g_builder;
 
 constexpr LandTable Table() {
-    LandTable t{};
-    t.count = 1;
-    t.drawCount = 0;
-    t.drawDistance = 8000.0f;
-    t.entries = &g_entry;
-    return t;
+    return FlatFloorTable(&g_floor.entry, 8000.0f);
 }
 } // namespace
 

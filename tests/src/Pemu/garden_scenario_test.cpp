@@ -160,6 +160,17 @@ class GardenEntry : public GameScenario {
         pads.Key(key, false);
         Frame();
     }
+    // The garden save (with one child in the neutral garden when asked), the stage, and the
+    // garden entered as the menus enter it (GardenPlayStart, then the hand-over when they end).
+    void Enter(u8 kind, bool child) {
+        GardenRecord r = GardenRecordFixture();
+        if (child) GardenChildSlot(&r.slots[0], 1);
+        GardenSaveFileWrite(res, r);
+        stage.stage = 90;
+        Start();
+        GardenPlayStart(kind);
+        GameModeState = NextGameModeState;
+    }
     // The module task's modes in the order they were first seen.
     void NoteMode() {
         Task* t = GardenModuleTask ? GardenModuleTask : TaskFindByName("pfo->exec.subprgmanager");
@@ -173,13 +184,7 @@ class GardenEntry : public GameScenario {
 // The title's garden entry: the lobby, a walk into the neutral gate, the child as a resident at
 // one of the spawn points, and the leave through the pause menu with its save.
 TEST_F(GardenEntry, TheTitlesEntryWalksIntoTheNeutralGardenAndSavesWhenLeft) {
-    GardenRecord r = GardenRecordFixture();
-    GardenChildSlot(&r.slots[0], 1);
-    GardenSaveFileWrite(res, r);
-    stage.stage = 90;
-    Start();
-    GardenPlayStart(0);
-    GameModeState = NextGameModeState; // as the menus hand over when they end
+    Enter(0, true);
 
     ASSERT_GE(Until(120, [this] {
                   NoteMode();
@@ -252,13 +257,7 @@ namespace {
 // The lobby exit asks its question when player 1 steps on it; after "no" it asks again only once
 // the player has stepped off; "yes" ends the visit with its save.
 TEST_F(GardenEntry, TheLobbyExitAsksOnceUntilSteppedOffAndLeavesOnYes) {
-    GardenRecord r = GardenRecordFixture();
-    GardenChildSlot(&r.slots[0], 1);
-    GardenSaveFileWrite(res, r);
-    stage.stage = 90;
-    Start();
-    GardenPlayStart(0);
-    GameModeState = NextGameModeState;
+    Enter(0, true);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7 && LobbyExit; }), 0);
     TaskData1* exit = LobbyExit->data1;
     TaskData1* p = PlayerData1Tbl[0];
@@ -310,13 +309,9 @@ TEST_F(GardenEntry, TheLobbyExitAsksOnceUntilSteppedOffAndLeavesOnYes) {
 // The battle menu's entries start the race entrance (1) and the karate hall (2); in a story
 // campaign asking a garden for the lobby leaves the garden; the ENTRANCE warp leads to the stadium.
 TEST_F(GardenEntry, EntryKindsWarpsAndTheStoryLeave) {
-    GardenSaveFileWrite(res, GardenRecordFixture());
-    stage.stage = 90;
     stage.objectList = &GardenNeutObjects;
     stage.setObjects = {{0, {0, 0, 0}, {-100.0f, 0.0f, 100.0f}, {5.0f, 5.0f, 5.0f}, "ENTRANCE"}};
-    Start();
-    GardenPlayStart(2);
-    GameModeState = NextGameModeState;
+    Enter(2, false);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea != -1; }), 0);
     EXPECT_EQ(GardenArea, 11);
     EXPECT_STREQ(GardenModuleRunning->name, "PemuStgKarate");
@@ -355,11 +350,7 @@ namespace {
 // The entrance (the battle menu's race entry): the elevator rises and shakes, the gate opens 600
 // frames later and the race starts 240 frames after the gate stands open.
 TEST_F(GardenEntry, TheEntranceGateStartsTheRaceAfterTheElevator) {
-    GardenSaveFileWrite(res, GardenRecordFixture());
-    stage.stage = 90;
-    Start();
-    GardenPlayStart(1);
-    GameModeState = NextGameModeState;
+    Enter(1, false);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea != -1; }), 0);
     EXPECT_EQ(GardenArea, 8);
     EXPECT_EQ(TaskCountByName("ALO_EntranceLampExecutor"), 4);

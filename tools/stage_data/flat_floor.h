@@ -1,0 +1,44 @@
+// One collision-only land entry over a flat floor of quads, shared by the synthetic data
+// modules' floors: the mesh set, model, object and entry records, and a table of that entry.
+#pragma once
+#include "src/Kzutil/kzmodel.h"
+#include "src/land.h"
+
+struct FlatFloor {
+    LandMeshSet set;
+    LandColliModel model;
+    KZS_OBJECT object;
+    LandEntry entry;
+};
+
+// The records over points and quads (strip order, four indices a quad) at height y, with a
+// bounding sphere reaching the corners of a square of half size half.
+inline void FlatFloorMake(FlatFloor& f, KZS_VECTOR* points, int pointCount, s16* indices, int quads, float y,
+                          float half) {
+    f.set = {(u16)(1u << 14), (u16)quads, indices, nullptr, nullptr, nullptr, nullptr};
+    f.model = {};
+    f.model.points = points;
+    f.model.pointCount = pointCount;
+    f.model.meshSets = &f.set;
+    f.model.meshSetCount = 1;
+    f.model.centre = {0.0f, y, 0.0f};
+    f.model.radius = half * 1.4143f;
+    f.object = {};
+    f.object.model = &f.model;
+    f.object.scale[0] = f.object.scale[1] = f.object.scale[2] = 1.0f;
+    f.entry = {};
+    f.entry.centre = {0.0f, y, 0.0f};
+    f.entry.radius = half * 1.4143f;
+    f.entry.object = &f.object;
+    f.entry.flags = 0x1; // collision only
+}
+
+// A table of the one entry.
+constexpr LandTable FlatFloorTable(LandEntry* entry, float drawDistance) {
+    LandTable t{};
+    t.count = 1;
+    t.drawCount = 0;
+    t.drawDistance = drawDistance;
+    t.entries = entry;
+    return t;
+}
