@@ -305,7 +305,6 @@ void StageStandInSeam() {
     }
 
 STAGE_STANDIN(Stage39Prolog, Stg39Mode, "STG39   ", NullRoutine)
-STAGE_STANDIN(Stage49Prolog, Stg49Mode, "STG49   ", StageExecFogStart)
 STAGE_STANDIN(Stage51Prolog, Stg51Mode, "STG51   ", NullRoutine)
 STAGE_STANDIN(Stage52Prolog, Stg52Mode, "STG52   ", NullRoutine)
 STAGE_STANDIN(Stage53Prolog, Stg53Mode, "STG53   ", NullRoutine)

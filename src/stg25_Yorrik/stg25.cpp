@@ -272,13 +272,17 @@ constexpr f32 kRouteLengths[16] = {310.2f, 352.6f, 220.4f, 419.9f, 372.7f, 134.4
 PathPoint0 g_routePoints[241 * 16] = {};
 PathData g_routes[16] = {};
 
-void RoutesMake() {
+} // namespace
+
+void Stage25RoutesMake() {
     s32 at = 0;
     for (s32 i = 0; i < 16; i++) {
         g_routes[i] = {0, kRouteCounts[i], kRouteLengths[i], &g_routePoints[at], nullptr};
         at += kRouteCounts[i];
     }
 }
+
+namespace {
 
 // ---- Background -------------------------------------------------------------------------------
 Task* g_floorTask = nullptr;
@@ -313,7 +317,7 @@ void Piece(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, KZS_ANGLE turn, u32 tint
 
 void Early() {
     kzSetBackColor3(0, 0, 0);
-    RoutesMake();
+    Stage25RoutesMake();
 }
 
 void Background() {

@@ -32,6 +32,8 @@ extern SetObjList Stage25Objects;
 extern void* Stage25SetBlock;
 // The sixteen routes of the travelling hunt pieces.
 extern PathData* Stage25HuntRoutes[16];
+// Lays the sixteen routes out (their counts and lengths; the two-player races share them).
+void Stage25RoutesMake();
 // The thirteen stage motions (ended by slot -1).
 extern const StageMotionRecord Stage25Motions[14];
 

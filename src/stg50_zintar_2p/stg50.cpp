@@ -25,6 +25,7 @@
 #include "src/stage_frame.h"
 #include "src/stagelight.h"
 #include "src/stg44_Zintar/o_ms_truck.h"
+#include "src/stg25_Yorrik/stg25.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -97,9 +98,9 @@ void Background() {
 void Extras() {
     HuntHintIndex = HuntHintTable;
     LoadStageMessageFile("eh0050");
-    // The routes of the moving pieces are stage data still to come.
-    HuntPieceRoutes = nullptr;
-    HuntPieceRouteCount = 0;
+    Stage25RoutesMake();
+    HuntPieceRoutes = Stage25HuntRoutes;
+    HuntPieceRouteCount = 8;
     FogTaskManCreateEmpty();
     std::memset(&FogNone, 0, sizeof FogNone);
     FogNone.farDist = 100000.0f;

@@ -10,6 +10,7 @@
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stg25_Yorrik/stg25.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "src/stg50_zintar_2p/stg50.h"
 #include "src/task.h"
@@ -67,6 +68,8 @@ TEST_F(Stage50Scenario, OneTruckAFixedSkyAndAFreeThatForgetsTheHints) {
     ASSERT_NE(Stage50BgTask, nullptr);
     EXPECT_EQ(Stage50BgTask->disp, Stage50SkyDisplay);
     EXPECT_EQ(HuntHintIndex, HuntHintTable);
+    EXPECT_EQ(HuntPieceRouteCount, 8);
+    EXPECT_EQ(HuntPieceRoutes, Stage25HuntRoutes);
     // All five sky pieces in one-player play too (the meteor included).
     Stage50SkyDisplay(Stage50BgTask);
     EXPECT_EQ(stg50::SkyPiecesDrawn, 5);

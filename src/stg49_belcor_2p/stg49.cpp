@@ -1,0 +1,174 @@
+// Stage 49, stage 7's race for two (see stg49.h).
+#include "src/stg49_belcor_2p/stg49.h"
+
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/ef_splash.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/file_ctl.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg07_coalmine/stg07.h"
+#include "src/stg07_coalmine/suimen.h"
+#include "src/stg25_Yorrik/stg25.h"
+#include "src/stg46_teskara_2p/stg46.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage49SetBlock = nullptr;
+u8 Stage49UnderWater = 0;
+Task* Stage49BgTask = nullptr;
+
+namespace {
+constexpr u32 kCount = 111;
+
+// Stage 7's list; six of its objects lose their own clip values here.
+SetObjListEntry g_objects[kCount];
+const bool g_objectsMade = [] {
+    std::memcpy(g_objects, Stage07Objects.entries, sizeof(g_objects));
+    for (u32 i : {41u, 56u, 64u, 71u, 90u, 91u}) {
+        g_objects[i].clipFlags = 0;
+        g_objects[i].clip = 0.0f;
+    }
+    return true;
+}();
+
+const u32 kAttrColours[] = {0xff000000u, 0xFFFFFFFFu, 0xffff0000u, 0x66, 0xff06ff00u, 0xc0, 0xffff9c00u, 0x20, 0xff2400ffu, 0x3e};
+const KZS_VECTOR kAttrOrigin = {-800.0f, 0.0f, 500.0f};
+const KZS_VECTOR kAttrCell = {5.390625f, 0.0f, 5.390625f};
+KZS_TEXTURE_LIST g_tex[5] = {};
+TexTableEntry g_textures[] = {{"objtex_stg07", &g_tex[0]},     {"objtex_stg49", &g_tex[1]}, {"efftex_common", &g_tex[2]},
+                              {"objtex_common", &g_tex[3]},    {"stg07_suimenanim", &g_tex[4]},
+                              {nullptr, nullptr}, // "texlist_landtx49" from the data module
+                              {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx49", nullptr};
+const StageLightRecord kLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.3f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord kLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.3f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog; // "stg49_fog.bin", applied under water
+const SeParamTable g_seTable = {0, nullptr};
+constexpr u32 kHooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER;
+
+void Background() {
+    if (Task* fog = StageTaskCreate(0, NullRoutine, "FogExec")) fog->disp = Stage49FogDisplay;
+    Stage49BgTask = StageTaskCreate(1, Stg07BgExec, "BgExec");
+    Stage46MotionsRegister();
+}
+
+void Extras() {
+    MuddyTaskCreate(0);
+    SuimenManagerCreate();
+    if (!MizugomiTask) MizugomiCreate(&MizugomiTask);
+    HuntHintIndex = HuntHintTable;
+    Stage25RoutesMake();
+    HuntPieceRoutes = Stage25HuntRoutes;
+    HuntPieceRouteCount = 8;
+    LoadStageMessageFile("eh0049");
+    SmokeTaskCreate(0);
+    SplashTaskCreate(0);
+    if (TwoPlayerMode) {
+        SmokeTaskCreate(1);
+        SplashTaskCreate(1);
+    }
+    std::memset(SwitchFlags, 0, 32);
+}
+
+void FreeTail() {
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    if (MizugomiTask) TaskRelease(MizugomiTask);
+    MizugomiTask = nullptr;
+    HuntPieceRouteCount = -1;
+    HuntPieceRoutes = nullptr;
+    // The hint rows are forgotten with the stage: a later stage must not read this module's rows
+    // after it is gone.
+    HuntHintIndex = nullptr;
+    HuntStageHooksClear();
+    if (SuimenManagerTask) TaskRelease(SuimenManagerTask);
+    Stage46MotionsRelease();
+    Stage49BgTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.attrMap = "WATER.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = 5;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[5];
+    f.textures = g_textures;
+    f.setMin = 2048;
+    f.objects = &Stage49Objects;
+    f.setBlock = &Stage49SetBlock;
+    f.lightA = &kLightA;
+    f.lightB = &kLightB;
+    f.lightFile = "stg49_light.bin";
+    f.music = "B_ELCOR.ADX";
+    f.hooks = kHooks;
+    f.fogKind = STAGE_FOG_RECORDS;
+    f.fogName = "stg49_fog.bin";
+    f.fogRecord = &g_fog;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_am.mlt";
+    f.seTable = &g_seTable;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '4', '9', ' ', ' ', ' '}, 0, Stage49Init, Stage49Free, MODE_EXEC_TASK(StageExecFogStart)};
+} // namespace
+
+SetObjList Stage49Objects = {kCount, g_objects};
+
+void Stage49Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage49Init() {
+    (void)g_objectsMade;
+    StageFrameInit(kFrame);
+}
+
+void Stage49Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage49FogDisplay(Task*) {
+    const s32 s = CameraCurScreen;
+    const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    if (!v) return;
+    const f32 h = WaterSurfaceHeightAt(&v->pos);
+    const PlayerWork* w1 = PlayerWorkTbl[0];
+    const bool under = (h != -10000.0f && v->pos.y < h) ||
+                       (h == -10000.0f && PlayerData1Tbl[0] && w1 && (w1->probe.upperFlags & 0x2));
+    if (under) {
+        KzFogLock = 0;
+        FogParamsApply(&g_fog);
+    } else {
+        KzFogLock = 1;
+        KzFogEnable = 0;
+        kzUpdateFog();
+    }
+    if (MizugomiTask && MizugomiTask->data1) MizugomiTask->data1->action = under ? 0 : 1;
+    Stage49UnderWater = under ? 1 : 0;
+    // Stage 7's background task makes its drips only while its index byte is 0.
+    if (Stage49BgTask && Stage49BgTask->data1) Stage49BgTask->data1->index = Stage49UnderWater;
+}
