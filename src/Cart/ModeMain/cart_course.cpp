@@ -10,6 +10,11 @@
 #include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Camera/camera.h"
+#include "src/datalib.h"
+#include "src/stage_session.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -267,4 +272,102 @@ void KartCourseEntriesCreate() {
         t->userWord = (u32)i;
         t->dest = EntryDestroy;
     }
+}
+
+// ---- Course display and scenery ----
+
+s32 KartDrawRange = 25000000;
+s32 KartSkyTex = 2;
+s32 KartCourseDisplayKill = 0;
+s32 KartBgKill = 0;
+
+namespace {
+DataExportCache g_courseTex = {}, g_poster = {};
+
+KZS_TEXTURE_LIST* CourseTex() {
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_courseTex, "texlist_course", "kart course"));
+}
+
+void CourseDisplayExec(Task* task) {
+    if (KartCourseDisplayKill) TaskRetire(task);
+}
+
+void BgExec(Task* task) {
+    if (KartBgKill) TaskRetire(task);
+}
+
+void BgDestroy(Task*) {
+    KartBgKill = 0;
+}
+} // namespace
+
+void KartCourseDisplayCreate() {
+    KartCourseDisplayKill = 0;
+    KartDrawRange = SplitScreen ? 9000000 : 25000000;
+    if (Task* t = TaskNewLinked(2, CourseDisplayExec, "courseDisplayExec")) {
+        t->data1 = TaskData1New();
+        if (!t->data1) {
+            TaskRelease(t);
+            return;
+        }
+        t->disp = KartCourseDraw;
+        t->dest = NullRoutine;
+    }
+}
+
+void KartBgCreate() {
+    if (Task* t = TaskNewLinked(2, BgExec, "bgExec")) {
+        t->disp = KartSceneryDraw;
+        t->dest = BgDestroy;
+    }
+    KartBgKill = 0;
+}
+
+s32 KartPartVisible(s32 p) {
+    if (p < 0 || p >= KartCourseLength || !KartParts[p].model) return 0;
+    const s32 s = CameraCurScreen >= 0 && CameraCurScreen < CAMERA_SCREEN_MAX ? CameraCurScreen : 0;
+    const KZS_VECTOR& c = CameraScreens[s].view.pos;
+    const KZS_VECTOR& o = KartParts[p].pos;
+    const f32 dx = o.x - c.x, dy = o.y - c.y, dz = o.z - c.z;
+    return dx * dx + dy * dy + dz * dz <= (f32)KartDrawRange ? 1 : 0;
+}
+
+void KartCourseDraw(Task*) {
+    const u32* table = static_cast<const u32*>(StageExportNamed("CartCourseModels"));
+    kzSetTextureList(CourseTex());
+    for (s32 i = 0; i < KartCourseLength; ++i) {
+        if (!KartPartVisible(i)) continue;
+        const KartPart& p = KartParts[i];
+        kzPushMatrix();
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, p.pos.x, p.pos.y, p.pos.z);
+        kzRotateY(m, p.yaw);
+        const KZS_ANGLE ang[3] = {0, p.yaw, 0};
+        PointLightPick(&p.pos, 3000.0f);
+        PointLightSwitchOn(&p.pos, ang);
+        kzDrawMeshObject(p.model);
+        PointLightSwitchOff();
+        const u32* row = table ? table + p.id * KART_PART_ROW_WORDS : nullptr;
+        const auto* places = row ? SlotAs<const KartPosterPlace*>(row[25]) : nullptr;
+        for (s32 j = 0; j < 4 && places; ++j)
+            if (p.posters[j] > 0 && p.posters[j] <= 4) KartPosterDraw(places[j], p.posters[j] - 1);
+        kzPopMatrix();
+    }
+}
+
+void KartPosterDraw(const KartPosterPlace& place, s32 variant) {
+    auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_poster, "object_poster_body_body", "kart course"));
+    if (!model || variant < 0 || variant > 3) return;
+    kzPushMatrix();
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, place.x, place.y, place.z);
+    kzRotateY(m, place.yaw);
+    kzSetTextureList(CourseTex());
+    kzDrawObject(model);
+    kzPopMatrix();
+}
+
+void KartSceneryDraw(Task*) {
+    // The horizon ring and the sea are the course set's own models; without them the sky colour
+    // shows behind the course.
 }

@@ -50,3 +50,22 @@ void KartCourseEntriesCreate();
 s32 KartPartNeeded(s32 p);
 // The rotation (m00, m02, m20, m22) of a yaw about y.
 void KartYawAxes(s32 yaw, f32* m00, f32* m02, f32* m20, f32* m22);
+
+// Course display and scenery.
+struct KartPosterPlace {
+    f32 x, y, z;
+    s32 yaw;
+};
+static_assert(sizeof(KartPosterPlace) == 16);
+struct Task;
+extern s32 KartDrawRange; // squared distance from a screen's camera within which parts are drawn
+extern s32 KartSkyTex;    // 1 or 2: the horizon ring's texture
+extern s32 KartCourseDisplayKill;
+extern s32 KartBgKill;
+void KartCourseDisplayCreate();
+void KartBgCreate();
+// 1 when part p has a display model within the draw range of the current screen's camera.
+s32 KartPartVisible(s32 p);
+void KartCourseDraw(Task* task);
+void KartPosterDraw(const KartPosterPlace& place, s32 variant);
+void KartSceneryDraw(Task* task);

@@ -31,6 +31,10 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/memmgr.h"
 
 
 s32 KartCourseKind = 0;
@@ -74,6 +78,18 @@ s32 g_padRingKill = 0;
 
 const KZS_TEXTURE_LIST* g_courseTex = nullptr;
 u8 g_hudShown = 1;
+FogRecord g_fog = {};
+// The race's own texture lists: the sky and sea, the horizon, the story course's objects.
+KZS_TEXTURE_LIST* g_bgCart = nullptr;
+KZS_TEXTURE_LIST* g_bgEnkei = nullptr;
+KZS_TEXTURE_LIST* g_objModels = nullptr;
+
+void ListRelease(KZS_TEXTURE_LIST*& list) {
+    if (!list) return;
+    kzReleaseTextureList(list);
+    MEM_FREE(list);
+    list = nullptr;
+}
 
 // The race set-up's story flag: which SET layout a course kind places.
 const char* SetFileOfKind(s32 kind) {
@@ -211,7 +227,13 @@ void CartModeInit() {
     KartIconQuery = KartIconSprite;
     KartDigitSpriteQuery = KartDigitSprite;
     g_courseTex = static_cast<const KZS_TEXTURE_LIST*>(StageExportNamed("texlist_course"));
+    if (g_courseTex) TexArchiveLoad("course", const_cast<KZS_TEXTURE_LIST*>(g_courseTex));
+    if (KartStoryRace) g_objModels = TexArchiveLoadNew("cartObjModels");
     KartSetLoad(KartCourseKind);
+    if (KartStoryRace) {
+        FogTaskManCreate("cart_fog.bin", &g_fog);
+        StageFogSwitch(1);
+    }
     SetObjectCreate(&KartObjectList, KartSetBuffer);
     // The race draws its own HUD: the stage HUD stays off until the mode is freed.
     g_hudShown = HudShown;
@@ -225,8 +247,13 @@ void KartRaceSetUp() {
     KartAiTuningSet();
     KartCourseBuild(KartCourseParts, KartCoursePartCount);
     KartPadDelay = 0;
+    g_bgCart = TexArchiveLoadNew("bgCart");
+    g_bgEnkei = TexArchiveLoadNew("bgEnkei");
     KartResultSpritesLoad();
     KartSetUpDone = 1;
+    MusicFadeIn(0);
+    MusicSelect("kart.adx");
+    MusicStart();
     if (KartCourseKind == 0) VoiceStart(2, 1792);
     if (KartCourseKind == 1) VoiceStart(2, 1799);
 }
@@ -278,6 +305,8 @@ s32 KartSlotKind(s32 slot, const s32* used, s32 usedCount) {
 }
 
 void KartRaceTasksCreate() {
+    KartBgCreate();
+    KartCourseDisplayCreate();
     KartCourseEntriesCreate();
     if (Task* t = TaskNewLinked(0, DelayKeyExec, "delaykeyExec")) t->dest = NullRoutine;
     g_padWrite = 0;
@@ -300,7 +329,17 @@ void KartRaceTasksCreate() {
 void CartModeFree() {
     SetObjectFree();
     if (KartStoryRace) KartLimoTexRelease();
-    if (KartSetUpDone) KartResultSpritesRelease();
+    if (KartStoryRace) {
+        FogReset();
+        StageFogSwitch(0);
+    }
+    if (g_courseTex) kzReleaseTextureList(const_cast<KZS_TEXTURE_LIST*>(g_courseTex));
+    ListRelease(g_objModels);
+    if (KartSetUpDone) {
+        ListRelease(g_bgCart);
+        ListRelease(g_bgEnkei);
+        KartResultSpritesRelease();
+    }
     HudShown = g_hudShown;
     KartBoostTextsFree();
     KartIconQuery = nullptr;

@@ -19,6 +19,7 @@
 #include "src/a_window.h"
 #include "src/adx.h"
 #include "src/main_gc.h"
+#include "src/OBJECT/fog_task.h"
 #include "src/c_colli.h"
 #include "src/card.h"
 #include "src/set.h"
@@ -111,6 +112,15 @@ TEST_F(KartRace, SetUpPutsSixKartsOnTheGrid) {
     EXPECT_TRUE(KartIconQuery != nullptr);
     EXPECT_EQ(TaskCountByName("cartExecuter"), 6);
     EXPECT_EQ(TaskCountByName("startGoalExec"), 1);
+    EXPECT_EQ(TaskCountByName("courseDisplayExec"), 1);
+    EXPECT_EQ(TaskCountByName("bgExec"), 1);
+    EXPECT_EQ(TaskCountByName("layoutExec"), 1);
+    EXPECT_EQ(TaskCountByName("cartAWindowExec"), 1);
+    EXPECT_EQ(KartDrawRange, 25000000); // one screen: parts within 5000 of the camera are drawn
+    ASSERT_NE(MusicStatePtr, nullptr);
+    ASSERT_NE(MusicStatePtr->fileName, nullptr);
+    EXPECT_STREQ(MusicStatePtr->fileName, "kart.adx");
+    EXPECT_EQ(FogManCurrent, nullptr); // the kart-select courses have no fog
     const s32 kinds[6] = {6, 2, 3, 4, 5, 7};
     for (s32 i = 0; i < 6; ++i) {
         const KartWork* w = KartWorkOf(KartTasks[i]);
@@ -283,6 +293,7 @@ TEST_F(KartRace, StoryCourseDropsOneKartIn) {
     EXPECT_EQ(KartStoryRace, 1);
     EXPECT_EQ(KartCourseLength, 369);
     EXPECT_EQ(TaskCountByName("cartExecuter"), 1);
+    EXPECT_NE(FogManCurrent, nullptr); // the story courses load their fog
     const KartWork* w = KartWorkOf(KartTasks[0]);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->args.kind, 1);
