@@ -14,6 +14,7 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_link.h"
 #include "src/Pemu/al_msg.h"
+#include "src/Pemu/al_save.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -31,6 +32,8 @@
 #include "src/task.h"
 
 s32 GardenPlayerParked = 0;
+s32 OtherGardenAccepted = 0;
+s32 OtherGardenRead = 0;
 Task* GardenAreaMaster = nullptr;
 void* GardenSetBlock = nullptr;
 
@@ -255,39 +258,120 @@ void LobbySetup(Task* task) {
     task->dest = LobbyDestruct;
 }
 
-// ---- Areas whose activities are not built: the master only builds a floor and places player 1 ----
-struct PlaceOnly {
+// ---- The halls: race entrance, stadium, transporter; and the areas whose activities are not
+// built yet (race, karate hall, kindergarten), whose masters build a floor and place player 1 ----
+struct Hall {
     const char* master;
-    const char* land;
-    const char* music;
-    s32 parked;
+    const char* land;     // null: none
+    const char* music;    // null: none
+    const char* messages; // the area message file, or null
+    const StageLightRecord* light;
+    TaskRoutine exec;
+    u8 suspend;     // player 1 is suspended
+    u8 placeOrigin; // player 1 is put at the origin facing -0x4000
 };
-const PlaceOnly kRace = {"AL_RaceMaster", "objLandTableRace", nullptr, 0};
-const PlaceOnly kStadium = {"AL_StadiumMaster", "objLandTableStadium", "pemu_l_m.adx", 1};
-const PlaceOnly kKarate = {"AL_KarateMaster", "objLandTablePemuKarate", nullptr, 0};
-const PlaceOnly kOdekake = {"AL_OdekakeStage", nullptr, "pemu_r_e.ADX", 1};
-const PlaceOnly kEntrance = {"AL_EntranceMaster", "objLandTableEntrance", "c_btl_cv.adx", 1};
-const PlaceOnly kKinder = {"AlgKinderMaster", "objLandTableKinderHo", "pemu_k_m.adx", 0};
-const PlaceOnly* g_placeOnly = nullptr;
 
-void PlaceOnlyExec(Task* task) {
-    if (g_placeOnly && g_placeOnly->parked) GardenPlayerParked = 1;
-    (void)task;
+// Frames of the entrance's walk-in.
+enum : u8 { HALL_START = 0, HALL_HOLD = 1, HALL_WALK = 2, HALL_DONE = 3 };
+
+void PlayerFace(TaskData1* p) {
+    p->ang[0] = 0;
+    p->ang[1] = -0x4000;
+    p->ang[2] = 0;
 }
 
-void PlaceOnlyDestruct(Task* task) {
+void EntranceExec(Task* task) {
+    TaskData1* d = task->data1;
+    TaskData1* p = PlayerData1Tbl[0];
+    GardenPlayerParked = 1;
+    OtherGardenCheck();
+    if (!d || !p) return;
+    switch (d->action) {
+    case HALL_START:
+        d->action = HALL_HOLD;
+        break;
+    case HALL_HOLD:
+        PlayerFace(p);
+        if (++d->timer >= 4) {
+            p->pos = {0.0f, 0.0f, 110.0f};
+            if (PlayerWorkTbl[0]) PlayerWorkTbl[0]->spd.x = 0.364f;
+            d->action = HALL_WALK;
+        }
+        break;
+    case HALL_WALK:
+        if (p->pos.z > -30.0f) {
+            p->pos.z -= 0.52f;
+        } else {
+            p->action = 9;
+            p->status |= 0x1000;
+            if (PlayerWorkTbl[0]) PlayerWorkTbl[0]->spd = {0.0f, 0.0f, 0.0f};
+            p->ang[1] = -0x4000;
+            d->action = HALL_DONE;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void OdekakeStageExec(Task* task) {
+    TaskData1* d = task->data1;
+    GardenPlayerParked = 1;
+    OtherGardenCheck();
+    if (!d) return;
+    if (d->action == HALL_START) d->action = HALL_HOLD;
+    else if (TaskData1* p = PlayerData1Tbl[0]) PlayerFace(p);
+}
+
+void StadiumExec(Task* task) {
+    TaskData1* d = task->data1;
+    GardenPlayerParked = 1;
+    if (!d) return;
+    if (d->action == HALL_START) {
+        d->action = HALL_HOLD;
+    } else if (TaskData1* p = PlayerData1Tbl[0]) {
+        p->ang[1] = -0x4000;
+        p->status = 0;
+    }
+}
+
+void PlaceOnlyExec(Task*) {}
+
+const Hall kRace = {"AL_RaceMaster", "objLandTableRace", nullptr, nullptr, &HallLightA, PlaceOnlyExec, 0, 1};
+const Hall kStadium = {"AL_StadiumMaster", "objLandTableStadium", "pemu_l_m.adx", "msgPemuStadium", &HallLightA,
+                       StadiumExec, 1, 0};
+const Hall kKarate = {"AL_KarateMaster", "objLandTablePemuKarate", nullptr, nullptr, &HallLightA, PlaceOnlyExec, 0, 1};
+const Hall kOdekake = {"AL_OdekakeStage", nullptr, "pemu_r_e.ADX", "msgPemuOdekake", &HallLightA, OdekakeStageExec, 1, 0};
+const Hall kEntrance = {"AL_EntranceMaster", "objLandTableEntrance", "c_btl_cv.adx", "msgPemuEntrance", &HallLightA,
+                        EntranceExec, 0, 0};
+const Hall kKinder = {"AlgKinderMaster", "objLandTableKinderHo", "pemu_k_m.adx", nullptr, &GardenLightA, PlaceOnlyExec, 0, 1};
+const Hall* g_hall = nullptr;
+
+void HallDestruct(Task* task) {
     GardenTexGroupRelease(1);
+    AreaMessageFree();
+    if (task->data1 && task->data1->byte3) AlWarnUsersRelease();
     if (task == GardenAreaMaster) GardenAreaMaster = nullptr;
 }
 
-void PlaceOnlySetup(Task* task) {
-    const PlaceOnly* c = g_placeOnly;
+void HallSetup(Task* task) {
+    const Hall* c = g_hall;
     if (!c) return;
     if (c->land) LandFrom(c->land);
-    LightsSet(c == &kKinder ? &GardenLightA : &HallLightA);
+    LightsSet(c->light);
     if (c->music) StageMusicStart(c->music);
-    Cameras();
+    if (c == &kStadium) {
+        AlFixedCamera = {{0.0f, 40.0f, 120.0f}, {0.0f, 10.0f, 0.0f}};
+        AlCameraManagerCreate();
+    } else if (c == &kOdekake) {
+        AlFixedCamera = {{0.0f, 20.0f, 60.0f}, {0.0f, 10.0f, 0.0f}};
+        AlCameraManagerCreate();
+    } else {
+        Cameras();
+    }
     ALW_ControlCreate();
+    if (c->messages) AreaMessageLoad(c->messages);
+    if (c == &kEntrance || c == &kOdekake) OtherGardenAccepted = 0;
     if (c == &kEntrance) {
         LinkPortsOpen();
         for (f32 x : {-41.0f, -23.0f, 23.0f, 41.0f})
@@ -295,18 +379,25 @@ void PlaceOnlySetup(Task* task) {
         EntranceElevatorCreate();
         EntranceGateCreate();
     }
-    if (TaskData1* p = PlayerData1Tbl[0]) {
+    if (c == &kOdekake) {
+        AlWarnUsersAdd();
+        task->data1->byte3 = 1;
+    }
+    TaskData1* p = PlayerData1Tbl[0];
+    if (c->suspend) PlayerTaskSuspend();
+    if (p && c == &kStadium) p->pos = {1000.0f, -1000.0f, 1000.0f};
+    if (p && c->placeOrigin) {
         p->pos = {0.0f, 0.0f, 0.0f};
         p->ang[1] = -0x4000;
     }
-    task->exec = PlaceOnlyExec;
-    task->dest = PlaceOnlyDestruct;
-    PlaceOnlyExec(task);
+    task->exec = c->exec;
+    task->dest = HallDestruct;
+    task->exec(task);
 }
 
-void PlaceOnlyCreate(const PlaceOnly& c, s32 level) {
-    g_placeOnly = &c;
-    MasterCreate(level, PlaceOnlySetup, c.master);
+void HallCreate(const Hall& c, s32 level) {
+    g_hall = &c;
+    MasterCreate(level, HallSetup, c.master);
 }
 
 SetObjListEntry kNeutEntries[] = {
@@ -354,22 +445,22 @@ void LobbyCreate() {
     MasterCreate(2, LobbySetup, "AL_LobbyMaster");
 }
 void RaceAreaCreate() {
-    PlaceOnlyCreate(kRace, 3);
+    HallCreate(kRace, 3);
 }
 void StadiumCreate() {
-    PlaceOnlyCreate(kStadium, 3);
+    HallCreate(kStadium, 3);
 }
 void KarateAreaCreate() {
-    PlaceOnlyCreate(kKarate, 3);
+    HallCreate(kKarate, 3);
 }
 void OdekakeStageCreate() {
-    PlaceOnlyCreate(kOdekake, 3);
+    HallCreate(kOdekake, 3);
 }
 void EntranceCreate() {
-    PlaceOnlyCreate(kEntrance, 3);
+    HallCreate(kEntrance, 3);
 }
 void KinderMasterCreate() {
-    PlaceOnlyCreate(kKinder, 2);
+    HallCreate(kKinder, 2);
 }
 
 void GardenAreaEnd() {}
@@ -385,6 +476,19 @@ void GardenAreaDestruct(Task* task) {
     SetObjectFree();
     StageSetFree(&GardenSetBlock);
     if (task == GardenAreaMaster) GardenAreaMaster = nullptr;
+}
+
+void OtherGardenCheck() {
+    GardenRecord* other = GardenRecordOther();
+    if (OtherGardenRead) {
+        OtherGardenRead = 0;
+        GardenRecord* mine = GardenRecordCurrent();
+        if (GardenCheckTest(other) && std::memcmp(other->id, mine->id, sizeof other->id) != 0) {
+            OtherGardenAccepted = 1;
+            return;
+        }
+    }
+    if (!OtherGardenAccepted) std::memset(other, 0, sizeof *other);
 }
 
 s32 LobbyVariant(u32 open) {

@@ -12,6 +12,10 @@ struct SetObjList;
 struct StageLightRecord;
 
 extern s32 GardenPlayerParked;   // raised every frame by the entrance, stadium and transporter
+// The other garden record was read, passed its check and has another garden id.
+extern s32 OtherGardenAccepted;
+// Set by the other garden's read (the card load) until the next check has looked at it.
+extern s32 OtherGardenRead;
 extern Task* GardenAreaMaster;    // the master task of the current area, or null
 extern void* GardenSetBlock;      // the SET data of the current garden, or null
 extern SetObjList GardenNeutObjects, GardenHeroObjects, GardenDarkObjects;
@@ -40,6 +44,9 @@ const char* LobbyVariantLand(s32 variant);
 // Loads a garden SET file by its name up to the first "." (null when missing).
 void* GardenSetFileLoad(const char* name);
 f32 AlCarryTilt(f32 size);
+// Once per read: the other record is accepted when its check passes and its id differs from the
+// selected record's; otherwise (and while nothing was read) it is zeroed.
+void OtherGardenCheck();
 
 // SET objects of the garden object lists.
 void GardenWarpLobby(Task* task);

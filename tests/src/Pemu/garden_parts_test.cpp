@@ -338,7 +338,9 @@ TEST(GardenAreas, TablesOfTheAreaProtocol) {
         s32 style = 9, frames = 9;
         GardenAreaTitle(r.area, r.previous, &style, &frames);
         EXPECT_EQ(style, r.style) << r.area;
-        if (style >= 0) EXPECT_EQ(frames, r.frames) << r.area;
+        if (style >= 0) {
+            EXPECT_EQ(frames, r.frames) << r.area;
+        }
         EXPECT_STREQ(GardenAreaModuleName(r.area), r.module) << r.area;
         EXPECT_STREQ(GardenAreaBankName(r.area), r.bank) << r.area;
     }

@@ -359,9 +359,19 @@ TEST_F(GardenEntry, TheEntranceGateStartsTheRaceAfterTheElevator) {
     auto* lift = reinterpret_cast<EntranceElevatorWork*>(EntranceElevator->work56);
     auto* gate = reinterpret_cast<EntranceGateWork*>(EntranceGate->work56);
     const s32 lamp = EntranceLampTexId;
+    GardenRecordOther()->openAreas = 0x10; // nothing was read: the other record is cleared
     Frame();
     Frame();
     EXPECT_EQ(EntranceLampTexId, lamp + 1); // every second frame
+    EXPECT_EQ(GardenRecordOther()->openAreas, 0u);
+    EXPECT_EQ(OtherGardenAccepted, 0);
+    EXPECT_EQ(GardenPlayerParked, 1);
+    // Player 1 walks in from z 110 along -z, 0.52 a frame, and stops past -30.
+    ASSERT_GE(Until(400, [] { return PlayerData1Tbl[0]->pos.z <= -30.0f; }), 0);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, 0.0f, 0.01f);
+    for (int i = 0; i < 5; i++)
+        Frame();
+    EXPECT_GT(PlayerData1Tbl[0]->pos.z, -31.0f);
     EntranceElevatorStart();
     EXPECT_EQ(lift->state, 1);
     EXPECT_NEAR(Until(200, [lift] { return lift->state == 2; }), 100, 1); // -6 + 0.06 a frame, in floats
