@@ -490,6 +490,10 @@ void Stage25BgExec(Task* task) {
 }
 
 void Stage25BgDisp(Task*) {
+    Stage25BgDispHall(0x1020u);
+}
+
+void Stage25BgDispHall(u32 hallMask) {
     const s32 screen = CameraCurScreen;
     const CameraView* v = ScreenView(screen);
     if (!v || screen > 1) return;
@@ -498,7 +502,7 @@ void Stage25BgDisp(Task*) {
     const s32 alpha = p < 5 ? (s32)((f32)p * 0.25f * 255.0f) : (s32)((f32)(59 - p) / 54.0f * 255.0f);
     const u32 tint = ((u32)alpha << 24) | 0x00FFFFFFu;
     kzSetTextureList(&g_objTex);
-    if (mask & 0x1020u) {
+    if (mask & hallMask) {
         Piece(&g_pieces[1], 0.0f, 200.0f, 0.0f, 0, tint);
         Piece(&g_pieces[2], 0.0f, 80.0f, 0.0f, 0, tint);
         Piece(&g_pieces[3], 0.0f, 0.0f, 0.0f, 0x2000, tint);
@@ -531,12 +535,16 @@ void Stage25BgDisp(Task*) {
 }
 
 void Stage25FogDisp(Task*) {
+    Stage25FogDispOn(&g_fog);
+}
+
+void Stage25FogDispOn(const FogRecord* fog) {
     const CameraView* v = ScreenView(CameraCurScreen);
     if (!v) return;
     const f32 h = Stage25WaterHeight();
     if (h > v->pos.y || CameraViewBottomCheck(h)) {
         KzFogLock = 0;
-        FogParamsApply(&g_fog);
+        FogParamsApply(fog);
     } else {
         // Fog off, held off against later switches this pass.
         KzFogEnable = 0;

@@ -14,6 +14,7 @@ struct Task;
 struct PathData;
 struct StageMotionRecord;
 struct KZS_CHUNK_MODEL;
+struct FogRecord;
 
 namespace stg25 {
 // SET types of the stage's own objects (the object list's indices).
@@ -53,8 +54,12 @@ f32 Stage25WaterHeight();
 void Stage25BgExec(Task* task);
 // "BgExec"'s display: the area scenery and water surfaces.
 void Stage25BgDisp(Task* task);
+// The same display with the central hall drawn for the area bits of hallMask (stage 25: 0x1020).
+void Stage25BgDispHall(u32 hallMask);
 // "FogExec"'s display: the stage fog only while the camera is under water.
 void Stage25FogDisp(Task* task);
+// The same switch applying a fog record of the caller's.
+void Stage25FogDispOn(const FogRecord* fog);
 // "ObjectFloorExec": made last by the init; its display lights the two tiled floors.
 void Stage25FloorCreate();
 void Stage25FloorDisp(Task* task);

@@ -1,0 +1,177 @@
+// Stage 59, stage 25's race for two (see stg59.h).
+#include "src/stg59_yorrik_2p/stg59.h"
+
+#include <cstring>
+
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_asioto.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/msg_file.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/file_ctl.h"
+#include "src/land.h"
+#include "src/module_table.h"
+#include "src/player_hunt.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_draw.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stagelight.h"
+#include "src/stg25_Yorrik/stg25.h"
+#include "src/task.h"
+#include "src/texture.h"
+
+void* Stage59SetBlock = nullptr;
+
+namespace {
+constexpr u32 kCount = stg25::TYPE_COUNT;
+constexpr u32 kMouth = 63, kDoorLight = 81, kMukka = 94;
+
+// Stage 25's list: MOUTH and DOOR LIGHT without clip values of their own, a ring for MUKKA.
+SetObjListEntry g_objects[kCount];
+const bool g_objectsMade = [] {
+    std::memcpy(g_objects, Stage25Objects.entries, sizeof(g_objects));
+    for (u32 i : {kMouth, kDoorLight}) {
+        g_objects[i].clipFlags = 0;
+        g_objects[i].clip = 0.0f;
+    }
+    g_objects[kMukka] = g_objects[0];
+    return true;
+}();
+
+KZS_TEXTURE_LIST g_tex[9] = {};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg25", &g_tex[0]},     {"efftex_common", &g_tex[1]},   {"objtex_common", &g_tex[2]},
+                              {"stg25_fire_blue", &g_tex[3]},  {"stg25_fire_green", &g_tex[4]}, {"stg25_fire_red", &g_tex[5]},
+                              {"stg25_water", &g_tex[6]},      {"stg25_map", &g_tex[7]},       {"eggconttex", &g_tex[8]},
+                              {nullptr, nullptr}, // "texlist_landtx59" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex25", &g_bgTex},
+                                {nullptr, nullptr}, // "texlist_landtx59" again
+                                {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx59", nullptr};
+const StageLightRecord kLight = {{0.2f, -1.0f, 0.3f}, 0.75f, 0.3f, {1.0f, 1.0f, 1.0f}};
+FogRecord g_fog; // "stg25_fog.bin", applied only under water
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+// The fall-out zone model (mask 0x3FFFF) is stage data still to come: no zone for now.
+const FallZone g_zones[] = {{0, nullptr}};
+constexpr u32 kHooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT | STAGE_HOOKS_WATER | STAGE_HOOKS_DIG;
+
+void Early() {
+    kzSetBackColor3(0, 0, 0);
+    Stage25RoutesMake();
+}
+
+void Background() {
+    StageTaskCreate(0, Stage25BgClip, "BgClip");
+    if (Task* fog = StageTaskCreate(0, NullRoutine, "FogExec")) fog->disp = Stage59FogDisp;
+    if (Task* bg = StageTaskCreate(1, Stage59BgExec, "BgExec")) {
+        bg->disp = Stage59BgDisp;
+        AsiotoTaskCreate(bg, 0, 9, 9);
+        AsiotoTaskCreate(bg, 1, 9, 9);
+    }
+}
+
+void Extras() {
+    HuntHintIndex = HuntHintTable;
+    LoadStageMessageFile("eh0025");
+    HuntPieceRoutes = Stage25HuntRoutes;
+    HuntPieceRouteCount = 16;
+    // Stage 25's texts.
+    MessengerLoad("mh0025");
+    HintTableLoadForStage(25);
+    SmokeTaskCreate(0);
+    // Stage 25's look of the hunt pieces, in one-player play only.
+    if (!TwoPlayerMode) {
+        EmeraldLook.spin = 192;
+        EmeraldLook.bobAmplitude = 3.0f;
+        EmeraldLook.bobRate = 384;
+    }
+    LandAttrMapOn = 1;
+    Stage25FloorCreate();
+}
+
+void FreeTail() {
+    EmeraldLook = EmeraldLookDefault;
+    HintTableFree();
+    MessengerFree();
+    HuntHintIndex = nullptr;
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+    HuntPieceRouteCount = -1;
+    HuntPieceRoutes = nullptr;
+    Stage25MotionsRelease();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[9];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage59Objects;
+    f.setBlock = &Stage59SetBlock;
+    f.lightA = &kLight;
+    f.lightB = &kLight;
+    f.lightFile = "stg59_light.bin";
+    f.music = "y_yorrik.adx";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = kHooks;
+    f.fogKind = STAGE_FOG_RECORDS;
+    f.fogName = "stg25_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.objLight = 1;
+    f.seBank = "se_ac_dc.mlt";
+    f.seTable = &g_seTable;
+    f.setup = Stage25MotionsRegister;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+// The record of stage 59 bears stage 25's name.
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '5', ' ', ' ', ' '}, 0, Stage59Init, Stage59Free, MODE_EXEC_TASK(StageExecFogStart)};
+} // namespace
+
+SetObjList Stage59Objects = {kCount, g_objects};
+
+void Stage59Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage59Init() {
+    (void)g_objectsMade;
+    g_bgTextures[1].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed("texlist_landtx59"));
+    StageFrameInit(kFrame);
+}
+
+void Stage59Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage59BgExec(Task* task) {
+    Stage25BgExec(task);
+}
+
+void Stage59BgDisp(Task*) {
+    if (StageBgScreenSkipped()) return;
+    Stage25BgDispHall(0x9020u);
+}
+
+void Stage59FogDisp(Task*) {
+    Stage25FogDispOn(&g_fog);
+}

@@ -1,0 +1,81 @@
+// Stage 59, stage 25's race for two: its object list over stage 25's, then the stage through the
+// program's own path under stage 25's name: the hunt tables and routes, the pieces' look only in
+// one-player play and restored by the free, the footstep sounds of both players.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/player.h"
+#include "src/player_hunt.h"
+#include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg25_Yorrik/stg25.h"
+#include "src/stg59_yorrik_2p/stg59.h"
+#include "src/task.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+TEST(Stage59List, Stage25sObjectsWithARingForMukka) {
+    ASSERT_EQ(Stage59Objects.count, Stage25Objects.count);
+    for (u32 i = 0; i < Stage59Objects.count; i++) {
+        const SetObjListEntry& own = Stage59Objects.entries[i];
+        const SetObjListEntry& twin = Stage25Objects.entries[i == 94 ? 0 : i];
+        EXPECT_EQ(own.create, twin.create) << i;
+        EXPECT_STREQ(own.name, twin.name) << i;
+        const bool plain = i == 63 || i == 81;
+        EXPECT_EQ(own.clipFlags, plain ? 0 : twin.clipFlags) << i;
+    }
+    EXPECT_EQ(Stage59Objects.entries[94].create, Ring);
+    EXPECT_EQ(Stage59Objects.entries[94].clipFlags, 0x10);
+}
+
+int Children(const Task* t) {
+    int n = 0;
+    if (const Task* c = t->child) {
+        const Task* i = c;
+        do {
+            n++;
+            i = i->next;
+        } while (i && i != c);
+    }
+    return n;
+}
+
+class Stage59Scenario : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 59;
+        stage.objectList = &Stage59Objects;
+        stage.setObjects = {};
+    }
+};
+
+TEST_F(Stage59Scenario, RunsUnderStage25sNameAndRestoresThePiecesLook) {
+    ASSERT_TRUE(StartAndPlay(59, 0, 0));
+    Until(2, [] { return false; });
+    ASSERT_NE(CurrentMode, nullptr);
+    EXPECT_EQ(std::memcmp(CurrentMode->name, "STG25   ", 8), 0);
+    EXPECT_EQ(HuntHintIndex, HuntHintTable);
+    EXPECT_EQ(HuntPieceRoutes, Stage25HuntRoutes);
+    EXPECT_EQ(HuntPieceRouteCount, 16);
+    EXPECT_EQ(EmeraldLook.spin, 192); // one-player play: stage 25's look
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->disp, Stage59BgDisp);
+    EXPECT_EQ(Children(bg), 1); // a footstep-sound task for each player that exists
+    for (const char* name : {"BgClip", "FogExec", "ObjectFloorExec"}) EXPECT_NE(TaskFindByName(name), nullptr) << name;
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(EmeraldLook.spin, EmeraldLookDefault.spin);
+    EXPECT_EQ(HuntHintIndex, nullptr);
+    EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+} // namespace
