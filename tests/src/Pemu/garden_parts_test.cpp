@@ -18,6 +18,7 @@
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Text.h"
+#include "src/c_colli.h"
 #include "src/file_ctl.h"
 #include "src/pad.h"
 #include "src/player.h"
@@ -27,6 +28,7 @@
 #include "tests/support/message_writer.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
 
 namespace {
 // The rows of the neutral garden's grid that the lookups below reach (columns 0-31).
@@ -472,5 +474,53 @@ TEST_F(GardenCamera, ShoulderButtonsTurnItAroundThePlayerAndItCatchesUpThreeAFra
     Step();
     EXPECT_NEAR(w->lookAt.y, look.y + (22.0f - look.y) * 0.04f, 0.001f);
     player.action = 0;
+}
+} // namespace
+
+namespace {
+TEST(GardenScenery, SolidPiecesCarryTheirShapeAndScalesAreRangeChecked) {
+    MemoryProbe probe;
+    const struct {
+        void (*create)(Task*);
+        bool solid;
+        u8 tag;
+        f32 a, b, c;
+    } rows[] = {{FenceL, true, 204, 14.25f, 10.0f, 0.8f}, {HakaB, true, 204, 4.0f, 7.0f, 1.5f},
+                {Skull, true, 0, 3.4f, 0.0f, 0.0f},       {Hasira, true, 204, 5.0f, 20.0f, 0.0f},
+                {KusaB, false, 0, 0, 0, 0},               {PlantC01, false, 0, 0, 0, 0}};
+    for (const auto& r : rows) {
+        Task* t = TaskSpawn(TASK_DATA1, 2, r.create, "scenery");
+        ASSERT_NE(t, nullptr);
+        r.create(t);
+        ASSERT_EQ(t->data1->colli != nullptr, r.solid);
+        if (r.solid) {
+            const ColliShape& s = t->data1->colli->shapes[0];
+            EXPECT_EQ(s.tag, r.tag);
+            EXPECT_FLOAT_EQ(s.a, r.a);
+            EXPECT_FLOAT_EQ(s.b, r.b);
+            EXPECT_FLOAT_EQ(s.c, r.c);
+            EXPECT_EQ(t->data1->colli->kind, 4);
+        }
+        EXPECT_NE(t->exec, r.create);
+        const struct {
+            f32 param, scale;
+        } scales[] = {{0.0f, 1.0f}, {1.0f, 2.0f}, {0.5f, 1.5f}, {-0.5f, 1.0f}, {3.0f, 1.0f}};
+        for (const auto& s : scales) {
+            t->data1->scale.x = s.param;
+            EXPECT_FLOAT_EQ(GardenSetObjectScale(t), s.scale) << s.param;
+        }
+        TaskRelease(t);
+    }
+    probe.flushAll();
+}
+
+TEST(GardenAreas, AnUnknownAreaNameStartsTheLobby) {
+    MemoryProbe probe;
+    EXPECT_EQ(GardenModuleLoad("PemuStgNowhere"), 0);
+    EXPECT_EQ(TaskCountByName("AL_LobbyMaster"), 1);
+    if (GardenAreaMaster) TaskRelease(GardenAreaMaster);
+    EXPECT_EQ(GardenModuleLoad("PemuStgRaceHero"), 1); // a variant: only named
+    EXPECT_STREQ(GardenModuleRunning->name, "PemuStgRaceHero");
+    probe.flushAll();
 }
 } // namespace

@@ -223,6 +223,14 @@ TEST_F(GardenEntry, TheTitlesEntryWalksIntoTheNeutralGardenAndSavesWhenLeft) {
     EXPECT_TRUE(atSpawn) << at.x << ", " << at.z;
     EXPECT_EQ(GardenRecordCurrent()->openAreas & 0x06u, 0x06u); // the kindergarten opens
     ASSERT_GE(Until(200, [] { return StageLoopState == 16; }), 0);
+    // In the gardens player 1 stays below 110 and is lifted back from below -10.
+    PlayerData1Tbl[0]->pos.y = 150.0f;
+    Frame();
+    EXPECT_LE(PlayerData1Tbl[0]->pos.y, 110.0f);
+    PlayerData1Tbl[0]->pos.y = -40.0f;
+    Frame();
+    EXPECT_GT(PlayerData1Tbl[0]->pos.y, -10.0f);
+    EXPECT_LT(PlayerData1Tbl[0]->pos.y, 1.0f);
 
     // The pause menu's leave: modes 11 -> 12 -> 13, the save, and the play's end.
     modes.clear();
