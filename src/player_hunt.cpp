@@ -8,6 +8,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/adx.h"
+#include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
@@ -417,6 +418,20 @@ HuntManagerWork* WorkOf(Task* task) {
     return task && task->work16 ? SlotAs<HuntManagerWork*>(task->work16) : nullptr;
 }
 } // namespace
+
+void HuntStageTablesSet(const HuntHintEntry* hints, const char* texts, PathData** routes, s32 routeCount) {
+    HuntHintIndex = hints;
+    LoadStageMessageFile(texts);
+    HuntPieceRoutes = routes;
+    HuntPieceRouteCount = routeCount;
+}
+
+void HuntStageTablesFree() {
+    if (HuntHintTexts) FileFree(HuntHintTexts);
+    HuntStageHooksClear();
+    HuntPieceRouteCount = -1;
+    HuntPieceRoutes = nullptr;
+}
 
 void HuntStageHooksClear() {
     HuntHintIndex = nullptr;

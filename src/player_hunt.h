@@ -102,6 +102,12 @@ extern void (*HuntPieceFoundHook)(s32 player, s32 code);
 // Stage end: the hunt stage's hint index and hint texts are forgotten (the stage module owns
 // and frees them; its hook slots are cleared by its free).
 void HuntStageHooksClear();
+// A hunt stage's tables at init: its hint index, its hint texts (the "eh" file of that name; a
+// missing file is logged and the stage plays without hints) and the routes of its moving pieces.
+void HuntStageTablesSet(const HuntHintEntry* hints, const char* texts, PathData** routes, s32 routeCount);
+// And at its free: the hint texts freed, the index forgotten (no pointer is left at the module's
+// rows), no routes (count -1).
+void HuntStageTablesFree();
 
 // Creates the manager (one per stage; nothing on the stages and missions without a hunt).
 void SearchEmeraldsGameCreate();

@@ -271,21 +271,14 @@ void Background() {
 }
 
 void Extras() {
-    HuntHintIndex = HuntHintTable;
-    LoadStageMessageFile("eh0016");
-    HuntPieceRoutes = Stage16HuntRoutes;
-    HuntPieceRouteCount = 12;
+    HuntStageTablesSet(HuntHintTable, "eh0016", Stage16HuntRoutes, 12);
     if (!Stage16SmokeTasks[0]) Stage16SmokeTasks[0] = SmokeTaskCreate(0);
     if (TwoPlayerMode && !Stage16SmokeTasks[1]) Stage16SmokeTasks[1] = SmokeTaskCreate(1);
     LandAttrMapOn = 1;
 }
 
 void FreeTail() {
-    HuntHintIndex = nullptr;
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
-    HuntPieceRouteCount = -1;
-    HuntPieceRoutes = nullptr;
+    HuntStageTablesFree();
     Stage16SmokeTasks[0] = Stage16SmokeTasks[1] = nullptr;
 }
 

@@ -333,10 +333,7 @@ void Background() {
 
 void Extras() {
     // The hiding places of the hunt (the same 148 rows as the vault hall's), its texts and routes.
-    HuntHintIndex = HuntHintTable;
-    LoadStageMessageFile("eh0025");
-    HuntPieceRoutes = Stage25HuntRoutes;
-    HuntPieceRouteCount = 16;
+    HuntStageTablesSet(HuntHintTable, "eh0025", Stage25HuntRoutes, 16);
     SmokeTaskCreate(0);
     if (TwoPlayerMode) SmokeTaskCreate(1);
     // The stage's pieces spin slower and bob (one-player play only).
@@ -351,11 +348,7 @@ void Extras() {
 
 void FreeTail() {
     EmeraldLook = EmeraldLookDefault;
-    HuntHintIndex = nullptr;
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
-    HuntPieceRouteCount = -1;
-    HuntPieceRoutes = nullptr;
+    HuntStageTablesFree();
     g_floorTask = nullptr;
     Stage25MotionsRelease();
 }

@@ -98,19 +98,12 @@ void Background() {
 }
 
 void Extras() {
-    HuntHintIndex = HuntHintTable;
-    LoadStageMessageFile("eh0041");
-    HuntPieceRoutes = Stage16HuntRoutes;
-    HuntPieceRouteCount = 12;
+    HuntStageTablesSet(HuntHintTable, "eh0041", Stage16HuntRoutes, 12);
     LandAttrMapOn = 1;
 }
 
 void FreeTail() {
-    HuntHintIndex = nullptr;
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
-    HuntPieceRouteCount = -1;
-    HuntPieceRoutes = nullptr;
+    HuntStageTablesFree();
     g_smoke[0] = g_smoke[1] = nullptr;
 }
 

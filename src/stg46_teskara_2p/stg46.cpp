@@ -146,19 +146,12 @@ void Background() {
 }
 
 void Extras() {
-    HuntHintIndex = HuntHintTable;
-    LoadStageMessageFile("eh0018");
-    HuntPieceRoutes = Stage18HuntRoutes;
-    HuntPieceRouteCount = 8;
+    HuntStageTablesSet(HuntHintTable, "eh0018", Stage18HuntRoutes, 8);
     LandAttrMapOn = 1;
 }
 
 void FreeTail() {
-    HuntHintIndex = nullptr;
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
-    HuntPieceRouteCount = -1;
-    HuntPieceRoutes = nullptr;
+    HuntStageTablesFree();
 }
 
 StageFrame MakeFrame() {

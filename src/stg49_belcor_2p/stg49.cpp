@@ -69,11 +69,8 @@ void Extras() {
     MuddyTaskCreate(0);
     SuimenManagerCreate();
     if (!MizugomiTask) MizugomiCreate(&MizugomiTask);
-    HuntHintIndex = HuntHintTable;
     Stage25RoutesMake();
-    HuntPieceRoutes = Stage25HuntRoutes;
-    HuntPieceRouteCount = 8;
-    LoadStageMessageFile("eh0049");
+    HuntStageTablesSet(HuntHintTable, "eh0049", Stage25HuntRoutes, 8);
     SmokeTaskCreate(0);
     SplashTaskCreate(0);
     if (TwoPlayerMode) {
@@ -84,15 +81,11 @@ void Extras() {
 }
 
 void FreeTail() {
-    if (HuntHintTexts) FileFree(HuntHintTexts);
+    // The hint rows are forgotten with the stage too: a later stage must not read this module's
+    // rows after it is gone.
+    HuntStageTablesFree();
     if (MizugomiTask) TaskRelease(MizugomiTask);
     MizugomiTask = nullptr;
-    HuntPieceRouteCount = -1;
-    HuntPieceRoutes = nullptr;
-    // The hint rows are forgotten with the stage: a later stage must not read this module's rows
-    // after it is gone.
-    HuntHintIndex = nullptr;
-    HuntStageHooksClear();
     if (SuimenManagerTask) TaskRelease(SuimenManagerTask);
     Stage46MotionsRelease();
     Stage49BgTask = nullptr;

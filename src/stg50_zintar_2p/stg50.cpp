@@ -96,11 +96,8 @@ void Background() {
 }
 
 void Extras() {
-    HuntHintIndex = HuntHintTable;
-    LoadStageMessageFile("eh0050");
     Stage25RoutesMake();
-    HuntPieceRoutes = Stage25HuntRoutes;
-    HuntPieceRouteCount = 8;
+    HuntStageTablesSet(HuntHintTable, "eh0050", Stage25HuntRoutes, 8);
     FogTaskManCreateEmpty();
     std::memset(&FogNone, 0, sizeof FogNone);
     FogNone.farDist = 100000.0f;
@@ -118,11 +115,7 @@ void Extras() {
 void FreeTail() {
     // The hint rows are forgotten with the stage: a later stage must not read this module's rows
     // after it is gone.
-    HuntHintIndex = nullptr;
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
-    HuntPieceRouteCount = -1;
-    HuntPieceRoutes = nullptr;
+    HuntStageTablesFree();
 }
 
 StageFrame MakeFrame() {

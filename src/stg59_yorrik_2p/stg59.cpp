@@ -80,10 +80,7 @@ void Background() {
 }
 
 void Extras() {
-    HuntHintIndex = HuntHintTable;
-    LoadStageMessageFile("eh0025");
-    HuntPieceRoutes = Stage25HuntRoutes;
-    HuntPieceRouteCount = 16;
+    HuntStageTablesSet(HuntHintTable, "eh0025", Stage25HuntRoutes, 16);
     // Stage 25's texts.
     MessengerLoad("mh0025");
     HintTableLoadForStage(25);
@@ -102,11 +99,7 @@ void FreeTail() {
     EmeraldLook = EmeraldLookDefault;
     HintTableFree();
     MessengerFree();
-    HuntHintIndex = nullptr;
-    if (HuntHintTexts) FileFree(HuntHintTexts);
-    HuntStageHooksClear();
-    HuntPieceRouteCount = -1;
-    HuntPieceRoutes = nullptr;
+    HuntStageTablesFree();
     Stage25MotionsRelease();
 }
 
