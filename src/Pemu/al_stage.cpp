@@ -344,7 +344,6 @@ const Hall kKarate = {"AL_KarateMaster", "objLandTablePemuKarate", nullptr, null
 const Hall kOdekake = {"AL_OdekakeStage", nullptr, "pemu_r_e.ADX", "msgPemuOdekake", &HallLightA, OdekakeStageExec, 1, 0};
 const Hall kEntrance = {"AL_EntranceMaster", "objLandTableEntrance", "c_btl_cv.adx", "msgPemuEntrance", &HallLightA,
                         EntranceExec, 0, 0};
-const Hall kKinder = {"AlgKinderMaster", "objLandTableKinderHo", "pemu_k_m.adx", nullptr, &GardenLightA, PlaceOnlyExec, 0, 1};
 const Hall* g_hall = nullptr;
 
 void HallDestruct(Task* task) {
@@ -458,9 +457,6 @@ void OdekakeStageCreate() {
 }
 void EntranceCreate() {
     HallCreate(kEntrance, 3);
-}
-void KinderMasterCreate() {
-    HallCreate(kKinder, 2);
 }
 
 void GardenAreaEnd() {}

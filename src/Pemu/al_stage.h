@@ -48,6 +48,21 @@ f32 AlCarryTilt(f32 size);
 // selected record's; otherwise (and while nothing was read) it is zeroed.
 void OtherGardenCheck();
 
+// The kindergarten master: its room flags, the requested room and the fade between rooms.
+enum : u8 {
+    KINDER_ROOM_PENDING = 0x1,
+    KINDER_LEAVE = 0x2,
+    KINDER_FADING = 0x8,
+};
+extern u8 KinderRoomFlags;
+extern s32 KinderRoomNext, KinderRoomNextValue;
+extern s32 KinderFadeLevel; // 0-255, the black over the screen
+extern Task* KinderMaster;
+// 1; the request is ignored while a room change is pending.
+s32 KinderRoomRequest(s32 room, s32 value);
+void KinderPlayerSuspend();
+void KinderPlayerResume();
+
 // SET objects of the garden object lists.
 void GardenWarpLobby(Task* task);
 void GardenWarpEntrance(Task* task);

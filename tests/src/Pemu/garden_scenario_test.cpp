@@ -15,6 +15,7 @@
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_stage.h"
+#include "src/Pemu/stg_kinder/kinder_room.h"
 #include "src/Pemu/stg_odekake/choice_box.h"
 #include "src/card.h"
 #include "src/Pemu/al_world.h"
@@ -162,9 +163,10 @@ class GardenEntry : public GameScenario {
     }
     // The garden save (with one child in the neutral garden when asked), the stage, and the
     // garden entered as the menus enter it (GardenPlayStart, then the hand-over when they end).
-    void Enter(u8 kind, bool child) {
+    void Enter(u8 kind, bool child, u32 openAreas = 0) {
         GardenRecord r = GardenRecordFixture();
         if (child) GardenChildSlot(&r.slots[0], 1);
+        r.openAreas = openAreas;
         GardenSaveFileWrite(res, r);
         stage.stage = 90;
         Start();
@@ -390,5 +392,33 @@ TEST_F(GardenEntry, TheEntranceGateStartsTheRaceAfterTheElevator) {
     EXPECT_EQ(GardenAreaPrevious, 8);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 4; }), 0);
     EXPECT_EQ(TaskCountByName("AL_RaceMaster"), 1);
+}
+} // namespace
+
+namespace {
+// With the kindergarten open the lobby shows its gate; the kindergarten fades between rooms on
+// request and its leave flag returns to the lobby, in front of the kindergarten gate.
+TEST_F(GardenEntry, TheKindergartenFadesBetweenRoomsAndLeavesToTheLobby) {
+    Enter(0, true, 0x04);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    EXPECT_STREQ(GardenModuleRunning->name, "PemuStgLobby00K");
+    ASSERT_EQ(TaskCountByName("ALO_LobbyGateKinderExecutor"), 1);
+    PlayerData1Tbl[0]->pos = {-104.0f, 0.03f, -104.0f};
+    ASSERT_GE(Until(150, [] { return StageLoopState == 16 && GardenArea == 6; }), 0);
+    ASSERT_NE(KinderMaster, nullptr);
+    ASSERT_GE(Until(10, [] { return KinderMaster->data1->action == 4; }), 0);
+    EXPECT_EQ(KinderRoom, 0);
+    EXPECT_EQ(KinderRoomRequest(2, 7), 1);
+    EXPECT_EQ(KinderRoomRequest(3, 1), 1); // ignored while the first is pending
+    EXPECT_EQ(Until(40, [] { return KinderRoom == 2; }), 29); // 9 a frame up to 255
+    EXPECT_EQ(KinderRoomValue, 7);
+    EXPECT_EQ(KinderFadeLevel, 255);
+    EXPECT_EQ(Until(40, [] { return KinderFadeLevel == 0; }), 29);
+    KinderRoomFlags |= KINDER_LEAVE;
+    ASSERT_GE(Until(150, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    EXPECT_EQ(GardenAreaPrevious, 6);
+    EXPECT_EQ(KinderMaster, nullptr);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, -80.0f, 1.0f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, -80.0f, 1.0f);
 }
 } // namespace
