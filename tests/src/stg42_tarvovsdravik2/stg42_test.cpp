@@ -278,4 +278,55 @@ TEST_F(Stage42Mines, FusesBurstsWrapAndHurry) {
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
+// With life 5.0 and player 2 100 ahead of a fast player 1, the race state takes 4 percent of
+// player 2's forward speed a frame until it is within 45; a jump at player 1 only when facing it.
+TEST_F(Stage42Scenario, RivalSlowsDownWhenAheadAndJumpsOnlyWhenFacing) {
+    ASSERT_TRUE(StartAndPlay(42, 0, 0));
+    RivalWork* w = RivalWorkOf(TaskFindByName("ControlDravik"));
+    ASSERT_NE(w, nullptr);
+    Run(true);
+    ASSERT_GE(Until(420, [&] { return w->state == RIVAL_RACE; }), 0);
+    Frame();
+    TaskData1* p1 = PlayerData1Tbl[0];
+    TaskData1* p2 = PlayerData1Tbl[1];
+    PlayerWork* w2 = PlayerWorkTbl[1];
+    ASSERT_GT(PlayerWorkTbl[0]->spd.x, PlayerWorkTbl[0]->phys.runSpeed);
+    w->limit = 1000; // stay in the race state
+    p2->pos.x = p1->pos.x + 100.0f;
+    w2->spd.x = PlayerWorkTbl[0]->spd.x + 0.5f;
+    const f32 run = w2->phys.runSpeed;
+    f32 lead = p2->pos.x - p1->pos.x;
+    for (int i = 0; i < 8; i++) {
+        const f32 before = w2->spd.x;
+        Frame();
+        ASSERT_EQ(w->state, RIVAL_RACE);
+        // 0.96 from the race rule, a little more from the body's own drag.
+        EXPECT_GT(w2->spd.x / before, 0.95f) << i;
+        EXPECT_LT(w2->spd.x / before, 0.965f) << i;
+        ASSERT_GT(w2->spd.x, run);
+    }
+    EXPECT_LT(p2->pos.x - p1->pos.x, lead);
+    // Within 45 the rule speeds player 2 up instead.
+    p2->pos.x = p1->pos.x + 30.0f;
+    w2->spd.x = PlayerWorkTbl[0]->spd.x;
+    lead = w2->spd.x;
+    Frame();
+    EXPECT_GT(w2->spd.x, lead * 0.99f);
+
+    // Player 1 dashing (action 13) at a fast player 2 that looks away: no jump; facing it within
+    // 0x5000: a jump at once.
+    p2->pos.x = p1->pos.x + 30.0f;
+    p2->ang[1] = 0; // along +x, away from player 1 behind it
+    w2->spd.x = run + 2.0f;
+    p1->action = 13;
+    Frame();
+    EXPECT_EQ(w->state, RIVAL_RACE);
+    p2->ang[1] = RivalAngleTo(p2->pos, p1->pos);
+    w2->spd.x = run + 2.0f;
+    p1->action = 13;
+    Frame();
+    EXPECT_EQ(w->state, RIVAL_JUMP_RISE);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
 } // namespace
