@@ -310,6 +310,9 @@ void AlItemIconTaskCreate() {
         Task* t = TaskNewLinked(0, NullRoutine, "AlItemIconTaskExec");
         if (t) {
             t->disp = AlItemIconDisplay;
+            t->dest = [](Task* task) {
+                if (task == AlItemIconTask) AlItemIconTask = nullptr;
+            };
             AlItemIconTask = t;
         }
     }

@@ -155,6 +155,11 @@ void WarnExec(Task*) {
         if (s.open && s.window) AlMsgWindowStep(s.window);
 }
 
+void WarnDestruct(Task* task) {
+    GardenRunListRemove(task);
+    if (task == AlWarnTask) AlWarnTask = nullptr;
+}
+
 void WarnDisplay(Task*) {
     for (AlWarnSlot& s : AlWarnSlots) {
         if (!s.open || !s.window) continue;
@@ -688,6 +693,7 @@ void AlWarnUsersAdd() {
     AlWarnTask = StageTaskCreate(2, WarnExec, "FExec");
     if (AlWarnTask) {
         AlWarnTask->disp = WarnDisplay;
+        AlWarnTask->dest = WarnDestruct;
         GardenRunListAdd(AlWarnTask);
     }
     AlWarnTable = AlMsgFileLoad(TextLanguage, "MsgAlWarn");
@@ -711,6 +717,7 @@ void AlWarnUsersRelease() {
         GardenRunListRemove(AlWarnTask);
         Task* t = AlWarnTask;
         AlWarnTask = nullptr;
+        t->dest = nullptr;
         TaskRetire(t);
     }
     AlMsgFontRelease();

@@ -204,9 +204,15 @@ void DarkSetup(Task* t) {
     GardenSetup(t, kGardens[2]);
 }
 
+void MasterForget(Task* task) {
+    if (task == GardenAreaMaster) GardenAreaMaster = nullptr;
+}
+
 Task* MasterCreate(s32 level, TaskRoutine setup, const char* name) {
     Task* t = StageTaskCreate(level, setup, name);
-    if (t) GardenAreaMaster = t;
+    if (!t) return nullptr;
+    t->dest = MasterForget; // until the set-up installs the area's own destructor
+    GardenAreaMaster = t;
     return t;
 }
 
