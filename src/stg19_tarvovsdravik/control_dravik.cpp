@@ -11,6 +11,8 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/adx.h"
+#include "src/figure/tarvo/tarvo.h"
+#include "src/player_start.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -133,6 +135,18 @@ void IntroRuns(CpuControlWork* w, const PlayerWork* pw1) {
     }
 }
 } // namespace
+
+bool RivalPlayer2Create() {
+    if (Player1Char == PLBASE_HERO)
+        CreateDravik(1);
+    else if (Player1Char == PLBASE_RIVAL)
+        CreateTarvo(1);
+    if (!PlayerTaskTbl[1] || !PlayerData1Tbl[1]) return false;
+    PlayerPutAtStart(1);
+    PlayerData1Tbl[1]->kind = 3;
+    PlayerPadOn[1] = 0;
+    return true;
+}
 
 s32 RivalHintIndex(bool extra) {
     if (StageRetryCount == 0) return -1;

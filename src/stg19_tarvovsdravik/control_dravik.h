@@ -49,6 +49,11 @@ BossTitleDesc RivalTitleDesc(s32 opponent);
 void RivalTitleReleaseTarvo(Task* task);
 void RivalTitleReleaseDravik(Task* task);
 
+// Player 2 of a rival battle: the character player 1 does not play (the rival for the hero, the
+// hero for the rival), put at its start, marked kind 3 and without a controller; false when there
+// is none (another character, or its creation failed).
+bool RivalPlayer2Create();
+
 // The controller task (level 0). Player 2's life := 3.0 and its gauge is made.
 Task* ControlDravik_stg19Create();
 void BattleCpuControl19(Task* task);

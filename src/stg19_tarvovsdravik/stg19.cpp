@@ -198,15 +198,7 @@ KZS_CHUNK_MODEL* g_waterModel = nullptr;
 // Player 2 is the character player 1 does not play: the rival for the hero, the hero for the
 // rival; no opponent for anyone else.
 void Opponent() {
-    if (Player1Char == PLBASE_HERO)
-        CreateDravik(1);
-    else if (Player1Char == PLBASE_RIVAL)
-        CreateTarvo(1);
-    if (!PlayerTaskTbl[1] || !PlayerData1Tbl[1]) return;
-    PlayerPutAtStart(1);
-    PlayerData1Tbl[1]->kind = 3;
-    PlayerPadOn[1] = 0;
-    ControlDravik_stg19Create();
+    if (RivalPlayer2Create()) ControlDravik_stg19Create();
 }
 
 void Background() {

@@ -43,6 +43,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg19_tarvovsdravik/control_dravik.h"
 #include "src/stg42_tarvovsdravik2/control_dravik2.h"
 #include "src/stg42_tarvovsdravik2/o_ss2_dodai.h"
 #include "src/stg42_tarvovsdravik2/o_ss2_fireball.h"
@@ -124,15 +125,7 @@ ModeRecord g_mode = {{'S', 'T', 'G', '4', '2', ' ', ' ', ' '}, 0, Stage42Init, S
 
 // Player 2 is the character player 1 does not play, driven by the opponent task.
 void Opponent() {
-    if (Player1Char == PLBASE_HERO)
-        CreateDravik(1);
-    else if (Player1Char == PLBASE_RIVAL)
-        CreateTarvo(1);
-    if (!PlayerTaskTbl[1] || !PlayerData1Tbl[1]) return;
-    PlayerPutAtStart(1);
-    PlayerData1Tbl[1]->kind = 3;
-    PlayerPadOn[1] = 0;
-    ControlDravikCreate();
+    if (RivalPlayer2Create()) ControlDravikCreate();
 }
 
 bool ScreenHidden() {

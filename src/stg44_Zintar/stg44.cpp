@@ -331,18 +331,7 @@ void Extras() {
     // The eight candidate sets of moving pieces are stage data still to come.
     HuntPieceRoutes = nullptr;
     HuntPieceRouteCount = 0;
-    FogTaskManCreateEmpty();
-    std::memset(&FogNone, 0, sizeof FogNone);
-    FogNone.farDist = 100000.0f;
-    FogFileLoad("stg44_fogA.bin", &FogA);
-    FogFileLoad("stg44_fogB.bin", &FogB);
-    FogRecordA = &FogNone;
-    FogRecordB = &FogB;
-    FogBlend = 0.0f;
-    BombTexturesLoad();
-    // Slow, long-lived debris in space.
-    CrashPieceParams = {0.99f, 0.03f, 60, 30.0f};
-    Stage44CircuitsBuild();
+    Stage44SpaceSetup(&FogNone, &FogA, &FogB, "stg44_fogA.bin", "stg44_fogB.bin");
 }
 
 void FreeTail() {
@@ -507,6 +496,21 @@ void Stage44ObjSetMan(Task* task) {
 
 void Stage44ObjSetManFree(Task* task) {
     if (Stage44ObjSetTask == task) Stage44ObjSetTask = nullptr;
+}
+
+void Stage44SpaceSetup(FogRecord* none, FogRecord* up, FogRecord* down, const char* upName, const char* downName) {
+    FogTaskManCreateEmpty();
+    std::memset(none, 0, sizeof *none);
+    none->farDist = 100000.0f;
+    FogFileLoad(upName, up);
+    FogFileLoad(downName, down);
+    FogRecordA = none;
+    FogRecordB = down;
+    FogBlend = 0.0f;
+    BombTexturesLoad();
+    // Slow, long-lived debris in space.
+    CrashPieceParams = {0.99f, 0.03f, 60, 30.0f};
+    Stage44CircuitsBuild();
 }
 
 void Stage44FogBlend(KZS_ANGLE pitch) {

@@ -64,6 +64,10 @@ void Stage44Exec(Task* task);
 void Stage44ExecWith(Task* task, Task** manager, TaskRoutine man, TaskRoutine manFree);
 // Builds the circuits of the trucks and the mad boxes.
 void Stage44CircuitsBuild();
+// The space set-up of the stages on this ground: the fog manager over the three records (none,
+// looking up and looking down, loaded from the two files), the bombs' textures, slow long-lived
+// debris and the circuits.
+void Stage44SpaceSetup(FogRecord* none, FogRecord* up, FogRecord* down, const char* upName, const char* downName);
 // The land's texture scroll and pulse from the data module's table and count of those names.
 void Stage44LandTextureAnimation(const char* tableName, const char* countName);
 void Stage44ObjSetMan(Task* task);

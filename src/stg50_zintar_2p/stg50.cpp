@@ -98,17 +98,7 @@ void Background() {
 void Extras() {
     Stage25RoutesMake();
     HuntStageTablesSet(HuntHintTable, "eh0050", Stage25HuntRoutes, 8);
-    FogTaskManCreateEmpty();
-    std::memset(&FogNone, 0, sizeof FogNone);
-    FogNone.farDist = 100000.0f;
-    FogFileLoad("stg50_fogA.bin", &FogA);
-    FogFileLoad("stg50_fogB.bin", &FogB);
-    FogRecordA = &FogNone;
-    FogRecordB = &FogB;
-    FogBlend = 0.0f;
-    BombTexturesLoad();
-    CrashPieceParams = {0.99f, 0.03f, 60, 30.0f};
-    Stage44CircuitsBuild();
+    Stage44SpaceSetup(&FogNone, &FogA, &FogB, "stg50_fogA.bin", "stg50_fogB.bin");
     g_truckCircuit = stg44::CircuitTruckA;
 }
 

@@ -37,15 +37,7 @@ TEST(Stage59List, Stage25sObjectsWithARingForMukka) {
 }
 
 int Children(const Task* t) {
-    int n = 0;
-    if (const Task* c = t->child) {
-        const Task* i = c;
-        do {
-            n++;
-            i = i->next;
-        } while (i && i != c);
-    }
-    return n;
+    return (int)TaskRingLive(t->child).size();
 }
 
 class Stage59Scenario : public StageSessionTest {
