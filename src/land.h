@@ -331,6 +331,9 @@ s32 LandObjGather(f32 x, f32 y, f32 z, f32 radius);
 void LandWorkingSetBuild();
 void LandPolyCacheInit();
 void LandPolyCacheUpdate();
+// As LandPolyCacheUpdate with the working set gathered around one point instead of the players
+// (a query made for something that is not a player, such as a kart).
+void LandPolyCacheUpdateAt(const KZS_VECTOR& centre);
 s32 LandPolyGather(LandSphereQuery* query);
 // The active cache slot of an object, or null.
 LandCacheSlot* LandCacheSlotOf(const KZS_OBJECT* object);

@@ -109,6 +109,9 @@ static bool NearAdd(u32 flags, KZS_OBJECT* object, Task* owner) {
     return true;
 }
 
+// The one reference point of LandPolyCacheUpdateAt while it runs; null: the players.
+static const KZS_VECTOR* WorkCentre = nullptr;
+
 void LandWorkingSetBuild() {
     LandNearCount = 0;
     LandDynWorkCount = 0;
@@ -120,8 +123,12 @@ void LandWorkingSetBuild() {
     s32 refs = 0;
     TaskData1* p1 = PlayerData1Tbl[0];
     TaskData1* p2 = PlayerData1Tbl[1];
-    if (p1) pts[refs++] = p1->pos;
-    if (p2) pts[refs++] = p2->pos;
+    if (WorkCentre) {
+        pts[refs++] = *WorkCentre;
+    } else {
+        if (p1) pts[refs++] = p1->pos;
+        if (p2) pts[refs++] = p2->pos;
+    }
     if (refs == 0) {
         pts[0] = CameraViewPtr[0] ? CameraViewPtr[0]->pos : KZS_VECTOR{0.0f, 0.0f, 0.0f};
         refs = 1;
@@ -391,6 +398,12 @@ void LandPolyCacheUpdate() {
         if (!s) break; // no slot left: the rest wait for a later step
         CacheObject(s, collected[i], collectedFlags[i]);
     }
+}
+
+void LandPolyCacheUpdateAt(const KZS_VECTOR& centre) {
+    WorkCentre = &centre;
+    LandPolyCacheUpdate();
+    WorkCentre = nullptr;
 }
 
 s32 LandPolyGather(LandSphereQuery* q) {

@@ -90,3 +90,24 @@ struct Builder {
     }
 } g_builder;
 } // namespace
+
+// The karts' extra parameters "exParam": 15 rows of six words by kart kind (engine sound, brake
+// sound, goal voice, leading voice, last-place voice, shadow model). Every kind drives with engine
+// sound 40 and brake sound 41 and says nothing.
+extern "C" {
+__attribute__((visibility("default"))) int exParam[15 * 6] = {
+    40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0,
+    40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0,
+    40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0,
+    40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0,
+};
+}
+
+// The kart bank's sound-effect entries "KartSeEntry": ids 0-63, every one playable (cue 0).
+#include "src/sound.h"
+namespace {
+SeParam g_kartSe[64] = {};
+}
+extern "C" {
+__attribute__((visibility("default"))) SeParamTable KartSeEntry = {64, g_kartSe};
+}

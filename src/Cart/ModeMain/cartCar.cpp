@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
@@ -50,6 +51,8 @@ f32 KartAiRankFactor = 0.3f;
 f32 KartAiBehindBonus = 0.1f;
 s32 KartSteerHistory[2][60] = {};
 s32 KartSteerIndex[2] = {};
+KZS_VECTOR KartMoveTrail[2][KART_MOVE_TRAIL] = {};
+s32 KartMoveTrailIndex[2] = {};
 s32 KartYawTrail[2][KART_YAW_TRAIL] = {};
 s32 KartYawTrailIndex[2] = {};
 
@@ -103,6 +106,9 @@ void Gravity(TaskData1* d, KartWork* w) {
         d->pos.y += w->vel.y - KartParams.gravity;
 }
 
+void AirPitch(KartWork* w, bool capped);
+void BodyTilt(const TaskData1* d, KartWork* w);
+
 void Drive(TaskData1* d, KartWork* w) {
     f32 scale = 1.0f;
     if (TwoPlayerMode) scale = 1.0f + 0.2f * (f32)(w->rank - 1);
@@ -126,6 +132,8 @@ void Drive(TaskData1* d, KartWork* w) {
     d->pos.x += mv.x;
     d->pos.z += mv.z;
     Gravity(d, w);
+    AirPitch(w, true);
+    BodyTilt(d, w);
     if (speed > KartParams.driftSpeed && w->counter > 0) {
         w->flags |= 1;
         const s32 half = StickX(w) / 2;
@@ -185,6 +193,7 @@ void Drift(TaskData1* d, KartWork* w) {
         }
     }
     w->flags |= 4;
+    AirPitch(w, w->mode == 2);
     Gravity(d, w);
 }
 
@@ -251,15 +260,9 @@ void Ground(Task* task, TaskData1* d, KartWork* w) {
     q.from = PrevPos(w);
     q.to = d->pos;
     q.radius = 6.0f;
-    // The land's working set is gathered around the players; a kart's query gathers it around
-    // the kart itself (every kart drives on the course parts near it).
-    TaskData1* const keep[2] = {PlayerData1Tbl[0], PlayerData1Tbl[1]};
-    PlayerData1Tbl[0] = d;
-    PlayerData1Tbl[1] = nullptr;
-    LandPolyCacheUpdate();
+    // Every kart drives on the course parts near it: the working set is gathered around the kart.
+    LandPolyCacheUpdateAt(d->pos);
     const s32 hits = CameraColliSweep(&q);
-    PlayerData1Tbl[0] = keep[0];
-    PlayerData1Tbl[1] = keep[1];
     w->onGround = hits > 0;
     if (w->onGround) {
         w->airTime = 0;
@@ -284,13 +287,106 @@ void Ground(Task* task, TaskData1* d, KartWork* w) {
             w->wallVoiceWait = 180;
         }
     }
+    if (w->onGround && q.hit[0].normal.y >= 0.2f) {
+        s32 tx = 0, tz = 0;
+        NormalToTilt(q.hit[0].normal, &tx, &tz);
+        d->ang[0] = (s32)(s16)AngleApproach(d->ang[0], tx, 182);
+        d->ang[2] = (s32)(s16)AngleApproach(d->ang[2], tz, 182);
+    }
     if (w->onGround && w->args.isPlayer) {
         d->pos.x += w->knock.x;
         d->pos.z += w->knock.z;
         w->knock.x *= 0.9f;
         w->knock.z *= 0.9f;
     }
+    if (w->args.isPlayer && w->pad >= 0 && w->pad < 2) {
+        KartMoveTrail[w->pad][KartMoveTrailIndex[w->pad]] = w->vel;
+        KartMoveTrailIndex[w->pad] = (KartMoveTrailIndex[w->pad] + 1) % KART_MOVE_TRAIL;
+    }
+    const f32 v = std::sqrt(w->vel.x * w->vel.x + w->vel.y * w->vel.y + w->vel.z * w->vel.z);
+    w->wheelSpin = (s32)(u16)(w->wheelSpin + (s32)(v * 20.0f * 182.04445f));
 }
+
+// The body's lean from the kart's acceleration: the last step's move against the average of the
+// 30 before it, in the kart's own axes.
+void BodyTilt(const TaskData1* d, KartWork* w) {
+    if (w->pad < 0 || w->pad > 1) return;
+    const s32 p = w->pad;
+    KZS_VECTOR avg = {0.0f, 0.0f, 0.0f};
+    for (s32 i = 1; i <= 30; ++i) {
+        const KZS_VECTOR& e = KartMoveTrail[p][(KartMoveTrailIndex[p] - i + KART_MOVE_TRAIL) % KART_MOVE_TRAIL];
+        avg = {avg.x + e.x / 30.0f, avg.y + e.y / 30.0f, avg.z + e.z / 30.0f};
+    }
+    const KZS_VECTOR& last = KartMoveTrail[p][(KartMoveTrailIndex[p] - 1 + KART_MOVE_TRAIL) % KART_MOVE_TRAIL];
+    const s32 back[3] = {-d->ang[0], -d->ang[1], -d->ang[2]};
+    KZS_MATRIX m{};
+    m.m[0] = m.m[5] = m.m[10] = 1.0f;
+    kzRotateY(&m, back[1]);
+    kzRotateX(&m, back[0]);
+    kzRotateZ(&m, back[2]);
+    const KZS_VECTOR delta = {last.x - avg.x, last.y - avg.y, last.z - avg.z};
+    KZS_VECTOR l;
+    kzCalcVector(&delta, &l, &m);
+    w->bodyPitch = l.x < -2.5f ? 640 : l.x > 2.5f ? -640 : (s32)(l.z * -256.0f);
+    w->bodyRoll = (s32)(l.x * -512.0f);
+}
+
+void AirPitch(KartWork* w, bool capped) {
+    if (w->onGround) {
+        w->airPitch = AngleApproach(w->airPitch, 0, 364);
+        w->airPitch = (s32)(s16)w->airPitch;
+    } else {
+        w->airPitch += 91;
+        if (capped && w->airPitch > 0x2000) w->airPitch = 0x2000;
+    }
+}
+
+// Engine, brake and drift sounds of a player kart; the ids come with the kart kind's row of the
+// data module's "exParam" (none without it).
+DataExportCache g_exParam = {};
+
+s32 ExParam(const KartWork* w, s32 word) {
+    const auto* table = static_cast<const s32*>(DataExportOnce(&g_exParam, "exParam", "kart"));
+    if (!table || w->args.kind < 0 || w->args.kind >= 15) return -1;
+    return table[w->args.kind * KART_EXPARAM_WORDS + word];
+}
+
+void EngineSounds(Task* task, TaskData1* d, KartWork* w) {
+    if (!w->args.isPlayer) return;
+    // The sounds' owners: the kart's own address plus the sound's word.
+    u8* base = reinterpret_cast<u8*>(task);
+    void* engine = base + 1;
+    void* brake = base + 2;
+    void* squeal = base + 16;
+    const s32 mode = w->mode;
+    if (mode == KART_MODE_CAUGHT || mode == KART_MODE_DROP) {
+        const s32 id = ExParam(w, 0);
+        if (id >= 0) SeLoopAt(id, engine, &d->pos, -20);
+        return;
+    }
+    if (mode < 0 || mode > 3) return;
+    const s32 echo = KartEchoUpdate(task);
+    if (echo != w->tunnel) {
+        w->tunnel = echo;
+        return;
+    }
+    const f32 speed = HLen(w->vel);
+    if (w->throttle) {
+        const s32 id = ExParam(w, 0);
+        if (id >= 0) SeKeepOwned(id, engine, &d->pos, 1, -20, 2);
+        SeStopOwner(squeal);
+    } else if (w->brake && speed > 3.0f) {
+        const s32 id = ExParam(w, 1);
+        if (id >= 0) SeKeepOwned(id, brake, &d->pos, 1, -20, 2);
+        SeStopOwner(engine);
+    } else {
+        SeStopOwner(brake);
+        SeStopOwner(engine);
+    }
+    SeSetPitch(engine, -1, (s16)((s32)speed * 256));
+    if (mode >= 1) SeKeepOwned(16, squeal, &d->pos, 1, -20, 2);
+}
+
 
 void SpeedLoss(Task* task, KartWork* w, f32 before) {
     if (HLen(w->vel) < before - 2.5f) {
@@ -447,6 +543,11 @@ void KartPanelPush(Task* task, const KZS_VECTOR& push) {
     }
 }
 
+void NormalToTilt(const KZS_VECTOR& n, s32* x, s32* z) {
+    *x = (s32)(s16)(s32)(std::atan2(n.z, n.y) * kToAngle);
+    *z = (s32)(s16)(s32)(std::atan2(-n.x, n.y) * kToAngle);
+}
+
 void KartHitByObstacle(Task* task, const KZS_VECTOR& obstacle) {
     KartWork* w = KartWorkOf(task);
     if (!w || !task->data1) return;
@@ -479,6 +580,8 @@ void KartTrailsClear() {
     std::memset(KartSteerHistory, 0, sizeof KartSteerHistory);
     KartSteerIndex[0] = KartSteerIndex[1] = 0;
     std::memset(KartYawTrail, 0, sizeof KartYawTrail);
+    std::memset(KartMoveTrail, 0, sizeof KartMoveTrail);
+    KartMoveTrailIndex[0] = KartMoveTrailIndex[1] = 0;
     KartYawTrailIndex[0] = KartYawTrailIndex[1] = 0;
 }
 
@@ -571,6 +674,7 @@ void cartExecuter(Task* task) {
             Drive(d, w);
         else
             Drift(d, w);
+        EngineSounds(task, d, w);
         Ground(task, d, w);
         SpeedLoss(task, w, clamped);
         Fall(d, w);
@@ -592,6 +696,7 @@ void cartExecuter(Task* task) {
         d->ang[1] = -0x4000;
         w->yawOffset = 0;
         w->boostTime = 0;
+        EngineSounds(task, d, w);
         Ground(task, d, w);
         break;
     case KART_MODE_DROP: {
@@ -602,6 +707,7 @@ void cartExecuter(Task* task) {
             KartDropIn = 0;
             w->mode = 0;
         }
+        EngineSounds(task, d, w);
         Ground(task, d, w);
         break;
     }

@@ -82,6 +82,11 @@ extern s32 KartSteerIndex[2];
 enum : s32 { KART_YAW_TRAIL = 8 };
 extern s32 KartYawTrail[2][KART_YAW_TRAIL]; // per player: the kart's yaw, one entry a step
 extern s32 KartYawTrailIndex[2];
+enum : s32 { KART_MOVE_TRAIL = 32, KART_EXPARAM_WORDS = 6 };
+extern KZS_VECTOR KartMoveTrail[2][KART_MOVE_TRAIL]; // per player: the kart's move, one entry a step
+extern s32 KartMoveTrailIndex[2];
+// The x and z tilt angles that stand a body up on ground of the normal.
+void NormalToTilt(const KZS_VECTOR& normal, s32* x, s32* z);
 
 extern s32 KartSoundIds[15][2]; // {dash, boost} sound of each kart kind, -1 none
 

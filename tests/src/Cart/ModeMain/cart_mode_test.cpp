@@ -23,6 +23,7 @@
 #include "src/c_colli.h"
 #include "src/card.h"
 #include "src/set.h"
+#include "src/sound.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/pad.h"
@@ -247,6 +248,19 @@ TEST_F(KartRace, CountDownThenCpuKartsDecideTheRace) {
     for (int i = 0; i < 100; ++i) {
         Frame();
         speed += 0.06f * (14.0f - speed) / 14.0f;
+    }
+    // The engine sound of the kind ("exParam" word 0) runs owned by the kart, pitched by speed.
+    {
+        const SeSlot* engine = nullptr;
+        for (const SeSlot& e : SeTable->slots)
+            if (e.id == 40 && e.owner == reinterpret_cast<u8*>(KartTasks[0]) + 1) engine = &e;
+        ASSERT_NE(engine, nullptr);
+        const KartWork* k = KartWorkOf(KartTasks[0]);
+        EXPECT_EQ(engine->pitch, (s16)((s32)std::sqrt(k->vel.x * k->vel.x + k->vel.z * k->vel.z) * 256));
+        EXPECT_NE(k->wheelSpin, 0);
+        // Flat road: the body stays level.
+        EXPECT_EQ(KartTasks[0]->data1->ang[0], 0);
+        EXPECT_EQ(KartTasks[0]->data1->ang[2], 0);
     }
     pads.Key("X", false);
     const KartWork* p1 = KartWorkOf(KartTasks[0]);
@@ -484,6 +498,20 @@ TEST(KartReferee, RankSortAndTimeDifference) {
         KartRankSort(c.scores, c.n, order);
         for (s32 i = 0; i < c.n; ++i)
             EXPECT_EQ(order[i], c.order[i]) << c.n << " " << i;
+    }
+    // Tilts that stand a body up on ground of a normal: level ground none, a 30-degree slope
+    // rising towards -z tilts about x, one falling towards +x about z.
+    struct Tilt {
+        KZS_VECTOR n;
+        s32 x, z;
+    } tilts[] = {{{0.0f, 1.0f, 0.0f}, 0, 0},
+                 {{0.0f, 0.8660254f, 0.5f}, 5461, 0},
+                 {{-0.7071068f, 0.7071068f, 0.0f}, 0, 8192}};
+    for (const Tilt& t : tilts) {
+        s32 x = -1, z = -1;
+        NormalToTilt(t.n, &x, &z);
+        EXPECT_NEAR(x, t.x, 1) << t.n.x << " " << t.n.z;
+        EXPECT_NEAR(z, t.z, 1) << t.n.x << " " << t.n.z;
     }
     const s8 a[3] = {1, 5, 20}, b[3] = {0, 50, 90};
     s8 d[3];
