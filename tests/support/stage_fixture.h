@@ -30,6 +30,9 @@
 //                               "objLandTableBossBrommik", "objLandTableBossGuard0",
 //                               "objLandTableBossSkavver" (the same floor) and the walker boss's
 //                               17-entry "BossBrommikMotionTable" (tools/stage_data/grobo_data.cpp);
+//                               the ghost boss's arena "objLandTableBossBigBogy" (the same
+//                               floor at -40) and its 23-entry "BossBogyMotionTable"
+//                               (tools/stage_data/bogy_data.cpp);
 //                               the garden areas' floors at height 0: "objLandTableNeut",
 //                               "objLandTableHero", "objLandTableDark", the lobby variants
 //                               "objLandTableLobby000" ... "objLandTableLobbyhdk", the entrance,

@@ -33,6 +33,8 @@ constexpr int kQuads = kCells * kCells + 4;
 KZS_VECTOR g_points[kGridPoints + 16];
 s16 g_indices[kQuads * 4];
 FlatFloor g_floor;
+KZS_OBJECT g_lowObject;
+LandEntry g_lowEntry;
 
 int g_pointCount = 0;
 int g_indexCount = 0;
@@ -71,6 +73,12 @@ struct Builder {
         QuadAt(kInner, -kInner, kHalf, kInner);
 
         FlatFloorMake(g_floor, g_points, g_pointCount, g_indices, kQuads, kY, kHalf);
+        // The ghost boss's arena: the same square 20 lower (floor at -40).
+        g_lowObject = g_floor.object;
+        g_lowObject.pos[1] = -20.0f;
+        g_lowEntry = g_floor.entry;
+        g_lowEntry.centre = {0.0f, kY - 20.0f, 0.0f};
+        g_lowEntry.object = &g_lowObject;
     }
 } g_builder;
 
@@ -138,3 +146,16 @@ __attribute__((visibility("default"))) LandTable objLandTableBossSkavver = Table
 extern "C" {
 __attribute__((visibility("default"))) LandTable objLandTableBossLast1 = Table();
 }
+
+// The ghost boss's arena: the floor at -40 (its motion table: bogy_data.cpp).
+extern "C" {
+__attribute__((visibility("default"))) LandTable objLandTableBossBigBogy = {};
+}
+namespace {
+struct LowTable {
+    LowTable() {
+        objLandTableBossBigBogy = Table();
+        objLandTableBossBigBogy.entries = &g_lowEntry;
+    }
+} g_lowTable;
+} // namespace

@@ -1,0 +1,297 @@
+// How the ghost boss looks: its body drawn with a slow wobble about a pivot 55 above its position
+// (not at all while it is a shadow), the shadow pass, its two wandering eyes and the pulsing glow
+// of one material colour. The node points (mouth, eyes, hands) follow the body's pose.
+#include <cmath>
+
+#include "src/BossBigBogy/bigbogy.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/gamelog.h"
+#include "src/motionctrl.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+extern KZS_TEXTURE_LIST BogyModelTex;
+Task* BogyGlowTask = nullptr;
+
+namespace {
+KZS_OBJECT* g_model = nullptr;
+KZS_OBJECT* g_shadow = nullptr;
+bool g_missingLogged = false;
+
+// Node offsets of the captured points in the body's space (the model's own nodes when it is
+// drawn give the same places).
+const KZS_VECTOR kMouth = {0.0f, 50.0f, 30.0f};
+const KZS_VECTOR kEyeLeft = {12.0f, 68.0f, 28.0f};
+const KZS_VECTOR kEyeRight = {-12.0f, 68.0f, 28.0f};
+const KZS_VECTOR kHandA = {45.0f, 35.0f, 20.0f};
+const KZS_VECTOR kHandB = {-45.0f, 35.0f, 20.0f};
+
+void Models() {
+    g_model = static_cast<KZS_OBJECT*>(GetDataExport("object_bossbogy"));
+    g_shadow = static_cast<KZS_OBJECT*>(GetDataExport("object_bossbogy_shadow"));
+    if (!g_model && !g_missingLogged) {
+        GameLogWarn("ghost boss: no model \"object_bossbogy\"; the body is not drawn");
+        g_missingLogged = true;
+    }
+}
+
+KZS_VECTOR NodePoint(const TaskData1* d, const KZS_VECTOR& local) {
+    const f32 s = d->scale.x;
+    const f32 sn = kzSin(d->ang[1]), cs = kzCos(d->ang[1]);
+    return {d->pos.x + s * (local.x * cs + local.z * sn), d->pos.y + s * local.y,
+            d->pos.z + s * (local.z * cs - local.x * sn)};
+}
+
+struct EyeWork {
+    u8 kind, mode, target;
+    s32 rest, angle, radius, targetRadius, targetAngle, phase;
+    KZS_ANGLE ang[3];
+};
+
+EyeWork* Eye(Task* t) {
+    return reinterpret_cast<EyeWork*>(t->work64);
+}
+
+s32 RadiusOf(u8 mode) {
+    static const s32 kRadius[4] = {6144, 8192, 0, 4096};
+    return mode < 4 ? kRadius[mode] : 0;
+}
+
+void EyeStart(Task* t, EyeWork* e, u8 mode) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    const KZS_VECTOR& at = e->kind == 0 ? BogyEyeLeftPoint : BogyEyeRightPoint;
+    e->target = mode;
+    e->targetRadius = RadiusOf(mode);
+    if (mode == 0) {
+        e->targetAngle = e->rest;
+        e->phase = 0;
+    } else if (mode == 1) {
+        e->targetAngle = p && BogyTask ? BogyDir(at, p->pos) - BogyTask->data1->ang[1] : 0;
+    } else {
+        e->targetAngle = 0;
+        if (mode == 3) e->phase = 0;
+    }
+    e->mode = 5;
+    (void)t;
+}
+
+void EyeExec(Task* t) {
+    if (TimeStopMask || GameHoldFlag || !BogyTask) return;
+    EyeWork* e = Eye(t);
+    const TaskData1* b = BogyTask->data1;
+    const TaskData1* p = PlayerData1Tbl[0];
+    switch (e->mode) {
+    case 0:
+        e->angle = e->rest + (s32)(6144.0f * kzSin(e->phase));
+        e->phase += 768;
+        break;
+    case 1:
+        if (p) {
+            const KZS_VECTOR& at = e->kind == 0 ? BogyEyeLeftPoint : BogyEyeRightPoint;
+            e->angle = AngleApproach(e->angle, BogyDir(at, p->pos) - b->ang[1], 128);
+        }
+        break;
+    case 2:
+        e->ang[0] = e->ang[2] = 0;
+        e->angle = 0;
+        break;
+    case 3:
+        e->angle = e->phase;
+        e->phase += e->kind == 0 ? -1024 : 1024;
+        break;
+    case 5:
+        e->radius += e->targetRadius > e->radius ? 128 : (e->targetRadius < e->radius ? -128 : 0);
+        if (std::abs(e->targetRadius - e->radius) < 128) e->radius = e->targetRadius;
+        e->angle = AngleApproach(e->angle, e->targetAngle, 128);
+        if (e->radius == e->targetRadius) e->mode = e->target;
+        break;
+    default:
+        break;
+    }
+    if (e->mode == 0 || e->mode == 1 || e->mode == 3) {
+        e->ang[0] = (KZS_ANGLE)(kzSin(e->angle) * (f32)e->radius);
+        e->ang[2] = (KZS_ANGLE)(kzCos(e->angle) * (f32)e->radius);
+    }
+    // The mode the boss's state asks for.
+    u8 want = 2;
+    const u8 s = b->action;
+    if (s >= 1 && s <= 3) {
+        want = e->mode == 5 ? e->target : e->mode;
+        const f32 flat = p ? BogyFlat(b->pos, p->pos) : 100000.0f;
+        if (want == 1 && flat > 300.0f) want = 0;
+        if (want != 1 && p && flat < 200.0f && AngleDistance(b->ang[1], BogyDir(b->pos, p->pos)) < 0x3000)
+            want = 1;
+        if (want != 0 && want != 1) want = 0;
+    } else if (s == 0) {
+        want = 0;
+    } else if (s == 4) {
+        want = 1;
+    } else if (s == 5 || s == 11) {
+        want = 3;
+    }
+    const u8 current = e->mode == 5 ? e->target : e->mode;
+    if (want != current) EyeStart(t, e, want);
+}
+} // namespace
+
+// ---- Display ----
+void BogyNodeRefresh(Task* task) {
+    const TaskData1* d = task->data1;
+    BogyMouthPoint = NodePoint(d, kMouth);
+    BogyEyeLeftPoint = NodePoint(d, kEyeLeft);
+    BogyEyeRightPoint = NodePoint(d, kEyeRight);
+    BogyHandPointA = NodePoint(d, kHandA);
+    BogyHandPointB = NodePoint(d, kHandB);
+}
+
+void BossBogyDisplay(Task* task) {
+    BogyWork* w = BogyWorkOf(task);
+    BossWork* b = BossWorkOf(task);
+    if (!w || !b || w->moveMode == 2) return;
+    if (!g_model) Models();
+    if (!g_model || !kzPushMatrix()) return;
+    const TaskData1* d = task->data1;
+    BogyMoveView v = BogyMove(b->moveWork);
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzScaleOpt(m, d->scale.x, d->scale.y, d->scale.z);
+    kzTranslate(m, 0.0f, 55.0f + 0.9f * kzSin(v.phase[1]), 0.0f);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, d->ang[1]);
+    if (*v.pitchExtra) kzRotateX(m, *v.pitchExtra);
+    kzRotateX(m, (KZS_ANGLE)(kzSin(v.phase[0]) * 3.0f * 182.04f));
+    kzTranslate(m, 0.0f, -55.0f, 0.0f);
+    kzRotateZ(m, (KZS_ANGLE)(kzSin(v.phase[2]) * 5.5f * 182.04f));
+    kzRotateY(m, 0x4000);
+    kzSetTextureList(&BogyModelTex);
+    const bool faded = (d->status & BOGY_FADED) != 0;
+    if (faded) {
+        DrawCtrlSet(0x820);
+        ConstMaterialColour = {*v.fade, 0.0f, 0.0f, 0.0f};
+    }
+    const bool flash = d->action == BOGY_THROWN && d->index == 5 && GameFrameCount % 20 < 10;
+    StageLightSet(flash ? 4 : 3);
+    MotionCtrlDraw(b->motion, g_model);
+    StageLightSet(StageLightObjIndex);
+    if (faded) {
+        ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+        DrawCtrlClear(0x820);
+    }
+    kzPopMatrix();
+}
+
+void BogyShadowPass(Task* task) {
+    BogyWork* w = BogyWorkOf(task);
+    if (!w || w->moveMode != 2) return;
+    if (!g_shadow) Models();
+    if (!g_shadow || !kzPushMatrix()) return;
+    const TaskData1* d = task->data1;
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    if (d->ang[0] == 0) kzRotateY(m, d->ang[2]);
+    kzScaleOpt(m, d->scale.x, 0.1f, d->scale.x);
+    kzDrawObject(g_shadow);
+    kzPopMatrix();
+}
+
+// ---- Eyes ----
+Task* BogyEyeCreate(Task* boss, u8 kind) {
+    if (!boss) return nullptr;
+    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK64, EyeExec, boss);
+    if (!t) return nullptr;
+    static_assert(sizeof(EyeWork) <= sizeof(TaskWork64));
+    EyeWork* e = Eye(t);
+    e->kind = kind;
+    e->rest = kind == 0 ? -2048 : 2048;
+    e->radius = 6144;
+    e->mode = 0;
+    return t;
+}
+
+void BogyEyeReset(Task* eye) {
+    if (!eye || eye->exec != EyeExec) return;
+    EyeWork* e = Eye(eye);
+    if (e->mode == 2 || e->mode == 5) return;
+    EyeStart(eye, e, 2);
+}
+
+// ---- Glow ----
+namespace {
+struct GlowWork {
+    u8 minimum, maximum, restore;
+    u16 period;
+    s32 step, phase;
+    f32 value;
+    KZS_OBJECT* target;
+};
+static_assert(sizeof(GlowWork) <= sizeof(TaskWork64));
+
+GlowWork* Glow(Task* t) {
+    return reinterpret_cast<GlowWork*>(t->work64);
+}
+u8* MaterialByte(KZS_OBJECT* o) {
+    auto* model = o ? static_cast<KZS_CHUNK_MODEL*>(o->model) : nullptr;
+    return model && model->polygonChunks ? static_cast<u8*>(model->polygonChunks) + 6 : nullptr;
+}
+
+void GlowExec(Task* t) {
+    if (TimeStopMask) return;
+    GlowWork* g = Glow(t);
+    g->phase = (g->phase + g->step) & 0xFFFF;
+    const f32 mid = 0.5f * (f32)(g->minimum + g->maximum), half = 0.5f * (f32)(g->maximum - g->minimum);
+    f32 v = mid + half * kzSin(g->phase);
+    if (v < g->minimum) v = g->minimum;
+    if (v > g->maximum) v = g->maximum;
+    g->value = v;
+    if (u8* b = MaterialByte(g->target)) *b = (u8)v;
+}
+
+void GlowDestroy(Task* t) {
+    GlowFree(t);
+}
+} // namespace
+
+Task* GlowCreate(Task* boss, const void* desc) {
+    const auto* in = static_cast<const BogyGlowDesc*>(desc);
+    BogyGlowDesc def = {64, 100, 64, 180, nullptr};
+    if (!in) {
+        if (!g_model) Models();
+        def.target = g_model ? g_model->child : nullptr;
+        in = &def;
+    }
+    if (BogyGlowTask || !in->target || !boss) return nullptr;
+    Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK64, GlowExec, boss);
+    if (!t) return nullptr;
+    t->dest = GlowDestroy;
+    GlowWork* g = Glow(t);
+    g->minimum = in->minimum;
+    g->maximum = in->maximum;
+    g->restore = in->restore;
+    g->period = in->period ? in->period : 1;
+    g->step = 0x10000 / g->period;
+    g->phase = -0x4000;
+    g->value = in->minimum;
+    g->target = in->target;
+    BogyGlowTask = t;
+    return t;
+}
+
+void GlowFree(Task* glow) {
+    if (!glow || glow != BogyGlowTask) return;
+    GlowWork* g = Glow(glow);
+    if (u8* b = MaterialByte(g->target)) *b = g->restore;
+    BogyGlowTask = nullptr;
+}

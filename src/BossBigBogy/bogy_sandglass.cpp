@@ -1,0 +1,213 @@
+// The ghost boss's sand-glass (made with the boss, carried by the minion, dropped when the minion
+// is destroyed) and the arena's doors ("DOOR"), which open while a sand-glass of their key runs
+// and close in sixteen eased steps of 3 as its sand runs out.
+#include <cmath>
+
+#include "src/BossBigBogy/bigbogy.h"
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/c_colli.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stg25_Yorrik/o_dc_sandglass.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+Task* BogySandglassCreate(Task* boss, Task* carrier) {
+    Task* minion = carrier ? BogyMinion(carrier) : nullptr;
+    const TaskData1* from = minion ? minion->data1 : (boss ? boss->data1 : nullptr);
+    if (!from) return nullptr;
+    const KZS_VECTOR at = {from->pos.x, from->pos.y + 10.0f, from->pos.z};
+    return SandglassSpawn(BOGY_SANDGLASS_KEY, &at, from->ang[1], BOGY_SANDGLASS_FRAMES);
+}
+
+s32 BogySandglassCarry(Task* sandglass, Task* carrier) {
+    if (!sandglass || !sandglass->data1) return 0;
+    Task* minion = carrier ? BogyMinion(carrier) : nullptr;
+    const ColliInfo* ci = minion ? minion->data1->colli : nullptr;
+    const bool destroyed = ci && ci->shapeCount > 0 && (ci->shapes[0].attr & COLLI_ATTR_DISABLED);
+    if (!minion || destroyed) {
+        SandglassThrow(sandglass, BogyDir({BOGY_CENTRE_X, 0.0f, BOGY_CENTRE_Z}, sandglass->data1->pos));
+        return 0;
+    }
+    const TaskData1* m = minion->data1;
+    KZS_VECTOR at = m->pos;
+    if (carrier->data1->status & 0x100) {
+        at.x += 20.0f * kzSin(m->ang[1] + 0x4000);
+        at.z += 20.0f * kzCos(m->ang[1] + 0x4000);
+    } else {
+        at.y += 20.0f;
+    }
+    SandglassCarry(sandglass, &at, 0x4000);
+    return 1;
+}
+
+namespace bogy {
+namespace {
+constexpr f32 kOpen = 48.0f;
+const ColliShape kUpright = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, 25.0f, 5.0f}, 25.0f, 25.0f, 5.0f, 0, {0, 0, 0}};
+const ColliShape kCeiling = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, -5.0f, 0.0f}, 25.0f, 5.0f, 25.0f, 0, {0, 0, 0}};
+
+// The door models are stage data still to come: empty models draw nothing.
+KZS_CHUNK_MODEL g_upright = {}, g_ceiling = {};
+KZS_TEXTURE_NAME g_texNames[1] = {{"dz_ghostceilingdoor", 0, nullptr}};
+KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
+
+KZS_VECTOR* Home(Task* t) {
+    return reinterpret_cast<KZS_VECTOR*>(t->work64->word);
+}
+f32 CameraHeight(const TaskData1* d) {
+    return (CameraData1 ? CameraData1->pos.y : d->pos.y) - d->pos.y;
+}
+s8 Volume(f32 v) {
+    return (s8)(s32)v;
+}
+void OpeningSound(TaskData1* d) {
+    SeKeep(6, reinterpret_cast<void*>(DoorExec), 1, Volume(125.0f - 25.0f * CameraHeight(d) / 200.0f), 120);
+}
+void MovingSound(TaskData1* d) {
+    SeKeep(7, reinterpret_cast<void*>(DoorExec), 1, Volume(120.0f - 45.0f * CameraHeight(d) / 200.0f), 10);
+}
+void ClosingSound(TaskData1* d) {
+    SeStart(8, reinterpret_cast<void*>(DoorExec), 0, Volume(120.0f - 45.0f * CameraHeight(d) / 200.0f));
+}
+
+// The sand-glass of the door's key while it runs, else null.
+Task* RunningGlass(Task* door) {
+    Task* g = DoorSandglassGet((u8)door->data1->ang[2]);
+    return g && g->data1->action == SANDGLASS_RUNNING ? g : nullptr;
+}
+f32 Elapsed(Task* g) {
+    const SandglassWork* w = SandglassWorkOf(g);
+    return w ? (f32)w->count : 0.0f;
+}
+
+void Closed(Task* t) {
+    if (RunningGlass(t)) DoorStateSet(t, 1);
+}
+
+void Opening(Task* t) {
+    TaskData1* d = t->data1;
+    Task* g = RunningGlass(t);
+    if (!g) {
+        d->scale.x = 0.0f;
+        ClosingSound(d);
+        DoorStateSet(t, 0);
+        return;
+    }
+    const f32 e = Elapsed(g);
+    d->scale.x = (1.0f - kzCos((s32)(e * (f32)0x555))) * kOpen;
+    if (e >= 12.0f) {
+        d->scale.x = kOpen;
+        d->scale.y = 0.2f;
+        OpeningSound(d);
+        DoorStateSet(t, 2);
+    }
+}
+
+void Open(Task* t) {
+    TaskData1* d = t->data1;
+    Task* g = RunningGlass(t);
+    if (!g) {
+        d->scale.x = 0.0f;
+        ClosingSound(d);
+        DoorStateSet(t, 0);
+        return;
+    }
+    const f32 e = Elapsed(g);
+    d->scale.x = kOpen + d->scale.y * kzCos((s32)((e - 12.0f) * (f32)0x8000));
+    d->scale.y *= 0.9f;
+    if (e >= g->data1->scale.x * 0.0667f + 12.0f) {
+        d->scale.x = kOpen;
+        DoorStateSet(t, 3);
+    }
+}
+
+void Closing(Task* t) {
+    TaskData1* d = t->data1;
+    Task* g = RunningGlass(t);
+    if (!g) {
+        d->scale.x = 0.0f;
+        DoorStateSet(t, 0);
+        return;
+    }
+    const f32 duration = g->data1->scale.x;
+    const f32 c = duration * 0.0667f + 12.0f;
+    const s32 step = (s32)(duration - c) / 16;
+    const s32 passed = (s32)(Elapsed(g) - c);
+    if (step > 0) {
+        const s32 k = passed / step;
+        const s32 f = passed % step;
+        const f32 ease = 1.0f - kzCos((s32)((f32)f / (f32)step * (f32)0x4000));
+        f32 open = kOpen - (3.0f * (f32)k + 3.0f * ease);
+        d->scale.x = open < 0.0f ? 0.0f : open;
+    } else {
+        d->scale.x = 0.0f;
+    }
+    MovingSound(d);
+}
+
+void (*const kStates[4])(Task*) = {Closed, Opening, Open, Closing};
+} // namespace
+
+void DoorStateSet(Task* door, s32 state) {
+    door->data1->index = (u8)state;
+}
+
+void DoorStateApply(Task* door) {
+    TaskData1* d = door->data1;
+    if (d->index != 255) {
+        d->action = d->index;
+        d->index = 255;
+    }
+}
+
+Task* DoorSandglassGet(s32 key) {
+    Task* g = SandglassFind(key);
+    return g && g->data1 ? g : nullptr;
+}
+
+void DoorCreate(Task* task) {
+    if (SetObjectCullFarSet(task)) return;
+    if (!task->data1 || !task->work64) return;
+    TaskData1* d = task->data1;
+    task->disp = DoorDisplay;
+    task->exec = DoorExec;
+    task->dest = NullRoutine;
+    ColliAttach(task, d->ang[0] == 0 ? &kUpright : &kCeiling, 1, 4);
+    d->scale.x = 0.0f;
+    d->action = 0;
+    d->index = 255;
+    *Home(task) = d->pos;
+}
+
+void DoorExec(Task* task) {
+    if (SetObjectCullFarSet(task)) return;
+    TaskData1* d = task->data1;
+    DoorStateApply(task);
+    if (d->action < 4) kStates[d->action](task);
+    const KZS_VECTOR& home = *Home(task);
+    if (d->ang[0] != 0) {
+        d->pos.x = home.x + d->scale.x * kzSin(d->ang[1]);
+        d->pos.z = home.z + d->scale.x * kzCos(d->ang[1]);
+    } else {
+        d->pos.y = home.y + d->scale.x;
+    }
+    ColliEnlist(task);
+}
+
+void DoorDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    DrawCtrlSet(0x2400);
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateY(kzMatrixStack.current, d->ang[1]);
+        kzSetTextureList(&g_tex);
+        kzDrawModel(d->ang[0] != 0 ? &g_ceiling : &g_upright);
+        kzPopMatrix();
+    }
+    DrawCtrlClear(0x2400);
+}
+} // namespace bogy

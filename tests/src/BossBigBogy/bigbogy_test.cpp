@@ -1,0 +1,222 @@
+// The ghost boss's arena (stage 63) through the program's own path: the direct start, the
+// game-mode machine and the stage frame loop on the synthetic arena (floor at -40), with the test
+// character destroying the minion, grabbing and throwing the shadow and striking it until the
+// boss dies and the stage is cleared.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/BossBigBogy/bigbogy.h"
+#include "src/BossCommon/boss.h"
+#include "src/BossCommon/boss_title.h"
+#include "src/Camera/camera.h"
+#include "src/c_colli.h"
+#include "src/main_gc.h"
+#include "src/module_table.h"
+#include "src/play_counters.h"
+#include "src/player.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg25_Yorrik/o_dc_sandglass.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/task_find.h"
+#include "tests/support/test_character.h"
+
+namespace {
+constexpr f32 kPi = 3.14159265f;
+
+class BigBogyScenario : public GameScenario {
+  protected:
+    void Play() {
+        stage.stage = 63;
+        stage.objectList = &BigBogyObjects;
+        stage.setFirst = "set_b_BigBogy_s.bin";
+        stage.setSecond = "set_b_BigBogy_u.bin";
+        // The arena's door (key 0) and a door of a key no sand-glass has.
+        stage.setObjects = {{0, {0, 0, 0}, {200.0f, -40.0f, 230.0f}, {0, 0, 0}, "DOOR"},
+                            {0, {0, 0, 5}, {200.0f, -40.0f, -230.0f}, {0, 0, 0}, "DOOR"}};
+        Start();
+        DirectStart = {63, 0, 0};
+        TestCharacterTakesOver({200.0f, -40.0f, 200.0f});
+        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+                  0);
+    }
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+    static s32 TopMode() {
+        return CameraGetModeAt(0, CameraGetLevel(0));
+    }
+    static Task* Door(s32 key) {
+        for (Task* t = TaskLevelHeads[2]; t; t = t->next == TaskLevelHeads[2] ? nullptr : t->next)
+            if (t->exec == bogy::DoorExec && (u8)t->data1->ang[2] == key) return t;
+        return nullptr;
+    }
+    static Task* Child(Task* parent, TaskRoutine exec) {
+        for (Task* t = parent->child; t; t = t->next == parent->child ? nullptr : t->next)
+            if (t->exec == exec) return t;
+        return nullptr;
+    }
+    static u8 State() {
+        return BogyTask ? BogyTask->data1->action : 0xFF;
+    }
+    // Frames with player 0 put at a point each frame (and spinning when strike is set) until done.
+    int Hold(int frames, const std::function<KZS_VECTOR()>& at, bool strike, const std::function<bool()>& done) {
+        for (int f = 0; f < frames; f++) {
+            if (done()) return f;
+            TaskData1* p = PlayerData1Tbl[0];
+            p->pos = at();
+            Rings[0] = 100; // a burn costs rings, never the try
+            if (strike && p->action != TESTCHAR_SPIN) TestCharacterSpin(0);
+            Frame();
+        }
+        return done() ? frames : -1;
+    }
+};
+
+TEST_F(BigBogyScenario, TheMinionTheSandGlassAndFourStrikesOnTheShadowClearTheArena) {
+    Play();
+    EXPECT_EQ(CurrentMode->init, BigBogyStageInit);
+    ASSERT_NE(BogyTask, nullptr);
+    Task* boss = BogyTask;
+    BogyWork* w = BogyWorkOf(boss);
+    BossWork* b = BossWorkOf(boss);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(b->health, 4.0f);
+    EXPECT_EQ(State(), BOGY_APPEAR);
+    // Created at (0, -40, 0); in the appearance it does not move sideways.
+    EXPECT_NEAR(boss->data1->pos.x, 0.0f, 0.01f);
+    EXPECT_NEAR(boss->data1->pos.z, 0.0f, 0.01f);
+    EXPECT_NE(BossTitleCurrent, nullptr);
+    EXPECT_NE(Child(boss, BossPowerGuageExec), nullptr);
+    ASSERT_NE(w->sandglass, nullptr);
+    EXPECT_EQ(w->sandglass->data1->action, SANDGLASS_CARRIED);
+    EXPECT_EQ(w->sandglass->data1->scale.x, 1380.0f);
+    EXPECT_EQ(SandglassFind(0), w->sandglass);
+    Task* minion = BogyMinion(w->carrier);
+    ASSERT_NE(minion, nullptr);
+    EXPECT_EQ(TopMode(), CAMERA_BOSSINIT);
+
+    // The arena rule: 260 from (200, 0) stays, 260.5 is pulled back to 260 at any height.
+    struct Case {
+        f32 x, y, z, expectX, expectZ;
+    };
+    const Case cases[] = {{460.0f, -40.0f, 0.0f, 460.0f, 0.0f},
+                          {200.0f, -40.0f, -260.5f, 200.0f, -260.0f},
+                          {200.0f + 260.5f * 0.6f, 900.0f, 260.5f * 0.8f, 200.0f + 156.0f, 208.0f}};
+    for (const Case& c : cases) {
+        PlayerData1Tbl[0]->pos = {c.x, c.y, c.z};
+        BigBogyArenaClamp();
+        EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, c.expectX, 0.001f) << c.z;
+        EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, c.expectZ, 0.001f) << c.z;
+    }
+    // Away: on the ring 0x3000 round from the boss, on the side away from its minion.
+    auto away = [&] {
+        KZS_VECTOR p;
+        ArenaRotatePoint(&p, boss->data1->pos, -0x3000);
+        return p;
+    };
+    // The intro: BOSSINIT for 240 frames, the close-up of the minion, then the fight.
+    ASSERT_GE(Hold(260, away, false, [] { return TopMode() == CAMERA_EASYSET; }), 0);
+    EXPECT_NEAR(boss->data1->timer, 360 - 241, 2); // the boss counts its 360 frames down
+    ASSERT_GE(Hold(200, away, false, [&] { return State() == BOGY_CIRCLE; }), 0);
+    EXPECT_EQ(TopMode(), CAMERA_BOSSPOINT);
+
+    // At full health the minion is not checked during the breath: the minion is struck there.
+    ASSERT_GE(Hold(1500, away, false, [&] { return State() == BOGY_BREATH; }), 0);
+    Task* glass = w->sandglass;
+    ASSERT_GE(Hold(200, [&] { return minion->data1->pos; }, true,
+                   [&] { return glass->data1->action != SANDGLASS_CARRIED; }),
+              0);
+    // Dropped toward the centre; it lands and runs; the door opens to 48 within 12 frames.
+    ASSERT_GE(Hold(200, away, false, [&] { return glass->data1->action == SANDGLASS_RUNNING; }), 0);
+    EXPECT_TRUE(State() == BOGY_DROPPED);
+    Task* door = Door(0);
+    Task* other = Door(5);
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(other, nullptr);
+    const f32 home = door->data1->pos.y;
+    ASSERT_GE(Hold(13, away, false, [&] { return door->data1->scale.x == 48.0f; }), 0);
+    EXPECT_LE(SandglassWorkOf(glass)->count, 13);
+    EXPECT_NEAR(door->data1->pos.y, home + 48.0f, 0.01f);
+    EXPECT_EQ(other->data1->scale.x, 0.0f);
+    EXPECT_EQ(BogyMinionPlayerCheck(w->carrier), -1);
+    ASSERT_GE(Hold(600, away, false, [&] { return State() == BOGY_SHADOW; }), 0);
+    EXPECT_NEAR(boss->data1->scale.x, 0.3f, 0.01f);
+    Frame();
+    EXPECT_EQ(w->moveMode, 2); // held: only the shadow is drawn
+    EXPECT_EQ(TopMode(), CAMERA_BOSSKLAMATH);
+
+    // The shadow: grabbed on the touching frame, then thrown.
+    ASSERT_GE(Hold(60, [&] { return boss->data1->pos; }, false, [&] { return boss->data1->index == 5; }), 0);
+    EXPECT_TRUE(PlayerWorkTbl[0]->offerExtra == 61 || PlayerWorkTbl[0]->offerExtra == 65);
+    PlayerData1Tbl[0]->action = 62;
+    ASSERT_GE(Hold(3, [&] { return boss->data1->pos; }, false, [&] { return State() == BOGY_THROWN; }), 0);
+    PlayerData1Tbl[0]->action = 0;
+    ASSERT_GE(Hold(200, away, false, [&] { return boss->data1->index == 3; }), 0);
+
+    // Four strikes: each costs one point; the guard keeps the next one off for 180 frames.
+    int lastHit = -1, frame = 0;
+    for (int hit = 0; hit < 4; hit++) {
+        const f32 before = b->health;
+        const int took = Hold(400, [&] { return boss->data1->pos; }, true, [&] { return b->health < before; });
+        ASSERT_GE(took, 0) << hit;
+        frame += took;
+        EXPECT_EQ(b->health, before - 1.0f);
+        if (lastHit >= 0) {
+            EXPECT_GE(frame - lastHit, 180) << hit;
+        }
+        lastHit = frame;
+    }
+    ASSERT_EQ(State(), BOGY_DEATH);
+    EXPECT_LT(glass->data1->action, 5); // still the same sand-glass
+    ASSERT_GE(Until(900, [] { return StageCleared != 0; }), 0);
+    EXPECT_EQ(b->health, 0.0f);
+    // The gauge has drained, closed and freed itself.
+    EXPECT_EQ(Child(boss, BossPowerGuageExec), nullptr);
+
+    // A sand-glass that stops closes the door at once.
+    if (glass->data1->action == SANDGLASS_RUNNING) {
+        SandglassWorkOf(glass)->request = SANDGLASS_STANDING;
+        Until(3, [] { return false; });
+        EXPECT_EQ(door->data1->scale.x, 0.0f);
+        EXPECT_EQ(door->data1->action, 0);
+    }
+    StageEndCode = 1;
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(BogyTask, nullptr);
+}
+
+TEST_F(BigBogyScenario, TheDoorClosesInSixteenStepsOfThreeByTheSandsTime) {
+    Play();
+    Task* door = Door(0);
+    ASSERT_NE(door, nullptr);
+    // A sand-glass of key 0 on the floor, turned by hand: the boss's own is carried.
+    BogyWork* w = BogyWorkOf(BogyTask);
+    Task* glass = w->sandglass;
+    SandglassWorkOf(glass)->request = SANDGLASS_RUNNING;
+    w->sandglass = nullptr; // the boss leaves it alone
+    Until(2, [] { return false; });
+    ASSERT_EQ(glass->data1->action, SANDGLASS_RUNNING);
+    // Closing: c = 1380 x 0.0667 + 12, steps of (1380 - c) / 16 = 79 frames (truncated), each
+    // eased by a quarter cosine.
+    const f32 c = 1380.0f * 0.0667f + 12.0f;
+    const s32 step = (s32)(1380.0f - c) / 16;
+    ASSERT_EQ(step, 79);
+    SandglassWorkOf(glass)->count = 110;
+    ASSERT_GE(Until(5, [&] { return door->data1->action == 3; }), 0);
+    for (const s32 count : {120, 499, 700, 1370}) {
+        SandglassWorkOf(glass)->count = count - 1;
+        Until(1, [] { return false; });
+        ASSERT_EQ(SandglassWorkOf(glass)->count, count);
+        const s32 passed = (s32)((f32)count - c);
+        const s32 k = passed / step, f = passed % step;
+        f32 expect = 48.0f - (3.0f * k + 3.0f * (1.0f - std::cos((f32)f / step * kPi / 2.0f)));
+        if (expect < 0.0f) expect = 0.0f;
+        EXPECT_EQ(door->data1->action, 3) << count;
+        EXPECT_NEAR(door->data1->scale.x, expect, 0.1f) << count; // the library cosine is a table
+    }
+}
+} // namespace
