@@ -10,6 +10,8 @@
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
 #include "src/Camera/camera.h"
+#include "src/Camera/camera_modes.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -218,5 +220,102 @@ TEST_F(BigBogyScenario, TheDoorClosesInSixteenStepsOfThreeByTheSandsTime) {
         EXPECT_EQ(door->data1->action, 3) << count;
         EXPECT_NEAR(door->data1->scale.x, expect, 0.1f) << count; // the library cosine is a table
     }
+}
+// Counts the tasks of one exec in a ring and all the rings below it.
+int CountTree(Task* first, TaskRoutine exec) {
+    int n = 0;
+    for (Task* t = first; t; t = t->next == first ? nullptr : t->next) {
+        if (t->exec == exec) n++;
+        if (t->child) n += CountTree(t->child, exec);
+    }
+    return n;
+}
+
+TEST_F(BigBogyScenario, TablesFireCamerasAndTheHurtRuleOnTheLiveBoss) {
+    Play();
+    Task* boss = BogyTask;
+    ASSERT_NE(boss, nullptr);
+    // The phase table by health, clamped to rows 1-4.
+    struct Row {
+        s32 health;
+        s8 chase, bowls;
+        f32 flee;
+    };
+    const Row rows[] = {{0, 10, 8, 0.97f}, {1, 10, 8, 0.97f}, {2, 10, 6, 0.9f},
+                        {3, 0, 4, 0.0f},  {4, 0, 4, 0.5f},   {9, 0, 4, 0.5f}};
+    for (const Row& r : rows) {
+        const BogyPhaseRow& p = BogyPhaseRowOf(r.health);
+        EXPECT_EQ(p.chaseSeconds, r.chase) << r.health;
+        EXPECT_EQ(p.bowls, r.bowls) << r.health;
+        EXPECT_EQ(p.fleeSpeed, r.flee) << r.health;
+    }
+    EXPECT_EQ(BogyFleeThreshold(4), 13044.0f);
+    EXPECT_EQ(BogyFleeThreshold(1), 26089.0f);
+    const s32 kinds[][2] = {{1, 1}, {2, 2}, {4, 6}, {5, -1}, {0, -1}};
+    for (const auto& k : kinds)
+        EXPECT_EQ(BogyAttackKind(k[0]), k[1]) << k[0];
+    BogyBowls(boss) = 1;
+    EXPECT_EQ(BogyAttackKind(3), 4);
+    BogyBowls(boss) = 0;
+    EXPECT_EQ(BogyAttackKind(3), 6);
+
+    // Rings: n = 8 stacks eight, n = 1 one; chains: one more pillar from 0x7800, none from 0x8000.
+    const KZS_VECTOR far = {200.0f, 500.0f, -190.0f};
+    ASSERT_NE(FireWallCreate(nullptr, &far, 8, 1.2f), nullptr);
+    Until(17, [] { return false; });
+    EXPECT_EQ(CountTree(TaskLevelHeads[3], BogyFireWallExec), 8);
+    Until(40, [] { return false; });
+    EXPECT_EQ(CountTree(TaskLevelHeads[3], BogyFireWallExec), 0);
+    EXPECT_EQ(FireWallCreate(nullptr, &far, 0, 1.0f), nullptr);
+    EXPECT_EQ(FireBreathBCreate(&far, 0x8000), nullptr);
+    ASSERT_NE(FireBreathBCreate(&far, 0x7800), nullptr);
+    EXPECT_EQ(CountTree(TaskLevelHeads[3], BogyFireBreathBExec), 1);
+
+    // Fire burns player 0 on contact, except while the boss dies.
+    TaskData1* p = PlayerData1Tbl[0];
+    p->pos = {300.0f, -40.0f, 150.0f};
+    Task* ring = FireWallCreate(nullptr, &p->pos, 1, 1.0f);
+    ASSERT_NE(ring, nullptr);
+    boss->data1->action = BOGY_DEATH;
+    p->status &= (u16)~0x4;
+    EXPECT_EQ(FireHitSphere(ring, 15.0f), 0);
+    EXPECT_EQ(p->status & 0x4, 0);
+    boss->data1->action = BOGY_APPEAR;
+    EXPECT_EQ(FireHitSphere(ring, 15.0f), 1);
+    EXPECT_NE(p->status & 0x4, 0);
+    p->status &= (u16)~0x4;
+    TaskRetire(ring);
+
+    // A camera shot that is never ended holds its start.
+    const BogyShotDesc shot = {{1.0f, 2.0f, 3.0f}, {10.0f, 20.0f, 30.0f}, {4.0f, 5.0f, 6.0f}, {40.0f, 50.0f, 60.0f}};
+    Task* cam = BogyCameraShotCreate(boss, &shot);
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(TopMode(), CAMERA_EASYSET);
+    Until(5, [] { return false; });
+    EXPECT_EQ(CameraEasySet[0].pos.x, 10.0f);
+    EXPECT_EQ(CameraEasySet[0].target.z, 3.0f);
+    TaskRetire(cam);
+    Frame();
+    EXPECT_NE(TopMode(), CAMERA_EASYSET);
+
+    // One glow at a time.
+    static KZS_OBJECT node = {};
+    const BogyGlowDesc glow = {64, 100, 64, 180, &node};
+    Task* first = GlowCreate(boss, &glow);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GlowCreate(boss, &glow), nullptr);
+    TaskRetire(first);
+    Frame();
+    EXPECT_EQ(BogyGlowTask, nullptr);
+
+    // A hurt player (action 15, set between the player's step and the boss's) leaves the
+    // appearance alone and turns circling into the taunt.
+    ArenaRotatePoint(&p->pos, boss->data1->pos, -0x3000);
+    p->action = 15;
+    BossBogyExec(boss);
+    EXPECT_EQ(boss->data1->action, BOGY_APPEAR);
+    BogySetState(boss, BOGY_CIRCLE);
+    BossBogyExec(boss);
+    EXPECT_EQ(boss->data1->action, BOGY_TAUNT);
 }
 } // namespace
