@@ -84,6 +84,13 @@ f32 Elapsed(Task* g) {
     return w ? (f32)w->count : 0.0f;
 }
 
+// The glass stopped or went away while the door was opening or open: shut at once.
+void Slam(Task* t) {
+    t->data1->scale.x = 0.0f;
+    ClosingSound(t->data1);
+    DoorStateSet(t, 0);
+}
+
 void Closed(Task* t) {
     if (RunningGlass(t)) DoorStateSet(t, 1);
 }
@@ -92,9 +99,7 @@ void Opening(Task* t) {
     TaskData1* d = t->data1;
     Task* g = RunningGlass(t);
     if (!g) {
-        d->scale.x = 0.0f;
-        ClosingSound(d);
-        DoorStateSet(t, 0);
+        Slam(t);
         return;
     }
     const f32 e = Elapsed(g);
@@ -111,9 +116,7 @@ void Open(Task* t) {
     TaskData1* d = t->data1;
     Task* g = RunningGlass(t);
     if (!g) {
-        d->scale.x = 0.0f;
-        ClosingSound(d);
-        DoorStateSet(t, 0);
+        Slam(t);
         return;
     }
     const f32 e = Elapsed(g);
