@@ -1,4 +1,5 @@
-// The walker boss's motion table of the synthetic data module, "BossBrommikMotionTable" (17
+// The mech bosses' motion tables of the synthetic data module, "BossBrommikMotionTable",
+// "BossVarkelMotionTable" and "BossSkavverMotionTable" (17
 // entries, each an empty key-frame motion played at one frame a step with blends of 4): 0
 // crouch before take-off (30), 1 jump (20), 2 climb (60), 3 flight loop (60), 4 landing
 // approach loop (60), 5 touch-down (40), 6 ground idle loop (60), 7 stomp (40), 8 and 9 spare
@@ -16,9 +17,14 @@ constexpr MotionEntry E(u16 mode, f32 end) {
 constexpr u16 LOOP = MOTION_PLAY_LOOP, STOP = MOTION_PLAY_STOP;
 } // namespace
 
+#define GROBO_MOTIONS                                                                                    \
+    {E(STOP, 30.0f), E(STOP, 20.0f), E(STOP, 60.0f), E(LOOP, 60.0f), E(LOOP, 60.0f), E(STOP, 40.0f),          \
+     E(LOOP, 60.0f), E(STOP, 40.0f), E(LOOP, 60.0f), E(LOOP, 60.0f), E(STOP, 30.0f), E(LOOP, 60.0f),          \
+     E(STOP, 40.0f), E(STOP, 60.0f), E(STOP, 40.0f), E(STOP, 30.0f), E(LOOP, 60.0f)}
+
+// The two hovering bosses play the same entries (Varkel uses 0-7, 10 and 12-16).
 extern "C" {
-__attribute__((visibility("default"))) MotionEntry BossBrommikMotionTable[17] = {
-    E(STOP, 30.0f), E(STOP, 20.0f), E(STOP, 60.0f), E(LOOP, 60.0f), E(LOOP, 60.0f), E(STOP, 40.0f),
-    E(LOOP, 60.0f), E(STOP, 40.0f), E(LOOP, 60.0f), E(LOOP, 60.0f), E(STOP, 30.0f), E(LOOP, 60.0f),
-    E(STOP, 40.0f), E(STOP, 60.0f), E(STOP, 40.0f), E(STOP, 30.0f), E(LOOP, 60.0f)};
+__attribute__((visibility("default"))) MotionEntry BossBrommikMotionTable[17] = GROBO_MOTIONS;
+__attribute__((visibility("default"))) MotionEntry BossVarkelMotionTable[17] = GROBO_MOTIONS;
+__attribute__((visibility("default"))) MotionEntry BossSkavverMotionTable[17] = GROBO_MOTIONS;
 }

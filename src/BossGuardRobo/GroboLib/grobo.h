@@ -227,3 +227,164 @@ Task* GroboTitleCreateWith(Task* boss, const KZS_VECTOR* point, s32 kind, const 
 void GroboTitleTypeExec(Task* task);
 void GroboTitleBarExec(Task* task);
 void GroboTitlePictureExec(Task* task);
+
+// ---- 3D cursor (b_grobo_3dcur.cpp) ----
+struct Grobo3DCursorWork {
+    s32 spin[3];   // accumulated spin (not drawn)
+    s32 angles[3]; // drawn angles
+    s32 locked;    // 1 while an energy shot aimed at the cursor is under way
+    s16 frames;    // counts to the next speed-up of the animation
+    s16 pad;
+    const KZS_VECTOR* target; // the chased point
+    f32 maxStep;
+    f32 animFrame; // 0 .. 3
+    f32 animSpeed;
+    KZS_VECTOR previous; // where the target stood a frame ago
+    u32 spare[6];
+};
+static_assert(sizeof(Grobo3DCursorWork) == 84);
+enum : u16 { GROBO_3DCUR_FIRE = 0x100, GROBO_3DCUR_HIDDEN = 0x200 };
+// The cursor of the living boss's energy attack, null when none.
+extern Task* Grobo3DCursorLive;
+Task* Grobo3DCursorCreate(Task* boss, const KZS_VECTOR* target, f32 maxStep);
+Grobo3DCursorWork* Grobo3DCursorWorkOf(const Task* cursor);
+// 0 (and nothing done) while a shot is locked on the cursor; else hides it and answers 1.
+s32 Grobo3DCursorHide(Task* cursor);
+// Retires the cursor in the slot (when any), empties the slot and clears the live cursor.
+void Grobo3DCursorRetire(Task** slot);
+void Grobo3DCursorExec(Task* task);
+
+// ---- Energy gun and energy bomb (b_grobo_egun.cpp) ----
+// The gun follows a gun point of the boss with the boss's angles and holds a charging ball.
+Task* GroboEGunCreate(Task* boss, KZS_VECTOR* gunPoint, s32* angles);
+void GroboEGunReload(Task* gun);
+// Shoots the loaded ball at the target: the cursor is marked locked until the bomb of the shot
+// ends (while it is still the live cursor).
+void GroboEGunFire(Task* gun, Task* cursor, const KZS_VECTOR* target);
+Task* GroboEGunBall(const Task* gun);
+// The shot on its own (the gun fires through it): from a point with angles toward a target.
+Task* GroboEShotCreate(Task* parent, const KZS_VECTOR* from, const s32* angles, const KZS_VECTOR* target,
+                       Task* cursor);
+Task* GroboEBombCreate(const KZS_VECTOR* at, Task* cursor);
+void GroboEGunExec(Task* task);
+void GroboEBallExec(Task* task);
+void GroboEHumExec(Task* task);
+void GroboEGlowExec(Task* task);
+void GroboEShotExec(Task* task);
+void BossGroboEBeamCExec(Task* task);
+void BossGroboEBombExec(Task* task);
+void BossGroboETorusExec(Task* task);
+void BossGroboEHasiraExec(Task* task);
+// Draws a model of the boss data (by its export name; nothing when absent) in the effect manner.
+void GroboEffectModel(const char* name, const KZS_VECTOR* at, const s32* angles, f32 scale, u32 colour);
+
+// ---- The body frame of the hovering mech bosses (grobo_body.cpp) ----
+// One frame serves every mech boss body: creation with its turret records, cockpit and shapes,
+// engine sounds, sway, the collision refresh, the node points captured while the model is drawn,
+// the blinking display, the shadow pass and the end. Each boss gives it a table.
+struct GroboNodes {
+    KZS_VECTOR body, bodyLocal;  // body node: world and in the boss's own space
+    KZS_VECTOR side[2], sideLocal[2];
+    KZS_VECTOR gun[3];           // the gun nodes' origins (by the boss: gun, muzzle, cannon)
+    KZS_VECTOR launcher[2][4];   // two launcher rows
+    KZS_VECTOR burner[9];
+};
+extern GroboNodes GroboNodePoints[GROBO_KIND_COUNT];
+
+enum : u8 { GROBO_NODE_BODY = 0, GROBO_NODE_SIDE_A = 1, GROBO_NODE_SIDE_B = 2 };
+struct GroboShapeRow {
+    u8 form;
+    u8 state; // attack and defence levels as made (restored after a hit)
+    u8 node;  // GROBO_NODE_*: the local point the centre is offset from
+    u8 off;   // 1: made switched off
+    KZS_VECTOR offset;
+    f32 a, b, c;
+};
+// The engine-sound curve of a body: id 4 at volume base - slope x speed (not below floor) and
+// pitch pitchSlope x speed + pitchBase (not above pitchMax); id 6 at volume 60 h + whine (not
+// above 120) when above whineFloor.
+struct GroboEngineCurve {
+    f32 slope, floor, pitchSlope, pitchBase, pitchMax, whine, whineFloor;
+};
+struct GroboBodyDesc {
+    s32 kind;
+    const char* name; // the task's name
+    TaskRoutine exec;
+    const char* motionExport;
+    const char* modelExport;
+    const GroboShapeRow* shapes;
+    s32 shapeCount;
+    f32 gravity, health, pitLimit, pitRaise, bob;
+    s32 guns;                 // turret records made (on gun nodes 0 and 2, or 0 and 1)
+    s8 gunNode[2];            // index into GroboNodes::gun
+    const s32* gunLimits[2];  // steps, maxima, minima (x, y, z)
+    s8 modelNode[6];          // depth-first node numbers of body, side A, side B, guns 0-2 (-1 none)
+    KZS_VECTOR rest[6];       // those nodes' origins in the boss's space when no model is drawn
+    const KZS_VECTOR* bodyOffsets; // launchers (8) then burners on the body node
+    s32 burners;
+    GroboEngineCurve engine;
+    bool swayLanded;          // the display sways even when landed
+    void (*steer)(Task* task, f32 gain);
+};
+struct GroboBody {
+    GroboGun* guns[2];
+    Task* missiles[12];
+    Task* cursor3D;
+    Task* cursor;
+    Task* pit;
+    Task* eGun;
+    f32 lastDistance;
+    s32 swayAngles[3];
+    KZS_VECTOR pitPoint;
+    u32 shadowDesc[8];  // the shadow texture's binding
+    void* shadowTexture;
+    f32 shadowView[12];
+    s32 xTarget;        // the nod's target x angle
+    f32 motionScale;
+    const GroboBodyDesc* desc;
+};
+static_assert(sizeof(GroboBody) == 196);
+Task* GroboBodyCreate(const GroboBodyDesc* desc, const KZS_VECTOR* position);
+GroboBody* GroboBodyOf(const Task* task);
+GroboNodes* GroboBodyNodes(const Task* task);
+void GroboBodySounds(Task* task, bool quiet);
+// Sway 1-3 of the phases: degrees on x, height, degrees on z (as angle units for 1 and 3).
+void GroboBodySway(Task* task, s32* x, f32* y, s32* z);
+void GroboBodySwayRefresh(Task* task);
+void GroboBodyColliRefresh(Task* task, bool swayed, f32 zAdd);
+void GroboBodyPitRestore(Task* task);
+// The node points from the rest pose when no model is drawn (the draw captures them otherwise).
+void GroboBodyNodesRest(Task* task);
+bool GroboBodyModelDrawn(const Task* task);
+// The flight step: thrust along the heading, damping of x and z, the boss's steering, the lift.
+void GroboBodyFlight(Task* task, f32 thrust, f32 damping, f32 gain);
+// Player 1 thrown from the boss: local speed (back, up, 0) turned by the angle, 60 frames.
+void GroboBodyThrow(f32 back, f32 up, s32 angle);
+// The body touch: player 1 thrown back (-1, 1) unless hit or player status 0x100 is as given.
+void GroboBodyTouch(Task* task, bool playerFree);
+void GroboBodyRetireWeapons(Task* task);
+void GroboBodyReleaseChildren(Task* task);
+// The missiles still loaded are retired; every slot emptied.
+void GroboBodyUnload(Task* task);
+void GroboBodyDisplay(Task* task);
+void GroboBodyShadePass(Task* task);
+void GroboBodyDestroy(Task* task);
+s32 GroboTurnToward(s32 value, s32 target, s32 step);
+// The intro: the orbiting camera on the marker point (yaw = heading + yawAdd), the gauge, the
+// title at a screen point, 450 frames, the pilot's voice; player 1 still at the centre.
+void GroboBodyIntroStart(Task* task, s32 yawAdd, s32 sweep, const KZS_VECTOR* title);
+// Its end: the boss-point camera, player 1's pad on, the title gone, the restart hint.
+void GroboBodyIntroEnd(Task* task);
+// Timer steps: "reaches 0" fires in the frame it was 1, "passes 0" in the frame it was 0.
+bool GroboTimerReaches(TaskData1* d);
+bool GroboTimerPasses(TaskData1* d);
+// The hovering boss's velocity points to the arena centre along x.
+bool GroboTowardCentre(const Task* task);
+// Height hold at 10: true once settled.
+bool GroboHeightHold(Task* task);
+// The nod: the x angle to its target by 0xE0, then (0x400 set) back to 0; true when done.
+bool GroboNod(Task* task, s32* xTarget);
+// Player 1's place (the centre when there is none).
+KZS_VECTOR GroboPlayerPos();
+void GroboSound(s32 id, s8 volume);
+void GroboDeathSound();

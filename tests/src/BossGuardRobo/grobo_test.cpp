@@ -1,6 +1,6 @@
 // The mech-boss library one part at a time: the arena rules and the tint, steering, flames and
 // the roar, shape levels, the voice lines, the cockpit, the gun turret, the cursor and its fire,
-// the missiles and the name title.
+// the missiles, the name title, the 3D cursor and the energy gun.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,9 +15,11 @@
 #include "src/memmgr.h"
 #include "src/move.h"
 #include "src/player.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/task_find.h"
 
 namespace {
 class GroboParts : public ::testing::Test {
@@ -469,5 +471,136 @@ TEST_F(GroboParts, TheTitleTypesAfter60FramesSilentSpacesAndEndsAtABadGlyph) {
         EXPECT_EQ(s[1], 60);
         EXPECT_EQ(s[2 * n + 1], 20);
     }
+}
+} // namespace
+
+namespace {
+TEST_F(GroboParts, The3DCursorChasesWhereThePlayerStoodAFrameAgoAndSitsOnAStillTarget) {
+    player.pos = {0.0f, 0.0f, 0.0f};
+    Task* c = Grobo3DCursorCreate(boss, &player.pos, 2.0f);
+    ASSERT_NE(c, nullptr);
+    Grobo3DCursorWork* w = Grobo3DCursorWorkOf(c);
+    EXPECT_EQ(w->animSpeed, 0.05f);
+    player.pos = {10.0f, 0.0f, 0.0f};
+    // The first frame still chases the old place; then 2 a frame until it sits on the player.
+    const f32 xs[] = {0.0f, 2.0f, 4.0f, 6.0f, 8.0f, 10.0f, 10.0f, 10.0f};
+    for (f32 x : xs) {
+        Run(c, 1);
+        EXPECT_NEAR(c->data1->pos.x, x, 1e-5f);
+    }
+    // Far away the step is 0.97 of the maximum.
+    player.pos = {200.0f, 0.0f, 0.0f};
+    Run(c, 2);
+    EXPECT_NEAR(c->data1->pos.x, 10.0f + 1.94f, 1e-4f);
+    // The animation speeds up by 0.01 after 61 frames.
+    w->frames = 0;
+    w->animSpeed = 0.05f;
+    Run(c, 60);
+    EXPECT_EQ(w->animSpeed, 0.05f);
+    Run(c, 1);
+    EXPECT_NEAR(w->animSpeed, 0.06f, 1e-6f);
+    EXPECT_EQ(w->frames, 0);
+    // Locked: 0.6 frames a frame (wrapped below 3), the counter held at 0, the speed back to 0.05.
+    w->locked = 1;
+    w->animFrame = 0.0f;
+    w->frames = 30;
+    const KZS_VECTOR at = c->data1->pos;
+    Run(c, 4);
+    EXPECT_NEAR(w->animFrame, 2.4f, 1e-5f);
+    Run(c, 1);
+    EXPECT_NEAR(w->animFrame, 0.0f, 1e-5f);
+    EXPECT_EQ(w->frames, 0);
+    EXPECT_EQ(w->animSpeed, 0.05f);
+    EXPECT_EQ(c->data1->pos.x, at.x); // no chase while locked
+    EXPECT_EQ(Grobo3DCursorHide(c), 0);
+    EXPECT_FALSE(c->data1->status & GROBO_3DCUR_HIDDEN);
+    // A fire request without a touch only clears itself.
+    StageLightPlayer[0] = 4;
+    c->data1->status |= GROBO_3DCUR_FIRE;
+    player.status = 0;
+    Run(c, 1);
+    EXPECT_FALSE(c->data1->status & GROBO_3DCUR_FIRE);
+    EXPECT_EQ(player.status, 0);
+    EXPECT_EQ(StageLightPlayer[0], 0);
+    w->locked = 0;
+    EXPECT_EQ(Grobo3DCursorHide(c), 1);
+    EXPECT_TRUE(c->data1->status & GROBO_3DCUR_HIDDEN);
+    // Its end gives player 1 the plain light back.
+    StageLightPlayer[0] = 4;
+    TaskRelease(c);
+    EXPECT_EQ(StageLightPlayer[0], 0);
+}
+
+TEST_F(GroboParts, TheEnergyBallChargesTo3AndAShotEightAwayArrivesInTwoFrames) {
+    KZS_VECTOR point = {0.0f, 20.0f, 0.0f};
+    s32 angles[3] = {0, 0x4000, 0};
+    Task* gun = GroboEGunCreate(boss, &point, angles);
+    ASSERT_NE(gun, nullptr);
+    Task* ball = GroboEGunBall(gun);
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->data1->scale.x, 0.05f);
+    Run(ball, 294);
+    EXPECT_LT(ball->data1->scale.x, 3.0f);
+    Run(ball, 1);
+    EXPECT_EQ(ball->data1->scale.x, 3.0f);
+    Run(ball, 20);
+    EXPECT_EQ(ball->data1->scale.x, 3.0f);
+    // Fired, the ball fades (action 2) and the gun forgets it.
+    KZS_VECTOR target = {0.0f, 0.0f, 0.0f};
+    GroboEGunFire(gun, nullptr, &target);
+    EXPECT_EQ(GroboEGunBall(gun), nullptr);
+    EXPECT_EQ(ball->data1->action, 2);
+
+    const KZS_VECTOR from = {0.0f, 10.0f, 0.0f};
+    KZS_VECTOR near = {8.0f, 10.0f, 0.0f};
+    Task* shot = GroboEShotCreate(boss, &from, angles, &near, nullptr);
+    ASSERT_NE(shot, nullptr);
+    Run(shot, 1);
+    EXPECT_NEAR(shot->data1->pos.x, 4.0f, 1e-5f);
+    Run(shot, 1);
+    EXPECT_NEAR(shot->data1->pos.x, 8.0f, 1e-5f);
+    EXPECT_NEAR(shot->data1->pos.y, 10.0f, 1e-5f);
+    // A far target: 10 a frame along the shot's heading first.
+    KZS_VECTOR far = {0.0f, 10.0f, 100.0f};
+    Task* s2 = GroboEShotCreate(boss, &from, angles, &far, nullptr);
+    Run(s2, 1);
+    EXPECT_NEAR(s2->data1->pos.x, 10.0f, 1e-4f); // heading 0x4000: +x
+    EXPECT_NEAR(s2->data1->pos.z, 0.0f, 1e-4f);
+}
+
+TEST_F(GroboParts, TheBombGrowsThenRaisesItsPillarAndClearsTheLockOnlyOfTheLiveCursor) {
+    player.pos = {0.0f, 0.0f, 0.0f};
+    const KZS_VECTOR at = {0.0f, 5.0f, 0.0f};
+    for (bool live : {true, false}) {
+        Task* c = Grobo3DCursorCreate(boss, &player.pos, 2.0f);
+        ASSERT_NE(c, nullptr);
+        Grobo3DCursorLive = live ? c : nullptr;
+        Grobo3DCursorWorkOf(c)->locked = 1;
+        Task* bomb = GroboEBombCreate(&at, c);
+        ASSERT_NE(bomb, nullptr);
+        Run(bomb, 7);
+        EXPECT_LT(bomb->data1->scale.x, 0.8f);
+        EXPECT_EQ(TaskFindByName("BossGroboEHasiraExec"), nullptr);
+        Run(bomb, 1);
+        EXPECT_EQ(bomb->data1->scale.x, 0.8f);
+        EXPECT_EQ(bomb->data1->timer, 30);
+        EXPECT_NE(TaskFindByName("BossGroboEHasiraExec"), nullptr);
+        EXPECT_NE(TaskFindByName("BossGroboETorusExec"), nullptr);
+        Run(bomb, 1);
+        EXPECT_NEAR(bomb->data1->scale.x, 0.84f, 1e-5f);
+        EXPECT_EQ(Grobo3DCursorWorkOf(c)->locked, 1); // not at its creation
+        // 29 more frames of the timer, then the alpha falls 0.1 a frame below -1.
+        int frames = 0;
+        while (bomb->exec != TaskRelease && frames < 100) {
+            Run(bomb, 1);
+            frames++;
+        }
+        EXPECT_NEAR(frames, 29 + 21, 1); // the alpha's float steps end on either side of -1
+        TaskRelease(bomb);
+        EXPECT_EQ(Grobo3DCursorWorkOf(c)->locked, live ? 0 : 1) << live;
+        TaskReleaseAll();
+        boss = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, NullRoutine, "boss");
+    }
+    Grobo3DCursorLive = nullptr;
 }
 } // namespace

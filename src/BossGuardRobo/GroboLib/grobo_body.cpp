@@ -1,0 +1,608 @@
+// The body frame the hovering mech bosses share (see grobo.h): each boss describes itself in a
+// GroboBodyDesc (shapes, node choice and rest pose, gun limits, engine curve, steering) and runs
+// its own states; creation, sounds, sway, collision refresh, node capture, display, shadow pass
+// and the end are done here once.
+#include <cmath>
+#include <cstdint>
+
+#include "engine/shader_manager.h"
+#include "port/render_glue.h"
+#include "src/BossCommon/boss.h"
+#include "src/BossGuardRobo/GroboLib/grobo.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/BossCommon/boss.h"
+#include "src/Camera/camera.h"
+#include "src/Camera/camera_modes.h"
+#include "src/adx.h"
+#include "src/play_counters.h"
+#include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/deform.h"
+#include "src/gamelog.h"
+#include "src/motionctrl.h"
+#include "src/move.h"
+#include "src/pad.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/task.h"
+#include "src/utility.h"
+
+GroboNodes GroboNodePoints[GROBO_KIND_COUNT] = {};
+
+namespace {
+constexpr f32 kDegrees = 182.04445f;
+
+// The built-in motion table when the data module has none: 17 entries without poses, so that the
+// fights keep their timing.
+KZS_MOTION g_plainMotion = {nullptr, 200, 2, 0};
+constexpr MotionEntry E(u16 mode, f32 end) {
+    return {&g_plainMotion, mode, 0, -1, 4, 0.0f, end, 1.0f};
+}
+MotionEntry g_plainTable[17] = {E(3, 30.0f), E(3, 20.0f), E(3, 60.0f), E(0, 60.0f), E(0, 60.0f), E(3, 40.0f),
+                                E(0, 60.0f), E(3, 40.0f), E(0, 60.0f), E(0, 60.0f), E(3, 30.0f), E(0, 60.0f),
+                                E(3, 40.0f), E(3, 60.0f), E(3, 40.0f), E(3, 30.0f), E(0, 60.0f)};
+
+// The model of each kind while its boss lives (null: not in the data) and its chosen nodes.
+KZS_OBJECT* g_model[GROBO_KIND_COUNT] = {};
+KZS_OBJECT* g_nodes[GROBO_KIND_COUNT][6] = {};
+KZS_OBJECT g_spareGun[GROBO_KIND_COUNT][3] = {}; // turret nodes when there is no model
+
+// Node capture while drawing.
+Task* g_drawn = nullptr;
+KZS_MATRIX g_invView, g_invModel;
+
+KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+s32 Walk(KZS_OBJECT* node, s32 n, s32 want, KZS_OBJECT** out) {
+    for (; node; node = node->sibling) {
+        if (n == want) *out = node;
+        n = Walk(node->child, n + 1, want, out);
+    }
+    return n;
+}
+
+KZS_OBJECT* NodeAt(KZS_OBJECT* root, s32 want) {
+    KZS_OBJECT* out = nullptr;
+    if (root && want >= 0) Walk(root, 0, want, &out);
+    return out;
+}
+
+// The boss's model matrix: the place, the heading and the tilts about the hover pivot 35 up.
+void ModelMatrix(const Task* task, KZS_MATRIX* m, bool swayed) {
+    const TaskData1* d = task->data1;
+    s32 sx = 0, sz = 0;
+    f32 sy = 0.0f;
+    if (swayed) GroboBodySway(const_cast<Task*>(task), &sx, &sy, &sz);
+    *m = kzUnitMatrix;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateY(m, (KZS_ANGLE)d->ang[1]);
+    kzTranslate(m, 0.0f, 35.0f + sy, 0.0f);
+    kzRotateZ(m, (KZS_ANGLE)(d->ang[2] + sz));
+    kzRotateX(m, (KZS_ANGLE)(d->ang[0] + sx));
+    kzTranslate(m, 0.0f, -35.0f, 0.0f);
+}
+
+bool Swayed(const Task* task) {
+    const GroboBody* w = GroboBodyOf(task);
+    return !(task->data1->status & 0x1) || (w && w->desc->swayLanded);
+}
+
+// Points on the body node: the launchers, then the burners (the node's frame is turned a quarter
+// about y from the boss's).
+void BodyPoints(GroboNodes* n, const GroboBodyDesc* desc, const KZS_MATRIX* body) {
+    if (!desc->bodyOffsets) return;
+    for (s32 i = 0; i < 8; i++)
+        kzCalcPoint(body, &n->launcher[i / 4][i % 4], &desc->bodyOffsets[i], 0);
+    for (s32 i = 0; i < desc->burners && i < 9; i++)
+        kzCalcPoint(body, &n->burner[i], &desc->bodyOffsets[8 + i], 0);
+}
+
+s32 NodeCapture(KZS_OBJECT* node) {
+    Task* t = g_drawn;
+    GroboBody* w = GroboBodyOf(t);
+    if (!w || !kzMatrixStack.current) return 0;
+    const s32 k = w->desc->kind;
+    GroboNodes* n = &GroboNodePoints[k];
+    KZS_MATRIX world;
+    kzMultiplyMatrix(&g_invView, &world, kzMatrixStack.current);
+    const KZS_VECTOR o = {0.0f, 0.0f, 0.0f};
+    for (s32 i = 0; i < 6; i++) {
+        if (!node || g_nodes[k][i] != node) continue;
+        KZS_VECTOR at;
+        kzCalcPoint(&world, &at, &o, 0);
+        if (i == 0) {
+            n->body = at;
+            kzCalcPoint(&g_invModel, &n->bodyLocal, &at, 0);
+            BodyPoints(n, w->desc, &world);
+        } else if (i <= 2) {
+            n->side[i - 1] = at;
+            kzCalcPoint(&g_invModel, &n->sideLocal[i - 1], &at, 0);
+        } else {
+            n->gun[i - 3] = at;
+        }
+    }
+    return 0;
+}
+
+void Pose(Task* task) {
+    KZS_MATRIX m;
+    ModelMatrix(task, &m, Swayed(task));
+    kzPushMatrix();
+    if (!kzMatrixStack.current) return;
+    const KZS_MATRIX view = *kzMatrixStack.current;
+    kzMultiplyMatrix(&view, kzMatrixStack.current, &m);
+}
+
+void ShadowRender(Task* task, GroboBody* w) {
+    const KZS_VECTOR& p = task->data1->pos;
+    // A kind-2 target is made 512 x 512 whatever the size asked: the pass covers all of it.
+    ViewportSet(0.0f, 0.0f, 512.0f, 512.0f, 0.0f, 1.0f);
+    ScissorSet(0.0f, 0.0f, 512.0f, 512.0f);
+    RenderTargetBegin(static_cast<PortTextureObj*>(w->shadowTexture));
+    kzPushMatrix();
+    if (kzMatrixStack.current) *kzMatrixStack.current = kzUnitMatrix;
+    const KZS_VECTOR eye = {p.x, p.y + 1700.0f, p.z}, at = {p.x, p.y - 300.0f, p.z}, up = {0.0f, 0.0f, 1.0f};
+    kzLookAt(&eye, &at, &up);
+    f32 projection[16];
+    kzMakeFrustum(projection, 1.0f, -1.0f, -1.0f, 1.0f, 50.0f, 10000.0f);
+    ShaderProjectionSet(projection);
+    KZS_MATRIX screen;
+    kzMakeScreenFrustum(screen.m, -1.0f, 1.0f, -1.0f, 1.0f, 50.0f, 0.5f, 0.5f, 0.5f, 0.5f);
+    KZS_MATRIX view;
+    if (kzMatrixStack.current) {
+        kzMultiplyMatrix(&screen, &view, kzMatrixStack.current);
+        for (s32 i = 0; i < 12; i++)
+            w->shadowView[i] = view.m[i];
+    }
+}
+} // namespace
+
+s32 GroboTurnToward(s32 value, s32 target, s32 step) {
+    const s32 e = (s16)(target - value);
+    if (e >= -step && e <= step) return target;
+    return value + (e < 0 ? -step : step);
+}
+
+GroboBody* GroboBodyOf(const Task* task) {
+    const BossWork* b = task ? BossWorkOf(task) : nullptr;
+    return b ? static_cast<GroboBody*>(b->extra) : nullptr;
+}
+
+GroboNodes* GroboBodyNodes(const Task* task) {
+    const GroboBody* w = GroboBodyOf(task);
+    return w ? &GroboNodePoints[w->desc->kind] : nullptr;
+}
+
+bool GroboBodyModelDrawn(const Task* task) {
+    const GroboBody* w = GroboBodyOf(task);
+    return w && g_model[w->desc->kind];
+}
+
+Task* GroboBodyCreate(const GroboBodyDesc* desc, const KZS_VECTOR* position) {
+    if (!desc || desc->kind < 0 || desc->kind >= GROBO_KIND_COUNT) return nullptr;
+    Task* t = TaskSpawn(TASK_DATA1, 2, desc->exec, desc->name);
+    if (!t) return nullptr;
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    BossWork* b = BossWorkCreate(t, 1);
+    auto* w = b ? static_cast<GroboBody*>(BossWorkExtraAlloc(b, sizeof(GroboBody))) : nullptr;
+    if (!w) {
+        if (b) t->dest = BossWorkFree;
+        TaskRetire(t);
+        return nullptr;
+    }
+    w->desc = desc;
+    t->dest = GroboBodyDestroy;
+    const s32 k = desc->kind;
+    // Looked up at every creation: the data module may have been loaded anew since.
+    auto* motions = static_cast<MotionEntry*>(StageExportNamed(desc->motionExport));
+    MotionCtrlInit(b->motion, motions ? motions : g_plainTable);
+    g_model[k] = static_cast<KZS_OBJECT*>(GetDataExport(desc->modelExport));
+    for (s32 i = 0; i < 6; i++)
+        g_nodes[k][i] = NodeAt(g_model[k], desc->modelNode[i]);
+    GroboNodes* n = &GroboNodePoints[k];
+    *n = {};
+    TaskData1* d = t->data1;
+    d->pos = position ? *position : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+    GroboBodyNodesRest(t);
+    for (s32 i = 0; i < desc->guns && i < 2; i++) {
+        const s32 g = desc->gunNode[i];
+        KZS_OBJECT* node = g_nodes[k][3 + g] ? g_nodes[k][3 + g] : &g_spareGun[k][g];
+        w->guns[i] = GroboGunCreate(node, &n->gun[g]);
+        GroboGunSetLimits(w->guns[i], desc->gunLimits[i]);
+    }
+    const GroboPitDesc pit = {(u8)k, &w->pitPoint, w->swayAngles, desc->pitLimit};
+    w->pit = GroboPitCreate(t, &pit);
+    b->moveWork->gravity = desc->gravity;
+    ColliShape shapes[16] = {};
+    const s32 count = desc->shapeCount < 16 ? desc->shapeCount : 16;
+    for (s32 i = 0; i < count; i++) {
+        const GroboShapeRow& r = desc->shapes[i];
+        shapes[i] = {0, r.form, 0, r.state, r.off ? (u32)COLLI_ATTR_DISABLED : 0u, r.offset, r.a, r.b, r.c, 0, {0, 0, 0}};
+    }
+    ColliAttach(t, shapes, count, 3);
+    if (d->colli) d->colli->flags &= (u16)~COLLI_NEAR_LIST;
+    PlayerPadOn[0] = 0;
+    t->disp = GroboBodyDisplay;
+    t->dispExtra = GroboBodyShadePass;
+    PortTextureObj* tex = TextureCreate(256, 256, 2, 0);
+    w->shadowTexture = tex;
+    TextureBinding* bind = reinterpret_cast<TextureBinding*>(w->shadowDesc);
+    static_assert(sizeof(TextureBinding) == sizeof(GroboBody::shadowDesc));
+    *bind = {tex, 0, 0, 1, 1, 0, -1, 0};
+    return t;
+}
+
+void GroboBodyNodesRest(Task* task) {
+    GroboBody* w = GroboBodyOf(task);
+    if (!w || !task->data1) return;
+    const GroboBodyDesc* desc = w->desc;
+    GroboNodes* n = &GroboNodePoints[desc->kind];
+    KZS_MATRIX m;
+    ModelMatrix(task, &m, Swayed(task));
+    kzCalcPoint(&m, &n->body, &desc->rest[0], 0);
+    n->bodyLocal = desc->rest[0];
+    for (s32 i = 0; i < 2; i++) {
+        kzCalcPoint(&m, &n->side[i], &desc->rest[1 + i], 0);
+        n->sideLocal[i] = desc->rest[1 + i];
+    }
+    for (s32 i = 0; i < 3; i++)
+        kzCalcPoint(&m, &n->gun[i], &desc->rest[3 + i], 0);
+    KZS_MATRIX body = m;
+    kzTranslate(&body, desc->rest[0].x, desc->rest[0].y, desc->rest[0].z);
+    kzRotateY(&body, 0x4000);
+    BodyPoints(n, desc, &body);
+}
+
+void GroboBodySway(Task* task, s32* x, f32* y, s32* z) {
+    const GroboFlight* f = GroboFlightOf(task);
+    if (!f) return;
+    if (x) *x = (s32)(kzSin((KZS_ANGLE)f->sway[0]) * 0.8f * kDegrees);
+    if (y) *y = kzSin((KZS_ANGLE)f->sway[1]) * 0.9f;
+    if (z) *z = (s32)(kzSin((KZS_ANGLE)f->sway[2]) * 1.5f * kDegrees);
+}
+
+void GroboBodySwayRefresh(Task* task) {
+    GroboBody* w = GroboBodyOf(task);
+    const GroboNodes* n = GroboBodyNodes(task);
+    if (!w || !n) return;
+    const TaskData1* d = task->data1;
+    s32 sx = 0, sz = 0;
+    GroboBodySway(task, &sx, nullptr, &sz);
+    w->pitPoint = {n->body.x, n->body.y + w->desc->pitRaise, n->body.z};
+    w->swayAngles[0] = d->ang[0] + sx;
+    w->swayAngles[1] = d->ang[1];
+    w->swayAngles[2] = d->ang[2] + sz;
+}
+
+void GroboBodySounds(Task* task, bool quiet) {
+    GroboBody* w = GroboBodyOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    if (!w || !m) return;
+    if (quiet) {
+        w->lastDistance = 0.0f;
+        return;
+    }
+    const GroboEngineCurve& c = w->desc->engine;
+    TaskData1* d = task->data1;
+    const KZS_VECTOR& v = m->velocity;
+    const f32 speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const s32 vol = (s32)(15.0f - c.slope * speed);
+    SeKeepOwned(4, task, &d->pos, 1, (s8)(vol < (s32)c.floor ? (s32)c.floor : vol), 5);
+    const f32 pitch = c.pitchSlope * speed + c.pitchBase;
+    SeSetPitch(task, 4, (s16)(s32)(pitch > c.pitchMax ? c.pitchMax : pitch));
+    const TaskData1* p = PlayerData1Tbl[0];
+    const f32 dist = p ? PointDistance(&p->pos, &d->pos) : 0.0f;
+    const f32 h = std::sqrt(v.x * v.x + v.z * v.z);
+    s32 v6 = (s32)(60.0f * h + c.whine);
+    if (v6 > 120) v6 = 120;
+    if ((f32)v6 > c.whineFloor) {
+        SeKeepOwned(6, task, &d->pos, 1, (s8)v6, 5);
+        if (w->lastDistance != 0.0f) {
+            f32 q = (w->lastDistance - dist) * 2560.0f;
+            q = q < -8192.0f ? -8192.0f : q > 8192.0f ? 8192.0f : q;
+            SeSetPitch(task, 6, (s16)(s32)q);
+        }
+        SeAutoPan(task, 6);
+    }
+    w->lastDistance = dist;
+}
+
+void GroboBodyColliRefresh(Task* task, bool swayed, f32 zAdd) {
+    GroboBody* w = GroboBodyOf(task);
+    const GroboNodes* n = GroboBodyNodes(task);
+    TaskData1* d = task->data1;
+    if (!w || !n || !d->colli) return;
+    ColliInfo* ci = d->colli;
+    for (s32 i = 0; i < w->desc->shapeCount && i < (s32)ci->shapeCount; i++) {
+        const GroboShapeRow& r = w->desc->shapes[i];
+        const KZS_VECTOR& base = r.node == GROBO_NODE_BODY ? n->bodyLocal : n->sideLocal[r.node - 1];
+        ci->shapes[i].centre = Add(base, r.offset);
+        ci->shapes[i].centre.z += zAdd;
+    }
+    if (!swayed) {
+        ColliEnlist(task);
+        return;
+    }
+    s32 sx = 0, sz = 0;
+    f32 sy = 0.0f;
+    GroboBodySway(task, &sx, &sy, &sz);
+    const s32 ax = d->ang[0], az = d->ang[2];
+    const f32 y = d->pos.y;
+    d->ang[0] += sx;
+    d->ang[2] += sz;
+    d->pos.y += sy;
+    ColliEnlist(task);
+    d->ang[0] = ax;
+    d->ang[2] = az;
+    d->pos.y = y;
+}
+
+void GroboBodyPitRestore(Task* task) {
+    GroboBody* w = GroboBodyOf(task);
+    if (!w || !task->data1) return;
+    u8 levels[32];
+    for (s32 i = 0; i < w->desc->shapeCount && i < 16; i++) {
+        levels[i * 2] = w->desc->shapes[i].state & 3;
+        levels[i * 2 + 1] = (w->desc->shapes[i].state >> 2) & 3;
+    }
+    GroboShapesSet(task, levels);
+    GroboPitRestore(w->pit);
+    task->data1->status &= (u16)~0x4;
+}
+
+void GroboBodyFlight(Task* task, f32 thrust, f32 damping, f32 gain) {
+    GroboBody* w = GroboBodyOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    if (!w || !m) return;
+    TaskData1* d = task->data1;
+    m->push.x += kzSin((KZS_ANGLE)d->ang[1]) * thrust;
+    m->push.z += kzCos((KZS_ANGLE)d->ang[1]) * thrust;
+    m->velocity.x *= damping;
+    m->velocity.z *= damping;
+    if (w->desc->steer) w->desc->steer(task, gain);
+}
+
+void GroboBodyThrow(f32 back, f32 up, s32 angle) {
+    const KZS_VECTOR v = {back, up, 0.0f};
+    const KZS_ANGLE ang[3] = {0, angle, 0};
+    PlayerLaunchLocal(0, &v, ang, 60);
+}
+
+void GroboBodyTouch(Task* task, bool playerFree) {
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!p || (task->data1->status & 0x4) || ((p->status & PLST_FREE) != 0) != playerFree) return;
+    for (Task* o = ColliHitByPlayerTask(task); o; o = ColliHitByPlayerTask(task))
+        if (o == PlayerTaskTbl[0]) {
+            GroboBodyThrow(-1.0f, 1.0f, p->ang[1] + 0x8000);
+            return;
+        }
+}
+
+void GroboBodyRetireWeapons(Task* task) {
+    GroboBody* w = GroboBodyOf(task);
+    if (!w) return;
+    if (w->cursor) TaskRetire(w->cursor);
+    w->cursor = nullptr;
+    if (w->eGun) TaskRetire(w->eGun);
+    w->eGun = nullptr;
+    Grobo3DCursorRetire(&w->cursor3D);
+}
+
+void GroboBodyReleaseChildren(Task* task) {
+    GroboBody* w = GroboBodyOf(task);
+    TaskReleaseChildren(task);
+    Grobo3DCursorLive = nullptr;
+    if (!w) return;
+    w->cursor = w->cursor3D = w->pit = w->eGun = nullptr;
+    for (Task*& m : w->missiles)
+        m = nullptr;
+    if (BossWork* b = BossWorkOf(task)) b->user6 = 0;
+}
+
+void GroboBodyUnload(Task* task) {
+    GroboBody* w = GroboBodyOf(task);
+    if (!w) return;
+    for (Task*& m : w->missiles) {
+        if (m && m->data1 && m->data1->action == GROBO_MISSILE_LOADED) TaskRetire(m);
+        m = nullptr;
+    }
+}
+
+void GroboBodyDisplay(Task* task) {
+    const TaskData1* d = task->data1;
+    BossWork* b = BossWorkOf(task);
+    GroboBody* w = GroboBodyOf(task);
+    if (!d || !b || !w) return;
+    const s32 k = w->desc->kind;
+    KZS_OBJECT* model = g_model[k];
+    if (!model) return;
+    if (GroboTex.entries) kzSetTextureList(&GroboTex);
+    kzPushMatrix();
+    if (!kzMatrixStack.current) return;
+    kzInvertMatrix(kzMatrixStack.current, &g_invView);
+    KZS_MATRIX m;
+    ModelMatrix(task, &m, Swayed(task));
+    kzInvertMatrix(&m, &g_invModel); // takes the captured world points into the boss's space
+    const KZS_MATRIX view = *kzMatrixStack.current;
+    kzMultiplyMatrix(&view, kzMatrixStack.current, &m);
+    kzRotateYOpt(0x4000, nullptr);
+    const bool hit = d->status & 0x4;
+    const bool blink = hit && d->byte3 <= 4;
+    if (!hit) {
+        StageLightSet(8);
+    } else if (blink) {
+        const PlayerWork* pw = PlayerWorkTbl[0];
+        const f32 c = pw && pw->baseChar <= 1 ? 0.1f : 1.0f;
+        ConstMaterialColour = {0.0f, c, 0.0f, 0.0f};
+        DrawCtrlSet(0x820 | 0x800);
+        StageLightSet(4);
+    }
+    KZS_OBJECT* bodyNode = g_nodes[k][0];
+    if (bodyNode) bodyNode->evalFlags |= KZOBJ_HIDE;
+    g_drawn = task;
+    kzSetNodeHook(NodeCapture);
+    DrawCtrlSet(0x2400);
+    MotionCtrlDrawB(b->motion, model);
+    DrawCtrlClear(0x2400);
+    kzSetNodeHook(nullptr);
+    g_drawn = nullptr;
+    if (bodyNode) {
+        bodyNode->evalFlags = (bodyNode->evalFlags & ~KZOBJ_HIDE) | KZOBJ_SKIP_CHILDREN;
+        MotionCtrlDrawB(b->motion, model);
+        bodyNode->evalFlags &= ~KZOBJ_SKIP_CHILDREN;
+    }
+    if (blink) {
+        ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+        DrawCtrlClear(0x820 | 0x800);
+        StageLightSetForPlayer(0);
+    }
+    kzPopMatrix();
+}
+
+void GroboBodyShadePass(Task* task) {
+    GroboBody* w = GroboBodyOf(task);
+    BossWork* b = BossWorkOf(task);
+    if (!w || !b || !task->data1 || !w->shadowTexture) return;
+    ShadowRender(task, w);
+    if (KZS_OBJECT* model = g_model[w->desc->kind]) {
+        Pose(task);
+        MotionCtrlDrawB(b->motion, model);
+        kzPopMatrix();
+    }
+    kzPopMatrix();
+    RenderTargetEnd();
+    KZS_MATRIX view;
+    for (s32 i = 0; i < 12; i++)
+        view.m[i] = w->shadowView[i];
+    PointLightAdd(&task->data1->pos, 4, 100.0f, reinterpret_cast<const TextureBinding*>(w->shadowDesc),
+                  (u32)(uintptr_t)w->shadowTexture, &view);
+}
+
+void GroboBodyDestroy(Task* task) {
+    GroboBody* w = GroboBodyOf(task);
+    if (w) {
+        if (w->shadowTexture) TextureDelete(static_cast<PortTextureObj*>(w->shadowTexture));
+        w->shadowTexture = nullptr;
+        for (GroboGun*& g : w->guns) {
+            GroboGunFree(g);
+            g = nullptr;
+        }
+        g_model[w->desc->kind] = nullptr;
+        SeStopOwner(task);
+        SeStopOwner(reinterpret_cast<char*>(task) + 1);
+    }
+    if (Grobo3DCursorLive && Grobo3DCursorLive->parent == task) Grobo3DCursorLive = nullptr;
+    VoiceStopAll();
+    BossWorkFree(task);
+}
+
+void GroboBodyIntroStart(Task* task, s32 yawAdd, s32 sweep, const KZS_VECTOR* title) {
+    TaskData1* d = task->data1;
+    BossWork* b = BossWorkOf(task);
+    GroboBody* w = GroboBodyOf(task);
+    if (!d || !b || !w) return;
+    const CameraBossInitRequest r = {0.6666f, d->ang[1] + yawAdd, &b->point, 100.0f, 60.0f, sweep};
+    CameraPushBossInit(0, &r);
+    PlayerPadOn[0] = 0;
+    PlayerSetPosition(0, 0.0f, 0.0f, 0.0f);
+    b->user5 = 0;
+    SlotSet(b->user5, BossGaugeCreate(nullptr, &b->health));
+    SlotSet(b->user6, GroboTitleCreate(task, title, w->desc->kind));
+    d->timer = 450;
+    GroboAdxCreate(w->desc->kind, &b->health);
+}
+
+void GroboBodyIntroEnd(Task* task) {
+    BossWork* b = BossWorkOf(task);
+    if (!b) return;
+    if (CameraGetModeAt(0, CameraGetLevel(0)) == CAMERA_BOSSINIT) CameraReleaseLevel(0, CameraGetLevel(0));
+    CameraBossPointRequest r = {};
+    r.point = &b->point;
+    r.distance = 30.0f;
+    r.height = 15.0f;
+    r.adjust = 10;
+    r.colli = 1;
+    r.targetHeight = 10.0f;
+    r.aim = 0.5f;
+    CameraPushBossPoint(0, &r);
+    PlayerPadOn[0] = 1;
+    if (Task* title = SlotAs<Task*>(b->user6)) TaskRetire(title);
+    b->user6 = 0;
+    BossHintShow(3, 0, task);
+}
+
+bool GroboTimerReaches(TaskData1* d) {
+    return --d->timer <= 0;
+}
+
+bool GroboTimerPasses(TaskData1* d) {
+    return d->timer-- == 0;
+}
+
+bool GroboTowardCentre(const Task* task) {
+    const MoveWork* m = MoveWorkOf(const_cast<Task*>(task));
+    if (!m) return true;
+    const f32 x = task->data1->pos.x;
+    return x > 0.0f ? m->velocity.x < 0.0f : m->velocity.x > 0.0f;
+}
+
+bool GroboHeightHold(Task* task) {
+    MoveWork* m = MoveWorkOf(task);
+    TaskData1* d = task->data1;
+    if (!m) return true;
+    m->velocity.y *= 0.8f;
+    f32 e = d->pos.y - 10.0f;
+    e = e < -3.0f ? -3.0f : e > 3.0f ? 3.0f : e;
+    m->push.y -= 0.02f * e;
+    if (std::fabs(e) < 0.05f && std::fabs(m->velocity.y) < 0.05f) {
+        d->pos.y = 10.0f;
+        m->velocity.y = m->push.y = 0.0f;
+        return true;
+    }
+    return false;
+}
+
+bool GroboNod(Task* task, s32* xTarget) {
+    TaskData1* d = task->data1;
+    d->ang[0] = GroboTurnToward(d->ang[0], *xTarget, 0xE0);
+    if ((s16)(d->ang[0] - *xTarget) != 0) return false;
+    if (!(d->status & 0x400)) {
+        *xTarget = 0;
+        d->status |= 0x400;
+        return false;
+    }
+    return true;
+}
+
+KZS_VECTOR GroboPlayerPos() {
+    const TaskData1* p = PlayerData1Tbl[0];
+    return p ? p->pos : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+}
+
+void GroboSound(s32 id, s8 volume) {
+    if (SeStart(id, nullptr, 0, volume) >= 0) SeSetVolume(nullptr, id, volume);
+}
+
+void GroboDeathSound() {
+    if (GameFrameCount % 35 != 0) return;
+    if (SeStart(1, nullptr, 0, 60) < 0) return;
+    SeSetPitch(nullptr, 1, (s16)(s32)(4608.0f * GroboRandom() - 1536.0f));
+    SeSetVolume(nullptr, 1, (s8)(s32)(60.0f * GroboRandom() + 60.0f));
+    SeSetPan(nullptr, 1, (s8)(s32)(64.0f * GroboRandom() - 32.0f));
+}
