@@ -117,15 +117,17 @@ GroboFlight* GroboFlightOf(Task* task) {
 }
 static_assert(sizeof(GroboFlight) <= sizeof(MoveWork::owner96));
 
-void GroboSteer(Task* task, f32 gain) {
+void GroboSteerWith(Task* task, f32 gain, const GroboSteerFactors* k) {
     MoveWork* w = MoveWorkOf(task);
     GroboFlight* f = GroboFlightOf(task);
-    if (!w || !f || !task->data1) return;
+    if (!w || !f || !task->data1 || !k) return;
     TaskData1* d = task->data1;
     constexpr f32 kUnits = 182.04445f;
-    f->sway[0] += 528;
-    f->sway[1] += 592;
-    f->sway[2] += 768;
+    if (k->sway) {
+        f->sway[0] += 528;
+        f->sway[1] += 592;
+        f->sway[2] += 768;
+    }
     const s32 g = GroboAtan2(w->goal.x - d->pos.x, w->goal.z - d->pos.z);
     //! The doubled error of a goal straight behind wraps to +-65536: it saturates the sine below.
     const f32 e = -(f32)(s16)(d->ang[1] - g) * 2.0f;
@@ -133,14 +135,19 @@ void GroboSteer(Task* task, f32 gain) {
     f->yawRate = f->yawRate + s * gain - 0.06f * f->yawRate;
     d->ang[1] += (s32)(f->yawRate * kUnits);
     const f32 rollDeg = (f32)d->ang[2] * 360.0f / 65536.0f;
-    f->rollRate = f->rollRate + 0.0026f * (-16.0f * f->yawRate - rollDeg) - 0.045f * f->rollRate;
+    f->rollRate = f->rollRate + k->rollGain * (-16.0f * f->yawRate - rollDeg) - k->rollDamping * f->rollRate;
     d->ang[2] += (s32)(f->rollRate * kUnits);
     const f32 q = w->velocity.x * w->velocity.x + w->velocity.z * w->velocity.z;
     const f32 dq = q - f->previousQ;
     f->previousQ = q;
     const f32 pitchDeg = (f32)d->ang[0] * 360.0f / 65536.0f;
-    f->pitchRate = f->pitchRate + 0.0035f * (70.0f * dq - pitchDeg) - 0.08f * f->pitchRate;
+    f->pitchRate = f->pitchRate + k->pitchGain * (70.0f * dq - pitchDeg) - k->pitchDamping * f->pitchRate;
     d->ang[0] += (s32)(f->pitchRate * kUnits);
+}
+
+void GroboSteer(Task* task, f32 gain) {
+    static const GroboSteerFactors library = {0.0026f, 0.045f, 0.0035f, 0.08f, true};
+    GroboSteerWith(task, gain, &library);
 }
 
 // ---- Effect manner ----

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 
+#include "src/BossCommon/boss.h"
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
@@ -90,6 +91,13 @@ struct GroboFlight {
 };
 static_assert(sizeof(GroboFlight) == 36);
 GroboFlight* GroboFlightOf(Task* task);
+// The hover steering toward the movement work's goal: yaw, roll and pitch rates with their gains
+// and dampings; the library's own also advances the sway phases.
+struct GroboSteerFactors {
+    f32 rollGain, rollDamping, pitchGain, pitchDamping;
+    bool sway;
+};
+void GroboSteerWith(Task* task, f32 gain, const GroboSteerFactors* factors);
 void GroboSteer(Task* task, f32 gain);
 
 enum : u8 { GROBO_FLAME_A = 1, GROBO_FLAME_B = 2 };
@@ -344,6 +352,19 @@ struct GroboBody {
     const GroboBodyDesc* desc;
 };
 static_assert(sizeof(GroboBody) == 196);
+// Byte 1 of user0: missiles loaded or energy shots left; byte 2: passes left.
+inline u32 GroboLoaded(const BossWork* b) {
+    return (b->user0 >> 8) & 0xFF;
+}
+inline void GroboSetLoaded(BossWork* b, u32 n) {
+    b->user0 = (b->user0 & ~0xFF00u) | ((n & 0xFF) << 8);
+}
+inline u32 GroboPasses(const BossWork* b) {
+    return (b->user0 >> 16) & 0xFF;
+}
+inline void GroboSetPasses(BossWork* b, u32 n) {
+    b->user0 = (b->user0 & ~0xFF0000u) | ((n & 0xFF) << 16);
+}
 Task* GroboBodyCreate(const GroboBodyDesc* desc, const KZS_VECTOR* position);
 GroboBody* GroboBodyOf(const Task* task);
 GroboNodes* GroboBodyNodes(const Task* task);
@@ -366,6 +387,17 @@ void GroboBodyRetireWeapons(Task* task);
 void GroboBodyReleaseChildren(Task* task);
 // The missiles still loaded are retired; every slot emptied.
 void GroboBodyUnload(Task* task);
+// Twelve missiles made on the launcher points (rows and points in the launch order), loaded 12.
+void GroboBodyLoad(Task* task, f32 limit);
+// The last loaded missile launched at player 1 (an empty slot is counted, not launched); true
+// when the count left is a multiple of four.
+bool GroboBodyLaunchNext(Task* task);
+// The energy attack: the 3D cursor on player 1 (also the live cursor) and the gun at a point;
+// tracking the cursor with a turret; the shot (with the cursor's fire request); the end.
+void GroboBodyEnergyStart(Task* task, f32 maxStep, KZS_VECTOR* gunPoint);
+void GroboBodyEnergyTrack(Task* task, GroboGun* gun);
+void GroboBodyEnergyFire(Task* task);
+void GroboBodyEnergyEnd(Task* task);
 void GroboBodyDisplay(Task* task);
 void GroboBodyShadePass(Task* task);
 void GroboBodyDestroy(Task* task);

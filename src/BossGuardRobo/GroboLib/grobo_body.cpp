@@ -273,7 +273,8 @@ void GroboBodySway(Task* task, s32* x, f32* y, s32* z) {
     const GroboFlight* f = GroboFlightOf(task);
     if (!f) return;
     if (x) *x = (s32)(kzSin((KZS_ANGLE)f->sway[0]) * 0.8f * kDegrees);
-    if (y) *y = kzSin((KZS_ANGLE)f->sway[1]) * 0.9f;
+    const GroboBody* w = GroboBodyOf(task);
+    if (y) *y = kzSin((KZS_ANGLE)f->sway[1]) * (w ? w->desc->bob : 0.9f);
     if (z) *z = (s32)(kzSin((KZS_ANGLE)f->sway[2]) * 1.5f * kDegrees);
 }
 
@@ -422,6 +423,70 @@ void GroboBodyUnload(Task* task) {
         if (m && m->data1 && m->data1->action == GROBO_MISSILE_LOADED) TaskRetire(m);
         m = nullptr;
     }
+}
+
+void GroboBodyLoad(Task* task, f32 limit) {
+    // Row and point of each missile's launcher, slot by slot.
+    static const u8 order[12][2] = {{0, 0}, {0, 2}, {1, 0}, {1, 2}, {0, 1}, {0, 3},
+                                    {1, 1}, {1, 3}, {0, 0}, {0, 2}, {1, 0}, {1, 2}};
+    GroboBody* w = GroboBodyOf(task);
+    GroboNodes* n = GroboBodyNodes(task);
+    if (!w || !n) return;
+    GroboSetLoaded(BossWorkOf(task), 12);
+    for (s32 i = 0; i < 12; i++)
+        w->missiles[i] = GroboMissileCreate(task, &n->launcher[order[i][0]][order[i][1]], task->data1->ang, limit);
+}
+
+bool GroboBodyLaunchNext(Task* task) {
+    GroboBody* w = GroboBodyOf(task);
+    BossWork* b = BossWorkOf(task);
+    if (!w || !b) return true;
+    const u32 n = GroboLoaded(b);
+    if (n > 0 && n <= 12) {
+        if (Task* m = w->missiles[n - 1]) {
+            const TaskData1* d = task->data1;
+            const KZS_VECTOR p = GroboPlayerPos();
+            const s32 yaw = (s16)(d->ang[1] - AngleToPlayer(task, 0)) + (s32)(2048.0f - 4096.0f * GroboRandom());
+            GroboMissileLaunch(m, p.x, p.y, p.z, yaw, 2.6f);
+        }
+        w->missiles[n - 1] = nullptr;
+        GroboSetLoaded(b, n - 1);
+    }
+    return GroboLoaded(b) % 4 == 0;
+}
+
+void GroboBodyEnergyStart(Task* task, f32 maxStep, KZS_VECTOR* gunPoint) {
+    GroboBody* w = GroboBodyOf(task);
+    if (!w) return;
+    static const KZS_VECTOR centre = {0.0f, 0.0f, 0.0f};
+    const TaskData1* p = PlayerData1Tbl[0];
+    w->cursor3D = Grobo3DCursorCreate(task, p ? &p->pos : &centre, maxStep);
+    Grobo3DCursorLive = w->cursor3D;
+    w->eGun = GroboEGunCreate(task, gunPoint, task->data1->ang);
+}
+
+void GroboBodyEnergyTrack(Task* task, GroboGun* gun) {
+    GroboBody* w = GroboBodyOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    if (!w || !m || !w->cursor3D) return;
+    m->goal = w->cursor3D->data1->pos;
+    MoveWorkTurnToGoal(task, 0x200);
+    GroboGunTrack(&w->cursor3D->data1->pos, gun, task, 150.0f);
+}
+
+void GroboBodyEnergyFire(Task* task) {
+    GroboBody* w = GroboBodyOf(task);
+    if (!w || !w->eGun || !w->cursor3D) return;
+    w->cursor3D->data1->status |= GROBO_3DCUR_FIRE; // a shot on player 1 while the cursor touches him
+    GroboEGunFire(w->eGun, w->cursor3D, &w->cursor3D->data1->pos);
+}
+
+void GroboBodyEnergyEnd(Task* task) {
+    GroboBody* w = GroboBodyOf(task);
+    if (!w) return;
+    if (w->eGun) TaskRetire(w->eGun);
+    w->eGun = nullptr;
+    Grobo3DCursorRetire(&w->cursor3D);
 }
 
 void GroboBodyDisplay(Task* task) {

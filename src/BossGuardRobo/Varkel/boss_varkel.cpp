@@ -80,10 +80,6 @@ const GroboBodyDesc kDesc = {
     GroboSteer,
 };
 
-// The three launcher points each missile of a volley leaves from: (row, point).
-const u8 kLaunchOrder[12][2] = {{0, 0}, {0, 2}, {1, 0}, {1, 2}, {0, 1}, {0, 3},
-                                {1, 1}, {1, 3}, {0, 0}, {0, 2}, {1, 0}, {1, 2}};
-
 BossWork* Boss(Task* t) {
     return BossWorkOf(t);
 }
@@ -92,19 +88,6 @@ MoveWork* Move(Task* t) {
 }
 GroboNodes* Nodes() {
     return &GroboNodePoints[GROBO_VARKEL];
-}
-
-u8 Loaded(const BossWork* b) {
-    return (u8)(b->user0 >> 8);
-}
-void SetLoaded(BossWork* b, u32 n) {
-    b->user0 = (b->user0 & ~0xFF00u) | ((n & 0xFF) << 8);
-}
-u8 Passes(const BossWork* b) {
-    return (u8)(b->user0 >> 16);
-}
-void SetPasses(BossWork* b, u32 n) {
-    b->user0 = (b->user0 & ~0xFF0000u) | ((n & 0xFF) << 16);
 }
 
 void Motion(Task* t, s32 n) {
@@ -278,7 +261,7 @@ void TakeOff(Task* t, GroboBody* w) {
             if (Boss(t)->health < 4.0f) {
                 Enter(t, VARKEL_ENERGY);
             } else {
-                SetPasses(Boss(t), 2);
+                GroboSetPasses(Boss(t), 2);
                 Enter(t, VARKEL_PASS);
             }
         }
@@ -336,7 +319,7 @@ void Pass(Task* t, GroboBody* w) {
             if (w->cursor) TaskRetire(w->cursor);
             w->cursor = nullptr;
             GroboGunRest(w->guns[0]);
-            SetPasses(Boss(t), Passes(Boss(t)) ? Passes(Boss(t)) - 1u : 0u);
+            GroboSetPasses(Boss(t), GroboPasses(Boss(t)) ? GroboPasses(Boss(t)) - 1u : 0u);
             Enter(t, VARKEL_TURN);
             return;
         }
@@ -368,7 +351,7 @@ void Turn(Task* t, GroboBody*) {
     case 0: {
         m->goal.x = p.x;
         const f32 z = d->pos.z;
-        if (Passes(Boss(t)) == 0)
+        if (GroboPasses(Boss(t)) == 0)
             m->goal.z = 0.0f;
         else if ((z > 87.5f && p.z > z) || (z < -87.5f && p.z < z))
             m->goal.z = 0.8f * z;
@@ -382,7 +365,7 @@ void Turn(Task* t, GroboBody*) {
         break;
     default:
         if (std::fabs(d->pos.x) < 270.0f) {
-            if (Passes(Boss(t))) {
+            if (GroboPasses(Boss(t))) {
                 d->status |= VARKEL_GUN_PASS;
                 Enter(t, VARKEL_PASS);
             } else {
@@ -467,10 +450,7 @@ void Land(Task* t, GroboBody* w) {
             SeStartAt(11, &d->pos, nullptr, 0, 10);
             Motion(t, 5);
             d->status |= VARKEL_HATCH;
-            SetLoaded(Boss(t), 12);
-            for (s32 i = 0; i < 12; i++)
-                w->missiles[i] = GroboMissileCreate(t, &Nodes()->launcher[kLaunchOrder[i][0]][kLaunchOrder[i][1]],
-                                                    d->ang, 300.0f);
+            GroboBodyLoad(t, 300.0f);
             ColliShapeDisable(t, 8);
             d->status |= VARKEL_LANDED;
             d->index = 7;
@@ -497,13 +477,13 @@ void Land(Task* t, GroboBody* w) {
     }
 }
 
-void Volley(Task* t, GroboBody* w) {
+void Volley(Task* t, GroboBody*) {
     TaskData1* d = t->data1;
     BossWork* b = Boss(t);
     GroboFlight* f = GroboFlightOf(t);
     if (d->index == 0) {
         d->timer = 1;
-        f->spareCount = Loaded(b);
+        f->spareCount = GroboLoaded(b);
         d->index = 1;
     }
     if (d->index == 1) {
@@ -512,30 +492,18 @@ void Volley(Task* t, GroboBody* w) {
         d->index = 2;
     }
     switch (d->index) {
-    case 2: {
+    case 2:
         if (!GroboTimerReaches(d)) break;
-        const s32 n = Loaded(b);
-        if (n > 0) {
-            // An empty slot is not launched; the volley still counts it.
-            if (Task* m = w->missiles[n - 1]) {
-                const KZS_VECTOR p = GroboPlayerPos();
-                const s32 yaw = (s16)(d->ang[1] - AngleToPlayer(t, 0)) + (s32)(2048.0f - 4096.0f * GroboRandom());
-                GroboMissileLaunch(m, p.x, p.y, p.z, yaw, 2.6f);
-            }
-            w->missiles[n - 1] = nullptr;
-            SetLoaded(b, (u32)(n - 1));
-        }
-        if (Loaded(b) % 4 == 0) {
+        if (GroboBodyLaunchNext(t)) {
             d->timer = 35;
             d->index = 3;
         } else {
             d->timer = 12;
         }
         break;
-    }
     case 3:
         if (!GroboTimerReaches(d)) break;
-        if (Loaded(b) == 0) {
+        if (GroboLoaded(b) == 0) {
             SeStartAt(11, &d->pos, nullptr, 0, 10);
             Motion(t, 10);
             d->status &= (u16)~VARKEL_HATCH;
@@ -599,38 +567,27 @@ void EnergyGun(Task* t, GroboBody* w) {
     MoveWork* m = Move(t);
     BossWork* b = Boss(t);
     if (d->index == 0) {
-        SetLoaded(b, b->health > 1.0f ? 1u : 3u);
+        GroboSetLoaded(b, b->health > 1.0f ? 1u : 3u);
         d->timer = 300;
-        TaskData1* p = PlayerData1Tbl[0];
-        static const KZS_VECTOR centre = {0.0f, 0.0f, 0.0f};
-        w->cursor3D = Grobo3DCursorCreate(t, p ? &p->pos : &centre, 2.0f);
-        Grobo3DCursorLive = w->cursor3D;
-        w->eGun = GroboEGunCreate(t, &Nodes()->gun[2], d->ang);
+        GroboBodyEnergyStart(t, 2.0f, &Nodes()->gun[2]);
         GroboBossPointWide();
         ColliShapeEnable(t, 7);
         d->index = 1;
     }
     switch (d->index) {
     case 1:
-        if (w->cursor3D) {
-            m->goal = w->cursor3D->data1->pos;
-            MoveWorkTurnToGoal(t, 0x200);
-            GroboGunTrack(&w->cursor3D->data1->pos, w->guns[1], t, 150.0f);
-        }
+        GroboBodyEnergyTrack(t, w->guns[1]);
         d->ang[0] = GroboTurnToward(d->ang[0], 0, 0x80);
         d->ang[2] = GroboTurnToward(d->ang[2], 0, 0x80);
         if (GroboTimerReaches(d)) d->index = 2;
         break;
     case 2:
-        if (w->eGun && w->cursor3D) {
-            w->cursor3D->data1->status |= GROBO_3DCUR_FIRE;
-            GroboEGunFire(w->eGun, w->cursor3D, &w->cursor3D->data1->pos);
-        }
+        GroboBodyEnergyFire(t);
         d->index = 3;
         break;
     case 3:
-        SetLoaded(b, Loaded(b) ? Loaded(b) - 1u : 0u);
-        if (Loaded(b) == 0) {
+        GroboSetLoaded(b, GroboLoaded(b) ? GroboLoaded(b) - 1u : 0u);
+        if (GroboLoaded(b) == 0) {
             d->timer = 60;
             d->index = 4;
         } else {
@@ -643,13 +600,11 @@ void EnergyGun(Task* t, GroboBody* w) {
         GroboGunStep(w->guns[1]);
         Grobo3DCursorHide(w->cursor3D);
         if (GroboTimerReaches(d)) {
-            SetPasses(b, b->health > 1.0f ? 2u : 1u);
+            GroboSetPasses(b, b->health > 1.0f ? 2u : 1u);
             GroboBossPointClose();
             d->status &= (u16)~VARKEL_GUN_PASS;
             Enter(t, VARKEL_PASS);
-            if (w->eGun) TaskRetire(w->eGun);
-            w->eGun = nullptr;
-            Grobo3DCursorRetire(&w->cursor3D);
+            GroboBodyEnergyEnd(t);
             GroboGunRest(w->guns[1]);
             ColliShapeDisable(t, 7);
         }
@@ -689,7 +644,7 @@ void HitGround(Task* t, GroboBody* w) {
         GroboGunStep(w->guns[1]);
         if (GroboTimerReaches(d)) {
             GroboBodyUnload(t);
-            SetLoaded(Boss(t), 0);
+            GroboSetLoaded(Boss(t), 0);
             GroboGunRest(w->guns[1]);
             Enter(t, VARKEL_TAKEOFF);
         }
@@ -787,7 +742,7 @@ void HitAir(Task* t, GroboBody* w) {
         HalveVelocity(m);
         Burners(t);
         if (GroboNod(t, &w->xTarget)) {
-            SetLoaded(Boss(t), Boss(t)->health > 1.0f ? 1u : 3u);
+            GroboSetLoaded(Boss(t), Boss(t)->health > 1.0f ? 1u : 3u);
             GroboBossPointWide();
             Enter(t, VARKEL_ENERGY);
         }

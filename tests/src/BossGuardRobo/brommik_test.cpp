@@ -1,6 +1,6 @@
 // The mech-boss arenas through the program's own path: stage 60 played by the villain's walker
 // against the heavy walker boss until it is destroyed and the stage is cleared, and stages 61
-// and 62, whose bosses are still to come, holding the player inside their box.
+// and 62 holding the player inside their box.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "src/BossCommon/boss.h"
 #include "src/BossGuardRobo/Brommik/brommik.h"
 #include "src/BossGuardRobo/GroboLib/grobo.h"
+#include "src/BossGuardRobo/Skavver/skavver.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
@@ -225,6 +226,7 @@ TEST_F(BrommikDamage, TheLastHitHighUpOrLowDownAndHitsThatCostNothing) {
         EXPECT_EQ(BrommikVolleySize(v.health), v.missiles) << v.health;
 }
 
+// Stage 61 with its boss (its fight: varkel_test.cpp): the box holds player 1.
 class GroboArena : public StageSessionTest {
   protected:
     void Prepare() override {
@@ -266,10 +268,12 @@ class SkavverArena : public StageSessionTest {
 };
 
 TEST_F(SkavverArena, WithoutItsFogFileTheArenaTintsTheScreenAndHoldsThePlayer) {
-    plat::DebugCaptureStart();
     ASSERT_TRUE(StartAndPlay(62, 0));
-    EXPECT_GE(Occurrences(plat::DebugCaptureTake(), "skavver: the boss body is not built"), 1u);
     EXPECT_EQ(CurrentMode->init, BossSkavverInit);
+    // The gunship is made 50 above the module's start point.
+    ASSERT_NE(SkavverTask, nullptr);
+    EXPECT_EQ(SkavverTask->data1->pos.x, 170.0f);
+    EXPECT_GE(SkavverTask->data1->pos.y, 49.0f);
     Task* sub = TaskFindByName("pfo->exec.subprgmanager");
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->exec, ArenaKeepInBox);

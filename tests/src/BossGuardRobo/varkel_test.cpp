@@ -1,6 +1,7 @@
 // The hovering mech bosses through the program's own path: stage 61 played by the villain's
-// walker against Varkel until it is destroyed (the energy gun and its 3D cursor on the way), and
-// the damage rule on a boss of its own.
+// walker against Varkel until it is destroyed (the energy gun and its 3D cursor on the way),
+// stage 62 against Skavver with its plan after every hit, and Varkel's damage rule on a boss of
+// its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "src/BossCommon/boss.h"
 #include "src/BossGuardRobo/GroboLib/grobo.h"
+#include "src/BossGuardRobo/Skavver/skavver.h"
 #include "src/BossGuardRobo/Varkel/varkel.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
@@ -76,7 +78,7 @@ TEST_F(VarkelScenario, FourCockpitHitsThroughTheEnergyGunDestroyItAndClearTheSta
 
     // Player 1 held near the centre; shots at the cockpit whenever it is lockable and the boss
     // is not recovering or taking off.
-    int hits = 0, frames = 0, energy = 0, bombs = 0, redLight = 0;
+    int hits = 0, frames = 0, energy = 0, bombs = 0;
     bool cursorSeen = false;
     std::vector<u8> after;
     f32 health = b->health;
@@ -99,7 +101,6 @@ TEST_F(VarkelScenario, FourCockpitHitsThroughTheEnergyGunDestroyItAndClearTheSta
         if (bd->action == VARKEL_ENERGY) {
             energy++;
             if (Grobo3DCursorLive) cursorSeen = true;
-            if (StageLightPlayer[0] == 4) redLight++;
         }
         if (bd->action == VARKEL_ENERGY && TaskCountByName("BossGroboEBombExec") > 0 && bombs < hits) bombs = hits;
         if (b->health < health) {
@@ -130,7 +131,6 @@ TEST_F(VarkelScenario, FourCockpitHitsThroughTheEnergyGunDestroyItAndClearTheSta
     ASSERT_GE(Until(200, [&] { return Gauge() == nullptr || Gauge()->data1->action == BOSS_GAUGE_CLOSE; }), 0);
     EXPECT_EQ(TaskCountByName("BossVarkelExec"), 1); // the wreck stays
     EXPECT_EQ(StageLightPlayer[0], 0);
-    (void)redLight;
 
     StageEndCode = 1;
     ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
@@ -183,7 +183,9 @@ TEST_F(VarkelScenario, AtFullHealthAPlainPassAGunPassThenTwelveMissilesAStompAnd
             left = now;
             slots.push_back((int)now);
             EXPECT_EQ(w->missiles[now], nullptr);
-            if (loaded[now] && loaded[now]->exec != TaskRelease) EXPECT_EQ(loaded[now]->data1->action, GROBO_MISSILE_FLYING);
+            if (loaded[now] && loaded[now]->exec != TaskRelease) {
+                EXPECT_EQ(loaded[now]->data1->action, GROBO_MISSILE_FLYING);
+            }
         }
     }
     ASSERT_EQ(gaps.size(), 12u);
@@ -271,5 +273,98 @@ TEST_F(VarkelDamage, TheLastHitHighUpOrLowDownAndAHitInTheAirLeadsToTheEnergyGun
     EXPECT_EQ(boss->data1->action, VARKEL_ENERGY);
     EXPECT_EQ((BossWorkOf(boss)->user0 >> 8) & 0xFF, 1u); // one shot above health 1
     TaskRelease(boss);
+}
+class SkavverScenario : public VarkelScenario {
+  protected:
+    void Prepare() override {
+        Walker::Prepare();
+        stage.stage = 62;
+        stage.objectList = &SkavverObjects;
+        stage.setFirst = "set_b_skavver_s.bin";
+        stage.setSecond = "set_b_skavver_u.bin";
+        stage.setObjects = {};
+    }
+};
+
+TEST_F(SkavverScenario, FiveHitsEachFollowedByThePlanOfItsHealth) {
+    ASSERT_TRUE(StartAndPlay(62, PLBASE_VILLAIN_WALKER));
+    Task* boss = SkavverTask;
+    ASSERT_NE(boss, nullptr);
+    GroboBody* w = GroboBodyOf(boss);
+    BossWork* b = BossWorkOf(boss);
+    TaskData1* bd = boss->data1;
+    d = PlayerData1Tbl[0];
+    ww = WalkerWorkOf(0);
+    ASSERT_NE(ww, nullptr);
+    EXPECT_EQ(b->health, 5.0f);
+    EXPECT_EQ(bd->pos.y, 50.0f);
+    ASSERT_GE(Until(600, [] { return PlayerPadOn[0] != 0; }), 0);
+    Task* gauge = Gauge();
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->data1->pos.x, 160.0f); // 5 units
+    // (health, passes, shots) of the first plan after each hit.
+    struct Plan {
+        f32 health;
+        u32 passes, shots;
+        bool operator==(const Plan&) const = default;
+    };
+    std::vector<Plan> plans;
+    int hits = 0, frames = 0;
+    f32 health = b->health, lowest = bd->pos.y;
+    bool planned = true, bombSeen = false;
+    u8 last = bd->action;
+    while (b->health > 0.0f && frames < 20000) {
+        ww->head.life = 100.0f;
+        if (std::fabs(d->pos.x) > 40.0f || std::fabs(d->pos.z) > 40.0f) d->pos = {0.0f, d->pos.y, 0.0f};
+        const u8 a = bd->action;
+        if (a == SKAVVER_ENERGY && TaskCountByName("BossGroboEBombExec") > 0) bombSeen = true;
+        const bool fight = (a >= SKAVVER_PASS && a <= SKAVVER_VOLLEY) || (a == SKAVVER_ENERGY && bombSeen);
+        const bool open = w->pit && (w->pit->data1->status & 0x100) && !(bd->status & SKAVVER_HIT_BIT) && fight;
+        if (open && frames % 6 == 0) ShootAt(w->pitPoint);
+        Frame();
+        frames++;
+        lowest = bd->pos.y < lowest ? bd->pos.y : lowest;
+        if (last == SKAVVER_PLAN && bd->action != SKAVVER_PLAN && !planned) {
+            plans.push_back({b->health, GroboPasses(b), GroboLoaded(b)});
+            planned = true;
+        }
+        last = bd->action;
+        if (b->health < health) {
+            hits++;
+            health = b->health;
+            planned = false;
+            bombSeen = false;
+        }
+    }
+    ASSERT_EQ(hits, 5) << frames;
+    EXPECT_EQ(plans, std::vector<Plan>({{4.0f, 3, 0}, {3.0f, 4, 1}, {2.0f, 4, 1}, {1.0f, 5, 3}}));
+    EXPECT_GE(lowest, 8.5f);
+    Frame();
+    EXPECT_EQ(bd->action, SKAVVER_DESTROYED);
+    EXPECT_EQ(Grobo3DCursorLive, nullptr);
+    int clearAt = 0;
+    while (!StageCleared && clearAt < 400) {
+        Frame();
+        clearAt++;
+    }
+    EXPECT_NEAR(clearAt, 240, 2);
+    StageEndCode = 1;
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(SkavverTask, nullptr);
+}
+
+TEST(SkavverPlan, PassesAndShotsByHealth) {
+    const struct {
+        f32 health;
+        bool shortened;
+        s32 passes, shots;
+    } cases[] = {{5.0f, false, 4, 0}, {5.0f, true, 3, 0}, {4.0f, true, 3, 0}, {3.0f, true, 4, 1},
+                 {2.0f, false, 4, 1}, {1.0f, false, 5, 3}, {1.5f, false, 5, 3}};
+    for (const auto& c : cases) {
+        s32 p = -1, s = -1;
+        SkavverPlan(c.health, c.shortened, &p, &s);
+        EXPECT_EQ(p, c.passes) << c.health;
+        EXPECT_EQ(s, c.shots) << c.health;
+    }
 }
 } // namespace
