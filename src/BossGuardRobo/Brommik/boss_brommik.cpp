@@ -35,10 +35,6 @@
 #include "src/utility.h"
 #include "src/vibration.h"
 
-KZS_VECTOR BrommikBodyPoint = {0.0f, 0.0f, 0.0f};
-KZS_VECTOR BrommikGunPoint[2] = {};
-KZS_VECTOR BrommikLauncherLeft[4] = {};
-KZS_VECTOR BrommikLauncherRight[4] = {};
 Task* BrommikTask = nullptr;
 
 namespace {
@@ -60,20 +56,52 @@ const ShapeRow kShapeRows[BROMMIK_SHAPES] = {
 // Attack 1, defence 0, damaging kinds 5-7; not beatable (no vulnerable bit).
 constexpr u8 kShapeState = 0xA1;
 
-KZS_OBJECT* g_body = nullptr;
-KZS_OBJECT g_gunNode = {}; // the gun node when the data module has no body
-
-// The built-in motion table when the data module has none: the same 17 entries without poses,
-// so that the fight keeps its timing.
-KZS_MOTION g_plainMotion = {nullptr, 200, 2, 0};
-constexpr MotionEntry E(u16 mode, f32 end) {
-    return {&g_plainMotion, mode, 0, -1, 4, 0.0f, end, 1.0f};
-}
-MotionEntry g_plainTable[17] = {E(3, 30.0f), E(3, 20.0f), E(3, 60.0f), E(0, 60.0f), E(0, 60.0f), E(3, 40.0f),
-                                E(0, 60.0f), E(3, 40.0f), E(0, 60.0f), E(0, 60.0f), E(3, 30.0f), E(0, 60.0f),
-                                E(3, 40.0f), E(3, 60.0f), E(3, 40.0f), E(3, 30.0f), E(0, 60.0f)};
-
 const s32 kGunLimits[9] = {0, 0x20, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00};
+
+GroboNodes& Nodes() {
+    return GroboNodePoints[GROBO_BROMMIK];
+}
+
+// The shapes as made: world spheres (their centres are placed each frame by ShapesRefresh).
+constexpr GroboShapeRow Row(f32 radius) {
+    return {COLLI_FORM_SPHERE, kShapeState, GROBO_NODE_BODY, 0, {0.0f, 0.0f, 0.0f}, radius, 0.0f, 0.0f, COLLI_ATTR_WORLD};
+}
+const GroboShapeRow kBodyShapes[BROMMIK_SHAPES] = {Row(12.0f), Row(10.0f), Row(4.0f), Row(4.0f), Row(5.0f), Row(5.0f),
+                                                   Row(6.0f),  Row(9.0f),  Row(8.0f), Row(7.0f), Row(6.0f)};
+
+// The two launcher rows (left, right: four points each, stacked up and back) on the body node.
+const KZS_VECTOR kBodyOffsets[8] = {{1.0f, 4.0f, -5.0f}, {2.0f, 5.5f, -5.0f}, {3.0f, 7.0f, -5.0f}, {4.0f, 8.5f, -5.0f},
+                                    {1.0f, 4.0f, 5.0f},  {2.0f, 5.5f, 5.0f},  {3.0f, 7.0f, 5.0f},  {4.0f, 8.5f, 5.0f}};
+
+
+
+const GroboBodyDesc kDesc = {
+    GROBO_BROMMIK,
+    "BossBrommikExec",
+    BossBrommikExec,
+    "BossBrommikMotionTable",
+    "object_brommik",
+    kBodyShapes,
+    BROMMIK_SHAPES,
+    -0.05f, // gravity
+    4.0f,   // health
+    120.0f, // cockpit lockable within this of the centre
+    6.5f,   // cockpit above the body point
+    0.9f,
+    1,
+    {1, 0}, // its gun on the second gun node
+    {kGunLimits, kGunLimits},
+    {1, -1, -1, 2, 3, -1},
+    // Body, (no sides), the two guns.
+    {{0.0f, 12.0f, 0.0f}, {0.0f, 12.0f, 0.0f}, {0.0f, 12.0f, 0.0f}, {7.0f, 9.0f, 8.0f}, {-7.0f, 9.0f, 8.0f},
+     {0.0f, 12.0f, 0.0f}},
+    kBodyOffsets,
+    0,
+    {10.0f, -40.0f, 1536.0f, -4096.0f, 4096.0f, -20.0f, -100.0f},
+    false,
+    -1,
+    GroboSteer,
+};
 
 KZS_VECTOR Add(const KZS_VECTOR& a, const KZS_VECTOR& b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
@@ -124,31 +152,8 @@ f32 HorizontalToPlayer(const TaskData1* d) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-// The node points from the boss's place (the body is not drawn by a model with nodes here).
-void NodePoints(const TaskData1* d) {
-    const s32 y = d->ang[1];
-    const KZS_VECTOR& p = d->pos;
-    BrommikBodyPoint = {p.x, p.y + 12.0f, p.z};
-    BrommikGunPoint[0] = Add(p, GroboRotY({7.0f, 9.0f, 8.0f}, y));
-    BrommikGunPoint[1] = Add(p, GroboRotY({-7.0f, 9.0f, 8.0f}, y));
-    for (s32 i = 0; i < 4; i++) {
-        BrommikLauncherLeft[i] = Add(p, GroboRotY({-5.0f, 16.0f + 1.5f * (f32)i, -1.0f - (f32)i}, y));
-        BrommikLauncherRight[i] = Add(p, GroboRotY({5.0f, 16.0f + 1.5f * (f32)i, -1.0f - (f32)i}, y));
-    }
-}
-
-void SwayRefresh(Task* t, BrommikWork* w) {
-    const TaskData1* d = t->data1;
-    const GroboFlight* f = GroboFlightOf(t);
-    const f32 s1 = f ? kzSin((KZS_ANGLE)f->sway[0]) : 0.0f, s3 = f ? kzSin((KZS_ANGLE)f->sway[2]) : 0.0f;
-    w->swayAngles[0] = d->ang[0] + (s32)(s1 * 0.8f * kDegrees);
-    w->swayAngles[1] = d->ang[1];
-    w->swayAngles[2] = d->ang[2] + (s32)(s3 * 1.5f * kDegrees);
-    w->pitPoint = {BrommikBodyPoint.x, BrommikBodyPoint.y + 6.5f, BrommikBodyPoint.z};
-}
-
 void Marker(Task* t) {
-    if (BossWork* b = Boss(t)) b->point = {t->data1->pos.x, BrommikBodyPoint.y, t->data1->pos.z};
+    if (BossWork* b = Boss(t)) b->point = {t->data1->pos.x, Nodes().body.y, t->data1->pos.z};
 }
 
 void Burners(Task* t, f32 s) {
@@ -239,14 +244,14 @@ void ReleaseChildren(Task* t, BrommikWork* w) {
 }
 
 void RandomSpark(BrommikWork* w) {
-    const KZS_VECTOR* spots[5] = {&w->pitPoint, &BrommikBodyPoint, &BrommikGunPoint[0], &BrommikGunPoint[1],
-                                  &BrommikBodyPoint};
+    const KZS_VECTOR* spots[5] = {&w->pitPoint, &Nodes().body, &Nodes().gun[0], &Nodes().gun[1],
+                                  &Nodes().body};
     const KZS_VECTOR up = {0.0f, 0.5f, 0.0f};
     SparkSpawn(spots[(u32)GameRandom() % 5], &up, 1.0f);
 }
 
 void Burst(Task* t, BrommikWork* w) {
-    GroboBurstDesc desc = {3, {0, t->data1->ang[1], 0}, BrommikBodyPoint};
+    GroboBurstDesc desc = {3, {0, t->data1->ang[1], 0}, Nodes().body};
     const KZS_VECTOR points[3] = {{0.0f, 0.0f, 0.0f}, {5.0f, -4.0f, 2.0f}, {-5.0f, -6.0f, -2.0f}};
     GroboExplosionBurst(&desc, points);
     RandomSpark(w);
@@ -389,10 +394,10 @@ void Pass(Task* t, BrommikWork* w) {
     switch (d->index) {
     case 0:
         if (gun) {
-            const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, &BrommikGunPoint[1]};
+            const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, &Nodes().gun[1]};
             w->cursor = GroboCursorCreate(&desc, t);
             if (w->cursor) {
-                const GroboMarkerDesc fire = {2, &BrommikGunPoint[1], &w->cursor->data1->pos, &m->velocity};
+                const GroboMarkerDesc fire = {2, &Nodes().gun[1], &w->cursor->data1->pos, &m->velocity};
                 GroboMarkerCreate(&fire, w->cursor);
                 w->cursor->data1->action = GROBO_CURSOR_TRACK;
             }
@@ -417,13 +422,13 @@ void Pass(Task* t, BrommikWork* w) {
         if (w->cursor && PlayerBehind(d)) w->cursor->data1->action = GROBO_CURSOR_HOME;
         if ((m->goal.x < 0.0f && d->pos.x < m->goal.x) || (m->goal.x > 0.0f && d->pos.x > m->goal.x)) {
             CursorRetire(w);
-            GroboGunRest(w->gun);
+            GroboGunRest(w->guns[0]);
             SetPasses(Boss(t), Passes(Boss(t)) ? Passes(Boss(t)) - 1u : 0u);
             Enter(t, BROMMIK_TURN);
         }
         break;
     }
-    if (w->cursor) GroboGunAim(w->gun, w->cursor->data1->ang);
+    if (w->cursor) GroboGunAim(w->guns[0], w->cursor->data1->ang);
     if (gun)
         Flight(t, 0.1f, 0.94f, 0.07f);
     else
@@ -541,7 +546,7 @@ void Land(Task* t, BrommikWork* w) {
             static const s32 kSide[8] = {0, 0, 1, 1, 0, 0, 1, 1};
             static const s32 kSlot[8] = {0, 2, 0, 2, 1, 3, 1, 3};
             for (s32 i = 0; i < n; i++) {
-                KZS_VECTOR* at = kSide[i % 8] ? &BrommikLauncherRight[kSlot[i % 8]] : &BrommikLauncherLeft[kSlot[i % 8]];
+                KZS_VECTOR* at = kSide[i % 8] ? &Nodes().launcher[1][kSlot[i % 8]] : &Nodes().launcher[0][kSlot[i % 8]];
                 w->missiles[i] = GroboMissileCreate(t, at, w->swayAngles, 120.0f);
             }
             d->status |= BROMMIK_HATCH;
@@ -874,13 +879,13 @@ void DownAir(Task* t, BrommikWork* w) {
         Wreck(t, w);
         break;
     }
-    if (BrommikBodyPoint.y < 11.5f && GroboGunStep(w->gun)) {
-        d->pos.y += 11.5f - BrommikBodyPoint.y;
+    if (Nodes().body.y < 11.5f && GroboGunStep(w->guns[0])) {
+        d->pos.y += 11.5f - Nodes().body.y;
         m->velocity.y = 0.0f;
         SeKeep(15, t, 1, 120, 5);
         GroboQuake(&d->pos);
         if (VibrationOn) VibStart(0, 45, 1, 3);
-        NodePoints(d);
+        GroboBodyNodesRest(t);
     }
 }
 
@@ -918,42 +923,13 @@ void Damage(Task* t, BrommikWork* w) {
     }
 }
 
-void Sounds(Task* t, BrommikWork* w) {
-    TaskData1* d = t->data1;
-    MoveWork* m = Move(t);
-    if ((d->status & BROMMIK_LANDED) || d->action == BROMMIK_DOWN_AIR) {
-        w->lastDistance = 0.0f;
-        return;
-    }
-    const KZS_VECTOR& v = m->velocity;
-    const f32 speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    f32 vol = 15.0f - 10.0f * speed;
-    SeKeepOwned(4, t, &d->pos, 1, (s8)(s32)(vol < -40.0f ? -40.0f : vol), 5);
-    const f32 pitch = 1536.0f * speed - 4096.0f;
-    SeSetPitch(t, 4, (s16)(s32)(pitch > 4096.0f ? 4096.0f : pitch));
-    const f32 h = std::sqrt(v.x * v.x + v.z * v.z);
-    f32 vol6 = 60.0f * h - 20.0f;
-    if (vol6 > 120.0f) vol6 = 120.0f;
-    const f32 dist = HorizontalToPlayer(d);
-    if (vol6 >= -99.0f) {
-        SeKeepOwned(6, t, &d->pos, 1, (s8)(s32)vol6, 5);
-        if (w->lastDistance != 0.0f) {
-            f32 p = (w->lastDistance - dist) * 2560.0f;
-            p = p < -8192.0f ? -8192.0f : p > 8192.0f ? 8192.0f : p;
-            SeSetPitch(t, 6, (s16)(s32)p);
-        }
-        SeAutoPan(t, 6);
-    }
-    w->lastDistance = dist;
-}
-
 KZS_VECTOR NodeOf(s32 node, s32 i) {
     switch (node) {
-    case 1: return BrommikGunPoint[0];
-    case 2: return BrommikGunPoint[1];
-    case 3: return BrommikLauncherLeft[i % 4];
-    case 4: return BrommikLauncherRight[i % 4];
-    default: return BrommikBodyPoint;
+    case 1: return Nodes().gun[0];
+    case 2: return Nodes().gun[1];
+    case 3: return Nodes().launcher[0][i % 4];
+    case 4: return Nodes().launcher[1][i % 4];
+    default: return Nodes().body;
     }
 }
 
@@ -967,7 +943,7 @@ void ShapesRefresh(Task* t) {
         const ShapeRow& r = kShapeRows[i];
         KZS_VECTOR at = r.node == 5 ? d->pos : NodeOf(r.node, i);
         at = Add(at, r.offset);
-        if (d->action == BROMMIK_DOWN_AIR && BrommikBodyPoint.y <= 13.5f) at.z += 20.0f;
+        if (d->action == BROMMIK_DOWN_AIR && Nodes().body.y <= 13.5f) at.z += 20.0f;
         ci->shapes[i].centre = at;
     }
     ColliEnlist(t);
@@ -984,48 +960,17 @@ s32 BrommikVolleyPause(s32 left) {
 }
 
 BrommikWork* BrommikWorkOf(const Task* task) {
-    const BossWork* b = task ? BossWorkOf(task) : nullptr;
-    return b ? static_cast<BrommikWork*>(b->extra) : nullptr;
+    return GroboBodyOf(task);
 }
 
 Task* BrommikCreate(const KZS_VECTOR* point) {
-    Task* t = TaskSpawn(TASK_DATA1, 2, BossBrommikExec, "BossBrommikExec");
+    Task* t = GroboBodyCreate(&kDesc, point);
     if (!t) return nullptr;
-    if (!t->data1) {
-        TaskRelease(t);
-        return nullptr;
-    }
-    BossWork* b = BossWorkCreate(t, 1);
-    auto* w = b ? static_cast<BrommikWork*>(BossWorkExtraAlloc(b, sizeof(BrommikWork))) : nullptr;
-    if (!w) {
-        if (b) t->dest = BrommikDestroy;
-        TaskRetire(t);
-        return nullptr;
-    }
     t->dest = BrommikDestroy;
     BrommikTask = t;
-    // Looked up at every creation: the data module may have been loaded anew since.
-    auto* motions = static_cast<MotionEntry*>(StageExportNamed("BossBrommikMotionTable"));
-    MotionCtrlInit(b->motion, motions ? motions : g_plainTable);
-    g_body = static_cast<KZS_OBJECT*>(GetDataExport("object_brommik"));
-    w->gun = GroboGunCreate(g_body ? g_body : &g_gunNode, &BrommikGunPoint[1]);
-    GroboGunSetLimits(w->gun, kGunLimits);
-    TaskData1* d = t->data1;
-    d->pos = point ? *point : KZS_VECTOR{0.0f, 0.0f, 0.0f};
-    d->ang[1] = -0x4000;
-    NodePoints(d);
-    const GroboPitDesc pit = {GROBO_BROMMIK, &w->pitPoint, w->swayAngles, 120.0f};
-    w->pit = GroboPitCreate(t, &pit);
-    b->moveWork->gravity = -0.05f;
-    ColliShape shapes[BROMMIK_SHAPES] = {};
-    for (s32 i = 0; i < BROMMIK_SHAPES; i++)
-        shapes[i] = {0, COLLI_FORM_SPHERE, 0, kShapeState, COLLI_ATTR_WORLD, {0.0f, 0.0f, 0.0f}, kShapeRows[i].radius,
-                     0.0f, 0.0f, 0, {0, 0, 0}};
-    ColliAttach(t, shapes, BROMMIK_SHAPES, 3);
-    if (d->colli) d->colli->flags &= (u16)~COLLI_NEAR_LIST;
+    t->data1->ang[1] = -0x4000;
+    GroboBodyNodesRest(t);
     BrommikEnterIntro(t);
-    PlayerPadOn[0] = 0;
-    t->disp = BrommikDisplay;
     return t;
 }
 
@@ -1040,7 +985,7 @@ void BrommikEnterIntro(Task* task) {
     d->timer = 0;
     d->kind = 6;
     b->health = kHealth;
-    BrommikBodyPoint = d->pos;
+    Nodes().body = d->pos;
     w->pitPoint = d->pos;
     for (Task*& m : w->missiles)
         m = nullptr;
@@ -1050,16 +995,7 @@ void BrommikEnterIntro(Task* task) {
 }
 
 void BrommikPitRestore(Task* task) {
-    BrommikWork* w = BrommikWorkOf(task);
-    if (!w || !task->data1) return;
-    u8 levels[BROMMIK_SHAPES * 2];
-    for (s32 i = 0; i < BROMMIK_SHAPES; i++) {
-        levels[i * 2] = kShapeState & 3;
-        levels[i * 2 + 1] = (kShapeState >> 2) & 3;
-    }
-    GroboShapesSet(task, levels);
-    GroboPitRestore(w->pit);
-    task->data1->status &= (u16)~BROMMIK_HIT;
+    GroboBodyPitRestore(task);
 }
 
 void BossBrommikExec(Task* task) {
@@ -1071,7 +1007,7 @@ void BossBrommikExec(Task* task) {
         MotionCtrlStep(b->motion);
         return;
     }
-    Sounds(task, w);
+    GroboBodySounds(task, (d->status & BROMMIK_LANDED) || d->action == BROMMIK_DOWN_AIR);
     switch (d->action) {
     case BROMMIK_INTRO: Intro(task, w); break;
     case BROMMIK_TAKEOFF: TakeOff(task, w); break;
@@ -1093,51 +1029,16 @@ void BossBrommikExec(Task* task) {
         d->pos.y = 0.0f;
         m->velocity.y = 0.0f;
     }
-    NodePoints(d);
+    if (!GroboBodyModelDrawn(task)) GroboBodyNodesRest(task);
     if (d->action != BROMMIK_DOWN_GROUND && d->action != BROMMIK_DOWN_AIR) {
-        SwayRefresh(task, w);
+        GroboBodySwayRefresh(task);
         Damage(task, w);
         if (d->status & BROMMIK_HIT) d->byte3 = (u8)(d->byte3 >= 9 ? 0 : d->byte3 + 1);
     }
     ShapesRefresh(task);
 }
 
-void BrommikDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    BossWork* b = Boss(task);
-    if (!d || !b || !g_body) return;
-    const GroboFlight* f = GroboFlightOf(task);
-    kzPushMatrix();
-    kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateYOpt((KZS_ANGLE)d->ang[1], nullptr);
-    if (!(d->status & BROMMIK_LANDED) && f) {
-        kzTranslateOpt(nullptr, 0.0f, 35.0f + kzSin((KZS_ANGLE)f->sway[1]) * 0.9f, 0.0f);
-        kzRotateZOpt((KZS_ANGLE)(d->ang[2] - (s32)(kzSin((KZS_ANGLE)f->sway[2]) * 1.5f * kDegrees)), nullptr);
-        kzRotateXOpt((KZS_ANGLE)(d->ang[0] - (s32)(kzSin((KZS_ANGLE)f->sway[0]) * 0.8f * kDegrees)), nullptr);
-    } else {
-        kzTranslateOpt(nullptr, 0.0f, 35.0f, 0.0f);
-        kzRotateZOpt((KZS_ANGLE)d->ang[2], nullptr);
-        kzRotateXOpt((KZS_ANGLE)d->ang[0], nullptr);
-    }
-    kzTranslateOpt(nullptr, 0.0f, -35.0f, 0.0f);
-    kzRotateYOpt(0x4000, nullptr);
-    const bool flash = (d->status & BROMMIK_HIT) && d->byte3 <= 4;
-    if (flash) {
-        DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
-        ConstMaterialColour = {1.0f, 1.0f, 1.0f, 1.0f};
-    }
-    MotionCtrlDrawB(b->motion, g_body);
-    MotionCtrlDrawB(b->motion, g_body);
-    if (flash) DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
-    kzPopMatrix();
-}
-
 void BrommikDestroy(Task* task) {
-    if (BrommikWork* w = BrommikWorkOf(task)) {
-        GroboGunFree(w->gun);
-        w->gun = nullptr;
-    }
-    VoiceStopAll();
-    BossWorkFree(task);
     if (BrommikTask == task) BrommikTask = nullptr;
+    GroboBodyDestroy(task);
 }

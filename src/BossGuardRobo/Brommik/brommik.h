@@ -6,10 +6,10 @@
 #include <cstddef>
 
 #include "src/Kzutil/kztypes.h"
+#include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/gametypes.h"
 
 struct Task;
-struct GroboGun;
 
 enum : u8 {
     BROMMIK_INTRO = 1,
@@ -38,28 +38,9 @@ enum : u16 {
 
 enum : s32 { BROMMIK_SHAPES = 11, BROMMIK_MISSILES = 16 };
 
-struct BrommikWork {
-    GroboGun* gun;
-    Task* missiles[BROMMIK_MISSILES]; // loaded missile of each launcher slot
-    Task* cursor;                     // the gun cursor of a gun pass
-    Task* pit;                        // the cockpit weak point
-    s32 swayAngles[3];                // the angles with the hover sway
-    KZS_VECTOR pitPoint;              // the body point raised 6.5: the cockpit's centre
-    f32 lastDistance;                 // distance to player 1 the frame before; 0 while landed
-    u32 shadowDesc[7];
-    void* shadowTexture;
-    f32 shadowView[12];
-    s32 xTarget;     // the x angle the landing tips to before levelling
-    f32 motionScale; // the collapse motion's speed, rising to 1
-};
-static_assert(offsetof(BrommikWork, cursor) == 68 && offsetof(BrommikWork, swayAngles) == 76);
-static_assert(sizeof(BrommikWork) == 192);
+// Its private work is the hovering bosses' body record (guns[0] is its gun).
+using BrommikWork = GroboBody;
 
-// The points the body's nodes give (filled each frame): body, the two guns, four launchers a side.
-extern KZS_VECTOR BrommikBodyPoint;
-extern KZS_VECTOR BrommikGunPoint[2];
-extern KZS_VECTOR BrommikLauncherLeft[4];
-extern KZS_VECTOR BrommikLauncherRight[4];
 extern Task* BrommikTask; // the boss while it lives
 
 // Missiles of a volley by the health: 16 at 1, 8 at 4, else 12.
@@ -70,6 +51,5 @@ s32 BrommikVolleyPause(s32 left);
 void BrommikEnterIntro(Task* task);
 void BrommikPitRestore(Task* task);
 void BossBrommikExec(Task* task);
-void BrommikDisplay(Task* task);
 void BrommikDestroy(Task* task);
 BrommikWork* BrommikWorkOf(const Task* task);

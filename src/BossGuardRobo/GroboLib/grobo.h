@@ -307,6 +307,7 @@ struct GroboShapeRow {
     u8 off;   // 1: made switched off
     KZS_VECTOR offset;
     f32 a, b, c;
+    u32 attr; // collision attribute bits as made
 };
 // The engine-sound curve of a body: id 4 at volume base - slope x speed (not below floor) and
 // pitch pitchSlope x speed + pitchBase (not above pitchMax); id 6 at volume 60 h + whine (not
@@ -332,11 +333,12 @@ struct GroboBodyDesc {
     s32 burners;
     GroboEngineCurve engine;
     bool swayLanded;          // the display sways even when landed
+    s32 swaySign;             // the display's tilts: +1 the sway added, -1 taken off
     void (*steer)(Task* task, f32 gain);
 };
 struct GroboBody {
     GroboGun* guns[2];
-    Task* missiles[12];
+    Task* missiles[16]; // slot i = the i-th missile made
     Task* cursor3D;
     Task* cursor;
     Task* pit;
@@ -351,7 +353,7 @@ struct GroboBody {
     f32 motionScale;
     const GroboBodyDesc* desc;
 };
-static_assert(sizeof(GroboBody) == 196);
+static_assert(sizeof(GroboBody) == 212);
 // Byte 1 of user0: missiles loaded or energy shots left; byte 2: passes left.
 inline u32 GroboLoaded(const BossWork* b) {
     return (b->user0 >> 8) & 0xFF;

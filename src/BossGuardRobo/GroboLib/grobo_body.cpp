@@ -86,6 +86,11 @@ void ModelMatrix(const Task* task, KZS_MATRIX* m, bool swayed) {
     s32 sx = 0, sz = 0;
     f32 sy = 0.0f;
     if (swayed) GroboBodySway(const_cast<Task*>(task), &sx, &sy, &sz);
+    const GroboBody* w = GroboBodyOf(task);
+    if (w && w->desc->swaySign < 0) {
+        sx = -sx;
+        sz = -sz;
+    }
     *m = kzUnitMatrix;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, (KZS_ANGLE)d->ang[1]);
@@ -233,7 +238,8 @@ Task* GroboBodyCreate(const GroboBodyDesc* desc, const KZS_VECTOR* position) {
     const s32 count = desc->shapeCount < 16 ? desc->shapeCount : 16;
     for (s32 i = 0; i < count; i++) {
         const GroboShapeRow& r = desc->shapes[i];
-        shapes[i] = {0, r.form, 0, r.state, r.off ? (u32)COLLI_ATTR_DISABLED : 0u, r.offset, r.a, r.b, r.c, 0, {0, 0, 0}};
+        shapes[i] = {0, r.form, 0, r.state, r.attr | (r.off ? (u32)COLLI_ATTR_DISABLED : 0u), r.offset, r.a, r.b, r.c, 0,
+                     {0, 0, 0}};
     }
     ColliAttach(t, shapes, count, 3);
     if (d->colli) d->colli->flags &= (u16)~COLLI_NEAR_LIST;

@@ -32,13 +32,13 @@ const s32 kGun2Limits[9] = {0, 0x80, 0x80, 0, 0x1400, 0x3000, 0, -0x1400, -0xC00
 // Hull, nose, tail, the two wing pods, the belly (switched on while it hovers to fire) and the
 // fin; all from the body point.
 const GroboShapeRow kShapes[7] = {
-    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {0.0f, 0.0f, 0.0f}, 12.0f, 0.0f, 0.0f},
-    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {0.0f, 0.0f, 13.0f}, 8.0f, 0.0f, 0.0f},
-    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {0.0f, 1.0f, -14.0f}, 9.0f, 0.0f, 0.0f},
-    {COLLI_FORM_CYLINDER, 0xAC, GROBO_NODE_BODY, 1, {0.0f, -20.0f, 0.0f}, 10.0f, 14.0f, 0.0f},
-    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {-13.0f, -2.0f, 2.0f}, 7.0f, 0.0f, 0.0f},
-    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {13.0f, -2.0f, 2.0f}, 7.0f, 0.0f, 0.0f},
-    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {0.0f, 9.0f, -8.0f}, 6.0f, 0.0f, 0.0f},
+    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {0.0f, 0.0f, 0.0f}, 12.0f, 0.0f, 0.0f, 0},
+    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {0.0f, 0.0f, 13.0f}, 8.0f, 0.0f, 0.0f, 0},
+    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {0.0f, 1.0f, -14.0f}, 9.0f, 0.0f, 0.0f, 0},
+    {COLLI_FORM_CYLINDER, 0xAC, GROBO_NODE_BODY, 1, {0.0f, -20.0f, 0.0f}, 10.0f, 14.0f, 0.0f, 0},
+    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {-13.0f, -2.0f, 2.0f}, 7.0f, 0.0f, 0.0f, 0},
+    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {13.0f, -2.0f, 2.0f}, 7.0f, 0.0f, 0.0f, 0},
+    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {0.0f, 9.0f, -8.0f}, 6.0f, 0.0f, 0.0f, 0},
 };
 
 // Launcher rows under the two wing pods, then the nine burners, on the body node.
@@ -76,6 +76,7 @@ const GroboBodyDesc kDesc = {
     9,
     {10.0f, -20.0f, 8192.0f, -8192.0f, 0x3FFF, -20.0f, -100.0f},
     true,
+    1,
     SkavverSteer,
 };
 

@@ -34,15 +34,15 @@ const s32 kCannonLimits[9] = {0, 0x100, 0x100, 0, 0x1400, 0x3000, 0, -0x1400, -0
 
 // Centres from the body point or a side point of the boss's own space.
 const GroboShapeRow kShapes[9] = {
-    {COLLI_FORM_SPHERE, 0x8D, GROBO_NODE_BODY, 0, {0.0f, 0.0f, -2.0f}, 14.0f, 0.0f, 0.0f},
-    {COLLI_FORM_BOX, 0xAD, GROBO_NODE_BODY, 0, {0.0f, 17.0f, -8.0f}, 20.0f, 8.0f, 8.0f},
-    {COLLI_FORM_CYLINDER, 0xAD, GROBO_NODE_SIDE_A, 0, {-2.0f, 9.0f, -10.0f}, 9.0f, 18.0f, 0.0f},
-    {COLLI_FORM_CYLINDER, 0xAD, GROBO_NODE_SIDE_B, 0, {2.0f, 9.0f, -10.0f}, 9.0f, 18.0f, 0.0f},
-    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_SIDE_A, 0, {-3.0f, -9.0f, 0.0f}, 10.0f, 0.0f, 0.0f},
-    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_SIDE_B, 0, {3.0f, -9.0f, 0.0f}, 10.0f, 0.0f, 0.0f},
-    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {0.0f, -15.0f, -8.0f}, 17.0f, 0.0f, 0.0f},
-    {COLLI_FORM_CYLINDER, 0xAC, GROBO_NODE_BODY, 1, {0.0f, -40.0f, -8.0f}, 12.0f, 25.0f, 0.0f},
-    {COLLI_FORM_SPHERE, 0xAF, GROBO_NODE_BODY, 0, {0.0f, -5.0f, -8.0f}, 15.0f, 0.0f, 0.0f},
+    {COLLI_FORM_SPHERE, 0x8D, GROBO_NODE_BODY, 0, {0.0f, 0.0f, -2.0f}, 14.0f, 0.0f, 0.0f, 0},
+    {COLLI_FORM_BOX, 0xAD, GROBO_NODE_BODY, 0, {0.0f, 17.0f, -8.0f}, 20.0f, 8.0f, 8.0f, 0},
+    {COLLI_FORM_CYLINDER, 0xAD, GROBO_NODE_SIDE_A, 0, {-2.0f, 9.0f, -10.0f}, 9.0f, 18.0f, 0.0f, 0},
+    {COLLI_FORM_CYLINDER, 0xAD, GROBO_NODE_SIDE_B, 0, {2.0f, 9.0f, -10.0f}, 9.0f, 18.0f, 0.0f, 0},
+    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_SIDE_A, 0, {-3.0f, -9.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0},
+    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_SIDE_B, 0, {3.0f, -9.0f, 0.0f}, 10.0f, 0.0f, 0.0f, 0},
+    {COLLI_FORM_SPHERE, 0xAD, GROBO_NODE_BODY, 0, {0.0f, -15.0f, -8.0f}, 17.0f, 0.0f, 0.0f, 0},
+    {COLLI_FORM_CYLINDER, 0xAC, GROBO_NODE_BODY, 1, {0.0f, -40.0f, -8.0f}, 12.0f, 25.0f, 0.0f, 0},
+    {COLLI_FORM_SPHERE, 0xAF, GROBO_NODE_BODY, 0, {0.0f, -5.0f, -8.0f}, 15.0f, 0.0f, 0.0f, 0},
 };
 
 // Launcher rows 0 and 1 (points 0-3), then the three burners, on the body node.
@@ -77,6 +77,7 @@ const GroboBodyDesc kDesc = {
     3,
     {20.0f, -40.0f, 1536.0f, -4096.0f, 4096.0f, -127.0f, -100.0f},
     false,
+    1,
     GroboSteer,
 };
 
