@@ -475,6 +475,64 @@ TEST_F(KartRace, StoryTimeGatesExtendTheLimit) {
     EXPECT_TRUE(VoiceQueued(1796));
 }
 
+// Near the end of the path the kart is set back 25 points and 3200 in x and the chased vehicle
+// appears 2000 ahead on its lane; it draws away from a slow kart (at most 4000 ahead), is caught
+// below 100, and 300 steps after the catch the stage's time result opens.
+TEST_F(KartRace, StoryKartCatchesTheLimousine) {
+    Race(0, 0, 70, "setCartPibbo.bin", 0);
+    ASSERT_GE(Until(200, [] { return KartDropIn == 0; }), 0);
+    Task* kart = KartTasks[0];
+    KartWork* w = KartWorkOf(kart);
+    const KZS_VECTOR keep = kart->data1->pos;
+    w->pathIndex = KartPathCount - 19;
+    Frame();
+    EXPECT_LT(w->pathIndex, KartPathCount - 19);
+    EXPECT_NEAR(kart->data1->pos.x, keep.x - 3200.0f, 20.0f);
+    Task* limo = TaskFindByName("CartLimousineExec");
+    ASSERT_NE(limo, nullptr);
+    EXPECT_EQ(w->limo, limo);
+    EXPECT_FLOAT_EQ(limo->data1->pos.z, KartPath[KartPathCount - 25].lane[1][1]);
+    // Back on the road, standing: the vehicle draws away by 7 a step up to 4000.
+    kart->data1->pos = keep;
+    TaskData1 prev;
+    std::memcpy(&prev, w->prev, sizeof prev);
+    prev.pos = keep;
+    std::memcpy(w->prev, &prev, sizeof prev);
+    Frame();
+    Frame();
+    const f32 d = limo->data1->scale.x;
+    EXPECT_GT(d, 2000.0f);
+    limo->data1->scale.x = 3995.0f;
+    Frame();
+    EXPECT_FLOAT_EQ(limo->data1->scale.x, 4000.0f);
+    EXPECT_EQ(KartLimoCaught, 0);
+    limo->data1->scale.x = 92.0f - w->vel.x; // one more step of 7 ends below 100
+    Frame();
+    ASSERT_EQ(KartLimoCaught, 1);
+    EXPECT_TRUE(VoiceQueued(1793));
+    Frame();
+    EXPECT_EQ(w->mode, KART_MODE_CAUGHT);
+    EXPECT_EQ(KartLayoutHidden, 1);
+    ASSERT_GE(Until(310, [] { return TaskCountByName("CalcTotalTime") == 1; }), 0);
+    EXPECT_EQ(KartGoalFrames, 300);
+}
+
+// Winning kart-select course 2 in rank 1 clears it, records the time and builds the save image.
+TEST_F(KartRace, WinningCourseThreeRecordsTheRace) {
+    Race(2, 0);
+    ASSERT_GE(Until(600, [] { return KartCountingDown == 0; }), 0);
+    for (KartEntry& e : SaveImageBuf.karts[2].best)
+        e = {9, 59, 99, 0};
+    Until(100, [] { return false; });
+    KartWorkOf(KartTasks[0])->lap = 3;
+    ASSERT_GE(Until(70, [] { return KartGoalFrames == 60; }), 0);
+    EXPECT_EQ(KartWorkOf(KartTasks[0])->rank, 1);
+    EXPECT_EQ(SaveImageBuf.karts[2].emblem, 1);
+    EXPECT_EQ(SaveImageBuf.karts[2].best[0].minutes, (u8)KartRaceTime[0]);
+    EXPECT_EQ(SaveImageBuf.karts[2].best[0].seconds, (u8)KartRaceTime[1]);
+    EXPECT_EQ(SaveImageBuf.karts[2].best[0].hundredths, (u8)KartRaceTime[2]);
+}
+
 TEST_F(KartRace, StoryMissionThreeHasNoObstacles) {
     Race(0, 0, 70, "setCartPibbo.bin", 3);
     EXPECT_EQ(TaskCountByName("jamaExecuter"), 0);
