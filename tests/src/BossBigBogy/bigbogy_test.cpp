@@ -318,4 +318,14 @@ TEST_F(BigBogyScenario, TablesFireCamerasAndTheHurtRuleOnTheLiveBoss) {
     BossBogyExec(boss);
     EXPECT_EQ(boss->data1->action, BOGY_TAUNT);
 }
+TEST_F(BigBogyScenario, StandingStillInTheFireEndsInAMissNotAClear) {
+    Play();
+    ASSERT_NE(BogyTask, nullptr);
+    ArenaRotatePoint(&PlayerData1Tbl[0]->pos, BogyTask->data1->pos, -0x3000);
+    Rings[0] = 0;
+    // The bowls (and their rings) find the player who does not move; without rings a burn is a miss.
+    ASSERT_GE(Until(3000, [] { return StageLoopState != 16; }), 0);
+    EXPECT_EQ(StageCleared, 0);
+    EXPECT_EQ(BogyHealthGet(), 4);
+}
 } // namespace
