@@ -32,7 +32,8 @@ const char* const kTitleNames[6] = {"lobby", "gneut", "ghero", "gdark", "race", 
 const u32 kGaugeColours[11] = {0xFF7F7F7Fu, 0xFF00FFFFu, 0xFF007FFFu, 0xFF0000FFu, 0xFFC47FFFu, 0xFFC47FFFu,
                                0xFF6EFF00u, 0xFFFFA300u, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
 
-// Frames of the garden common texture (512 x 256): the digits 0-9 (14 x 20 from u 0, v 200),
+// Frames of the garden common texture (512 x 256): the digits 0-9 (14 x 20 texels from texel
+// (0, 200)),
 // the area title (256 x 64 of the title archive), the name glyph cells (22 x 22, 23 to a row).
 KZS_SPRITE_FRAME g_digits[10];
 KZS_SPRITE_FRAME g_nameCells[253];
@@ -42,11 +43,12 @@ bool g_framesMade = false;
 void FramesMake() {
     if (g_framesMade) return;
     g_framesMade = true;
+    // Texture coordinates are in 256ths: across the 512-texel width a texel is half a unit.
     for (s32 i = 0; i < 10; i++)
-        g_digits[i] = {14, 20, 0, 0, (s16)(i * 14), 200, (s16)(i * 14 + 14), 220, 0, 0};
+        g_digits[i] = {14, 20, 0, 0, (s16)(i * 7), 200, (s16)(i * 7 + 7), 220, 0, 0};
     for (s32 i = 0; i < 253; i++) {
-        const s16 u = (s16)((i % 23) * 22), v = (s16)((i / 23) * 22);
-        g_nameCells[i] = {22, 22, 0, 0, u, v, (s16)(u + 22), (s16)(v + 22), 0, 0};
+        const s16 u = (s16)((i % 23) * 11), v = (s16)((i / 23) * 22);
+        g_nameCells[i] = {22, 22, 0, 0, u, v, (s16)(u + 11), (s16)(v + 22), 0, 0};
     }
 }
 
