@@ -114,37 +114,6 @@ MoveWork* Move(Task* t) {
     return MoveWorkOf(t);
 }
 
-u8 Loaded(const BossWork* b) {
-    return (u8)(b->user0 >> 8);
-}
-void SetLoaded(BossWork* b, u32 n) {
-    b->user0 = (b->user0 & ~0xFF00u) | ((n & 0xFF) << 8);
-}
-u8 Passes(const BossWork* b) {
-    return (u8)(b->user0 >> 16);
-}
-void SetPasses(BossWork* b, u32 n) {
-    b->user0 = (b->user0 & ~0xFF0000u) | ((n & 0xFF) << 16);
-}
-
-void Motion(Task* t, s32 n) {
-    if (BossWork* b = Boss(t)) MotionCtrlSet(b->motion, n);
-}
-s32 MotionNow(Task* t) {
-    BossWork* b = Boss(t);
-    return b ? b->motion->entry : -1;
-}
-bool MotionEnded(Task* t) {
-    BossWork* b = Boss(t);
-    return b && (MotionCtrlEndReached(b->motion) || MotionCtrlIsStopped(b->motion));
-}
-
-s32 Toward(s32 value, s32 target, s32 step) {
-    const s32 e = (s16)(target - value);
-    if (e >= -step && e <= step) return target;
-    return value + (e < 0 ? -step : step);
-}
-
 f32 HorizontalToPlayer(const TaskData1* d) {
     const TaskData1* p = PlayerData1Tbl[0];
     if (!p) return 0.0f;
@@ -279,7 +248,7 @@ void Intro(Task* t, BrommikWork*) {
         const CameraBossInitRequest r = {0.6666f, d->ang[1] + 0xA000, &b->point, 100.0f, 60.0f, 0x471C};
         CameraPushBossInit(0, &r);
         PlayerSetPosition(0, -d->pos.x, 0.0f, 0.0f);
-        Motion(t, 6);
+        GroboMotion(t, 6);
         d->status |= BROMMIK_LANDED;
         b->user5 = 0;
         SlotSet(b->user5, BossGaugeCreate(nullptr, &b->health));
@@ -291,21 +260,8 @@ void Intro(Task* t, BrommikWork*) {
         return;
     }
     if (--d->timer > 0) return;
-    if (CameraGetModeAt(0, CameraGetLevel(0)) == CAMERA_BOSSINIT) CameraReleaseLevel(0, CameraGetLevel(0));
-    CameraBossPointRequest r = {};
-    r.point = &b->point;
-    r.distance = 30.0f;
-    r.height = 15.0f;
-    r.adjust = 10;
-    r.colli = 1;
-    r.targetHeight = 10.0f;
-    r.aim = 0.5f;
-    CameraPushBossPoint(0, &r);
-    PlayerPadOn[0] = 1;
+    GroboBodyIntroEnd(t);
     d->status |= BROMMIK_GUARD;
-    if (Task* title = SlotAs<Task*>(b->user6)) TaskRetire(title);
-    b->user6 = 0;
-    BossHintShow(3, 0, t);
     Enter(t, BROMMIK_TAKEOFF);
 }
 
@@ -322,16 +278,16 @@ void TakeOff(Task* t, BrommikWork* w) {
         f->spareCount = 0;
         ColliShapeEnable(t, 8);
         GroboRoarCreate(t);
-        Motion(t, 0);
+        GroboMotion(t, 0);
         d->index = 1;
         break;
     case 1:
         f->burnerScale = f->burnerScale + 0.05f > 1.5f ? 1.5f : f->burnerScale + 0.05f;
         Burners(t, f->burnerScale);
-        if (MotionEnded(t)) {
+        if (GroboMotionEnded(t)) {
             m->push.y = 0.8f;
             GroboRoarFade();
-            Motion(t, 1);
+            GroboMotion(t, 1);
             DebrisRing(d, 8, 5.0f, 10.0f, {0.2f, 0.05f, 0.2f});
             if (d->status & BROMMIK_HIT) BrommikPitRestore(t);
             f->spareCount = 1;
@@ -344,9 +300,9 @@ void TakeOff(Task* t, BrommikWork* w) {
             m->push.y = m->push.y * 0.95f - 0.002f;
             m->velocity.y *= 0.9f;
         }
-        if (MotionNow(t) == 1 && MotionEnded(t)) {
+        if (GroboMotionNow(t) == 1 && GroboMotionEnded(t)) {
             d->status &= (u16)~BROMMIK_LANDED;
-            Motion(t, 2);
+            GroboMotion(t, 2);
         }
         if (d->index == 2) {
             if (m->velocity.y <= 0.0f) d->index = 3;
@@ -363,12 +319,12 @@ void TakeOff(Task* t, BrommikWork* w) {
         f->sway[1] += 0x250;
         f->sway[2] += 0x300;
         m->velocity.x = d->pos.x > 0.0f ? -0.01f : 0.01f;
-        if (MotionNow(t) == 1 && MotionEnded(t)) {
+        if (GroboMotionNow(t) == 1 && GroboMotionEnded(t)) {
             d->status &= (u16)~BROMMIK_LANDED;
-            Motion(t, 2);
-        } else if (MotionEnded(t)) {
-            SetPasses(Boss(t), 3);
-            Motion(t, 3);
+            GroboMotion(t, 2);
+        } else if (GroboMotionEnded(t)) {
+            GroboSetPasses(Boss(t), 3);
+            GroboMotion(t, 3);
             d->status &= (u16)~BROMMIK_GUN_PASS;
             Enter(t, BROMMIK_PASS);
         }
@@ -423,7 +379,7 @@ void Pass(Task* t, BrommikWork* w) {
         if ((m->goal.x < 0.0f && d->pos.x < m->goal.x) || (m->goal.x > 0.0f && d->pos.x > m->goal.x)) {
             CursorRetire(w);
             GroboGunRest(w->guns[0]);
-            SetPasses(Boss(t), Passes(Boss(t)) ? Passes(Boss(t)) - 1u : 0u);
+            GroboSetPasses(Boss(t), GroboPasses(Boss(t)) ? GroboPasses(Boss(t)) - 1u : 0u);
             Enter(t, BROMMIK_TURN);
         }
         break;
@@ -454,7 +410,7 @@ void Turn(Task* t, BrommikWork*) {
         break;
     default:
         if (std::fabs(d->pos.x) < 150.0f) {
-            if (Passes(Boss(t)) == 0) {
+            if (GroboPasses(Boss(t)) == 0) {
                 Enter(t, BROMMIK_LAND);
             } else {
                 d->status |= BROMMIK_GUN_PASS;
@@ -502,31 +458,31 @@ void Land(Task* t, BrommikWork* w) {
         if (std::fabs(m->velocity.x) < 0.005f) m->velocity.x = 0.0f;
         if (std::fabs(m->velocity.y) < 0.005f) m->velocity.y = 0.0f;
         if (std::fabs(m->velocity.z) < 0.005f) m->velocity.z = 0.0f;
-        d->ang[0] = Toward(d->ang[0], w->xTarget, 0xC0);
+        d->ang[0] = GroboTurnToward(d->ang[0], w->xTarget, 0xC0);
         if (d->ang[0] == w->xTarget) {
             if (!(d->status & BROMMIK_TURNED)) {
                 d->status |= BROMMIK_TURNED;
                 w->xTarget = 0;
             } else {
-                Motion(t, 4);
+                GroboMotion(t, 4);
                 d->timer = 90;
                 d->index = 4;
             }
         }
         break;
     case 4:
-        d->ang[1] = Toward(d->ang[1], m->goalAngle, 0x80);
-        d->ang[0] = Toward(d->ang[0], 0, 0x80);
-        d->ang[2] = Toward(d->ang[2], 0, 0x80);
+        d->ang[1] = GroboTurnToward(d->ang[1], m->goalAngle, 0x80);
+        d->ang[0] = GroboTurnToward(d->ang[0], 0, 0x80);
+        d->ang[2] = GroboTurnToward(d->ang[2], 0, 0x80);
         if (--d->timer < 45) d->index = 5;
         break;
     case 5:
         m->push.y -= 0.0015f;
         for (s32 i = 0; i < 3; i++)
-            f->sway[i] = Toward(f->sway[i], 0, 0x80);
-        d->ang[0] = Toward(d->ang[0], 0, 0x100);
-        d->ang[2] = Toward(d->ang[2], 0, 0x100);
-        d->ang[1] = Toward(d->ang[1], m->goalAngle, 0x100);
+            f->sway[i] = GroboTurnToward(f->sway[i], 0, 0x80);
+        d->ang[0] = GroboTurnToward(d->ang[0], 0, 0x100);
+        d->ang[2] = GroboTurnToward(d->ang[2], 0, 0x100);
+        d->ang[1] = GroboTurnToward(d->ang[1], m->goalAngle, 0x100);
         if (--d->timer <= 0) d->index = 6;
         break;
     case 6:
@@ -536,12 +492,12 @@ void Land(Task* t, BrommikWork* w) {
             break;
         }
         m->velocity.y = 0.0f;
-        d->ang[1] = Toward(d->ang[1], m->goalAngle, 0x100);
+        d->ang[1] = GroboTurnToward(d->ang[1], m->goalAngle, 0x100);
         if ((s16)(d->ang[1] - m->goalAngle) == 0 && d->ang[0] == 0 && d->ang[2] == 0) {
             SeStartAt(11, &d->pos, t, 0, 10);
-            Motion(t, 5);
+            GroboMotion(t, 5);
             const s32 n = BrommikVolleySize(b->health);
-            SetLoaded(b, (u32)n);
+            GroboSetLoaded(b, (u32)n);
             // Launcher order: left 0, left 2, right 0, right 2, left 1, left 3, right 1, right 3.
             static const s32 kSide[8] = {0, 0, 1, 1, 0, 0, 1, 1};
             static const s32 kSlot[8] = {0, 2, 0, 2, 1, 3, 1, 3};
@@ -569,7 +525,7 @@ void Land(Task* t, BrommikWork* w) {
         }
         break;
     default:
-        if (MotionEnded(t)) Enter(t, BROMMIK_VOLLEY);
+        if (GroboMotionEnded(t)) Enter(t, BROMMIK_VOLLEY);
         break;
     }
 }
@@ -582,12 +538,12 @@ void Volley(Task* t, BrommikWork* w) {
     case 0:
     case 1:
         d->timer = 1;
-        GroboFlightOf(t)->spareCount = Loaded(b);
+        GroboFlightOf(t)->spareCount = GroboLoaded(b);
         d->index = 2;
         break;
     case 2: {
         if (--d->timer > 0) break;
-        const s32 n = Loaded(b);
+        const s32 n = GroboLoaded(b);
         if (n <= 0) {
             d->timer = 0;
             d->index = 3;
@@ -599,16 +555,16 @@ void Volley(Task* t, BrommikWork* w) {
             GroboMissileLaunch(m, p ? p->pos.x : 0.0f, p ? p->pos.y : 0.0f, p ? p->pos.z : 0.0f, a, 1.8f);
         }
         w->missiles[n - 1] = nullptr;
-        SetLoaded(b, (u32)(n - 1));
+        GroboSetLoaded(b, (u32)(n - 1));
         d->timer = (s16)BrommikVolleyPause(n - 1);
         if (d->timer == 45) d->index = 3;
         break;
     }
     case 3:
         if (--d->timer > 0) break;
-        if (Loaded(b) == 0) {
+        if (GroboLoaded(b) == 0) {
             SeStartAt(11, &d->pos, t, 0, 10);
-            Motion(t, 10);
+            GroboMotion(t, 10);
             d->status &= (u16)~BROMMIK_HATCH;
             d->timer = 60;
             d->index = 4;
@@ -624,7 +580,7 @@ void Volley(Task* t, BrommikWork* w) {
 
 void Footsteps(Task* t) {
     BossWork* b = Boss(t);
-    if (MotionNow(t) != 7) return;
+    if (GroboMotionNow(t) != 7) return;
     const s32 f = (s32)b->motion->frame;
     if (f == 14) SeKeep(8, t, 1, 0, 40);
     if (f == 29) SeKeep(8, reinterpret_cast<char*>(t) + 1, 1, 0, 40);
@@ -640,7 +596,7 @@ void Stomp(Task* t, BrommikWork*) {
     case 1: {
         const s32 rel = (s16)(AngleToPlayer(t, 0) - d->ang[1]);
         if (rel < -0x100 || rel > 0x100) {
-            Motion(t, 7);
+            GroboMotion(t, 7);
             d->index = 2;
         } else {
             d->index = 3;
@@ -654,9 +610,9 @@ void Stomp(Task* t, BrommikWork*) {
         break;
     case 3:
         Footsteps(t);
-        if (MotionEnded(t)) {
+        if (GroboMotionEnded(t)) {
             d->timer = 40;
-            Motion(t, 6);
+            GroboMotion(t, 6);
             d->index = 4;
         }
         break;
@@ -670,7 +626,7 @@ void GroundHit(Task* t, BrommikWork* w) {
     TaskData1* d = t->data1;
     switch (d->index) {
     case 0:
-        Motion(t, (d->status & BROMMIK_HATCH) ? 12 : 14);
+        GroboMotion(t, (d->status & BROMMIK_HATCH) ? 12 : 14);
         d->status |= BROMMIK_HIT;
         SeStart(0, t, 0, 120);
         if (GroboRoarTask) TaskRetire(GroboRoarTask);
@@ -680,11 +636,11 @@ void GroundHit(Task* t, BrommikWork* w) {
     case 1:
         if (GameFrameCount % 25 == 0) VibStart(0, 20, 1, 3);
         if (d->timer > 0) d->timer--;
-        if (d->timer == 0 && MotionEnded(t)) {
+        if (d->timer == 0 && GroboMotionEnded(t)) {
             if (d->status & BROMMIK_HATCH) {
                 d->timer = 30;
                 SeStartAt(11, &d->pos, t, 0, 10);
-                Motion(t, 10);
+                GroboMotion(t, 10);
                 d->status &= (u16)~BROMMIK_HATCH;
             } else {
                 d->timer = 1;
@@ -698,15 +654,15 @@ void GroundHit(Task* t, BrommikWork* w) {
             if (m && m->data1 && m->data1->action == GROBO_MISSILE_LOADED) TaskRetire(m);
             m = nullptr;
         }
-        SetLoaded(Boss(t), 0);
+        GroboSetLoaded(Boss(t), 0);
         Enter(t, BROMMIK_TAKEOFF);
         break;
     }
 }
 
 void Level(TaskData1* d) {
-    d->ang[0] = Toward(d->ang[0], 0, 0x100);
-    d->ang[2] = Toward(d->ang[2], 0, 0x100);
+    d->ang[0] = GroboTurnToward(d->ang[0], 0, 0x100);
+    d->ang[2] = GroboTurnToward(d->ang[2], 0, 0x100);
 }
 
 void AirHit(Task* t, BrommikWork* w) {
@@ -725,7 +681,7 @@ void AirHit(Task* t, BrommikWork* w) {
             s = 1.0f;
         }
         v = s <= 0.01f ? KZS_VECTOR{0.0f, -0.03f, 0.0f} : KZS_VECTOR{-v.x, -0.03f, -v.z};
-        if (MotionNow(t) != 3) Motion(t, 15);
+        if (GroboMotionNow(t) != 3) GroboMotion(t, 15);
         SeStart(0, t, 0, 120);
         VibStart(0, 20, 1, 3);
         CursorRetire(w);
@@ -745,7 +701,7 @@ void AirHit(Task* t, BrommikWork* w) {
         if (--d->timer <= 0) {
             m->velocity = {0.0f, 0.0f, 0.0f};
             m->push.y = 0.5f;
-            if (MotionNow(t) != 3) Motion(t, 15);
+            if (GroboMotionNow(t) != 3) GroboMotion(t, 15);
             d->index = 2;
         }
         break;
@@ -780,7 +736,7 @@ void AirHit(Task* t, BrommikWork* w) {
         Flight(t, 0.09f, 0.92f, 0.081f);
         if (std::fabs(d->pos.x) < 200.0f) {
             const f32 h = Boss(t)->health;
-            SetPasses(Boss(t), h == 1.0f ? 4u : h == 4.0f ? 2u : 3u);
+            GroboSetPasses(Boss(t), h == 1.0f ? 4u : h == 4.0f ? 2u : 3u);
             d->status &= (u16)~BROMMIK_TURNED;
             d->status |= BROMMIK_GUN_PASS;
             Enter(t, BROMMIK_PASS);
@@ -802,7 +758,7 @@ void DownGround(Task* t, BrommikWork* w) {
     switch (d->index) {
     case 0:
         ReleaseChildren(t, w);
-        Motion(t, 12);
+        GroboMotion(t, 12);
         m->velocity = m->push = {0.0f, 0.0f, 0.0f};
         d->timer = 90;
         if (ColliInfo* ci = d->colli) {
@@ -815,7 +771,7 @@ void DownGround(Task* t, BrommikWork* w) {
         if (90 - d->timer > 30 && GameFrameCount % 15 == 0) VibStart(0, 20, 1, 3);
         if (d->timer % 5 == 0) RandomSpark(w);
         if (--d->timer <= 0) {
-            Motion(t, 13);
+            GroboMotion(t, 13);
             w->motionScale = 0.0f;
             d->status = 0;
             d->timer = 240;
@@ -825,9 +781,9 @@ void DownGround(Task* t, BrommikWork* w) {
     case 2:
         w->motionScale = w->motionScale + 0.006f > 1.0f ? 1.0f : w->motionScale + 0.006f;
         b->motion->stepScale = w->motionScale;
-        if (MotionNow(t) == 13 && (s32)b->motion->frame == 14 && !(d->status & BROMMIK_LANDED))
+        if (GroboMotionNow(t) == 13 && (s32)b->motion->frame == 14 && !(d->status & BROMMIK_LANDED))
             SeKeep(16, t, 1, 127, 50);
-        if (!MotionEnded(t) && GameFrameCount % 25 == 0) VibStart(0, 20, 1, 3);
+        if (!GroboMotionEnded(t) && GameFrameCount % 25 == 0) VibStart(0, 20, 1, 3);
         if (d->timer % 3 == 0) Burst(t, w);
         if (--d->timer <= 0) {
             Clear();
@@ -854,18 +810,18 @@ void DownAir(Task* t, BrommikWork* w) {
         d->index = 1;
         break;
     case 1:
-        d->ang[0] = Toward(d->ang[0], 0, 0x100);
+        d->ang[0] = GroboTurnToward(d->ang[0], 0, 0x100);
         if (d->ang[0] == 0) d->status |= BROMMIK_TURNED;
-        d->ang[2] = Toward(d->ang[2], 0, 0x100);
+        d->ang[2] = GroboTurnToward(d->ang[2], 0, 0x100);
         if (d->timer < 210) m->push.y -= 0.0125f;
-        if (d->pos.y < 20.0f) d->ang[0] = Toward(d->ang[0], 0, 0x100);
+        if (d->pos.y < 20.0f) d->ang[0] = GroboTurnToward(d->ang[0], 0, 0x100);
         if (d->timer < 210) {
             f->sway[0] += 0x420;
             f->sway[1] += 0x500;
             f->sway[2] += 0x600;
         } else {
             for (s32 i = 0; i < 3; i++)
-                f->sway[i] = Toward(f->sway[i], 0, 0x100);
+                f->sway[i] = GroboTurnToward(f->sway[i], 0, 0x100);
         }
         DeathSounds(t);
         if (GameFrameCount % 35 == 0 && !(d->status & BROMMIK_LANDED)) VibStart(0, 20, 1, 3);

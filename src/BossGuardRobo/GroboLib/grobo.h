@@ -421,4 +421,14 @@ bool GroboNod(Task* task, s32* xTarget);
 // Player 1's place (the centre when there is none).
 KZS_VECTOR GroboPlayerPos();
 void GroboSound(s32 id, s8 volume);
+// The boss's motion: set an entry; the entry playing; held at its end; its end reached or held.
+void GroboMotion(Task* task, s32 entry);
+s32 GroboMotionNow(Task* task);
+bool GroboMotionHeld(Task* task);
+bool GroboMotionEnded(Task* task);
+// A state change: action, and index, byte 3 and timer 0.
+void GroboEnter(Task* task, u8 state);
+void GroboAddSway(Task* task, s32 a, s32 b, s32 c);
+// x and z velocity halved, 0 below 0.005.
+void GroboHalveVelocity(Task* task);
 void GroboDeathSound();

@@ -677,3 +677,47 @@ void GroboDeathSound() {
     SeSetVolume(nullptr, 1, (s8)(s32)(60.0f * GroboRandom() + 60.0f));
     SeSetPan(nullptr, 1, (s8)(s32)(64.0f * GroboRandom() - 32.0f));
 }
+
+void GroboMotion(Task* task, s32 entry) {
+    if (BossWork* b = BossWorkOf(task)) MotionCtrlSet(b->motion, entry);
+}
+
+s32 GroboMotionNow(Task* task) {
+    const BossWork* b = BossWorkOf(task);
+    return b ? b->motion->entry : -1;
+}
+
+bool GroboMotionHeld(Task* task) {
+    const BossWork* b = BossWorkOf(task);
+    return b && MotionCtrlIsStopped(b->motion);
+}
+
+bool GroboMotionEnded(Task* task) {
+    const BossWork* b = BossWorkOf(task);
+    return b && (MotionCtrlEndReached(b->motion) || MotionCtrlIsStopped(b->motion));
+}
+
+void GroboEnter(Task* task, u8 state) {
+    TaskData1* d = task->data1;
+    d->action = state;
+    d->index = 0;
+    d->byte3 = 0;
+    d->timer = 0;
+}
+
+void GroboAddSway(Task* task, s32 a, s32 b, s32 c) {
+    GroboFlight* f = GroboFlightOf(task);
+    if (!f) return;
+    f->sway[0] += a;
+    f->sway[1] += b;
+    f->sway[2] += c;
+}
+
+void GroboHalveVelocity(Task* task) {
+    MoveWork* m = MoveWorkOf(task);
+    if (!m) return;
+    m->velocity.x *= 0.5f;
+    m->velocity.z *= 0.5f;
+    if (std::fabs(m->velocity.x) < 0.005f) m->velocity.x = 0.0f;
+    if (std::fabs(m->velocity.z) < 0.005f) m->velocity.z = 0.0f;
+}

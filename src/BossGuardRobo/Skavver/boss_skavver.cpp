@@ -90,33 +90,12 @@ GroboNodes* Nodes() {
     return &GroboNodePoints[GROBO_SKAVVER];
 }
 
-void Motion(Task* t, s32 n) {
-    MotionCtrlSet(Boss(t)->motion, n);
-}
-bool MotionEnded(Task* t) {
-    return MotionCtrlEndReached(Boss(t)->motion) || MotionCtrlIsStopped(Boss(t)->motion);
-}
-
-void Enter(Task* t, u8 state) {
-    t->data1->action = state;
-    t->data1->index = 0;
-    t->data1->byte3 = 0;
-    t->data1->timer = 0;
-}
-
 f32 Clamp(f32 v, f32 lo, f32 hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
 f32 Side(f32 v, f32 k) {
     return v > 0.0f ? k : -k;
-}
-
-void AddSway(Task* t, s32 a, s32 b, s32 c) {
-    GroboFlight* f = GroboFlightOf(t);
-    f->sway[0] += a;
-    f->sway[1] += b;
-    f->sway[2] += c;
 }
 
 void Burners(Task* t) {
@@ -137,13 +116,6 @@ void Burners(Task* t) {
     t->data1->status &= (u16)~SKAVVER_BURNT;
 }
 
-void HalveVelocity(MoveWork* m) {
-    m->velocity.x *= 0.5f;
-    m->velocity.z *= 0.5f;
-    if (std::fabs(m->velocity.x) < 0.005f) m->velocity.x = 0.0f;
-    if (std::fabs(m->velocity.z) < 0.005f) m->velocity.z = 0.0f;
-}
-
 void Burst(Task* t) {
     const TaskData1* d = t->data1;
     static const KZS_VECTOR points[3] = {{-15.0f, 10.0f, -10.0f}, {15.0f, 10.0f, -10.0f}, {0.0f, 5.0f, 10.0f}};
@@ -162,7 +134,7 @@ void Intro(Task* t, GroboBody*) {
     }
     if (GroboTimerReaches(d)) {
         GroboBodyIntroEnd(t);
-        Enter(t, SKAVVER_PLAN);
+        GroboEnter(t, SKAVVER_PLAN);
         return;
     }
     if (d->timer >= 116 && d->timer <= 419) SeRepeat19(t, 115);
@@ -179,7 +151,7 @@ void Plan(Task* t, GroboBody*) {
         d->status &= (u16)~SKAVVER_SHORT_PLAN;
     else
         d->status &= (u16)~SKAVVER_GUN_PASS;
-    Enter(t, shots ? SKAVVER_ENERGY : SKAVVER_PASS);
+    GroboEnter(t, shots ? SKAVVER_ENERGY : SKAVVER_PASS);
 }
 
 void Pass(Task* t, GroboBody* w) {
@@ -218,7 +190,7 @@ void Pass(Task* t, GroboBody* w) {
             w->cursor = nullptr;
             GroboGunRest(w->guns[0]);
             GroboSetPasses(Boss(t), GroboPasses(Boss(t)) ? GroboPasses(Boss(t)) - 1u : 0u);
-            Enter(t, SKAVVER_TURN);
+            GroboEnter(t, SKAVVER_TURN);
             return;
         }
         break;
@@ -256,10 +228,10 @@ void Turn(Task* t, GroboBody*) {
         if (std::fabs(d->pos.x) < 260.0f) {
             SeStop(t, 3);
             if (GroboPasses(Boss(t)) == 0) {
-                Enter(t, SKAVVER_VOLLEY_SETUP);
+                GroboEnter(t, SKAVVER_VOLLEY_SETUP);
             } else {
                 d->status |= SKAVVER_GUN_PASS;
-                Enter(t, SKAVVER_PASS);
+                GroboEnter(t, SKAVVER_PASS);
             }
         }
         break;
@@ -303,13 +275,13 @@ void VolleySetup(Task* t, GroboBody* w) {
         }
         break;
     case 3:
-        HalveVelocity(m);
+        GroboHalveVelocity(t);
         if (!GroboNod(t, &w->xTarget)) break;
         if (b->health <= 1.0f) {
             d->timer = 1;
         } else {
             GroboBodyLoad(t, 200.0f);
-            Motion(t, 1);
+            GroboMotion(t, 1);
             SeStartAt(11, &d->pos, nullptr, 0, 10);
             d->status |= SKAVVER_HATCH;
             d->timer = 60;
@@ -323,9 +295,9 @@ void VolleySetup(Task* t, GroboBody* w) {
             if (b->health <= 1.0f) {
                 // Nothing loaded at health 1: straight back to the plan.
                 GroboSetLoaded(b, 3);
-                Enter(t, SKAVVER_PLAN);
+                GroboEnter(t, SKAVVER_PLAN);
             } else {
-                Enter(t, SKAVVER_VOLLEY);
+                GroboEnter(t, SKAVVER_VOLLEY);
             }
         }
         break;
@@ -354,7 +326,7 @@ void Volley(Task* t, GroboBody*) {
     case 3:
         if (!GroboTimerReaches(d)) break;
         if (GroboLoaded(b) == 0) {
-            Motion(t, 2);
+            GroboMotion(t, 2);
             d->status &= (u16)~SKAVVER_HATCH;
             d->timer = 60;
             SeStartAt(11, &d->pos, nullptr, 0, 10);
@@ -367,7 +339,7 @@ void Volley(Task* t, GroboBody*) {
         MoveWorkTurnToPlayer(t, 0, 0x200);
         if (GroboTimerReaches(d)) {
             GroboBodyUnload(t);
-            Enter(t, SKAVVER_HOVER);
+            GroboEnter(t, SKAVVER_HOVER);
             ColliShapeDisable(t, 3);
         }
         break;
@@ -394,7 +366,7 @@ void Hover(Task* t, GroboBody*) {
         break;
     }
     case 3:
-        if (MotionEnded(t)) {
+        if (GroboMotionEnded(t)) {
             d->timer = 40;
             d->index = 4;
         }
@@ -402,7 +374,7 @@ void Hover(Task* t, GroboBody*) {
     default:
         if (GroboTimerReaches(d)) {
             ColliShapeDisable(t, 3);
-            Enter(t, SKAVVER_PLAN);
+            GroboEnter(t, SKAVVER_PLAN);
         }
         break;
     }
@@ -448,7 +420,7 @@ void EnergyGun(Task* t, GroboBody* w) {
             GroboBossPointClose();
             GroboGunRest(w->guns[1]);
             ColliShapeDisable(t, 3);
-            Enter(t, SKAVVER_PASS);
+            GroboEnter(t, SKAVVER_PASS);
         }
         break;
     }
@@ -461,7 +433,7 @@ void Hit(Task* t, GroboBody* w) {
     const KZS_VECTOR p = GroboPlayerPos();
     switch (d->index) {
     case 0: {
-        Motion(t, 3);
+        GroboMotion(t, 3);
         d->status |= SKAVVER_HIT_BIT;
         d->timer = 90;
         d->byte3 = 0;
@@ -476,12 +448,12 @@ void Hit(Task* t, GroboBody* w) {
         break;
     }
     case 1: {
-        AddSway(t, 0x420, 0x500, 0x600);
+        GroboAddSway(t, 0x420, 0x500, 0x600);
         if (d->timer > 0) d->timer--;
-        if (d->timer == 0 && MotionEnded(t)) {
+        if (d->timer == 0 && GroboMotionEnded(t)) {
             if (d->status & SKAVVER_HATCH) {
                 d->timer = 60;
-                Motion(t, 2);
+                GroboMotion(t, 2);
                 d->status &= (u16)~SKAVVER_HATCH;
             } else {
                 d->timer = 1;
@@ -520,7 +492,7 @@ void Hit(Task* t, GroboBody* w) {
             d->status &= (u16)~SKAVVER_STEP;
             if (b->health >= 4.0f) {
                 d->status |= SKAVVER_SHORT_PLAN;
-                Enter(t, SKAVVER_PLAN);
+                GroboEnter(t, SKAVVER_PLAN);
             } else {
                 d->index = 6;
             }
@@ -543,11 +515,11 @@ void Hit(Task* t, GroboBody* w) {
         }
         break;
     default:
-        HalveVelocity(m);
+        GroboHalveVelocity(t);
         d->ang[2] = GroboTurnToward(d->ang[2], 0, 0x100);
         if (GroboNod(t, &w->xTarget)) {
             d->ang[2] = 0;
-            Enter(t, SKAVVER_PLAN);
+            GroboEnter(t, SKAVVER_PLAN);
         }
         break;
     }
@@ -566,7 +538,7 @@ void Destroyed(Task* t, GroboBody*) {
         d->timer = 240;
         if (d->colli) d->colli->shapes[0].a = 30.0f;
         d->status &= (u16)~SKAVVER_STEP;
-        Motion(t, 4);
+        GroboMotion(t, 4);
         d->index = 1;
         break;
     case 1:
@@ -582,7 +554,7 @@ void Destroyed(Task* t, GroboBody*) {
             for (s32& s : f->sway)
                 s = GroboTurnToward(s, 0, 0x80);
         } else {
-            AddSway(t, 0x420, 0x500, 0x600);
+            GroboAddSway(t, 0x420, 0x500, 0x600);
         }
         GroboDeathSound();
         if (d->timer % 5 == 0) Burst(t);
@@ -694,7 +666,7 @@ void BossSkavverExec(Task* task) {
     if (!d || !b || !w || TimeStopMask) return;
     MoveWork* m = Move(task);
     if (MiniEventActive) {
-        AddSway(task, 1056, 1280, 1536);
+        GroboAddSway(task, 1056, 1280, 1536);
         m->push.y += 0.03f;
         MotionCtrlStep(b->motion);
         MoveWorkApply(task);
@@ -719,7 +691,7 @@ void BossSkavverExec(Task* task) {
     default: break;
     }
     if (!dead) {
-        AddSway(task, 0x420, 0x500, 0x600);
+        GroboAddSway(task, 0x420, 0x500, 0x600);
         m->push.y += 0.03f;
     }
     MotionCtrlStep(b->motion);

@@ -91,35 +91,8 @@ GroboNodes* Nodes() {
     return &GroboNodePoints[GROBO_VARKEL];
 }
 
-void Motion(Task* t, s32 n) {
-    MotionCtrlSet(Boss(t)->motion, n);
-}
-s32 MotionNow(Task* t) {
-    return Boss(t)->motion->entry;
-}
-bool MotionHeld(Task* t) {
-    return MotionCtrlIsStopped(Boss(t)->motion);
-}
-bool MotionEnded(Task* t) {
-    return MotionCtrlEndReached(Boss(t)->motion) || MotionCtrlIsStopped(Boss(t)->motion);
-}
-
-void Enter(Task* t, u8 state) {
-    t->data1->action = state;
-    t->data1->index = 0;
-    t->data1->byte3 = 0;
-    t->data1->timer = 0;
-}
-
 f32 Clamp(f32 v, f32 lo, f32 hi) {
     return v < lo ? lo : v > hi ? hi : v;
-}
-
-void AddSway(Task* t, s32 a, s32 b, s32 c) {
-    GroboFlight* f = GroboFlightOf(t);
-    f->sway[0] += a;
-    f->sway[1] += b;
-    f->sway[2] += c;
 }
 
 // Three burner flames on the burner points, blowing along the body's down axis turned per flame.
@@ -146,13 +119,6 @@ void Fly(Task* t, f32 thrust, f32 damping, f32 gain) {
     GroboBodyFlight(t, thrust, damping, gain);
     Move(t)->push.y += 0.05f;
     Burners(t);
-}
-
-void HalveVelocity(MoveWork* m) {
-    m->velocity.x *= 0.5f;
-    m->velocity.z *= 0.5f;
-    if (std::fabs(m->velocity.x) < 0.005f) m->velocity.x = 0.0f;
-    if (std::fabs(m->velocity.z) < 0.005f) m->velocity.z = 0.0f;
 }
 
 void Clear() {
@@ -192,7 +158,7 @@ void Intro(Task* t, GroboBody*) {
     }
     if (GroboTimerReaches(d)) {
         GroboBodyIntroEnd(t);
-        Enter(t, VARKEL_TAKEOFF);
+        GroboEnter(t, VARKEL_TAKEOFF);
         return;
     }
     if (d->timer >= 116 && d->timer <= 419) SeRepeat19(t, 115);
@@ -203,9 +169,9 @@ void TakeOff(Task* t, GroboBody* w) {
     MoveWork* m = Move(t);
     GroboFlight* f = GroboFlightOf(t);
     const auto climb = [&] {
-        if (MotionNow(t) == 1 && MotionHeld(t)) {
+        if (GroboMotionNow(t) == 1 && GroboMotionHeld(t)) {
             d->status &= (u16)~VARKEL_LANDED;
-            Motion(t, 2);
+            GroboMotion(t, 2);
         }
     };
     switch (d->index) {
@@ -217,15 +183,15 @@ void TakeOff(Task* t, GroboBody* w) {
         f->spareCount = 0;
         ColliShapeEnable(t, 8);
         GroboRoarCreate(t);
-        Motion(t, 0);
+        GroboMotion(t, 0);
         d->index = 1;
         break;
     case 1: {
         f->burnerScale = f->burnerScale + 0.05f > 1.5f ? 1.5f : f->burnerScale + 0.05f;
         Burners(t, f->burnerScale);
-        if (MotionHeld(t)) {
+        if (GroboMotionHeld(t)) {
             m->push.y = 0.8f;
-            Motion(t, 1);
+            GroboMotion(t, 1);
             const GroboDebrisDesc ring = {8, 5.0f, 10.0f, {0.2f, 0.05f, 0.2f}};
             GroboDebrisRing(&ring, &d->pos);
             if (d->status & VARKEL_HIT) GroboBodyPitRestore(t);
@@ -243,7 +209,7 @@ void TakeOff(Task* t, GroboBody* w) {
         if (m->velocity.y < 0.0f) d->index = 3;
         break;
     case 3:
-        AddSway(t, 528, 592, 0);
+        GroboAddSway(t, 528, 592, 0);
         climb();
         MoveWorkTurnToPlayer(t, 0, 64);
         Burners(t);
@@ -253,17 +219,17 @@ void TakeOff(Task* t, GroboBody* w) {
         }
         break;
     default:
-        AddSway(t, 528, 592, 768);
+        GroboAddSway(t, 528, 592, 768);
         m->velocity.x = d->pos.x > 0.0f ? -0.01f : 0.01f;
         Burners(t);
-        if (MotionHeld(t)) {
-            Motion(t, 3);
+        if (GroboMotionHeld(t)) {
+            GroboMotion(t, 3);
             d->status &= (u16)~VARKEL_GUN_PASS;
             if (Boss(t)->health < 4.0f) {
-                Enter(t, VARKEL_ENERGY);
+                GroboEnter(t, VARKEL_ENERGY);
             } else {
                 GroboSetPasses(Boss(t), 2);
-                Enter(t, VARKEL_PASS);
+                GroboEnter(t, VARKEL_PASS);
             }
         }
         break;
@@ -321,7 +287,7 @@ void Pass(Task* t, GroboBody* w) {
             w->cursor = nullptr;
             GroboGunRest(w->guns[0]);
             GroboSetPasses(Boss(t), GroboPasses(Boss(t)) ? GroboPasses(Boss(t)) - 1u : 0u);
-            Enter(t, VARKEL_TURN);
+            GroboEnter(t, VARKEL_TURN);
             return;
         }
         break;
@@ -368,9 +334,9 @@ void Turn(Task* t, GroboBody*) {
         if (std::fabs(d->pos.x) < 270.0f) {
             if (GroboPasses(Boss(t))) {
                 d->status |= VARKEL_GUN_PASS;
-                Enter(t, VARKEL_PASS);
+                GroboEnter(t, VARKEL_PASS);
             } else {
-                Enter(t, VARKEL_LAND);
+                GroboEnter(t, VARKEL_LAND);
             }
         }
         break;
@@ -397,7 +363,7 @@ void Land(Task* t, GroboBody* w) {
         break;
     case 2:
         Fly(t, 0.07f, 0.96f, 0.072f);
-        AddSway(t, 528, 592, 768);
+        GroboAddSway(t, 528, 592, 768);
         if (std::fabs(d->pos.x) < 170.0f) {
             m->push.x = m->push.z = 0.0f;
             m->goalAngle = AngleToPlayer(t, 0);
@@ -407,10 +373,10 @@ void Land(Task* t, GroboBody* w) {
         }
         break;
     case 3:
-        AddSway(t, 528, 592, 768);
-        HalveVelocity(m);
+        GroboAddSway(t, 528, 592, 768);
+        GroboHalveVelocity(t);
         if (GroboNod(t, &w->xTarget)) {
-            Motion(t, 4);
+            GroboMotion(t, 4);
             d->timer = 60;
             d->index = 4;
         }
@@ -449,7 +415,7 @@ void Land(Task* t, GroboBody* w) {
         m->velocity.y = 0.0f;
         if ((s16)(d->ang[1] - m->goalAngle) == 0 && (s16)d->ang[0] == 0 && (s16)d->ang[2] == 0) {
             SeStartAt(11, &d->pos, nullptr, 0, 10);
-            Motion(t, 5);
+            GroboMotion(t, 5);
             d->status |= VARKEL_HATCH;
             GroboBodyLoad(t, 300.0f);
             ColliShapeDisable(t, 8);
@@ -473,7 +439,7 @@ void Land(Task* t, GroboBody* w) {
         }
         break;
     default:
-        if (MotionHeld(t)) Enter(t, VARKEL_VOLLEY);
+        if (GroboMotionHeld(t)) GroboEnter(t, VARKEL_VOLLEY);
         break;
     }
 }
@@ -506,7 +472,7 @@ void Volley(Task* t, GroboBody*) {
         if (!GroboTimerReaches(d)) break;
         if (GroboLoaded(b) == 0) {
             SeStartAt(11, &d->pos, nullptr, 0, 10);
-            Motion(t, 10);
+            GroboMotion(t, 10);
             d->status &= (u16)~VARKEL_HATCH;
             d->timer = 30;
             d->index = 4;
@@ -517,14 +483,14 @@ void Volley(Task* t, GroboBody*) {
     default:
         if (GroboTimerReaches(d)) {
             GroboBodyUnload(t);
-            Enter(t, VARKEL_STOMP);
+            GroboEnter(t, VARKEL_STOMP);
         }
         break;
     }
 }
 
 void Footsteps(Task* t) {
-    if (MotionNow(t) != 7) return;
+    if (GroboMotionNow(t) != 7) return;
     const f32 f = Boss(t)->motion->frame;
     if (f >= 14.0f && f < 16.0f) SeKeep(8, t, 1, 0, 40);
     if (f >= 29.0f && f < 31.0f) SeKeep(8, reinterpret_cast<char*>(t) + 1, 1, 0, 40);
@@ -540,7 +506,7 @@ void Stomp(Task* t, GroboBody*) {
     case 1: {
         // Facing player 1 already, the boss stamps on the spot for the same time.
         const s32 rel = (s16)(AngleToPlayer(t, 0) - d->ang[1]);
-        if (rel < -0x100 || rel > 0x100) Motion(t, 7);
+        if (rel < -0x100 || rel > 0x100) GroboMotion(t, 7);
         d->index = 2;
         break;
     }
@@ -551,14 +517,14 @@ void Stomp(Task* t, GroboBody*) {
         break;
     case 3:
         Footsteps(t);
-        if (MotionEnded(t)) {
+        if (GroboMotionEnded(t)) {
             d->timer = 40;
-            Motion(t, 6);
+            GroboMotion(t, 6);
             d->index = 4;
         }
         break;
     default:
-        if (GroboTimerReaches(d)) Enter(t, VARKEL_TAKEOFF);
+        if (GroboTimerReaches(d)) GroboEnter(t, VARKEL_TAKEOFF);
         break;
     }
 }
@@ -604,7 +570,7 @@ void EnergyGun(Task* t, GroboBody* w) {
             GroboSetPasses(b, b->health > 1.0f ? 2u : 1u);
             GroboBossPointClose();
             d->status &= (u16)~VARKEL_GUN_PASS;
-            Enter(t, VARKEL_PASS);
+            GroboEnter(t, VARKEL_PASS);
             GroboBodyEnergyEnd(t);
             GroboGunRest(w->guns[1]);
             ColliShapeDisable(t, 7);
@@ -613,14 +579,14 @@ void EnergyGun(Task* t, GroboBody* w) {
     }
     m->push.y += 0.05f;
     Burners(t);
-    AddSway(t, 528, 592, 768);
+    GroboAddSway(t, 528, 592, 768);
 }
 
 void HitGround(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
     switch (d->index) {
     case 0:
-        Motion(t, (d->status & VARKEL_HATCH) ? 13 : 15);
+        GroboMotion(t, (d->status & VARKEL_HATCH) ? 13 : 15);
         d->status |= VARKEL_HIT;
         d->timer = 60;
         d->byte3 = 0;
@@ -630,11 +596,11 @@ void HitGround(Task* t, GroboBody* w) {
         d->index = 1;
         break;
     case 1:
-        if (!MotionHeld(t) || !GroboTimerReaches(d)) break;
+        if (!GroboMotionHeld(t) || !GroboTimerReaches(d)) break;
         if (d->status & VARKEL_HATCH) {
             d->timer = 30;
             SeStartAt(11, &d->pos, nullptr, 0, 10);
-            Motion(t, 10);
+            GroboMotion(t, 10);
             d->status &= (u16)~VARKEL_HATCH;
         } else {
             d->timer = 1;
@@ -647,7 +613,7 @@ void HitGround(Task* t, GroboBody* w) {
             GroboBodyUnload(t);
             GroboSetLoaded(Boss(t), 0);
             GroboGunRest(w->guns[1]);
-            Enter(t, VARKEL_TAKEOFF);
+            GroboEnter(t, VARKEL_TAKEOFF);
         }
         break;
     }
@@ -668,7 +634,7 @@ void HitAir(Task* t, GroboBody* w) {
             s = 1.0f;
         }
         m->velocity = s > 0.01f ? KZS_VECTOR{-v.x, -0.03f, -v.z} : KZS_VECTOR{0.0f, -0.03f, 0.0f};
-        if (MotionNow(t) != 3) Motion(t, 16);
+        if (GroboMotionNow(t) != 3) GroboMotion(t, 16);
         GroboBodyRetireWeapons(t);
         GroboSound(0, 120);
         d->status |= VARKEL_HIT;
@@ -678,7 +644,7 @@ void HitAir(Task* t, GroboBody* w) {
         break;
     }
     case 1:
-        AddSway(t, 0x420, 0x500, 0x600);
+        GroboAddSway(t, 0x420, 0x500, 0x600);
         m->velocity = {m->velocity.x * 0.98f, m->velocity.y * 0.98f, m->velocity.z * 0.98f};
         Burners(t, 0.5f);
         if (m->velocity.y < 0.005f) m->velocity.y = 0.0f;
@@ -687,12 +653,12 @@ void HitAir(Task* t, GroboBody* w) {
         if (GroboTimerPasses(d)) {
             m->velocity = {0.0f, 0.0f, 0.0f};
             m->push.y = 0.5f;
-            if (MotionNow(t) != 3) Motion(t, 16);
+            if (GroboMotionNow(t) != 3) GroboMotion(t, 16);
             d->index = 2;
         }
         break;
     case 2:
-        AddSway(t, 0x300, 0x370, 0x400);
+        GroboAddSway(t, 0x300, 0x370, 0x400);
         Burners(t);
         if (GroboHeightHold(t)) {
             m->goal.x = (d->status & VARKEL_TO_PLUS_X) ? 250.0f : -250.0f;
@@ -729,7 +695,7 @@ void HitAir(Task* t, GroboBody* w) {
         break;
     case 7:
         Fly(t, 0.07f, 0.96f, 0.068f);
-        AddSway(t, 528, 592, 768);
+        GroboAddSway(t, 528, 592, 768);
         if (std::fabs(d->pos.x) < 170.0f) {
             m->push.x = m->push.z = 0.0f;
             m->goalAngle = AngleToPlayer(t, 0);
@@ -739,13 +705,13 @@ void HitAir(Task* t, GroboBody* w) {
         }
         break;
     default:
-        AddSway(t, 528, 592, 768);
-        HalveVelocity(m);
+        GroboAddSway(t, 528, 592, 768);
+        GroboHalveVelocity(t);
         Burners(t);
         if (GroboNod(t, &w->xTarget)) {
             GroboSetLoaded(Boss(t), Boss(t)->health > 1.0f ? 1u : 3u);
             GroboBossPointWide();
-            Enter(t, VARKEL_ENERGY);
+            GroboEnter(t, VARKEL_ENERGY);
         }
         break;
     }
@@ -801,7 +767,7 @@ void DieGround(Task* t, GroboBody* w) {
     const u8 index = d->index;
     if (d->index == 0) {
         GroboBodyReleaseChildren(t);
-        Motion(t, 13);
+        GroboMotion(t, 13);
         if (d->colli) d->colli->shapes[0].a = 35.0f;
         d->timer = 90;
         d->index = 1;
@@ -811,7 +777,7 @@ void DieGround(Task* t, GroboBody* w) {
         if (d->timer % 5 == 0) SparkAtSpot(t, w, false);
         if (GroboTimerPasses(d)) {
             if (d->status & VARKEL_LANDED) {
-                Motion(t, 14);
+                GroboMotion(t, 14);
                 b->motion->stepScale = 0.0f;
                 w->motionScale = 0.0f;
             }
@@ -820,7 +786,7 @@ void DieGround(Task* t, GroboBody* w) {
         }
         break;
     case 2:
-        if (MotionNow(t) == 14) {
+        if (GroboMotionNow(t) == 14) {
             if (b->motion->frame >= 30.0f && SeKeep(16, t, 1, 127, 50) >= 0) SeSetVolume(t, 16, 127);
             w->motionScale = w->motionScale + 0.006f > 1.0f ? 1.0f : w->motionScale + 0.006f;
             b->motion->stepScale = w->motionScale;
@@ -839,7 +805,7 @@ void DieGround(Task* t, GroboBody* w) {
         break;
     }
     if (!(d->status & VARKEL_LANDED)) {
-        AddSway(t, 0x420, 0x500, 0x600);
+        GroboAddSway(t, 0x420, 0x500, 0x600);
         Move(t)->push.y += 0.05f - 0.0003f;
         Burners(t);
     }
@@ -883,7 +849,7 @@ void DieAir(Task* t, GroboBody* w) {
             for (s32& s : f->sway)
                 s = GroboTurnToward(s, 0, 0x80);
         } else {
-            AddSway(t, 0x420, 0x500, 0x600);
+            GroboAddSway(t, 0x420, 0x500, 0x600);
         }
         if (GroboTimerPasses(d)) {
             Clear();
