@@ -93,13 +93,13 @@ struct Builder {
 
 // The karts' extra parameters "exParam": 15 rows of six words by kart kind (engine sound, brake
 // sound, goal voice, leading voice, last-place voice, shadow model). Every kind drives with engine
-// sound 40 and brake sound 41 and says nothing.
+// sound 40 and brake sound 41, says voice 1700 at the goal and nothing else.
 extern "C" {
 __attribute__((visibility("default"))) int exParam[15 * 6] = {
-    40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0,
-    40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0,
-    40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0,
-    40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0, 40, 41, -1, -1, -1, 0,
+    40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0,
+    40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0,
+    40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0,
+    40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0,
 };
 }
 

@@ -346,9 +346,7 @@ void AirPitch(KartWork* w, bool capped) {
 DataExportCache g_exParam = {};
 
 s32 ExParam(const KartWork* w, s32 word) {
-    const auto* table = static_cast<const s32*>(DataExportOnce(&g_exParam, "exParam", "kart"));
-    if (!table || w->args.kind < 0 || w->args.kind >= 15) return -1;
-    return table[w->args.kind * KART_EXPARAM_WORDS + word];
+    return KartExParam(w, word);
 }
 
 void EngineSounds(Task* task, TaskData1* d, KartWork* w) {
@@ -541,6 +539,13 @@ void KartPanelPush(Task* task, const KZS_VECTOR& push) {
         if (len > 0.0f)
             w->aiHeading = AngleApproach(w->aiHeading, (s32)(std::atan2(push.z, push.x) * kToAngle), 0x4000);
     }
+}
+
+s32 KartExParam(const KartWork* w, s32 word) {
+    const auto* table = static_cast<const s32*>(DataExportOnce(&g_exParam, "exParam", "kart"));
+    if (!table || !w || w->args.kind < 0 || w->args.kind >= 15 || word < 0 || word >= KART_EXPARAM_WORDS)
+        return -1;
+    return table[w->args.kind * KART_EXPARAM_WORDS + word];
 }
 
 void NormalToTilt(const KZS_VECTOR& n, s32* x, s32* z) {

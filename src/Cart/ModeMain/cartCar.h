@@ -87,6 +87,9 @@ extern KZS_VECTOR KartMoveTrail[2][KART_MOVE_TRAIL]; // per player: the kart's m
 extern s32 KartMoveTrailIndex[2];
 // The x and z tilt angles that stand a body up on ground of the normal.
 void NormalToTilt(const KZS_VECTOR& normal, s32* x, s32* z);
+// Word 0-5 of the kart kind's row of the data module's "exParam" (engine sound, brake sound, goal
+// voice, leading voice, last-place voice, shadow model); -1 without it.
+s32 KartExParam(const KartWork* w, s32 word);
 
 extern s32 KartSoundIds[15][2]; // {dash, boost} sound of each kart kind, -1 none
 

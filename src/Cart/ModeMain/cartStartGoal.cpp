@@ -140,6 +140,31 @@ void LapTimes() {
     std::memcpy(KartLapTimes[0][l], t, 3);
 }
 
+// The leading and last-place lines of the player karts (not while counting down).
+void RankVoices() {
+    for (Task* t : KartTasks) {
+        KartWork* w = KartWorkOf(t);
+        if (!w) break;
+        if (!PlayerKart(w)) continue;
+        w->voiceWait++;
+        const s32 rank = w->rank;
+        const s32 last = KartTasks[KART_MAX - 1] ? KART_MAX : 0;
+        for (s32 k = 0; k < 2; ++k) {
+            const s32 want = k == 0 ? 1 : last;
+            s32& time = k == 0 ? w->leadTime : w->lastTime;
+            if (rank != want) {
+                time = -1;
+                continue;
+            }
+            if (++time == 15 && GameFrameCount > 700 && w->voiceWait > 300) {
+                const s32 clip = KartExParam(w, k == 0 ? 3 : 4);
+                if (clip >= 0) VoiceStart(2, clip);
+                w->voiceWait = 0;
+            }
+        }
+    }
+}
+
 void Decide(Task* t, KartWork* w) {
     if (w->lap < 3 || KartGoalReached) return;
     if (TwoPlayerMode) {
@@ -151,6 +176,8 @@ void Decide(Task* t, KartWork* w) {
     } else {
         KartGoalReached = 1;
     }
+    const s32 clip = KartExParam(w, 2);
+    if (clip >= 0) VoiceStart(2, clip);
     (void)t;
 }
 } // namespace
@@ -306,6 +333,7 @@ void startGoalExec(Task* task) {
     }
     if (KartGoalReached) return;
     Rank();
+    if (!KartCountingDown) RankVoices();
     for (Task* t : KartTasks) {
         KartWork* w = KartWorkOf(t);
         if (!w) break;

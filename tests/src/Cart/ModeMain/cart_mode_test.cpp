@@ -285,6 +285,7 @@ TEST_F(KartRace, CountDownThenCpuKartsDecideTheRace) {
     const KartWork* player = KartWorkOf(KartTasks[0]);
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->rank, 6);
+    EXPECT_TRUE(VoiceQueued(1700)); // the winner's goal line ("exParam" word 2)
     EXPECT_EQ(KartGateMaxLap(), 3);
     // Player 1 never finished a lap: its first lap time runs with the race time, the others unset.
     EXPECT_EQ(std::memcmp(KartLapTimes[0][0], KartRaceTime, 3), 0);
