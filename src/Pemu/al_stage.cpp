@@ -18,6 +18,7 @@
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
@@ -366,6 +367,8 @@ void HallSetup(Task* task) {
     LightsSet(c->light);
     if (c->music) StageMusicStart(c->music);
     if (c == &kStadium) {
+        CaveBlinketCreate(0.0f, 0.0f, 0.0f);
+        CaveMenuCreate();
         AlFixedCamera = {{0.0f, 40.0f, 120.0f}, {0.0f, 10.0f, 0.0f}};
         AlCameraManagerCreate();
     } else if (c == &kOdekake) {

@@ -17,6 +17,7 @@
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/Text.h"
 #include "src/c_colli.h"
 #include "src/file_ctl.h"
@@ -522,5 +523,58 @@ TEST(GardenAreas, AnUnknownAreaNameStartsTheLobby) {
     EXPECT_EQ(GardenModuleLoad("PemuStgRaceHero"), 1); // a variant: only named
     EXPECT_STREQ(GardenModuleRunning->name, "PemuStgRaceHero");
     probe.flushAll();
+}
+} // namespace
+
+namespace {
+// The ring money's setter clamps; the odometer rolls several places a step, one unit each.
+TEST(GardenRingCounter, ClampAndRollSteps) {
+    for (const auto& c : {std::pair<s32, u32>{-5, 0}, {10000000, 9999999}, {1234, 1234}}) {
+        RingStoreSet(c.first);
+        EXPECT_EQ(RingStore, c.second) << c.first;
+    }
+    const struct {
+        s32 from, to;
+        std::vector<s32> steps;   // the shown value after each roll step
+        std::vector<s8> firstTo;  // toDigits (up) or fromDigits (down) after the first step, units first
+    } rows[] = {
+        {100, 350, {211, 322, 333, 344, 345, 346, 347, 348, 349, 350}, {1, 1, 2, -1, -1, -1, -1}},
+        {0, 11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {1, -1, -1, -1, -1, -1, -1}},
+        {0, 12, {11, 12}, {1, 1, -1, -1, -1, -1, -1}},
+        {10, 9, {9}, {9, -1, -1, -1, -1, -1, -1}},
+        {9, 10, {10}, {0, 1, -1, -1, -1, -1, -1}},
+    };
+    for (const auto& r : rows) {
+        RingCounter = {};
+        RingStore = static_cast<u32>(r.from);
+        RingCounterExec(nullptr);
+        ASSERT_EQ(RingCounter.shown, r.from);
+        RingStoreSet(r.to);
+        for (size_t i = 0; i < r.steps.size(); ++i) {
+            RingCounterExec(nullptr);
+            EXPECT_EQ(RingCounter.shown, r.steps[i]) << r.from << "->" << r.to << " step " << i;
+            if (i == 0) {
+                const s8* d = r.to > r.from ? RingCounter.toDigits : RingCounter.fromDigits;
+                EXPECT_EQ(std::vector<s8>(d, d + 7), r.firstTo) << r.from << "->" << r.to;
+            }
+            RingCounterExec(nullptr); // the step's slide
+            RingCounterExec(nullptr);
+        }
+        RingCounterExec(nullptr);
+        EXPECT_EQ(RingCounter.phase, 0);
+        EXPECT_EQ(RingCounter.shown, r.to);
+    }
+    // Hidden mid-roll: the money is the target.
+    RingCounterShow(320.0f, 40.0f, 1 | 8);
+    EXPECT_FLOAT_EQ(RingCounter.x, 226.0f);
+    EXPECT_FLOAT_EQ(RingCounter.y, 0.0f);
+    RingStoreSet(500);
+    RingCounterExec(nullptr);
+    RingStoreSet(77);
+    RingCounterExec(nullptr);
+    RingCounterHide();
+    EXPECT_EQ(RingCounterTask, nullptr);
+    EXPECT_EQ(RingStore, 77u);
+    TaskReleaseAll();
 }
 } // namespace

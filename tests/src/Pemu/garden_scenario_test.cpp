@@ -16,6 +16,7 @@
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
+#include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/Pemu/stg_odekake/choice_box.h"
 #include "src/card.h"
 #include "src/Pemu/al_world.h"
@@ -353,6 +354,58 @@ TEST_F(GardenEntry, EntryKindsWarpsAndTheStoryLeave) {
     Progress.currentStory = 0;
     ASSERT_GE(frames, 0);
     EXPECT_TRUE(faded);
+}
+} // namespace
+
+namespace {
+// The stadium's menu: the cursor stops at its ends, cancel goes to back and then leaves to the
+// neutral garden; karate asks for area 10 and the race for the race entrance (area 5).
+TEST_F(GardenEntry, StadiumMenuLeadsBackToKarateAndToTheRace) {
+    Enter(2, false);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 11; }), 0);
+    const auto stadium = [this] {
+        GardenAreaChangeRequest(GARDEN_AREA_STADIUM);
+        return Until(120, [] { return StageLoopState == 16 && GardenArea == 9 && CaveMenu; }) >= 0;
+    };
+    ASSERT_TRUE(stadium());
+    EXPECT_EQ(TaskCountByName("AL_CaveMenuMaster"), 1);
+    EXPECT_EQ(TaskCountByName("CaveArrowExecutor"), 2);
+    EXPECT_EQ(TaskCountByName("CaveBlinketExec"), 1);
+    for (int i = 0; i < 40; ++i)
+        Frame();
+    Task* banner = TaskFindByName("WelcomeExecutor");
+    ASSERT_NE(banner, nullptr);
+    const CaveWidgetWork* bw = reinterpret_cast<const CaveWidgetWork*>(banner->work56);
+    EXPECT_FLOAT_EQ(bw->width, 432.0f);
+    EXPECT_EQ(reinterpret_cast<const CaveWidgetWork*>(TaskFindByName("CaveArrowExecutor")->work56)->segments, 13);
+
+    const struct {
+        const char* key;
+        s32 cursor;
+    } moves[] = {{"UP", 0}, {"DOWN", 1}, {"DOWN", 2}, {"DOWN", 2}, {"UP", 1}, {"UP", 0}, {"Z", 2}};
+    for (const auto& m : moves) {
+        Tap(m.key);
+        ASSERT_NE(CaveMenu, nullptr);
+        EXPECT_EQ(CaveMenu->cursor, m.cursor) << m.key;
+        EXPECT_EQ(GardenAreaRequested, 9);
+    }
+    Tap("Z");
+    EXPECT_EQ(GardenAreaPrevious, 9);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 1; }), 0);
+    EXPECT_EQ(CaveMenu, nullptr);
+
+    ASSERT_TRUE(stadium());
+    Tap("DOWN");
+    Tap("RETURN");
+    EXPECT_EQ(GardenAreaRequested, 10);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 10; }), 0);
+
+    ASSERT_TRUE(stadium());
+    Tap("RETURN");
+    EXPECT_EQ(GardenAreaRequested, 5);
+    EXPECT_EQ(GardenAreaPrevious, 9);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 5; }), 0);
+    EXPECT_STREQ(GardenModuleRunning->name, "PemuStgEntrance");
 }
 } // namespace
 
