@@ -33,7 +33,7 @@ uint8_t NowLoadingLanguage = 1;
 TextureBinding NowLoadingBindings[2] = {{nullptr, 0, 0, 1, 1, 0, -1, 0}, {nullptr, 0, 0, 1, 1, 0, -1, 0}};
 
 static constexpr uint32_t kBatchBufferBytes = 0x1400000;
-static constexpr int32_t kPaletteTextures = 64;
+static constexpr int32_t kPaletteTextures = 128;
 static Texture* g_captureTexture = nullptr;
 static Texture* g_targetDepth = nullptr;
 static Texture** g_paletteTable = nullptr;
@@ -456,6 +456,27 @@ void PaletteTextureUpload(int32_t index) {
     if (!t->Lock(0, &bits, &pitch, nullptr, LOCK_NONE)) return;
     for (int32_t i = 0; i < 256; ++i) {
         uint16_t e = (PortPaletteEntries && i < PortPaletteCount) ? PortPaletteEntries[i] : 0;
+        std::memcpy(bits + i * 2, &e, 2);
+    }
+    t->Unlock();
+}
+
+void PaletteBankUpload(const uint16_t* colours, int32_t count, int32_t bank) {
+    if (!g_paletteTable || !colours) return;
+    if (bank < 0 || bank >= kPaletteTextures) {
+        EngineLogWrite(LOG_WARNING_2, "render", "palette bank %d does not exist", bank);
+        return;
+    }
+    Texture*& t = g_paletteTable[bank];
+    if (!t) {
+        t = new Texture();
+        t->Create(1, 256, 1, 1, FMT_R5G6B5, 1, POOL_MANAGED, 0);
+    }
+    uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    if (!t->Lock(0, &bits, &pitch, nullptr, LOCK_NONE)) return;
+    for (int32_t i = 0; i < 256; ++i) {
+        const uint16_t e = i < count ? colours[i] : 0;
         std::memcpy(bits + i * 2, &e, 2);
     }
     t->Unlock();

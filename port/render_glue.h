@@ -69,6 +69,9 @@ TextureBinding* TextureBindingInit(TextureBinding* binding, PortTextureObj* text
 TextureBinding* TextureBindingFilterSet(TextureBinding* binding, int32_t minFilter, int32_t magFilter);
 void TextureBind(const TextureBinding* binding, int32_t stage);
 void PaletteTextureUpload(int32_t index);
+// Uploads count 16-bit colours as palette bank `bank` (the bank's palette texture is made on
+// first use); nothing before the port's graphics set-up.
+void PaletteBankUpload(const uint16_t* colours, int32_t count, int32_t bank);
 // The graphics library's current palette (16-bit entries) read by PaletteTextureUpload.
 extern const uint16_t* PortPaletteEntries;
 extern int32_t PortPaletteCount;

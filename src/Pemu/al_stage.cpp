@@ -1,6 +1,7 @@
 // The garden's area sub-modules and set-ups, its warp and collision objects and the item hold
 // tilt.
 #include "src/Pemu/al_stage.h"
+#include "src/Pemu/al_look.h"
 
 #include <cstring>
 
@@ -189,6 +190,7 @@ void GardenSetup(Task* task, const GardenConfig& c) {
     kzSetBackColor3(c.clear[0], c.clear[1], c.clear[2]);
     Cameras();
     ALW_ControlCreate();
+    ShadowTexTaskCreate();
     task->exec = c.exec;
     task->dest = GardenAreaDestruct;
     GardenResidentsSpawn();

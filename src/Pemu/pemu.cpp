@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engine/shader_manager.h"
+#include "src/Pemu/al_look.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
@@ -136,6 +138,10 @@ Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* posit
     PemuPerceptionInit(task);
     PemuAiReset(task);
     PemuMotionTableInit(task);
+    if (const ALW_Entry* e = ALW_EntryOf(task)) PemuLookOf(task)->paletteSlot = static_cast<u8>(e->index);
+    PemuShapeBuild(task);
+    PemuEmoteInit(task);
+    PemuFaceInit(task);
     if (MoveWorkOf(task)) ColliSetAttrKind(&w->common, 10);
     w->common.status |= 0x240;
     w->flags |= 0x200 | PEMU_FLAG_COLLI | PEMU_FLAG_MOVE | PEMU_FLAG_MOTION | PEMU_FLAG_AI | PEMU_FLAG_LIFE | 0x20 | 0x40;
@@ -150,6 +156,9 @@ void PemuExec(Task* task) {
     if (!PemuUpdateEnabled) return;
     PemuAiMain(task);
     if (w->flags & PEMU_FLAG_MOTION) MotionCtrlStep(&w->motion);
+    PemuEmoteStep(task);
+    PemuFaceStep(task);
+    PemuShapeStep(task);
     if (w->flags & PEMU_FLAG_MOVE) MoveWorkApply(task);
     PemuMoveStep(task);
     ++w->frameCount;
@@ -158,12 +167,23 @@ void PemuExec(Task* task) {
     } else {
         ColliReset(task);
     }
+    if (w->flags & PEMU_FLAG_SHADOW) {
+        // Under the body: between the body point and the root (no step writes a second body point).
+        const KZS_VECTOR mid = {(w->bodyPoint[0].x + w->common.pos.x) * 0.5f, w->bodyPoint[0].y,
+                                (w->bodyPoint[0].z + w->common.pos.z) * 0.5f};
+        ShadowAdd(&mid, 0.3f);
+    }
 }
 
 void PemuDisplay(Task* task) {
-    // The body, the ziv and runner models and the special models are drawn by the look code;
-    // a form of 5 or more draws nothing.
-    (void)task;
+    const PemuSlot* s = PemuSlotOf(task);
+    if (!s) return;
+    const s32 kept = ShaderDrawMode;
+    ShaderModeSet(1);
+    // The ziv and runner models and the special models are drawn by their own code; a form of 5
+    // or more draws nothing.
+    if (s->form == 0 || s->form == 4) PemuBodyDraw(task);
+    ShaderModeSet(kept);
 }
 
 void PemuDisplayBall(Task* task) {
@@ -171,8 +191,9 @@ void PemuDisplayBall(Task* task) {
 }
 
 void PemuFree(Task* task) {
-    ALW_Remove(task);
     PemuWork* w = PemuWorkOf(task);
+    if (w) PemuShapeFree(task);
+    ALW_Remove(task);
     if (w && w->slotOwned && w->slot) MEM_FREE(w->slot);
     if (w) w->slot = nullptr;
 }

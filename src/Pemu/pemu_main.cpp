@@ -1,6 +1,7 @@
 // Garden module ("PEMUMAIN", stage 90): the visit machine, the area protocol, the garden's own
 // module table, the player's start points, the run list and the texture groups.
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/al_look.h"
 
 #include <cstring>
 
@@ -182,6 +183,7 @@ void PemuMainInitSteps() {
     std::memset(GardenTexGroups, 0, sizeof GardenTexGroups);
     for (s32 i = 0; i < 11; i++)
         GardenTexLoad(0, kCommonTex[i], i == 7 ? &AlCommonTexList : &g_commonLists[i]);
+    PemuPalettesLoad();
     if (!ParticleCoreTaskPtr) ParticleCoreTaskCreate();
     StageHooksInstall(STAGE_HOOKS_WATER);
     GardenSoundInit();

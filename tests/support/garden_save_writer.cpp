@@ -59,3 +59,42 @@ std::string GardenSaveFileWrite(ResourceFolder& res, GardenRecord record) {
     res.Put("SAVEDATA/TARVO2B__ALF", image);
     return image;
 }
+
+std::string GardenPaletteBytes(u16 format, const std::vector<u16>& entries) {
+    std::string out = "GVPL";
+    const u32 size = static_cast<u32>(8 + entries.size() * 2);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((size >> (8 * i)) & 0xFF));
+    const u16 head[4] = {format, 0, 0, static_cast<u16>(entries.size())};
+    for (u16 h : head) {
+        out.push_back(static_cast<char>(h >> 8));
+        out.push_back(static_cast<char>(h & 0xFF));
+    }
+    for (u16 e : entries) {
+        out.push_back(static_cast<char>(e >> 8));
+        out.push_back(static_cast<char>(e & 0xFF));
+    }
+    return out;
+}
+
+u16 GardenPaletteEntry(s32 slot, s32 colour) {
+    const u32 r = static_cast<u32>(slot % 32), g = static_cast<u32>(colour % 64), b = static_cast<u32>((slot + colour) % 32);
+    return static_cast<u16>(r << 11 | g << 5 | b);
+}
+
+void GardenPalettesWrite(const ResourceFolder& res) {
+    static const char* const kNames[39] = {
+        "AL_NC00.GVP", "AL_NC01.GVP", "AL_HCZ.GVP", "AL_HCN.GVP", "AL_HCS.GVP", "AL_HCF.GVP", "AL_HCR.GVP",
+        "AL_HCP.GVP",  "AL_DC.GVP",   "AL_HNZ.GVP", "AL_HNN.GVP", "AL_HNS.GVP", "AL_HNF.GVP", "AL_HNR.GVP",
+        "AL_HNP.GVP",  "AL_HSZ.GVP",  "AL_HSN.GVP", "AL_HSS.GVP", "AL_HSF.GVP", "AL_HSR.GVP", "AL_HSP.GVP",
+        "AL_HFZ.GVP",  "AL_HFN.GVP",  "AL_HFS.GVP", "AL_HFF.GVP", "AL_HFR.GVP", "AL_HFP.GVP", "AL_HRZ.GVP",
+        "AL_HRN.GVP",  "AL_HRS.GVP",  "AL_HRF.GVP", "AL_HRR.GVP", "AL_HRP.GVP", "AL_HPZ.GVP", "AL_HPN.GVP",
+        "AL_HPS.GVP",  "AL_HPF.GVP",  "AL_HPR.GVP", "AL_HPP.GVP",
+    };
+    for (s32 s = 0; s < 39; ++s) {
+        std::vector<u16> e(48);
+        for (s32 c = 0; c < 48; ++c)
+            e[c] = GardenPaletteEntry(s, c);
+        res.Put(kNames[s], GardenPaletteBytes(1, e));
+    }
+}

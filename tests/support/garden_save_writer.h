@@ -3,6 +3,7 @@
 // 65,536 bytes) with a check block computed here, independently of the game's own check code.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "src/Pemu/al_garden_record.h"
 
@@ -20,3 +21,11 @@ std::string GardenSaveImageBytes(const GardenRecord& record);
 std::string GardenSaveFileWrite(ResourceFolder& res, GardenRecord record);
 // The garden save file's path below the working folder.
 extern const char GardenSaveFixturePath[];
+
+// A creature palette file image ("GVPL" chunk): count 16-bit entries of the format (0, 1 or 2),
+// stored big-endian after the 16-byte head.
+std::string GardenPaletteBytes(u16 format, const std::vector<u16>& entries);
+// The 5-6-5 entry the palette files of GardenPalettesWrite hold at colour c of palette slot s.
+u16 GardenPaletteEntry(s32 slot, s32 colour);
+// Writes the 39 creature palette files (format 1, 48 colours of GardenPaletteEntry each).
+void GardenPalettesWrite(const ResourceFolder& res);

@@ -1,0 +1,197 @@
+// The Pemu's look: the garden's chunk-model walker with its colour modes and material helpers,
+// the body built from the data module's shape rows and morphed by axes and growth, the palettes,
+// the motion pass with its attach points and vertex springs, the body drawing and the garden's
+// ground-shadow task.
+#pragma once
+#include <cstddef>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct KZS_TEXTURE_LIST;
+struct PemuWork;
+
+// ---- Chunk models, colour modes and materials ----
+extern s32 AlColourModeOn;
+extern u32 AlColourModeFlags; // 1 no model textures, 2 shine, 4 environment, 8 table colour
+extern u32 AlColourModeColour; // ARGB
+extern f32 AlAlphaOffset;
+extern s32 AlAlphaNegative;
+extern s32 AlTranslucent;
+extern const u32 AlColourTable[14];    // index 1..13
+extern const u32 AlBodyColourTable[14]; // colour byte 0..13, as stored in a material chunk
+
+s32 AlChunkModelDraw(KZS_CHUNK_MODEL* model);
+s32 AlChunkModelDrawPlain(KZS_CHUNK_MODEL* model);
+s32 AlChunkModelDrawMode(KZS_CHUNK_MODEL* model, s32 mode);
+void AlChunkObjectDraw(KZS_OBJECT* object);
+void AlChunkObjectDrawTop(KZS_OBJECT* object);
+void AlChunkObjectDrawTopMode(s32 mode, KZS_OBJECT* object);
+void AlChunkDrawStateReset();
+void AlColourModeSet(KZS_CHUNK_MODEL* model, s32 mode);
+void AlColourModeOff();
+void AlColourModeFromLook(s32 colour2, s32 colour, s32 colourFlag2, s32 colourFlag, KZS_CHUNK_MODEL* model);
+void AlTextureBindByIndex(s32 index, s32 addressU, s32 addressV);
+s32 AlFirstTextureId(const KZS_CHUNK_MODEL* model);
+// 16-bit words of one strip-list chunk as the copying walkers count it (0: the end chunk; -1: a
+// chunk of a type that has no size, logged).
+s32 AlChunkWords(const u16* chunk);
+void AlMaterialColourSet(Task* task, s32 colour);
+void AlMaterialSetup(Task* task);
+// The texture list drawing selects ("AL_BODY", "AL_EYE", "AL_MOUTH", "AL_jewel",
+// "AL_MINI_PARTS_TEX"); null when the garden has no such list.
+KZS_TEXTURE_LIST* AlTexList(const char* name);
+
+// ---- The body ----
+enum : s32 { PEMU_NODE_COUNT = 40, PEMU_SHAPE_RECORDS = 20 };
+
+struct PemuShapeRecord {
+    f32 uBase, uSlope, vBase, vSlope, one, half;
+    f32 threshold, base, slope;
+    f32 centre[3];
+};
+static_assert(sizeof(PemuShapeRecord) == 48);
+extern PemuShapeRecord PemuShapeTable[PEMU_SHAPE_RECORDS];
+
+// A node's private model: the source head with radius 0 and its own lists and vertex arrays.
+struct PemuModel {
+    KZS_CHUNK_MODEL head;
+    s16 texIds[4];
+    u32 stripWords;
+    u16 vertexCount;
+    u16 pad;
+    f32* liveVertices; // 6 floats per vertex (position, normal) in the vertex list copy
+    f32* positions;    // 3 per vertex
+    f32* normals;      // 3 per vertex (rest normals)
+    f32* springs;      // 6 per vertex: state x, y, z, follow, stiffness, damping
+};
+
+struct PemuNode {
+    KZS_OBJECT object; // model points at the PemuModel (its head first)
+    PemuNode* parent;
+    KZS_VECTOR offset;
+    KZS_VECTOR rest;
+    KZS_OBJECT* part;       // the animal part drawn in place of the model
+    KZS_OBJECT* attached;   // the attached object
+    KZS_TEXTURE_LIST* attachedTex;
+    f32 attachedScale;
+    s32 attachedGrow;
+    s32 attachedOffsetOn;
+    KZS_VECTOR attachedOffset;
+    KZS_ANGLE attachedAngles[3];
+    KZS_MATRIX* matrix;
+    PemuShapeRecord* shape;
+};
+
+inline PemuModel* PemuNodeModel(const PemuNode* node) {
+    return static_cast<PemuModel*>(node->object.model);
+}
+inline PemuNode* PemuNodeChild(const PemuNode* node) {
+    return reinterpret_cast<PemuNode*>(node->object.child);
+}
+inline PemuNode* PemuNodeSibling(const PemuNode* node) {
+    return reinterpret_cast<PemuNode*>(node->object.sibling);
+}
+
+// The body's part of PemuWork (its body block).
+struct PemuBody {
+    PemuNode* root;
+    PemuNode* nodes[PEMU_NODE_COUNT];
+    KZS_OBJECT** lists[3]; // 6 x 40 source nodes each: own row, hero row, dark row
+    u16* palette;          // 48 colours, 5-6-5
+};
+static_assert(sizeof(PemuBody) == 180);
+
+struct PemuHeldItem {
+    KZS_OBJECT* object;
+    KZS_TEXTURE_LIST* tex;
+    f32 scale;
+    f32 growing;
+};
+
+// The look's part of PemuWork (its look block): attach points, palette slot, held items and
+// the face's drawing values.
+struct PemuLook {
+    KZS_VECTOR footPoint[2];
+    KZS_VECTOR headUp;
+    KZS_VECTOR headPoint;
+    KZS_VECTOR sidePoint[2];
+    KZS_VECTOR sideDir[2];
+    KZS_VECTOR frontPoint;
+    KZS_VECTOR frontDir;
+    KZS_VECTOR ballAnchor;
+    s32 bobAngle;
+    u8 paletteSlot;
+    u8 pad[3];
+    PemuHeldItem held[2];
+    f32 eyeX, eyeY;
+    s16 lidPitch[2]; // added together
+    s16 lidRoll;
+    s16 tiltX;       // body tilt angle
+    u8 face[32];     // the face's own state
+};
+static_assert(sizeof(PemuLook) <= 240);
+
+PemuBody* PemuBodyOf(Task* task);
+PemuLook* PemuLookOf(Task* task);
+
+s32 PemuShapeBuild(Task* task);
+void PemuShapeFree(Task* task);
+s32 PemuShapeChangeKind(s32 kind, Task* task);
+void PemuShapeStep(Task* task);
+void PemuMorph(Task* task);
+void PemuNodeTreeFree(PemuNode* node);
+void PemuShapeVerticesReset(Task* task);
+void PemuShapeSpringParams(Task* task);
+void PemuNodeMatricesRest(Task* task);
+
+// ---- Palettes ----
+enum : s32 { PEMU_PALETTES = 39, PEMU_PALETTE_COLOURS = 48 };
+extern u8 PemuPaletteTable[PEMU_PALETTES][PEMU_PALETTE_COLOURS][4]; // blue, green, red, alpha
+extern const char* const PemuPaletteFiles[PEMU_PALETTES];
+void PemuPalettesLoad();
+s32 PemuPaletteBlockAlloc(Task* task);
+void PemuPaletteCompute(const void* slot, Task* task, s32 paletteSlot);
+void PemuPaletteBind(Task* task, s32 paletteSlot);
+// The group's first palette slot of a kind (-1: the kind has no palette).
+s32 PemuPaletteGroup(s32 kind);
+
+// ---- Motion pass ----
+struct PemuMotionNode {
+    const void* positionKeys; // {frame u32, x, y, z}
+    const void* rotationKeys; // {frame u16, angles 3 x s16}
+    u32 positionCount;
+    u32 rotationCount;
+};
+static_assert(sizeof(PemuMotionNode) == 16);
+void PemuMotionFrameBegin(Task* task);
+void PemuNodeMotionApply(PemuNode* node);
+void PemuMotionPass(Task* task);
+// The posed transform of a node at the current motion frame (for tests and drawing).
+void PemuNodePose(const PemuNode* node, f32* position, KZS_ANGLE* angles);
+
+// ---- Drawing and shadows ----
+extern u16 PemuNodeIndex;
+void PemuBodyDraw(Task* task);
+void PemuNodeTreeDraw(Task* task, PemuNode* node);
+// The garden's visibility test for the current camera; stores the camera distance in the task's
+// registry entry.
+s32 AlObjVisible(Task* task, f32 radius, f32 halfHeight, f32 lift);
+
+struct RenderTexRec;
+struct ShadowEntry {
+    f32 x, z, radius;
+};
+enum : s32 { SHADOW_MAX = 64 };
+extern Task* ShadowTexTask;
+Task* ShadowTexTaskCreate();
+void ShadowAdd(const KZS_VECTOR* point, f32 radius);
+s32 ShadowTexCount();
+
+// ---- Face and emotion ball ----
+void PemuFaceInit(Task* task);
+void PemuFaceStep(Task* task);
+void PemuEmoteInit(Task* task);
+void PemuEmoteStep(Task* task);

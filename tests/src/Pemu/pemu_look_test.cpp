@@ -1,0 +1,449 @@
+// The creature's look: the body built from the data module's shape rows and morphed by axes,
+// growth and alignment, the palettes, the garden's chunk walker with its colour modes, the motion
+// pass, the body drawing and the shadow task; and a garden visit with two residents drawn on the
+// recording device.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/system.h"
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Pemu/al_look.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/main_gc.h"
+#include "src/stage_loop.h"
+#include "src/task.h"
+#include "tests/support/game_scenario.h"
+#include "tests/support/garden_save_writer.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+// The shape trees of the synthetic data module: strip vertex i at (i / 2 x 0.1 x scale,
+// i % 2 x 0.2 x scale), the scale 1 + 0.1 x entry in row 0, 2 + 0.1 x entry in row 1, 3 in row 2.
+f32 TreeScale(int row, int entry) {
+    return row == 2 ? 3.0f : static_cast<f32>(row + 1) + 0.1f * static_cast<f32>(entry);
+}
+
+const KZS_OBJECT* SourceNode(int tree, int n) {
+    auto** table = static_cast<KZS_OBJECT**>(GetDataExport("AL_RootObject"));
+    if (!table) return nullptr;
+    const KZS_OBJECT* o = table[tree];
+    if (n == 0) return o;
+    o = o->child;
+    if (n == 1) return o;
+    o = o->child;
+    for (int k = 2; k < n; ++k)
+        o = o->sibling;
+    return o;
+}
+
+const f32* Vertex(const PemuModel* m, u32 v) {
+    return m->positions + v * 3;
+}
+
+class PemuLookTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        kzInitMatrixStack();
+        ColliSystemReset();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = 1;
+        PemuUpdateEnabled = 1;
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        ColliListsClear();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = -1;
+        PemuUpdateEnabled = 0;
+        DataLibraryUnload();
+        AlAlphaOffset = 0.0f;
+        AlColourModeOff();
+    }
+    Task* Child(f32 a, f32 b, f32 g, f32 al, int slotIndex = 0) {
+        PemuSlot* s = &slots[slotIndex];
+        GardenChildSlot(s, 1);
+        s->axisA = a;
+        s->axisB = b;
+        s->growth = g;
+        s->alignment = al;
+        const f32 p[3] = {0, 0, 0};
+        return CreatePemu(s, 0, nullptr, p, 0);
+    }
+    const PemuModel* NodeModel(Task* t, int n) {
+        const PemuNode* node = PemuBodyOf(t)->nodes[n];
+        return node ? PemuNodeModel(node) : nullptr;
+    }
+    ResourceFolder res;
+    PemuSlot slots[4] = {};
+};
+
+// Node 1 takes the blend of the six shapes by the axes and growth (and, for a child, of the hero
+// or dark row by alignment); nodes 18 and 33 keep the base shape in every case.
+TEST_F(PemuLookTest, TheBodyMorphsByAxesGrowthAndAlignment) {
+    struct Case {
+        const char* what;
+        f32 a, b, g, al;
+        f32 scale;
+    };
+    const Case cases[] = {
+        {"growth 0 keeps the base", 0.7f, -0.4f, 0.0f, 0.0f, TreeScale(0, 0)},
+        {"axes 0 share evenly", 0.0f, 0.0f, 1.0f, 0.0f, TreeScale(0, 1)},
+        {"half grown", 0.0f, 0.0f, 0.5f, 0.0f, 0.5f * (TreeScale(0, 0) + TreeScale(0, 1))},
+        {"first axis positive", 1.0f, 0.0f, 1.0f, 0.0f, TreeScale(0, 5)},
+        {"first axis negative", -1.0f, 0.0f, 1.0f, 0.0f, TreeScale(0, 4)},
+        {"second axis positive", 0.0f, 1.0f, 1.0f, 0.0f, TreeScale(0, 3)},
+        {"second axis negative", 0.0f, -1.0f, 1.0f, 0.0f, TreeScale(0, 2)},
+        {"an axis beyond 1 extrapolates", 2.0f, 0.0f, 1.0f, 0.0f, 2.0f * TreeScale(0, 5) - TreeScale(0, 1)},
+        {"hero child", 1.0f, 0.0f, 1.0f, 1.0f, TreeScale(1, 5)},
+        {"dark child", 0.3f, 0.8f, 1.0f, -1.0f, TreeScale(2, 0)},
+    };
+    for (const Case& c : cases) {
+        Task* t = Child(c.a, c.b, c.g, c.al);
+        ASSERT_NE(t, nullptr) << c.what;
+        const PemuModel* m = NodeModel(t, 1);
+        ASSERT_NE(m, nullptr) << c.what;
+        ASSERT_EQ(m->vertexCount, 33u);
+        EXPECT_NEAR(Vertex(m, 32)[0], 1.6f * c.scale, 1e-4f) << c.what;
+        EXPECT_NEAR(Vertex(m, 1)[1], 0.2f * c.scale, 1e-4f) << c.what;
+        EXPECT_NEAR(m->liveVertices[32 * 6], 1.6f * c.scale, 1e-4f) << c.what;
+        for (int fixed : {18, 33}) {
+            EXPECT_FLOAT_EQ(Vertex(NodeModel(t, fixed), 32)[0], 1.6f) << c.what << " node " << fixed;
+        }
+        EXPECT_EQ(PemuWorkOf(t)->lookFlags & 2, 0) << c.what;
+        TaskRelease(t);
+    }
+}
+
+// The build copies its own lists (the data is not changed), a colour byte replaces the listed
+// nodes' material colour, and without "AL_RootObject" there is no body and one line says so.
+TEST_F(PemuLookTest, TheBuildKeepsTheDataAndAColourPaintsTheListedNodes) {
+    Task* t = Child(0.0f, 0.0f, 1.0f, 0.0f);
+    ASSERT_NE(t, nullptr);
+    slots[0].colour = 7;
+    PemuMorph(t);
+    const u8 painted[4] = {0x00, 0x00, 0xFF, 0xFF}; // 0xffff0000 as stored
+    const u8* own = static_cast<const u8*>(NodeModel(t, 1)->head.polygonChunks) + 4;
+    EXPECT_EQ(std::memcmp(own, painted, 4), 0);
+    const u8* eye = static_cast<const u8*>(NodeModel(t, 18)->head.polygonChunks) + 4;
+    EXPECT_NE(std::memcmp(eye, painted, 4), 0); // node 18 is not a listed node
+    EXPECT_EQ(NodeModel(t, 1)->head.radius, 0.0f);
+    const u8* src = static_cast<const u8*>(static_cast<const KZS_CHUNK_MODEL*>(SourceNode(1, 1)->model)->polygonChunks) + 4;
+    EXPECT_EQ(src[0], 10); // red 10 x tree 1 as written
+    TaskRelease(t);
+
+    DataLibraryUnload();
+    plat::DebugCaptureStart();
+    Task* bare = Child(0.0f, 0.0f, 0.0f, 0.0f, 1);
+    const std::string log = plat::DebugCaptureTake();
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(PemuBodyOf(bare)->root, nullptr);
+    EXPECT_EQ(Occurrences(log, "AL_RootObject"), 1u);
+}
+
+u16 Expected565(s32 slot, s32 colour) {
+    const u32 e = GardenPaletteEntry(slot, colour);
+    const u32 r5 = e >> 11, g6 = (e >> 5) & 63, b5 = e & 31;
+    const u32 r = r5 * 8 + r5 / 4, g = g6 * 4 + g6 / 16, b = b5 * 8 + b5 / 4;
+    return static_cast<u16>((r * 31 / 255) << 11 | (g * 63 / 255) << 5 | (b * 31 / 255));
+}
+
+// The palettes: a dark child shows the dark palette exactly, a neutral child at alignment 0 the
+// grown child's, growth above 1 counts as 1, a kind without a palette is left alone, and a short
+// or missing file is logged and cleared.
+TEST_F(PemuLookTest, PalettesMixAndBadFilesAreCleared) {
+    GardenPalettesWrite(res);
+    res.Put("AL_HCZ.GVP", std::string("GVPL\x40\0\0\0", 8));
+    std::filesystem::remove(res.Folder() / "resource/gd_PC/AL_HCN.GVP");
+    plat::DebugCaptureStart();
+    PemuPalettesLoad();
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "AL_HCZ.GVP"), 1u);
+    EXPECT_EQ(Occurrences(log, "AL_HCN.GVP"), 1u);
+    for (int slot : {2, 3})
+        for (int c = 0; c < 48; ++c)
+            ASSERT_EQ(PemuPaletteTable[slot][c][0] | PemuPaletteTable[slot][c][1] | PemuPaletteTable[slot][c][2], 0);
+
+    Task* dark = Child(0.5f, -0.2f, 0.4f, -1.0f, 0);
+    Task* young = Child(0.5f, -0.2f, 1.0f, 0.0f, 1);
+    Task* over = Child(0.5f, -0.2f, 1.7f, 0.0f, 2);
+    ASSERT_TRUE(dark && young && over);
+    for (int c = 0; c < 48; ++c) {
+        ASSERT_EQ(PemuBodyOf(dark)->palette[c], Expected565(8, c)) << c;
+        ASSERT_EQ(PemuBodyOf(young)->palette[c], Expected565(1, c)) << c;
+        ASSERT_EQ(PemuBodyOf(over)->palette[c], Expected565(1, c)) << c;
+    }
+    u16* block = PemuBodyOf(young)->palette;
+    std::memset(block, 0xAA, 96);
+    slots[1].kind = 5;
+    PemuPaletteCompute(&slots[1], young, 1);
+    EXPECT_EQ(block[0], 0xAAAA);
+}
+
+// Banks: only the palettised kinds point their three body textures at the slot's banks, and two
+// palette slots give disjoint banks.
+TEST_F(PemuLookTest, PaletteBanksBindOnlyForThePalettisedKinds) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    KZS_TEXTURE_SLOT texSlots[18] = {};
+    KZS_TEXTURE_NAME names[18] = {};
+    for (int i = 0; i < 18; ++i) {
+        texSlots[i].paletteBank = -1;
+        names[i].slot = &texSlots[i];
+    }
+    KZS_TEXTURE_LIST list = {names, 18};
+    kzSetTextureList(&list);
+    struct Case {
+        int kind, paletteSlot, first, entry;
+    };
+    for (const Case& c : {Case{2, 4, 12, 0}, Case{2, 5, 15, 0}, Case{6, 1, 3, 3}, Case{18, 2, 6, 15}}) {
+        for (KZS_TEXTURE_SLOT& s : texSlots)
+            s.paletteBank = -1;
+        slots[0].kind = static_cast<u8>(c.kind);
+        PemuPaletteBind(t, c.paletteSlot);
+        for (int i = 0; i < 18; ++i) {
+            const bool bound = i >= c.entry && i < c.entry + 3;
+            EXPECT_EQ(texSlots[i].paletteBank, bound ? c.first + (i - c.entry) : -1) << c.kind << " entry " << i;
+        }
+    }
+    for (int kind : {5, 7, 20, 25}) {
+        for (KZS_TEXTURE_SLOT& s : texSlots)
+            s.paletteBank = -1;
+        slots[0].kind = static_cast<u8>(kind);
+        PemuPaletteBind(t, 3);
+        for (const KZS_TEXTURE_SLOT& s : texSlots)
+            EXPECT_EQ(s.paletteBank, -1) << kind;
+    }
+    kzSetTextureList(nullptr);
+}
+
+// A model for the walker: three vertices (position and normal) and the given strip list.
+struct WalkerModel {
+    u32 vertices[2 + 18 + 1];
+    std::vector<u16> strips;
+    KZS_CHUNK_MODEL model;
+    explicit WalkerModel(std::vector<u16> list) : strips(std::move(list)) {
+        vertices[0] = ((1u + 18u) << 16) | 41u;
+        vertices[1] = 3u << 16;
+        for (int i = 0; i < 18; ++i)
+            vertices[2 + i] = __builtin_bit_cast(u32, i % 6 == 5 ? 1.0f : static_cast<f32>(i % 3));
+        vertices[20] = 255;
+        model = {vertices, strips.data(), {0, 0, 0}, 0.0f};
+    }
+};
+
+std::vector<KZS_TEXTURE_SURFACE*> g_bound;
+void RecordBind(KZS_TEXTURE_SURFACE* surface, s32, s32, s32, s32) {
+    g_bound.push_back(surface);
+}
+
+// Colour modes 54..68 bind "AL_BODY" textures 18..32; a strip list with a chunk of no size is
+// left with a line; a negative alpha offset draws UV strips translucent, 0 with alpha test.
+TEST_F(PemuLookTest, ColourModesBindBodyTexturesAndTheWalkerStopsAtUnsizedChunks) {
+    KZS_TEXTURE_SURFACE surfaces[40] = {};
+    KZS_TEXTURE_SLOT texSlots[40] = {};
+    KZS_TEXTURE_NAME names[40] = {};
+    for (int i = 0; i < 40; ++i) {
+        texSlots[i].surface = &surfaces[i];
+        names[i].slot = &texSlots[i];
+    }
+    KZS_TEXTURE_LIST body = {names, 40};
+    const GardenTexEntry kept = GardenTexGroups[3][0];
+    GardenTexGroups[3][0] = {"AL_BODY", &body};
+    const auto keptBind = KzPort.textureBind;
+    KzPort.textureBind = RecordBind;
+    WalkerModel plain({8, 5, 65, 4, 1, 3, 0, 0, 0, 1, 255, 0, 2, 0, 255, 0x00FF});
+    for (const auto& [mode, entry] : std::vector<std::pair<int, int>>{{54, 18}, {60, 24}, {68, 32}}) {
+        g_bound.clear();
+        AlColourModeSet(&plain.model, mode);
+        ASSERT_FALSE(g_bound.empty());
+        EXPECT_EQ(g_bound.back(), &surfaces[entry]) << mode;
+        EXPECT_EQ(AlColourModeFlags, 4u);
+    }
+    AlColourModeOff();
+    g_bound.clear();
+    EXPECT_EQ(AlFirstTextureId(&plain.model), 5);
+
+    KzDrawMode = KZ_DRAWMODE_STALE;
+    AlAlphaOffset = -0.25f;
+    EXPECT_EQ(AlChunkModelDraw(&plain.model), 1);
+    EXPECT_EQ(KzDrawMode, KZ_DRAWMODE_TRANSLUCENT);
+    ASSERT_EQ(g_bound.size(), 1u); // the texture chunk: entry 5
+    EXPECT_EQ(g_bound[0], &surfaces[5]);
+    AlAlphaOffset = 0.0f;
+    AlChunkModelDraw(&plain.model);
+    EXPECT_EQ(KzDrawMode, KZ_DRAWMODE_ALPHATEST);
+
+    WalkerModel odd({40, 0, 65, 4, 1, 3, 0, 0, 0, 1, 255, 0, 2, 0, 255, 0x00FF});
+    plat::DebugCaptureStart();
+    AlChunkModelDraw(&odd.model);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "chunk type 40 has no size"), 1u);
+    KzPort.textureBind = keptBind;
+    GardenTexGroups[3][0] = kept;
+}
+
+// The motion of node 1 at a frame: motion A lifts it by 1 over 29 frames and loops from its last
+// key (at frame 29 of 30) back to the first; motion B moves it from x 1 to 2. The blend weight
+// takes A at 0 and B at 1.
+TEST_F(PemuLookTest, MotionKeysLoopAndBlendByWeight) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    auto* table = static_cast<MotionEntry*>(GetDataExport("al_motion_table"));
+    ASSERT_NE(table, nullptr);
+    const PemuNode* node = PemuBodyOf(t)->nodes[1];
+    struct Case {
+        f32 frame;
+        f32 weight;
+        bool blend;
+        f32 x, y;
+    };
+    for (const Case& c : {Case{14.5f, 0, false, 0.0f, 0.5f}, Case{29.5f, 0, false, 0.0f, 0.5f},
+                          Case{14.5f, 0.0f, true, 0.0f, 0.5f}, Case{14.5f, 1.0f, true, 1.5f, 0.0f},
+                          Case{14.5f, 0.5f, true, 0.75f, 0.25f}}) {
+        w->motion.motion = table[0].motion;
+        w->motion.frame = c.frame;
+        w->motion.flags = c.blend ? MOTION_CTRL_BLEND : 0;
+        w->motion.targetMotion = table[1].motion;
+        w->motion.targetFrame = c.frame;
+        w->motion.blend = c.weight;
+        PemuMotionFrameBegin(t);
+        kzPushMatrix();
+        PemuNodeMotionApply(PemuBodyOf(t)->root); // past node 0's entries
+        kzPopMatrix();
+        f32 p[3];
+        KZS_ANGLE a[3];
+        PemuNodePose(node, p, a);
+        EXPECT_NEAR(p[0], c.x, 1e-5f) << c.frame << " " << c.weight;
+        EXPECT_NEAR(p[1], c.y, 1e-5f) << c.frame << " " << c.weight;
+    }
+}
+
+// Springs move the live vertices only while the creature is visible and its springs are on.
+TEST_F(PemuLookTest, SpringsRestWhileNotVisible) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    const PemuModel* m = NodeModel(t, 3);
+    std::vector<f32> before(m->liveVertices, m->liveVertices + 33 * 6);
+    w->common.pos = {5.0f, 0.0f, 0.0f}; // the body moved since its rest matrices
+    w->flags &= ~0x1000u;
+    PemuMotionPass(t);
+    EXPECT_EQ(std::memcmp(before.data(), m->liveVertices, before.size() * 4), 0);
+    w->flags |= 0x1000u | 0x20u;
+    PemuMotionPass(t);
+    EXPECT_NE(std::memcmp(before.data(), m->liveVertices, before.size() * 4), 0);
+}
+
+// A shadow task keeps at most 64 shadows a step; with none it draws nothing and adds no light.
+TEST_F(PemuLookTest, ShadowsStopAt64AndNoneLeaveTheLightsAlone) {
+    Task* t = ShadowTexTaskCreate();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ShadowTexTask, t);
+    const KZS_VECTOR p = {1, 0, 2};
+    for (int i = 0; i < 65; ++i)
+        ShadowAdd(&p, 0.3f);
+    EXPECT_EQ(ShadowTexCount(), 64);
+    t->exec(t);
+    EXPECT_EQ(ShadowTexCount(), 0);
+    PointLightReset();
+    t->dispExtra(t);
+    EXPECT_EQ(PointLightTable.count, 0);
+    TaskRelease(t);
+    EXPECT_EQ(ShadowTexTask, nullptr);
+    ShadowAdd(&p, 0.3f); // no task: nothing
+}
+} // namespace
+
+namespace {
+// Body strips of the synthetic shape rows have 33 vertices.
+constexpr u32 kBodyStrip = 33;
+
+class PemuGardenLook : public GameScenario {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+        gpu.reset();
+    }
+    std::unique_ptr<GpuFixture> gpu;
+};
+
+// Two residents of the neutral garden, a child at growth 0 and a dark child at growth 1, are
+// drawn every frame with their own palette banks and their ground shadows.
+TEST_F(PemuGardenLook, TwoResidentsAreDrawnWithTheirPalettesAndShadows) {
+    gpu = std::make_unique<GpuFixture>();
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenChildSlot(&r.slots[1], 1);
+    r.slots[1].growth = 1.0f;
+    r.slots[1].alignment = -1.0f;
+    GardenSaveFileWrite(res, r);
+    GardenPalettesWrite(res);
+    stage.stage = 90;
+    Start();
+    DirectStart = {90, 0, 0};
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == 7; }), 0);
+    ASSERT_NE(GardenHooks[8], nullptr);
+    GardenHooks[8](1);
+    ASSERT_GE(Until(600, [] { return StageLoopState == 16 && GardenArea == 1 && TaskCountByName("PEMU") == 2; }), 0);
+    ASSERT_NE(ShadowTexTask, nullptr);
+    Task* young = nullptr;
+    Task* dark = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        Task* t = ALW_GetNth(ALW_CAT_PEMU, i);
+        ASSERT_NE(t, nullptr);
+        (PemuSlotOf(t)->alignment < 0.0f ? dark : young) = t;
+    }
+    ASSERT_TRUE(young && dark);
+    const u8 bankYoung = PemuLookOf(young)->paletteSlot, bankDark = PemuLookOf(dark)->paletteSlot;
+    EXPECT_NE(bankYoung, bankDark);
+    for (int c = 0; c < 48; ++c)
+        ASSERT_EQ(PemuBodyOf(dark)->palette[c], Expected565(8, c)) << c;
+
+    int framesBothDrawn = 0, framesWithLight = 0, framesTwoShadows = 0;
+    for (int f = 0; f < 120; ++f) {
+        const size_t before = gpu->gpu.draws.size();
+        Frame();
+        const int strips = gpu->VertexCountsSince(before, kBodyStrip, kBodyStrip)[kBodyStrip];
+        framesBothDrawn += strips == 30 ? 1 : 0; // 15 drawn nodes each (the closed eyelids are not)
+        int lights = 0;
+        for (int i = 0; i < PointLightTable.count; ++i)
+            lights += PointLightTable.lights[i].range == 60.0f ? 1 : 0;
+        framesWithLight += lights == 1 ? 1 : 0;
+        framesTwoShadows += ShadowTexCount() == 2 ? 1 : 0;
+        ASSERT_EQ(PemuWorkOf(young)->flags & 0x1000, 0x1000u) << f;
+    }
+    EXPECT_EQ(framesBothDrawn, 120);
+    EXPECT_EQ(framesWithLight, 120);
+    EXPECT_EQ(framesTwoShadows, 120);
+
+    // The dark child's body is the dark row's (its six shapes are alike), away from its springs.
+    const PemuModel* m = PemuNodeModel(PemuBodyOf(dark)->nodes[1]);
+    const auto* src = static_cast<const KZS_CHUNK_MODEL*>(SourceNode(12, 1)->model);
+    const f32* dv = reinterpret_cast<const f32*>(static_cast<const u8*>(src->vertexChunks) + 8);
+    for (u32 v = 0; v < kBodyStrip; ++v)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_NEAR(m->positions[v * 3 + k], dv[v * 6 + k], 1e-5f) << v;
+}
+} // namespace

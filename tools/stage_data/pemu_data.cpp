@@ -1,0 +1,125 @@
+// The creature body data of the synthetic data module: "AL_RootObject", three rows of six shape
+// trees (row 0 the child, row 1 the hero child, row 2 the dark child, whose six trees are alike),
+// each of 40 nodes (the root, node 1 under it, nodes 2..39 as node 1's children) with a model on
+// nodes 1, 3, 6, 8, 10, 13, 16, 18, 19, 21, 22, 23, 27, 33, 35, 37 and 39; and "al_motion_table",
+// 256 entries that alternate between two 30-frame motions. Each model is one triangle strip of
+// 33 vertices (positions and normals) under a diffuse material and texture entry 0; the strip of
+// tree t lies at scale 1 + 0.1 x entry (row 0), 2 + 0.1 x entry (row 1) or 3 (row 2), and node n
+// sits 0.05 x n above its parent. Material red is 10 x tree, green 20, blue 30, alpha 255.
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/motionctrl.h"
+
+namespace {
+constexpr int kTrees = 18;
+constexpr int kNodes = 40;
+constexpr int kStrip = 33;
+constexpr int kModelNodes[17] = {1, 3, 6, 8, 10, 13, 16, 18, 19, 21, 22, 23, 27, 33, 35, 37, 39};
+
+struct BodyModel {
+    unsigned vertices[2 + 6 * kStrip + 1];
+    unsigned short strips[4 + 2 + 5 + 3 * kStrip + 1];
+    KZS_CHUNK_MODEL model;
+};
+
+KZS_OBJECT g_nodes[kTrees][kNodes];
+BodyModel g_models[kTrees][17];
+
+float TreeScale(int t) {
+    const int row = t / 6, entry = t % 6;
+    return row == 2 ? 3.0f : (float)(row + 1) + 0.1f * (float)entry;
+}
+
+void BuildModel(BodyModel& m, int t, int n) {
+    const float s = TreeScale(t);
+    int w = 0;
+    m.vertices[w++] = ((1u + kStrip * 6u) << 16) | 41u;
+    m.vertices[w++] = (unsigned)kStrip << 16;
+    for (int i = 0; i < kStrip; i++) {
+        const float v[6] = {(float)(i / 2) * 0.1f * s, (float)(i % 2) * 0.2f * s, 0.01f * (float)n, 0.0f, 0.0f, 1.0f};
+        for (float f : v)
+            m.vertices[w++] = __builtin_bit_cast(unsigned, f);
+    }
+    m.vertices[w] = 0xFF;
+    int h = 0;
+    m.strips[h++] = 17; // diffuse material
+    m.strips[h++] = 2;
+    m.strips[h++] = (unsigned short)((10 * t) | (20 << 8));
+    m.strips[h++] = (unsigned short)(30 | (255 << 8));
+    m.strips[h++] = 8; // texture entry 0
+    m.strips[h++] = 0;
+    m.strips[h++] = 65;
+    m.strips[h++] = (unsigned short)(2 + 3 * kStrip);
+    m.strips[h++] = 1;
+    m.strips[h++] = (unsigned short)kStrip;
+    for (int i = 0; i < kStrip; i++) {
+        m.strips[h++] = (unsigned short)i;
+        m.strips[h++] = (unsigned short)((i / 2) * 16);
+        m.strips[h++] = (unsigned short)((i % 2) * 255);
+    }
+    m.strips[h] = 0x00FF;
+    m.model = {m.vertices, m.strips, {0.0f, 0.0f, 0.0f}, 2.0f};
+}
+
+// Two motions of 30 frames: A lifts node 1 by 1 over the loop and turns it about y, B moves it
+// along x from 1 to 2.
+struct PosKey {
+    unsigned frame;
+    float x, y, z;
+};
+struct RotKey {
+    unsigned short frame;
+    short x, y, z;
+};
+struct NodeEntry {
+    const void* pos;
+    const void* rot;
+    unsigned posCount, rotCount;
+};
+PosKey g_posA[2] = {{0, 0.0f, 0.0f, 0.0f}, {29, 0.0f, 1.0f, 0.0f}};
+RotKey g_rotA[2] = {{0, 0, 0, 0}, {15, 0, 0x2000, 0}};
+PosKey g_posB[2] = {{0, 1.0f, 0.0f, 0.0f}, {29, 2.0f, 0.0f, 0.0f}};
+NodeEntry g_nodesA[kNodes];
+NodeEntry g_nodesB[kNodes];
+KZS_MOTION g_motions[2];
+
+struct Builder {
+    Builder();
+};
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) KZS_OBJECT* AL_RootObject[kTrees];
+__attribute__((visibility("default"))) MotionEntry al_motion_table[256];
+}
+
+namespace {
+Builder::Builder() {
+    for (int t = 0; t < kTrees; t++) {
+        int k = 0;
+        for (int n = 0; n < kNodes; n++) {
+            KZS_OBJECT& o = g_nodes[t][n];
+            o = {};
+            o.pos[1] = n == 0 ? 0.0f : 0.05f * (float)n;
+            o.scale[0] = o.scale[1] = o.scale[2] = 1.0f;
+            if (k < 17 && kModelNodes[k] == n) {
+                BuildModel(g_models[t][k], t, n);
+                o.model = &g_models[t][k].model;
+                k++;
+            }
+        }
+        g_nodes[t][0].child = &g_nodes[t][1];
+        g_nodes[t][1].child = &g_nodes[t][2];
+        for (int n = 2; n + 1 < kNodes; n++)
+            g_nodes[t][n].sibling = &g_nodes[t][n + 1];
+        AL_RootObject[t] = &g_nodes[t][0];
+    }
+    g_nodesA[1] = {g_posA, g_rotA, 2, 2};
+    g_nodesB[1] = {g_posB, nullptr, 2, 0};
+    g_motions[0] = {g_nodesA, 30, 3, 2};
+    g_motions[1] = {g_nodesB, 30, 1, 1};
+    for (int i = 0; i < 256; i++)
+        al_motion_table[i] = {&g_motions[i & 1], 0, 0, -1, 15, 0.0f, 29.0f, 1.0f};
+}
+Builder g_builder;
+} // namespace
