@@ -226,6 +226,7 @@ s32 AlObjVisible(Task* task, f32 radius, f32 halfHeight, f32 lift) {
 void PemuNodeTreeDraw(Task* task, PemuNode* node) {
     const PemuSlot* s = PemuSlotOf(task);
     PemuLook* l = PemuLookOf(task);
+    const PemuFace* face = PemuFaceOf(task);
     const s32 slot = l->paletteSlot;
     const s32 headwear = s->lookD[0], ghost = s->lookD[1] && s->kind < 20, jewel = s->lookD[2];
     for (; node; node = PemuNodeSibling(node)) {
@@ -271,13 +272,14 @@ void PemuNodeTreeDraw(Task* task, PemuNode* node) {
             bool draw = true;
             if (n == 18 || n == 21) {
                 kzSetTextureList(AlTexList("AL_EYE"));
-                kzTranslate(kzMatrixStack.current, n == 18 ? l->eyeX : -l->eyeX, l->eyeY, 0.0f);
+                kzTranslate(kzMatrixStack.current, n == 18 ? face->eyeOffset[0] : -face->eyeOffset[0],
+                            face->eyeOffset[1], 0.0f);
             } else if (n == 19 || n == 22) {
                 kzSetTextureList(AlTexList("AL_BODY"));
                 LookMode(s, &m->head);
                 PemuPaletteBind(task, slot);
-                kzRotateZOpt(n == 22 ? -l->lidRoll : l->lidRoll, nullptr);
-                const s32 pitch = l->lidPitch[0] + l->lidPitch[1];
+                kzRotateZOpt(n == 22 ? -face->roll : face->roll, nullptr);
+                const s32 pitch = face->pitch + face->blinkValue;
                 kzRotateXOpt(pitch - 0x4000, nullptr);
                 draw = pitch != 0;
             } else if (n == 27) {

@@ -126,11 +126,8 @@ struct PemuLook {
     u8 paletteSlot;
     u8 pad[3];
     PemuHeldItem held[2];
-    f32 eyeX, eyeY;
-    s16 lidPitch[2]; // added together
-    s16 lidRoll;
-    s16 tiltX;       // body tilt angle
-    u8 face[32];     // the face's own state
+    s16 tiltX; // body tilt angle
+    s16 pad2;
 };
 static_assert(sizeof(PemuLook) <= 240);
 
@@ -190,8 +187,60 @@ Task* ShadowTexTaskCreate();
 void ShadowAdd(const KZS_VECTOR* point, f32 radius);
 s32 ShadowTexCount();
 
-// ---- Face and emotion ball ----
+// ---- Face ----
+// The face's state (kept in the work record's spare room).
+struct PemuFace {
+    s32 eyeTimer; // -1 until changed
+    s16 eyeRow, eyeIndex, eyeDefault, pad;
+    s32 mouthTimer;
+    s16 mouthIndex, mouthDefault;
+    f32 eyeOffset[2];
+    f32 one[2];
+    PemuNode* eyeA;
+    PemuNode* eyeB;
+    PemuNode* mouth;
+    s32 blinkPhase; // 0 opening, 1 closing, 2 waiting, 3 held
+    s32 blinkWait, blinkValue, blinkHold;
+    s32 pitch, pitchTarget, roll, rollTarget;
+};
+static_assert(sizeof(PemuFace) <= 128);
+PemuFace* PemuFaceOf(Task* task);
 void PemuFaceInit(Task* task);
 void PemuFaceStep(Task* task);
+void PemuEyeSet(s32 timer, s32 index, Task* task);
+void PemuMouthSet(s32 timer, Task* task, s32 index);
+void PemuMouthDefault(Task* task);
+// Points every type-8 texture chunk of the model at texture id (keeping the word's top bits);
+// idSlots (four, or null) remember the old ids in their negative entries.
+void ChunkModelTexSet(KZS_CHUNK_MODEL* model, s32 id, s16* idSlots);
+
+// ---- Emotion ball ----
+struct PemuBall {
+    s16 state; // the running emotion state 0..5
+    u16 markPhase;
+    s16 iconKind; // 10: no mark
+    u16 markCount;
+    u16 ballPhase;
+    u16 ballFrame;
+    u16 frameIndex;
+    u16 stepCount;
+    s32 pulseAngle;
+    s32 rollAngle;
+    u32 ballColour; // ARGB
+    f32 markOffsetX, markHeight, markOffsetZ;
+    KZS_VECTOR markPos, markVel;
+    f32 markScale[2];
+    f32 ballOffset[3];
+    KZS_VECTOR ballPos, ballVel;
+    f32 ballScale[2];
+};
+static_assert(sizeof(PemuBall) <= 256);
+PemuBall* PemuBallOf(Task* task);
+void PemuBallColourInit(Task* task);
 void PemuEmoteInit(Task* task);
 void PemuEmoteStep(Task* task);
+void PemuEmoteBallReset(Task* task);
+void PemuEmoteBallFollow(Task* task);
+// 1 when the ball (by its kind and the headwear) or the mark is shown.
+s32 PemuBallShown(Task* task);
+s32 PemuMarkShown(Task* task);

@@ -463,3 +463,19 @@ void AlMaterialSetup(Task* task) {
     const s32 c = PemuSlotOf(task)->colour;
     if (c != 0) AlMaterialColourSet(task, c);
 }
+
+void ChunkModelTexSet(KZS_CHUNK_MODEL* model, s32 id, s16* idSlots) {
+    if (!model || !model->polygonChunks) return;
+    u16* list = static_cast<u16*>(model->polygonChunks);
+    const u32 room = kzPolyChunkRoom(list);
+    s32 cursor = 0;
+    for (u32 at = 0; at + 1 < room;) {
+        if ((list[at] & 0xFF) == 8) {
+            if (idSlots && cursor < 4 && idSlots[cursor] < 0) idSlots[cursor++] = static_cast<s16>(list[at + 1] & 0x1FFF);
+            list[at + 1] = static_cast<u16>((list[at + 1] & 0xC000) | (id & 0x1FFF));
+        }
+        const s32 n = AlChunkWords(list + at);
+        if (n <= 0) break;
+        at += static_cast<u32>(n);
+    }
+}

@@ -450,6 +450,7 @@ void PemuMorph(Task* task) {
     if (!b->root || !b->lists[0]) return;
     const Shares sh = SharesOf(s);
     PemuPaletteCompute(s, task, PemuLookOf(task)->paletteSlot);
+    PemuBallColourInit(task);
     KZS_OBJECT** own[4];
     KZS_OBJECT** al[4] = {};
     ListsOf(b->lists[0], s, own);

@@ -153,10 +153,11 @@ Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* posit
 
 void PemuExec(Task* task) {
     PemuWork* w = PemuWorkOf(task);
+    if (w->frameCount < 3) PemuEmoteBallReset(task);
     if (!PemuUpdateEnabled) return;
     PemuAiMain(task);
     if (w->flags & PEMU_FLAG_MOTION) MotionCtrlStep(&w->motion);
-    PemuEmoteStep(task);
+    PemuEmoteBallFollow(task);
     PemuFaceStep(task);
     PemuShapeStep(task);
     if (w->flags & PEMU_FLAG_MOVE) MoveWorkApply(task);
@@ -187,6 +188,8 @@ void PemuDisplay(Task* task) {
 }
 
 void PemuDisplayBall(Task* task) {
+    // Minimal stand-in until the ball's drawing is built: the ball and its mark are stepped
+    // (PemuEmoteBallFollow) but not drawn.
     (void)task;
 }
 

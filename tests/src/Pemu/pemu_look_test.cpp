@@ -355,6 +355,98 @@ TEST_F(PemuLookTest, SpringsRestWhileNotVisible) {
     EXPECT_NE(std::memcmp(before.data(), m->liveVertices, before.size() * 4), 0);
 }
 
+// An expression with a timer of n holds for n face steps and the next step restores the
+// default; -1 holds it. Eye indexes 0, 9 and 10 blink, a blink closes the lid no further than
+// 0x8000, any other index stops the blinking and opens the lid; kinds 20..22 show mouth 0.
+TEST_F(PemuLookTest, TheFaceHoldsExpressionsBlinksAndShowsTheMouth) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    PemuFace* f = PemuFaceOf(t);
+    ASSERT_EQ(f->eyeDefault, 0);
+    auto eyeTexture = [&] {
+        return static_cast<const u16*>(PemuNodeModel(f->eyeA)->head.polygonChunks)[5] & 0x1FFF; // after the material
+    };
+    PemuEyeSet(3, 4, t);
+    EXPECT_EQ(eyeTexture(), 4);
+    for (int i = 0; i < 3; ++i) {
+        PemuFaceStep(t);
+        EXPECT_EQ(f->eyeIndex, 4) << i;
+    }
+    PemuFaceStep(t);
+    EXPECT_EQ(f->eyeIndex, 0);
+    EXPECT_EQ(f->eyeTimer, -1);
+    EXPECT_EQ(eyeTexture(), 0);
+    PemuEyeSet(-1, 6, t);
+    for (int i = 0; i < 50; ++i)
+        PemuFaceStep(t);
+    EXPECT_EQ(f->eyeIndex, 6);
+    EXPECT_EQ(f->blinkPhase, 3);
+    EXPECT_EQ(f->pitch + f->blinkValue, 0);
+
+    PemuEyeSet(-1, 9, t);
+    int blinks = 0;
+    for (int i = 0; i < 1200; ++i) {
+        PemuFaceStep(t);
+        ASSERT_LE(f->pitch + f->blinkValue, 0x8000) << i;
+        blinks += f->blinkPhase == 0 && f->pitch + f->blinkValue == 0x8000 ? 1 : 0;
+    }
+    EXPECT_GT(blinks, 0);
+    EXPECT_EQ(f->pitch, 0x4000);
+
+    auto mouthTexture = [&] {
+        return static_cast<const u16*>(PemuNodeModel(f->mouth)->head.polygonChunks)[5] & 0x1FFF;
+    };
+    PemuMouthSet(-1, t, 5);
+    EXPECT_EQ(mouthTexture(), 6);
+    PemuMouthSet(-1, t, 40); // out of range: mouth 0
+    EXPECT_EQ(mouthTexture(), 0);
+    PemuSlotOf(t)->kind = 21;
+    PemuMouthSet(-1, t, 5);
+    EXPECT_EQ(mouthTexture(), 0);
+}
+
+// The ball is held within 0.8 below and 1.0 above its target before each spring step; a queued
+// emotion waits for the running mark to shrink away; wool headwear hides the ball, not the mark.
+TEST_F(PemuLookTest, TheBallFollowsOnASpringAndMarksTakeTurns) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    PemuBall* b = PemuBallOf(t);
+    const f32 target = PemuLookOf(t)->ballAnchor.y + b->ballOffset[1];
+    b->ballPos.y = target - 3.0f;
+    b->ballVel = {0, 0, 0};
+    PemuEmoteBallFollow(t);
+    EXPECT_NEAR(b->ballPos.y, target - 0.8f + 0.8f * 0.1f * 0.95f, 1e-5f);
+    b->ballPos.y = target + 5.0f;
+    b->ballVel = {0, 0, 0};
+    PemuEmoteBallFollow(t);
+    EXPECT_NEAR(b->ballPos.y, target + 1.0f - 0.1f * 0.95f, 1e-5f);
+
+    PemuWork* w = PemuWorkOf(t);
+    PemuEmoteSet(t, 1, 100);
+    PemuEmoteStep(t);
+    EXPECT_EQ(b->state, 1);
+    for (int i = 0; i < 10; ++i)
+        PemuEmoteStep(t);
+    EXPECT_EQ(b->iconKind, 1);
+    EXPECT_FLOAT_EQ(b->markHeight, 2.0f);
+    PemuEmoteSet(t, 3, 50);
+    int steps = 0;
+    while (b->state == 1 && steps < 100) {
+        PemuEmoteStep(t);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 11); // 2.0 shrinks by 0.22 a step until it is below 0
+    EXPECT_EQ(b->state, 3);
+    EXPECT_EQ(w->emoteTimer, 49);
+    EXPECT_EQ(w->emote, -1);
+
+    EXPECT_EQ(PemuBallShown(t), 1);
+    PemuSlotOf(t)->lookD[0] = 13;
+    EXPECT_EQ(PemuBallShown(t), 0);
+    PemuEmoteStep(t);
+    EXPECT_EQ(PemuMarkShown(t), 1);
+}
+
 // A shadow task keeps at most 64 shadows a step; with none it draws nothing and adds no light.
 TEST_F(PemuLookTest, ShadowsStopAt64AndNoneLeaveTheLightsAlone) {
     Task* t = ShadowTexTaskCreate();
@@ -390,7 +482,7 @@ class PemuGardenLook : public GameScenario {
 };
 
 // Two residents of the neutral garden, a child at growth 0 and a dark child at growth 1, are
-// drawn every frame with their own palette banks and their ground shadows.
+// drawn every frame with their own palette banks and their ground shadows, and they blink.
 TEST_F(PemuGardenLook, TwoResidentsAreDrawnWithTheirPalettesAndShadows) {
     gpu = std::make_unique<GpuFixture>();
     GardenRecord r = GardenRecordFixture();
@@ -421,12 +513,16 @@ TEST_F(PemuGardenLook, TwoResidentsAreDrawnWithTheirPalettesAndShadows) {
     for (int c = 0; c < 48; ++c)
         ASSERT_EQ(PemuBodyOf(dark)->palette[c], Expected565(8, c)) << c;
 
-    int framesBothDrawn = 0, framesWithLight = 0, framesTwoShadows = 0;
+    PemuFaceOf(young)->blinkWait = 40; // its first blink falls within the frames watched
+    int framesBothDrawn = 0, framesWithLight = 0, framesTwoShadows = 0, framesBlinking = 0;
     for (int f = 0; f < 120; ++f) {
         const size_t before = gpu->gpu.draws.size();
         Frame();
         const int strips = gpu->VertexCountsSince(before, kBodyStrip, kBodyStrip)[kBodyStrip];
-        framesBothDrawn += strips == 30 ? 1 : 0; // 15 drawn nodes each (the closed eyelids are not)
+        // 15 drawn nodes each, and the two eyelids of a creature while it blinks.
+        const int lids = (PemuFaceOf(young)->blinkValue ? 2 : 0) + (PemuFaceOf(dark)->blinkValue ? 2 : 0);
+        framesBothDrawn += strips == 30 + lids ? 1 : 0;
+        framesBlinking += lids ? 1 : 0;
         int lights = 0;
         for (int i = 0; i < PointLightTable.count; ++i)
             lights += PointLightTable.lights[i].range == 60.0f ? 1 : 0;
@@ -437,6 +533,7 @@ TEST_F(PemuGardenLook, TwoResidentsAreDrawnWithTheirPalettesAndShadows) {
     EXPECT_EQ(framesBothDrawn, 120);
     EXPECT_EQ(framesWithLight, 120);
     EXPECT_EQ(framesTwoShadows, 120);
+    EXPECT_GT(framesBlinking, 0);
 
     // The dark child's body is the dark row's (its six shapes are alike), away from its springs.
     const PemuModel* m = PemuNodeModel(PemuBodyOf(dark)->nodes[1]);
