@@ -444,8 +444,8 @@ void TextureBind(const TextureBinding* b, int32_t stage) {
     }
 }
 
-void PaletteTextureUpload(int32_t index) {
-    if (!g_paletteTable || index < 0 || index >= kPaletteTextures) return;
+// Fills palette texture `index` (made on first use) with count colours, the rest 0.
+static void PaletteTextureFill(int32_t index, const uint16_t* colours, int32_t count) {
     Texture*& t = g_paletteTable[index];
     if (!t) {
         t = new Texture();
@@ -455,10 +455,15 @@ void PaletteTextureUpload(int32_t index) {
     int32_t pitch = 0;
     if (!t->Lock(0, &bits, &pitch, nullptr, LOCK_NONE)) return;
     for (int32_t i = 0; i < 256; ++i) {
-        uint16_t e = (PortPaletteEntries && i < PortPaletteCount) ? PortPaletteEntries[i] : 0;
+        const uint16_t e = (colours && i < count) ? colours[i] : 0;
         std::memcpy(bits + i * 2, &e, 2);
     }
     t->Unlock();
+}
+
+void PaletteTextureUpload(int32_t index) {
+    if (!g_paletteTable || index < 0 || index >= kPaletteTextures) return;
+    PaletteTextureFill(index, PortPaletteEntries, PortPaletteCount);
 }
 
 void PaletteBankUpload(const uint16_t* colours, int32_t count, int32_t bank) {
@@ -467,19 +472,7 @@ void PaletteBankUpload(const uint16_t* colours, int32_t count, int32_t bank) {
         EngineLogWrite(LOG_WARNING_2, "render", "palette bank %d does not exist", bank);
         return;
     }
-    Texture*& t = g_paletteTable[bank];
-    if (!t) {
-        t = new Texture();
-        t->Create(1, 256, 1, 1, FMT_R5G6B5, 1, POOL_MANAGED, 0);
-    }
-    uint8_t* bits = nullptr;
-    int32_t pitch = 0;
-    if (!t->Lock(0, &bits, &pitch, nullptr, LOCK_NONE)) return;
-    for (int32_t i = 0; i < 256; ++i) {
-        const uint16_t e = i < count ? colours[i] : 0;
-        std::memcpy(bits + i * 2, &e, 2);
-    }
-    t->Unlock();
+    PaletteTextureFill(bank, colours, count);
 }
 
 // ---------------------------------------------------------------------------------------------

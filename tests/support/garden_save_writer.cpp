@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "src/Pemu/al_look.h"
 #include "tests/support/resource_folder.h"
 
 const char GardenSaveFixturePath[] = "resource/gd_PC/SAVEDATA/TARVO2B__ALF";
@@ -83,18 +84,10 @@ u16 GardenPaletteEntry(s32 slot, s32 colour) {
 }
 
 void GardenPalettesWrite(const ResourceFolder& res) {
-    static const char* const kNames[39] = {
-        "AL_NC00.GVP", "AL_NC01.GVP", "AL_HCZ.GVP", "AL_HCN.GVP", "AL_HCS.GVP", "AL_HCF.GVP", "AL_HCR.GVP",
-        "AL_HCP.GVP",  "AL_DC.GVP",   "AL_HNZ.GVP", "AL_HNN.GVP", "AL_HNS.GVP", "AL_HNF.GVP", "AL_HNR.GVP",
-        "AL_HNP.GVP",  "AL_HSZ.GVP",  "AL_HSN.GVP", "AL_HSS.GVP", "AL_HSF.GVP", "AL_HSR.GVP", "AL_HSP.GVP",
-        "AL_HFZ.GVP",  "AL_HFN.GVP",  "AL_HFS.GVP", "AL_HFF.GVP", "AL_HFR.GVP", "AL_HFP.GVP", "AL_HRZ.GVP",
-        "AL_HRN.GVP",  "AL_HRS.GVP",  "AL_HRF.GVP", "AL_HRR.GVP", "AL_HRP.GVP", "AL_HPZ.GVP", "AL_HPN.GVP",
-        "AL_HPS.GVP",  "AL_HPF.GVP",  "AL_HPR.GVP", "AL_HPP.GVP",
-    };
     for (s32 s = 0; s < 39; ++s) {
         std::vector<u16> e(48);
         for (s32 c = 0; c < 48; ++c)
             e[c] = GardenPaletteEntry(s, c);
-        res.Put(kNames[s], GardenPaletteBytes(1, e));
+        res.Put(PemuPaletteFiles[s], GardenPaletteBytes(1, e));
     }
 }
