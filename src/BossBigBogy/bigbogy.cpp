@@ -314,6 +314,7 @@ Task* BossBogyCreate(const KZS_VECTOR* position, KZS_ANGLE yAngle, const BogyAre
     BogyCirclePoints({0.0f, 0.0f, 0.0f}, 8, w->circle);
     MotionCtrlSet(b->motion, 0);
     PadControlOff(0);
+    BossShadowCreate(&w->shadow, 256);
     t->disp = BossBogyDisplay;
     t->dispExtra = BogyShadowPass;
     return t;
@@ -322,8 +323,7 @@ Task* BossBogyCreate(const KZS_VECTOR* position, KZS_ANGLE yAngle, const BogyAre
 void BossBogyDestroy(Task* task) {
     VoiceStopAll();
     if (BogyWork* w = BogyWorkOf(task)) {
-        if (w->shadowMatrix) MemFreeG(w->shadowMatrix, __FILE__, __LINE__);
-        w->shadowMatrix = nullptr;
+        BossShadowFree(&w->shadow);
     }
     BossWorkFree(task);
     if (BogyTask == task) BogyTask = nullptr;

@@ -9,6 +9,7 @@
 // moveWork = the movement work (its owner words hold the fields of BogyMove below); extra =
 // BogyWork; point = the marker point; health 4.0.
 #pragma once
+#include "src/BossCommon/boss_shadow.h"
 #include <cstddef>
 
 #include "src/BossCommon/boss.h"
@@ -99,10 +100,7 @@ struct BogyWork {
     Task* eyeLeft;
     f32 ambient;
     KZS_VECTOR circle[8];
-    void* shadowTexture;
-    u32 shadowDesc[6];
-    void* shadowTarget;
-    KZS_MATRIX* shadowMatrix;
+    BossShadow shadow; // the shadow's render target and projector
 };
 
 // Node points captured while the boss model is drawn.
@@ -262,6 +260,9 @@ void BogyFireBreathBExec(Task* task);
 // ---- Display ----
 void BossBogyDisplay(Task* task);
 void BogyShadowPass(Task* task);
+// The projector of the shadow pass: 2500 above the boss looking down, or, on the pillar side
+// (wall), 2500 out from the pillar in the boss's direction looking back in at its height.
+void BogyShadowProject(Task* task, bool wall);
 struct KZS_OBJECT;
 struct BogyGlowDesc {
     u8 minimum, maximum, restore;

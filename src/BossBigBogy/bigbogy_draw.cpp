@@ -195,16 +195,45 @@ void BossBogyDisplay(Task* task) {
 
 void BogyShadowPass(Task* task) {
     BogyWork* w = BogyWorkOf(task);
-    if (!w || w->moveMode != 2) return;
+    if (!w || w->moveMode != 2 || !task->data1) return;
     if (!g_shadow) Models();
-    if (!g_shadow || !kzPushMatrix()) return;
     const TaskData1* d = task->data1;
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[0] == 0) kzRotateY(m, d->ang[2]);
-    kzScaleOpt(m, d->scale.x, 0.1f, d->scale.x);
-    kzDrawObject(g_shadow);
-    kzPopMatrix();
+    const KZS_VECTOR eye = {d->pos.x, d->pos.y + 2500.0f, d->pos.z};
+    const KZS_VECTOR at = {eye.x, eye.y - 3000.0f, eye.z};
+    if (BossShadowBegin(&w->shadow, eye, at, {0.0f, 0.0f, 1.0f})) {
+        if (g_shadow && kzMatrixStack.current) {
+            KZS_MATRIX* m = kzMatrixStack.current;
+            kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+            if (d->ang[0] == 0) kzRotateY(m, d->ang[2]);
+            kzScaleOpt(m, d->scale.x, 0.1f, d->scale.x);
+            kzDrawObject(g_shadow);
+        }
+        BossShadowEnd();
+    }
+    BogyShadowProject(task, d->ang[0] != 0);
+    BossShadowLight(&w->shadow, &d->pos, 1, 30.0f);
+}
+
+void BogyShadowProject(Task* task, bool wall) {
+    BogyWork* w = BogyWorkOf(task);
+    if (!w || !task->data1) return;
+    const KZS_VECTOR& p = task->data1->pos;
+    if (!wall) {
+        BossShadowAim(&w->shadow, {p.x, p.y + 2500.0f, p.z}, {p.x, p.y - 500.0f, p.z}, {0.0f, 0.0f, 1.0f});
+        return;
+    }
+    // The pillar stands at (200, 0); a boss right on its axis casts along x.
+    f32 dx = p.x - 200.0f, dz = p.z;
+    const f32 len = std::sqrt(dx * dx + dz * dz);
+    if (len > 0.0001f) {
+        dx /= len;
+        dz /= len;
+    } else {
+        dx = 1.0f;
+        dz = 0.0f;
+    }
+    const KZS_VECTOR centre = {200.0f, p.y, 0.0f};
+    BossShadowAim(&w->shadow, {centre.x + dx * 2500.0f, p.y, centre.z + dz * 2500.0f}, centre, {0.0f, -1.0f, 0.0f});
 }
 
 // ---- Eyes ----

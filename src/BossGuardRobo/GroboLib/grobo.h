@@ -6,6 +6,7 @@
 //
 // Boss kinds index every per-boss table: 0 Brommik (stage 60), 1 Varkel (61), 2 Skavver (62).
 #pragma once
+#include "src/BossCommon/boss_shadow.h"
 #include <cstddef>
 
 #include "src/BossCommon/boss.h"
@@ -346,9 +347,7 @@ struct GroboBody {
     f32 lastDistance;
     s32 swayAngles[3];
     KZS_VECTOR pitPoint;
-    u32 shadowDesc[8];  // the shadow texture's binding
-    void* shadowTexture;
-    f32 shadowView[12];
+    BossShadow shadow;
     s32 xTarget;        // the nod's target x angle
     f32 motionScale;
     const GroboBodyDesc* desc;

@@ -151,27 +151,12 @@ void Pose(Task* task) {
     kzMultiplyMatrix(&view, kzMatrixStack.current, &m);
 }
 
-void ShadowRender(Task* task, GroboBody* w) {
+// The walker seen from 1700 above, looking 300 below it; the same view casts the shadow.
+void ShadowViewOf(const Task* task, KZS_VECTOR* eye, KZS_VECTOR* at, KZS_VECTOR* up) {
     const KZS_VECTOR& p = task->data1->pos;
-    // A kind-2 target is made 512 x 512 whatever the size asked: the pass covers all of it.
-    ViewportSet(0.0f, 0.0f, 512.0f, 512.0f, 0.0f, 1.0f);
-    ScissorSet(0.0f, 0.0f, 512.0f, 512.0f);
-    RenderTargetBegin(static_cast<PortTextureObj*>(w->shadowTexture));
-    kzPushMatrix();
-    if (kzMatrixStack.current) *kzMatrixStack.current = kzUnitMatrix;
-    const KZS_VECTOR eye = {p.x, p.y + 1700.0f, p.z}, at = {p.x, p.y - 300.0f, p.z}, up = {0.0f, 0.0f, 1.0f};
-    kzLookAt(&eye, &at, &up);
-    f32 projection[16];
-    kzMakeFrustum(projection, 1.0f, -1.0f, -1.0f, 1.0f, 50.0f, 10000.0f);
-    ShaderProjectionSet(projection);
-    KZS_MATRIX screen;
-    kzMakeScreenFrustum(screen.m, -1.0f, 1.0f, -1.0f, 1.0f, 50.0f, 0.5f, 0.5f, 0.5f, 0.5f);
-    KZS_MATRIX view;
-    if (kzMatrixStack.current) {
-        kzMultiplyMatrix(&screen, &view, kzMatrixStack.current);
-        for (s32 i = 0; i < 12; i++)
-            w->shadowView[i] = view.m[i];
-    }
+    *eye = {p.x, p.y + 1700.0f, p.z};
+    *at = {p.x, p.y - 300.0f, p.z};
+    *up = {0.0f, 0.0f, 1.0f};
 }
 } // namespace
 
@@ -246,11 +231,7 @@ Task* GroboBodyCreate(const GroboBodyDesc* desc, const KZS_VECTOR* position) {
     PlayerPadOn[0] = 0;
     t->disp = GroboBodyDisplay;
     t->dispExtra = GroboBodyShadePass;
-    PortTextureObj* tex = TextureCreate(256, 256, 2, 0);
-    w->shadowTexture = tex;
-    TextureBinding* bind = reinterpret_cast<TextureBinding*>(w->shadowDesc);
-    static_assert(sizeof(TextureBinding) == sizeof(GroboBody::shadowDesc));
-    *bind = {tex, 0, 0, 1, 1, 0, -1, 0};
+    BossShadowCreate(&w->shadow, 256);
     return t;
 }
 
@@ -549,27 +530,24 @@ void GroboBodyDisplay(Task* task) {
 void GroboBodyShadePass(Task* task) {
     GroboBody* w = GroboBodyOf(task);
     BossWork* b = BossWorkOf(task);
-    if (!w || !b || !task->data1 || !w->shadowTexture) return;
-    ShadowRender(task, w);
+    if (!w || !b || !task->data1) return;
+    KZS_VECTOR eye, at, up;
+    ShadowViewOf(task, &eye, &at, &up);
+    if (!BossShadowBegin(&w->shadow, eye, at, up)) return;
     if (KZS_OBJECT* model = g_model[w->desc->kind]) {
         Pose(task);
         MotionCtrlDrawB(b->motion, model);
         kzPopMatrix();
     }
-    kzPopMatrix();
-    RenderTargetEnd();
-    KZS_MATRIX view;
-    for (s32 i = 0; i < 12; i++)
-        view.m[i] = w->shadowView[i];
-    PointLightAdd(&task->data1->pos, 4, 100.0f, reinterpret_cast<const TextureBinding*>(w->shadowDesc),
-                  (u32)(uintptr_t)w->shadowTexture, &view);
+    BossShadowEnd();
+    BossShadowAim(&w->shadow, eye, at, up);
+    BossShadowLight(&w->shadow, &task->data1->pos, 4, 100.0f);
 }
 
 void GroboBodyDestroy(Task* task) {
     GroboBody* w = GroboBodyOf(task);
     if (w) {
-        if (w->shadowTexture) TextureDelete(static_cast<PortTextureObj*>(w->shadowTexture));
-        w->shadowTexture = nullptr;
+        BossShadowFree(&w->shadow);
         for (GroboGun*& g : w->guns) {
             GroboGunFree(g);
             g = nullptr;

@@ -12,6 +12,7 @@
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -149,6 +150,16 @@ TEST_F(BigBogyScenario, TheMinionTheSandGlassAndFourStrikesOnTheShadowClearTheAr
     EXPECT_NEAR(boss->data1->scale.x, 0.3f, 0.01f);
     Frame();
     EXPECT_EQ(w->moveMode, 2); // held: only the shadow is drawn
+    // The shadow is cast by this frame's point light (kind 1, range 30) from the boss's own target,
+    // through a matrix the boss keeps.
+    ASSERT_NE(w->shadow.texture, nullptr);
+    const PointLight* cast = nullptr;
+    for (s32 i = 0; i < PointLightTable.count; i++)
+        if (PointLightTable.lights[i].texture == &w->shadow.binding) cast = &PointLightTable.lights[i];
+    ASSERT_NE(cast, nullptr);
+    EXPECT_EQ(cast->active, 1u);
+    EXPECT_EQ(cast->range, 30.0f);
+    EXPECT_EQ(cast->matrix, &w->shadow.view);
     EXPECT_EQ(TopMode(), CAMERA_BOSSKLAMATH);
 
     // The shadow: grabbed on the touching frame, then thrown.

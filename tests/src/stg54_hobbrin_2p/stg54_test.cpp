@@ -34,7 +34,9 @@ TEST(Stage54Pieces, ShipVolumeMotionAreasAndList) {
     for (const auto& v : volumes) {
         s32 got = 1000;
         EXPECT_EQ(ShipVolume(v.d, &got), v.on) << v.d;
-        if (v.on) EXPECT_EQ(got, v.volume) << v.d;
+        if (v.on) {
+            EXPECT_EQ(got, v.volume) << v.d;
+        }
     }
     // Rate -1 stands still; below -1 runs backwards and wraps to the last frame; past the last
     // frame back to 0; a rate that is no number counts as 0.
