@@ -346,7 +346,6 @@ void StadiumExec(Task* task) {
 
 void PlaceOnlyExec(Task*) {}
 
-const Hall kRace = {"AL_RaceMaster", "objLandTableRace", nullptr, nullptr, &HallLightA, PlaceOnlyExec, 0, 1};
 const Hall kStadium = {"AL_StadiumMaster", "objLandTableStadium", "pemu_l_m.adx", "msgPemuStadium", &HallLightA,
                        StadiumExec, 1, 0};
 const Hall kKarate = {"AL_KarateMaster", "objLandTablePemuKarate", nullptr, nullptr, &HallLightA, PlaceOnlyExec, 0, 1};
@@ -453,9 +452,6 @@ void DarkGardenCreate() {
 }
 void LobbyCreate() {
     MasterCreate(2, LobbySetup, "AL_LobbyMaster");
-}
-void RaceAreaCreate() {
-    HallCreate(kRace, 3);
 }
 void StadiumCreate() {
     HallCreate(kStadium, 3);

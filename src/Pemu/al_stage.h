@@ -25,7 +25,6 @@ extern const StageLightRecord GardenLightA, GardenLightB, LobbyLightA, HallLight
 void NeutGardenCreate();
 void HeroGardenCreate();
 void DarkGardenCreate();
-void RaceAreaCreate();
 void StadiumCreate();
 void KarateAreaCreate();
 void OdekakeStageCreate();

@@ -34,6 +34,7 @@
 #include "src/stage_session.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/Pemu/stg_race/al_race.h"
 
 s32 GardenIdNoiseState = 0;
 s32 GardenMotionLoaded = 0;
@@ -229,7 +230,7 @@ ModuleEntry GardenModuleTable[GARDEN_MODULE_COUNT] = {
     {"PemuStgNeut", NeutGardenCreate, GardenAreaEnd},
     {"PemuStgHero", HeroGardenCreate, GardenAreaEnd},
     {"PemuStgDark", DarkGardenCreate, GardenAreaEnd},
-    {"PemuStgRace", RaceAreaCreate, GardenAreaEnd},
+    {"PemuStgRace", RaceModuleProlog, RaceModuleEpilog},
     {"PemuStgStadium", StadiumCreate, GardenParkedAreaEnd},
     {"PemuStgKarate", KarateAreaCreate, GardenAreaEnd},
     {"PemuStgOdekake", OdekakeStageCreate, GardenParkedAreaEnd},

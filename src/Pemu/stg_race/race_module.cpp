@@ -1,11 +1,11 @@
-// Race activity module ("pemu_race"). Minimal stand-in until the race is built: its begin
-// routine creates the master task and the second garden task, both idle.
+// Race activity module ("pemu_race"): its begin and end routines are the race area's.
+#include "src/Pemu/stg_race/al_race.h"
 #include "src/module_table.h"
-#include "src/task.h"
 
 void PemuRaceModuleProlog() {
-    TaskSpawn(TASK_DATA1, 3, NullRoutine, "AL_RaceMaster");
-    TaskSpawn(TASK_DATA1, 2, NullRoutine, "AL_ShadowTask");
+    RaceModuleProlog();
 }
 
-void PemuRaceModuleEnd() {}
+void PemuRaceModuleEnd() {
+    RaceModuleEpilog();
+}

@@ -17,6 +17,7 @@
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
+#include "src/Pemu/stg_race/al_race.h"
 #include "src/Pemu/stg_odekake/choice_box.h"
 #include "src/card.h"
 #include "src/Pemu/al_world.h"
@@ -473,5 +474,74 @@ TEST_F(GardenEntry, TheKindergartenFadesBetweenRoomsAndLeavesToTheLobby) {
     EXPECT_EQ(KinderMaster, nullptr);
     EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, -80.0f, 1.0f);
     EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, -80.0f, 1.0f);
+}
+} // namespace
+
+namespace {
+s32 RaceFixedRandom() {
+    return 63;
+}
+
+// A beginner race on course 0 entered from the race entrance: the introduction timed by the
+// beat of 62 frames, the start one beat after the start manager, eight lanes running, the goal,
+// the results ranked by goal order, the level and the course record stored and the way back to
+// the entrance.
+TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    r.slots[0].statPoints[2] = 4000;
+    std::memset(r.raceBlock + 19, 0xFF, 13); // no level won yet
+    GardenSaveFileWrite(res, r);
+    stage.stage = 90;
+    GardenEntryMode = 1;
+    Start();
+    GardenPlayStart(1);
+    GameModeState = NextGameModeState;
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
+    RaceType = 0;
+    RaceCourseIndex = 0;
+    RaceLevel = 0;
+    GameRandomHook = RaceFixedRandom; // the player's lane draws the largest share
+    RaceStartNow();
+    ASSERT_GE(Until(120, [] { return RaceMasterState() == 0; }), 0);
+    EXPECT_EQ(GardenArea, 4);
+    EXPECT_EQ(TaskCountByName("AL_RaceMaster"), 1);
+    EXPECT_EQ(TaskCountByName("AL_RaceEntrant"), 8);
+    EXPECT_EQ(RaceResults.entrantCount, 8);
+    EXPECT_EQ(RaceEntrants[0].task ? reinterpret_cast<RaceEntrantWork*>(RaceEntrants[0].task->work56)->slot : nullptr,
+              &GardenRecordCurrent()->slots[0]);
+    // Phase 0 on the first frame after the set-up, then 16 x 62 - 62 / 4 = 977 frames to the
+    // start manager and one beat more to the start.
+    const int start = Until(1100, [] { return RaceMasterState() == 3; });
+    EXPECT_NEAR(start, 1 + 977 + 62, 1);
+    ASSERT_GE(Until(3000, [] { return RaceMasterState() == 4; }), 0);
+    GameRandomHook = nullptr;
+    EXPECT_EQ(RaceEntrants[0].finished, 1);
+    EXPECT_EQ(RaceEntrants[0].rank, 1);
+    EXPECT_EQ(RaceResults.places[0], RaceEntrants[0].task);
+    EXPECT_EQ(RaceClockRunning, 0);
+    const s32 t = RaceTimeValue(RaceWinnerTime);
+    EXPECT_GT(t, 0);
+    EXPECT_EQ(RaceTimeValue(RacePlayerTime), t);
+    const RaceTime frozen = RaceClock;
+    Frame();
+    EXPECT_EQ(RaceTimeValue(RaceClock), RaceTimeValue(frozen));
+    ASSERT_GE(Until(1400, [] { return RaceMasterState() >= 9; }), 0);
+    const u8* block = GardenRecordCurrent()->raceBlock;
+    EXPECT_EQ(static_cast<s8>(block[19]), 0);           // level 0 won on course 0
+    EXPECT_EQ(static_cast<s8>(block[20]), -1);          // course 1 untouched
+    EXPECT_EQ(reinterpret_cast<const u8*>(&GardenRecordCurrent()->slots[0])[215], 0); // no medal on level 0
+    EXPECT_EQ(block[32], 1);                            // course 0 record valid
+    EXPECT_EQ(block[33] * 3600 + block[34] * 60 + block[35], t);
+    EXPECT_EQ(block[36], 2);                            // the winner's kind
+    EXPECT_EQ(std::memcmp(block + 32 + 4 + 28, r.slots[0].name, 8), 0);
+    // The results last 1000 frames and cannot be skipped before their last 300.
+    pads.Key("X", true); // any button, held
+    for (int i = 0; i < 5; i++)
+        Frame();
+    pads.Key("X", false);
+    EXPECT_EQ(RaceMasterState(), 9);
+    ASSERT_GE(Until(1100, [] { return GardenAreaRequested == 5; }), 0);
+    EXPECT_EQ(GardenAreaPrevious, 4);
 }
 } // namespace

@@ -1,0 +1,455 @@
+// The creature race: the area's begin and end routines, the course table, the master task with
+// its introduction and its twelve states, the ranking, the goal and what a race records.
+#include "src/Pemu/stg_race/al_race.h"
+
+#include <cstring>
+
+#include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/adx.h"
+#include "src/gamelog.h"
+#include "src/pad.h"
+#include "src/particlecore.h"
+#include "src/player_request.h"
+#include "src/random.h"
+#include "src/screen_fade.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+
+u8 RaceType;
+s8 RaceCourseIndex;
+s8 RaceLevel;
+s8 RacePlayerCount;
+RaceTime RaceClock;
+s32 RaceClockRunning;
+s32 RaceNewEmblem;
+RaceEntrant RaceEntrants[RACE_ENTRANTS];
+RaceResultList RaceResults;
+RaceTime RacePlayerTime;
+RaceTime RaceWinnerTime;
+Task* RaceMasterTask;
+PemuSlot* RaceEntrantSlots[RACE_ENTRANTS];
+f32 RaceCourseLength = 1000.0f;
+
+namespace {
+constexpr RaceCourse C(s32 set, s32 land, s32 map, s32 prize) {
+    return {set, land, map, map, prize};
+}
+// Beginner: course c, three levels on map c, a prize on the third.
+const RaceCourse kBeginner[12] = {
+    C(0, 0, 0, -1), C(1, 0, 0, -1), C(2, 0, 0, 10), C(0, 0, 1, -1), C(1, 0, 1, -1), C(2, 0, 1, 11),
+    C(0, 0, 2, -1), C(1, 0, 2, -1), C(2, 0, 2, 0),  C(0, 0, 3, -1), C(1, 0, 3, -1), C(2, 0, 3, 1),
+};
+constexpr s32 kJewelPrize[6] = {4, 5, 2, 7, 8, 9};
+RaceCourse kJewel[30];
+struct JewelInit {
+    JewelInit() {
+        for (s32 k = 0; k < 6; k++)
+            for (s32 l = 0; l < 5; l++)
+                kJewel[k * 5 + l] = C(l, 0, 4 + k, l == 4 ? kJewelPrize[k] : -1);
+    }
+} g_jewelInit;
+const RaceCourse kChallenge[12] = {
+    C(0, 0, 9, -1), C(1, 0, 9, -1), C(2, 0, 6, -1), C(3, 0, 6, 3),  C(5, 0, 8, -1), C(4, 0, 6, -1),
+    C(7, 2, 9, -1), C(6, 2, 9, 2),  C(8, 2, 9, -1), C(9, 0, 9, -1), C(10, 0, 9, -1), C(11, 1, 9, 0),
+};
+const RaceCourse kDark[4] = {C(0, 2, 6, -1), C(1, 2, 9, 4), C(2, 2, 7, -1), C(3, 2, 9, 6)};
+const RaceCourse kHero[4] = {C(0, 1, 6, -1), C(1, 1, 9, 5), C(2, 1, 5, -1), C(3, 1, 9, 1)};
+
+constexpr const char* kMusic[6] = {"pemu_r_b.adx", "pemu_r_j.adx", "pemu_r_c.adx",
+                                   "pemu_r_d.adx", "pemu_r_h.adx", "pemu_r_j.adx"};
+constexpr s32 kBeat[6] = {62, 61, 59, 60, 57, 65};
+
+// Progress block offsets.
+constexpr s32 kLevelWon = 19;
+constexpr s32 kCourseBest = 32;
+constexpr s32 kBestSize = 56;
+
+s32 g_state = -1;
+s32 g_timer;
+s32 g_introTimer;
+u8 g_introPhase;
+s32 g_beat;
+
+u8* Block() {
+    return GardenRecordCurrent()->raceBlock;
+}
+u8* SlotBytes(PemuSlot* s) {
+    return reinterpret_cast<u8*>(s);
+}
+} // namespace
+
+const RaceCourse* RaceCourseGet() {
+    const s32 c = RaceCourseIndex;
+    const s32 l = RaceLevel;
+    auto pick = [](const RaceCourse* rows, s32 count, s32 row) -> const RaceCourse* {
+        if (row < 0 || row >= count) {
+            GameLogWarn("race: course row %d out of range, first row used\n", row);
+            return &rows[0];
+        }
+        return &rows[row];
+    };
+    switch (RaceType) {
+    case 0: return pick(kBeginner, 12, (c >= 0 && c <= 3 && l >= 0 && l < 3) ? c * 3 + l : -1);
+    case 1: return pick(kJewel, 30, (c >= 4 && c <= 9 && l >= 0 && l < 5) ? (c - 4) * 5 + l : -1);
+    case 2: return pick(kChallenge, 12, l);
+    case 3: return pick(kDark, 4, l);
+    case 4: return pick(kHero, 4, l);
+    default:
+        if (c >= 0 && c <= 3) return &kBeginner[c * 3];
+        return pick(kJewel, 30, (c >= 4 && c <= 9) ? (c - 4) * 5 : -1);
+    }
+}
+
+s32 RaceTimeValue(const RaceTime& t) {
+    return t.minutes * 3600 + t.seconds * 60 + t.frames;
+}
+
+void RaceClockStep(RaceTime* t) {
+    if (!t) return;
+    if (t->minutes >= 99 && t->seconds >= 59) {
+        if (t->frames < 59) t->frames++;
+        return;
+    }
+    if (++t->frames < 60) return;
+    t->frames = 0;
+    if (++t->seconds < 60) return;
+    t->seconds = 0;
+    t->minutes++;
+}
+
+void RaceLevelStore(s32 level, s32 course) {
+    if (course < 0 || course >= RACE_COURSES) return;
+    s8& stored = reinterpret_cast<s8&>(Block()[kLevelWon + course]);
+    if (stored < level) stored = static_cast<s8>(level);
+}
+
+s32 RaceMasterState() {
+    return RaceMasterTask ? g_state : -1;
+}
+void RaceMasterStateSet(s32 state) {
+    if (RaceMasterTask) g_state = state;
+}
+
+void RaceRankUpdate() {
+    s32 finished = 0;
+    for (RaceEntrant& e : RaceEntrants)
+        if (e.task && e.finished) finished++;
+    for (RaceEntrant& e : RaceEntrants)
+        if (!e.finished) e.rank = finished + 1;
+    for (s32 i = 0; i < RACE_ENTRANTS; i++) {
+        RaceEntrant& a = RaceEntrants[i];
+        if (!a.task || a.finished) continue;
+        for (s32 j = i + 1; j < RACE_ENTRANTS; j++) {
+            RaceEntrant& b = RaceEntrants[j];
+            if (!b.task || b.finished) continue;
+            const f32 pa = reinterpret_cast<RaceEntrantWork*>(a.task->work56)->progress;
+            const f32 pb = reinterpret_cast<RaceEntrantWork*>(b.task->work56)->progress;
+            if (pa < pb) a.rank++;
+            else b.rank++;
+        }
+    }
+    for (RaceEntrant& e : RaceEntrants) {
+        if (e.shownTimer > 0) e.shownTimer--;
+        if (e.shownRank != e.rank && e.shownTimer < 1) {
+            e.shownRank = e.rank;
+            e.shownTimer = 20;
+        }
+    }
+}
+
+void RaceGoalReached(Task* entrant) {
+    if (!RaceMasterTask || g_state >= 4 || !RaceClockRunning || !entrant) return;
+    for (s32 i = 0; i < RACE_ENTRANTS; i++) {
+        RaceEntrant& e = RaceEntrants[i];
+        if (e.task != entrant || e.finished) continue;
+        e.finished = 1;
+        if (i == 0) {
+            RacePlayerTime = RaceClock;
+            if (RaceType != 5) RaceClockRunning = 0;
+        }
+        if (RaceResults.finishedCount == 0) RaceWinnerTime = RaceClock;
+        e.rank = ++RaceResults.finishedCount;
+        return;
+    }
+}
+
+// ---- Entrants ----
+// Minimal stand-in for the race creatures until their lane behaviour is built: each lane's
+// entrant advances its course progress at a speed drawn from its creature's skills and calls
+// the goal at the course's end.
+namespace {
+void EntrantExec(Task* task) {
+    auto* w = reinterpret_cast<RaceEntrantWork*>(task->work56);
+    if (!w->running) return;
+    w->progress += w->speed;
+    if (w->progress >= RaceCourseLength) {
+        w->progress = RaceCourseLength;
+        w->running = 0;
+        RaceGoalReached(task);
+    }
+}
+
+f32 EntrantSpeed(const PemuSlot* s, s32 lane) {
+    s32 sum = 0;
+    if (s)
+        for (s32 k = 0; k < 7; k++)
+            sum += s->statPoints[k];
+    // 0.5 .. 1.0 by skills, plus a small random share per lane.
+    const f32 base = 0.5f + 0.5f * static_cast<f32>(sum > 28000 ? 28000 : sum) / 28000.0f;
+    return base + static_cast<f32>((GameRandom() + lane) % 64) / 640.0f;
+}
+} // namespace
+
+void RaceEntrantsCreate() {
+    RaceResults.entrantCount = 0;
+    for (s32 i = 0; i < RACE_ENTRANTS; i++) {
+        RaceEntrant& e = RaceEntrants[i];
+        e = {};
+        PemuSlot* s = RaceEntrantSlots[i];
+        if (i == 0 && !s) {
+            for (PemuSlot& r : GardenRecordCurrent()->slots)
+                if (r.kind != 0 && r.valid != 0xFF) {
+                    s = &r;
+                    break;
+                }
+        }
+        const bool empty = i == 0 ? false : (s && s->kind == 0);
+        if (empty) {
+            e.finished = 1;
+            e.rank = e.shownRank = 8;
+            continue;
+        }
+        Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, EntrantExec, "AL_RaceEntrant");
+        if (!t) {
+            e.finished = 1;
+            e.rank = e.shownRank = 8;
+            continue;
+        }
+        auto* w = reinterpret_cast<RaceEntrantWork*>(t->work56);
+        w->slot = s;
+        w->lane = i;
+        w->speed = EntrantSpeed(s, i);
+        e.task = t;
+        e.rank = e.shownRank = i + 1;
+        RaceResults.entrantCount++;
+    }
+}
+
+void RaceStartAll() {
+    for (RaceEntrant& e : RaceEntrants)
+        if (e.task) reinterpret_cast<RaceEntrantWork*>(e.task->work56)->running = 1;
+}
+
+namespace {
+// ---- Start manager: minimal stand-in for the signs; after one beat it ends the camera's
+// introduction when that has not done so, starts the race and every entrant. ----
+void StartManagerExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (++d->timer < g_beat) return;
+    if (g_state < 3) {
+        g_state = 3;
+        RaceStartAll();
+    }
+    TaskRelease(task);
+}
+
+void IntroStep() {
+    if (g_introPhase == 0) {
+        if (RaceType <= 5) {
+            StageMusicStart(kMusic[RaceType]);
+            g_beat = kBeat[RaceType];
+        } else {
+            g_beat = 0;
+        }
+        g_introPhase = 1;
+        g_introTimer = 0;
+        return;
+    }
+    if (g_introPhase != 1) return;
+    g_introTimer++;
+    const s32 b = g_beat;
+    const s32 end = (RaceType <= 1 ? 16 * b : 15 * b) - b / 4;
+    if (g_introTimer >= end) {
+        TaskSpawn(TASK_DATA1, 2, StartManagerExec, "AL_RaceStartManager");
+        g_introPhase = 2;
+        if (g_state < 2) g_state = 2; // stand-in for the camera's introduction end
+    }
+}
+
+void RecordBest() {
+    Task* winner = RaceResults.places[0];
+    PemuSlot* player = RaceEntrants[0].task ? reinterpret_cast<RaceEntrantWork*>(RaceEntrants[0].task->work56)->slot
+                                            : nullptr;
+    if (player) {
+        RaceTime* best = reinterpret_cast<RaceTime*>(SlotBytes(player) + 224) + RaceCourseIndex;
+        const bool none = best->minutes == 0 && best->seconds == 0 && best->frames == 0;
+        if (RaceEntrants[0].finished && (none || RaceTimeValue(RacePlayerTime) < RaceTimeValue(*best)))
+            *best = RacePlayerTime;
+    }
+    if (RaceCourseIndex < 0 || RaceCourseIndex > 9 || !winner) return;
+    u8* rec = Block() + kCourseBest + RaceCourseIndex * kBestSize;
+    RaceTime old{rec[1], rec[2], rec[3]};
+    if (rec[0] && RaceTimeValue(RaceWinnerTime) >= RaceTimeValue(old)) return;
+    std::memset(rec, 0, kBestSize);
+    rec[0] = 1;
+    rec[1] = RaceWinnerTime.minutes;
+    rec[2] = RaceWinnerTime.seconds;
+    rec[3] = RaceWinnerTime.frames;
+    PemuSlot* ws = reinterpret_cast<RaceEntrantWork*>(winner->work56)->slot;
+    if (!ws) return;
+    u8* s = SlotBytes(ws);
+    u8* o = rec + 4;
+    o[0] = ws->kind;
+    o[1] = s[209];
+    o[2] = s[210];
+    o[3] = s[211];
+    for (s32 k = 0; k < 7; k++)
+        o[4 + k] = s[213 + k];
+    std::memcpy(o + 11, s + 284, 8);
+    const s32 offs[4] = {168, 172, 176, 192};
+    for (s32 k = 0; k < 4; k++) {
+        f32 v;
+        std::memcpy(&v, s + offs[k], 4);
+        const s16 q = static_cast<s16>(v * 10000.0f);
+        std::memcpy(o + 20 + 2 * k, &q, 2);
+    }
+    std::memcpy(o + 28, s + 18, 8);
+    std::memcpy(o + 36, s + 56, 14);
+}
+
+void RecordRace() {
+    if (RaceType > 4) return; // multi-player races record nothing
+    const bool won = RaceResults.places[0] && RaceResults.places[0] == RaceEntrants[0].task;
+    PemuSlot* player = RaceEntrants[0].task ? reinterpret_cast<RaceEntrantWork*>(RaceEntrants[0].task->work56)->slot
+                                            : nullptr;
+    const s32 course = RaceCourseIndex;
+    if (won) {
+        RaceLevelStore(RaceLevel, course);
+        const u8* lv = Block() + kLevelWon;
+        auto medal = [player](u8 m, s32 bit) {
+            if (!player) return;
+            SlotBytes(player)[215] = m;
+            u16 bits;
+            std::memcpy(&bits, SlotBytes(player) + 264, 2);
+            bits = static_cast<u16>(bits | (1u << bit));
+            std::memcpy(SlotBytes(player) + 264, &bits, 2);
+        };
+        if (RaceType <= 1) {
+            const bool allBeg = static_cast<s8>(lv[0]) >= 2 && static_cast<s8>(lv[1]) >= 2 &&
+                                static_cast<s8>(lv[2]) >= 2 && static_cast<s8>(lv[3]) >= 2;
+            if (course <= 3 && allBeg && RaceLevel == 2) medal(7, 1);
+            if (course >= 4 && course <= 9 && RaceLevel == 4) medal(static_cast<u8>(course - 3), course);
+        } else if (course == 10 && RaceLevel == 11) {
+            medal(8, 0);
+        } else if (course == 11 && RaceLevel == 3) {
+            medal(9, 2);
+        } else if (course == 12 && RaceLevel == 3) {
+            medal(10, 3);
+        }
+    }
+    if (RaceType <= 1) RecordBest();
+}
+
+void MasterExec(Task* task) {
+    (void)task;
+    switch (g_state) {
+    case 0: RaceNewEmblem = 0; break;
+    case 3: {
+        RaceRankUpdate();
+        const bool end = RaceType <= 4 ? RaceEntrants[0].finished != 0
+                                       : RaceResults.finishedCount >= RaceResults.entrantCount;
+        if (end) {
+            for (RaceEntrant& e : RaceEntrants)
+                if (e.task && e.rank >= 1 && e.rank <= 8) RaceResults.places[e.rank - 1] = e.task;
+            g_state = 4;
+            g_timer = 200;
+        }
+        if (g_state < 4 && RaceClockRunning) RaceClockStep(&RaceClock);
+        break;
+    }
+    case 4:
+        if (--g_timer <= 0) {
+            PlayEnded = 1;
+            g_state = 5;
+        }
+        break;
+    case 5:
+        if (ScreenFadeToColor(255, 255, 255, 255)) {
+            PlayEnded = 0;
+            SeStopAll();
+            g_state = 6;
+        }
+        break;
+    case 6:
+        RecordRace();
+        StageMusicStart("pemu_r_a.adx");
+        g_timer = 1000;
+        g_state = 7;
+        [[fallthrough]];
+    case 7:
+        g_state = 8;
+        [[fallthrough]];
+    case 8:
+        if (ScreenFadeToColor(0, 255, 255, 255)) {
+            g_state = 9;
+            if (RaceType != 5) {
+                RaceResults.resultsFlag = 0;
+                RaceResults.cleared = 0;
+            }
+        }
+        break;
+    case 9:
+        RaceResults.resultsFlag = 1;
+        if (--g_timer <= 0 || (g_timer < 300 && (PadPress[0] & 4u))) g_state = 11;
+        break;
+    case 11:
+        SeStopAll();
+        VoiceStopAll();
+        GardenCarriedSlot = nullptr;
+        GardenObjectsStore();
+        if (GardenArea != GARDEN_AREA_ENTRANCE) GardenAreaPrevious = GardenArea;
+        GardenAreaRequested = GARDEN_AREA_ENTRANCE;
+        StageEndCode = 4;
+        ParticleKindsClear();
+        g_state = 12;
+        break;
+    default: break;
+    }
+    if (g_state <= 2) IntroStep();
+}
+
+void MasterFree(Task*) {
+    SeStopAll();
+    PlayerTaskResume();
+    RaceMasterTask = nullptr;
+    g_state = -1;
+}
+
+void RaceSetup(Task* task) {
+    RaceClock = {0, 0, 0};
+    RacePlayerTime = RaceWinnerTime = {0, 0, 0};
+    RaceResults = {};
+    RaceResults.playerCount = RaceType == 5 ? RacePlayerCount : 1;
+    g_state = 0;
+    g_introPhase = 0;
+    g_introTimer = 0;
+    RaceMasterTask = task;
+    RaceEntrantsCreate();
+    PlayerTaskSuspend();
+    RaceClockRunning = 1;
+    task->exec = MasterExec;
+    task->dest = MasterFree;
+}
+} // namespace
+
+void RaceModuleProlog() {
+    StageTaskCreate(3, RaceSetup, "AL_RaceMaster");
+    TaskSpawn(TASK_DATA1, 2, NullRoutine, "AL_ShadowTask"); // the garden shadow task is made by the look code
+}
+
+void RaceModuleEpilog() {
+}
