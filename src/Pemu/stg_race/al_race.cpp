@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/adx.h"
@@ -448,7 +449,7 @@ void RaceSetup(Task* task) {
 
 void RaceModuleProlog() {
     StageTaskCreate(3, RaceSetup, "AL_RaceMaster");
-    TaskSpawn(TASK_DATA1, 2, NullRoutine, "AL_ShadowTask"); // the garden shadow task is made by the look code
+    ShadowTexTaskCreate();
 }
 
 void RaceModuleEpilog() {
