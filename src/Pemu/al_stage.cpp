@@ -19,6 +19,7 @@
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_odekake/odekake_menu.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
@@ -389,6 +390,7 @@ void HallSetup(Task* task) {
         EntranceGateCreate();
     }
     if (c == &kOdekake) {
+        OdekakeMasterCreate();
         AlWarnUsersAdd();
         task->data1->byte3 = 1;
     }

@@ -12,6 +12,7 @@
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_entrance_obj.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_link.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_stage.h"
@@ -19,6 +20,7 @@
 #include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/Pemu/stg_race/al_race.h"
 #include "src/Pemu/stg_odekake/choice_box.h"
+#include "src/Pemu/stg_odekake/odekake_menu.h"
 #include "src/card.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -407,6 +409,79 @@ TEST_F(GardenEntry, StadiumMenuLeadsBackToKarateAndToTheRace) {
     EXPECT_EQ(GardenAreaPrevious, 9);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 5; }), 0);
     EXPECT_STREQ(GardenModuleRunning->name, "PemuStgEntrance");
+}
+} // namespace
+
+namespace {
+// The transporter: goodbye without a creature warns (messages 7 and 8); cancel selects leave,
+// then leaves; with a creature in the machine the release needs two yes answers (each box starts
+// on no) and then empties the slot's used part and returns to the garden.
+TEST_F(GardenEntry, TransporterReleasesACreatureAfterTwoYes) {
+    Enter(2, true);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 11; }), 0);
+    const auto transporter = [this] {
+        GardenAreaChangeRequest(GARDEN_AREA_NEUT);
+        if (Until(120, [] { return StageLoopState == 16 && GardenArea == 1; }) < 0) return false;
+        GardenAreaChangeRequest(GARDEN_AREA_ODEKAKE);
+        return Until(200, [] { return StageLoopState == 16 && GardenArea == 12 && OdekakeStepGet() == 3; }) >= 0;
+    };
+    const auto pressUntil = [this](const char* key, s32 step) {
+        for (int i = 0; i < 40 && Odekake && Odekake->step != step; ++i)
+            Tap(key);
+        return Odekake && Odekake->step == step;
+    };
+    ASSERT_TRUE(transporter());
+    EXPECT_EQ(OdekakeBarAvailable[0], 0);
+    for (const auto& m : {std::pair<const char*, s32>{"UP", 1}, {"UP", 0}, {"DOWN", 1}, {"DOWN", 0}}) {
+        Tap(m.first);
+        EXPECT_EQ(Odekake->cursor, m.second) << m.first;
+    }
+    Tap("X");
+    EXPECT_EQ(Odekake->step, 5);
+    EXPECT_EQ(GardenWarnLast[0], 8);
+    EXPECT_EQ(GardenWarnLast[1], 7);
+    ASSERT_TRUE(pressUntil("X", 3));
+    Tap("Z");
+    EXPECT_EQ(Odekake->cursor, 1);
+    EXPECT_EQ(GardenAreaRequested, 12);
+    Tap("Z");
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 1; }), 0);
+
+    PemuSlot* slot = &GardenRecordCurrent()->slots[0];
+    ASSERT_NE(slot->kind, 0);
+    ASSERT_NE(LinkManager, nullptr);
+    LinkManager->transferSlot = slot;
+    ASSERT_TRUE(transporter());
+    EXPECT_EQ(OdekakeBarAvailable[0], 1);
+    Tap("X");
+    ASSERT_GE(Until(100, [] { return Odekake && Odekake->mode == 1 && Odekake->step == 2; }), 0);
+    for (const auto& m : {std::pair<const char*, s32>{"UP", 0}, {"DOWN", 1}, {"DOWN", 1}, {"UP", 0}}) {
+        Tap(m.first);
+        EXPECT_EQ(Odekake->cursor, m.second) << m.first;
+    }
+    // The first box answered as it opens (no): back to the goodbye choice, nothing changed.
+    Tap("X");
+    ASSERT_TRUE(pressUntil("X", 5));
+    EXPECT_EQ(ChoiceBoxes[0].answer, 1);
+    Tap("X");
+    EXPECT_EQ(Odekake->step, 2);
+    EXPECT_NE(slot->kind, 0);
+    // Yes twice.
+    Tap("X");
+    ASSERT_TRUE(pressUntil("X", 5));
+    Tap("LEFT");
+    Tap("X");
+    ASSERT_TRUE(pressUntil("X", 8));
+    EXPECT_EQ(ChoiceBoxes[0].answer, 1);
+    Tap("LEFT");
+    Tap("X");
+    for (int i = 0; i < 40 && GardenAreaRequested == 12; ++i)
+        Tap("X");
+    EXPECT_EQ(GardenAreaRequested, 1);
+    std::vector<u8> used(reinterpret_cast<u8*>(slot), reinterpret_cast<u8*>(slot) + PEMU_SLOT_USED_BYTES);
+    EXPECT_EQ(used, std::vector<u8>(PEMU_SLOT_USED_BYTES, 0));
+    EXPECT_EQ(LinkTransferSlot(), nullptr);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 1; }), 0);
 }
 } // namespace
 
