@@ -137,6 +137,8 @@ void ScoreInsert(StageResultEntry (&list)[3], s32 score) {
     }
 }
 
+}  // namespace
+
 void DefaultTimesEnter(SaveImage& image) {
     for (StageRecord& r : image.stages)
         for (auto& mission : r.best)
@@ -150,6 +152,8 @@ void DefaultTimesEnter(SaveImage& image) {
             for (s32 i = 0; i < 3; ++i)
                 mission[i].minutes = static_cast<u8>(60 + 10 * i);
 }
+
+namespace {
 
 bool BossRecordDone(const StageRecord& r) {
     for (s32 i = 0; i < 3; ++i) {

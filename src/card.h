@@ -189,6 +189,8 @@ s32 SaveRead(s32 skip);
 void SaveImageFromState();
 void SaveImageToState();
 void ProgressReset();
+// Enters the best times a new game starts with (stage, kart and boss-attack records).
+void DefaultTimesEnter(SaveImage& image);
 void ProgressClear();
 void SavePathSlot(s32 n);
 void SavePathSlotD(s32 n);

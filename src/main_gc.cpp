@@ -294,6 +294,8 @@ void TitleEntry() {
     if (SaveImageInitPending) {
         SaveImageInitPending = 0;
         std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
+        // Best times of 0:00.00 could never be beaten: start from a new game's times.
+        DefaultTimesEnter(SaveImageBuf);
         FrontEndFirstEntry = 0xFF;
     }
     if (DirectStart.stage != 0 || DirectStart.testStage) {

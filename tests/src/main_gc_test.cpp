@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@
 #include "engine/render_resources.h"
 #include "engine/shader_manager.h"
 #include "src/menu/frontend.h"
+#include "src/menu/menu.h"
 #include "src/menu/otherprint.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -723,3 +725,33 @@ TEST_F(GameModeTest, ScenarioReachesTheMenus) {
 }
 
 } // namespace
+
+// The first title entry starts the save image from a new game's best times, so a first kart
+// race can enter its time.
+TEST_F(GameModeTest, TheFirstTitleEntryStartsTheSaveImageFromNewGameTimes) {
+    std::memset(&SaveImageBuf, 0x11, sizeof(SaveImageBuf));
+    SaveImageInitPending = 1;
+    GameModeState = GM_TITLE_ENTRY;
+    GameModeStep();
+    EXPECT_EQ(SaveImageInitPending, 0);
+    EXPECT_EQ(SaveImageBuf.emblemCount, 0);
+    for (const KartRecord& k : SaveImageBuf.karts) {
+        EXPECT_EQ(k.emblem, 0);
+        const u8 minutes[3] = {30, 40, 50};
+        for (s32 i = 0; i < 3; ++i) {
+            EXPECT_EQ(k.best[i].minutes, minutes[i]);
+            EXPECT_EQ(k.best[i].seconds, 0);
+            EXPECT_EQ(k.best[i].hundredths, 0);
+        }
+    }
+    EXPECT_EQ(SaveImageBuf.stages[10].best[2][1].minutes, 40);
+    EXPECT_EQ(SaveImageBuf.bossAttack[1].best[0][2].minutes, 80);
+    KartMenuCourse = 1;
+    KartCharacter = 3;
+    KartTimeRecord(1, 2, 3);
+    const KartEntry& best = SaveImageBuf.karts[1].best[0];
+    EXPECT_EQ((std::vector<u8>{best.minutes, best.seconds, best.hundredths, best.character}),
+              (std::vector<u8>{1, 2, 3, 3}));
+    EXPECT_EQ(SaveImageBuf.karts[1].best[1].minutes, 30);
+    EXPECT_EQ(SaveImageBuf.karts[1].best[2].minutes, 40);
+}

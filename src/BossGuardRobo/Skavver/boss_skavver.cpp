@@ -380,13 +380,40 @@ void Hover(Task* t, GroboBody*) {
     }
 }
 
+s32 g_closeUpLevel = -1; // the camera level the close-up pushed, -1 when none
+
+void CloseUpRelease(TaskData1* d) {
+    if (d->status & SKAVVER_CLOSE_UP) {
+        if (g_closeUpLevel >= 0) CameraReleaseLevel(0, g_closeUpLevel);
+        g_closeUpLevel = -1;
+    }
+    d->status &= (u16)~SKAVVER_CLOSE_UP;
+}
+
+// While player 1 dashes along a ring line the camera closes in from one level above the top.
+void CloseUp(TaskData1* d) {
+    const TaskData1* pd = PlayerData1Tbl[0];
+    const bool out = pd && pd->action == SKAVVER_CLOSE_UP_ACTION;
+    if (out && !(d->status & SKAVVER_CLOSE_UP)) {
+        const s32 level = CameraGetLevel(0) + 1;
+        if (level < 16) {
+            CameraSetMode(0, level, CAMERA_GROTHA);
+            CameraSetAdjust(0, level, CAMERA_ADJ_NONE);
+            g_closeUpLevel = level;
+        }
+        d->status |= SKAVVER_CLOSE_UP;
+    } else if (!out) {
+        CloseUpRelease(d);
+    }
+}
+
 void EnergyGun(Task* t, GroboBody* w) {
     TaskData1* d = t->data1;
     BossWork* b = Boss(t);
     if (d->index == 0) {
         GroboSetLoaded(b, b->health <= 1.0f ? 3u : 1u);
         d->timer = 300;
-        d->status &= (u16)~SKAVVER_CLOSE_UP;
+        CloseUpRelease(d);
         GroboBossPointWide();
         GroboBodyEnergyStart(t, 1.0f, &Nodes()->gun[1]);
         ColliShapeEnable(t, 3);
@@ -417,6 +444,7 @@ void EnergyGun(Task* t, GroboBody* w) {
         Grobo3DCursorHide(w->cursor3D);
         if (GroboTimerReaches(d)) {
             GroboBodyEnergyEnd(t);
+            CloseUpRelease(d);
             GroboBossPointClose();
             GroboGunRest(w->guns[1]);
             ColliShapeDisable(t, 3);
@@ -589,7 +617,8 @@ void Damage(Task* t, GroboBody* w) {
             w->cursor = nullptr;
         }
         if (b->health <= 0.0f) {
-            d->status &= (u16)~(SKAVVER_HIT_BIT | SKAVVER_CLOSE_UP);
+            d->status &= (u16)~SKAVVER_HIT_BIT;
+            CloseUpRelease(d);
             if (d->action == SKAVVER_ENERGY) GroboBossPointClose();
             d->action = SKAVVER_DESTROYED;
         } else {
@@ -629,6 +658,7 @@ Task* SkavverCreate(const KZS_VECTOR* point) {
     Task* t = GroboBodyCreate(&kDesc, &at);
     if (!t) return nullptr;
     t->dest = SkavverDestroy;
+    g_closeUpLevel = -1;
     t->data1->ang[1] = -0x4000;
     SkavverEnterIntro(t);
     SkavverTask = t;
@@ -713,6 +743,7 @@ void BossSkavverExec(Task* task) {
     if (d->action != SKAVVER_INTRO) b->point = {d->pos.x, d->pos.y + 5.0f, d->pos.z};
     if (d->action != SKAVVER_DESTROYED) {
         if (b->health == 1.0f) SeRepeat19(task, 105);
+        CloseUp(d);
         Burners(task);
         GroboBodySwayRefresh(task);
         Damage(task, w);

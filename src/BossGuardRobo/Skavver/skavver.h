@@ -34,6 +34,9 @@ enum : u16 {
     SKAVVER_SHORT_PLAN = 0x4000,
 };
 
+// Player 1's action (the ring-line dash) that brings the close-up camera level.
+enum : s32 { SKAVVER_CLOSE_UP_ACTION = 59 };
+
 extern Task* SkavverTask; // the boss while it lives
 
 // The plan of a series by the health: passes and energy-gun shots (shortened: one pass less).

@@ -1,6 +1,7 @@
 // Kart drawing and the race camera.
 #include "src/Cart/ModeMain/cart_draw.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "src/Camera/camera.h"
@@ -184,6 +185,47 @@ s32 KartIsFar(Task* task) {
     return dx * dx + dy * dy + dz * dz > 40000.0f ? 1 : 0;
 }
 
+KartSignRecord KartSignState[2];
+f32 KartSignScale;
+f32 KartSignRaise;
+
+namespace {
+DataExportCache g_signModels[2];
+DataExportCache g_specialTex;
+
+// The marker of player pad's kart, drawn over it on the other player's screen while it leads.
+void KartSignDraw(const KartWork* w, s32 screen) {
+    const s32 pad = w->pad;
+    if (pad < 0 || pad > 1) return;
+    KartSignState[pad].pos = reinterpret_cast<const TaskData1*>(w->prev)->pos;
+    KartSignState[pad].rank = w->rank;
+    if (pad == 1) {
+        const KZS_VECTOR& a = KartSignState[0].pos;
+        const KZS_VECTOR& b = KartSignState[1].pos;
+        const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        const f32 d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        KartSignScale = d * 20.0f / 3700.0f + 2.0f;
+        KartSignRaise = d * 30.0f / 3700.0f + 20.0f;
+    }
+    if (!TwoPlayerMode || screen == pad || screen < 0 || screen > 1) return;
+    const KartWork* own = KartTasks[screen] ? KartWorkOf(KartTasks[screen]) : nullptr;
+    if (!own || w->rank >= own->rank) return;
+    static const char* const kNames[2] = {"object_kart_1Psign_1Psign", "object_kart_2Psign_2Psign"};
+    auto* sign = static_cast<KZS_OBJECT*>(DataExportOnce(&g_signModels[pad], kNames[pad], "KartDraw"));
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(
+        DataExportOnce(&g_specialTex, "texlist_cartData_cartSpecial", "KartDraw"));
+    if (!sign || !tex) return;
+    kzPushMatrix();
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, 0.0f, KartSignRaise, 0.0f);
+    kzRotateY(m, CameraScreens[screen].view.ang[1]);
+    kzScale(KartSignScale, KartSignScale, KartSignScale);
+    kzSetTextureList(tex);
+    kzDrawObject(sign);
+    kzPopMatrix();
+}
+} // namespace
+
 void KartDraw(Task* task) {
     KartWork* w = KartWorkOf(task);
     TaskData1* d = task->data1;
@@ -198,11 +240,15 @@ void KartDraw(Task* task) {
     const KZS_VECTOR& c = CameraScreens[s].view.pos;
     const f32 dx = prev.pos.x - c.x, dy = prev.pos.y - c.y, dz = prev.pos.z - c.z;
     if (dx * dx + dy * dy + dz * dz > 25000000.0f) return;
-    auto* model = static_cast<KZS_OBJECT*>(KartIsFar(task) ? w->modelFar : w->modelNear);
-    if (!model) return;
     kzPushMatrix();
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, prev.pos.x, prev.pos.y - 5.0f, prev.pos.z);
+    if (w->args.isPlayer) KartSignDraw(w, s);
+    auto* model = static_cast<KZS_OBJECT*>(KartIsFar(task) ? w->modelFar : w->modelNear);
+    if (!model) {
+        kzPopMatrix();
+        return;
+    }
     if (w->texList) kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(w->texList));
     kzRotateZ(m, d->ang[2]);
     kzRotateX(m, d->ang[0]);

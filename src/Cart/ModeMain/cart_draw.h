@@ -29,6 +29,15 @@ struct KartCamWork {
 };
 static_assert(sizeof(KartCamWork) <= 256);
 
+// Player karts' last drawn position and rank, read by the other player's marker sign.
+struct KartSignRecord {
+    KZS_VECTOR pos;
+    s32 rank;
+};
+extern KartSignRecord KartSignState[2];
+extern f32 KartSignScale; // the marker's scale (all axes), from the two karts' distance
+extern f32 KartSignRaise; // its height above the kart
+
 extern s32 KartAmbientState; // -1 at the start, then 0 open part, 1 enclosed part
 
 void KartCameraStart(s32 player);

@@ -3,6 +3,7 @@
 #include "src/Cart/ModeMain/cart_objects.h"
 
 #include "src/Cart/ModeMain/cartStartGoal.h"
+#include "src/Cart/ModeMain/cart_draw.h"
 #include "src/Cart/ModeMain/cart_mode.h"
 #include "src/OBJECT/o_dmyobj.h"
 #include "src/OBJECT/o_light.h"
@@ -42,6 +43,7 @@ void KartRestartExec(Task* task) {
     if (!KartRaceStartFlag || KartSetUpPending) return; // the course is built by the first mode exec
     //! Without a course there is nothing to race on: no race tasks.
     if (KartCourseLength > 0) KartRaceTasksCreate();
+    KartCameraStart(0); // player 1's race camera starts again from its first step
     KartRaceStartFlag = 0;
     task->dest = RestartDestroy;
 }

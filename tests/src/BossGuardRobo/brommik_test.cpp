@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "src/BossCommon/boss.h"
+#include "src/Camera/camera.h"
 #include "src/BossGuardRobo/Brommik/brommik.h"
 #include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/BossGuardRobo/Skavver/skavver.h"
@@ -284,6 +285,37 @@ TEST_F(SkavverArena, WithoutItsFogFileTheArenaTintsTheScreenAndHoldsThePlayer) {
     Frame();
     EXPECT_EQ(p->pos.x, -200.0f);
     EXPECT_EQ(p->pos.z, 175.0f);
+}
+
+// While player 1 dashes along a ring line (action 59) the boss pushes one close-up camera level
+// (mode 3 above the top) and marks 0x1000; when the player leaves the dash the level is released.
+// The player's own step is held for the dash frames (no ring line in this arena).
+TEST_F(SkavverArena, ARingDashBringsTheCloseUpLevel) {
+    ASSERT_TRUE(StartAndPlay(62, 0));
+    ASSERT_NE(SkavverTask, nullptr);
+    TaskData1* boss = SkavverTask->data1;
+    TaskData1* p = PlayerData1Tbl[0];
+    ASSERT_NE(p, nullptr);
+    Task* player = PlayerTaskTbl[0];
+    ASSERT_NE(player, nullptr);
+    const TaskRoutine playerExec = player->exec;
+    player->exec = [](Task*) {};
+    const s32 top = CameraGetLevel(0);
+    ASSERT_LT(top, 15);
+    EXPECT_EQ(boss->status & 0x1000, 0);
+    for (s32 i = 0; i < 2; ++i) { // pushed once, held while the action stays
+        p->action = 59;
+        Frame();
+        EXPECT_EQ(boss->status & 0x1000, 0x1000);
+        EXPECT_EQ(CameraGetLevel(0), top + 1);
+        EXPECT_EQ(CameraGetModeAt(0, top + 1), 3);
+    }
+    p->action = 1;
+    Frame();
+    player->exec = playerExec;
+    EXPECT_EQ(boss->status & 0x1000, 0);
+    EXPECT_EQ(CameraGetModeAt(0, top + 1), 0);
+    EXPECT_EQ(CameraGetLevel(0), top);
 }
 
 } // namespace

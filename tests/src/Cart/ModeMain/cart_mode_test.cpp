@@ -339,6 +339,20 @@ TEST_F(KartRace, TwoPlayerChoiceRetries) {
     ASSERT_GE(Until(600, [] { return KartCountingDown == 0; }), 0);
     KartWork* p1 = KartWorkOf(KartTasks[0]);
     ASSERT_NE(p1, nullptr);
+    // Each player's kart records where it was drawn and its rank; the marker grows with the distance
+    // between the two karts: scale d x 20 / 3700 + 2, raise d x 30 / 3700 + 20.
+    Frame();
+    const KZS_VECTOR a = reinterpret_cast<const TaskData1*>(p1->prev)->pos;
+    const KartWork* p2 = KartWorkOf(KartTasks[1]);
+    ASSERT_NE(p2, nullptr);
+    const KZS_VECTOR b = reinterpret_cast<const TaskData1*>(p2->prev)->pos;
+    EXPECT_EQ(KartSignState[0].pos.x, a.x);
+    EXPECT_EQ(KartSignState[1].pos.z, b.z);
+    EXPECT_EQ(KartSignState[1].rank, p2->rank);
+    const f32 d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    ASSERT_GT(d, 1.0f);
+    EXPECT_NEAR(KartSignScale, d / 185.0f + 2.0f, 1e-3f);
+    EXPECT_NEAR(KartSignRaise, d * 3.0f / 370.0f + 20.0f, 1e-3f);
     p1->lap = 3;
     Frame();
     EXPECT_EQ(KartGoalReached, 1);
