@@ -9,6 +9,7 @@
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/motionctrl.h"
@@ -658,6 +659,7 @@ Task* SkavverCreate(const KZS_VECTOR* point) {
     Task* t = GroboBodyCreate(&kDesc, &at);
     if (!t) return nullptr;
     t->dest = SkavverDestroy;
+    t->disp = SkavverDisplay;
     g_closeUpLevel = -1;
     t->data1->ang[1] = -0x4000;
     SkavverEnterIntro(t);
@@ -751,6 +753,15 @@ void BossSkavverExec(Task* task) {
     }
     GroboBodyColliRefresh(task, true,
                           d->action == SKAVVER_DESTROYED && (d->status & SKAVVER_FLOORED) ? 25.0f : 0.0f);
+}
+
+void SkavverDisplay(Task* task) {
+    // Depth test and writes on; the renderer keeps no preset table, so the depth function of
+    // preset 1 is 0.
+    kzRenderStateSet(3, 1);
+    kzRenderStateSet(4, 0);
+    kzRenderStateSet(5, 1);
+    GroboBodyDisplay(task);
 }
 
 void SkavverDestroy(Task* task) {

@@ -46,3 +46,5 @@ void SkavverPitRestore(Task* task);
 void SkavverSteer(Task* task, f32 gain);
 void BossSkavverExec(Task* task);
 void SkavverDestroy(Task* task);
+// Sets its render states, then the shared body display.
+void SkavverDisplay(Task* task);

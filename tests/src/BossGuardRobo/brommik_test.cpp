@@ -3,11 +3,13 @@
 // and 62 holding the player inside their box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "src/BossCommon/boss.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/BossGuardRobo/Brommik/brommik.h"
 #include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/BossGuardRobo/Skavver/skavver.h"
@@ -316,6 +318,22 @@ TEST_F(SkavverArena, ARingDashBringsTheCloseUpLevel) {
     EXPECT_EQ(boss->status & 0x1000, 0);
     EXPECT_EQ(CameraGetModeAt(0, top + 1), 0);
     EXPECT_EQ(CameraGetLevel(0), top);
+}
+
+// Before its body is drawn the gunship turns the depth test and depth writes on (states 3 and 5)
+// with depth function 0 (state 4).
+std::vector<std::pair<s32, s32>> g_states;
+TEST_F(SkavverArena, ItsDisplaySetsTheDepthStatesFirst) {
+    ASSERT_TRUE(StartAndPlay(62, 0));
+    ASSERT_NE(SkavverTask, nullptr);
+    EXPECT_EQ(SkavverTask->disp, SkavverDisplay);
+    g_states.clear();
+    const KzRenderStateSetFn before = kzRenderStateSetHook;
+    kzRenderStateSetHook = [](s32 id, s32 value) { g_states.push_back({id, value}); };
+    Frame();
+    kzRenderStateSetHook = before;
+    const std::vector<std::pair<s32, s32>> want = {{3, 1}, {4, 0}, {5, 1}};
+    EXPECT_NE(std::search(g_states.begin(), g_states.end(), want.begin(), want.end()), g_states.end());
 }
 
 } // namespace
