@@ -341,9 +341,86 @@ void startGoalExec(Task* task) {
     }
 }
 
+namespace {
+DataExportCache g_gateTex = {};
+}
+s32 KartGateSignLink = 1; // set at program start: the gate's signs are linked at the next race
+
+namespace {
+DataExportCache g_gate = {}, g_signs[3] = {};
+const char* const kSignNames[3] = {"object_gate_gate_start_p", "object_gate_chack_p_chack_p",
+                                   "object_gate_goal_p_goal_p"};
+KZS_OBJECT* g_signParent = nullptr;  // the gate node whose child is the shown sign
+KZS_OBJECT* g_signBefore = nullptr;  // the gate node whose sibling is the shown sign
+
+KZS_OBJECT* Sign(s32 i) {
+    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_signs[i], kSignNames[i], "start gate"));
+}
+
+void GateSignsLink() {
+    auto* gate = static_cast<KZS_OBJECT*>(DataExportOnce(&g_gate, "object_gate_gate_gate", "start gate"));
+    KZS_OBJECT* start = Sign(0);
+    if (!gate || !start) return;
+    g_signParent = KartNodeFindParent(0, gate, start);
+    g_signBefore = KartNodeFindParent(1, gate, start);
+    for (s32 i = 1; i < 3; ++i)
+        if (KZS_OBJECT* sign = Sign(i)) sign->sibling = start->sibling;
+    KartGateSignLink = 0;
+}
+} // namespace
+
+void KartGateLook(s32 lamp, s32 steps, KartGateLookOut* out) {
+    static const s16 kCountdown[4][3] = {{69, 72, 41}, {69, 71, 41}, {69, 70, 41}, {73, 15, 15}};
+    if (lamp < 0 || lamp > 7) lamp = 0;
+    if (lamp < 4) {
+        *out = {0, -1, kCountdown[lamp][0], kCountdown[lamp][1], kCountdown[lamp][2]};
+        return;
+    }
+    const s16 blink = (steps & 8) ? 13 : 14;
+    *out = {lamp < 6 ? 1 : 2, (s16)(lamp & 1 ? 73 : 69), -1, blink, blink};
+}
+
+void KartGateDraw(Task* task) {
+    const TaskData1* d = task->data1;
+    if (!d || KartFarFromScreen(d->pos)) return;
+    auto* gate = static_cast<KZS_OBJECT*>(DataExportOnce(&g_gate, "object_gate_gate_gate", "start gate"));
+    if (!gate) return;
+    KartGateLookOut look;
+    KartGateLook(d->index, d->byte3, &look);
+    KZS_OBJECT* sign = Sign(look.sign);
+    if (sign) {
+        if (g_signParent) g_signParent->child = sign;
+        if (g_signBefore) g_signBefore->sibling = sign;
+    }
+    KartPlistRow* table = KartPlistTable();
+    if (sign && look.signMaterial >= 0) KartMaterialTexSet(table, look.signMaterial, sign, 73);
+    const s16 materials[3] = {73, 72, 41};
+    const s16 textures[3] = {look.material73, look.material72, look.material41};
+    for (s32 i = 0; i < 3; ++i)
+        if (textures[i] >= 0) KartMaterialTexSet(table, textures[i], gate, materials[i]);
+    kzPushMatrix();
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, d->ang[1]);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_gateTex, "texlist_course", "start gate")));
+    kzDrawObject(gate);
+    kzPopMatrix();
+}
+
 void KartGateExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
+    if (d->action == 0) {
+        d->action = 1;
+        task->disp = KartGateDraw;
+        if (KartGateSignLink) GateSignsLink();
+        d->index = d->scale.x < 1.0f ? 0 : d->scale.x < 2.0f ? 4 : 6;
+        d->byte3 = 0;
+    } else {
+        d->byte3++; // the step counter: bit 3 blinks the lamps
+    }
     if (KartCountingDown) {
         const s32 lamp = 3 - KartCountdownDigit;
         if (d->index != (u8)lamp) {
@@ -372,7 +449,7 @@ const s32 KartGateVoices[6][2] = {{1794, -1}, {1795, 1796}, {1797, -1}, {1801, -
 
 namespace {
 const ColliShape kTimeGateShape = {3, 0, 0, 0, 0x240000, {0.0f, 30.0f, 0.0f}, 100.0f, 50.0f, 5.0f, 0, {0, 0, 0}};
-DataExportCache g_checkGate = {}, g_gateTex = {};
+DataExportCache g_checkGate = {};
 
 void GateSerifuExec(Task* task) {
     TaskData1* d = task->data1;
@@ -443,6 +520,7 @@ void KartTimeGateDraw(Task* task) {
     if (!d || KartFarFromScreen(d->pos)) return;
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_checkGate, "object_check_gate_gate", "time gate"));
     if (!model) return;
+    KartMaterialTexSet(KartPlistTable(), d->byte3 ? 73 : 69, model, 73);
     kzPushMatrix();
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);

@@ -19,6 +19,15 @@ void KartRankSort(const s32* scores, s32 n, s32* order);
 void KartTimeDiff(const s8 a[3], const s8 b[3], s8 out[3]);
 s32 KartGateMaxLap();
 void KartGateExec(Task* task);
+void KartGateDraw(Task* task);
+extern s32 KartGateSignLink; // the start gate links its sign models at its first step
+// How the start gate looks for a lamp and step count: the sign shown (0 start, 1 check, 2 goal),
+// the texture of the sign's material 73 and of the gate's materials 73, 72 and 41 (-1 unchanged).
+struct KartGateLookOut {
+    s32 sign;
+    s16 signMaterial, material73, material72, material41;
+};
+void KartGateLook(s32 lamp, s32 steps, KartGateLookOut* out);
 // Time gates of the story course: passing one adds its seconds (parameter 1) to the limit,
 // counts as a lap and says the course's next gate line.
 extern const s32 KartGateVoices[6][2];

@@ -355,9 +355,42 @@ void KartCourseDraw(Task*) {
     }
 }
 
+s32 KartMaterialTexSet(KartPlistRow* table, s32 texture, const void* object, s32 id) {
+    if (!table || !object) return 0;
+    s32 n = 0;
+    for (KartPlistRow* row = table; row->object; ++row) {
+        if (row->object != object || !row->entries) continue;
+        for (s32 i = 0; i < row->count; ++i) {
+            KartPlistEntry& e = row->entries[i];
+            if (e.id != id) continue;
+            e.texture = (u16)((e.texture & 0xC000) | (texture & 0x3FFF));
+            ++n;
+        }
+    }
+    return n;
+}
+
+KZS_OBJECT* KartNodeFindParent(s32 mode, KZS_OBJECT* tree, const KZS_OBJECT* node) {
+    for (KZS_OBJECT* o = tree; o; o = o->sibling) { // siblings by loop, children by recursion
+        if ((mode == 0 ? o->child : o->sibling) == node && node) return o;
+        if (KZS_OBJECT* found = KartNodeFindParent(mode, o->child, node)) return found;
+    }
+    return nullptr;
+}
+
+namespace {
+DataExportCache g_plist;
+}
+
+KartPlistRow* KartPlistTable() {
+    return static_cast<KartPlistRow*>(DataExportOnce(&g_plist, "PlistTblData", "kart course"));
+}
+
 void KartPosterDraw(const KartPosterPlace& place, s32 variant) {
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_poster, "object_poster_body_body", "kart course"));
     if (!model || variant < 0 || variant > 3) return;
+    static const s32 kFaces[4] = {12, 39, 67, 68};
+    KartMaterialTexSet(KartPlistTable(), kFaces[variant], model, 39);
     kzPushMatrix();
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, place.x, place.y, place.z);

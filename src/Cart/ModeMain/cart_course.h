@@ -6,6 +6,8 @@
 
 struct KZS_OBJECT;
 
+struct KZS_OBJECT;
+
 enum : s32 {
     KART_PART_IDS = 85,        // part ids 0-84 (0: none)
     KART_PATH_MAX = 2048,      // path points of a course
@@ -68,4 +70,24 @@ void KartBgCreate();
 s32 KartPartVisible(s32 p);
 void KartCourseDraw(Task* task);
 void KartPosterDraw(const KartPosterPlace& place, s32 variant);
+
+// The course material table ("PlistTblData"): per object its materials {id, texture word}; the
+// rows end with a null object.
+struct KartPlistEntry {
+    u16 id;
+    u16 texture; // texture number in the low 14 bits
+};
+struct KartPlistRow {
+    const void* object;
+    s32 count;
+    KartPlistEntry* entries;
+};
+static_assert(sizeof(KartPlistEntry) == 4);
+// Sets the texture number of every material id of object in the table; returns how many.
+s32 KartMaterialTexSet(KartPlistRow* table, s32 texture, const void* object, s32 id);
+// Depth first (a node, its child's subtree, then its sibling's): the node whose child (mode 0)
+// or sibling (mode 1) is node; null when none.
+KZS_OBJECT* KartNodeFindParent(s32 mode, KZS_OBJECT* tree, const KZS_OBJECT* node);
+// The loaded course material table, null without one.
+KartPlistRow* KartPlistTable();
 void KartSceneryDraw(Task* task);

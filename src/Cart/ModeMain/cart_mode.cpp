@@ -316,6 +316,7 @@ void KartRaceTasksCreate() {
     KartCreateAll(KartStoryRace);
     if (KartStoryRace && Mission != 3) KartJamaSpawnAll();
     KartRefereeCreate();
+    KartGateSignLink = 1; // the new race's gate links its signs again
     KartCameraFrame = 0;
     const s32 players = TwoPlayerMode ? 2 : 1;
     for (s32 i = 0; i < players; ++i) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cartJama.h"
@@ -12,6 +13,7 @@
 #include "src/Cart/ModeMain/cart_draw.h"
 #include "src/Cart/ModeMain/cart_layout.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Cart/ModeMain/cartStartGoal.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
@@ -595,3 +597,67 @@ TEST(KartReferee, RankSortAndTimeDifference) {
 }
 
 } // namespace
+
+// The material table sets the low 14 bits of every matching material of the object only.
+TEST(KartCourseTables, MaterialTexturesAndNodeParents) {
+    KartPlistEntry a[3] = {{39, 0xC005}, {40, 7}, {39, 0x3FFF}};
+    KartPlistEntry b[1] = {{39, 1}};
+    int objA = 0, objB = 0, other = 0;
+    KartPlistRow table[3] = {{&objA, 3, a}, {&objB, 1, b}, {nullptr, 0, nullptr}};
+    EXPECT_EQ(KartMaterialTexSet(table, 0x4043, &objA, 39), 2); // a number above 14 bits keeps its low bits
+    EXPECT_EQ(a[0].texture, 0xC043);
+    EXPECT_EQ(a[1].texture, 7);
+    EXPECT_EQ(a[2].texture, 0x0043);
+    EXPECT_EQ(b[0].texture, 1);
+    EXPECT_EQ(KartMaterialTexSet(table, 5, &other, 39), 0);
+    EXPECT_EQ(KartMaterialTexSet(nullptr, 5, &objA, 39), 0);
+
+    // root -> child c1 -> c1's sibling c2 -> c2's child g
+    KZS_OBJECT root{}, c1{}, c2{}, g{};
+    root.child = &c1;
+    c1.sibling = &c2;
+    c2.child = &g;
+    EXPECT_EQ(KartNodeFindParent(0, &root, &c1), &root);
+    EXPECT_EQ(KartNodeFindParent(1, &root, &c2), &c1);
+    EXPECT_EQ(KartNodeFindParent(0, &root, &g), &c2);
+    EXPECT_EQ(KartNodeFindParent(1, &root, &g), nullptr);
+    EXPECT_EQ(KartNodeFindParent(0, &root, nullptr), nullptr);
+}
+
+// The start gate's look: count-down lamps on the gate's materials, then the check or goal sign
+// with the lamps blinking 13/14 on bit 3 of the gate's steps.
+TEST(KartGate, LookByLampAndStep) {
+    struct Case {
+        s32 lamp, steps;
+        KartGateLookOut want;
+    } cases[] = {
+        {0, 0, {0, -1, 69, 72, 41}}, {1, 9, {0, -1, 69, 71, 41}}, {2, 0, {0, -1, 69, 70, 41}},
+        {3, 0, {0, -1, 73, 15, 15}}, {4, 8, {1, 69, -1, 13, 13}}, {5, 7, {1, 73, -1, 14, 14}},
+        {6, 15, {2, 69, -1, 13, 13}}, {7, 16, {2, 73, -1, 14, 14}}, {9, 0, {0, -1, 69, 72, 41}},
+    };
+    for (const Case& c : cases) {
+        KartGateLookOut out{};
+        KartGateLook(c.lamp, c.steps, &out);
+        EXPECT_EQ((std::vector<s32>{out.sign, out.signMaterial, out.material73, out.material72, out.material41}),
+                  (std::vector<s32>{c.want.sign, c.want.signMaterial, c.want.material73, c.want.material72,
+                                    c.want.material41}))
+            << c.lamp << " " << c.steps;
+    }
+}
+
+// The race's start gate draws itself, shows the count-down digit's lamp and counts its steps.
+TEST_F(KartRace, StartGateShowsTheCountDownAndCountsItsSteps) {
+    Race(0, 0);
+    Task* gate = TaskFindByName("GATE");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->disp, KartGateDraw);
+    EXPECT_EQ(KartGateSignLink, 1); // no gate model: nothing was linked
+    const u8 steps = gate->data1->byte3;
+    ASSERT_GE(Until(600, [] { return KartCountingDown == 1 && KartCountdownDigit == 2; }), 0);
+    Frame();
+    EXPECT_EQ(gate->data1->index, 1);
+    const u8 later = gate->data1->byte3;
+    Frame();
+    EXPECT_EQ((u8)(gate->data1->byte3 - later), 1);
+    EXPECT_NE(later, steps);
+}
