@@ -244,3 +244,39 @@ void PemuEmoteBallFollow(Task* task);
 // 1 when the ball (by its kind and the headwear) or the mark is shown.
 s32 PemuBallShown(Task* task);
 s32 PemuMarkShown(Task* task);
+
+// ---- Copies of object trees and scrolled texture coordinates ----
+// Words of a vertex list up to and including its end word 255; 0 when it has none.
+u32 VertexListWords(const u32* list);
+// A strip list copied into a new zeroed buffer with room to spare; null when it cannot be walked.
+u16* StripListCopy(const u16* list, u32* wordsOut);
+// Deep copy of a chunk-model tree with private model records; null when a copy failed.
+KZS_OBJECT* AlObjectClone(const KZS_OBJECT* object);
+void AlObjectFree(KZS_OBJECT* copy);
+
+struct AlUvScroll {
+    KZS_OBJECT* source;
+    KZS_OBJECT* copy;
+    f32 uOffset, vOffset;
+    f32 uSpeed, vSpeed;
+};
+static_assert(sizeof(AlUvScroll) == 24);
+// A mesh-type tree packed with its texture coordinates into one block headed by the record.
+AlUvScroll* AlUvScrollCreate(KZS_OBJECT* object, f32 uSpeed, f32 vSpeed);
+void AlUvScrollStep(AlUvScroll* scroll);     // chunk models: the root model's strips
+void AlUvScrollStepMesh(AlUvScroll* scroll); // mesh models: the root model's coordinate arrays
+
+// ---- Water surfaces ----
+struct WaterSurfaceRecord {
+    KZS_OBJECT* object; // null ends a list
+    KZS_TEXTURE_LIST* textureList;
+    s32 first, count;
+    f32 phase, current, speed;
+    s32 scroll;
+    f32 uSpeed, vSpeed;
+};
+static_assert(sizeof(WaterSurfaceRecord) == 40);
+enum : s32 { RACE_WATER_COUNT = 12 };
+extern WaterSurfaceRecord RaceWaterList[RACE_WATER_COUNT + 1];
+void WaterManagersCreate(WaterSurfaceRecord* list);
+void CnkWaterManagersCreate();

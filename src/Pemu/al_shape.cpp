@@ -54,6 +54,8 @@ KZS_OBJECT** RootTable() {
     return static_cast<KZS_OBJECT**>(GetDataExport("AL_RootObject"));
 }
 
+}  // namespace
+
 // Words of a vertex list up to and including its end chunk (the first word 255); 0 when it has
 // none within the limit.
 u32 VertexListWords(const u32* list) {
@@ -91,6 +93,8 @@ u16* StripListCopy(const u16* list, u32* wordsOut) {
     *wordsOut = words;
     return copy;
 }
+
+namespace {
 
 void ModelFree(PemuModel* m) {
     if (!m) return;

@@ -154,14 +154,16 @@ struct GardenConfig {
     u32 clear[3];
     SetObjList* objects;
     TaskRoutine exec;
+    WaterSurfaceRecord* water; // the garden's water surfaces (none are modelled yet)
 };
+WaterSurfaceRecord GardenWaterNone[1] = {};
 const GardenConfig kGardens[3] = {
     {"AL_NeutGardenMaster", "objLandTableNeut", "set_pemu_neut.bin", "AL_NEUT_OBJ_TEX", "pemu_g_bgm_n.adx",
-     {0, 0, 0}, &GardenNeutObjects, NeutExec},
+     {0, 0, 0}, &GardenNeutObjects, NeutExec, GardenWaterNone},
     {"AL_HeroGardenMaster", "objLandTableHero", "set_pemu_hero.bin", "AL_HERO_OBJ_TEX", "pemu_g_bgm_h.adx",
-     {0xBBBBFF, 0x3333FF, 0x3333FF}, &GardenHeroObjects, HeroExec},
+     {0xBBBBFF, 0x3333FF, 0x3333FF}, &GardenHeroObjects, HeroExec, GardenWaterNone},
     {"AL_DarkGardenMaster", "objLandTableDark", "set_pemu_dark.bin", "AL_DARK_OBJ_TEX", "pemu_g_bgm_d.adx",
-     {0xBBBBFF, 0x3333FF, 0x3333FF}, &GardenDarkObjects, DarkExec},
+     {0xBBBBFF, 0x3333FF, 0x3333FF}, &GardenDarkObjects, DarkExec, GardenWaterNone},
 };
 
 void LightsSet(const StageLightRecord* a) {
@@ -192,6 +194,7 @@ void GardenSetup(Task* task, const GardenConfig& c) {
     Cameras();
     ALW_ControlCreate();
     ShadowTexTaskCreate();
+    WaterManagersCreate(c.water);
     task->exec = c.exec;
     task->dest = GardenAreaDestruct;
     GardenResidentsSpawn();

@@ -13,6 +13,8 @@
 #include "src/Pemu/al_entrance_obj.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_link.h"
+#include "src/Pemu/al_look.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_stage.h"
@@ -129,6 +131,41 @@ TEST_F(GardenVisit, AChildAgesThinksWandersAndIsSavedByteForByte) {
     GardenLoadConfirm();
     EXPECT_EQ(GardenLoadedSuccessfully, 1);
     EXPECT_EQ(std::memcmp(&GardenRecordCurrent()->slots[0], &live.slots[0], sizeof live.slots[0]), 0);
+}
+
+// A garden water surface scrolls a copy of its coordinates each step and is gone in the step in
+// which another area is asked for.
+TEST_F(GardenVisit, AWaterSurfaceScrollsAndGoesWhenTheAreaChanges) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenSaveFileWrite(res, r);
+    ASSERT_NE(Visit(), nullptr);
+    s16 uv[4] = {10, 20, 30, 250};
+    KZS_MESH_ATTR attrs[2] = {{5, 4, 2, 0, uv, sizeof uv}, {255, 0, 0, 0, nullptr, 0}};
+    KZS_MESH_PARAM params[2] = {{8, {}, 0xA0000u | 0x1234u}, {3, {}, 0xA0000u}};
+    KZS_MESH mesh = {params, 2, nullptr, 0};
+    KZS_MESH_MODEL model = {attrs, nullptr, &mesh, nullptr, 1, 0, {0, 0, 0}, 0.0f};
+    KZS_OBJECT object = {};
+    object.model = &model;
+    WaterSurfaceRecord list[2] = {{&object, nullptr, 0, 1, 0.0f, 0.0f, 0.0f, 1, 1.5f, -3.3f}, {}};
+    WaterManagersCreate(list);
+    Task* water = TaskFindByName("WaterManagerExecutor");
+    ASSERT_NE(water, nullptr);
+    EXPECT_EQ(params[0].value, 0x51234u); // texture entries: 0x50000 on, 0xa0000 off
+    EXPECT_EQ(params[1].value, 0xA0000u);
+    Frame();
+    ASSERT_EQ(TaskCountByName("WaterManagerExecutor"), 1);
+    const auto* copy = reinterpret_cast<AlUvScroll*>(water->work16)->copy;
+    const auto* pairs = static_cast<const s16*>(static_cast<KZS_MESH_MODEL*>(copy->model)->vertexAttribs[0].data);
+    EXPECT_NE(pairs, uv);
+    const s16 once[4] = {11, 272, 31, 502}; // u + 1.5, v + 252.7 (-3.3 raised by 256)
+    EXPECT_EQ(std::vector<s16>(pairs, pairs + 4), std::vector<s16>(once, once + 4));
+    EXPECT_EQ(uv[1], 20);
+    GardenHooks[8](7);
+    ASSERT_EQ(GardenAreaRequested, 7);
+    Frame();
+    EXPECT_EQ(TaskCountByName("WaterManagerExecutor"), 0);
+    EXPECT_EQ(list[0].object, &object);
 }
 
 TEST_F(GardenVisit, ADamagedSaveIsPlayedAsANewGardenAndNotSaved) {

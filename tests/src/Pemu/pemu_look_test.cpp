@@ -465,6 +465,63 @@ TEST_F(PemuLookTest, ShadowsStopAt64AndNoneLeaveTheLightsAlone) {
     EXPECT_EQ(ShadowTexTask, nullptr);
     ShadowAdd(&p, 0.3f); // no task: nothing
 }
+
+Task* WaterTaskOf(const WaterSurfaceRecord* r) {
+    for (Task* t = TaskLevelHeads[2]; t; t = t->next == TaskLevelHeads[2] ? nullptr : t->next)
+        if (t->work64 == reinterpret_cast<const TaskWork64*>(r)) return t;
+    return nullptr;
+}
+// First strip of a water quad: vertex {index, u, v} k starts at word 7 + 3k.
+const u16* WaterStrip(const KZS_OBJECT* o) {
+    return static_cast<const u16*>(static_cast<const KZS_CHUNK_MODEL*>(o->model)->polygonChunks);
+}
+
+// The race's water runs its ids downward and wraps from the run's first id to its last, keeps
+// the id of a surface that only scrolls, and scrolls a copy of the model, not the model.
+TEST_F(PemuLookTest, RaceWaterStepsIdsAndScrollsACopy) {
+    CnkWaterManagersCreate();
+    EXPECT_EQ(TaskCountByName("CnkWaterManagerExecutor"), 12);
+    Task* down = WaterTaskOf(&RaceWaterList[0]);  // 8..21 at -0.8 from 22
+    Task* still = WaterTaskOf(&RaceWaterList[4]); // 22..31, speed 0
+    Task* flow = WaterTaskOf(&RaceWaterList[1]);  // 0..7 at 0.35, v -3.3 per step
+    ASSERT_TRUE(down && still && flow);
+    EXPECT_FLOAT_EQ(down->data1->pos.y, -10000.0f);
+    ASSERT_EQ(down->work16, nullptr);
+    auto* scroll = reinterpret_cast<AlUvScroll*>(flow->work16);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->copy, RaceWaterList[1].object);
+    const auto* stillCopy = reinterpret_cast<AlUvScroll*>(still->work16)->copy;
+    const struct {
+        int steps, downId, flowId;
+    } cases[] = {{1, 21, 0}, {16, 9, 5}, {17, 8, 5}, {18, 21, 6}, {23, 17, 0}};
+    int done = 0;
+    for (const auto& c : cases) {
+        for (; done < c.steps; ++done) TaskRunLevel(2);
+        const auto* m0 = static_cast<const KZS_CHUNK_MODEL*>(RaceWaterList[0].object->model);
+        EXPECT_EQ(AlFirstTextureId(m0), c.downId) << c.steps;
+        EXPECT_EQ(AlFirstTextureId(static_cast<const KZS_CHUNK_MODEL*>(scroll->copy->model)), c.flowId) << c.steps;
+        EXPECT_EQ(AlFirstTextureId(static_cast<const KZS_CHUNK_MODEL*>(stillCopy->model)), 22) << c.steps;
+    }
+    // After 23 steps the v offset is 23 x -3.3 = -75.9 raised to 180.1.
+    const u16* src = WaterStrip(RaceWaterList[1].object);
+    const u16* cpy = WaterStrip(scroll->copy);
+    EXPECT_EQ(src[8], 0);
+    EXPECT_EQ(src[14], 255);
+    EXPECT_EQ(cpy[7], 0);    // u unchanged
+    EXPECT_EQ(cpy[8], 180);  // v 0 + 180.1
+    EXPECT_EQ(cpy[14], 435); // v 255 + 180.1
+    EXPECT_EQ(cpy[10], 255); // u of the second corner unchanged
+    TaskReleaseAll();
+    EXPECT_EQ(TaskCountByName("CnkWaterManagerExecutor"), 0);
+    EXPECT_FLOAT_EQ(RaceWaterList[1].speed, 0.35f); // the list outlives its tasks
+}
+
+TEST_F(PemuLookTest, AnEmptyWaterListMakesNoTask) {
+    WaterSurfaceRecord none[1] = {};
+    WaterManagersCreate(none);
+    WaterManagersCreate(nullptr);
+    EXPECT_EQ(TaskCountByName("WaterManagerExecutor"), 0);
+}
 } // namespace
 
 namespace {
