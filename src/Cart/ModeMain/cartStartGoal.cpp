@@ -343,7 +343,20 @@ void startGoalExec(Task* task) {
 
 namespace {
 DataExportCache g_gateTex = {};
+
+// A gate model with the course textures at the gate's place, turned by z, x, then y.
+void GateModelDraw(const TaskData1* d, KZS_OBJECT* model) {
+    kzPushMatrix();
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
+    kzRotateZ(m, d->ang[2]);
+    kzRotateX(m, d->ang[0]);
+    kzRotateY(m, d->ang[1]);
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_gateTex, "texlist_course", "kart gate")));
+    kzDrawObject(model);
+    kzPopMatrix();
 }
+} // namespace
 s32 KartGateSignLink = 1; // set at program start: the gate's signs are linked at the next race
 
 namespace {
@@ -398,15 +411,7 @@ void KartGateDraw(Task* task) {
     const s16 textures[3] = {look.material73, look.material72, look.material41};
     for (s32 i = 0; i < 3; ++i)
         if (textures[i] >= 0) KartMaterialTexSet(table, textures[i], gate, materials[i]);
-    kzPushMatrix();
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateY(m, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_gateTex, "texlist_course", "start gate")));
-    kzDrawObject(gate);
-    kzPopMatrix();
+    GateModelDraw(d, gate);
 }
 
 void KartGateExec(Task* task) {
@@ -521,13 +526,5 @@ void KartTimeGateDraw(Task* task) {
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_checkGate, "object_check_gate_gate", "time gate"));
     if (!model) return;
     KartMaterialTexSet(KartPlistTable(), d->byte3 ? 73 : 69, model, 73);
-    kzPushMatrix();
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateY(m, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_gateTex, "texlist_course", "time gate")));
-    kzDrawObject(model);
-    kzPopMatrix();
+    GateModelDraw(d, model);
 }
