@@ -15,6 +15,7 @@
 #include "src/path.h"
 #include "src/player.h"
 #include "src/task.h"
+#include "tests/support/colli_inject.h"
 
 namespace {
 class Last1Parts : public ::testing::Test {
@@ -212,6 +213,34 @@ TEST_F(Last1Parts, TheRainsRaiseTheirRingsAndEndAtHalf) {
     EXPECT_EQ(sectors[0], 7);
     EXPECT_EQ(sectors[1], 0);
     EXPECT_EQ(sectors[2], 1);
+}
+
+TEST_F(Last1Parts, AFullAttackBouncesOffABubbleWhileATouchPausesTheBoss) {
+    Task* owner = TaskSpawn(TASK_DATA1, 2, NullRoutine, "owner");
+    struct Case {
+        u8 defence;
+        s32 stun;
+    } cases[] = {{3, 0}, {0, 1}};
+    for (const Case& c : cases) {
+        Task* rain = RoeRainCreate(owner, 0, 0, nullptr);
+        ASSERT_NE(rain, nullptr);
+        const KZS_VECTOR at = {100.0f, 30.0f, 0.0f};
+        Task* drop = RoeDropCreate(rain, &at, 0, 0);
+        ASSERT_NE(drop, nullptr);
+        const ColliShape body = ColliTestShape(COLLI_FORM_SPHERE, 5.0f, 0.0f, 0.0f, {0, 0, 0}, 0, 0, (u8)(c.defence << 2));
+        Task* hero = ColliTestObject(0, &body, 1, {100.0f, 0.0f, 0.0f});
+        ASSERT_NE(hero, nullptr);
+        hero->data1->kind = 1;
+        player.pos = {100.0f, 0.0f, 0.0f};
+        LastBoss1StunRequest = 0;
+        ASSERT_EQ(ColliInjectHit(drop, 0, hero, 0), 1);
+        RoeDropExec(drop);
+        EXPECT_EQ(LastBoss1StunRequest, c.stun) << (int)c.defence;
+        EXPECT_EQ(drop->exec, TaskRelease) << (int)c.defence; // burst either way
+        EXPECT_EQ(RoeRainRecOf(rain)->remaining, 79) << (int)c.defence;
+        TaskRelease(hero);
+        TaskRelease(rain);
+    }
 }
 
 TEST_F(Last1Parts, TheTopChainHasNoEndMarkerAndTheInhaleChainFollowsTheHeading) {

@@ -157,6 +157,22 @@ TEST_F(Last1Scenario, TheArenaKeepsPlayerOneInsideAndThePatternRowsFollowHealth)
         }
     }
     Work()->health = kept;
+
+    // A bump during the walk: 121 frames of pause, then the walk again with its old timer.
+    Appear();
+    ASSERT_EQ(Boss()->action, L1_WALK);
+    ASSERT_GE(Until(100, [] { return !(BossWorkOf(LastBoss1Task)->motion->flags & MOTION_CTRL_BLEND); }), 0);
+    const s32 timer = Boss()->timer;
+    LastBoss1StunRequest = 1;
+    Frame();
+    ASSERT_EQ(Boss()->action, L1_BUMP);
+    EXPECT_EQ(State()->returnPhase, L1_WALK_RESUME);
+    const int paused = Until(300, [] { return Boss()->action != L1_BUMP; });
+    EXPECT_EQ(paused, 121); // the pause handler runs 121 times
+    EXPECT_EQ(Boss()->action, L1_WALK);
+    EXPECT_EQ(LastBoss1StunRequest, 0);
+    EXPECT_NEAR(Boss()->timer, timer - 1, 1);
+
     const s32 phases[9] = {L1_WALK_NEW, L1_WALK_NEW, L1_INHALE, L1_ENERGY, L1_ENERGY, L1_ENERGY, L1_BUBBLE, L1_BUBBLE, 255};
     for (s32 code = 0; code < 9; code++)
         EXPECT_EQ(LastBoss1CodePhase(code), phases[code]) << code;
@@ -220,6 +236,15 @@ TEST_F(Last1Scenario, TheEnergyShotsTheInhaleAndBothRainsRunTheirCourse) {
     EXPECT_NE(GlideChainFirst, nullptr);
     EXPECT_EQ(State()->weakPoint->data1->colli->shapes[0].state & 3, 0);
     EXPECT_NE(Boss()->colli->shapes[3].attr & COLLI_ATTR_DISABLED, 0u);
+    // Nothing is fired while player 1 is within 80 of the weak point (held high above it here).
+    const s16 before = rec->remaining;
+    const KZS_VECTOR weak = State()->weakPoint->data1->pos;
+    for (int f = 0; f < 250; f++) {
+        PlayerData1Tbl[0]->pos = {weak.x + 60.0f, 400.0f, weak.z};
+        Frame();
+    }
+    EXPECT_EQ(rec->remaining, before);
+    PlayerData1Tbl[0]->pos = {265.0f, 0.0f, 0.0f};
     rec->remaining = 29;
     ASSERT_GE(Until(1200, [&] { return rain->data1->action != 2; }), 0);
     EXPECT_EQ(rec->remaining, 27);
