@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_spark.h"
 #include "src/Pemu/al_math.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
@@ -110,7 +111,7 @@ void BL1BreathDisplay(Task* t) {
     const TaskData1* d = t->data1;
     const PuffRec* r = Puff(t);
     if (!d || !r) return;
-    LastBoss1SpriteDraw(&LastBoss1EffTex, r->frame, &d->pos, d->scale.x / 32.0f, r->kind ? 0.6f : 1.0f);
+    LastBoss1SpriteDraw(&DustTexList, r->frame, &d->pos, d->scale.x / 32.0f, r->kind ? 0.6f : 1.0f);
 }
 
 // ---- Spark decorations ----

@@ -48,6 +48,8 @@ f32 Word(u32 w) {
 }
 } // namespace
 
+KZS_TEXTURE_LIST& DustTexList = g_dustList;
+
 ParticleKind SparkKind = ParticleKindMake(1, &g_bombList, 12, 0.3f, 0.93f, 0.0f, 0.1f, SparkMove);
 ParticleKind SparkKindB =
     ParticleKindMake(0x101, &g_bombList, 12, 0.2f, 0.93f, 0.0f, 0.1f, ParticleMoveBasic);

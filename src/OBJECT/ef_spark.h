@@ -57,6 +57,8 @@ extern void (*StageFlashHook)(const KZS_VECTOR* point, const void* state, f32 si
 
 // The kinds.
 extern ParticleKind SparkKind, SparkKindB, SparkKindC;
+// The common dust textures "dust01" to "dust08" (the dust particles' list).
+extern KZS_TEXTURE_LIST& DustTexList;
 extern ParticleKind DustKind, DustKindA, DustKindB, DustKindD, DustKindE, DustKindGravity, DustKindLight,
     DustKindF;
 extern ParticleKind BlackSmokeKind, DirtClodKind;
