@@ -414,7 +414,9 @@ TEST_F(KartRace, HudShowsLapsRankAndLimit) {
         KartHudLimitDraw({16, 64, 0}, c.seconds);
         ASSERT_EQ(KartHudLogCount, c.tens < 0 ? 3 : 4) << c.seconds;
         EXPECT_EQ(KartHudLog[0].frame, 3);
-        if (c.tens >= 0) EXPECT_EQ(KartHudLog[1].frame, c.tens) << c.seconds;
+        if (c.tens >= 0) {
+            EXPECT_EQ(KartHudLog[1].frame, c.tens) << c.seconds;
+        }
         EXPECT_EQ(KartHudLog[KartHudLogCount - 2].frame, c.units) << c.seconds;
         EXPECT_EQ(KartHudLog[KartHudLogCount - 1].frame, 4);
     }
