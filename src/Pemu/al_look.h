@@ -280,3 +280,22 @@ enum : s32 { RACE_WATER_COUNT = 12 };
 extern WaterSurfaceRecord RaceWaterList[RACE_WATER_COUNT + 1];
 void WaterManagersCreate(WaterSurfaceRecord* list);
 void CnkWaterManagersCreate();
+
+// ---- Animal parts and attached objects ----
+enum : s32 { PEMU_PART_POSITIONS = 8, PEMU_PART_ROWS = 21, PEMU_PART_OBJECTS = 13 };
+struct PemuAttachSpec {
+    KZS_OBJECT* object;
+    KZS_TEXTURE_LIST* textureList;
+    f32 offsetX, offsetY, offsetZ;
+    s32 angleX, angleY, angleZ;
+};
+static_assert(sizeof(PemuAttachSpec) == 32);
+// The part object of an animal row (children's table when child is set); null when it has none.
+KZS_OBJECT* PemuPartObject(s32 child, s32 row, s32 object);
+void PemuPartSet(Task* task, s32 position, s32 row);
+void PemuPartsClearAll(Task* task);
+void PemuPartsRebuild(Task* task);
+void PemuPartMotionSet(Task* task, KZS_OBJECT* object, s32 node);
+void PemuNodeAttach(Task* task, const PemuAttachSpec* spec, s32 node);
+void PemuNodeAttachReleaseAll(Task* task);
+void PemuNodeAttachClearAll(Task* task);

@@ -433,6 +433,7 @@ s32 PemuShapeBuild(Task* task) {
     PemuShapeSpringParams(task);
     PemuNodeMatricesRest(task);
     AlMaterialSetup(task);
+    PemuPartsRebuild(task);
     return 1;
 }
 

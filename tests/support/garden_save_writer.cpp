@@ -37,6 +37,7 @@ void GardenChildSlot(PemuSlot* slot, u8 area) {
     slot->homeArea = area;
     slot->kinderChoice = 255;
     slot->lifePoints = slot->lifeLow = 3000;
+    std::memset(slot->bodyParts, 255, sizeof slot->bodyParts); // no animal parts, as a new creature
     slot->genes[0] = 1;
 }
 

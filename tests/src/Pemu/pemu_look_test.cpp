@@ -466,6 +466,84 @@ TEST_F(PemuLookTest, ShadowsStopAt64AndNoneLeaveTheLightsAlone) {
     ShadowAdd(&p, 0.3f); // no task: nothing
 }
 
+// A creature built with part bytes wears the rows' parts at the positions' nodes; a row without
+// an object for a node, rows 15..17 and rows out of range leave the node its own model.
+TEST_F(PemuLookTest, AnimalPartsFollowTheSlotsBytesAndTheKindsTable) {
+    PemuSlot* s = &slots[0];
+    GardenChildSlot(s, 1);
+    std::memset(s->bodyParts, 255, sizeof s->bodyParts);
+    s->bodyParts[0] = 0; // nodes 3 and 10: row 0 has objects 0 and 1
+    s->bodyParts[2] = 1; // node 29: row 1 has no object 4
+    s->bodyParts[7] = 2; // node 28: row 2's object 12 only for grown kinds
+    const f32 p[3] = {0, 0, 0};
+    Task* t = CreatePemu(s, 0, nullptr, p, 0);
+    ASSERT_NE(t, nullptr);
+    PemuNode** nodes = PemuBodyOf(t)->nodes;
+    ASSERT_EQ(PemuSlotOf(t)->kind, 2);
+    EXPECT_NE(nodes[3]->part, nullptr);
+    EXPECT_NE(nodes[10]->part, nullptr);
+    EXPECT_NE(nodes[3]->part, nodes[10]->part);
+    EXPECT_EQ(nodes[29]->part, nullptr);
+    EXPECT_EQ(nodes[28]->part, nullptr);
+    PemuSlotOf(t)->kind = 5; // a grown kind takes its parts from the other table
+    PemuPartsRebuild(t);
+    EXPECT_NE(nodes[28]->part, nullptr);
+    EXPECT_NE(nodes[3]->part, nullptr);
+    EXPECT_EQ(nodes[29]->part, nullptr);
+
+    const struct {
+        int position, row, stored, node0, node1; // nodes: 1 a part, 0 none, -1 no second node
+    } cases[] = {{1, 11, 11, 1, 1}, {4, 9, 9, 1, 1},   {5, 0, 0, 0, -1},  {3, 13, 13, 1, 1}, {3, 14, 14, 0, 0},
+                 {0, 15, 15, 0, 0}, {6, 17, 17, 0, 0}, {6, 18, 18, 1, 1}, {1, 21, 255, 0, 0}, {4, -1, 255, 0, 0}};
+    const int nodeOf[8][2] = {{3, 10}, {24, 26}, {29, -1}, {30, 31}, {6, 13}, {8, -1}, {37, 39}, {28, -1}};
+    for (const auto& c : cases) {
+        PemuPartSet(t, c.position, c.row);
+        EXPECT_EQ(PemuSlotOf(t)->bodyParts[c.position], c.stored) << c.position << " " << c.row;
+        for (int k = 0; k < 2; ++k) {
+            const int want = k ? c.node1 : c.node0;
+            if (want < 0) continue;
+            EXPECT_EQ(nodes[nodeOf[c.position][k]]->part != nullptr, want == 1) << c.position << " " << c.row << " " << k;
+        }
+    }
+    PemuPartsClearAll(t);
+    for (int n = 0; n < PEMU_NODE_COUNT; ++n)
+        if (nodes[n]) EXPECT_EQ(nodes[n]->part, nullptr) << n;
+    for (u8 b : PemuSlotOf(t)->bodyParts) EXPECT_EQ(b, 255);
+}
+
+// Re-attaching the object a node holds keeps its scale, another starts from 0; releasing lets
+// them shrink, clearing drops them, and a rebuild of the body clears them too.
+TEST_F(PemuLookTest, AttachedObjectsKeepOrRestartTheirScale) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    PemuNode* hand = PemuBodyOf(t)->nodes[14];
+    ASSERT_NE(hand, nullptr);
+    KZS_OBJECT toy = {}, ball = {};
+    PemuPartMotionSet(t, &toy, 14);
+    EXPECT_EQ(hand->attached, &toy);
+    EXPECT_EQ(hand->attachedGrow, 1);
+    EXPECT_EQ(hand->attachedOffsetOn, 0);
+    hand->attachedScale = 0.5f;
+    PemuPartMotionSet(t, &toy, 14);
+    EXPECT_FLOAT_EQ(hand->attachedScale, 0.5f);
+    const PemuAttachSpec spec = {&ball, nullptr, 1.0f, 2.0f, 3.0f, 0x100, 0x200, 0x300};
+    PemuNodeAttach(t, &spec, 14);
+    EXPECT_FLOAT_EQ(hand->attachedScale, 0.0f);
+    EXPECT_EQ(hand->attachedOffsetOn, 1);
+    EXPECT_FLOAT_EQ(hand->attachedOffset.z, 3.0f);
+    EXPECT_EQ(hand->attachedAngles[1], 0x200);
+    PemuNodeAttachReleaseAll(t);
+    EXPECT_EQ(hand->attachedGrow, 0);
+    EXPECT_EQ(hand->attached, &ball);
+    PemuNodeAttachClearAll(t);
+    EXPECT_EQ(hand->attached, nullptr);
+    PemuPartMotionSet(t, &toy, 14);
+    PemuPartMotionSet(t, &toy, 40); // no such node: nothing
+    ASSERT_EQ(PemuShapeChangeKind(2, t), 1);
+    for (PemuNode* n : PemuBodyOf(t)->nodes)
+        if (n) EXPECT_EQ(n->attached, nullptr);
+}
+
 Task* WaterTaskOf(const WaterSurfaceRecord* r) {
     for (Task* t = TaskLevelHeads[2]; t; t = t->next == TaskLevelHeads[2] ? nullptr : t->next)
         if (t->work64 == reinterpret_cast<const TaskWork64*>(r)) return t;
