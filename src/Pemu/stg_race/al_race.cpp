@@ -322,7 +322,9 @@ void RecordBest() {
     std::memcpy(o + 36, s + 56, 14);
 }
 
-void RecordRace() {
+} // namespace
+
+void RaceResultsRecord() {
     if (RaceType > 4) return; // multi-player races record nothing
     const bool won = RaceResults.places[0] && RaceResults.places[0] == RaceEntrants[0].task;
     PemuSlot* player = RaceEntrants[0].task ? reinterpret_cast<RaceEntrantWork*>(RaceEntrants[0].task->work56)->slot
@@ -355,6 +357,7 @@ void RecordRace() {
     if (RaceType <= 1) RecordBest();
 }
 
+namespace {
 void MasterExec(Task* task) {
     (void)task;
     switch (g_state) {
@@ -386,7 +389,7 @@ void MasterExec(Task* task) {
         }
         break;
     case 6:
-        RecordRace();
+        RaceResultsRecord();
         StageMusicStart("pemu_r_a.adx");
         g_timer = 1000;
         g_state = 7;

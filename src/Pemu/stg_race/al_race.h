@@ -78,3 +78,5 @@ void RaceGoalReached(Task* entrant);
 void RaceStartAll();
 void RaceLevelStore(s32 level, s32 course);
 void RaceEntrantsCreate();
+// What a finished race writes back: level, medals, the player's best time and the course record.
+void RaceResultsRecord();

@@ -17,6 +17,7 @@
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_race/al_race.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/Text.h"
 #include "src/c_colli.h"
@@ -576,5 +577,159 @@ TEST(GardenRingCounter, ClampAndRollSteps) {
     EXPECT_EQ(RingCounterTask, nullptr);
     EXPECT_EQ(RingStore, 77u);
     TaskReleaseAll();
+}
+} // namespace
+
+namespace {
+// Race entrants on stand-in tasks whose work holds the lane's progress.
+struct RaceLanes {
+    Task tasks[RACE_ENTRANTS]{};
+    TaskWork56 work[RACE_ENTRANTS]{};
+    RaceLanes() {
+        for (int i = 0; i < RACE_ENTRANTS; i++) {
+            tasks[i].work56 = &work[i];
+            RaceEntrants[i] = {i + 1, 0, i + 1, 0, &tasks[i]};
+        }
+    }
+    ~RaceLanes() {
+        for (RaceEntrant& e : RaceEntrants)
+            e = {};
+        RaceMasterTask = nullptr;
+        RaceResults = {};
+        RaceClockRunning = 0;
+    }
+    RaceEntrantWork* W(int i) {
+        return reinterpret_cast<RaceEntrantWork*>(&work[i]);
+    }
+};
+
+TEST(Race, RankingTiesShownRanksAndTheGoal) {
+    RaceLanes lanes;
+    const f32 progress[8] = {10, 30, 30, 5, 0, 0, 0, 50};
+    for (int i = 0; i < 8; i++)
+        lanes.W(i)->progress = progress[i];
+    RaceEntrants[4].task = nullptr; // an empty lane
+    RaceEntrants[4].finished = 1;
+    RaceEntrants[4].rank = 8;
+    RaceRankUpdate();
+    // 50 first; the two at 30 by slot (1 before 2); 10; 5; the two at 0 by slot (5 before 6).
+    const s32 want[8] = {4, 2, 3, 5, 8, 6, 7, 1};
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(RaceEntrants[i].rank, want[i]) << i;
+    EXPECT_EQ(RaceEntrants[7].shownRank, 1);
+    EXPECT_EQ(RaceEntrants[7].shownTimer, 20);
+    // Lane 3 overtakes lane 0: the shown place follows only once the 20 frames ran out.
+    RaceEntrants[0].shownTimer = 0;
+    RaceEntrants[3].shownTimer = 0;
+    lanes.W(3)->progress = 20;
+    RaceRankUpdate();
+    EXPECT_EQ(RaceEntrants[3].shownRank, 4);
+    lanes.W(3)->progress = 40;
+    int updates = 0;
+    while (updates < 40 && RaceEntrants[3].shownRank != 2) {
+        RaceRankUpdate();
+        updates++;
+    }
+    EXPECT_EQ(updates, 20);
+    // The goal: only with a master below state 4 and the clock running.
+    RaceGoalReached(RaceEntrants[3].task);
+    EXPECT_EQ(RaceEntrants[3].finished, 0); // no master
+    Task master{};
+    RaceMasterTask = &master;
+    RaceMasterStateSet(3);
+    RaceClockRunning = 1;
+    RaceClock = {1, 2, 3};
+    RaceType = 0;
+    RaceGoalReached(RaceEntrants[3].task);
+    EXPECT_EQ(RaceEntrants[3].rank, 1);
+    EXPECT_EQ(RaceTimeValue(RaceWinnerTime), 3600 + 120 + 3);
+    EXPECT_EQ(RaceClockRunning, 1); // not the player's creature
+    RaceClock = {1, 3, 0};
+    RaceGoalReached(RaceEntrants[0].task);
+    EXPECT_EQ(RaceEntrants[0].rank, 2);
+    EXPECT_EQ(RaceTimeValue(RacePlayerTime), 3600 + 180);
+    EXPECT_EQ(RaceClockRunning, 0);
+    RaceClockRunning = 1;
+    RaceMasterStateSet(4);
+    RaceGoalReached(RaceEntrants[1].task);
+    EXPECT_EQ(RaceEntrants[1].finished, 0);
+    EXPECT_EQ(RaceResults.finishedCount, 2);
+}
+
+TEST(Race, ClockCourseTableAndResults) {
+    RaceTime t{99, 59, 58};
+    RaceClockStep(&t);
+    RaceClockStep(&t);
+    EXPECT_EQ(RaceTimeValue(t), 99 * 3600 + 59 * 60 + 59);
+    t = {0, 59, 59};
+    RaceClockStep(&t);
+    EXPECT_EQ(t.minutes, 1);
+    EXPECT_EQ(t.seconds, 0);
+    struct Row {
+        u8 type;
+        s8 course, level;
+        s32 land, map, prize;
+    } rows[] = {{0, 0, 0, 0, 0, -1}, {0, 1, 2, 0, 1, 11}, {1, 9, 4, 0, 9, 9}, {2, 10, 3, 0, 6, 3},
+                {2, 10, 11, 1, 9, 0}, {3, 11, 2, 2, 7, -1}, {4, 12, 1, 1, 9, 5}, {5, 5, 3, 0, 5, -1},
+                {0, 7, 0, 0, 0, -1}}; // out of range: the first row
+    for (const Row& r : rows) {
+        RaceType = r.type;
+        RaceCourseIndex = r.course;
+        RaceLevel = r.level;
+        const RaceCourse* c = RaceCourseGet();
+        EXPECT_EQ(c->land, r.land) << int(r.type) << " " << int(r.course);
+        EXPECT_EQ(c->map, r.map) << int(r.type) << " " << int(r.course);
+        EXPECT_EQ(c->camera, r.map);
+        EXPECT_EQ(c->prize, r.prize) << int(r.type) << " " << int(r.course);
+    }
+
+    // Results: a beginner win on level 2 with all four beginner courses at 2 gives medal 7;
+    // an equal winning time keeps the older course record; the multi-player race records nothing.
+    GardenRecord* g = GardenRecordCurrent();
+    std::memset(g->raceBlock, 0, sizeof g->raceBlock);
+    std::memset(g->raceBlock + 19, 0xFF, 13);
+    g->raceBlock[19 + 1] = g->raceBlock[19 + 2] = g->raceBlock[19 + 3] = 2;
+    PemuSlot& s = g->slots[0];
+    std::memset(&s, 0, sizeof s);
+    s.kind = 5;
+    std::memcpy(s.name, "RACER\0\0\0", 8);
+    RaceLanes lanes;
+    lanes.W(0)->slot = &s;
+    RaceType = 0;
+    RaceCourseIndex = 0;
+    RaceLevel = 2;
+    RaceEntrants[0].finished = 1;
+    RaceResults.places[0] = RaceEntrants[0].task;
+    RacePlayerTime = RaceWinnerTime = {0, 40, 0};
+    RaceResultsRecord();
+    const u8* b = g->raceBlock;
+    EXPECT_EQ(static_cast<s8>(b[19]), 2);
+    const u8* slot = reinterpret_cast<const u8*>(&s);
+    EXPECT_EQ(slot[215], 7);
+    EXPECT_EQ(slot[264], 0x02);
+    EXPECT_EQ(slot[224 + 1], 40); // best time of course 0: 0:40:00
+    EXPECT_EQ(b[32], 1);
+    EXPECT_EQ(b[34], 40);
+    EXPECT_EQ(b[36], 5);
+    s.kind = 6; // a new winner with the same time does not replace the record
+    RaceResultsRecord();
+    EXPECT_EQ(b[36], 5);
+    RaceWinnerTime = {0, 39, 59};
+    RaceResultsRecord();
+    EXPECT_EQ(b[36], 6);
+    EXPECT_EQ(b[35], 59);
+    // Level 1 of course 1 won: the level is stored, no medal.
+    std::memset(reinterpret_cast<u8*>(&s) + 215, 0, 1);
+    RaceCourseIndex = 1;
+    RaceLevel = 1;
+    g->raceBlock[20] = 0xFF;
+    RaceResultsRecord();
+    EXPECT_EQ(static_cast<s8>(b[20]), 1);
+    EXPECT_EQ(slot[215], 0);
+    RaceType = 5;
+    RaceLevel = 2;
+    RaceResultsRecord();
+    EXPECT_EQ(static_cast<s8>(b[20]), 1);
+    RaceType = 0;
 }
 } // namespace
