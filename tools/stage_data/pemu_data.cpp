@@ -1,17 +1,20 @@
-// The creature body data of the synthetic data module: "AL_RootObject", three rows of six shape
-// trees (row 0 the child, row 1 the hero child, row 2 the dark child, whose six trees are alike),
+// The creature body data of the synthetic data module: "AL_RootObject", 24 rows of six shape
+// trees, one row per kind 2..25 as the body build indexes them (row 0 the child, row 1 the hero
+// child, row 2 the dark child, whose six trees are alike; rows 3..23 the grown kinds, shaped as the
+// child),
 // each of 40 nodes (the root, node 1 under it, nodes 2..39 as node 1's children) with a model on
 // nodes 1, 3, 6, 8, 10, 13, 16, 18, 19, 21, 22, 23, 27, 33, 35, 37 and 39; and "al_motion_table",
 // 256 entries that alternate between two 30-frame motions. Each model is one triangle strip of
 // 33 vertices (positions and normals) under a diffuse material and texture entry 0; the strip of
-// tree t lies at scale 1 + 0.1 x entry (row 0), 2 + 0.1 x entry (row 1) or 3 (row 2), and node n
-// sits 0.05 x n above its parent. Material red is 10 x tree, green 20, blue 30, alpha 255.
+// tree t lies at scale 1 + 0.1 x entry (row 0 and the grown rows), 2 + 0.1 x entry (row 1) or 3
+// (row 2), and node n sits 0.05 x n above its parent. Material red is 10 x tree (its low byte),
+// green 20, blue 30, alpha 255.
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/motionctrl.h"
 
 namespace {
-constexpr int kTrees = 18;
+constexpr int kTrees = 24 * 6;
 constexpr int kNodes = 40;
 constexpr int kStrip = 33;
 constexpr int kModelNodes[17] = {1, 3, 6, 8, 10, 13, 16, 18, 19, 21, 22, 23, 27, 33, 35, 37, 39};
@@ -27,7 +30,8 @@ BodyModel g_models[kTrees][17];
 
 float TreeScale(int t) {
     const int row = t / 6, entry = t % 6;
-    return row == 2 ? 3.0f : (float)(row + 1) + 0.1f * (float)entry;
+    if (row == 2) return 3.0f;
+    return (row == 1 ? 2.0f : 1.0f) + 0.1f * (float)entry;
 }
 
 void BuildModel(BodyModel& m, int t, int n) {
@@ -44,7 +48,7 @@ void BuildModel(BodyModel& m, int t, int n) {
     int h = 0;
     m.strips[h++] = 17; // diffuse material
     m.strips[h++] = 2;
-    m.strips[h++] = (unsigned short)((10 * t) | (20 << 8));
+    m.strips[h++] = (unsigned short)(((10 * t) & 0xFF) | (20 << 8));
     m.strips[h++] = (unsigned short)(30 | (255 << 8));
     m.strips[h++] = 8; // texture entry 0
     m.strips[h++] = 0;

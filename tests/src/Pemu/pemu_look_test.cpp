@@ -152,6 +152,17 @@ TEST_F(PemuLookTest, TheBuildKeepsTheDataAndAColourPaintsTheListedNodes) {
     EXPECT_EQ(src[0], 10); // red 10 x tree 1 as written
     TaskRelease(t);
 
+    // Every grown kind has its row: the first and the last build a whole body.
+    for (u8 kind : {u8{5}, u8{25}}) {
+        GardenChildSlot(&slots[2], 1);
+        slots[2].kind = kind;
+        const f32 p[3] = {0, 0, 0};
+        Task* grown = CreatePemu(&slots[2], 0, nullptr, p, 0);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_NE(PemuBodyOf(grown)->root, nullptr) << (int)kind;
+        TaskRelease(grown);
+    }
+
     DataLibraryUnload();
     plat::DebugCaptureStart();
     Task* bare = Child(0.0f, 0.0f, 0.0f, 0.0f, 1);
@@ -507,7 +518,9 @@ TEST_F(PemuLookTest, AnimalPartsFollowTheSlotsBytesAndTheKindsTable) {
     }
     PemuPartsClearAll(t);
     for (int n = 0; n < PEMU_NODE_COUNT; ++n)
-        if (nodes[n]) EXPECT_EQ(nodes[n]->part, nullptr) << n;
+        if (nodes[n]) {
+            EXPECT_EQ(nodes[n]->part, nullptr) << n;
+        }
     for (u8 b : PemuSlotOf(t)->bodyParts) EXPECT_EQ(b, 255);
 }
 
@@ -541,7 +554,9 @@ TEST_F(PemuLookTest, AttachedObjectsKeepOrRestartTheirScale) {
     PemuPartMotionSet(t, &toy, 40); // no such node: nothing
     ASSERT_EQ(PemuShapeChangeKind(2, t), 1);
     for (PemuNode* n : PemuBodyOf(t)->nodes)
-        if (n) EXPECT_EQ(n->attached, nullptr);
+        if (n) {
+            EXPECT_EQ(n->attached, nullptr);
+        }
 }
 
 Task* WaterTaskOf(const WaterSurfaceRecord* r) {
