@@ -42,22 +42,6 @@ Task* PemuZivCreate(const u8*, PemuSlot*, s32, const f32*, s32) {
 }
 } // namespace
 
-void PemuGenesNew(u8* genes) {
-    // Minimal stand-in until the genetics are built: a marked, random gene block.
-    std::memset(genes, 0, 164);
-    for (s32 i = 1; i < 164; ++i) genes[i] = static_cast<u8>(GameRandom());
-}
-
-void PemuSlotNewInit(Task* task) {
-    // Minimal stand-in until the genetics are built: the values a new creature starts with.
-    PemuSlot* s = PemuSlotOf(task);
-    s->kinderChoice = 255;
-    s->lifePoints = 3000;
-    s->lifeLow = 3000;
-    std::memset(s->bodyParts, 255, sizeof s->bodyParts);
-    s->genes[0] = 1;
-}
-
 void PemuMotionTableInit(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     auto* table = static_cast<MotionEntry*>(GetDataExport("al_motion_table"));
@@ -131,7 +115,7 @@ Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* posit
     }
     if (w->slot->genes[0] == 0) {
         w->slot->homeArea = static_cast<u8>(GardenArea);
-        PemuSlotNewInit(task);
+        PemuSlotNewInit(w->slot->genes, w->slot);
     }
     if (GardenArea <= 3) w->slot->homeArea = static_cast<u8>(GardenArea);
     if (summary) PemuSummaryToSlot(static_cast<const PemuSummary*>(summary), w->slot);

@@ -238,9 +238,36 @@ s32 PemuAlignKind(Task* task);
 s32 PemuStatEffective(Task* task, s32 index);
 s32 PemuKnowsBit(Task* task, s32 bit);
 
-// Genes and a new creature's values (stand-ins until the genetics are built).
+// ---- Genes ----
+// Gene block offsets (pairs of alleles, A then B).
+enum : s32 {
+    PEMU_GENE_BYTES = 164,
+    PEMU_GENE_ZIV_COLOUR = 1, // 0..68, consumed by the new-creature values
+    PEMU_GENE_STATS = 92,     // 8 pairs, 0..5
+    PEMU_GENE_LIFE = 108,     // 0..9
+    PEMU_GENE_AXIS_A = 110,   // signed
+    PEMU_GENE_AXIS_B = 112,   // signed
+    PEMU_GENE_ALIGNMENT = 114, // signed
+    PEMU_GENE_PERSONALITY = 116, // 13 pairs, 0..4
+    PEMU_GENE_TASTES = 142,      // 3 pairs, 0..5
+    PEMU_GENE_COLOUR = 148,
+    PEMU_GENE_COLOUR_FLAG = 150,
+    PEMU_GENE_COLOUR2 = 152,
+    PEMU_GENE_COLOUR2_FLAG = 154,
+    PEMU_GENE_MIX_END = 156,
+};
 void PemuGenesNew(u8* genes);
-void PemuSlotNewInit(Task* task);
+// Clamps every allele to its range (blocks from a save or the link).
+void PemuGenesClamp(u8* genes);
+void PemuZivColourExpand(u8* genes, s32 code);
+void PemuSlotNewInit(u8* genes, PemuSlot* slot);
+void PemuNeedsInit(PemuSlot* slot);
+void PemuGenesMix(const u8* a, const u8* b, u8* out);
+void PemuGenesBreed(Task* a, Task* b, u8* out);
+void PemuRebirth(PemuSlot* slot, u8* genes);
+void PemuEvolveGeneStep(PemuSlot* slot, u8* genes);
+void PemuGenesFromLinkA(u8* genes, const u8* record);
+void PemuGenesFromLinkB(u8* genes, const u8* record);
 
 // ---- Behaviour engine ----
 void PemuBehaviorSet(Task* task, PemuBhvRoutine routine, s32 limit);

@@ -1,5 +1,6 @@
 // The "PEMU" task: creation, the behaviour engine, the think step, perception, the life timer
 // and the value changers, the stat gain and the walking styles.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system.h"
+#include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -520,5 +522,215 @@ TEST_F(PemuTest, IdleThinksWhenItsTimeIsUp) {
     }
     EXPECT_EQ(frames, 61);
     EXPECT_EQ(w->emote, 0); // the think step's behaviour change cleared the mark of the idle
+}
+
+// ---- Genes ----
+
+void FillPairs(u8* g, int offset, int pairs, u8 value) {
+    for (int i = 0; i < pairs * 2; ++i) g[offset + i] = value;
+}
+
+TEST_F(PemuTest, NewGenesStayInTheirRangesAndAChildGetsItsValues) {
+    // Many rolls: every allele in range, stat and life pairs as dealt, the axis pairs 0.
+    for (u32 seed = 1; seed <= 300; ++seed) {
+        GameRandomSeed(seed * 7919u);
+        u8 g[164];
+        std::memset(g, 0xAA, sizeof g);
+        PemuGenesNew(g);
+        EXPECT_EQ(g[0], 0);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_LE(g[92 + i * 2], 5);
+            EXPECT_EQ(g[92 + i * 2], g[93 + i * 2]) << seed;
+        }
+        for (int i = 108; i < 110; ++i) EXPECT_LE(g[i], 9);
+        for (int i = 110; i < 116; ++i) EXPECT_EQ(g[i], 0);
+        for (int i = 116; i < 142; ++i) EXPECT_LE(g[i], 4);
+        for (int i = 142; i < 148; ++i) EXPECT_LE(g[i], 5);
+        for (int i = 148; i < 164; ++i) EXPECT_EQ(g[i], 0);
+    }
+    // The third scheme deals 14 increments; a stat drawn at 5 is drawn again.
+    {
+        std::vector<s32> script = {29491, 0, 0, 0, 0, 0, 0, 32767, 32767, 32767, 32767, 32767,
+                                   16384, 16384, 16384, 16384};
+        ScriptedRandom r(script);
+        u8 g[164];
+        PemuGenesNew(g);
+        const u8 want[8] = {5, 0, 0, 4, 0, 0, 0, 5};
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(g[92 + i * 2], want[i]) << i;
+            EXPECT_EQ(g[93 + i * 2], want[i]) << i;
+        }
+    }
+    // The garden's first eggs: the hero egg's alignment genes are 5, yet a new creature from
+    // any block starts with its axes and alignment at 0.
+    GardenRecordCurrent()->serialCounter = 41;
+    GardenEggsNew();
+    PemuSlot* egg = &GardenRecordCurrent()->slots[2];
+    EXPECT_EQ(egg->genes[114], 5);
+    egg->kind = 2; // a child whose values are not given yet
+    Task* t = CreatePemu(egg, 0, nullptr, nullptr, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(egg->kind, 2);
+    EXPECT_EQ(egg->genes[0], 1);
+    EXPECT_EQ(egg->serial, 41u);
+    EXPECT_EQ(GardenRecordCurrent()->serialCounter, 42u);
+    EXPECT_EQ(egg->axisA, 0.0f);
+    EXPECT_EQ(egg->axisB, 0.0f);
+    EXPECT_EQ(egg->alignment, 0.0f);
+    EXPECT_EQ(egg->lifePoints, 3000 + 100 * std::max(egg->genes[108], egg->genes[109]));
+    EXPECT_EQ(egg->kinderChoice, 255);
+    EXPECT_EQ(std::memcmp(egg->gardenId, GardenRecordCurrent()->id, 8), 0);
+    EXPECT_GE(egg->needs[10], 3000);
+    EXPECT_LE(egg->needs[10], 8999);
+    for (int i = 0; i < 8; ++i) {
+        const u8 a = egg->genes[92 + i * 2], b = egg->genes[93 + i * 2];
+        EXPECT_TRUE(egg->statGrade[i] == a || egg->statGrade[i] == b) << i;
+    }
+}
+
+TEST_F(PemuTest, NewCreatureValuesFromGenes) {
+    // Personality alleles (pairs 0, 1, 2), the look values of the table, and the ziv colour codes.
+    struct {
+        u8 p0, p1, p2;
+        s8 trait0;
+        u8 lookA, lookB;
+        u8 code;
+        u8 colour, flag, colour2, flag2;
+    } cases[] = {
+        {0, 0, 0, -80, 0, 0, 0, 0, 0, 0, 0},  {4, 4, 4, 80, 4, 3, 5, 5, 1, 0, 0},
+        {2, 0, 4, 0, 10, 1, 27, 0, 0, 0, 1},  {3, 2, 1, 40, 0, 0, 54, 0, 0, 1, 0},
+        {1, 3, 2, -40, 0, 0, 20, 7, 0, 0, 0}, {0, 0, 0, -80, 0, 0, 30, 3, 1, 0, 1},
+        {0, 0, 0, -80, 0, 0, 45, 5, 0, 0, 1}, {0, 0, 0, -80, 0, 0, 68, 0, 0, 15, 0},
+        {0, 0, 0, -80, 0, 0, 99, 0, 0, 0, 0}, // out of range: no colour
+    };
+    for (auto c : cases) {
+        PemuSlot s{};
+        u8* g = s.genes;
+        FillPairs(g, 92, 8, 3);
+        g[108] = 2;
+        g[109] = 6;
+        FillPairs(g, 110, 3, 5);
+        FillPairs(g, 116, 1, c.p0);
+        FillPairs(g, 118, 1, c.p1);
+        FillPairs(g, 120, 1, c.p2);
+        g[1] = c.code;
+        PemuSlotNewInit(g, &s);
+        const int code = c.code;
+        EXPECT_EQ(g[0], 1) << code;
+        EXPECT_EQ(g[1], 0) << code;
+        EXPECT_EQ(s.kind, 2);
+        EXPECT_EQ(s.statGrade[5], 3);
+        EXPECT_EQ(s.lifePoints, 3600);
+        EXPECT_EQ(s.lifeLow, 3600);
+        EXPECT_EQ(s.personality[0], c.trait0) << code;
+        EXPECT_EQ(s.lookA, c.lookA) << code;
+        EXPECT_EQ(s.lookB, c.lookB) << code;
+        EXPECT_EQ(s.zivColour, code <= 68 ? code : 0);
+        EXPECT_EQ(g[148], c.colour) << code;
+        EXPECT_EQ(g[149], c.colour) << code;
+        EXPECT_EQ(g[150], c.flag) << code;
+        EXPECT_EQ(g[153], c.colour2) << code;
+        EXPECT_EQ(g[154], c.flag2) << code;
+        EXPECT_EQ(g[155], c.flag2) << code;
+        EXPECT_EQ(s.colour, c.colour) << code;
+        EXPECT_EQ(s.colourFlag, c.flag) << code;
+        EXPECT_EQ(s.colour2, c.colour2) << code;
+        EXPECT_EQ(s.colourFlag2, c.flag2) << code;
+    }
+    // Alleles from a save or the link are clamped to their ranges.
+    u8 g[164] = {};
+    g[92] = 9;
+    g[108] = 200;
+    g[114] = 100;
+    g[115] = static_cast<u8>(-100);
+    g[116] = 7;
+    g[142] = 6;
+    PemuGenesClamp(g);
+    EXPECT_EQ(g[92], 5);
+    EXPECT_EQ(g[108], 9);
+    EXPECT_EQ(g[114], 5);
+    EXPECT_EQ(static_cast<s8>(g[115]), -5);
+    EXPECT_EQ(g[116], 4);
+    EXPECT_EQ(g[142], 5);
+}
+
+TEST_F(PemuTest, BreedingRebirthAndEvolutionGenes) {
+    // Equal pairs in both parents give the child the same pairs; the child still needs its values.
+    u8 a[164], b[164], out[164];
+    std::memset(a, 0, sizeof a);
+    for (int i = 92; i < 156; i += 2) a[i] = a[i + 1] = static_cast<u8>(i % 5);
+    a[0] = 1;
+    std::memcpy(b, a, sizeof a);
+    GameRandomSeed(5);
+    PemuGenesMix(a, b, out);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(std::memcmp(out + 92, a + 92, 64), 0);
+    // A parent whose alleles differ passes one of them; the other parent gives the B allele.
+    a[92] = 1;
+    a[93] = 4;
+    b[92] = b[93] = 2;
+    for (int n = 0; n < 20; ++n) {
+        PemuGenesMix(a, b, out);
+        EXPECT_TRUE(out[92] == 1 || out[92] == 4);
+        EXPECT_EQ(out[93], 2);
+    }
+
+    // Rebirth: stats restart, points carried at a tenth (of at most 5000), life and alignment.
+    struct {
+        u8 kind;
+        f32 alignment;
+    } kinds[] = {{2, 0.0f}, {5, 0.0f}, {6, 1.0f}, {7, -1.0f}, {9, 1.0f}, {10, -1.0f}, {8, 0.0f}};
+    for (auto k : kinds) {
+        PemuSlot s{};
+        s.kind = k.kind;
+        s.statPoints[0] = 6000;
+        s.statPoints[1] = 321;
+        s.statLevel[0] = 40;
+        s.statProgress[0] = 50;
+        s.lifePoints = 4567;
+        s.ageTicks = 9;
+        s.growth = 1.0f;
+        s.axisA = 0.7f;
+        s.personality[0] = 80;
+        s.marks = 0xFF;
+        s.genes[108] = 4;
+        s.genes[109] = 1;
+        PemuRebirth(&s, s.genes);
+        EXPECT_EQ(s.statPoints[0], 500);
+        EXPECT_EQ(s.statPoints[1], 32);
+        EXPECT_EQ(s.statLevel[0], 1);
+        EXPECT_EQ(s.statProgress[0], 0);
+        EXPECT_EQ(s.lifePoints, 400 + 456 + 3000);
+        EXPECT_EQ(s.ageTicks, 0);
+        EXPECT_EQ(s.marks, 0u);
+        EXPECT_TRUE(s.genes[116] == 4 || s.genes[117] == 4); // the lived trait went into a gene
+        EXPECT_EQ(s.alignment, k.alignment) << int(k.kind);
+        EXPECT_EQ(s.keep180[2], k.alignment) << int(k.kind);
+        EXPECT_EQ(s.axisA, 0.0f);
+        EXPECT_EQ(s.growth, 0.0f);
+    }
+
+    // Evolution improves the gene of the grown kind's stat.
+    struct {
+        u8 kind;
+        int stat;
+        u8 alleleA, alleleB, grade;
+        u8 wantA, wantB, wantGrade;
+    } steps[] = {
+        {9, 0, 2, 3, 2, 3, 3, 3},  {12, 1, 3, 2, 2, 3, 3, 3}, {15, 2, 1, 3, 2, 1, 3, 3},
+        {18, 3, 5, 5, 5, 5, 5, 5}, {21, 4, 0, 0, 0, 1, 0, 1}, {5, 4, 4, 4, 4, 5, 4, 5},
+        {2, 0, 2, 2, 2, 2, 2, 2},  {23, 0, 2, 2, 2, 2, 2, 2},
+    };
+    for (auto c : steps) {
+        PemuSlot s{};
+        s.kind = c.kind;
+        s.genes[92 + c.stat * 2] = c.alleleA;
+        s.genes[93 + c.stat * 2] = c.alleleB;
+        s.statGrade[c.stat] = c.grade;
+        PemuEvolveGeneStep(&s, s.genes);
+        EXPECT_EQ(s.genes[92 + c.stat * 2], c.wantA) << int(c.kind);
+        EXPECT_EQ(s.genes[93 + c.stat * 2], c.wantB) << int(c.kind);
+        EXPECT_EQ(s.statGrade[c.stat], c.wantGrade) << int(c.kind);
+    }
 }
 } // namespace
