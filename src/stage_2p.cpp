@@ -14,6 +14,7 @@
 #include "src/playersub.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
+#include "src/stagelight.h"
 #include "src/stage_play.h"
 #include "src/task_disp.h"
 
@@ -89,6 +90,9 @@ void BattleMusicStart(Task*) {
     BattleMusicStep(*row);
 }
 
+const StageLightRecord TwoPlayerLightA = {{0.3f, 0.1f, 1.0f}, 1.0f, 0.45f, {1.0f, 1.0f, 1.0f}};
+const StageLightRecord TwoPlayerLightB = {{0.3f, 0.1f, 1.0f}, 0.5f, 0.43f, {1.0f, 1.0f, 1.0f}};
+
 void TwoPlayerBrokenDownSmoke() {
     BrokenDownSmokeCreate();
     if (PlayerData1Tbl[1])
@@ -129,6 +133,7 @@ bool TwoPlayerSkyDraw(TwoPlayerSky& sky) {
     }
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, sky.atCameraHeight ? v->pos.y + sky.height : sky.height, v->pos.z);
+        if (sky.scale.x != 0.0f) kzScale(sky.scale.x, sky.scale.y, sky.scale.z);
         if (sky.textures) kzSetTextureList(sky.textures);
         if (sky.tree) {
             kzSetDrawMatrices();

@@ -17,12 +17,14 @@
 //    the screen being drawn: 1 hides screen 0, 2 screen 1, 3 both); `TwoPlayerSkyDraw(sky)`
 //    draws a sky at the current screen's camera without fog (fog switched back on after it).
 #pragma once
+#include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 #include "src/task.h"
 
 struct KZS_OBJECT;
 struct KZS_TEXTURE_LIST;
 struct CameraView;
+struct StageLightRecord;
 
 // ---- Battle-music start ------------------------------------------------------------------------
 enum : s16 {
@@ -51,6 +53,10 @@ void BattleMusicStart(Task* task);
 // exists, for player 2 (each only when its slot is free).
 void TwoPlayerBrokenDownSmoke();
 
+// The preset light rows A and B of the twin arenas (StageFrame::lightA / lightB).
+extern const StageLightRecord TwoPlayerLightA;
+extern const StageLightRecord TwoPlayerLightB;
+
 // ---- "BgExec" --------------------------------------------------------------------------------
 struct TwoPlayerBgRow {
     TaskRoutine exec;  // null: NullRoutine
@@ -74,6 +80,7 @@ struct TwoPlayerSky {
     u8 atCameraHeight;
     u8 keepFog; // the fog is left as it is
     u8 missingLogged;
+    KZS_VECTOR scale; // applied after the translation; x = 0: none
 };
 // Fog off, the matrix at the camera (x, height rule, z), the sky drawn, the matrix popped, fog
 // on. False when the screen has no camera or the sky has no model (logged once per sky).

@@ -250,7 +250,8 @@ void StageFrameInit(const StageFrame& f) {
     const bool holder = f.bgmStart && TwoPlayerMode && !(f.bgmStartNoDemo && DemoKind);
     if (holder) StageTaskCreate(0, f.bgmStart, "BgmStart");
     if (f.early) f.early();
-    LandTable* land = static_cast<LandTable*>(StageExport("objLandTable%04d", StageNumber));
+    LandTable* land = static_cast<LandTable*>(f.landExport ? StageExportNamed(f.landExport)
+                                                           : StageExport("objLandTable%04d", StageNumber));
     if (land && f.landCopy) {
         *f.landCopy = *land;
         f.landCopy->drawDistance = f.landDrawDistance;

@@ -249,6 +249,7 @@ struct StageFrame {
     void (*setup)();
     void (*extras)();
     void (*freeTail)();
+    const char* landExport; // the land table's export name when not the stage number's
 };
 
 void StageFrameInit(const StageFrame& stage);

@@ -304,9 +304,3 @@ void StageStandInSeam() {
         CurrentMode = &var;                                                                                  \
     }
 
-STAGE_STANDIN(Stage39Prolog, Stg39Mode, "STG39   ", NullRoutine)
-STAGE_STANDIN(Stage51Prolog, Stg51Mode, "STG51   ", NullRoutine)
-STAGE_STANDIN(Stage52Prolog, Stg52Mode, "STG52   ", NullRoutine)
-STAGE_STANDIN(Stage53Prolog, Stg53Mode, "STG53   ", NullRoutine)
-STAGE_STANDIN(Stage56Prolog, Stg56Mode, "STG56   ", NullRoutine)
-STAGE_STANDIN(Stage57Prolog, Stg57Mode, "STG57   ", StageExecFogStart)

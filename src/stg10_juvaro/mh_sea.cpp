@@ -173,6 +173,10 @@ void MhSeaDraw() {
 }
 
 void Stg10BgExec(Task* task) {
+    MhBgStep(task, 10);
+}
+
+void MhBgStep(Task* task, s32 musicFrames) {
     MhWaveStep(0.0f, 0.0f);
     TaskData1* d = task ? task->data1 : nullptr;
     const Task* m = MhMissileTask;
@@ -188,7 +192,7 @@ void Stg10BgExec(Task* task) {
         if (d) d->index = 0;
         MhWaveHeightCap = 0.0f;
     }
-    if (GameFrameCount < 10) MusicSelect("j_uvaro1.adx");
+    if (GameFrameCount < musicFrames) MusicSelect("j_uvaro1.adx");
 }
 
 void Stg10BgDisplay(Task* task) {

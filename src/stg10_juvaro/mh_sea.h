@@ -64,6 +64,10 @@ void MhWaveStep(f32 dx, f32 dz);
 void MhSeaDraw();
 
 void Stg10BgExec(Task* task);
+// One step of the harbour background (the exec of stage 10's "BgExec" with 10, stage 57's with
+// 57): the waves age, the launch raises the crest cap and freezes, then hides, sky and sea; while
+// the frame count is below musicFrames the harbour's music name is selected (nothing starts).
+void MhBgStep(Task* task, s32 musicFrames);
 void Stg10BgDisplay(Task* task);
 void Stg10BgSeaDisplay(Task* task);
 

@@ -253,12 +253,7 @@ struct RailsBuilt {
 } g_railsBuilt;
 
 // The sky's models are stage data still to come: empty models draw nothing.
-KZS_TEXTURE_LIST g_shellTex[2] = {{nullptr, 0}, {nullptr, 0}};
-KZS_MESH_MODEL g_shell[2] = {};
-const KZS_VECTOR kShellPivot[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-KZS_TEXTURE_LIST g_planetTex = {nullptr, 0}, g_backTex = {nullptr, 0};
-KZS_OBJECT* g_planet = nullptr;
-KZS_OBJECT* g_backdrop = nullptr;
+SpaceSky g_sky = {};
 
 bool g_uvWarned = false;
 
@@ -370,18 +365,35 @@ void FogOn() {
     if (!KzFogLock) kzUpdateFog();
 }
 
-void Shell(s32 i, KZS_ANGLE ax, KZS_ANGLE ay) {
+void Shell(SpaceSky& sky, s32 i, KZS_ANGLE ax, KZS_ANGLE ay) {
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
-    const KZS_VECTOR& p = kShellPivot[i];
+    const KZS_VECTOR& p = sky.shellPivot[i];
     kzTranslate(m, p.x, -2509.28f + p.y, p.z);
     if (ax) kzRotateX(m, ax);
     if (ay) kzRotateY(m, ay);
     kzTranslate(m, -p.x, -p.y, -p.z);
     kzScale(2.0f, 2.0f, 2.0f);
-    kzSetTextureList(&g_shellTex[i]);
-    kzDrawMeshModel(&g_shell[i]);
+    kzSetTextureList(&sky.shellTex[i]);
+    kzDrawMeshModel(&sky.shell[i]);
     kzPopMatrix();
+}
+
+void Shells(SpaceSky& sky) {
+    Shell(sky, 0, FrameAngle(GameFrameCount + 0x3000, 1), FrameAngle(GameFrameCount, 2));
+    Shell(sky, 1, (KZS_ANGLE)(FrameAngle(GameFrameCount, 2) + 0x3000), FrameAngle(GameFrameCount, 4));
+}
+
+void PlanetAndBackdrop(SpaceSky& sky) {
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, 0.0f, 1500.0f, 0.0f);
+        kzScale(1.6f, 1.0f, 1.6f);
+        kzSetTextureList(&sky.planetTex);
+        kzDrawMeshObject(sky.planet);
+        kzPopMatrix();
+    }
+    kzSetTextureList(&sky.backTex);
+    kzDrawMeshObject(sky.backdrop);
 }
 } // namespace
 
@@ -459,6 +471,10 @@ void Stage43BgFree(Task* task) {
 }
 
 void Stage43SkyDraw() {
+    SpaceSkyDraw(g_sky, false);
+}
+
+void SpaceSkyDraw(SpaceSky& sky, bool planetFirst) {
     const CameraView* view = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
     if (!view) view = CameraViewPtr[0];
     if (!view) return;
@@ -466,17 +482,13 @@ void Stage43SkyDraw() {
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, view->pos.x, view->pos.y, view->pos.z);
         if (kzPushMatrix()) {
-            Shell(0, FrameAngle(GameFrameCount + 0x3000, 1), FrameAngle(GameFrameCount, 2));
-            Shell(1, (KZS_ANGLE)(FrameAngle(GameFrameCount, 2) + 0x3000), FrameAngle(GameFrameCount, 4));
-            if (kzPushMatrix()) {
-                kzTranslate(kzMatrixStack.current, 0.0f, 1500.0f, 0.0f);
-                kzScale(1.6f, 1.0f, 1.6f);
-                kzSetTextureList(&g_planetTex);
-                kzDrawMeshObject(g_planet);
-                kzPopMatrix();
+            if (planetFirst) {
+                PlanetAndBackdrop(sky);
+                Shells(sky);
+            } else {
+                Shells(sky);
+                PlanetAndBackdrop(sky);
             }
-            kzSetTextureList(&g_backTex);
-            kzDrawMeshObject(g_backdrop);
             kzPopMatrix();
         }
         kzPopMatrix();

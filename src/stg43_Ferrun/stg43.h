@@ -4,6 +4,8 @@
 // background task "BgExec" scrolls and pulses the land's textures, throws sparks off player 1
 // during a miss and draws the sky around the camera. The object list is shared with stage 53.
 #pragma once
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
@@ -43,6 +45,22 @@ struct Stage43UvScrollRecord {
     u32 uSpeed; // low 16 bits used
 };
 static_assert(sizeof(Stage43UvScrollRecord) == 20);
+
+// A space sky around the camera: two star shells 2509.28 below it, each turning about its pivot
+// (shell 0 the faster), a planet 1500 above it widened 1.6 times across, and a backdrop. The
+// models are stage data (empty models and null objects draw nothing).
+struct SpaceSky {
+    KZS_MESH_MODEL shell[2];
+    KZS_TEXTURE_LIST shellTex[2];
+    KZS_VECTOR shellPivot[2];
+    KZS_OBJECT* planet;
+    KZS_TEXTURE_LIST planetTex;
+    KZS_OBJECT* backdrop;
+    KZS_TEXTURE_LIST backTex;
+};
+// The sky without fog at the current screen's camera (screen 0's when it has none): the shells,
+// then the planet and backdrop, or with planetFirst the other way round.
+void SpaceSkyDraw(SpaceSky& sky, bool planetFirst);
 
 extern SetObjList Stage43Objects;
 extern void* Stage43SetBlock;

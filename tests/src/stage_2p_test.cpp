@@ -3,6 +3,8 @@
 // background displays.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/stream_player_table.h"
@@ -165,5 +167,97 @@ TEST(TwoPlayerScreen, TheHideByteHidesScreenZeroOneOrBoth) {
     ObjectLevelsHidden = old;
     CameraCurScreen = oldScreen;
 }
+
+} // namespace
+
+// ---- The arenas through the program's own path ---------------------------------------------------
+#include "src/Camera/camera.h"
+#include "src/land.h"
+#include "src/main_gc.h"
+#include "src/menu/frontend.h"
+#include "src/module_table.h"
+#include "src/stg39_Mission2P/stg39.h"
+#include "src/stg52_Brisvale2P/stg52.h"
+#include "src/stg53_Ferrun2P/stg53.h"
+#include "src/stg57_Juvaro2P/stg57.h"
+#include "src/stg12_kelvash/stg12.h"
+#include "src/stg29_ewvstw2/stg29.h"
+#include "tests/support/stage_session_fixture.h"
+#include "tests/support/task_find.h"
+
+namespace {
+
+struct Arena {
+    s32 stage;
+    const SetObjList* objects;
+    const char* setFirst;
+    const char* setSecond;
+    u32 objectCount;
+    const char* music;
+    bool holder;
+};
+
+class ArenaScenario : public StageSessionTest, public ::testing::WithParamInterface<Arena> {
+  protected:
+    void Prepare() override {
+        const Arena& a = GetParam();
+        stage.stage = a.stage;
+        stage.objectList = a.objects;
+        if (a.setFirst) {
+            stage.setFirst = a.setFirst;
+            stage.setSecond = a.setSecond;
+        }
+        stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {0, 0, 0}, "DMYOBJ"}};
+    }
+    void TearDown() override {
+        TwoPlayerMode = 0;
+        StageSessionTest::TearDown();
+    }
+};
+
+TEST_P(ArenaScenario, TwoPlayersFightToTheirBattleMusicAndLeavingFreesTheBackground) {
+    const Arena& a = GetParam();
+    EXPECT_EQ(a.objects->count, a.objectCount);
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {a.stage, 1, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 0;
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    char name[9] = {};
+    std::snprintf(name, sizeof name, "STG%02d   ", (int)a.stage);
+    ASSERT_TRUE(CurrentMode && std::memcmp(CurrentMode->name, name, 8) == 0);
+    EXPECT_EQ(TaskFindByName("BgmStart") != nullptr, a.holder);
+    ASSERT_NE(TaskFindByName("BgExec"), nullptr);
+    // The music: the arena's battle music once the start poses reach its moment (stage 56 plays
+    // its music from the init).
+    ASSERT_GE(Until(300, [&] { return MusicStatePtr->fileName && std::string(MusicStatePtr->fileName) == a.music; }), 0);
+    if (a.holder) {
+        EXPECT_EQ(PlayerData1Tbl[0]->action, 54);
+    }
+    if (a.stage == 39) {
+        // Screen 0's area mask from screen 0's camera.
+        Frame();
+        const CameraView* v = CameraViewPtr[0];
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(LandAreaMask[0], v->pos.z < 100.0f ? 14 : v->pos.x < 100.0f ? 28 : 56);
+    }
+    TwoPlayerMode = 0;
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(TaskFindByName("BgmStart"), nullptr);
+    EXPECT_EQ(TaskFindByName("BgExec"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arenas, ArenaScenario,
+                         ::testing::Values(Arena{39, &Stage39Objects, "set0039_s.bin", "set0039_u.bin", 51, "m_street.adx", true},
+                                           Arena{51, &Stage12Objects, nullptr, nullptr, 86, "btl_wb.adx", true},
+                                           Arena{52, &Stage52Objects, nullptr, nullptr, 102, "btl_ce.adx", true},
+                                           Arena{53, &Stage53Objects, nullptr, nullptr, 78, "f_errun.adx", true},
+                                           Arena{56, &Stage29Objects, nullptr, nullptr, 39, "BOSS_03.ADX", false},
+                                           Arena{57, &Stage57Objects, nullptr, nullptr, 93, "btl_mh.adx", true}),
+                         [](const ::testing::TestParamInfo<Arena>& info) { return "Stage" + std::to_string(info.param.stage); });
 
 } // namespace

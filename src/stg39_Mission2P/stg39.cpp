@@ -1,0 +1,209 @@
+// Stage 39's module (see stg39.h): its mode record, object list, stage data, init and free on the
+// stage frame, and the background display.
+#include "src/stg39_Mission2P/stg39.h"
+
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg17_mission/o_ms_car.h"
+#include "src/stg17_mission/o_ms_fixtures.h"
+#include "src/stg17_mission/o_ms_hammer3.h"
+#include "src/stg17_mission/o_ms_light.h"
+#include "src/stg17_mission/o_ms_robj.h"
+#include "src/stg17_mission/o_ms_shakelane.h"
+#include "src/stg17_mission/o_ms_sign.h"
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/msg_file.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/land.h"
+#include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/player_miss.h"
+#include "src/sound.h"
+#include "src/stage_2p.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/texture.h"
+
+void* Stage39SetBlock = nullptr;
+KZS_OBJECT* Stage39SkyModel = nullptr;
+
+namespace {
+SetObjListEntry g_objects[] = {
+    {0x2, 2, 0, 0.0f, Ring, "RING"}, // 0
+    {0x2, 2, 0, 0.0f, RingLinearCreate, "RING_LINEAR"}, // 1
+    {0x2, 2, 0, 0.0f, RingCircleCreate, "RING_CIRCLE"}, // 2
+    {0x2, 2, 0, 0.0f, SpringAExec, "SPRA"}, // 3
+    {0x2, 2, 0, 0.0f, SpringBExec, "SPRB"}, // 4
+    {0x2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {0x6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP"}, // 6
+    {0x2, 2, 0, 0.0f, DashPanelExec, "KASOKU"}, // 7
+    {0x2, 2, 0, 0.0f, SwitchExec, "SWITCH"}, // 8
+    {0x2, 2, 0, 0.0f, ItemBoxExec, "ITEMBOX"}, // 9
+    {0x2, 2, 0, 0.0f, ItemBoxAirExec, "ITEMBOXAIR"}, // 10
+    {0x2, 2, 0, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"}, // 11
+    {0x2, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"}, // 12
+    {0x2, 2, 0, 0.0f, ReelCreate, "UDREEL"}, // 13
+    {0x2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"}, // 14
+    {0x2, 2, 0, 0.0f, OriCreate, "ORI"}, // 15
+    {0x2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"}, // 16
+    {0x2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 17
+    {0x2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"}, // 18
+    {0x6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "}, // 19
+    {0x6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 20
+    {0x6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"}, // 21
+    {0x2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 22
+    {0x2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"}, // 23
+    {0x2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"}, // 24
+    {0x2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"}, // 25
+    {0x2, 2, 0, 0.0f, ColliWallExec, "CWALL"}, // 26
+    {0x2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 27
+    {0x2, 2, 0, 0.0f, ModModCreate, "MODMOD "}, // 28
+    {0x2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 29
+    {0x2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"}, // 30
+    {0x2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"}, // 31
+    {0x2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 32
+    {0x2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 33
+    {0x2, 2, 0x4, 640000.0f, MukkaExec, "MUKKA"}, // 34
+    {0xe, 2, 0x1, 1000000.0f, Stg17PressCreate, "HAMMER"}, // 35
+    {0xf, 2, 0x1, 1000000.0f, Stg17Hammer3Create, "HAMMER3"}, // 36
+    {0x2, 2, 0x1, 1000000.0f, Stg17CarCreate, "CARKAZ"}, // 37
+    {0x2, 2, 0x2, 0.0f, Stg17ShakeColumnCreate, "SCOL"}, // 38
+    {0x6, 2, 0x1, 1000000.0f, Stg17ShakeLaneCreate, "SLANE"}, // 39
+    {0x6, 2, 0x1, 1000000.0f, Stg17ShakeLane2Create, "SLANE2"}, // 40
+    {0x2, 2, 0x1, 640000.0f, Stg17BufferCreate, "BUFFER"}, // 41
+    {0x2, 2, 0x1, 640000.0f, Stg17RoadObjCreate, "ROBJ"}, // 42
+    {0x2, 2, 0x1, 640000.0f, Stg17FanCreate, "FUN"}, // 43
+    {0x2, 2, 0x1, 640000.0f, Stg17PanelCreate, "PANEL"}, // 44
+    {0x2, 2, 0x1, 640000.0f, Stg17SignSCreate, "SB_S"}, // 45
+    {0x2, 2, 0x1, 640000.0f, Stg17SignLCreate, "SB_L"}, // 46
+    {0x2, 2, 0x1, 810000.0f, Stg17PoleObjCreate, "POLEOBJ"}, // 47
+    {0x2, 2, 0x1, 640000.0f, Stg17RLightCreate, "RLIGHT"}, // 48
+    {0x2, 2, 0x1, 640000.0f, Stg17GLightCreate, "GLIGHT"}, // 49
+    {0x2, 2, 0x1, 810000.0f, Stg17GLight2Create, "GLIGHT2"}, // 50
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg39::TYPE_COUNT);
+
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg39", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr}, // "texlist_landtx39" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex17", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx39", nullptr};
+
+FogRecord g_fog;
+const SeParamTable g_seTable = {0, nullptr};
+// One fall-out zone (characters 0x3FFFF) whose shape is stage data still to come.
+const FallZone g_zones[] = {{0, nullptr}};
+
+TwoPlayerSky g_sky = {nullptr, nullptr, &g_bgTex, 886.5248f, 1, 0, 0, {0.0f, 0.0f, 0.0f}};
+
+// The music start and the background come first, before the land; the light indices are reset
+// without preset rows.
+void Early() {
+    TwoPlayerBgExecCreate({nullptr, Stage39BgDisplay, nullptr, nullptr, nullptr});
+    StageLightPreset(nullptr, nullptr);
+}
+
+void Background() {
+    EpTaskCreate(128, nullptr);
+}
+
+void Extras() {
+    TwoPlayerBrokenDownSmoke();
+}
+
+void FreeTail() {
+    HintTableFree();
+    MessengerFree();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_PLAIN;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[3];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setFirst = "set0039_s.bin";
+    f.setSecond = "set0039_u.bin";
+    f.setMin = 1024;
+    f.objects = &Stage39Objects;
+    f.setBlock = &Stage39SetBlock;
+    f.lightFile = "stg39_light.bin";
+    f.music = "m_street.adx";
+    f.bgmStart = BattleMusicStart;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg39_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.seBank = "se_ac_ms.mlt";
+    f.seTable = &g_seTable;
+    f.early = Early;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '3', '9', ' ', ' ', ' '}, 0, Stage39Init, Stage39Free, MODE_EXEC_TASK(NullRoutine)};
+} // namespace
+
+SetObjList Stage39Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage39Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage39Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage39Free() {
+    StageFrameFree(kFrame);
+}
+
+s32 Stage39AreaMask(f32 x, f32 z) {
+    if (z < 100.0f) return 14;
+    return x < 100.0f ? 28 : 56;
+}
+
+void Stage39BgDisplay(Task*) {
+    if (TwoPlayerScreenHidden()) return;
+    g_sky.tree = Stage39SkyModel;
+    TwoPlayerSkyDraw(g_sky);
+    if (CameraCurScreen != 0) return;
+    if (const CameraView* v = TwoPlayerScreenCamera()) LandAreaMask[0] = Stage39AreaMask(v->pos.x, v->pos.z);
+}

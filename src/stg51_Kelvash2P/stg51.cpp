@@ -1,0 +1,103 @@
+// Stage 51's module (see stg51.h): its mode record, stage data, init and free on the stage frame,
+// and the two background displays.
+#include "src/stg51_Kelvash2P/stg51.h"
+
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/module_table.h"
+#include "src/OBJECT/ef_footstep.h"
+#include "src/path.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/stage_2p.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg12_kelvash/stg12.h"
+#include "src/stg20_ewvstw/stg20.h"
+#include "src/texture.h"
+
+void* Stage51SetBlock = nullptr;
+
+namespace {
+KZS_TEXTURE_LIST g_baseTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg12", &g_baseTex},
+                              {"objtex_stg51", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr}, // "texlist_landtx51" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex12", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx51", nullptr};
+
+FogRecord g_fog;
+PathData* g_paths[] = {nullptr};
+// One fall-out zone (characters 0x3FFFF, water) whose shape is stage data still to come.
+const FallZone g_zones[] = {{0, nullptr}};
+
+void Background() {
+    TwoPlayerBgExecCreate({Stg12BgExec, Stage51SkyDisplay, nullptr, Stage51WaterDisplay, nullptr});
+}
+
+void Extras() {
+    BrokenDownSmokeCreate();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[4];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage12Objects;
+    f.setBlock = &Stage51SetBlock;
+    f.lightA = &TwoPlayerLightA;
+    f.lightB = &TwoPlayerLightB;
+    f.lightFile = "stg51_light.bin";
+    f.music = "btl_wb.adx";
+    f.bgmStart = BattleMusicStart;
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH) | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg51_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.messenger = 1;
+    f.hints = 1;
+    f.seBank = "se_ac_wb.mlt";
+    f.seTable = &Stage20SeTable;
+    f.background = Background;
+    f.extras = Extras;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '5', '1', ' ', ' ', ' '}, 0, Stage51Init, Stage51Free, MODE_EXEC_TASK(NullRoutine)};
+} // namespace
+
+void Stage51Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage51Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage51Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage51SkyDisplay(Task* task) {
+    if (!TwoPlayerScreenHidden()) Stg12BgDisplay(task);
+}
+
+void Stage51WaterDisplay(Task* task) {
+    if (!TwoPlayerScreenHidden()) Stg12SeaDisplay(task);
+}

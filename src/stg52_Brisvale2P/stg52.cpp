@@ -1,0 +1,290 @@
+// Stage 52's module (see stg52.h): its mode record, object list, stage data, init and free on the
+// stage frame, and the background display.
+#include "src/stg52_Brisvale2P/stg52.h"
+
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/minimal/minimal.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg13_brisvale/o_adxchg.h"
+#include "src/stg13_brisvale/o_board13.h"
+#include "src/stg13_brisvale/o_boardcol.h"
+#include "src/stg13_brisvale/o_carman.h"
+#include "src/stg13_brisvale/o_hammer.h"
+#include "src/stg13_brisvale/o_ironbar.h"
+#include "src/stg13_brisvale/o_noinput.h"
+#include "src/stg13_brisvale/o_pic.h"
+#include "src/stg13_brisvale/o_poster.h"
+#include "src/stg13_brisvale/o_ramp.h"
+#include "src/stg13_brisvale/o_roadobj.h"
+#include "src/stg13_brisvale/o_scenery.h"
+#include "src/stg13_brisvale/o_se.h"
+#include "src/stg13_brisvale/o_tree.h"
+#include "src/stg13_brisvale/o_truck.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/player_miss.h"
+#include "src/sound.h"
+#include "src/stage_2p.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg13_brisvale/stg13.h"
+#include "src/texture.h"
+
+void* Stage52SetBlock = nullptr;
+Task* Stage52BgTask = nullptr;
+KZS_OBJECT* Stage52SkyModel = nullptr;
+
+namespace {
+SetObjListEntry g_objects[] = {
+    {0x2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {0x2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"}, // 1
+    {0x2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"}, // 2
+    {0x2, 2, 0, 0.0f, SpringAExec, "SPRA   "}, // 3
+    {0x2, 2, 0, 0.0f, SpringBExec, "SPRB   "}, // 4
+    {0x2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {0x6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "}, // 6
+    {0x2, 2, 0, 0.0f, DashPanelExec, "KASOKU "}, // 7
+    {0xe, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"}, // 8
+    {0x2, 2, 0, 0.0f, SwitchExec, "SWITCH   "}, // 9
+    {0x2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {0x2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "}, // 11
+    {0x2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"}, // 12
+    {0x2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"}, // 13
+    {0x2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"}, // 14
+    {0x2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {0x2, 2, 0, 0.0f, ReelCreate, "UDREEL"}, // 16
+    {0x2, 2, 0, 0.0f, OriCreate, "ORI"}, // 17
+    {0x2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"}, // 18
+    {0x2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"}, // 19
+    {0x2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {0x6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "}, // 21
+    {0x6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 22
+    {0x2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"}, // 23
+    {0x2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"}, // 24
+    {0x3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {0x3, 2, 0, 0.0f, WeightBlockCreate, "SSS"}, // 26
+    {0x2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"}, // 27
+    {0x2, 2, 0x2, 0.0f, DmyObjCreate, "DMYOBJ"}, // 28
+    {0x2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"}, // 29
+    {0x2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {0x3, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"}, // 31
+    {0x2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"}, // 32
+    {0x2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"}, // 33
+    {0x2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"}, // 34
+    {0x2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {0x2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"}, // 36
+    {0x6, 2, 0x1, 1000000.0f, GrodaiCreate, "GRODAI"}, // 37
+    {0x6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"}, // 38
+    {0x2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"}, // 39
+    {0x6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {0x2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"}, // 41
+    {0x2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"}, // 42
+    {0x2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"}, // 43
+    {0x2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"}, // 44
+    {0x2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {0x2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"}, // 46
+    {0x2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"}, // 47
+    {0x2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"}, // 48
+    {0x2, 2, 0, 0.0f, ColliWallExec, "CWALL"}, // 49
+    {0x2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {0x2, 2, 0, 0.0f, ModModCreate, "MODMOD "}, // 51
+    {0x2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 52
+    {0x2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"}, // 53
+    {0x6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"}, // 54
+    {0x2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {0x2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"}, // 56
+    {0x2, 2, 0x4, 0.0f, AiExec, "E AI"}, // 57
+    {0x2, 2, 0, 0.0f, ObjectDeleteOutOfRange, "LIGHT SW"}, // 58
+    {0x2, 2, 0, 0.0f, BoardSwitchCreate, "BOARDCOL"}, // 59
+    {0x2, 2, 0x1, 14440000.0f, CarManagerCreate, "CARMAN"}, // 60
+    {0x2, 2, 0x1, 490000.0f, ParkedCarCreate, "CARKAZ"}, // 61
+    {0x6, 2, 0x1, 1000000.0f, RampCreate, "TJUMPDAI"}, // 62
+    {0x6, 2, 0x1, 640000.0f, HammerCreate, "HAMMER"}, // 63
+    {0x2, 2, 0x1, 16000000.0f, TruckCreate, "TRUCK"}, // 64
+    {0x2, 2, 0, 0.0f, SwingBarCreate, "IRONBAR"}, // 65
+    {0x2, 2, 0x1, 1440000.0f, TreeCreate, "TREEST"}, // 66
+    {0x2, 2, 0, 0.0f, SwRingLineCreate, "SWDRNGL"}, // 67
+    {0x2, 2, 0, 0.0f, SwRingCircleCreate, "SWDRNGC"}, // 68
+    {0x2, 2, 0, 0.0f, ObjectDeleteOutOfRange, "TREESHADOWS"}, // 69
+    {0x2, 2, 0x1, 1000000.0f, LampCreate, "LAMP"}, // 70
+    {0x2, 2, 0x1, 14440000.0f, CarManagerEvenCreate, "CARMANC"}, // 71
+    {0x2, 2, 0, 0.0f, RoadSignCreate, "SIGNS"}, // 72
+    {0x2, 2, 0x1, 1000000.0f, RoadSignCreate, "SIGNS_F"}, // 73
+    {0x2, 2, 0x1, 4000000.0f, PropCreate, "SBLG"}, // 74
+    {0x2, 2, 0x1, 1000000.0f, RoadObjectCreate, "ROADOBJ"}, // 75
+    {0x2, 2, 0x1, 640000.0f, PropCreate, "PALM"}, // 76
+    {0x3, 2, 0x1, 640000.0f, BoardCreate, "BOARD"}, // 77
+    {0x2, 2, 0x1, 490000.0f, ParkedCarCreate, "CARKAZ_S"}, // 78
+    {0x2, 2, 0x1, 640000.0f, PropCreate, "SLIDER"}, // 79
+    {0x6, 2, 0, 0.0f, GreenBCreate, "GREEN_B"}, // 80
+    {0x2, 2, 0x2, 0.0f, MusicSwitchCreate, "ADXCHG"}, // 81
+    {0x2, 2, 0x1, 640000.0f, PropCreate, "BAR"}, // 82
+    {0x2, 2, 0x1, 1000000.0f, PropCreate, "FENCES"}, // 83
+    {0x2, 2, 0x1, 1000000.0f, PropCreate, "FENCEL"}, // 84
+    {0x2, 2, 0x4, 1000000.0f, MukkaExec, "MUKKA"}, // 85
+    {0x2, 2, 0x1, 1000000.0f, SignboardCreate, "SIGNBOARD"}, // 86
+    {0x2, 2, 0x1, 1000000.0f, PosterCreate, "POSTER"}, // 87
+    {0x2, 2, 0x1, 1000000.0f, TreeNoColliCreate, "TREESTNB"}, // 88
+    {0x2, 2, 0x1, 1000000.0f, PosterFreeCreate, "POSTER3"}, // 89
+    {0x2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"}, // 90
+    {0x2, 2, 0x5, 1000000.0f, EPathExec, "E PATH"}, // 91
+    {0x2, 2, 0, 0.0f, GuidanceCreate, "GUIDANCE"}, // 92
+    {0x2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 93
+    {0x2, 2, 0x1, 1000000.0f, ArrowSignCreate, "SARROW"}, // 94
+    {0x2, 2, 0x1, 4000000.0f, BackPanelCreate, "TRBACK"}, // 95
+    {0x2, 2, 0x1, 90000.0f, CarManagerCreate, "CARMAN_NEAR"}, // 96
+    {0x2, 2, 0, 0.0f, SePatcarCreate, "SE_PATCAR"}, // 97
+    {0x2, 2, 0x1, 4000000.0f, SeKazeCreate, "SE_KAZE"}, // 98
+    {0x2, 2, 0x1, 1000000.0f, PosterTintCreate, "POSTERM"}, // 99
+    {0x2, 2, 0x1, 1000000.0f, NoInputZoneCreate, "NOINPCOL"}, // 100
+    {0x3, 2, 0, 0.0f, PictureCreate, "PIC"}, // 101
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg52::TYPE_COUNT);
+
+const u32 kAttrColours[] = {0xff000000, (u32)-1, 0xffffff00, 2,  0xffff0000, 6,  0xffff00ff, 4,  0xff00ffff, 12,
+                            0xffff7d00, 8,       0xff0000ff, 24, 0xff007d00, 16, 0xff7d007d, 48, 0xff7d0000, 32};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 20);
+const KZS_VECTOR kAttrOrigin = {-3274.0f, 0.0f, 9984.693f};
+const KZS_VECTOR kAttrCell = {21.09375f, 0.0f, 30.09901f};
+
+KZS_TEXTURE_LIST g_cityTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg13", &g_cityTex},
+                              {"objtex_stg52", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr}, // "texlist_landtx52" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex52", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx52", nullptr};
+
+FogRecord g_fog;
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+
+TwoPlayerSky g_sky = {nullptr, nullptr, &g_bgTex, 0.0f, 1, 1, 0, {0.0f, 0.0f, 0.0f}};
+
+void Background() {
+    Task* t = TwoPlayerBgExecCreate({nullptr, Stage52SkyDisplay, nullptr, nullptr, Stage52BgFree});
+    if (t) Stage52BgTask = t;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.attrMap = "short2p_city.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[4];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage52Objects;
+    f.setBlock = &Stage52SetBlock;
+    f.lightA = &TwoPlayerLightA;
+    f.lightB = &TwoPlayerLightB;
+    f.lightFile = "stg13_light.bin";
+    f.music = "btl_ce.adx";
+    f.demoMusic = "t9_tarvo.adx";
+    f.bgmStart = BattleMusicStart;
+    f.bgmStartNoDemo = 1;
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg52_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.seBank = "se_ac_dtr.mlt";
+    f.seTable = &g_seTable;
+    f.background = Background;
+    f.setup = Stage13MotionsRegister;
+    f.freeTail = Stage13MotionsRelease;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '5', '2', ' ', ' ', ' '}, 0, Stage52Init, Stage52Free, MODE_EXEC_TASK(NullRoutine)};
+} // namespace
+
+SetObjList Stage52Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage52Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage52Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage52Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage52SkyDisplay(Task*) {
+    if (TwoPlayerScreenHidden()) return;
+    g_sky.mesh = Stage52SkyModel;
+    TwoPlayerSkyDraw(g_sky);
+}
+
+void Stage52BgFree(Task* task) {
+    if (Stage52BgTask == task) Stage52BgTask = nullptr;
+}

@@ -1,0 +1,27 @@
+// Stage 52, the two-player arena in the city of stage 13: stage 13's objects and motions on a
+// ground of its own with its attribute picture; the battle music from the shared "BgmStart" (in
+// demo playback the init plays the hero's theme instead and no "BgmStart" is made), and "BgExec",
+// whose display draws the sky mesh at the camera.
+#pragma once
+#include "src/gametypes.h"
+#include "src/set.h"
+
+struct Task;
+struct KZS_OBJECT;
+
+namespace stg52 {
+enum : u16 { TYPE_COUNT = 102 };
+} // namespace stg52
+
+extern SetObjList Stage52Objects;
+extern void* Stage52SetBlock;
+// The "BgExec" task while it lives.
+extern Task* Stage52BgTask;
+// The sky mesh object is stage data (null: not drawn, logged once).
+extern KZS_OBJECT* Stage52SkyModel;
+
+void Stage52Prolog();
+void Stage52Init();
+void Stage52Free();
+void Stage52SkyDisplay(Task* task);
+void Stage52BgFree(Task* task);

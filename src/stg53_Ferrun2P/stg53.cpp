@@ -1,0 +1,265 @@
+// Stage 53's module (see stg53.h): its mode record, object list, stage data, init and free on the
+// stage frame, and the background routines.
+#include "src/stg53_Ferrun2P/stg53.h"
+
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Vendra/e_vendra.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/minimal/minimal.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg43_Ferrun/o_cw_lazer.h"
+#include "src/stg43_Ferrun/o_cw_meteo.h"
+#include "src/stg43_Ferrun/o_cw_pathcart.h"
+#include "src/stg43_Ferrun/o_cw_stage.h"
+#include "src/stg43_Ferrun/o_cw_valucan.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/player.h"
+#include "src/player_miss.h"
+#include "src/random.h"
+#include "src/sound.h"
+#include "src/stage_2p.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg43_Ferrun/stg43.h"
+#include "src/texture.h"
+
+void* Stage53SetBlock = nullptr;
+Task* Stage53BgTask = nullptr;
+SpaceSky Stage53Sky = {};
+
+namespace {
+SetObjListEntry g_objects[] = {
+    {0x2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {0x2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"}, // 1
+    {0x2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"}, // 2
+    {0x2, 2, 0, 0.0f, SpringAExec, "SPRA   "}, // 3
+    {0x2, 2, 0, 0.0f, SpringBExec, "SPRB   "}, // 4
+    {0x2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {0x6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "}, // 6
+    {0x2, 2, 0, 0.0f, DashPanelExec, "KASOKU "}, // 7
+    {0xe, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"}, // 8
+    {0x2, 2, 0, 0.0f, SwitchExec, "SWITCH   "}, // 9
+    {0x2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {0x2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "}, // 11
+    {0x2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"}, // 12
+    {0x2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"}, // 13
+    {0x2, 2, 0x1, 1210000.0f, GoalRingCreate, "GOALRING"}, // 14
+    {0x2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {0x2, 2, 0, 0.0f, ReelCreate, "UDREEL"}, // 16
+    {0x2, 2, 0x1, 1000000.0f, OriCreate, "ORI"}, // 17
+    {0x2, 2, 0x5, 160000.0f, DynamiteCreate, "DYNAMITE"}, // 18
+    {0x2, 2, 0x1, 640000.0f, ContWoodCreate, "CONTWOOD"}, // 19
+    {0x2, 2, 0x1, 640000.0f, ContIronCreate, "CONTIRON"}, // 20
+    {0x6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "}, // 21
+    {0x6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 22
+    {0x2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"}, // 23
+    {0x2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"}, // 24
+    {0x3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {0x2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"}, // 26
+    {0x2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 27
+    {0x2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 28
+    {0x3, 2, 0, 0.0f, PSkullCreate, "PSKULL"}, // 29
+    {0x2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"}, // 30
+    {0x2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"}, // 31
+    {0x2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"}, // 32
+    {0x2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 33
+    {0x2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"}, // 34
+    {0x6, 2, 0x1, 250000.0f, GrodaiCreate, "GRODAI"}, // 35
+    {0x6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"}, // 36
+    {0x2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"}, // 37
+    {0x6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 38
+    {0x2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"}, // 39
+    {0x2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"}, // 40
+    {0x2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"}, // 41
+    {0x2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"}, // 42
+    {0x2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 43
+    {0x2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"}, // 44
+    {0x2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"}, // 45
+    {0x2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"}, // 46
+    {0x2, 2, 0, 0.0f, ColliWallExec, "CWALL"}, // 47
+    {0x2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 48
+    {0x2, 2, 0, 0.0f, ModModCreate, "MODMOD "}, // 49
+    {0x2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 50
+    {0x2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"}, // 51
+    {0x6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"}, // 52
+    {0x2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 53
+    {0x2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"}, // 54
+    {0x2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 55
+    {0x2, 2, 0x4, 0.0f, EVendraExec, "E VENDRA"}, // 56
+    {0x2, 2, 0x5, 490000.0f, EPathExec, "E PATH"}, // 57
+    {0x2, 2, 0x4, 0.0f, NamieExec, "E NAMIE"}, // 58
+    {0x2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"}, // 59
+    {0x2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 60
+    {0x2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"}, // 61
+    {0x2, 2, 0x4, 640000.0f, MukkaExec, "MUKKA"}, // 62
+    {0x2, 2, 0x4, 0.0f, EPathVendraExec, "E PATHVENDRA"}, // 63
+    {0x2, 2, 0, 0.0f, ArrowInit, "ARROW"}, // 64
+    {0x6, 2, 0x1, 640000.0f, Stage43PieceInit, "STAGE"}, // 65
+    {0x2, 2, 0, 0.0f, DrillColInit, "DRILLCOL"}, // 66
+    {0x2, 2, 0, 0.0f, SignEndInit, "SIGNEND"}, // 67
+    {0x6, 2, 0, 0.0f, stg43::GateInit, "GATE"}, // 68
+    {0x2, 2, 0, 0.0f, IndctrInit, "INDCTR"}, // 69
+    {0x6, 2, 0, 0.0f, VulcanInit, "VULCAN"}, // 70
+    {0x2, 2, 0, 0.0f, LockonInit, "LOCKON"}, // 71
+    {0x2, 2, 0, 0.0f, Stage43LazerInit, "LAZER"}, // 72
+    {0x2, 2, 0x1, 640000.0f, StopLockOnCreate, "STOPLOCKON"}, // 73
+    {0x2, 2, 0x1, 640000.0f, MeteoBulletInit, "METEOBULLET"}, // 74
+    {0x2, 2, 0x1, 640000.0f, MeteoBullet2Init, "METEOBULLET2"}, // 75
+    {0x2, 2, 0x1, 640000.0f, LockonInit, "LOCKON_FAR"}, // 76
+    {0x2, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"}, // 77
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg53::TYPE_COUNT);
+
+KZS_TEXTURE_LIST g_spaceTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg43", &g_spaceTex},
+                              {"objtex_stg53", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr}, // "texlist_landtx53" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex53", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx53", nullptr};
+
+FogRecord g_fog;
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+// One fall-out zone (characters 0x3FFFF) whose shape is stage data still to come.
+const FallZone g_zones[] = {{0, nullptr}};
+
+void Background() {
+    Task* t = TwoPlayerBgExecCreate({Stage53BgExec, Stage53BgDisplay, nullptr, Stage53BgDisplay3, Stage53BgFree});
+    if (t) Stage53BgTask = t;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[4];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage53Objects;
+    f.setBlock = &Stage53SetBlock;
+    f.lightA = &TwoPlayerLightA;
+    f.lightB = &TwoPlayerLightB;
+    f.lightFile = "stg43_light.bin";
+    f.music = "f_errun.adx";
+    f.bgmStart = BattleMusicStart;
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg53_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.objLight = 1;
+    f.messenger = 1;
+    f.seBank = "se_ac_cw.mlt";
+    f.seTable = &g_seTable;
+    f.background = Background;
+    f.setup = Stage43MotionsRegister;
+    f.freeTail = Stage43MotionsRelease;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '5', '3', ' ', ' ', ' '}, 0, Stage53Init, Stage53Free, MODE_EXEC_TASK(NullRoutine)};
+} // namespace
+
+SetObjList Stage53Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage53Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage53Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage53Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage53BgExec(Task*) {
+    Task* miss = FallKillTask ? FallKillTask->child : nullptr;
+    if (!miss || !miss->work16) return;
+    const s32 missing = reinterpret_cast<const MissWork*>(miss->work16)->player;
+    for (s32 i = 0; i < 2; i++) {
+        const TaskData1* p = PlayerData1Tbl[i];
+        if (!p || i != missing || !PlayerWork64Tbl[i]) continue;
+        const KZS_VECTOR v = PlayerMove(PlayerWork64Tbl[i])->velocity;
+        SparkSpawn(&p->pos, &v, 3.0f + 3.5f * ((f32)GameRandom() / 32768.0f));
+    }
+}
+
+void Stage53BgDisplay(Task*) {
+    if (TwoPlayerScreenHidden()) return;
+    Stage53SkyDraw();
+}
+
+void Stage53BgDisplay3(Task*) {
+    if (!TwoPlayerScreenHidden()) Stage53SkyDraw();
+}
+
+void Stage53BgFree(Task* task) {
+    if (Stage53BgTask == task) Stage53BgTask = nullptr;
+}
+
+void Stage53SkyDraw() {
+    SpaceSkyDraw(Stage53Sky, true);
+}

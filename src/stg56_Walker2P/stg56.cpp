@@ -1,0 +1,109 @@
+// Stage 56's module (see stg56.h): its mode record, stage data, init and free on the stage frame,
+// and the background display.
+#include "src/stg56_Walker2P/stg56.h"
+
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/module_table.h"
+#include "src/path.h"
+#include "src/player_miss.h"
+#include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_2p.h"
+#include "src/stage_frame.h"
+#include "src/stagelight.h"
+#include "src/stg29_ewvstw2/stg29.h"
+#include "src/texture.h"
+
+void* Stage56SetBlock = nullptr;
+KZS_OBJECT* Stage56SkyModel = nullptr;
+
+namespace {
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_stageTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {"boss_pwguage_tex", &g_gaugeTex},
+                              {"objtex_stg29", &g_stageTex},
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex29", &g_bgTex}, {nullptr, nullptr}};
+
+FogRecord g_fog;
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+const FallZone g_zones[] = {{0, nullptr}};
+
+// The sky 3700 above the camera, widened 1.6 times across.
+TwoPlayerSky g_sky = {nullptr, nullptr, &g_bgTex, 3700.0f, 1, 0, 0, {1.6f, 1.0f, 1.6f}};
+
+// After the music: the clear colour, then "BgExec".
+void Background() {
+    kzSetBackColor3(0xFF001020u, 0xFF001020u, 0xFF001020u);
+    TwoPlayerBgExecCreate({nullptr, Stage56BgDisplay, nullptr, nullptr, nullptr});
+}
+
+// Stage 29's messenger texts.
+void Extras() {
+    MessengerLoad("mh0029");
+}
+
+void FreeTail() {
+    MessengerFree();
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_FX;
+    f.landFxValue = 128;
+    f.landExport = "objLandTable0029";
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage29Objects;
+    f.setBlock = &Stage56SetBlock;
+    f.lightA = &TwoPlayerLightA;
+    f.lightB = &TwoPlayerLightB;
+    f.lightFile = "stg29_light.bin";
+    f.music = "BOSS_03.ADX";
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_WALKER;
+    f.fogKind = STAGE_FOG_MANAGER;
+    f.fogName = "stg29_fog.bin";
+    f.fogRecord = &g_fog;
+    f.fogSwitch = STAGE_FOG_SWITCH_ON;
+    f.objLight = 1;
+    f.seBank = "se_ac_gf.mlt";
+    f.seTable = &g_seTable;
+    f.background = Background;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '5', '6', ' ', ' ', ' '}, 0, Stage56Init, Stage56Free, MODE_EXEC_TASK(NullRoutine)};
+} // namespace
+
+void Stage56Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage56Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage56Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage56BgDisplay(Task*) {
+    if (TwoPlayerScreenHidden()) return;
+    g_sky.tree = Stage56SkyModel;
+    TwoPlayerSkyDraw(g_sky);
+}

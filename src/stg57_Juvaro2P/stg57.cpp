@@ -1,0 +1,292 @@
+// Stage 57's module (see stg57.h): its mode record, object list, stage data, init and free on the
+// stage frame, and the background routines.
+#include "src/stg57_Juvaro2P/stg57.h"
+
+#include "src/Enemy/Gold/e_gold.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Mukka/e_mukka.h"
+#include "src/Enemy/Path/e_path.h"
+#include "src/Enemy/Shouko/e_shouko.h"
+#include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bigjump.h"
+#include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/o_colliprim.h"
+#include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/o_dashpanel.h"
+#include "src/OBJECT/o_dmyobj.h"
+#include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/o_emerald.h"
+#include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/o_kd_itembox.h"
+#include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/o_kd_warphole.h"
+#include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_light.h"
+#include "src/OBJECT/o_linklink.h"
+#include "src/OBJECT/o_marker.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/o_sampleblock.h"
+#include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/o_switch.h"
+#include "src/OBJECT/o_udreel.h"
+#include "src/OBJECT/o_wsmmls.h"
+#include "src/minimal/minimal.h"
+#include "src/stg03_Jungle/o_modmod.h"
+#include "src/stg10_juvaro/o_board.h"
+#include "src/stg10_juvaro/o_mh_cont.h"
+#include "src/stg10_juvaro/o_mh_kazani.h"
+#include "src/stg10_juvaro/o_mh_missile.h"
+#include "src/stg10_juvaro/o_mh_msbridge.h"
+#include "src/stg10_juvaro/o_mh_props.h"
+#include "src/stg17_mission/mission_helpers.h"
+#include "src/stg34_WendrelTarvo/o_glightsw.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_asioto.h"
+#include "src/OBJECT/fog_task.h"
+#include "src/OBJECT/o_messenger.h"
+#include "src/module_table.h"
+#include "src/particlecore.h"
+#include "src/path.h"
+#include "src/player_miss.h"
+#include "src/sound.h"
+#include "src/stage_2p.h"
+#include "src/stage_frame.h"
+#include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/stg10_juvaro/mh_sea.h"
+#include "src/texture.h"
+
+void* Stage57SetBlock = nullptr;
+
+namespace {
+SetObjListEntry g_objects[] = {
+    {0x2, 2, 0x10, 0.0f, Ring, "RING   "}, // 0
+    {0x2, 2, 0x20, 0.0f, RingLinearCreate, "RING_LINEAR"}, // 1
+    {0x2, 2, 0x20, 0.0f, RingCircleCreate, "RING_CIRCLE"}, // 2
+    {0x2, 2, 0, 0.0f, SpringAExec, "SPRA   "}, // 3
+    {0x2, 2, 0, 0.0f, SpringBExec, "SPRB   "}, // 4
+    {0x2, 2, 0, 0.0f, ThreeSpringCreate, "3SPRING"}, // 5
+    {0x6, 2, 0, 0.0f, BigJumpExec, "BIGJUMP   "}, // 6
+    {0x2, 2, 0, 0.0f, DashPanelExec, "KASOKU "}, // 7
+    {0xe, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"}, // 8
+    {0x2, 2, 0, 0.0f, SwitchExec, "SWITCH   "}, // 9
+    {0x2, 2, 0x30, 0.0f, ItemBoxExec, "ITEMBOX   "}, // 10
+    {0x2, 2, 0x30, 0.0f, ItemBoxAirExec, "ITEMBOXAIR   "}, // 11
+    {0x2, 2, 0x30, 0.0f, ItemBoxBalloonExec, "ITEMBOXBALLOON"}, // 12
+    {0x2, 2, 0, 0.0f, UpgradeStandCreate, "LEVUPDAI"}, // 13
+    {0x2, 2, 0, 0.0f, GoalRingCreate, "GOALRING"}, // 14
+    {0x2, 2, 0x4, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    {0x2, 2, 0, 0.0f, ReelCreate, "UDREEL"}, // 16
+    {0x2, 2, 0, 0.0f, OriCreate, "ORI"}, // 17
+    {0x2, 2, 0, 0.0f, DynamiteCreate, "DYNAMITE"}, // 18
+    {0x2, 2, 0, 0.0f, ContWoodCreate, "CONTWOOD"}, // 19
+    {0x2, 2, 0, 0.0f, ContIronCreate, "CONTIRON"}, // 20
+    {0x6, 2, 0, 0.0f, RocketPadCreate, "ROCKET   "}, // 21
+    {0x6, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 22
+    {0x2, 2, 0, 0.0f, SearchBoxCreate, "SCHBOX"}, // 23
+    {0x2, 2, 0, 0.0f, HintBoxCreate, "HINTBOX"}, // 24
+    {0x3, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 25
+    {0x3, 2, 0, 0.0f, WeightBlockCreate, "SSS"}, // 26
+    {0x2, 2, 0, 0.0f, SolidBoxCreate, "SOLIDBOX"}, // 27
+    {0x2, 2, 0, 0.0f, DmyObjCreate, "DMYOBJ"}, // 28
+    {0x2, 2, 0, 0.0f, SoapSwitchCreate, "SOAP SW"}, // 29
+    {0x2, 2, 0, 0.0f, SkullStaticCreate, "SKULL"}, // 30
+    {0x3, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"}, // 31
+    {0x2, 2, 0, 0.0f, PemuPipeCreate, "PEMUPIPE"}, // 32
+    {0x2, 2, 0, 0.0f, MinimalSetCreate, "MINIMAL"}, // 33
+    {0x2, 2, 0, 0.0f, WsmmlsCreate, "WSMMLS"}, // 34
+    {0x2, 2, 0, 0.0f, ContPemuCreate, "CONTPEMU"}, // 35
+    {0x2, 2, 0, 0.0f, StopLsdCreate, "STOPLSD"}, // 36
+    {0x6, 2, 0x1, 1000000.0f, GrodaiCreate, "GRODAI"}, // 37
+    {0x6, 2, 0, 0.0f, KdFootholdCreate, "KDASIBA"}, // 38
+    {0x2, 2, 0x4, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"}, // 39
+    {0x6, 2, 0, 0.0f, KdDoorCreate, "KDDOOR"}, // 40
+    {0x2, 2, 0x30, 0.0f, KdItemBoxCreate, "KDITEMBOX"}, // 41
+    {0x2, 2, 0x20, 0.0f, KdRingLineCreate, "KDDRNGL"}, // 42
+    {0x2, 2, 0x20, 0.0f, KdRingCircleCreate, "KDDRNGC"}, // 43
+    {0x2, 2, 0, 0.0f, KdSpringCreate, "KDSPRING"}, // 44
+    {0x2, 2, 0, 0.0f, KdSpringBCreate, "KDSPRINGB"}, // 45
+    {0x2, 2, 0, 0.0f, ColliSphereExec, "SPHERE"}, // 46
+    {0x2, 2, 0, 0.0f, ColliCylinderExec, "CCYL"}, // 47
+    {0x2, 2, 0, 0.0f, ColliCubeExec, "CCUBE"}, // 48
+    {0x2, 2, 0, 0.0f, ColliWallExec, "CWALL"}, // 49
+    {0x2, 2, 0, 0.0f, ColliCircleExec, "CCIRCLE"}, // 50
+    {0x2, 2, 0, 0.0f, ModModCreate, "MODMOD "}, // 51
+    {0x2, 2, 0, 0.0f, EffObjCreate, "EFFOBJ0"}, // 52
+    {0x2, 2, 0x2, 0.0f, LensFlareCreate, "EFLENSF0"}, // 53
+    {0x6, 2, 0, 0.0f, BunchinCreate, "BUNCHIN"}, // 54
+    {0x2, 2, 0, 0.0f, IronBall2Create, "IRONBALL2"}, // 55
+    {0x2, 2, 0x4, 0.0f, EKumiExec, "E KUMI"}, // 56
+    {0x2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 57
+    {0x2, 2, 0x5, 1000000.0f, EPathExec, "E PATH"}, // 58
+    {0x2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"}, // 59
+    {0x2, 2, 0x5, 2250000.0f, ShoukoExec, "E SHOUKO"}, // 60
+    {0x2, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"}, // 61
+    {0x2, 2, 0x1, 1000000.0f, MhMissileCreate, "MHMISSILE"}, // 62
+    {0x6, 2, 0, 0.0f, MhContCreate, "MHCONT"}, // 63
+    {0x6, 2, 0, 0.0f, MhContBCreate, "MHCONTB"}, // 64
+    {0x2, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"}, // 65
+    {0x6, 2, 0x1, 490000.0f, MhBridgeLong, "MSBRILONG"}, // 66
+    {0x6, 2, 0x1, 250000.0f, MhBridgeShort, "MSBRISHORT"}, // 67
+    {0x6, 2, 0x1, 360000.0f, MhBridgeMini, "MSBRIMINI"}, // 68
+    {0x6, 2, 0x1, 360000.0f, MhBridgeSlope, "MSBRISLOPE"}, // 69
+    {0x6, 2, 0, 0.0f, MhSliderCreate, "MHSLIDER"}, // 70
+    {0x6, 2, 0x1, 640000.0f, MhCoverCreate, "COVER"}, // 71
+    {0x2, 2, 0x1, 2250000.0f, MhRadarCreate, "RADER"}, // 72
+    {0x2, 2, 0, 0.0f, MhSignalCreate, "SIGNAL"}, // 73
+    {0x2, 2, 0x1, 1000000.0f, MhCbriCreate, "CBRI"}, // 74
+    {0x2, 2, 0x1, 2250000.0f, MhDammyCreate, "DAMMY"}, // 75
+    {0x2, 2, 0, 0.0f, MhBcolCreate, "BCOL"}, // 76
+    {0x6, 2, 0, 0.0f, MhCont0Create, "MHCONT0"}, // 77
+    {0x2, 2, 0x1, 1000000.0f, MhBoabCreate, "BOAB"}, // 78
+    {0x2, 2, 0x1, 360000.0f, MhStopperCreate, "STOPPER"}, // 79
+    {0x3, 2, 0, 0.0f, MhPicCreate, "PIC"}, // 80
+    {0x6, 2, 0, 0.0f, MhTruckCreate, "TRUCK"}, // 81
+    {0x2, 2, 0, 0.0f, MhNetCreate, "NET"}, // 82
+    {0x2, 2, 0x1, 810000.0f, GullFlockCreate, "KAMOME"}, // 83
+    {0x6, 2, 0x1, 490000.0f, MhContCreate, "MHCONT_F"}, // 84
+    {0x2, 2, 0x1, 490000.0f, MhSignalCreate, "SIGNAL_F"}, // 85
+    {0x6, 2, 0x1, 490000.0f, MhCont0Create, "MHCONT0_F"}, // 86
+    {0x2, 2, 0x1, 4000000.0f, MhIslandCreate, "ISLAND"}, // 87
+    {0x6, 2, 0x1, 490000.0f, MhTankCreate, "TANK"}, // 88
+    {0x2, 2, 0x4, 490000.0f, MukkaExec, "MUKKA"}, // 89
+    {0x2, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"}, // 90
+    {0x3, 2, 0x1, 640000.0f, MhBoardCreate, "BOARD"}, // 91
+    {0x2, 2, 0x1, 1000000.0f, GLightSwCreate, "G LIGHT SW"}, // 92
+};
+static_assert(sizeof(g_objects) / sizeof(g_objects[0]) == stg57::TYPE_COUNT);
+
+const u32 kAttrColours[] = {0xff000000, (u32)-1, 0xff00ffff, 386, 0xffff0000, 262, 0xff0000ff, 772, 0xffff00ff, 524,
+                            0xffffff00, 8,       0xff00ff00, 24,  0xffff7d00, 16,  0xffff7dff, 48,  0xff7d007d, 32,
+                            0xff7d0000, 96,      0xff007d00, 64,  0xffffffff, 192, 0xff00007d, 128};
+static_assert(sizeof(kAttrColours) / sizeof(kAttrColours[0]) == 28);
+const KZS_VECTOR kAttrOrigin = {-254.0f, 0.0f, 720.80957f};
+const KZS_VECTOR kAttrCell = {22.17742f, 0.0f, 22.26721f};
+
+KZS_TEXTURE_LIST g_objTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
+KZS_TEXTURE_LIST g_bgTex = {nullptr, 0};
+TexTableEntry g_textures[] = {{"objtex_stg10", &g_objTex},
+                              {"efftex_common", &g_effTex},
+                              {"objtex_common", &g_comTex},
+                              {nullptr, nullptr}, // "texlist_landtx57" from the data module
+                              {nullptr, nullptr}};
+TexTableEntry g_bgTextures[] = {{"bgtex10", &g_bgTex}, {nullptr, nullptr}};
+const char* const kTextureExports[] = {"texlist_landtx57", nullptr};
+
+const SeParamTable g_seTable = {0, nullptr};
+PathData* g_paths[] = {nullptr};
+// One fall-out zone (characters 0x3FFFF, water) whose shape is stage data still to come.
+const FallZone g_zones[] = {{0, nullptr}};
+
+// The music start, "BgExec" and the footstep sounds come before the land.
+void Early() {
+    Task* t = TwoPlayerBgExecCreate({Stage57BgExec, Stage57SkyDisplay, nullptr, Stage57WaterDisplay, nullptr});
+    if (t && !Stg10BgTask) Stg10BgTask = t;
+    AsiotoTaskCreate(t, 0, 3, 4);
+}
+
+void Background() {
+    EpTaskCreate(128, nullptr);
+}
+
+// Stage 10's messenger texts.
+void Extras() {
+    MessengerLoad("mh0010");
+}
+
+void FreeTail() {
+    MessengerFree();
+    Stg10MotionsRelease();
+    Stg10BgTask = nullptr;
+}
+
+StageFrame MakeFrame() {
+    StageFrame f{};
+    f.landKind = STAGE_LAND_SORTED;
+    f.attrMap = "JUVARO_2P.BMP";
+    f.attrColours = kAttrColours;
+    f.attrColourCount = sizeof(kAttrColours) / sizeof(kAttrColours[0]) / 2;
+    f.attrOrigin = &kAttrOrigin;
+    f.attrCell = &kAttrCell;
+    f.textureExports = kTextureExports;
+    f.textureExportTable = &g_textures[3];
+    f.textures = g_textures;
+    f.textures2 = g_bgTextures;
+    f.setMin = 2048;
+    f.objects = &Stage57Objects;
+    f.setBlock = &Stage57SetBlock;
+    f.lightA = &TwoPlayerLightA;
+    f.lightB = &TwoPlayerLightB;
+    f.lightFile = "stg10_light.bin";
+    f.music = "btl_mh.adx";
+    f.bgmStart = BattleMusicStart;
+    f.paths = g_paths;
+    f.zones = g_zones;
+    f.hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_SPLASH);
+    f.fogKind = STAGE_FOG_RECORDS;
+    f.fogName = "stg10_fog.bin";
+    f.fogNameB = "stg10_fogB.bin";
+    f.fogRecord = &Stg10FogA;
+    f.fogRecordB = &Stg10FogB;
+    f.fogSwitch = STAGE_FOG_SWITCH_OFF;
+    f.seBank = "se_ac_mh.mlt";
+    f.seTable = &g_seTable;
+    f.early = Early;
+    f.background = Background;
+    f.setup = Stg10MotionsRegister;
+    f.extras = Extras;
+    f.freeTail = FreeTail;
+    return f;
+}
+const StageFrame kFrame = MakeFrame();
+
+ModeRecord g_mode = {{'S', 'T', 'G', '5', '7', ' ', ' ', ' '}, 0, Stage57Init, Stage57Free, MODE_EXEC_TASK(StageExecFogStart)};
+} // namespace
+
+SetObjList Stage57Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
+
+void Stage57Prolog() {
+    CurrentMode = &g_mode;
+}
+
+void Stage57Init() {
+    StageFrameInit(kFrame);
+}
+
+void Stage57Free() {
+    StageFrameFree(kFrame);
+}
+
+void Stage57BgExec(Task* task) {
+    MhBgStep(task, 57);
+}
+
+void Stage57SkyDisplay(Task* task) {
+    if (!TwoPlayerScreenHidden()) Stg10BgDisplay(task);
+}
+
+void Stage57WaterDisplay(Task* task) {
+    if (!TwoPlayerScreenHidden()) Stg10BgSeaDisplay(task);
+}
