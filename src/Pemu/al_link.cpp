@@ -201,14 +201,5 @@ void RaceLevelRaise2(u8* block, s32 kind, s32 level) {
 }
 
 void PlayTimeTick(PlayTimeCounter* t) {
-    if (!t) return;
-    if (t->minutes >= 99 && t->seconds >= 59) {
-        if (t->frames < 59) t->frames++;
-        return;
-    }
-    if (++t->frames < 60) return;
-    t->frames = 0;
-    if (++t->seconds < 60) return;
-    t->seconds = 0;
-    t->minutes++;
+    ClockTick(t);
 }

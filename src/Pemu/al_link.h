@@ -69,4 +69,18 @@ void RaceLevelRaise2(u8* block, s32 kind, s32 level);
 struct PlayTimeCounter {
     s32 frames, seconds, minutes;
 };
+// One frame of a minutes:seconds:frames clock (60 frames a second) that stops at 99:59:59; the
+// play-time counter and the race clocks keep their fields in their own widths and orders.
+template <class Clock> void ClockTick(Clock* t) {
+    if (!t) return;
+    if (t->minutes >= 99 && t->seconds >= 59) {
+        if (t->frames < 59) t->frames++;
+        return;
+    }
+    if (++t->frames < 60) return;
+    t->frames = 0;
+    if (++t->seconds < 60) return;
+    t->seconds = 0;
+    t->minutes++;
+}
 void PlayTimeTick(PlayTimeCounter* t);

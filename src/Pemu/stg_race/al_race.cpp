@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_link.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -110,16 +111,7 @@ s32 RaceTimeValue(const RaceTime& t) {
 }
 
 void RaceClockStep(RaceTime* t) {
-    if (!t) return;
-    if (t->minutes >= 99 && t->seconds >= 59) {
-        if (t->frames < 59) t->frames++;
-        return;
-    }
-    if (++t->frames < 60) return;
-    t->frames = 0;
-    if (++t->seconds < 60) return;
-    t->seconds = 0;
-    t->minutes++;
+    ClockTick(t);
 }
 
 void RaceLevelStore(s32 level, s32 course) {
