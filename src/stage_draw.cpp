@@ -123,8 +123,7 @@ void ModelListDraw(const LandTable* table) {
 }
 
 s32 StageBgScreenSkipped() {
-    const u8 skip = ObjectLevelsHidden;
-    return skip == 3 || (skip == 1 && CameraCurScreen == 0) || (skip == 2 && CameraCurScreen == 1);
+    return TaskLevelsHiddenHere();
 }
 
 namespace {

@@ -163,8 +163,7 @@ template <class R> void FreeRecord(Task* task) {
 }
 
 bool Hidden() {
-    const s32 s = CameraCurScreen;
-    return ObjectLevelsHidden == 3 || (s == 0 && ObjectLevelsHidden == 1) || (s == 1 && ObjectLevelsHidden == 2);
+    return TaskLevelsHiddenHere() != 0;
 }
 
 void PieceDraw(Task* task, bool flagged) {

@@ -317,8 +317,7 @@ void Stage14BgExec(Task*) {
 }
 
 bool Stage14ScreenHidden() {
-    const s32 s = CameraCurScreen;
-    return (ObjectLevelsHidden == 1 && s == 0) || (ObjectLevelsHidden == 2 && s == 1) || ObjectLevelsHidden == 3;
+    return TaskLevelsHiddenHere() != 0;
 }
 
 void Stage14SkyDisplay(Task*) {
