@@ -310,17 +310,3 @@ s32 PemuBhvWanderCry(Task* task) {
     PemuWalkStart(task);
     return 0;
 }
-
-// Sitting down, standing up and turning round belong to the held and interaction family; until
-// that is built they finish at once so that the walk queued after them starts.
-s32 PemuBhvSitDown(Task*) {
-    return 1;
-}
-s32 PemuBhvStandUp(Task*) {
-    return 1;
-}
-s32 PemuBhvTurnAroundA(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
-    w->common.ang[1] = (w->common.ang[1] + 0x8000) & 0xFFFF;
-    return 2;
-}

@@ -218,6 +218,11 @@ s32 ALW_HeldPosValid(Task* task) {
     return e && (e->state & ALW_STATE_HELD) ? 1 : 0;
 }
 
+s32 AlItemIsHeld(Task* task) {
+    ALW_Entry* e = ALW_EntryOf(task);
+    return e && (e->state & ALW_STATE_TAKEN) ? 1 : 0;
+}
+
 s32 ALW_SendCommand(Task* task, s32 value) {
     ALW_Entry* p = ALW_GetPartner(task);
     if (!p) return 0;

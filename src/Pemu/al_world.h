@@ -27,6 +27,7 @@ enum : s32 {
 };
 
 enum : s16 {
+    ALW_STATE_TAKEN = 0x1,   // a creature has taken hold of the object (cleared when let go)
     ALW_STATE_HELD = 0x2,    // a held position has been stored
 };
 
@@ -38,7 +39,10 @@ struct ALW_Entry {
     void* data;   // the caller's data: a creature's slot, an item's record
     s32 linkId;   // shared by two linked entries, -1 none
     KZS_VECTOR heldPos; // where a holder wants the held object
-    u32 work[5];        // the owner's scratch
+    s32 holderYaw;      // the holder's yaw, stored with the held position
+    f32 holdSize;       // how far in front of the hands the object sits (set by the object)
+    f32 holdOffset;     // how far the held position is lowered (set by the object)
+    u32 work[2];        // the owner's scratch
     f32 cameraDist;     // distance to the camera, written by the garden objects' visibility test
     s16 command;        // one-word mailbox
     s16 aux;            // -1 when reset
@@ -49,6 +53,7 @@ struct ALW_Entry {
 };
 static_assert(sizeof(ALW_Entry) == 72);
 static_assert(offsetof(ALW_Entry, heldPos) == 16 && offsetof(ALW_Entry, task) == 60);
+static_assert(offsetof(ALW_Entry, holdSize) == 32 && offsetof(ALW_Entry, cameraDist) == 48);
 
 extern ALW_Entry ALW_Table[ALW_CATEGORY_COUNT][ALW_CATEGORY_SIZE];
 extern s32 ALW_Count[ALW_CATEGORY_COUNT];
@@ -80,6 +85,8 @@ ALW_Entry* ALW_GetPartner(Task* task);
 ALW_Entry* ALW_GetPartnerOfCat(Task* task, s32 category);
 s32 ALW_LinkedElsewhere(Task* task, Task* other);
 s32 ALW_HeldPosValid(Task* task);
+// 1 when a creature has taken hold of the task's object (state ALW_STATE_TAKEN).
+s32 AlItemIsHeld(Task* task);
 
 s32 ALW_SendCommand(Task* task, s32 value);
 s32 ALW_TakeCommand(Task* task);

@@ -144,6 +144,8 @@ void PemuExec(Task* task) {
     PemuEmoteBallFollow(task);
     PemuFaceStep(task);
     PemuShapeStep(task);
+    // What the hands carry is told every step where they now want it.
+    if (w->flags & (PEMU_FLAG_HAND_A | PEMU_FLAG_HAND_B)) PemuHeldPosUpdate(task);
     if (w->flags & PEMU_FLAG_MOVE) MoveWorkApply(task);
     PemuMoveStep(task);
     ++w->frameCount;

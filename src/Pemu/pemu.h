@@ -142,6 +142,8 @@ enum : s32 { PEMU_PERCEPT_LISTS = 6, PEMU_PERCEPT_MAX = 32 };
 
 // PemuWork flag bits.
 enum : u32 {
+    PEMU_FLAG_HAND_A = 0x400,    // hand point A carries the held object
+    PEMU_FLAG_HAND_B = 0x800,    // hand point B carries the held object
     PEMU_FLAG_MOVE = 0x2,        // apply the movement record each frame
     PEMU_FLAG_MOTION = 0x4,      // step the body motion
     PEMU_FLAG_COLLI = 0x8,       // take part in collision
@@ -207,7 +209,9 @@ struct PemuWork {
     f32 viewWord[2];
     PemuPerceptList percept[PEMU_PERCEPT_LISTS];
     f32 laneWeight; // the race lane: 0 the left rail, 1 the right rail
-    u8 spare[760];
+    u8 spare[756];  // the face, the emotion ball and the ziv keep their state here
+    u16 waterFlags; // PEMU_WATER_*
+    u16 spareWord;
 };
 static_assert(offsetof(PemuWork, frameCount) == 48);
 static_assert(sizeof(PemuWork) == 7540);
@@ -350,6 +354,50 @@ void PemuCandWanderCry(Task* task, f32* best);
 s32 PemuBhvSitDown(Task* task);
 s32 PemuBhvStandUp(Task* task);
 s32 PemuBhvTurnAroundA(Task* task);
+
+// ---- Shared routines, holding and interaction fields ----
+enum : u16 {
+    PEMU_WATER_SWIMMING = 0x1,
+    PEMU_WATER_IN = 0x4,
+};
+// Field tags of the creature code.
+enum : s32 {
+    AL_FIELD_ZIV_HIGHLIGHT = 150,
+    AL_FIELD_MUSIC = 165,
+    AL_FIELD_DANCE = 166,
+    AL_FIELD_SONG = 167,
+    AL_FIELD_SONG_TUNELESS = 168,
+    AL_FIELD_COURTSHIP = 171,
+    AL_FIELD_SHOW_OFF = 175,
+    AL_FIELD_TELEVISION = 201,
+    AL_FIELD_RADIO = 202,
+};
+// The garden's field debug switch: fields are drawn as spheres while it is on.
+extern s32 FieldDebugSwitch;
+Task* AlFieldCreate(s32 tag, const KZS_VECTOR* position, f32 radius, s32 lifetime);
+Task* AlFieldAttach(s32 lifetime, const KZS_VECTOR* position, Task* creature, s32 tag, f32 radius);
+void AlFieldExec(Task* task);
+void AlFieldDisplay(Task* task);
+void AlFieldDetach(Task* task);
+void PemuHoldTake(Task* item, Task* creature);
+s32 PemuHeldPosUpdate(Task* creature);
+s32 AlHeldFollow(Task* item);
+// The posture class of the running motion: 0 standing, 1 seated, 2 and 3 lying.
+s32 PemuPosture(Task* task);
+// The body motion reached its end this step (no motion table counts as ended).
+s32 PemuMotionEnded(Task* task);
+// The play-once body motion has stopped (no motion table counts as stopped).
+s32 PemuMotionStopped(Task* task);
+// Plays a sound at the creature unless an area change is pending.
+void PemuSound(Task* task, s32 id);
+s32 PemuBhvTurnToGoal(Task* task);
+s32 PemuBhvWalkToGoal(Task* task);
+s32 PemuBhvWalkToTarget(Task* task);
+s32 PemuBhvNotice(Task* task);
+s32 PemuBhvFaceTarget(Task* task);
+s32 PemuBhvTurnAroundB(Task* task);
+s32 PemuBhvTurnAroundC(Task* task);
+s32 PemuBhvShowOff(Task* task);
 // ---- The garden area map ----
 enum : s32 {
     PEMU_AREA_COLUMNS = 32,
