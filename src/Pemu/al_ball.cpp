@@ -1,9 +1,18 @@
 // The emotion ball over a creature's head: its colour from kind and shape, the emotion states that
-// grow and shrink a mark out of it, and the soft spring that makes it follow the head.
+// grow and shrink a mark out of it, the soft spring that makes it follow the head, and the
+// drawing of ball and mark as camera-facing quads.
+#include <cmath>
 #include <cstring>
 
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/gamelog.h"
 
 namespace {
@@ -117,6 +126,30 @@ s32 StateStep(PemuWork* w, PemuBall* b) {
         }
     }
     return 0;
+}
+
+// Upper degree (inclusive) of each view-angle step; step k draws texture 7 + k.
+const u8 kViewSteps[29] = {14,  26,  36,  44,  50,  55,  60,  64,  67,  70,  73,  76,  79,  82, 84,
+                           86,  88,  91,  93,  95,  97,  100, 103, 106, 109, 112, 115, 119, 124};
+
+// A quad of the ball or mark drawn facing the camera: its point taken into the view, then
+// translated by (dx, 0, 0), turned by roll and scaled.
+void FacingQuad(const KZS_VECTOR& point, f32 dx, KZS_ANGLE roll, f32 sx, f32 sy, f32 sz, u32 colour) {
+    if (!kzMatrixStack.current) return;
+    KZS_VECTOR v = point;
+    kzCalcPoint(kzMatrixStack.current, &v, &point, 0);
+    if (!kzPushMatrix()) return;
+    *kzMatrixStack.current = kzUnitMatrix;
+    kzTranslate(kzMatrixStack.current, v.x + dx, v.y, v.z);
+    if (roll) kzRotateZ(kzMatrixStack.current, roll);
+    kzScale(sx, sy, sz);
+    const KzWorldTexVertex quad[4] = {{-0.55f, 0.55f, 0.0f, colour, 0.0f, 0.0f},
+                                      {-0.55f, -0.55f, 0.0f, colour, 0.0f, 1.0f},
+                                      {0.55f, 0.55f, 0.0f, colour, 1.0f, 0.0f},
+                                      {0.55f, -0.55f, 0.0f, colour, 1.0f, 1.0f}};
+    kzBeginPolygon3D(1);
+    kzDrawTexturedStrip3D(quad, 4);
+    kzPopMatrix();
 }
 
 f32 Pull(f32* pos, f32 target, f32 limitBelow, f32 limitAbove) {
@@ -250,4 +283,106 @@ s32 PemuBallShown(Task* task) {
 
 s32 PemuMarkShown(Task* task) {
     return PemuBallOf(task)->iconKind != 10 ? 1 : 0;
+}
+
+s32 PemuBallViewTexture(s32 degrees) {
+    if (degrees < 0) degrees = 0;
+    s32 k = 0;
+    while (k < 29 && degrees > kViewSteps[k])
+        ++k;
+    if (k < 29) return 7 + k;
+    // 125-129, 130-135, 136-143, 144-153, 154-165, 166 and above.
+    static const u8 kTail[5] = {129, 135, 143, 153, 165};
+    s32 t = 0;
+    while (t < 5 && degrees > kTail[t])
+        ++t;
+    return 36 + t;
+}
+
+void PemuEmoteBallDraw(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    const PemuSlot* s = w ? w->slot : nullptr;
+    if (!s || !(w->flags & PEMU_FLAG_BALL) || !kzMatrixStack.current) return;
+    PemuBall* b = PemuBallOf(task);
+    const PemuLook* l = PemuLookOf(task);
+    // The screen points of the ball and of the ball raised along the head's up direction.
+    f32 screenA[2] = {0.0f, 0.0f}, screenB[2] = {0.0f, 0.0f};
+    const KZS_VECTOR tip = {b->ballPos.x + l->headUp.x, b->ballPos.y + l->headUp.y, b->ballPos.z + l->headUp.z};
+    if (kzMatrixStack.base && kzPushMatrix()) {
+        *kzMatrixStack.current = *kzMatrixStack.base;
+        kzProjectPoint(screenA, &b->ballPos);
+        kzProjectPoint(screenB, &tip);
+        kzPopMatrix();
+    }
+    const f32 lift = (w->common.status & 0x8000) ? -0.7f : 0.3f;
+    KZS_TEXTURE_LIST* icons = AlTexList("AL_ICON");
+    kzSetTextureList(icons);
+    if (b->iconKind != 10) {
+        const f32 p = 0.92f + 0.08f * (kzSin(b->pulseAngle + 0x4000) + 1.0f);
+        const KZS_VECTOR at = {b->markPos.x, b->markPos.y + lift, b->markPos.z};
+        kzSetTexture(b->iconKind);
+        FacingQuad(at, b->markOffsetX, 0, p * b->markScale[0], (2.0f - p) * b->markScale[1], 0.1f, b->ballColour);
+    }
+    const s32 head = s->lookD[0];
+    if (head >= 12 && head <= 14) return;
+    const f32 p = 0.92f + 0.08f * (kzSin(b->pulseAngle) + 1.0f);
+    f32 sx = p * b->ballScale[0], sy = (2.0f - p) * b->ballScale[1];
+    const KZS_VECTOR at = {b->ballPos.x, b->ballPos.y + lift, b->ballPos.z};
+    KZS_ANGLE roll = 0;
+    s32 texture = b->ballFrame;
+    bool add = false;
+    if (s->lookC == 1) {
+        texture = 42 + b->frameIndex % 16;
+        add = true;
+    } else if (s->lookC != 0) {
+        return;
+    } else {
+        const s32 k = s->kind;
+        const bool hero = k == 6 || k == 9 || k == 12 || k == 15 || k == 18 || k == 21;
+        const bool dark = k == 7 || k == 10 || k == 13 || k == 16 || k == 19 || k == 22;
+        if (k >= 23 && k <= 25) {
+        } else if (hero) {
+            const CameraView* v = CameraViewPtr[0];
+            KZS_VECTOR d = {0.0f, 1.0f, 0.0f};
+            if (v) {
+                d = {b->ballPos.x - v->pos.x, b->ballPos.y - v->pos.y, b->ballPos.z - v->pos.z};
+                const f32 len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+                if (len < 0.0000001f) {
+                    d = {0.0f, 1.0f, 0.0f};
+                } else {
+                    d = {d.x / len, d.y / len, d.z / len};
+                }
+            }
+            sx *= 2.0f;
+            sy *= 2.0f;
+            f32 c = l->headUp.x * d.x + l->headUp.y * d.y + l->headUp.z * d.z;
+            c = c > 1.0f ? 1.0f : c < -1.0f ? -1.0f : c;
+            texture = PemuBallViewTexture(static_cast<s32>(std::lround(std::acos(c) * 57.29578f)));
+            roll = -kzAngleFromRadians(std::atan2(screenB[1] - screenA[1], screenB[0] - screenA[0]));
+            if (k == 21) {
+                kzSetBlend(8, 0);
+                kzSetBlend(10, 1);
+            }
+        } else if (dark) {
+            sx *= 1.5f;
+            sy *= 1.5f;
+            texture = 5;
+            if (k == 22) {
+                texture = 42 + b->frameIndex % 16;
+                kzSetBlend(8, 0);
+                kzSetBlend(10, 1);
+            }
+        } else if (k == 20) {
+            texture = 6;
+            kzSetBlend(8, 0);
+            kzSetBlend(10, 1);
+            roll = b->rollAngle;
+            sx *= 1.5f;
+            sy *= 1.5f;
+        }
+    }
+    kzSetTexture(texture);
+    if (add) EffBlendAdd();
+    FacingQuad(at, 0.0f, roll, sx, sy, 1.0f, b->ballColour);
+    EffBlendNormal();
 }

@@ -11,6 +11,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/rendertex.h"
@@ -101,9 +102,31 @@ void HeadwearDraw(s32 kind) {
     }
 }
 
-// Jewel models by jewel kind. Minimal stand-in until the jewel models are built: every entry is
-// empty, so a creature's jewel node draws nothing.
-KZS_OBJECT* const kJewels[32] = {};
+// Jewel models by jewel kind (kinds 1..15 and 17..26 hold one): small cut stones of our own, the
+// library's diamond for the odd kinds and its ball for the even ones, each a size of its own.
+KZS_OBJECT g_jewelObjects[32];
+KZS_OBJECT* g_jewels[32];
+bool g_jewelsMade = false;
+
+KZS_OBJECT* Jewel(s32 kind) {
+    if (!g_jewelsMade) {
+        g_jewelsMade = true;
+        for (s32 k = 0; k < 32; ++k) {
+            g_jewels[k] = nullptr;
+            if (k == 0 || k == 16 || k > 26) continue;
+            const KZS_OBJECT* shape = kzFixedTree(k % 2 ? 6 : 4);
+            if (!shape) continue;
+            KZS_OBJECT& o = g_jewelObjects[k];
+            o = {};
+            o.model = shape->model;
+            const f32 size = 0.25f + 0.01f * static_cast<f32>(k % 8);
+            o.scale[0] = o.scale[2] = size;
+            o.scale[1] = size * 1.3f;
+            g_jewels[k] = &o;
+        }
+    }
+    return kind >= 0 && kind < 32 ? g_jewels[kind] : nullptr;
+}
 
 void LookMode(const PemuSlot* s, KZS_CHUNK_MODEL* model) {
     AlColourModeFromLook(s->colour2, s->colour, s->colourFlag2, s->colourFlag, model);
@@ -190,6 +213,10 @@ void ShadowTexWorkInit(Task* task) {
 }
 } // namespace
 
+KZS_OBJECT* PemuJewelObject(s32 kind) {
+    return Jewel(kind);
+}
+
 s32 AlObjVisible(Task* task, f32 radius, f32 halfHeight, f32 lift) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const CameraView* v = CameraViewPtr[0];
@@ -260,9 +287,9 @@ void PemuNodeTreeDraw(Task* task, PemuNode* node) {
             GhostDraw(task, node, s);
         } else if (n == 35 && jewel) {
             kzSetTextureList(AlTexList("AL_jewel"));
-            if (jewel < 32 && kJewels[jewel]) {
+            if (KZS_OBJECT* j = Jewel(jewel)) {
                 kzSetDrawMatrices();
-                kzDrawObjectCallback(kJewels[jewel], kzChunkNodeDraw);
+                kzDrawObjectCallback(j, kzChunkNodeDraw);
             }
         } else if (headHidden || ghostHidden) {
         } else if (node->part && s->kind < 20) {

@@ -166,6 +166,18 @@ static_assert(sizeof(PemuMotionNode) == 16);
 void PemuMotionFrameBegin(Task* task);
 void PemuNodeMotionApply(PemuNode* node);
 void PemuMotionPass(Task* task);
+// Garden object trees posed by a library motion: through the garden walker, through the
+// library's chunk drawer, by two motions blended by weight, and after a colour mode set from the
+// tree's (or its first child's) model.
+struct KZS_MOTION;
+struct KZS_MOTION_LINK;
+void AlObjectMotionDraw(KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame);
+void AlObjectMotionDrawStd(KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame);
+void AlObjectMotionBlendDraw(const KZS_MOTION_LINK* pair, KZS_OBJECT* object, f32 weight);
+void AlObjectMotionDrawMode(s32 mode, KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame);
+// The angle evaluator of the library's walker used by AlObjectMotionDrawStd: the keys around the
+// frame, each angle interpolated the short way.
+s32 AlAngleKeyLerp(void* out);
 // The posed transform of a node at the current motion frame (for tests and drawing).
 void PemuNodePose(const PemuNode* node, f32* position, KZS_ANGLE* angles);
 
@@ -241,6 +253,12 @@ void PemuEmoteInit(Task* task);
 void PemuEmoteStep(Task* task);
 void PemuEmoteBallReset(Task* task);
 void PemuEmoteBallFollow(Task* task);
+// The jewel model of a jewel kind (null for 0, 16, 27..31 and out-of-range kinds).
+KZS_OBJECT* PemuJewelObject(s32 kind);
+// Draws the mark and the ball (work flag 0x100000) as camera-facing quads of "AL_ICON".
+void PemuEmoteBallDraw(Task* task);
+// The "AL_ICON" entry of a hero kind's ball seen at an angle of degrees (0..180) to its head.
+s32 PemuBallViewTexture(s32 degrees);
 // 1 when the ball (by its kind and the headwear) or the mark is shown.
 s32 PemuBallShown(Task* task);
 s32 PemuMarkShown(Task* task);
@@ -299,3 +317,13 @@ void PemuPartMotionSet(Task* task, KZS_OBJECT* object, s32 node);
 void PemuNodeAttach(Task* task, const PemuAttachSpec* spec, s32 node);
 void PemuNodeAttachReleaseAll(Task* task);
 void PemuNodeAttachClearAll(Task* task);
+
+// ---- Flower ring and scribbles ----
+// Number of scribbles alive (at most 100 for a new scribbling behaviour).
+extern s32 RakugakiCount;
+// A ring of ten flowers planted around the creature while its flowerKeep flag is renewed each
+// step; the spawner is a child of the creature (null when it cannot be made).
+Task* PemuFlowerRingCreate(Task* task);
+// A scribble of picture kind 0..15 lying on the ground under point; null (and nothing counted)
+// when its task cannot be made.
+Task* RakugakiCreate(const KZS_VECTOR* point, s32 pictureKind, KZS_ANGLE yaw);

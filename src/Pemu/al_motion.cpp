@@ -1,11 +1,14 @@
 // The body's motion pass: the key-frame motions of the creature's motion controller evaluated per
 // node (with the cross-fade into the next motion), the world points of the named body nodes, and
-// the vertex springs that let the body wobble after its motion.
+// the vertex springs that let the body wobble after its motion; and garden object trees posed by
+// library motions.
 #include <cmath>
 #include <cstring>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/motionctrl.h"
@@ -264,4 +267,51 @@ void PemuMotionPass(Task* task) {
     kzRotateYOpt(w->common.ang[1], nullptr);
     Walk(task, b->root);
     kzPopMatrix();
+}
+
+namespace {
+s32 AlNodeDraw(void* model) {
+    return AlChunkModelDraw(static_cast<KZS_CHUNK_MODEL*>(model));
+}
+} // namespace
+
+s32 AlAngleKeyLerp(void* out) {
+    KzMotionState* st = MotionStateCurrent;
+    void* keys = nullptr;
+    u32 count = 0;
+    if (!st || !kzMotionChannelTake(st, &keys, &count) || !keys) return 0;
+    kzInterpAngle3(keys, count, st->frame, static_cast<KZS_ANGLE*>(out));
+    return 1;
+}
+
+void AlObjectMotionDraw(KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame) {
+    if (!object) return;
+    MotionStateCurrent = &MotionStateA;
+    kzSetMotion(motion, frame);
+    kzNodeDrawRoutine = AlNodeDraw;
+    kzDrawMotionTree(object);
+}
+
+void AlObjectMotionDrawStd(KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame) {
+    if (!object) return;
+    MotionStateCurrent = &MotionStateA;
+    kzSetMotion(motion, frame);
+    KzMotionEvalSlots* slots = kzMotionEvalSlots(MotionStateCurrent);
+    if (slots && slots->angles && motion && (motion->type & KZMOT_ANGLES)) slots->angles = AlAngleKeyLerp;
+    kzNodeDrawRoutine = kzNodeDrawModel;
+    kzDrawMotionTree(object);
+}
+
+void AlObjectMotionBlendDraw(const KZS_MOTION_LINK* pair, KZS_OBJECT* object, f32 weight) {
+    if (!pair || !object) return;
+    kzDrawMotionLink(pair, object, weight, AlNodeDraw);
+}
+
+void AlObjectMotionDrawMode(s32 mode, KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame) {
+    if (!object) return;
+    KZS_CHUNK_MODEL* model = static_cast<KZS_CHUNK_MODEL*>(object->model);
+    if (!model && object->child) model = static_cast<KZS_CHUNK_MODEL*>(object->child->model);
+    if (model) AlColourModeSet(model, mode);
+    AlObjectMotionDraw(object, motion, frame);
+    AlColourModeOff();
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/shader_manager.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotionblend.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu_main.h"
@@ -167,16 +169,40 @@ void PemuDisplay(Task* task) {
     if (!s) return;
     const s32 kept = ShaderDrawMode;
     ShaderModeSet(1);
-    // The ziv and runner models and the special models are drawn by their own code; a form of 5
-    // or more draws nothing.
-    if (s->form == 0 || s->form == 4) PemuBodyDraw(task);
+    if (s->form == 0 || s->form == 4) {
+        PemuBodyDraw(task);
+    } else if (s->form == 1 || s->form == 2) {
+        // The ziv and runner models, posed by the body's motion controller.
+        PemuWork* w = PemuWorkOf(task);
+        auto* model = static_cast<KZS_OBJECT*>(
+            GetDataExport(s->form == 1 ? "object_al_eggpemu_eggpemu" : "object_al_omorunner_omorunner"));
+        if (model && kzPushMatrix()) {
+            kzTranslate(kzMatrixStack.current, w->common.pos.x, w->common.pos.y, w->common.pos.z);
+            if (w->common.ang[2]) kzRotateZOpt(w->common.ang[2], nullptr);
+            if (w->common.ang[0]) kzRotateXOpt(w->common.ang[0], nullptr);
+            if (w->common.ang[1]) kzRotateYOpt(w->common.ang[1], nullptr);
+            PemuSpecialModelDraw(&w->motion, model);
+            kzPopMatrix();
+        }
+    }
+    // Form 3's special models come with their own motion tables, which no garden object sets up
+    // yet; it and forms of 5 or more draw nothing.
     ShaderModeSet(kept);
 }
 
+void PemuSpecialModelDraw(const MotionCtrl* ctrl, KZS_OBJECT* model) {
+    if (!ctrl || !model) return;
+    if (ctrl->flags & MOTION_CTRL_BLEND) {
+        const KZS_MOTION_LINK pair = {ctrl->motion, ctrl->targetMotion, ctrl->frame, ctrl->targetFrame};
+        AlObjectMotionBlendDraw(&pair, model, ctrl->blend);
+    } else {
+        AlObjectMotionDrawStd(model, ctrl->motion, ctrl->frame);
+    }
+}
+
 void PemuDisplayBall(Task* task) {
-    // Minimal stand-in until the ball's drawing is built: the ball and its mark are stepped
-    // (PemuEmoteBallFollow) but not drawn.
-    (void)task;
+    const PemuSlot* s = PemuSlotOf(task);
+    if (s && (s->form == 0 || s->form == 4)) PemuEmoteBallDraw(task);
 }
 
 void PemuFree(Task* task) {

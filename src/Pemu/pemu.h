@@ -10,6 +10,8 @@
 #include "src/task.h"
 
 struct ALW_Entry;
+struct ColliShape;
+struct KZS_OBJECT;
 
 // The creature's permanent record (2048 bytes; the creature code uses the first 1244).
 struct PemuSlot {
@@ -231,6 +233,13 @@ void PemuDisplayBall(Task* task);
 void PemuFree(Task* task);
 void PemuReleaseSlot(Task* task);
 void PemuMotionTableInit(Task* task);
+// Marks the creature's collision shape 1 (push bits 0x70) before a behaviour poses it; the shape
+// or null.
+ColliShape* PemuColliShape1Mark(Task* task);
+// The task of the first object touching shape `shape` of task with a shape of that tag, or null.
+Task* ColliFirstHitOnShapeByTag(Task* task, s32 shape, u8 tag);
+// Draws a ziv, runner or special model posed by a motion controller (blended while it blends).
+void PemuSpecialModelDraw(const MotionCtrl* ctrl, KZS_OBJECT* model);
 // Number of "PEMU" tasks created since start-up (a count for the garden's checks).
 extern s32 PemuCreatedCount;
 

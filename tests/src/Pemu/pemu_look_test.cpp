@@ -15,6 +15,8 @@
 #include "platform/system.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -31,6 +33,8 @@
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
@@ -618,6 +622,195 @@ TEST_F(PemuLookTest, AnEmptyWaterListMakesNoTask) {
 } // namespace
 
 namespace {
+int ChildCount(const Task* t) {
+    int n = 0;
+    if (const Task* c = t->child) {
+        do {
+            ++n;
+            c = c->next;
+        } while (c != t->child);
+    }
+    return n;
+}
+
+// One step of the creature's children as the task pass runs them: the spawner, then its flowers.
+void RingStep(Task* creature) {
+    TaskRunChildren(creature);
+}
+
+// The ring plants a flower every ten steps while the creature renews its keep flag, the first one
+// in its facing direction 4.5 to 5 away, and stops at ten; without the flag the flowers fade out
+// in 34 steps and the spawner then frees itself.
+TEST_F(PemuLookTest, TheFlowerRingStopsAtTenAndFadesWithoutItsKeepFlag) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    w->common.pos = {10.0f, 3.0f, -4.0f};
+    w->common.ang[1] = 0x4000; // facing +x
+    Task* ring = PemuFlowerRingCreate(t);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->parent, t);
+    EXPECT_EQ(w->flowerKeep, 1);
+    for (int step = 1; step <= 9; ++step) {
+        RingStep(t);
+        w->flowerKeep = 1;
+    }
+    EXPECT_EQ(ChildCount(ring), 0);
+    RingStep(t); // the tenth step plants the first flower
+    w->flowerKeep = 1;
+    ASSERT_EQ(ChildCount(ring), 1);
+    const TaskData1* first = ring->child->data1;
+    const f32 dx = first->pos.x - 10.0f, dz = first->pos.z + 4.0f;
+    EXPECT_GE(dx, 4.5f - 1e-4f);
+    EXPECT_LE(dx, 5.0f + 1e-4f);
+    EXPECT_NEAR(dz, 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(first->pos.y, 5.0f); // no floor here: the ring's height + 2
+    for (int step = 0; step < 150; ++step) {
+        RingStep(t);
+        w->flowerKeep = 1;
+    }
+    EXPECT_EQ(ChildCount(ring), 10);
+    EXPECT_FLOAT_EQ(ring->child->data1->scale.x, 1.0f);
+    RingStep(t); // takes the last renewal
+
+    int steps = 0;
+    while (ChildCount(ring) > 0 && steps < 100) {
+        RingStep(t);
+        ++steps;
+        if (steps == 1) {
+            EXPECT_EQ(ring->exec, TaskReleaseChildren);
+        }
+    }
+    EXPECT_EQ(steps, 35); // 1.0 falls by 0.03 a step: below 0 at the 34th, released at the next
+    RingStep(t);
+    RingStep(t);
+    EXPECT_EQ(t->child, nullptr); // the empty spawner has freed itself
+}
+
+// A scribble stays invisible until a scribbling field touches it at an age that is a multiple
+// of 580; it collides for 1800 steps below stage 3, and again after its age wraps. Its
+// destructor uncounts it, and one that cannot be made counts nothing.
+TEST_F(PemuLookTest, ScribblesRevealPerTouchAndCountThemselves) {
+    const int before = RakugakiCount;
+    const KZS_VECTOR p = {1.0f, 2.0f, 3.0f};
+    Task* s = RakugakiCreate(&p, 7, 0x1000);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(RakugakiCount, before + 1);
+    EXPECT_EQ(s->data1->index, 7);
+    EXPECT_EQ(s->data1->ang[1], 0x1000);
+    const ColliShape field = ColliTestShape(COLLI_FORM_SPHERE, 2.0f);
+    Task* toucher = ColliTestObject(3, &field, 1, p);
+    ASSERT_NE(toucher, nullptr);
+    toucher->data1->colli->shapes[0].tag = 169;
+    auto step = [&](bool touched) {
+        ColliListsClear();
+        ColliReset(s);
+        if (touched) ColliInjectHit(s, 0, toucher, 0);
+        s->exec(s);
+    };
+    struct Case {
+        int age;      // age before the step
+        bool touched; // a tag-169 shape touches shape 0
+        int stage;    // reveal stage after it
+    };
+    const Case cases[] = {{0, false, 0}, {1, true, 0}, {579, true, 0}, {580, true, 1},
+                          {1160, false, 1}, {1161, true, 1}, {1740, true, 2}};
+    int age = 0;
+    for (const Case& c : cases) {
+        while (age < c.age) {
+            step(false);
+            ++age;
+        }
+        step(c.touched);
+        ++age;
+        EXPECT_EQ(s->data1->action, c.stage) << c.age;
+    }
+    while (age < 1799) {
+        step(false);
+        ++age;
+    }
+    const auto listed = [] {
+        const ColliFrameList& l = ColliFrameLists[5];
+        return l.count;
+    };
+    ColliListsClear();
+    s->exec(s); // age 1799 -> 1800: out of the list
+    EXPECT_EQ(listed(), 0);
+    s->data1->timer = static_cast<s16>(1798);
+    s->exec(s); // age 1798 -> 1799: still in it
+    EXPECT_EQ(listed(), 1);
+    ColliListsClear();
+    s->data1->timer = static_cast<s16>(static_cast<u16>(65535));
+    ColliInjectHit(s, 0, toucher, 0);
+    s->exec(s); // 65535 is not a multiple of 580; the age wraps to 0
+    EXPECT_EQ(static_cast<u16>(s->data1->timer), 0);
+    EXPECT_EQ(s->data1->action, 2);
+    ColliReset(s);
+    ColliInjectHit(s, 0, toucher, 0);
+    s->exec(s); // age 0 again: the third touch
+    EXPECT_EQ(s->data1->action, 3);
+    TaskRelease(s);
+    EXPECT_EQ(RakugakiCount, before);
+
+    MemoryProbe probe;
+    probe.failAfter(0);
+    EXPECT_EQ(RakugakiCreate(&p, 1, 0), nullptr);
+    probe.failAfter(1); // the task, but not its record
+    EXPECT_EQ(RakugakiCreate(&p, 1, 0), nullptr);
+    probe.failAfter(1000000);
+    EXPECT_EQ(RakugakiCount, before);
+}
+
+// Hero balls take the "AL_ICON" entry of the angle between the head and the view; jewel models
+// exist for kinds 1..15 and 17..26 only.
+TEST_F(PemuLookTest, BallViewAnglesAndJewelKindsPickTheirEntries) {
+    const int angles[][2] = {{0, 7},   {14, 7},   {15, 8},   {44, 10},  {45, 11},  {67, 15},  {68, 16},
+                             {82, 20}, {83, 21},  {97, 27},  {98, 28},  {115, 33}, {116, 34}, {124, 35},
+                             {125, 36}, {135, 37}, {143, 38}, {153, 39}, {165, 40}, {166, 41}, {180, 41}};
+    for (const auto& a : angles)
+        EXPECT_EQ(PemuBallViewTexture(a[0]), a[1]) << a[0];
+    for (int k = -1; k <= 32; ++k) {
+        const bool present = (k >= 1 && k <= 15) || (k >= 17 && k <= 26);
+        EXPECT_EQ(PemuJewelObject(k) != nullptr, present) << k;
+    }
+}
+
+// A garden object posed through the library's walker: the current motion alone, and the blend of
+// two motions by the controller's weight while it blends.
+s32 g_drawnX100 = 0;
+s32 RecordNode(KZS_OBJECT*) {
+    g_drawnX100 = static_cast<s32>(std::lround(kzMatrixStack.current->m[3] * 100.0f));
+    return 0;
+}
+
+TEST_F(PemuLookTest, SpecialModelsArePosedByTheCurrentMotionOrTheBlend) {
+    static const KZS_KEY_VECTOR keysA[2] = {{0, 1.0f, 0, 0}, {29, 1.0f, 0, 0}};
+    static const KZS_KEY_VECTOR keysB[2] = {{0, 3.0f, 0, 0}, {29, 3.0f, 0, 0}};
+    static const void* entryA[2] = {keysA, reinterpret_cast<const void*>(2)};
+    static const void* entryB[2] = {keysB, reinterpret_cast<const void*>(2)};
+    KZS_MOTION a = {const_cast<void**>(entryA), 30, KZMOT_POSITION, 1};
+    KZS_MOTION b = {const_cast<void**>(entryB), 30, KZMOT_POSITION, 1};
+    KZS_OBJECT node = {};
+    node.model = kzFixedTree(2)->model;
+    node.scale[0] = node.scale[1] = node.scale[2] = 1.0f;
+    MotionCtrl c = {};
+    c.motion = &a;
+    c.frame = 5.0f;
+    kzSetNodeHook(RecordNode);
+    *kzMatrixStack.current = kzUnitMatrix;
+    PemuSpecialModelDraw(&c, &node);
+    EXPECT_EQ(g_drawnX100, 100);
+    c.flags = MOTION_CTRL_BLEND;
+    c.targetMotion = &b;
+    c.targetFrame = 7.0f;
+    c.blend = 0.25f;
+    PemuSpecialModelDraw(&c, &node);
+    EXPECT_EQ(g_drawnX100, 150);
+    kzSetNodeHook(nullptr);
+}
+} // namespace
+
+namespace {
 // Body strips of the synthetic shape rows have 33 vertices.
 constexpr u32 kBodyStrip = 33;
 
@@ -684,6 +877,17 @@ TEST_F(PemuGardenLook, TwoResidentsAreDrawnWithTheirPalettesAndShadows) {
     EXPECT_EQ(framesWithLight, 120);
     EXPECT_EQ(framesTwoShadows, 120);
     EXPECT_GT(framesBlinking, 0);
+
+    // The emotion balls are drawn by the program's display pass, one facing quad each.
+    auto quads = [&] {
+        const size_t before = gpu->gpu.draws.size();
+        Frame();
+        return gpu->VertexCountsSince(before, 4, 4)[4];
+    };
+    const int bothBalls = quads();
+    PemuWorkOf(young)->flags &= ~PEMU_FLAG_BALL;
+    EXPECT_EQ(bothBalls - quads(), 1);
+    PemuWorkOf(young)->flags |= PEMU_FLAG_BALL;
 
     // The dark child's body is the dark row's (its six shapes are alike), away from its springs.
     const PemuModel* m = PemuNodeModel(PemuBodyOf(dark)->nodes[1]);
