@@ -1,10 +1,13 @@
 // The garden's sound banks and 2D helpers.
 #include "src/Pemu/al_draw2d.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/pemu_main.h"
@@ -325,4 +328,18 @@ void AlItemIconTaskCreate() {
 void AlItemIconTaskRelease() {
     if (AlItemIconTask) TaskRelease(AlItemIconTask);
     AlItemIconTask = nullptr;
+}
+
+void AlScreenToWorld(f32* out, const f32* point) {
+    const f32 half = static_cast<f32>(static_cast<u16>(KzViewAngle)) * (3.14159265f / 65536.0f);
+    const f32 k = std::tan(half) * -point[2] / 320.0f;
+    f32 height = 0.0f;
+    f32 depth = 0.0f;
+    if (CameraData1) {
+        height = CameraData1->pos.y;
+        depth = CameraData1->pos.z;
+    }
+    out[0] = (point[0] - 320.0f) * k;
+    out[1] = (240.0f - point[1]) * k + height;
+    out[2] = point[2] + depth;
 }

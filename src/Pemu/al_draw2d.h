@@ -29,6 +29,10 @@ void AlSpriteColourSet(f32 alpha, f32 red, f32 green, f32 blue);
 void AlSpriteDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 n, f32 x, f32 y, f32 depth,
                   f32 scaleX, f32 scaleY, s32 alignX, s32 alignY);
 void AlRectFill(u32 colour, f32 x1, f32 y1, f32 x2, f32 y2, f32 depth);
+// A screen point (x, y) at depth d (point[2], negative in front) as a world point in front of the
+// screen camera: ((x - 320) k, (240 - y) k + camera height, d + camera depth), k = tan(half the
+// view angle) x -d / 320.
+void AlScreenToWorld(f32* out, const f32* point);
 
 // Widgets.
 // 1 when the title task was made; 0 while another title shows.

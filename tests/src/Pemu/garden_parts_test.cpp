@@ -15,6 +15,7 @@
 #include "src/Pemu/al_link.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_stage.h"
+#include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_race/al_race.h"
@@ -731,5 +732,138 @@ TEST(Race, ClockCourseTableAndResults) {
     RaceResultsRecord();
     EXPECT_EQ(static_cast<s8>(b[20]), 1);
     RaceType = 0;
+}
+} // namespace
+
+namespace {
+// The selection lists with three neutral children of record 0 (cells 0-2) and one of record 1.
+class CreatureSelect : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::memset(GardenRecords, 0, sizeof GardenRecords);
+        SelectedCardSlot = 0;
+        for (int i = 0; i < 3; ++i)
+            Child(&GardenRecords[0].slots[i], 1);
+        Child(&GardenRecords[1].slots[0], 1);
+        Child(&GardenRecords[0].slots[5], 2); // hero garden: listed under tab 2 only
+        PemuSelectListBuild(0);
+        std::memset(PemuSelectResult, 0, sizeof PemuSelectResult);
+        w = {};
+        for (PemuSelectSide& s : w.side)
+            s.tab[0] = s.tab[1] = 1;
+    }
+    void TearDown() override { std::memset(GardenRecords, 0, sizeof GardenRecords); }
+    static void Child(PemuSlot* s, u8 area) {
+        s->kind = 2;
+        s->homeArea = area;
+        s->kinderChoice = 255;
+    }
+    PemuSelectWork w;
+};
+
+TEST_F(CreatureSelect, OnePlayerTabsCursorEmptyCellsAndTheButton) {
+    // Closed hero and dark gardens: the tabs do nothing.
+    PemuSelectStepSingle(&w, SELECT_TAB_LEFT);
+    PemuSelectStepSingle(&w, SELECT_TAB_RIGHT);
+    EXPECT_EQ(w.side[0].tab[0], 1);
+    GardenRecords[0].openAreas = 0x10 | 0x40;
+    const struct {
+        u32 press;
+        s32 tab;
+    } tabs[] = {{SELECT_TAB_LEFT, 2}, {SELECT_TAB_LEFT, 2}, {SELECT_TAB_RIGHT, 1}, {SELECT_TAB_RIGHT, 3},
+                {SELECT_TAB_RIGHT, 3}, {SELECT_TAB_LEFT, 1}};
+    for (const auto& c : tabs) {
+        w.side[0].tabChanged = 0;
+        PemuSelectStepSingle(&w, c.press);
+        EXPECT_EQ(w.side[0].tab[0], c.tab);
+    }
+    EXPECT_EQ(w.side[0].tabChanged, 1);
+    const struct {
+        u32 press;
+        s32 row, column;
+    } moves[] = {{SELECT_UP, 0, 0},    {SELECT_LEFT, 0, 0},  {SELECT_RIGHT, 0, 1}, {SELECT_RIGHT, 0, 2},
+                 {SELECT_RIGHT, 0, 3}, {SELECT_RIGHT, 0, 3}, {SELECT_DOWN, 1, 3},  {SELECT_LEFT, 1, 2},
+                 {SELECT_DOWN, 2, 3},  {SELECT_DOWN, 2, 3},  {SELECT_UP, 1, 3},    {SELECT_UP, 0, 3}};
+    for (const auto& m : moves) {
+        PemuSelectStepSingle(&w, m.press);
+        EXPECT_EQ(w.side[0].row, m.row) << m.press;
+        EXPECT_EQ(w.side[0].column, m.column) << m.press;
+    }
+    // Cell 3 of the neutral tab is empty: the confirm is ignored. Cell 2 is chosen.
+    PemuSelectStepSingle(&w, SELECT_CONFIRM);
+    EXPECT_EQ(w.result, 0);
+    PemuSelectStepSingle(&w, SELECT_LEFT | SELECT_CONFIRM);
+    EXPECT_EQ(w.result, PEMU_SELECT_CHOSEN);
+    EXPECT_EQ(PemuSelectResult[0], &GardenRecords[0].slots[2]);
+    // The selected record is record 1 when the card slot is 1.
+    SelectedCardSlot = 1;
+    EXPECT_EQ(PemuSelectEntry(PemuSelectRecord(), 1, 0, 0), &GardenRecords[1].slots[0]);
+    EXPECT_EQ(PemuSelectEntry(0, 2, 0, 0), &GardenRecords[0].slots[5]);
+    EXPECT_EQ(PemuSelectEntry(0, 4, 0, 0), nullptr);
+    EXPECT_EQ(PemuSelectEntry(2, 1, 0, 0), nullptr);
+    EXPECT_EQ(PemuSelectEntry(0, 1, 2, 0), nullptr);
+    SelectedCardSlot = 0;
+    // Down twice puts the cursor on the button: confirming there cancels, as cancel does.
+    for (u32 finish : {u32(SELECT_CONFIRM), 0x2u, 0x400u}) {
+        w.result = 0;
+        w.side[0].row = 1;
+        PemuSelectStepSingle(&w, SELECT_DOWN);
+        PemuSelectStepSingle(&w, finish);
+        EXPECT_EQ(w.result, PEMU_SELECT_CANCELLED) << finish;
+    }
+}
+
+TEST_F(CreatureSelect, TwoPlayersCannotShareACreatureAndTheSecondChoiceDecides) {
+    PemuSelectResult[5] = &GardenRecords[0].slots[9];
+    PemuSelectStepPair(&w, 0, SELECT_CONFIRM); // player 1: cell 0 of record 0
+    EXPECT_EQ(w.port[0].chosen, &GardenRecords[0].slots[0]);
+    PemuSelectStepPair(&w, 1, SELECT_CONFIRM); // player 2 on the same creature: refused
+    EXPECT_EQ(w.port[1].chosen, nullptr);
+    EXPECT_EQ(w.result, 0);
+    // Player 1 cancels its choice, then the cursor jumps to the button and a second cancel ends.
+    PemuSelectStepPair(&w, 0, 0x2);
+    EXPECT_EQ(w.port[0].chosen, nullptr);
+    PemuSelectStepPair(&w, 0, 0x2);
+    EXPECT_EQ(w.side[0].row, 2);
+    EXPECT_EQ(w.side[0].column, 1);
+    EXPECT_EQ(w.result, 0);
+    w.side[0] = w.side[1];
+    PemuSelectStepPair(&w, 0, SELECT_CONFIRM);
+    // Player 2 moves to the right half (record 1's neutral tab) and takes its creature.
+    for (int i = 0; i < 4; ++i)
+        PemuSelectStepPair(&w, 1, SELECT_RIGHT);
+    PemuSelectStepPair(&w, 1, SELECT_CONFIRM);
+    EXPECT_EQ(w.result, PEMU_SELECT_CHOSEN);
+    EXPECT_EQ(PemuSelectResult[0], &GardenRecords[0].slots[0]);
+    EXPECT_EQ(PemuSelectResult[1], &GardenRecords[1].slots[0]);
+    EXPECT_EQ(PemuSelectResult[5], nullptr);
+}
+
+TEST_F(CreatureSelect, FourPortsChooseApartAndTheStartButtonNeedsAChoice) {
+    // The start button (column 4 of the button row) without a choice does nothing.
+    w.side[2].row = 2;
+    w.side[2].column = 4;
+    PemuSelectStepPorts(&w, 2, SELECT_CONFIRM);
+    EXPECT_EQ(w.result, 0);
+    PemuSelectStepPorts(&w, 0, SELECT_RIGHT | SELECT_CONFIRM); // cell 1
+    PemuSelectStepPorts(&w, 3, SELECT_RIGHT | SELECT_CONFIRM); // the same: refused
+    EXPECT_EQ(w.port[3].chosen, nullptr);
+    PemuSelectStepPorts(&w, 3, SELECT_RIGHT | SELECT_CONFIRM); // cell 2
+    PemuSelectStepPorts(&w, 3, SELECT_RIGHT | SELECT_CONFIRM); // cell 3 is empty: keeps cell 2
+    EXPECT_EQ(w.port[3].chosen, &GardenRecords[0].slots[2]);
+    PemuSelectResult[0] = &GardenRecords[0].slots[7];
+    PemuSelectStepPorts(&w, 2, SELECT_CONFIRM);
+    EXPECT_EQ(w.result, PEMU_SELECT_CHOSEN);
+    const PemuSlot* want[8] = {nullptr, nullptr, &GardenRecords[0].slots[1], nullptr, nullptr,
+                               &GardenRecords[0].slots[2], nullptr, nullptr};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(PemuSelectResult[i], want[i]) << i;
+    // Any other button cancels and clears the result.
+    w.result = 0;
+    w.side[1].row = 2;
+    w.side[1].column = 3;
+    PemuSelectStepPorts(&w, 1, SELECT_CONFIRM);
+    EXPECT_EQ(w.result, PEMU_SELECT_CANCELLED);
+    EXPECT_EQ(PemuSelectResult[2], nullptr);
 }
 } // namespace

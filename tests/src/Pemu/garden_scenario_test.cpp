@@ -18,6 +18,7 @@
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_stage.h"
+#include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/Pemu/stg_race/al_race.h"
@@ -655,5 +656,32 @@ TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
     EXPECT_EQ(RaceMasterState(), 9);
     ASSERT_GE(Until(1100, [] { return GardenAreaRequested == 5; }), 0);
     EXPECT_EQ(GardenAreaPrevious, 4);
+}
+} // namespace
+
+namespace {
+// The creature selection menu on the stage frame: its windows open, the creature under the
+// cursor is shown in the select window and the parameter window, a confirm chooses it, and the
+// windows close before the state word reports the choice.
+TEST_F(GardenEntry, TheSelectionMenuChoosesTheCreatureUnderTheCursor) {
+    Enter(1, true);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
+    const s32 before = TaskCountByName("PEMU");
+    PemuSelectMenuOpen(PEMU_SELECT_ONE_RACE);
+    EXPECT_EQ(PemuSelectState, 0);
+    EXPECT_EQ(TaskCountByName("PemuSelectMenuManager"), 1);
+    EXPECT_EQ(TaskCountByName("PemuSelectWindowExec"), 1);
+    EXPECT_EQ(TaskCountByName("PemuParamWindowExec"), 1);
+    ASSERT_GE(Until(60, [] { return PemuSelect && PemuSelect->ready; }), 0);
+    EXPECT_EQ(PemuSelectState, PEMU_SELECT_OPEN);
+    EXPECT_EQ(TaskCountByName("PEMU"), before + 2); // the cell and the parameter window
+    Tap("X");
+    EXPECT_EQ(PemuSelectState, PEMU_SELECT_CLOSING);
+    EXPECT_EQ(PemuSelectResult[0], &GardenRecordCurrent()->slots[0]);
+    const int closed = Until(200, [] { return PemuSelectState == PEMU_SELECT_CHOSEN; });
+    EXPECT_GE(closed, 80);
+    EXPECT_EQ(PemuSelect, nullptr);
+    EXPECT_EQ(TaskCountByName("PEMU"), before);
+    EXPECT_EQ(TaskCountByName("PemuSelectWindowExec"), 0);
 }
 } // namespace

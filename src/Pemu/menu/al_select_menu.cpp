@@ -1,0 +1,619 @@
+// The creature selection menu: manager, input steps, select window, entry ports and parameter
+// window.
+#include "src/Pemu/menu/al_select_menu.h"
+
+#include <cstring>
+
+#include "src/Kzutil/kzprim.h"
+#include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_stage.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_race/al_race.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/pad.h"
+#include "src/sound.h"
+#include "src/task.h"
+
+PemuSelectWork* PemuSelect = nullptr;
+s32 PemuSelectState = 0;
+PemuSlot* PemuSelectResult[8] = {};
+
+namespace {
+constexpr SeId SE_SELECT_MOVE = 0x8000;
+constexpr SeId SE_SELECT_CHOICE = 4110;
+constexpr SeId SE_SELECT_CANCEL = 32787;
+constexpr s32 MODE_START = 0, MODE_BUILD = 5, MODE_INPUT = 6, MODE_DECIDED = 12, MODE_CLOSING = 13;
+constexpr s32 CLOSE_FRAMES = 80;
+constexpr f32 MODEL_DEPTH = -31.0f;
+constexpr s32 MODEL_YAW = -910;
+
+void MoveSound() {
+    SeKeep(SE_SELECT_MOVE, nullptr, 0, 0, 50);
+}
+
+bool KarateHall() {
+    return GardenArea == GARDEN_AREA_KARATE || GardenArea == GARDEN_AREA_KARATE_B;
+}
+
+bool TwoSided(const PemuSelectWork* w) {
+    return w->type == PEMU_SELECT_PAIR || w->type == PEMU_SELECT_PORTS;
+}
+
+u32 PressOf(s32 pad) {
+    return pad >= 0 && pad < 8 ? PlayerPad[pad].press : 0u;
+}
+
+// Tab left from neutral to hero, from dark back to neutral; tab right from neutral to dark, from
+// hero back to neutral (the tabs read hero, neutral, dark); closed gardens are never entered.
+bool TabStep(s8* tab, u32 press) {
+    s8 next = *tab;
+    if (press & SELECT_TAB_LEFT) {
+        if (next == 1 && GardenOpenTest(0x10)) next = 2;
+        else if (next == 3) next = 1;
+    }
+    if (press & SELECT_TAB_RIGHT) {
+        if (next == 1 && GardenOpenTest(0x40)) next = 3;
+        else if (next == 2) next = 1;
+    }
+    if (next == *tab) return false;
+    *tab = next;
+    MoveSound();
+    return true;
+}
+
+void Decide(PemuSelectWork* w, s32 result) {
+    w->result = result;
+    if (w->manager && w->manager->data1) w->manager->data1->action = MODE_DECIDED;
+}
+
+// The grid half (garden record) and list cell under a two-sided cursor.
+PemuSlot* TwoSidedEntry(const PemuSelectSide& s) {
+    if (s.row > 1) return nullptr;
+    const s32 half = s.column >= 4 ? 1 : 0;
+    return PemuSelectEntry(half, s.tab[half], s.row, s.column - 4 * half);
+}
+
+// Cursor moves of a two-sided grid (2 rows x 8 columns and the button row); the tab buttons act on
+// the half the cursor is in while it is in the grid.
+void TwoSidedMove(PemuSelectSide& s, u32 press) {
+    if (s.row < 2 && TabStep(&s.tab[s.column >= 4 ? 1 : 0], press)) s.tabChanged = 1;
+    if (press & SELECT_UP && s.row > 0) {
+        --s.row;
+        MoveSound();
+    }
+    if (press & SELECT_DOWN && s.row < 2) {
+        ++s.row;
+        MoveSound();
+    }
+    if (press & SELECT_LEFT && s.column > 0) {
+        --s.column;
+        MoveSound();
+    }
+    if (press & SELECT_RIGHT && s.column < 7) {
+        ++s.column;
+        MoveSound();
+    }
+}
+
+void ResultClearFrom(s32 first) {
+    for (s32 i = first; i < 8; ++i)
+        PemuSelectResult[i] = nullptr;
+}
+
+void ManagerDestruct(Task* task) {
+    if (PemuSelect && PemuSelect->manager == task) {
+        MEM_FREE(PemuSelect);
+        PemuSelect = nullptr;
+    }
+}
+
+// ---- Windows ----
+struct WindowWork {
+    s32 kind; // 0 select window, 1 entry port, 2 parameter window
+    s32 index;
+    f32 x, y;
+    s32 timer;
+    s32 state; // 0 waiting, 1 growing, 2 fading in, 3 open, 4 closing wait, 5 fading out, 6 shrinking
+    f32 height;
+    f32 alpha;
+    s32 lines;
+    PemuSlot* shown; // the parameter window's and the entry port's creature
+    Task* model;     // their model
+    s32 tabShown;    // the select window's shown tab (half 0 | half 1 << 8)
+};
+static_assert(sizeof(WindowWork) <= 56);
+
+// The select window's sixteen cell models (two halves of eight), outside the task work.
+struct CellModels {
+    Task* model[16];
+};
+
+WindowWork* WindowOf(Task* t) {
+    return reinterpret_cast<WindowWork*>(t->work56);
+}
+
+void ModelRelease(Task** model) {
+    if (*model) {
+        TaskRelease(*model);
+        *model = nullptr;
+    }
+}
+
+void WindowDestruct(Task* task) {
+    WindowWork* w = WindowOf(task);
+    if (w) ModelRelease(&w->model);
+    if (w && w->kind == 0 && task->work64) {
+        auto* cells = reinterpret_cast<CellModels*>(task->work64);
+        for (Task*& m : cells->model)
+            ModelRelease(&m);
+    }
+    if (PemuSelect && PemuSelect->windows > 0) --PemuSelect->windows;
+}
+
+f32 KarateDrop() {
+    return KarateHall() ? 32.0f : 0.0f;
+}
+
+// The select window's cell models follow the shown tabs.
+void CellModelsBuild(Task* task, WindowWork* w) {
+    auto* cells = reinterpret_cast<CellModels*>(task->work64);
+    const PemuSelectWork* m = PemuSelect;
+    if (!cells || !m) return;
+    for (Task*& t : cells->model)
+        ModelRelease(&t);
+    static const f32 kCellX[4] = {-84.0f, -28.0f, 28.0f, 84.0f};
+    static const f32 kCellY[2] = {-8.0f, 68.0f};
+    const s32 halves = TwoSided(m) ? 2 : 1;
+    for (s32 h = 0; h < halves; ++h) {
+        const s32 record = TwoSided(m) ? h : PemuSelectRecord();
+        const f32 shift = halves == 2 ? (h == 0 ? -112.0f : 112.0f) : 0.0f;
+        for (s32 cell = 0; cell < 8; ++cell) {
+            PemuSlot* s = PemuSelectEntry(record, m->side[0].tab[h], cell / 4, cell % 4);
+            if (!s) continue;
+            cells->model[h * 8 + cell] = PemuShowCreate(s, nullptr, w->x + shift + kCellX[cell % 4],
+                                                        w->y + kCellY[cell / 4] + KarateDrop(), MODEL_DEPTH, MODEL_YAW, 0);
+        }
+    }
+    w->tabShown = m->side[0].tab[0] | m->side[0].tab[1] << 8;
+}
+
+// Opening and closing shared by the windows: returns true while the window stands open.
+bool WindowOpenClose(Task* task, WindowWork* w, s32 delay, f32 fullHeight, f32 fadeIn, s32 fullLines) {
+    PemuSelectWork* m = PemuSelect;
+    if (m && m->closing && w->state < 4) {
+        w->state = 4;
+    }
+    switch (w->state) {
+    case 0:
+        if (++w->timer > delay) w->state = 1;
+        return false;
+    case 1:
+        if (w->lines < fullLines) ++w->lines;
+        w->height += 20.0f;
+        if (w->height > fullHeight) w->height = fullHeight;
+        if (w->height >= fullHeight && w->lines >= fullLines) w->state = 2;
+        return false;
+    case 2:
+        w->alpha += fadeIn;
+        if (w->alpha >= 1.0f) {
+            w->alpha = 1.0f;
+            w->state = 3;
+        }
+        return false;
+    case 3:
+        return true;
+    case 4:
+        if (m && m->closeFrames < CLOSE_FRAMES) return false;
+        w->state = 5;
+        return false;
+    case 5:
+        w->alpha -= w->kind == 1 ? 0.1f : 0.08f;
+        if (w->alpha <= 0.0f) {
+            w->alpha = 0.0f;
+            ModelRelease(&w->model);
+            w->state = w->kind == 2 ? 6 : 7;
+        }
+        return false;
+    case 6:
+        w->height -= 20.0f;
+        if (w->lines > 0) --w->lines;
+        if (w->height <= 0.0f && w->lines == 0) w->state = 7;
+        return false;
+    default:
+        TaskRetire(task);
+        return false;
+    }
+}
+
+void SelectWindowStep(Task* task) {
+    WindowWork* w = WindowOf(task);
+    PemuSelectWork* m = PemuSelect;
+    if (!w || !m) {
+        TaskRetire(task);
+        return;
+    }
+    const bool open = WindowOpenClose(task, w, 0, 208.0f, 0.05f, 0);
+    if (w->state == 7) {
+        auto* cells = reinterpret_cast<CellModels*>(task->work64);
+        if (cells)
+            for (Task*& t : cells->model)
+                ModelRelease(&t);
+        return;
+    }
+    if (w->state >= 1 && w->state <= 3 && m->listsBuilt && (m->side[0].tabChanged || w->tabShown == 0)) {
+        m->side[0].tabChanged = 0;
+        CellModelsBuild(task, w);
+    }
+    if (open) m->ready = 1;
+}
+
+void SelectWindowDisplay(Task* task) {
+    const WindowWork* w = WindowOf(task);
+    const PemuSelectWork* m = PemuSelect;
+    if (!w || !m || w->alpha <= 0.0f) return;
+    const u32 a = static_cast<u32>(w->alpha * 255.0f) << 24;
+    const f32 halfW = TwoSided(m) ? 240.0f : 120.0f;
+    AlRectFill(a | 0x203040u, w->x - halfW, w->y - w->height / 2.0f, w->x + halfW, w->y + w->height / 2.0f, -10.0f);
+    // The cursor of every side over its cell.
+    for (s32 s = 0; s < (m->type == PEMU_SELECT_PORTS ? 4 : (m->type == PEMU_SELECT_PAIR ? 2 : 1)); ++s) {
+        const PemuSelectSide& c = m->side[s];
+        const f32 cx = TwoSided(m) ? w->x - 196.0f + 56.0f * c.column : w->x - 84.0f + 56.0f * c.column;
+        const f32 cy = c.row < 2 ? w->y - 8.0f + 76.0f * c.row : w->y + 92.0f;
+        AlRectFill(a | 0xFFE060u, cx - 26.0f, cy - 26.0f, cx + 26.0f, cy - 22.0f, -11.0f);
+    }
+    // Not the selected record's window while the other garden is not accepted: crossed out.
+    if (TwoSided(m) && !OtherGardenAccepted && w->index != PemuSelectRecord()) {
+        const f32 x = w->x;
+        const f32 y = w->y;
+        const u32 red = 0xFFC00000u;
+        const KzScreenColVertex bar1[4] = {{x - 110.0f, y - 80.0f, 0.0f, red},
+                                           {x - 100.0f, y - 88.0f, 0.0f, red},
+                                           {x + 110.0f, y + 80.0f, 0.0f, red},
+                                           {x + 100.0f, y + 88.0f, 0.0f, red}};
+        const KzScreenColVertex bar2[4] = {{x - 110.0f, y + 80.0f, 0.0f, red},
+                                           {x - 100.0f, y + 88.0f, 0.0f, red},
+                                           {x + 110.0f, y - 80.0f, 0.0f, red},
+                                           {x + 100.0f, y - 88.0f, 0.0f, red}};
+        kzDrawPolygon2D(0, 4, bar1);
+        kzDrawPolygon2D(0, 4, bar2);
+    }
+}
+
+void EntryPortStep(Task* task) {
+    WindowWork* w = WindowOf(task);
+    PemuSelectWork* m = PemuSelect;
+    if (!w || !m) {
+        TaskRetire(task);
+        return;
+    }
+    const bool open = WindowOpenClose(task, w, 10 + 10 * w->index, 0.0f, 0.1f, 0);
+    if (!open || w->index < 0 || w->index > 3) return;
+    PemuSelectPort& p = m->port[w->index];
+    if (p.changed || p.chosen != w->shown) {
+        p.changed = 0;
+        ModelRelease(&w->model);
+        w->shown = p.chosen;
+        if (w->shown)
+            w->model = PemuShowCreate(w->shown, nullptr, w->x + 38.0f, w->y + 32.0f + KarateDrop(), MODEL_DEPTH, MODEL_YAW, 0);
+    }
+}
+
+void EntryPortDisplay(Task* task) {
+    const WindowWork* w = WindowOf(task);
+    if (!w || w->alpha <= 0.0f) return;
+    const u32 a = static_cast<u32>(w->alpha * 255.0f) << 24;
+    AlRectFill(a | 0x304060u, w->x - 20.0f, w->y - 20.0f, w->x + 96.0f, w->y + 84.0f, -10.0f);
+    if (w->shown) PemuNameDraw(-1, w->x - 16.0f, w->y - 16.0f, 16.0f, 16.0f, a | 0xFFFFFFu, w->shown->name, 0);
+}
+
+void ParamWindowStep(Task* task) {
+    WindowWork* w = WindowOf(task);
+    PemuSelectWork* m = PemuSelect;
+    if (!w || !m) {
+        TaskRetire(task);
+        return;
+    }
+    const bool open = WindowOpenClose(task, w, 0, 204.0f, 0.05f, 9);
+    if (!open) return;
+    const PemuSelectSide& s = m->side[0];
+    PemuSlot* under = s.row < 2 ? PemuSelectEntry(PemuSelectRecord(), s.tab[0], s.row, s.column) : nullptr;
+    if (under != w->shown) {
+        ModelRelease(&w->model);
+        w->shown = under;
+        if (under) w->model = PemuShowCreate(under, nullptr, w->x + 60.0f, w->y - 100.0f, MODEL_DEPTH, MODEL_YAW, 0);
+    }
+}
+
+// The frame, the creature's name and kind icons, and its five stat rows.
+void PemuParamWindowDisplay(Task* task) {
+    const WindowWork* w = WindowOf(task);
+    if (!w || w->state == 0) return;
+    const f32 x = w->x;
+    const f32 y = w->y;
+    const u32 frame = static_cast<u32>(w->alpha * 200.0f) << 24 | 0x203040u;
+    AlRectFill(frame, x - 120.0f, y - w->height / 2.0f, x + 120.0f, y + w->height / 2.0f, -10.0f);
+    for (s32 i = 0; i < w->lines; ++i) {
+        const f32 ly = y - 96.0f + 24.0f * i;
+        AlRectFill(frame | 0x404040u, x - 116.0f, ly, x + 116.0f, ly + 1.0f, -10.5f);
+    }
+    if (w->state != 3) return;
+    const PemuSlot* s = w->shown;
+    if (s) PemuNameDraw(-1, x - 100.0f, y - 114.0f, 22.0f, 22.0f, 0xFF00FFFFu, s->name, 0);
+    for (s32 stat = 0; stat < 5; ++stat) {
+        const f32 row = y - 50.0f + 33.0f * stat;
+        const s32 level = s ? s->statLevel[stat] : 0;
+        const s32 points = s ? s->statPoints[stat] : 0;
+        PemuDigits4Draw(level, x - 96.0f, row + 16.0f, 0xFFFFFFFFu);
+        PemuStatGaugeDraw(points, x - 46.0f, row + 16.0f, 92.0f, 14.0f, w->alpha);
+        PemuDigits4Draw(points, x + 50.0f, row + 16.0f, 0xFFFFFFFFu);
+    }
+}
+
+Task* WindowCreate(s32 kind, s32 index, f32 x, f32 y, TaskRoutine exec, TaskRoutine disp, const char* name) {
+    if (!PemuSelect) return nullptr;
+    Task* t = TaskSpawn(TASK_WORK56 | (kind == 0 ? TASK_WORK64 : 0), 3, exec, name);
+    if (!t) return nullptr;
+    if (!t->work56 || (kind == 0 && !t->work64)) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    WindowWork* w = WindowOf(t);
+    std::memset(w, 0, sizeof *w);
+    w->kind = kind;
+    w->index = index;
+    w->x = x;
+    w->y = y;
+    t->disp = disp;
+    t->dest = WindowDestruct;
+    ++PemuSelect->windows;
+    return t;
+}
+
+void SingleStepRun(PemuSelectWork* w) {
+    PemuSelectStepSingle(w, PressOf(0));
+}
+} // namespace
+
+s32 PemuSelectRecord() {
+    return SelectedCardSlot == 1 ? 1 : 0;
+}
+
+PemuSlot* PemuSelectEntry(s32 record, s32 tab, s32 row, s32 column) {
+    if (record < 0 || record > 1 || tab < 1 || tab > 3 || row < 0 || row > 1 || column < 0 || column > 3)
+        return nullptr;
+    return PemuSelectLists[record * 3 + tab - 1][row * 4 + column];
+}
+
+Task* PemuShowCreate(PemuSlot* slot, const void* summary, f32 screenX, f32 screenY, f32 depth, s32 yaw, u32 keepFlags) {
+    const f32 point[3] = {screenX, screenY, depth};
+    f32 at[3];
+    AlScreenToWorld(at, point);
+    Task* t = CreatePemu(slot, 1, summary, at, yaw);
+    if (!t) return nullptr;
+    PemuWorkOf(t)->flags &= ~((0x8u | 0x2u | 0x10u | 0x20u | PEMU_FLAG_SHADOW) & ~keepFlags);
+    return t;
+}
+
+void PemuSelectStepSingle(PemuSelectWork* w, u32 press) {
+    PemuSelectSide& s = w->side[0];
+    if (TabStep(&s.tab[0], press)) s.tabChanged = 1;
+    if (press & SELECT_UP && s.row > 0) {
+        --s.row;
+        MoveSound();
+    }
+    if (press & SELECT_DOWN && s.row < 2) {
+        if (++s.row == 2) s.column = 3;
+        MoveSound();
+    }
+    if (press & SELECT_LEFT && s.column > 0) {
+        --s.column;
+        MoveSound();
+    }
+    if (press & SELECT_RIGHT && s.column < 3) {
+        ++s.column;
+        MoveSound();
+    }
+    if (press & SELECT_CONFIRM && s.row < 2) {
+        PemuSlot* chosen = PemuSelectEntry(PemuSelectRecord(), s.tab[0], s.row, s.column);
+        if (!chosen) return;
+        PemuSelectResult[0] = chosen;
+        SeStart(SE_SELECT_CHOICE, nullptr, 0, 0);
+        Decide(w, PEMU_SELECT_CHOSEN);
+    } else if (press & SELECT_CONFIRM || press & SELECT_CANCEL) {
+        SeStart(SE_SELECT_CANCEL, nullptr, 0, 0);
+        Decide(w, PEMU_SELECT_CANCELLED);
+    }
+}
+
+void PemuSelectStepPair(PemuSelectWork* w, s32 player, u32 press) {
+    if (player < 0 || player > 1) return;
+    PemuSelectSide& s = w->side[player];
+    PemuSelectPort& mine = w->port[player];
+    const PemuSelectPort& other = w->port[player ^ 1];
+    TwoSidedMove(s, press);
+    if (press & SELECT_CONFIRM) {
+        if (s.row == 2) {
+            SeStart(SE_SELECT_CANCEL, nullptr, 0, 0);
+            ResultClearFrom(0);
+            Decide(w, PEMU_SELECT_CANCELLED);
+            return;
+        }
+        PemuSlot* e = TwoSidedEntry(s);
+        if (!e || e == mine.chosen || e == other.chosen) return;
+        mine.chosen = e;
+        mine.changed = 1;
+        SeStart(SE_SELECT_CHOICE, nullptr, 0, 0);
+        if (other.chosen) {
+            PemuSelectResult[0] = w->port[0].chosen;
+            PemuSelectResult[1] = w->port[1].chosen;
+            ResultClearFrom(2);
+            Decide(w, PEMU_SELECT_CHOSEN);
+        }
+    } else if (press & SELECT_CANCEL) {
+        if (mine.chosen) {
+            mine.chosen = nullptr;
+            mine.changed = 1;
+            SeStart(SE_SELECT_CANCEL, nullptr, 0, 0);
+        } else if (s.row == 2 && s.column == 1) {
+            SeStart(SE_SELECT_CANCEL, nullptr, 0, 0);
+            ResultClearFrom(0);
+            Decide(w, PEMU_SELECT_CANCELLED);
+        } else {
+            s.row = 2;
+            s.column = 1;
+            MoveSound();
+        }
+    }
+}
+
+void PemuSelectStepPorts(PemuSelectWork* w, s32 port, u32 press) {
+    if (port < 0 || port > 3) return;
+    PemuSelectSide& s = w->side[port];
+    PemuSelectPort& mine = w->port[port];
+    TwoSidedMove(s, press);
+    if (press & SELECT_CONFIRM) {
+        if (s.row < 2) {
+            PemuSlot* e = TwoSidedEntry(s);
+            if (!e) return;
+            for (s32 p = 0; p < 4; ++p)
+                if (p != port && w->port[p].chosen == e) return;
+            mine.chosen = e;
+            mine.changed = 1;
+            SeStart(SE_SELECT_CHOICE, nullptr, 0, 0);
+        } else if (s.column == 4) {
+            bool any = false;
+            for (const PemuSelectPort& p : w->port)
+                any = any || p.chosen;
+            if (!any) return;
+            ResultClearFrom(0);
+            for (s32 p = 0; p < 4; ++p)
+                PemuSelectResult[2 + p] = w->port[p].chosen;
+            SeStart(SE_SELECT_CHOICE, nullptr, 0, 0);
+            Decide(w, PEMU_SELECT_CHOSEN);
+        } else {
+            ResultClearFrom(0);
+            SeStart(SE_SELECT_CANCEL, nullptr, 0, 0);
+            Decide(w, PEMU_SELECT_CANCELLED);
+        }
+    } else if (press & SELECT_CANCEL && mine.chosen) {
+        mine.chosen = nullptr;
+        mine.changed = 1;
+        SeStart(SE_SELECT_CANCEL, nullptr, 0, 0);
+    }
+}
+
+void PemuSelectMenuExec(Task* task) {
+    PemuSelectWork* w = PemuSelect;
+    TaskData1* d = task->data1;
+    if (!w || !d) {
+        TaskRetire(task);
+        return;
+    }
+    switch (d->action) {
+    case MODE_START:
+        d->action = MODE_BUILD;
+        break;
+    case MODE_BUILD:
+        if (w->type == PEMU_SELECT_ONE_KARATE || w->type == PEMU_SELECT_PAIR) {
+            PemuSelectListBuild(0);
+        } else {
+            PemuSelectListBuild(RaceType == 3 ? 1 : (RaceType == 4 ? 2 : 0));
+        }
+        PemuSelectState = PEMU_SELECT_OPEN;
+        w->listsBuilt = 1;
+        d->action = MODE_INPUT;
+        break;
+    case MODE_INPUT:
+        if (!w->ready) break;
+        if (w->type == PEMU_SELECT_ONE_KARATE || w->type == PEMU_SELECT_ONE_RACE) {
+            SingleStepRun(w);
+        } else if (w->type == PEMU_SELECT_PAIR) {
+            for (s32 p = 0; p < 2 && d->action == MODE_INPUT; ++p)
+                PemuSelectStepPair(w, p, PressOf(p));
+        } else {
+            for (s32 p = 0; p < 4 && d->action == MODE_INPUT; ++p)
+                PemuSelectStepPorts(w, p, PressOf(p));
+        }
+        break;
+    case MODE_DECIDED:
+        w->closing = 1;
+        w->closeFrames = 0;
+        PemuSelectState = PEMU_SELECT_CLOSING;
+        d->action = MODE_CLOSING;
+        break;
+    case MODE_CLOSING:
+        if (w->closeFrames < 0x7FFF) ++w->closeFrames;
+        w->windowsDone = w->windows == 0;
+        if (w->windowsDone) {
+            // The work goes with the report, so that the caller may open the next menu at once.
+            PemuSelectState = w->result;
+            MEM_FREE(PemuSelect);
+            PemuSelect = nullptr;
+            TaskRetire(task);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void PemuSelectMenuOpen(s32 type) {
+    if (PemuSelect) return;
+    if (type < 0 || type > 3) {
+        GameLogWarn("PemuSelectMenuOpen: no menu of type %d", static_cast<int>(type));
+        return;
+    }
+    PemuSelect = static_cast<PemuSelectWork*>(MEM_ALLOC(104));
+    if (!PemuSelect) return;
+    std::memset(PemuSelect, 0, 104);
+    Task* t = TaskSpawn(TASK_DATA1, 2, PemuSelectMenuExec, "PemuSelectMenuManager");
+    if (!t || !t->data1) {
+        if (t) TaskRelease(t);
+        MEM_FREE(PemuSelect);
+        PemuSelect = nullptr;
+        return;
+    }
+    t->dest = ManagerDestruct;
+    PemuSelectWork* w = PemuSelect;
+    w->type = type;
+    w->manager = t;
+    for (PemuSelectSide& s : w->side)
+        s.tab[0] = s.tab[1] = 1;
+    const s32 rec = PemuSelectRecord();
+    switch (type) {
+    case PEMU_SELECT_ONE_KARATE:
+        PemuSelectWindowCreate(rec, 184.0f, 280.0f);
+        PemuParamWindowCreate(464.0f, 248.0f);
+        break;
+    case PEMU_SELECT_PAIR:
+        PemuSelectWindowCreate(0, 320.0f, 286.0f);
+        EntryPortCreate(0, 140.0f, 114.0f);
+        EntryPortCreate(1, 284.0f, 114.0f);
+        break;
+    case PEMU_SELECT_ONE_RACE:
+        PemuSelectWindowCreate(rec, 184.0f, 288.0f);
+        PemuParamWindowCreate(464.0f, 250.0f);
+        break;
+    default:
+        PemuSelectWindowCreate(0, 320.0f, 282.0f);
+        EntryPortCreate(0, 104.0f, 136.0f);
+        EntryPortCreate(1, 536.0f, 136.0f);
+        break;
+    }
+    PemuSelectState = 0;
+}
+
+Task* EntryPortCreate(s32 index, f32 x, f32 y) {
+    return WindowCreate(1, index, x, y, EntryPortStep, EntryPortDisplay, "EntryPortExec");
+}
+
+Task* PemuSelectWindowCreate(s32 index, f32 x, f32 y) {
+    return WindowCreate(0, index, x, y, SelectWindowStep, SelectWindowDisplay, "PemuSelectWindowExec");
+}
+
+Task* PemuParamWindowCreate(f32 x, f32 y) {
+    return WindowCreate(2, 0, x, y, ParamWindowStep, PemuParamWindowDisplay, "PemuParamWindowExec");
+}
