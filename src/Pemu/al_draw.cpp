@@ -235,7 +235,9 @@ s32 AlObjVisible(Task* task, f32 radius, f32 halfHeight, f32 lift) {
         const f32 b = (d->pos.x - v->pos.x) * kzSin(v->ang[1]) + (d->pos.z - v->pos.z) * kzCos(v->ang[1]);
         if (b > 0.0f) return 0;
     }
-    if (dist > 0.0f && kzMatrixStack.base) {
+    // A camera on the object sees it without projecting (500 / dist has no value there).
+    if (dist < 0.001f) return 1;
+    if (kzMatrixStack.base) {
         const f32 s = 500.0f / dist, sr = s * radius, sh = s * halfHeight;
         f32 sxy[2] = {0.0f, 0.0f};
         kzPushMatrix();

@@ -3,12 +3,16 @@
 #include "src/Pemu/al_garden_record.h"
 
 #include <cstring>
+#include <initializer_list>
 
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/random.h"
+#include "src/task.h"
 
 GardenRecord GardenRecords[2];
 s32 SelectedCardSlot = 0;
@@ -254,8 +258,85 @@ void GardenResidentsSpawn() {
     }
 }
 
+namespace {
+bool InGarden() {
+    return GardenArea >= 1 && GardenArea <= 3;
+}
+
+void RandomSpawnPoint(GardenItemRecord* r) {
+    const s32 n = static_cast<s32>(Rand01() * 15.0f);
+    const f32* p = GardenSpawnPoints[GardenArea - 1][n < 0 ? 0 : n > 14 ? 14 : n];
+    r->pos[0] = p[0];
+    r->pos[1] = p[1];
+    r->pos[2] = p[2];
+}
+
+Task* HeadwearMake(GardenItemRecord* r, const KZS_VECTOR* p, s32 yaw) {
+    return ALO_ObakeHeadCreate(r->kind, p, yaw, nullptr, r);
+}
+
+// One item region: records of this garden make their objects, records of the other gardens
+// wait, the rest are cleared. A kind the maker refuses clears the record.
+void ItemsSpawn(s32 category, Task* (*make)(GardenItemRecord*, const KZS_VECTOR*, s32), s32 maxKind) {
+    s32 n = 0;
+    GardenItemRecord* items = Region(GardenRecordCurrent(), category, &n);
+    for (s32 i = 0; i < n; ++i) {
+        GardenItemRecord& r = items[i];
+        if (r.kind >= 0 && r.area == GardenArea) {
+            if (&r == GardenCarriedData) continue;
+            const KZS_VECTOR p = {r.pos[0], r.pos[1], r.pos[2]};
+            const s32 yaw = static_cast<s32>(Rand01() * 65536.0f);
+            if (r.kind > maxKind || !make || !make(&r, &p, yaw)) {
+                if (r.kind > maxKind)
+                    GameLogWarn("garden record: item of category %d has kind %d, cleared", static_cast<int>(category),
+                                static_cast<int>(r.kind));
+                ItemRegionClear(&r, 1);
+            }
+        } else if (r.kind < 0 || r.area < 1 || r.area > 3) {
+            ItemRegionClear(&r, 1);
+        }
+    }
+}
+} // namespace
+
+void GardenObjectsSpawn() {
+    if (!InGarden()) return;
+    ItemsSpawn(ALW_CAT_HEADWEAR, HeadwearMake, AL_HEADWEAR_KIND_MAX);
+}
+
+void GardenItemsStore() {
+    for (s32 category : {ALW_CAT_ANIMAL, ALW_CAT_FRUIT, ALW_CAT_SEED, ALW_CAT_HEADWEAR}) {
+        s32 n = 0;
+        GardenItemRecord* items = Region(GardenRecordCurrent(), category, &n);
+        for (s32 i = 0; i < ALW_Capacity[category]; ++i) {
+            ALW_Entry& e = ALW_Table[category][i];
+            auto* r = static_cast<GardenItemRecord*>(e.data);
+            if (!e.task || !r || !e.task->data1) continue;
+            if (r < items || r >= items + n) continue; // not a record of this region
+            const TaskData1* d = e.task->data1;
+            if (d->status & AL_ITEM_BY_PLAYER) {
+                if (InGarden()) {
+                    RandomSpawnPoint(r);
+                } else {
+                    r->pos[0] = 0.0f;
+                }
+            } else {
+                if (category == ALW_CAT_FRUIT && ++r->age >= 9) {
+                    ItemRegionClear(r, 1);
+                    continue;
+                }
+                r->pos[0] = d->pos.x;
+                r->pos[1] = d->pos.y;
+                r->pos[2] = d->pos.z;
+                if (InGarden() && (d->pos.y < -100.0f || ColliHitByTag(e.task, 205))) RandomSpawnPoint(r);
+            }
+            if (InGarden()) r->area = static_cast<s16>(GardenArea);
+        }
+    }
+}
+
 void GardenObjectsStore() {
-    // Creatures work on their slots directly; the items and trees store themselves once their
-    // objects are built. The check block is renewed for the save.
+    // Creatures work on their slots directly. The check block is renewed for the save.
+    GardenItemsStore();
     GardenCheckMake(GardenRecordCurrent());
 }

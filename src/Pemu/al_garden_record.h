@@ -83,6 +83,10 @@ extern PemuSlot* PemuSelectLists[6][8];
 void PemuSelectListBuild(s32 type);
 
 void GardenResidentsSpawn();
+// The garden's trees and items from the record (areas 1-3).
+void GardenObjectsSpawn();
+// The registered items write their records back (position, area; fruit growth and age).
+void GardenItemsStore();
 void GardenObjectsStore();
 
 // Spawn points of the three gardens (16 each).

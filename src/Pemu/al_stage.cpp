@@ -197,6 +197,7 @@ void GardenSetup(Task* task, const GardenConfig& c) {
     WaterManagersCreate(c.water);
     task->exec = c.exec;
     task->dest = GardenAreaDestruct;
+    GardenObjectsSpawn();
     GardenResidentsSpawn();
     if (c.objects == &GardenNeutObjects) GardenRecordCurrent()->openAreas |= 0x02 | 0x04;
 }

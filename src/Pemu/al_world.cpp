@@ -6,10 +6,13 @@
 
 #include "src/Kzutil/kzgeom.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/gamelog.h"
 #include "src/move.h"
+#include "src/player.h"
+#include "src/random.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -142,9 +145,7 @@ s32 ALW_TurnToTarget(Task* task, Task* fallback, s32 rate) {
     ALW_Entry* t = TargetTaskEntry(task);
     Task* aim = t ? t->task : fallback;
     if (!aim || !aim->data1) return 0;
-    const f32 dx = aim->data1->pos.x - task->data1->pos.x;
-    const f32 dz = aim->data1->pos.z - task->data1->pos.z;
-    const s32 yaw = static_cast<s32>(std::atan2(dx, dz) * (65536.0 / (2.0 * 3.14159265358979)));
+    const s32 yaw = AlYawToTask(task, aim);
     if (MoveWork* m = MoveWorkOf(task)) m->goalAngle = yaw;
     task->data1->ang[1] = AngleApproach(task->data1->ang[1], yaw, rate);
     return AngleDistance(task->data1->ang[1], yaw);
@@ -239,6 +240,30 @@ s32 ALW_TakeCommand(Task* task) {
 }
 
 namespace {
+// A treasure hunter's digging turns up headwear now and then.
+void HeadwearDig() {
+    const PlayerWork* pw = PlayerWorkTbl[0];
+    Task* player = PlayerTaskTbl[0];
+    if (!pw || !player || !player->data1 || (pw->charId != 4 && pw->charId != 5)) return;
+    if (GardenItemCount(ALW_CAT_HEADWEAR) >= 24) return;
+    const s32 action = player->data1->action;
+    if (RememberedPlayerAction == 61 && action == 62) {
+        const f32 n = static_cast<f32>(ALW_Count[ALW_CAT_HEADWEAR]);
+        if (PemuRand() < 0.2f / ((n + 1.0f) * (n + 1.0f))) {
+            if (GardenItemRecord* r = GardenItemRecordFree(ALW_CAT_HEADWEAR)) {
+                const KZS_VECTOR& p = player->data1->pos;
+                const KZS_VECTOR at = {p.x, p.y + 2.0f, p.z};
+                const KZS_VECTOR up = {0.0f, 1.5f, 0.0f};
+                const s32 yaw = static_cast<s32>(PemuRand() * 65536.0f);
+                r->area = static_cast<s16>(GardenArea);
+                if (!ALO_ObakeHeadCreate(GardenArea == GARDEN_AREA_DARK ? 2 : 1, &at, yaw, &up, r))
+                    GardenItemRecordClear(r);
+            }
+        }
+    }
+    RememberedPlayerAction = action;
+}
+
 void ALW_ControlExec(Task* task) {
     TaskData1* d = task->data1;
     if (d->action == 0) {
@@ -247,7 +272,10 @@ void ALW_ControlExec(Task* task) {
     } else if (d->action == 1) {
         d->action = GardenArea >= 1 && GardenArea <= 3 ? 2 : 3;
     }
-    if (d->action == 2) PemuLifeTimerSchedule();
+    if (d->action == 2) {
+        PemuLifeTimerSchedule();
+        HeadwearDig();
+    }
     FrameParity ^= 1;
     ParityCounters[FrameParity] = 0;
 }

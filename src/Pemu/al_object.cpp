@@ -1,0 +1,317 @@
+// Garden objects: shared helpers and the carryable item family (see al_object.h).
+#include "src/Pemu/al_object.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzprim.h"
+#include "src/Pemu/al_look.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/c_colli.h"
+#include "src/gamelog.h"
+#include "src/land.h"
+#include "src/move.h"
+#include "src/player.h"
+#include "src/task.h"
+
+namespace {
+constexpr f64 kToUnits = 10430.378;
+
+ColliShape* ShapeAt(Task* task, s32 n) {
+    if (!task || !task->data1 || !task->data1->colli) return nullptr;
+    ColliInfo* c = task->data1->colli;
+    if (!c->shapes || n < 0 || n >= c->shapeCount) return nullptr;
+    return &c->shapes[n];
+}
+
+s32 Wrap180Trunc(f32 from, f32 to, f32 t) {
+    f32 d = to - from;
+    while (d > 180.0f)
+        d -= 360.0f;
+    while (d < -180.0f)
+        d += 360.0f;
+    return static_cast<s32>((from + d * t) * 182.04445f);
+}
+
+f32 Lerp(f32 a, f32 b, f32 t) {
+    return b * t + a * (1.0f - t);
+}
+
+u32 ColourLerp(u32 a, u32 b, f32 t) {
+    u32 out = 0;
+    for (s32 k = 0; k < 4; ++k) {
+        const f32 v = Lerp(static_cast<f32>((a >> (k * 8)) & 0xFF), static_cast<f32>((b >> (k * 8)) & 0xFF), t);
+        const s32 c = v < 0.0f ? 0 : v > 255.0f ? 255 : static_cast<s32>(v);
+        out |= static_cast<u32>(c) << (k * 8);
+    }
+    return out;
+}
+
+// Blends the vertex lists of three chunk models of the same layout (positions of the vertex
+// chunks with positions, colours of those with colours).
+void VertexListMorph(const u32* a, const u32* b, u32* w, f32 t) {
+    if (!a || !b || !w) return;
+    for (u32 i = 0, guard = 0; guard < 4096; ++guard) {
+        const u32 header = w[i];
+        if ((header & 0xFF) == 0xFF) return;
+        if (a[i] != header || b[i] != header) {
+            GameLogWarn("garden: models to blend differ in their vertex chunks");
+            return;
+        }
+        const u32 type = header & 0xFF, size = header >> 16;
+        const u32* ca = &a[i + 1];
+        const u32* cb = &b[i + 1];
+        u32* cw = &w[i + 1];
+        i += 1 + size;
+        const u32 per = type == 35 ? 4 : type == 41 ? 6 : type == 42 ? 7 : 0;
+        if (!per || size < 1) continue;
+        const u32 count = cw[0] >> 16;
+        if (count * per > size - 1 || ca[0] != cw[0] || cb[0] != cw[0]) continue;
+        for (u32 v = 0; v < count; ++v) {
+            const u32 o = 1 + v * per;
+            f32 pa[3], pb[3], pw[3];
+            std::memcpy(pa, ca + o, 12);
+            std::memcpy(pb, cb + o, 12);
+            for (s32 k = 0; k < 3; ++k)
+                pw[k] = Lerp(pa[k], pb[k], t);
+            std::memcpy(cw + o, pw, 12);
+            if (type == 35) cw[o + 3] = ColourLerp(ca[o + 3], cb[o + 3], t);
+            if (type == 42) cw[o + 6] = ColourLerp(ca[o + 6], cb[o + 6], t);
+        }
+    }
+}
+} // namespace
+
+// ---- Creature collision switches ----
+
+ColliShape* PemuColliShape1Mark(Task* task) {
+    ColliShape* s = ShapeAt(task, 1);
+    if (s) s->pushMask |= 0x70;
+    return s;
+}
+
+ColliShape* PemuColliShape1Unmark(Task* task) {
+    ColliShape* s = ShapeAt(task, 1);
+    if (s) s->pushMask &= 0x8F;
+    return s;
+}
+
+void PemuColliBodyOn(Task* task) {
+    if (!task || !task->data1) return;
+    task->data1->status |= 0x240;
+    for (s32 n : {0, 2})
+        if (ColliShape* s = ShapeAt(task, n)) s->attr &= ~COLLI_ATTR_DISABLED;
+}
+
+void PemuColliBodyOff(Task* task) {
+    if (!task || !task->data1) return;
+    task->data1->status &= ~0x240;
+    for (s32 n : {0, 2})
+        if (ColliShape* s = ShapeAt(task, n)) s->attr |= COLLI_ATTR_DISABLED;
+}
+
+// ---- Geometry and motion ----
+
+void AngleBlend3(const s32* from, const s32* to, f32 t, s32* out) {
+    if (!from || !to || !out) return;
+    constexpr f32 k = 360.0f / 65536.0f;
+    for (s32 i = 0; i < 3; ++i)
+        out[i] = Wrap180Trunc(static_cast<f32>(from[i]) * k, static_cast<f32>(to[i]) * k, t);
+}
+
+void AngleBlend3Short(const s16* to, const s16* from, f32 t, s32* out) {
+    if (!from || !to || !out) return;
+    const s32 a[3] = {from[0], from[1], from[2]};
+    const s32 b[3] = {to[0], to[1], to[2]};
+    AngleBlend3(a, b, t, out);
+}
+
+void DirToPitchYaw(const KZS_VECTOR* dir, s32* out) {
+    if (!dir || !out) return;
+    const f64 yaw = std::atan2(static_cast<f64>(dir->x), static_cast<f64>(dir->z));
+    out[1] = static_cast<s32>(yaw * kToUnits);
+    // Rotated by -yaw about the vertical axis the direction lies in the y-z plane.
+    const f64 s = std::sin(-yaw), c = std::cos(-yaw);
+    const f64 rz = -s * dir->x + c * dir->z;
+    out[0] = static_cast<s32>(-std::atan2(static_cast<f64>(dir->y), rz) * kToUnits);
+}
+
+s32 AlYawToTask(Task* from, Task* to) {
+    if (!from || !to || !from->data1 || !to->data1) return 0;
+    const f64 dx = to->data1->pos.x - from->data1->pos.x;
+    const f64 dz = to->data1->pos.z - from->data1->pos.z;
+    return static_cast<s32>(std::atan2(dx, dz) * kToUnits);
+}
+
+void AlStepForward(Task* task, f32 d) {
+    if (!task || !task->data1) return;
+    task->data1->pos.x += kzSin(task->data1->ang[1]) * d;
+    task->data1->pos.z += kzCos(task->data1->ang[1]) * d;
+}
+
+void AlModelMorph(const KZS_OBJECT* from, const KZS_OBJECT* to, KZS_OBJECT* work, f32 t) {
+    for (s32 guard = 0; from && to && work && guard < 1024; ++guard) {
+        for (s32 k = 0; k < 3; ++k) {
+            work->pos[k] = Lerp(from->pos[k], to->pos[k], t);
+            work->ang[k] = static_cast<KZS_ANGLE>(Lerp(static_cast<f32>(from->ang[k]), static_cast<f32>(to->ang[k]), t));
+        }
+        const auto* ma = static_cast<const KZS_CHUNK_MODEL*>(from->model);
+        const auto* mb = static_cast<const KZS_CHUNK_MODEL*>(to->model);
+        auto* mw = static_cast<KZS_CHUNK_MODEL*>(work->model);
+        if (ma && mb && mw)
+            VertexListMorph(static_cast<const u32*>(ma->vertexChunks), static_cast<const u32*>(mb->vertexChunks),
+                            static_cast<u32*>(mw->vertexChunks), t);
+        if (from->child && to->child && work->child) AlModelMorph(from->child, to->child, work->child, t);
+        from = from->sibling;
+        to = to->sibling;
+        work = work->sibling;
+    }
+}
+
+void AlRectFill2D(u32 colour, f32 x0, f32 y0, f32 x1, f32 y1, f32 depth) {
+    const KzScreenColVertex v[4] = {
+        {x0, y0, depth, colour}, {x1, y0, depth, colour}, {x0, y1, depth, colour}, {x1, y1, depth, colour}};
+    kzDrawPolygon2D(1, 4, v);
+}
+
+s32 PemuMoveSlow(Task* task) {
+    const MoveWork* m = MoveWorkOf(task);
+    if (!m || !(m->flags & MOVE_ON_GROUND)) return 0;
+    return std::sqrt(m->velocity.x * m->velocity.x + m->velocity.z * m->velocity.z) < 0.04f ? 1 : 0;
+}
+
+void PemuWalkMotionPick(Task* task) {
+    if (!task || !task->data1 || !PemuSlotOf(task)) return;
+    const s32 run = PemuStatEffective(task, 2);
+    const s32 motion = run < 150 ? 115 : run < 2000 ? 100 : run < 4000 ? 101 : 102;
+    MotionCtrlBlendTo(&PemuWorkOf(task)->motion, motion);
+}
+
+Task* ColliFirstHitOnShapeByTag(Task* task, s32 shape, s32 tag) {
+    ColliHitCursorReset();
+    if (!task || !task->data1 || !task->data1->colli || tag < 0 || tag > 255) return nullptr;
+    const ColliHit* h = ColliHitOnShapeByTag(task, shape, static_cast<u8>(tag));
+    return h ? h->other : nullptr;
+}
+
+// ---- Floating ----
+
+void AlObjFloat(Task* task, f32 depth) {
+    MoveWork* m = MoveWorkOf(task);
+    AlItemWork* iw = AlItemWorkOf(task);
+    if (!m || !iw || !(depth > 0.0f)) return;
+    TaskData1* d = task->data1;
+    const f32 W = m->waterHeight;
+    if (!(d->pos.y < W)) return;
+    if (d->pos.y > W - 2.0f * depth) {
+        m->push.y += -m->gravity * (W - d->pos.y) / depth;
+    } else {
+        m->push.y += -2.0f * m->gravity;
+    }
+    if (d->colli && (d->colli->flags & COLLI_PUSHED)) {
+        KZS_VECTOR u = {d->pos.x - iw->prevPos.x, d->pos.y - iw->prevPos.y, d->pos.z - iw->prevPos.z};
+        const KZS_VECTOR moved = u;
+        const f32 l = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+        if (l >= 0.01f) u = {u.x / l, u.y / l, u.z / l};
+        const f32 a = m->velocity.x * u.x + m->velocity.y * u.y + m->velocity.z * u.z;
+        const f32 b = moved.x * u.x + moved.y * u.y + moved.z * u.z;
+        if (a < b) {
+            const f32 k = (b - a) * 0.85f;
+            m->velocity = {m->velocity.x + u.x * k, m->velocity.y + u.y * k, m->velocity.z + u.z * k};
+        }
+    }
+    m->velocity.x *= 0.975f;
+    m->velocity.y *= 0.93f;
+    m->velocity.z *= 0.975f;
+}
+
+// ---- The carryable item family ----
+
+AlItemWork* AlItemWorkOf(Task* task) {
+    MoveWork* m = MoveWorkOf(task);
+    return m && task->data1 ? reinterpret_cast<AlItemWork*>(m->owner96) : nullptr;
+}
+static_assert(sizeof(AlItemWork) <= sizeof(MoveWork::owner96));
+
+s32 AlItemShapesAttach(Task* task, f32 bodyRadius, f32 carriedY, f32 carriedHeight, u8 tag) {
+    const ColliShape shapes[3] = {
+        {0, COLLI_FORM_CYLINDER, 0x70, 0, 0x782008, {0.0f, 1.5f, 0.0f}, 15.0f, 3.0f, 0.0f, 0, {0, 0, 0}},
+        {0, COLLI_FORM_SPHERE, 0x07, 0, 0x2400, {0.0f, 1.2f, 0.0f}, bodyRadius, 0.0f, 0.0f, 0, {0, 0, 0}},
+        {tag, COLLI_FORM_CYLINDER, 0x70, 0, 0x2000, {0.0f, carriedY, 0.0f}, 4.2f, carriedHeight, 0.0f, 0, {0, 0, 0}},
+    };
+    if (!ColliAttach(task, shapes, 3, 5)) return 0;
+    ColliSetAttrKind(task->data1, 10);
+    return 1;
+}
+
+void AlItemStateSet(Task* task, s32 state, s32 resetTimer) {
+    if (!task || !task->data1) return;
+    task->data1->action = static_cast<u8>(state);
+    task->data1->index = 0;
+    if (resetTimer) task->data1->timer = 0;
+}
+
+s32 AlItemStateEnter(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || d->index != 0) return 0;
+    // Shapes on (1) or off (0) per state: notice range, body, carried shape.
+    static const u8 kOn[5][3] = {{0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+    const s32 s = d->action < 5 ? d->action : 2;
+    for (s32 n = 0; n < 3; ++n) {
+        if (ColliShape* shape = ShapeAt(task, n)) {
+            if (kOn[s][n]) {
+                shape->attr &= ~COLLI_ATTR_DISABLED;
+            } else {
+                shape->attr |= COLLI_ATTR_DISABLED;
+            }
+        }
+    }
+    d->index = 1;
+    return 1;
+}
+
+void AlItemPhysics(Task* task) {
+    MoveWorkApply(task);
+    MoveWork* m = MoveWorkOf(task);
+    if (!m || (m->flags & MOVE_RESTING)) return;
+    MoveWorkLandStep(task);
+}
+
+void AlItemFrameEnd(Task* task) {
+    if (AlItemWork* iw = AlItemWorkOf(task)) iw->prevPos = task->data1->pos;
+}
+
+void AlItemDestruct(Task* task) {
+    ALW_Remove(task);
+}
+
+void AlItemHoldSet(Task* task, f32 size, f32 offset) {
+    if (ALW_Entry* e = ALW_EntryOf(task)) {
+        e->holdSize = size;
+        e->holdOffset = offset;
+    }
+}
+
+s32 AlItemCarried(Task* task) {
+    return task && task->data1 && (task->data1->status & AL_ITEM_BY_PLAYER) ? 1 : 0;
+}
+
+s32 AlPlayer1Yaw() {
+    const Task* p = PlayerTaskTbl[0];
+    return p && p->data1 ? p->data1->ang[1] : 0;
+}
+
+void AlItemCarryYaw(Task* task, s32 first) {
+    AlItemWork* iw = AlItemWorkOf(task);
+    if (!iw) return;
+    if (first) {
+        iw->carryYaw = AlPlayer1Yaw() + task->data1->ang[1];
+        ALW_Unpair(task);
+    }
+    task->data1->ang[1] = static_cast<KZS_ANGLE>(iw->carryYaw - AlPlayer1Yaw());
+}
