@@ -87,34 +87,6 @@ void VertexListMorph(const u32* a, const u32* b, u32* w, f32 t) {
 }
 } // namespace
 
-// ---- Creature collision switches ----
-
-ColliShape* PemuColliShape1Mark(Task* task) {
-    ColliShape* s = ShapeAt(task, 1);
-    if (s) s->pushMask |= 0x70;
-    return s;
-}
-
-ColliShape* PemuColliShape1Unmark(Task* task) {
-    ColliShape* s = ShapeAt(task, 1);
-    if (s) s->pushMask &= 0x8F;
-    return s;
-}
-
-void PemuColliBodyOn(Task* task) {
-    if (!task || !task->data1) return;
-    task->data1->status |= 0x240;
-    for (s32 n : {0, 2})
-        if (ColliShape* s = ShapeAt(task, n)) s->attr &= ~COLLI_ATTR_DISABLED;
-}
-
-void PemuColliBodyOff(Task* task) {
-    if (!task || !task->data1) return;
-    task->data1->status &= ~0x240;
-    for (s32 n : {0, 2})
-        if (ColliShape* s = ShapeAt(task, n)) s->attr |= COLLI_ATTR_DISABLED;
-}
-
 // ---- Geometry and motion ----
 
 void AngleBlend3(const s32* from, const s32* to, f32 t, s32* out) {
@@ -190,13 +162,6 @@ void PemuWalkMotionPick(Task* task) {
     const s32 run = PemuStatEffective(task, 2);
     const s32 motion = run < 150 ? 115 : run < 2000 ? 100 : run < 4000 ? 101 : 102;
     MotionCtrlBlendTo(&PemuWorkOf(task)->motion, motion);
-}
-
-Task* ColliFirstHitOnShapeByTag(Task* task, s32 shape, s32 tag) {
-    ColliHitCursorReset();
-    if (!task || !task->data1 || !task->data1->colli || tag < 0 || tag > 255) return nullptr;
-    const ColliHit* h = ColliHitOnShapeByTag(task, shape, static_cast<u8>(tag));
-    return h ? h->other : nullptr;
 }
 
 // ---- Floating ----

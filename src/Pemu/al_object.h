@@ -13,12 +13,6 @@ struct ColliShape;
 struct GardenItemRecord;
 struct KZS_OBJECT;
 
-// ---- Creature collision switches ----
-ColliShape* PemuColliShape1Mark(Task* task);
-ColliShape* PemuColliShape1Unmark(Task* task);
-void PemuColliBodyOn(Task* task);
-void PemuColliBodyOff(Task* task);
-
 // ---- Geometry and motion ----
 // Per component: from + (to - from wrapped into -180..180 degrees) x t; the sum is not wrapped.
 void AngleBlend3(const s32* from, const s32* to, f32 t, s32* out);
@@ -32,7 +26,6 @@ void AlModelMorph(const KZS_OBJECT* from, const KZS_OBJECT* to, KZS_OBJECT* work
 void AlRectFill2D(u32 colour, f32 x0, f32 y0, f32 x1, f32 y1, f32 depth);
 s32 PemuMoveSlow(Task* task);
 void PemuWalkMotionPick(Task* task);
-Task* ColliFirstHitOnShapeByTag(Task* task, s32 shape, s32 tag);
 
 // ---- Floating ----
 void AlObjFloat(Task* task, f32 depth);

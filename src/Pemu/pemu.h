@@ -236,6 +236,9 @@ void PemuMotionTableInit(Task* task);
 // Marks the creature's collision shape 1 (push bits 0x70) before a behaviour poses it; the shape
 // or null.
 ColliShape* PemuColliShape1Mark(Task* task);
+ColliShape* PemuColliShape1Unmark(Task* task);
+void PemuColliBodyOn(Task* task);
+void PemuColliBodyOff(Task* task);
 // The task of the first object touching shape `shape` of task with a shape of that tag, or null.
 Task* ColliFirstHitOnShapeByTag(Task* task, s32 shape, u8 tag);
 // Draws a ziv, runner or special model posed by a motion controller (blended while it blends).
