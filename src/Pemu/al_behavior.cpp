@@ -61,7 +61,7 @@ const PemuCandidate kCandidates[20] = {
     CandNone,          // television
     CandNone,          // radio
     CandNone,          // toy
-    CandNone,          // bored
+    PemuCandBored,     // bored
     CandNone,          // rest
     CandNone,          // scared
     CandNone,          // cry

@@ -327,3 +327,8 @@ Task* PemuFlowerRingCreate(Task* task);
 // A scribble of picture kind 0..15 lying on the ground under point; null (and nothing counted)
 // when its task cannot be made.
 Task* RakugakiCreate(const KZS_VECTOR* point, s32 pictureKind, KZS_ANGLE yaw);
+// The scribbling behaviour (1 when done), its choice as a behaviour candidate (1 when it was set,
+// with its picture kind in bhvWord) and the picture kind from the memory of the characters.
+s32 PemuScribbleRoutine(Task* task);
+s32 PemuScribbleChoose(Task* task);
+s32 PemuScribbleKindByMemory(Task* task);

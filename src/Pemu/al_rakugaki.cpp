@@ -24,7 +24,8 @@ constexpr u16 kRevealEvery = 580;
 constexpr u16 kTouchableFor = 1800;
 constexpr s32 kScribbleMax = 100;
 
-const ColliShape kScribbleShape = {0, COLLI_FORM_SPHERE, 0, 0, 0, {0.0f, 1.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+// It lies flat on the ground: nothing pushes it (immune to the kinds of creatures, players and objects).
+const ColliShape kScribbleShape = {0, COLLI_FORM_SPHERE, 0x70, 0, 0, {0.0f, 1.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 const u32 kRevealColours[4] = {0x00ffffffu, 0x3fffffffu, 0xafffffffu, 0xffffffffu};
 
 // The crayons: a thin stick each (the library's cylinder), one per hand.
@@ -121,3 +122,83 @@ Task* RakugakiCreate(const KZS_VECTOR* point, s32 pictureKind, KZS_ANGLE yaw) {
     return t;
 }
 
+s32 PemuScribbleRoutine(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    switch (w->bhvState) {
+    case 0:
+        PemuColliShape1Mark(task);
+        PemuEyeSet(-1, 4, task);
+        PemuMotionTo(task, 323, 20);
+        CrayonAttach(task, 0, 4);
+        w->bhvState = 1;
+        [[fallthrough]];
+    case 1:
+        if (MotionCtrlEndReached(&w->motion)) {
+            CrayonAttach(task, 1, 11);
+            w->bhvState = 2;
+        }
+        break;
+    case 2:
+        if (MotionCtrlIsStopped(&w->motion)) {
+            const KZS_ANGLE yaw = w->common.ang[1];
+            const KZS_VECTOR p = {w->common.pos.x + 3.0f * kzSin(yaw), w->common.pos.y,
+                                  w->common.pos.z + 3.0f * kzCos(yaw)};
+            AlFieldAttach(kTouchableFor, &p, task, kScribbleTag, 2.0f);
+            RakugakiCreate(&p, static_cast<s32>(w->bhvWord), yaw);
+            PemuMotionTo(task, 325, 20);
+            w->bhvCountA = kTouchableFor;
+            w->bhvState = 3;
+        }
+        break;
+    default: {
+        const s32 left = w->bhvCountA--;
+        if (left < 1) return 1;
+        if (left % 120 == 0 && PemuRand() < 0.3f && GardenArea == GardenAreaRequested)
+            SeStartAt(4134, &w->common.pos, task, 0, 0);
+        break;
+    }
+    }
+    return 0;
+}
+
+s32 PemuScribbleKindByMemory(Task* task) {
+    PemuSlot* s = PemuSlotOf(task);
+    s32 candidates[6];
+    s32 n = 0;
+    for (s32 i = 0; i < 6; ++i) {
+        auto* like = reinterpret_cast<s8*>(&s->charMemory[i][0]);
+        if (*like >= 50) {
+            *like = 50;
+            candidates[n++] = i;
+        }
+    }
+    if (n > 0 && PemuRand() < 0.8f) {
+        s32 pick = static_cast<s32>(PemuRand() * static_cast<f32>(n));
+        return candidates[pick < n ? pick : n - 1];
+    }
+    return 6 + KindGroup(task);
+}
+
+s32 PemuScribbleChoose(Task* task) {
+    if (RakugakiCount >= kScribbleMax) return 0;
+    PemuSlot* s = PemuSlotOf(task);
+    s32 bits[5];
+    s32 n = 0;
+    for (s32 b = 0; b < 5; ++b)
+        if (s->lessons[0] & (1 << b)) bits[n++] = b;
+    if (n > 0 && PemuRand() < 0.5f) {
+        s32 pick = static_cast<s32>(PemuRand() * static_cast<f32>(n));
+        const s32 bit = bits[pick < n ? pick : n - 1];
+        static const s32 kByBit[5] = {9, 10, 13, 15, 14};
+        PemuBehaviorSet(task, PemuScribbleRoutine, -1);
+        PemuWorkOf(task)->bhvWord = static_cast<u32>(bit == 1 ? 10 + KindGroup(task) : kByBit[bit]);
+        return 1;
+    }
+    if (s->knownBits & 0x100) {
+        const s32 kind = PemuScribbleKindByMemory(task);
+        PemuBehaviorSet(task, PemuScribbleRoutine, -1);
+        PemuWorkOf(task)->bhvWord = static_cast<u32>(kind);
+        return 1;
+    }
+    return 0;
+}

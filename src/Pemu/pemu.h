@@ -362,6 +362,13 @@ s32 PemuBhvClimb(Task* task);
 s32 PemuBhvGlide(Task* task);
 s32 PemuBhvWanderCry(Task* task);
 void PemuCandWanderCry(Task* task, f32* best);
+// The boredom candidate and the act starters it picks from (1 when one started).
+void PemuCandBored(Task* task, f32* best);
+s32 PemuStartInstrument(Task* task);
+s32 PemuStartDance(Task* task);
+s32 PemuStartSong(Task* task);
+s32 PemuKnownActStart(Task* task);
+s32 PemuTrickStart(Task* task);
 // Sitting down and standing up before a walk.
 s32 PemuBhvSitDown(Task* task);
 s32 PemuBhvStandUp(Task* task);

@@ -36,6 +36,7 @@
 #include "tests/support/memory_probe.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -761,6 +762,53 @@ TEST_F(PemuLookTest, ScribblesRevealPerTouchAndCountThemselves) {
     EXPECT_EQ(RakugakiCount, before);
 }
 
+// The scribbling choice: none at 100 scribbles; a lesson bit (drawn with a chance below 0.5) gives
+// its picture, bit 1 by kind group; else the memory of characters liked to 50 (clamped there) or
+// the kind group's default; with neither lessons nor the known bit 0x100 nothing starts.
+TEST_F(PemuLookTest, ScribblePicturesComeFromLessonsOrTheMemoryOfCharacters) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    PemuSlot* s = PemuSlotOf(t);
+    PemuWork* w = PemuWorkOf(t);
+    struct Case {
+        u8 kind, lessons;
+        u16 known;
+        s8 like2;     // like of character record 2
+        s32 random;   // every draw (0: 0.0, 32767: just below 1)
+        s32 result;   // of the choice
+        u32 picture;  // bhvWord when set
+    };
+    const Case cases[] = {
+        {2, 0x02, 0, 0, 0, 1, 10},      {6, 0x02, 0, 0, 0, 1, 11},     {7, 0x02, 0, 0, 0, 1, 12},
+        {2, 0x01, 0, 0, 0, 1, 9},       {2, 0x04, 0, 0, 0, 1, 13},     {2, 0x08, 0, 0, 0, 1, 15},
+        {2, 0x10, 0, 0, 0, 1, 14},      {2, 0x10, 0, 0, 32767, 0, 0},  {2, 0x00, 0x100, 60, 0, 1, 2},
+        {9, 0x00, 0x100, 10, 0, 1, 7},  {10, 0x00, 0x100, 60, 32767, 1, 8}, {5, 0x00, 0x100, 0, 0, 1, 6},
+    };
+    for (const Case& c : cases) {
+        s->kind = c.kind;
+        s->lessons[0] = c.lessons;
+        s->knownBits = c.known;
+        std::memset(s->charMemory, 0, sizeof s->charMemory);
+        s->charMemory[2][0] = static_cast<u8>(c.like2);
+        w->bhvWord = 0xFFFF;
+        ScriptedRandom random({c.random});
+        EXPECT_EQ(PemuScribbleChoose(t), c.result) << int(c.kind) << " " << int(c.lessons);
+        if (c.result) {
+            EXPECT_EQ(w->bhvWord, c.picture) << int(c.kind) << " " << int(c.lessons);
+            EXPECT_EQ(w->queue.routines[0], PemuScribbleRoutine);
+        }
+        if (c.like2 >= 50) {
+            EXPECT_EQ(static_cast<s8>(s->charMemory[2][0]), 50);
+        }
+    }
+    const s32 kept = RakugakiCount;
+    RakugakiCount = 100;
+    s->lessons[0] = 0x1F;
+    s->knownBits = 0x100;
+    EXPECT_EQ(PemuScribbleChoose(t), 0);
+    RakugakiCount = kept;
+}
+
 // Hero balls take the "AL_ICON" entry of the angle between the head and the view; jewel models
 // exist for kinds 1..15 and 17..26 only.
 TEST_F(PemuLookTest, BallViewAnglesAndJewelKindsPickTheirEntries) {
@@ -823,6 +871,51 @@ class PemuGardenLook : public GameScenario {
     }
     std::unique_ptr<GpuFixture> gpu;
 };
+
+// A creature of the neutral garden told to scribble draws with a crayon in each hand, lays a
+// scribble 3 ahead of it with its scribbling field there, and the field reveals the scribble by
+// one stage 580 steps after it was laid.
+TEST_F(PemuGardenLook, AScribblingCreatureRevealsItsScribble) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenSaveFileWrite(res, r);
+    stage.stage = 90;
+    Start();
+    DirectStart = {90, 0, 0};
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenHooks[8](1);
+    ASSERT_GE(Until(600, [] { return StageLoopState == 16 && GardenArea == 1 && TaskCountByName("PEMU") == 1; }), 0);
+    Task* t = ALW_GetNth(ALW_CAT_PEMU, 0);
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    PemuBehaviorSet(t, PemuScribbleRoutine, -1);
+    w->bhvWord = 13;
+    const int before = RakugakiCount;
+    KZS_VECTOR at = w->common.pos; // where the creature stood when the frame began
+    KZS_ANGLE yaw = w->common.ang[1];
+    ASSERT_GE(Until(200,
+                    [&] {
+                        if (TaskFindByName("ALO_RakugakiExecutor")) return true;
+                        at = w->common.pos;
+                        yaw = w->common.ang[1];
+                        return false;
+                    }),
+              0);
+    Task* scribble = TaskFindByName("ALO_RakugakiExecutor");
+    EXPECT_EQ(RakugakiCount, before + 1);
+    EXPECT_EQ(scribble->data1->index, 13);
+    EXPECT_NEAR(scribble->data1->pos.x, at.x + 3.0f * std::sin(yaw * 3.14159265f / 32768.0f), 0.01f);
+    EXPECT_NEAR(scribble->data1->pos.z, at.z + 3.0f * std::cos(yaw * 3.14159265f / 32768.0f), 0.01f);
+    EXPECT_NE(PemuBodyOf(t)->nodes[4]->attached, nullptr);
+    EXPECT_NE(PemuBodyOf(t)->nodes[11]->attached, nullptr);
+    ASSERT_NE(w->attachedTaskB, nullptr);
+    EXPECT_EQ(w->attachedTaskB->data1->colli->shapes[0].tag, 169);
+    EXPECT_EQ(w->bhvState, 3);
+    EXPECT_EQ(scribble->data1->action, 0);
+    ASSERT_GE(Until(600, [&] { return static_cast<u16>(scribble->data1->timer) > 581; }), 0);
+    EXPECT_EQ(scribble->data1->action, 1);
+    EXPECT_EQ(w->queue.routines[w->queue.index], PemuScribbleRoutine);
+}
 
 // Two residents of the neutral garden, a child at growth 0 and a dark child at growth 1, are
 // drawn every frame with their own palette banks and their ground shadows, and they blink.
