@@ -204,7 +204,7 @@ s32 PemuHeldPosUpdate(Task* creature) {
         item->heldPos.y -= item->holdOffset;
     }
     item->state |= ALW_STATE_HELD;
-    item->holderYaw = yaw;
+    item->holdYaw = yaw;
     return 1;
 }
 

@@ -39,9 +39,9 @@ struct ALW_Entry {
     void* data;   // the caller's data: a creature's slot, an item's record
     s32 linkId;   // shared by two linked entries, -1 none
     KZS_VECTOR heldPos; // where a holder wants the held object
-    s32 holderYaw;      // the holder's yaw, stored with the held position
-    f32 holdSize;       // how far in front of the hands the object sits (set by the object)
-    f32 holdOffset;     // how far the held position is lowered (set by the object)
+    s32 holdYaw;        // the holder's yaw, written with the held position
+    f32 holdSize;       // how far in front of the hands a held item sits (set by the item)
+    f32 holdOffset;     // how far a held item sits below the hands (set by the item)
     u32 work[2];        // the owner's scratch
     f32 cameraDist;     // distance to the camera, written by the garden objects' visibility test
     s16 command;        // one-word mailbox
