@@ -1,8 +1,10 @@
 // The race entrance's objects: the lamp wall and its texture animation, the elevator that lifts
 // the race entrants, and the gate that opens onto the race and starts it.
 #include "src/Pemu/al_entrance_obj.h"
+#include "src/Pemu/stg_race/al_race.h"
 
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/adx.h"
 #include "src/particlecore.h"
@@ -155,6 +157,15 @@ void EntranceElevatorStart() {
 }
 
 void RaceStartNow() {
+    // Until the entrance's menus choose, the first resident of the neutral garden runs against
+    // the opponents of the current selection.
+    PemuSelectResult[0] = nullptr;
+    for (PemuSlot& r : GardenRecordCurrent()->slots)
+        if (r.kind >= 2 && r.valid != 0xFF && r.homeArea == GARDEN_AREA_NEUT) {
+            PemuSelectResult[0] = &r;
+            break;
+        }
+    RaceEntrantsSetup();
     SeStopAll();
     VoiceStopAll();
     GardenCarriedSlot = nullptr;

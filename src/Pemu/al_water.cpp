@@ -351,10 +351,16 @@ void RaceModelsBuild() {
     static const u16 kUv[4][2] = {{0, 0}, {255, 0}, {0, 255}, {255, 255}};
     for (s32 i = 0; i < RACE_WATER_COUNT; ++i) {
         u32* v = g_raceVertices[i];
-        v[0] = 34;           // position-only vertices
-        v[1] = 4u << 16;     // vertex count in the second half-word
-        for (s32 k = 0; k < 4; ++k) std::memcpy(&v[2 + 3 * k], kCorners[k], 12);
-        v[14] = 255;
+        //! One chunk of four coloured vertices (type 35: position and colour), its size in words
+        //! in the header's upper half: the walker reads the header, the offset and count word and
+        //! the vertices, then the end mark (a list of bare positions has no vertex type it draws).
+        v[0] = 35u | (17u << 16);
+        v[1] = 4u << 16; // offset 0, four vertices
+        for (s32 k = 0; k < 4; ++k) {
+            std::memcpy(&v[2 + 4 * k], kCorners[k], 12);
+            v[5 + 4 * k] = 0xFFFFFFFFu;
+        }
+        v[18] = 255;
         u16* s = g_raceStrips[i];
         const u16 head[] = {8, 0, 65, 14, 1, 4};
         std::memcpy(s, head, sizeof head);

@@ -8,7 +8,8 @@ add_library(zel_stage_data_module SHARED ${CMAKE_SOURCE_DIR}/tools/stage_data/st
   ${CMAKE_SOURCE_DIR}/tools/stage_data/garden_data.cpp
   ${CMAKE_SOURCE_DIR}/tools/stage_data/last1_data.cpp
   ${CMAKE_SOURCE_DIR}/tools/stage_data/bogy_data.cpp
-  ${CMAKE_SOURCE_DIR}/tools/stage_data/pemu_data.cpp)
+  ${CMAKE_SOURCE_DIR}/tools/stage_data/pemu_data.cpp
+  ${CMAKE_SOURCE_DIR}/tools/stage_data/race_data.cpp)
 set_target_properties(zel_stage_data_module PROPERTIES POSITION_INDEPENDENT_CODE ON)
 add_dependencies(zl_test_support zel_stage_data_module)
 target_compile_definitions(zl_test_support PRIVATE

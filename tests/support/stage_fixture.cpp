@@ -1,6 +1,8 @@
 // The shared synthetic stage (see stage_fixture.h).
 #include "tests/support/stage_fixture.h"
 
+#include "src/Pemu/stg_race/race_course.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "src/Pemu/stg_race/race_course.h"
 #include "src/Text.h"
 #include "src/module_table.h"
 #include "src/player_miss.h"
@@ -132,12 +135,13 @@ void StageFixtureWrite(const StageFixture& stage,
         }
     }
     if (stage.dataModule) put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
-    if (stage.setFiles) {
+    // A SET file of the objects, their types by name in the list.
+    auto setBytes = [](const std::vector<StageFixtureSetObject>& objects, const SetObjList* list) {
         std::string s;
-        PutBE32(s, (u32)stage.setObjects.size());
+        PutBE32(s, (u32)objects.size());
         s.append(28, '\0');
-        for (const StageFixtureSetObject& o : stage.setObjects) {
-            PutBE16(s, o.name ? StageFixtureObjectType(stage.objectList, o.name) : o.type);
+        for (const StageFixtureSetObject& o : objects) {
+            PutBE16(s, o.name ? StageFixtureObjectType(list, o.name) : o.type);
             for (s16 r : o.rot)
                 PutBE16(s, (u16)r);
             for (f32 p : o.pos)
@@ -145,6 +149,14 @@ void StageFixtureWrite(const StageFixture& stage,
             for (f32 p : o.param)
                 PutBEF(s, p);
         }
+        return s;
+    };
+    if (n == 90 && stage.raceSetFiles) {
+        put("PemuSetRace" + stage.raceStem + ".bin", setBytes(stage.raceSetObjects, &RaceObjects));
+        put("PemuSetRaceLandNeut.bin", setBytes(stage.raceLandObjects, &RaceObjects));
+    }
+    if (stage.setFiles) {
+        const std::string s = setBytes(stage.setObjects, stage.objectList);
         // The garden's placements are its neutral garden's SET files.
         const std::string first = n == 90 ? "set_pemu_neut_s.bin" : Name("set%04d_s.bin", n);
         const std::string second = n == 90 ? "set_pemu_neut_u.bin" : Name("set%04d_u.bin", n);

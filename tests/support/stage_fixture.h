@@ -48,6 +48,8 @@
 //                               garden's are its neutral garden's "set_pemu_neut_s.bin"
 //   "set%04d_u.bin"             header only (setFirst / setSecond name both files instead;
 //                               the garden's "set_pemu_neut_u.bin")
+//   "PemuSetRace<stem>.bin", "PemuSetRaceLandNeut.bin"  the garden's race course objects (stage
+//                               90; see raceSetObjects)
 //   "camset%04d.bin"            the camera-set records (default: one empty record)
 //   "stg%02d_light.bin"         twelve light records (default: record 0 a white light from
 //                               above, the others zero); "_gc" entries when given
@@ -116,6 +118,17 @@ struct StageFixture {
     std::string attrPicture;                   // non-empty: the attribute picture's file name
     std::vector<u32> attrColours = {0xFF0000FFu, 0xFF00FF00u}; // its palette (ARGB)
     s32 attrWidth = 2, attrHeight = 2;
+    // The garden's race course (stage 90): "PemuSetRace" + raceStem + ".bin" with these objects
+    // (by their names in the race object list) and "PemuSetRaceLandNeut.bin" with raceLandObjects.
+    // The defaults place course 0's goal: a field cube of trigger 6 (the goal line) across the
+    // strip 170 units after the start, and one of trigger 12 (the goal stop) 40 further.
+    bool raceSetFiles = true;
+    std::string raceStem = "BegSwm";
+    std::vector<StageFixtureSetObject> raceSetObjects = {
+        {0, {0, 0, 0}, {285.0f, 0.0f, -379.0f}, {6, 0, 0}, "K_CUBE"},
+        {0, {0, 0, 0}, {285.0f, 0.0f, -419.0f}, {12, 0, 0}, "K_CUBE"},
+    };
+    std::vector<StageFixtureSetObject> raceLandObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, "OBJ ETC"}};
 };
 
 // Writes the stage through put(name below resource/gd_PC/, bytes).

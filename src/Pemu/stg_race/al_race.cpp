@@ -9,6 +9,15 @@
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/al_stage.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/stg_race/race_course.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/land.h"
+#include "src/set.h"
+#include "src/stagelight.h"
 #include "src/adx.h"
 #include "src/gamelog.h"
 #include "src/pad.h"
@@ -33,8 +42,7 @@ RaceResultList RaceResults;
 RaceTime RacePlayerTime;
 RaceTime RaceWinnerTime;
 Task* RaceMasterTask;
-PemuSlot* RaceEntrantSlots[RACE_ENTRANTS];
-f32 RaceCourseLength = 1000.0f;
+s32 RaceCourseMap;
 
 namespace {
 constexpr RaceCourse C(s32 set, s32 land, s32 map, s32 prize) {
@@ -75,6 +83,7 @@ s32 g_timer;
 s32 g_introTimer;
 u8 g_introPhase;
 s32 g_beat;
+void* g_setBlock;
 
 u8* Block() {
     return GardenRecordCurrent()->raceBlock;
@@ -139,8 +148,8 @@ void RaceRankUpdate() {
         for (s32 j = i + 1; j < RACE_ENTRANTS; j++) {
             RaceEntrant& b = RaceEntrants[j];
             if (!b.task || b.finished) continue;
-            const f32 pa = reinterpret_cast<RaceEntrantWork*>(a.task->work56)->progress;
-            const f32 pb = reinterpret_cast<RaceEntrantWork*>(b.task->work56)->progress;
+            const f32 pa = RaceProgressOf(a.task);
+            const f32 pb = RaceProgressOf(b.task);
             if (pa < pb) a.rank++;
             else b.rank++;
         }
@@ -170,71 +179,9 @@ void RaceGoalReached(Task* entrant) {
     }
 }
 
-// ---- Entrants ----
-// Minimal stand-in for the race creatures until their lane behaviour is built: each lane's
-// entrant advances its course progress at a speed drawn from its creature's skills and calls
-// the goal at the course's end.
-namespace {
-void EntrantExec(Task* task) {
-    auto* w = reinterpret_cast<RaceEntrantWork*>(task->work56);
-    if (!w->running) return;
-    w->progress += w->speed;
-    if (w->progress >= RaceCourseLength) {
-        w->progress = RaceCourseLength;
-        w->running = 0;
-        RaceGoalReached(task);
-    }
-}
-
-f32 EntrantSpeed(const PemuSlot* s, s32 lane) {
-    s32 sum = 0;
-    if (s)
-        for (s32 k = 0; k < 7; k++)
-            sum += s->statPoints[k];
-    // 0.5 .. 1.0 by skills, plus a small random share per lane.
-    const f32 base = 0.5f + 0.5f * static_cast<f32>(sum > 28000 ? 28000 : sum) / 28000.0f;
-    return base + static_cast<f32>((GameRandom() + lane) % 64) / 640.0f;
-}
-} // namespace
-
-void RaceEntrantsCreate() {
-    RaceResults.entrantCount = 0;
-    for (s32 i = 0; i < RACE_ENTRANTS; i++) {
-        RaceEntrant& e = RaceEntrants[i];
-        e = {};
-        PemuSlot* s = RaceEntrantSlots[i];
-        if (i == 0 && !s) {
-            for (PemuSlot& r : GardenRecordCurrent()->slots)
-                if (r.kind != 0 && r.valid != 0xFF) {
-                    s = &r;
-                    break;
-                }
-        }
-        const bool empty = i == 0 ? false : (s && s->kind == 0);
-        if (empty) {
-            e.finished = 1;
-            e.rank = e.shownRank = 8;
-            continue;
-        }
-        Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, EntrantExec, "AL_RaceEntrant");
-        if (!t) {
-            e.finished = 1;
-            e.rank = e.shownRank = 8;
-            continue;
-        }
-        auto* w = reinterpret_cast<RaceEntrantWork*>(t->work56);
-        w->slot = s;
-        w->lane = i;
-        w->speed = EntrantSpeed(s, i);
-        e.task = t;
-        e.rank = e.shownRank = i + 1;
-        RaceResults.entrantCount++;
-    }
-}
-
 void RaceStartAll() {
     for (RaceEntrant& e : RaceEntrants)
-        if (e.task) reinterpret_cast<RaceEntrantWork*>(e.task->work56)->running = 1;
+        if (e.task) PemuBehaviorSet(e.task, RaceRun, -1);
 }
 
 namespace {
@@ -275,8 +222,7 @@ void IntroStep() {
 
 void RecordBest() {
     Task* winner = RaceResults.places[0];
-    PemuSlot* player = RaceEntrants[0].task ? reinterpret_cast<RaceEntrantWork*>(RaceEntrants[0].task->work56)->slot
-                                            : nullptr;
+    PemuSlot* player = RaceEntrants[0].task ? PemuSlotOf(RaceEntrants[0].task) : nullptr;
     if (player) {
         RaceTime* best = reinterpret_cast<RaceTime*>(SlotBytes(player) + 224) + RaceCourseIndex;
         const bool none = best->minutes == 0 && best->seconds == 0 && best->frames == 0;
@@ -292,7 +238,7 @@ void RecordBest() {
     rec[1] = RaceWinnerTime.minutes;
     rec[2] = RaceWinnerTime.seconds;
     rec[3] = RaceWinnerTime.frames;
-    PemuSlot* ws = reinterpret_cast<RaceEntrantWork*>(winner->work56)->slot;
+    PemuSlot* ws = PemuSlotOf(winner);
     if (!ws) return;
     u8* s = SlotBytes(ws);
     u8* o = rec + 4;
@@ -319,8 +265,7 @@ void RecordBest() {
 void RaceResultsRecord() {
     if (RaceType > 4) return; // multi-player races record nothing
     const bool won = RaceResults.places[0] && RaceResults.places[0] == RaceEntrants[0].task;
-    PemuSlot* player = RaceEntrants[0].task ? reinterpret_cast<RaceEntrantWork*>(RaceEntrants[0].task->work56)->slot
-                                            : nullptr;
+    PemuSlot* player = RaceEntrants[0].task ? PemuSlotOf(RaceEntrants[0].task) : nullptr;
     const s32 course = RaceCourseIndex;
     if (won) {
         RaceLevelStore(RaceLevel, course);
@@ -418,14 +363,45 @@ void MasterExec(Task* task) {
     if (g_state <= 2) IntroStep();
 }
 
-void MasterFree(Task*) {
+void MasterFree(Task* task) {
     SeStopAll();
     PlayerTaskResume();
+    GardenTexGroupRelease(1);
+    SetObjectFree();
+    StageSetFree(&g_setBlock);
+    RaceCoursePathRelease();
+    if (task == GardenAreaMaster) GardenAreaMaster = nullptr;
     RaceMasterTask = nullptr;
     g_state = -1;
 }
 
+KZS_TEXTURE_LIST g_raceTex[4];
+
 void RaceSetup(Task* task) {
+    const RaceCourse* course = RaceCourseGet();
+    RaceCourseMap = course->map;
+    static const char* const kModules[3] = {"PemuStgRaceNeut", "PemuStgRaceHero", "PemuStgRaceDark"};
+    static const char* const kLands[3] = {"objLandTableRace", "objLandTableRaceHero", "objLandTableRaceDark"};
+    const s32 land = course->land >= 0 && course->land < 3 ? course->land : 0;
+    GardenModuleLoad(kModules[land]);
+    if (auto* table = static_cast<LandTable*>(StageExportNamed(kLands[land]))) {
+        LandManagerCreateSorted(table);
+    } else {
+        GameLogWarn("race: no land \"%s\"; the course has no ground of its own\n", kLands[land]);
+    }
+    g_setBlock = RaceSetLoad(RaceCourseMap, land);
+    SetObjectCreate(&RaceObjects, g_setBlock);
+    RaceCoursePathLoad(RaceCourseMap);
+    static const char* const kObjTex[3] = {"AL_RACE_OBJ_N_TEX", "AL_RACE_OBJ_H_TEX", "AL_RACE_OBJ_D_TEX"};
+    static const char* const kWaterTex[3] = {"AL_RACE_WATER_TEX", "AL_RACE_WATER_HERO_TEX", "AL_RACE_WATER_DARK_TEX"};
+    GardenTexLoad(1, kObjTex[land], &g_raceTex[0]);
+    GardenTexLoad(1, kWaterTex[land], &g_raceTex[1]);
+    GardenTexLoad(1, "AL_RACE_ZQV_TEX", &g_raceTex[2]);
+    GardenTexLoad(1, "AL_RACE_OBJ_C_TEX", &g_raceTex[3]);
+    kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
+    ALW_ControlCreate();
+    CnkWaterManagersCreate();
+    StageLightSetForPlayer(0);
     RaceClock = {0, 0, 0};
     RacePlayerTime = RaceWinnerTime = {0, 0, 0};
     RaceResults = {};
@@ -434,7 +410,13 @@ void RaceSetup(Task* task) {
     g_introPhase = 0;
     g_introTimer = 0;
     RaceMasterTask = task;
+    GardenAreaMaster = task;
+    //! The start line's lanes are cleared at every race, not only by the neutral land's pits, so
+    //! that a hero or dark race does not inherit the lanes of the last neutral one.
+    std::memset(RaceLaneTaken, 0, sizeof RaceLaneTaken);
+    RaceLaneCount = 0;
     RaceEntrantsCreate();
+    RaceFetchClear();
     PlayerTaskSuspend();
     RaceClockRunning = 1;
     task->exec = MasterExec;

@@ -582,13 +582,13 @@ TEST(GardenRingCounter, ClampAndRollSteps) {
 } // namespace
 
 namespace {
-// Race entrants on stand-in tasks whose work holds the lane's progress.
+// Race entrants on bare tasks whose creature work holds the lane's course progress.
 struct RaceLanes {
     Task tasks[RACE_ENTRANTS]{};
-    TaskWork56 work[RACE_ENTRANTS]{};
+    std::vector<PemuWork> work = std::vector<PemuWork>(RACE_ENTRANTS);
     RaceLanes() {
         for (int i = 0; i < RACE_ENTRANTS; i++) {
-            tasks[i].work56 = &work[i];
+            tasks[i].data1 = &work[i].common;
             RaceEntrants[i] = {i + 1, 0, i + 1, 0, &tasks[i]};
         }
     }
@@ -599,8 +599,8 @@ struct RaceLanes {
         RaceResults = {};
         RaceClockRunning = 0;
     }
-    RaceEntrantWork* W(int i) {
-        return reinterpret_cast<RaceEntrantWork*>(&work[i]);
+    PemuWork* W(int i) {
+        return &work[i];
     }
 };
 
@@ -608,7 +608,7 @@ TEST(Race, RankingTiesShownRanksAndTheGoal) {
     RaceLanes lanes;
     const f32 progress[8] = {10, 30, 30, 5, 0, 0, 0, 50};
     for (int i = 0; i < 8; i++)
-        lanes.W(i)->progress = progress[i];
+        lanes.W(i)->stripProgress = progress[i];
     RaceEntrants[4].task = nullptr; // an empty lane
     RaceEntrants[4].finished = 1;
     RaceEntrants[4].rank = 8;
@@ -622,10 +622,10 @@ TEST(Race, RankingTiesShownRanksAndTheGoal) {
     // Lane 3 overtakes lane 0: the shown place follows only once the 20 frames ran out.
     RaceEntrants[0].shownTimer = 0;
     RaceEntrants[3].shownTimer = 0;
-    lanes.W(3)->progress = 20;
+    lanes.W(3)->stripProgress = 20;
     RaceRankUpdate();
     EXPECT_EQ(RaceEntrants[3].shownRank, 4);
-    lanes.W(3)->progress = 40;
+    lanes.W(3)->stripProgress = 40;
     int updates = 0;
     while (updates < 40 && RaceEntrants[3].shownRank != 2) {
         RaceRankUpdate();

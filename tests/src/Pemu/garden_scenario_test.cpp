@@ -22,6 +22,7 @@
 #include "src/Pemu/stg_kinder/kinder_room.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/Pemu/stg_race/al_race.h"
+#include "src/Pemu/stg_race/race_course.h"
 #include "src/Pemu/stg_odekake/choice_box.h"
 #include "src/Pemu/stg_odekake/odekake_menu.h"
 #include "src/card.h"
@@ -619,16 +620,53 @@ TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
     ASSERT_GE(Until(120, [] { return RaceMasterState() == 0; }), 0);
     EXPECT_EQ(GardenArea, 4);
     EXPECT_EQ(TaskCountByName("AL_RaceMaster"), 1);
-    EXPECT_EQ(TaskCountByName("AL_RaceEntrant"), 8);
+    EXPECT_EQ(TaskCountByName("PEMU"), 8);
+    // Eight lanes from the start line of course map 0 (285, -20, -209), facing -z: lane offsets
+    // -13 .. 13.1 across and 5 along, turned by the heading. Beginner row 0's opponents: one of
+    // profile 31 (skills 80, 50, 50, 50 and intelligence 1000, a third stored; stamina and luck
+    // take the intelligence) and six of the field's profile.
+    const f32 laneX[8] = {298.0f, 294.5f, 290.5f, 286.8f, 283.2f, 279.5f, 275.5f, 271.9f};
+    int leaders = 0;
+    for (int i = 0; i < 8; i++) {
+        ASSERT_NE(RaceEntrants[i].task, nullptr) << i;
+        const PemuWork* w = PemuWorkOf(RaceEntrants[i].task);
+        EXPECT_NEAR(w->common.pos.x, laneX[i], 0.01f) << i;
+        EXPECT_NEAR(w->common.pos.z, -214.0f, 0.01f) << i;
+        EXPECT_EQ(w->moveMode, 2);
+        EXPECT_EQ(RaceEntrants[i].task->exec, RaceCreatureExec);
+        const PemuSlot* s = PemuSlotOf(RaceEntrants[i].task);
+        if (i > 0) EXPECT_EQ(s, &RaceOpponentSlots[i - 1]);
+        const u16 lead[7] = {26, 16, 16, 16, 333, 333, 333};
+        if (i > 0 && std::memcmp(s->statPoints, lead, sizeof lead) == 0) leaders++;
+    }
+    EXPECT_EQ(leaders, 1);
     EXPECT_EQ(RaceResults.entrantCount, 8);
-    EXPECT_EQ(RaceEntrants[0].task ? reinterpret_cast<RaceEntrantWork*>(RaceEntrants[0].task->work56)->slot : nullptr,
-              &GardenRecordCurrent()->slots[0]);
+    ASSERT_NE(RaceEntrants[0].task, nullptr);
+    EXPECT_EQ(PemuSlotOf(RaceEntrants[0].task), &GardenRecordCurrent()->slots[0]);
     // Phase 0 on the first frame after the set-up, then 16 x 62 - 62 / 4 = 977 frames to the
     // start manager and one beat more to the start.
     const int start = Until(1100, [] { return RaceMasterState() == 3; });
     EXPECT_NEAR(start, 1 + 977 + 62, 1);
-    ASSERT_GE(Until(3000, [] { return RaceMasterState() == 4; }), 0);
+    const int race = Until(3000, [] { return RaceMasterState() == 4; });
+    ASSERT_GE(race, 0);
     GameRandomHook = nullptr;
+    // The player's creature (run 4000, three times that in the race) leads the beginner field
+    // (run skills below 30) from the start to the goal line, 5 to 150 units down the strip.
+    EXPECT_GT(race, 400);
+    EXPECT_LT(race, 700);
+    for (int i = 1; i < 8; i++) {
+        ASSERT_NE(RaceEntrants[i].task, nullptr) << i;
+        EXPECT_EQ(RaceEntrants[i].finished, 0) << i;
+        EXPECT_LT(PemuWorkOf(RaceEntrants[i].task)->stripProgress, PemuWorkOf(RaceEntrants[0].task)->stripProgress)
+            << i;
+        EXPECT_GE(RaceEntrants[i].rank, 2) << i;
+    }
+    EXPECT_EQ(PemuWorkOf(RaceEntrants[0].task)->queue.routines[PemuWorkOf(RaceEntrants[0].task)->queue.index],
+              RaceGoalWalk);
+    const RaceCreatureWork* player = RaceCreatureWorkOf(RaceEntrants[0].task);
+    EXPECT_EQ(player->staminaMax, 10000 + 15 * r.slots[0].statPoints[4]);
+    EXPECT_LT(player->stamina, player->staminaMax); // 20 every 12 running frames
+    EXPECT_GT(player->stamina, player->staminaMax - 20 * (race / 12 + 1) - 1);
     EXPECT_EQ(RaceEntrants[0].finished, 1);
     EXPECT_EQ(RaceEntrants[0].rank, 1);
     EXPECT_EQ(RaceResults.places[0], RaceEntrants[0].task);

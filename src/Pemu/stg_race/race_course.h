@@ -1,0 +1,87 @@
+// The race course: its path between two rails, the objects placed from its SET files, the
+// interaction fields the creatures react to, the fetch table of the fruit trees, and the race
+// behaviours the course objects and the pits and quiz hand to the creatures.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+#include "src/task.h"
+
+struct SetObjList;
+
+enum : s32 { RACE_FETCH_MAX = 8, RACE_SET_MAX = 1024 };
+
+// A course path as the data module exports it ("RacePath" + the map's stem): a point count and
+// the left and right rails of that many 16-byte points.
+struct RaceCoursePath {
+    s32 count;
+    const void* left;
+    const void* right;
+};
+
+struct RaceFetchRecord {
+    Task* tree;
+    Task* fruit;
+    s32 taken;
+};
+static_assert(sizeof(RaceFetchRecord) == 12);
+
+extern RaceFetchRecord RaceFetchTable[RACE_FETCH_MAX];
+extern s32 RaceFetchCount;
+extern s32 RaceQuizAnswer; // the current quiz's correct answer 0..3
+extern SetObjList RaceObjects;
+
+// The file stem of a course map ("BegSwm" ... "JwlLng"; the first for an unknown map).
+const char* RaceMapStem(s32 map);
+// The path point count of a course map.
+s32 RaceMapPathCount(s32 map);
+// Loads the course path of the map into the course follower; 0 (no path) when the data module
+// has none or it is malformed.
+s32 RaceCoursePathLoad(s32 map);
+void RaceCoursePathRelease();
+// Loads the course and land SET files into one block (at most RACE_SET_MAX entries); null when
+// neither exists.
+void* RaceSetLoad(s32 map, s32 land);
+
+// An interaction field of a tag at a point, lasting the frames (0: until released).
+Task* RaceFieldMake(s32 tag, const KZS_VECTOR* at, f32 radius, s32 frames);
+
+void RaceFetchClear();
+Task* RaceFetchPick();
+Task* RaceFetchFruitOf(Task* tree);
+
+// Course objects of the race object list.
+void RaceFieldCube(Task* task);
+void RaceDecoration(Task* task);
+void RaceSurpriseBox(Task* task);
+void RaceTree(Task* task);
+void RaceLog(Task* task);
+Task* RaceFruitCreate(const KZS_VECTOR* at, const KZS_VECTOR* velocity);
+
+// The race mind and its behaviours.
+void RaceAiStep(Task* task);
+void RaceFieldReact(Task* task);
+s32 RaceWaterCheck(Task* task);
+f32 RaceWaterLevel(Task* task);
+s32 RaceWaitStart(Task* task);
+s32 RaceRun(Task* task);
+s32 RaceQuizRun(Task* task);
+s32 RaceRest(Task* task);
+s32 RaceGlide(Task* task);
+s32 RaceJump(Task* task);
+s32 RaceSwim(Task* task);
+s32 RaceClimb(Task* task);
+s32 RaceGoalWalk(Task* task);
+s32 RaceGoalStop(Task* task);
+s32 RaceWinPose(Task* task);
+s32 RaceLosePose(Task* task);
+s32 RaceStopEmote(Task* task);
+s32 RaceEmoteWait(Task* task);
+s32 RaceThink(Task* task);
+s32 RacePause(Task* task);
+s32 RaceBoxOpen(Task* task);
+s32 RaceFall(Task* task);
+s32 RaceKnockedDown(Task* task);
+s32 RaceQuizDecide(Task* task);
+s32 RaceFetchWalk(Task* task);
+s32 RaceTreeShake(Task* task);
+s32 RaceFruitTake(Task* task);
