@@ -1,6 +1,7 @@
 // The race entrance's objects: the lamp wall and its texture animation, the elevator that lifts
 // the race entrants, and the gate that opens onto the race and starts it.
 #include "src/Pemu/al_entrance_obj.h"
+#include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/stg_race/al_race.h"
 
 #include "src/Pemu/al_garden_record.h"

@@ -95,9 +95,6 @@ extern RaceResultList RaceResults;
 extern RaceTime RacePlayerTime;
 extern RaceTime RaceWinnerTime;
 extern Task* RaceMasterTask;
-// The race slots' creature records (null: lane empty), slot 0 the player's; filled by the
-// entrance before the race area starts.
-extern PemuSlot* PemuSelectResult[RACE_ENTRANTS];
 extern PemuSlot RaceOpponentSlots[7];
 extern const RaceEntrantSet RaceChallengeSets[12];
 extern const RaceEntrantSet RaceDarkSets[4];

@@ -41,19 +41,6 @@ bool Quiet() {
     return GardenArea != GardenAreaRequested;
 }
 
-// ---- Fields ----
-void FieldExec(Task* task) {
-    TaskData1* d = task->data1;
-    if (!d) return;
-    if (d->index) {
-        if (d->timer <= 0) {
-            TaskRetire(task);
-            return;
-        }
-        d->timer--;
-    }
-    ColliEnlist(task);
-}
 } // namespace
 
 const char* RaceMapStem(s32 map) {
@@ -111,24 +98,6 @@ void* RaceSetLoad(s32 map, s32 land) {
         header->count = RACE_SET_MAX;
     }
     return block;
-}
-
-Task* RaceFieldMake(s32 tag, const KZS_VECTOR* at, f32 radius, s32 frames) {
-    Task* t = TaskSpawn(TASK_DATA1, 2, FieldExec, "AL_FieldExecutor");
-    if (!t) return nullptr;
-    TaskData1* d = t->data1;
-    if (!d) {
-        TaskRelease(t);
-        return nullptr;
-    }
-    const ColliShape shape = {static_cast<u8>(tag), COLLI_FORM_SPHERE, 0, 0, 0, {0.0f, 0.0f, 0.0f}, radius, 0.0f,
-                              0.0f, 0, {0, 0, 0}};
-    ColliAttach(t, &shape, 1, 3);
-    if (at) d->pos = *at;
-    d->scale.x = radius;
-    d->index = frames > 0 ? 1 : 0;
-    d->timer = static_cast<s16>(frames > 0 ? frames : 0);
-    return t;
 }
 
 // ---- Course objects ----
@@ -201,7 +170,7 @@ void BoxExec(Task* task) {
             if (b->sprang) {
                 const KZS_VECTOR at = {d->pos.x + kzSin(d->ang[1]) * 2.0f, d->pos.y + 1.0f,
                                        d->pos.z + kzCos(d->ang[1]) * 2.0f};
-                RaceFieldMake(162, &at, 3.0f, 2);
+                AlFieldCreate(162, &at, 3.0f, 2);
             }
         }
         if (b->lid >= kLidEnd) {
@@ -281,7 +250,7 @@ void TreeExec(Task* task) {
     case 1:
         t->sway += 0xA00;
         if (--t->shakeTime <= 0) {
-            RaceFieldMake(170, &d->pos, 4.5f, 10);
+            AlFieldCreate(170, &d->pos, 4.5f, 10);
             const KZS_VECTOR at = {d->pos.x, d->pos.y + 8.0f, d->pos.z};
             const KZS_VECTOR v = {kzSin(d->ang[1]) * 0.2f, 0.0f, kzCos(d->ang[1]) * 0.2f};
             Task* fruit = RaceFruitCreate(&at, &v);
@@ -328,18 +297,6 @@ void FruitBiteSize(Task* task, FruitWork* f) {
     }
 }
 
-// A held fruit moves 30% of the way to where its holder wants it.
-void FollowHolder(Task* task) {
-    ALW_Entry* e = ALW_EntryOf(task);
-    if (!e || !(e->state & ALW_STATE_HELD) || !e->partner || e->partner->partner != e || e->partner->category != 0)
-        return;
-    KZS_VECTOR& p = task->data1->pos;
-    p.x += (e->heldPos.x - p.x) * 0.3f;
-    p.y += (e->heldPos.y - p.y) * 0.3f;
-    p.z += (e->heldPos.z - p.z) * 0.3f;
-    e->state &= ~ALW_STATE_HELD;
-}
-
 void FruitExec(Task* task) {
     TaskData1* d = task->data1;
     FruitWork* f = Fruit(task);
@@ -376,7 +333,7 @@ void FruitExec(Task* task) {
                 return;
             }
         }
-        FollowHolder(task);
+        AlHeldFollow(task);
         break;
     }
     default: break;

@@ -42,9 +42,6 @@ void RaceCoursePathRelease();
 // neither exists.
 void* RaceSetLoad(s32 map, s32 land);
 
-// An interaction field of a tag at a point, lasting the frames (0: until released).
-Task* RaceFieldMake(s32 tag, const KZS_VECTOR* at, f32 radius, s32 frames);
-
 void RaceFetchClear();
 Task* RaceFetchPick();
 Task* RaceFetchFruitOf(Task* tree);

@@ -717,7 +717,7 @@ s32 RaceBoxOpen(Task* task) {
     if (++w->bhvCountA >= 61) {
         const KZS_VECTOR at = {w->common.pos.x + kzSin(w->common.ang[1]) * 1.5f, w->common.pos.y + 1.0f,
                                w->common.pos.z + kzCos(w->common.ang[1]) * 1.5f};
-        RaceFieldMake(175, &at, 1.5f, 1);
+        AlFieldCreate(175, &at, 1.5f, 1);
     }
     return 0;
 }
@@ -777,7 +777,7 @@ s32 RaceTreeShake(Task* task) {
         Motion(task, M_TOUCH);
         const KZS_VECTOR at = {w->common.pos.x + kzSin(w->common.ang[1]) * 1.5f, w->common.pos.y + 1.0f,
                                w->common.pos.z + kzCos(w->common.ang[1]) * 1.5f};
-        RaceFieldMake(175, &at, 1.5f, 10);
+        AlFieldCreate(175, &at, 1.5f, 10);
         w->bhvState = 1;
     }
     if (Touch(task, 170)) {

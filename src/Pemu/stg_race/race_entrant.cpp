@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "src/Pemu/al_world.h"
+#include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_race/al_race.h"
@@ -11,7 +12,6 @@
 #include "src/move.h"
 #include <cmath>
 
-PemuSlot* PemuSelectResult[RACE_ENTRANTS];
 PemuSlot RaceOpponentSlots[7];
 u8 RaceLaneTaken[RACE_ENTRANTS];
 u8 RaceLaneCount;
