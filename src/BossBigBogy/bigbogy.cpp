@@ -308,6 +308,8 @@ Task* BossBogyCreate(const KZS_VECTOR* position, KZS_ANGLE yAngle, const BogyAre
     w->glow = GlowCreate(t, nullptr);
     w->eyeLeft = BogyEyeCreate(t, 0);
     w->eyeRight = BogyEyeCreate(t, 1);
+    w->tail[0] = BogyTailCreate(t, BogyModelNode(0), BogyModelNode(BOGY_NODE_TAIL_A));
+    w->tail[1] = BogyTailCreate(t, BogyModelNode(0), BogyModelNode(BOGY_NODE_TAIL_B));
     w->ambient = 0.6f;
     LightSetAmbient(2, 0.6f);
     BogyLandGroupSet(t, 0);

@@ -264,6 +264,7 @@ void BogyShadowPass(Task* task);
 // (wall), 2500 out from the pillar in the boss's direction looking back in at its height.
 void BogyShadowProject(Task* task, bool wall);
 struct KZS_OBJECT;
+struct KZS_MATRIX;
 struct BogyGlowDesc {
     u8 minimum, maximum, restore;
     u16 period;
@@ -272,9 +273,36 @@ struct BogyGlowDesc {
 // A pulsing glow of the target's material byte; null for a second glow or a null target. A null
 // description takes the default (64 to 100, restore 64, 180 frames, a node of the boss model).
 Task* GlowCreate(Task* boss, const void* desc);
-// Refreshes the node points from the body's pose.
+// Without the boss model the node points follow the body's pose from fixed offsets (the exec
+// calls this; with the model the draw captures them from the model's nodes).
 void BogyNodeRefresh(Task* task);
 void GlowFree(Task* glow);
 extern Task* BogyGlowTask;
+// The model's nodes (preorder numbers) of the captured points, the eyes and the tails.
+enum : s32 {
+    BOGY_NODE_MOUTH = 2,
+    BOGY_NODE_EYE_LEFT = 3,
+    BOGY_NODE_EYE_RIGHT = 4,
+    BOGY_NODE_HAND_A = 5,
+    BOGY_NODE_HAND_B = 6,
+    BOGY_NODE_TAIL_A = 7,
+    BOGY_NODE_TAIL_B = 8,
+};
+// The node of a preorder number in the boss model, or null (no model or no such node).
+KZS_OBJECT* BogyModelNode(s32 number);
+// Node capture while the boss model is drawn: the inverse of the current (camera) matrix is kept
+// and the capture installed as the library's node hook; each captured node's origin becomes its
+// world point.
+void BogyNodeCaptureBegin(Task* boss);
+s32 BogyNodeCapture(KZS_OBJECT* node);
+// An eye on its node (kind 0 left, 1 right): its angles are written into the node every step and
+// the node's own angles given back when the eye ends. A null node leaves the model alone.
 Task* BogyEyeCreate(Task* boss, u8 kind);
 void BogyEyeReset(Task* eye);
+// A tail: a child of the boss whose tail node's model draws a private copy of its vertex list,
+// waved each step; null without the model, its node's model or memory.
+Task* BogyTailCreate(Task* boss, KZS_OBJECT* model, KZS_OBJECT* tailNode);
+// The matrix of the tail node under an identity matrix at the model's root; 0 when not in the tree.
+s32 BogyTailFind(KZS_OBJECT* root, const KZS_OBJECT* tail, KZS_MATRIX* out);
+void BogyTailWave(Task* tail);
+void BogyTailFree(Task* tail);

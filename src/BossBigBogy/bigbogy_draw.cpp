@@ -1,6 +1,7 @@
 // How the ghost boss looks: its body drawn with a slow wobble about a pivot 55 above its position
 // (not at all while it is a shadow), the shadow pass, its two wandering eyes and the pulsing glow
-// of one material colour. The node points (mouth, eyes, hands) follow the body's pose.
+// of one material colour. The node points (mouth, eyes, hands) are captured from the model's
+// nodes while it is drawn; without the model they follow the body's pose from fixed offsets.
 #include <cmath>
 
 #include "src/BossBigBogy/bigbogy.h"
@@ -9,6 +10,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
@@ -30,8 +32,7 @@ KZS_OBJECT* g_model = nullptr;
 KZS_OBJECT* g_shadow = nullptr;
 bool g_missingLogged = false;
 
-// Node offsets of the captured points in the body's space (the model's own nodes when it is
-// drawn give the same places).
+// Node offsets of the points in the body's space, used while the model is missing.
 const KZS_VECTOR kMouth = {0.0f, 50.0f, 30.0f};
 const KZS_VECTOR kEyeLeft = {12.0f, 68.0f, 28.0f};
 const KZS_VECTOR kEyeRight = {-12.0f, 68.0f, 28.0f};
@@ -47,6 +48,21 @@ void Models() {
     }
 }
 
+// The capture: the inverse of the camera matrix at the start of the boss's draw, and the nodes
+// whose origins become the five points.
+KZS_MATRIX g_capture;
+KZS_OBJECT* g_captured[5];
+KZS_VECTOR* const kCapturedPoints[5] = {&BogyMouthPoint, &BogyEyeLeftPoint, &BogyEyeRightPoint, &BogyHandPointA,
+                                        &BogyHandPointB};
+
+KZS_OBJECT* Preorder(KZS_OBJECT* node, s32* left, s32 depth) {
+    for (; node && depth < 64; node = node->sibling) {
+        if ((*left)-- == 0) return node;
+        if (KZS_OBJECT* found = Preorder(node->child, left, depth + 1)) return found;
+    }
+    return nullptr;
+}
+
 KZS_VECTOR NodePoint(const TaskData1* d, const KZS_VECTOR& local) {
     const f32 s = d->scale.x;
     const f32 sn = kzSin(d->ang[1]), cs = kzCos(d->ang[1]);
@@ -58,6 +74,8 @@ struct EyeWork {
     u8 kind, mode, target;
     s32 rest, angle, radius, targetRadius, targetAngle, phase;
     KZS_ANGLE ang[3];
+    KZS_OBJECT* node;     // the eye node, or null
+    KZS_ANGLE saved[3];   // the node's own angles, given back at the end
 };
 
 EyeWork* Eye(Task* t) {
@@ -143,11 +161,51 @@ void EyeExec(Task* t) {
     }
     const u8 current = e->mode == 5 ? e->target : e->mode;
     if (want != current) EyeStart(t, e, want);
+    if (e->node) {
+        for (s32 i = 0; i < 3; ++i)
+            e->node->ang[i] = e->ang[i];
+    }
+}
+
+void EyeDestruct(Task* t) {
+    EyeWork* e = Eye(t);
+    if (e && e->node) {
+        for (s32 i = 0; i < 3; ++i)
+            e->node->ang[i] = e->saved[i];
+    }
 }
 } // namespace
 
 // ---- Display ----
+KZS_OBJECT* BogyModelNode(s32 number) {
+    if (!g_model) Models();
+    s32 left = number;
+    return number >= 0 ? Preorder(g_model, &left, 0) : nullptr;
+}
+
+void BogyNodeCaptureBegin(Task*) {
+    if (!kzMatrixStack.current) return;
+    kzInvertMatrix(kzMatrixStack.current, &g_capture);
+    static const s32 kNodes[5] = {BOGY_NODE_MOUTH, BOGY_NODE_EYE_LEFT, BOGY_NODE_EYE_RIGHT, BOGY_NODE_HAND_A,
+                                  BOGY_NODE_HAND_B};
+    for (s32 i = 0; i < 5; ++i)
+        g_captured[i] = BogyModelNode(kNodes[i]);
+    kzSetNodeHook(BogyNodeCapture);
+}
+
+s32 BogyNodeCapture(KZS_OBJECT* node) {
+    for (s32 i = 0; i < 5; ++i) {
+        if (!node || node != g_captured[i]) continue;
+        const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+        KZS_VECTOR view;
+        kzCalcPoint(kzMatrixStack.current, &view, &origin, 0);
+        kzCalcPoint(&g_capture, kCapturedPoints[i], &view, 0);
+    }
+    return 0;
+}
+
 void BogyNodeRefresh(Task* task) {
+    if (g_model) return; // the draw captures them
     const TaskData1* d = task->data1;
     BogyMouthPoint = NodePoint(d, kMouth);
     BogyEyeLeftPoint = NodePoint(d, kEyeLeft);
@@ -162,6 +220,7 @@ void BossBogyDisplay(Task* task) {
     if (!w || !b || w->moveMode == 2) return;
     if (!g_model) Models();
     if (!g_model || !kzPushMatrix()) return;
+    BogyNodeCaptureBegin(task);
     const TaskData1* d = task->data1;
     BogyMoveView v = BogyMove(b->moveWork);
     KZS_MATRIX* m = kzMatrixStack.current;
@@ -191,6 +250,7 @@ void BossBogyDisplay(Task* task) {
         DrawCtrlClear(0x820);
     }
     kzPopMatrix();
+    kzSetNodeHook(nullptr);
 }
 
 void BogyShadowPass(Task* task) {
@@ -241,12 +301,24 @@ Task* BogyEyeCreate(Task* boss, u8 kind) {
     if (!boss) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1 | TASK_WORK64, EyeExec, boss);
     if (!t) return nullptr;
+    if (!t->work64) {
+        TaskRelease(t);
+        return nullptr;
+    }
     static_assert(sizeof(EyeWork) <= sizeof(TaskWork64));
     EyeWork* e = Eye(t);
     e->kind = kind;
     e->rest = kind == 0 ? -2048 : 2048;
     e->radius = 6144;
     e->mode = 0;
+    e->node = BogyModelNode(kind == 0 ? BOGY_NODE_EYE_LEFT : BOGY_NODE_EYE_RIGHT);
+    if (e->node) {
+        for (s32 i = 0; i < 3; ++i)
+            e->saved[i] = e->node->ang[i];
+        e->ang[0] = e->node->ang[0];
+        e->ang[2] = e->node->ang[2];
+    }
+    t->dest = EyeDestruct;
     return t;
 }
 

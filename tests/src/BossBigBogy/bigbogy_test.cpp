@@ -309,9 +309,14 @@ TEST_F(BigBogyScenario, TablesFireCamerasAndTheHurtRuleOnTheLiveBoss) {
     Frame();
     EXPECT_NE(TopMode(), CAMERA_EASYSET);
 
-    // One glow at a time.
+    // One glow at a time: the boss's own (on its body node) refuses a second until it ends.
     static KZS_OBJECT node = {};
     const BogyGlowDesc glow = {64, 100, 64, 180, &node};
+    ASSERT_NE(BogyGlowTask, nullptr);
+    EXPECT_EQ(GlowCreate(boss, &glow), nullptr);
+    TaskRetire(BogyGlowTask);
+    Frame();
+    EXPECT_EQ(BogyGlowTask, nullptr);
     Task* first = GlowCreate(boss, &glow);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(GlowCreate(boss, &glow), nullptr);
@@ -338,5 +343,65 @@ TEST_F(BigBogyScenario, StandingStillInTheFireEndsInAMissNotAClear) {
     ASSERT_GE(Until(3000, [] { return StageLoopState != 16; }), 0);
     EXPECT_EQ(StageCleared, 0);
     EXPECT_EQ(BogyHealthGet(), 4);
+}
+// The model's nodes: the draw captures the mouth point from its node; the eyes write their angles
+// into their nodes and give the nodes' own back; the tails wave a copy of their vertex lists, the
+// vertices out from x 40 by the rule (phase by x - 40 mod 8, swing 80 - amplitude), and the model
+// gets its own list back when the boss ends.
+TEST_F(BigBogyScenario, NodesOfTheModelCarryThePointsTheEyesAndTheTails) {
+    Play();
+    Task* boss = BogyTask;
+    ASSERT_NE(boss, nullptr);
+    BogyWork* w = BogyWorkOf(boss);
+    ASSERT_NE(w->tail[0], nullptr);
+    ASSERT_NE(w->tail[1], nullptr);
+    KZS_OBJECT* tail = BogyModelNode(BOGY_NODE_TAIL_A);
+    ASSERT_NE(tail, nullptr);
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(tail->model);
+    const void* copy = model->vertexChunks;
+    const auto vz = [&](int v) {
+        const f32* f = reinterpret_cast<const f32*>(static_cast<const u32*>(model->vertexChunks) + 2 + v * 6);
+        return f[2];
+    };
+    int swinging = 0;
+    for (int f = 0; f < 12; ++f) {
+        Frame();
+        const f32 d40 = vz(2); // x 40, y -30: phase 0, swing 80 x 0.08
+        EXPECT_LE(std::fabs(d40), 6.4f + 1e-4f);
+        EXPECT_NEAR(vz(4), -0.75f * d40, 1e-3f); // x 60: phase 0x8000, swing 60
+        EXPECT_NEAR(vz(6), -0.25f * d40, 1e-3f); // x 100: phase 0x8000, swing 20
+        EXPECT_EQ(vz(8), 0.0f);                  // x 130: no swing
+        EXPECT_EQ(vz(0), 0.0f);                  // x 20: not in the wave
+        EXPECT_NEAR(vz(5), vz(4), 1e-4f);        // x 60, y 30: as at y -30
+        EXPECT_EQ(vz(3), 0.0f);                  // x 40, y 30: x is not above y / 3 + 40
+        swinging += std::fabs(d40) > 0.5f ? 1 : 0;
+    }
+    EXPECT_GT(swinging, 0);
+    KZS_OBJECT* eye = BogyModelNode(BOGY_NODE_EYE_LEFT);
+    ASSERT_NE(eye, nullptr);
+    EXPECT_TRUE(eye->ang[0] != 0 || eye->ang[2] != 0);
+    EXPECT_LE(std::abs(eye->ang[0]), 8192);
+
+    // The mouth point of a still boss facing 0, drawn under an identity camera.
+    TaskData1* d = boss->data1;
+    const KZS_VECTOR at = d->pos;
+    d->ang[0] = d->ang[1] = d->ang[2] = 0;
+    BogyMoveView v = BogyMove(BossWorkOf(boss)->moveWork);
+    v.phase[0] = v.phase[1] = v.phase[2] = 0;
+    *v.pitchExtra = 0;
+    w->moveMode = 0;
+    *kzMatrixStack.current = kzUnitMatrix;
+    BossBogyDisplay(boss);
+    const f32 sc = d->scale.x;
+    EXPECT_NEAR(BogyMouthPoint.x, at.x, 1e-2f);
+    EXPECT_NEAR(BogyMouthPoint.y, at.y + 50.0f * sc, 1e-2f);
+    EXPECT_NEAR(BogyMouthPoint.z, at.z + 30.0f * sc, 1e-2f);
+    EXPECT_NEAR(BogyHandPointA.x, at.x + 45.0f * sc, 1e-2f);
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_NE(model->vertexChunks, copy);
+    EXPECT_EQ(eye->ang[0], 0);
+    EXPECT_EQ(eye->ang[2], 0);
 }
 } // namespace

@@ -1,0 +1,220 @@
+// The ghost boss's two tails: each tail node's model draws a private copy of its vertex list in
+// which the vertices out along the tail swing sideways in a travelling wave, more the nearer they
+// are to the tail's root.
+#include <cstring>
+
+#include "src/BossBigBogy/bigbogy.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/figure/tarvo/time_stop.h"
+#include "src/gamelog.h"
+#include "src/memmgr.h"
+#include "src/task.h"
+
+namespace {
+constexpr u32 kListWordsMax = 0x40000; // a vertex list longer than this is not a tail
+constexpr s32 kTimeStep = 896;
+
+struct TailVertex {
+    u8 wave; // 1: part of the tail wave
+    s32 phase;
+    f32 amplitude;
+    KZS_VECTOR rest; // in the tail's local space
+};
+
+struct TailRecord {
+    u32 words;      // words of the copied vertex list
+    KZS_OBJECT* node;
+    void* ownList;  // the model's own vertex list, given back at the end
+    u32* copy;      // the list the model draws meanwhile
+    KZS_MATRIX matrix, inverse;
+    TailVertex* vertices;
+    u32 vertexCount;
+};
+
+struct TailWork {
+    TailRecord* record;
+    KZS_OBJECT* node;
+    s32 time;
+};
+static_assert(sizeof(TailWork) <= sizeof(TaskWork16));
+
+TailWork* Work(Task* t) {
+    return reinterpret_cast<TailWork*>(t->work16);
+}
+
+// Words per vertex of a vertex chunk type (0: not a vertex chunk the tail reads).
+u32 Stride(u32 type) {
+    return type == 0x29 ? 6 : type == 0x2C ? 7 : 0;
+}
+
+// Vertices a chunk holds, bounded by its size.
+u32 ChunkVertices(const u32* chunk) {
+    const u32 stride = Stride(chunk[0] & 0xFF), size = chunk[0] >> 16;
+    if (!stride || size < 1) return 0;
+    const u32 n = chunk[1] >> 16, room = (size - 1) / stride;
+    return n < room ? n : room;
+}
+
+// Words of a vertex list up to and including its end word, and its vertices; 0 when the list has
+// no end within the bound.
+u32 ListWords(const u32* list, u32* vertices) {
+    u32 i = 0, n = 0;
+    while (i < kListWordsMax) {
+        const u32 word = list[i];
+        if ((word & 0xFF) == 0xFF) {
+            *vertices = n;
+            return i + 1;
+        }
+        n += ChunkVertices(list + i);
+        i += 1 + (word >> 16);
+    }
+    return 0;
+}
+
+// The walk of BogyTailFind: each node's translation and rotation applied under its parent's
+// (children first, then siblings); at the tail node its matrix goes to out.
+s32 Find(KZS_OBJECT* node, const KZS_OBJECT* tail, KZS_MATRIX* out, s32 depth) {
+    for (; node; node = node->sibling) {
+        if (depth > 64 || !kzPushMatrix()) return 0;
+        kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
+        kzRotateZYX(nullptr, node->ang[2], node->ang[1], node->ang[0]);
+        const s32 found = node == tail ? (*out = *kzMatrixStack.current, 1) : Find(node->child, tail, out, depth + 1);
+        kzPopMatrix();
+        if (found) return 1;
+    }
+    return 0;
+}
+
+void TailExec(Task* t) {
+    BogyTailWave(t);
+}
+
+void TailDestruct(Task* t) {
+    BogyTailFree(t);
+}
+
+// Sets up the wave vertices of a copied list; other vertex chunk types keep their vertices.
+void WaveSetup(TailRecord* r) {
+    u32 i = 0, v = 0;
+    bool otherLogged = false;
+    while ((r->copy[i] & 0xFF) != 0xFF) {
+        const u32 word = r->copy[i], type = word & 0xFF;
+        const u32 stride = Stride(type);
+        if (stride) {
+            const u32 count = ChunkVertices(r->copy + i);
+            for (u32 k = 0; k < count && v < r->vertexCount; ++k, ++v) {
+                KZS_VECTOR p;
+                std::memcpy(&p, &r->copy[i + 2 + k * stride], sizeof p);
+                TailVertex& tv = r->vertices[v];
+                kzCalcPoint(&r->matrix, &tv.rest, &p, 0);
+                const f32 x = tv.rest.x, y = tv.rest.y;
+                if (y <= 50.0f && x >= 40.0f && x > y / 3.0f + 40.0f) {
+                    const f32 out = x - 40.0f > 0.0f ? x - 40.0f : 0.0f;
+                    tv.wave = 1;
+                    tv.phase = (static_cast<s32>(out) % 8) * 8192;
+                    tv.amplitude = out < 80.0f ? out : 80.0f;
+                }
+            }
+        } else if (!otherLogged) {
+            GameLogWarn("ghost boss tail: vertex chunk type %u does not wave", type);
+            otherLogged = true;
+        }
+        i += 1 + (word >> 16);
+    }
+}
+} // namespace
+
+s32 BogyTailFind(KZS_OBJECT* root, const KZS_OBJECT* tail, KZS_MATRIX* out) {
+    if (!root || !tail || !out || !kzPushMatrix()) return 0;
+    *kzMatrixStack.current = kzUnitMatrix;
+    const s32 found = Find(root, tail, out, 0);
+    kzPopMatrix();
+    return found;
+}
+
+Task* BogyTailCreate(Task* boss, KZS_OBJECT* model, KZS_OBJECT* tailNode) {
+    if (!boss || !model || !tailNode) return nullptr;
+    auto* cm = static_cast<KZS_CHUNK_MODEL*>(tailNode->model);
+    KZS_MATRIX matrix;
+    if (!cm || !cm->vertexChunks || !BogyTailFind(model, tailNode, &matrix)) return nullptr;
+    u32 vertices = 0;
+    const u32 words = ListWords(static_cast<const u32*>(cm->vertexChunks), &vertices);
+    if (!words) {
+        GameLogWarn("ghost boss tail: the vertex list has no end; the tail does not wave");
+        return nullptr;
+    }
+    Task* t = TaskSpawnChild(TASK_WORK16, TailExec, boss);
+    if (!t) return nullptr;
+    if (!t->work16) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    auto* r = static_cast<TailRecord*>(MEM_CALLOC(1, sizeof(TailRecord)));
+    auto* copy = static_cast<u32*>(MEM_ALLOC(words * 4));
+    auto* verts = static_cast<TailVertex*>(MEM_CALLOC(vertices ? vertices : 1, sizeof(TailVertex)));
+    if (!r || !copy || !verts) {
+        if (r) MEM_FREE(r);
+        if (copy) MEM_FREE(copy);
+        if (verts) MEM_FREE(verts);
+        TaskRelease(t);
+        return nullptr;
+    }
+    std::memcpy(copy, cm->vertexChunks, words * 4);
+    r->words = words;
+    r->node = tailNode;
+    r->ownList = cm->vertexChunks;
+    r->copy = copy;
+    r->matrix = matrix;
+    kzInvertMatrix(&r->matrix, &r->inverse);
+    r->vertices = verts;
+    r->vertexCount = vertices;
+    WaveSetup(r);
+    cm->vertexChunks = copy;
+    TailWork* w = Work(t);
+    w->record = r;
+    w->node = tailNode;
+    w->time = 0;
+    t->dest = TailDestruct;
+    return t;
+}
+
+void BogyTailWave(Task* tail) {
+    TailWork* w = tail ? Work(tail) : nullptr;
+    if (!w || !w->record || TimeStopMask) return;
+    TailRecord* r = w->record;
+    u32 i = 0, v = 0;
+    while ((r->copy[i] & 0xFF) != 0xFF) {
+        const u32 word = r->copy[i], type = word & 0xFF;
+        const u32 stride = Stride(type);
+        if (stride) {
+            const u32 count = ChunkVertices(r->copy + i);
+            for (u32 k = 0; k < count && v < r->vertexCount; ++k, ++v) {
+                const TailVertex& tv = r->vertices[v];
+                if (!tv.wave) continue;
+                f32 c = 80.0f - tv.amplitude;
+                if (c < 0.0f) c = 0.0f;
+                KZS_VECTOR local = tv.rest;
+                local.z += kzSin(tv.phase + w->time) * c * 0.08f;
+                KZS_VECTOR p;
+                kzCalcPoint(&r->inverse, &p, &local, 0);
+                std::memcpy(&r->copy[i + 2 + k * stride], &p, sizeof p);
+            }
+        }
+        i += 1 + (word >> 16);
+    }
+    w->time += kTimeStep;
+}
+
+void BogyTailFree(Task* tail) {
+    TailWork* w = tail ? Work(tail) : nullptr;
+    if (!w || !w->record) return;
+    TailRecord* r = w->record;
+    if (auto* cm = static_cast<KZS_CHUNK_MODEL*>(r->node->model)) {
+        if (cm->vertexChunks == r->copy) cm->vertexChunks = r->ownList;
+    }
+    MEM_FREE(r->copy);
+    MEM_FREE(r->vertices);
+    MEM_FREE(r);
+    w->record = nullptr;
+}
