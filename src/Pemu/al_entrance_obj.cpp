@@ -7,6 +7,7 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_entrance/al_ent_menu.h"
 #include "src/adx.h"
 #include "src/particlecore.h"
 #include "src/random.h"
@@ -73,6 +74,7 @@ void LiftExec(Task* task) {
             w->offset = 0.0f;
             w->timer = 0;
             w->state = 3;
+            EntrantsWalkOff();
         }
         break;
     case 3:

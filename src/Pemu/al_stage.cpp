@@ -10,6 +10,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/o_colliprim.h"
 #include "src/OBJECT/stage_light_file.h"
+#include "src/Camera/camera.h"
 #include "src/Pemu/al_camera.h"
 #include "src/Pemu/al_entrance_obj.h"
 #include "src/Pemu/al_garden_record.h"
@@ -19,6 +20,7 @@
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_entrance/al_ent_menu.h"
 #include "src/Pemu/stg_odekake/odekake_menu.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/adx.h"
@@ -387,6 +389,12 @@ void HallSetup(Task* task) {
     if (c->messages) AreaMessageLoad(c->messages);
     if (c == &kEntrance || c == &kOdekake) OtherGardenAccepted = 0;
     if (c == &kEntrance) {
+        // The camera flies in over the hall; the entrance menu starts when it has settled.
+        RaceStarting = 0;
+        std::memset(EntrantTasks, 0, sizeof EntrantTasks);
+        EntranceCameraFlightStart();
+        const s32 level = CameraGetLevel(0) + 1;
+        if (level < CAMERA_LEVELS) CameraPushUser(0, level, EntranceCameraFlight);
         LinkPortsOpen();
         for (f32 x : {-41.0f, -23.0f, 23.0f, 41.0f})
             EntranceLampCreate(x, 24.0f, -101.5f);

@@ -10,6 +10,7 @@
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_entrance/al_ent_menu.h"
 #include "src/Pemu/stg_race/al_race.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -616,4 +617,172 @@ Task* PemuSelectWindowCreate(s32 index, f32 x, f32 y) {
 
 Task* PemuParamWindowCreate(f32 x, f32 y) {
     return WindowCreate(2, 0, x, y, ParamWindowStep, PemuParamWindowDisplay, "PemuParamWindowExec");
+}
+
+// ---- The race entrance menu's header bars ----
+namespace {
+SelectBarWork* BarOf(Task* t) {
+    return reinterpret_cast<SelectBarWork*>(t->work56);
+}
+
+const u8 kBandColours[6][3] = {{239, 124, 112}, {190, 96, 255}, {99, 202, 111},
+                               {23, 171, 234},  {144, 53, 58},  {255, 95, 155}};
+const s32 kTitleIcons[6] = {47, 48, 53, 49, 50, 51};
+const s32 kTitleRows[6] = {3, 6, 8, 11, 12, 14};
+
+void BarContent(SelectBarWork* b) {
+    const EntranceMenuWork* m = EntranceMenu;
+    const s32 stage = m ? m->stage : 0;
+    const s32 type = RaceType <= 5 ? RaceType : 0;
+    auto colour = [b](const u8* c) {
+        b->red = c[0] / 255.0f;
+        b->green = c[1] / 255.0f;
+        b->blue = c[2] / 255.0f;
+    };
+    static const u8 kWhite[3] = {255, 255, 255};
+    if (!b->sub) {
+        b->icon = stage == 0 ? 46 : kTitleIcons[type];
+        b->titleRow = stage == 0 ? 0 : kTitleRows[type];
+        colour(stage == 0 ? kBandColours[0] : (stage <= 2 ? kBandColours[type] : kWhite));
+    } else {
+        static const u8 kSub[3][3] = {{190, 96, 255}, {181, 228, 114}, {248, 201, 58}};
+        b->icon = stage == 1 ? 54 : 52;
+        b->titleRow = stage == 1 ? 1 : 2;
+        colour(stage >= 0 && stage <= 2 ? kSub[stage] : kWhite);
+    }
+}
+
+bool BarCloses(const SelectBarWork* b) {
+    const EntranceMenuWork* m = EntranceMenu;
+    if (!m) return true;
+    if (b->sub) return m->choice == ENT_CHOICE_DECIDED || m->choice == ENT_CHOICE_CANCELLED;
+    return (m->choice == ENT_CHOICE_DECIDED && m->stage == 0) || (m->choice == ENT_CHOICE_CANCELLED && m->stage == 1) ||
+           m->choice == ENT_CHOICE_STARTING;
+}
+
+void BarStep(Task* task) {
+    SelectBarWork* b = BarOf(task);
+    const f32 dir = b->sub ? -1.0f : 1.0f; // the title bar slides from the right, the sub bar from the left
+    if (b->state < 6 && b->state > 0 && BarCloses(b)) {
+        b->state = 6;
+        b->timer = 0;
+    }
+    switch (b->state) {
+    case 0:
+        BarContent(b);
+        b->offset = 700.0f * dir;
+        b->scale = 0.75f;
+        b->alpha = 0.0f;
+        b->state = 1;
+        break;
+    case 1:
+        if (b->timer++ >= b->delay) b->state = 2;
+        break;
+    case 2:
+        b->offset = b->offset * 0.95f - 2.0f * dir;
+        if (b->offset * dir < 0.0f) {
+            b->offset = 0.0f;
+            b->state = 3;
+        }
+        break;
+    case 3:
+        b->scale += 0.015f;
+        if (b->scale >= 1.0f) {
+            b->scale = 1.0f;
+            b->state = 4;
+        }
+        break;
+    case 4:
+        b->alpha += 0.04f;
+        if (b->alpha >= 1.0f) {
+            b->alpha = 1.0f;
+            b->state = 5;
+        }
+        break;
+    case 5:
+        break;
+    case 6:
+        if (b->timer++ >= b->delay) b->state = 7;
+        break;
+    case 7:
+        b->alpha -= 0.08f;
+        if (b->alpha <= 0.0f) {
+            b->alpha = 0.0f;
+            b->state = 8;
+        }
+        break;
+    case 8:
+        b->scale -= 0.02f;
+        if (b->scale <= 0.75f) {
+            b->scale = 0.75f;
+            b->state = 9;
+        }
+        break;
+    case 9:
+        b->offset = b->offset + b->offset * 0.05f + 5.0f * dir;
+        if (b->offset * dir > 700.0f) b->state = 10;
+        break;
+    default:
+        TaskRetire(task);
+        break;
+    }
+    EntranceMenuWork* m = EntranceMenu;
+    const bool busy = b->sub ? (b->state != 4 && b->state != 5)
+                             : (b->state == 0 || b->state == 2 || b->state == 3 || b->state >= 6);
+    if (m && busy) m->busy = 1;
+}
+
+void BarDisplay(Task* task) {
+    const SelectBarWork* b = BarOf(task);
+    if (!b || b->state == 0) return;
+    const f32 y = b->sub ? 104.0f : 64.0f;
+    const f32 x = (b->sub ? (EntranceMenu && EntranceMenu->stage == 2 ? 345.0f : 584.0f) : 60.0f) + b->offset;
+    const f32 shift = (1.0f - (b->scale - 0.75f) * 4.0f) * (b->sub ? -12.0f : 20.0f);
+    const u32 colour = 0xFF000000u | static_cast<u32>(b->red * 255.0f) << 16 | static_cast<u32>(b->green * 255.0f) << 8 |
+                       static_cast<u32>(b->blue * 255.0f);
+    const f32 half = 14.0f * b->scale;
+    const f32 length = (b->sub ? 200.0f : 520.0f) * b->scale;
+    AlRectFill(colour, x + shift, y - half, x + shift + length, y + half, -20.0f);
+}
+
+void BarDestruct(Task* task) {
+    if (!EntranceMenu) return;
+    if (EntranceMenu->titleBar == task) EntranceMenu->titleBar = nullptr;
+    if (EntranceMenu->subBar == task) EntranceMenu->subBar = nullptr;
+}
+
+Task* BarCreate(Task** note, s32 sub, s32 delay) {
+    EntranceMenuWork* m = EntranceMenu;
+    if (!m || *note || !m->manager) return nullptr;
+    Task* t = TaskSpawnChild(TASK_WORK56, sub ? SelectSubBarExec : SelectTitleBarExec, m->manager);
+    if (!t) return nullptr;
+    if (!t->work56) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    SelectBarWork* b = BarOf(t);
+    std::memset(b, 0, sizeof *b);
+    b->sub = static_cast<u8>(sub);
+    b->delay = static_cast<u8>(delay < 0 ? 0 : (delay > 255 ? 255 : delay));
+    t->disp = BarDisplay;
+    t->dest = BarDestruct;
+    *note = t;
+    return t;
+}
+} // namespace
+
+void SelectTitleBarExec(Task* task) {
+    BarStep(task);
+}
+
+void SelectSubBarExec(Task* task) {
+    BarStep(task);
+}
+
+Task* SelectTitleBarCreate() {
+    return EntranceMenu ? BarCreate(&EntranceMenu->titleBar, 0, 0) : nullptr;
+}
+
+Task* SelectSubBarCreate(s32 delay) {
+    return EntranceMenu ? BarCreate(&EntranceMenu->subBar, 1, delay) : nullptr;
 }

@@ -3,6 +3,7 @@
 // where the creature lives, and the garden saved when it is left.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/menu/al_select_menu.h"
+#include "src/Pemu/stg_entrance/al_ent_menu.h"
+#include "src/Camera/camera.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/Pemu/stg_race/al_race.h"
@@ -210,6 +213,7 @@ class GardenEntry : public GameScenario {
         GardenRecord r = GardenRecordFixture();
         if (child) GardenChildSlot(&r.slots[0], 1);
         r.openAreas = openAreas;
+        if (adjust) adjust(r);
         GardenSaveFileWrite(res, r);
         stage.stage = 90;
         Start();
@@ -224,6 +228,7 @@ class GardenEntry : public GameScenario {
         if (modes.empty() || modes.back() != m) modes.push_back(m);
     }
     std::vector<int> modes;
+    std::function<void(GardenRecord&)> adjust; // applied to the saved record by Enter
 };
 
 // The title's garden entry: the lobby, a walk into the neutral gate, the child as a resident at
@@ -721,5 +726,107 @@ TEST_F(GardenEntry, TheSelectionMenuChoosesTheCreatureUnderTheCursor) {
     EXPECT_EQ(PemuSelect, nullptr);
     EXPECT_EQ(TaskCountByName("PEMU"), before);
     EXPECT_EQ(TaskCountByName("PemuSelectWindowExec"), 0);
+}
+} // namespace
+
+namespace {
+// The race progress of a new garden: the beginner and multi-player races open, nothing entered
+// or won.
+void RaceProgressFresh(GardenRecord& r) {
+    std::memset(r.raceBlock, 0, 6);
+    r.raceBlock[0] = 1;
+    r.raceBlock[5] = 1;
+    std::memset(r.raceBlock + 6, 0xFF, 26);
+}
+
+s32 EntranceState() {
+    return EntranceMenu && EntranceMenu->manager ? EntranceMenu->manager->data1->action : -1;
+}
+
+// From the stadium into the race entrance: the camera's flight (skipped by the decide button
+// after 61 frames), the race-type list (the beginner race and the exit bar), the creature select
+// (backed out of once), the beginner course list (backed out of once), the elevator ride skipped
+// from its 32nd frame, and the race area asked for with the chosen type, course, level and
+// creature.
+TEST_F(GardenEntry, TheRaceEntranceLeadsFromTheTypeToTheCreatureAndTheCourse) {
+    adjust = [](GardenRecord& r) { RaceProgressFresh(r); };
+    Enter(0, true);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenAreaChangeRequest(GARDEN_AREA_STADIUM);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 9 && CaveMenu; }), 0);
+    Tap("RETURN");
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 5; }), 0);
+    PemuSlot* const child = &GardenRecordCurrent()->slots[0];
+    // The flight: up from (0, 8, 124), then in; no menu until it has settled or is skipped.
+    EXPECT_GE(Until(40, [] { return EntranceFlightState.y > 10.0f; }), 0);
+    EXPECT_FLOAT_EQ(CameraWork.pos.z, 124.0f);
+    EXPECT_EQ(EntranceMenu, nullptr);
+    for (int i = 0; i < 30 && EntranceFlightState.frames <= 61; ++i)
+        Frame();
+    Tap("X");
+    ASSERT_NE(EntranceMenu, nullptr);
+    EXPECT_FLOAT_EQ(CameraWork.pos.y, 11.5f);
+    EXPECT_FLOAT_EQ(CameraWork.pos.z, -33.0f);
+    EXPECT_EQ(EntranceMenu->exitRow, 1); // only the beginner race is open
+    EXPECT_EQ(TaskCountByName("AL_EntranceMenuManagerExecutor"), 1);
+    ASSERT_GE(Until(400, [] { return EntranceState() == 3; }), 0);
+
+    // Back jumps to the exit bar; down wraps to the beginner race.
+    Tap("Z");
+    EXPECT_EQ(EntranceMenu->row, 1);
+    Tap("DOWN");
+    EXPECT_EQ(EntranceMenu->row, 0);
+    Tap("X");
+    EXPECT_EQ(EntranceMenu->choice, ENT_CHOICE_DECIDED);
+    ASSERT_GE(Until(200, [] { return PemuSelect && PemuSelect->ready; }), 0);
+    EXPECT_EQ(RaceType, 0);
+    EXPECT_EQ(EntranceMenu->stage, 1);
+    // Cancel in the creature select: back to the race-type list.
+    Tap("Z");
+    ASSERT_GE(Until(300, [] { return EntranceState() == 3; }), 0);
+    EXPECT_EQ(EntranceMenu->stage, 0);
+    Tap("X");
+    ASSERT_GE(Until(200, [] { return PemuSelect && PemuSelect->ready; }), 0);
+    Tap("X");
+    EXPECT_EQ(PemuSelectResult[0], child);
+    ASSERT_GE(Until(300, [] { return EntranceState() == 18; }), 0);
+    EXPECT_EQ(EntranceMenu->stage, 2);
+    EXPECT_EQ(EntranceMenu->itemCount, 4);
+    EXPECT_EQ(EntranceMenu->levelCount, 3);
+    // No level won: right stays on level 0.
+    Tap("RIGHT");
+    EXPECT_EQ(RaceLevel, 0);
+    Tap("UP");
+    EXPECT_EQ(RaceCourseIndex, 3); // the rows wrap
+    Tap("DOWN");
+    EXPECT_EQ(RaceCourseIndex, 0);
+    // Back from the course select: the creature select again.
+    Tap("Z");
+    ASSERT_GE(Until(300, [] { return PemuSelect && PemuSelect->ready; }), 0);
+    Tap("X");
+    ASSERT_GE(Until(300, [] { return EntranceState() == 18; }), 0);
+    Tap("X");
+    ASSERT_GE(Until(200, [] { return EntranceState() == 22; }), 0);
+    EXPECT_EQ(RaceStarting, 1);
+    EXPECT_EQ(GardenRecordCurrent()->raceBlock[0], 3);  // seen
+    EXPECT_EQ(GardenRecordCurrent()->raceBlock[6], 0);  // level 0 of course 0 entered
+    EXPECT_EQ(static_cast<s8>(GardenRecordCurrent()->raceBlock[19]), -1);
+    ASSERT_NE(EntrantTasks[0], nullptr);
+    EXPECT_EQ(EntrantTasks[1], nullptr);
+    ASSERT_NE(EntranceElevator, nullptr);
+    EXPECT_EQ(reinterpret_cast<EntranceElevatorWork*>(EntranceElevator->work56)->state, 1);
+    // The ride can be skipped from its 32nd frame on.
+    for (int i = 0; i < 28; ++i)
+        Frame();
+    Tap("X");
+    EXPECT_EQ(GardenAreaRequested, 5);
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    Tap("X");
+    EXPECT_EQ(GardenAreaRequested, 4);
+    EXPECT_EQ(RaceType, 0);
+    EXPECT_EQ(RaceCourseIndex, 0);
+    EXPECT_EQ(RaceLevel, 0);
+    EXPECT_EQ(PemuSelectResult[0], child);
 }
 } // namespace

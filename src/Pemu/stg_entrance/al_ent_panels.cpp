@@ -1,0 +1,666 @@
+// The race entrance menu's panels: the race-type bars, the multi-player course columns, the
+// information window, and the course select screens (title plates, course lists, level rows,
+// the level grid and its information panel). Every panel is a child task of the menu manager
+// and keeps the manager's busy flag set while it moves.
+#include <cmath>
+#include <cstring>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_msg.h"
+#include "src/Pemu/menu/al_select_menu.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/stg_entrance/al_ent_menu.h"
+#include "src/Pemu/stg_race/al_race.h"
+#include "src/memmgr.h"
+#include "src/menu/menu.h"
+#include "src/pad.h"
+#include "src/task.h"
+
+namespace {
+u32 Argb(f32 alpha, f32 r, f32 g, f32 b) {
+    const auto c = [](f32 v) { return static_cast<u32>((v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v)) * 255.0f); };
+    return c(alpha) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+bool Leaving(const EntranceMenuWork* m) {
+    return !m || m->choice == ENT_CHOICE_DECIDED || m->choice == ENT_CHOICE_CANCELLED;
+}
+
+void Busy() {
+    if (EntranceMenu) EntranceMenu->busy = 1;
+}
+
+s32 ManagerState() {
+    return EntranceMenu && EntranceMenu->manager && EntranceMenu->manager->data1 ? EntranceMenu->manager->data1->action : 0;
+}
+
+f32 VisibleLeft() {
+    f32 aspect = 1.0f;
+    if (KzWindowWidth > 0.0f && KzWindowHeight > 0.0f) aspect = (KzWindowWidth / 640.0f) / (KzWindowHeight / 480.0f);
+    return -(aspect - 1.0f) * 330.0f;
+}
+
+Task* Child(Task* manager, u8 flags, TaskRoutine exec, TaskRoutine disp) {
+    if (!manager) return nullptr;
+    Task* t = TaskSpawnChild(flags, exec, manager);
+    if (!t) return nullptr;
+    if (((flags & TASK_WORK56) && !t->work56) || ((flags & TASK_WORK64) && !t->work64)) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    t->disp = disp;
+    return t;
+}
+
+// ---- Race-type bars ----
+struct BarRing {
+    s32 angle[3];
+    f32 x, y;
+    f32 vx, vy;
+};
+static_assert(sizeof(BarRing) == 28);
+
+struct KindBarWork {
+    u8 state;
+    u8 delay;
+    s16 flags; // 0x100: this bar's message is on the ticker
+    s16 frames;
+    s16 pad;
+    s32 row;
+    s32 label;
+    s32 type; // 0-5, or the exit bar
+    f32 x, y;
+    f32 scale;
+    f32 targetX;
+    f32 wobble;
+    BarRing* ring;
+};
+static_assert(sizeof(KindBarWork) <= 56);
+
+KindBarWork* KindBarOf(Task* t) {
+    return reinterpret_cast<KindBarWork*>(t->work56);
+}
+
+void KindBarPost(const KindBarWork* b) {
+    if (b->type == ENT_EXIT_BAR) {
+        if (GardenEntryMode == 0) {
+            TickerBarSet(26);
+            TickerBarAdd(19);
+        } else {
+            TickerBarSet(19);
+        }
+    } else {
+        TickerBarSet(20 + b->type);
+        TickerBarAdd(19);
+    }
+}
+
+void KindBarExec(Task* task) {
+    KindBarWork* b = KindBarOf(task);
+    EntranceMenuWork* m = EntranceMenu;
+    if (!b || !m) return;
+    const bool under = m->row == b->row;
+    if (b->state <= 5 && Leaving(m)) {
+        if (m->choice == ENT_CHOICE_DECIDED && under && b->type <= 5) RaceType = static_cast<u8>(b->type);
+        b->state = 6;
+        b->frames = 0;
+    }
+    switch (b->state) {
+    case 0:
+        if (b->ring) {
+            b->ring->x = b->x - 266.0f;
+            b->ring->y = b->y - 8.0f;
+        }
+        b->state = 1;
+        break;
+    case 1:
+        if (++b->frames > b->delay) b->state = 2;
+        break;
+    case 2:
+        b->x += 17.0f;
+        if (b->x > b->targetX) {
+            b->x = b->targetX;
+            b->wobble = -0.15f;
+            b->frames = 0;
+            b->state = 3;
+        }
+        break;
+    case 3:
+        b->scale += b->wobble;
+        b->wobble = (b->wobble - (b->scale - 1.0f) * 0.15f) * 0.86f;
+        if (++b->frames > 61) {
+            b->scale = 1.0f;
+            b->state = 4;
+        }
+        break;
+    case 4:
+        if (ManagerState() >= 3) b->state = 5;
+        break;
+    case 5:
+        if (!under) {
+            b->flags &= ~0x100;
+        } else {
+            if (!(b->flags & 0x100)) {
+                KindBarPost(b);
+                b->flags |= 0x100;
+            }
+            if (PlayerPad[0].press & 0x4) TickerBarSet(-1);
+        }
+        break;
+    case 6:
+        if (++b->frames > b->delay / 2 - 20) b->state = 7;
+        break;
+    case 7:
+        b->x -= 17.0f;
+        if (b->x < VisibleLeft() - 10.0f) b->state = 8;
+        break;
+    default:
+        TaskRetire(task);
+        break;
+    }
+    if (b->state <= 3 || b->state == 6 || b->state == 7) Busy();
+    if (BarRing* r = b->ring) {
+        f32 tx, ty;
+        if (b->state >= 5 && under) {
+            r->angle[0] += 1024;
+            r->angle[1] += 1536;
+            r->angle[2] += 2048;
+            tx = b->x - b->scale * 266.0f;
+            ty = b->y - (2.0f - b->scale) * 9.0f;
+        } else {
+            for (s32& a : r->angle)
+                a = a > 2048 ? a - 2048 : (a < -2048 ? a + 2048 : 0);
+            tx = b->x - b->scale * 262.0f;
+            ty = b->y - (2.0f - b->scale) * 7.0f;
+        }
+        r->vx = (r->vx + (tx - r->x) * 0.37f) * 0.89f;
+        r->vy = (r->vy + (ty - r->y) * 0.37f) * 0.89f;
+        r->x += r->vx;
+        r->y += r->vy;
+    }
+}
+
+void KindBarDisplay(Task* task) {
+    const KindBarWork* b = KindBarOf(task);
+    const EntranceMenuWork* m = EntranceMenu;
+    if (!b || !m || b->state < 2) return;
+    const bool under = b->state >= 5 && m->row == b->row;
+    u32 tint = b->type == ENT_EXIT_BAR ? Argb(1.0f, 0.97f, 0.79f, 0.23f) : Argb(1.0f, 0.94f, 0.49f, 0.44f);
+    if (under) tint = Argb(1.0f, 0.09f, 0.67f, 0.92f);
+    const f32 half = 14.0f * b->scale;
+    AlRectFill(tint, b->x - 250.0f * b->scale, b->y - half, b->x, b->y + half * (2.0f - b->scale), -30.0f);
+    if (b->ring) AlRectFill(tint, b->ring->x - 10.0f, b->ring->y - 10.0f, b->ring->x + 10.0f, b->ring->y + 10.0f, -31.0f);
+}
+
+void KindBarDestruct(Task* task) {
+    KindBarWork* b = KindBarOf(task);
+    if (b && b->ring) {
+        MEM_FREE(b->ring);
+        b->ring = nullptr;
+    }
+}
+
+// ---- The common list item of the course screens ----
+enum : u8 { ITEM_TITLE, ITEM_PLATE, ITEM_LEVELS, ITEM_BUTTON, ITEM_PANEL, ITEM_COLUMN };
+
+struct ItemWork {
+    u8 stage;
+    u8 kind;
+    s16 appear;
+    s16 delay;
+    s16 index; // course or level
+    s16 column;
+    s16 row;
+    s32 picture; // sprite, or a grid button's opponent picture
+    f32 x, y, z;
+    f32 offset;
+    s32 shownRow; // the plate under the cursor posted its course description
+    AlGlyphList* text; // the panel's description
+    s32 textLevel;
+};
+static_assert(sizeof(ItemWork) <= 56);
+
+ItemWork* ItemOf(Task* t) {
+    return reinterpret_cast<ItemWork*>(t->work56);
+}
+
+bool ItemUnderCursor(const ItemWork* it, const EntranceMenuWork* m) {
+    switch (it->kind) {
+    case ITEM_PLATE:
+    case ITEM_LEVELS:
+        return it->row == m->row;
+    case ITEM_BUTTON:
+        return it->index == m->row * 4 + m->column;
+    case ITEM_COLUMN:
+        return ManagerState() >= 17 && it->row == m->row &&
+               ((m->column == 0 && it->index < 4) || (m->column == 1 && it->index > 3));
+    default:
+        return false;
+    }
+}
+
+// The information panel's description of the level under the cursor.
+s32 LevelMessage(s32 course, s32 level) {
+    static const s32 kChallenge[12] = {75, 64, 63, 69, 68, 67, 61, 60, 62, 65, 66, 72};
+    if (course == 10 && level >= 0 && level < 12) return kChallenge[level];
+    if (course == 11 && level >= 0 && level < 4) return 76 + level;
+    if (course == 12 && level >= 0 && level < 4) return 80 + level;
+    return -1;
+}
+
+void PanelTextFree(ItemWork* it) {
+    if (it->text) {
+        AlMsgTextFree(it->text);
+        it->text = nullptr;
+    }
+}
+
+void ItemExec(Task* task) {
+    ItemWork* it = ItemOf(task);
+    EntranceMenuWork* m = EntranceMenu;
+    if (!it || !m) return;
+    if (it->stage <= 2 && Leaving(m)) {
+        it->delay = static_cast<s16>((it->row + 1) * 5 + it->index * 2);
+        it->stage = 3;
+    }
+    switch (it->stage) {
+    case 0:
+        if (--it->appear <= 0) it->stage = 1;
+        break;
+    case 1:
+        it->offset = it->offset * 0.9f + 1.0f;
+        if (it->offset > 0.0f) {
+            it->offset = 0.0f;
+            it->stage = 2;
+        }
+        break;
+    case 2:
+        break;
+    case 3:
+        if (--it->delay <= 0) it->stage = 4;
+        break;
+    default:
+        it->offset = (it->offset - 1.0f) * 1.1f;
+        if (it->offset < (it->kind == ITEM_TITLE ? -400.0f : -380.0f)) {
+            TaskRetire(task);
+            it->stage = 5;
+        }
+        break;
+    }
+    if (it->stage != 2) Busy();
+    // A plate coming under the cursor shows its course description on the ticker.
+    if (it->kind == ITEM_PLATE && it->stage == 2) {
+        if (ItemUnderCursor(it, m)) {
+            if (!it->shownRow) TickerBarSet(35 + it->index);
+            it->shownRow = 1;
+        } else {
+            it->shownRow = 0;
+        }
+    }
+    if (it->kind == ITEM_PANEL) {
+        const s32 level = m->row * 4 + m->column;
+        if (level != it->textLevel || (!it->text && it->textLevel >= 0)) {
+            PanelTextFree(it);
+            it->textLevel = level;
+            const char* text = AreaMessageGet(LevelMessage(RaceCourseIndex, level));
+            if (text) it->text = AlMsgTextBuild(text, 0, 360);
+            if (!it->text) it->textLevel = level | 0x10000; // nothing to show: no new try every frame
+        }
+    }
+}
+
+void ItemDestruct(Task* task) {
+    if (ItemWork* it = ItemOf(task)) PanelTextFree(it);
+}
+
+void ItemDisplay(Task* task) {
+    const ItemWork* it = ItemOf(task);
+    const EntranceMenuWork* m = EntranceMenu;
+    if (!it || !m || it->stage == 0) return;
+    const f32 x = it->x + it->offset;
+    const bool under = ItemUnderCursor(it, m);
+    const u32 gold = Argb(1.0f, 0.97f, 0.79f, 0.23f);
+    switch (it->kind) {
+    case ITEM_TITLE:
+        AlRectFill(Argb(1.0f, 1.0f, 1.0f, 1.0f), x - 60.0f, it->y - 12.0f, x + 60.0f, it->y + 12.0f, it->z);
+        break;
+    case ITEM_PLATE:
+    case ITEM_COLUMN: {
+        u32 tint = it->kind == ITEM_COLUMN ? Argb(1.0f, 1.0f, 0.37f, 0.61f)
+                                           : (it->row == 0 ? Argb(1.0f, 0.94f, 0.49f, 0.44f) : Argb(1.0f, 0.75f, 0.38f, 1.0f));
+        if (under) tint = gold;
+        AlRectFill(tint, x - 80.0f, it->y - 16.0f, x + 80.0f, it->y + 16.0f, it->z);
+        break;
+    }
+    case ITEM_LEVELS: {
+        const s32 won = RaceLevelsWon(it->index);
+        for (s32 l = 0; l < m->levelCount; ++l) {
+            const f32 lx = x + 22.0f + 29.0f * l;
+            u32 c = l < won ? Argb(1.0f, 1.0f, 0.0f, 0.0f) : (l == won ? Argb(1.0f, 0.09f, 0.67f, 0.92f) : Argb(1.0f, 0.71f, 0.71f, 0.71f));
+            const f32 r = l > won ? 9.0f : 12.0f;
+            if (under && l == m->column) c = gold;
+            AlRectFill(c, lx - r, it->y - r, lx + r, it->y + r, it->z);
+        }
+        break;
+    }
+    case ITEM_BUTTON: {
+        const s32 state = CourseLevelState(RaceCourseIndex, it->index);
+        AlRectFill(under ? gold : Argb(1.0f, 0.5f, 0.5f, 0.5f), x - 40.0f, it->y - 32.0f, x + 40.0f, it->y + 32.0f, it->z);
+        const f32 dim = state == 0 ? 1.0f : (state == 1 ? 0.39f : 0.0f);
+        AlRectFill(Argb(1.0f, dim, dim, dim), x - 34.0f, it->y - 26.0f, x + 34.0f, it->y + 26.0f, it->z - 1.0f);
+        break;
+    }
+    default:
+        AlRectFill(Argb(0.8f, 0.1f, 0.1f, 0.2f), x - 180.0f, it->y - 40.0f, x + 180.0f, it->y + 40.0f, it->z);
+        if (it->text) AlMsgTextDrawClipped(it->text->count, it->text, x - 170.0f, it->y - 30.0f, it->z - 1.0f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
+        break;
+    }
+}
+
+Task* ItemCreate(Task* manager, u8 kind, s32 index, s32 row, f32 x, f32 y, f32 z, s32 appear, f32 offset, s32 picture) {
+    Task* t = Child(manager, TASK_WORK56, ItemExec, ItemDisplay);
+    if (!t) return nullptr;
+    ItemWork* it = ItemOf(t);
+    std::memset(it, 0, sizeof *it);
+    it->kind = kind;
+    it->index = static_cast<s16>(index);
+    it->row = static_cast<s16>(row);
+    it->x = x;
+    it->y = y;
+    it->z = z;
+    it->appear = static_cast<s16>(appear);
+    it->offset = offset;
+    it->picture = picture;
+    it->textLevel = -1;
+    t->dest = ItemDestruct;
+    return t;
+}
+
+constexpr f32 SLIDE_FROM = -510.0f;
+
+// ---- Information window ----
+struct InfoWork {
+    u8 state; // 0 waiting, 1 opening, 2 open, 3 closing wait, 4 fading / shrinking
+    u8 frames;
+    s16 appear;
+    f32 x, y;
+    f32 alpha;
+    u16 height;
+    u16 fullHeight;
+    s32 kind; // 0 frame, 1 creature, 2 creature (grid), 3 course record, 4 rival, 5 footer
+    s32 lastColumn, lastRow;
+    Task* shown;
+};
+static_assert(sizeof(InfoWork) <= 56);
+
+InfoWork* InfoOf(Task* t) {
+    return reinterpret_cast<InfoWork*>(t->work56);
+}
+
+void InfoRelease(InfoWork* w) {
+    if (w->shown) {
+        EntranceMenuWork* m = EntranceMenu;
+        if (m && m->preview == w->shown) m->preview = nullptr;
+        if (m && m->record == w->shown) m->record = nullptr;
+        TaskRelease(w->shown);
+        w->shown = nullptr;
+    }
+}
+
+// The window's creature once it stands open, and again on every cursor move for the record and
+// rival windows.
+void InfoContent(InfoWork* w, EntranceMenuWork* m, bool first) {
+    const bool moved = m->column != w->lastColumn || m->row != w->lastRow;
+    w->lastColumn = m->column;
+    w->lastRow = m->row;
+    switch (w->kind) {
+    case 1:
+        if (first && PemuSelectResult[0]) {
+            w->shown = PemuShowCreate(PemuSelectResult[0], nullptr, w->x + 80.0f, w->y + 42.0f, -31.0f, 0xE000, 0);
+            m->preview = w->shown;
+        }
+        break;
+    case 2:
+        if (first && PemuSelectResult[0]) {
+            const f32 at[3] = {(w->x - 320.0f + 75.0f) * 0.06f, 11.5f - (w->y - 222.0f) * 0.06f - 1.5f, -60.0f};
+            w->shown = CreatePemu(PemuSelectResult[0], 1, nullptr, at, 0xE000);
+            if (w->shown) PemuWorkOf(w->shown)->flags &= ~(0x8u | 0x2u | 0x10u | 0x20u);
+            m->preview = w->shown;
+        }
+        break;
+    case 3:
+        // The course record's holder: none is kept yet, so the placeholder name and dashes show.
+        if (first || moved) InfoRelease(w);
+        break;
+    case 4:
+        if (first) RaceLevel = 0;
+        if (first || moved) {
+            RaceLevel = static_cast<s8>(m->row * 4 + m->column);
+            InfoRelease(w);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void InfoExec(Task* task) {
+    InfoWork* w = InfoOf(task);
+    EntranceMenuWork* m = EntranceMenu;
+    if (!w || !m) return;
+    if (w->state <= 2 && Leaving(m)) {
+        if (w->kind != 0) InfoRelease(w);
+        w->state = 3;
+        w->frames = 0;
+    }
+    switch (w->state) {
+    case 0:
+        if (--w->appear <= 0) w->state = 1;
+        break;
+    case 1:
+        if (w->kind == 0) {
+            w->height = static_cast<u16>(w->height + 20 > w->fullHeight ? w->fullHeight : w->height + 20);
+            if (w->height >= w->fullHeight) w->state = 2;
+        } else {
+            w->alpha += 0.1f;
+            if (w->alpha >= 1.0f) {
+                w->alpha = 1.0f;
+                w->state = 2;
+                InfoContent(w, m, true);
+            }
+        }
+        break;
+    case 2:
+        if (w->kind != 0) InfoContent(w, m, false);
+        break;
+    case 3:
+        if (++w->frames >= (w->kind == 0 ? 20 : 10)) w->state = 4;
+        break;
+    default:
+        if (w->kind == 0) {
+            w->height = static_cast<u16>(w->height > 36 ? w->height - 20 : 16);
+            if (w->height <= 16) TaskRetire(task);
+        } else {
+            w->alpha -= 0.1f;
+            if (w->alpha <= 0.0f) {
+                w->alpha = 0.0f;
+                TaskRetire(task);
+            }
+        }
+        break;
+    }
+    if (w->state != 2) Busy();
+}
+
+void InfoDestruct(Task* task) {
+    if (InfoWork* w = InfoOf(task)) InfoRelease(w);
+}
+
+void InfoDisplay(Task* task) {
+    const InfoWork* w = InfoOf(task);
+    const EntranceMenuWork* m = EntranceMenu;
+    if (!w || !m || w->state == 0) return;
+    if (w->kind == 0) {
+        AlRectFill(0xC0203040u, w->x - 130.0f, w->y - w->height / 2.0f, w->x + 130.0f, w->y + w->height / 2.0f, -40.0f);
+        return;
+    }
+    const u32 white = Argb(w->alpha, 1.0f, 1.0f, 1.0f);
+    static const u8 kPlaceholder[] = {31, 31, 31, 31, 0};
+    if ((w->kind == 1 || w->kind == 2) && PemuSelectResult[0]) {
+        const u8* name = PemuSelectResult[0]->name;
+        PemuNameDraw(-1, w->x - 90.0f, w->y - 9.0f, 22.0f, 22.0f, white, name[0] ? name : kPlaceholder, 0);
+    }
+    if (w->kind == 3 && m->row != m->rowLimit && !m->busy)
+        PemuNameDraw(1, w->x + 90.0f, w->y - 33.0f, 22.0f, 22.0f, white, kPlaceholder, 0);
+    if (w->kind == 5) {
+        static const f32 kTint[6][3] = {{0.94f, 0.49f, 0.44f}, {0.75f, 0.38f, 1.0f}, {0.39f, 0.79f, 0.44f},
+                                        {0.09f, 0.67f, 0.92f}, {0.56f, 0.21f, 0.23f}, {1.0f, 0.37f, 0.61f}};
+        const f32* t = kTint[RaceType <= 5 ? RaceType : 0];
+        AlRectFill(Argb(w->alpha, t[0], t[1], t[2]), w->x - 120.0f, w->y - 30.0f, w->x + 120.0f, w->y + 30.0f, -41.0f);
+    }
+}
+
+Task* InfoCreate(Task* manager, s32 kind, f32 x, f32 y, s32 appear, u16 fullHeight) {
+    Task* t = Child(manager, TASK_WORK56, InfoExec, InfoDisplay);
+    if (!t) return nullptr;
+    InfoWork* w = InfoOf(t);
+    std::memset(w, 0, sizeof *w);
+    w->kind = kind;
+    w->x = x;
+    w->y = y;
+    w->appear = static_cast<s16>(appear);
+    w->height = 16;
+    w->fullHeight = fullHeight;
+    w->lastColumn = -1;
+    w->lastRow = -1;
+    t->dest = InfoDestruct;
+    return t;
+}
+} // namespace
+
+// ---- Race-type list ----
+void RaceKindListOpen(Task* manager) {
+    s32 row = 0;
+    if (GardenEntryMode == 0) {
+        for (s32 type = 0; type < 5; ++type)
+            if (RaceKindOpen(type)) RaceKindBarCreate(manager, type, row++);
+    } else if (GardenEntryMode == 1) {
+        RaceKindBarCreate(manager, 5, row++);
+    }
+    RaceKindBarCreate(manager, ENT_EXIT_BAR, row);
+    if (EntranceMenu) EntranceMenu->row = 0;
+}
+
+Task* RaceKindBarCreate(Task* manager, s32 type, s32 row) {
+    Task* t = Child(manager, TASK_WORK56, KindBarExec, KindBarDisplay);
+    if (!t) return nullptr;
+    KindBarWork* b = KindBarOf(t);
+    std::memset(b, 0, sizeof *b);
+    b->delay = static_cast<u8>(row * 10 + 30);
+    b->flags = 0x100;
+    b->row = row;
+    b->label = type;
+    b->type = type;
+    b->x = VisibleLeft() - 10.0f;
+    b->y = type == ENT_EXIT_BAR ? 390.0f : 120.0f + 40.0f * row;
+    b->scale = 1.0f;
+    b->targetX = 376.0f + 16.0f * row;
+    b->ring = static_cast<BarRing*>(MEM_ALLOC(sizeof(BarRing)));
+    if (b->ring) std::memset(b->ring, 0, sizeof *b->ring);
+    t->dest = KindBarDestruct;
+    TickerBarSet(19);
+    TickerBarAdd(GardenEntryMode == 1 ? 25 : 20);
+    return t;
+}
+
+// ---- Multi-player course columns ----
+void RaceCourseColumnsOpen(Task* manager) {
+    EntranceMenuWork* m = EntranceMenu;
+    if (!m) return;
+    m->leftCount = 0;
+    m->rightCount = 0;
+    TickerBarSet(32);
+    for (s32 c = 0; c < 4; ++c, ++m->leftCount)
+        ItemCreate(manager, ITEM_COLUMN, c, m->leftCount, 112.0f, 150.0f + 40.0f * m->leftCount, -450.0f,
+                   4 * m->leftCount + 55, SLIDE_FROM, 0);
+    if (RaceKindOpen(1) == 3)
+        for (s32 c = 4; c <= 9; ++c)
+            if (RaceLevelEntered(c) >= 0) {
+                ItemCreate(manager, ITEM_COLUMN, c, m->rightCount, 288.0f, 150.0f + 40.0f * m->rightCount, -450.0f,
+                           4 * m->rightCount + 45, SLIDE_FROM, 0);
+                ++m->rightCount;
+            }
+}
+
+// ---- Information window ----
+void InfoWindowOpen(Task* manager) {
+    const s32 type = RaceType;
+    InfoCreate(manager, 0, 496.0f, 236.0f, 39, type == 5 ? 208 : 280);
+    if (type <= 1) {
+        InfoCreate(manager, 1, 496.0f, 138.0f, 50, 0);
+        InfoCreate(manager, 3, 496.0f, 215.0f, 50, 0);
+        InfoCreate(manager, 5, 496.0f, 313.0f, 50, 0);
+    } else if (type <= 4) {
+        InfoCreate(manager, 2, 496.0f, 138.0f, 50, 0);
+        InfoCreate(manager, 4, 496.0f, 215.0f, 50, 0);
+        InfoCreate(manager, 5, 496.0f, 313.0f, 50, 0);
+    } else {
+        InfoCreate(manager, 3, 496.0f, 176.0f, 50, 0);
+        InfoCreate(manager, 5, 496.0f, 276.0f, 50, 0);
+    }
+}
+
+// ---- Course select screens ----
+s32 JewelCourseCount() {
+    for (s32 c = 4; c <= 7; ++c)
+        if (RaceLevelsWon(c) == 0) return 4;
+    return 6;
+}
+
+s32 CourseGridRows(s32 course) {
+    if (course == 10) return RaceLevelsWon(10) >= 8 ? 3 : 2;
+    return 1;
+}
+
+s32 CourseLevelState(s32 course, s32 level) {
+    const s32 progress = RaceLevelsWon(course) - 1;
+    if (level <= progress) return 0;
+    if (level > progress + 1) return 3;
+    return RaceLevelEntered(course) == progress ? 2 : 1;
+}
+
+void CourseSelectOpen(Task* manager) {
+    EntranceMenuWork* m = EntranceMenu;
+    if (!m) return;
+    const s32 type = RaceType;
+    if (type == 0 || type == 1) {
+        ItemCreate(manager, ITEM_TITLE, 0, 0, 112.0f, 140.0f, -480.0f, 39, SLIDE_FROM, 109);
+        if (type == 0) ItemCreate(manager, ITEM_TITLE, 1, 0, 266.0f, 140.0f, -480.0f, 37, SLIDE_FROM, 110);
+        else ItemCreate(manager, ITEM_TITLE, 1, 0, 272.0f, 140.0f, -480.0f, 37, SLIDE_FROM, 108);
+        TickerBarSet(33);
+        TickerBarAdd(type == 0 ? 35 : 39);
+        const s32 first = type == 0 ? 0 : 4;
+        const s32 count = type == 0 ? 4 : JewelCourseCount();
+        for (s32 n = 0; n < count; ++n) {
+            const f32 y = 168.0f + 40.0f * n;
+            ItemCreate(manager, ITEM_PLATE, first + n, n, 112.0f, y, -450.0f, 4 * n + 45, SLIDE_FROM, 0);
+            ItemCreate(manager, ITEM_LEVELS, first + n, n, type == 0 ? 208.0f : 192.0f, y, -480.0f, 4 * n + 41, SLIDE_FROM, 0);
+            ++m->itemCount;
+        }
+        return;
+    }
+    const s32 course = type == 2 ? 10 : (type == 3 ? 11 : 12);
+    TickerBarSet(32);
+    ItemCreate(manager, ITEM_PANEL, 0, 0, 200.0f, 380.0f, -510.0f, 39, SLIDE_FROM, 0);
+    const s32 rows = CourseGridRows(course);
+    for (s32 row = 0; row < rows; ++row)
+        for (s32 column = 0; column < 4; ++column) {
+            const s32 level = row * 4 + column;
+            Task* t = ItemCreate(manager, ITEM_BUTTON, level, row, 68.0f + 88.0f * column, 197.0f + 72.0f * row, -480.0f,
+                                 (row - column) * 4 + 60, SLIDE_FROM, level + (type == 3 ? 12 : (type == 4 ? 16 : 0)));
+            if (t) ItemOf(t)->column = static_cast<s16>(column);
+        }
+}
