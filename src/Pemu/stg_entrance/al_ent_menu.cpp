@@ -716,11 +716,7 @@ s32 EntrantStandBehavior(Task* task) {
 }
 
 void EntrantsPlace() {
-    if (RaceType != 5) {
-        // The opponents of entries 1-7 come from the race's entrant set-up once it is built.
-        for (s32 k = 1; k < 8; ++k)
-            if (PemuSelectResult[k] && PemuSelectResult[k]->kind < 2) PemuSelectResult[k] = nullptr;
-    }
+    if (RaceType != 5) RaceEntrantsSetup(); // entries 1-7: the opponents (null below kind 2)
     std::memset(EntrantTasks, 0, sizeof EntrantTasks);
     for (s32 k = 0; k < 8; ++k) {
         PemuSlot* s = PemuSelectResult[k];

@@ -396,6 +396,9 @@ struct InfoWork {
 };
 static_assert(sizeof(InfoWork) <= 56);
 
+// The featured rival's creature record (the menu's scratch record).
+PemuSlot g_rival;
+
 InfoWork* InfoOf(Task* t) {
     return reinterpret_cast<InfoWork*>(t->work56);
 }
@@ -439,7 +442,27 @@ void InfoContent(InfoWork* w, EntranceMenuWork* m, bool first) {
         if (first) RaceLevel = 0;
         if (first || moved) {
             RaceLevel = static_cast<s8>(m->row * 4 + m->column);
+            RaceEntrantsSetup();
             InfoRelease(w);
+            if (m->row != m->rowLimit) {
+                const s32 l = RaceLevel;
+                RaceEntrantSet set = RaceDarkSets[0];
+                if (RaceType == 2) {
+                    const s32 row = RaceCourseGet()->entrantSet;
+                    set = RaceChallengeSets[row >= 0 && row < 12 ? row : 0];
+                } else {
+                    set = (RaceType == 3 ? RaceDarkSets : RaceHeroSets)[l >= 0 && l < 4 ? l : 0];
+                }
+                const s32 at = set.special >= 0 && set.special < 7 ? set.special : 0;
+                const s32 p = set.opponent[at];
+                if (p >= 0 && p < RACE_OPPONENT_PROFILES) {
+                    std::memset(&g_rival, 0, sizeof g_rival);
+                    RaceOpponentBuild(&RaceOpponentProfiles[p], &g_rival);
+                    const f32 pos[3] = {(w->x - 320.0f - 75.0f) * 0.06f, 11.5f - (w->y - 222.0f) * 0.06f - 1.5f, -60.0f};
+                    w->shown = CreatePemu(&g_rival, 1, nullptr, pos, 2048);
+                    if (w->shown) PemuWorkOf(w->shown)->flags &= ~(0x8u | 0x2u | 0x10u | 0x20u);
+                }
+            }
         }
         break;
     default:

@@ -811,8 +811,10 @@ TEST_F(GardenEntry, TheRaceEntranceLeadsFromTheTypeToTheCreatureAndTheCourse) {
     EXPECT_EQ(GardenRecordCurrent()->raceBlock[0], 3);  // seen
     EXPECT_EQ(GardenRecordCurrent()->raceBlock[6], 0);  // level 0 of course 0 entered
     EXPECT_EQ(static_cast<s8>(GardenRecordCurrent()->raceBlock[19]), -1);
+    // The player's creature and the opponents the race set up stand on the elevator.
     ASSERT_NE(EntrantTasks[0], nullptr);
-    EXPECT_EQ(EntrantTasks[1], nullptr);
+    for (int k = 1; k < 8; ++k)
+        EXPECT_EQ(EntrantTasks[k] != nullptr, PemuSelectResult[k] != nullptr) << k;
     ASSERT_NE(EntranceElevator, nullptr);
     EXPECT_EQ(reinterpret_cast<EntranceElevatorWork*>(EntranceElevator->work56)->state, 1);
     // The ride can be skipped from its 32nd frame on.
