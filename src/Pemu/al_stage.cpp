@@ -351,11 +351,8 @@ void StadiumExec(Task* task) {
     }
 }
 
-void PlaceOnlyExec(Task*) {}
-
 const Hall kStadium = {"AL_StadiumMaster", "objLandTableStadium", "pemu_l_m.adx", "msgPemuStadium", &HallLightA,
                        StadiumExec, 1, 0};
-const Hall kKarate = {"AL_KarateMaster", "objLandTablePemuKarate", nullptr, nullptr, &HallLightA, PlaceOnlyExec, 0, 1};
 const Hall kOdekake = {"AL_OdekakeStage", nullptr, "pemu_r_e.ADX", "msgPemuOdekake", &HallLightA, OdekakeStageExec, 1, 0};
 const Hall kEntrance = {"AL_EntranceMaster", "objLandTableEntrance", "c_btl_cv.adx", "msgPemuEntrance", &HallLightA,
                         EntranceExec, 0, 0};
@@ -469,9 +466,6 @@ void LobbyCreate() {
 }
 void StadiumCreate() {
     HallCreate(kStadium, 3);
-}
-void KarateAreaCreate() {
-    HallCreate(kKarate, 3);
 }
 void OdekakeStageCreate() {
     HallCreate(kOdekake, 3);

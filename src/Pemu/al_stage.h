@@ -26,7 +26,6 @@ void NeutGardenCreate();
 void HeroGardenCreate();
 void DarkGardenCreate();
 void StadiumCreate();
-void KarateAreaCreate();
 void OdekakeStageCreate();
 void EntranceCreate();
 void KinderMasterCreate();

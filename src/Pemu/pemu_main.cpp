@@ -34,6 +34,7 @@
 #include "src/stage_session.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/Pemu/stg_karate/karate.h"
 #include "src/Pemu/stg_race/al_race.h"
 
 s32 GardenIdNoiseState = 0;
@@ -232,7 +233,7 @@ ModuleEntry GardenModuleTable[GARDEN_MODULE_COUNT] = {
     {"PemuStgDark", DarkGardenCreate, GardenAreaEnd},
     {"PemuStgRace", RaceModuleProlog, RaceModuleEpilog},
     {"PemuStgStadium", StadiumCreate, GardenParkedAreaEnd},
-    {"PemuStgKarate", KarateAreaCreate, GardenAreaEnd},
+    {"PemuStgKarate", PemuStgKarateProlog, PemuStgKarateEpilog},
     {"PemuStgOdekake", OdekakeStageCreate, GardenParkedAreaEnd},
     {"PemuStgEntrance", EntranceCreate, GardenParkedAreaEnd},
     {"PemuStgKinder", KinderMasterCreate, GardenAreaEnd},

@@ -4,8 +4,9 @@
 // child),
 // each of 40 nodes (the root, node 1 under it, nodes 2..39 as node 1's children) with a model on
 // nodes 1, 3, 6, 8, 10, 13, 16, 18, 19, 21, 22, 23, 27, 33, 35, 37 and 39; and "al_motion_table",
-// 336 entries that alternate between two 30-frame motions (looping below entry 256, played once and
-// stopped from there on). Each model is one triangle strip of
+// 640 entries that alternate between two 30-frame motions (looping below entry 256, played once and
+// stopped from there on, except the karate hall's looping stances, walk, crawl, dizzy loops and
+// dances 576-578, 595, 597, 605, 606, 612, 613 and 621). Each model is one triangle strip of
 // 33 vertices (positions and normals) under a diffuse material and texture entry 0; the strip of
 // tree t lies at scale 1 + 0.1 x entry (row 0 and the grown rows), 2 + 0.1 x entry (row 1) or 3
 // (row 2), and node n sits 0.05 x n above its parent. Material red is 10 x tree (its low byte),
@@ -95,7 +96,7 @@ struct Builder {
 
 extern "C" {
 __attribute__((visibility("default"))) KZS_OBJECT* AL_RootObject[kTrees];
-__attribute__((visibility("default"))) MotionEntry al_motion_table[336];
+__attribute__((visibility("default"))) MotionEntry al_motion_table[640];
 }
 
 namespace {
@@ -123,8 +124,12 @@ Builder::Builder() {
     g_nodesB[1] = {g_posB, nullptr, 2, 0};
     g_motions[0] = {g_nodesA, 30, 3, 2};
     g_motions[1] = {g_nodesB, 30, 1, 1};
-    for (int i = 0; i < 336; i++)
-        al_motion_table[i] = {&g_motions[i & 1], static_cast<u16>(i < 256 ? 0 : 3), 0, -1, 15, 0.0f, 29.0f, 1.0f};
+    for (int i = 0; i < 640; i++) {
+        const bool loops = i < 256 || i == 576 || i == 577 || i == 578 || i == 595 || i == 597 || i == 605 ||
+                           i == 606 || i == 612 || i == 613 || i == 621;
+        al_motion_table[i] = {&g_motions[i & 1], (u16)(loops ? MOTION_PLAY_LOOP : MOTION_PLAY_STOP), 0, -1, 15,
+                              0.0f, 29.0f, 1.0f};
+    }
 }
 Builder g_builder;
 } // namespace

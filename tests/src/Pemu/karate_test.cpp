@@ -1,0 +1,432 @@
+// Creature karate: fighter values from the skills, the hit test, damage, spirit, the ring edge,
+// the decision, what a bout writes back, the actions, the clock's blink, the name plates, the
+// judge's signal and the drum roll.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/Pemu/al_look.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_karate/karate.h"
+#include "src/c_colli.h"
+#include "src/move.h"
+#include "src/task.h"
+#include "tests/support/garden_save_writer.h"
+#include "tests/support/scripted_random.h"
+
+namespace {
+class KarateTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ColliSystemReset();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = GARDEN_AREA_KARATE;
+        PemuUpdateEnabled = 1;
+        work = {};
+        KarateWorkPtr = &work;
+        main = TaskSpawn(TASK_DATA1, 2, NullRoutine, "KarateMainExec");
+        KarateMainTask = main;
+        main->data1->action = KARATE_FLOW_FIGHT;
+        KarateShown = {};
+    }
+    void TearDown() override {
+        KarateWorkPtr = nullptr;
+        TaskReleaseAll();
+        KarateMainTask = nullptr;
+        ColliListsClear();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = -1;
+        PemuUpdateEnabled = 0;
+    }
+    // A fighter from a creature record with the seven skills (kind 2 unless given).
+    Task* Fighter(s32 side, std::vector<u16> skills, u8 kind = 5, KZS_VECTOR at = {0, 8, 19}) {
+        PemuSlot& s = slots[side];
+        GardenChildSlot(&s, 1);
+        s.kind = kind;
+        for (s32 i = 0; i < 7; ++i)
+            s.statPoints[i] = skills[i];
+        Task* t = KaratePemuCreate(&s, &at, side == 0 ? 16384 : -16384, side, 1);
+        EXPECT_NE(t, nullptr);
+        work.fighter[side] = t;
+        return t;
+    }
+    KarateWork work{};
+    Task* main = nullptr;
+    PemuSlot slots[2]{};
+};
+
+// Guard skill 1 + 1000, defence skill 2 + 1000, speed (skill 3 x 1.5 + 1000) / 1000, strength
+// skill 4 + 1200, hit value skill 3 / 2 + 1000 - skill 4 / 3, health skill 5 + 1000; skills are
+// read as stored in the karate hall.
+TEST_F(KarateTest, FighterValuesComeFromTheStoredSkills) {
+    struct Case {
+        std::vector<u16> skills;
+        f32 guard, defence, speed, strength, hitValue, health, endurance, nerve;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0}, 1000, 1000, 1.0f, 1200, 1000, 1000, 0, 0},
+        {{300, 450, 1000, 900, 2500, 700, 1200}, 1300, 1450, 2.5f, 2100, 1200, 3500, 1200, 700},
+    };
+    for (const Case& c : cases) {
+        Task* t = Fighter(0, c.skills);
+        ASSERT_NE(t, nullptr);
+        const KarateFighter* f = KarateFighterOf(t);
+        EXPECT_FLOAT_EQ(f->guard, c.guard);
+        EXPECT_FLOAT_EQ(f->defence, c.defence);
+        EXPECT_FLOAT_EQ(f->speed, c.speed);
+        EXPECT_FLOAT_EQ(f->strength, c.strength);
+        EXPECT_FLOAT_EQ(f->hitValue, c.hitValue);
+        EXPECT_FLOAT_EQ(f->health, c.health);
+        EXPECT_FLOAT_EQ(f->healthMax, c.health);
+        EXPECT_FLOAT_EQ(f->endurance, c.endurance);
+        EXPECT_FLOAT_EQ(f->nerve, c.nerve);
+        EXPECT_FLOAT_EQ(f->spirit, 1000.0f);
+        // Script mode, no behaviour, no own movement, no life timer.
+        const u32 flags = PemuWorkOf(f->pemu)->flags;
+        EXPECT_TRUE(flags & PEMU_FLAG_SCRIPT);
+        EXPECT_FALSE(flags & (PEMU_FLAG_AI | PEMU_FLAG_MOVE | PEMU_FLAG_LIFE));
+        TaskRelease(t);
+    }
+}
+
+// An opponent row: its skill row scaled by 0.95..1.05 (the seventh kept), a computer fighter with
+// the row's style; a child with a third skill below 150 is weak and starts seated.
+TEST_F(KarateTest, OpponentRowsScaleTheirSkillsAndWeakChildrenSit) {
+    const KZS_VECTOR at = {5, 8, 19};
+    Task* t = KaratePemuCreate(&KarateOpponents[3], &at, -16384, 1, 0); // skill row 4, look 4 (a child)
+    ASSERT_NE(t, nullptr);
+    const KarateFighter* f = KarateFighterOf(t);
+    EXPECT_GE(f->guard, 1095.0f);
+    EXPECT_LE(f->guard, 1105.0f);
+    EXPECT_FLOAT_EQ(f->endurance, 10.0f);
+    EXPECT_TRUE(f->flags & KARATE_COMPUTER);
+    EXPECT_TRUE(f->flags & KARATE_WEAK);
+    EXPECT_EQ(f->style, -1);
+    const KZS_VECTOR at2 = {5, 8, 19};
+    Task* styled = KaratePemuCreate(&KarateOpponents[19], &at2, -16384, 1, 0);
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(KarateFighterOf(styled)->style, 6);
+    EXPECT_FALSE(KarateFighterOf(styled)->flags & KARATE_WEAK);
+    // Bad table indexes are clamped: classes 0..3 (4 fights as 3), opponents 0..4.
+    EXPECT_EQ(KarateOpponentRow(-2, 0), 2);
+    EXPECT_EQ(KarateOpponentRow(7, 9), 21);
+    EXPECT_EQ(KarateOpponentRow(1, 5), 11);
+}
+
+// More than 5 apart nothing is hit or marked; a defender that attacks or is dizzy is always hit
+// in reach.
+TEST_F(KarateTest, HitTestReachAndCertainHits) {
+    Task* a = Fighter(0, {0, 0, 0, 0, 0, 0, 0}, 5, {-3, 8, 19});
+    Task* d = Fighter(1, {0, 4000, 0, 0, 0, 0, 0}, 5, {3, 8, 19});
+    ASSERT_TRUE(a && d);
+    struct Case {
+        f32 defenderX;
+        u8 state;
+        bool hit;
+        bool marked;
+    } cases[] = {{2.01f, KARATE_FS_ATTACK, false, false}, {1.0f, KARATE_FS_ATTACK, true, true},
+                 {1.0f, KARATE_FS_DIZZY, true, true}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 20; ++i) {
+            d->data1->pos.x = c.defenderX;
+            d->data1->action = c.state;
+            d->data1->status = 0;
+            EXPECT_EQ(KarateHitTest(a, d) != 0, c.hit) << c.defenderX;
+            EXPECT_EQ((d->data1->status & KARATE_ST_ATTACKED) != 0, c.marked);
+            EXPECT_EQ((d->data1->status & KARATE_ST_CONNECTS) != 0, c.hit);
+        }
+    }
+}
+
+// Damage = strength x (1.1 - 0.2 r), or x 1.3 for the rare blow, less the guard, and never below
+// 5 % of the defender's maximum health, except for style 6, whose guard may stop it.
+TEST_F(KarateTest, DamageFloorAndTheRareBlow) {
+    KarateFighter att{}, def{};
+    att.strength = 2000.0f;
+    def.healthMax = 3000.0f;
+    struct Case {
+        f32 guard;
+        s16 style;
+        f32 r1, r2, r3;
+        f32 damage;
+    } cases[] = {
+        {1000, 0, 0.5f, 0.5f, 0.5f, 1000},   // 2000 x 1.0 - 1000
+        {1000, 0, 0.05f, 0.95f, 0.5f, 1600}, // 2000 x 1.3 - 1000
+        {1000, 0, 0.05f, 0.5f, 0.0f, 1200},  // one draw alone is not the rare blow: x 1.1
+        {5000, 0, 0.5f, 0.5f, 0.5f, 150},    // the floor: 5 % of 3000
+        {5000, 6, 0.5f, 0.5f, 0.5f, 0},      // style 6 stops it
+    };
+    for (const Case& c : cases) {
+        def.guard = c.guard;
+        def.style = c.style;
+        EXPECT_NEAR(KarateDamage(&att, &def, c.r1, c.r2, c.r3), c.damage, 0.01f) << c.guard << " " << c.style;
+    }
+}
+
+// With endurance 0 full spirit lasts 1800 frames (3600 with endurance 1000); a miss costs
+// 100 + nerve / 20 at once, a hit adds 50 up to 1000; spirit below 0 becomes 0 and tires.
+TEST_F(KarateTest, SpiritDrainsInEighteenHundredFramesAndExchangesMoveIt) {
+    Task* t = Fighter(0, {0, 0, 0, 0, 0, 0, 0});
+    ASSERT_NE(t, nullptr);
+    KarateFighter* f = KarateFighterOf(t);
+    t->data1->action = KARATE_FS_APPROACH; // no tiring draw outside the watch state
+    for (int i = 0; i < 1790; ++i)
+        KarateSpiritStep(t);
+    EXPECT_NEAR(f->spirit, 1000.0f * 10 / 1800, 0.1f);
+    EXPECT_FALSE(t->data1->status & KARATE_ST_TIRED);
+    for (int i = 0; i < 11; ++i)
+        KarateSpiritStep(t);
+    EXPECT_EQ(f->spirit, 0.0f);
+    EXPECT_TRUE(t->data1->status & KARATE_ST_TIRED);
+
+    f->endurance = 1000.0f;
+    f->spirit = 1000.0f;
+    for (int i = 0; i < 1800; ++i)
+        KarateSpiritStep(t);
+    EXPECT_NEAR(f->spirit, 500.0f, 0.5f);
+
+    struct Case {
+        f32 spirit, nerve;
+        s32 connected;
+        f32 after;
+    } cases[] = {{1000, 400, 0, 880}, {50, 400, 0, 0}, {980, 0, 1, 1000}, {500, 0, 1, 550}, {500, -4000, 0, 500}};
+    for (const Case& c : cases) {
+        f->spirit = c.spirit;
+        f->nerve = c.nerve;
+        KarateExchangeSpirit(f, c.connected);
+        EXPECT_FLOAT_EQ(f->spirit, c.after) << c.spirit << " " << c.nerve;
+    }
+}
+
+// A floored fighter beyond 15.8 from the centre line is pushed opposite to its facing and is out
+// below height 7 while the bout runs; a standing one is never pushed.
+TEST_F(KarateTest, RingEdgePushesOnlyFlooredFightersAndRingsOut) {
+    Task* t = Fighter(0, {0, 0, 0, 0, 0, 0, 0}, 5, {16.5f, 8.0f, 19.0f});
+    ASSERT_NE(t, nullptr);
+    KarateFighter* f = KarateFighterOf(t);
+    MoveWork* mw = MoveWorkOf(t);
+    ASSERT_NE(mw, nullptr);
+    work.boutState = 2;
+    t->data1->ang[1] = -16384; // facing -x: pushed toward +x
+    KarateRingStep(t);
+    EXPECT_EQ(mw->push.x, 0.0f) << "standing";
+    f->flags |= KARATE_FLOORED;
+    KarateRingStep(t);
+    KarateRingStep(t);
+    EXPECT_NEAR(mw->push.x, 0.08f, 1e-4f);
+    EXPECT_NEAR(mw->push.z, 0.0f, 1e-4f);
+    EXPECT_FALSE(t->data1->status & KARATE_ST_DOWN);
+    t->data1->pos.y = 6.9f;
+    KarateRingStep(t);
+    EXPECT_TRUE(t->data1->status & KARATE_ST_DOWN);
+    EXPECT_EQ(work.busy, 2);
+    // On the floor below: velocities above 0.05 halve, down to 0; others are left.
+    t->data1->pos.y = 0.0f;
+    mw->velocity = {0.3f, -0.2f, 0.08f};
+    KarateRingStep(t);
+    EXPECT_FLOAT_EQ(mw->velocity.x, 0.15f);
+    EXPECT_FLOAT_EQ(mw->velocity.y, -0.2f);
+    EXPECT_FLOAT_EQ(mw->velocity.z, 0.0f);
+}
+
+// Knock-downs: the side that is down loses, both down is a draw; time-up compares truncated
+// health percentages (50.9 % against 50.2 % is a draw); a missing fighter decides a draw.
+TEST_F(KarateTest, DecisionByKnockDownAndByHealthPercentages) {
+    Task* a = Fighter(0, {0, 0, 0, 0, 0, 0, 0});
+    Task* b = Fighter(1, {0, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(a && b);
+    struct Down {
+        bool a, b;
+        s32 result;
+    } downs[] = {{true, false, 1}, {false, true, 0}, {true, true, 2}};
+    work.boutState = 3;
+    for (const Down& d : downs) {
+        a->data1->status = d.a ? KARATE_ST_DOWN : 0;
+        b->data1->status = d.b ? KARATE_ST_DOWN : 0;
+        EXPECT_EQ(KarateDecide(), d.result) << d.a << d.b;
+    }
+    struct Time {
+        f32 ha, hb;
+        s32 compare;
+    } times[] = {{509, 502, 2}, {600, 599.9f, 0}, {100, 1000, 1}, {0, 0, 2}};
+    work.boutState = 4;
+    for (const Time& t : times) {
+        KarateFighterOf(a)->health = t.ha;
+        KarateFighterOf(b)->health = t.hb;
+        EXPECT_EQ(KarateHealthCompare(), t.compare) << t.ha << " " << t.hb;
+        EXPECT_EQ(KarateDecide(), t.compare);
+    }
+    work.fighter[1] = nullptr;
+    EXPECT_EQ(KarateHealthCompare(), -1);
+    EXPECT_EQ(KarateDecide(), 2);
+}
+
+// What a bout writes into the creature record: counters stop at 9999, class wins count only in
+// the creature's own class, the fifth lifts the class (to 4 from 3, where they stay at 5), and
+// progress keeps the furthest class x 5 + opponent.
+TEST_F(KarateTest, ResultsCountClassWinsAndProgress) {
+    struct Case {
+        KarateSlotFields before;
+        u8 twoPlayer;
+        s8 cls, opponent, entryClass;
+        u8 result;
+        KarateSlotFields after;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 1, 0, 0, {1, 0, 1, 0, 1, 1, 0, 0}},
+        {{4, 0, 4, 0, 4, 4, 0, 0}, 0, 0, 5, 0, 0, {5, 1, 0, 0, 5, 5, 0, 0}},
+        {{19, 3, 4, 0, 9, 9, 0, 0}, 0, 3, 5, 3, 0, {20, 4, 5, 0, 10, 10, 0, 0}},
+        {{20, 1, 2, 0, 3, 3, 0, 0}, 0, 0, 2, 1, 0, {20, 1, 2, 0, 4, 4, 0, 0}}, // off class: no class win
+        {{7, 1, 2, 0, 9999, 9999, 0, 0}, 0, 1, 3, 1, 0, {8, 1, 3, 0, 9999, 9999, 0, 0}},
+        {{7, 1, 2, 0, 3, 3, 0, 0}, 0, 1, 0, 1, 1, {7, 1, 2, 0, 4, 3, 1, 0}},
+        {{7, 1, 2, 0, 3, 3, 0, 0}, 0, 1, 0, 1, 2, {7, 1, 2, 0, 4, 3, 0, 1}},
+        {{7, 4, 5, 0, 3, 3, 0, 0}, 0, 3, 5, 4, 0, {20, 4, 5, 0, 4, 4, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        PemuSlot s{};
+        KarateSlotWrite(&s, c.before);
+        work = {};
+        work.slot[0] = &s;
+        work.cls = c.cls;
+        work.opponent = c.opponent;
+        work.entryClass = static_cast<u8>(c.entryClass);
+        work.result = c.result;
+        KarateResultRecord(&work);
+        const KarateSlotFields f = KarateSlotRead(&s);
+        EXPECT_EQ(f.progress, c.after.progress);
+        EXPECT_EQ(f.cls, c.after.cls);
+        EXPECT_EQ(f.classWins, c.after.classWins);
+        EXPECT_EQ(f.bouts, c.after.bouts);
+        EXPECT_EQ(f.wins, c.after.wins);
+        EXPECT_EQ(f.losses, c.after.losses);
+        EXPECT_EQ(f.draws, c.after.draws);
+        // The fields sit at bytes 266..277 of the record.
+        EXPECT_EQ(reinterpret_cast<const u8*>(&s)[268], f.classWins);
+        u16 bouts;
+        std::memcpy(&bouts, reinterpret_cast<const u8*>(&s) + 270, 2);
+        EXPECT_EQ(bouts, f.bouts);
+    }
+    // Two players: both sides count the bout, the winner a win and the other a loss.
+    PemuSlot s0{}, s1{};
+    work = {};
+    work.twoPlayer = 1;
+    work.slot[0] = &s0;
+    work.slot[1] = &s1;
+    work.result = 1;
+    KarateResultRecord(&work);
+    EXPECT_EQ(KarateSlotRead(&s0).losses, 1);
+    EXPECT_EQ(KarateSlotRead(&s1).wins, 1);
+    EXPECT_EQ(KarateSlotRead(&s0).bouts + KarateSlotRead(&s1).bouts, 2);
+}
+
+// Requesting the same action again starts it over; a face-fixed creature (kind 20) keeps its
+// eyes and mouth through the actions.
+TEST_F(KarateTest, ActionsRestartAndFaceFixedCreaturesKeepTheirFace) {
+    Task* t = Fighter(0, {0, 0, 0, 0, 0, 0, 0});
+    ASSERT_NE(t, nullptr);
+    KarateFighter* f = KarateFighterOf(t);
+    KarateActionSet(t, 9);
+    for (int i = 0; i < 4; ++i)
+        KarateActionStep(t);
+    EXPECT_GT(f->action->step, 0);
+    KarateActionSet(t, 9);
+    EXPECT_EQ(f->action->step, 0);
+    EXPECT_EQ(f->action->action, 9);
+    EXPECT_FALSE(f->action->flags & KARATE_ACT_FACE_FIXED);
+
+    Task* fixed = Fighter(1, {0, 0, 0, 0, 0, 0, 0}, 20);
+    ASSERT_NE(fixed, nullptr);
+    KarateFighter* g = KarateFighterOf(fixed);
+    EXPECT_TRUE(g->action->flags & KARATE_ACT_FACE_FIXED);
+    const PemuFace before = *PemuFaceOf(g->pemu);
+    for (s32 action : {9, 11, 20, 44}) {
+        KarateActionSet(fixed, action);
+        for (int i = 0; i < 40; ++i)
+            KarateActionStep(fixed);
+    }
+    EXPECT_EQ(PemuFaceOf(g->pemu)->eyeIndex, before.eyeIndex);
+    EXPECT_EQ(PemuFaceOf(g->pemu)->eyeTimer, before.eyeTimer);
+    EXPECT_EQ(PemuFaceOf(g->pemu)->mouthTimer, before.mouthTimer);
+    EXPECT_EQ(g->action->eye, -1);
+}
+
+// The clock shows 90 steadily during the announcement and blinks (hidden for the first 10 of 20
+// frames) only while the fight runs with 5 seconds or less; a creature without a name has no plate.
+TEST_F(KarateTest, ClockBlinksOnlyWhileFightingAndNamelessCreaturesHaveNoPlate) {
+    Task* a = Fighter(0, {0, 0, 0, 0, 0, 0, 0});
+    Task* b = Fighter(1, {0, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(a && b);
+    std::memset(PemuSlotOf(KarateFighterOf(a)->pemu)->name, 0, 8);
+    std::memcpy(PemuSlotOf(KarateFighterOf(b)->pemu)->name, "KOTA", 5);
+    KarateBoutDisplaysCreate(main, 1);
+    EXPECT_EQ(KarateShown.namePlates, 1);
+    Task* clock = nullptr;
+    for (Task* c = main->child; c; c = c->next == main->child ? nullptr : c->next)
+        if (c->data1 && c->data1->pos.x == 296.0f) clock = c;
+    ASSERT_NE(clock, nullptr);
+    struct Case {
+        u8 flow, boutState;
+        s16 timeLeft, timer;
+        s32 shown;
+    } cases[] = {{KARATE_FLOW_ANNOUNCE, 0, 90, 3, 1}, {KARATE_FLOW_ANNOUNCE, 0, 5, 3, 1}, {KARATE_FLOW_FIGHT, 2, 6, 3, 1},
+                 {KARATE_FLOW_FIGHT, 2, 5, 3, 0},     {KARATE_FLOW_FIGHT, 2, 5, 13, 1},    {KARATE_FLOW_FIGHT, 3, 2, 3, 1}};
+    for (const Case& c : cases) {
+        main->data1->action = c.flow;
+        work.boutState = c.boutState;
+        work.timeLeft = c.timeLeft;
+        clock->data1->timer = c.timer;
+        EXPECT_EQ(KarateClockShown(clock), c.shown) << int(c.flow) << " " << c.timeLeft << " " << c.timer;
+    }
+}
+
+// The judge signals side 1's win only when side 1 wins; a draw by time replays the start signal
+// frozen at frame 10.9. The drummers roll once per bout set-up (two beats of each one-motion
+// drummer), not during the menus.
+TEST_F(KarateTest, JudgeSignalAndDrumRoll) {
+    Task* a = Fighter(0, {0, 0, 0, 0, 0, 0, 0});
+    Task* b = Fighter(1, {0, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(a && b);
+    Task* judge = KarateJudgeCreate(main);
+    ASSERT_NE(judge, nullptr);
+    struct Case {
+        u8 boutState;
+        u16 downA, downB;
+        f32 ha, hb;
+        s32 motion;
+    } cases[] = {{3, KARATE_ST_DOWN, 0, 1, 1, 4}, {3, 0, KARATE_ST_DOWN, 1, 1, 3}, {3, KARATE_ST_DOWN, KARATE_ST_DOWN, 1, 1, 3},
+                 {4, 0, 0, 900, 100, 5},          {4, 0, 0, 100, 900, 6},          {4, 0, 0, 500, 500, 1}};
+    for (const Case& c : cases) {
+        judge->data1->action = 4;
+        work.boutState = c.boutState;
+        a->data1->status = c.downA;
+        b->data1->status = c.downB;
+        KarateFighterOf(a)->health = c.ha;
+        KarateFighterOf(b)->health = c.hb;
+        judge->exec(judge);
+        EXPECT_EQ(KarateJudgeMotion(judge), c.motion) << int(c.boutState) << " " << c.downA << " " << c.ha;
+    }
+    EXPECT_EQ(KarateShown.judgeSignal[4], 1);
+
+    Task* mgr = KarateDrummerMgrCreate();
+    ASSERT_NE(mgr, nullptr);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            for (Task* c = mgr->child; c; c = c->next == mgr->child ? nullptr : c->next)
+                c->exec(c);
+    };
+    main->data1->action = KARATE_FLOW_MODE;
+    frames(300);
+    EXPECT_EQ(KarateShown.drumRolls, 0);
+    work.phase = 3;
+    frames(1);
+    work.phase = 0;
+    frames(60);
+    main->data1->action = KARATE_FLOW_SETUP;
+    frames(400);
+    EXPECT_EQ(KarateShown.drumRolls, 4);
+    frames(400);
+    EXPECT_EQ(KarateShown.drumRolls, 4);
+}
+} // namespace
