@@ -33,6 +33,7 @@
 #include "src/menu/menu.h"
 #include "src/pad.h"
 #include "src/player.h"
+#include "src/player_request.h"
 #include "src/screen_fade.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
@@ -208,12 +209,16 @@ void MasterSetup(Task* task) {
     task->exec = MasterStart;
     task->dest = MasterTeardown;
     D(task)->byte3 = 16;
+    PlayerRequest(0, PLREQ_POSE, 6);
     if (TaskData1* p = PlayerData1Tbl[0]) {
-        p->action = 9;
-        p->index = 6;
-        p->status |= 0x1000;
         p->pos = {150.0f, 0.0f, 0.0f};
         p->ang[1] = -16384;
+        if (PlayerWork* w = PlayerWorkTbl[0]) w->spd = {0.0f, 0.0f, 0.0f};
+    }
+    if (Task* pt = PlayerTaskTbl[0]; pt && pt->work64) {
+        auto* w64 = reinterpret_cast<PlayerWork64*>(pt->work64);
+        w64->velocity = {0.0f, 0.0f, 0.0f};
+        w64->target[1] = -16384;
     }
     AreaMessageLoad("msgPemuKarate");
     LinkPortsOpen();

@@ -22,6 +22,7 @@
 #include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/stg_entrance/al_ent_menu.h"
 #include "src/Camera/camera.h"
+#include "src/Pemu/stg_karate/karate.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/Pemu/stg_race/al_race.h"
@@ -42,6 +43,7 @@
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/garden_save_writer.h"
+#include "tests/support/message_writer.h"
 #include "tests/support/task_find.h"
 #include "tests/support/temp_folder.h"
 
@@ -830,5 +832,71 @@ TEST_F(GardenEntry, TheRaceEntranceLeadsFromTheTypeToTheCreatureAndTheCourse) {
     EXPECT_EQ(RaceCourseIndex, 0);
     EXPECT_EQ(RaceLevel, 0);
     EXPECT_EQ(PemuSelectResult[0], child);
+}
+} // namespace
+
+namespace {
+// Karate through the program's path: the lobby, the stadium's karate arrow into area 10, one
+// player, the grown creature (power, health and speed high, class 0), class 0, decide pressed
+// every 10 frames; the first bout ends by knock-down or time and is written into the creature.
+TEST_F(GardenEntry, KarateBoutFromTheStadiumIsRecordedInTheCreature) {
+    adjust = [](GardenRecord& r) {
+        PemuSlot& s = r.slots[0];
+        s.kind = 5;
+        s.growth = 1.0f;
+        const u16 skills[7] = {400, 300, 1000, 3000, 3000, 600, 500};
+        for (int i = 0; i < 7; ++i)
+            s.statPoints[i] = skills[i];
+        std::memcpy(s.name, "KOTA", 5);
+    };
+    Enter(0, true);
+    for (const char* file : {"MsgPemuKarateName_j.bin", "MsgPemuKarateName_e.bin"})
+        res.Put(file, MessageTableBytes({"ABEL", "BORU", "CHIKO", "DAMU"}));
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenAreaChangeRequest(GARDEN_AREA_STADIUM);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 9 && CaveMenu; }), 0);
+    Tap("DOWN");
+    Tap("RETURN");
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 10 && KarateWorkPtr; }), 0);
+    KarateShown = {};
+    GameRandomSeed(94);
+    const PemuSlot* slot = &GardenRecordCurrent()->slots[0];
+    const auto bouts = [slot] { return KarateSlotRead(slot).bouts; };
+    int frames = 0;
+    bool fought = false;
+    while (frames < 8000 && bouts() == 0) {
+        const bool fighting = KarateMainTask && KarateMainTask->data1->action >= KARATE_FLOW_SETUP;
+        fought = fought || fighting;
+        if (!fighting && frames % 10 == 0) {
+            Tap("X");
+            frames += 2;
+        } else {
+            Frame();
+            ++frames;
+        }
+    }
+    ASSERT_TRUE(fought);
+    ASSERT_LT(frames, 8000) << "flow state " << (KarateMainTask ? int(KarateMainTask->data1->action) : -1);
+    const KarateSlotFields f = KarateSlotRead(slot);
+    EXPECT_EQ(f.bouts, 1);
+    EXPECT_EQ(f.wins + f.losses + f.draws, 1);
+    EXPECT_TRUE(KarateShown.endCaption == 29 || KarateShown.endCaption == 31);
+    EXPECT_EQ(KarateShown.banners[0] + KarateShown.banners[1] + KarateShown.banners[2], f.draws ? 1 : 2);
+    int signals = 0;
+    for (int m = 3; m <= 6; ++m)
+        signals += KarateShown.judgeSignal[m];
+    EXPECT_GE(signals + (f.draws ? 1 : 0), 1);
+    EXPECT_EQ(KarateShown.drumRolls, 4);
+    EXPECT_EQ(KarateShown.namePlates, 2);
+    if (KarateShown.endCaption == 29) { // a knock-down or ring-out: the loser is down
+        const s32 loser = f.wins ? 1 : 0;
+        ASSERT_NE(KarateWorkPtr->fighter[loser], nullptr);
+        EXPECT_TRUE(KarateWorkPtr->fighter[loser]->data1->status & KARATE_ST_DOWN);
+    }
+    if (f.wins) {
+        EXPECT_EQ(f.classWins, 1);
+        EXPECT_EQ(f.progress, 1);
+        EXPECT_EQ(KarateWorkPtr->opponent, 1);
+    }
 }
 } // namespace
