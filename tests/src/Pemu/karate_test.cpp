@@ -13,6 +13,11 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_karate/karate.h"
 #include "src/c_colli.h"
+#include "src/card.h"
+#include "src/menu/emblemget.h"
+#include "src/menu/menu.h"
+#include "src/pad.h"
+#include "src/stage_play.h"
 #include "src/move.h"
 #include "src/task.h"
 #include "tests/support/garden_save_writer.h"
@@ -428,5 +433,88 @@ TEST_F(KarateTest, JudgeSignalAndDrumRoll) {
     EXPECT_EQ(KarateShown.drumRolls, 4);
     frames(400);
     EXPECT_EQ(KarateShown.drumRolls, 4);
+}
+} // namespace
+
+namespace {
+// One flow step from a state, step and timer (the flow clears phase and busy every frame).
+void FlowFrom(Task* main, u8 state, u8 step, s16 timer) {
+    main->data1->action = state;
+    main->data1->index = step;
+    main->data1->timer = timer;
+    KarateFlowStep(main);
+}
+
+// After the result: a loss, a draw or a two-player bout fades back to the menus; a win goes on to
+// the next opponent, the fifth to the champion state (class 3 also the achievement); the fade
+// returns to the menus only when asked, and the closing of the menus restarts at opponent 0.
+TEST_F(KarateTest, FlowAfterTheResultAndTheNextTournament) {
+    struct Case {
+        u8 twoPlayer, result;
+        s8 opponent;
+        u16 status;
+        u8 next;
+        bool toMenu;
+    } cases[] = {
+        {0, 1, 2, 0, KARATE_FLOW_FADE, true},        {0, 2, 2, 0, KARATE_FLOW_FADE, true},
+        {0, 0, 2, 0, KARATE_FLOW_FADE, false},       {0, 0, 5, 0, KARATE_FLOW_CHAMPION, false},
+        {1, 0, 0, 0, KARATE_FLOW_FADE, true},        {1, 1, 0, KARATE_TWO_ONLY, KARATE_FLOW_FADE, false},
+    };
+    for (const Case& c : cases) {
+        work = {};
+        work.twoPlayer = c.twoPlayer;
+        work.result = c.result;
+        work.opponent = c.opponent;
+        main->data1->status = c.status;
+        FlowFrom(main, KARATE_FLOW_RESULT, 2, 600);
+        EXPECT_EQ(main->data1->action, c.next) << int(c.result) << " " << int(c.opponent);
+        EXPECT_EQ((main->data1->status & KARATE_TO_MENU) != 0, c.toMenu);
+    }
+    for (u16 status : {u16(0), u16(KARATE_TO_MENU), u16(KARATE_TWO_ONLY)}) {
+        main->data1->status = status;
+        FlowFrom(main, KARATE_FLOW_FADE, 1, 10);
+        EXPECT_EQ(main->data1->action, status ? KARATE_FLOW_OPEN : KARATE_FLOW_SETUP);
+    }
+    work = {};
+    work.opponent = 3;
+    FlowFrom(main, KARATE_FLOW_CLOSE, 0, 5);
+    EXPECT_EQ(main->data1->action, KARATE_FLOW_SETUP);
+    EXPECT_EQ(work.opponent, 0);
+}
+
+// The class menu's cursor stops at class 2, or at class 3 when it is offered (and only then does
+// the list show class 3's plate); the emblem of a class is given once, a second championship goes
+// straight to leaving.
+TEST_F(KarateTest, ClassThreeOfferAndTheEmblemOnce) {
+    for (bool offered : {false, true}) {
+        work = {};
+        main->data1->status = offered ? KARATE_CLASS3 : 0;
+        PadPress[0] = 0;
+        FlowFrom(main, KARATE_FLOW_CLASS, 0, 0);
+        for (int i = 0; i < 5; ++i) {
+            PadPress[0] = MENU_DOWN;
+            KarateFlowStep(main);
+        }
+        PadPress[0] = MENU_CONFIRM;
+        KarateFlowStep(main);
+        PadPress[0] = 0;
+        EXPECT_EQ(work.cls, offered ? 3 : 2);
+        EXPECT_EQ(main->data1->action, KARATE_FLOW_CONFIRM);
+        Task* list = KarateItemListCreate(main, 1);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->data1->ang[0], offered ? 5 : 4);
+    }
+    const u8 kept = SaveImageBuf.gardenEmblemsB[2];
+    SaveImageBuf.gardenEmblemsB[2] = 0;
+    work = {};
+    work.cls = 2;
+    FlowFrom(main, KARATE_FLOW_CHAMPION, 2, 600);
+    EXPECT_EQ(SaveImageBuf.gardenEmblemsB[2], 1);
+    EXPECT_EQ(main->data1->index, 3); // the emblem display runs
+    EXPECT_EQ(PlayEnded, 1);
+    PlayEnded = 0;
+    FlowFrom(main, KARATE_FLOW_CHAMPION, 2, 600);
+    EXPECT_EQ(main->data1->action, KARATE_FLOW_LEAVE);
+    SaveImageBuf.gardenEmblemsB[2] = kept;
 }
 } // namespace
