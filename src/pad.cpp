@@ -118,37 +118,59 @@ void PadReadBasic() {
         PadDirUpdate(n);
 }
 
-void PadStickUpdate() {
-    for (s32 i = 0; i < 8; ++i) {
-        s32 x = 0, y = 0;
-        if (i < 2) {
-            x = PlayerPad[i].x1;
-            y = PlayerPad[i].y1;
-        }
-        u32 angle = 0;
-        f32 magnitude = 0.0f;
-        if (x < -kStickDead || x > kStickDead || y < -kStickDead || y > kStickDead) {
-            s32 dx = StickReduce(x), dy = StickReduce(y);
-            s32 a;
-            if (dx == 0)
-                a = (dy > 0) ? 0x4000 : 0xC000;
-            else if (dy == 0)
-                a = (dx > 0) ? 0 : 0x8000;
-            else
-                a = static_cast<s32>(std::atan2(static_cast<f32>(dy), static_cast<f32>(dx)) * 10430.38f);
-            if (StickCameraRelative && PadCameraYaw) a -= PadCameraYaw(i);
-            angle = static_cast<u32>(a) & 0xFFFF;
-            f32 r = std::sqrt(static_cast<f32>(dx * dx + dy * dy));
-            magnitude = r * r * r / 125000.0f;
-            if (magnitude > 1.0f) magnitude = 1.0f;
-        }
-        f32 previous = PlayerStick[i].magnitude;
-        if (PadInputOn == 1 && i < 2 && PlayerPadOn[i] == 1)
-            PlayerStick[i] = {angle, magnitude};
-        else
-            PlayerStick[i] = {0, 0.0f};
-        StickPushed[i] = (PlayerStick[i].magnitude >= 0.5f && previous < 0.5f) ? 1 : 0;
+namespace {
+// Player i's stick record from its pad record (zero unless the controllers drive that player).
+void StickDerive(s32 i) {
+    s32 x = 0, y = 0;
+    if (i < 2) {
+        x = PlayerPad[i].x1;
+        y = PlayerPad[i].y1;
     }
+    u32 angle = 0;
+    f32 magnitude = 0.0f;
+    if (x < -kStickDead || x > kStickDead || y < -kStickDead || y > kStickDead) {
+        s32 dx = StickReduce(x), dy = StickReduce(y);
+        s32 a;
+        if (dx == 0)
+            a = (dy > 0) ? 0x4000 : 0xC000;
+        else if (dy == 0)
+            a = (dx > 0) ? 0 : 0x8000;
+        else
+            a = static_cast<s32>(std::atan2(static_cast<f32>(dy), static_cast<f32>(dx)) * 10430.38f);
+        if (StickCameraRelative && PadCameraYaw) a -= PadCameraYaw(i);
+        angle = static_cast<u32>(a) & 0xFFFF;
+        f32 r = std::sqrt(static_cast<f32>(dx * dx + dy * dy));
+        magnitude = r * r * r / 125000.0f;
+        if (magnitude > 1.0f) magnitude = 1.0f;
+    }
+    f32 previous = PlayerStick[i].magnitude;
+    if (PadInputOn == 1 && i < 2 && PlayerPadOn[i] == 1)
+        PlayerStick[i] = {angle, magnitude};
+    else
+        PlayerStick[i] = {0, 0.0f};
+    StickPushed[i] = (PlayerStick[i].magnitude >= 0.5f && previous < 0.5f) ? 1 : 0;
+}
+
+void ButtonsDerive(s32 p) {
+    const KZS_PAD& pad = PlayerPad[p];
+    PadJumpHeld[p] = (pad.on & kJumpBit) ? 1 : 0;
+    PadJumpPressed[p] = (pad.press & kJumpBit) ? 1 : 0;
+    PadJumpReleased[p] = (pad.release & kJumpBit) ? 1 : 0;
+    PadActionPressed[p] = ((pad.press & kActionBits) && PadActionHeld[p] != 1) ? 1 : 0;
+    PadActionHeld[p] = (pad.on & kActionBits) ? 1 : 0;
+    PadActionReleased[p] = (pad.release & kActionBits) ? 1 : 0;
+}
+} // namespace
+
+void PadStickUpdate() {
+    for (s32 i = 0; i < 8; ++i)
+        StickDerive(i);
+}
+
+void PadPlayerDerive(s32 p) {
+    if (p < 0 || p > 1) return;
+    StickDerive(p);
+    ButtonsDerive(p);
 }
 
 void PadDemoSync() {
@@ -187,15 +209,8 @@ void PadDemoSync() {
 }
 
 void PadButtonFlags() {
-    for (s32 p = 0; p < 2; ++p) {
-        const KZS_PAD& pad = PlayerPad[p];
-        PadJumpHeld[p] = (pad.on & kJumpBit) ? 1 : 0;
-        PadJumpPressed[p] = (pad.press & kJumpBit) ? 1 : 0;
-        PadJumpReleased[p] = (pad.release & kJumpBit) ? 1 : 0;
-        PadActionPressed[p] = ((pad.press & kActionBits) && PadActionHeld[p] != 1) ? 1 : 0;
-        PadActionHeld[p] = (pad.on & kActionBits) ? 1 : 0;
-        PadActionReleased[p] = (pad.release & kActionBits) ? 1 : 0;
-    }
+    for (s32 p = 0; p < 2; ++p)
+        ButtonsDerive(p);
 }
 
 void PadDirUpdate(s32 n) {

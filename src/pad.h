@@ -62,6 +62,9 @@ void PadReadBasic();
 void PadStickUpdate();
 void PadDemoSync();
 void PadButtonFlags();
+// Player p's (0 or 1) stick record and button flags derived again from its pad record, as the
+// read makes them (after a module has replaced that record).
+void PadPlayerDerive(s32 p);
 void PadDirUpdate(s32 n);
 void PadControlOn(s32 n);
 void PadControlOff(s32 n);

@@ -1,7 +1,7 @@
 // Player start positions and check points (see player_start.h).
 //! Of the start tables only the telling rows are known (kind 0 on stage 3, kind 9 on stage 66,
-//! the all-zero stage 0 rows); every other listed stage starts at the origin with heading 0
-//! until the stage data exist. The end-pose, two-player start-pose and mission-goal tables hold
+//! the all-zero stage 0 rows; kind 10's stage 66 row is chosen to face kind 9's); every other
+//! listed stage starts at the origin with heading 0 until the stage data exist. The end-pose, two-player start-pose and mission-goal tables hold
 //! no stage yet.
 #include "src/player_start.h"
 
@@ -92,7 +92,11 @@ const StartEntry kStartKind9[] = {
     ZERO_ROW(0),
     {66, {0, 0, 0}, {{0.0f, 0.0f, 1000.0f}, {0.0f, 0.0f, 1000.0f}, {0.0f, 0.0f, 1000.0f}}},
     END_ROW};
-const StartEntry kStartKind10[] = {ZERO_ROW(0), ZERO_ROW(66), END_ROW};
+// The super rival starts at the other end of the space arena from the super hero.
+const StartEntry kStartKind10[] = {
+    ZERO_ROW(0),
+    {66, {0, 0, 0}, {{0.0f, 0.0f, -1000.0f}, {0.0f, 0.0f, -1000.0f}, {0.0f, 0.0f, -1000.0f}}},
+    END_ROW};
 // Kinds 3 and 8 have no table.
 const StartEntry* const kStartTables[START_KIND_MAX + 1] = {
     kStartKind0, kStartKind1, kStartKind2, nullptr,     kStartKind4, kStartKind5,

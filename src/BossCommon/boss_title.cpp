@@ -289,3 +289,9 @@ void Boss2DEnd() {
     KzFogEnable = 1;
     if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
 }
+
+u32 BossTitleTexIndex(const KZS_TEXTURE_LIST* list, u32 i) {
+    if (list && list->entries && i < list->count && list->entries[i].slot && list->entries[i].slot->surface)
+        return (u32)list->entries[i].slot->surface->id;
+    return 0x7FFFu;
+}

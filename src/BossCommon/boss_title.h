@@ -64,6 +64,8 @@ void BossTitleExec(Task* task);
 void BossTitleDestroy(Task* task);
 // Copies count letters resolving the texture codes 1 and 2; an override above 0 replaces delays.
 void BossTitleLettersCopy(BossTitleLetter* dst, const BossTitleLetter* src, s32 count, u16 delayOverride);
+// The global index of entry i of a list (0x7FFF, a number no texture has, when it is not loaded).
+u32 BossTitleTexIndex(const KZS_TEXTURE_LIST* list, u32 i);
 f32 BossTitleTextWidth(s32 count, const BossTitleLetter* letters, s32 spacing, f32 scale);
 // 1 while the card exists and is closing.
 s32 BossTitleClosing();

@@ -93,7 +93,6 @@ void ShapeLevels(Task* t, s32 attack, s32 defence) {
     ci->shapes[0].state = (u8)((ci->shapes[0].state & ~0x0F) | (attack & 3) | ((defence & 3) << 2));
 }
 
-void Flash(Task* drop, s32 kind);
 
 void SpinTurn(TaskData1* d, s32 s) {
     const f32 c = kzCos(s), n = kzSin(s);
@@ -430,7 +429,7 @@ void RoeDropExec(Task* t) {
         if (d->pos.y >= r->rest) {
             d->pos.y = r->rest;
             r->upV = 0.0f;
-            Flash(t, 0);
+            RoeFlashCreate(t, 0);
             d->action = DROP_HOVER;
         }
         break;
@@ -452,7 +451,7 @@ void RoeDropExec(Task* t) {
         if (d->index == 0) {
             d->timer = 30;
             if (d->colli) d->colli->flags &= (u16)~COLLI_NEAR_LIST;
-            Flash(t, 0);
+            RoeFlashCreate(t, 0);
             SeStartAt(0, &d->pos, nullptr, 0, 0);
             d->index = 1;
         }
@@ -518,11 +517,11 @@ void RoeDropExec(Task* t) {
         return;
     case DROP_FADE:
         if (d->index == 0) {
-            Flash(t, 0);
+            RoeFlashCreate(t, 0);
             d->timer = 60;
             d->index = 1;
         }
-        if (d->timer == 30) Flash(t, 0);
+        if (d->timer == 30) RoeFlashCreate(t, 0);
         if (d->timer-- <= 0) {
             TaskRetire(t);
             return;
@@ -686,8 +685,10 @@ void FlashExec(Task* t) {
     TaskData1* d = t->data1;
     if (!d || TimeStopMask) return;
     const FlashKind& k = kFlashKinds[d->byte3 & 1];
-    if (t->parent) {
+    if (t->parent && t->parent->exec == RoeDropExec) {
         if (const DropRec* r = Drop(t->parent)) d->pos = r->colliCentre;
+    } else if (t->parent && t->parent->data1) {
+        d->pos = t->parent->data1->pos;
     }
     d->scale.z -= k.flashFade;
     if (--d->timer <= 0 || d->scale.z <= -1.0f) TaskRetire(t);
@@ -713,7 +714,10 @@ void SubFlashDisplay(Task* t) {
     LastBoss1SpriteDraw(&LastBoss1EffTex, 7, &d->pos, d->scale.x, d->scale.z);
 }
 
-void Flash(Task* drop, s32 kind) {
+} // namespace
+
+void RoeFlashCreate(Task* drop, s32 kind) {
+    if (!drop || !drop->data1) return;
     Task* t = TaskSpawnChild(TASK_DATA1, FlashExec, drop);
     if (!t) return;
     t->disp = FlashDisplay;
@@ -730,4 +734,4 @@ void Flash(Task* drop, s32 kind) {
         s->data1->scale = {k.startSize, 0.0f, 1.0f};
     }
 }
-} // namespace
+

@@ -348,6 +348,8 @@ Task* RoeDropCreate(Task* controller, const KZS_VECTOR* position, s32 sector, s3
 void RoeDropExec(Task* task);
 void RoeDropDisplay(Task* task);
 void RoeBubbleBurst(Task* drop);
+// A flash at a bubble (kind 0 short, 1 long) following it, with its fading sub-flash sprites.
+void RoeFlashCreate(Task* drop, s32 kind);
 Task* RoeRandomDrop(Task* controller);
 void RoePlayerSectors(u8* out);
 s32 RoeSector(s32 angle);

@@ -5,6 +5,10 @@
 
 #include "src/BossLast2/last2.h"
 #include "src/Camera/camera.h"
+#include "src/Camera/camera_modes.h"
+#include "src/Pemu/al_math.h"
+#include "src/player.h"
+#include "src/player_request.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
@@ -109,4 +113,76 @@ void LastBoss2TexturesRelease() {
     kzReleaseTextureList(&LastBoss2EffTex);
     kzReleaseTextureList(&LastBoss2Eff2Tex);
     kzReleaseTextureList(&LastBoss2TitleTex);
+}
+
+// ---- Helpers of the fight ----
+namespace {
+// The boss's rest point, looked at by its camera shots.
+KZS_VECTOR g_restPoint = {0.0f, 0.0f, 0.0f};
+// Distance and height of the intro, down and defeat shots.
+const f32 kShotDistance[3] = {260.0f, 200.0f, 320.0f};
+const f32 kShotHeight[3] = {40.0f, 30.0f, 60.0f};
+
+void ReleaseHighLevels() {
+    for (s32 l = CAMERA_LEVELS - 1; l > 13; l--)
+        if (CameraGetModeAt(0, l) != 0) CameraReleaseLevel(0, l);
+}
+} // namespace
+
+void LastBoss2PushPlayer(const KZS_VECTOR* v, f32 speed) {
+    const s32 p = LastBoss2Active();
+    const TaskData1* d = PlayerData1Tbl[p];
+    if (!d) return;
+    if (v) {
+        KZS_VECTOR out;
+        VecScaleTo(&out, v, speed);
+        PlayerSetVelocity(p, out.x, out.y, out.z);
+        return;
+    }
+    PlayerSetVelocity(p, 0.0f, d->pos.y > -100.0f ? -2.0f : 2.0f, p == 0 ? speed : -speed);
+}
+
+void LastBoss2Camera(s32 index, f32 value) {
+    if (index < 0 || index > 2) index = 0;
+    ReleaseHighLevels();
+    CameraBossPointRequest q = {};
+    q.point = &g_restPoint;
+    q.distance = kShotDistance[index];
+    q.height = kShotHeight[index];
+    q.adjust = 9;
+    q.colli = 0;
+    q.look = 1;
+    q.aim = value;
+    q.targetHeight = 72.0f;
+    CameraPushBossPoint(0, &q);
+}
+
+void LastBoss2CameraAdjust() {
+    CameraSetAdjust(0, CameraGetLevel(0), 9);
+}
+
+void LastBoss2CameraStart(KZS_VECTOR* point) {
+    CameraBossPointRequest q = {};
+    q.point = point;
+    q.distance = 30.0f;
+    q.height = 15.0f;
+    q.adjust = 10;
+    q.colli = 1;
+    q.look = 1;
+    q.aim = 0.5f;
+    q.targetHeight = 30.0f;
+    CameraPushBossPoint(0, &q);
+}
+
+void LastBoss2WeakPointPos(const KZS_VECTOR* src, KZS_VECTOR* dst, s32 player) {
+    if (!src || !dst) return;
+    *dst = {src->x, src->y, -src->z};
+    if (std::fabs(dst->z) <= 100.0f) dst->z = player == 0 ? -120.0f : 100.0f;
+}
+
+s32 AimPitch(const Task* task, const KZS_VECTOR* point) {
+    if (!task || !task->data1 || !point) return 0;
+    const KZS_VECTOR& p = task->data1->pos;
+    const f32 dx = point->x - p.x, dy = point->y - p.y, dz = point->z - p.z;
+    return -0x4000 - kzFloatToInt(std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * 10430.38f);
 }

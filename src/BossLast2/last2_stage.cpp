@@ -20,6 +20,8 @@
 #include "src/OBJECT/stage_light_file.h"
 #include "src/module_table.h"
 #include "src/particlecore.h"
+#include "src/player.h"
+#include "src/player_start.h"
 #include "src/play_counters.h"
 #include "src/screen_fade.h"
 #include "src/sound.h"
@@ -107,6 +109,15 @@ void LastBoss2StageInit() {
     TexTableLoad(g_bgTextures, nullptr);
     StageMusicStart("boss_07.adx");
     StageCallbacksSet();
+    // The players become their super forms.
+    for (s32 p = 0; p < 2; p++) {
+        if (PlayerTaskTbl[p]) TaskRelease(PlayerTaskTbl[p]);
+        if (p == 0)
+            SuperTarvoCreate(0);
+        else
+            SuperRivalCreate(1);
+        PlayerPutAtStart(p);
+    }
     LastBoss2TexturesLoad();
     MessengerLoad("mh0066");
     SeBossBankLoad("se_ac_lb2.mlt", &g_seTable, 2);
@@ -126,6 +137,8 @@ void LastBoss2StageFree() {
     MessengerFree();
     LastBoss2TexturesRelease();
     g_sky = g_planet = g_haze = nullptr;
+    for (s32 p = 1; p >= 0; p--)
+        if (PlayerTaskTbl[p]) TaskRelease(PlayerTaskTbl[p]);
 }
 
 void LastBoss2StageStart(Task* task) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "src/BossLast2/last2.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/a_window.h"
 #include "src/figure/corvin/corvin.h"
@@ -53,6 +54,14 @@ Task* CharacterCreate(s32 player, s32 character) {
             CreateTarvo(player);
         else
             CreateDravik(player);
+        return PlayerTaskTbl[player];
+    }
+    // The super forms of the space fight.
+    if (character == SUPER_TARVO_ID || character == SUPER_DRAVIK_ID) {
+        if (character == SUPER_TARVO_ID)
+            SuperTarvoCreate(player);
+        else
+            SuperRivalCreate(player);
         return PlayerTaskTbl[player];
     }
     // So have the treasure hunter and the heroine.

@@ -5,7 +5,13 @@
 
 #include <cmath>
 
+#include "src/BossCommon/boss.h"
 #include "src/BossLast2/last2.h"
+#include "src/motionctrl.h"
+#include "src/pad.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
+#include "src/screen_fade.h"
 #include "src/Camera/camera.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
@@ -17,6 +23,7 @@
 #include "src/stg03_Jungle/ef_gf_hosi.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/player_file_writer.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -102,5 +109,152 @@ TEST_F(Last2Stars, StarsStreamWithTheCameraAndTheDriftButACutMovesNone) {
     // The star at the rim would have left on the first step: it came back on the far side.
     EXPECT_NEAR(w->points[1].x, 4.3f - 498.0f, 0.001f);
     EXPECT_NEAR(w->points[1].z, 20.1f, 0.001f);
+}
+
+// The fight itself, through the stage loop with the scripted pad: the super forms, the tag team
+// and its rings, the weak point, the boss's rows and its defeat.
+class Last2Fight : public GameScenario {
+  protected:
+    void Play() {
+        stage.stage = 66;
+        stage.setObjects = {};
+        pads.input.SetPadConnected(0, true);
+        res.Put("STARVOMTN.PRS", PlayerMotionFileForTable(SuperTarvoMotionTable, SUPER_MOTION_COUNT));
+        res.Put("SDRAVIKMTN.PRS", PlayerMotionFileForTable(SuperTarvoMotionTable, SUPER_MOTION_COUNT));
+        Start();
+        DirectStart = {66, 0, 0};
+        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+        ASSERT_GE(Until(5, [] { return LastBoss2Task != nullptr; }), 0);
+    }
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+    static TaskData1* Boss() { return LastBoss2Task->data1; }
+    static BossWork* Work() { return BossWorkOf(LastBoss2Task); }
+    static Task* Weak() { return LastBoss2ExtraOf(LastBoss2Task)->weakPoint; }
+    static bool HasGauge() {
+        bool gauge = false;
+        if (Task* c = LastBoss2Task->child)
+            for (Task* t = c;; t = t->next) {
+                gauge = gauge || t->exec == BossPowerGuageExec;
+                if (t->next == c) break;
+            }
+        return gauge;
+    }
+    // Through the intro: the motion runs 139 frames at 0.22 a step with the pads off.
+    void Intro() {
+        EXPECT_EQ(Boss()->action, L2_INTRO);
+        EXPECT_EQ(PlayerPadOn[0], 0);
+        const f32 left = (139.0f - Work()->motion->frame) / 0.22f;
+        const int frames = Until(700, [] { return Boss()->action != L2_INTRO; });
+        EXPECT_NEAR(frames, left, 2.0f);
+        EXPECT_TRUE(HasGauge());
+        EXPECT_EQ(Boss()->action, L2_PAUSE);
+    }
+    // In the pause before an attack, the active form flies at the newly opened weak point from
+    // 60 in front of it and homes in.
+    void Strike() {
+        ASSERT_GE(Until(900, [] {
+                      return Boss()->action == L2_PAUSE && Weak()->data1->action == L2W_OPEN &&
+                             LastBoss2Players->state == L2PL_PLAY;
+                  }),
+                  0);
+        const s32 a = LastBoss2Active();
+        const KZS_VECTOR w = WeakPointRecOf(Weak())->world;
+        EXPECT_EQ(w.z > 0.0f, a == 0) << "the weak point faces the active form";
+        PlayerSetPosition(a, w.x, w.y, w.z + (a == 0 ? 60.0f : -60.0f));
+        PlayerSetVelocity(a, 0.0f, 0.0f, 0.0f);
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767);
+        Frame();
+        Frame();
+        EXPECT_EQ(PlayerData1Tbl[a]->action, 60);
+        pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+        Frame();
+        EXPECT_EQ(PlayerData1Tbl[a]->action, 67);
+        const f32 before = Work()->health;
+        ASSERT_GE(Until(40, [&] { return Work()->health < before; }), 0);
+        EXPECT_EQ(Work()->health, before - 1.0f);
+        pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+        pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
+    }
+};
+
+TEST_F(Last2Fight, SixWeakPointHitsHandTheFightBackAndForthAndEndInTheClear) {
+    Play();
+    ASSERT_NE(PlayerWorkTbl[0], nullptr);
+    ASSERT_NE(PlayerWorkTbl[1], nullptr);
+    EXPECT_EQ(PlayerWorkTbl[0]->charId, SUPER_TARVO_ID);
+    EXPECT_EQ(PlayerWorkTbl[1]->charId, SUPER_DRAVIK_ID);
+    EXPECT_EQ(PlayerWorkTbl[0]->upgrades, 0x8000u);
+    ASSERT_NE(LastBoss2Players, nullptr);
+    EXPECT_EQ(LastBoss2Active(), 0);
+    EXPECT_EQ(Rings[0], 50);
+    EXPECT_EQ(Rings[1], 0);
+    EXPECT_EQ(Work()->health, 6.0f);
+    Intro();
+    EXPECT_EQ(PlayerPadOn[0], 1);
+
+    // Expected pools of the hand-overs after hits 1 to 5.
+    const s16 pools[5] = {50, 50, 50, 40, 40};
+    for (int hit = 0; hit < 6; hit++) {
+        const s32 out = LastBoss2Active();
+        Strike();
+        if (hit == 5) break;
+        EXPECT_EQ(Boss()->action, L2_DOWN) << hit;
+        // A second touch of the flashing weak point costs nothing.
+        Until(5, [] { return false; });
+        EXPECT_EQ(Work()->health, 5.0f - hit) << hit;
+        ASSERT_GE(Until(600, [] { return LastBoss2Players->state == L2PL_FADE_OUT; }), 0) << hit;
+        EXPECT_EQ(Boss()->action, L2_IDLE);
+        const s32 r0 = Rings[0], r1 = Rings[1];
+        EXPECT_EQ(Rings[out ^ 1], pools[hit]) << hit;
+        EXPECT_EQ(Rings[out], 0) << hit;
+        // No ring drains while the hand-over runs; the fade starts after 120 frames.
+        ASSERT_GE(Until(400, [] { return LastBoss2Players->state == L2PL_FADE_IN; }), 0) << hit;
+        EXPECT_EQ(LastBoss2Active(), out ^ 1);
+        EXPECT_EQ(Rings[0], r0);
+        EXPECT_EQ(Rings[1], r1);
+        ASSERT_GE(Until(200, [] { return LastBoss2Players->state == L2PL_WAIT; }), 0) << hit;
+        const int wait = Until(400, [] { return LastBoss2Players->state == L2PL_PLAY; });
+        EXPECT_EQ(wait, 181) << hit;
+        EXPECT_EQ(PlayerPadOn[out ^ 1], 1);
+        Frame();
+        EXPECT_EQ(PlayerPadOn[out], 0);
+        EXPECT_EQ(Boss()->action, L2_PAUSE) << hit;
+    }
+    EXPECT_EQ(Work()->health, 0.0f);
+    EXPECT_EQ(Boss()->action, L2_DEFEAT);
+    const int frames = Until(800, [] { return StageCleared != 0; });
+    EXPECT_NEAR(frames, 723, 3);
+    EXPECT_EQ(LastBoss2Players->hits, 5);
+    // The gauge drained to nothing and closed.
+    EXPECT_FALSE(HasGauge());
+    StageEndCode = 1;
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(LastBoss2Task, nullptr);
+    EXPECT_EQ(LastBoss2Players, nullptr);
+}
+
+TEST_F(Last2Fight, TheRingsDrainASecondAtATimeAndAreGoneAtTheFiveMinuteMark) {
+    Play();
+    Intro();
+    // One ring a second in play, the other form holding the rest of the pool.
+    EXPECT_EQ(Rings[0], 50);
+    ASSERT_GE(Until(70, [] { return Rings[0] == 49; }), 0);
+    EXPECT_EQ(Rings[1], 1);
+    EXPECT_EQ(Until(70, [] { return Rings[0] == 48; }), 61);
+    EXPECT_EQ(Rings[1], 2);
+    // At the five-minute mark both counts drop to 0 at the next drain step and the form misses.
+    GameFrameCount = 17990;
+    ASSERT_GE(Until(70, [] { return LastBoss2Players->state == L2PL_OUT; }), 0);
+    EXPECT_EQ(Rings[0], 0);
+    EXPECT_EQ(Rings[1], 0);
+    EXPECT_EQ(LastBoss2Players->pool, 0);
+    EXPECT_NE(PlayerWorkTbl[0]->status & PLWS_MISSED, 0);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    Until(120, [] { return false; });
+    EXPECT_EQ(PlayerData1Tbl[0]->action, 57);
+    EXPECT_EQ(StageCleared, 0);
 }
 } // namespace
