@@ -119,10 +119,8 @@ void ExitExec(Task* task) {
         }
         break;
     case EXIT_CHOOSE:
-        ChoiceBoxStep();
-        if (ChoiceBoxMade) {
-            const bool yes = ChoiceBoxes[0].answer == 0;
-            ChoiceBoxMade = 0;
+        if (const s32 answer = ChoiceBoxAnswer(); answer >= 0) {
+            const bool yes = answer == 1;
             ChoiceBoxClose();
             AlWarnClose();
             if (yes) {

@@ -21,6 +21,7 @@
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_entrance/al_ent_menu.h"
+#include "src/Pemu/stg_odekake/choice_box.h"
 #include "src/Pemu/stg_odekake/odekake_menu.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/adx.h"
@@ -256,6 +257,7 @@ void LobbySetup(Task* task) {
     ALW_ControlCreate();
     const KZS_VECTOR exit = {0.0f, 0.0f, 0.0f};
     LobbyExitCreate(&exit);
+    ChoiceBoxTaskCreate();
     const KZS_VECTOR neut = {99.0f, 0.03f, 99.0f};
     LobbyGateCreate(GARDEN_AREA_NEUT, &neut);
     if (open & 0x10) {
@@ -400,6 +402,7 @@ void HallSetup(Task* task) {
     }
     if (c == &kOdekake) {
         OdekakeMasterCreate();
+        ChoiceBoxTaskCreate();
         AlWarnUsersAdd();
         task->data1->byte3 = 1;
     }

@@ -1,19 +1,72 @@
-// The garden's yes/no choice box (minimal stand-in, see the header).
+// The garden's yes/no choice box.
 #include "src/Pemu/stg_odekake/choice_box.h"
 
+#include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_msg.h"
 #include "src/pad.h"
 #include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/task.h"
 
 ChoiceBox ChoiceBoxes[4] = {};
-s32 ChoiceBoxMade = 0;
+Task* ChoiceBoxTask = nullptr;
 
 namespace {
-enum : u32 { BTN_DECIDE = 0x4, BTN_CANCEL = 0x2, BTN_LEFT = 0x40, BTN_RIGHT = 0x80 };
+enum : u32 { BTN_DECIDE = 0x4, BTN_UP = 0x10, BTN_DOWN = 0x20 };
+constexpr SeId SE_CHOICE_MOVE = 32768;
+constexpr SeId SE_CHOICE_DECIDE = 4103;
+
+// The two answer lines (texts 1 and 2 of the garden system messages), laid out once.
+AlGlyphList* g_lines[2] = {};
+
+void LinesFree() {
+    for (AlGlyphList*& l : g_lines)
+        if (l) {
+            AlMsgTextFree(l);
+            l = nullptr;
+        }
+}
+
+void BoxDisplay(Task*) {
+    for (s32 i = 0; i < 2; ++i)
+        if (!g_lines[i] && AlWarnTable) {
+            const char* text = AlMsgTableGet(AlWarnTable, 1 + i);
+            if (text) g_lines[i] = AlMsgTextBuild(text, 0, 400);
+        }
+    for (const ChoiceBox& b : ChoiceBoxes) {
+        if (!b.open) continue;
+        AlRectFill(0xC0000000u, b.x, b.y, b.x + b.width, b.y + 112.0f, -2.0f);
+        for (s32 i = 0; i < 2; ++i) {
+            const f32 cy = b.y + (i == 0 ? 20.0f : 68.0f);
+            if (b.answer == i) AlRectFill(0x80FFC000u, b.x + 4.0f, cy - 2.0f, b.x + b.width - 4.0f, cy + 26.0f, -2.5f);
+            if (const AlGlyphList* l = g_lines[i])
+                AlMsgTextDrawClipped(l->count, l, b.x + (b.width - l->width) / 2.0f, cy, -3.0f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
+        }
+    }
+}
+
+void BoxExec(Task* task) {
+    task->disp = BoxDisplay; // the first frame installs the display
+    ChoiceBoxStep();
+}
+
+void BoxDestruct(Task* task) {
+    LinesFree();
+    if (ChoiceBoxTask == task) ChoiceBoxTask = nullptr;
+}
+} // namespace
+
+void ChoiceBoxTaskCreate() {
+    if (ChoiceBoxTask) return;
+    Task* t = StageTaskCreate(2, BoxExec, "FExec");
+    if (!t) return;
+    t->dest = BoxDestruct;
+    ChoiceBoxTask = t;
 }
 
 void ChoiceBoxOpen(f32 x, f32 y, f32 width) {
-    ChoiceBoxes[0] = {1, 1, 1, 0, x, y, width};
-    ChoiceBoxMade = 0;
+    ChoiceBoxTaskCreate();
+    ChoiceBoxes[0] = {1, 0, 1, 0, x, y, width}; // shown on the next frame, which takes input
 }
 
 void ChoiceBoxClose() {
@@ -21,19 +74,25 @@ void ChoiceBoxClose() {
 }
 
 void ChoiceBoxStep() {
-    ChoiceBox& b = ChoiceBoxes[0];
-    if (!b.open || !b.inputOn || ChoiceBoxMade) return;
     const u32 press = PadPress[0];
-    if (press & (BTN_LEFT | BTN_RIGHT)) {
-        b.answer ^= 1;
-        SeStart(32768, nullptr, 0, 0);
+    for (ChoiceBox& b : ChoiceBoxes) {
+        if (!b.open || !b.inputOn) continue;
+        if (!b.shown) {
+            b.shown = 1; // the press that led to the box is not its answer
+            continue;
+        }
+        const u8 before = b.answer;
+        if (press & BTN_UP) b.answer = 0;
+        if (press & BTN_DOWN) b.answer = 1;
+        if (b.answer != before) SeStart(SE_CHOICE_MOVE, nullptr, 0, 0);
+        if (press & BTN_DECIDE) {
+            b.open = 0;
+            SeStart(SE_CHOICE_DECIDE, nullptr, 0, 0);
+        }
     }
-    if (press & BTN_DECIDE) {
-        ChoiceBoxMade = 1;
-        SeStart(4110, nullptr, 0, 0);
-    } else if (press & BTN_CANCEL) {
-        b.answer = 1;
-        ChoiceBoxMade = 1;
-        SeStart(32787, nullptr, 0, 0);
-    }
+}
+
+s32 ChoiceBoxAnswer() {
+    if (ChoiceBoxes[0].open) return -1;
+    return ChoiceBoxes[0].answer == 0 ? 1 : 0;
 }

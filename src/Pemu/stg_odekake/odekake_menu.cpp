@@ -45,11 +45,8 @@ bool WarnQueueEmpty() {
 
 // One frame of the choice box; 1 yes, 0 no, -1 still open.
 s32 ChoiceAnswer() {
-    ChoiceBoxStep();
-    if (!ChoiceBoxMade) return -1;
-    const s32 yes = ChoiceBoxes[0].answer == 0;
-    ChoiceBoxMade = 0;
-    ChoiceBoxClose();
+    const s32 yes = ChoiceBoxAnswer();
+    if (yes >= 0) ChoiceBoxClose();
     return yes;
 }
 

@@ -16,6 +16,7 @@
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/menu/al_select_menu.h"
+#include "src/Pemu/stg_odekake/choice_box.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_race/al_race.h"
@@ -865,5 +866,31 @@ TEST_F(CreatureSelect, FourPortsChooseApartAndTheStartButtonNeedsAChoice) {
     PemuSelectStepPorts(&w, 1, SELECT_CONFIRM);
     EXPECT_EQ(w.result, PEMU_SELECT_CANCELLED);
     EXPECT_EQ(PemuSelectResult[2], nullptr);
+}
+} // namespace
+
+namespace {
+// The yes/no box: the press of the frame it opens is not its answer; up answers yes, down no;
+// decide closes it with the answer kept.
+TEST(GardenChoiceBox, UpDownAndDecide) {
+    const struct {
+        u32 press;
+        s32 answer; // ChoiceBoxAnswer after the press: -1 still open
+        u8 byte;    // the box's answer byte while open
+    } steps[] = {{0x4, -1, 0}, {0x20, -1, 1}, {0x20, -1, 1}, {0x10, -1, 0}, {0x20, -1, 1}, {0x4, 0, 1}};
+    ChoiceBoxOpen(80.0f, 240.0f, 120.0f);
+    ASSERT_NE(ChoiceBoxTask, nullptr);
+    EXPECT_EQ(ChoiceBoxes[0].answer, 0);
+    for (const auto& s : steps) {
+        PadPress[0] = s.press;
+        ChoiceBoxStep();
+        EXPECT_EQ(ChoiceBoxAnswer(), s.answer) << s.press;
+        if (s.answer < 0) EXPECT_EQ(ChoiceBoxes[0].answer, s.byte) << s.press;
+    }
+    PadPress[0] = 0;
+    ChoiceBoxClose();
+    EXPECT_EQ(ChoiceBoxes[0].open, 0);
+    TaskRelease(ChoiceBoxTask);
+    EXPECT_EQ(ChoiceBoxTask, nullptr);
 }
 } // namespace

@@ -348,7 +348,7 @@ TEST_F(GardenEntry, TheLobbyExitAsksOnceUntilSteppedOffAndLeavesOnYes) {
     EXPECT_EQ(ChoiceBoxes[0].open, 1);
     // "No": input back, not asked again while standing on it.
     ChoiceBoxes[0].answer = 1;
-    ChoiceBoxMade = 1;
+    ChoiceBoxes[0].open = 0;
     Frame();
     EXPECT_EQ(exit->action, 1);
     EXPECT_EQ(PadInputOn, 1);
@@ -359,7 +359,7 @@ TEST_F(GardenEntry, TheLobbyExitAsksOnceUntilSteppedOffAndLeavesOnYes) {
     ASSERT_GE(Until(60, [exit] { return exit->action == 5; }), 0);
     // "Yes": the visit ends with its save.
     ChoiceBoxes[0].answer = 0;
-    ChoiceBoxMade = 1;
+    ChoiceBoxes[0].open = 0;
     ASSERT_GE(Until(300, [] { return GameModeState == GM_TO_TITLE; }), 0);
     const std::string file = FileText(res.Folder() / GardenSaveFixturePath);
     ASSERT_EQ(file.size(), 65536u);
@@ -515,11 +515,14 @@ TEST_F(GardenEntry, TransporterReleasesACreatureAfterTwoYes) {
     // Yes twice.
     Tap("X");
     ASSERT_TRUE(pressUntil("X", 5));
-    Tap("LEFT");
+    Tap("UP");
     Tap("X");
     ASSERT_TRUE(pressUntil("X", 8));
     EXPECT_EQ(ChoiceBoxes[0].answer, 1);
-    Tap("LEFT");
+    Tap("DOWN"); // stays on no
+    EXPECT_EQ(ChoiceBoxes[0].answer, 1);
+    Tap("UP");
+    EXPECT_EQ(ChoiceBoxes[0].answer, 0);
     Tap("X");
     for (int i = 0; i < 40 && GardenAreaRequested == 12; ++i)
         Tap("X");
