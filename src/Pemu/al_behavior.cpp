@@ -67,7 +67,7 @@ const PemuCandidate kCandidates[20] = {
     CandNone,          // cry
     CandNone,          // tantrum
     CandNone,          // joy
-    CandNone,          // cocoon
+    PemuCandCocoon,    // cocoon
 };
 const PemuCandidate kGrownCandidates[6] = {
     CandNone, // mischief
@@ -75,7 +75,7 @@ const PemuCandidate kGrownCandidates[6] = {
     CandNone, // player mood
     CandNone, // courtship join
     CandNone, // courtship
-    CandNone, // death
+    PemuCandDeath, // death
 };
 } // namespace
 
@@ -194,8 +194,10 @@ void PemuAiReset(Task* task) {
 
 s32 PemuInterruptChecks(Task* task) {
     // The checks (water, the player's call, ball, headwear, seed, fruit, animal, startle, held,
-    // stroked, struck) come with their behaviour families; none fires yet.
-    (void)task;
+    // stroked, struck) come with their behaviour families; none fires yet. No check breaks into
+    // a life turn.
+    const PemuBhvRoutine r = Running(PemuWorkOf(task));
+    if (r == PemuBhvEvolve || r == PemuBhvDeath) return 0;
     return 0;
 }
 
@@ -241,6 +243,14 @@ void PemuThink(Task* task) {
     }
 }
 
+namespace {
+void WaterHeightByArea(MoveWork* m) {
+    if (GardenArea == 1) m->waterHeight = -2.0f;
+    if (GardenArea == 2) m->waterHeight = -1.5f;
+    if (GardenArea == 3) m->waterHeight = -1.0f;
+}
+} // namespace
+
 void PemuMoveStep(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     MoveWork* m = MoveWorkOf(task);
@@ -251,9 +261,15 @@ void PemuMoveStep(Task* task) {
         if (w->flags & 0x80) MoveWorkLandStep(task);
         PemuRaceStripStep(task);
     }
-    if (GardenArea == 1) m->waterHeight = -2.0f;
-    if (GardenArea == 2) m->waterHeight = -1.5f;
-    if (GardenArea == 3) m->waterHeight = -1.0f;
+    WaterHeightByArea(m);
+}
+
+void PemuObjectMoveStep(Task* task) {
+    MoveWork* m = MoveWorkOf(task);
+    if (!m || (m->flags & MOVE_RESTING)) return;
+    m->flags &= 0xA0FF;
+    MoveWorkLandStep(task);
+    WaterHeightByArea(m);
 }
 
 s32 PemuBhvPause(Task* task) {

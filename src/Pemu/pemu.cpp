@@ -33,16 +33,33 @@ bool StageArea(s32 area) {
     return area == 5 || area == 8 || area == 10 || area == 11 || area == 12;
 }
 
-// The garden's character-scale routine: the movement record's reach for a body size.
+} // namespace
+
 s32 CharScale(f32 value) {
     return static_cast<s32>(value * 10.0f);
 }
 
-// The ziv (egg) is its own object; until it is built an ziv slot makes nothing.
-Task* PemuZivCreate(const u8*, PemuSlot*, s32, const f32*, s32) {
-    return nullptr;
+PemuSlot* PemuSlotAdopt(Task* task, PemuSlot* slot, s32 copy) {
+    PemuWork* w = PemuWorkOf(task);
+    if (slot && copy) {
+        w->slot = static_cast<PemuSlot*>(MEM_CALLOC(1, sizeof(PemuSlot)));
+        if (w->slot) std::memcpy(w->slot, slot, PEMU_SLOT_USED);
+        w->slotOwned = 1;
+    } else if (slot) {
+        w->slot = slot;
+    } else {
+        w->slot = static_cast<PemuSlot*>(MEM_CALLOC(1, sizeof(PemuSlot)));
+        if (w->slot) PemuGenesNew(w->slot->genes);
+        w->slotOwned = 1;
+    }
+    return w->slot;
 }
-} // namespace
+
+void PemuSlotFirstValues(PemuSlot* slot) {
+    if (slot->genes[0] != 0) return;
+    slot->homeArea = static_cast<u8>(GardenArea);
+    PemuSlotNewInit(slot->genes, slot);
+}
 
 void PemuMotionTableInit(Task* task) {
     PemuWork* w = PemuWorkOf(task);
@@ -97,28 +114,12 @@ Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* posit
         m->flags |= MOVE_MAY_REST;
         m->owner76[0] = static_cast<u32>(CharScale(3.0f));
     }
-    if (slot && copy) {
-        w->slot = static_cast<PemuSlot*>(MEM_CALLOC(1, sizeof(PemuSlot)));
-        if (w->slot) std::memcpy(w->slot, slot, PEMU_SLOT_USED);
-        w->slotOwned = 1;
-    } else if (slot) {
-        w->slot = slot;
-    } else {
-        w->slot = static_cast<PemuSlot*>(MEM_CALLOC(1, sizeof(PemuSlot)));
-        if (w->slot) {
-            w->slot->kind = 2;
-            PemuGenesNew(w->slot->genes);
-        }
-        w->slotOwned = 1;
-    }
-    if (!w->slot) {
+    if (!PemuSlotAdopt(task, slot, copy)) {
         TaskRelease(task);
         return nullptr;
     }
-    if (w->slot->genes[0] == 0) {
-        w->slot->homeArea = static_cast<u8>(GardenArea);
-        PemuSlotNewInit(w->slot->genes, w->slot);
-    }
+    if (!slot) w->slot->kind = 2;
+    PemuSlotFirstValues(w->slot);
     if (GardenArea <= 3) w->slot->homeArea = static_cast<u8>(GardenArea);
     if (summary) PemuSummaryToSlot(static_cast<const PemuSummary*>(summary), w->slot);
     PemuPerceptionInit(task);

@@ -225,6 +225,13 @@ inline PemuSlot* PemuSlotOf(Task* task) {
     return PemuWorkOf(task)->slot;
 }
 
+// The garden's character-scale routine: the movement record's reach for a body size.
+s32 CharScale(f32 value);
+// The task's slot: a copy of the given one (owned), the given one, or a new zeroed one with a
+// new gene block (owned); null when memory runs out.
+PemuSlot* PemuSlotAdopt(Task* task, PemuSlot* slot, s32 copy);
+// A slot whose gene block is not yet initialised gets its home area and new-creature values.
+void PemuSlotFirstValues(PemuSlot* slot);
 // A new creature from a slot (or a brand-new child without one); null when refused.
 Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* position, s32 yaw);
 void PemuExec(Task* task);
@@ -296,6 +303,8 @@ s32 PemuInterruptChecks(Task* task);
 void PemuFaceReset(Task* task);
 void PemuEmoteSet(Task* task, s32 mark, s32 parameter);
 void PemuMoveStep(Task* task);
+// The movement step of garden objects that move as the creature does (eggs, drives, animals).
+void PemuObjectMoveStep(Task* task);
 // The race course strip between two rails (set by the race; null when none): rails of 16-byte
 // points, segment i from point i to point i + 1, segments 0..lastSegment.
 struct PemuStripPoint {
@@ -373,6 +382,46 @@ s32 PemuTrickStart(Task* task);
 s32 PemuBhvSitDown(Task* task);
 s32 PemuBhvStandUp(Task* task);
 s32 PemuBhvTurnAroundA(Task* task);
+
+// ---- The ziv ----
+// The ziv's own record, kept in its work record.
+struct PemuZivRecord {
+    s32 zivKind;    // 0 ordinary, 1 laid (grows in), 2 rebirth, 3 item
+    s32 moving;     // 1 while it moves (for counting shakes)
+    s32 shakesLeft; // starts or stops of movement still needed
+    s32 word3;
+    f32 shakePhase; // frame in the shake or hatch pose
+    s32 hatchTimer; // frames until it hatches by itself
+    f32 size;       // overall scale, grows to 1
+    f32 squash, squashSpeed;
+    s32 colliDelay;   // frames before it collides
+    s32 yawToPlayer;  // its yaw less player 1's while carried
+    s32 shakesToHatch; // shakes of the hatching start still to go
+};
+static_assert(sizeof(PemuZivRecord) == 48);
+enum : s32 { PEMU_ZIV_RECORD_AT = 384 }; // in the work record's spare room, after the face and ball
+Task* PemuZivCreate(const u8* genes, PemuSlot* slot, s32 copy, const f32* position, s32 zivKind);
+void PemuZivExec(Task* task);
+void PemuZivDisplay(Task* task);
+void PemuZivFree(Task* task);
+PemuZivRecord* PemuZivOf(Task* task);
+void PemuZivShakeCount(Task* task);
+
+// ---- Cocoon, evolution, death and rebirth; hatching ----
+void PemuCandCocoon(Task* task, f32* best);
+void PemuCandDeath(Task* task, f32* best);
+s32 PemuBhvEvolve(Task* task);
+s32 PemuBhvDeath(Task* task);
+// The grown kind by the axes, alignment and life so far; stored in the slot.
+s32 PemuEvolveKindPick(Task* task);
+s32 PemuRebirthAllowed(Task* task);
+void PemuRebirthAsZiv(Task* task);
+// The cocoon (model 0 evolution, 1 rebirth, 2 death): a child task of the creature.
+void PemuCocoonSpawn(Task* task, s32 model);
+void PemuCocoonOpen(Task* task);
+s32 PemuBhvHatchA(Task* task);
+s32 PemuBhvHatchB(Task* task);
+s32 PemuBhvHatchTumble(Task* task);
 
 // ---- Shared routines, holding and interaction fields ----
 enum : u16 {

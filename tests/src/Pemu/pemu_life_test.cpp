@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "port/achievements.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -13,6 +15,7 @@
 #include "src/move.h"
 #include "src/task.h"
 #include "tests/support/garden_save_writer.h"
+#include "tests/support/land_builder.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -231,5 +234,360 @@ TEST_F(PemuLife, PostureRoutinesTurnsAndWalks) {
     while (PemuBhvWalkToGoal(pemu) == 0 && frames < 100) ++frames;
     EXPECT_EQ(frames, 32);
     EXPECT_EQ(w->bhvLongTimer, 1800 - 31);
+}
+} // namespace
+
+namespace {
+// Eggs on a flat ground of half size 100 with a wall at x = 20 facing -x... and +x.
+class ZivLife : public LandTestBase {
+  protected:
+    void SetUp() override {
+        LandTestBase::SetUp();
+        ColliSystemReset();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = 1;
+        PemuUpdateEnabled = 1;
+        std::memset(&GardenRecords[0], 0, sizeof GardenRecords[0]);
+        GardenItemRegionClear(ALW_CAT_HEADWEAR);
+        objects[0] = MakeObject(FlatGround(ground, 100.0f), {0, 0, 0});
+        objects[1] = MakeObject(Wall(wall, 30.0f, 20.0f), {20.0f, 0, 0});
+        entries = {MakeEntry(&objects[0], {0, 0, 0}, 142.0f, 0x1u), MakeEntry(&objects[1], {20.0f, 10.0f, 0}, 50.0f, 0x1u)};
+        table = MakeTable(entries, 0);
+        Use(&table);
+        PlayerAt({0, 0, 0});
+        LandPolyCacheUpdate();
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        ColliListsClear();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = -1;
+        PemuUpdateEnabled = 0;
+        LandTestBase::TearDown();
+    }
+    static void Step() {
+        TaskRunLevels();
+        ColliFrameRun();
+    }
+    // An egg of a fresh slot (its genes rolled, personality pairs 1 and 2 at 2).
+    Task* Egg(KZS_VECTOR at, s32 kind = 0) {
+        PemuGenesNew(genes);
+        for (s32 i = 0; i < 4; ++i) genes[PEMU_GENE_PERSONALITY + 2 + i] = 2;
+        genes[PEMU_GENE_ZIV_COLOUR] = 5;
+        const f32 p[3] = {at.x, at.y, at.z};
+        Task* t = PemuZivCreate(genes, &slot, 0, p, kind);
+        EXPECT_NE(t, nullptr);
+        return t;
+    }
+    // Steps until the egg's state is the given one; the frames taken, or -1.
+    int Until(Task* egg, int state, int limit) {
+        for (int i = 1; i <= limit; ++i) {
+            Step();
+            if (egg->data1->action == state) return i;
+        }
+        return -1;
+    }
+    u8 Gene(s32 pair, s32 allele) const { return slot.genes[PEMU_GENE_PERSONALITY + 2 * pair + allele]; }
+    TestColliModel ground, wall;
+    KZS_OBJECT objects[2]{};
+    std::vector<LandEntry> entries;
+    LandTable table{};
+    PemuSlot slot{};
+    u8 genes[PEMU_GENE_BYTES]{};
+};
+
+TEST_F(ZivLife, AnEggIsMadeFromItsSlotAndRests) {
+    Task* egg = Egg({0, 0.5f, 0});
+    ASSERT_NE(egg, nullptr);
+    EXPECT_STREQ(egg->name, "ZIV");
+    PemuZivRecord* z = PemuZivOf(egg);
+    EXPECT_EQ(slot.kind, 1);
+    EXPECT_EQ(slot.homeArea, 1);
+    EXPECT_EQ(slot.zivColour, 5);
+    EXPECT_EQ(slot.genes[0], 1);
+    ALW_Entry* e = ALW_EntryOf(egg);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->category, ALW_CAT_EGG);
+    EXPECT_EQ(e->data, &slot);
+    EXPECT_EQ(egg->data1->action, 1);
+    EXPECT_EQ(z->shakesLeft, 8);
+    EXPECT_GE(z->hatchTimer, 6000);
+    EXPECT_LE(z->hatchTimer, 11340);
+    EXPECT_EQ(z->hatchTimer % 60, 0);
+    ASSERT_NE(egg->data1->colli, nullptr);
+    EXPECT_EQ(egg->data1->colli->kind, 5);
+    EXPECT_EQ(egg->data1->colli->shapeCount, 3);
+    EXPECT_FLOAT_EQ(MoveWorkOf(egg)->gravity, -0.07f);
+    // A slot of kind 1 given to the creature maker makes an egg, too.
+    PemuSlot other{};
+    other.kind = 1;
+    Task* viaCreate = CreatePemu(&other, 0, nullptr, nullptr, 0);
+    ASSERT_NE(viaCreate, nullptr);
+    EXPECT_STREQ(viaCreate->name, "ZIV");
+    EXPECT_EQ(other.kind, 1);
+
+    // Dropped onto the ground it rolls to rest (more than 30 slow frames on the ground).
+    EXPECT_GT(Until(egg, 0, 200), 30);
+    EXPECT_NEAR(egg->data1->pos.y, 0.0f, 0.2f);
+}
+
+TEST_F(ZivLife, AnUntouchedEggHatchesByItselfAndThrowsOffItsShell) {
+    Task* egg = Egg({0, 0, 0});
+    egg->data1->action = 0; // lying
+    PemuZivRecord* z = PemuZivOf(egg);
+    const int timer = z->hatchTimer;
+    // It starts to hatch on the frame after its timer ran below 0.
+    EXPECT_EQ(Until(egg, 3, 12000), timer + 2);
+    EXPECT_EQ(slot.kind, 1);
+    // Two or three shakes of the shake pose (30 frames at 0.16 a step), then a hatching pose.
+    int shaking = 0;
+    while (egg->data1->action == 3 && shaking < 1000) {
+        Step();
+        ++shaking;
+    }
+    EXPECT_TRUE(egg->data1->action == 4 || egg->data1->action == 6);
+    EXPECT_TRUE((shaking >= 375 && shaking <= 376) || (shaking >= 563 && shaking <= 564)) << shaking;
+    Step(); // the hatching pose's first frame makes the child
+    Task* child = TaskFindByName("PEMU");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(slot.kind, 2);
+    EXPECT_EQ(slot.kinderChoice, 255);
+    EXPECT_EQ(PemuSlotOf(child), &slot);
+    PemuWork* cw = PemuWorkOf(child);
+    const PemuBhvRoutine r = cw->queue.routines[cw->queue.index];
+    EXPECT_TRUE(r == PemuBhvHatchA || r == PemuBhvHatchB);
+    EXPECT_EQ(ALW_EntryOf(egg), nullptr);
+    EXPECT_EQ(ALW_GetNth(ALW_CAT_PEMU, 0), child);
+    // The shell top goes after 15 / 0.16 frames (the first already stepped), as headwear of kind
+    // colour + 16.
+    EXPECT_EQ(Until(egg, 9, 200), 93);
+    Task* shell = TaskFindByName("ALO_ObakeHeadExecutor");
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->data1->ang[0], 5 + 16);
+    EXPECT_EQ(GardenRecords[0].headwear[0].kind, 5 + 16);
+    // The shell of a hatched egg stays and does nothing more.
+    for (int i = 0; i < 30; ++i) Step();
+    EXPECT_EQ(egg->data1->action, 9);
+    EXPECT_EQ(TaskCountByName("PEMU"), 1);
+}
+
+TEST_F(ZivLife, AShakenEggHatchesCalmlyAndAThrownOneBreaks) {
+    Task* egg = Egg({0, 0, 0});
+    egg->data1->action = 0;
+    Step();
+    // Carried: eight starts or stops of movement.
+    egg->data1->status |= 0x8000;
+    Step();
+    ASSERT_EQ(egg->data1->action, 2);
+    PemuZivRecord* z = PemuZivOf(egg);
+    for (int turn = 0; turn < 10; ++turn) {
+        for (int i = 0; i < 4; ++i) {
+            if (turn % 2 == 0) egg->data1->pos.x += 0.3f;
+            Step();
+        }
+        EXPECT_EQ(z->shakesLeft, std::max(0, 8 - turn - 1)) << turn;
+    }
+    // Let go: it rolls, rests, and after 60..179 calm frames starts to hatch.
+    egg->data1->status &= ~0x8000;
+    ASSERT_GE(Until(egg, 0, 200), 0);
+    const int calm = Until(egg, 3, 300);
+    EXPECT_GE(calm, 61);
+    EXPECT_LE(calm, 181);
+    EXPECT_EQ(Gene(1, 0), 3);
+    EXPECT_EQ(Gene(1, 1), 3);
+    EXPECT_EQ(Gene(2, 0), 1);
+    EXPECT_EQ(Gene(2, 1), 1);
+
+    // Thrown hard at the wall: it breaks at once into a tumbling child.
+    PemuSlot second{};
+    PemuGenesNew(genes);
+    for (s32 i = 0; i < 4; ++i) genes[PEMU_GENE_PERSONALITY + 2 + i] = 2;
+    const f32 at[3] = {15.0f, 1.0f, 0.0f};
+    Task* thrown = PemuZivCreate(genes, &second, 0, at, 0);
+    ASSERT_NE(thrown, nullptr);
+    MoveWorkOf(thrown)->velocity = {1.5f, 0.0f, 0.0f};
+    ASSERT_GE(Until(thrown, 8, 20), 0);
+    Step();
+    EXPECT_EQ(second.kind, 2);
+    EXPECT_EQ(second.genes[PEMU_GENE_PERSONALITY + 2], 1);
+    EXPECT_EQ(second.genes[PEMU_GENE_PERSONALITY + 4], 3);
+    Task* child = nullptr;
+    for (s32 n = 0; Task* t = ALW_GetNth(ALW_CAT_PEMU, n); ++n)
+        if (PemuSlotOf(t) == &second) child = t;
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(PemuWorkOf(child)->queue.routines[0], PemuBhvHatchTumble);
+}
+
+TEST_F(ZivLife, RebirthEggsWaitToCollideAndKindergartenEggsStayStill) {
+    Task* egg = Egg({0, 0, 0}, 2);
+    EXPECT_EQ(PemuZivOf(egg)->colliDelay, 1835);
+    int enlisted = 0;
+    for (int i = 0; i < 1836; ++i) {
+        TaskRunLevels();
+        for (u16 k = 0; k < ColliFrameLists[5].count; ++k) enlisted += ColliFrameLists[5].tasks[k] == egg;
+        ColliFrameRun();
+    }
+    EXPECT_EQ(enlisted, 1);
+    // A laid egg grows in from small.
+    Task* laid = Egg({5, 0, 0}, 1);
+    EXPECT_FLOAT_EQ(PemuZivOf(laid)->size, 0.1f);
+    for (int i = 0; i < 20; ++i) Step();
+    EXPECT_FLOAT_EQ(PemuZivOf(laid)->size, 1.0f);
+
+    GardenArea = GardenAreaRequested = 6;
+    Task* kinder = Egg({0, 5.0f, 0});
+    EXPECT_EQ(PemuWorkOf(kinder)->flags & PEMU_FLAG_MOVE, 0u);
+    for (int i = 0; i < 50; ++i) Step();
+    EXPECT_EQ(kinder->data1->action, 1);
+    EXPECT_FLOAT_EQ(kinder->data1->pos.y, 5.0f);
+}
+} // namespace
+
+namespace {
+TEST_F(PemuLife, TheGrownKindFollowsAxesAlignmentAndLife) {
+    Task* pemu = Child(&slots[0]);
+    PemuSlot& s = slots[0];
+    QELWAchievement::InstanceReset();
+    struct Case {
+        f32 a, b, c;
+        u32 marks;
+        s16 attachment;
+        u16 rebirths;
+        u32 flagsBefore;
+        s32 kind;
+        u32 flagsAfter;
+        size_t queued; // achievement requests after the pick
+    } cases[] = {
+        {0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 5, 0, 0},
+        {0.49f, -0.49f, 0.0f, 0x1FFFFF, 81, 2, 0, 20, 0, 0},
+        {0.0f, 0.0f, 0.0f, 0x1FFFFF, 80, 2, 0, 5, 0, 0},
+        {0.0f, 0.0f, 0.0f, 0x0FFFFF, 81, 2, 0, 5, 0, 0},
+        {0.5f, 0.0f, 0.0f, 0, 0, 0, 0, 17, 0, 0},   // an axis at the bound is not neutral
+        {0.0f, 0.6f, 0.0f, 0, 0, 0, 0, 11, 0, 0},
+        {-0.6f, 0.0f, 0.0f, 0, 0, 0, 0, 14, 0, 0},
+        {0.0f, -0.6f, 0.0f, 0, 0, 0, 0, 8, 0, 0},
+        {0.0f, 0.0f, 0.5f, 0, 0, 0, 0, 6, 0x10, 0},  // hero at exactly 0.5
+        {0.0f, 0.0f, -0.5f, 0, 0, 0, 0x10, 7, 0x50, 1}, // the dark half of the pair
+        {0.0f, 0.0f, 0.5f, 0, 0, 0, 0x50, 6, 0x50, 2},  // and every later one
+        {0.0f, 0.0f, 0.49f, 0, 0, 0, 0x50, 5, 0x50, 2},
+        {0.0f, 0.0f, -0.5f, 0, 0, 0, 0x40, 7, 0x40, 2}, // one alignment alone queues nothing
+    };
+    for (const Case& c : cases) {
+        s.axisA = c.a;
+        s.axisB = c.b;
+        s.alignment = c.c;
+        s.marks = c.marks;
+        s.attachment = c.attachment;
+        s.rebirths = c.rebirths;
+        s.growth = 1.0f;
+        GardenRecordCurrent()->openAreas = c.flagsBefore;
+        EXPECT_EQ(PemuEvolveKindPick(pemu), c.kind) << c.a << " " << c.b << " " << c.c;
+        EXPECT_EQ(s.kind, c.kind);
+        EXPECT_EQ(GardenRecordCurrent()->openAreas, c.flagsAfter) << c.c;
+        EXPECT_EQ(QELWAchievement::Instance()->queue.size(), c.queued) << c.c;
+        EXPECT_EQ(s.growth, 0.0f);
+        EXPECT_EQ(s.axisA, 0.0f);
+        EXPECT_EQ(s.axisB, 0.0f);
+        EXPECT_EQ(s.alignment, c.c);
+    }
+    for (const AchievementRequest& r : QELWAchievement::Instance()->queue) EXPECT_EQ(r.index, 7);
+    QELWAchievement::InstanceReset();
+    GardenRecordCurrent()->openAreas = 0;
+
+    struct {
+        s16 attachment;
+        u16 need7;
+        s32 reborn;
+    } rebirth[] = {{51, 699, 1}, {50, 0, 0}, {100, 700, 0}, {-100, 0, 0}};
+    for (auto r : rebirth) {
+        s.attachment = r.attachment;
+        s.needs[7] = r.need7;
+        EXPECT_EQ(PemuRebirthAllowed(pemu), r.reborn) << r.attachment << " " << r.need7;
+    }
+}
+} // namespace
+
+namespace {
+// A child of growth 1.0 standing on the ground: it evolves, shown by a cocoon.
+TEST_F(ZivLife, AGrownChildStandingStillEvolvesInItsCocoon) {
+    GardenChildSlot(&slot, 1);
+    slot.growth = 1.2f;
+    slot.alignment = 0.5f;
+    const f32 at[3] = {0.0f, 0.0f, 0.0f};
+    Task* pemu = CreatePemu(&slot, 0, nullptr, at, 0);
+    ASSERT_NE(pemu, nullptr);
+    PemuWork* w = PemuWorkOf(pemu);
+    // The think step picks the evolution once the child stands still; its growth is held at 1.
+    int started = -1, cocoonSeen = -1, kindAt = -1;
+    for (int i = 1; i <= 4000 && started < 0; ++i) {
+        Step();
+        if (w->queue.routines[w->queue.index] == PemuBhvEvolve) started = i;
+    }
+    ASSERT_GE(started, 0);
+    EXPECT_EQ(slot.growth, 1.0f);
+    for (int i = 1; i <= 4000; ++i) {
+        Step();
+        if (cocoonSeen < 0 && w->cocoonTask) cocoonSeen = i;
+        if (kindAt < 0 && slot.kind != 2) kindAt = i;
+        if (w->queue.routines[w->queue.index] != PemuBhvEvolve) break;
+        if (i == 1000) {
+            EXPECT_NE(w->common.colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u); // body collision off
+            EXPECT_EQ(w->common.colli->shapes[1].pushMask & 0x70, 0x70);
+            ASSERT_NE(w->cocoonTask, nullptr);
+            EXPECT_FLOAT_EQ(w->cocoonTask->data1->scale.x, 1.0f);
+        }
+    }
+    // The pose frame, then a state lasts its time + 2 frames (its counter runs 0..time + 1).
+    EXPECT_EQ(cocoonSeen, 1 + 202);
+    EXPECT_EQ(kindAt, 1 + 202 + 1802);
+    EXPECT_EQ(slot.kind, 6);
+    EXPECT_EQ(slot.growth, 0.0f);
+    EXPECT_EQ(GardenRecordCurrent()->openAreas & 0x10u, 0x10u);
+    EXPECT_EQ(w->cocoonTask, nullptr);
+    EXPECT_EQ(w->common.colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+    EXPECT_EQ(w->common.colli->shapes[1].pushMask & 0x70, 0);
+}
+
+// A dying creature is reborn as an egg of its slot, or dies for good and empties its slot.
+TEST_F(ZivLife, DeathRebirthAndTheEmptySlot) {
+    for (int reborn = 1; reborn >= 0; --reborn) {
+        PemuSlot s{};
+        GardenChildSlot(&s, 1);
+        s.kind = 5;
+        s.lifeLow = 0;
+        s.attachment = reborn ? 51 : 50;
+        s.needs[7] = 699;
+        s.rebirths = 1;
+        const f32 at[3] = {3.0f, 0.0f, 0.0f};
+        Task* pemu = CreatePemu(&s, 0, nullptr, at, 0);
+        ASSERT_NE(pemu, nullptr);
+        PemuWork* w = PemuWorkOf(pemu);
+        int started = -1;
+        for (int i = 1; i <= 600 && started < 0; ++i) {
+            Step();
+            if (w->queue.routines[w->queue.index] == PemuBhvDeath) started = i;
+        }
+        ASSERT_GE(started, 0) << reborn;
+        int gone = -1;
+        for (int i = 1; i <= 5000 && gone < 0; ++i) {
+            Step();
+            if (TaskCountByName("PEMU") == 0) gone = i;
+        }
+        // The pose, the four states (each its time + 2 frames), then the release a frame later.
+        EXPECT_EQ(gone, 1 + 202 + 1802 + 902 + 932 + 1) << reborn;
+        if (reborn) {
+            Task* egg = TaskFindByName("ZIV");
+            ASSERT_NE(egg, nullptr);
+            EXPECT_EQ(PemuSlotOf(egg), &s);
+            EXPECT_EQ(s.kind, 1);
+            EXPECT_EQ(s.rebirths, 2);
+            EXPECT_EQ(PemuZivOf(egg)->zivKind, 2);
+            TaskRelease(egg);
+        } else {
+            EXPECT_EQ(TaskCountByName("ZIV"), 0);
+            EXPECT_EQ(s.kind, 0);
+            EXPECT_EQ(s.genes[0], 0);
+        }
+    }
 }
 } // namespace
