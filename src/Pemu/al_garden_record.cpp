@@ -12,6 +12,7 @@
 #include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/random.h"
+#include "src/player.h"
 #include "src/task.h"
 
 GardenRecord GardenRecords[2];
@@ -339,4 +340,18 @@ void GardenObjectsStore() {
     // Creatures work on their slots directly. The check block is renewed for the save.
     GardenItemsStore();
     GardenCheckMake(GardenRecordCurrent());
+}
+
+void GardenCarriedItemDiscard() {
+    if (GardenCarriedData && GardenCarriedCategory >= 0)
+        GardenItemRecordClear(static_cast<GardenItemRecord*>(GardenCarriedData));
+    GardenCarriedCategory = -1;
+    GardenCarriedData = nullptr;
+    PlayerWork* pw = PlayerWorkTbl[0];
+    if (pw && pw->held) {
+        Task* held = pw->held;
+        pw->held = nullptr;
+        if (PlayerData1Tbl[0]) PlayerData1Tbl[0]->status &= static_cast<u16>(~0x800u);
+        TaskRetire(held);
+    }
 }

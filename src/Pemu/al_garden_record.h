@@ -91,3 +91,8 @@ void GardenObjectsStore();
 
 // Spawn points of the three gardens (16 each).
 extern const f32 GardenSpawnPoints[3][16][3];
+
+// The held item is given up: its record cleared, the carried notes forgotten, the held object let
+// go and retired. Minimal stand-in until the garden's carrying is built (the notes are the
+// garden module's carried category and record).
+void GardenCarriedItemDiscard();

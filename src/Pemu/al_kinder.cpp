@@ -10,7 +10,9 @@
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_kinder/kinder_msg.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
+#include "src/player.h"
 #include "src/adx.h"
 #include "src/player_request.h"
 #include "src/stage_frame.h"
@@ -39,6 +41,10 @@ void FadeDisplay(Task*) {
 }
 
 void MasterDestruct(Task* task) {
+    KinderWholeMsgFree();
+    KinderHeldPemu = nullptr;
+    KinderRoom = -1;
+    KinderRoomTask = nullptr;
     AlMsgFontRelease();
     if (g_adTex.entries) kzReleaseTextureList(&g_adTex);
     g_adTex = {nullptr, 0};
@@ -60,6 +66,7 @@ void MasterExec(Task* task) {
     case 2:
         KinderRoomNext = 0;
         KinderRoomNextValue = 0;
+        KinderWholeMsgLoad();
         AlCameraManagerCreate();
         AlNormalCameraCreate();
         KinderRoomSwitch();
@@ -75,7 +82,7 @@ void MasterExec(Task* task) {
         d->action = 3;
         return;
     case 3:
-        // The carried creature and item come back here once the garden's carrying is built.
+        KinderHeldRestore();
         d->action = 4;
         return;
     default:
@@ -131,4 +138,6 @@ void KinderPlayerResume() {
     if (!g_suspended) return;
     PlayerTaskResume();
     g_suspended = 0;
+    const PlayerWork* pw = PlayerWorkTbl[0];
+    if (KinderHeldPemu && pw && pw->held != KinderHeldPemu) KinderHeldGive(KinderHeldPemu);
 }

@@ -491,3 +491,19 @@ s32 PemuAreaMapRandomPoint(const PemuAreaRegionList* list, KZS_VECTOR* out, s32 
 s32 PemuAreaMapRegion(s32 region, KZS_VECTOR* out);
 // The region code of the cell under a point (0 outside the gardens and outside the lookup).
 s32 PemuAreaMapRegionAt(const KZS_VECTOR* point);
+
+// ---- Care in the kindergarten ----
+// The diagnosis code of the first negative ailment byte (slot bytes 346..351 give codes 3, 0,
+// 4, 2, 5, 1), which is healed (set to 100); -1 when none is negative.
+s32 PemuDiagnose(Task* task);
+// The same code without healing (-1 none).
+s32 PemuAilmentFind(const PemuSlot* slot);
+// Writes up to seven name characters (the name's 0 ends them) into the slot, the rest cleared;
+// queues the naming achievement.
+void PemuNameSet(Task* task, const u8* name);
+// The character code from the personality bytes (-1 none).
+s32 PemuMoodCode(const PemuSlot* slot);
+// The message of the grade band of slot byte 343 (43, 45, 47; -1 none).
+s32 PemuGradeBand(const PemuSlot* slot);
+// The side of a grown kind within its group of three (0, 1, 2).
+s32 PemuKindSide(s32 kind);

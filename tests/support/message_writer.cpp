@@ -52,3 +52,34 @@ std::string FontFileBytes(int glyphs, const std::function<uint32_t(int glyph, in
 uint32_t FontBarTexel(int glyph, int x, int) {
     return x <= glyph % 24 ? 0xFF000000u | uint32_t(glyph) : 0u;
 }
+
+std::vector<std::pair<std::string, std::string>> KinderMessageFiles(const std::vector<std::string>& names) {
+    struct File {
+        const char* name;
+        const char* suffix;
+        int count;
+    };
+    static const File files[] = {{"msgPemuKinWhole", "K", 283}, {"MsgAlKinderCo", "Co", 10},
+                                 {"MsgAlKinderBl", "Bl", 30},   {"MsgAlItem", "It", 190},
+                                 {"MsgAlKinderHe", "He", 135},  {"MsgAlKinderPr", "Pr", 190},
+                                 {"MsgAlKinderFo", "Fo", 33}};
+    std::vector<std::pair<std::string, std::string>> out;
+    auto add = [&out](const std::string& name, const std::vector<std::optional<std::string>>& texts) {
+        const std::string bytes = MessageTablePrs(texts);
+        for (const char* letter : {"j", "e", "f", "s", "g", "i"})
+            for (const char* folder : {"Message/", "MessageK/"})
+                out.emplace_back(std::string(folder) + name + "_" + letter + ".prs", bytes);
+    };
+    for (const File& f : files) {
+        std::vector<std::optional<std::string>> texts;
+        for (int i = 0; i < f.count; ++i) {
+            std::string t = std::string(f.suffix) + " " + std::to_string(i);
+            if (std::string(f.suffix) == "Bl" && (i == 16 || i == 20 || i == 24)) t += " %d";
+            if (std::string(f.suffix) == "Fo" && (i == 14 || i == 15 || i == 21 || (i >= 23 && i <= 25))) t += " %s";
+            texts.emplace_back(t);
+        }
+        add(f.name, texts);
+    }
+    add("MsgAlKinderFoName", std::vector<std::optional<std::string>>(names.begin(), names.end()));
+    return out;
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,10 @@ std::string FontFileBytes(int glyphs, const std::function<uint32_t(int glyph, in
 // The texel rule of the test fonts: glyph g is a bar g % 24 + 1 texels wide from the left, its
 // texels 0xFF000000 | g.
 uint32_t FontBarTexel(int glyph, int x, int y);
+
+// The kindergarten's message files as {path, PRS bytes} for both message folders and every
+// language letter: "msgPemuKinWhole" (283 entries "K<n>") and the room files "MsgAlKinderCo",
+// "MsgAlKinderBl", "MsgAlItem", "MsgAlKinderHe", "MsgAlKinderPr", "MsgAlKinderFo" (entries
+// "<suffix> <n>", where the shop's numbered texts carry a "%d" and the naming room's a "%s"), and
+// the name list "MsgAlKinderFoName" with the given names.
+std::vector<std::pair<std::string, std::string>> KinderMessageFiles(const std::vector<std::string>& names);

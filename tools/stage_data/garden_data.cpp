@@ -2,7 +2,8 @@
 // "objLandTableHero", "objLandTableDark", the lobby variants "objLandTableLobby000",
 // "objLandTableLobby00k", "objLandTableLobbyh0k", "objLandTableLobby0dk", "objLandTableLobbyhdk",
 // and "objLandTableEntrance", "objLandTableStadium", "objLandTableRace", "objLandTablePemuKarate",
-// "objLandTableKinderHo". All are one collision-only entry: a flat floor at height 0 from -400 to
+// "objLandTableKinderHo" and the kindergarten rooms' "objLandTableKinderCo", "...Bl", "...Cl",
+// "...He", "...Pr", "...Fo". All are one collision-only entry: a flat floor at height 0 from -400 to
 // 400 on both axes in 40-unit cells (the land probes look at polygons near the point). The
 // karate hall's table has a second entry before the floor: the ring, a square at height 8 from
 // x -17 to 17 and z 0 to 38 in four quads.
@@ -80,4 +81,10 @@ GARDEN_LAND(Race)
 __attribute__((visibility("default"))) LandTable objLandTablePemuKarate = {2, 0, 0, 0, 0, 0, 0, 2000.0f,
                                                                          g_karateEntries, nullptr, nullptr, nullptr};
 GARDEN_LAND(KinderHo)
+GARDEN_LAND(KinderCo)
+GARDEN_LAND(KinderBl)
+GARDEN_LAND(KinderCl)
+GARDEN_LAND(KinderHe)
+GARDEN_LAND(KinderPr)
+GARDEN_LAND(KinderFo)
 }

@@ -1,0 +1,286 @@
+// The kindergarten's health centre (see the header).
+#include "src/Pemu/stg_kinder/kinder_health.h"
+
+#include <cstring>
+
+#include "src/Pemu/al_msg.h"
+#include "src/Pemu/al_stage.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_kinder/kinder_msg.h"
+#include "src/Pemu/stg_kinder/kinder_room.h"
+#include "src/file_ctl.h"
+#include "src/memmgr.h"
+#include "src/pad.h"
+#include "src/random.h"
+#include "src/task.h"
+
+KinderHealthRecord* KinderHealth = nullptr;
+
+namespace {
+f32 Draw() {
+    return static_cast<f32>(GameRandom() & 0x7FFF) / 32768.0f;
+}
+
+Task* CopyCreate(Task* pemu, bool lie) {
+    if (!pemu || !pemu->data1) return nullptr;
+    const f32 at[3] = {0.0f, 3.0f, -4.0f};
+    Task* copy = CreatePemu(PemuSlotOf(pemu), 1, nullptr, at, lie ? 60985 : 0);
+    if (!copy || !copy->data1) return copy;
+    PemuWork* w = PemuWorkOf(copy);
+    w->flags &= ~(PEMU_FLAG_COLLI | PEMU_FLAG_MOVE | PEMU_FLAG_AI | PEMU_FLAG_LIFE);
+    w->flags |= PEMU_FLAG_SCRIPT;
+    if (lie) PemuMotionTo(copy, 47, 15);
+    return copy;
+}
+
+// The diagnosis window: a box that grows, the file's entry 113 over it and the diagnosis model
+// turning; after 180 frames or a button its state (action) becomes 4.
+void DiagnosisExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (d->action == 0) {
+        d->scale = {0.0f, 0.0f, 0.0f};
+        d->action = 1;
+    }
+    if (d->action == 4) return;
+    d->scale.x += 0.08f;
+    d->scale.y += 0.04f;
+    if (d->scale.x > 1.0f) d->scale.x = 1.0f;
+    if (d->scale.y > 1.0f) d->scale.y = 1.0f;
+    d->ang[0] += 256;
+    d->ang[1] += 512;
+    if (++d->timer >= 180 || (PadPress[0] & 0x406)) d->action = 4;
+}
+
+void Destruct(Task* task) {
+    KinderHealthRecord* h = KinderHealth;
+    if (!h || h->room != task) return;
+    KinderCopyRelease(&h->profileCopy);
+    KinderCopyRelease(&h->checkupCopy);
+    KinderWindowFree(&h->window);
+    if (h->messages) FileFree(h->messages);
+    KinderServiceEnd();
+    MEM_FREE(h);
+    KinderHealth = nullptr;
+}
+
+void Display(Task* task) {
+    KinderHealthRecord* h = KinderHealth;
+    if (!h || h->room != task) return;
+    AlMsgWindowDraw(h->window);
+}
+
+void Queue(KinderHealthRecord* h, s32 a, s32 b = -1) {
+    KinderWindowMsg(h->window, h->messages, a);
+    if (b >= 0) {
+        KinderWindowWait(h->window);
+        KinderWindowMsg(h->window, h->messages, b);
+    }
+}
+
+void ProfileStep(KinderHealthRecord* h) {
+    if (!h->profileShown) return;
+    const u32 press = PadPress[0];
+    if (press & (KINDER_PAD_LEFT | 0x20000u)) {
+        h->page = static_cast<u8>(KinderProfileTurn(h->page, -1));
+        KinderSe(KINDER_SE_MOVE);
+    } else if (press & (KINDER_PAD_RIGHT | 0x10004u)) {
+        h->page = static_cast<u8>(KinderProfileTurn(h->page, 1));
+        KinderSe(KINDER_SE_MOVE);
+    } else if (press & 0x402u) {
+        KinderCopyRelease(&h->profileCopy);
+        h->profileShown = 0;
+        KinderSe(KINDER_SE_CANCEL);
+    }
+    h->pageTurn = static_cast<u16>(h->pageTurn + 16);
+}
+
+void Step(KinderHealthRecord* h) {
+    Task* room = h->room;
+    switch (h->state) {
+    case 0: {
+        KinderServiceBegin(0.0f, 6.0f, 16.0f);
+        h->messages = KinderRoomMsgLoad("MsgAlKinderHe");
+        h->pemu = KinderHeldPemu;
+        h->mood = h->pemu ? PemuMoodCode(PemuSlotOf(h->pemu)) : -1;
+        h->window = KinderWindowOpen(64.0f, 373.0f, 512.0f, 52.0f);
+        h->doctor = KinderStaffFigureCreate(room, KINDER_FIGURE_DOCTOR, -5.75f, 0.0f, -2.5f, 4551);
+        Queue(h, 107, 108);
+        h->state = 1;
+        break;
+    }
+    case 1:
+        if (!KinderWindowEmpty(h->window)) break;
+        {
+            const char* captions[3] = {AlMsgTableGet(h->messages, 1), AlMsgTableGet(h->messages, 0),
+                                       AlMsgTableGet(h->messages, 2)};
+            KinderMenuOpen(&h->menu, room, 3, captions, 504.0f, 144.0f, 42.0f, 0xFF3252C4u);
+        }
+        h->state = 2;
+        break;
+    case 2: {
+        if (!KinderMenuStep(&h->menu)) break;
+        const s32 choice = h->menu.cursor;
+        KinderMenuClose(&h->menu);
+        if (choice == 0) {
+            if (h->pemu) {
+                h->state = PemuKindRow(h->pemu) == 0 ? 8 : 5;
+            } else if (GardenCarriedCategory != -1) {
+                h->state = 9;
+            } else {
+                Queue(h, 109);
+                h->state = 1;
+            }
+        } else if (choice == 1) {
+            if (h->pemu && PemuKindRow(h->pemu) != 0) {
+                Queue(h, 132);
+                h->state = 3;
+            } else {
+                Queue(h, 109);
+                h->state = 1;
+            }
+        } else {
+            Queue(h, 112);
+            h->state = 10;
+        }
+        break;
+    }
+    case 3:
+        if (!KinderWindowEmpty(h->window)) break;
+        h->profileShown = 1;
+        h->page = 0;
+        KinderCopyRelease(&h->profileCopy);
+        h->profileCopy = CopyCreate(h->pemu, false);
+        h->state = 4;
+        break;
+    case 4:
+        if (!h->profileShown) h->state = 1;
+        break;
+    case 5: {
+        KinderCopyRelease(&h->checkupCopy);
+        h->checkupCopy = CopyCreate(h->pemu, true);
+        Queue(h, 114 + static_cast<s32>(6.0f * Draw()));
+        KinderWindowWait(h->window);
+        h->diagnosis = PemuDiagnose(h->pemu);
+        if (h->diagnosis < 0) {
+            Queue(h, 134);
+            h->state = 1;
+        } else {
+            Queue(h, 120 + 2 * h->diagnosis, 121 + 2 * h->diagnosis);
+            h->state = 6;
+        }
+        break;
+    }
+    case 6:
+        if (!KinderWindowEmpty(h->window)) break;
+        h->diagnosisWindow = TaskSpawnChild(TASK_DATA1, DiagnosisExec, room);
+        if (h->diagnosisWindow && h->diagnosisWindow->data1)
+            h->diagnosisWindow->data1->index = static_cast<u8>(h->diagnosis);
+        h->state = 7;
+        break;
+    case 7:
+        if (h->diagnosisWindow && h->diagnosisWindow->data1 && h->diagnosisWindow->data1->action != 4) break;
+        KinderPieceRetire(&h->diagnosisWindow);
+        h->state = 1;
+        break;
+    case 8:
+        KinderCopyRelease(&h->checkupCopy);
+        h->checkupCopy = CopyCreate(h->pemu, false);
+        Queue(h, 110);
+        h->state = 1;
+        break;
+    case 9:
+        if (!h->itemShown) {
+            h->itemShown = 1;
+            h->itemHeight = 1.0f;
+            h->itemSpeed = 0.0f;
+            h->itemFrame = 0.0f;
+        }
+        Queue(h, 111);
+        h->state = 1;
+        break;
+    case 10:
+        if (!KinderWindowEmpty(h->window)) break;
+        KinderRoomRequest(KINDER_CORRIDOR, 5);
+        h->state = 11;
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+void KinderItemBounce(f32* height, f32* speed) {
+    *speed -= 0.01f;
+    *height += *speed;
+    if (*height < 0.0f) {
+        *height = 0.0f;
+        if (*speed < 0.0f) *speed = -*speed / 2.0f;
+    }
+}
+
+s32 KinderProfileTurn(s32 page, s32 step) {
+    page += step;
+    if (page < 0) return 2;
+    if (page > 2) return 0;
+    return page;
+}
+
+s32 KinderProfileDiagnosisMsg(const PemuSlot* slot) {
+    const s32 code = PemuAilmentFind(slot);
+    return code < 0 ? 134 : 120 + 2 * code;
+}
+
+s32 KinderMoodMsg(s32 code) {
+    if (code >= 0 && code <= 13) return 26 + code;
+    if (code == 14) return 41;
+    if (code == 15) return 42;
+    if (code == 16) return 40;
+    return -1;
+}
+
+s32 KinderProfileRankMsg(s32 t, s32* number) {
+    if (t == 20) return 71;
+    if (t >= 11 && t <= 19) {
+        *number = t - 10;
+        return 69;
+    }
+    if (t >= 1 && t <= 10) {
+        *number = 11 - t;
+        return 68;
+    }
+    return -1;
+}
+
+void KinderCopyRelease(Task** copy) {
+    if (!copy || !*copy) return;
+    Task* t = *copy;
+    if (t->data1 && PemuSlotOf(t)) std::memset(PemuSlotOf(t), 0, PEMU_SLOT_USED);
+    // The cleared copy is not drawn again before it is released.
+    t->disp = nullptr;
+    t->disp2 = nullptr;
+    TaskRetire(t);
+    *copy = nullptr;
+}
+
+void KinderHealthExec(Task* task) {
+    if (!KinderHealth) {
+        auto* h = static_cast<KinderHealthRecord*>(MEM_ALLOC(sizeof(KinderHealthRecord)));
+        if (!h) return;
+        std::memset(h, 0, sizeof *h);
+        h->room = task;
+        KinderHealth = h;
+        task->dest = Destruct;
+        task->disp = Display;
+    }
+    KinderHealthRecord* h = KinderHealth;
+    if (h->room != task) return;
+    Step(h);
+    ProfileStep(h);
+    AlMsgWindowStep(h->window);
+    if (h->itemShown) {
+        KinderItemBounce(&h->itemHeight, &h->itemSpeed);
+        if (GardenCarriedCategory == 2) h->itemFrame += 0.07f;
+    }
+}

@@ -1,0 +1,42 @@
+// The kindergarten's health centre: a check-up that finds and heals one ailment of the brought
+// creature, its three-page profile, or a look at the item the player holds.
+#pragma once
+#include "src/Pemu/stg_kinder/kinder_panel.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct AlMsgWindow;
+struct PemuSlot;
+
+struct KinderHealthRecord {
+    u32 state;
+    Task* room;
+    Task* pemu;
+    s32 mood;
+    s32 diagnosis;
+    u8 profileShown;
+    u8 page; // 0..2
+    u16 pageTurn;
+    Task* profileCopy;
+    Task* checkupCopy;
+    u8 itemShown;
+    f32 itemHeight, itemSpeed, itemFrame;
+    AlMsgWindow* window;
+    KinderMenu menu;
+    u8* messages;
+    Task* diagnosisWindow;
+    Task* doctor;
+};
+extern KinderHealthRecord* KinderHealth; // while the room runs
+
+// One frame of the held item's bounce.
+void KinderItemBounce(f32* height, f32* speed);
+// The profile's page after a turn (-1 back, +1 on), wrapping over 0..2.
+s32 KinderProfileTurn(s32 page, s32 step);
+// The diagnosis line of profile page 1 (looked up, never healed): 120 + 2 code, or 134.
+s32 KinderProfileDiagnosisMsg(const PemuSlot* slot);
+// The character text of page 1 for a code (-1 none).
+s32 KinderMoodMsg(s32 code);
+// The age and page 2 texts: the message of slot byte 266 (-1 the fixed text) and its number.
+s32 KinderProfileRankMsg(s32 t, s32* number);
+void KinderCopyRelease(Task** copy);
