@@ -27,6 +27,8 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/main_gc.h"
+#include "src/menu/menu.h"
+#include "src/Pemu/al_msg.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "tests/support/game_scenario.h"
