@@ -5,6 +5,7 @@
 // collision node: a flat road 240 wide at height 0 in 40-unit cells (so that the land probes,
 // which look at polygons near the kart, find it), covering the part and a little beyond its
 // exit. The parts have no display model and no poster places.
+#include <cstdint>
 #include <cstring>
 
 #include "src/Kzutil/kzmodel.h"
@@ -93,7 +94,8 @@ struct Builder {
 
 // The karts' extra parameters "exParam": 15 rows of six words by kart kind (engine sound, brake
 // sound, goal voice, leading voice, last-place voice, shadow model). Every kind drives with engine
-// sound 40 and brake sound 41, says voice 1700 at the goal and nothing else.
+// sound 40 and brake sound 41, says voice 1700 at the goal and nothing else; kind 6 alone has a
+// shadow model (set at load).
 extern "C" {
 __attribute__((visibility("default"))) int exParam[15 * 6] = {
     40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0,
@@ -102,6 +104,37 @@ __attribute__((visibility("default"))) int exParam[15 * 6] = {
     40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0, 40, 41, 1700, -1, -1, 0,
 };
 }
+
+// "specialInfo": eight rows of seven words by kart kind (word 1 near model, 2 far model, 3 texture
+// list, 6 has-wheels): kind 6 has a body (one node over three wheel nodes), the same as its far
+// model, and wheels; its shadow model is one node. Set at load, as the words hold addresses.
+namespace {
+KZS_OBJECT g_kartBody[4];
+KZS_OBJECT g_kartShadow;
+} // namespace
+extern "C" {
+__attribute__((visibility("default"))) unsigned specialInfo[8 * 7] = {};
+}
+namespace {
+struct KartModels {
+    KartModels() {
+        for (KZS_OBJECT& o : g_kartBody) {
+            o = {};
+            o.scale[0] = o.scale[1] = o.scale[2] = 1.0f;
+        }
+        g_kartBody[0].child = &g_kartBody[1];
+        g_kartBody[1].sibling = &g_kartBody[2];
+        g_kartBody[2].sibling = &g_kartBody[3];
+        g_kartShadow = g_kartBody[0];
+        g_kartShadow.child = nullptr;
+        const auto body = static_cast<unsigned>(reinterpret_cast<uintptr_t>(&g_kartBody[0]));
+        specialInfo[6 * 7 + 1] = body;
+        specialInfo[6 * 7 + 2] = body;
+        specialInfo[6 * 7 + 6] = 1;
+        exParam[6 * 6 + 5] = static_cast<int>(reinterpret_cast<uintptr_t>(&g_kartShadow));
+    }
+} g_kartModels;
+} // namespace
 
 // The kart bank's sound-effect entries "KartSeEntry": ids 0-63, every one playable (cue 0).
 #include "src/sound.h"

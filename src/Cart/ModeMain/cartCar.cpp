@@ -3,6 +3,8 @@
 // ground query over the course parts, fall-out and respawn.
 #include "src/Cart/ModeMain/cartCar.h"
 
+#include "port/render_glue.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -595,6 +597,18 @@ s32 KartTrailYawLag(s32 p) {
     return KartYawTrail[p][(KartYawTrailIndex[p] - 5 + KART_YAW_TRAIL) % KART_YAW_TRAIL];
 }
 
+u32 KartSpecialInfo[KART_SPECIAL_ROWS][KART_SPECIAL_WORDS];
+
+void KartSpecialInfoLoad() {
+    static DataExportCache cache = {};
+    const auto* table = static_cast<const u32*>(DataExportOnce(&cache, "specialInfo", "kart"));
+    if (!table) {
+        std::memset(KartSpecialInfo, 0, sizeof KartSpecialInfo);
+        return;
+    }
+    std::memcpy(KartSpecialInfo, table, sizeof KartSpecialInfo);
+}
+
 Task* KartCreate(const KartCreateArgs* args) {
     Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK16, 2, cartExecuter, "cartExecuter");
     if (!t) return nullptr;
@@ -608,11 +622,26 @@ Task* KartCreate(const KartCreateArgs* args) {
     t->dest = KartDestroy;
     t->disp = KartDraw;
     t->disp2 = NullRoutine;
+    t->dispExtra = KartReflectDraw;
     w->args = *args;
+    // The ground shadow's render target; without it the kart casts no shadow.
+    PortTextureObj* tex = TextureCreate(128, 128, 2, 0);
+    auto* binding = reinterpret_cast<TextureBinding*>(w->reflect);
+    static_assert(sizeof(TextureBinding) == sizeof w->reflect);
+    *binding = {tex, 0, 0, 1, 1, 0, -1, 0};
+    SlotSet(binding->reserved, tex);
+    w->reflectTex = tex;
     TaskData1* d = t->data1;
     d->pos = args->pos;
     for (s32 i = 0; i < 3; ++i)
         d->ang[i] = args->ang[i];
+    if (args->kind >= 0 && args->kind < KART_SPECIAL_ROWS) {
+        const u32* row = KartSpecialInfo[args->kind];
+        w->modelNear = reinterpret_cast<void*>(static_cast<uintptr_t>(row[1]));
+        w->modelFar = reinterpret_cast<void*>(static_cast<uintptr_t>(row[2]));
+        w->texList = reinterpret_cast<void*>(static_cast<uintptr_t>(row[3]));
+        w->hasWheels = static_cast<s32>(row[6]);
+    }
     w->mode = KART_MODE_DRIVE;
     w->player = args->slot;
     std::memcpy(w->prev, d, sizeof w->prev);
@@ -635,6 +664,7 @@ Task* KartCreate(const KartCreateArgs* args) {
 
 void KartDestroy(Task* task) {
     KartWork* w = KartWorkOf(task);
+    if (w && w->reflectTex) TextureDelete(static_cast<PortTextureObj*>(w->reflectTex));
     if (w) MEM_FREE(w);
     if (task->work16) SlotSet(task->work16->word[0], (KartWork*)nullptr);
     PlayerData1Tbl[0] = nullptr;

@@ -63,6 +63,9 @@ struct KartWork {
     s32 leadTime;
     s32 lastTime;
     s32 voiceWait;
+    u32 reflect[8];         // the shadow target's slot block (texture, 0, 0, 1, 1, 0, -1, texture)
+    void* reflectTex;       // the 128 x 128 render-target texture (released by the destructor)
+    f32 reflectMatrix[12];  // world points into the target's texture coordinates
 };
 static_assert(offsetof(KartWork, mode) == 48 && offsetof(KartWork, args) == 68);
 
@@ -90,6 +93,12 @@ void NormalToTilt(const KZS_VECTOR& normal, s32* x, s32* z);
 // Word 0-5 of the kart kind's row of the data module's "exParam" (engine sound, brake sound, goal
 // voice, leading voice, last-place voice, shadow model); -1 without it.
 s32 KartExParam(const KartWork* w, s32 word);
+
+// The kart kinds' special info, copied from the data module's "specialInfo" at set-up: word 1 the
+// near model, 2 the far model, 3 the texture list, 6 the has-wheels flag (all 0 without it).
+enum : s32 { KART_SPECIAL_ROWS = 8, KART_SPECIAL_WORDS = 7 };
+extern u32 KartSpecialInfo[KART_SPECIAL_ROWS][KART_SPECIAL_WORDS];
+void KartSpecialInfoLoad();
 
 extern s32 KartSoundIds[15][2]; // {dash, boost} sound of each kart kind, -1 none
 

@@ -9,7 +9,13 @@
 #include "src/Cart/ModeMain/cartStartGoal.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
+#include "port/render_glue.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/figure/commoneffect/commoneffect.h"
+#include "src/play_counters.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
@@ -266,4 +272,71 @@ void KartDraw(Task* task) {
     kzTranslate(m, 0.0f, -1.0f, 0.0f);
     kzDrawObject(model);
     kzPopMatrix();
+    if (KartCourseKind >= 2 && KartCourseKind <= 4 && w->hasWheels) KartSpecialFxDraw(task);
+}
+
+namespace {
+// The light sprite of the kart data: one frame of "texlist_cartData_cartSpecial" (its first entry).
+const KZS_SPRITE_FRAME kLightFrame = {16, 16, 8, 8, 0, 0, 255, 255, 0, 0};
+const KZS_VECTOR kLightPlaces[4] = {{-2.95f, 3.1f, 10.6f}, {2.95f, 3.1f, 10.6f}, {-4.15f, 5.0f, -9.1f}, {4.15f, 5.0f, -9.1f}};
+
+// The kart's body rotation (z, x, then its heading) as a matrix.
+void KartTurn(const KartWork* w, const TaskData1& prev, KZS_MATRIX* out) {
+    *out = kzUnitMatrix;
+    kzRotateZ(out, prev.ang[2]);
+    kzRotateX(out, prev.ang[0]);
+    kzRotateY(out, w->yawOffset + prev.ang[1] - 0x8000);
+}
+} // namespace
+
+void KartSpecialFxDraw(Task* task) {
+    KartWork* w = KartWorkOf(task);
+    if (!w || w->args.kind < 2 || w->args.kind > 7 || TwoPlayerMode) return;
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(
+        DataExportOnce(&g_specialTex, "texlist_cartData_cartSpecial", "KartDraw"));
+    TaskData1 prev;
+    std::memcpy(&prev, w->prev, sizeof prev);
+    KZS_MATRIX turn;
+    KartTurn(w, prev, &turn);
+    const KzColourF kept = ConstMaterialColour;
+    EffFogOff();
+    ConstMaterialColour = w->brake ? KzColourF{1.0f, 1.0f, 0.0f, 0.0f} : KzColourF{0.0f, 0.0f, 0.0f, 0.0f};
+    for (s32 i = 0; i < 4; ++i) {
+        KZS_VECTOR at;
+        kzCalcPoint(&turn, &at, &kLightPlaces[i], 0);
+        KZS_SPRITE sprite = {{prev.pos.x + at.x, prev.pos.y - 5.0f + at.y, prev.pos.z + at.z}, 1.0f, 1.0f, 0, tex,
+                             &kLightFrame};
+        kzDrawSprite3D(0, &sprite, i >= 2 ? 0x32u : 0x30u);
+    }
+    ConstMaterialColour = kept;
+    EffFogRestore();
+}
+
+void KartReflectDraw(Task* task) {
+    KartWork* w = KartWorkOf(task);
+    if (!w || !w->args.isPlayer || !w->reflectTex) return;
+    const s32 word = KartExParam(w, 5);
+    auto* shadow = word != 0 && word != -1 ? reinterpret_cast<KZS_OBJECT*>(static_cast<uintptr_t>(static_cast<u32>(word)))
+                                           : nullptr;
+    if (!shadow) return;
+    TaskData1 prev;
+    std::memcpy(&prev, w->prev, sizeof prev);
+    auto* matrix = reinterpret_cast<KZS_MATRIX*>(w->reflectMatrix);
+    static_assert(sizeof(KZS_MATRIX) == sizeof w->reflectMatrix);
+    DrawToSquareTarget(128, &prev.pos, matrix, nullptr, nullptr, static_cast<PortTextureObj*>(w->reflectTex));
+    kzPushMatrix();
+    KZS_MATRIX* m = kzMatrixStack.current;
+    kzTranslate(m, prev.pos.x, prev.pos.y - 5.0f, prev.pos.z);
+    kzRotateZ(m, prev.ang[2]);
+    kzRotateX(m, prev.ang[0]);
+    kzRotateY(m, w->yawOffset + prev.ang[1] - 0x8000);
+    kzRotateZ(m, w->tilt3 + w->bodyRoll);
+    kzRotateX(m, w->airPitch + w->bodyPitch);
+    kzRotateY(m, w->tilt2 + w->bodyYaw);
+    kzDrawObject(shadow);
+    kzPopMatrix();
+    RenderTargetEnd();
+    kzPopMatrix();
+    const auto* binding = reinterpret_cast<const TextureBinding*>(w->reflect);
+    PointLightAdd(&task->data1->pos, 1, 50.0f, binding, 0, matrix);
 }

@@ -50,3 +50,9 @@ s32 KartEchoUpdate(Task* kart);
 
 void KartDraw(Task* task);
 s32 KartIsFar(Task* task);
+// The special display pass of a player kart: its shadow model drawn from above into its render
+// target, offered to the course parts as a projected light (nothing without the target or the
+// kind's shadow model).
+void KartReflectDraw(Task* task);
+// The four light sprites of a kart of kind 2-7 (one-player play), the rear two lit while braking.
+void KartSpecialFxDraw(Task* task);

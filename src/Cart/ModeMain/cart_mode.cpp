@@ -19,6 +19,7 @@
 #include "src/adx.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
+#include "src/land.h"
 #include "src/module_table.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
@@ -201,6 +202,10 @@ void CartModeBegin() {
     CurrentMode = &CART;
 }
 
+namespace {
+LandTable g_kartLand = {0, 0, 0, 0, 0, 0, 0, 1000000.0f, nullptr, nullptr, nullptr, nullptr};
+} // namespace
+
 void CartModeInit() {
     LogicSteps = 1;
     LogicStepIndex = 0;
@@ -222,6 +227,9 @@ void CartModeInit() {
         }
         KartCourseKind = KartMenuCourse + 2;
     }
+    // The mode's own land: no entries (the course is built from parts), drawn to 1000000.
+    LandMeshMode = 0;
+    LandManagerCreate(&g_kartLand);
     CameraFilesLoad();
     LightsSet();
     KartIconQuery = KartIconSprite;
@@ -245,6 +253,7 @@ void KartRaceSetUp() {
     KartCourseDataSelect(KartCourseKind);
     if (KartStoryRace) KartLimoTexLoad();
     KartAiTuningSet();
+    KartSpecialInfoLoad();
     KartCourseBuild(KartCourseParts, KartCoursePartCount);
     KartPadDelay = 0;
     g_bgCart = TexArchiveLoadNew("bgCart");
@@ -329,6 +338,7 @@ void KartRaceTasksCreate() {
 
 void CartModeFree() {
     SetObjectFree();
+    LandManagerFree();
     if (KartStoryRace) KartLimoTexRelease();
     if (KartStoryRace) {
         FogReset();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "src/Cart/ModeMain/cartCar.h"
@@ -14,6 +15,9 @@
 #include "src/Cart/ModeMain/cart_layout.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzpointlight.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/land.h"
 #include "src/Cart/ModeMain/cartStartGoal.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
@@ -33,6 +37,7 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -100,6 +105,50 @@ class KartRace : public GameScenario {
         KartMenuCourse = 0;
     }
 };
+
+// The mode runs on its own land of no entries drawn to 1000000. The player's kart (kind 6: a body
+// with wheels and a shadow model) casts its shadow each frame as one projected light of range 50
+// at its position and shows its four light sprites; the CPU karts have neither.
+TEST_F(KartRace, ThePlayersKartCastsItsShadowAndShowsItsLights) {
+    auto gpu = std::make_unique<GpuFixture>();
+    Race(0, 1);
+    ASSERT_NE(LandManagerTask, nullptr);
+    ASSERT_NE(LandCurrent, nullptr);
+    EXPECT_EQ(LandCurrent->count, 0);
+    EXPECT_EQ(LandCurrent->drawDistance, 1000000.0f);
+    KartWork* w = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->args.kind, 6);
+    EXPECT_EQ(w->hasWheels, 1);
+    EXPECT_NE(w->modelNear, nullptr);
+    EXPECT_NE(w->reflectTex, nullptr);
+    EXPECT_EQ(KartWorkOf(KartTasks[1])->modelNear, nullptr);
+    for (int f = 0; f < 3; ++f) {
+        Frame();
+        int shadows = 0;
+        for (int i = 0; i < PointLightTable.count; ++i) {
+            const PointLight& l = PointLightTable.lights[i];
+            if (l.range == 50.0f) {
+                ++shadows;
+                EXPECT_EQ(l.position.x, KartTasks[0]->data1->pos.x);
+                EXPECT_EQ(l.position.z, KartTasks[0]->data1->pos.z);
+            }
+        }
+        EXPECT_EQ(shadows, 1) << f;
+    }
+    auto quads = [&] {
+        const size_t before = gpu->gpu.draws.size();
+        Frame();
+        return gpu->VertexCountsSince(before, 4, 4)[4];
+    };
+    const int lit = quads();
+    w->hasWheels = 0;
+    EXPECT_EQ(lit - quads(), 4);
+    w->hasWheels = 1;
+    w->brake = 1;
+    quads();
+    EXPECT_EQ(ConstMaterialColour.a, 0.0f); // the brake light's colour is given back
+}
 
 // The mode is the kart module; its set-up lays out the course and the race starter puts six karts
 // on the grid: the player's kind from its character, the others the lowest unused kinds.
