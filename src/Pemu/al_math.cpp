@@ -14,3 +14,9 @@ void VecScaleTo(KZS_VECTOR* out, const KZS_VECTOR* v, f32 length) {
     const f32 k = length / d;
     *out = {in.x * k, in.y * k, in.z * k};
 }
+
+f32 VecDiffLength(const KZS_VECTOR* a, KZS_VECTOR* out, const KZS_VECTOR* b) {
+    const KZS_VECTOR v = {b->x - a->x, b->y - a->y, b->z - a->z};
+    if (out) *out = v;
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}

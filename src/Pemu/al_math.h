@@ -1,9 +1,8 @@
-// Vector helpers of the garden creatures that the bosses use too.
-//
-// Minimal stand-in: only the scaling routine the bosses call; the creatures' own vector
-// helpers come with them.
+// Vector helpers of the garden creatures (the karate fighters) that the bosses use too.
 #pragma once
 #include "src/Kzutil/kztypes.h"
 
 // out := v scaled to the length; a zero vector is copied unchanged. out may be v.
 void VecScaleTo(KZS_VECTOR* out, const KZS_VECTOR* v, f32 length);
+// The difference b - a (written to out when out is given) and its length.
+f32 VecDiffLength(const KZS_VECTOR* a, KZS_VECTOR* out, const KZS_VECTOR* b);

@@ -6,6 +6,7 @@
 
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
+#include "src/Pemu/al_math.h"
 #include "src/task.h"
 
 struct PemuSlot;
@@ -192,7 +193,6 @@ s32 KarateHealthCompare();
 f32 KarateFighterDistance();
 f32 KarateFighterDistanceVec(KZS_VECTOR* out);
 void KarateFighterMidpoint(KZS_VECTOR* out);
-f32 VecDiffLength(const KZS_VECTOR* a, KZS_VECTOR* out, const KZS_VECTOR* b);
 Task* KarateSeRepeat(Task* parent, s32 id, s32 interval);
 // The opponent row of (class, opponent), indexes clamped to their tables.
 s32 KarateOpponentRow(s32 cls, s32 opponent);

@@ -4,11 +4,14 @@
 // Each is a child task of the main task that animates by its own steps, holds the flow's busy
 // while it moves and retires on the phase that ends it.
 //
-// Minimal stand-in for the drawing: the caption textures' sprite table is not made yet, so the
-// elements keep their positions, scales and alphas and draw nothing; the ticker measures each
-// message as a fixed width instead of laying its text out.
+// Minimal stand-in for the sprite drawing: the caption textures' sprite table is not made yet, so
+// the title bar, panels, plates, digits and captions keep their positions, scales and alphas
+// and draw nothing; the letterbox bars, the ticker's band, the gauges and the name plates are
+// drawn as plain rectangles and name glyphs. The ticker measures each message as a fixed width
+// instead of laying its text out.
 #include <cmath>
 
+#include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_karate/karate.h"
 #include "src/Pemu/stg_karate/karate_select.h"
@@ -316,6 +319,57 @@ void BoutElement(Task* t) {
     if (d->byte3 == E_FRAME && d->scale.y < 1.0f) d->scale.y += 0.1f;
 }
 
+// ---- Drawing ----
+constexpr f32 kDepth = -1.0f;
+
+u32 Argb(f32 alpha, u32 rgb) {
+    const f32 a = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
+    return static_cast<u32>(a * 255.0f) << 24 | (rgb & 0xFFFFFF);
+}
+
+// A gauge bar of a length grown from x to the left (side 0) or to the right (side 1).
+void GaugeBar(s32 side, f32 x, f32 y1, f32 y2, f32 length, u32 colour) {
+    if (length <= 0.0f) return;
+    if (side == 0) AlRectFill(colour, x - length, y1, x, y2, kDepth);
+    else AlRectFill(colour, x, y1, x + length, y2, kDepth);
+}
+
+void ElementDisplay(Task* t) {
+    KarateWork* k = K();
+    TaskData1* d = t->data1;
+    if (!k || !d) return;
+    const s32 side = d->ang[0] == 1 ? 1 : 0;
+    switch (d->byte3) {
+    case E_LETTERBOX:
+        AlRectFill(0xFF000000u, 0.0f, 0.0f, 640.0f, d->pos.y, kDepth);
+        AlRectFill(0xFF000000u, 0.0f, 480.0f - d->pos.y, 640.0f, 480.0f, kDepth);
+        break;
+    case E_HEALTH: {
+        const KarateFighter* f = KarateFighterOf(k->fighter[side]);
+        if (!f || f->healthMax <= 0.0f) break;
+        const f32 x = side == 0 ? 261.0f : 379.0f;
+        GaugeBar(side, x, 36.0f, 50.0f, 225.0f, 0xFF402020u);
+        GaugeBar(side, x, 36.0f, 50.0f, f->health / f->healthMax * 225.0f, 0xFFF0D020u);
+        break;
+    }
+    case E_SPIRIT: {
+        const KarateFighter* f = KarateFighterOf(k->fighter[side]);
+        if (!f) break;
+        const f32 x = side == 0 ? 267.0f : 374.0f;
+        GaugeBar(side, x, 414.0f, 430.0f, 238.0f, 0xFF202040u);
+        GaugeBar(side, x, 414.0f, 430.0f, f->spirit / 1000.0f * 238.0f, 0xFF40A0F0u);
+        break;
+    }
+    case E_NAME: {
+        const KarateFighter* f = KarateFighterOf(k->fighter[side]);
+        if (!f || !f->pemu) break;
+        PemuNameDraw(side == 0 ? 2 : 1, d->pos.x, d->pos.y, 19.2f, 19.2f, 0xFFFFFFFFu, PemuSlotOf(f->pemu)->name, 0);
+        break;
+    }
+    default: break;
+    }
+}
+
 void ElementExec(Task* t) {
     if (TimeStopMask || !t->data1) return;
     if (!K()) {
@@ -343,6 +397,7 @@ Task* Element(Task* main, u8 kind, f32 x, f32 y) {
     Task* t = TaskSpawnChild(TASK_DATA1, ElementExec, main);
     if (!t || !t->data1) return nullptr;
     t->data1->byte3 = kind;
+    t->disp = ElementDisplay;
     t->data1->pos = {x, y, 0.0f};
     t->data1->scale = {1.0f, 0.0f, 0.0f};
     return t;
@@ -430,6 +485,12 @@ void TickerExec(Task* t) {
     }
 }
 
+void TickerDisplay(Task* t) {
+    const Ticker* w = TickerOf(t);
+    if (!w || !w->alpha) return;
+    AlRectFill(Argb(w->alpha / 255.0f * 0.6f, 0x101018u), 0.0f, 415.0f, 640.0f, 447.0f, kDepth);
+}
+
 void TickerDestruct(Task* t) {
     if (g_ticker == t) g_ticker = nullptr;
     if (K() && K()->tickerTask == t) K()->tickerTask = nullptr;
@@ -495,6 +556,7 @@ Task* KarateTickerCreate(Task* main) {
     for (s8& q : w->queue)
         q = -1;
     t->dest = TickerDestruct;
+    t->disp = TickerDisplay;
     g_ticker = t;
     K()->tickerTask = t;
     return t;
@@ -539,7 +601,10 @@ Task* KarateBoutDisplaysCreate(Task* main, s32 onePlayer) {
         Task* f = k->fighter[side];
         const PemuSlot* s = f && KarateFighterOf(f)->pemu ? PemuSlotOf(KarateFighterOf(f)->pemu) : nullptr;
         if (s && s->name[0]) {
-            if (Element(main, E_NAME, side == 0 ? 33.0f : 608.0f, 60.0f)) ++KarateShown.namePlates;
+            if (Task* plate = Element(main, E_NAME, side == 0 ? 33.0f : 608.0f, 60.0f)) {
+                plate->data1->ang[0] = side;
+                ++KarateShown.namePlates;
+            }
         }
         if (Task* g = Element(main, E_HEALTH, side == 0 ? 261.0f : 379.0f, 0.0f)) g->data1->ang[0] = side;
         if (Task* g = Element(main, E_SPIRIT, side == 0 ? 267.0f : 374.0f, 414.0f)) g->data1->ang[0] = side;

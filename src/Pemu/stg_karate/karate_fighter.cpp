@@ -217,12 +217,11 @@ void Hit(Task* t, KarateFighter* f) {
         KarateActionSet(t, reaction);
         if (o) {
             KZS_VECTOR dir;
-            const f32 len = VecDiffLength(&D(o)->pos, &dir, &f->common.pos);
-            if (len > 0.0f) {
-                f->action->dirX = dir.x / len;
-                f->action->dirY = dir.y / len;
-                f->action->dirZ = dir.z / len;
-            }
+            VecDiffLength(&D(o)->pos, &dir, &f->common.pos);
+            VecScaleTo(&dir, &dir, 1.0f);
+            f->action->dirX = dir.x;
+            f->action->dirY = dir.y;
+            f->action->dirZ = dir.z;
             const s32 act = of && of->action ? of->action->action : 0;
             SeStart(act == 4 || act == 5 ? 0 : 2, t, 0, 0);
         }

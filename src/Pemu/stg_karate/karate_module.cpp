@@ -819,12 +819,6 @@ void KarateFighterMidpoint(KZS_VECTOR* out) {
     *out = {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
 }
 
-f32 VecDiffLength(const KZS_VECTOR* a, KZS_VECTOR* out, const KZS_VECTOR* b) {
-    const KZS_VECTOR v = {b->x - a->x, b->y - a->y, b->z - a->z};
-    if (out) *out = v;
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 namespace {
 void SeRepeatExec(Task* task) {
     TaskData1* d = task->data1;

@@ -208,9 +208,9 @@ f32 Dist(const KZS_VECTOR& a, const KZS_VECTOR& b) {
 
 KZS_VECTOR StepTo(const KZS_VECTOR& from, const KZS_VECTOR& to, f32 k) {
     KZS_VECTOR v;
-    const f32 len = VecDiffLength(&from, &v, &to);
-    if (len == 0.0f) return {0.0f, 0.0f, 0.0f};
-    return {v.x / len * k, v.y / len * k, v.z / len * k};
+    VecDiffLength(&from, &v, &to);
+    VecScaleTo(&v, &v, k);
+    return v;
 }
 
 void Goals(Camera* c, const KZS_VECTOR& pos, const KZS_VECTOR& target, f32 kp, f32 kt) {

@@ -903,3 +903,26 @@ TEST_F(GardenEntry, KarateBoutFromTheStadiumIsRecordedInTheCreature) {
     }
 }
 } // namespace
+
+namespace {
+// The two-player-only entry (area 11): no mode menu, straight into the two-player creature choice
+// (with its plate); cancelling that choice ends the play.
+TEST_F(GardenEntry, KarateTwoPlayerEntryOpensThePairChoiceAndCancelEndsThePlay) {
+    Enter(2, true);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 11 && KarateMainTask; }), 0);
+    bool modeMenu = false;
+    ASSERT_GE(Until(200, [&modeMenu] {
+                  modeMenu = modeMenu || (KarateMainTask && KarateMainTask->data1->action == KARATE_FLOW_MODE);
+                  return PemuSelect && PemuSelect->ready;
+              }),
+              0);
+    EXPECT_FALSE(modeMenu);
+    EXPECT_TRUE(KarateMainTask->data1->status & KARATE_TWO_ONLY);
+    EXPECT_EQ(KarateMainTask->data1->action, KARATE_FLOW_PICK2);
+    EXPECT_EQ(PemuSelect->type, PEMU_SELECT_PAIR);
+    EXPECT_EQ(KarateWorkPtr->twoPlayer, 1);
+    Tap("Z"); // to the button's place
+    Tap("Z"); // cancel
+    ASSERT_GE(Until(300, [] { return StageEndCode == 1 || GameModeState == GM_TO_TITLE; }), 0);
+}
+} // namespace
