@@ -172,6 +172,7 @@ Task* RoeLauncherCreate(Task* boss, s32 kind) {
     t->work16 = reinterpret_cast<TaskWork16*>(r);
     kind = kind < 0 ? 0 : kind > 2 ? 2 : kind;
     r->total = r->remaining = RoeLauncherCounts[kind];
+    t->data1->byte3 = (u8)kind;
     std::memset(RoeSlots, 0, sizeof RoeSlots);
     g_near = static_cast<KZS_CHUNK_MODEL*>(StageExportNamed("model_bosslast2_ikura"));
     g_far = static_cast<KZS_CHUNK_MODEL*>(StageExportNamed("model_bosslast2_ikura_far"));
@@ -197,7 +198,6 @@ void RoeLauncherExec(Task* t) {
     const bool repeat = (d->status & 0x100) != 0;
     switch (d->action) {
     case L2R_BUILD:
-        r->total = r->remaining = r->total > 0 ? r->total : 0;
         Build(t, r);
         if (repeat) d->timer = 60;
         d->action = L2R_READY;
@@ -224,7 +224,7 @@ void RoeLauncherExec(Task* t) {
         break;
     case L2R_REBUILD:
         if (--d->timer > 0) break;
-        r->total = r->remaining = RoeLauncherCounts[2];
+        r->total = r->remaining = RoeLauncherCounts[d->byte3 <= 2 ? d->byte3 : 2];
         d->action = L2R_BUILD;
         break;
     default:

@@ -309,7 +309,7 @@ void WeakPointExec(Task* t) {
         Sound(t, r, 70);
         r->glow += 0.02f;
         d->scale.y = d->scale.y + 0.02f > 1.0f ? 1.0f : d->scale.y + 0.02f;
-        if (r->glow >= 0.0f) {
+        if (r->glow >= -0.001f) { // (the 50th step, whatever the rounding)
             r->glow = 0.0f;
             d->scale = {1.0f, 1.0f, 1.0f};
             r->wobble[0] = r->wobble[1] = r->wobble[2] = 0;
@@ -340,7 +340,7 @@ void WeakPointExec(Task* t) {
         Sound(t, r, 60);
         r->glow -= 0.02f;
         d->scale.y = d->scale.y - 0.02f < 0.0f ? 0.0f : d->scale.y - 0.02f;
-        if (r->glow <= -1.0f) {
+        if (r->glow <= -0.999f) {
             r->glow = -1.0f;
             d->scale.y = 0.0f;
             if (r->nextMount > 7) {

@@ -257,4 +257,64 @@ TEST_F(Last2Fight, TheRingsDrainASecondAtATimeAndAreGoneAtTheFiveMinuteMark) {
     EXPECT_EQ(PlayerData1Tbl[0]->action, 57);
     EXPECT_EQ(StageCleared, 0);
 }
+
+TEST_F(Last2Fight, TheSuperFormRisesAndHomesOnlyNearTheWeakPointAndARetreatHandsOverKeepingTheRings) {
+    Play();
+    Intro();
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    // Jump held in the hover rises fast; a stick push then turns it into the flying rise.
+    EXPECT_EQ(d->action, 59);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    Frame();
+    EXPECT_EQ(d->action, 61);
+    EXPECT_GE(pw->spd.y, 2.7f);
+    EXPECT_NE(d->status & 0x400, 0);
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767);
+    Frame();
+    EXPECT_EQ(d->action, 63);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    Frame();
+    EXPECT_EQ(d->action, 60);
+    EXPECT_EQ(d->status & 0x400, 0);
+    // 250 from the open weak point the button starts no homing, only the rise.
+    ASSERT_GE(Until(120, [] { return Weak()->data1->action == L2W_OPEN; }), 0);
+    const KZS_VECTOR w = WeakPointRecOf(Weak())->world;
+    PlayerSetPosition(0, w.x, w.y, w.z + 250.0f);
+    Frame();
+    EXPECT_EQ(d->action, 60);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    Frame();
+    EXPECT_EQ(d->action, 63);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
+    // A hit on an invincible form hurts nothing; without the invincibility it does.
+    Frame();
+    pw->status |= PLWS_INVINCIBLE;
+    d->status |= PLST_HIT;
+    Frame();
+    EXPECT_NE(d->action, 15);
+    EXPECT_EQ(d->timer, 0);
+    pw->status &= (u16)~PLWS_INVINCIBLE;
+    d->status |= PLST_HIT;
+    Frame();
+    EXPECT_EQ(d->action, 15);
+    // Past the middle line the form hands over without fresh rings.
+    ASSERT_GE(Until(200, [] { return PlayerData1Tbl[0]->action != 15; }), 0);
+    PlayerSetPosition(0, 0.0f, 0.0f, -60.0f);
+    Frame();
+    EXPECT_EQ(LastBoss2Players->state, L2PL_FADE_OUT);
+    const s32 r0 = Rings[0], r1 = Rings[1];
+    ASSERT_GE(Until(600, [] { return LastBoss2Players->state == L2PL_PLAY; }), 0);
+    EXPECT_EQ(LastBoss2Active(), 1);
+    EXPECT_EQ(LastBoss2Players->hits, 0);
+    EXPECT_EQ(LastBoss2Players->outCount[0], 1);
+    EXPECT_EQ(Rings[0], r0);
+    EXPECT_EQ(Rings[1], r1);
+    EXPECT_EQ(r0 + r1, 50);
+    // Both forms were put back at their ends; the boss starts its row again.
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[1]->pos.z, -1000.0f);
+    Frame();
+    EXPECT_EQ(Boss()->action, L2_PAUSE);
+}
 } // namespace

@@ -1,0 +1,244 @@
+// The second final boss's parts one at a time: its attack rows, the weak point's mounts, hits and
+// the warning's growth, the roe launcher's volleys and its end at a hand-over, and the cannon's
+// stop and finish reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/BossCommon/boss.h"
+#include "src/BossLast1/last1.h"
+#include "src/BossLast2/last2.h"
+#include "src/c_colli.h"
+#include "src/player.h"
+#include "src/task.h"
+#include "tests/support/colli_inject.h"
+
+namespace {
+class Last2Parts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        player = {};
+        player.pos = {0.0f, 0.0f, 400.0f};
+        PlayerData1Tbl[0] = &player;
+        body = TaskSpawn(TASK_DATA1, 2, NullRoutine, "Last2PartsBody");
+        ASSERT_NE(body, nullptr);
+        body->data1->ang[1] = -0x4000;
+        LastBoss2NodesFromBody(body->data1);
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        ColliListsClear();
+        PlayerData1Tbl[0] = nullptr;
+    }
+    static void Steps(int n) {
+        for (int i = 0; i < n; i++)
+            TaskRunLevels();
+    }
+    TaskData1 player;
+    Task* body = nullptr;
+};
+
+TEST_F(Last2Parts, TheAttackRowsFollowTheHealthLeftAndWrapAtTheirEnd) {
+    Task* boss = LastBoss2Create();
+    ASSERT_NE(boss, nullptr);
+    struct Case {
+        f32 health;
+        s32 phases[4];
+    } cases[] = {
+        {6.0f, {5, 5, 5, 5}},  {5.0f, {8, 6, 2, 8}}, {4.5f, {9, 7, 2, 9}},  {3.0f, {10, 7, 2, 10}},
+        {2.0f, {11, 2, 11, 2}}, {1.0f, {12, 12, 12, 12}},
+        {9.0f, {5, 5, 5, 5}},  {0.0f, {12, 12, 12, 12}}, // out of the table: clamped to its rows
+    };
+    for (const Case& c : cases) {
+        BossWorkOf(boss)->health = c.health;
+        LastBoss2ExtraOf(boss)->attackIndex = 255;
+        for (s32 i = 0; i < 4; i++)
+            EXPECT_EQ(LastBoss2NextPhase(boss), c.phases[i]) << c.health << " " << i;
+    }
+    EXPECT_EQ(LastBoss2Holding(), 0);
+    LastBoss2Hold();
+    EXPECT_EQ(LastBoss2Holding(), 1);
+    EXPECT_EQ(LastBoss2ExtraOf(boss)->pauseCounter, 180);
+    TaskRelease(boss);
+    EXPECT_EQ(LastBoss2Task, nullptr);
+    EXPECT_EQ(LastBoss2Holding(), 255);
+    EXPECT_EQ(LastBoss2Defeated(), 255);
+}
+
+TEST_F(Last2Parts, EachPlayerMeetsTheWeakPointOnItsOwnSideAndReopeningMovesIt) {
+    struct Case {
+        KZS_VECTOR src;
+        s32 player;
+        f32 z;
+    } cases[] = {{{1, 2, 50}, 0, -120}, {{1, 2, 50}, 1, 100}, {{1, 2, -300}, 0, 300}, {{1, 2, 100}, 1, 100},
+                 {{1, 2, 101}, 1, -101}};
+    for (const Case& c : cases) {
+        KZS_VECTOR out;
+        LastBoss2WeakPointPos(&c.src, &out, c.player);
+        EXPECT_EQ(out.x, 1.0f);
+        EXPECT_EQ(out.z, c.z) << c.src.z << " " << c.player;
+    }
+    for (s32 current = -1; current < 8; current++)
+        for (s32 i = 0; i < 50; i++) {
+            const s32 m = WeakMountPick(current);
+            ASSERT_GE(m, 0);
+            ASSERT_LE(m, 7);
+            ASSERT_NE(m, current);
+        }
+}
+
+TEST_F(Last2Parts, OnlyADashingBodyHurtsTheOpenWeakPointAndItsFlashingFramesIgnoreASecondHit) {
+    Task* weak = WeakPointCreate(body, 0);
+    ASSERT_NE(weak, nullptr);
+    EXPECT_NE(weak->data1->colli->shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+    WeakPointOpen(weak, 0);
+    const WeakPointRec* r = WeakPointRecOf(weak);
+    const u8 first = r->mount;
+    ASSERT_LT(first, 8);
+    EXPECT_EQ(weak->data1->action, L2W_OPENING);
+    Steps(49);
+    EXPECT_EQ(weak->data1->action, L2W_OPENING);
+    Steps(1);
+    EXPECT_EQ(weak->data1->action, L2W_OPEN);
+    // Side 0's mounts stand on the player-0 side (positive z) of the body.
+    EXPECT_GT(r->world.z, 0.0f);
+    const ColliShape hover = ColliTestShape(COLLI_FORM_SPHERE, 5.0f, 0, 0, {0, 0, 0}, 0, 0, 0x00);
+    const ColliShape dash = ColliTestShape(COLLI_FORM_SPHERE, 5.0f, 0, 0, {0, 0, 0}, 0, 0, 0x02 | (1 << 2));
+    Task* hovering = ColliTestObject(0, &hover, 1, r->world);
+    Task* dashing = ColliTestObject(0, &dash, 1, r->world);
+    ASSERT_NE(hovering, nullptr);
+    ASSERT_NE(dashing, nullptr);
+    // (each injection stands for a collision pass: the hit cursor starts afresh)
+    ColliHitCursorReset();
+    ColliInjectHit(weak, 0, hovering, 0);
+    Steps(1);
+    EXPECT_EQ(weak->data1->status & 0x4, 0);
+    EXPECT_EQ(weak->data1->action, L2W_OPEN);
+    ColliHitCursorReset();
+    ColliInjectHit(weak, 0, dashing, 0);
+    Steps(1);
+    EXPECT_NE(weak->data1->status & 0x4, 0);
+    EXPECT_EQ(weak->data1->action, L2W_HIT);
+    EXPECT_EQ((weak->data1->colli->shapes[0].state >> 2) & 3, 3);
+    const s16 timer = weak->data1->timer;
+    ColliHitCursorReset();
+    ColliInjectHit(weak, 0, dashing, 0);
+    Steps(1);
+    EXPECT_EQ(weak->data1->action, L2W_HIT);
+    EXPECT_EQ(weak->data1->timer, timer - 1);
+    // Reopened on the same side: always another mount.
+    WeakPointOpen(weak, 0);
+    EXPECT_NE(r->mount, first);
+    EXPECT_EQ(weak->data1->status & 0x4, 0);
+}
+
+TEST_F(Last2Parts, TheWarningShowsFromTheFourthMinuteAndItsHumGrows) {
+    struct Case {
+        s32 minutes, seconds;
+        f32 x, yz;
+        s32 volume;
+    } cases[] = {{1, 59, 0, 0, -1},       {2, 0, 0, 0, 0},           {2, 59, 0, 0, 19},
+                 {3, 0, 2.5f, 0.5f, 60},  {3, 30, 3.25f, 0.75f, 69}, {4, 0, 4, 1, 80}, {9, 59, 4, 1, 80}};
+    for (const Case& c : cases) {
+        f32 x, yz;
+        s32 v;
+        WarningLevels(c.minutes, c.seconds, &x, &yz, &v);
+        EXPECT_NEAR(x, c.x, 0.002f) << c.minutes << ":" << c.seconds;
+        EXPECT_NEAR(yz, c.yz, 0.001f) << c.minutes << ":" << c.seconds;
+        EXPECT_EQ(v, c.volume) << c.minutes << ":" << c.seconds;
+    }
+}
+
+TEST_F(Last2Parts, TheLauncherFiresOneOrTwoBubblesAVolleyAndAHandOverRemovesItWithItsBubbles) {
+    struct Case {
+        s32 kind;
+        s16 total;
+        s16 afterOne, afterTwo;
+    } cases[] = {{0, 9, 8, 7}, {1, 40, 38, 36}, {2, 80, 78, 76}};
+    for (const Case& c : cases) {
+        Task* launcher = RoeLauncherCreate(body, c.kind);
+        ASSERT_NE(launcher, nullptr);
+        Steps(1);
+        const RoeRainRec* r = RoeRainRecOf(launcher);
+        EXPECT_EQ(r->total, c.total);
+        s32 slots = 0;
+        for (Task* s : RoeSlots)
+            slots += s != nullptr;
+        EXPECT_EQ(slots, c.total);
+        EXPECT_EQ(launcher->data1->action, L2R_READY);
+        launcher->data1->action = L2R_FIRE;
+        launcher->data1->timer = 30;
+        Steps(29);
+        EXPECT_EQ(r->remaining, c.total);
+        Steps(1);
+        EXPECT_EQ(r->remaining, c.afterOne) << c.kind;
+        Steps(30);
+        EXPECT_EQ(r->remaining, c.afterTwo) << c.kind;
+        TaskRelease(launcher);
+    }
+    Task* launcher = RoeLauncherCreate(body, 1);
+    Steps(1);
+    Task* manager = LastBoss2PlayersCreate();
+    ASSERT_NE(manager, nullptr);
+    LastBoss2Players->state = L2PL_FADE_OUT;
+    Steps(2);
+    for (Task* s : RoeSlots)
+        EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(body->child, nullptr) << "the launcher went with its bubbles";
+    (void)launcher;
+}
+
+TEST_F(Last2Parts, InRepeatModeAnEmptiedLauncherRebuildsItsShellAfter120Frames) {
+    player.pos = {0.0f, 0.0f, 260.0f};
+    Task* launcher = RoeLauncherCreate(body, 0);
+    ASSERT_NE(launcher, nullptr);
+    launcher->data1->status |= 0x100;
+    ASSERT_LT([&] {
+        for (int i = 0; i < 2000; i++) {
+            if (launcher->data1->action == L2R_REBUILD) return i;
+            Steps(1);
+        }
+        return 2000;
+    }(), 2000);
+    EXPECT_EQ(launcher->child, nullptr);
+    Steps(119);
+    EXPECT_EQ(launcher->data1->action, L2R_REBUILD);
+    Steps(1);
+    EXPECT_EQ(launcher->data1->action, L2R_BUILD);
+    Steps(1);
+    EXPECT_EQ(RoeRainRecOf(launcher)->total, 9);
+    EXPECT_NE(launcher->child, nullptr);
+}
+
+TEST_F(Last2Parts, ACannonStoppedWhileWaitingFinishesAtOnceAndASweepRetractsFirst) {
+    ASSERT_NE(LastBoss2PlayersCreate(), nullptr);
+    const KZS_VECTOR upper = {60.0f, 60.0f, 0.0f}, lower = {60.0f, -60.0f, 0.0f};
+    // Waiting: finished on the next step.
+    CannonOrder order = {0, 1, &upper, nullptr, nullptr};
+    Task* group = CannonGroupCreate(body, &order);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(CannonFinished(group), 0);
+    CannonStop(group);
+    Steps(1);
+    EXPECT_EQ(CannonFinished(group), 1);
+    TaskRelease(group);
+    // Sweeping: it retracts to its mount before it reports.
+    order = {1, 2, &upper, &lower, nullptr};
+    group = CannonGroupCreate(body, &order);
+    ASSERT_NE(group, nullptr);
+    Steps(60);
+    Task* last = reinterpret_cast<Task**>(group->work16)[1];
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->data1->action, L2C_SWEEP);
+    CannonStop(group);
+    Steps(1);
+    EXPECT_EQ(last->data1->action, L2C_RETRACT);
+    EXPECT_EQ(CannonFinished(group), 0);
+    Steps(60);
+    EXPECT_EQ(CannonFinished(group), 1);
+    // With its last beam gone the group reports 255.
+    TaskRelease(last);
+    EXPECT_EQ(CannonFinished(group), 255);
+    EXPECT_EQ(CannonFinished(nullptr), 255);
+}
+} // namespace
