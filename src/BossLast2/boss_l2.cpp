@@ -562,6 +562,7 @@ void LastBoss2Exec(Task* t) {
     }
     if (c.active != x->lastActive) {
         LastBoss2Release();
+        LastBoss2CameraFollowActive();
         x->attackIndex = 255;
         LastBoss2SetPhase(t, L2_PAUSE);
     }

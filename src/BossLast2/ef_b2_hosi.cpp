@@ -123,6 +123,11 @@ KZS_VECTOR g_restPoint = {0.0f, 0.0f, 0.0f};
 const f32 kShotDistance[3] = {260.0f, 200.0f, 320.0f};
 const f32 kShotHeight[3] = {40.0f, 30.0f, 60.0f};
 
+// The boss-point camera of screen 0 follows the active form.
+void FollowActive() {
+    if (CameraBossPointWork[0]) CameraBossPointWork[0]->screen = LastBoss2Active();
+}
+
 void ReleaseHighLevels() {
     for (s32 l = CAMERA_LEVELS - 1; l > 13; l--)
         if (CameraGetModeAt(0, l) != 0) CameraReleaseLevel(0, l);
@@ -155,6 +160,7 @@ void LastBoss2Camera(s32 index, f32 value) {
     q.aim = value;
     q.targetHeight = 72.0f;
     CameraPushBossPoint(0, &q);
+    FollowActive();
 }
 
 void LastBoss2CameraAdjust() {
@@ -172,6 +178,26 @@ void LastBoss2CameraStart(KZS_VECTOR* point) {
     q.aim = 0.5f;
     q.targetHeight = 30.0f;
     CameraPushBossPoint(0, &q);
+    FollowActive();
+}
+
+s32 LastBoss2CameraHandOver(f32 value) {
+    ReleaseHighLevels();
+    CameraBossPointRequest q = {};
+    q.point = &g_restPoint;
+    q.distance = 60.0f;
+    q.height = 15.0f;
+    q.adjust = 9;
+    q.look = 1;
+    q.aim = value;
+    q.targetHeight = 30.0f;
+    if (!CameraPushBossPoint(0, &q)) return -1;
+    FollowActive();
+    return CameraGetLevel(0);
+}
+
+void LastBoss2CameraFollowActive() {
+    FollowActive();
 }
 
 void LastBoss2WeakPointPos(const KZS_VECTOR* src, KZS_VECTOR* dst, s32 player) {

@@ -243,6 +243,10 @@ void LastBoss2PushPlayer(const KZS_VECTOR* v, f32 speed);
 void LastBoss2Camera(s32 index, f32 value);
 void LastBoss2CameraAdjust();
 void LastBoss2CameraStart(KZS_VECTOR* point);
+// The hand-over shot behind the incoming form (its camera level, -1 when none was pushed), and
+// the boss-point camera turned to follow the active form.
+s32 LastBoss2CameraHandOver(f32 value);
+void LastBoss2CameraFollowActive();
 // dst = src mirrored in z, kept at least 100 off the middle on the player's own side.
 void LastBoss2WeakPointPos(const KZS_VECTOR* src, KZS_VECTOR* dst, s32 player);
 s32 AimPitch(const Task* task, const KZS_VECTOR* point);

@@ -7,6 +7,7 @@
 
 #include "src/BossLast2/last2.h"
 #include "src/Camera/camera.h"
+#include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/ef_ringsparkle.h"
 #include "src/OBJECT/o_messenger.h"
@@ -66,12 +67,11 @@ void Voice(s32 clip) {
     VoiceStart(3, clip);
 }
 
-void SwitchCamera(s32 player, f32 param) {
-    const TaskData1* d = PlayerData1Tbl[player];
-    if (!d) return;
-    for (s32 l = CAMERA_LEVELS - 1; l > 13; l--)
-        if (CameraGetModeAt(0, l) != 0) CameraReleaseLevel(0, l);
-    (void)param;
+// The level of the hand-over shot, -1 without one.
+s32 g_handOverLevel = -1;
+
+void SwitchCamera(f32 param) {
+    g_handOverLevel = LastBoss2CameraHandOver(param);
 }
 
 s32 LeaveMotion(s32 player) {
@@ -274,7 +274,7 @@ void LastBoss2GamePlayersManagerExecutor(Task* t) {
             r->active ^= 1;
             BothToStart();
             Pose(r->active ^ 1, 107);
-            SwitchCamera(r->active, 1.0f);
+            SwitchCamera(1.0f);
         }
         break;
     case L2PL_FADE_IN:
@@ -282,7 +282,7 @@ void LastBoss2GamePlayersManagerExecutor(Task* t) {
             r->state = L2PL_WAIT;
             r->stateFrames = 0;
             Pose(r->active, 100);
-            SwitchCamera(r->active, 0.5f);
+            SwitchCamera(0.5f);
             if (LastBoss2VoicesFree() != -1) {
                 const u8 n = r->outCount[r->active];
                 Voice(r->active == 0 ? (n < 2 ? 2161 : 2162) : (n == 0 ? 2163 : 2164));
@@ -297,6 +297,10 @@ void LastBoss2GamePlayersManagerExecutor(Task* t) {
             PlayEnded = 0;
             PlayerPadOn[0] = PlayerPadOn[1] = 1;
             PlayOverlayFlag = 1;
+            if (g_handOverLevel > 0 && CameraGetModeAt(0, g_handOverLevel) == CAMERA_BOSSPOINT)
+                CameraReleaseLevel(0, g_handOverLevel);
+            g_handOverLevel = -1;
+            LastBoss2CameraFollowActive();
         }
         break;
     case L2PL_OUT:

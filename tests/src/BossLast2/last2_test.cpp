@@ -13,6 +13,7 @@
 #include "src/player_request.h"
 #include "src/screen_fade.h"
 #include "src/Camera/camera.h"
+#include "src/Camera/camera_modes.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -219,6 +220,9 @@ TEST_F(Last2Fight, SixWeakPointHitsHandTheFightBackAndForthAndEndInTheClear) {
         const int wait = Until(400, [] { return LastBoss2Players->state == L2PL_PLAY; });
         EXPECT_EQ(wait, 181) << hit;
         EXPECT_EQ(PlayerPadOn[out ^ 1], 1);
+        // The boss camera follows the incoming form.
+        ASSERT_NE(CameraBossPointWork[0], nullptr);
+        EXPECT_EQ(CameraBossPointWork[0]->screen, out ^ 1) << hit;
         Frame();
         EXPECT_EQ(PlayerPadOn[out], 0);
         EXPECT_EQ(Boss()->action, L2_PAUSE) << hit;
