@@ -164,6 +164,21 @@ void Cannon(const Ctx& c, u8 type, u8 count) {
     c.x->cannon = CannonGroupCreate(c.t, &order);
 }
 
+// The launcher or the cannon group at its end: forgotten (and retired); true once it is over.
+bool LauncherOver(const Ctx& c) {
+    if (!RoeLauncherDone(c.x->launcher)) return false;
+    c.x->launcher = nullptr;
+    return true;
+}
+bool CannonOver(const Ctx& c) {
+    if (CannonFinished(c.x->cannon) == 0) return false;
+    Retire(c.x->cannon);
+    return true;
+}
+void Next(const Ctx& c) {
+    LastBoss2SetPhase(c.t, LastBoss2NextPhase(c.t));
+}
+
 // ---- Phase steps ----
 void Intro(const Ctx& c) {
     Drain0();
@@ -203,7 +218,7 @@ void Pause(const Ctx& c) {
         c.d->index = 1;
         return;
     }
-    if (--c.d->timer <= 0) LastBoss2SetPhase(c.t, LastBoss2NextPhase(c.t));
+    if (--c.d->timer <= 0) Next(c);
 }
 
 void Down(const Ctx& c) {
@@ -259,9 +274,7 @@ void Roe(const Ctx& c) {
         c.d->index = 2;
         break;
     default:
-        if (!RoeLauncherDone(c.x->launcher)) break;
-        c.x->launcher = nullptr;
-        LastBoss2SetPhase(c.t, LastBoss2NextPhase(c.t));
+        if (LauncherOver(c)) Next(c);
         break;
     }
 }
@@ -287,9 +300,7 @@ void Cannons(const Ctx& c) {
         c.d->index = 3;
         break;
     default:
-        if (CannonFinished(c.x->cannon) == 0) break;
-        Retire(c.x->cannon);
-        LastBoss2SetPhase(c.t, LastBoss2NextPhase(c.t));
+        if (CannonOver(c)) Next(c);
         break;
     }
 }
@@ -314,15 +325,12 @@ void Both(const Ctx& c) {
         }
         break;
     case 2:
-        if (!RoeLauncherDone(c.x->launcher)) break;
-        c.x->launcher = nullptr;
+        if (!LauncherOver(c)) break;
         CannonStop(c.x->cannon);
         c.d->index = 3;
         break;
     case 3:
-        if (CannonFinished(c.x->cannon) == 0) break;
-        Retire(c.x->cannon);
-        LastBoss2SetPhase(c.t, LastBoss2NextPhase(c.t));
+        if (CannonOver(c)) Next(c);
         break;
     default:
         if (--c.d->timer > 0) break;
