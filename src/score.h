@@ -139,6 +139,11 @@ extern Task* ExtraTask;
 extern const s32 AnimalIconTex[ANIMAL_VALUE_COUNT];
 
 AnimalStrip* AnimalStripOf(s32 player);
+// What a player's character collected during stage play (its strip: the live row holds the
+// entries, the hold word is kept up by the garden's bring-in manager).
+inline AnimalStrip* StageCollectRecord(s32 player) {
+    return AnimalStripOf(player);
+}
 void AnimalStripAdd(s32 value, s32 player);
 // A bonus pop-up for the player: the value's icon (animal types 0-20, drives 21-24) in the strip.
 void BonusPopupAdd(s32 player, s32 value);

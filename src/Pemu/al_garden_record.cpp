@@ -276,6 +276,22 @@ Task* HeadwearMake(GardenItemRecord* r, const KZS_VECTOR* p, s32 yaw) {
     return ALO_ObakeHeadCreate(r->kind, p, yaw, nullptr, r);
 }
 
+Task* AnimalMake(GardenItemRecord* r, const KZS_VECTOR* p, s32 yaw) {
+    if (r->kind > 20) return VendraDriveCreate(r->kind - 21, p, nullptr, r);
+    return AL_MinimalCreate(r->kind, p, yaw, nullptr, r);
+}
+
+Task* FruitMake(GardenItemRecord* r, const KZS_VECTOR* p, s32 yaw) {
+    if (r->param < 0 || r->param > AL_FRUIT_BITES)
+        GameLogWarn("garden record: a fruit with %d bites left, cleared", static_cast<int>(r->param));
+    if (r->param < 1 || r->param > AL_FRUIT_BITES) return nullptr; // no fruit: the record is cleared
+    return FruitCreate(r->kind, p, yaw, nullptr, r);
+}
+
+Task* SeedMake(GardenItemRecord* r, const KZS_VECTOR* p, s32) {
+    return SeedCreate(r->kind, p, nullptr, r);
+}
+
 // One item region: records of this garden make their objects, records of the other gardens
 // wait, the rest are cleared. A kind the maker refuses clears the record.
 void ItemsSpawn(s32 category, Task* (*make)(GardenItemRecord*, const KZS_VECTOR*, s32), s32 maxKind) {
@@ -302,6 +318,14 @@ void ItemsSpawn(s32 category, Task* (*make)(GardenItemRecord*, const KZS_VECTOR*
 
 void GardenObjectsSpawn() {
     if (!InGarden()) return;
+    const s32 g = GardenArea - 1;
+    for (s32 i = 0; i < 7; ++i) {
+        const KZS_VECTOR p = {GardenTreePositions[g][i][0], GardenTreePositions[g][i][1], GardenTreePositions[g][i][2]};
+        GrowTreeCreate(&p, GardenRecordCurrent()->trees[g][i]);
+    }
+    ItemsSpawn(ALW_CAT_ANIMAL, AnimalMake, 24);
+    ItemsSpawn(ALW_CAT_FRUIT, FruitMake, AL_FRUIT_KINDS - 1);
+    ItemsSpawn(ALW_CAT_SEED, SeedMake, AL_SEED_KINDS - 1);
     ItemsSpawn(ALW_CAT_HEADWEAR, HeadwearMake, AL_HEADWEAR_KIND_MAX);
 }
 
@@ -315,6 +339,7 @@ void GardenItemsStore() {
             if (!e.task || !r || !e.task->data1) continue;
             if (r < items || r >= items + n) continue; // not a record of this region
             const TaskData1* d = e.task->data1;
+            if (category == ALW_CAT_FRUIT) r->param = static_cast<s16>(AlFruitBites(e.task));
             if (d->status & AL_ITEM_BY_PLAYER) {
                 if (InGarden()) {
                     RandomSpawnPoint(r);
@@ -338,6 +363,9 @@ void GardenItemsStore() {
 
 void GardenObjectsStore() {
     // Creatures work on their slots directly. The check block is renewed for the save.
+    if (InGarden())
+        for (s32 i = 0; i < ALW_Capacity[ALW_CAT_TREE]; ++i)
+            if (Task* t = ALW_Table[ALW_CAT_TREE][i].task) GrowTreeSaveWrite(t);
     GardenItemsStore();
     GardenCheckMake(GardenRecordCurrent());
 }

@@ -221,21 +221,24 @@ void AlItemStateSet(Task* task, s32 state, s32 resetTimer) {
     if (resetTimer) task->data1->timer = 0;
 }
 
-s32 AlItemStateEnter(Task* task) {
-    TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || d->index != 0) return 0;
-    // Shapes on (1) or off (0) per state: notice range, body, carried shape.
-    static const u8 kOn[5][3] = {{0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 0}};
-    const s32 s = d->action < 5 ? d->action : 2;
+void AlItemShapesSet(Task* task, u32 mask) {
     for (s32 n = 0; n < 3; ++n) {
         if (ColliShape* shape = ShapeAt(task, n)) {
-            if (kOn[s][n]) {
+            if (mask & (1u << n)) {
                 shape->attr &= ~COLLI_ATTR_DISABLED;
             } else {
                 shape->attr |= COLLI_ATTR_DISABLED;
             }
         }
     }
+}
+
+s32 AlItemStateEnter(Task* task) {
+    TaskData1* d = task ? task->data1 : nullptr;
+    if (!d || d->index != 0) return 0;
+    // Shapes on per state (bit 0 notice range, 1 body, 2 carried shape).
+    static const u8 kOn[5] = {0, 3, 3, 4, 1};
+    AlItemShapesSet(task, kOn[d->action < 5 ? d->action : 2]);
     d->index = 1;
     return 1;
 }
@@ -267,8 +270,8 @@ s32 AlItemCarried(Task* task) {
 }
 
 s32 AlPlayer1Yaw() {
-    const Task* p = PlayerTaskTbl[0];
-    return p && p->data1 ? p->data1->ang[1] : 0;
+    const TaskData1* p = PlayerData1Tbl[0];
+    return p ? p->ang[1] : 0;
 }
 
 void AlItemCarryYaw(Task* task, s32 first) {

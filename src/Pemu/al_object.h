@@ -7,6 +7,8 @@
 
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
+#include "src/motionctrl.h"
+#include "src/task.h"
 
 struct Task;
 struct ColliShape;
@@ -63,6 +65,8 @@ AlItemWork* AlItemWorkOf(Task* task);
 // Attaches the three item shapes (list kind 5, attribute kind 10): notice range, body sphere
 // of bodyRadius, carried cylinder at carriedY of carriedHeight with the member's tag; 0 on failure.
 s32 AlItemShapesAttach(Task* task, f32 bodyRadius, f32 carriedY, f32 carriedHeight, u8 tag);
+// Shapes on by mask (bit 0 notice range, bit 1 body, bit 2 carried shape), the others off.
+void AlItemShapesSet(Task* task, u32 mask);
 // Sets the item state (sub-step 0, timer 0 when resetTimer).
 void AlItemStateSet(Task* task, s32 state, s32 resetTimer);
 // The state's first-frame shape set-up (shapes on or off as the state table says); raises the
@@ -82,6 +86,122 @@ s32 AlItemCarried(Task* task);
 s32 AlPlayer1Yaw();
 // The carried state's first frame and every frame: the yaw follows player 1's turns.
 void AlItemCarryYaw(Task* task, s32 first);
+
+// ---- Drives ----
+struct TrailRec;
+// A garden drive's record (its common record, extended).
+struct AlDriveWork {
+    TaskData1 common; // byte3 the item code (kind + 21); scale x the drawn size
+    u8 kind;          // 0-3
+    u8 pad[3];
+    s32 bob;
+    s32 settled; // 1 while a slow drive skips the land steps
+    TrailRec* trail[2];
+    s32 settleCount;
+    u32 spare[3];
+};
+static_assert(sizeof(AlDriveWork) == 84);
+AlDriveWork* AlDriveWorkOf(Task* task);
+Task* VendraDriveCreate(s32 kind, const KZS_VECTOR* position, const KZS_VECTOR* velocity, GardenItemRecord* record);
+void ALO_VendraDriveExecutor(Task* task);
+void GardenDriveDisplay(Task* task);
+void VendraDriveGlowDisplay(Task* task);
+void VendraDriveDestruct(Task* task);
+
+// ---- Fruit ----
+enum : s32 {
+    AL_FRUIT_KINDS = 24,
+    AL_FRUIT_BITES = 4,
+};
+Task* FruitCreate(s32 kind, const KZS_VECTOR* position, s32 yaw, const KZS_VECTOR* velocity, GardenItemRecord* record);
+void ALO_FruitExecutor(Task* task);
+void FruitDisplay(Task* task);
+// One bite's effect on the creature that eats (last: the fruit's last bite).
+void FruitBiteApply(Task* pemu, s32 kind, s32 last);
+// Bites left of a fruit object (rotation z).
+s32 AlFruitBites(Task* task);
+
+// ---- Small animals and the bring-in manager ----
+enum : s32 { AL_SPECIES_COUNT = 21 };
+struct AlAnimalWork {
+    TaskData1 common; // action state, index sub-step, byte3 species
+    s32 offScreen;    // 200 while visible
+    f32 walkSpeed;
+    MotionCtrl motion;
+    MotionEntry table[4];
+    s32 leaveUnseen; // set when a creature lets it go
+};
+static_assert(sizeof(AlAnimalWork) == 248);
+AlAnimalWork* AlAnimalWorkOf(Task* task);
+Task* AL_MinimalCreate(s32 species, const KZS_VECTOR* position, s32 yaw, const KZS_VECTOR* velocity,
+                       GardenItemRecord* record);
+void AL_MinimalExecutor(Task* task);
+void GardenMinimalDisplay(Task* task);
+void MinimalDestruct(Task* task);
+void MinimalFreeBehave(Task* task);
+// The cry of a species (0 for the silent ones).
+s32 AlSpeciesCry(s32 species);
+void MinimalMotionTableBuild(MotionEntry* table, s32 species);
+Task* MinimalCreateManagerStart();
+void AL_MinimalCreateManagerExecutor(Task* task);
+void CarriedItemsRelease(Task* task);
+
+// ---- Seeds and trees ----
+enum : s32 { AL_SEED_KINDS = 7 };
+// Tree plot positions of the three gardens.
+extern const f32 GardenTreePositions[3][7][3];
+struct AlTreeSlot {
+    f32 growth; // negative while waiting to start
+    f32 target;
+    s32 shakes; // shakes left before a ripe fruit falls
+    KZS_VECTOR pos;
+};
+static_assert(sizeof(AlTreeSlot) == 24);
+struct KZS_OBJECT;
+// A tree's work record (its common record, extended; 256 bytes). The shake push lies in the
+// task's 64-byte record.
+struct AlTreeWork {
+    TaskData1 common; // action the tree state
+    u8 kind;          // 0 none, 1-7 planted kinds, 8 fixed garden tree
+    u8 stage;         // 0 empty, 1 sprout, 2 young, 3 adult, 4 dead, 5 fixed
+    u8 thirsty;
+    u8 wateredNow;
+    f32 growth;
+    s32 life;
+    s32 water; // 0..10000
+    AlTreeSlot slots[3];
+    f32 popScale, popSpeed;
+    s32 branchPhase;
+    f32 branchAmp;
+    s32 trunkPhase;
+    f32 trunkAmp;
+    u8 wasShaking, shakenNow, pad[2];
+    f32 shakeStrength;
+    s32 shakeTilt, shakeDir, damper;
+    s32 gardenId; // fixed trees: the garden area of their models and fruit
+    u8* record;   // the 8-byte tree record
+    KZS_OBJECT* models;
+    void* lists[2];
+    KZS_OBJECT* morph;
+    u32 spare[13];
+};
+static_assert(sizeof(AlTreeWork) == 256);
+AlTreeWork* AlTreeWorkOf(Task* task);
+// What shakes a tree adds here (null for other tasks).
+KZS_VECTOR* AlTreeShakePush(Task* task);
+Task* GrowTreeCreate(const KZS_VECTOR* position, u8* record);
+void ALO_GrowTreeExecutor(Task* task);
+void GrowTreeDisplay(Task* task);
+void GrowTreeDestruct(Task* task);
+void GrowTreeSaveWrite(Task* task);
+void GrowTreeBecomeAdult(Task* task);
+void GrowTreeFruitPos(KZS_VECTOR* out, Task* task, s32 slot);
+void GrowTreeMorphAttach(Task* task);
+void GrowTreeMorphRelease(Task* task);
+void GrowTreeShapesOff(Task* task);
+Task* SeedCreate(s32 kind, const KZS_VECTOR* position, const KZS_VECTOR* velocity, GardenItemRecord* record);
+void ALO_SeedExecutor(Task* task);
+void SeedDisplay(Task* task);
 
 // ---- Headwear ----
 enum : s32 {

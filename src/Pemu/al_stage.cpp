@@ -16,6 +16,7 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_link.h"
 #include "src/Pemu/al_msg.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -202,6 +203,7 @@ void GardenSetup(Task* task, const GardenConfig& c) {
     task->dest = GardenAreaDestruct;
     GardenObjectsSpawn();
     GardenResidentsSpawn();
+    MinimalCreateManagerStart();
     if (c.objects == &GardenNeutObjects) GardenRecordCurrent()->openAreas |= 0x02 | 0x04;
 }
 

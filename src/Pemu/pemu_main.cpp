@@ -29,6 +29,7 @@
 #include "src/sound.h"
 #include "src/sound_bank.h"
 #include "src/stage_frame.h"
+#include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
@@ -347,6 +348,8 @@ void PemuMainExec(Task* task) {
         break;
     case GARDEN_MODE_AREA:
         PlayEndedSet(0);
+        // Animals brought from the stages take the places of the garden's drives and animals.
+        if (StageCollectRecord(0)->count > 0) GardenItemRegionClear(ALW_CAT_ANIMAL);
         PlayerTaskResume();
         GardenModuleTask = task;
         GardenAreaSetup();

@@ -65,6 +65,11 @@ void Move(TaskData1* d) {
 }
 } // namespace
 
+TrailStyle VendraDriveTrailStyle(s32 kind) {
+    const DriveLook& look = kLook[kind >= 0 && kind < VDRIVE_KINDS ? kind : 0];
+    return {0, 1.0f, 0.2f, look.head, look.tail};
+}
+
 VendraDriveWork* VendraDriveWorkOf(const Task* task) {
     return task ? SlotAs<VendraDriveWork*>(task->work64) : nullptr;
 }
@@ -198,7 +203,7 @@ void VendraDriveDisplay(Task* task) {
     const VendraDriveWork* w = VendraDriveWorkOf(task);
     const TrailDrawFn draw = TrailHookDraw();
     if (w && draw && dist < 500.0f) {
-        const TrailStyle style = {0, 1.0f, 0.2f, look.head, look.tail};
+        const TrailStyle style = VendraDriveTrailStyle(Kind(d));
         for (TrailRec* t : w->trail)
             if (t) draw(&style, &d->pos, t);
     }

@@ -6,6 +6,7 @@
 
 struct Task;
 struct TrailRec;
+struct TrailStyle;
 
 enum : s32 {
     VDRIVE_KINDS = 4,
@@ -25,6 +26,8 @@ struct VendraDriveWork {
 };
 
 Task* VendraDriveCreate(const KZS_VECTOR* position);
+// The glow trail's look of a drive kind (0-3; others as kind 0).
+TrailStyle VendraDriveTrailStyle(s32 kind);
 void VendraDriveInit(Task* task);
 void VendraDriveExec(Task* task);
 void VendraDriveDisplay(Task* task);

@@ -1,6 +1,8 @@
 // Garden objects: the shared helpers, the carryable item family and headwear, the items' records.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +18,12 @@
 #include "src/move.h"
 #include "src/player.h"
 #include "src/task.h"
+#include "src/score.h"
+#include "tests/support/colli_inject.h"
+#include "tests/support/garden_save_writer.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/log_count.h"
+#include "tests/support/task_find.h"
 
 namespace {
 
@@ -86,7 +92,8 @@ class GardenItems : public LandTestBase {
         ALW_Init();
         GardenArea = GardenAreaRequested = 1;
         std::memset(&GardenRecords[0], 0, sizeof GardenRecords[0]);
-        GardenItemRegionClear(ALW_CAT_HEADWEAR);
+        for (s32 c : {ALW_CAT_ANIMAL, ALW_CAT_FRUIT, ALW_CAT_SEED, ALW_CAT_HEADWEAR})
+            GardenItemRegionClear(c);
         PlayerTaskTbl[0] = nullptr;
         Use(MakeGround());
         PlayerAt({0, 0, 0}); // the land working set is built around player 1
@@ -106,10 +113,21 @@ class GardenItems : public LandTestBase {
         table = MakeTable(entries, 0);
         return &table;
     }
-    // One frame of the items (the land working set stays the one built around player 1).
+    // One frame of every task but the land manager (the land working set stays the one built
+    // around player 1), then the collision pass.
     void Frame() {
-        for (s32 i = 0; i < ALW_Capacity[ALW_CAT_HEADWEAR]; ++i)
-            if (Task* t = ALW_Table[ALW_CAT_HEADWEAR][i].task) t->exec(t);
+        for (s32 level = 0; level <= 5; ++level) {
+            std::vector<Task*> ring;
+            if (Task* head = TaskLevelHeads[level]) {
+                Task* t = head;
+                do {
+                    ring.push_back(t);
+                    t = t->next;
+                } while (t && t != head);
+            }
+            for (Task* t : ring)
+                if (t != LandManagerTask && t->exec) t->exec(t);
+        }
         ColliFrameRun();
     }
     TestColliModel ground;
@@ -222,18 +240,14 @@ TEST_F(GardenItems, HeadwearFallsRestsIsCarriedAndHeld) {
     EXPECT_NE(t->data1->colli->shapes[2].attr & COLLI_ATTR_DISABLED, 0u);
 
     // Carried by player 1: the yaw keeps its angle to the player's.
-    TaskData1 pd{};
-    Task player{};
-    player.data1 = &pd;
-    pd.ang[1] = 0x2000;
-    PlayerTaskTbl[0] = &player;
+    player1.ang[1] = 0x2000;
     t->data1->status |= AL_ITEM_BY_PLAYER;
     Frame();
     EXPECT_EQ(t->data1->action, AL_ITEM_CARRIED);
     Frame();
     EXPECT_NE(t->data1->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
     EXPECT_EQ(t->data1->colli->shapes[2].attr & COLLI_ATTR_DISABLED, 0u);
-    pd.ang[1] = 0x3000;
+    player1.ang[1] = 0x3000;
     Frame();
     EXPECT_EQ(t->data1->ang[1], 0x1000 + 0x2000 - 0x3000);
 
@@ -304,6 +318,318 @@ TEST_F(GardenItems, HeadwearRecordsAndKindsAreChecked) {
     for (s32 i = 0; i < ALW_Capacity[ALW_CAT_HEADWEAR]; ++i)
         if (ALW_Table[ALW_CAT_HEADWEAR][i].data == &g->headwear[0]) found = true;
     EXPECT_TRUE(found);
+}
+
+// A task of registry category 0 standing in for a creature holding something.
+Task* HolderTask() {
+    Task* t = TaskSpawn(TASK_DATA1, 2, [](Task*) {}, "holder");
+    if (!t) return nullptr;
+    t->dest = AlItemDestruct;
+    if (!ALW_Register(ALW_CAT_PEMU, t, 0, nullptr)) return nullptr;
+    return t;
+}
+
+TEST_F(GardenItems, DriveSettlesAfterItsSlowFramesAndIsConsumedWhenLetGo) {
+    GardenItemRecord* r = GardenItemRecordFree(ALW_CAT_ANIMAL);
+    ASSERT_NE(r, nullptr);
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* t = VendraDriveCreate(1, &at, nullptr, r);
+    ASSERT_NE(t, nullptr);
+    AlDriveWork* w = AlDriveWorkOf(t);
+    EXPECT_EQ(r->kind, 22);
+    EXPECT_EQ(w->common.byte3, 22);
+    EXPECT_EQ(ALW_EntryOf(t)->kind, 1);
+    EXPECT_FLOAT_EQ(ALW_EntryOf(t)->holdOffset, -0.3f);
+    EXPECT_EQ(VendraDriveCreate(4, &at, nullptr, nullptr), nullptr);
+    // It never moves sideways: 121 slow frames are counted, the 122nd settles it.
+    for (int i = 0; i < 121; ++i)
+        Frame();
+    EXPECT_EQ(w->settled, 0);
+    Frame();
+    EXPECT_EQ(w->settled, 1);
+    // A push sideways unsettles it at once.
+    MoveWorkOf(t)->velocity.x = 0.5f;
+    Frame();
+    EXPECT_EQ(w->settled, 0);
+
+    // Held by a creature, it stays while the held position comes every frame; let go, it is gone.
+    Task* holder = HolderTask();
+    ASSERT_NE(holder, nullptr);
+    ALW_Pair(holder, t);
+    ALW_Entry* e = ALW_EntryOf(t);
+    e->heldPos = w->common.pos;
+    w->common.action = 3;
+    w->common.index = 0;
+    e->state |= ALW_STATE_HELD;
+    Frame();
+    EXPECT_EQ(w->common.action, 3);
+    EXPECT_EQ(r->kind, 22);
+    Frame(); // no held position this frame: let go
+    EXPECT_EQ(w->common.action, 4);
+    EXPECT_EQ(r->kind, -1);
+    EXPECT_EQ(e->data, nullptr);
+    for (int i = 0; i < 14; ++i)
+        Frame();
+    EXPECT_EQ(TaskFindByName("ALO_VendraDriveExecutor"), nullptr); // shrunk away and gone
+}
+
+TEST_F(GardenItems, FruitLastBiteFinishesInTheSameFrame) {
+    PemuUpdateEnabled = 0;
+    PemuSlot slot{};
+    GardenChildSlot(&slot, 1);
+    slot.lifeLow = 100;
+    slot.lifePoints = 102;
+    slot.alignment = 0.0f;
+    const f32 at3[3] = {20.0f, 0.0f, 0.0f};
+    Task* pemu = CreatePemu(&slot, 0, nullptr, at3, 0);
+    ASSERT_NE(pemu, nullptr);
+    const f32 growth = slot.growth;
+    GardenItemRecord* r = GardenItemRecordFree(ALW_CAT_FRUIT);
+    ASSERT_NE(r, nullptr);
+    r->kind = 5;
+    r->param = 1; // one bite left
+    const KZS_VECTOR at = {20.0f, 2.0f, 2.0f};
+    Task* f = FruitCreate(5, &at, 0, nullptr, r);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(AlFruitBites(f), 1);
+    EXPECT_FLOAT_EQ(ALW_EntryOf(f)->holdSize, 2.0f);
+    ALW_Pair(pemu, f);
+    ALW_Entry* e = ALW_EntryOf(f);
+    f->data1->action = AL_ITEM_HELD;
+    f->data1->index = 0;
+    int frames = 0;
+    while (f->exec == ALO_FruitExecutor && frames < 400) {
+        e->state |= ALW_STATE_HELD;
+        e->heldPos = f->data1->pos;
+        e->command = 2; // chewing
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 182); // the timer starts at 0 and passes 180 on the 182nd chewing frame
+    EXPECT_NEAR(slot.growth, growth + 0.005f, 1e-6f);
+    EXPECT_EQ(slot.lifePoints, 107);
+    EXPECT_EQ(slot.lifeLow, 102); // +3, clipped to the ceiling before it rose
+    EXPECT_NEAR(slot.alignment, 0.15f, 1e-6f);
+    EXPECT_EQ(ALW_EntryOf(pemu)->command, 4);
+    EXPECT_EQ(r->kind, -1);
+
+    // Bites left come from the record and are stored back.
+    GardenItemRecord* r2 = GardenItemRecordFree(ALW_CAT_FRUIT);
+    ASSERT_NE(r2, nullptr);
+    Task* f2 = FruitCreate(3, &at, 0, nullptr, r2);
+    ASSERT_NE(f2, nullptr);
+    EXPECT_EQ(r2->param, 4);
+    f2->data1->ang[2] = 2;
+    GardenItemsStore();
+    EXPECT_EQ(r2->param, 2);
+    EXPECT_EQ(FruitCreate(24, &at, 0, nullptr, nullptr), nullptr);
+}
+
+TEST_F(GardenItems, TreesFromTheirRecords) {
+    struct Case {
+        u8 record[8];
+        u8 state, stage;
+    };
+    const Case cases[] = {
+        {{3, 4, 0, 0, 0, 0, 0, 0}, 0, 0},       // dead: an empty plot
+        {{0, 3, 9, 0, 0, 0, 0, 0}, 0, 0},       // no kind
+        {{2, 1, 0, 20, 0, 0, 0, 0}, 1, 1},      // sprout
+        {{2, 2, 50, 60, 0, 0, 0, 0}, 4, 2},     // young
+        {{2, 3, 30, 60, 40, 0, 0, 0x30}, 7, 3}, // adult
+        {{8, 0, 0, 0, 40, 0, 0, 0}, 7, 5},      // fixed garden tree
+        {{9, 3, 0, 0, 0, 0, 0, 0}, 0, 0},       // a kind outside the table: cleared
+        {{2, 7, 0, 0, 0, 0, 0, 0}, 0, 0},       // a stage outside the table: cleared
+    };
+    for (const Case& c : cases) {
+        u8 record[8];
+        std::memcpy(record, c.record, 8);
+        const KZS_VECTOR at = {0.0f, 5.0f, 0.0f};
+        Task* t = GrowTreeCreate(&at, record);
+        ASSERT_NE(t, nullptr);
+        AlTreeWork* w = AlTreeWorkOf(t);
+        EXPECT_EQ(w->common.action, c.state) << int(c.record[0]) << "/" << int(c.record[1]);
+        EXPECT_EQ(w->stage, c.stage) << int(c.record[0]) << "/" << int(c.record[1]);
+        EXPECT_FLOAT_EQ(w->common.pos.y, 3.9f);
+        GrowTreeSaveWrite(t);
+        EXPECT_EQ(record[1], c.stage);
+        if (c.stage == 3) {
+            EXPECT_EQ(w->life, 3000);
+            EXPECT_FLOAT_EQ(w->slots[0].growth, 0.8f);
+            EXPECT_EQ(w->common.ang[1], 3 * 4096);
+        }
+        TaskRelease(t);
+    }
+}
+
+TEST_F(GardenItems, TreeLifeWaterAndFruitRestart) {
+    // A dry adult loses 3 life per 111 frames, a watered one 1; a fixed tree never dies.
+    u8 dry[8] = {2, 3, 1, 0, 0, 0, 0, 0};
+    u8 wet[8] = {2, 3, 1, 60, 0, 0, 0, 0};
+    u8 fixed[8] = {8, 5, 0, 0, 0, 0, 0, 0};
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* td = GrowTreeCreate(&at, dry);
+    Task* tw = GrowTreeCreate(&at, wet);
+    Task* tf = GrowTreeCreate(&at, fixed);
+    ASSERT_TRUE(td && tw && tf);
+    AlTreeWorkOf(tf)->life = 0;
+    AlTreeWorkOf(tf)->water = 0;
+    for (auto* t : {td, tw, tf})
+        for (AlTreeSlot& s : AlTreeWorkOf(t)->slots)
+            s.growth = -0.5f;
+    for (int i = 0; i < 112; ++i)
+        Frame();
+    EXPECT_EQ(AlTreeWorkOf(td)->life, 97);
+    EXPECT_EQ(AlTreeWorkOf(tw)->life, 99);
+    EXPECT_EQ(AlTreeWorkOf(tf)->common.action, 7);
+    EXPECT_EQ(AlTreeWorkOf(tf)->stage, 5);
+    EXPECT_EQ(AlTreeWorkOf(tf)->thirsty, 1);
+    // Waiting fruit crept forward while the garden had room.
+    EXPECT_NEAR(AlTreeWorkOf(td)->slots[0].growth, -0.5f + 112 * 0.00005f, 1e-4f);
+
+    // Ten registered fruit: the waiting slots stand still.
+    for (int i = 0; i < 10; ++i)
+        ASSERT_NE(FruitCreate(0, &at, 0, nullptr, nullptr), nullptr);
+    const f32 before = AlTreeWorkOf(td)->slots[1].growth;
+    Frame();
+    EXPECT_FLOAT_EQ(AlTreeWorkOf(td)->slots[1].growth, before);
+
+    // A dry adult dies: it withers, dead at once, the plot's record shows it.
+    AlTreeWorkOf(tw)->life = 1;
+    AlTreeWorkOf(tw)->water = 0;
+    for (int i = 0; i < 112 && AlTreeWorkOf(tw)->common.action == 7; ++i)
+        Frame();
+    Frame();
+    EXPECT_EQ(AlTreeWorkOf(tw)->common.action, 9);
+    EXPECT_EQ(wet[1], 0);
+}
+
+TEST_F(GardenItems, PlantingWateringAndAYoungTreeSpurts) {
+    u8 plot[8] = {};
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* t = GrowTreeCreate(&at, plot);
+    ASSERT_NE(t, nullptr);
+    AlTreeWork* w = AlTreeWorkOf(t);
+    ALW_Entry* e = ALW_EntryOf(t);
+    ASSERT_NE(e, nullptr);
+    e->command = 5;
+    e->aux = 3; // seed kind 3
+    Frame();
+    EXPECT_EQ(w->common.action, 1);
+    EXPECT_EQ(w->kind, 4);
+    EXPECT_EQ(e->aux, -1);
+    EXPECT_EQ(plot[0], 4);
+    EXPECT_EQ(plot[1], 1);
+
+    // Watered, the sprout becomes a young tree.
+    const ColliShape can = ColliTestShape(COLLI_FORM_SPHERE, 1.0f);
+    Task* water = ColliTestObject(5, &can, 1);
+    ASSERT_NE(water, nullptr);
+    ColliInjectHit(t, 4, water, 0);
+    water->data1->colli->shapes[0].tag = 173;
+    Frame();
+    EXPECT_EQ(w->common.action, 2);
+    EXPECT_EQ(plot[1], 2);
+    while (w->common.action != 4)
+        Frame();
+    EXPECT_FLOAT_EQ(w->growth, 0.0f);
+    // A watered young tree jumps to adulthood by its spurt.
+    ColliInjectHit(t, 4, water, 0);
+    Frame();
+    EXPECT_EQ(w->common.action, 5);
+    int frames = 0;
+    while (w->common.action != 7 && frames < 500) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(w->common.action, 7);
+    EXPECT_EQ(w->stage, 3);
+    EXPECT_EQ(w->life, 6000);
+    EXPECT_LT(frames, 420);
+}
+
+TEST_F(GardenItems, AnimalsCryByKindAndLeaveOnlyUnseen) {
+    const s32 silent[] = {3, 12, 14, 16, 19};
+    for (s32 species = 0; species < AL_SPECIES_COUNT; ++species) {
+        const bool quiet = std::find(std::begin(silent), std::end(silent), species) != std::end(silent);
+        EXPECT_EQ(AlSpeciesCry(species) == 0, quiet) << species;
+    }
+    EXPECT_EQ(AlSpeciesCry(8), 4141);
+    EXPECT_EQ(AlSpeciesCry(17), 4145);
+
+    GardenItemRecord* r = GardenItemRecordFree(ALW_CAT_ANIMAL);
+    const KZS_VECTOR at = {0.0f, 2.0f, 0.0f};
+    Task* fresh = AL_MinimalCreate(4, &at, 0, nullptr, nullptr);
+    Task* freed = AL_MinimalCreate(9, &at, 0, nullptr, r);
+    ASSERT_TRUE(fresh && freed);
+    EXPECT_EQ(r->kind, 9);
+    EXPECT_EQ(ALW_EntryOf(freed)->kind, 9);
+    EXPECT_EQ(AL_MinimalCreate(21, &at, 0, nullptr, nullptr), nullptr);
+    AlAnimalWorkOf(freed)->leaveUnseen = 1;
+    CameraView view{};
+    view.dir = {0, 0, 1};
+    view.pos = {0, 4.0f, 100.0f}; // facing away
+    view.ang[1] = 0x8000;
+    CameraViewPtr[0] = &view;
+    for (int i = 0; i < 199; ++i) {
+        GardenMinimalDisplay(fresh);
+        GardenMinimalDisplay(freed);
+    }
+    EXPECT_EQ(AlAnimalWorkOf(freed)->common.action, 0);
+    GardenMinimalDisplay(freed);
+    GardenMinimalDisplay(fresh);
+    EXPECT_EQ(AlAnimalWorkOf(freed)->common.action, 3);
+    EXPECT_EQ(AlAnimalWorkOf(fresh)->common.action, 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(TaskCountByName("AL_MinimalExecutor"), 1);
+}
+
+TEST_F(GardenItems, BringInReleasesOneEverySeventeenFrames) {
+    AnimalStrip* s = StageCollectRecord(0);
+    std::memset(s, 0, sizeof *s);
+    // Released last first: drive kind 1, then a value of 25 or more, then species 8 and 2.
+    const s32 values[] = {2, 8, 30, 22};
+    for (s32 i = 0; i < 4; ++i)
+        s->entries[10 + i].value = values[i];
+    s->count = 4;
+    GardenRecord* g = GardenRecordCurrent();
+    GardenItemRegionClear(ALW_CAT_ANIMAL);
+    for (s32 i = 0; i < 8; ++i) {
+        g->slots[i].kind = 2;
+        g->slots[i].homeArea = 1;
+    }
+    // One carried egg: the garden is full, it stays in the list.
+    const s32 one = 1;
+    std::memcpy(g->shopBlock + 36, &one, 4);
+    g->shopBlock[104] = 1;
+    g->shopBlock[105] = 3;
+    Task* m = MinimalCreateManagerStart();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->data1->ang[0], 1);
+    auto count = [] { return ALW_Count[ALW_CAT_ANIMAL]; };
+    for (int i = 0; i < 16; ++i)
+        Frame();
+    EXPECT_EQ(count(), 0);
+    Frame();
+    EXPECT_EQ(count(), 1);
+    EXPECT_NE(AlDriveWorkOf(ALW_GetNth(ALW_CAT_ANIMAL, 0)), nullptr);
+    EXPECT_EQ(s->hold, 100);
+    for (int i = 0; i < 17; ++i)
+        Frame();
+    EXPECT_EQ(count(), 1); // 30 was consumed, nothing made
+    EXPECT_EQ(s->count, 2);
+    for (int i = 0; i < 34; ++i)
+        Frame();
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(g->animals[1].kind, 8);
+    EXPECT_EQ(g->animals[2].kind, 2);
+    for (int i = 0; i < 17 * 3; ++i)
+        Frame();
+    s32 left = 0;
+    std::memcpy(&left, g->shopBlock + 36, 4);
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(g->shopBlock[104], 1);
+    EXPECT_EQ(TaskFindByName("AL_MinimalCreateManagerExecutor"), nullptr);
 }
 
 } // namespace

@@ -39,6 +39,7 @@
 #include "src/module_table.h"
 #include "src/player.h"
 #include "src/random.h"
+#include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
@@ -173,6 +174,54 @@ TEST_F(GardenVisit, AWaterSurfaceScrollsAndGoesWhenTheAreaChanges) {
     Frame();
     EXPECT_EQ(TaskCountByName("WaterManagerExecutor"), 0);
     EXPECT_EQ(list[0].object, &object);
+}
+
+// Entering the neutral garden: the animals and the drive collected in the stages come in one every
+// 17 frames, the record's trees, fruit and headwear are made, and the leave stores them back.
+TEST_F(GardenVisit, CollectedAnimalsComeInAndTheGardensObjectsAreStored) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    const u8 young[8] = {2, 2, 50, 60, 0, 0, 0, 0};
+    std::memcpy(r.trees[0][4], young, 8);
+    r.fruit[0] = {3, 1, 2, 0, {10.0f, 5.0f, 10.0f}};  // two bites left
+    r.fruit[1] = {3, 1, 9, 0, {12.0f, 5.0f, 10.0f}};  // bites outside the table: cleared
+    r.headwear[0] = {4, 1, 0, 0, {-10.0f, 5.0f, 0.0f}};
+    r.headwear[1] = {4, 2, 0, 0, {-10.0f, 5.0f, 0.0f}}; // in the hero garden: kept for it
+    GardenSaveFileWrite(res, r);
+    for (AnimalStrip& strip : AnimalStrips) {
+        std::memset(&strip, 0, sizeof strip);
+        strip.entries[10].value = 2;
+        strip.entries[11].value = 8;
+        strip.entries[12].value = 21;
+        strip.count = 3;
+    }
+
+    ASSERT_NE(Visit(), nullptr);
+    EXPECT_EQ(ALW_Count[ALW_CAT_TREE], 7);
+    EXPECT_EQ(ALW_Count[ALW_CAT_FRUIT], 1);
+    EXPECT_EQ(ALW_Count[ALW_CAT_HEADWEAR], 1);
+    GardenRecord* g = GardenRecordCurrent();
+    EXPECT_EQ(g->fruit[1].kind, -1);
+    EXPECT_EQ(g->headwear[1].area, 2);
+    ASSERT_GE(Until(60, [] { return ALW_Count[ALW_CAT_ANIMAL] == 3; }), 0);
+    EXPECT_EQ(g->animals[0].kind, 21);
+    EXPECT_EQ(g->animals[1].kind, 8);
+    EXPECT_EQ(g->animals[2].kind, 2);
+    EXPECT_EQ(TaskCountByName("AL_MinimalExecutor"), 2);
+    EXPECT_EQ(TaskCountByName("ALO_VendraDriveExecutor"), 1);
+    // The empty list turns the manager to the carried items, of which there are none: it ends.
+    EXPECT_GE(Until(40, [] { return TaskCountByName("AL_MinimalCreateManagerExecutor") == 0; }), 0);
+    // The young tree grows by 0.00005 a frame and writes its record every frame.
+    Frame();
+    EXPECT_EQ(g->trees[0][4][1], 2);
+    EXPECT_EQ(g->trees[0][4][2], 50);
+
+    const GardenRecord saved = Leave();
+    for (s32 i = 0; i < 3; ++i)
+        EXPECT_EQ(saved.animals[i].area, 1) << i;
+    EXPECT_EQ(saved.fruit[0].param, 2);
+    EXPECT_EQ(saved.fruit[0].age, 1);
+    EXPECT_EQ(saved.headwear[0].kind, 4);
 }
 
 TEST_F(GardenVisit, ADamagedSaveIsPlayedAsANewGardenAndNotSaved) {
