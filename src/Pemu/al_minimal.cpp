@@ -13,6 +13,7 @@
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -313,22 +314,13 @@ bool ReleaseDue(TaskData1* d) {
     return true;
 }
 
-// The carried-items list of the garden record's shop block.
-enum : s32 { CARRIED_COUNT_AT = 36, CARRIED_LIST_AT = 104, CARRIED_MAX = 5 };
-
-s32 CarriedCount(GardenRecord* r) {
-    s32 n = 0;
-    std::memcpy(&n, r->shopBlock + CARRIED_COUNT_AT, 4);
-    if (n < 0 || n > CARRIED_MAX) {
-        GameLogWarn("garden record: carried-items count %d, taken as empty", n);
-        n = 0;
-        std::memcpy(r->shopBlock + CARRIED_COUNT_AT, &n, 4);
+// The carried-items count of the shop block, a count outside the list taken as empty.
+s32 CarriedCount(ShopBlock* b) {
+    if (b->carriedCount < 0 || b->carriedCount > SHOP_CARRIED_MAX) {
+        GameLogWarn("garden record: carried-items count %d, taken as empty", b->carriedCount);
+        b->carriedCount = 0;
     }
-    return n;
-}
-
-void CarriedCountSet(GardenRecord* r, s32 n) {
-    std::memcpy(r->shopBlock + CARRIED_COUNT_AT, &n, 4);
+    return b->carriedCount;
 }
 } // namespace
 
@@ -495,10 +487,10 @@ void CarriedItemsRelease(Task* task) {
     KZS_VECTOR point, vector;
     Launch(&point, &vector);
     --d->ang[0];
-    GardenRecord* r = GardenRecordCurrent();
-    const s32 n = CarriedCount(r);
+    ShopBlock* b = ShopBlockCurrent();
+    const s32 n = CarriedCount(b);
     if (n > 0) {
-        u8* pair = r->shopBlock + CARRIED_LIST_AT + 2 * (n - 1);
+        u8* pair = b->carried[n - 1];
         const s32 category = pair[0], kind = pair[1];
         bool released = true;
         switch (category) {
@@ -529,7 +521,7 @@ void CarriedItemsRelease(Task* task) {
         }
         if (released) {
             pair[0] = pair[1] = 255;
-            CarriedCountSet(r, n - 1);
+            b->carriedCount = n - 1;
         }
     }
     if (d->ang[0] <= 0) TaskRetire(task);
@@ -541,6 +533,6 @@ Task* MinimalCreateManagerStart() {
         if (t) TaskRelease(t);
         return nullptr;
     }
-    t->data1->ang[0] = CarriedCount(GardenRecordCurrent());
+    t->data1->ang[0] = CarriedCount(ShopBlockCurrent());
     return t;
 }

@@ -14,6 +14,7 @@
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "src/c_colli.h"
 #include "src/move.h"
 #include "src/player.h"
@@ -599,10 +600,10 @@ TEST_F(GardenItems, BringInReleasesOneEverySeventeenFrames) {
         g->slots[i].homeArea = 1;
     }
     // One carried egg: the garden is full, it stays in the list.
-    const s32 one = 1;
-    std::memcpy(g->shopBlock + 36, &one, 4);
-    g->shopBlock[104] = 1;
-    g->shopBlock[105] = 3;
+    ShopBlock* shop = ShopBlockCurrent();
+    shop->carriedCount = 1;
+    shop->carried[0][0] = 1;
+    shop->carried[0][1] = 3;
     Task* m = MinimalCreateManagerStart();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->data1->ang[0], 1);
@@ -625,10 +626,8 @@ TEST_F(GardenItems, BringInReleasesOneEverySeventeenFrames) {
     EXPECT_EQ(g->animals[2].kind, 2);
     for (int i = 0; i < 17 * 3; ++i)
         Frame();
-    s32 left = 0;
-    std::memcpy(&left, g->shopBlock + 36, 4);
-    EXPECT_EQ(left, 1);
-    EXPECT_EQ(g->shopBlock[104], 1);
+    EXPECT_EQ(shop->carriedCount, 1);
+    EXPECT_EQ(shop->carried[0][0], 1);
     EXPECT_EQ(TaskFindByName("AL_MinimalCreateManagerExecutor"), nullptr);
 }
 
