@@ -1,6 +1,7 @@
 // The garden record: selection, a new garden, the creature slots, and turning the residents into
 // live creatures when a garden area starts and back before the garden is left or saved.
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_link.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -246,6 +247,7 @@ void GardenResidentsSpawn() {
     GardenRecord* r = GardenRecordCurrent();
     for (PemuSlot& s : r->slots) {
         if (s.homeArea != GardenArea) continue;
+        if (&s == LinkTransferSlot()) continue; // in the transporter machine: handed out by it
         const s32 point = static_cast<s32>(Rand01() * 16.0f) & 15;
         const f32* p = GardenSpawnPoints[GardenArea - 1][point];
         const s32 yaw = static_cast<s32>(Rand01() * 65536.0f);

@@ -23,6 +23,7 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_entrance/al_ent_menu.h"
 #include "src/Pemu/stg_odekake/choice_box.h"
+#include "src/Pemu/stg_odekake/odekake_machine.h"
 #include "src/Pemu/stg_odekake/odekake_menu.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/adx.h"
@@ -161,6 +162,11 @@ struct GardenConfig {
     WaterSurfaceRecord* water; // the garden's water surfaces (none are modelled yet)
 };
 WaterSurfaceRecord GardenWaterNone[1] = {};
+// The transporter machine of each garden.
+const struct {
+    KZS_VECTOR pos;
+    s32 yaw;
+} kMachinePlaces[3] = {{{72.0f, 10.0f, 28.0f}, 0x6000}, {{135.0f, 0.0f, 133.0f}, 24940}, {{-116.0f, 3.5f, -113.0f}, -8192}};
 const GardenConfig kGardens[3] = {
     {"AL_NeutGardenMaster", "objLandTableNeut", "set_pemu_neut.bin", "AL_NEUT_OBJ_TEX", "pemu_g_bgm_n.adx",
      {0, 0, 0}, &GardenNeutObjects, NeutExec, GardenWaterNone},
@@ -205,6 +211,8 @@ void GardenSetup(Task* task, const GardenConfig& c) {
     GardenResidentsSpawn();
     MinimalCreateManagerStart();
     if (c.objects == &GardenNeutObjects) GardenRecordCurrent()->openAreas |= 0x02 | 0x04;
+    const s32 g = c.objects == &GardenNeutObjects ? 0 : (c.objects == &GardenHeroObjects ? 1 : 2);
+    OdekakeMachineCreate(&kMachinePlaces[g].pos, kMachinePlaces[g].yaw);
 }
 
 void NeutSetup(Task* t) {

@@ -1,5 +1,6 @@
 // The transporter's menu master and its two flows.
 #include "src/Pemu/stg_odekake/odekake_menu.h"
+#include "src/Pemu/stg_odekake/odekake_machine.h"
 
 #include <cstring>
 
@@ -35,6 +36,7 @@ void MasterDestruct(Task* task) {
 }
 
 void LeaveArea() {
+    OdekakePlacePlayer = 1; // back at the machine
     GardenAreaChangeRequest(GardenAreaPrevious);
     SeStart(SE_BACK, nullptr, 0, 0);
 }
@@ -204,6 +206,7 @@ void GoodbyeFlow(OdekakeWork* w) {
         if (WarnQueueEmpty()) {
             AlWarnClose();
             Release();
+            OdekakePlacePlayer = 1;
             GardenAreaChangeRequest(GardenAreaPrevious);
             OdekakeStepSet(18);
         }

@@ -28,6 +28,7 @@
 #include "src/Pemu/stg_race/al_race.h"
 #include "src/Pemu/stg_race/race_course.h"
 #include "src/Pemu/stg_odekake/choice_box.h"
+#include "src/Pemu/stg_odekake/odekake_machine.h"
 #include "src/Pemu/stg_odekake/odekake_menu.h"
 #include "src/card.h"
 #include "src/Pemu/al_world.h"
@@ -973,5 +974,75 @@ TEST_F(GardenEntry, KarateTwoPlayerEntryOpensThePairChoiceAndCancelEndsThePlay) 
     Tap("Z"); // to the button's place
     Tap("Z"); // cancel
     ASSERT_GE(Until(300, [] { return StageEndCode == 1 || GameModeState == GM_TO_TITLE; }), 0);
+}
+} // namespace
+
+namespace {
+s32 MachineState() {
+    return OdekakeMachine ? OdekakeMachine->data1->action : -1;
+}
+
+// The neutral garden's transporter machine: with nothing to deliver it waits at once; the button
+// pressed with empty hands fades to white and opens the transporter; a creature carried to it is
+// taken in (the lid opens, 90 frames, the lid closes, 30 frames, the fade) and, when it was not
+// released, handed out again on the way back, once.
+TEST_F(GardenEntry, TheTransporterMachineTakesACreatureInAndHandsItBack) {
+    Enter(0, true);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenAreaChangeRequest(GARDEN_AREA_NEUT);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 1 && OdekakeMachine; }), 0);
+    EXPECT_EQ(TaskCountByName("ALO_OdekakeMachine"), 1);
+    EXPECT_GE(Until(3, [] { return MachineState() == ODEKAKE_WAIT; }), 0);
+    EXPECT_EQ(OdekakePlayerInMachine, 0);
+    ASSERT_NE(OdekakeMachineData, nullptr);
+    EXPECT_FLOAT_EQ(OdekakeMachineData->depth, 0.0f); // risen from -0.49 by 0.08 a frame
+    // Empty hands on the button: the menu wait, 30 frames, the fade, the transporter area.
+    TaskData1* p = PlayerData1Tbl[0];
+    const KZS_VECTOR button = {72.0f + 6.364f, 10.0f, 28.0f + 6.364f}; // 9 in front of the machine
+    p->pos = button;
+    ASSERT_GE(Until(5, [] { return MachineState() == ODEKAKE_MENU_WAIT; }), 0);
+    EXPECT_EQ(OdekakeFreeCamera, 0);
+    EXPECT_EQ(OdekakeCarriedCategory, -1);
+    EXPECT_EQ(Until(40, [] { return MachineState() == ODEKAKE_FADE; }), 30);
+    ASSERT_GE(Until(120, [] { return GardenAreaRequested == GARDEN_AREA_ODEKAKE; }), 0);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 12 && OdekakeStepGet() == 3; }), 0);
+    EXPECT_EQ(OdekakeBarAvailable[0], 0);
+    Tap("Z");
+    Tap("Z");
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 1 && MachineState() == ODEKAKE_WAIT; }), 0);
+    EXPECT_EQ(OdekakePlacePlayer, 0);
+    // Put on the pad (then it may settle a little on the ground).
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.x, 72.0f, 2.0f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, 28.0f, 2.0f);
+
+    // A creature in the hands.
+    Task* creature = TaskFindByName("PEMU");
+    ASSERT_NE(creature, nullptr);
+    PemuSlot* slot = PemuSlotOf(creature);
+    ASSERT_NE(PlayerWorkTbl[0], nullptr);
+    PlayerWorkTbl[0]->held = creature;
+    ASSERT_GE(Until(3, [] { return MachineState() == ODEKAKE_LID_OPENING; }), 0);
+    ASSERT_NE(LinkManager, nullptr);
+    EXPECT_EQ(LinkTransferSlot(), slot);
+    EXPECT_EQ(Until(60, [] { return MachineState() == ODEKAKE_PUT_IN; }), 42); // 0.024 a frame
+    EXPECT_EQ(PlayerWorkTbl[0]->held, nullptr);
+    EXPECT_EQ(TaskCountByName("PEMU"), 0);
+    EXPECT_EQ(Until(100, [] { return MachineState() == ODEKAKE_LID_CLOSING; }), 90);
+    ASSERT_GE(Until(60, [] { return MachineState() == ODEKAKE_MENU_WAIT; }), 0);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 12 && OdekakeStepGet() == 3; }), 0);
+    EXPECT_EQ(OdekakeBarAvailable[0], 1);
+    // Left without a goodbye: the machine opens and hands the creature out, and it is not also
+    // placed as a resident.
+    Tap("Z");
+    Tap("Z");
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 1 && MachineState() >= 0; }), 0);
+    EXPECT_EQ(MachineState(), ODEKAKE_DELIVER);
+    EXPECT_EQ(TaskCountByName("PEMU"), 0);
+    ASSERT_GE(Until(120, [] { return TaskCountByName("PEMU") == 1; }), 0);
+    EXPECT_EQ(PemuSlotOf(TaskFindByName("PEMU")), slot);
+    EXPECT_EQ(LinkTransferSlot(), nullptr);
+    ASSERT_GE(Until(300, [] { return MachineState() == ODEKAKE_WAIT; }), 0);
+    EXPECT_EQ(TaskCountByName("PEMU"), 1);
+    EXPECT_EQ(OdekakeFreeCamera, 1);
 }
 } // namespace
