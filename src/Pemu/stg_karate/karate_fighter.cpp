@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <cstring>
 
+#include "src/Pemu/al_joyinput.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_karate/karate.h"
@@ -26,6 +27,8 @@ const ColliShape kHandShapes[2] = {
     {0, COLLI_FORM_SPHERE, 0, 0, COLLI_ATTR_WORLD | COLLI_ATTR_NO_GIVE | COLLI_ATTR_NO_TAKE, {0, 0, 0}, 1.0f, 0, 0, 0, {0, 0, 0}},
     {1, COLLI_FORM_SPHERE, 0, 0, COLLI_ATTR_WORLD | COLLI_ATTR_NO_GIVE | COLLI_ATTR_NO_TAKE, {0, 0, 0}, 1.0f, 0, 0, 0, {0, 0, 0}},
 };
+
+constexpr u32 PAD_DECIDE = 0x4; // the decide button of a controller's record
 
 KarateWork* K() {
     return KarateWorkPtr;
@@ -303,8 +306,8 @@ s32 MashPressed(const KarateFighter* f) {
     KarateWork* k = K();
     if (!k) return 0;
     if (!k->twoPlayer) return (PadPress[0] & MENU_CONFIRM) != 0;
-    const s32 port = f->side == 1 ? 1 : 0;
-    return (PadPress[port] & MENU_CONFIRM) != 0;
+    // Two players: each side's own controller from the pad history.
+    return (PadHistoryPress(f->side == 1 ? 1 : 0) & PAD_DECIDE) != 0;
 }
 } // namespace
 

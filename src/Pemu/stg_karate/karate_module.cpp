@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_joyinput.h"
 #include "src/Pemu/al_link.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_msg.h"
@@ -222,6 +223,7 @@ void MasterSetup(Task* task) {
     }
     AreaMessageLoad("msgPemuKarate");
     LinkPortsOpen();
+    PadHistoryCreate();
     OtherGardenAccepted = 0;
 }
 
@@ -725,10 +727,7 @@ void KarateFlowStep(Task* task) {
             d->index = 0;
         }
         break;
-    case KARATE_FLOW_FIGHT:
-        k->phase = 4;
-        Fight(task, k);
-        break;
+    case KARATE_FLOW_FIGHT: Fight(task, k); break;
     case KARATE_FLOW_RESULT: Result(task, k); break;
     case KARATE_FLOW_FADE: Fade(task, k); break;
     case KARATE_FLOW_CHAMPION: Champion(task, k); break;

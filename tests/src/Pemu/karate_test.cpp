@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/Pemu/al_joyinput.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -516,5 +517,64 @@ TEST_F(KarateTest, ClassThreeOfferAndTheEmblemOnce) {
     FlowFrom(main, KARATE_FLOW_CHAMPION, 2, 600);
     EXPECT_EQ(main->data1->action, KARATE_FLOW_LEAVE);
     SaveImageBuf.gardenEmblemsB[2] = kept;
+}
+} // namespace
+
+namespace {
+// Dizzy recovery: a press of decide marks the mash and, at frame 5 of the cycle, adds
+// min(200, nerve / 1000 x 300 + 100) spirit; in two-player bouts each side reads its own
+// controller from the pad history; a computer side recovers at frame 30 by itself.
+TEST_F(KarateTest, DizzyRecoveryByMashingOwnControllerOrByItself) {
+    struct Case {
+        u8 twoPlayer;
+        s32 side;
+        u32 press0, history0, history1;
+        f32 nerve;
+        f32 gain;
+    } cases[] = {
+        {0, 0, MENU_CONFIRM, 0, 0, 500, 200}, // 250, at most 200
+        {0, 0, MENU_CONFIRM, 0, 0, 200, 160},
+        {0, 0, 0, 0, 0, 200, 0},
+        {1, 1, 0, 0, 0x4, 200, 160},
+        {1, 1, MENU_CONFIRM, 0x4, 0, 200, 0}, // the other controller's press
+        {1, 0, 0, 0x4, 0, 0, 100},
+    };
+    for (const Case& c : cases) {
+        work = {};
+        work.twoPlayer = c.twoPlayer;
+        Task* t = Fighter(c.side, {0, 0, 0, 0, 0, 0, 0});
+        ASSERT_NE(t, nullptr);
+        KarateFighter* f = KarateFighterOf(t);
+        f->nerve = c.nerve;
+        f->spirit = 500.0f;
+        t->data1->action = KARATE_FS_DIZZY;
+        f->action->flags |= KARATE_ACT_RECOVER;
+        t->data1->byte3 = 4;
+        PadPress[0] = c.press0;
+        PadHistory[0].press = c.history0;
+        PadHistory[1].press = c.history1;
+        KarateSpiritStep(t);
+        PadPress[0] = 0;
+        PadHistory[0].press = PadHistory[1].press = 0;
+        t->data1->byte3 = 5;
+        KarateSpiritStep(t);
+        EXPECT_NEAR(f->spirit, 500.0f - 2000.0f / 1800.0f + c.gain, 0.01f) << int(c.twoPlayer) << " " << c.side;
+        EXPECT_FALSE(t->data1->status & KARATE_ST_MASHED);
+        TaskRelease(t);
+    }
+    // A computer opponent: at frame 30, 0.6..1 of the gain, at most 200.
+    const KZS_VECTOR at = {5, 8, 19};
+    Task* cpu = KaratePemuCreate(&KarateOpponents[2], &at, -16384, 1, 0);
+    ASSERT_NE(cpu, nullptr);
+    KarateFighter* f = KarateFighterOf(cpu);
+    f->nerve = 0.0f;
+    f->spirit = 500.0f;
+    cpu->data1->action = KARATE_FS_DIZZY;
+    f->action->flags |= KARATE_ACT_RECOVER;
+    cpu->data1->byte3 = 30;
+    KarateSpiritStep(cpu);
+    const f32 gained = f->spirit - (500.0f - 1000.0f / 1800.0f);
+    EXPECT_GE(gained, 60.0f - 0.01f);
+    EXPECT_LE(gained, 100.0f + 0.01f);
 }
 } // namespace
