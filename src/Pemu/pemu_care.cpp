@@ -8,9 +8,6 @@
 
 namespace {
 constexpr s32 kDiagnosis[6] = {3, 0, 4, 2, 5, 1}; // by ailment byte 346..351
-f32 Draw() {
-    return static_cast<f32>(GameRandom() & 0x7FFF) / 32768.0f;
-}
 } // namespace
 
 s32 PemuAilmentFind(const PemuSlot* slot) {
@@ -52,7 +49,7 @@ s32 PemuMoodCode(const PemuSlot* slot) {
     f32 best = 0.0f;
     for (s32 i = 0; i < 7; i++) {
         if (!conditions[i]) continue;
-        const f32 r = Draw();
+        const f32 r = PemuRand();
         if (code < 0 || r > best) {
             code = kCodes[i];
             best = r;

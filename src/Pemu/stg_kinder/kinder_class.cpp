@@ -133,10 +133,6 @@ const char* const kSongs[6] = {"pemu_k_sing_hero1.adx", "pemu_k_sing_hero2.adx",
 constexpr f32 kSeatPos[CLASS_SEATS][3] = {{-18, 0, 8}, {10, 0, 12}, {-7, 0, -6}, {-2, 0, 6}};
 constexpr s32 kClassmateMotions[13] = {311, 325, 340, 355, 349, 389, 387, 391, 92, 573, 289, 472, 88};
 
-f32 Draw() {
-    return static_cast<f32>(GameRandom() & 0x7FFF) / 32768.0f;
-}
-
 void ClassPosture(Task* pemu) {
     if (!pemu || !pemu->data1) return;
     PemuWork* w = PemuWorkOf(pemu);
@@ -326,7 +322,7 @@ void ClassStep(Task* task) {
         if (st != 0 && st != 5) {
             w->songCounter = 0;
         } else if (++w->songCounter == 10) {
-            MusicPlayNow(kSongs[static_cast<s32>(6.0f * Draw()) % 6]);
+            MusicPlayNow(kSongs[static_cast<s32>(6.0f * PemuRand()) % 6]);
         }
     }
     if (TimeStopMask) return;
@@ -454,8 +450,8 @@ void ClassmatesStep(KinderClassWork* w) {
     for (s32 i = 0; i < CLASS_SEATS; i++) {
         Task* mate = w->classmates[i];
         if (!mate || --w->mateTimers[i] > 0) continue;
-        PemuMotionTo(mate, kClassmateMotions[static_cast<s32>(13.0f * Draw()) % 13], 30);
-        w->mateTimers[i] = static_cast<s32>((60.0f + 40.0f * Draw()) * 60.0f);
+        PemuMotionTo(mate, kClassmateMotions[static_cast<s32>(13.0f * PemuRand()) % 13], 30);
+        w->mateTimers[i] = static_cast<s32>((60.0f + 40.0f * PemuRand()) * 60.0f);
     }
 }
 
@@ -483,7 +479,7 @@ void Build(KinderClassWork* w) {
         s.finished = static_cast<u8>(ClassroomSeatFinished(w->record, i, w->playTime));
     }
     for (s32 i = 0; i < CLASS_SEATS; i++) {
-        const s32 yaw = static_cast<s32>(16384.0f * Draw()) - 8192;
+        const s32 yaw = static_cast<s32>(16384.0f * PemuRand()) - 8192;
         Task* mate = CreatePemu(nullptr, 0, nullptr, kSeatPos[i], yaw);
         ClassPosture(mate);
         w->classmates[i] = mate;

@@ -18,10 +18,6 @@
 KinderHealthRecord* KinderHealth = nullptr;
 
 namespace {
-f32 Draw() {
-    return static_cast<f32>(GameRandom() & 0x7FFF) / 32768.0f;
-}
-
 Task* CopyCreate(Task* pemu, bool lie) {
     if (!pemu || !pemu->data1) return nullptr;
     const f32 at[3] = {0.0f, 3.0f, -4.0f};
@@ -160,7 +156,7 @@ void Step(KinderHealthRecord* h) {
     case 5: {
         KinderCopyRelease(&h->checkupCopy);
         h->checkupCopy = CopyCreate(h->pemu, true);
-        Queue(h, 114 + static_cast<s32>(6.0f * Draw()));
+        Queue(h, 114 + static_cast<s32>(6.0f * PemuRand()));
         KinderWindowWait(h->window);
         h->diagnosis = PemuDiagnose(h->pemu);
         if (h->diagnosis < 0) {

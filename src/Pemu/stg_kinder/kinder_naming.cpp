@@ -171,10 +171,6 @@ void NameEntryStep(NameEntry* e, u32 press) {
 
 // ---- The fortune teller ----
 namespace {
-f32 Draw() {
-    return static_cast<f32>(GameRandom() & 0x7FFF) / 32768.0f;
-}
-
 f32 BlendRate(s32 from, s32 to) {
     if ((from == 0 && (to == 1 || to == 2)) || (from == 1 && (to == 0 || to == 2)) || (from == 2 && to == 0))
         return 0.2f;
@@ -226,7 +222,7 @@ void KinderFortuneTellerAnim(KinderNamingRecord* r) {
     case 0:
         if ((r->frame += 0.15f) >= 12.0f) {
             r->frame = 0.0f;
-            if (Draw() < 0.1f) BlendTo(r, 1);
+            if (PemuRand() < 0.1f) BlendTo(r, 1);
         }
         break;
     case 1:
@@ -341,7 +337,7 @@ void FinalWait(KinderNamingRecord* r) {
 void NameSuggest(KinderNamingRecord* r) {
     std::memset(r->entry.name, 0, sizeof r->entry.name);
     if (r->nameCount <= 0) return;
-    s32 i = static_cast<s32>(Draw() * static_cast<f32>(r->nameCount));
+    s32 i = static_cast<s32>(PemuRand() * static_cast<f32>(r->nameCount));
     if (i >= r->nameCount) i = r->nameCount - 1;
     const char* s = AlMsgTableGet(r->names, i);
     for (s32 k = 0; s && k < 7 && s[k]; k++)
@@ -495,7 +491,7 @@ void Step(KinderNamingRecord* r) {
         break;
     case 16: {
         KinderWindowWait(r->window);
-        const s32 k = static_cast<s32>(3.0f * Draw());
+        const s32 k = static_cast<s32>(3.0f * PemuRand());
         MsgWithName(r, k == 1 ? 24 : k == 2 ? 25 : 23);
         KinderWindowWait(r->window);
         Msg(r, 26);

@@ -405,12 +405,8 @@ constexpr MotionSpec kFigureMotions[4][3] = {
     {{0.3f, 8.0f}, {0.1f, 16.0f}, {0.3f, 16.0f}},
 };
 
-f32 Draw() {
-    return static_cast<f32>(GameRandom() & 0x7FFF) / 32768.0f;
-}
-
 void FigureStart(KinderFigureWork* w) {
-    w->motion = KinderFigureChoose(w->kind, Draw());
+    w->motion = KinderFigureChoose(w->kind, PemuRand());
     w->frame = 0.0f;
     w->step = 0;
     w->counter = 0;
@@ -519,7 +515,7 @@ void KinderSwayStep(KinderSwayWork* w) {
         if (w->angle <= 0) {
             w->angle = 0;
             w->phase = 2;
-            w->rest = 240 + static_cast<s32>(480.0f * Draw());
+            w->rest = 240 + static_cast<s32>(480.0f * PemuRand());
         }
         break;
     default:

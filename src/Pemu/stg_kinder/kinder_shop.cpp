@@ -8,6 +8,7 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_stage.h"
+#include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_kinder/kinder_msg.h"
 #include "src/Pemu/stg_kinder/kinder_room.h"
@@ -123,10 +124,6 @@ struct Chance {
 };
 constexpr Chance kFruitChances[4] = {{5, 70}, {6, 70}, {10, 50}, {11, 50}};
 
-f32 Draw() {
-    return static_cast<f32>(GameRandom() & 0x7FFF) / 32768.0f;
-}
-
 void Append(ShopBlock* b, u8 category, u8 index) {
     if (b->stockCount < 0 || b->stockCount >= SHOP_STOCK_MAX) return;
     b->stock[b->stockCount][0] = category;
@@ -140,7 +137,7 @@ s32 PickAscending(s32 count, s32 n, bool* picked) {
         picked[i] = n >= count;
     if (n >= count) return count;
     for (s32 k = 0; k < n;) {
-        const s32 i = static_cast<s32>(Draw() * static_cast<f32>(count));
+        const s32 i = static_cast<s32>(PemuRand() * static_cast<f32>(count));
         if (i < count && !picked[i]) {
             picked[i] = true;
             k++;
@@ -226,22 +223,22 @@ void KinderShopStockBuild(ShopBlock* b, s32 emblems) {
     for (const StockRow& row : kStockRows) {
         if (row.needed > emblems) continue;
         s32 egg = row.candidates[choice];
-        if (emblems >= row.bright && Draw() < 0.3f) egg += 27;
+        if (emblems >= row.bright && PemuRand() < 0.3f) egg += 27;
         eggs[n++] = egg;
     }
-    const s32 want = 1 + static_cast<s32>(5.0f * Draw());
+    const s32 want = 1 + static_cast<s32>(5.0f * PemuRand());
     bool picked[10];
     PickAscending(n, want, picked);
     for (s32 i = 0; i < n; i++)
         if (picked[i]) Append(b, 1, static_cast<u8>(eggs[i]));
     // 2. Fruit by chance.
     for (const Chance& c : kFruitChances)
-        if (static_cast<s32>(100.0f * Draw()) < c.percent) Append(b, 3, c.item);
+        if (static_cast<s32>(100.0f * PemuRand()) < c.percent) Append(b, 3, c.item);
     // 3. Two of the fruit trio.
     TwoOfThree(b, 3, 7);
     // 4. Seeds.
     Append(b, 7, 0);
-    if (Draw() < 0.7f) Append(b, 7, static_cast<u8>(1 + static_cast<s32>(3.0f * Draw()) % 3));
+    if (PemuRand() < 0.7f) Append(b, 7, static_cast<u8>(1 + static_cast<s32>(3.0f * PemuRand()) % 3));
     // 5. Two of the second seed trio.
     TwoOfThree(b, 7, 4);
     // 6. Headwear.
@@ -256,9 +253,9 @@ void KinderShopStockBuild(ShopBlock* b, s32 emblems) {
         bool taken[85] = {};
         s32 got = 0;
         for (s32 guard = 0; got < 5 && guard < 4096; guard++) {
-            s32 pick = hats[static_cast<s32>(Draw() * static_cast<f32>(h)) % h];
+            s32 pick = hats[static_cast<s32>(PemuRand() * static_cast<f32>(h)) % h];
             if (pick == 12) {
-                const s32 d = static_cast<s32>(31.0f * Draw());
+                const s32 d = static_cast<s32>(31.0f * PemuRand());
                 if (d < 5) {
                     if (emblems < kHeadwear.r[14].emblems) continue;
                     pick = 14;
@@ -279,11 +276,11 @@ void KinderShopStockBuild(ShopBlock* b, s32 emblems) {
     }
     // 7. The single fruit chance.
     s32 fruit = 20;
-    if (Draw() < 0.3f) fruit = 21;
-    if (kFruit.r[fruit].emblems <= emblems && static_cast<s32>(100.0f * Draw()) < 70) Append(b, 3, static_cast<u8>(fruit));
+    if (PemuRand() < 0.3f) fruit = 21;
+    if (kFruit.r[fruit].emblems <= emblems && static_cast<s32>(100.0f * PemuRand()) < 70) Append(b, 3, static_cast<u8>(fruit));
     // 8. Special goods.
-    if (Draw() < 0.1f && Progress8(103) == 0 && emblems >= 100) Append(b, 16, 0);
-    if (Draw() < 0.1f && Progress8(100) == 0 && emblems >= 140) Append(b, 16, 1);
+    if (PemuRand() < 0.1f && Progress8(103) == 0 && emblems >= 100) Append(b, 16, 0);
+    if (PemuRand() < 0.1f && Progress8(100) == 0 && emblems >= 140) Append(b, 16, 1);
 }
 
 s32 KinderShopRestock(ShopBlock* b, u32 now, s32 emblems) {
@@ -294,11 +291,11 @@ s32 KinderShopRestock(ShopBlock* b, u32 now, s32 emblems) {
         rebuilt = 1;
         if (b->stockCount > 0 && b->stock[b->stockCount - 1][0] == 16 && b->stock[b->stockCount - 1][1] == 2)
             b->stockCount--;
-        if (b->stockCount < SHOP_STOCK_MAX && Draw() < 0.1f && Progress8(101) == 0 && emblems >= 180)
+        if (b->stockCount < SHOP_STOCK_MAX && PemuRand() < 0.1f && Progress8(101) == 0 && emblems >= 180)
             Append(b, 16, 2);
     }
     if (!(b->restock > now && b->restock - now <= static_cast<u32>(SHOP_RESTOCK_KEEP)))
-        b->restock = now + 10800u + static_cast<u32>(14400.0f * Draw());
+        b->restock = now + 10800u + static_cast<u32>(14400.0f * PemuRand());
     return rebuilt;
 }
 

@@ -27,6 +27,7 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/main_gc.h"
+#include "src/pad.h"
 #include "src/menu/menu.h"
 #include "src/Pemu/al_msg.h"
 #include "src/player.h"
@@ -35,6 +36,7 @@
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/task_find.h"
 
 namespace {
 std::vector<int> Entries(s32 n) {
@@ -607,6 +609,25 @@ class Kindergarten : public GameScenario {
             if (Press(key, done)) return true;
         return done();
     }
+    // The message files and the garden save with the record (kindergarten open), the lobby,
+    // player 1 holding a creature of slot 0 walks into the kindergarten gate: the hall.
+    bool EnterHolding(GardenRecord r) {
+        for (const auto& f : KinderMessageFiles({"TOMO", "RIKA", "SORA"}))
+            res.Put(f.first, f.second);
+        r.openAreas = 0x04;
+        GardenSaveFileWrite(res, r);
+        stage.stage = 90;
+        Start();
+        GardenPlayStart(0);
+        GameModeState = NextGameModeState;
+        if (Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }) < 0) return false;
+        RingStoreSet(500);
+        const f32 at[3] = {-90.0f, 0.0f, -90.0f};
+        KinderHeldGive(CreatePemu(&GardenRecordCurrent()->slots[0], 0, nullptr, at, 0)); // picked up
+        PlayerData1Tbl[0]->pos = {-104.0f, 0.03f, -104.0f};
+        if (Until(150, [] { return StageLoopState == 16 && GardenArea == 6 && KinderRoom == 0; }) < 0) return false;
+        return Until(10, [] { return KinderMaster && KinderMaster->data1->action == 4; }) >= 0 && KinderHeldPemu;
+    }
     // Player 1 put before a door of the corridor, facing it, and confirm pressed: the room.
     bool Door(f32 x, f32 z, s32 yaw, s32 room) {
         if (!PlayerData1Tbl[0]) return false;
@@ -630,27 +651,12 @@ class Kindergarten : public GameScenario {
 // skipped, the health centre's check-up heals its ailment, the naming room writes the first
 // suggested name, the shop sells a fruit for ring money into the carried-items list.
 TEST_F(Kindergarten, ACheckUpANameAndAFruit) {
-    for (const auto& f : KinderMessageFiles({"TOMO", "RIKA", "SORA"}))
-        res.Put(f.first, f.second);
     GardenRecord r = GardenRecordFixture();
     GardenChildSlot(&r.slots[0], 1);
     std::memset(r.slots[0].name, 0, sizeof r.slots[0].name);
     r.slots[0].ailments[3] = -100; // diagnosis code 2
-    r.openAreas = 0x04;
-    GardenSaveFileWrite(res, r);
-    stage.stage = 90;
-    Start();
-    GardenPlayStart(0);
-    GameModeState = NextGameModeState;
-    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
-    RingStoreSet(500);
+    ASSERT_TRUE(EnterHolding(r));
     PemuSlot* slot = &GardenRecordCurrent()->slots[0];
-    const f32 at[3] = {-90.0f, 0.0f, -90.0f};
-    KinderHeldGive(CreatePemu(slot, 0, nullptr, at, 0)); // picked up
-    PlayerData1Tbl[0]->pos = {-104.0f, 0.03f, -104.0f};
-    ASSERT_GE(Until(150, [] { return StageLoopState == 16 && GardenArea == 6 && KinderRoom == 0; }), 0);
-    ASSERT_GE(Until(10, [] { return KinderMaster && KinderMaster->data1->action == 4; }), 0);
-    ASSERT_NE(KinderHeldPemu, nullptr);
     EXPECT_EQ(PemuSlotOf(KinderHeldPemu), slot);
     EXPECT_EQ(PlayerWorkTbl[0]->held, KinderHeldPemu);
     ASSERT_NE(KinderWholeMsg, nullptr);
@@ -723,5 +729,112 @@ TEST_F(Kindergarten, ACheckUpANameAndAFruit) {
     EXPECT_EQ(b->carried[0][0], 3);
     EXPECT_EQ(b->carried[0][1], kind);
     EXPECT_EQ(b->stock[fruit][1], kind); // fruit below 20 stays on sale
+}
+
+// The classroom enrols the brought child in the lesson of the day; once more than 36000 steps of
+// play time have passed it graduates and learns the lesson. The principal's first topic has no
+// BACK button; the list's cancels lead out. The information board shows its texts and gives the
+// pad back; a request for a room number without a room comes back to the corridor.
+TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    ASSERT_TRUE(EnterHolding(r));
+    PemuSlot* slot = &GardenRecordCurrent()->slots[0];
+    const ShopBlock* block = ShopBlockCurrent();
+    SaveImageBuf.playFramesTotal = 5000; // day 0: lesson group 20
+    Tap("X");
+    ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
+    Frame();
+
+    ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
+    ASSERT_NE(KinderClass, nullptr);
+    EXPECT_EQ(KinderClass->brought, KinderHeldPemu);
+    EXPECT_EQ(KinderClass->day, 20);
+    EXPECT_EQ(TaskCountByName("PEMU"), 5); // the child and four classmates
+    ASSERT_GE(Until(40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }), 0);
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 3; })); // enrol: the yes/no box
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 5; }));
+    EXPECT_EQ(block->classroom.count, 1);
+    EXPECT_EQ(block->classroom.lessons[0], 20);
+    EXPECT_EQ(block->classroom.start[0], KinderClass->playTime); // the play time at entry
+    EXPECT_GE(KinderClass->playTime, 5000u);
+    EXPECT_EQ(slot->kinderChoice, 0);
+    EXPECT_EQ(KinderHeldPemu, nullptr);
+    EXPECT_EQ(PlayerWorkTbl[0]->held, nullptr);
+    ASSERT_TRUE(PressUntil("X", 40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }));
+    Tap("DOWN");
+    Tap("DOWN");
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 7; }));
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 8; }));
+    ASSERT_GE(Until(60, [] { return KinderRoom == 1; }), 0);
+    EXPECT_EQ(KinderRoomValue, 3);
+    ASSERT_GE(Until(40, [] { return KinderFadeLevel == 0; }), 0);
+
+    // After more than 36000 steps of play time the lesson is over when the room opens again.
+    SaveImageBuf.playFramesTotal = block->classroom.start[0] + 40000u;
+    ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
+    EXPECT_EQ(KinderClass->students, 1);
+    EXPECT_EQ(KinderClass->seats[0].finished, 1);
+    EXPECT_EQ(block->classroom.finished[0], 1);
+    ASSERT_GE(Until(40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }), 0);
+    Tap("DOWN");
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 3; })); // take home
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 4; }));
+    ASSERT_GE(Until(30, [] { return KinderClass->wait == 0; }), 0);
+    Tap("DOWN");
+    EXPECT_EQ(KinderClass->listCursor, 0);
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 2; }));
+    EXPECT_EQ(slot->lessons[2], 0x01); // group 20, variant 0
+    EXPECT_EQ(slot->kinderChoice, 255);
+    EXPECT_EQ(block->classroom.count, 0);
+    ASSERT_NE(KinderClass->brought, nullptr);
+    EXPECT_EQ(PemuSlotOf(KinderClass->brought), slot);
+    ASSERT_TRUE(PressUntil("X", 40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }));
+    Tap("DOWN");
+    Tap("DOWN");
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 7; }));
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 8; }));
+    ASSERT_GE(Until(60, [] { return KinderRoom == 1; }), 0);
+    ASSERT_NE(KinderHeldPemu, nullptr); // the graduate goes home with the player
+    EXPECT_EQ(PemuSlotOf(KinderHeldPemu), slot);
+    ASSERT_GE(Until(40, [] { return KinderFadeLevel == 0; }), 0);
+
+    // The principal: topic 0 without BACK; EXIT, then two cancels and "leave".
+    ASSERT_TRUE(Door(0.0f, 75.0f, 0xC000, KINDER_PRINCIPAL));
+    ASSERT_NE(KinderPrincipal, nullptr);
+    ASSERT_TRUE(PressUntil("X", 40, [] { return KinderPrincipal->state == 3; }));
+    ASSERT_TRUE(PressUntil("X", 40, [] { return KinderPrincipal->state == 6 && KinderPrincipal->explainState >= 1; }));
+    EXPECT_EQ(KinderPrincipal->shown[PRINCIPAL_BACK], 0);
+    EXPECT_EQ(KinderPrincipal->shown[PRINCIPAL_NEXT], 1);
+    EXPECT_EQ(KinderPrincipal->buttons[PRINCIPAL_BACK], nullptr);
+    // The pages wait for the buttons 0x402; on EXIT cancel leaves the explanation.
+    ASSERT_TRUE(PressUntil("Z", 60, [] { return KinderPrincipal->state == 5; }));
+    Tap("Z");
+    EXPECT_EQ(KinderPrincipal->list.scroll, 23);
+    EXPECT_EQ(KinderPrincipal->list.cursor, 4);
+    ASSERT_TRUE(Press("Z", [] { return KinderPrincipal->state == 3; })); // back to the question
+    Tap("DOWN");
+    ASSERT_TRUE(PressUntil("X", 40, [] { return KinderRoom == 1; }));
+    EXPECT_EQ(KinderRoomValue, 4);
+    ASSERT_GE(Until(40, [] { return KinderFadeLevel == 0; }), 0);
+
+    // The information board.
+    PlayerData1Tbl[0]->pos = {85.6f, 0.0f, 0.0f};
+    PlayerData1Tbl[0]->ang[1] = 0xC000;
+    Frame();
+    ASSERT_EQ(KinderCorridorWorkOf()->spot, KINDER_SPOT_BOARD);
+    KinderMsgShownCount = 0;
+    ASSERT_TRUE(Press("X", [] { return KinderCorridorWorkOf()->state == 3; }));
+    EXPECT_EQ(PadInputOn, 0);
+    ASSERT_TRUE(PressUntil("X", 60, [] { return KinderCorridorWorkOf()->state == 1; }));
+    EXPECT_EQ(PadInputOn, 1);
+    EXPECT_TRUE(KinderMsgWasShown(7) && KinderMsgWasShown(8) && KinderMsgWasShown(9));
+
+    // Room 7 does not exist: the corridor comes back at entry 0.
+    KinderRoomRequest(7, 3);
+    ASSERT_GE(Until(40, [] { return KinderFadeLevel == 255; }), 0);
+    EXPECT_EQ(KinderRoom, 1);
+    EXPECT_EQ(KinderRoomValue, 0);
+    ASSERT_NE(KinderRoomTask, nullptr);
 }
 } // namespace
