@@ -628,6 +628,15 @@ class Kindergarten : public GameScenario {
         if (Until(150, [] { return StageLoopState == 16 && GardenArea == 6 && KinderRoom == 0; }) < 0) return false;
         return Until(10, [] { return KinderMaster && KinderMaster->data1->action == 4; }) >= 0 && KinderHeldPemu;
     }
+    // From the classroom's menu back to the corridor by its third entry.
+    bool ClassLeave() {
+        if (!PressUntil("X", 40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; })) return false;
+        Tap("DOWN");
+        Tap("DOWN");
+        if (!Press("X", [] { return KinderClass->state == 7; })) return false;
+        if (!Press("X", [] { return KinderClass->state == 8; })) return false;
+        return Until(60, [] { return KinderRoom == 1; }) >= 0;
+    }
     // Player 1 put before a door of the corridor, facing it, and confirm pressed: the room.
     bool Door(f32 x, f32 z, s32 yaw, s32 room) {
         if (!PlayerData1Tbl[0]) return false;
@@ -761,12 +770,7 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     EXPECT_EQ(slot->kinderChoice, 0);
     EXPECT_EQ(KinderHeldPemu, nullptr);
     EXPECT_EQ(PlayerWorkTbl[0]->held, nullptr);
-    ASSERT_TRUE(PressUntil("X", 40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }));
-    Tap("DOWN");
-    Tap("DOWN");
-    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 7; }));
-    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 8; }));
-    ASSERT_GE(Until(60, [] { return KinderRoom == 1; }), 0);
+    ASSERT_TRUE(ClassLeave());
     EXPECT_EQ(KinderRoomValue, 3);
     ASSERT_GE(Until(40, [] { return KinderFadeLevel == 0; }), 0);
 
@@ -789,12 +793,7 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     EXPECT_EQ(block->classroom.count, 0);
     ASSERT_NE(KinderClass->brought, nullptr);
     EXPECT_EQ(PemuSlotOf(KinderClass->brought), slot);
-    ASSERT_TRUE(PressUntil("X", 40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }));
-    Tap("DOWN");
-    Tap("DOWN");
-    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 7; }));
-    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 8; }));
-    ASSERT_GE(Until(60, [] { return KinderRoom == 1; }), 0);
+    ASSERT_TRUE(ClassLeave());
     ASSERT_NE(KinderHeldPemu, nullptr); // the graduate goes home with the player
     EXPECT_EQ(PemuSlotOf(KinderHeldPemu), slot);
     ASSERT_GE(Until(40, [] { return KinderFadeLevel == 0; }), 0);
