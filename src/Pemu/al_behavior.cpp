@@ -193,12 +193,21 @@ void PemuAiReset(Task* task) {
 }
 
 s32 PemuInterruptChecks(Task* task) {
-    // The checks (water, the player's call, ball, headwear, seed, fruit, animal, startle, held,
-    // stroked, struck) come with their behaviour families; none fires yet. No check breaks into
-    // a life turn.
+    // No check breaks into a life turn. The checks of the player's call, the ball, seeds, fruit,
+    // animals, startles, holding, stroking and striking come with their behaviour families.
     const PemuBhvRoutine r = Running(PemuWorkOf(task));
     if (r == PemuBhvEvolve || r == PemuBhvDeath) return 0;
-    return 0;
+    s32 fired = PemuCheckWater(task);
+    if (!fired) fired |= PemuCheckHeadwear(task);
+    if (fired) {
+        if (ALW_Entry* e = ALW_EntryOf(task)) {
+            ALW_Unpair(task);
+            e->state = 0;
+            e->partner = nullptr;
+            e->linkId = -1;
+        }
+    }
+    return fired;
 }
 
 void PemuAiMain(Task* task) {

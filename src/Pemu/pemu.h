@@ -423,6 +423,26 @@ s32 PemuBhvHatchA(Task* task);
 s32 PemuBhvHatchB(Task* task);
 s32 PemuBhvHatchTumble(Task* task);
 
+// ---- Swimming ----
+// Interrupt check: 1 while the creature is in water (it starts swimming on the way in).
+s32 PemuCheckWater(Task* task);
+s32 PemuBhvSwimChoose(Task* task);
+void PemuSwimGoalPick(Task* task);
+void PemuSwimStep(Task* task);
+void PemuSwimFloatStep(Task* task);
+s32 PemuBhvSwimPaddle(Task* task);
+s32 PemuBhvSwimBreast(Task* task);
+s32 PemuBhvSwimCrawl(Task* task);
+s32 PemuBhvSwimSide(Task* task);
+s32 PemuBhvSwimFloat(Task* task);
+
+// ---- Headwear ----
+s32 PemuCheckHeadwear(Task* task);
+s32 PemuBhvHeadwearApproach(Task* task);
+s32 PemuBhvHeadwearLook(Task* task);
+s32 PemuBhvHeadwearPutOn(Task* task);
+s32 PemuBhvHeadwearPutDown(Task* task);
+
 // ---- Shared routines, holding and interaction fields ----
 enum : u16 {
     PEMU_WATER_SWIMMING = 0x1,

@@ -39,6 +39,7 @@
 #include "src/pad.h"
 #include "src/module_table.h"
 #include "src/player.h"
+#include "src/player_request.h"
 #include "src/random.h"
 #include "src/score.h"
 #include "src/stage_loop.h"
@@ -223,6 +224,82 @@ TEST_F(GardenVisit, CollectedAnimalsComeInAndTheGardensObjectsAreStored) {
     EXPECT_EQ(saved.fruit[0].param, 2);
     EXPECT_EQ(saved.fruit[0].age, 1);
     EXPECT_EQ(saved.headwear[0].kind, 4);
+}
+
+// A new garden's egg carried and shaken by player 1 hatches calmly; a grown resident child
+// standing still evolves in its cocoon into the hero kind.
+TEST_F(GardenVisit, AShakenEggHatchesAndAGrownChildEvolves) {
+    stage.stage = 90;
+    Start();
+    DirectStart = {90, 0, 0};
+    ASSERT_GE(Until(600, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == 7; }), 0);
+    EXPECT_EQ(GardenWarnLast[0], 54); // no file: a new garden with its four eggs
+    GardenRecord* r = GardenRecordCurrent();
+    ASSERT_EQ(r->slots[0].kind, 1);
+    ASSERT_EQ(r->slots[0].homeArea, 1);
+    EXPECT_EQ(r->slots[0].genes[PEMU_GENE_PERSONALITY + 2], 0);
+    PemuSlot* child = &r->slots[4];
+    GardenChildSlot(child, 1);
+    child->growth = 1.0f;
+    child->alignment = 0.5f;
+    GardenHooks[8](1);
+    ASSERT_GE(Until(600, [] { return StageLoopState == 16 && GardenArea == 1 && TaskCountByName("PEMU") == 1; }), 0);
+    GameRandomSeed(1234);
+    Task* egg = nullptr;
+    for (s32 n = 0; Task* t = ALW_GetNth(ALW_CAT_EGG, n); ++n)
+        if (PemuSlotOf(t) == &r->slots[0]) egg = t;
+    ASSERT_NE(egg, nullptr);
+    EXPECT_STREQ(egg->name, "ZIV");
+    Task* grown = TaskFindByName("PEMU");
+    ASSERT_EQ(PemuSlotOf(grown), child);
+    ASSERT_GE(Until(300, [egg] { return egg->data1->action == 0; }), 0); // it has rolled to rest
+
+    // Player 1 picks the egg up (as the player core's lift does) and walks and stops four times;
+    // the hands keep it above the player.
+    TaskData1* p1 = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(pw, nullptr);
+    pw->held = egg;
+    p1->status |= PLST_HOLDING;
+    egg->data1->status |= 0x8000;
+    auto carry = [&] {
+        egg->data1->pos = {p1->pos.x, p1->pos.y + 4.0f, p1->pos.z};
+        Frame();
+    };
+    StickCameraRelative = 1;
+    PemuZivRecord* z = PemuZivOf(egg);
+    for (int walk = 0; walk < 4; ++walk) {
+        pads.Key(walk % 2 ? "DOWN" : "UP", true);
+        for (int i = 0; i < 40; ++i) carry();
+        pads.Key(walk % 2 ? "DOWN" : "UP", false);
+        for (int i = 0; i < 60; ++i) carry();
+    }
+    EXPECT_EQ(z->shakesLeft, 0);
+    EXPECT_EQ(egg->data1->action, 2);
+    PlayerDropHeld(0, p1);
+    EXPECT_EQ(egg->data1->status & 0x8000, 0);
+    // Put down, it lands and rests, and 60..179 calm frames later starts to hatch.
+    ASSERT_GE(Until(400, [egg] { return egg->data1->action == 0; }), 0);
+    const int calm = Until(400, [egg] { return egg->data1->action == 3; });
+    EXPECT_GE(calm, 60);
+    EXPECT_LE(calm, 180);
+    EXPECT_EQ(r->slots[0].genes[PEMU_GENE_PERSONALITY + 2], 1);
+    EXPECT_EQ(r->slots[0].genes[PEMU_GENE_PERSONALITY + 3], 1);
+    // Its two or three shakes, then the child of that slot.
+    ASSERT_GE(Until(700, [] { return TaskCountByName("PEMU") == 2; }), 0);
+    Frame();
+    EXPECT_EQ(r->slots[0].kind, 2);
+    Task* hatched = nullptr;
+    for (s32 n = 0; Task* t = ALW_GetNth(ALW_CAT_PEMU, n); ++n)
+        if (PemuSlotOf(t) == &r->slots[0]) hatched = t;
+    ASSERT_NE(hatched, nullptr);
+    EXPECT_STREQ(hatched->name, "PEMU");
+
+    // Meanwhile the grown child entered its cocoon; within 4000 frames of the visit it is kind 6.
+    ASSERT_GE(Until(4000, [child] { return child->kind == 6; }), 0);
+    EXPECT_EQ(child->growth, 0.0f);
+    EXPECT_EQ(r->openAreas & 0x10u, 0x10u);
+    StickCameraRelative = 0;
 }
 
 TEST_F(GardenVisit, ADamagedSaveIsPlayedAsANewGardenAndNotSaved) {

@@ -14,6 +14,7 @@
 #include "src/c_colli.h"
 #include "src/move.h"
 #include "src/task.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/task_find.h"
@@ -589,5 +590,182 @@ TEST_F(ZivLife, DeathRebirthAndTheEmptySlot) {
             EXPECT_EQ(s.genes[0], 0);
         }
     }
+}
+} // namespace
+
+namespace {
+TEST_F(PemuLife, TheWaterCheckByAreaDepthAndCarrying) {
+    Task* pemu = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(pemu);
+    struct {
+        s32 area;
+        f32 y;
+        u16 status;
+        s32 fired;
+    } cases[] = {
+        {1, -4.1f, 0, 0},      // 1.9 below the level -2.2
+        {1, -4.3f, 0x8000, 0}, // carried over the water
+        {1, -4.3f, 0, 1},      // dropped in: swims at once
+        {2, -3.4f, 0, 0},
+        {2, -3.6f, 0, 1},
+        {3, -3.1f, 0, 1},
+        {6, -500.0f, 0, 0}, // no water outside the gardens
+    };
+    for (auto c : cases) {
+        GardenArea = GardenAreaRequested = c.area;
+        PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+        w->waterFlags = 0;
+        w->common.pos.y = c.y;
+        w->common.status = c.status;
+        MoveWorkOf(pemu)->velocity = {0.0f, -1.0f, 0.0f};
+        EXPECT_EQ(PemuCheckWater(pemu), c.fired) << c.area << " " << c.y;
+        EXPECT_EQ(w->waterFlags, c.fired ? 0x5 : 0) << c.area << " " << c.y;
+        EXPECT_EQ(w->queue.routines[0], c.fired ? PemuBhvSwimChoose : PemuBhvIdle);
+        EXPECT_FLOAT_EQ(MoveWorkOf(pemu)->velocity.y, c.fired ? -0.1f : -1.0f);
+    }
+    // Once swimming, the check holds on without starting again.
+    GardenArea = GardenAreaRequested = 1;
+    w->common.status = 0;
+    w->common.pos.y = -4.3f;
+    PemuCheckWater(pemu);
+    PemuBehaviorSet(pemu, PemuBhvSwimBreast, -1);
+    EXPECT_EQ(PemuCheckWater(pemu), 1);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvSwimBreast);
+    // Lifted out by the player: no longer swimming.
+    w->common.status = 0x8000;
+    EXPECT_EQ(PemuCheckWater(pemu), 0);
+    EXPECT_EQ(w->waterFlags & PEMU_WATER_SWIMMING, 0);
+}
+
+TEST_F(PemuLife, SwimmingGoalsStrokesDepthAndTheWayOut) {
+    PemuAreaMapBuild(); // the neutral garden's pond
+    Task* pemu = Child(&slots[0], {-75.0f, -4.3f, -95.0f});
+    ASSERT_EQ(PemuAreaMapRegionAt(&PemuWorkOf(pemu)->common.pos), PEMU_REGION_WATER);
+    PemuWork* w = PemuWorkOf(pemu);
+    MoveWork* m = MoveWorkOf(pemu);
+    m->waterHeight = -2.2f;
+    w->waterFlags = PEMU_WATER_SWIMMING | PEMU_WATER_IN;
+    struct {
+        u16 stat;
+        u16 need;
+        s32 region;
+        PemuBhvRoutine strokes[3];
+    } cases[] = {
+        {0, 5000, PEMU_REGION_WATER, {PemuBhvSwimPaddle, PemuBhvSwimPaddle, PemuBhvSwimPaddle}},
+        {99, 5000, PEMU_REGION_WATER, {PemuBhvSwimPaddle, PemuBhvSwimPaddle, PemuBhvSwimPaddle}},
+        {100, 5000, PEMU_REGION_WATER, {PemuBhvSwimBreast, PemuBhvSwimFloat, PemuBhvSwimFloat}},
+        {700, 5000, PEMU_REGION_WATER, {PemuBhvSwimCrawl, PemuBhvSwimFloat, PemuBhvSwimFloat}},
+        {0, 99, PEMU_REGION_WALK, {PemuBhvSwimPaddle, PemuBhvSwimPaddle, PemuBhvSwimPaddle}},
+    };
+    for (auto c : cases) {
+        for (int k = 0; k < 10; ++k) {
+            slots[0].statPoints[0] = c.stat;
+            slots[0].needs[10] = c.need;
+            w->common.pos = {-75.0f, -4.3f, -95.0f};
+            PemuBehaviorSet(pemu, PemuBhvSwimChoose, -1);
+            PemuBhvSwimChoose(pemu);
+            const PemuBhvRoutine r = w->queue.routines[0];
+            EXPECT_TRUE(r == c.strokes[0] || r == c.strokes[1] || r == c.strokes[2]) << c.stat;
+            EXPECT_EQ(PemuAreaMapRegionAt(&m->goal), c.region) << c.stat << " " << c.need;
+            EXPECT_NE(w->common.colli->shapes[2].attr & COLLI_ATTR_DISABLED, 0u);
+        }
+    }
+    // Below the depth the stroke lifts by 0.1 a frame up to 2.1 under the level, and pushes along
+    // its yaw by the swim speed.
+    slots[0].statPoints[0] = 100; // effective 300
+    slots[0].needs[10] = 5000;
+    slots[0].needTicks = 0;
+    w->common.pos = {-75.0f, -4.5f, -95.0f};
+    w->common.ang[1] = 0;
+    m->goal = {-75.0f, -4.3f, -50.0f}; // straight ahead
+    m->velocity = {0.0f, 0.0f, 0.0f};
+    PemuBehaviorSet(pemu, PemuBhvSwimBreast, -1);
+    PemuSwimStep(pemu);
+    EXPECT_NEAR(w->common.pos.y, -4.4f, 1e-5f);
+    EXPECT_NEAR(m->push.z, 0.0025f + 0.0003f, 1e-6f);
+    EXPECT_NEAR(m->push.y, 0.055f, 1e-6f);
+    EXPECT_EQ(slots[0].needs[10], 4400);
+    PemuSwimStep(pemu);
+    EXPECT_NEAR(w->common.pos.y, -4.3f, 1e-5f);
+    EXPECT_EQ(slots[0].needs[10], 4400); // once per need tick
+    // Out of the water on the ground: the creature wanders off.
+    w->waterFlags = 0;
+    m->flags |= MOVE_ON_GROUND;
+    PemuSwimStep(pemu);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvWander);
+}
+} // namespace
+
+namespace {
+TEST_F(PemuLife, HeadwearIsTakenLookedAtAndPutOnOrDown) {
+    GardenItemRegionClear(ALW_CAT_HEADWEAR);
+    struct {
+        bool mark;
+        u8 wearing;
+        PemuBhvRoutine next;
+    } cases[] = {
+        {true, 0, PemuBhvHeadwearPutOn},
+        {false, 0, PemuBhvHeadwearPutDown},
+        {true, 5, PemuBhvHeadwearPutDown}, // already wearing: no swap
+    };
+    for (auto c : cases) {
+        Task* pemu = Child(&slots[0]);
+        PemuWork* w = PemuWorkOf(pemu);
+        slots[0].marks = c.mark ? 1u << 16 : 0;
+        slots[0].lookD[0] = c.wearing;
+        const KZS_VECTOR at = {0.0f, 0.0f, 3.0f}; // straight ahead
+        GardenItemRecord* record = GardenItemRecordFree(ALW_CAT_HEADWEAR);
+        Task* hat = ALO_ObakeHeadCreate(3, &at, 0, nullptr, record);
+        ASSERT_NE(hat, nullptr);
+        ASSERT_EQ(ColliInjectHit(pemu, 0, hat, 2), 1);
+        EXPECT_EQ(PemuCheckHeadwear(pemu), 1);
+        EXPECT_EQ(w->queue.routines[0], PemuBhvHeadwearApproach);
+        EXPECT_FLOAT_EQ(MoveWorkOf(pemu)->goal.z, 3.0f);
+        EXPECT_EQ(PemuCheckHeadwear(pemu), 0); // approaching already
+        EXPECT_EQ(PemuBhvHeadwearApproach(pemu), 0);
+        EXPECT_EQ(ALW_GetPartner(pemu), ALW_EntryOf(hat));
+        EXPECT_EQ(AlItemIsHeld(hat), 1);
+        EXPECT_EQ(w->queue.routines[0], PemuBhvHeadwearLook);
+        EXPECT_EQ(w->queue.routines[1], c.next);
+        // Looked at for 120..180 frames.
+        int frames = 1;
+        while (PemuBhvHeadwearLook(pemu) == 0 && frames < 300) ++frames;
+        EXPECT_GE(frames, 120);
+        EXPECT_LE(frames, 181);
+        ASSERT_EQ(PemuBehaviorAdvance(pemu), 1);
+        if (c.next == PemuBhvHeadwearPutOn) {
+            EXPECT_EQ(PemuBhvHeadwearPutOn(pemu), 0);
+            EXPECT_EQ(PemuBhvHeadwearPutOn(pemu), 1); // the motion stopped: worn, used up at once
+            EXPECT_EQ(slots[0].lookD[0], 3);
+            EXPECT_EQ(record->kind, -1);
+            TaskRunLevels();
+            EXPECT_EQ(TaskCountByName("ALO_ObakeHeadExecutor"), 0);
+        } else {
+            EXPECT_EQ(PemuBhvHeadwearPutDown(pemu), 0);
+            w->common.ang[1] = 0;
+            EXPECT_EQ(PemuBhvHeadwearPutDown(pemu), 1);
+            EXPECT_EQ(slots[0].lookD[0], c.wearing);
+            EXPECT_EQ(ALW_GetPartner(pemu), nullptr);
+            EXPECT_EQ(AlItemIsHeld(hat), 0);
+            const KZS_VECTOR v = MoveWorkOf(hat)->velocity;
+            EXPECT_NEAR(v.y, 0.7f, 1e-6f);
+            // 0.3 toward 160 degrees from the creature's facing (+z): behind it.
+            EXPECT_NEAR(v.z, 0.3f * -0.93969f, 1e-3f);
+            EXPECT_NEAR(v.x, 0.3f * 0.34202f, 1e-3f);
+            TaskRelease(hat);
+        }
+        TaskRelease(pemu);
+    }
+    // A hat another creature holds is left alone.
+    Task* a = Child(&slots[0]);
+    Task* b = Child(&slots[1], {5.0f, 0.0f, 0.0f});
+    const KZS_VECTOR at = {0.0f, 0.0f, 3.0f};
+    Task* hat = ALO_ObakeHeadCreate(4, &at, 0, nullptr, nullptr);
+    PemuHoldTake(hat, b);
+    ASSERT_EQ(ColliInjectHit(a, 0, hat, 2), 1);
+    EXPECT_EQ(PemuCheckHeadwear(a), 0);
+    PemuBehaviorSet(a, PemuBhvHeadwearApproach, -1);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(PemuBhvHeadwearApproach(a), 0); // waits, never gives up
+    EXPECT_EQ(ALW_GetPartner(b), ALW_EntryOf(hat));
 }
 } // namespace
