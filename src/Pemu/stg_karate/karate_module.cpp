@@ -660,7 +660,7 @@ Task* KarateMainCreate() {
         TaskRelease(t);
         return nullptr;
     }
-    // The work lives in the task's spare word; the destructor frees it.
+    // One karate work at a time, reached through KarateWorkPtr; the destructor frees it.
     KarateWorkPtr = k;
     KarateMainTask = t;
     t->dest = [](Task* task) {
