@@ -3,9 +3,11 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_link.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_world.h"
@@ -14,6 +16,7 @@
 #include "src/gamelog.h"
 #include "src/random.h"
 #include "src/player.h"
+#include "src/player_request.h"
 #include "src/task.h"
 
 GardenRecord GardenRecords[2];
@@ -248,6 +251,7 @@ void GardenResidentsSpawn() {
     for (PemuSlot& s : r->slots) {
         if (s.homeArea != GardenArea) continue;
         if (&s == LinkTransferSlot()) continue; // in the transporter machine: handed out by it
+        if (&s == GardenCarriedSlot) continue; // the carried one comes with the player
         const s32 point = static_cast<s32>(Rand01() * 16.0f) & 15;
         const f32* p = GardenSpawnPoints[GardenArea - 1][point];
         const s32 yaw = static_cast<s32>(Rand01() * 65536.0f);
@@ -384,4 +388,40 @@ void GardenCarriedItemDiscard() {
         if (PlayerData1Tbl[0]) PlayerData1Tbl[0]->status &= static_cast<u16>(~0x800u);
         TaskRetire(held);
     }
+}
+
+void GardenCarryNote(Task* creature) {
+    const TaskData1* d = creature ? creature->data1 : nullptr;
+    const TaskData1* p = PlayerData1Tbl[0];
+    if (!d) return;
+    GardenCarriedSlot = PemuWorkOf(creature)->slot;
+    GardenCarriedFaced = 0;
+    if (p) {
+        const s32 toPlayer = kzAngleFromRadians(std::atan2(p->pos.x - d->pos.x, p->pos.z - d->pos.z));
+        const s16 off = static_cast<s16>(toPlayer - d->ang[1]);
+        GardenCarriedFaced = (off < 0 ? -off : off) < 0x4000 ? 1 : 0;
+    }
+}
+
+Task* GardenCarriedPemuRestore() {
+    auto* slot = static_cast<PemuSlot*>(GardenCarriedSlot);
+    GardenCarriedSlot = nullptr;
+    TaskData1* p = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    if (!slot || slot->kind == 0 || !p || !pw) return nullptr;
+    if (pw->held) PlayerDropHeld(0, p);
+    const f32 at[3] = {p->pos.x + 3.0f * kzSin(p->ang[1]), p->pos.y, p->pos.z + 3.0f * kzCos(p->ang[1])};
+    const s32 heading = p->ang[1] + (GardenCarriedFaced ? 0 : 0x8000);
+    Task* t = CreatePemu(slot, 0, nullptr, at, heading);
+    if (!t || !t->data1) return nullptr;
+    if ((GardenArea == 6 || GardenArea == 7) && slot->kind != 1) {
+        PemuWork* w = PemuWorkOf(t);
+        w->flags |= PEMU_FLAG_SCRIPT;
+        w->flags &= ~PEMU_FLAG_LIFE;
+    }
+    pw->held = t;
+    p->action = 26;
+    p->status |= PLST_HOLDING;
+    t->data1->status |= 0x8000; // carried
+    return t;
 }

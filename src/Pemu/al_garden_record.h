@@ -92,6 +92,13 @@ void GardenObjectsStore();
 // Spawn points of the three gardens (16 each).
 extern const f32 GardenSpawnPoints[3][16][3];
 
+// The creature (or ziv) player 1 carries into a new area: GardenCarryNote remembers its slot and
+// whether it faced the player; GardenCarriedPemuRestore makes it again 3 in front of player 1,
+// turned as it was, in player 1's hands, and forgets the note (null when nothing was noted).
+struct Task;
+void GardenCarryNote(Task* creature);
+Task* GardenCarriedPemuRestore();
+
 // The held item is given up: its record cleared, the carried notes forgotten, the held object let
 // go and retired. Minimal stand-in until the garden's carrying is built (the notes are the
 // garden module's carried category and record).

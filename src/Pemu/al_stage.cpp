@@ -210,6 +210,7 @@ void GardenSetup(Task* task, const GardenConfig& c) {
     GardenObjectsSpawn();
     GardenResidentsSpawn();
     MinimalCreateManagerStart();
+    GardenCarriedPemuRestore();
     if (c.objects == &GardenNeutObjects) GardenRecordCurrent()->openAreas |= 0x02 | 0x04;
     const s32 g = c.objects == &GardenNeutObjects ? 0 : (c.objects == &GardenHeroObjects ? 1 : 2);
     OdekakeMachineCreate(&kMachinePlaces[g].pos, kMachinePlaces[g].yaw);
@@ -265,6 +266,7 @@ void LobbySetup(Task* task) {
     kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
     Cameras();
     ALW_ControlCreate();
+    GardenCarriedPemuRestore();
     const KZS_VECTOR exit = {0.0f, 0.0f, 0.0f};
     LobbyExitCreate(&exit);
     ChoiceBoxTaskCreate();

@@ -50,6 +50,7 @@ s32 GardenRunCount = 0;
 s32 GardenCarriedCategory = -1;
 void* GardenCarriedData = nullptr;
 void* GardenCarriedSlot = nullptr;
+s32 GardenCarriedFaced = 0;
 Task* GardenPlayerControl = nullptr;
 GardenTexEntry GardenTexGroups[GARDEN_TEX_GROUPS][GARDEN_TEX_GROUP_SIZE] = {};
 u8 StageOnlyFlags[4] = {1, 1, 1, 1};
@@ -422,7 +423,9 @@ void GardenAreaChangeRequest(s32 area) {
         PlayerWork* pw = PlayerWorkTbl[0];
         ALW_Entry* e = pw && pw->held ? ALW_EntryOf(pw->held) : nullptr;
         if (e) {
-            if (e->category == ALW_CAT_PEMU || e->category == ALW_CAT_EGG) {
+            if (e->category == ALW_CAT_PEMU) {
+                GardenCarryNote(pw->held);
+            } else if (e->category == ALW_CAT_EGG) {
                 GardenCarriedSlot = e->data;
             } else {
                 GardenCarriedCategory = e->category;

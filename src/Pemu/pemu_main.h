@@ -70,6 +70,7 @@ extern s32 GardenRunCount;
 extern s32 GardenCarriedCategory;
 extern void* GardenCarriedData;
 extern void* GardenCarriedSlot;
+extern s32 GardenCarriedFaced; // the carried creature faced the player when it was noted
 extern Task* GardenPlayerControl; // the AL_PlayerControlManager task, or null
 // The motion sub-module's routines, filled from the data module on first use (null when missing).
 extern ModuleEntry GardenModuleTable[GARDEN_MODULE_COUNT];

@@ -302,6 +302,57 @@ TEST_F(GardenVisit, AShakenEggHatchesAndAGrownChildEvolves) {
     StickCameraRelative = 0;
 }
 
+// A creature player 1 carries out of the garden comes along: in the lobby it is made again 3 in
+// front of player 1, turned back the way it was (it faced away from the player), in player 1's
+// hands; carried back into the garden it is there once, not a second time as a resident.
+TEST_F(GardenVisit, ACarriedCreatureComesAlongInThePlayersHands) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenSaveFileWrite(res, r);
+    Task* pemu = Visit();
+    ASSERT_NE(pemu, nullptr);
+    TaskData1* p = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_TRUE(p && pw);
+    const PemuSlot* slot = PemuSlotOf(pemu);
+    auto carry = [&](Task* t) {
+        // It stands 3 on the player's +x side, looking further along +x (away from the player).
+        t->data1->pos = {p->pos.x + 3.0f, p->pos.y, p->pos.z};
+        t->data1->ang[1] = 0x4000;
+        pw->held = t;
+        p->status |= PLST_HOLDING;
+        t->data1->status |= 0x8000;
+    };
+    carry(pemu);
+    GardenAreaChangeRequest(7);
+    EXPECT_EQ(GardenCarriedSlot, slot);
+    EXPECT_EQ(GardenCarriedFaced, 0);
+    ASSERT_GE(Until(600, [] { return StageLoopState == 16 && GardenArea == 7 && TaskCountByName("PEMU") == 1; }), 0);
+    Task* held = TaskFindByName("PEMU");
+    p = PlayerData1Tbl[0];
+    pw = PlayerWorkTbl[0];
+    ASSERT_TRUE(held && p && pw);
+    EXPECT_EQ(PemuSlotOf(held), slot);
+    EXPECT_EQ(pw->held, held);
+    EXPECT_NE(p->status & PLST_HOLDING, 0);
+    EXPECT_EQ(GardenCarriedSlot, nullptr);
+    EXPECT_EQ(static_cast<u16>(held->data1->ang[1] - p->ang[1]), 0x8000);
+    EXPECT_NE(PemuWorkOf(held)->flags & PEMU_FLAG_SCRIPT, 0u); // lobby: scripted, no life timer
+    EXPECT_EQ(PemuWorkOf(held)->flags & PEMU_FLAG_LIFE, 0u);
+
+    carry(held);
+    held->data1->ang[1] = static_cast<s32>(-0x4000); // now it faces the player
+    GardenHooks[8](1);
+    EXPECT_EQ(GardenCarriedFaced, 1);
+    ASSERT_GE(Until(600, [] { return StageLoopState == 16 && GardenArea == 1 && TaskCountByName("PEMU") >= 1; }), 0);
+    Frame();
+    EXPECT_EQ(TaskCountByName("PEMU"), 1);
+    pw = PlayerWorkTbl[0];
+    ASSERT_NE(pw, nullptr);
+    ASSERT_NE(pw->held, nullptr);
+    EXPECT_EQ(PemuSlotOf(pw->held), slot);
+}
+
 TEST_F(GardenVisit, ADamagedSaveIsPlayedAsANewGardenAndNotSaved) {
     GardenRecord r = GardenRecordFixture();
     GardenChildSlot(&r.slots[0], 1);
