@@ -16,6 +16,7 @@
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/menu/al_select_menu.h"
+#include "src/Pemu/stg_entrance/al_ent_menu.h"
 #include "src/Pemu/stg_odekake/choice_box.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -892,5 +893,60 @@ TEST(GardenChoiceBox, UpDownAndDecide) {
     EXPECT_EQ(ChoiceBoxes[0].open, 0);
     TaskRelease(ChoiceBoxTask);
     EXPECT_EQ(ChoiceBoxTask, nullptr);
+}
+} // namespace
+
+namespace {
+// The course screens read the race progress bytes, clamped to their tables: the jewel list grows
+// to six courses once 4-7 are each won once, the challenge grid to three rows once level 7 is won;
+// a level is won, next (entered before or not) or locked.
+TEST(RaceEntranceProgress, CourseListsGridsAndLevelStates) {
+    std::memset(GardenRecords, 0, sizeof GardenRecords);
+    SelectedCardSlot = 0;
+    u8* b = GardenRecords[0].raceBlock;
+    std::memset(b + 6, 0xFF, 26);
+    EXPECT_EQ(JewelCourseCount(), 4);
+    for (int c = 4; c <= 6; ++c)
+        b[19 + c] = 0;
+    EXPECT_EQ(JewelCourseCount(), 4);
+    b[19 + 7] = 0;
+    EXPECT_EQ(JewelCourseCount(), 6);
+    const struct {
+        s8 won;
+        s32 rows;
+    } grids[] = {{-1, 2}, {6, 2}, {7, 3}, {11, 3}, {127, 3}};
+    for (const auto& g : grids) {
+        b[19 + 10] = static_cast<u8>(g.won);
+        EXPECT_EQ(CourseGridRows(10), g.rows) << int(g.won);
+    }
+    EXPECT_EQ(CourseGridRows(11), 1);
+    // Course 0 never won: level 0 is next (never entered: 2), the rest locked.
+    b[19] = 0xFF;
+    b[6] = 0xFF;
+    EXPECT_EQ(CourseLevelState(0, 0), 2);
+    EXPECT_EQ(CourseLevelState(0, 1), 3);
+    b[6] = 0; // entered once
+    EXPECT_EQ(CourseLevelState(0, 0), 1);
+    b[19] = 1; // levels 0 and 1 won
+    const s32 states[3] = {0, 0, 2};
+    b[6] = 1; // level 2 never entered
+    for (int l = 0; l < 3; ++l)
+        EXPECT_EQ(CourseLevelState(0, l), states[l]) << l;
+    b[6] = 2;
+    EXPECT_EQ(CourseLevelState(0, 2), 1);
+    // Bytes past their tables: levels won at most the course's count, types only 0-3.
+    b[19 + 11] = 0x7F;
+    EXPECT_EQ(RaceLevelsWon(11), 4);
+    b[19 + 11] = 0x80; // -128
+    EXPECT_EQ(RaceLevelsWon(11), 0);
+    b[6 + 12] = 0x50;
+    EXPECT_EQ(RaceLevelEntered(12), 3);
+    b[3] = 9;
+    EXPECT_EQ(RaceKindOpen(3), 0);
+    b[3] = 2;
+    EXPECT_EQ(RaceKindOpen(3), 2);
+    EXPECT_EQ(RaceKindOpen(6), 0);
+    EXPECT_EQ(RaceLevelsWon(13), 0);
+    std::memset(GardenRecords, 0, sizeof GardenRecords);
 }
 } // namespace

@@ -1174,3 +1174,60 @@ TEST_F(GardenEntry, TheTransporterMachineTakesACreatureInAndHandsItBack) {
     EXPECT_EQ(OdekakeFreeCamera, 1);
 }
 } // namespace
+
+namespace {
+// All beginner courses won at level 2 open the jewel and challenge races (the dark and hero races
+// stay closed while those gardens are); with five challenge levels won the grid's cursor reaches
+// row 0 and the first two columns of row 1, down from row 1 returns to row 0; back leads to the
+// creature select; a negative ticker message empties the band.
+TEST_F(GardenEntry, TheChallengeGridOpensTheLevelsWonAndTheNext) {
+    adjust = [](GardenRecord& r) {
+        RaceProgressFresh(r);
+        std::memset(r.raceBlock + 19, 2, 4);
+        r.raceBlock[19 + 10] = 4;
+    };
+    Enter(0, true);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenAreaChangeRequest(GARDEN_AREA_ENTRANCE);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 5; }), 0);
+    for (int i = 0; i < 70 && EntranceFlightState.frames <= 61; ++i)
+        Frame();
+    Tap("X");
+    ASSERT_NE(EntranceMenu, nullptr);
+    const u8* b = GardenRecordCurrent()->raceBlock;
+    EXPECT_EQ(b[1], 2);
+    EXPECT_EQ(b[2], 2);
+    EXPECT_EQ(b[3], 0);
+    EXPECT_EQ(EntranceMenu->exitRow, 3);
+    ASSERT_GE(Until(400, [] { return EntranceState() == 3; }), 0);
+    Tap("DOWN");
+    Tap("DOWN");
+    Tap("X");
+    ASSERT_GE(Until(200, [] { return PemuSelect && PemuSelect->ready; }), 0);
+    EXPECT_EQ(RaceType, 2);
+    Tap("X");
+    ASSERT_GE(Until(300, [] { return EntranceState() == 19; }), 0);
+    EXPECT_EQ(EntranceMenu->rowLimit, 2);
+    EXPECT_EQ(RaceCourseIndex, 10);
+    const struct {
+        const char* key;
+        s32 row, column;
+    } moves[] = {{"RIGHT", 0, 1}, {"RIGHT", 0, 2}, {"RIGHT", 0, 3}, {"RIGHT", 0, 3}, {"DOWN", 0, 3},
+                 {"LEFT", 0, 2},  {"LEFT", 0, 1},  {"DOWN", 1, 1},  {"RIGHT", 1, 1}, {"UP", 0, 1},
+                 {"DOWN", 1, 1},  {"LEFT", 1, 0},  {"DOWN", 0, 0}};
+    for (const auto& m : moves) {
+        Tap(m.key);
+        EXPECT_EQ(EntranceMenu->row, m.row) << m.key;
+        EXPECT_EQ(EntranceMenu->column, m.column) << m.key;
+        EXPECT_EQ(RaceLevel, m.row * 4 + m.column) << m.key;
+    }
+    TickerBarSet(-1);
+    ASSERT_NE(TickerBarWorkGet(), nullptr);
+    EXPECT_GE(Until(20, [] { return TickerBarWorkGet()->state == 2; }), 0);
+    EXPECT_EQ(TickerBarWorkGet()->cursor, -1);
+    Tap("Z");
+    ASSERT_GE(Until(300, [] { return PemuSelect && PemuSelect->ready; }), 0);
+    EXPECT_EQ(EntranceMenu->stage, 1);
+    EXPECT_EQ(b[2], 3); // chosen once: seen
+}
+} // namespace
