@@ -23,6 +23,7 @@
 #include "src/memmgr.h"
 #include "src/random.h"
 #include "src/task.h"
+#include "port/achievements.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
@@ -710,8 +711,12 @@ TEST_F(Kindergarten, ACheckUpANameAndAFruit) {
         << KinderNaming->state << " " << KinderNaming->window->itemCount << " type " << KinderNaming->window->items[0].type << " scroll " << KinderNaming->window->scroll << " lines " << KinderNaming->window->lineCount << " nextY " << KinderNaming->window->nextY;
     const std::string suggested(reinterpret_cast<const char*>(KinderNaming->entry.name));
     EXPECT_TRUE(suggested == "TOMO" || suggested == "RIKA" || suggested == "SORA") << suggested;
+    QELWAchievement::InstanceReset();
     ASSERT_TRUE(Press("X", [] { return KinderNaming->state == 16; }));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot->name)), suggested);
+    ASSERT_EQ(QELWAchievement::Instance()->queue.size(), 1u); // the naming achievement
+    EXPECT_EQ(QELWAchievement::Instance()->queue[0].index, 1);
+    QELWAchievement::InstanceReset();
     ASSERT_TRUE(PressUntil("X", 200, [] { return KinderRoom == 1; }));
     ASSERT_GE(Until(40, [] { return KinderFadeLevel == 0; }), 0);
     EXPECT_EQ(KinderRoomValue, 6);
@@ -761,6 +766,13 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     EXPECT_EQ(KinderClass->day, 20);
     EXPECT_EQ(TaskCountByName("PEMU"), 5); // the child and four classmates
     ASSERT_GE(Until(40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }), 0);
+    slot->kind = 1; // an ziv is refused before any box
+    Tap("X");
+    EXPECT_EQ(KinderClass->state, 1);
+    EXPECT_EQ(KinderClass->box, nullptr);
+    ASSERT_NE(KinderBar, nullptr);
+    EXPECT_EQ(KinderBar->items[0], 121);
+    slot->kind = 2;
     ASSERT_TRUE(Press("X", [] { return KinderClass->state == 3; })); // enrol: the yes/no box
     ASSERT_TRUE(Press("X", [] { return KinderClass->state == 5; }));
     EXPECT_EQ(block->classroom.count, 1);
@@ -835,5 +847,62 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     EXPECT_EQ(KinderRoom, 1);
     EXPECT_EQ(KinderRoomValue, 0);
     ASSERT_NE(KinderRoomTask, nullptr);
+}
+
+// The shop with a saved stock whose restock time lies ahead: a price equal to the ring money is
+// paid and the egg leaves the stock; too little money, a full carried-items list and a special
+// good (no list entry, its progress byte set); nothing held to sell.
+TEST_F(Kindergarten, ShopRefusalsAndGoodsThatVanish) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    ASSERT_TRUE(EnterHolding(r));
+    Tap("X");
+    ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
+    Frame();
+    ShopBlock* b = ShopBlockCurrent();
+    *b = {};
+    const u8 stock[3][2] = {{1, 2}, {3, 7}, {16, 0}}; // 400, 80 and 10000 rings
+    std::memcpy(b->stock, stock, sizeof stock);
+    b->stockCount = 3;
+    b->restock = RealFrameCount + 25000;
+    RingStoreSet(400);
+    std::memset(&Progress, 0, sizeof Progress);
+    ASSERT_TRUE(Door(78.2f, -10.0f, 0x4000, KINDER_SHOP));
+    ASSERT_TRUE(PressUntil("X", 100, [] { return KinderShop->state == 5; }));
+    EXPECT_EQ(b->stockCount, 3); // kept: the restock time lies ahead
+    ASSERT_TRUE(Press("X", [] { return KinderShop->state == 7; }));
+    const auto buy = [this] {
+        KinderMsgShownCount = 0;
+        if (!PressUntil("X", 10, [] { return KinderShop->buyState != 0; })) return false;
+        if (KinderShop->buyState == 1) Press("X", [] { return KinderShop->buyState != 1; });
+        return PressUntil("X", 40, [] { return KinderShop->buyState == 0 || KinderShop->state != 7; });
+    };
+    ASSERT_TRUE(buy()); // the egg: 400 of 400 rings
+    EXPECT_EQ(RingStore, 0u);
+    EXPECT_EQ(b->carriedCount, 1);
+    EXPECT_EQ(b->carried[0][0], 1);
+    ASSERT_EQ(b->stockCount, 2); // an egg is sold once
+    EXPECT_EQ(b->stock[0][0], 3);
+    ASSERT_TRUE(buy()); // the fruit with no money
+    EXPECT_TRUE(KinderMsgWasShown(19));
+    EXPECT_EQ(b->carriedCount, 1);
+    RingStoreSet(100000);
+    b->carriedCount = 5;
+    ASSERT_TRUE(buy()); // five goods waiting
+    EXPECT_TRUE(KinderMsgWasShown(20));
+    EXPECT_EQ(RingStore, 100000u);
+    Tap("DOWN");
+    ASSERT_EQ(KinderShop->cursor, 1);
+    ASSERT_TRUE(buy()); // the special good: no list entry, gone from the stock
+    EXPECT_EQ(RingStore, 90000u);
+    EXPECT_EQ(Progress.word100[3], 1);
+    EXPECT_EQ(b->carriedCount, 5);
+    EXPECT_EQ(b->stockCount, 1);
+    ASSERT_TRUE(Press("Z", [] { return KinderShop->state == 3 || KinderShop->state == 5; }));
+    ASSERT_GE(Until(10, [] { return KinderShop->state == 5; }), 0);
+    Tap("DOWN");
+    KinderMsgShownCount = 0;
+    ASSERT_TRUE(Press("X", [] { return KinderShop->state == 3 || KinderShop->state == 5; })); // sell, nothing held
+    EXPECT_TRUE(KinderMsgWasShown(28));
 }
 } // namespace
