@@ -282,10 +282,11 @@ struct FruitWork {
     s32 eatFrames;
     s32 frames;
 };
-static_assert(sizeof(FruitWork) <= 56);
+static_assert(sizeof(FruitWork) <= 16);
 
+// In the 16-byte record: the 56-byte slot holds the fruit's registry entry.
 FruitWork* Fruit(Task* task) {
-    return reinterpret_cast<FruitWork*>(task->work56);
+    return reinterpret_cast<FruitWork*>(task->work16);
 }
 
 void FruitBiteSize(Task* task, FruitWork* f) {
@@ -413,7 +414,7 @@ void RaceTree(Task* task) {
 }
 
 Task* RaceFruitCreate(const KZS_VECTOR* at, const KZS_VECTOR* velocity) {
-    Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK56, 4, FruitExec, "ALO_RaceFruit");
+    Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK16, 4, FruitExec, "ALO_RaceFruit");
     if (!t) return nullptr;
     TaskData1* d = t->data1;
     FruitWork* f = Fruit(t);

@@ -1,0 +1,312 @@
+// The creature race's parts on their own: opponents built from the entrant sets and profiles,
+// the start line's lanes, the race creature's running, tiring and stamina, its field reactions,
+// the fetch table, the field cube and the race fruit.
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/menu/al_select_menu.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_race/al_race.h"
+#include "src/Pemu/stg_race/race_course.h"
+#include "src/c_colli.h"
+#include "src/move.h"
+#include "src/set.h"
+#include "src/task.h"
+#include "tests/support/colli_inject.h"
+#include "tests/support/garden_save_writer.h"
+#include "tests/support/scripted_random.h"
+
+namespace {
+class RaceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ColliSystemReset();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = 4;
+        PemuUpdateEnabled = 1;
+        RaceCourseMap = 2; // no water zones
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        ColliListsClear();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = -1;
+        PemuUpdateEnabled = 0;
+        RaceCourseMap = 0;
+        std::memset(RaceLaneTaken, 0, sizeof RaceLaneTaken);
+        RaceLaneCount = 0;
+        RaceFetchClear();
+    }
+    // A race creature at the origin facing +z, its stored run skill as given.
+    Task* Runner(u16 run) {
+        GardenChildSlot(&slot, 1);
+        slot.statPoints[2] = run;
+        const f32 p[3] = {0.0f, 0.0f, 0.0f};
+        Task* t = CreatePemu(&slot, 0, nullptr, p, 0);
+        EXPECT_NE(t, nullptr);
+        if (!t) return nullptr;
+        t->exec = RaceCreatureExec;
+        t->disp = RaceCreatureDraw;
+        t->dest = RaceCreatureFree;
+        PemuWorkOf(t)->flags |= 0x4000; // no steering toward the path goal
+        RaceCreatureWorkOf(t)->stamina = 10000;
+        RaceCreatureWorkOf(t)->mode = 1; // past its first race frame
+        PemuBehaviorSet(t, RaceRun, -1);
+        return t;
+    }
+    PemuSlot slot{};
+};
+
+// Random draws a profile's build takes in one run of RaceEntrantsBuild.
+int Draws(const RaceEntrantSet& set) {
+    ScriptedRandom r({0});
+    RaceEntrantsBuild(&set);
+    return r.used();
+}
+
+TEST_F(RaceTest, OpponentsFollowTheirSetsAndProfiles) {
+    // A shuffled set draws 64 times more than the same set in its listed order (32 swaps of two
+    // draws each).
+    RaceEntrantSet fixed = {1, 0, {28, 28, 28, 28, 28, 28, 28}};
+    RaceEntrantSet shuffled = fixed;
+    shuffled.fixedOrder = 0;
+    EXPECT_EQ(Draws(shuffled) - Draws(fixed), 64);
+
+    // The dark course's last level: one special opponent (kind 22, every skill 5000, a third
+    // stored) in the fourth place; profile 0 builds empty records, which the entrance leaves out.
+    RaceType = 3;
+    RaceCourseIndex = 11;
+    RaceLevel = 3;
+    {
+        ScriptedRandom r({16384});
+        RaceEntrantsSetup();
+    }
+    for (int i = 0; i < 7; i++) {
+        EXPECT_EQ(RaceOpponentSlots[i].kind, i == 3 ? 22 : 0) << i;
+        EXPECT_EQ(PemuSelectResult[i + 1], i == 3 ? &RaceOpponentSlots[3] : nullptr) << i;
+        EXPECT_EQ(reinterpret_cast<const u8*>(&RaceOpponentSlots[i])[1080], 1) << i;
+    }
+    for (int k = 0; k < 7; k++)
+        EXPECT_EQ(RaceOpponentSlots[3].statPoints[k], 1666) << k;
+
+    // Skill mode 1 copies the intelligence into stamina and luck (profile 31: 80, 50, 50, 50,
+    // 50, 50, 1000 with no spread).
+    {
+        ScriptedRandom r({16384});
+        RaceOpponentBuild(&RaceOpponentProfiles[31], &RaceOpponentSlots[0]);
+    }
+    const u16 want[7] = {26, 16, 16, 16, 333, 333, 333};
+    for (int k = 0; k < 7; k++)
+        EXPECT_EQ(RaceOpponentSlots[0].statPoints[k], want[k]) << k;
+    EXPECT_EQ(RaceOpponentSlots[0].kind, 2);
+    EXPECT_EQ(RaceOpponentSlots[0].lookB, 3);
+
+    // Kind codes and the growth float's clamp, with every draw r.
+    struct Row {
+        u8 kindCode;
+        s32 r;
+        f32 growthBase, growthSpread;
+        u8 kind;
+        f32 growth;
+    } rows[] = {
+        {4, 0, 2.0f, 0.0f, 5, 1.0f},          {4, 32767, -1.0f, 0.0f, 17, 0.0f},
+        {27, 0, 0.5f, 0.5f, 6, 0.0f},         {28, 32767, 0.5f, 0.5f, 19, 1.0f},
+        {3, 0, 0.5f, 0.0f, 2, 0.5f},          {9, 0, 0.25f, 0.0f, 9, 0.25f},
+    };
+    for (const Row& row : rows) {
+        RaceOpponentProfile p{};
+        p.name = 7;
+        p.kindCode = row.kindCode;
+        p.growth[0] = row.growthBase;
+        p.growth[1] = row.growthSpread;
+        ScriptedRandom r({row.r});
+        RaceOpponentBuild(&p, &RaceOpponentSlots[1]);
+        EXPECT_EQ(RaceOpponentSlots[1].kind, row.kind) << int(row.kindCode) << " " << row.r;
+        EXPECT_NEAR(RaceOpponentSlots[1].growth, row.growth, 0.001f) << int(row.kindCode) << " " << row.r;
+    }
+}
+
+TEST_F(RaceTest, LanesAreAllDifferentUntilEightAreTaken) {
+    ScriptedRandom r({30000, 123, 20000, 9000, 32767, 0, 15000, 700});
+    bool seen[8] = {};
+    for (int i = 0; i < 8; i++) {
+        const s32 lane = RaceLaneTake();
+        ASSERT_GE(lane, 0);
+        ASSERT_LT(lane, 8);
+        EXPECT_FALSE(seen[lane]) << lane;
+        seen[lane] = true;
+    }
+    EXPECT_EQ(RaceLaneCount, 8);
+    EXPECT_EQ(RaceLaneTake(), 0); // all taken
+    std::memset(RaceLaneTaken, 0, sizeof RaceLaneTaken);
+    RaceLaneCount = 0;
+    RaceLaneTaken[0] = RaceLaneTaken[1] = 1;
+    RaceLaneCount = 2;
+    Task* t = Runner(100);
+    ASSERT_NE(t, nullptr);
+    ScriptedRandom first({0});
+    RaceLaneAssign(t);
+    EXPECT_FLOAT_EQ(PemuWorkOf(t)->laneWeight, 2 * 0.125f + 0.0625f);
+}
+
+// Every 50 running frames a creature above run 150 rests with chance (10000 - run) x 0.000001
+// + 0.001; at run 150 or below it never does.
+TEST_F(RaceTest, RunnersTireBySkillEveryFiftyFrames) {
+    struct Row {
+        u16 stored; // run x 3 in the race
+        s32 r;      // every draw
+        bool rests;
+    } rows[] = {{3333, 32, true}, {3333, 33, false}, {50, 0, false}, {51, 0, true}};
+    for (const Row& row : rows) {
+        Task* t = Runner(row.stored);
+        ASSERT_NE(t, nullptr);
+        PemuWork* w = PemuWorkOf(t);
+        ScriptedRandom r({row.r});
+        for (int i = 0; i < 49; i++)
+            RaceCreatureExec(t);
+        EXPECT_EQ(w->queue.routines[w->queue.index], RaceRun) << row.stored << " " << row.r;
+        RaceCreatureExec(t);
+        EXPECT_EQ(w->queue.routines[w->queue.index] == RaceRest, row.rests) << row.stored << " " << row.r;
+        TaskRelease(t);
+    }
+}
+
+// Stamina falls 20 every 12 running frames and stops at 0; without it the run push is 0.7 of
+// run x 0.0000055 + 0.095, the cheer boost makes it 1.3 times.
+TEST_F(RaceTest, StaminaNeverFallsBelowZeroAndTiredRunnersAreSlower) {
+    Task* t = Runner(1000); // 3000 in the race: push 0.1115
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    RaceCreatureWork* rw = RaceCreatureWorkOf(t);
+    ScriptedRandom r({20000});
+    rw->stamina = 30;
+    w->frameCount = 1;
+    for (int i = 0; i < 40; i++) {
+        RaceAiStep(t);
+        w->frameCount++;
+    }
+    EXPECT_EQ(rw->stamina, 0);
+    MoveWork* m = MoveWorkOf(t);
+    ASSERT_NE(m, nullptr);
+    struct Row {
+        s32 stamina;
+        u32 boost;
+        f32 push;
+    } rows[] = {{100, 0, 0.1115f}, {0, 0, 0.1115f * 0.7f}, {100, 0x100, 0.1115f * 1.3f}, {0, 0x100, 0.1115f * 0.91f}};
+    for (const Row& row : rows) {
+        rw->stamina = row.stamina;
+        w->flags = (w->flags & ~0x100u) | row.boost;
+        w->frameCount = 1; // no stamina tick, no lane change
+        m->push = {0.0f, 0.0f, 0.0f};
+        m->flags |= MOVE_ON_GROUND;
+        RaceAiStep(t);
+        EXPECT_NEAR(m->push.z, row.push, 0.0001f) << row.stamina << " " << row.boost;
+        EXPECT_NEAR(m->push.x, 0.0f, 0.0001f);
+    }
+}
+
+// The goal line counts only while running, resting or gliding; a falling creature ignores a
+// box's jack; every other field tag leaves the behaviour alone.
+TEST_F(RaceTest, FieldsActOnlyInTheirBehaviours) {
+    Task* t = Runner(1000);
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    ColliShape s = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    struct Row {
+        u8 tag;
+        PemuBhvRoutine now, after;
+    } rows[] = {
+        {184, RaceRun, RaceGoalWalk},   {184, RaceRest, RaceGoalWalk}, {184, RaceGlide, RaceGoalWalk},
+        {184, RaceSwim, RaceSwim},      {184, RaceClimb, RaceClimb},   {184, RaceFall, RaceFall},
+        {162, RaceRun, RaceFall},       {162, RaceFall, RaceFall},     {179, RaceRun, RaceGlide},
+        {179, RaceSwim, RaceSwim},      {180, RaceRest, RaceJump},     {190, RaceGoalWalk, RaceGoalStop},
+        {190, RaceRun, RaceRun},
+    };
+    for (const Row& row : rows) {
+        s.tag = row.tag;
+        Task* field = ColliTestObject(3, &s, 1, {0.0f, 0.0f, 0.0f});
+        ASSERT_NE(field, nullptr);
+        PemuBehaviorSet(t, row.now, 77);
+        ColliReset(t);
+        ColliInjectHit(t, 1, field, 0);
+        RaceFieldReact(t);
+        EXPECT_EQ(w->queue.routines[w->queue.index], row.after) << int(row.tag);
+        if (row.after == RaceFall && row.now != RaceFall) EXPECT_EQ(w->queue.frameLimits[w->queue.index], 500);
+        if (row.now == RaceFall) EXPECT_EQ(w->queue.frameLimits[w->queue.index], 77);
+        TaskRelease(field);
+    }
+    ColliReset(t);
+}
+
+TEST_F(RaceTest, FetchPicksFreeTreesAndNoneWhenAllAreTaken) {
+    Task trees[8]{};
+    RaceFetchClear();
+    for (int i = 0; i < 8; i++) {
+        RaceFetchTable[i].tree = &trees[i];
+        RaceFetchTable[i].taken = i != 5;
+    }
+    ScriptedRandom r({0, 32767, 20000, 23000}); // records 0, 7, 4, then 5
+    EXPECT_EQ(RaceFetchPick(), &trees[5]);
+    EXPECT_EQ(RaceFetchTable[5].taken, 1);
+    EXPECT_EQ(RaceFetchPick(), nullptr); // every record taken: none, rather than drawing forever
+    Task fruit{};
+    RaceFetchTable[2].fruit = &fruit;
+    EXPECT_EQ(RaceFetchFruitOf(&trees[2]), &fruit);
+    EXPECT_EQ(RaceFetchFruitOf(&trees[3]), nullptr);
+}
+
+TEST_F(RaceTest, AFieldCubeTakesItsTriggerFromTheParameterModSixteen) {
+    for (auto [param, tag] : {std::pair{20.0f, 182}, {6.0f, 184}, {0.0f, 178}, {31.0f, 193}}) {
+        Task* t = TaskSpawn(TASK_DATA1, 2, nullptr, "K_CUBE");
+        ASSERT_NE(t, nullptr);
+        SetStatus status{};
+        status.flags = SET_STATUS_NOCULL;
+        t->setStatus = &status;
+        t->data1->scale.x = param;
+        RaceFieldCube(t);
+        t->exec(t);
+        ASSERT_NE(t->data1->colli, nullptr);
+        EXPECT_EQ(t->data1->colli->shapes[0].tag, tag) << param;
+        EXPECT_EQ(t->data1->colli->shapes[0].form, COLLI_FORM_BOX);
+        t->setStatus = nullptr;
+        TaskRelease(t);
+    }
+}
+
+// A held race fruit loses a bite on every 62nd frame its holder eats; its reach and registry
+// size shrink to bites x 0.5 and at the last bite it tells the holder (command 4) and goes.
+TEST_F(RaceTest, ARaceFruitLastsFourBites) {
+    Task* holder = Runner(1000);
+    ASSERT_NE(holder, nullptr);
+    const KZS_VECTOR at = {0.0f, 0.0f, 3.0f};
+    Task* fruit = RaceFruitCreate(&at, nullptr);
+    ASSERT_NE(fruit, nullptr);
+    ASSERT_EQ(ALW_Pair(holder, fruit), 1);
+    fruit->data1->action = 3; // held
+    ALW_Entry* e = ALW_EntryOf(fruit);
+    ASSERT_NE(e, nullptr);
+    int eaten = 0;
+    for (int frame = 1; frame <= 4 * 62; frame++) {
+        e->command = 2;
+        fruit->exec(fruit);
+        if (frame % 62 == 0) {
+            eaten++;
+            if (eaten < 4) {
+                EXPECT_FLOAT_EQ(fruit->data1->colli->shapes[1].a, (4 - eaten) * 0.5f) << frame;
+                f32 size;
+                std::memcpy(&size, &e->work[3], 4);
+                EXPECT_FLOAT_EQ(size, (4 - eaten) * 0.5f);
+            }
+        }
+        if (frame == 61) {
+            fruit->exec(fruit); // a frame without eating counts nothing
+            EXPECT_FLOAT_EQ(fruit->data1->colli->shapes[1].a, 4.2f);
+        }
+    }
+    EXPECT_EQ(ALW_TakeCommand(holder), 4);
+}
+} // namespace
