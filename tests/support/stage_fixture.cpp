@@ -102,6 +102,27 @@ void PutTexts(const std::function<void(const std::string&, const std::string&)>&
 }
 } // namespace
 
+std::string RaceCameraFileBytes(const std::vector<StageFixtureRaceCameraCell>& cells) {
+    std::string c;
+    for (const StageFixtureRaceCameraCell& cell : cells) {
+        c += static_cast<char>(1);
+        c += static_cast<char>(cell.lookMode);
+        c += static_cast<char>(cell.posMode);
+        c.append(5, '\0');
+        for (f32 v : cell.look)
+            PutBEF(c, v);
+        c.append(20, '\0');
+        for (f32 v : cell.pos)
+            PutBEF(c, v);
+        for (f32 v : cell.vel)
+            PutBEF(c, v);
+        PutBE32(c, static_cast<u32>(cell.frames));
+        c.append(24, '\0');
+        PutBEF(c, cell.trigger);
+    }
+    return c;
+}
+
 StageLightRecord StageFixtureDefaultLight() {
     return StageLightRecord{{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
 }
@@ -155,6 +176,8 @@ void StageFixtureWrite(const StageFixture& stage,
         put("PemuSetRace" + stage.raceStem + ".bin", setBytes(stage.raceSetObjects, &RaceObjects));
         put("PemuSetRaceLandNeut.bin", setBytes(stage.raceLandObjects, &RaceObjects));
     }
+    if (n == 90 && stage.raceCameraFile)
+        put("PemuRaceCam" + stage.raceStem + ".bin", RaceCameraFileBytes(stage.raceCameraCells));
     if (stage.setFiles) {
         const std::string s = setBytes(stage.setObjects, stage.objectList);
         // The garden's placements are its neutral garden's SET files.

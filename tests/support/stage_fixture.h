@@ -50,6 +50,7 @@
 //                               the garden's "set_pemu_neut_u.bin")
 //   "PemuSetRace<stem>.bin", "PemuSetRaceLandNeut.bin"  the garden's race course objects (stage
 //                               90; see raceSetObjects)
+//   "PemuRaceCam<stem>.bin"      the garden's race camera cells (stage 90; raceCameraCells)
 //   "camset%04d.bin"            the camera-set records (default: one empty record)
 //   "stg%02d_light.bin"         twelve light records (default: record 0 a white light from
 //                               above, the others zero); "_gc" entries when given
@@ -96,6 +97,15 @@ struct StageFixtureSetObject {
     const char* name = nullptr; // set: the type is this name's index in StageFixture::objectList
 };
 
+// One cell of a race camera file (written as the 96-byte big-endian record).
+struct StageFixtureRaceCameraCell {
+    u8 lookMode, posMode; // look-at: 0 fixed, 1 move, 2 chase; position: 0 fixed, 1 move, 2 parallel
+    f32 look[3], pos[3];
+    f32 vel[3]; // move velocity or parallel offset
+    s32 frames;
+    f32 trigger;
+};
+
 struct StageFixture {
     s32 stage = 12;
     bool moduleFile = true;   // "stg%02dD.REL"
@@ -129,6 +139,13 @@ struct StageFixture {
         {0, {0, 0, 0}, {285.0f, 0.0f, -419.0f}, {12, 0, 0}, "K_CUBE"},
     };
     std::vector<StageFixtureSetObject> raceLandObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, "OBJ ETC"}};
+    // "PemuRaceCam" + raceStem + ".bin": from the start a chasing look-at with the camera 8 up and
+    // 25 behind; from course progress 15 a fixed view of the goal.
+    bool raceCameraFile = true;
+    std::vector<StageFixtureRaceCameraCell> raceCameraCells = {
+        {2, 2, {0, 0, 0}, {0, 0, 0}, {0.0f, 8.0f, 25.0f}, 0, 0.0f},
+        {0, 0, {285.0f, 0.0f, -370.0f}, {320.0f, 30.0f, -330.0f}, {0, 0, 0}, 0, 15.0f},
+    };
 };
 
 // Writes the stage through put(name below resource/gd_PC/, bytes).
@@ -136,6 +153,8 @@ void StageFixtureWrite(const StageFixture& stage,
                        const std::function<void(const std::string&, const std::string&)>& put);
 void StageFixtureWrite(const ResourceFolder& res, const StageFixture& stage);
 
+// A race camera file of the cells (96 bytes each, valid byte 1).
+std::string RaceCameraFileBytes(const std::vector<StageFixtureRaceCameraCell>& cells);
 // The bytes of the synthetic data module ("" when it was not built).
 std::string StageDataModuleBytes();
 // The light record 0 written by default.

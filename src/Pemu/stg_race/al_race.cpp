@@ -11,7 +11,13 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/al_world.h"
+#include "src/Pemu/stg_race/race_camera.h"
 #include "src/Pemu/stg_race/race_course.h"
+#include "src/Pemu/stg_race/race_hud.h"
+#include "src/Pemu/al_look.h"
+#include "src/card.h"
+#include "src/menu/emblemget.h"
+#include "src/move.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzlight.h"
@@ -84,6 +90,7 @@ s32 g_introTimer;
 u8 g_introPhase;
 s32 g_beat;
 void* g_setBlock;
+KZS_TEXTURE_LIST g_raceTex[4]; // objects, water, signs, common objects
 
 u8* Block() {
     return GardenRecordCurrent()->raceBlock;
@@ -127,6 +134,14 @@ void RaceLevelStore(s32 level, s32 course) {
     if (course < 0 || course >= RACE_COURSES) return;
     s8& stored = reinterpret_cast<s8&>(Block()[kLevelWon + course]);
     if (stored < level) stored = static_cast<s8>(level);
+}
+
+KZS_TEXTURE_LIST* RaceSignTexList() {
+    return &g_raceTex[2];
+}
+
+s32 RaceBeat() {
+    return RaceType <= 5 ? kBeat[RaceType] : 0;
 }
 
 s32 RaceMasterState() {
@@ -185,18 +200,6 @@ void RaceStartAll() {
 }
 
 namespace {
-// ---- Start manager: minimal stand-in for the signs; after one beat it ends the camera's
-// introduction when that has not done so, starts the race and every entrant. ----
-void StartManagerExec(Task* task) {
-    TaskData1* d = task->data1;
-    if (++d->timer < g_beat) return;
-    if (g_state < 3) {
-        g_state = 3;
-        RaceStartAll();
-    }
-    TaskRelease(task);
-}
-
 void IntroStep() {
     if (g_introPhase == 0) {
         if (RaceType <= 5) {
@@ -214,9 +217,8 @@ void IntroStep() {
     const s32 b = g_beat;
     const s32 end = (RaceType <= 1 ? 16 * b : 15 * b) - b / 4;
     if (g_introTimer >= end) {
-        TaskSpawn(TASK_DATA1, 2, StartManagerExec, "AL_RaceStartManager");
+        RaceStartManagerCreate();
         g_introPhase = 2;
-        if (g_state < 2) g_state = 2; // stand-in for the camera's introduction end
     }
 }
 
@@ -295,6 +297,69 @@ void RaceResultsRecord() {
 }
 
 namespace {
+// The prize, the signs and the emblems of a finished race (what it records is RaceResultsRecord).
+void RaceResultsShow() {
+    if (RaceType > 4) return;
+    const RaceCourse* c = RaceCourseGet();
+    const bool won = RaceResults.places[0] && RaceResults.places[0] == RaceEntrants[0].task;
+    if (!won) {
+        RaceTryAgainManagerCreate();
+        return;
+    }
+    PemuSlot* player = PemuSlotOf(RaceEntrants[0].task);
+    if (c->prize >= 0 && c->prize < 16) {
+        if (RaceType <= 1 && player && !(player->knownBits & (1u << c->prize))) {
+            RacePrizePresenterCreate(c->prize, 0);
+            player->knownBits = static_cast<u16>(player->knownBits | (1u << c->prize));
+        } else if (RaceType >= 2 && !(GardenRecordCurrent()->toyFlags & (1u << c->prize))) {
+            RacePrizePresenterCreate(c->prize, 1);
+            GardenRecordCurrent()->toyFlags |= 1u << c->prize;
+        }
+    }
+    RaceCongraManagerCreate();
+    const u8* lv = Block() + kLevelWon;
+    auto at = [lv](s32 course) { return static_cast<s32>(static_cast<s8>(lv[course])); };
+    auto emblem = [](s32 k) {
+        if (SaveImageBuf.gardenEmblemsA[k]) return;
+        SaveImageBuf.gardenEmblemsA[k] = 1;
+        RaceNewEmblem = 1;
+    };
+    if (RaceType <= 1) {
+        if (at(0) >= 2 && at(1) >= 2 && at(2) >= 2 && at(3) >= 2) emblem(0);
+        bool jewels = true;
+        for (s32 k = 4; k <= 9; k++)
+            jewels = jewels && at(k) >= 4;
+        if (jewels) emblem(1);
+    } else {
+        if (at(10) > 10) emblem(2);
+        if (at(11) > 2) emblem(3);
+        if (at(12) > 2) emblem(4);
+    }
+}
+
+// The entrants stand at the results' places: the first three in the winner's pose facing +x,
+// the others watching.
+void RaceResultsPlace() {
+    static const KZS_VECTOR kPlaces[8] = {{-181.2f, -15.0f, -570.0f}, {-172.3f, -19.0f, -582.0f},
+                                          {-171.3f, -21.5f, -558.0f}, {-140.3f, -18.0f, -550.0f},
+                                          {-138.3f, -18.0f, -560.0f}, {-137.3f, -18.0f, -570.0f},
+                                          {-138.3f, -18.0f, -580.0f}, {-140.3f, -18.0f, -590.0f}};
+    for (s32 p = 0; p < RACE_ENTRANTS; p++) {
+        Task* t = RaceResults.places[p];
+        if (!t || !t->data1) continue;
+        PemuWork* w = PemuWorkOf(t);
+        w->common.pos = kPlaces[p];
+        w->common.ang[1] = p < 3 ? 0x4000 : 0xC000;
+        PemuBehaviorSet(t, p < 3 ? RaceWinPose : RaceLosePose, -1);
+        w->flags &= ~(0x40u | 0x80u);
+        if (MoveWork* m = MoveWorkOf(t)) {
+            std::memset(m, 0, 24);
+            m->flags &= ~MOVE_REFLECT_NEXT;
+        }
+        PemuEmoteBallReset(t);
+    }
+}
+
 void MasterExec(Task* task) {
     (void)task;
     switch (g_state) {
@@ -306,6 +371,7 @@ void MasterExec(Task* task) {
         if (end) {
             for (RaceEntrant& e : RaceEntrants)
                 if (e.task && e.rank >= 1 && e.rank <= 8) RaceResults.places[e.rank - 1] = e.task;
+            RaceGoalManagerCreate();
             g_state = 4;
             g_timer = 200;
         }
@@ -327,6 +393,13 @@ void MasterExec(Task* task) {
         break;
     case 6:
         RaceResultsRecord();
+        RaceResultsShow();
+        RaceResultsPlace();
+        if (RaceCameraManager) {
+            RaceCameraRecords[0].routine = RaceCameraResults;
+            RaceCameraRecords[0].t = 0.0f;
+            RaceCameraShown[0] = 0;
+        }
         StageMusicStart("pemu_r_a.adx");
         g_timer = 1000;
         g_state = 7;
@@ -345,7 +418,22 @@ void MasterExec(Task* task) {
         break;
     case 9:
         RaceResults.resultsFlag = 1;
-        if (--g_timer <= 0 || (g_timer < 300 && (PadPress[0] & 4u))) g_state = 11;
+        if (--g_timer <= 0 || (g_timer < 300 && (PadPress[0] & 4u))) {
+            if (RaceNewEmblem) {
+                ProgressUnlockCheck();
+                EmblemGetStart();
+                g_state = 10;
+            } else {
+                g_state = 11;
+            }
+        }
+        break;
+    case 10:
+        PlayEnded = 1;
+        if (!EmblemScreenBusy) {
+            PlayEnded = 0;
+            g_state = 11;
+        }
         break;
     case 11:
         SeStopAll();
@@ -375,7 +463,6 @@ void MasterFree(Task* task) {
     g_state = -1;
 }
 
-KZS_TEXTURE_LIST g_raceTex[4];
 
 void RaceSetup(Task* task) {
     const RaceCourse* course = RaceCourseGet();
@@ -392,6 +479,7 @@ void RaceSetup(Task* task) {
     g_setBlock = RaceSetLoad(RaceCourseMap, land);
     SetObjectCreate(&RaceObjects, g_setBlock);
     RaceCoursePathLoad(RaceCourseMap);
+    RaceCameraManagerCreate(course->camera);
     static const char* const kObjTex[3] = {"AL_RACE_OBJ_N_TEX", "AL_RACE_OBJ_H_TEX", "AL_RACE_OBJ_D_TEX"};
     static const char* const kWaterTex[3] = {"AL_RACE_WATER_TEX", "AL_RACE_WATER_HERO_TEX", "AL_RACE_WATER_DARK_TEX"};
     GardenTexLoad(1, kObjTex[land], &g_raceTex[0]);

@@ -72,7 +72,7 @@ static_assert(sizeof(RaceOpponentProfile) == 84);
 // The race's part of a creature's work record (kept in the record's spare bytes).
 struct RaceCreatureWork {
     s32 stamina;
-    s32 staminaMax;
+    s32 staminaTarget; // the stamina the cheering drains toward
     Task* target;     // the tree, fruit or toy the creature goes for
     s32 answerSlot;
     s32 answer;       // the chosen answer
@@ -110,6 +110,9 @@ const RaceCourse* RaceCourseGet();
 void RaceClockStep(RaceTime* t);
 s32 RaceTimeValue(const RaceTime& t);
 s32 RaceMasterState(); // -1 without a master
+s32 RaceBeat();
+struct KZS_TEXTURE_LIST;
+KZS_TEXTURE_LIST* RaceSignTexList(); // "AL_RACE_ZQV_TEX"        // the introduction's beat of the race type, 0 for unknown types
 void RaceMasterStateSet(s32 state);
 void RaceRankUpdate();
 void RaceGoalReached(Task* entrant);
@@ -121,6 +124,8 @@ void RaceEntrantsSetup();
 void RaceEntrantsBuild(const RaceEntrantSet* set);
 void RaceOpponentBuild(const RaceOpponentProfile* profile, PemuSlot* slot);
 void RaceEntrantsCreate();
+// The start line's point and heading of a course map.
+void RaceStartPoint(s32 map, KZS_VECTOR* at, s32* yaw);
 s32 RaceLaneTake();
 void RaceLaneAssign(Task* entrant);
 RaceCreatureWork* RaceCreatureWorkOf(Task* task);

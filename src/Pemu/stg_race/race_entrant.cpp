@@ -318,6 +318,12 @@ void RaceEntrantsSetup() {
         PemuSelectResult[i + 1] = RaceOpponentSlots[i].kind < 2 ? nullptr : &RaceOpponentSlots[i];
 }
 
+void RaceStartPoint(s32 map, KZS_VECTOR* at, s32* yaw) {
+    const Start& st = kStart[map >= 0 && map < RACE_MAPS ? map : 0];
+    if (at) *at = {st.x, st.y, st.z};
+    if (yaw) *yaw = st.yaw;
+}
+
 void RaceEntrantsCreate() {
     const s32 map = RaceCourseMap >= 0 && RaceCourseMap < RACE_MAPS ? RaceCourseMap : 0;
     const Start& st = kStart[map];
@@ -346,7 +352,7 @@ void RaceEntrantsCreate() {
         w->laneWeight = 0.89f - 0.11f * static_cast<f32>(i);
         RaceCreatureWork* r = RaceCreatureWorkOf(t);
         r->slotIndex = static_cast<u8>(i);
-        r->stamina = r->staminaMax = 10000 + 5 * PemuStatEffective(t, 4);
+        r->stamina = r->staminaTarget = 10000 + 5 * PemuStatEffective(t, 4);
         if (map == 3 || map == 8 || map == 9) w->flags |= 0x4000;
         e.task = t;
         e.finished = 0;

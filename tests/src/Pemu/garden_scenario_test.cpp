@@ -26,6 +26,7 @@
 #include "src/Pemu/stg_kinder/kinder_room.h"
 #include "src/Pemu/stg_stadium/cave_menu.h"
 #include "src/Pemu/stg_race/al_race.h"
+#include "src/Pemu/stg_race/race_camera.h"
 #include "src/Pemu/stg_race/race_course.h"
 #include "src/Pemu/stg_odekake/choice_box.h"
 #include "src/Pemu/stg_odekake/odekake_machine.h"
@@ -831,17 +832,67 @@ TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
     EXPECT_EQ(RaceResults.entrantCount, 8);
     ASSERT_NE(RaceEntrants[0].task, nullptr);
     EXPECT_EQ(PemuSlotOf(RaceEntrants[0].task), &GardenRecordCurrent()->slots[0]);
+    // The camera's introduction: a frame, 5.5 beats over the start line (t passes 1 on the
+    // 342nd step of 1 / 341), a beat, 7.027027 beats along it (436 frames), 25 frames; then the
+    // HUD and state 2.
+    const int intro = Until(1000, [] { return RaceMasterState() == 2; });
+    EXPECT_NEAR(intro, 1 + 342 + 62 + 436 + 25, 3);
+    EXPECT_EQ(TaskCountByName("ALR_ZQV_TimeManagerExecutor"), 1);
+    EXPECT_EQ(TaskCountByName("ALR_ZQV_RankManagerExecutor"), 1);
+    EXPECT_EQ(TaskCountByName("ALR_ZQV_StaminaManagerExecutor"), 1);
+    EXPECT_EQ(RaceCameraRecords[0].stage, 5);
+    Frame();
+    EXPECT_EQ(RaceCameraRecords[0].routine, RaceCameraFollow);
+    EXPECT_EQ(RaceCameraRecords[7].routine, RaceCameraFollow);
     // Phase 0 on the first frame after the set-up, then 16 x 62 - 62 / 4 = 977 frames to the
     // start manager and one beat more to the start.
     const int start = Until(1100, [] { return RaceMasterState() == 3; });
-    EXPECT_NEAR(start, 1 + 977 + 62, 1);
+    EXPECT_NEAR(intro + 1 + start, 1 + 977 + 62, 1);
+    EXPECT_EQ(TaskCountByName("ALR_ZQV_StartManagerExecutor"), 1);
+    // A cheer 100 frames into the race: 2000 off the target stamina, which the stamina then
+    // drains toward (2000 / 1000 + 18 a frame), the boost on and the camera asked for slot 0; a
+    // second press in the 20 frames' cool-down does nothing.
+    Task* mine = RaceEntrants[0].task;
+    RaceCreatureWork* rw = RaceCreatureWorkOf(mine);
+    for (int i = 0; i < 100 || PemuWorkOf(mine)->frameCount % 12 != 5; i++)
+        Frame();
+    const s32 before = rw->stamina;
+    pads.Key("X", true);
+    Frame();
+    pads.Key("X", false);
+    EXPECT_EQ(rw->staminaTarget, before - 2000);
+    EXPECT_EQ(rw->stamina, before - 20);
+    EXPECT_NE(PemuWorkOf(mine)->flags & 0x100u, 0u);
+    EXPECT_EQ(RaceCameraRequest, 0);
+    Frame();
+    pads.Key("X", true);
+    Frame();
+    pads.Key("X", false);
+    EXPECT_EQ(rw->staminaTarget, before - 2000);
+    ASSERT_GE(Until(200, [rw] { return rw->stamina == rw->staminaTarget; }), 0);
+    Frame();
+    EXPECT_EQ(PemuWorkOf(mine)->flags & 0x100u, 0u);
     const int race = Until(3000, [] { return RaceMasterState() == 4; });
     ASSERT_GE(race, 0);
     GameRandomHook = nullptr;
     // The player's creature (run 4000, three times that in the race) leads the beginner field
     // (run skills below 30) from the start to the goal line, 5 to 150 units down the strip.
-    EXPECT_GT(race, 400);
-    EXPECT_LT(race, 700);
+    EXPECT_GT(race, 250);
+    EXPECT_LT(race, 600);
+    EXPECT_EQ(TaskCountByName("ALR_ZQV_GoalManagerExecutor"), 1);
+    // The follow cameras: the player's creature is past the second cell's trigger (progress 15)
+    // and sees the goal from its fixed point; a creature short of it is chased from 8 up and 25
+    // behind its look-at point, 3 above it.
+    EXPECT_EQ(RaceCameraRecords[0].cell, 1);
+    EXPECT_FLOAT_EQ(RaceCameraRecords[0].view.pos.x, 320.0f);
+    EXPECT_FLOAT_EQ(RaceCameraRecords[0].view.target.z, -370.0f);
+    for (int i = 1; i < 8; i++) {
+        const PemuWork* w = PemuWorkOf(RaceEntrants[i].task);
+        if (w->stripProgress >= 15.0f) continue;
+        EXPECT_EQ(RaceCameraRecords[i].cell, 0) << i;
+        EXPECT_NEAR(RaceCameraRecords[i].view.pos.y, w->common.pos.y + 11.0f, 0.5f) << i;
+        EXPECT_NEAR(RaceCameraRecords[i].view.pos.z, RaceCameraRecords[i].view.target.z + 25.0f, 0.01f) << i;
+    }
     for (int i = 1; i < 8; i++) {
         ASSERT_NE(RaceEntrants[i].task, nullptr) << i;
         EXPECT_EQ(RaceEntrants[i].finished, 0) << i;
@@ -852,9 +903,12 @@ TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
     EXPECT_EQ(PemuWorkOf(RaceEntrants[0].task)->queue.routines[PemuWorkOf(RaceEntrants[0].task)->queue.index],
               RaceGoalWalk);
     const RaceCreatureWork* player = RaceCreatureWorkOf(RaceEntrants[0].task);
-    EXPECT_EQ(player->staminaMax, 10000 + 15 * r.slots[0].statPoints[4]);
-    EXPECT_LT(player->stamina, player->staminaMax); // 20 every 12 running frames
-    EXPECT_GT(player->stamina, player->staminaMax - 20 * (race / 12 + 1) - 1);
+    // Stamina starts at 10000 + 5 x stamina x 3 and falls 20 every 12 running frames, and the
+    // cheer spent 2000; the stamina display keeps the target on it.
+    const s32 full = 10000 + 15 * r.slots[0].statPoints[4];
+    EXPECT_LT(player->stamina, full - 2000);
+    EXPECT_GT(player->stamina, full - 2000 - 20 * ((race + 320) / 12 + 1));
+    EXPECT_EQ(player->staminaTarget, player->stamina);
     EXPECT_EQ(RaceEntrants[0].finished, 1);
     EXPECT_EQ(RaceEntrants[0].rank, 1);
     EXPECT_EQ(RaceResults.places[0], RaceEntrants[0].task);
@@ -866,6 +920,15 @@ TEST_F(GardenEntry, ABeginnerRaceRunsFromTheIntroductionToTheResults) {
     Frame();
     EXPECT_EQ(RaceTimeValue(RaceClock), RaceTimeValue(frozen));
     ASSERT_GE(Until(1400, [] { return RaceMasterState() >= 9; }), 0);
+    // The results: the winner stands on the first place facing +x, the congratulation sign
+    // shows, the results camera pulls back looking at (-175, -12.5, -570).
+    EXPECT_NEAR(mine->data1->pos.x, -181.2f, 0.01f);
+    EXPECT_NEAR(mine->data1->pos.z, -570.0f, 0.01f);
+    EXPECT_EQ(mine->data1->ang[1], 0x4000);
+    EXPECT_EQ(TaskCountByName("ALR_ZQV_CongraManagerExecutor"), 1);
+    EXPECT_EQ(TaskCountByName("ToyPresenterExecutor"), 0); // no prize on level 0
+    EXPECT_EQ(RaceCameraRecords[0].routine, RaceCameraResults);
+    EXPECT_FLOAT_EQ(RaceCameraRecords[0].view.target.x, -175.0f);
     const u8* block = GardenRecordCurrent()->raceBlock;
     EXPECT_EQ(static_cast<s8>(block[19]), 0);           // level 0 won on course 0
     EXPECT_EQ(static_cast<s8>(block[20]), -1);          // course 1 untouched

@@ -2,23 +2,30 @@
 // the start line's lanes, the race creature's running, tiring and stamina, its field reactions,
 // the fetch table, the field cube and the race fruit.
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_race/al_race.h"
+#include "src/Pemu/stg_race/race_camera.h"
 #include "src/Pemu/stg_race/race_course.h"
+#include "src/Pemu/stg_race/race_hud.h"
 #include "src/c_colli.h"
 #include "src/move.h"
+#include "src/pad.h"
 #include "src/set.h"
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/garden_save_writer.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/stage_fixture.h"
 
 namespace {
 class RaceTest : public ::testing::Test {
@@ -308,5 +315,112 @@ TEST_F(RaceTest, ARaceFruitLastsFourBites) {
         }
     }
     EXPECT_EQ(ALW_TakeCommand(holder), 4);
+}
+} // namespace
+
+namespace {
+TEST_F(RaceTest, TimeDigitsAndTheRecordLine) {
+    struct Row {
+        RaceTime t;
+        s32 digits[6];
+    } rows[] = {{{5, 7, 30}, {0, 5, 0, 7, 5, 0}}, {{99, 59, 59}, {9, 9, 5, 9, 9, 8}}, {{0, 0, 1}, {0, 0, 0, 0, 0, 1}}};
+    for (const Row& row : rows) {
+        s32 d[6];
+        RaceTimeDigits(row.t, d);
+        for (int i = 0; i < 6; i++)
+            EXPECT_EQ(d[i], row.digits[i]) << int(row.t.minutes) << ":" << int(row.t.seconds) << ":" << int(row.t.frames);
+    }
+    // A valid course 0 record shows in the beginner and jewel races only.
+    GardenRecord* g = GardenRecordCurrent();
+    std::memset(g->raceBlock, 0, sizeof g->raceBlock);
+    g->raceBlock[32] = 1;
+    for (auto [type, course, shown] : {std::tuple{0, 0, 1}, {1, 0, 1}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0},
+                                      {0, 1, 0}}) {
+        RaceType = static_cast<u8>(type);
+        RaceCourseIndex = static_cast<s8>(course);
+        Task* t = RaceTimeHudCreate();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(RaceRecordLineShown(), shown) << type << " " << course;
+        TaskRelease(t);
+    }
+    RaceType = 0;
+    RaceCourseIndex = 0;
+}
+
+// The cheer: 20 frames' cool-down, 2000 off the target; with no stamina no cost and the boost
+// gone in the same frame, but the camera still turns to the creature.
+TEST_F(RaceTest, CheeringSpendsStaminaAndWaitsForItsCoolDown) {
+    Task* c = Runner(1000);
+    ASSERT_NE(c, nullptr);
+    Task master{};
+    RaceMasterTask = &master;
+    RaceMasterStateSet(3);
+    RaceType = 0;
+    RaceEntrants[0] = {1, 0, 1, 0, c};
+    Task* hud = RaceStaminaHudCreate(0);
+    ASSERT_NE(hud, nullptr);
+    RaceCreatureWork* r = RaceCreatureWorkOf(c);
+    PemuWork* w = PemuWorkOf(c);
+    r->stamina = r->staminaTarget = 10000;
+    RaceCameraRequest = -1;
+    PadPress[0] = 4;
+    RaceStaminaStep(hud);
+    EXPECT_EQ(r->staminaTarget, 8000);
+    EXPECT_EQ(r->stamina, 10000 - (2000 / 1000 + 18));
+    EXPECT_EQ(hud->data1->timer, 20);
+    EXPECT_NE(w->flags & 0x100u, 0u);
+    RaceStaminaStep(hud); // pressed again in the cool-down
+    EXPECT_EQ(r->staminaTarget, 8000);
+    EXPECT_EQ(hud->data1->timer, 19);
+
+    r->stamina = r->staminaTarget = 0;
+    w->flags &= ~0x100u;
+    hud->data1->timer = 0;
+    RaceCameraRequest = -1;
+    RaceStaminaStep(hud);
+    EXPECT_EQ(r->staminaTarget, 0);
+    EXPECT_EQ(hud->data1->timer, 0);
+    EXPECT_EQ(w->flags & 0x100u, 0u);
+    EXPECT_EQ(RaceCameraRequest, 0);
+    // After the goal a cheer does nothing.
+    PemuBehaviorSet(c, RaceGoalWalk, -1);
+    r->stamina = r->staminaTarget = 5000;
+    RaceCameraRequest = -1;
+    RaceStaminaStep(hud);
+    EXPECT_EQ(r->staminaTarget, 5000);
+    EXPECT_EQ(RaceCameraRequest, -1);
+    PadPress[0] = 0;
+    RaceEntrants[0] = {};
+    RaceMasterTask = nullptr;
+}
+
+// The camera file: read until the first invalid cell, at most 160; a file longer than the
+// buffer is cut to it; a missing file leaves no cell.
+TEST_F(RaceTest, CameraFilesAreReadUpToTheirLastValidCell) {
+    ResourceFolder res;
+    StageFixtureRaceCameraCell cell = {2, 1, {1, 2, 3}, {4, 5, 6}, {0.5f, 0, 0}, 7, 2.5f};
+    std::vector<StageFixtureRaceCameraCell> cells(3, cell);
+    std::string bytes = RaceCameraFileBytes(cells);
+    bytes[2 * 96] = 0; // the third cell ends the list
+    res.Put("PemuRaceCamBegSwm.bin", bytes);
+    EXPECT_EQ(LoadRaceCameraFile(0), 2);
+    const RaceCameraCell* c = RaceCameraCellAt(1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->lookMode, 2);
+    EXPECT_EQ(c->posMode, 1);
+    EXPECT_FLOAT_EQ(c->look.z, 3.0f);
+    EXPECT_FLOAT_EQ(c->pos.y, 5.0f);
+    EXPECT_FLOAT_EQ(c->vel.x, 0.5f);
+    EXPECT_EQ(c->frames, 7);
+    EXPECT_FLOAT_EQ(c->trigger, 2.5f);
+    EXPECT_EQ(RaceCameraCellAt(2), nullptr);
+
+    std::vector<StageFixtureRaceCameraCell> many(400, cell); // longer than the whole buffer
+    res.Put("PemuRaceCamBegFly.bin", RaceCameraFileBytes(many));
+    EXPECT_EQ(LoadRaceCameraFile(1), 160);
+    EXPECT_NE(RaceCameraCellAt(159), nullptr);
+    EXPECT_EQ(RaceCameraCellAt(160), nullptr);
+    EXPECT_EQ(LoadRaceCameraFile(2), 0); // "PemuRaceCamBegRun.bin" is missing
+    EXPECT_EQ(RaceCameraCellAt(0), nullptr);
 }
 } // namespace

@@ -1,0 +1,454 @@
+// The race's screen tasks: rank, stamina and cheering, time and course record; the start, goal,
+// congratulation and try-again signs; the prize presenter.
+#include "src/Pemu/stg_race/race_hud.h"
+
+#include <cstring>
+
+#include "src/Kzutil/kzsprite.h"
+#include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_look.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_race/al_race.h"
+#include "src/Pemu/stg_race/race_camera.h"
+#include "src/Pemu/stg_race/race_course.h"
+#include "src/pad.h"
+#include "src/sound.h"
+#include "src/stage_frame.h"
+#include "src/task.h"
+
+KZS_SPRITE_FRAME RaceSignSprites[RACE_SIGN_SPRITES];
+
+namespace {
+// The sign sprite table: 69 frames of 32 x 32 texels, eight to a row of the sign texture.
+struct SpriteTable {
+    SpriteTable() {
+        for (s32 i = 0; i < RACE_SIGN_SPRITES; i++) {
+            const s16 u = static_cast<s16>((i % 8) * 32), v = static_cast<s16>((i / 8) * 32);
+            RaceSignSprites[i] = {32, 32, 16, 16, u, v, static_cast<s16>(u + 32), static_cast<s16>(v + 32), 0, 0};
+        }
+    }
+} g_spriteTable;
+
+void Sprite(s32 n, f32 x, f32 y, f32 depth, f32 sx = 1.0f, f32 sy = 1.0f) {
+    if (n < 0 || n >= RACE_SIGN_SPRITES) return;
+    AlSpriteDraw(RaceSignTexList(), RaceSignSprites, n, x, y, depth, sx, sy, 0, 0);
+}
+
+bool Quiet() {
+    return GardenArea != GardenAreaRequested;
+}
+
+Task* Creature(s32 slot) {
+    return slot >= 0 && slot < RACE_ENTRANTS ? RaceEntrants[slot].task : nullptr;
+}
+
+Task* Spawn(TaskRoutine exec, const char* name, s32 slot) {
+    Task* t = TaskSpawn(TASK_DATA1, 2, exec, name);
+    if (!t) return nullptr;
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    t->data1->byte3 = static_cast<u8>(slot);
+    return t;
+}
+
+// ---- Rank ----
+void RankDisplay(Task* task) {
+    const s32 slot = task->data1->byte3;
+    const s32 shown = RaceEntrants[slot < RACE_ENTRANTS ? slot : 0].shownRank;
+    if (RaceType == 5) {
+        if (RaceMasterState() != 2 && RaceMasterState() != 3) return;
+        static const f32 kAt[8][2] = {{40, 90},  {40, 127},  {40, 370},  {40, 407},
+                                      {435, 90}, {435, 127}, {435, 370}, {435, 407}};
+        Sprite(shown - 1, kAt[slot & 7][0], kAt[slot & 7][1], -0.1f, 0.7f, 0.7f);
+        return;
+    }
+    if (RaceMasterState() != 3) return;
+    Sprite(shown - 1, 270.0f, 60.0f, -0.1f);
+    const bool last = (RaceType == 2 && (RaceLevel == 10 || RaceLevel == 11)) ||
+                      ((RaceType == 3 || RaceType == 4) && RaceLevel == 3);
+    if (!last) Sprite(8, 294.0f, 67.0f, -0.1f);
+}
+
+// ---- Stamina ----
+bool AfterGoal(Task* creature) {
+    const PemuWork* w = PemuWorkOf(creature);
+    const PemuBhvRoutine r = w->queue.index >= 0 && w->queue.index < 16 ? w->queue.routines[w->queue.index] : nullptr;
+    return r == RaceGoalWalk || r == RaceGoalStop || r == RaceWinPose;
+}
+
+void StaminaExec(Task* task) {
+    RaceStaminaStep(task);
+}
+
+void StaminaDisplay(Task* task) {
+    const s32 slot = task->data1->byte3;
+    Task* c = Creature(slot);
+    if (!c) return;
+    if (RaceType == 5 ? (RaceMasterState() != 2 && RaceMasterState() != 3) : RaceMasterState() != 3) return;
+    const RaceCreatureWork* r = RaceCreatureWorkOf(c);
+    static const u8 kNoName[4] = {0x5F, 0x5F, 0x5F, 0x5F};
+    const PemuSlot* s = PemuSlotOf(c);
+    PemuNameDraw(2, 405.0f, 87.0f, 18.0f, 18.0f, 0xFFFFFFFFu, s && s->name[0] ? s->name : kNoName, 0);
+    Sprite(17, 396.0f, 110.0f, -1.2f, 1.5f, 1.5f);
+    const s32 level = r->stamina * 160 / 20000;
+    const s32 whole = level / 160, part = level % 160;
+    const s32 targetPart = (r->staminaTarget * 160 / 20000) % 160;
+    static const u32 kBar[3] = {0xFFFF9F00u, 0xFFFFFF00u, 0xFF00FF00u};
+    const s32 k = whole < 0 ? 0 : whole > 2 ? 2 : whole;
+    if (k > 0) AlRectFill(kBar[k - 1], 397.0f, 118.0f, 557.0f, 129.0f, -1.3f);
+    AlRectFill(kBar[k], 397.0f, 118.0f, 397.0f + static_cast<f32>(part), 129.0f, -1.25f);
+    if (r->stamina != 0) {
+        const s32 from = targetPart > part ? 0 : targetPart;
+        AlRectFill(0xFFFF0000u, 397.0f + static_cast<f32>(from), 118.0f, 397.0f + static_cast<f32>(part), 129.0f,
+                   -1.2f);
+    }
+    if (PemuWorkOf(c)->flags & 0x100) {
+        AlSpriteColourSet(1.0f, 1.0f, 1.0f, 0.0f);
+    } else {
+        AlSpriteColourSet(1.0f, 0.2f, 0.6f, 1.0f);
+    }
+    for (s32 n = 42; n <= 44; n++)
+        Sprite(n, 396.0f, 124.0f, -1.1f);
+    AlSpriteColourSet(1.0f, 0.0f, 0.0f, 0.0f);
+    for (s32 n = 42; n <= 44; n++)
+        Sprite(n, 397.0f, 124.0f, -1.15f);
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+// ---- Time ----
+RaceTime g_record;
+s32 g_recordValid;
+
+void Digits(const RaceTime& t, f32 x, f32 y) {
+    s32 d[6];
+    RaceTimeDigits(t, d);
+    const f32 at[6] = {66, 79, 102, 115, 137, 150};
+    for (s32 i = 0; i < 6; i++)
+        Sprite(19 + d[i], x + at[i], y, -0.1f);
+}
+
+void TimeExec(Task* task) {
+    if (RaceMasterState() == 12) TaskRetire(task);
+}
+
+void TimeDisplay(Task*) {
+    if (RaceMasterState() == 12) return;
+    const f32 drop = RaceMasterState() > 6 ? 26.0f : 0.0f;
+    Sprite(18, 396.0f, 48.0f + drop, -0.1f);
+    Sprite(29, 396.0f + 89.0f, 48.0f + drop, -0.1f);
+    Sprite(29, 396.0f + 126.0f, 48.0f + drop, -0.1f);
+    Digits(RaceClock, 396.0f, 48.0f + drop);
+    if (!g_recordValid) return;
+    AlSpriteColourSet(1.0f, 0.4f, 0.4f, 1.0f);
+    Sprite(30, 396.0f, 66.0f + drop, -0.1f);
+    AlSpriteColourSet(1.0f, 0.6f, 0.6f, 0.6f);
+    Sprite(41, 396.0f + 89.0f, 66.0f + drop, -0.1f);
+    Sprite(41, 396.0f + 126.0f, 66.0f + drop, -0.1f);
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+    Digits(g_record, 396.0f, 66.0f + drop);
+}
+
+void TimeFree(Task*) {
+    g_record = {0, 0, 0};
+    g_recordValid = 0;
+}
+
+// ---- Signs: action byte the stage, timer word the stage timer, scale.x the alpha, scale.y the
+// scale, byte3 the beat ----
+void Grow(TaskData1* d) {
+    d->scale.x += 0.1f;
+    if (d->scale.x > 1.0f) d->scale.x = 1.0f;
+    d->scale.y += d->scale.y < 1.0f ? 0.1f : 0.005f;
+}
+
+// The fading stage: 1 when the sign is gone.
+bool Fade(Task* task) {
+    TaskData1* d = task->data1;
+    d->scale.x -= 0.1f;
+    d->scale.y += 0.005f;
+    if (d->scale.x < 0.0f) {
+        TaskRetire(task);
+        return true;
+    }
+    return false;
+}
+
+void SignDraw(s32 n, TaskData1* d, f32 depth, f32 y = 220.0f, f32 heightScale = 1.0f) {
+    const f32 s = d->scale.y > 1.0f ? 1.0f : d->scale.y;
+    AlSpriteColourSet(d->scale.x, 1.0f, 1.0f, 1.0f);
+    Sprite(n, 320.0f, y, depth, s, s * heightScale);
+    AlSpriteColourSet(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void StartExec(Task* task) {
+    TaskData1* d = task->data1;
+    switch (d->action) {
+    case 0:
+        d->byte3 = static_cast<u8>(RaceBeat());
+        d->timer = d->byte3;
+        d->scale.x = 0.0f;
+        d->scale.y = 0.2f;
+        d->action = 4;
+        break;
+    case 4:
+        Grow(d);
+        if (--d->timer <= 0) {
+            d->timer = d->byte3;
+            d->scale.x = 0.0f;
+            d->scale.y = 0.2f;
+            RaceMasterStateSet(3);
+            RaceStartAll();
+            d->action = 5;
+        }
+        break;
+    case 5:
+        Grow(d);
+        if (--d->timer <= 0) d->action = 6;
+        break;
+    default: Fade(task); break;
+    }
+}
+
+void StartDisplay(Task* task) {
+    TaskData1* d = task->data1;
+    if (d->action == 4) {
+        SignDraw(12, d, -1.15f);
+        SignDraw(13, d, -1.15f);
+    } else if (d->action == 5 || d->action == 6) {
+        SignDraw(9, d, -1.15f);
+        SignDraw(10, d, -1.15f);
+    }
+}
+
+void GoalExec(Task* task) {
+    TaskData1* d = task->data1;
+    switch (d->action) {
+    case 0:
+        d->scale.x = 0.0f;
+        d->scale.y = 0.2f;
+        d->timer = 180;
+        d->action = 1;
+        break;
+    case 1:
+        Grow(d);
+        if (--d->timer <= 0) d->action = 2;
+        break;
+    default: Fade(task); break;
+    }
+}
+
+void GoalDisplay(Task* task) {
+    if (task->data1->action == 1 || task->data1->action == 2) SignDraw(11, task->data1, -1.15f);
+}
+
+// Congratulation (byte3 0) and try-again (byte3 1) share their stages.
+void EndSignExec(Task* task) {
+    TaskData1* d = task->data1;
+    switch (d->action) {
+    case 0:
+        d->timer = 570;
+        d->action = 1;
+        break;
+    case 1:
+        if (--d->timer <= 0) {
+            d->scale.x = 0.0f;
+            d->scale.y = 0.2f;
+            d->timer = d->byte3 ? 300 : 360;
+            d->action = 2;
+        }
+        break;
+    case 2:
+        Grow(d);
+        if (--d->timer <= 0) d->action = 3;
+        break;
+    default: Fade(task); break;
+    }
+}
+
+void EndSignDisplay(Task* task) {
+    TaskData1* d = task->data1;
+    if (d->action != 2 && d->action != 3) return;
+    if (d->byte3) {
+        SignDraw(16, d, -11.25f, 220.0f, 0.8f);
+    } else {
+        SignDraw(14, d, -11.25f, 200.0f);
+        SignDraw(15, d, -11.25f, 200.0f);
+    }
+}
+
+// ---- Prize presenter: action the stage, timer the stage timer, scale.y the scale, ang[1] the
+// spin, byte3 the prize, index the form ----
+void PrizeExec(Task* task) {
+    TaskData1* d = task->data1;
+    d->ang[1] += 0x200;
+    switch (d->action) {
+    case 0:
+        if (++d->timer >= 571) {
+            d->timer = 0;
+            d->action = 1;
+        }
+        break;
+    case 1:
+        d->scale.y += 0.08f;
+        if (d->scale.y >= 1.0f) {
+            d->scale.y = 1.0f;
+            d->action = 2;
+        }
+        break;
+    case 2:
+        if (++d->timer == 30) StageMusicStart("pemu_r_item_get.adx");
+        if (d->timer >= 331) d->action = 3;
+        break;
+    case 3:
+        d->scale.y -= 0.08f;
+        if (d->scale.y <= 0.0f) {
+            d->scale.y = 0.0f;
+            d->action = 4;
+        }
+        break;
+    default: break;
+    }
+}
+
+void PrizeDisplay(Task*) {
+    // The prize models belong to the program's model data, which this build does not hold.
+}
+
+void Nothing(Task*) {}
+} // namespace
+
+
+void RaceTimeDigits(const RaceTime& t, s32 out[6]) {
+    const s32 hundredths = t.frames * 100 / 60;
+    out[0] = t.minutes / 10 % 10;
+    out[1] = t.minutes % 10;
+    out[2] = t.seconds / 10 % 10;
+    out[3] = t.seconds % 10;
+    out[4] = hundredths / 10 % 10;
+    out[5] = hundredths % 10;
+}
+
+s32 RaceRecordLineShown() {
+    return g_recordValid;
+}
+
+void RaceBoostEnd(s32 slot) {
+    Task* c = Creature(slot);
+    if (!c) return;
+    RaceCreatureWork* r = RaceCreatureWorkOf(c);
+    r->stamina = 0;
+    PemuWorkOf(c)->flags &= ~0x100u;
+    PemuEyeSet(-1, 0, c);
+    PemuEmoteSet(c, 0, 0);
+}
+
+void RaceStaminaStep(Task* task) {
+    TaskData1* d = task->data1;
+    const s32 slot = d->byte3;
+    Task* c = Creature(slot);
+    if (!c) return;
+    PemuWork* w = PemuWorkOf(c);
+    RaceCreatureWork* r = RaceCreatureWorkOf(c);
+    if (RaceMasterState() == 3) {
+        if (d->timer > 0) {
+            d->timer--;
+        } else {
+            bool pressed = false;
+            if (RaceType != 5) pressed = (PadPress[0] & 4u) != 0;
+            else if (slot - 1 >= 0 && slot - 1 < 2) pressed = (PadPress[slot - 1] & 4u) != 0;
+            if (pressed && !AfterGoal(c)) {
+                if (r->stamina != 0) {
+                    d->timer = RACE_CHEER_COOLDOWN;
+                    r->staminaTarget -= RACE_CHEER_COST;
+                    if (r->staminaTarget < 0) r->staminaTarget = 0;
+                    PemuEmoteSet(c, 90, 0);
+                    PemuEyeSet(-1, 0, c);
+                }
+                static const s32 kCheer[4] = {16392, 16391, 16401, 16400};
+                if (!Quiet()) SeStart(kCheer[slot % 4], nullptr, 0, 40);
+                RaceCameraRequest = slot;
+                w->flags |= 0x100;
+            }
+        }
+    }
+    if (r->staminaTarget > r->stamina) r->staminaTarget = r->stamina;
+    if (r->staminaTarget < r->stamina) {
+        const s32 drop = (r->stamina - r->staminaTarget) / 1000 + RACE_DRAIN_BASE;
+        if (r->stamina == 0 || drop <= 0 || drop > r->stamina) {
+            RaceBoostEnd(slot);
+        } else {
+            r->stamina -= drop;
+            if (r->stamina < r->staminaTarget) r->stamina = r->staminaTarget;
+        }
+    }
+    if (r->staminaTarget == r->stamina && (w->flags & 0x100)) {
+        w->flags &= ~0x100u;
+        PemuEyeSet(-1, 0, c);
+        PemuMouthDefault(c);
+    }
+}
+
+Task* RaceRankHudCreate(s32 slot) {
+    Task* t = Spawn(Nothing, "ALR_ZQV_RankManagerExecutor", slot);
+    if (t) t->disp2 = RankDisplay;
+    return t;
+}
+
+Task* RaceStaminaHudCreate(s32 slot) {
+    if (!Creature(slot)) return nullptr;
+    Task* t = Spawn(StaminaExec, "ALR_ZQV_StaminaManagerExecutor", slot);
+    if (t) t->disp2 = StaminaDisplay;
+    return t;
+}
+
+Task* RaceTimeHudCreate() {
+    Task* t = Spawn(TimeExec, "ALR_ZQV_TimeManagerExecutor", 0);
+    if (!t) return nullptr;
+    t->disp2 = TimeDisplay;
+    t->dest = TimeFree;
+    g_recordValid = 0;
+    if (RaceType <= 1 && RaceCourseIndex >= 0 && RaceCourseIndex <= 9) {
+        const u8* rec = GardenRecordCurrent()->raceBlock + 32 + RaceCourseIndex * 56;
+        if (rec[0]) {
+            g_record = {rec[1], rec[2], rec[3]};
+            g_recordValid = 1;
+        }
+    }
+    return t;
+}
+
+Task* RaceStartManagerCreate() {
+    Task* t = Spawn(StartExec, "ALR_ZQV_StartManagerExecutor", 0);
+    if (t) t->disp2 = StartDisplay;
+    return t;
+}
+
+Task* RaceGoalManagerCreate() {
+    Task* t = Spawn(GoalExec, "ALR_ZQV_GoalManagerExecutor", 0);
+    if (t) t->disp2 = GoalDisplay;
+    return t;
+}
+
+Task* RaceCongraManagerCreate() {
+    Task* t = Spawn(EndSignExec, "ALR_ZQV_CongraManagerExecutor", 0);
+    if (t) t->disp2 = EndSignDisplay;
+    return t;
+}
+
+Task* RaceTryAgainManagerCreate() {
+    Task* t = Spawn(EndSignExec, "ALR_ZQV_TryAgainManagerExecutor", 1);
+    if (t) t->disp2 = EndSignDisplay;
+    return t;
+}
+
+Task* RacePrizePresenterCreate(s32 prize, s32 form) {
+    Task* t = Spawn(PrizeExec, "ToyPresenterExecutor", prize);
+    if (!t) return nullptr;
+    t->data1->index = static_cast<u8>(form);
+    t->disp = PrizeDisplay;
+    return t;
+}

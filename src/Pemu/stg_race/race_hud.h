@@ -1,0 +1,37 @@
+// The race's screen tasks: the rank, stamina (with the cheering) and time displays, the start,
+// goal, congratulation and try-again signs, and the prize presenter.
+#pragma once
+#include "src/Kzutil/kztypes.h"
+#include "src/gametypes.h"
+
+struct Task;
+struct RaceTime;
+struct KZS_SPRITE_FRAME;
+
+enum : s32 {
+    RACE_CHEER_COOLDOWN = 20,
+    RACE_CHEER_COST = 2000,
+    RACE_DRAIN_BASE = 18,
+    RACE_SIGN_SPRITES = 69,
+};
+
+extern KZS_SPRITE_FRAME RaceSignSprites[RACE_SIGN_SPRITES];
+
+Task* RaceRankHudCreate(s32 slot);
+Task* RaceStaminaHudCreate(s32 slot);
+Task* RaceTimeHudCreate();
+// The six digits the time display shows: minutes, seconds and hundredths (frames x 100 / 60).
+void RaceTimeDigits(const RaceTime& t, s32 out[6]);
+// Whether the time display shows the course record line.
+s32 RaceRecordLineShown();
+// One frame of a stamina task's cheering and draining for its slot's creature (single form:
+// player 1's newly pressed buttons).
+void RaceStaminaStep(Task* task);
+// The cheer boost of a slot's creature ends with the exhausted look.
+void RaceBoostEnd(s32 slot);
+
+Task* RaceStartManagerCreate();
+Task* RaceGoalManagerCreate();
+Task* RaceCongraManagerCreate();
+Task* RaceTryAgainManagerCreate();
+Task* RacePrizePresenterCreate(s32 prize, s32 form);
