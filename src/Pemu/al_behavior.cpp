@@ -180,6 +180,10 @@ void PemuBehaviorResume(Task* task) {
     w->bhvWord2 = 0;
 }
 
+PemuBhvRoutine PemuBehaviorRunning(Task* task) {
+    return task && task->data1 ? Running(PemuWorkOf(task)) : nullptr;
+}
+
 void PemuAiReset(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     w->bhvState = 0;
@@ -193,8 +197,8 @@ void PemuAiReset(Task* task) {
 }
 
 s32 PemuInterruptChecks(Task* task) {
-    // No check breaks into a life turn. The checks of the player's call, the ball, seeds, fruit,
-    // animals, startles, holding, stroking and striking come with their behaviour families.
+    // No check breaks into a life turn. The checks of the player's call, the ball, seeds,
+    // startles, holding, stroking and striking come with their behaviour families.
     const PemuBhvRoutine r = Running(PemuWorkOf(task));
     if (r == PemuBhvEvolve || r == PemuBhvDeath) return 0;
     s32 fired = PemuCheckWater(task);
@@ -206,8 +210,13 @@ s32 PemuInterruptChecks(Task* task) {
             e->partner = nullptr;
             e->linkId = -1;
         }
+        return fired;
     }
-    return fired;
+    // Fruit, drives and animals (the approach takes hold of the object itself).
+    static const PemuBhvRoutine kChecks[] = {PemuCheckFruit, PemuCheckAnimal};
+    for (PemuBhvRoutine check : kChecks)
+        if (check(task)) return 1;
+    return 0;
 }
 
 void PemuAiMain(Task* task) {

@@ -297,6 +297,20 @@ void PemuBehaviorSet(Task* task, PemuBhvRoutine routine, s32 limit);
 void PemuBehaviorAppend(Task* task, PemuBhvRoutine routine);
 s32 PemuBehaviorAdvance(Task* task);
 void PemuBehaviorResume(Task* task);
+// The routine the queue runs now (null when none).
+PemuBhvRoutine PemuBehaviorRunning(Task* task);
+// ---- Food: fruit, drives and small animals ----
+s32 PemuCheckFruit(Task* task);
+s32 PemuBhvFruitApproach(Task* task);
+s32 PemuBhvFruitSeek(Task* task);
+s32 PemuBhvItemPickUp(Task* task);
+s32 PemuBhvFruitEat(Task* task);
+s32 PemuCheckAnimal(Task* task);
+s32 PemuBhvAnimalApproach(Task* task);
+s32 PemuBhvAnimalAbsorb(Task* task);
+void PemuAbsorbGlitterExec(Task* task);
+// The absorption of a held drive or small animal (its kind in the common record's byte 3).
+void PemuAbsorb(Task* task, Task* object);
 void PemuAiReset(Task* task);
 void PemuAiMain(Task* task);
 s32 PemuInterruptChecks(Task* task);

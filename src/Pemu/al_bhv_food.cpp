@@ -1,0 +1,472 @@
+// What a creature does with food: the approach and take of a touched object, fetching a fruit it
+// has seen, picking an item up, eating fruit bite by bite (or refusing it), and absorbing drives
+// and small animals, which lend it their traits.
+#include <cmath>
+
+#include "src/Pemu/al_look.h"
+#include "src/Pemu/al_object.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/c_colli.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/gamelog.h"
+#include "src/move.h"
+#include "src/player.h"
+#include "src/player_request.h"
+#include "src/sound.h"
+#include "src/task.h"
+
+namespace {
+// One approach: the family's tag, the facing bound, whether a give-up count runs (and its
+// sound), and the routine that follows the take.
+struct ApproachSpec {
+    u8 tag;
+    s32 facing;
+    bool giveUp;
+    s32 giveUpSound;
+    PemuBhvRoutine next;
+};
+
+s32 RandRange(s32 a, s32 b) {
+    return a + static_cast<s32>(PemuRand() * static_cast<f32>(b - a + 1));
+}
+
+// The touching object of the tag, or null.
+Task* Touching(Task* task, u8 tag) {
+    ColliHitCursorReset();
+    if (!task->data1 || !task->data1->colli) return nullptr;
+    const ColliHit* h = ColliHitByTag(task, tag);
+    return h ? h->other : nullptr;
+}
+
+bool Taken(Task* object) {
+    const ALW_Entry* e = ALW_EntryOf(object);
+    return e && (e->state & ALW_STATE_TAKEN);
+}
+
+s32 ApproachStart(Task* task, u8 tag, PemuBhvRoutine approach) {
+    Task* o = Touching(task, tag);
+    if (!o || !o->data1 || Taken(o)) return 0;
+    if (MoveWork* m = MoveWorkOf(task)) m->goal = o->data1->pos;
+    PemuBehaviorSet(task, approach, -1);
+    return 1;
+}
+
+s32 ApproachStep(Task* task, const ApproachSpec& s) {
+    PemuWork* w = PemuWorkOf(task);
+    if (w->bhvState == 0) {
+        PemuMotionTo(task, 202, 15);
+        if (s.giveUp) w->bhvCountA = 60;
+        w->bhvState = 1;
+    }
+    if (MoveWorkTurnToGoal(task, 1536) >= s.facing) return 0; // still turning
+    Task* o = Touching(task, s.tag);
+    if (o) {
+        if (Taken(o)) return s.giveUp ? 0 : 1;
+        if (PlayerData1Tbl[0]) PlayerDropHeld(0, PlayerData1Tbl[0]);
+        PemuHoldTake(o, task);
+        PemuBehaviorSet(task, s.next, -1);
+        return 0;
+    }
+    if (!s.giveUp) return 1;
+    if (--w->bhvCountA <= 0) {
+        if (s.giveUpSound) PemuSound(task, s.giveUpSound);
+        return 1;
+    }
+    return 0;
+}
+
+// The object the creature holds (mutual link), or null.
+Task* HeldObject(Task* task) {
+    ALW_Entry* p = ALW_GetPartner(task);
+    return p ? p->task : nullptr;
+}
+
+void LetGo(Task* task) {
+    ALW_Unpair(task);
+    PemuWorkOf(task)->flags &= ~(PEMU_FLAG_HAND_A | PEMU_FLAG_HAND_B);
+}
+
+void NeedLower(PemuSlot* s, s32 i, s32 n) {
+    const s32 v = s->needs[i] - n;
+    s->needs[i] = static_cast<u16>(v < 0 ? 0 : v > 10000 ? 10000 : v);
+}
+
+// Whether the creature refuses a fruit of this kind.
+bool Refuses(Task* task, s32 kind) {
+    const s32 taste = PemuSlotOf(task)->tastes[0];
+    switch (kind) {
+    case 5:
+        return PemuIsDarkKind(task) != 0;
+    case 6:
+        return PemuIsHeroKind(task) != 0;
+    case 7:
+        return taste == 2 || taste == 4;
+    case 8:
+        return taste == 0 || taste == 5;
+    case 9:
+        return taste == 1 || taste == 3;
+    default:
+        return false;
+    }
+}
+
+void ChewCount(PemuWork* w) {
+    w->bhvCountB = PemuRand() < 0.3f ? 10 : RandRange(40, 239);
+}
+} // namespace
+
+// ---- Fruit ----
+
+s32 PemuCheckFruit(Task* task) {
+    const PemuBhvRoutine r = PemuBehaviorRunning(task);
+    if (r == PemuBhvFruitEat || r == PemuBhvFruitApproach) return 0;
+    return ApproachStart(task, AL_TAG_FRUIT, PemuBhvFruitApproach);
+}
+
+s32 PemuBhvFruitApproach(Task* task) {
+    // The parameter pop-up over the creature opens with the take once it is built.
+    static const ApproachSpec kSpec = {AL_TAG_FRUIT, 182, true, 24631, PemuBhvFruitEat};
+    return ApproachStep(task, kSpec);
+}
+
+s32 PemuBhvFruitSeek(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    const PemuPerceptList& list = w->percept[2];
+    if (!list.found || list.nearestIndex < 0 || list.nearestIndex >= PEMU_PERCEPT_MAX) return 1;
+    ALW_Entry* e = list.entries[list.nearestIndex].registryEntry;
+    if (!e || !e->task) return 1;
+    if (e->partner && e->partner != ALW_EntryOf(task)) return 1; // another creature's fruit
+    ALW_SetTarget(task, e->task);
+    PemuBehaviorSet(task, PemuBhvStandUp, -1);
+    PemuBehaviorAppend(task, PemuBhvNotice);
+    PemuBehaviorAppend(task, PemuBhvWalkToTarget);
+    PemuBehaviorAppend(task, PemuBhvItemPickUp);
+    PemuBehaviorAppend(task, PemuBhvFruitEat);
+    return 0;
+}
+
+s32 PemuBhvItemPickUp(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    if (w->bhvState == 0) {
+        PemuMotionTo(task, 188, 0);
+        PemuSound(task, 4097);
+        w->bhvLongTimer = 1800;
+        w->bhvState = 1;
+    }
+    if (--w->bhvLongTimer <= 0) return 3;
+    if (w->bhvState == 1 && PemuMotionEnded(task)) {
+        const ALW_Entry* self = ALW_EntryOf(task);
+        Task* item = self && self->target ? self->target->task : nullptr;
+        const ALW_Entry* e = item ? ALW_EntryOf(item) : nullptr;
+        if (e && (!e->partner || e->partner == self)) {
+            PemuHoldTake(item, task);
+            w->bhvState = 2;
+        }
+        return 1;
+    }
+    if (w->bhvState == 2) {
+        PemuHeldPosUpdate(task);
+        if (PemuMotionEnded(task)) return 1;
+    }
+    return 0;
+}
+
+s32 PemuBhvFruitEat(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    PemuSlot* s = PemuSlotOf(task);
+    Task* fruit = HeldObject(task);
+    switch (w->bhvState) {
+    case 0:
+        PemuMotionTo(task, 169, 0);
+        w->bhvCountB = RandRange(100, 399);
+        w->bhvState = 1;
+        break;
+    case 1:
+        if (PemuMotionEnded(task)) {
+            if ((s->personality[6] >= 0 || s->personality[0] >= 0 || s->needs[2] > 5000) && PemuRand() > 0.5f) {
+                PemuMotionTo(task, 180, 0);
+                w->bhvCountB = 120;
+                w->bhvState = 2;
+            } else {
+                w->bhvState = 4;
+            }
+        }
+        if (fruit && fruit->data1 && Refuses(task, fruit->data1->ang[0])) {
+            w->bhvState = 9;
+            PemuAttachmentAdd(task, -1, -0.1f);
+            PemuSound(task, 24634);
+        }
+        break;
+    case 2:
+        --w->bhvCountB;
+        if (PemuMotionEnded(task)) {
+            w->bhvCountB = 60;
+            PemuMotionTo(task, 182, 0);
+            PemuEyeSet(-1, 4, task);
+            PemuSound(task, 24633);
+            w->bhvState = 3;
+        }
+        break;
+    case 3:
+        --w->bhvCountB;
+        if (PemuMotionEnded(task)) w->bhvState = 4;
+        break;
+    case 4:
+        if (w->bhvWord == 0) w->bhvWord = s->personality[6] > 50 || s->needs[2] > 8000 ? 1 : 2;
+        PemuMotionTo(task, w->bhvWord == 1 ? 179 : 175, 0);
+        PemuSound(task, w->bhvWord == 1 ? 24636 : 24635);
+        PemuEyeSet(-1, 4, task);
+        w->bhvState = 6;
+        break;
+    case 6:
+        ALW_SendCommand(task, 2);
+        if (ALW_TakeCommand(task) == 4) {
+            w->bhvCountB = RandRange(180, 379);
+            PemuMotionTo(task, 165, 60);
+            w->bhvState = 11;
+            LetGo(task);
+            PemuEyeSet(-1, 4, task);
+            PemuMouthSet(-1, task, 2);
+            PemuSound(task, 24642);
+            return 0; // eaten up: nothing more is held
+        }
+        if (--w->bhvCountB <= 0) {
+            if (s->personality[6] > 50 && PemuRand() < 0.4f) {
+                PemuMotionTo(task, 183, 0);
+                w->bhvCountB = RandRange(2, 6);
+                PemuSound(task, 24637);
+                PemuEyeSet(-1, 1, task);
+                w->bhvState = 5;
+            } else {
+                PemuMotionTo(task, PemuRand() < 0.5f ? 176 : 177, 0);
+                ChewCount(w);
+                PemuEyeSet(-1, 0, task);
+                w->bhvState = 7;
+            }
+        }
+        if (PemuNeedTickTake(task)) {
+            NeedLower(s, 2, 2400);
+            NeedLower(s, 6, 2400);
+        }
+        if (s->needs[2] == 0) w->bhvState = 9;
+        break;
+    case 5:
+        if (PemuMotionEnded(task) || w->bhvCountA) {
+            w->bhvCountA = 1;
+            if (--w->bhvCountB <= 0) {
+                PemuMotionTo(task, 173, 0);
+                w->bhvCountA = 0;
+                w->bhvState = 8;
+            }
+        }
+        break;
+    case 7:
+        if (PemuMotionEnded(task) || w->bhvCountA) {
+            w->bhvCountA = 1;
+            if (--w->bhvCountB <= 0) {
+                w->bhvCountA = 0;
+                if (PemuRand() < 0.65f) {
+                    PemuMotionTo(task, 173, 0);
+                    w->bhvState = 8;
+                } else {
+                    PemuMotionTo(task, w->motion.entry == 176 ? 177 : 176, 25);
+                    ChewCount(w);
+                }
+            }
+        }
+        break;
+    case 8:
+        if (PemuMotionEnded(task)) {
+            w->bhvState = 4;
+            w->bhvCountB = RandRange(180, 579);
+        }
+        break;
+    case 9:
+        PemuMotionTo(task, 186, 0);
+        w->bhvState = 10;
+        break;
+    case 10:
+        // The throw (at once without a motion table).
+        if ((w->motion.entry == 186 && w->motion.frame > 4.0f) || !w->motion.table) {
+            if (fruit) {
+                if (MoveWork* m = MoveWorkOf(fruit)) {
+                    const s32 a = w->common.ang[1] + 29127;
+                    m->velocity = {kzSin(a) * 0.3f, 0.7f, kzCos(a) * 0.3f};
+                }
+            }
+            LetGo(task);
+            w->bhvState = 13;
+            return 0;
+        }
+        break;
+    case 11:
+        if (w->bhvCountB-- <= 0) {
+            const f32 r = PemuRand();
+            if (r < 0.6f) {
+                PemuMotionTo(task, 166, 0);
+                w->bhvCountA = w->bhvCountB = 0;
+                PemuEyeSet(-1, 4, task);
+                PemuMouthSet(-1, task, 2);
+                w->bhvState = 12;
+            } else if (r < 0.8f) {
+                PemuMotionTo(task, 82, 0);
+                w->bhvState = 13;
+            } else {
+                w->followUp = w->followUpArg = 0;
+                return 1;
+            }
+        }
+        return 0;
+    case 12:
+        if (PemuMotionEnded(task)) {
+            PemuMotionTo(task, 165, 0);
+            w->bhvCountB = RandRange(60, 159);
+            PemuEyeSet(-1, 0, task);
+            PemuMouthSet(-1, task, 3);
+            w->bhvState = 11;
+        }
+        return 0;
+    case 13:
+        if (PemuMotionStopped(task)) {
+            w->followUp = w->followUpArg = 0;
+            return 1;
+        }
+        return 0;
+    default:
+        w->bhvState = 0;
+        break;
+    }
+    if (HeldObject(task)) return 0;
+    if (ALW_TakeCommand(task) == 6) {
+        PemuAttachmentAdd(task, -1, -0.1f);
+        s->emotions[1] = s->emotions[2] = 200;
+    }
+    return 1;
+}
+
+// ---- Drives and small animals ----
+
+s32 PemuCheckAnimal(Task* task) {
+    const PemuBhvRoutine r = PemuBehaviorRunning(task);
+    if (r == PemuBhvAnimalApproach || r == PemuBhvAnimalAbsorb) return 0;
+    return ApproachStart(task, AL_TAG_DRIVE, PemuBhvAnimalApproach);
+}
+
+s32 PemuBhvAnimalApproach(Task* task) {
+    static const ApproachSpec kSpec = {AL_TAG_DRIVE, 1820, false, 0, PemuBhvAnimalAbsorb};
+    return ApproachStep(task, kSpec);
+}
+
+void PemuAbsorbGlitterExec(Task* task) {
+    // The glitter particles themselves come with the garden's particle effects; the task keeps
+    // its count, angle and height and frees itself after 80 frames.
+    TaskData1* d = task->data1;
+    if (!d) return;
+    if (!d->index) {
+        d->index = 1;
+        d->scale.y = 0.0f;
+    }
+    if (++d->timer > 80) {
+        TaskRetire(task);
+        return;
+    }
+    d->ang[1] += 5461;
+    d->scale.y += 0.06f;
+}
+
+void PemuAbsorb(Task* task, Task* object) {
+    PemuSlot* s = PemuSlotOf(task);
+    TaskData1* od = object->data1;
+    const s32 k = od->byte3;
+    const bool child = s->kind == 2;
+    const f32 c = child ? 0.1f : 0.05f;
+    if (MoveWork* m = MoveWorkOf(object)) {
+        f32 dx = od->pos.x - task->data1->pos.x, dz = od->pos.z - task->data1->pos.z;
+        const f32 l = std::sqrt(dx * dx + dz * dz);
+        if (l > 0.0f) {
+            dx /= l;
+            dz /= l;
+        }
+        m->velocity = {dx * 0.4f, 0.85f, dz * 0.4f};
+    }
+    if (k < 21) {
+        s->marks |= 1u << k;
+        static const s32 kColumn[8] = {0, 2, 4, 5, 7, 9, 10, 12};
+        for (s32 i = 0; i < 8; ++i) {
+            if (PemuPartObject(child, k, kColumn[i]) != nullptr) {
+                if (PemuRand() < 0.5f) PemuPartSet(task, i, k);
+            } else if (PemuRand() < 0.2f) {
+                PemuPartSet(task, i, 255);
+                if (i == 4 && k != 17) s->lookD[1] = 0;
+            }
+        }
+        if ((s->bodyParts[3] == 13 || s->bodyParts[3] == 18) && s->bodyParts[1] != 255) PemuPartSet(task, 1, 255);
+        if (k != 15 && PemuRand() < 0.2f) s->lookC = 0;
+        if (k == 15 && PemuRand() < 0.5f && s->kind < 20) s->lookC = 1;
+        if (k == 17 && PemuRand() < 0.5f) s->lookD[1] = 1;
+    }
+    PemuAttachmentAdd(task, 1, child ? 0.025f : 0.01f);
+    if (k <= 2) {
+        PemuAxisBAdd(task, -c);
+    } else if (k <= 5) {
+        PemuAxisAAdd(task, -c);
+    } else if (k <= 8) {
+        PemuAxisAAdd(task, c);
+    } else if (k <= 11) {
+        PemuAxisBAdd(task, c);
+    } else if (k <= 20) {
+        const f32 r = PemuRand();
+        if (r < 0.25f) {
+            PemuAxisAAdd(task, c);
+        } else if (r < 0.5f) {
+            PemuAxisAAdd(task, -c);
+        } else if (r < 0.75f) {
+            PemuAxisBAdd(task, c);
+        } else {
+            PemuAxisBAdd(task, -c);
+        }
+    } else if (k == 21) {
+        PemuAxisBAdd(task, -c / 2.0f);
+    } else if (k == 22) {
+        PemuAxisAAdd(task, -c / 2.0f);
+    } else if (k == 23) {
+        PemuAxisAAdd(task, c / 2.0f);
+    } else if (k == 24) {
+        PemuAxisBAdd(task, c / 2.0f);
+    }
+    PemuStatGain(task, k, 2, 0);
+    LetGo(task);
+}
+
+s32 PemuBhvAnimalAbsorb(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    switch (w->bhvState) {
+    case 0:
+        PemuMotionTo(task, 203, 0);
+        w->bhvState = 1;
+        w->bhvCountB = RandRange(90, 289);
+        PemuSound(task, 4100);
+        if (Task* g = TaskSpawnChild(TASK_DATA1, PemuAbsorbGlitterExec, task)) (void)g;
+        break;
+    case 1: {
+        Task* o = HeldObject(task);
+        if (!o) return 1;
+        if (PemuMotionEnded(task) || !w->motion.table) {
+            PemuMotionTo(task, 204, 0);
+            PemuSound(task, 4101);
+            w->bhvState = 2;
+            if (o->data1) PemuAbsorb(task, o);
+        }
+        break;
+    }
+    case 2:
+        if (PemuMotionStopped(task)) return 1;
+        break;
+    default:
+        w->bhvState = 0;
+        break;
+    }
+    return 0;
+}
