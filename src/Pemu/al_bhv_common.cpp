@@ -3,6 +3,7 @@
 // object in its hands.
 #include <cmath>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -13,13 +14,6 @@
 #include "src/task.h"
 
 namespace {
-f32 Sin16(s32 a) {
-    return std::sin(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
-f32 Cos16(s32 a) {
-    return std::cos(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
-
 // A posture change: the motion and blend length by posture class (-1: nothing to do).
 s32 PostureChange(Task* task, const s32 (*table)[2]) {
     PemuWork* w = PemuWorkOf(task);
@@ -53,8 +47,8 @@ s32 WalkTo(Task* task, bool target) {
         }
         const s32 yaw = w->common.ang[1];
         if (m) {
-            m->push.x = Sin16(yaw) * 0.055f * 0.8f;
-            m->push.z = Cos16(yaw) * 0.055f * 0.8f;
+            m->push.x = kzSin(yaw) * 0.055f * 0.8f;
+            m->push.z = kzCos(yaw) * 0.055f * 0.8f;
         }
         const f32 d = target ? ALW_TargetDistance(task, nullptr) : MoveWorkGoalDistance(task);
         if (d < 4.0f) return 1;
@@ -170,7 +164,7 @@ s32 PemuBhvShowOff(Task* task) {
     }
     if (++w->bhvCountA <= 61) return 0;
     const s32 yaw = w->common.ang[1];
-    const KZS_VECTOR at = {w->common.pos.x + Sin16(yaw) * 3.0f, w->common.pos.y + 1.0f, w->common.pos.z + Cos16(yaw) * 3.0f};
+    const KZS_VECTOR at = {w->common.pos.x + kzSin(yaw) * 3.0f, w->common.pos.y + 1.0f, w->common.pos.z + kzCos(yaw) * 3.0f};
     AlFieldAttach(10, &at, task, AL_FIELD_SHOW_OFF, 3.5f);
     return 1;
 }
@@ -199,7 +193,7 @@ s32 PemuHeldPosUpdate(Task* creature) {
     const bool a = (w->flags & PEMU_FLAG_HAND_A) != 0, b = (w->flags & PEMU_FLAG_HAND_B) != 0;
     if (a || b) {
         KZS_VECTOR base = a && b ? KZS_VECTOR{(l.x + r.x) * 0.5f, (l.y + r.y) * 0.5f, (l.z + r.z) * 0.5f} : (a ? l : r);
-        item->heldPos = {base.x + Sin16(yaw) * d, base.y, base.z + Cos16(yaw) * d};
+        item->heldPos = {base.x + kzSin(yaw) * d, base.y, base.z + kzCos(yaw) * d};
         //! Lowered once per update from the hands' height; without a hand the position stays.
         item->heldPos.y -= item->holdOffset;
     }

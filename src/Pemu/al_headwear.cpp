@@ -2,6 +2,7 @@
 // headwear mark that wears nothing puts it on, any other puts it down behind itself.
 #include <cmath>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
@@ -14,13 +15,6 @@
 
 namespace {
 constexpr u32 kHeadwearMark = 1u << 16;
-
-f32 Sin16(s32 a) {
-    return std::sin(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
-f32 Cos16(s32 a) {
-    return std::cos(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
 
 // The object of a tag that touches the creature this frame (the hit cursor starts afresh).
 Task* Touching(Task* task, u8 tag) {
@@ -116,7 +110,7 @@ s32 PemuBhvHeadwearPutDown(Task* task) {
     if (!PemuMotionEnded(task)) return 0;
     if (MoveWork* m = MoveWorkOf(item)) {
         const s32 back = w->common.ang[1] + 29127;
-        m->velocity = {Sin16(back) * 0.3f, 0.7f, Cos16(back) * 0.3f};
+        m->velocity = {kzSin(back) * 0.3f, 0.7f, kzCos(back) * 0.3f};
     }
     ALW_Unpair(task);
     return 1;

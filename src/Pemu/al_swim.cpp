@@ -3,6 +3,7 @@
 // now and then, and leaves the water when its swim need is spent or it touches ground.
 #include <cmath>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -17,13 +18,6 @@ constexpr s32 kStrokeSlow = 300;
 constexpr s32 kStrokeFast = 2000;
 constexpr f32 kSwimDepth = 2.1f;
 constexpr f32 kNoWater = -10000.0f;
-
-f32 Sin16(s32 a) {
-    return std::sin(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
-f32 Cos16(s32 a) {
-    return std::cos(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
 
 f32 WaterLevel(s32 area) {
     switch (area) {
@@ -74,8 +68,8 @@ void HoldDepth(Task* task, f32 rise, f32 lift, bool stroke) {
     m->push.y = -m->gravity - lift * m->velocity.y;
     const f32 c = stroke ? 0.0025f + 0.000001f * static_cast<f32>(PemuStatEffective(task, 0)) : 0.0f;
     const s32 yaw = w->common.ang[1];
-    m->push.x = c * Sin16(yaw) - 0.05f * m->velocity.x;
-    m->push.z = c * Cos16(yaw) - 0.05f * m->velocity.z;
+    m->push.x = c * kzSin(yaw) - 0.05f * m->velocity.x;
+    m->push.z = c * kzCos(yaw) - 0.05f * m->velocity.z;
 }
 
 s32 Stroke(Task* task, s32 motion) {
@@ -125,7 +119,7 @@ void PemuSwimGoalPick(Task* task) {
         for (s32 i = 0; i < 100; ++i) {
             const f32 d = (0.3f + 0.7f * PemuRand()) * 60.0f;
             const s32 a = w->common.ang[1] + static_cast<s32>((PemuRand() - 0.5f) * 200.0f * 182.04445f);
-            const KZS_VECTOR p = {w->common.pos.x + Sin16(a) * d, w->common.pos.y, w->common.pos.z + Cos16(a) * d};
+            const KZS_VECTOR p = {w->common.pos.x + kzSin(a) * d, w->common.pos.y, w->common.pos.z + kzCos(a) * d};
             if (PemuAreaMapRegionAt(&p) == PEMU_REGION_WATER) {
                 goal = p;
                 break;

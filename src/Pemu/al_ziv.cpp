@@ -37,13 +37,6 @@ const ColliShape kZivShapes[3] = {
 // The length of the shake and hatch poses when the garden has no such motion.
 constexpr f32 kPoseFrames = 30.0f;
 
-f32 Sin16(s32 a) {
-    return std::sin(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
-f32 Cos16(s32 a) {
-    return std::cos(static_cast<f32>(a) * (2.0f * 3.14159265f / 65536.0f));
-}
-
 s32 RandomAngle() {
     return static_cast<s32>(PemuRand() * 360.0f * 182.04445f) & 0xFFFF;
 }
@@ -118,7 +111,7 @@ void ShellThrow(Task* task, const KZS_VECTOR* baseVelocity) {
     }
     if (!record) return;
     const s32 a = RandomAngle();
-    KZS_VECTOR v = {Sin16(a) * 0.15f, 1.0f, Cos16(a) * 0.15f};
+    KZS_VECTOR v = {kzSin(a) * 0.15f, 1.0f, kzCos(a) * 0.15f};
     if (baseVelocity) v = {v.x + baseVelocity->x, v.y + baseVelocity->y, v.z + baseVelocity->z};
     const KZS_VECTOR at = {task->data1->pos.x, task->data1->pos.y + 1.5f, task->data1->pos.z};
     const s32 zivColour = s ? s->zivColour : 0;
@@ -318,14 +311,9 @@ void PemuZivShakeCount(Task* task) {
 }
 
 Task* PemuZivCreate(const u8* genes, PemuSlot* slot, s32 copy, const f32* position, s32 zivKind) {
-    Task* task = TaskNewLinked(2, PemuZivExec, "ZIV");
+    Task* task = PemuTaskNew(2, PemuZivExec, "ZIV");
     if (!task) return nullptr;
-    auto* w = static_cast<PemuWork*>(MEM_CALLOC(1, sizeof(PemuWork)));
-    if (!w) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->data1 = &w->common;
+    PemuWork* w = PemuWorkOf(task);
     ColliAttach(task, kZivShapes, 3, 5);
     if (MoveWork* m = MoveWorkCreate(task)) {
         m->gravity = -0.07f;

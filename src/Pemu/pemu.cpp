@@ -39,6 +39,18 @@ s32 CharScale(f32 value) {
     return static_cast<s32>(value * 10.0f);
 }
 
+Task* PemuTaskNew(s32 level, TaskRoutine exec, const char* name) {
+    Task* task = TaskNewLinked(level, exec, name);
+    if (!task) return nullptr;
+    auto* w = static_cast<PemuWork*>(MEM_CALLOC(1, sizeof(PemuWork)));
+    if (!w) {
+        TaskRelease(task);
+        return nullptr;
+    }
+    task->data1 = &w->common;
+    return task;
+}
+
 PemuSlot* PemuSlotAdopt(Task* task, PemuSlot* slot, s32 copy) {
     PemuWork* w = PemuWorkOf(task);
     if (slot && copy) {
@@ -79,14 +91,9 @@ Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* posit
             PemuGenesNew(slot->genes);
         }
     }
-    Task* task = TaskNewLinked(StageArea(GardenArea) ? 4 : 2, PemuExec, "PEMU");
+    Task* task = PemuTaskNew(StageArea(GardenArea) ? 4 : 2, PemuExec, "PEMU");
     if (!task) return nullptr;
-    auto* w = static_cast<PemuWork*>(MEM_CALLOC(1, sizeof(PemuWork)));
-    if (!w) {
-        TaskRelease(task);
-        return nullptr;
-    }
-    task->data1 = &w->common;
+    PemuWork* w = PemuWorkOf(task);
     if (position) {
         w->common.pos.x = position[0];
         w->common.pos.y = position[1];

@@ -227,6 +227,8 @@ inline PemuSlot* PemuSlotOf(Task* task) {
 
 // The garden's character-scale routine: the movement record's reach for a body size.
 s32 CharScale(f32 value);
+// A task whose common record is a new zeroed work record; null when either cannot be made.
+Task* PemuTaskNew(s32 level, TaskRoutine exec, const char* name);
 // The task's slot: a copy of the given one (owned), the given one, or a new zeroed one with a
 // new gene block (owned); null when memory runs out.
 PemuSlot* PemuSlotAdopt(Task* task, PemuSlot* slot, s32 copy);
