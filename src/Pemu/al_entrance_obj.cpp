@@ -8,7 +8,10 @@
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_entrance/al_ent_menu.h"
+#include "src/OBJECT/comobj_block.h"
 #include "src/adx.h"
+#include "src/land.h"
+#include "src/move.h"
 #include "src/particlecore.h"
 #include "src/random.h"
 #include "src/sound.h"
@@ -53,6 +56,25 @@ void GateDestruct(Task* task) {
     if (task == EntranceGate) EntranceGate = nullptr;
 }
 
+// The elevator's platform as dynamic land: a block 12 wide whose top is the platform, moved to
+// the platform's height every frame.
+ComObjBlock g_platform;
+KZS_OBJECT g_liftFloor;
+
+void LiftFloorFollow(Task* task, const EntranceElevatorWork* w) {
+    const f32 height = task->data1->pos.y + w->offset;
+    g_liftFloor.pos[1] = height;
+    if (w->state < 3) return;
+    // Entrants that slipped below the risen platform stand on it again.
+    for (Task* t : EntrantTasks) {
+        TaskData1* d = t ? t->data1 : nullptr;
+        if (!d || d->pos.y >= -0.1f) continue;
+        d->pos.y = height;
+        d->status |= 0x1;
+        if (MoveWork* m = MoveWorkOf(t)) m->flags |= MOVE_ON_GROUND;
+    }
+}
+
 void LiftExec(Task* task) {
     EntranceElevatorWork* w = LiftWork(task);
     if (!w || !task->data1) return;
@@ -91,9 +113,11 @@ void LiftExec(Task* task) {
         w->liftFrame += 0.12f;
         if (w->liftFrame > 24.0f) w->liftFrame = 24.0f;
     }
+    LiftFloorFollow(task, w);
 }
 
 void LiftDestruct(Task* task) {
+    DynColliRemove(task, &g_liftFloor);
     if (task == EntranceElevator) EntranceElevator = nullptr;
 }
 
@@ -141,6 +165,10 @@ Task* EntranceGateCreate() {
     return t;
 }
 
+KZS_OBJECT* EntranceLiftFloor() {
+    return EntranceElevator ? &g_liftFloor : nullptr;
+}
+
 Task* EntranceElevatorCreate() {
     Task* t = Worked(2, LiftExec, "ALO_EntranceElevatorExecutor", {0.0f, 0.0f, -75.5f});
     if (!t) return nullptr;
@@ -148,6 +176,9 @@ Task* EntranceElevatorCreate() {
     w->width = 12.0f;
     w->offset = ENTRANCE_LIFT_START;
     t->dest = LiftDestruct;
+    ComObjBlockOnce(&g_platform, w->width * 0.5f, -1.0f, 0.0f, w->width * 0.5f);
+    ComObjBlockRegister(&g_liftFloor, g_platform, t, 0x8000001u, 0.0f);
+    g_liftFloor.pos[1] = t->data1->pos.y + w->offset;
     EntranceElevator = t;
     return t;
 }

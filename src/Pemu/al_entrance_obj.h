@@ -38,6 +38,9 @@ extern s32 EntranceLampTexId; // 16-31, the lamp wall's animated texture
 Task* EntranceLampCreate(f32 x, f32 y, f32 z);
 Task* EntranceGateCreate();
 Task* EntranceElevatorCreate();
+// The elevator's platform as dynamic land (null without an elevator).
+struct KZS_OBJECT;
+KZS_OBJECT* EntranceLiftFloor();
 // The elevator starts rising (nothing without an elevator).
 void EntranceElevatorStart();
 // The race starts: the live garden stored and the race area requested.

@@ -39,6 +39,7 @@
 #include "src/menu/menu.h"
 #include "src/pad.h"
 #include "src/module_table.h"
+#include "src/land.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"
@@ -1292,5 +1293,45 @@ TEST_F(GardenEntry, TheChallengeGridOpensTheLevelsWonAndTheNext) {
     ASSERT_GE(Until(300, [] { return PemuSelect && PemuSelect->ready; }), 0);
     EXPECT_EQ(EntranceMenu->stage, 1);
     EXPECT_EQ(b[2], 3); // chosen once: seen
+}
+} // namespace
+
+namespace {
+// The entrance elevator's platform is dynamic land that rises with it from 6 below to the hall
+// floor; once it stands, an entrant that slipped below it is put back on it, on the ground.
+TEST_F(GardenEntry, TheElevatorPlatformIsAFloorThatCarriesTheEntrants) {
+    Enter(1, false);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8 && EntranceElevator; }), 0);
+    KZS_OBJECT* floor = EntranceLiftFloor();
+    ASSERT_NE(floor, nullptr);
+    bool listed = false;
+    for (s32 i = 0; i < DynColliCount; ++i)
+        listed |= DynColliList[i].object == floor && DynColliList[i].owner == EntranceElevator;
+    EXPECT_TRUE(listed);
+    auto* lift = reinterpret_cast<EntranceElevatorWork*>(EntranceElevator->work56);
+    const f32 base = EntranceElevator->data1->pos.y;
+    EXPECT_FLOAT_EQ(floor->pos[1], base + ENTRANCE_LIFT_START);
+    EntranceElevatorStart();
+    Until(50, [] { return false; });
+    EXPECT_FLOAT_EQ(floor->pos[1], base + lift->offset);
+    EXPECT_GT(floor->pos[1], base + ENTRANCE_LIFT_START);
+    ASSERT_GE(Until(200, [lift] { return lift->state == 3; }), 0);
+    EXPECT_FLOAT_EQ(floor->pos[1], base);
+    if (!EntrantTasks[0]) {
+        const f32 at[3] = {0.0f, 0.0f, -75.5f};
+        EntrantTasks[0] = CreatePemu(nullptr, 0, nullptr, at, 0);
+    }
+    Task* entrant = EntrantTasks[0];
+    ASSERT_NE(entrant, nullptr);
+    entrant->data1->pos.y = -3.0f;
+    entrant->data1->status &= static_cast<u16>(~0x1u);
+    Frame();
+    EXPECT_GE(entrant->data1->pos.y, -0.1f);
+    Task* elevator = EntranceElevator;
+    std::memset(EntrantTasks, 0, sizeof EntrantTasks); // the area change frees them
+    GardenAreaChangeRequest(7);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    for (s32 i = 0; i < DynColliCount; ++i)
+        EXPECT_FALSE(DynColliList[i].owner == elevator && DynColliList[i].object == floor);
 }
 } // namespace
