@@ -7,6 +7,7 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_link.h"
 #include "src/Pemu/al_look.h"
+#include "src/Pemu/al_joyinput.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/al_stage.h"
@@ -505,6 +506,9 @@ void RaceSetup(Task* task) {
     RaceLaneCount = 0;
     RaceEntrantsCreate();
     RaceFetchClear();
+    if (RaceCourseMap == 8 || RaceCourseMap == 9) RaceQuizCreate();
+    if (land == 0) RacePitsCreate();
+    PadHistoryCreate();
     PlayerTaskSuspend();
     RaceClockRunning = 1;
     task->exec = MasterExec;

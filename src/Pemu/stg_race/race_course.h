@@ -25,6 +25,16 @@ struct RaceFetchRecord {
 };
 static_assert(sizeof(RaceFetchRecord) == 12);
 
+// The quiz of course maps 8 and 9, shared by the creatures and the answer panels (the start
+// line's lane flags are RaceLaneTaken and RaceLaneCount).
+struct RaceQuizTableRec {
+    Task* waiting[4];  // per panel, the creature queued behind the active one
+    Task* active[4];   // per panel, the creature whose toy the panel judges next
+    Task* toys[8];     // emptied when a creature takes the toy, until it is made anew
+    s32 delivered[4];  // the active creature has put its toy down
+};
+extern RaceQuizTableRec RaceQuizTable;
+
 extern RaceFetchRecord RaceFetchTable[RACE_FETCH_MAX];
 extern s32 RaceFetchCount;
 extern s32 RaceQuizAnswer; // the current quiz's correct answer 0..3
@@ -45,6 +55,14 @@ void* RaceSetLoad(s32 map, s32 land);
 void RaceFetchClear();
 Task* RaceFetchPick();
 Task* RaceFetchFruitOf(Task* tree);
+
+// Pits and quiz.
+void RacePitsCreate();
+void RaceQuizCreate();
+s32 RaceAnswerSlotTake(Task* creature); // 1 taken as active, 0 as waiting or not at all
+Task* RaceKariToyCreate(s32 number, const KZS_VECTOR* at, s32 yaw, const KZS_VECTOR* velocity);
+void RaceKariToyRespawn(s32 number);
+Task* FallObjectCreate(const KZS_VECTOR* at);
 
 // Course objects of the race object list.
 void RaceFieldCube(Task* task);
@@ -82,3 +100,8 @@ s32 RaceQuizDecide(Task* task);
 s32 RaceFetchWalk(Task* task);
 s32 RaceTreeShake(Task* task);
 s32 RaceFruitTake(Task* task);
+s32 RaceToySearch(Task* task);
+s32 RaceToyPickUp(Task* task);
+s32 RaceToyCarry(Task* task);
+s32 RaceToyQueue(Task* task);
+s32 RaceToyDeliver(Task* task);

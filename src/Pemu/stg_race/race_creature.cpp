@@ -356,6 +356,14 @@ void RaceFieldReact(Task* task) {
             Set(task, RaceGoalStop);
             PathOff(w);
         }
+    } else if (now == RaceQuizRun) {
+        if (Touch(task, 188)) {
+            Set(task, RaceToySearch);
+            Then(task, PemuBhvWalkToTarget);
+            Then(task, RaceToyPickUp);
+            Then(task, RaceToyCarry);
+            Then(task, RaceToyDeliver);
+        }
     } else if (now == RaceFetchWalk && r->target) {
         ColliHitCursorReset();
         ColliHit* h = ColliHitOnShapeByTag(task, 1, 137);
@@ -802,5 +810,119 @@ s32 RaceFruitTake(Task* task) {
     }
     partner->command = 2;
     if (ALW_TakeCommand(task) == 4) Set(task, RaceRun);
+    return 0;
+}
+
+// ---- The quiz ----
+s32 RaceToySearch(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    RaceCreatureWork* r = RaceCreatureWorkOf(task);
+    if (w->bhvState == 0) {
+        Motion(task, M_THINK);
+        PemuEmoteSet(task, 5, 60);
+        w->flags &= ~F_RUNNING;
+        w->bhvState = 1;
+    }
+    Brake(task, 0.9f);
+    if (++w->bhvCountA % 61 != 0) return 0;
+    ++w->bhvCountB;
+    for (s32 n = 0; n < 8; n++) {
+        Task* toy = RaceQuizTable.toys[n];
+        if (!toy || !toy->data1) continue;
+        if (w->bhvCountB <= 5 && toy->data1->byte3 != r->answer) continue;
+        ALW_SetTarget(task, toy);
+        r->target = toy;
+        RaceQuizTable.toys[n] = nullptr;
+        return 1;
+    }
+    return 0;
+}
+
+s32 RaceToyPickUp(Task* task) {
+    RaceCreatureWork* r = RaceCreatureWorkOf(task);
+    if (r->target && r->target->data1 && ALW_EntryOf(r->target)) PemuHoldTake(r->target, task);
+    r->target = nullptr;
+    return 1;
+}
+
+namespace {
+bool Holding(Task* task) {
+    ALW_Entry* e = ALW_GetPartner(task);
+    return e && e->partner == ALW_EntryOf(task);
+}
+} // namespace
+
+s32 RaceToyCarry(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    RaceCreatureWork* r = RaceCreatureWorkOf(task);
+    if (w->bhvState == 0) {
+        PemuColliShape1Mark(task);
+        Motion(task, M_WALK);
+        PemuFaceReset(task);
+        if (r->answerSlot < 0 || r->answerSlot > 3 ||
+            (RaceQuizTable.active[r->answerSlot] != task && RaceQuizTable.waiting[r->answerSlot] != task))
+            RaceAnswerSlotTake(task);
+        w->flags &= ~F_RUNNING;
+        w->bhvState = 1;
+    }
+    if (!Holding(task) || r->answerSlot < 0 || r->answerSlot > 3) {
+        Set(task, RaceRun);
+        return 0;
+    }
+    TurnToGoal(task, 256);
+    MoveWork* m = Mv(task);
+    const f32 d = m ? MoveWorkGoalDistance(task) : 0.0f;
+    if (d < 15.0f && RaceQuizTable.active[r->answerSlot] != task) {
+        Set(task, RaceToyQueue);
+        Then(task, RaceToyCarry);
+        Then(task, RaceToyDeliver);
+        return 0;
+    }
+    if (d < 2.0f) return 1;
+    if (m && OnGround(task)) {
+        m->velocity.x = kzSin(w->common.ang[1]) * 0.055f * 0.8f;
+        m->velocity.z = kzCos(w->common.ang[1]) * 0.055f * 0.8f;
+    }
+    if (m) w->motion.stepScale = VelocityLength(m) * 18.0f;
+    return 0;
+}
+
+s32 RaceToyQueue(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    RaceCreatureWork* r = RaceCreatureWorkOf(task);
+    if (w->bhvState == 0) {
+        Motion(task, M_STAND);
+        w->bhvState = 1;
+    }
+    Brake(task, 0.9f);
+    return r->answerSlot >= 0 && r->answerSlot < 4 && RaceQuizTable.active[r->answerSlot] == task ? 1 : 0;
+}
+
+s32 RaceToyDeliver(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    RaceCreatureWork* r = RaceCreatureWorkOf(task);
+    if (w->bhvState == 0) {
+        Motion(task, M_TOUCH);
+        if (r->answerSlot >= 0 && r->answerSlot < 4) RaceQuizTable.delivered[r->answerSlot] = 1;
+        w->bhvState = 1;
+    }
+    Brake(task, 0.9f);
+    if (Touch(task, 200)) {
+        Set(task, RaceWinPose, 120);
+        Then(task, RaceRun);
+        return 0;
+    }
+    ColliHitCursorReset();
+    if (ColliHitByTag(task, 195)) {
+        if (MoveWork* m = Mv(task)) {
+            m->velocity.x = kzSin(w->common.ang[1]) * 0.2f;
+            m->velocity.y = 1.0f;
+            m->velocity.z = kzCos(w->common.ang[1]) * 0.2f;
+        }
+        Set(task, RaceKnockedDown, 500);
+        Then(task, RaceRun);
+        return 0;
+    }
+    if (!Holding(task)) Set(task, RaceRun);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_joyinput.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -359,7 +360,7 @@ void RaceStaminaStep(Task* task) {
         } else {
             bool pressed = false;
             if (RaceType != 5) pressed = (PadPress[0] & 4u) != 0;
-            else if (slot - 1 >= 0 && slot - 1 < 2) pressed = (PadPress[slot - 1] & 4u) != 0;
+            else pressed = (PadHistoryPress(slot - 1) & 4u) != 0; // players 1 and 2 only
             if (pressed && !AfterGoal(c)) {
                 if (r->stamina != 0) {
                     d->timer = RACE_CHEER_COOLDOWN;

@@ -1,7 +1,9 @@
 // The creature race's parts on their own: opponents built from the entrant sets and profiles,
 // the start line's lanes, the race creature's running, tiring and stamina, its field reactions,
 // the fetch table, the field cube and the race fruit.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/task_find.h"
 
 namespace {
 class RaceTest : public ::testing::Test {
@@ -422,5 +425,114 @@ TEST_F(RaceTest, CameraFilesAreReadUpToTheirLastValidCell) {
     EXPECT_EQ(RaceCameraCellAt(160), nullptr);
     EXPECT_EQ(LoadRaceCameraFile(2), 0); // "PemuRaceCamBegRun.bin" is missing
     EXPECT_EQ(RaceCameraCellAt(0), nullptr);
+}
+} // namespace
+
+namespace {
+// The live tasks of a name on task level 2 (toys: level 4).
+std::vector<Task*> Named(const char* name, int level = 2) {
+    return TaskRingLive(TaskLevelHeads[level], name);
+}
+
+// Pits swallow only on course maps 8 and 9, and the first creature to touch one decides it.
+TEST_F(RaceTest, PitsSwallowOnlyOnTheQuizMapsAndTheFirstCreatureDecides) {
+    RaceLaneTaken[3] = 1;
+    RaceLaneCount = 1;
+    RaceCourseMap = 2;
+    RacePitsCreate();
+    EXPECT_EQ(RaceLaneCount, 0); // the lanes are cleared
+    EXPECT_EQ(RaceLaneTaken[3], 0);
+    std::vector<Task*> pits = Named("ALO_RacePitfallExecutor");
+    ASSERT_EQ(pits.size(), 8u);
+    for (Task* p : pits)
+        EXPECT_EQ(p->data1->colli, nullptr);
+    for (Task* p : pits)
+        TaskRelease(p);
+    RaceCourseMap = 8;
+    RacePitsCreate();
+    pits = Named("ALO_RacePitfallExecutor");
+    ASSERT_EQ(pits.size(), 8u);
+    Task* c = Runner(1000);
+    ASSERT_NE(c, nullptr);
+    for (auto [r, stage] : {std::pair{24575, 2}, {24576, 1}}) { // r just below and at 0.75
+        Task* pit = pits.back();
+        pits.pop_back();
+        PemuBehaviorSet(c, RaceRun, -1);
+        ColliReset(pit);
+        ColliInjectHit(pit, 0, c, 1);
+        ScriptedRandom rnd({r});
+        pit->exec(pit);
+        EXPECT_EQ(pit->data1->action, stage) << r;
+        PemuWork* w = PemuWorkOf(c);
+        EXPECT_EQ(w->queue.routines[w->queue.index], stage == 2 ? RaceFall : RaceRun) << r;
+        if (stage == 2) {
+            EXPECT_EQ(w->queue.frameLimits[w->queue.index], 180);
+            EXPECT_EQ(w->queue.routines[w->queue.index + 1], RaceRun);
+            EXPECT_EQ(w->flags & 0xC0u, 0x80u);
+        }
+        ColliReset(pit);
+        ColliInjectHit(pit, 0, c, 1);
+        PemuBehaviorSet(c, RaceRun, -1);
+        pit->exec(pit); // decided for good
+        EXPECT_EQ(pit->data1->action, stage);
+        EXPECT_EQ(w->queue.routines[w->queue.index], RaceRun);
+    }
+}
+
+TEST_F(RaceTest, TheQuizBlanksItsBoardsJudgesLateAndQueuesNineCreatures) {
+    RaceCourseMap = 8;
+    {
+        ScriptedRandom r({16384}); // correct answer int(0.5 x 3.9999) = 1, toys 60 % correct
+        RaceQuizCreate();
+    }
+    EXPECT_EQ(RaceQuizAnswer, 1);
+    std::vector<Task*> q = Named("ALO_RaceKarimonoQuestionPanelExecutor");
+    std::vector<Task*> panels = Named("ALO_RaceKarimonoAnswerPanelExecutor");
+    ASSERT_EQ(q.size(), 1u);
+    ASSERT_EQ(panels.size(), 4u);
+    EXPECT_EQ(Named("ALO_RaceKariToy", 4).size(), 8u);
+    for (Task* t : RaceQuizTable.toys)
+        ASSERT_NE(t, nullptr);
+    for (int f = 1; f <= 301; f++) {
+        q[0]->exec(q[0]);
+        if (f <= 300) ASSERT_EQ(q[0]->data1->scale.x, 0.0f) << f;
+    }
+    EXPECT_EQ(q[0]->data1->scale.x, 3.0f + 1.0f);
+    // No panel judges in its first 1801 frames, even with a toy delivered.
+    Task* panel = panels[0];
+    RaceQuizTable.delivered[panel->data1->byte3] = 1;
+    for (int f = 0; f < 1801; f++)
+        panel->exec(panel);
+    EXPECT_EQ(panel->data1->action, 1);
+    panel->exec(panel);
+    EXPECT_EQ(panel->data1->action, 2);
+
+    // Toy answers: correct below r 0.6, else one of the other three.
+    RaceQuizAnswer = 2;
+    for (auto [first, second, answer] : {std::tuple{19660, 0, 2}, {19661, 0, 3}, {32767, 32767, 1}, {30000, 12000, 0}}) {
+        ScriptedRandom r({first, second});
+        const KZS_VECTOR at = {0, 0, 0};
+        Task* toy = RaceKariToyCreate(0, &at, 0, nullptr);
+        ASSERT_NE(toy, nullptr);
+        EXPECT_EQ(toy->data1->byte3, answer) << first << " " << second;
+        TaskRelease(toy);
+    }
+
+    // Four creatures take the panels, four queue behind them, a ninth finds no entry.
+    RaceQuizTable.active[0] = RaceQuizTable.waiting[0] = nullptr;
+    std::fill(std::begin(RaceQuizTable.active), std::end(RaceQuizTable.active), nullptr);
+    std::fill(std::begin(RaceQuizTable.waiting), std::end(RaceQuizTable.waiting), nullptr);
+    PemuSlot slots[9];
+    for (int i = 0; i < 9; i++) {
+        GardenChildSlot(&slots[i], 1);
+        const f32 p[3] = {0, 0, 0};
+        Task* c = CreatePemu(&slots[i], 0, nullptr, p, 0);
+        ASSERT_NE(c, nullptr);
+        const s32 got = RaceAnswerSlotTake(c);
+        EXPECT_EQ(got, i < 4 ? 1 : 0) << i;
+        EXPECT_EQ(RaceCreatureWorkOf(c)->answerSlot, i < 8 ? i % 4 : -1) << i;
+        if (i < 4) EXPECT_EQ(RaceQuizTable.active[i], c);
+        else if (i < 8) EXPECT_EQ(RaceQuizTable.waiting[i - 4], c);
+    }
 }
 } // namespace

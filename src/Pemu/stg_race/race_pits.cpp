@@ -1,0 +1,332 @@
+// The race's own hazards: the eight pits of the neutral land and the quiz of course maps 8 and 9
+// (the question panel, four answer panels, eight toys carrying answers and the falling object),
+// with the quiz table the creatures and the panels share.
+#include <cstring>
+
+#include "src/Kzutil/kzmath.h"
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_race/al_race.h"
+#include "src/Pemu/stg_race/race_course.h"
+#include "src/c_colli.h"
+#include "src/move.h"
+#include "src/sound.h"
+#include "src/task.h"
+
+RaceQuizTableRec RaceQuizTable;
+
+namespace {
+constexpr f32 kPitZ[8] = {-543.0f, -550.6f, -558.1f, -565.9f, -573.4f, -581.0f, -588.5f, -596.0f};
+constexpr f32 kPanelZ[4] = {-152.5f, -164.0f, -175.5f, -187.0f};
+
+f32 R() {
+    return PemuRand();
+}
+
+bool Quiet() {
+    return GardenArea != GardenAreaRequested;
+}
+
+Task* Make(TaskRoutine exec, const char* name, s32 level, const KZS_VECTOR& at) {
+    Task* t = TaskSpawn(TASK_DATA1, level, exec, name);
+    if (!t) return nullptr;
+    if (!t->data1) {
+        TaskRelease(t);
+        return nullptr;
+    }
+    t->data1->pos = at;
+    return t;
+}
+
+void Sphere(Task* t, u8 tag, f32 up, f32 radius, s32 kind) {
+    const ColliShape s = {tag, COLLI_FORM_SPHERE, 0, 0, COLLI_ATTR_UNROTATED, {0.0f, up, 0.0f}, radius, 0.0f, 0.0f,
+                          0, {0, 0, 0}};
+    ColliAttach(t, &s, 1, kind);
+}
+
+void NoDisplay(Task*) {
+    // The pit covers, boards, signs, toys and the falling robot are models of the program's data,
+    // which this build does not hold: nothing drawn.
+}
+
+// ---- Pits: action the stage (0 shut, 1 shut for good, 2 open), byte3 the pit number ----
+void PitIdle(Task*) {}
+
+void PitExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (d->action == 0) {
+        ColliHitCursorReset();
+        if (ColliHit* h = ColliHitByTag(task, 129)) {
+            Task* c = h->other;
+            if (c && c->exec == RaceCreatureExec && R() < 0.75f) {
+                PemuWork* w = PemuWorkOf(c);
+                w->flags = (w->flags & ~0x40u) | 0x80u;
+                PemuBehaviorSet(c, RaceFall, 180);
+                PemuBehaviorAppend(c, RaceRun);
+                d->action = 2;
+            } else {
+                d->action = 1;
+            }
+            d->index = 0;
+        }
+    }
+    ColliEnlist(task);
+}
+
+// ---- Question panel: action the stage, timer the frames since creation, scale.x and scale.y the
+// two boards' texture ids ----
+void QuestionExec(Task* task) {
+    TaskData1* d = task->data1;
+    d->timer++;
+    if (d->action == 0) {
+        d->scale.x = d->scale.y = 0.0f;
+        d->action = 1;
+    } else if (d->action == 1 && d->timer > 300) {
+        d->scale.x = d->scale.y = static_cast<f32>(3 + RaceQuizAnswer);
+        d->action = 2;
+    }
+}
+
+// ---- Answer panels: action the stage, byte3 the panel, timer the counter, scale.x the sign's
+// texture id ----
+void PanelJudge(Task* task) {
+    TaskData1* d = task->data1;
+    const s32 p = d->byte3;
+    Task* active = RaceQuizTable.active[p];
+    ALW_Entry* toy = active ? ALW_GetPartner(active) : nullptr;
+    if (toy && toy->task && toy->task->data1) {
+        if (toy->task->data1->byte3 == RaceQuizAnswer) {
+            d->scale.x = 1.0f;
+            AlFieldCreate(200, &d->pos, 3.0f, 10);
+            if (!Quiet()) SeStart(3, nullptr, 0, 0);
+        } else {
+            const KZS_VECTOR above = {d->pos.x, d->pos.y + 30.0f, d->pos.z};
+            FallObjectCreate(&above);
+            d->scale.x = 2.0f;
+            if (!Quiet()) SeStart(4, nullptr, 0, 0);
+        }
+    }
+    d->action = 3;
+}
+
+void PanelDelivered(TaskData1* d) {
+    RaceQuizTable.delivered[d->byte3] = 0;
+    d->scale.x = 0.0f;
+    d->timer = 0;
+    d->action = 2;
+}
+
+void PanelExec(Task* task) {
+    TaskData1* d = task->data1;
+    const s32 p = d->byte3;
+    switch (d->action) {
+    case 0:
+        if (++d->timer > 1800) {
+            d->timer = 0;
+            d->action = 1;
+        }
+        return; // outside the collision list
+    case 1:
+        if (RaceQuizTable.delivered[p]) PanelDelivered(d);
+        break;
+    case 2:
+        if (++d->timer > 60) PanelJudge(task);
+        break;
+    default:
+        if (RaceQuizTable.delivered[p]) {
+            PanelDelivered(d);
+            break;
+        }
+        if (++d->timer == 150) {
+            RaceQuizTable.active[p] = RaceQuizTable.waiting[p];
+            RaceQuizTable.waiting[p] = nullptr;
+        }
+        if (d->timer > 300) {
+            d->timer = 0;
+            d->action = 1;
+        }
+        break;
+    }
+    ColliEnlist(task);
+}
+
+// ---- Toys: action the stage, byte3 the answer, index the toy's number, timer the frames ----
+s32 ToyAnswer() {
+    if (R() < 0.6f) return RaceQuizAnswer;
+    return (RaceQuizAnswer + 1 + static_cast<s32>(R() * 2.999f)) % 4;
+}
+
+KZS_VECTOR ToyPoint(s32 n) {
+    return {n < 4 ? 318.0f : 338.0f, 70.05f, kPanelZ[n & 3]};
+}
+
+void ToyExec(Task* task) {
+    TaskData1* d = task->data1;
+    const bool held = ALW_HeldPosValid(task) != 0;
+    switch (d->action) {
+    case 0:
+        MoveWorkApply(task);
+        MoveWorkLandStep(task);
+        if (++d->timer >= 11) d->action = 2;
+        if (held) d->action = 3;
+        break;
+    case 1:
+        if (held) d->action = 3;
+        else if (d->colli && (d->colli->flags & COLLI_PUSHED)) d->action = 2;
+        break;
+    case 2:
+        if (held) {
+            d->action = 3;
+            break;
+        }
+        MoveWorkApply(task);
+        MoveWorkLandStep(task);
+        if (d->status & 1) d->action = 1;
+        break;
+    default:
+        if (ALW_Entry* e = ALW_EntryOf(task)) e->command = 0;
+        if (!AlHeldFollow(task)) {
+            const s32 n = d->index;
+            TaskRetire(task);
+            RaceKariToyRespawn(n);
+        }
+        return;
+    }
+    ColliEnlist(task);
+}
+
+void ToyFree(Task* task) {
+    ALW_Remove(task);
+    for (Task*& t : RaceQuizTable.toys)
+        if (t == task) t = nullptr;
+}
+
+// ---- Falling object: action the stage, timer the frames ----
+void FallExec(Task* task) {
+    TaskData1* d = task->data1;
+    MoveWork* m = MoveWorkOf(task);
+    if (d->action == 0) {
+        ColliHitCursorReset();
+        if (ColliHitByTag(task, 129)) {
+            if (m && m->velocity.y < 0.0f) {
+                m->velocity.y *= -0.6f;
+                const s32 a = static_cast<s32>(R() * 65536.0f);
+                m->velocity.x = kzSin(a) * 0.5f;
+                m->velocity.z = kzCos(a) * 0.5f;
+            }
+            d->action = 1;
+        }
+    } else if (++d->timer > 61) {
+        TaskRetire(task);
+        return;
+    }
+    MoveWorkApply(task);
+    if (m && !(m->flags & MOVE_RESTING)) MoveWorkLandStep(task);
+    ColliEnlist(task);
+}
+} // namespace
+
+void RacePitsCreate() {
+    std::memset(RaceLaneTaken, 0, sizeof RaceLaneTaken);
+    RaceLaneCount = 0;
+    for (s32 i = 0; i < 8; i++) {
+        Task* t = Make(PitIdle, "ALO_RacePitfallExecutor", 2, {-48.0f, -40.0f, kPitZ[i]});
+        if (!t) continue;
+        t->data1->byte3 = static_cast<u8>(i);
+        t->disp = NoDisplay;
+        if (RaceCourseMap == 8 || RaceCourseMap == 9) {
+            Sphere(t, 0, 2.0f, 3.0f, 5);
+            t->exec = PitExec;
+        }
+    }
+}
+
+void RaceQuizCreate() {
+    if (Task* q = Make(QuestionExec, "ALO_RaceKarimonoQuestionPanelExecutor", 2, {278.0f, 30.05f, -170.0f}))
+        q->disp = NoDisplay;
+    RaceQuizTable = {};
+    for (s32 p = 0; p < 4; p++) {
+        Task* t = Make(PanelExec, "ALO_RaceKarimonoAnswerPanelExecutor", 2, {278.0f, 30.05f, kPanelZ[p]});
+        if (!t) continue;
+        t->data1->byte3 = static_cast<u8>(p);
+        t->disp = NoDisplay;
+        Sphere(t, 198, 3.0f, 5.0f, 5);
+    }
+    RaceQuizAnswer = static_cast<s32>(R() * 3.9999f);
+    for (s32 n = 0; n < 8; n++)
+        RaceKariToyRespawn(n);
+}
+
+Task* RaceKariToyCreate(s32 number, const KZS_VECTOR* at, s32 yaw, const KZS_VECTOR* velocity) {
+    Task* t = Make(ToyExec, "ALO_RaceKariToy", 4, at ? *at : KZS_VECTOR{0.0f, 0.0f, 0.0f});
+    if (!t) return nullptr;
+    TaskData1* d = t->data1;
+    d->ang[1] = yaw;
+    d->index = static_cast<u8>(number);
+    d->byte3 = static_cast<u8>(ToyAnswer());
+    Sphere(t, 0, 1.2f, 2.0f, 5);
+    t->disp = NoDisplay;
+    t->dest = ToyFree;
+    if (MoveWork* m = MoveWorkCreate(t)) {
+        m->gravity = -0.05f;
+        m->probeHeight = 3.0f;
+        m->groundBounce = 0.8f;
+        m->groundFriction = 0.7f;
+        if (velocity) m->velocity = *velocity;
+        ColliSetAttrKind(d, 10);
+    }
+    ALW_Register(ALW_CAT_TOY, t, 0, nullptr);
+    if (ALW_Entry* e = ALW_EntryOf(t)) {
+        const f32 size = 1.1f, one = 1.0f;
+        std::memcpy(&e->work[3], &size, 4);
+        std::memcpy(&e->work[4], &one, 4);
+    }
+    return t;
+}
+
+void RaceKariToyRespawn(s32 number) {
+    if (number < 0 || number >= 8) return;
+    const KZS_VECTOR at = ToyPoint(number);
+    const s32 yaw = static_cast<s32>(R() * 360.0f * 182.04445f);
+    RaceQuizTable.toys[number] = RaceKariToyCreate(number, &at, yaw, nullptr);
+}
+
+Task* FallObjectCreate(const KZS_VECTOR* at) {
+    Task* t = Make(FallExec, "FallObjectExecutor", 4, at ? *at : KZS_VECTOR{0.0f, 0.0f, 0.0f});
+    if (!t) return nullptr;
+    t->data1->ang[1] = static_cast<s32>(R() * 360.0f * 182.04445f);
+    Sphere(t, 195, 0.0f, 5.0f, 4);
+    t->disp = NoDisplay;
+    if (MoveWork* m = MoveWorkCreate(t)) {
+        m->gravity = -0.05f;
+        m->probeHeight = 3.0f;
+        m->groundBounce = 0.0f;
+        m->groundFriction = 0.7f;
+    }
+    return t;
+}
+
+s32 RaceAnswerSlotTake(Task* creature) {
+    if (!creature || !creature->data1) return 0;
+    RaceCreatureWork* r = RaceCreatureWorkOf(creature);
+    auto take = [creature, r](s32 p) {
+        r->answerSlot = p;
+        if (MoveWork* m = MoveWorkOf(creature)) m->goal = {278.0f, 30.05f, kPanelZ[p]};
+    };
+    for (s32 p = 0; p < 4; p++)
+        if (!RaceQuizTable.active[p]) {
+            RaceQuizTable.active[p] = creature;
+            take(p);
+            return 1;
+        }
+    for (s32 p = 0; p < 4; p++)
+        if (!RaceQuizTable.waiting[p]) {
+            RaceQuizTable.waiting[p] = creature;
+            take(p);
+            return 0;
+        }
+    //! No free entry: the answer slot says none, and the creature leaves the quiz and runs on.
+    r->answerSlot = -1;
+    return 0;
+}
