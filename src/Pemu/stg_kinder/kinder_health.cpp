@@ -2,6 +2,7 @@
 #include "src/Pemu/stg_kinder/kinder_health.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_stage.h"
@@ -49,9 +50,39 @@ void DiagnosisExec(Task* task) {
     if (++d->timer >= 180 || (PadPress[0] & 0x406)) d->action = 4;
 }
 
+void PageLinesFree(KinderHealthRecord* h) {
+    for (AlGlyphList*& l : h->pageLines) {
+        if (l) AlMsgTextFree(l);
+        l = nullptr;
+    }
+    h->shownPage = -1;
+}
+
+// The profile's page: its texts laid out once per page and drawn in a column.
+void ProfileDraw(KinderHealthRecord* h) {
+    if (!h->profileShown || !h->pemu) {
+        if (h->shownPage >= 0) PageLinesFree(h);
+        return;
+    }
+    if (h->shownPage != h->page) {
+        PageLinesFree(h);
+        s32 msgs[12];
+        const s32 n = KinderProfileMessages(h->page, PemuSlotOf(h->pemu), h->mood, PemuKindRow(h->pemu), msgs, 12);
+        for (s32 i = 0; i < n; i++) {
+            const char* t = AlMsgTableGet(h->messages, msgs[i]);
+            h->pageLines[i] = t ? AlMsgTextBuild(t, 0, 400) : nullptr;
+        }
+        h->shownPage = h->page;
+    }
+    for (s32 i = 0; i < 12; i++)
+        if (const AlGlyphList* l = h->pageLines[i])
+            AlMsgTextDrawClipped(l->count, l, 120.0f, 80.0f + 26.0f * i, -1.2f, 0.0f, 480.0f, 0.0f, 1.0f, 1.0f);
+}
+
 void Destruct(Task* task) {
     KinderHealthRecord* h = KinderHealth;
     if (!h || h->room != task) return;
+    PageLinesFree(h);
     KinderCopyRelease(&h->profileCopy);
     KinderCopyRelease(&h->checkupCopy);
     KinderWindowFree(&h->window);
@@ -65,6 +96,7 @@ void Display(Task* task) {
     KinderHealthRecord* h = KinderHealth;
     if (!h || h->room != task) return;
     AlMsgWindowDraw(h->window);
+    ProfileDraw(h);
 }
 
 void Queue(KinderHealthRecord* h, s32 a, s32 b = -1) {
@@ -249,6 +281,41 @@ s32 KinderProfileRankMsg(s32 t, s32* number) {
     return -1;
 }
 
+s32 KinderProfileMessages(s32 page, const PemuSlot* slot, s32 mood, s32 row, s32* out, s32 max) {
+    s32 list[12];
+    s32 n = 0;
+    auto add = [&](s32 m) {
+        if (m >= 0 && n < 12) list[n++] = m;
+    };
+    if (!slot) return 0;
+    const u8* b = reinterpret_cast<const u8*>(slot);
+    if (page == 0) {
+        for (s32 m : {3, 4, 11, 9})
+            add(m);
+        add(16 + PemuKindSide(slot->kind));
+        if (row >= 1 && row <= 7) add(18 + row);
+    } else if (page == 1) {
+        for (s32 m : {5, 6, 8, 7, 12})
+            add(m);
+        add(KinderMoodMsg(mood));
+        add(PemuGradeBand(slot));
+        add(65);
+        add(66);
+        // Looked up only: the check-up is where an ailment is healed.
+        add(KinderProfileDiagnosisMsg(slot));
+    } else {
+        for (s32 m : {13, 15, 10, 14})
+            add(m);
+        add(67);
+        s32 number = 0;
+        add(KinderProfileRankMsg(b[266], &number));
+    }
+    const s32 count = n < max ? n : max;
+    for (s32 i = 0; i < count; i++)
+        out[i] = list[i];
+    return count;
+}
+
 void KinderCopyRelease(Task** copy) {
     if (!copy || !*copy) return;
     Task* t = *copy;
@@ -266,6 +333,7 @@ void KinderHealthExec(Task* task) {
         if (!h) return;
         std::memset(h, 0, sizeof *h);
         h->room = task;
+        h->shownPage = -1;
         KinderHealth = h;
         task->dest = Destruct;
         task->disp = Display;

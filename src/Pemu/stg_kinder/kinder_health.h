@@ -26,6 +26,8 @@ struct KinderHealthRecord {
     u8* messages;
     Task* diagnosisWindow;
     Task* doctor;
+    s32 shownPage; // the page whose texts are laid out, -1 none
+    struct AlGlyphList* pageLines[12];
 };
 extern KinderHealthRecord* KinderHealth; // while the room runs
 
@@ -40,3 +42,6 @@ s32 KinderMoodMsg(s32 code);
 // The age and page 2 texts: the message of slot byte 266 (-1 the fixed text) and its number.
 s32 KinderProfileRankMsg(s32 t, s32* number);
 void KinderCopyRelease(Task** copy);
+// The file entries a profile page shows (headings first) for a creature of a display row, at
+// most max; the count.
+s32 KinderProfileMessages(s32 page, const PemuSlot* slot, s32 mood, s32 row, s32* out, s32 max);

@@ -4,6 +4,7 @@
 // stock and restock, and the classroom's lessons and seats.
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,17 @@ TEST(KinderHealth, ProfilePagesBandsAndBounce) {
     EXPECT_EQ(KinderProfileRankMsg(1, &number), 68);
     EXPECT_EQ(number, 10);
     EXPECT_EQ(KinderProfileRankMsg(0, &number), -1);
+    // Page 1's diagnosis line only looks the ailment up.
+    slot.ailments[2] = -5; // code 4
+    reinterpret_cast<u8*>(&slot)[343] = 0;
+    slot.kind = 2;
+    s32 msgs[12];
+    const s32 n = KinderProfileMessages(1, &slot, 2, 1, msgs, 12);
+    EXPECT_EQ(std::vector<s32>(msgs, msgs + n), (std::vector<s32>{5, 6, 8, 7, 12, 28, 43, 65, 66, 128}));
+    EXPECT_EQ(slot.ailments[2], -5);
+    EXPECT_EQ(KinderProfileMessages(0, &slot, 2, 1, msgs, 12), 6);
+    EXPECT_EQ(msgs[4], 16); // side 0
+    EXPECT_EQ(msgs[5], 19); // display row 1
     // Each bounce peaks lower: the upward speed is half the landing speed.
     f32 h = 1.0f, v = 0.0f;
     std::vector<f32> landings;
@@ -698,6 +710,22 @@ TEST_F(Kindergarten, ACheckUpANameAndAFruit) {
     EXPECT_TRUE(KinderMsgWasShown(124));
     EXPECT_TRUE(KinderMsgWasShown(125));
     EXPECT_FALSE(KinderMsgWasShown(134));
+    // The profile: its pages turn both ways round, cancel closes it.
+    Tap("DOWN");
+    Tap("X");
+    ASSERT_GE(Until(200, [] { return KinderHealth->profileShown == 1; }), 0);
+    Frame();
+    EXPECT_EQ(KinderHealth->shownPage, 0);
+    ASSERT_NE(KinderHealth->profileCopy, nullptr);
+    for (const auto& turn : {std::pair<const char*, int>{"LEFT", 2}, {"RIGHT", 0}, {"RIGHT", 1}}) {
+        Tap(turn.first);
+        EXPECT_EQ(KinderHealth->page, turn.second) << turn.first;
+    }
+    EXPECT_EQ(KinderHealth->shownPage, 1);
+    EXPECT_EQ(slot->ailments[3], 100);
+    ASSERT_TRUE(Press("Z", [] { return KinderHealth->profileShown == 0; }));
+    EXPECT_EQ(KinderHealth->profileCopy, nullptr);
+    ASSERT_GE(Until(20, [] { return KinderHealth->state == 2; }), 0);
     Tap("DOWN");
     Tap("DOWN");
     Tap("X");
