@@ -933,4 +933,24 @@ TEST_F(Kindergarten, ShopRefusalsAndGoodsThatVanish) {
     ASSERT_TRUE(Press("X", [] { return KinderShop->state == 3 || KinderShop->state == 5; })); // sell, nothing held
     EXPECT_TRUE(KinderMsgWasShown(28));
 }
+
+// The hall walks player 1 in along -z (the door opens below z 50) to the corridor, and out again
+// from the corridor's hall door along +z to the lobby.
+TEST_F(Kindergarten, TheHallWalksInAndOut) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    ASSERT_TRUE(EnterHolding(r));
+    EXPECT_LT(PlayerData1Tbl[0]->pos.z, 200.0f); // on the way in from z 200
+    EXPECT_GT(PlayerData1Tbl[0]->pos.z, 50.0f);
+    const int in = Until(400, [] { return KinderRoom == 1; });
+    ASSERT_GE(in, 0) << PlayerData1Tbl[0]->pos.z;
+    EXPECT_GT(in, 150); // about 210 units at one a frame, then the fade
+    EXPECT_EQ(KinderRoomValue, 0);
+    ASSERT_GE(Until(40, [] { return KinderFadeLevel == 0; }), 0);
+    ASSERT_TRUE(Door(0.0f, -10.0f, 0x4000, KINDER_HALL));
+    EXPECT_EQ(KinderRoomValue, 1);
+    EXPECT_EQ(PlayerWorkTbl[0]->held, KinderHeldPemu);
+    ASSERT_GE(Until(400, [] { return GardenArea == 7 && StageLoopState == 16; }), 0) << PlayerData1Tbl[0]->pos.z;
+    EXPECT_EQ(KinderMaster, nullptr);
+}
 } // namespace
