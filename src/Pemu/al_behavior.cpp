@@ -48,11 +48,11 @@ void AdvanceOrIdle(Task* task) {
 void CandNone(Task*, f32*) {}
 typedef void (*PemuCandidate)(Task*, f32*);
 const PemuCandidate kCandidates[20] = {
-    CandNone,          // ailment
-    CandNone,          // yawn
-    CandNone,          // grumpy
-    CandNone,          // sleep
-    CandNone,          // nap
+    PemuCandAilment,   // ailment
+    PemuCandYawn,      // yawn
+    PemuCandGrumpy,    // grumpy
+    PemuCandSleep,     // sleep
+    PemuCandNap,       // nap
     PemuCandWanderCry, // wander cry
     CandNone,          // music join
     CandNone,          // dance join
@@ -62,11 +62,11 @@ const PemuCandidate kCandidates[20] = {
     CandNone,          // radio
     CandNone,          // toy
     PemuCandBored,     // bored
-    CandNone,          // rest
-    CandNone,          // scared
-    CandNone,          // cry
-    CandNone,          // tantrum
-    CandNone,          // joy
+    PemuCandRest,      // rest
+    PemuCandScared,    // scared
+    PemuCandCry,       // cry
+    PemuCandTantrum,   // tantrum
+    PemuCandJoy,       // joy
     PemuCandCocoon,    // cocoon
 };
 const PemuCandidate kGrownCandidates[6] = {

@@ -399,6 +399,49 @@ s32 PemuBhvSitDown(Task* task);
 s32 PemuBhvStandUp(Task* task);
 s32 PemuBhvTurnAroundA(Task* task);
 
+// ---- Moods: sleep, naps and rest, ailments, fright, crying, tantrums and joy ----
+void PemuCandYawn(Task* task, f32* best);
+void PemuCandGrumpy(Task* task, f32* best);
+void PemuCandSleep(Task* task, f32* best);
+void PemuCandNap(Task* task, f32* best);
+void PemuCandRest(Task* task, f32* best);
+void PemuCandAilment(Task* task, f32* best);
+void PemuCandScared(Task* task, f32* best);
+void PemuCandCry(Task* task, f32* best);
+void PemuCandTantrum(Task* task, f32* best);
+void PemuCandJoy(Task* task, f32* best);
+s32 PemuBhvYawn(Task* task);
+s32 PemuBhvGrumpy(Task* task);
+s32 PemuBhvSleepStart(Task* task);
+s32 PemuBhvSleepDeep(Task* task);
+s32 PemuBhvSleepDoze(Task* task);
+// One step of the sleep needs per need tick, the phase in bhvState2.
+void PemuSleepNeedStep(Task* task);
+// 1 when sleepiness is below 1000 and the sleep depth below 2000.
+s32 PemuRested(Task* task);
+s32 PemuBhvNap(Task* task);
+s32 PemuBhvSleep(Task* task);
+s32 PemuBhvGoToPlayer(Task* task);
+s32 PemuBhvLookUpAtPlayer(Task* task);
+s32 PemuBhvFruitFetch(Task* task);
+s32 PemuBhvRest(Task* task);
+s32 PemuBhvAilment0(Task* task);
+s32 PemuBhvAilment1(Task* task);
+s32 PemuBhvAilment2(Task* task);
+s32 PemuBhvAilment3(Task* task);
+s32 PemuBhvAilment4(Task* task);
+s32 PemuBhvAilment5(Task* task);
+s32 PemuBhvScaredCry(Task* task);
+s32 PemuBhvFlee(Task* task);
+// A flee point into the movement goal; 0 (goal untouched) when there is none.
+s32 PemuFleeGoalPick(Task* task);
+s32 PemuBhvCryStart(Task* task);
+s32 PemuBhvSulk(Task* task);
+s32 PemuBhvCry(Task* task);
+s32 PemuBhvWail(Task* task);
+s32 PemuBhvTantrum(Task* task);
+s32 PemuBhvJoy(Task* task);
+
 // ---- The ziv ----
 // The ziv's own record, kept in its work record.
 struct PemuZivRecord {

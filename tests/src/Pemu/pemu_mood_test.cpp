@@ -1,0 +1,336 @@
+// A creature's moods: yawning, sleeping and waking grumpy, naps and rests, ailments, fright,
+// crying, tantrums and joy.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/Pemu/al_world.h"
+#include "src/Pemu/pemu.h"
+#include "src/Pemu/pemu_main.h"
+#include "src/c_colli.h"
+#include "src/move.h"
+#include "src/random.h"
+#include "src/task.h"
+#include "tests/support/garden_save_writer.h"
+#include "tests/support/land_builder.h"
+
+namespace {
+s32 FixedDraw = 16384; // 0.5
+s32 FixedRandom() {
+    return FixedDraw;
+}
+
+// A creature on a flat garden floor.
+class PemuMood : public LandTestBase {
+  protected:
+    void SetUp() override {
+        LandTestBase::SetUp();
+        ColliSystemReset();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = 1;
+        PemuUpdateEnabled = 1;
+        PemuLifeTimerReset();
+        FixedDraw = 16384;
+        GameRandomHook = FixedRandom;
+        object = MakeObject(FlatGround(ground, 100.0f), {0, 0, 0});
+        entries = {MakeEntry(&object, {0, 0, 0}, 142.0f, 0x1u)};
+        table = MakeTable(entries, 0);
+        Use(&table);
+        LandPolyCacheUpdate();
+    }
+    void TearDown() override {
+        GameRandomHook = nullptr;
+        TaskReleaseAll();
+        ColliListsClear();
+        ALW_Init();
+        GardenArea = GardenAreaRequested = -1;
+        PemuUpdateEnabled = 0;
+        LandTestBase::TearDown();
+    }
+    Task* Child(KZS_VECTOR at = {0, 0, 0}) {
+        GardenChildSlot(&slot, 1);
+        const f32 p[3] = {at.x, at.y, at.z};
+        Task* t = CreatePemu(&slot, 0, nullptr, p, 0);
+        EXPECT_NE(t, nullptr);
+        return t;
+    }
+    // A slot with every need, emotion and ailment at rest.
+    void Calm() {
+        for (u16& n : slot.needs) n = 0;
+        for (u8& e : slot.emotions) e = 0;
+        for (s8& a : slot.ailments) a = 0;
+        for (s8& p : slot.personality) p = 0;
+    }
+    static void Step() {
+        TaskRunLevels();
+        ColliFrameRun();
+    }
+    PemuSlot slot{};
+    TestColliModel ground;
+    KZS_OBJECT object{};
+    std::vector<LandEntry> entries;
+    LandTable table{};
+};
+
+TEST_F(PemuMood, SleepYawnAndGrumpyScores) {
+    Task* pemu = Child();
+    PemuWork* w = PemuWorkOf(pemu);
+    MoveWork* m = MoveWorkOf(pemu);
+    // With a draw of 0.5 the jitter is 0.7.
+    struct {
+        u16 sleepiness, depth;
+        f32 y;
+        void (*cand)(Task*, f32*);
+        PemuBhvRoutine wins; // null: nothing wins
+        f32 best;
+    } cases[] = {
+        {6000, 0, 0.0f, PemuCandYawn, nullptr, 0.0f},
+        {7000, 0, 0.0f, PemuCandYawn, PemuBhvYawn, 0.5f * 0.99f * 0.7f},
+        {8000, 0, 0.0f, PemuCandYawn, PemuBhvYawn, 0.99f * 0.7f}, // the top of the yawn
+        {8500, 0, 0.0f, PemuCandYawn, PemuBhvYawn, 0.5f * 0.99f * 0.7f},
+        {9000, 0, 0.0f, PemuCandYawn, nullptr, 0.0f},
+        {8000, 0, 0.0f, PemuCandSleep, nullptr, 0.0f}, // no sleep score at 8000
+        {9000, 0, 0.0f, PemuCandSleep, PemuBhvSleepStart, 0.5f * 0.99f * 0.7f},
+        {9000, 0, -4.0f, PemuCandSleep, nullptr, 0.0f}, // below the water: a swimmer stays awake
+        {0, 500, 0.0f, PemuCandGrumpy, nullptr, 0.0f},
+        {0, 5250, 0.0f, PemuCandGrumpy, PemuBhvGrumpy, 0.75f * 0.7f},
+    };
+    for (auto c : cases) {
+        Calm();
+        slot.needs[0] = c.sleepiness;
+        slot.needs[1] = c.depth;
+        w->common.pos.y = c.y;
+        m->waterHeight = -2.0f;
+        w->cooldowns[15] = 0;
+        PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+        f32 best = 0.0f;
+        c.cand(pemu, &best);
+        EXPECT_NEAR(best, c.best, 1e-4f) << c.sleepiness << " " << c.depth;
+        EXPECT_EQ(w->queue.routines[0], c.wins ? c.wins : PemuBhvIdle) << c.sleepiness << " " << c.depth;
+    }
+    // The yawn's cool-down is set at every asking and keeps the next yawn away.
+    slot.needs[0] = 8000;
+    f32 best = 0.0f;
+    PemuCandYawn(pemu, &best);
+    EXPECT_EQ(w->cooldowns[15], 600 + static_cast<s32>((0.5f + 0.2f) * 1200.0f));
+    best = 0.0f;
+    PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+    PemuCandYawn(pemu, &best);
+    EXPECT_EQ(best, 0.0f);
+}
+
+TEST_F(PemuMood, ASleepyCreatureSleepsInTheFrameLoopAndWakesRested) {
+    Task* pemu = Child();
+    PemuWork* w = PemuWorkOf(pemu);
+    Calm();
+    slot.needs[0] = 9000;
+    slot.needs[6] = 3000;
+    PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+    w->bhvState = 1; // the idle ends at once: the next frame thinks
+    bool slept = false;
+    u16 deepest = 0;
+    s32 frames = 0;
+    for (; frames < 200; ++frames) {
+        slot.needTicks = 0; // a need tick every frame
+        Step();
+        const PemuBhvRoutine r = w->queue.routines[w->queue.index & 15];
+        if (r == PemuBhvSleepDeep) slept = true;
+        if (slot.needs[1] > deepest) deepest = slot.needs[1];
+        if (slept && r != PemuBhvSleepDeep) break;
+    }
+    ASSERT_TRUE(slept);
+    EXPECT_LT(frames, 200);
+    EXPECT_EQ(deepest, 10000); // the depth fills before it runs down
+    EXPECT_LT(slot.needs[0], 1000);
+    EXPECT_LT(slot.needs[1], 2000);
+    EXPECT_LT(slot.needs[6], 3000); // rested
+    // Woken early with the depth still at 3000: grumpy at the next think, the depth running out
+    // by 2 a frame.
+    Calm();
+    slot.needs[1] = 3000;
+    PemuThink(pemu);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvGrumpy);
+    for (int i = 0; i < 10; ++i) PemuBhvGrumpy(pemu);
+    EXPECT_EQ(slot.needs[1], 2980);
+    slot.needs[1] = 3;
+    EXPECT_EQ(PemuBhvGrumpy(pemu), 1);
+    EXPECT_EQ(slot.needs[1], 0);
+}
+
+TEST_F(PemuMood, NapRestAndTheWantedFruit) {
+    Task* pemu = Child();
+    PemuWork* w = PemuWorkOf(pemu);
+    Calm();
+    // The nap cool-down keeps the nap away even at the top of the need.
+    slot.needs[2] = 10000;
+    w->cooldowns[14] = 10;
+    PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+    f32 best = 0.0f;
+    PemuCandNap(pemu, &best);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvIdle);
+    // Without it: a nap, then the deep sleep above 9900 (draw 0.5 < 0.6).
+    w->cooldowns[14] = 0;
+    PemuCandNap(pemu, &best);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvSleep);
+    EXPECT_NEAR(best, 0.7f, 1e-5f);
+    // The nap ends 60 frames after its motion and sets the cool-down by the need.
+    PemuBehaviorSet(pemu, PemuBhvNap, -1);
+    slot.needs[2] = 6000;
+    s32 r = 0, frames = 0;
+    while (!r && frames < 100) r = PemuBhvNap(pemu), ++frames;
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(frames, 62);
+    EXPECT_EQ(w->cooldowns[14], static_cast<s32>((0.5f + 0.4f) * 5400.0f + 1200.0f));
+    // The rest threshold: 2000 + 4000 x (p0 - p11 + 200) / 400.
+    struct {
+        s8 p0, p11;
+        u16 need;
+        bool rests;
+    } rest[] = {{0, 0, 4000, false}, {0, 0, 4001, true}, {100, -100, 6000, false}, {-100, 100, 2001, true}};
+    for (auto c : rest) {
+        Calm();
+        slot.personality[0] = c.p0;
+        slot.personality[11] = c.p11;
+        slot.needs[6] = c.need;
+        PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+        best = 0.0f;
+        PemuCandRest(pemu, &best);
+        EXPECT_EQ(w->queue.routines[0], c.rests ? PemuBhvSitDown : PemuBhvIdle) << c.need;
+        if (c.rests) {
+            EXPECT_EQ(w->queue.routines[1], PemuBhvRest);
+        }
+    }
+}
+
+TEST_F(PemuMood, AilmentsShowByChanceAndEndWithinTheirShowings) {
+    Task* pemu = Child();
+    PemuWork* w = PemuWorkOf(pemu);
+    FixedDraw = 32767; // every 30000-draw is just under 30000
+    struct {
+        s8 ailments[6];
+        u16 need9;
+        PemuBhvRoutine wins;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 0}, 0, nullptr},
+        {{-1, 0, 0, 0, 0, 0}, 10000, nullptr},
+        {{-1, 0, 0, 0, 0, 0}, 9998, PemuBhvAilment0},
+        {{0, 0, 0, -100, 0, 0}, 0, PemuBhvAilment3}, // never begins by chance, shows when present
+        {{-1, 5, -7, 0, 0, -2}, 0, PemuBhvAilment5}, // the last success decides
+        {{100, 100, 100, 100, 100, 100}, 0, nullptr},
+    };
+    for (auto c : cases) {
+        Calm();
+        for (int i = 0; i < 6; ++i) slot.ailments[i] = c.ailments[i];
+        slot.needs[9] = c.need9;
+        PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+        f32 best = 0.2f;
+        PemuCandAilment(pemu, &best);
+        EXPECT_EQ(w->queue.routines[0], c.wins ? c.wins : PemuBhvIdle) << c.need9;
+        EXPECT_EQ(best, c.wins ? 0.99f : 0.2f);
+    }
+    // Every 10 % draw failing (0.5), the first ailment shows twelve times and ends.
+    FixedDraw = 16384;
+    PemuBehaviorSet(pemu, PemuBhvAilment0, -1);
+    s32 frames = 0, r = 0;
+    while (!r && frames < 100) r = PemuBhvAilment0(pemu), ++frames;
+    EXPECT_EQ(frames, 12); // without a motion table each showing stops at once
+    // A cure protects for 100 ailment ticks (80 life-timer runs each); then, with every onset
+    // draw at 0, the first ailment begins again.
+    Calm();
+    slot.ailments[0] = -3;
+    EXPECT_EQ(PemuDiagnose(pemu), 3);
+    EXPECT_EQ(slot.ailments[0], 100);
+    FixedDraw = 0;
+    slot.ailmentTicks = 0;
+    slot.lifeRuns = 0;
+    s32 ticks = 0;
+    s8 last = 100;
+    for (int i = 0; i < 20000 && slot.ailments[0] > 0; ++i) {
+        PemuLifeTimer(pemu);
+        if (slot.ailments[0] != last) {
+            ++ticks;
+            EXPECT_EQ(slot.ailments[0], last - 1);
+            last = slot.ailments[0];
+        }
+    }
+    EXPECT_EQ(ticks, 100);
+    ASSERT_EQ(slot.ailments[0], 0);
+    for (int i = 0; i < 121 && slot.ailments[0] == 0; ++i) PemuLifeTimer(pemu);
+    EXPECT_EQ(slot.ailments[0], -100);
+}
+
+TEST_F(PemuMood, FrightCryingTantrumsAndJoy) {
+    Task* pemu = Child();
+    PemuWork* w = PemuWorkOf(pemu);
+    struct {
+        s32 emotion;
+        u8 value;
+        void (*cand)(Task*, f32*);
+        PemuBhvRoutine wins;
+    } cases[] = {
+        {3, 100, PemuCandScared, nullptr},
+        {3, 101, PemuCandScared, PemuBhvScaredCry},
+        {2, 90, PemuCandCry, nullptr},
+        {2, 91, PemuCandCry, PemuBhvCryStart},
+        {5, 150, PemuCandTantrum, nullptr},
+        {5, 151, PemuCandTantrum, PemuBhvTantrum},
+        {0, 100, PemuCandJoy, nullptr},
+        {0, 101, PemuCandJoy, PemuBhvJoy},
+    };
+    for (auto c : cases) {
+        Calm();
+        slot.emotions[c.emotion] = c.value;
+        PemuPerceptionUpdate(pemu); // no player in the garden
+        PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+        f32 best = 0.2f;
+        c.cand(pemu, &best);
+        EXPECT_EQ(w->queue.routines[0], c.wins ? c.wins : PemuBhvIdle) << c.emotion << " " << int(c.value);
+    }
+    // Crying starts with draw 0.5: a sulk up to e2 120, a wail from 121.
+    for (u8 e2 : {120, 121}) {
+        slot.emotions[2] = e2;
+        PemuBehaviorSet(pemu, PemuBhvCryStart, -1);
+        PemuBhvCryStart(pemu);
+        EXPECT_EQ(w->queue.routines[0], e2 == 120 ? PemuBhvSulk : PemuBhvWail);
+    }
+    // A tantrum ends after five cycles even with e5 still high.
+    Calm();
+    slot.emotions[5] = 200;
+    PemuBehaviorSet(pemu, PemuBhvTantrum, -1);
+    s32 frames = 0, r = 0;
+    while (!r && frames < 5000) r = PemuBhvTantrum(pemu), ++frames;
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(w->bhvCountB, 5);
+    EXPECT_EQ(slot.emotions[5], 200 - 10 - 5 * 20);
+}
+
+TEST_F(PemuMood, FleePointsStayInTheRegion) {
+    PemuAreaMapBuild(); // the neutral garden
+    KZS_VECTOR walk = {0, 0, 0};
+    ASSERT_TRUE(PemuAreaMapRegion(PEMU_REGION_WALK, &walk));
+    Task* pemu = Child(walk);
+    PemuWork* w = PemuWorkOf(pemu);
+    MoveWork* m = MoveWorkOf(pemu);
+    const s32 region = PemuAreaMapRegionAt(&w->common.pos);
+    ASSERT_NE(region, 0);
+    for (s32 draw : {0, 16384, 32767}) {
+        FixedDraw = draw;
+        ASSERT_EQ(PemuFleeGoalPick(pemu), 1);
+        EXPECT_EQ(PemuAreaMapRegionAt(&m->goal), region) << draw;
+    }
+    // Outside every region: a point of the walk region.
+    w->common.pos = {5000.0f, 0.0f, 5000.0f};
+    ASSERT_EQ(PemuAreaMapRegionAt(&w->common.pos), 0);
+    ASSERT_EQ(PemuFleeGoalPick(pemu), 1);
+    EXPECT_EQ(PemuAreaMapRegionAt(&m->goal), PEMU_REGION_WALK);
+    // With no walk region either there is no flee point: the creature stays and cries.
+    GardenArea = GardenAreaRequested = 6;
+    PemuAreaMapBuild();
+    m->goal = {1.0f, 2.0f, 3.0f};
+    EXPECT_EQ(PemuFleeGoalPick(pemu), 0);
+    EXPECT_EQ(m->goal.x, 1.0f);
+    PemuBehaviorSet(pemu, PemuBhvFlee, -1);
+    PemuBhvFlee(pemu);
+    EXPECT_EQ(w->queue.routines[0], PemuBhvScaredCry);
+}
+} // namespace
