@@ -413,8 +413,7 @@ void PemuCandNap(Task* task, f32* best) {
         Win(task, PemuBhvGoToPlayer, score, best);
         PemuBehaviorAppend(task, PemuBhvLookUpAtPlayer);
     } else {
-        ALW_SetTarget(task, fruit->task);
-        Win(task, PemuBhvFruitFetch, score, best);
+        Win(task, PemuBhvFruitSeek, score, best);
     }
 }
 
@@ -492,12 +491,6 @@ s32 PemuBhvLookUpAtPlayer(Task* task) {
     }
     if (PlayerPos()) MoveWorkTurnToPlayer(task, 0, 288);
     return --w->bhvCountA <= 0 ? 1 : 0;
-}
-
-// Minimal stand-in until the fruit seeking of the food behaviours is on main: the creature
-// walks to the fruit it wants (the registry target) and stops there.
-s32 PemuBhvFruitFetch(Task* task) {
-    return PemuBhvWalkToTarget(task);
 }
 
 void PemuCandRest(Task* task, f32* best) {

@@ -423,7 +423,6 @@ s32 PemuBhvNap(Task* task);
 s32 PemuBhvSleep(Task* task);
 s32 PemuBhvGoToPlayer(Task* task);
 s32 PemuBhvLookUpAtPlayer(Task* task);
-s32 PemuBhvFruitFetch(Task* task);
 s32 PemuBhvRest(Task* task);
 s32 PemuBhvAilment0(Task* task);
 s32 PemuBhvAilment1(Task* task);
