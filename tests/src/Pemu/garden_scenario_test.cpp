@@ -30,6 +30,7 @@
 #include "src/Pemu/stg_race/race_course.h"
 #include "src/Pemu/stg_odekake/choice_box.h"
 #include "src/Pemu/stg_odekake/odekake_machine.h"
+#include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/Pemu/stg_odekake/odekake_menu.h"
 #include "src/card.h"
 #include "src/Pemu/al_world.h"
@@ -1333,5 +1334,50 @@ TEST_F(GardenEntry, TheElevatorPlatformIsAFloorThatCarriesTheEntrants) {
     ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
     for (s32 i = 0; i < DynColliCount; ++i)
         EXPECT_FALSE(DynColliList[i].owner == elevator && DynColliList[i].object == floor);
+}
+} // namespace
+
+namespace {
+// Ring money sent through the link arrives in batches: each is added 30 frames after the counter
+// shows and shown 180 frames before the next amount is read.
+TEST_F(GardenEntry, TheTransporterMachineHandsOutRingMoneyInBatches) {
+    Enter(0, false);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenAreaChangeRequest(GARDEN_AREA_NEUT);
+    ASSERT_GE(Until(200, [] { return StageLoopState == 16 && GardenArea == 1 && MachineState() == ODEKAKE_WAIT; }), 0);
+    ASSERT_NE(LinkManager, nullptr);
+    RingStoreSet(1000);
+    LinkManager->ports[0].valueB = 100;
+    LinkManager->ports[0].pending[2] = 1;
+    LinkManager->ports[2].valueB = 50;
+    LinkManager->ports[2].pending[2] = 1;
+    OdekakeMachine->data1->action = ODEKAKE_START;
+    Frame();
+    EXPECT_EQ(MachineState(), ODEKAKE_DELIVER);
+    EXPECT_EQ(OdekakePlayerInMachine, 1);
+    ASSERT_GE(Until(200, [] { return MachineState() == ODEKAKE_RINGS_ADD; }), 0);
+    EXPECT_EQ(RingStore, 1000u);
+    EXPECT_EQ(Until(40, [] { return RingStore == 1100u; }), 30);
+    EXPECT_EQ(Until(200, [] { return MachineState() == ODEKAKE_RINGS_ADD; }), 181);
+    EXPECT_EQ(Until(40, [] { return RingStore == 1150u; }), 30);
+    ASSERT_GE(Until(400, [] { return MachineState() == ODEKAKE_WAIT; }), 0);
+    EXPECT_EQ(RingStore, 1150u);
+    EXPECT_EQ(OdekakePlayerInMachine, 0);
+}
+
+// Entered through the battle menu's race (entry 1) the flight is skipped, the list holds the
+// multi-player race and the exit bar, and leaving ends the visit.
+TEST_F(GardenEntry, TheMultiPlayerEntryListsOneRaceAndLeavingEndsTheVisit) {
+    adjust = [](GardenRecord& r) { RaceProgressFresh(r); };
+    Enter(1, false);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8 && EntranceMenu; }), 0);
+    EXPECT_EQ(EntranceMenu->exitRow, 1);
+    ASSERT_GE(Until(400, [] { return EntranceState() == 3; }), 0);
+    Tap("Z");
+    EXPECT_EQ(EntranceMenu->row, 1);
+    EXPECT_EQ(StageEndCode, 0);
+    Tap("Z"); // the stage ends (its end code is taken in the same frame)
+    EXPECT_EQ(GardenAreaRequested, 8); // not the neutral garden
+    ASSERT_GE(Until(300, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 } // namespace
