@@ -41,6 +41,14 @@ f32 VelocityLength(Task* task) {
     return std::sqrt(m->velocity.x * m->velocity.x + m->velocity.y * m->velocity.y + m->velocity.z * m->velocity.z);
 }
 
+// The height of the creature's last ground contact seen by the walk, in the work record's spare
+// room after the ziv record.
+constexpr u32 kGroundHeightAt = 448;
+static_assert(kGroundHeightAt >= PEMU_ZIV_RECORD_AT + 48 && kGroundHeightAt + 4 <= 640);
+f32* LastGroundHeight(Task* task) {
+    return reinterpret_cast<f32*>(PemuWorkOf(task)->spare + kGroundHeightAt);
+}
+
 void Leap(Task* task) {
     MoveWork* m = MoveWorkOf(task);
     if (!m) return;
@@ -102,6 +110,7 @@ s32 PemuBhvWander(Task* task) {
 }
 
 void PemuWalkStart(Task* task) {
+    *LastGroundHeight(task) = PemuWorkOf(task)->common.pos.y;
     const s32 s = PemuStatEffective(task, 2);
     if (s < 150) {
         PemuBehaviorSet(task, PemuBhvSitDown, -1);
@@ -139,6 +148,22 @@ s32 PemuWalkStep(Task* task) {
         return 0;
     }
     MoveWorkTurnToGoal(task, 288);
+    if (OnGround(task)) {
+        *LastGroundHeight(task) = w->common.pos.y;
+        // Too steep a floor: it hops off.
+        if (m->probe.yBelow.hit && m->probe.yBelow.normal.y < 0.7f) {
+            m->velocity.y += 0.55f;
+            PemuBehaviorSet(task, PemuBhvHop, -1);
+            return 0;
+        }
+    } else if (w->common.pos.y > *LastGroundHeight(task) + 2.0f) {
+        // Off an edge: a hop into the water or by a poor flyer, else a glide (40 % for a flyer).
+        m->velocity.y += 0.55f;
+        const bool water = PemuAreaMapRegionAt(&m->goal) == PEMU_REGION_WATER;
+        const bool hop = water || PemuStatEffective(task, 1) < 400 || PemuRand() < 0.6f;
+        PemuBehaviorSet(task, hop ? PemuBhvHop : PemuBhvGlide, -1);
+        return 0;
+    }
     if (PemuNeedTickTake(task)) {
         PemuSlot* s = w->slot;
         s->needs[4] = static_cast<u16>(s->needs[4] < 100 ? 0 : s->needs[4] - 100);

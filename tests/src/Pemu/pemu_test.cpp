@@ -451,6 +451,49 @@ TEST_F(PemuTest, WalkStyleByEffectiveRunStatAndArrival) {
     EXPECT_EQ(w->queue.routines[0], PemuBhvStandUp);
 }
 
+// A walk hops off a floor steeper than an upward normal of 0.7; walked off an edge (more than 2
+// above its last ground) it hops when the goal is in the water or it flies poorly (effective fly
+// stat below 400), else it glides unless a 60 % draw makes it hop. Both add 0.55 upward first.
+TEST_F(PemuTest, AWalkHopsOffSteepFloorsAndHopsOrGlidesOffEdges) {
+    Task* t = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(t);
+    MoveWork* m = MoveWorkOf(t);
+    ASSERT_NE(m, nullptr);
+    GardenArea = GardenAreaRequested = 6; // no area map: never water; stats count as they are
+    struct Case {
+        bool ground;
+        f32 normalY; // of the floor under it
+        f32 above;   // height above the last ground contact
+        u16 fly;
+        s32 random; // every draw
+        PemuBhvRoutine result;
+    } cases[] = {
+        {true, 0.69f, 0.0f, 0, 0, PemuBhvHop},          {true, 0.7f, 0.0f, 0, 0, PemuBhvWalkSlow},
+        {false, 1.0f, 2.0f, 0, 0, PemuBhvWalkSlow},     {false, 1.0f, 2.5f, 399, 32767, PemuBhvHop},
+        {false, 1.0f, 2.5f, 400, 0, PemuBhvHop},         {false, 1.0f, 2.5f, 400, 19661, PemuBhvGlide},
+    };
+    for (const Case& c : cases) {
+        w->common.pos = {0.0f, 5.0f, 0.0f};
+        PemuBehaviorSet(t, PemuBhvWalkSlow, -1);
+        PemuWalkStart(t); // the last ground is where the walk starts
+        PemuBehaviorSet(t, PemuBhvWalkSlow, -1);
+        w->walkFrames = 0;
+        m->goal = {0.0f, 0.0f, 50.0f};
+        m->flags = c.ground ? MOVE_ON_GROUND : 0;
+        m->probe.yBelow.hit = 1;
+        m->probe.yBelow.normal = {0.0f, c.normalY, 0.0f};
+        m->velocity = {0.0f, 0.0f, 0.0f};
+        w->common.pos.y += c.above;
+        slots[0].statPoints[1] = c.fly;
+        ScriptedRandom random({c.random});
+        EXPECT_EQ(PemuWalkStep(t), 0);
+        const bool jumped = c.result != PemuBhvWalkSlow;
+        EXPECT_EQ(w->queue.routines[0], c.result) << c.ground << " " << c.normalY << " " << c.above << " " << c.fly;
+        EXPECT_FLOAT_EQ(m->velocity.y, jumped ? 0.55f : 0.0f);
+    }
+    GardenArea = GardenAreaRequested = 1;
+}
+
 // A straight strip along z between rails at x -5 and 5: points at z 0, 10, 10 (a segment whose
 // ends coincide), 20.
 TEST_F(PemuTest, RaceStripFindsTheSegmentLiftsOntoTheFloorAndClampsTheGoal) {
