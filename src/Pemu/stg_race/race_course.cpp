@@ -298,16 +298,17 @@ void FruitBiteSize(Task* task, FruitWork* f) {
     }
 }
 
-void FruitExec(Task* task) {
+} // namespace
+
+void RaceItemStep(Task* task, s32* settleFrames, s32 heldWhileSettling) {
     TaskData1* d = task->data1;
-    FruitWork* f = Fruit(task);
-    if (!d || !f) return;
     const bool held = ALW_HeldPosValid(task) != 0;
     switch (d->action) {
     case 0:
         MoveWorkApply(task);
         MoveWorkLandStep(task);
-        if (++f->frames >= 11) d->action = 2;
+        if (++*settleFrames >= 11) d->action = 2;
+        if (held && heldWhileSettling) d->action = 3;
         break;
     case 1:
         if (held) d->action = 3;
@@ -322,7 +323,21 @@ void FruitExec(Task* task) {
         MoveWorkLandStep(task);
         if (d->status & 1) d->action = 1;
         break;
-    case 3: {
+    default: break;
+    }
+}
+
+namespace {
+void FruitExec(Task* task) {
+    TaskData1* d = task->data1;
+    FruitWork* f = Fruit(task);
+    if (!d || !f) return;
+    if (d->action != 3) {
+        RaceItemStep(task, &f->frames, false);
+        ColliEnlist(task);
+        return;
+    }
+    {
         const s32 cmd = ALW_TakeCommand(task);
         if (cmd == 2 && ++f->eatFrames % 62 == 0) {
             f->bites--;
@@ -335,9 +350,6 @@ void FruitExec(Task* task) {
             }
         }
         AlHeldFollow(task);
-        break;
-    }
-    default: break;
     }
     ColliEnlist(task);
 }

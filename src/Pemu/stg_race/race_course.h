@@ -70,6 +70,10 @@ void RaceDecoration(Task* task);
 void RaceSurpriseBox(Task* task);
 void RaceTree(Task* task);
 void RaceLog(Task* task);
+// The item stages the race fruit and the quiz toys share (action byte): 0 settling (11 frames of
+// movement; a toy taken meanwhile goes to 3), 1 lying (pushed: 2), 2 moving until on the ground
+// (1); held in 1 or 2: 3, which the item runs itself.
+void RaceItemStep(Task* task, s32* settleFrames, s32 heldWhileSettling);
 Task* RaceFruitCreate(const KZS_VECTOR* at, const KZS_VECTOR* velocity);
 
 // The race mind and its behaviours.

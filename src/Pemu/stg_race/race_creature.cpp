@@ -653,66 +653,49 @@ s32 RaceGoalStop(Task* task) {
     return 0;
 }
 
-s32 RaceWinPose(Task* task) {
+namespace {
+// A standing behaviour: on its first frame a motion, an emote (mark 0: none), the running flag
+// off and, when asked, path following off; the creature slows on the ground while it lasts.
+void Pose(Task* task, s32 motion, s32 mark, s32 param, bool pathOff, bool brake) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
-        Motion(task, M_WIN);
+        Motion(task, motion);
+        if (mark) PemuEmoteSet(task, mark, param);
+        w->flags &= ~F_RUNNING;
+        if (pathOff) PathOff(w);
         w->bhvState = 1;
     }
-    Brake(task, 0.9f);
+    if (brake) Brake(task, 0.9f);
+}
+} // namespace
+
+s32 RaceWinPose(Task* task) {
+    Pose(task, M_WIN, 0, 0, false, true);
     return 0;
 }
 
 s32 RaceLosePose(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, M_LOSE);
-        PathOff(w);
-        w->bhvState = 1;
-    }
-    Brake(task, 0.9f);
+    Pose(task, M_LOSE, 0, 0, true, true);
     return 0;
 }
 
 s32 RaceStopEmote(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, M_SURPRISE);
-        PemuEmoteSet(task, 2, 120);
-        w->flags &= ~F_RUNNING;
-        w->bhvState = 1;
-    }
-    Brake(task, 0.9f);
+    Pose(task, M_SURPRISE, 2, 120, false, true);
     return 0;
 }
 
 s32 RaceEmoteWait(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, M_STAND);
-        PemuEmoteSet(task, 4, 40);
-        w->bhvState = 1;
-    }
-    return ++w->bhvCountA > 61 ? 1 : 0;
+    Pose(task, M_STAND, 4, 40, false, false);
+    return ++PemuWorkOf(task)->bhvCountA > 61 ? 1 : 0;
 }
 
 s32 RaceThink(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, M_THINK);
-        PemuEmoteSet(task, 5, 60);
-        w->bhvState = 1;
-    }
-    Brake(task, 0.9f);
+    Pose(task, M_THINK, 5, 60, false, true);
     return 0;
 }
 
 s32 RacePause(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
-    if (w->bhvState == 0) {
-        Motion(task, M_STAND);
-        w->bhvState = 1;
-    }
+    Pose(task, M_STAND, 0, 0, false, false);
     return 0;
 }
 

@@ -163,37 +163,23 @@ KZS_VECTOR ToyPoint(s32 n) {
 
 void ToyExec(Task* task) {
     TaskData1* d = task->data1;
-    const bool held = ALW_HeldPosValid(task) != 0;
-    switch (d->action) {
-    case 0:
-        MoveWorkApply(task);
-        MoveWorkLandStep(task);
-        if (++d->timer >= 11) d->action = 2;
-        if (held) d->action = 3;
-        break;
-    case 1:
-        if (held) d->action = 3;
-        else if (d->colli && (d->colli->flags & COLLI_PUSHED)) d->action = 2;
-        break;
-    case 2:
-        if (held) {
-            d->action = 3;
-            break;
-        }
-        MoveWorkApply(task);
-        MoveWorkLandStep(task);
-        if (d->status & 1) d->action = 1;
-        break;
-    default:
-        if (ALW_Entry* e = ALW_EntryOf(task)) e->command = 0;
-        if (!AlHeldFollow(task)) {
-            const s32 n = d->index;
-            TaskRetire(task);
-            RaceKariToyRespawn(n);
-        }
+    if (d->action != 3) {
+        s32 frames = d->timer;
+        RaceItemStep(task, &frames, 1);
+        d->timer = static_cast<s16>(frames);
+        ColliEnlist(task);
         return;
     }
-    ColliEnlist(task);
+    ALW_Entry* e = ALW_EntryOf(task);
+    if (e) e->command = 0;
+    // Held while its holder's link to it stands (the held point itself is renewed by the holder).
+    if (e && e->partner && e->partner->partner == e) {
+        AlHeldFollow(task);
+    } else {
+        const s32 n = d->index;
+        TaskRetire(task);
+        RaceKariToyRespawn(n);
+    }
 }
 
 void ToyFree(Task* task) {
