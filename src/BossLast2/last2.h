@@ -114,6 +114,9 @@ void SuperRivalCreate(s32 player);
 void SuperTarvoExec(Task* task);
 void SuperTarvoDisplay(Task* task);
 void SuperTarvoEffectDisplay(Task* task);
+// The aura's material colour at a game frame: 0 (no aura) up to frame 14470, then the level
+// (frame - 14400) x 255 / 18000 + 128 in all four bytes, white once that passes 255.
+u32 SuperAuraColour(s32 frame);
 void SuperTarvoDestroy(Task* task);
 // The action step (damage, requests, the action rules).
 void SuperTarvoAction(TaskData1* d, TaskWork64* w, SuperTarvoWork* sw);

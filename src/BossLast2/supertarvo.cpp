@@ -14,6 +14,7 @@
 #include "src/play_counters.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
@@ -195,6 +196,12 @@ void Vertical(TaskData1* d, PlayerWork* pw, u8 action, bool up) {
     Motion(pw, action == 61 ? 90 : action == 62 ? 92 : action == 63 ? 94 : 96);
     Sound(4, d, 76);
     VibStart(pw->pl, 15, 0, 4);
+}
+
+// The requested pose is over: its end was reached, or it has no motion to play (a missing
+// motion file), so that the logic runs on without it.
+bool PoseOver(const PlayerWork* pw) {
+    return (pw->motion.flags & PLMOT_FLAG_DONE) || PlayerMotionFrameCount(&pw->motion, pw->motion.request) == 0;
 }
 
 void ToHover(TaskData1* d, PlayerWork* pw, s32 motion) {
@@ -401,17 +408,16 @@ void Rules(TaskData1* d, SuperTarvoWork* sw) {
         }
         break;
     case 15:
-        if (((pw->motion.flags & PLMOT_FLAG_DONE) && d->timer <= 0) || (!stick && pw->spd.x == 0.0f))
-            ToHover(d, pw, 99);
+        if ((PoseOver(pw) && d->timer <= 0) || (!stick && pw->spd.x == 0.0f)) ToHover(d, pw, 99);
         break;
     case 53:
-        if (pw->motion.flags & PLMOT_FLAG_DONE) ToHover(d, pw, 87);
+        if (PoseOver(pw)) ToHover(d, pw, 87);
         break;
     case 54:
         if ((d->status & PLST_REQUEST) && d->index == PLREQ_RELEASE) ToHover(d, pw, 87);
         break;
     case 66:
-        if (pw->motion.flags & PLMOT_FLAG_DONE) ToHover(d, pw, 87);
+        if (PoseOver(pw)) ToHover(d, pw, 87);
         break;
     default:
         break;
@@ -654,8 +660,30 @@ void SuperTarvoDisplay(Task* task) {
     StageLightSet(StageLightObjIndex);
 }
 
+u32 SuperAuraColour(s32 frame) {
+    const s32 g = (frame - 14400) * 255 / 18000;
+    if (g <= 0) return 0;
+    const u32 level = (u32)(g + 128);
+    return level > 255 ? 0xFFFFFFFFu : level * 0x01010101u;
+}
+
 void SuperTarvoEffectDisplay(Task* task) {
+    const TaskData1* d = task->data1;
     SuperTarvoWork* sw = WorkOf(task);
-    if (!sw || !Shown(&sw->hero.head)) return;
+    if (!d || !sw || !Shown(&sw->hero.head)) return;
     if (!TimeStopMask) sw->flashCount = (u8)(sw->flashCount >= 5 ? 0 : sw->flashCount + 1);
+    // The aura, brightening from the fourth minute on, while not dashing.
+    const u32 colour = SuperAuraColour((s32)GameFrameCount);
+    if ((d->status & 0x400) || StageLost || !colour || !sw->aura || !sw->aura->copy) return;
+    const f32 c = (f32)(colour & 0xFF) / 255.0f;
+    ConstMaterialColour = {c, c, c, c};
+    if (g_effTex) kzSetTextureList(g_effTex);
+    const KZS_VECTOR b = BodyPoint(&sw->hero.head, d);
+    kzPushMatrix();
+    kzTranslateOpt(nullptr, b.x, b.y, b.z);
+    kzRotateZOpt(0xD800, nullptr);
+    kzSetDrawMatrices();
+    kzDrawObjectCallback(sw->aura->copy, kzNodeDrawModel);
+    kzPopMatrix();
+    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
 }

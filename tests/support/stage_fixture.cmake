@@ -7,6 +7,7 @@ add_library(zel_stage_data_module SHARED ${CMAKE_SOURCE_DIR}/tools/stage_data/st
   ${CMAKE_SOURCE_DIR}/tools/stage_data/grobo_data.cpp
   ${CMAKE_SOURCE_DIR}/tools/stage_data/garden_data.cpp
   ${CMAKE_SOURCE_DIR}/tools/stage_data/last1_data.cpp
+  ${CMAKE_SOURCE_DIR}/tools/stage_data/last2_data.cpp
   ${CMAKE_SOURCE_DIR}/tools/stage_data/bogy_data.cpp
   ${CMAKE_SOURCE_DIR}/tools/stage_data/pemu_data.cpp
   ${CMAKE_SOURCE_DIR}/tools/stage_data/race_data.cpp)

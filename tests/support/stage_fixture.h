@@ -41,8 +41,10 @@
 //                               the first final boss's water arena "objLandTableBossLast1" (the
 //                               same floor), its 44-node model "object_bosslast1", its 26-entry
 //                               "BossLast1MotionTable" and the near/far pairs "BossLast1FarMotions"
-//                               (tools/stage_data/last1_data.cpp); the creature's shape rows "AL_RootObject"
-//                               and its "al_motion_table" (tools/stage_data/pemu_data.cpp)
+//                               (tools/stage_data/last1_data.cpp); the second final boss's
+//                               four-entry "BossLast2MotionTable"
+//                               (tools/stage_data/last2_data.cpp); the creature's shape rows
+//                               "AL_RootObject" and its "al_motion_table" (tools/stage_data/pemu_data.cpp)
 //   "set%04d_s.bin"             the SET objects (default: one of type 0 at (0, -20, 100)); a
 //                               SET object with a name takes its type from objectList; the
 //                               garden's are its neutral garden's "set_pemu_neut_s.bin"

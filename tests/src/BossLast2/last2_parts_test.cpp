@@ -149,6 +149,16 @@ TEST_F(Last2Parts, TheWarningShowsFromTheFourthMinuteAndItsHumGrows) {
     }
 }
 
+TEST_F(Last2Parts, TheSuperFormsAuraBrightensFromTheFourthMinute) {
+    struct Case {
+        s32 frame;
+        u32 colour;
+    } cases[] = {{0, 0}, {14470, 0}, {14471, 0x81818181u}, {23000, 0xF9F9F9F9u}, {25764, 0xFFFFFFFFu},
+                 {40000, 0xFFFFFFFFu}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SuperAuraColour(c.frame), c.colour) << c.frame;
+}
+
 TEST_F(Last2Parts, TheLauncherFiresOneOrTwoBubblesAVolleyAndAHandOverRemovesItWithItsBubbles) {
     struct Case {
         s32 kind;
@@ -240,5 +250,36 @@ TEST_F(Last2Parts, ACannonStoppedWhileWaitingFinishesAtOnceAndASweepRetractsFirs
     TaskRelease(last);
     EXPECT_EQ(CannonFinished(group), 255);
     EXPECT_EQ(CannonFinished(nullptr), 255);
+}
+
+TEST_F(Last2Parts, TouchingTheBodyThrowsTheFormBackAndHoldsTheAttacksOnlyOutsideTheDown) {
+    TaskWork64 move = {};
+    PlayerWork64Tbl[0] = &move;
+    Task* boss = LastBoss2Create();
+    ASSERT_NE(boss, nullptr);
+    const ColliShape hover = ColliTestShape(COLLI_FORM_SPHERE, 5.0f, 0, 0, {0, 0, 0}, 0, 0, 0x00);
+    Task* form = ColliTestObject(0, &hover, 1, {0.0f, 0.0f, 30.0f});
+    ASSERT_NE(form, nullptr);
+    struct Case {
+        u8 phase;
+        u16 status;
+        s32 holding;
+    } cases[] = {{L2_PAUSE, 0, 1}, {L2_DOWN, L2_ST_HIT, 0}, {L2_DEFEAT, 0, 0}};
+    for (const Case& c : cases) {
+        LastBoss2Release();
+        boss->data1->action = c.phase;
+        boss->data1->index = 9; // a step that does nothing
+        boss->data1->status = c.status;
+        PlayerMove(&move)->velocity = {0.0f, 0.0f, 0.0f};
+        ColliHitCursorReset();
+        ColliInjectHit(boss, 0, form, 0);
+        Steps(1);
+        // Thrown back toward player 0's own end of the arena at 5.
+        EXPECT_FLOAT_EQ(PlayerMove(&move)->velocity.z, 5.0f) << (int)c.phase;
+        EXPECT_FLOAT_EQ(PlayerMove(&move)->velocity.y, -2.0f) << (int)c.phase;
+        EXPECT_EQ(LastBoss2Holding(), c.holding) << (int)c.phase;
+    }
+    EXPECT_EQ(BossWorkOf(boss)->health, 6.0f);
+    PlayerWork64Tbl[0] = nullptr;
 }
 } // namespace

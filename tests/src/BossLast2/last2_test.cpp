@@ -12,6 +12,7 @@
 #include "src/play_counters.h"
 #include "src/player_request.h"
 #include "src/screen_fade.h"
+#include "src/stage_frame.h"
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -193,6 +194,10 @@ TEST_F(Last2Fight, SixWeakPointHitsHandTheFightBackAndForthAndEndInTheClear) {
     EXPECT_EQ(Rings[0], 50);
     EXPECT_EQ(Rings[1], 0);
     EXPECT_EQ(Work()->health, 6.0f);
+    // The boss plays the data module's motion table.
+    ASSERT_NE(StageExportNamed("BossLast2MotionTable"), nullptr);
+    EXPECT_EQ(LastBoss2Motions(), StageExportNamed("BossLast2MotionTable"));
+    EXPECT_EQ(Work()->motion->table, LastBoss2Motions());
     Intro();
     EXPECT_EQ(PlayerPadOn[0], 1);
 
