@@ -71,7 +71,7 @@ const PemuCandidate kCandidates[20] = {
 };
 const PemuCandidate kGrownCandidates[6] = {
     CandNone, // mischief
-    CandNone, // tree
+    PemuCandTree, // tree
     CandNone, // player mood
     CandNone, // courtship join
     CandNone, // courtship
@@ -212,8 +212,8 @@ s32 PemuInterruptChecks(Task* task) {
         }
         return fired;
     }
-    // Fruit, drives and animals (the approach takes hold of the object itself).
-    static const PemuBhvRoutine kChecks[] = {PemuCheckFruit, PemuCheckAnimal};
+    // Seeds, fruit, drives and animals (the approach takes hold of the object itself).
+    static const PemuBhvRoutine kChecks[] = {PemuCheckSeed, PemuCheckFruit, PemuCheckAnimal};
     for (PemuBhvRoutine check : kChecks)
         if (check(task)) return 1;
     return 0;

@@ -3,6 +3,7 @@
 // and small animals, which lend it their traits.
 #include <cmath>
 
+#include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
@@ -468,5 +469,318 @@ s32 PemuBhvAnimalAbsorb(Task* task) {
         w->bhvState = 0;
         break;
     }
+    return 0;
+}
+
+// ---- Seeds, planting and tree care ----
+
+namespace {
+enum : u8 {
+    TAG_PLANT_SPOT = 172,
+    TAG_TREE_CARE = 174,
+    TAG_CARE_FIELD = 173,
+};
+
+// Walking along the yaw on the ground, the motion keeping pace.
+void Stride(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    if (!m) return;
+    if (w->common.status & 1) {
+        m->push.x += kzSin(w->common.ang[1]) * 0.8f * 0.055f;
+        m->push.z += kzCos(w->common.ang[1]) * 0.8f * 0.055f;
+    }
+    const KZS_VECTOR& v = m->velocity;
+    w->motion.stepScale = 18.0f * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+f32 TargetDistance(Task* task) {
+    return ALW_TargetDistance(task, nullptr);
+}
+
+void NeedRaise(PemuSlot* s, s32 i, s32 n) {
+    const s32 v = s->needs[i] + n;
+    s->needs[i] = static_cast<u16>(v > 10000 ? 10000 : v < 0 ? 0 : v);
+}
+
+bool CountDown(PemuWork* w) {
+    return --w->bhvCountA <= 0;
+}
+} // namespace
+
+s32 PemuCheckSeed(Task* task) {
+    const PemuBhvRoutine r = PemuBehaviorRunning(task);
+    if (r == PemuBhvFruitEat || r == PemuBhvSeedApproach) return 0;
+    if (PemuStatEffective(task, 2) < 150 || ALW_GetPartner(task)) return 0;
+    return ApproachStart(task, AL_TAG_SEED, PemuBhvSeedApproach);
+}
+
+s32 PemuBhvSeedApproach(Task* task) {
+    static const ApproachSpec kSpec = {AL_TAG_SEED, 182, true, 0, PemuBhvSeedHappy};
+    return ApproachStep(task, kSpec);
+}
+
+s32 PemuBhvSeedHappy(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    if (!HeldObject(task)) return 1;
+    if (w->bhvState == 0) {
+        PemuMotionTo(task, 3, 15);
+        PemuEyeSet(-1, 0, task);
+        PemuEmoteSet(task, 3, 300);
+        PemuSound(task, 24604);
+        w->flags = (w->flags & ~PEMU_FLAG_HAND_B) | PEMU_FLAG_HAND_A;
+        w->bhvCountA = RandRange(300, 420);
+        w->bhvState = 1;
+    }
+    if (CountDown(w)) PemuBehaviorSet(task, PemuBhvSeedCarry, -1);
+    return 0;
+}
+
+s32 PemuBhvSeedCarry(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    MoveWork* m = MoveWorkOf(task);
+    if (!HeldObject(task) || !m) return 1;
+    switch (w->bhvState) {
+    case 0:
+        PemuMotionTo(task, 191, 15);
+        PemuEyeSet(-1, 0, task);
+        w->flags |= PEMU_FLAG_HAND_A | PEMU_FLAG_HAND_B;
+        w->bhvLongTimer = RandRange(1800, 2200);
+        PemuAreaMapRegion(PEMU_REGION_WALK, &m->goal);
+        w->bhvState = 1;
+        break;
+    case 1: {
+        ColliHitCursorReset();
+        const ColliHit* h = ColliHitOnShapeByTag(task, 1, TAG_PLANT_SPOT);
+        Task* spot = h ? h->other : nullptr;
+        if (spot && spot->data1) {
+            const f32 reach = static_cast<f32>(PemuStatEffective(task, 6)) * 0.001f + 20.0f;
+            const f32 dx = spot->data1->pos.x - w->common.pos.x, dz = spot->data1->pos.z - w->common.pos.z;
+            if (std::sqrt(dx * dx + dz * dz) <= reach) {
+                ALW_SetTarget(task, spot);
+                PemuSound(task, 24602);
+                w->bhvState = 2;
+                break;
+            }
+        }
+        MoveWorkTurnToGoal(task, 256);
+        if (MoveWorkGoalDistance(task) < 8.0f && PemuRand() < 0.7f) {
+            PemuBehaviorSet(task, PemuBhvSeedHappy, -1);
+            return 0;
+        }
+        break;
+    }
+    case 2:
+        ALW_TurnToTarget(task, nullptr, 640);
+        if (TargetDistance(task) >= 0.0f && TargetDistance(task) < 2.5f) {
+            PemuBehaviorSet(task, PemuBhvSeedPlant, -1);
+            return 0;
+        }
+        break;
+    default:
+        w->bhvState = 0;
+        break;
+    }
+    if (--w->bhvLongTimer <= 0) return 1;
+    Stride(task);
+    return 0;
+}
+
+s32 PemuBhvSeedPlant(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    Task* seed = HeldObject(task);
+    if (seed) PemuHeldPosUpdate(task);
+    switch (w->bhvState) {
+    case 0:
+        PemuMotionTo(task, 0, 15);
+        PemuEyeSet(-1, 4, task);
+        PemuEmoteSet(task, 1, 180);
+        w->flags = (w->flags & ~PEMU_FLAG_HAND_B) | PEMU_FLAG_HAND_A;
+        PemuColliShape1Mark(task);
+        w->bhvCountA = RandRange(120, 240);
+        w->bhvState = 1;
+        break;
+    case 1:
+        ALW_TurnToTarget(task, nullptr, 256);
+        if (CountDown(w)) {
+            if (!PemuKnowsBit(task, 10)) {
+                PemuEmoteSet(task, 5, 180); // does not know how: gives up, seed in hand
+                return 1;
+            }
+            PemuMotionTo(task, 229, 15);
+            w->bhvCountA = RandRange(180, 300);
+            w->bhvState = 2;
+        }
+        break;
+    case 2:
+        if (CountDown(w)) {
+            PemuMotionTo(task, 231, 15);
+            w->bhvCountA = w->bhvCountB = 0;
+            w->bhvState = 3;
+        }
+        break;
+    case 3:
+        if (w->bhvCountB++ % 35 == 0 && GardenArea == GardenAreaRequested)
+            SeStartAt(4131, &w->common.pos, task, 0, -10);
+        if (PemuMotionEnded(task)) {
+            ColliHitCursorReset();
+            const ColliHit* h = ColliHitOnShapeByTag(task, 1, TAG_PLANT_SPOT);
+            Task* spot = h ? h->other : nullptr;
+            ALW_Entry* se = spot ? ALW_EntryOf(spot) : nullptr;
+            if (se && seed && seed->data1) {
+                se->command = 5;
+                se->aux = static_cast<s16>(seed->data1->ang[0]);
+            }
+            LetGo(task);
+            if (spot) ALW_SetTarget(task, spot);
+            if (seed) {
+                if (ALW_Entry* e = ALW_EntryOf(seed)) {
+                    GardenItemRecordClear(static_cast<GardenItemRecord*>(e->data));
+                    e->data = nullptr;
+                }
+                TaskRetire(seed);
+            }
+            PemuMotionTo(task, 232, 15);
+            w->bhvCountA = RandRange(180, 360);
+            w->bhvCountB = 0;
+            w->bhvState = 4;
+        }
+        break;
+    case 4:
+        if (w->bhvCountB % 35 == 0 && GardenArea == GardenAreaRequested) SeStartAt(4132, &w->common.pos, task, 0, 0);
+        if (w->bhvCountB % 60 == 0 && PemuRand() < 0.5f && GardenArea == GardenAreaRequested)
+            SeStartAt(24709, &w->common.pos, task, 0, 100);
+        ++w->bhvCountB;
+        if (CountDown(w)) {
+            PemuMotionTo(task, 234, 15);
+            w->bhvState = 5;
+        }
+        break;
+    case 5:
+        if (PemuMotionStopped(task)) PemuBehaviorSet(task, PemuBhvSoilPat, -1);
+        break;
+    default:
+        w->bhvState = 0;
+        break;
+    }
+    return 0;
+}
+
+s32 PemuBhvSoilPat(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    PemuSlot* s = PemuSlotOf(task);
+    switch (w->bhvState) {
+    case 0:
+        PemuMotionTo(task, 1, 15);
+        w->bhvCountA = RandRange(60, 120);
+        PemuColliShape1Mark(task);
+        w->bhvState = 1;
+        break;
+    case 1:
+        if (CountDown(w)) {
+            PemuMotionTo(task, 13, 15);
+            PemuEmoteSet(task, 1, 120);
+            PemuEyeSet(-1, 4, task);
+            PemuSound(task, 24602);
+            w->bhvCountA = RandRange(60, 100);
+            if (!PemuKnowsBit(task, 11)) {
+                NeedRaise(s, 10, 2000);
+                return 1;
+            }
+            w->bhvState = 2;
+        }
+        break;
+    case 2:
+        if (CountDown(w)) {
+            PemuMotionTo(task, 100, 15);
+            w->bhvCountA = 150;
+            w->bhvState = 3;
+        }
+        break;
+    case 3:
+        AlStepForward(task, -0.015f);
+        ALW_TurnToTarget(task, nullptr, 512);
+        if (CountDown(w)) {
+            PemuMotionTo(task, 235, 15);
+            w->bhvCountA = RandRange(240, 340);
+            w->bhvState = 4;
+        }
+        break;
+    case 4:
+        if (CountDown(w)) {
+            PemuMotionTo(task, 237, 15);
+            w->bhvState = 5;
+        }
+        break;
+    case 5:
+        if (PemuMotionEnded(task)) {
+            NeedRaise(s, 10, 2000);
+            PemuBehaviorSet(task, PemuBhvPlantDone, -1);
+        }
+        break;
+    default:
+        w->bhvState = 0;
+        break;
+    }
+    return 0;
+}
+
+s32 PemuBhvPlantDone(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    switch (w->bhvState) {
+    case 0:
+        PemuMotionTo(task, 219, 15);
+        PemuColliShape1Mark(task);
+        w->bhvState = 1;
+        break;
+    case 1:
+        if (PemuMotionStopped(task)) {
+            PemuMotionTo(task, 219, 15);
+            w->bhvState = 2;
+        }
+        break;
+    default:
+        if (PemuMotionStopped(task)) {
+            const KZS_VECTOR at = {w->common.pos.x + kzSin(w->common.ang[1]) * 4.0f, w->common.pos.y,
+                                   w->common.pos.z + kzCos(w->common.ang[1]) * 4.0f};
+            AlFieldCreate(TAG_CARE_FIELD, &at, 5.0f, 10);
+            return 1;
+        }
+        break;
+    }
+    return 0;
+}
+
+void PemuCandTree(Task* task, f32* best) {
+    if (*best >= 1.0f) return;
+    Task* tree = ColliFirstHitOnShapeByTag(task, 1, TAG_TREE_CARE);
+    const s32 v = PemuSlotOf(task)->needs[10];
+    if (!tree || v >= 5000) return;
+    const f32 score = PemuScoreJitter(static_cast<f32>(5000 - v) / 5000.0f * 0.891f);
+    if (!(score > *best)) return;
+    PemuBehaviorSet(task, PemuBhvTreeApproach, -1);
+    ALW_SetTarget(task, tree);
+    *best = score;
+    PemuWork* w = PemuWorkOf(task);
+    w->followUp = w->followUpArg = 0;
+}
+
+s32 PemuBhvTreeApproach(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    if (w->bhvState == 0) {
+        PemuMotionTo(task, 100, 15);
+        PemuEyeSet(-1, 0, task);
+        PemuEmoteSet(task, 1, 300);
+        w->bhvLongTimer = RandRange(1800, 1920);
+        w->bhvState = 1;
+    }
+    if (--w->bhvLongTimer <= 0) return 1;
+    ALW_TurnToTarget(task, nullptr, 640);
+    const f32 d = TargetDistance(task);
+    if (d >= 0.0f && d < 4.0f) {
+        PemuBehaviorSet(task, PemuBhvSoilPat, -1);
+        return 0;
+    }
+    Stride(task);
     return 0;
 }

@@ -313,6 +313,16 @@ s32 PemuBhvAnimalAbsorb(Task* task);
 void PemuAbsorbGlitterExec(Task* task);
 // The absorption of a held drive or small animal (its kind in the common record's byte 3).
 void PemuAbsorb(Task* task, Task* object);
+// ---- Seeds, planting and tree care ----
+s32 PemuCheckSeed(Task* task);
+s32 PemuBhvSeedApproach(Task* task);
+s32 PemuBhvSeedHappy(Task* task);
+s32 PemuBhvSeedCarry(Task* task);
+s32 PemuBhvSeedPlant(Task* task);
+s32 PemuBhvSoilPat(Task* task);
+s32 PemuBhvPlantDone(Task* task);
+void PemuCandTree(Task* task, f32* best);
+s32 PemuBhvTreeApproach(Task* task);
 void PemuAiReset(Task* task);
 void PemuAiMain(Task* task);
 s32 PemuInterruptChecks(Task* task);

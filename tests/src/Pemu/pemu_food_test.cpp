@@ -172,4 +172,65 @@ TEST_F(PemuFood, AbsorbingAnAnimalSetsItsMarkAndADriveNeverTouchesMarksOrParts) 
     EXPECT_EQ(slot.marks, 0u);
     EXPECT_FLOAT_EQ(slot.axisA, 0.0f);
 }
+TEST_F(PemuFood, SeedsAreTakenByWalkersAndPlantedByThoseWhoKnowHow) {
+    Task* pemu = Creature(2);
+    ASSERT_NE(pemu, nullptr);
+    const KZS_VECTOR at = {0.0f, 0.0f, 2.0f};
+    GardenItemRegionClear(ALW_CAT_SEED);
+    GardenItemRecord* r = GardenItemRecordFree(ALW_CAT_SEED);
+    ASSERT_NE(r, nullptr);
+    Task* seed = SeedCreate(3, &at, nullptr, r);
+    ASSERT_NE(seed, nullptr);
+    // A crawler (effective run below 150) ignores it; a walker takes it.
+    slot.statPoints[2] = 49; // 147 effective
+    Touch(pemu, seed);
+    EXPECT_EQ(PemuCheckSeed(pemu), 0);
+    slot.statPoints[2] = 50; // 150
+    EXPECT_EQ(PemuCheckSeed(pemu), 1);
+    PemuAiMain(pemu);
+    EXPECT_EQ(PemuBehaviorRunning(pemu), PemuBhvSeedHappy);
+    // Taken away while carried: the carrying ends at once.
+    PemuBehaviorSet(pemu, PemuBhvSeedCarry, -1);
+    ALW_Unpair(pemu);
+    EXPECT_EQ(PemuBhvSeedCarry(pemu), 1);
+
+    // At an empty plot: without knowledge bit 10 the creature gives up, seed in hand.
+    u8 plot[8] = {};
+    const KZS_VECTOR spot = {0.0f, 0.0f, 2.5f};
+    Task* tree = GrowTreeCreate(&spot, plot);
+    ASSERT_NE(tree, nullptr);
+    PemuHoldTake(seed, pemu);
+    ALW_SetTarget(pemu, tree);
+    slot.knownBits = 0;
+    PemuBehaviorSet(pemu, PemuBhvSeedPlant, -1);
+    s32 result = 0;
+    for (int i = 0; i < 300 && result == 0; ++i)
+        result = PemuBhvSeedPlant(pemu);
+    EXPECT_EQ(result, 1);
+    ASSERT_NE(ALW_GetPartner(pemu), nullptr);
+    EXPECT_EQ(ALW_GetPartner(pemu)->task, seed);
+
+    // Knowing how, it digs and plants: the plot gets the seed, the seed and its record are gone.
+    slot.knownBits = 1u << 10;
+    PemuBehaviorSet(pemu, PemuBhvSeedPlant, -1);
+    ColliReset(pemu);
+    ColliInjectHit(pemu, 1, tree, 3); // the plot's planting spot
+    for (int i = 0; i < 1000 && PemuBehaviorRunning(pemu) == PemuBhvSeedPlant; ++i)
+        PemuBhvSeedPlant(pemu);
+    EXPECT_EQ(PemuBehaviorRunning(pemu), PemuBhvSoilPat);
+    EXPECT_EQ(ALW_GetPartner(pemu), nullptr);
+    EXPECT_EQ(r->kind, -1);
+    EXPECT_EQ(seed->exec, TaskRelease);
+    ALO_GrowTreeExecutor(tree);
+    EXPECT_EQ(plot[0], 4); // seed kind 3 makes a tree of kind 4
+    EXPECT_EQ(plot[1], 1); // a sprout
+
+    // Patting raises the tree-care need by 2000, at most to 10000.
+    slot.needs[10] = 9000;
+    s32 pat = 0;
+    for (int i = 0; i < 300 && pat == 0; ++i)
+        pat = PemuBhvSoilPat(pemu);
+    EXPECT_EQ(pat, 1);
+    EXPECT_EQ(slot.needs[10], 10000);
+}
 } // namespace
