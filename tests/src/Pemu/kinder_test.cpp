@@ -932,6 +932,31 @@ TEST_F(Kindergarten, ShopRefusalsAndGoodsThatVanish) {
     KinderMsgShownCount = 0;
     ASSERT_TRUE(Press("X", [] { return KinderShop->state == 3 || KinderShop->state == 5; })); // sell, nothing held
     EXPECT_TRUE(KinderMsgWasShown(28));
+    // A held fruit without a buying-back price is refused (23); one with a price is sold.
+    GardenItemRecord* fruit = GardenItemRecordFree(3);
+    ASSERT_NE(fruit, nullptr);
+    *fruit = {0, 1, 1, 0, {0.0f, 0.0f, 0.0f}};
+    GardenCarriedCategory = 3;
+    GardenCarriedData = fruit;
+    ASSERT_TRUE(PressUntil("X", 40, [] { return KinderShop->state == 5; })); // past message 29
+    ASSERT_EQ(KinderShop->menu.cursor, 0);
+    Tap("DOWN");
+    KinderMsgShownCount = 0;
+    Tap("X");
+    ASSERT_GE(Until(5, [] { return KinderShop->state == 13; }), 0);
+    EXPECT_TRUE(KinderMsgWasShown(23));
+    fruit->kind = 5; // sold back for 40
+    ASSERT_GE(Until(60, [] { return KinderShop->state == 5; }), 0);
+    Tap("DOWN");
+    Tap("X");
+    ASSERT_GE(Until(5, [] { return KinderShop->state == 11; }), 0);
+    EXPECT_EQ(KinderShop->yesNo, 1); // the pair starts on "no"
+    Tap("UP");
+    ASSERT_TRUE(Press("X", [] { return KinderShop->state == 3 || KinderShop->state == 5; }));
+    EXPECT_EQ(RingStore, 90040u);
+    EXPECT_TRUE(KinderMsgWasShown(25));
+    EXPECT_EQ(fruit->kind, -1); // the record is given up
+    EXPECT_EQ(GardenCarriedCategory, -1);
 }
 
 // The hall walks player 1 in along -z (the door opens below z 50) to the corridor, and out again
