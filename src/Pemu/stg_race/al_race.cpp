@@ -201,6 +201,53 @@ void RaceStartAll() {
 }
 
 namespace {
+// An entrant's introduction marker (a child of its creature): scale.x the size s, scale.y its
+// speed v, scale.z the alpha, timer the hold, pos.x and pos.y the two shrinking sizes, action the
+// stage (0 growing, 1 holding, 2 fading).
+void IntroMarkerExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d) return;
+    switch (d->action) {
+    case 0: {
+        f32 v = ((1.0f - d->scale.x) * 0.4f + d->scale.y) * 0.85f;
+        if (v > 0.1f) v = 0.1f;
+        d->scale.y = v;
+        d->scale.x += v;
+        d->scale.z += 15.0f;
+        if (d->scale.z > 255.0f) d->scale.z = 255.0f;
+        if (v * v < 0.00001f && d->scale.x >= 0.999f && d->scale.x <= 1.001f) {
+            d->scale.x = 1.0f;
+            d->pos.x = d->pos.y = 1.0f;
+            d->timer = 0;
+            d->action = 1;
+        }
+        break;
+    }
+    case 1: {
+        Task* parent = task->parent;
+        const bool running = parent && parent->data1 && (PemuWorkOf(parent)->flags & 0x8000);
+        if (++d->timer > 151 || !running) d->action = 2;
+        break;
+    }
+    default:
+        d->scale.z -= 8.0f;
+        d->pos.x -= 0.06f;
+        d->pos.y -= d->scale.z < 128.0f ? 0.15f : 0.05f;
+        if (d->scale.z < 5.0f || d->pos.x < 0.0f || d->pos.y < 0.0f) TaskRetire(task);
+        break;
+    }
+}
+
+void IntroMarkerCreate(Task* entrant) {
+    Task* t = TaskSpawnChild(TASK_DATA1, IntroMarkerExec, entrant);
+    if (!t) return;
+    if (!t->data1) {
+        TaskRelease(t);
+        return;
+    }
+    // The marker's sprite belongs to the sign texture; it is drawn with the signs' sprites.
+}
+
 void IntroStep() {
     if (g_introPhase == 0) {
         if (RaceType <= 5) {
@@ -216,6 +263,8 @@ void IntroStep() {
     if (g_introPhase != 1) return;
     g_introTimer++;
     const s32 b = g_beat;
+    for (s32 k = 0; k < RACE_ENTRANTS; k++)
+        if (RaceEntrants[k].task && g_introTimer == (6 + k) * b - 6) IntroMarkerCreate(RaceEntrants[k].task);
     const s32 end = (RaceType <= 1 ? 16 * b : 15 * b) - b / 4;
     if (g_introTimer >= end) {
         RaceStartManagerCreate();

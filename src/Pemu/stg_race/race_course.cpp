@@ -367,8 +367,8 @@ SetObjListEntry kRaceEntries[12] = {
     {TASK_DATA1 | TASK_WORK56, 2, SET_CLIP_ALWAYS, 0.0f, RaceSurpriseBox, "OBJ BOX"},
     {TASK_DATA1 | TASK_WORK56, 2, SET_CLIP_ALWAYS, 0.0f, RaceTree, "OBJ TREE"},
     {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, RaceLog, "OBJ LOG"},
-    {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, RaceLog, "OBJ KANI"},
-    {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, RaceLog, "OBJ VQK"},
+    {TASK_DATA1 | TASK_WORK56, 2, SET_CLIP_ALWAYS, 0.0f, RaceCrab, "OBJ KANI"},
+    {TASK_DATA1 | TASK_WORK56, 2, SET_CLIP_ALWAYS, 0.0f, RaceRobot, "OBJ VQK"},
     {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, ColliSphereExec, "C_SPHERE"},
     {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, ColliCylinderExec, "C_CYL"},
     {TASK_DATA1, 2, SET_CLIP_ALWAYS, 0.0f, ColliCubeExec, "C_CUBE"},
@@ -377,6 +377,94 @@ SetObjListEntry kRaceEntries[12] = {
 } // namespace
 
 SetObjList RaceObjects = {12, kRaceEntries};
+Task* RaceStarterRobot;
+
+namespace {
+// ---- Crab: action the stage (0 resting, 1 right, 2 left, 3 waiting for its motion), timer the
+// frames; it walks along its own x axis up to its first SET parameter (10 when none) either way ----
+void CrabExec(Task* task) {
+    TaskData1* d = task->data1;
+    auto* w = reinterpret_cast<f32*>(task->work56); // [0] offset along x, [1..3] origin
+    if (!d || !w || Culled(task)) return;
+    const f32 limit = d->scale.x > 0.0f ? d->scale.x : 10.0f;
+    d->timer++;
+    switch (d->action) {
+    case 0:
+        if (d->timer % 60 == 0 && R() < 0.3f) d->action = R() < 0.5f ? 2 : 1;
+        break;
+    case 1:
+    case 2: {
+        const f32 step = d->action == 1 ? 0.25f : -0.25f;
+        w[0] += step;
+        if (w[0] > limit || w[0] < -limit) {
+            w[0] = w[0] > 0.0f ? limit : -limit;
+            d->action = 0;
+        } else if (d->timer % 45 == 0 && R() < 0.3f) {
+            d->action = 0;
+        }
+        d->pos.x = w[1] + kzCos(d->ang[1]) * w[0];
+        d->pos.z = w[3] - kzSin(d->ang[1]) * w[0];
+        break;
+    }
+    default: d->action = 0; break;
+    }
+}
+
+// ---- Robot: action the state, timer the frames; its kind is its SET parameter mod 6 ----
+void RobotExec(Task* task) {
+    TaskData1* d = task->data1;
+    if (!d || Culled(task)) return;
+    d->timer++;
+    switch (d->action) {
+    case 0:
+        if (d->timer % 60 != 0 && R() < 0.3f) d->action = 8;
+        break;
+    case 5:
+        if (RaceMasterState() == 2) d->action = 6;
+        break;
+    case 6:
+        if (RaceMasterState() != 2) {
+            d->action = 7; // the shot
+            d->index = 0;
+            d->timer = 0;
+        }
+        break;
+    case 7:
+        if (d->timer >= 121) d->action = 5;
+        break;
+    case 8:
+        if (d->timer % 60 == 0 && R() < 0.3f) d->action = 0;
+        break;
+    default: break;
+    }
+}
+
+void RobotFree(Task* task) {
+    if (task == RaceStarterRobot) RaceStarterRobot = nullptr;
+}
+} // namespace
+
+void RaceCrab(Task* task) {
+    task->exec = CrabExec;
+    task->disp = NoDisplay;
+    if (!task->data1 || !task->work56) return;
+    auto* w = reinterpret_cast<f32*>(task->work56);
+    w[1] = task->data1->pos.x;
+    w[2] = task->data1->pos.y;
+    w[3] = task->data1->pos.z;
+}
+
+void RaceRobot(Task* task) {
+    task->exec = RobotExec;
+    task->disp = NoDisplay;
+    task->dest = RobotFree;
+    if (!task->data1) return;
+    s32 kind = static_cast<s32>(task->data1->scale.x) % 6;
+    if (kind < 0) kind += 6;
+    task->data1->action = static_cast<u8>(kind);
+    task->data1->byte3 = static_cast<u8>(kind);
+    if (kind == 5) RaceStarterRobot = task;
+}
 
 void RaceFieldCube(Task* task) {
     task->exec = FieldCubeExec;

@@ -70,6 +70,9 @@ void RaceDecoration(Task* task);
 void RaceSurpriseBox(Task* task);
 void RaceTree(Task* task);
 void RaceLog(Task* task);
+void RaceCrab(Task* task);
+void RaceRobot(Task* task);
+extern Task* RaceStarterRobot; // the robot with the starter's pistol, or null
 // The item stages the race fruit and the quiz toys share (action byte): 0 settling (11 frames of
 // movement; a toy taken meanwhile goes to 3), 1 lying (pushed: 2), 2 moving until on the ground
 // (1); held in 1 or 2: 3, which the item runs itself.

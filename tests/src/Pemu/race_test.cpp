@@ -536,3 +536,42 @@ TEST_F(RaceTest, TheQuizBlanksItsBoardsJudgesLateAndQueuesNineCreatures) {
     }
 }
 } // namespace
+
+namespace {
+// The robot's kind is its parameter mod 6 (negative ones mapped into 0..5); the starter (kind 5)
+// waits for the introduction's end, fires when the race starts and is ready again 121 frames on.
+TEST_F(RaceTest, TheStarterRobotFiresWhenTheRaceStarts) {
+    SetStatus status{};
+    status.flags = SET_STATUS_NOCULL;
+    for (auto [param, kind] : {std::pair{-1.0f, 5}, {9.0f, 3}, {12.0f, 0}}) {
+        Task* t = TaskSpawn(TASK_DATA1, 2, nullptr, "OBJ VQK");
+        ASSERT_NE(t, nullptr);
+        t->setStatus = &status;
+        t->data1->scale.x = param;
+        RaceRobot(t);
+        EXPECT_EQ(t->data1->action, kind) << param;
+        EXPECT_EQ(RaceStarterRobot == t, kind == 5) << param;
+        if (kind != 5) {
+            t->setStatus = nullptr;
+            TaskRelease(t);
+        }
+    }
+    Task* starter = RaceStarterRobot;
+    ASSERT_NE(starter, nullptr);
+    Task master{};
+    RaceMasterTask = &master;
+    struct Step {
+        s32 state, frames, action;
+    } steps[] = {{0, 5, 5}, {2, 1, 6}, {2, 10, 6}, {3, 1, 7}, {3, 120, 7}, {3, 1, 5}};
+    for (const Step& st : steps) {
+        RaceMasterStateSet(st.state);
+        for (int i = 0; i < st.frames; i++)
+            starter->exec(starter);
+        EXPECT_EQ(starter->data1->action, st.action) << st.state << " " << st.frames;
+    }
+    RaceMasterTask = nullptr;
+    starter->setStatus = nullptr;
+    TaskRelease(starter);
+    EXPECT_EQ(RaceStarterRobot, nullptr);
+}
+} // namespace
