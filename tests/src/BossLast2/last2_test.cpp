@@ -254,6 +254,14 @@ TEST_F(Last2Fight, TheRingsDrainASecondAtATimeAndAreGoneAtTheFiveMinuteMark) {
     EXPECT_EQ(Rings[1], 1);
     EXPECT_EQ(Until(70, [] { return Rings[0] == 48; }), 61);
     EXPECT_EQ(Rings[1], 2);
+    // The first timed hint comes at frame 1800 (on a fourth frame), the next not before 3600.
+    EXPECT_EQ(LastBoss2Players->hintStep, 0);
+    GameFrameCount = 1790;
+    // (the frames of counts 1790 to 1800; the count steps after the tasks)
+    EXPECT_EQ(Until(20, [] { return LastBoss2Players->hintStep == 1; }), 11);
+    EXPECT_EQ(GameFrameCount % 4, 1u);
+    Until(100, [] { return false; });
+    EXPECT_EQ(LastBoss2Players->hintStep, 1);
     // At the five-minute mark both counts drop to 0 at the next drain step and the form misses.
     GameFrameCount = 17990;
     ASSERT_GE(Until(70, [] { return LastBoss2Players->state == L2PL_OUT; }), 0);
