@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzfile.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_msg.h"
+#include "src/Pemu/al_stage.h"
 #include "src/card.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -58,12 +59,51 @@ void GardenWarnMessage(s32 n) {
     GardenWarnLast[0] = n;
 }
 
+GardenCardSlotRec GardenCardSlot[2];
+
 void GardenCardSlotsClear() {
+    std::memset(GardenCardSlot, 0, sizeof GardenCardSlot);
     CardBusy = 0;
 }
 
+void GardenCardMount(s32 slot) {
+    if (slot >= 0 && slot < 2) GardenCardSlot[slot].mounted = 1;
+}
+
+void GardenCardUnmount(s32 slot) {
+    if (slot >= 0 && slot < 2) GardenCardSlot[slot].mounted = 0;
+}
+
+void GardenCardSlotReset(s32 slot) {
+    GardenCardUnmount(slot);
+}
+
 void GardenCardExit() {
+    for (s32 i = 0; i < 2; ++i)
+        GardenCardUnmount(i);
     CardBusy = 0;
+}
+
+s32 GardenCardLoad(s32 slot) {
+    if (slot < 0 || slot > 1) {
+        GameLogWarn("garden card: slot %d does not exist; nothing is read", static_cast<int>(slot));
+        return 0;
+    }
+    GardenCardSlotRec& c = GardenCardSlot[slot];
+    GardenRecord* record = &GardenRecords[slot];
+    std::memset(record, 0, sizeof *record);
+    c.sectorSize = GARDEN_SECTOR_SIZE;
+    c.record = record;
+    GardenCardMount(slot);
+    c.busy = 1;
+    c.result = GardenSaveRead(slot, record);
+    c.busy = 0;
+    if (!c.result) {
+        GardenCardUnmount(slot);
+        return 0;
+    }
+    if (record != GardenRecordCurrent()) OtherGardenRead = 1;
+    return 1;
 }
 
 u32 GardenCheckCompute(const GardenRecord* record) {

@@ -40,8 +40,22 @@ s32 GardenSaveConfirm();
 
 // Garden system message n queued in the warning window when it is open (also logged and noted).
 void GardenWarnMessage(s32 n);
-// The card slot records of the visit. Minimal stand-ins until the save confirmations are built:
-// the garden save has no card slots to mount on this platform.
+// The two card slot records of the visit (both read and write the one garden file of this
+// platform): the last operation's busy flag and result, sector size, mounted flag and record.
+struct GardenCardSlotRec {
+    s32 busy;
+    s32 result;
+    s32 sectorSize;
+    s32 mounted;
+    GardenRecord* record;
+};
+extern GardenCardSlotRec GardenCardSlot[2];
 void GardenCardSlotsClear();
+void GardenCardMount(s32 slot);
+void GardenCardUnmount(s32 slot);
+void GardenCardSlotReset(s32 slot);
 void GardenCardExit();
+// Reads a slot's garden into its record (zeroed first); the other garden's read is marked for
+// the other-garden check. 1 on success; a failed read unmounts the slot.
+s32 GardenCardLoad(s32 slot);
 extern s32 GardenWarnLast[4]; // the last messages shown, newest first

@@ -398,7 +398,10 @@ void HallSetup(Task* task) {
     }
     ALW_ControlCreate();
     if (c->messages) AreaMessageLoad(c->messages);
-    if (c == &kEntrance || c == &kOdekake) OtherGardenAccepted = 0;
+    if (c == &kEntrance || c == &kOdekake) {
+        OtherGardenAccepted = 0;
+        GardenCardLoad(SelectedCardSlot == 1 ? 0 : 1); // the other garden, checked by the exec
+    }
     if (c == &kEntrance) {
         // The camera flies in over the hall; the entrance menu starts when it has settled.
         RaceStarting = 0;
@@ -509,7 +512,9 @@ void OtherGardenCheck() {
     if (OtherGardenRead) {
         OtherGardenRead = 0;
         GardenRecord* mine = GardenRecordCurrent();
-        if (GardenCheckTest(other) && std::memcmp(other->id, mine->id, sizeof other->id) != 0) {
+        const s32 accepted = GardenCheckTest(other) && std::memcmp(other->id, mine->id, sizeof other->id) != 0;
+        GardenCardUnmount(SelectedCardSlot == 1 ? 0 : 1);
+        if (accepted) {
             OtherGardenAccepted = 1;
             return;
         }

@@ -13,6 +13,7 @@
 #include "src/Pemu/al_link.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_msg.h"
+#include "src/Pemu/al_save.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -225,6 +226,7 @@ void MasterSetup(Task* task) {
     LinkPortsOpen();
     PadHistoryCreate();
     OtherGardenAccepted = 0;
+    GardenCardLoad(SelectedCardSlot == 1 ? 0 : 1); // the other garden, checked every frame
 }
 
 // ---- Bout clock ----

@@ -1381,3 +1381,30 @@ TEST_F(GardenEntry, TheMultiPlayerEntryListsOneRaceAndLeavingEndsTheVisit) {
     ASSERT_GE(Until(300, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 } // namespace
+
+namespace {
+// The race entrance reads the other card slot's garden; on this platform both slots hold the one
+// garden file, so the same garden is refused and the other record zeroed, the slot unmounted. A
+// file of another garden (another id, a sound check) read the same way is accepted.
+TEST_F(GardenEntry, TheEntranceReadsTheOtherCardSlotsGarden) {
+    Enter(1, false);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8; }), 0);
+    Frame();
+    EXPECT_EQ(GardenCardSlot[1].result, 1);
+    EXPECT_EQ(GardenCardSlot[1].mounted, 0);
+    EXPECT_EQ(OtherGardenAccepted, 0);
+    const GardenRecord zero = {};
+    EXPECT_EQ(std::memcmp(GardenRecordOther(), &zero, sizeof zero), 0);
+
+    GardenRecord other = GardenRecordFixture();
+    other.id[1] ^= 0x5A5Au;
+    GardenSaveFileWrite(res, other);
+    EXPECT_EQ(GardenCardLoad(1), 1);
+    EXPECT_EQ(GardenCardSlot[1].mounted, 1);
+    Frame(); // the entrance's exec runs the check
+    EXPECT_EQ(OtherGardenAccepted, 1);
+    EXPECT_EQ(GardenRecordOther()->id[1], other.id[1]);
+    EXPECT_EQ(GardenCardSlot[1].mounted, 0);
+    EXPECT_EQ(GardenCardLoad(2), 0); // no such slot
+}
+} // namespace
