@@ -48,7 +48,6 @@ bool Pushed(const TaskData1* d) {
 void Moving(Task* task, AlDriveWork* w) {
     TaskData1* d = &w->common;
     MoveWork* m = MoveWorkOf(task);
-    AlItemWork* iw = AlItemWorkOf(task);
     if (First(d)) {
         AlItemShapesSet(task, 3);
         w->settleCount = 0;
@@ -80,18 +79,7 @@ void Moving(Task* task, AlDriveWork* w) {
         StateSet(d, DRIVE_CARRIED);
         return;
     }
-    if (Pushed(d)) {
-        KZS_VECTOR u = {d->pos.x - iw->prevPos.x, d->pos.y - iw->prevPos.y, d->pos.z - iw->prevPos.z};
-        const KZS_VECTOR moved = u;
-        const f32 l = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
-        if (l >= 0.01f) u = {u.x / l, u.y / l, u.z / l};
-        const f32 a = m->velocity.x * u.x + m->velocity.y * u.y + m->velocity.z * u.z;
-        const f32 b = moved.x * u.x + moved.y * u.y + moved.z * u.z;
-        if (a < b) {
-            const f32 k = (b - a) * 1.1f;
-            m->velocity = {m->velocity.x + u.x * k, m->velocity.y + u.y * k, m->velocity.z + u.z * k};
-        }
-    }
+    AlItemPushFollow(task, 1.1f);
     const f32 speed = std::sqrt(m->velocity.x * m->velocity.x + m->velocity.z * m->velocity.z);
     if (w->settled) {
         if (speed > 0.0f) {

@@ -107,66 +107,36 @@ void ALO_FruitExecutor(Task* task) {
     if (!d || !m) return;
     switch (d->action) {
     case AL_ITEM_DROPPED:
-        AlItemStateEnter(task);
-        AlItemPhysics(task);
-        if (d->timer++ > 20) AlItemStateSet(task, AL_ITEM_MOVING, 1);
+        AlItemDroppedStep(task, 20);
         break;
     case AL_ITEM_RESTING:
-        AlItemStateEnter(task);
-        if (AlItemCarried(task)) {
-            AlItemStateSet(task, AL_ITEM_CARRIED, 0);
-        } else if (d->colli && (d->colli->flags & COLLI_PUSHED)) {
-            AlItemStateSet(task, AL_ITEM_MOVING, 1);
-        }
-        if (ALW_HeldPosValid(task)) AlItemStateSet(task, AL_ITEM_HELD, 0);
+        AlItemRestingStep(task, 1);
         break;
-    case AL_ITEM_MOVING: {
+    case AL_ITEM_MOVING:
         AlItemStateEnter(task);
         AlObjFloat(task, 2.5f);
-        const f32 speed = std::sqrt(m->velocity.x * m->velocity.x + m->velocity.z * m->velocity.z);
-        if ((d->status & AL_ITEM_ON_GROUND) && speed < 0.01f) {
-            if (d->timer++ > 30) {
-                m->velocity = {0.0f, 0.0f, 0.0f};
-                m->push = {0.0f, 0.0f, 0.0f};
-                AlItemStateSet(task, AL_ITEM_RESTING, 1);
-            }
-        } else {
-            d->timer = 0;
-        }
+        AlItemSettleInARow(task, 30);
         if (AlItemCarried(task)) AlItemStateSet(task, AL_ITEM_CARRIED, 0);
         if (ALW_HeldPosValid(task)) AlItemStateSet(task, AL_ITEM_HELD, 0);
         AlItemPhysics(task);
         break;
-    }
-    case AL_ITEM_CARRIED: {
-        const s32 first = AlItemStateEnter(task);
-        AlItemCarryYaw(task, first);
-        if (!AlItemCarried(task)) {
-            if (ALW_HeldPosValid(task)) {
-                // Handed whole to a creature: it grows fonder of the player.
-                if (Task* h = Holder(task)) {
-                    if (d->ang[2] == AL_FRUIT_BITES && PemuSlotOf(h))
-                        PemuAttachmentAdd(h, 1, PemuSlotOf(h)->kind == 2 ? 0.025f : 0.01f);
-                }
-                AlItemStateSet(task, AL_ITEM_HELD, 0);
-            } else {
-                AlItemStateSet(task, AL_ITEM_MOVING, 1);
-            }
+    case AL_ITEM_CARRIED:
+        // Handed whole to a creature: it grows fonder of the player.
+        if (AlItemCarriedStep(task)) {
+            Task* h = Holder(task);
+            if (h && d->ang[2] == AL_FRUIT_BITES && PemuSlotOf(h))
+                PemuAttachmentAdd(h, 1, PemuSlotOf(h)->kind == 2 ? 0.025f : 0.01f);
         }
         break;
-    }
     case AL_ITEM_HELD:
         Held(task, d);
         if (task->exec != ALO_FruitExecutor) return; // eaten up
         break;
     default:
-        GameLogWarn("ALO_FruitExecutor: state %d unknown, the fruit moves", d->action);
-        AlItemStateSet(task, AL_ITEM_MOVING, 1);
+        AlItemStateUnknown(task, "ALO_FruitExecutor");
         break;
     }
-    AlItemFrameEnd(task);
-    ColliEnlist(task);
-    ShadowAdd(&d->pos, 0.24f);
+    AlItemExecEnd(task, 0.24f);
 }
 
 void FruitDisplay(Task* task) {

@@ -178,18 +178,7 @@ void AlObjFloat(Task* task, f32 depth) {
     } else {
         m->push.y += -2.0f * m->gravity;
     }
-    if (d->colli && (d->colli->flags & COLLI_PUSHED)) {
-        KZS_VECTOR u = {d->pos.x - iw->prevPos.x, d->pos.y - iw->prevPos.y, d->pos.z - iw->prevPos.z};
-        const KZS_VECTOR moved = u;
-        const f32 l = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
-        if (l >= 0.01f) u = {u.x / l, u.y / l, u.z / l};
-        const f32 a = m->velocity.x * u.x + m->velocity.y * u.y + m->velocity.z * u.z;
-        const f32 b = moved.x * u.x + moved.y * u.y + moved.z * u.z;
-        if (a < b) {
-            const f32 k = (b - a) * 0.85f;
-            m->velocity = {m->velocity.x + u.x * k, m->velocity.y + u.y * k, m->velocity.z + u.z * k};
-        }
-    }
+    AlItemPushFollow(task, 0.85f);
     m->velocity.x *= 0.975f;
     m->velocity.y *= 0.93f;
     m->velocity.z *= 0.975f;
@@ -282,4 +271,88 @@ void AlItemCarryYaw(Task* task, s32 first) {
         ALW_Unpair(task);
     }
     task->data1->ang[1] = static_cast<KZS_ANGLE>(iw->carryYaw - AlPlayer1Yaw());
+}
+
+// ---- The family's shared states ----
+
+void AlItemDroppedStep(Task* task, s32 frames) {
+    AlItemStateEnter(task);
+    AlItemPhysics(task);
+    if (task->data1->timer++ > frames) AlItemStateSet(task, AL_ITEM_MOVING, 1);
+}
+
+void AlItemRestingStep(Task* task, s32 heldTest) {
+    TaskData1* d = task->data1;
+    AlItemStateEnter(task);
+    if (AlItemCarried(task)) {
+        AlItemStateSet(task, AL_ITEM_CARRIED, 0);
+    } else if (d->colli && (d->colli->flags & COLLI_PUSHED)) {
+        AlItemStateSet(task, AL_ITEM_MOVING, 1);
+    }
+    if (heldTest && ALW_HeldPosValid(task)) AlItemStateSet(task, AL_ITEM_HELD, 0);
+}
+
+s32 AlItemSettleInARow(Task* task, s32 frames) {
+    TaskData1* d = task->data1;
+    MoveWork* m = MoveWorkOf(task);
+    const f32 speed = std::sqrt(m->velocity.x * m->velocity.x + m->velocity.z * m->velocity.z);
+    if (!(d->status & AL_ITEM_ON_GROUND) || !(speed < 0.01f)) {
+        d->timer = 0;
+        return 0;
+    }
+    if (d->timer++ <= frames) return 0;
+    m->velocity = {0.0f, 0.0f, 0.0f};
+    m->push = {0.0f, 0.0f, 0.0f};
+    AlItemStateSet(task, AL_ITEM_RESTING, 1);
+    return 1;
+}
+
+s32 AlItemCarriedStep(Task* task) {
+    const s32 first = AlItemStateEnter(task);
+    AlItemCarryYaw(task, first);
+    if (AlItemCarried(task)) return 0;
+    if (ALW_HeldPosValid(task)) {
+        AlItemStateSet(task, AL_ITEM_HELD, 0);
+        return 1;
+    }
+    AlItemStateSet(task, AL_ITEM_MOVING, 1);
+    return 0;
+}
+
+void AlItemHeldStep(Task* task) {
+    AlItemStateEnter(task);
+    if (ALW_Entry* e = ALW_EntryOf(task)) e->command = 0;
+    if (!AlHeldFollow(task)) AlItemStateSet(task, AL_ITEM_MOVING, 1);
+    if (AlItemCarried(task)) {
+        ALW_Unpair(task);
+        AlItemStateSet(task, AL_ITEM_CARRIED, 0);
+    }
+}
+
+void AlItemPushFollow(Task* task, f32 factor) {
+    TaskData1* d = task->data1;
+    MoveWork* m = MoveWorkOf(task);
+    AlItemWork* iw = AlItemWorkOf(task);
+    if (!m || !iw || !d->colli || !(d->colli->flags & COLLI_PUSHED)) return;
+    KZS_VECTOR u = {d->pos.x - iw->prevPos.x, d->pos.y - iw->prevPos.y, d->pos.z - iw->prevPos.z};
+    const KZS_VECTOR moved = u;
+    const f32 l = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+    if (l >= 0.01f) u = {u.x / l, u.y / l, u.z / l};
+    const f32 a = m->velocity.x * u.x + m->velocity.y * u.y + m->velocity.z * u.z;
+    const f32 b = moved.x * u.x + moved.y * u.y + moved.z * u.z;
+    if (a < b) {
+        const f32 k = (b - a) * factor;
+        m->velocity = {m->velocity.x + u.x * k, m->velocity.y + u.y * k, m->velocity.z + u.z * k};
+    }
+}
+
+void AlItemStateUnknown(Task* task, const char* who) {
+    GameLogWarn("%s: state %d unknown, the item moves", who, task->data1->action);
+    AlItemStateSet(task, AL_ITEM_MOVING, 1);
+}
+
+void AlItemExecEnd(Task* task, f32 shadow) {
+    AlItemFrameEnd(task);
+    ColliEnlist(task);
+    ShadowAdd(&task->data1->pos, shadow);
 }

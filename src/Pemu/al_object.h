@@ -76,6 +76,22 @@ s32 AlItemStateEnter(Task* task);
 void AlItemPhysics(Task* task);
 // The end of every exec step: the previous-frame position := the position.
 void AlItemFrameEnd(Task* task);
+// The family's shared states. Dropped in: physics, moving once the timer passed frames.
+void AlItemDroppedStep(Task* task, s32 frames);
+// Resting: carried -> carried state, pushed -> moving; then with heldTest, held -> held state.
+void AlItemRestingStep(Task* task, s32 heldTest);
+// Moving: slow frames on the ground in a row; past frames the item rests (1).
+s32 AlItemSettleInARow(Task* task, s32 frames);
+// Carried by player 1: the yaw follows; released into a creature's hands (1) or moving.
+s32 AlItemCarriedStep(Task* task);
+// Held by a creature: follows its hands; let go -> moving; taken by the player -> carried.
+void AlItemHeldStep(Task* task);
+// A state outside the family's: logged, the item moves.
+void AlItemStateUnknown(Task* task, const char* who);
+// The end of an exec step: previous-frame position, collision, ground shadow of the size.
+void AlItemExecEnd(Task* task, f32 shadow);
+// A push of the collision pass carries into the velocity by the factor.
+void AlItemPushFollow(Task* task, f32 factor);
 // Common destructor: out of the world registry.
 void AlItemDestruct(Task* task);
 // The registry hold parameters of an item.

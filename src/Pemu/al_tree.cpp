@@ -499,57 +499,27 @@ void ALO_SeedExecutor(Task* task) {
     if (!d || !m) return;
     switch (d->action) {
     case AL_ITEM_DROPPED:
-        AlItemStateEnter(task);
-        AlItemPhysics(task);
-        if (d->timer++ > 30) AlItemStateSet(task, AL_ITEM_MOVING, 1);
+        AlItemDroppedStep(task, 30);
         break;
     case AL_ITEM_RESTING:
-        AlItemStateEnter(task);
-        if (AlItemCarried(task)) {
-            AlItemStateSet(task, AL_ITEM_CARRIED, 0);
-        } else if (d->colli && (d->colli->flags & COLLI_PUSHED)) {
-            AlItemStateSet(task, AL_ITEM_MOVING, 1);
-        }
+        AlItemRestingStep(task, 0);
         break;
-    case AL_ITEM_MOVING: {
+    case AL_ITEM_MOVING:
         AlItemStateEnter(task);
         AlItemPhysics(task);
-        const f32 speed = std::sqrt(m->velocity.x * m->velocity.x + m->velocity.z * m->velocity.z);
-        if ((d->status & AL_ITEM_ON_GROUND) && speed < 0.01f) {
-            if (d->timer++ > 30) {
-                m->velocity = {0.0f, 0.0f, 0.0f};
-                m->push = {0.0f, 0.0f, 0.0f};
-                AlItemStateSet(task, AL_ITEM_RESTING, 1);
-            }
-        } else {
-            d->timer = 0;
-        }
-        if (AlItemCarried(task)) AlItemStateSet(task, AL_ITEM_CARRIED, 0);
+        if (!AlItemSettleInARow(task, 30) && AlItemCarried(task)) AlItemStateSet(task, AL_ITEM_CARRIED, 0);
         break;
-    }
-    case AL_ITEM_CARRIED: {
-        const s32 first = AlItemStateEnter(task);
-        AlItemCarryYaw(task, first);
-        if (!AlItemCarried(task)) AlItemStateSet(task, ALW_HeldPosValid(task) ? AL_ITEM_HELD : AL_ITEM_MOVING, 1);
+    case AL_ITEM_CARRIED:
+        AlItemCarriedStep(task);
         break;
-    }
     case AL_ITEM_HELD:
-        AlItemStateEnter(task);
-        if (ALW_Entry* e = ALW_EntryOf(task)) e->command = 0;
-        if (!AlHeldFollow(task)) AlItemStateSet(task, AL_ITEM_MOVING, 1);
-        if (AlItemCarried(task)) {
-            ALW_Unpair(task);
-            AlItemStateSet(task, AL_ITEM_CARRIED, 0);
-        }
+        AlItemHeldStep(task);
         break;
     default:
-        GameLogWarn("ALO_SeedExecutor: state %d unknown, the seed moves", d->action);
-        AlItemStateSet(task, AL_ITEM_MOVING, 1);
+        AlItemStateUnknown(task, "ALO_SeedExecutor");
         break;
     }
-    AlItemFrameEnd(task);
-    ColliEnlist(task);
-    ShadowAdd(&d->pos, 0.08f);
+    AlItemExecEnd(task, 0.08f);
 }
 
 void SeedDisplay(Task* task) {

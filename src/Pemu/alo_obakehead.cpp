@@ -72,24 +72,17 @@ void ALO_ObakeHeadExecutor(Task* task) {
     if (!d || !MoveWorkOf(task)) return;
     switch (d->action) {
     case AL_ITEM_DROPPED:
-        AlItemStateEnter(task);
-        AlItemPhysics(task);
-        if (d->timer++ > 10) AlItemStateSet(task, AL_ITEM_MOVING, 1);
+        AlItemDroppedStep(task, 10);
         break;
     case AL_ITEM_RESTING:
-        AlItemStateEnter(task);
-        if (AlItemCarried(task)) {
-            AlItemStateSet(task, AL_ITEM_CARRIED, 0);
-        } else if (d->colli && (d->colli->flags & COLLI_PUSHED)) {
-            AlItemStateSet(task, AL_ITEM_MOVING, 1);
-        }
-        if (HeldFlag(task)) AlItemStateSet(task, AL_ITEM_HELD, 0);
+        AlItemRestingStep(task, 1);
         break;
     case AL_ITEM_MOVING: {
         AlItemStateEnter(task);
         AlObjFloat(task, 1.5f);
         const MoveWork* m = MoveWorkOf(task);
         const f32 speed = std::sqrt(m->velocity.x * m->velocity.x + m->velocity.z * m->velocity.z);
+        // Slow frames on the ground count; faster ones neither count nor reset.
         if ((d->status & AL_ITEM_ON_GROUND) && speed < 0.01f && d->timer++ > 10)
             AlItemStateSet(task, AL_ITEM_RESTING, 1);
         if (AlItemCarried(task)) AlItemStateSet(task, AL_ITEM_CARRIED, 0);
@@ -97,35 +90,17 @@ void ALO_ObakeHeadExecutor(Task* task) {
         AlItemPhysics(task);
         break;
     }
-    case AL_ITEM_CARRIED: {
-        const s32 first = AlItemStateEnter(task);
-        AlItemCarryYaw(task, first);
-        if (!AlItemCarried(task)) {
-            if (HeldFlag(task)) {
-                AlItemStateSet(task, AL_ITEM_HELD, 0);
-            } else {
-                AlItemStateSet(task, AL_ITEM_MOVING, 1);
-            }
-        }
+    case AL_ITEM_CARRIED:
+        AlItemCarriedStep(task);
         break;
-    }
     case AL_ITEM_HELD:
-        AlItemStateEnter(task);
-        if (ALW_Entry* e = ALW_EntryOf(task)) e->command = 0;
-        if (!AlHeldFollow(task)) AlItemStateSet(task, AL_ITEM_MOVING, 1);
-        if (AlItemCarried(task)) {
-            ALW_Unpair(task);
-            AlItemStateSet(task, AL_ITEM_CARRIED, 0);
-        }
+        AlItemHeldStep(task);
         break;
     default:
-        GameLogWarn("ALO_ObakeHeadExecutor: state %d unknown, the item moves", d->action);
-        AlItemStateSet(task, AL_ITEM_MOVING, 1);
+        AlItemStateUnknown(task, "ALO_ObakeHeadExecutor");
         break;
     }
-    AlItemFrameEnd(task);
-    ColliEnlist(task);
-    ShadowAdd(&d->pos, 0.24f);
+    AlItemExecEnd(task, 0.24f);
 }
 
 void ObakeHeadDisplay(Task* task) {
