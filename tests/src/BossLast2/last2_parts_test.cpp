@@ -9,6 +9,7 @@
 #include "src/BossLast1/last1.h"
 #include "src/BossLast2/last2.h"
 #include "src/c_colli.h"
+#include "src/figure/figure_standin.h"
 #include "src/player.h"
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
@@ -147,6 +148,28 @@ TEST_F(Last2Parts, TheWarningShowsFromTheFourthMinuteAndItsHumGrows) {
         EXPECT_NEAR(yz, c.yz, 0.001f) << c.minutes << ":" << c.seconds;
         EXPECT_EQ(v, c.volume) << c.minutes << ":" << c.seconds;
     }
+}
+
+TEST_F(Last2Parts, TheCharacterDispatchMakesTheSuperFormsWithOneManager) {
+    PlayerData1Tbl[0] = nullptr;
+    struct Case {
+        s32 player, character;
+    } cases[] = {{0, SUPER_TARVO_ID}, {1, SUPER_DRAVIK_ID}};
+    for (const Case& c : cases) {
+        Task* t = CharacterCreate(c.player, c.character);
+        ASSERT_NE(t, nullptr) << c.character;
+        EXPECT_EQ(t->exec, SuperTarvoExec);
+        ASSERT_NE(PlayerWorkTbl[c.player], nullptr);
+        EXPECT_EQ(PlayerWorkTbl[c.player]->charId, c.character);
+        EXPECT_EQ(PlayerWorkTbl[c.player]->upgrades, 0x8000u);
+        EXPECT_EQ(PlayerData1Tbl[c.player]->action, 59);
+    }
+    ASSERT_NE(LastBoss2Players, nullptr);
+    EXPECT_EQ(LastBoss2PlayersCreate(), nullptr) << "one manager for both forms";
+    EXPECT_EQ(LastBoss2Players->pool, 50);
+    TaskReleaseAll();
+    EXPECT_EQ(PlayerTaskTbl[0], nullptr);
+    EXPECT_EQ(LastBoss2Players, nullptr);
 }
 
 TEST_F(Last2Parts, TheSuperFormsAuraBrightensFromTheFourthMinute) {
