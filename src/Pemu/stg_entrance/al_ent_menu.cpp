@@ -388,6 +388,25 @@ s32 RaceCourseLevels(s32 course) {
     return course >= 0 && course < 13 ? kCourseLevels[course] : 0;
 }
 
+const u8* RaceCourseBestGet(s32 course) {
+    if (course < 0 || course > 9) return nullptr;
+    const u8* rec = Progress() + 32 + 56 * course;
+    return rec[0] ? rec : nullptr;
+}
+
+void RaceTimeGlyphs(u8 minutes, u8 seconds, u8 frames, u8* out) {
+    const bool none = minutes == 0 && seconds == 0 && frames == 0;
+    const s32 hundredths = frames * 100 / 60;
+    const s32 parts[3] = {minutes, seconds, hundredths > 99 ? 99 : hundredths};
+    for (s32 i = 0; i < 3; ++i) {
+        const s32 v = parts[i] > 99 ? 99 : parts[i];
+        out[i * 3] = static_cast<u8>(none ? 13 : 16 + v / 10);
+        out[i * 3 + 1] = static_cast<u8>(none ? 13 : 16 + v % 10);
+        if (i < 2) out[i * 3 + 2] = 26;
+    }
+    out[8] = 0;
+}
+
 s32 RaceKindOpen(s32 type) {
     if (type < 0 || type > 5) return 0;
     const s8 v = static_cast<s8>(Progress()[type]);

@@ -51,6 +51,12 @@ s32 RaceKindOpen(s32 type); // 0 closed, 1 open, 2 newly opened, 3 seen
 s32 RaceLevelsWon(s32 course); // highest level won + 1 (0 none)
 s32 RaceLevelEntered(s32 course); // highest level entered (-1 none)
 s32 RaceCourseLevels(s32 course);
+// The 56-byte best record of a course 0-9 (valid byte, time, the winner's summary) when it is
+// valid; null otherwise.
+const u8* RaceCourseBestGet(s32 course);
+// A race time as eight name glyphs "mm:ss:hh" (hundredths = frames x 100 / 60; digit d is 16 + d,
+// the colon 26), every digit a dash (13) when the time is zero; out[8] = 0.
+void RaceTimeGlyphs(u8 minutes, u8 seconds, u8 frames, u8* out);
 
 void EntranceCameraFlight(CameraScreen* screen, CameraSlot* slot);
 // The flight's start (the entrance set-up pushes the camera routine).

@@ -435,8 +435,15 @@ void InfoContent(InfoWork* w, EntranceMenuWork* m, bool first) {
         }
         break;
     case 3:
-        // The course record's holder: none is kept yet, so the placeholder name and dashes show.
-        if (first || moved) InfoRelease(w);
+        // The course record's holder, made from the record's creature summary.
+        if (first || moved) {
+            InfoRelease(w);
+            const u8* best = m->row != m->rowLimit ? RaceCourseBestGet(RaceCourseIndex) : nullptr;
+            if (best) {
+                w->shown = PemuShowCreate(nullptr, best + 4, w->x - 80.0f, w->y + 42.0f, -31.0f, -2048, 0);
+                m->record = w->shown;
+            }
+        }
         break;
     case 4:
         if (first) RaceLevel = 0;
@@ -532,12 +539,24 @@ void InfoDisplay(Task* task) {
     }
     const u32 white = Argb(w->alpha, 1.0f, 1.0f, 1.0f);
     static const u8 kPlaceholder[] = {31, 31, 31, 31, 0};
+    u8 time[9];
     if ((w->kind == 1 || w->kind == 2) && PemuSelectResult[0]) {
-        const u8* name = PemuSelectResult[0]->name;
-        PemuNameDraw(-1, w->x - 90.0f, w->y - 9.0f, 22.0f, 22.0f, white, name[0] ? name : kPlaceholder, 0);
+        const PemuSlot* s = PemuSelectResult[0];
+        PemuNameDraw(-1, w->x - 90.0f, w->y - 9.0f, 22.0f, 22.0f, white, s->name[0] ? s->name : kPlaceholder, 0);
+        if (w->kind == 1 && m->row != m->rowLimit && RaceCourseIndex >= 0 && RaceCourseIndex < 13) {
+            const u8* t = reinterpret_cast<const u8*>(s) + 224 + 3 * RaceCourseIndex; // the creature's best times
+            RaceTimeGlyphs(t[0], t[1], t[2], time);
+            PemuNameDraw(-1, w->x - 90.0f, w->y + 13.0f, 22.0f, 22.0f, white, time, 1);
+        }
     }
-    if (w->kind == 3 && m->row != m->rowLimit && !m->busy)
-        PemuNameDraw(1, w->x + 90.0f, w->y - 33.0f, 22.0f, 22.0f, white, kPlaceholder, 0);
+    if (w->kind == 3 && m->row != m->rowLimit && !m->busy) {
+        const u8* best = RaceCourseBestGet(RaceCourseIndex);
+        u8 name[9] = {};
+        if (best) std::memcpy(name, best + 4 + 28, 8);
+        PemuNameDraw(1, w->x + 90.0f, w->y - 33.0f, 22.0f, 22.0f, white, name[0] ? name : kPlaceholder, 0);
+        RaceTimeGlyphs(best ? best[1] : 0, best ? best[2] : 0, best ? best[3] : 0, time);
+        PemuNameDraw(1, w->x + 90.0f, w->y - 11.0f, 22.0f, 22.0f, white, time, 1);
+    }
     if (w->kind == 5) {
         static const f32 kTint[6][3] = {{0.94f, 0.49f, 0.44f}, {0.75f, 0.38f, 1.0f}, {0.39f, 0.79f, 0.44f},
                                         {0.09f, 0.67f, 0.92f}, {0.56f, 0.21f, 0.23f}, {1.0f, 0.37f, 0.61f}};

@@ -947,6 +947,32 @@ TEST(RaceEntranceProgress, CourseListsGridsAndLevelStates) {
     EXPECT_EQ(RaceKindOpen(3), 2);
     EXPECT_EQ(RaceKindOpen(6), 0);
     EXPECT_EQ(RaceLevelsWon(13), 0);
+    // Course records: only courses 0-9, only when valid.
+    EXPECT_EQ(RaceCourseBestGet(3), nullptr);
+    b[32 + 56 * 3] = 1;
+    EXPECT_EQ(RaceCourseBestGet(3), b + 32 + 56 * 3);
+    EXPECT_EQ(RaceCourseBestGet(10), nullptr);
+    EXPECT_EQ(RaceCourseBestGet(-1), nullptr);
     std::memset(GardenRecords, 0, sizeof GardenRecords);
+}
+
+// Race times as name glyphs: digits 16 + d, colons 26, hundredths from frames; a zero time shows
+// dashes (13).
+TEST(RaceEntranceProgress, TimesAsGlyphs) {
+    const struct {
+        u8 m, s, f;
+        u8 want[8];
+    } cases[] = {
+        {0, 0, 0, {13, 13, 26, 13, 13, 26, 13, 13}},
+        {1, 23, 30, {16, 17, 26, 18, 19, 26, 21, 16}}, // 30 frames: 50 hundredths
+        {0, 0, 59, {16, 16, 26, 16, 16, 26, 25, 24}},  // 59 frames: 98
+        {120, 5, 1, {25, 25, 26, 16, 21, 26, 16, 17}}, // minutes past 99 show 99
+    };
+    for (const auto& c : cases) {
+        u8 out[9];
+        RaceTimeGlyphs(c.m, c.s, c.f, out);
+        EXPECT_EQ(std::vector<u8>(out, out + 8), std::vector<u8>(c.want, c.want + 8)) << int(c.m) << ":" << int(c.s);
+        EXPECT_EQ(out[8], 0);
+    }
 }
 } // namespace

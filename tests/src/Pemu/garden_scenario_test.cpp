@@ -997,7 +997,10 @@ s32 EntranceState() {
 // from its 32nd frame, and the race area asked for with the chosen type, course, level and
 // creature.
 TEST_F(GardenEntry, TheRaceEntranceLeadsFromTheTypeToTheCreatureAndTheCourse) {
-    adjust = [](GardenRecord& r) { RaceProgressFresh(r); };
+    adjust = [](GardenRecord& r) {
+        RaceProgressFresh(r);
+        r.raceBlock[32 + 56 * 3] = 1; // course 3 has a record
+    };
     Enter(0, true);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
     GardenAreaChangeRequest(GARDEN_AREA_STADIUM);
@@ -1044,10 +1047,16 @@ TEST_F(GardenEntry, TheRaceEntranceLeadsFromTheTypeToTheCreatureAndTheCourse) {
     // No level won: right stays on level 0.
     Tap("RIGHT");
     EXPECT_EQ(RaceLevel, 0);
+    // The information window shows the chosen creature, and the record holder of a course that
+    // has a record.
+    ASSERT_GE(Until(60, [] { return EntranceMenu->preview != nullptr; }), 0);
+    EXPECT_EQ(EntranceMenu->record, nullptr);
     Tap("UP");
     EXPECT_EQ(RaceCourseIndex, 3); // the rows wrap
+    EXPECT_NE(EntranceMenu->record, nullptr);
     Tap("DOWN");
     EXPECT_EQ(RaceCourseIndex, 0);
+    EXPECT_EQ(EntranceMenu->record, nullptr);
     // Back from the course select: the creature select again.
     Tap("Z");
     ASSERT_GE(Until(300, [] { return PemuSelect && PemuSelect->ready; }), 0);
