@@ -17,6 +17,7 @@
 #include "src/Pemu/al_look.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Pemu/al_msg.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/menu/al_select_menu.h"
@@ -220,6 +221,31 @@ TEST_F(GardenVisit, CollectedAnimalsComeInAndTheGardensObjectsAreStored) {
     Frame();
     EXPECT_EQ(g->trees[0][4][1], 2);
     EXPECT_EQ(g->trees[0][4][2], 50);
+
+    // A fruit held out to the child (as player 1 carries it) is taken on the touch and eaten.
+    Task* pemu = TaskFindByName("PEMU");
+    ASSERT_NE(pemu, nullptr);
+    PemuSlot* child = PemuSlotOf(pemu);
+    child->needs[2] = 9000;
+    const s32 yaw = pemu->data1->ang[1];
+    const KZS_VECTOR ahead = {pemu->data1->pos.x + std::sin(yaw * 3.14159265f / 32768.0f) * 2.0f, pemu->data1->pos.y + 2.0f,
+                              pemu->data1->pos.z + std::cos(yaw * 3.14159265f / 32768.0f) * 2.0f};
+    Task* fruit = FruitCreate(0, &ahead, 0, nullptr, nullptr);
+    ASSERT_NE(fruit, nullptr);
+    fruit->data1->status |= AL_ITEM_BY_PLAYER;
+    fruit->data1->action = AL_ITEM_CARRIED;
+    fruit->data1->index = 0;
+    const int taken = Until(120, [&] {
+        if (fruit->data1->status & AL_ITEM_BY_PLAYER) {
+            fruit->data1->pos = ahead; // held out where it is
+            if (AlItemIsHeld(fruit)) fruit->data1->status &= ~AL_ITEM_BY_PLAYER; // and let go
+        }
+        return PemuBehaviorRunning(pemu) == PemuBhvFruitEat;
+    });
+    EXPECT_GE(taken, 0);
+    if (taken >= 0) {
+        EXPECT_GE(Until(1200, [&] { return child->needs[2] < 9000; }), 0);
+    }
 
     const GardenRecord saved = Leave();
     for (s32 i = 0; i < 3; ++i)
