@@ -21,6 +21,7 @@
 #include "src/move.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzfile.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/land.h"
 #include "src/set.h"
@@ -566,9 +567,11 @@ void RaceSetup(Task* task) {
 } // namespace
 
 void RaceModuleProlog() {
+    DebugPrintf("PemuStgRace Prolog\n");
     StageTaskCreate(3, RaceSetup, "AL_RaceMaster");
     ShadowTexTaskCreate();
 }
 
 void RaceModuleEpilog() {
+    DebugPrintf("PemuStgRace Epilog\n");
 }

@@ -22,6 +22,7 @@
 #include "src/move.h"
 #include "src/pad.h"
 #include "src/set.h"
+#include "src/stage_frame.h"
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/garden_save_writer.h"
@@ -573,5 +574,24 @@ TEST_F(RaceTest, TheStarterRobotFiresWhenTheRaceStarts) {
     starter->setStatus = nullptr;
     TaskRelease(starter);
     EXPECT_EQ(RaceStarterRobot, nullptr);
+}
+} // namespace
+
+namespace {
+// The course and land SET files load into one block of at most 1024 records; a course whose
+// files are missing has no objects.
+TEST_F(RaceTest, SetFilesAreCutAt1024Records) {
+    ResourceFolder res;
+    StageFixture stage;
+    stage.stage = 90;
+    stage.dataModule = false;
+    stage.raceSetObjects.assign(1000, {0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "OBJ ETC"});
+    stage.raceLandObjects.assign(100, {0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, "OBJ LOG"});
+    StageFixtureWrite(res, stage);
+    void* block = RaceSetLoad(0, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(static_cast<SetFileHeader*>(block)->count, 1024u);
+    StageSetFree(&block);
+    EXPECT_EQ(RaceSetLoad(1, 0), nullptr); // no "PemuSetRaceBegFly.bin"
 }
 } // namespace
