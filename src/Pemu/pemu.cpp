@@ -145,11 +145,8 @@ Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* posit
     return task;
 }
 
-void PemuExec(Task* task) {
+void PemuBodyStep(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    if (w->frameCount < 3) PemuEmoteBallReset(task);
-    if (!PemuUpdateEnabled) return;
-    PemuAiMain(task);
     if (w->flags & PEMU_FLAG_MOTION) MotionCtrlStep(&w->motion);
     PemuEmoteBallFollow(task);
     PemuFaceStep(task);
@@ -164,6 +161,14 @@ void PemuExec(Task* task) {
     } else {
         ColliReset(task);
     }
+}
+
+void PemuExec(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    if (w->frameCount < 3) PemuEmoteBallReset(task);
+    if (!PemuUpdateEnabled) return;
+    PemuAiMain(task);
+    PemuBodyStep(task);
     if (w->flags & PEMU_FLAG_SHADOW) {
         // Under the body: between the body point and the root (no step writes a second body point).
         const KZS_VECTOR mid = {(w->bodyPoint[0].x + w->common.pos.x) * 0.5f, w->bodyPoint[0].y,

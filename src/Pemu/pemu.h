@@ -237,6 +237,9 @@ void PemuSlotFirstValues(PemuSlot* slot);
 // A new creature from a slot (or a brand-new child without one); null when refused.
 Task* CreatePemu(PemuSlot* slot, s32 copy, const void* summary, const f32* position, s32 yaw);
 void PemuExec(Task* task);
+// The body's part of a creature's frame after its mind: motion, emotion ball, face, shape, the
+// held item's point, movement, the frame count and the collision entry.
+void PemuBodyStep(Task* task);
 void PemuDisplay(Task* task);
 void PemuDisplayBall(Task* task);
 void PemuFree(Task* task);

@@ -413,18 +413,7 @@ void RaceCreatureExec(Task* task) {
     if (w->frameCount < 3) PemuEmoteBallReset(task);
     if (!PemuUpdateEnabled) return;
     RaceAiStep(task);
-    if (w->flags & PEMU_FLAG_MOTION) MotionCtrlStep(&w->motion);
-    PemuFaceStep(task);
-    PemuEmoteBallFollow(task);
-    PemuShapeStep(task);
-    if (w->flags & PEMU_FLAG_MOVE) MoveWorkApply(task);
-    PemuMoveStep(task);
-    ++w->frameCount;
-    if (w->flags & PEMU_FLAG_COLLI) {
-        ColliEnlist(task);
-    } else {
-        ColliReset(task);
-    }
+    PemuBodyStep(task);
     if (PemuSlotOf(task)->form == 3) MotionCtrlStep(&w->formMotion);
 }
 
